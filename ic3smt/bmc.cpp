@@ -11,6 +11,7 @@
 #include "smt/terms/termmanager.h"
 #include "smt/utils/configuration.h"
 #include "smt/utils/rusage.h"
+#include "smt/utils/sort.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -82,7 +83,7 @@ std::vector<const Term_ *> sorted_diverging_preds(ModelManager *model, const Ter
 {
     std::vector<const Term_ *> qs;
     for (const Term_ *q : model->diverging_var_predicates().find(x)->second) qs.push_back(q);
-    std::sort(qs.begin(), qs.end(), [](const Term_ *a, const Term_ *b) { return a->id < b->id; });
+    sortimpl::sort(qs.data(), qs.size(), [](const Term_ *a, const Term_ *b) { return a->id < b->id; });
     return qs;
 }
 } // namespace
@@ -282,7 +283,7 @@ void BmcProver::init_liveness()
     loop_selectors_.push_back(l0);
     diverging_vars_.clear();
     for (const auto &e : model_->diverging_var_predicates()) diverging_vars_.push_back(e.first);
-    std::sort(diverging_vars_.begin(), diverging_vars_.end(), [](const Term_ *a, const Term_ *b) { return a->id < b->id; });
+    sortimpl::sort(diverging_vars_.data(), diverging_vars_.size(), [](const Term_ *a, const Term_ *b) { return a->id < b->id; });
     auto sorted_preds = [&](const Term_ *x) { return sorted_diverging_preds(model_, x); };
     for (const Term_ *x : diverging_vars_) {
         if (x == model_->kzeno_time_var()) {

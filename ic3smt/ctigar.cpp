@@ -15,6 +15,7 @@
 #include "smt/terms/termmanager.h"
 #include "smt/utils/configuration.h"
 #include "smt/utils/rusage.h"
+#include "smt/utils/sort.h"
 
 #include <algorithm>
 
@@ -206,7 +207,7 @@ void CTIGARModelGeneralizer::operator()(const Cube &cube, const Cube &inputs, co
         TheoryLit bad = term_to_lit(tm, tm->make_not(prop_));
         if (std::find(out.begin(), out.end(), bad) == out.end()) {
             out.push_back(bad);
-            std::sort(out.begin(), out.end(), tlit_lt);
+            sortimpl::sort(out.data(), out.size(), tlit_lt);
         }
         return;
     }
@@ -247,7 +248,7 @@ void CTIGARModelGeneralizer::extract_abstract_cube(const Cube &cube, Cube &out)
         if (v == tm->true_term) out.push_back(TheoryLit(p, false));
         else if (v == tm->false_term) out.push_back(TheoryLit(p, true));
     }
-    std::sort(out.begin(), out.end(), tlit_lt);
+    sortimpl::sort(out.data(), out.size(), tlit_lt);
 }
 
 // --- refinement step ---------------------------------------------------------------------------------
@@ -292,12 +293,12 @@ bool CTIGARCexHandler::refine_step(const Cube &concrete, const std::vector<const
     if (atoms && opts_->ctigar.refine_add_extra_preds) {
         std::vector<const Term_ *> found;
         atoms_of(tm, itp, found);
-        std::sort(found.begin(), found.end(), term_lt);
+        sortimpl::sort(found.data(), found.size(), term_lt);
         found.erase(std::unique(found.begin(), found.end()), found.end());
         for (const Term_ *a : found) atoms->push_back(model_->cur(a));
-        if (atoms != &conjuncts) std::sort(atoms->begin(), atoms->end(), term_lt);
+        if (atoms != &conjuncts) sortimpl::sort(atoms->data(), atoms->size(), term_lt);
     }
-    std::sort(conjuncts.begin(), conjuncts.end(), term_lt);
+    sortimpl::sort(conjuncts.data(), conjuncts.size(), term_lt);
     gen.end_compute();
     return true;
 }
@@ -307,7 +308,7 @@ bool CTIGARCexHandler::refine_step(const Cube &concrete, const std::vector<const
 void CTIGARModelExtractor::extract_next(Cube &next)
 {
     for (const Term_ *v : state->model->nextstatevars()) add(v, next);
-    std::sort(next.begin(), next.end(), cube_lt);
+    sortimpl::sort(next.data(), next.size(), cube_lt);
 }
 
 void CTIGARModelExtractor::add(const Term_ *v, Cube &out)
@@ -325,8 +326,8 @@ bool CTIGARModelExtractor::operator()(int k, Cube &cube, Cube &inputs)
     state->solver->build_smt_model();
     for (const Term_ *v : state->model->statevars()) add(v, cube);
     for (const Term_ *v : state->model->inputs()) add(v, inputs);
-    std::sort(cube.begin(), cube.end(), cube_lt);
-    std::sort(inputs.begin(), inputs.end(), cube_lt);
+    sortimpl::sort(cube.data(), cube.size(), cube_lt);
+    sortimpl::sort(inputs.data(), inputs.size(), cube_lt);
     return true;
 }
 
@@ -386,7 +387,7 @@ bool CTIGARProofObligationManager::try_concrete_consecution(const Cube *cube, in
                                                             Cube &succ)
 {
     Cube sorted = *cube;
-    std::sort(sorted.begin(), sorted.end(), cube_lt);
+    sortimpl::sort(sorted.data(), sorted.size(), cube_lt);
     sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
     if (concrete_blocked(sorted, k)) return true;
     pred.clear();

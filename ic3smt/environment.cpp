@@ -21,6 +21,7 @@
 #include "smt/utils/configuration.h"
 #include "smt/utils/logger.h"
 #include "smt/utils/rusage.h"
+#include "smt/utils/sort.h"
 
 #include <algorithm>
 #include <cctype>
@@ -427,8 +428,7 @@ public:
     bool operator()(ModelManager *model, Property &prop, Witness &w, int &) override
     {
         if (prop.status != 0) return true;
-        std::sort(predicates_.begin(), predicates_.end(),
-                  [](const Term_ *a, const Term_ *b) { return a->id < b->id; });
+        sortimpl::sort(predicates_.data(), predicates_.size(), [](const Term_ *a, const Term_ *b) { return a->id < b->id; });
         TermManager::TermMap map;
         std::vector<bool> marks;
         for (Cube &step : w) {

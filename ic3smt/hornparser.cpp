@@ -4,6 +4,7 @@
 #include "ic3smt/hornparser.h"
 
 #include "smt/terms/termmanager.h"
+#include "smt/utils/sort.h"
 
 #include <algorithm>
 
@@ -281,7 +282,7 @@ void Smt2HornParser::make_horn_clause(const Term_ *t, HornClause &clause)
         if (b->symbol->arity > 0) fix_args(b);
     }
     if (clause.head && clause.head->symbol->arity > 0) fix_args(clause.head);
-    std::sort(clause.body.begin(), clause.body.end(), symbol_term_lt);
+    sortimpl::sort(clause.body.data(), clause.body.size(), symbol_term_lt);
     check_constraint(clause.constraint);
 }
 

@@ -14,6 +14,7 @@
 #include "smt/terms/termmanager.h"
 #include "smt/theory/theorysolver.h"
 #include "smt/utils/rusage.h"
+#include "smt/utils/sort.h"
 
 #include <algorithm>
 #include <deque>
@@ -359,7 +360,7 @@ lbool IC3Core::try_blocking(const Cube &c, int k, Cube *out, int *out_level, boo
     }
     Cube &s = tb_sorted_;
     s.assign(c.begin(), c.end());
-    std::sort(s.begin(), s.end(), cube_lt);
+    sortimpl::sort(s.data(), s.size(), cube_lt);
     Cube &p = tb_primed_;
     p.clear();
     for (const TheoryLit &l : s) p.push_back(TheoryLit(model->next(l.atom()), l.negated()));
@@ -542,7 +543,7 @@ bool IC3Core::disjoint_known(const Cube &c)
     if (disjoint_.empty()) return false;
     FrameCube fc;
     fc.lits.assign(c.begin(), c.end());
-    std::sort(fc.lits.begin(), fc.lits.end(), cube_lt);
+    sortimpl::sort(fc.lits.data(), fc.lits.size(), cube_lt);
     fc.calc_abstraction();
     for (const FrameCube &g : disjoint_) {
         if (g.subsumes(fc)) return true;
@@ -567,7 +568,7 @@ void IC3Core::note_disjoint(const Cube &c)
         part.push_back(~l);
     }
     FrameCube fc(part);
-    std::sort(fc.lits.begin(), fc.lits.end(), cube_lt);
+    sortimpl::sort(fc.lits.data(), fc.lits.size(), cube_lt);
     fc.lits.erase(std::unique(fc.lits.begin(), fc.lits.end()), fc.lits.end());
     fc.calc_abstraction();
     for (const FrameCube &g : disjoint_) {
@@ -701,7 +702,7 @@ bool IC3Core::ctg_down(Cube &cube, int &level, int depth)
         }
         ctgs = 0;
         if (cube.empty()) continue;
-        std::sort(s.begin(), s.end(), cube_lt);
+        sortimpl::sort(s.data(), s.size(), cube_lt);
         Cube joined;
         size_t i = 0, j = 0;
         while (i < cube.size() && j < s.size()) {

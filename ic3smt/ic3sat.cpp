@@ -18,6 +18,7 @@
 #include "smt/terms/termmanager.h"
 #include "smt/utils/configuration.h"
 #include "smt/utils/rusage.h"
+#include "smt/utils/sort.h"
 
 #include <algorithm>
 #include <memory>
@@ -26,7 +27,7 @@ namespace trux::ic3 {
 
 namespace {
 
-void sort_cube(Cube &c) { std::sort(c.begin(), c.end(), cube_lt); }
+void sort_cube(Cube &c) { sortimpl::sort(c.data(), c.size(), cube_lt); }
 
 // 48-bit linear congruential generator of the model generaliser (its draws
 // decide nothing; the state advances as literals would be shuffled).

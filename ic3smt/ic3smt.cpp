@@ -22,6 +22,7 @@
 #include "smt/terms/termmanager.h"
 #include "smt/utils/configuration.h"
 #include "smt/utils/rusage.h"
+#include "smt/utils/sort.h"
 
 #include <algorithm>
 
@@ -75,7 +76,7 @@ private:
 
 void sort_cube(Cube &c)
 {
-    std::sort(c.begin(), c.end(), tlit_lt);
+    sortimpl::sort(c.data(), c.size(), tlit_lt);
     c.erase(std::unique(c.begin(), c.end()), c.end());
 }
 
@@ -382,7 +383,7 @@ struct IC3Smt::Impl : public LiveHost {
             for (const Term_ *a : atoms) {
                 if (model->is_state_predicate(a, false)) ok.push_back(a);
             }
-            std::sort(ok.begin(), ok.end(), [](const Term_ *a, const Term_ *b) { return a->id < b->id; });
+            sortimpl::sort(ok.data(), ok.size(), [](const Term_ *a, const Term_ *b) { return a->id < b->id; });
             add_abstraction_predicates(ok);
             return;
         }
@@ -434,7 +435,7 @@ struct IC3Smt::Impl : public LiveHost {
             AtomExtractor cb(tm, &atoms);
             TermVisitor<AtomExtractor> v(&cb);
             v.visit(f, false);
-            std::sort(atoms.begin(), atoms.end(), [](const Term_ *a, const Term_ *b) { return a->id < b->id; });
+            sortimpl::sort(atoms.data(), atoms.size(), [](const Term_ *a, const Term_ *b) { return a->id < b->id; });
             atoms.erase(std::unique(atoms.begin(), atoms.end()), atoms.end());
             add_atoms(atoms);
         }
@@ -492,7 +493,7 @@ struct IC3Smt::Impl : public LiveHost {
             added = true;
         }
         if (added) {
-            std::sort(state_atoms.begin(), state_atoms.end(), [](const Term_ *a, const Term_ *b) { return a->id < b->id; });
+            sortimpl::sort(state_atoms.data(), state_atoms.size(), [](const Term_ *a, const Term_ *b) { return a->id < b->id; });
         }
     }
 
@@ -516,7 +517,7 @@ struct IC3Smt::Impl : public LiveHost {
             solver->add_labelled(state.trans_label.atom(), tm->make_iff(n, abstract_next(n)));
         }
         if (!registered && refiner && !added.empty()) refiner->add_predicates(added);
-        std::sort(state_atoms.begin(), state_atoms.end(), [](const Term_ *a, const Term_ *b) { return a->id < b->id; });
+        sortimpl::sort(state_atoms.data(), state_atoms.size(), [](const Term_ *a, const Term_ *b) { return a->id < b->id; });
     }
 
     int top() const { return static_cast<int>(state.frames.size()) - 1; }
@@ -677,7 +678,7 @@ struct IC3Smt::Impl : public LiveHost {
             v.visit(model->trans(), false);
             v.visit(state.prop, false);
         }
-        std::sort(atoms.begin(), atoms.end(), [](const Term_ *a, const Term_ *b) { return a->id < b->id; });
+        sortimpl::sort(atoms.data(), atoms.size(), [](const Term_ *a, const Term_ *b) { return a->id < b->id; });
         atoms.erase(std::unique(atoms.begin(), atoms.end()), atoms.end());
         if (abstract) {
             // The initial predicates are the refiner's: the atoms of the
@@ -783,7 +784,7 @@ struct IC3Smt::Impl : public LiveHost {
         for (const Term_ *p : found) {
             if (!cti_init->contains(p) && model->is_state_predicate(p, false)) fresh.push_back(p);
         }
-        std::sort(fresh.begin(), fresh.end(), [](const Term_ *a, const Term_ *b) { return a->id < b->id; });
+        sortimpl::sort(fresh.data(), fresh.size(), [](const Term_ *a, const Term_ *b) { return a->id < b->id; });
         fresh.erase(std::unique(fresh.begin(), fresh.end()), fresh.end());
         if (fresh.empty()) {
             if (!itp_must_add) {
@@ -1246,7 +1247,7 @@ void IC3SmtInitializer::add_atoms(const std::vector<const Term_ *> &terms)
         atoms.push_back(a);
         added = true;
     }
-    if (added) std::sort(atoms.begin(), atoms.end(), [](const Term_ *a, const Term_ *b) { return a->id < b->id; });
+    if (added) sortimpl::sort(atoms.data(), atoms.size(), [](const Term_ *a, const Term_ *b) { return a->id < b->id; });
 }
 
 void IC3SmtModelGeneralizer::operator()(int k, const Cube &cube, const Cube &inputs, const Cube *target, Cube &out)
@@ -1319,7 +1320,7 @@ void IC3SmtCubeGeneralizer::operator()(Cube &cube, int &level)
     bool found = interpolate(cube, level, g);
     if (!found || (meets_init ? meets_init(g) : state->is_initial(g))) return;
     ++num_generalizations;
-    std::sort(g.begin(), g.end(), cube_lt);
+    sortimpl::sort(g.data(), g.size(), cube_lt);
     cube.swap(g);
     // Later models are read on the interpolant's atoms as well.
     if (initializer) {
@@ -1744,7 +1745,7 @@ const Term_ *IC3SmtAbsDebugger::get_trans()
     const Term_ *abs = abstractor->abstract(m->trans());
     std::vector<const Term_ *> preds;
     if (predicates) preds = *predicates;
-    std::sort(preds.begin(), preds.end(), [](const Term_ *a, const Term_ *b) { return a->id < b->id; });
+    sortimpl::sort(preds.data(), preds.size(), [](const Term_ *a, const Term_ *b) { return a->id < b->id; });
     const Term_ *links = tm->true_term;
     for (const Term_ *p : preds) {
         const Term_ *n = m->next(p);

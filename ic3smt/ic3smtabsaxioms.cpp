@@ -17,6 +17,7 @@
 #include "ic3smt/transitionsystem.h"
 #include "smt/terms/termmanager.h"
 #include "smt/utils/rusage.h"
+#include "smt/utils/sort.h"
 
 #include <algorithm>
 
@@ -93,7 +94,7 @@ public:
         }
         // The state atoms of the init lemmas became predicates of the run
         // (add_init_constraint); atoms over inputs do not.
-        std::sort(atoms.begin(), atoms.end(), [](const Term_ *a, const Term_ *b) { return a->id < b->id; });
+        sortimpl::sort(atoms.data(), atoms.size(), [](const Term_ *a, const Term_ *b) { return a->id < b->id; });
         atoms.erase(std::unique(atoms.begin(), atoms.end()), atoms.end());
         unsigned long preds = 0;
         for (const Term_ *a : atoms) preds += model->is_state_predicate(a, false) ? 1 : 0;

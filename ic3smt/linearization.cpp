@@ -10,7 +10,11 @@
 #include "ic3smt/optionsmanager.h"
 #include "ic3smt/transitionsystem.h"
 #include "smt/preprocessing/constraintencoder.h"
+#include "smt/preprocessing/normalizer.h"
+#include "smt/terms/termnormalizer.h"
+#include "smt/utils/configuration.h"
 #include "smt/terms/termmanager.h"
+#include "smt/utils/sort.h"
 
 #include <algorithm>
 
@@ -50,7 +54,7 @@ std::vector<const Term_ *> get_fterms(TermManager *tm, const Term_ *t, const Sym
     for (const Term_ *a : apps) {
         if (a->symbol == f && seen.insert(a).second) out.push_back(a);
     }
-    std::sort(out.begin(), out.end(), term_id_lt);
+    sortimpl::sort(out.data(), out.size(), term_id_lt);
     return out;
 }
 
@@ -315,7 +319,7 @@ std::vector<const Term_ *> step_product_lemmas(TermManager *tm, NraAbstractor *a
         AtomCollector cb(tm, &atoms);
         TermVisitor<AtomCollector> v(&cb);
         v.visit(ts.trans, true);
-        std::sort(atoms.begin(), atoms.end(), term_id_lt);
+        sortimpl::sort(atoms.data(), atoms.size(), term_id_lt);
         atoms.erase(std::unique(atoms.begin(), atoms.end()), atoms.end());
         for (const Term_ *a : atoms) {
             if (a->arity() != 2 || !tm->is_equality(a->symbol)) continue;
@@ -449,8 +453,12 @@ void NraAbstractor::init(const TransitionSystem &ts, ModelManager *model)
 // --- the front ---------------------------------------------------------------------------------
 
 LinearizationAbstractor::LinearizationAbstractor(Logger *logger, ModelManager *model, OptionsManager *opts)
-    : options(use_logger(opts, logger)), model_manager(model), nra_abstractor(opts, model), nta_abstractor(opts, model)
+    : options(use_logger(opts, logger)), model_manager(model), nra_abstractor(opts, model), nta_abstractor(opts, model),
+      normalizer(new TermNormalizer(model->term_manager()))
 {
+    Configuration rules;
+    rules.preprocessor.simplification = 16;
+    register_preprocessing_normalizations(&rules, normalizer.get(), nullptr);
 }
 
 LinearizationAbstractor::~LinearizationAbstractor() { delete abs_ts; }

@@ -31,6 +31,7 @@
 namespace trux {
 class Environment;
 class Configuration;
+class TermNormalizer;
 struct Symbol;
 } // namespace trux
 
@@ -161,6 +162,8 @@ private:
     TransitionSystem *abs_ts = nullptr;
     NraAbstractor nra_abstractor;
     NtaAbstractor nta_abstractor;
+    // The preprocessor's product-chain and distributivity rules only.
+    std::unique_ptr<TermNormalizer> normalizer;
     const Term_ *property = nullptr;
 };
 

@@ -18,6 +18,7 @@
 #include "smt/api/environment.h"
 #include "smt/terms/termmanager.h"
 #include "smt/utils/configuration.h"
+#include "smt/utils/sort.h"
 
 #include <algorithm>
 #include <set>
@@ -244,7 +245,7 @@ void LinearizationRefiner::get_atoms(const Term_ *f, std::vector<const Term_ *> 
     AtomCollector cb(term_manager, &atoms);
     TermVisitor<AtomCollector> v(&cb);
     v.visit(f, true);
-    std::sort(atoms.begin(), atoms.end(), term_id_lt);
+    sortimpl::sort(atoms.data(), atoms.size(), term_id_lt);
     atoms.erase(std::unique(atoms.begin(), atoms.end()), atoms.end());
 }
 
@@ -335,8 +336,8 @@ void LinearizationRefiner::extract_init_trans_lemmas(unsigned long k)
             ic3log(options, 4) << "Linearization Refiner: SMT Lemmas = " << asserted_lemmas.size() << endlog;
         }
     }
-    std::sort(init_c.begin(), init_c.end(), term_id_lt);
-    std::sort(trans_c.begin(), trans_c.end(), term_id_lt);
+    sortimpl::sort(init_c.data(), init_c.size(), term_id_lt);
+    sortimpl::sort(trans_c.data(), trans_c.size(), term_id_lt);
     init_c.erase(std::unique(init_c.begin(), init_c.end()), init_c.end());
     trans_c.erase(std::unique(trans_c.begin(), trans_c.end()), trans_c.end());
     init_lemmas.clear();
@@ -352,8 +353,8 @@ void LinearizationRefiner::extract_init_trans_lemmas(unsigned long k)
     for (size_t i = 0; i < n; ++i) {
         if (is_cur(trans_lemmas[i])) trans_lemmas.push_back(model_manager->next(trans_lemmas[i]));
     }
-    std::sort(init_lemmas.begin(), init_lemmas.end(), term_id_lt);
-    std::sort(trans_lemmas.begin(), trans_lemmas.end(), term_id_lt);
+    sortimpl::sort(init_lemmas.data(), init_lemmas.size(), term_id_lt);
+    sortimpl::sort(trans_lemmas.data(), trans_lemmas.size(), term_id_lt);
 }
 
 void LinearizationRefiner::update_lin_model()
@@ -547,7 +548,7 @@ void LinearizationRefiner::collect_simp_bounds()
     for (const Term_ *e : eqs) {
         if (linear_equalities_seen.insert(e).second) new_eqs.push_back(e);
     }
-    std::sort(new_eqs.begin(), new_eqs.end(), term_id_lt);
+    sortimpl::sort(new_eqs.data(), new_eqs.size(), term_id_lt);
     for (const Term_ *e : new_eqs) {
         LinearForm d = linear_form(term_manager, e->children[0], e->children[1]);
         if (d.terms.size() == 2) bound_links.push_back(std::move(d));
@@ -559,7 +560,7 @@ void LinearizationRefiner::collect_simp_bounds()
     // derivative it defines reaches the rate's factors).
     std::vector<const Term_ *> bounded;
     for (const auto &e : simple_bounds) bounded.push_back(e.first);
-    std::sort(bounded.begin(), bounded.end(), term_id_lt);
+    sortimpl::sort(bounded.data(), bounded.size(), term_id_lt);
     var_bounds.clear();
     for (const Term_ *b : bounded) {
         LinearForm f = linear_form(term_manager, b);

@@ -9,6 +9,7 @@
 #include "smt/terms/termmanager.h"
 #include "smt/utils/configuration.h"
 #include "smt/utils/hashtable.h"
+#include "smt/utils/sort.h"
 
 #include <algorithm>
 #include <string>
@@ -50,8 +51,7 @@ LinearForm linear_form(TermManager *tm, const Term_ *a, const Term_ *b)
     f.constant = QNumber(0L);
     add_linear(tm, a, QNumber(1L), f);
     if (b) add_linear(tm, b, QNumber(-1L), f);
-    std::sort(f.terms.begin(), f.terms.end(),
-              [](const auto &a, const auto &b) { return a.first->id < b.first->id; });
+    sortimpl::sort(f.terms.data(), f.terms.size(), [](const auto &a, const auto &b) { return a.first->id < b.first->id; });
     // Merge repeated subterms and drop those that cancel.
     size_t n = 0;
     for (size_t i = 0; i < f.terms.size(); ++i) {

@@ -14,6 +14,7 @@
 #include "smt/terms/termmanager.h"
 #include "smt/utils/configuration.h"
 #include "smt/utils/qnumber.h"
+#include "smt/utils/sort.h"
 
 #include <algorithm>
 #include <sstream>
@@ -28,7 +29,7 @@ std::vector<const Term_ *> sorted(const Set &s)
 {
     std::vector<const Term_ *> v;
     for (const Term_ *t : s) v.push_back(t);
-    std::sort(v.begin(), v.end(), by_id);
+    sortimpl::sort(v.data(), v.size(), by_id);
     return v;
 }
 
@@ -278,7 +279,7 @@ int LiveEncoder::get_loop_index(const Witness &trace, const hsh::HashSet<const T
         for (const TheoryLit &l : step) {
             if (preds.count(l.atom()) || bools.count(l.atom())) out.push_back(l);
         }
-        std::sort(out.begin(), out.end(), tlit_lt);
+        sortimpl::sort(out.data(), out.size(), tlit_lt);
         return out;
     };
     Cube last = relevant(trace[n - 1]);
@@ -358,7 +359,7 @@ lbool LiveRefiner::refine(const Witness &trace, const hsh::HashSet<const Term_ *
                 proj[i].push_back(l);
             }
         }
-        std::sort(proj[i].begin(), proj[i].end(), tlit_lt);
+        sortimpl::sort(proj[i].data(), proj[i].size(), tlit_lt);
         if (opts_->verbosity >= 4) {
             ic3log(opts_, 4) << "abstract cex state " << i << ": " << cube_str(tm_, trace[i]) << endlog;
             ic3log(opts_, 4) << "abstract live cex state " << i << ": " << cube_str(tm_, proj[i]) << endlog;

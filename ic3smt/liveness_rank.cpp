@@ -18,6 +18,7 @@
 #include "smt/terms/termmanager.h"
 #include "smt/utils/configuration.h"
 #include "smt/utils/qnumber.h"
+#include "smt/utils/sort.h"
 
 #include <algorithm>
 #include <sstream>
@@ -379,7 +380,7 @@ void LiveRefiner::init_ranking_templates()
             templates_.push_back(t);
         }
     }
-    std::sort(templates_.begin(), templates_.end(), [](const Term_ *a, const Term_ *b) { return a->id < b->id; });
+    sortimpl::sort(templates_.data(), templates_.size(), [](const Term_ *a, const Term_ *b) { return a->id < b->id; });
     templates_.erase(std::unique(templates_.begin(), templates_.end()), templates_.end());
     if (opts_->verbosity >= 5) {
         ic3log(opts_, 5) << "[init_ranking_templates:1] added " << templates_.size() << " ranking relation templates" << endlog;
@@ -476,8 +477,8 @@ RankRel LiveRefiner::refine_ranking(const Witness &p, const hsh::HashSet<const T
     for (const Term_ *a : pa) va.push_back(a);
     for (const Term_ *b : pb) vb.push_back(b);
     auto by_id = [](const Term_ *a, const Term_ *b) { return a->id < b->id; };
-    std::sort(va.begin(), va.end(), by_id);
-    std::sort(vb.begin(), vb.end(), by_id);
+    sortimpl::sort(va.data(), va.size(), by_id);
+    sortimpl::sort(vb.data(), vb.size(), by_id);
     std::vector<const Term_ *> from_stem, to_stem, from_loop, to_loop;
     for (const Term_ *x : statevars_) {
         from_stem.push_back(unroller_->at_time(x, 0));

@@ -8,6 +8,7 @@
 #include "smt/preprocessing/constraintencoder.h"
 #include "smt/preprocessing/rewritestack.h"
 #include "smt/printer/smtlibtermprinter.h"
+#include "smt/utils/sort.h"
 
 #include <algorithm>
 #include <fstream>
@@ -218,7 +219,7 @@ void ModelManager::init(const TransitionSystem &ts)
     cur_cache_ = next2cur_;
     std::vector<const Term_ *> vars;
     collect_vars(trans_, vars);
-    std::sort(vars.begin(), vars.end(), [](const Term_ *a, const Term_ *b) { return a->id < b->id; });
+    sortimpl::sort(vars.data(), vars.size(), [](const Term_ *a, const Term_ *b) { return a->id < b->id; });
     for (const Term_ *v : vars) {
         if (!has_var(v)) {
             inputs_.push_back(v);
@@ -644,7 +645,7 @@ void ModelManager::remove_ites()
         return;
     }
     save_original();
-    std::sort(added.begin(), added.end(), [](const Term_ *a, const Term_ *b) { return a->id < b->id; });
+    sortimpl::sort(added.data(), added.size(), [](const Term_ *a, const Term_ *b) { return a->id < b->id; });
     for (const Term_ *a : added) {
         const Term_ *an = tm_->make_constant(tm_->make_symbol(std::string(a->symbol->name) + ".next", a->symbol->get_output_type()));
         add_state_var(a, an);
@@ -663,7 +664,7 @@ void ModelManager::remove_ites()
         statevars_[i] = pairs[i].first;
         nextstatevars_[i] = pairs[i].second;
     }
-    std::sort(defs.begin(), defs.end(), [](const Term_ *a, const Term_ *b) { return a->id < b->id; });
+    sortimpl::sort(defs.data(), defs.size(), [](const Term_ *a, const Term_ *b) { return a->id < b->id; });
     defs.erase(std::unique(defs.begin(), defs.end()), defs.end());
     const Term_ *d = tm_->true_term;
     for (const Term_ *c : defs) d = tm_->make_and(d, c);
@@ -689,7 +690,7 @@ void ModelManager::make_functional()
         add_input_var(xi);
         C = tm_->make_and(C, make_eq(next(x), xi));
     }
-    std::sort(inputs_.begin(), inputs_.end(), [](const Term_ *a, const Term_ *b) { return a->id < b->id; });
+    sortimpl::sort(inputs_.data(), inputs_.size(), [](const Term_ *a, const Term_ *b) { return a->id < b->id; });
     const Term_ *init_next = next(init_);
     const Term_ *R = new_state_var(tm_->bool_type, tm_->make_unique_symbol(".reset", tm_->bool_type)->name);
     const Term_ *V = new_state_var(tm_->bool_type, tm_->make_unique_symbol(".valid", tm_->bool_type)->name);
@@ -909,7 +910,7 @@ private:
 
 void sort_by_id(std::vector<const Term_ *> &out)
 {
-    std::sort(out.begin(), out.end(), [](const Term_ *a, const Term_ *b) { return a->id < b->id; });
+    sortimpl::sort(out.data(), out.size(), [](const Term_ *a, const Term_ *b) { return a->id < b->id; });
 }
 } // namespace
 

@@ -16,6 +16,7 @@
 #include "smt/api/environment.h"
 #include "smt/terms/termmanager.h"
 #include "smt/utils/configuration.h"
+#include "smt/utils/sort.h"
 
 #include <algorithm>
 #include <gmp.h>
@@ -95,7 +96,7 @@ void NraRefiner::repopulate_fmul_terms()
             if (seen.insert(t).second) fmul_terms.push_back(t);
         }
     }
-    std::sort(fmul_terms.begin(), fmul_terms.end(), term_id_lt);
+    sortimpl::sort(fmul_terms.data(), fmul_terms.size(), term_id_lt);
     if (options->verbosity >= 4) ic3log(options, 4) << "* fmuls_cnt = " << fmul_terms.size() << endlog;
     if (options->verbosity >= 5) {
         ic3log(options, 5) << "[repopulate_fmul_terms:1] fmul terms: " << term_list_str(fmul_terms) << endlog;
@@ -391,7 +392,7 @@ std::vector<const Term_ *> NraRefiner::state_bound_tangent_lemmas()
             if (seen.insert(t).second && refiner->is_cur(t) && !refiner->has_input(t)) prods.push_back(t);
         }
     }
-    std::sort(prods.begin(), prods.end(), term_id_lt);
+    sortimpl::sort(prods.data(), prods.size(), term_id_lt);
     hsh::HashSet<const Term_ *> taken;
     for (const Term_ *t : prods) {
         const Term_ *x = t->children[0], *y = t->children[1];

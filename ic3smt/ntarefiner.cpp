@@ -18,6 +18,7 @@
 #include "smt/api/environment.h"
 #include "smt/terms/termmanager.h"
 #include "smt/utils/configuration.h"
+#include "smt/utils/sort.h"
 
 #include <algorithm>
 
@@ -136,7 +137,7 @@ void NtaRefiner::repopulate_f_terms()
             if (seen.insert(t).second) exp_terms.push_back(t);
         }
     }
-    std::sort(exp_terms.begin(), exp_terms.end(), term_id_lt);
+    sortimpl::sort(exp_terms.data(), exp_terms.size(), term_id_lt);
     if (options->verbosity >= 4) ic3log(options, 4) << "* fexps_cnt = " << exp_terms.size() << endlog;
     if (options->verbosity >= 5) ic3log(options, 5) << "[repopulate_f_terms:1] fexp terms: " << term_list_str(exp_terms) << endlog;
     sin_pairs = a->sin_shift_list();
@@ -548,7 +549,7 @@ bool NtaRefiner::try_check_sat(unsigned long k, bool main)
         FreeVarCollector cb(etm, vars);
         TermVisitor<FreeVarCollector> v(&cb);
         v.visit(phi, true);
-        std::sort(vars.begin(), vars.end(), term_id_lt);
+        sortimpl::sort(vars.data(), vars.size(), term_id_lt);
         vars.erase(std::unique(vars.begin(), vars.end()), vars.end());
     }
     std::vector<const Term_ *> exps = get_fterms(etm, phi, e_exp), sins = get_fterms(etm, phi, e_sin);

@@ -16,6 +16,7 @@
 #include "smt/terms/termmanager.h"
 #include "smt/utils/configuration.h"
 #include "smt/utils/terminationtest.h"
+#include "smt/utils/sort.h"
 
 #include <algorithm>
 
@@ -189,7 +190,7 @@ const Term_ *project_one_model(TermManager *tm, const Term_ *phi, const std::vec
         cons.push_back(std::move(lit));
     }
     if (exact) {
-        std::sort(elim.begin(), elim.end(), [](const Term_ *a, const Term_ *b) { return a->id < b->id; });
+        sortimpl::sort(elim.data(), elim.size(), [](const Term_ *a, const Term_ *b) { return a->id < b->id; });
         existelim::project(cons, elim, nullptr);
         const Term_ *region = kept;
         for (const existelim::LinCons &c : cons) region = tm->make_and(region, existelim::constraint_term(tm, c));
@@ -351,7 +352,7 @@ std::vector<const Term_ *> ParamRegionExtractor::vars_to_eliminate(const Term_ *
 {
     vars_.clear();
     get_vars(t, vars_);
-    std::sort(vars_.begin(), vars_.end(), term_id_lt);
+    sortimpl::sort(vars_.data(), vars_.size(), term_id_lt);
     vars_.erase(std::unique(vars_.begin(), vars_.end()), vars_.end());
     std::vector<const Term_ *> out;
     for (const Term_ *v : vars_) {
@@ -578,7 +579,7 @@ const Term_ *ParamRegionExtractor::get_region(bool raw)
         return min_region_;
     }
     if (min_region_) return min_region_;
-    std::sort(clauses_.begin(), clauses_.end(), preg_lt);
+    sortimpl::sort(clauses_.data(), clauses_.size(), preg_lt);
     const Term_ *region = tm_->true_term;
     for (size_t i = 0; i < clauses_.size(); ++i) {
         bool subsumed = false;

@@ -12,6 +12,7 @@
 #include "smt/api/environment.h"
 #include "smt/terms/termmanager.h"
 #include "smt/utils/configuration.h"
+#include "smt/utils/sort.h"
 
 #include <algorithm>
 #include <iostream>
@@ -79,8 +80,8 @@ const std::vector<const Term_ *> &SmtAbsRefiner::get_initial_predicates()
     for (const Term_ *c : candidates_) {
         if (!known_.count(c)) new_preds_.push_back(c);
     }
-    std::sort(new_preds_.begin(), new_preds_.end(), term_id_lt);
-    if (read_initial_predicates(new_preds_)) std::sort(new_preds_.begin(), new_preds_.end(), term_id_lt);
+    sortimpl::sort(new_preds_.data(), new_preds_.size(), term_id_lt);
+    if (read_initial_predicates(new_preds_)) sortimpl::sort(new_preds_.data(), new_preds_.size(), term_id_lt);
     add_new_predicates();
     return new_preds_;
 }
@@ -384,7 +385,7 @@ void SmtItpAbsRefiner::extract_new_predicates(int n, int final_group)
     for (const Term_ *c : candidates_) {
         if (!known_.count(c)) new_preds_.push_back(c);
     }
-    std::sort(new_preds_.begin(), new_preds_.end(), term_id_lt);
+    sortimpl::sort(new_preds_.data(), new_preds_.size(), term_id_lt);
 }
 
 void SmtItpAbsRefiner::minimize_new_predicates(const Witness &trace)

@@ -13,6 +13,7 @@
 #include "smt/utils/exception.h"
 #include "smt/dpll/dpllclause.h"
 #include "smt/utils/terminationtest.h"
+#include "smt/utils/sort.h"
 
 #include <algorithm>
 #include <initializer_list>
@@ -119,7 +120,7 @@ void SmtPreimage::initialize()
     opts_->role_config(OptionsManager::QELIM).copy_to(&config_);
     vars_.assign(mgr_->inputs().begin(), mgr_->inputs().end());
     for (const Term_ *v : mgr_->statevars()) vars_.push_back(mgr_->next(v));
-    std::sort(vars_.begin(), vars_.end(), term_lt);
+    sortimpl::sort(vars_.data(), vars_.size(), term_lt);
     env_ = new Environment(&config_, mgr_->term_manager(), true);
 }
 

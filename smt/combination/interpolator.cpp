@@ -1,17 +1,17 @@
 // The resolution-proof interpolator: colours, leaf rules, the bottom-up
 // walk and the interface-equality-local sub-proofs.
 #include "base/ScopeGuard.h"
-#include "smt/utils/rusage.h"
 #include "smt/combination/interpolator.h"
 
 #include "smt/combination/theorymanager.h"
 #include "smt/dpll/dpllproof.h"
 #include "smt/dpll/dpllsolver.h"
 #include "smt/dpll/eqitpmap.h"
-#include "smt/itp/atomclassifier.h"
 #include "smt/itp/commoninterpolant.h"
+#include "smt/itp/atomclassifier.h"
 #include "smt/terms/termmanager.h"
 #include "smt/theory/iesimplifier.h"
+#include "smt/utils/rusage.h"
 #include "smt/utils/terminationtest.h"
 
 #include <algorithm>
@@ -90,14 +90,16 @@ const Term_ *Interpolator::get_projection(const ClauseHyp *p, Color c)
     const Term_ *res = nullptr;
     for (Lit l : *p->get_clause()) {
         int v = dpll::var(l);
-        // A backtrack-point atom is false throughout the check (an engine
-        // level's selector, or a shallow level's label, which has a term
-        // of its own): it never reaches an interpolant.
-        if (is_btpoint_atom(v) || !leq(color(v), c))
+        if (!leq(color(v), c))
             continue;
+        // A backtrack-point atom without a term of its own (an engine
+        // level's selector) is no formula: it is left out.
         const Term_ *t = literal_term(l);
-        if (!t)
+        if (!t) {
+            if (is_btpoint_atom(v))
+                continue;
             throw error("Invalid proxy for global atom");
+        }
         res = res ? m->make_or(res, t) : t;
     }
     return res ? res : m->false_term;
@@ -230,61 +232,13 @@ const Term_ *Interpolator::get_interpolant(proof::Proof *root, Algorithm alg)
     return res;
 }
 
+// A theory that cannot interpolate its lemma raises its error, which the
+// caller gets.
 const Term_ *Interpolator::lemma_interpolant(TheoryLemma *lem)
 {
     TheoryAtomClassifier tc(classifier);
     tc.add_clause(*lem->get_clause(), false);
-    try {
-        return theory_manager->get_theory_interpolant(&tc, lem->get_theory_proof());
-    } catch (const TerminationTest::terminated &) {
-        throw;
-    } catch (const Exception &) {
-        if (const Term_ *t = trivial_lemma_interpolant(lem->get_clause()))
-            return t;
-        std::vector<Lit> clause(lem->get_clause()->begin(), lem->get_clause()->end());
-        if (const Term_ *t = checked_clause_interpolant(clause))
-            return t;
-        throw;
-    }
-}
-
-// A lemma C is valid, so its negation splits into an A part (the negated
-// literals coloured A) and a B part (the others) that contradict each
-// other. When one part is over shared symbols only, it gives an
-// interpolant by itself: the A part, or the negation of the B part.
-// Literals on backtrack-point atoms are guards, not part of the theory
-// reasoning, and are left out.
-const Term_ *Interpolator::trivial_lemma_interpolant(const Clause *c)
-{
-    TermManager *m = solver->get_term_manager();
-    std::vector<const Term_ *> a_part, b_part;
-    for (Lit l : *c) {
-        int v = dpll::var(l);
-        if (is_btpoint_atom(v))
-            continue;
-        const Term_ *t = literal_term(dpll::neg(l));
-        Color col = color(v);
-        if (!t || col == COLOR_NONE)
-            return nullptr;
-        (col == COLOR_A ? a_part : b_part).push_back(t);
-    }
-    auto shared = [&](const std::vector<const Term_ *> &ts) {
-        for (const Term_ *t : ts)
-            if (!classifier->term_is_A_pure(t) || !classifier->term_is_B_pure(t))
-                return false;
-        return true;
-    };
-    auto conj = [&](const std::vector<const Term_ *> &ts) {
-        const Term_ *r = m->true_term;
-        for (const Term_ *t : ts)
-            r = m->make_and(r, t);
-        return r;
-    };
-    if (shared(a_part))
-        return conj(a_part);
-    if (shared(b_part))
-        return m->make_not(conj(b_part));
-    return nullptr;
+    return theory_manager->get_theory_interpolant(&tc, lem->get_theory_proof());
 }
 
 void Interpolator::release_split_proofs()
@@ -405,7 +359,11 @@ private:
 // two halves, on an A-local and then on a B-local pivot, gives
 // (I ∨ I_ac) ∧ I_bc. A node whose clause still holds split atoms
 // positively keeps an interpolant per choice of their halves, as a decision
-// diagram over those choices.
+// diagram over those choices. Where the theory cannot split a lemma of
+// the sub-proof, the clause it derives is interpolated by a private
+// solver: refusing there leaves the IC3 cube generaliser without
+// interpolants, and a hybrid refinement check over integer products
+// (tests/e2e/zelk/ic3_mixed_split) then does not end.
 const Term_ *Interpolator::get_ie_local_interpolant(BooleanResolutionChain *root)
 {
     try {
@@ -514,6 +472,7 @@ const Term_ *Interpolator::checked_clause_interpolant(const std::vector<Lit> &cl
     }
     return I;
 }
+
 
 const Term_ *Interpolator::split_ie_local_interpolant(BooleanResolutionChain *root)
 {

@@ -101,7 +101,6 @@ private:
     bool resolvent(dpll::proof::BooleanResolutionChain *root, std::vector<int> &out) const;
     const Term_ *checked_clause_interpolant(const std::vector<int> &clause);
     const Term_ *lemma_interpolant(dpll::proof::TheoryLemma *lem);
-    const Term_ *trivial_lemma_interpolant(const dpll::Clause *c);
 
     DpllSolver *solver;
     TheoryManager *theory_manager;

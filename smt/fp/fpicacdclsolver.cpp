@@ -419,7 +419,6 @@ FpAcdclSolver::~FpAcdclSolver()
     proof::release(conflict_proof);
     delete rounding_solver;
     delete interpolator;
-    for (TheoryEq *e : equalities) e->destroy();
 }
 
 // The equality sub-solver of rounding modes, made on first use with the
@@ -508,25 +507,18 @@ void FpAcdclSolver::retract_atom(const Term_ *atom)
 void FpAcdclSolver::new_decision_level()
 {
     trail_marks.push_back(trail.size());
-    eq_marks.push_back(equalities.size());
 }
 
 void FpAcdclSolver::cancel_until(int level)
 {
     if (level < 0 || trail_marks.size() <= static_cast<size_t>(level)) return;
     // Removing only separators keeps the outcome of the last check.
-    if (trail.size() > trail_marks[level] || equalities.size() > eq_marks[level]) {
+    if (trail.size() > trail_marks[level]) {
         status = l_Undef;
         conflict.clear();
     }
     trail.resize(trail_marks[level]);
     trail_marks.resize(level);
-    size_t k = eq_marks[level];
-    while (equalities.size() > k) {
-        equalities.back()->destroy();
-        equalities.pop_back();
-    }
-    eq_marks.resize(level);
 }
 
 bool FpAcdclSolver::assume(TheoryLit l)
@@ -536,14 +528,9 @@ bool FpAcdclSolver::assume(TheoryLit l)
     return true;
 }
 
-bool FpAcdclSolver::assume(TheoryEq *eq)
-{
-    const Type *ty = eq->lhs->symbol->get_output_type();
-    if (!term_manager->is_fp_type(ty) && ty != term_manager->fprounding_type) return true;
-    equalities.push_back(eq->new_copy());
-    status = l_Undef;
-    return true;
-}
+// The search reasons over FP literals only: an equality of the
+// combination is accepted and not kept.
+bool FpAcdclSolver::assume(TheoryEq *) { return true; }
 
 bool FpAcdclSolver::has_lemmas() { return !pending_lemmas.empty(); }
 
@@ -577,7 +564,17 @@ void FpAcdclSolver::retract_lemma(void *handle)
     if (known_roundings.count(r)) pending_lemmas.push_back(r);
 }
 
-void FpAcdclSolver::notify_interface_term(const Term_ *) {}
+// A float shared with another theory would need the combination, which
+// the interval search does not take part in.
+void FpAcdclSolver::notify_interface_term(const Term_ *t)
+{
+    if (term_manager->is_fp_type(t->symbol->get_output_type())) unimplemented();
+}
+
+void FpAcdclSolver::retract_interface_term(const Term_ *t)
+{
+    if (term_manager->is_fp_type(t->symbol->get_output_type())) unimplemented();
+}
 
 // An equality of rounding modes; when exactly one side is a mode constant,
 // the other side and that constant's mode (else null and 4).
@@ -657,13 +654,6 @@ bool FpAcdclSolver::check(bool approx)
         lits.push_back(l);
     }
     if (rounding_checkpoint && !check_rounding_eqs()) return false;
-    std::vector<const Term_ *> eq_atoms;
-    for (TheoryEq *e : equalities) {
-        const Term_ *q = make_interface_equality(term_manager, e->lhs, e->rhs);
-        if (q == term_manager->true_term) continue;
-        if (q == term_manager->false_term) throw FpIcp::error("contradictory interface equality");
-        eq_atoms.push_back(q);
-    }
     bool proofs = config->parent->parent->proof_generation;
     // Intervals narrow a cycle of comparisons one representable value at a
     // time; the cycle itself is the conflict. Its proof is the theory lemma
@@ -678,6 +668,8 @@ bool FpAcdclSolver::check(bool approx)
             for (TheoryLit l : conflict) res->steps.emplace_back(FpBoundLit(l), new FpIntervalHyp(l));
             conflict_proof = res;
         }
+        model.clear();
+        model_rounding.clear();
         status = l_False;
         return false;
     }
@@ -705,7 +697,6 @@ bool FpAcdclSolver::check(bool approx)
     s.minmax_zero_mode = config->minmax_zero_mode;
     for (auto &kv : modes) s.set_rounding_value(kv.first, kv.second.first);
     for (TheoryLit l : lits) s.add_literal(l);
-    for (const Term_ *q : eq_atoms) s.add_literal(TheoryLit(q, false));
     dec_dep.active_lits.clear();
     for (TheoryLit l : lits) dec_dep.active_lits.insert(l.word());
     dec_dep.compute_order();
@@ -725,53 +716,21 @@ bool FpAcdclSolver::check(bool approx)
         status = l_True;
         return true;
     }
-    // The conflict: the literals the refutation used, the explanations of
-    // the interface equalities among them, and the rounding-mode
-    // equalities that fixed the modes of their rounding terms.
+    // No model survives an unsatisfiable search.
+    model.clear();
+    model_rounding.clear();
+    // The conflict: the literals the refutation used, then the
+    // rounding-mode equalities that fixed the modes of their rounding terms.
     std::vector<TheoryLit> used;
     s.used_literals(used);
-    hsh::HashMap<const Term_ *, TheoryEq *> eq_of;
-    for (TheoryEq *e : equalities) {
-        const Term_ *q = make_interface_equality(term_manager, e->lhs, e->rhs);
-        if (!eq_of.count(q)) eq_of[q] = e;
-    }
     std::vector<TheoryLit> rounding_lits;
-    hsh::HashSet<const Term_ *> rounding_seen;
-    std::vector<std::pair<TheoryEq *, dpll::proof::TheoryProof *>> chain;
-    std::vector<TheoryLit> scratch;
     for (TheoryLit l : used) {
-        auto e = l.negated() ? eq_of.end() : eq_of.find(l.atom());
-        if (e != eq_of.end()) {
-            scratch.clear();
-            dpll::proof::TheoryProof *p = nullptr;
-            if (e->second->explain(scratch, proofs ? &p : nullptr)) {
-                conflict.insert(conflict.end(), scratch.begin(), scratch.end());
-                if (proofs) chain.emplace_back(e->second->new_copy(), p);
-                continue;
-            }
-        }
         conflict.push_back(l);
         auto ar = atom_roundings.find(l.atom());
-        if (ar != atom_roundings.end()) {
-            for (const Term_ *t : ar->second) {
-                auto m = modes.find(t);
-                if (m != modes.end()) rounding_lits.push_back(m->second.second);
-            }
-            continue;
-        }
-        // An interface equality is not told: its roundings are found in it.
-        std::vector<const Term_ *> stack{l.atom()};
-        hsh::HashSet<const Term_ *> seen;
-        while (!stack.empty()) {
-            const Term_ *t = stack.back();
-            stack.pop_back();
-            if (!seen.insert(t).second) continue;
-            if (is_rounding(term_manager, t)) {
-                auto m = modes.find(t);
-                if (m != modes.end() && rounding_seen.insert(t).second) rounding_lits.push_back(m->second.second);
-                continue;
-            }
-            for (uint64_t i = 0; i < t->arity(); ++i) stack.push_back(t->children[i]);
+        if (ar == atom_roundings.end()) continue;
+        for (const Term_ *t : ar->second) {
+            auto m = modes.find(t);
+            if (m != modes.end()) rounding_lits.push_back(m->second.second);
         }
     }
     conflict.insert(conflict.end(), rounding_lits.begin(), rounding_lits.end());
@@ -787,18 +746,7 @@ bool FpAcdclSolver::check(bool approx)
                 for (TheoryLit r : rounding_lits) eqs.push_back(r.atom());
                 u = new FpIntervalSymbolicRounding(u, eqs);
             }
-            if (chain.empty()) {
-                conflict_proof = u;
-            } else {
-                auto *k = new proof::TheoryCombinationChain(new dpll::proof::TheoryProof(this, u));
-                for (auto &st : chain) k->add_to_chain(st.first, st.second);
-                conflict_proof = k;
-            }
-        } else {
-            for (auto &st : chain) {
-                st.first->destroy();
-                delete st.second;
-            }
+            conflict_proof = u;
         }
     }
     return false;
@@ -921,9 +869,8 @@ const Term_ *FpAcdclSolver::get_model_value(const Term_ *t)
         return term_manager->make_fp_bits_number(v.get_bits(), v.get_format().exp_width, v.get_format().mant_width);
     }
     // Symbolic roundings read their modes in the model; a float variable
-    // the search never read (it stands only below an uninterpreted function
-    // or an array) is +0, the same each time. The equality solver then
-    // sees which interface terms the model makes equal.
+    // the search never read (in no assigned literal) is +0, the same each
+    // time.
     std::vector<const Term_ *> from, to;
     hsh::HashSet<const Term_ *> seen;
     std::vector<const Term_ *> stack{t};

@@ -233,6 +233,7 @@ public:
     lbool equal_in_model(const Term_ *a, const Term_ *b) override;
     bool is_alien(const Term_ *t) override;
     void notify_interface_term(const Term_ *t) override;
+    void retract_interface_term(const Term_ *t) override;
     std::vector<std::pair<std::string, std::string>> get_stats() const override;
 
     std::pair<proof::Proof *, proof::Proof *> split_mixed_proof(itp::TheoryAtomClassifier *c, proof::Proof *p,
@@ -265,8 +266,6 @@ private:
     Configuration::Theory::Fp *config;
     std::vector<TheoryLit> trail;
     std::vector<size_t> trail_marks;
-    std::vector<TheoryEq *> equalities;
-    std::vector<size_t> eq_marks;
     // Rounding-mode terms that are not constants: those met in told atoms
     // and not forgotten, the list of each told atom that has some, the
     // terms whose split lemma is still to be handed out (a stack), and the

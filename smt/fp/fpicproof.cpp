@@ -164,6 +164,13 @@ FpBoundLit FpIntervalProofManager::make_pivot_lit(const FpBoundElement *const &e
         return FpBoundLit(e->term(), reinterpret_cast<uintptr_t>(c) | (negated ? 1u : 0u));
     }
     IEEEFloat w(e->value);
+    if (w.is_inf() && !w.get_sign()) {
+        // t <= +infinity holds for every value, NaN included: it is t >= NaN.
+        // The pattern after +infinity is a NaN, and not (t >= NaN) is false.
+        w.self_nan();
+        const Term_ *c = tm->make_fp_bits_number(w.get_bits(), f.exp_width, f.mant_width);
+        return FpBoundLit(e->term(), reinterpret_cast<uintptr_t>(c) | (negated ? 1u : 0u));
+    }
     w.packed_next(true);
     const Term_ *c = tm->make_fp_bits_number(w.get_bits(), f.exp_width, f.mant_width);
     return FpBoundLit(e->term(), reinterpret_cast<uintptr_t>(c) | (negated ? 0u : 1u));

@@ -22,6 +22,7 @@
 #include "smt/utils/logger.h"
 
 #include <algorithm>
+#include <iostream>
 
 namespace trux {
 
@@ -125,8 +126,11 @@ void ModelStore::bind(const Term_ *g, const Term_ *v)
     tell(v);
     const Term_ *a = class_value(g), *b = class_value(v);
     if (a && b && !same_value(a, b)) {
-        log(2) << "model conflict: " << g->to_str() << " = " << v->to_str() << " (values " << a->to_str() << " and "
-               << b->to_str() << ")" << endlog;
+        // The conflict as the model solver would give it: the two classes'
+        // values and the equality that would join them.
+        std::cout << outterm{manager, make_interface_equality(manager, g, a)} << std::endl;
+        std::cout << outterm{manager, make_interface_equality(manager, v, b)} << std::endl;
+        std::cout << outterm{manager, make_interface_equality(manager, g, v)} << std::endl;
         throw error("Invalid model");
     }
     const Term_ *e = make_interface_equality(manager, g, v);

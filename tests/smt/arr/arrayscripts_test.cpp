@@ -696,79 +696,58 @@ TEST(ArrayScripts, ArraysOverFloatingPoint)
                         "(declare-fun y () (Array (_ BitVec 4) (_ FloatingPoint 8 24)))\n"
                         "(declare-fun f () (_ FloatingPoint 8 24))\n(declare-fun g () (_ FloatingPoint 5 11))\n"
                         "(declare-fun h () (_ FloatingPoint 5 11))\n(declare-fun b () (_ BitVec 4))\n";
-    for (const char *fp_mode : {"1", "2"}) {
-        const std::vector<std::pair<std::string, std::string>> opts = {{"theory.fp.mode", fp_mode}};
-        // The bit-blasting engines refuse arrays indexed by floats.
-        const bool blasting = std::string(fp_mode) == "1";
-        auto fp_indexed = [&](const std::string &d, const std::string &formula) {
-            if (!blasting) {
-                expect_model(d, formula, opts);
-                return;
-            }
-            for (const char *m : modes) {
-                auto o = opts;
-                o.emplace_back("theory.arr.mode", m);
-                std::string script = d;
-                script.append("(assert ").append(formula).append(")\n(check-sat)\n");
-                std::string out = run(script, o);
-                EXPECT_EQ(out.rfind("(error \"arrays with FP indices not supported", 0), 0u) << out << formula;
-            }
-        };
-        fp_indexed(decls, "(and (fp.eq g h) (not (= (select x h) (select x g))) (fp.lt (select x g) f) "
-                          "(= x (store x g (fp.neg f))))");
-        fp_indexed(decls, "(and (fp.lt (select y b) (fp.add RNE f f)) (fp.lt (select y #x3) (_ +zero 8 24)) "
-                          "(= (select x g) (select y b)) (not (fp.isZero (select y (bvadd b #x1)))))");
-        expect_model(decls, "(and (fp.lt (select y b) (fp.add RNE f f)) (fp.lt (select y #x3) (_ +zero 8 24)))", opts);
-        // Integer and uninterpreted indices inside a floating-point atom:
-        // the bit-blasting engines refuse the term of the other sort, the
-        // interval engine answers.
-        const char *mixed = "(set-logic ALL)\n(declare-sort I 0)\n"
-                            "(declare-fun r () (Array Int (_ FloatingPoint 3 4)))\n"
-                            "(declare-fun q () (Array I (_ FloatingPoint 3 4)))\n"
-                            "(declare-fun p () (Array (_ FloatingPoint 3 4) Int))\n"
-                            "(declare-fun f () (_ FloatingPoint 3 4))\n(declare-fun n () Int)\n"
-                            "(declare-fun u () I)\n(declare-fun v () I)\n";
-        const std::string refusal = "(error \"unsupported: ";
-        auto other_index = [&](const std::string &formula) {
-            if (!blasting) {
-                expect_model(mixed, formula, opts);
-                return;
-            }
-            std::string out = run(std::string(mixed) + "(assert " + formula + ")\n(check-sat)\n", opts);
-            EXPECT_EQ(out.rfind(refusal, 0), 0u) << out << formula;
-        };
-        other_index("(and (fp.isNaN (select r (+ n 1))) (> n 2) "
-                    "(fp.isZero (select (store r n (fp #b1 #b000 #b000)) (- (+ n 1) 1))))");
-        other_index("(and (fp.isNaN (select q u)) (fp.lt (select q v) (select (store q u (_ +zero 3 4)) u)))");
-        // No floating-point atom holds p: the encoder never meets it.
-        expect_model(mixed, "(> (select (store p f 7) (fp.neg f)) (select (store p f 7) f))", opts);
-        for (const char *m : blasting ? std::vector<const char *>{} : std::vector<const char *>(std::begin(modes), std::end(modes))) {
-            auto o = opts;
-            o.emplace_back("theory.arr.mode", m);
-            EXPECT_EQ(run(std::string(mixed) +
-                              "(assert (= r ((as const (Array Int (_ FloatingPoint 3 4))) "
-                              "(fp.add RNE (select r n) (select r n)))))\n(assert (not (fp.isNaN (select r 0))))\n"
-                              "(assert (not (fp.isInfinite (select r 1))))\n(assert (not (fp.isZero (select r 3))))\n"
-                              "(check-sat)\n",
-                          o),
-                      "unsat\n")
-                << "fp mode " << fp_mode << " array mode " << m;
+    const char *mixed = "(set-logic ALL)\n(declare-sort I 0)\n"
+                        "(declare-fun r () (Array Int (_ FloatingPoint 3 4)))\n"
+                        "(declare-fun q () (Array I (_ FloatingPoint 3 4)))\n"
+                        "(declare-fun p () (Array (_ FloatingPoint 3 4) Int))\n"
+                        "(declare-fun f () (_ FloatingPoint 3 4))\n(declare-fun n () Int)\n"
+                        "(declare-fun u () I)\n(declare-fun v () I)\n";
+    const std::vector<std::pair<std::string, std::string>> blast = {{"theory.fp.mode", "1"}};
+    const std::string fp_index = "(and (fp.eq g h) (not (= (select x h) (select x g))) (fp.lt (select x g) f) "
+                                 "(= x (store x g (fp.neg f))))";
+    const std::string fp_elements = "(and (fp.lt (select y b) (fp.add RNE f f)) (fp.lt (select y #x3) (_ +zero 8 24)) "
+                                    "(= (select x g) (select y b)) (not (fp.isZero (select y (bvadd b #x1)))))";
+    const std::string bv_index = "(and (fp.lt (select y b) (fp.add RNE f f)) (fp.lt (select y #x3) (_ +zero 8 24)))";
+    const std::string int_index = "(and (fp.isNaN (select r (+ n 1))) (> n 2) "
+                                  "(fp.isZero (select (store r n (fp #b1 #b000 #b000)) (- (+ n 1) 1))))";
+    const std::string sort_index = "(and (fp.isNaN (select q u)) (fp.lt (select q v) (select (store q u (_ +zero 3 4)) u)))";
+    // No floating-point atom holds p: the encoder never meets it.
+    const std::string fp_index_only = "(> (select (store p f 7) (fp.neg f)) (select (store p f 7) f))";
+    // The bit-blasting engines refuse arrays indexed by floats and indices
+    // of other sorts inside a floating-point atom, and answer the rest.
+    for (const char *m : modes) {
+        auto o = blast;
+        o.emplace_back("theory.arr.mode", m);
+        for (const std::string &formula : {fp_index, fp_elements}) {
+            std::string out = run(std::string(decls) + "(assert " + formula + ")\n(check-sat)\n", o);
+            EXPECT_EQ(out.rfind("(error \"arrays with FP indices not supported", 0), 0u) << out << formula;
         }
-        for (const char *m : blasting ? std::vector<const char *>{} : std::vector<const char *>(std::begin(modes), std::end(modes))) {
-            auto o = opts;
-            o.emplace_back("theory.arr.mode", m);
-            const char *unsat[] = {
-                "(and (= x (store x g (fp.div RNE f f))) (fp.isZero f) (fp.eq (select x g) (select x g)))",
-                "(and (= (select y b) f) (= (select x g) (fp.neg f)) (= (select y b) (select x h)) (= g h) "
-                "(not (fp.isNaN f)))",
-            };
-            for (const char *formula : unsat) {
-                std::string script = decls;
-                script.append("(assert ").append(formula).append(")\n(check-sat)\n");
-                EXPECT_EQ(run(script, o), "unsat\n") << "fp mode " << fp_mode << " array mode " << m << "\n" << formula;
-            }
+        for (const std::string &formula : {int_index, sort_index}) {
+            std::string out = run(std::string(mixed) + "(assert " + formula + ")\n(check-sat)\n", o);
+            EXPECT_EQ(out.rfind("(error \"unsupported: ", 0), 0u) << out << formula;
         }
     }
+    expect_model(decls, bv_index, blast);
+    expect_model(mixed, fp_index_only, blast);
+    // The interval engine takes no part in the combination: a float that
+    // it shares with the array solver (an element read or written, an
+    // index) is refused.
+    const std::vector<std::pair<const char *, std::string>> shared = {
+        {decls, fp_index},
+        {decls, fp_elements},
+        {decls, bv_index},
+        {mixed, int_index},
+        {mixed, sort_index},
+        {mixed, "(and (= r ((as const (Array Int (_ FloatingPoint 3 4))) (fp.add RNE (select r n) (select r n)))) "
+                "(not (fp.isNaN (select r 0))) (not (fp.isInfinite (select r 1))) (not (fp.isZero (select r 3))))"},
+        {decls, "(and (= x (store x g (fp.div RNE f f))) (fp.isZero f) (fp.eq (select x g) (select x g)))"},
+    };
+    for (const char *m : modes)
+        for (const auto &c : shared) {
+            std::string out = run(std::string(c.first) + "(assert " + c.second + ")\n(check-sat)\n",
+                                  {{"theory.fp.mode", "2"}, {"theory.arr.mode", m}});
+            EXPECT_EQ(out.rfind("(error \"unimplemented", 0), 0u) << "array mode " << m << "\n" << out << c.second;
+        }
 }
 
 // With free inputs eliminated: a read of an array used nowhere else takes

@@ -86,6 +86,47 @@ TEST(FpAcdcl, ScriptsAnswerLikeBitBlasting)
     }
 }
 
+// Bounds at the two infinities: the value past +infinity and the one
+// before -infinity are no floats (the next patterns are NaNs), so a step
+// across an infinity leaves the interval empty or keeps just NaN. Each
+// answer is z3's.
+TEST(FpAcdcl, BoundsAtInfinityKeepNaNApart)
+{
+    const std::string head = "(set-logic QF_FP)\n(declare-fun x () (_ FloatingPoint 8 24))\n"
+                             "(declare-fun y () (_ FloatingPoint 8 24))\n(declare-fun w () (_ FloatingPoint 11 53))\n";
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        // x is NaN or -infinity, and not -infinity: NaN is left.
+        {"(assert (not (fp.gt x (_ -oo 8 24))))\n(assert (not (= x (_ -oo 8 24))))\n", "sat\n"},
+        {"(assert (not (fp.gt x (_ -oo 8 24))))\n(assert (not (fp.eq x (_ -oo 8 24))))\n", "sat\n"},
+        {"(assert (not (fp.gt x (_ -oo 8 24))))\n(assert (not (= x (_ -oo 8 24))))\n(assert (not (fp.isNaN x)))\n",
+         "unsat\n"},
+        // Only NaN makes x and y unordered.
+        {"(declare-fun s () (_ FloatingPoint 3 3))\n(declare-fun t () (_ FloatingPoint 3 3))\n"
+         "(assert (not (fp.lt s t)))\n(assert (not (fp.geq s t)))\n(assert (not (fp.isNaN t)))\n",
+         "sat\n"},
+        // A narrowing to single precision of a double above 1: any double
+        // above 1 up to +infinity qualifies.
+        {"(assert (= x ((_ to_fp 8 24) RNE w)))\n(assert (fp.gt x ((_ to_fp 8 24) RNE 1.0)))\n"
+         "(assert (not (fp.isNaN w)))\n",
+         "sat\n"},
+        {"(assert (= x ((_ to_fp 8 24) RNE w)))\n(assert (fp.lt x ((_ to_fp 8 24) RNE (- 1.0))))\n"
+         "(assert (not (fp.isNaN w)))\n",
+         "sat\n"},
+        {"(assert (= x ((_ to_fp 8 24) RNE w)))\n(assert (fp.isInfinite x))\n(assert (fp.isNaN w))\n", "unsat\n"},
+    };
+    for (int g = 0; g < 4; ++g)
+        for (const auto &c : cases) {
+            Configuration cfg;
+            cfg.theory.fp.mode = 2;
+            cfg.theory.fp.acdcl_conflict_generalization = g;
+            std::ostringstream out;
+            SmtLib2Runner r(out, 30, &cfg);
+            std::istringstream in(head + c.first + "(check-sat)\n");
+            r.run_script(in);
+            EXPECT_EQ(out.str(), c.second) << "generalization " << g << "\n" << c.first;
+        }
+}
+
 // The final check evaluates fp.min/fp.max of two zeros of opposite sign,
 // which the term simplifier leaves open, by the configured semantics: the
 // maximum is never below its first argument, and it is -0 only where the
@@ -243,13 +284,14 @@ const Term_ *boolean_combination(TermManager &m, std::mt19937 &rng, const std::v
 }
 
 struct Tally {
-    int agree = 0, unknown = 0;
+    int agree = 0, unknown = 0, refused = 0;
 };
 
 // Returns the counts; fails on any disagreement or bad model.
 // With `opaque`, floats are also read through a function and an array;
 // bit-blasting does not take integer-indexed arrays of floats, so those
-// rounds are compared with z3 alone.
+// rounds are compared with z3 alone, and the interval engine refuses a
+// float that it shares with the equality or array solver ("unimplemented").
 Tally differential(int rounds, unsigned seed, double limit_s, bool opaque = false)
 {
     Tally tally;
@@ -287,7 +329,10 @@ Tally differential(int rounds, unsigned seed, double limit_s, bool opaque = fals
             a = r == 1 ? "sat" : r == 0 ? "unsat" : "unknown";
         } catch (TerminationTest::terminated &) {
         } catch (const Exception &e) {
-            ADD_FAILURE() << "round " << round << ": " << e.what() << "\n" << outterm{&m, phi};
+            if (opaque && std::string(e.what()).find("unimplemented") != std::string::npos)
+                a = "refused";
+            else
+                ADD_FAILURE() << "round " << round << ": " << e.what() << "\n" << outterm{&m, phi};
         }
         std::string b = "unknown";
         try {
@@ -313,7 +358,7 @@ Tally differential(int rounds, unsigned seed, double limit_s, bool opaque = fals
             for (auto &p : mdl) why << outterm{&m, p.first} << " := " << outterm{&m, p.second} << "\n";
             ADD_FAILURE() << "round " << round << ": the interval engine's model falsifies the formula\n" << why.str();
         }
-        if (a != "unknown" && b != "unknown") {
+        if (a != "unknown" && a != "refused" && b != "unknown") {
             EXPECT_EQ(a, b) << "round " << round << ": " << outterm{&m, phi};
         }
         interval.push_back(a);
@@ -326,11 +371,13 @@ Tally differential(int rounds, unsigned seed, double limit_s, bool opaque = fals
             if (blasted[i] != "unknown" || !opaque) {
                 EXPECT_EQ(blasted[i], want[i]) << "bit-blasting, round " << i;
             }
-            if (interval[i] != "unknown") {
+            if (interval[i] != "unknown" && interval[i] != "refused") {
                 EXPECT_EQ(interval[i], want[i]) << "intervals, round " << i;
             }
         }
-        if (interval[i] == "unknown")
+        if (interval[i] == "refused")
+            ++tally.refused;
+        else if (interval[i] == "unknown")
             ++tally.unknown;
         else
             ++tally.agree;
@@ -350,16 +397,17 @@ TEST(FpAcdcl, RandomFormulasAgreeWithBitBlastingAndZ3)
     EXPECT_GT(t.agree, rounds / 2) << t.unknown << " unknown";
 }
 
-// Floats read through an uninterpreted function and an array are interval
-// variables; the equality and array solvers keep their values congruent,
-// and every model is checked.
-TEST(FpAcdcl, RandomFormulasWithFunctionsAndArraysAgreeWithZ3)
+// Floats read through an uninterpreted function or an array are shared
+// with the equality or array solver: the interval engine refuses them, and
+// answers like z3 where the formula keeps no such float.
+TEST(FpAcdcl, RandomFormulasWithFunctionsAndArraysAreRefusedOrAgreeWithZ3)
 {
     const char *r = std::getenv("TRUX_FPACDCL_ROUNDS"), *s = std::getenv("TRUX_FPACDCL_SEED");
     int rounds = r ? std::atoi(r) : zelk_test::campaign_rounds(4, 40);
     Tally t = differential(rounds, s ? static_cast<unsigned>(std::atoi(s)) : 977, 2.0, true);
-    std::cout << "interval engine: " << t.agree << " answered, " << t.unknown << " unknown at the time limit\n";
-    EXPECT_GT(t.agree, rounds / 2) << t.unknown << " unknown";
+    std::cout << "interval engine: " << t.agree << " answered, " << t.refused << " refused, " << t.unknown
+              << " unknown at the time limit\n";
+    EXPECT_GT(t.refused, 0);
 }
 
 

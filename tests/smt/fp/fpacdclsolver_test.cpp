@@ -45,6 +45,9 @@ TEST(FpAcdclSolver, NameStatisticsAndRefusals)
         [&] { f.s.fp_bv_comb_notify_tell(f.x); },
         [&] { f.s.fp_bv_comb_notify_retract(f.x); },
         [&] { f.s.fp_bv_comb_get_bits(f.x, bits); },
+        // A float shared with another solver.
+        [&] { f.s.notify_interface_term(f.x); },
+        [&] { f.s.retract_interface_term(f.m.make_fp_neg(f.y)); },
     };
     for (size_t i = 0; i < refused.size(); ++i) {
         try {
@@ -54,6 +57,9 @@ TEST(FpAcdclSolver, NameStatisticsAndRefusals)
             EXPECT_STREQ(e.what(), "unimplemented") << i;
         }
     }
+    // Interface terms of other sorts are nothing to the solver.
+    f.s.notify_interface_term(f.r);
+    f.s.retract_interface_term(f.m.make_constant(f.m.make_symbol("n", f.m.int_type)));
 }
 
 // Model values come for floating-point terms only: a numeral evaluates to
@@ -77,6 +83,15 @@ TEST(FpAcdclSolver, ModelValuesOfFloatsOnly)
     EXPECT_EQ(f.s.get_model_value(f.r), nullptr);
     EXPECT_EQ(f.s.get_model_value(f.m.make_fprounding_even()), nullptr);
     EXPECT_EQ(f.s.equal_in_model(f.r, f.m.make_fprounding_even()), l_Undef);
+    // An unsatisfiable search empties the model: x, read by no search now,
+    // gets the value of an unread float, no longer NaN.
+    f.s.new_decision_level();
+    f.s.assume(TheoryLit(nan, true));
+    ASSERT_FALSE(f.s.check(false));
+    const Term_ *w = f.s.get_model_value(f.x);
+    ASSERT_TRUE(w);
+    EXPECT_EQ(f.s.get_model_value(f.m.make_fp_isnan(w)), nullptr);
+    EXPECT_NE(w, v);
     f.m.simplifier = nullptr;
 }
 

@@ -406,7 +406,9 @@ TEST(FpInterpolation, RandomPartitionedProblemsGiveCraigInterpolants)
 // Conflicts found without interval narrowing, interpolated in every mode:
 // among rounding-mode equalities (the four modes differ; an equality
 // between two rounding variables), refuted by congruence; and cycles of
-// orderings through a strict one.
+// orderings through a strict one. A refutation that needs the case split
+// of a rounding variable both sides read is refused by the theory, and the
+// refusal reaches the caller.
 TEST(FpInterpolation, RoundingEqualityConflictsAndOrderingCycles)
 {
     testing::Z3Batch z3;
@@ -489,9 +491,13 @@ TEST(FpInterpolation, RoundingEqualityConflictsAndOrderingCycles)
             try {
                 I = env.get_interpolant({a});
             } catch (const Exception &e) {
-                ADD_FAILURE() << what << ": " << e.what();
+                if (row == 3)
+                    EXPECT_STREQ(e.what(), "split lemma over a shared rounding variable") << what;
+                else
+                    ADD_FAILURE() << what << ": " << e.what();
                 continue;
             }
+            EXPECT_NE(row, 3) << what << ": answered " << outterm{&m, I};
             ++checked;
             const Term_ *A = m.true_term, *B = m.true_term;
             for (const Term_ *f : fa) A = m.make_and(A, f);
@@ -502,17 +508,7 @@ TEST(FpInterpolation, RoundingEqualityConflictsAndOrderingCycles)
             symbols_of(m, I, symi);
             for (const Symbol *sy : symi)
                 EXPECT_TRUE(syma.count(sy) && symb.count(sy)) << what << ": symbol " << sy->name << " not shared";
-            if (row == 3) {
-                // This one rests on there being four modes: z3 knows a fifth,
-                // so the bit-blasting engine checks it.
-                for (const Term_ *f : {m.make_and(A, m.make_not(I)), m.make_and(I, B)}) {
-                    Configuration cb;
-                    cb.theory.fp.mode = 1;
-                    Environment eb(&cb, false);
-                    eb.assert_formula(eb.get_term_manager()->copy_term(&m, f));
-                    EXPECT_EQ(eb.check(), 0) << what << ": " << outterm{&m, f};
-                }
-            } else if (testing::Z3Batch::available()) {
+            if (testing::Z3Batch::available()) {
                 std::ostringstream text;
                 text << "\n I: " << outterm{&m, I};
                 z3.add_check(m, m.make_and(A, m.make_not(I)), what + ": A implies I");
@@ -525,7 +521,7 @@ TEST(FpInterpolation, RoundingEqualityConflictsAndOrderingCycles)
         std::vector<std::string> answers = z3.run_answers();
         for (size_t i = 0; i < answers.size(); ++i) EXPECT_EQ(answers[i], "unsat") << labels[i];
     }
-    EXPECT_EQ(checked, 48);
+    EXPECT_EQ(checked, 42);
 }
 
 // A hypothesis over symbols of both sides, in every interpolation mode:
@@ -578,6 +574,52 @@ TEST(FpInterpolation, SharedHypothesisByMode)
 // interval rather than step past it to a NaN pattern, which the packed
 // order puts at the bottom. Every lemma holds in IEEE arithmetic and the
 // interpolant of each algorithm is a Craig interpolant (z3).
+// A pivot literal states its bound (or the bound's negation) in the packed
+// order, where NaN lies below -infinity and nothing above +infinity: the
+// literal of each bound at the ends of the order means what the bound
+// means, which z3 confirms.
+TEST(FpInterpolation, PivotLiteralsOfBoundsAtTheEnds)
+{
+    if (!testing::Z3Batch::available()) GTEST_SKIP() << "z3 not installed";
+    testing::Z3Batch z3;
+    std::vector<std::string> labels;
+    TermManager m;
+    fp::FpIntervalDomain d(&m);
+    fp::FpIntervalProofManager pm(&m, &d);
+    const Term_ *t = fp_var(m, "t");
+    const IEEEFloat::format f = fp::term_format(&m, t);
+    IEEEFloat nan(f, IEEEFloat::ROUND_NEAREST_EVEN), ninf(nan), pinf(nan);
+    nan.self_nan();
+    ninf.self_inf(true);
+    pinf.self_inf(false);
+    const Term_ *is_nan = m.make_fp_isnan(t);
+    const Term_ *is_pinf = m.make_and(m.make_fp_isinf(t), m.make_fp_ispos(t));
+    const Term_ *is_ninf = m.make_and(m.make_fp_isinf(t), m.make_fp_isneg(t));
+    const struct {
+        bool lower;
+        const IEEEFloat &value;
+        const Term_ *meaning;
+        const char *name;
+    } cases[] = {
+        {true, nan, m.true_term, "t >= NaN"},         {true, ninf, m.make_not(is_nan), "t >= -oo"},
+        {true, pinf, is_pinf, "t >= +oo"},            {false, nan, is_nan, "t <= NaN"},
+        {false, ninf, m.make_or(is_nan, is_ninf), "t <= -oo"}, {false, pinf, m.true_term, "t <= +oo"},
+    };
+    for (const auto &c : cases)
+        for (bool negated : {false, true}) {
+            fp::FpBoundElement e(t, c.lower, c.value);
+            TheoryLit l = pm.make_pivot_lit(&e, negated).to_lit(&m);
+            const Term_ *lt = l.negated() ? m.make_not(l.atom()) : l.atom();
+            const Term_ *want = negated ? m.make_not(c.meaning) : c.meaning;
+            const std::string label = std::string(negated ? "not " : "") + c.name;
+            z3.add_check(m, m.make_not(m.make_iff(lt, want)), label);
+            labels.push_back(label);
+        }
+    std::vector<std::string> answers = z3.run_answers();
+    ASSERT_EQ(answers.size(), labels.size());
+    for (size_t i = 0; i < answers.size(); ++i) EXPECT_EQ(answers[i], "unsat") << labels[i];
+}
+
 TEST(FpInterpolation, NanAgainstOrderingUpToInfinity)
 {
     testing::Z3Batch z3;
