@@ -182,6 +182,10 @@ struct IC3Smt::Impl : public LiveHost {
     bool abstract = false;
     std::vector<const Term_ *> predicates;
     hsh::HashSet<const Term_ *> predicate_set;
+    // The solver literal that stands for each predicate in the models: a
+    // predicate over an application has a fresh label tied to it for good,
+    // a Boolean constant or variable is its own label.
+    hsh::HashMap<const Term_ *, const Term_ *> pred2label, label2pred;
     std::vector<const Term_ *> given_predicates;
     // Clauses of an earlier run for the first frame, and how many of them
     // passed the check there.
@@ -512,11 +516,27 @@ struct IC3Smt::Impl : public LiveHost {
             predicates.push_back(p);
             state_atoms.push_back(p);
             added.push_back(p);
+            if (p->arity() > 0) {
+                const Term_ *l = solver->new_var();
+                pred2label[p] = l;
+                label2pred[l] = p;
+                solver->add(tm->make_iff(p, l));
+            } else {
+                pred2label[p] = p;
+                label2pred[p] = p;
+            }
             const Term_ *n = model->next(p);
             solver->add_labelled(state.trans_label.atom(), tm->make_iff(n, abstract_next(n)));
         }
         if (!registered && refiner && !added.empty()) refiner->add_predicates(added);
         std::sort(state_atoms.begin(), state_atoms.end(), [](const Term_ *a, const Term_ *b) { return a->id < b->id; });
+    }
+
+    // The label of a predicate; any other term is its own.
+    const Term_ *to_label(const Term_ *p) const
+    {
+        auto it = pred2label.find(p);
+        return it == pred2label.end() ? p : it->second;
     }
 
     int top() const { return static_cast<int>(state.frames.size()) - 1; }
@@ -575,6 +595,7 @@ struct IC3Smt::Impl : public LiveHost {
         extractor.init(&state);
         extractor.atoms = &state_atoms;
         extractor.skip_predecessors = !abstract;
+        extractor.to_label = [this](const Term_ *a) { return to_label(a); };
         model_gen.init(&state);
         model_gen.abstract = abstract;
         model_gen.initializer = &initializer;
@@ -1218,7 +1239,7 @@ bool IC3SmtModelExtractor::operator()(int k, Cube &cube, Cube &inputs)
 {
     if (skip_predecessors && k + 1 < static_cast<int>(state->frames.size())) return true;
     for (const Term_ *a : *atoms) {
-        lbool v = state->solver->get_model_value(TheoryLit(a, false));
+        lbool v = state->solver->get_model_value(TheoryLit(to_label ? to_label(a) : a, false));
         if (v == l_Undef) continue;
         (is_state(a) ? cube : inputs).push_back(TheoryLit(a, v == l_False));
     }
@@ -1567,10 +1588,14 @@ lbool IC3Smt::prove(int prop_idx)
             else ic3log(s.opts, 4) << "using k-" << (kzeno ? "zeno" : "liveness") << endlog;
         }
         // The k-liveness modes work on the k-liveness data (the counter, and
-        // the k-zeno monitor when there is a time); absorbing monitors count
-        // without it, unless k-zeno needs its signal.
+        // the k-zeno monitor when there is a time). Over the implicit
+        // abstraction every mode but liveness to safety sets it up (an unused
+        // counter is no predicate and costs the search nothing); the
+        // concrete engine's absorbing monitors count without it, unless
+        // k-zeno needs its signal.
         const bool klive = s.opts->live.mode == 0 ||
-                           (s.opts->live.mode == 2 && (s.opts->live.klive_use_counter || kzeno));
+                           (s.opts->live.mode == 2 &&
+                            (s.implicit_abstraction() || s.opts->live.klive_use_counter || kzeno));
         if (klive && !s.model->get_klive_data(prop_idx).initialized) {
             s.model->setup_klive(prop_idx, kzeno, s.opts->live.kzeno_increment_frequency < 0);
         }
