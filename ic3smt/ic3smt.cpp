@@ -182,10 +182,6 @@ struct IC3Smt::Impl : public LiveHost {
     bool abstract = false;
     std::vector<const Term_ *> predicates;
     hsh::HashSet<const Term_ *> predicate_set;
-    // The solver literal that stands for each predicate in the models: a
-    // predicate over an application has a fresh label tied to it for good,
-    // a Boolean constant or variable is its own label.
-    hsh::HashMap<const Term_ *, const Term_ *> pred2label, label2pred;
     std::vector<const Term_ *> given_predicates;
     // Clauses of an earlier run for the first frame, and how many of them
     // passed the check there.
@@ -516,27 +512,11 @@ struct IC3Smt::Impl : public LiveHost {
             predicates.push_back(p);
             state_atoms.push_back(p);
             added.push_back(p);
-            if (p->arity() > 0) {
-                const Term_ *l = solver->new_var();
-                pred2label[p] = l;
-                label2pred[l] = p;
-                solver->add(tm->make_iff(p, l));
-            } else {
-                pred2label[p] = p;
-                label2pred[p] = p;
-            }
             const Term_ *n = model->next(p);
             solver->add_labelled(state.trans_label.atom(), tm->make_iff(n, abstract_next(n)));
         }
         if (!registered && refiner && !added.empty()) refiner->add_predicates(added);
         std::sort(state_atoms.begin(), state_atoms.end(), [](const Term_ *a, const Term_ *b) { return a->id < b->id; });
-    }
-
-    // The label of a predicate; any other term is its own.
-    const Term_ *to_label(const Term_ *p) const
-    {
-        auto it = pred2label.find(p);
-        return it == pred2label.end() ? p : it->second;
     }
 
     int top() const { return static_cast<int>(state.frames.size()) - 1; }
@@ -595,7 +575,6 @@ struct IC3Smt::Impl : public LiveHost {
         extractor.init(&state);
         extractor.atoms = &state_atoms;
         extractor.skip_predecessors = !abstract;
-        extractor.to_label = [this](const Term_ *a) { return to_label(a); };
         model_gen.init(&state);
         model_gen.abstract = abstract;
         model_gen.initializer = &initializer;
@@ -1239,7 +1218,7 @@ bool IC3SmtModelExtractor::operator()(int k, Cube &cube, Cube &inputs)
 {
     if (skip_predecessors && k + 1 < static_cast<int>(state->frames.size())) return true;
     for (const Term_ *a : *atoms) {
-        lbool v = state->solver->get_model_value(TheoryLit(to_label ? to_label(a) : a, false));
+        lbool v = state->solver->get_model_value(TheoryLit(a, false));
         if (v == l_Undef) continue;
         (is_state(a) ? cube : inputs).push_back(TheoryLit(a, v == l_False));
     }

@@ -119,9 +119,6 @@ public:
 
     const std::vector<const Term_ *> *atoms = nullptr;
     bool skip_predecessors = false;
-    // The solver literal whose value an atom has in the model (unset: the
-    // atom itself).
-    std::function<const Term_ *(const Term_ *)> to_label;
 };
 
 // Model generalisation of the SMT engine. For a bad state (no target) the
