@@ -1597,10 +1597,14 @@ lbool IC3Smt::prove(int prop_idx)
             else ic3log(s.opts, 4) << "using k-" << (kzeno ? "zeno" : "liveness") << endlog;
         }
         // The k-liveness modes work on the k-liveness data (the counter, and
-        // the k-zeno monitor when there is a time); absorbing monitors count
-        // without it, unless k-zeno needs its signal.
+        // the k-zeno monitor when there is a time). Over the implicit
+        // abstraction every mode but liveness to safety sets it up (an unused
+        // counter is no predicate and costs the search nothing); the
+        // concrete engine's absorbing monitors count without it, unless
+        // k-zeno needs its signal.
         const bool klive = s.opts->live.mode == 0 ||
-                           (s.opts->live.mode == 2 && (s.opts->live.klive_use_counter || kzeno));
+                           (s.opts->live.mode == 2 &&
+                            (s.implicit_abstraction() || s.opts->live.klive_use_counter || kzeno));
         if (klive && !s.model->get_klive_data(prop_idx).initialized) {
             s.model->setup_klive(prop_idx, kzeno, s.opts->live.kzeno_increment_frequency < 0);
         }

@@ -278,6 +278,12 @@ void IC3SmtLiveHandler::encode_l2s()
     host_->add_init_formula(encoder_->init_formula());
     host_->add_trans_formula(encoder_->trans_formula());
     host_->set_bad(tm->make_not(encoder_->prop_formula()));
+    // Over the implicit abstraction the encoding's own predicates join
+    // the abstraction; the concrete engine takes every atom of it.
+    if (host_->implicit_abstraction()) {
+        host_->add_atoms(encoder_->predicates());
+        return;
+    }
     hsh::HashSet<const Term_ *> atoms;
     get_predicates(tm, encoder_->init_formula(), atoms, true);
     get_predicates(tm, encoder_->trans_formula(), atoms, true);
