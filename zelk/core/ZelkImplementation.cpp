@@ -813,7 +813,14 @@ const char* run_engine(ZelkSpec_ptr spec, ImplementationModel* m, Prop_ptr prop,
       o.compute_cex = opt_counter_examples(opts);
       node_ptr reached = nullptr;
       int result = 1;
+      const int failures_before = Ic3_smt_refinement_failures(env);
       const bool ran = ErrorMgr_protect(errors, [&] { result = prenvo_check_ltl_property_kzeno(env, prop, &reached, o); });
+      // A failed refinement of the engine's abstraction stops the bounded
+      // search beside it too: an Unchecked status is then no "no violation
+      // up to the bound", and the check fails instead.
+      if (ran && result == 0 && Prop_get_status(prop) == Prop_Unchecked &&
+          Ic3_smt_refinement_failures(env) != failures_before)
+        return failure;
       return ran && result == 0 ? nullptr : failure;
     }
     default: UTILS_UNREACHABLE();

@@ -314,8 +314,11 @@ void log_undecided(TarvoEnv_ptr env, trux_ic3 ic3)
 
 const char* const kRefinementFailures = "ic3_smt_refinement_failures";
 
+int refinement_failures_all = 0;
+
 void count_refinement_failure(TarvoEnv_ptr env)
 {
+  ++refinement_failures_all;
   const auto n = reinterpret_cast<intptr_t>(TarvoEnv_has_value(env, kRefinementFailures)
                                                 ? TarvoEnv_get_value(env, kRefinementFailures)
                                                 : nullptr);
@@ -464,6 +467,8 @@ int Ic3_smt_refinement_failures(TarvoEnv_ptr env)
   if (!TarvoEnv_has_value(env, kRefinementFailures)) return 0;
   return static_cast<int>(reinterpret_cast<intptr_t>(TarvoEnv_get_value(env, kRefinementFailures)));
 }
+
+int Ic3_smt_refinement_failures_all() { return refinement_failures_all; }
 
 void Ic3_smt_fail_refinements(bool fail) { fail_refinements = fail; }
 

@@ -57,6 +57,10 @@ typedef int (*Ic3SmtResultHook)(trux_ic3* ic3, TruxEnc_ptr enc, int result, void
 // engine's abstraction failed (prover result -5): their Unchecked status
 // comes from no search up to any bound.
 int Ic3_smt_refinement_failures(TarvoEnv_ptr env);
+// The same over every environment of the process: a check whose engine
+// runs in an environment of its own (the hybrid translation's) compares
+// this count before and after.
+int Ic3_smt_refinement_failures_all();
 // Makes every later run of the engine (in any environment) end as a failed
 // refinement, without searching, until it is turned off again: for tests of
 // the callers' handling of such an end.

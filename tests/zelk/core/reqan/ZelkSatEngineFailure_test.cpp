@@ -80,4 +80,41 @@ TEST(ZelkSatEngineFailure, FailedRefinementFailsTheImplementationCheck)
   rmdir(tmpl);
 }
 
+// The k-zeno check's bounded search stops with a failed refinement of the
+// engine beside it: the check fails, never "BOUNDED OK" by default; in
+// discrete time (-a kzeno) and on a hybrid-language model in hybrid time.
+TEST(ZelkSatEngineFailure, FailedRefinementFailsTheKZenoImplementationChecks)
+{
+  const std::string dir = std::string(ZELK_SOURCE_DIR) + "/tests/e2e/zelk/";
+  const struct {
+    const char* name;
+    std::string setting, load, check;
+  } rows[] = {
+      {"discrete", "set zelk_discrete_time", "go_zelk -i " + dir + "specs/kzeno.jov",
+       "zelk_check_implementation -I " + dir + "impl/kzeno_good.smv -c Sub -a kzeno -t t"},
+      {"hybrid", "echo hybrid time", "zelk_check_syntax -i " + dir + "specs/lumo_tank.jov",
+       "zelk_check_implementation -c LumoTank -C bounded -I " + dir + "impl/lumo_tank.lumo"},
+  };
+  for (const auto& row : rows) {
+    for (bool fail : {false, true}) {
+      SCOPED_TRACE(std::string(row.name) + (fail ? ", failed refinement" : ", plain run"));
+      Tool tool;
+      tool.run(row.setting);
+      ASSERT_EQ(tool.run(row.load), 0) << tool.take(tool.err);
+      Ic3_smt_fail_refinements(fail);
+      const int rc = tool.run(row.check);
+      Ic3_smt_fail_refinements(false);
+      const std::string out = tool.take(tool.out), err = tool.take(tool.err);
+      if (!fail) {
+        EXPECT_EQ(rc, 0) << err;
+        EXPECT_NE(out.find("[OK]"), std::string::npos) << out << err;
+      } else {
+        EXPECT_NE(rc, 0) << out;
+        EXPECT_NE(err.find("Error: something went wrong during the kzeno check"), std::string::npos) << err;
+        EXPECT_EQ(out.find("BOUNDED OK"), std::string::npos) << out;
+      }
+    }
+  }
+}
+
 }  // namespace
