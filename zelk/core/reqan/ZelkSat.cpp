@@ -151,6 +151,7 @@ int ZelkSat_check_satisfiability_limited(ZelkSpec_ptr spec, ZelkComponent_ptr co
   algorithm = ZelkSat_resolve_algorithm(spec, algorithm);
   node_ptr asked = formula;
   const int failures_before = Ic3_smt_refinement_failures(env);
+  const int undecided_before = Ic3_smt_undecided_results_all();
   // Engines run with the output stream detached: only the dumpers print.
   StreamMgr_ptr streams = StreamMgr_of(env);
   FILE* detached = StreamMgr_reset_output_stream(streams);
@@ -237,7 +238,11 @@ int ZelkSat_check_satisfiability_limited(ZelkSpec_ptr spec, ZelkComponent_ptr co
   // bounded search decides instead, up to bmc_length, a model it finds being
   // the witness.
   const bool unbounded_ic3 = algorithm == ZELK_ALG_IC3 && time == ZELK_TIME_DISCRETE;
-  const bool engine_failed = Ic3_smt_refinement_failures(env) != failures_before;
+  // Without limits of the caller's, an engine run that ended undecided
+  // (-4) reached no bound either: the k-zeno engine of a hybrid problem
+  // gives up so, its bounded search beside it stopped at some depth.
+  const bool engine_failed = Ic3_smt_refinement_failures(env) != failures_before ||
+                             (algorithm != ZELK_ALG_BMC && Ic3_smt_undecided_results_all() != undecided_before);
   if (verdict == ZELK_SAT_NO_MODEL_UP_TO_BOUND && (engine_failed || unbounded_ic3) && limits.max_frames == 0 &&
       limits.max_k == 0) {
     if (opt_verbose_level_gt(opts, 0)) {

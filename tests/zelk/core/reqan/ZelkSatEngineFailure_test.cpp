@@ -32,13 +32,16 @@ TEST(ZelkSatEngineFailure, FailedRefinementIsDecidedByTheBoundedSearch)
     const char* name;
     const char* setting;
   };
+  // The engine's end: a failed refinement (-5), or undecided (-4) without
+  // a bound of the caller's.
+  for (void (*end)(bool) : {&Ic3_smt_fail_refinements, &Ic3_smt_force_undecided})
   for (const Domain& d : {Domain{"discrete", "set zelk_discrete_time"}, Domain{"hybrid", "echo hybrid time"}}) {
-    SCOPED_TRACE(d.name);
+    SCOPED_TRACE(std::string(d.name) + (end == &Ic3_smt_force_undecided ? ", undecided" : ", failed refinement"));
     Tool tool;
     tool.run(d.setting);
-    Ic3_smt_fail_refinements(true);
+    end(true);
     const int rc = tool.run("zelk_check_refinement -i " + kSpec + " -a ic3 -k 4");
-    Ic3_smt_fail_refinements(false);
+    end(false);
     EXPECT_EQ(rc, 0);
     const std::string out = tool.take(tool.out);
     EXPECT_EQ(implementation_verdict(out).rfind("NOT OK", 0), 0u) << out;
