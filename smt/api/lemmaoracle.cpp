@@ -34,12 +34,12 @@ class QuestionBudget : public TerminationTest {
 public:
     static constexpr uint64_t kWork = 60000;
 
-    void start(const TermManager *m)
+    explicit QuestionBudget(const TermManager *m) : mgr_(m), first_id_(m->bank->next_id()) {}
+    void start()
     {
         end_ = CpuDeadline(3);
-        mgr_ = m;
         polls_ = 0;
-        first_id_ = m->bank->next_id();
+        first_id_ = mgr_->bank->next_id();
     }
     void operator()() const override
     {
@@ -54,14 +54,14 @@ public:
 
 private:
     CpuDeadline end_;
-    const TermManager *mgr_ = nullptr;
+    const TermManager *mgr_;
     mutable uint64_t polls_ = 0;
-    uint64_t first_id_ = 0;
+    uint64_t first_id_;
 };
 
 class EnvironmentOracleSolver : public itp::LemmaOracleSolver {
 public:
-    explicit EnvironmentOracleSolver(TermManager *m) : mgr(m)
+    explicit EnvironmentOracleSolver(TermManager *m) : mgr(m), budget(m)
     {
         Configuration c;
         c.preprocessor.toplevel_propagation = false;
@@ -74,7 +74,7 @@ public:
                      std::vector<const Term_ *> &values) override
     {
         values.assign(watch.size(), nullptr);
-        budget.start(mgr);
+        budget.start();
         env->push_backtrack_point();
         int r = -1;
         try {
@@ -102,7 +102,7 @@ public:
             c.model_generation = false;
             c.preprocessor.toplevel_propagation = false;
             Environment ie(&c, mgr, false);
-            budget.start(mgr);
+            budget.start();
             ie.set_termination_test(&budget);
             int ga = ie.new_interpolation_group(), gb = ie.new_interpolation_group();
             ie.set_interpolation_group(ga);
