@@ -3,8 +3,16 @@
 # counterexample values included: the engines must give the same answer
 # on every run, whatever the addresses the runs get and however fast they
 # go. The case's own test compares its verdicts with the expected ones.
+# The lemma questions of the interpolators stop after a counted amount of
+# work, with a few CPU seconds as a backstop for work that polls seldom: in
+# the sanitizer build, five times slower, the backstop can come first, so
+# the runs are compared in the optimised build only (exit 77: skipped).
 set -u
 source "$(dirname "$0")/../limits.sh"
+if [ "${ZELK_TEST_TIME_FACTOR:-1}" -gt 1 ]; then
+  echo "skipped: the sanitizer build's questions may stop on their time backstop"
+  exit 77
+fi
 zelk=$1
 case=$2
 dir=$(cd "$(dirname "$case")" && pwd)

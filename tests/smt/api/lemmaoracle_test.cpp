@@ -7,6 +7,7 @@
 #include "smt/itp/lemmaoracle.h"
 #include "smt/terms/termbank.h"
 #include "smt/terms/termmanager.h"
+#include "tests/test_limits.h"
 
 #include <gtest/gtest.h>
 
@@ -47,6 +48,10 @@ Asked ask_unbounded_strip()
 TEST(LemmaOracleBudget, AnUndecidedQuestionStopsAtTheSamePlaceOnEveryRun)
 {
     ASSERT_TRUE(oracle_ready);
+    // The few CPU seconds of a question's backstop can come first where
+    // the code runs several times slower.
+    if (zelk_test::time_factor() > 1)
+        GTEST_SKIP() << "the question's time backstop may stop it first in this build";
     const Asked a = ask_unbounded_strip(), b = ask_unbounded_strip();
     // Unsatisfiable, or no answer within the budget: never satisfiable.
     EXPECT_NE(a.answer, 1);
