@@ -96,6 +96,10 @@ bool IC3::initialize() {
     initialised = true;
     int k = prop_kind();
     if (k == Property::LIVENESS && !klive_given) klive.init(model, model->prop_formula(prop_index));
+    // With repeated-reachability data the shoal clauses and the property
+    // solver name the successors of the latches.
+    if (rlive_data)
+        for (Aig l : model->statevars()) next_state_map[l] = model->next(l);
     solvers.emplace_back();
     reset_init_solver();
     solvers.emplace_back();
@@ -554,10 +558,8 @@ void IC3::get_next(const Cube& c, std::vector<Aig>& out, int) {
 
 void IC3::set_rlive(const RLiveData& d) {
     rlive_data = &d;
-    // Bad states are judged on the current state and its successor only.
-    options.ic3_unroll = 0;
+    // initialize fills the map again.
     next_state_map.clear();
-    for (Aig l : model->statevars()) next_state_map[l] = model->next(l);
     if (owns_rlive_cnf_data) AigManager::delete_CnfData(rlive_cnf_data);
     rlive_cnf_data = AigManager::new_CnfData();
     owns_rlive_cnf_data = true;

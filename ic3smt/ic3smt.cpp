@@ -331,11 +331,39 @@ struct IC3Smt::Impl : public LiveHost {
         state.bad_label = new_label();
         solver->add_labelled(state.bad_label.atom(), bad);
         state.prop = tm->make_not(bad);
+        refiner_prop = nullptr;
         prop_atoms.clear();
         AtomExtractor cb(tm, &prop_atoms);
         TermVisitor<AtomExtractor> v(&cb);
         v.visit(state.prop, true);
-        add_atoms(prop_atoms);
+        if (!atoms_held()) add_atoms(prop_atoms);
+    }
+    // While the liveness handler holds the atoms of its formulas back, it
+    // hands them over itself, in its own order (hand_predicates).
+    int atom_holds = 0;
+    bool atoms_held() const { return abstract && !ctigar && atom_holds > 0; }
+    void hold_atoms(bool on) override { atom_holds += on ? 1 : -1; }
+    void hand_predicates(const std::vector<const Term_ *> &ps) override
+    {
+        if (!implicit_abstraction()) {
+            add_atoms(ps);
+            return;
+        }
+        track_bool_statevars();
+        std::vector<const Term_ *> ok;
+        for (const Term_ *a : ps) {
+            if (model->is_state_predicate(a, false)) ok.push_back(a);
+        }
+        add_abstraction_predicates(ok);
+    }
+    // The property the refiner decides counterexamples against, when the
+    // liveness handler gave one for the current bad states (else their
+    // negation).
+    const Term_ *refiner_prop = nullptr;
+    void set_refiner_property(const Term_ *p) override
+    {
+        refiner_prop = p;
+        if (refiner) refiner->set_property(p);
     }
     // A formula of the liveness handler as the solver sees it: with
     // abstraction, next-state variables go to their abstract copies (made
@@ -345,11 +373,13 @@ struct IC3Smt::Impl : public LiveHost {
     {
         if (!abstract) return f;
         track_bool_statevars();
-        std::vector<const Term_ *> atoms;
-        AtomExtractor cb(tm, &atoms);
-        TermVisitor<AtomExtractor> v(&cb);
-        v.visit(f, false);
-        add_atoms(atoms);
+        if (!atoms_held()) {
+            std::vector<const Term_ *> atoms;
+            AtomExtractor cb(tm, &atoms);
+            TermVisitor<AtomExtractor> v(&cb);
+            v.visit(f, false);
+            add_atoms(atoms);
+        }
         return abstract_next(f);
     }
     void add_formula(const Term_ *f) override
@@ -371,7 +401,7 @@ struct IC3Smt::Impl : public LiveHost {
         for (const Term_ *f : extra_formulas) trans = tm->make_and(trans, f);
         refiner->set_init(model->init());
         refiner->set_trans(trans);
-        refiner->set_property(state.prop);
+        refiner->set_property(refiner_prop ? refiner_prop : state.prop);
     }
     void add_init_formula(const Term_ *f) override { solver->add_labelled(state.init_label.atom(), f); }
     void add_trans_formula(const Term_ *f) override { solver->add_labelled(state.trans_label.atom(), for_solver(f)); }
@@ -1568,10 +1598,14 @@ lbool IC3Smt::prove(int prop_idx)
             else ic3log(s.opts, 4) << "using k-" << (kzeno ? "zeno" : "liveness") << endlog;
         }
         // The k-liveness modes work on the k-liveness data (the counter, and
-        // the k-zeno monitor when there is a time); absorbing monitors count
-        // without it, unless k-zeno needs its signal.
+        // the k-zeno monitor when there is a time). Over the implicit
+        // abstraction every mode but liveness to safety sets it up (an unused
+        // counter is no predicate and costs the search nothing); the
+        // concrete engine's absorbing monitors count without it, unless
+        // k-zeno needs its signal.
         const bool klive = s.opts->live.mode == 0 ||
-                           (s.opts->live.mode == 2 && (s.opts->live.klive_use_counter || kzeno));
+                           (s.opts->live.mode == 2 &&
+                            (s.implicit_abstraction() || s.opts->live.klive_use_counter || kzeno));
         if (klive && !s.model->get_klive_data(prop_idx).initialized) {
             s.model->setup_klive(prop_idx, kzeno, s.opts->live.kzeno_increment_frequency < 0);
         }

@@ -38,7 +38,7 @@ void collect_free_vars(TermManager *tm, const Term_ *t, std::vector<const Term_ 
 // running IC3 (its frames stay valid) and the search goes on.
 class LinearizationCexFilter : public IC3Smt::CexFilter {
 public:
-    enum Outcome { NONE, REAL, UNDECIDED, STALE };
+    enum Outcome { NONE, REAL };
 
     LinearizationCexFilter(LinearizationRefiner *r, ModelManager *m, OptionsManager *o, double *t,
                            unsigned long *n)
@@ -68,12 +68,14 @@ public:
         // question.
         if (live) refiner->bad_prop = engine.current_property();
         bool spurious = refiner->refine(trace);
+        // Neither refinement removes it: the counterexample stands. (One the
+        // refiner could not decide brings no trace of its own, and the proof
+        // ends without a verdict when the trace is asked for.)
         if (!spurious) {
-            outcome = refiner->undecided() ? UNDECIDED : REAL;
+            outcome = REAL;
             return true;
         }
         TermManager *tm = model->term_manager();
-        unsigned added = 0;
         std::vector<const Term_ *> atoms;
         for (const Term_ *l : refiner->init_lemmas) {
             if (!given_init.insert(l).second) continue;
@@ -82,14 +84,12 @@ public:
             TermVisitor<AtomCollector> v(&cb);
             v.visit(l, true);
             engine.add_init_constraint(l);
-            ++added;
             ++*init_count;
         }
         for (const Term_ *l : refiner->trans_lemmas) {
             if (!given_trans.insert(l).second) continue;
             if (opts->verbosity >= 4) ic3log(opts, 4) << "adding trans lemma: " << l->to_str() << endlog;
             engine.add_trans_constraint(l);
-            ++added;
             ++*trans_count;
         }
         // The state atoms of the init lemmas became predicates of the run
@@ -102,11 +102,6 @@ public:
         if (opts->verbosity >= 3) {
             ic3log(opts, 3) << "...... [+" << refiner->init_lemmas.size() << "|+" << refiner->trans_lemmas.size() << "] {+"
                       << preds << "}" << endlog;
-        }
-        if (added == 0) {
-            // Nothing new: the same counterexample would come back.
-            outcome = STALE;
-            return true;
         }
         outcome = NONE;
         return false;

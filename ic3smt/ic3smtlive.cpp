@@ -13,6 +13,34 @@
 
 namespace trux::ic3 {
 
+namespace {
+
+// Holds the host's atoms back for a scope (when on).
+class AtomHold {
+public:
+    AtomHold(LiveHost *host, bool on) : host_(on ? host : nullptr)
+    {
+        if (host_) host_->hold_atoms(true);
+    }
+    ~AtomHold()
+    {
+        if (host_) host_->hold_atoms(false);
+    }
+    AtomHold(const AtomHold &) = delete;
+    AtomHold &operator=(const AtomHold &) = delete;
+
+private:
+    LiveHost *host_;
+};
+
+const Term_ *strip_negations(TermManager *tm, const Term_ *t)
+{
+    while (t->symbol == tm->not_symbol && t->arity() == 1) t = t->children[0];
+    return t;
+}
+
+} // namespace
+
 IC3SmtLiveHandler::IC3SmtLiveHandler(ModelManager *model, OptionsManager *opts, LiveHost *host)
     : model_(model), opts_(opts), host_(host), kzeno_mult_(0)
 {
@@ -82,11 +110,30 @@ void IC3SmtLiveHandler::operator()()
         TermManager *tm = model_->term_manager();
         if (model_->kzeno_time_var() && klive_data_.save_var) {
             const Term_ *c0 = kzeno_guard_;
-            const Term_ *d = increment_kzeno();
+            const Term_ *d = nullptr;
+            {
+                // Over the implicit abstraction the step's predicates are
+                // handed over below, the counter's atom first.
+                AtomHold hold(host_, host_->implicit_abstraction() && opts_->live.klive_use_counter);
+                d = increment_kzeno();
+            }
             if (log) {
                 ic3log(opts_, 4) << "incrementing k-zeno, with condition: "
                           << (c0 ? tm->to_shallow_str_literal(c0) : std::string("true"))
                           << " and increment: " << (d ? tm->to_shallow_str_literal(d) : std::string("true")) << endlog;
+            }
+            if (host_->implicit_abstraction()) {
+                std::vector<const Term_ *> preds;
+                if (d) preds.push_back(strip_negations(tm, d));
+                const Term_ *c1 = kzeno_guard_;
+                if (c1 != c0) {
+                    // The new condition and the bound it fixes.
+                    preds.push_back(c1);
+                    preds.push_back(tm->make_equal(klive_data_.bound_copy,
+                                                   tm->make_times(tm->make_number(kzeno_mult_), klive_data_.bound)));
+                }
+                host_->set_refiner_property(c1 ? tm->make_or(tm->make_not(c1), live_prop_) : live_prop_);
+                host_->hand_predicates(preds);
             }
         } else {
             // The first bound is live.klive_min_k at least.
@@ -231,6 +278,12 @@ void IC3SmtLiveHandler::encode_l2s()
     host_->add_init_formula(encoder_->init_formula());
     host_->add_trans_formula(encoder_->trans_formula());
     host_->set_bad(tm->make_not(encoder_->prop_formula()));
+    // Over the implicit abstraction the encoding's own predicates join
+    // the abstraction; the concrete engine takes every atom of it.
+    if (host_->implicit_abstraction()) {
+        host_->add_atoms(encoder_->predicates());
+        return;
+    }
     hsh::HashSet<const Term_ *> atoms;
     get_predicates(tm, encoder_->init_formula(), atoms, true);
     get_predicates(tm, encoder_->trans_formula(), atoms, true);

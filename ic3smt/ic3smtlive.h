@@ -49,6 +49,16 @@ public:
     virtual void add_trans_formula(const Term_ *f) = 0;
     // Atoms that cubes may mention from now on.
     virtual void add_atoms(const std::vector<const Term_ *> &atoms) = 0;
+    // Implicit abstraction: while held (calls nest), the atoms of the
+    // formulas given to set_bad and add_formula are not made predicates;
+    // the handler hands them over with hand_predicates, which adds them in
+    // the order given. Without implicit abstraction hold_atoms does nothing
+    // and hand_predicates is add_atoms.
+    virtual void hold_atoms(bool) {}
+    virtual void hand_predicates(const std::vector<const Term_ *> &ps) { add_atoms(ps); }
+    // Implicit abstraction: the property the abstraction refiner decides
+    // counterexamples against until the next set_bad.
+    virtual void set_refiner_property(const Term_ *) {}
     // The transition relation seen by preimages and generalizers changed.
     virtual void reset_generalizers() = 0;
     // The last counterexample chain replayed on the concrete model, one

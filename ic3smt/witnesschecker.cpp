@@ -31,6 +31,15 @@ void max_numeral(TermManager *tm, const Term_ *t, QNumber &out)
     }
     for (uint64_t i = 0; i < t->arity(); ++i) max_numeral(tm, t->children[i], out);
 }
+
+bool mentions(const Term_ *t, const Term_ *v)
+{
+    if (t == v) return true;
+    for (uint64_t i = 0; i < t->arity(); ++i) {
+        if (mentions(t->children[i], v)) return true;
+    }
+    return false;
+}
 } // namespace
 
 bool WitnessChecker::check(int prop_idx)
@@ -111,12 +120,20 @@ bool WitnessChecker::check_safe(int prop_idx, const Witness &clauses)
     // Without a counter (liveness to safety) the invariant speaks of the
     // encoding's variables, which the model holds: it is checked for
     // initiation and consecution only.
+    // A proof by absorbing monitors leaves the counter, when the model has
+    // one, unbounded: only an invariant that speaks of the counter is a
+    // proof by the counter.
     ModelManager::KLiveData d = model_->get_klive_data(prop_idx);
     if (!d.initialized || !d.counter) return true;
     QNumber bound(0);
+    bool counted = false;
     for (const Cube &c : clauses) {
-        for (const TheoryLit &l : c) max_numeral(tm, l.atom(), bound);
+        for (const TheoryLit &l : c) {
+            max_numeral(tm, l.atom(), bound);
+            counted = counted || mentions(l.atom(), d.counter);
+        }
     }
+    if (!counted) return true;
     env.assert_formula(tm->make_not(u.at_time(tm->make_leq(d.counter, tm->make_number(bound)), 0)));
     return env.check() == 0;
 }

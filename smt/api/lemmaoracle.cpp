@@ -6,35 +6,62 @@
 
 #include "smt/itp/lemmaoracle.h"
 #include "smt/api/environment.h"
+#include "smt/terms/termbank.h"
 #include "smt/terms/termmanager.h"
 #include "smt/utils/configuration.h"
 #include "smt/utils/exception.h"
 #include "smt/utils/rusage.h"
 #include "smt/utils/terminationtest.h"
 
+#include <cstdint>
+
 namespace trux {
 
 namespace {
 
-// Each question gets a few seconds: a lemma's conflict is small, and a
-// question left open only costs the interpolant (a refusal), never a
-// wrong answer.
+// Each question gets a bounded amount of work: a lemma's conflict is
+// small, and a question left open only costs the interpolant (a refusal),
+// never a wrong answer. The work is counted, not timed: the polls of the
+// solver's termination test plus four per term the question made (a
+// branch and bound that walks off along an unbounded direction makes new
+// bound atoms at every step). A count stops the question at the same
+// place on every run, so the terms it leaves in the manager, and with
+// them the ids, hash orders and answers of everything after it, do not
+// vary with the machine's speed or load. The few CPU seconds stay as a
+// backstop for work that polls seldom; an ordinary question ends far
+// below both (a few tens of thousands of units, in well under a second).
 class QuestionBudget : public TerminationTest {
 public:
-    void start() { end_ = CpuDeadline(3); }
+    static constexpr uint64_t kWork = 60000;
+
+    explicit QuestionBudget(const TermManager *m) : mgr_(m), first_id_(m->bank->next_id()) {}
+    void start()
+    {
+        end_ = CpuDeadline(3);
+        polls_ = 0;
+        first_id_ = mgr_->bank->next_id();
+    }
     void operator()() const override
     {
+        ++polls_;
+        const uint64_t id = mgr_->bank->next_id();
+        const uint64_t made = id > first_id_ ? id - first_id_ : 0;
+        if (polls_ + 4 * made > kWork)
+            throw terminated("work limit of a lemma question");
         if (end_.passed())
             throw terminated("time limit of a lemma question");
     }
 
 private:
     CpuDeadline end_;
+    const TermManager *mgr_;
+    mutable uint64_t polls_ = 0;
+    uint64_t first_id_;
 };
 
 class EnvironmentOracleSolver : public itp::LemmaOracleSolver {
 public:
-    explicit EnvironmentOracleSolver(TermManager *m) : mgr(m)
+    explicit EnvironmentOracleSolver(TermManager *m) : mgr(m), budget(m)
     {
         Configuration c;
         c.preprocessor.toplevel_propagation = false;

@@ -29,6 +29,8 @@ struct RandomModel {
     Aig p = 0, con = 0;
 
     RandomModel(std::mt19937& rng, unsigned ni, unsigned nl, unsigned na, bool constrained) {
+        // The options the repeated-reachability engine gives its instances.
+        o.set("-ic3-unroll", "0");
         AigManager& A = m.aigmgr();
         m.next_var_index = 1;
         for (unsigned k = 0; k < ni; ++k) inputs.push_back(m.new_var());
@@ -286,6 +288,7 @@ TEST(IC3RLiveMode, StartSuccessorUnderAnInputConstraint) {
     for (int accept_x = 0; accept_x < 2; ++accept_x)
         for (const char* single : {"1", "0"}) {
             Options o;
+            o.set("-ic3-unroll", "0");
             o.set("-ic3-single-trans-solver", single);
             Model m(&o);
             AigManager& A = m.aigmgr();

@@ -415,6 +415,15 @@ TEST_F(IC3LivenessTest, KLivenessVerdicts)
         // A second proof on the same model reuses its liveness variables.
         EXPECT_EQ(env->prove(0), c.holds);
     }
+    // Over the implicit abstraction k-liveness sets the counter up, also
+    // for absorbing monitors, whose proof leaves it unbounded: the witness
+    // check asks a bound only of an invariant over the counter.
+    for (const char *use_counter : {"true", "false"}) {
+        start(counter, {{"live.klive_use_counter", use_counter}}, static_cast<int>(Mode::IA));
+        EXPECT_TRUE(env->prove(0)) << use_counter;
+        EXPECT_TRUE(env->model().get_klive_data(0).counter) << use_counter;
+        EXPECT_NO_THROW(env->witness()) << use_counter;
+    }
     start(counter, {});
     ASSERT_TRUE(env->prove(0));
     // The invariant bounds the counter.

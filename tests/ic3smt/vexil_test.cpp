@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <regex>
+#include <sstream>
 
 namespace trux::ic3::testing {
 namespace {
@@ -693,6 +694,63 @@ TEST_F(VexilTest, LivenessStepsAreLogged)
     env->initialize(1);
     EXPECT_TRUE(env->prove(0));
     EXPECT_FALSE(has_stat(env->stats(), "num_liveness_refinements"));
+}
+
+} // namespace
+} // namespace trux::ic3::testing
+
+namespace trux::ic3::testing {
+namespace {
+
+// Time t, a flag b set once t reaches 5: F G b holds on non-Zeno paths.
+const char *kTimedVmt =
+    "(declare-fun t () Real)(declare-fun tn () Real)(declare-fun b () Bool)(declare-fun bn () Bool)"
+    "(declare-fun d () Real)"
+    "(define-fun s0 () Real (! t :next tn :kzeno-time-var true))"
+    "(define-fun s1 () Bool (! b :next bn))"
+    "(define-fun i () Bool (! (and (= t 0.0) (not b)) :init true))"
+    "(define-fun tr () Bool (! (and (>= d 0.0) (= tn (+ t d)) (= bn (or b (>= tn 5.0)))) :trans true))"
+    "(define-fun bd () Real (! 5.0 :kzeno-bound 0))"
+    "(define-fun p () Bool (! b :live-property 0))";
+
+// Over the implicit abstraction a k-zeno step hands its predicates over
+// once it is logged: the counter's atom, then, when the step installed a
+// new bound, its condition and the bound equation.
+TEST_F(VexilTest, KZenoStepsHandOverTheirPredicates)
+{
+    struct Row {
+        const char *frequency;
+        std::vector<std::string> kinds; // after the first step: c counter, g condition, e equation
+    } rows[] = {
+        {"0", {"c", "g", "e"}}, // a bound at every step
+        {"-1", {"c"}},          // the bound stays
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(std::string("frequency ") + row.frequency);
+        load(kTimedVmt);
+        env->set_option("live.mode", "2");
+        env->set_option("live.kzeno_increment_frequency", row.frequency);
+        env->set_option("live.kzeno_increment", "2");
+        env->set_verbosity(4);
+        env->initialize(1);
+        ::testing::internal::CaptureStderr();
+        bool holds = false;
+        try {
+            holds = env->prove(0);
+        } catch (Exception &) {
+        }
+        const std::string log = ::testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(holds);
+        const size_t at = log.find("incrementing k-zeno, with condition: true and increment: ");
+        ASSERT_NE(at, std::string::npos) << log.substr(0, 3000);
+        std::istringstream in(log.substr(log.find('\n', at) + 1));
+        std::vector<std::string> kinds;
+        for (std::string line; std::getline(in, line) && line.find("adding predicate ") != std::string::npos;) {
+            const std::string p = line.substr(line.find(": ") + 2);
+            kinds.push_back(p.find("<=") != std::string::npos ? "c" : p.find('=') != std::string::npos ? "e" : "g");
+        }
+        EXPECT_EQ(kinds, row.kinds) << log.substr(at, 2000);
+    }
 }
 
 } // namespace

@@ -30,6 +30,7 @@
 #include "dravin/core/utils/dravinCmdUtils.h"
 #include "dravin/core/utils/dravinNames.h"
 #include "dravin/core/utils/dravinTraceUtils.h"
+#include "kavri/core/ic3/ic3Smt.h"
 #include "kavri/core/utils/E2E.h"
 #include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/node/compileContexts.h"
@@ -833,7 +834,14 @@ void ZelkImplementation_check_lumo_hybrid(ZelkSpec_ptr spec, ZelkComponent_ptr c
       FILE* hout = StreamMgr_reset_output_stream(StreamMgr_of(henv));
       int failed = 1;
       TarvoEnv_remove_value(henv, DRAVIN_ABSTRACT_COUNTEREXAMPLE);
+      const int failures_before = Ic3_smt_refinement_failures_all();
       const bool ran = ErrorMgr_protect(ErrorMgr_of(henv), [&] { failed = DravinMcWrapper_call_mc(wrap, prop); });
+      // A k-zeno run that a failed refinement of the engine's abstraction
+      // ended stopped its bounded search with it: Unchecked is then no
+      // bounded verdict, and the check fails.
+      if (ran && failed == 0 && kzeno && Prop_get_status(prop) == Prop_Unchecked &&
+          Ic3_smt_refinement_failures_all() != failures_before)
+        failed = 1;
       const bool abstract_cex = TarvoEnv_has_value(henv, DRAVIN_ABSTRACT_COUNTEREXAMPLE);
       TarvoEnv_remove_value(henv, DRAVIN_ABSTRACT_COUNTEREXAMPLE);
       StreamMgr_set_output_stream(StreamMgr_of(henv), hout);

@@ -809,7 +809,12 @@ const char* run_engine(ZelkSpec_ptr spec, ImplementationModel* m, Prop_ptr prop,
       if (bound > 0) o.max_frames = bound;
       if (klive_bound > 0) o.klive_max_k = klive_bound;
       int result = 1;
+      const int failures_before = Ic3_smt_refinement_failures(env);
       const bool ran = ErrorMgr_protect(errors, [&] { result = Ic3_smt_check_ltl_property(env, prop, &o, nullptr, nullptr); });
+      // A run that ended because a refinement of the engine's abstraction
+      // failed searched up to no bound: its Unchecked status is no
+      // "no violation up to the bound", and the check fails instead.
+      if (ran && result == 0 && Ic3_smt_refinement_failures(env) != failures_before) return failure;
       return ran && result == 0 ? nullptr : failure;
     }
     case ZELK_ALG_KZENO: {
@@ -829,7 +834,14 @@ const char* run_engine(ZelkSpec_ptr spec, ImplementationModel* m, Prop_ptr prop,
       o.compute_cex = opt_counter_examples(opts);
       node_ptr reached = nullptr;
       int result = 1;
+      const int failures_before = Ic3_smt_refinement_failures(env);
       const bool ran = ErrorMgr_protect(errors, [&] { result = prenvo_check_ltl_property_kzeno(env, prop, &reached, o); });
+      // A failed refinement of the engine's abstraction stops the bounded
+      // search beside it too: an Unchecked status is then no "no violation
+      // up to the bound", and the check fails instead.
+      if (ran && result == 0 && Prop_get_status(prop) == Prop_Unchecked &&
+          Ic3_smt_refinement_failures(env) != failures_before)
+        return failure;
       return ran && result == 0 ? nullptr : failure;
     }
     default: UTILS_UNREACHABLE();

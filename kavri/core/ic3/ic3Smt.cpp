@@ -312,6 +312,20 @@ void log_undecided(TarvoEnv_ptr env, trux_ic3 ic3)
   Logger_log(Logger_of(env), "ic3_smt: no verdict: %s\n", trux_ic3_last_error_message(ic3));
 }
 
+const char* const kRefinementFailures = "ic3_smt_refinement_failures";
+
+int refinement_failures_all = 0;
+int undecided_results_all = 0;
+
+void count_refinement_failure(TarvoEnv_ptr env)
+{
+  ++refinement_failures_all;
+  const auto n = reinterpret_cast<intptr_t>(TarvoEnv_has_value(env, kRefinementFailures)
+                                                ? TarvoEnv_get_value(env, kRefinementFailures)
+                                                : nullptr);
+  TarvoEnv_set_value(env, kRefinementFailures, reinterpret_cast<void*>(n + 1));
+}
+
 int map_result(TarvoEnv_ptr env, trux_ic3 ic3, TruxEnc_ptr enc, Prop_ptr p, int res, const Ic3TruxOpts* opts,
                bool ltl, Olist_ptr diverging, bool* internal_failure)
 {
@@ -332,6 +346,7 @@ int map_result(TarvoEnv_ptr env, trux_ic3 ic3, TruxEnc_ptr enc, Prop_ptr p, int 
     case -2: OStream_printf(out, "Invalid property index\n"); return 1;
     case -3: OStream_printf(out, "Invalid ic3 state (solver not initialized)\n"); return 1;
     case -4:
+      ++undecided_results_all;
       Prop_set_status(p, Prop_Unchecked);
       OStream_printf(out, "Maximum bound reached\n");
       log_undecided(env, ic3);
@@ -340,13 +355,19 @@ int map_result(TarvoEnv_ptr env, trux_ic3 ic3, TruxEnc_ptr enc, Prop_ptr p, int 
       Prop_set_status(p, Prop_Unchecked);
       OStream_printf(out, "Failure in abstraction refinement\n");
       log_undecided(env, ic3);
+      count_refinement_failure(env);
       return 0;
     default: return 0;
   }
 }
 
+bool fail_refinements = false;
+bool force_undecided = false;
+
 int prove(TarvoEnv_ptr env, trux_ic3 ic3, int index, const Ic3TruxOpts* opts)
 {
+  if (fail_refinements) return -5;
+  if (force_undecided) return -4;
   int res = 1;
   const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] { res = trux_ic3_prove(ic3, index); });
   // A run that an error unwound decided nothing (1 would read as a
@@ -444,6 +465,20 @@ void Ic3_truxic3_opts_init_ltl(Ic3TruxOpts* opts, TarvoEnv_ptr env)
   opts->ltl = true;
   opts->klive_use_bmc = true;
 }
+
+int Ic3_smt_refinement_failures(TarvoEnv_ptr env)
+{
+  if (!TarvoEnv_has_value(env, kRefinementFailures)) return 0;
+  return static_cast<int>(reinterpret_cast<intptr_t>(TarvoEnv_get_value(env, kRefinementFailures)));
+}
+
+int Ic3_smt_refinement_failures_all() { return refinement_failures_all; }
+
+void Ic3_smt_fail_refinements(bool fail) { fail_refinements = fail; }
+
+int Ic3_smt_undecided_results_all() { return undecided_results_all; }
+
+void Ic3_smt_force_undecided(bool on) { force_undecided = on; }
 
 /* ----------------------------------------------------------- theory check */
 

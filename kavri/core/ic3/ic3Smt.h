@@ -53,6 +53,27 @@ typedef int (*Ic3SmtSetupHook)(trux_ic3* ic3, TruxEnc_ptr enc, int prop_index, v
 // check's result.
 typedef int (*Ic3SmtResultHook)(trux_ic3* ic3, TruxEnc_ptr enc, int result, void* data);
 
+// How many checks of this environment ended because a refinement of the
+// engine's abstraction failed (prover result -5): their Unchecked status
+// comes from no search up to any bound.
+int Ic3_smt_refinement_failures(TarvoEnv_ptr env);
+// The same over every environment of the process: a check whose engine
+// runs in an environment of its own (the hybrid translation's) compares
+// this count before and after.
+int Ic3_smt_refinement_failures_all();
+// Makes every later run of the engine (in any environment) end as a failed
+// refinement, without searching, until it is turned off again: for tests of
+// the callers' handling of such an end.
+void Ic3_smt_fail_refinements(bool fail);
+// How many runs of the engine ended without a verdict (prover result -4:
+// a bound of the run's options reached, or a search that answered
+// unknown), over every environment of the process. A caller that gave
+// the run no bound reads a change as an undecided run, not a bounded one.
+int Ic3_smt_undecided_results_all();
+// Makes every later run of the engine end undecided (-4), without
+// searching, until it is turned off again: for tests of the callers.
+void Ic3_smt_force_undecided(bool on);
+
 void Ic3_truxic3_opts_init_invar(Ic3TruxOpts* opts, TarvoEnv_ptr env);
 void Ic3_truxic3_opts_init_ltl(Ic3TruxOpts* opts, TarvoEnv_ptr env);
 

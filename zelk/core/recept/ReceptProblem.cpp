@@ -408,17 +408,28 @@ int Recept_test_receptiveness(TarvoEnv_ptr env, Recept_problem_ptr self, SexpFsm
   int status = 0;
   const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
     // Symbolic problems: SMT IC3 when the total machine lies in its theory
-    // fragment, else SMT bounded model checking up to bound 10 (a violation
-    // is a verdict, none leaves the property unchecked).
+    // fragment, else (and after an IC3 run that a failed refinement ended)
+    // SMT bounded model checking up to bound 10 (a violation is a verdict,
+    // none leaves the property unchecked).
     if (self->kind == RECEPT_KIND_BDD) {
       Ltl_CheckLtlSpec(env, prop);
     } else {
       Ic3TruxOpts opts;
       Ic3_truxic3_opts_init_ltl(&opts, env);
-      if (Ic3_smt_check_theory_fsm_constraints(env, Prop_get_scalar_sexp_fsm(prop), &opts, false))
+      bool bounded = true;
+      if (Ic3_smt_check_theory_fsm_constraints(env, Prop_get_scalar_sexp_fsm(prop), &opts, false)) {
+        const int failures_before = Ic3_smt_refinement_failures(env);
         Ic3_smt_check_ltl_property(env, prop, &opts, nullptr, nullptr);
-      else
+        // A run that ended because a refinement of the engine's
+        // abstraction failed searched up to no bound: its Unchecked status
+        // is no "receptive up to the bound", and the bounded search
+        // decides instead.
+        bounded = Prop_get_status(prop) == Prop_Unchecked && Ic3_smt_refinement_failures(env) != failures_before;
+      }
+      if (bounded) {
+        Prop_set_status(prop, Prop_Unchecked);
         Parvend_bmc_check_ltl(env, prop, 10, Bmc_Utils_GetAllLoopbacks());
+      }
     }
     status = Prop_get_status(prop);
   });

@@ -13,6 +13,8 @@
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/hrc/HrcFlattener.h"
 #include "tarvo/core/hrc/HrcNode.h"
+#include "tarvo/core/bmc/bmc.h"
+#include "tarvo/core/utils/Logger.h"
 #include "tarvo/core/utils/OptsHandler.h"
 #include "tarvo/core/utils/opt.h"
 #include "tarvo/core/utils/symbols.h"
@@ -34,6 +36,7 @@
 #include "zelk/core/utils/ZelkWarning.h"
 #include "zelk/core/reqan/ZelkReqan.h"
 #include "dravin/core/reqan/ReqanProxy.h"
+#include "kavri/core/ic3/ic3Smt.h"
 #include "kavri/core/reqan/reqan.h"
 #include "tarvo/core/node/Set.h"
 
@@ -146,6 +149,9 @@ int ZelkSat_check_satisfiability_limited(ZelkSpec_ptr spec, ZelkComponent_ptr co
   OptsHandler_ptr opts = OptsHandler_of(env);
   ZelkSat_check_engine_available(spec, algorithm);
   algorithm = ZelkSat_resolve_algorithm(spec, algorithm);
+  node_ptr asked = formula;
+  const int failures_before = Ic3_smt_refinement_failures(env);
+  const int undecided_before = Ic3_smt_undecided_results_all();
   // Engines run with the output stream detached: only the dumpers print.
   StreamMgr_ptr streams = StreamMgr_of(env);
   FILE* detached = StreamMgr_reset_output_stream(streams);
@@ -224,6 +230,27 @@ int ZelkSat_check_satisfiability_limited(ZelkSpec_ptr spec, ZelkComponent_ptr co
     ZelkSat_keep_table(env, st);
   }
   if (!ok || verdict < 0) ErrorMgr_tarvo_exit(errors, 1);
+  // An engine that ended without a verdict because a refinement of its
+  // abstraction failed (no interpolant, no new predicate) searched up to no
+  // bound: the k-zeno check's bounded search beside it stopped with it, and
+  // SMT IC3 on a discrete problem runs without a bound at all. "No model up
+  // to the bound" would then report a violated contract as holding: the
+  // bounded search decides instead, up to bmc_length, a model it finds being
+  // the witness.
+  const bool unbounded_ic3 = algorithm == ZELK_ALG_IC3 && time == ZELK_TIME_DISCRETE;
+  // Without limits of the caller's, an engine run that ended undecided
+  // (-4) reached no bound either: the k-zeno engine of a hybrid problem
+  // gives up so, its bounded search beside it stopped at some depth.
+  const bool engine_failed = Ic3_smt_refinement_failures(env) != failures_before ||
+                             (algorithm != ZELK_ALG_BMC && Ic3_smt_undecided_results_all() != undecided_before);
+  if (verdict == ZELK_SAT_NO_MODEL_UP_TO_BOUND && (engine_failed || unbounded_ic3) && limits.max_frames == 0 &&
+      limits.max_k == 0) {
+    if (opt_verbose_level_gt(opts, 0)) {
+      Logger_log(Logger_of(env), "zelk_sat_check: no verdict from the engine, bounded search up to %d\n",
+                 get_bmc_pb_length(opts));
+    }
+    return ZelkSat_check_satisfiability_limited(spec, component, asked, ZELK_ALG_BMC, kind, limits);
+  }
   return verdict;
 }
 

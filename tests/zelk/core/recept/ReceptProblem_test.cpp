@@ -31,6 +31,7 @@
 #include "tarvo/core/trace/exec/TraceExecutor.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/Slist.h"
+#include "kavri/core/ic3/ic3Smt.h"
 #include "kavri/core/parvend/enc/TruxEnc.h"
 #include "kavri/core/qe/qe.h"
 #include "zelk/core/recept/recept.h"
@@ -198,6 +199,27 @@ TEST(ReceptProblem, RealModelsBySymbolicElimination) {
       Qe_quit(r.m.env);
     }
   }
+}
+
+// An SMT IC3 run that a failed refinement of its abstraction ends decides
+// nothing: the bounded search runs instead, and finds the refusal (before,
+// the Unchecked run read as receptive up to the bound).
+TEST(ReceptProblem, FailedRefinementIsDecidedByTheBoundedSearch) {
+  const char* bounded = "MODULE main\nIVAR u : real;\nVAR x : real;\nINIT x = 0\nTRANS next(x) = x + u & next(x) <= 10\n";
+  Recept r(bounded);
+  ASSERT_NE(r.sexp(), nullptr);
+  r.m.take_err();
+  Qe_init(r.m.env);
+  Slist_push(r.u, r.var("u"));
+  ASSERT_TRUE(ErrorMgr_protect(ErrorMgr_of(r.m.env), [&] {
+    r.problem = Recept_problem_create(r.m.env, RECEPT_KIND_AUTO, r.sexp(), nullptr, r.u);
+    r.total = Recept_build_total_fsm(r.m.env, r.problem);
+  })) << r.m.take_err();
+  Ic3_smt_fail_refinements(true);
+  const int status = Recept_test_receptiveness(r.m.env, r.problem, r.total, nullptr);
+  Ic3_smt_fail_refinements(false);
+  EXPECT_EQ(status, 3);
+  Qe_quit(r.m.env);
 }
 
 // Integer models: the solver's elimination takes the integer variables
