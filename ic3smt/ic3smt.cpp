@@ -9,6 +9,7 @@
 
 #include "ic3smt/ctigar.h"
 #include "ic3smt/ic3smtlive.h"
+#include "ic3smt/liveness.h"
 #include "ic3smt/smtabsrefiner.h"
 #include "ic3smt/smtabstractor.h"
 #include "ic3smt/ic3truxsolver.h"
@@ -28,28 +29,6 @@
 namespace trux::ic3 {
 
 namespace {
-class AtomExtractor : public TermVisitorCallback {
-public:
-    AtomExtractor(TermManager *tm, std::vector<const Term_ *> *out) : tm_(tm), out_(out) {}
-    int visit(const Term_ *t, bool preorder) override
-    {
-        if (!preorder) return DESCEND;
-        const Symbol *s = t->symbol;
-        if (s->get_output_type() != tm_->bool_type) return DESCEND;
-        if (s == tm_->true_symbol || s == tm_->false_symbol || s == tm_->and_symbol || s == tm_->or_symbol ||
-            s == tm_->not_symbol || s == tm_->iff_symbol) {
-            return DESCEND;
-        }
-        if (tm_->is_quantifier(s)) return DESCEND;
-        out_->push_back(t);
-        return DESCEND;
-    }
-
-private:
-    TermManager *tm_;
-    std::vector<const Term_ *> *out_;
-};
-
 // The atoms of a formula, without descending into an atom: the vocabulary
 // of the transition literals that a preimage projects.
 class TransAtomCollector : public TermVisitorCallback {
@@ -332,8 +311,8 @@ struct IC3Smt::Impl : public LiveHost {
         state.prop = tm->make_not(bad);
         refiner_prop = nullptr;
         prop_atoms.clear();
-        AtomExtractor cb(tm, &prop_atoms);
-        TermVisitor<AtomExtractor> v(&cb);
+        PredExtractor cb(tm, &prop_atoms, true);
+        TermVisitor<PredExtractor> v(&cb);
         v.visit(state.prop, true);
         if (!atoms_held()) add_atoms(prop_atoms);
     }
@@ -374,8 +353,8 @@ struct IC3Smt::Impl : public LiveHost {
         track_bool_statevars();
         if (!atoms_held()) {
             std::vector<const Term_ *> atoms;
-            AtomExtractor cb(tm, &atoms);
-            TermVisitor<AtomExtractor> v(&cb);
+            PredExtractor cb(tm, &atoms, true);
+            TermVisitor<PredExtractor> v(&cb);
             v.visit(f, false);
             add_atoms(atoms);
         }
@@ -461,8 +440,8 @@ struct IC3Smt::Impl : public LiveHost {
     {
         if (!abstract) {
             std::vector<const Term_ *> atoms;
-            AtomExtractor cb(tm, &atoms);
-            TermVisitor<AtomExtractor> v(&cb);
+            PredExtractor cb(tm, &atoms, true);
+            TermVisitor<PredExtractor> v(&cb);
             v.visit(f, false);
             std::sort(atoms.begin(), atoms.end(), [](const Term_ *a, const Term_ *b) { return a->id < b->id; });
             atoms.erase(std::unique(atoms.begin(), atoms.end()), atoms.end());
@@ -701,8 +680,8 @@ struct IC3Smt::Impl : public LiveHost {
         }
         std::vector<const Term_ *> atoms;
         {
-            AtomExtractor cb(tm, &atoms);
-            TermVisitor<AtomExtractor> v(&cb);
+            PredExtractor cb(tm, &atoms, true);
+            TermVisitor<PredExtractor> v(&cb);
             v.visit(model->init(), false);
             v.visit(model->trans(), false);
             v.visit(state.prop, false);
@@ -722,8 +701,8 @@ struct IC3Smt::Impl : public LiveHost {
             }
         }
         {
-            AtomExtractor cb(tm, &prop_atoms);
-            TermVisitor<AtomExtractor> v(&cb);
+            PredExtractor cb(tm, &prop_atoms, true);
+            TermVisitor<PredExtractor> v(&cb);
             v.visit(state.prop, true);
         }
         if (abstract) {
@@ -800,8 +779,8 @@ struct IC3Smt::Impl : public LiveHost {
                 const Term_ *itp = env.get_interpolant(a);
                 if (!itp) continue;
                 if (opts->verbosity >= 4) ic3log(opts, 4) << "CTIGAR: interpolant " << i << ": " << tm->to_shallow_str_literal(u.untime(itp)) << endlog;
-                AtomExtractor cb(tm, &found);
-                TermVisitor<AtomExtractor> v(&cb);
+                PredExtractor cb(tm, &found, true);
+                TermVisitor<PredExtractor> v(&cb);
                 v.visit(u.untime(itp), true);
             }
         } catch (Prover::error &) {
@@ -1517,8 +1496,8 @@ void IC3Smt::add_init_constraint(const Term_ *f)
     s.model->add_init_constraint(f);
     if (!s.solver) return;
     std::vector<const Term_ *> atoms;
-    AtomExtractor cb(s.tm, &atoms);
-    TermVisitor<AtomExtractor> v(&cb);
+    PredExtractor cb(s.tm, &atoms, true);
+    TermVisitor<PredExtractor> v(&cb);
     v.visit(f, true);
     s.add_atoms(atoms);
     s.add_init_formula(f);
