@@ -195,8 +195,10 @@ lbool IC3SmtAbsAxioms::prove(int prop_idx)
     engine_.reset();
     round_.reset();
     liveness_ = model_->properties()[prop_idx].kind != Property::INVARIANT;
-    if (liveness_) return prove_liveness(prop_idx);
+    // Both kinds of property: the transformations come before the
+    // liveness set-up, which then reads the simple property.
     transform_model(prop_idx);
+    if (liveness_) return prove_liveness(prop_idx);
     return prove_invariant(prop_idx);
 }
 
