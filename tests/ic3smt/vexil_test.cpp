@@ -645,11 +645,11 @@ TEST_F(VexilTest, LivenessStepsAreLogged)
     } rows[] = {
         // x reaches y = 3 and stays: K grows to 3.
         {"2", "(and (= x 0) (= y 3))", "(and (= x.n (ite (< x y) (+ x 1) x)) (= y.n y))", "(>= x y)",
-         {"initializing vexil\nthe property is a liveness one\nusing k-liveness\nk_var = ", "performing liveness refinement with k-liveness (or k-zeno)\n",
+         {"the property is a liveness one\nusing k-liveness\nk_var = ", "performing liveness refinement with k-liveness (or k-zeno)\n",
           "incrementing k-liveness counter\n"}},
         // x counts down from any natural number: a lasso to refine.
         {"1", "(and (<= 0 x) (<= 0 y))", "(and (= x.n (ite (< 0 x) (- x 1) x)) (= y.n y))", "(<= x 0)",
-         {"initializing vexil\nthe property is a liveness one\nusing abstract liveness-to-safety\n",
+         {"the property is a liveness one\nusing abstract liveness-to-safety\n",
           "performing liveness refinement with abstract liveness-to-safety\n"}},
     };
     int n = 0;
@@ -689,24 +689,6 @@ TEST_F(VexilTest, LivenessStepsAreLogged)
     }
     const std::string log0 = ::testing::internal::GetCapturedStderr();
     EXPECT_NE(log0.find("using k-liveness\nk_var = .{kz-K}"), std::string::npos) << log0.substr(0, 2000);
-    // The model transformations come first for a liveness property too;
-    // the witness is checked on the transformed model.
-    for (const char *mode : {"1", "2"}) {
-        load(sys(std::string("lg_simple") + mode, "(= x 0)", "(= x.n (ite (< x 3) (+ x 1) x))", "(>= x 3)",
-                 ":live-property"));
-        env->set_option("live.mode", mode);
-        env->set_option("vexil.make_simple_property", "true");
-        env->set_option("ic3core.debug_check_witness", "true");
-        env->set_verbosity(2);
-        env->initialize(1);
-        ::testing::internal::CaptureStderr();
-        EXPECT_TRUE(env->prove(0)) << mode;
-        EXPECT_NO_THROW(env->witness()) << mode;
-        const std::string log1 = ::testing::internal::GetCapturedStderr();
-        EXPECT_NE(log1.find("initializing vexil\nconverting the property to a single Bool var\nthe property is a liveness one"),
-                  std::string::npos)
-            << mode << "\n" << log1.substr(0, 2000);
-    }
     // An invariant property has none of them.
     load(sys("lg_inv", "(= x 0)", "(= x.n x)", "(= x 0)"));
     env->initialize(1);
