@@ -137,8 +137,9 @@ struct IC3Smt::Impl : public LiveHost {
     // The labelled solver of the run, owned by the state (state.solver is
     // its adapter to the solver interface, through which queries run).
     IC3TruxSolver *solver = nullptr;
-    // The initializer module keeps the engine's atoms.
-    IC3SmtInitializer initializer;
+    // The initializer module keeps the engine's atoms and, with implicit
+    // abstraction, the abstractor, the refiner and the predicates.
+    IC3SmtAbsInitializer initializer;
     std::vector<const Term_ *> &state_atoms = initializer.atoms;
     std::vector<const Term_ *> prop_atoms;
     // Interpolating generaliser: the transition relation in its own group.
@@ -159,15 +160,14 @@ struct IC3Smt::Impl : public LiveHost {
     // variables are redirected to abstract copies, and a predicate p reaches
     // the next state only through the link next(p) <-> p(abstract copies).
     bool abstract = false;
-    std::vector<const Term_ *> predicates;
-    hsh::HashSet<const Term_ *> predicate_set;
-    std::vector<const Term_ *> given_predicates;
+    std::vector<const Term_ *> &predicates = initializer.predicate_list;
+    std::vector<const Term_ *> &given_predicates = initializer.init_preds;
     // Clauses of an earlier run for the first frame, and how many of them
     // passed the check there.
     Witness given_clauses;
     unsigned long num_given_clauses_kept = 0;
     // Next-state variables to their abstract copies (memoised).
-    std::unique_ptr<SmtAbstractor> abstractor;
+    std::unique_ptr<SmtAbstractor> &abstractor = initializer.abstractor;
     // With vexil.abstract_bool_vars off (implicit abstraction): Boolean
     // state variables stay concrete. Their next-state copies are not
     // redirected, they are no predicates, and every abstract cube holds
@@ -185,7 +185,7 @@ struct IC3Smt::Impl : public LiveHost {
     // predicate set as the engine (every predicate the engine adds is
     // registered with it), checks abstract counterexamples on the concrete
     // unrolling and finds the predicates of spurious ones.
-    std::unique_ptr<SmtAbsRefiner> refiner;
+    std::unique_ptr<SmtAbsRefiner> &refiner = initializer.refiner;
 
     // CTIGAR: cubes are valuations of the predicate set over the concrete
     // transition relation; see ctigar.h.
@@ -510,22 +510,8 @@ struct IC3Smt::Impl : public LiveHost {
     void add_abstraction_predicates(const std::vector<const Term_ *> &ps, bool registered = false)
     {
         std::vector<const Term_ *> added;
-        for (const Term_ *p : ps) {
-            if (p == tm->true_term || p == tm->false_term || predicate_set.count(p)) continue;
-            // A concrete Boolean variable is in every cube already.
-            if (concrete_bools && is_bool_var(p)) continue;
-            predicate_set.insert(p);
-            if (opts->verbosity >= 4) {
-                ic3log(opts, 4) << "adding predicate " << predicate_set.size() << ": " << tm->to_shallow_str_literal(p) << endlog;
-            }
-            predicates.push_back(p);
-            state_atoms.push_back(p);
-            added.push_back(p);
-            const Term_ *n = model->next(p);
-            solver->add_labelled(state.trans_label.atom(), tm->make_iff(n, abstract_next(n)));
-        }
+        initializer.add_abstraction_predicates(solver, state.trans_label.atom(), ps, &added);
         if (!registered && refiner && !added.empty()) refiner->add_predicates(added);
-        std::sort(state_atoms.begin(), state_atoms.end(), [](const Term_ *a, const Term_ *b) { return a->id < b->id; });
     }
 
     int top() const { return static_cast<int>(state.frames.size()) - 1; }
@@ -638,6 +624,7 @@ struct IC3Smt::Impl : public LiveHost {
         solver->add_labelled(state.init_label.atom(), model->init());
         if (abstract) {
             concrete_bools = !ctigar && !opts->vexil.abstract_bool_vars;
+            initializer.abstract_bool_vars = !concrete_bools;
             bool_statevars.clear();
             bool_statevar_set.clear();
             abstractor.reset(new SmtAbstractor(model, !concrete_bools));
@@ -694,6 +681,7 @@ struct IC3Smt::Impl : public LiveHost {
             // them only with Boolean abstraction), the model's declared
             // predicates and the caller's, in ascending term id.
             refiner->add_initial_predicates(given_predicates);
+            given_predicates.clear();
             add_abstraction_predicates(refiner->get_initial_predicates(), true);
         } else {
             for (const Term_ *a : atoms) {
@@ -1243,6 +1231,37 @@ bool IC3SmtModelExtractor::is_input(const Term_ *atom)
 {
     (void)atom;
     return false;
+}
+
+IC3SmtAbsInitializer::IC3SmtAbsInitializer() = default;
+IC3SmtAbsInitializer::~IC3SmtAbsInitializer() = default;
+
+void IC3SmtAbsInitializer::add_abstraction_predicates(IC3TruxSolver *solver, const Term_ *label,
+                                                      const std::vector<const Term_ *> &ps,
+                                                      std::vector<const Term_ *> *added)
+{
+    ModelManager *model = state->model;
+    TermManager *tm = model->term_manager();
+    const OptionsManager *opts = state->options;
+    for (const Term_ *p : ps) {
+        if (p == tm->true_term || p == tm->false_term || preds.count(p)) continue;
+        // A concrete Boolean variable is in every cube already.
+        if (!abstract_bool_vars && p->arity() == 0 && p->symbol->get_output_type() == tm->bool_type &&
+            tm->is_constant(p->symbol) && !tm->is_interpreted(p->symbol)) {
+            continue;
+        }
+        preds.insert(p);
+        ++num_preds;
+        if (opts->verbosity >= 4) {
+            ic3log(opts, 4) << "adding predicate " << preds.size() << ": " << tm->to_shallow_str_literal(p) << endlog;
+        }
+        predicate_list.push_back(p);
+        atoms.push_back(p);
+        if (added) added->push_back(p);
+        const Term_ *n = model->next(p);
+        solver->add_labelled(label, tm->make_iff(n, abstractor->abstract(n)));
+    }
+    std::sort(atoms.begin(), atoms.end(), [](const Term_ *a, const Term_ *b) { return a->id < b->id; });
 }
 
 void IC3SmtInitializer::add_atoms(const std::vector<const Term_ *> &terms)
