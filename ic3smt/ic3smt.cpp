@@ -153,6 +153,7 @@ struct IC3Smt::Impl : public LiveHost {
     const Term_ *trans_atoms_of = nullptr;
     // The strategy modules of the search, bound to the state.
     IC3SmtModelExtractor extractor;
+    IC3SmtAbsModelExtractor abs_extractor;
     IC3SmtModelGeneralizer model_gen;
     IC3SmtCubeGeneralizer cube_gen;
 
@@ -570,6 +571,8 @@ struct IC3Smt::Impl : public LiveHost {
         extractor.init(&state);
         extractor.atoms = &state_atoms;
         extractor.skip_predecessors = !abstract;
+        abs_extractor.init(&state);
+        abs_extractor.initializer = &initializer;
         model_gen.init(&state);
         model_gen.abstract = abstract;
         model_gen.initializer = &initializer;
@@ -1222,6 +1225,20 @@ bool IC3SmtModelExtractor::operator()(int k, Cube &cube, Cube &inputs)
     return true;
 }
 
+void IC3SmtAbsModelExtractor::extract_preds(int k, Cube &cube, Cube &inputs)
+{
+    (void)k;
+    (void)inputs;
+    // The atoms are kept in term-id order: the values are read in the
+    // order of the cube.
+    for (const Term_ *a : initializer->atoms) {
+        lbool v = state->solver->get_model_value(TheoryLit(a, false));
+        if (v == l_Undef) continue;
+        cube.push_back(TheoryLit(a, v == l_False));
+    }
+    std::sort(cube.begin(), cube.end(), cube_lt);
+}
+
 bool IC3SmtModelExtractor::is_state(const Term_ *atom)
 {
     return state->model->is_state_predicate(atom, true) && !state->model->is_input_predicate(atom);
@@ -1463,7 +1480,10 @@ IC3Smt::IC3Smt(Logger *logger, ModelManager *model, OptionsManager *opts, bool a
     impl_->bound_cb = &search_bound_cb_;
     impl_->abstract = abstract;
     impl_->self = this;
-    if (abstract) impl_->core.debugger = &impl_->abs_debugger;
+    if (abstract) {
+        impl_->core.debugger = &impl_->abs_debugger;
+        impl_->core.model_extractor = &impl_->abs_extractor;
+    }
 }
 
 CTIGAR::CTIGAR(Logger *logger, ModelManager *model, OptionsManager *opts) : IC3Smt(logger, model, opts)

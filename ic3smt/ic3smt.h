@@ -163,6 +163,24 @@ public:
     bool skip_predecessors = false;
 };
 
+// Model extraction of the implicit-abstraction engines: the abstract state
+// of the last model, the initializer's predicates (and, with
+// vexil.abstract_bool_vars off, its concrete Boolean state variables) that
+// have a value, each as itself or its negation, appended to the cube,
+// which is then sorted in cube order. The frame index and the inputs are
+// not used; it always succeeds.
+class IC3SmtAbsModelExtractor : public IC3ModelExtractor {
+public:
+    bool operator()(int k, Cube &cube, Cube &inputs) override
+    {
+        extract_preds(k, cube, inputs);
+        return true;
+    }
+    void extract_preds(int k, Cube &cube, Cube &inputs);
+
+    IC3SmtAbsInitializer *initializer = nullptr;
+};
+
 // Model generalisation of the SMT engine. For a bad state (no target) the
 // extracted cube, with the point of the state variables joined when an
 // atom of the property that is one of the engine's atoms has no value, so
