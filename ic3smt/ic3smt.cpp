@@ -155,6 +155,7 @@ struct IC3Smt::Impl : public LiveHost {
     IC3SmtModelExtractor extractor;
     IC3SmtAbsModelExtractor abs_extractor;
     IC3SmtModelGeneralizer model_gen;
+    IC3SmtAbsModelGeneralizer abs_model_gen;
     IC3SmtCubeGeneralizer cube_gen;
 
     // Implicit predicate abstraction: the transition relation's next-state
@@ -605,6 +606,13 @@ struct IC3Smt::Impl : public LiveHost {
         model_gen.split_equalities = [this](Cube &c) {
             if (opts->ic3smt.preimage_split_eq) split_equalities(c);
         };
+        // The abstract engines' generaliser treats bad cubes alike.
+        abs_model_gen.init(&state);
+        abs_model_gen.initializer = &initializer;
+        abs_model_gen.split_bad = model_gen.split_bad;
+        abs_model_gen.atoms = model_gen.atoms;
+        abs_model_gen.property_atoms = model_gen.property_atoms;
+        abs_model_gen.point = model_gen.point;
         cube_gen.init(&state);
         cube_gen.interpolate = [this](const Cube &c, int level, Cube &out) {
             current_gen_level = level;
@@ -1311,6 +1319,15 @@ void IC3SmtModelGeneralizer::operator()(int k, const Cube &cube, const Cube &inp
     }
 }
 
+void IC3SmtAbsModelGeneralizer::operator()(int k, const Cube &cube, const Cube &inputs, const Cube *target, Cube &out)
+{
+    if (!target) {
+        IC3SmtModelGeneralizer::operator()(k, cube, inputs, target, out);
+        return;
+    }
+    if (&out != &cube) out = cube;
+}
+
 void IC3SmtModelGeneralizer::generalize(int k, const Cube &cube, const Cube &inputs, const Cube *target, Cube &out)
 {
     (void)k;
@@ -1483,6 +1500,7 @@ IC3Smt::IC3Smt(Logger *logger, ModelManager *model, OptionsManager *opts, bool a
     if (abstract) {
         impl_->core.debugger = &impl_->abs_debugger;
         impl_->core.model_extractor = &impl_->abs_extractor;
+        impl_->core.model_generalizer = &impl_->abs_model_gen;
     }
 }
 

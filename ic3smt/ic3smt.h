@@ -217,6 +217,16 @@ private:
     void generalize(int k, const Cube &cube, const Cube &inputs, const Cube *target, Cube &out);
 };
 
+// Model generalisation of the implicit-abstraction engines. A predecessor
+// of a target cube is an abstract cube over the predicates already: it is
+// copied as it is, with no solver call and no generalisation time. A bad
+// cube (no target) is generalised as the SMT engine does it.
+class IC3SmtAbsModelGeneralizer : public IC3SmtModelGeneralizer {
+public:
+    IC3SmtAbsModelGeneralizer() { abstract = true; }
+    void operator()(int k, const Cube &cube, const Cube &inputs, const Cube *target, Cube &out) override;
+};
+
 // Cube generalisation by interpolation (ic3smt.cubegen_use_itp): an
 // interpolant of the blocked cube in the next state against the frame
 // below its level and the transition relation, read as a cube, replaces
