@@ -152,7 +152,6 @@ lbool IC3Core::prove(int p)
         return l_False;
     }
     for (;;) {
-        if (live_handler && is_liveness() && live_handler->proved()) return l_True;
         Cube bad;
         if (get_bad_cube(bad)) {
             if (verbosity >= 5) {

@@ -111,9 +111,8 @@ public:
     virtual void get_stats(Stats &out) const { (void)out; }
     virtual const Term_ *getnext(const Term_ *t) = 0;
     virtual void add_new_bad(const Term_ *t) = 0;
-    // The handler settled the liveness property by a proof of its own: the
-    // search ends with l_True, and invariant() gives the proof's clauses.
-    virtual bool proved() const { return false; }
+    // The clauses of a proof the handler made of its own (it then leaves
+    // the search no bad states); false when it made none.
     virtual bool invariant(Witness &clauses) const
     {
         (void)clauses;

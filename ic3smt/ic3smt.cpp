@@ -9,6 +9,7 @@
 
 #include "ic3smt/ctigar.h"
 #include "ic3smt/ic3smtlive.h"
+#include "ic3smt/liveness.h"
 #include "ic3smt/smtabsrefiner.h"
 #include "ic3smt/smtabstractor.h"
 #include "ic3smt/ic3truxsolver.h"
@@ -29,28 +30,6 @@
 namespace trux::ic3 {
 
 namespace {
-class AtomExtractor : public TermVisitorCallback {
-public:
-    AtomExtractor(TermManager *tm, std::vector<const Term_ *> *out) : tm_(tm), out_(out) {}
-    int visit(const Term_ *t, bool preorder) override
-    {
-        if (!preorder) return DESCEND;
-        const Symbol *s = t->symbol;
-        if (s->get_output_type() != tm_->bool_type) return DESCEND;
-        if (s == tm_->true_symbol || s == tm_->false_symbol || s == tm_->and_symbol || s == tm_->or_symbol ||
-            s == tm_->not_symbol || s == tm_->iff_symbol) {
-            return DESCEND;
-        }
-        if (tm_->is_quantifier(s)) return DESCEND;
-        out_->push_back(t);
-        return DESCEND;
-    }
-
-private:
-    TermManager *tm_;
-    std::vector<const Term_ *> *out_;
-};
-
 // The atoms of a formula, without descending into an atom: the vocabulary
 // of the transition literals that a preimage projects.
 class TransAtomCollector : public TermVisitorCallback {
@@ -159,8 +138,9 @@ struct IC3Smt::Impl : public LiveHost {
     // The labelled solver of the run, owned by the state (state.solver is
     // its adapter to the solver interface, through which queries run).
     IC3TruxSolver *solver = nullptr;
-    // The initializer module keeps the engine's atoms.
-    IC3SmtInitializer initializer;
+    // The initializer module keeps the engine's atoms and, with implicit
+    // abstraction, the abstractor, the refiner and the predicates.
+    IC3SmtAbsInitializer initializer;
     std::vector<const Term_ *> &state_atoms = initializer.atoms;
     std::vector<const Term_ *> prop_atoms;
     // Interpolating generaliser: the transition relation in its own group.
@@ -174,22 +154,23 @@ struct IC3Smt::Impl : public LiveHost {
     const Term_ *trans_atoms_of = nullptr;
     // The strategy modules of the search, bound to the state.
     IC3SmtModelExtractor extractor;
+    IC3SmtAbsModelExtractor abs_extractor;
     IC3SmtModelGeneralizer model_gen;
+    IC3SmtAbsModelGeneralizer abs_model_gen;
     IC3SmtCubeGeneralizer cube_gen;
 
     // Implicit predicate abstraction: the transition relation's next-state
     // variables are redirected to abstract copies, and a predicate p reaches
     // the next state only through the link next(p) <-> p(abstract copies).
     bool abstract = false;
-    std::vector<const Term_ *> predicates;
-    hsh::HashSet<const Term_ *> predicate_set;
-    std::vector<const Term_ *> given_predicates;
+    std::vector<const Term_ *> &predicates = initializer.predicate_list;
+    std::vector<const Term_ *> &given_predicates = initializer.init_preds;
     // Clauses of an earlier run for the first frame, and how many of them
     // passed the check there.
     Witness given_clauses;
     unsigned long num_given_clauses_kept = 0;
     // Next-state variables to their abstract copies (memoised).
-    std::unique_ptr<SmtAbstractor> abstractor;
+    std::unique_ptr<SmtAbstractor> &abstractor = initializer.abstractor;
     // With vexil.abstract_bool_vars off (implicit abstraction): Boolean
     // state variables stay concrete. Their next-state copies are not
     // redirected, they are no predicates, and every abstract cube holds
@@ -207,7 +188,7 @@ struct IC3Smt::Impl : public LiveHost {
     // predicate set as the engine (every predicate the engine adds is
     // registered with it), checks abstract counterexamples on the concrete
     // unrolling and finds the predicates of spurious ones.
-    std::unique_ptr<SmtAbsRefiner> refiner;
+    std::unique_ptr<SmtAbsRefiner> &refiner = initializer.refiner;
 
     // CTIGAR: cubes are valuations of the predicate set over the concrete
     // transition relation; see ctigar.h.
@@ -333,8 +314,8 @@ struct IC3Smt::Impl : public LiveHost {
         state.prop = tm->make_not(bad);
         refiner_prop = nullptr;
         prop_atoms.clear();
-        AtomExtractor cb(tm, &prop_atoms);
-        TermVisitor<AtomExtractor> v(&cb);
+        PredExtractor cb(tm, &prop_atoms, true);
+        TermVisitor<PredExtractor> v(&cb);
         v.visit(state.prop, true);
         if (!atoms_held()) add_atoms(prop_atoms);
     }
@@ -375,8 +356,8 @@ struct IC3Smt::Impl : public LiveHost {
         track_bool_statevars();
         if (!atoms_held()) {
             std::vector<const Term_ *> atoms;
-            AtomExtractor cb(tm, &atoms);
-            TermVisitor<AtomExtractor> v(&cb);
+            PredExtractor cb(tm, &atoms, true);
+            TermVisitor<PredExtractor> v(&cb);
             v.visit(f, false);
             add_atoms(atoms);
         }
@@ -462,8 +443,8 @@ struct IC3Smt::Impl : public LiveHost {
     {
         if (!abstract) {
             std::vector<const Term_ *> atoms;
-            AtomExtractor cb(tm, &atoms);
-            TermVisitor<AtomExtractor> v(&cb);
+            PredExtractor cb(tm, &atoms, true);
+            TermVisitor<PredExtractor> v(&cb);
             v.visit(f, false);
             sortimpl::sort(atoms.data(), atoms.size(), [](const Term_ *a, const Term_ *b) { return a->id < b->id; });
             atoms.erase(std::unique(atoms.begin(), atoms.end()), atoms.end());
@@ -532,22 +513,8 @@ struct IC3Smt::Impl : public LiveHost {
     void add_abstraction_predicates(const std::vector<const Term_ *> &ps, bool registered = false)
     {
         std::vector<const Term_ *> added;
-        for (const Term_ *p : ps) {
-            if (p == tm->true_term || p == tm->false_term || predicate_set.count(p)) continue;
-            // A concrete Boolean variable is in every cube already.
-            if (concrete_bools && is_bool_var(p)) continue;
-            predicate_set.insert(p);
-            if (opts->verbosity >= 4) {
-                ic3log(opts, 4) << "adding predicate " << predicate_set.size() << ": " << tm->to_shallow_str_literal(p) << endlog;
-            }
-            predicates.push_back(p);
-            state_atoms.push_back(p);
-            added.push_back(p);
-            const Term_ *n = model->next(p);
-            solver->add_labelled(state.trans_label.atom(), tm->make_iff(n, abstract_next(n)));
-        }
+        initializer.add_abstraction_predicates(solver, state.trans_label.atom(), ps, &added);
         if (!registered && refiner && !added.empty()) refiner->add_predicates(added);
-        sortimpl::sort(state_atoms.data(), state_atoms.size(), [](const Term_ *a, const Term_ *b) { return a->id < b->id; });
     }
 
     int top() const { return static_cast<int>(state.frames.size()) - 1; }
@@ -606,6 +573,8 @@ struct IC3Smt::Impl : public LiveHost {
         extractor.init(&state);
         extractor.atoms = &state_atoms;
         extractor.skip_predecessors = !abstract;
+        abs_extractor.init(&state);
+        abs_extractor.initializer = &initializer;
         model_gen.init(&state);
         model_gen.abstract = abstract;
         model_gen.initializer = &initializer;
@@ -638,6 +607,13 @@ struct IC3Smt::Impl : public LiveHost {
         model_gen.split_equalities = [this](Cube &c) {
             if (opts->ic3smt.preimage_split_eq) split_equalities(c);
         };
+        // The abstract engines' generaliser treats bad cubes alike.
+        abs_model_gen.init(&state);
+        abs_model_gen.initializer = &initializer;
+        abs_model_gen.split_bad = model_gen.split_bad;
+        abs_model_gen.atoms = model_gen.atoms;
+        abs_model_gen.property_atoms = model_gen.property_atoms;
+        abs_model_gen.point = model_gen.point;
         cube_gen.init(&state);
         cube_gen.interpolate = [this](const Cube &c, int level, Cube &out) {
             current_gen_level = level;
@@ -660,6 +636,7 @@ struct IC3Smt::Impl : public LiveHost {
         solver->add_labelled(state.init_label.atom(), model->init());
         if (abstract) {
             concrete_bools = !ctigar && !opts->vexil.abstract_bool_vars;
+            initializer.abstract_bool_vars = !concrete_bools;
             bool_statevars.clear();
             bool_statevar_set.clear();
             abstractor.reset(new SmtAbstractor(model, !concrete_bools));
@@ -702,8 +679,8 @@ struct IC3Smt::Impl : public LiveHost {
         }
         std::vector<const Term_ *> atoms;
         {
-            AtomExtractor cb(tm, &atoms);
-            TermVisitor<AtomExtractor> v(&cb);
+            PredExtractor cb(tm, &atoms, true);
+            TermVisitor<PredExtractor> v(&cb);
             v.visit(model->init(), false);
             v.visit(model->trans(), false);
             v.visit(state.prop, false);
@@ -716,6 +693,7 @@ struct IC3Smt::Impl : public LiveHost {
             // them only with Boolean abstraction), the model's declared
             // predicates and the caller's, in ascending term id.
             refiner->add_initial_predicates(given_predicates);
+            given_predicates.clear();
             add_abstraction_predicates(refiner->get_initial_predicates(), true);
         } else {
             for (const Term_ *a : atoms) {
@@ -723,8 +701,8 @@ struct IC3Smt::Impl : public LiveHost {
             }
         }
         {
-            AtomExtractor cb(tm, &prop_atoms);
-            TermVisitor<AtomExtractor> v(&cb);
+            PredExtractor cb(tm, &prop_atoms, true);
+            TermVisitor<PredExtractor> v(&cb);
             v.visit(state.prop, true);
         }
         if (abstract) {
@@ -801,8 +779,8 @@ struct IC3Smt::Impl : public LiveHost {
                 const Term_ *itp = env.get_interpolant(a);
                 if (!itp) continue;
                 if (opts->verbosity >= 4) ic3log(opts, 4) << "CTIGAR: interpolant " << i << ": " << tm->to_shallow_str_literal(u.untime(itp)) << endlog;
-                AtomExtractor cb(tm, &found);
-                TermVisitor<AtomExtractor> v(&cb);
+                PredExtractor cb(tm, &found, true);
+                TermVisitor<PredExtractor> v(&cb);
                 v.visit(u.untime(itp), true);
             }
         } catch (Prover::error &) {
@@ -1256,6 +1234,20 @@ bool IC3SmtModelExtractor::operator()(int k, Cube &cube, Cube &inputs)
     return true;
 }
 
+void IC3SmtAbsModelExtractor::extract_preds(int k, Cube &cube, Cube &inputs)
+{
+    (void)k;
+    (void)inputs;
+    // The atoms are kept in term-id order: the values are read in the
+    // order of the cube.
+    for (const Term_ *a : initializer->atoms) {
+        lbool v = state->solver->get_model_value(TheoryLit(a, false));
+        if (v == l_Undef) continue;
+        cube.push_back(TheoryLit(a, v == l_False));
+    }
+    sortimpl::sort(cube.data(), cube.size(), cube_lt);
+}
+
 bool IC3SmtModelExtractor::is_state(const Term_ *atom)
 {
     return state->model->is_state_predicate(atom, true) && !state->model->is_input_predicate(atom);
@@ -1265,6 +1257,37 @@ bool IC3SmtModelExtractor::is_input(const Term_ *atom)
 {
     (void)atom;
     return false;
+}
+
+IC3SmtAbsInitializer::IC3SmtAbsInitializer() = default;
+IC3SmtAbsInitializer::~IC3SmtAbsInitializer() = default;
+
+void IC3SmtAbsInitializer::add_abstraction_predicates(IC3TruxSolver *solver, const Term_ *label,
+                                                      const std::vector<const Term_ *> &ps,
+                                                      std::vector<const Term_ *> *added)
+{
+    ModelManager *model = state->model;
+    TermManager *tm = model->term_manager();
+    const OptionsManager *opts = state->options;
+    for (const Term_ *p : ps) {
+        if (p == tm->true_term || p == tm->false_term || preds.count(p)) continue;
+        // A concrete Boolean variable is in every cube already.
+        if (!abstract_bool_vars && p->arity() == 0 && p->symbol->get_output_type() == tm->bool_type &&
+            tm->is_constant(p->symbol) && !tm->is_interpreted(p->symbol)) {
+            continue;
+        }
+        preds.insert(p);
+        ++num_preds;
+        if (opts->verbosity >= 4) {
+            ic3log(opts, 4) << "adding predicate " << preds.size() << ": " << tm->to_shallow_str_literal(p) << endlog;
+        }
+        predicate_list.push_back(p);
+        atoms.push_back(p);
+        if (added) added->push_back(p);
+        const Term_ *n = model->next(p);
+        solver->add_labelled(label, tm->make_iff(n, abstractor->abstract(n)));
+    }
+    sortimpl::sort(atoms.data(), atoms.size(), [](const Term_ *a, const Term_ *b) { return a->id < b->id; });
 }
 
 void IC3SmtInitializer::add_atoms(const std::vector<const Term_ *> &terms)
@@ -1295,6 +1318,15 @@ void IC3SmtModelGeneralizer::operator()(int k, const Cube &cube, const Cube &inp
         for (const TheoryLit &l : out) atoms.push_back(l.atom());
         initializer->add_atoms(atoms);
     }
+}
+
+void IC3SmtAbsModelGeneralizer::operator()(int k, const Cube &cube, const Cube &inputs, const Cube *target, Cube &out)
+{
+    if (!target) {
+        IC3SmtModelGeneralizer::operator()(k, cube, inputs, target, out);
+        return;
+    }
+    if (&out != &cube) out = cube;
 }
 
 void IC3SmtModelGeneralizer::generalize(int k, const Cube &cube, const Cube &inputs, const Cube *target, Cube &out)
@@ -1466,7 +1498,11 @@ IC3Smt::IC3Smt(Logger *logger, ModelManager *model, OptionsManager *opts, bool a
     impl_->bound_cb = &search_bound_cb_;
     impl_->abstract = abstract;
     impl_->self = this;
-    if (abstract) impl_->core.debugger = &impl_->abs_debugger;
+    if (abstract) {
+        impl_->core.debugger = &impl_->abs_debugger;
+        impl_->core.model_extractor = &impl_->abs_extractor;
+        impl_->core.model_generalizer = &impl_->abs_model_gen;
+    }
 }
 
 CTIGAR::CTIGAR(Logger *logger, ModelManager *model, OptionsManager *opts) : IC3Smt(logger, model, opts)
@@ -1518,8 +1554,8 @@ void IC3Smt::add_init_constraint(const Term_ *f)
     s.model->add_init_constraint(f);
     if (!s.solver) return;
     std::vector<const Term_ *> atoms;
-    AtomExtractor cb(s.tm, &atoms);
-    TermVisitor<AtomExtractor> v(&cb);
+    PredExtractor cb(s.tm, &atoms, true);
+    TermVisitor<PredExtractor> v(&cb);
     v.visit(f, true);
     s.add_atoms(atoms);
     s.add_init_formula(f);

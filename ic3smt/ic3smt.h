@@ -101,6 +101,48 @@ public:
     std::function<void()> build;
 };
 
+class SmtAbsRefiner;
+class IC3TruxSolver;
+
+// The initializer of the implicit-abstraction engines. Besides the atoms
+// of the SMT initializer (the predicates and, with vexil.abstract_bool_vars
+// off, the concrete Boolean state variables) it owns the predicate
+// abstractor and the abstraction refiner of the run, the set of the
+// run's predicates (num_preds of them, in predicate_list in the order they
+// came) and the predicates handed in before the run, which the run's
+// set-up gives the refiner and then drops. Predicates enter the solver
+// only through add_abstraction_predicates. A predicate is read in the
+// models as it is, without a solver label of its own: with a fresh label
+// tied to each predicate over an application, the hybrid refinement check
+// of tests/e2e/zelk/ic3_mixed_split.cmd no longer ended (one query of its
+// plain IC3 on the linearized model stays in the solver, whose answer to
+// the same query asked alone comes at once).
+class IC3SmtAbsInitializer : public IC3SmtInitializer {
+public:
+    IC3SmtAbsInitializer();
+    ~IC3SmtAbsInitializer() override;
+    // Adds the predicates of ps not in the set yet, in list order: each is
+    // logged at level 4 ("adding predicate " n ": " p, n the size of the
+    // set), becomes an atom, and its next-state link p' <-> a(p') goes to
+    // the solver under label (a the abstraction). Truth constants and, when
+    // they stay concrete, Boolean state variables are no predicates. The
+    // new ones are appended to added when given.
+    void add_abstraction_predicates(IC3TruxSolver *solver, const Term_ *label, const std::vector<const Term_ *> &ps,
+                                    std::vector<const Term_ *> *added = nullptr);
+    // Exchanges the list with the predicates handed in before the run.
+    void set_initial_predicates(std::vector<const Term_ *> &ps) { ps.swap(init_preds); }
+
+    int num_preds = 0;
+    std::unique_ptr<SmtAbstractor> abstractor;
+    std::unique_ptr<SmtAbsRefiner> refiner;
+    hsh::HashSet<const Term_ *> preds;
+    std::vector<const Term_ *> predicate_list;
+    std::vector<const Term_ *> init_preds;
+    // Boolean state variables are predicates like any other atom (else
+    // they stay concrete, in every cube).
+    bool abstract_bool_vars = true;
+};
+
 // Model extraction of the SMT engine: the literals of the last model over
 // the engine's atoms (the state atoms; with implicit abstraction the
 // predicates and the concrete Boolean state variables), which are all
@@ -119,6 +161,24 @@ public:
 
     const std::vector<const Term_ *> *atoms = nullptr;
     bool skip_predecessors = false;
+};
+
+// Model extraction of the implicit-abstraction engines: the abstract state
+// of the last model, the initializer's predicates (and, with
+// vexil.abstract_bool_vars off, its concrete Boolean state variables) that
+// have a value, each as itself or its negation, appended to the cube,
+// which is then sorted in cube order. The frame index and the inputs are
+// not used; it always succeeds.
+class IC3SmtAbsModelExtractor : public IC3ModelExtractor {
+public:
+    bool operator()(int k, Cube &cube, Cube &inputs) override
+    {
+        extract_preds(k, cube, inputs);
+        return true;
+    }
+    void extract_preds(int k, Cube &cube, Cube &inputs);
+
+    IC3SmtAbsInitializer *initializer = nullptr;
 };
 
 // Model generalisation of the SMT engine. For a bad state (no target) the
@@ -155,6 +215,16 @@ public:
 
 private:
     void generalize(int k, const Cube &cube, const Cube &inputs, const Cube *target, Cube &out);
+};
+
+// Model generalisation of the implicit-abstraction engines. A predecessor
+// of a target cube is an abstract cube over the predicates already: it is
+// copied as it is, with no solver call and no generalisation time. A bad
+// cube (no target) is generalised as the SMT engine does it.
+class IC3SmtAbsModelGeneralizer : public IC3SmtModelGeneralizer {
+public:
+    IC3SmtAbsModelGeneralizer() { abstract = true; }
+    void operator()(int k, const Cube &cube, const Cube &inputs, const Cube *target, Cube &out) override;
 };
 
 // Cube generalisation by interpolation (ic3smt.cubegen_use_itp): an
@@ -198,7 +268,6 @@ public:
     bool model_built = false;
 };
 
-class SmtAbsRefiner;
 
 // The counterexample handler of implicit abstraction: the chain from the
 // top obligation to the bad cube (initial state first; the negated

@@ -196,6 +196,11 @@ lbool IC3SmtAbsAxioms::prove(int prop_idx)
     engine_.reset();
     round_.reset();
     liveness_ = model_->properties()[prop_idx].kind != Property::INVARIANT;
+    // A liveness property keeps its model as it is: with the property made
+    // a single Boolean variable before the k-zeno set-up, the refinement
+    // check of a tank whose rate is the difference of two bounded inputs
+    // (the 'slow' contract of tests/zelk/shell/hybrid_input_rates_test.cpp)
+    // stays in the linearization refiner's check and never ends.
     if (liveness_) return prove_liveness(prop_idx);
     transform_model(prop_idx);
     return prove_invariant(prop_idx);

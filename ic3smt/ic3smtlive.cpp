@@ -193,7 +193,13 @@ lbool IC3SmtLiveHandler::judge(const std::vector<Cube> &chain)
             if (!time_bound_failure_.empty()) why += " (the k-zeno time-bound proof failed: " + time_bound_failure_ + ")";
             throw Prover::error(why, -4);
         }
-        if (prove_time_bound()) return l_True;
+        if (prove_time_bound()) {
+            // The counter cannot pass its bound: no state is bad any more,
+            // and the search ends at its next fixpoint (the invariant is
+            // the proof's).
+            host_->set_bad(model_->term_manager()->false_term);
+            return l_True;
+        }
         (*this)();
         return l_True;
     }

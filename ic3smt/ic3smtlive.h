@@ -117,7 +117,6 @@ public:
     // predicates and ranking relations, and K at the last judgement.
     void abstraction_stats(Stats &out) const { abstraction_stats(out, mode_ == 2); }
     void abstraction_stats(Stats &out, bool with_k) const;
-    bool proved() const override { return time_bound_proved_; }
     bool invariant(Witness &clauses) const override;
 
 protected:

@@ -82,7 +82,10 @@ int PredExtractor::visit(const Term_ *t, bool preorder)
         s == tm_->not_symbol || s == tm_->iff_symbol) {
         return DESCEND;
     }
-    if (t->arity() > 0 || (include_bool_vars_ && tm_->is_constant(s))) out_->insert(t);
+    if (t->arity() > 0 || (include_bool_vars_ && tm_->is_constant(s))) {
+        if (out_) out_->insert(t);
+        else list_->push_back(t);
+    }
     return DESCEND;
 }
 

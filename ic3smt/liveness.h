@@ -42,18 +42,24 @@ struct RankRel {
 
 // Term-visitor callback collecting the atoms of a formula into a set:
 // Boolean subterms other than true, false, and, or, not, iff, with
-// arguments (or, with include_bool_vars, Boolean variables).
+// arguments (or, with include_bool_vars, Boolean variables). Given a
+// vector instead, it appends them in the order of the walk.
 class PredExtractor : public TermVisitorCallback {
 public:
     PredExtractor(TermManager *tm, hsh::HashSet<const Term_ *> *out, bool include_bool_vars)
         : tm_(tm), out_(out), include_bool_vars_(include_bool_vars)
     {
     }
+    PredExtractor(TermManager *tm, std::vector<const Term_ *> *list, bool include_bool_vars)
+        : tm_(tm), list_(list), include_bool_vars_(include_bool_vars)
+    {
+    }
     int visit(const Term_ *t, bool preorder) override;
 
 private:
     TermManager *tm_;
-    hsh::HashSet<const Term_ *> *out_;
+    hsh::HashSet<const Term_ *> *out_ = nullptr;
+    std::vector<const Term_ *> *list_ = nullptr;
     bool include_bool_vars_;
 };
 

@@ -416,7 +416,6 @@ void SmtItpAbsRefiner::add_to_cex(const std::vector<const Term_ *> &terms, Cube 
         const Term_ *ti = unroller_->at_time(t, i);
         if (!ti) continue;
         const Term_ *v = env_->get_model_value(ti);
-        if (!v) continue;
         // An application is shown over the values of its arguments.
         if (tm->is_uninterpreted_function(t->symbol)) {
             t = eval_in_model(t, i);
