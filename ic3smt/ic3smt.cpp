@@ -158,8 +158,10 @@ struct IC3Smt::Impl : public LiveHost {
     // The labelled solver of the run, owned by the state (state.solver is
     // its adapter to the solver interface, through which queries run).
     IC3TruxSolver *solver = nullptr;
-    // The initializer module keeps the engine's atoms.
-    IC3SmtInitializer initializer;
+    // The initializer module keeps the engine's atoms: the engine's own,
+    // or a prover's that extends it (not owned).
+    IC3SmtInitializer own_initializer;
+    IC3SmtInitializer &initializer;
     std::vector<const Term_ *> &state_atoms = initializer.atoms;
     std::vector<const Term_ *> prop_atoms;
     // Interpolating generaliser: the transition relation in its own group.
@@ -268,8 +270,8 @@ struct IC3Smt::Impl : public LiveHost {
     lbool last = l_Undef;
     std::vector<TheoryLit> preferred;
 
-    Impl(ModelManager *m, OptionsManager *o)
-        : model(m), opts(o), tm(m->term_manager()),
+    Impl(ModelManager *m, OptionsManager *o, IC3SmtInitializer *init)
+        : model(m), opts(o), tm(m->term_manager()), initializer(init ? *init : own_initializer),
           core(&ic3_logger(o), m, o, &initializer, &extractor, &model_gen, &core_gen, &core_cex, &cube_blocker, nullptr,
                &core_obligations, nullptr, &debugger),
           state(core.state)
@@ -1429,8 +1431,9 @@ bool IC3SmtCubeBlocker::operator()(const Cube &cube, int level)
     return !st.solve(st.assumptions, false);
 }
 
-IC3Smt::IC3Smt(Logger *logger, ModelManager *model, OptionsManager *opts, bool abstract)
-    : impl_(new Impl(model, use_logger(opts, logger)))
+IC3Smt::IC3Smt(Logger *logger, ModelManager *model, OptionsManager *opts, bool abstract,
+               IC3SmtInitializer *initializer)
+    : impl_(new Impl(model, use_logger(opts, logger), initializer))
 {
     impl_->bound_cb = &search_bound_cb_;
     impl_->abstract = abstract;

@@ -231,7 +231,11 @@ private:
 
 class IC3Smt : public Prover {
 public:
-    IC3Smt(Logger *logger, ModelManager *model, OptionsManager *opts, bool abstract = false);
+    // initializer: a prover's own initializer module in place of the
+    // engine's (not owned; it must outlive the engine). The engine sets its
+    // build step and binds it to the run's state like its own.
+    IC3Smt(Logger *logger, ModelManager *model, OptionsManager *opts, bool abstract = false,
+           IC3SmtInitializer *initializer = nullptr);
     ~IC3Smt() override;
 
     lbool prove(int prop_idx) override;

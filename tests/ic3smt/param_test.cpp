@@ -4,12 +4,14 @@
 // with and without abstraction, layered and monotonic; regions over real
 // parameters against hand-computed ones.
 #include "ic3smt/ic3smtparam.h"
+#include "ic3smt/optionsmanager.h"
 #include "ic3smt/paramregion.h"
 #include "ic3smt/truxic3.h"
 #include "smt/api/environment.h"
 #include "tests/ic3smt/ic3smt_fixture.h"
 
 #include <random>
+#include <sstream>
 #include <set>
 
 namespace trux::ic3::testing {
@@ -409,6 +411,90 @@ TEST_F(ParamTest, QueueFlushAfterBlockedRegion)
     const std::string log = ::testing::internal::GetCapturedStderr();
     EXPECT_NE(log.find(" [1/1]\n"), std::string::npos) << log;
     EXPECT_EQ(log.find(">]"), std::string::npos);
+}
+
+// The parameter figures of the frame line: regions, traces with trace
+// blocking, the bound when there is one; the text is flushed and the line
+// left open. Nothing without a handler, and a muted message stays silent
+// (the flush would end it, and the line's end would print alone).
+TEST_F(ParamTest, ProgressFigures)
+{
+    struct SyncCounter : std::stringbuf {
+        int syncs = 0;
+        int sync() override
+        {
+            ++syncs;
+            return std::stringbuf::sync();
+        }
+    } buf;
+    std::ostream out(&buf);
+    Logger log;
+    log.set_stream(&out);
+    log.set_verbosity(3);
+    log.enable_all_sections(true);
+    OptionsManager opts;
+    IC3State st;
+    st.options = &opts;
+    ParamCexHandler handler(nullptr, &opts);
+    handler.num_traces = 3;
+    IC3SmtParamProgressPrinter<ParamCexHandler> printer;
+    printer.init(&st);
+    printer.cex_handler = &handler;
+    struct Case {
+        bool ptrace;
+        int atmost;
+        unsigned regions;
+        const char *text;
+    };
+    for (const Case &c : {Case{true, 2, 12, " [12/3<2>]"}, Case{false, -1, 5, " [5]"}, Case{true, -1, 0, " [0/3]"},
+                          Case{false, 0, 1, " [1<0>]"}}) {
+        opts.ic3param.param_blk_ptrace = c.ptrace;
+        printer.atmost = c.atmost;
+        handler.num_regions = c.regions;
+        buf.str("");
+        const int syncs = buf.syncs;
+        printer(log);
+        EXPECT_EQ(buf.str(), c.text);
+        EXPECT_EQ(buf.syncs, syncs + 1) << c.text;
+    }
+    buf.str("");
+    printer.cex_handler = nullptr;
+    printer(log);
+    EXPECT_EQ(buf.str(), "");
+    printer.cex_handler = &handler;
+    log.enable_all_sections(false);
+    log.enable_section("other");
+    log("IC3") << "   3 : 1";
+    printer(log);
+    log << endlog;
+    EXPECT_EQ(buf.str(), "");
+}
+
+// Binding the abstraction's parameter initializer to a run makes the
+// abstraction start from the model as it is, and the options stay so; the
+// concrete one leaves them.
+TEST_F(ParamTest, AbstractRunsStartFromTheModelAsItIs)
+{
+    // Not purely Boolean: the factory keeps the abstraction.
+    const Term_ *q = bvar("q"), *a = bvar("a"), *an = bvar("a.n"), *x = rvar("ax"), *xn = rvar("ax.n");
+    System s;
+    s.vars = {{a, an}, {x, xn}};
+    s.params = {q};
+    s.init = tm->make_and(tm->make_not(a), parse("(= ax 0.0)"));
+    s.trans = tm->make_and(tm->make_iff(an, tm->make_and(a, q)), parse("(= ax.n (+ ax 1.0))"));
+    s.prop = tm->make_or(tm->make_not(a), parse("(< ax 0.0)"));
+    for (int mode : {2, 3}) {
+        load(s, nullptr, true);
+        env->set_option("vexil.max_init_preds", "5");
+        env->set_option("vexil.add_initial_reset", "true");
+        env->set_option("vexil.make_simple_property", "true");
+        env->initialize(mode);
+        ASSERT_TRUE(env->prove(0));
+        EXPECT_EQ(lit_to_term(tm, env->witness()[0][0]), tm->true_term);
+        EXPECT_EQ(env->options().vexil.max_init_preds, mode == 3 ? 0 : 5);
+        EXPECT_EQ(env->options().vexil.add_initial_reset, mode != 3);
+        EXPECT_EQ(env->options().vexil.make_simple_property, mode != 3);
+    }
 }
 
 } // namespace
