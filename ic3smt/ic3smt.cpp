@@ -268,7 +268,6 @@ struct IC3Smt::Impl : public LiveHost {
     IC3State &state;
     // The answer of the last proof (an invariant only after l_True).
     lbool last = l_Undef;
-    std::vector<TheoryLit> preferred;
 
     Impl(ModelManager *m, OptionsManager *o, IC3SmtInitializer *init)
         : model(m), opts(o), tm(m->term_manager()), initializer(init ? *init : own_initializer),
@@ -285,7 +284,6 @@ struct IC3Smt::Impl : public LiveHost {
         trace_cex.init(&state);
         initializer.build = [this]() {
             setup();
-            for (const TheoryLit &l : preferred) state.solver->add_preferred_for_branching(l);
             if (live) live->init(state.prop_idx);
             seed_initial_clauses();
         };
@@ -1526,11 +1524,6 @@ void IC3Smt::last_frame_clauses(Witness &clauses) const
             clauses.push_back(clause);
         }
     }
-}
-
-void IC3Smt::add_preferred_literals(const std::vector<TheoryLit> &lits)
-{
-    impl_->preferred.insert(impl_->preferred.end(), lits.begin(), lits.end());
 }
 
 void IC3Smt::add_initial_predicates(const std::vector<const Term_ *> &preds)

@@ -289,8 +289,6 @@ public:
     // first frame. Only those that every initial state and every successor
     // of one satisfies are kept (checked when the run starts).
     void add_initial_clauses(const Witness &clauses);
-    // Literals the solver of every run branches on first, with their sign.
-    void add_preferred_literals(const std::vector<TheoryLit> &lits);
     unsigned long num_initial_clauses_kept() const;
     // The clauses of the last frame (each a disjunction of literals).
     void last_frame_clauses(Witness &clauses) const;

@@ -400,6 +400,7 @@ lbool IC3SmtParam::prove(int prop_idx)
 int IC3SmtParam::get_counterexample_trace(Witness &trace)
 {
     if (layered_ || !core_) return -2;
+    if (abstract_) trace.clear();
     return core_->get_counterexample_trace(trace);
 }
 
