@@ -4,8 +4,11 @@
 // with and without abstraction, layered and monotonic; regions over real
 // parameters against hand-computed ones.
 #include "ic3smt/ic3smtparam.h"
+#include "ic3smt/ic3truxsolver.h"
+#include "ic3smt/modelmanager.h"
 #include "ic3smt/optionsmanager.h"
 #include "ic3smt/paramregion.h"
+#include "ic3smt/transitionsystem.h"
 #include "ic3smt/truxic3.h"
 #include "smt/api/environment.h"
 #include "tests/ic3smt/ic3smt_fixture.h"
@@ -494,6 +497,48 @@ TEST_F(ParamTest, AbstractRunsStartFromTheModelAsItIs)
         EXPECT_EQ(env->options().vexil.max_init_preds, mode == 3 ? 0 : 5);
         EXPECT_EQ(env->options().vexil.add_initial_reset, mode != 3);
         EXPECT_EQ(env->options().vexil.make_simple_property, mode != 3);
+    }
+}
+
+// The initializer of a parameter run: after the engine's encoding, with
+// monotonic parameters the value true of each Boolean parameter is what
+// the solver tries first (a real parameter is left alone); without, the
+// solver keeps its own choice.
+TEST_F(ParamTest, MonotonicInitializerPrefersTrueParameters)
+{
+    const Term_ *p0 = bvar("ip0"), *p1 = bvar("ip1"), *r = rvar("ir"), *a = bvar("ia"), *an = bvar("ia.n");
+    TransitionSystem ts(tm);
+    ts.add_state_var(a, an);
+    ts.set_init(tm->make_not(a));
+    ts.set_trans(tm->make_iff(an, a));
+    ts.add_property(tm->make_not(a), Property::INVARIANT);
+    ts.add_parameter(p0);
+    ts.add_parameter(r);
+    ts.add_parameter(p1);
+    ModelManager m(tm);
+    m.init(ts);
+    for (bool monotonic : {true, false}) {
+        OptionsManager opts;
+        opts.update_options(m.features());
+        opts.ic3param.param_monotonic = monotonic;
+        IC3State st;
+        st.options = &opts;
+        st.model = &m;
+        IC3SmtParamInitializer init;
+        int built = 0;
+        IC3TruxSolverAdapter *adapter = nullptr;
+        init.build = [&]() {
+            ++built;
+            adapter = new IC3TruxSolverAdapter(tm, 0);
+            st.solver = adapter;
+            adapter->trux().add(tm->make_or(p0, p1));
+        };
+        init.init(&st);
+        init();
+        ASSERT_EQ(built, 1);
+        ASSERT_EQ(adapter->trux().solve({}), l_True);
+        const bool both = adapter->trux().model_value(p0) == l_True && adapter->trux().model_value(p1) == l_True;
+        EXPECT_EQ(both, monotonic);
     }
 }
 
