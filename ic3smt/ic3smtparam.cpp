@@ -406,11 +406,11 @@ int IC3SmtParam::get_counterexample_trace(Witness &trace)
 
 bool IC3SmtParam::get_final_invariant(Witness &clauses)
 {
+    // Without a region (no run yet) the clause holds the undefined literal.
     const Term_ *region = handler_.get_param_region().first;
     clauses.clear();
-    if (!region) return false;
-    clauses.push_back({term_to_lit(model_->term_manager(), region)});
-    return true;
+    clauses.push_back({region ? term_to_lit(model_->term_manager(), region) : TheoryLit()});
+    return region != nullptr;
 }
 
 void IC3SmtParam::update_stats(const IC3SmtParam &other)

@@ -540,6 +540,16 @@ TEST_F(ParamTest, MonotonicInitializerPrefersTrueParameters)
         const bool both = adapter->trux().model_value(p0) == l_True && adapter->trux().model_value(p1) == l_True;
         EXPECT_EQ(both, monotonic);
     }
+    // Before any run: no region (one clause with the undefined literal),
+    // no trace (the caller's vector untouched).
+    OptionsManager opts;
+    opts.update_options(m.features());
+    IC3SmtParam prover(nullptr, &m, &opts, false);
+    Witness w{{TheoryLit(a, false)}, {}};
+    EXPECT_FALSE(prover.get_final_invariant(w));
+    EXPECT_EQ(w, Witness{{TheoryLit()}});
+    EXPECT_EQ(prover.get_counterexample_trace(w), -2);
+    EXPECT_EQ(w, Witness{{TheoryLit()}});
 }
 
 } // namespace
