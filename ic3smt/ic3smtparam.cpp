@@ -413,6 +413,23 @@ bool IC3SmtParam::get_final_invariant(Witness &clauses)
     return region != nullptr;
 }
 
+namespace {
+// The engine's figures of a run: the core's, then the mode's counters (the
+// SMT generaliser's and the preimages', or with implicit abstraction the
+// predicates and the refinements). A liveness run of the abstraction
+// reports the liveness handler's figures first, as the core does with its
+// own handler.
+Stats engine_stats(const IC3Smt &engine, bool abstract, const OptionsManager &opts)
+{
+    if (!abstract) return engine.get_stats();
+    Stats out;
+    engine.get_liveness_stats(out, opts.live.mode == 2);
+    engine.get_core_stats(out);
+    engine.get_refinement_stats(out);
+    return out;
+}
+} // namespace
+
 void IC3SmtParam::update_stats(const IC3SmtParam &other)
 {
     ++layers_;
@@ -420,7 +437,7 @@ void IC3SmtParam::update_stats(const IC3SmtParam &other)
         learnt_clauses_kept_ += other.core_->num_initial_clauses_kept();
         // The engine's counters and times, summed by name over the layers
         // (times keep their three decimals).
-        const Stats st = other.core_->get_stats();
+        const Stats st = engine_stats(*other.core_, abstract_, *opts_);
         for (const auto &e : st) {
             auto it = std::find_if(layer_stats_.begin(), layer_stats_.end(),
                                    [&](const std::pair<std::string, std::string> &x) { return x.first == e.first; });
@@ -445,7 +462,7 @@ void IC3SmtParam::update_stats(const IC3SmtParam &other)
 Stats IC3SmtParam::get_stats() const
 {
     Stats out;
-    if (core_) out = core_->get_stats();
+    if (core_) out = engine_stats(*core_, abstract_, *opts_);
     if (layered_) out.insert(out.end(), layer_stats_.begin(), layer_stats_.end());
     if (layered_) {
         add_stat(out, "num_layers", layers_);

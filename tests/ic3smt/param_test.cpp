@@ -13,6 +13,7 @@
 #include "smt/api/environment.h"
 #include "tests/ic3smt/ic3smt_fixture.h"
 
+#include <algorithm>
 #include <random>
 #include <sstream>
 #include <set>
@@ -475,7 +476,8 @@ TEST_F(ParamTest, ProgressFigures)
 
 // Binding the abstraction's parameter initializer to a run makes the
 // abstraction start from the model as it is, and the options stay so; the
-// concrete one leaves them.
+// concrete one leaves them. The statistics of each mode hold its own
+// engine figures only.
 TEST_F(ParamTest, AbstractRunsStartFromTheModelAsItIs)
 {
     // Not purely Boolean: the factory keeps the abstraction.
@@ -494,6 +496,26 @@ TEST_F(ParamTest, AbstractRunsStartFromTheModelAsItIs)
         env->initialize(mode);
         ASSERT_TRUE(env->prove(0));
         EXPECT_EQ(lit_to_term(tm, env->witness()[0][0]), tm->true_term);
+        // The engine's figures of the mode, then the parameter counters.
+        std::vector<std::string> names;
+        for (const auto &st : env->stats()) names.push_back(st.first);
+        // The environment's own figures close the list.
+        while (!names.empty() && (names.back() == "total_time" || names.back() == "mem_used_mb")) names.pop_back();
+        const std::vector<std::string> mode_figures =
+            mode == 3 ? std::vector<std::string>{"num_predicates", "num_refinements", "refinement_time"}
+                      : std::vector<std::string>{"num_smt_generalizations", "smt_generalization_time",
+                                                 "num_smt_preimages", "smt_preimage_time"};
+        std::vector<std::string> tail = mode_figures;
+        for (const char *n : {"num_bad_param_regions", "num_bad_param_traces", "block_param_region_time",
+                              "block_param_trace_time", "param_region_minimization_time"}) {
+            tail.push_back(n);
+        }
+        ASSERT_GE(names.size(), tail.size());
+        EXPECT_EQ(std::vector<std::string>(names.end() - static_cast<long>(tail.size()), names.end()), tail) << mode;
+        for (const char *other : {"num_smt_generalizations", "num_predicates", "num_minimization_checks"}) {
+            const bool expected = std::find(mode_figures.begin(), mode_figures.end(), other) != mode_figures.end();
+            EXPECT_EQ(std::find(names.begin(), names.end(), other) != names.end(), expected) << mode << " " << other;
+        }
         EXPECT_EQ(env->options().vexil.max_init_preds, mode == 3 ? 0 : 5);
         EXPECT_EQ(env->options().vexil.add_initial_reset, mode != 3);
         EXPECT_EQ(env->options().vexil.make_simple_property, mode != 3);
