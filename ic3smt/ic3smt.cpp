@@ -139,8 +139,10 @@ struct IC3Smt::Impl : public LiveHost {
     // its adapter to the solver interface, through which queries run).
     IC3TruxSolver *solver = nullptr;
     // The initializer module keeps the engine's atoms and, with implicit
-    // abstraction, the abstractor, the refiner and the predicates.
-    IC3SmtAbsInitializer initializer;
+    // abstraction, the abstractor, the refiner and the predicates: the
+    // engine's own, or a prover's that extends it (not owned).
+    IC3SmtAbsInitializer own_initializer;
+    IC3SmtAbsInitializer &initializer;
     std::vector<const Term_ *> &state_atoms = initializer.atoms;
     std::vector<const Term_ *> prop_atoms;
     // Interpolating generaliser: the transition relation in its own group.
@@ -248,10 +250,9 @@ struct IC3Smt::Impl : public LiveHost {
     IC3State &state;
     // The answer of the last proof (an invariant only after l_True).
     lbool last = l_Undef;
-    std::vector<TheoryLit> preferred;
 
-    Impl(ModelManager *m, OptionsManager *o)
-        : model(m), opts(o), tm(m->term_manager()),
+    Impl(ModelManager *m, OptionsManager *o, IC3SmtAbsInitializer *init)
+        : model(m), opts(o), tm(m->term_manager()), initializer(init ? *init : own_initializer),
           core(&ic3_logger(o), m, o, &initializer, &extractor, &model_gen, &core_gen, &core_cex, &cube_blocker, nullptr,
                &core_obligations, nullptr, &debugger),
           state(core.state)
@@ -265,7 +266,6 @@ struct IC3Smt::Impl : public LiveHost {
         trace_cex.init(&state);
         initializer.build = [this]() {
             setup();
-            for (const TheoryLit &l : preferred) state.solver->add_preferred_for_branching(l);
             if (live) live->init(state.prop_idx);
             seed_initial_clauses();
         };
@@ -1492,8 +1492,9 @@ bool IC3SmtCubeBlocker::operator()(const Cube &cube, int level)
     return !st.solve(st.assumptions, false);
 }
 
-IC3Smt::IC3Smt(Logger *logger, ModelManager *model, OptionsManager *opts, bool abstract)
-    : impl_(new Impl(model, use_logger(opts, logger)))
+IC3Smt::IC3Smt(Logger *logger, ModelManager *model, OptionsManager *opts, bool abstract,
+               IC3SmtAbsInitializer *initializer)
+    : impl_(new Impl(model, use_logger(opts, logger), initializer))
 {
     impl_->bound_cb = &search_bound_cb_;
     impl_->abstract = abstract;
@@ -1590,11 +1591,6 @@ void IC3Smt::last_frame_clauses(Witness &clauses) const
             clauses.push_back(clause);
         }
     }
-}
-
-void IC3Smt::add_preferred_literals(const std::vector<TheoryLit> &lits)
-{
-    impl_->preferred.insert(impl_->preferred.end(), lits.begin(), lits.end());
 }
 
 void IC3Smt::add_initial_predicates(const std::vector<const Term_ *> &preds)

@@ -300,7 +300,11 @@ private:
 
 class IC3Smt : public Prover {
 public:
-    IC3Smt(Logger *logger, ModelManager *model, OptionsManager *opts, bool abstract = false);
+    // initializer: a prover's own initializer module in place of the
+    // engine's (not owned; it must outlive the engine). The engine sets its
+    // build step and binds it to the run's state like its own.
+    IC3Smt(Logger *logger, ModelManager *model, OptionsManager *opts, bool abstract = false,
+           IC3SmtAbsInitializer *initializer = nullptr);
     ~IC3Smt() override;
 
     lbool prove(int prop_idx) override;
@@ -354,8 +358,6 @@ public:
     // first frame. Only those that every initial state and every successor
     // of one satisfies are kept (checked when the run starts).
     void add_initial_clauses(const Witness &clauses);
-    // Literals the solver of every run branches on first, with their sign.
-    void add_preferred_literals(const std::vector<TheoryLit> &lits);
     unsigned long num_initial_clauses_kept() const;
     // The clauses of the last frame (each a disjunction of literals).
     void last_frame_clauses(Witness &clauses) const;

@@ -5,6 +5,7 @@
 #include "ic3smt/ic3log.h"
 
 #include "ic3smt/ic3core.h"
+#include "ic3smt/ic3solver.h"
 #include "ic3smt/modelmanager.h"
 #include "ic3smt/optionsmanager.h"
 #include "ic3smt/paramregion.h"
@@ -136,6 +137,11 @@ void ParamCexHandler::add_pending_blocked_regions(IC3Smt &engine)
     for (const Term_ *c : pending_regions) do_add_region(engine, c);
 }
 
+void ParamCexHandler::add_pending_blocked_regions()
+{
+    if (engine) add_pending_blocked_regions(*engine);
+}
+
 void ParamCexHandler::report_and_add(IC3Smt &engine, const Term_ *c)
 {
     TermManager *tm = model_->term_manager();
@@ -197,31 +203,48 @@ std::pair<const Term_ *, double> ParamCexHandler::get_param_region()
 
 // --- provers ----------------------------------------------------------
 
-// The progress line's parameter figures: " [regions/traces<bound>]", the
-// trace count with trace blocking only, the bound when there is one.
-class ParamProgressPrinter : public IC3ProgressPrinter {
-public:
-    ParamProgressPrinter(const ParamCexHandler &handler, const OptionsManager &opts, int atmost)
-        : handler_(handler), opts_(opts), atmost_(atmost)
-    {
+void IC3SmtParamInitializer::operator()()
+{
+    IC3SmtInitializer::operator()();
+    if (state->options->ic3param.param_monotonic) {
+        TermManager *tm = state->model->term_manager();
+        for (const Term_ *p : state->model->params()) {
+            // A non-Boolean parameter is refused by the region extractor.
+            if (p->symbol->get_output_type() == tm->bool_type) {
+                state->solver->add_preferred_for_branching(TheoryLit(p, false));
+            }
+        }
     }
-    void operator()(Logger &line) override
-    {
-        line << " [" << handler_.num_regions;
-        if (opts_.ic3param.param_blk_ptrace) line << "/" << handler_.num_traces;
-        if (atmost_ >= 0) line << "<" << atmost_ << ">";
-        line << "]";
-    }
+    if (cex_handler) cex_handler->add_pending_blocked_regions();
+}
 
-private:
-    const ParamCexHandler &handler_;
-    const OptionsManager &opts_;
-    int atmost_;
-};
+void IC3SmtAbsParamInitializer::init(IC3State *st)
+{
+    st->options->vexil.max_init_preds = 0;
+    st->options->vexil.add_initial_reset = false;
+    st->options->vexil.make_simple_property = false;
+    IC3SmtParamInitializer::init(st);
+}
+
+template <class H>
+void IC3SmtParamProgressPrinter<H>::operator()(Logger &line)
+{
+    if (!cex_handler) return;
+    line << " [" << cex_handler->num_regions;
+    if (state && state->options->ic3param.param_blk_ptrace) line << "/" << cex_handler->num_traces;
+    if (atmost >= 0) line << "<" << atmost << ">";
+    line << "]";
+    // The core ends the line. A muted message is not flushed: the flush
+    // ends the logger's message, and the line's end would then print.
+    if (line.printable()) line << flushlog;
+}
+
+template class IC3SmtParamProgressPrinter<ParamCexHandler>;
 
 IC3SmtParam::IC3SmtParam(Logger *logger, ModelManager *model, OptionsManager *opts, bool abstract, lbool layering,
                          int atmost)
-    : model_(model), opts_(use_logger(opts, logger)), abstract_(abstract), handler_(model, opts)
+    : model_(model), opts_(use_logger(opts, logger)), abstract_(abstract), handler_(model, opts),
+      initializer_(abstract ? new IC3SmtAbsParamInitializer() : new IC3SmtParamInitializer())
 {
     if (layering == l_Undef) {
         layered_ = opts->ic3param.param_monotonic_layering && opts->ic3param.param_monotonic;
@@ -230,13 +253,12 @@ IC3SmtParam::IC3SmtParam(Logger *logger, ModelManager *model, OptionsManager *op
         layered_ = layering == l_True;
         atmost_ = atmost;
     }
+    initializer_->cex_handler = &handler_;
+    printer_.cex_handler = &handler_;
+    printer_.atmost = atmost_;
 }
 
-IC3SmtParam::~IC3SmtParam()
-{
-    core_.reset();
-    printer_.reset();
-}
+IC3SmtParam::~IC3SmtParam() { core_.reset(); }
 
 bool IC3SmtParam::set_param_region_callback(const ParamRegionCallback *cb)
 {
@@ -355,35 +377,17 @@ lbool IC3SmtParam::prove(int prop_idx)
         CardManager card{model_, &model_->params(), true};
         prop.formula = tm->make_or(tm->make_not(card.make_atmost(static_cast<unsigned>(atmost_))), original);
     }
-    if (abstract_) {
-        // The abstraction starts from the model as it is (no reset state,
-        // no simple property, no limit on the initial predicates), and
-        // with abstract Boolean variables the parameters are predicates
-        // from the start.
-        opts_->vexil.max_init_preds = 0;
-        opts_->vexil.add_initial_reset = false;
-        opts_->vexil.make_simple_property = false;
-    }
-    core_.reset(new IC3Smt(nullptr, model_, opts_, abstract_));
+    core_.reset(new IC3Smt(nullptr, model_, opts_, abstract_, initializer_.get()));
     core_->set_search_bound_callback(search_bound_cb_);
     core_->set_cex_filter(&handler_);
-    printer_.reset(new ParamProgressPrinter(handler_, *opts_, atmost_));
-    core_->set_progress_printer(printer_.get());
-    // Monotonic parameters: the favourable value true is tried first.
-    if (opts_->ic3param.param_monotonic) {
-        std::vector<TheoryLit> favourable;
-        for (const Term_ *p : model_->params()) {
-            if (p->symbol->get_output_type() == tm->bool_type) favourable.push_back(TheoryLit(p, false));
-        }
-        core_->add_preferred_literals(favourable);
-    }
+    handler_.engine = core_.get();
+    core_->set_progress_printer(&printer_);
     if (!initial_clauses_.empty()) core_->add_initial_clauses(initial_clauses_);
     if (abstract_ && opts_->vexil.abstract_bool_vars) core_->add_initial_predicates(model_->params());
     if (!initial_predicates_.empty()) core_->add_initial_predicates(initial_predicates_);
     lbool r;
     try {
         handler_.init(prop.formula);
-        handler_.add_pending_blocked_regions(*core_);
         r = core_->prove(prop_idx);
     } catch (...) {
         prop.formula = original;
@@ -396,17 +400,35 @@ lbool IC3SmtParam::prove(int prop_idx)
 int IC3SmtParam::get_counterexample_trace(Witness &trace)
 {
     if (layered_ || !core_) return -2;
+    if (abstract_) trace.clear();
     return core_->get_counterexample_trace(trace);
 }
 
 bool IC3SmtParam::get_final_invariant(Witness &clauses)
 {
+    // Without a region (no run yet) the clause holds the undefined literal.
     const Term_ *region = handler_.get_param_region().first;
     clauses.clear();
-    if (!region) return false;
-    clauses.push_back({term_to_lit(model_->term_manager(), region)});
-    return true;
+    clauses.push_back({region ? term_to_lit(model_->term_manager(), region) : TheoryLit()});
+    return region != nullptr;
 }
+
+namespace {
+// The engine's figures of a run: the core's, then the mode's counters (the
+// SMT generaliser's and the preimages', or with implicit abstraction the
+// predicates and the refinements). A liveness run of the abstraction
+// reports the liveness handler's figures first, as the core does with its
+// own handler.
+Stats engine_stats(const IC3Smt &engine, bool abstract, const OptionsManager &opts)
+{
+    if (!abstract) return engine.get_stats();
+    Stats out;
+    engine.get_liveness_stats(out, opts.live.mode == 2);
+    engine.get_core_stats(out);
+    engine.get_refinement_stats(out);
+    return out;
+}
+} // namespace
 
 void IC3SmtParam::update_stats(const IC3SmtParam &other)
 {
@@ -415,7 +437,7 @@ void IC3SmtParam::update_stats(const IC3SmtParam &other)
         learnt_clauses_kept_ += other.core_->num_initial_clauses_kept();
         // The engine's counters and times, summed by name over the layers
         // (times keep their three decimals).
-        const Stats st = other.core_->get_stats();
+        const Stats st = engine_stats(*other.core_, abstract_, *opts_);
         for (const auto &e : st) {
             auto it = std::find_if(layer_stats_.begin(), layer_stats_.end(),
                                    [&](const std::pair<std::string, std::string> &x) { return x.first == e.first; });
@@ -440,7 +462,7 @@ void IC3SmtParam::update_stats(const IC3SmtParam &other)
 Stats IC3SmtParam::get_stats() const
 {
     Stats out;
-    if (core_) out = core_->get_stats();
+    if (core_) out = engine_stats(*core_, abstract_, *opts_);
     if (layered_) out.insert(out.end(), layer_stats_.begin(), layer_stats_.end());
     if (layered_) {
         add_stat(out, "num_layers", layers_);

@@ -13,6 +13,7 @@
 // invariant proves the full property inside the region.
 #pragma once
 
+#include "ic3smt/ic3core.h"
 #include "ic3smt/ic3smt.h"
 #include "ic3smt/ic3smtabsaxioms.h"
 
@@ -23,7 +24,6 @@ namespace trux::ic3 {
 
 class ModelManager;
 class OptionsManager;
-class ParamProgressPrinter;
 class ParamRegionExtractor;
 
 // "At most k of the literals are true" as one term, by an odd-even merge
@@ -81,11 +81,15 @@ public:
     std::pair<bool, double> block_bad_parameter_trace(IC3Smt &engine, const Witness &trace);
     // Asserts the constraints loaded from an earlier layer in the engine.
     void add_pending_blocked_regions(IC3Smt &engine);
+    // The same in the engine the handler is connected to (none: nothing).
+    void add_pending_blocked_regions();
     // The final region (the layered run's, else the extractor's) and the
     // time spent in minimisation so far.
     std::pair<const Term_ *, double> get_param_region();
 
     const Prover::ParamRegionCallback *region_callback = nullptr;
+    // The engine of the run (not owned), connected by the prover.
+    IC3Smt *engine = nullptr;
     std::vector<const Term_ *> pending_regions;  // every exclusion, in order
     const Term_ *final_region = nullptr;
     unsigned num_regions = 0;
@@ -100,6 +104,39 @@ private:
     ModelManager *model_;
     OptionsManager *opts_;
     std::unique_ptr<ParamRegionExtractor> extractor_;
+};
+
+// The initializer of a parameter run: the engine's encoding; then, with
+// monotonic parameters, the favourable value true of each Boolean
+// parameter (in the model's order) is what the solver tries first; then
+// the exclusions loaded from an earlier layer are asserted again.
+class IC3SmtParamInitializer : public IC3SmtAbsInitializer {
+public:
+    void operator()() override;
+
+    ParamCexHandler *cex_handler = nullptr;  // not owned
+};
+
+// With implicit abstraction, binding the initializer to a run also makes
+// the abstraction start from the model as it is: no limit on the initial
+// predicates, no initial reset state, no simple property. The options stay
+// so after the run.
+class IC3SmtAbsParamInitializer : public IC3SmtParamInitializer {
+public:
+    void init(IC3State *st) override;
+};
+
+// Appends the parameter figures to the frame line: " [regions/traces<bound>]",
+// the trace count only with ic3param.param_blk_ptrace, the bound only when
+// there is one (atmost >= 0); the line is flushed and left open. Without a
+// counterexample handler nothing is written.
+template <class H>
+class IC3SmtParamProgressPrinter : public IC3ProgressPrinter {
+public:
+    void operator()(Logger &line) override;
+
+    const H *cex_handler = nullptr;  // not owned
+    int atmost = -1;
 };
 
 // Parameter synthesis over concrete IC3 (mode 2) or, as IC3SmtAbsParam,
@@ -135,8 +172,11 @@ private:
     bool abstract_;
     bool layered_;
     int atmost_;
+    // The modules of the runs (the initializer of the mode), connected in
+    // the constructor; the engine, built for each run, goes first.
     ParamCexHandler handler_;
-    std::unique_ptr<ParamProgressPrinter> printer_;
+    std::unique_ptr<IC3SmtParamInitializer> initializer_;
+    IC3SmtParamProgressPrinter<ParamCexHandler> printer_;
     std::unique_ptr<IC3Smt> core_;
     Witness initial_clauses_;
     std::vector<const Term_ *> initial_predicates_;

@@ -4,12 +4,18 @@
 // with and without abstraction, layered and monotonic; regions over real
 // parameters against hand-computed ones.
 #include "ic3smt/ic3smtparam.h"
+#include "ic3smt/ic3truxsolver.h"
+#include "ic3smt/modelmanager.h"
+#include "ic3smt/optionsmanager.h"
 #include "ic3smt/paramregion.h"
+#include "ic3smt/transitionsystem.h"
 #include "ic3smt/truxic3.h"
 #include "smt/api/environment.h"
 #include "tests/ic3smt/ic3smt_fixture.h"
 
+#include <algorithm>
 #include <random>
+#include <sstream>
 #include <set>
 
 namespace trux::ic3::testing {
@@ -409,6 +415,163 @@ TEST_F(ParamTest, QueueFlushAfterBlockedRegion)
     const std::string log = ::testing::internal::GetCapturedStderr();
     EXPECT_NE(log.find(" [1/1]\n"), std::string::npos) << log;
     EXPECT_EQ(log.find(">]"), std::string::npos);
+}
+
+// The parameter figures of the frame line: regions, traces with trace
+// blocking, the bound when there is one; the text is flushed and the line
+// left open. Nothing without a handler, and a muted message stays silent
+// (the flush would end it, and the line's end would print alone).
+TEST_F(ParamTest, ProgressFigures)
+{
+    struct SyncCounter : std::stringbuf {
+        int syncs = 0;
+        int sync() override
+        {
+            ++syncs;
+            return std::stringbuf::sync();
+        }
+    } buf;
+    std::ostream out(&buf);
+    Logger log;
+    log.set_stream(&out);
+    log.set_verbosity(3);
+    log.enable_all_sections(true);
+    OptionsManager opts;
+    IC3State st;
+    st.options = &opts;
+    ParamCexHandler handler(nullptr, &opts);
+    handler.num_traces = 3;
+    IC3SmtParamProgressPrinter<ParamCexHandler> printer;
+    printer.init(&st);
+    printer.cex_handler = &handler;
+    struct Case {
+        bool ptrace;
+        int atmost;
+        unsigned regions;
+        const char *text;
+    };
+    for (const Case &c : {Case{true, 2, 12, " [12/3<2>]"}, Case{false, -1, 5, " [5]"}, Case{true, -1, 0, " [0/3]"},
+                          Case{false, 0, 1, " [1<0>]"}}) {
+        opts.ic3param.param_blk_ptrace = c.ptrace;
+        printer.atmost = c.atmost;
+        handler.num_regions = c.regions;
+        buf.str("");
+        const int syncs = buf.syncs;
+        printer(log);
+        EXPECT_EQ(buf.str(), c.text);
+        EXPECT_EQ(buf.syncs, syncs + 1) << c.text;
+    }
+    buf.str("");
+    printer.cex_handler = nullptr;
+    printer(log);
+    EXPECT_EQ(buf.str(), "");
+    printer.cex_handler = &handler;
+    log.enable_all_sections(false);
+    log.enable_section("other");
+    log("IC3") << "   3 : 1";
+    printer(log);
+    log << endlog;
+    EXPECT_EQ(buf.str(), "");
+}
+
+// Binding the abstraction's parameter initializer to a run makes the
+// abstraction start from the model as it is, and the options stay so; the
+// concrete one leaves them. The statistics of each mode hold its own
+// engine figures only.
+TEST_F(ParamTest, AbstractRunsStartFromTheModelAsItIs)
+{
+    // Not purely Boolean: the factory keeps the abstraction.
+    const Term_ *q = bvar("q"), *a = bvar("a"), *an = bvar("a.n"), *x = rvar("ax"), *xn = rvar("ax.n");
+    System s;
+    s.vars = {{a, an}, {x, xn}};
+    s.params = {q};
+    s.init = tm->make_and(tm->make_not(a), parse("(= ax 0.0)"));
+    s.trans = tm->make_and(tm->make_iff(an, tm->make_and(a, q)), parse("(= ax.n (+ ax 1.0))"));
+    s.prop = tm->make_or(tm->make_not(a), parse("(< ax 0.0)"));
+    for (int mode : {2, 3}) {
+        load(s, nullptr, true);
+        env->set_option("vexil.max_init_preds", "5");
+        env->set_option("vexil.add_initial_reset", "true");
+        env->set_option("vexil.make_simple_property", "true");
+        env->initialize(mode);
+        ASSERT_TRUE(env->prove(0));
+        EXPECT_EQ(lit_to_term(tm, env->witness()[0][0]), tm->true_term);
+        // The engine's figures of the mode, then the parameter counters.
+        std::vector<std::string> names;
+        for (const auto &st : env->stats()) names.push_back(st.first);
+        // The environment's own figures close the list.
+        while (!names.empty() && (names.back() == "total_time" || names.back() == "mem_used_mb")) names.pop_back();
+        const std::vector<std::string> mode_figures =
+            mode == 3 ? std::vector<std::string>{"num_predicates", "num_refinements", "refinement_time"}
+                      : std::vector<std::string>{"num_smt_generalizations", "smt_generalization_time",
+                                                 "num_smt_preimages", "smt_preimage_time"};
+        std::vector<std::string> tail = mode_figures;
+        for (const char *n : {"num_bad_param_regions", "num_bad_param_traces", "block_param_region_time",
+                              "block_param_trace_time", "param_region_minimization_time"}) {
+            tail.push_back(n);
+        }
+        ASSERT_GE(names.size(), tail.size());
+        EXPECT_EQ(std::vector<std::string>(names.end() - static_cast<long>(tail.size()), names.end()), tail) << mode;
+        for (const char *other : {"num_smt_generalizations", "num_predicates", "num_minimization_checks"}) {
+            const bool expected = std::find(mode_figures.begin(), mode_figures.end(), other) != mode_figures.end();
+            EXPECT_EQ(std::find(names.begin(), names.end(), other) != names.end(), expected) << mode << " " << other;
+        }
+        EXPECT_EQ(env->options().vexil.max_init_preds, mode == 3 ? 0 : 5);
+        EXPECT_EQ(env->options().vexil.add_initial_reset, mode != 3);
+        EXPECT_EQ(env->options().vexil.make_simple_property, mode != 3);
+    }
+}
+
+// The initializer of a parameter run: after the engine's encoding, with
+// monotonic parameters the value true of each Boolean parameter is what
+// the solver tries first (a real parameter is left alone); without, the
+// solver keeps its own choice.
+TEST_F(ParamTest, MonotonicInitializerPrefersTrueParameters)
+{
+    const Term_ *p0 = bvar("ip0"), *p1 = bvar("ip1"), *r = rvar("ir"), *a = bvar("ia"), *an = bvar("ia.n");
+    TransitionSystem ts(tm);
+    ts.add_state_var(a, an);
+    ts.set_init(tm->make_not(a));
+    ts.set_trans(tm->make_iff(an, a));
+    ts.add_property(tm->make_not(a), Property::INVARIANT);
+    ts.add_parameter(p0);
+    ts.add_parameter(r);
+    ts.add_parameter(p1);
+    ModelManager m(tm);
+    m.init(ts);
+    for (bool monotonic : {true, false}) {
+        OptionsManager opts;
+        opts.update_options(m.features());
+        opts.ic3param.param_monotonic = monotonic;
+        IC3State st;
+        st.options = &opts;
+        st.model = &m;
+        IC3SmtParamInitializer init;
+        int built = 0;
+        IC3TruxSolverAdapter *adapter = nullptr;
+        init.build = [&]() {
+            ++built;
+            adapter = new IC3TruxSolverAdapter(tm, 0);
+            st.solver = adapter;
+            adapter->trux().add(tm->make_or(p0, p1));
+        };
+        init.init(&st);
+        init();
+        ASSERT_EQ(built, 1);
+        ASSERT_EQ(adapter->trux().solve({}), l_True);
+        const bool both = adapter->trux().model_value(p0) == l_True && adapter->trux().model_value(p1) == l_True;
+        EXPECT_EQ(both, monotonic);
+    }
+    // Before any run: no region (one clause with the undefined literal),
+    // no trace (the caller's vector untouched).
+    OptionsManager opts;
+    opts.update_options(m.features());
+    IC3SmtParam prover(nullptr, &m, &opts, false);
+    Witness w{{TheoryLit(a, false)}, {}};
+    EXPECT_FALSE(prover.get_final_invariant(w));
+    EXPECT_EQ(w, Witness{{TheoryLit()}});
+    EXPECT_EQ(prover.get_counterexample_trace(w), -2);
+    EXPECT_EQ(w, Witness{{TheoryLit()}});
 }
 
 } // namespace
