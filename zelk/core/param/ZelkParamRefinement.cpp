@@ -19,6 +19,7 @@
 #include "tarvo/core/utils/opt.h"
 #include "tarvo/core/utils/Logger.h"
 #include "tarvo/core/utils/symbols.h"
+#include "tarvo/core/utils/utils.h"
 #include "tarvo/core/utils/Olist.h"
 #include "tarvo/core/node/Set.h"
 #include "tarvo/core/utils/assoc.h"
@@ -437,9 +438,11 @@ struct Rw {
       if (t == ZELK_BIG_AND) {
         node_ptr item = implies(c, body);
         acc = acc == nullptr ? item : and_(acc, item);
-      } else {
+      } else if (t == ZELK_BIG_OR) {
         node_ptr item = and_(c, body);
         acc = acc == nullptr ? item : or_(acc, item);
+      } else {
+        UTILS_UNREACHABLE();
       }
     }
     if (acc != nullptr) return acc;
@@ -975,21 +978,26 @@ struct Rw {
     ZelkContract_ptr k = ZelkComponent_get_contract(t, cdr(r));
     node_ptr assume = nullptr;
     node_ptr guarantee = nullptr;
+    node_ptr guard = nullptr;
     if (k != nullptr) {
       assume = ZelkContract_get_assumption(k);
       guarantee = ZelkContract_get_guarantee(k);
     } else {
-      // A guarded contract (not a family): every configuration in which
-      // the item is read has it (the configurations are well formed).
+      // A guarded contract (not a family): its guarantee binds where its
+      // guard holds.
       ParamZelkContract_ptr pk = ZelkComponent_get_param_contract(t, cdr(r));
       if (pk == nullptr || ParamZelkContract_get_iteration_bound(pk) != nullptr) {
         unsupported("a refining item that is not an instance's plain or guarded contract");
       }
       assume = ParamZelkContract_get_assumption(pk);
       guarantee = ParamZelkContract_get_guarantee(pk);
+      guard = ParamZelkContract_get_guard(pk);
+      if (guard != nullptr && is_true(norm(guard))) guard = nullptr;
     }
     node_ptr a = expand_defines(t, norm(assume));
     node_ptr g = implies(a, expand_defines(t, norm(guarantee)));
+    node_ptr exists = guard != nullptr ? expand_defines(t, norm(guard)) : nullptr;
+    if (exists != nullptr) g = implies(exists, g);
     if (async()) {
       // Read at the instance's moving steps.
       if (ZelkNode_contains_iteratives_nodes(a) || ZelkNode_contains_iteratives_nodes(g)) {
@@ -999,7 +1007,8 @@ struct Rw {
       a = norm(ZelkAsync_rewrite_with_stuttering(moving, a));
       g = norm(ZelkAsync_rewrite_with_stuttering(moving, g));
     }
-    node_ptr f = assumption ? not_(a) : g;
+    // The assumption is violated only where the contract exists.
+    node_ptr f = assumption ? (exists != nullptr ? and_(exists, not_(a)) : not_(a)) : g;
     return contextualize(t, car(r), f);
   }
 
@@ -1041,11 +1050,11 @@ struct Rw {
     }
     node_ptr lo = car(bound);
     node_ptr hi = cdr(bound);
-    node_ptr member = and_(under(mk(node_get_type(lo), car(lo), var)), under(mk(node_get_type(hi), var, cdr(hi))));
+    node_ptr in_range = and_(under(mk(node_get_type(lo), car(lo), var)), under(mk(node_get_type(hi), var, cdr(hi))));
     node_ptr guard = ParamZelkContract_get_guard(pk);
-    if (guard != nullptr && !is_true(norm(guard))) member = and_(member, under(norm(guard)));
-    member = simplify(member);
-    return assumption ? and_(member, under(not_(a))) : implies(member, under(g));
+    node_ptr guarded = guard != nullptr && !is_true(norm(guard)) ? under(norm(guard)) : truth(true);
+    node_ptr member = simplify(and_(in_range, guarded));
+    return assumption ? and_(member, under(not_(a))) : implies(simplify(guarded), under(g));
   }
 
   bool async() const { return ZelkComponent_is_async(po.component) && !opt_zelk_use_contract2smv(env); }
@@ -1068,10 +1077,20 @@ struct Rw {
   // index is below the size of its array.
   node_ptr stuttering(node_ptr f) const
   {
-    if (is_false(f)) return f;
+    // The lines of the asynchronous composition's own rewrite, on the
+    // general logger.
+    const char* op = "ZelkAsync_apply_stuttering";
+    OptsHandler_ptr opts = OptsHandler_of(env);
+    Logger_ptr logger = Logger_of(env);
+    auto printer = (MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER);
+    if (opt_verbose_level_ge(opts, 3)) Logger_nlog(logger, printer, "\nInput Proof Obligation:\n%N\n", f);
+    if (is_false(f)) {
+      if (opt_verbose_level_ge(opts, 2)) Logger_nlog(logger, printer, "%s: Output Proof Obligation:\n%N\n", op, f);
+      return f;
+    }
     SymbTable_ptr st = ZelkComponent_get_symb_table(po.largest);
     node_ptr some = truth(false);
-    node_ptr frames = truth(true);
+    std::vector<std::pair<node_ptr, node_ptr>> frames;  // instance, its frame condition
     for (Oiter it = Olist_first(ZelkComponent_get_sub_list(po.largest)); !Oiter_is_end(it); it = Oiter_next(it)) {
       node_ptr inst = car((node_ptr)Oiter_element(it));
       node_ptr ctx = ZelkNode_concat_contexts(env, nullptr, inst);
@@ -1091,10 +1110,20 @@ struct Rw {
       }
       node_ptr stutter = ZelkComponent_get_stutter_var(t);
       some = or_(some, and_(exists, not_(norm(ZelkComponent_prefix_comp_vars(stutter, t, ctx, st)))));
-      frames = and_(frames, norm(ZelkComponent_prefix_comp_vars(ZelkAsync_compute_frame_condition(t), t, ctx, st)));
+      frames.emplace_back(inst, norm(ZelkComponent_prefix_comp_vars(ZelkAsync_compute_frame_condition(t), t, ctx, st)));
     }
-    if (!opt_zelk_disable_stutter_constraints(env)) f = and_(f, mk(OP_GLOBAL, some, nullptr));
-    return and_(f, frames);
+    if (!opt_zelk_disable_stutter_constraints(env)) {
+      f = and_(f, mk(OP_GLOBAL, some, nullptr));
+      if (opt_verbose_level_ge(opts, 2)) Logger_nlog(logger, printer, "One sub-component must not stutter:\n%N\n", some);
+    }
+    for (const auto& frame : frames) {
+      f = and_(f, frame.second);
+      if (opt_verbose_level_ge(opts, 2)) {
+        Logger_nlog(logger, printer, "Joining frame condition of subcomponent %N:\n%N\n", frame.first, frame.second);
+      }
+    }
+    if (opt_verbose_level_ge(opts, 2)) Logger_nlog(logger, printer, "%s: Output Proof Obligation:\n%N\n", op, f);
+    return f;
   }
 
   struct Item {
