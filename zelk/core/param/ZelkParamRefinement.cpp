@@ -582,8 +582,13 @@ struct Rw {
 
   // Every instance of a (guarded, bounded) connection over the largest
   // ranges of its bounds.
-  void instances(node_ptr left, node_ptr right, node_ptr guard, const std::vector<node_ptr>& bounds, size_t i,
-                 node_ptr cond, std::vector<Drive>* out) const
+  // `cond` is the instance's full range test, `drive` the same without the
+  // upper comparisons of the ignored bounds: what the right side reads is
+  // read for the configurations that have the instance, while the
+  // instance drives its left side wherever the left side's array has it.
+  void instances(node_ptr left, node_ptr right, node_ptr guard, const std::vector<node_ptr>& bounds,
+                 const std::vector<bool>& ignored, size_t i, node_ptr cond, node_ptr drive,
+                 std::vector<Drive>* out) const
   {
     if (i == bounds.size()) {
       node_ptr g = guard != nullptr ? simplify(guard) : truth(true);
@@ -592,7 +597,7 @@ struct Rw {
       Drive d;
       d.shape = shape(simplify(left), &d.indexes);
       for (node_ptr& x : d.indexes) x = simplify(x);
-      d.cond = c;
+      d.cond = and_(drive, g);
       d.right = under_test(
           c, [&](bool scoped) { return resolved_under_test(expand(expand_defines(po.component, right)), scoped); });
       if (ZelkParamRefinement_reads_definition(po.spec, po.component, d.right)) {
@@ -605,13 +610,51 @@ struct Rw {
     for (long k = r.first; k <= r.last; ++k) {
       node_ptr c = test(r, k);
       if (is_false(c)) continue;
+      node_ptr lower = simplify(mk(node_get_type(r.left), car(r.left), num(k)));
       std::vector<node_ptr> rest(bounds.begin() + (long)i + 1, bounds.end());
       for (node_ptr& b : rest) b = subst(b, r.var, num(k));
       std::vector<node_ptr> next(bounds.begin(), bounds.begin() + (long)i + 1);
       next.insert(next.end(), rest.begin(), rest.end());
       instances(subst(left, r.var, num(k)), subst(right, r.var, num(k)),
-                guard != nullptr ? subst(guard, r.var, num(k)) : nullptr, next, i + 1, and_(cond, c), out);
+                guard != nullptr ? subst(guard, r.var, num(k)) : nullptr, next, ignored, i + 1, and_(cond, c),
+                and_(drive, ignored[i] ? lower : c), out);
     }
+  }
+
+  // Whether the connection's bound may go without its upper comparison:
+  // its index variable is the index of the left side's array of
+  // sub-components, or of its port array of the component, and that
+  // array's size is the bound's upper end (the array's type keeps the
+  // index below it).
+  bool ignored_bound(node_ptr left, node_ptr b) const
+  {
+    if (b == nullptr || node_get_type(b) != CONS || car(b) == nullptr || cdr(b) == nullptr) return false;
+    node_ptr var = bound_var(b);
+    if (var == nullptr || node_get_type(var) != ATOM) return false;
+    var = NodeMgr_find_atom(nodes, var);
+    node_ptr hi = norm(cdr(cdr(b)));
+    node_ptr l = norm(left);
+    node_ptr ctx = node_get_type(l) == DOT ? car(l) : nullptr;
+    node_ptr name = node_get_type(l) == DOT ? cdr(l) : l;
+    auto indexed_by_var = [&](node_ptr e) {
+      return e != nullptr && node_get_type(e) == ARRAY && car(e) != nullptr && node_get_type(car(e)) == ATOM &&
+             cdr(e) != nullptr && node_get_type(cdr(e)) == ATOM && NodeMgr_find_atom(nodes, cdr(e)) == var;
+    };
+    auto same = [&](node_ptr size) {
+      return size != nullptr && norm(ZelkNode_remove_nil_context_from_expr(env, size)) == hi;
+    };
+    if (indexed_by_var(ctx) && same(ZelkComponent_get_sub_array_size_node(po.component, car(ctx)))) return true;
+    if (ctx == nullptr && indexed_by_var(name)) {
+      node_ptr pp = ZelkComponent_get_param_port(po.component, NodeMgr_find_atom(nodes, car(name)));
+      node_ptr decl = pp != nullptr ? port_decl(pp) : nullptr;
+      node_ptr t = decl != nullptr ? cdr(decl) : nullptr;
+      while (t != nullptr && node_get_type(t) == NON_CONTINUOUS) t = car(t);
+      if (t != nullptr && node_get_type(t) == ARRAY_TYPE && car(t) != nullptr && node_get_type(car(t)) == TWODOTS) {
+        node_ptr first = norm(car(car(t)));
+        if (is_num(first) && node_get_int(first) == 0 && same(cdr(car(t)))) return true;
+      }
+    }
+    return false;
   }
 
   std::vector<Drive> drives() const
@@ -621,13 +664,22 @@ struct Rw {
     for (Oiter it = Olist_first(ZelkComponent_get_param_connections(c)); !Oiter_is_end(it); it = Oiter_next(it)) {
       auto k = (ParamZelkConnection_ptr)Oiter_element(it);
       std::vector<node_ptr> bounds = IterationBound_nodes(ParamZelkConnection_get_iteration_bounds(k));
-      instances(norm(ParamZelkConnection_get_left_side(k)), norm(ParamZelkConnection_get_right_side(k)),
-                norm(ParamZelkConnection_get_guard(k)), bounds, 0, truth(true), &out);
+      node_ptr left = norm(ParamZelkConnection_get_left_side(k));
+      std::vector<bool> ignored;
+      for (node_ptr b : bounds) {
+        ignored.push_back(ignored_bound(left, b));
+        if (ignored.back()) {
+          progress_at(3, env, "construct_pcon_ppo", "Iteration bound '%N' added to ignored iteration bound assoc\n",
+                      norm(b));
+        }
+      }
+      instances(left, norm(ParamZelkConnection_get_right_side(k)), norm(ParamZelkConnection_get_guard(k)), bounds,
+                ignored, 0, truth(true), truth(true), &out);
     }
     for (Oiter it = Olist_first(ZelkComponent_get_connection_list(c)); !Oiter_is_end(it); it = Oiter_next(it)) {
       auto conn = (node_ptr)Oiter_element(it);
       if (ZelkParamRefinement_is_instance_connection(po.spec, c, conn)) continue;
-      instances(norm(car(conn)), norm(cdr(conn)), nullptr, {}, 0, truth(true), &out);
+      instances(norm(car(conn)), norm(cdr(conn)), nullptr, {}, {}, 0, truth(true), truth(true), &out);
     }
     return out;
   }
