@@ -625,7 +625,11 @@ struct Rw {
   // its index variable is the index of the left side's array of
   // sub-components, or of its port array of the component, and that
   // array's size is the bound's upper end (the array's type keeps the
-  // index below it).
+  // index below it). A port array of a sub-component is not compared: its
+  // size is written in the sub-component's own names, which may have other
+  // values than the component's names of the same spelling (s.w : array(m)
+  // with s.m := 2 and s.w[i] := x for 0 <= i < m over the component's m:
+  // for m = 1, s.w[1] is not driven).
   bool ignored_bound(node_ptr left, node_ptr b) const
   {
     if (b == nullptr || node_get_type(b) != CONS || car(b) == nullptr || cdr(b) == nullptr) return false;
