@@ -3374,9 +3374,11 @@ node_ptr ZelkParamRefinement_build_env_ppo(const ZelkParamObligations& po, node_
   const char* op = "ZelkParamRefinement_build_env_ppo";
   const Rw::Head h = rw.head(header);
   log2(rw.env, op, "Start building environment proof obligation for refinement '%N'\n", items[which]);
-  node_ptr a = rw.and_(rw.norm(ZelkParamRefinement_get_refinement_param_assumption(po.spec, po.component)),
-                       h.assumption);
+  node_ptr a = rw.norm(ZelkParamRefinement_get_refinement_param_assumption(po.spec, po.component));
   for (size_t j = 0; j < items.size(); ++j) a = rw.and_(a, j == which ? rw.env_part(items[j]) : rw.guarantee(items[j]));
+  // The contract's assumption with the refinement's part: the violation
+  // of the item's assumption in the contract's environment.
+  a = rw.and_(h.assumption, a);
   if (h.family) a = rw.over_family(h, a);
   node_ptr f = rw.transform(a);
   log2(rw.env, op, "Environment proof obligation is '%N'\n", f);
