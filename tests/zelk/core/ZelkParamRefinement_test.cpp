@@ -25,6 +25,7 @@ const char* kSpec =
     "  INPUT PORT y : array(6) of boolean;\n"
     "  OUTPUT PORT t : array(n) of boolean;\n"
     "  OUTPUT PORT u : array(n) of boolean;\n"
+    "  DEFINE twice := n + n;\n"
     "  CONTRACT all assume : TRUE; guarantee : big_and(for 0 <= i < n, x[i]);\n"
     "  CONTRACT some assume : TRUE; guarantee : big_or(for m < i <= n, x[i]);\n"
     "  CONTRACT last assume : TRUE; guarantee : y[n - 1];\n"
@@ -121,6 +122,9 @@ TEST_F(ParamRefinementRewrite, BoundsAreTakenOverTheConfigurations)
   node_ptr d = t.find(MINUS, n, t.num(3));
   EXPECT_EQ(ZelkParamRefinement_resolve_bounds_with_assoc(p, t.find(TIMES, d, d), 0), 0);
   EXPECT_EQ(ZelkParamRefinement_resolve_bounds_with_assoc(p, t.find(TIMES, d, d), 1), 4);
+  // A definition is read as its body.
+  EXPECT_EQ(ZelkParamRefinement_resolve_bounds_with_assoc(p, t.atom("twice"), 0), 2);
+  EXPECT_EQ(ZelkParamRefinement_resolve_bounds_with_assoc(p, t.find(MINUS, t.atom("twice"), m), 1), 9);
   // An expression without parameters is simply evaluated.
   EXPECT_EQ(ZelkParamRefinement_resolve_bounds_with_assoc(p, t.find(PLUS, t.num(2), t.num(3)), 1), 5);
   // One that no configuration gives a value is outside the rewrite.

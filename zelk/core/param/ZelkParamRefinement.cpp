@@ -3440,7 +3440,8 @@ long ZelkParamRefinement_resolve_bounds_with_assoc(const ZelkParamObligations& p
 {
   Rw rw(po);
   const char* op = "ZelkParamRefinement_resolve_bounds_with_assoc";
-  node_ptr e = rw.norm(expr);
+  // Definitions of the component read as their bodies.
+  node_ptr e = rw.expand_defines(po.component, rw.norm(expr));
   auto logger = opt_verbose_level_ge(OptsHandler_of(rw.env), 3)
                     ? (Logger_ptr)TarvoEnv_get_value(rw.env, ZELK_ENV_LOGGER)
                     : nullptr;
