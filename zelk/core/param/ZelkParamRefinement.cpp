@@ -1283,6 +1283,9 @@ struct Rw {
     for (size_t k = 0; k < idx_t.size(); ++k) differ = or_(differ, simplify(mk(NOTEQUAL, idx_t[k], idx_u[k])));
     node_ptr g_t = it.guard != nullptr ? it.guard : truth(true);
     node_ptr v = implies(differ, implies(to_u(g_t), to_u(sub_formula(it.ref, false))));
+    // The other instances range over the item's own bound, its
+    // comparisons as written: an inclusive upper end keeps the instance at
+    // that end (s[i].g for 0 <= i <= n - 1, where s[n - 2] reads s[n - 1]).
     for (size_t k = it.bounds.size(); k-- > 0;) v = mk(ZELK_BIG_AND, v, to_u(it.bounds[k]));
     node_ptr w = and_(and_(g_t, sub_formula(it.ref, true)), v);
     for (size_t k = it.bounds.size(); k-- > 0;) w = mk(ZELK_BIG_OR, w, it.bounds[k]);
