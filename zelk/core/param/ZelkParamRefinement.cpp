@@ -1065,7 +1065,9 @@ struct Rw {
     }
     // The assumption is violated only where the contract exists.
     node_ptr f = assumption ? (exists != nullptr ? and_(exists, not_(a)) : not_(a)) : g;
-    return contextualize(t, car(r), f);
+    node_ptr out = contextualize(t, car(r), f);
+    progress_at(3, env, "get_single_subcomp_po", "Return value: '%N'\n", out);
+    return out;
   }
 
   // Member `index` (an expression of the component) of the contract
@@ -1110,7 +1112,9 @@ struct Rw {
     node_ptr guard = ParamZelkContract_get_guard(pk);
     node_ptr guarded = guard != nullptr && !is_true(norm(guard)) ? under(norm(guard)) : truth(true);
     node_ptr member = simplify(and_(in_range, guarded));
-    return assumption ? and_(member, under(not_(a))) : implies(simplify(guarded), under(g));
+    node_ptr out = assumption ? and_(member, under(not_(a))) : implies(simplify(guarded), under(g));
+    progress_at(3, env, "get_single_subcomp_po", "Return value: '%N'\n", out);
+    return out;
   }
 
   bool async() const { return ZelkComponent_is_async(po.component) && !opt_zelk_use_contract2smv(env); }
@@ -1222,10 +1226,12 @@ struct Rw {
   // The guarantees of every instance of an item.
   node_ptr guarantee(node_ptr i) const
   {
+    progress_at(3, env, "zpr_get_subcomp_po", "input value: '%N'\n", i);
     const Item it = item(i);
     node_ptr f = sub_formula(it.ref, false);
     if (it.guard != nullptr) f = implies(it.guard, f);
     for (size_t k = it.bounds.size(); k-- > 0;) f = mk(ZELK_BIG_AND, f, it.bounds[k]);
+    progress_at(3, env, "zpr_get_subcomp_po", "Return value: '%N'\n", f);
     return f;
   }
 
@@ -1253,6 +1259,13 @@ struct Rw {
   // read the earlier variables); tuples that name the same contract are one
   // instance, as they are in the plain refinement.
   node_ptr env_part(node_ptr i) const
+  {
+    progress_at(3, env, "zpr_get_subcomp_env_ppo", "input value: '%N'\n", i);
+    node_ptr out = env_part_of(i);
+    progress_at(3, env, "zpr_get_subcomp_env_ppo", "Return value: '%N'\n", out);
+    return out;
+  }
+  node_ptr env_part_of(node_ptr i) const
   {
     const Item it = item(i);
     if (it.bounds.empty()) {
@@ -1338,8 +1351,10 @@ struct Rw {
   // A violation over the contract's family: some member whose guard holds.
   node_ptr over_family(const Head& h, node_ptr q) const
   {
+    progress_at(3, env, "zpr_add_int_pcontract", "input value: '%N'\n", q);
     if (h.guard != nullptr) q = and_(h.guard, q);
     if (h.bound != nullptr) q = mk(ZELK_BIG_OR, q, h.bound);
+    progress_at(3, env, "zpr_add_int_pcontract", "Return value: '%N'\n", q);
     return q;
   }
 
@@ -3344,6 +3359,7 @@ node_ptr ZelkParamRefinement_get_refinement_param_assumption(ZelkSpec_ptr spec, 
     if (guard != nullptr) q = ExprMgr_implies(exprs, guard, q);
     a = ExprMgr_and(exprs, a, q);
   }
+  progress_at(3, env, "ZelkParamRefinement_get_refinement_param_assumption", "Return value: '%N'\n", a);
   return a;
 }
 
