@@ -24,14 +24,18 @@ const char* kSpec =
     "  INPUT PORT x : array(6) of boolean;\n"
     "  INPUT PORT y : array(6) of boolean;\n"
     "  OUTPUT PORT t : array(n) of boolean;\n"
+    "  OUTPUT PORT u : array(n) of boolean;\n"
+    "  DEFINE twice := n + n;\n"
     "  CONTRACT all assume : TRUE; guarantee : big_and(for 0 <= i < n, x[i]);\n"
     "  CONTRACT some assume : TRUE; guarantee : big_or(for m < i <= n, x[i]);\n"
     "  CONTRACT last assume : TRUE; guarantee : y[n - 1];\n"
     "  CONTRACT fixed assume : TRUE; guarantee : y[2 + 1];\n"
     "  CONTRACT tap assume : TRUE; guarantee : t[1] & t[n - 2];\n"
+    "  CONTRACT head assume : TRUE; guarantee : u[1];\n"
     " REFINEMENT\n"
     "  SUB s : array(n) of Stage;\n"
     "  CONNECTION t[i] := s[i].o for 0 <= i < n;\n"
+    "  CONNECTION u[i] := s[i].o for 0 <= i < n - 1;\n"
     "COMPONENT Stage\n"
     " INTERFACE\n"
     "  OUTPUT PORT o : boolean;\n";
@@ -95,12 +99,15 @@ TEST_F(ParamRefinementRewrite, ParametricIndexesBecomeIfThenElse)
 
 TEST_F(ParamRefinementRewrite, ParametricConnectionsDriveTheirInstances)
 {
-  // t[1] is driven by s[1].o when 1 < n; t[n - 2] by the instance whose
-  // index equals n - 2 and whose range test holds, the last instance tested
-  // first; undriven, it is the element its index names.
+  // t has n elements, which the bound of its connection ranges over: the
+  // upper comparison is left to the array's type. t[1] is driven by s[1].o;
+  // t[n - 2] by the instance whose index equals n - 2, the last instance
+  // tested first; undriven, it is the element its index names.
   EXPECT_EQ(rewrite(po({{2, 0}, {3, 0}}), "tap"),
-            "( (1 < n ? s[1].o : t[1])  &  ((2 < n & n - 2 = 2) ? s[2].o :  ((1 < n & n - 2 = 1) ? s[1].o :  "
-            "((0 < n & n - 2 = 0) ? s[0].o :  (n - 2 = 1 ? t[1] : t[0]) ) ) ) )");
+            "(s[1].o &  (n - 2 = 2 ? s[2].o :  (n - 2 = 1 ? s[1].o :  (n - 2 = 0 ? s[0].o :  "
+            "(n - 2 = 1 ? t[1] : t[0]) ) ) ) )");
+  // A bound that stops below the array's size keeps its upper comparison.
+  EXPECT_EQ(rewrite(po({{2, 0}, {3, 0}}), "head"), " (1 < n - 1 ? s[1].o : u[1]) ");
 }
 
 TEST_F(ParamRefinementRewrite, BoundsAreTakenOverTheConfigurations)
@@ -115,6 +122,9 @@ TEST_F(ParamRefinementRewrite, BoundsAreTakenOverTheConfigurations)
   node_ptr d = t.find(MINUS, n, t.num(3));
   EXPECT_EQ(ZelkParamRefinement_resolve_bounds_with_assoc(p, t.find(TIMES, d, d), 0), 0);
   EXPECT_EQ(ZelkParamRefinement_resolve_bounds_with_assoc(p, t.find(TIMES, d, d), 1), 4);
+  // A definition is read as its body.
+  EXPECT_EQ(ZelkParamRefinement_resolve_bounds_with_assoc(p, t.atom("twice"), 0), 2);
+  EXPECT_EQ(ZelkParamRefinement_resolve_bounds_with_assoc(p, t.find(MINUS, t.atom("twice"), m), 1), 9);
   // An expression without parameters is simply evaluated.
   EXPECT_EQ(ZelkParamRefinement_resolve_bounds_with_assoc(p, t.find(PLUS, t.num(2), t.num(3)), 1), 5);
   // One that no configuration gives a value is outside the rewrite.

@@ -19,6 +19,7 @@
 #include "tarvo/core/utils/opt.h"
 #include "tarvo/core/utils/Logger.h"
 #include "tarvo/core/utils/symbols.h"
+#include "tarvo/core/utils/utils.h"
 #include "tarvo/core/utils/Olist.h"
 #include "tarvo/core/node/Set.h"
 #include "tarvo/core/utils/assoc.h"
@@ -437,9 +438,11 @@ struct Rw {
       if (t == ZELK_BIG_AND) {
         node_ptr item = implies(c, body);
         acc = acc == nullptr ? item : and_(acc, item);
-      } else {
+      } else if (t == ZELK_BIG_OR) {
         node_ptr item = and_(c, body);
         acc = acc == nullptr ? item : or_(acc, item);
+      } else {
+        UTILS_UNREACHABLE();
       }
     }
     if (acc != nullptr) return acc;
@@ -579,8 +582,13 @@ struct Rw {
 
   // Every instance of a (guarded, bounded) connection over the largest
   // ranges of its bounds.
-  void instances(node_ptr left, node_ptr right, node_ptr guard, const std::vector<node_ptr>& bounds, size_t i,
-                 node_ptr cond, std::vector<Drive>* out) const
+  // `cond` is the instance's full range test, `drive` the same without the
+  // upper comparisons of the ignored bounds: what the right side reads is
+  // read for the configurations that have the instance, while the
+  // instance drives its left side wherever the left side's array has it.
+  void instances(node_ptr left, node_ptr right, node_ptr guard, const std::vector<node_ptr>& bounds,
+                 const std::vector<bool>& ignored, size_t i, node_ptr cond, node_ptr drive,
+                 std::vector<Drive>* out) const
   {
     if (i == bounds.size()) {
       node_ptr g = guard != nullptr ? simplify(guard) : truth(true);
@@ -589,7 +597,7 @@ struct Rw {
       Drive d;
       d.shape = shape(simplify(left), &d.indexes);
       for (node_ptr& x : d.indexes) x = simplify(x);
-      d.cond = c;
+      d.cond = and_(drive, g);
       d.right = under_test(
           c, [&](bool scoped) { return resolved_under_test(expand(expand_defines(po.component, right)), scoped); });
       if (ZelkParamRefinement_reads_definition(po.spec, po.component, d.right)) {
@@ -602,13 +610,55 @@ struct Rw {
     for (long k = r.first; k <= r.last; ++k) {
       node_ptr c = test(r, k);
       if (is_false(c)) continue;
+      node_ptr lower = simplify(mk(node_get_type(r.left), car(r.left), num(k)));
       std::vector<node_ptr> rest(bounds.begin() + (long)i + 1, bounds.end());
       for (node_ptr& b : rest) b = subst(b, r.var, num(k));
       std::vector<node_ptr> next(bounds.begin(), bounds.begin() + (long)i + 1);
       next.insert(next.end(), rest.begin(), rest.end());
       instances(subst(left, r.var, num(k)), subst(right, r.var, num(k)),
-                guard != nullptr ? subst(guard, r.var, num(k)) : nullptr, next, i + 1, and_(cond, c), out);
+                guard != nullptr ? subst(guard, r.var, num(k)) : nullptr, next, ignored, i + 1, and_(cond, c),
+                and_(drive, ignored[i] ? lower : c), out);
     }
+  }
+
+  // Whether the connection's bound may go without its upper comparison:
+  // its index variable is the index of the left side's array of
+  // sub-components, or of its port array of the component, and that
+  // array's size is the bound's upper end (the array's type keeps the
+  // index below it). A port array of a sub-component is not compared: its
+  // size is written in the sub-component's own names, which may have other
+  // values than the component's names of the same spelling (s.w : array(m)
+  // with s.m := 2 and s.w[i] := x for 0 <= i < m over the component's m:
+  // for m = 1, s.w[1] is not driven).
+  bool ignored_bound(node_ptr left, node_ptr b) const
+  {
+    if (b == nullptr || node_get_type(b) != CONS || car(b) == nullptr || cdr(b) == nullptr) return false;
+    node_ptr var = bound_var(b);
+    if (var == nullptr || node_get_type(var) != ATOM) return false;
+    var = NodeMgr_find_atom(nodes, var);
+    node_ptr hi = norm(cdr(cdr(b)));
+    node_ptr l = norm(left);
+    node_ptr ctx = node_get_type(l) == DOT ? car(l) : nullptr;
+    node_ptr name = node_get_type(l) == DOT ? cdr(l) : l;
+    auto indexed_by_var = [&](node_ptr e) {
+      return e != nullptr && node_get_type(e) == ARRAY && car(e) != nullptr && node_get_type(car(e)) == ATOM &&
+             cdr(e) != nullptr && node_get_type(cdr(e)) == ATOM && NodeMgr_find_atom(nodes, cdr(e)) == var;
+    };
+    auto same = [&](node_ptr size) {
+      return size != nullptr && norm(ZelkNode_remove_nil_context_from_expr(env, size)) == hi;
+    };
+    if (indexed_by_var(ctx) && same(ZelkComponent_get_sub_array_size_node(po.component, car(ctx)))) return true;
+    if (ctx == nullptr && indexed_by_var(name)) {
+      node_ptr pp = ZelkComponent_get_param_port(po.component, NodeMgr_find_atom(nodes, car(name)));
+      node_ptr decl = pp != nullptr ? port_decl(pp) : nullptr;
+      node_ptr t = decl != nullptr ? cdr(decl) : nullptr;
+      while (t != nullptr && node_get_type(t) == NON_CONTINUOUS) t = car(t);
+      if (t != nullptr && node_get_type(t) == ARRAY_TYPE && car(t) != nullptr && node_get_type(car(t)) == TWODOTS) {
+        node_ptr first = norm(car(car(t)));
+        if (is_num(first) && node_get_int(first) == 0 && same(cdr(car(t)))) return true;
+      }
+    }
+    return false;
   }
 
   std::vector<Drive> drives() const
@@ -618,13 +668,22 @@ struct Rw {
     for (Oiter it = Olist_first(ZelkComponent_get_param_connections(c)); !Oiter_is_end(it); it = Oiter_next(it)) {
       auto k = (ParamZelkConnection_ptr)Oiter_element(it);
       std::vector<node_ptr> bounds = IterationBound_nodes(ParamZelkConnection_get_iteration_bounds(k));
-      instances(norm(ParamZelkConnection_get_left_side(k)), norm(ParamZelkConnection_get_right_side(k)),
-                norm(ParamZelkConnection_get_guard(k)), bounds, 0, truth(true), &out);
+      node_ptr left = norm(ParamZelkConnection_get_left_side(k));
+      std::vector<bool> ignored;
+      for (node_ptr b : bounds) {
+        ignored.push_back(ignored_bound(left, b));
+        if (ignored.back()) {
+          progress_at(3, env, "construct_pcon_ppo", "Iteration bound '%N' added to ignored iteration bound assoc\n",
+                      norm(b));
+        }
+      }
+      instances(left, norm(ParamZelkConnection_get_right_side(k)), norm(ParamZelkConnection_get_guard(k)), bounds,
+                ignored, 0, truth(true), truth(true), &out);
     }
     for (Oiter it = Olist_first(ZelkComponent_get_connection_list(c)); !Oiter_is_end(it); it = Oiter_next(it)) {
       auto conn = (node_ptr)Oiter_element(it);
       if (ZelkParamRefinement_is_instance_connection(po.spec, c, conn)) continue;
-      instances(norm(car(conn)), norm(cdr(conn)), nullptr, {}, 0, truth(true), &out);
+      instances(norm(car(conn)), norm(cdr(conn)), nullptr, {}, {}, 0, truth(true), truth(true), &out);
     }
     return out;
   }
@@ -975,21 +1034,26 @@ struct Rw {
     ZelkContract_ptr k = ZelkComponent_get_contract(t, cdr(r));
     node_ptr assume = nullptr;
     node_ptr guarantee = nullptr;
+    node_ptr guard = nullptr;
     if (k != nullptr) {
       assume = ZelkContract_get_assumption(k);
       guarantee = ZelkContract_get_guarantee(k);
     } else {
-      // A guarded contract (not a family): every configuration in which
-      // the item is read has it (the configurations are well formed).
+      // A guarded contract (not a family): its guarantee binds where its
+      // guard holds.
       ParamZelkContract_ptr pk = ZelkComponent_get_param_contract(t, cdr(r));
       if (pk == nullptr || ParamZelkContract_get_iteration_bound(pk) != nullptr) {
         unsupported("a refining item that is not an instance's plain or guarded contract");
       }
       assume = ParamZelkContract_get_assumption(pk);
       guarantee = ParamZelkContract_get_guarantee(pk);
+      guard = ParamZelkContract_get_guard(pk);
+      if (guard != nullptr && is_true(norm(guard))) guard = nullptr;
     }
     node_ptr a = expand_defines(t, norm(assume));
     node_ptr g = implies(a, expand_defines(t, norm(guarantee)));
+    node_ptr exists = guard != nullptr ? expand_defines(t, norm(guard)) : nullptr;
+    if (exists != nullptr) g = implies(exists, g);
     if (async()) {
       // Read at the instance's moving steps.
       if (ZelkNode_contains_iteratives_nodes(a) || ZelkNode_contains_iteratives_nodes(g)) {
@@ -999,8 +1063,11 @@ struct Rw {
       a = norm(ZelkAsync_rewrite_with_stuttering(moving, a));
       g = norm(ZelkAsync_rewrite_with_stuttering(moving, g));
     }
-    node_ptr f = assumption ? not_(a) : g;
-    return contextualize(t, car(r), f);
+    // The assumption is violated only where the contract exists.
+    node_ptr f = assumption ? (exists != nullptr ? and_(exists, not_(a)) : not_(a)) : g;
+    node_ptr out = contextualize(t, car(r), f);
+    progress_at(3, env, "get_single_subcomp_po", "Return value: '%N'\n", out);
+    return out;
   }
 
   // Member `index` (an expression of the component) of the contract
@@ -1041,11 +1108,13 @@ struct Rw {
     }
     node_ptr lo = car(bound);
     node_ptr hi = cdr(bound);
-    node_ptr member = and_(under(mk(node_get_type(lo), car(lo), var)), under(mk(node_get_type(hi), var, cdr(hi))));
+    node_ptr in_range = and_(under(mk(node_get_type(lo), car(lo), var)), under(mk(node_get_type(hi), var, cdr(hi))));
     node_ptr guard = ParamZelkContract_get_guard(pk);
-    if (guard != nullptr && !is_true(norm(guard))) member = and_(member, under(norm(guard)));
-    member = simplify(member);
-    return assumption ? and_(member, under(not_(a))) : implies(member, under(g));
+    node_ptr guarded = guard != nullptr && !is_true(norm(guard)) ? under(norm(guard)) : truth(true);
+    node_ptr member = simplify(and_(in_range, guarded));
+    node_ptr out = assumption ? and_(member, under(not_(a))) : implies(simplify(guarded), under(g));
+    progress_at(3, env, "get_single_subcomp_po", "Return value: '%N'\n", out);
+    return out;
   }
 
   bool async() const { return ZelkComponent_is_async(po.component) && !opt_zelk_use_contract2smv(env); }
@@ -1068,10 +1137,20 @@ struct Rw {
   // index is below the size of its array.
   node_ptr stuttering(node_ptr f) const
   {
-    if (is_false(f)) return f;
+    // The lines of the asynchronous composition's own rewrite, on the
+    // general logger.
+    const char* op = "ZelkAsync_apply_stuttering";
+    OptsHandler_ptr opts = OptsHandler_of(env);
+    Logger_ptr logger = Logger_of(env);
+    auto printer = (MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER);
+    if (opt_verbose_level_ge(opts, 3)) Logger_nlog(logger, printer, "\nInput Proof Obligation:\n%N\n", f);
+    if (is_false(f)) {
+      if (opt_verbose_level_ge(opts, 2)) Logger_nlog(logger, printer, "%s: Output Proof Obligation:\n%N\n", op, f);
+      return f;
+    }
     SymbTable_ptr st = ZelkComponent_get_symb_table(po.largest);
     node_ptr some = truth(false);
-    node_ptr frames = truth(true);
+    std::vector<std::pair<node_ptr, node_ptr>> frames;  // instance, its frame condition
     for (Oiter it = Olist_first(ZelkComponent_get_sub_list(po.largest)); !Oiter_is_end(it); it = Oiter_next(it)) {
       node_ptr inst = car((node_ptr)Oiter_element(it));
       node_ptr ctx = ZelkNode_concat_contexts(env, nullptr, inst);
@@ -1091,10 +1170,20 @@ struct Rw {
       }
       node_ptr stutter = ZelkComponent_get_stutter_var(t);
       some = or_(some, and_(exists, not_(norm(ZelkComponent_prefix_comp_vars(stutter, t, ctx, st)))));
-      frames = and_(frames, norm(ZelkComponent_prefix_comp_vars(ZelkAsync_compute_frame_condition(t), t, ctx, st)));
+      frames.emplace_back(inst, norm(ZelkComponent_prefix_comp_vars(ZelkAsync_compute_frame_condition(t), t, ctx, st)));
     }
-    if (!opt_zelk_disable_stutter_constraints(env)) f = and_(f, mk(OP_GLOBAL, some, nullptr));
-    return and_(f, frames);
+    if (!opt_zelk_disable_stutter_constraints(env)) {
+      f = and_(f, mk(OP_GLOBAL, some, nullptr));
+      if (opt_verbose_level_ge(opts, 2)) Logger_nlog(logger, printer, "One sub-component must not stutter:\n%N\n", some);
+    }
+    for (const auto& frame : frames) {
+      f = and_(f, frame.second);
+      if (opt_verbose_level_ge(opts, 2)) {
+        Logger_nlog(logger, printer, "Joining frame condition of subcomponent %N:\n%N\n", frame.first, frame.second);
+      }
+    }
+    if (opt_verbose_level_ge(opts, 2)) Logger_nlog(logger, printer, "%s: Output Proof Obligation:\n%N\n", op, f);
+    return f;
   }
 
   struct Item {
@@ -1137,10 +1226,12 @@ struct Rw {
   // The guarantees of every instance of an item.
   node_ptr guarantee(node_ptr i) const
   {
+    progress_at(3, env, "zpr_get_subcomp_po", "input value: '%N'\n", i);
     const Item it = item(i);
     node_ptr f = sub_formula(it.ref, false);
     if (it.guard != nullptr) f = implies(it.guard, f);
     for (size_t k = it.bounds.size(); k-- > 0;) f = mk(ZELK_BIG_AND, f, it.bounds[k]);
+    progress_at(3, env, "zpr_get_subcomp_po", "Return value: '%N'\n", f);
     return f;
   }
 
@@ -1168,6 +1259,13 @@ struct Rw {
   // read the earlier variables); tuples that name the same contract are one
   // instance, as they are in the plain refinement.
   node_ptr env_part(node_ptr i) const
+  {
+    progress_at(3, env, "zpr_get_subcomp_env_ppo", "input value: '%N'\n", i);
+    node_ptr out = env_part_of(i);
+    progress_at(3, env, "zpr_get_subcomp_env_ppo", "Return value: '%N'\n", out);
+    return out;
+  }
+  node_ptr env_part_of(node_ptr i) const
   {
     const Item it = item(i);
     if (it.bounds.empty()) {
@@ -1198,6 +1296,9 @@ struct Rw {
     for (size_t k = 0; k < idx_t.size(); ++k) differ = or_(differ, simplify(mk(NOTEQUAL, idx_t[k], idx_u[k])));
     node_ptr g_t = it.guard != nullptr ? it.guard : truth(true);
     node_ptr v = implies(differ, implies(to_u(g_t), to_u(sub_formula(it.ref, false))));
+    // The other instances range over the item's own bound, its
+    // comparisons as written: an inclusive upper end keeps the instance at
+    // that end (s[i].g for 0 <= i <= n - 1, where s[n - 2] reads s[n - 1]).
     for (size_t k = it.bounds.size(); k-- > 0;) v = mk(ZELK_BIG_AND, v, to_u(it.bounds[k]));
     node_ptr w = and_(and_(g_t, sub_formula(it.ref, true)), v);
     for (size_t k = it.bounds.size(); k-- > 0;) w = mk(ZELK_BIG_OR, w, it.bounds[k]);
@@ -1250,8 +1351,10 @@ struct Rw {
   // A violation over the contract's family: some member whose guard holds.
   node_ptr over_family(const Head& h, node_ptr q) const
   {
+    progress_at(3, env, "zpr_add_int_pcontract", "input value: '%N'\n", q);
     if (h.guard != nullptr) q = and_(h.guard, q);
     if (h.bound != nullptr) q = mk(ZELK_BIG_OR, q, h.bound);
+    progress_at(3, env, "zpr_add_int_pcontract", "Return value: '%N'\n", q);
     return q;
   }
 
@@ -3256,6 +3359,7 @@ node_ptr ZelkParamRefinement_get_refinement_param_assumption(ZelkSpec_ptr spec, 
     if (guard != nullptr) q = ExprMgr_implies(exprs, guard, q);
     a = ExprMgr_and(exprs, a, q);
   }
+  progress_at(3, env, "ZelkParamRefinement_get_refinement_param_assumption", "Return value: '%N'\n", a);
   return a;
 }
 
@@ -3289,9 +3393,11 @@ node_ptr ZelkParamRefinement_build_env_ppo(const ZelkParamObligations& po, node_
   const char* op = "ZelkParamRefinement_build_env_ppo";
   const Rw::Head h = rw.head(header);
   log2(rw.env, op, "Start building environment proof obligation for refinement '%N'\n", items[which]);
-  node_ptr a = rw.and_(rw.norm(ZelkParamRefinement_get_refinement_param_assumption(po.spec, po.component)),
-                       h.assumption);
+  node_ptr a = rw.norm(ZelkParamRefinement_get_refinement_param_assumption(po.spec, po.component));
   for (size_t j = 0; j < items.size(); ++j) a = rw.and_(a, j == which ? rw.env_part(items[j]) : rw.guarantee(items[j]));
+  // The contract's assumption with the refinement's part: the violation
+  // of the item's assumption in the contract's environment.
+  a = rw.and_(h.assumption, a);
   if (h.family) a = rw.over_family(h, a);
   node_ptr f = rw.transform(a);
   log2(rw.env, op, "Environment proof obligation is '%N'\n", f);
@@ -3353,7 +3459,8 @@ long ZelkParamRefinement_resolve_bounds_with_assoc(const ZelkParamObligations& p
 {
   Rw rw(po);
   const char* op = "ZelkParamRefinement_resolve_bounds_with_assoc";
-  node_ptr e = rw.norm(expr);
+  // Definitions of the component read as their bodies.
+  node_ptr e = rw.expand_defines(po.component, rw.norm(expr));
   auto logger = opt_verbose_level_ge(OptsHandler_of(rw.env), 3)
                     ? (Logger_ptr)TarvoEnv_get_value(rw.env, ZELK_ENV_LOGGER)
                     : nullptr;
