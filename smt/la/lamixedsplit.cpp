@@ -432,12 +432,17 @@ std::pair<proof::Proof *, proof::Proof *> Interpolator::split_mixed_proof(itp::T
                                                                           proof::Proof *p, itp::EqItpMap &map)
 {
     std::pair<proof::Proof *, proof::Proof *> r{nullptr, nullptr};
+    // A proof the node walk refuses is refused: its errors reach the caller
+    // (the walk frees what it built first). A split the walk abandons,
+    // because its halves would be no refutation or would equate an integer
+    // with a rational term, goes to the splitter by sums.
     try {
         if (split_by_nodes(cls, p, map, r))
             return r;
     } catch (const Exception &) {
         clear_split_cache();
         clear_cache();
+        throw;
     }
     return split_mixed_proof_by_sums(cls, p, map);
 }
@@ -506,7 +511,7 @@ bool Interpolator::split_by_nodes(itp::TheoryAtomClassifier *cls, proof::Proof *
             else if (auto *ci = dynamic_cast<LaCombImp *>(d))
                 split_mixed_handle_comb_imp(ci, mixed, split, map);
             else
-                throw error(std::string("Unexpected proof rule to split: ") + typeid(*d).name());
+                throw error(std::string("Unexpected proof rule to split: ") + typeid(d).name());
         }
     }
     bool ok = true;

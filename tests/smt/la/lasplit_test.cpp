@@ -21,6 +21,8 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
+#include <typeinfo>
 
 namespace trux {
 namespace la {
@@ -270,6 +272,50 @@ TEST(LaSplitMixed, ProofsWithoutASplitArePassedOnOrRewritten)
         proof::release(neq);
     }
     proof::release(p);
+}
+
+// Once the map holds a split equality, every lemma is rebuilt node by node:
+// a node the walk has no rule for (a lemma node, a missing child) and a
+// hypothesis over a mixed atom that no split recorded are refused, with
+// the walk's own texts.
+TEST(LaSplitMixed, RewritingRefusesUnknownNodesAndUnrecordedMixedHypotheses)
+{
+    LaItpContext cx;
+    TermManager &mgr = cx.mgr;
+    LinearTermMapper &lm = cx.lm;
+    Interpolator &itp = cx.itp;
+    auto k = [&](const char *n) { return mgr.make_constant(mgr.make_symbol(n, mgr.real_type)); };
+    const Term_ *u = k("u"), *a = k("a"), *b = k("b");
+    const Term_ *a1 = mgr.make_leq(a, u), *b1 = mgr.make_leq(u, b), *e = mgr.make_equal(a, b);
+    const Term_ *mixed = mgr.make_leq(b, a);
+    int ca = lm.map_term(a1, false, nullptr, true), cm = lm.map_term(mixed, false, nullptr, true);
+    lm.map_term(b1, false, nullptr, true);
+    itp::TheoryAtomClassifier tc(&cx.ac);
+    tc.add_A_atom(a1);
+    tc.add_B_atom(b1);
+    const std::string unexpected = std::string("Unexpected proof rule to split: ") + typeid(proof::Proof *).name();
+    struct Case {
+        const char *what;
+        proof::Proof *second;
+        std::string text;
+    } cases[] = {
+        {"a lemma node", new LaUnitLemma(TheoryLit(a1, false)), unexpected},
+        {"a missing child", nullptr, unexpected},
+        {"a mixed hypothesis", new LaHyp(cm, 0), "AB-mixed term not found in eq_itp map"},
+    };
+    for (const Case &c : cases) {
+        itp::EqItpMap map(&mgr);
+        map.insert(e, itp::EqItpInfo{a, b, u});
+        proof::Proof *p = new LaComb(nullptr, new LaHyp(ca, 0), nullptr, c.second, 0, 0, 0);
+        try {
+            auto sp = itp.split_mixed_proof(&tc, p, map);
+            ADD_FAILURE() << c.what << ": not refused";
+            proof::release(sp.first);
+        } catch (const Interpolator::error &err) {
+            EXPECT_EQ(err.what(), c.text) << c.what;
+        }
+        proof::release(p);
+    }
 }
 
 // The split point search: the extreme offset of a monotone condition,
