@@ -483,7 +483,38 @@ node_ptr resolve_type(const Rewriter& rw, node_ptr type, bool* ok, int* bad_inne
   return type;
 }
 
-// Expands the refined-by items of a set into plain contract names.
+// A guard under bindings and the values known so far: absent or TRUE,
+// FALSE, or still reading parameters without a value (open, the residual
+// condition through `residual`).
+enum class Decision { yes, no, open };
+Decision decide(const Rewriter& rw, node_ptr guard, const Bindings& b, node_ptr* residual = nullptr)
+{
+  if (guard == nullptr) return Decision::yes;
+  node_ptr v = rw.value(guard, b);
+  if (residual != nullptr) *residual = v;
+  if (v != nullptr && node_get_type(v) == FALSEEXP) return Decision::no;
+  if (v != nullptr && node_get_type(v) == TRUEEXP) return Decision::yes;
+  return Decision::open;
+}
+
+// Whether both limits of a bound are known under the bindings; for a list
+// of bounds, of every one (a later bound may read the index of an earlier
+// one, taken at its lower limit).
+bool instantiable(const Rewriter& rw, node_ptr bounds, const Bindings& b)
+{
+  Bindings cur = b;
+  for (node_ptr bound : IterationBound_list(bounds)) {
+    node_ptr var;
+    long lo, hi;
+    if (!rw.range(bound, cur, &var, &lo, &hi)) return false;
+    cur.emplace_back(var, num(rw.nodes, lo));
+  }
+  return true;
+}
+
+// Expands the refined-by items of a set into plain contract names. An item
+// whose bound or guard still reads parameters without a value stays a
+// parametric item, rewritten as far as the values allow.
 Set_t get_refinedby_body_defined(const Rewriter& rw, Set_t set, const Bindings& b)
 {
   Set_t out = Set_MakeEmpty();
@@ -499,9 +530,21 @@ Set_t get_refinedby_body_defined(const Rewriter& rw, Set_t set, const Bindings& 
       guard = cdr(name);
       name = car(name);
     }
-    rw.each_binding(cdr(item), b, [&](const Bindings& inner) {
-      if (!rw.holds(guard, inner)) return;
-      out = Set_AddMember(out, ZelkNode_normalize(rw.env, rw.rewrite(name, inner, true)));
+    node_ptr bound = cdr(item);
+    if (bound != nullptr && !instantiable(rw, bound, b)) {
+      // The guard may read the bound's index: only a FALSE one drops it.
+      node_ptr g = nullptr;
+      if (decide(rw, guard, b, &g) == Decision::no) continue;
+      out = Set_AddMember(out, ParamNodes_create_refinedby_body(rw.nodes, rw.rewrite(name, b, true),
+                                                                rw.rewrite(bound, b, true), g));
+      continue;
+    }
+    rw.each_binding(bound, b, [&](const Bindings& inner) {
+      node_ptr g = nullptr;
+      const Decision d = decide(rw, guard, inner, &g);
+      if (d == Decision::no) return;
+      node_ptr x = ZelkNode_normalize(rw.env, rw.rewrite(name, inner, true));
+      out = Set_AddMember(out, d == Decision::yes ? x : ParamNodes_create_refinedby_body(rw.nodes, x, nullptr, g));
     });
   }
   return out;
@@ -528,7 +571,11 @@ void define_component(ZelkInstantiator_ptr self, ZelkComponent_ptr d, hash_ptr a
   each(ports.l, [&](void* e) {
     auto item = (node_ptr)e;
     if (ZelkComponent_is_param_port_instantiated(d, item)) return;
-    if (!rw.holds(cdr(item), none)) {
+    // A guard that still reads parameters without a value leaves the port
+    // parametric.
+    const Decision guard = decide(rw, cdr(item), none);
+    if (guard == Decision::open) return;
+    if (guard == Decision::no) {
       ZelkComponent_add_instantiated_param_port(d, item);
       return;
     }
@@ -579,7 +626,12 @@ void define_component(ZelkInstantiator_ptr self, ZelkComponent_ptr d, hash_ptr a
   Olist_ptr kept = kept_list.l;
   each(ZelkComponent_get_param_sub_list(d), [&](void* e) {
     auto item = (node_ptr)e;
-    if (!rw.holds(cdr(item), none)) return;
+    const Decision guard = decide(rw, cdr(item), none);
+    if (guard == Decision::no) return;
+    if (guard == Decision::open) {
+      Olist_append(kept, item);
+      return;
+    }
     node_ptr part = car(item);
     if (node_get_type(part) == ZELK_SUB) {
       ZelkComponent_declare_sub(d, NodeMgr_find_node(nodes, ZELK_SUB, NodeMgr_find_atom(nodes, car(part)),
@@ -600,29 +652,63 @@ void define_component(ZelkInstantiator_ptr self, ZelkComponent_ptr d, hash_ptr a
   ZelkComponent_set_param_sub_list(d, kept_list.release());
   ZelkComponent_set_param_sub_assoc(d, kept_assoc);
 
-  // Connections over bounds and with iterated formulas.
-  each(ZelkComponent_get_param_connections(d), [&](void* e) {
-    auto k = (ParamZelkConnection_ptr)e;
-    if (ZelkComponent_is_param_connection_instantiated(d, k)) return;
+  // Connections over bounds and with iterated formulas. The bounds whose
+  // limits are known are expanded (the last one varies fastest); an element
+  // whose guard still reads parameters without a value, or that keeps
+  // bounds with unknown limits, becomes a new parametric connection over
+  // those bounds. Only the connections present here are visited.
+  std::vector<ParamZelkConnection_ptr> param_conns;
+  each(ZelkComponent_get_param_connections(d), [&](void* e) { param_conns.push_back((ParamZelkConnection_ptr)e); });
+  for (ParamZelkConnection_ptr k : param_conns) {
+    if (ZelkComponent_is_param_connection_instantiated(d, k)) continue;
     node_ptr guard = ParamZelkConnection_get_guard(k);
     node_ptr left = ParamZelkConnection_get_left_side(k);
     node_ptr right = ParamZelkConnection_get_right_side(k);
     const int line = node_get_lineno(left);
-    rw.each_binding(IterationBound_nodes(ParamZelkConnection_get_iteration_bounds(k)), none, [&](const Bindings& b) {
-      if (!rw.holds(guard, b)) return;
-      node_ptr l = rw.rewrite(left, b, false);
-      node_ptr r = rewrite_formula(rw, right, b);
-      node_ptr conn = NodeMgr_new_lined_node(nodes, ZELK_CONNECTION, l, r, line);
-      // A left side connected already keeps its first right side in the
-      // map; the list holds both, for the checks of double connections.
-      if (find_assoc(ZelkComponent_get_connection_assoc(d), l) != nullptr) {
-        Olist_append(ZelkComponent_get_connection_list(d), conn);
-      } else {
-        ZelkComponent_add_connection(d, conn);
-      }
-    });
-    ZelkComponent_add_instantiated_param_connection(d, k);
-  });
+    std::vector<node_ptr> known;
+    std::vector<node_ptr> unknown;
+    for (node_ptr bound : IterationBound_nodes(ParamZelkConnection_get_iteration_bounds(k))) {
+      (instantiable(rw, bound, none) ? known : unknown).push_back(bound);
+    }
+    const Decision at_start = decide(rw, guard, none);
+    const bool guard_false = at_start == Decision::no;
+    // Without bounds an open guard leaves the connection as it is; so do
+    // bounds none of whose limits are known yet.
+    if (known.empty() && unknown.empty() && at_start == Decision::open) continue;
+    if (known.empty() && !unknown.empty()) {
+      if (guard_false) ZelkComponent_add_instantiated_param_connection(d, k);
+      continue;
+    }
+    bool plain = unknown.empty() || guard_false;
+    long elements = 0;
+    if (!guard_false) {
+      rw.each_binding(known, none, [&](const Bindings& b) {
+        ++elements;
+        node_ptr residual = nullptr;
+        const Decision g = decide(rw, guard, b, &residual);
+        if (plain && g == Decision::no) return;
+        node_ptr l = rw.rewrite(left, b, false);
+        node_ptr r = rewrite_formula(rw, right, b);
+        if (plain && g == Decision::yes) {
+          node_ptr conn = NodeMgr_new_lined_node(nodes, ZELK_CONNECTION, l, r, line);
+          // A left side connected already keeps its first right side in the
+          // map; the list holds both, for the checks of double connections.
+          if (find_assoc(ZelkComponent_get_connection_assoc(d), l) != nullptr) {
+            Olist_append(ZelkComponent_get_connection_list(d), conn);
+          } else {
+            ZelkComponent_add_connection(d, conn);
+          }
+          return;
+        }
+        Olist_ptr rest = Olist_create();
+        for (node_ptr u : unknown) Olist_append(rest, rw.rewrite(u, b, true));
+        ZelkComponent_add_param_connection(
+            d, ParamZelkConnection_create(env, l, r, guard != nullptr ? residual : nullptr, rest));
+        plain = false;
+      });
+    }
+    if (unknown.empty() || guard_false || elements > 0) ZelkComponent_add_instantiated_param_connection(d, k);
+  }
   // Iterated formulas and parameters in array indexes of plain connections;
   // the list keeps its order.
   std::vector<node_ptr> before;
@@ -685,7 +771,21 @@ void define_component(ZelkInstantiator_ptr self, ZelkComponent_ptr d, hash_ptr a
       }
       ZelkComponent_add_contract(d, c);
     };
-    if (bound != nullptr && index != nullptr) {
+    // A family whose bound has unknown limits, or whose guard still reads
+    // parameters without a value (for some index of the family), stays
+    // parametric; a FALSE guard drops it whole.
+    node_ptr guard = ParamZelkContract_get_guard(k);
+    const bool family = bound != nullptr && index != nullptr;
+    const Decision at_start = decide(rw, guard, none);
+    if (at_start != Decision::no) {
+      if (family && !instantiable(rw, bound, none)) return;
+      bool open = !family && at_start == Decision::open;
+      if (family) {
+        rw.each_binding(bound, none, [&](const Bindings& b) { open = open || decide(rw, guard, b) == Decision::open; });
+      }
+      if (open) return;
+    }
+    if (family) {
       rw.each_binding(bound, none, [&](const Bindings& b) {
         make(b, NodeMgr_find_node(nodes, ARRAY, NodeMgr_find_atom(nodes, id), b.back().second));
       });
@@ -806,6 +906,11 @@ void define_component(ZelkInstantiator_ptr self, ZelkComponent_ptr d, hash_ptr a
   }
 
   // Refinements: parametric headers over their bound, items expanded.
+  struct Reopened {
+    node_ptr header, name, index, guard, bound;
+    Set_t items;
+  };
+  std::vector<Reopened> reopened;
   for (auto& [key, v] : entries(ZelkComponent_get_param_refine_assoc(d))) {
     auto header = (node_ptr)key;
     node_ptr name = node_get_type(header) == CONS ? car(header) : header;
@@ -825,7 +930,24 @@ void define_component(ZelkInstantiator_ptr self, ZelkComponent_ptr d, hash_ptr a
         ZelkComponent_add_refinedby(d, nid, set);
       }
     };
-    if (bound != nullptr && index != nullptr) {
+    const bool family = bound != nullptr && index != nullptr;
+    node_ptr evaluated = nullptr;
+    const Decision at_start = decide(rw, guard, none, &evaluated);
+    bool open = false;
+    if (at_start != Decision::no) {
+      open = family ? !instantiable(rw, bound, none) : at_start == Decision::open;
+      if (family && !open) {
+        rw.each_binding(bound, none, [&](const Bindings& b) { open = open || decide(rw, guard, b) == Decision::open; });
+      }
+    }
+    if (open) {
+      // Still parametric: the clause again, its guard and bound rewritten
+      // as far as the values allow and its items defined.
+      reopened.push_back({header, name, index, evaluated, family ? rw.rewrite(bound, none, true) : nullptr,
+                          get_refinedby_body_defined(rw, refined, none)});
+      continue;
+    }
+    if (family) {
       rw.each_binding(bound, none, [&](const Bindings& b) {
         add(b, NodeMgr_find_node(nodes, ARRAY, NodeMgr_find_atom(nodes, name), b.back().second));
       });
@@ -833,6 +955,17 @@ void define_component(ZelkInstantiator_ptr self, ZelkComponent_ptr d, hash_ptr a
       add(none, name);
     }
     ZelkComponent_add_instantiated_param_refinedby(d, name);
+  }
+  for (const Reopened& r : reopened) {
+    ZelkComponent_remove_param_refinedby(d, r.header);
+    if (Set_IsEmpty(r.items)) {
+      Set_ReleaseSet(r.items);
+      continue;
+    }
+    node_ptr head = NodeMgr_find_node(
+        nodes, CONS, r.name,
+        NodeMgr_find_node(nodes, CONS, NodeMgr_find_node(nodes, CONS, r.index, r.guard), r.bound));
+    ZelkComponent_add_param_refinedby(d, head, r.items);
   }
   for (auto& [key, v] : entries(ZelkComponent_get_refine_assoc(d))) {
     Set_t set = (Set_t)v;

@@ -16,6 +16,7 @@
 #include "tarvo/core/wff/ExprMgr.h"
 #include "zelk/core/ZelkCompile.h"
 #include "zelk/core/ZelkComponent.h"
+#include "zelk/core/ZelkComponentInt.h"
 #include "zelk/core/ZelkOpt.h"
 #include "zelk/core/ZelkSpec.h"
 #include "zelk/core/utils/IterationBound.h"
@@ -98,6 +99,13 @@ ParamZelkConnection_ptr connection_at(ZelkComponent_ptr c, int index)
   Oiter it = Olist_first(ZelkComponent_get_param_connections(c));
   for (int k = 0; k < index; ++k) it = Oiter_next(it);
   return (ParamZelkConnection_ptr)Oiter_element(it);
+}
+
+void each_conn(ZelkComponent_ptr c, std::vector<ParamZelkConnection_ptr>& out)
+{
+  for (Oiter it = Olist_first(ZelkComponent_get_param_connections(c)); !Oiter_is_end(it); it = Oiter_next(it)) {
+    out.push_back((ParamZelkConnection_ptr)Oiter_element(it));
+  }
 }
 
 TEST_F(ParamTest, BoundLimitsInstantiationAndExpansion)
@@ -593,6 +601,108 @@ COMPONENT Leaf
   auto port = (node_ptr)Oiter_element(Olist_first(ZelkComponent_get_param_ports(leaf)));
   EXPECT_TRUE(ZelkComponent_is_param_port_instantiated(two, port));
   EXPECT_FALSE(ZelkComponent_is_param_port_instantiated(leaf, port));
+  ZelkInstantiator_destroy(inst);
+}
+
+// Items whose guards or bounds still read a parameter without a value stay
+// parametric in a partial definition; the known values decide the others.
+TEST_F(ParamTest, UndecidedItemsStayParametric)
+{
+  const char* text = R"(
+COMPONENT Bank system
+ INTERFACE
+  PARAMETER n : 1..3;
+  PARAMETER spare : boolean;
+  INPUT PORT inp : array(3) of boolean;
+  OUTPUT PORT out : array(3) of boolean;
+  OUTPUT PORT extra : boolean if spare;
+  CONTRACT cell[k] (for all k, 0 <= k < n)
+   assume : TRUE;
+   guarantee : always out[k];
+ REFINEMENT
+  SUB c : array(n) of Cell;
+  SUB s : Cell if spare;
+  CONNECTION c[i].i := inp[i] if spare for 0 <= i < 2;
+  CONNECTION out[i] := c[i].o for 0 <= i < n;
+  CONNECTION extra := s.o if spare;
+  CONTRACT cell[k] (for all k, 0 <= k < n) REFINEDBY c[k].copy;
+COMPONENT Cell
+ INTERFACE
+  INPUT PORT i : boolean;
+  OUTPUT PORT o : boolean;
+  CONTRACT copy assume : TRUE; guarantee : always (next(o) = i);
+)";
+  ASSERT_NE(partial(text, "Bank"), nullptr) << t.take_err();
+  ZelkInstantiator_ptr inst = ZelkInstantiator_create(ZelkSpec_copy(spec), nullptr);
+  ZelkInstantiator_preprocess_arch_parameters(inst);
+  ZelkComponent_ptr bank = ZelkSpec_get_component(ZelkInstantiator_get_zelk_spec(inst), t.atom("Bank"));
+  ASSERT_NE(bank, nullptr);
+  std::vector<ParamZelkConnection_ptr> written;
+  each_conn(bank, written);
+  ASSERT_EQ(written.size(), 3u);
+  auto define = [&](std::vector<std::pair<const char*, node_ptr>> values) {
+    hash_ptr a = new_assoc();
+    for (auto& [name, v] : values) insert_assoc(a, t.atom(name), v);
+    ZelkComponent_ptr d = ZelkParamCompDefiner_define_component(inst, bank, a);
+    free_assoc(a);
+    return d;
+  };
+  auto subs = [&](Olist_ptr list) {
+    std::vector<std::string> out;
+    for (Oiter it = Olist_first(list); !Oiter_is_end(it); it = Oiter_next(it)) {
+      out.push_back(t.text(car((node_ptr)Oiter_element(it))));
+    }
+    return out;
+  };
+  auto port = (node_ptr)Oiter_element(Olist_first(ZelkComponent_get_param_ports(bank)));
+  node_ptr true_ = t.find(TRUEEXP, nullptr, nullptr);
+
+  // n known, spare open.
+  ZelkComponent_ptr d = define({{"n", t.num(2)}});
+  ASSERT_NE(d, nullptr) << t.take_err();
+  EXPECT_FALSE(ZelkComponent_is_param_port_instantiated(d, port));
+  EXPECT_FALSE(ZelkComponent_is_symbol_declared(d, t.atom("extra")));
+  EXPECT_EQ(subs(ZelkComponent_get_sub_list(d)), (std::vector<std::string>{"c[0]", "c[1]"}));
+  EXPECT_EQ(Olist_get_size(ZelkComponent_get_param_sub_list(d)), 1);
+  std::vector<ParamZelkConnection_ptr> now;
+  each_conn(d, now);
+  // The guarded connection over a known bound became one parametric
+  // connection per element, still guarded; the unbounded one stays.
+  ASSERT_EQ(now.size(), 5u);
+  EXPECT_TRUE(ZelkComponent_is_param_connection_instantiated(d, now[0]));
+  EXPECT_TRUE(ZelkComponent_is_param_connection_instantiated(d, now[1]));
+  EXPECT_FALSE(ZelkComponent_is_param_connection_instantiated(d, now[2]));
+  for (int e = 0; e < 2; ++e) {
+    EXPECT_EQ(t.text(ParamZelkConnection_get_left_side(now[3 + e])), "c[" + std::to_string(e) + "].i");
+    EXPECT_EQ(t.text(ParamZelkConnection_get_guard(now[3 + e])), "spare");
+    EXPECT_FALSE(ZelkComponent_is_param_connection_instantiated(d, now[3 + e]));
+  }
+  EXPECT_NE(ZelkComponent_get_contract(d, t.find(ARRAY, t.atom("cell"), t.num(1))), nullptr);
+
+  // spare known, n open: the family and its refinement wait for n.
+  d = define({{"spare", true_}});
+  ASSERT_NE(d, nullptr) << t.take_err();
+  EXPECT_TRUE(ZelkComponent_is_symbol_declared(d, t.atom("extra")));
+  EXPECT_EQ(subs(ZelkComponent_get_sub_list(d)), (std::vector<std::string>{"s"}));
+  EXPECT_FALSE(ZelkComponent_is_param_contract_instantiated(d, t.atom("cell")));
+  EXPECT_EQ(ZelkComponent_get_contract(d, t.find(ARRAY, t.atom("cell"), t.num(0))), nullptr);
+  EXPECT_EQ(zelk_int::entries(ZelkComponent_get_param_refine_assoc(d)).size(), 1u);
+  now.clear();
+  each_conn(d, now);
+  ASSERT_EQ(now.size(), 3u);
+  EXPECT_FALSE(ZelkComponent_is_param_connection_instantiated(d, now[1]));  // over 0 <= i < n
+  EXPECT_TRUE(ZelkComponent_is_param_connection_instantiated(d, now[2]));
+
+  // Both known, spare FALSE: the guarded items are decided and dropped.
+  d = define({{"n", t.num(1)}, {"spare", t.find(FALSEEXP, nullptr, nullptr)}});
+  ASSERT_NE(d, nullptr) << t.take_err();
+  EXPECT_TRUE(ZelkComponent_is_param_port_instantiated(d, port));
+  EXPECT_FALSE(ZelkComponent_is_symbol_declared(d, t.atom("extra")));
+  EXPECT_EQ(subs(ZelkComponent_get_sub_list(d)), (std::vector<std::string>{"c[0]"}));
+  now.clear();
+  each_conn(d, now);
+  ASSERT_EQ(now.size(), 3u);
+  for (ParamZelkConnection_ptr k : now) EXPECT_TRUE(ZelkComponent_is_param_connection_instantiated(d, k));
   ZelkInstantiator_destroy(inst);
 }
 
