@@ -48,6 +48,7 @@ struct ZelkInstantiator_TAG {
   hash_ptr templates;    // visited: type name atom -> copy of the type before instantiation (owned)
   hash_ptr configs;      // complete components: CONS(type name, canonical assignment) -> instantiated type name
   hash_ptr counters;     // type name atom -> number of extra configurations
+  bool check_assumptions;  // a parameter assumption FALSE under the values is an error
 };
 
 namespace {
@@ -905,6 +906,20 @@ void define_component(ZelkInstantiator_ptr self, ZelkComponent_ptr d, hash_ptr a
                                                            rw.rewrite(cdr(conn), none, true), node_get_lineno(conn)));
   }
 
+  // Parameter assumptions under the values: one that fails ends the
+  // definition; each is kept as far as the values decide it.
+  for (Oiter it = Olist_first(ZelkComponent_get_parameter_assumptions(d)); !Oiter_is_end(it); it = Oiter_next(it)) {
+    auto f = (node_ptr)Oiter_element(it);
+    if (f == nullptr) continue;
+    node_ptr r = rw.value(f, none);
+    if (self->check_assumptions && r != nullptr && node_get_type(r) == FALSEEXP) {
+      Zelk_warning_or_error_message(env, false,
+                                    "Error: component instantiation does not respect parameter assumption '%N' at line %d\n",
+                                    f, node_get_lineno(f));
+    }
+    Oiter_set_element(it, r);
+  }
+
   // Refinements: parametric headers over their bound, items expanded.
   struct Reopened {
     node_ptr header, name, index, guard, bound;
@@ -1143,6 +1158,7 @@ ZelkInstantiator_ptr ZelkInstantiator_create(ZelkSpec_ptr spec, ZelkParamFileHan
   self->templates = new_assoc();
   self->configs = new_assoc();
   self->counters = new_assoc();
+  self->check_assumptions = true;
   return self;
 }
 
@@ -1179,6 +1195,10 @@ void ZelkInstantiator_set_param_file_handler(ZelkInstantiator_ptr self, ZelkPara
 hash_ptr ZelkInstantiator_get_arch_param_assoc(const ZelkInstantiator_ptr self) { return self->arch_params; }
 hash_ptr ZelkInstantiator_get_partial_comp_cache(const ZelkInstantiator_ptr self) { return self->partial_comps; }
 bool ZelkInstantiator_is_fully_instantiated(const ZelkInstantiator_ptr self) { return self->fully_instantiated; }
+void ZelkInstantiator_set_check_assumptions(ZelkInstantiator_ptr self, bool check)
+{
+  self->check_assumptions = check;
+}
 
 Set_t ZelkInstantiator_get_component_arch_parameters(const ZelkInstantiator_ptr self, ZelkComponent_ptr c)
 {

@@ -67,6 +67,11 @@ Set_t ZelkInstantiator_get_component_arch_parameters(const ZelkInstantiator_ptr 
 // caller releases the set.
 Set_t ZelkInstantiator_get_non_instantiated_parameters(const ZelkInstantiator_ptr self);
 
+// Whether a parameter assumption that the values make FALSE stops the
+// definition of a component with an error (the default). A search over
+// candidate values turns it off and tests the assumptions itself.
+void ZelkInstantiator_set_check_assumptions(ZelkInstantiator_ptr self, bool check);
+
 // Create, preprocess and instantiate in one step; the caller detaches the
 // spec (ZelkInstantiator_set_zelk_spec with none) before destroying the
 // instantiator when it keeps the spec.

@@ -604,6 +604,47 @@ COMPONENT Leaf
   ZelkInstantiator_destroy(inst);
 }
 
+// A parameter assumption that the values make FALSE stops the definition;
+// a search over candidates turns the check off. The assumptions are kept as
+// far as the values decide them.
+TEST_F(ParamTest, AssumptionsAreCheckedWhenATypeIsDefined)
+{
+  const char* text = R"(
+COMPONENT Leaf system
+ INTERFACE
+  PARAMETER k : 1..3;
+  PARAMETER b : boolean;
+  PARAMETER ASSUMPTIONS k > 1;
+  PARAMETER ASSUMPTIONS k = 3 | b;
+)";
+  ASSERT_NE(partial(text, "Leaf"), nullptr) << t.take_err();
+  ZelkInstantiator_ptr inst = ZelkInstantiator_create(ZelkSpec_copy(spec), nullptr);
+  ZelkInstantiator_preprocess_arch_parameters(inst);
+  ZelkComponent_ptr leaf = ZelkSpec_get_component(ZelkInstantiator_get_zelk_spec(inst), t.atom("Leaf"));
+  ASSERT_NE(leaf, nullptr);
+  auto define = [&](int k) {
+    hash_ptr a = new_assoc();
+    insert_assoc(a, t.atom("k"), t.num(k));
+    ZelkComponent_ptr d = nullptr;
+    const bool failed = t.fails([&] { d = ZelkParamCompDefiner_define_component(inst, leaf, a); });
+    free_assoc(a);
+    return failed ? nullptr : d;
+  };
+  EXPECT_EQ(define(1), nullptr);
+  EXPECT_NE(t.take_err().find("Error: component instantiation does not respect parameter assumption 'k > 1' at line 6\n"),
+            std::string::npos);
+  ZelkComponent_ptr two = define(2);
+  ASSERT_NE(two, nullptr) << t.take_err();
+  std::vector<std::string> kept;
+  for (Oiter it = Olist_first(ZelkComponent_get_parameter_assumptions(two)); !Oiter_is_end(it); it = Oiter_next(it)) {
+    kept.push_back(t.text((node_ptr)Oiter_element(it)));
+  }
+  EXPECT_EQ(kept, (std::vector<std::string>{"TRUE", "b"}));
+  ZelkInstantiator_set_check_assumptions(inst, false);
+  EXPECT_NE(define(0), nullptr) << t.take_err();
+  ZelkInstantiator_destroy(inst);
+}
+
 // Items whose guards or bounds still read a parameter without a value stay
 // parametric in a partial definition; the known values decide the others.
 TEST_F(ParamTest, UndecidedItemsStayParametric)
