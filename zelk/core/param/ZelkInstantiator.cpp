@@ -79,6 +79,15 @@ struct OwnedOlist {
   Olist_ptr release() { Olist_ptr x = l; l = nullptr; return x; }
 };
 
+struct OwnedList {
+  NodeMgr_ptr nodes;
+  node_ptr l;
+  OwnedList(NodeMgr_ptr m, node_ptr x) : nodes(m), l(x) {}
+  OwnedList(const OwnedList&) = delete;
+  OwnedList& operator=(const OwnedList&) = delete;
+  ~OwnedList() { free_list(nodes, l); }
+};
+
 node_ptr type_key(ZelkComponent_ptr c)
 {
   node_ptr n = ZelkComponent_get_original_name(c);
@@ -285,16 +294,22 @@ void recognize(ZelkInstantiator_ptr self, ZelkComponent_ptr c, Set_t* visited, i
 
 // The key of a configuration of a type: the type's name and the canonical
 // assignment of its architecture parameters.
-node_ptr config_key(ZelkInstantiator_ptr self, ZelkComponent_ptr type, hash_ptr assignment)
+node_ptr config_key(ZelkInstantiator_ptr self, ZelkComponent_ptr type, node_ptr assignment)
 {
   NodeMgr_ptr nodes = nodes_of(self->env);
+  node_ptr unique = ZelkParamUtil_get_unique_assignment(self, type, assignment);
+  return NodeMgr_find_node(nodes, CONS, NodeMgr_find_atom(nodes, ZelkComponent_get_name(type)), unique);
+}
+
+// A map parameter -> value as an assignment: a list of EQDEF(parameter,
+// value), the caller freeing its cells (free_list).
+node_ptr assignment_list(NodeMgr_ptr nodes, hash_ptr assignment)
+{
   node_ptr list = nullptr;
   for (auto& [k, v] : entries(assignment)) {
     list = NodeMgr_cons(nodes, NodeMgr_find_node(nodes, EQDEF, (node_ptr)k, (node_ptr)v), list);
   }
-  node_ptr unique = ZelkParamUtil_get_unique_assignment(self, type, list);
-  free_list(nodes, list);
-  return NodeMgr_find_node(nodes, CONS, NodeMgr_find_atom(nodes, ZelkComponent_get_name(type)), unique);
+  return list;
 }
 
 /* ---------------------------------------------------- component definer */
@@ -558,12 +573,11 @@ node_ptr resolve_iter_fml(ZelkComponent_ptr, node_ptr f, void* data)
   return (*static_cast<F*>(data))(f);
 }
 
-void define_component(ZelkInstantiator_ptr self, ZelkComponent_ptr d, hash_ptr assignment)
+void define_component(ZelkInstantiator_ptr self, ZelkComponent_ptr d)
 {
   TarvoEnv_ptr env = self->env;
   NodeMgr_ptr nodes = nodes_of(env);
   check_param_items(self, d);
-  for (auto& [k, v] : entries(assignment)) ZelkComponent_add_arch_parameter(d, (node_ptr)k, (node_ptr)v);
   Rewriter rw{self->env, d, nodes};
   const Bindings none;
 
@@ -1025,7 +1039,7 @@ std::vector<node_ptr> expand_refinedby_item(const Rewriter& rw, node_ptr item, c
 }  // namespace
 
 ZelkComponent_ptr ZelkParamCompDefiner_define_component(ZelkInstantiator_ptr self, ZelkComponent_ptr c,
-                                                        hash_ptr assignment)
+                                                        node_ptr assignment)
 {
   node_ptr key = config_key(self, c, assignment);
   auto done = (ZelkComponent_ptr)find_assoc(self->partial_comps, key);
@@ -1034,7 +1048,9 @@ ZelkComponent_ptr ZelkParamCompDefiner_define_component(ZelkInstantiator_ptr sel
   // Cached before it is defined: an error while defining it leaves it to
   // the instantiator, which frees the cache.
   insert_assoc(self->partial_comps, key, d);
-  define_component(self, d, assignment);
+  // Only the values of c's own architecture parameters, those of the key.
+  if (cdr(key) != nullptr) ZelkComponent_add_arch_parameters_from_cons(d, cdr(key));
+  define_component(self, d);
   return d;
 }
 
@@ -1080,12 +1096,13 @@ node_ptr instantiate_type(ZelkInstantiator_ptr self, node_ptr type_name, hash_pt
   auto templ = (ZelkComponent_ptr)find_assoc(self->templates, tname);
   ZelkComponent_ptr type = templ != nullptr ? templ : ZelkSpec_get_component(self->spec, tname);
   if (type == nullptr) return tname;
-  node_ptr key = config_key(self, type, assignment);
+  OwnedList list(nodes, assignment_list(nodes, assignment));
+  node_ptr key = config_key(self, type, list.l);
   auto done = (node_ptr)find_assoc(self->configs, key);
   if (done != nullptr) return done;
 
   // The instance's own copy of the type defined under the assignment.
-  ZelkComponent_ptr d = ZelkComponent_copy(ZelkParamCompDefiner_define_component(self, type, assignment));
+  ZelkComponent_ptr d = ZelkComponent_copy(ZelkParamCompDefiner_define_component(self, type, list.l));
   node_ptr name = tname;
   if (find_assoc(self->templates, tname) == nullptr) {
     // First configuration: it takes the type's place (and name) in the

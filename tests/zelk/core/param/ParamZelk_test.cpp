@@ -585,19 +585,22 @@ COMPONENT Leaf
   ZelkInstantiator_preprocess_arch_parameters(inst);
   ZelkComponent_ptr leaf = ZelkSpec_get_component(ZelkInstantiator_get_zelk_spec(inst), t.atom("Leaf"));
   ASSERT_NE(leaf, nullptr);
-  auto define = [&](std::vector<std::pair<const char*, int>> values) {
-    hash_ptr a = new_assoc();
-    for (auto& [name, v] : values) insert_assoc(a, t.atom(name), t.num(v));
-    ZelkComponent_ptr d = ZelkParamCompDefiner_define_component(inst, leaf, a);
-    free_assoc(a);
-    return d;
+  auto define = [&](std::vector<std::pair<node_ptr, int>> values) {
+    node_ptr a = nullptr;
+    for (auto& [name, v] : values) a = t.find(CONS, t.find(EQDEF, name, t.num(v)), a);
+    return ZelkParamCompDefiner_define_component(inst, leaf, a);
   };
-  ZelkComponent_ptr two = define({{"k", 2}});
+  node_ptr k = t.atom("k");
+  ZelkComponent_ptr two = define({{k, 2}});
   ASSERT_NE(two, nullptr) << t.take_err();
   EXPECT_NE(two, leaf);
-  EXPECT_EQ(define({{"k", 2}}), two);
-  EXPECT_EQ(define({{"k", 2}, {"q", 5}}), two);
-  EXPECT_NE(define({{"k", 3}}), two);
+  EXPECT_EQ(define({{k, 2}}), two);
+  // A name with an empty context is the bare name; another type's
+  // parameter is not part of the assignment (and gets no value).
+  EXPECT_EQ(define({{t.find(DOT, nullptr, k), 2}}), two);
+  EXPECT_EQ(define({{k, 2}, {t.atom("q"), 5}}), two);
+  EXPECT_EQ(ZelkComponent_get_arch_parameter_value(two, t.atom("q")), nullptr);
+  EXPECT_NE(define({{k, 3}}), two);
   auto port = (node_ptr)Oiter_element(Olist_first(ZelkComponent_get_param_ports(leaf)));
   EXPECT_TRUE(ZelkComponent_is_param_port_instantiated(two, port));
   EXPECT_FALSE(ZelkComponent_is_param_port_instantiated(leaf, port));
@@ -623,11 +626,9 @@ COMPONENT Leaf system
   ZelkComponent_ptr leaf = ZelkSpec_get_component(ZelkInstantiator_get_zelk_spec(inst), t.atom("Leaf"));
   ASSERT_NE(leaf, nullptr);
   auto define = [&](int k) {
-    hash_ptr a = new_assoc();
-    insert_assoc(a, t.atom("k"), t.num(k));
+    node_ptr a = t.find(CONS, t.find(EQDEF, t.atom("k"), t.num(k)), nullptr);
     ZelkComponent_ptr d = nullptr;
     const bool failed = t.fails([&] { d = ZelkParamCompDefiner_define_component(inst, leaf, a); });
-    free_assoc(a);
     return failed ? nullptr : d;
   };
   EXPECT_EQ(define(1), nullptr);
@@ -682,11 +683,9 @@ COMPONENT Cell
   each_conn(bank, written);
   ASSERT_EQ(written.size(), 3u);
   auto define = [&](std::vector<std::pair<const char*, node_ptr>> values) {
-    hash_ptr a = new_assoc();
-    for (auto& [name, v] : values) insert_assoc(a, t.atom(name), v);
-    ZelkComponent_ptr d = ZelkParamCompDefiner_define_component(inst, bank, a);
-    free_assoc(a);
-    return d;
+    node_ptr a = nullptr;
+    for (auto& [name, v] : values) a = t.find(CONS, t.find(EQDEF, t.atom(name), v), a);
+    return ZelkParamCompDefiner_define_component(inst, bank, a);
   };
   auto subs = [&](Olist_ptr list) {
     std::vector<std::string> out;
