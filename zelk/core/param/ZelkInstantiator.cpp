@@ -636,7 +636,9 @@ void define_component(ZelkInstantiator_ptr self, ZelkComponent_ptr d)
     ZelkComponent_add_instantiated_param_port(d, item);
   });
 
-  // SUBs: guards decide, arrays become indexed instances.
+  // SUBs: guards decide, arrays become indexed instances (their sizes
+  // kept for the connections over them).
+  std::vector<std::pair<node_ptr, int>> sub_sizes;
   OwnedOlist kept_list(Olist_create());
   Olist_ptr kept = kept_list.l;
   each(ZelkComponent_get_param_sub_list(d), [&](void* e) {
@@ -659,6 +661,7 @@ void define_component(ZelkInstantiator_ptr self, ZelkComponent_ptr d)
       return;
     }
     ZelkComponent_define_array_var(d, car(car(part)), cdr(car(part)), node_get_int(size));
+    sub_sizes.emplace_back(NodeMgr_find_atom(nodes, car(car(part))), node_get_int(size));
   });
   hash_ptr kept_assoc = new_assoc();
   each(kept, [&](void* e) {
@@ -723,6 +726,31 @@ void define_component(ZelkInstantiator_ptr self, ZelkComponent_ptr d)
       });
     }
     if (unknown.empty() || guard_false || elements > 0) ZelkComponent_add_instantiated_param_connection(d, k);
+  }
+  // A connection over an array of sub-components whose size is known but
+  // whose bound is not: one guarded connection per element of the array.
+  param_conns.clear();
+  each(ZelkComponent_get_param_connections(d), [&](void* e) { param_conns.push_back((ParamZelkConnection_ptr)e); });
+  for (ParamZelkConnection_ptr k : param_conns) {
+    if (ZelkComponent_is_param_connection_instantiated(d, k)) continue;
+    std::vector<node_ptr> indexes;
+    for (node_ptr bound : IterationBound_nodes(ParamZelkConnection_get_iteration_bounds(k))) {
+      if (bound != nullptr && car(bound) != nullptr) indexes.push_back(NodeMgr_find_atom(nodes, cdr(car(bound))));
+    }
+    if (indexes.empty()) continue;
+    node_ptr context = ZelkNode_pop_context(env, ParamZelkConnection_get_left_side(k));
+    if (context == nullptr || node_get_type(context) != ARRAY || cdr(context) == nullptr) continue;
+    if (std::find(indexes.begin(), indexes.end(), NodeMgr_find_atom(nodes, cdr(context))) == indexes.end()) continue;
+    node_ptr array = NodeMgr_find_atom(nodes, car(context));
+    int size = -1;
+    for (auto& entry : sub_sizes) {
+      if (entry.first == array) size = entry.second;
+    }
+    if (size <= 0) continue;
+    Olist_ptr expanded = ParamZelkConnection_expand_for_to_if(k, size);
+    each(expanded, [&](void* e) { ZelkComponent_add_param_connection(d, (ParamZelkConnection_ptr)e); });
+    Olist_destroy(expanded);
+    ZelkComponent_add_instantiated_param_connection(d, k);
   }
   // Iterated formulas and parameters in array indexes of plain connections;
   // the list keeps its order.

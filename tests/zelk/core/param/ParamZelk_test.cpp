@@ -655,6 +655,7 @@ COMPONENT Bank system
  INTERFACE
   PARAMETER n : 1..3;
   PARAMETER spare : boolean;
+  PARAMETER m : 0..3;
   INPUT PORT inp : array(3) of boolean;
   OUTPUT PORT out : array(3) of boolean;
   OUTPUT PORT extra : boolean if spare;
@@ -667,6 +668,7 @@ COMPONENT Bank system
   CONNECTION c[i].i := inp[i] if spare for 0 <= i < 2;
   CONNECTION out[i] := c[i].o for 0 <= i < n;
   CONNECTION extra := s.o if spare;
+  CONNECTION c[i].i := inp[i] for 0 <= i < m;
   CONTRACT cell[k] (for all k, 0 <= k < n) REFINEDBY c[k].copy;
 COMPONENT Cell
  INTERFACE
@@ -681,7 +683,7 @@ COMPONENT Cell
   ASSERT_NE(bank, nullptr);
   std::vector<ParamZelkConnection_ptr> written;
   each_conn(bank, written);
-  ASSERT_EQ(written.size(), 3u);
+  ASSERT_EQ(written.size(), 4u);
   auto define = [&](std::vector<std::pair<const char*, node_ptr>> values) {
     node_ptr a = nullptr;
     for (auto& [name, v] : values) a = t.find(CONS, t.find(EQDEF, t.atom(name), v), a);
@@ -707,15 +709,22 @@ COMPONENT Cell
   std::vector<ParamZelkConnection_ptr> now;
   each_conn(d, now);
   // The guarded connection over a known bound became one parametric
-  // connection per element, still guarded; the unbounded one stays.
-  ASSERT_EQ(now.size(), 5u);
+  // connection per element, still guarded; the unbounded one stays; the
+  // one over the array c of known size but an unknown bound became one
+  // connection per element of c, guarded by the bound.
+  ASSERT_EQ(now.size(), 8u);
   EXPECT_TRUE(ZelkComponent_is_param_connection_instantiated(d, now[0]));
   EXPECT_TRUE(ZelkComponent_is_param_connection_instantiated(d, now[1]));
   EXPECT_FALSE(ZelkComponent_is_param_connection_instantiated(d, now[2]));
+  EXPECT_TRUE(ZelkComponent_is_param_connection_instantiated(d, now[3]));
   for (int e = 0; e < 2; ++e) {
-    EXPECT_EQ(t.text(ParamZelkConnection_get_left_side(now[3 + e])), "c[" + std::to_string(e) + "].i");
-    EXPECT_EQ(t.text(ParamZelkConnection_get_guard(now[3 + e])), "spare");
-    EXPECT_FALSE(ZelkComponent_is_param_connection_instantiated(d, now[3 + e]));
+    EXPECT_EQ(t.text(ParamZelkConnection_get_left_side(now[4 + e])), "c[" + std::to_string(e) + "].i");
+    EXPECT_EQ(t.text(ParamZelkConnection_get_guard(now[4 + e])), "spare");
+    EXPECT_FALSE(ZelkComponent_is_param_connection_instantiated(d, now[4 + e]));
+    EXPECT_EQ(t.text(ParamZelkConnection_get_left_side(now[6 + e])), "c[" + std::to_string(e) + "].i");
+    EXPECT_NE(t.text(ParamZelkConnection_get_guard(now[6 + e])).find("m"), std::string::npos);
+    EXPECT_TRUE(ParamZelkConnection_get_iteration_bounds(now[6 + e]) == nullptr ||
+                Olist_get_size(ParamZelkConnection_get_iteration_bounds(now[6 + e])) == 0);
   }
   EXPECT_NE(ZelkComponent_get_contract(d, t.find(ARRAY, t.atom("cell"), t.num(1))), nullptr);
 
@@ -729,9 +738,10 @@ COMPONENT Cell
   EXPECT_EQ(zelk_int::entries(ZelkComponent_get_param_refine_assoc(d)).size(), 1u);
   now.clear();
   each_conn(d, now);
-  ASSERT_EQ(now.size(), 3u);
+  ASSERT_EQ(now.size(), 4u);
   EXPECT_FALSE(ZelkComponent_is_param_connection_instantiated(d, now[1]));  // over 0 <= i < n
   EXPECT_TRUE(ZelkComponent_is_param_connection_instantiated(d, now[2]));
+  EXPECT_FALSE(ZelkComponent_is_param_connection_instantiated(d, now[3]));  // c has no size yet
 
   // Both known, spare FALSE: the guarded items are decided and dropped.
   d = define({{"n", t.num(1)}, {"spare", t.find(FALSEEXP, nullptr, nullptr)}});
@@ -741,8 +751,8 @@ COMPONENT Cell
   EXPECT_EQ(subs(ZelkComponent_get_sub_list(d)), (std::vector<std::string>{"c[0]"}));
   now.clear();
   each_conn(d, now);
-  ASSERT_EQ(now.size(), 3u);
-  for (ParamZelkConnection_ptr k : now) EXPECT_TRUE(ZelkComponent_is_param_connection_instantiated(d, k));
+  ASSERT_EQ(now.size(), 5u);
+  for (int e = 0; e < 4; ++e) EXPECT_TRUE(ZelkComponent_is_param_connection_instantiated(d, now[e]));
   ZelkInstantiator_destroy(inst);
 }
 
