@@ -555,6 +555,8 @@ Set_t get_refinedby_body_defined(const Rewriter& rw, Set_t set, const Bindings& 
                                                                 rw.rewrite(bound, b, true), g));
       continue;
     }
+    // An element whose guard holds is the plain name (a kept guard, even
+    // TRUE, would leave an item that no refinement check resolves).
     rw.each_binding(bound, b, [&](const Bindings& inner) {
       node_ptr g = nullptr;
       const Decision d = decide(rw, guard, inner, &g);

@@ -662,6 +662,7 @@ COMPONENT Bank system
   CONTRACT cell[k] (for all k, 0 <= k < n)
    assume : TRUE;
    guarantee : always out[k];
+  CONTRACT one assume : TRUE; guarantee : TRUE;
  REFINEMENT
   SUB c : array(n) of Cell;
   SUB s : Cell if spare;
@@ -670,6 +671,7 @@ COMPONENT Bank system
   CONNECTION extra := s.o if spare;
   CONNECTION c[i].i := inp[i] for 0 <= i < m;
   CONTRACT cell[k] (for all k, 0 <= k < n) REFINEDBY c[k].copy;
+  CONTRACT one REFINEDBY s.copy if spare;
 COMPONENT Cell
  INTERFACE
   INPUT PORT i : boolean;
@@ -677,6 +679,17 @@ COMPONENT Cell
   CONTRACT copy assume : TRUE; guarantee : always (next(o) = i);
 )";
   ASSERT_NE(partial(text, "Bank"), nullptr) << t.take_err();
+  // The items refining `one`, printed.
+  auto refining = [&](ZelkComponent_ptr d) {
+    std::vector<std::string> out;
+    auto set = (Set_t)find_assoc(ZelkComponent_get_refine_assoc(d), t.atom("one"));
+    for (Set_Iterator_t it = Set_GetFirstIter(set); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+      auto item = (node_ptr)Set_GetMember(set, it);
+      out.push_back(node_get_type(item) == ZELK_REFINEDBY_BODY ? t.text(car(car(item))) + " if " + t.text(cdr(car(item)))
+                                                               : t.text(item));
+    }
+    return out;
+  };
   ZelkInstantiator_ptr inst = ZelkInstantiator_create(ZelkSpec_copy(spec), nullptr);
   ZelkInstantiator_preprocess_arch_parameters(inst);
   ZelkComponent_ptr bank = ZelkSpec_get_component(ZelkInstantiator_get_zelk_spec(inst), t.atom("Bank"));
@@ -727,6 +740,7 @@ COMPONENT Cell
                 Olist_get_size(ParamZelkConnection_get_iteration_bounds(now[6 + e])) == 0);
   }
   EXPECT_NE(ZelkComponent_get_contract(d, t.find(ARRAY, t.atom("cell"), t.num(1))), nullptr);
+  EXPECT_EQ(refining(d), (std::vector<std::string>{"s.copy if spare"}));
 
   // spare known, n open: the family and its refinement wait for n.
   d = define({{"spare", true_}});
@@ -736,6 +750,7 @@ COMPONENT Cell
   EXPECT_FALSE(ZelkComponent_is_param_contract_instantiated(d, t.atom("cell")));
   EXPECT_EQ(ZelkComponent_get_contract(d, t.find(ARRAY, t.atom("cell"), t.num(0))), nullptr);
   EXPECT_EQ(zelk_int::entries(ZelkComponent_get_param_refine_assoc(d)).size(), 1u);
+  EXPECT_EQ(refining(d), (std::vector<std::string>{"s.copy"}));
   now.clear();
   each_conn(d, now);
   ASSERT_EQ(now.size(), 4u);
@@ -749,6 +764,7 @@ COMPONENT Cell
   EXPECT_TRUE(ZelkComponent_is_param_port_instantiated(d, port));
   EXPECT_FALSE(ZelkComponent_is_symbol_declared(d, t.atom("extra")));
   EXPECT_EQ(subs(ZelkComponent_get_sub_list(d)), (std::vector<std::string>{"c[0]"}));
+  EXPECT_EQ(refining(d), std::vector<std::string>{});
   now.clear();
   each_conn(d, now);
   ASSERT_EQ(now.size(), 5u);
