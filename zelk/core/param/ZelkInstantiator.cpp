@@ -583,7 +583,20 @@ void define_component(ZelkInstantiator_ptr self, ZelkComponent_ptr d)
   Rewriter rw{self->env, d, nodes};
   const Bindings none;
 
-  // Ports whose array size or range uses parameters.
+  // Ports whose array size or range uses parameters. One that stays
+  // parametric is kept resolved as far as the values allow, in the list
+  // and in the map of parametric ports.
+  auto keep_resolved = [&](node_ptr item) {
+    node_ptr resolved = ZelkParamExprResolver_resolve_param_port(self, d, item);
+    if (resolved == item) return;
+    for (Oiter it = Olist_first(ZelkComponent_get_param_ports(d)); !Oiter_is_end(it); it = Oiter_next(it)) {
+      if ((node_ptr)Oiter_element(it) == item) Oiter_set_element(it, resolved);
+    }
+    hash_ptr map = ZelkComponent_get_param_port_assoc(d);
+    for (auto& entry : entries(map)) {
+      if ((node_ptr)entry.second == item) insert_assoc(map, (node_ptr)entry.first, resolved);
+    }
+  };
   OwnedOlist ports(Olist_copy(ZelkComponent_get_param_ports(d)));
   each(ports.l, [&](void* e) {
     auto item = (node_ptr)e;
@@ -591,7 +604,10 @@ void define_component(ZelkInstantiator_ptr self, ZelkComponent_ptr d)
     // A guard that still reads parameters without a value leaves the port
     // parametric.
     const Decision guard = decide(rw, cdr(item), none);
-    if (guard == Decision::open) return;
+    if (guard == Decision::open) {
+      keep_resolved(item);
+      return;
+    }
     if (guard == Decision::no) {
       ZelkComponent_add_instantiated_param_port(d, item);
       return;
@@ -601,7 +617,10 @@ void define_component(ZelkInstantiator_ptr self, ZelkComponent_ptr d)
     bool ok = true;
     int bad_inner_size = 1;
     node_ptr type = resolve_type(rw, cdr(decl), &ok, &bad_inner_size);
-    if (!ok) return;
+    if (!ok) {
+      keep_resolved(item);
+      return;
+    }
     if (bad_inner_size < 1) {
       Zelk_warning_or_error_message(env, false, "Error at line %d: cannot instantiate port array '%N' with an inner size=%d, that is < 1\n",
                                     node_get_lineno(decl), car(decl), bad_inner_size);
@@ -648,7 +667,7 @@ void define_component(ZelkInstantiator_ptr self, ZelkComponent_ptr d)
     const Decision guard = decide(rw, cdr(item), none);
     if (guard == Decision::no) return;
     if (guard == Decision::open) {
-      Olist_append(kept, item);
+      Olist_append(kept, ZelkParamExprResolver_resolve_param_sub(self, d, item));
       return;
     }
     node_ptr part = car(item);
@@ -659,7 +678,7 @@ void define_component(ZelkInstantiator_ptr self, ZelkComponent_ptr d)
     }
     node_ptr size = rw.value(cdr(car(cdr(part))), none);
     if (!is_num(size)) {
-      Olist_append(kept, item);
+      Olist_append(kept, ZelkParamExprResolver_resolve_param_sub(self, d, item));
       return;
     }
     ZelkComponent_define_array_var(d, car(car(part)), cdr(car(part)), node_get_int(size));
