@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 #include <functional>
+#include <map>
 #include <vector>
 
 #include "tarvo/core/utils/TarvoEnv.h"
@@ -586,8 +587,10 @@ void define_component(ZelkInstantiator_ptr self, ZelkComponent_ptr d)
   // Ports whose array size or range uses parameters. One that stays
   // parametric is kept resolved as far as the values allow, in the list
   // and in the map of parametric ports.
+  std::map<node_ptr, node_ptr> resolved_of;
   auto keep_resolved = [&](node_ptr item) {
     node_ptr resolved = ZelkParamExprResolver_resolve_param_port(self, d, item);
+    resolved_of[item] = resolved;
     if (resolved == item) return;
     for (Oiter it = Olist_first(ZelkComponent_get_param_ports(d)); !Oiter_is_end(it); it = Oiter_next(it)) {
       if ((node_ptr)Oiter_element(it) == item) Oiter_set_element(it, resolved);
@@ -596,6 +599,14 @@ void define_component(ZelkInstantiator_ptr self, ZelkComponent_ptr d)
     for (auto& entry : entries(map)) {
       if ((node_ptr)entry.second == item) insert_assoc(map, (node_ptr)entry.first, resolved);
     }
+  };
+  // A decided port: the resolved node takes its place too, and both are
+  // recorded as instantiated (the type's own node is found again by
+  // identity).
+  auto settle = [&](node_ptr item) {
+    keep_resolved(item);
+    ZelkComponent_add_instantiated_param_port(d, item);
+    ZelkComponent_add_instantiated_param_port(d, resolved_of[item]);
   };
   OwnedOlist ports(Olist_copy(ZelkComponent_get_param_ports(d)));
   each(ports.l, [&](void* e) {
@@ -609,7 +620,7 @@ void define_component(ZelkInstantiator_ptr self, ZelkComponent_ptr d)
       return;
     }
     if (guard == Decision::no) {
-      ZelkComponent_add_instantiated_param_port(d, item);
+      settle(item);
       return;
     }
     node_ptr port = car(item);
@@ -636,7 +647,7 @@ void define_component(ZelkInstantiator_ptr self, ZelkComponent_ptr d)
       if (size == 0) {
         Zelk_warning_or_error_message(env, true, "Warning at line %d:\nparam port array '%N' has size 0, it will be removed\n",
                                       node_get_lineno(decl), car(decl));
-        ZelkComponent_add_instantiated_param_port(d, item);
+        settle(item);
         return;
       }
       if (size < 0) {
@@ -654,7 +665,7 @@ void define_component(ZelkInstantiator_ptr self, ZelkComponent_ptr d)
                             : new_decl;
     insert_assoc(ZelkComponent_get_simple_symb_table(d), NodeMgr_find_atom(nodes, car(decl)), type);
     ZelkComponent_declare_interface_var(d, new_port);
-    ZelkComponent_add_instantiated_param_port(d, item);
+    settle(item);
   });
 
   // SUBs: guards decide, arrays become indexed instances (their sizes

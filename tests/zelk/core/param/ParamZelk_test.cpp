@@ -604,6 +604,12 @@ COMPONENT Leaf
   auto port = (node_ptr)Oiter_element(Olist_first(ZelkComponent_get_param_ports(leaf)));
   EXPECT_TRUE(ZelkComponent_is_param_port_instantiated(two, port));
   EXPECT_FALSE(ZelkComponent_is_param_port_instantiated(leaf, port));
+  // The defined copy holds the port resolved under k = 2, in its list and
+  // in its map, recorded as instantiated too.
+  auto resolved = (node_ptr)Oiter_element(Olist_first(ZelkComponent_get_param_ports(two)));
+  EXPECT_NE(resolved, port);
+  EXPECT_EQ(ZelkComponent_get_param_port(two, t.atom("w")), resolved);
+  EXPECT_TRUE(ZelkComponent_is_param_port_instantiated(two, resolved));
   ZelkInstantiator_destroy(inst);
 }
 
