@@ -199,3 +199,27 @@ TEST(ParamConfigurations, AssertionsRefiningItemsAndConnectionsAreInstantiated)
   EXPECT_EQ(tool.run("zelk_check_refinement -a bdd"), 0) << tool.take(tool.err) << plain;
   system(("rm -rf " + dir).c_str());
 }
+
+// A guarded refining item whose guard the values make TRUE is a plain
+// refining contract: the refinement is checked, not refused.
+TEST(ParamConfigurations, GuardedRefiningItemThatHoldsIsChecked)
+{
+  const std::string dir = ::testing::TempDir() + "param_guarded_item_" + std::to_string(getpid());
+  ASSERT_EQ(system(("mkdir -p " + dir).c_str()), 0);
+  std::ofstream(dir + "/spec.jov") << "COMPONENT Top system\n INTERFACE\n  OUTPUT PORT o : boolean;\n"
+                                      "  CONTRACT one assume : TRUE; guarantee : always (o = o);\n"
+                                      " REFINEMENT\n  SUB s : Leaf;\n  SUB u : Sub;\n  CONNECTION o := s.w;\n"
+                                      "  CONNECTION u.k := 2;\n  CONTRACT one REFINEDBY s.copy;\n"
+                                      "COMPONENT Sub\n INTERFACE\n  PARAMETER k : 1..3;\n  OUTPUT PORT x : boolean;\n"
+                                      "  CONTRACT c assume : TRUE; guarantee : always (x = x);\n"
+                                      " REFINEMENT\n  SUB l : Leaf;\n  CONNECTION x := l.w;\n"
+                                      "  CONTRACT c REFINEDBY l.copy if (k > 1);\n"
+                                      "COMPONENT Leaf\n INTERFACE\n  OUTPUT PORT w : boolean;\n"
+                                      "  CONTRACT copy assume : TRUE; guarantee : always (w = w);\n";
+  Tool tool;
+  ASSERT_EQ(tool.run("set zelk_discrete_time"), 0);
+  EXPECT_EQ(tool.run("zelk_check_refinement -i " + dir + "/spec.jov -a bdd"), 0) << tool.take(tool.err);
+  const std::string out = tool.take(tool.out);
+  EXPECT_NE(out.find("Checking \"CONTRACT c REFINEDBY l.copy;\""), std::string::npos) << out;
+  system(("rm -rf " + dir).c_str());
+}

@@ -381,6 +381,8 @@ std::vector<ZelkAssignment> ZelkAssignments_collect(ZelkSpec_ptr spec, node_ptr 
     node_ptr list = as_list(env, a, values);
     ZelkInstantiator_ptr inst =
         ZelkInstantiator_create(ZelkSpec_copy(spec), ZelkParamFileHandler_create_from_cons(env, list));
+    // Candidates that break an assumption are ruled out below, not errors.
+    ZelkInstantiator_set_check_assumptions(inst, false);
     std::vector<std::pair<node_ptr, std::vector<node_ptr>>> open;
     bool holds = true;
     const bool ok = ErrorMgr_protect(errors, [&] {

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 #include <functional>
+#include <map>
 #include <vector>
 
 #include "tarvo/core/utils/TarvoEnv.h"
@@ -48,6 +49,7 @@ struct ZelkInstantiator_TAG {
   hash_ptr templates;    // visited: type name atom -> copy of the type before instantiation (owned)
   hash_ptr configs;      // complete components: CONS(type name, canonical assignment) -> instantiated type name
   hash_ptr counters;     // type name atom -> number of extra configurations
+  bool check_assumptions;  // a parameter assumption FALSE under the values is an error
 };
 
 namespace {
@@ -76,6 +78,15 @@ struct OwnedOlist {
   OwnedOlist& operator=(const OwnedOlist&) = delete;
   ~OwnedOlist() { if (l != nullptr) Olist_destroy(l); }
   Olist_ptr release() { Olist_ptr x = l; l = nullptr; return x; }
+};
+
+struct OwnedList {
+  NodeMgr_ptr nodes;
+  node_ptr l;
+  OwnedList(NodeMgr_ptr m, node_ptr x) : nodes(m), l(x) {}
+  OwnedList(const OwnedList&) = delete;
+  OwnedList& operator=(const OwnedList&) = delete;
+  ~OwnedList() { free_list(nodes, l); }
 };
 
 node_ptr type_key(ZelkComponent_ptr c)
@@ -284,16 +295,22 @@ void recognize(ZelkInstantiator_ptr self, ZelkComponent_ptr c, Set_t* visited, i
 
 // The key of a configuration of a type: the type's name and the canonical
 // assignment of its architecture parameters.
-node_ptr config_key(ZelkInstantiator_ptr self, ZelkComponent_ptr type, hash_ptr assignment)
+node_ptr config_key(ZelkInstantiator_ptr self, ZelkComponent_ptr type, node_ptr assignment)
 {
   NodeMgr_ptr nodes = nodes_of(self->env);
+  node_ptr unique = ZelkParamUtil_get_unique_assignment(self, type, assignment);
+  return NodeMgr_find_node(nodes, CONS, NodeMgr_find_atom(nodes, ZelkComponent_get_name(type)), unique);
+}
+
+// A map parameter -> value as an assignment: a list of EQDEF(parameter,
+// value), the caller freeing its cells (free_list).
+node_ptr assignment_list(NodeMgr_ptr nodes, hash_ptr assignment)
+{
   node_ptr list = nullptr;
   for (auto& [k, v] : entries(assignment)) {
     list = NodeMgr_cons(nodes, NodeMgr_find_node(nodes, EQDEF, (node_ptr)k, (node_ptr)v), list);
   }
-  node_ptr unique = ZelkParamUtil_get_unique_assignment(self, type, list);
-  free_list(nodes, list);
-  return NodeMgr_find_node(nodes, CONS, NodeMgr_find_atom(nodes, ZelkComponent_get_name(type)), unique);
+  return list;
 }
 
 /* ---------------------------------------------------- component definer */
@@ -483,7 +500,38 @@ node_ptr resolve_type(const Rewriter& rw, node_ptr type, bool* ok, int* bad_inne
   return type;
 }
 
-// Expands the refined-by items of a set into plain contract names.
+// A guard under bindings and the values known so far: absent or TRUE,
+// FALSE, or still reading parameters without a value (open, the residual
+// condition through `residual`).
+enum class Decision { yes, no, open };
+Decision decide(const Rewriter& rw, node_ptr guard, const Bindings& b, node_ptr* residual = nullptr)
+{
+  if (guard == nullptr) return Decision::yes;
+  node_ptr v = rw.value(guard, b);
+  if (residual != nullptr) *residual = v;
+  if (v != nullptr && node_get_type(v) == FALSEEXP) return Decision::no;
+  if (v != nullptr && node_get_type(v) == TRUEEXP) return Decision::yes;
+  return Decision::open;
+}
+
+// Whether both limits of a bound are known under the bindings; for a list
+// of bounds, of every one (a later bound may read the index of an earlier
+// one, taken at its lower limit).
+bool instantiable(const Rewriter& rw, node_ptr bounds, const Bindings& b)
+{
+  Bindings cur = b;
+  for (node_ptr bound : IterationBound_list(bounds)) {
+    node_ptr var;
+    long lo, hi;
+    if (!rw.range(bound, cur, &var, &lo, &hi)) return false;
+    cur.emplace_back(var, num(rw.nodes, lo));
+  }
+  return true;
+}
+
+// Expands the refined-by items of a set into plain contract names. An item
+// whose bound or guard still reads parameters without a value stays a
+// parametric item, rewritten as far as the values allow.
 Set_t get_refinedby_body_defined(const Rewriter& rw, Set_t set, const Bindings& b)
 {
   Set_t out = Set_MakeEmpty();
@@ -499,9 +547,23 @@ Set_t get_refinedby_body_defined(const Rewriter& rw, Set_t set, const Bindings& 
       guard = cdr(name);
       name = car(name);
     }
-    rw.each_binding(cdr(item), b, [&](const Bindings& inner) {
-      if (!rw.holds(guard, inner)) return;
-      out = Set_AddMember(out, ZelkNode_normalize(rw.env, rw.rewrite(name, inner, true)));
+    node_ptr bound = cdr(item);
+    if (bound != nullptr && !instantiable(rw, bound, b)) {
+      // The guard may read the bound's index: only a FALSE one drops it.
+      node_ptr g = nullptr;
+      if (decide(rw, guard, b, &g) == Decision::no) continue;
+      out = Set_AddMember(out, ParamNodes_create_refinedby_body(rw.nodes, rw.rewrite(name, b, true),
+                                                                rw.rewrite(bound, b, true), g));
+      continue;
+    }
+    // An element whose guard holds is the plain name (a kept guard, even
+    // TRUE, would leave an item that no refinement check resolves).
+    rw.each_binding(bound, b, [&](const Bindings& inner) {
+      node_ptr g = nullptr;
+      const Decision d = decide(rw, guard, inner, &g);
+      if (d == Decision::no) return;
+      node_ptr x = ZelkNode_normalize(rw.env, rw.rewrite(name, inner, true));
+      out = Set_AddMember(out, d == Decision::yes ? x : ParamNodes_create_refinedby_body(rw.nodes, x, nullptr, g));
     });
   }
   return out;
@@ -514,22 +576,51 @@ node_ptr resolve_iter_fml(ZelkComponent_ptr, node_ptr f, void* data)
   return (*static_cast<F*>(data))(f);
 }
 
-void define_component(ZelkInstantiator_ptr self, ZelkComponent_ptr d, hash_ptr assignment)
+void define_component(ZelkInstantiator_ptr self, ZelkComponent_ptr d)
 {
   TarvoEnv_ptr env = self->env;
   NodeMgr_ptr nodes = nodes_of(env);
   check_param_items(self, d);
-  for (auto& [k, v] : entries(assignment)) ZelkComponent_add_arch_parameter(d, (node_ptr)k, (node_ptr)v);
   Rewriter rw{self->env, d, nodes};
   const Bindings none;
 
-  // Ports whose array size or range uses parameters.
+  // Ports whose array size or range uses parameters. One that stays
+  // parametric is kept resolved as far as the values allow, in the list
+  // and in the map of parametric ports.
+  std::map<node_ptr, node_ptr> resolved_of;
+  auto keep_resolved = [&](node_ptr item) {
+    node_ptr resolved = ZelkParamExprResolver_resolve_param_port(self, d, item);
+    resolved_of[item] = resolved;
+    if (resolved == item) return;
+    for (Oiter it = Olist_first(ZelkComponent_get_param_ports(d)); !Oiter_is_end(it); it = Oiter_next(it)) {
+      if ((node_ptr)Oiter_element(it) == item) Oiter_set_element(it, resolved);
+    }
+    hash_ptr map = ZelkComponent_get_param_port_assoc(d);
+    for (auto& entry : entries(map)) {
+      if ((node_ptr)entry.second == item) insert_assoc(map, (node_ptr)entry.first, resolved);
+    }
+  };
+  // A decided port: the resolved node takes its place too, and both are
+  // recorded as instantiated (the type's own node is found again by
+  // identity).
+  auto settle = [&](node_ptr item) {
+    keep_resolved(item);
+    ZelkComponent_add_instantiated_param_port(d, item);
+    ZelkComponent_add_instantiated_param_port(d, resolved_of[item]);
+  };
   OwnedOlist ports(Olist_copy(ZelkComponent_get_param_ports(d)));
   each(ports.l, [&](void* e) {
     auto item = (node_ptr)e;
     if (ZelkComponent_is_param_port_instantiated(d, item)) return;
-    if (!rw.holds(cdr(item), none)) {
-      ZelkComponent_add_instantiated_param_port(d, item);
+    // A guard that still reads parameters without a value leaves the port
+    // parametric.
+    const Decision guard = decide(rw, cdr(item), none);
+    if (guard == Decision::open) {
+      keep_resolved(item);
+      return;
+    }
+    if (guard == Decision::no) {
+      settle(item);
       return;
     }
     node_ptr port = car(item);
@@ -537,7 +628,10 @@ void define_component(ZelkInstantiator_ptr self, ZelkComponent_ptr d, hash_ptr a
     bool ok = true;
     int bad_inner_size = 1;
     node_ptr type = resolve_type(rw, cdr(decl), &ok, &bad_inner_size);
-    if (!ok) return;
+    if (!ok) {
+      keep_resolved(item);
+      return;
+    }
     if (bad_inner_size < 1) {
       Zelk_warning_or_error_message(env, false, "Error at line %d: cannot instantiate port array '%N' with an inner size=%d, that is < 1\n",
                                     node_get_lineno(decl), car(decl), bad_inner_size);
@@ -553,7 +647,7 @@ void define_component(ZelkInstantiator_ptr self, ZelkComponent_ptr d, hash_ptr a
       if (size == 0) {
         Zelk_warning_or_error_message(env, true, "Warning at line %d:\nparam port array '%N' has size 0, it will be removed\n",
                                       node_get_lineno(decl), car(decl));
-        ZelkComponent_add_instantiated_param_port(d, item);
+        settle(item);
         return;
       }
       if (size < 0) {
@@ -571,15 +665,22 @@ void define_component(ZelkInstantiator_ptr self, ZelkComponent_ptr d, hash_ptr a
                             : new_decl;
     insert_assoc(ZelkComponent_get_simple_symb_table(d), NodeMgr_find_atom(nodes, car(decl)), type);
     ZelkComponent_declare_interface_var(d, new_port);
-    ZelkComponent_add_instantiated_param_port(d, item);
+    settle(item);
   });
 
-  // SUBs: guards decide, arrays become indexed instances.
+  // SUBs: guards decide, arrays become indexed instances (their sizes
+  // kept for the connections over them).
+  std::vector<std::pair<node_ptr, int>> sub_sizes;
   OwnedOlist kept_list(Olist_create());
   Olist_ptr kept = kept_list.l;
   each(ZelkComponent_get_param_sub_list(d), [&](void* e) {
     auto item = (node_ptr)e;
-    if (!rw.holds(cdr(item), none)) return;
+    const Decision guard = decide(rw, cdr(item), none);
+    if (guard == Decision::no) return;
+    if (guard == Decision::open) {
+      Olist_append(kept, ZelkParamExprResolver_resolve_param_sub(self, d, item));
+      return;
+    }
     node_ptr part = car(item);
     if (node_get_type(part) == ZELK_SUB) {
       ZelkComponent_declare_sub(d, NodeMgr_find_node(nodes, ZELK_SUB, NodeMgr_find_atom(nodes, car(part)),
@@ -588,10 +689,11 @@ void define_component(ZelkInstantiator_ptr self, ZelkComponent_ptr d, hash_ptr a
     }
     node_ptr size = rw.value(cdr(car(cdr(part))), none);
     if (!is_num(size)) {
-      Olist_append(kept, item);
+      Olist_append(kept, ZelkParamExprResolver_resolve_param_sub(self, d, item));
       return;
     }
     ZelkComponent_define_array_var(d, car(car(part)), cdr(car(part)), node_get_int(size));
+    sub_sizes.emplace_back(NodeMgr_find_atom(nodes, car(car(part))), node_get_int(size));
   });
   hash_ptr kept_assoc = new_assoc();
   each(kept, [&](void* e) {
@@ -600,29 +702,88 @@ void define_component(ZelkInstantiator_ptr self, ZelkComponent_ptr d, hash_ptr a
   ZelkComponent_set_param_sub_list(d, kept_list.release());
   ZelkComponent_set_param_sub_assoc(d, kept_assoc);
 
-  // Connections over bounds and with iterated formulas.
-  each(ZelkComponent_get_param_connections(d), [&](void* e) {
-    auto k = (ParamZelkConnection_ptr)e;
-    if (ZelkComponent_is_param_connection_instantiated(d, k)) return;
+  // Connections over bounds and with iterated formulas. The bounds whose
+  // limits are known are expanded (the last one varies fastest); an element
+  // whose guard still reads parameters without a value, or that keeps
+  // bounds with unknown limits, becomes a new parametric connection over
+  // those bounds. Only the connections present here are visited.
+  std::vector<ParamZelkConnection_ptr> param_conns;
+  each(ZelkComponent_get_param_connections(d), [&](void* e) { param_conns.push_back((ParamZelkConnection_ptr)e); });
+  for (ParamZelkConnection_ptr k : param_conns) {
+    if (ZelkComponent_is_param_connection_instantiated(d, k)) continue;
     node_ptr guard = ParamZelkConnection_get_guard(k);
     node_ptr left = ParamZelkConnection_get_left_side(k);
     node_ptr right = ParamZelkConnection_get_right_side(k);
     const int line = node_get_lineno(left);
-    rw.each_binding(IterationBound_nodes(ParamZelkConnection_get_iteration_bounds(k)), none, [&](const Bindings& b) {
-      if (!rw.holds(guard, b)) return;
-      node_ptr l = rw.rewrite(left, b, false);
-      node_ptr r = rewrite_formula(rw, right, b);
-      node_ptr conn = NodeMgr_new_lined_node(nodes, ZELK_CONNECTION, l, r, line);
-      // A left side connected already keeps its first right side in the
-      // map; the list holds both, for the checks of double connections.
-      if (find_assoc(ZelkComponent_get_connection_assoc(d), l) != nullptr) {
-        Olist_append(ZelkComponent_get_connection_list(d), conn);
-      } else {
-        ZelkComponent_add_connection(d, conn);
-      }
-    });
+    std::vector<node_ptr> known;
+    std::vector<node_ptr> unknown;
+    for (node_ptr bound : IterationBound_nodes(ParamZelkConnection_get_iteration_bounds(k))) {
+      (instantiable(rw, bound, none) ? known : unknown).push_back(bound);
+    }
+    const Decision at_start = decide(rw, guard, none);
+    const bool guard_false = at_start == Decision::no;
+    // Without bounds an open guard leaves the connection as it is; so do
+    // bounds none of whose limits are known yet.
+    if (known.empty() && unknown.empty() && at_start == Decision::open) continue;
+    if (known.empty() && !unknown.empty()) {
+      if (guard_false) ZelkComponent_add_instantiated_param_connection(d, k);
+      continue;
+    }
+    bool plain = unknown.empty() || guard_false;
+    long elements = 0;
+    if (!guard_false) {
+      rw.each_binding(known, none, [&](const Bindings& b) {
+        ++elements;
+        node_ptr residual = nullptr;
+        const Decision g = decide(rw, guard, b, &residual);
+        if (plain && g == Decision::no) return;
+        node_ptr l = rw.rewrite(left, b, false);
+        node_ptr r = rewrite_formula(rw, right, b);
+        if (plain && g == Decision::yes) {
+          node_ptr conn = NodeMgr_new_lined_node(nodes, ZELK_CONNECTION, l, r, line);
+          // A left side connected already keeps its first right side in the
+          // map; the list holds both, for the checks of double connections.
+          if (find_assoc(ZelkComponent_get_connection_assoc(d), l) != nullptr) {
+            Olist_append(ZelkComponent_get_connection_list(d), conn);
+          } else {
+            ZelkComponent_add_connection(d, conn);
+          }
+          return;
+        }
+        Olist_ptr rest = Olist_create();
+        for (node_ptr u : unknown) Olist_append(rest, rw.rewrite(u, b, true));
+        ZelkComponent_add_param_connection(
+            d, ParamZelkConnection_create(env, l, r, guard != nullptr ? residual : nullptr, rest));
+        plain = false;
+      });
+    }
+    if (unknown.empty() || guard_false || elements > 0) ZelkComponent_add_instantiated_param_connection(d, k);
+  }
+  // A connection over an array of sub-components whose size is known but
+  // whose bound is not: one guarded connection per element of the array.
+  param_conns.clear();
+  each(ZelkComponent_get_param_connections(d), [&](void* e) { param_conns.push_back((ParamZelkConnection_ptr)e); });
+  for (ParamZelkConnection_ptr k : param_conns) {
+    if (ZelkComponent_is_param_connection_instantiated(d, k)) continue;
+    std::vector<node_ptr> indexes;
+    for (node_ptr bound : IterationBound_nodes(ParamZelkConnection_get_iteration_bounds(k))) {
+      if (bound != nullptr && car(bound) != nullptr) indexes.push_back(NodeMgr_find_atom(nodes, cdr(car(bound))));
+    }
+    if (indexes.empty()) continue;
+    node_ptr context = ZelkNode_pop_context(env, ParamZelkConnection_get_left_side(k));
+    if (context == nullptr || node_get_type(context) != ARRAY || cdr(context) == nullptr) continue;
+    if (std::find(indexes.begin(), indexes.end(), NodeMgr_find_atom(nodes, cdr(context))) == indexes.end()) continue;
+    node_ptr array = NodeMgr_find_atom(nodes, car(context));
+    int size = -1;
+    for (auto& entry : sub_sizes) {
+      if (entry.first == array) size = entry.second;
+    }
+    if (size <= 0) continue;
+    Olist_ptr expanded = ParamZelkConnection_expand_for_to_if(k, size);
+    each(expanded, [&](void* e) { ZelkComponent_add_param_connection(d, (ParamZelkConnection_ptr)e); });
+    Olist_destroy(expanded);
     ZelkComponent_add_instantiated_param_connection(d, k);
-  });
+  }
   // Iterated formulas and parameters in array indexes of plain connections;
   // the list keeps its order.
   std::vector<node_ptr> before;
@@ -685,7 +846,21 @@ void define_component(ZelkInstantiator_ptr self, ZelkComponent_ptr d, hash_ptr a
       }
       ZelkComponent_add_contract(d, c);
     };
-    if (bound != nullptr && index != nullptr) {
+    // A family whose bound has unknown limits, or whose guard still reads
+    // parameters without a value (for some index of the family), stays
+    // parametric; a FALSE guard drops it whole.
+    node_ptr guard = ParamZelkContract_get_guard(k);
+    const bool family = bound != nullptr && index != nullptr;
+    const Decision at_start = decide(rw, guard, none);
+    if (at_start != Decision::no) {
+      if (family && !instantiable(rw, bound, none)) return;
+      bool open = !family && at_start == Decision::open;
+      if (family) {
+        rw.each_binding(bound, none, [&](const Bindings& b) { open = open || decide(rw, guard, b) == Decision::open; });
+      }
+      if (open) return;
+    }
+    if (family) {
       rw.each_binding(bound, none, [&](const Bindings& b) {
         make(b, NodeMgr_find_node(nodes, ARRAY, NodeMgr_find_atom(nodes, id), b.back().second));
       });
@@ -805,7 +980,26 @@ void define_component(ZelkInstantiator_ptr self, ZelkComponent_ptr d, hash_ptr a
                                                            rw.rewrite(cdr(conn), none, true), node_get_lineno(conn)));
   }
 
+  // Parameter assumptions under the values: one that fails ends the
+  // definition; each is kept as far as the values decide it.
+  for (Oiter it = Olist_first(ZelkComponent_get_parameter_assumptions(d)); !Oiter_is_end(it); it = Oiter_next(it)) {
+    auto f = (node_ptr)Oiter_element(it);
+    if (f == nullptr) continue;
+    node_ptr r = rw.value(f, none);
+    if (self->check_assumptions && r != nullptr && node_get_type(r) == FALSEEXP) {
+      Zelk_warning_or_error_message(env, false,
+                                    "Error: component instantiation does not respect parameter assumption '%N' at line %d\n",
+                                    f, node_get_lineno(f));
+    }
+    Oiter_set_element(it, r);
+  }
+
   // Refinements: parametric headers over their bound, items expanded.
+  struct Reopened {
+    node_ptr header, name, index, guard, bound;
+    Set_t items;
+  };
+  std::vector<Reopened> reopened;
   for (auto& [key, v] : entries(ZelkComponent_get_param_refine_assoc(d))) {
     auto header = (node_ptr)key;
     node_ptr name = node_get_type(header) == CONS ? car(header) : header;
@@ -825,7 +1019,24 @@ void define_component(ZelkInstantiator_ptr self, ZelkComponent_ptr d, hash_ptr a
         ZelkComponent_add_refinedby(d, nid, set);
       }
     };
-    if (bound != nullptr && index != nullptr) {
+    const bool family = bound != nullptr && index != nullptr;
+    node_ptr evaluated = nullptr;
+    const Decision at_start = decide(rw, guard, none, &evaluated);
+    bool open = false;
+    if (at_start != Decision::no) {
+      open = family ? !instantiable(rw, bound, none) : at_start == Decision::open;
+      if (family && !open) {
+        rw.each_binding(bound, none, [&](const Bindings& b) { open = open || decide(rw, guard, b) == Decision::open; });
+      }
+    }
+    if (open) {
+      // Still parametric: the clause again, its guard and bound rewritten
+      // as far as the values allow and its items defined.
+      reopened.push_back({header, name, index, evaluated, family ? rw.rewrite(bound, none, true) : nullptr,
+                          get_refinedby_body_defined(rw, refined, none)});
+      continue;
+    }
+    if (family) {
       rw.each_binding(bound, none, [&](const Bindings& b) {
         add(b, NodeMgr_find_node(nodes, ARRAY, NodeMgr_find_atom(nodes, name), b.back().second));
       });
@@ -833,6 +1044,17 @@ void define_component(ZelkInstantiator_ptr self, ZelkComponent_ptr d, hash_ptr a
       add(none, name);
     }
     ZelkComponent_add_instantiated_param_refinedby(d, name);
+  }
+  for (const Reopened& r : reopened) {
+    ZelkComponent_remove_param_refinedby(d, r.header);
+    if (Set_IsEmpty(r.items)) {
+      Set_ReleaseSet(r.items);
+      continue;
+    }
+    node_ptr head = NodeMgr_find_node(
+        nodes, CONS, r.name,
+        NodeMgr_find_node(nodes, CONS, NodeMgr_find_node(nodes, CONS, r.index, r.guard), r.bound));
+    ZelkComponent_add_param_refinedby(d, head, r.items);
   }
   for (auto& [key, v] : entries(ZelkComponent_get_refine_assoc(d))) {
     Set_t set = (Set_t)v;
@@ -877,7 +1099,7 @@ std::vector<node_ptr> expand_refinedby_item(const Rewriter& rw, node_ptr item, c
 }  // namespace
 
 ZelkComponent_ptr ZelkParamCompDefiner_define_component(ZelkInstantiator_ptr self, ZelkComponent_ptr c,
-                                                        hash_ptr assignment)
+                                                        node_ptr assignment)
 {
   node_ptr key = config_key(self, c, assignment);
   auto done = (ZelkComponent_ptr)find_assoc(self->partial_comps, key);
@@ -886,7 +1108,9 @@ ZelkComponent_ptr ZelkParamCompDefiner_define_component(ZelkInstantiator_ptr sel
   // Cached before it is defined: an error while defining it leaves it to
   // the instantiator, which frees the cache.
   insert_assoc(self->partial_comps, key, d);
-  define_component(self, d, assignment);
+  // Only the values of c's own architecture parameters, those of the key.
+  if (cdr(key) != nullptr) ZelkComponent_add_arch_parameters_from_cons(d, cdr(key));
+  define_component(self, d);
   return d;
 }
 
@@ -932,12 +1156,13 @@ node_ptr instantiate_type(ZelkInstantiator_ptr self, node_ptr type_name, hash_pt
   auto templ = (ZelkComponent_ptr)find_assoc(self->templates, tname);
   ZelkComponent_ptr type = templ != nullptr ? templ : ZelkSpec_get_component(self->spec, tname);
   if (type == nullptr) return tname;
-  node_ptr key = config_key(self, type, assignment);
+  OwnedList list(nodes, assignment_list(nodes, assignment));
+  node_ptr key = config_key(self, type, list.l);
   auto done = (node_ptr)find_assoc(self->configs, key);
   if (done != nullptr) return done;
 
   // The instance's own copy of the type defined under the assignment.
-  ZelkComponent_ptr d = ZelkComponent_copy(ZelkParamCompDefiner_define_component(self, type, assignment));
+  ZelkComponent_ptr d = ZelkComponent_copy(ZelkParamCompDefiner_define_component(self, type, list.l));
   node_ptr name = tname;
   if (find_assoc(self->templates, tname) == nullptr) {
     // First configuration: it takes the type's place (and name) in the
@@ -1010,6 +1235,7 @@ ZelkInstantiator_ptr ZelkInstantiator_create(ZelkSpec_ptr spec, ZelkParamFileHan
   self->templates = new_assoc();
   self->configs = new_assoc();
   self->counters = new_assoc();
+  self->check_assumptions = true;
   return self;
 }
 
@@ -1046,6 +1272,10 @@ void ZelkInstantiator_set_param_file_handler(ZelkInstantiator_ptr self, ZelkPara
 hash_ptr ZelkInstantiator_get_arch_param_assoc(const ZelkInstantiator_ptr self) { return self->arch_params; }
 hash_ptr ZelkInstantiator_get_partial_comp_cache(const ZelkInstantiator_ptr self) { return self->partial_comps; }
 bool ZelkInstantiator_is_fully_instantiated(const ZelkInstantiator_ptr self) { return self->fully_instantiated; }
+void ZelkInstantiator_set_check_assumptions(ZelkInstantiator_ptr self, bool check)
+{
+  self->check_assumptions = check;
+}
 
 Set_t ZelkInstantiator_get_component_arch_parameters(const ZelkInstantiator_ptr self, ZelkComponent_ptr c)
 {

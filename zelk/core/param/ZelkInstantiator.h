@@ -67,6 +67,11 @@ Set_t ZelkInstantiator_get_component_arch_parameters(const ZelkInstantiator_ptr 
 // caller releases the set.
 Set_t ZelkInstantiator_get_non_instantiated_parameters(const ZelkInstantiator_ptr self);
 
+// Whether a parameter assumption that the values make FALSE stops the
+// definition of a component with an error (the default). A search over
+// candidate values turns it off and tests the assumptions itself.
+void ZelkInstantiator_set_check_assumptions(ZelkInstantiator_ptr self, bool check);
+
 // Create, preprocess and instantiate in one step; the caller detaches the
 // spec (ZelkInstantiator_set_zelk_spec with none) before destroying the
 // instantiator when it keeps the spec.
@@ -74,13 +79,14 @@ ZelkInstantiator_ptr Zelk_Instantiate(ZelkSpec_ptr spec, ZelkParamFileHandler_pt
 
 // The architecture parameters the parametric items of the specification
 // read, as DOT(component type name, parameter); the caller releases the set.
-// The component type `c` defined under `assignment` (parameter -> value):
+// The component type `c` defined under `assignment` (a list of
+// EQDEF(parameter, value); a name may carry an empty context):
 // a copy of c in which every item the values decide is plain. The result
 // stays in the instantiator's cache under (c's name, canonical assignment),
 // so each pair is defined once; the caller copies it to have one of its
 // own. c itself is not changed.
 ZelkComponent_ptr ZelkParamCompDefiner_define_component(ZelkInstantiator_ptr self, ZelkComponent_ptr c,
-                                                        hash_ptr assignment);
+                                                        node_ptr assignment);
 Set_t ArchParameterCollector_collect(ZelkSpec_ptr spec);
 hash_ptr ZelkArchParamHandler_get_arch_param_assoc(const ZelkInstantiator_ptr self);
 void ZelkArchParamHandler_add_arch_parameters_from_collector(ZelkInstantiator_ptr self, Set_t found);

@@ -16,6 +16,7 @@
 #include "tarvo/core/wff/ExprMgr.h"
 #include "zelk/core/ZelkCompile.h"
 #include "zelk/core/ZelkComponent.h"
+#include "zelk/core/ZelkComponentInt.h"
 #include "zelk/core/ZelkOpt.h"
 #include "zelk/core/ZelkSpec.h"
 #include "zelk/core/utils/IterationBound.h"
@@ -98,6 +99,13 @@ ParamZelkConnection_ptr connection_at(ZelkComponent_ptr c, int index)
   Oiter it = Olist_first(ZelkComponent_get_param_connections(c));
   for (int k = 0; k < index; ++k) it = Oiter_next(it);
   return (ParamZelkConnection_ptr)Oiter_element(it);
+}
+
+void each_conn(ZelkComponent_ptr c, std::vector<ParamZelkConnection_ptr>& out)
+{
+  for (Oiter it = Olist_first(ZelkComponent_get_param_connections(c)); !Oiter_is_end(it); it = Oiter_next(it)) {
+    out.push_back((ParamZelkConnection_ptr)Oiter_element(it));
+  }
 }
 
 TEST_F(ParamTest, BoundLimitsInstantiationAndExpansion)
@@ -577,22 +585,196 @@ COMPONENT Leaf
   ZelkInstantiator_preprocess_arch_parameters(inst);
   ZelkComponent_ptr leaf = ZelkSpec_get_component(ZelkInstantiator_get_zelk_spec(inst), t.atom("Leaf"));
   ASSERT_NE(leaf, nullptr);
-  auto define = [&](std::vector<std::pair<const char*, int>> values) {
-    hash_ptr a = new_assoc();
-    for (auto& [name, v] : values) insert_assoc(a, t.atom(name), t.num(v));
-    ZelkComponent_ptr d = ZelkParamCompDefiner_define_component(inst, leaf, a);
-    free_assoc(a);
-    return d;
+  auto define = [&](std::vector<std::pair<node_ptr, int>> values) {
+    node_ptr a = nullptr;
+    for (auto& [name, v] : values) a = t.find(CONS, t.find(EQDEF, name, t.num(v)), a);
+    return ZelkParamCompDefiner_define_component(inst, leaf, a);
   };
-  ZelkComponent_ptr two = define({{"k", 2}});
+  node_ptr k = t.atom("k");
+  ZelkComponent_ptr two = define({{k, 2}});
   ASSERT_NE(two, nullptr) << t.take_err();
   EXPECT_NE(two, leaf);
-  EXPECT_EQ(define({{"k", 2}}), two);
-  EXPECT_EQ(define({{"k", 2}, {"q", 5}}), two);
-  EXPECT_NE(define({{"k", 3}}), two);
+  EXPECT_EQ(define({{k, 2}}), two);
+  // A name with an empty context is the bare name; another type's
+  // parameter is not part of the assignment (and gets no value).
+  EXPECT_EQ(define({{t.find(DOT, nullptr, k), 2}}), two);
+  EXPECT_EQ(define({{k, 2}, {t.atom("q"), 5}}), two);
+  EXPECT_EQ(ZelkComponent_get_arch_parameter_value(two, t.atom("q")), nullptr);
+  EXPECT_NE(define({{k, 3}}), two);
   auto port = (node_ptr)Oiter_element(Olist_first(ZelkComponent_get_param_ports(leaf)));
   EXPECT_TRUE(ZelkComponent_is_param_port_instantiated(two, port));
   EXPECT_FALSE(ZelkComponent_is_param_port_instantiated(leaf, port));
+  // The defined copy holds the port resolved under k = 2, in its list and
+  // in its map, recorded as instantiated too.
+  auto resolved = (node_ptr)Oiter_element(Olist_first(ZelkComponent_get_param_ports(two)));
+  EXPECT_NE(resolved, port);
+  EXPECT_EQ(ZelkComponent_get_param_port(two, t.atom("w")), resolved);
+  EXPECT_TRUE(ZelkComponent_is_param_port_instantiated(two, resolved));
+  ZelkInstantiator_destroy(inst);
+}
+
+// A parameter assumption that the values make FALSE stops the definition;
+// a search over candidates turns the check off. The assumptions are kept as
+// far as the values decide them.
+TEST_F(ParamTest, AssumptionsAreCheckedWhenATypeIsDefined)
+{
+  const char* text = R"(
+COMPONENT Leaf system
+ INTERFACE
+  PARAMETER k : 1..3;
+  PARAMETER b : boolean;
+  PARAMETER ASSUMPTIONS k > 1;
+  PARAMETER ASSUMPTIONS k = 3 | b;
+)";
+  ASSERT_NE(partial(text, "Leaf"), nullptr) << t.take_err();
+  ZelkInstantiator_ptr inst = ZelkInstantiator_create(ZelkSpec_copy(spec), nullptr);
+  ZelkInstantiator_preprocess_arch_parameters(inst);
+  ZelkComponent_ptr leaf = ZelkSpec_get_component(ZelkInstantiator_get_zelk_spec(inst), t.atom("Leaf"));
+  ASSERT_NE(leaf, nullptr);
+  auto define = [&](int k) {
+    node_ptr a = t.find(CONS, t.find(EQDEF, t.atom("k"), t.num(k)), nullptr);
+    ZelkComponent_ptr d = nullptr;
+    const bool failed = t.fails([&] { d = ZelkParamCompDefiner_define_component(inst, leaf, a); });
+    return failed ? nullptr : d;
+  };
+  EXPECT_EQ(define(1), nullptr);
+  EXPECT_NE(t.take_err().find("Error: component instantiation does not respect parameter assumption 'k > 1' at line 6\n"),
+            std::string::npos);
+  ZelkComponent_ptr two = define(2);
+  ASSERT_NE(two, nullptr) << t.take_err();
+  std::vector<std::string> kept;
+  for (Oiter it = Olist_first(ZelkComponent_get_parameter_assumptions(two)); !Oiter_is_end(it); it = Oiter_next(it)) {
+    kept.push_back(t.text((node_ptr)Oiter_element(it)));
+  }
+  EXPECT_EQ(kept, (std::vector<std::string>{"TRUE", "b"}));
+  ZelkInstantiator_set_check_assumptions(inst, false);
+  EXPECT_NE(define(0), nullptr) << t.take_err();
+  ZelkInstantiator_destroy(inst);
+}
+
+// Items whose guards or bounds still read a parameter without a value stay
+// parametric in a partial definition; the known values decide the others.
+TEST_F(ParamTest, UndecidedItemsStayParametric)
+{
+  const char* text = R"(
+COMPONENT Bank system
+ INTERFACE
+  PARAMETER n : 1..3;
+  PARAMETER spare : boolean;
+  PARAMETER m : 0..3;
+  INPUT PORT inp : array(3) of boolean;
+  OUTPUT PORT out : array(3) of boolean;
+  OUTPUT PORT extra : boolean if spare;
+  CONTRACT cell[k] (for all k, 0 <= k < n)
+   assume : TRUE;
+   guarantee : always out[k];
+  CONTRACT one assume : TRUE; guarantee : TRUE;
+ REFINEMENT
+  SUB c : array(n) of Cell;
+  SUB s : Cell if spare;
+  CONNECTION c[i].i := inp[i] if spare for 0 <= i < 2;
+  CONNECTION out[i] := c[i].o for 0 <= i < n;
+  CONNECTION extra := s.o if spare;
+  CONNECTION c[i].i := inp[i] for 0 <= i < m;
+  CONTRACT cell[k] (for all k, 0 <= k < n) REFINEDBY c[k].copy;
+  CONTRACT one REFINEDBY s.copy if spare;
+COMPONENT Cell
+ INTERFACE
+  INPUT PORT i : boolean;
+  OUTPUT PORT o : boolean;
+  CONTRACT copy assume : TRUE; guarantee : always (next(o) = i);
+)";
+  ASSERT_NE(partial(text, "Bank"), nullptr) << t.take_err();
+  // The items refining `one`, printed.
+  auto refining = [&](ZelkComponent_ptr d) {
+    std::vector<std::string> out;
+    auto set = (Set_t)find_assoc(ZelkComponent_get_refine_assoc(d), t.atom("one"));
+    for (Set_Iterator_t it = Set_GetFirstIter(set); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+      auto item = (node_ptr)Set_GetMember(set, it);
+      out.push_back(node_get_type(item) == ZELK_REFINEDBY_BODY ? t.text(car(car(item))) + " if " + t.text(cdr(car(item)))
+                                                               : t.text(item));
+    }
+    return out;
+  };
+  ZelkInstantiator_ptr inst = ZelkInstantiator_create(ZelkSpec_copy(spec), nullptr);
+  ZelkInstantiator_preprocess_arch_parameters(inst);
+  ZelkComponent_ptr bank = ZelkSpec_get_component(ZelkInstantiator_get_zelk_spec(inst), t.atom("Bank"));
+  ASSERT_NE(bank, nullptr);
+  std::vector<ParamZelkConnection_ptr> written;
+  each_conn(bank, written);
+  ASSERT_EQ(written.size(), 4u);
+  auto define = [&](std::vector<std::pair<const char*, node_ptr>> values) {
+    node_ptr a = nullptr;
+    for (auto& [name, v] : values) a = t.find(CONS, t.find(EQDEF, t.atom(name), v), a);
+    return ZelkParamCompDefiner_define_component(inst, bank, a);
+  };
+  auto subs = [&](Olist_ptr list) {
+    std::vector<std::string> out;
+    for (Oiter it = Olist_first(list); !Oiter_is_end(it); it = Oiter_next(it)) {
+      out.push_back(t.text(car((node_ptr)Oiter_element(it))));
+    }
+    return out;
+  };
+  auto port = (node_ptr)Oiter_element(Olist_first(ZelkComponent_get_param_ports(bank)));
+  node_ptr true_ = t.find(TRUEEXP, nullptr, nullptr);
+
+  // n known, spare open.
+  ZelkComponent_ptr d = define({{"n", t.num(2)}});
+  ASSERT_NE(d, nullptr) << t.take_err();
+  EXPECT_FALSE(ZelkComponent_is_param_port_instantiated(d, port));
+  EXPECT_FALSE(ZelkComponent_is_symbol_declared(d, t.atom("extra")));
+  EXPECT_EQ(subs(ZelkComponent_get_sub_list(d)), (std::vector<std::string>{"c[0]", "c[1]"}));
+  EXPECT_EQ(Olist_get_size(ZelkComponent_get_param_sub_list(d)), 1);
+  std::vector<ParamZelkConnection_ptr> now;
+  each_conn(d, now);
+  // The guarded connection over a known bound became one parametric
+  // connection per element, still guarded; the unbounded one stays; the
+  // one over the array c of known size but an unknown bound became one
+  // connection per element of c, guarded by the bound.
+  ASSERT_EQ(now.size(), 8u);
+  EXPECT_TRUE(ZelkComponent_is_param_connection_instantiated(d, now[0]));
+  EXPECT_TRUE(ZelkComponent_is_param_connection_instantiated(d, now[1]));
+  EXPECT_FALSE(ZelkComponent_is_param_connection_instantiated(d, now[2]));
+  EXPECT_TRUE(ZelkComponent_is_param_connection_instantiated(d, now[3]));
+  for (int e = 0; e < 2; ++e) {
+    EXPECT_EQ(t.text(ParamZelkConnection_get_left_side(now[4 + e])), "c[" + std::to_string(e) + "].i");
+    EXPECT_EQ(t.text(ParamZelkConnection_get_guard(now[4 + e])), "spare");
+    EXPECT_FALSE(ZelkComponent_is_param_connection_instantiated(d, now[4 + e]));
+    EXPECT_EQ(t.text(ParamZelkConnection_get_left_side(now[6 + e])), "c[" + std::to_string(e) + "].i");
+    EXPECT_NE(t.text(ParamZelkConnection_get_guard(now[6 + e])).find("m"), std::string::npos);
+    EXPECT_TRUE(ParamZelkConnection_get_iteration_bounds(now[6 + e]) == nullptr ||
+                Olist_get_size(ParamZelkConnection_get_iteration_bounds(now[6 + e])) == 0);
+  }
+  EXPECT_NE(ZelkComponent_get_contract(d, t.find(ARRAY, t.atom("cell"), t.num(1))), nullptr);
+  EXPECT_EQ(refining(d), (std::vector<std::string>{"s.copy if spare"}));
+
+  // spare known, n open: the family and its refinement wait for n.
+  d = define({{"spare", true_}});
+  ASSERT_NE(d, nullptr) << t.take_err();
+  EXPECT_TRUE(ZelkComponent_is_symbol_declared(d, t.atom("extra")));
+  EXPECT_EQ(subs(ZelkComponent_get_sub_list(d)), (std::vector<std::string>{"s"}));
+  EXPECT_FALSE(ZelkComponent_is_param_contract_instantiated(d, t.atom("cell")));
+  EXPECT_EQ(ZelkComponent_get_contract(d, t.find(ARRAY, t.atom("cell"), t.num(0))), nullptr);
+  EXPECT_EQ(zelk_int::entries(ZelkComponent_get_param_refine_assoc(d)).size(), 1u);
+  EXPECT_EQ(refining(d), (std::vector<std::string>{"s.copy"}));
+  now.clear();
+  each_conn(d, now);
+  ASSERT_EQ(now.size(), 4u);
+  EXPECT_FALSE(ZelkComponent_is_param_connection_instantiated(d, now[1]));  // over 0 <= i < n
+  EXPECT_TRUE(ZelkComponent_is_param_connection_instantiated(d, now[2]));
+  EXPECT_FALSE(ZelkComponent_is_param_connection_instantiated(d, now[3]));  // c has no size yet
+
+  // Both known, spare FALSE: the guarded items are decided and dropped.
+  d = define({{"n", t.num(1)}, {"spare", t.find(FALSEEXP, nullptr, nullptr)}});
+  ASSERT_NE(d, nullptr) << t.take_err();
+  EXPECT_TRUE(ZelkComponent_is_param_port_instantiated(d, port));
+  EXPECT_FALSE(ZelkComponent_is_symbol_declared(d, t.atom("extra")));
+  EXPECT_EQ(subs(ZelkComponent_get_sub_list(d)), (std::vector<std::string>{"c[0]"}));
+  EXPECT_EQ(refining(d), std::vector<std::string>{});
+  now.clear();
+  each_conn(d, now);
+  ASSERT_EQ(now.size(), 5u);
+  for (int e = 0; e < 4; ++e) EXPECT_TRUE(ZelkComponent_is_param_connection_instantiated(d, now[e]));
   ZelkInstantiator_destroy(inst);
 }
 
