@@ -12,4 +12,8 @@ echo "architecture context in timed time"
 set zelk_timed
 go_zelk -i specs/cores_arch.jov
 zelk_check_validation_prop -P c -c Stage -w -u
+reset
+echo "an assertion under negation: a part removed by either guard of its pair is one core, shown once"
+set zelk_timed
+zelk_check_validation_prop -i specs/timed_cores_pairs.jov -T entailment -c C -r "k1.GUARANTEE, k1.ASSUMPTION" -p "((y = 0) and (always ((x >= 0) or (y = x))))" -u
 quit
