@@ -358,9 +358,9 @@ bool Solver::check_equalities()
 // An inequality over integer variables and such r is then rounded like one
 // over integers (r = x - y with 1 <= 3r <= 2 has no solution, although
 // branching on x and y never shows it). The rounded constraints are told
-// and queued in P like the tightened ones; their reasons are the defining
-// equalities and the inequality. No proof covers them, so this runs only
-// without proof generation.
+// and listed in P; their reasons are the defining equalities and the
+// inequality. No proof covers them, so this runs only without proof
+// generation.
 void Solver::round_integer_valued_bounds(const LitSet &skip, std::vector<int> &P)
 {
     auto asserted = [&](std::vector<int> &out) {
@@ -615,7 +615,15 @@ lbool Solver::check_substitute_equalities(const LitSet &skip, bool allow_interna
         if (log_on(4)) log(4) << "conflict found while substituting equalities" << endlog;
         return l_False;
     }
-    if (!proof_generation_) round_integer_valued_bounds(skip, P);
+    // Rounded bounds of integer-valued rationals are a last resort against
+    // branching without end: they are asked once this solver has made many
+    // branch-and-bound lemmas, after the tightened constraints and only for
+    // a conflict; when they leave the relaxation satisfiable they are taken
+    // off again before internal branch and bound.
+    static const uint64_t rounding_after_lemmas = 1000;
+    std::vector<int> R;
+    if (!proof_generation_ && num_bb_lemmas_ + num_ext_bb_lemmas_ >= rounding_after_lemmas)
+        round_integer_valued_bounds(skip, R);
     size_t pushed = 0;
     bool failed = false;
     for (int n : P) {
@@ -624,6 +632,25 @@ lbool Solver::check_substitute_equalities(const LitSet &skip, bool allow_interna
         if (!la_->check(false)) {
             failed = true;
             break;
+        }
+    }
+    if (!failed && !R.empty()) {
+        size_t rounded = 0;
+        for (int n : R) {
+            if (std::find(P.begin(), P.end(), n) != P.end()) continue;
+            la_->push_constraint(n);
+            ++pushed;
+            ++rounded;
+            if (!la_->check(false)) {
+                failed = true;
+                break;
+            }
+        }
+        if (!failed) {
+            for (; rounded > 0; --rounded, --pushed) {
+                int n = la_->pop_constraint();
+                if (la_->find_constraint(n)) la_->constraint(n).flags &= static_cast<uint8_t>(~la::RangeConstraint::FLAG_INACTIVE);
+            }
         }
     }
     lbool result = l_Undef;

@@ -112,9 +112,9 @@ TEST(ArithScripts, MixedEqualitiesImplyIntegerEquations)
 }
 
 // A rational variable that an equality ties to an integer combination takes
-// integer values only, so its bounds round like integer ones. Branching on
-// the integers never refutes r = x - y with 1 <= 3r <= 2: the strip runs
-// along x = y without end.
+// integer values only, so once branching has gone on for long its bounds
+// round like integer ones. Branching on the integers alone never refutes
+// r = x - y with 1 <= 3r <= 2: the strip runs along x = y without end.
 TEST(ArithScripts, RationalsDefinedOverIntegersRoundTheirBounds)
 {
     struct Case {
