@@ -134,6 +134,7 @@ public:
     // ---- equality elimination (lazsolver_eqelim.cpp)
     bool check_equalities();
     lbool check_substitute_equalities(const LitSet &skip, bool allow_internal_bb);
+    void round_integer_valued_bounds(const LitSet &skip, std::vector<int> &P);
     Equation *get_equation(int c);
     bool eval_to_zero(la::Solver *s, const Equation &e);
 

@@ -352,6 +352,135 @@ bool Solver::check_equalities()
     return result;
 }
 
+// A rational variable r that an asserted equality a*r + sum(b_i*x_i) = k over
+// integer x_i defines with integral b_i/a and k/a takes integer values only;
+// so does one defined in the same way through such variables.
+// An inequality over integer variables and such r is then rounded like one
+// over integers (r = x - y with 1 <= 3r <= 2 has no solution, although
+// branching on x and y never shows it). The rounded constraints are told
+// and listed in P; their reasons are the defining equalities and the
+// inequality. No proof covers them, so this runs only without proof
+// generation.
+void Solver::round_integer_valued_bounds(const LitSet &skip, std::vector<int> &P)
+{
+    auto asserted = [&](std::vector<int> &out) {
+        for (auto it = la_->constraint_stack_begin(); it != la_->constraint_stack_end(); ++it) {
+            auto next = it + 1;
+            if (next != la_->constraint_stack_end() && *next == *it) continue;
+            int c = *it;
+            if (c <= 0) continue;
+            TheoryLit lit = term_mapper_->constraint_to_lit(c);
+            if (lit.atom() && skip.find(lit) != skip.end()) continue;
+            out.push_back(c);
+        }
+    };
+    std::vector<int> cs;
+    asserted(cs);
+    // The integer-valued rational variables, each with the equalities it
+    // rests on; an equality may define one through others found before.
+    hsh::HashMap<int, std::vector<int>> defined_by;
+    std::vector<int> eqs;
+    for (int c : cs) {
+        if (get_linear_term(c).cmp == la::LinearTerm::EQ) eqs.push_back(c);
+    }
+    for (bool grown = true; grown;) {
+        grown = false;
+        for (int c : eqs) {
+            const la::LinearTerm &lt = get_linear_term(c);
+            int real = 0;
+            QNumber a;
+            bool ok = true;
+            for (const la::Equation::VarCoeff &vc : lt.eq) {
+                if (vc.coeff.is_zero() || is_int_var(vc.var) || defined_by.find(vc.var) != defined_by.end()) continue;
+                if (real != 0) {
+                    ok = false;
+                    break;
+                }
+                real = vc.var;
+                a = vc.coeff;
+            }
+            if (!ok || real == 0 || !(lt.constant / a).is_integer()) continue;
+            std::vector<int> reasons;
+            for (const la::Equation::VarCoeff &vc : lt.eq) {
+                if (vc.var == real || vc.coeff.is_zero()) continue;
+                if (!(vc.coeff / a).is_integer()) {
+                    ok = false;
+                    break;
+                }
+                auto it = defined_by.find(vc.var);
+                if (it == defined_by.end()) continue;
+                for (int q : it->second)
+                    if (std::find(reasons.begin(), reasons.end(), q) == reasons.end()) reasons.push_back(q);
+            }
+            if (!ok) continue;
+            reasons.push_back(c);
+            defined_by[real] = std::move(reasons);
+            grown = true;
+        }
+    }
+    if (defined_by.empty()) return;
+    for (int d : cs) {
+        const la::LinearTerm &lt = get_linear_term(d);
+        if (lt.cmp == la::LinearTerm::EQ || lt.cmp == la::LinearTerm::NE) continue;
+        std::vector<int> reasons;
+        QNumber den(1L);
+        bool ok = !lt.eq.empty();
+        for (const la::Equation::VarCoeff &vc : lt.eq) {
+            if (vc.coeff.is_zero()) continue;
+            if (!is_int_var(vc.var)) {
+                auto it = defined_by.find(vc.var);
+                if (it == defined_by.end()) {
+                    ok = false;
+                    break;
+                }
+                for (int q : it->second)
+                    if (std::find(reasons.begin(), reasons.end(), q) == reasons.end()) reasons.push_back(q);
+            }
+            den = lcm(den, vc.coeff.get_den());
+        }
+        // Constraints over integer variables alone are the integer layer's
+        // ordinary business.
+        if (!ok || reasons.empty()) continue;
+        QNumber g;
+        for (const la::Equation::VarCoeff &vc : lt.eq) {
+            if (!vc.coeff.is_zero()) g = gcd(g, abs(vc.coeff * den));
+        }
+        QNumber k = lt.constant * den / g;
+        bool upper = lt.cmp == la::LinearTerm::LE || lt.cmp == la::LinearTerm::LT;
+        bool strict = lt.cmp == la::LinearTerm::LT || lt.cmp == la::LinearTerm::GT;
+        if (!strict && k.is_integer()) continue;
+        la::LinearTerm nt;
+        nt.cmp = upper ? la::LinearTerm::LE : la::LinearTerm::GE;
+        for (const la::Equation::VarCoeff &vc : lt.eq) {
+            if (!vc.coeff.is_zero()) nt.eq.add_var(vc.coeff * den / g, vc.var);
+        }
+        if (upper)
+            nt.constant = strict ? k.ceil() - 1L : k.floor();
+        else
+            nt.constant = strict ? k.floor() + 1L : k.ceil();
+        reasons.push_back(d);
+        Equation key(nt.eq);
+        key.set_const(nt.constant);
+        auto &by_content = tightened_by_content_[upper ? 0 : 1];
+        auto known = by_content.find(key);
+        int n;
+        if (known != by_content.end() && linear_terms_.find(known->second) != linear_terms_.end()) {
+            n = known->second;
+        } else {
+            n = take_constraint_index();
+            by_content[key] = n;
+        }
+        if (log_on(4)) log(4) << "integer-valued rounding: " << lt << " --> " << nt << endlog;
+        linear_terms_[n] = nt;
+        tightening_reasons_[n] = reasons;
+        if (std::find(P.begin(), P.end(), n) == P.end()) {
+            constr_mapper_->tell_constraint(la_, n, nt, true, nullptr);
+            la_->constraint(n).flags |= la::RangeConstraint::FLAG_NEVER_DEDUCIBLE;
+            P.push_back(n);
+        }
+    }
+}
+
 lbool Solver::check_substitute_equalities(const LitSet &skip, bool allow_internal_bb)
 {
     pop_deferred_equations();
@@ -486,6 +615,15 @@ lbool Solver::check_substitute_equalities(const LitSet &skip, bool allow_interna
         if (log_on(4)) log(4) << "conflict found while substituting equalities" << endlog;
         return l_False;
     }
+    // Rounded bounds of integer-valued rationals are a last resort against
+    // branching without end: they are asked once this solver has made many
+    // branch-and-bound lemmas, after the tightened constraints and only for
+    // a conflict; when they leave the relaxation satisfiable they are taken
+    // off again before internal branch and bound.
+    static const uint64_t rounding_after_lemmas = 1000;
+    std::vector<int> R;
+    if (!proof_generation_ && num_bb_lemmas_ + num_ext_bb_lemmas_ >= rounding_after_lemmas)
+        round_integer_valued_bounds(skip, R);
     size_t pushed = 0;
     bool failed = false;
     for (int n : P) {
@@ -494,6 +632,25 @@ lbool Solver::check_substitute_equalities(const LitSet &skip, bool allow_interna
         if (!la_->check(false)) {
             failed = true;
             break;
+        }
+    }
+    if (!failed && !R.empty()) {
+        size_t rounded = 0;
+        for (int n : R) {
+            if (std::find(P.begin(), P.end(), n) != P.end()) continue;
+            la_->push_constraint(n);
+            ++pushed;
+            ++rounded;
+            if (!la_->check(false)) {
+                failed = true;
+                break;
+            }
+        }
+        if (!failed) {
+            for (; rounded > 0; --rounded, --pushed) {
+                int n = la_->pop_constraint();
+                if (la_->find_constraint(n)) la_->constraint(n).flags &= static_cast<uint8_t>(~la::RangeConstraint::FLAG_INACTIVE);
+            }
         }
     }
     lbool result = l_Undef;

@@ -1,8 +1,7 @@
 // The private solvers of the interpolators' lemma oracle: a question that
-// does not end on its own (x * x = 2 * y * y with x >= 1 has no integer
-// solution, and linearization with branch and bound walks towards ever
-// larger values) stops after a counted amount of work, at the same place
-// on every run.
+// does not end on its own (branch and bound walks along an unbounded
+// strip without an integer point) stops after a counted amount of work, at
+// the same place on every run.
 #include "smt/api/lemmaoracle.h"
 #include "smt/itp/lemmaoracle.h"
 #include "smt/terms/termbank.h"
@@ -31,12 +30,15 @@ Asked ask_unbounded_strip()
     TermManager mgr;
     mgr.simplification_enabled = true;
     auto k = [&](const char *n, const Type *t) { return mgr.make_constant(mgr.make_symbol(n, t)); };
-    const Term_ *x = k("x", mgr.int_type), *y = k("y", mgr.int_type), *r = k("r", mgr.real_type);
-    // r = x - y with 1 <= 3r <= 2: no integer point, and the rational
-    // strip is unbounded along x = y.
+    const Term_ *x = k("x", mgr.int_type), *y = k("y", mgr.int_type);
+    const Term_ *r = k("r", mgr.real_type), *s = k("s", mgr.real_type);
+    // r + s = x - y with 1 <= 3(r + s) <= 2: no integer point, and the
+    // rational strip is unbounded along x = y. (With r alone the bounds of
+    // r would round to 1 <= r <= 0 at once: r = x - y is integer-valued.)
     const Term_ *d = mgr.make_plus(x, mgr.make_times(mgr.make_number(-1), y));
-    const Term_ *r3 = mgr.make_times(mgr.make_number(3), r);
-    std::vector<const Term_ *> fs{mgr.make_equal(r, d), mgr.make_leq(mgr.make_number(1), r3),
+    const Term_ *rs = mgr.make_plus(r, s);
+    const Term_ *r3 = mgr.make_times(mgr.make_number(3), rs);
+    std::vector<const Term_ *> fs{mgr.make_equal(rs, d), mgr.make_leq(mgr.make_number(1), r3),
                                   mgr.make_leq(r3, mgr.make_number(2))};
     itp::LemmaOracle o(&mgr);
     const uint64_t before = mgr.bank->next_id();

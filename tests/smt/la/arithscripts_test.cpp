@@ -111,6 +111,30 @@ TEST(ArithScripts, MixedEqualitiesImplyIntegerEquations)
     EXPECT_EQ(run(s, 20), "sat\n");
 }
 
+// A rational variable that an equality ties to an integer combination takes
+// integer values only, so once branching has gone on for long its bounds
+// round like integer ones. Branching on the integers alone never refutes
+// r = x - y with 1 <= 3r <= 2: the strip runs along x = y without end.
+TEST(ArithScripts, RationalsDefinedOverIntegersRoundTheirBounds)
+{
+    struct Case {
+        const char *asserts, *answer;
+    } cases[] = {
+        {"(assert (= r (- x y)))\n(assert (<= 1.0 (* 3.0 r)))\n(assert (<= (* 3.0 r) 2.0))\n", "unsat\n"},
+        {"(assert (= r (- x y)))\n(assert (< 0.0 r))\n(assert (< r 1.0))\n", "unsat\n"},
+        {"(assert (= r (- x y)))\n(assert (<= (+ r (* 2 (to_real x))) 0.5))\n"
+         "(assert (>= (+ r (* 2 (to_real x))) 0.25))\n(assert (> r 0.0))\n",
+         "unsat\n"},
+        {"(assert (= r (- x y)))\n(assert (= s (* 2.0 r)))\n(assert (< 0.0 s))\n(assert (< s 2.0))\n", "unsat\n"},
+        // The bounds leave an integer value, or r is not integer-valued
+        // (halves, an offset of 1/2).
+        {"(assert (= r (- x y)))\n(assert (<= 1.0 (* 3.0 r)))\n(assert (<= (* 3.0 r) 3.0))\n", "sat\n"},
+        {"(assert (= (* 2.0 r) (- x y)))\n(assert (<= 1.0 (* 3.0 r)))\n(assert (<= (* 3.0 r) 2.0))\n", "sat\n"},
+        {"(assert (= r (+ (- x y) 0.5)))\n(assert (< 0.0 r))\n(assert (< r 1.0))\n", "sat\n"},
+    };
+    for (const Case &c : cases) EXPECT_EQ(run(decls("QF_LIRA", "x y", "r s") + c.asserts + "(check-sat)\n", 20), c.answer) << c.asserts;
+}
+
 // Difference constraints over integers and over reals in one problem: the
 // difference-logic engine's nodes share one origin, whose potential follows
 // the rational bounds, so it must not hand the integer variables their
