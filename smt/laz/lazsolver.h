@@ -172,6 +172,7 @@ private:
     Logger &log(int level);
     void assign_redundant_groups(bool abstract);
     int take_constraint_index();
+    int tightened_constraint_index(const la::LinearTerm &nt);
 
     Configuration::Theory::La *config_;
     TermManager *mgr_;

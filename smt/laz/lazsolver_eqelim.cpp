@@ -352,6 +352,21 @@ bool Solver::check_equalities()
     return result;
 }
 
+// The constraint index of a tightened bound: one with the same content as
+// an earlier one (and still known) takes its index again, so that repeated
+// derivations do not grow the simplex.
+int Solver::tightened_constraint_index(const la::LinearTerm &nt)
+{
+    Equation key(nt.eq);
+    key.set_const(nt.constant);
+    auto &by_content = tightened_by_content_[nt.cmp == la::LinearTerm::GE ? 1 : 0];
+    auto known = by_content.find(key);
+    if (known != by_content.end() && linear_terms_.find(known->second) != linear_terms_.end()) return known->second;
+    const int n = take_constraint_index();
+    by_content[key] = n;
+    return n;
+}
+
 // A rational variable r that an asserted equality a*r + sum(b_i*x_i) = k over
 // integer x_i defines with integral b_i/a and k/a takes integer values only;
 // so does one defined in the same way through such variables.
@@ -459,17 +474,7 @@ void Solver::round_integer_valued_bounds(const LitSet &skip, std::vector<int> &P
         else
             nt.constant = strict ? k.floor() + 1L : k.ceil();
         reasons.push_back(d);
-        Equation key(nt.eq);
-        key.set_const(nt.constant);
-        auto &by_content = tightened_by_content_[upper ? 0 : 1];
-        auto known = by_content.find(key);
-        int n;
-        if (known != by_content.end() && linear_terms_.find(known->second) != linear_terms_.end()) {
-            n = known->second;
-        } else {
-            n = take_constraint_index();
-            by_content[key] = n;
-        }
+        const int n = tightened_constraint_index(nt);
         if (log_on(4)) log(4) << "integer-valued rounding: " << lt << " --> " << nt << endlog;
         linear_terms_[n] = nt;
         tightening_reasons_[n] = reasons;
@@ -557,17 +562,7 @@ lbool Solver::check_substitute_equalities(const LitSet &skip, bool allow_interna
             // A tightened constraint with the same content is told once and
             // reused with the reasons of its latest derivation, so that
             // repeated eliminations do not grow the simplex.
-            Equation key(nt.eq);
-            key.set_const(nt.constant);
-            auto &by_content = tightened_by_content_[nt.cmp == la::LinearTerm::GE ? 1 : 0];
-            auto known = by_content.find(key);
-            int n;
-            if (known != by_content.end() && linear_terms_.find(known->second) != linear_terms_.end()) {
-                n = known->second;
-            } else {
-                n = take_constraint_index();
-                by_content[key] = n;
-            }
+            const int n = tightened_constraint_index(nt);
             linear_terms_[n] = nt;
             tightening_reasons_[n] = ids;
             if (proof_generation_) {
