@@ -8,9 +8,22 @@
 #include <vector>
 
 #include "dravin/core/hreltl/hreltlSymbols.h"
-#include "dravin/core/reqan/ReqanProxy.h"
+#include "dravin/core/hreltl/hreltlWalkers.h"
+#include "kavri/core/compile/KavriWalkers.h"
+#include "kavri/core/parvend/enc/TruxEnc.h"
+#include "kavri/core/parvend/parvend.h"
+#include "kavri/core/time/walker/TimedFlattener.h"
 #include "kavri/core/ltlmc/ltlmc.h"
 #include "tarvo/core/compile/FlatHierarchy.h"
+#include "tarvo/core/compile/compileCone.h"
+#include "tarvo/core/compile/pne/pne.h"
+#include "tarvo/core/dd/dd.h"
+#include "tarvo/core/enc/base/BaseEnc.h"
+#include "tarvo/core/enc/enc.h"
+#include "tarvo/core/fsm/sexp/SexpFsm.h"
+#include "tarvo/core/node/NodeWalker.h"
+#include "tarvo/core/parser/parser.h"
+#include "tarvo/core/utils/array.h"
 #include "tarvo/core/compile/compileFlatten.h"
 #include "tarvo/core/compile/compileUtil.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
@@ -39,6 +52,7 @@
 #include "zelk/core/ZelkSpec.h"
 #include "zelk/core/utils/ZelkNode.h"
 #include "zelk/core/utils/ZelkSymbTable.h"
+#include "zelk/core/walkers/ZelkWalkers.h"
 
 using namespace zelk_int;
 
@@ -112,37 +126,81 @@ node_ptr parse_formula(ZelkSpec_ptr spec, ZelkComponent_ptr component, SymbTable
 
 // 0 when the LTL property holds on the trace, 1 when it does not, -1 on an
 // engine error, kNoEncoding when the encodings of the table cannot be
-// built. Consumes the table; the environment's own table and encodings are
-// left as they were.
+// built. The table becomes the environment's for the check, with a flat
+// hierarchy of its variables, encodings over it and an expression machine;
+// all of them go afterwards, the table included, and the packages that
+// memoise over a table start again with the caller's table back in place
+// (the decision-diagram manager too: no diagram survives the call).
 int check_formula_on_trace(TarvoEnv_ptr env, Prop_ptr prop, SymbTable_ptr st, Trace_ptr trace, bool smt)
 {
   ErrorMgr_ptr errors = ErrorMgr_of(env);
   StreamMgr_ptr streams = StreamMgr_of(env);
+  OptsHandler_ptr opts = OptsHandler_of(env);
+  node_ptr saved_tree = parsed_tree;
+  parsed_tree = nullptr;
+  auto kept = TarvoEnv_has_value(env, ENV_SYMB_TABLE) ? (SymbTable_ptr)TarvoEnv_remove_value(env, ENV_SYMB_TABLE)
+                                                      : nullptr;
+  TarvoEnv_set_value(env, ENV_SYMB_TABLE, st);
   const int loopback = Trace_get_first_loopback_from(trace, nullptr);
-  ReqanProxy_ptr proxy = nullptr;
-  FlatHierarchy_ptr fh = nullptr;
-  FILE* saved_errors = StreamMgr_silence_error_stream(streams);
-  const bool set_up = ErrorMgr_protect(errors, [&] {
-    fh = zs_create_flat_hierarchy_with_language(env, st);
-    proxy = ReqanProxy_create(env, fh, REQAN_PROXY_DISCRETE, REQAN_LANGUAGE_DEFAULT, false);
-    if (ReqanProxy_set_up(proxy, smt ? REQAN_PROXY_LAYER_SMT : REQAN_PROXY_LAYER_SAT) != 0) {
-      ErrorMgr_tarvo_exit(errors, 1);
-    }
-  });
-  StreamMgr_set_error_stream(streams, saved_errors);
+  FlatHierarchy_ptr fh = zs_create_flat_hierarchy_with_language(env, st);
+  TarvoEnv_set_value(env, ENV_FLAT_HIERARCHY, fh);
+  CompileFlatten_init_flattener(env);
+  // An error while the encodings are built is no verdict on the trace:
+  // its messages stay hidden and the caller decides on the first state.
   int result = kNoEncoding;
-  if (set_up) {
-    const bool ok = ErrorMgr_protect(errors, [&] { result = Ltlmc_check_ltlspec_on_trace(env, prop, trace, loopback, smt); });
-    // An error before the engine answers is no verdict.
-    if (!ok) result = -1;
-  }
-  const bool proxy_owns = proxy != nullptr && (ReqanProxy_get_layers(proxy) & REQAN_PROXY_LAYER_BASE) != 0;
-  if (proxy != nullptr) {
-    ReqanProxy_reset(proxy);
-    ReqanProxy_destroy(proxy);
-  }
-  if (fh != nullptr && !proxy_owns) FlatHierarchy_destroy(fh);
-  ZelkSymbTable_destroy(st);
+  bool asked = false;
+  FILE* saved_errors = StreamMgr_silence_error_stream(streams);
+  ErrorMgr_protect(errors, [&] {
+    Enc_init_bool_encoding(env);
+    set_bdd_static_order_heuristics(opts, BDD_STATIC_ORDER_HEURISTICS_NONE);
+    Enc_init_bdd_encoding(env, get_input_order_file(opts));
+    Enc_init_be_encoding(env);
+    Trux_init_trux_encoding(env);
+    array_t* names = SymbTable_get_class_layer_names(st, nullptr);
+    for (const char* key : {ENV_BOOL_ENCODER, ENV_BDD_ENCODER, ENV_TRUX_ENCODER, ENV_BE_ENCODER}) {
+      auto enc = (BaseEnc_ptr)TarvoEnv_get_value(env, key);
+      for (int i = 0; enc != nullptr && names != nullptr && i < array_count(names); ++i) {
+        const char* name = array_fetch(const char*, names, i);
+        if (!BaseEnc_layer_occurs(enc, name)) BaseEnc_commit_layer(enc, name);
+      }
+    }
+    FlatHierarchy_ptr copy = FlatHierarchy_copy(fh);
+    TarvoEnv_set_value(env, ENV_SEXP_FSM, SexpFsm_create(copy, FlatHierarchy_get_vars(copy)));
+    FlatHierarchy_destroy(copy);
+    StreamMgr_set_error_stream(streams, saved_errors);
+    asked = true;
+    // The engine catches its own errors: they come back as -1.
+    result = Ltlmc_check_ltlspec_on_trace(env, prop, trace, loopback, smt);
+  });
+  if (!asked) StreamMgr_set_error_stream(streams, saved_errors);
+  if (asked && result == kNoEncoding) result = -1;
+  parsed_tree = saved_tree;
+  Parvend_quit(env);
+  Enc_quit_encodings(env);
+  Prop_set_scalar_sexp_fsm(prop, nullptr);
+  if (auto fsm = (SexpFsm_ptr)TarvoEnv_remove_value(env, ENV_SEXP_FSM)) SexpFsm_destroy(fsm);
+  if (auto h = (FlatHierarchy_ptr)TarvoEnv_remove_value(env, ENV_FLAT_HIERARCHY)) FlatHierarchy_destroy(h);
+  KavriDependencyPkg_quit(env);
+  DependencyPkg_quit(env);
+  FlatteningPkg_quit(env);
+  PnePkg_quit(env);
+  ZelkSymbTable_destroy((SymbTable_ptr)TarvoEnv_remove_value(env, ENV_SYMB_TABLE));
+  CompileFlatten_quit_flattener(env);
+  if (kept != nullptr) TarvoEnv_set_value(env, ENV_SYMB_TABLE, kept);
+  FlatteningPkg_init(env);
+  KavriFlatteningPkg_init(env);
+  TimedFlatteningPkg_init(env);
+  DependencyPkg_init(env);
+  KavriDependencyPkg_init(env);
+  PnePkg_init(env);
+  auto master = (MasterNodeWalker_ptr)TarvoEnv_get_value(env, ENV_FLATTENER);
+  MasterNodeWalker_register_walker(master, NODE_WALKER(FlattenerHreltl_create(env)));
+  MasterNodeWalker_register_walker(master, NODE_WALKER(FlattenerZelk_create(env)));
+  // The SMT package starts again once the walkers' masters exist: its
+  // walkers for the transcendental functions go into them.
+  Parvend_init(env);
+  Dd_quit(env);
+  Dd_init(env);
   return result;
 }
 

@@ -1,7 +1,8 @@
-// The region search on the first state of a trace: the first assignment
-// (in set order) that agrees with the parameter values the trace fixes is
-// taken, only that one, and the empty list (every assignment) when none
-// agrees.
+// The region search of a counterexample: on the trace itself (every
+// assignment the trace violates the condition for), or on its first state
+// (the first assignment that agrees with the parameter values the trace
+// fixes, only that one, and the empty list, every assignment, when none
+// agrees).
 #include <unistd.h>
 
 #include <fstream>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "tarvo/core/node/Set.h"
+#include "tarvo/core/trace/Trace.h"
 #include "tarvo/core/trace/TraceMgr.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/TarvoEnv.h"
@@ -25,44 +27,73 @@
 
 namespace {
 
-TEST(ZelkGetParamRegion, FirstStateTakesTheFirstAgreeingAssignmentOrAll)
-{
+// The refinement problem of a one-parameter system (n : 1..3) whose every
+// configuration fails, with the last counterexample of its check.
+class ZelkGetParamRegionTest : public ::testing::Test {
+ protected:
+  void SetUp() override
+  {
+    // Every configuration fails, each with a trace of its own.
+    std::ofstream(path) << "COMPONENT System system\n INTERFACE\n  PARAMETER n : 1..3;\n"
+                           "  INPUT PORT req : boolean;\n  OUTPUT PORT ack : boolean;\n"
+                           "  CONTRACT resp assume : TRUE; guarantee : always (ack);\n"
+                           " REFINEMENT\n  SUB s : Stage;\n  CONNECTION s.i := req;\n  CONNECTION ack := s.o;\n"
+                           "  CONTRACT resp REFINEDBY s.pass;\n"
+                           "COMPONENT Stage\n INTERFACE\n  INPUT PORT i : boolean;\n  OUTPUT PORT o : boolean;\n"
+                           "  CONTRACT pass assume : TRUE; guarantee : always (o <-> i);\n";
+    ASSERT_EQ(tool.run("set zelk_discrete_time"), 0);
+    ASSERT_EQ(tool.run("zelk_check_param_refinement -i " + path + " -a bdd"), 0) << tool.take(tool.err);
+    env = tool.env;
+    nodes = (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR);
+    auto state = (ZelkCmdState_ptr)TarvoEnv_get_value(env, ZELK_ENV_CMD_STATE);
+    ZelkSpec_ptr partial = ZelkCmdState_get_param_refinement(state)->spec;
+    ASSERT_NE(partial, nullptr);
+    // The specification the checks ran on: instantiated with no values and
+    // compiled, the parameter a frozen variable.
+    ASSERT_TRUE(ErrorMgr_protect(ErrorMgr_of(env), [&] {
+      ZelkSpec_ptr copy = ZelkSpec_copy(partial);
+      ZelkInstantiator_ptr inst = ZelkInstantiator_create(copy, nullptr);
+      ZelkInstantiator_preprocess_arch_parameters(inst);
+      ZelkInstantiator_instantiate(inst);
+      ZelkInstantiator_set_zelk_spec(inst, nullptr);
+      ZelkInstantiator_destroy(inst);
+      spec = ZelkCompile_complete_compilation(copy);
+      ZelkSpec_normalize(spec);
+    })) << tool.take(tool.err);
+    TraceMgr_ptr traces = TraceMgr_of(env);
+    ASSERT_GT(TraceMgr_get_size(traces), 0);
+    trace = TraceMgr_get_trace_at_index(traces, TraceMgr_get_size(traces) - 1);
+  }
+  void TearDown() override
+  {
+    if (spec != nullptr) ZelkSpec_destroy(spec);
+    unlink(path.c_str());
+  }
+  node_ptr number(int v) { return NodeMgr_find_node(nodes, NUMBER, NODE_FROM_INT(v), nullptr); }
+  // Errors of the search leave through the error manager, as inside the
+  // command's recovery point.
+  int find(Set_t set, node_ptr f, Set_t* found)
+  {
+    int r = -1;
+    const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
+      r = ZelkGetParamRegion_find_region(spec, ZelkSpec_get_system(spec), set, trace, f, found);
+    });
+    EXPECT_TRUE(ok) << tool.take(tool.err);
+    return r;
+  }
+
   const std::string path = ::testing::TempDir() + "param_region_" + std::to_string(getpid()) + ".jov";
-  // Every configuration fails, each with a trace of its own.
-  std::ofstream(path) << "COMPONENT System system\n INTERFACE\n  PARAMETER n : 1..3;\n"
-                         "  INPUT PORT req : boolean;\n  OUTPUT PORT ack : boolean;\n"
-                         "  CONTRACT resp assume : TRUE; guarantee : always (ack);\n"
-                         " REFINEMENT\n  SUB s : Stage;\n  CONNECTION s.i := req;\n  CONNECTION ack := s.o;\n"
-                         "  CONTRACT resp REFINEDBY s.pass;\n"
-                         "COMPONENT Stage\n INTERFACE\n  INPUT PORT i : boolean;\n  OUTPUT PORT o : boolean;\n"
-                         "  CONTRACT pass assume : TRUE; guarantee : always (o <-> i);\n";
   Tool tool;
-  ASSERT_EQ(tool.run("set zelk_discrete_time"), 0);
-  ASSERT_EQ(tool.run("zelk_check_param_refinement -i " + path + " -a bdd"), 0) << tool.take(tool.err);
-  TarvoEnv_ptr env = tool.env;
-  auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR);
-  auto state = (ZelkCmdState_ptr)TarvoEnv_get_value(env, ZELK_ENV_CMD_STATE);
-  ZelkSpec_ptr partial = ZelkCmdState_get_param_refinement(state)->spec;
-  ASSERT_NE(partial, nullptr);
-  // The specification the checks ran on: instantiated with no values and
-  // compiled, the parameter a frozen variable.
+  TarvoEnv_ptr env = nullptr;
+  NodeMgr_ptr nodes = nullptr;
   ZelkSpec_ptr spec = nullptr;
-  ASSERT_TRUE(ErrorMgr_protect(ErrorMgr_of(env), [&] {
-    ZelkSpec_ptr copy = ZelkSpec_copy(partial);
-    ZelkInstantiator_ptr inst = ZelkInstantiator_create(copy, nullptr);
-    ZelkInstantiator_preprocess_arch_parameters(inst);
-    ZelkInstantiator_instantiate(inst);
-    ZelkInstantiator_set_zelk_spec(inst, nullptr);
-    ZelkInstantiator_destroy(inst);
-    spec = ZelkCompile_complete_compilation(copy);
-    ZelkSpec_normalize(spec);
-  })) << tool.take(tool.err);
-  TraceMgr_ptr traces = TraceMgr_of(env);
-  ASSERT_GT(TraceMgr_get_size(traces), 0);
-  Trace_ptr trace = TraceMgr_get_trace_at_index(traces, TraceMgr_get_size(traces) - 1);
+  Trace_ptr trace = nullptr;
+};
+
+TEST_F(ZelkGetParamRegionTest, FirstStateTakesTheFirstAgreeingAssignmentOrAll)
+{
   // A past-time condition: the first state decides.
   node_ptr f = NodeMgr_find_node(nodes, OP_ONCE, NodeMgr_find_node(nodes, TRUEEXP, nullptr, nullptr), nullptr);
-  auto number = [&](int v) { return NodeMgr_find_node(nodes, NUMBER, NODE_FROM_INT(v), nullptr); };
   // n = value, and with `deep` a parameter of a sub-component's
   // sub-component (s.t.p = deep), which is no variable of the problem.
   auto list = [&](int n, int deep = 0) {
@@ -74,21 +105,11 @@ TEST(ZelkGetParamRegion, FirstStateTakesTheFirstAgreeingAssignmentOrAll)
     }
     return NodeMgr_find_node(nodes, CONS, NodeMgr_find_node(nodes, EQDEF, Zelk_atom(env, "n"), number(n)), rest);
   };
-  // Errors of the search leave through the error manager, as inside the
-  // command's recovery point.
-  auto find = [&](Set_t set, Set_t* found) {
-    int r = -1;
-    const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
-      r = ZelkGetParamRegion_find_region(spec, ZelkSpec_get_system(spec), set, trace, f, found);
-    });
-    EXPECT_TRUE(ok) << tool.take(tool.err);
-    return r;
-  };
   int shown = 0;
   for (int n = 1; n <= 3; ++n) {
     Set_t one = Set_MakeSingleton(list(n));
     Set_t found = Set_MakeEmpty();
-    ASSERT_EQ(find(one, &found), 0);
+    ASSERT_EQ(find(one, f, &found), 0);
     ASSERT_EQ(Set_GiveCardinality(found), 1);
     if ((node_ptr)Set_GetMember(found, Set_GetFirstIter(found)) != nullptr) shown = n;
     Set_ReleaseSet(found);
@@ -114,14 +135,56 @@ TEST(ZelkGetParamRegion, FirstStateTakesTheFirstAgreeingAssignmentOrAll)
     Set_t all = Set_MakeEmpty();
     for (node_ptr l : c.lists) all = Set_AddMember(all, l);
     Set_t found = Set_MakeEmpty();
-    ASSERT_EQ(find(all, &found), 0);
+    ASSERT_EQ(find(all, f, &found), 0);
     ASSERT_EQ(Set_GiveCardinality(found), 1) << "at most one list is taken";
     EXPECT_EQ((node_ptr)Set_GetMember(found, Set_GetFirstIter(found)), c.taken);
     Set_ReleaseSet(found);
     Set_ReleaseSet(all);
   }
-  ZelkSpec_destroy(spec);
-  unlink(path.c_str());
 }
 
 }  // namespace
+
+// The trace check: each assignment's values put into the condition, every
+// assignment the trace violates it for is taken in one call, none when it
+// violates it for no assignment; a name with an empty context is the bare
+// name of the condition. The environment keeps its own symbol table.
+TEST_F(ZelkGetParamRegionTest, TraceCheckTakesEveryViolatedAssignment)
+{
+  ASSERT_TRUE(Trace_has_loopback(trace));
+  node_ptr n = Zelk_atom(env, "n");
+  node_ptr ack = Zelk_atom(env, "ack");
+  // n >= 2 & F (ack | !ack)
+  node_ptr f = NodeMgr_find_node(
+      nodes, AND, NodeMgr_find_node(nodes, GE, n, number(2)),
+      NodeMgr_find_node(nodes, OP_FUTURE,
+                        NodeMgr_find_node(nodes, OR, ack, NodeMgr_find_node(nodes, NOT, ack, nullptr)), nullptr));
+  auto list = [&](node_ptr name, int v) {
+    return NodeMgr_find_node(nodes, CONS, NodeMgr_find_node(nodes, EQDEF, name, number(v)), nullptr);
+  };
+  node_ptr bare = NodeMgr_find_node(nodes, DOT, nullptr, n);
+  struct Case {
+    std::vector<node_ptr> lists;
+    std::vector<node_ptr> taken;
+  };
+  const Case cases[] = {
+      {{list(n, 1), list(n, 2), list(n, 3)}, {list(n, 2), list(n, 3)}},
+      {{list(n, 1)}, {}},
+      {{list(bare, 1), list(bare, 3)}, {list(bare, 3)}},
+  };
+  auto table = TarvoEnv_get_value(env, ENV_SYMB_TABLE);
+  for (const Case& c : cases) {
+    Set_t all = Set_MakeEmpty();
+    for (node_ptr l : c.lists) all = Set_AddMember(all, l);
+    Set_t found = Set_MakeEmpty();
+    ASSERT_EQ(find(all, f, &found), 0);
+    std::vector<node_ptr> got;
+    for (Set_Iterator_t it = Set_GetFirstIter(found); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+      got.push_back((node_ptr)Set_GetMember(found, it));
+    }
+    EXPECT_EQ(got, c.taken);
+    EXPECT_EQ(TarvoEnv_get_value(env, ENV_SYMB_TABLE), table);
+    Set_ReleaseSet(found);
+    Set_ReleaseSet(all);
+  }
+}
