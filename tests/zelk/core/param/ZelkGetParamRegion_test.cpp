@@ -143,8 +143,6 @@ TEST_F(ZelkGetParamRegionTest, FirstStateTakesTheFirstAgreeingAssignmentOrAll)
   }
 }
 
-}  // namespace
-
 // The trace check: each assignment's values put into the condition, every
 // assignment the trace violates it for is taken in one call, none when it
 // violates it for no assignment; a name with an empty context is the bare
@@ -188,3 +186,5 @@ TEST_F(ZelkGetParamRegionTest, TraceCheckTakesEveryViolatedAssignment)
     Set_ReleaseSet(all);
   }
 }
+
+}  // namespace
