@@ -142,15 +142,16 @@ int check_formula_on_trace(TarvoEnv_ptr env, Prop_ptr prop, SymbTable_ptr st, Tr
                                                       : nullptr;
   TarvoEnv_set_value(env, ENV_SYMB_TABLE, st);
   const int loopback = Trace_get_first_loopback_from(trace, nullptr);
-  FlatHierarchy_ptr fh = zs_create_flat_hierarchy_with_language(env, st);
-  TarvoEnv_set_value(env, ENV_FLAT_HIERARCHY, fh);
-  CompileFlatten_init_flattener(env);
-  // An error while the encodings are built is no verdict on the trace:
-  // its messages stay hidden and the caller decides on the first state.
+  // An error while the flat hierarchy or the encodings are built is no
+  // verdict on the trace: its messages stay hidden and the caller decides
+  // on the first state; the environment is put back as on the other path.
   int result = kNoEncoding;
   bool asked = false;
   FILE* saved_errors = StreamMgr_silence_error_stream(streams);
   ErrorMgr_protect(errors, [&] {
+    FlatHierarchy_ptr fh = zs_create_flat_hierarchy_with_language(env, st);
+    TarvoEnv_set_value(env, ENV_FLAT_HIERARCHY, fh);
+    CompileFlatten_init_flattener(env);
     Enc_init_bool_encoding(env);
     set_bdd_static_order_heuristics(opts, BDD_STATIC_ORDER_HEURISTICS_NONE);
     Enc_init_bdd_encoding(env, get_input_order_file(opts));
