@@ -528,7 +528,8 @@ struct Rw {
   }
 
   // A name whose indexes read parameters, as if-then-else over the index
-  // values (the largest value tested outermost).
+  // values from the smallest to the largest the index takes (the largest
+  // tested outermost).
   node_ptr resolve_name(node_ptr q) const
   {
     node_ptr a = open_index(q);
@@ -545,13 +546,19 @@ struct Rw {
       vals = values(idx);
     }
     node_ptr test_idx = resolve_indexes(idx);
+    const long lo = vals.front();
+    const long hi = vals.back();
+    if (hi - lo > kMaxRange) unsupported("an index range too large to expand");
     node_ptr out = nullptr;
-    for (long v : vals) {
+    for (long v = lo; v <= hi; ++v) {
+      // The indexes inside the element are read for the configurations
+      // whose index takes this value (for all of them when none does).
       struct Chosen {
         std::vector<node_ptr>& tests;
         ~Chosen() { tests.pop_back(); }
       } chosen{chosen_indexes};
       chosen_indexes.push_back(simplify(mk(EQUAL, idx, num(v))));
+      if (!any_chosen()) chosen_indexes.back() = truth(true);
       node_ptr qv = resolve_name(simplify(replace_node(q, a, mk(ARRAY, car(a), num(v)))));
       out = out == nullptr ? qv : ite(simplify(mk(EQUAL, test_idx, num(v))), qv, out);
     }
