@@ -107,11 +107,12 @@ TEST_F(ParamRefinementRewrite, ParametricConnectionsDriveTheirInstances)
 {
   // t has n elements, which the bound of its connection ranges over: the
   // upper comparison is left to the array's type. t[1] is driven by s[1].o;
-  // t[n - 2] by the instance whose index equals n - 2, the last instance
-  // tested first; undriven, it is the element its index names.
+  // for t[n - 2] the connection's index variable becomes n - 2 (its lower
+  // comparison the condition, s[n - 2].o read over the values n - 2 takes
+  // where the condition holds); undriven, it is the element its index
+  // names.
   EXPECT_EQ(rewrite(po({{2, 0}, {3, 0}}), "tap"),
-            "(s[1].o &  (n - 2 = 2 ? s[2].o :  (n - 2 = 1 ? s[1].o :  (n - 2 = 0 ? s[0].o :  "
-            "(n - 2 = 1 ? t[1] : t[0]) ) ) ) )");
+            "(s[1].o &  (0 <= n - 2 ?  (n - 2 = 1 ? s[1].o : s[0].o)  :  (n - 2 = 1 ? t[1] : t[0]) ) )");
   // A bound that stops below the array's size keeps its upper comparison.
   EXPECT_EQ(rewrite(po({{2, 0}, {3, 0}}), "head"), " (1 < n - 1 ? s[1].o : u[1]) ");
 }
