@@ -190,7 +190,7 @@ namespace {
 
 // The preparation keeps, per component type, the names its assignments
 // give a value and each numeric parameter's smallest and largest value
-// over the admissible assignments (not over the declared range: n = 2 is
+// over the admissible assignments (not over the declared range: 1 and 4 are
 // excluded, and a sub-component's parameter keeps its own bounds).
 TEST(ParamRefinementPreparation, BoundsAreThoseOfTheAssignments)
 {

@@ -585,7 +585,7 @@ struct Rw {
     std::vector<node_ptr> indexes;
     node_ptr cond;
     node_ptr right;
-    size_t connection = 0;  // position in connections()
+    size_t connection = 0;  // the connection it is an instance of, in the order drives() lists them
   };
 
   // A parametric connection as written, for the identifiers whose indexes
