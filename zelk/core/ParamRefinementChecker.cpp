@@ -105,6 +105,12 @@ struct ParamRefinementChecker_TAG {
     std::vector<ZelkAssignment> assignments;
     std::vector<node_ptr> reals;
     bool cut = false;
+    // The names the assignments give a value (without empty contexts), in
+    // the order they first occur.
+    std::vector<node_ptr> names;
+    // Per numeric parameter, in the same order: the smallest and the
+    // largest value its assignments give it.
+    std::vector<ParamRefinementBound> bounds;
   };
   std::map<node_ptr, Prepared> prepared_of;
   // Set when the assignment bound stopped the search for the configurations
@@ -1835,6 +1841,17 @@ ZelkSpec_ptr largest_instance(ParamRefinementChecker_ptr self, ZelkComponent_ptr
       }
     }
   }
+  // The prepared component: its numeric parameters at the largest value of
+  // its bounds.
+  auto prepared = self->prepared_of.find(norm(env, ZelkComponent_get_name(c)));
+  if (prepared != self->prepared_of.end() && prepared->second.assignments == configs) {
+    for (auto& [n, v] : largest) {
+      node_ptr name = norm(env, ZelkNode_remove_nil_context_from_expr(env, n));
+      for (const ParamRefinementBound& b : prepared->second.bounds) {
+        if (b.name == name) v = b.largest;
+      }
+    }
+  }
   ZelkSpec_ptr rooted = rooted_copy(self, c);
   include_guarded_items(env, rooted);
   // A widening may turn every size a parameter gave into a number, so that
@@ -2636,6 +2653,41 @@ void reprint(ParamRefinementChecker_ptr self, ZelkComponent_ptr c)
 
 namespace {
 
+// The names the assignments give a value (empty contexts removed), and for
+// each one given numbers the smallest and the largest of them, each list
+// read at its first assignment of the name.
+void parameter_bounds(TarvoEnv_ptr env, const std::vector<ZelkAssignment>& configs, std::vector<node_ptr>* names,
+                      std::vector<ParamRefinementBound>* bounds)
+{
+  names->clear();
+  bounds->clear();
+  std::set<node_ptr> seen;
+  std::set<node_ptr> numeric;
+  for (const ZelkAssignment& a : configs) {
+    for (const auto& [n, v] : a) {
+      node_ptr name = norm(env, ZelkNode_remove_nil_context_from_expr(env, n));
+      if (seen.insert(name).second) names->push_back(name);
+      if (node_get_type(norm(env, v)) == NUMBER) numeric.insert(name);
+    }
+  }
+  for (node_ptr name : *names) {
+    if (numeric.count(name) == 0) continue;
+    ParamRefinementBound b{name, nullptr, nullptr};
+    for (const ZelkAssignment& a : configs) {
+      for (const auto& [n, v] : a) {
+        if (norm(env, ZelkNode_remove_nil_context_from_expr(env, n)) != name) continue;
+        node_ptr value = norm(env, v);
+        if (node_get_type(value) == NUMBER) {
+          if (b.smallest == nullptr || node_get_int(value) < node_get_int(b.smallest)) b.smallest = value;
+          if (b.largest == nullptr || node_get_int(value) > node_get_int(b.largest)) b.largest = value;
+        }
+        break;
+      }
+    }
+    bounds->push_back(b);
+  }
+}
+
 // Collects the configurations of the component and of every type below it
 // not prepared yet, in the order of their sub-components, with the
 // messages of a component whose parameter assumptions admit no assignment
@@ -2660,6 +2712,7 @@ void prepare_component(ParamRefinementChecker_ptr self, ZelkComponent_ptr c, std
     kept.assignments = configs;
     kept.reals = reals;
     kept.cut = cut;
+    parameter_bounds(env, configs, &kept.names, &kept.bounds);
     if (configs.empty()) {
       Zelk_warning_or_error_message(
           env, false, "Error: unable to find assignments that satisfy the parameters assumptions of component '%N'.\n",
@@ -2687,6 +2740,19 @@ void ParamRefinementChecker_prepare(ParamRefinementChecker_ptr self)
   self->prepared = true;
   // Index variables of different constructs never share a name from here on.
   if (!self->built) Olist_destroy(ZelkParamUtil_rename_all_indexes(self->spec));
+}
+
+std::vector<ParamRefinementBound> ParamRefinementChecker_get_bounds(const ParamRefinementChecker_ptr self,
+                                                                    node_ptr component)
+{
+  auto it = self->prepared_of.find(norm(self->env, component));
+  return it == self->prepared_of.end() ? std::vector<ParamRefinementBound>{} : it->second.bounds;
+}
+
+std::vector<node_ptr> ParamRefinementChecker_get_param_names(const ParamRefinementChecker_ptr self, node_ptr component)
+{
+  auto it = self->prepared_of.find(norm(self->env, component));
+  return it == self->prepared_of.end() ? std::vector<node_ptr>{} : it->second.names;
 }
 
 bool ParamRefinementChecker_has_contract(ZelkComponent_ptr component, node_ptr id, bool* parametric)

@@ -99,6 +99,18 @@ void ParamRefinementChecker_check_parameter_domains(ZelkSpec_ptr spec);
 // Collects the configurations of the system component and of every type
 // below it, with their messages; the checks come after it.
 void ParamRefinementChecker_prepare(ParamRefinementChecker_ptr self);
+// What the preparation found for a component type (by name; empty before
+// the preparation or for another name): the names its parameter
+// assignments give a value, and for each numeric parameter the smallest and
+// the largest value, in the order the names first occur.
+struct ParamRefinementBound {
+  node_ptr name;      // normalised, without empty context
+  node_ptr smallest;  // NUMBER
+  node_ptr largest;   // NUMBER
+};
+std::vector<ParamRefinementBound> ParamRefinementChecker_get_bounds(const ParamRefinementChecker_ptr self,
+                                                                    node_ptr component);
+std::vector<node_ptr> ParamRefinementChecker_get_param_names(const ParamRefinementChecker_ptr self, node_ptr component);
 void ParamRefinementChecker_check_specification(ParamRefinementChecker_ptr self);
 void ParamRefinementChecker_check_component_tree(ParamRefinementChecker_ptr self, ZelkComponent_ptr component);
 void ParamRefinementChecker_check_component_single(ParamRefinementChecker_ptr self, ZelkComponent_ptr component);

@@ -5,10 +5,13 @@
 #include <vector>
 
 #include "tarvo/core/utils/node.h"
+#include "zelk/core/ParamRefinementChecker.h"
 #include "zelk/core/ZelkCompile.h"
 #include "zelk/core/ZelkComponent.h"
 #include "zelk/core/ZelkContract.h"
 #include "zelk/core/ZelkSpec.h"
+#include "zelk/core/param/ZelkInstantiator.h"
+#include "zelk/core/param/ZelkParamFileHandler.h"
 #include "zelk/core/param/ZelkParamRefinement.h"
 #include "zelk/core/parser/zelkParser.h"
 #include "zelk/core/utils/ZelkNode.h"
@@ -93,6 +96,9 @@ TEST_F(ParamRefinementRewrite, ParametricIndexesBecomeIfThenElse)
   // n - 1 ranges over 2 .. 4: three cases, the largest tested outermost.
   EXPECT_EQ(rewrite(po({{3, 0}, {4, 0}, {5, 0}}), "last"),
             " (n - 1 = 4 ? y[4] :  (n - 1 = 3 ? y[3] : y[2]) ) ");
+  // Values the configurations skip (n - 1 is 2 or 4) are tested too: the
+  // cases run over the whole range between the smallest and the largest.
+  EXPECT_EQ(rewrite(po({{3, 0}, {5, 0}}), "last"), " (n - 1 = 4 ? y[4] :  (n - 1 = 3 ? y[3] : y[2]) ) ");
   // An index that folds to a number stays as it is.
   EXPECT_EQ(rewrite(po({{3, 0}, {4, 0}}), "fixed"), "y[3]");
 }
@@ -101,11 +107,12 @@ TEST_F(ParamRefinementRewrite, ParametricConnectionsDriveTheirInstances)
 {
   // t has n elements, which the bound of its connection ranges over: the
   // upper comparison is left to the array's type. t[1] is driven by s[1].o;
-  // t[n - 2] by the instance whose index equals n - 2, the last instance
-  // tested first; undriven, it is the element its index names.
+  // for t[n - 2] the connection's index variable becomes n - 2 (its lower
+  // comparison the condition, s[n - 2].o read over the values n - 2 takes
+  // where the condition holds); undriven, it is the element its index
+  // names.
   EXPECT_EQ(rewrite(po({{2, 0}, {3, 0}}), "tap"),
-            "(s[1].o &  (n - 2 = 2 ? s[2].o :  (n - 2 = 1 ? s[1].o :  (n - 2 = 0 ? s[0].o :  "
-            "(n - 2 = 1 ? t[1] : t[0]) ) ) ) )");
+            "(s[1].o &  (0 <= n - 2 ?  (n - 2 = 1 ? s[1].o : s[0].o)  :  (n - 2 = 1 ? t[1] : t[0]) ) )");
   // A bound that stops below the array's size keeps its upper comparison.
   EXPECT_EQ(rewrite(po({{2, 0}, {3, 0}}), "head"), " (1 < n - 1 ? s[1].o : u[1]) ");
 }
@@ -175,6 +182,55 @@ TEST(ParamRefinementSizes, LargestValuesMustGiveTheLargestSizes)
     }
     ZelkSpec_destroy(spec);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The preparation keeps, per component type, the names its assignments
+// give a value and each numeric parameter's smallest and largest value
+// over the admissible assignments (not over the declared range: 1 and 4 are
+// excluded, and a sub-component's parameter keeps its own bounds).
+TEST(ParamRefinementPreparation, BoundsAreThoseOfTheAssignments)
+{
+  ZelkEnv t;
+  const char* text =
+      "COMPONENT System system\n INTERFACE\n  PARAMETER n : 1..4;\n  PARAMETER ASSUMPTIONS n != 1 and n != 4;\n"
+      "  INPUT PORT x : boolean;\n  OUTPUT PORT y : boolean;\n"
+      "  CONTRACT c assume : TRUE; guarantee : always (y = x);\n"
+      " REFINEMENT\n  SUB s : array(n) of Stage;\n  CONNECTION s[i].i := x for 0 <= i < n;\n"
+      "  CONNECTION y := s[n - 1].o;\n  CONTRACT c REFINEDBY s[i].g for 0 <= i < n;\n"
+      "COMPONENT Stage\n INTERFACE\n  PARAMETER k : 0..5;\n  PARAMETER ASSUMPTIONS k >= 2 and k <= 3;\n"
+      "  INPUT PORT i : boolean;\n  OUTPUT PORT o : boolean;\n"
+      "  CONTRACT g assume : TRUE; guarantee : always (o = i);\n";
+  ASSERT_EQ(ZelkParser_ReadJOVFromString(t.env, text, false), 0);
+  ZelkSpec_ptr spec = ZelkCompile_compile_partial(ZelkSpec_create(t.env), zelk_parsed);
+  ASSERT_NE(spec, nullptr) << t.take_err();
+  ZelkInstantiator_ptr inst = ZelkInstantiator_create(spec, ZelkParamFileHandler_create_from_cons(t.env, nullptr));
+  ParamRefinementChecker_ptr checker = ParamRefinementChecker_create(inst, false, nullptr);
+  ZelkInstantiator_preprocess_arch_parameters(inst);
+  EXPECT_TRUE(ParamRefinementChecker_get_bounds(checker, t.atom("System")).empty());  // not prepared yet
+  ParamRefinementChecker_prepare(checker);
+  auto describe = [&](const char* component) {
+    std::string out;
+    for (const ParamRefinementBound& b : ParamRefinementChecker_get_bounds(checker, t.atom(component))) {
+      out += t.text(b.name) + " " + t.text(b.smallest) + ".." + t.text(b.largest) + ";";
+    }
+    return out;
+  };
+  auto names = [&](const char* component) {
+    std::string out;
+    for (node_ptr n : ParamRefinementChecker_get_param_names(checker, t.atom(component))) out += t.text(n) + ";";
+    return out;
+  };
+  // The system's assignments give n and the k of every stage they have.
+  EXPECT_EQ(describe("System"), "n 2..3;s[0].k 2..3;s[1].k 2..3;s[2].k 2..3;");
+  EXPECT_EQ(names("System"), "n;s[0].k;s[1].k;s[2].k;");
+  EXPECT_EQ(describe("Stage"), "k 2..3;");
+  EXPECT_TRUE(ParamRefinementChecker_get_bounds(checker, t.atom("Nothing")).empty());
+  ParamRefinementChecker_destroy(checker);
+  ZelkInstantiator_destroy(inst);
 }
 
 }  // namespace

@@ -640,32 +640,38 @@ TEST(ParamRefinement, AsynchronousStagesOutsideTheConfigurationDoNotMove)
       "COMPONENT Stage\n INTERFACE\n  INPUT PORT i : boolean;\n  OUTPUT PORT o : boolean;\n"
       "  CONTRACT g assume : TRUE; guarantee : always (o -> i);\n";
   std::ofstream(dir + "/spec.jov") << text;
-  std::vector<Check> param;
-  {
-    Tool tool;
-    ASSERT_EQ(tool.run("set zelk_discrete_time"), 0);
-    ASSERT_EQ(tool.run("zelk_check_param_refinement -i " + dir + "/spec.jov -a bdd -f xml_no_text -o " + dir +
-                       "/param.xml"),
-              0)
-        << tool.take(tool.err);
-    param = parse_results(read(dir + "/param.xml"));
-  }
-  ASSERT_EQ(param.size(), 4u);
-  for (int n : {1, 3}) {
-    Tool tool;
-    ASSERT_EQ(tool.run("set zelk_discrete_time"), 0);
-    ASSERT_EQ(tool.run("zelk_instantiate_parametric_arch -i " + dir + "/spec.jov -p \"n = " + std::to_string(n) +
-                       "\" -o " + dir + "/plain.jov"),
-              0)
-        << tool.take(tool.err);
-    ASSERT_EQ(tool.run("zelk_check_refinement -a bdd -f xml_no_text -o " + dir + "/plain.xml"), 0)
-        << tool.take(tool.err);
-    const std::vector<Check> plain = parse_results(read(dir + "/plain.xml"));
-    for (const Check& p : param) {
-      const bool all = plain_holds(p, plain, false);
-      const std::map<std::string, std::string> values{{"n", std::to_string(n)}};
-      EXPECT_EQ(valid_holds(p.attrs.at("Valid"), values), all) << p.kind << " " << p.contract << " n = " << n;
-      EXPECT_EQ(holds(p.attrs.at("Invalid"), values), !all) << p.kind << " " << p.contract << " n = " << n;
+  // Decision diagrams check these few configurations one by one; ic3 goes
+  // over the largest-size instance, where the stages beyond n exist.
+  for (const std::string engine : {"bdd", "ic3"}) {
+    std::vector<Check> param;
+    {
+      Tool tool;
+      ASSERT_EQ(tool.run("set zelk_discrete_time"), 0);
+      ASSERT_EQ(tool.run("zelk_check_param_refinement -i " + dir + "/spec.jov -a " + engine + " -f xml_no_text -o " +
+                         dir + "/param.xml"),
+                0)
+          << tool.take(tool.err);
+      param = parse_results(read(dir + "/param.xml"));
+    }
+    ASSERT_EQ(param.size(), 4u);
+    for (int n : {1, 3}) {
+      Tool tool;
+      ASSERT_EQ(tool.run("set zelk_discrete_time"), 0);
+      ASSERT_EQ(tool.run("zelk_instantiate_parametric_arch -i " + dir + "/spec.jov -p \"n = " + std::to_string(n) +
+                         "\" -o " + dir + "/plain.jov"),
+                0)
+          << tool.take(tool.err);
+      ASSERT_EQ(tool.run("zelk_check_refinement -a bdd -f xml_no_text -o " + dir + "/plain.xml"), 0)
+          << tool.take(tool.err);
+      const std::vector<Check> plain = parse_results(read(dir + "/plain.xml"));
+      for (const Check& p : param) {
+        const bool all = plain_holds(p, plain, false);
+        const std::map<std::string, std::string> values{{"n", std::to_string(n)}};
+        EXPECT_EQ(valid_holds(p.attrs.at("Valid"), values), all)
+            << p.kind << " " << p.contract << " n = " << n << " " << engine;
+        EXPECT_EQ(holds(p.attrs.at("Invalid"), values), !all)
+            << p.kind << " " << p.contract << " n = " << n << " " << engine;
+      }
     }
   }
   system(("rm -rf " + dir).c_str());

@@ -528,7 +528,8 @@ struct Rw {
   }
 
   // A name whose indexes read parameters, as if-then-else over the index
-  // values (the largest value tested outermost).
+  // values from the smallest to the largest the index takes (the largest
+  // tested outermost).
   node_ptr resolve_name(node_ptr q) const
   {
     node_ptr a = open_index(q);
@@ -545,13 +546,19 @@ struct Rw {
       vals = values(idx);
     }
     node_ptr test_idx = resolve_indexes(idx);
+    const long lo = vals.front();
+    const long hi = vals.back();
+    if (hi - lo > kMaxRange) unsupported("an index range too large to expand");
     node_ptr out = nullptr;
-    for (long v : vals) {
+    for (long v = lo; v <= hi; ++v) {
+      // The indexes inside the element are read for the configurations
+      // whose index takes this value (for all of them when none does).
       struct Chosen {
         std::vector<node_ptr>& tests;
         ~Chosen() { tests.pop_back(); }
       } chosen{chosen_indexes};
       chosen_indexes.push_back(simplify(mk(EQUAL, idx, num(v))));
+      if (!any_chosen()) chosen_indexes.back() = truth(true);
       node_ptr qv = resolve_name(simplify(replace_node(q, a, mk(ARRAY, car(a), num(v)))));
       out = out == nullptr ? qv : ite(simplify(mk(EQUAL, test_idx, num(v))), qv, out);
     }
@@ -578,7 +585,79 @@ struct Rw {
     std::vector<node_ptr> indexes;
     node_ptr cond;
     node_ptr right;
+    size_t connection = 0;  // the connection it is an instance of, in the order drives() lists them
   };
+
+  // A parametric connection as written, for the identifiers whose indexes
+  // read parameters: when each index of its left side is one of its index
+  // variables (each variable once), those variables are replaced by the
+  // identifier's indexes in its guard, its bounds and its right side (one
+  // case for the whole connection, not one per instance).
+  struct Connection {
+    node_ptr left;
+    node_ptr right;
+    node_ptr guard;  // none for TRUE
+    std::vector<node_ptr> bounds;
+    std::vector<bool> ignored;
+    node_ptr shape = nullptr;
+    std::vector<node_ptr> vars;  // the index variable of each index of the left side, in order
+    bool by_variables = false;
+  };
+  Connection connection_of(node_ptr left, node_ptr right, node_ptr guard, const std::vector<node_ptr>& bounds,
+                           const std::vector<bool>& ignored) const
+  {
+    Connection k;
+    k.left = left;
+    k.right = right;
+    k.guard = guard;
+    k.bounds = bounds;
+    k.ignored = ignored;
+    std::vector<node_ptr> indexes;
+    k.shape = shape(simplify(left), &indexes);
+    std::set<node_ptr> bound_vars;
+    for (node_ptr b : bounds) {
+      node_ptr v = bound_var(b);
+      if (v == nullptr || node_get_type(v) != ATOM) return k;
+      bound_vars.insert(NodeMgr_find_atom(nodes, v));
+    }
+    std::set<node_ptr> used;
+    for (node_ptr i : indexes) {
+      node_ptr v = i != nullptr && node_get_type(i) == ATOM ? NodeMgr_find_atom(nodes, i) : nullptr;
+      if (v == nullptr || bound_vars.count(v) == 0 || !used.insert(v).second) return k;
+      k.vars.push_back(v);
+    }
+    k.by_variables = !bounds.empty() && used.size() == bound_vars.size();
+    return k;
+  }
+  // The case of connection `k` for the identifier with indexes `xi`: its
+  // condition (guard and bounds, the upper comparison of an ignored bound
+  // left out) and what it gives, or none when no value of the indexes
+  // passes.
+  bool substituted(const Connection& k, const std::vector<node_ptr>& xi, node_ptr* cond, node_ptr* right) const
+  {
+    auto at = [&](node_ptr e) {
+      for (size_t p = 0; p < k.vars.size(); ++p) e = subst(e, k.vars[p], xi[p]);
+      return e;
+    };
+    node_ptr g = k.guard != nullptr ? simplify(at(k.guard)) : truth(true);
+    node_ptr full = g;
+    node_ptr drive = g;
+    for (size_t b = 0; b < k.bounds.size(); ++b) {
+      node_ptr lower = simplify(at(car(k.bounds[b])));
+      node_ptr upper = simplify(at(cdr(k.bounds[b])));
+      full = and_(full, and_(upper, lower));
+      drive = and_(drive, k.ignored[b] ? lower : and_(upper, lower));
+    }
+    if (is_false(full)) return false;
+    node_ptr r = at(k.right);
+    *right = under_test(
+        full, [&](bool scoped) { return resolved_under_test(expand(expand_defines(po.component, r)), scoped); });
+    if (ZelkParamRefinement_reads_definition(po.spec, po.component, *right)) {
+      unsupported("a connection that reads a definition of a sub-component");
+    }
+    *cond = drive;
+    return true;
+  }
 
   // Every instance of a (guarded, bounded) connection over the largest
   // ranges of its bounds.
@@ -661,9 +740,12 @@ struct Rw {
     return false;
   }
 
-  std::vector<Drive> drives() const
+  std::vector<Drive> drives(std::vector<Connection>* conns = nullptr) const
   {
     std::vector<Drive> out;
+    std::vector<Connection> own;
+    std::vector<Connection>& connections = conns != nullptr ? *conns : own;
+    connections.clear();
     ZelkComponent_ptr c = po.component;
     for (Oiter it = Olist_first(ZelkComponent_get_param_connections(c)); !Oiter_is_end(it); it = Oiter_next(it)) {
       auto k = (ParamZelkConnection_ptr)Oiter_element(it);
@@ -677,13 +759,20 @@ struct Rw {
                       norm(b));
         }
       }
+      const size_t first = out.size();
       instances(left, norm(ParamZelkConnection_get_right_side(k)), norm(ParamZelkConnection_get_guard(k)), bounds,
                 ignored, 0, truth(true), truth(true), &out);
+      for (size_t d = first; d < out.size(); ++d) out[d].connection = connections.size();
+      connections.push_back(connection_of(left, norm(ParamZelkConnection_get_right_side(k)),
+                                          norm(ParamZelkConnection_get_guard(k)), bounds, ignored));
     }
     for (Oiter it = Olist_first(ZelkComponent_get_connection_list(c)); !Oiter_is_end(it); it = Oiter_next(it)) {
       auto conn = (node_ptr)Oiter_element(it);
       if (ZelkParamRefinement_is_instance_connection(po.spec, c, conn)) continue;
+      const size_t first = out.size();
       instances(norm(car(conn)), norm(cdr(conn)), nullptr, {}, {}, 0, truth(true), truth(true), &out);
+      for (size_t d = first; d < out.size(); ++d) out[d].connection = connections.size();
+      connections.push_back(connection_of(norm(car(conn)), norm(cdr(conn)), nullptr, {}, {}));
     }
     return out;
   }
@@ -696,12 +785,14 @@ struct Rw {
   // another connection sets.
   node_ptr apply_connections(node_ptr f) const
   {
-    const std::vector<Drive> all = drives();
+    std::vector<Connection> connections;
+    const std::vector<Drive> all = drives(&connections);
     if (all.empty()) return f;
     std::map<node_ptr, node_ptr> memo;
-    return drive_identifiers(f, all, &memo, 0);
+    return drive_identifiers(f, all, connections, &memo, 0);
   }
-  node_ptr drive_identifiers(node_ptr f, const std::vector<Drive>& all, std::map<node_ptr, node_ptr>* memo,
+  node_ptr drive_identifiers(node_ptr f, const std::vector<Drive>& all, const std::vector<Connection>& connections,
+                             std::map<node_ptr, node_ptr>* memo,
                              int depth) const
   {
     if (depth > 32) unsupported("connections nested too deeply");
@@ -719,12 +810,27 @@ struct Rw {
       node_ptr xs = shape(x, &xi);
       node_ptr v = x;
       progress_at(3, env, "replace_with_param_connections", "Input symbol: '%N'\n", x);
+      // An identifier whose indexes read parameters takes each connection
+      // whose index variables can be replaced by its indexes as one case;
+      // the others (and every identifier with numeric indexes, where both
+      // give the same case) by their instances.
+      const bool open = has_open_index(x);
+      std::set<size_t> taken;
       for (const Drive& d : all) {
         if (d.shape != xs || d.indexes.size() != xi.size()) continue;
+        const Connection& k = connections[d.connection];
+        if (open && k.by_variables && k.vars.size() == xi.size()) {
+          if (!taken.insert(d.connection).second) continue;
+          node_ptr cond = nullptr;
+          node_ptr right = nullptr;
+          if (!substituted(k, xi, &cond, &right)) continue;
+          v = ite(cond, drive_identifiers(right, all, connections, memo, depth + 1), v);
+          continue;
+        }
         node_ptr c = d.cond;
         for (size_t i = 0; i < xi.size() && !is_false(c); ++i) c = and_(c, simplify(mk(EQUAL, xi[i], d.indexes[i])));
         if (is_false(c)) continue;
-        v = ite(c, drive_identifiers(d.right, all, memo, depth + 1), v);
+        v = ite(c, drive_identifiers(d.right, all, connections, memo, depth + 1), v);
       }
       (*memo)[x] = v;
       if (v != x) by[x] = v;
