@@ -869,22 +869,24 @@ void populate_symbols(TranslateUntime_ptr t, SymbTable_ptr dst)
     model = SymbTable_create_layer(dst, "model", SYMB_LAYER_POS_BOTTOM);
     if (default_class != nullptr) SymbTable_layer_add_to_class(dst, "model", default_class);
   }
-  StreamMgr_ptr streams = StreamMgr_of(env);
-  for (const char* r : kReserved) {
-    node_ptr n = name_node(d, r);
-    if (SymbTable_is_symbol_declared(dst, n)) {
-      StreamMgr_print_error(streams, "Invalid usage of reserved word: %s\n", r);
-      ErrorMgr_rpterr(ErrorMgr_of(env), "%s", "");
-    }
-  }
-  SymbType_ptr clock = E2E_port_type(env, d, t->clock_type);
-  SymbLayer_declare_state_var(model, name_node(d, "time"), clock);
-  t->clocks->insert("time");
-  SymbLayer_declare_input_var(model, name_node(d, "__delta"), E2E_port_type(env, d, t->clock_type));
   node_ptr time = name_node(d, "time");
-  SymbLayer_declare_define(model, name_node(d, "__is_timed_trans"), nullptr,
-                           find(d, NOTEQUAL, time, find(d, NEXT, time)));
-  SymbLayer_declare_state_var(model, name_node(d, "__iota"), SymbType_create(d, SYMB_TYPE_BOOLEAN, nullptr));
+  SymbLayer_declare_state_var(model, time, E2E_port_type(env, d, t->clock_type));
+  t->clocks->insert("time");
+  // The other three names may be taken by symbols of the source.
+  auto reserved = [&](node_ptr n, bool declarable) {
+    if (declarable) return;
+    StreamMgr_nprint_error(StreamMgr_of(env), printer_of(d), "Invalid usage of reserved word: %N\n", n);
+    ErrorMgr_rpterr(ErrorMgr_of(env), "%s", "");
+  };
+  node_ptr delta = name_node(d, "__delta");
+  reserved(delta, SymbLayer_can_declare_var(model, delta));
+  SymbLayer_declare_input_var(model, delta, E2E_port_type(env, d, t->clock_type));
+  node_ptr timed = name_node(d, "__is_timed_trans");
+  reserved(timed, SymbLayer_can_declare_define(model, timed));
+  SymbLayer_declare_define(model, timed, nullptr, find(d, NOTEQUAL, time, find(d, NEXT, time)));
+  node_ptr iota = name_node(d, "__iota");
+  reserved(iota, SymbLayer_can_declare_var(model, iota));
+  SymbLayer_declare_state_var(model, iota, SymbType_create(d, SYMB_TYPE_BOOLEAN, nullptr));
   for (const char* r : kReserved) t->hidden->insert(r);
 }
 

@@ -132,7 +132,9 @@ TEST(Untime, RefusedModels)
       {"INVAR c <= 5 | x > 3;\n", "The invariant can not contain `Clock`"},
       {"INVAR x > 3 -> c != 5;\n", "is not a convex formula"},
       {"INVAR c > 3 -> x = 1;\n", "can not contain `clock` type on the left side"},
-      {"VAR __iota : boolean;\n", "Invalid usage of reserved word: __iota"},
+      {"VAR __iota : boolean;\n", "Invalid usage of reserved word: __iota\n"},
+      {"IVAR __delta : boolean;\n", "Invalid usage of reserved word: __delta\n"},
+      {"DEFINE __is_timed_trans := TRUE;\n", "Invalid usage of reserved word: __is_timed_trans\n"},
   };
   for (const auto& [tail, message] : cases) {
     TimedModel m(head + tail);
