@@ -27,6 +27,7 @@
 #include "kavri/core/time/wff/rewrite/WffAtExprRewriter.h"
 #include "tarvo/core/cinit/cinit.h"
 #include "tarvo/core/compile/FlatHierarchy.h"
+#include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/hrc/dumpers/HrcDumper.h"
 #include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/prob/prop/Prop.h"
@@ -92,6 +93,13 @@ TEST(Untime, DiscreteModelShape)
   EXPECT_NE(c_conditions.find("c > 3;"), std::string::npos) << c_conditions;
   EXPECT_NE(c_conditions.find("__delta >= 0;"), std::string::npos) << c_conditions;
   EXPECT_NE(conditions(kavri_translate_untime_get_time_var(t)).find("__delta >= 0;"), std::string::npos);
+  // The destination model is the discrete environment's flat hierarchy, over
+  // a table with the source's layer in its class.
+  auto dst = (FlatHierarchy_ptr)TarvoEnv_get_value(d, ENV_FLAT_HIERARCHY);
+  ASSERT_NE(dst, nullptr);
+  SymbTable_ptr dst_st = FlatHierarchy_get_symb_table(dst);
+  EXPECT_STREQ(SymbTable_get_default_layers_class_name(dst_st), "Model Class");
+  EXPECT_STREQ(SymbTable_get_class_of_layer(dst_st, "model"), "Model Class");
   // The discrete model's traces are executed by the infinite-trace executors.
   TraceMgr_ptr disc_traces = TraceMgr_of(d);
   EXPECT_STREQ(TraceMgr_get_complete_trace_executor_desc(disc_traces, "smt"), "SMT complete infinite trace execution");
