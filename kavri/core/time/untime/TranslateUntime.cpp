@@ -48,6 +48,9 @@
 #include "kavri/core/time/infinite_trace/InfiniteTraceExecutor.h"
 #include "kavri/core/time/trace/TimedTrace.h"
 #include "kavri/core/time/untime/BaseNodeWalker.h"
+#include "kavri/core/utils/E2E.h"
+#include "tarvo/core/utils/array.h"
+#include "tarvo/core/node/Set.h"
 #include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/cinit/cinit.h"
 #include "tarvo/core/compile/FlatHierarchy.h"
@@ -378,8 +381,8 @@ bool is_number(node_ptr n, int value) { return n != nullptr && node_get_type(n) 
 /* ------------------------------------------------ the expression walker */
 
 // Translates expressions of the timed model into expressions over the
-// discrete model's names (nodes of the source environment, printed into the
-// discrete model's text).
+// discrete model's names (nodes of the source environment, ported into the
+// discrete environment).
 struct UntimeWalker : BaseNodeWalker_TAG {
   TranslateUntime_ptr tr;
   SymbTable_ptr st;
@@ -774,15 +777,6 @@ node_ptr untime(UntimeWalker* w, node_ptr e)
 
 /* ---------------------------------------------------- model translation */
 
-std::string type_text(TranslateUntime_ptr t, SymbType_ptr type)
-{
-  if (SymbType_is_clock(type)) type = t->clock_type;
-  char* s = SymbType_sprint(type, printer_of(env_of(t)));
-  std::string r = s;
-  MMfree(s);
-  return r;
-}
-
 const char* const kReserved[] = {"__delta", "__is_timed_trans", "__iota", "time"};
 
 // Progress of the translation, at verbose level 2.
@@ -791,93 +785,170 @@ void log_step(TarvoEnv_ptr env, const char* what)
   Logger_vlog(Logger_of(env), OptsHandler_of(env), 2, "%s: %s\n", "TranslateUntime", what);
 }
 
-// The first part of a printed name (the identifiers between dots and
-// brackets) that is a keyword of the model language, or empty.
-std::string reserved_segment(const std::string& name)
+// The type of a symbol of the discrete model whose source type holds a
+// clock: the clock inner type for a clock, an array of the same bounds over
+// the replaced element type for an array of clocks; null for every other
+// type (the symbol is then copied as it is).
+SymbType_ptr replaced_type(TranslateUntime_ptr t, TarvoEnv_ptr d, SymbType_ptr type)
 {
-  std::string seg;
-  auto is_ident = [](char c) { return std::isalnum((unsigned char)c) || c == '_' || c == '$' || c == '#' || c == '-'; };
-  for (size_t i = 0; i <= name.size(); ++i) {
-    if (i < name.size() && is_ident(name[i])) {
-      seg += name[i];
-      continue;
-    }
-    if (!seg.empty() && !std::isdigit((unsigned char)seg[0]) && seg != "time" && Parser_is_reserved_word(seg.c_str()))
-      return seg;
-    seg.clear();
-  }
-  return "";
+  if (type == nullptr) return nullptr;
+  if (SymbType_is_clock(type)) return E2E_port_type(env_of(t), d, t->clock_type);
+  if (!SymbType_is_array(type)) return nullptr;
+  SymbType_ptr sub = replaced_type(t, d, SymbType_get_array_subtype(type));
+  if (sub == nullptr) return nullptr;
+  return SymbType_create_array(sub, SymbType_get_array_lower_bound(type), SymbType_get_array_upper_bound(type));
 }
 
-void build_text(TranslateUntime_ptr t)
+// The destination symbol table: the source's layers with their policies
+// and classes, clock symbols declared by hand with the clock inner type
+// (input clocks as state variables: they advance with time), defines with
+// their translated bodies, every other symbol copied as it is; then the
+// four symbols of the discretisation in "model".
+void populate_symbols(TranslateUntime_ptr t, SymbTable_ptr dst)
 {
   TarvoEnv_ptr env = env_of(t);
-  FlatHierarchy_ptr src = t->src;
-  SymbTable_ptr st = FlatHierarchy_get_symb_table(src);
-  StreamMgr_ptr streams = StreamMgr_of(env);
-  ErrorMgr_ptr errors = ErrorMgr_of(env);
+  TarvoEnv_ptr d = t->disc;
+  SymbTable_ptr st = FlatHierarchy_get_symb_table(t->src);
   log_step(env, "populate destination symbol table\n");
-  const std::string tt = type_text(t, t->clock_type);
-  std::string vars, ivars, frozen, defines;
-  std::vector<std::string> frame;  // the conjuncts of a timed transition
-  SymbTableIter it;
-  SYMB_TABLE_FOREACH(st, it, STT_VAR | STT_DEFINE)
+  Set_t by_hand = Set_MakeEmpty();
+  ScopeGuard release([&] { Set_ReleaseSet(by_hand); });
+  // Defines are declared after the copy, over the discrete model's names:
+  // their bodies may read `time` or the timed operators, which the discrete
+  // environment does not know.
+  std::vector<std::pair<SymbLayer_ptr, node_ptr>> defines;
+  NodeList_ptr layers = SymbTable_get_layers(st);
+  NODE_LIST_FOREACH(layers, li)
   {
-    node_ptr v = SymbTable_iter_get_symbol(st, &it);
-    const std::string name = printed(env, v);
-    for (const char* r : kReserved) {
-      if (name == r) {
-        StreamMgr_print_error(streams, "Invalid usage of reserved word: %s\n", name.c_str());
-        ErrorMgr_rpterr(errors, "%s", "");
+    auto src_layer = (SymbLayer_ptr)NodeList_get_elem_at(layers, li);
+    if (strcmp(SymbLayer_get_name(src_layer), "____PI___LAYER___") == 0) continue;
+    SymbLayer_ptr layer = E2E_copy_layer(st, src_layer, dst);
+    SymbLayerIter iter;
+    for (SymbLayer_gen_iter(src_layer, &iter, STT_VAR | STT_VARIABLE_ARRAY | STT_DEFINE);
+         !SymbLayer_iter_is_end(src_layer, &iter); SymbLayer_iter_next(src_layer, &iter)) {
+      node_ptr v = SymbLayer_iter_get_symbol(src_layer, &iter);
+      if (SymbTable_is_symbol_define(st, v)) {
+        defines.emplace_back(layer, v);
+        by_hand = Set_AddMember(by_hand, (Set_Element_t)v);
+        continue;
       }
-    }
-    // The discrete model is read back from text, where a keyword of the
-    // model language cannot stand as a name or a part of one.
-    const std::string word = reserved_segment(name);
-    if (!word.empty()) {
-      ErrorMgr_rpterr(errors, "Invalid usage of reserved word: %s (in %s): in timed time a name may not be a keyword of the model language",
-                      word.c_str(), name.c_str());
-    }
-    if (SymbTable_is_symbol_define(st, v)) {
-      UntimeWalker w;
-      walker_init(&w, t);
-      defines += "  " + name + " := " + printed(env, untime(&w, SymbTable_get_define_flatten_body(st, v))) + ";\n";
-      continue;
-    }
-    // An array with bounds is declared element by element (its elements are
-    // the variables met here); word and integer arrays are variables whole.
-    SymbType_ptr type = SymbTable_get_var_type(st, v);
-    const std::string decl = "  " + name + " : " + type_text(t, type) + ";\n";
-    if (SymbType_is_clock(type)) {
-      // The reader declares clocks as state or input variables only.
-      if (SymbTable_is_symbol_frozen_var(st, v)) UTILS_UNREACHABLE();
-      vars += decl;  // an input clock is a state variable of the discrete model
+      const bool array = SymbTable_is_symbol_variable_array(st, v);
+      SymbType_ptr type = array ? SymbTable_get_variable_array_type(st, v) : SymbTable_get_var_type(st, v);
+      SymbType_ptr replaced = replaced_type(t, d, type);
+      const std::string name = printed(env, v);
+      if (replaced == nullptr) {
+        if (!array && SymbTable_is_var_non_continuous(st, v)) t->noncontinuous->insert(name);
+        continue;
+      }
+      node_ptr dv = E2E_port_node(env, d, v);
+      if (array) {
+        SymbLayer_declare_variable_array(layer, dv, replaced);
+      } else if (SymbTable_is_symbol_state_var(st, v) || SymbTable_is_symbol_input_var(st, v)) {
+        SymbLayer_declare_state_var(layer, dv, replaced);
+      } else {
+        // The reader gives clocks as state or input variables only.
+        UTILS_UNREACHABLE();
+      }
       t->clocks->insert(name);
-      frame.push_back("next(" + name + ") = " + name + " + __delta");
-      continue;
-    }
-    if (SymbTable_is_symbol_input_var(st, v)) {
-      ivars += decl;
-    } else if (SymbTable_is_symbol_frozen_var(st, v)) {
-      frozen += decl;
-    } else {
-      vars += decl;
-      if (SymbTable_is_var_non_continuous(st, v)) t->noncontinuous->insert(name);
-      else frame.push_back("next(" + name + ") = " + name);
+      by_hand = Set_AddMember(by_hand, (Set_Element_t)v);
     }
   }
+  E2E_copy_table(st, dst, nullptr, by_hand);
+  const char* default_class = SymbTable_get_default_layers_class_name(st);
+  if (default_class != nullptr) SymbTable_set_default_layers_class_name(dst, default_class);
+  for (auto& [layer, v] : defines) {
+    UntimeWalker w;
+    walker_init(&w, t);
+    node_ptr body = untime(&w, SymbTable_get_define_flatten_body(st, v));
+    SymbLayer_declare_define(layer, E2E_port_node(env, d, v), nullptr, E2E_port_node(env, d, body));
+  }
+  SymbTable_unmark_all_non_continuous_vars(dst);
+
+  // The symbols of the discretisation.
+  SymbLayer_ptr model = SymbTable_get_layer(dst, "model");
+  if (model == nullptr) {
+    model = SymbTable_create_layer(dst, "model", SYMB_LAYER_POS_BOTTOM);
+    if (default_class != nullptr) SymbTable_layer_add_to_class(dst, "model", default_class);
+  }
+  node_ptr time = name_node(d, "time");
+  SymbLayer_declare_state_var(model, time, E2E_port_type(env, d, t->clock_type));
   t->clocks->insert("time");
-  frame.push_back("next(time) = time + __delta");
+  // The other three names may be taken by symbols of the source.
+  auto reserved = [&](node_ptr n, bool declarable) {
+    if (declarable) return;
+    StreamMgr_nprint_error(StreamMgr_of(env), printer_of(d), "Invalid usage of reserved word: %N\n", n);
+    ErrorMgr_rpterr(ErrorMgr_of(env), "%s", "");
+  };
+  node_ptr delta = name_node(d, "__delta");
+  reserved(delta, SymbLayer_can_declare_var(model, delta));
+  SymbLayer_declare_input_var(model, delta, E2E_port_type(env, d, t->clock_type));
+  node_ptr timed = name_node(d, "__is_timed_trans");
+  reserved(timed, SymbLayer_can_declare_define(model, timed));
+  SymbLayer_declare_define(model, timed, nullptr, find(d, NOTEQUAL, time, find(d, NEXT, time)));
+  node_ptr iota = name_node(d, "__iota");
+  reserved(iota, SymbLayer_can_declare_var(model, iota));
+  SymbLayer_declare_state_var(model, iota, SymbType_create(d, SYMB_TYPE_BOOLEAN, nullptr));
   for (const char* r : kReserved) t->hidden->insert(r);
+}
+
+// x & y, where a null side is absent.
+node_ptr and_nil(TarvoEnv_ptr env, node_ptr x, node_ptr y)
+{
+  if (x == nullptr) return y;
+  if (y == nullptr) return x;
+  return find(env, AND, x, y);
+}
+
+// The constraints of the discrete model, translated from the source's and
+// set on the destination hierarchy `fh`.
+void translate_constraints(TranslateUntime_ptr t, FlatHierarchy_ptr fh)
+{
+  TarvoEnv_ptr env = env_of(t);
+  TarvoEnv_ptr d = t->disc;
+  FlatHierarchy_ptr src = t->src;
+  SymbTable_ptr st = FlatHierarchy_get_symb_table(src);
+  SymbTable_ptr dst = FlatHierarchy_get_symb_table(fh);
+  ErrorMgr_ptr errors = ErrorMgr_of(env);
+  auto to_d = [&](node_ptr n) { return E2E_port_node(env, d, n); };
+  node_ptr time = name_node(d, "time"), delta = name_node(d, "__delta"), iota = name_node(d, "__iota"),
+           timed = name_node(d, "__is_timed_trans");
+  node_ptr zero = find(d, NUMBER, NODE_FROM_INT(0));
+  node_ptr next_iota = find(d, NEXT, iota);
 
   log_step(env, "translate source into destination constraints\n");
   UntimeWalker w;
   walker_init(&w, t);
   log_step(env, "translate INIT constraints\n");
-  node_ptr init = untime(&w, FlatHierarchy_get_init(src));
+  FlatHierarchy_set_init(fh, and_nil(d, to_d(untime(&w, FlatHierarchy_get_init(src))),
+                                     find(d, AND, find(d, EQUAL, time, zero), iota)));
+
   log_step(env, "translate TRANS constraints\n");
-  node_ptr urgent = untime(&w, FlatHierarchy_get_urgent(src));
-  node_ptr trans = untime(&w, FlatHierarchy_get_trans(src));
+  // S: continuous variables keep their values across a timed transition,
+  // clocks advance by __delta.
+  node_ptr frame = find(d, TRUEEXP);
+  NodeList_ptr layers = SymbTable_get_layers(dst);
+  NODE_LIST_FOREACH(layers, li)
+  {
+    auto layer = (SymbLayer_ptr)NodeList_get_elem_at(layers, li);
+    SymbLayerIter iter;
+    for (SymbLayer_gen_iter(layer, &iter, STT_VAR); !SymbLayer_iter_is_end(layer, &iter);
+         SymbLayer_iter_next(layer, &iter)) {
+      node_ptr v = SymbLayer_iter_get_symbol(layer, &iter);
+      if (v == iota || SymbTable_is_symbol_input_var(dst, v) || SymbTable_is_symbol_frozen_var(dst, v)) continue;
+      const std::string name = printed(d, v);
+      if (t->noncontinuous->count(name) != 0) continue;
+      node_ptr value = t->clocks->count(name) != 0 ? find(d, PLUS, v, delta) : v;
+      frame = find(d, AND, frame, find(d, EQUAL, find(d, NEXT, v), value));
+    }
+  }
+  node_ptr urgent = to_d(untime(&w, FlatHierarchy_get_urgent(src)));
+  node_ptr trans = to_d(untime(&w, FlatHierarchy_get_trans(src)));
+  node_ptr no_delay = find(d, EQUAL, delta, zero);
+  node_ptr c1 = urgent != nullptr ? find(d, IMPLIES, urgent, no_delay) : find(d, TRUEEXP);
+  node_ptr c2 = find(d, IMPLIES, timed, find(d, AND, find(d, AND, find(d, TRUEEXP), find(d, GT, delta, zero)), frame));
+  node_ptr c3 = find(d, IMPLIES, find(d, NOT, timed),
+                     find(d, AND, and_nil(d, trans, no_delay), find(d, AND, iota, next_iota)));
+  node_ptr c4 = find(d, IMPLIES, find(d, OR, find(d, NOT, iota), find(d, NOT, next_iota)), timed);
+  FlatHierarchy_set_trans(fh, find(d, AND, find(d, AND, find(d, AND, c1, c2), c3), c4));
 
   // INVAR: an implication with a clock subexpression is a timed invariant
   // (condition -> convex formula over clocks); every other conjunct is pure
@@ -895,12 +966,12 @@ void build_text(TranslateUntime_ptr t)
     }
     conjuncts.push_back(n);
   }
-  std::vector<node_ptr> timed, pure;
+  std::vector<node_ptr> timed_inv, pure;
   for (node_ptr c : conjuncts) {
     ScopedValue line(tarvo_yylineno, node_get_lineno(c));
-    (node_get_type(c) == IMPLIES && has_clock(st, c) ? timed : pure).push_back(c);
+    (node_get_type(c) == IMPLIES && has_clock(st, c) ? timed_inv : pure).push_back(c);
   }
-  for (node_ptr c : timed) {
+  for (node_ptr c : timed_inv) {
     if (node_get_type(c) != IMPLIES) {
       ErrorMgr_rpterr_node(errors, c, "The timed invariant must have an implication as root operator\n");
     }
@@ -927,73 +998,73 @@ void build_text(TranslateUntime_ptr t)
                            "`INVAR no_clock_simple_expr -> convex_clock_simple_expr`\n");
     }
   }
-  std::string invar;
-  for (node_ptr c : pure) invar += " & (" + printed(env, untime(&w, c)) + ")";
-  for (node_ptr c : timed) invar += " & (" + printed(env, untime(&w, c)) + ")";
+  auto conjunction = [&](const std::vector<node_ptr>& list) {
+    node_ptr r = nullptr;
+    for (node_ptr c : list) r = and_nil(d, r, to_d(untime(&w, c)));
+    return r;
+  };
+  node_ptr invar_pure = conjunction(pure);
+  node_ptr invar_timed = conjunction(timed_inv);
+  node_ptr invar = and_nil(d, invar_pure, invar_timed);
+  if (invar != nullptr) FlatHierarchy_add_invar(fh, invar);
 
   // ASSIGN: initial assignments join INIT, next assignments hold on
   // discrete transitions only, plain assignments stay.
   log_step(env, "translate ASSIGN constraints\n");
-  std::string init_assign, trans_assign, assign;
-  SYMB_TABLE_FOREACH(st, it, STT_VAR)
-  {
-    node_ptr v = SymbTable_iter_get_symbol(st, &it);
-    const std::string name = printed(env, v);
-    node_ptr e = FlatHierarchy_lookup_assign(src, find(env, SMALLINIT, v));
-    if (e != nullptr) init_assign += " & (" + name + " = " + printed(env, untime(&w, e)) + ")";
-    e = FlatHierarchy_lookup_assign(src, find(env, NEXT, v));
-    if (e != nullptr) {
-      SymbType_ptr ty = TypeChecker_get_expression_type(SymbTable_get_type_checker(st), e, nullptr);
-      const bool set = ty != nullptr && SymbType_is_set(ty);
-      trans_assign += " & (!__is_timed_trans -> (next(" + name + ")" + (set ? " in " : " = ") +
-                      printed(env, untime(&w, e)) + "))";
+  node_ptr assign = nullptr;
+  array_t* names = SymbTable_get_class_layer_names(st, nullptr);
+  for (int i = 0; names != nullptr && i < array_count(names); ++i) {
+    SymbLayer_ptr layer = SymbTable_get_layer(st, array_fetch(const char*, names, i));
+    if (layer == nullptr) continue;
+    SymbLayerIter iter;
+    for (SymbLayer_gen_iter(layer, &iter, STT_VAR); !SymbLayer_iter_is_end(layer, &iter);
+         SymbLayer_iter_next(layer, &iter)) {
+      node_ptr v = SymbLayer_iter_get_symbol(layer, &iter);
+      node_ptr dv = to_d(v);
+      node_ptr e = FlatHierarchy_lookup_assign(src, find(env, SMALLINIT, v));
+      if (e != nullptr) FlatHierarchy_add_init(fh, find(d, EQUAL, dv, to_d(untime(&w, e))));
+      e = FlatHierarchy_lookup_assign(src, v);
+      if (e != nullptr) {
+        node_ptr te = to_d(untime(&w, e));
+        FlatHierarchy_insert_assign(fh, dv, te);
+        node_ptr eq = find(d, EQDEF, dv, te);
+        assign = assign == nullptr ? eq : find(d, AND, assign, eq);
+      }
+      e = FlatHierarchy_lookup_assign(src, find(env, NEXT, v));
+      if (e != nullptr) {
+        SymbType_ptr ty = TypeChecker_get_expression_type(SymbTable_get_type_checker(st), e, nullptr);
+        const bool set = ty != nullptr && SymbType_is_set(ty);
+        FlatHierarchy_add_trans(fh, find(d, IMPLIES, find(d, NOT, timed),
+                                         find(d, set ? SETIN : EQUAL, find(d, NEXT, dv), to_d(untime(&w, e)))));
+      }
     }
-    e = FlatHierarchy_lookup_assign(src, v);
-    if (e != nullptr) assign += "  " + name + " := " + printed(env, untime(&w, e)) + ";\n";
   }
+  if (assign != nullptr) FlatHierarchy_set_assign(fh, NodeMgr_cons(nodes_of(d), NodeMgr_cons(nodes_of(d), nullptr, assign), nullptr));
 
   // The mirrors, predicates and fairness constraints of the source: only
   // the fair runs of the timed model are runs of the discrete model.
-  std::string lists;
-  for (node_ptr l = FlatHierarchy_get_mirrors(src); l != nullptr; l = cdr(l)) {
-    lists += "MIRROR " + printed(env, untime(&w, car(car(l)))) + ";\n";
-  }
-  for (node_ptr l = FlatHierarchy_get_preds(src); l != nullptr; l = cdr(l)) {
-    node_ptr pred = car(l);
+  auto fresh_list = [&](node_ptr list, const std::function<node_ptr(node_ptr)>& each) {
+    std::vector<node_ptr> items;
+    for (node_ptr l = list; l != nullptr; l = cdr(l)) items.push_back(each(car(l)));
+    node_ptr out = nullptr;
+    for (auto it = items.rbegin(); it != items.rend(); ++it) out = NodeMgr_cons(nodes_of(d), *it, out);
+    return out;
+  };
+  FlatHierarchy_set_mirror(fh, fresh_list(FlatHierarchy_get_mirrors(src), [&](node_ptr m) { return to_d(m); }));
+  FlatHierarchy_set_pred(fh, fresh_list(FlatHierarchy_get_preds(src), [&](node_ptr pred) {
     node_ptr eq = car(pred);
-    lists += "PRED ";
-    if (cdr(pred) != nullptr) lists += "[" + printed(env, cdr(pred)) + "] ";
-    if (car(eq) != nullptr) lists += "<" + printed(env, car(eq)) + "> := ";
-    lists += printed(env, untime(&w, Compile_FlattenSexp(st, cdr(eq), nullptr))) + ";\n";
-  }
-  for (node_ptr l = FlatHierarchy_get_compassion(src); l != nullptr; l = cdr(l)) {
-    node_ptr pair = Compile_FlattenSexp(st, car(l), nullptr);
-    lists += "COMPASSION (" + printed(env, untime(&w, car(pair))) + ", " + printed(env, untime(&w, cdr(pair))) + ");\n";
-  }
-  for (node_ptr l = FlatHierarchy_get_justice(src); l != nullptr; l = cdr(l)) {
-    lists += "JUSTICE " + printed(env, untime(&w, Compile_FlattenSexp(st, car(l), nullptr))) + ";\n";
-  }
+    node_ptr body = untime(&w, Compile_FlattenSexp(st, cdr(eq), nullptr));
+    return to_d(find(env, node_get_type(pred), find(env, node_get_type(eq), car(eq), body), cdr(pred)));
+  }));
+  FlatHierarchy_set_compassion(fh, fresh_list(FlatHierarchy_get_compassion(src), [&](node_ptr c) {
+    node_ptr pair = Compile_FlattenSexp(st, c, nullptr);
+    return to_d(find(env, node_get_type(pair), untime(&w, car(pair)), untime(&w, cdr(pair))));
+  }));
+  FlatHierarchy_set_justice(fh, fresh_list(FlatHierarchy_get_justice(src), [&](node_ptr j) {
+    return to_d(untime(&w, Compile_FlattenSexp(st, j, nullptr)));
+  }));
 
   t->divergence = w.divergence;
-
-  std::string s;
-  s += "MODULE main\n";
-  s += "VAR\n" + vars + "  time : " + tt + ";\n  __iota : boolean;\n";
-  s += "IVAR\n" + ivars + "  __delta : " + tt + ";\n";
-  if (!frozen.empty()) s += "FROZENVAR\n" + frozen;
-  s += "DEFINE\n" + defines + "  __is_timed_trans := time != next(time);\n";
-  if (!assign.empty()) s += "ASSIGN\n" + assign;
-  s += "INIT (" + printed(env, init) + ")" + init_assign + " & (time = 0 & __iota);\n";
-  if (!invar.empty()) s += "INVAR TRUE" + invar + ";\n";
-  std::string frame_text = "TRUE";
-  for (const std::string& f : frame) frame_text += " & " + f;
-  s += "TRANS\n  (" + (urgent != nullptr ? "(" + printed(env, urgent) + ") -> __delta = 0" : std::string("TRUE")) +
-       ")\n";
-  s += "  & (__is_timed_trans -> (__delta > 0 & " + frame_text + "))\n";
-  s += "  & (!__is_timed_trans -> ((" + printed(env, trans) + ") & __delta = 0 & __iota & next(__iota)))\n";
-  s += "  & ((!__iota | !next(__iota)) -> __is_timed_trans)" + trans_assign + ";\n";
-  s += lists;
-  *t->text = s;
 }
 
 // The packages of the discrete environment: the core, the flattener, the
@@ -1030,56 +1101,79 @@ void stop_disc_packages(TarvoEnv_ptr d)
   CInit_end(d);
 }
 
-// Reads the discrete model's text into the discrete environment.
-bool load_disc(TranslateUntime_ptr t)
+// Builds the discrete model in the discrete environment: its packages, the
+// destination symbol table and hierarchy (stored as the environment's flat
+// hierarchy), the translated constraints, the machine, the encodings and
+// the trace machinery over the SMT encoding. Errors of the translation
+// unwind to the caller; a machine or encoding that cannot be built answers
+// false.
+bool build_disc(TranslateUntime_ptr t)
 {
   TarvoEnv_ptr env = env_of(t);
-  char path[] = "/tmp/zelk_untimed_XXXXXX";
-  const int fd = mkstemp(path);
-  if (fd < 0) return false;
-  FILE* f = fdopen(fd, "w");
-  fputs(t->text->c_str(), f);
-  fclose(f);
-  bool ok = false;
-  {
-    InDisc in(t);
-    TarvoEnv_ptr d = t->disc;
-    start_disc_packages(d);
-    t->disc_ready = true;
-    OptsHandler_copy(OptsHandler_of(env), OptsHandler_of(d));
-    TarvoEnv_set_or_replace_value(d, "env_time_domain_type", (void*)(intptr_t)1);
-    if (OptsHandler_is_option_registered(OptsHandler_of(d), "timed_enabled")) {
-      OptsHandler_set_bool_option_value(OptsHandler_of(d), "timed_enabled", false);
-    }
-    StreamMgr_set_output_stream(StreamMgr_of(d), StreamMgr_get_output_stream(StreamMgr_of(env)));
-    StreamMgr_set_error_stream(StreamMgr_of(d), StreamMgr_get_error_stream(StreamMgr_of(env)));
-    ok = ErrorMgr_protect(ErrorMgr_of(d), [&] {
-      if (Parser_ReadSMVFromFile(d, path) != 0) return;
-      if (CompileFlatten_flatten_smv(d, true) != 0) return;
-      Compile_encode_variables(d, nullptr, true);
-      auto fh = (FlatHierarchy_ptr)TarvoEnv_get_value(d, ENV_FLAT_HIERARCHY);
-      t->builder = FsmBuilder_create(d);
-      auto fsm = FsmBuilder_create_scalar_sexp_fsm(t->builder, fh, FlatHierarchy_get_vars(fh));
-      TarvoEnv_set_value(d, ENV_SEXP_FSM, fsm);
-      // The SMT encoding of the discrete model, the evaluator of its
-      // infinite traces and the executors of its traces over it, which the
-      // timed executors run: a lasso's loop is replayed for every number of
-      // turns.
-      Parvend_compile_encode_variables(d);
-      TruxEnc_ptr enc = Trux_get_trux_encoding(d);
-      TraceMgr_ptr traces = TraceMgr_of(d);
-      TraceMgr_register_evaluator(traces, InfiniteTraceEval_create(enc));
-      TraceMgr_register_complete_trace_executor(traces, "smt", "SMT complete infinite trace execution",
-                                                COMPLETE_TRACE_EXECUTOR(CompleteInfiniteTraceExecutor_create(fsm, enc)));
-      TraceMgr_register_partial_trace_executor(traces, "smt", "SMT partial infinite trace execution (no restart)",
-                                               PARTIAL_TRACE_EXECUTOR(PartialInfiniteTraceExecutor_create(fsm, enc, false)));
-      TraceMgr_register_partial_trace_executor(traces, "smt_r", "SMT partial infinite trace execution (restart)",
-                                               PARTIAL_TRACE_EXECUTOR(PartialInfiniteTraceExecutor_create(fsm, enc, true)));
-    });
-    ok = ok && TarvoEnv_has_value(d, ENV_SEXP_FSM);
+  InDisc in(t);
+  TarvoEnv_ptr d = t->disc;
+  start_disc_packages(d);
+  t->disc_ready = true;
+  OptsHandler_copy(OptsHandler_of(env), OptsHandler_of(d));
+  TarvoEnv_set_or_replace_value(d, "env_time_domain_type", (void*)(intptr_t)1);
+  if (OptsHandler_is_option_registered(OptsHandler_of(d), "timed_enabled")) {
+    OptsHandler_set_bool_option_value(OptsHandler_of(d), "timed_enabled", false);
   }
-  unlink(path);
-  return ok;
+  StreamMgr_set_output_stream(StreamMgr_of(d), StreamMgr_get_output_stream(StreamMgr_of(env)));
+  StreamMgr_set_error_stream(StreamMgr_of(d), StreamMgr_get_error_stream(StreamMgr_of(env)));
+  auto dst = (SymbTable_ptr)TarvoEnv_get_value(d, ENV_SYMB_TABLE);
+  populate_symbols(t, dst);
+  FlatHierarchy_ptr fh = FlatHierarchy_create(dst);
+  TarvoEnv_set_or_replace_value(d, ENV_FLAT_HIERARCHY, fh);
+  t->dst = fh;
+  translate_constraints(t, fh);
+  // The machine's variables: every variable of the destination, in layer
+  // order.
+  NodeList_ptr layers = SymbTable_get_layers(dst);
+  NODE_LIST_FOREACH(layers, li)
+  {
+    auto layer = (SymbLayer_ptr)NodeList_get_elem_at(layers, li);
+    SymbLayerIter iter;
+    for (SymbLayer_gen_iter(layer, &iter, STT_VAR); !SymbLayer_iter_is_end(layer, &iter);
+         SymbLayer_iter_next(layer, &iter)) {
+      FlatHierarchy_add_var(fh, SymbLayer_iter_get_symbol(layer, &iter));
+    }
+  }
+  FlatHierarchy_calculate_vars_constraints(fh);
+  cmp_struct_set_read_model(cmps);
+  cmp_struct_set_hrc_built(cmps);
+  cmp_struct_set_flatten_hrc(cmps);
+  // Traces of the discrete model show the layers the source's show.
+  TraceMgr_ptr src_traces = TraceMgr_of(env);
+  TraceMgr_ptr traces = TraceMgr_of(d);
+  NODE_LIST_FOREACH(layers, li)
+  {
+    const char* name = SymbLayer_get_name((SymbLayer_ptr)NodeList_get_elem_at(layers, li));
+    if ((strcmp(name, "model") == 0 || TraceMgr_is_layer_registered(src_traces, name)) &&
+        !TraceMgr_is_layer_registered(traces, name)) {
+      TraceMgr_register_layer(traces, name);
+    }
+  }
+  return ErrorMgr_protect(ErrorMgr_of(d), [&] {
+    Compile_encode_variables(d, nullptr, true);
+    t->builder = FsmBuilder_create(d);
+    auto fsm = FsmBuilder_create_scalar_sexp_fsm(t->builder, fh, FlatHierarchy_get_vars(fh));
+    TarvoEnv_set_value(d, ENV_SEXP_FSM, fsm);
+    cmp_struct_set_build_flat_model(cmps);
+    // The SMT encoding of the discrete model, the evaluator of its
+    // infinite traces and the executors of its traces over it, which the
+    // timed executors run: a lasso's loop is replayed for every number of
+    // turns.
+    Parvend_compile_encode_variables(d);
+    TruxEnc_ptr enc = Trux_get_trux_encoding(d);
+    TraceMgr_register_evaluator(traces, InfiniteTraceEval_create(enc));
+    TraceMgr_register_complete_trace_executor(traces, "smt", "SMT complete infinite trace execution",
+                                              COMPLETE_TRACE_EXECUTOR(CompleteInfiniteTraceExecutor_create(fsm, enc)));
+    TraceMgr_register_partial_trace_executor(traces, "smt", "SMT partial infinite trace execution (no restart)",
+                                             PARTIAL_TRACE_EXECUTOR(PartialInfiniteTraceExecutor_create(fsm, enc, false)));
+    TraceMgr_register_partial_trace_executor(traces, "smt_r", "SMT partial infinite trace execution (restart)",
+                                             PARTIAL_TRACE_EXECUTOR(PartialInfiniteTraceExecutor_create(fsm, enc, true)));
+  });
 }
 
 void untime_translate(TranslateBase_ptr base)
@@ -1091,11 +1185,9 @@ void untime_translate(TranslateBase_ptr base)
   // Integer in discrete time, real in continuous time.
   t->clock_type = SymbTablePkg_clock_inner_type(env);
   Logger_vlog(Logger_of(env), OptsHandler_of(env), 2, "%s: %s\n", "TranslateUntime", "start untiming\n");
-  build_text(t);
-  if (!load_disc(t)) {
+  if (!build_disc(t)) {
     ErrorMgr_internal_error(ErrorMgr_of(env), "failed to create encodings for discretized model");
   }
-  t->dst = (FlatHierarchy_ptr)TarvoEnv_get_value(t->disc, ENV_FLAT_HIERARCHY);
   // The diverging map: clocks and time, analysed over the constraints.
   InDisc in(t);
   NodeList_ptr candidates = NodeList_create();
@@ -1120,21 +1212,20 @@ void untime_translate(TranslateBase_ptr base)
 
 /* ------------------------------------------------ properties and traces */
 
+node_ptr property_node(TranslateUntime_ptr self, Prop_ptr prop, std::vector<std::string>* monitors,
+                       bool* as_ltl = nullptr);
+
 // The property over the discrete model, named as the source property.
 Prop_ptr kavri_translate_untime_property(TranslateBase_ptr base, Prop_ptr prop, SymbLayer_ptr)
 {
   auto t = (TranslateUntime_ptr)base;
   TarvoEnv_ptr env = env_of(t);
   Logger_vlog(Logger_of(env), OptsHandler_of(env), 2, "%s: %s\n", "TranslateUntime", "translate properties\n");
-  const bool ltl = TranslateUntime_property_is_ltl(t, prop);
-  char* text = TranslateUntime_property_text(t, prop);
-  Prop_ptr result = nullptr;
-  {
-    InDisc in(t);
-    result = Prop_create_from_string(t->disc, text, ltl ? Prop_Ltl : Prop_get_type(prop));
-    if (result != nullptr && Prop_get_name(prop) != nullptr) Prop_set_name(result, port(t->disc, Prop_get_name(prop)));
-  }
-  free(text);
+  bool ltl = false;
+  node_ptr expr = property_node(t, prop, nullptr, &ltl);
+  InDisc in(t);
+  Prop_ptr result = Prop_create_partial(t->disc, E2E_port_node(env, t->disc, expr), ltl ? Prop_Ltl : Prop_get_type(prop));
+  if (Prop_get_name(prop) != nullptr) Prop_set_name(result, port(t->disc, Prop_get_name(prop)));
   return result;
 }
 
@@ -1189,6 +1280,68 @@ void untime_finalize(Object_ptr o, void*)
   delete t->monitor_types;
   kavri_translate_base_deinit(t);
   MMfree(t);
+}
+
+// The discrete model in the model language: the declarations of the
+// destination table by kind, in layer order, then its constraints.
+std::string model_text(TranslateUntime_ptr t)
+{
+  InDisc in(t);
+  TarvoEnv_ptr d = t->disc;
+  FlatHierarchy_ptr fh = t->dst;
+  SymbTable_ptr st = FlatHierarchy_get_symb_table(fh);
+  std::string vars, ivars, frozen, defines, assign;
+  // The model's layers: the default class's (not the encodings' bits).
+  array_t* names = SymbTable_get_class_layer_names(st, nullptr);
+  for (int i = 0; names != nullptr && i < array_count(names); ++i) {
+    SymbLayer_ptr layer = SymbTable_get_layer(st, array_fetch(const char*, names, i));
+    if (layer == nullptr) continue;
+    SymbLayerIter iter;
+    for (SymbLayer_gen_iter(layer, &iter, STT_VAR | STT_DEFINE); !SymbLayer_iter_is_end(layer, &iter);
+         SymbLayer_iter_next(layer, &iter)) {
+      node_ptr v = SymbLayer_iter_get_symbol(layer, &iter);
+      const std::string name = printed(d, v);
+      if (SymbTable_is_symbol_define(st, v)) {
+        defines += "  " + name + " := " + printed(d, SymbTable_get_define_body(st, v)) + ";\n";
+        continue;
+      }
+      char* type = SymbType_sprint(SymbTable_get_var_type(st, v), printer_of(d));
+      const std::string decl = "  " + name + " : " + type + ";\n";
+      MMfree(type);
+      if (SymbTable_is_symbol_input_var(st, v)) ivars += decl;
+      else if (SymbTable_is_symbol_frozen_var(st, v)) frozen += decl;
+      else vars += decl;
+      node_ptr e = FlatHierarchy_lookup_assign(fh, v);
+      if (e != nullptr) assign += "  " + name + " := " + printed(d, e) + ";\n";
+    }
+  }
+  std::string s = "MODULE main\n";
+  if (!vars.empty()) s += "VAR\n" + vars;
+  if (!ivars.empty()) s += "IVAR\n" + ivars;
+  if (!frozen.empty()) s += "FROZENVAR\n" + frozen;
+  if (!defines.empty()) s += "DEFINE\n" + defines;
+  if (!assign.empty()) s += "ASSIGN\n" + assign;
+  s += "INIT " + printed(d, FlatHierarchy_get_init(fh)) + ";\n";
+  if (FlatHierarchy_get_invar(fh) != nullptr) s += "INVAR " + printed(d, FlatHierarchy_get_invar(fh)) + ";\n";
+  s += "TRANS " + printed(d, FlatHierarchy_get_trans(fh)) + ";\n";
+  for (node_ptr l = FlatHierarchy_get_mirrors(fh); l != nullptr; l = cdr(l)) {
+    s += "MIRROR " + printed(d, car(car(l))) + ";\n";
+  }
+  for (node_ptr l = FlatHierarchy_get_preds(fh); l != nullptr; l = cdr(l)) {
+    node_ptr pred = car(l);
+    node_ptr eq = car(pred);
+    s += "PRED ";
+    if (cdr(pred) != nullptr) s += "[" + printed(d, cdr(pred)) + "] ";
+    if (car(eq) != nullptr) s += "<" + printed(d, car(eq)) + "> := ";
+    s += printed(d, cdr(eq)) + ";\n";
+  }
+  for (node_ptr l = FlatHierarchy_get_compassion(fh); l != nullptr; l = cdr(l)) {
+    s += "COMPASSION (" + printed(d, car(car(l))) + ", " + printed(d, cdr(car(l))) + ");\n";
+  }
+  for (node_ptr l = FlatHierarchy_get_justice(fh); l != nullptr; l = cdr(l)) {
+    s += "JUSTICE " + printed(d, car(l)) + ";\n";
+  }
+  return s;
 }
 
 }  // namespace
@@ -1274,7 +1427,11 @@ node_ptr kavri_translate_untime_get_is_timed_var(TranslateUntime_ptr self)
   return name_node(self->disc, "__is_timed_trans");
 }
 node_ptr kavri_translate_untime_get_iota_var(TranslateUntime_ptr self) { return name_node(self->disc, "__iota"); }
-const char* TranslateUntime_get_model_text(TranslateUntime_ptr self) { return self->text->c_str(); }
+const char* TranslateUntime_get_model_text(TranslateUntime_ptr self)
+{
+  if (self->text->empty() && self->dst != nullptr) *self->text = model_text(self);
+  return self->text->c_str();
+}
 
 void TranslateUntime_in_disc_env(TranslateUntime_ptr self, void (*body)(void* arg), void* arg)
 {
@@ -1325,9 +1482,10 @@ node_ptr event_clocks_as_timed(TarvoEnv_ptr env, node_ptr e, std::unordered_map<
   return r;
 }
 
-// The translated property as text; `monitors`, when given, receives the
-// names of the time-at monitors it reads (as the discrete model prints
-// them); `as_ltl`, when given, whether the text is an LTL formula.
+// The translated property, a node of the source environment over the
+// discrete model's names; `monitors`, when given, receives the names of
+// the time-at monitors it reads (as the discrete model prints them);
+// `as_ltl`, when given, whether it is an LTL formula.
 //
 // An invariant holds at the time points of a run. One that reads monitors
 // (time_until, time_since, at-expressions, bounded operators) holds on the
@@ -1336,8 +1494,7 @@ node_ptr event_clocks_as_timed(TarvoEnv_ptr env, node_ptr e, std::unordered_map<
 // premise -> G (__iota -> tr(e)) with the premise of the LTL properties
 // (the monitors of a free variable would make counterexamples that no
 // timed run has).
-std::string property_text(TranslateUntime_ptr self, Prop_ptr prop, std::vector<std::string>* monitors,
-                          bool* as_ltl = nullptr)
+node_ptr property_node(TranslateUntime_ptr self, Prop_ptr prop, std::vector<std::string>* monitors, bool* as_ltl)
 {
   TarvoEnv_ptr env = env_of(self);
   SymbTable_ptr st = FlatHierarchy_get_symb_table(self->src);
@@ -1352,46 +1509,53 @@ std::string property_text(TranslateUntime_ptr self, Prop_ptr prop, std::vector<s
   node_ptr r = untime(&w, e);
   const bool ltl = type == Prop_Ltl || (type == Prop_Invar && !w.time_at.empty());
   if (as_ltl != nullptr) *as_ltl = ltl;
-  std::string text;
   if (type == Prop_Invar && !ltl) {
     // Invariants are required at time points only.
-    text = "__iota -> (" + printed(env, r) + ")";
-  } else if (ltl) {
-    node_ptr dall = w.divergence;
-    if (self->divergence != nullptr) dall = dall == nullptr ? self->divergence : find(env, AND, dall, self->divergence);
-    // Continuous time: an elapse leads from a time point into an open
-    // interval or out of one. Discrete time has no instants between two
-    // integers: every state of a run is a time point, and time passes one
-    // unit per timed transition, so that every instant of the run is a
-    // state the property sees (an elapse of d in one transition would skip
-    // the instants between its ends, and G [l, +oo) p with l among them
-    // would read only the points before l).
-    std::string premise =
-        self->domain == 2 ? "G (__iota & (__is_timed_trans -> __delta = 1))" : "G (__is_timed_trans -> (__iota xor X __iota))";
-    if (!w.time_at.empty()) {
-      // The monitors' defining constraints hold at every step.
-      std::string cat = "TRUE";
-      for (auto& [v, c] : w.time_at) {
-        self->hidden->insert(printed(env, v));
-        if (monitors != nullptr) monitors->push_back(printed(env, v));
-        cat += " & (" + printed(env, c) + ")";
-      }
-      premise = "G (" + cat + ") & " + premise;
-    }
-    std::set<std::pair<node_ptr, node_ptr>> seen;
-    for (auto& [x, b] : w.time_cmps) {
-      if (!seen.insert({x, b}).second) continue;
-      const std::string xs = printed(env, x), bs = printed(env, b);
-      premise += " & G (!__iota -> (((" + xs + " <= " + bs + ") -> X (" + xs + " <= " + bs + ")) & ((" + xs +
-                 " >= " + bs + ") -> Y (" + xs + " >= " + bs + "))))";
-    }
-    if (dall != nullptr) premise += " & F G (" + printed(env, dall) + ")";
-    const std::string body = type == Prop_Invar ? "G (__iota -> (" + printed(env, r) + "))" : printed(env, r);
-    text = "(" + premise + ") -> (" + body + ")";
-  } else {
-    text = printed(env, r);
+    return find(env, IMPLIES, w.v_iota, r);
   }
-  return text;
+  if (!ltl) return r;
+  auto G = [&](node_ptr x) { return find(env, OP_GLOBAL, x); };
+  node_ptr dall = w.divergence;
+  if (self->divergence != nullptr) dall = dall == nullptr ? self->divergence : find(env, AND, dall, self->divergence);
+  // Continuous time: an elapse leads from a time point into an open
+  // interval or out of one. Discrete time has no instants between two
+  // integers: every state of a run is a time point, and time passes one
+  // unit per timed transition, so that every instant of the run is a
+  // state the property sees (an elapse of d in one transition would skip
+  // the instants between its ends, and G [l, +oo) p with l among them
+  // would read only the points before l).
+  node_ptr premise =
+      self->domain == 2
+          ? G(find(env, AND, w.v_iota,
+                   find(env, IMPLIES, w.v_timed, find(env, EQUAL, w.v_delta, find(env, NUMBER, NODE_FROM_INT(1))))))
+          : G(find(env, IMPLIES, w.v_timed, find(env, XOR, w.v_iota, find(env, OP_NEXT, w.v_iota))));
+  if (!w.time_at.empty()) {
+    // The monitors' defining constraints hold at every step.
+    node_ptr cat = find(env, TRUEEXP);
+    for (auto& [v, c] : w.time_at) {
+      self->hidden->insert(printed(env, v));
+      if (monitors != nullptr) monitors->push_back(printed(env, v));
+      cat = find(env, AND, cat, c);
+    }
+    premise = find(env, AND, G(cat), premise);
+  }
+  std::set<std::pair<node_ptr, node_ptr>> seen;
+  for (auto& [x, b] : w.time_cmps) {
+    if (!seen.insert({x, b}).second) continue;
+    node_ptr le = find(env, LE, x, b), ge = find(env, GE, x, b);
+    node_ptr stable = find(env, AND, find(env, IMPLIES, le, find(env, OP_NEXT, le)),
+                           find(env, IMPLIES, ge, find(env, OP_PREC, ge)));
+    premise = find(env, AND, premise, G(find(env, IMPLIES, find(env, NOT, w.v_iota), stable)));
+  }
+  if (dall != nullptr) premise = find(env, AND, premise, find(env, OP_FUTURE, G(dall)));
+  node_ptr body = type == Prop_Invar ? G(find(env, IMPLIES, w.v_iota, r)) : r;
+  return find(env, IMPLIES, premise, body);
+}
+
+std::string property_text(TranslateUntime_ptr self, Prop_ptr prop, std::vector<std::string>* monitors,
+                          bool* as_ltl = nullptr)
+{
+  return printed(env_of(self), property_node(self, prop, monitors, as_ltl));
 }
 
 }  // namespace
@@ -2016,7 +2180,7 @@ int TimePkg_write_untimed_model(TarvoEnv_ptr env, FILE* out, bool with_props)
   // name; the problems and patterns as nodes of the timed model.
   struct Translated {
     int kind;
-    std::string text;
+    node_ptr expr;  // of the timed model's environment
     node_ptr name;
   };
   std::vector<Translated> props;
@@ -2031,13 +2195,13 @@ int TimePkg_write_untimed_model(TarvoEnv_ptr env, FILE* out, bool with_props)
           if (p == nullptr) break;
           if (Prop_get_type(p) != type) continue;
           bool ltl = false;
-          std::string text = property_text(t, p, nullptr, &ltl);
+          node_ptr expr = property_node(t, p, nullptr, &ltl);
           const int kind = type == Prop_Ctl ? SPEC
                            : type == Prop_Ltl || ltl ? LTLSPEC
                            : type == Prop_Psl ? PSLSPEC
                            : type == Prop_Invar ? INVARSPEC
                                                 : COMPUTE;
-          props.push_back({kind, std::move(text), Prop_get_name(p)});
+          props.push_back({kind, expr, Prop_get_name(p)});
         }
       }
       for (node_ptr l = FlatHierarchy_get_kltl_problems(t->src); l != nullptr; l = cdr(l)) {
@@ -2076,15 +2240,7 @@ int TimePkg_write_untimed_model(TarvoEnv_ptr env, FILE* out, bool with_props)
       // Each kind's list keeps the order of the database.
       std::map<int, std::vector<node_ptr>> lists;
       for (const Translated& tp : props) {
-        const PropType type = tp.kind == SPEC      ? Prop_Ctl
-                              : tp.kind == LTLSPEC ? Prop_Ltl
-                              : tp.kind == PSLSPEC ? Prop_Psl
-                              : tp.kind == INVARSPEC ? Prop_Invar
-                                                     : Prop_Compute;
-        Prop_ptr dp = Prop_create_from_string(d, tp.text.c_str(), type);
-        if (dp == nullptr) ErrorMgr_rpterr(ErrorMgr_of(d), "The translated property cannot be read.\n");
-        node_ptr spec = NodeMgr_new_node(nodes, tp.kind, Prop_get_expr(dp), port(d, tp.name));
-        Prop_destroy(dp);
+        node_ptr spec = NodeMgr_new_node(nodes, tp.kind, E2E_port_node(env, d, tp.expr), port(d, tp.name));
         cells.push_back(spec);
         lists[tp.kind].push_back(spec);
       }
@@ -2313,7 +2469,7 @@ int TranslateUntime_check_ltl_properties(TranslateUntime_ptr t, NodeList_ptr pro
   {
     auto p = (Prop_ptr)NodeList_get_elem_at(props, it);
     std::vector<std::string> monitors;
-    const std::string text = property_text(t, p, &monitors);
+    node_ptr expr = property_node(t, p, &monitors);
     InDisc in(t);
     SymbTable_ptr st = FlatHierarchy_get_symb_table(t->dst);
     auto bdd = (BddEnc_ptr)TarvoEnv_get_value(disc, ENV_BDD_ENCODER);
@@ -2349,9 +2505,7 @@ int TranslateUntime_check_ltl_properties(TranslateUntime_ptr t, NodeList_ptr pro
         BaseEnc_commit_layer(BASE_ENC(enc), kMonitorLayer);
         trux_done = true;
       }
-      dp = Prop_create_from_string(disc, text.c_str(), Prop_Ltl);
-      if (dp == nullptr) ErrorMgr_rpterr(errors, "The translated property cannot be read.\n");
-      Prop_set_status(dp, Prop_Unchecked);
+      dp = Prop_create_partial(disc, E2E_port_node(env, disc, expr), Prop_Ltl);
 
       // The diverging map: the model's, the monitors (which grow with time
       // like clocks), analysed over the property.

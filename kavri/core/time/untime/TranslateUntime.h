@@ -12,9 +12,11 @@
 // a sequence of states, each a time point (__iota) or an open interval of
 // elapsing time, linked by discrete transitions (no time passes) and timed
 // transitions (time and the clocks advance by __delta > 0). The discrete
-// model is built as model-language text and read by the discrete
-// environment's own reader; properties are translated the same way and
-// counterexamples come back as timed traces of the source model.
+// model is built in the discrete environment's own symbol table (the
+// source's layers, clocks retyped) and a flat hierarchy of the translated
+// constraints; properties are translated into expressions of that
+// environment, and counterexamples come back as timed traces of the source
+// model.
 #pragma once
 
 #include <cstdio>
@@ -66,7 +68,9 @@ node_ptr kavri_translate_untime_get_iota_var(TranslateUntime_ptr self);
 // translation.
 typedef struct st_table* hash_ptr;
 hash_ptr TranslateUntime_get_diverging_map(TranslateUntime_ptr self);
-// The discrete model as text (empty before the translation).
+// The discrete model in the model language: the declarations of its
+// table by kind, then its INIT, INVAR, TRANS and fairness (empty before the
+// translation).
 const char* TranslateUntime_get_model_text(TranslateUntime_ptr self);
 // Translates an expression of the source model into a source-environment
 // expression over the discrete model's names; null (after a message on

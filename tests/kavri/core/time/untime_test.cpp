@@ -27,6 +27,7 @@
 #include "kavri/core/time/wff/rewrite/WffAtExprRewriter.h"
 #include "tarvo/core/cinit/cinit.h"
 #include "tarvo/core/compile/FlatHierarchy.h"
+#include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/hrc/dumpers/HrcDumper.h"
 #include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/prob/prop/Prop.h"
@@ -67,7 +68,7 @@ TEST(Untime, DiscreteModelShape)
   EXPECT_NE(text.find("next(s) = s"), std::string::npos) << text;
   EXPECT_EQ(text.find("next(n) = n"), std::string::npos) << text;
   EXPECT_EQ(text.find("next(go)"), std::string::npos) << text;
-  EXPECT_NE(text.find("(s = b) -> __delta = 0"), std::string::npos) << text;
+  EXPECT_NE(text.find("(s = b -> __delta = 0)"), std::string::npos) << text;
   EXPECT_NE(text.find("& (time = 0 & __iota)"), std::string::npos) << text;
   // The clock and time diverge, with the thresholds of the constraints.
   hash_ptr div = TranslateUntime_get_diverging_map(t);
@@ -92,6 +93,13 @@ TEST(Untime, DiscreteModelShape)
   EXPECT_NE(c_conditions.find("c > 3;"), std::string::npos) << c_conditions;
   EXPECT_NE(c_conditions.find("__delta >= 0;"), std::string::npos) << c_conditions;
   EXPECT_NE(conditions(kavri_translate_untime_get_time_var(t)).find("__delta >= 0;"), std::string::npos);
+  // The destination model is the discrete environment's flat hierarchy, over
+  // a table with the source's layer in its class.
+  auto dst = (FlatHierarchy_ptr)TarvoEnv_get_value(d, ENV_FLAT_HIERARCHY);
+  ASSERT_NE(dst, nullptr);
+  SymbTable_ptr dst_st = FlatHierarchy_get_symb_table(dst);
+  EXPECT_STREQ(SymbTable_get_default_layers_class_name(dst_st), "Model Class");
+  EXPECT_STREQ(SymbTable_get_class_of_layer(dst_st, "model"), "Model Class");
   // The discrete model's traces are executed by the infinite-trace executors.
   TraceMgr_ptr disc_traces = TraceMgr_of(d);
   EXPECT_STREQ(TraceMgr_get_complete_trace_executor_desc(disc_traces, "smt"), "SMT complete infinite trace execution");
@@ -132,7 +140,9 @@ TEST(Untime, RefusedModels)
       {"INVAR c <= 5 | x > 3;\n", "The invariant can not contain `Clock`"},
       {"INVAR x > 3 -> c != 5;\n", "is not a convex formula"},
       {"INVAR c > 3 -> x = 1;\n", "can not contain `clock` type on the left side"},
-      {"VAR __iota : boolean;\n", "Invalid usage of reserved word: __iota"},
+      {"VAR __iota : boolean;\n", "Invalid usage of reserved word: __iota\n"},
+      {"IVAR __delta : boolean;\n", "Invalid usage of reserved word: __delta\n"},
+      {"DEFINE __is_timed_trans := TRUE;\n", "Invalid usage of reserved word: __is_timed_trans\n"},
   };
   for (const auto& [tail, message] : cases) {
     TimedModel m(head + tail);
@@ -189,11 +199,11 @@ TEST(Untime, RefusedModels)
     ASSERT_EQ(TimePkg_setup_time(m.env), 0) << m.take_err();
     const std::string text =
         TranslateUntime_get_model_text((TranslateUntime_ptr)TarvoEnv_get_value(m.env, ENV_TRANSLATE_UNTIME));
-    EXPECT_NE(text.find("  ic : real;\n  time : real;"), std::string::npos) << text;
-    EXPECT_EQ(text.find("IVAR\n  ic"), std::string::npos) << text;
+    EXPECT_LT(text.find("  ic : real;\n"), text.find("IVAR\n")) << text;
+    EXPECT_NE(text.find("  time : real;\n"), std::string::npos) << text;
     EXPECT_NE(text.find("next(ic) = ic + __delta"), std::string::npos) << text;
     EXPECT_NE(text.find("__delta : real;"), std::string::npos) << text;
-    EXPECT_NE(text.find("INIT (TRUE) & (time = 0 & __iota);"), std::string::npos) << text;
+    EXPECT_NE(text.find("INIT (time = 0 & __iota);"), std::string::npos) << text;
     TimePkg_clear_time(m.env);
   }
   // An untimed model has no discrete translation.
@@ -753,6 +763,31 @@ TEST(Untime, TimeInInvariantProperties)
   Prop_destroy(p);
 }
 
+// A define of the timed model that reads `time` and a clock is a define of
+// the discrete model over its names: a property through the define has the
+// verdict of the same property written out.
+TEST(Untime, DefinesReadTheDiscreteNames)
+{
+  TimedModel m("@TIME_DOMAIN discrete\nMODULE main\nVAR x : clock; l : 0..2;\nDEFINE late := time >= 5; ready := x >= 2;\n"
+               "INIT l = 0 & x = 0;\nINVAR l = 0 -> x <= 3;\n"
+               "TRANS (l = 0 & ready & next(l) = 1 & next(x) = 0) | (l = 1 & next(l) = 1 & next(x) = x);\n");
+  ASSERT_TRUE(m.ok) << m.take_err();
+  ASSERT_EQ(TimePkg_setup_time(m.env), 0) << m.take_err();
+  const std::string text =
+      TranslateUntime_get_model_text((TranslateUntime_ptr)TarvoEnv_get_value(m.env, ENV_TRANSLATE_UNTIME));
+  EXPECT_NE(text.find("  late := time >= 5;\n"), std::string::npos) << text;
+  for (const char* invariant : {"!(l = 1 & late)", "!(l = 1 & time >= 5)"}) {
+    Prop_ptr p = Prop_create_from_string(m.env, invariant, Prop_Invar);
+    ASSERT_NE(p, nullptr) << m.take_err();
+    NodeList_ptr props = NodeList_create();
+    NodeList_append(props, p);
+    EXPECT_EQ(TimePkg_check_invar_properties(m.env, props, 4, false, true), 0) << invariant << m.take_err();
+    EXPECT_EQ(Prop_get_status(p), Prop_False) << invariant;
+    NodeList_destroy(props);
+    Prop_destroy(p);
+  }
+}
+
 // The untimed model with its properties is a model of its own.
 TEST(Untime, UntimedModelWriter)
 {
@@ -792,7 +827,7 @@ TEST(Untime, UntimedModelWriter)
   free(it);
   Prop_destroy(inv);
   EXPECT_NE(inv_text.find("G (TRUE & ("), std::string::npos) << inv_text;
-  EXPECT_NE(inv_text.find(") -> (G (__iota -> (\"__time_at_time_since(l = 1)__\" <= 3)))"), std::string::npos)
+  EXPECT_NE(inv_text.find(") ->  G (__iota -> \"__time_at_time_since(l = 1)__\" <= 3)"), std::string::npos)
       << inv_text;
   EXPECT_EQ(TimePkg_write_untimed_model(m.env, f, true), 0) << m.take_err();
   fclose(f);
@@ -817,11 +852,11 @@ TEST(Untime, UntimedModelWriter)
   // only time points (no instant lies between two integers) and elapses of
   // one unit (every instant is a point), stability of the time comparison
   // inside intervals, and time passing the constant for ever.
-  EXPECT_NE(text.find("LTLSPEC (G (__iota & (__is_timed_trans -> __delta = 1))"), std::string::npos) << text;
-  EXPECT_NE(text.find("G (!__iota -> (((time <= 10) -> X (time <= 10)) & ((time >= 10) -> Y (time >= 10))))"),
+  EXPECT_NE(text.find("LTLSPEC ((( G (__iota & (__is_timed_trans -> __delta = 1))"), std::string::npos) << text;
+  EXPECT_NE(text.find("G (!__iota -> ((time <= 10 ->  X time <= 10) & (time >= 10 ->  Y time >= 10)))"),
             std::string::npos)
       << text;
-  EXPECT_NE(text.find("F G (time > 10)"), std::string::npos) << text;
+  EXPECT_NE(text.find("F ( G time > 10)"), std::string::npos) << text;
   TimedModel back(text);
   EXPECT_TRUE(back.ok) << text << back.take_err();
 }
@@ -940,12 +975,12 @@ TEST(Untime, MonitorComparisonsAndBoundedUntil)
     return ok ? r : "error: " + m.take_err();
   };
   const std::string until = text_of(m.find(OP_GLOBAL, m.find(LE, m.find(TIME_UNTIL, l1), m.num(3))));
-  EXPECT_NE(until.find("G (!__iota -> (((\"__time_at_time_until(l = 1)__\" <= -3) -> X (\"__time_at_time_until(l = 1)__\" "
-                       "<= -3))"),
+  EXPECT_NE(until.find("G (!__iota -> ((\"__time_at_time_until(l = 1)__\" <= -3 ->  X \"__time_at_time_until(l = 1)__\" "
+                       "<= -3)"),
             std::string::npos)
       << until;
   const std::string since = text_of(m.find(OP_GLOBAL, m.find(GE, m.num(2), m.find(TIME_SINCE, l1))));
-  EXPECT_NE(since.find("G (!__iota -> (((\"__time_at_time_since(l = 1)__\" <= 2) -> X"), std::string::npos) << since;
+  EXPECT_NE(since.find("G (!__iota -> ((\"__time_at_time_since(l = 1)__\" <= 2 ->  X"), std::string::npos) << since;
   const std::string clock = text_of(m.find(OP_GLOBAL, m.find(LE, m.find(TIME_UNTIL, l1), m.var("x"))));
   EXPECT_NE(clock.find("Error: `time_until` and `time_since` can be compared only to expressions that are constant "
                        "with respect to time"),
@@ -1282,9 +1317,9 @@ TEST(Untime, DivergenceOfTimeComparisons)
     free(s);
     Prop_destroy(p);
     if (row.divergence == nullptr) {
-      EXPECT_EQ(text.find("F G"), std::string::npos) << text;
+      EXPECT_EQ(text.find("F ( G"), std::string::npos) << text;
     } else {
-      EXPECT_NE(text.find(std::string("F G (") + row.divergence + ")"), std::string::npos) << text;
+      EXPECT_NE(text.find(std::string("F ( G ") + row.divergence + ")"), std::string::npos) << text;
     }
   }
   EXPECT_EQ(m.take_err(), "");
