@@ -725,10 +725,13 @@ void define_component(ZelkInstantiator_ptr self, ZelkComponent_ptr d)
   each(ZelkComponent_get_param_connections(d), [&](void* e) { param_conns.push_back((ParamZelkConnection_ptr)e); });
   for (ParamZelkConnection_ptr k : param_conns) {
     if (ZelkComponent_is_param_connection_instantiated(d, k)) continue;
+    const int line = node_get_lineno(ParamZelkConnection_get_left_side(k));
+    // A connection over bounds is expanded from its normalized form.
+    Olist_ptr bounds = ParamZelkConnection_get_iteration_bounds(k);
+    if (bounds != nullptr && !Olist_is_empty(bounds)) ParamZelkConnection_normalize(k);
     node_ptr guard = ParamZelkConnection_get_guard(k);
     node_ptr left = ParamZelkConnection_get_left_side(k);
     node_ptr right = ParamZelkConnection_get_right_side(k);
-    const int line = node_get_lineno(left);
     std::vector<node_ptr> known;
     std::vector<node_ptr> unknown;
     for (node_ptr bound : IterationBound_nodes(ParamZelkConnection_get_iteration_bounds(k))) {
