@@ -63,12 +63,6 @@ struct ZelkAssignmentsCollector_TAG : ZelkAssignmentsGetter_TAG {
 
 namespace {
 
-// Where the encodings an environment held before a getter are kept.
-constexpr const char* kSavedEncodings = "zelk_assignments_saved_encodings";
-constexpr const char* kEncodingKeys[] = {ENV_BOOL_ENCODER, ENV_BDD_ENCODER, ENV_TRUX_ENCODER};
-
-typedef std::vector<std::pair<const char*, void*>> SavedEncodings;
-
 // The no-solution marker: an address no set has.
 int no_solution_tag;
 Set_t const kNoSolution = (Set_t)&no_solution_tag;
@@ -166,13 +160,6 @@ bool has_pair_for(node_ptr a, node_ptr sym)
 
 void ZelkEnvUtils_add_trux_and_encoders_to_env(TarvoEnv_ptr env)
 {
-  // Encodings of a model the user built stay untouched: set aside here and
-  // put back on removal.
-  auto saved = new SavedEncodings;
-  for (const char* key : kEncodingKeys) {
-    if (TarvoEnv_has_value(env, key)) saved->emplace_back(key, TarvoEnv_remove_value(env, key));
-  }
-  TarvoEnv_set_value(env, kSavedEncodings, saved);
   Enc_init_bool_encoding(env);
   Enc_init_bdd_encoding(env, nullptr);
   TarvoEnv_set_value(env, ENV_TRUX_ENCODER, TruxEnc_create((BddEnc_ptr)TarvoEnv_get_value(env, ENV_BDD_ENCODER), true));
@@ -182,10 +169,6 @@ void ZelkEnvUtils_remove_trux_and_encoders_from_env(TarvoEnv_ptr env)
 {
   if (TarvoEnv_has_value(env, ENV_TRUX_ENCODER)) TruxEnc_destroy((TruxEnc_ptr)TarvoEnv_remove_value(env, ENV_TRUX_ENCODER));
   Enc_quit_encodings(env);
-  if (!TarvoEnv_has_value(env, kSavedEncodings)) return;
-  auto saved = (SavedEncodings*)TarvoEnv_remove_value(env, kSavedEncodings);
-  for (auto& kv : *saved) TarvoEnv_set_value(env, kv.first, kv.second);
-  delete saved;
 }
 
 /* ------------------------------------------------------------ getter */

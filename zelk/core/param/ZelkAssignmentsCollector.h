@@ -31,7 +31,6 @@ typedef struct ZelkAssignmentsCollector_TAG* ZelkAssignmentsCollector_ptr;
 
 // The boolean, BDD and SMT encodings of the environment used by a getter
 // (the SMT encoder under "+<_trux_enc"), and their removal; used in pairs.
-// Encodings the environment held before are set aside and put back.
 void ZelkEnvUtils_add_trux_and_encoders_to_env(TarvoEnv_ptr env);
 void ZelkEnvUtils_remove_trux_and_encoders_from_env(TarvoEnv_ptr env);
 
