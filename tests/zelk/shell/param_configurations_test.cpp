@@ -118,6 +118,29 @@ TEST(ParamConfigurations, AgreeWithBruteForce)
   ASSERT_EQ(chdir(cwd), 0);
 }
 
+// A port array keeps the number of elements written at every level: an
+// inner level sized by a parameter, and a guarded port of a written size.
+TEST(ParamConfigurations, PortArraysKeepTheirWrittenSizes)
+{
+  const std::string dir = ::testing::TempDir() + "param_port_sizes_" + std::to_string(getpid());
+  ASSERT_EQ(system(("mkdir -p " + dir).c_str()), 0);
+  std::ofstream(dir + "/spec.jov") << "COMPONENT System system\n INTERFACE\n  PARAMETER n : 1..3;\n"
+                                      "  PARAMETER b : boolean;\n  INPUT PORT x : boolean;\n"
+                                      "  OUTPUT PORT t : array(2) of array(n) of boolean;\n"
+                                      "  OUTPUT PORT g : array(2) of boolean if b;\n"
+                                      "  CONTRACT c assume : TRUE;\n"
+                                      "   guarantee : always (t[1][n - 1] = x) & always (b -> g[1] = x);\n";
+  Tool tool;
+  ASSERT_EQ(tool.run("zelk_instantiate_parametric_arch -i " + dir + "/spec.jov -p \"n = 3, b = TRUE\" -o " + dir +
+                     "/plain.jov"),
+            0)
+      << tool.take(tool.err);
+  const std::string plain = read(dir + "/plain.jov");
+  EXPECT_NE(plain.find("OUTPUT PORT t: array(2) of array(3) of boolean;"), std::string::npos) << plain;
+  EXPECT_NE(plain.find("OUTPUT PORT g: array(2) of boolean;"), std::string::npos) << plain;
+  system(("rm -rf " + dir).c_str());
+}
+
 }  // namespace
 
 // Behaviour variables whose types read a parameter (arrays of ranges, word

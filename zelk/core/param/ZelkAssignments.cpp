@@ -27,6 +27,7 @@
 #include "zelk/core/ZelkComponent.h"
 #include "zelk/core/ZelkComponentInt.h"
 #include "zelk/core/ZelkSpec.h"
+#include "zelk/core/param/ZelkAssignmentsCollector.h"
 #include "zelk/core/param/ZelkInstantiator.h"
 #include "zelk/core/param/ZelkParamFileHandler.h"
 #include "zelk/core/utils/ZelkNode.h"
@@ -447,26 +448,44 @@ void ZelkInstantiator_instantiate_all_configs(ZelkInstantiator_ptr inst, const c
 {
   ZelkSpec_ptr spec = ZelkInstantiator_get_zelk_spec(inst);
   TarvoEnv_ptr env = env_of(spec);
+  ErrorMgr_ptr errors = ErrorMgr_of(env);
   node_ptr values = handler_values(env, ZelkInstantiator_get_param_file_handler(inst));
-  std::vector<ZelkAssignment> configs = ZelkAssignments_collect(spec, values, bound);
-  if (configs.empty()) {
+  // The configurations of the system under the values given.
+  ZelkComponent_ptr system = ZelkSpec_get_system(spec);
+  Set_t configs = nullptr;
+  bool none = false;
+  ZelkAssignmentsCollector_ptr collector = ZelkAssignmentsCollector_create(inst, env);
+  ZelkAssignmentsGetter_set_bound(ZELK_ASSIGNMENTS_GETTER(collector), bound);
+  const bool collected = ErrorMgr_protect(errors, [&] {
+    if (system != nullptr) none = ZelkAssignmentsCollector_collect(collector, system, values, &configs);
+  });
+  ZelkAssignmentsCollector_destroy(collector);
+  if (!collected) ErrorMgr_tarvo_exit(errors, 1);
+  if (none) {
     Zelk_warning_or_error_message(
         env, false, "Error: cannot find any assignment that satisfy the parameter assumptions for the specification.\n");
   }
+  // Nothing to assign: the one configuration of the values given.
+  if (Set_IsEmpty(configs)) configs = Set_AddMember(configs, nullptr);
   StreamMgr_print_output(StreamMgr_of(env), "Starting instantiation of the specifications\n");
   int n = 0;
-  for (const ZelkAssignment& a : configs) {
-    node_ptr list = as_list(env, a, values);
+  for (Set_Iterator_t it = Set_GetFirstIter(configs); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+    // The configuration first, the values given last.
+    node_ptr list = ZelkNode_merge_cons(nodes_of(env), (node_ptr)Set_GetMember(configs, it), values);
     ZelkInstantiator_ptr one =
         ZelkInstantiator_create(ZelkSpec_copy(spec), ZelkParamFileHandler_create_from_cons(env, list));
-    const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
+    const bool ok = ErrorMgr_protect(errors, [&] {
       ZelkInstantiator_preprocess_arch_parameters(one);
       ZelkInstantiator_instantiate(one);
       callback(one, prefix, n);
     });
     ZelkInstantiator_destroy(one);
-    if (!ok) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+    if (!ok) {
+      Set_ReleaseSet(configs);
+      ErrorMgr_tarvo_exit(errors, 1);
+    }
     ++n;
   }
+  Set_ReleaseSet(configs);
   StreamMgr_print_output(StreamMgr_of(env), "%d specifications were instantiated.\n", n);
 }

@@ -237,9 +237,20 @@ void collect_component(Collector& self, ZelkComponent_ptr c)
 
 /* ------------------------------------------------- expression rewriting */
 
+// Whether a parametric SUB of the component is still to be decided (a
+// defined component keeps its decided ones in the list).
+bool has_open_param_subs(ZelkComponent_ptr c)
+{
+  bool open = false;
+  each(ZelkComponent_get_param_sub_list(c), [&](void* e) {
+    open = open || !ZelkComponent_is_param_subcomp_instantiated(c, ZelkComponent_get_param_sub_name(c, (node_ptr)e));
+  });
+  return open;
+}
+
 bool has_param_items(ZelkComponent_ptr c)
 {
-  if (!Olist_is_empty(ZelkComponent_get_param_ports(c)) || !Olist_is_empty(ZelkComponent_get_param_sub_list(c)) ||
+  if (!Olist_is_empty(ZelkComponent_get_param_ports(c)) || has_open_param_subs(c) ||
       !Olist_is_empty(ZelkComponent_get_param_connections(c)) || !Olist_is_empty(ZelkComponent_get_param_contracts(c))) {
     return true;
   }
@@ -669,31 +680,34 @@ void define_component(ZelkInstantiator_ptr self, ZelkComponent_ptr d)
   });
 
   // SUBs: guards decide, arrays become indexed instances (their sizes
-  // kept for the connections over them).
+  // kept for the connections over them). Every SUB stays in the parametric
+  // list, resolved as far as the values go, so that what it was written as
+  // (and whether it is decided) can still be read.
   std::vector<std::pair<node_ptr, int>> sub_sizes;
   OwnedOlist kept_list(Olist_create());
   Olist_ptr kept = kept_list.l;
   each(ZelkComponent_get_param_sub_list(d), [&](void* e) {
     auto item = (node_ptr)e;
+    Olist_append(kept, ZelkParamExprResolver_resolve_param_sub(self, d, item));
     const Decision guard = decide(rw, cdr(item), none);
-    if (guard == Decision::no) return;
-    if (guard == Decision::open) {
-      Olist_append(kept, ZelkParamExprResolver_resolve_param_sub(self, d, item));
-      return;
-    }
+    if (guard != Decision::yes) return;
     node_ptr part = car(item);
     if (node_get_type(part) == ZELK_SUB) {
-      ZelkComponent_declare_sub(d, NodeMgr_find_node(nodes, ZELK_SUB, NodeMgr_find_atom(nodes, car(part)),
-                                                     NodeMgr_find_atom(nodes, cdr(part))));
+      node_ptr inst = NodeMgr_find_atom(nodes, car(part));
+      // Declared already when this is a defined component defined again.
+      if (ZelkComponent_get_sub_type_name(d, inst) != nullptr) return;
+      ZelkComponent_declare_sub(d, NodeMgr_find_node(nodes, ZELK_SUB, inst, NodeMgr_find_atom(nodes, cdr(part))));
       return;
     }
     node_ptr size = rw.value(cdr(car(cdr(part))), none);
-    if (!is_num(size)) {
-      Olist_append(kept, ZelkParamExprResolver_resolve_param_sub(self, d, item));
+    if (!is_num(size)) return;
+    node_ptr base = NodeMgr_find_atom(nodes, car(car(part)));
+    sub_sizes.emplace_back(base, node_get_int(size));
+    if (node_get_int(size) > 0 &&
+        ZelkComponent_get_sub_type_name(d, NodeMgr_find_node(nodes, ARRAY, base, NodeMgr_find_node(nodes, NUMBER, NODE_FROM_INT(0), nullptr))) != nullptr) {
       return;
     }
     ZelkComponent_define_array_var(d, car(car(part)), cdr(car(part)), node_get_int(size));
-    sub_sizes.emplace_back(NodeMgr_find_atom(nodes, car(car(part))), node_get_int(size));
   });
   hash_ptr kept_assoc = new_assoc();
   each(kept, [&](void* e) {
@@ -711,10 +725,13 @@ void define_component(ZelkInstantiator_ptr self, ZelkComponent_ptr d)
   each(ZelkComponent_get_param_connections(d), [&](void* e) { param_conns.push_back((ParamZelkConnection_ptr)e); });
   for (ParamZelkConnection_ptr k : param_conns) {
     if (ZelkComponent_is_param_connection_instantiated(d, k)) continue;
+    const int line = node_get_lineno(ParamZelkConnection_get_left_side(k));
+    // A connection over bounds is expanded from its normalized form.
+    Olist_ptr bounds = ParamZelkConnection_get_iteration_bounds(k);
+    if (bounds != nullptr && !Olist_is_empty(bounds)) ParamZelkConnection_normalize(k);
     node_ptr guard = ParamZelkConnection_get_guard(k);
     node_ptr left = ParamZelkConnection_get_left_side(k);
     node_ptr right = ParamZelkConnection_get_right_side(k);
-    const int line = node_get_lineno(left);
     std::vector<node_ptr> known;
     std::vector<node_ptr> unknown;
     for (node_ptr bound : IterationBound_nodes(ParamZelkConnection_get_iteration_bounds(k))) {

@@ -724,7 +724,20 @@ COMPONENT Cell
   EXPECT_FALSE(ZelkComponent_is_param_port_instantiated(d, port));
   EXPECT_FALSE(ZelkComponent_is_symbol_declared(d, t.atom("extra")));
   EXPECT_EQ(subs(ZelkComponent_get_sub_list(d)), (std::vector<std::string>{"c[0]", "c[1]"}));
-  EXPECT_EQ(Olist_get_size(ZelkComponent_get_param_sub_list(d)), 1);
+  // Both SUBs stay in the parametric list, resolved: c decided, s open.
+  EXPECT_EQ(Olist_get_size(ZelkComponent_get_param_sub_list(d)), 2);
+  EXPECT_TRUE(ZelkComponent_is_param_subcomp_instantiated(d, t.atom("c")));
+  EXPECT_FALSE(ZelkComponent_is_param_subcomp_instantiated(d, t.atom("s")));
+  // Defined once more (an instantiated specification instantiated again),
+  // the decided SUBs are not declared a second time.
+  {
+    ZelkComponent_ptr defined = ZelkComponent_copy(d);
+    ZelkComponent_ptr again = ZelkParamCompDefiner_define_component(
+        inst, defined, t.list({t.find(EQDEF, t.atom("n"), t.num(2)), t.find(EQDEF, t.atom("m"), t.num(1))}));
+    ASSERT_NE(again, nullptr) << t.take_err();
+    EXPECT_EQ(subs(ZelkComponent_get_sub_list(again)), (std::vector<std::string>{"c[0]", "c[1]"}));
+    ZelkComponent_destroy(defined);
+  }
   std::vector<ParamZelkConnection_ptr> now;
   each_conn(d, now);
   // The guarded connection over a known bound became one parametric
