@@ -275,7 +275,6 @@ private:
                         std::pair<proof::Proof *, proof::Proof *> &result);
     bool build_split(LaNeq *neq, const Term_ *e, itp::EqItpMap &map,
                      std::pair<proof::Proof *, proof::Proof *> &result);
-    bool passes_unsplit(proof::Proof *p);
     std::pair<proof::Proof *, proof::Proof *> split_mixed_proof_by_sums(itp::TheoryAtomClassifier *c,
                                                                         proof::Proof *p, itp::EqItpMap &map);
     void split_mixed_handle_hyp(LaHyp *h, TheoryLit mixed, bool split, itp::EqItpMap &map);

@@ -15,10 +15,14 @@
 // The split is only kept when both rebuilt proofs are Farkas refutations:
 // the A part of one branch proves x on one side of c, but the other branch
 // may bound x by another common term (A: u <= x <= v, B: v <= y <= u proves
-// x = y with no c that A alone makes equal to x); such a conflict, and the
-// proof shapes the node-by-node walk has no rule for, go to the splitter by
-// sums (lasplit.cpp), and so does an integer equality whose c is a
-// fraction (the sums round it to an integer next to it).
+// x = y with no c that A alone makes equal to x); such a conflict goes to
+// the splitter by sums (lasplit.cpp), and so does an integer equality whose
+// c is a fraction (the sums round it to an integer next to it).
+//
+// A proof with nothing to split or rewrite (no mixed disequality at its
+// root, no equality split before) goes on as it stands, and a rewritten one
+// as it was rebuilt: a mixed atom left in either (an inequality over both
+// sides, say) is refused when the proof is interpolated.
 #include "smt/dpll/eqitpmap.h"
 #include "smt/la/lainterpolator_internal.h"
 #include "smt/la/laproof.h"
@@ -377,57 +381,6 @@ bool is_refutation(ItpLinearTermMapper *mapper, proof::Proof *p)
 
 } // namespace
 
-// Whether every premise of a proof that the node-by-node walk passes on
-// unchanged has a side: an AB-mixed hypothesis, or a step of a kind the
-// walk has no rule for, needs the splitter by sums.
-bool Interpolator::passes_unsplit(proof::Proof *root)
-{
-    auto coloured = [&](int k) {
-        if (k == mapper->get_zero_constraint())
-            return true;
-        TheoryLit l = mapper->to_lit(k);
-        if (!l.atom())
-            return false;
-        Status s = static_cast<Status>(classify(l.atom()));
-        return Classifier::is_A_colorable(s) || Classifier::is_B_colorable(s);
-    };
-    hsh::HashSet<proof::Proof *> seen;
-    std::vector<proof::Proof *> stack{root};
-    while (!stack.empty()) {
-        proof::Proof *p = stack.back();
-        stack.pop_back();
-        if (!p || seen.count(p))
-            continue;
-        seen.insert(p);
-        if (auto *h = dynamic_cast<LaHyp *>(p)) {
-            if (!coloured(h->constraint))
-                return false;
-        } else if (auto *f = dynamic_cast<LaFakeHyp *>(p)) {
-            if (!coloured(f->constraint))
-                return false;
-        } else if (auto *cb = dynamic_cast<LaComb *>(p)) {
-            stack.push_back(cb->proof1);
-            stack.push_back(cb->proof2);
-        } else if (auto *ci = dynamic_cast<LaCombImp *>(p)) {
-            if (!coloured(ci->constraint))
-                return false;
-            stack.push_back(ci->proof);
-        } else if (auto *n = dynamic_cast<LaNeq *>(p)) {
-            if (!coloured(n->constraint))
-                return false;
-            stack.push_back(n->proof1);
-            stack.push_back(n->proof2);
-        } else if (auto *tp = dynamic_cast<laz::LaZTighteningProof *>(p)) {
-            for (int k : tp->constraints)
-                if (!coloured(k))
-                    return false;
-        } else {
-            return false;
-        }
-    }
-    return true;
-}
-
 std::pair<proof::Proof *, proof::Proof *> Interpolator::split_mixed_proof(itp::TheoryAtomClassifier *cls,
                                                                           proof::Proof *p, itp::EqItpMap &map)
 {
@@ -491,10 +444,6 @@ bool Interpolator::split_by_nodes(itp::TheoryAtomClassifier *cls, proof::Proof *
             if (!sd.proof_a)
                 sd.proof_a = proof::share(d);
         }
-        if (!passes_unsplit(proof)) {
-            clear_split_cache();
-            return false;
-        }
     } else {
         while (!to_process.empty()) {
             proof::Proof *d = to_process.back();
@@ -522,13 +471,6 @@ bool Interpolator::split_by_nodes(itp::TheoryAtomClassifier *cls, proof::Proof *
                                  proof::share(split_cache[neq->proof2].proof_a));
     } else {
         result.first = proof::share(split_cache[proof].proof_a);
-    }
-    // A rewritten proof may still imply or assume a mixed atom that is no
-    // recorded equality (an inequality over both sides).
-    if (ok && !split && !map.entries.empty() && !passes_unsplit(result.first)) {
-        proof::release(result.first);
-        result.first = nullptr;
-        ok = false;
     }
     clear_split_cache();
     clear_cache();

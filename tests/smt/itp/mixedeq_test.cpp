@@ -83,19 +83,27 @@ struct MixedRun {
     std::vector<std::string> refusals;
     std::vector<std::unique_ptr<Environment>> envs;
 
-    // The splitter of mixed proofs refuses an integer lemma whose proof
-    // holds a node it has no rule for (a tightening step, a branch-and-bound
-    // tree, an equality-split lemma), or a mixed hypothesis that no earlier
-    // split recorded.
-    static const char *split_refusal(const std::string &why)
+    // An integer lemma over a mixed atom is refused. A lemma with nothing
+    // to split (no equality split before) goes on as it stands, and its
+    // interpolation refuses a hypothesis or an implied step over a mixed
+    // atom ("itp:" and the node's class name); once an equality is split,
+    // the splitter rebuilds every lemma and refuses a node it has no rule
+    // for (a tightening step, a branch-and-bound tree, an equality-split
+    // lemma: named by its class, which the text does not name) or a mixed
+    // hypothesis that no split recorded ("unrecorded").
+    static std::string split_refusal(const std::string &why)
     {
-        return why == "unrecorded" ? "AB-mixed term not found in eq_itp map" : "Unexpected proof rule to split: ";
+        if (why == "unrecorded") return "AB-mixed term not found in eq_itp map";
+        if (why.rfind("itp:", 0) == 0) return "AB-mixed term in " + why.substr(4);
+        return std::string("Unexpected proof rule to split: ") + typeid(proof::Proof *).name();
     }
     static bool is_split_refusal(const std::string &text, const std::string &why = "")
     {
-        static const std::string unexpected = std::string(split_refusal("node")) + typeid(proof::Proof *).name();
-        if (why.empty()) return text == split_refusal("unrecorded") || text == unexpected;
-        return text == (why == "unrecorded" ? std::string(split_refusal(why)) : unexpected);
+        if (!why.empty()) return text == split_refusal(why);
+        for (const char *w : {"unrecorded", "node", "itp:LaHyp", "itp:LaCombImp", "itp:LaFakeHyp", "itp:LaEqSplitLemma",
+                              "itp:LaZBBLemma"})
+            if (text == split_refusal(w)) return true;
+        return false;
     }
 
     // Every refusal so far is the splitter's.
@@ -105,9 +113,8 @@ struct MixedRun {
     }
 
     // Fixed problems, all unsatisfiable (N of them, when given, else one
-    // per refusal) and refused by the splitter: refusal i with the text
-    // that WHY[i] names ("unrecorded" for a mixed hypothesis, else the
-    // class of the node without a rule, which the text does not name).
+    // per refusal) and refused over a mixed atom: refusal i with the text
+    // that WHY[i] names (see split_refusal).
     void expect_split_refusals(const std::vector<std::string> &why, int n = -1)
     {
         EXPECT_EQ(unsat, n < 0 ? static_cast<int>(why.size()) : n);
@@ -553,19 +560,19 @@ TEST(MixedInterfaceEqualities, IntegerRoundingAndImpliedBoundsGiveCraigInterpola
     r.report("wide");
     EXPECT_GT(r.unsat, 500 * static_cast<int>(seeds) / 24);
     // Over the reals every lemma is split or rewritten. Over the integers
-    // a lemma whose proof holds the integer solver's own nodes (tightening
-    // steps, branch-and-bound trees) or its mixed atoms (cuts over both
-    // sides, the inequalities of a split equality) is refused once an
-    // equality has been split, and only so.
+    // a lemma over the integer solver's own mixed atoms (the inequalities
+    // of a split equality, cuts over both sides) is refused, and, once an
+    // equality has been split, one whose proof holds the integer solver's
+    // own nodes (tightening steps, branch-and-bound trees); only so.
     EXPECT_EQ(r.refused_over[0], 0);
     r.expect_split_refusals_only();
 }
 
 // Parity and residue-window problems whose mixed inequality a0 <= b0 (or
 // b0 <= a0) is proved by branch and bound over a1, b1 and b1 - s1, the
-// split hypothesis in several leaves: the splitter has no rule for the
-// branch-and-bound tree, or meets the inequality of a split equality as a
-// hypothesis, and refuses the lemma.
+// split hypothesis in several leaves: with no equality split before, the
+// lemma goes on as it stands and its interpolation refuses the mixed
+// hypothesis.
 TEST(MixedInterfaceEqualities, BranchAndBoundTreesOverBothSidesAreRefused)
 {
     if (!testing::Z3Batch::available()) GTEST_SKIP() << "z3 not installed";
@@ -573,12 +580,13 @@ TEST(MixedInterfaceEqualities, BranchAndBoundTreesOverBothSidesAreRefused)
     const int cases[][4] = {{1, 5, 0, 3}, {1, 5, 0, 15}, {1, 5, 1, 15}, {1, 5, 2, 15}, {1, 6, 0, 15}};
     for (const auto &c : cases) r.run_wide(c[0], c[1], c[2], static_cast<unsigned>(c[3]));
     r.expect_split_refusals(
-        {"unrecorded", "LaZInternalBBProof", "LaZInternalBBProof", "unrecorded", "LaZInternalBBProof"});
+        {"itp:LaHyp", "itp:LaHyp", "itp:LaHyp", "itp:LaHyp", "itp:LaHyp"});
 }
 
 // Parity windows whose common value is a numeral far from 0, proved by
-// branch-and-bound trees and tightening steps: those lemmas are refused,
-// every interpolant given is right.
+// branch-and-bound trees and tightening steps over the mixed inequalities
+// of a split integer equality: those lemmas are refused, mostly at their
+// mixed hypotheses, and every interpolant given is right.
 TEST(MixedInterfaceEqualities, BranchAndBoundFarFromCommonTermsIsRefused)
 {
     if (!testing::Z3Batch::available()) GTEST_SKIP() << "z3 not installed";
@@ -587,22 +595,22 @@ TEST(MixedInterfaceEqualities, BranchAndBoundFarFromCommonTermsIsRefused)
         for (unsigned seed = 1; seed <= 24; ++seed)
             if (selected(1, 8, alg, seed)) r.run_wide(1, 8, alg, seed);
     r.expect_split_refusals_only();
-    EXPECT_GT(r.failures.count("AB-mixed term not found in eq_itp map"), 0u);
+    EXPECT_GT(r.failures.count("AB-mixed term in LaHyp"), 0u);
     r.expect_all_unsat();
     EXPECT_GT(r.unsat, 40);
 }
 
 // Parity problems whose integer solver refutes the negations of two mixed
 // inequalities in one conflict (a0 <= b0 with a cut atom over s1 and b1):
-// the cut atom is a mixed hypothesis no split recorded, and the lemma is
-// refused.
+// the lemma goes on as it stands and its interpolation refuses the mixed
+// hypothesis.
 TEST(MixedInterfaceEqualities, ConflictsOverTwoMixedInequalitiesAreRefused)
 {
     if (!testing::Z3Batch::available()) GTEST_SKIP() << "z3 not installed";
     WideRun r;
     const int cases[][4] = {{1, 5, 0, 78}, {1, 5, 1, 51}, {1, 5, 2, 30}};
     for (const auto &c : cases) r.run_wide(c[0], c[1], c[2], static_cast<unsigned>(c[3]));
-    r.expect_split_refusals({"unrecorded", "unrecorded", "unrecorded"});
+    r.expect_split_refusals({"itp:LaHyp", "itp:LaHyp", "itp:LaHyp"});
 }
 
 // Several pairs a_i, b_i that a shared function of all of them makes meet,
@@ -803,8 +811,9 @@ TEST(MixedInterfaceEqualities, SeveralParityPairsGiveCraigInterpolants)
 // negations of a pair's inequality and of a cut atom over the other side's
 // parity terms (a1 <= b1 with 1 <= t1 - yb1), or a pair's equality, not
 // split when told, with the negation of a cut atom (seed 231: a0 = b0
-// with yb0 <= t0): once an equality has been split, the cut atom is a
-// mixed hypothesis no split recorded, or the proof holds a
+// with yb0 <= t0): the lemma is refused at its mixed hypothesis or at a
+// step implying a mixed atom (by its interpolation when no equality was
+// split before, by the splitter once one was), or at a
 // branch-and-bound tree, and the lemma is refused.
 TEST(MixedInterfaceEqualities, ConflictsOverSeveralPairsAreRefused)
 {
@@ -813,14 +822,14 @@ TEST(MixedInterfaceEqualities, ConflictsOverSeveralPairsAreRefused)
     const int cases[][2] = {{0, 102}, {0, 231}, {1, 54}, {1, 315}, {2, 30}, {2, 90}, {2, 135}};
     for (const auto &c : cases) r.run_pairs(1, c[0], static_cast<unsigned>(c[1]));
     r.expect_split_refusals(
-        {"unrecorded", "unrecorded", "unrecorded", "unrecorded", "unrecorded", "unrecorded", "LaZInternalBBProof"});
+        {"itp:LaCombImp", "unrecorded", "itp:LaHyp", "itp:LaHyp", "itp:LaCombImp", "unrecorded", "LaZInternalBBProof"});
 }
 
 // Pairs whose resolution proof holds two lemmas that prove one mixed
 // inequality (b1 <= a1, say), and parity pairs whose branch-and-bound
 // trees assume or prove again a split inequality: the later lemma meets
-// the inequality as an unrecorded mixed hypothesis, or a tightening step
-// or branch-and-bound tree the splitter has no rule for, and is refused.
+// the inequality as a mixed hypothesis or an implied mixed step, or a
+// tightening step the splitter has no rule for, and is refused.
 TEST(MixedInterfaceEqualities, InequalitiesProvedTwiceAreRefused)
 {
     if (!testing::Z3Batch::available()) GTEST_SKIP() << "z3 not installed";
@@ -830,22 +839,22 @@ TEST(MixedInterfaceEqualities, InequalitiesProvedTwiceAreRefused)
     const int parity[][2] = {{2, 3}, {2, 39}, {2, 195}, {1, 147}, {0, 183}};
     for (const auto &c : parity) r.run_pairs(1, c[0], static_cast<unsigned>(c[1]), true);
     // The real pair (seed 303) is split and answered.
-    r.expect_split_refusals({"unrecorded", "unrecorded", "LaZTighteningProof", "unrecorded", "unrecorded",
-                             "unrecorded", "LaZInternalBBProof", "unrecorded"},
+    r.expect_split_refusals({"unrecorded", "itp:LaHyp", "LaZTighteningProof", "itp:LaHyp", "itp:LaCombImp",
+                             "itp:LaHyp", "itp:LaCombImp", "itp:LaCombImp"},
                             9);
 }
 
 // Parity pairs with lemmas that have no Farkas interpolant of their own:
 // branch-and-bound trees over a cut term of both sides (1 <= t2 - yb2),
 // equality-split lemmas and halves of a split refuted over the integers
-// only: the splitter refuses them.
+// only: they rest on mixed hypotheses and are refused at the first.
 TEST(MixedInterfaceEqualities, LemmasWithoutFarkasInterpolantsAreRefused)
 {
     if (!testing::Z3Batch::available()) GTEST_SKIP() << "z3 not installed";
     PairsRun r;
     const int cases[][2] = {{2, 99}, {2, 75}, {1, 27}, {0, 123}};
     for (const auto &c : cases) r.run_pairs(1, c[0], static_cast<unsigned>(c[1]), true);
-    r.expect_split_refusals({"LaZInternalBBProof", "LaZInternalBBProof", "LaEqSplitLemma", "unrecorded"});
+    r.expect_split_refusals({"itp:LaHyp", "itp:LaHyp", "itp:LaHyp", "itp:LaHyp"});
 }
 
 // Pairs tied by sums on both sides, over the reals and the integers.

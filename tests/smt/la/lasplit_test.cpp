@@ -277,7 +277,8 @@ TEST(LaSplitMixed, ProofsWithoutASplitArePassedOnOrRewritten)
 // Once the map holds a split equality, every lemma is rebuilt node by node:
 // a node the walk has no rule for (a lemma node, a missing child) and a
 // hypothesis over a mixed atom that no split recorded are refused, with
-// the walk's own texts.
+// the walk's own texts; a step implying such an atom is refused by the
+// interpolation of the rebuilt proof.
 TEST(LaSplitMixed, RewritingRefusesUnknownNodesAndUnrecordedMixedHypotheses)
 {
     LaItpContext cx;
@@ -289,7 +290,7 @@ TEST(LaSplitMixed, RewritingRefusesUnknownNodesAndUnrecordedMixedHypotheses)
     const Term_ *a1 = mgr.make_leq(a, u), *b1 = mgr.make_leq(u, b), *e = mgr.make_equal(a, b);
     const Term_ *mixed = mgr.make_leq(b, a);
     int ca = lm.map_term(a1, false, nullptr, true), cm = lm.map_term(mixed, false, nullptr, true);
-    lm.map_term(b1, false, nullptr, true);
+    int cb = lm.map_term(b1, false, nullptr, true);
     itp::TheoryAtomClassifier tc(&cx.ac);
     tc.add_A_atom(a1);
     tc.add_B_atom(b1);
@@ -316,6 +317,24 @@ TEST(LaSplitMixed, RewritingRefusesUnknownNodesAndUnrecordedMixedHypotheses)
         }
         proof::release(p);
     }
+    // A step that implies a mixed atom passes the walk (only a recorded
+    // equality may not be implied): the rebuilt proof comes back, and its
+    // interpolation refuses the step.
+    itp::EqItpMap map(&mgr);
+    map.insert(e, itp::EqItpInfo{a, b, u});
+    proof::Proof *p = new LaCombImp(cm, 0, new LaComb(nullptr, new LaHyp(ca, 0), nullptr, new LaHyp(cb, 0), 0, 0, 0));
+    auto sp = itp.split_mixed_proof(&tc, p, map);
+    ASSERT_NE(sp.first, nullptr);
+    EXPECT_EQ(sp.second, nullptr);
+    EXPECT_NE(dynamic_cast<LaCombImp *>(sp.first), nullptr);
+    try {
+        itp.get_interpolant(&tc, sp.first);
+        ADD_FAILURE() << "an implied mixed atom: interpolated";
+    } catch (const Interpolator::error &err) {
+        EXPECT_STREQ(err.what(), "AB-mixed term in LaCombImp");
+    }
+    proof::release(sp.first);
+    proof::release(p);
 }
 
 // The split point search: the extreme offset of a monotone condition,
@@ -357,17 +376,14 @@ TEST(LaSplitMixed, ExtremeOffsetOfMonotoneConditions)
 // (m_3 is written b3 <= a3). Each inequality is split, and each choice of
 // halves gets an interpolant, which z3 checks against that choice's own A
 // and B parts.
-// A conflict whose sums tie two pairs on both sides (a0 + a1 <= s0 <= b0 +
-// b1) has no common term per inequality at which its own literals imply a
-// half. When the sides' asserted formulas bound the pairs (s1 <= a1 on A's
-// side, b1 <= s1 on B's, or with sums over s0 + s2 and shifted bounds),
-// the split takes them as facts of each side's part, and
-// each choice of halves is checked against its parts with those formulas.
-// Without such bounds no split exists at all (every pair of halves leaves
-// a choice that the sums alone do not refute), and the conflict is refused.
-TEST(LaSplitMixed, ConflictsOverSeveralMixedInequalities)
+// A conflict over the negations of mixed inequalities (a_i <= b_i, pairs
+// tied on both sides or not, with or without bounds of the sides) has no
+// mixed disequality to split and, with no equality split before, nothing
+// to rewrite: it goes on as it stands, and its interpolation refuses the
+// mixed hypotheses. Once an equality is split, the same conflict is
+// rebuilt node by node and refused there.
+TEST(LaSplitMixed, ConflictsOverSeveralMixedInequalitiesAreRefused)
 {
-    if (!testing::Z3Batch::available()) GTEST_SKIP() << "z3 not installed";
     struct Case {
         bool integers;
         int n; // pairs; 0 and -1: the two pairs tied on both sides, -2: tied with no bounds
@@ -375,7 +391,6 @@ TEST(LaSplitMixed, ConflictsOverSeveralMixedInequalities)
     const Case cases[] = {{false, 2}, {false, 5}, {true, 2},   {true, 5},  {false, 0},
                           {true, 0},  {false, -1}, {true, -1}, {false, -2}, {true, -2}};
     for (const Case &cs : cases) {
-        testing::Z3Batch z3;
         TermManager mgr;
         Configuration cfg;
         DpllSolver dpll{&cfg.dpll, &mgr};
@@ -385,7 +400,6 @@ TEST(LaSplitMixed, ConflictsOverSeveralMixedInequalities)
         hsh::HashMap<int, TheoryEq *> teqs;
         LaItpMapper im{&mgr, &lm, teqs};
         Interpolator itp{&mgr, &im};
-        // The private solver simplifies as an environment's terms do.
         mgr.simplification_enabled = true;
         const Type *ty = cs.integers ? mgr.int_type : mgr.real_type;
         auto k = [&](const std::string &n) { return mgr.make_constant(mgr.make_symbol(n, ty)); };
@@ -396,8 +410,7 @@ TEST(LaSplitMixed, ConflictsOverSeveralMixedInequalities)
         for (int j = 0; j < 5; ++j) a.push_back(k("a" + std::to_string(j))), b.push_back(k("b" + std::to_string(j)));
         const Term_ *x = k("x"), *T = s[6];
         const int n = cs.n > 0 ? cs.n : 2;
-        // Formulas of the sides beyond the conflict.
-        std::vector<const Term_ *> A, B, mixed, Actx, Bctx;
+        std::vector<const Term_ *> A, B, mixed;
         if (cs.n > 0) {
             const Term_ *c[5] = {minus(s[0], s[1]), mgr.make_times(num(2), s[2]), mgr.make_plus(s[3], num(1)), s[4],
                                  mgr.make_plus(s[0], s[5])};
@@ -420,16 +433,10 @@ TEST(LaSplitMixed, ConflictsOverSeveralMixedInequalities)
             B = {mgr.make_leq(S, mgr.make_plus(b[0], b[1]))};
             mixed = {mgr.make_leq(a[0], b[0]), mgr.make_leq(a[1], b[1])};
             if (cs.n != -2) {
-                // A clause of A's that gives no fact.
-                Actx = {mgr.make_leq(mgr.make_plus(s[1], num(cs.n == -1 ? 1 : 0)), a[1]),
-                        mgr.make_or(mgr.make_leq(a[2], s[2]), mgr.make_leq(s[3], a[2]))};
-                Bctx = {mgr.make_leq(b[1], mgr.make_plus(s[1], num(cs.n == -1 ? 1 : 0)))};
+                ac.context_A = {mgr.make_leq(mgr.make_plus(s[1], num(cs.n == -1 ? 1 : 0)), a[1])};
+                ac.context_B = {mgr.make_leq(b[1], mgr.make_plus(s[1], num(cs.n == -1 ? 1 : 0)))};
             }
         }
-        ac.context_A = A;
-        ac.context_A.insert(ac.context_A.end(), Actx.begin(), Actx.end());
-        ac.context_B = B;
-        ac.context_B.insert(ac.context_B.end(), Bctx.begin(), Bctx.end());
         itp::TheoryAtomClassifier tc(&ac);
         for (const Term_ *t : A) tc.add_A_atom(t);
         for (const Term_ *t : B) tc.add_B_atom(t);
@@ -447,60 +454,36 @@ TEST(LaSplitMixed, ConflictsOverSeveralMixedInequalities)
         for (const Term_ *t : mixed) hyp(t, true);
         std::string what = std::string(cs.integers ? "integers" : "reals") + ", n " + std::to_string(cs.n);
         ASSERT_TRUE(total.contradiction()) << what;
-        itp::EqItpMap map(&mgr);
-        if (cs.n == -2) {
-            EXPECT_THROW(itp.split_mixed_proof(&tc, conflict, map), Interpolator::error) << what;
-            proof::release(conflict);
-            continue;
+        {
+            itp::EqItpMap map(&mgr);
+            auto sp = itp.split_mixed_proof(&tc, conflict, map);
+            EXPECT_EQ(sp.first, conflict) << what;
+            EXPECT_EQ(sp.second, nullptr) << what;
+            EXPECT_EQ(conflict->refcount(), 2u) << what;
+            EXPECT_TRUE(map.entries.empty()) << what;
+            for (const Term_ *t : mixed)
+                EXPECT_EQ(tc.classify_atom(t), itp::TheoryAtomClassifier::UNKNOWN) << what;
+            try {
+                itp.get_interpolant(&tc, sp.first);
+                ADD_FAILURE() << what << ": interpolated";
+            } catch (const Interpolator::error &err) {
+                EXPECT_STREQ(err.what(), "AB-mixed term in LaHyp") << what;
+            }
+            proof::release(sp.first);
         }
-        auto sp = itp.split_mixed_proof(&tc, conflict, map);
-        EXPECT_EQ(sp.first, nullptr);
-        ASSERT_EQ(map.multi_atoms.size(), size_t(n)) << what;
-        ASSERT_EQ(map.multi_sides.size(), size_t(n)) << what;
-        ASSERT_EQ(map.multi_variants.size(), size_t(n) + 1) << what;
-        auto conj = [&](const std::vector<const Term_ *> &ts) {
-            const Term_ *r = mgr.true_term;
-            for (const Term_ *t : ts) r = mgr.make_and(r, t);
-            return r;
-        };
-        std::vector<const itp::EqItpInfo *> infos;
-        for (const Term_ *e : map.multi_atoms) {
-            const itp::EqItpInfo *info = map.lookup(e);
-            ASSERT_NE(info, nullptr);
-            infos.push_back(info);
-            // The halves give back the inequality.
-            z3.add_check(mgr, conj({info->a_half, info->b_half, mgr.make_not(e)}), what + ": halves");
-        }
-        std::vector<const Term_ *> is;
-        for (proof::Proof *p : map.multi_variants) is.push_back(itp.get_interpolant(&tc, p));
-        // Every choice of halves (bit j: the B half of the j-th atom in
-        // split order) is proved by the lemma of the first atom whose choice
-        // is its implied half, or by the last one.
-        for (size_t v = 0; v < (size_t(1) << n); ++v) {
-            size_t t = 0;
-            while (t < size_t(n) && static_cast<int>(v >> t & 1) != map.multi_sides[t]) ++t;
-            const Term_ *I = is[t];
-            std::vector<const Term_ *> Av = ac.context_A, Bv = ac.context_B;
-            for (int j = 0; j < n; ++j)
-                (v >> j & 1 ? Bv : Av).push_back(mgr.make_not(v >> j & 1 ? infos[j]->b_half : infos[j]->a_half));
-            std::string w = what + " variant " + std::to_string(v);
-            z3.add_check(mgr, mgr.make_and(conj(Av), mgr.make_not(I)), w + ": A and not I");
-            z3.add_check(mgr, mgr.make_and(I, conj(Bv)), w + ": I and B");
-        }
-        for (const Term_ *I : is) {
-            std::vector<const Term_ *> st{I};
-            while (!st.empty()) {
-                const Term_ *t = st.back();
-                st.pop_back();
-                for (uint64_t i = 0; i < t->arity(); ++i) st.push_back(t->children[i]);
-                if (!mgr.is_interpreted(t->symbol)) {
-                    EXPECT_TRUE(std::find(s.begin(), s.end(), t) != s.end()) << what << ": " << t->symbol->name;
-                }
+        {
+            itp::EqItpMap map(&mgr);
+            map.insert(mgr.make_equal(a[4], b[4]), itp::EqItpInfo{a[4], b[4], s[4]});
+            try {
+                auto sp = itp.split_mixed_proof(&tc, conflict, map);
+                ADD_FAILURE() << what << ": rewritten";
+                proof::release(sp.first);
+            } catch (const Interpolator::error &err) {
+                EXPECT_STREQ(err.what(), "AB-mixed term not found in eq_itp map") << what;
             }
         }
-        for (proof::Proof *v : map.multi_variants) proof::release(v);
+        EXPECT_EQ(conflict->refcount(), 1u) << what;
         proof::release(conflict);
-        EXPECT_TRUE(z3.run().empty()) << what;
     }
 }
 
