@@ -28,6 +28,7 @@ const char* kSpec =
     "  INPUT PORT y : array(6) of boolean;\n"
     "  OUTPUT PORT t : array(n) of boolean;\n"
     "  OUTPUT PORT u : array(n) of boolean;\n"
+    "  OUTPUT PORT v : array(n) of boolean;\n"
     "  DEFINE twice := n + n;\n"
     "  CONTRACT all assume : TRUE; guarantee : big_and(for 0 <= i < n, x[i]);\n"
     "  CONTRACT some assume : TRUE; guarantee : big_or(for m < i <= n, x[i]);\n"
@@ -35,10 +36,12 @@ const char* kSpec =
     "  CONTRACT fixed assume : TRUE; guarantee : y[2 + 1];\n"
     "  CONTRACT tap assume : TRUE; guarantee : t[1] & t[n - 2];\n"
     "  CONTRACT head assume : TRUE; guarantee : u[1];\n"
+    "  CONTRACT ahead assume : TRUE; guarantee : v[n - 1];\n"
     " REFINEMENT\n"
     "  SUB s : array(n) of Stage;\n"
     "  CONNECTION t[i] := s[i].o for 0 <= i < n;\n"
     "  CONNECTION u[i] := s[i].o for 0 <= i < n - 1;\n"
+    "  CONNECTION v[i + 1] := s[i + 1].o for 0 <= i < n - 1;\n"
     "COMPONENT Stage\n"
     " INTERFACE\n"
     "  OUTPUT PORT o : boolean;\n";
@@ -84,9 +87,11 @@ TEST_F(ParamRefinementRewrite, IterativeFormulasExpandOverTheLargestRange)
   // n between 2 and 5: the instances 0 .. 4, each under its range test.
   EXPECT_EQ(rewrite(po({{2, 0}, {3, 0}, {5, 0}}), "all"),
             "(((((!(0 < n) | x[0]) & (!(1 < n) | x[1])) & (!(2 < n) | x[2])) & (!(3 < n) | x[3])) & (!(4 < n) | x[4]))");
-  // A lower end over a parameter starts at its smallest value; an inclusive
-  // upper end keeps its largest value.
-  EXPECT_EQ(rewrite(po({{2, 1}, {3, 2}}), "some"), "(((m < 2 & 2 <= n) & x[2]) | ((m < 3 & 3 <= n) & x[3]))");
+  // A lower end over a parameter starts at its smallest value, also under a
+  // strict comparison (the instance m = 1 is kept out by its test); an
+  // inclusive upper end keeps its largest value.
+  EXPECT_EQ(rewrite(po({{2, 1}, {3, 2}}), "some"),
+            "((((m < 1 & 1 <= n) & x[1]) | ((m < 2 & 2 <= n) & x[2])) | ((m < 3 & 3 <= n) & x[3]))");
   // One configuration fixes the range; the tests stay over the parameter.
   EXPECT_EQ(rewrite(po({{2, 0}}), "all"), "((!(0 < n) | x[0]) & (!(1 < n) | x[1]))");
 }
@@ -115,6 +120,13 @@ TEST_F(ParamRefinementRewrite, ParametricConnectionsDriveTheirInstances)
             "(s[1].o &  (0 <= n - 2 ?  (n - 2 = 1 ? s[1].o : s[0].o)  :  (n - 2 = 1 ? t[1] : t[0]) ) )");
   // A bound that stops below the array's size keeps its upper comparison.
   EXPECT_EQ(rewrite(po({{2, 0}, {3, 0}}), "head"), " (1 < n - 1 ? s[1].o : u[1]) ");
+  // A left index written as an expression of the index variable stands for
+  // the identifier's index as a whole: i + 1 becomes n - 1 where it is
+  // written, and the bounds keep the variable itself (such an obligation
+  // names i and does not compile over the largest-size instance: the
+  // component is then checked configuration by configuration).
+  EXPECT_EQ(rewrite(po({{2, 0}, {3, 0}}), "ahead"),
+            " ((i < n - 1 & 0 <= i) ?  (n - 1 = 2 ? s[2].o : s[1].o)  :  (n - 1 = 2 ? v[2] : v[1]) ) ");
 }
 
 TEST_F(ParamRefinementRewrite, BoundsAreTakenOverTheConfigurations)
