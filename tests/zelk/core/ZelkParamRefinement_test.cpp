@@ -4,6 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "tarvo/core/compile/symb_table/SymbTable.h"
+#include "tarvo/core/compile/symb_table/SymbType.h"
+#include "tarvo/core/utils/Olist.h"
 #include "tarvo/core/utils/node.h"
 #include "zelk/core/ParamRefinementChecker.h"
 #include "zelk/core/ZelkCompile.h"
@@ -241,6 +244,62 @@ TEST(ParamRefinementPreparation, BoundsAreThoseOfTheAssignments)
   EXPECT_EQ(names("System"), "n;s[0].k;s[1].k;s[2].k;");
   EXPECT_EQ(describe("Stage"), "k 2..3;");
   EXPECT_TRUE(ParamRefinementChecker_get_bounds(checker, t.atom("Nothing")).empty());
+  ParamRefinementChecker_destroy(checker);
+  ZelkInstantiator_destroy(inst);
+}
+
+// The preparation declares in the component itself its parametric ports at
+// their widest range and largest size, its arrays of sub-components at
+// their largest size and its refinement-level symbols (a behaviour variable
+// whose type reads a parameter with the type that holds every
+// configuration's values); the parametric declarations stay as written.
+TEST(ParamRefinementPreparation, DeclaresTheLargestSizesInTheComponent)
+{
+  ZelkEnv t;
+  const char* text =
+      "COMPONENT System system\n INTERFACE\n  PARAMETER n : 1..4;\n  PARAMETER ASSUMPTIONS n != 1 and n != 4;\n"
+      "  INPUT PORT x : boolean;\n  OUTPUT PORT y : boolean;\n  OUTPUT PORT v : array(n) of 0..n;\n"
+      "  OUTPUT PORT u : array (n - 1)..3 of boolean;\n"
+      "  CONTRACT c assume : TRUE; guarantee : always (y = x);\n"
+      " REFINEMENT\n  SUB s : array(n) of Stage;\n  VAR w : 0..n;\n  CONNECTION s[i].i := x for 0 <= i < n;\n"
+      "  CONNECTION y := s[n - 1].o;\n  CONNECTION v[i] := w for 0 <= i < n;\n"
+      "  CONNECTION u[i] := x for n - 1 <= i <= 3;\n  CONTRACT c REFINEDBY s[i].g for 0 <= i < n;\n"
+      "COMPONENT Stage\n INTERFACE\n  INPUT PORT i : boolean;\n  OUTPUT PORT o : boolean;\n"
+      "  CONTRACT g assume : TRUE; guarantee : always (o = i);\n";
+  ASSERT_EQ(ZelkParser_ReadJOVFromString(t.env, text, false), 0);
+  ZelkSpec_ptr spec = ZelkCompile_compile_partial(ZelkSpec_create(t.env), zelk_parsed);
+  ASSERT_NE(spec, nullptr) << t.take_err();
+  ZelkInstantiator_ptr inst = ZelkInstantiator_create(spec, ZelkParamFileHandler_create_from_cons(t.env, nullptr));
+  ParamRefinementChecker_ptr checker = ParamRefinementChecker_create(inst, false, nullptr);
+  ZelkInstantiator_preprocess_arch_parameters(inst);
+  ZelkComponent_ptr sys = ZelkSpec_get_system(spec);
+  EXPECT_FALSE(ZelkComponent_is_symbol_declared(sys, t.atom("v")));
+  ParamRefinementChecker_prepare(checker);
+  SymbTable_ptr st = ZelkComponent_get_symb_table(sys);
+  auto type_of = [&](const char* name, int index = -1) {
+    node_ptr n = index < 0 ? t.atom(name) : t.elem(t.atom(name), index);
+    if (!SymbTable_is_symbol_var(st, ZelkComponent_resolve(sys, n))) return std::string("none");
+    SymbType_ptr type = SymbTable_get_var_type(st, ZelkComponent_resolve(sys, n));
+    if (type == nullptr) return std::string("none");
+    char* s = SymbType_sprint(type, (MasterPrinter_ptr)TarvoEnv_get_value(t.env, ENV_WFF_PRINTER));
+    std::string out = s;
+    free(s);
+    return out;
+  };
+  // n is 2 or 3: v has the elements 0..2 over 0..3, u from 1 to 3.
+  EXPECT_EQ(type_of("v", 0) + ";" + type_of("v", 2) + ";" + type_of("v", 3), "{0, 1, 2, 3};{0, 1, 2, 3};none");
+  EXPECT_EQ(type_of("u", 0) + ";" + type_of("u", 1) + ";" + type_of("u", 3), "none;boolean;boolean");
+  EXPECT_EQ(type_of("w"), "{0, 1, 2, 3}");
+  std::string subs;
+  for (Oiter it = Olist_first(ZelkComponent_get_sub_list(sys)); !Oiter_is_end(it); it = Oiter_next(it)) {
+    subs += t.text(car((node_ptr)Oiter_element(it))) + ";";
+  }
+  EXPECT_EQ(subs, "s[0];s[1];s[2];");
+  // The stages' ports are refinement-level symbols of the system.
+  EXPECT_TRUE(ZelkComponent_is_symbol_declared(sys, t.find(DOT, t.elem(t.atom("s"), 2), t.atom("o"))));
+  EXPECT_FALSE(ZelkComponent_is_symbol_declared(sys, t.find(DOT, t.elem(t.atom("s"), 3), t.atom("o"))));
+  EXPECT_EQ(Olist_get_size(ZelkComponent_get_param_sub_list(sys)), 1);
+  EXPECT_EQ(Olist_get_size(ZelkComponent_get_param_ports(sys)), 2);
   ParamRefinementChecker_destroy(checker);
   ZelkInstantiator_destroy(inst);
 }
