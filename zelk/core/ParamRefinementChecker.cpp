@@ -2833,11 +2833,14 @@ void declare_largest(ParamRefinementChecker_ptr self, ZelkComponent_ptr c, std::
     const bool directed = node_get_type(port) == ZELK_DIRECTED_PORT;
     node_ptr decl = directed ? cdr(port) : port;
     if (ZelkComponent_is_symbol_declared(c, car(decl))) continue;
-    node_ptr type = widest_port_type(self, c, over, cdr(decl), true);
-    if (type == nullptr) continue;
-    node_ptr nd = NodeMgr_new_lined_node(nodes, node_get_type(decl), car(decl), type, node_get_lineno(decl));
-    node_ptr np = directed ? NodeMgr_new_lined_node(nodes, ZELK_DIRECTED_PORT, car(port), nd, node_get_lineno(port)) : nd;
-    declaring(self, c, "a parametric port", [&] { ZelkComponent_declare_interface_var(c, np); });
+    declaring(self, c, "a parametric port", [&] {
+      node_ptr type = widest_port_type(self, c, over, cdr(decl), true);
+      if (type == nullptr) return;
+      node_ptr nd = NodeMgr_new_lined_node(nodes, node_get_type(decl), car(decl), type, node_get_lineno(decl));
+      node_ptr np = directed ? NodeMgr_new_lined_node(nodes, ZELK_DIRECTED_PORT, car(port), nd, node_get_lineno(port))
+                             : nd;
+      ZelkComponent_declare_interface_var(c, np);
+    });
   }
   if (!self->stutter_declared) {
     self->stutter_declared = true;
