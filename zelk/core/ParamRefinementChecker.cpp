@@ -2806,7 +2806,9 @@ void declaring(ParamRefinementChecker_ptr self, ZelkComponent_ptr c, const char*
     }
   });
   StreamMgr_set_error_stream(streams, errors);
-  if (!ok) log_route(env, 1, "the preparation of component '%N' declares no largest size", ZelkComponent_get_name(c), what);
+  if (!ok) {
+    log_route(env, 1, "the preparation of component '%N' declares no largest size", ZelkComponent_get_name(c), what);
+  }
 }
 
 // Declares in the component, in place, what its obligations range over:
@@ -2854,7 +2856,8 @@ void declare_largest(ParamRefinementChecker_ptr self, ZelkComponent_ptr c, std::
     // Sizes and guards with what the instantiator knows (the architecture
     // parameters it was given values for).
     node_ptr d = written;
-    declaring(self, c, "a parametric SUB", [&] { d = ZelkParamExprResolver_resolve_param_sub(self->instantiator, c, written); });
+    declaring(self, c, "a parametric SUB",
+              [&] { d = ZelkParamExprResolver_resolve_param_sub(self->instantiator, c, written); });
     if (d == nullptr) d = written;
     node_ptr part = car(d);
     if (node_get_type(part) == ZELK_SUB_ARRAY) {
