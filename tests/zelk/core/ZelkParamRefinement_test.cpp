@@ -91,7 +91,7 @@ TEST_F(ParamRefinementRewrite, IterativeFormulasExpandOverTheLargestRange)
   EXPECT_EQ(rewrite(po({{2, 0}, {3, 0}, {5, 0}}), "all"),
             "(((((!(0 < n) | x[0]) & (!(1 < n) | x[1])) & (!(2 < n) | x[2])) & (!(3 < n) | x[3])) & (!(4 < n) | x[4]))");
   // A lower end over a parameter starts at its smallest value, also under a
-  // strict comparison (the instance m = 1 is kept out by its test); an
+  // strict comparison (the instance i = 1 stays under its test m < 1); an
   // inclusive upper end keeps its largest value.
   EXPECT_EQ(rewrite(po({{2, 1}, {3, 2}}), "some"),
             "((((m < 1 & 1 <= n) & x[1]) | ((m < 2 & 2 <= n) & x[2])) | ((m < 3 & 3 <= n) & x[3]))");
