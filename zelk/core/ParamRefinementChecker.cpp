@@ -26,6 +26,7 @@
 #include "tarvo/core/utils/utils.h"
 #include "tarvo/core/trace/Trace.h"
 #include "tarvo/core/trace/TraceMgr.h"
+#include "zelk/core/ZelkAsync.h"
 #include "zelk/core/ZelkCompile.h"
 #include "zelk/core/ZelkComponent.h"
 #include "zelk/core/ZelkComponentInt.h"
@@ -39,6 +40,7 @@
 #include "zelk/core/ParamZelk.h"
 #include "zelk/core/param/ZelkAssignments.h"
 #include "zelk/core/param/ZelkInstantiator.h"
+#include "zelk/core/param/ZelkParamExprResolver.h"
 #include "zelk/core/param/ZelkParamFileHandler.h"
 #include "zelk/core/param/ZelkParamRefinement.h"
 #include "zelk/core/param/ZelkParamUtil.h"
@@ -84,7 +86,12 @@ struct ObligationOutcomes {
 struct ParamRefinementChecker_TAG {
   TarvoEnv_ptr env;
   ZelkInstantiator_ptr instantiator;  // gives the specification (not owned)
+  // The specification the checks read: the instantiator's, and once the
+  // preparation has declared the largest sizes in it, the copy of it saved
+  // just before (the configurations and the obligations are made from the
+  // parametric declarations as written).
   ZelkSpec_ptr spec;
+  ZelkSpec_ptr unprepared = nullptr;  // owned: that copy
   bool built;
   ParamCheckRefinementResult_ptr result;  // not owned
   ParamCheckRefinementResult_ptr own_result = nullptr;  // the initial one, when the caller gave none
@@ -113,6 +120,7 @@ struct ParamRefinementChecker_TAG {
     std::vector<ParamRefinementBound> bounds;
   };
   std::map<node_ptr, Prepared> prepared_of;
+  bool stutter_declared = false;
   // Set when the assignment bound stopped the search for the configurations
   // of the component being checked.
   bool cut = false;
@@ -156,6 +164,7 @@ void ParamRefinementChecker_destroy(ParamRefinementChecker_ptr self)
 {
   if (self == nullptr) return;
   if (self->own_result != nullptr) ParamCheckRefinementResult_destroy(self->own_result);
+  if (self->unprepared != nullptr) ZelkSpec_destroy(self->unprepared);
   self->prepared_of.clear();
   self->visited.clear();
   delete self;
@@ -1748,11 +1757,11 @@ void largest_arrays(ParamRefinementChecker_ptr self, ZelkSpec_ptr rooted, const 
 
 // The behaviour variables of the system of `rooted` whose types read
 // parameters declared with the type that holds every configuration's.
-void widen_variables(ParamRefinementChecker_ptr self, ZelkSpec_ptr rooted, const std::vector<ZelkAssignment>& configs)
+void widen_variables_of(ParamRefinementChecker_ptr self, ZelkSpec_ptr rooted, ZelkComponent_ptr sys,
+                        const std::vector<ZelkAssignment>& configs)
 {
   TarvoEnv_ptr env = self->env;
   NodeMgr_ptr nodes = nodes_of(env);
-  ZelkComponent_ptr sys = ZelkSpec_get_system(rooted);
   if (!ZelkComponent_has_behaviour(sys)) return;
   ZelkParamObligations over{rooted, sys, nullptr, config_values(env, configs), {}, nullptr};
   const std::vector<ZelkParamVariableType> ranges = ZelkParamRefinement_variable_types(over);
@@ -1775,6 +1784,10 @@ void widen_variables(ParamRefinementChecker_ptr self, ZelkSpec_ptr rooted, const
     Olist_append(vars, NodeMgr_cons(nodes, car(entry), type));
   }
   HrcNode_replace_state_variables(behaviour, vars);
+}
+void widen_variables(ParamRefinementChecker_ptr self, ZelkSpec_ptr rooted, const std::vector<ZelkAssignment>& configs)
+{
+  widen_variables_of(self, rooted, ZelkSpec_get_system(rooted), configs);
 }
 
 // Whether the expression has a word constant, extension or resizing whose
@@ -2729,6 +2742,157 @@ void prepare_component(ParamRefinementChecker_ptr self, ZelkComponent_ptr c, std
   }
 }
 
+// A port type with its parametric parts at their widest: every lower end at
+// its smallest value, every upper end and array size at its known or largest
+// value (an array written with a size n has the elements from its lower end
+// to n - 1, as the instantiation declares it). Null when a size is not
+// positive (no element is declared).
+node_ptr widest_port_type(ParamRefinementChecker_ptr self, ZelkComponent_ptr c, const ZelkParamObligations& over,
+                          node_ptr type, bool outer)
+{
+  TarvoEnv_ptr env = self->env;
+  NodeMgr_ptr nodes = nodes_of(env);
+  if (type == nullptr) return type;
+  auto number = [&](long v) { return NodeMgr_find_node(nodes, NUMBER, NODE_FROM_INT((int)v), nullptr); };
+  auto resolved = [&](node_ptr e, int mode) -> node_ptr {
+    if (e == nullptr || node_get_type(e) == NUMBER || !ZelkNode_contains_node_types(e, 2, ATOM, DOT)) return e;
+    try {
+      return number(ZelkParamRefinement_resolve_bounds_with_assoc(over, e, mode));
+    } catch (const ZelkParamRefinementUnsupported&) {
+      return e;  // left as written (the checks of the sizes report it)
+    }
+  };
+  const int t = node_get_type(type);
+  if (t == NON_CONTINUOUS) {
+    node_ptr inner = widest_port_type(self, c, over, car(type), outer);
+    return inner == nullptr ? nullptr : NodeMgr_find_node(nodes, NON_CONTINUOUS, inner, nullptr);
+  }
+  if (t == TWODOTS) return NodeMgr_find_node(nodes, TWODOTS, resolved(car(type), 0), resolved(cdr(type), 1));
+  if (t != ARRAY_TYPE) return type;
+  node_ptr inner = widest_port_type(self, c, over, cdr(type), false);
+  node_ptr range = car(type);
+  if (inner == nullptr) return nullptr;
+  if (range == nullptr || node_get_type(range) != TWODOTS) return NodeMgr_find_node(nodes, ARRAY_TYPE, range, inner);
+  node_ptr lo = car(range);
+  node_ptr hi = cdr(range);
+  const bool sized = hi != nullptr && node_get_type(hi) != NUMBER &&
+                     (outer || (lo != nullptr && node_get_type(lo) == NUMBER && node_get_int(lo) == 0));
+  if (sized) {
+    // Known values first, then the largest value over the parameters.
+    node_ptr simplified = ZelkParamExprResolver_simplify_expression(self->instantiator, c, hi);
+    hi = simplified != nullptr && node_get_type(simplified) == NUMBER ? simplified : resolved(hi, 1);
+    if (hi == nullptr || node_get_type(hi) != NUMBER) return NodeMgr_find_node(nodes, ARRAY_TYPE, range, inner);
+    if (node_get_int(hi) <= 0) return nullptr;
+    hi = number(node_get_int(hi) - 1);
+  } else {
+    hi = resolved(hi, 1);
+  }
+  return NodeMgr_find_node(nodes, ARRAY_TYPE, NodeMgr_find_node(nodes, TWODOTS, resolved(lo, 0), hi), inner);
+}
+
+// Runs one declaration of the preparation; one that fails (a type that
+// still reads parameters) leaves the declaration out with a log line: the
+// checks read the parametric declarations, not these.
+void declaring(ParamRefinementChecker_ptr self, ZelkComponent_ptr c, const char* what, const std::function<void()>& fn)
+{
+  TarvoEnv_ptr env = self->env;
+  StreamMgr_ptr streams = StreamMgr_of(env);
+  FILE* errors = silence_errors(streams);
+  const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
+    try {
+      fn();
+    } catch (const ZelkParamRefinementUnsupported&) {
+      ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+    }
+  });
+  StreamMgr_set_error_stream(streams, errors);
+  if (!ok) {
+    log_route(env, 1, "the preparation of component '%N' declares no largest size", ZelkComponent_get_name(c), what);
+  }
+}
+
+// Declares in the component, in place, what its obligations range over:
+// every parametric port at its widest range and largest size, the stutter
+// ports of the asynchronous components (once for the specification), every
+// parametric SUB (an array at its largest size), then, after the types
+// below it, its refinement-level symbols.
+void declare_largest(ParamRefinementChecker_ptr self, ZelkComponent_ptr c, std::set<node_ptr>& done)
+{
+  TarvoEnv_ptr env = self->env;
+  NodeMgr_ptr nodes = nodes_of(env);
+  ZelkSpec_ptr spec = ZelkInstantiator_get_zelk_spec(self->instantiator);
+  done.insert(norm(env, ZelkComponent_get_name(c)));
+  auto kept = self->prepared_of.find(norm(env, ZelkComponent_get_name(c)));
+  std::vector<ZelkAssignment> configs;
+  if (kept != self->prepared_of.end()) configs = kept->second.assignments;
+  ZelkParamObligations over{spec, c, nullptr, config_values(env, configs), {}, nullptr};
+
+  std::vector<node_ptr> ports;
+  for (Oiter it = Olist_first(ZelkComponent_get_param_ports(c)); !Oiter_is_end(it); it = Oiter_next(it)) {
+    ports.push_back(car((node_ptr)Oiter_element(it)));
+  }
+  for (node_ptr port : ports) {
+    const bool directed = node_get_type(port) == ZELK_DIRECTED_PORT;
+    node_ptr decl = directed ? cdr(port) : port;
+    if (ZelkComponent_is_symbol_declared(c, car(decl))) continue;
+    declaring(self, c, "a parametric port", [&] {
+      node_ptr type = widest_port_type(self, c, over, cdr(decl), true);
+      if (type == nullptr) return;
+      node_ptr nd = NodeMgr_new_lined_node(nodes, node_get_type(decl), car(decl), type, node_get_lineno(decl));
+      node_ptr np = directed ? NodeMgr_new_lined_node(nodes, ZELK_DIRECTED_PORT, car(port), nd, node_get_lineno(port))
+                             : nd;
+      ZelkComponent_declare_interface_var(c, np);
+    });
+  }
+  if (!self->stutter_declared) {
+    self->stutter_declared = true;
+    declaring(self, c, "the stutter ports", [&] { ZelkAsync_zelk_declare_stutter_vars(spec); });
+  }
+  std::vector<node_ptr> subs;
+  for (Oiter it = Olist_first(ZelkComponent_get_param_sub_list(c)); !Oiter_is_end(it); it = Oiter_next(it)) {
+    subs.push_back((node_ptr)Oiter_element(it));
+  }
+  for (node_ptr written : subs) {
+    // Sizes and guards with what the instantiator knows (the architecture
+    // parameters it was given values for).
+    node_ptr d = written;
+    declaring(self, c, "a parametric SUB",
+              [&] { d = ZelkParamExprResolver_resolve_param_sub(self->instantiator, c, written); });
+    if (d == nullptr) d = written;
+    node_ptr part = car(d);
+    if (node_get_type(part) == ZELK_SUB_ARRAY) {
+      node_ptr array_type = cdr(part);
+      node_ptr size = array_type != nullptr && car(array_type) != nullptr ? cdr(car(array_type)) : nullptr;
+      long largest = size != nullptr && node_get_type(size) == NUMBER ? node_get_int(size) : -1;
+      if (largest < 0 && size != nullptr) {
+        try {
+          largest = ZelkParamRefinement_resolve_bounds_with_assoc(over, size, 1);
+        } catch (const ZelkParamRefinementUnsupported&) {
+          largest = -1;  // left to the checks of the sizes
+        }
+      }
+      node_ptr name = ZelkComponent_get_param_sub_name(c, d);
+      node_ptr first = NodeMgr_find_node(nodes, ARRAY, NodeMgr_find_atom(nodes, name),
+                                         NodeMgr_find_node(nodes, NUMBER, NODE_FROM_INT(0), nullptr));
+      if (largest > 0 && ZelkComponent_get_sub_type_name(c, first) == nullptr) {
+        ZelkComponent_define_array_var(c, name, ZelkComponent_get_param_sub_type(c, name), (int)largest);
+      }
+    } else if (ZelkComponent_get_sub_type_name(c, car(part)) == nullptr) {
+      ZelkComponent_declare_sub(c, part);
+    }
+  }
+  for (node_ptr t : sub_types(env, c)) {
+    ZelkComponent_ptr s = ZelkSpec_get_component(spec, t);
+    if (s != nullptr && done.count(norm(env, t)) == 0) declare_largest(self, s, done);
+  }
+  // The behaviour variables whose types read parameters are declared with
+  // the type that holds every configuration's values.
+  declaring(self, c, "the refinement-level symbols", [&] {
+    widen_variables_of(self, spec, c, configs);
+    ZelkSpec_declare_component_refinement_vars(spec, c, true);
+  });
+}
+
 }  // namespace
 
 void ParamRefinementChecker_prepare(ParamRefinementChecker_ptr self)
@@ -2738,8 +2902,15 @@ void ParamRefinementChecker_prepare(ParamRefinementChecker_ptr self)
   std::set<node_ptr> done;
   prepare_component(self, system, done);
   self->prepared = true;
+  if (self->built || self->unprepared != nullptr) return;
   // Index variables of different constructs never share a name from here on.
-  if (!self->built) Olist_destroy(ZelkParamUtil_rename_all_indexes(self->spec));
+  Olist_destroy(ZelkParamUtil_rename_all_indexes(self->spec));
+  // The checks read the parametric declarations as written: they go on
+  // over a copy, and the specification itself gets the largest sizes.
+  self->unprepared = ZelkSpec_copy(self->spec);
+  self->spec = self->unprepared;
+  std::set<node_ptr> declared;
+  declare_largest(self, ZelkSpec_get_system(ZelkInstantiator_get_zelk_spec(self->instantiator)), declared);
 }
 
 std::vector<ParamRefinementBound> ParamRefinementChecker_get_bounds(const ParamRefinementChecker_ptr self,
@@ -2803,6 +2974,19 @@ void ParamRefinementChecker_check_parameter_domains(ZelkSpec_ptr spec)
   if (!ok) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
 }
 
+namespace {
+
+// The component the checks read for one of the instantiator's specification
+// (its copy once the preparation has declared the largest sizes).
+ZelkComponent_ptr checked(ParamRefinementChecker_ptr self, ZelkComponent_ptr component)
+{
+  if (self->unprepared == nullptr || component == nullptr) return component;
+  ZelkComponent_ptr twin = ZelkSpec_get_component(self->unprepared, ZelkComponent_get_name(component));
+  return twin != nullptr ? twin : component;
+}
+
+}  // namespace
+
 void ParamRefinementChecker_check_specification(ParamRefinementChecker_ptr self)
 {
   ParamRefinementChecker_check_component_tree(self, ZelkSpec_get_system(self->spec));
@@ -2810,11 +2994,13 @@ void ParamRefinementChecker_check_specification(ParamRefinementChecker_ptr self)
 
 void ParamRefinementChecker_check_component_tree(ParamRefinementChecker_ptr self, ZelkComponent_ptr component)
 {
+  component = checked(self, component);
   run(self, [&] { walk(self, component); });
 }
 
 void ParamRefinementChecker_check_component_single(ParamRefinementChecker_ptr self, ZelkComponent_ptr component)
 {
+  component = checked(self, component);
   run(self, [&] { check_component(self, component, nullptr); });
 }
 
@@ -2822,6 +3008,7 @@ void ParamRefinementChecker_check_contract(ParamRefinementChecker_ptr self, Zelk
                                           node_ptr contract)
 {
   bool parametric = false;
+  component = checked(self, component);
   if (!ParamRefinementChecker_has_contract(component, contract, &parametric) || parametric) return;
   run(self, [&] { check_component(self, component, contract); });
 }
@@ -2830,6 +3017,7 @@ void ParamRefinementChecker_check_param_contract(ParamRefinementChecker_ptr self
                                                 node_ptr contract)
 {
   bool parametric = false;
+  component = checked(self, component);
   if (!ParamRefinementChecker_has_contract(component, contract, &parametric) || !parametric) return;
   run(self, [&] { check_component(self, component, contract); });
 }

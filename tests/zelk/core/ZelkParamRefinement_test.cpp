@@ -4,6 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "tarvo/core/compile/symb_table/SymbTable.h"
+#include "tarvo/core/compile/symb_table/SymbType.h"
+#include "tarvo/core/utils/Olist.h"
 #include "tarvo/core/utils/node.h"
 #include "zelk/core/ParamRefinementChecker.h"
 #include "zelk/core/ZelkCompile.h"
@@ -28,6 +31,7 @@ const char* kSpec =
     "  INPUT PORT y : array(6) of boolean;\n"
     "  OUTPUT PORT t : array(n) of boolean;\n"
     "  OUTPUT PORT u : array(n) of boolean;\n"
+    "  OUTPUT PORT v : array(n) of boolean;\n"
     "  DEFINE twice := n + n;\n"
     "  CONTRACT all assume : TRUE; guarantee : big_and(for 0 <= i < n, x[i]);\n"
     "  CONTRACT some assume : TRUE; guarantee : big_or(for m < i <= n, x[i]);\n"
@@ -35,10 +39,12 @@ const char* kSpec =
     "  CONTRACT fixed assume : TRUE; guarantee : y[2 + 1];\n"
     "  CONTRACT tap assume : TRUE; guarantee : t[1] & t[n - 2];\n"
     "  CONTRACT head assume : TRUE; guarantee : u[1];\n"
+    "  CONTRACT ahead assume : TRUE; guarantee : v[n - 1];\n"
     " REFINEMENT\n"
     "  SUB s : array(n) of Stage;\n"
     "  CONNECTION t[i] := s[i].o for 0 <= i < n;\n"
     "  CONNECTION u[i] := s[i].o for 0 <= i < n - 1;\n"
+    "  CONNECTION v[i + 1] := s[i + 1].o for 0 <= i < n - 1;\n"
     "COMPONENT Stage\n"
     " INTERFACE\n"
     "  OUTPUT PORT o : boolean;\n";
@@ -84,9 +90,11 @@ TEST_F(ParamRefinementRewrite, IterativeFormulasExpandOverTheLargestRange)
   // n between 2 and 5: the instances 0 .. 4, each under its range test.
   EXPECT_EQ(rewrite(po({{2, 0}, {3, 0}, {5, 0}}), "all"),
             "(((((!(0 < n) | x[0]) & (!(1 < n) | x[1])) & (!(2 < n) | x[2])) & (!(3 < n) | x[3])) & (!(4 < n) | x[4]))");
-  // A lower end over a parameter starts at its smallest value; an inclusive
-  // upper end keeps its largest value.
-  EXPECT_EQ(rewrite(po({{2, 1}, {3, 2}}), "some"), "(((m < 2 & 2 <= n) & x[2]) | ((m < 3 & 3 <= n) & x[3]))");
+  // A lower end over a parameter starts at its smallest value, also under a
+  // strict comparison (the instance i = 1 stays under its test m < 1); an
+  // inclusive upper end keeps its largest value.
+  EXPECT_EQ(rewrite(po({{2, 1}, {3, 2}}), "some"),
+            "((((m < 1 & 1 <= n) & x[1]) | ((m < 2 & 2 <= n) & x[2])) | ((m < 3 & 3 <= n) & x[3]))");
   // One configuration fixes the range; the tests stay over the parameter.
   EXPECT_EQ(rewrite(po({{2, 0}}), "all"), "((!(0 < n) | x[0]) & (!(1 < n) | x[1]))");
 }
@@ -115,6 +123,13 @@ TEST_F(ParamRefinementRewrite, ParametricConnectionsDriveTheirInstances)
             "(s[1].o &  (0 <= n - 2 ?  (n - 2 = 1 ? s[1].o : s[0].o)  :  (n - 2 = 1 ? t[1] : t[0]) ) )");
   // A bound that stops below the array's size keeps its upper comparison.
   EXPECT_EQ(rewrite(po({{2, 0}, {3, 0}}), "head"), " (1 < n - 1 ? s[1].o : u[1]) ");
+  // A left index written as an expression of the index variable stands for
+  // the identifier's index as a whole: i + 1 becomes n - 1 where it is
+  // written, and the bounds keep the variable itself (such an obligation
+  // names i and does not compile over the largest-size instance: the
+  // component is then checked configuration by configuration).
+  EXPECT_EQ(rewrite(po({{2, 0}, {3, 0}}), "ahead"),
+            " ((i < n - 1 & 0 <= i) ?  (n - 1 = 2 ? s[2].o : s[1].o)  :  (n - 1 = 2 ? v[2] : v[1]) ) ");
 }
 
 TEST_F(ParamRefinementRewrite, BoundsAreTakenOverTheConfigurations)
@@ -229,6 +244,62 @@ TEST(ParamRefinementPreparation, BoundsAreThoseOfTheAssignments)
   EXPECT_EQ(names("System"), "n;s[0].k;s[1].k;s[2].k;");
   EXPECT_EQ(describe("Stage"), "k 2..3;");
   EXPECT_TRUE(ParamRefinementChecker_get_bounds(checker, t.atom("Nothing")).empty());
+  ParamRefinementChecker_destroy(checker);
+  ZelkInstantiator_destroy(inst);
+}
+
+// The preparation declares in the component itself its parametric ports at
+// their widest range and largest size, its arrays of sub-components at
+// their largest size and its refinement-level symbols (a behaviour variable
+// whose type reads a parameter with the type that holds every
+// configuration's values); the parametric declarations stay as written.
+TEST(ParamRefinementPreparation, DeclaresTheLargestSizesInTheComponent)
+{
+  ZelkEnv t;
+  const char* text =
+      "COMPONENT System system\n INTERFACE\n  PARAMETER n : 1..4;\n  PARAMETER ASSUMPTIONS n != 1 and n != 4;\n"
+      "  INPUT PORT x : boolean;\n  OUTPUT PORT y : boolean;\n  OUTPUT PORT v : array(n) of 0..n;\n"
+      "  OUTPUT PORT u : array (n - 1)..3 of boolean;\n"
+      "  CONTRACT c assume : TRUE; guarantee : always (y = x);\n"
+      " REFINEMENT\n  SUB s : array(n) of Stage;\n  VAR w : 0..n;\n  CONNECTION s[i].i := x for 0 <= i < n;\n"
+      "  CONNECTION y := s[n - 1].o;\n  CONNECTION v[i] := w for 0 <= i < n;\n"
+      "  CONNECTION u[i] := x for n - 1 <= i <= 3;\n  CONTRACT c REFINEDBY s[i].g for 0 <= i < n;\n"
+      "COMPONENT Stage\n INTERFACE\n  INPUT PORT i : boolean;\n  OUTPUT PORT o : boolean;\n"
+      "  CONTRACT g assume : TRUE; guarantee : always (o = i);\n";
+  ASSERT_EQ(ZelkParser_ReadJOVFromString(t.env, text, false), 0);
+  ZelkSpec_ptr spec = ZelkCompile_compile_partial(ZelkSpec_create(t.env), zelk_parsed);
+  ASSERT_NE(spec, nullptr) << t.take_err();
+  ZelkInstantiator_ptr inst = ZelkInstantiator_create(spec, ZelkParamFileHandler_create_from_cons(t.env, nullptr));
+  ParamRefinementChecker_ptr checker = ParamRefinementChecker_create(inst, false, nullptr);
+  ZelkInstantiator_preprocess_arch_parameters(inst);
+  ZelkComponent_ptr sys = ZelkSpec_get_system(spec);
+  EXPECT_FALSE(ZelkComponent_is_symbol_declared(sys, t.atom("v")));
+  ParamRefinementChecker_prepare(checker);
+  SymbTable_ptr st = ZelkComponent_get_symb_table(sys);
+  auto type_of = [&](const char* name, int index = -1) {
+    node_ptr n = index < 0 ? t.atom(name) : t.elem(t.atom(name), index);
+    if (!SymbTable_is_symbol_var(st, ZelkComponent_resolve(sys, n))) return std::string("none");
+    SymbType_ptr type = SymbTable_get_var_type(st, ZelkComponent_resolve(sys, n));
+    if (type == nullptr) return std::string("none");
+    char* s = SymbType_sprint(type, (MasterPrinter_ptr)TarvoEnv_get_value(t.env, ENV_WFF_PRINTER));
+    std::string out = s;
+    free(s);
+    return out;
+  };
+  // n is 2 or 3: v has the elements 0..2 over 0..3, u from 1 to 3.
+  EXPECT_EQ(type_of("v", 0) + ";" + type_of("v", 2) + ";" + type_of("v", 3), "{0, 1, 2, 3};{0, 1, 2, 3};none");
+  EXPECT_EQ(type_of("u", 0) + ";" + type_of("u", 1) + ";" + type_of("u", 3), "none;boolean;boolean");
+  EXPECT_EQ(type_of("w"), "{0, 1, 2, 3}");
+  std::string subs;
+  for (Oiter it = Olist_first(ZelkComponent_get_sub_list(sys)); !Oiter_is_end(it); it = Oiter_next(it)) {
+    subs += t.text(car((node_ptr)Oiter_element(it))) + ";";
+  }
+  EXPECT_EQ(subs, "s[0];s[1];s[2];");
+  // The stages' ports are refinement-level symbols of the system.
+  EXPECT_TRUE(ZelkComponent_is_symbol_declared(sys, t.find(DOT, t.elem(t.atom("s"), 2), t.atom("o"))));
+  EXPECT_FALSE(ZelkComponent_is_symbol_declared(sys, t.find(DOT, t.elem(t.atom("s"), 3), t.atom("o"))));
+  EXPECT_EQ(Olist_get_size(ZelkComponent_get_param_sub_list(sys)), 1);
+  EXPECT_EQ(Olist_get_size(ZelkComponent_get_param_ports(sys)), 2);
   ParamRefinementChecker_destroy(checker);
   ZelkInstantiator_destroy(inst);
 }

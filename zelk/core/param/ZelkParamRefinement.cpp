@@ -355,7 +355,8 @@ struct Rw {
     node_ptr var;
     node_ptr left;   // lo R1 var
     node_ptr right;  // var R2 hi
-    long first;
+    long first;   // the first value the bound admits
+    long lowest;  // the smallest lower end (first - 1 under a strict comparison)
     long last;  // inclusive
   };
 
@@ -394,6 +395,7 @@ struct Rw {
     const std::vector<long> lo = bound_values(car(r.left));
     const std::vector<long> hi = bound_values(cdr(r.right));
     r.first = lo.front() + (node_get_type(r.left) == LT ? 1 : 0);
+    r.lowest = lo.front();
     r.last = hi.back() - (node_get_type(r.right) == LT ? 1 : 0);
     if (r.last - r.first > kMaxRange) unsupported("an index range too large to expand");
     return r;
@@ -418,7 +420,9 @@ struct Rw {
     if (!is_iterative(e)) return fold(t, expand(car(e)), expand(cdr(e)));
     const Range r = range(cdr(e));
     node_ptr acc = nullptr;
-    for (long k = r.first; k <= r.last; ++k) {
+    // From the smallest lower end, also under a strict comparison: each
+    // instance's range test keeps out those the bound excludes.
+    for (long k = r.lowest; k <= r.last; ++k) {
       node_ptr c = test(r, k);
       if (is_false(c)) continue;
       if (t == ZELK_COUNT) {
@@ -600,7 +604,8 @@ struct Rw {
     std::vector<node_ptr> bounds;
     std::vector<bool> ignored;
     node_ptr shape = nullptr;
-    std::vector<node_ptr> vars;  // the index variable of each index of the left side, in order
+    std::vector<node_ptr> vars;  // the index variable of each index of the left side, in order (none for an expression)
+    std::vector<node_ptr> exprs;  // each index of the left side as written
     bool by_variables = false;
   };
   Connection connection_of(node_ptr left, node_ptr right, node_ptr guard, const std::vector<node_ptr>& bounds,
@@ -622,12 +627,42 @@ struct Rw {
     }
     std::set<node_ptr> used;
     for (node_ptr i : indexes) {
-      node_ptr v = i != nullptr && node_get_type(i) == ATOM ? NodeMgr_find_atom(nodes, i) : nullptr;
-      if (v == nullptr || bound_vars.count(v) == 0 || !used.insert(v).second) return k;
+      if (i == nullptr || is_num(i)) return k;
+      node_ptr v = node_get_type(i) == ATOM ? NodeMgr_find_atom(nodes, i) : nullptr;
+      if (v != nullptr) {
+        if (bound_vars.count(v) == 0 || !used.insert(v).second) return k;
+      } else {
+        // An index written as an expression of the index variables (t[i + 1]):
+        // the expression itself stands for the identifier's index.
+        std::vector<node_ptr> read;
+        std::set<node_ptr> seen;
+        identifiers(i, &read, &seen);
+        bool reads_variable = false;
+        for (node_ptr r : read) {
+          node_ptr a = node_get_type(r) == ATOM ? NodeMgr_find_atom(nodes, r) : nullptr;
+          if (a != nullptr && bound_vars.count(a) != 0) {
+            used.insert(a);
+            reads_variable = true;
+          }
+        }
+        if (!reads_variable) return k;
+      }
       k.vars.push_back(v);
+      k.exprs.push_back(norm(i));
     }
     k.by_variables = !bounds.empty() && used.size() == bound_vars.size();
     return k;
+  }
+  // The expression with every occurrence of `from` (compared as normalised)
+  // replaced by `to`.
+  node_ptr replace_expr(node_ptr e, node_ptr from, node_ptr to) const
+  {
+    if (e == nullptr) return nullptr;
+    if (norm(e) == from) return to;
+    const int t = node_get_type(e);
+    if (t == ATOM || is_leaf(e)) return e;
+    if (t == DOT || t == ARRAY) return mk(t, replace_expr(car(e), from, to), replace_expr(cdr(e), from, to));
+    return fold(t, replace_expr(car(e), from, to), replace_expr(cdr(e), from, to));
   }
   // The case of connection `k` for the identifier with indexes `xi`: its
   // condition (guard and bounds, the upper comparison of an ignored bound
@@ -636,7 +671,9 @@ struct Rw {
   bool substituted(const Connection& k, const std::vector<node_ptr>& xi, node_ptr* cond, node_ptr* right) const
   {
     auto at = [&](node_ptr e) {
-      for (size_t p = 0; p < k.vars.size(); ++p) e = subst(e, k.vars[p], xi[p]);
+      for (size_t p = 0; p < k.vars.size(); ++p) {
+        e = k.vars[p] != nullptr ? subst(e, k.vars[p], xi[p]) : replace_expr(e, k.exprs[p], xi[p]);
+      }
       return e;
     };
     node_ptr g = k.guard != nullptr ? simplify(at(k.guard)) : truth(true);

@@ -22,6 +22,7 @@
 #include "zelk/core/ZelkSpec.h"
 #include "zelk/core/param/ZelkInstantiator.h"
 #include "zelk/core/param/ZelkGetParamRegion.h"
+#include "zelk/core/parser/zelkParser.h"
 #include "zelk/core/utils/ZelkNode.h"
 #include "zelk/shell/zelk_tool_fixture.h"
 
@@ -31,33 +32,38 @@ namespace {
 // configuration fails, with the last counterexample of its check.
 class ZelkGetParamRegionTest : public ::testing::Test {
  protected:
-  void SetUp() override
-  {
-    // Every configuration fails, each with a trace of its own.
-    std::ofstream(path) << "COMPONENT System system\n INTERFACE\n  PARAMETER n : 1..3;\n"
+  const std::string text = "COMPONENT System system\n INTERFACE\n  PARAMETER n : 1..3;\n"
                            "  INPUT PORT req : boolean;\n  OUTPUT PORT ack : boolean;\n"
                            "  CONTRACT resp assume : TRUE; guarantee : always (ack);\n"
                            " REFINEMENT\n  SUB s : Stage;\n  CONNECTION s.i := req;\n  CONNECTION ack := s.o;\n"
                            "  CONTRACT resp REFINEDBY s.pass;\n"
                            "COMPONENT Stage\n INTERFACE\n  INPUT PORT i : boolean;\n  OUTPUT PORT o : boolean;\n"
                            "  CONTRACT pass assume : TRUE; guarantee : always (o <-> i);\n";
+  void SetUp() override
+  {
+    // Every configuration fails, each with a trace of its own.
+    std::ofstream(path) << text;
     ASSERT_EQ(tool.run("set zelk_discrete_time"), 0);
     ASSERT_EQ(tool.run("zelk_check_param_refinement -i " + path + " -a bdd"), 0) << tool.take(tool.err);
     env = tool.env;
     nodes = (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR);
     auto state = (ZelkCmdState_ptr)TarvoEnv_get_value(env, ZELK_ENV_CMD_STATE);
-    ZelkSpec_ptr partial = ZelkCmdState_get_param_refinement(state)->spec;
-    ASSERT_NE(partial, nullptr);
-    // The specification the checks ran on: instantiated with no values and
-    // compiled, the parameter a frozen variable.
+    ASSERT_NE(ZelkCmdState_get_param_refinement(state)->spec, nullptr);
+    // The specification the checks ran on: the one of the file (the command
+    // state keeps it with the largest sizes the preparation declared),
+    // instantiated with no values and compiled, the parameter a frozen
+    // variable.
     ASSERT_TRUE(ErrorMgr_protect(ErrorMgr_of(env), [&] {
-      ZelkSpec_ptr copy = ZelkSpec_copy(partial);
+      ASSERT_EQ(ZelkParser_ReadJOVFromString(env, text.c_str(), false), 0);
+      ZelkSpec_ptr copy = ZelkCompile_compile_partial(ZelkSpec_create(env), zelk_parsed);
+      ASSERT_NE(copy, nullptr);
       ZelkInstantiator_ptr inst = ZelkInstantiator_create(copy, nullptr);
       ZelkInstantiator_preprocess_arch_parameters(inst);
       ZelkInstantiator_instantiate(inst);
       ZelkInstantiator_set_zelk_spec(inst, nullptr);
       ZelkInstantiator_destroy(inst);
       spec = ZelkCompile_complete_compilation(copy);
+      ASSERT_NE(spec, nullptr);
       ZelkSpec_normalize(spec);
     })) << tool.take(tool.err);
     TraceMgr_ptr traces = TraceMgr_of(env);
