@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "aigic3/model.h"
+#include "base/Sort.h"
 
 namespace grendal {
 
@@ -238,7 +239,7 @@ bool AbsIC3::refine_cex_bmc(ProofObligation* o) {
                 };
                 for (size_t i = 0; i < ins.size(); ++i) add(ins[i], U[r][i]);
                 for (size_t i = 0; i < N; ++i) add(sv[i], X[r][i]);
-                std::sort(step.begin(), step.end(), cube_lt);
+                trux::sortimpl::sort(step.data(), step.size(), cube_lt);
                 cex_trace.push_back(step);
             }
             return false;

@@ -11,6 +11,7 @@
 #include "aigic3/aig.h"
 #include "aigic3/aigsopdata.h"
 #include "aigic3/cnf.h"
+#include "base/Sort.h"
 
 namespace grendal {
 
@@ -303,7 +304,7 @@ void AigManager::aig2cnf_ls(Aig a, CnfClauseSink& sink, CnfData data, int limit,
         }
     }
 
-    std::sort(d.work.begin(), d.work.end(), [](Aig x, Aig y) { return id(x) > id(y); });
+    trux::sortimpl::sort(d.work.data(), d.work.size(), [](Aig x, Aig y) { return id(x) > id(y); });
     while (!d.work.empty()) {
         Aig n = d.work.back();
         d.work.pop_back();

@@ -11,6 +11,7 @@
 #include "aigic3/itp.h"
 #include "aigic3/model.h"
 #include "aigic3/proofsat.h"
+#include "base/Sort.h"
 
 namespace grendal {
 
@@ -189,7 +190,7 @@ bool Avy::check_init() {
         };
         for (Aig v : model->statevars()) add(v);
         for (Aig v : model->inputs()) add(v);
-        std::sort(step.begin(), step.end(), aig_lt);
+        trux::sortimpl::sort(step.data(), step.size(), aig_lt);
         trace.assign(1, step);
     }
     conv.reset();
@@ -407,7 +408,7 @@ void Avy::extract_cex() {
         };
         for (Aig v : model->statevars()) add(v);
         for (Aig v : model->inputs()) add(v);
-        std::sort(step.begin(), step.end(), aig_lt);
+        trux::sortimpl::sort(step.data(), step.size(), aig_lt);
         trace.push_back(step);
     }
 }

@@ -9,6 +9,7 @@
 #include "aigic3/bmcunroll.h"
 #include "aigic3/ic3helpers.h"
 #include "aigic3/model.h"
+#include "base/Sort.h"
 
 namespace grendal {
 
@@ -44,7 +45,7 @@ void read_step(Model* model, SatSolver* solver, BmcCnfUnroll* u, int i, std::vec
     };
     for (Aig l : model->statevars()) add(l);
     for (Aig x : model->inputs()) add(x);
-    std::sort(step.begin(), step.end(), aig_lt);
+    trux::sortimpl::sort(step.data(), step.size(), aig_lt);
 }
 }  // namespace
 

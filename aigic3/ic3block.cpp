@@ -9,6 +9,7 @@
 #include "aigic3/ic3.h"
 #include "aigic3/model.h"
 #include "base/ScopeGuard.h"
+#include "base/Sort.h"
 
 namespace grendal {
 
@@ -109,7 +110,7 @@ void IC3::implicate_init(const Cube& c, Cube& out) {
     } else {
         implicate_rec(solvers[0], B, c, c, out, K);
     }
-    std::sort(out.begin(), out.end(), cube_lt);
+    trux::sortimpl::sort(out.data(), out.size(), cube_lt);
 }
 
 // Keeps the elements of v (and of the parallel w) whose assumed literal in s
@@ -316,7 +317,7 @@ void IC3::generalize_model(int level, const Cube& s, const Cube& inputs, const s
     }
     if (scope) S->sat_solver->pop();
     out.insert(out.end(), N.begin(), N.end());
-    std::sort(out.begin(), out.end(), cube_lt);
+    trux::sortimpl::sort(out.data(), out.size(), cube_lt);
     if (!N.empty()) out.erase(std::unique(out.begin(), out.end()), out.end());
 }
 
@@ -507,7 +508,7 @@ bool IC3::try_blocking_rlive_aux(const Cube& c, Cube* out, int* out_level, bool 
             if (want_pred) {
                 out->assign(m.begin(), m.end());
                 if (out_inputs) out_inputs->assign(in.begin(), in.end());
-                std::sort(out->begin(), out->end(), cube_lt);
+                trux::sortimpl::sort(out->data(), out->size(), cube_lt);
             }
             return false;
         }
@@ -527,7 +528,7 @@ bool IC3::try_blocking_rlive_aux(const Cube& c, Cube* out, int* out_level, bool 
 }
 
 void IC3::add_blocked_cube(Cube& c, int level) {
-    std::sort(c.begin(), c.end(), cube_lt);
+    trux::sortimpl::sort(c.data(), c.size(), cube_lt);
     FrameCube fc(c);
     for (int j = 1; j <= level; ++j) {
         auto& f = frames[(size_t)j];
@@ -794,7 +795,7 @@ bool IC3::do_ctg_down(Cube& t, int& level, int rec, int max_ctgs, int max_rec) {
         }
         if (rec > max_rec) return false;
         Cube& s = out;
-        std::sort(s.begin(), s.end(), cube_lt);
+        trux::sortimpl::sort(s.data(), s.size(), cube_lt);
         // A counterexample to generalisation is blocked one level lower.
         // At level 1 the predecessor comes from the initial frame and meets
         // the initial states, so it is never queried at level 0.
@@ -814,7 +815,7 @@ bool IC3::do_ctg_down(Cube& t, int& level, int rec, int max_ctgs, int max_rec) {
                 }
             }
         }
-        std::sort(t.begin(), t.end(), cube_lt);
+        trux::sortimpl::sort(t.data(), t.size(), cube_lt);
         size_t a = 0, b = 0, k = 0;
         while (a < t.size() && b < s.size()) {
             if (t[a] == s[b]) {
@@ -852,7 +853,7 @@ void IC3::up(Cube& c, int level) {
         ng.clear();
         get_next(g, ng, level - 1);
         p = g;
-        std::sort(p.begin(), p.end(), cube_lt);
+        trux::sortimpl::sort(p.data(), p.size(), cube_lt);
         rest.clear();
         for (Aig x : c)
             if (std::find(p.begin(), p.end(), x) == p.end()) rest.push_back(x);
@@ -872,7 +873,7 @@ void IC3::up(Cube& c, int level) {
         if (p.size() == g.size()) break;
         g = p;
     }
-    std::sort(p.begin(), p.end(), cube_lt);
+    trux::sortimpl::sort(p.data(), p.size(), cube_lt);
     c = p;
     if (c.size() < before) ++num_mic_up_good;
 }
@@ -1036,7 +1037,7 @@ bool IC3::check_init_rlive(IC3Solver& s) {
         SatValue val = S->get_model_value(x);
         if (val != satValue_Undef) st.push_back(val == satValue_True ? ins[j] : AigManager::aig_not(ins[j]));
     }
-    std::sort(st.begin(), st.end(), cube_lt);
+    trux::sortimpl::sort(st.data(), st.size(), cube_lt);
     cex_complete = true;
     cex_code = -1;
     return false;
@@ -1084,7 +1085,7 @@ void IC3::build_init_cex(IC3Solver& s, unsigned k) {
         };
         for (Aig l : model->statevars()) add(l);
         for (Aig v : model->inputs()) add(v);
-        std::sort(step.begin(), step.end(), cube_lt);
+        trux::sortimpl::sort(step.data(), step.size(), cube_lt);
         cex_trace.push_back(step);
     }
     cex_complete = true;
@@ -1127,7 +1128,7 @@ int IC3::prove() {
         new_frame();
         for (const Cube& c : initial_clauses) {
             Cube s(c);
-            std::sort(s.begin(), s.end(), cube_lt);
+            trux::sortimpl::sort(s.data(), s.size(), cube_lt);
             add_frame_clause((int)depth, FrameCube(s));
         }
     }

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "aigic3/model.h"
+#include "base/Sort.h"
 
 namespace grendal {
 
@@ -152,7 +153,7 @@ template <class VM>
 GenModelSim<VM>::GenModelSim(Model* m, const VM&) : model(m) {
     AigManager& A = m->aigmgr();
     for (Aig g : A) gates.push_back(g);
-    std::sort(gates.begin(), gates.end(), aig_lt);
+    trux::sortimpl::sort(gates.data(), gates.size(), aig_lt);
     values.data_.assign(A.get_next_id(), (Value)xbool::X);
 }
 

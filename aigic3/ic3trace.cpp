@@ -16,6 +16,7 @@
 #include "aigic3/ic3.h"
 #include "aigic3/model.h"
 #include "base/ScopeGuard.h"
+#include "base/Sort.h"
 
 namespace grendal {
 
@@ -103,7 +104,7 @@ int IC3::get_counterexample_trace(std::vector<std::vector<Aig>>* out) {
         }
         for (Aig x : cex_trace[l])
             if (l > 0 || model->is_inputvar(AigManager::node(x))) step.push_back(x);
-        std::sort(step.begin(), step.end(), cube_lt);
+        trux::sortimpl::sort(step.data(), step.size(), cube_lt);
         out->push_back(step);
         fill(cex_trace[l], l == 0);
         input_values(I);
@@ -153,7 +154,7 @@ int IC3::get_counterexample_trace(std::vector<std::vector<Aig>>* out) {
             };
             for (Aig l : sv) add(l);
             for (Aig v : ins) add(v);
-            std::sort(step.begin(), step.end(), cube_lt);
+            trux::sortimpl::sort(step.data(), step.size(), cube_lt);
             out->push_back(step);
         }
     }

@@ -10,6 +10,7 @@
 #include "aigic3/itp.h"
 #include "aigic3/itpmc.h"
 #include "aigic3/model.h"
+#include "base/Sort.h"
 
 namespace grendal {
 
@@ -288,7 +289,7 @@ void ItpDar::extract_cex(int k) {
         };
         for (Aig v : model->statevars()) add(v);
         for (Aig v : model->inputs()) add(v);
-        std::sort(step.begin(), step.end(), aig_lt);
+        trux::sortimpl::sort(step.data(), step.size(), aig_lt);
         cex.push_back(step);
     }
     if (k > 0) trim_cex_at_bad(model, prop_index, cex);

@@ -9,6 +9,7 @@
 #include "aigic3/ic3helpers.h"
 #include "aigic3/itp.h"
 #include "aigic3/model.h"
+#include "base/Sort.h"
 
 namespace grendal {
 
@@ -199,7 +200,7 @@ void ItpMc::extract_cex(bool from_itp, int last) {
         };
         for (Aig v : model->statevars()) add(v, true);
         for (Aig v : model->inputs()) add(v, false);
-        std::sort(step.begin(), step.end(), aig_lt);
+        trux::sortimpl::sort(step.data(), step.size(), aig_lt);
         cex.push_back(step);
     }
 }

@@ -16,6 +16,7 @@
 #include "aigic3/itp.h"
 #include "aigic3/model.h"
 #include "aigic3/unroll.h"
+#include "base/Sort.h"
 
 namespace grendal {
 
@@ -195,7 +196,7 @@ void ItpSeq::extract_cex(int k) {
         };
         for (Aig v : model->statevars()) add(v);
         for (Aig v : model->inputs()) add(v);
-        std::sort(step.begin(), step.end(), aig_lt);
+        trux::sortimpl::sort(step.data(), step.size(), aig_lt);
         cex.push_back(step);
     }
 }

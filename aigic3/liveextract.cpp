@@ -7,6 +7,7 @@
 #include "aigic3/ic3helpers.h"
 #include "aigic3/model.h"
 #include "aigic3/satsolver.h"
+#include "base/Sort.h"
 
 namespace grendal {
 
@@ -18,13 +19,13 @@ LiveConstraintExtractor::LiveConstraintExtractor(Options o, Model* m)
     if (options.simpl_live_extract > 1) {
         std::vector<Aig> ands;
         for (Aig a : model->aigmgr()) ands.push_back(a);
-        std::sort(ands.begin(), ands.end(), aig_lt);
+        trux::sortimpl::sort(ands.data(), ands.size(), aig_lt);
         random_shuffle(ands, rng);
         candidates.insert(candidates.end(), ands.begin(), ands.end());
     }
     int mx = options.simpl_live_extract_max;
     if (mx > 0 && (size_t)mx < candidates.size()) candidates.resize((size_t)mx);
-    std::sort(candidates.begin(), candidates.end(), aig_lt);
+    trux::sortimpl::sort(candidates.data(), candidates.size(), aig_lt);
 }
 
 LiveConstraintExtractor::~LiveConstraintExtractor() {
@@ -89,8 +90,8 @@ Aig LiveConstraintExtractor::extract_stabilizing_constraint(uint64_t prop) {
     if (verb > 0)
         std::cout << "liveextract: found " << monotonic.size() << " monotonic and " << constants.size()
                   << " constant signals" << std::endl;
-    std::sort(monotonic.begin(), monotonic.end(), aig_lt);
-    std::sort(constants.begin(), constants.end(), aig_lt);
+    trux::sortimpl::sort(monotonic.data(), monotonic.size(), aig_lt);
+    trux::sortimpl::sort(constants.data(), constants.size(), aig_lt);
     Aig S = A.aig_true();
     int nm = 0, nc = 0;
     auto NOT = AigManager::aig_not;

@@ -3,11 +3,13 @@
 #include "aigic3/model.h"
 
 #include <algorithm>
+#include <functional>
 #include <iostream>
 #include <memory>
 
 #include "aigic3/aiger/aiger.h"
 #include "aigic3/opts.h"
+#include "base/Sort.h"
 
 namespace grendal {
 
@@ -247,7 +249,7 @@ bool Model::init_from_aiger(aiger* rec) {
         for (unsigned k = 0; k < rec->num_fairness; ++k) pairs.push_back({tr(rec->fairness[k].lit), 0});
         for (unsigned k = 0; k < rec->justice[i].size; ++k)
             pairs.push_back({tr(rec->justice[i].lits[k]), 0});
-        if (encoding == 2) std::sort(pairs.begin(), pairs.end());
+        if (encoding == 2) trux::sortimpl::sort(pairs.data(), pairs.size(), std::less<>());
         Aig a = multi_fairness_degeneralisation(pairs, encoding);
         add_aiger_property(AigManager::aig_not(a), Property::LIVENESS);
         props.back().set_fairness(pairs);
@@ -285,7 +287,7 @@ void Model::copy_to(Model& t) const {
     for (Aig v : state_vars) map[AigManager::node(v)] = dst.aig_var(AigManager::var_index(v));
     map[aig_manager->aig_true()] = dst.aig_true();
     std::vector<Aig> ands(aig_manager->begin(), aig_manager->end());
-    std::sort(ands.begin(), ands.end(), [](Aig x, Aig y) { return AigManager::id(x) < AigManager::id(y); });
+    trux::sortimpl::sort(ands.data(), ands.size(), [](Aig x, Aig y) { return AigManager::id(x) < AigManager::id(y); });
     for (Aig n : ands) {
         auto il = map.find(AigManager::node(AigManager::left(n)));
         auto ir = map.find(AigManager::node(AigManager::right(n)));
@@ -333,7 +335,7 @@ void Model::to_aiger(std::ostream& out) const {
         return 2 * AigManager::id(a) + (a & 1);
     };
     std::vector<Aig> ands(m.begin(), m.end());
-    std::sort(ands.begin(), ands.end(), [](Aig x, Aig y) { return AigManager::id(x) < AigManager::id(y); });
+    trux::sortimpl::sort(ands.data(), ands.size(), [](Aig x, Aig y) { return AigManager::id(x) < AigManager::id(y); });
     size_t B = 0, J = 0;
     for (const Property& p : props) (p.prop_kind == Property::INVARIANT ? B : J)++;
     bool C = constraint_lit != m.aig_true();

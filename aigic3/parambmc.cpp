@@ -11,6 +11,7 @@
 #include "aigic3/cnf.h"
 #include "aigic3/ic3helpers.h"
 #include "aigic3/model.h"
+#include "base/Sort.h"
 
 namespace grendal {
 
@@ -39,7 +40,7 @@ ParamBMC::ParamBMC(Options opts, Model* m, uint64_t prop, bool layer)
             param_set.insert(v);
         }
         params.assign(param_set.begin(), param_set.end());
-        std::sort(params.begin(), params.end(), aig_lt);
+        trux::sortimpl::sort(params.data(), params.size(), aig_lt);
     }
 }
 

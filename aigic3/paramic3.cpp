@@ -15,6 +15,7 @@
 #include "aigic3/cnf.h"
 #include "aigic3/model.h"
 #include "base/ScopeGuard.h"
+#include "base/Sort.h"
 
 namespace grendal {
 
@@ -65,7 +66,7 @@ ParamIC3::ParamIC3(const Options& opts, Model* m, uint64_t p) : IC3(opts, m, p) 
             if (i < params.size()) throw Prover::error("too few probabilities");
         }
     }
-    std::sort(params.begin(), params.end(), aig_lt);
+    trux::sortimpl::sort(params.data(), params.size(), aig_lt);
     int layering = options.paramic3_monotonic_layering;
     int atmost = options.paramic3_monotonic_atmost;
     // An empty parameter list needs no bound: no parameter can be false.
@@ -343,7 +344,7 @@ void ParamIC3::get_model_necessary(int level, const Cube& s, const Cube& inputs,
     for (Aig l : s)
         if (param_set.count(AigManager::node(l)) && std::find(out.begin(), out.end(), l) == out.end())
             out.push_back(l);
-    std::sort(out.begin(), out.end(), aig_lt);
+    trux::sortimpl::sort(out.data(), out.size(), aig_lt);
 }
 
 bool ParamIC3::is_cex(ProofObligationQueue& q) {

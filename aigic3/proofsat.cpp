@@ -2,8 +2,10 @@
 // saving, Luby restarts and activity-based learnt clause deletion. Deleted
 // clauses keep their proof nodes, since later derivations may rest on them.
 #include "aigic3/proofsat.h"
+#include "base/Sort.h"
 
 #include <algorithm>
+#include <functional>
 #include <climits>
 #include <cmath>
 #include <stdexcept>
@@ -219,7 +221,7 @@ bool ProofSatSolver::add_clause(const std::vector<SatLit>& c) {
         lits_buf.push_back(ilit(l));
     }
     if (pushed) lits_buf.push_back(ilit(-activation));
-    std::sort(lits_buf.begin(), lits_buf.end());
+    trux::sortimpl::sort(lits_buf.data(), lits_buf.size(), std::less<>());
     lits_buf.erase(std::unique(lits_buf.begin(), lits_buf.end()), lits_buf.end());
     for (size_t i = 0; i + 1 < lits_buf.size(); ++i)
         if ((lits_buf[i] ^ 1) == lits_buf[i + 1]) return true;  // tautology
@@ -473,7 +475,7 @@ void ProofSatSolver::reduce_db() {
         if (csize(c) > 2 && !locked) cand.push_back(c);
         else keep.push_back(c);
     }
-    std::sort(cand.begin(), cand.end(), [&](CRef a, CRef b) { return cact(a) < cact(b); });
+    trux::sortimpl::sort(cand.data(), cand.size(), [&](CRef a, CRef b) { return cact(a) < cact(b); });
     size_t drop = cand.size() / 2;
     for (size_t i = 0; i < cand.size(); ++i) {
         if (i < drop) arena[cand[i] + 1] |= 2;

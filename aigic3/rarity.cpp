@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "aigic3/patterns.h"
+#include "base/Sort.h"
 
 namespace grendal {
 
@@ -17,7 +18,7 @@ typedef GenModelSim<RaritySimulation::ValueMgr> RaritySim;
 RaritySim::GenModelSim(Model* m, const RaritySimulation::ValueMgr& v) : model(m), vm(v) {
     AigManager& A = m->aigmgr();
     for (Aig g : A) gates.push_back(g);
-    std::sort(gates.begin(), gates.end(), aig_lt);
+    trux::sortimpl::sort(gates.data(), gates.size(), aig_lt);
     values.data_.assign(A.get_next_id(), vm.const_false());
 }
 
@@ -405,7 +406,7 @@ void RaritySimulationProver::try_relenc_optimization() {
     nm.next_var_index = model->next_var_index;
     nm.aiger_maxvar = model->aiger_maxvar;
     std::vector<Aig> ands(O.begin(), O.end());
-    std::sort(ands.begin(), ands.end(), aig_lt);
+    trux::sortimpl::sort(ands.data(), ands.size(), aig_lt);
     for (Aig n : ands) {
         Aig x = tr(AigManager::left(n)), y = tr(AigManager::right(n));
         if (x && y) copy[n] = N.aig_and(x, y);

@@ -6,6 +6,7 @@
 
 #include "aigic3/invreduce.h"
 #include "aigic3/model.h"
+#include "base/Sort.h"
 
 namespace grendal {
 
@@ -509,7 +510,7 @@ bool RLive::prune_dead(const std::vector<Aig>& s, std::vector<Aig>& L) {
     L.clear();
     AigManager& A = model->aigmgr();
     auto make_shoal = [&](std::vector<Aig>& C) {
-        std::sort(C.begin(), C.end(), aig_lt);
+        trux::sortimpl::sort(C.data(), C.size(), aig_lt);
         Aig g = A.aig_true();
         for (Aig c : C) g = A.aig_and(g, c);
         L.push_back(g);

@@ -17,6 +17,7 @@
 #include "aigic3/model.h"
 #include "aigic3/miscutils.h"
 #include "aigic3/satsolver.h"
+#include "base/Sort.h"
 
 namespace grendal {
 
@@ -319,7 +320,7 @@ Model* Coi::simplify(const std::vector<Property>& props) {
         return it == map.end() ? 0 : it->second ^ (a & 1);
     };
     std::vector<Aig> ands(S.begin(), S.end());
-    std::sort(ands.begin(), ands.end(), aig_lt);
+    trux::sortimpl::sort(ands.data(), ands.size(), aig_lt);
     for (Aig n : ands) {
         if (!visited.count(n)) continue;
         Aig x = tr(AigManager::left(n)), y = tr(AigManager::right(n));
@@ -375,7 +376,7 @@ void copy_with_subst(Model& src, Model& dst, AigMap& subst, const std::vector<Ai
         return it == out.end() ? 0 : it->second ^ (a & 1);
     };
     std::vector<Aig> ands(S.begin(), S.end());
-    std::sort(ands.begin(), ands.end(), aig_lt);
+    trux::sortimpl::sort(ands.data(), ands.size(), aig_lt);
     for (Aig n : ands) {
         Aig x = tr(AigManager::left(n)), y = tr(AigManager::right(n));
         if (x && y) out[n] = D.aig_and(x, y);
@@ -721,7 +722,7 @@ bool get_equivalence_classes(const std::unordered_map<Aig, Aig>& eq_map, std::ma
     for (auto& [latch, lit] : eq_map) eq_classes[lit].push_back(latch ^ (lit & 1));
     bool trivial = true;
     for (auto& [k, members] : eq_classes) {
-        std::sort(members.begin(), members.end(), aig_lt);
+        trux::sortimpl::sort(members.data(), members.size(), aig_lt);
         if (members.size() > 1) trivial = false;
     }
     return trivial;
@@ -731,7 +732,7 @@ bool refine_rand_sim(Model& m, std::unordered_map<Aig, Aig>& eq_map, std::map<Ai
                      int seed) {
     AigManager& A = m.aigmgr();
     std::vector<Aig> ands(A.begin(), A.end());
-    std::sort(ands.begin(), ands.end(), aig_lt);
+    trux::sortimpl::sort(ands.data(), ands.size(), aig_lt);
     AigIdMap<uint64_t> val;
     const auto& sv = m.statevars();
     std::vector<uint64_t> state(sv.size());

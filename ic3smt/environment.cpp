@@ -21,7 +21,7 @@
 #include "smt/utils/configuration.h"
 #include "smt/utils/logger.h"
 #include "smt/utils/rusage.h"
-#include "smt/utils/sort.h"
+#include "base/Sort.h"
 
 #include <algorithm>
 #include <cctype>

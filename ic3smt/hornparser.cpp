@@ -4,7 +4,7 @@
 #include "ic3smt/hornparser.h"
 
 #include "smt/terms/termmanager.h"
-#include "smt/utils/sort.h"
+#include "base/Sort.h"
 
 #include <algorithm>
 

@@ -14,7 +14,7 @@
 #include "smt/terms/termmanager.h"
 #include "smt/theory/theorysolver.h"
 #include "smt/utils/rusage.h"
-#include "smt/utils/sort.h"
+#include "base/Sort.h"
 
 #include <algorithm>
 #include <deque>

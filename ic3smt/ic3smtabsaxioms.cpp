@@ -17,7 +17,7 @@
 #include "ic3smt/transitionsystem.h"
 #include "smt/terms/termmanager.h"
 #include "smt/utils/rusage.h"
-#include "smt/utils/sort.h"
+#include "base/Sort.h"
 
 #include <algorithm>
 

@@ -14,7 +14,7 @@
 #include "smt/terms/termnormalizer.h"
 #include "smt/utils/configuration.h"
 #include "smt/terms/termmanager.h"
-#include "smt/utils/sort.h"
+#include "base/Sort.h"
 
 #include <algorithm>
 

@@ -18,7 +18,7 @@
 #include "smt/api/environment.h"
 #include "smt/terms/termmanager.h"
 #include "smt/utils/configuration.h"
-#include "smt/utils/sort.h"
+#include "base/Sort.h"
 
 #include <algorithm>
 #include <set>

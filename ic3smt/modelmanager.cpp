@@ -8,7 +8,7 @@
 #include "smt/preprocessing/constraintencoder.h"
 #include "smt/preprocessing/rewritestack.h"
 #include "smt/printer/smtlibtermprinter.h"
-#include "smt/utils/sort.h"
+#include "base/Sort.h"
 
 #include <algorithm>
 #include <fstream>

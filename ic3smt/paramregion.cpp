@@ -16,7 +16,7 @@
 #include "smt/terms/termmanager.h"
 #include "smt/utils/configuration.h"
 #include "smt/utils/terminationtest.h"
-#include "smt/utils/sort.h"
+#include "base/Sort.h"
 
 #include <algorithm>
 

@@ -13,7 +13,7 @@
 #include "smt/utils/exception.h"
 #include "smt/dpll/dpllclause.h"
 #include "smt/utils/terminationtest.h"
-#include "smt/utils/sort.h"
+#include "base/Sort.h"
 
 #include <algorithm>
 #include <initializer_list>

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "aigic3/aiger/aiger_private.h"
+#include "base/Sort.h"
 
 namespace {
 
@@ -453,7 +454,7 @@ void aiger_reencode(aiger* r) {
         a.rhs1 = std::min(x, y);
         r->ands[j++] = a;
     }
-    std::sort(r->ands, r->ands + j, [](const aiger_and& a, const aiger_and& b) { return a.lhs < b.lhs; });
+    trux::sortimpl::sort(r->ands, static_cast<unsigned long>(j), [](const aiger_and& a, const aiger_and& b) { return a.lhs < b.lhs; });
     r->num_ands = j;
     unsigned newmax = (m - 1) / 2;
     for (unsigned v = 1; v < p->size_types; ++v) {

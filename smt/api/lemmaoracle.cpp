@@ -1,8 +1,10 @@
 // The private solvers of the interpolators' lemma oracle
 // (smt/itp/lemmaoracle.h): environments of their own, each question within a
-// few seconds. The interpolators stand below the environment and reach these
+// counted amount of work. The interpolators stand below the environment and reach these
 // solvers through the maker that every environment installs.
 #include "smt/api/lemmaoracle.h"
+
+#include "base/ScopeGuard.h"
 
 #include "smt/itp/lemmaoracle.h"
 #include "smt/api/environment.h"
@@ -33,6 +35,9 @@ namespace {
 class QuestionBudget : public TerminationTest {
 public:
     static constexpr uint64_t kWork = 60000;
+    // Each question costs a few units of its own, also one that ends
+    // before the solver polls.
+    static constexpr uint64_t kAsked = 16;
 
     explicit QuestionBudget(const TermManager *m) : mgr_(m), first_id_(m->bank->next_id()) {}
     void start()
@@ -40,23 +45,39 @@ public:
         end_ = CpuDeadline(3);
         polls_ = 0;
         first_id_ = mgr_->bank->next_id();
+        asked_ = true;
     }
     void operator()() const override
     {
         ++polls_;
-        const uint64_t id = mgr_->bank->next_id();
-        const uint64_t made = id > first_id_ ? id - first_id_ : 0;
-        if (polls_ + 4 * made > kWork)
+        if (spent() - kAsked > kWork)
             throw terminated("work limit of a lemma question");
         if (end_.passed())
             throw terminated("time limit of a lemma question");
     }
+    void finish()
+    {
+        done_ += spent();
+        asked_ = false;
+    }
+    // The units of every question so far, the one being asked included.
+    uint64_t work() const { return done_ + spent(); }
 
 private:
+    uint64_t spent() const
+    {
+        if (!asked_)
+            return 0;
+        const uint64_t id = mgr_->bank->next_id();
+        const uint64_t made = id > first_id_ ? id - first_id_ : 0;
+        return kAsked + polls_ + 4 * made;
+    }
     CpuDeadline end_;
     const TermManager *mgr_;
     mutable uint64_t polls_ = 0;
     uint64_t first_id_;
+    uint64_t done_ = 0;
+    bool asked_ = false;
 };
 
 class EnvironmentOracleSolver : public itp::LemmaOracleSolver {
@@ -90,11 +111,13 @@ public:
                 r = -1;
         }
         env->pop_backtrack_point();
+        budget.finish();
         return r;
     }
 
     const Term_ *interpolant(const std::vector<const Term_ *> &a, const std::vector<const Term_ *> &b) override
     {
+        ScopeGuard done{[&] { budget.finish(); }};
         try {
             Configuration c;
             c.interpolation = true;
@@ -118,6 +141,8 @@ public:
             return nullptr;
         }
     }
+
+    uint64_t work() const override { return budget.work(); }
 
 private:
     TermManager *mgr;

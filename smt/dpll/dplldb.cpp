@@ -8,7 +8,7 @@
 #include "smt/dpll/ghostfilter.h"
 
 #include "smt/utils/logger.h"
-#include "smt/utils/sort.h"
+#include "base/Sort.h"
 
 namespace trux {
 

@@ -12,7 +12,7 @@
 
 #include "smt/terms/termmanager.h"
 #include "smt/utils/logger.h"
-#include "smt/utils/sort.h"
+#include "base/Sort.h"
 
 #include <algorithm>
 

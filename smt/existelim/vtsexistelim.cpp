@@ -15,7 +15,7 @@
 #include "smt/utils/configuration.h"
 #include "smt/utils/exception.h"
 #include "smt/utils/logger.h"
-#include "smt/utils/sort.h"
+#include "base/Sort.h"
 
 #include <algorithm>
 #include <memory>

@@ -9,10 +9,22 @@
 #include "smt/utils/qnumber.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <unordered_set>
 
 namespace trux {
 namespace itp {
+
+namespace {
+
+// Units of counted oracle work (smt/itp/lemmaoracle.h) for the questions
+// of one conflict, and for those over the conflict's own literals.
+// About a microsecond a unit: the CPU seconds of the bounds below are
+// some three times what the units take.
+const uint64_t kAllWork = 6000000;
+const uint64_t kFirstWork = 2500000;
+
+} // namespace
 
 const Term_ *lit_term(TermManager *m, const TheoryLit &l)
 {
@@ -170,12 +182,12 @@ namespace {
 // One search over the candidates: the literals that A (with the context a
 // of its side) implies, when they refute B (with its context), or the
 // negation of those that B implies, when A refutes them. Questions stop
-// once the deadline has passed: what is found by then is still implied.
+// once the bound has passed: what is found by then is still implied.
 const Term_ *search(TermManager *m, LemmaOracle &o, const std::vector<const Term_ *> &A,
                     const std::vector<const Term_ *> &B, const std::vector<const Term_ *> &cands,
-                    const CpuDeadline &deadline)
+                    const WorkBound &bound)
 {
-    auto late = [&] { return deadline.passed(); };
+    auto late = [&] { return bound.passed(); };
     if (o.unsat(A))
         return m->false_term;
     if (o.unsat(B))
@@ -442,10 +454,10 @@ std::vector<const Term_ *> defining_sums(TermManager *m, C *c, const std::vector
 // literals.
 void add_index_names(TermManager *m, C *c, LemmaOracle &o, const std::vector<const Term_ *> &side, const Term_ *x,
                      const std::vector<const Term_ *> &common, std::vector<const Term_ *> &names,
-                     const CpuDeadline &deadline)
+                     const WorkBound &bound)
 {
     const int most = 6;
-    auto late = [&] { return deadline.passed(); };
+    auto late = [&] { return bound.passed(); };
     const Type *ty = x->symbol->get_output_type();
     unsigned long width = 0;
     bool bv = m->is_bv_type(ty, &width);
@@ -631,7 +643,10 @@ std::vector<const Term_ *> atoms_at_names(TermManager *m, const std::vector<cons
 const Term_ *checked_common_interpolant(TermManager *m, C *c, const std::vector<TheoryLit> &a,
                                         const std::vector<TheoryLit> &b)
 {
-    const CpuDeadline deadline(20);
+    // The questions of one conflict are bounded by their counted work, so
+    // that the interpolant found does not vary with the machine's speed;
+    // the CPU seconds are a backstop far above what the units take.
+    WorkBound all(kAllWork, 20);
     std::vector<const Term_ *> A, B, atoms;
     for (const TheoryLit &l : a) {
         A.push_back(lit_term(m, l));
@@ -644,13 +659,14 @@ const Term_ *checked_common_interpolant(TermManager *m, C *c, const std::vector<
     size_t n = atoms.size();
     add_common_forms(m, c, a, n, atoms);
     add_common_forms(m, c, b, n, atoms);
-    // The conflict alone gets part of the time: a question over arrays can
-    // take seconds, and the formulas of the sides may name what the
-    // conflict does not. Its local indices are named by its own literals
-    // first.
+    // The conflict alone gets part of the work: a question over arrays can
+    // take long, and the formulas of the sides may name what the conflict
+    // does not. Its local indices are named by its own literals first.
     std::vector<const Term_ *> pool0 = common_terms(m, c, atoms);
     LemmaOracle o(m);
-    const CpuDeadline first(8);
+    WorkBound first(kFirstWork, 8);
+    o.count_into(&all);
+    o.count_into(&first);
     std::vector<const Term_ *> names0;
     for (const auto &[x, side] : local_indices(m, c, atoms, {}))
         add_index_names(m, c, o, side == 0 ? A : B, x, pool0, names0, first);
@@ -670,17 +686,17 @@ const Term_ *checked_common_interpolant(TermManager *m, C *c, const std::vector<
     std::vector<const Term_ *> pool = context ? common_terms(m, c, formulas, true) : common_terms(m, c, atoms);
     std::vector<const Term_ *> names;
     for (const auto &[x, side] : local_indices(m, c, atoms, formulas))
-        add_index_names(m, c, o, side == 0 ? A : B, x, pool, names, deadline);
+        add_index_names(m, c, o, side == 0 ? A : B, x, pool, names, all);
     if (!context && (names.empty() || names == names0))
         return nullptr;
-    std::vector<const Term_ *> all = atoms_at_names(m, pool, names);
+    std::vector<const Term_ *> cands_all = atoms_at_names(m, pool, names);
     std::vector<const Term_ *> stated = common_atoms(m, c, formulas);
     std::vector<const Term_ *> rest = candidate_atoms(m, pool);
     for (const std::vector<const Term_ *> *more : {&stated, &rest})
         for (const Term_ *t : *more)
-            if (std::find(all.begin(), all.end(), t) == all.end())
-                all.push_back(t);
-    return search(m, o, A, B, all, deadline);
+            if (std::find(cands_all.begin(), cands_all.end(), t) == cands_all.end())
+                cands_all.push_back(t);
+    return search(m, o, A, B, cands_all, all);
 }
 
 } // namespace itp

@@ -64,10 +64,20 @@ int LemmaOracle::check(const std::vector<const Term_ *> &fs, const std::vector<c
     return r;
 }
 
+void LemmaOracle::counted(uint64_t before)
+{
+    const uint64_t spent = solver->work() - before;
+    for (WorkBound *b : bounds)
+        b->used += spent;
+}
+
 int LemmaOracle::model_values(const std::vector<const Term_ *> &fs, const std::vector<const Term_ *> &watch,
                               std::vector<const Term_ *> &values)
 {
-    return solver->model_values(fs, watch, values);
+    const uint64_t before = solver->work();
+    int r = solver->model_values(fs, watch, values);
+    counted(before);
+    return r;
 }
 
 bool LemmaOracle::unsat(const std::vector<const Term_ *> &fs)
@@ -81,7 +91,9 @@ const Term_ *LemmaOracle::interpolant(const std::vector<const Term_ *> &a, const
     if (nesting > 0)
         return nullptr;
     ScopedValue nest(nesting, nesting + 1);
+    const uint64_t before = solver->work();
     const Term_ *I = solver->interpolant(a, b);
+    counted(before);
     if (!I)
         return nullptr;
     std::unordered_set<const Symbol *> sa, sb, si;

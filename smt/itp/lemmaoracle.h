@@ -8,6 +8,9 @@
 // when the first environment is made.
 #pragma once
 
+#include "smt/utils/rusage.h"
+
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -19,16 +22,34 @@ class TermManager;
 namespace itp {
 
 // The two questions a private solver answers for the oracle; each gets a
-// few seconds. model_values: 0 unsatisfiable, 1 satisfiable (values get the
-// model's value of each term of watch, null where it gives none), -1 no
-// answer. interpolant: an interpolant of a against b as the solver found
-// it, unchecked; null when it finds none.
+// bounded amount of counted work. model_values: 0 unsatisfiable, 1
+// satisfiable (values get the model's value of each term of watch, null
+// where it gives none), -1 no answer. interpolant: an interpolant of a
+// against b as the solver found it, unchecked; null when it finds none.
+// work: the units of work that its questions have counted so far (the
+// same on every run for the same questions).
 class LemmaOracleSolver {
 public:
     virtual ~LemmaOracleSolver() = default;
     virtual int model_values(const std::vector<const Term_ *> &fs, const std::vector<const Term_ *> &watch,
                              std::vector<const Term_ *> &values) = 0;
     virtual const Term_ *interpolant(const std::vector<const Term_ *> &a, const std::vector<const Term_ *> &b) = 0;
+    virtual uint64_t work() const = 0;
+};
+
+// A bound on a group of questions, asked of one or more oracles: the
+// units of work their questions counted, so that the group stops after
+// the same questions on every machine, with CPU seconds as a backstop
+// for work that polls seldom (set well above what the units take).
+class WorkBound {
+public:
+    WorkBound(uint64_t units, double seconds) : units_(units), deadline_(seconds) {}
+    bool passed() const { return used > units_ || deadline_.passed(); }
+    uint64_t used = 0;
+
+private:
+    uint64_t units_;
+    CpuDeadline deadline_;
 };
 
 using LemmaOracleSolverMaker = std::unique_ptr<LemmaOracleSolver> (*)(TermManager *mgr);
@@ -64,9 +85,14 @@ public:
     // none, and always inside another such computation.
     const Term_ *interpolant(const std::vector<const Term_ *> &a, const std::vector<const Term_ *> &b);
 
+    // The work of every later question is added to the bound too.
+    void count_into(WorkBound *bound) { bounds.push_back(bound); }
+
 private:
     TermManager *mgr;
     std::unique_ptr<LemmaOracleSolver> solver;
+    std::vector<WorkBound *> bounds;
+    void counted(uint64_t before);
 };
 
 } // namespace itp

@@ -15,6 +15,7 @@
 #pragma once
 
 
+#include "smt/itp/lemmaoracle.h"
 #include "smt/utils/rusage.h"
 #include "smt/dpll/proof.h"
 #include "smt/la/laequation.h"
@@ -248,10 +249,10 @@ private:
     bool split_several_with(Ctx &ctx, const std::vector<TheoryLit> &gamma, const std::vector<const Term_ *> &leqs,
                             proof::Proof *r, itp::EqItpMap &map, const SideFacts *facts);
     SideFacts side_facts(Ctx &ctx, const std::vector<std::pair<const Term_ *, const Term_ *>> &ab);
-    // Until when the questions over the sides' asserted formulas for one
-    // conflict over several mixed inequalities may be asked (its facts and
-    // the bounds of its terms), for both sides together.
-    CpuDeadline side_deadline;
+    // How much counted work the questions over the sides' asserted
+    // formulas for one conflict over several mixed inequalities may take
+    // (its facts and the bounds of its terms), for both sides together.
+    itp::WorkBound side_bound{0, 0};
     bool literal_sums(const Term_ *lit, std::vector<Sum> &out);
     std::vector<std::vector<const Term_ *>> fact_terms(Ctx &ctx, const std::vector<TheoryLit> &gamma,
                                                        const SideFacts &facts,

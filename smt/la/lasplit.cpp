@@ -27,6 +27,7 @@
 #include "smt/utils/terminationtest.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <limits>
 #include <tuple>
@@ -1518,6 +1519,11 @@ std::pair<proof::Proof *, proof::Proof *> Interpolator::split_leq(Ctx &ctx, proo
 // Questions to the private solver per split, beyond which candidates
 // count as failed.
 static const int max_split_questions = 2000;
+// Units of counted oracle work (smt/itp/lemmaoracle.h) for the questions
+// over the sides' asserted formulas of one conflict.
+// About a microsecond a unit: the backstop of six CPU seconds is some
+// three times what the units take.
+static const uint64_t kSideWork = 2000000;
 
 // Candidate common terms for splitting a mixed literal of type ty under
 // the hypotheses G, in runs c(j) over the integers j, each c(j) never less
@@ -2220,9 +2226,8 @@ bool eliminate(std::vector<Sum> &rows, std::vector<int> vars)
 Interpolator::SideFacts Interpolator::side_facts(Ctx &ctx, const std::vector<std::pair<const Term_ *, const Term_ *>> &ab)
 {
     const size_t most_scanned = 4000, most_kept = 48, most_questions = 24;
-    // The questions over a side's formulas are bounded in time for both
+    // The questions over a side's formulas are bounded in work for both
     // sides together: past it the literals left are no facts.
-    const auto deadline = side_deadline;
     SideFacts out;
     // A literal under other connectives (a disjunct, say) is a fact only
     // once the side's formulas are found to imply it.
@@ -2345,10 +2350,11 @@ Interpolator::SideFacts Interpolator::side_facts(Ctx &ctx, const std::vector<std
             continue;
         const std::vector<const Term_ *> &context = side == 0 ? ctx.c->A_context() : ctx.c->B_context();
         itp::LemmaOracle o(mgr);
+        o.count_into(&side_bound);
         std::vector<const Term_ *> q = context;
         q.push_back(nullptr);
         for (size_t i = 0; i < maybe.size() && i < most_questions; ++i) {
-            if (deadline.passed())
+            if (side_bound.passed())
                 break;
             q.back() = mgr->make_not(maybe[i]);
             if (o.unsat(q))
@@ -2449,7 +2455,8 @@ std::pair<proof::Proof *, proof::Proof *> Interpolator::split_several(Ctx &ctx, 
                                                                       const std::vector<const Term_ *> &leqs,
                                                                       proof::Proof *r, itp::EqItpMap &map)
 {
-    side_deadline = CpuDeadline(6);
+    // The CPU seconds are a backstop far above what the units take.
+    side_bound = itp::WorkBound(kSideWork, 6);
     if (split_several_with(ctx, gamma, leqs, r, map, nullptr))
         return {nullptr, nullptr};
     // Sums that tie the inequalities together on both sides (a0 + a1 <= s
@@ -2635,6 +2642,7 @@ bool Interpolator::split_several_with(Ctx &ctx, const std::vector<TheoryLit> &ga
     // doubling and halving, over the side's formulas alone); off when they
     // imply the half at off already, or none that the conflict implies.
     itp::LemmaOracle so(mgr);
+    so.count_into(&side_bound);
     std::vector<const Term_ *> sq[2];
     for (int side = 0; side < 2; ++side) {
         sq[side] = side == 0 ? ctx.c->A_context() : ctx.c->B_context();
@@ -2650,7 +2658,7 @@ bool Interpolator::split_several_with(Ctx &ctx, const std::vector<TheoryLit> &ga
             const Term_ *h = half(m, c, side);
             if (trivial(h) || trivial(half(m, c, 1 - side)))
                 return false;
-            if (++side_questions > most_side_questions || side_deadline.passed())
+            if (++side_questions > most_side_questions || side_bound.passed())
                 return false;
             sq[side].back() = mgr->make_not(h);
             return so.unsat(sq[side]);

@@ -3,7 +3,7 @@
 // and elimination / unelimination of variables.
 #include "smt/la/tableau.h"
 
-#include "smt/utils/sort.h"
+#include "base/Sort.h"
 
 #include <algorithm>
 

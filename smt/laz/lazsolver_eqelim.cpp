@@ -10,6 +10,7 @@
 #include "smt/terms/term.h"
 #include "smt/terms/termmanager.h"
 #include "smt/utils/logger.h"
+#include "smt/utils/terminationtest.h"
 
 #include <algorithm>
 #include <map>
@@ -497,6 +498,10 @@ lbool Solver::check_substitute_equalities(const LitSet &skip, bool allow_interna
     int p = -1;
     bool conflict = false;
     for (auto it = la_->constraint_stack_begin(); it != la_->constraint_stack_end(); ++it) {
+        // The walk covers every asserted constraint at each check, so a
+        // long branch and bound spends most of its time here: it polls, so
+        // that a bound on the work counts what this walk costs.
+        if (overrides_poll(termination_test_)) (*termination_test_)();
         auto next = it + 1;
         if (next != la_->constraint_stack_end() && *next == *it) continue;
         int c = *it;

@@ -14,7 +14,7 @@
 #include "smt/theory/iesimplifier.h"
 #include "smt/combination/theorymanager.h"
 #include "smt/utils/logger.h"
-#include "smt/utils/sort.h"
+#include "base/Sort.h"
 
 #include <algorithm>
 

@@ -6,7 +6,7 @@
 #include "smt/preprocessing/cardmanager.h"
 #include "smt/terms/termmanager.h"
 #include "smt/utils/configuration.h"
-#include "smt/utils/sort.h"
+#include "base/Sort.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -6,7 +6,7 @@
 #include "smt/preprocessing/tpsubstitutions.h"
 #include "smt/terms/termmanager.h"
 #include "smt/utils/logger.h"
-#include "smt/utils/sort.h"
+#include "base/Sort.h"
 #include "smt/utils/terminationtest.h"
 
 #include <iostream>

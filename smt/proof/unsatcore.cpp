@@ -5,7 +5,7 @@
 #include "smt/dpll/dpllproof.h"
 #include "smt/dpll/dpllsolver.h"
 #include "smt/terms/termmanager.h"
-#include "smt/utils/sort.h"
+#include "base/Sort.h"
 
 #include <algorithm>
 

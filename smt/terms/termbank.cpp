@@ -1,7 +1,7 @@
 // Hash-consed term store: lookup-or-create, and collection by a seen set.
 #include "smt/terms/termbank.h"
 
-#include "smt/utils/sort.h"
+#include "base/Sort.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -6,7 +6,7 @@
 // right-hand side and integer constraints tightened. Equal constraints
 // written differently thus become one term.
 #include "smt/termsimplifications/simplifierutils.h"
-#include "smt/utils/sort.h"
+#include "base/Sort.h"
 
 namespace trux {
 namespace termsimpl {

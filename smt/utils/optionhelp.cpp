@@ -3,7 +3,7 @@
 // below the entry.
 #include "smt/utils/optionparser.h"
 
-#include "smt/utils/sort.h"
+#include "base/Sort.h"
 #include "smt/utils/tokenizer.h"
 
 #include <memory>

@@ -7,7 +7,7 @@
 #include "smt/utils/configuration.h"
 #include "smt/utils/configurationsetter.h"
 #include "smt/utils/qnumber.h"
-#include "smt/utils/sort.h"
+#include "base/Sort.h"
 
 #include <ctime>
 

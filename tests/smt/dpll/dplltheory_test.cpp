@@ -6,7 +6,7 @@
 #include "smt/dpll/dpllsolver.h"
 
 #include "smt/utils/configuration.h"
-#include "smt/utils/sort.h"
+#include "base/Sort.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // model evaluated through the store (each asserted formula must evaluate to
 // true). Plus the representative rules and the Boolean-only store.
 #include "smt/preprocessing/modelstore.h"
-#include "smt/utils/sort.h"
+#include "base/Sort.h"
 
 #include "smt/solver/smtlib2runner.h"
 

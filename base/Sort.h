@@ -2,6 +2,8 @@
 // median-of-three pivot, heap sort after 32 partitioning levels, selection
 // sort for inputs of at most 15 elements and one final insertion pass for
 // larger ones. Elements move only by copy construction and copy assignment.
+// Header-only, below every area: the SMT solver and both IC3 libraries sort
+// their own arrays with it.
 #pragma once
 
 namespace trux::sortimpl {

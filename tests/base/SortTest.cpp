@@ -1,4 +1,4 @@
-#include "smt/utils/sort.h"
+#include "base/Sort.h"
 
 #include <gtest/gtest.h>
 
