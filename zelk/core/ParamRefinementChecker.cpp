@@ -2692,7 +2692,17 @@ void prepare_component(ParamRefinementChecker_ptr self, ZelkComponent_ptr c, std
   TarvoEnv_ptr env = self->env;
   done.insert(norm(env, ZelkComponent_get_name(c)));
   if (self->built) {
-    Zelk_warning_or_error_message(env, true, "Warning: component '%N' is not parametrized.\n", ZelkComponent_get_name(c));
+    // A plain specification: its components have nothing to assign.
+    bool cut = false;
+    std::vector<ZelkAssignment> configs{ZelkAssignment()};
+    if (self->collector != nullptr && !ErrorMgr_protect(ErrorMgr_of(env), [&] {
+          configs = collected_assignments(self, c, &cut);
+        })) {
+      ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+    }
+    if (configs.size() == 1 && configs[0].empty()) {
+      Zelk_warning_or_error_message(env, true, "Warning: component '%N' is not parametrized.\n", ZelkComponent_get_name(c));
+    }
   } else {
     ZelkSpec_ptr rooted = rooted_copy(self, c);
     std::vector<node_ptr> reals;

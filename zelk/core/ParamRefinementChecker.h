@@ -57,9 +57,9 @@ typedef struct ParamRefinementChecker_TAG* ParamRefinementChecker_ptr;
 // The checker of the instantiator's specification: the partially compiled
 // (parametric) one, or a built plain one (`built`); neither is owned. The
 // checker starts with `result` (none: a result of its own, destroyed with
-// it). It owns `collector` (over the instantiator; none for a built
-// specification), which gives the components' parameter assignments in the
-// preparation and is destroyed at its end.
+// it). It owns `collector` (over the instantiator, or none), which gives
+// the components' parameter assignments in the preparation and is destroyed
+// at its end.
 ParamRefinementChecker_ptr ParamRefinementChecker_create(ZelkInstantiator_ptr instantiator,
                                                          ZelkAssignmentsCollector_ptr collector, bool built,
                                                          ParamCheckRefinementResult_ptr result);

@@ -144,9 +144,7 @@ int zelk_cmd_zelk_check_param_refinement(TarvoEnv_ptr env, int argc, char** argv
     // The checker over an instantiator of the specification with no
     // parameter values of its own.
     instantiator = ZelkInstantiator_create(spec, ZelkParamFileHandler_create_from_cons(env, nullptr));
-    // A built specification has its encodings: no collector (which makes
-    // and removes encodings of its own) is needed for its one configuration.
-    ZelkAssignmentsCollector_ptr collector = built ? nullptr : ZelkAssignmentsCollector_create(instantiator, env);
+    ZelkAssignmentsCollector_ptr collector = ZelkAssignmentsCollector_create(instantiator, env);
     checker = ParamRefinementChecker_create(instantiator, collector, built, nullptr);
     ParamCheckRefinementResult_set_instantiator(result, instantiator);
     ParamRefinementChecker_set_algorithm(checker, algorithm);
