@@ -39,6 +39,7 @@
 #include "zelk/core/dumpers/ZelkOutputMgr.h"
 #include "zelk/core/ParamZelk.h"
 #include "zelk/core/param/ZelkAssignments.h"
+#include "zelk/core/param/ZelkAssignmentsCollector.h"
 #include "zelk/core/param/ZelkInstantiator.h"
 #include "zelk/core/param/ZelkParamExprResolver.h"
 #include "zelk/core/param/ZelkParamFileHandler.h"
@@ -86,6 +87,7 @@ struct ObligationOutcomes {
 struct ParamRefinementChecker_TAG {
   TarvoEnv_ptr env;
   ZelkInstantiator_ptr instantiator;  // gives the specification (not owned)
+  ZelkAssignmentsCollector_ptr collector = nullptr;  // owned; destroyed after the preparation
   // The specification the checks read: the instantiator's, and once the
   // preparation has declared the largest sizes in it, the copy of it saved
   // just before (the configurations and the obligations are made from the
@@ -144,11 +146,14 @@ struct ParamRefinementChecker_TAG {
   bool no_real_values = false;
 };
 
-ParamRefinementChecker_ptr ParamRefinementChecker_create(ZelkInstantiator_ptr instantiator, bool built,
+ParamRefinementChecker_ptr ParamRefinementChecker_create(ZelkInstantiator_ptr instantiator,
+                                                         ZelkAssignmentsCollector_ptr collector, bool built,
                                                          ParamCheckRefinementResult_ptr result)
 {
   auto self = new ParamRefinementChecker_TAG;
   self->instantiator = instantiator;
+  self->collector = collector;
+  if (collector != nullptr) ZelkAssignmentsGetter_set_bound(ZELK_ASSIGNMENTS_GETTER(collector), 256);
   self->spec = ZelkInstantiator_get_zelk_spec(instantiator);
   self->env = env_of(self->spec);
   self->built = built;
@@ -165,6 +170,7 @@ void ParamRefinementChecker_destroy(ParamRefinementChecker_ptr self)
   if (self == nullptr) return;
   if (self->own_result != nullptr) ParamCheckRefinementResult_destroy(self->own_result);
   if (self->unprepared != nullptr) ZelkSpec_destroy(self->unprepared);
+  if (self->collector != nullptr) ZelkAssignmentsCollector_destroy(self->collector);
   self->prepared_of.clear();
   self->visited.clear();
   delete self;
@@ -177,7 +183,11 @@ ZelkInstantiator_ptr ParamRefinementChecker_get_instantiator(const ParamRefineme
 
 void ParamRefinementChecker_set_algorithm(ParamRefinementChecker_ptr self, int algorithm) { self->algorithm = algorithm; }
 void ParamRefinementChecker_set_alg_bound(ParamRefinementChecker_ptr self, int bound) { self->bound = bound; }
-void ParamRefinementChecker_set_assign_bound(ParamRefinementChecker_ptr self, int bound) { self->assign_bound = bound; }
+void ParamRefinementChecker_set_assign_bound(ParamRefinementChecker_ptr self, int bound)
+{
+  self->assign_bound = bound;
+  if (self->collector != nullptr) ZelkAssignmentsGetter_set_bound(ZELK_ASSIGNMENTS_GETTER(self->collector), bound);
+}
 void ParamRefinementChecker_set_summarize(ParamRefinementChecker_ptr self) { self->summarize = true; }
 void ParamRefinementChecker_unset_summarize(ParamRefinementChecker_ptr self) { self->summarize = false; }
 bool ParamRefinementChecker_get_summarize(const ParamRefinementChecker_ptr self) { return self->summarize; }
@@ -2701,6 +2711,43 @@ void parameter_bounds(TarvoEnv_ptr env, const std::vector<ZelkAssignment>& confi
   }
 }
 
+// Whether a component type of the specification declares a real parameter.
+bool has_real_parameters(TarvoEnv_ptr env, ZelkSpec_ptr spec)
+{
+  for (Oiter it = Olist_first(ZelkSpec_get_component_list(spec)); !Oiter_is_end(it); it = Oiter_next(it)) {
+    auto k = (ZelkComponent_ptr)Oiter_element(it);
+    for (Oiter p = Olist_first(k->parameter_decls); !Oiter_is_end(p); p = Oiter_next(p)) {
+      SymbType_ptr t = ZelkComponent_get_symbol_type(k, norm(env, car((node_ptr)Oiter_element(p))), nullptr);
+      if (t != nullptr && SymbType_is_real(t)) return true;
+    }
+  }
+  return false;
+}
+
+// The component's parameter assignments from the collector (its own and
+// its instances', by their assumptions alone): none when they admit no
+// assignment, the one empty assignment when nothing is to be assigned.
+std::vector<ZelkAssignment> collected_assignments(ParamRefinementChecker_ptr self, ZelkComponent_ptr c, bool* cut)
+{
+  TarvoEnv_ptr env = self->env;
+  Set_t set = nullptr;
+  const int reached = ZelkAssignmentsGetter_get_bound_reached(ZELK_ASSIGNMENTS_GETTER(self->collector));
+  const bool none = ZelkAssignmentsCollector_collect_for_check_refinement(self->collector, c, nullptr, &set);
+  *cut = ZelkAssignmentsGetter_get_bound_reached(ZELK_ASSIGNMENTS_GETTER(self->collector)) != reached;
+  std::vector<ZelkAssignment> out;
+  if (none) return out;
+  for (Set_Iterator_t it = Set_GetFirstIter(set); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+    ZelkAssignment a;
+    for (node_ptr l = (node_ptr)Set_GetMember(set, it); l != nullptr; l = cdr(l)) {
+      a.emplace_back(norm(env, car(car(l))), cdr(car(l)));
+    }
+    out.push_back(a);
+  }
+  if (set != nullptr) Set_ReleaseSet(set);
+  if (out.empty()) out.emplace_back();
+  return out;
+}
+
 // Collects the configurations of the component and of every type below it
 // not prepared yet, in the order of their sub-components, with the
 // messages of a component whose parameter assumptions admit no assignment
@@ -2710,14 +2757,30 @@ void prepare_component(ParamRefinementChecker_ptr self, ZelkComponent_ptr c, std
   TarvoEnv_ptr env = self->env;
   done.insert(norm(env, ZelkComponent_get_name(c)));
   if (self->built) {
-    Zelk_warning_or_error_message(env, true, "Warning: component '%N' is not parametrized.\n", ZelkComponent_get_name(c));
+    // A plain specification: its components have nothing to assign.
+    bool cut = false;
+    std::vector<ZelkAssignment> configs{ZelkAssignment()};
+    if (self->collector != nullptr && !ErrorMgr_protect(ErrorMgr_of(env), [&] {
+          configs = collected_assignments(self, c, &cut);
+        })) {
+      ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+    }
+    if (configs.size() == 1 && configs[0].empty()) {
+      Zelk_warning_or_error_message(env, true, "Warning: component '%N' is not parametrized.\n", ZelkComponent_get_name(c));
+    }
   } else {
     ZelkSpec_ptr rooted = rooted_copy(self, c);
     std::vector<node_ptr> reals;
     std::vector<ZelkAssignment> configs;
     bool cut = false;
     const bool got = ErrorMgr_protect(ErrorMgr_of(env), [&] {
-      configs = ZelkAssignments_collect(rooted, nullptr, self->assign_bound, &reals, &cut);
+      // Real parameters keep the level-by-level search, which leaves them
+      // symbolic: the solver's models would give a sample of their values.
+      if (self->collector == nullptr || has_real_parameters(env, rooted)) {
+        configs = ZelkAssignments_collect(rooted, nullptr, self->assign_bound, &reals, &cut);
+      } else {
+        configs = collected_assignments(self, c, &cut);
+      }
     });
     ZelkSpec_destroy(rooted);
     if (!got) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
@@ -2901,6 +2964,8 @@ void ParamRefinementChecker_prepare(ParamRefinementChecker_ptr self)
   if (system == nullptr) return;
   std::set<node_ptr> done;
   prepare_component(self, system, done);
+  ZelkAssignmentsCollector_destroy(self->collector);
+  self->collector = nullptr;
   self->prepared = true;
   if (self->built || self->unprepared != nullptr) return;
   // Index variables of different constructs never share a name from here on.

@@ -50,14 +50,18 @@ typedef struct ZelkComponent_TAG* ZelkComponent_ptr;
 typedef struct ZelkOutputMgr_TAG* ZelkOutputMgr_ptr;
 typedef struct CheckParamRefinementDumper_TAG* CheckParamRefinementDumper_ptr;
 typedef struct ZelkInstantiator_TAG* ZelkInstantiator_ptr;
+typedef struct ZelkAssignmentsCollector_TAG* ZelkAssignmentsCollector_ptr;
 
 typedef struct ParamRefinementChecker_TAG* ParamRefinementChecker_ptr;
 
 // The checker of the instantiator's specification: the partially compiled
 // (parametric) one, or a built plain one (`built`); neither is owned. The
 // checker starts with `result` (none: a result of its own, destroyed with
-// it).
-ParamRefinementChecker_ptr ParamRefinementChecker_create(ZelkInstantiator_ptr instantiator, bool built,
+// it). It owns `collector` (over the instantiator, or none), which gives
+// the components' parameter assignments in the preparation and is destroyed
+// at its end.
+ParamRefinementChecker_ptr ParamRefinementChecker_create(ZelkInstantiator_ptr instantiator,
+                                                         ZelkAssignmentsCollector_ptr collector, bool built,
                                                          ParamCheckRefinementResult_ptr result);
 ZelkInstantiator_ptr ParamRefinementChecker_get_instantiator(const ParamRefinementChecker_ptr self);
 void ParamRefinementChecker_destroy(ParamRefinementChecker_ptr self);

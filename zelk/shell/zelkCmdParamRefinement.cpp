@@ -14,6 +14,7 @@
 #include "zelk/core/dumpers/CheckParamRefinementDumper.h"
 #include "zelk/core/dumpers/ZelkOutputMgr.h"
 #include "zelk/core/ParamRefinementChecker.h"
+#include "zelk/core/param/ZelkAssignmentsCollector.h"
 #include "zelk/core/param/ZelkInstantiator.h"
 #include "zelk/core/param/ZelkParamFileHandler.h"
 #include "zelk/core/parser/zelkParser.h"
@@ -143,7 +144,8 @@ int zelk_cmd_zelk_check_param_refinement(TarvoEnv_ptr env, int argc, char** argv
     // The checker over an instantiator of the specification with no
     // parameter values of its own.
     instantiator = ZelkInstantiator_create(spec, ZelkParamFileHandler_create_from_cons(env, nullptr));
-    checker = ParamRefinementChecker_create(instantiator, built, nullptr);
+    ZelkAssignmentsCollector_ptr collector = ZelkAssignmentsCollector_create(instantiator, env);
+    checker = ParamRefinementChecker_create(instantiator, collector, built, nullptr);
     ParamCheckRefinementResult_set_instantiator(result, instantiator);
     ParamRefinementChecker_set_algorithm(checker, algorithm);
     ParamRefinementChecker_set_alg_bound(checker, bound);

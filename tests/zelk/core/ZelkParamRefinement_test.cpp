@@ -223,7 +223,7 @@ TEST(ParamRefinementPreparation, BoundsAreThoseOfTheAssignments)
   ZelkSpec_ptr spec = ZelkCompile_compile_partial(ZelkSpec_create(t.env), zelk_parsed);
   ASSERT_NE(spec, nullptr) << t.take_err();
   ZelkInstantiator_ptr inst = ZelkInstantiator_create(spec, ZelkParamFileHandler_create_from_cons(t.env, nullptr));
-  ParamRefinementChecker_ptr checker = ParamRefinementChecker_create(inst, false, nullptr);
+  ParamRefinementChecker_ptr checker = ParamRefinementChecker_create(inst, nullptr, false, nullptr);
   ZelkInstantiator_preprocess_arch_parameters(inst);
   EXPECT_TRUE(ParamRefinementChecker_get_bounds(checker, t.atom("System")).empty());  // not prepared yet
   ParamRefinementChecker_prepare(checker);
@@ -270,7 +270,7 @@ TEST(ParamRefinementPreparation, DeclaresTheLargestSizesInTheComponent)
   ZelkSpec_ptr spec = ZelkCompile_compile_partial(ZelkSpec_create(t.env), zelk_parsed);
   ASSERT_NE(spec, nullptr) << t.take_err();
   ZelkInstantiator_ptr inst = ZelkInstantiator_create(spec, ZelkParamFileHandler_create_from_cons(t.env, nullptr));
-  ParamRefinementChecker_ptr checker = ParamRefinementChecker_create(inst, false, nullptr);
+  ParamRefinementChecker_ptr checker = ParamRefinementChecker_create(inst, nullptr, false, nullptr);
   ZelkInstantiator_preprocess_arch_parameters(inst);
   ZelkComponent_ptr sys = ZelkSpec_get_system(spec);
   EXPECT_FALSE(ZelkComponent_is_symbol_declared(sys, t.atom("v")));

@@ -2634,7 +2634,7 @@ TEST(ParamRefinement, AWideningKeepsTheParametersItNoLongerSizesWith)
     compare_over_configurations(text, engine, &figures);
     for (const Check& p : parse_results(read("param.xml"))) {
       if (p.contract != "d" || p.kind != "implementation") continue;
-      EXPECT_EQ(p.attrs.at("Invalid"), "((m = 0 & n = 1) | (m = 0 & n = 2))") << engine;
+      EXPECT_EQ(p.attrs.at("Invalid"), "((n = 2 & m = 0) | (n = 1 & m = 0))") << engine;
     }
   }
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -53,12 +54,17 @@ struct ZelkAssignmentsGetter_TAG {
   int state = 3;  // 0 satisfiable, 1 unsatisfiable, 2 error, 3 not calculated
   node_ptr expr = nullptr;
   int bound = 256;
+  // Evaluations the bound stopped, counted from the getter's creation.
+  int bound_reached = 0;
 };
 
 struct ZelkAssignmentsCollector_TAG : ZelkAssignmentsGetter_TAG {
   ZelkInstantiator_ptr inst = nullptr;
   // CONS(component name, assignment from the parent) -> result
   hash_ptr cache = nullptr;
+  // Cache keys whose result the bound cut: a later use of such a result
+  // counts as stopped by the bound as well.
+  std::set<node_ptr> cut_keys;
 };
 
 namespace {
@@ -274,6 +280,7 @@ void evaluate(ZelkAssignmentsGetter_ptr self, node_ptr expr, Set_t* gathered, st
     for (auto& kv : bits) BitValues_reset(kv.second);
   }
   if (Set_GiveCardinality(*gathered) >= self->bound) {
+    ++self->bound_reached;
     Zelk_warning_or_error_message(env, true,
                                   "Warning: assignments bound for component type reached.\n%d assignments have been "
                                   "considered.\n",
@@ -413,6 +420,7 @@ bool ZelkAssignmentsGetter_is_expression_error(const ZelkAssignmentsGetter_ptr s
 bool ZelkAssignmentsGetter_is_expression_calculated(const ZelkAssignmentsGetter_ptr self) { return self->state != 3; }
 int ZelkAssignmentsGetter_get_bound(const ZelkAssignmentsGetter_ptr self) { return self->bound; }
 void ZelkAssignmentsGetter_set_bound(ZelkAssignmentsGetter_ptr self, int bound) { self->bound = bound; }
+int ZelkAssignmentsGetter_get_bound_reached(const ZelkAssignmentsGetter_ptr self) { return self->bound_reached; }
 node_ptr ZelkAssignmentsGetter_get_evaluated_expr(const ZelkAssignmentsGetter_ptr self) { return self->expr; }
 SymbLayer_ptr ZelkAssignmentsGetter_get_actual_symb_layer(const ZelkAssignmentsGetter_ptr self) { return self->layer; }
 SymbTable_ptr ZelkAssignmentsGetter_get_symb_table(const ZelkAssignmentsGetter_ptr self) { return self->symb_table; }
@@ -501,7 +509,9 @@ Set_t get_calculated_sub_assignments(ZelkAssignmentsCollector_ptr self, ZelkComp
   free_assoc(given);
   node_ptr key = NodeMgr_find_node(nodes, CONS, NodeMgr_find_atom(nodes, ZelkComponent_get_name(sub)), a);
   auto cached = (Set_t)find_assoc(self->cache, key);
+  if (cached != nullptr && self->cut_keys.count(key) != 0) ++self->bound_reached;
   if (cached == nullptr) {
+    const int reached = self->bound_reached;
     Set_t r = nullptr;
     if (recurse) {
       // All the way down: every instance of the hierarchy needs its values,
@@ -514,6 +524,7 @@ Set_t get_calculated_sub_assignments(ZelkAssignmentsCollector_ptr self, ZelkComp
     }
     cached = r == kNoSolution ? kNoSolution : Set_IsEmpty(r) ? kEmpty : r;
     insert_assoc(self->cache, key, cached);
+    if (self->bound_reached != reached) self->cut_keys.insert(key);
   }
   ZelkParamFileHandler_set_context(h, saved);
   return cached == kEmpty ? nullptr : cached;

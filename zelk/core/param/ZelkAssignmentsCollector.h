@@ -54,6 +54,10 @@ bool ZelkAssignmentsGetter_is_expression_error(const ZelkAssignmentsGetter_ptr s
 bool ZelkAssignmentsGetter_is_expression_calculated(const ZelkAssignmentsGetter_ptr self);
 int ZelkAssignmentsGetter_get_bound(const ZelkAssignmentsGetter_ptr self);
 void ZelkAssignmentsGetter_set_bound(ZelkAssignmentsGetter_ptr self, int bound);
+// How many evaluations the bound has stopped so far (for a collector, also
+// each use of a cached result the bound cut): a caller compares the count
+// before and after a collection to know whether its result is complete.
+int ZelkAssignmentsGetter_get_bound_reached(const ZelkAssignmentsGetter_ptr self);
 node_ptr ZelkAssignmentsGetter_get_evaluated_expr(const ZelkAssignmentsGetter_ptr self);
 SymbLayer_ptr ZelkAssignmentsGetter_get_actual_symb_layer(const ZelkAssignmentsGetter_ptr self);
 SymbTable_ptr ZelkAssignmentsGetter_get_symb_table(const ZelkAssignmentsGetter_ptr self);

@@ -193,4 +193,29 @@ TEST_F(AssignmentsTest, CollectorCombinesInstancesAndReportsNoSolution)
   ZelkAssignmentsCollector_destroy(c);
 }
 
+// A caller learns from the count whether the bound cut a collection; the
+// second instance of Mode takes the first one's cut result from the cache,
+// and counts as cut too.
+TEST_F(AssignmentsTest, CollectorCountsTheEvaluationsTheBoundStopped)
+{
+  std::string text = kHierarchy;
+  text.replace(text.find("c.n := 3"), 8, "c.n := 2");
+  ASSERT_NE(read(text.c_str()), nullptr);
+  ZelkAssignmentsCollector_ptr c = ZelkAssignmentsCollector_create(inst, t.env);
+  ZelkAssignmentsGetter_ptr g = ZELK_ASSIGNMENTS_GETTER(c);
+  Set_t result = nullptr;
+  EXPECT_FALSE(ZelkAssignmentsCollector_collect_for_check_refinement(c, component("System"), nullptr, &result));
+  EXPECT_EQ(ZelkAssignmentsGetter_get_bound_reached(g), 0);
+  Set_ReleaseSet(result);
+  ZelkAssignmentsCollector_destroy(c);
+
+  c = ZelkAssignmentsCollector_create(inst, t.env);
+  g = ZELK_ASSIGNMENTS_GETTER(c);
+  ZelkAssignmentsGetter_set_bound(g, 1);
+  EXPECT_FALSE(ZelkAssignmentsCollector_collect_for_check_refinement(c, component("System"), nullptr, &result));
+  EXPECT_EQ(ZelkAssignmentsGetter_get_bound_reached(g), 2);
+  Set_ReleaseSet(result);
+  ZelkAssignmentsCollector_destroy(c);
+}
+
 }  // namespace
