@@ -219,18 +219,13 @@ void CheckValidationPropDumper_print_result(CheckValidationPropDumper_ptr self, 
     }
     if (format == ZELK_OUTPUT_XML_NO_TEXT) return;
   }
-  // The engines run with the output detached: the witness or
-  // counterexample is shown here, as changes only; in text format through
-  // the default plug-in (nothing in summary mode, where it is the empty one).
-  if (shown > 0 && opt_counter_examples(OptsHandler_of(env))) {
-    if (format == ZELK_OUTPUT_XML) {
-      StreamMgr_print_output(streams_of(self), " \n");
-      TraceMgr_execute_plugin(TraceMgr_of(env), nullptr, plugin_index(env, ZELK_ENV_TRACE_CHANGES_ONLY_PLUGIN),
-                              shown - 1);
-    } else if (TraceMgr_get_default_plugin(TraceMgr_of(env)) != plugin_index(env, "etraceemptyindex")) {
-      StreamMgr_print_output(streams_of(self), " \n");
-      TraceMgr_execute_plugin(TraceMgr_of(env), nullptr, -1, shown - 1);
-    }
+  // In text the witness or counterexample went through the default plug-in
+  // during the check; beside the XML document it is echoed here as changes
+  // only.
+  if (format == ZELK_OUTPUT_XML && shown > 0 && opt_counter_examples(OptsHandler_of(env))) {
+    StreamMgr_print_output(streams_of(self), " \n");
+    TraceMgr_execute_plugin(TraceMgr_of(env), nullptr, plugin_index(env, ZELK_ENV_TRACE_CHANGES_ONLY_PLUGIN),
+                            shown - 1);
   }
   StreamMgr_ptr streams = streams_of(self);
   const std::string n = text(self, name);
