@@ -456,6 +456,11 @@ class SkeletonRegion {
     const int bound = get_bmc_pb_length(OptsHandler_of(env_));
     const ZelkSatLimits limits{bound, bound};
     int v = 0;
+    // The witnesses of these inner questions are nobody's to read: they
+    // are shown by the plug-in that prints nothing.
+    const int plugin = TraceMgr_get_default_plugin(traces);
+    const int empty = (int)(intptr_t)TarvoEnv_get_value(env_, "etraceemptyindex");
+    if (empty > 0) TraceMgr_set_default_plugin(traces, empty - 1);
     const bool ok = ErrorMgr_protect(ErrorMgr_of(env_), [&] {
       if (system_ == nullptr) {
         v = ZelkSat_check_satisfiability_limited(spec_, component_, f, algorithm_, ZELK_SAT_REFINEMENT_PROBLEM, limits);
@@ -465,6 +470,7 @@ class SkeletonRegion {
         v = ZelkSat_check_satisfiability_limited(spec_, system_, g, algorithm_, ZELK_SAT_ARCHITECTURE_PROBLEM, limits);
       }
     });
+    TraceMgr_set_default_plugin(traces, plugin);
     TraceMgr_discard_traces_from(traces, mark);
     TraceMgr_set_current_trace_number(traces, current);
     if (!ok) ErrorMgr_tarvo_exit(ErrorMgr_of(env_), 1);

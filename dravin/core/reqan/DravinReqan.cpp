@@ -1003,19 +1003,53 @@ void DravinReqan_destroy(DravinReqan_ptr self) { Object_destroy(OBJECT(self), nu
 
 void DravinReqan_set_route(DravinReqan_ptr self, int route) { self->route = route; }
 
+namespace {
+
+// The engines of every route run with the plug-in that prints nothing (the
+// translated models' traces are nobody's to read, and a route may ask more
+// than once); a refuted property then shows its counterexample, over the
+// problem's symbols, once, through the default trace plug-in of the
+// analysis's environment.
+template <typename Ask>
+Prop_ptr shown(DravinReqan_ptr self, Ask ask_it)
+{
+  TarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(self));
+  auto traces = (TraceMgr_ptr)TarvoEnv_get_value(env, ENV_TRACE_MGR);
+  const int empty =
+      TarvoEnv_has_value(env, "etraceemptyindex") ? (int)(intptr_t)TarvoEnv_get_value(env, "etraceemptyindex") : 0;
+  struct Quiet {
+    TraceMgr_ptr traces;
+    int plugin;
+    ~Quiet()
+    {
+      if (plugin >= 0) TraceMgr_set_default_plugin(traces, plugin);
+    }
+  } quiet{traces, traces != nullptr && empty > 0 ? TraceMgr_get_default_plugin(traces) : -1};
+  if (quiet.plugin >= 0) TraceMgr_set_default_plugin(traces, empty - 1);
+  Prop_ptr answer = ask_it();
+  if (quiet.plugin >= 0) TraceMgr_set_default_plugin(traces, quiet.plugin);
+  quiet.plugin = -1;
+  if (answer == nullptr || Prop_get_status(answer) != Prop_False || Prop_get_trace(answer) <= 0) return answer;
+  if (traces == nullptr || !opt_counter_examples(OptsHandler_of(env))) return answer;
+  TraceMgr_execute_plugin(traces, nullptr, -1, Prop_get_trace(answer) - 1);
+  return answer;
+}
+
+}  // namespace
+
 Prop_ptr DravinReqan_check_consistency(DravinReqan_ptr self, Set_t formulas, int code)
 {
-  return ask(self, Question::kConsistency, formulas, nullptr, code);
+  return shown(self, [&] { return ask(self, Question::kConsistency, formulas, nullptr, code); });
 }
 
 Prop_ptr DravinReqan_check_possibility(DravinReqan_ptr self, Set_t formulas, Prop_ptr possibility, int code)
 {
-  return ask(self, Question::kPossibility, formulas, possibility, code);
+  return shown(self, [&] { return ask(self, Question::kPossibility, formulas, possibility, code); });
 }
 
 Prop_ptr DravinReqan_check_assertion(DravinReqan_ptr self, Set_t formulas, Prop_ptr assertion, int code)
 {
-  return ask(self, Question::kAssertion, formulas, assertion, code);
+  return shown(self, [&] { return ask(self, Question::kAssertion, formulas, assertion, code); });
 }
 
 int DravinReqan_show_consistency_result(DravinReqan_ptr self, Prop_ptr prop)

@@ -77,9 +77,9 @@ Prop_ptr check(TarvoEnv_ptr env, Prop_ptr p, bool use_empty_fsm, bool abstractio
     Prop_destroy(p);
     ErrorMgr_rpterr(errors, "The timed check of the property failed.\n");
   }
-  // The trace printer writes to the output file: nothing to print on when
-  // the caller has detached it.
-  if (Prop_get_status(p) == Prop_False && StreamMgr_get_output_stream(StreamMgr_of(env)) != nullptr) {
+  // A refuted property shows its verdict and counterexample (the plug-in
+  // prints also while a caller keeps the output detached).
+  if (Prop_get_status(p) == Prop_False) {
     Ic3_print_verification_result(env, p);
   }
   return p;

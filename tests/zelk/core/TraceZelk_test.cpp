@@ -90,6 +90,24 @@ TEST_F(TraceZelkTest, ChangesOnlyAndAllValues)
   EXPECT_EQ(all.find("EVENT"), std::string::npos);
 }
 
+// An engine runs with the output detached: its trace still reaches the
+// user, on standard output, and the output stays detached afterwards.
+TEST_F(TraceZelkTest, DetachedOutputPrintsOnStandardOutput)
+{
+  StreamMgr_ptr streams = StreamMgr_of(t.env);
+  FILE* detached = StreamMgr_reset_output_stream(streams);
+  ::testing::internal::CaptureStdout();
+  TraceOpt_ptr opt = TraceOpt_create(streams);
+  TracePlugin_action(plugin(ZELK_ENV_TRACE_CHANGES_ONLY_PLUGIN), trace, opt);
+  TraceOpt_destroy(opt);
+  const std::string shown = ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(StreamMgr_get_output_stream(streams), nullptr);
+  StreamMgr_set_output_stream(streams, detached);
+  EXPECT_EQ(shown.rfind("\nTrace Description: cex \nTrace Type: Counterexample \n", 0), 0u) << shown;
+  EXPECT_NE(shown.find("-> State Ports: " + std::to_string(id + 1) + ".3 <-"), std::string::npos) << shown;
+  EXPECT_EQ(t.take_out(), "");
+}
+
 TEST_F(TraceZelkTest, XmlInsideAnOpenDocument)
 {
   xmlBufferPtr buf = xmlBufferCreate();

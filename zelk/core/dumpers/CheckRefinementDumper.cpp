@@ -124,9 +124,9 @@ void print_value(CheckRefinementDumper_ptr d, ZelkComponent_ptr k, ZelkContract_
     return;
   }
   const int trace = CrrSingleResult_get_trace_index(r);
-  // The engines run with the output detached: the counterexample is shown
-  // here, through the contract changes-only plug-in.
-  if (ZelkOutputMgr_get_format(out_of(d)) != ZELK_OUTPUT_XML_NO_TEXT && trace >= 0 &&
+  // In text the counterexample went through the default plug-in during the
+  // check; beside the XML document it is echoed here as changes only.
+  if (ZelkOutputMgr_get_format(out_of(d)) == ZELK_OUTPUT_XML && trace >= 0 &&
       opt_counter_examples(OptsHandler_of(env_of_d(d)))) {
     StreamMgr_print_output(streams, " \n");
     const int plugin = (int)(intptr_t)TarvoEnv_get_value(env_of_d(d), ZELK_ENV_TRACE_CHANGES_ONLY_PLUGIN) - 1;

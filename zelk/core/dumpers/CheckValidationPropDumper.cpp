@@ -219,15 +219,20 @@ void CheckValidationPropDumper_print_result(CheckValidationPropDumper_ptr self, 
     }
     if (format == ZELK_OUTPUT_XML_NO_TEXT) return;
   }
-  // The engines run with the output detached: the witness or
-  // counterexample is shown here, as changes only; in text format through
-  // the default plug-in (nothing in summary mode, where it is the empty one).
+  // In text the witness or counterexample went through the default plug-in
+  // during the check; beside the XML document it is echoed here as changes
+  // only. The trace explainer of an architecture-context check prints
+  // nothing while the engine keeps the output detached: its trace is shown
+  // here.
   if (shown > 0 && opt_counter_examples(OptsHandler_of(env))) {
+    const int plugin = TraceMgr_get_default_plugin(TraceMgr_of(env));
     if (format == ZELK_OUTPUT_XML) {
       StreamMgr_print_output(streams_of(self), " \n");
       TraceMgr_execute_plugin(TraceMgr_of(env), nullptr, plugin_index(env, ZELK_ENV_TRACE_CHANGES_ONLY_PLUGIN),
                               shown - 1);
-    } else if (TraceMgr_get_default_plugin(TraceMgr_of(env)) != plugin_index(env, "etraceemptyindex")) {
+    } else if (plugin != plugin_index(env, "etraceemptyindex") &&
+               plugin != plugin_index(env, ZELK_ENV_TRACE_CHANGES_ONLY_PLUGIN) &&
+               plugin != plugin_index(env, ZELK_ENV_TRACE_ALL_VARS_PLUGIN)) {
       StreamMgr_print_output(streams_of(self), " \n");
       TraceMgr_execute_plugin(TraceMgr_of(env), nullptr, -1, shown - 1);
     }

@@ -95,9 +95,15 @@ int trace_zelk_action(const TracePlugin_ptr plugin)
   Trace_ptr trace = plugin->trace;
   TraceOpt_ptr opt = plugin->opt;
   TarvoEnv_ptr env = env_of_trace(trace);
+  // A trace asked for while an engine runs with its output detached still
+  // reaches the user: standard output goes on the options' stream, and on
+  // the environment's while that one has none, until the trace is printed.
   OStream_ptr out = TraceOpt_output_stream(opt);
+  StreamMgr_ptr streams = StreamMgr_of(env);
   const bool attached = OStream_get_stream(out) == nullptr;
-  if (attached) OStream_set_stream(out, StreamMgr_get_output_stream(StreamMgr_of(env)));
+  const bool env_attached = attached && StreamMgr_get_output_stream(streams) == nullptr;
+  if (env_attached) StreamMgr_set_output_stream(streams, stdout);
+  if (attached) OStream_set_stream(out, stdout);
   const int id = Trace_get_id(trace);
   const Masks m = masks_of(opt);
   TraceIter step, stop;
@@ -173,6 +179,7 @@ int trace_zelk_action(const TracePlugin_ptr plugin)
   OStream_dec_indent_size(out);
   free_assoc(a.last);
   if (attached) OStream_set_stream(out, nullptr);
+  if (env_attached) StreamMgr_reset_output_stream(streams);
   return 0;
 }
 

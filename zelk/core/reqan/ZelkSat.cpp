@@ -57,16 +57,27 @@ void ZelkSat_set_problem_builder(ZelkSatProblemBuilder builder) { problem_builde
 ZelkSatCheckSettings::ZelkSatCheckSettings(TarvoEnv_ptr env)
     : env_(env),
       tag_was_on_(ErrorMgr_is_tag_enabled(ErrorMgr_of(env), "fsm_init_empty")),
-      had_cex_(opt_counter_examples(OptsHandler_of(env)))
+      had_cex_(opt_counter_examples(OptsHandler_of(env))),
+      saved_plugin_(-1)
 {
   ErrorMgr_disable_tag(ErrorMgr_of(env), "fsm_init_empty");
   set_counter_examples(OptsHandler_of(env));
+  // The engines keep their counterexample for the verdict; one the user
+  // asked not to see goes through the plug-in that prints nothing.
+  const int empty =
+      TarvoEnv_has_value(env, "etraceemptyindex") ? (int)(intptr_t)TarvoEnv_get_value(env, "etraceemptyindex") : 0;
+  if (!had_cex_ && empty > 0) {
+    saved_plugin_ = TraceMgr_get_default_plugin(TraceMgr_of(env));
+    TraceMgr_set_default_plugin(TraceMgr_of(env), empty - 1);
+  }
 }
 
 void ZelkSatCheckSettings::restore()
 {
   if (tag_was_on_) ErrorMgr_enable_tag(ErrorMgr_of(env_), "fsm_init_empty");
   if (!had_cex_) unset_counter_examples(OptsHandler_of(env_));
+  if (saved_plugin_ >= 0) TraceMgr_set_default_plugin(TraceMgr_of(env_), saved_plugin_);
+  saved_plugin_ = -1;
 }
 
 void ZelkSat_release_problem(ReqanProxy_ptr proxy, FlatHierarchy_ptr fh)

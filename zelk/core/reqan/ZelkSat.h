@@ -87,6 +87,7 @@ class ZelkSatCheckSettings {
   TarvoEnv_ptr env_;
   bool tag_was_on_;
   bool had_cex_;
+  int saved_plugin_;
 };
 // Resets and destroys the proxy (when there is one), and the flat problem
 // (when there is one) unless the proxy took it over.
