@@ -830,7 +830,7 @@ TEST(MixedInterfaceEqualities, InequalitiesProvedTwiceAreRefused)
     const int parity[][2] = {{2, 3}, {2, 39}, {2, 195}, {1, 147}, {0, 183}};
     for (const auto &c : parity) r.run_pairs(1, c[0], static_cast<unsigned>(c[1]), true);
     // The real pair (seed 303) is split and answered.
-    r.expect_split_refusals({"unrecorded", "unrecorded", "LaZTighteningProof", "unrecorded", "unrecorded",
+    r.expect_split_refusals({"unrecorded", "unrecorded", "LaZTighteningProof", "LaZInternalBBProof", "unrecorded",
                              "unrecorded", "LaZInternalBBProof", "unrecorded"},
                             9);
 }
