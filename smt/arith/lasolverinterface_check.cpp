@@ -708,6 +708,7 @@ void LaSolverInterface::box_branch_and_bound_clause()
     bb_clause_box_ = true;
     const Term_ *atom = inner->symbol == term_manager->not_symbol ? inner->children[0] : inner;
     box_atoms_[atom] = std::make_pair(t, bound);
+    laz_solver_->replace_branch_and_bound_atoms(bb_clause_);
 }
 
 TheorySolver::LemmaResult LaSolverInterface::get_lemma(std::vector<TheoryLit> &out)
@@ -718,6 +719,7 @@ TheorySolver::LemmaResult LaSolverInterface::get_lemma(std::vector<TheoryLit> &o
     if (dl_solver_ && dl_solver_->has_lemmas()) return dl_solver_->get_lemma(out);
     LemmaResult r;
     if (!bb_clause_.empty()) {
+        laz_solver_->map_branch_and_bound_atoms();
         out.clear();
         for (const Term_ *t : bb_clause_) {
             if (t->symbol == term_manager->not_symbol) {

@@ -118,6 +118,12 @@ public:
     // ---- branch and bound lemmas (lazsolver_bb.cpp)
     bool branch_and_bound(const LitSet &skip, itp::AtomClassifier *classifier);
     bool get_branch_and_bound_clause(std::vector<const Term_ *> *out, bool *extended);
+    // The atoms of the clause handed out last: replaced by those of the
+    // clause that takes its place, and mapped to constraint indices (into
+    // bb_constrs_ or ext_bb_constrs_) just before the clause goes to the
+    // CDCL engine.
+    void replace_branch_and_bound_atoms(const std::vector<const Term_ *> &atoms);
+    void map_branch_and_bound_atoms();
     void build_branch_and_bound_clause_from_var();
     void build_branch_and_bound_clause_from_unsat_proof();
     void build_branch_and_bound_clause_from_defining_constraint();
@@ -219,6 +225,10 @@ private:
     // extended branch-and-bound lemmas.
     hsh::HashSet<int> bb_constrs_;
     hsh::HashSet<int> ext_bb_constrs_;
+    // Atoms of the clause being built and of the clause handed out, each
+    // with whether it is an extended lemma's, waiting to be mapped.
+    std::vector<std::pair<const Term_ *, bool>> pending_bb_atoms_;
+    std::vector<std::pair<const Term_ *, bool>> handed_bb_atoms_;
     // Integer parts of mixed equalities already split.
     hsh::HashSet<const Term_ *> mixed_split_terms_;
     std::vector<int> conflict_;

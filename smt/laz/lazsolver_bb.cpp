@@ -79,6 +79,7 @@ bool Solver::branch_and_bound(const LitSet &, itp::AtomClassifier *classifier)
 bool Solver::build_branch_and_bound_clause_from_mixed_equality()
 {
     bb_clause_.clear();
+    pending_bb_atoms_.clear();
     for (auto it = la_->constraint_stack_begin(); it != la_->constraint_stack_end(); ++it) {
         int c = *it;
         if (c <= 0 || !term_mapper_->constraint_to_lit(c).atom()) continue;
@@ -144,7 +145,39 @@ bool Solver::get_branch_and_bound_clause(std::vector<const Term_ *> *out, bool *
     bb_clause_.swap(*out);
     bb_clause_.clear();
     *extended = bb_clause_extended_;
+    handed_bb_atoms_.swap(pending_bb_atoms_);
+    pending_bb_atoms_.clear();
     return true;
+}
+
+// The atoms of a lemma get their constraint indices when the lemma leaves
+// for the CDCL engine, which tells them right away: the mapper gives
+// indices back in the reverse order of their creation, and an atom mapped
+// long before it is told (or never told, as the atoms of a branch that the
+// box split replaced) keeps an index that retractions give back and later
+// constraints take again, so that two constraints share it.
+void Solver::replace_branch_and_bound_atoms(const std::vector<const Term_ *> &atoms)
+{
+    handed_bb_atoms_.clear();
+    for (const Term_ *a : atoms) handed_bb_atoms_.emplace_back(a, false);
+}
+
+void Solver::map_branch_and_bound_atoms()
+{
+    for (const std::pair<const Term_ *, bool> &e : handed_bb_atoms_) {
+        const Term_ *a = e.first;
+        if (a->symbol == mgr_->not_symbol) a = a->children[0];
+        if (a->symbol == mgr_->true_symbol || a->symbol == mgr_->false_symbol) continue;
+        if (e.second) {
+            if (term_mapper_->is_mapped(a)) continue;
+            ext_bb_constrs_.insert(term_mapper_->map_term(a, false, nullptr, false));
+            ext_bb_constrs_.insert(term_mapper_->map_term(a, true, nullptr, false));
+        } else {
+            bb_constrs_.insert(term_mapper_->map_term(a, false, nullptr, false));
+            bb_constrs_.insert(term_mapper_->map_term(a, true, nullptr, false));
+        }
+    }
+    handed_bb_atoms_.clear();
 }
 
 void Solver::build_branch_and_bound_clause_from_var()
@@ -161,11 +194,8 @@ void Solver::build_branch_and_bound_clause_from_var()
     if (draw() & 1u) std::swap(bb_clause_[0], bb_clause_[1]);
     if (log_on(4)) log(4) << "B&B clause is: " << lit_text(bb_clause_[0]) << " | " << lit_text(bb_clause_[1]) << endlog;
     bb_clause_extended_ = false;
-    for (const Term_ *a : bb_clause_) {
-        if (a->symbol == mgr_->true_symbol || a->symbol == mgr_->false_symbol) continue;
-        bb_constrs_.insert(term_mapper_->map_term(a, false, nullptr, false));
-        bb_constrs_.insert(term_mapper_->map_term(a, true, nullptr, false));
-    }
+    pending_bb_atoms_.clear();
+    for (const Term_ *a : bb_clause_) pending_bb_atoms_.emplace_back(a, false);
 }
 
 void Solver::identify_defining_constraints(la::Solver *s)
@@ -250,6 +280,7 @@ void Solver::build_branch_and_bound_clause_from_unsat_proof()
         T = T ? mgr_->make_plus(T, p) : p;
     }
     bb_clause_.clear();
+    pending_bb_atoms_.clear();
     if (!T) return;
     QNumber k = (-cut_eq_.get_const()).floor();
     bb_clause_.push_back(mgr_->make_leq(T, get_term(k)));
@@ -270,6 +301,7 @@ void Solver::build_branch_and_bound_clause_from_defining_constraint()
         if (get_linear_term(it->first).cmp != la::LinearTerm::EQ) cands.push_back(it->first);
     }
     bb_clause_.clear();
+    pending_bb_atoms_.clear();
     if (cands.empty()) return;
     int d = cands[draw() % static_cast<uint32_t>(cands.size())];
     const la::LinearTerm &lt = get_linear_term(d);
@@ -310,10 +342,7 @@ void Solver::build_branch_and_bound_clause_from_defining_constraint()
 
 void Solver::mark_extended_bb_constraint(const Term_ *atom)
 {
-    if (atom->symbol == mgr_->true_symbol || atom->symbol == mgr_->false_symbol) return;
-    if (term_mapper_->is_mapped(atom)) return;
-    ext_bb_constrs_.insert(term_mapper_->map_term(atom, false, nullptr, false));
-    ext_bb_constrs_.insert(term_mapper_->map_term(atom, true, nullptr, false));
+    pending_bb_atoms_.emplace_back(atom, true);
 }
 
 bool Solver::equation_is_good_for_bb(int v)

@@ -27,6 +27,7 @@
 #include <cstdio>
 #include <functional>
 #include <random>
+#include <set>
 
 namespace trux {
 namespace {
@@ -438,6 +439,60 @@ TEST_F(DirectLa, StoppedCheckGivesBackItsTemporaryPushes)
     la.set_termination_test(nullptr);
     EXPECT_TRUE(la.check(false));
     EXPECT_EQ(la.la_solver()->constraint_stack_size(), held);
+}
+
+// A branch point past the box around its term is replaced by the split at
+// the box bound. The atoms of the replaced branch must not hold constraint
+// indices: nothing tells or retracts them, a retraction gives their indices
+// back, newer atoms take them again, and a replaced atom told later kept
+// its old index, one index for two constraints (its bound then stood in
+// the conflicts of the other one's literal).
+TEST_F(DirectLa, AtomsOfABranchReplacedByTheBoxSplitHoldNoIndex)
+{
+    cfg.theory.la.laz_equality_elimination = false;
+    cfg.theory.la.laz_internal_branch_and_bound = false;
+    cfg.theory.la.laz_cuts_from_proofs_mode = 0;
+    LaSolverInterface la(&cfg.theory.la, &mgr);
+    // n keeps its own value in the simplex (the branch point is read there).
+    la.la_solver()->eliminate_unconstrained_ = false;
+    const Term_ *n = mgr.make_constant(mgr.make_symbol("n", mgr.int_type));
+    const Term_ *two_n = mgr.make_times(mgr.make_number(2), n);
+    const Term_ *lo = mgr.make_leq(mgr.make_number(41), two_n);
+    const Term_ *hi = mgr.make_leq(two_n, mgr.make_number(41));
+    ASSERT_TRUE(la.tell_atom(lo).own);
+    ASSERT_TRUE(la.tell_atom(hi).own);
+    la.push_backtrack_point();
+    la.new_decision_level();
+    ASSERT_TRUE(la.assume(TheoryLit(lo, false)));
+    ASSERT_TRUE(la.assume(TheoryLit(hi, false)));
+    ASSERT_TRUE(la.check(false));
+    ASSERT_TRUE(la.has_lemmas());
+    std::vector<TheoryLit> box;
+    la.get_lemma(box);
+    // n = 41/2 branches at 20, past the box: the split is made at 16.
+    ASSERT_EQ(box.size(), 2u);
+    const Term_ *below = mgr.make_leq(n, mgr.make_number(20)), *above = mgr.make_leq(mgr.make_number(21), n);
+    for (const TheoryLit &l : box) {
+        EXPECT_NE(l.atom(), below);
+        EXPECT_NE(l.atom(), above);
+        ASSERT_TRUE(la.tell_atom(l.atom()).own);
+    }
+    la.cancel_until(0);
+    for (size_t i = box.size(); i-- > 0;) la.retract_atom(box[i].atom());
+    la.retract_atom(hi);
+    la.retract_atom(lo);
+    std::vector<const Term_ *> told;
+    for (int k = 1; k <= 4; ++k) told.push_back(mgr.make_leq(n, mgr.make_number(k)));
+    told.push_back(below);
+    told.push_back(above);
+    std::set<int> seen;
+    for (const Term_ *a : told) {
+        ASSERT_TRUE(la.tell_atom(a).own);
+        for (bool neg : {false, true}) {
+            int c = la.mapper().lit_to_constraint(TheoryLit(a, neg));
+            EXPECT_TRUE(seen.insert(c).second) << a->to_str() << (neg ? " negated" : "") << " takes " << c << " again";
+        }
+    }
 }
 
 // The model check of non-linear products: the product's own value against
