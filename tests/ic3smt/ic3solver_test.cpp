@@ -799,6 +799,55 @@ TEST_F(IC3SolverTest, InterpolatingCubeGeneralizerModule)
     EXPECT_EQ(pg_off.generalizer(), nullptr);
 }
 
+// Binding the abstraction initializer to a run sets the run up: the
+// abstractor (Boolean abstraction as vexil.abstract_bool_vars says); for
+// a liveness property in live.mode 1 the liveness encoder and refiner, in
+// live.mode 2 the k-liveness counter; a concrete run only the counter.
+// The refiner comes with the encoding.
+TEST_F(IC3SolverTest, AbstractionInitializerSetsTheRunUp)
+{
+    load("(declare-fun x () Int)(declare-fun x.n () Int)(define-fun .x () Int (! x :next x.n))"
+         "(define-fun .i () Bool (! (= x 0) :init true))"
+         "(define-fun .t () Bool (! (= x.n (+ x 1)) :trans true))"
+         "(define-fun .p () Bool (! (< x 1) :invar-property 0))"
+         "(define-fun .l () Bool (! (> x 3) :live-property 1))");
+    env->initialize(0);
+    model = &env->model();
+    struct Row {
+        int prop, mode;
+        bool implicit, l2s, klive;
+    } rows[] = {
+        {0, 1, true, false, false}, {1, 1, true, true, false}, {1, 1, false, false, false}, {1, 2, true, false, true},
+    };
+    for (const Row &r : rows) {
+        opts.live.mode = r.mode;
+        opts.vexil.abstract_bool_vars = !r.l2s;
+        IC3State st;
+        st.model = model;
+        st.options = &opts;
+        st.prop_idx = r.prop;
+        IC3SmtAbsInitializer ini;
+        ini.implicit = r.implicit;
+        std::vector<const Term_ *> given{parse("(<= x 2)")};
+        ini.set_initial_predicates(given);
+        ini.init(&st);
+        EXPECT_EQ(ini.abstractor != nullptr, r.implicit) << r.prop << r.mode;
+        EXPECT_EQ(ini.abstract_bool_vars, !r.l2s || !r.implicit);
+        EXPECT_EQ(ini.live_encoder != nullptr, r.l2s);
+        EXPECT_EQ(ini.live_refiner != nullptr, r.l2s);
+        EXPECT_EQ(model->get_klive_data(1).initialized, r.klive);
+        EXPECT_EQ(ini.refiner, nullptr);
+        if (r.implicit) {
+            ini.make_refiner(&st);
+            ASSERT_NE(ini.refiner, nullptr);
+            EXPECT_EQ(ini.refiner->abstract_bool_vars, ini.abstract_bool_vars);
+            EXPECT_TRUE(ini.init_preds.empty());
+        }
+    }
+    opts.live.mode = OptionsManager().live.mode;
+    opts.vexil.abstract_bool_vars = OptionsManager().vexil.abstract_bool_vars;
+}
+
 // The SMT model generaliser registers the atoms of every cube it returns
 // with the initializer, whose atoms the extractor reads: a bad cube, a
 // preimage (returned in cube order without repeats, also with its
