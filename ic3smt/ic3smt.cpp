@@ -500,6 +500,7 @@ struct IC3Smt::Impl : public LiveHost {
     bool abstract_bool_vars() const override { return abstract && !ctigar && !concrete_bools; }
     ModelManager *falsifier = nullptr;
     ModelManager *falsifier_model() const override { return falsifier; }
+    ModelManager *concrete = nullptr;
     SmtAbstractor *live_abstractor() const override { return abstract && !ctigar ? abstractor.get() : nullptr; }
     const std::vector<const Term_ *> *abstraction_predicates() const override
     {
@@ -1687,6 +1688,7 @@ void IC3Smt::add_initial_predicates(const std::vector<const Term_ *> &preds)
 const std::vector<const Term_ *> &IC3Smt::predicates() const { return impl_->predicates; }
 const Term_ *IC3Smt::current_property() const { return impl_->state.prop; }
 void IC3Smt::set_falsifier_model(ModelManager *m) { impl_->falsifier = m; }
+void IC3Smt::set_concrete_model(ModelManager *m) { impl_->concrete = m; }
 bool IC3Smt::is_abstract() const { return impl_->abstract; }
 
 IC3Smt::~IC3Smt() = default;
@@ -1707,7 +1709,8 @@ lbool IC3Smt::prove(int prop_idx)
     const Property &p = s.model->properties()[prop_idx];
     if (p.kind == Property::LIVENESS) {
         if (s.implicit_abstraction()) {
-            auto *h = new IC3SmtAbsLiveHandler(s.model, s.opts, &s);
+            auto *h = s.concrete ? new IC3SmtAbsAxiomsLiveHandler(s.model, s.opts, &s, s.concrete)
+                                 : new IC3SmtAbsLiveHandler(s.model, s.opts, &s);
             h->initializer = &s.initializer;
             s.live.reset(h);
         } else {

@@ -414,6 +414,10 @@ public:
     // Liveness: the BMC falsifier searches lassos in this model instead of
     // the engine's (the concrete model behind a linearized one).
     void set_falsifier_model(ModelManager *m);
+    // The vexil engine's runs: the concrete model behind the engine's
+    // (not owned). The liveness handler of an abstract run is then the
+    // vexil one over it.
+    void set_concrete_model(ModelManager *m);
     // The parts of the statistics list that the vexil engine puts together
     // in its own order: the generic engine's list; the predicate count, the
     // refinement count and time of the implicit abstraction; the liveness

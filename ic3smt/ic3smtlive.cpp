@@ -66,7 +66,7 @@ void IC3SmtLiveHandler::init(int prop_idx)
         bool saved = opts_->bmc.use_kliveness;
         opts_->bmc.use_kliveness = false;
         try {
-            ModelManager *fm = host_->falsifier_model();
+            ModelManager *fm = falsifier_model();
             bmc_.reset(new BmcProver(nullptr, fm ? fm : model_, opts_));
             bmc_->initialize(prop_idx);
         } catch (...) {

@@ -140,6 +140,9 @@ protected:
     // Liveness to safety: the encoder and the refiner of the run (by
     // default the handler's own, made here).
     virtual void set_up_l2s();
+    // The model the BMC falsifier searches lassos in (by default the
+    // host's; null: the engine's).
+    virtual ModelManager *falsifier_model() const { return host_->falsifier_model(); }
 
     ModelManager *model_;
     OptionsManager *opts_;
