@@ -145,9 +145,6 @@ struct IC3Smt::Impl : public LiveHost {
     IC3SmtAbsInitializer &initializer;
     std::vector<const Term_ *> &state_atoms = initializer.atoms;
     std::vector<const Term_ *> prop_atoms;
-    // Interpolating generaliser: the transition relation in its own group.
-    // (Parameter synthesis blocks its bad regions there as well.)
-    std::unique_ptr<SmtParamGeneralizer> itp_gen;
     std::unique_ptr<SmtPreimage> preimage;
     // The atoms of the transition relation and of the formulas asserted
     // for good beside it, collected again when either has grown (the
@@ -159,7 +156,13 @@ struct IC3Smt::Impl : public LiveHost {
     IC3SmtAbsModelExtractor abs_extractor;
     IC3SmtModelGeneralizer model_gen;
     IC3SmtAbsModelGeneralizer abs_model_gen;
-    IC3SmtCubeGeneralizer cube_gen;
+    // Interpolation-based cube generalisation of concrete runs: the
+    // engine's own module or a prover's (parameter synthesis blocks its bad
+    // regions in its generaliser as well); the abstract runs leave their
+    // cubes to the core's generalisation.
+    IC3SmtCubeGeneralizer own_cube_gen{opts->ic3smt.cubegen_use_itp};
+    IC3SmtCubeGeneralizer &cube_gen;
+    IC3SatCubeGeneralizer abs_cube_gen;
 
     // Implicit predicate abstraction: the transition relation's next-state
     // variables are redirected to abstract copies, and a predicate p reaches
@@ -251,8 +254,9 @@ struct IC3Smt::Impl : public LiveHost {
     // The answer of the last proof (an invariant only after l_True).
     lbool last = l_Undef;
 
-    Impl(ModelManager *m, OptionsManager *o, IC3SmtAbsInitializer *init)
+    Impl(ModelManager *m, OptionsManager *o, IC3SmtAbsInitializer *init, IC3SmtCubeGeneralizer *gen)
         : model(m), opts(o), tm(m->term_manager()), initializer(init ? *init : own_initializer),
+          cube_gen(gen ? *gen : own_cube_gen),
           core(&ic3_logger(o), m, o, &initializer, &extractor, &model_gen, &core_gen, &core_cex, &cube_blocker, nullptr,
                &core_obligations, nullptr, &debugger),
           state(core.state)
@@ -262,7 +266,9 @@ struct IC3Smt::Impl : public LiveHost {
         // abstract counterexamples, on which the linearization refinement
         // ran into checks over ever larger rationals that did not end.
         core.push_to_top = true;
-        initializer.init(&state);
+        // Bound to the state from the start (atoms may come before a run);
+        // a run sets it up when it starts.
+        initializer.IC3SmtInitializer::init(&state);
         trace_cex.init(&state);
         initializer.build = [this]() {
             setup();
@@ -272,7 +278,18 @@ struct IC3Smt::Impl : public LiveHost {
         core_cex.accept = [this](ProofObligationQueue &queue) { return accept_cex(queue); };
         core_cex.replay = [this](Witness &trace) { return replay(trace); };
         core_gen.generalize = [this](Cube &cube, int &level) { block_generalize(cube, level); };
+        // An interpolant's cube must also pass consecution at its level:
+        // accepted on the interpolation alone, the search on some systems
+        // (a refinement of hybrid components whose interpolants split an
+        // equality between integer products) no longer ends.
+        cube_gen.rejects = [this](const Cube &c, int level) {
+            Cube core;
+            return intersects_init(c) || !consecution(c, level - 1, &core, true);
+        };
+        cube_gen.initializer = &initializer;
     }
+
+    IC3CubeGeneralizer &cube_generalizer() { return abstract ? static_cast<IC3CubeGeneralizer &>(abs_cube_gen) : cube_gen; }
 
     // The engine's generalization of a cube it has just blocked (cube, at
     // level) starts over from the obligation's whole cube: the cube's own
@@ -293,14 +310,13 @@ struct IC3Smt::Impl : public LiveHost {
         core_obligations.blocked = nullptr;
         Cube core;
         if (!whole || k < 1 || !consecution(*whole, k - 1, &core)) {
-            cube_gen(cube, level);
+            cube_generalizer()(cube, level);
             return;
         }
         cube = generalize(*whole, core, k - 1);
         level = k;
     }
 
-    int current_gen_level = 0;
     // A label of the run: the adapter's, whose checks assume labels only
     // positively and first.
     TheoryLit new_label() { return state.solver->new_var(); }
@@ -420,10 +436,20 @@ struct IC3Smt::Impl : public LiveHost {
         // Preimages and interpolants are taken over the model's current
         // transition relation.
         if (preimage) make_preimage();
-        if (itp_gen) {
-            itp_gen.reset(new SmtParamGeneralizer(model, opts));
-            for (const Term_ *f : extra_formulas) itp_gen->add_constraints(tm->true_term, f);
-            for (const Term_ *f : permanent) itp_gen->block_param_region(f);
+        if (cube_gen.generalizer()) {
+            cube_gen.init(&state);
+            for (const Term_ *f : extra_formulas) cube_gen.generalizer()->add_constraints(tm->true_term, f);
+            for (const Term_ *f : permanent) block_in_generalizer(f);
+        }
+    }
+    // The interpolating generaliser answers under the permanent formulas
+    // too (asserted in the group of the transition relation).
+    void block_in_generalizer(const Term_ *f)
+    {
+        if (auto *pg = dynamic_cast<IC3SmtParamCubeGeneralizer *>(&cube_gen)) {
+            pg->block_param_region(f);
+        } else if (cube_gen.generalizer()) {
+            cube_gen.generalizer()->add_constraints(tm->true_term, f);
         }
     }
 
@@ -451,9 +477,7 @@ struct IC3Smt::Impl : public LiveHost {
             add_atoms(atoms);
         }
         solver->add(abstract ? abstract_next(f) : f);
-        // The interpolating generaliser answers under the same constraints
-        // (asserted in the group of the transition relation).
-        if (itp_gen) itp_gen->block_param_region(f);
+        block_in_generalizer(f);
     }
 
     bool initial_states_left()
@@ -476,6 +500,7 @@ struct IC3Smt::Impl : public LiveHost {
     bool abstract_bool_vars() const override { return abstract && !ctigar && !concrete_bools; }
     ModelManager *falsifier = nullptr;
     ModelManager *falsifier_model() const override { return falsifier; }
+    ModelManager *concrete = nullptr;
     SmtAbstractor *live_abstractor() const override { return abstract && !ctigar ? abstractor.get() : nullptr; }
     const std::vector<const Term_ *> *abstraction_predicates() const override
     {
@@ -614,20 +639,7 @@ struct IC3Smt::Impl : public LiveHost {
         abs_model_gen.atoms = model_gen.atoms;
         abs_model_gen.property_atoms = model_gen.property_atoms;
         abs_model_gen.point = model_gen.point;
-        cube_gen.init(&state);
-        cube_gen.interpolate = [this](const Cube &c, int level, Cube &out) {
-            current_gen_level = level;
-            return itp_generalize(c, level - 1, out);
-        };
-        // An interpolant's cube must also pass consecution at its level:
-        // accepted on the interpolation alone, the search on some systems
-        // (a refinement of hybrid components whose interpolants split an
-        // equality between integer products) no longer ends.
-        cube_gen.meets_init = [this](const Cube &c) {
-            Cube core;
-            return intersects_init(c) || !consecution(c, current_gen_level - 1, &core, true);
-        };
-        cube_gen.initializer = &initializer;
+        abs_cube_gen.init(&state);
         if (!state.prop) state.prop = model->properties()[state.prop_idx].formula;
         state.cex.clear();
         state.init_label = new_label();
@@ -635,21 +647,13 @@ struct IC3Smt::Impl : public LiveHost {
         state.bad_label = new_label();
         solver->add_labelled(state.init_label.atom(), model->init());
         if (abstract) {
+            initializer.make_refiner(&state);
             concrete_bools = !ctigar && !opts->vexil.abstract_bool_vars;
-            initializer.abstract_bool_vars = !concrete_bools;
             bool_statevars.clear();
             bool_statevar_set.clear();
-            abstractor.reset(new SmtAbstractor(model, !concrete_bools));
             abs_debugger.abstractor = abstractor.get();
             abs_debugger.predicates = &predicates;
             if (!ctigar) {
-                IC3SolverFactory *factory = IC3SolverFactory::get(opts);
-                if (!factory) throw Prover::error("unknown solver: " + opts->ic3core.solver, -1);
-                refiner.reset(factory->new_absrefiner(abstractor.get(), opts));
-                if (!refiner) throw Prover::error("the IC3 solver back end has no abstraction refiner", -1);
-                refiner->abstract_bool_vars = !concrete_bools;
-                refiner->initialize(state.prop);
-                if (!predicates.empty()) refiner->add_predicates(predicates);
                 sync_refiner();
                 cex_handler.reset(new IC3SmtAbsCexHandler(refiner.get()));
                 cex_handler->init(&state);
@@ -692,8 +696,6 @@ struct IC3Smt::Impl : public LiveHost {
             // property and of the initial formula (Boolean variables among
             // them only with Boolean abstraction), the model's declared
             // predicates and the caller's, in ascending term id.
-            refiner->add_initial_predicates(given_predicates);
-            given_predicates.clear();
             add_abstraction_predicates(refiner->get_initial_predicates(), true);
         } else {
             for (const Term_ *a : atoms) {
@@ -710,10 +712,7 @@ struct IC3Smt::Impl : public LiveHost {
             return;
         }
         if (!model->is_boolean_model()) make_preimage();
-        if (opts->ic3smt.cubegen_use_itp && !model->is_boolean_model()) {
-            itp_gen.reset(new SmtParamGeneralizer(model, opts));
-        }
-        cube_gen.enabled = itp_gen != nullptr;
+        cube_gen.init(&state);
         for (const Term_ *f : permanent) apply_permanent(f);
     }
 
@@ -1003,32 +1002,6 @@ struct IC3Smt::Impl : public LiveHost {
         }
     }
 
-    // Interpolant of c' against F_k and T: a weaker cube still blocked (a
-    // cube blocked at frame 1 against the constrained initial formula).
-    bool itp_generalize(const Cube &c, int k, Cube &out)
-    {
-        if (!itp_gen || c.empty()) return false;
-        bool ok = false;
-        itp_gen->begin_compute();
-        try {
-            if (k == 0) {
-                itp_gen->add_init();
-            } else {
-                for (int j = k; j <= top(); ++j) {
-                    for (const FrameCube &fc : state.frames[j]) {
-                        if (fc.active) itp_gen->add_frame_cube(fc.lits);
-                    }
-                }
-            }
-            ok = itp_gen->compute(c, &out);
-        } catch (Exception &) {
-            ok = false;
-        }
-        itp_gen->end_compute();
-        if (ok) sort_cube(out);
-        return ok;
-    }
-
     // Generalises a cube c, known to be blocked relative to F_k with the
     // refutation core given, into one still blocked and disjoint from the
     // initial states: the core, the literals of c that keep it off the
@@ -1040,7 +1013,7 @@ struct IC3Smt::Impl : public LiveHost {
         sort_cube(g);
         fix_init(g, c);
         int level = k + 1;
-        cube_gen(g, level);
+        cube_generalizer()(g, level);
         return g;
     }
     static const CTIGARProofObligation *cti(const ProofObligation *o)
@@ -1262,6 +1235,76 @@ bool IC3SmtModelExtractor::is_input(const Term_ *atom)
 IC3SmtAbsInitializer::IC3SmtAbsInitializer() = default;
 IC3SmtAbsInitializer::~IC3SmtAbsInitializer() = default;
 
+void IC3SmtAbsInitializer::init(IC3State *st)
+{
+    IC3SmtInitializer::init(st);
+    ModelManager *model = st->model;
+    OptionsManager *opts = st->options;
+    TermManager *tm = model->term_manager();
+    const int prop_idx = st->prop_idx;
+    live_refiner.reset();
+    live_encoder.reset();
+    if (implicit) {
+        abstract_bool_vars = opts->vexil.abstract_bool_vars;
+        abstractor.reset(new SmtAbstractor(model, abstract_bool_vars));
+    }
+    if (model->properties()[prop_idx].kind == Property::LIVENESS) {
+        // The k-liveness counter (and k-zeno monitor) is part of the model
+        // before the solver is made; an earlier proof may have set it up.
+        bool kzeno = model->kzeno_time_var() != nullptr && opts->live.use_kzeno;
+        const bool log = implicit && opts->verbosity >= 4;
+        if (log) {
+            ic3log(opts, 4) << "the property is a liveness one" << endlog;
+            if (opts->live.mode == 1) ic3log(opts, 4) << "using abstract liveness-to-safety" << endlog;
+            else ic3log(opts, 4) << "using k-" << (kzeno ? "zeno" : "liveness") << endlog;
+        }
+        // The k-liveness modes work on the k-liveness data (the counter, and
+        // the k-zeno monitor when there is a time). Over the implicit
+        // abstraction every mode but liveness to safety sets it up (an unused
+        // counter is no predicate and costs the search nothing); the
+        // concrete engine's absorbing monitors count without it, unless
+        // k-zeno needs its signal.
+        const bool klive =
+            opts->live.mode == 0 ||
+            (opts->live.mode == 2 && (implicit || opts->live.klive_use_counter || kzeno));
+        if (klive && !model->get_klive_data(prop_idx).initialized) {
+            model->setup_klive(prop_idx, kzeno, opts->live.kzeno_increment_frequency < 0);
+        }
+        if (implicit && opts->live.mode == 1) {
+            const Term_ *prop = model->properties()[prop_idx].formula;
+            live_encoder.reset(new LiveEncoder(nullptr, model, opts, prop, abstract_bool_vars));
+            live_refiner.reset(
+                new LiveRefiner(nullptr, model, opts, abstractor.get(), live_encoder.get(), prop, abstract_bool_vars));
+        }
+        if (log && opts->live.mode != 1) {
+            const ModelManager::KLiveData &d = model->get_klive_data(prop_idx);
+            auto str = [tm](const Term_ *t) { return t ? tm->to_shallow_str_literal(t) : std::string("null"); };
+            ic3log(opts, 4) << "k_var = " << str(d.counter) << ", t_var = " << str(d.time_copy) << ", b_var = "
+                            << str(d.bound_copy) << ", bound = " << str(d.bound) << ", bad = " << str(d.save_var)
+                            << ", tflag = " << str(d.time_set) << endlog;
+        }
+    }
+}
+
+void IC3SmtAbsInitializer::make_refiner(IC3State *st)
+{
+    ModelManager *model = st->model;
+    OptionsManager *opts = st->options;
+    const int prop_idx = st->prop_idx;
+    IC3SolverFactory *factory = IC3SolverFactory::get(opts);
+    if (!factory) throw Prover::error("unknown solver: " + opts->ic3core.solver, -1);
+    refiner.reset(factory->new_absrefiner(abstractor.get(), opts));
+    if (!refiner) throw Prover::error("the IC3 solver back end has no abstraction refiner", -1);
+    refiner->abstract_bool_vars = abstract_bool_vars;
+    // The property as it stands now (the liveness set-up may have changed
+    // the model).
+    refiner->initialize(model->properties()[prop_idx].formula);
+    // A later run of the same engine keeps the predicates found so far.
+    if (!predicate_list.empty()) refiner->add_predicates(predicate_list);
+    refiner->add_initial_predicates(init_preds);
+    init_preds.clear();
+}
+
 void IC3SmtAbsInitializer::add_abstraction_predicates(IC3TruxSolver *solver, const Term_ *label,
                                                       const std::vector<const Term_ *> &ps,
                                                       std::vector<const Term_ *> *added)
@@ -1374,15 +1417,48 @@ void IC3SmtModelGeneralizer::generalize(int k, const Cube &cube, const Cube &inp
     state->generalize_model_time += get_cpu_time_sec() - t0;
 }
 
+IC3SmtCubeGeneralizer::IC3SmtCubeGeneralizer(bool use_itp) : use_itp_(use_itp) {}
+
+IC3SmtCubeGeneralizer::~IC3SmtCubeGeneralizer() = default;
+
+void IC3SmtCubeGeneralizer::init(IC3State *st)
+{
+    IC3CubeGeneralizer::init(st);
+    gen_.reset();
+    if (use_itp_) gen_.reset(new SmtGeneralizer(st->model, st->options));
+}
+
 void IC3SmtCubeGeneralizer::operator()(Cube &cube, int &level)
 {
-    if (!enabled) return;
+    if (!use_itp_ || !gen_ || state->model->is_boolean_model()) return;
     CpuTimer timer(time);
+    // Nothing lies below frame 0, and an empty cube has no interpolant.
+    if (level < 1 || cube.empty()) return;
     Cube g;
-    bool found = interpolate(cube, level, g);
-    if (!found || (meets_init ? meets_init(g) : state->is_initial(g))) return;
+    bool found = false;
+    gen_->begin_compute();
+    try {
+        if (level == 1) {
+            gen_->add_init();
+        } else {
+            const int top = static_cast<int>(state->frames.size()) - 1;
+            for (int j = level - 1; j <= top; ++j) {
+                for (const FrameCube &fc : state->frames[j]) {
+                    if (fc.active) gen_->add_frame_cube(fc.lits);
+                }
+            }
+        }
+        found = gen_->compute(cube, &g);
+    } catch (Exception &) {
+        // A failed interpolation leaves the cube as it is.
+        found = false;
+    }
+    gen_->end_compute();
+    if (!found) return;
+    // In cube order with each literal once.
+    sort_cube(g);
+    if (rejects ? rejects(g, level) : state->is_initial(g)) return;
     ++num_generalizations;
-    sortimpl::sort(g.data(), g.size(), cube_lt);
     cube.swap(g);
     // Later models are read on the interpolant's atoms as well.
     if (initializer) {
@@ -1391,6 +1467,17 @@ void IC3SmtCubeGeneralizer::operator()(Cube &cube, int &level)
         for (const TheoryLit &l : cube) atoms.push_back(l.atom());
         initializer->add_atoms(atoms);
     }
+}
+
+void IC3SmtParamCubeGeneralizer::init(IC3State *st)
+{
+    IC3SmtCubeGeneralizer::init(st);
+    if (use_itp_) gen_.reset(new SmtParamGeneralizer(st->model, st->options));
+}
+
+void IC3SmtParamCubeGeneralizer::block_param_region(const Term_ *t)
+{
+    if (gen_) static_cast<SmtParamGeneralizer *>(gen_.get())->block_param_region(t);
 }
 
 int IC3SmtCexHandler::operator()(Witness &trace)
@@ -1493,8 +1580,8 @@ bool IC3SmtCubeBlocker::operator()(const Cube &cube, int level)
 }
 
 IC3Smt::IC3Smt(Logger *logger, ModelManager *model, OptionsManager *opts, bool abstract,
-               IC3SmtAbsInitializer *initializer)
-    : impl_(new Impl(model, use_logger(opts, logger), initializer))
+               IC3SmtAbsInitializer *initializer, IC3SmtCubeGeneralizer *cube_gen)
+    : impl_(new Impl(model, use_logger(opts, logger), initializer, cube_gen))
 {
     impl_->bound_cb = &search_bound_cb_;
     impl_->abstract = abstract;
@@ -1601,6 +1688,7 @@ void IC3Smt::add_initial_predicates(const std::vector<const Term_ *> &preds)
 const std::vector<const Term_ *> &IC3Smt::predicates() const { return impl_->predicates; }
 const Term_ *IC3Smt::current_property() const { return impl_->state.prop; }
 void IC3Smt::set_falsifier_model(ModelManager *m) { impl_->falsifier = m; }
+void IC3Smt::set_concrete_model(ModelManager *m) { impl_->concrete = m; }
 bool IC3Smt::is_abstract() const { return impl_->abstract; }
 
 IC3Smt::~IC3Smt() = default;
@@ -1620,41 +1708,21 @@ lbool IC3Smt::prove(int prop_idx)
     if (!s.abstract && !s.ctigar) s.model->remove_ites();
     const Property &p = s.model->properties()[prop_idx];
     if (p.kind == Property::LIVENESS) {
-        // The k-liveness counter (and k-zeno monitor) is part of the model
-        // before the solver is made; an earlier proof may have set it up.
-        bool kzeno = s.model->kzeno_time_var() != nullptr && s.opts->live.use_kzeno;
-        const bool log = s.implicit_abstraction() && s.opts->verbosity >= 4;
-        if (log) {
-            ic3log(s.opts, 4) << "the property is a liveness one" << endlog;
-            if (s.opts->live.mode == 1) ic3log(s.opts, 4) << "using abstract liveness-to-safety" << endlog;
-            else ic3log(s.opts, 4) << "using k-" << (kzeno ? "zeno" : "liveness") << endlog;
+        if (s.implicit_abstraction()) {
+            auto *h = s.concrete ? new IC3SmtAbsAxiomsLiveHandler(s.model, s.opts, &s, s.concrete)
+                                 : new IC3SmtAbsLiveHandler(s.model, s.opts, &s);
+            h->initializer = &s.initializer;
+            s.live.reset(h);
+        } else {
+            s.live.reset(new IC3SmtLiveHandler(s.model, s.opts, &s));
         }
-        // The k-liveness modes work on the k-liveness data (the counter, and
-        // the k-zeno monitor when there is a time). Over the implicit
-        // abstraction every mode but liveness to safety sets it up (an unused
-        // counter is no predicate and costs the search nothing); the
-        // concrete engine's absorbing monitors count without it, unless
-        // k-zeno needs its signal.
-        const bool klive = s.opts->live.mode == 0 ||
-                           (s.opts->live.mode == 2 &&
-                            (s.implicit_abstraction() || s.opts->live.klive_use_counter || kzeno));
-        if (klive && !s.model->get_klive_data(prop_idx).initialized) {
-            s.model->setup_klive(prop_idx, kzeno, s.opts->live.kzeno_increment_frequency < 0);
-        }
-        if (log && s.opts->live.mode != 1) {
-            const ModelManager::KLiveData &d = s.model->get_klive_data(prop_idx);
-            auto str = [&s](const Term_ *t) { return t ? s.tm->to_shallow_str_literal(t) : std::string("null"); };
-            ic3log(s.opts, 4) << "k_var = " << str(d.counter) << ", t_var = " << str(d.time_copy) << ", b_var = "
-                      << str(d.bound_copy) << ", bound = " << str(d.bound) << ", bad = " << str(d.save_var)
-                      << ", tflag = " << str(d.time_set) << endlog;
-        }
-        s.live.reset(new IC3SmtLiveHandler(s.model, s.opts, &s));
         s.live->init(&s.state);
     } else {
         s.live.reset();
     }
     // The generic engine with the modules (it adds the time to prove_time
-    // itself).
+    // itself); the initializer sets the run up.
+    s.initializer.implicit = s.implicit_abstraction();
     s.core.live_handler = s.live.get();
     s.core.search_bound_callback = *s.bound_cb;
     s.last = l_Undef;

@@ -103,6 +103,8 @@ public:
 
 class SmtAbsRefiner;
 class IC3TruxSolver;
+class LiveEncoder;
+class LiveRefiner;
 
 // The initializer of the implicit-abstraction engines. Besides the atoms
 // of the SMT initializer (the predicates and, with vexil.abstract_bool_vars
@@ -121,6 +123,21 @@ class IC3SmtAbsInitializer : public IC3SmtInitializer {
 public:
     IC3SmtAbsInitializer();
     ~IC3SmtAbsInitializer() override;
+    // Binds the module to a run of the state's property and sets the run
+    // up. With implicit abstraction: the abstractor
+    // (vexil.abstract_bool_vars); for a liveness property with live.mode 1
+    // the liveness encoder and refiner over it (the liveness handler's);
+    // otherwise for a liveness property the k-liveness counter (and k-zeno
+    // monitor). A concrete run sets up the k-liveness counter only. The
+    // property transformations of the vexil engine are its own.
+    void init(IC3State *st) override;
+    // The refiner that the solver factory makes for the abstractor,
+    // initialised on the property and given the predicates of earlier runs
+    // and those handed in before the run (then dropped). The engine makes
+    // it when it encodes the run, after the solver: made before it (in
+    // init), the refinement check of tests/e2e/zelk/hybrid_square_clock.cmd
+    // ('square_late') no longer ended.
+    void make_refiner(IC3State *st);
     // Adds the predicates of ps not in the set yet, in list order: each is
     // logged at level 4 ("adding predicate " n ": " p, n the size of the
     // set), becomes an atom, and its next-state link p' <-> a(p') goes to
@@ -138,9 +155,16 @@ public:
     hsh::HashSet<const Term_ *> preds;
     std::vector<const Term_ *> predicate_list;
     std::vector<const Term_ *> init_preds;
+    // Abstract liveness to safety (live.mode 1): made by init, else null;
+    // destroyed before the refiner and the abstractor.
+    std::unique_ptr<LiveEncoder> live_encoder;
+    std::unique_ptr<LiveRefiner> live_refiner;
     // Boolean state variables are predicates like any other atom (else
     // they stay concrete, in every cube).
     bool abstract_bool_vars = true;
+    // Whether the runs work by implicit abstraction (the SMT engine's
+    // concrete runs keep their atoms and k-liveness set-up here too).
+    bool implicit = true;
 };
 
 // Model extraction of the SMT engine: the literals of the last model over
@@ -227,27 +251,48 @@ public:
     void operator()(int k, const Cube &cube, const Cube &inputs, const Cube *target, Cube &out) override;
 };
 
-// Cube generalisation by interpolation (ic3smt.cubegen_use_itp): an
-// interpolant of the blocked cube in the next state against the frame
-// below its level and the transition relation, read as a cube, replaces
-// the cube (sorted, its atoms registered with the initializer) when it
-// misses the initial states and passes the engine's check (consecution at
-// the level). The engine supplies the interpolation (false when there is no
-// cube of it); enabled says whether the engine has an interpolating
-// solver. The level is not changed; the time of every attempt counts.
+class SmtGeneralizer;
+
+// Cube generalisation by interpolation (ic3smt.cubegen_use_itp, fixed at
+// construction). init binds the module to a run and, with interpolation
+// on, makes its interpolating generaliser over the state's model (made
+// again by every init). A cube blocked at a level is given, primed, to the
+// generaliser against the frame below the level (the initial formula at
+// level 1, else the active cubes of the frames from level - 1 up) and the
+// transition relation; the interpolant, read as a cube, replaces the cube
+// (sorted, its atoms registered with the initializer) unless it meets the
+// initial states or the engine's own check rejects it. Off, for a purely
+// Boolean model, or before init, cubes stay as they are. The level is
+// not changed; the time of every attempt counts.
 class IC3SmtCubeGeneralizer : public IC3CubeGeneralizer {
 public:
+    explicit IC3SmtCubeGeneralizer(bool use_itp);
+    ~IC3SmtCubeGeneralizer() override;
+    void init(IC3State *st) override;
     void operator()(Cube &cube, int &level) override;
+    SmtGeneralizer *generalizer() const { return gen_.get(); }
 
-    bool enabled = false;
-    std::function<bool(const Cube &, int, Cube &)> interpolate;
-    // Whether the interpolant's cube is to be rejected: it meets the initial
-    // states (by default the state's is_initial), or the engine's own
-    // check fails.
-    std::function<bool(const Cube &)> meets_init;
+    // Whether the interpolant's cube (sorted) is to be rejected at the
+    // level: by default when it meets the initial states (the state's
+    // is_initial); the engine adds its own check.
+    std::function<bool(const Cube &, int)> rejects;
     IC3SmtInitializer *initializer = nullptr;
     unsigned long num_generalizations = 0;
     double time = 0;
+
+protected:
+    bool use_itp_;
+    std::unique_ptr<SmtGeneralizer> gen_;
+};
+
+// The cube generaliser of parameter synthesis: its interpolating
+// generaliser also answers under every bad parameter region blocked so
+// far (block_param_region; nothing without a generaliser).
+class IC3SmtParamCubeGeneralizer : public IC3SmtCubeGeneralizer {
+public:
+    explicit IC3SmtParamCubeGeneralizer(bool use_itp) : IC3SmtCubeGeneralizer(use_itp) {}
+    void init(IC3State *st) override;
+    void block_param_region(const Term_ *t);
 };
 
 // The counterexample trace of the SMT engine: the replay of the Boolean
@@ -303,8 +348,10 @@ public:
     // initializer: a prover's own initializer module in place of the
     // engine's (not owned; it must outlive the engine). The engine sets its
     // build step and binds it to the run's state like its own.
+    // cube_gen: likewise a prover's own cube generaliser (not owned), which
+    // the engine binds to a concrete run in place of its own.
     IC3Smt(Logger *logger, ModelManager *model, OptionsManager *opts, bool abstract = false,
-           IC3SmtAbsInitializer *initializer = nullptr);
+           IC3SmtAbsInitializer *initializer = nullptr, IC3SmtCubeGeneralizer *cube_gen = nullptr);
     ~IC3Smt() override;
 
     lbool prove(int prop_idx) override;
@@ -367,6 +414,10 @@ public:
     // Liveness: the BMC falsifier searches lassos in this model instead of
     // the engine's (the concrete model behind a linearized one).
     void set_falsifier_model(ModelManager *m);
+    // The vexil engine's runs: the concrete model behind the engine's
+    // (not owned). The liveness handler of an abstract run is then the
+    // vexil one over it.
+    void set_concrete_model(ModelManager *m);
     // The parts of the statistics list that the vexil engine puts together
     // in its own order: the generic engine's list; the predicate count, the
     // refinement count and time of the implicit abstraction; the liveness

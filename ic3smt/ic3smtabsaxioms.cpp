@@ -141,49 +141,123 @@ unsigned long count_atoms(TermManager *tm, const Term_ *f)
 }
 
 IC3SmtAbsAxioms::IC3SmtAbsAxioms(Logger *logger, ModelManager *model, OptionsManager *opts)
-    : model_(model), opts_(use_logger(opts, logger))
+    : model_(model), opts_(use_logger(opts, logger)), init_(model, abs_model_, opts_)
 {
 }
 
 IC3SmtAbsAxioms::~IC3SmtAbsAxioms()
 {
+    // The run, then the set-up (the linearization refiner, then its
+    // abstractor), the abstract model last.
     engine_.reset();
     round_.reset();
     refiner_.reset();
-    abs_model_.reset();
     abstractor_.reset();
+    abs_model_.reset();
+}
+
+namespace {
+// live.mode 2 for a scope when the vexil model is non-linear.
+class KLiveMode {
+public:
+    KLiveMode(OptionsManager *opts, bool nonlinear) : mode_(opts->live.mode), saved_(mode_)
+    {
+        if (nonlinear) mode_ = 2;
+    }
+    ~KLiveMode() { mode_ = saved_; }
+    KLiveMode(const KLiveMode &) = delete;
+    KLiveMode &operator=(const KLiveMode &) = delete;
+
+private:
+    int &mode_;
+    int saved_;
+};
+} // namespace
+
+bool IC3SmtAbsAxiomsLiveHandler::nonlinear() const
+{
+    return (concrete_->features() & (FEAT_NONLINEAR | FEAT_TRANSCENDENTAL)) != 0;
+}
+
+ModelManager *IC3SmtAbsAxiomsLiveHandler::falsifier_model() const
+{
+    return nonlinear() ? concrete_ : IC3SmtAbsLiveHandler::falsifier_model();
+}
+
+void IC3SmtAbsAxiomsLiveHandler::init(int prop_idx)
+{
+    KLiveMode mode(opts_, nonlinear());
+    IC3SmtAbsLiveHandler::init(prop_idx);
+}
+
+void IC3SmtAbsAxiomsLiveHandler::operator()()
+{
+    KLiveMode mode(opts_, nonlinear());
+    IC3SmtAbsLiveHandler::operator()();
+}
+
+lbool IC3SmtAbsAxiomsLiveHandler::operator()(const ProofObligation *o)
+{
+    KLiveMode mode(opts_, nonlinear());
+    return IC3SmtAbsLiveHandler::operator()(o);
+}
+
+int IC3SmtAbsAxiomsLiveHandler::operator()(Witness &trace)
+{
+    KLiveMode mode(opts_, nonlinear());
+    return IC3SmtAbsLiveHandler::operator()(trace);
 }
 
 bool IC3SmtAbsAxioms::nonlinear() const { return (model_->features() & (FEAT_NONLINEAR | FEAT_TRANSCENDENTAL)) != 0; }
 
-// The two optional transformations of the concrete model, decided by
-// vexil.max_init_preds (M), vexil.make_simple_property (S) and
-// vexil.add_initial_reset (R): with M > 0 a property whose atoms and those of
-// the initial formula exceed M becomes one Boolean state variable, and an
-// initial formula with more than M atoms moves behind a reset state (so that
-// the initial predicates stay few). A negative M never triggers them.
-void IC3SmtAbsAxioms::transform_model(int prop_idx)
+IC3SmtAbsAxiomsInitializer::IC3SmtAbsAxiomsInitializer(ModelManager *concrete_model,
+                                                       std::unique_ptr<ModelManager> &abstract_model,
+                                                       OptionsManager *options)
+    : concrete(concrete_model), abs_model(abstract_model), opts(options)
 {
-    TermManager *tm = model_->term_manager();
-    int m = opts_->vexil.max_init_preds;
-    bool simple = opts_->vexil.make_simple_property, reset = opts_->vexil.add_initial_reset;
+}
+
+IC3SmtAbsAxiomsInitializer::~IC3SmtAbsAxiomsInitializer()
+{
+    lin_refiner.reset();
+    lin_abstractor.reset();
+}
+
+void IC3SmtAbsAxiomsInitializer::transform(int prop_idx)
+{
+    TermManager *tm = concrete->term_manager();
+    int m = opts->vexil.max_init_preds;
+    bool simple = opts->vexil.make_simple_property, reset = opts->vexil.add_initial_reset;
     uint64_t c = 0, d = 0;
     if (m > 0 || (m < 0 && (simple || reset))) {
-        c = count_atoms(tm, model_->init());
-        if (m != 0) d = count_atoms(tm, model_->properties()[prop_idx].formula);
+        c = count_atoms(tm, concrete->init());
+        if (m != 0) d = count_atoms(tm, concrete->properties()[prop_idx].formula);
     }
     // Compared as unsigned: a negative M is never smaller than a count.
     uint64_t um = static_cast<uint64_t>(static_cast<int64_t>(m));
-    bool log = opts_->verbosity >= 4;
-    if (log) ic3log(opts_, 4) << "initializing vexil" << endlog;
+    bool log = opts->verbosity >= 4;
+    if (log) ic3log(opts, 4) << "initializing vexil" << endlog;
     if (simple || (m > 0 && um < c + d)) {
-        if (log) ic3log(opts_, 4) << "converting the property to a single Bool var" << endlog;
-        model_->make_simple_property(prop_idx);
+        if (log) ic3log(opts, 4) << "converting the property to a single Bool var" << endlog;
+        concrete->make_simple_property(prop_idx);
     }
     if (reset || (m > 0 && um < c)) {
-        if (log) ic3log(opts_, 4) << "adding initial reset" << endlog;
-        model_->add_initial_reset();
+        if (log) ic3log(opts, 4) << "adding initial reset" << endlog;
+        concrete->add_initial_reset();
     }
+}
+
+void IC3SmtAbsAxiomsInitializer::linearize(int prop_idx, bool set_up_roles)
+{
+    lin_abstractor.reset(new LinearizationAbstractor(nullptr, concrete, opts));
+    lin_abstractor->init(concrete->properties()[prop_idx].formula);
+    lin_abstractor->print_ts_stats();
+    abs_model.reset(new ModelManager(concrete->term_manager()));
+    abs_model->init(*lin_abstractor->abstract_system());
+    if (set_up_roles) opts->update_options(abs_model->features());
+    lin_refiner.reset(new LinearizationRefiner(nullptr, lin_abstractor.get(), abs_model.get(), opts));
+    lin_refiner->init();
+    lin_refiner->prop_index = prop_idx;
 }
 
 lbool IC3SmtAbsAxioms::prove(int prop_idx)
@@ -202,7 +276,7 @@ lbool IC3SmtAbsAxioms::prove(int prop_idx)
     // (the 'slow' contract of tests/zelk/shell/hybrid_input_rates_test.cpp)
     // stays in the linearization refiner's check and never ends.
     if (liveness_) return prove_liveness(prop_idx);
-    transform_model(prop_idx);
+    init_.transform(prop_idx);
     return prove_invariant(prop_idx);
 }
 
@@ -227,6 +301,7 @@ lbool IC3SmtAbsAxioms::prove_liveness(int prop_idx)
     if (!live_linearized_) {
         engine_.reset(new IC3Smt(nullptr, model_, opts_, true));
         if (search_bound_cb_) engine_->set_search_bound_callback(search_bound_cb_);
+        engine_->set_concrete_model(model_);
         engine_->add_initial_predicates(initial_predicates_);
         return engine_->prove(prop_idx);
     }
@@ -234,14 +309,8 @@ lbool IC3SmtAbsAxioms::prove_liveness(int prop_idx)
     if (!model_->get_klive_data(prop_idx).initialized) {
         model_->setup_klive(prop_idx, kzeno, opts_->live.kzeno_increment_frequency < 0);
     }
-    abstractor_.reset(new LinearizationAbstractor(nullptr, model_, opts_));
-    abstractor_->init(model_->properties()[prop_idx].formula);
-    abstractor_->print_ts_stats();
-    abs_model_.reset(new ModelManager(tm));
-    abs_model_->init(*abstractor_->abstract_system());
-    refiner_.reset(new LinearizationRefiner(nullptr, abstractor_.get(), abs_model_.get(), opts_));
-    refiner_->init();
-    refiner_->prop_index = prop_idx;
+    // The liveness run keeps the solver roles of the concrete model.
+    init_.linearize(prop_idx, false);
     // Most counterexamples to a k-liveness bound are real (the bound must
     // grow), and one that no model confirms costs the refiner its whole
     // budget; an undecided refinement only raises the bound, so the budget
@@ -276,7 +345,7 @@ lbool IC3SmtAbsAxioms::prove_liveness(int prop_idx)
     engine_.reset(new IC3Smt(nullptr, round_.get(), opts_, true));
     if (search_bound_cb_) engine_->set_search_bound_callback(search_bound_cb_);
     engine_->set_cex_filter(&filter);
-    engine_->set_falsifier_model(model_);
+    engine_->set_concrete_model(model_);
     engine_->add_initial_predicates(initial_predicates_);
     lbool r;
     try {
@@ -363,18 +432,10 @@ lbool IC3SmtAbsAxioms::prove_invariant(int prop_idx)
 {
     TermManager *tm = model_->term_manager();
     const Term_ *prop = model_->properties()[prop_idx].formula;
-    abstractor_.reset(new LinearizationAbstractor(nullptr, model_, opts_));
-    abstractor_->init(prop);
-    abstractor_->print_ts_stats();
-    abs_model_.reset(new ModelManager(tm));
-    abs_model_->init(*abstractor_->abstract_system());
     // The solver roles are set up for the linearized model's theories (a
     // liveness run on the concrete non-linear model keeps the concrete
     // ones).
-    opts_->update_options(abs_model_->features());
-    refiner_.reset(new LinearizationRefiner(nullptr, abstractor_.get(), abs_model_.get(), opts_));
-    refiner_->init();
-    refiner_->prop_index = prop_idx;
+    init_.linearize(prop_idx, true);
     {
         // The initial states first: lemmas that exclude spurious bad
         // initial states.

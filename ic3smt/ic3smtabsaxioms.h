@@ -18,6 +18,7 @@
 
 #include "ic3smt/ic3sat.h"
 #include "ic3smt/ic3smt.h"
+#include "ic3smt/ic3smtlive.h"
 #include "ic3smt/ic3types.h"
 
 #include <memory>
@@ -42,6 +43,61 @@ public:
 // Distinct atoms of a formula: Boolean subterms that are no constant and no
 // connective (and, or, not, iff), counted without entering them.
 unsigned long count_atoms(TermManager *tm, const Term_ *f);
+
+// The liveness module of the vexil engine's runs over implicit
+// abstraction. With a non-linear concrete model every liveness step runs
+// as k-liveness (live.mode 2 while it runs, whatever the option says), and
+// the BMC falsifier searches lassos in the concrete model rather than in
+// the linearized one the run works on.
+class IC3SmtAbsAxiomsLiveHandler : public IC3SmtAbsLiveHandler {
+public:
+    IC3SmtAbsAxiomsLiveHandler(ModelManager *model, OptionsManager *opts, LiveHost *host, ModelManager *concrete)
+        : IC3SmtAbsLiveHandler(model, opts, host), concrete_(concrete)
+    {
+    }
+    using IC3SmtAbsLiveHandler::init;
+    void init(int prop_idx) override;
+    void operator()() override;
+    lbool operator()(const ProofObligation *o) override;
+    int operator()(Witness &trace) override;
+    // Whether the concrete model has non-linear arithmetic or
+    // transcendental functions.
+    bool nonlinear() const;
+
+protected:
+    ModelManager *falsifier_model() const override;
+
+private:
+    ModelManager *concrete_;  // not owned
+};
+
+// The vexil engine's set-up of a proof on the concrete model: the model
+// transformations decided by vexil.max_init_preds, make_simple_property
+// and add_initial_reset (transform), and the linearization (linearize):
+// the linearization abstractor over the concrete model, whose abstract
+// system initialises the abstract model (made anew, the prover's), the
+// solver roles set up for the abstract model's theories when asked, and
+// the linearization refiner over both. The refiner is destroyed before
+// the abstractor.
+class IC3SmtAbsAxiomsInitializer : public IC3SmtAbsInitializer {
+public:
+    IC3SmtAbsAxiomsInitializer(ModelManager *concrete, std::unique_ptr<ModelManager> &abs_model, OptionsManager *opts);
+    ~IC3SmtAbsAxiomsInitializer() override;
+    // With M = vexil.max_init_preds > 0 a property whose atoms and those
+    // of the initial formula exceed M becomes one Boolean state variable,
+    // and an initial formula with more than M atoms moves behind a reset
+    // state (so that the initial predicates stay few); make_simple_property
+    // and add_initial_reset ask for them whatever the counts. A negative M
+    // never triggers them.
+    void transform(int prop_idx);
+    void linearize(int prop_idx, bool set_up_roles);
+
+    ModelManager *concrete;  // not owned
+    std::unique_ptr<ModelManager> &abs_model;
+    OptionsManager *opts;
+    std::unique_ptr<LinearizationAbstractor> lin_abstractor;
+    std::unique_ptr<LinearizationRefiner> lin_refiner;
+};
 
 class IC3SmtAbsAxioms : public Prover {
 public:
@@ -69,7 +125,6 @@ public:
     unsigned long num_ic3_fallbacks() const { return ic3_fallbacks_; }
 
 private:
-    void transform_model(int prop_idx);
     lbool prove_invariant(int prop_idx);
     lbool prove_liveness(int prop_idx);
     bool map_invariant(const Witness &abs_inv);
@@ -77,9 +132,12 @@ private:
 
     ModelManager *model_;
     OptionsManager *opts_;
-    std::unique_ptr<LinearizationAbstractor> abstractor_;
+    // The abstract (linearized) model, and the set-up that makes it and
+    // holds the linearization abstractor and refiner.
     std::unique_ptr<ModelManager> abs_model_;
-    std::unique_ptr<LinearizationRefiner> refiner_;
+    IC3SmtAbsAxiomsInitializer init_;
+    std::unique_ptr<LinearizationAbstractor> &abstractor_ = init_.lin_abstractor;
+    std::unique_ptr<LinearizationRefiner> &refiner_ = init_.lin_refiner;
     // The model the IC3 run works on (the linearized one, strengthened by
     // the lemmas), and the run itself; both kept for the witness and the
     // statistics.

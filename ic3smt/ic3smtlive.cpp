@@ -4,6 +4,7 @@
 #include "ic3smt/ic3log.h"
 
 #include "ic3smt/bmc.h"
+#include "ic3smt/ic3smt.h"
 #include "ic3smt/liveness.h"
 #include "ic3smt/optionsmanager.h"
 #include "smt/terms/termmanager.h"
@@ -55,17 +56,17 @@ void IC3SmtLiveHandler::init(int prop_idx)
     k_ = 0;
     last_k_ = 0;
     live_prop_ = model_->properties().at(prop_idx).formula;
-    encoder_.reset();
+    encoder_ = nullptr;
+    refiner_ = nullptr;
+    own_encoder_.reset();
     bmc_.reset();
-    refiner_.reset();
-    if (mode_ == 1) {
-        encoder_.reset(new LiveEncoder(nullptr, model_, opts_, live_prop_, host_->abstract_bool_vars()));
-    } else if (mode_ == 2 && opts_->live.klive_use_bmc) {
+    own_refiner_.reset();
+    if (mode_ == 2 && opts_->live.klive_use_bmc) {
         // The falsifier searches lassos, whatever the BMC option says.
         bool saved = opts_->bmc.use_kliveness;
         opts_->bmc.use_kliveness = false;
         try {
-            ModelManager *fm = host_->falsifier_model();
+            ModelManager *fm = falsifier_model();
             bmc_.reset(new BmcProver(nullptr, fm ? fm : model_, opts_));
             bmc_->initialize(prop_idx);
         } catch (...) {
@@ -85,10 +86,26 @@ void IC3SmtLiveHandler::init(int prop_idx)
     kzeno_guard_ = nullptr;
     kzeno_mult_ = QNumber(0);
     klive_data_ = model_->get_klive_data(prop_idx);
-    if (mode_ == 1) {
-        refiner_.reset(new LiveRefiner(nullptr, model_, opts_, host_->live_abstractor(), encoder_.get(), live_prop_,
+    if (mode_ == 1) set_up_l2s();
+}
+
+void IC3SmtLiveHandler::set_up_l2s()
+{
+    own_encoder_.reset(new LiveEncoder(nullptr, model_, opts_, live_prop_, host_->abstract_bool_vars()));
+    encoder_ = own_encoder_.get();
+    own_refiner_.reset(new LiveRefiner(nullptr, model_, opts_, host_->live_abstractor(), encoder_, live_prop_,
                                        host_->abstract_bool_vars()));
+    refiner_ = own_refiner_.get();
+}
+
+void IC3SmtAbsLiveHandler::set_up_l2s()
+{
+    if (!initializer || !initializer->live_encoder || !initializer->live_refiner) {
+        IC3SmtLiveHandler::set_up_l2s();
+        return;
     }
+    encoder_ = initializer->live_encoder.get();
+    refiner_ = initializer->live_refiner.get();
 }
 
 void IC3SmtLiveHandler::operator()()

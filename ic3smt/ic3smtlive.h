@@ -29,6 +29,7 @@
 namespace trux::ic3 {
 
 class BmcProver;
+class IC3SmtAbsInitializer;
 class LiveEncoder;
 class LiveRefiner;
 class OptionsManager;
@@ -136,6 +137,12 @@ protected:
     bool check_cex(int bound);
     // Absorbing-circuit k-liveness step (without the counter).
     const Term_ *increment_monitor();
+    // Liveness to safety: the encoder and the refiner of the run (by
+    // default the handler's own, made here).
+    virtual void set_up_l2s();
+    // The model the BMC falsifier searches lassos in (by default the
+    // host's; null: the engine's).
+    virtual ModelManager *falsifier_model() const { return host_->falsifier_model(); }
 
     ModelManager *model_;
     OptionsManager *opts_;
@@ -146,7 +153,8 @@ protected:
     int k_ = 0;
     const Term_ *live_prop_ = nullptr;
     std::unique_ptr<BmcProver> bmc_;
-    std::unique_ptr<LiveEncoder> encoder_;
+    LiveEncoder *encoder_ = nullptr;
+    std::unique_ptr<LiveEncoder> own_encoder_;
     ModelManager::KLiveData klive_data_;
     // k-zeno time-bound refinement state.
     bool kzeno_first_ = true;
@@ -163,11 +171,27 @@ protected:
     bool time_bound_proved_ = false;
     Witness time_bound_clauses_;
     // Liveness to safety.
-    std::unique_ptr<LiveRefiner> refiner_;
+    LiveRefiner *refiner_ = nullptr;
+    std::unique_ptr<LiveRefiner> own_refiner_;
     std::vector<RankRel> rank_relations_;
     hsh::HashSet<const Term_ *> live_preds_;
     int num_live_refinements_ = 0;
     double live_refinement_time_ = 0;
+};
+
+// The liveness module of the implicit-abstraction engines: with liveness
+// to safety the encoder and the refiner are the initializer's (made with
+// vexil.abstract_bool_vars over the run's abstractor); the predicates of
+// the encoding and of each counter step become abstraction predicates
+// through the engine.
+class IC3SmtAbsLiveHandler : public IC3SmtLiveHandler {
+public:
+    using IC3SmtLiveHandler::IC3SmtLiveHandler;
+
+    IC3SmtAbsInitializer *initializer = nullptr;  // not owned
+
+protected:
+    void set_up_l2s() override;
 };
 
 } // namespace trux::ic3

@@ -244,7 +244,8 @@ template class IC3SmtParamProgressPrinter<ParamCexHandler>;
 IC3SmtParam::IC3SmtParam(Logger *logger, ModelManager *model, OptionsManager *opts, bool abstract, lbool layering,
                          int atmost)
     : model_(model), opts_(use_logger(opts, logger)), abstract_(abstract), handler_(model, opts),
-      initializer_(abstract ? new IC3SmtAbsParamInitializer() : new IC3SmtParamInitializer())
+      initializer_(abstract ? new IC3SmtAbsParamInitializer() : new IC3SmtParamInitializer()),
+      cube_gen_(opts->ic3smt.cubegen_use_itp)
 {
     if (layering == l_Undef) {
         layered_ = opts->ic3param.param_monotonic_layering && opts->ic3param.param_monotonic;
@@ -377,7 +378,7 @@ lbool IC3SmtParam::prove(int prop_idx)
         CardManager card{model_, &model_->params(), true};
         prop.formula = tm->make_or(tm->make_not(card.make_atmost(static_cast<unsigned>(atmost_))), original);
     }
-    core_.reset(new IC3Smt(nullptr, model_, opts_, abstract_, initializer_.get()));
+    core_.reset(new IC3Smt(nullptr, model_, opts_, abstract_, initializer_.get(), abstract_ ? nullptr : &cube_gen_));
     core_->set_search_bound_callback(search_bound_cb_);
     core_->set_cex_filter(&handler_);
     handler_.engine = core_.get();

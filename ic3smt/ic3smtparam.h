@@ -176,6 +176,9 @@ private:
     // the constructor; the engine, built for each run, goes first.
     ParamCexHandler handler_;
     std::unique_ptr<IC3SmtParamInitializer> initializer_;
+    // Mode 2 (concrete runs): the interpolating cube generaliser, whose
+    // generaliser also blocks every bad region.
+    IC3SmtParamCubeGeneralizer cube_gen_;
     IC3SmtParamProgressPrinter<ParamCexHandler> printer_;
     std::unique_ptr<IC3Smt> core_;
     Witness initial_clauses_;

@@ -27,7 +27,7 @@ class OptionsManager;
 class SmtGeneralizer {
 public:
     SmtGeneralizer(ModelManager *model, OptionsManager *opts);
-    ~SmtGeneralizer();
+    virtual ~SmtGeneralizer();
     SmtGeneralizer(const SmtGeneralizer &) = delete;
     SmtGeneralizer &operator=(const SmtGeneralizer &) = delete;
 

@@ -713,35 +713,139 @@ TEST_F(IC3SolverTest, SmtModelAndCubeModules)
     EXPECT_EQ(points, 1);
     EXPECT_EQ(st.generalize_model_time, -1);
 
-    // The interpolating cube generaliser: the interpolant's cube replaces
-    // the cube, sorted, unless it meets the initial states; every attempt
-    // counts in the time.
-    IC3SmtCubeGeneralizer cg;
+}
+
+// The interpolating cube generaliser module on x.n = x + 1 from x = 0: off
+// it makes no generaliser and leaves cubes alone; on, the interpolant of a
+// cube unreachable in one step replaces it (sorted, its atoms registered)
+// unless rejected, and every attempt counts in the time; the parameter
+// generaliser answers under the regions it blocked.
+TEST_F(IC3SolverTest, InterpolatingCubeGeneralizerModule)
+{
+    IC3State st;
+    st.model = model;
+    st.options = &opts;
+    const Cube far{lit("(>= x 5)")}, one{lit("(= x 1)")};
+    IC3SmtCubeGeneralizer off(false);
+    off.init(&st);
+    EXPECT_EQ(off.generalizer(), nullptr);
+    Cube c = far;
+    int level = 1;
+    off(c, level);
+    EXPECT_EQ(c, far);
+    EXPECT_EQ(off.time, 0.0);
+
+    IC3SmtInitializer ini;
+    ini.init(&st);
+    IC3SmtCubeGeneralizer cg(true);
     cg.init(&st);
-    bool initial = false;
-    cg.interpolate = [&](const Cube &c, int level, Cube &o) {
-        EXPECT_EQ(level, 2);
-        o = {c.back(), c.front()};
-        return true;
+    ASSERT_NE(cg.generalizer(), nullptr);
+    EXPECT_EQ(dynamic_cast<SmtParamGeneralizer *>(cg.generalizer()), nullptr);
+    cg.initializer = &ini;
+    Cube candidate;
+    int asked = -1;
+    bool reject = true;
+    cg.rejects = [&](const Cube &g, int k) {
+        candidate = g;
+        asked = k;
+        return reject;
     };
-    cg.meets_init = [&](const Cube &) { return initial; };
-    Cube c{le5, ~le2};
-    int level = 2;
-    cg(c, level);
-    EXPECT_EQ(c, (Cube{le5, ~le2}));  // not enabled
-    EXPECT_EQ(cg.time, 0.0);
-    cg.enabled = true;
-    initial = true;
     cg.time = -1;
     cg(c, level);
-    EXPECT_EQ(c, (Cube{le5, ~le2}));
-    EXPECT_GE(cg.time, -1.0);
+    EXPECT_EQ(c, far);
+    EXPECT_EQ(asked, 1);
     EXPECT_EQ(cg.num_generalizations, 0u);
-    initial = false;
+    EXPECT_GE(cg.time, -1.0);
+    ASSERT_FALSE(candidate.empty());
+    EXPECT_TRUE(std::is_sorted(candidate.begin(), candidate.end(), cube_lt));
+    reject = false;
     cg(c, level);
-    EXPECT_EQ(c, (Cube{~le2, le5}));
-    EXPECT_EQ(level, 2);
+    EXPECT_EQ(c, candidate);
+    EXPECT_EQ(level, 1);
     EXPECT_EQ(cg.num_generalizations, 1u);
+    for (const TheoryLit &l : c) {
+        EXPECT_NE(std::find(ini.atoms.begin(), ini.atoms.end(), l.atom()), ini.atoms.end());
+    }
+    // x = 1 is reached in one step: nothing to generalise.
+    c = one;
+    cg(c, level);
+    EXPECT_EQ(c, one);
+    EXPECT_EQ(cg.num_generalizations, 1u);
+
+    // x.n = x + y, y.n = y from x = 0: x = 1 is reached (with y = 1) until
+    // the region y = 0 is blocked for good.
+    load("(declare-fun x () Int)(declare-fun x.n () Int)(define-fun .x () Int (! x :next x.n))"
+         "(declare-fun y () Int)(declare-fun y.n () Int)(define-fun .y () Int (! y :next y.n))"
+         "(define-fun .i () Bool (! (= x 0) :init true))"
+         "(define-fun .t () Bool (! (and (= x.n (+ x y)) (= y.n y)) :trans true))"
+         "(define-fun .p () Bool (! (< x 1) :invar-property 0))");
+    env->initialize(0);
+    IC3State ps;
+    ps.model = &env->model();
+    ps.options = &opts;
+    IC3SmtParamCubeGeneralizer pg(true);
+    pg.init(&ps);
+    ASSERT_NE(dynamic_cast<SmtParamGeneralizer *>(pg.generalizer()), nullptr);
+    pg.rejects = [](const Cube &, int) { return false; };
+    c = {lit("(= x 1)")};
+    pg(c, level);
+    EXPECT_EQ(pg.num_generalizations, 0u);
+    pg.block_param_region(parse("(= y 0)"));
+    pg(c, level);
+    EXPECT_EQ(pg.num_generalizations, 1u);
+    IC3SmtParamCubeGeneralizer pg_off(false);
+    pg_off.init(&st);
+    pg_off.block_param_region(parse("(not (= x 0))"));
+    EXPECT_EQ(pg_off.generalizer(), nullptr);
+}
+
+// Binding the abstraction initializer to a run sets the run up: the
+// abstractor (Boolean abstraction as vexil.abstract_bool_vars says); for
+// a liveness property in live.mode 1 the liveness encoder and refiner, in
+// live.mode 2 the k-liveness counter; a concrete run only the counter.
+// The refiner comes with the encoding.
+TEST_F(IC3SolverTest, AbstractionInitializerSetsTheRunUp)
+{
+    load("(declare-fun x () Int)(declare-fun x.n () Int)(define-fun .x () Int (! x :next x.n))"
+         "(define-fun .i () Bool (! (= x 0) :init true))"
+         "(define-fun .t () Bool (! (= x.n (+ x 1)) :trans true))"
+         "(define-fun .p () Bool (! (< x 1) :invar-property 0))"
+         "(define-fun .l () Bool (! (> x 3) :live-property 1))");
+    env->initialize(0);
+    model = &env->model();
+    struct Row {
+        int prop, mode;
+        bool implicit, l2s, klive;
+    } rows[] = {
+        {0, 1, true, false, false}, {1, 1, true, true, false}, {1, 1, false, false, false}, {1, 2, true, false, true},
+    };
+    for (const Row &r : rows) {
+        opts.live.mode = r.mode;
+        opts.vexil.abstract_bool_vars = !r.l2s;
+        IC3State st;
+        st.model = model;
+        st.options = &opts;
+        st.prop_idx = r.prop;
+        IC3SmtAbsInitializer ini;
+        ini.implicit = r.implicit;
+        std::vector<const Term_ *> given{parse("(<= x 2)")};
+        ini.set_initial_predicates(given);
+        ini.init(&st);
+        EXPECT_EQ(ini.abstractor != nullptr, r.implicit) << r.prop << r.mode;
+        EXPECT_EQ(ini.abstract_bool_vars, !r.l2s || !r.implicit);
+        EXPECT_EQ(ini.live_encoder != nullptr, r.l2s);
+        EXPECT_EQ(ini.live_refiner != nullptr, r.l2s);
+        EXPECT_EQ(model->get_klive_data(1).initialized, r.klive);
+        EXPECT_EQ(ini.refiner, nullptr);
+        if (r.implicit) {
+            ini.make_refiner(&st);
+            ASSERT_NE(ini.refiner, nullptr);
+            EXPECT_EQ(ini.refiner->abstract_bool_vars, ini.abstract_bool_vars);
+            EXPECT_TRUE(ini.init_preds.empty());
+        }
+    }
+    opts.live.mode = OptionsManager().live.mode;
+    opts.vexil.abstract_bool_vars = OptionsManager().vexil.abstract_bool_vars;
 }
 
 // The SMT model generaliser registers the atoms of every cube it returns

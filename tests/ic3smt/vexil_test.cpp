@@ -320,6 +320,37 @@ TEST_F(VexilTest, AbstractCounterexamplesAreValuationsOfThePredicates)
     }
 }
 
+// The vexil runs' liveness handler: over a non-linear concrete model its
+// steps run as k-liveness, the option reading as before after each of
+// them; over a linear one the option holds.
+TEST_F(VexilTest, LivenessHandlerRunsNonLinearModelsAsKLiveness)
+{
+    struct Host : LiveHost {
+        void set_bad(const Term_ *) override {}
+        void add_formula(const Term_ *) override {}
+        void add_init_formula(const Term_ *) override {}
+        void add_trans_formula(const Term_ *) override {}
+        void add_atoms(const std::vector<const Term_ *> &) override {}
+        void reset_generalizers() override {}
+        int concrete_counterexample(Witness &) override { return -2; }
+    } host;
+    OptionsManager opts;
+    opts.live.mode = 3;  // no liveness support of its own
+    for (bool square : {false, true}) {
+        load(square ? sys("hn", "(= x 1)", "(and (= x.n (+ (* y y) x)) (= y.n y))", "(>= x 5)", ":live-property")
+                    : sys("hl", "(= x 0)", "(and (= x.n (+ x 1)) (= y.n y))", "(>= x 5)", ":live-property"));
+        env->initialize(0);
+        ModelManager *concrete = &env->model();
+        IC3SmtAbsAxiomsLiveHandler h(concrete, &opts, &host, concrete);
+        EXPECT_EQ(h.nonlinear(), square);
+        h.init(0);
+        EXPECT_EQ(opts.live.mode, 3);
+        Stats st;
+        h.abstraction_stats(st);
+        EXPECT_EQ(has_stat(st, "liveness_klive_reached_k"), square);
+    }
+}
+
 // On a non-linear model a liveness property is checked by k-liveness
 // whatever live.mode says; the option reads as before afterwards.
 TEST_F(VexilTest, NonLinearLivenessRunsAsKLiveness)
