@@ -467,25 +467,39 @@ void ZelkInstantiator_instantiate_all_configs(ZelkInstantiator_ptr inst, const c
   }
   // Nothing to assign: the one configuration of the values given.
   if (Set_IsEmpty(configs)) configs = Set_AddMember(configs, nullptr);
+  // The instantiator works on a copy of the specification and a handler of
+  // its own per configuration; the original ones come back at the end, also
+  // when a configuration fails.
+  ZelkParamFileHandler_ptr handler = ZelkInstantiator_get_param_file_handler(inst);
+  ZelkInstantiator_set_zelk_spec(inst, nullptr);
+  ZelkInstantiator_release_param_file_handler(inst);
+  ZelkInstantiator_clear_configuration_maps(inst);
   StreamMgr_print_output(StreamMgr_of(env), "Starting instantiation of the specifications\n");
   int n = 0;
   for (Set_Iterator_t it = Set_GetFirstIter(configs); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
     // The configuration first, the values given last.
     node_ptr list = ZelkNode_merge_cons(nodes_of(env), (node_ptr)Set_GetMember(configs, it), values);
-    ZelkInstantiator_ptr one =
-        ZelkInstantiator_create(ZelkSpec_copy(spec), ZelkParamFileHandler_create_from_cons(env, list));
+    ZelkSpec_ptr copy = ZelkSpec_copy(spec);
+    ZelkInstantiator_set_param_file_handler(inst, ZelkParamFileHandler_create_from_cons(env, list));
+    ZelkInstantiator_set_zelk_spec(inst, copy);
     const bool ok = ErrorMgr_protect(errors, [&] {
-      ZelkInstantiator_preprocess_arch_parameters(one);
-      ZelkInstantiator_instantiate(one);
-      callback(one, prefix, n);
+      ZelkInstantiator_instantiate(inst);
+      callback(inst, prefix, n);
     });
-    ZelkInstantiator_destroy(one);
+    ZelkSpec_destroy(copy);
+    ZelkInstantiator_set_zelk_spec(inst, nullptr);
+    ZelkParamFileHandler_destroy(ZelkInstantiator_release_param_file_handler(inst));
+    ZelkInstantiator_clear_configuration_maps(inst);
     if (!ok) {
+      ZelkInstantiator_set_zelk_spec(inst, spec);
+      ZelkInstantiator_set_param_file_handler(inst, handler);
       Set_ReleaseSet(configs);
       ErrorMgr_tarvo_exit(errors, 1);
     }
     ++n;
   }
   Set_ReleaseSet(configs);
+  ZelkInstantiator_set_zelk_spec(inst, spec);
+  ZelkInstantiator_set_param_file_handler(inst, handler);
   StreamMgr_print_output(StreamMgr_of(env), "%d specifications were instantiated.\n", n);
 }

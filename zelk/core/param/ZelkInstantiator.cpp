@@ -1269,7 +1269,7 @@ void ZelkInstantiator_destroy(ZelkInstantiator_ptr self)
   free_assoc(self->templates);
   free_assoc(self->configs);
   free_assoc(self->counters);
-  ZelkParamFileHandler_destroy(self->handler);
+  if (self->handler != nullptr) ZelkParamFileHandler_destroy(self->handler);
   if (self->spec != nullptr) ZelkSpec_destroy(self->spec);
   delete self;
 }
@@ -1283,8 +1283,21 @@ ZelkParamFileHandler_ptr ZelkInstantiator_get_param_file_handler(const ZelkInsta
 void ZelkInstantiator_set_param_file_handler(ZelkInstantiator_ptr self, ZelkParamFileHandler_ptr handler)
 {
   if (handler == self->handler) return;
-  ZelkParamFileHandler_destroy(self->handler);
+  if (self->handler != nullptr) ZelkParamFileHandler_destroy(self->handler);
   self->handler = handler;
+}
+ZelkParamFileHandler_ptr ZelkInstantiator_release_param_file_handler(ZelkInstantiator_ptr self)
+{
+  ZelkParamFileHandler_ptr h = self->handler;
+  self->handler = nullptr;
+  return h;
+}
+void ZelkInstantiator_clear_configuration_maps(ZelkInstantiator_ptr self)
+{
+  for (auto& [k, v] : entries(self->templates)) ZelkComponent_destroy((ZelkComponent_ptr)v);
+  clear_assoc(self->templates);
+  clear_assoc(self->configs);
+  clear_assoc(self->counters);
 }
 hash_ptr ZelkInstantiator_get_arch_param_assoc(const ZelkInstantiator_ptr self) { return self->arch_params; }
 hash_ptr ZelkInstantiator_get_partial_comp_cache(const ZelkInstantiator_ptr self) { return self->partial_comps; }

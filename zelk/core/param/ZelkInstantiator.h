@@ -36,6 +36,14 @@ void ZelkInstantiator_set_zelk_spec(ZelkInstantiator_ptr self, ZelkSpec_ptr spec
 ZelkParamFileHandler_ptr ZelkInstantiator_get_param_file_handler(const ZelkInstantiator_ptr self);
 // Destroys the handler it replaces.
 void ZelkInstantiator_set_param_file_handler(ZelkInstantiator_ptr self, ZelkParamFileHandler_ptr handler);
+// Hands the handler over to the caller and leaves none (until another is
+// set).
+ZelkParamFileHandler_ptr ZelkInstantiator_release_param_file_handler(ZelkInstantiator_ptr self);
+// Forgets the types instantiated so far (the kept type templates, the
+// configurations met and the counters of extra configurations), so that the
+// next instantiation starts afresh on another specification; the components
+// defined under an assignment stay cached.
+void ZelkInstantiator_clear_configuration_maps(ZelkInstantiator_ptr self);
 // Component type name -> Set of its architecture parameters.
 hash_ptr ZelkInstantiator_get_arch_param_assoc(const ZelkInstantiator_ptr self);
 // Components defined under one assignment: CONS(type name, canonical

@@ -1,20 +1,27 @@
 // Parameter assignments found by the SMT solver: the getter's enumeration,
-// completion and bound, and the collector over a hierarchy.
+// completion and bound, the collector over a hierarchy, and the instantiation
+// of every configuration.
 #include <algorithm>
+#include <cstdlib>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "tarvo/core/dd/dd.h"
 #include "tarvo/core/node/Set.h"
+#include "tarvo/core/utils/EnvObject.h"
+#include "tarvo/core/utils/Olist.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/wff/ExprMgr.h"
 #include "zelk/core/ZelkCompile.h"
 #include "zelk/core/ZelkComponent.h"
 #include "zelk/core/ZelkSpec.h"
+#include "zelk/core/param/ZelkAssignments.h"
 #include "zelk/core/param/ZelkAssignmentsCollector.h"
 #include "zelk/core/param/ZelkInstantiator.h"
 #include "zelk/core/param/ZelkParamFileHandler.h"
 #include "zelk/core/parser/zelkParser.h"
+#include "zelk/core/utils/ZelkNode.h"
 #include "zelk/core/zelk_fixture.h"
 
 namespace {
@@ -216,6 +223,60 @@ TEST_F(AssignmentsTest, CollectorCountsTheEvaluationsTheBoundStopped)
   EXPECT_EQ(ZelkAssignmentsGetter_get_bound_reached(g), 2);
   Set_ReleaseSet(result);
   ZelkAssignmentsCollector_destroy(c);
+}
+
+// What the enumeration hands to its callback, one entry per configuration.
+struct Instantiated {
+  ZelkInstantiator_ptr inst;
+  std::string prefix;
+  int number;
+  std::set<std::string> types;  // component names of the instantiated specification
+};
+std::vector<Instantiated> instantiated;
+
+void record_instantiation(ZelkInstantiator_ptr inst, const char* prefix, int number)
+{
+  ZelkSpec_ptr spec = ZelkInstantiator_get_zelk_spec(inst);
+  std::set<std::string> types;
+  for (Oiter it = Olist_first(ZelkSpec_get_component_list(spec)); !Oiter_is_end(it); it = Oiter_next(it)) {
+    char* name = Zelk_sprint(EnvObject_get_environment(ENV_OBJECT(spec)),
+                             ZelkComponent_get_name((ZelkComponent_ptr)Oiter_element(it)));
+    types.insert(name);
+    free(name);
+  }
+  instantiated.push_back({inst, prefix, number, types});
+}
+
+// One instantiator goes through every configuration, each on a copy of the
+// specification: the types made for one configuration (Mode_1 for the
+// second value of mode) do not carry over to the next, and the instantiator
+// holds the original specification again at the end.
+TEST_F(AssignmentsTest, EveryConfigurationIsInstantiatedByTheSameInstantiatorAfresh)
+{
+  std::string text = kHierarchy;
+  text.replace(text.find("c.n := 3"), 8, "c.n := 2");
+  ZelkSpec_ptr spec = read(text.c_str());
+  ASSERT_NE(spec, nullptr);
+  instantiated.clear();
+  ZelkInstantiator_instantiate_all_configs(inst, "cfg", record_instantiation, 256);
+  ASSERT_EQ(instantiated.size(), 4u);
+  const std::set<std::string> one{"System", "Mode", "Mid"};
+  const std::set<std::string> two{"System", "Mode", "Mode_1", "Mid"};
+  int shared = 0;
+  int split = 0;
+  for (size_t i = 0; i < instantiated.size(); ++i) {
+    EXPECT_EQ(instantiated[i].inst, inst);
+    EXPECT_EQ(instantiated[i].prefix, "cfg");
+    EXPECT_EQ(instantiated[i].number, (int)i);
+    shared += instantiated[i].types == one;
+    split += instantiated[i].types == two;
+  }
+  // Equal values share one type; different ones make Mode_1, every time.
+  EXPECT_EQ(shared, 2);
+  EXPECT_EQ(split, 2);
+  EXPECT_EQ(ZelkInstantiator_get_zelk_spec(inst), spec);
+  EXPECT_EQ(ZelkSpec_get_component(spec, t.atom("Mode_1")), nullptr);
+  EXPECT_NE(ZelkInstantiator_get_param_file_handler(inst), nullptr);
 }
 
 }  // namespace
