@@ -88,6 +88,9 @@ struct ParamRefinementChecker_TAG {
   TarvoEnv_ptr env;
   ZelkInstantiator_ptr instantiator;  // gives the specification (not owned)
   ZelkAssignmentsCollector_ptr collector = nullptr;  // owned; destroyed after the preparation
+  // Whether a collector was given: a later search for configurations makes
+  // one of its own.
+  bool with_collector = false;
   // The specification the checks read: the instantiator's, and once the
   // preparation has declared the largest sizes in it, the copy of it saved
   // just before (the configurations and the obligations are made from the
@@ -153,6 +156,7 @@ ParamRefinementChecker_ptr ParamRefinementChecker_create(ZelkInstantiator_ptr in
   auto self = new ParamRefinementChecker_TAG;
   self->instantiator = instantiator;
   self->collector = collector;
+  self->with_collector = collector != nullptr;
   if (collector != nullptr) ZelkAssignmentsGetter_set_bound(ZELK_ASSIGNMENTS_GETTER(collector), 256);
   self->spec = ZelkInstantiator_get_zelk_spec(instantiator);
   self->env = env_of(self->spec);
@@ -538,9 +542,50 @@ void quietly(TarvoEnv_ptr env, const std::function<void()>& fn)
   if (!ok) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
 }
 
+bool has_real_parameters(TarvoEnv_ptr env, ZelkSpec_ptr spec);
+
+// Every configuration of a rooted copy, its instances' parameters named by
+// their full instance names, from an assignments collector over an
+// instantiator of its own (the checker's is gone after the preparation).
+// `cut` tells whether the assignment bound stopped a search.
+std::vector<ZelkAssignment> full_configurations(ParamRefinementChecker_ptr self, ZelkSpec_ptr rooted, bool* cut)
+{
+  TarvoEnv_ptr env = self->env;
+  ZelkInstantiator_ptr inst =
+      ZelkInstantiator_create(ZelkSpec_copy(rooted), ZelkParamFileHandler_create_from_cons(env, nullptr));
+  ZelkAssignmentsCollector_ptr collector = ZelkAssignmentsCollector_create(inst, env);
+  ZelkAssignmentsGetter_set_bound(ZELK_ASSIGNMENTS_GETTER(collector), self->assign_bound);
+  Set_t set = nullptr;
+  bool none = false;
+  const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
+    ZelkInstantiator_preprocess_arch_parameters(inst);
+    ZelkComponent_ptr root = ZelkSpec_get_system(ZelkInstantiator_get_zelk_spec(inst));
+    if (root != nullptr) none = ZelkAssignmentsCollector_collect(collector, root, nullptr, &set);
+  });
+  *cut = ZelkAssignmentsGetter_get_bound_reached(ZELK_ASSIGNMENTS_GETTER(collector)) != 0;
+  ZelkAssignmentsCollector_destroy(collector);
+  ZelkInstantiator_destroy(inst);
+  if (!ok) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+  std::vector<ZelkAssignment> out;
+  if (none) return out;
+  for (Set_Iterator_t it = Set_GetFirstIter(set); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+    ZelkAssignment a;
+    for (node_ptr l = (node_ptr)Set_GetMember(set, it); l != nullptr; l = cdr(l)) {
+      a.emplace_back(norm(env, car(car(l))), cdr(car(l)));
+    }
+    out.push_back(a);
+  }
+  if (set != nullptr) Set_ReleaseSet(set);
+  if (out.empty()) out.emplace_back();
+  return out;
+}
+
 // The configurations of a rooted copy: those the preparation found for its
 // system type (real parameters kept symbolic), else collected again
-// (silently after the preparation, whose messages have been given).
+// (silently after the preparation, whose messages have been given): by an
+// assignments collector when the checker was given one, by the
+// level-by-level search when a type declares a real parameter (which it
+// leaves symbolic) or when there is no collector.
 std::vector<ZelkAssignment> collect(ParamRefinementChecker_ptr self, ZelkSpec_ptr rooted,
                                     std::vector<node_ptr>* reals = nullptr)
 {
@@ -554,8 +599,18 @@ std::vector<ZelkAssignment> collect(ParamRefinementChecker_ptr self, ZelkSpec_pt
       return it->second.assignments;
     }
   }
-  if (!self->prepared) return ZelkAssignments_collect(rooted, nullptr, self->assign_bound, reals, &self->cut);
-  quietly(self->env, [&] { out = ZelkAssignments_collect(rooted, nullptr, self->assign_bound, reals, &self->cut); });
+  auto search = [&] {
+    if (self->with_collector && !has_real_parameters(self->env, rooted)) {
+      out = full_configurations(self, rooted, &self->cut);
+    } else {
+      out = ZelkAssignments_collect(rooted, nullptr, self->assign_bound, reals, &self->cut);
+    }
+  };
+  if (!self->prepared) {
+    search();
+  } else {
+    quietly(self->env, search);
+  }
   return out;
 }
 
