@@ -88,9 +88,6 @@ struct ParamRefinementChecker_TAG {
   TarvoEnv_ptr env;
   ZelkInstantiator_ptr instantiator;  // gives the specification (not owned)
   ZelkAssignmentsCollector_ptr collector = nullptr;  // owned; destroyed after the preparation
-  // Whether a collector was given: a later search for configurations makes
-  // one of its own.
-  bool with_collector = false;
   // The specification the checks read: the instantiator's, and once the
   // preparation has declared the largest sizes in it, the copy of it saved
   // just before (the configurations and the obligations are made from the
@@ -156,8 +153,7 @@ ParamRefinementChecker_ptr ParamRefinementChecker_create(ZelkInstantiator_ptr in
   auto self = new ParamRefinementChecker_TAG;
   self->instantiator = instantiator;
   self->collector = collector;
-  self->with_collector = collector != nullptr;
-  if (collector != nullptr) ZelkAssignmentsGetter_set_bound(ZELK_ASSIGNMENTS_GETTER(collector), 256);
+  ZelkAssignmentsGetter_set_bound(ZELK_ASSIGNMENTS_GETTER(collector), 256);
   self->spec = ZelkInstantiator_get_zelk_spec(instantiator);
   self->env = env_of(self->spec);
   self->built = built;
@@ -583,9 +579,8 @@ std::vector<ZelkAssignment> full_configurations(ParamRefinementChecker_ptr self,
 // The configurations of a rooted copy: those the preparation found for its
 // system type (real parameters kept symbolic), else collected again
 // (silently after the preparation, whose messages have been given): by an
-// assignments collector when the checker was given one, by the
-// level-by-level search when a type declares a real parameter (which it
-// leaves symbolic) or when there is no collector.
+// assignments collector, or by the level-by-level search when a type
+// declares a real parameter (which it leaves symbolic).
 std::vector<ZelkAssignment> collect(ParamRefinementChecker_ptr self, ZelkSpec_ptr rooted,
                                     std::vector<node_ptr>* reals = nullptr)
 {
@@ -600,7 +595,7 @@ std::vector<ZelkAssignment> collect(ParamRefinementChecker_ptr self, ZelkSpec_pt
     }
   }
   auto search = [&] {
-    if (self->with_collector && !has_real_parameters(self->env, rooted)) {
+    if (!has_real_parameters(self->env, rooted)) {
       out = full_configurations(self, rooted, &self->cut);
     } else {
       out = ZelkAssignments_collect(rooted, nullptr, self->assign_bound, reals, &self->cut);
@@ -2815,7 +2810,7 @@ void prepare_component(ParamRefinementChecker_ptr self, ZelkComponent_ptr c, std
     // A plain specification: its components have nothing to assign.
     bool cut = false;
     std::vector<ZelkAssignment> configs{ZelkAssignment()};
-    if (self->collector != nullptr && !ErrorMgr_protect(ErrorMgr_of(env), [&] {
+    if (!ErrorMgr_protect(ErrorMgr_of(env), [&] {
           configs = collected_assignments(self, c, &cut);
         })) {
       ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
@@ -2831,7 +2826,7 @@ void prepare_component(ParamRefinementChecker_ptr self, ZelkComponent_ptr c, std
     const bool got = ErrorMgr_protect(ErrorMgr_of(env), [&] {
       // Real parameters keep the level-by-level search, which leaves them
       // symbolic: the solver's models would give a sample of their values.
-      if (self->collector == nullptr || has_real_parameters(env, rooted)) {
+      if (has_real_parameters(env, rooted)) {
         configs = ZelkAssignments_collect(rooted, nullptr, self->assign_bound, &reals, &cut);
       } else {
         configs = collected_assignments(self, c, &cut);

@@ -57,7 +57,7 @@ typedef struct ParamRefinementChecker_TAG* ParamRefinementChecker_ptr;
 // The checker of the instantiator's specification: the partially compiled
 // (parametric) one, or a built plain one (`built`); neither is owned. The
 // checker starts with `result` (none: a result of its own, destroyed with
-// it). It owns `collector` (over the instantiator, or none), which gives
+// it). It owns `collector` (over the instantiator, required), which gives
 // the components' parameter assignments in the preparation and is destroyed
 // at its end.
 ParamRefinementChecker_ptr ParamRefinementChecker_create(ZelkInstantiator_ptr instantiator,

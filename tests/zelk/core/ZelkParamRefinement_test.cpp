@@ -6,6 +6,7 @@
 
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/compile/symb_table/SymbType.h"
+#include "tarvo/core/dd/dd.h"
 #include "tarvo/core/utils/Olist.h"
 #include "tarvo/core/utils/node.h"
 #include "zelk/core/ParamRefinementChecker.h"
@@ -13,6 +14,7 @@
 #include "zelk/core/ZelkComponent.h"
 #include "zelk/core/ZelkContract.h"
 #include "zelk/core/ZelkSpec.h"
+#include "zelk/core/param/ZelkAssignmentsCollector.h"
 #include "zelk/core/param/ZelkInstantiator.h"
 #include "zelk/core/param/ZelkParamFileHandler.h"
 #include "zelk/core/param/ZelkParamRefinement.h"
@@ -203,6 +205,21 @@ TEST(ParamRefinementSizes, LargestValuesMustGiveTheLargestSizes)
 
 namespace {
 
+// The decision-diagram package the assignments collector's encodings need,
+// started as the shell does when the environment has none.
+struct DdScope {
+  TarvoEnv_ptr env;
+  bool own;
+  explicit DdScope(TarvoEnv_ptr e) : env(e), own(!TarvoEnv_has_value(e, ENV_DD_VARS_HANDLER))
+  {
+    if (own) Dd_init(env);
+  }
+  ~DdScope()
+  {
+    if (own) Dd_quit(env);
+  }
+};
+
 // The preparation keeps, per component type, the names its assignments
 // give a value and each numeric parameter's smallest and largest value
 // over the admissible assignments (not over the declared range: 1 and 4 are
@@ -222,8 +239,10 @@ TEST(ParamRefinementPreparation, BoundsAreThoseOfTheAssignments)
   ASSERT_EQ(ZelkParser_ReadJOVFromString(t.env, text, false), 0);
   ZelkSpec_ptr spec = ZelkCompile_compile_partial(ZelkSpec_create(t.env), zelk_parsed);
   ASSERT_NE(spec, nullptr) << t.take_err();
+  DdScope dd(t.env);
   ZelkInstantiator_ptr inst = ZelkInstantiator_create(spec, ZelkParamFileHandler_create_from_cons(t.env, nullptr));
-  ParamRefinementChecker_ptr checker = ParamRefinementChecker_create(inst, nullptr, false, nullptr);
+  ParamRefinementChecker_ptr checker =
+      ParamRefinementChecker_create(inst, ZelkAssignmentsCollector_create(inst, t.env), false, nullptr);
   ZelkInstantiator_preprocess_arch_parameters(inst);
   EXPECT_TRUE(ParamRefinementChecker_get_bounds(checker, t.atom("System")).empty());  // not prepared yet
   ParamRefinementChecker_prepare(checker);
@@ -269,8 +288,10 @@ TEST(ParamRefinementPreparation, DeclaresTheLargestSizesInTheComponent)
   ASSERT_EQ(ZelkParser_ReadJOVFromString(t.env, text, false), 0);
   ZelkSpec_ptr spec = ZelkCompile_compile_partial(ZelkSpec_create(t.env), zelk_parsed);
   ASSERT_NE(spec, nullptr) << t.take_err();
+  DdScope dd(t.env);
   ZelkInstantiator_ptr inst = ZelkInstantiator_create(spec, ZelkParamFileHandler_create_from_cons(t.env, nullptr));
-  ParamRefinementChecker_ptr checker = ParamRefinementChecker_create(inst, nullptr, false, nullptr);
+  ParamRefinementChecker_ptr checker =
+      ParamRefinementChecker_create(inst, ZelkAssignmentsCollector_create(inst, t.env), false, nullptr);
   ZelkInstantiator_preprocess_arch_parameters(inst);
   ZelkComponent_ptr sys = ZelkSpec_get_system(spec);
   EXPECT_FALSE(ZelkComponent_is_symbol_declared(sys, t.atom("v")));
