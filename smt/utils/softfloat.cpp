@@ -2,8 +2,11 @@
 // an operation reduces its finite operands to integer significands and
 // exponents (value = sig * 2^exp), forms the exact result, or a 128-bit
 // approximation of it whose lowest bit is a sticky bit standing for every bit
-// dropped below, and hands it to one rounding step that also decides the
-// exception flags. No allocation; everything is integer arithmetic.
+// dropped below, narrows it to the destination precision plus 7 (binary32) or
+// 10 (binary64) extra bits with a sticky lowest bit, and hands that to one
+// rounding step that also decides the exception flags. Square roots start
+// from a table-driven estimate. No allocation; everything is integer
+// arithmetic.
 #include "smt/utils/softfloat.h"
 
 #include <utility>
@@ -23,7 +26,7 @@ namespace {
 
 using u128 = unsigned __int128;
 
-template <class U, int EW, int MW>
+template <class U, int EW, int MW, int XW>
 struct Fmt {
     using Word = U;
     static constexpr int E = EW;
@@ -38,9 +41,10 @@ struct Fmt {
     static constexpr U DEFAULT_NAN = SIGN | EXP | 1;
     static constexpr U INF = EXP;
     static constexpr U ONE = U(BIAS) << MW;
+    static constexpr int X = XW;  // extra bits carried into the rounding step
 };
-using F32 = Fmt<uint32_t, 8, 23>;
-using F64 = Fmt<uint64_t, 11, 52>;
+using F32 = Fmt<uint32_t, 8, 23, 7>;
+using F64 = Fmt<uint64_t, 11, 52, 10>;
 
 template <class F>
 inline bool is_nan(typename F::Word a)
@@ -119,113 +123,93 @@ inline void unpack_normalised(typename F::Word a, u128 &sig, int &exp)
     exp -= sh;
 }
 
-// What a right shift by n drops: 0 nothing, 1 less than half a unit, 2 exactly
-// half, 3 more than half.
-inline int shift_lost(u128 sig, int n, u128 &kept)
-{
-    if (n <= 0) {
-        kept = sig << -n;
-        return 0;
-    }
-    if (n > 128) {
-        kept = 0;
-        return sig ? 1 : 0;
-    }
-    u128 rem;
-    if (n == 128) {
-        kept = 0;
-        rem = sig;
-    } else {
-        kept = sig >> n;
-        rem = sig & ((u128(1) << n) - 1);
-    }
-    u128 half = u128(1) << (n - 1);
-    if (rem == 0) {
-        return 0;
-    }
-    return rem < half ? 1 : (rem == half ? 2 : 3);
-}
-
-inline bool round_up(int lost, int mode, bool sign, u128 kept)
-{
-    if (!lost) {
-        return false;
-    }
-    switch (static_cast<signed char>(mode)) {
-    case float_round_down:
-        return sign;
-    case float_round_up:
-        return !sign;
-    case float_round_to_zero:
-        return false;
-    default:
-        return lost == 3 || (lost == 2 && (kept & 1));
-    }
-}
-
-// Rounds (-1)^sign * sig * 2^exp into format F. When sig is inexact its
-// lowest bit is sticky and sig carries at least M + 3 significant bits.
+// The rounding step. The result arrives as a sign, the biased exponent its
+// leading bit would have, and a significand of M + 1 + X bits: the leading bit
+// at bit M + X (below that only when the exponent is at or under 0), then the
+// destination precision, then X extra bits whose lowest is sticky (the OR of
+// every bit dropped before). X is 7 for binary32, 10 for binary64.
 template <class F>
-typename F::Word round_pack_format(bool sign, int exp, u128 sig, int mode)
+typename F::Word round_pack_format(bool sign, int exp, typename F::Word sig, int mode)
 {
     using U = typename F::Word;
-    if (sig == 0) {
+    constexpr int X = F::X;
+    constexpr U HALF = U(1) << (X - 1);
+    constexpr U EXTRA = (U(1) << X) - 1;
+    constexpr U CARRY = U(1) << (F::M + X + 1);  // the bit a rounding carry reaches
+    U inc;
+    switch (static_cast<signed char>(mode)) {
+    case float_round_down:
+        inc = sign ? EXTRA : 0;
+        break;
+    case float_round_up:
+        inc = sign ? 0 : EXTRA;
+        break;
+    case float_round_to_zero:
+        inc = 0;
+        break;
+    default:
+        inc = HALF;
+        break;
+    }
+    if (exp > F::EMAX - 1 || (exp == F::EMAX - 1 && sig + inc >= CARRY)) {
+        float_raise(float_flag_overflow | float_flag_inexact);
+        return signed_word<F>(sign, inc ? F::INF : F::INF - 1);
+    }
+    U base;  // exponent field below the leading bit, so that a carry moves it up
+    if (exp < 1) {
+        // Tiny unless rounding with an unbounded exponent reaches the
+        // smallest normal number (or always, when detected before rounding).
+        bool tiny = float_detect_tininess == 1 || exp < 0 || sig + inc < CARRY;
+        int n = 1 - exp;
+        sig = n < F::M + X + 2 ? (sig >> n) | ((sig & ((U(1) << n) - 1)) != 0) : U(sig != 0);
+        if (tiny && (sig & EXTRA)) {
+            float_raise(float_flag_underflow);
+        }
+        base = 0;
+    } else {
+        base = U(exp - 1) << F::M;
+    }
+    U extra = sig & EXTRA;
+    if (extra) {
+        float_raise(float_flag_inexact);
+    }
+    U z = (sig + inc) >> X;
+    if (extra == HALF && inc == HALF) {
+        z &= ~U(1);  // a tie goes to the even neighbour
+    }
+    if (z == 0) {
         return signed_word<F>(sign, 0);
     }
-    int msb = exp + bitlen(sig) - 1;
-    int q = msb - F::M > F::EMIN - F::M ? msb - F::M : F::EMIN - F::M;
-    u128 kept;
-    int lost = shift_lost(sig, q - exp, kept);
-    if (round_up(lost, mode, sign, kept)) {
-        ++kept;
-        if (kept == (u128(1) << (F::M + 1))) {
-            kept >>= 1;
-            ++q;
-        }
-    }
-    bool normal = kept >= (u128(1) << F::M);
-    int bexp = normal ? q + F::M + F::BIAS : 0;
-    if (bexp >= F::EMAX) {
-        float_raise(float_flag_overflow | float_flag_inexact);
-        signed char m = static_cast<signed char>(mode);
-        bool to_inf = m == float_round_down ? sign
-                      : m == float_round_up ? !sign
-                      : m != float_round_to_zero;
-        return signed_word<F>(sign, to_inf ? F::INF : F::INF - 1);
-    }
-    if (lost) {
-        bool tiny;
-        if (float_detect_tininess == 1 || msb < F::EMIN - 1) {
-            tiny = msb < F::EMIN;
-        } else if (msb >= F::EMIN) {
-            tiny = false;
-        } else {
-            // Just below the normal range: tiny unless rounding with an
-            // unbounded exponent reaches the smallest normal number.
-            u128 k2;
-            int l2 = shift_lost(sig, msb - F::M - exp, k2);
-            if (round_up(l2, mode, sign, k2)) {
-                ++k2;
-            }
-            tiny = k2 < (u128(1) << (F::M + 1));
-        }
-        float_raise(tiny ? float_flag_underflow | float_flag_inexact : float_flag_inexact);
-    }
-    U pattern = (U(bexp) << F::M) | (static_cast<U>(kept) & F::FRAC);
-    return signed_word<F>(sign, pattern);
+    return signed_word<F>(sign, base + z);
 }
 
 // The rounding step of each format.
-float32 roundAndPackFloat32(bool sign, int exp, u128 sig, int mode) { return round_pack_format<F32>(sign, exp, sig, mode); }
-float64 roundAndPackFloat64(bool sign, int exp, u128 sig, int mode) { return round_pack_format<F64>(sign, exp, sig, mode); }
+float32 roundAndPackFloat32(bool sign, int exp, uint32_t sig, int mode) { return round_pack_format<F32>(sign, exp, sig, mode); }
+float64 roundAndPackFloat64(bool sign, int exp, uint64_t sig, int mode) { return round_pack_format<F64>(sign, exp, sig, mode); }
 
 template <class F>
-typename F::Word round_pack(bool sign, int exp, u128 sig, int mode)
+typename F::Word round_pack_bits(bool sign, int exp, typename F::Word sig, int mode)
 {
     if constexpr (F::M == F32::M)
         return roundAndPackFloat32(sign, exp, sig, mode);
     else
         return roundAndPackFloat64(sign, exp, sig, mode);
+}
+
+// Rounds (-1)^sign * sig * 2^exp, sig an exact value or one whose lowest bit
+// is sticky with at least M + X + 1 significant bits above it: brings it to
+// the rounding step's form, jamming the bits below the extra ones.
+template <class F>
+typename F::Word round_pack(bool sign, int exp, u128 sig, int mode)
+{
+    using U = typename F::Word;
+    if (sig == 0) {
+        return signed_word<F>(sign, 0);
+    }
+    int msb = bitlen(sig) - 1;
+    int top = F::M + F::X;
+    sig = msb > top ? shift_jam(sig, msb - top) : sig << (top - msb);
+    return round_pack_bits<F>(sign, exp + msb + F::BIAS, static_cast<U>(sig), mode);
 }
 
 // NaN result of a two-operand operation with at least one NaN operand.
@@ -411,30 +395,34 @@ typename F::Word div(typename F::Word a, typename F::Word b, int mode)
     return round_pack<F>(sign, ea - eb - K - 1, q, mode);
 }
 
-// Integer square root with remainder (digit by digit).
-inline u128 isqrt(u128 n, u128 &rem)
-{
-    u128 res = 0;
-    u128 bit = u128(1) << 126;
-    while (bit > n) {
-        bit >>= 2;
-    }
-    while (bit) {
-        if (n >= res + bit) {
-            n -= res + bit;
-            res = (res >> 1) + bit;
-        } else {
-            res >>= 1;
-        }
-        bit >>= 2;
-    }
-    rem = n;
-    return res;
-}
+// Square-root seed: adjustments, indexed by the top four fraction bits of the
+// normalised operand, to a linear guess at the root. With t the leading bit
+// and the next 14 fraction bits of the operand (0x4000 to 0x7FFF), the guess
+// is 0x4000 + t - odd[i] for an odd biased exponent and 0x8000 + t - even[i]
+// for an even one: the root's top 16 bits to within about 2^-7.8.
+const uint16_t sqrtOddAdjustments[16] = {0x0004, 0x0022, 0x005D, 0x00B1, 0x011D, 0x019F, 0x0236, 0x02E0,
+                                         0x039C, 0x0468, 0x0545, 0x0631, 0x072B, 0x0832, 0x0946, 0x0A67};
+const uint16_t sqrtEvenAdjustments[16] = {0x0A2D, 0x08AF, 0x075A, 0x0629, 0x051A, 0x0429, 0x0356, 0x029E,
+                                          0x0200, 0x0179, 0x0109, 0x00AF, 0x0068, 0x0034, 0x0012, 0x0002};
+
+// Double-width word for the square root's radicand.
+template <class U>
+struct Wide;
+template <>
+struct Wide<uint32_t> {
+    using type = uint64_t;
+};
+template <>
+struct Wide<uint64_t> {
+    using type = u128;
+};
 
 template <class F>
 typename F::Word sqrt(typename F::Word a, int mode)
 {
+    using U = typename F::Word;
+    using D = typename Wide<U>::type;
+    constexpr int W = static_cast<int>(sizeof(U)) * 8;
     if (is_nan<F>(a)) {
         return propagate_nan1<F>(a);
     }
@@ -447,18 +435,38 @@ typename F::Word sqrt(typename F::Word a, int mode)
     if (is_inf<F>(a)) {
         return a;
     }
-    u128 sig;
+    u128 s;
     int e;
-    unpack_normalised<F>(a, sig, e);
-    // Widen so that the root has at least M + 4 bits, keeping the exponent even.
-    int s = 2 * (F::M + 4) - (F::M + 1);
-    if ((e - s) & 1) {
-        ++s;
+    unpack_normalised<F>(a, s, e);
+    int bexp = e + F::M + F::BIAS;  // biased exponent, below 1 for subnormals
+    bool odd = bexp & 1;
+    // The operand's significand fills a word; the root of n = sig * 2^(W-1)
+    // (odd exponent) or sig * 2^W (even) is the result's significand, in
+    // [2^(W-1), 2^W), with one bit more than the rounding step takes.
+    U sig = static_cast<U>(s) << (W - 1 - F::M);
+    int idx = static_cast<int>(sig >> (W - 5)) & 15;
+    uint32_t top = static_cast<uint32_t>(sig >> (W - 15));
+    uint32_t guess = odd ? 0x4000 + top - sqrtOddAdjustments[idx] : 0x8000 + top - sqrtEvenAdjustments[idx];
+    D n = D(sig) << (odd ? W - 1 : W);
+    D z = D(guess) << (W - 16);
+    // Newton steps, each squaring the relative error; with the floor divisions
+    // z stays at or above the integer root and ends at most 1 above it.
+    for (int step = 0; step < (W == 32 ? 2 : 3); ++step) {
+        z = (z + n / z) >> 1;
     }
-    u128 rem;
-    u128 root = isqrt(sig << s, rem);
-    root = (root << 1) | (rem != 0);
-    return round_pack<F>(false, (e - s) / 2 - 1, root, mode);
+    // The estimate decides the rounding unless its low bits lie next to a
+    // rounding boundary (a multiple of 2^X: the halfway point or an exact
+    // value); there the integer root and its remainder settle it.
+    constexpr D NEAR = (D(1) << F::X) - 1;
+    D jam = 1;
+    if ((z & NEAR) <= 2) {
+        while (z * z > n) {
+            --z;
+        }
+        jam = (z & 1) | (z * z != n);
+    }
+    U root = static_cast<U>(z >> 1) | static_cast<U>(jam);
+    return round_pack_bits<F>(false, ((bexp - F::BIAS) >> 1) + F::BIAS, root, mode);
 }
 
 template <class F>

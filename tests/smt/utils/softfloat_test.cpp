@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 #include <random>
+#include <vector>
 
 using namespace trux::swflt;
 
@@ -220,6 +221,60 @@ TEST(SoftFloat, Binary64MatchesHardware)
     }
 }
 
+// The square root starts from an estimate that decides the rounding unless it
+// lies next to a rounding boundary. These operands sit on or next to the
+// boundaries: exact squares and their neighbours, roots a hair from halfway
+// between two results, and subnormals; binary32 also a sweep of significands
+// under both exponent parities (the estimate depends on nothing else).
+TEST(SoftFloat, SqrtNearRoundingBoundariesMatchesHardware)
+{
+    std::mt19937_64 rng(99);
+    std::vector<uint32_t> ops32;
+    for (uint32_t f = 0; f < (1u << 23); f += 61) {
+        ops32.push_back(0x3F000000u | f);  // even biased exponent
+        ops32.push_back(0x3F800000u | f);  // odd
+    }
+    std::vector<uint64_t> ops64;
+    for (int i = 0; i < 4000; ++i) {
+        uint64_t k = (rng() >> 38) | 1;  // squares of up to 26 bits are exact
+        uint32_t k32 = static_cast<uint32_t>(k >> 14) | 1;
+        uint64_t sq64 = to_bits<uint64_t>(static_cast<double>(k) * static_cast<double>(k));
+        uint32_t sq32 = to_bits<uint32_t>(static_cast<float>(k32) * static_cast<float>(k32));
+        // A root halfway between two neighbours, squared and rounded: the
+        // operand's root lies within a fraction of a unit of the halfway point.
+        uint64_t r64 = 0x3FF0000000000000ULL | (rng() & 0xFFFFFFFFFFFFFULL);
+        long double h64 = static_cast<long double>(from_bits<double>(r64)) + std::ldexp(1.0L, -53);
+        uint64_t half64 = to_bits<uint64_t>(static_cast<double>(h64 * h64));
+        uint32_t r32 = 0x3F800000u | static_cast<uint32_t>(rng() & 0x7FFFFF);
+        double h32 = static_cast<double>(from_bits<float>(r32)) + std::ldexp(1.0, -24);
+        uint32_t half32 = to_bits<uint32_t>(static_cast<float>(h32 * h32));
+        for (int d = -2; d <= 2; ++d) {
+            ops64.push_back(sq64 + d);
+            ops64.push_back(half64 + d);
+            ops32.push_back(sq32 + d);
+            ops32.push_back(half32 + d);
+        }
+        ops64.push_back(rng() & 0xFFFFFFFFFFFFFULL);  // subnormal
+        ops32.push_back(static_cast<uint32_t>(rng() & 0x7FFFFF));
+    }
+    for (int code = 0; code < 4; ++code) {
+        for (uint32_t a : ops32) {
+            signed char hflags;
+            uint32_t want = hw<float>(SQRT, a, 0u, code, &hflags);
+            float_exception_flags = 0;
+            ASSERT_EQ(want, float32_sqrt(a, code)) << code << std::hex << " a=" << a;
+            ASSERT_EQ(hflags, float_exception_flags) << code << std::hex << " a=" << a;
+        }
+        for (uint64_t a : ops64) {
+            signed char hflags;
+            uint64_t want = hw<double>(SQRT, a, uint64_t(0), code, &hflags);
+            float_exception_flags = 0;
+            ASSERT_EQ(want, float64_sqrt(a, code)) << code << std::hex << " a=" << a;
+            ASSERT_EQ(hflags, float_exception_flags) << code << std::hex << " a=" << a;
+        }
+    }
+}
+
 TEST(SoftFloat, ConversionsAndRoundToIntMatchHardware)
 {
     Gen<uint64_t, 11, 52> gen64;
@@ -353,6 +408,16 @@ TEST(SoftFloat, TininessAfterRounding)
         EXPECT_EQ(c.want, float64_to_float32(to_bits<uint64_t>(c.x), c.code)) << c.x << " " << c.code;
         EXPECT_EQ(c.flags, float_exception_flags) << c.x << " " << c.code;
     }
+    // Detected before rounding, a result that rounds up to the smallest
+    // normal number is still tiny; an exact normal one is not.
+    float_detect_tininess = 1;
+    float_exception_flags = 0;
+    EXPECT_EQ(0x00800000u, float64_to_float32(to_bits<uint64_t>(pow2(-126) * (1 - pow2(-25))), 0));
+    EXPECT_EQ(0x30, float_exception_flags);
+    float_exception_flags = 0;
+    EXPECT_EQ(0x00800000u, float64_to_float32(to_bits<uint64_t>(pow2(-126)), 0));
+    EXPECT_EQ(0, float_exception_flags);
+    float_detect_tininess = 0;
 }
 
 TEST(SoftFloat, RoundToIntAndRemainderTables)
