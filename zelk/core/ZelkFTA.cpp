@@ -405,8 +405,13 @@ std::vector<std::pair<node_ptr, node_ptr>> leaf_dependencies(ZelkSpec_ptr spec, 
     for (auto& [id, g] : guarantees) {
       node_ptr flat = Compile_FlattenSexp(st, ZelkNode_remove_nil_context_from_expr(env, g), nullptr);
       // The fault modes under which the guarantee can fail: minimal cut sets
-      // over the history variables (the region of the parameter-synthesis
-      // route, as an equivalent disjunction).
+      // over the history variables, by reachability on the extended machine.
+      // Not the parameter-region route: it asks "G (no fault) -> g" and its
+      // rewriting checks g as an invariant under the constraint "no fault",
+      // but a history variable is set only by the transition leaving the
+      // state of its fault mode, so the last state of a prefix shows the
+      // fault's effect with every history variable clear, and every
+      // configuration, the empty one too, seems to fail the guarantee.
       node_ptr deps = ComputeFaultsDeps_DBDD(env, ExprMgr_not(x, flat), st, is_hvar, false);
       out.emplace_back(id, ZelkFailuresUtil_convert_hvar_to_fm(env, deps, hvar_to_pred));
     }

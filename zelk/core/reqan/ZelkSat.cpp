@@ -201,7 +201,12 @@ int ZelkSat_check_satisfiability_limited(ZelkSpec_ptr spec, ZelkComponent_ptr co
     requirements = Set_MakeSingleton(Prop_create_partial(env, flat, Prop_Ltl));
     if (time == ZELK_TIME_HYBRID) {
       // The hybrid analysis flattens the problem itself, to the same names:
-      // the flat model served to flatten the formula.
+      // the flat model served to flatten the formula. The requirement stays
+      // an LTL property over those names: the problem's modules are plain
+      // module nodes, into which the hybrid flattener would write the event
+      // variables of hybrid nodes past their end, and the analysis hands a
+      // problem without continuous variables to the discrete engines, which
+      // take LTL properties only.
       FlatHierarchy_destroy(fh);
       fh = nullptr;
       proxy = ReqanProxy_create(env, hrc, REQAN_PROXY_HYBRID, ZelkReqan_get_language_fragment(spec), false);
