@@ -233,14 +233,6 @@ int zelk_cmd_zelk_instantiate_parametric_arch(TarvoEnv_ptr env, int argc, char**
       ZelkSpec_destroy(spec);
       fail(env, "%s", "Error: unable to instantiate zelk specification\n");
     }
-    node_ptr assumption = nullptr;
-    if (!ZelkAssignments_assumptions_hold(spec, nullptr, &assumption)) {
-      ZelkSpec_destroy(spec);
-      Zelk_warning_or_error_message(env, false,
-                                    "Error: component instantiation does not respect parameter assumption '%N' at "
-                                    "line %d\n",
-                                    assumption, node_get_lineno(assumption));
-    }
     // The specification kept is the one written: read back from its text,
     // so that valued parameters are gone and every check of a plain
     // specification applies to it.

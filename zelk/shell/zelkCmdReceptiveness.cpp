@@ -5,6 +5,7 @@
 #include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/compile/compileUtil.h"
 #include "tarvo/core/utils/opt.h"
+#include "tarvo/core/utils/OptsHandler.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/Logger.h"
 #include "tarvo/core/utils/StreamMgr.h"
@@ -19,7 +20,6 @@
 #include "zelk/core/utils/ZelkWarning.h"
 #include "zelk/core/zelkPkg.h"
 #include "zelk/shell/zelkCmdOpts.h"
-#include "zelk/shell/zelkEnvUtils.h"
 
 
 namespace {
@@ -70,12 +70,13 @@ int zelk_cmd_zelk_check_receptiveness(TarvoEnv_ptr env, int argc, char** argv)
     ZelkComponent_ptr component = zelk_cmd_named_component(opts, spec, comp_name);
     ZelkContract_ptr contract = zelk_cmd_named_contract(opts, component, comp_name);
     model_touched = true;
-    const char* file = ZelkCmdOpts_get_string(opts, 'I');
-    ZelkEnvUtils_run_leaf_check(spec, component, contract, [&](ZelkSpec_ptr q, ZelkComponent_ptr c, ZelkContract_ptr k) {
-      // The leaf check in receptiveness mode: the model is built for the
-      // automatic engine (the bounds are not used).
-      ZelkImplementation_check_file(q, c, k, file, ZELK_ALG_AUTO, -1, -1, nullptr, ZELK_LEAF_RECEPTIVENESS);
-    });
+    // The leaf check chooses its engine through the command's -a option,
+    // which this command does not take: the automatic engine is its only
+    // value (the model is built for it; the bounds are not used).
+    static const Opts_EnumRec auto_only[] = {{"auto", ZELK_ALG_AUTO}};
+    OptsHandler_register_enum_option(ZelkCmdOpts_get_handler(opts), "a", "auto", auto_only, 1, true);
+    zelk_cmd_check_leaf(spec, component, contract, ZELK_ALG_AUTO, -1, -1, ZELK_LEAF_RECEPTIVENESS, nullptr, opts,
+                        ZelkCmdOpts_get_string(opts, 'I'));
   });
   if (model_touched) {
     cmp_struct_quit(cmps);
