@@ -194,7 +194,7 @@ void zelk_cmd_print_instantiation_func(ZelkInstantiator_ptr inst, const char* pr
   // Each file is written completely or not at all.
   auto open = [&](OutFileScope& file) {
     file.reset(OutFile_try_open(env, name));
-    if (file.get() == nullptr) Zelk_warning_or_error_message(env, false, "Error: could not write in file %s\n", name);
+    if (file.get() == nullptr) Zelk_warning_or_error_message(env, false, "Error: could not write in file %s", name);
     return file.stream();
   };
   snprintf(name, sizeof name, "%s_%d.jov", prefix, number);
