@@ -86,10 +86,12 @@ void check_leaf_here(ZelkSpec_ptr spec, ZelkComponent_ptr c, ZelkContract_ptr co
   ZelkImplementation_check_file(spec, c, contract, file, algorithm, bound, klive_bound, manager, mode, resolve);
 }
 
+}  // namespace
+
 // The same in a fresh environment for the leaf.
 void zelk_cmd_check_leaf(ZelkSpec_ptr spec, ZelkComponent_ptr c, ZelkContract_ptr contract, int algorithm, int bound,
                          int klive_bound, int mode, ZelkOutputMgr_ptr manager, ZelkCmdOpts_ptr opts,
-                         const char* file, bool every_domain = false)
+                         const char* file, bool every_domain)
 {
   // The counterexamples of a timed leaf stay with its environment, unless
   // the caller keeps them in every time domain.
@@ -102,8 +104,6 @@ void zelk_cmd_check_leaf(ZelkSpec_ptr spec, ZelkComponent_ptr c, ZelkContract_pt
       },
       port_back);
 }
-
-}  // namespace
 
 int zelk_cmd_zelk_check_implementation(TarvoEnv_ptr env, int argc, char** argv)
 {

@@ -101,22 +101,20 @@ ZelkInstantiator_ptr instantiate(ZelkSpec_ptr spec, node_ptr values)
 void warn_unused(ZelkCmdOpts_ptr opts, ZelkInstantiator_ptr inst)
 {
   TarvoEnv_ptr env = ZelkCmdOpts_get_env(opts);
-  // By name, so that the warnings do not depend on the order of the file.
+  // In the handler's order; the set is released before a warning made an
+  // error leaves.
   Set_t names = ZelkParamFileHandler_get_unused_params(ZelkInstantiator_get_param_file_handler(inst));
-  std::vector<std::pair<std::string, node_ptr>> named;
+  std::vector<node_ptr> unused;
   for (Set_Iterator_t it = Set_GetFirstIter(names); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
-    auto n = (node_ptr)Set_GetMember(names, it);
-    char* text = Zelk_sprint(env, n);
-    named.emplace_back(text, n);
-    free(text);
+    unused.push_back((node_ptr)Set_GetMember(names, it));
   }
   Set_ReleaseSet(names);
-  std::sort(named.begin(), named.end(), [](auto& a, auto& b) { return a.first < b.first; });
-  if (named.empty()) return;
+  if (unused.empty()) return;
+  // Values given with -p name the command line in place of a file.
   const char* file = ZelkCmdOpts_get_string(opts, 'I');
   Zelk_warning_or_error_message(env, true, "Warning: some parameters in file %s were not used:\n",
                                 file != nullptr ? file : "<command-line>");
-  for (auto& [text, n] : named) Zelk_warning_or_error_message(env, true, "parameter '%N' was not setted\n", n);
+  for (node_ptr n : unused) Zelk_warning_or_error_message(env, true, "parameter '%N' was not setted\n", n);
 }
 
 // The specification printed and compiled again from its text.
@@ -196,7 +194,7 @@ void zelk_cmd_print_instantiation_func(ZelkInstantiator_ptr inst, const char* pr
   // Each file is written completely or not at all.
   auto open = [&](OutFileScope& file) {
     file.reset(OutFile_try_open(env, name));
-    if (file.get() == nullptr) Zelk_warning_or_error_message(env, false, "Error: could not write in file %s\n", name);
+    if (file.get() == nullptr) Zelk_warning_or_error_message(env, false, "Error: could not write in file %s", name);
     return file.stream();
   };
   snprintf(name, sizeof name, "%s_%d.jov", prefix, number);
@@ -232,14 +230,6 @@ int zelk_cmd_zelk_instantiate_parametric_arch(TarvoEnv_ptr env, int argc, char**
     if (!checked) {
       ZelkSpec_destroy(spec);
       fail(env, "%s", "Error: unable to instantiate zelk specification\n");
-    }
-    node_ptr assumption = nullptr;
-    if (!ZelkAssignments_assumptions_hold(spec, nullptr, &assumption)) {
-      ZelkSpec_destroy(spec);
-      Zelk_warning_or_error_message(env, false,
-                                    "Error: component instantiation does not respect parameter assumption '%N' at "
-                                    "line %d\n",
-                                    assumption, node_get_lineno(assumption));
     }
     // The specification kept is the one written: read back from its text,
     // so that valued parameters are gone and every check of a plain
@@ -324,19 +314,22 @@ int zelk_cmd_zelk_instantiate_automatically_arch(TarvoEnv_ptr env, int argc, cha
     ZelkCmdOpts_precondition_instantiation(opts);
     int bound = ZelkCmdOpts_get_int(opts, 'b');
     if (bound == 0) bound = 256;
-    if (bound < 0) fail(env, "%s", "Error: The bound specified with -b must be greater than 0\n");
     node_ptr values = read_values(opts);
     ZelkSpec_ptr spec = read_partial(opts);
-    ZelkInstantiator_ptr inst = nullptr;
-    const bool done = ErrorMgr_protect(ErrorMgr_of(env), [&] {
+    const bool checked = ErrorMgr_protect(ErrorMgr_of(env), [&] {
       ZelkSyntacticCheck_param_file_instantiation(spec, values);
       ZelkSyntacticCheck_param_connection_direction(spec);
-      inst = ZelkInstantiator_create(spec, ZelkParamFileHandler_create_from_cons(env, values));
+    });
+    if (!checked) {
+      ZelkSpec_destroy(spec);
+      ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+    }
+    ZelkInstantiator_ptr inst = ZelkInstantiator_create(spec, ZelkParamFileHandler_create_from_cons(env, values));
+    const bool done = ErrorMgr_protect(ErrorMgr_of(env), [&] {
       ZelkInstantiator_preprocess_arch_parameters(inst);
       ZelkInstantiator_instantiate_all_configs(inst, "instantiated", zelk_cmd_print_instantiation_func, bound);
     });
-    if (inst != nullptr) ZelkInstantiator_destroy(inst);
-    else ZelkSpec_destroy(spec);
+    ZelkInstantiator_destroy(inst);  // with the specification, as read
     if (!done) fail(env, "%s", "Error: Automatic instantiation failed!\n");
     StreamMgr_print_output(StreamMgr_of(env), "Specifications were successfully instantiated.\n");
     status = 0;

@@ -101,6 +101,15 @@ int zelk_cmd_parse_and_set_time_port(TarvoEnv_ptr env, ZelkSpec_ptr spec, ZelkCm
 // share the stored result when they ask the same one.
 ZelkCheckQuestion zelk_cmd_refinement_question(ZelkSpec_ptr spec, int algorithm, int bound, ZelkComponent_ptr component,
                                                bool crosslevel, bool leaf_subcontracts);
+// The checks of a leaf implementation (the model in `file`) in a fresh
+// environment, as `mode` says (ZELK_LEAF_*): with `opts`, the engine for the
+// contracts is their -a choice made on the implementation's machine. The
+// counterexamples come back into the caller's environment outside timed
+// time, or in every time domain with `every_domain`.
+typedef struct ZelkOutputMgr_TAG* ZelkOutputMgr_ptr;
+void zelk_cmd_check_leaf(ZelkSpec_ptr spec, ZelkComponent_ptr c, ZelkContract_ptr contract, int algorithm, int bound,
+                         int klive_bound, int mode, ZelkOutputMgr_ptr manager, ZelkCmdOpts_ptr opts,
+                         const char* file, bool every_domain = false);
 // The contract commands refuse to work once an SMV model has been read.
 void zelk_cmd_refuse_read_model(ZelkCmdOpts_ptr opts);
 // The component `name` of the specification (an error when there is none).

@@ -5,6 +5,7 @@
 #include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/compile/compileUtil.h"
 #include "tarvo/core/utils/opt.h"
+#include "tarvo/core/utils/OptsHandler.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/Logger.h"
 #include "tarvo/core/utils/StreamMgr.h"
@@ -19,7 +20,6 @@
 #include "zelk/core/utils/ZelkWarning.h"
 #include "zelk/core/zelkPkg.h"
 #include "zelk/shell/zelkCmdOpts.h"
-#include "zelk/shell/zelkEnvUtils.h"
 
 
 namespace {
@@ -40,10 +40,6 @@ int zelk_cmd_zelk_check_receptiveness(TarvoEnv_ptr env, int argc, char** argv)
   ErrorMgr_ptr errors = ErrorMgr_of(env);
   ZelkCmdOpts_ptr opts =
       ZelkCmdOpts_create_for(env, "zelk_check_receptiveness");
-  // Reading the implementation marks a model as read; the contract commands
-  // refuse to run after that, so the mark is cleared again on every way out
-  // once the check has begun.
-  bool model_touched = false;
   int status = 0;
   const bool ok = ErrorMgr_protect(errors, [&] {
     if (ZelkCmdOpts_get_opts(opts, argc, argv) != 0) {
@@ -69,18 +65,17 @@ int zelk_cmd_zelk_check_receptiveness(TarvoEnv_ptr env, int argc, char** argv)
     check_time_domain(env);
     ZelkComponent_ptr component = zelk_cmd_named_component(opts, spec, comp_name);
     ZelkContract_ptr contract = zelk_cmd_named_contract(opts, component, comp_name);
-    model_touched = true;
-    const char* file = ZelkCmdOpts_get_string(opts, 'I');
-    ZelkEnvUtils_run_leaf_check(spec, component, contract, [&](ZelkSpec_ptr q, ZelkComponent_ptr c, ZelkContract_ptr k) {
-      // The leaf check in receptiveness mode: the model is built for the
-      // automatic engine (the bounds are not used).
-      ZelkImplementation_check_file(q, c, k, file, ZELK_ALG_AUTO, -1, -1, nullptr, ZELK_LEAF_RECEPTIVENESS);
-    });
-  });
-  if (model_touched) {
+    // The leaf check chooses its engine through the command's -a option,
+    // which this command does not take: the automatic engine is its only
+    // value (the model is built for it; the bounds are not used).
+    static const Opts_EnumRec auto_only[] = {{"auto", ZELK_ALG_AUTO}};
+    OptsHandler_register_enum_option(ZelkCmdOpts_get_handler(opts), "a", "auto", auto_only, 1, true);
+    zelk_cmd_check_leaf(spec, component, contract, ZELK_ALG_AUTO, -1, -1, ZELK_LEAF_RECEPTIVENESS, nullptr, opts,
+                        ZelkCmdOpts_get_string(opts, 'I'));
+    // The implementation's reading leaves a fresh compile status behind.
     cmp_struct_quit(cmps);
     cmps = cmp_struct_init();
-  }
+  });
   ZelkCmdOpts_destroy(opts);
   if (!ok) return 1;
   return status;

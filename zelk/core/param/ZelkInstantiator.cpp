@@ -1494,37 +1494,74 @@ void collect_required(ZelkInstantiator_ptr self, ZelkComponent_ptr c, node_ptr p
   });
 }
 
-// A name as its leftmost numbered index and the levels above it:
-// name = above(ARRAY(base, index)); false for a name without one.
-struct IndexedName {
-  node_ptr base = nullptr;
-  int index = 0;
-  std::vector<std::pair<int, node_ptr>> above;  // (type, right child), innermost first
-};
-
-bool split_index(node_ptr name, IndexedName* out)
+// The required names below a component for the listing of parameters
+// without value: each architecture parameter under the instance path, then
+// the SUBs in list order, consecutive elements of one array whose instances
+// have one type visited once under the range of their indexes.
+void collect_listed(ZelkInstantiator_ptr self, ZelkComponent_ptr c, node_ptr path, int depth, Set_t* out)
 {
-  std::vector<node_ptr> chain;
-  for (node_ptr n = name; n != nullptr && (node_get_type(n) == DOT || node_get_type(n) == ARRAY); n = car(n)) {
-    chain.push_back(n);
+  if (c == nullptr || depth > 1000) return;
+  TarvoEnv_ptr env = self->env;
+  NodeMgr_ptr nodes = nodes_of(env);
+  Set_t params = ZelkInstantiator_get_component_arch_parameters(self, c);
+  for (Set_Iterator_t it = Set_GetFirstIter(params); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+    auto p = (node_ptr)Set_GetMember(params, it);
+    *out = Set_AddMember(*out, ZelkNode_normalize(env, path == nullptr ? p : NodeMgr_find_node(nodes, DOT, path, p)));
   }
-  for (size_t i = chain.size(); i-- > 0;) {
-    node_ptr n = chain[i];
-    if (node_get_type(n) != ARRAY || cdr(n) == nullptr || node_get_type(cdr(n)) != NUMBER) continue;
-    out->base = car(n);
-    out->index = node_get_int(cdr(n));
-    out->above.clear();
-    for (size_t j = i; j-- > 0;) out->above.emplace_back(node_get_type(chain[j]), cdr(chain[j]));
+  std::vector<std::pair<node_ptr, node_ptr>> subs;  // (instance, type name)
+  each(ZelkComponent_get_sub_list(c), [&](void* e) {
+    subs.emplace_back(ZelkNode_normalize(env, car((node_ptr)e)), NodeMgr_find_atom(nodes, cdr((node_ptr)e)));
+  });
+  auto element = [](node_ptr inst, node_ptr* base, int* index) {
+    if (inst == nullptr || node_get_type(inst) != ARRAY || cdr(inst) == nullptr || node_get_type(cdr(inst)) != NUMBER) {
+      return false;
+    }
+    *base = car(inst);
+    *index = node_get_int(cdr(inst));
     return true;
+  };
+  for (size_t i = 0; i < subs.size();) {
+    node_ptr inst = subs[i].first;
+    node_ptr type = subs[i].second;
+    node_ptr base = nullptr;
+    int lo = 0;
+    size_t j = i + 1;
+    if (element(inst, &base, &lo)) {
+      int hi = lo;
+      node_ptr next_base = nullptr;
+      int next = 0;
+      while (j < subs.size() && subs[j].second == type && element(subs[j].first, &next_base, &next) &&
+             next_base == base && next == hi + 1) {
+        hi = next;
+        ++j;
+      }
+      if (hi > lo) inst = NodeMgr_find_node(nodes, ARRAY, base, NodeMgr_find_node(nodes, TWODOTS, num(nodes, lo), num(nodes, hi)));
+    }
+    collect_listed(self, ZelkSpec_get_component(self->spec, type), path == nullptr ? inst : NodeMgr_find_node(nodes, DOT, path, inst),
+                   depth + 1, out);
+    i = j;
   }
-  return false;
 }
 
-node_ptr join_index(NodeMgr_ptr nodes, const IndexedName& n, node_ptr index)
+// Takes out of the not-found names every parameter that the instantiated
+// component of an instance holds a value of, from `c` down.
+void remove_valued(ZelkInstantiator_ptr self, ZelkComponent_ptr c, node_ptr path, int depth)
 {
-  node_ptr name = NodeMgr_find_node(nodes, ARRAY, n.base, index);
-  for (auto& [type, right] : n.above) name = NodeMgr_find_node(nodes, type, name, right);
-  return name;
+  if (c == nullptr || depth > 1000) return;
+  TarvoEnv_ptr env = self->env;
+  NodeMgr_ptr nodes = nodes_of(env);
+  Set_t params = ZelkInstantiator_get_component_arch_parameters(self, c);
+  for (Set_Iterator_t it = Set_GetFirstIter(params); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+    auto p = (node_ptr)Set_GetMember(params, it);
+    if (ZelkComponent_get_arch_parameter_value(c, p) == nullptr) continue;
+    ZelkParamFileHandler_remove_from_not_founds(
+        self->handler, ZelkNode_normalize(env, path == nullptr ? p : NodeMgr_find_node(nodes, DOT, path, p)));
+  }
+  each(ZelkComponent_get_sub_list(c), [&](void* e) {
+    node_ptr inst = ZelkNode_normalize(env, car((node_ptr)e));
+    ZelkComponent_ptr sub = ZelkSpec_get_component(self->spec, cdr((node_ptr)e));
+    remove_valued(self, sub, path == nullptr ? inst : NodeMgr_find_node(nodes, DOT, path, inst), depth + 1);
+  });
 }
 
 }  // namespace
@@ -1538,34 +1575,19 @@ std::vector<node_ptr> ZelkInstantiator_get_required_params(const ZelkInstantiato
 
 void ZelkGetRequiredArchParams_print_not_found_parameters(ZelkInstantiator_ptr self, FILE* out, bool keep_ranges)
 {
-  NodeMgr_ptr nodes = nodes_of(self->env);
-  std::vector<node_ptr> names = ZelkInstantiator_get_required_params(self);
-  Set_t members = Set_MakeEmpty();
-  for (size_t i = 0; i < names.size();) {
-    IndexedName first;
-    if (keep_ranges && split_index(names[i], &first)) {
-      // Consecutive elements of one array with the same parameter.
-      size_t j = i + 1;
-      int hi = first.index;
-      IndexedName next;
-      while (j < names.size() && split_index(names[j], &next) && next.base == first.base &&
-             next.above == first.above && next.index == hi + 1) {
-        hi = next.index;
-        ++j;
-      }
-      if (hi > first.index) {
-        node_ptr range = NodeMgr_find_node(nodes, TWODOTS, num(nodes, first.index), num(nodes, hi));
-        members = Set_AddMember(members, join_index(nodes, first, range));
-        i = j;
-        continue;
-      }
-    }
-    members = Set_AddMember(members, names[i]);
-    ++i;
-  }
+  Set_t names = Set_MakeEmpty();
+  ZelkComponent_ptr system = self->spec != nullptr ? ZelkSpec_get_system(self->spec) : nullptr;
+  collect_listed(self, system, nullptr, 0, &names);
   Set_t previous = ZelkParamFileHandler_get_not_found_parameters(self->handler);
-  ZelkParamFileHandler_set_not_found_parameters(self->handler, members);
+  ZelkParamFileHandler_set_not_found_parameters(self->handler, names);
   Set_ReleaseSet(previous);
+  // Parameters the connections set need no value: taken out of the ranges
+  // of the grouped instances too (s[1].k out of s[0..2].k).
+  Set_t not_required = ZelkParamFileHandler_get_not_required_parameters(self->handler);
+  for (Set_Iterator_t it = Set_GetFirstIter(not_required); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+    ZelkParamFileHandler_remove_from_not_founds(self->handler, (node_ptr)Set_GetMember(not_required, it));
+  }
+  remove_valued(self, system, nullptr, 0);
   ZelkParamFileHandler_print_not_found_parameters(self->handler, out, keep_ranges);
 }
 

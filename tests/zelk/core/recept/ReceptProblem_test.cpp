@@ -385,6 +385,10 @@ TEST_F(ReceptCmd, ChecksTheLoadedModel) {
   ASSERT_NE(added, nullptr);
   EXPECT_EQ(Prop_get_type(added), Prop_Ltl);
   EXPECT_NE(access(path.c_str(), F_OK), 0);
+  // A problem that cannot be written is a failure of the command.
+  const std::string missing = std::string(dir) + "/no_dir/f.smv";
+  EXPECT_EQ(check({c, "-o", missing.c_str()}), 1);
+  EXPECT_NE(m.take_err().find("Unable to open file"), std::string::npos);
   unlink(path.c_str());
   rmdir(dir);
 }
