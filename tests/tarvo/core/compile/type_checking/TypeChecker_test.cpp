@@ -313,6 +313,8 @@ TEST_F(TypeCheckerTest, CopiedFinderOutlivesItsSource)
   EXPECT_EQ(OAHash_lookup(copy->memo, none), copy->marker);
   EXPECT_EQ(OAHash_lookup(copy->memo, found), cl);
   TypeInExprCore_destroy(source);
+  // New nodes take the place of the freed marker.
+  for (int k = 100; k < 110; ++k) op(PLUS, v("i"), t.num(k));
   for (int round = 0; round < 2; ++round) {
     EXPECT_EQ(TypeInExprBase_find_type_in_expr(TYPE_IN_EXPR_BASE(copy), none, nullptr, clock), nullptr);
     EXPECT_EQ(TypeInExprBase_find_type_in_expr(TYPE_IN_EXPR_BASE(copy), found, nullptr, clock), cl);
