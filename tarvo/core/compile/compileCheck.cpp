@@ -8,6 +8,7 @@
 
 #include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
+#include "tarvo/core/compile/compileCone.h"
 #include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/node/node_env.h"
 #include "tarvo/core/parser/parser.h"
@@ -228,65 +229,14 @@ struct NextCheck {
 
 /* -------------------------------------------------- input variables */
 
-// Whether the expression, defines and parameters followed, mentions an
-// input variable. Each define is entered once per query.
+// Whether the variables the expression depends on (defines and parameters
+// followed) include an input variable.
 bool depends_on_input(SymbTable_ptr st, node_ptr expr, node_ptr context)
 {
-  struct Item {
-    node_ptr e;
-    node_ptr context;
-  };
-  std::vector<Item> stack{{expr, context}};
-  hash_ptr seen = new_assoc();
-  struct Free {
-    hash_ptr h;
-    ~Free() { free_assoc(h); }
-  } free_seen{seen};
-  WalkedOnce walked;
-  while (!stack.empty()) {
-    const Item it = stack.back();
-    stack.pop_back();
-    if (it.e == nullptr || node_is_leaf(it.e) || !walked.first(it.e, it.context, 0)) continue;
-    switch (node_get_type(it.e)) {
-      case CONTEXT:
-        stack.push_back(Item{cdr(it.e), car(it.e)});
-        continue;
-      case BIT:
-        stack.push_back(Item{car(it.e), it.context});
-        continue;
-      case ATOM: case DOT: case ARRAY: {
-        ResolveSymbol_ptr r = SymbTable_resolve_symbol(st, it.e, it.context);
-        node_ptr name = ResolveSymbol_get_resolved_name(r);
-        if (ResolveSymbol_is_var(r)) {
-          if (SymbTable_is_symbol_input_var(st, name)) return true;
-        } else if (ResolveSymbol_is_array(r)) {
-          if (SymbTable_is_symbol_input_var_array(st, name)) return true;
-        } else if (ResolveSymbol_is_define(r) || ResolveSymbol_is_array_def(r) || ResolveSymbol_is_parameter(r)) {
-          if (find_assoc(seen, name) != nullptr) continue;
-          insert_assoc(seen, name, name);
-          if (ResolveSymbol_is_define(r)) {
-            stack.push_back(Item{SymbTable_get_define_body(st, name), SymbTable_get_define_context(st, name)});
-          } else if (ResolveSymbol_is_array_def(r)) {
-            stack.push_back(
-                Item{SymbTable_get_array_define_body(st, name), SymbTable_get_array_define_context(st, name)});
-          } else {
-            stack.push_back(Item{SymbTable_get_actual_parameter(st, name),
-                                 SymbTable_get_actual_parameter_context(st, name)});
-          }
-        } else if (node_get_type(it.e) == ARRAY && ResolveSymbol_is_undefined(r)) {
-          // An element chosen by a computed index: the array and the index.
-          stack.push_back(Item{cdr(it.e), it.context});
-          stack.push_back(Item{car(it.e), it.context});
-        }
-        continue;
-      }
-      default:
-        stack.push_back(Item{cdr(it.e), it.context});
-        stack.push_back(Item{car(it.e), it.context});
-        continue;
-    }
-  }
-  return false;
+  Set_t deps = Formula_GetDependencies(st, expr, context);
+  const bool found = SymbTable_list_contains_input_var(st, Set_Set2List(deps));
+  Set_ReleaseSet(deps);
+  return found;
 }
 
 // Cache "ccih": keys (resolved names, ARRAY nodes, CONTEXT(context,

@@ -201,4 +201,43 @@ TEST(TimedTypeChecking, PropertiesOfATimedModel)
   EXPECT_NE(m.take_err().find("Invalid range in expression"), std::string::npos);
 }
 
+// The clock search of an URGENT constraint runs before the constraint is
+// typed: an undefined name is then reported by the type check, a constraint
+// of a module instance is searched in the instance's context, and an array
+// write is searched as array, index and value.
+TEST(TimedTypeChecking, UrgentConstraintsOfAModel)
+{
+  {
+    TimedModel m("@TIME_DOMAIN continuous\nMODULE main\nVAR x : clock; l : 0..2;\nURGENT l = 2 & nosuch;\n");
+    EXPECT_FALSE(m.ok);
+    const std::string err = m.take_err();
+    EXPECT_NE(err.find("undefined"), std::string::npos) << err;
+  }
+  {
+    TimedModel m("@TIME_DOMAIN continuous\nMODULE m\nVAR l : 0..2;\nURGENT l = 2;\n"
+                 "MODULE main\nVAR x : clock; a : m;\n");
+    EXPECT_TRUE(m.ok) << m.take_err();
+  }
+  {
+    TimedModel m("@TIME_DOMAIN continuous\nMODULE m(c)\nVAR l : 0..2;\nURGENT l = 2 & c > 1;\n"
+                 "MODULE main\nVAR x : clock; a : m(x);\n");
+    EXPECT_FALSE(m.ok);
+    const std::string err = m.take_err();
+    EXPECT_NE(err.find("invalid usage of Clock type in '(a.l = 2 & x > 1)'"), std::string::npos) << err;
+  }
+  {
+    TimedModel m("@TIME_DOMAIN continuous\nMODULE main\nVAR x : clock; a : array word[2] of word[2];\n"
+                 "URGENT READ(WRITE(a, 0ud2_1, 0ud2_2), 0ud2_1) = 0ud2_2 & READ(WRITE(a, 0ud2_1, a[0ud2_0]), 0ud2_0) = 0ud2_1;\n");
+    EXPECT_TRUE(m.ok) << m.take_err();
+    EXPECT_EQ(m.take_err(), "");
+  }
+  {
+    TimedModel m("@TIME_DOMAIN continuous\nMODULE main\nVAR x : clock; a : array word[2] of word[2]; w : word[2];\n"
+                 "URGENT READ(WRITE(a, w, w + 0ud2_1), w) = w;\n");
+    EXPECT_TRUE(m.ok) << m.take_err();
+    EXPECT_EQ(m.take_err(), "");
+    EXPECT_EQ(m.take_out(), "");
+  }
+}
+
 }  // namespace

@@ -112,6 +112,14 @@ TEST_F(CompileCheckTest, InputVariablesOfAFlatModel)
   };
   for (const Case& c : cases) EXPECT_EQ(run([&] { compileCheckForInputVars(st, &c.model); }), c.error) << c.what;
 
+  // An array element is assigned under the same rule as any variable.
+  node_ptr elem = op(ARRAY, top("ae"), t.num(0));
+  SymbLayer_declare_state_var(layer, elem, SymbType_create(t.env, SYMB_TYPE_BOOLEAN, nullptr));
+  CompileInputVarsModel element{nullptr, nullptr, nullptr, nullptr, main_process({assign(elem, parse("b | in1"), 6)}),
+                                nullptr, nullptr};
+  EXPECT_EQ(run([&] { compileCheckForInputVars(st, &element); }),
+            "\nfile stdin: line 6: Assignment of ae[0] contains input variables, which is not allowed.\n");
+
   // The right side comes from the model's lookup when it has one.
   auto lookup = [](void* arg, node_ptr) -> node_ptr { return (node_ptr)arg; };
   CompileInputVarsModel held{nullptr, nullptr, nullptr, nullptr, main_process({assign(v("b"), parse("TRUE"), 5)}), lookup,

@@ -22,7 +22,6 @@ enum class Shape {
   both,        // the node, then its left child, then its right child
   children,    // its left child, then its right child (the node is not typed)
   identifier,  // the node, typed by its symbol
-  context,     // its right child in the context of its left child
   write,       // WRITE(array, WRITE(index, value)): node, array, index, value
   foreign,     // a type of an extension language: the finder's own operation
 };
@@ -32,7 +31,7 @@ Shape shape_of(int type)
   switch (type) {
     case ATOM: case DOT:
       return Shape::identifier;
-    case FAILURE: case ARRAY: case TWODOTS: case FALSEEXP: case TRUEEXP: case SELF: case NUMBER: case BIT:
+    case FAILURE: case ARRAY: case TWODOTS: case FALSEEXP: case TRUEEXP: case SELF: case NUMBER:
     case NUMBER_UNSIGNED_WORD: case NUMBER_SIGNED_WORD: case NUMBER_FRAC: case NUMBER_REAL: case NUMBER_EXP:
     case BIT_SELECTION: case UWCONST: case SWCONST: case COUNT: case ITYPE:
       return Shape::self_only;
@@ -51,22 +50,20 @@ Shape shape_of(int type)
     case OP_PREC: case OP_NOTPRECNOT: case OP_HISTORICAL: case OP_ONCE: case UMINUS: case NEXT: case CAST_BOOL:
     case CAST_WORD1: case CAST_SIGNED: case CAST_UNSIGNED: case WSIZEOF: case CAST_TOINT: case TYPEOF:
       return Shape::left_only;
-    case CONTEXT:
-      return Shape::context;
     default:
       return Shape::foreign;
   }
 }
 
 // The type of an identifier: the checker's memo entry for the bare name, or
-// the type its symbol gives. A name that does not resolve has no type here
-// (the type check reports it).
+// the type its symbol gives. Searched expressions are flattened, so a name
+// that does not resolve is an internal error.
 SymbType_ptr identifier_type(TypeChecker_ptr checker, node_ptr id, node_ptr context)
 {
   SymbType_ptr t = tc_lookup_expr_type(checker, id);
   if (t != nullptr) return t;
   ResolveSymbol_ptr r = SymbTable_resolve_symbol(checker->owner_table, id, context);
-  if (ResolveSymbol_is_error(r)) return nullptr;
+  if (ResolveSymbol_is_undefined(r) || ResolveSymbol_is_ambiguous(r)) UTILS_UNREACHABLE();
   return type_checker_type_of_symbol(checker, r, context);
 }
 
@@ -169,14 +166,6 @@ node_ptr type_in_expr_core_find_type_in_expr(TypeInExprBase_ptr base, node_ptr e
           break;
         case Shape::foreign:
           UTILS_UNREACHABLE();
-        case Shape::context:
-          if (stage == 0) {
-            next = cdr(f.expr);
-            next_ctx = car(f.expr);
-          } else {
-            done = true;
-          }
-          break;
       }
     }
     if (done) {
@@ -232,12 +221,20 @@ TypeInExprCore_ptr TypeInExprCore_create(TypeChecker_ptr checker)
 void type_in_expr_core_copy_aux(const TypeInExprCore_ptr self, TypeInExprCore_ptr copy)
 {
   type_in_expr_base_copy_aux(TYPE_IN_EXPR_BASE(self), TYPE_IN_EXPR_BASE(copy));
-  // The copy starts with an empty memo and a not-found marker of its own:
-  // the source's entries point at the source's marker, which dies with it.
-  copy->memo = OAHash_create(OAHash_pointer_eq_fun, OAHash_pointer_hash_fun, nullptr, nullptr);
-  copy->memo_type = nullptr;
   NodeMgr_ptr nodes = (NodeMgr_ptr)TarvoEnv_get_value(EnvObject_get_environment(ENV_OBJECT(self)), ENV_NODE_MGR);
-  copy->marker = NodeMgr_new_lined_node(nodes, CONS, nullptr, nullptr, -1);
+  copy->marker = NodeMgr_new_lined_node(nodes, node_get_type(self->marker), car(self->marker), cdr(self->marker),
+                                        node_get_lineno(self->marker));
+  // The answers are copied; a not-found entry names the copy's own marker,
+  // since the source's marker is freed with the source.
+  copy->memo = OAHash_create(OAHash_pointer_eq_fun, OAHash_pointer_hash_fun, nullptr, nullptr);
+  OAHASH_FOREACH(self->memo, iter)
+  {
+    void* key = nullptr;
+    void* value = nullptr;
+    OAHash_iter_values(self->memo, iter, &key, &value);
+    OAHash_insert(copy->memo, key, (node_ptr)value == self->marker ? copy->marker : (node_ptr)value);
+  }
+  copy->memo_type = self->memo_type;
 }
 
 void TypeInExprCore_destroy(TypeInExprCore_ptr self) { Object_destroy(OBJECT(self), nullptr); }

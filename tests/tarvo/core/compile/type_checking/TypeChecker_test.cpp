@@ -282,6 +282,17 @@ TEST_F(TypeCheckerTest, FindTypeInExpression)
   EXPECT_EQ(messages(), "");
 }
 
+// Expressions the finder is never given (names left unresolved by the
+// flattening, CONTEXT wrappers, bits of an encoding) are internal errors.
+TEST_F(TypeCheckerTest, FindTypeInExpressionRefusesUnflattenedNodes)
+{
+  SymbType_ptr clock = SymbTablePkg_clock_type(t.env);
+  for (node_ptr e : {v("nosuch"), op(CONTEXT, top("m"), v("b")), op(BIT, v("b"), t.num(0))}) {
+    EXPECT_EXIT(TypeChecker_find_type_in_expr(tc, e, nullptr, clock), testing::ExitedWithCode(4),
+                "reached invalid code");
+  }
+}
+
 // A copy of a finder answers as its source, also once the source (and the
 // not-found marker of its memo) is gone.
 TEST_F(TypeCheckerTest, CopiedFinderOutlivesItsSource)
@@ -295,7 +306,15 @@ TEST_F(TypeCheckerTest, CopiedFinderOutlivesItsSource)
   EXPECT_EQ(TypeInExprBase_find_type_in_expr(base, found, nullptr, clock), cl);
   EXPECT_EQ(TypeInExprBase_find_type_in_expr(base, none, nullptr, clock), nullptr);
   auto copy = TYPE_IN_EXPR_CORE(Object_copy(OBJECT(source)));
+  // The memo comes along; its not-found entries name the copy's marker.
+  EXPECT_EQ(copy->memo_type, clock);
+  EXPECT_EQ(OAHash_get_size(copy->memo), OAHash_get_size(source->memo));
+  EXPECT_NE(copy->marker, source->marker);
+  EXPECT_EQ(OAHash_lookup(copy->memo, none), copy->marker);
+  EXPECT_EQ(OAHash_lookup(copy->memo, found), cl);
   TypeInExprCore_destroy(source);
+  // New nodes take the place of the freed marker.
+  for (int k = 100; k < 110; ++k) op(PLUS, v("i"), t.num(k));
   for (int round = 0; round < 2; ++round) {
     EXPECT_EQ(TypeInExprBase_find_type_in_expr(TYPE_IN_EXPR_BASE(copy), none, nullptr, clock), nullptr);
     EXPECT_EQ(TypeInExprBase_find_type_in_expr(TYPE_IN_EXPR_BASE(copy), found, nullptr, clock), cl);
