@@ -282,18 +282,16 @@ const Term_ *Interpolator::walk_farkas(Ctx &ctx, proof::Proof *root)
             TheoryLit lit = ctx.to_lit(ci->constraint);
             if (!lit.atom())
                 throw error("unkonwn constraint in LaCombImp");
-            // The implied constraint enters negated; an implied equality is
-            // refuted on the side that completes the contradiction.
-            LinearTerm lt = ctx.linear_term(ci->constraint);
-            lt.cmp = LinearTerm::invert_op(lt.cmp);
+            // The implied literal enters as the constraint of its negation,
+            // on the node's side (an implied equality is refuted through one
+            // strict half of its disequality). A negation that was never
+            // asserted has no constraint of its own: its linear form is the
+            // one that constraint would have.
+            TheoryLit neg_lit = ~lit;
+            int cn = mapper->to_constraint(neg_lit);
+            LinearTerm lt = cn != 0 && ctx.to_lit(cn) == neg_lit ? ctx.linear_term(cn) : mapper->make_linear(neg_lit);
             const Sum &sub = totals[ci->proof];
-            Sum neg = summand(lt, 0);
-            if (lt.cmp == LinearTerm::NE) {
-                Sum t = sub;
-                t.add(neg, QNumber(1L));
-                if (!t.contradiction())
-                    neg = summand(lt, -1);
-            }
+            Sum neg = summand(lt, ci->eq_side);
             Sum t = sub;
             t.add(neg, QNumber(1L));
             Equation *e = &zero;

@@ -187,17 +187,7 @@ void handle_tightproof(Interpolator::Ctx &ctx, laz::LaZTighteningProof *tp, Inte
     res.a = A;
 }
 
-// A definition E_t after scaling to integer coefficients: its common part,
-// the modulus that its A-local part leaves free, gcd of all coefficients,
-// minus its constant, and the scale.
-struct ModEqPattern {
-    const Term_ *sum;
-    bool congruence;
-    QNumber modulus;
-    QNumber gcd_all;
-    QNumber offset;
-    QNumber scale;
-};
+using LaZModEqPattern = Interpolator::LaZModEqPattern;
 
 // The value list of the enumeration: one entry per tightening variable of
 // the total, with its coefficient there, its current value and its bound.
@@ -218,21 +208,26 @@ std::pair<const Term_ *, QNumber> build_laz_leq_pattern(Interpolator::Ctx &ctx, 
 }
 
 // The pattern of a definition E_t, scaled to integer coefficients in place.
-ModEqPattern build_laz_mod_eq_pattern(Interpolator::Ctx &ctx, Sum &e)
+LaZModEqPattern build_laz_mod_eq_pattern(Interpolator::Ctx &ctx, Sum &e)
 {
+    TermManager *mgr = ctx.mgr;
     QNumber l = lcm_of_dens(e, false);
     if (!l.equals(QNumber(1L))) e.scale(l);
-    ModEqPattern p{nullptr, false, QNumber(0L), QNumber(0L), QNumber(0L) - e.k, l};
+    LaZModEqPattern p;
+    p.gcd_all = QNumber(0L);
+    p.offset = QNumber(0L) - e.k;
+    p.scale = l;
+    QNumber g_A(0L);
     Sum common;
     for (const auto &vc : e.coeffs) {
         p.gcd_all = gcd(p.gcd_all, vc.second);
         if (ctx.var_is_common(vc.first))
             common.coeffs[vc.first] = vc.second;
         else
-            p.modulus = gcd(p.modulus, vc.second);
+            g_A = gcd(g_A, vc.second);
     }
-    p.sum = common.coeffs.empty() ? nullptr : sum_term(ctx, common, false);
-    p.congruence = !p.modulus.is_zero();
+    p.sum = common.coeffs.empty() ? mgr->make_number(0) : sum_term(ctx, common, false);
+    p.relation = g_A.is_zero() ? mgr->make_equality_symbol(mgr->int_type) : mgr->make_int_modular_congruence_symbol(g_A);
     return p;
 }
 
@@ -256,7 +251,7 @@ bool get_laz_next_tvar_values(std::vector<TightValue> &vals)
 // definition cannot reach it.
 const Term_ *build_laz_tight_subterm(Interpolator::Ctx &ctx, const Sum &rest,
                                      const std::pair<const Term_ *, QNumber> &leq_pattern,
-                                     const std::vector<ModEqPattern> &pats, const std::vector<TightValue> &vals)
+                                     const std::vector<LaZModEqPattern> &pats, const std::vector<TightValue> &vals)
 {
     TermManager *mgr = ctx.mgr;
     const Term_ *C = nullptr;
@@ -264,17 +259,19 @@ const Term_ *build_laz_tight_subterm(Interpolator::Ctx &ctx, const Sum &rest,
     for (size_t j = 0; j < vals.size(); ++j) {
         S += vals[j].coeff * vals[j].value;
         if (!vals[j].value.less(vals[j].bound)) continue;
-        const ModEqPattern &p = pats[j];
+        const LaZModEqPattern &p = pats[j];
         QNumber Y = vals[j].value * p.scale + p.offset;
         bool divides = p.gcd_all.is_zero() ? Y.is_zero() : (Y / p.gcd_all).is_integer();
         if (!divides) return nullptr;
-        if (!p.sum) {
-            bool holds = p.congruence ? (Y / p.modulus).is_integer() : Y.is_zero();
+        // A definition without common variables: the relation is decided
+        // here.
+        if (mgr->is_number(p.sum->symbol)) {
+            QNumber m;
+            bool holds = mgr->is_int_modular_congruence(p.relation, &m) ? (Y / m).is_integer() : Y.is_zero();
             if (!holds) return nullptr;
             continue;
         }
-        const Term_ *atom = p.congruence ? mgr->make_int_modular_congruence(p.modulus, p.sum, mgr->make_number(Y))
-                                         : mgr->make_equal(p.sum, mgr->make_number(Y));
+        const Term_ *atom = mgr->make_term(p.relation, {p.sum, mgr->make_number(Y)});
         C = C ? mgr->make_and(C, atom) : atom;
     }
     QNumber N = QNumber(0L) - S * leq_pattern.second;
@@ -308,7 +305,7 @@ const Term_ *eliminate_tight_vars(Interpolator::Ctx &ctx, const Sum &s)
     if (!rest.eps.is_zero()) throw Interpolator::error("unsupported tightening step in LaZTighteningProof");
     ScopedValue no_simplify(mgr->simplification_enabled, false);
     std::pair<const Term_ *, QNumber> leq_pattern = build_laz_leq_pattern(ctx, rest);
-    std::vector<ModEqPattern> pats;
+    std::vector<LaZModEqPattern> pats;
     for (const TightValue &v : vals) {
         Sum e = ctx.tight_defs[v.var].second;
         pats.push_back(build_laz_mod_eq_pattern(ctx, e));
@@ -477,36 +474,51 @@ void Interpolator::step_sums(Ctx &ctx, laz::LaZTighteningProof *tp, NodeSums &re
 
 const Term_ *Interpolator::get_interpolant(itp::TheoryAtomClassifier *c, proof::Proof *root)
 {
+    // A call made while another computation is under way (a split checking
+    // its halves) starts from an empty walk state and gives the outer one
+    // its state back.
+    WalkScope scope(*this);
     classifier = c;
     // NEGATED_B: the single summary of the problem with A and B swapped,
-    // negated.
-    if (mode == NEGATED_B) return mgr->make_not(interpolant_of(c, root, true));
-    return interpolant_of(c, root, false);
+    // negated. The swapped classifier lives for this call only.
+    std::optional<itp::TheoryAtomClassifier> flipped;
+    if (mode == NEGATED_B) {
+        flipped.emplace(c->flip());
+        classifier = &*flipped;
+    }
+    const Term_ *res = interpolant_of(root);
+    return mode == NEGATED_B ? mgr->make_not(res) : res;
 }
 
-const Term_ *Interpolator::interpolant_of(itp::TheoryAtomClassifier *c, proof::Proof *root, bool flipped)
+const Term_ *Interpolator::interpolant_of(proof::Proof *root)
 {
-    Ctx ctx{mgr, mapper, c, {}, false, use_floor, {}, {}};
-    ctx.flipped = flipped;
+    Ctx ctx(*this, classifier);
     if (auto *cl = dynamic_cast<LaCheckedLemma *>(root)) return checked_interpolant(ctx, cl);
     try {
-        if (auto *bb = dynamic_cast<laz::LaZInternalBBProof *>(root)) return do_get_laz_bb_interpolant(ctx, bb);
+        if (auto *bb = dynamic_cast<laz::LaZInternalBBProof *>(root)) {
+            in_bb_proof = true;
+            return do_get_laz_bb_interpolant(ctx, bb);
+        }
+        in_bb_proof = false;
         return do_get_interpolant(ctx, root);
     } catch (const error &) {
         // A proof without an interpolant of its own (a tree that branches
         // on a term of both sides, halves of a split refuted over the
         // integers only): its conflict, the literals it assumes, goes to the
-        // private solver, which checks what it gives.
-        Ctx fresh{mgr, mapper, c, {}, false, use_floor, {}, {}};
-        fresh.flipped = flipped;
+        // private solver, which checks what it gives. The failed walk's
+        // state is dropped first.
+        in_bb_proof = false;
+        bb_local_lits.clear();
+        tight_defs.clear();
+        side_conditions.clear();
         std::vector<TheoryLit> conflict;
-        if (!proof_conflict(fresh, root, conflict)) throw;
+        if (!proof_conflict(ctx, root, conflict)) throw;
         auto *l = new LaCheckedLemma(conflict);
         struct Release {
             proof::Proof *p;
             ~Release() { proof::release(p); }
         } release{l};
-        return checked_interpolant(fresh, l);
+        return checked_interpolant(ctx, l);
     }
 }
 
@@ -520,9 +532,11 @@ const Term_ *Interpolator::checked_interpolant(Ctx &ctx, LaCheckedLemma *l)
         const Term_ *t = lit.negated() ? mgr->make_not(lit.atom()) : lit.atom();
         (ctx.side_of(lit.atom(), "a split lemma") ? A : B).push_back(t);
     }
-    // The facts of each side go with that side, also with A and B swapped.
-    const std::vector<const Term_ *> &fa = ctx.flipped ? l->b_facts : l->a_facts;
-    const std::vector<const Term_ *> &fb = ctx.flipped ? l->a_facts : l->b_facts;
+    // The facts of each side go with that side, also with A and B swapped
+    // (the lemma recorded them for the problem as given).
+    bool swapped = mode == NEGATED_B;
+    const std::vector<const Term_ *> &fa = swapped ? l->b_facts : l->a_facts;
+    const std::vector<const Term_ *> &fb = swapped ? l->a_facts : l->b_facts;
     A.insert(A.end(), fa.begin(), fa.end());
     B.insert(B.end(), fb.begin(), fb.end());
     itp::LemmaOracle o(mgr);
@@ -597,7 +611,7 @@ const Term_ *Interpolator::do_get_laz_bb_interpolant(Ctx &ctx, laz::LaZInternalB
         Status s1 = ctx.c->classify_atom(a1), s2 = ctx.c->classify_atom(a2);
         bool and_ = false;
         if ((s1 == Classifier::UNKNOWN) != (s2 == Classifier::UNKNOWN)) {
-            and_ = Classifier::is_B_colorable(ctx.swapped(s1 == Classifier::UNKNOWN ? s2 : s1));
+            and_ = Classifier::is_B_colorable(s1 == Classifier::UNKNOWN ? s2 : s1);
         } else {
             s1 = ctx.bb_status(a1);
             s2 = ctx.bb_status(a2);
@@ -642,7 +656,9 @@ ExternalProof *Interpolator::get_external_proof(ProofManager *pm, proof::Proof *
 {
     // The split constraints of internal branch and bound are known only to
     // the tree: they are read through the walk's own table.
-    Ctx ctx{mgr, mapper, nullptr, {}, dynamic_cast<laz::LaZInternalBBProof *>(root) != nullptr, use_floor, {}, {}};
+    WalkScope scope(*this);
+    Ctx ctx(*this, nullptr);
+    in_bb_proof = dynamic_cast<laz::LaZInternalBBProof *>(root) != nullptr;
     auto lit_term = [&](TheoryLit l) { return l.negated() ? mgr->make_not(l.atom()) : l.atom(); };
     auto num = [&](const QNumber *q) { return pm->get_term_proof(mgr->make_number(q ? *q : QNumber(1L))); };
     auto lit_leaf = [&](TheoryLit l) { return pm->get_term_proof(lit_term(l)); };

@@ -17,6 +17,7 @@
 
 #include "smt/itp/lemmaoracle.h"
 #include "smt/utils/rusage.h"
+#include "smt/dpll/allsathook.h"
 #include "smt/dpll/proof.h"
 #include "smt/la/laequation.h"
 #include "smt/utils/exception.h"
@@ -24,6 +25,7 @@
 
 #include <functional>
 #include <initializer_list>
+#include <map>
 #include <iosfwd>
 #include <optional>
 #include <unordered_map>
@@ -67,8 +69,40 @@ class LaHyp;
 class LaNeq;
 class LaItpMapper;
 class Solver;
-struct Sum;
 class LinearTerm;
+
+// sum_x a_x * x + k + eps * epsilon >= 0; a negative eps makes it strict.
+// Variables below -1 are fake variables of the interpolation mapper.
+struct Sum {
+    std::map<int, QNumber> coeffs;
+    QNumber k;
+    QNumber eps;
+
+    void add(const Sum &o, const QNumber &c)
+    {
+        for (const auto &e : o.coeffs) {
+            QNumber &q = coeffs[e.first];
+            q += c * e.second;
+            if (q.is_zero()) coeffs.erase(e.first);
+        }
+        k += c * o.k;
+        eps += c * o.eps;
+    }
+    void add_var(int x, const QNumber &c)
+    {
+        if (c.is_zero()) return;
+        QNumber &q = coeffs[x];
+        q += c;
+        if (q.is_zero()) coeffs.erase(x);
+    }
+    void scale(const QNumber &c)
+    {
+        for (auto &e : coeffs) e.second *= c;
+        k *= c;
+        eps *= c;
+    }
+    bool contradiction() const { return coeffs.empty() && (k.sign() < 0 || (k.is_zero() && eps.sign() < 0)); }
+};
 
 class Interpolator {
 public:
@@ -116,6 +150,19 @@ public:
         Equation *sum_a = nullptr;
         Equation *sum_b = nullptr;
     };
+    // A tightening variable's definition after scaling to integer
+    // coefficients: sum_c c*x over its common variables (the numeral 0 when
+    // it has none); the relation the A-local part leaves for it, the
+    // congruence modulo the gcd of their coefficients (the integer equality
+    // when there are none); the gcd of all its coefficients (0 without
+    // variables); minus its constant; the scale applied.
+    struct LaZModEqPattern {
+        const Term_ *sum = nullptr;
+        const Symbol *relation = nullptr;
+        QNumber gcd_all;
+        QNumber offset;
+        QNumber scale;
+    };
     // A lemma that assumes the negations of several mixed inequalities,
     // given by its literals: split as a conflict over them, each lemma of
     // the decision list interpolated by the private solver (whatever the
@@ -160,6 +207,7 @@ public:
 
     struct Ctx;
     struct NodeSums;
+    struct WalkScope;
 
 private:
     // A coefficient list: the sum of coefficient times summand over its
@@ -177,7 +225,7 @@ private:
     const Term_ *build_term_from_eq_list(Ctx &ctx, const CoeffList &list);
     void operand_list(const QNumber *q, CoeffList *l, CoeffList &out);
 
-    const Term_ *interpolant_of(itp::TheoryAtomClassifier *c, proof::Proof *root, bool flipped);
+    const Term_ *interpolant_of(proof::Proof *root);
     const Term_ *do_get_interpolant(Ctx &ctx, proof::Proof *root);
     const Term_ *get_interpolant_from_laz_eqproof(Ctx &ctx, laz::LaZEqSubProof *p);
     const Term_ *get_interpolant_from_split_lemma(Ctx &ctx, LaEqSplitLemma *e);
@@ -320,6 +368,17 @@ private:
     // their multipliers.
     LaHyp *split_h1 = nullptr, *split_h2 = nullptr;
     std::optional<QNumber> split_q1, split_q2;
+    // Tightening variables of the current walk, each with its bound R_t
+    // and its definition E_t (the A part of its step before t was taken
+    // off); they are eliminated when the root's term is built.
+    std::map<int, std::pair<QNumber, Sum>> tight_defs;
+    // B parts of tightening steps kept whole: they guard the interpolant.
+    std::vector<Sum> side_conditions;
+    // The literals of the branch constraints of an internal
+    // branch-and-bound proof, which the term mapper does not know.
+    std::unordered_map<int, TheoryLit> bb_local_lits;
+    // Set while an internal branch-and-bound proof is being interpolated.
+    bool in_bb_proof = false;
 };
 
 } // namespace la

@@ -42,7 +42,8 @@ std::ostream &Interpolator::debug_dump(proof::Proof *p, itp::TheoryAtomClassifie
 std::ostream &Interpolator::do_debug_dump(proof::Proof *p, int depth, itp::TheoryAtomClassifier *c)
 {
     std::ostream &out = std::cout;
-    Ctx ctx{mgr, mapper, c, {}, false, use_floor, {}, {}};
+    WalkScope scope(*this);
+    Ctx ctx(*this, c);
     out << std::string(static_cast<size_t>(depth), ' ');
     // The literal of a constraint and the colour of its atom, when a
     // classifier is given.
@@ -99,7 +100,8 @@ std::ostream &Interpolator::do_debug_dump(proof::Proof *p, int depth, itp::Theor
 void Interpolator::debug_dump_interpolation_check(itp::TheoryAtomClassifier *c, proof::Proof *root,
                                                   const Term_ *itp)
 {
-    Ctx ctx{mgr, mapper, c, {}, false, use_floor, {}, {}};
+    WalkScope scope(*this);
+    Ctx ctx(*this, c);
     const Term_ *A = mgr->true_term, *B = mgr->true_term;
     auto term_of = [&](TheoryLit l) { return l.negated() ? mgr->make_not(l.atom()) : l.atom(); };
     // B is tested first: an atom of both sides counts as B. An atom of

@@ -19,39 +19,6 @@ namespace la {
 using Status = itp::TheoryAtomClassifier::status;
 using Classifier = itp::TheoryAtomClassifier;
 
-// sum_x a_x * x + k + eps * epsilon >= 0; a negative eps makes it strict.
-// Variables below -1 are fake variables of the interpolation mapper.
-struct Sum {
-    std::map<int, QNumber> coeffs;
-    QNumber k;
-    QNumber eps;
-
-    void add(const Sum &o, const QNumber &c)
-    {
-        for (const auto &e : o.coeffs) {
-            QNumber &q = coeffs[e.first];
-            q += c * e.second;
-            if (q.is_zero()) coeffs.erase(e.first);
-        }
-        k += c * o.k;
-        eps += c * o.eps;
-    }
-    void add_var(int x, const QNumber &c)
-    {
-        if (c.is_zero()) return;
-        QNumber &q = coeffs[x];
-        q += c;
-        if (q.is_zero()) coeffs.erase(x);
-    }
-    void scale(const QNumber &c)
-    {
-        for (auto &e : coeffs) e.second *= c;
-        k *= c;
-        eps *= c;
-    }
-    bool contradiction() const { return coeffs.empty() && (k.sign() < 0 || (k.is_zero() && eps.sign() < 0)); }
-};
-
 // The summand of a constraint read as E >= 0; orientation for = and != by
 // side (-1: the <= half or the < branch).
 inline Sum summand(const LinearTerm &lt, int side)
@@ -86,37 +53,37 @@ struct Interpolator::NodeSums {
     Sum a, total;
 };
 
-// State of one interpolant computation: the classifier, and the branch
-// constraints of an internal branch-and-bound proof, which the term mapper
-// does not know. Fake variables (floor terms, tightening variables) come
-// from the interpolation mapper.
+// View of one interpolant computation: the classifier of the call, and
+// the interpolator's walk state (branch constraints of an internal
+// branch-and-bound proof, which the term mapper does not know; tightening
+// variables and side conditions), which lives in the interpolator. Fake
+// variables (floor terms, tightening variables) come from the
+// interpolation mapper.
 struct Interpolator::Ctx {
+    Ctx(Interpolator &owner, Classifier *cls)
+        : mgr(owner.mgr), mapper(owner.mapper), c(cls), bb_lits(owner.bb_local_lits),
+          in_bb_proof(owner.in_bb_proof), use_floor(owner.use_floor), tight_defs(owner.tight_defs),
+          side_conditions(owner.side_conditions)
+    {
+    }
     TermManager *mgr;
     LaItpMapper *mapper;
     Classifier *c;
-    std::unordered_map<int, TheoryLit> bb_lits;
-    bool in_bb_proof = false;
+    std::unordered_map<int, TheoryLit> &bb_lits;
+    bool &in_bb_proof;
     bool use_floor = true;
     // Tightening variables of the current walk: bound R_t and definition
     // E_t; and the B parts of tightening steps that guard the interpolant.
-    std::map<int, std::pair<QNumber, Sum>> tight_defs;
-    std::vector<Sum> side_conditions;
+    std::map<int, std::pair<QNumber, Sum>> &tight_defs;
+    std::vector<Sum> &side_conditions;
     // Facts of the sides that a split reads: their symbols count as those
     // of their side.
     const SideFacts *facts = nullptr;
 
-    // With A and B swapped (the NEGATED_B mode), every colour is read
-    // swapped.
-    bool flipped = false;
-    Status swapped(Status s) const
-    {
-        if (!flipped) return s;
-        return s == Classifier::A_LOCAL ? Classifier::B_LOCAL : s == Classifier::B_LOCAL ? Classifier::A_LOCAL : s;
-    }
     Status status_of(const Term_ *atom) const
     {
         Status s = c->classify_atom(atom);
-        return swapped(s == Classifier::UNKNOWN ? c->classify(atom, false) : s);
+        return s == Classifier::UNKNOWN ? c->classify(atom, false) : s;
     }
     // True for the A side; common atoms count as B.
     bool side_of(const Term_ *atom, const char *what) const
@@ -152,10 +119,10 @@ struct Interpolator::Ctx {
     Status bb_status(const Term_ *atom) const
     {
         Status s = c->classify_atom(atom);
-        if (s != Classifier::UNKNOWN) return swapped(s);
+        if (s != Classifier::UNKNOWN) return s;
         s = c->classify(atom, false);
         if (s == Classifier::UNKNOWN) throw error("impossible to classify BB constraint in LaZInternalBBProof");
-        return swapped(s);
+        return s;
     }
     // Whether a variable's term is over symbols both sides may use. A
     // B-local term is not: a summand of B's own variables may not guard an
@@ -167,6 +134,40 @@ struct Interpolator::Ctx {
         Status s = c->classify(t, false);
         return Classifier::is_A_colorable(s) && Classifier::is_B_colorable(s);
     }
+};
+
+// Saves the interpolator's walk state on entry and puts it back on exit, so
+// that a computation started while another one is under way (a split that
+// checks its halves, the cut reading of a branch-and-bound tree, the export
+// of a proof) leaves the outer one's branch literals, tightening variables
+// and side conditions as they were. The state is empty inside.
+struct Interpolator::WalkScope {
+    explicit WalkScope(Interpolator &i)
+        : owner(i), classifier(i.classifier), tight_defs(std::move(i.tight_defs)),
+          side_conditions(std::move(i.side_conditions)), bb_local_lits(std::move(i.bb_local_lits)),
+          in_bb_proof(i.in_bb_proof)
+    {
+        i.tight_defs.clear();
+        i.side_conditions.clear();
+        i.bb_local_lits.clear();
+        i.in_bb_proof = false;
+    }
+    ~WalkScope()
+    {
+        owner.classifier = classifier;
+        owner.tight_defs = std::move(tight_defs);
+        owner.side_conditions = std::move(side_conditions);
+        owner.bb_local_lits = std::move(bb_local_lits);
+        owner.in_bb_proof = in_bb_proof;
+    }
+    WalkScope(const WalkScope &) = delete;
+    WalkScope &operator=(const WalkScope &) = delete;
+    Interpolator &owner;
+    itp::TheoryAtomClassifier *classifier;
+    std::map<int, std::pair<QNumber, Sum>> tight_defs;
+    std::vector<Sum> side_conditions;
+    std::unordered_map<int, TheoryLit> bb_local_lits;
+    bool in_bb_proof;
 };
 
 // The interpolant of an A-side sum that holds tightening variables: the

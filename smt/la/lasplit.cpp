@@ -946,7 +946,8 @@ std::pair<proof::Proof *, proof::Proof *> Interpolator::split_mixed_proof_by_sum
                                                                                   proof::Proof *p,
                                                                                   itp::EqItpMap &map)
 {
-    Ctx ctx{mgr, mapper, c, {}, false, use_floor, {}, {}};
+    WalkScope scope(*this);
+    Ctx ctx(*this, c);
     if (auto *sp = dynamic_cast<LaEqSplitLemma *>(p))
         return split_eq_lemma(ctx, sp, map);
     // A lemma split off before (the half of an equality proved inside a
@@ -1254,7 +1255,11 @@ static proof::Proof *replace_hypothesis(proof::Proof *root, int k, proof::Proof 
 // split hypothesis. Null when the tree has no such shape.
 proof::Proof *Interpolator::bb_as_cut(Ctx &ctx, laz::LaZInternalBBProof *bb)
 {
-    Ctx bctx{ctx.mgr, ctx.mapper, ctx.c, {}, true, ctx.use_floor, {}, {}};
+    // The tree's own branch literals, apart from those of any tree being
+    // read around this one.
+    WalkScope scope(*this);
+    Ctx bctx(*this, ctx.c);
+    in_bb_proof = true;
     proof::Proof *res = bb_as_cut_in(bctx, bb);
     // The result must not lean on any branch constraint of the tree.
     if (res)
@@ -2802,7 +2807,8 @@ bool Interpolator::split_several_with(Ctx &ctx, const std::vector<TheoryLit> &ga
 bool Interpolator::split_mixed_conflict(itp::TheoryAtomClassifier *c, const std::vector<TheoryLit> &conflict,
                                         itp::EqItpMap &map)
 {
-    Ctx ctx{mgr, mapper, c, {}, false, use_floor, {}, {}};
+    WalkScope scope(*this);
+    Ctx ctx(*this, c);
     std::vector<TheoryLit> gamma;
     std::vector<const Term_ *> leqs;
     auto add = [&](TheoryLit l) {

@@ -118,6 +118,46 @@ TEST(LaInterpolator, MultiplierOfASummaryScalesEverySummand)
     proof::release(root);
 }
 
+// An implied literal x <= 0 (from x <= y and y <= 0) enters negated, as
+// 0 < x, on the side of its atom; its negation was never asserted, so it
+// has no constraint of its own. With the atom on A: A = {x <= y, not x <= 0},
+// B = {y <= 0}; on B the negation joins B. A negation read with the wrong
+// sign is no refutation, and the summary would not be the Farkas sum.
+TEST(LaInterpolator, ImpliedLiteralEntersNegatedOnItsSide)
+{
+    if (!testing::Z3Batch::available()) GTEST_SKIP() << "z3 not installed";
+    for (bool implied_on_a : {true, false}) {
+        for (Interpolator::Mode mode : {Interpolator::SINGLE_A, Interpolator::MULTIPLE_A, Interpolator::NEGATED_B}) {
+            Fixture f;
+            const Term_ *x = f.var("x"), *y = f.var("y");
+            const Term_ *zero = f.mgr.make_number(0);
+            proof::Proof *ha = f.hyp(f.mgr.make_leq(x, y), true);
+            proof::Proof *hb = f.hyp(f.mgr.make_leq(y, zero), false);
+            const Term_ *l = f.mgr.make_leq(x, zero);
+            int cl = f.lm.map_term(l, false, nullptr, true);
+            (implied_on_a ? f.A : f.B).push_back(f.mgr.make_not(l));
+            if (implied_on_a)
+                f.tc.add_A_atom(l);
+            else
+                f.tc.add_B_atom(l);
+            proof::Proof *root = new LaCombImp(cl, 0, new LaComb(nullptr, ha, nullptr, hb, 0, 0, 0));
+            Interpolator itp{&f.mgr, nullptr, &f.im, mode, true};
+            const Term_ *I = itp.get_interpolant(&f.tc, root);
+            proof::release(root);
+            testing::Z3Batch z3;
+            z3.add_check(f.mgr, f.mgr.make_and(f.conj(f.A), f.mgr.make_not(I)), "A and not I");
+            z3.add_check(f.mgr, f.mgr.make_and(f.conj(f.B), I), "I and B");
+            // SINGLE_A gives the A part of the Farkas sum itself: 0 < y from
+            // x <= y and 0 < x, or x <= y alone.
+            if (mode == Interpolator::SINGLE_A) {
+                const Term_ *farkas = implied_on_a ? f.mgr.make_not(f.mgr.make_leq(y, zero)) : f.mgr.make_leq(x, y);
+                z3.add_check(f.mgr, f.mgr.make_not(f.mgr.make_iff(I, farkas)), "I is the Farkas sum");
+            }
+            EXPECT_TRUE(z3.run().empty()) << implied_on_a << " " << mode << " " << I->to_str();
+        }
+    }
+}
+
 // A proof whose sum is no contradiction is refused, not interpolated.
 TEST(LaInterpolator, NonRefutationIsRefused)
 {
