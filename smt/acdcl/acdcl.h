@@ -40,6 +40,7 @@
 #include <string>
 #include <utility>
 #include <vector>
+#include "base/Sort.h"
 
 namespace trux {
 namespace acdcl {
@@ -315,7 +316,7 @@ public:
         }
         marked.clear();
         for (auto &kv : marking) marked.emplace_back(kv.first, kv.second);
-        std::sort(marked.begin(), marked.end(), [](const auto &a, const auto &b) {
+        trux::sortimpl::sort(marked.data(), marked.size(), [](const auto &a, const auto &b) {
             if (a.first != b.first) return a.first > b.first;
             return a.second < b.second;
         });

@@ -3,6 +3,7 @@
 // cut's leaves, support minimisation, the cost-based choice of one cut per
 // node and the collection of the mapped nodes.
 #include "smt/aig/aigcnf.h"
+#include "base/Sort.h"
 
 namespace trux {
 namespace aigcnf {
@@ -242,7 +243,7 @@ void get_nodes_in_mapping(std::vector<Edge> &stack, Edge root, const CutMap &cut
         const Cut &c = cuts.find(handle(n))->second.front();
         for (int i = 0; i < c.size; ++i) st.push_back(node(c.leaves[i]));
     }
-    std::sort(out.begin(), out.end(), [](const Node *a, const Node *b) { return a->id > b->id; });
+    trux::sortimpl::sort(out.data(), out.size(), [](const Node *a, const Node *b) { return a->id > b->id; });
 }
 
 } // namespace aigcnf

@@ -43,6 +43,7 @@
 #include <memory>
 #include <sstream>
 #include <unordered_set>
+#include "base/Sort.h"
 
 namespace trux {
 
@@ -1144,7 +1145,7 @@ int Environment::check_with_literals(const std::vector<Literal> &assumptions)
             for (int v : marked) {
                 dpll_->set_problem_var(v, false);
             }
-            std::sort(marked.begin(), marked.end());
+            trux::sortimpl::sort(marked.data(), marked.size(), [](const auto &x, const auto &y) { return x < y; });
             model_assumption_vars_.swap(marked);
             engine_model_ = true;
         }

@@ -19,6 +19,7 @@
 #include <sstream>
 #include <string>
 #include <vector>
+#include "base/Sort.h"
 
 namespace trux {
 namespace api {
@@ -284,7 +285,7 @@ int trux_is_enum_type(trux_env env, trux_type t, size_t *n, trux_decl **values)
         }
         std::vector<const Symbol *> sorted;
         for (const Symbol *v : vals) sorted.push_back(v);
-        std::sort(sorted.begin(), sorted.end(), [](const Symbol *a, const Symbol *b) { return a->id < b->id; });
+        trux::sortimpl::sort(sorted.data(), sorted.size(), [](const Symbol *a, const Symbol *b) { return a->id < b->id; });
         if (values) {
             std::vector<trux_decl> out;
             for (const Symbol *v : sorted) out.push_back(mk(v));

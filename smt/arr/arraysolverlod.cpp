@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <ostream>
 #include <sstream>
+#include "base/Sort.h"
 
 namespace trux {
 namespace arr {
@@ -657,7 +658,7 @@ bool ArraySolverLOD::check(bool approx)
         if (config->parent->parent->model_generation)
             model_builder = new ModelBuilder(term_manager, model_computer, &es);
         assign_term_levels(reads);
-        std::sort(reads.begin(), reads.end(), TermLevelLt{levels});
+        trux::sortimpl::sort(reads.data(), reads.size(), TermLevelLt{levels});
         conflict.clear();
         int32_t u = reads.empty() ? 0 : levels[reads[0]];
         for (const Term_ *r : reads) {

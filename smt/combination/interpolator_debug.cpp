@@ -15,6 +15,7 @@
 #include <fstream>
 #include <iostream>
 #include <vector>
+#include "base/Sort.h"
 
 namespace trux {
 namespace itp {
@@ -35,7 +36,7 @@ void Interpolator::dump_lit_set(const LitSet &s)
     std::vector<int> lits;
     for (int l : s)
         lits.push_back(l);
-    std::sort(lits.begin(), lits.end());
+    trux::sortimpl::sort(lits.data(), lits.size(), [](const auto &x, const auto &y) { return x < y; });
     for (int l : lits)
         std::cout << (dpll::sign(l) ? "~" : "") << dpll::var(l) << " ";
     std::cout << std::endl;

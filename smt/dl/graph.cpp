@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <ostream>
+#include "base/Sort.h"
 
 namespace trux {
 namespace dl {
@@ -61,7 +62,7 @@ void Graph::rebuild_notified()
     for (size_t k = 0; k < nstamp_.size(); ++k) {
         if (nstamp_[k] != 0) order.emplace_back(nstamp_[k], static_cast<int>(k));
     }
-    std::sort(order.begin(), order.end());
+    trux::sortimpl::sort(order.data(), order.size(), [](const auto &x, const auto &y) { return x < y; });
     for (auto it = nodes_.begin(); it != nodes_.end(); ++it) nodes_[it.index()].notified.clear();
     for (const auto &o : order) nodes_[efrom_[o.second]].notified.push_back(o.second);
 }

@@ -5,6 +5,7 @@
 #include "smt/dl/graph.h"
 
 #include <algorithm>
+#include "base/Sort.h"
 
 namespace trux {
 namespace dl {
@@ -193,7 +194,7 @@ void Graph::propagate_dense(const std::vector<int> &edges, std::vector<Implied> 
         // Each row's candidates in the order they became inactive.
         size_t from = 0;
         for (size_t to : d.row_end) {
-            if (to - from > 1) std::sort(d.cand.begin() + static_cast<long>(from), d.cand.begin() + static_cast<long>(to));
+            if (to - from > 1) trux::sortimpl::sort(d.cand.data() + from, to - from, [](const auto &x, const auto &y) { return x < y; });
             for (size_t i = from; i < to; ++i) dense_imply(d.cand[i].second, already, out);
             from = to;
         }
@@ -227,7 +228,7 @@ void Graph::dense_imply(int e, const std::vector<char> &already, std::vector<Imp
         x = static_cast<size_t>(d.index[efrom_[p]]);
     }
     ++prop_found_;
-    std::sort(imp.reason.begin(), imp.reason.end());
+    trux::sortimpl::sort(imp.reason.data(), imp.reason.size(), [](const auto &x, const auto &y) { return x < y; });
     imp.reason.erase(std::unique(imp.reason.begin(), imp.reason.end()), imp.reason.end());
     out.push_back(std::move(imp));
 }

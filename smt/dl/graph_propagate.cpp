@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <functional>
 #include <queue>
+#include "base/Sort.h"
 
 namespace trux {
 namespace dl {
@@ -261,7 +262,7 @@ void Graph::propagate(std::vector<Implied> &out, const std::vector<char> &alread
                     imp.reason.push_back(p / 2);
                     x = edges_.get(p).from;
                 }
-                std::sort(imp.reason.begin(), imp.reason.end());
+                trux::sortimpl::sort(imp.reason.data(), imp.reason.size(), [](const auto &x, const auto &y) { return x < y; });
                 imp.reason.erase(std::unique(imp.reason.begin(), imp.reason.end()), imp.reason.end());
                 out.push_back(std::move(imp));
             }

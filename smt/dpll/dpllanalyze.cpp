@@ -257,8 +257,7 @@ void DpllSolver::analyze(Clause *confl, std::vector<Lit> &out_learnt, int &out_b
         // Resolve away the removed literals and the ones their removal
         // explored, latest assignment first.
         if (!marks_to_clear.empty()) {
-            std::sort(marks_to_clear.begin(), marks_to_clear.end(),
-                      [this](Lit a, Lit b) { return trail_pos[dpll::var(a)] > trail_pos[dpll::var(b)]; });
+            trux::sortimpl::sort(marks_to_clear.data(), marks_to_clear.size(), [this](Lit a, Lit b) { return trail_pos[dpll::var(a)] > trail_pos[dpll::var(b)]; });
             for (Lit l : marks_to_clear) {
                 Clause *r = reason[dpll::var(l)];
                 Clause &rr = *r;
@@ -518,7 +517,7 @@ bool DpllSolver::do_add_clause(std::vector<Lit> &lits, Clause **out, bool may_dr
         unsat_depth = nbt();
         return false;
     }
-    std::sort(lits.begin(), lits.end());
+    trux::sortimpl::sort(lits.data(), lits.size(), [](const auto &x, const auto &y) { return x < y; });
     size_t j = 0;
     Lit prev = lit_Undef;
     for (size_t i = 0; i < lits.size(); ++i) {

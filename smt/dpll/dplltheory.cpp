@@ -65,7 +65,7 @@ void DpllSolver::sort_theory_clause_lits(Lit *lits, size_t n) const
             clause_sort_keys.push_back(rank << 32 | static_cast<uint32_t>(l));
         }
         if (!(has_true && has_false)) {
-            std::sort(clause_sort_keys.begin(), clause_sort_keys.end());
+            trux::sortimpl::sort(clause_sort_keys.data(), clause_sort_keys.size(), [](const auto &x, const auto &y) { return x < y; });
             for (size_t i = 0; i < n; ++i)
                 lits[i] = static_cast<Lit>(static_cast<uint32_t>(clause_sort_keys[i]));
             return;

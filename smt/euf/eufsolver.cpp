@@ -12,6 +12,7 @@
 #include <cstring>
 #include <iostream>
 #include <sstream>
+#include "base/Sort.h"
 
 namespace trux {
 namespace euf {
@@ -873,7 +874,7 @@ void Solver::get_all_representatives(std::vector<const Term_ *> &out)
 // Sorts the id list, drops repeats and the ids whose nodes were undone.
 void Solver::compact_term_ids()
 {
-    std::sort(term_ids.begin(), term_ids.end());
+    trux::sortimpl::sort(term_ids.data(), term_ids.size(), [](const auto &x, const auto &y) { return x < y; });
     term_ids.erase(std::unique(term_ids.begin(), term_ids.end()), term_ids.end());
     size_t live = 0;
     for (uint64_t id : term_ids)
@@ -1753,7 +1754,7 @@ void Solver::debug_dump()
     for (const Term_ *r : reps) {
         o << "--- " << r->id << " ---\n";
         get_congruence_class(r, cls);
-        std::sort(cls.begin(), cls.end(), [](const Term_ *x, const Term_ *y) { return x->id < y->id; });
+        trux::sortimpl::sort(cls.data(), cls.size(), [](const Term_ *x, const Term_ *y) { return x->id < y->id; });
         for (const Term_ *t : cls)
             o << t->id << " ";
         o << "\n------------\n";

@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <iostream>
+#include "base/Sort.h"
 
 namespace trux {
 namespace existelim {
@@ -463,7 +464,7 @@ void FMElim::project(const std::vector<TheoryLit> &model, std::vector<TheoryLit>
         }
         heap.push_back(kv.first);
     }
-    std::sort(heap.begin(), heap.end());
+    trux::sortimpl::sort(heap.data(), heap.size(), [](const auto &x, const auto &y) { return x < y; });
     std::make_heap(heap.begin(), heap.end(), after);
 
     if (logging) log() << ";   projecting " << inequalities.size() << " inequalities..." << endlog;
@@ -509,7 +510,7 @@ void FMElim::project(const std::vector<TheoryLit> &model, std::vector<TheoryLit>
                 if (!push_and_check(simplex, b)) {
                     std::cout << "ERROR, UNSAT! Conflict set is: ";
                     std::vector<int> cs = simplex.conflict_set_;
-                    std::sort(cs.begin(), cs.end());
+                    trux::sortimpl::sort(cs.data(), cs.size(), [](const auto &x, const auto &y) { return x < y; });
                     for (int k : cs) std::cout << k << " ";
                     std::cout << std::endl;
                 }
@@ -529,7 +530,7 @@ void FMElim::project(const std::vector<TheoryLit> &model, std::vector<TheoryLit>
             if (removed.insert(c).second) result.push_back(c);
         }
     }
-    std::sort(result.begin(), result.end(), LinearTerm_lt);
+    trux::sortimpl::sort(result.data(), result.size(), LinearTerm_lt);
 
     // Result constraints implied by the kept literals and the rest go.
     if (logging) log() << ";   removing redundancies on " << result.size() << " constraints..." << endlog;

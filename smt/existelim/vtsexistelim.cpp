@@ -664,7 +664,7 @@ struct Eval_lt {
 const Term_ *VtsExistElim::mb_elim(std::vector<const Term_ *> &vars, const Term_ *formula, Model &model)
 {
     Eval_lt order(formula);
-    std::sort(vars.begin(), vars.end(), [&](const Term_ *a, const Term_ *b) { return order(a, b); });
+    trux::sortimpl::sort(vars.data(), vars.size(), [&](const Term_ *a, const Term_ *b) { return order(a, b); });
     const Term_ *result = formula;
     for (const Term_ *x : vars) {
         const Term_ *v = model[x];
@@ -696,7 +696,7 @@ const Term_ *VtsExistElim::mb_elim(std::vector<const Term_ *> &vars, const Term_
 
 const Term_ *VtsExistElim::mb_elim_conj(std::vector<const Term_ *> &vars, std::vector<TheoryLit> &lits, Model &model)
 {
-    std::sort(vars.begin(), vars.end(), [](const Term_ *a, const Term_ *b) { return a->id < b->id; });
+    trux::sortimpl::sort(vars.data(), vars.size(), [](const Term_ *a, const Term_ *b) { return a->id < b->id; });
     std::vector<const Term_ *> stack;
     for (const Term_ *x : vars) {
         const Term_ *v = model[x];

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <iostream>
 #include <sstream>
+#include "base/Sort.h"
 
 namespace trux {
 namespace fp {
@@ -58,7 +59,7 @@ void FpBoundsTrail::debug_dump(bool leaves_only) const
     std::vector<const Term_ *> terms;
     for (auto &kv : intervals)
         if (!leaves_only || is_leaf_symbol(mgr, kv.first)) terms.push_back(kv.first);
-    std::sort(terms.begin(), terms.end(), [](const Term_ *a, const Term_ *b) { return a->id < b->id; });
+    trux::sortimpl::sort(terms.data(), terms.size(), [](const Term_ *a, const Term_ *b) { return a->id < b->id; });
     for (const Term_ *t : terms) std::cout << " " << t->to_shallow_str() << " := " << intervals.find(t)->second << std::endl;
     std::cout << "END VALUE DOMAIN" << std::endl;
 }

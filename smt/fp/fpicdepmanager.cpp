@@ -4,6 +4,7 @@
 #include "smt/terms/termmanager.h"
 
 #include <algorithm>
+#include "base/Sort.h"
 
 namespace trux {
 namespace fp {
@@ -51,7 +52,7 @@ void FpDecDepManager::tell_atom(const Term_ *atom)
             note(v);
             std::vector<const Term_ *> sorted;
             for (const Term_ *d : deps) sorted.push_back(d);
-            std::sort(sorted.begin(), sorted.end(), [](const Term_ *a, const Term_ *b) { return a->id < b->id; });
+            trux::sortimpl::sort(sorted.data(), sorted.size(), [](const Term_ *a, const Term_ *b) { return a->id < b->id; });
             for (const Term_ *d : sorted) note(d);
             if (deps.count(v)) inner.erase(key);
             return;
@@ -61,7 +62,7 @@ void FpDecDepManager::tell_atom(const Term_ *atom)
     collect(atom, leaves);
     std::vector<const Term_ *> sorted;
     for (const Term_ *d : leaves) sorted.push_back(d);
-    std::sort(sorted.begin(), sorted.end(), [](const Term_ *a, const Term_ *b) { return a->id < b->id; });
+    trux::sortimpl::sort(sorted.data(), sorted.size(), [](const Term_ *a, const Term_ *b) { return a->id < b->id; });
     for (const Term_ *d : sorted) note(d);
 }
 

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include "base/Sort.h"
 
 namespace trux {
 namespace fp {
@@ -208,7 +209,7 @@ FpIntervalLemma *FpIntervalProofManager::new_tlemma(const FpBoundElement *const 
     l->lits.push_back(FpBoundLit(~c->lit));
     for (const FpBoundElement *a : antecedents) l->lits.push_back(make_pivot_lit(a, true));
     if (q != domain->bottom()) l->lits.push_back(make_pivot_lit(q, false));
-    std::sort(l->lits.begin() + 1, l->lits.end(), Lemma_lt());
+    trux::sortimpl::sort(l->lits.data() + 1, l->lits.size() - 1, Lemma_lt());
     return intern(l);
 }
 
@@ -264,7 +265,7 @@ void FpIntervalProofManager::end_proof()
     pending = nullptr;
     std::vector<uint64_t> keys;
     for (auto &kv : marking_steps) keys.push_back(kv.first);
-    std::sort(keys.begin(), keys.end());
+    trux::sortimpl::sort(keys.data(), keys.size(), [](const auto &x, const auto &y) { return x < y; });
     for (uint64_t k : keys)
         for (auto &s : marking_steps[k]) chain.push_back(s);
     marking_steps.clear();
@@ -361,7 +362,7 @@ void FpIntervalProofManager::debug_dump_lemmas(FpIntervalProof *p)
 
 void FpIntervalProofManager::debug_sort_for_check(std::vector<FpBoundLit> &lits)
 {
-    std::sort(lits.begin(), lits.end(), Lemma_lt());
+    trux::sortimpl::sort(lits.data(), lits.size(), Lemma_lt());
     lits.erase(std::unique(lits.begin(), lits.end()), lits.end());
 }
 

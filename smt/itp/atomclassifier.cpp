@@ -7,6 +7,7 @@
 #include <iostream>
 #include <sstream>
 #include <type_traits>
+#include "base/Sort.h"
 
 namespace trux {
 namespace itp {
@@ -638,7 +639,7 @@ void AtomClassifier::debug_dump() const
         std::vector<int> atoms;
         for (int a : groups[g].atoms)
             atoms.push_back(a);
-        std::sort(atoms.begin(), atoms.end());
+        trux::sortimpl::sort(atoms.data(), atoms.size(), [](const auto &x, const auto &y) { return x < y; });
         out << "#" << g << ": ";
         for (int a : atoms)
             out << a << " ";

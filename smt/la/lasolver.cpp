@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include "base/Sort.h"
 
 namespace trux {
 namespace la {
@@ -190,7 +191,7 @@ std::vector<int> Solver::get_constraints_on_stack() const
     std::vector<int> out;
     out.reserve(constraint_stack_.size());
     for (const auto &e : constraint_stack_) out.push_back(e.first);
-    std::sort(out.begin(), out.end());
+    trux::sortimpl::sort(out.data(), out.size(), [](const auto &x, const auto &y) { return x < y; });
     out.erase(std::unique(out.begin(), out.end()), out.end());
     return out;
 }

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <map>
+#include "base/Sort.h"
 
 namespace trux {
 namespace laz {
@@ -672,7 +673,7 @@ lbool Solver::check_substitute_equalities(const LitSet &skip, bool allow_interna
                 conflict_.push_back(q);
             }
         }
-        std::sort(conflict_.begin(), conflict_.end());
+        trux::sortimpl::sort(conflict_.data(), conflict_.size(), [](const auto &x, const auto &y) { return x < y; });
         conflict_.erase(std::unique(conflict_.begin(), conflict_.end()), conflict_.end());
         result = l_False;
     } else if (config_->laz_internal_branch_and_bound && allow_internal_bb && ibb_skip_ > 0) {

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <set>
+#include "base/Sort.h"
 
 namespace trux {
 namespace laz {
@@ -253,7 +254,7 @@ lbool Solver::internal_bb_init(const LitSet &assumptions)
                 out.push_back(c);
             }
         }
-        std::sort(out.begin(), out.end());
+        trux::sortimpl::sort(out.data(), out.size(), [](const auto &x, const auto &y) { return x < y; });
         out.erase(std::unique(out.begin(), out.end()), out.end());
         conflict_.swap(out);
     }

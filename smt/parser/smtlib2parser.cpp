@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include "base/Sort.h"
 
 namespace trux {
 
@@ -111,7 +112,7 @@ void SmtLib2Parser::get_annotated_terms(std::vector<const Term_ *> &out) const
     for (const auto &a : annotations_) {
         out.push_back(a.first);
     }
-    std::sort(out.begin(), out.end(), [](const Term_ *a, const Term_ *b) { return a->id < b->id; });
+    trux::sortimpl::sort(out.data(), out.size(), [](const Term_ *a, const Term_ *b) { return a->id < b->id; });
 }
 
 void SmtLib2Parser::raise(const std::exception &e)

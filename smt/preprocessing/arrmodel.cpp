@@ -6,6 +6,7 @@
 #include "smt/theory/modelcomputer.h"
 
 #include <algorithm>
+#include "base/Sort.h"
 
 namespace trux {
 namespace arr {
@@ -186,7 +187,7 @@ const Term_ *ModelBuilder::class_value(const Term_ *t, uint64_t c)
     }
     if (pairs.empty())
         return b;
-    std::sort(pairs.begin(), pairs.end(), read_idx_lt);
+    trux::sortimpl::sort(pairs.data(), pairs.size(), read_idx_lt);
     const Term_ *after = nullptr;
     for (size_t k = pairs.size(); k-- > 0;) {
         if (pairs[k].first == after)

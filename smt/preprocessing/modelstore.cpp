@@ -595,7 +595,7 @@ void ModelStore::init_iter_terminals()
             iter_args.push_back(get_value(t->children[i]));
         iter_terminals.push_back(manager->make_term(t->symbol, iter_args));
     }
-    std::sort(iter_terminals.begin(), iter_terminals.end(), [](const Term_ *a, const Term_ *b) {
+    trux::sortimpl::sort(iter_terminals.data(), iter_terminals.size(), [](const Term_ *a, const Term_ *b) {
         if (a->symbol != b->symbol)
             return a->symbol->id < b->symbol->id;
         return a->id < b->id;

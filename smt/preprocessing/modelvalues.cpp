@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <string>
 #include <utility>
+#include "base/Sort.h"
 
 namespace trux {
 
@@ -118,7 +119,7 @@ const Term_ *normal_array_value(TermManager *m, const Symbol *w, const std::vect
                     entries.push_back(e);
         }
     }
-    std::sort(entries.begin(), entries.end(), [&](const auto &a, const auto &b) { return before(a.first, b.first); });
+    trux::sortimpl::sort(entries.data(), entries.size(), [&](const auto &a, const auto &b) { return before(a.first, b.first); });
     const Term_ *t = base;
     for (const auto &e : entries) {
         t = m->do_make_term(w, {t, e.first, e.second});

@@ -10,6 +10,7 @@
 #include <memory>
 #include <ostream>
 #include <sstream>
+#include "base/Sort.h"
 
 namespace trux {
 
@@ -61,7 +62,7 @@ void SmtLibTermPrinter::sharing_pass(std::ostream &out, const Term_ *t, Labels &
         }
         shared.push_back(s);
     }
-    std::sort(shared.begin(), shared.end(), print_atom_lt);
+    trux::sortimpl::sort(shared.data(), shared.size(), print_atom_lt);
     term_symbol_sets_ = mgr_->get_free_variable_set_map(t);
     for (const Term_ *s : shared) {
         std::string label;
@@ -113,7 +114,7 @@ void SmtLibTermPrinter::print_quantifier_bindings(std::ostream &out, const Term_
             collected.push_back(e.first);
         }
     }
-    std::sort(collected.begin(), collected.end(), print_atom_lt);
+    trux::sortimpl::sort(collected.data(), collected.size(), print_atom_lt);
     for (const Term_ *s : collected) {
         std::string label = labels[s];
         labels.erase(s);

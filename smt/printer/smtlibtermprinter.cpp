@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <ostream>
+#include "base/Sort.h"
 
 namespace trux {
 
@@ -344,7 +345,7 @@ void SmtLibTermPrinter::print_type_declaration(std::ostream &out, const Type *tp
         for (const Symbol *v : values) {
             vals.push_back(v);
         }
-        std::sort(vals.begin(), vals.end(), symbol_lt);
+        trux::sortimpl::sort(vals.data(), vals.size(), symbol_lt);
         out << "(declare-enum-sort " << name << " (";
         for (size_t i = 0; i < vals.size(); ++i) {
             out << (i ? " " : "") << to_smtlib(vals[i]);

@@ -321,7 +321,7 @@ void UnsatCoreStore::clause_to_dimacs(const Clause *c, const hsh::HashSet<int> &
         }
         out.push_back(dpll::sign(l) ? -(v + 1) : v + 1);
     }
-    std::sort(out.begin(), out.end());
+    trux::sortimpl::sort(out.data(), out.size(), [](const auto &x, const auto &y) { return x < y; });
 }
 
 void UnsatCoreStore::compute_external()

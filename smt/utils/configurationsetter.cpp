@@ -1,6 +1,7 @@
 // Key table registration, range checks, implications and the transfer of
 // parsed values into a configuration record.
 #include "smt/utils/configurationsetter.h"
+#include "base/Sort.h"
 
 #include <algorithm>
 #include <sstream>
@@ -191,7 +192,7 @@ void ConfigurationSetter::update_config(Configuration *cfg)
     const KeyEntry *t = key_table(&n);
     std::vector<const KeyEntry *> order;
     for (size_t i = 0; i < n; ++i) order.push_back(&t[i]);
-    std::sort(order.begin(), order.end(), [](const KeyEntry *a, const KeyEntry *b) {
+    trux::sortimpl::sort(order.data(), order.size(), [](const KeyEntry *a, const KeyEntry *b) {
         return a->info.update_rank < b->info.update_rank;
     });
 
@@ -266,7 +267,7 @@ std::ostream &ConfigurationSetter::dump(const Configuration *cfg, std::ostream &
     for (size_t i = 0; i < n; ++i) {
         if (t[i].info.dump_rank >= 0) order.push_back(&t[i]);
     }
-    std::sort(order.begin(), order.end(), [](const KeyEntry *a, const KeyEntry *b) {
+    trux::sortimpl::sort(order.data(), order.size(), [](const KeyEntry *a, const KeyEntry *b) {
         return a->info.dump_rank < b->info.dump_rank;
     });
     Configuration *c = const_cast<Configuration *>(cfg); // fields are only read

@@ -11,6 +11,7 @@
 #include <ctime>
 #include <ostream>
 #include <sstream>
+#include "base/Sort.h"
 
 namespace trux {
 
@@ -338,8 +339,7 @@ void SmtLib2ApiTracer::do_print_formula(const Term_ *t)
         definition_buffer << ")\n";
         pending_definitions.emplace_back(h, definition_buffer.str());
     }
-    std::sort(pending_definitions.begin(), pending_definitions.end(),
-              [](const auto &a, const auto &b) { return a.first->id < b.first->id; });
+    trux::sortimpl::sort(pending_definitions.data(), pending_definitions.size(), [](const auto &a, const auto &b) { return a.first->id < b.first->id; });
     for (const auto &def : pending_definitions)
         *out << def.second;
     pending_definitions.clear();
