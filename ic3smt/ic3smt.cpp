@@ -195,7 +195,10 @@ struct IC3Smt::Impl : public LiveHost {
     IC3SmtCubeBlocker own_cube_blocker{true};
     IC3SmtCubeBlocker &cube_blocker;
     // Implicit abstraction: abstract counterexamples go to the refiner.
-    std::unique_ptr<IC3SmtAbsCexHandler> cex_handler;
+    // (The engine's own, made for each run, or a prover's.)
+    std::unique_ptr<IC3SmtAbsCexHandler> own_cex_handler;
+    IC3SmtAbsCexHandler *given_cex_handler = nullptr;
+    IC3SmtAbsCexHandler *cex_handler = nullptr;
     // The abstraction refiner of the solver back end: it keeps the same
     // predicate set as the engine (every predicate the engine adds is
     // registered with it), checks abstract counterexamples on the concrete
@@ -270,6 +273,7 @@ struct IC3Smt::Impl : public LiveHost {
           cube_gen(mods.cube_gen ? *mods.cube_gen : own_cube_gen),
           abs_cube_gen(mods.abs_cube_gen ? *mods.abs_cube_gen : own_abs_cube_gen),
           cube_blocker(mods.cube_blocker ? *mods.cube_blocker : own_cube_blocker),
+          given_cex_handler(mods.abs_cex_handler),
           core(&ic3_logger(o), m, o, &initializer, &extractor, &model_gen, &core_gen, &core_cex, &cube_blocker, nullptr,
                &core_obligations, nullptr, &debugger),
           state(core.state)
@@ -671,7 +675,16 @@ struct IC3Smt::Impl : public LiveHost {
             abs_debugger.predicates = &predicates;
             if (!ctigar) {
                 sync_refiner();
-                cex_handler.reset(new IC3SmtAbsCexHandler(refiner.get()));
+                if (given_cex_handler) {
+                    cex_handler = given_cex_handler;
+                    cex_handler->set_refiner(refiner.get());
+                    cex_handler->num_refinements = 0;
+                    cex_handler->refinement_time = 0;
+                    cex_handler->abstract_trace.clear();
+                } else {
+                    own_cex_handler.reset(new IC3SmtAbsCexHandler(refiner.get()));
+                    cex_handler = own_cex_handler.get();
+                }
                 cex_handler->init(&state);
                 if (!core.progress_printer) {
                     abs_printer.impl = this;

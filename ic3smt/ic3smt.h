@@ -322,7 +322,10 @@ public:
 // refiner (not owned) must be bound to the system the engine proves.
 class IC3SmtAbsCexHandler : public IC3CexHandler {
 public:
-    explicit IC3SmtAbsCexHandler(SmtAbsRefiner *refiner) : refiner_(refiner) {}
+    explicit IC3SmtAbsCexHandler(SmtAbsRefiner *refiner = nullptr) : refiner_(refiner) {}
+    // The refiner of the run (a prover's handler gets it when the engine
+    // sets the run up).
+    void set_refiner(SmtAbsRefiner *refiner) { refiner_ = refiner; }
     using IC3CexHandler::operator();
     bool operator()(ProofObligationQueue &queue) override;
     // The concrete counterexample the refiner stored when it found an
@@ -360,6 +363,10 @@ public:
         IC3SmtCubeGeneralizer *cube_gen = nullptr;
         IC3SatCubeGeneralizer *abs_cube_gen = nullptr;
         IC3SmtCubeBlocker *cube_blocker = nullptr;
+        // The counterexample handler of runs by implicit abstraction: the
+        // set-up of each run gives it the run's refiner and starts its
+        // counts and its trace afresh.
+        IC3SmtAbsCexHandler *abs_cex_handler = nullptr;
     };
     IC3Smt(Logger *logger, ModelManager *model, OptionsManager *opts, bool abstract, const Modules &modules);
     IC3Smt(Logger *logger, ModelManager *model, OptionsManager *opts, bool abstract = false,
