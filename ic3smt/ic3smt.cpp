@@ -151,18 +151,24 @@ struct IC3Smt::Impl : public LiveHost {
     // relation they were collected from is trans_atoms_of).
     std::vector<const Term_ *> trans_atoms;
     const Term_ *trans_atoms_of = nullptr;
-    // The strategy modules of the search, bound to the state.
-    IC3SmtModelExtractor extractor;
-    IC3SmtAbsModelExtractor abs_extractor;
-    IC3SmtModelGeneralizer model_gen;
-    IC3SmtAbsModelGeneralizer abs_model_gen;
+    // The strategy modules of the search, bound to the state: the engine's
+    // own or a prover's (not owned).
+    IC3SmtModelExtractor own_extractor;
+    IC3SmtModelExtractor &extractor;
+    IC3SmtAbsModelExtractor own_abs_extractor;
+    IC3SmtAbsModelExtractor &abs_extractor;
+    IC3SmtModelGeneralizer own_model_gen;
+    IC3SmtModelGeneralizer &model_gen;
+    IC3SmtAbsModelGeneralizer own_abs_model_gen;
+    IC3SmtAbsModelGeneralizer &abs_model_gen;
     // Interpolation-based cube generalisation of concrete runs: the
     // engine's own module or a prover's (parameter synthesis blocks its bad
     // regions in its generaliser as well); the abstract runs leave their
     // cubes to the core's generalisation.
     IC3SmtCubeGeneralizer own_cube_gen{opts->ic3smt.cubegen_use_itp};
     IC3SmtCubeGeneralizer &cube_gen;
-    IC3SatCubeGeneralizer abs_cube_gen;
+    IC3SatCubeGeneralizer own_abs_cube_gen;
+    IC3SatCubeGeneralizer &abs_cube_gen;
 
     // Implicit predicate abstraction: the transition relation's next-state
     // variables are redirected to abstract copies, and a predicate p reaches
@@ -186,9 +192,13 @@ struct IC3Smt::Impl : public LiveHost {
     unsigned long num_refinements = 0;
     double time_refine = 0;
     // Semantic subsumption of cubes by frames, bound to the state.
-    IC3SmtCubeBlocker cube_blocker{true};
+    IC3SmtCubeBlocker own_cube_blocker{true};
+    IC3SmtCubeBlocker &cube_blocker;
     // Implicit abstraction: abstract counterexamples go to the refiner.
-    std::unique_ptr<IC3SmtAbsCexHandler> cex_handler;
+    // (The engine's own, made for each run, or a prover's.)
+    std::unique_ptr<IC3SmtAbsCexHandler> own_cex_handler;
+    IC3SmtAbsCexHandler *given_cex_handler = nullptr;
+    IC3SmtAbsCexHandler *cex_handler = nullptr;
     // The abstraction refiner of the solver back end: it keeps the same
     // predicate set as the engine (every predicate the engine adds is
     // registered with it), checks abstract counterexamples on the concrete
@@ -254,9 +264,16 @@ struct IC3Smt::Impl : public LiveHost {
     // The answer of the last proof (an invariant only after l_True).
     lbool last = l_Undef;
 
-    Impl(ModelManager *m, OptionsManager *o, IC3SmtAbsInitializer *init, IC3SmtCubeGeneralizer *gen)
-        : model(m), opts(o), tm(m->term_manager()), initializer(init ? *init : own_initializer),
-          cube_gen(gen ? *gen : own_cube_gen),
+    Impl(ModelManager *m, OptionsManager *o, const IC3Smt::Modules &mods)
+        : model(m), opts(o), tm(m->term_manager()), initializer(mods.initializer ? *mods.initializer : own_initializer),
+          extractor(mods.extractor ? *mods.extractor : own_extractor),
+          abs_extractor(mods.abs_extractor ? *mods.abs_extractor : own_abs_extractor),
+          model_gen(mods.model_gen ? *mods.model_gen : own_model_gen),
+          abs_model_gen(mods.abs_model_gen ? *mods.abs_model_gen : own_abs_model_gen),
+          cube_gen(mods.cube_gen ? *mods.cube_gen : own_cube_gen),
+          abs_cube_gen(mods.abs_cube_gen ? *mods.abs_cube_gen : own_abs_cube_gen),
+          cube_blocker(mods.cube_blocker ? *mods.cube_blocker : own_cube_blocker),
+          given_cex_handler(mods.abs_cex_handler),
           core(&ic3_logger(o), m, o, &initializer, &extractor, &model_gen, &core_gen, &core_cex, &cube_blocker, nullptr,
                &core_obligations, nullptr, &debugger),
           state(core.state)
@@ -453,12 +470,15 @@ struct IC3Smt::Impl : public LiveHost {
         }
     }
 
-    // Before the run starts the formula waits in permanent; setup asserts it.
+    // Asserted in the solver for good; the caller registers its atoms and
+    // blocks it in its cube generaliser. Before the run starts the formula
+    // waits in permanent, and setup asserts it with its atoms and its
+    // blocking (apply_permanent).
     void add_permanent(const Term_ *f)
     {
         if (f == tm->true_term) return;
         permanent.push_back(f);
-        if (solver) apply_permanent(f);
+        if (solver) solver->add(abstract ? abstract_next(f) : f);
     }
 
     // A constraint asserted for good. Without abstraction its atoms become
@@ -655,7 +675,16 @@ struct IC3Smt::Impl : public LiveHost {
             abs_debugger.predicates = &predicates;
             if (!ctigar) {
                 sync_refiner();
-                cex_handler.reset(new IC3SmtAbsCexHandler(refiner.get()));
+                if (given_cex_handler) {
+                    cex_handler = given_cex_handler;
+                    cex_handler->set_refiner(refiner.get());
+                    cex_handler->num_refinements = 0;
+                    cex_handler->refinement_time = 0;
+                    cex_handler->abstract_trace.clear();
+                } else {
+                    own_cex_handler.reset(new IC3SmtAbsCexHandler(refiner.get()));
+                    cex_handler = own_cex_handler.get();
+                }
                 cex_handler->init(&state);
                 if (!core.progress_printer) {
                     abs_printer.impl = this;
@@ -1579,9 +1608,24 @@ bool IC3SmtCubeBlocker::operator()(const Cube &cube, int level)
     return !st.solve(st.assumptions, false);
 }
 
+namespace {
+IC3Smt::Modules initializer_and_generalizer(IC3SmtAbsInitializer *initializer, IC3SmtCubeGeneralizer *cube_gen)
+{
+    IC3Smt::Modules m;
+    m.initializer = initializer;
+    m.cube_gen = cube_gen;
+    return m;
+}
+} // namespace
+
 IC3Smt::IC3Smt(Logger *logger, ModelManager *model, OptionsManager *opts, bool abstract,
                IC3SmtAbsInitializer *initializer, IC3SmtCubeGeneralizer *cube_gen)
-    : impl_(new Impl(model, use_logger(opts, logger), initializer, cube_gen))
+    : IC3Smt(logger, model, opts, abstract, initializer_and_generalizer(initializer, cube_gen))
+{
+}
+
+IC3Smt::IC3Smt(Logger *logger, ModelManager *model, OptionsManager *opts, bool abstract, const Modules &modules)
+    : impl_(new Impl(model, use_logger(opts, logger), modules))
 {
     impl_->bound_cb = &search_bound_cb_;
     impl_->abstract = abstract;

@@ -322,7 +322,10 @@ public:
 // refiner (not owned) must be bound to the system the engine proves.
 class IC3SmtAbsCexHandler : public IC3CexHandler {
 public:
-    explicit IC3SmtAbsCexHandler(SmtAbsRefiner *refiner) : refiner_(refiner) {}
+    explicit IC3SmtAbsCexHandler(SmtAbsRefiner *refiner = nullptr) : refiner_(refiner) {}
+    // The refiner of the run (a prover's handler gets it when the engine
+    // sets the run up).
+    void set_refiner(SmtAbsRefiner *refiner) { refiner_ = refiner; }
     using IC3CexHandler::operator();
     bool operator()(ProofObligationQueue &queue) override;
     // The concrete counterexample the refiner stored when it found an
@@ -345,11 +348,27 @@ private:
 
 class IC3Smt : public Prover {
 public:
-    // initializer: a prover's own initializer module in place of the
-    // engine's (not owned; it must outlive the engine). The engine sets its
-    // build step and binds it to the run's state like its own.
-    // cube_gen: likewise a prover's own cube generaliser (not owned), which
-    // the engine binds to a concrete run in place of its own.
+    // A prover's own strategy modules, each in place of the engine's of the
+    // same role (not owned; they must outlive the engine; null: the
+    // engine's). The engine sets them up and binds them to the run's state
+    // like its own: the initializer gets its build step; the extractor,
+    // model generaliser and cube generaliser of concrete runs, and the abs_
+    // ones of runs by implicit abstraction, serve the runs of that kind.
+    struct Modules {
+        IC3SmtAbsInitializer *initializer = nullptr;
+        IC3SmtModelExtractor *extractor = nullptr;
+        IC3SmtAbsModelExtractor *abs_extractor = nullptr;
+        IC3SmtModelGeneralizer *model_gen = nullptr;
+        IC3SmtAbsModelGeneralizer *abs_model_gen = nullptr;
+        IC3SmtCubeGeneralizer *cube_gen = nullptr;
+        IC3SatCubeGeneralizer *abs_cube_gen = nullptr;
+        IC3SmtCubeBlocker *cube_blocker = nullptr;
+        // The counterexample handler of runs by implicit abstraction: the
+        // set-up of each run gives it the run's refiner and starts its
+        // counts and its trace afresh.
+        IC3SmtAbsCexHandler *abs_cex_handler = nullptr;
+    };
+    IC3Smt(Logger *logger, ModelManager *model, OptionsManager *opts, bool abstract, const Modules &modules);
     IC3Smt(Logger *logger, ModelManager *model, OptionsManager *opts, bool abstract = false,
            IC3SmtAbsInitializer *initializer = nullptr, IC3SmtCubeGeneralizer *cube_gen = nullptr);
     ~IC3Smt() override;
@@ -383,8 +402,14 @@ public:
     // Appends the prover's own figures to the frame-size progress line (not
     // owned; null: none).
     void set_progress_printer(IC3ProgressPrinter *printer);
-    // A formula over current-state variables asserted for good: it holds in
-    // every query of every frame and in the generalisers' solvers.
+    // A formula over current-state variables asserted for good in the
+    // run's solver: it holds in every query of every frame. The caller
+    // registers its atoms and blocks it in the cube generaliser where the
+    // run needs them (parameter synthesis); the engine only gives the
+    // formulas again to a generaliser it remakes (liveness constraints).
+    // Formulas given before the run starts wait, and the run's set-up
+    // asserts them, registers their atoms and blocks them in the
+    // generaliser.
     void add_permanent(const Term_ *f);
     // Strengthens the model's initial formula or transition relation (for
     // good, in the model and in the solver); with abstraction the state

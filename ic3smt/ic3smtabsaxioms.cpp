@@ -1,5 +1,5 @@
 // The vexil engine: IC3 with implicit predicate abstraction on the
-// linearized model (operating mode 1). The run's counterexample filter hands
+// linearized model (operating mode 1). The runs' counterexample handler hands
 // every abstract counterexample that the predicate refinement found feasible
 // to the linearization refiner; when it is spurious the lemmas strengthen the
 // running IC3 (model, solver and predicates; the frames are kept) until a
@@ -32,9 +32,10 @@ void collect_free_vars(TermManager *tm, const Term_ *t, std::vector<const Term_ 
     v.visit(t, true);
 }
 
-// The counterexample filter of the IC3 run: every counterexample of the
-// linearized model that the predicate refinement found feasible goes to the
-// linearization refiner; when it is spurious the new lemmas strengthen the
+// The linearization step of the IC3 run (through the counterexample
+// handler of the abstract runs, as the filter of the plain fall-back run):
+// every counterexample of the linearized model that the predicate
+// refinement found feasible goes to the linearization refiner; when it is spurious the new lemmas strengthen the
 // running IC3 (its frames stay valid) and the search goes on.
 class LinearizationCexFilter : public IC3Smt::CexFilter {
 public:
@@ -143,7 +144,49 @@ unsigned long count_atoms(TermManager *tm, const Term_ *f)
 IC3SmtAbsAxioms::IC3SmtAbsAxioms(Logger *logger, ModelManager *model, OptionsManager *opts)
     : model_(model), opts_(use_logger(opts, logger)), init_(model, abs_model_, opts_)
 {
+    cex_handler_.initializer = &init_;
 }
+
+bool IC3SmtAbsAxiomsCexHandler::refine_abstraction(const ProofObligation *o)
+{
+    if (IC3SmtAbsCexHandler::refine_abstraction(o)) return true;
+    // Feasible for the predicates: spurious for the non-linear semantics
+    // when the linearization step excludes it.
+    if (!linearization || !engine) return false;
+    return !(*linearization)(*engine, abstract_trace);
+}
+
+int IC3SmtAbsAxiomsCexHandler::operator()(Witness &trace)
+{
+    ModelManager *concrete = initializer ? initializer->concrete : nullptr;
+    if (concrete && initializer->lin_refiner && (concrete->features() & (FEAT_NONLINEAR | FEAT_TRANSCENDENTAL)) != 0) {
+        return initializer->lin_refiner->get_counterexample_trace(trace);
+    }
+    return IC3SmtAbsCexHandler::operator()(trace);
+}
+
+namespace {
+// An abstract run of the vexil engine: the prover's counterexample handler
+// in place of the engine's, linked to the run's engine and linearization
+// step for the life of the scope.
+struct AbstractRun {
+    IC3SmtAbsAxiomsCexHandler &handler;
+    ~AbstractRun()
+    {
+        handler.engine = nullptr;
+        handler.linearization = nullptr;
+    }
+    IC3Smt *make(ModelManager *model, OptionsManager *opts, IC3Smt::CexFilter *linearization)
+    {
+        IC3Smt::Modules modules;
+        modules.abs_cex_handler = &handler;
+        IC3Smt *engine = new IC3Smt(nullptr, model, opts, true, modules);
+        handler.engine = engine;
+        handler.linearization = linearization;
+        return engine;
+    }
+};
+} // namespace
 
 IC3SmtAbsAxioms::~IC3SmtAbsAxioms()
 {
@@ -299,7 +342,8 @@ lbool IC3SmtAbsAxioms::prove_liveness(int prop_idx)
     const bool kzeno = model_->kzeno_time_var() != nullptr && opts_->live.use_kzeno;
     live_linearized_ = nonlinear() && (opts_->live.klive_use_counter || kzeno);
     if (!live_linearized_) {
-        engine_.reset(new IC3Smt(nullptr, model_, opts_, true));
+        AbstractRun run{cex_handler_};
+        engine_.reset(run.make(model_, opts_, nullptr));
         if (search_bound_cb_) engine_->set_search_bound_callback(search_bound_cb_);
         engine_->set_concrete_model(model_);
         engine_->add_initial_predicates(initial_predicates_);
@@ -342,9 +386,9 @@ lbool IC3SmtAbsAxioms::prove_liveness(int prop_idx)
     filter.trans_count = &trans_lemmas_;
     filter.pred_count = &lemma_predicates_;
     filter.live = true;
-    engine_.reset(new IC3Smt(nullptr, round_.get(), opts_, true));
+    AbstractRun run{cex_handler_};
+    engine_.reset(run.make(round_.get(), opts_, &filter));
     if (search_bound_cb_) engine_->set_search_bound_callback(search_bound_cb_);
-    engine_->set_cex_filter(&filter);
     engine_->set_concrete_model(model_);
     engine_->add_initial_predicates(initial_predicates_);
     lbool r;
@@ -455,9 +499,9 @@ lbool IC3SmtAbsAxioms::prove_invariant(int prop_idx)
     filter.init_count = &init_lemmas_;
     filter.trans_count = &trans_lemmas_;
     filter.pred_count = &lemma_predicates_;
-    engine_.reset(new IC3Smt(nullptr, round_.get(), opts_, true));
+    AbstractRun run{cex_handler_};
+    engine_.reset(run.make(round_.get(), opts_, &filter));
     if (search_bound_cb_) engine_->set_search_bound_callback(search_bound_cb_);
-    engine_->set_cex_filter(&filter);
     engine_->add_initial_predicates(initial_predicates_);
     engine_->add_initial_clauses(initial_clauses_);
     lbool r;
@@ -488,7 +532,7 @@ lbool IC3SmtAbsAxioms::prove_invariant(int prop_idx)
     if (filter.outcome != LinearizationCexFilter::REAL) return l_Undef;
     Witness cex;
     if (nonlinear()) {
-        if (refiner_->get_counterexample_trace(cex) < -1) return l_Undef;
+        if (cex_handler_(cex) < -1) return l_Undef;
     } else if (engine_->get_counterexample_trace(cex) < -1) {
         return l_Undef;
     }

@@ -99,6 +99,28 @@ public:
     std::unique_ptr<LinearizationRefiner> lin_refiner;
 };
 
+// The counterexample handler of the vexil engine's runs over implicit
+// abstraction. An abstract counterexample that the predicate refinement
+// finds feasible goes to the run's linearization step (set by the prover
+// for each run with the run's engine: it checks the abstract trace against
+// the non-linear semantics and, when it is spurious, strengthens the run
+// with lemmas and their predicates, counting the step in
+// num_lin_refinements and lin_refinement_time, which only grow). Only a
+// counterexample that both refinements leave is real. The trace of a
+// non-linear model is the one the linearization refiner found real.
+class IC3SmtAbsAxiomsCexHandler : public IC3SmtAbsCexHandler {
+public:
+    using IC3SmtAbsCexHandler::operator();
+    bool refine_abstraction(const ProofObligation *o) override;
+    int operator()(Witness &trace) override;
+
+    IC3SmtAbsAxiomsInitializer *initializer = nullptr;  // not owned
+    IC3Smt *engine = nullptr;                            // the run's
+    IC3Smt::CexFilter *linearization = nullptr;          // the run's
+    unsigned long num_lin_refinements = 0;
+    double lin_refinement_time = 0;
+};
+
 class IC3SmtAbsAxioms : public Prover {
 public:
     IC3SmtAbsAxioms(Logger *logger, ModelManager *model, OptionsManager *opts);
@@ -138,6 +160,11 @@ private:
     IC3SmtAbsAxiomsInitializer init_;
     std::unique_ptr<LinearizationAbstractor> &abstractor_ = init_.lin_abstractor;
     std::unique_ptr<LinearizationRefiner> &refiner_ = init_.lin_refiner;
+    // The counterexample handler of the abstract runs, linked to the
+    // initializer; it keeps the linearization counts.
+    IC3SmtAbsAxiomsCexHandler cex_handler_;
+    unsigned long &lin_refinements_ = cex_handler_.num_lin_refinements;
+    double &lin_refinement_time_ = cex_handler_.lin_refinement_time;
     // The model the IC3 run works on (the linearized one, strengthened by
     // the lemmas), and the run itself; both kept for the witness and the
     // statistics.
@@ -153,8 +180,6 @@ private:
     Witness trace_;
     bool has_invariant_ = false;
     bool has_trace_ = false;
-    unsigned long lin_refinements_ = 0;
-    double lin_refinement_time_ = 0;
     unsigned long init_lemmas_ = 0, trans_lemmas_ = 0, lemma_predicates_ = 0;
     unsigned long ic3_fallbacks_ = 0;
 };

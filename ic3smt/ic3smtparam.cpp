@@ -6,6 +6,7 @@
 
 #include "ic3smt/ic3core.h"
 #include "ic3smt/ic3solver.h"
+#include "ic3smt/liveness.h"
 #include "ic3smt/modelmanager.h"
 #include "ic3smt/optionsmanager.h"
 #include "ic3smt/paramregion.h"
@@ -128,8 +129,17 @@ bool ParamCexHandler::flush_queue() const { return opts_->ic3param.param_blk_pre
 
 void ParamCexHandler::do_add_region(IC3Smt &engine, const Term_ *c)
 {
-    if (c == model_->term_manager()->true_term) return;
+    TermManager *tm = model_->term_manager();
+    if (c == tm->true_term) return;
     engine.add_permanent(c);
+    if (initializer) {
+        std::vector<const Term_ *> atoms;
+        PredExtractor cb(tm, &atoms, true);
+        TermVisitor<PredExtractor> v(&cb);
+        v.visit(c, false);
+        initializer->add_atoms(atoms);
+    }
+    if (generalizer) generalizer->block_param_region(c);
 }
 
 void ParamCexHandler::add_pending_blocked_regions(IC3Smt &engine)
@@ -245,7 +255,11 @@ IC3SmtParam::IC3SmtParam(Logger *logger, ModelManager *model, OptionsManager *op
                          int atmost)
     : model_(model), opts_(use_logger(opts, logger)), abstract_(abstract), handler_(model, opts),
       initializer_(abstract ? new IC3SmtAbsParamInitializer() : new IC3SmtParamInitializer()),
-      cube_gen_(opts->ic3smt.cubegen_use_itp)
+      extractor_(abstract ? nullptr : new IC3SmtModelExtractor()),
+      abs_extractor_(abstract ? new IC3SmtAbsModelExtractor() : nullptr),
+      model_gen_(abstract ? new IC3SmtAbsModelGeneralizer() : new IC3SmtModelGeneralizer()),
+      cube_gen_(opts->ic3smt.cubegen_use_itp), abs_cube_gen_(abstract ? new IC3SatCubeGeneralizer() : nullptr),
+      cube_blocker_(opts->ic3smt.cube_semsub)
 {
     if (layering == l_Undef) {
         layered_ = opts->ic3param.param_monotonic_layering && opts->ic3param.param_monotonic;
@@ -255,6 +269,10 @@ IC3SmtParam::IC3SmtParam(Logger *logger, ModelManager *model, OptionsManager *op
         atmost_ = atmost;
     }
     initializer_->cex_handler = &handler_;
+    if (!abstract) {
+        handler_.generalizer = &cube_gen_;
+        handler_.initializer = initializer_.get();
+    }
     printer_.cex_handler = &handler_;
     printer_.atmost = atmost_;
 }
@@ -378,7 +396,19 @@ lbool IC3SmtParam::prove(int prop_idx)
         CardManager card{model_, &model_->params(), true};
         prop.formula = tm->make_or(tm->make_not(card.make_atmost(static_cast<unsigned>(atmost_))), original);
     }
-    core_.reset(new IC3Smt(nullptr, model_, opts_, abstract_, initializer_.get(), abstract_ ? nullptr : &cube_gen_));
+    IC3Smt::Modules modules;
+    modules.initializer = initializer_.get();
+    modules.cube_blocker = &cube_blocker_;
+    if (abstract_) {
+        modules.abs_extractor = abs_extractor_.get();
+        modules.abs_model_gen = static_cast<IC3SmtAbsModelGeneralizer *>(model_gen_.get());
+        modules.abs_cube_gen = abs_cube_gen_.get();
+    } else {
+        modules.extractor = extractor_.get();
+        modules.model_gen = model_gen_.get();
+        modules.cube_gen = &cube_gen_;
+    }
+    core_.reset(new IC3Smt(nullptr, model_, opts_, abstract_, modules));
     core_->set_search_bound_callback(search_bound_cb_);
     core_->set_cex_filter(&handler_);
     handler_.engine = core_.get();

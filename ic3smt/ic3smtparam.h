@@ -90,6 +90,12 @@ public:
     const Prover::ParamRegionCallback *region_callback = nullptr;
     // The engine of the run (not owned), connected by the prover.
     IC3Smt *engine = nullptr;
+    // Concrete runs: the prover's cube generaliser and initializer (not
+    // owned; else null). Each blocked region is blocked in the
+    // generaliser's solver too, and its atoms join the initializer's, so
+    // that the frames' models are read on them.
+    IC3SmtParamCubeGeneralizer *generalizer = nullptr;
+    IC3SmtInitializer *initializer = nullptr;
     std::vector<const Term_ *> pending_regions;  // every exclusion, in order
     const Term_ *final_region = nullptr;
     unsigned num_regions = 0;
@@ -172,13 +178,22 @@ private:
     bool abstract_;
     bool layered_;
     int atmost_;
-    // The modules of the runs (the initializer of the mode), connected in
-    // the constructor; the engine, built for each run, goes first.
+    // The modules of the runs (those of the mode), connected in the
+    // constructor and handed to the engine, which is built for each run and
+    // goes first.
     ParamCexHandler handler_;
     std::unique_ptr<IC3SmtParamInitializer> initializer_;
-    // Mode 2 (concrete runs): the interpolating cube generaliser, whose
-    // generaliser also blocks every bad region.
+    // Mode 2 (concrete runs): the extractor and model generaliser of the
+    // SMT engine and the interpolating cube generaliser, whose generaliser
+    // also blocks every bad region. Mode 3: those of implicit abstraction
+    // and the Boolean cube generaliser.
+    std::unique_ptr<IC3SmtModelExtractor> extractor_;
+    std::unique_ptr<IC3SmtAbsModelExtractor> abs_extractor_;
+    std::unique_ptr<IC3SmtModelGeneralizer> model_gen_;
     IC3SmtParamCubeGeneralizer cube_gen_;
+    std::unique_ptr<IC3SatCubeGeneralizer> abs_cube_gen_;
+    // Semantic subsumption by ic3smt.cube_semsub.
+    IC3SmtCubeBlocker cube_blocker_;
     IC3SmtParamProgressPrinter<ParamCexHandler> printer_;
     std::unique_ptr<IC3Smt> core_;
     Witness initial_clauses_;

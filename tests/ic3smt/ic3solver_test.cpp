@@ -6,6 +6,7 @@
 #include "ic3smt/ic3core.h"
 #include "ic3smt/ic3sat.h"
 #include "ic3smt/ic3smt.h"
+#include "ic3smt/ic3smtparam.h"
 #include "ic3smt/ic3solver.h"
 #include "ic3smt/ic3truxsolver.h"
 #include "ic3smt/modelmanager.h"
@@ -797,6 +798,51 @@ TEST_F(IC3SolverTest, InterpolatingCubeGeneralizerModule)
     pg_off.init(&st);
     pg_off.block_param_region(parse("(not (= x 0))"));
     EXPECT_EQ(pg_off.generalizer(), nullptr);
+}
+
+// A bad region blocked by the parameter handler of a concrete run goes to
+// the run's solver through the engine, and to the handler's own links: its
+// atoms join the prover's initializer, and it is blocked in the prover's
+// cube generaliser (x = 1 is then no longer reachable there, as y stays 0).
+// Without links only the engine gets it.
+TEST_F(IC3SolverTest, ParameterHandlerBlocksRegionsInItsModules)
+{
+    load("(declare-fun x () Int)(declare-fun x.n () Int)(define-fun .x () Int (! x :next x.n))"
+         "(declare-fun y () Int)(declare-fun y.n () Int)(define-fun .y () Int (! y :next y.n))"
+         "(define-fun .i () Bool (! (= x 0) :init true))"
+         "(define-fun .t () Bool (! (and (= x.n (+ x y)) (= y.n y)) :trans true))"
+         "(define-fun .p () Bool (! (< x 1) :invar-property 0))");
+    env->initialize(0);
+    ModelManager *m = &env->model();
+    OptionsManager opts;
+    IC3State st;
+    st.model = m;
+    st.options = &opts;
+    IC3SmtParamInitializer ini;
+    ini.IC3SmtInitializer::init(&st);
+    IC3SmtParamCubeGeneralizer pg(true);
+    pg.init(&st);
+    pg.rejects = [](const Cube &, int) { return false; };
+    IC3Smt engine(nullptr, m, &opts);
+    const Term_ *region = parse("(= y 0)");
+
+    ParamCexHandler unlinked(m, &opts);
+    unlinked.pending_regions = {region};
+    unlinked.add_pending_blocked_regions(engine);
+    EXPECT_TRUE(ini.atoms.empty());
+    Cube c{lit("(= x 1)")};
+    int level = 1;
+    pg(c, level);
+    EXPECT_EQ(pg.num_generalizations, 0u);
+
+    ParamCexHandler h(m, &opts);
+    h.generalizer = &pg;
+    h.initializer = &ini;
+    h.pending_regions = {region, tm->true_term};
+    h.add_pending_blocked_regions(engine);
+    EXPECT_EQ(ini.atoms, std::vector<const Term_ *>{region});
+    pg(c, level);
+    EXPECT_EQ(pg.num_generalizations, 1u);
 }
 
 // Binding the abstraction initializer to a run sets the run up: the

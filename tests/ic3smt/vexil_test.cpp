@@ -7,6 +7,8 @@
 #include "ic3smt/ic3smt.h"
 #include "ic3smt/ic3smtabsaxioms.h"
 #include "ic3smt/ic3truxsolver.h"
+#include "ic3smt/smtabsrefiner.h"
+#include "ic3smt/smtabstractor.h"
 #include "ic3smt/modelmanager.h"
 #include "ic3smt/optionsmanager.h"
 #include "ic3smt/unroller.h"
@@ -318,6 +320,71 @@ TEST_F(VexilTest, AbstractCounterexamplesAreValuationsOfThePredicates)
             }
         }
     }
+}
+
+// The vexil counterexample handler: a chain that the predicate refinement
+// refutes is refined there alone; a feasible one goes to the run's
+// linearization step, whose exclusion refines it and whose consent makes
+// it real (as with no linearization step). A refined chain empties the
+// queue.
+TEST_F(VexilTest, CounterexampleHandlerTriesPredicatesThenLinearization)
+{
+    load(sys("h", "(= x 0)", "(= x.n (+ x 1))", "(>= x 0)"));
+    env->initialize(0);
+    ModelManager *m = &env->model();
+    OptionsManager opts;
+    SmtAbstractor abstractor(m, true);
+    struct Predicates : SmtAbsRefiner {
+        using SmtAbsRefiner::SmtAbsRefiner;
+        bool spurious = false;
+        bool refine(const Witness &) override { return spurious; }
+    } preds(&abstractor, &opts);
+    struct Linearization : IC3Smt::CexFilter {
+        bool stands = true;
+        std::vector<Witness> asked;
+        bool operator()(IC3Smt &, const Witness &trace) override
+        {
+            asked.push_back(trace);
+            return stands;
+        }
+    } lin;
+    IC3Smt engine(nullptr, m, &opts, true);
+    IC3State st;
+    st.model = m;
+    st.options = &opts;
+    IC3SmtAbsAxiomsCexHandler h;
+    h.set_refiner(&preds);
+    h.init(&st);
+    const Cube first{term_to_lit(tm, parse("(= hx 0)"))}, second{term_to_lit(tm, parse("(= hx 1)"))};
+    ProofObligation bad(&second, 1, 1), top(&first, 0, 0);
+    top.next = &bad;
+    const Witness chain{first, second};
+    struct Case {
+        bool spurious, linearized, stands, refined;
+        size_t asked;
+    } cases[] = {
+        {true, true, true, true, 0},     // the predicates refute it
+        {false, true, false, true, 1},   // the linearization excludes it
+        {false, true, true, false, 1},   // both let it stand: real
+        {false, false, false, false, 0}, // no linearization step: real
+    };
+    for (const Case &c : cases) {
+        preds.spurious = c.spurious;
+        lin.stands = c.stands;
+        lin.asked.clear();
+        h.engine = c.linearized ? &engine : nullptr;
+        h.linearization = c.linearized ? &lin : nullptr;
+        ProofObligationQueue queue;
+        queue.push(&top);
+        EXPECT_EQ(h(queue), !c.refined);
+        EXPECT_EQ(queue.empty(), c.refined);
+        queue.clear();
+        ASSERT_EQ(lin.asked.size(), c.asked);
+        if (c.asked) {
+            EXPECT_EQ(lin.asked[0], chain);
+        }
+    }
+    EXPECT_EQ(h.num_refinements, 4);
 }
 
 // The vexil runs' liveness handler: over a non-linear concrete model its
