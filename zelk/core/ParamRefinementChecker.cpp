@@ -540,6 +540,25 @@ void quietly(TarvoEnv_ptr env, const std::function<void()>& fn)
 
 bool has_real_parameters(TarvoEnv_ptr env, ZelkSpec_ptr spec);
 
+// A collector's result as assignments of (name, value) pairs, the set
+// released: none for the no-solution marker, the one empty assignment when
+// nothing is to be assigned.
+std::vector<ZelkAssignment> assignments_of(TarvoEnv_ptr env, bool none, Set_t set)
+{
+  std::vector<ZelkAssignment> out;
+  if (none) return out;
+  for (Set_Iterator_t it = Set_GetFirstIter(set); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+    ZelkAssignment a;
+    for (node_ptr l = (node_ptr)Set_GetMember(set, it); l != nullptr; l = cdr(l)) {
+      a.emplace_back(norm(env, car(car(l))), cdr(car(l)));
+    }
+    out.push_back(a);
+  }
+  if (set != nullptr) Set_ReleaseSet(set);
+  if (out.empty()) out.emplace_back();
+  return out;
+}
+
 // Every configuration of a rooted copy, its instances' parameters named by
 // their full instance names, from an assignments collector over an
 // instantiator of its own (the checker's is gone after the preparation).
@@ -562,18 +581,7 @@ std::vector<ZelkAssignment> full_configurations(ParamRefinementChecker_ptr self,
   ZelkAssignmentsCollector_destroy(collector);
   ZelkInstantiator_destroy(inst);
   if (!ok) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
-  std::vector<ZelkAssignment> out;
-  if (none) return out;
-  for (Set_Iterator_t it = Set_GetFirstIter(set); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
-    ZelkAssignment a;
-    for (node_ptr l = (node_ptr)Set_GetMember(set, it); l != nullptr; l = cdr(l)) {
-      a.emplace_back(norm(env, car(car(l))), cdr(car(l)));
-    }
-    out.push_back(a);
-  }
-  if (set != nullptr) Set_ReleaseSet(set);
-  if (out.empty()) out.emplace_back();
-  return out;
+  return assignments_of(env, none, set);
 }
 
 // The configurations of a rooted copy: those the preparation found for its
@@ -2784,18 +2792,7 @@ std::vector<ZelkAssignment> collected_assignments(ParamRefinementChecker_ptr sel
   const int reached = ZelkAssignmentsGetter_get_bound_reached(ZELK_ASSIGNMENTS_GETTER(self->collector));
   const bool none = ZelkAssignmentsCollector_collect_for_check_refinement(self->collector, c, nullptr, &set);
   *cut = ZelkAssignmentsGetter_get_bound_reached(ZELK_ASSIGNMENTS_GETTER(self->collector)) != reached;
-  std::vector<ZelkAssignment> out;
-  if (none) return out;
-  for (Set_Iterator_t it = Set_GetFirstIter(set); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
-    ZelkAssignment a;
-    for (node_ptr l = (node_ptr)Set_GetMember(set, it); l != nullptr; l = cdr(l)) {
-      a.emplace_back(norm(env, car(car(l))), cdr(car(l)));
-    }
-    out.push_back(a);
-  }
-  if (set != nullptr) Set_ReleaseSet(set);
-  if (out.empty()) out.emplace_back();
-  return out;
+  return assignments_of(env, none, set);
 }
 
 // Collects the configurations of the component and of every type below it

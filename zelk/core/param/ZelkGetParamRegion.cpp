@@ -176,32 +176,8 @@ int check_formula_on_trace(TarvoEnv_ptr env, Prop_ptr prop, SymbTable_ptr st, Tr
   if (!asked) StreamMgr_set_error_stream(streams, saved_errors);
   if (asked && result == kNoEncoding) result = -1;
   parsed_tree = saved_tree;
-  Parvend_quit(env);
-  Enc_quit_encodings(env);
-  Prop_set_scalar_sexp_fsm(prop, nullptr);
-  if (auto fsm = (SexpFsm_ptr)TarvoEnv_remove_value(env, ENV_SEXP_FSM)) SexpFsm_destroy(fsm);
-  if (auto h = (FlatHierarchy_ptr)TarvoEnv_remove_value(env, ENV_FLAT_HIERARCHY)) FlatHierarchy_destroy(h);
-  KavriDependencyPkg_quit(env);
-  DependencyPkg_quit(env);
-  FlatteningPkg_quit(env);
-  PnePkg_quit(env);
-  ZelkSymbTable_destroy((SymbTable_ptr)TarvoEnv_remove_value(env, ENV_SYMB_TABLE));
-  CompileFlatten_quit_flattener(env);
-  if (kept != nullptr) TarvoEnv_set_value(env, ENV_SYMB_TABLE, kept);
-  FlatteningPkg_init(env);
-  KavriFlatteningPkg_init(env);
-  TimedFlatteningPkg_init(env);
-  DependencyPkg_init(env);
-  KavriDependencyPkg_init(env);
-  PnePkg_init(env);
-  auto master = (MasterNodeWalker_ptr)TarvoEnv_get_value(env, ENV_FLATTENER);
-  MasterNodeWalker_register_walker(master, NODE_WALKER(FlattenerHreltl_create(env)));
-  MasterNodeWalker_register_walker(master, NODE_WALKER(FlattenerZelk_create(env)));
-  // The SMT package starts again once the walkers' masters exist: its
-  // walkers for the transcendental functions go into them.
-  Parvend_init(env);
-  Dd_quit(env);
-  Dd_init(env);
+  ZelkSymbTable_end_check(env, prop);
+  ZelkSymbTable_restore_table(env, kept);
   return result;
 }
 

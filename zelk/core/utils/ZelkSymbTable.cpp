@@ -8,6 +8,16 @@
 #include <cstdlib>
 
 #include "dravin/core/hreltl/hreltl.h"
+#include "kavri/core/compile/KavriWalkers.h"
+#include "kavri/core/parvend/parvend.h"
+#include "kavri/core/time/walker/TimedFlattener.h"
+#include "tarvo/core/compile/compileCone.h"
+#include "tarvo/core/compile/pne/pne.h"
+#include "tarvo/core/dd/dd.h"
+#include "tarvo/core/enc/enc.h"
+#include "tarvo/core/fsm/sexp/SexpFsm.h"
+#include "tarvo/core/node/NodeWalker.h"
+#include "tarvo/core/prob/prop/Prop.h"
 #include "kavri/core/parvend/transc/TranscendentalWalkers.h"
 #include "kavri/core/time/timed.h"
 #include "tarvo/core/utils/TarvoEnv.h"
@@ -263,4 +273,38 @@ bool ZelkEvent_is_trace_symbol_event(Trace_ptr trace, node_ptr name)
   SymbTable_ptr st = Trace_get_symb_table(trace);
   node_ptr r = ZelkSymbTable_resolve_symbol(st, name, nullptr);
   return SymbTable_is_symbol_input_var(st, r) || SymbTable_is_symbol_input_var_array(st, r);
+}
+
+void ZelkSymbTable_end_check(TarvoEnv_ptr env, Prop_ptr prop)
+{
+  Parvend_quit(env);
+  Enc_quit_encodings(env);
+  Prop_set_scalar_sexp_fsm(prop, nullptr);
+  if (auto fsm = (SexpFsm_ptr)TarvoEnv_remove_value(env, ENV_SEXP_FSM)) SexpFsm_destroy(fsm);
+  if (auto h = (FlatHierarchy_ptr)TarvoEnv_remove_value(env, ENV_FLAT_HIERARCHY)) FlatHierarchy_destroy(h);
+  KavriDependencyPkg_quit(env);
+  DependencyPkg_quit(env);
+  FlatteningPkg_quit(env);
+  PnePkg_quit(env);
+}
+
+void ZelkSymbTable_restore_table(TarvoEnv_ptr env, SymbTable_ptr kept)
+{
+  ZelkSymbTable_destroy((SymbTable_ptr)TarvoEnv_remove_value(env, ENV_SYMB_TABLE));
+  CompileFlatten_quit_flattener(env);
+  if (kept != nullptr) TarvoEnv_set_value(env, ENV_SYMB_TABLE, kept);
+  FlatteningPkg_init(env);
+  KavriFlatteningPkg_init(env);
+  TimedFlatteningPkg_init(env);
+  DependencyPkg_init(env);
+  KavriDependencyPkg_init(env);
+  PnePkg_init(env);
+  auto master = (MasterNodeWalker_ptr)TarvoEnv_get_value(env, ENV_FLATTENER);
+  MasterNodeWalker_register_walker(master, NODE_WALKER(FlattenerHreltl_create(env)));
+  MasterNodeWalker_register_walker(master, NODE_WALKER(FlattenerZelk_create(env)));
+  // The SMT package starts again once the walkers' masters exist: its
+  // walkers for the transcendental functions go into them.
+  Parvend_init(env);
+  Dd_quit(env);
+  Dd_init(env);
 }

@@ -17,9 +17,20 @@ typedef struct HrcNode_TAG* HrcNode_ptr;
 typedef struct Olist_TAG* Olist_ptr;
 typedef struct Set_TAG* Set_t;
 typedef struct ZelkComponent_TAG* ZelkComponent_ptr;
+typedef struct Prop_TAG* Prop_ptr;
 
 SymbTable_ptr ZelkSymbTable_create(TarvoEnv_ptr env);
 void ZelkSymbTable_destroy(SymbTable_ptr table);
+
+// A check run over a table of its own, installed as the environment's,
+// ends: the SMT package and the encodings stop, the property's machine,
+// the environment's machine and flat hierarchy go, and the packages that
+// memoise over the table stop.
+void ZelkSymbTable_end_check(TarvoEnv_ptr env, Prop_ptr prop);
+// Then the check's table goes, `kept` (or none) is the environment's table
+// again, and the flattening, dependency, predicate and SMT packages and the
+// decision-diagram manager start anew.
+void ZelkSymbTable_restore_table(TarvoEnv_ptr env, SymbTable_ptr kept);
 node_ptr ZelkSymbTable_resolve_symbol(SymbTable_ptr table, node_ptr name, node_ptr context);
 // Index variables declared as integer variables in the named layer, and
 // removed again (used in brackets around the checks of an expression).
