@@ -1212,6 +1212,51 @@ void untime_translate(TranslateBase_ptr base)
 
 /* ------------------------------------------------ properties and traces */
 
+// The premise under which a translated property reads the discrete
+// model's runs: elapses as the time domain has them, the time-at
+// monitors' defining constraints (their names hidden, and given to
+// `monitors` when there is one), time comparisons stable between time
+// points, and divergence.
+node_ptr run_premise(TranslateUntime_ptr self, UntimeWalker& w, std::vector<std::string>* monitors)
+{
+  TarvoEnv_ptr env = env_of(self);
+  auto G = [&](node_ptr x) { return find(env, OP_GLOBAL, x); };
+  node_ptr dall = w.divergence;
+  if (self->divergence != nullptr) dall = dall == nullptr ? self->divergence : find(env, AND, dall, self->divergence);
+  // Continuous time: an elapse leads from a time point into an open
+  // interval or out of one. Discrete time has no instants between two
+  // integers: every state of a run is a time point, and time passes one
+  // unit per timed transition, so that every instant of the run is a
+  // state the property sees (an elapse of d in one transition would skip
+  // the instants between its ends, and G [l, +oo) p with l among them
+  // would read only the points before l).
+  node_ptr premise =
+      self->domain == 2
+          ? G(find(env, AND, w.v_iota,
+                   find(env, IMPLIES, w.v_timed, find(env, EQUAL, w.v_delta, find(env, NUMBER, NODE_FROM_INT(1))))))
+          : G(find(env, IMPLIES, w.v_timed, find(env, XOR, w.v_iota, find(env, OP_NEXT, w.v_iota))));
+  if (!w.time_at.empty()) {
+    // The monitors' defining constraints hold at every step.
+    node_ptr cat = find(env, TRUEEXP);
+    for (auto& [v, c] : w.time_at) {
+      self->hidden->insert(printed(env, v));
+      if (monitors != nullptr) monitors->push_back(printed(env, v));
+      cat = find(env, AND, cat, c);
+    }
+    premise = find(env, AND, G(cat), premise);
+  }
+  std::set<std::pair<node_ptr, node_ptr>> seen;
+  for (auto& [x, b] : w.time_cmps) {
+    if (!seen.insert({x, b}).second) continue;
+    node_ptr le = find(env, LE, x, b), ge = find(env, GE, x, b);
+    node_ptr stable = find(env, AND, find(env, IMPLIES, le, find(env, OP_NEXT, le)),
+                           find(env, IMPLIES, ge, find(env, OP_PREC, ge)));
+    premise = find(env, AND, premise, G(find(env, IMPLIES, find(env, NOT, w.v_iota), stable)));
+  }
+  if (dall != nullptr) premise = find(env, AND, premise, find(env, OP_FUTURE, G(dall)));
+  return premise;
+}
+
 node_ptr property_node(TranslateUntime_ptr self, Prop_ptr prop, std::vector<std::string>* monitors,
                        bool* as_ltl = nullptr);
 
@@ -1515,39 +1560,7 @@ node_ptr property_node(TranslateUntime_ptr self, Prop_ptr prop, std::vector<std:
   }
   if (!ltl) return r;
   auto G = [&](node_ptr x) { return find(env, OP_GLOBAL, x); };
-  node_ptr dall = w.divergence;
-  if (self->divergence != nullptr) dall = dall == nullptr ? self->divergence : find(env, AND, dall, self->divergence);
-  // Continuous time: an elapse leads from a time point into an open
-  // interval or out of one. Discrete time has no instants between two
-  // integers: every state of a run is a time point, and time passes one
-  // unit per timed transition, so that every instant of the run is a
-  // state the property sees (an elapse of d in one transition would skip
-  // the instants between its ends, and G [l, +oo) p with l among them
-  // would read only the points before l).
-  node_ptr premise =
-      self->domain == 2
-          ? G(find(env, AND, w.v_iota,
-                   find(env, IMPLIES, w.v_timed, find(env, EQUAL, w.v_delta, find(env, NUMBER, NODE_FROM_INT(1))))))
-          : G(find(env, IMPLIES, w.v_timed, find(env, XOR, w.v_iota, find(env, OP_NEXT, w.v_iota))));
-  if (!w.time_at.empty()) {
-    // The monitors' defining constraints hold at every step.
-    node_ptr cat = find(env, TRUEEXP);
-    for (auto& [v, c] : w.time_at) {
-      self->hidden->insert(printed(env, v));
-      if (monitors != nullptr) monitors->push_back(printed(env, v));
-      cat = find(env, AND, cat, c);
-    }
-    premise = find(env, AND, G(cat), premise);
-  }
-  std::set<std::pair<node_ptr, node_ptr>> seen;
-  for (auto& [x, b] : w.time_cmps) {
-    if (!seen.insert({x, b}).second) continue;
-    node_ptr le = find(env, LE, x, b), ge = find(env, GE, x, b);
-    node_ptr stable = find(env, AND, find(env, IMPLIES, le, find(env, OP_NEXT, le)),
-                           find(env, IMPLIES, ge, find(env, OP_PREC, ge)));
-    premise = find(env, AND, premise, G(find(env, IMPLIES, find(env, NOT, w.v_iota), stable)));
-  }
-  if (dall != nullptr) premise = find(env, AND, premise, find(env, OP_FUTURE, G(dall)));
+  node_ptr premise = run_premise(self, w, monitors);
   node_ptr body = type == Prop_Invar ? G(find(env, IMPLIES, w.v_iota, r)) : r;
   return find(env, IMPLIES, premise, body);
 }
@@ -1588,32 +1601,7 @@ node_ptr ltl_formula_node(TranslateUntime_ptr self, node_ptr f)
   walker_init(&w, self);
   w.monitors = true;
   node_ptr r = untime(&w, e);
-  auto And = [&](node_ptr x, node_ptr y) { return x == nullptr ? y : find(env, AND, x, y); };
-  auto G = [&](node_ptr x) { return find(env, OP_GLOBAL, x); };
-  node_ptr dall = w.divergence;
-  if (self->divergence != nullptr) dall = And(dall, self->divergence);
-  // Discrete time: time points one unit apart (see property_text).
-  node_ptr unit_elapse = find(env, IMPLIES, w.v_timed, find(env, EQUAL, w.v_delta, find(env, NUMBER, NODE_FROM_INT(1))));
-  node_ptr premise = self->domain == 2
-                         ? G(find(env, AND, w.v_iota, unit_elapse))
-                         : G(find(env, IMPLIES, w.v_timed, find(env, XOR, w.v_iota, find(env, OP_NEXT, w.v_iota))));
-  if (!w.time_at.empty()) {
-    node_ptr cat = find(env, TRUEEXP);
-    for (auto& [v, c] : w.time_at) {
-      self->hidden->insert(printed(env, v));
-      cat = find(env, AND, cat, c);
-    }
-    premise = find(env, AND, G(cat), premise);
-  }
-  std::set<std::pair<node_ptr, node_ptr>> seen;
-  for (auto& [x, b] : w.time_cmps) {
-    if (!seen.insert({x, b}).second) continue;
-    node_ptr le = find(env, LE, x, b), ge = find(env, GE, x, b);
-    node_ptr stable = find(env, AND, find(env, IMPLIES, le, find(env, OP_NEXT, le)),
-                           find(env, IMPLIES, ge, find(env, OP_PREC, ge)));
-    premise = find(env, AND, premise, G(find(env, IMPLIES, find(env, NOT, w.v_iota), stable)));
-  }
-  if (dall != nullptr) premise = find(env, AND, premise, find(env, OP_FUTURE, G(dall)));
+  node_ptr premise = run_premise(self, w, nullptr);
   return find(env, IMPLIES, premise, r);
 }
 
