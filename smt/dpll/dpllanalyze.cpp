@@ -23,10 +23,9 @@ void DpllSolver::var_bump_activity(int v)
 {
     if ((activity[v] += var_bump) > 1e100) {
         for (double &a : activity) a *= 1e-100;
-        branch_heap.rescale();
         var_bump *= 1e-100;
     }
-    branch_heap.increase(v);
+    if (branch_heap.in_heap(v)) branch_heap.increase(v);
 }
 
 void DpllSolver::clause_bump_activity(Clause *c)

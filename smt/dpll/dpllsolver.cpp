@@ -1,4 +1,4 @@
-// CDCL engine: construction, variables, branching heap, propagation over
+// CDCL engine: construction, variables, propagation over
 // two watched literals, decisions and backtracking with phase saving, the
 // restart loop and the search loop with its theory consultation points.
 #include "smt/dpll/dpllsolver.h"
@@ -19,107 +19,6 @@ namespace trux {
 using dpll::Clause;
 using dpll::Lit;
 using dpll::lit_Undef;
-
-// ---------------------------------------------------------------- heap
-
-template <class Lt>
-void Heap<Lt>::up(size_t i)
-{
-    Entry e = heap_[i];
-    Entry *h = heap_.data();
-    size_t *pos = pos_.data();
-    while (i > 0) {
-        size_t p = (i - 1) / 2;
-        if (!before(e, h[p])) break;
-        h[i] = h[p];
-        if (exact_) pos[h[i].var()] = i;
-        i = p;
-    }
-    h[i] = e;
-    pos[e.var()] = i;
-}
-
-// The path of an entry sifted from the root of a large heap runs through
-// memory out of cache: the entries three and four levels below are fetched
-// ahead (one and two cache lines). The larger child is chosen without a
-// branch: among variables of equal activity it is a coin toss.
-template <class Lt>
-void Heap<Lt>::down(size_t i)
-{
-    Entry e = heap_[i];
-    Entry *h = heap_.data();
-    size_t *pos = pos_.data();
-    const bool exact = exact_;
-    size_t n = heap_.size();
-    for (;;) {
-        size_t c = 2 * i + 1;
-        if (c >= n) break;
-        size_t g = 8 * i + 7;
-        if (g < n) {
-            __builtin_prefetch(h + g);
-            __builtin_prefetch(h + g + 7);
-        }
-        Entry best = h[c];
-        if (c + 1 < n) {
-            Entry r = h[c + 1];
-            bool right = before(r, best);
-            uint64_t m = uint64_t(0) - right;
-            c += right;
-            best.ord = (r.ord & m) | (best.ord & ~m);
-        }
-        if (!before(best, e)) break;
-        h[i] = best;
-        if (exact) pos[best.var()] = i;
-        i = c;
-    }
-    h[i] = e;
-    pos[e.var()] = i;
-}
-
-template <class Lt>
-void Heap<Lt>::sync_positions()
-{
-    for (size_t i = 0; i < heap_.size(); ++i) pos_[heap_[i].var()] = i;
-    exact_ = true;
-}
-
-template <class Lt>
-void Heap<Lt>::insert(int v)
-{
-    if (static_cast<size_t>(v) >= pos_.size()) pos_.resize(v + 1, NO_IDX);
-    if (pos_[v] != NO_IDX) return;
-    heap_.push_back(entry(v));
-    pos_[v] = heap_.size() - 1;
-    up(heap_.size() - 1);
-}
-
-template <class Lt>
-int Heap<Lt>::remove_top()
-{
-    int v = heap_[0].var();
-    pos_[v] = NO_IDX;
-    Entry last = heap_.back();
-    heap_.pop_back();
-    if (exact_ && ++pops_ > heap_.size() / 2 + 1024) exact_ = false;
-    if (!heap_.empty()) {
-        heap_[0] = last;
-        down(0);
-    }
-    return v;
-}
-
-template <class Lt>
-void Heap<Lt>::clear()
-{
-    for (const Entry &e : heap_) {
-        if (static_cast<size_t>(e.var()) < pos_.size()) pos_[e.var()] = NO_IDX;
-    }
-    heap_.clear();
-    exact_ = true;
-    pops_ = 0;
-}
-
-template class Heap<DpllSolver::VarOrderLt>;
 
 // ---------------------------------------------------------------- life cycle
 
@@ -209,7 +108,7 @@ int DpllSolver::new_var()
     if (problem_vars.size() <= static_cast<size_t>(v)) problem_vars.resize(v + 1, false);
     problem_vars[v] = false;
     if (static_cast<size_t>(v) < lemma_vars.size()) lemma_vars[v] = false;
-    branch_heap.insert(v);
+    if (!branch_heap.in_heap(v)) branch_heap.insert(v);
     if (preprocessor) preprocessor->new_var();
     return v;
 }
@@ -331,7 +230,6 @@ void DpllSolver::cancel_until(size_t lvl)
                 __builtin_prefetch(trail_pos.data() + u, 1);
                 __builtin_prefetch(reason.data() + u, 1);
                 __builtin_prefetch(decision_flags.data() + u);
-                branch_heap.prefetch(u);
             }
             int v = dpll::var(trail[i]);
             if (mode == 2 || (mode == 1 && i > last_start)) {

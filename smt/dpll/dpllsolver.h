@@ -20,9 +20,9 @@
 #include "smt/utils/configuration.h"
 #include "smt/utils/exception.h"
 #include "smt/utils/hashtable.h"
+#include "smt/utils/heap.h"
 #include "smt/utils/reallocvector.h"
 
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <iosfwd>
@@ -45,117 +45,6 @@ class Proof;
 namespace opt {
 class OptSearch;
 }
-
-// Indexed binary max-heap of variables ordered by Lt: the branching order,
-// Heap<DpllSolver::VarOrderLt> (activity, then index), whose activity table
-// is Lt::activity. Each entry carries a key of its variable's activity, so the
-// sifts compare neighbouring entries instead of reading the activities
-// of scattered variables; increase() and rescale() keep the keys those
-// of the activities. A key is the upper half of the activity's bits
-// (mapped so that unsigned order is numeric order) with a flag for a
-// nonzero lower half: an entry takes 8 bytes, two entries compare as
-// two words, and only two flagged entries with equal keys read the
-// activities (0, the activity of most variables of a large problem, is
-// not flagged).
-//
-// A descent through many variables pops most of them (the assigned ones
-// are popped and dropped), each pop sifting an entry from the root to
-// near the bottom. After a long run of pops without an increase (more
-// than half the heap), the sifts stop writing the positions of the
-// entries they move: pos_ then only tells which variables are in the
-// heap, and the next increase() writes every position again from the
-// array. The array itself, and so every pick, is the same either way.
-template <class Lt>
-class Heap {
-public:
-    // The position of a variable that is not in the heap.
-    static constexpr size_t NO_IDX = ~size_t(0);
-    explicit Heap(const Lt &lt) : lt_(lt), act_(lt.activity) {}
-    bool empty() const { return heap_.empty(); }
-    size_t size() const { return heap_.size(); }
-    int operator[](size_t i) const { return heap_[i].var(); }
-    bool in_heap(int v) const { return static_cast<size_t>(v) < pos_.size() && pos_[v] != NO_IDX; }
-    void insert(int v);
-    // Brings in the cache lines an insert(v) reads.
-    void prefetch(int v) const
-    {
-        if (static_cast<size_t>(v) < pos_.size()) __builtin_prefetch(pos_.data() + v);
-        __builtin_prefetch(act_->data() + v);
-    }
-    int remove_top();
-    // After the activity of v grew.
-    void increase(int v)
-    {
-        pops_ = 0;
-        if (!in_heap(v)) return;
-        if (!exact_) sync_positions();
-        heap_[pos_[v]] = entry(v);
-        up(pos_[v]);
-    }
-    // After every activity was multiplied by a factor.
-    void rescale()
-    {
-        for (Entry &e : heap_) e = entry(e.var());
-    }
-    void clear();
-    // Keeps the entries for which keep(v) holds, in array order, and
-    // restores the heap order bottom-up.
-    template <class F>
-    void filter(F keep)
-    {
-        size_t j = 0;
-        for (size_t i = 0; i < heap_.size(); ++i) {
-            int v = heap_[i].var();
-            if (keep(v)) {
-                heap_[j] = heap_[i];
-                pos_[v] = j++;
-            } else if (static_cast<size_t>(v) < pos_.size()) {
-                pos_[v] = NO_IDX;
-            }
-        }
-        heap_.resize(j);
-        for (size_t i = heap_.size() / 2; i-- > 0;) down(i);
-    }
-
-private:
-    // The key in the upper half, then the flag, then 2^31 - 1 - the
-    // variable: a larger word goes first, but for two flagged entries
-    // with equal keys.
-    static constexpr uint64_t INEXACT = uint64_t(1) << 31;
-    static constexpr uint32_t VAR_MASK = 0x7fffffffu;
-    struct Entry {
-        uint64_t ord;
-        int var() const { return static_cast<int>(VAR_MASK - static_cast<uint32_t>(ord & VAR_MASK)); }
-    };
-    Entry entry(int v) const
-    {
-        // -0.0 + 0.0 is 0.0; negative numbers flip every bit.
-        uint64_t b = std::bit_cast<uint64_t>((*act_)[v] + 0.0);
-        b = (b >> 63) ? ~b : b | (uint64_t(1) << 63);
-        return Entry{(b >> 32 << 32) | (static_cast<uint32_t>(b) != 0 ? INEXACT : 0) |
-                     (VAR_MASK - static_cast<uint32_t>(v))};
-    }
-    // a.act > b.act || (a.act == b.act && a.var < b.var).
-    bool before(const Entry &a, const Entry &b) const
-    {
-        if (((a.ord ^ b.ord) >> 31) == 0 && (a.ord & INEXACT)) [[unlikely]]
-            return before_inexact(a, b);
-        return a.ord > b.ord;
-    }
-    bool before_inexact(const Entry &a, const Entry &b) const { return lt_(a.var(), b.var()); }
-    void up(size_t i);
-    void down(size_t i);
-    void sync_positions();
-    Lt lt_;
-    const std::vector<double> *act_;
-    std::vector<Entry> heap_;
-    // Per variable: NO_IDX when it is not in the heap, else its index
-    // in heap_ (only while exact_; otherwise any other value).
-    std::vector<size_t> pos_;
-    bool exact_ = true;
-    // Pops since the last increase().
-    size_t pops_ = 0;
-};
 
 class DpllSolver {
 public:
@@ -190,7 +79,9 @@ public:
     };
 
     // The branching order: a before b when a's activity is greater, or
-    // the activities are equal and a < b.
+    // the activities are equal and a < b. The branching heap is the indexed
+    // heap of the utilities under this order; a variable absent from it has
+    // the position Heap<VarOrderLt>::NO_IDX.
     struct VarOrderLt {
         const std::vector<double> *activity;
         VarOrderLt(const std::vector<double> *act) : activity(act) {}
@@ -551,6 +442,5 @@ protected:
 };
 
 
-extern template class Heap<DpllSolver::VarOrderLt>;
 
 } // namespace trux

@@ -85,6 +85,25 @@ public:
         indices_[k] = i;
     }
 
+    // Keeps the keys for which keep(k) holds, in array order, and restores
+    // the heap order by moving every inner position down, the last first.
+    template <class F>
+    void filter(F keep)
+    {
+        size_t j = 0;
+        for (size_t i = 0; i < heap_.size(); ++i) {
+            int k = heap_[i];
+            if (keep(k)) {
+                heap_[j] = k;
+                indices_[k] = j++;
+            } else {
+                indices_[k] = NO_IDX;
+            }
+        }
+        heap_.resize(j);
+        for (size_t i = heap_.size() / 2; i-- > 0;) percolate_down(i);
+    }
+
     void clear()
     {
         for (int k : heap_) indices_[k] = NO_IDX;
