@@ -135,7 +135,6 @@ int check_formula_on_trace(TarvoEnv_ptr env, Prop_ptr prop, SymbTable_ptr st, Tr
 {
   ErrorMgr_ptr errors = ErrorMgr_of(env);
   StreamMgr_ptr streams = StreamMgr_of(env);
-  OptsHandler_ptr opts = OptsHandler_of(env);
   node_ptr saved_tree = parsed_tree;
   parsed_tree = nullptr;
   auto kept = TarvoEnv_has_value(env, ENV_SYMB_TABLE) ? (SymbTable_ptr)TarvoEnv_remove_value(env, ENV_SYMB_TABLE)
@@ -152,22 +151,7 @@ int check_formula_on_trace(TarvoEnv_ptr env, Prop_ptr prop, SymbTable_ptr st, Tr
     FlatHierarchy_ptr fh = zs_create_flat_hierarchy_with_language(env, st);
     TarvoEnv_set_value(env, ENV_FLAT_HIERARCHY, fh);
     CompileFlatten_init_flattener(env);
-    Enc_init_bool_encoding(env);
-    set_bdd_static_order_heuristics(opts, BDD_STATIC_ORDER_HEURISTICS_NONE);
-    Enc_init_bdd_encoding(env, get_input_order_file(opts));
-    Enc_init_be_encoding(env);
-    Trux_init_trux_encoding(env);
-    array_t* names = SymbTable_get_class_layer_names(st, nullptr);
-    for (const char* key : {ENV_BOOL_ENCODER, ENV_BDD_ENCODER, ENV_TRUX_ENCODER, ENV_BE_ENCODER}) {
-      auto enc = (BaseEnc_ptr)TarvoEnv_get_value(env, key);
-      for (int i = 0; enc != nullptr && names != nullptr && i < array_count(names); ++i) {
-        const char* name = array_fetch(const char*, names, i);
-        if (!BaseEnc_layer_occurs(enc, name)) BaseEnc_commit_layer(enc, name);
-      }
-    }
-    FlatHierarchy_ptr copy = FlatHierarchy_copy(fh);
-    TarvoEnv_set_value(env, ENV_SEXP_FSM, SexpFsm_create(copy, FlatHierarchy_get_vars(copy)));
-    FlatHierarchy_destroy(copy);
+    ZelkSymbTable_begin_check(env, st, fh);
     StreamMgr_set_error_stream(streams, saved_errors);
     asked = true;
     // The engine catches its own errors: they come back as -1.

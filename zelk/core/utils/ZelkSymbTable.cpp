@@ -18,6 +18,11 @@
 #include "tarvo/core/fsm/sexp/SexpFsm.h"
 #include "tarvo/core/node/NodeWalker.h"
 #include "tarvo/core/prob/prop/Prop.h"
+#include "tarvo/core/enc/base/BaseEnc.h"
+#include "tarvo/core/utils/array.h"
+#include "tarvo/core/utils/opt.h"
+#include "tarvo/core/utils/OptsHandler.h"
+#include "kavri/core/parvend/enc/TruxEnc.h"
 #include "kavri/core/parvend/transc/TranscendentalWalkers.h"
 #include "kavri/core/time/timed.h"
 #include "tarvo/core/utils/TarvoEnv.h"
@@ -273,6 +278,27 @@ bool ZelkEvent_is_trace_symbol_event(Trace_ptr trace, node_ptr name)
   SymbTable_ptr st = Trace_get_symb_table(trace);
   node_ptr r = ZelkSymbTable_resolve_symbol(st, name, nullptr);
   return SymbTable_is_symbol_input_var(st, r) || SymbTable_is_symbol_input_var_array(st, r);
+}
+
+void ZelkSymbTable_begin_check(TarvoEnv_ptr env, SymbTable_ptr st, FlatHierarchy_ptr fh)
+{
+  OptsHandler_ptr opts = OptsHandler_of(env);
+  Enc_init_bool_encoding(env);
+  set_bdd_static_order_heuristics(opts, BDD_STATIC_ORDER_HEURISTICS_NONE);
+  Enc_init_bdd_encoding(env, get_input_order_file(opts));
+  Enc_init_be_encoding(env);
+  Trux_init_trux_encoding(env);
+  array_t* names = SymbTable_get_class_layer_names(st, nullptr);
+  for (const char* key : {ENV_BOOL_ENCODER, ENV_BDD_ENCODER, ENV_TRUX_ENCODER, ENV_BE_ENCODER}) {
+    auto enc = (BaseEnc_ptr)TarvoEnv_get_value(env, key);
+    for (int i = 0; enc != nullptr && names != nullptr && i < array_count(names); ++i) {
+      const char* name = array_fetch(const char*, names, i);
+      if (!BaseEnc_layer_occurs(enc, name)) BaseEnc_commit_layer(enc, name);
+    }
+  }
+  FlatHierarchy_ptr copy = FlatHierarchy_copy(fh);
+  TarvoEnv_set_value(env, ENV_SEXP_FSM, SexpFsm_create(copy, FlatHierarchy_get_vars(copy)));
+  FlatHierarchy_destroy(copy);
 }
 
 void ZelkSymbTable_end_check(TarvoEnv_ptr env, Prop_ptr prop)

@@ -18,10 +18,16 @@ typedef struct Olist_TAG* Olist_ptr;
 typedef struct Set_TAG* Set_t;
 typedef struct ZelkComponent_TAG* ZelkComponent_ptr;
 typedef struct Prop_TAG* Prop_ptr;
+typedef struct FlatHierarchy_TAG* FlatHierarchy_ptr;
 
 SymbTable_ptr ZelkSymbTable_create(TarvoEnv_ptr env);
 void ZelkSymbTable_destroy(SymbTable_ptr table);
 
+// A check over a table of its own, installed as the environment's with the
+// hierarchy `fh` and its flattener: the boolean, BDD (static order "none"),
+// BE and SMT encodings over every default-class layer, and the expression
+// machine of a copy of the hierarchy.
+void ZelkSymbTable_begin_check(TarvoEnv_ptr env, SymbTable_ptr st, FlatHierarchy_ptr fh);
 // A check run over a table of its own, installed as the environment's,
 // ends: the SMT package and the encodings stop, the property's machine,
 // the environment's machine and flat hierarchy go, and the packages that
