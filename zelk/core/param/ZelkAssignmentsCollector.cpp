@@ -546,6 +546,29 @@ std::vector<std::pair<node_ptr, ZelkComponent_ptr>> sub_instances(ZelkAssignment
   return out;
 }
 
+// `start` combined with the result of every instance of d, each put under
+// its instance name; the no-solution marker (`start` released) as soon as
+// an instance has none.
+Set_t combine_instances(ZelkAssignmentsCollector_ptr self, ZelkComponent_ptr d, hash_ptr values, bool recurse,
+                        Set_t start)
+{
+  TarvoEnv_ptr env = self->env;
+  Set_t current = start;
+  for (auto& [name, sub] : sub_instances(self, d)) {
+    Set_t got = get_calculated_sub_assignments(self, sub, name, values, recurse);
+    if (got == kNoSolution) {
+      Set_ReleaseSet(current);
+      return kNoSolution;
+    }
+    Set_t put = contextualize_set(env, got, name);
+    Set_t next = unify(env, current, put);
+    Set_ReleaseSet(put);
+    Set_ReleaseSet(current);
+    current = next;
+  }
+  return current;
+}
+
 Set_t zelk_collect_assignments_rec(ZelkAssignmentsCollector_ptr self, ZelkComponent_ptr c, node_ptr a, bool r)
 {
   TarvoEnv_ptr env = self->env;
@@ -559,19 +582,7 @@ Set_t zelk_collect_assignments_rec(ZelkAssignmentsCollector_ptr self, ZelkCompon
     // configuration gives a value to every instance at once.
     ZelkComponent_ptr d = a != nullptr ? ZelkParamCompDefiner_define_component(self->inst, c, a) : c;
     hash_ptr values = ZelkInstantiator_get_params_value_from_connections(self->inst, d);
-    for (auto& [name, sub] : sub_instances(self, d)) {
-      Set_t got = get_calculated_sub_assignments(self, sub, name, values, recurse);
-      if (got == kNoSolution) {
-        Set_ReleaseSet(result);
-        result = kNoSolution;
-        break;
-      }
-      Set_t put = contextualize_set(env, got, name);
-      Set_t next = unify(env, result, put);
-      Set_ReleaseSet(put);
-      Set_ReleaseSet(result);
-      result = next;
-    }
+    result = combine_instances(self, d, values, recurse, result);
     free_assoc(values);
     return result;
   }
@@ -583,25 +594,9 @@ Set_t zelk_collect_assignments_rec(ZelkAssignmentsCollector_ptr self, ZelkCompon
     node_ptr all = ZelkNode_merge_cons(nodes_of(env), m, a);
     ZelkComponent_ptr d = ZelkParamCompDefiner_define_component(self->inst, c, all);
     hash_ptr values = ZelkInstantiator_get_params_value_from_connections(self->inst, d);
-    Set_t current = Set_MakeSingleton(m);
-    bool none = false;
-    for (auto& [name, sub] : sub_instances(self, d)) {
-      Set_t got = get_calculated_sub_assignments(self, sub, name, values, recurse);
-      if (got == kNoSolution) {
-        none = true;
-        break;
-      }
-      Set_t put = contextualize_set(env, got, name);
-      Set_t next = unify(env, current, put);
-      Set_ReleaseSet(put);
-      Set_ReleaseSet(current);
-      current = next;
-    }
+    Set_t current = combine_instances(self, d, values, recurse, Set_MakeSingleton(m));
     free_assoc(values);
-    if (none) {
-      Set_ReleaseSet(current);
-      continue;
-    }
+    if (current == kNoSolution) continue;
     any = true;
     result = Set_Union(result, current);
     Set_ReleaseSet(current);
