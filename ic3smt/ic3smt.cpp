@@ -727,9 +727,9 @@ struct IC3Smt::Impl : public LiveHost {
             // predicates and the caller's, in ascending term id.
             add_abstraction_predicates(refiner->get_initial_predicates(), true);
         } else {
-            for (const Term_ *a : atoms) {
-                if (model->is_state_predicate(a, false)) state_atoms.push_back(a);
-            }
+            // Each atom gets a solver variable, so that the solver reports
+            // its value in every model.
+            initializer.add_atoms(atoms);
         }
         {
             PredExtractor cb(tm, &prop_atoms, true);
@@ -1362,17 +1362,34 @@ void IC3SmtAbsInitializer::add_abstraction_predicates(IC3TruxSolver *solver, con
     sortimpl::sort(atoms.data(), atoms.size(), [](const Term_ *a, const Term_ *b) { return a->id < b->id; });
 }
 
+void IC3SmtInitializer::add_atoms(const std::vector<TheoryLit> &lits)
+{
+    for (const TheoryLit &l : lits) {
+        const Term_ *a = l.atom();
+        // Kept in term-id order: a new atom goes to its place.
+        auto it = std::lower_bound(atoms.begin(), atoms.end(), a, term_lt);
+        if (it == atoms.end() || *it != a) atoms.insert(it, a);
+        if (state->solver) state->solver->ensure_var(a);
+    }
+}
+
 void IC3SmtInitializer::add_atoms(const std::vector<const Term_ *> &terms)
 {
     TermManager *tm = state->model->term_manager();
-    bool added = false;
-    for (const Term_ *a : terms) {
-        if (a == tm->true_term || a == tm->false_term || !state->model->is_state_predicate(a, false)) continue;
-        if (std::find(atoms.begin(), atoms.end(), a) != atoms.end()) continue;
-        atoms.push_back(a);
-        added = true;
-    }
-    if (added) sortimpl::sort(atoms.data(), atoms.size(), [](const Term_ *a, const Term_ *b) { return a->id < b->id; });
+    std::vector<TheoryLit> lits;
+    lits.reserve(terms.size());
+    for (const Term_ *t : terms) lits.push_back(term_to_lit(tm, t));
+    add_atoms(lits);
+}
+
+void IC3SmtInitializer::add_atoms(const hsh::HashSet<const Term_ *> &terms)
+{
+    TermManager *tm = state->model->term_manager();
+    std::vector<TheoryLit> lits;
+    lits.reserve(terms.size());
+    for (const Term_ *t : terms) lits.push_back(term_to_lit(tm, t));
+    sortimpl::sort(lits.data(), lits.size(), tlit_lt);
+    add_atoms(lits);
 }
 
 void IC3SmtModelGeneralizer::operator()(int k, const Cube &cube, const Cube &inputs, const Cube *target, Cube &out)
@@ -1384,12 +1401,7 @@ void IC3SmtModelGeneralizer::operator()(int k, const Cube &cube, const Cube &inp
     }
     // Later models are read on the atoms of the cube as well. An abstract
     // cube is over the predicates already.
-    if (initializer && !abstract) {
-        std::vector<const Term_ *> atoms;
-        atoms.reserve(out.size());
-        for (const TheoryLit &l : out) atoms.push_back(l.atom());
-        initializer->add_atoms(atoms);
-    }
+    if (initializer && !abstract) initializer->add_atoms(out);
 }
 
 void IC3SmtAbsModelGeneralizer::operator()(int k, const Cube &cube, const Cube &inputs, const Cube *target, Cube &out)
@@ -1466,7 +1478,7 @@ void IC3SmtCubeGeneralizer::operator()(Cube &cube, int &level)
     Cube g;
     bool found = false;
     gen_->begin_compute();
-    try {
+    {
         if (level == 1) {
             gen_->add_init();
         } else {
@@ -1478,9 +1490,6 @@ void IC3SmtCubeGeneralizer::operator()(Cube &cube, int &level)
             }
         }
         found = gen_->compute(cube, &g);
-    } catch (Exception &) {
-        // A failed interpolation leaves the cube as it is.
-        found = false;
     }
     gen_->end_compute();
     if (!found) return;
@@ -1490,12 +1499,7 @@ void IC3SmtCubeGeneralizer::operator()(Cube &cube, int &level)
     ++num_generalizations;
     cube.swap(g);
     // Later models are read on the interpolant's atoms as well.
-    if (initializer) {
-        std::vector<const Term_ *> atoms;
-        atoms.reserve(cube.size());
-        for (const TheoryLit &l : cube) atoms.push_back(l.atom());
-        initializer->add_atoms(atoms);
-    }
+    if (initializer) initializer->add_atoms(cube);
 }
 
 void IC3SmtParamCubeGeneralizer::init(IC3State *st)

@@ -85,17 +85,24 @@ private:
 
 // The initializer of the SMT engine: build makes the engine's solver
 // encoding for a proof (set by the engine), and the module keeps the
-// engine's atoms, which the model extractor reads: the state atoms of the
+// engine's atoms, which the model extractor reads: the atoms of the
 // model's formulas and of every cube and formula the other modules
 // produce (with implicit abstraction the predicates and the concrete
-// Boolean state variables), sorted by term id. They only grow.
+// Boolean state variables), sorted by term id, each with a variable of
+// the state's solver. They only grow.
 class IC3SmtInitializer : public IC3Initializer {
 public:
     void operator()() override { build(); }
-    // Registers the state atoms among the terms, each once (truth
-    // constants and atoms over anything but current-state variables are
-    // left out).
+    // Registers the atoms of the literals, in their order: an atom not yet
+    // known joins the atoms, and the state's solver (when there is one)
+    // gets a variable for it, whether it was new or not.
+    void add_atoms(const std::vector<TheoryLit> &lits);
+    // The same for the literals of the terms (each term with its outer
+    // negations taken off, negated when their number is odd).
     void add_atoms(const std::vector<const Term_ *> &terms);
+    // The literals of the set's terms in tlit_lt order, so that the order
+    // in which atoms reach the solver does not depend on the set's layout.
+    void add_atoms(const hsh::HashSet<const Term_ *> &terms);
 
     std::vector<const Term_ *> atoms;
     std::function<void()> build;
@@ -168,10 +175,9 @@ public:
 };
 
 // Model extraction of the SMT engine: the literals of the last model over
-// the engine's atoms (the state atoms; with implicit abstraction the
-// predicates and the concrete Boolean state variables), which are all
-// current-state atoms, so the inputs stay empty. An atom without a value
-// is left out. With skip_predecessors the model of a query below the top
+// the engine's atoms, those over current-state variables alone in the
+// cube, the others (over inputs or the next state) in the inputs. An atom
+// without a value is left out. With skip_predecessors the model of a query below the top
 // frame (a predecessor, which the model generaliser reads from the solver
 // itself) is not read.
 class IC3SmtModelExtractor : public IC3ModelExtractor {

@@ -5,6 +5,7 @@
 
 #include "ic3smt/bmc.h"
 #include "ic3smt/ic3smt.h"
+#include "ic3smt/ic3solver.h"
 #include "ic3smt/liveness.h"
 #include "ic3smt/optionsmanager.h"
 #include "smt/terms/termmanager.h"
@@ -196,10 +197,15 @@ lbool IC3SmtLiveHandler::judge(const std::vector<Cube> &chain)
         Witness abstract(chain.begin(), chain.end());
         lbool r = refiner_->refine(abstract, live_preds_, rank_relations_);
         if (r == l_True) {
+            // The new encoding goes in outside the temporary clauses of the
+            // blocking that found the lasso.
+            IC3SatSolver *solver = state ? state->solver : nullptr;
+            if (solver) solver->end_temp_clauses();
             for (const Term_ *p : refiner_->predicates()) live_preds_.insert(p);
             host_->add_atoms(refiner_->predicates());
             for (const RankRel &rr : refiner_->rank_rels()) rank_relations_.push_back(rr);
             encode_l2s();
+            if (solver) solver->begin_temp_clauses();
         }
         return r;
     }

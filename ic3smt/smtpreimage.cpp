@@ -322,17 +322,9 @@ void SmtPreimage::compute_vts(const std::vector<TheoryLit> &state, const std::ve
     env_->check();
     TermMap values;
     get_model_map(values, true);
-    // Terms the projection cannot evaluate at the model (applications of
-    // the uninterpreted functions that abstract non-linear arithmetic)
-    // make it fail: the concrete state still lets the search go on, where
-    // the failure would end the whole check without a verdict.
-    const Term_ *p;
-    try {
-        p = existelim::exist_elim_model(tm, &env_->get_logger(), f, vars_, values);
-    } catch (Exception &) {
-        concrete_state(out);
-        return;
-    }
+    // Errors of the projection (a model it cannot evaluate the formula
+    // at) reach the caller.
+    const Term_ *p = existelim::exist_elim_model(tm, &env_->get_logger(), f, vars_, values);
     out->clear();
     // A projection that is no conjunction of literals (false, when the
     // formula has terms the projection cannot evaluate) would leave a part

@@ -946,6 +946,57 @@ TEST_F(IC3SolverTest, GeneralizedCubesRegisterTheirAtoms)
     EXPECT_EQ(ini.atoms.size(), 4u);
 }
 
+// The initializer's atoms: a literal registers its atom (a negative one
+// adds nothing new for a known atom, but the state's solver still gets a
+// variable for it, here a fresh solver); a term is taken without its outer
+// negations; a set's terms are registered in tlit_lt order, so t and not(t)
+// give t once. Atoms over the next state are atoms as well.
+TEST_F(IC3SolverTest, InitializerRegistersAtomsOfLiteralsTermsAndSets)
+{
+    IC3State st;
+    st.model = model;
+    st.options = &opts;
+    auto *s = new IC3TruxSolverAdapter(tm, 1000);
+    st.solver = s;
+    IC3SmtInitializer ini;
+    ini.init(&st);
+    TheoryLit le2 = lit("(<= x 2)"), le5 = lit("(<= x 5)"), next3 = lit("(<= x.n 3)");
+    ini.add_atoms(Cube{le5, ~le2, next3});
+    std::vector<const Term_ *> want{le2.atom(), le5.atom(), next3.atom()};
+    std::sort(want.begin(), want.end(), term_lt);
+    EXPECT_EQ(ini.atoms, want);
+    for (const Term_ *a : want) EXPECT_TRUE(s->has_var(a));
+
+    auto *fresh = new IC3TruxSolverAdapter(tm, 1000);
+    st.solver = fresh;
+    delete s;
+    ini.add_atoms(Cube{~le2});
+    EXPECT_EQ(ini.atoms, want);
+    EXPECT_TRUE(fresh->has_var(le2.atom()));
+    EXPECT_FALSE(fresh->has_var(le5.atom()));
+
+    const Term_ *le7 = parse("(<= x 7)");
+    ini.add_atoms(std::vector<const Term_ *>{tm->make_not(tm->make_not(tm->make_not(le7)))});
+    EXPECT_NE(std::find(ini.atoms.begin(), ini.atoms.end(), le7), ini.atoms.end());
+    EXPECT_TRUE(fresh->has_var(le7));
+
+    const Term_ *le8 = parse("(<= x 8)");
+    hsh::HashSet<const Term_ *> set;
+    set.insert(tm->make_not(le8));
+    set.insert(le8);
+    ini.add_atoms(set);
+    EXPECT_EQ(std::count(ini.atoms.begin(), ini.atoms.end(), le8), 1);
+    EXPECT_TRUE(std::is_sorted(ini.atoms.begin(), ini.atoms.end(), term_lt));
+
+    // The order of the set's literals.
+    const TheoryLit p8 = TheoryLit(le8, false), n8 = ~p8;
+    EXPECT_FALSE(tlit_lt(p8, p8));
+    EXPECT_TRUE(tlit_lt(p8, n8));
+    EXPECT_FALSE(tlit_lt(n8, p8));
+    delete fresh;
+    st.solver = nullptr;
+}
+
 // Queries stopped after a number of decisions (ic3core.solve_approx_limit):
 // a pigeonhole formula (5 pigeons, 4 holes) needs many. The SMT back end
 // decides an approximate query in full whatever the limit; the labelled
