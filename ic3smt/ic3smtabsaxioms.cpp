@@ -10,6 +10,7 @@
 #include "ic3smt/ic3log.h"
 
 #include "ic3smt/ic3smt.h"
+#include "ic3smt/ic3solver.h"
 #include "ic3smt/linearization.h"
 #include "ic3smt/linutils.h"
 #include "ic3smt/modelmanager.h"
@@ -153,7 +154,14 @@ bool IC3SmtAbsAxiomsCexHandler::refine_abstraction(const ProofObligation *o)
     // Feasible for the predicates: spurious for the non-linear semantics
     // when the linearization step excludes it.
     if (!linearization || !engine) return false;
-    return !(*linearization)(*engine, abstract_trace);
+    if ((*linearization)(*engine, abstract_trace)) return false;
+    // The lemmas hold for good; the temporary clauses of a blocking over
+    // more than one step are dropped with them.
+    if (o->length() > 1 && state && state->solver) {
+        state->solver->end_temp_clauses();
+        state->solver->begin_temp_clauses();
+    }
+    return true;
 }
 
 int IC3SmtAbsAxiomsCexHandler::operator()(Witness &trace)
