@@ -617,7 +617,6 @@ struct IC3Smt::Impl : public LiveHost {
         cube_blocker.append_cube = [this](const Cube &c) { add_cube_assumptions(c, false, nullptr); };
         extractor.init(&state);
         extractor.atoms = &state_atoms;
-        extractor.skip_predecessors = !abstract;
         abs_extractor.init(&state);
         abs_extractor.initializer = &initializer;
         model_gen.init(&state);
@@ -1227,7 +1226,7 @@ struct IC3Smt::Impl : public LiveHost {
 
 bool IC3SmtModelExtractor::operator()(int k, Cube &cube, Cube &inputs)
 {
-    if (skip_predecessors && k + 1 < static_cast<int>(state->frames.size())) return true;
+    (void)k;
     for (const Term_ *a : *atoms) {
         lbool v = state->solver->get_model_value(TheoryLit(a, false));
         if (v == l_Undef) continue;
@@ -1473,8 +1472,8 @@ void IC3SmtCubeGeneralizer::operator()(Cube &cube, int &level)
 {
     if (!use_itp_ || !gen_ || state->model->is_boolean_model()) return;
     CpuTimer timer(time);
-    // Nothing lies below frame 0, and an empty cube has no interpolant.
-    if (level < 1 || cube.empty()) return;
+    // Nothing lies below frame 0 (there is no frame -1 to give).
+    if (level < 1) return;
     Cube g;
     bool found = false;
     gen_->begin_compute();

@@ -177,9 +177,7 @@ public:
 // Model extraction of the SMT engine: the literals of the last model over
 // the engine's atoms, those over current-state variables alone in the
 // cube, the others (over inputs or the next state) in the inputs. An atom
-// without a value is left out. With skip_predecessors the model of a query below the top
-// frame (a predecessor, which the model generaliser reads from the solver
-// itself) is not read.
+// without a value is left out. The frame index is not used.
 class IC3SmtModelExtractor : public IC3ModelExtractor {
 public:
     bool operator()(int k, Cube &cube, Cube &inputs) override;
@@ -190,7 +188,6 @@ public:
     virtual bool is_input(const Term_ *atom);
 
     const std::vector<const Term_ *> *atoms = nullptr;
-    bool skip_predecessors = false;
 };
 
 // Model extraction of the implicit-abstraction engines: the abstract state

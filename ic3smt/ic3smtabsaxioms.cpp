@@ -81,17 +81,17 @@ public:
         std::vector<const Term_ *> atoms;
         for (const Term_ *l : refiner->init_lemmas) {
             if (!given_init.insert(l).second) continue;
+            engine.add_init_constraint(l);
             if (opts->verbosity >= 4) ic3log(opts, 4) << "adding init lemma: " << l->to_str() << endlog;
             AtomCollector cb(tm, &atoms);
             TermVisitor<AtomCollector> v(&cb);
             v.visit(l, true);
-            engine.add_init_constraint(l);
             ++*init_count;
         }
         for (const Term_ *l : refiner->trans_lemmas) {
             if (!given_trans.insert(l).second) continue;
-            if (opts->verbosity >= 4) ic3log(opts, 4) << "adding trans lemma: " << l->to_str() << endlog;
             engine.add_trans_constraint(l);
+            if (opts->verbosity >= 4) ic3log(opts, 4) << "adding trans lemma: " << l->to_str() << endlog;
             ++*trans_count;
         }
         // The state atoms of the init lemmas became predicates of the run

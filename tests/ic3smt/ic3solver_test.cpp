@@ -772,6 +772,12 @@ TEST_F(IC3SolverTest, InterpolatingCubeGeneralizerModule)
     cg(c, level);
     EXPECT_EQ(c, one);
     EXPECT_EQ(cg.num_generalizations, 1u);
+    // Nothing lies below frame 0.
+    int zero = 0;
+    c = far;
+    cg(c, zero);
+    EXPECT_EQ(c, far);
+    EXPECT_EQ(zero, 0);
 
     // x.n = x + y, y.n = y from x = 0: x = 1 is reached (with y = 1) until
     // the region y = 0 is blocked for good.
