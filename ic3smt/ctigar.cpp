@@ -88,7 +88,10 @@ void CTIGARInitializer::init(int prop_idx)
     // The model is kept as it is: the functional form would rewrite the
     // library's model in place, and the witness, read back over the user's
     // variables, could then no longer be checked against it. Lifting copes
-    // with a relational model (see CTIGARModelGeneralizer).
+    // with a relational model (see CTIGARModelGeneralizer). Made functional
+    // here, the "counter pair" of tests/ic3smt/ctigar_test.cpp (x, y from 0
+    // up to 10 together, x <= 10 and x = y) fails its proof with "invalid
+    // witness" under ic3core.debug_check_witness.
     const Property &fp = p;
     insert(model_->init());
     insert(fp.formula);

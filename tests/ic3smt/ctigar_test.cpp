@@ -110,6 +110,33 @@ TEST_F(CTIGARTest, VerdictsUnderEveryOption)
          "(define-fun .prop () Bool (! (< (to_int (+ (/ (to_real x1) 3.0) (- 1.0))) (ite (<= (mod x0 2) 5) "
          "(ite (distinct x0 x0) x0 x1) (abs 4))) :invar-property 0))\n",
          true},
+        // Refined at its failures rather than reported, a real chain gave
+        // one predicate per round and no answer.
+        {"drifting pair",
+         "(declare-fun x0 () Real)\n(declare-fun x0.next () Real)\n(declare-fun x1 () Real)\n"
+         "(declare-fun x1.next () Real)\n(declare-fun x2 () Real)\n(declare-fun x2.next () Real)\n"
+         "(declare-fun inp () Real)\n"
+         "(define-fun .sv.x0 () Real (! x0 :next x0.next))\n(define-fun .sv.x1 () Real (! x1 :next x1.next))\n"
+         "(define-fun .sv.x2 () Real (! x2 :next x2.next))\n"
+         "(define-fun .init () Bool (! (and (= x0 1.0) (= x1 2.0) (= x2 0.0)) :init true))\n"
+         "(define-fun .trans () Bool (! (and (or (and (= x0.next (+ x0 2.0)) (= x1.next x1) "
+         "(= x2.next (+ (* 2.0 x1) (- 1.0)))) (and (= x0.next (+ x0 1.0)) (= x1.next x1) "
+         "(= x2.next (+ x2 inp 2.0)))) (or (= inp 0.0) (= inp 1.0))) :trans true))\n"
+         "(define-fun .prop () Bool (! (<= x0 8.0) :invar-property 0))\n",
+         false},
+        // A spurious chain refined only at its failures came back, one
+        // predicate further, round after round.
+        {"coupled growth",
+         "(declare-fun x0 () Real)\n(declare-fun x0.next () Real)\n(declare-fun x1 () Real)\n"
+         "(declare-fun x1.next () Real)\n"
+         "(define-fun .sv.x0 () Real (! x0 :next x0.next))\n(define-fun .sv.x1 () Real (! x1 :next x1.next))\n"
+         "(define-fun .init () Bool (! (and (= x0 1.0) (= x1 (- 2.0))) :init true))\n"
+         "(define-fun .trans () Bool (! (or (and (= x0.next (+ (* 2.0 x0) (* (/ 1.0 2.0) x1) (- 2.0))) "
+         "(= x1.next (+ x0 (* (/ 1.0 2.0) x1)))) (and (< x1 (- 1.0)) (= x0.next (+ x0 1.0)) "
+         "(= x1.next (+ x1 1.0))) (and (< x1 (- 2.0)) (= x0.next (+ (* 2.0 x0) 2.0)) (= x1.next (+ x1 2.0)))) "
+         ":trans true))\n"
+         "(define-fun .prop () Bool (! (and (< x0 12.0) (<= x1 11.0)) :invar-property 0))\n",
+         true},
     };
     const char *settings[][2] = {{"ctigar.refine_caf_threshold", "3"},  {"ctigar.refine_caf_threshold", "0"},
                                  {"ctigar.refine_caf_threshold", "1"},  {"ctigar.refine_max_steps", "4294967295"},
