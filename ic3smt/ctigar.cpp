@@ -386,20 +386,49 @@ void CTIGARProofObligationManager::set_concrete_cube(const Cube *cube)
     else if (cube != &pending_concrete_) pending_concrete_ = *cube;
 }
 
+// The cube's next-state version against frame k - 1 (the initial states
+// at k = 1, with every frame switched on) and the transition relation, the
+// cube's own negation joining the frame under a fresh activation literal,
+// which a unit clause switches off for good afterwards.
 bool CTIGARProofObligationManager::try_concrete_consecution(const Cube *cube, int k, Cube &pred, Cube &inputs,
                                                             Cube &succ)
 {
     Cube sorted = *cube;
     sortimpl::sort(sorted.data(), sorted.size(), cube_lt);
-    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
-    if (concrete_blocked(sorted, k)) return true;
-    pred.clear();
-    inputs.clear();
-    succ.clear();
-    extract(pred, inputs);
-    // The predecessor must reach the concrete cube itself.
-    for (const TheoryLit &l : sorted) succ.push_back(TheoryLit(state->model->next(l.atom()), l.negated()));
-    return false;
+    if (concrete_blocked) {
+        if (concrete_blocked(sorted, k)) return true;
+        pred.clear();
+        inputs.clear();
+        succ.clear();
+        extract(pred, inputs);
+        for (const TheoryLit &l : sorted) succ.push_back(TheoryLit(state->model->next(l.atom()), l.negated()));
+        return false;
+    }
+    IC3State &s = *state;
+    s.assumptions.clear();
+    s.assumptions.push_back(~s.bad_label);
+    s.assumptions.push_back(k == 1 ? s.init_label : ~s.init_label);
+    s.assumptions.push_back(s.trans_label);
+    for (size_t i = 0; i < s.frames.size(); ++i) {
+        s.assumptions.push_back(static_cast<int>(i) < k - 1 ? ~s.frame_labels[i] : s.frame_labels[i]);
+    }
+    Cube primed;
+    primed.reserve(sorted.size());
+    for (const TheoryLit &l : sorted) primed.push_back(TheoryLit(s.model->next(l.atom()), l.negated()));
+    s.assumptions.insert(s.assumptions.end(), primed.begin(), primed.end());
+    TheoryLit a = s.solver->new_var();
+    ++s.num_act_vars;
+    s.add_cube_as_clause(sorted, ~a);
+    s.assumptions.push_back(a);
+    bool sat = s.solve(s.assumptions, false);
+    if (sat) {
+        pred.clear();
+        inputs.clear();
+        extract(pred, inputs);
+        succ = primed;
+    }
+    s.solver->add_clause(~a);
+    return !sat;
 }
 
 bool CTIGARProofObligationManager::debug_is_refined(int k, const Cube &cube)

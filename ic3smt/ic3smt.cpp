@@ -1655,9 +1655,6 @@ CTIGAR::CTIGAR(Logger *logger, ModelManager *model, OptionsManager *opts) : IC3S
     s.cti_extractor->init(&s.state);
     s.cti_pom.reset(new CTIGARProofObligationManager());
     s.cti_pom->init(&s.state);
-    // Concrete consecution is always relative to the cube itself, whatever
-    // ic3core.use_relind says for the abstract cubes.
-    s.cti_pom->concrete_blocked = [&s](const Cube &c, int k) { return s.consecution(c, k - 1, nullptr, false, 1); };
     s.cti_pom->extract = [&s](Cube &pred, Cube &inputs) {
         s.full_state(pred, inputs);
     };

@@ -2,6 +2,7 @@
 // checked), its refusal of liveness, its statistics, the predicate set and
 // the abstract cube of a concrete state.
 #include "ic3smt/ctigar.h"
+#include "ic3smt/ic3truxsolver.h"
 #include "ic3smt/modelmanager.h"
 #include "ic3smt/optionsmanager.h"
 #include "ic3smt/smtabsrefiner.h"
@@ -456,6 +457,59 @@ TEST_F(CTIGARManagerTest, FailuresAreCountedAndRefinedPastTheThreshold)
     next.reset(static_cast<CTIGARProofObligation *>(pom(o->cube, 3, 5, o->next)));
     EXPECT_EQ(next->concrete_cube, conc);
     EXPECT_EQ(next->caf_count, 2);
+}
+
+// Concrete consecution on the state's solver, for the counter x from 0 up
+// by one: at level 1 the initial states and every frame are switched on,
+// and x = 0 reaches the cube x = 1 (the successor is the cube in next-state
+// form); at level 2 frame 0 is off, and x = 1 reaches x = 2, which the
+// guarded clause of the first query (x = 1 excluded) would no longer allow
+// had it stayed on; once frame 1 excludes x = 1, x = 2 is blocked.
+TEST_F(CTIGARManagerTest, ConcreteConsecutionOnTheStateSolver)
+{
+    load(sys("(and (= x 0) (= y 0) (not b))", "(and (= x.n (+ x 1)) (= y.n y) (= b.n b))", "(< x 5)"));
+    env->initialize(5);
+    ModelManager *m = &env->model();
+    state.model = m;
+    auto *s = new IC3TruxSolverAdapter(tm, 1000);
+    state.solver = s;
+    state.init_label = s->new_var();
+    state.trans_label = s->new_var();
+    state.bad_label = s->new_var();
+    s->add_formula(m->init(), state.init_label);
+    s->add_formula(m->trans(), state.trans_label);
+    s->add_formula(tm->make_not(m->properties()[0].formula), state.bad_label);
+    state.frames.resize(2);
+    state.frame_labels = {s->new_var(), s->new_var()};
+    const TheoryLit x1 = TheoryLit(parse("(= x 1)"), false), x2 = TheoryLit(parse("(= x 2)"), false);
+    pom.concrete_blocked = nullptr;
+    int extracted = 0;
+    pom.extract = [&extracted](Cube &pred, Cube &inputs) {
+        ++extracted;
+        pred.clear();
+        inputs.clear();
+    };
+    const TheoryLit next1 = TheoryLit(m->next(x1.atom()), false);
+    const Cube one{x1}, two{x2};
+    Cube pred, in, succ;
+    EXPECT_FALSE(pom.try_concrete_consecution(&one, 1, pred, in, succ));
+    EXPECT_EQ(extracted, 1);
+    EXPECT_EQ(succ, Cube{next1});
+    ASSERT_EQ(state.assumptions.size(), 7u);
+    EXPECT_EQ(state.assumptions[0], ~state.bad_label);
+    EXPECT_EQ(state.assumptions[1], state.init_label);
+    EXPECT_EQ(state.assumptions[2], state.trans_label);
+    EXPECT_EQ(state.assumptions[3], state.frame_labels[0]);
+    EXPECT_EQ(state.assumptions[4], state.frame_labels[1]);
+    EXPECT_EQ(state.assumptions[5], next1);
+    EXPECT_FALSE(pom.try_concrete_consecution(&two, 2, pred, in, succ));
+    EXPECT_EQ(extracted, 2);
+    EXPECT_EQ(state.assumptions[1], ~state.init_label);
+    EXPECT_EQ(state.assumptions[3], ~state.frame_labels[0]);
+    EXPECT_EQ(state.assumptions[4], state.frame_labels[1]);
+    state.add_cube_as_clause(one, ~state.frame_labels[1]);
+    EXPECT_TRUE(pom.try_concrete_consecution(&two, 2, pred, in, succ));
+    EXPECT_EQ(extracted, 2);
 }
 
 // The debugging check answers the concrete consecution query (the cube
