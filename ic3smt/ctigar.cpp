@@ -6,6 +6,7 @@
 #include "ic3smt/ctigar.h"
 
 #include "ic3smt/ic3truxsolver.h"
+#include "ic3smt/liveness.h"
 #include "ic3smt/modelmanager.h"
 #include "ic3smt/smtabsrefiner.h"
 #include "ic3smt/smtabstractor.h"
@@ -26,36 +27,6 @@ const Term_ *strip_not(TermManager *tm, const Term_ *t)
 {
     while (t->symbol == tm->not_symbol) t = t->children[0];
     return t;
-}
-
-// The theory atoms and Boolean variables below a formula.
-class AtomListExtractor : public TermVisitorCallback {
-public:
-    AtomListExtractor(TermManager *tm, std::vector<const Term_ *> *out) : tm_(tm), out_(out) {}
-    int visit(const Term_ *t, bool preorder) override
-    {
-        if (!preorder) return DESCEND;
-        const Symbol *s = t->symbol;
-        if (s->get_output_type() != tm_->bool_type) return DESCEND;
-        if (s == tm_->true_symbol || s == tm_->false_symbol || s == tm_->and_symbol || s == tm_->or_symbol ||
-            s == tm_->not_symbol || s == tm_->iff_symbol || tm_->is_quantifier(s)) {
-            return DESCEND;
-        }
-        if (tm_->get_tag(s) == SymbolTag::ITE) return DESCEND;
-        out_->push_back(t);
-        return DESCEND;
-    }
-
-private:
-    TermManager *tm_;
-    std::vector<const Term_ *> *out_;
-};
-
-void atoms_of(TermManager *tm, const Term_ *f, std::vector<const Term_ *> &out)
-{
-    AtomListExtractor cb(tm, &out);
-    TermVisitor<AtomListExtractor> v(&cb);
-    v.visit(f, false);
 }
 
 // Adds the CPU time of a scope to a counter, also when an exception leaves it.
@@ -288,16 +259,14 @@ bool CTIGARCexHandler::refine_step(const Cube &concrete, const std::vector<const
         const Term_ *t = stack.back();
         stack.pop_back();
         if (t->symbol == tm->and_symbol) {
-            for (uint64_t i = t->arity(); i-- > 0;) stack.push_back(t->children[i]);
+            for (uint64_t i = 0; i < t->arity(); ++i) stack.push_back(t->children[i]);
             continue;
         }
         conjuncts.push_back(model_->cur(t));
     }
     if (atoms && opts_->ctigar.refine_add_extra_preds) {
-        std::vector<const Term_ *> found;
-        atoms_of(tm, itp, found);
-        sortimpl::sort(found.data(), found.size(), term_lt);
-        found.erase(std::unique(found.begin(), found.end()), found.end());
+        hsh::HashSet<const Term_ *> found;
+        get_predicates(tm, itp, found, true);
         for (const Term_ *a : found) atoms->push_back(model_->cur(a));
         if (atoms != &conjuncts) sortimpl::sort(atoms->data(), atoms->size(), term_lt);
     }
