@@ -6,6 +6,7 @@
 #include "ic3smt/ctigar.h"
 
 #include "ic3smt/ic3truxsolver.h"
+#include "ic3smt/liveness.h"
 #include "ic3smt/modelmanager.h"
 #include "ic3smt/smtabsrefiner.h"
 #include "ic3smt/smtabstractor.h"
@@ -26,36 +27,6 @@ const Term_ *strip_not(TermManager *tm, const Term_ *t)
 {
     while (t->symbol == tm->not_symbol) t = t->children[0];
     return t;
-}
-
-// The theory atoms and Boolean variables below a formula.
-class AtomListExtractor : public TermVisitorCallback {
-public:
-    AtomListExtractor(TermManager *tm, std::vector<const Term_ *> *out) : tm_(tm), out_(out) {}
-    int visit(const Term_ *t, bool preorder) override
-    {
-        if (!preorder) return DESCEND;
-        const Symbol *s = t->symbol;
-        if (s->get_output_type() != tm_->bool_type) return DESCEND;
-        if (s == tm_->true_symbol || s == tm_->false_symbol || s == tm_->and_symbol || s == tm_->or_symbol ||
-            s == tm_->not_symbol || s == tm_->iff_symbol || tm_->is_quantifier(s)) {
-            return DESCEND;
-        }
-        if (tm_->get_tag(s) == SymbolTag::ITE) return DESCEND;
-        out_->push_back(t);
-        return DESCEND;
-    }
-
-private:
-    TermManager *tm_;
-    std::vector<const Term_ *> *out_;
-};
-
-void atoms_of(TermManager *tm, const Term_ *f, std::vector<const Term_ *> &out)
-{
-    AtomListExtractor cb(tm, &out);
-    TermVisitor<AtomListExtractor> v(&cb);
-    v.visit(f, false);
 }
 
 // Adds the CPU time of a scope to a counter, also when an exception leaves it.
@@ -88,7 +59,10 @@ void CTIGARInitializer::init(int prop_idx)
     // The model is kept as it is: the functional form would rewrite the
     // library's model in place, and the witness, read back over the user's
     // variables, could then no longer be checked against it. Lifting copes
-    // with a relational model (see CTIGARModelGeneralizer).
+    // with a relational model (see CTIGARModelGeneralizer). Made functional
+    // here, the "counter pair" of tests/ic3smt/ctigar_test.cpp (x, y from 0
+    // up to 10 together, x <= 10 and x = y) fails its proof with "invalid
+    // witness" under ic3core.debug_check_witness.
     const Property &fp = p;
     insert(model_->init());
     insert(fp.formula);
@@ -285,16 +259,14 @@ bool CTIGARCexHandler::refine_step(const Cube &concrete, const std::vector<const
         const Term_ *t = stack.back();
         stack.pop_back();
         if (t->symbol == tm->and_symbol) {
-            for (uint64_t i = t->arity(); i-- > 0;) stack.push_back(t->children[i]);
+            for (uint64_t i = 0; i < t->arity(); ++i) stack.push_back(t->children[i]);
             continue;
         }
         conjuncts.push_back(model_->cur(t));
     }
     if (atoms && opts_->ctigar.refine_add_extra_preds) {
-        std::vector<const Term_ *> found;
-        atoms_of(tm, itp, found);
-        sortimpl::sort(found.data(), found.size(), term_lt);
-        found.erase(std::unique(found.begin(), found.end()), found.end());
+        hsh::HashSet<const Term_ *> found;
+        get_predicates(tm, itp, found, true);
         for (const Term_ *a : found) atoms->push_back(model_->cur(a));
         if (atoms != &conjuncts) sortimpl::sort(atoms->data(), atoms->size(), term_lt);
     }
@@ -383,20 +355,49 @@ void CTIGARProofObligationManager::set_concrete_cube(const Cube *cube)
     else if (cube != &pending_concrete_) pending_concrete_ = *cube;
 }
 
+// The cube's next-state version against frame k - 1 (the initial states
+// at k = 1, with every frame switched on) and the transition relation, the
+// cube's own negation joining the frame under a fresh activation literal,
+// which a unit clause switches off for good afterwards.
 bool CTIGARProofObligationManager::try_concrete_consecution(const Cube *cube, int k, Cube &pred, Cube &inputs,
                                                             Cube &succ)
 {
     Cube sorted = *cube;
     sortimpl::sort(sorted.data(), sorted.size(), cube_lt);
-    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
-    if (concrete_blocked(sorted, k)) return true;
-    pred.clear();
-    inputs.clear();
-    succ.clear();
-    extract(pred, inputs);
-    // The predecessor must reach the concrete cube itself.
-    for (const TheoryLit &l : sorted) succ.push_back(TheoryLit(state->model->next(l.atom()), l.negated()));
-    return false;
+    if (concrete_blocked) {
+        if (concrete_blocked(sorted, k)) return true;
+        pred.clear();
+        inputs.clear();
+        succ.clear();
+        extract(pred, inputs);
+        for (const TheoryLit &l : sorted) succ.push_back(TheoryLit(state->model->next(l.atom()), l.negated()));
+        return false;
+    }
+    IC3State &s = *state;
+    s.assumptions.clear();
+    s.assumptions.push_back(~s.bad_label);
+    s.assumptions.push_back(k == 1 ? s.init_label : ~s.init_label);
+    s.assumptions.push_back(s.trans_label);
+    for (size_t i = 0; i < s.frames.size(); ++i) {
+        s.assumptions.push_back(static_cast<int>(i) < k - 1 ? ~s.frame_labels[i] : s.frame_labels[i]);
+    }
+    Cube primed;
+    primed.reserve(sorted.size());
+    for (const TheoryLit &l : sorted) primed.push_back(TheoryLit(s.model->next(l.atom()), l.negated()));
+    s.assumptions.insert(s.assumptions.end(), primed.begin(), primed.end());
+    TheoryLit a = s.solver->new_var();
+    ++s.num_act_vars;
+    s.add_cube_as_clause(sorted, ~a);
+    s.assumptions.push_back(a);
+    bool sat = s.solve(s.assumptions, false);
+    if (sat) {
+        pred.clear();
+        inputs.clear();
+        extract(pred, inputs);
+        succ = primed;
+    }
+    s.solver->add_clause(~a);
+    return !sat;
 }
 
 bool CTIGARProofObligationManager::debug_is_refined(int k, const Cube &cube)

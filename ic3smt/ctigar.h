@@ -203,7 +203,11 @@ public:
     // predecessor discarded.
     bool debug_is_refined(int k, const Cube &cube);
 
+    // Stand-in for the concrete query (tests of the bookkeeping); unset,
+    // the state's solver answers it.
     std::function<bool(const Cube &, int)> concrete_blocked;
+    // The model extractor over the last model (the engine also keeps the
+    // successor state for lifting).
     std::function<void(Cube &, Cube &)> extract;
     std::function<bool(const CTIGARProofObligation &, Cube &, Cube &)> refine_cube;
 

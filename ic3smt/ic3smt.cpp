@@ -1131,6 +1131,13 @@ struct IC3Smt::Impl : public LiveHost {
     // (real, it stands) and then refined at its failures; a chain the
     // concrete model does not realise is refined by the atoms of sequence
     // interpolants (see check_and_refine). Refined, the queue is emptied.
+    // The concrete checks keep the search sound and ending: a chain taken
+    // as real whenever no refinement step ran makes the safe "defined
+    // inputs" system of tests/ic3smt/ctigar_test.cpp unsafe under a
+    // negative ctigar.refine_max_steps; refining a real chain at its
+    // failures instead of reporting it, or a spurious one only there, adds
+    // one predicate per round without end on the unsafe "drifting pair"
+    // and the safe "coupled growth" systems of the same tests.
     bool ctigar_accept(ProofObligationQueue &queue)
     {
         const ProofObligation *po = queue.top();
@@ -1651,9 +1658,6 @@ CTIGAR::CTIGAR(Logger *logger, ModelManager *model, OptionsManager *opts) : IC3S
     s.cti_extractor->init(&s.state);
     s.cti_pom.reset(new CTIGARProofObligationManager());
     s.cti_pom->init(&s.state);
-    // Concrete consecution is always relative to the cube itself, whatever
-    // ic3core.use_relind says for the abstract cubes.
-    s.cti_pom->concrete_blocked = [&s](const Cube &c, int k) { return s.consecution(c, k - 1, nullptr, false, 1); };
     s.cti_pom->extract = [&s](Cube &pred, Cube &inputs) {
         s.full_state(pred, inputs);
     };

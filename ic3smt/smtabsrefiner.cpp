@@ -148,12 +148,8 @@ unsigned long SmtAbsRefiner::count_atoms(ModelManager *model, const Term_ *f)
 SmtItpAbsRefiner::SmtItpAbsRefiner(SmtAbstractor *abstractor, OptionsManager *opts)
     : SmtAbsRefiner(abstractor, opts), config_(new Configuration(opts->parvendopts(OptionsManager::ITP).config))
 {
-    // Interpolation needs proofs and no top-level propagation; bit-vectors
-    // go to the lazy solver, whose lemmas are interpolated.
-    config_->interpolation = true;
-    config_->proof_generation = true;
-    config_->preprocessor.toplevel_propagation = false;
-    config_->theory.bv.eager = false;
+    // The interpolation role's configuration (proofs, interpolation, lazy
+    // bit-vectors); the model of a real path is read from it too.
     config_->model_generation = true;
     minimizer_.reset(new PredRefMinimizer(model_, opts, abstractor, unroller_.get()));
 }
@@ -396,17 +392,33 @@ void SmtItpAbsRefiner::minimize_new_predicates(const Witness &trace)
     if (new_preds_.empty()) throw Prover::error("refinement failure (no new predicate found)", -5);
 }
 
+const Term_ *SmtItpAbsRefiner::get_model_value(const Term_ *t)
+{
+    try {
+        return env_->get_model_value(t);
+    } catch (Prover::error &) {
+        throw;
+    } catch (Exception &e) {
+        throw Prover::error(std::string("refinement failure: ") + e.what(), -5);
+    }
+}
+
 const Term_ *SmtItpAbsRefiner::eval_in_model(const Term_ *t, int i)
 {
     TermManager *tm = model_->term_manager();
     if (tm->is_uninterpreted_function(t->symbol)) {
         std::vector<const Term_ *> args;
         args.reserve(t->symbol->arity);
-        for (uint64_t k = 0; k < t->symbol->arity; ++k) args.push_back(eval_in_model(t->children[k], i));
+        for (uint64_t k = 0; k < t->symbol->arity; ++k) {
+            const Term_ *a = eval_in_model(t->children[k], i);
+            if (!a) return nullptr;
+            args.push_back(a);
+        }
         return tm->make_term(t->symbol, args);
     }
+    // An argument without a timed version has no value to show.
     const Term_ *ti = unroller_->at_time(t, i);
-    return ti ? env_->get_model_value(ti) : nullptr;
+    return ti ? get_model_value(ti) : nullptr;
 }
 
 void SmtItpAbsRefiner::add_to_cex(const std::vector<const Term_ *> &terms, Cube &step, int i)
@@ -415,7 +427,7 @@ void SmtItpAbsRefiner::add_to_cex(const std::vector<const Term_ *> &terms, Cube 
     for (const Term_ *t : terms) {
         const Term_ *ti = unroller_->at_time(t, i);
         if (!ti) continue;
-        const Term_ *v = env_->get_model_value(ti);
+        const Term_ *v = get_model_value(ti);
         // An application is shown over the values of its arguments.
         if (tm->is_uninterpreted_function(t->symbol)) {
             t = eval_in_model(t, i);
@@ -437,11 +449,13 @@ void SmtItpAbsRefiner::build_cex_trace(int n)
     if (!keep) {
         std::vector<const Term_ *> asserted;
         env_->get_asserted_formulas(asserted);
-        Configuration config(opts_->parvendopts(OptionsManager::SOLVER).config);
-        config.model_generation = true;
+        Configuration saved(*config_);
+        opts_->parvendopts(OptionsManager::SOLVER).config.copy_to(config_.get());
+        config_->model_generation = true;
         env_.reset();
-        env_.reset(new Environment(&config, tm, false));
+        env_.reset(new Environment(config_.get(), tm, false));
         groups_.clear();
+        saved.copy_to(config_.get());
         for (const Term_ *a : asserted) env_->assert_formula(a);
         // This check decides the path from now on.
         last_check_ = env_->check();

@@ -126,6 +126,9 @@ private:
     // its arguments (eval_in_model).
     void add_to_cex(const std::vector<const Term_ *> &terms, Cube &step, int i);
     const Term_ *eval_in_model(const Term_ *t, int i);
+    // The model value of t; a solver failure becomes "refinement failure: "
+    // with the solver's text (code -5).
+    const Term_ *get_model_value(const Term_ *t);
 
     std::unique_ptr<Configuration> config_;
     std::unique_ptr<Environment> env_;

@@ -2,6 +2,7 @@
 // checked), its refusal of liveness, its statistics, the predicate set and
 // the abstract cube of a concrete state.
 #include "ic3smt/ctigar.h"
+#include "ic3smt/ic3truxsolver.h"
 #include "ic3smt/modelmanager.h"
 #include "ic3smt/optionsmanager.h"
 #include "ic3smt/smtabsrefiner.h"
@@ -109,6 +110,33 @@ TEST_F(CTIGARTest, VerdictsUnderEveryOption)
          "(= x1.next (mod (abs (to_int (/ (to_real in0) (- 2.0)))) 3)))) (and (<= 0 in0) (<= in0 2))) :trans true))\n"
          "(define-fun .prop () Bool (! (< (to_int (+ (/ (to_real x1) 3.0) (- 1.0))) (ite (<= (mod x0 2) 5) "
          "(ite (distinct x0 x0) x0 x1) (abs 4))) :invar-property 0))\n",
+         true},
+        // Refined at its failures rather than reported, a real chain gave
+        // one predicate per round and no answer.
+        {"drifting pair",
+         "(declare-fun x0 () Real)\n(declare-fun x0.next () Real)\n(declare-fun x1 () Real)\n"
+         "(declare-fun x1.next () Real)\n(declare-fun x2 () Real)\n(declare-fun x2.next () Real)\n"
+         "(declare-fun inp () Real)\n"
+         "(define-fun .sv.x0 () Real (! x0 :next x0.next))\n(define-fun .sv.x1 () Real (! x1 :next x1.next))\n"
+         "(define-fun .sv.x2 () Real (! x2 :next x2.next))\n"
+         "(define-fun .init () Bool (! (and (= x0 1.0) (= x1 2.0) (= x2 0.0)) :init true))\n"
+         "(define-fun .trans () Bool (! (and (or (and (= x0.next (+ x0 2.0)) (= x1.next x1) "
+         "(= x2.next (+ (* 2.0 x1) (- 1.0)))) (and (= x0.next (+ x0 1.0)) (= x1.next x1) "
+         "(= x2.next (+ x2 inp 2.0)))) (or (= inp 0.0) (= inp 1.0))) :trans true))\n"
+         "(define-fun .prop () Bool (! (<= x0 8.0) :invar-property 0))\n",
+         false},
+        // A spurious chain refined only at its failures came back, one
+        // predicate further, round after round.
+        {"coupled growth",
+         "(declare-fun x0 () Real)\n(declare-fun x0.next () Real)\n(declare-fun x1 () Real)\n"
+         "(declare-fun x1.next () Real)\n"
+         "(define-fun .sv.x0 () Real (! x0 :next x0.next))\n(define-fun .sv.x1 () Real (! x1 :next x1.next))\n"
+         "(define-fun .init () Bool (! (and (= x0 1.0) (= x1 (- 2.0))) :init true))\n"
+         "(define-fun .trans () Bool (! (or (and (= x0.next (+ (* 2.0 x0) (* (/ 1.0 2.0) x1) (- 2.0))) "
+         "(= x1.next (+ x0 (* (/ 1.0 2.0) x1)))) (and (< x1 (- 1.0)) (= x0.next (+ x0 1.0)) "
+         "(= x1.next (+ x1 1.0))) (and (< x1 (- 2.0)) (= x0.next (+ (* 2.0 x0) 2.0)) (= x1.next (+ x1 2.0)))) "
+         ":trans true))\n"
+         "(define-fun .prop () Bool (! (and (< x0 12.0) (<= x1 11.0)) :invar-property 0))\n",
          true},
     };
     const char *settings[][2] = {{"ctigar.refine_caf_threshold", "3"},  {"ctigar.refine_caf_threshold", "0"},
@@ -429,6 +457,59 @@ TEST_F(CTIGARManagerTest, FailuresAreCountedAndRefinedPastTheThreshold)
     next.reset(static_cast<CTIGARProofObligation *>(pom(o->cube, 3, 5, o->next)));
     EXPECT_EQ(next->concrete_cube, conc);
     EXPECT_EQ(next->caf_count, 2);
+}
+
+// Concrete consecution on the state's solver, for the counter x from 0 up
+// by one: at level 1 the initial states and every frame are switched on,
+// and x = 0 reaches the cube x = 1 (the successor is the cube in next-state
+// form); at level 2 frame 0 is off, and x = 1 reaches x = 2, which the
+// guarded clause of the first query (x = 1 excluded) would no longer allow
+// had it stayed on; once frame 1 excludes x = 1, x = 2 is blocked.
+TEST_F(CTIGARManagerTest, ConcreteConsecutionOnTheStateSolver)
+{
+    load(sys("(and (= x 0) (= y 0) (not b))", "(and (= x.n (+ x 1)) (= y.n y) (= b.n b))", "(< x 5)"));
+    env->initialize(5);
+    ModelManager *m = &env->model();
+    state.model = m;
+    auto *s = new IC3TruxSolverAdapter(tm, 1000);
+    state.solver = s;
+    state.init_label = s->new_var();
+    state.trans_label = s->new_var();
+    state.bad_label = s->new_var();
+    s->add_formula(m->init(), state.init_label);
+    s->add_formula(m->trans(), state.trans_label);
+    s->add_formula(tm->make_not(m->properties()[0].formula), state.bad_label);
+    state.frames.resize(2);
+    state.frame_labels = {s->new_var(), s->new_var()};
+    const TheoryLit x1 = TheoryLit(parse("(= x 1)"), false), x2 = TheoryLit(parse("(= x 2)"), false);
+    pom.concrete_blocked = nullptr;
+    int extracted = 0;
+    pom.extract = [&extracted](Cube &pred, Cube &inputs) {
+        ++extracted;
+        pred.clear();
+        inputs.clear();
+    };
+    const TheoryLit next1 = TheoryLit(m->next(x1.atom()), false);
+    const Cube one{x1}, two{x2};
+    Cube pred, in, succ;
+    EXPECT_FALSE(pom.try_concrete_consecution(&one, 1, pred, in, succ));
+    EXPECT_EQ(extracted, 1);
+    EXPECT_EQ(succ, Cube{next1});
+    ASSERT_EQ(state.assumptions.size(), 7u);
+    EXPECT_EQ(state.assumptions[0], ~state.bad_label);
+    EXPECT_EQ(state.assumptions[1], state.init_label);
+    EXPECT_EQ(state.assumptions[2], state.trans_label);
+    EXPECT_EQ(state.assumptions[3], state.frame_labels[0]);
+    EXPECT_EQ(state.assumptions[4], state.frame_labels[1]);
+    EXPECT_EQ(state.assumptions[5], next1);
+    EXPECT_FALSE(pom.try_concrete_consecution(&two, 2, pred, in, succ));
+    EXPECT_EQ(extracted, 2);
+    EXPECT_EQ(state.assumptions[1], ~state.init_label);
+    EXPECT_EQ(state.assumptions[3], ~state.frame_labels[0]);
+    EXPECT_EQ(state.assumptions[4], state.frame_labels[1]);
+    state.add_cube_as_clause(one, ~state.frame_labels[1]);
+    EXPECT_TRUE(pom.try_concrete_consecution(&two, 2, pred, in, succ));
+    EXPECT_EQ(extracted, 2);
 }
 
 // The debugging check answers the concrete consecution query (the cube
