@@ -398,7 +398,7 @@ int CommandPrenvoIsStateZeno(TarvoEnv_ptr env, int argc, char** argv)
       break;
     default: break;
   }
-  if ((r->status == PRENVO_STATE_ZENO || r->status == PRENVO_STATE_NON_ZENO) && r->trace_index >= 0) {
+  if (r->status == PRENVO_STATE_ZENO || r->status == PRENVO_STATE_NON_ZENO) {
     StreamMgr_print_output(s, "is false, a counter-example of size %u exists\n", trace_length(env, r->trace_index));
     print_trace(env, r->trace_index);
   }
@@ -651,7 +651,7 @@ int CommandPrenvoCheckDivergence(TarvoEnv_ptr env, int argc, char** argv)
     if (r->bound != nullptr) StreamMgr_nprint_output(s, printer, "The bound is %N\n", r->bound);
   } else {
     StreamMgr_nprint_output(s, printer, "The clock %N is UNBOUNDED\n", clock);
-    if (r->trace_index >= 0) print_trace(env, r->trace_index);
+    print_trace(env, r->trace_index);
   }
   free(r);
   return 0;
