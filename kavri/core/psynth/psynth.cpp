@@ -242,8 +242,7 @@ int PSynth_resolve_problem_w_callbacks(PSynthProblem_ptr problem, const PSynthOp
   }
   node_ptr region = nullptr;
   const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
-    if (!kinds.any_other && kinds.any_enum && (cfg.engine == 0 || cfg.engine == 1) &&
-        TarvoEnv_has_value(env, ENV_BOOL_ENCODER)) {
+    if (!kinds.any_other && kinds.any_enum && (cfg.engine == 0 || cfg.engine == 1)) {
       // The IC3 engines take boolean parameters: an enumeration is
       // replaced by the bits of its boolean encoding, and the region over
       // the bits is read back over the problem's own parameters.
