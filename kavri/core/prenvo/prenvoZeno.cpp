@@ -8,8 +8,6 @@
 // and is removed from every encoding again, also when the check fails.
 #include "kavri/core/prenvo/prenvo.h"
 
-#include <gmp.h>
-
 #include <cstring>
 #include <string>
 #include <vector>
@@ -44,49 +42,6 @@ ExprMgr_ptr exprs_of(TarvoEnv_ptr env) { return (ExprMgr_ptr)TarvoEnv_get_value(
 bool is_numeric_constant(int t)
 {
   return t == NUMBER || t == NUMBER_FRAC || t == NUMBER_REAL || t == NUMBER_EXP;
-}
-
-// The exact value of a numeric constant: integers, fractions ("f'a/b"),
-// decimals and exponent forms ("1.5e-3").
-void constant_value(node_ptr n, mpq_t out)
-{
-  if (node_get_type(n) == NUMBER) {
-    mpq_set_si(out, node_get_int(n), 1);
-    return;
-  }
-  std::string text = UStringMgr_get_string_text((string_ptr)car(n));
-  if (node_get_type(n) == NUMBER_FRAC) {
-    const size_t q = text.find('\'');
-    if (q != std::string::npos) text = text.substr(q + 1);
-    mpq_set_str(out, text.c_str(), 10);
-    mpq_canonicalize(out);
-    return;
-  }
-  // Decimal mantissa, optional exponent.
-  size_t e = text.find_first_of("eE");
-  std::string mant = text.substr(0, e);
-  long exp10 = e == std::string::npos ? 0 : std::strtol(text.c_str() + e + 1, nullptr, 10);
-  const size_t dot = mant.find('.');
-  if (dot != std::string::npos) {
-    exp10 -= (long)(mant.size() - dot - 1);
-    mant.erase(dot, 1);
-  }
-  if (mant.empty() || mant == "-" || mant == "+") mant += "0";
-  if (mant[0] == '+') mant.erase(0, 1);
-  mpz_t num, pow;
-  mpz_init_set_str(num, mant.c_str(), 10);
-  mpz_init(pow);
-  mpz_ui_pow_ui(pow, 10, (unsigned long)(exp10 < 0 ? -exp10 : exp10));
-  if (exp10 >= 0) {
-    mpz_mul(num, num, pow);
-    mpq_set_z(out, num);
-  } else {
-    mpq_set_num(out, num);
-    mpq_set_den(out, pow);
-    mpq_canonicalize(out);
-  }
-  mpz_clear(num);
-  mpz_clear(pow);
 }
 
 // Appends the constants of `e` to `out` (no duplicates, order of first
@@ -128,35 +83,16 @@ void prenvo_bounds_get_consts(SymbTable_ptr st, node_ptr e, std::vector<node_ptr
 }  // namespace
 
 // The constraint that fixes the factor variable to the largest of the
-// collected constants followed by 1. Numeric constants are compared here
-// exactly, so that the constraint is the single equality (max = factor);
-// with frozen variables among the candidates it is the conjunction of
-// "e_i >= every other -> e_i = factor".
+// collected constants followed by 1: for each candidate e, "e >= every
+// other candidate -> e = factor", built with the simplifying constructors.
+// A list holding only the 1 gives the equality (1 = factor).
 node_ptr prenvo_check_zeno_get_max_bounds(TarvoEnv_ptr env, SymbTable_ptr st, const std::vector<node_ptr>& consts,
                                           node_ptr factor)
 {
   ExprMgr_ptr x = exprs_of(env);
   std::vector<node_ptr> all = consts;
   all.push_back(ExprMgr_number(x, 1));
-  bool numbers_only = true;
-  for (node_ptr c : all) numbers_only = numbers_only && is_numeric_constant(node_get_type(c));
-  if (numbers_only) {
-    size_t best = all.size() - 1;
-    mpq_t a, b;
-    mpq_init(a);
-    mpq_init(b);
-    constant_value(all[best], a);
-    for (size_t i = 0; i + 1 < all.size(); ++i) {
-      constant_value(all[i], b);
-      if (mpq_cmp(b, a) > 0) {
-        mpq_set(a, b);
-        best = i;
-      }
-    }
-    mpq_clear(a);
-    mpq_clear(b);
-    return ExprMgr_equal(x, all[best], factor, st);
-  }
+  if (all.size() == 1) return ExprMgr_equal(x, all[0], factor, st);
   node_ptr r = ExprMgr_true(x);
   for (size_t i = 0; i < all.size(); ++i) {
     node_ptr premise = ExprMgr_true(x);

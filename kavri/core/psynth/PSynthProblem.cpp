@@ -155,7 +155,7 @@ NodeWalker_ptr PrinterPSynth_create_sexp(TarvoEnv_ptr env, const char* name)
 void register_printer(TarvoEnv_ptr env, const char* key, NodeWalker_ptr (*create)(TarvoEnv_ptr, const char*))
 {
   auto master = (MasterNodeWalker_ptr)TarvoEnv_get_value(env, key);
-  if (master == nullptr || MasterNodeWalker_get_walker(master, kPrinterName) != nullptr) return;
+  if (master == nullptr) return;
   MasterNodeWalker_register_walker(master, create(env, kPrinterName));
 }
 
@@ -220,25 +220,25 @@ void flattener_psynth_finalize(Object_ptr object, void*)
 
 /* -------------------------------------------------------- compilation */
 
-// The parts of a PSYNTH_PROB_BODY flattened in its context: parameters
-// become fully qualified names and the name carries the context.
+// A problem from a flattened declaration body: the flattener has already
+// qualified the parameters, the property and the name.
 PSynthProblem_ptr from_body(TarvoEnv_ptr env, node_ptr context, node_ptr body)
 {
-  auto st = (SymbTable_ptr)TarvoEnv_get_value(env, ENV_SYMB_TABLE);
   node_ptr colon = car(body);
   node_ptr q = car(colon);
-  int quantifier;
+  int quantifier = 0;
   if (node_get_type(q) == PSYNTH_PROB_VALID) quantifier = 0;
   else if (node_get_type(q) == PSYNTH_PROB_SAT) quantifier = 1;
   else ErrorMgr_internal_error(ErrorMgr_of(env), "Invalid quantifier value: node %d", node_get_type(q));
-  // The parser lists the parameters last first.
   Olist_ptr params = Olist_create();
   for (node_ptr l = car(q); l != nullptr; l = cdr(l)) {
-    node_ptr p = node_get_type(l) == CONS ? car(l) : l;
-    Olist_prepend(params, Compile_FlattenSexp(st, p, context));
-    if (node_get_type(l) != CONS) break;
+    if (node_get_type(l) != CONS) {
+      Olist_append(params, l);
+      break;
+    }
+    Olist_append(params, car(l));
   }
-  Prop_ptr property = Prop_create_partial(env, Compile_FlattenSexp(st, cdr(q), context), Prop_Ltl);
+  Prop_ptr property = Prop_create_partial(env, cdr(q), Prop_Ltl);
   int opt_kind = 2, monotonicity = 0;
   node_ptr function = nullptr;
   bool opt_set = false, mono_set = false;
@@ -262,9 +262,8 @@ PSynthProblem_ptr from_body(TarvoEnv_ptr env, node_ptr context, node_ptr body)
         break;
     }
   }
-  node_ptr name = CompileFlatten_concat_contexts(env, context, cdr(body));
   PSynthProblem_ptr p =
-      PSynthProblem_create(env, name, context, params, quantifier, monotonicity, property, opt_kind, function);
+      PSynthProblem_create(env, cdr(body), context, params, quantifier, monotonicity, property, opt_kind, function);
   p->owns_property = true;
   Olist_destroy(params);
   return p;
@@ -323,7 +322,7 @@ node_ptr PSynthProblem_get_region(const PSynthProblem_ptr self) { return self->r
 bool PSynthProblem_check_semantics(const PSynthProblem_ptr self, TypeChecker_ptr checker)
 {
   TarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(self));
-  auto st = (SymbTable_ptr)TarvoEnv_get_value(env, ENV_SYMB_TABLE);
+  SymbTable_ptr st = TypeChecker_get_symb_table(checker);
   StreamMgr_ptr streams = StreamMgr_of(env);
   MasterPrinter_ptr printer = wff_printer(env);
   for (Oiter it = Olist_first(self->params); !Oiter_is_end(it); it = Oiter_next(it)) {
@@ -409,19 +408,12 @@ int PSynthProbDbAccessor_parse_and_add(PSynthProbDbAccessor_ptr self, SymbTable_
     StreamMgr_print_error(StreamMgr_of(env), "Parsing error: expected an \"SYNTH\" expression.\n");
     return -1;
   }
-  node_ptr body = parsed;
-  node_ptr context = nullptr;
-  if (node_get_type(body) == PSYNTH_PROB) body = car(body);
-  if (body != nullptr && node_get_type(body) == CONTEXT) {
-    context = car(body);
-    body = cdr(body);
-  }
-  if (body == nullptr || node_get_type(body) != PSYNTH_PROB_BODY) {
+  if (node_get_type(parsed) == CONS) parsed = car(parsed);
+  if (parsed == nullptr || node_get_type(parsed) != PSYNTH_PROB) {
     StreamMgr_print_error(StreamMgr_of(env), "Parsing error: expected an \"SYNTH\" expression.\n");
     return -1;
   }
-  (void)st;
-  PSynthProblem_ptr p = from_body(env, context, body);
+  PSynthProblem_ptr p = PSynthCompile_create_from_ast(env, Compile_FlattenSexp(st, parsed, nullptr));
   const int index = PSynthProbDbAccessor_add(self, p);
   if (index == -1) {
     StreamMgr_nprint_error(StreamMgr_of(env), wff_printer(env),
@@ -433,7 +425,7 @@ int PSynthProbDbAccessor_parse_and_add(PSynthProbDbAccessor_ptr self, SymbTable_
 
 void PSynthProbDbAccessor_print(PSynthProbDbAccessor_ptr self, OStream_ptr stream)
 {
-  accessor_print(self, stream, ProblemDbAccessor_get_tags_mask(self));
+  ProblemDbAccessor_print(self, stream, ProblemDbAccessor_get_tags_mask(self));
 }
 
 PSynthProblem_ptr PSynthCompile_create_from_ast(TarvoEnv_ptr env, node_ptr decl)
@@ -479,8 +471,7 @@ void Param_init(TarvoEnv_ptr env)
   register_printer(env, ENV_SEXP_PRINTER, PrinterPSynth_create_sexp);
   auto flattener = TarvoEnv_has_value(env, ENV_FLATTENER) ? (MasterNodeWalker_ptr)TarvoEnv_get_value(env, ENV_FLATTENER)
                                                           : nullptr;
-  if (flattener != nullptr && MasterNodeWalker_get_walker(flattener, kFlattenerName) == nullptr)
-    MasterNodeWalker_register_walker(flattener, FlattenerPSynth_create(env, kFlattenerName));
+  if (flattener != nullptr) MasterNodeWalker_register_walker(flattener, FlattenerPSynth_create(env, kFlattenerName));
 }
 
 void Param_quit(TarvoEnv_ptr env)

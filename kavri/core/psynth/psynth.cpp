@@ -1,7 +1,6 @@
 // The parameter-synthesis driver: checks that a problem is one the engines
 // handle, chooses and adjusts the engine, computes the region and stores
-// it in the problem. An existential problem is solved as the complement of
-// the universal region of the negated property.
+// it in the problem.
 #include "kavri/core/psynth/psynth.h"
 
 #include <cstdlib>
@@ -114,38 +113,19 @@ void Param_init_config(ParamConfig* c)
   *c = ParamConfig{0, true, 0, false, -1, false, false, nullptr, nullptr, nullptr};
 }
 
-// The parameter engines of the AIG library take invariants over boolean
-// parameters (an enumeration has no single latch to name) of a model whose
-// boolean machine was built (the AIG is made from it).
-bool aig_route(TarvoEnv_ptr env, Prop_ptr property, Olist_ptr params)
-{
-  return Prop_get_type(property) == Prop_Invar && classify(env, params).all_boolean &&
-         (Prop_get_bool_sexp_fsm(property) != nullptr || TarvoEnv_has_value(env, ENV_BOOL_FSM));
-}
-
 node_ptr Param_compute_region(TarvoEnv_ptr env, Prop_ptr property, Olist_ptr params, ParamConfig config)
 {
   const int bound = get_bmc_pb_length(OptsHandler_of(env));
   switch (config.engine) {
-    // The rest goes to the BMC procedure with its completeness check: for
-    // properties other than invariants a violation of the k-liveness
-    // counter that IC3 would block is no violation of the property.
-    case 0:
-      if (aig_route(env, property, params)) return param_ic3_compute_region(env, property, params, config);
-      return param_compute_region_bmc_klive_ltl(env, property, params, bound, false, config);
+    case 0: return param_ic3_compute_region(env, property, params, config);
+    case 1: return param_ic3_smt_compute_region(env, property, params, config);
+    case 2: return param_compute_region_bmc_ltl(env, property, params, bound, false, config);
     case 3:
-      if (!config.check_each_layer && aig_route(env, property, params))
+      if (Prop_get_type(property) == Prop_Invar && !config.check_each_layer)
         return param_bmc_ic3_compute_region(env, property, params, config);
       return param_compute_region_bmc_klive_ltl(env, property, params, bound, false, config);
-    case 1:
-      // Invariants over boolean, integer and real parameters go to the
-      // parameter engine of the SMT IC3 library; the rest to BMC.
-      if (Prop_get_type(property) == Prop_Invar && !classify(env, params).any_enum)
-        return param_ic3_smt_compute_region(env, property, params, config);
-      return param_compute_region_bmc_klive_ltl(env, property, params, bound, true, config);
-    case 5: return param_compute_region_bmc_klive_ltl(env, property, params, bound, true, config);
-    case 2: return param_compute_region_bmc_ltl(env, property, params, bound, false, config);
     case 4: return param_compute_region_bmc_ltl(env, property, params, bound, true, config);
+    case 5: return param_compute_region_bmc_klive_ltl(env, property, params, bound, true, config);
     default: ErrorMgr_internal_error(ErrorMgr_of(env), "reached invalid code");
   }
 }
@@ -159,7 +139,6 @@ int PSynth_resolve_problem_w_callbacks(PSynthProblem_ptr problem, const PSynthOp
                                        const PSynthCallbacks* callbacks)
 {
   TarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(problem));
-  ExprMgr_ptr em = em_of(env);
   node_ptr name = problem->name;
   if (problem->region != nullptr) {
     log_at(env, 1, "Parameter Synthesis: Problem named %s already solved\n", name);
@@ -196,7 +175,7 @@ int PSynth_resolve_problem_w_callbacks(PSynthProblem_ptr problem, const PSynthOp
   }
   if (problem->quantifier != 0 && problem->quantifier != 1)
     ErrorMgr_internal_error(ErrorMgr_of(env), "reached invalid code");
-  cfg.universal = true;
+  cfg.universal = problem->quantifier == 0;
   if (problem->monotonicity < 0 || problem->monotonicity > 2)
     ErrorMgr_internal_error(ErrorMgr_of(env), "reached invalid code");
   cfg.monotonicity = problem->monotonicity;
@@ -260,24 +239,10 @@ int PSynth_resolve_problem_w_callbacks(PSynthProblem_ptr problem, const PSynthOp
   if (!kinds.all_boolean && cfg.monotonicity != 0) {
     log_at(env, 0, "Switching to a not monotonic problem since the parameters are NOT pure boolean\n");
     cfg.monotonicity = 0;
-    cfg.layering = false;
-  }
-  // The region of an existential problem is the complement of the
-  // universal region of the negated property.
-  Prop_ptr target = prop;
-  if (problem->quantifier == 1) {
-    node_ptr f = Prop_get_expr_core(prop);
-    f = f != nullptr && node_get_type(f) == CONTEXT ? Compile_FlattenSexp(st_of(env), cdr(f), car(f))
-                                                    : Compile_FlattenSexp(st_of(env), f, nullptr);
-    target = Prop_create_partial(env, Wff_make_not((NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR), f),
-                                 Prop_get_type(prop));
-    Prop_set_scalar_sexp_fsm(target, Prop_get_scalar_sexp_fsm(prop));
-    Prop_set_bdd_fsm(target, Prop_get_bdd_fsm(prop));
   }
   node_ptr region = nullptr;
   const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
-    if (!kinds.any_other && kinds.any_enum && (cfg.engine == 0 || cfg.engine == 1) &&
-        TarvoEnv_has_value(env, ENV_BOOL_ENCODER)) {
+    if (!kinds.any_other && kinds.any_enum && (cfg.engine == 0 || cfg.engine == 1)) {
       // The IC3 engines take boolean parameters: an enumeration is
       // replaced by the bits of its boolean encoding, and the region over
       // the bits is read back over the problem's own parameters.
@@ -294,14 +259,15 @@ int PSynth_resolve_problem_w_callbacks(PSynthProblem_ptr problem, const PSynthOp
         NODE_LIST_FOREACH(vb, i) { Olist_append(bits, NodeList_get_elem_at(vb, i)); }
         NodeList_destroy(vb);
       }
-      region = Param_compute_region(env, target, bits, cfg);
+      region = Param_compute_region(env, prop, bits, cfg);
       Olist_destroy(bits);
       if (region != nullptr) region = bdd_simplification(env, region, problem->params);
     } else if (!kinds.any_other) {
-      region = Param_compute_region(env, target, problem->params, cfg);
-    } else if (Prop_get_type(target) == Prop_Invar && (cfg.engine == 0 || cfg.engine == 1) && !kinds.any_enum) {
-      // Integer and real parameters: only the SMT IC3 engine handles them.
-      region = param_ic3_smt_compute_region(env, target, problem->params, cfg);
+      region = Param_compute_region(env, prop, problem->params, cfg);
+    } else if (Prop_get_type(prop) == Prop_Invar && (cfg.engine == 0 || cfg.engine == 1)) {
+      // Integer, real or word parameters: only the IC3 engines take them,
+      // and only for an invariant.
+      region = Param_compute_region(env, prop, problem->params, cfg);
     } else {
       log_at(env, 1, "Parameter Synthesis: Problem named %s\n", name);
       log_at(env, 1,
@@ -311,10 +277,8 @@ int PSynth_resolve_problem_w_callbacks(PSynthProblem_ptr problem, const PSynthOp
              "Parameter Synthesis: Feature not yet supported\n");
     }
   });
-  if (target != prop) Prop_destroy(target);
   close_rewriter();
   if (!ok || region == nullptr) return 1;
-  if (problem->quantifier == 1) region = ExprMgr_not(em, region);
   if (o->simplify_region && !kinds.any_other) region = bdd_simplification(env, region, problem->params);
   PSynthProblem_set_region(problem, region);
   return 0;

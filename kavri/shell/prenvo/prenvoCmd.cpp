@@ -156,8 +156,9 @@ enum class Want { Boolean, Number };
 // Whether the flattened expression has the type the command needs (a
 // boolean formula, or a number of type integer, real or integer range);
 // otherwise a message naming it (after the type checker's own report of an
-// ill-typed expression) and false. Ill-typed input never reaches the SMT
-// encoder, which would take it for an internal error.
+// ill-typed expression) and false. The zeno-state and clock checks hand
+// their state and clock to the SMT encoder unchecked, which would take an
+// ill-typed one for an internal error.
 bool has_type(TarvoEnv_ptr env, node_ptr expr, Want want, const char* what)
 {
   SymbTable_ptr st = SexpFsm_get_symb_table(machine_of(env));
@@ -178,8 +179,9 @@ bool has_type(TarvoEnv_ptr env, node_ptr expr, Want want, const char* what)
 }
 
 // The flattened time variable, or null after a message: it must be a state
-// variable of type integer or real (time over a finite range cannot
-// diverge, so every path would count as Zeno and every property hold).
+// variable of type integer or real. Over a finite type time cannot
+// diverge: the k-zeno engine would raise its bound for ever, or take the
+// ill-typed elapse equality of a pattern for an internal error.
 node_ptr resolve_time_var(TarvoEnv_ptr env, node_ptr time_id)
 {
   node_ptr time_var = flatten(env, time_id);
@@ -396,7 +398,7 @@ int CommandPrenvoIsStateZeno(TarvoEnv_ptr env, int argc, char** argv)
       break;
     default: break;
   }
-  if ((r->status == PRENVO_STATE_ZENO || r->status == PRENVO_STATE_NON_ZENO) && r->trace_index >= 0) {
+  if (r->status == PRENVO_STATE_ZENO || r->status == PRENVO_STATE_NON_ZENO) {
     StreamMgr_print_output(s, "is false, a counter-example of size %u exists\n", trace_length(env, r->trace_index));
     print_trace(env, r->trace_index);
   }
@@ -494,12 +496,11 @@ int prenvo_cmd_pattern_get_params(TarvoEnv_ptr env, PatternKind kind, int argc, 
     return usage();
   }
   if (!model_built(env)) return usage();
-  const char* const names[3] = {"The formula for p,", "The formula for q,", "The time bound"};
+  // An ill-typed formula is reported by the type checker of the check.
   for (int i = 0; i < 3; ++i) {
     if (parsed[i] == nullptr) continue;
     parsed[i] = flatten(env, parsed[i]);
     if (parsed[i] == nullptr) return 1;
-    if (!has_type(env, parsed[i], i < 2 ? Want::Boolean : Want::Number, names[i])) return 1;
   }
   node_ptr time_var = resolve_time_var(env, time_id);
   if (time_var == nullptr) return 1;
@@ -650,7 +651,7 @@ int CommandPrenvoCheckDivergence(TarvoEnv_ptr env, int argc, char** argv)
     if (r->bound != nullptr) StreamMgr_nprint_output(s, printer, "The bound is %N\n", r->bound);
   } else {
     StreamMgr_nprint_output(s, printer, "The clock %N is UNBOUNDED\n", clock);
-    if (r->trace_index >= 0) print_trace(env, r->trace_index);
+    print_trace(env, r->trace_index);
   }
   free(r);
   return 0;

@@ -495,6 +495,11 @@ TEST_F(DepsTest, ParameterRegionCutSetsAgreeWithExplicitSearchAndBdd)
       ASSERT_TRUE(m.ok) << model.smv();
       TarvoEnv_ptr env = m.env;
       Sa_init_opt(env);
+      // The SAT route of an invariant is IC3 on AIGs, made from the boolean
+      // machine.
+      if (!smt) {
+        ASSERT_TRUE(ErrorMgr_protect(ErrorMgr_of(env), [&] { Compile_create_boolean_model(env); }));
+      }
       ExprMgr_ptr exprs = (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER);
       auto st = (SymbTable_ptr)TarvoEnv_get_value(env, ENV_SYMB_TABLE);
       Prop_ptr prop = Prop_create_partial(env, event_atom(env), Prop_Invar);

@@ -27,6 +27,7 @@
 #include "rilm/core/synth/automata/SynthAutomaton.h"
 #include "rilm/rilm_test_util.h"
 #include "tarvo/core/compile/compileUtil.h"
+#include "tarvo/core/model/compileBuild.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/prob/prop/Prop.h"
 #include "tarvo/core/dd/dd.h"
@@ -495,6 +496,9 @@ TEST(FmeaMonitors, LayeredBoundsWithLatentFault)
   ASSERT_TRUE(t.m.ok);
   TarvoEnv_ptr env = t.m.env;
   ASSERT_EQ(CheckModelBuilt(env, 0, false, true, false, false), 0) << t.m.take_err();
+  // The SAT route of an invariant is IC3 on AIGs, made from the boolean
+  // machine.
+  ASSERT_TRUE(ErrorMgr_protect(ErrorMgr_of(env), [&] { Compile_create_boolean_model(env); }));
   for (const bool smt : {false, true}) {
     SCOPED_TRACE(smt ? "smt" : "bdd");
     Prop_ptr prop = Prop_create_partial(env, parse(env, "hazard"), Prop_Invar);
@@ -521,6 +525,9 @@ TEST(FmeaMonitors, ParameterSynthesisCutSetsPlainAndLayered)
   ASSERT_TRUE(t.m.ok);
   TarvoEnv_ptr env = t.m.env;
   ASSERT_EQ(CheckModelBuilt(env, 0, false, true, false, false), 0);
+  // The SAT route of an invariant is IC3 on AIGs, made from the boolean
+  // machine.
+  ASSERT_TRUE(ErrorMgr_protect(ErrorMgr_of(env), [&] { Compile_create_boolean_model(env); }));
   node_ptr vars = nullptr;
   bdd_handle minimal = minimal_failure_states(env, parse(env, "hazard"), &vars);
   auto enc = (BddEnc_ptr)TarvoEnv_get_value(env, ENV_BDD_ENCODER);

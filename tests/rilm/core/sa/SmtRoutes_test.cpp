@@ -356,13 +356,17 @@ TEST(SafetySmt, CutSetsAndPrimeImplicantsWithSmtTraces)
     set_sa_veltrum_task_file(OptsHandler_of(m.env), tmp.write("task.xml", kTask).c_str());
     cmp_struct_set_build_flat_model(cmps);
     ASSERT_EQ(CheckModelBuilt(m.env, 0, false, true, false, false), 0) << m.take_err();
+    // The SAT route of an invariant is IC3 on AIGs, made from the boolean
+    // machine.
+    ASSERT_TRUE(ErrorMgr_protect(ErrorMgr_of(m.env), [&] { Compile_create_boolean_model(m.env); }));
     node_ptr tree = nullptr;
     ASSERT_EQ(Parser_ReadSimpExprFromString(m.env, "hazard", &tree), 0);
     node_ptr hazard = node_get_type(car(tree)) == CONTEXT ? cdr(car(tree)) : car(tree);
     Prop_ptr prop = Prop_create_partial(m.env, hazard, Prop_Invar);
     m.take_out();
     EXPECT_FALSE(ComputeFaultTreeParam(m.env, prop, nullptr, false, false, false, false, false, false, -1, nullptr, "",
-                                       false, false, false, false, false, nullptr));
+                                       false, false, false, false, false, nullptr))
+        << m.take_err();
     EXPECT_EQ(entries(m.take_out()), expected);
     Prop_destroy(prop);
     Sa_End(m.env);
