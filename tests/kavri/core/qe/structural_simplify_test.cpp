@@ -229,29 +229,43 @@ TEST(StructuralSimplify, CaseFailuresByKind)
   EXPECT_NE(m.take_err().find("other failure"), std::string::npos);
 }
 
-// The expansion of a conjunction of disjunctions takes one disjunct of each
-// disjunctive conjunct, also of one made of free disjuncts only (a single
-// choice); a body whose disjunctive conjuncts all have a single choice is
-// left as it is (its one term would be the body again).
+// The expansion of a conjunction of disjunctions takes one choice of each
+// disjunctive conjunct: its quantifier-free disjuncts joined into one, and
+// each disjunct holding a quantifier. A body whose every disjunctive
+// conjunct has a single choice comes back as it is, and the loop ends.
 TEST(StructuralSimplify, DnfExpansionOfSingleChoices)
 {
   QeModel m(kModel);
   ASSERT_TRUE(m.ok);
+  auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(m.env, ENV_NODE_MGR);
   QeStructuralOptions o = Qe_Structural_get_default(m.env);
   o.dnf = true;
   StructuralContext_ptr ctx =
       StructuralContext_create(m.bdd(), array_dup(qe_get_layer_names(m.env)), nullptr, nullptr, true, o);
   SymbTable_ptr st = (SymbTable_ptr)TarvoEnv_get_value(m.env, ENV_SYMB_TABLE);
-  node_ptr same = m.exists("x", m.expr("x > 0 & (y > 0 | z > 0)"));
   node_ptr r = nullptr;
-  ASSERT_TRUE(ErrorMgr_protect(ErrorMgr_of(m.env), [&] { r = structuralLLSimplifyrecur(ctx, st, same); })) << m.take_err();
-  EXPECT_EQ(m.print(r), m.print(same));
-  node_ptr mixed = m.exists("x", m.expr("(x > 0 | x < -1) & (y > 0 | z > 0)"));
+  const struct {
+    const char* body;
+    const char* expected;  // the one term: the non-disjunctive conjuncts first
+  } single[] = {
+      {"x > 0 & (y > 0 | z > 0)", "exists x : (x > 0 & (y > 0 | z > 0))"},
+      {"(x > 0 | x < -1) & (y > 0 | z > 0)", "exists x : ((x > 0 | x < -1) & (y > 0 | z > 0))"},
+      {"(x > 0 | y < 0) & b", "exists x : (b & (x > 0 | y < 0))"},
+  };
+  for (const auto& k : single) {
+    node_ptr f = m.exists("x", m.expr(k.body));
+    ASSERT_TRUE(ErrorMgr_protect(ErrorMgr_of(m.env), [&] { r = structuralLLSimplifyrecur(ctx, st, f); })) << m.take_err();
+    EXPECT_EQ(m.print(r), k.expected) << k.body;
+  }
+  node_ptr inner = m.exists("y", m.expr("y > x"));
+  node_ptr mixed = m.exists(
+      "x", NodeMgr_find_node(nodes, AND, NodeMgr_find_node(nodes, OR, m.expr("x > 0"), inner), m.expr("b | c")));
   ASSERT_TRUE(ErrorMgr_protect(ErrorMgr_of(m.env), [&] { r = structuralLLSimplifyrecur(ctx, st, mixed); })) << m.take_err();
   const std::string text = m.print(r);
-  // Each term takes its disjuncts in the order of the conjuncts.
-  EXPECT_NE(text.find("exists x : (x > 0 & (y > 0 | z > 0))"), std::string::npos) << text;
-  EXPECT_NE(text.find("exists x : (x < -1 & (y > 0 | z > 0))"), std::string::npos) << text;
+  // One term per choice, each under its own quantifier.
+  EXPECT_NE(text.find("exists x : (x > 0 & (b | c))"), std::string::npos) << text;
+  EXPECT_NE(text.find("exists y : y > x"), std::string::npos) << text;
+  EXPECT_EQ(text.find("x > 0 | "), std::string::npos) << text;
   StructuralContext_destroy(ctx);
 }
 
