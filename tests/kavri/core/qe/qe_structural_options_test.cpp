@@ -362,6 +362,34 @@ TEST(QeStructuralOptions, EachStrategyRunsWhenSetAndKeepsTheResult)
   }
 }
 
+// Fixed eliminations in both variants: quantifiers side by side, and the
+// exact elimination of a real between two bounds.
+TEST(QeStructuralOptions, FixedEliminationsInBothVariants)
+{
+  if (!have_z3()) GTEST_SKIP() << "z3 is not installed";
+  QeModel m(kModel);
+  ASSERT_TRUE(m.ok);
+  const struct {
+    const char* formula;
+    int core;  // index into kCores
+    const char* expected;
+  } cases[] = {
+      {"(E x. x > 0) | (E y. y < 0)", 0, "TRUE"},
+      {"(E x. x > 0) | (E y. y < 0)", 2, "TRUE"},
+      {"(E x. x > y & x < z)", 3, "y < z"},
+  };
+  for (const auto& k : cases) {
+    node_ptr f = parse(m, k.formula);
+    ASSERT_NE(f, nullptr) << k.formula;
+    for (unsigned bits : {0u, 1u}) {
+      node_ptr r = eliminate(m, f, options_of(m.env, kCores[k.core], bits));
+      ASSERT_NE(r, nullptr) << k.formula << "\n" << m.take_err();
+      EXPECT_EQ(verdict("(not (= " + to_smtlib(r) + " " + to_smtlib(m.expr(k.expected)) + "))"), "unsat")
+          << k.formula << " " << kCores[k.core].name << (bits ? " low" : " high") << " level: " << m.print(r);
+    }
+  }
+}
+
 // The high-level memo: a quantified problem met twice in one run is solved
 // once; the same body under other quantified variables is another problem.
 TEST(QeStructuralOptions, HighLevelMemoOfQuantifiedProblems)

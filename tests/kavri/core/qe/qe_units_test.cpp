@@ -387,7 +387,12 @@ TEST(QeAprob, OutputFilesAreNumbered)
   std::string t3((std::istreambuf_iterator<char>(f3)), std::istreambuf_iterator<char>());
   EXPECT_EQ(t3, "\nABSTRACT\nnext(b);");
   EXPECT_EQ((int)(intptr_t)TarvoEnv_get_value(m.env, QE_OUTPUT_IDX), 4);
-  for (const char* f : {"qe001.aprob", "qe002.aprob", "qe003.aprob"}) unlink((std::string(dir) + "/" + f).c_str());
+  // The number is at least three digits wide.
+  TarvoEnv_set_or_replace_value(m.env, QE_OUTPUT_IDX, (void*)(intptr_t)1000);
+  qe_output_qformula(m.env, m.expr("b"));
+  EXPECT_EQ(access((std::string(dir) + "/qe1000.aprob").c_str(), F_OK), 0);
+  for (const char* f : {"qe001.aprob", "qe002.aprob", "qe003.aprob", "qe1000.aprob"})
+    unlink((std::string(dir) + "/" + f).c_str());
   rmdir(dir);
   OptsHandler_unregister_option(opts, "qe.output_dir");
 }

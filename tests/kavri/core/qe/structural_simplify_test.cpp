@@ -12,7 +12,9 @@
 
 #include "kavri/core/parvend/enc/TruxEnc.h"
 #include "kavri/core/qe/qe.h"
+#include "tarvo/core/dd/dd.h"
 #include "tarvo/core/enc/bdd/BddEnc.h"
+#include "tarvo/core/node/Set.h"
 #include "kavri/core/qe/structural/structural.h"
 #include "qe_env.h"
 #include "tarvo/core/utils/node.h"
@@ -209,6 +211,45 @@ TEST(StructuralSimplify, ConstantsAndNodeTests)
 
 
 namespace {
+
+// The context's memo of occurring variables keeps empty sets too; the
+// elimination environment pops back to its saved count; a copy holding a
+// BDD leaf takes one reference, and freeing it gives that one back.
+TEST(StructuralContext, OccurringMemoEnvironmentPopAndBddLeafReferences)
+{
+  QeModel m(kModel);
+  ASSERT_TRUE(m.ok);
+  auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(m.env, ENV_NODE_MGR);
+  StructuralContext_ptr ctx = context(m, false, 0);
+  node_ptr none = NodeMgr_find_node(nodes, AND, m.expr("TRUE"), m.expr("FALSE"));
+  Set_t first = StructuralContext_occurring(ctx, none);
+  EXPECT_TRUE(Set_IsEmpty(first));
+  EXPECT_EQ(StructuralContext_occurring(ctx, none), first);
+  EXPECT_EQ(Set_GiveCardinality(StructuralContext_occurring(ctx, m.expr("x > y & b"))), 3);
+
+  StructuralElimEnv_ptr e = StructuralElimEnv_create(StructuralContext_get_trux_encoder(ctx), false);
+  StructuralElimEnv_assert(e, m.expr("x > 0"));
+  StructuralElimEnv_push(e);
+  StructuralElimEnv_assert(e, m.expr("y > 0"));
+  StructuralElimEnv_assert(e, m.expr("b"));
+  EXPECT_EQ(m.print(StructuralElimEnv_get_asserted_conjunction(e)), "((b & y > 0) & x > 0)");
+  StructuralElimEnv_pop(e);
+  EXPECT_EQ(StructuralElimEnv_get_assertion_count(e), 1);
+  EXPECT_EQ(m.print(StructuralElimEnv_get_asserted_conjunction(e)), "x > 0");
+  StructuralElimEnv_destroy(e);
+
+  DDMgr_ptr dd = BddEnc_get_dd_manager(m.bdd());
+  bdd_handle b = BddEnc_expr_to_bdd(m.bdd(), m.expr("b & c"), nullptr);
+  node_ptr leaf = NodeMgr_find_node(nodes, BDD_LEAF, (node_ptr)b, nullptr);
+  node_ptr f = NodeMgr_find_node(nodes, AND, leaf, m.expr("x > 0"));
+  const int before = bdd_ref_count(dd, b);
+  node_ptr copy = Structural_expr_dup(m.st(), f);
+  EXPECT_EQ(bdd_ref_count(dd, b), before + 1);
+  Structural_expr_free(dd, copy);
+  EXPECT_EQ(bdd_ref_count(dd, b), before);
+  bdd_free(dd, b);
+  StructuralContext_destroy(ctx);
+}
 
 // A failure inside a case reads as TRUE after a warning by its kind; a kind
 // other than 0-2 is reported as a failure first, which aborts.
