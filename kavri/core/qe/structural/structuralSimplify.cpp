@@ -84,11 +84,8 @@ node_ptr structural_mk_nnf(hash_ptr memo, NodeMgr_ptr nodes, node_ptr f, int p)
     case LE:
     case GE:
     case SETIN:
-    case EQDEF:
     case DOT:
     case BIT:
-    case BDD_LEAF:
-    case CAST_BOOL:
       r = lit(f);
       break;
     case FALSEEXP: r = p ? f : Wff_make_truth(nodes); break;
@@ -106,15 +103,13 @@ node_ptr structural_mk_nnf(hash_ptr memo, NodeMgr_ptr nodes, node_ptr f, int p)
       break;
     case IFF:
     case XNOR:
-    case XOR: {
-      const bool iff = node_get_type(f) != XOR;
-      node_ptr a = car(f), b = cdr(f);
-      if (iff == (p == 1))
-        r = Wff_make_and(nodes, Wff_make_or(nodes, neg(a), pos(b)), Wff_make_or(nodes, pos(a), neg(b)));
-      else
-        r = Wff_make_or(nodes, Wff_make_and(nodes, pos(a), neg(b)), Wff_make_and(nodes, neg(a), pos(b)));
+      r = p ? Wff_make_and(nodes, Wff_make_or(nodes, neg(car(f)), pos(cdr(f))), Wff_make_or(nodes, pos(car(f)), neg(cdr(f))))
+            : Wff_make_or(nodes, Wff_make_and(nodes, pos(car(f)), neg(cdr(f))), Wff_make_and(nodes, neg(car(f)), pos(cdr(f))));
       break;
-    }
+    case XOR:
+      r = p ? Wff_make_or(nodes, Wff_make_and(nodes, pos(car(f)), neg(cdr(f))), Wff_make_and(nodes, neg(car(f)), pos(cdr(f))))
+            : Wff_make_and(nodes, Wff_make_or(nodes, pos(car(f)), neg(cdr(f))), Wff_make_or(nodes, neg(car(f)), pos(cdr(f))));
+      break;
     case NOT: r = structural_mk_nnf(memo, nodes, car(f), 1 - p); break;
     case NEXT: r = lit(NodeMgr_find_node(nodes, NEXT, pos(car(f)), nullptr)); break;
     case EXISTS: r = lit(NodeMgr_find_node(nodes, EXISTS, car(f), pos(cdr(f)))); break;
@@ -513,11 +508,10 @@ node_ptr Structural_Simplify(StructuralContext_ptr ctx, node_ptr f)
     node_ptr l = Structural_Simplify(ctx, car(f));
     node_ptr r = Structural_Simplify(ctx, cdr(f));
     if (t == EBU || t == ABU || t == EBF || t == EBG || t == ABF || t == ABG) return ExprMgr_resolve(em, st, t, l, cdr(f));
-    if (t == CONS || t == COLON || t == CASE || t == IFTHENELSE) return NodeMgr_find_node(nodes_of(env), t, l, r);
     return ExprMgr_resolve(em, st, t, l, r);
   }
   Set_t q = StructuralContext_occurring(ctx, car(f));
-  node_ptr body = Structural_Simplify(ctx, cdr(f));
+  node_ptr body = cdr(f);
   node_ptr kept = ExprMgr_true(em);
   if (StructuralContext_get_option_inline(ctx)) {
     for (;;) {

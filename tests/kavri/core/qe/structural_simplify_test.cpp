@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "kavri/core/parvend/enc/TruxEnc.h"
 #include "kavri/core/qe/qe.h"
@@ -22,6 +23,7 @@
 #include "tarvo/core/utils/opt.h"
 #include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/utils/ErrorMgr.h"
+#include "tarvo/core/utils/Olist.h"
 #include "tarvo/core/utils/array.h"
 #include "tarvo/core/utils/ustring.h"
 
@@ -211,6 +213,38 @@ TEST(StructuralSimplify, ConstantsAndNodeTests)
 
 
 namespace {
+
+// Negation normal forms of the equivalences, a free disjunct moved out of
+// its quantifier, and the clusters of connected conjuncts.
+TEST(StructuralNormalForms, NnfMiniscopingAndClusters)
+{
+  QeModel m(kModel);
+  ASSERT_TRUE(m.ok);
+  auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(m.env, ENV_NODE_MGR);
+  node_ptr b = m.var("b"), c = m.var("c");
+  auto negated = [&](int op) { return NodeMgr_find_node(nodes, NOT, NodeMgr_find_node(nodes, op, b, c), nullptr); };
+  EXPECT_EQ(m.print(structuralWff2Nnf(m.env, negated(IFF))), "((b & !c) | (!b & c))");
+  EXPECT_EQ(m.print(structuralWff2Nnf(m.env, negated(XOR))), "((b | !c) & (!b | c))");
+  EXPECT_EQ(m.print(structuralWff2Nnf(m.env, NodeMgr_find_node(nodes, XOR, b, c))), "((b & !c) | (!b & c))");
+
+  StructuralContext_ptr ctx = context(m, false, 0);
+  node_ptr r = nullptr;
+  node_ptr f = m.exists("x", m.expr("b | x > 0"));
+  ASSERT_TRUE(ErrorMgr_protect(ErrorMgr_of(m.env), [&] { r = structuralLLSimplifyrecur(ctx, m.st(), f); })) << m.take_err();
+  EXPECT_EQ(m.print(r), "(b | exists x : x > 0)");
+
+  Set_t vars = Set_MakeSingleton(m.var("x"));
+  vars = Set_AddMember(vars, m.var("y"));
+  vars = Set_AddMember(vars, m.var("z"));
+  Olist_ptr out = Olist_create();
+  Structural_Add_indep_conjs(ctx, vars, out, m.expr("x > 0 & y > x & z > 0"));
+  std::vector<std::string> parts;
+  for (Oiter it = Olist_first(out); !Oiter_is_end(it); it = Oiter_next(it)) parts.push_back(m.print((node_ptr)Oiter_element(it)));
+  EXPECT_EQ(parts, (std::vector<std::string>{"TRUE", "z > 0", "(x > 0 & y > x)"}));
+  Olist_destroy(out);
+  Set_ReleaseSet(vars);
+  StructuralContext_destroy(ctx);
+}
 
 // The context's memo of occurring variables keeps empty sets too; the
 // elimination environment pops back to its saved count; a copy holding a
