@@ -3,10 +3,10 @@
 // their operands), and identified by their solver term, so that x < y and
 // y > x share one variable. During a walk every theory predicate on the
 // path is an assumption of the consistency store; a branch is cut when the
-// store reports a conflict, and a path reaching TRUE is confirmed by a full
-// solve of the path's literals by the SMT solver, so an incomplete
-// consistency check (integers) never makes the result larger than the
-// projection.
+// store reports a conflict (an undecided check cuts nothing), and a path
+// reaching TRUE is confirmed by a full solve of the path's literals by the
+// SMT solver, so an incomplete consistency check (integers) never makes the
+// result larger than the projection.
 #include "kavri/core/qe/hybrid/qeHybrid.h"
 
 #include <algorithm>
@@ -310,12 +310,14 @@ bdd_handle accept(Walk& w)
   return bdd_true(w.dd);
 }
 
-// Assumes the predicate with a value; false when the store is inconsistent.
-bool assume(Walk& w, trux_term p, bool value)
+// Assumes the predicate with a value; `live` tells whether the branch has a
+// formula left to walk, and only then is the store checked: false when the
+// branch is cut (nothing left, or the store reports a conflict).
+bool assume(Walk& w, trux_term p, bool value, bool live)
 {
   trux_tcc_assume(w.tcc, p, value ? 1 : 0);
   w.assumed.push_back(value ? p : trux_make_not(w.solver, p));
-  return trux_tcc_check(w.tcc, 0, nullptr) != 0;
+  return live && trux_tcc_check(w.tcc, 0, nullptr) != 0;
 }
 
 void undo(Walk& w, trux_term p)
@@ -350,13 +352,13 @@ bdd_handle walk_one(Walk& w, bdd_handle f)
   if (w.boolean_atom(var, w.data)) return combine(w, var, index, walk_one(w, t), walk_one(w, e));
   trux_term p = w.constraint(var, w.data);
   bdd_handle rt = bdd_false(w.dd);
-  if (assume(w, p, true) && !bdd_is_false(w.dd, t)) {
+  if (assume(w, p, true, !bdd_is_false(w.dd, t))) {
     bdd_free(w.dd, rt);
     rt = walk_one(w, t);
   }
   undo(w, p);
   bdd_handle re = bdd_false(w.dd);
-  if (assume(w, p, false) && !bdd_is_false(w.dd, e)) {
+  if (assume(w, p, false, !bdd_is_false(w.dd, e))) {
     bdd_free(w.dd, re);
     re = walk_one(w, e);
   }
@@ -382,7 +384,7 @@ bdd_handle walk_list(Walk& w, BddArray_ptr f)
   BddArray_then_at_level(f, tarr, level);
   bdd_handle rt;
   if (atom) rt = walk_list(w, tarr);
-  else if (assume(w, p, true) && !BddArray_any_zero(tarr)) rt = walk_list(w, tarr);
+  else if (assume(w, p, true, !BddArray_any_zero(tarr))) rt = walk_list(w, tarr);
   else rt = bdd_false(w.dd);
   if (!atom) undo(w, p);
   BddArray_clear(tarr);
@@ -400,7 +402,7 @@ bdd_handle walk_list(Walk& w, BddArray_ptr f)
   }
   bdd_handle re;
   if (atom) re = walk_list(w, earr);
-  else if (assume(w, p, false) && !BddArray_any_zero(earr)) re = walk_list(w, earr);
+  else if (assume(w, p, false, !BddArray_any_zero(earr))) re = walk_list(w, earr);
   else re = bdd_false(w.dd);
   if (!atom) undo(w, p);
   BddArray_clear(earr);
@@ -426,12 +428,6 @@ struct BjResult {
   int conflict;  // -1 none
 };
 
-[[noreturn]] void bj_undecided(BjWalk& w)
-{
-  Qe_error(EnvObject_get_environment(ENV_OBJECT(w.enc)),
-           "Quantifier elimination: the SMT solver could not decide a path of the walk\n");
-}
-
 int bj_level(BjWalk& w, trux_term t)
 {
   if (t.object == nullptr) return 0;
@@ -444,7 +440,6 @@ BjResult bj_solve(BjWalk& w)
 {
   trux_term why{};
   const int r = trux_tcc_solve(w.tcc, &why);
-  if (r < 0) bj_undecided(w);
   return r == 1 ? BjResult{bdd_true(w.dd), -1} : BjResult{bdd_false(w.dd), bj_level(w, why)};
 }
 
@@ -511,11 +506,13 @@ template <typename Formula>
 BjResult bj(BjWalk& w, const Formula& f)
 {
   if (bj_zero(w, f)) return {bdd_false(w.dd), -1};
-  // The whole path is a model of the walked formula's abstraction: the
-  // store decides whether the theory agrees (a complete solve: the
-  // consistency check alone is not complete for every theory).
-  if (bj_one(w, f)) return bj_solve(w);
   trux_term why{};
+  // The whole path is a model of the walked formula's abstraction: the
+  // store's consistency check decides whether the theory agrees.
+  if (bj_one(w, f)) {
+    if (trux_tcc_check(w.tcc, 0, &why) != 0) return {bdd_true(w.dd), -1};
+    return {bdd_false(w.dd), bj_level(w, why)};
+  }
   const int consistent = trux_tcc_check(w.tcc, 0, &why);
   if (consistent == 0) return {bdd_false(w.dd), bj_level(w, why)};
   const int level = bj_top_level(w, f);
@@ -723,10 +720,9 @@ bdd_handle bj_entry(const Formula& f, bdd_handle support, int elements, BddEnc_p
 {
   DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
   BjWalk w{{enc, dd, tcc, important, boolean_atom, constraint, user_data, dagostino, nullptr}, 0, {}, {}};
-  BjResult whole = bj_solve(w);
-  const bool satisfiable = whole.conflict == -1;
-  bdd_free(dd, whole.r);
-  if (!satisfiable) return bdd_false(dd);
+  // A formula the store finds unsatisfiable as a whole has nothing to walk.
+  trux_term why{};
+  if (trux_tcc_solve(tcc, &why) == 0) return bdd_false(dd);
   bool was_on;
   int method;
   suspend_reordering(dd, &was_on, &method);

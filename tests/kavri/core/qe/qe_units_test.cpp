@@ -436,6 +436,12 @@ TEST(QeEngines, FixedCasesAndRefusals)
     EXPECT_EQ(project(nullptr, "x > 0", o), "TRUE");
     EXPECT_EQ(project(nullptr, "x > 0 & a & (x < y | !a) & y < 0", o), "FALSE");
     EXPECT_EQ(project("a", "a & 2 * n > 1 & 2 * n < 2", o), "FALSE");
+    EXPECT_EQ(project("a", "a & 2 * n = 1", o), "FALSE");
+    EXPECT_EQ(project("a", "a & 4 * n > 1 & 4 * n < 3", o), "FALSE");
+    EXPECT_EQ(project("a", "a & x = 2 * n & x > 1 & x < 2", o), "FALSE");
+    EXPECT_EQ(project("a", "a & 2 * n - 3 * x = 0 & 3 * x = 1 & n >= 0", o), "FALSE");
+    EXPECT_EQ(project("a", "a & (n = 1 -> x > 0) & 5 * n > 4 & 5 * n < 6 & x < 0", o), "FALSE");
+    EXPECT_EQ(project("a", "a & 3 * n >= 1 & 3 * n <= 2 & n >= 0", o), "FALSE");
     EXPECT_EQ(project("a", "(a -> n > 1) & (!a -> n < 0) & (n = 0 | n = 5)", o), "a");
     // Conflicts below the kept variable, on one side and on both.
     EXPECT_EQ(project("b", "(b & x > 0 & x < 0) | (!b & x > 2 & (c | x < 1))", o), "!b");

@@ -101,6 +101,11 @@ TEST(StructuralSimplify, InlinerKeepsTheEquivalencesTheFreeVariablesNeed)
   };
   for (const auto& k : cases)
     EXPECT_EQ(m.print(structural_ll_inline_recur(ctx, m.exists(k.vars, m.expr(k.body)))), k.expected) << k.body;
+  // The inliner reads no quantifier: below one its names are other
+  // variables, and its variable list is no expression.
+  auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(m.env, ENV_NODE_MGR);
+  node_ptr shadow = NodeMgr_find_node(nodes, AND, m.expr("x = 3"), m.exists("x", m.expr("x > 5")));
+  EXPECT_EQ(m.print(structural_ll_inline_recur(ctx, shadow)), "(x = 3 & exists x : x > 5)");
   // A conjunction gets the inliner's complete result: equivalent.
   if (have_z3()) {
     node_ptr f = m.expr("x = 3 & y = x + 1 & (b -> z = y) & (z = 4 -> c)");
