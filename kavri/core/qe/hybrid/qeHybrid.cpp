@@ -602,6 +602,81 @@ void restore_reordering(DDMgr_ptr dd, bool was_on, int method)
   if (was_on) dd_autodyn_enable(dd, method);
 }
 
+/* ------------------------------------- finite domains in predicates */
+
+// A finite-domain variable read by a theory predicate (x = s, s : 0..3) has
+// bits in the diagram and a term in the solver, and nothing ties the two
+// together: the walk could assume s = 1 by its bits and x = s = 2 in the
+// solver at once. Such a variable is read in the predicate as the case over
+// its values, which the predicate normaliser then splits by conditions on
+// the bits.
+bool finite_domain_var(SymbTable_ptr st, node_ptr v)
+{
+  node_ptr base = node_get_type(v) == NEXT ? car(v) : v;
+  if (base == nullptr || !SymbTable_is_symbol_var(st, base)) return false;
+  SymbType_ptr t = SymbTable_get_var_type(st, base);
+  return t != nullptr && SymbType_is_enum(t) && !SymbType_is_boolean(t);
+}
+
+node_ptr values_of_domain_vars(TarvoEnv_ptr env, SymbTable_ptr st, node_ptr e)
+{
+  if (e == nullptr) return e;
+  const int t = node_get_type(e);
+  const bool leaf = t == ATOM || t == DOT || t == ARRAY || t == BIT || t == NEXT;
+  if (leaf && finite_domain_var(st, e)) {
+    ExprMgr_ptr em = em_of(env);
+    node_ptr base = t == NEXT ? car(e) : e;
+    std::vector<node_ptr> values;
+    for (node_ptr l = SymbType_get_enum_type_values(SymbTable_get_var_type(st, base)); l != nullptr; l = cdr(l))
+      values.push_back(car(l));
+    if (values.empty()) return e;
+    node_ptr r = values.back();
+    for (size_t i = values.size() - 1; i-- > 0;) r = ExprMgr_ite(em, ExprMgr_equal(em, e, values[i], st), values[i], r, st);
+    return r;
+  }
+  if (leaf || (car(e) == nullptr && cdr(e) == nullptr)) return e;
+  switch (t) {
+    case NUMBER:
+    case NUMBER_UNSIGNED_WORD:
+    case NUMBER_SIGNED_WORD:
+    case NUMBER_FRAC:
+    case NUMBER_REAL:
+    case NUMBER_EXP:
+    case FAILURE:
+      return e;
+    default:
+      return NodeMgr_find_node(nodes_of(env), t, values_of_domain_vars(env, st, car(e)),
+                               values_of_domain_vars(env, st, cdr(e)));
+  }
+}
+
+node_ptr split_domain_predicates(Call& c, node_ptr f)
+{
+  if (f == nullptr) return f;
+  SymbTable_ptr st = st_of(c.env);
+  switch (node_get_type(f)) {
+    case AND:
+    case OR:
+    case NOT:
+    case IMPLIES:
+    case IFF:
+    case XOR:
+    case XNOR:
+      return NodeMgr_find_node(nodes_of(c.env), node_get_type(f), split_domain_predicates(c, car(f)),
+                               split_domain_predicates(c, cdr(f)));
+    case EQUAL:
+    case NOTEQUAL:
+    case LT:
+    case GT:
+    case LE:
+    case GE:
+      if (Compile_is_expr_booleanizable(st, f, false, c.cache)) return f;
+      return values_of_domain_vars(c.env, st, f);
+    default:
+      return f;
+  }
+}
+
 /* -------------------------------------------------------- callbacks */
 
 node_ptr strip_next(node_ptr v) { return node_get_type(v) == NEXT ? car(v) : v; }
@@ -651,28 +726,6 @@ node_ptr bool_to_predicate(node_ptr v, void* data)
   auto c = (Call*)data;
   auto it = c->pred_of.find(v);
   return it != c->pred_of.end() ? it->second : v;
-}
-
-// Backjumping assumes the boolean variables of the walk in the store, which
-// knows them through the refinement: a variable that stands for a bit of a
-// finite-domain one has no term there that agrees with its scalar, and a
-// walk over such bits keeps the plain consistency checks.
-bool backjumping_applies(Call& c, BddArray_ptr arr, bdd_handle b)
-{
-  auto bdd_enc = (BddEnc_ptr)TarvoEnv_get_value(c.env, ENV_BDD_ENCODER);
-  DDMgr_ptr dd = BddEnc_get_dd_manager(bdd_enc);
-  bdd_handle support = arr != nullptr ? BddArray_get_supportbdd(arr) : bdd_support(dd, b);
-  bool ok = true;
-  SymbTable_ptr st = st_of(c.env);
-  for (bdd_handle s = support; ok && !bdd_is_true(dd, s) && !bdd_is_false(dd, s); s = child(dd, s, true)) {
-    node_ptr var = BddEnc_get_var_name_from_index(bdd_enc, bdd_index(dd, s));
-    if (!boolean_atom(var, &c)) continue;
-    node_ptr base = strip_next(var);
-    ok = node_get_type(base) != BIT && SymbTable_is_symbol_bool_var(st, base) &&
-         !TRUX_ERROR_TERM(backjumping_var_to_constraint(var, &c));
-  }
-  bdd_free(dd, support);
-  return ok;
 }
 
 }  // namespace
@@ -820,7 +873,8 @@ bdd_handle Qe_Hybrid_allsmt(QeHybridOptions opts, TarvoEnv_ptr env, Set_t keep, 
     MasterCompilePredicateNormaliser_ptr pn = MasterCompilePredicateNormaliser_create(st);
     node_ptr normal = nullptr;
     const bool normalised = ErrorMgr_protect(
-        ErrorMgr_of(env), [&] { normal = MasterCompilePredicateNormaliser_normalise_expr(pn, formula, false); });
+        ErrorMgr_of(env),
+        [&] { normal = MasterCompilePredicateNormaliser_normalise_expr(pn, split_domain_predicates(c, formula), false); });
     MasterCompilePredicateNormaliser_destroy(pn);
     if (!normalised) Qe_pass_on_error(env);
     node_ptr abs = Qe_Hybrid_boolean_abstraction(normal, em, st, em, st, predicate_to_bool, &c);
@@ -832,7 +886,7 @@ bdd_handle Qe_Hybrid_allsmt(QeHybridOptions opts, TarvoEnv_ptr env, Set_t keep, 
     bdd_handle b = nullptr;
     Qe_Hybrid_build_diagram(opts, bdd_enc, abs, &b, &arr);
     // Backjumping walks a partitioned formula only.
-    if (opts.partitioning && opts.backjumping && backjumping_applies(c, arr, b)) {
+    if (opts.partitioning && opts.backjumping) {
       // The formula itself, over the theory, is in the store for good.
       node_ptr refined = Qe_Hybrid_refinement(abs, em, st, em, st, bool_to_predicate, &c);
       trux_term t = TruxEnc_expr_to_term(c.enc, refined);
