@@ -29,6 +29,7 @@
 #include "tarvo/core/enc/base/BaseEnc.h"
 #include "tarvo/core/enc/bdd/BddEnc.h"
 #include "tarvo/core/enc/bool/BoolEnc.h"
+#include "tarvo/core/node/normalizers/MasterNormalizer.h"
 #include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/node/Set.h"
@@ -118,15 +119,16 @@ struct Abs {
   ExprMgr_ptr sem, dem;
   SymbTable_ptr sst, dst;
   NodeMgr_ptr snodes, dnodes;
-  TarvoEnv_ptr senv;
+  TarvoEnv_ptr senv, denv;
   QeHybridPredicateFun cb;
   void* data;
   Abs(ExprMgr_ptr se, SymbTable_ptr ss, ExprMgr_ptr de, SymbTable_ptr ds, QeHybridPredicateFun f, void* d)
       : sem(se), dem(de), sst(ss), dst(ds), cb(f), data(d)
   {
     senv = EnvObject_get_environment(ENV_OBJECT(se));
+    denv = EnvObject_get_environment(ENV_OBJECT(de));
     snodes = nodes_of(senv);
-    dnodes = nodes_of(EnvObject_get_environment(ENV_OBJECT(de)));
+    dnodes = nodes_of(denv);
   }
 };
 
@@ -140,10 +142,52 @@ node_ptr ordered_equal(Abs& a, node_ptr l, node_ptr r)
 
 [[noreturn]] void invalid(Abs& a) { ErrorMgr_internal_error(ErrorMgr_of(a.senv), "reached invalid code"); }
 
+// The normal input form of a term: variables at the step of the NEXT above
+// them, defines by their bodies; constants, function symbols and numbers
+// stay.
+node_ptr input_form(Abs& a, node_ptr e, bool next)
+{
+  if (e == nullptr) return e;
+  switch (node_get_type(e)) {
+    case ATOM:
+    case DOT:
+    case ARRAY:
+    case BIT:
+      if (SymbTable_is_symbol_constant(a.sst, e)) return e;
+      if (SymbTable_is_symbol_var(a.sst, e)) return with_next(a, e, next);
+      if (SymbTable_is_symbol_define(a.sst, e)) return input_form(a, SymbTable_get_define_flatten_body(a.sst, e), next);
+      if (SymbTable_is_symbol_function(a.sst, e)) return e;
+      invalid(a);
+    case NUMBER:
+    case NUMBER_UNSIGNED_WORD:
+    case NUMBER_SIGNED_WORD:
+    case NUMBER_FRAC:
+    case NUMBER_REAL:
+    case NUMBER_EXP:
+    case TRUEEXP:
+    case FALSEEXP:
+    case FAILURE:
+      return e;
+    case NEXT: return input_form(a, car(e), true);
+    case SMALLINIT: return input_form(a, car(e), false);
+    default:
+      return NodeMgr_find_node(a.snodes, node_get_type(e), input_form(a, car(e), next), input_form(a, cdr(e), next));
+  }
+}
+
+// A failure rest of a case, made again in the destination environment.
+node_ptr failure_in_destination(Abs& a, node_ptr failure)
+{
+  ErrorMgr_ptr src = ErrorMgr_of(a.senv);
+  node_ptr f = ErrorMgr_failure_make(ErrorMgr_of(a.denv), ErrorMgr_failure_get_msg(src, failure),
+                                     ErrorMgr_failure_get_kind(src, failure), ErrorMgr_failure_get_lineno(src, failure));
+  return MasterNormalizer_normalize_node((MasterNormalizer_ptr)TarvoEnv_get_value(a.denv, ENV_NODE_NORMALIZER), f);
+}
+
 node_ptr predicate(Abs& a, node_ptr f, bool next)
 {
-  auto L = [&] { return with_next(a, car(f), next); };
-  auto R = [&] { return with_next(a, cdr(f), next); };
+  auto L = [&] { return input_form(a, car(f), next); };
+  auto R = [&] { return input_form(a, cdr(f), next); };
   auto le = [&](node_ptr x, node_ptr y) { return a.cb(NodeMgr_find_node(a.snodes, LE, x, y), a.data); };
   switch (node_get_type(f)) {
     case FALSEEXP: return ExprMgr_false(a.dem);
@@ -171,7 +215,7 @@ node_ptr predicate(Abs& a, node_ptr f, bool next)
             elems.push_back(u);
           }
         }
-        for (node_ptr e : elems) r = ExprMgr_or(a.dem, r, a.cb(ordered_equal(a, L(), with_next(a, e, next)), a.data));
+        for (node_ptr e : elems) r = ExprMgr_or(a.dem, r, a.cb(ordered_equal(a, L(), input_form(a, e, next)), a.data));
         return r;
       }
       // A set that is not a plain union (a case with a set among its
@@ -224,7 +268,7 @@ node_ptr abstract(Abs& a, node_ptr f, bool next)
     case CASE:
     case IFTHENELSE: {
       node_ptr rest = cdr(f);
-      node_ptr r = rest != nullptr && node_get_type(rest) == FAILURE ? ExprMgr_true(a.dem) : abstract(a, rest, next);
+      node_ptr r = rest != nullptr && node_get_type(rest) == FAILURE ? failure_in_destination(a, rest) : abstract(a, rest, next);
       return ExprMgr_ite(a.dem, abstract(a, car(car(f)), next), abstract(a, cdr(car(f)), next), r, a.dst);
     }
     case IMPLIES:
@@ -257,7 +301,7 @@ node_ptr refine(Abs& a, node_ptr f)
     case CASE:
     case IFTHENELSE: {
       node_ptr rest = cdr(f);
-      node_ptr r = rest != nullptr && node_get_type(rest) == FAILURE ? ExprMgr_true(a.dem) : refine(a, rest);
+      node_ptr r = rest != nullptr && node_get_type(rest) == FAILURE ? failure_in_destination(a, rest) : refine(a, rest);
       return ExprMgr_ite(a.dem, refine(a, car(car(f))), refine(a, cdr(car(f))), r, a.dst);
     }
     case IMPLIES:

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "kavri/core/parvend/enc/TruxEnc.h"
+#include "kavri/core/qe/hybrid/qeHybrid.h"
 #include "kavri/core/qe/qe.h"
 #include "kavri/core/qe/qeAprobWalkers.h"
 #include "kavri/core/qe/trux/qeTrux.h"
@@ -34,6 +35,7 @@
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/node/Set.h"
 #include "tarvo/core/utils/ustring.h"
+#include "tarvo/core/wff/ExprMgr.h"
 
 namespace {
 
@@ -514,6 +516,38 @@ TEST(QeEngines, FixedCasesAndRefusals)
   hy.structural.inline_ = true;
   node_ptr bounded = Qe_quantifier_elimination(m.env, m.exists("s", m.expr("s = 3 & a")), hy);
   EXPECT_EQ(m.print(bounded), "a");
+}
+
+// The abstraction shares one predicate between x < y and y > x, and
+// between a = b and b = a; a set membership is the disjunction of its
+// equalities. A walk leaves dynamic reordering as it found it.
+TEST(QeHybrid, SharedPredicatesSetsAndReordering)
+{
+  QeModel m(kModel);
+  ASSERT_TRUE(m.ok);
+  auto em = (ExprMgr_ptr)TarvoEnv_get_value(m.env, ENV_EXPR_MANAGER);
+  SymbTable_ptr st = m.st();
+  QeHybridPredicateFun same = [](node_ptr p, void*) { return p; };
+  auto abstraction = [&](const char* text) { return Qe_Hybrid_boolean_abstraction(m.expr(text), em, st, em, st, same, nullptr); };
+  EXPECT_EQ(abstraction("x < y"), abstraction("y > x"));
+  EXPECT_EQ(abstraction("x = y"), abstraction("y = x"));
+  EXPECT_EQ(abstraction("x <= y"), abstraction("y >= x"));
+  EXPECT_EQ(abstraction("n in {1, 2}"), abstraction("n = 1 | n = 2"));
+
+  DDMgr_ptr dd = BddEnc_get_dd_manager(m.bdd());
+  int previous = 0;
+  const int was_on = dd_reordering_status(dd, &previous);
+  const int before = 6;  // "symmetry_sift"
+  dd_autodyn_enable(dd, before);
+  Set_t keep = Set_MakeSingleton(m.var("b"));
+  bdd_handle r = Qe_allsmt(m.env, keep, m.expr("b & x > 0"), Qe_get_default(m.env));
+  Set_ReleaseSet(keep);
+  bdd_free(dd, r);
+  int after = -1;
+  EXPECT_NE(dd_reordering_status(dd, &after), 0);
+  EXPECT_EQ(after, before);
+  if (was_on) dd_autodyn_enable(dd, previous);
+  else dd_autodyn_disable(dd);
 }
 
 // A next-state variable in the elimination set stands for the variable at
