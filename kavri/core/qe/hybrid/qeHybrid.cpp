@@ -218,12 +218,11 @@ node_ptr predicate(Abs& a, node_ptr f, bool next)
         for (node_ptr e : elems) r = ExprMgr_or(a.dem, r, a.cb(ordered_equal(a, L(), input_form(a, e, next)), a.data));
         return r;
       }
-      // A set that is not a plain union (a case with a set among its
-      // values, a range) is no single value: the membership itself is the
-      // predicate.
-      if (node_get_type(f) == SETIN) {
-        SymbType_ptr t = TypeChecker_get_expression_type(SymbTable_get_type_checker(a.sst), cdr(f), nullptr);
-        if (t != nullptr && SymbType_is_set(t)) return a.cb(NodeMgr_find_node(a.snodes, SETIN, L(), R()), a.data);
+      // A range is no value the solver can compare with: the membership is
+      // the two bounds.
+      if (node_get_type(f) == SETIN && cdr(f) != nullptr && node_get_type(cdr(f)) == TWODOTS) {
+        node_ptr v = L();
+        return ExprMgr_and(a.dem, le(input_form(a, car(cdr(f)), next), v), le(v, input_form(a, cdr(cdr(f)), next)));
       }
       return a.cb(ordered_equal(a, L(), R()), a.data);
     case CAST_BOOL:

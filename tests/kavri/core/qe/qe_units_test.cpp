@@ -455,6 +455,13 @@ TEST(QeEngines, FixedCasesAndRefusals)
     // diagram and its values in the predicate agree.
     EXPECT_EQ(project("a", "(a <-> s = 1) & x = s & x > 1", o), "!a");
     EXPECT_EQ(project("a", "(a <-> s != 1) & x = s & x < 2 & x > 0", o), "!a");
+    // A membership in a range of an integer is a predicate of its own.
+    {
+      std::string got;
+      EXPECT_TRUE(ErrorMgr_protect(ErrorMgr_of(m.env), [&] { got = project("a", "(a <-> n in 1..3) & n > 5", o); }))
+          << m.take_err();
+      EXPECT_EQ(got, "!a");
+    }
     // Conflicts below the kept variable, on one side and on both.
     EXPECT_EQ(project("b", "(b & x > 0 & x < 0) | (!b & x > 2 & (c | x < 1))", o), "!b");
     EXPECT_EQ(project("b", "(b -> (x > y & c)) & (!b -> x < 0) & (c -> y > x)", o), "!b");
