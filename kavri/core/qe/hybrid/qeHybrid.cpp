@@ -15,6 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "kavri/core/parvend/enc/TCCTruxEnc.h"
 #include "kavri/core/parvend/enc/TruxEnc.h"
 #include "kavri/core/qe/utils/BddArray.h"
 #include "tarvo/core/utils/TarvoEnv.h"
@@ -905,7 +906,8 @@ bdd_handle Qe_Hybrid_allsmt(QeHybridOptions opts, TarvoEnv_ptr env, Set_t keep, 
   c.env = env;
   c.keep = keep;
   c.cache = new_assoc();
-  c.enc = TruxEnc_create(bdd_enc, true);
+  // The TCC encoder: its store lives and goes with it.
+  c.enc = TCCTruxEnc_create(bdd_enc, 1);
   c.layer = SymbTable_create_layer(st, kLayer, SYMB_LAYER_POS_BOTTOM);
   trux_tcc_env tcc{nullptr};
   bdd_handle result = nullptr;
@@ -924,7 +926,7 @@ bdd_handle Qe_Hybrid_allsmt(QeHybridOptions opts, TarvoEnv_ptr env, Set_t keep, 
     BaseEnc_commit_layer(bool_enc, kLayer);
     BaseEnc_commit_layer((BaseEnc_ptr)bdd_enc, kLayer);
     committed = true;
-    tcc = trux_create_tcc_env(TruxEnc_get_environment(c.enc), 0);
+    tcc = TCCTruxEnc_get_tcc_environment(c.enc);
     BddArray_ptr arr = nullptr;
     bdd_handle b = nullptr;
     Qe_Hybrid_build_diagram(opts, bdd_enc, abs, &b, &arr);
@@ -951,7 +953,6 @@ bdd_handle Qe_Hybrid_allsmt(QeHybridOptions opts, TarvoEnv_ptr env, Set_t keep, 
     if (arr != nullptr) BddArray_destroy(arr);
     if (b != nullptr) bdd_free(dd, b);
   });
-  if (tcc.object != nullptr) trux_destroy_tcc_env(tcc);
   TruxEnc_destroy(c.enc);
   if (committed) {
     BaseEnc_remove_layer((BaseEnc_ptr)bdd_enc, kLayer);
