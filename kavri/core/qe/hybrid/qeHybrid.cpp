@@ -619,19 +619,22 @@ BjResult bj(BjWalk& w, const Formula& f)
   return {r, done ? -1 : std::max(rt.conflict, re.conflict)};
 }
 
-// The levels of the support of the walked formula: their constraint terms
-// and the deepest kept one.
-void bj_levels(BjWalk& w, bdd_handle support)
+// The levels of the walk (1 up to the number of variables minus one): the
+// constraint terms of their variables and the deepest kept one.
+void bj_levels(BjWalk& w)
 {
   w.deepest = 0;
-  for (bdd_handle c = support; !bdd_is_true(w.dd, c) && !bdd_is_false(w.dd, c); c = child(w.dd, c, true)) {
-    const int index = bdd_index(w.dd, c);
-    const int level = dd_get_level_at_index(w.dd, index);
+  const int size = dd_get_size(w.dd);
+  for (int level = 1; level < size; ++level) {
+    const int index = dd_get_index_at_level(w.dd, level);
     node_ptr var = BddEnc_get_var_name_from_index(w.enc, index);
+    if (var == nullptr) continue;
+    const bool atom = w.boolean_atom(var, w.data);
+    if (atom && w.important(var, w.data)) w.deepest = level;
+    if (!atom && node_get_type(var) == NEXT) continue;
     trux_term t = w.constraint(var, w.data);
     w.term_at[level] = t;
     w.level_of[trux_term_id(t)] = level;
-    if (w.boolean_atom(var, w.data) && w.important(var, w.data)) w.deepest = std::max(w.deepest, level);
   }
 }
 
@@ -827,7 +830,7 @@ bdd_handle bj_entry(const Formula& f, bdd_handle support, int elements, BddEnc_p
   if (elements >= 0) w.stack = BddArrayStack_create(dd, 2 * nodes + 2, 2 * nodes + elements);
   bdd_handle r = nullptr;
   const bool ok = ErrorMgr_protect(ErrorMgr_of(EnvObject_get_environment(ENV_OBJECT(enc))), [&] {
-    bj_levels(w, support);
+    bj_levels(w);
     BjResult res = bj(w, f);
     r = res.r;
   });
