@@ -36,6 +36,7 @@
 #include "tarvo/core/node/Set.h"
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/utils/array.h"
+#include "tarvo/core/utils/assoc.h"
 #include "tarvo/core/utils/utils.h"
 
 namespace {
@@ -173,6 +174,8 @@ void visit(TarvoEnv_ptr env, node_ptr e, QeVisitFun fun, void* data)
       return;
     default:
       if (is_constant_leaf(node_get_type(e))) return;
+      // A leaf of any other kind is no part of a formula.
+      if (car(e) == nullptr && cdr(e) == nullptr) qe_leaf_is_variable(env, e);
       visit(env, car(e), fun, data);
       visit(env, cdr(e), fun, data);
   }
@@ -212,7 +215,6 @@ void free_vars(TarvoEnv_ptr env, node_ptr f, Set_t* acc)
       return;
     case FALSEEXP:
     case TRUEEXP:
-    case BDD_LEAF:
       return;
     case IMPLIES:
     case IFF:
@@ -357,11 +359,13 @@ void Qe_quit(TarvoEnv_ptr env)
   OptsHandler_ptr opts = OptsHandler_of(env);
   if (opt_verbose_level_gt(opts, 0)) Logger_log(Logger_of(env), "Quitting the QE package...\n");
   TarvoEnv_remove_value(env, QE_OUTPUT_IDX);
+  // The normal forms refer to shared nodes, which a reset renews.
+  clear_assoc(TarvoEnv_get_handled_hash_ptr(env, STRUCTURAL_NNF_HASH));
   unregister_options(opts);
   qe_trux_quit_benchmark(env);
-  unregister_walker((MasterNodeWalker_ptr)TarvoEnv_get_value(env, ENV_NODE_NORMALIZER), kNormalizer);
   if (TarvoEnv_has_value(env, ENV_FLATTENER))
     unregister_walker((MasterNodeWalker_ptr)TarvoEnv_get_value(env, ENV_FLATTENER), kFlattener);
+  unregister_walker((MasterNodeWalker_ptr)TarvoEnv_get_value(env, ENV_NODE_NORMALIZER), kNormalizer);
   unregister_walker((MasterNodeWalker_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER), kPrinter);
   if (TarvoEnv_has_value(env, ENV_SYMB_TABLE))
     unregister_walker((MasterNodeWalker_ptr)SymbTable_get_type_checker(st_of(env)), kChecker);

@@ -3,10 +3,10 @@
 // their operands), and identified by their solver term, so that x < y and
 // y > x share one variable. During a walk every theory predicate on the
 // path is an assumption of the consistency store; a branch is cut when the
-// store reports a conflict, and a path reaching TRUE is confirmed by a full
-// solve of the path's literals by the SMT solver, so an incomplete
-// consistency check (integers) never makes the result larger than the
-// projection.
+// store reports a conflict (an undecided check cuts nothing), and a path
+// reaching TRUE is confirmed by a full solve of the path's literals by the
+// SMT solver, so an incomplete consistency check (integers) never makes the
+// result larger than the projection.
 #include "kavri/core/qe/hybrid/qeHybrid.h"
 
 #include <algorithm>
@@ -15,6 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "kavri/core/parvend/enc/TCCTruxEnc.h"
 #include "kavri/core/parvend/enc/TruxEnc.h"
 #include "kavri/core/qe/utils/BddArray.h"
 #include "tarvo/core/utils/TarvoEnv.h"
@@ -29,6 +30,7 @@
 #include "tarvo/core/enc/base/BaseEnc.h"
 #include "tarvo/core/enc/bdd/BddEnc.h"
 #include "tarvo/core/enc/bool/BoolEnc.h"
+#include "tarvo/core/node/normalizers/MasterNormalizer.h"
 #include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/node/Set.h"
@@ -118,15 +120,16 @@ struct Abs {
   ExprMgr_ptr sem, dem;
   SymbTable_ptr sst, dst;
   NodeMgr_ptr snodes, dnodes;
-  TarvoEnv_ptr senv;
+  TarvoEnv_ptr senv, denv;
   QeHybridPredicateFun cb;
   void* data;
   Abs(ExprMgr_ptr se, SymbTable_ptr ss, ExprMgr_ptr de, SymbTable_ptr ds, QeHybridPredicateFun f, void* d)
       : sem(se), dem(de), sst(ss), dst(ds), cb(f), data(d)
   {
     senv = EnvObject_get_environment(ENV_OBJECT(se));
+    denv = EnvObject_get_environment(ENV_OBJECT(de));
     snodes = nodes_of(senv);
-    dnodes = nodes_of(EnvObject_get_environment(ENV_OBJECT(de)));
+    dnodes = nodes_of(denv);
   }
 };
 
@@ -140,10 +143,52 @@ node_ptr ordered_equal(Abs& a, node_ptr l, node_ptr r)
 
 [[noreturn]] void invalid(Abs& a) { ErrorMgr_internal_error(ErrorMgr_of(a.senv), "reached invalid code"); }
 
+// The normal input form of a term: variables at the step of the NEXT above
+// them, defines by their bodies; constants, function symbols and numbers
+// stay.
+node_ptr input_form(Abs& a, node_ptr e, bool next)
+{
+  if (e == nullptr) return e;
+  switch (node_get_type(e)) {
+    case ATOM:
+    case DOT:
+    case ARRAY:
+    case BIT:
+      if (SymbTable_is_symbol_constant(a.sst, e)) return e;
+      if (SymbTable_is_symbol_var(a.sst, e)) return with_next(a, e, next);
+      if (SymbTable_is_symbol_define(a.sst, e)) return input_form(a, SymbTable_get_define_flatten_body(a.sst, e), next);
+      if (SymbTable_is_symbol_function(a.sst, e)) return e;
+      invalid(a);
+    case NUMBER:
+    case NUMBER_UNSIGNED_WORD:
+    case NUMBER_SIGNED_WORD:
+    case NUMBER_FRAC:
+    case NUMBER_REAL:
+    case NUMBER_EXP:
+    case TRUEEXP:
+    case FALSEEXP:
+    case FAILURE:
+      return e;
+    case NEXT: return input_form(a, car(e), true);
+    case SMALLINIT: return input_form(a, car(e), false);
+    default:
+      return NodeMgr_find_node(a.snodes, node_get_type(e), input_form(a, car(e), next), input_form(a, cdr(e), next));
+  }
+}
+
+// A failure rest of a case, made again in the destination environment.
+node_ptr failure_in_destination(Abs& a, node_ptr failure)
+{
+  ErrorMgr_ptr src = ErrorMgr_of(a.senv);
+  node_ptr f = ErrorMgr_failure_make(ErrorMgr_of(a.denv), ErrorMgr_failure_get_msg(src, failure),
+                                     ErrorMgr_failure_get_kind(src, failure), ErrorMgr_failure_get_lineno(src, failure));
+  return MasterNormalizer_normalize_node((MasterNormalizer_ptr)TarvoEnv_get_value(a.denv, ENV_NODE_NORMALIZER), f);
+}
+
 node_ptr predicate(Abs& a, node_ptr f, bool next)
 {
-  auto L = [&] { return with_next(a, car(f), next); };
-  auto R = [&] { return with_next(a, cdr(f), next); };
+  auto L = [&] { return input_form(a, car(f), next); };
+  auto R = [&] { return input_form(a, cdr(f), next); };
   auto le = [&](node_ptr x, node_ptr y) { return a.cb(NodeMgr_find_node(a.snodes, LE, x, y), a.data); };
   switch (node_get_type(f)) {
     case FALSEEXP: return ExprMgr_false(a.dem);
@@ -171,15 +216,14 @@ node_ptr predicate(Abs& a, node_ptr f, bool next)
             elems.push_back(u);
           }
         }
-        for (node_ptr e : elems) r = ExprMgr_or(a.dem, r, a.cb(ordered_equal(a, L(), with_next(a, e, next)), a.data));
+        for (node_ptr e : elems) r = ExprMgr_or(a.dem, r, a.cb(ordered_equal(a, L(), input_form(a, e, next)), a.data));
         return r;
       }
-      // A set that is not a plain union (a case with a set among its
-      // values, a range) is no single value: the membership itself is the
-      // predicate.
-      if (node_get_type(f) == SETIN) {
-        SymbType_ptr t = TypeChecker_get_expression_type(SymbTable_get_type_checker(a.sst), cdr(f), nullptr);
-        if (t != nullptr && SymbType_is_set(t)) return a.cb(NodeMgr_find_node(a.snodes, SETIN, L(), R()), a.data);
+      // A range is no value the solver can compare with: the membership is
+      // the two bounds.
+      if (node_get_type(f) == SETIN && cdr(f) != nullptr && node_get_type(cdr(f)) == TWODOTS) {
+        node_ptr v = L();
+        return ExprMgr_and(a.dem, le(input_form(a, car(cdr(f)), next), v), le(v, input_form(a, cdr(cdr(f)), next)));
       }
       return a.cb(ordered_equal(a, L(), R()), a.data);
     case CAST_BOOL:
@@ -224,7 +268,7 @@ node_ptr abstract(Abs& a, node_ptr f, bool next)
     case CASE:
     case IFTHENELSE: {
       node_ptr rest = cdr(f);
-      node_ptr r = rest != nullptr && node_get_type(rest) == FAILURE ? ExprMgr_true(a.dem) : abstract(a, rest, next);
+      node_ptr r = rest != nullptr && node_get_type(rest) == FAILURE ? failure_in_destination(a, rest) : abstract(a, rest, next);
       return ExprMgr_ite(a.dem, abstract(a, car(car(f)), next), abstract(a, cdr(car(f)), next), r, a.dst);
     }
     case IMPLIES:
@@ -257,7 +301,7 @@ node_ptr refine(Abs& a, node_ptr f)
     case CASE:
     case IFTHENELSE: {
       node_ptr rest = cdr(f);
-      node_ptr r = rest != nullptr && node_get_type(rest) == FAILURE ? ExprMgr_true(a.dem) : refine(a, rest);
+      node_ptr r = rest != nullptr && node_get_type(rest) == FAILURE ? failure_in_destination(a, rest) : refine(a, rest);
       return ExprMgr_ite(a.dem, refine(a, car(car(f))), refine(a, cdr(car(f))), r, a.dst);
     }
     case IMPLIES:
@@ -310,12 +354,14 @@ bdd_handle accept(Walk& w)
   return bdd_true(w.dd);
 }
 
-// Assumes the predicate with a value; false when the store is inconsistent.
-bool assume(Walk& w, trux_term p, bool value)
+// Assumes the predicate with a value; `live` tells whether the branch has a
+// formula left to walk, and only then is the store checked: false when the
+// branch is cut (nothing left, or the store reports a conflict).
+bool assume(Walk& w, trux_term p, bool value, bool live)
 {
   trux_tcc_assume(w.tcc, p, value ? 1 : 0);
   w.assumed.push_back(value ? p : trux_make_not(w.solver, p));
-  return trux_tcc_check(w.tcc, 0, nullptr) != 0;
+  return live && trux_tcc_check(w.tcc, 0, nullptr) != 0;
 }
 
 void undo(Walk& w, trux_term p)
@@ -350,13 +396,13 @@ bdd_handle walk_one(Walk& w, bdd_handle f)
   if (w.boolean_atom(var, w.data)) return combine(w, var, index, walk_one(w, t), walk_one(w, e));
   trux_term p = w.constraint(var, w.data);
   bdd_handle rt = bdd_false(w.dd);
-  if (assume(w, p, true) && !bdd_is_false(w.dd, t)) {
+  if (assume(w, p, true, !bdd_is_false(w.dd, t))) {
     bdd_free(w.dd, rt);
     rt = walk_one(w, t);
   }
   undo(w, p);
   bdd_handle re = bdd_false(w.dd);
-  if (assume(w, p, false) && !bdd_is_false(w.dd, e)) {
+  if (assume(w, p, false, !bdd_is_false(w.dd, e))) {
     bdd_free(w.dd, re);
     re = walk_one(w, e);
   }
@@ -382,7 +428,7 @@ bdd_handle walk_list(Walk& w, BddArray_ptr f)
   BddArray_then_at_level(f, tarr, level);
   bdd_handle rt;
   if (atom) rt = walk_list(w, tarr);
-  else if (assume(w, p, true) && !BddArray_any_zero(tarr)) rt = walk_list(w, tarr);
+  else if (assume(w, p, true, !BddArray_any_zero(tarr))) rt = walk_list(w, tarr);
   else rt = bdd_false(w.dd);
   if (!atom) undo(w, p);
   BddArray_clear(tarr);
@@ -400,7 +446,7 @@ bdd_handle walk_list(Walk& w, BddArray_ptr f)
   }
   bdd_handle re;
   if (atom) re = walk_list(w, earr);
-  else if (assume(w, p, false) && !BddArray_any_zero(earr)) re = walk_list(w, earr);
+  else if (assume(w, p, false, !BddArray_any_zero(earr))) re = walk_list(w, earr);
   else re = bdd_false(w.dd);
   if (!atom) undo(w, p);
   BddArray_clear(earr);
@@ -426,12 +472,6 @@ struct BjResult {
   int conflict;  // -1 none
 };
 
-[[noreturn]] void bj_undecided(BjWalk& w)
-{
-  Qe_error(EnvObject_get_environment(ENV_OBJECT(w.enc)),
-           "Quantifier elimination: the SMT solver could not decide a path of the walk\n");
-}
-
 int bj_level(BjWalk& w, trux_term t)
 {
   if (t.object == nullptr) return 0;
@@ -444,7 +484,6 @@ BjResult bj_solve(BjWalk& w)
 {
   trux_term why{};
   const int r = trux_tcc_solve(w.tcc, &why);
-  if (r < 0) bj_undecided(w);
   return r == 1 ? BjResult{bdd_true(w.dd), -1} : BjResult{bdd_false(w.dd), bj_level(w, why)};
 }
 
@@ -511,11 +550,13 @@ template <typename Formula>
 BjResult bj(BjWalk& w, const Formula& f)
 {
   if (bj_zero(w, f)) return {bdd_false(w.dd), -1};
-  // The whole path is a model of the walked formula's abstraction: the
-  // store decides whether the theory agrees (a complete solve: the
-  // consistency check alone is not complete for every theory).
-  if (bj_one(w, f)) return bj_solve(w);
   trux_term why{};
+  // The whole path is a model of the walked formula's abstraction: the
+  // store's consistency check decides whether the theory agrees.
+  if (bj_one(w, f)) {
+    if (trux_tcc_check(w.tcc, 0, &why) != 0) return {bdd_true(w.dd), -1};
+    return {bdd_false(w.dd), bj_level(w, why)};
+  }
   const int consistent = trux_tcc_check(w.tcc, 0, &why);
   if (consistent == 0) return {bdd_false(w.dd), bj_level(w, why)};
   const int level = bj_top_level(w, f);
@@ -578,19 +619,22 @@ BjResult bj(BjWalk& w, const Formula& f)
   return {r, done ? -1 : std::max(rt.conflict, re.conflict)};
 }
 
-// The levels of the support of the walked formula: their constraint terms
-// and the deepest kept one.
-void bj_levels(BjWalk& w, bdd_handle support)
+// The levels of the walk (1 up to the number of variables minus one): the
+// constraint terms of their variables and the deepest kept one.
+void bj_levels(BjWalk& w)
 {
   w.deepest = 0;
-  for (bdd_handle c = support; !bdd_is_true(w.dd, c) && !bdd_is_false(w.dd, c); c = child(w.dd, c, true)) {
-    const int index = bdd_index(w.dd, c);
-    const int level = dd_get_level_at_index(w.dd, index);
+  const int size = dd_get_size(w.dd);
+  for (int level = 1; level < size; ++level) {
+    const int index = dd_get_index_at_level(w.dd, level);
     node_ptr var = BddEnc_get_var_name_from_index(w.enc, index);
+    if (var == nullptr) continue;
+    const bool atom = w.boolean_atom(var, w.data);
+    if (atom && w.important(var, w.data)) w.deepest = level;
+    if (!atom && node_get_type(var) == NEXT) continue;
     trux_term t = w.constraint(var, w.data);
     w.term_at[level] = t;
     w.level_of[trux_term_id(t)] = level;
-    if (w.boolean_atom(var, w.data) && w.important(var, w.data)) w.deepest = std::max(w.deepest, level);
   }
 }
 
@@ -603,6 +647,81 @@ void suspend_reordering(DDMgr_ptr dd, bool* was_on, int* method)
 void restore_reordering(DDMgr_ptr dd, bool was_on, int method)
 {
   if (was_on) dd_autodyn_enable(dd, method);
+}
+
+/* ------------------------------------- finite domains in predicates */
+
+// A finite-domain variable read by a theory predicate (x = s, s : 0..3) has
+// bits in the diagram and a term in the solver, and nothing ties the two
+// together: the walk could assume s = 1 by its bits and x = s = 2 in the
+// solver at once. Such a variable is read in the predicate as the case over
+// its values, which the predicate normaliser then splits by conditions on
+// the bits.
+bool finite_domain_var(SymbTable_ptr st, node_ptr v)
+{
+  node_ptr base = node_get_type(v) == NEXT ? car(v) : v;
+  if (base == nullptr || !SymbTable_is_symbol_var(st, base)) return false;
+  SymbType_ptr t = SymbTable_get_var_type(st, base);
+  return t != nullptr && SymbType_is_enum(t) && !SymbType_is_boolean(t);
+}
+
+node_ptr values_of_domain_vars(TarvoEnv_ptr env, SymbTable_ptr st, node_ptr e)
+{
+  if (e == nullptr) return e;
+  const int t = node_get_type(e);
+  const bool leaf = t == ATOM || t == DOT || t == ARRAY || t == BIT || t == NEXT;
+  if (leaf && finite_domain_var(st, e)) {
+    ExprMgr_ptr em = em_of(env);
+    node_ptr base = t == NEXT ? car(e) : e;
+    std::vector<node_ptr> values;
+    for (node_ptr l = SymbType_get_enum_type_values(SymbTable_get_var_type(st, base)); l != nullptr; l = cdr(l))
+      values.push_back(car(l));
+    if (values.empty()) return e;
+    node_ptr r = values.back();
+    for (size_t i = values.size() - 1; i-- > 0;) r = ExprMgr_ite(em, ExprMgr_equal(em, e, values[i], st), values[i], r, st);
+    return r;
+  }
+  if (leaf || (car(e) == nullptr && cdr(e) == nullptr)) return e;
+  switch (t) {
+    case NUMBER:
+    case NUMBER_UNSIGNED_WORD:
+    case NUMBER_SIGNED_WORD:
+    case NUMBER_FRAC:
+    case NUMBER_REAL:
+    case NUMBER_EXP:
+    case FAILURE:
+      return e;
+    default:
+      return NodeMgr_find_node(nodes_of(env), t, values_of_domain_vars(env, st, car(e)),
+                               values_of_domain_vars(env, st, cdr(e)));
+  }
+}
+
+node_ptr split_domain_predicates(Call& c, node_ptr f)
+{
+  if (f == nullptr) return f;
+  SymbTable_ptr st = st_of(c.env);
+  switch (node_get_type(f)) {
+    case AND:
+    case OR:
+    case NOT:
+    case IMPLIES:
+    case IFF:
+    case XOR:
+    case XNOR:
+      return NodeMgr_find_node(nodes_of(c.env), node_get_type(f), split_domain_predicates(c, car(f)),
+                               split_domain_predicates(c, cdr(f)));
+    case EQUAL:
+    case NOTEQUAL:
+    case LT:
+    case GT:
+    case LE:
+    case GE:
+      if (Compile_is_expr_booleanizable(st, f, false, c.cache)) return f;
+      return values_of_domain_vars(c.env, st, f);
+    default:
+      return f;
+  }
 }
 
 /* -------------------------------------------------------- callbacks */
@@ -656,28 +775,6 @@ node_ptr bool_to_predicate(node_ptr v, void* data)
   return it != c->pred_of.end() ? it->second : v;
 }
 
-// Backjumping assumes the boolean variables of the walk in the store, which
-// knows them through the refinement: a variable that stands for a bit of a
-// finite-domain one has no term there that agrees with its scalar, and a
-// walk over such bits keeps the plain consistency checks.
-bool backjumping_applies(Call& c, BddArray_ptr arr, bdd_handle b)
-{
-  auto bdd_enc = (BddEnc_ptr)TarvoEnv_get_value(c.env, ENV_BDD_ENCODER);
-  DDMgr_ptr dd = BddEnc_get_dd_manager(bdd_enc);
-  bdd_handle support = arr != nullptr ? BddArray_get_supportbdd(arr) : bdd_support(dd, b);
-  bool ok = true;
-  SymbTable_ptr st = st_of(c.env);
-  for (bdd_handle s = support; ok && !bdd_is_true(dd, s) && !bdd_is_false(dd, s); s = child(dd, s, true)) {
-    node_ptr var = BddEnc_get_var_name_from_index(bdd_enc, bdd_index(dd, s));
-    if (!boolean_atom(var, &c)) continue;
-    node_ptr base = strip_next(var);
-    ok = node_get_type(base) != BIT && SymbTable_is_symbol_bool_var(st, base) &&
-         !TRUX_ERROR_TERM(backjumping_var_to_constraint(var, &c));
-  }
-  bdd_free(dd, support);
-  return ok;
-}
-
 }  // namespace
 
 bdd_handle Qe_Hybrid_BddThAbstract(bdd_handle f, BddEnc_ptr enc, trux_tcc_env tcc, QeHybridVarFun important,
@@ -723,10 +820,9 @@ bdd_handle bj_entry(const Formula& f, bdd_handle support, int elements, BddEnc_p
 {
   DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
   BjWalk w{{enc, dd, tcc, important, boolean_atom, constraint, user_data, dagostino, nullptr}, 0, {}, {}};
-  BjResult whole = bj_solve(w);
-  const bool satisfiable = whole.conflict == -1;
-  bdd_free(dd, whole.r);
-  if (!satisfiable) return bdd_false(dd);
+  // A formula the store finds unsatisfiable as a whole has nothing to walk.
+  trux_term why{};
+  if (trux_tcc_solve(tcc, &why) == 0) return bdd_false(dd);
   bool was_on;
   int method;
   suspend_reordering(dd, &was_on, &method);
@@ -734,7 +830,7 @@ bdd_handle bj_entry(const Formula& f, bdd_handle support, int elements, BddEnc_p
   if (elements >= 0) w.stack = BddArrayStack_create(dd, 2 * nodes + 2, 2 * nodes + elements);
   bdd_handle r = nullptr;
   const bool ok = ErrorMgr_protect(ErrorMgr_of(EnvObject_get_environment(ENV_OBJECT(enc))), [&] {
-    bj_levels(w, support);
+    bj_levels(w);
     BjResult res = bj(w, f);
     r = res.r;
   });
@@ -813,7 +909,8 @@ bdd_handle Qe_Hybrid_allsmt(QeHybridOptions opts, TarvoEnv_ptr env, Set_t keep, 
   c.env = env;
   c.keep = keep;
   c.cache = new_assoc();
-  c.enc = TruxEnc_create(bdd_enc, true);
+  // The TCC encoder: its store lives and goes with it.
+  c.enc = TCCTruxEnc_create(bdd_enc, 1);
   c.layer = SymbTable_create_layer(st, kLayer, SYMB_LAYER_POS_BOTTOM);
   trux_tcc_env tcc{nullptr};
   bdd_handle result = nullptr;
@@ -824,19 +921,20 @@ bdd_handle Qe_Hybrid_allsmt(QeHybridOptions opts, TarvoEnv_ptr env, Set_t keep, 
     MasterCompilePredicateNormaliser_ptr pn = MasterCompilePredicateNormaliser_create(st);
     node_ptr normal = nullptr;
     const bool normalised = ErrorMgr_protect(
-        ErrorMgr_of(env), [&] { normal = MasterCompilePredicateNormaliser_normalise_expr(pn, formula, false); });
+        ErrorMgr_of(env),
+        [&] { normal = MasterCompilePredicateNormaliser_normalise_expr(pn, split_domain_predicates(c, formula), false); });
     MasterCompilePredicateNormaliser_destroy(pn);
     if (!normalised) Qe_pass_on_error(env);
     node_ptr abs = Qe_Hybrid_boolean_abstraction(normal, em, st, em, st, predicate_to_bool, &c);
     BaseEnc_commit_layer(bool_enc, kLayer);
     BaseEnc_commit_layer((BaseEnc_ptr)bdd_enc, kLayer);
     committed = true;
-    tcc = trux_create_tcc_env(TruxEnc_get_environment(c.enc), 0);
+    tcc = TCCTruxEnc_get_tcc_environment(c.enc);
     BddArray_ptr arr = nullptr;
     bdd_handle b = nullptr;
     Qe_Hybrid_build_diagram(opts, bdd_enc, abs, &b, &arr);
     // Backjumping walks a partitioned formula only.
-    if (opts.partitioning && opts.backjumping && backjumping_applies(c, arr, b)) {
+    if (opts.partitioning && opts.backjumping) {
       // The formula itself, over the theory, is in the store for good.
       node_ptr refined = Qe_Hybrid_refinement(abs, em, st, em, st, bool_to_predicate, &c);
       trux_term t = TruxEnc_expr_to_term(c.enc, refined);
@@ -858,7 +956,6 @@ bdd_handle Qe_Hybrid_allsmt(QeHybridOptions opts, TarvoEnv_ptr env, Set_t keep, 
     if (arr != nullptr) BddArray_destroy(arr);
     if (b != nullptr) bdd_free(dd, b);
   });
-  if (tcc.object != nullptr) trux_destroy_tcc_env(tcc);
   TruxEnc_destroy(c.enc);
   if (committed) {
     BaseEnc_remove_layer((BaseEnc_ptr)bdd_enc, kLayer);

@@ -10,6 +10,10 @@
 // the SMT encoder's backtrack points when `use_solver` is set.
 #pragma once
 
+// The environment's memo of negation normal forms, keyed by (formula,
+// polarity).
+#define STRUCTURAL_NNF_HASH "___structural_NNF_hash___"
+
 #include <climits>
 #include <vector>
 

@@ -9,6 +9,7 @@
 #include "kavri/core/parvend/enc/TruxEnc.h"
 #include "kavri/core/qe/structural/structural.h"
 #include "tarvo/core/utils/TarvoEnv.h"
+#include "tarvo/core/compile/pne/pne.h"
 #include "tarvo/core/compile/symb_table/SymbLayer.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/node/MasterPrinter.h"
@@ -241,14 +242,15 @@ node_ptr StructuralContext_next_to_leaves(StructuralContext_ptr self, node_ptr e
     case ARRAY:
     case ATOM:
     case DOT:
-    case BIT:
-      if (under_next && StructuralContext_is_var(self, e)) return ExprMgr_next(em_of(env), e, st_of(env));
-      return e;
+    case BIT: {
+      MasterCompilePredicateNormaliser_ptr pn = MasterCompilePredicateNormaliser_create(st_of(env));
+      node_ptr leaf = MasterCompilePredicateNormaliser_normalise_expr(pn, e, false);
+      MasterCompilePredicateNormaliser_destroy(pn);
+      if (under_next && StructuralContext_is_var(self, leaf)) return ExprMgr_next(em_of(env), leaf, st_of(env));
+      return leaf;
+    }
     case NEXT:
       return StructuralContext_next_to_leaves(self, car(e), true);
-    case ATTIME:
-    case TWODOTS:
-      return e;
     default:
       return NodeMgr_find_node(nodes_of(env), t, StructuralContext_next_to_leaves(self, car(e), under_next),
                                StructuralContext_next_to_leaves(self, cdr(e), under_next));
@@ -366,7 +368,10 @@ void StructuralContext_set_sampling(StructuralContext_ptr self, bool on) { self-
 
 bool StructuralContext_push_assumption(StructuralContext_ptr self, node_ptr f)
 {
-  if (f == nullptr || node_get_type(f) == TRUEEXP || StructuralContext_get_option_trux_exist_elim(self)) return false;
+  // The negated results reach a problem only through the SMT encoder, which
+  // holds the problems' assertions for the all-SMT projection alone.
+  const bool all_smt = !StructuralContext_get_option_hybrid(self) && !StructuralContext_get_option_trux_exist_elim(self);
+  if (f == nullptr || node_get_type(f) == TRUEEXP || !all_smt) return false;
   self->assumptions.emplace_back(f, self->bound.size());
   return true;
 }
@@ -610,11 +615,7 @@ struct Substitution {
     return r;
   }
 
-  static bool is_number(node_ptr e)
-  {
-    if (e != nullptr && node_get_type(e) == UMINUS) e = car(e);
-    return e != nullptr && is_numeric_constant(node_get_type(e));
-  }
+  static bool is_number(node_ptr e) { return e != nullptr && is_numeric_constant(node_get_type(e)); }
 
   // A comparison of two numbers as its truth value, by the environment's
   // SMT encoder (or one of this substitution's own when there is none):
@@ -652,9 +653,25 @@ node_ptr reduce(SymbTable_ptr st, node_ptr e)
 {
   TarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(st));
   std::unordered_map<node_ptr, node_ptr> memo;
+  // One predicate normaliser for the terminals of this call, released on
+  // every way out.
+  struct Normaliser {
+    MasterCompilePredicateNormaliser_ptr pn = nullptr;
+    ~Normaliser()
+    {
+      if (pn != nullptr) MasterCompilePredicateNormaliser_destroy(pn);
+    }
+  } normaliser;
+  MasterCompilePredicateNormaliser_ptr& pn = normaliser.pn;
   auto rec = [&](auto&& self, node_ptr x) -> node_ptr {
-    if (x == nullptr || node_is_terminal(x) || node_get_type(x) == BDD_LEAF) return x;
+    if (x == nullptr || node_get_type(x) == BDD_LEAF) return x;
     if (auto it = memo.find(x); it != memo.end()) return it->second;
+    if (node_is_terminal(x)) {
+      if (pn == nullptr) pn = MasterCompilePredicateNormaliser_create(st);
+      node_ptr r = MasterCompilePredicateNormaliser_normalise_expr(pn, x, false);
+      memo.emplace(x, r);
+      return r;
+    }
     node_ptr r = node_get_type(x) == EXISTS ? NodeMgr_find_node(nodes_of(env), EXISTS, car(x), self(self, cdr(x)))
                                             : rebuild_node(env, st, x, self(self, car(x)), self(self, cdr(x)));
     memo.emplace(x, r);

@@ -272,7 +272,7 @@ node_ptr eliminate_or_ll(StructuralContext_ptr c, node_ptr f)
   int pushed = 0;
   const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
     if (prune && StructuralContext_push_assumption(c, ExprMgr_not(em, free_part))) ++pushed;
-    for (size_t i = 0; i < rest.size() && !is_true(c, r); ++i) {
+    for (size_t i = 0; i < rest.size(); ++i) {
       node_ptr R = eliminate_ll(c, rest[i]);
       if (prune && i + 1 < rest.size() && StructuralContext_push_assumption(c, ExprMgr_not(em, plain(c, R)))) ++pushed;
       node_ptr r2 = reduced_ll_or(c, r, R);
@@ -296,10 +296,17 @@ node_ptr eliminate_and_ll(StructuralContext_ptr c, node_ptr f)
   TarvoEnv_ptr env = env_of(c);
   node_ptr r1 = eliminate_ll(c, car(f));
   if (is_false(c, r1)) return r1;
-  const bool pushed = StructuralContext_get_option_assert_conjuncts(c) && StructuralContext_push_assumption(c, plain(c, r1));
+  // With assert_conjuncts the right conjunct is solved inside a backtrack
+  // point of this call's own environment.
+  StructuralElimEnv_ptr e =
+      StructuralContext_get_option_assert_conjuncts(c) ? StructuralElimEnv_create(StructuralContext_get_trux_encoder(c), uses_solver(c)) : nullptr;
+  if (e != nullptr) StructuralElimEnv_push(e);
   node_ptr r2 = nullptr;
   const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] { r2 = eliminate_ll(c, cdr(f)); });
-  if (pushed) StructuralContext_pop_assumptions(c, 1);
+  if (e != nullptr) {
+    StructuralElimEnv_pop(e);
+    StructuralElimEnv_destroy(e);
+  }
   if (!ok) {
     release(c, r1);
     Qe_pass_on_error(env);
@@ -759,9 +766,6 @@ bdd_handle _expr_to_bdd(StructuralContext_ptr c, node_ptr e)
 
 node_ptr Structural_LowLevel_QuantElim(StructuralContext_ptr ctx, SymbTable_ptr st, node_ptr formula)
 {
-  if (StructuralContext_get_option_variable_sampling(ctx) && Olist_is_empty(StructuralContext_get_split_vars(ctx)) &&
-      verbosity(ctx) >= 1)
-    Logger_log(Logger_of(env_of(ctx)), "StructuralAbstraction: variable sampling needs a pivot variable, none is given\n");
   return eliminate_ll(ctx, Structural_prepare(ctx, st, formula));
 }
 

@@ -84,11 +84,8 @@ node_ptr structural_mk_nnf(hash_ptr memo, NodeMgr_ptr nodes, node_ptr f, int p)
     case LE:
     case GE:
     case SETIN:
-    case EQDEF:
     case DOT:
     case BIT:
-    case BDD_LEAF:
-    case CAST_BOOL:
       r = lit(f);
       break;
     case FALSEEXP: r = p ? f : Wff_make_truth(nodes); break;
@@ -106,15 +103,13 @@ node_ptr structural_mk_nnf(hash_ptr memo, NodeMgr_ptr nodes, node_ptr f, int p)
       break;
     case IFF:
     case XNOR:
-    case XOR: {
-      const bool iff = node_get_type(f) != XOR;
-      node_ptr a = car(f), b = cdr(f);
-      if (iff == (p == 1))
-        r = Wff_make_and(nodes, Wff_make_or(nodes, neg(a), pos(b)), Wff_make_or(nodes, pos(a), neg(b)));
-      else
-        r = Wff_make_or(nodes, Wff_make_and(nodes, pos(a), neg(b)), Wff_make_and(nodes, neg(a), pos(b)));
+      r = p ? Wff_make_and(nodes, Wff_make_or(nodes, neg(car(f)), pos(cdr(f))), Wff_make_or(nodes, pos(car(f)), neg(cdr(f))))
+            : Wff_make_or(nodes, Wff_make_and(nodes, pos(car(f)), neg(cdr(f))), Wff_make_and(nodes, neg(car(f)), pos(cdr(f))));
       break;
-    }
+    case XOR:
+      r = p ? Wff_make_or(nodes, Wff_make_and(nodes, pos(car(f)), neg(cdr(f))), Wff_make_and(nodes, neg(car(f)), pos(cdr(f))))
+            : Wff_make_and(nodes, Wff_make_or(nodes, pos(car(f)), neg(cdr(f))), Wff_make_or(nodes, neg(car(f)), pos(cdr(f))));
+      break;
     case NOT: r = structural_mk_nnf(memo, nodes, car(f), 1 - p); break;
     case NEXT: r = lit(NodeMgr_find_node(nodes, NEXT, pos(car(f)), nullptr)); break;
     case EXISTS: r = lit(NodeMgr_find_node(nodes, EXISTS, car(f), pos(cdr(f)))); break;
@@ -441,17 +436,15 @@ node_ptr _DNF(StructuralContext_ptr ctx, node_ptr exists, Set_t q)
     ExtractTopLevelDisjuncts(c, ds);
     std::vector<node_ptr> choices;
     node_ptr free_part = ExprMgr_false(em);
+    // The quantifier-free disjuncts are one choice, joined; each disjunct
+    // holding a quantifier is a choice of its own.
     for (node_ptr d : ds) {
-      if (mentions_any(ctx, d, q)) choices.push_back(d);
-      else free_part = ExprMgr_or(em, free_part, d);
+      if (ExprIsQuantifierFree(env, d)) free_part = ExprMgr_or(em, free_part, d);
+      else choices.push_back(d);
     }
-    if (node_get_type(free_part) != FALSEEXP) choices.push_back(free_part);
+    if (node_get_type(free_part) != FALSEEXP) choices.insert(choices.begin(), free_part);
     lists.push_back(choices);
   }
-  // Every disjunctive conjunct of one choice only (all its disjuncts free of
-  // the quantified variables): the one term would be the body again, and
-  // the expansion would never end.
-  if (std::all_of(lists.begin(), lists.end(), [](const std::vector<node_ptr>& l) { return l.size() < 2; })) return nullptr;
   node_ptr inside = ExprMgr_false(em), outside = ExprMgr_false(em);
   std::vector<size_t> pick(lists.size(), 0);
   for (;;) {
@@ -467,15 +460,11 @@ node_ptr _DNF(StructuralContext_ptr ctx, node_ptr exists, Set_t q)
   return ExprMgr_or(em, outside, inside);
 }
 
-// The memo lives for one conversion: a table kept in the environment would
-// outlive the nodes it holds (a reset recreates the node manager, and new
-// nodes at the addresses of old keys would take their stale results).
+// The memo is the environment's, shared by every run; the package forgets
+// it when it quits, before the nodes it holds can go.
 node_ptr structuralWff2Nnf(TarvoEnv_ptr env, node_ptr formula)
 {
-  hash_ptr memo = new_assoc();
-  node_ptr r = structural_mk_nnf(memo, nodes_of(env), formula, 1);
-  free_assoc(memo);
-  return r;
+  return structural_mk_nnf(TarvoEnv_get_handled_hash_ptr(env, STRUCTURAL_NNF_HASH), nodes_of(env), formula, 1);
 }
 
 node_ptr structural_ll_inline_recur(StructuralContext_ptr ctx, node_ptr f)
@@ -519,11 +508,10 @@ node_ptr Structural_Simplify(StructuralContext_ptr ctx, node_ptr f)
     node_ptr l = Structural_Simplify(ctx, car(f));
     node_ptr r = Structural_Simplify(ctx, cdr(f));
     if (t == EBU || t == ABU || t == EBF || t == EBG || t == ABF || t == ABG) return ExprMgr_resolve(em, st, t, l, cdr(f));
-    if (t == CONS || t == COLON || t == CASE || t == IFTHENELSE) return NodeMgr_find_node(nodes_of(env), t, l, r);
     return ExprMgr_resolve(em, st, t, l, r);
   }
   Set_t q = StructuralContext_occurring(ctx, car(f));
-  node_ptr body = Structural_Simplify(ctx, cdr(f));
+  node_ptr body = cdr(f);
   node_ptr kept = ExprMgr_true(em);
   if (StructuralContext_get_option_inline(ctx)) {
     for (;;) {
@@ -648,10 +636,12 @@ node_ptr structuralLLSimplifyrecur(StructuralContext_ptr ctx, SymbTable_ptr st, 
         continue;
       }
       if (StructuralContext_get_option_dnf(ctx) && IsConjDisj(body)) {
-        if (node_ptr expanded = _DNF(ctx, g, q)) {
-          g = expanded;
-          continue;
-        }
+        // An expansion whose every list has one choice gives the body back
+        // (its one term is the body): expanding it again would never end.
+        node_ptr expanded = _DNF(ctx, g, q);
+        if (expanded == g) break;
+        g = expanded;
+        continue;
       }
       if (!StructuralContext_get_options(ctx)->analyze_conjuncts || body == nullptr || node_get_type(body) != AND ||
           !ExprIsQuantifierFree(env, body) || marked(g))

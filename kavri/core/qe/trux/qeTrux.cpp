@@ -131,6 +131,8 @@ node_ptr exist_elim(TruxEnc_ptr enc, node_ptr formula, Set_t vars_set, QeTruxOpt
                             opts.remove_redundant_constraints ? 1 : 0};
   f = trux_exist_elim(s, f, vars.data(), vars.size(), opts.engine == QE_TRUX_FM ? 0 : 1, o);
   if (TRUX_ERROR_TERM(f)) solver_failure(env, s, "Quantifier elimination");
+  // Own back-translation: the encoder's knows no modular congruence, which
+  // integer eliminations leave.
   return qe_trux_term_to_expr(enc, f, timed);
 }
 
@@ -148,7 +150,8 @@ int allsmt_callback(trux_term* model, int size, void* data)
   Qe_utils_lap_mtimer(env, QE_TRUX_MTIMER_CUBES);
   node_ptr cube = nullptr;
   for (int i = 0; i < size; ++i) {
-    node_ptr lit = qe_trux_term_to_expr(acc->enc, model[i], acc->timed);
+    node_ptr lit = acc->timed ? TruxEnc_term_to_timed_expr(acc->enc, model[i])
+                              : TruxEnc_term_to_untimed_expr_optimized(acc->enc, model[i]);
     cube = cube == nullptr ? lit : ExprMgr_and(acc->em, cube, lit);
   }
   if (cube == nullptr) cube = ExprMgr_true(acc->em);

@@ -11,8 +11,11 @@
 #include <string>
 #include <unistd.h>
 
+#include "kavri/core/parvend/enc/TruxEnc.h"
+#include "kavri/core/qe/hybrid/qeHybrid.h"
 #include "kavri/core/qe/qe.h"
 #include "kavri/core/qe/qeAprobWalkers.h"
+#include "kavri/core/qe/trux/qeTrux.h"
 #include "tarvo/core/compile/compileFlatten.h"
 #include "kavri/core/qe/utils/BddArray.h"
 #include "tarvo/core/compile/flattening/FlattenerBase.h"
@@ -22,6 +25,7 @@
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/compile/symb_table/SymbType.h"
 #include "tarvo/core/dd/dd.h"
+#include "tarvo/core/enc/base/BaseEnc.h"
 #include "tarvo/core/enc/bdd/BddEnc.h"
 #include "tarvo/core/utils/node.h"
 #include "tarvo/core/utils/OptsHandler.h"
@@ -31,6 +35,7 @@
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/node/Set.h"
 #include "tarvo/core/utils/ustring.h"
+#include "tarvo/core/wff/ExprMgr.h"
 
 namespace {
 
@@ -387,7 +392,12 @@ TEST(QeAprob, OutputFilesAreNumbered)
   std::string t3((std::istreambuf_iterator<char>(f3)), std::istreambuf_iterator<char>());
   EXPECT_EQ(t3, "\nABSTRACT\nnext(b);");
   EXPECT_EQ((int)(intptr_t)TarvoEnv_get_value(m.env, QE_OUTPUT_IDX), 4);
-  for (const char* f : {"qe001.aprob", "qe002.aprob", "qe003.aprob"}) unlink((std::string(dir) + "/" + f).c_str());
+  // The number is at least three digits wide.
+  TarvoEnv_set_or_replace_value(m.env, QE_OUTPUT_IDX, (void*)(intptr_t)1000);
+  qe_output_qformula(m.env, m.expr("b"));
+  EXPECT_EQ(access((std::string(dir) + "/qe1000.aprob").c_str(), F_OK), 0);
+  for (const char* f : {"qe001.aprob", "qe002.aprob", "qe003.aprob", "qe1000.aprob"})
+    unlink((std::string(dir) + "/" + f).c_str());
   rmdir(dir);
   OptsHandler_unregister_option(opts, "qe.output_dir");
 }
@@ -431,7 +441,27 @@ TEST(QeEngines, FixedCasesAndRefusals)
     EXPECT_EQ(project(nullptr, "x > 0", o), "TRUE");
     EXPECT_EQ(project(nullptr, "x > 0 & a & (x < y | !a) & y < 0", o), "FALSE");
     EXPECT_EQ(project("a", "a & 2 * n > 1 & 2 * n < 2", o), "FALSE");
+    EXPECT_EQ(project("a", "a & 2 * n = 1", o), "FALSE");
+    EXPECT_EQ(project("a", "a & 4 * n > 1 & 4 * n < 3", o), "FALSE");
+    EXPECT_EQ(project("a", "a & x = 2 * n & x > 1 & x < 2", o), "FALSE");
+    EXPECT_EQ(project("a", "a & 2 * n - 3 * x = 0 & 3 * x = 1 & n >= 0", o), "FALSE");
+    EXPECT_EQ(project("a", "a & (n = 1 -> x > 0) & 5 * n > 4 & 5 * n < 6 & x < 0", o), "FALSE");
+    EXPECT_EQ(project("a", "a & 3 * n >= 1 & 3 * n <= 2 & n >= 0", o), "FALSE");
     EXPECT_EQ(project("a", "(a -> n > 1) & (!a -> n < 0) & (n = 0 | n = 5)", o), "a");
+    // A kept finite-domain variable is kept through its bits.
+    EXPECT_EQ(project("s", "s = 2 & x > 0", o), project("s", "s = 2", o));
+    EXPECT_NE(project("s", "s = 2", o), "TRUE");
+    // A finite-domain variable in a theory predicate: its bits in the
+    // diagram and its values in the predicate agree.
+    EXPECT_EQ(project("a", "(a <-> s = 1) & x = s & x > 1", o), "!a");
+    EXPECT_EQ(project("a", "(a <-> s != 1) & x = s & x < 2 & x > 0", o), "!a");
+    // A membership in a range of an integer is a predicate of its own.
+    {
+      std::string got;
+      EXPECT_TRUE(ErrorMgr_protect(ErrorMgr_of(m.env), [&] { got = project("a", "(a <-> n in 1..3) & n > 5", o); }))
+          << m.take_err();
+      EXPECT_EQ(got, "!a");
+    }
     // Conflicts below the kept variable, on one side and on both.
     EXPECT_EQ(project("b", "(b & x > 0 & x < 0) | (!b & x > 2 & (c | x < 1))", o), "!b");
     EXPECT_EQ(project("b", "(b -> (x > y & c)) & (!b -> x < 0) & (c -> y > x)", o), "!b");
@@ -453,15 +483,16 @@ TEST(QeEngines, FixedCasesAndRefusals)
     EXPECT_EQ(run_z3("(declare-const y Real)(assert (not (= (> y 0.0) " + to_smtlib(r) + ")))(check-sat)"), "unsat");
   }
   EXPECT_EQ(m.print(Qe_quantifier_elimination(m.env, m.exists("n", m.expr("n > 0 & 2 * n < 3")), fm)), "TRUE");
-  // The boolean projections refuse a kept theory variable.
+  // The boolean projections refuse a kept theory variable: the projection
+  // of x > y & x < 0 onto y is y < 0, no boolean formula.
   EXPECT_FALSE(ErrorMgr_protect(ErrorMgr_of(m.env), [&] {
-    Qe_quantifier_elimination(m.env, m.exists("x", m.expr("x > y")), hybrid);
+    Qe_quantifier_elimination(m.env, m.exists("x", m.expr("x > y & x < 0")), hybrid);
   }));
   EXPECT_NE(m.take_err().find("cannot keep a variable"), std::string::npos);
   QeOptions allsmt = Qe_get_default(m.env);
   allsmt.engine = QE_ENGINE_TRUX;
   EXPECT_FALSE(ErrorMgr_protect(ErrorMgr_of(m.env), [&] {
-    Qe_quantifier_elimination(m.env, m.exists("x", m.expr("x > y")), allsmt);
+    Qe_quantifier_elimination(m.env, m.exists("x", m.expr("x > y & x < 0")), allsmt);
   }));
   EXPECT_NE(m.take_err().find("needs boolean kept variables"), std::string::npos);
   // Empty kept set: satisfiability.
@@ -492,6 +523,79 @@ TEST(QeEngines, FixedCasesAndRefusals)
   hy.structural.inline_ = true;
   node_ptr bounded = Qe_quantifier_elimination(m.env, m.exists("s", m.expr("s = 3 & a")), hy);
   EXPECT_EQ(m.print(bounded), "a");
+}
+
+// The abstraction shares one predicate between x < y and y > x, and
+// between a = b and b = a; a set membership is the disjunction of its
+// equalities. A walk leaves dynamic reordering as it found it.
+TEST(QeHybrid, SharedPredicatesSetsAndReordering)
+{
+  QeModel m(kModel);
+  ASSERT_TRUE(m.ok);
+  auto em = (ExprMgr_ptr)TarvoEnv_get_value(m.env, ENV_EXPR_MANAGER);
+  SymbTable_ptr st = m.st();
+  QeHybridPredicateFun same = [](node_ptr p, void*) { return p; };
+  auto abstraction = [&](const char* text) { return Qe_Hybrid_boolean_abstraction(m.expr(text), em, st, em, st, same, nullptr); };
+  EXPECT_EQ(abstraction("x < y"), abstraction("y > x"));
+  EXPECT_EQ(abstraction("x = y"), abstraction("y = x"));
+  EXPECT_EQ(abstraction("x <= y"), abstraction("y >= x"));
+  EXPECT_EQ(abstraction("n in {1, 2}"), abstraction("n = 1 | n = 2"));
+
+  DDMgr_ptr dd = BddEnc_get_dd_manager(m.bdd());
+  int previous = 0;
+  const int was_on = dd_reordering_status(dd, &previous);
+  const int before = 6;  // "symmetry_sift"
+  dd_autodyn_enable(dd, before);
+  Set_t keep = Set_MakeSingleton(m.var("b"));
+  bdd_handle r = Qe_allsmt(m.env, keep, m.expr("b & x > 0"), Qe_get_default(m.env));
+  Set_ReleaseSet(keep);
+  bdd_free(dd, r);
+  int after = -1;
+  EXPECT_NE(dd_reordering_status(dd, &after), 0);
+  EXPECT_EQ(after, before);
+  if (was_on) dd_autodyn_enable(dd, previous);
+  else dd_autodyn_disable(dd);
+}
+
+// A next-state variable in the elimination set stands for the variable at
+// time 1 only; an encoder given to the extended entry keeps the all-SMT
+// body asserted.
+TEST(QeTrux, NextStateEliminationAndAGivenEncoder)
+{
+  QeModel m(kModel);
+  ASSERT_TRUE(m.ok);
+  auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(m.env, ENV_NODE_MGR);
+  QeTruxOptions fm = Qe_Trux_get_default(m.env);
+  fm.engine = QE_TRUX_FM;
+  TruxEnc_ptr enc = TruxEnc_create(m.bdd(), true);
+  qe_commit_language(m.env, (BaseEnc_ptr)enc);
+  node_ptr next_x = NodeMgr_find_node(nodes, NEXT, m.var("x"), nullptr);
+  node_ptr f = NodeMgr_find_node(nodes, AND, NodeMgr_find_node(nodes, GT, next_x, m.var("x")),
+                                 NodeMgr_find_node(nodes, LT, next_x, m.var("y")));
+  Set_t vars = Set_MakeSingleton(next_x);
+  node_ptr r = nullptr;
+  ASSERT_TRUE(ErrorMgr_protect(ErrorMgr_of(m.env), [&] { r = Qe_Trux_untimed_exist_elim(enc, f, vars, fm); }))
+      << m.take_err();
+  Set_ReleaseSet(vars);
+  const std::string text = m.print(r);
+  EXPECT_EQ(text.find("next"), std::string::npos) << text;
+  if (zelk_test::have_oracle("z3")) {
+    EXPECT_EQ(run_z3("(declare-const x Real)(declare-const y Real)(assert (not (= (< x y) " + to_smtlib(r) +
+                     ")))(check-sat)"),
+              "unsat")
+        << text;
+  }
+  TruxEnc_destroy(enc);
+
+  QeTruxOptions allsmt = Qe_Trux_get_default(m.env);
+  TruxEnc_ptr given = TruxEnc_create(m.bdd(), true);
+  ASSERT_TRUE(ErrorMgr_protect(ErrorMgr_of(m.env), [&] {
+    r = Qe_Trux_quantifier_elimination_extended(allsmt, m.env, given, m.exists("x", m.expr("x > 0 & a")));
+  })) << m.take_err();
+  EXPECT_EQ(m.print(r), "a");
+  TruxEnc_assert_expr(given, m.expr("!a"));
+  EXPECT_NE(TruxEnc_solve(given), 1);
+  TruxEnc_destroy(given);
 }
 
 /* ------------------------- solver eliminations of integers and booleans */

@@ -9,10 +9,13 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "kavri/core/parvend/enc/TruxEnc.h"
 #include "kavri/core/qe/qe.h"
+#include "tarvo/core/dd/dd.h"
 #include "tarvo/core/enc/bdd/BddEnc.h"
+#include "tarvo/core/node/Set.h"
 #include "kavri/core/qe/structural/structural.h"
 #include "qe_env.h"
 #include "tarvo/core/utils/node.h"
@@ -20,6 +23,7 @@
 #include "tarvo/core/utils/opt.h"
 #include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/utils/ErrorMgr.h"
+#include "tarvo/core/utils/Olist.h"
 #include "tarvo/core/utils/array.h"
 #include "tarvo/core/utils/ustring.h"
 
@@ -97,6 +101,11 @@ TEST(StructuralSimplify, InlinerKeepsTheEquivalencesTheFreeVariablesNeed)
   };
   for (const auto& k : cases)
     EXPECT_EQ(m.print(structural_ll_inline_recur(ctx, m.exists(k.vars, m.expr(k.body)))), k.expected) << k.body;
+  // The inliner reads no quantifier: below one its names are other
+  // variables, and its variable list is no expression.
+  auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(m.env, ENV_NODE_MGR);
+  node_ptr shadow = NodeMgr_find_node(nodes, AND, m.expr("x = 3"), m.exists("x", m.expr("x > 5")));
+  EXPECT_EQ(m.print(structural_ll_inline_recur(ctx, shadow)), "(x = 3 & exists x : x > 5)");
   // A conjunction gets the inliner's complete result: equivalent.
   if (have_z3()) {
     node_ptr f = m.expr("x = 3 & y = x + 1 & (b -> z = y) & (z = 4 -> c)");
@@ -210,6 +219,77 @@ TEST(StructuralSimplify, ConstantsAndNodeTests)
 
 namespace {
 
+// Negation normal forms of the equivalences, a free disjunct moved out of
+// its quantifier, and the clusters of connected conjuncts.
+TEST(StructuralNormalForms, NnfMiniscopingAndClusters)
+{
+  QeModel m(kModel);
+  ASSERT_TRUE(m.ok);
+  auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(m.env, ENV_NODE_MGR);
+  node_ptr b = m.var("b"), c = m.var("c");
+  auto negated = [&](int op) { return NodeMgr_find_node(nodes, NOT, NodeMgr_find_node(nodes, op, b, c), nullptr); };
+  EXPECT_EQ(m.print(structuralWff2Nnf(m.env, negated(IFF))), "((b & !c) | (!b & c))");
+  EXPECT_EQ(m.print(structuralWff2Nnf(m.env, negated(XOR))), "((b | !c) & (!b | c))");
+  EXPECT_EQ(m.print(structuralWff2Nnf(m.env, NodeMgr_find_node(nodes, XOR, b, c))), "((b & !c) | (!b & c))");
+
+  StructuralContext_ptr ctx = context(m, false, 0);
+  node_ptr r = nullptr;
+  node_ptr f = m.exists("x", m.expr("b | x > 0"));
+  ASSERT_TRUE(ErrorMgr_protect(ErrorMgr_of(m.env), [&] { r = structuralLLSimplifyrecur(ctx, m.st(), f); })) << m.take_err();
+  EXPECT_EQ(m.print(r), "(b | exists x : x > 0)");
+
+  Set_t vars = Set_MakeSingleton(m.var("x"));
+  vars = Set_AddMember(vars, m.var("y"));
+  vars = Set_AddMember(vars, m.var("z"));
+  Olist_ptr out = Olist_create();
+  Structural_Add_indep_conjs(ctx, vars, out, m.expr("x > 0 & y > x & z > 0"));
+  std::vector<std::string> parts;
+  for (Oiter it = Olist_first(out); !Oiter_is_end(it); it = Oiter_next(it)) parts.push_back(m.print((node_ptr)Oiter_element(it)));
+  EXPECT_EQ(parts, (std::vector<std::string>{"TRUE", "z > 0", "(x > 0 & y > x)"}));
+  Olist_destroy(out);
+  Set_ReleaseSet(vars);
+  StructuralContext_destroy(ctx);
+}
+
+// The context's memo of occurring variables keeps empty sets too; the
+// elimination environment pops back to its saved count; a copy holding a
+// BDD leaf takes one reference, and freeing it gives that one back.
+TEST(StructuralContext, OccurringMemoEnvironmentPopAndBddLeafReferences)
+{
+  QeModel m(kModel);
+  ASSERT_TRUE(m.ok);
+  auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(m.env, ENV_NODE_MGR);
+  StructuralContext_ptr ctx = context(m, false, 0);
+  node_ptr none = NodeMgr_find_node(nodes, AND, m.expr("TRUE"), m.expr("FALSE"));
+  Set_t first = StructuralContext_occurring(ctx, none);
+  EXPECT_TRUE(Set_IsEmpty(first));
+  EXPECT_EQ(StructuralContext_occurring(ctx, none), first);
+  EXPECT_EQ(Set_GiveCardinality(StructuralContext_occurring(ctx, m.expr("x > y & b"))), 3);
+
+  StructuralElimEnv_ptr e = StructuralElimEnv_create(StructuralContext_get_trux_encoder(ctx), false);
+  StructuralElimEnv_assert(e, m.expr("x > 0"));
+  StructuralElimEnv_push(e);
+  StructuralElimEnv_assert(e, m.expr("y > 0"));
+  StructuralElimEnv_assert(e, m.expr("b"));
+  EXPECT_EQ(m.print(StructuralElimEnv_get_asserted_conjunction(e)), "((b & y > 0) & x > 0)");
+  StructuralElimEnv_pop(e);
+  EXPECT_EQ(StructuralElimEnv_get_assertion_count(e), 1);
+  EXPECT_EQ(m.print(StructuralElimEnv_get_asserted_conjunction(e)), "x > 0");
+  StructuralElimEnv_destroy(e);
+
+  DDMgr_ptr dd = BddEnc_get_dd_manager(m.bdd());
+  bdd_handle b = BddEnc_expr_to_bdd(m.bdd(), m.expr("b & c"), nullptr);
+  node_ptr leaf = NodeMgr_find_node(nodes, BDD_LEAF, (node_ptr)b, nullptr);
+  node_ptr f = NodeMgr_find_node(nodes, AND, leaf, m.expr("x > 0"));
+  const int before = bdd_ref_count(dd, b);
+  node_ptr copy = Structural_expr_dup(m.st(), f);
+  EXPECT_EQ(bdd_ref_count(dd, b), before + 1);
+  Structural_expr_free(dd, copy);
+  EXPECT_EQ(bdd_ref_count(dd, b), before);
+  bdd_free(dd, b);
+  StructuralContext_destroy(ctx);
+}
+
 // A failure inside a case reads as TRUE after a warning by its kind; a kind
 // other than 0-2 is reported as a failure first, which aborts.
 TEST(StructuralSimplify, CaseFailuresByKind)
@@ -229,29 +309,43 @@ TEST(StructuralSimplify, CaseFailuresByKind)
   EXPECT_NE(m.take_err().find("other failure"), std::string::npos);
 }
 
-// The expansion of a conjunction of disjunctions takes one disjunct of each
-// disjunctive conjunct, also of one made of free disjuncts only (a single
-// choice); a body whose disjunctive conjuncts all have a single choice is
-// left as it is (its one term would be the body again).
+// The expansion of a conjunction of disjunctions takes one choice of each
+// disjunctive conjunct: its quantifier-free disjuncts joined into one, and
+// each disjunct holding a quantifier. A body whose every disjunctive
+// conjunct has a single choice comes back as it is, and the loop ends.
 TEST(StructuralSimplify, DnfExpansionOfSingleChoices)
 {
   QeModel m(kModel);
   ASSERT_TRUE(m.ok);
+  auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(m.env, ENV_NODE_MGR);
   QeStructuralOptions o = Qe_Structural_get_default(m.env);
   o.dnf = true;
   StructuralContext_ptr ctx =
       StructuralContext_create(m.bdd(), array_dup(qe_get_layer_names(m.env)), nullptr, nullptr, true, o);
   SymbTable_ptr st = (SymbTable_ptr)TarvoEnv_get_value(m.env, ENV_SYMB_TABLE);
-  node_ptr same = m.exists("x", m.expr("x > 0 & (y > 0 | z > 0)"));
   node_ptr r = nullptr;
-  ASSERT_TRUE(ErrorMgr_protect(ErrorMgr_of(m.env), [&] { r = structuralLLSimplifyrecur(ctx, st, same); })) << m.take_err();
-  EXPECT_EQ(m.print(r), m.print(same));
-  node_ptr mixed = m.exists("x", m.expr("(x > 0 | x < -1) & (y > 0 | z > 0)"));
+  const struct {
+    const char* body;
+    const char* expected;  // the one term: the non-disjunctive conjuncts first
+  } single[] = {
+      {"x > 0 & (y > 0 | z > 0)", "exists x : (x > 0 & (y > 0 | z > 0))"},
+      {"(x > 0 | x < -1) & (y > 0 | z > 0)", "exists x : ((x > 0 | x < -1) & (y > 0 | z > 0))"},
+      {"(x > 0 | y < 0) & b", "exists x : (b & (x > 0 | y < 0))"},
+  };
+  for (const auto& k : single) {
+    node_ptr f = m.exists("x", m.expr(k.body));
+    ASSERT_TRUE(ErrorMgr_protect(ErrorMgr_of(m.env), [&] { r = structuralLLSimplifyrecur(ctx, st, f); })) << m.take_err();
+    EXPECT_EQ(m.print(r), k.expected) << k.body;
+  }
+  node_ptr inner = m.exists("y", m.expr("y > x"));
+  node_ptr mixed = m.exists(
+      "x", NodeMgr_find_node(nodes, AND, NodeMgr_find_node(nodes, OR, m.expr("x > 0"), inner), m.expr("b | c")));
   ASSERT_TRUE(ErrorMgr_protect(ErrorMgr_of(m.env), [&] { r = structuralLLSimplifyrecur(ctx, st, mixed); })) << m.take_err();
   const std::string text = m.print(r);
-  // Each term takes its disjuncts in the order of the conjuncts.
-  EXPECT_NE(text.find("exists x : (x > 0 & (y > 0 | z > 0))"), std::string::npos) << text;
-  EXPECT_NE(text.find("exists x : (x < -1 & (y > 0 | z > 0))"), std::string::npos) << text;
+  // One term per choice, each under its own quantifier.
+  EXPECT_NE(text.find("exists x : (x > 0 & (b | c))"), std::string::npos) << text;
+  EXPECT_NE(text.find("exists y : y > x"), std::string::npos) << text;
+  EXPECT_EQ(text.find("x > 0 | "), std::string::npos) << text;
   StructuralContext_destroy(ctx);
 }
 
