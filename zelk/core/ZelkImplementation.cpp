@@ -806,8 +806,8 @@ const char* run_engine(ZelkSpec_ptr spec, ImplementationModel* m, Prop_ptr prop,
       // -k bounds the frames of the engine and -l its k-liveness: a
       // property broken only on runs that never repeat a state has no
       // lasso, and without them the check never ends.
-      if (bound > 0) o.max_frames = bound;
-      if (klive_bound > 0) o.klive_max_k = klive_bound;
+      o.max_frames = bound;
+      o.klive_max_k = klive_bound;
       int result = 1;
       const int failures_before = Ic3_smt_refinement_failures(env);
       const bool ran = ErrorMgr_protect(errors, [&] { result = Ic3_smt_check_ltl_property(env, prop, &o, nullptr, nullptr); });
@@ -891,7 +891,7 @@ void ZelkImplementation_check_contract(ZelkSpec_ptr spec, ZelkComponent_ptr comp
   // The engine has said what failed; the check ends with which one.
   if (failure != nullptr) Zelk_warning_or_error_message(env, false, "%s", failure);
   CheckImplementationDumper_print_counterexample(dumper, prop);
-  if (opt_counter_examples(opts) && Prop_get_status(prop) == Prop_False && Prop_get_trace(prop) > 0) {
+  if (opt_counter_examples(opts) && Prop_get_status(prop) == Prop_False) {
     ZelkSpec_add_rel_trace_comp(spec, Prop_get_trace(prop) - 1, component, 3);
   }
   CheckImplementationDumper_print_prop_status(dumper, prop);
