@@ -547,10 +547,8 @@ HrcNode_ptr read_implementation(Zelk2Hrc_ptr self, ZelkComponent_ptr c, const ch
   ErrorMgr_ptr errors = ErrorMgr_of(env);
   log_error_stream(self, 3, "Trying to get component %N\n", ZelkComponent_get_name(c));
   // The compatibility check names the implementation through the input
-  // file option: set while the model is checked, given back afterwards.
+  // file option: set while the model is checked, reset afterwards.
   OptsHandler_ptr opts = OptsHandler_of(env);
-  const char* previous = get_input_file(opts);
-  const std::string saved_input = previous != nullptr ? previous : "";
   // A hybrid-language leaf (discrete semantics) is first translated into
   // an SMV implementation of the component.
   ZelkSmvModelFile smv_model(env, c, file);
@@ -565,11 +563,7 @@ HrcNode_ptr read_implementation(Zelk2Hrc_ptr self, ZelkComponent_ptr c, const ch
     fh = HrcToFlatHierarchy(env, st, hrc, nullptr);
     ZelkComponent_check_implementation_compatibility(c, hrc, st, file);
   });
-  if (previous != nullptr) {
-    set_input_file(opts, saved_input.c_str());
-  } else {
-    reset_input_file(opts);
-  }
+  reset_input_file(opts);
   if (fh != nullptr) FlatHierarchy_destroy(fh);
   SymbTable_destroy(st);
   if (!ok) {
