@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "dravin/core/dravin.h"
-#include "kavri/core/addonsCore.h"
 #include "kavri/core/kavri.h"
 #include "kavri/core/utils/E2E.h"
 #include "rilm/core/rilm.h"
@@ -46,7 +45,6 @@ namespace {
 // The packages of a leaf check: the extended engines, the hybrid front end,
 // the safety layer and the contract layer (the core comes with them).
 const FP_V_E_pair kLeafPackages[] = {
-    {AddonsCore_Init, AddonsCore_Quit},
     {Kavri_Init, Kavri_Quit},
     {Dravin_init, Dravin_quit},
     {RILM_init, RILM_quit},
