@@ -823,10 +823,10 @@ const char* run_engine(ZelkSpec_ptr spec, ImplementationModel* m, Prop_ptr prop,
       PrenvoZenoOpts_init(&o, env);
       o.bmc_max_k = bound;
       o.callback_param.k_zeno_max_k = klive_bound;
-      // The time port is named like the contracts' symbols: in the context
-      // of the component's instance.
+      // The time port is named like the contracts' symbols, as main shows
+      // it.
       node_ptr port = ZelkSpec_get_time_port(spec);
-      o.callback_param.time_var = port != nullptr ? flat_name(m->st, port, m->context) : nullptr;
+      o.callback_param.time_var = port != nullptr ? flat_name(m->st, port, nullptr) : nullptr;
       // k-liveness alone only proves: violations are found by the bounded
       // search run beside it, and the dumper prints the counterexample of
       // a violated contract.
@@ -863,7 +863,9 @@ void ZelkImplementation_check_contract(ZelkSpec_ptr spec, ZelkComponent_ptr comp
   if (m == nullptr || !m->installed) UTILS_UNREACHABLE();  // built before its contracts are checked
   const ZelkTimeDomain time = ZelkTimeDomain_get_time_domain(env);
   if (zelk_implementation_check_unsupported_warnings(spec, component, contract) != 0) return;
-  node_ptr formula = flat_name(m->st, ZelkContract_get_norm_guarantee(contract), m->context);
+  // The contract reads the interface as main shows it (the compatibility
+  // check makes sure main declares every port and parameter).
+  node_ptr formula = flat_name(m->st, ZelkContract_get_norm_guarantee(contract), nullptr);
   Prop_ptr prop = Prop_create_partial(env, formula, Prop_Ltl);
   const int index = PropDbAccessor_add(PropDbAccessor_of(env), prop);
   m->props.push_back(prop);
