@@ -754,34 +754,6 @@ const char* run_engine(ZelkSpec_ptr spec, ImplementationModel* m, Prop_ptr prop,
       // A model in the model language is discrete in every time domain:
       // its bounded check is the discrete one (the hybrid engines take only
       // hybrid-language models, ZelkHybridImplementation.h).
-      // The bounded engines read no compassion: on a model with
-      // COMPASSION constraints they would report runs that the
-      // constraints rule out as counterexamples. There the property is
-      // checked as (G F p -> G F q) & ... -> P over the machine without
-      // them (the requirements checks' form, kavri/core/reqan).
-      SexpFsm_ptr fsm = scalar_fsm(env);
-      if (fsm != nullptr && SexpFsm_get_compassion(fsm) != nullptr) {
-        Set_t none = Set_MakeEmpty();
-        Prop_ptr fair = nullptr;
-        const bool ran = ErrorMgr_protect(errors, [&] {
-          if (m->theory == 0) {
-            Outcome outcome = OUTCOME_SUCCESS;
-            const int loop = Bmc_Utils_ConvertLoopFromString(get_bmc_pb_loop(opts), &outcome);
-            fair = Reqan_check_assertion_sbmc(env, none, prop, bound, loop, false);
-          } else {
-            ReqanOptTrux o;
-            ReqanOptTrux_init(&o, env);
-            o.bound = bound;
-            fair = Reqan_check_assertion_trux(env, nullptr, none, prop, o, false);
-          }
-        });
-        Set_ReleaseSet(none);
-        if (!ran) return failure;
-        Prop_set_status(prop, Prop_get_status(fair));
-        Prop_set_trace(prop, Prop_get_trace(fair));
-        Prop_destroy(fair);
-        return nullptr;
-      }
       int result = 1;
       const bool ran = ErrorMgr_protect(errors, [&] {
         if (m->theory == 0) {
