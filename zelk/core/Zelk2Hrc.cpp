@@ -16,6 +16,7 @@
 
 #include "tarvo/core/compile/FlatHierarchy.h"
 #include "tarvo/core/compile/symb_table/SymbLayer.h"
+#include "tarvo/core/node/compileContexts.h"
 #include "tarvo/core/utils/Pair.h"
 #include "tarvo/core/compile/wff/WffRewriter.h"
 #include "tarvo/core/model/compileHrcBuild.h"
@@ -529,11 +530,64 @@ void add_subcomponents(Zelk2Hrc_ptr self, ZelkComponent_ptr c, HrcNode_ptr m, bo
   for (Oiter it = Olist_first(ZelkComponent_get_sub_list(c)); !Oiter_is_end(it); it = Oiter_next(it)) {
     auto sub = (node_ptr)Oiter_element(it);
     ZelkComponent_ptr t = ZelkSpec_get_subcomponent(self->spec, c, car(sub));
-    log_error_stream(self, 1, "Considering subcomponent instance %N of type %N\n", car(sub), cdr(sub));
+    // The architecture's recursion tells what it considers; the refinement
+    // problem takes the modules of the types as they are.
+    if (deep) log_error_stream(self, 1, "Considering subcomponent instance %N of type %N\n", car(sub), cdr(sub));
     HrcNode_ptr child = type_module(self, t, deep);
     HrcNode_set_instance_name(child, norm(self, car(sub)));
     HrcNode_link_nodes(m, child);
     if (deep) log_node(self, 3, "Instantiang %N and its children\n", car(sub));
+  }
+}
+
+// `name` without its outermost context (inst.x -> x, inst.sub.y -> sub.y);
+// none for a name without a context.
+node_ptr without_outer_context(TarvoEnv_ptr env, node_ptr name)
+{
+  if (name == nullptr || node_get_type(name) != DOT || car(name) == nullptr) return nullptr;
+  if (node_get_type(car(name)) == ATOM) return CompileFlatten_concat_contexts(env, nullptr, cdr(name));
+  if (node_get_type(car(name)) != DOT) return nullptr;
+  node_ptr inner = without_outer_context(env, car(name));
+  return CompileFlatten_concat_contexts(env, inner, cdr(name));
+}
+
+// Every symbol of the model's layer inside the implementation's instance is
+// also declared without the instance's name, with the same kind: the
+// module taken out of the file names them so. Names already declared keep
+// their meaning; parameters and array variables (with their elements) get
+// no alias.
+void add_instance_aliases(TarvoEnv_ptr env, SymbTable_ptr st)
+{
+  SymbLayer_ptr layer = SymbTable_get_layer(st, "model");
+  if (layer == nullptr) return;
+  std::vector<node_ptr> symbols;
+  SymbLayerIter iter;
+  for (SymbLayer_gen_iter(layer, &iter, STT_ALL); !SymbLayer_iter_is_end(layer, &iter);
+       SymbLayer_iter_next(layer, &iter)) {
+    symbols.push_back(SymbLayer_iter_get_symbol(layer, &iter));
+  }
+  for (node_ptr s : symbols) {
+    if (SymbTable_is_symbol_constant(st, s) || SymbTable_is_symbol_parameter(st, s)) continue;
+    if (SymbTable_is_symbol_variable_array(st, s) || node_get_type(s) == ARRAY) continue;
+    node_ptr alias = without_outer_context(env, s);
+    if (alias == nullptr || SymbTable_is_symbol_declared(st, alias)) continue;
+    if (SymbTable_is_symbol_state_var(st, s)) {
+      SymbLayer_declare_state_var(layer, alias, SymbType_copy(SymbTable_get_var_type(st, s)));
+    } else if (SymbTable_is_symbol_frozen_var(st, s)) {
+      SymbLayer_declare_frozen_var(layer, alias, SymbType_copy(SymbTable_get_var_type(st, s)));
+    } else if (SymbTable_is_symbol_input_var(st, s)) {
+      SymbLayer_declare_input_var(layer, alias, SymbType_copy(SymbTable_get_var_type(st, s)));
+    } else if (SymbTable_is_symbol_define(st, s)) {
+      SymbLayer_declare_define(layer, alias, SymbTable_get_define_context(st, s), SymbTable_get_define_body(st, s));
+    } else if (SymbTable_is_symbol_array_define(st, s)) {
+      SymbLayer_declare_array_define(layer, alias, SymbTable_get_array_define_context(st, s),
+                                     SymbTable_get_array_define_body(st, s));
+    } else if (SymbTable_is_symbol_function(st, s)) {
+      SymbLayer_declare_function(layer, alias, SymbTable_get_function_context(st, s),
+                                 SymbType_copy(SymbTable_get_function_type(st, s)));
+    } else {
+      ErrorMgr_internal_error(ErrorMgr_of(env), "symbol of unexpected kind in an implementation");
+    }
   }
 }
 
@@ -547,10 +601,8 @@ HrcNode_ptr read_implementation(Zelk2Hrc_ptr self, ZelkComponent_ptr c, const ch
   ErrorMgr_ptr errors = ErrorMgr_of(env);
   log_error_stream(self, 3, "Trying to get component %N\n", ZelkComponent_get_name(c));
   // The compatibility check names the implementation through the input
-  // file option: set while the model is checked, given back afterwards.
+  // file option: set while the model is checked, reset afterwards.
   OptsHandler_ptr opts = OptsHandler_of(env);
-  const char* previous = get_input_file(opts);
-  const std::string saved_input = previous != nullptr ? previous : "";
   // A hybrid-language leaf (discrete semantics) is first translated into
   // an SMV implementation of the component.
   ZelkSmvModelFile smv_model(env, c, file);
@@ -564,18 +616,18 @@ HrcNode_ptr read_implementation(Zelk2Hrc_ptr self, ZelkComponent_ptr c, const ch
     hrc = Compile_hrc_from_parse_tree(env, nodes_tr(self), Zelk_atom(env, "main"), parsed_tree);
     fh = HrcToFlatHierarchy(env, st, hrc, nullptr);
     ZelkComponent_check_implementation_compatibility(c, hrc, st, file);
+    if (!opt_zelk_old_smv_format(env)) add_instance_aliases(env, st);
   });
-  if (previous != nullptr) {
-    set_input_file(opts, saved_input.c_str());
-  } else {
-    reset_input_file(opts);
-  }
+  reset_input_file(opts);
   if (fh != nullptr) FlatHierarchy_destroy(fh);
-  SymbTable_destroy(st);
   if (!ok) {
+    SymbTable_destroy(st);
     if (hrc != nullptr) HrcNode_destroy_recur(hrc);
     ErrorMgr_tarvo_exit(errors, 1);
   }
+  // The module keeps the table of the model it was read from (the
+  // environment keeps it alive: copies of the module share it).
+  ZelkSat_keep_table(env, st);
   HrcNode_ptr m;
   if (opt_zelk_old_smv_format(env)) {
     m = hrc;
@@ -603,6 +655,7 @@ HrcNode_ptr read_implementation(Zelk2Hrc_ptr self, ZelkComponent_ptr c, const ch
     HrcNode_unlink_nodes(hrc, m);
     HrcNode_destroy_recur(hrc);
   }
+  HrcNode_set_symbol_table(m, st);
   return m;
 }
 

@@ -277,44 +277,19 @@ node_ptr ZelkSpec_fault_tree_analysis(ZelkSpec_ptr spec, ZelkComponent_ptr compo
     const bool smt = ZelkSpec_is_parvend_required(spec);
     const int bound = get_bmc_pb_length(opts);
     node_ptr flat = Compile_FlattenSexp(st, ZelkNode_remove_nil_context_from_expr(env, obligation), nullptr);
-    const bool regions = Reqan_param_region_is_available(smt);
-    // The parameter regions of the bounded engine and of the unbounded one.
-    const ZelkEngine* bmc = ZelkEngine_of(ZELK_ALG_BMC);
-    const ZelkEngine* unbounded = ZelkEngine_of(ZELK_ALG_IC3);
-    if (smt && algorithm != ZELK_ALG_BMC) {
-      // Ports of integer and real types with an unbounded engine: the cut
-      // sets are the parameter region computed by SMT IC3 with k-liveness.
+    // The engine by algorithm: the parameter region over the failure ports
+    // by bounded model checking (-a bmc) or by IC3 with k-liveness (-a ic3
+    // and the default), SMT or SAT as the specification needs; BDDs
+    // otherwise.
+    const ZelkEngine* region = nullptr;
+    if (algorithm == ZELK_ALG_BMC) region = ZelkEngine_of(ZELK_ALG_BMC);
+    else if (algorithm == ZELK_ALG_AUTO || algorithm == ZELK_ALG_IC3) region = ZelkEngine_of(ZELK_ALG_IC3);
+    if (region != nullptr) {
       result = ComputeFaultsDeps_DPARAM(env, flat, bound, ZelkFailuresUtil_is_failure_port, proxy,
-                                        unbounded->region_smt);
+                                        smt ? region->region_smt : region->region_sat);
+      // No region: the engine ended without one. That is the engine's
+      // failure, never "no dependency".
       if (result == nullptr) ErrorMgr_rpterr(errors, "the parameter region of the obligation could not be computed.\n");
-    } else if (algorithm == ZELK_ALG_BMC && smt) {
-      // Bounded cut sets, ports of integer and real types: the parameter
-      // region by SMT bounded model checking.
-      result = ComputeFaultsDeps_DPARAM(env, flat, bound, ZelkFailuresUtil_is_failure_port, proxy,
-                                        bmc->region_smt);
-      if (result == nullptr) ErrorMgr_rpterr(errors, "the parameter region of the obligation could not be computed.\n");
-    } else if (algorithm == ZELK_ALG_BMC) {
-      if (regions) {
-        result = ComputeFaultsDeps_DPARAM(env, flat, bound, ZelkFailuresUtil_is_failure_port, proxy,
-                                          bmc->region_sat);
-      } else {
-        // Bounded cut sets by SAT bounded model checking.
-        ReqanProxy_set_up(proxy, REQAN_PROXY_LAYER_SAT);
-        result = ComputeFaultsDeps_DSBMC(env, flat, bound, ZelkFailuresUtil_is_failure_port);
-      }
-    } else if (algorithm == ZELK_ALG_IC3 || (algorithm == ZELK_ALG_AUTO && regions)) {
-      if (!regions) Reqan_engine_not_available(env, "parameter synthesis (IC3 with k-liveness)");
-      result = ComputeFaultsDeps_DPARAM(env, flat, bound, ZelkFailuresUtil_is_failure_port, proxy,
-                                        unbounded->region_sat);
-      // No region: the completeness check proved nothing within its rounds.
-      // The default engine answers by BDDs instead; the one asked for by
-      // name says so (no dependencies would be a wrong tree).
-      if (result == nullptr && algorithm == ZELK_ALG_IC3) {
-        ErrorMgr_rpterr(errors, "the parameter region of the obligation could not be computed.\n");
-      }
-      if (result == nullptr) {
-        result = ComputeFaultsDeps_DBMC_BDD(env, flat, bound, st, ZelkFailuresUtil_is_failure_port, proxy);
-      }
     } else {
       result = ComputeFaultsDeps_DBMC_BDD(env, flat, bound, st, ZelkFailuresUtil_is_failure_port, proxy);
     }

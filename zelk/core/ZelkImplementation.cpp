@@ -754,34 +754,6 @@ const char* run_engine(ZelkSpec_ptr spec, ImplementationModel* m, Prop_ptr prop,
       // A model in the model language is discrete in every time domain:
       // its bounded check is the discrete one (the hybrid engines take only
       // hybrid-language models, ZelkHybridImplementation.h).
-      // The bounded engines read no compassion: on a model with
-      // COMPASSION constraints they would report runs that the
-      // constraints rule out as counterexamples. There the property is
-      // checked as (G F p -> G F q) & ... -> P over the machine without
-      // them (the requirements checks' form, kavri/core/reqan).
-      SexpFsm_ptr fsm = scalar_fsm(env);
-      if (fsm != nullptr && SexpFsm_get_compassion(fsm) != nullptr) {
-        Set_t none = Set_MakeEmpty();
-        Prop_ptr fair = nullptr;
-        const bool ran = ErrorMgr_protect(errors, [&] {
-          if (m->theory == 0) {
-            Outcome outcome = OUTCOME_SUCCESS;
-            const int loop = Bmc_Utils_ConvertLoopFromString(get_bmc_pb_loop(opts), &outcome);
-            fair = Reqan_check_assertion_sbmc(env, none, prop, bound, loop, false);
-          } else {
-            ReqanOptTrux o;
-            ReqanOptTrux_init(&o, env);
-            o.bound = bound;
-            fair = Reqan_check_assertion_trux(env, nullptr, none, prop, o, false);
-          }
-        });
-        Set_ReleaseSet(none);
-        if (!ran) return failure;
-        Prop_set_status(prop, Prop_get_status(fair));
-        Prop_set_trace(prop, Prop_get_trace(fair));
-        Prop_destroy(fair);
-        return nullptr;
-      }
       int result = 1;
       const bool ran = ErrorMgr_protect(errors, [&] {
         if (m->theory == 0) {
@@ -806,8 +778,8 @@ const char* run_engine(ZelkSpec_ptr spec, ImplementationModel* m, Prop_ptr prop,
       // -k bounds the frames of the engine and -l its k-liveness: a
       // property broken only on runs that never repeat a state has no
       // lasso, and without them the check never ends.
-      if (bound > 0) o.max_frames = bound;
-      if (klive_bound > 0) o.klive_max_k = klive_bound;
+      o.max_frames = bound;
+      o.klive_max_k = klive_bound;
       int result = 1;
       const int failures_before = Ic3_smt_refinement_failures(env);
       const bool ran = ErrorMgr_protect(errors, [&] { result = Ic3_smt_check_ltl_property(env, prop, &o, nullptr, nullptr); });
@@ -823,10 +795,10 @@ const char* run_engine(ZelkSpec_ptr spec, ImplementationModel* m, Prop_ptr prop,
       PrenvoZenoOpts_init(&o, env);
       o.bmc_max_k = bound;
       o.callback_param.k_zeno_max_k = klive_bound;
-      // The time port is named like the contracts' symbols: in the context
-      // of the component's instance.
+      // The time port is named like the contracts' symbols, as main shows
+      // it.
       node_ptr port = ZelkSpec_get_time_port(spec);
-      o.callback_param.time_var = port != nullptr ? flat_name(m->st, port, m->context) : nullptr;
+      o.callback_param.time_var = port != nullptr ? flat_name(m->st, port, nullptr) : nullptr;
       // k-liveness alone only proves: violations are found by the bounded
       // search run beside it, and the dumper prints the counterexample of
       // a violated contract.
@@ -863,7 +835,9 @@ void ZelkImplementation_check_contract(ZelkSpec_ptr spec, ZelkComponent_ptr comp
   if (m == nullptr || !m->installed) UTILS_UNREACHABLE();  // built before its contracts are checked
   const ZelkTimeDomain time = ZelkTimeDomain_get_time_domain(env);
   if (zelk_implementation_check_unsupported_warnings(spec, component, contract) != 0) return;
-  node_ptr formula = flat_name(m->st, ZelkContract_get_norm_guarantee(contract), m->context);
+  // The contract reads the interface as main shows it (the compatibility
+  // check makes sure main declares every port and parameter).
+  node_ptr formula = flat_name(m->st, ZelkContract_get_norm_guarantee(contract), nullptr);
   Prop_ptr prop = Prop_create_partial(env, formula, Prop_Ltl);
   const int index = PropDbAccessor_add(PropDbAccessor_of(env), prop);
   m->props.push_back(prop);
@@ -891,7 +865,7 @@ void ZelkImplementation_check_contract(ZelkSpec_ptr spec, ZelkComponent_ptr comp
   // The engine has said what failed; the check ends with which one.
   if (failure != nullptr) Zelk_warning_or_error_message(env, false, "%s", failure);
   CheckImplementationDumper_print_counterexample(dumper, prop);
-  if (opt_counter_examples(opts) && Prop_get_status(prop) == Prop_False && Prop_get_trace(prop) > 0) {
+  if (opt_counter_examples(opts) && Prop_get_status(prop) == Prop_False) {
     ZelkSpec_add_rel_trace_comp(spec, Prop_get_trace(prop) - 1, component, 3);
   }
   CheckImplementationDumper_print_prop_status(dumper, prop);

@@ -224,32 +224,6 @@ ZelkContract_ptr zelk_cmd_named_contract(ZelkCmdOpts_ptr opts, ZelkComponent_ptr
   return contract;
 }
 
-// Builds the specification without the check that every architectural
-// parameter has a value and without the second compilation phase.
-ZelkSpec_ptr zelk_cmd_instantiate_zelk(ZelkCmdOpts_ptr opts)
-{
-  TarvoEnv_ptr env = ZelkCmdOpts_get_env(opts);
-  ZelkSpec_ptr spec = ZelkCompile_compile_partial(ZelkSpec_create(env), zelk_parsed);
-  if (spec == nullptr) leave(env);
-  ZelkInstantiator_ptr inst = ZelkInstantiator_create(spec, nullptr);
-  const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
-    ZelkInstantiator_preprocess_arch_parameters(inst);
-    ZelkInstantiator_instantiate(inst);
-  });
-  if (!ok) {
-    ZelkInstantiator_destroy(inst);
-    leave(env);
-  }
-  spec = ZelkInstantiator_get_zelk_spec(inst);
-  ZelkInstantiator_set_zelk_spec(inst, nullptr);
-  ZelkInstantiator_destroy(inst);
-  ZelkSpec_normalize(spec);
-  ZelkCmdState_ptr state = state_of(env);
-  ZelkCmdState_set_zelk(state, spec);
-  ZelkCmdState_set_is_zelk_built(state, true);
-  return spec;
-}
-
 /* --------------------------------------------------------------- commands */
 
 int zelk_cmd_go_zelk(TarvoEnv_ptr env, int argc, char** argv)
@@ -307,7 +281,11 @@ int zelk_cmd_zelk_check_syntax(TarvoEnv_ptr env, int argc, char** argv)
     if (ZelkCmdOpts_get_opts(opts, argc, argv) != 0) leave(env);
     zelk_cmd_parse_jov_model(opts);
     if (ZelkCmdOpts_get_string(opts, 'p') == nullptr) {
-      if (ZelkCmdOpts_get_flag(opts, 'Q')) zelk_cmd_instantiate_zelk(opts);
+      if (ZelkCmdOpts_get_flag(opts, 'Q')) {
+        ZelkInstantiator_ptr inst = zelk_cmd_instantiate_zelk(opts);
+        ZelkInstantiator_set_zelk_spec(inst, nullptr);
+        ZelkInstantiator_destroy(inst);
+      }
       else zelk_cmd_compile_zelk(opts);
     }
     StreamMgr_print_output(StreamMgr_of(env), "Success: the jov specification is syntactically correct\n");

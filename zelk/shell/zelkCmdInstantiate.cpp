@@ -211,6 +211,38 @@ void zelk_cmd_print_instantiation_func(ZelkInstantiator_ptr inst, const char* pr
 
 }  // namespace
 
+ZelkInstantiator_ptr zelk_cmd_instantiate_zelk(ZelkCmdOpts_ptr opts)
+{
+  TarvoEnv_ptr env = ZelkCmdOpts_get_env(opts);
+  const std::string command = ZelkCmdOpts_get_name(opts);
+  // Only the instantiation of a parametric architecture takes values; every
+  // other command instantiates with none.
+  node_ptr values = command == "zelk_instantiate_parametric_arch" ? read_values(opts) : nullptr;
+  // The specification of -i is read again. The syntax check has just read
+  // a specification given on standard input, which cannot be read twice:
+  // the tree it read is the one compiled.
+  if (command != "zelk_check_syntax" || ZelkCmdOpts_get_string(opts, 'i') != nullptr) zelk_cmd_parse_jov_model(opts);
+  ZelkSpec_ptr spec = ZelkCompile_compile_partial(ZelkSpec_create(env), zelk_parsed);
+  if (spec == nullptr) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+  ZelkInstantiator_ptr inst = nullptr;
+  const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
+    ZelkSyntacticCheck_param_file_instantiation(spec, values);
+    ZelkSyntacticCheck_param_connection_direction(spec);
+    inst = Zelk_Instantiate(spec, ZelkParamFileHandler_create_from_cons(env, values));
+  });
+  if (!ok) {
+    if (inst != nullptr) ZelkInstantiator_destroy(inst);
+    else ZelkSpec_destroy(spec);
+    ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+  }
+  ZelkSpec_ptr built = ZelkInstantiator_get_zelk_spec(inst);
+  ZelkSpec_normalize(built);
+  ZelkCmdState_set_zelk(state_of(env), built);
+  ZelkCmdState_set_is_zelk_built(state_of(env), true);
+  warn_unused(opts, inst);
+  return inst;
+}
+
 int zelk_cmd_zelk_instantiate_parametric_arch(TarvoEnv_ptr env, int argc, char** argv)
 {
   ZelkCmdOpts_ptr opts = ZelkCmdOpts_create_for(env, "zelk_instantiate_parametric_arch");

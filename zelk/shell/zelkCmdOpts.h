@@ -15,6 +15,7 @@ typedef struct ZelkSpec_TAG* ZelkSpec_ptr;
 typedef struct SexpFsm_TAG* SexpFsm_ptr;
 typedef struct ZelkComponent_TAG* ZelkComponent_ptr;
 typedef struct ZelkContract_TAG* ZelkContract_ptr;
+typedef struct ZelkInstantiator_TAG* ZelkInstantiator_ptr;
 
 typedef struct ZelkCmdOpts_TAG* ZelkCmdOpts_ptr;
 struct ZelkCheckQuestion;
@@ -90,6 +91,14 @@ const char* ZelkCmdOpts_default_component(ZelkCmdOpts_ptr self);
 // else the one read and built now.
 void zelk_cmd_parse_jov_model(ZelkCmdOpts_ptr opts);
 ZelkSpec_ptr zelk_cmd_compile_zelk(ZelkCmdOpts_ptr opts);
+// Instantiating for a command: the values (-I or -p, for
+// zelk_instantiate_parametric_arch only; none otherwise), the specification
+// of -i read and compiled without its completion, checked against them,
+// instantiated, normalised and stored as the built one; the parameters given
+// and never used are warned about. The caller detaches the specification
+// (ZelkInstantiator_set_zelk_spec with none) before destroying the
+// instantiator.
+ZelkInstantiator_ptr zelk_cmd_instantiate_zelk(ZelkCmdOpts_ptr opts);
 ZelkSpec_ptr zelk_cmd_current_zelk(ZelkCmdOpts_ptr opts);
 // The k-zeno time port: with algorithm 7 in discrete time, the name given
 // with -t must be a declared state variable of every component; it becomes

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "dravin/core/dravin.h"
-#include "kavri/core/addonsCore.h"
 #include "kavri/core/kavri.h"
 #include "kavri/core/utils/E2E.h"
 #include "rilm/core/rilm.h"
@@ -46,7 +45,6 @@ namespace {
 // The packages of a leaf check: the extended engines, the hybrid front end,
 // the safety layer and the contract layer (the core comes with them).
 const FP_V_E_pair kLeafPackages[] = {
-    {AddonsCore_Init, AddonsCore_Quit},
     {Kavri_Init, Kavri_Quit},
     {Dravin_init, Dravin_quit},
     {RILM_init, RILM_quit},
@@ -285,16 +283,6 @@ ZelkSpec_ptr ZelkEnvUtils_create_and_setup_zelk_for_impl(TarvoEnv_ptr env, Tarvo
     text = printed != nullptr ? printed : "";
   }
   ZelkSpec_ptr copy = nullptr;
-  // Its warnings were given when the user's copy was compiled: while it is
-  // read again they go nowhere, but to a stream, for every report of the
-  // fresh environment writes to one.
-  StreamMgr_ptr theirs = StreamMgr_of(fresh);
-  FILE* quiet = fopen("/dev/null", "w");
-  FILE* errors = nullptr;
-  if (quiet != nullptr) {
-    errors = StreamMgr_reset_error_stream(theirs);  // the user's: not closed
-    StreamMgr_set_error_stream(theirs, quiet);
-  }
   const bool ok = ErrorMgr_protect(ErrorMgr_of(fresh), [&] {
     const int read = text != nullptr ? ZelkParser_ReadJOVFromString(fresh, text, false)
                                      : ZelkParser_ReadJOVFromFile(fresh, jov, false);
@@ -302,12 +290,8 @@ ZelkSpec_ptr ZelkEnvUtils_create_and_setup_zelk_for_impl(TarvoEnv_ptr env, Tarvo
     copy = ZelkCompile_compile(ZelkSpec_create(fresh), zelk_parsed);
     if (copy != nullptr) ZelkSpec_normalize(copy);
   });
-  if (quiet != nullptr) StreamMgr_set_error_stream(theirs, errors);  // closes `quiet`
   free(printed);
-  if (!ok || copy == nullptr) {
-    StreamMgr_print_error(StreamMgr_of(env), "Error: the specification could not be read again for the leaf check\n");
-    ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
-  }
+  if (!ok || copy == nullptr) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
   node_ptr port = ZelkSpec_get_time_port(spec);
   if (port != nullptr) ZelkSpec_set_time_port(copy, E2E_port_node(env, fresh, port));
   return copy;

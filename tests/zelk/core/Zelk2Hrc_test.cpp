@@ -18,6 +18,9 @@
 #include "tarvo/core/compile/compileUtil.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/hrc/HrcNode.h"
+#include "tarvo/core/node/compileContexts.h"
+#include "tarvo/core/utils/assoc.h"
+#include "tarvo/core/utils/ustring.h"
 #include "tarvo/core/utils/OptsHandler.h"
 #include "tarvo/core/utils/opt.h"
 #include "tarvo/core/parser/parser.h"
@@ -288,6 +291,42 @@ COMPONENT Leaf
   EXPECT_EQ(status, 0) << model << reloaded_errors;
   EXPECT_NE(model.find("t : array 1 .. 2 of boolean;"), std::string::npos) << model;
   EXPECT_EQ(model.find("_t["), std::string::npos) << model;
+}
+
+// A leaf read from its implementation keeps the table of the model: the
+// symbols of the component's instance are declared there also without the
+// instance's name, unless main declares that name already.
+TEST_F(Zelk2HrcTest, ImplementationModuleKeepsItsTableWithNamesWithoutTheInstance)
+{
+  ASSERT_TRUE(compile(kSpec)) << t.take_err();
+  char tmpl[] = "/tmp/zelk_z2h_impl_XXXXXX";
+  const int fd = mkstemp(tmpl);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  std::ofstream(tmpl) << "MODULE Stage(i)\nVAR o : boolean;\nVAR steps : 0..3;\nASSIGN next(o) := i;\n"
+                         "MODULE main\nIVAR i : boolean;\nVAR Stage : Stage(i);\nDEFINE o := Stage.o;\n";
+  tr = Zelk2Hrc_create(spec, ZELK2HRC_SYSTEM);
+  hash_ptr map = new_assoc();
+  auto strings = (UStringMgr_ptr)TarvoEnv_get_value(t.env, ENV_STRING_MGR);
+  insert_assoc(map, t.atom("Stage"), (node_ptr)UStringMgr_find_string(strings, tmpl));
+  Zelk2Hrc_set_component2impl_file(tr, map);
+  HrcNode_ptr root = nullptr;
+  const bool failed = t.fails([&] { root = Zelk2Hrc_do(tr, false); });
+  unlink(tmpl);
+  ASSERT_FALSE(failed) << t.take_err();
+  EXPECT_EQ(get_input_file(OptsHandler_of(t.env)), nullptr);  // reset after the read
+  for (const char* instance : {"a", "b", "c"}) {
+    HrcNode_ptr leaf = child(root, instance);
+    ASSERT_NE(leaf, nullptr) << instance;
+    SymbTable_ptr st = HrcNode_get_symbol_table(leaf);
+    ASSERT_NE(st, nullptr) << instance;
+    node_ptr inside = CompileFlatten_concat_contexts(t.env, nullptr, t.atom("Stage"));
+    EXPECT_TRUE(SymbTable_is_symbol_state_var(st, CompileFlatten_concat_contexts(t.env, inside, t.atom("steps"))));
+    EXPECT_TRUE(SymbTable_is_symbol_state_var(st, CompileFlatten_concat_contexts(t.env, nullptr, t.atom("steps"))));
+    // main's define keeps its name.
+    EXPECT_TRUE(SymbTable_is_symbol_define(st, CompileFlatten_concat_contexts(t.env, nullptr, t.atom("o"))));
+  }
+  HrcNode_destroy_recur(root);
 }
 
 }  // namespace

@@ -13,6 +13,8 @@
 #endif
 
 #include "tarvo/core/cinit/cinit.h"
+#include "tarvo/core/utils/TarvoEnv.h"
+#include "zelk/shell/zelkEnvUtils.h"
 #include "zelk/shell/zelkMain.h"
 
 namespace {
@@ -149,6 +151,32 @@ TEST(StartupOrder, FailingScriptWithOnFailureScriptQuitsEndsWith255) {
   Seq calls = run_script("set on_failure_script_quits\nno_such_command\n", &status);
   EXPECT_EQ(status & 0xff, 255);
   EXPECT_EQ(calls, concat({kCoreInit, kAddonInit, kAddonQuit, kCoreQuit}));
+}
+
+// The fresh environment of a leaf check starts the extended engines, the
+// hybrid front end, the safety layer and the contract layer, in this order,
+// and no other package of the program.
+TEST(StartupOrder, LeafCheckEnvironmentStartsItsFourPackages) {
+  int n = 0;
+  const FP_V_E_pair* addons = zelk_main_addons(&n);
+  for (int i = 0; i < n; ++i) g_addon_names[addons[i].init] = kAddonNames[i];
+  zelk_main_set_identity();
+  TarvoEnv_ptr env = TarvoEnv_create();
+  TarvoCore_init(env, addons, n);
+  g_calls.clear();
+  CInit_set_trace_hook(record);
+  TarvoEnv_ptr fresh = ZelkEnvUtils_create_and_setup_env_for_impl(env);
+  CInit_set_trace_hook(nullptr);
+  Seq started;
+  for (const std::string& c : g_calls) {
+    for (int i = 0; i < n; ++i) {
+      if (c == kAddonNames[i]) started.push_back(c);
+    }
+  }
+  EXPECT_EQ(started, Seq({"Kavri_Init", "Dravin_init", "RILM_init", "ZelkPkg_Init"}));
+  ZelkEnvUtils_destroy_env_for_impl(fresh, nullptr);
+  TarvoCore_quit(env);
+  TarvoEnv_destroy(env);
 }
 
 }  // namespace

@@ -3,7 +3,10 @@
 // removal at shutdown.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <fstream>
 #include <regex>
 #include <set>
 #include <string>
@@ -14,6 +17,7 @@
 #include "tarvo/core/cinit/cinit.h"
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/shell/cmd/cmd.h"
+#include "zelk/core/ZelkCmdState.h"
 #include "zelk/core/utils/ZelkCommand.h"
 #include "zelk/shell/zelkCmd.h"
 #include "zelk/shell/zelkCmdHelp.h"
@@ -171,6 +175,48 @@ TEST(ZelkCmd, HelpPagesGiveTheValuesOfEveryOption)
       }
     }
   }
+}
+
+// The syntax check with -Q builds the specification as an instantiation
+// does: the parametric connections are checked for their direction too, and
+// the instantiated specification becomes the built one.
+TEST(ZelkCmd, CheckSyntaxInstantiatesWithTheParameterChecks)
+{
+  const std::string dir = ::testing::TempDir() + "zelk_q_" + std::to_string(getpid());
+  ASSERT_EQ(system(("mkdir -p " + dir).c_str()), 0);
+  auto spec = [](const std::string& connection) {
+    return "COMPONENT System system\n INTERFACE\n  PARAMETER n : 1..3;\n  INPUT PORT req : boolean;\n"
+           " REFINEMENT\n  SUB s : array(n) of Stage;\n  CONNECTION " + connection + " for 0 <= i < n;\n"
+           "COMPONENT Stage\n INTERFACE\n  INPUT PORT i : boolean;\n  OUTPUT PORT o : boolean;\n"
+           "  CONTRACT c assume : TRUE; guarantee : always (o);\n";
+  };
+  const std::string good = dir + "/good.jov", wrong = dir + "/wrong.jov";
+  std::ofstream(good) << spec("s[i].i := req");
+  std::ofstream(wrong) << spec("req := s[i].o");
+  const std::string warning =
+      "Warning at line 7:\nINPUT port req belonging to the refined component should not be the left side of a "
+      "CONNECTION\n";
+  {
+    Tool t;
+    ASSERT_EQ(t.run("set zelk_discrete_time"), 0);
+    EXPECT_EQ(t.run("zelk_check_syntax -Q -i " + good), 0);
+    EXPECT_EQ(t.take(t.err).find("Warning"), std::string::npos);
+    auto state = (ZelkCmdState_ptr)TarvoEnv_get_value(t.env, ZELK_ENV_CMD_STATE);
+    EXPECT_TRUE(ZelkCmdState_is_zelk_built(state));
+  }
+  {
+    Tool t;
+    ASSERT_EQ(t.run("set zelk_discrete_time"), 0);
+    EXPECT_EQ(t.run("zelk_check_syntax -Q -i " + wrong), 0);
+    EXPECT_NE(t.take(t.err).find(warning), std::string::npos);
+    ASSERT_EQ(t.run("reset"), 0);
+    ASSERT_EQ(t.run("set zelk_discrete_time"), 0);
+    ASSERT_EQ(t.run("set zelk_make_warnings_errors"), 0);
+    t.take(t.out);
+    EXPECT_EQ(t.run("zelk_check_syntax -Q -i " + wrong), 1);
+    EXPECT_EQ(t.take(t.out).find("Success"), std::string::npos);
+  }
+  EXPECT_EQ(system(("rm -rf " + dir).c_str()), 0);
 }
 
 }  // namespace

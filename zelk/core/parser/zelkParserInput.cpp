@@ -94,7 +94,6 @@ int zelk_parser_read_from_file(TarvoEnv_ptr env, const char* path, int start_tok
   // The report names the line the read stopped at.
   const int res = ScanInput_parse_guarded(env, grammar, [] { ScanInput_abandon(&g_input); }, &zelk_yylineno);
   if (res == 0) zelk_yylineno = 0;
-  else zelk_parsed = nullptr;  // a default reduction may have set it before the error
   if (list != nullptr) zelk_parser_close_input_pp(env);
   else zelk_parser_close_input();
   return res != 0 ? 1 : 0;
@@ -115,7 +114,6 @@ int read_string(TarvoEnv_ptr env, const char* text, int start_token)
   YY_BUFFER_STATE b = zelk_yy_scan_string(text != nullptr ? text : "");
   const int res = ScanInput_parse(grammar, [&] { zelk_yy_delete_buffer(b); });
   zelk_yy_delete_buffer(b);
-  if (res != 0) zelk_parsed = nullptr;
   return res != 0 ? 1 : 0;
 }
 
