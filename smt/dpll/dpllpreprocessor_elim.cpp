@@ -373,22 +373,24 @@ bool DpllPreprocessor::reeliminate(VariableEliminationStep &s, bool force, bool 
     if (frozen[v])
         keep = false;
     if (keep) {
+        // The bound test stops at the first resolvent over the bound.
         int64_t k = static_cast<int64_t>(s.resolvents.size());
         int64_t total = static_cast<int64_t>(P.size() + N.size() + Pn.size() + Nn.size());
-        for (auto &pr : pairs) {
-            for (Clause *a : *pr.first)
-                for (Clause *b : *pr.second) {
-                    uint64_t size;
-                    if (!test_merge(*a, *b, v, size))
-                        continue;
-                    ++k;
-                    if (k > total + grow_limit ||
-                        (clause_size_limit != 0 && static_cast<int64_t>(size) > clause_size_limit))
-                        keep = false;
-                }
-            if (!keep)
-                break;
-        }
+        auto within_bound = [&]() {
+            for (auto &pr : pairs)
+                for (Clause *a : *pr.first)
+                    for (Clause *b : *pr.second) {
+                        uint64_t size;
+                        if (!test_merge(*a, *b, v, size))
+                            continue;
+                        ++k;
+                        if (k > total + grow_limit ||
+                            (clause_size_limit != 0 && static_cast<int64_t>(size) > clause_size_limit))
+                            return false;
+                    }
+            return true;
+        };
+        keep = within_bound();
     }
     if (keep) {
         std::vector<Lit> lits;
