@@ -331,16 +331,15 @@ void IC3::build_frame_solver(IC3Solver& s, uint64_t level, bool gc) {
     // always has the top level at the last frame.
     for (uint64_t f = level; f < frames.size(); ++f) send_frame(s, frames[f], s.acts[f + r]);
     // Rlive mode: under the rlive literal no transition leaves a shoal
-    // state. (Liveness properties never meet the preprocessing below, so
-    // later shoal cones are encoded in an intact solver.)
+    // state.
     if (rlive_data) {
         TimeKeeper tk(&clausify_time);
         s.sat_solver->add_clause({-s.acts[0], s.cnf->clausify(AigManager::aig_not(rlive_data->shoals))});
     }
     // Preprocessing eliminates the unfrozen variables of the cones sent so
-    // far. A liveness proof later encodes counter cones in these solvers,
-    // which could meet eliminated variables, so it goes without.
-    if (options.sat_preproc && model->properties()[prop_index].prop_kind != Property::LIVENESS) {
+    // far: the whole transition relation goes in first, its next-state
+    // functions (and the liveness signal) frozen.
+    if (options.sat_preproc) {
         send_trans(s, satLit_Undef);
         TimeKeeper tk(&preprocess_time);
         s.sat_solver->preprocess();

@@ -245,72 +245,13 @@ bool DpllPreprocessor::eligible(int v) const
     return !frozen[v] && !has_been_eliminated(v) && solver.assigns[v] == l_Undef && !elim_blocked[v];
 }
 
-void DpllPreprocessor::heap_up(size_t i)
-{
-    int v = heap[i];
-    while (i > 0) {
-        size_t p = (i - 1) / 2;
-        if (!(cost(v) < cost(heap[p])))
-            break;
-        heap[i] = heap[p];
-        heap_pos[heap[i]] = static_cast<int>(i);
-        i = p;
-    }
-    heap[i] = v;
-    heap_pos[v] = static_cast<int>(i);
-}
-
-void DpllPreprocessor::heap_down(size_t i)
-{
-    int v = heap[i];
-    for (;;) {
-        size_t l = 2 * i + 1;
-        if (l >= heap.size())
-            break;
-        size_t c = l;
-        if (l + 1 < heap.size() && cost(heap[l + 1]) < cost(heap[l]))
-            c = l + 1;
-        if (!(cost(heap[c]) < cost(v)))
-            break;
-        heap[i] = heap[c];
-        heap_pos[heap[i]] = static_cast<int>(i);
-        i = c;
-    }
-    heap[i] = v;
-    heap_pos[v] = static_cast<int>(i);
-}
-
-void DpllPreprocessor::heap_insert(int v)
-{
-    if (static_cast<size_t>(v) >= heap_pos.size())
-        heap_pos.resize(static_cast<size_t>(v) + 1, -1);
-    heap.push_back(v);
-    heap_pos[v] = static_cast<int>(heap.size() - 1);
-    heap_up(heap.size() - 1);
-}
-
-int DpllPreprocessor::heap_pop()
-{
-    int v = heap[0];
-    heap_pos[v] = -1;
-    int last = heap.back();
-    heap.pop_back();
-    if (!heap.empty()) {
-        heap[0] = last;
-        heap_pos[last] = 0;
-        heap_down(0);
-    }
-    return v;
-}
-
 void DpllPreprocessor::update_elim_heap(int v)
 {
-    if (heap_contains(v)) {
-        size_t i = static_cast<size_t>(heap_pos[v]);
-        heap_up(i);
-        heap_down(static_cast<size_t>(heap_pos[v]));
+    if (elim_heap.in_heap(v)) {
+        elim_heap.percolate_up(elim_heap.position(v));
+        elim_heap.percolate_down(elim_heap.position(v));
     } else if (eligible(v)) {
-        heap_insert(v);
+        elim_heap.insert(v);
     }
 }
 

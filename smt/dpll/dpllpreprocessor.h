@@ -17,6 +17,7 @@
 
 #include "smt/dpll/dpllclause.h"
 #include "smt/utils/configuration.h"
+#include "smt/utils/heap.h"
 
 #include <cstdint>
 #include <vector>
@@ -169,13 +170,21 @@ private:
     void release_clauses_of_scope(std::vector<Clause *> &list, int a);
     void update_ignored_clauses_following_a_pop(int a);
 
-    // Elimination heap: variables by occ_count(2v) * occ_count(2v+1).
-    int64_t cost(int v) const { return static_cast<int64_t>(static_cast<int32_t>(occ_count[2 * v] * occ_count[2 * v + 1])); }
-    bool heap_contains(int v) const { return v < static_cast<int>(heap_pos.size()) && heap_pos[v] >= 0; }
-    void heap_insert(int v);
-    void heap_up(size_t i);
-    void heap_down(size_t i);
-    int heap_pop();
+    // Elimination heap order: the cheaper variable first, the cost of v being
+    // occ_count(2v) * occ_count(2v+1) as a signed 32-bit product. A variable
+    // removed by a pop may still sit in the heap; it costs 0 until the index
+    // is created again.
+    struct ElimLt {
+        const std::vector<int> *occ_count;
+        int32_t cost(int v) const
+        {
+            if (static_cast<size_t>(2 * v + 1) >= occ_count->size())
+                return 0;
+            const int64_t p = static_cast<int64_t>((*occ_count)[2 * v]) * (*occ_count)[2 * v + 1];
+            return static_cast<int32_t>(p);
+        }
+        bool operator()(int a, int b) const { return cost(a) < cost(b); }
+    };
     bool eligible(int v) const;
 
     Configuration::Dpll::Preprocessor *config;
@@ -187,8 +196,7 @@ private:
     int first_reappeared = -1, last_reappeared = -1;
     int recent_vars_start = -1;
     std::vector<int> occ_count;
-    std::vector<int> heap;
-    std::vector<int> heap_pos;
+    Heap<ElimLt> elim_heap{ElimLt{&occ_count}};
     std::vector<VariableEliminationStep *> elimination_queue;
     std::vector<std::vector<Clause *>> saved_pos, saved_neg;
     std::vector<std::vector<Clause *>> ignored_clauses;

@@ -26,7 +26,7 @@ bool DpllPreprocessor::boolean_preprocessing()
     if (static_cast<int>(solver.btpoint_lits.size()) != solver.decision_level())
         return true;
     if (solver.log_on(2))
-        solver.log(2) << "starting preprocessing with " << heap.size() << " candidates" << endlog;
+        solver.log(2) << "starting preprocessing with " << elim_heap.size() << " candidates" << endlog;
     double t0 = get_cpu_time_sec();
     bool r = boolean_preprocessing_loop();
     clean_solver_database();
@@ -57,12 +57,12 @@ bool DpllPreprocessor::boolean_preprocessing_loop()
     for (;;) {
         if (!backward_subsumption_check())
             return false;
-        while (!heap.empty()) {
+        while (!elim_heap.empty()) {
             if (!backward_subsumption_check())
                 return false;
-            if (heap.empty())
+            if (elim_heap.empty())
                 break;
-            int v = heap_pop();
+            int v = elim_heap.remove_top();
             if (v >= solver.next_var() || has_been_eliminated(v) || solver.assigns[v] != l_Undef || frozen[v] ||
                 elim_blocked[v] || is_pending_unit_clause(v) || (recent && v < recent_vars_start))
                 continue;
@@ -373,22 +373,24 @@ bool DpllPreprocessor::reeliminate(VariableEliminationStep &s, bool force, bool 
     if (frozen[v])
         keep = false;
     if (keep) {
+        // The bound test stops at the first resolvent over the bound.
         int64_t k = static_cast<int64_t>(s.resolvents.size());
         int64_t total = static_cast<int64_t>(P.size() + N.size() + Pn.size() + Nn.size());
-        for (auto &pr : pairs) {
-            for (Clause *a : *pr.first)
-                for (Clause *b : *pr.second) {
-                    uint64_t size;
-                    if (!test_merge(*a, *b, v, size))
-                        continue;
-                    ++k;
-                    if (k > total + grow_limit ||
-                        (clause_size_limit != 0 && static_cast<int64_t>(size) > clause_size_limit))
-                        keep = false;
-                }
-            if (!keep)
-                break;
-        }
+        auto within_bound = [&]() {
+            for (auto &pr : pairs)
+                for (Clause *a : *pr.first)
+                    for (Clause *b : *pr.second) {
+                        uint64_t size;
+                        if (!test_merge(*a, *b, v, size))
+                            continue;
+                        ++k;
+                        if (k > total + grow_limit ||
+                            (clause_size_limit != 0 && static_cast<int64_t>(size) > clause_size_limit))
+                            return false;
+                    }
+            return true;
+        };
+        keep = within_bound();
     }
     if (keep) {
         std::vector<Lit> lits;
@@ -435,11 +437,11 @@ bool DpllPreprocessor::reeliminate(VariableEliminationStep &s, bool force, bool 
     }
     s.resolvents.clear();
     elim_blocked[v] = true;
-    if (heap_contains(v)) {
-        heap_up(static_cast<size_t>(heap_pos[v]));
-        heap_down(static_cast<size_t>(heap_pos[v]));
+    if (elim_heap.in_heap(v)) {
+        elim_heap.percolate_up(elim_heap.position(v));
+        elim_heap.percolate_down(elim_heap.position(v));
     } else {
-        heap_insert(v);
+        elim_heap.insert(v);
     }
     ++stats.not_reeliminated;
     return false;
@@ -669,10 +671,8 @@ void DpllPreprocessor::pop_var()
         release(c);
     saved_neg.pop_back();
     saved_pos.pop_back();
+    // v may stay in elim_heap: the schedule passes over variables beyond the count.
     recent_vars_start = v;
-    if (heap_contains(v)) {
-        // Leave it: the schedule passes over variables beyond the count.
-    }
 }
 
 } // namespace dpll

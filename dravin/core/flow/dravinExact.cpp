@@ -444,8 +444,8 @@ std::pair<node_ptr, node_ptr> den_pair(TarvoEnv_ptr env, node_ptr e)
   node_ptr one = ExprMgr_number(x, 1);
   const int k = node_get_type(e);
   switch (k) {
-    case ATTIME: case ARRAY: case FALSEEXP: case TRUEEXP: case ATOM: case NUMBER: case DOT: case NUMBER_UNSIGNED_WORD:
-    case NUMBER_SIGNED_WORD: case NUMBER_REAL: case NUMBER_EXP: case NFUNCTION:
+    case CONSTANTS: case ATTIME: case ARRAY: case FALSEEXP: case TRUEEXP: case ATOM: case NUMBER: case DOT:
+    case NUMBER_UNSIGNED_WORD: case NUMBER_SIGNED_WORD: case NUMBER_REAL: case NUMBER_EXP: case NFUNCTION:
       return {e, one};
     case NUMBER_FRAC: {
       char *n = nullptr, *d = nullptr;

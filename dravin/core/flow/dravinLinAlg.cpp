@@ -426,6 +426,8 @@ void dravin_lin_alg_row_echelon_form(TarvoEnv_ptr env, Pair_ptr** M, int rows, i
       // Multiply the row by 1 / pivot = (re - i im) / |pivot|^2.
       node_ptr mod = norm(env, ExprMgr_plus(x, ExprMgr_times(x, re(M[j][i]), re(M[j][i])),
                                             ExprMgr_times(x, im(M[j][i]), im(M[j][i]))));
+      // An integer |pivot|^2 becomes a fraction, so that the divisions are rational.
+      if (node_get_type(mod) == NUMBER) mod = ExprMgr_times(x, mod, fone(env));
       node_ptr ir = norm(env, dravin_utils_divide(x, re(M[j][i]), mod));
       node_ptr ii = norm(env, ExprMgr_unary_minus(x, dravin_utils_divide(x, im(M[j][i]), mod)));
       Pair_ptr inv = Pair_create(ir, ii);

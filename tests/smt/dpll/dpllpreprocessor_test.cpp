@@ -393,5 +393,30 @@ TEST_F(PP, ConflictOverAnEliminatedVariableBringsItBack)
     EXPECT_FALSE(s->solve());
 }
 
+// A variable whose literals both occur in more than 20 active clauses is
+// not tried at all; with 21 and 20 occurrences it is tried, and a grow
+// limit that admits its 420 resolvents lets it go.
+TEST_F(PP, VariableAboveTwentyOccurrencesOnBothSidesIsNotTried)
+{
+    for (int negs : {21, 20}) {
+        cfg.dpll.preprocessor.elimination_grow_limit = 1000;
+        cfg.dpll.preprocessor.clause_size_limit = 0;
+        make(45);
+        filler(*s, 44, 45);
+        for (int v = 1; v < 43; ++v)
+            s->set_frozen(v, true);
+        for (int i = 0; i < 21; ++i)
+            add(*s, {1, 2 + i});
+        for (int j = 0; j < negs; ++j)
+            add(*s, {-1, 23 + j});
+        for (int i = 2; i < 22; i += 2)
+            add(*s, {i, i + 1, 23});
+        ASSERT_TRUE(s->solve()) << negs;
+        dpll::DpllPreprocessor *pp = s->get_preprocessor();
+        EXPECT_GE(pp->get_stats().elimination_calls, 1u) << negs;
+        EXPECT_EQ(pp->has_been_eliminated(0), negs == 20) << negs;
+    }
+}
+
 } // namespace
 } // namespace trux

@@ -1230,11 +1230,13 @@ node_ptr run_premise(TranslateUntime_ptr self, UntimeWalker& w, std::vector<std:
   // state the property sees (an elapse of d in one transition would skip
   // the instants between its ends, and G [l, +oo) p with l among them
   // would read only the points before l).
-  node_ptr premise =
+  node_ptr w_runs =
       self->domain == 2
           ? G(find(env, AND, w.v_iota,
                    find(env, IMPLIES, w.v_timed, find(env, EQUAL, w.v_delta, find(env, NUMBER, NODE_FROM_INT(1))))))
           : G(find(env, IMPLIES, w.v_timed, find(env, XOR, w.v_iota, find(env, OP_NEXT, w.v_iota))));
+  // The premise is ((TRUE & A) & (W & S)) & P, absent parts left out.
+  node_ptr premise = find(env, TRUEEXP);
   if (!w.time_at.empty()) {
     // The monitors' defining constraints hold at every step.
     node_ptr cat = find(env, TRUEEXP);
@@ -1243,16 +1245,18 @@ node_ptr run_premise(TranslateUntime_ptr self, UntimeWalker& w, std::vector<std:
       if (monitors != nullptr) monitors->push_back(printed(env, v));
       cat = find(env, AND, cat, c);
     }
-    premise = find(env, AND, G(cat), premise);
+    premise = find(env, AND, premise, G(cat));
   }
+  node_ptr stable_cmps = find(env, TRUEEXP);
   std::set<std::pair<node_ptr, node_ptr>> seen;
   for (auto& [x, b] : w.time_cmps) {
     if (!seen.insert({x, b}).second) continue;
     node_ptr le = find(env, LE, x, b), ge = find(env, GE, x, b);
     node_ptr stable = find(env, AND, find(env, IMPLIES, le, find(env, OP_NEXT, le)),
                            find(env, IMPLIES, ge, find(env, OP_PREC, ge)));
-    premise = find(env, AND, premise, G(find(env, IMPLIES, find(env, NOT, w.v_iota), stable)));
+    stable_cmps = find(env, AND, stable_cmps, G(find(env, IMPLIES, find(env, NOT, w.v_iota), stable)));
   }
+  premise = find(env, AND, premise, find(env, AND, w_runs, stable_cmps));
   if (dall != nullptr) premise = find(env, AND, premise, find(env, OP_FUTURE, G(dall)));
   return premise;
 }

@@ -852,7 +852,11 @@ TEST(Untime, UntimedModelWriter)
   // only time points (no instant lies between two integers) and elapses of
   // one unit (every instant is a point), stability of the time comparison
   // inside intervals, and time passing the constant for ever.
-  EXPECT_NE(text.find("LTLSPEC ((( G (__iota & (__is_timed_trans -> __delta = 1))"), std::string::npos) << text;
+  // The premise reads ((TRUE & A) & (W & S)) & P: no monitor here, so A is
+  // left out.
+  EXPECT_NE(text.find("LTLSPEC (((TRUE & ( G (__iota & (__is_timed_trans -> __delta = 1)) & (TRUE &  G (!__iota"),
+            std::string::npos)
+      << text;
   EXPECT_NE(text.find("G (!__iota -> ((time <= 10 ->  X time <= 10) & (time >= 10 ->  Y time >= 10)))"),
             std::string::npos)
       << text;
