@@ -77,7 +77,7 @@ TEST(LaSolver, RowConflictsAreFarkasExplanations)
             for (auto &b : c.bounds) ok = s.push_constraint(std::get<0>(b)) && ok;
             ASSERT_TRUE(ok);
             ASSERT_FALSE(s.check(false));
-            EXPECT_EQ(sorted(s.conflict_set_), c.conflict);
+            EXPECT_EQ(sorted(s.conflict_), c.conflict);
             if (proofs) {
                 proof::Proof *p = s.get_conflict_proof();
                 ASSERT_NE(p, nullptr);
@@ -120,7 +120,7 @@ TEST(LaSolver, StrictBoundsAndPushConflicts)
     ASSERT_TRUE(s.push_constraint(1));
     ASSERT_TRUE(s.push_constraint(2));
     ASSERT_FALSE(s.push_constraint(3));
-    EXPECT_EQ(s.conflict_set_, (std::vector<int>{1, 3}));
+    EXPECT_EQ(s.conflict_, (std::vector<int>{1, 3}));
     EXPECT_FALSE(s.push_constraint(4));
     s.pop_constraint();
     s.pop_constraint();
@@ -175,10 +175,10 @@ TEST(LaSolver, TellingRetractingAndHypotheses)
         LaHyp *a = s.get_or_create_hyp_proof(1, true), *b = s.get_or_create_hyp_proof(1, false);
         LaHyp *c = s.get_or_create_hyp_proof(2, true), *d = s.get_or_create_hyp_proof(2, false);
         EXPECT_EQ(a, b);
-        EXPECT_EQ(a->eq_side, 0);
+        EXPECT_EQ(a->side, 0);
         EXPECT_NE(c, d);
-        EXPECT_EQ(c->eq_side, 1);
-        EXPECT_EQ(d->eq_side, -1);
+        EXPECT_EQ(c->side, 1);
+        EXPECT_EQ(d->side, -1);
         for (LaHyp *h : {a, b, c, d}) proof::release(h);
     }
 }
@@ -324,7 +324,7 @@ TEST(LaSolver, DisequalitiesSplitOnDelta)
         s.push_constraint(3);
         EXPECT_TRUE(s.check(true));
         EXPECT_FALSE(s.check(false));
-        EXPECT_EQ(s.conflict_set_, (std::vector<int>{1, 2, 3}));
+        EXPECT_EQ(s.conflict_, (std::vector<int>{1, 2, 3}));
     }
     // x in [0, 1], x != 0 at x = 0: the second test succeeds and the value
     // stays at 0.
@@ -625,7 +625,7 @@ TEST(LaSolver, RandomBoundSetsAgreeWithFourierMotzkin)
         bool proofs = rng() % 4 == 0;
         Solver s(proofs, 0);
         s.deduction_level_ = rng() % 3;
-        if (rng() % 3 == 0) s.pivoting_greedy_threshold_ = 1 + rng() % 3;
+        if (rng() % 3 == 0) s.pivoting_threshold_ = 1 + rng() % 3;
         std::vector<std::map<int, QNumber>> defs(nbase + nrows + 1);
         for (int v = 1; v <= nbase; ++v) defs[v][v] = QNumber(1L);
         for (int j = 0; j < nrows; ++j) {
@@ -674,7 +674,7 @@ TEST(LaSolver, RandomBoundSetsAgreeWithFourierMotzkin)
                 ++unsat;
                 ASSERT_FALSE(lraref::satisfiable(active)) << "round " << round;
                 std::vector<lraref::Constraint> core;
-                for (int p : s.conflict_set_) {
+                for (int p : s.conflict_) {
                     ASSERT_TRUE(std::find(pushed.begin(), pushed.end(), p) != pushed.end()) << "round " << round;
                     core.push_back(ref[p]);
                 }
@@ -703,7 +703,7 @@ TEST(LaSolver, RandomBoundSetsAgreeWithFourierMotzkin)
                 ++unsat;
                 ASSERT_FALSE(lraref::satisfiable(active)) << "round " << round;
                 std::vector<lraref::Constraint> core;
-                for (int p : s.conflict_set_) core.push_back(ref[p]);
+                for (int p : s.conflict_) core.push_back(ref[p]);
                 ASSERT_FALSE(lraref::satisfiable(core)) << "round " << round;
                 ok = false;
             }
