@@ -97,6 +97,37 @@ TEST(LaSolver, RowConflictsAreFarkasExplanations)
     }
 }
 
+// The optimiser hooks reach a derived solver: its should_add_to_conflict
+// decides which non-basic variables of a conflict row are listed.
+TEST(LaSolver, HooksOfADerivedSolverAreCalled)
+{
+    struct Filtering : Solver {
+        Filtering() : Solver(false, 0) {}
+        int asked = 0;
+        bool should_add_to_conflict(int var, Assignment &, bool, bool) override
+        {
+            ++asked;
+            return var != 2;
+        }
+    };
+    // x3 = x1 + x2 with x1 >= 2, x2 >= 1 and x3 <= 2.
+    auto run = [](Solver &s) {
+        s.tell_equation(-1, row(3, {{1, 1}, {2, 1}}));
+        s.tell_lower_bound(1, 1, DNumber(2, 0));
+        s.tell_lower_bound(2, 2, DNumber(1, 0));
+        s.tell_upper_bound(3, 3, DNumber(2, 0));
+        for (int c = 1; c <= 3; ++c) ASSERT_TRUE(s.push_constraint(c));
+        EXPECT_FALSE(s.check(false));
+    };
+    Solver plain(false, 0);
+    run(plain);
+    EXPECT_EQ(sorted(plain.conflict_), (std::vector<int>{1, 2, 3}));
+    Filtering derived;
+    run(derived);
+    EXPECT_EQ(derived.asked, 2);
+    EXPECT_EQ(sorted(derived.conflict_), (std::vector<int>{1, 3}));
+}
+
 TEST(LaSolver, StrictBoundsAndPushConflicts)
 {
     InvariantChecks on;
