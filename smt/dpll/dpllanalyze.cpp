@@ -88,7 +88,7 @@ void DpllSolver::detach_clause(Clause *c)
 // answer is the same as without that memo; only the repeated walks go.
 bool DpllSolver::lit_removable(Lit q, uint32_t abstract_levels, bool)
 {
-    removal_path.clear();
+    redundancy_stack.clear();
     size_t top = marks_to_clear.size();
     // The per-variable arrays keep their places during the walk: they are
     // read through local pointers (a byte store to a mark may alias any
@@ -104,10 +104,10 @@ bool DpllSolver::lit_removable(Lit q, uint32_t abstract_levels, bool)
         Clause &cr = *reasons[dpll::var(r)];
         if (i == 1 && cr.size() == 2 && dpll::var(cr[0]) != dpll::var(r)) std::swap(cr[0], cr[1]);
         if (i >= cr.size()) {
-            if (removal_path.empty()) return true;
-            r = removal_path.back().first;
-            i = removal_path.back().second;
-            removal_path.pop_back();
+            if (redundancy_stack.empty()) return true;
+            r = redundancy_stack.back().first;
+            i = redundancy_stack.back().second;
+            redundancy_stack.pop_back();
             continue;
         }
         Lit l = cr[i++];
@@ -118,7 +118,7 @@ bool DpllSolver::lit_removable(Lit q, uint32_t abstract_levels, bool)
         if (rv && rv != placeholder && (abstract_levels & (1u << (levels[v] & 31)))) {
             marks[v] = 1;
             marks_to_clear.push_back(l);
-            removal_path.emplace_back(r, i);
+            redundancy_stack.emplace_back(r, i);
             r = l;
             i = 1;
             continue;
@@ -129,9 +129,9 @@ bool DpllSolver::lit_removable(Lit q, uint32_t abstract_levels, bool)
             marks[dpll::var(r)] = 2;
             failed_lits.push_back(r);
         }
-        for (size_t k = 1; k < removal_path.size(); ++k) {
-            marks[dpll::var(removal_path[k].first)] = 2;
-            failed_lits.push_back(removal_path[k].first);
+        for (size_t k = 1; k < redundancy_stack.size(); ++k) {
+            marks[dpll::var(redundancy_stack[k].first)] = 2;
+            failed_lits.push_back(redundancy_stack[k].first);
         }
         return false;
     }

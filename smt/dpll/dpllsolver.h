@@ -106,10 +106,6 @@ public:
 
     // --- virtual interface ---
     virtual bool make_proxy(const Term_ *t, int *out);
-    // A proxy that stands for a Boolean value only: the theories are not
-    // told of the term (its meaning is given by clauses of its own, as for
-    // an atom the constraint encoder replaces).
-    virtual bool make_boolean_proxy(const Term_ *t, int *out);
     virtual Clause *add_clause_inplace(std::vector<Lit> &lits, bool theory_lemma = false, bool tell_ghost_filter = true);
     virtual bool solve(bool leave_trail) { return solve(std::vector<Lit>(), leave_trail); }
     virtual bool solve() { return solve(false); }
@@ -265,6 +261,11 @@ public:
     virtual size_t learnt_clauses() const;
     virtual size_t get_conflicts() const;
 
+    // A proxy that stands for a Boolean value only: the theories are not
+    // told of the term (its meaning is given by clauses of its own, as for
+    // an atom the constraint encoder replaces).
+    virtual bool make_boolean_proxy(const Term_ *t, int *out);
+
 protected:
     lbool search();
     Clause *propagate();
@@ -378,7 +379,7 @@ protected:
     std::vector<Lit> learnt_buffer, marks_to_clear, last_level_lits;
     // Scratch of lit_removable: the path of the walk (literal, next reason
     // position) and the literals found not implied in this analysis.
-    std::vector<std::pair<Lit, uint32_t>> removal_path;
+    std::vector<std::pair<Lit, uint32_t>> redundancy_stack;
     std::vector<Lit> failed_lits;
     std::vector<int> lbd_stamps;
     int lbd_stamp = 1;

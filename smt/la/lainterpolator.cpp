@@ -675,10 +675,10 @@ ExternalProof *Interpolator::get_external_proof(ProofManager *pm, proof::Proof *
             TheoryLit l = ctx.to_lit(h->constraint);
             if (!l.atom())
                 return nullptr;
-            if (h->eq_side == 0) {
+            if (h->side == 0) {
                 pm->store_in_cache(d, pm->new_ExternalProof("la-hyp", {pm->get_term_proof(lit_term(l))}));
             } else {
-                QNumber s(static_cast<long>(h->eq_side));
+                QNumber s(static_cast<long>(h->side));
                 pm->store_in_cache(d, pm->new_ExternalProof("la-hyp-eq", {num(&s), pm->get_term_proof(lit_term(l))}));
             }
         } else if (auto *u = dynamic_cast<LaUnitLemma *>(d)) {

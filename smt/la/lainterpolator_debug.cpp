@@ -59,8 +59,8 @@ std::ostream &Interpolator::do_debug_dump(proof::Proof *p, int depth, itp::Theor
         out << " " << itp::TheoryAtomClassifier::to_str(c->classify(l.atom(), false));
     };
     if (auto *h = dynamic_cast<LaHyp *>(p)) {
-        out << "(LAHYP: " << h->constraint << " " << static_cast<int>(h->eq_side) << " -> "
-            << summand_text(ctx, h->constraint, h->eq_side);
+        out << "(LAHYP: " << h->constraint << " " << static_cast<int>(h->side) << " -> "
+            << summand_text(ctx, h->constraint, h->side);
         lit_and_colour(h->constraint);
         out << ")";
     } else if (auto *cb = dynamic_cast<LaComb *>(p)) {

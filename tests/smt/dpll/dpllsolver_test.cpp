@@ -865,3 +865,73 @@ TEST_F(SolverFixture, RootUnitKeepsItsClauseAsReasonUnderModelMinimisation)
 
 } // namespace
 } // namespace trux
+
+namespace trux {
+namespace {
+
+// The engine with its trail operations opened for the branching checks.
+struct BranchProbe : DpllSolver {
+    using DpllSolver::DpllSolver;
+    void decide(Lit l)
+    {
+        new_decision_level();
+        unchecked_enqueue(l, nullptr);
+    }
+    void imply(Lit l) { unchecked_enqueue(l, nullptr); }
+};
+
+TEST(DpllBranching, PreferredVariablesRandomDecisionsAndPhaseSaving)
+{
+    using dpll::mk_lit;
+    {
+        // The first unassigned preferred variable wins whatever the
+        // activities; its phase comes from the requested polarity, else
+        // from the phase cache (false first by default).
+        Configuration cfg;
+        BranchProbe s(&cfg.dpll, nullptr);
+        for (int i = 0; i < 4; ++i) s.new_var();
+        s.add_preferred_for_branching(2);
+        s.add_preferred_for_branching(1);
+        s.add_preferred_for_branching(3);
+        s.decide(mk_lit(2));
+        EXPECT_EQ(s.pick_branch_lit(), mk_lit(1, true));
+        s.set_polarity(1, l_True);
+        EXPECT_EQ(s.pick_branch_lit(), mk_lit(1));
+        s.decide(mk_lit(1));
+        EXPECT_EQ(s.pick_branch_lit(), mk_lit(3, true));
+        s.clear_preferred_for_branching();
+        EXPECT_EQ(s.pick_branch_lit(), mk_lit(0, true)); // equal activities: lowest index
+    }
+    for (double freq : {0.0, 1.0}) {
+        // Frequency 0 never takes the random candidate; frequency 1 takes
+        // it at every call while every variable is a free decision variable.
+        Configuration cfg;
+        cfg.dpll.branching_random_frequency = freq;
+        BranchProbe s(&cfg.dpll, nullptr);
+        for (int i = 0; i < 8; ++i) s.new_var();
+        for (int k = 0; k < 5; ++k) ASSERT_NE(s.pick_branch_lit(), dpll::lit_Undef);
+        EXPECT_EQ(s.get_stats().random_decisions, freq == 0.0 ? 0u : 5u) << freq;
+    }
+    {
+        // Phase caching mode 1 saves the literals of the highest level
+        // except its first one, and nothing of the lower levels.
+        Configuration cfg;
+        cfg.dpll.branching_cache_phase = 1;
+        BranchProbe s(&cfg.dpll, nullptr);
+        for (int i = 0; i < 4; ++i) s.new_var();
+        s.decide(mk_lit(0));
+        s.imply(mk_lit(1));
+        s.decide(mk_lit(2));
+        s.imply(mk_lit(3));
+        s.cancel_until(0);
+        const Lit expected[] = {mk_lit(0, true), mk_lit(1, true), mk_lit(2, true), mk_lit(3)};
+        for (int v = 0; v < 4; ++v) {
+            s.clear_preferred_for_branching();
+            s.add_preferred_for_branching(v);
+            EXPECT_EQ(s.pick_branch_lit(), expected[v]) << "variable " << v;
+        }
+    }
+}
+
+} // namespace
+} // namespace trux

@@ -4,6 +4,8 @@
 // or lazily); every mode must agree with brute force over the clauses plus
 // the constraint.
 #include "smt/dpll/dpllsolver.h"
+#include "smt/dpll/dpllpreprocessor.h"
+#include "smt/terms/termmanager.h"
 
 #include "smt/utils/configuration.h"
 #include "base/Sort.h"
@@ -316,6 +318,46 @@ TEST(DpllTheoryHooks, ReasonLbdCountsTheRecordedLevelOfTheImpliedLiteral)
     EXPECT_EQ((*r)[0], mk_lit(2, true));
     EXPECT_EQ(r->lbd(), 2u); // levels 2 (recorded for x2) and 1 (x0)
     s.cancel_until(0);
+}
+
+// Proxies: one variable per term, the theory told once; with a SAT-level
+// preprocessor and a theory, theory atoms are frozen while Boolean
+// constants and connective labels stay free for elimination.
+TEST(DpllTheoryHooks, ProxiesAreMadeOnceAndOnlyTheoryAtomsAreFrozen)
+{
+    struct CountingTheory : AtMostOneTheory {
+        using AtMostOneTheory::AtMostOneTheory;
+        int told = 0;
+        void tell_atom(const Term_ *, int) override { ++told; }
+    };
+    TermManager m;
+    const Term_ *x = m.make_constant(m.make_symbol("x", m.int_type));
+    const Term_ *atom = m.make_leq(x, m.make_number(3));
+    const Term_ *p = m.make_constant(m.make_symbol("p", m.bool_type));
+    const Term_ *q = m.make_constant(m.make_symbol("q", m.bool_type));
+    const Term_ *conj = m.make_and(p, q);
+    for (bool with_theory : {true, false}) {
+        Configuration cfg;
+        cfg.dpll.preprocessor.mode = 1;
+        DpllSolver s(&cfg.dpll, &m);
+        CountingTheory th(&s, {}, Mode::Conflicts);
+        if (with_theory) s.set_theory_manager(&th);
+        EXPECT_EQ(s.proxy_for_term(atom), -1); // no proxy at all yet
+        int va = -1, vb = -1, vp = -1, vc = -1;
+        EXPECT_TRUE(s.make_proxy(atom, &va));
+        EXPECT_FALSE(s.make_proxy(atom, &vb));
+        EXPECT_EQ(va, vb);
+        EXPECT_EQ(s.proxy_for_term(atom), va);
+        EXPECT_EQ(s.proxy_for_term(q), -1);
+        s.make_proxy(p, &vp);
+        s.make_proxy(conj, &vc);
+        EXPECT_EQ(th.told, with_theory ? 3 : 0);
+        const dpll::DpllPreprocessor *pp = s.get_preprocessor();
+        ASSERT_NE(pp, nullptr);
+        EXPECT_EQ(pp->is_frozen(va), with_theory);
+        EXPECT_FALSE(pp->is_frozen(vp));
+        EXPECT_FALSE(pp->is_frozen(vc));
+    }
 }
 
 } // namespace

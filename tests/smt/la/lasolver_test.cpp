@@ -77,7 +77,7 @@ TEST(LaSolver, RowConflictsAreFarkasExplanations)
             for (auto &b : c.bounds) ok = s.push_constraint(std::get<0>(b)) && ok;
             ASSERT_TRUE(ok);
             ASSERT_FALSE(s.check(false));
-            EXPECT_EQ(sorted(s.conflict_set_), c.conflict);
+            EXPECT_EQ(sorted(s.conflict_), c.conflict);
             if (proofs) {
                 proof::Proof *p = s.get_conflict_proof();
                 ASSERT_NE(p, nullptr);
@@ -95,6 +95,37 @@ TEST(LaSolver, RowConflictsAreFarkasExplanations)
             }
         }
     }
+}
+
+// The optimiser hooks reach a derived solver: its should_add_to_conflict
+// decides which non-basic variables of a conflict row are listed.
+TEST(LaSolver, HooksOfADerivedSolverAreCalled)
+{
+    struct Filtering : Solver {
+        Filtering() : Solver(false, 0) {}
+        int asked = 0;
+        bool should_add_to_conflict(int var, Assignment &, bool, bool) override
+        {
+            ++asked;
+            return var != 2;
+        }
+    };
+    // x3 = x1 + x2 with x1 >= 2, x2 >= 1 and x3 <= 2.
+    auto run = [](Solver &s) {
+        s.tell_equation(-1, row(3, {{1, 1}, {2, 1}}));
+        s.tell_lower_bound(1, 1, DNumber(2, 0));
+        s.tell_lower_bound(2, 2, DNumber(1, 0));
+        s.tell_upper_bound(3, 3, DNumber(2, 0));
+        for (int c = 1; c <= 3; ++c) ASSERT_TRUE(s.push_constraint(c));
+        EXPECT_FALSE(s.check(false));
+    };
+    Solver plain(false, 0);
+    run(plain);
+    EXPECT_EQ(sorted(plain.conflict_), (std::vector<int>{1, 2, 3}));
+    Filtering derived;
+    run(derived);
+    EXPECT_EQ(derived.asked, 2);
+    EXPECT_EQ(sorted(derived.conflict_), (std::vector<int>{1, 3}));
 }
 
 TEST(LaSolver, StrictBoundsAndPushConflicts)
@@ -120,7 +151,7 @@ TEST(LaSolver, StrictBoundsAndPushConflicts)
     ASSERT_TRUE(s.push_constraint(1));
     ASSERT_TRUE(s.push_constraint(2));
     ASSERT_FALSE(s.push_constraint(3));
-    EXPECT_EQ(s.conflict_set_, (std::vector<int>{1, 3}));
+    EXPECT_EQ(s.conflict_, (std::vector<int>{1, 3}));
     EXPECT_FALSE(s.push_constraint(4));
     s.pop_constraint();
     s.pop_constraint();
@@ -175,10 +206,10 @@ TEST(LaSolver, TellingRetractingAndHypotheses)
         LaHyp *a = s.get_or_create_hyp_proof(1, true), *b = s.get_or_create_hyp_proof(1, false);
         LaHyp *c = s.get_or_create_hyp_proof(2, true), *d = s.get_or_create_hyp_proof(2, false);
         EXPECT_EQ(a, b);
-        EXPECT_EQ(a->eq_side, 0);
+        EXPECT_EQ(a->side, 0);
         EXPECT_NE(c, d);
-        EXPECT_EQ(c->eq_side, 1);
-        EXPECT_EQ(d->eq_side, -1);
+        EXPECT_EQ(c->side, 1);
+        EXPECT_EQ(d->side, -1);
         for (LaHyp *h : {a, b, c, d}) proof::release(h);
     }
 }
@@ -324,7 +355,7 @@ TEST(LaSolver, DisequalitiesSplitOnDelta)
         s.push_constraint(3);
         EXPECT_TRUE(s.check(true));
         EXPECT_FALSE(s.check(false));
-        EXPECT_EQ(s.conflict_set_, (std::vector<int>{1, 2, 3}));
+        EXPECT_EQ(s.conflict_, (std::vector<int>{1, 2, 3}));
     }
     // x in [0, 1], x != 0 at x = 0: the second test succeeds and the value
     // stays at 0.
@@ -625,7 +656,7 @@ TEST(LaSolver, RandomBoundSetsAgreeWithFourierMotzkin)
         bool proofs = rng() % 4 == 0;
         Solver s(proofs, 0);
         s.deduction_level_ = rng() % 3;
-        if (rng() % 3 == 0) s.pivoting_greedy_threshold_ = 1 + rng() % 3;
+        if (rng() % 3 == 0) s.pivoting_threshold_ = 1 + rng() % 3;
         std::vector<std::map<int, QNumber>> defs(nbase + nrows + 1);
         for (int v = 1; v <= nbase; ++v) defs[v][v] = QNumber(1L);
         for (int j = 0; j < nrows; ++j) {
@@ -674,7 +705,7 @@ TEST(LaSolver, RandomBoundSetsAgreeWithFourierMotzkin)
                 ++unsat;
                 ASSERT_FALSE(lraref::satisfiable(active)) << "round " << round;
                 std::vector<lraref::Constraint> core;
-                for (int p : s.conflict_set_) {
+                for (int p : s.conflict_) {
                     ASSERT_TRUE(std::find(pushed.begin(), pushed.end(), p) != pushed.end()) << "round " << round;
                     core.push_back(ref[p]);
                 }
@@ -703,7 +734,7 @@ TEST(LaSolver, RandomBoundSetsAgreeWithFourierMotzkin)
                 ++unsat;
                 ASSERT_FALSE(lraref::satisfiable(active)) << "round " << round;
                 std::vector<lraref::Constraint> core;
-                for (int p : s.conflict_set_) core.push_back(ref[p]);
+                for (int p : s.conflict_) core.push_back(ref[p]);
                 ASSERT_FALSE(lraref::satisfiable(core)) << "round " << round;
                 ok = false;
             }
