@@ -472,7 +472,9 @@ TEST_F(XmlLoadTest, MalformedFilesLoadNothing) {
       {"badtag", doc("\t<nodule/>\n"), "Invalid TAG : <nodule> Encountered in XML File\n"},
       {"noloopstep", doc(state(1, val("x", "0")) + state(2, val("x", "0")), "5 "),
        "Error: loopback to step 5, which the trace does not have, in XML File\n"},
-      {"garbage", doc(state(1, val("x", "0 +"))), "Error: cannot read the value \"x = 0 +\" in XML File\n"},
+      // A value the model reader refuses fails the load without a message
+      // of the loader's own.
+      {"garbage", doc(state(1, val("x", "0 +"))), ""},
       // The model parser's own report; it ended the process when no
       // command had set a recovery point.
       {"hugenumber", doc(state(1, val("x", "99999999999"))), "illegal integer: \"99999999999\""},
@@ -497,7 +499,12 @@ TEST_F(XmlLoadTest, MalformedFilesLoadNothing) {
     EXPECT_NE(err.find(c.message), std::string::npos) << c.name << ": " << err;
   }
   EXPECT_EQ(load(path("does-not-exist.xml")), nullptr);
-  EXPECT_NE(t.take_err().find("cannot open"), std::string::npos);
+  EXPECT_EQ(t.take_err(), "");
+  // The reading stops after the chunk in hand: every later element of it is
+  // still looked at, and each unknown one reported.
+  EXPECT_EQ(load(write("twotags", doc("\t<nodule/>\n\t<modula/>\n"))), nullptr);
+  EXPECT_EQ(t.take_err(),
+            "Invalid TAG : <nodule> Encountered in XML File\nInvalid TAG : <modula> Encountered in XML File\n");
 }
 
 // The trace keeps what its value store accepts: a number outside the
