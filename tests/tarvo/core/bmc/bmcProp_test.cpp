@@ -310,6 +310,22 @@ TEST(BmcProp, LtlLinesNameTheRelativeLoopback) {
   }
 }
 
+// Without the cone of influence and without a boolean machine in the
+// environment the property has no machine of its own: the loop-free path
+// constraints then compare every state variable of the encoding.
+TEST(BmcProp, ZigzagWithoutABooleanMachineComparesEveryStateVariable) {
+  BmcEnv b;
+  ASSERT_TRUE(b.m.ok);
+  unset_cone_of_influence(OptsHandler_of(b.m.env));
+  void* machine = TarvoEnv_remove_value(b.m.env, ENV_BOOL_FSM);
+  b.m.take_out();
+  ASSERT_EQ(Bmc_GenSolveInvarZigzag(b.m.env, b.prop(kInvTrue), 5), 0);
+  EXPECT_EQ(b.m.take_out(),
+            "-- no proof or counterexample found with bound 0\n-- invariant (x = 3 -> y)   is true\n");
+  EXPECT_EQ(Prop_get_status(b.prop(kInvTrue)), Prop_True);
+  TarvoEnv_set_value(b.m.env, ENV_BOOL_FSM, machine);
+}
+
 TEST(BmcProp, RefusalsAndSkippedBounds) {
   BmcEnv b;
   ASSERT_TRUE(b.m.ok);
