@@ -200,7 +200,8 @@ struct Deps {
   void symbol(node_ptr n, const Item& at) {
     const int filter = at.filter;
     if (SymbTable_is_symbol_parameter(st, n)) {
-      add(n);
+      // Kept whatever the filter; plain under next, timed at a step.
+      add(at.time == kNextTime ? n : timed(n, at.time));
       return;
     }
     if (SymbTable_is_symbol_var(st, n)) {
@@ -269,8 +270,6 @@ struct Deps {
 
   void step(const Item& it) {
     node_ptr e = it.e;
-    const int line = node_get_lineno(e);
-    if (line > 0) tarvo_yylineno = line;
     switch (node_get_type(e)) {
       case FAILURE: case TWODOTS: case FALSEEXP: case TRUEEXP: case NUMBER: case NUMBER_FRAC: case NUMBER_REAL:
       case NUMBER_EXP: case NUMBER_UNSIGNED_WORD:
@@ -603,8 +602,9 @@ Set_t dependency_psl_get_dependencies(DependencyBase_ptr self, SymbTable_ptr st,
 Set_t FormulaDependency_get_dependencies_by_type(MasterNodeWalker_ptr, SymbTable_ptr st, node_ptr formula,
                                                  node_ptr context, int filter, bool preserve_time) {
   if (formula == nullptr) return Set_MakeEmpty();
+  // Errors met anywhere in the walk name the formula's line.
   const int saved_line = tarvo_yylineno;
-  if (node_get_lineno(formula) > 0) tarvo_yylineno = node_get_lineno(formula);
+  tarvo_yylineno = node_get_lineno(formula);
   Set_t result;
   try {
     // Every walk starts at the core walker: it hands the node types of other
@@ -699,14 +699,14 @@ void DependencyPkg_init(TarvoEnv_ptr env) {
 }
 
 void DependencyPkg_quit(TarvoEnv_ptr env) {
-  if (TarvoEnv_has_value(env, ENV_DEPENDENCY)) {
-    FormulaDependency_destroy((MasterNodeWalker_ptr)TarvoEnv_remove_value(env, ENV_DEPENDENCY));
-  }
+  auto master = TarvoEnv_has_value(env, ENV_DEPENDENCY) ? (MasterNodeWalker_ptr)TarvoEnv_remove_value(env, ENV_DEPENDENCY)
+                                                        : nullptr;
   OptsHandler_ptr opts = OptsHandler_of(env);
   if (opt_verbose_level_gt(opts, 4)) {
     Logger_log((Logger_ptr)TarvoEnv_get_value(env, ENV_LOGGER),
                "Clearing the formula dependency instance in the given environment...\n");
   }
+  if (master != nullptr) FormulaDependency_destroy(master);
 }
 
 Set_t Formula_GetDependencies(const SymbTable_ptr st, node_ptr formula, node_ptr context) {

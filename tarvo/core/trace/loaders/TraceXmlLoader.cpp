@@ -1,7 +1,8 @@
 // Loaders, and the XML trace loader: libxml2's push parser feeds element
 // and character events to the callbacks below, which build the trace step
-// by step. A fatal problem sets the error flag, stops the parser and the
-// partial trace is discarded; the caller gets NULL.
+// by step. A fatal problem sets the error flag; the reading stops after the
+// chunk in hand (whose later elements are still reported) and the partial
+// trace is discarded; the caller gets NULL.
 //
 // Callbacks run inside libxml2's C frames, so nothing may unwind through
 // them: errors raised by the layers they call are caught in the callback
@@ -77,10 +78,7 @@ node_ptr normalize(TraceXmlLoader_ptr self, node_ptr n) {
   return MasterNormalizer_normalize_node((MasterNormalizer_ptr)TarvoEnv_get_value(self->env, ENV_NODE_NORMALIZER), n);
 }
 
-void fail(TraceXmlLoader_ptr self) {
-  self->error = true;
-  if (self->parser != nullptr) xmlStopParser(self->parser);
-}
+void fail(TraceXmlLoader_ptr self) { self->error = true; }
 
 const char* section_name(int section) {
   return section >= 0 && section <= TRACE_XML_RIGIDFUNCTIONS_TAG ? TraceXmlTag_to_string((TraceXmlTag)section)
@@ -175,7 +173,6 @@ void end_value(TraceXmlLoader_ptr self) {
     node_ptr tree = nullptr;
     if (Parser_ReadSimpExprFromString(self->env, text.c_str(), &tree) != 0 || tree == nullptr ||
         car(tree) == nullptr || Parser_get_syntax_errors_list(self->env) != nullptr) {
-      StreamMgr_print_error(streams(self), "Error: cannot read the value \"%s\" in XML File\n", text.c_str());
       fail(self);
       return;
     }
@@ -237,7 +234,6 @@ const char* attribute(const xmlChar** attrs, const char* name, size_t prefix) {
 
 void on_start(void* data, const xmlChar* name, const xmlChar** attrs) {
   auto* self = (TraceXmlLoader_ptr)data;
-  if (self->error) return;
   try {
     // A recovery point of its own: an error the layers below report (a
     // number the model parser refuses) fails this load and unwinds no further.
@@ -287,7 +283,7 @@ void on_start(void* data, const xmlChar* name, const xmlChar** attrs) {
           self->section = tag;
           break;
         default:
-          if (self->try_handle_invalid_tag_begin(self, (const char*)name, (const char**)attrs)) return;
+          if (!self->error && self->try_handle_invalid_tag_begin(self, (const char*)name, (const char**)attrs)) return;
           StreamMgr_print_error(streams(self), "Invalid TAG : <%s> Encountered in XML File\n", (const char*)name);
           fail(self);
           return;
@@ -321,14 +317,13 @@ void on_start(void* data, const xmlChar* name, const xmlChar** attrs) {
 
 void on_end(void* data, const xmlChar* name) {
   auto* self = (TraceXmlLoader_ptr)data;
-  if (self->error) return;
   try {
     // A recovery point of its own: an error the layers below report (a
     // number the model parser refuses) fails this load and unwinds no further.
     if (!ErrorMgr_protect(ErrorMgr_of(self->env), [&] {
       switch (TraceXmlTag_from_string((const char*)name)) {
         case TRACE_XML_VALUE_TAG:
-          end_value(self);
+          if (!self->error) end_value(self);
           break;
         case TRACE_XML_LOOPS_TAG: {
           size_t start = 0;
@@ -351,7 +346,7 @@ void on_end(void* data, const xmlChar* name) {
         case TRACE_XML_CNTX_TAG: case TRACE_XML_NODE_TAG:
           break;
         default:
-          if (!self->try_handle_invalid_tag_end(self, (const char*)name)) fail(self);
+          if (self->error || !self->try_handle_invalid_tag_end(self, (const char*)name)) fail(self);
           break;
       }
     })) {
@@ -364,7 +359,7 @@ void on_end(void* data, const xmlChar* name) {
 
 void on_chars(void* data, const xmlChar* text, int len) {
   auto* self = (TraceXmlLoader_ptr)data;
-  if (!self->collect || self->error) return;
+  if (!self->collect) return;
   // Keep one character past the limit so overlong texts are detected.
   const size_t room = kMaxText + 1 > self->value->size() ? kMaxText + 1 - self->value->size() : 0;
   self->value->append((const char*)text, std::min<size_t>((size_t)len, room));
@@ -380,10 +375,7 @@ Trace_ptr trace_xml_loader_load(TraceLoader_ptr loader, SymbTable_ptr st, NodeLi
   auto* self = (TraceXmlLoader_ptr)loader;
   self->env = EnvObject_get_environment(ENV_OBJECT(st));
   FILE* f = fopen(self->path, "r");
-  if (f == nullptr) {
-    StreamMgr_print_error(streams(self), "Error: cannot open the XML trace file '%s'\n", self->path);
-    return nullptr;
-  }
+  if (f == nullptr) return nullptr;
   OptsHandler_ptr opts = OptsHandler_of(self->env);
   Logger_ptr logger = Logger_of(self->env);
   xmlSAXHandler sax;

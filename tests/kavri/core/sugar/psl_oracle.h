@@ -722,6 +722,13 @@ class PslModules : public PslOracle {
     ASSERT_TRUE(m.ok) << model << m.take_err();
     BddEnc_ptr enc = m.enc();
     DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
+    // Sifting on: the declaration order puts the word's index and position
+    // above the automaton's state bits, and for some automata (a before!
+    // over next and releases, 44 state bits) the reachable states then grow
+    // from 445 to 23001 nodes in two steps and the third image runs for
+    // minutes in a computed table at its size limit; with sifting no BDD of
+    // that check passes a few thousand nodes.
+    dd_autodyn_enable(dd, 4);
     bdd_handle start = nullptr;
     Ltl_StructCheckLtlSpec_ptr c = nullptr;
     if (ltl) {

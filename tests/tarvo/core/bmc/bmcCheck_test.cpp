@@ -15,6 +15,7 @@
 
 #include "campaign.h"
 #include "../fsm/fsm_fixture.h"
+#include "../mc/model_env.h"
 #include "tarvo/core/be/be.h"
 #include "tarvo/core/bmc/bmc.h"
 #include "tarvo/core/bmc/bmcCheck.h"
@@ -1113,6 +1114,13 @@ TEST(BmcWffList, MatchAndPropositionalFairness) {
   for (node_ptr k = kept; k != nullptr; k = cdr(k)) got.push_back(car(k));
   EXPECT_EQ(got, (std::vector<node_ptr>{b0, b1, f.op(AND, b0, b1)}));
   free_list(f.t.nodes(), kept);
+  // The warning names the offending indexes, at verbose level 1 only.
+  auto check = [&] { free_list(f.t.nodes(), Bmc_CheckFairnessListForPropositionalFormulae(f.t.env, l)); };
+  EXPECT_EQ(logged_during(f.t.env, 1, check),
+            "Warning!\n  2 offending fairness formulae contain one or more temporal operators.\n  The offending "
+            "formulae have been found at indexes [1, 3] into the fairness list.\n  (The first formula is located at "
+            "index zero.)\n  All invalid formulae will be ignored.\n");
+  EXPECT_EQ(logged_during(f.t.env, 0, check), "");
   // Every formula fails the test below; a maximum of 2 stops after two.
   unsigned idx[8];
   auto fails = [](TarvoEnv_ptr, node_ptr, int, void*) { return 0; };

@@ -254,6 +254,78 @@ TEST(BmcProp, IncrementalSbmcProvesWithTheCompletenessCheck) {
   EXPECT_EQ(Prop_get_status(b.prop(kLtlTrue)), Prop_True);
 }
 
+// Zig-zag induction on a good initial state A that only steps to itself, a
+// good state C that steps to itself and to the bad state D: the step query
+// finds C, D at bound 1, and at bound 2 the paths of three states need
+// states 0 and 1 to differ, so C, C, D is gone and the invariant is proved.
+// With bound 1 the run ends undecided; with bound -1 it does nothing.
+TEST(BmcProp, ZigzagProvesWhenLoopFreePathsRunOut) {
+  const char* model =
+      "MODULE main\nVAR s : {sa, sc, sd};\nINIT s = sa\n"
+      "TRANS (s = sa -> next(s) = sa) & (s = sc -> next(s) in {sc, sd}) & (s = sd -> next(s) = sd)\n"
+      "INVARSPEC s != sd;\nINVARSPEC s = sa | s != sa;\n";
+  const std::string none0 = "-- no proof or counterexample found with bound 0\n";
+  const std::string none1 = "-- no proof or counterexample found with bound 1\n";
+  struct Case {
+    int prop, k;
+    std::string out;
+    PropStatus status;
+  };
+  const Case cases[] = {
+      {0, 5, none0 + none1 + "-- invariant s != sd   is true\n", Prop_True},
+      {0, 1, none0 + none1, Prop_Unchecked},
+      {0, -1, "", Prop_Unchecked},
+      // A tautology at j = 0 is proved by the step query alone.
+      {1, 0, "-- invariant (s = sa | s != sa)   is true\n", Prop_True},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.k);
+    BmcEnv b(model);
+    ASSERT_TRUE(b.m.ok) << b.m.take_err();
+    b.m.take_out();
+    ASSERT_EQ(Bmc_GenSolveInvarZigzag(b.m.env, b.prop(c.prop), c.k), 0);
+    EXPECT_EQ(b.m.take_out(), c.out);
+    EXPECT_EQ(Prop_get_status(b.prop(c.prop)), c.status);
+  }
+}
+
+// The undecided LTL line names a single loopback by its relative text.
+TEST(BmcProp, LtlLinesNameTheRelativeLoopback) {
+  struct Case {
+    int k, loop;
+    const char* line;
+  };
+  const Case cases[] = {
+      {15, 12, "-- no counterexample found with bound 15 and loop at 12\n"},
+      {20, -12, "-- no counterexample found with bound 20 and loop at -12\n"},
+      {4, BMC_NO_LOOPBACK, "-- no counterexample found with bound 4 and no loop\n"},
+      {4, BMC_ALL_LOOPBACKS, "-- no counterexample found with bound 4\n"},
+  };
+  for (const Case& c : cases) {
+    BmcEnv b;
+    ASSERT_TRUE(b.m.ok);
+    b.m.take_out();
+    ASSERT_EQ(Bmc_GenSolveLtlInc(b.m.env, b.prop(kLtlTrue), c.k, c.loop, false), 0);
+    EXPECT_EQ(b.m.take_out(), c.line);
+  }
+}
+
+// Without the cone of influence and without a boolean machine in the
+// environment the property has no machine of its own: the loop-free path
+// constraints then compare every state variable of the encoding.
+TEST(BmcProp, ZigzagWithoutABooleanMachineComparesEveryStateVariable) {
+  BmcEnv b;
+  ASSERT_TRUE(b.m.ok);
+  unset_cone_of_influence(OptsHandler_of(b.m.env));
+  void* machine = TarvoEnv_remove_value(b.m.env, ENV_BOOL_FSM);
+  b.m.take_out();
+  ASSERT_EQ(Bmc_GenSolveInvarZigzag(b.m.env, b.prop(kInvTrue), 5), 0);
+  EXPECT_EQ(b.m.take_out(),
+            "-- no proof or counterexample found with bound 0\n-- invariant (x = 3 -> y)   is true\n");
+  EXPECT_EQ(Prop_get_status(b.prop(kInvTrue)), Prop_True);
+  TarvoEnv_set_value(b.m.env, ENV_BOOL_FSM, machine);
+}
+
 TEST(BmcProp, RefusalsAndSkippedBounds) {
   BmcEnv b;
   ASSERT_TRUE(b.m.ok);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "tarvo/core/compile/compileCheck.h"
+#include "tarvo/core/compile/compileCone.h"
 #include "tarvo/core/parser/parser.h"
 #include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/utils/ErrorMgr.h"
@@ -66,6 +67,14 @@ TEST_F(CompileCheckTest, UseOfNext)
   EXPECT_EQ(run([&] { Compile_check_next(st, loop, nullptr, true); }), circular);
   // The cache was emptied: the same check reports the same error again.
   EXPECT_EQ(run([&] { Compile_check_next(st, loop, nullptr, true); }), circular);
+
+  // A dependency question names the line of the formula asked about, not
+  // that of the define body where the loop closes.
+  SymbLayer_declare_define(layer, v("e1"), nullptr, lined(PLUS, v("e2"), t.num(1), 7));
+  SymbLayer_declare_define(layer, v("e2"), nullptr, lined(MINUS, v("e1"), t.num(1), 8));
+  node_ptr asked = lined(GT, v("e1"), t.num(0), 4);
+  EXPECT_EQ(run([&] { Set_ReleaseSet(Formula_GetDependencies(st, asked, nullptr)); }),
+            "\nfile stdin: line 4: recursively defined: e1\nin definition of e2 at line 2\nin definition of e1 at line 2\n");
 }
 
 TEST_F(CompileCheckTest, NextOfInputVariables)

@@ -357,6 +357,46 @@ TEST_F(PluginTest, XmlDumperWritesRigidFunctions) {
   Trace_destroy(tr);
 }
 
+// The three tables list a visible rigid function after the name column
+// (column and row tables) or after the inputs (compact table), with its one
+// value in every S cell; a hidden one is left out of headers and rows.
+TEST_F(PluginTest, TablesListVisibleRigidFunctions) {
+  struct Case {
+    int plugin;
+    bool defines;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {2, true,
+       "Name\tf()\tfz\tx\ty\td\tdi\ti\t\n"
+       "S1\t1\tTRUE\t0\tTRUE\t1\t-\t-\t\n"
+       "\n"
+       "C2\t-\t-\t-\t-\t-\tTRUE\t-\t\n"
+       "I2\t-\t-\t-\t-\t-\t-\tTRUE\t\n"
+       "S2\t1\tTRUE\t1\tTRUE\t2\t-\t-\t\n"},
+      {3, false,
+       "Step\tS1\tC2\tI2\tS2\t\n"
+       "f()\t1\t-\t-\t1\n"
+       "fz\tTRUE\t-\t-\tTRUE\n"
+       "x\t0\t-\t-\t1\n"
+       "y\tTRUE\t-\t-\tTRUE\n"
+       "d\t-\t-\t-\t-\n"
+       "di\t-\t-\t-\t-\n"
+       "i\t-\t-\tTRUE\t-\n"},
+      {5, false,
+       "Steps\\Vars\ti\tf()\tfz\tx\ty\t\n"
+       "Step1\t-\t1\tTRUE\t0\tTRUE\t\n"
+       "Step2\tTRUE\t1\tTRUE\t1\tTRUE\t\n"},
+  };
+  for (const Case& c : cases) {
+    Trace_ptr tr = make_trace({{0, 1}, {1, 1, 1}});
+    ASSERT_TRUE(Trace_rigidfunctions_put_value(tr, op(NFUNCTION, v("__g"), nullptr), n(2)));
+    ASSERT_TRUE(Trace_rigidfunctions_put_value(tr, op(NFUNCTION, v("f"), nullptr), n(1)));
+    EXPECT_EQ(print(tr, c.plugin, c.defines), c.expected) << "plugin " << c.plugin;
+    Trace_destroy(tr);
+  }
+}
+
 TEST_F(PluginTest, XmlTagNames) {
   struct Case {
     const char* text;
@@ -432,7 +472,9 @@ TEST_F(XmlLoadTest, MalformedFilesLoadNothing) {
       {"badtag", doc("\t<nodule/>\n"), "Invalid TAG : <nodule> Encountered in XML File\n"},
       {"noloopstep", doc(state(1, val("x", "0")) + state(2, val("x", "0")), "5 "),
        "Error: loopback to step 5, which the trace does not have, in XML File\n"},
-      {"garbage", doc(state(1, val("x", "0 +"))), "Error: cannot read the value \"x = 0 +\" in XML File\n"},
+      // A value the model reader refuses fails the load without a message
+      // of the loader's own.
+      {"garbage", doc(state(1, val("x", "0 +"))), ""},
       // The model parser's own report; it ended the process when no
       // command had set a recovery point.
       {"hugenumber", doc(state(1, val("x", "99999999999"))), "illegal integer: \"99999999999\""},
@@ -457,7 +499,12 @@ TEST_F(XmlLoadTest, MalformedFilesLoadNothing) {
     EXPECT_NE(err.find(c.message), std::string::npos) << c.name << ": " << err;
   }
   EXPECT_EQ(load(path("does-not-exist.xml")), nullptr);
-  EXPECT_NE(t.take_err().find("cannot open"), std::string::npos);
+  EXPECT_EQ(t.take_err(), "");
+  // The reading stops after the chunk in hand: every later element of it is
+  // still looked at, and each unknown one reported.
+  EXPECT_EQ(load(write("twotags", doc("\t<nodule/>\n\t<modula/>\n"))), nullptr);
+  EXPECT_EQ(t.take_err(),
+            "Invalid TAG : <nodule> Encountered in XML File\nInvalid TAG : <modula> Encountered in XML File\n");
 }
 
 // The trace keeps what its value store accepts: a number outside the
