@@ -726,9 +726,11 @@ struct IC3Smt::Impl : public LiveHost {
             // predicates and the caller's, in ascending term id.
             add_abstraction_predicates(refiner->get_initial_predicates(), true);
         } else {
-            // Each atom gets a solver variable, so that the solver reports
-            // its value in every model.
+            // Every atom, also one registered before this run's solver was
+            // made, gets a solver variable, so that the solver reports its
+            // value in every model.
             initializer.add_atoms(atoms);
+            for (const Term_ *a : state_atoms) state.solver->ensure_var(a);
         }
         {
             PredExtractor cb(tm, &prop_atoms, true);
