@@ -1443,6 +1443,14 @@ void IC3SmtModelGeneralizer::generalize(int k, const Cube &cube, const Cube &inp
         return;
     }
     double t0 = get_cpu_time_sec();
+    if (state->model->is_boolean_model()) {
+        // Without theory state the extracted cube is the predecessor: no
+        // preimage.
+        if (&out != &cube) out = cube;
+        sort_cube(out);
+        state->generalize_model_time += get_cpu_time_sec() - t0;
+        return;
+    }
     bool found;
     {
         ++num_preimages;
