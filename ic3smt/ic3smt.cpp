@@ -726,9 +726,11 @@ struct IC3Smt::Impl : public LiveHost {
             // predicates and the caller's, in ascending term id.
             add_abstraction_predicates(refiner->get_initial_predicates(), true);
         } else {
-            // Each atom gets a solver variable, so that the solver reports
-            // its value in every model.
+            // Every atom, also one registered before this run's solver was
+            // made, gets a solver variable, so that the solver reports its
+            // value in every model.
             initializer.add_atoms(atoms);
+            for (const Term_ *a : state_atoms) state.solver->ensure_var(a);
         }
         {
             PredExtractor cb(tm, &prop_atoms, true);
@@ -1448,6 +1450,14 @@ void IC3SmtModelGeneralizer::generalize(int k, const Cube &cube, const Cube &inp
         return;
     }
     double t0 = get_cpu_time_sec();
+    if (state->model->is_boolean_model()) {
+        // Without theory state the extracted cube is the predecessor: no
+        // preimage.
+        if (&out != &cube) out = cube;
+        sort_cube(out);
+        state->generalize_model_time += get_cpu_time_sec() - t0;
+        return;
+    }
     bool found;
     {
         ++num_preimages;

@@ -13,6 +13,7 @@
 #include "ic3smt/ic3solver.h"
 #include "ic3smt/linearization.h"
 #include "ic3smt/linutils.h"
+#include "ic3smt/liveness.h"
 #include "ic3smt/modelmanager.h"
 #include "ic3smt/optionsmanager.h"
 #include "ic3smt/transitionsystem.h"
@@ -83,8 +84,8 @@ public:
             if (!given_init.insert(l).second) continue;
             engine.add_init_constraint(l);
             if (opts->verbosity >= 4) ic3log(opts, 4) << "adding init lemma: " << l->to_str() << endlog;
-            AtomCollector cb(tm, &atoms);
-            TermVisitor<AtomCollector> v(&cb);
+            PredExtractor cb(tm, &atoms, opts->vexil.abstract_bool_vars);
+            TermVisitor<PredExtractor> v(&cb);
             v.visit(l, true);
             ++*init_count;
         }

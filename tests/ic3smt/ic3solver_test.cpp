@@ -952,6 +952,40 @@ TEST_F(IC3SolverTest, GeneralizedCubesRegisterTheirAtoms)
     EXPECT_EQ(ini.atoms.size(), 4u);
 }
 
+// In a purely Boolean model a predecessor of a target is the extracted
+// cube itself (in cube order): no preimage is asked for or counted.
+TEST_F(IC3SolverTest, BooleanPredecessorIsTheExtractedCube)
+{
+    load("(declare-fun bm_b () Bool)(declare-fun bm_b.n () Bool)(define-fun .b () Bool (! bm_b :next bm_b.n))"
+         "(declare-fun bm_c () Bool)(declare-fun bm_c.n () Bool)(define-fun .c () Bool (! bm_c :next bm_c.n))"
+         "(define-fun .i () Bool (! (not bm_b) :init true))"
+         "(define-fun .t () Bool (! (= bm_b.n bm_c) :trans true))"
+         "(define-fun .p () Bool (! (not bm_b) :invar-property 0))");
+    env->initialize(0);
+    ModelManager *m = &env->model();
+    ASSERT_TRUE(m->is_boolean_model());
+    IC3State st;
+    st.model = m;
+    st.options = &opts;
+    IC3SmtModelGeneralizer gen;
+    gen.init(&st);
+    std::vector<const Term_ *> none;
+    gen.atoms = &none;
+    gen.property_atoms = &none;
+    bool asked = false;
+    gen.preimage = [&](const Cube &, const Cube &, Cube &) { return asked = true; };
+    gen.point = [](Cube &c) { c.clear(); };
+    gen.split_equalities = [](Cube &) {};
+    const TheoryLit b = lit("bm_b"), c = lit("bm_c");
+    Cube cube{c, ~b, c}, target{b}, out;
+    gen(0, cube, Cube(), &target, out);
+    Cube want{~b, c};
+    std::sort(want.begin(), want.end(), cube_lt);
+    EXPECT_EQ(out, want);
+    EXPECT_FALSE(asked);
+    EXPECT_EQ(gen.num_preimages, 0u);
+}
+
 // The initializer's atoms: a literal registers its atom (a negative one
 // adds nothing new for a known atom, but the state's solver still gets a
 // variable for it, here a fresh solver); a term is taken without its outer
