@@ -75,21 +75,17 @@ node_ptr mk(TarvoEnv_ptr env, int type, node_ptr l, node_ptr r = nullptr)
 
 // The encodings every layer made here is committed to: boolean, BDD and
 // the environment's SMT encoder, in that order.
-// The encodings every layer made here is committed to: boolean, BDD and
-// the environment's SMT encoder (when there is one), in that order.
 struct Encodings {
   BaseEnc_ptr list[3] = {nullptr, nullptr, nullptr};
   SymbTable_ptr st = nullptr;
   explicit Encodings(TarvoEnv_ptr env)
   {
     TruxEnc_ptr enc = Trux_get_trux_encoding(env);
-    BddEnc_ptr bdd = enc != nullptr ? TruxEnc_get_bdd_enc(enc)
-                     : TarvoEnv_has_value(env, ENV_BDD_ENCODER) ? (BddEnc_ptr)TarvoEnv_get_value(env, ENV_BDD_ENCODER)
-                                                                 : nullptr;
-    if (bdd == nullptr) ErrorMgr_rpterr(ErrorMgr_of(env), "The encodings of the model are not built.\n");
+    if (enc == nullptr) ErrorMgr_rpterr(ErrorMgr_of(env), "The SMT encoding of the model is not built.\n");
+    BddEnc_ptr bdd = TruxEnc_get_bdd_enc(enc);
     list[0] = BASE_ENC(BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(bdd)));
     list[1] = BASE_ENC(bdd);
-    list[2] = enc != nullptr ? BASE_ENC(enc) : nullptr;
+    list[2] = BASE_ENC(enc);
     st = BaseEnc_get_symb_table(list[1]);
   }
 };

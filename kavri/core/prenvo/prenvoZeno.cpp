@@ -235,15 +235,11 @@ int check(TarvoEnv_ptr env, Prop_ptr prop, node_ptr* bound_out, hash_ptr divergi
   param.use_bmc_prover = opts.use_bmc_prover;
   param.bmc_max_k = opts.bmc_max_k;
 
-  ErrorMgr_ptr errors = ErrorMgr_of(env);
-  // The environment's SMT encoder when there is one; the bridge's encoder
-  // is made over the same BDD encoding and takes every layer committed to
-  // its boolean encoding, the factor's layer included.
+  // The environment's SMT encoder, its BDD encoding, the boolean encoding
+  // below that and their symbol table.
   TruxEnc_ptr enc = Trux_get_trux_encoding(env);
-  BddEnc_ptr bdd = enc != nullptr ? TruxEnc_get_bdd_enc(enc)
-                   : TarvoEnv_has_value(env, ENV_BDD_ENCODER) ? (BddEnc_ptr)TarvoEnv_get_value(env, ENV_BDD_ENCODER)
-                                                               : nullptr;
-  if (bdd == nullptr) ErrorMgr_rpterr(errors, "The encodings of the model are not built.\n");
+  if (enc == nullptr) ErrorMgr_rpterr(ErrorMgr_of(env), "The SMT encoding of the model is not built.\n");
+  BddEnc_ptr bdd = TruxEnc_get_bdd_enc(enc);
   BoolEnc_ptr benc = BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(bdd));
   SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(bdd));
 
@@ -268,8 +264,8 @@ int check(TarvoEnv_ptr env, Prop_ptr prop, node_ptr* bound_out, hash_ptr divergi
     bool_done = true;
     BaseEnc_commit_layer(BASE_ENC(bdd), kLayer);
     bdd_done = true;
-    if (enc != nullptr) BaseEnc_commit_layer(BASE_ENC(enc), kLayer);
-    trux_done = enc != nullptr;
+    BaseEnc_commit_layer(BASE_ENC(enc), kLayer);
+    trux_done = true;
     param.k_zeno_factor_var = factor;
 
     SexpFsm_ptr fsm = Prop_compute_ground_sexp_fsm(env, prop);
@@ -281,7 +277,7 @@ int check(TarvoEnv_ptr env, Prop_ptr prop, node_ptr* bound_out, hash_ptr divergi
     node_ptr bound = prenvo_check_zeno_get_max_bounds(env, st, consts, factor);
     // Read back through the solver, which simplifies the comparisons the
     // constraint is made of.
-    if (!consts.empty() && enc != nullptr) {
+    if (!consts.empty()) {
       bound = TruxEnc_term_to_untimed_expr(enc, TruxEnc_expr_to_term(enc, ExprMgr_attime(exprs_of(env), bound, 0, nullptr)));
     }
     if (bound_out != nullptr) {

@@ -447,7 +447,8 @@ int PSynthCompile_AndUpdateDatabase(TarvoEnv_ptr env)
   if (fh == nullptr || view == nullptr) return 0;
   for (node_ptr l = FlatHierarchy_get_psynth_problems(fh); l != nullptr; l = cdr(l)) {
     node_ptr decl = node_get_type(l) == CONS ? car(l) : l;
-    PSynthProblem_ptr p = PSynthCompile_create_from_ast(env, Compile_FlattenSexp(st, decl, nullptr));
+    node_ptr flat = Compile_FlattenSexp(st, decl, nullptr);
+    PSynthProblem_ptr p = PSynthCompile_create_from_ast(env, flat);
     if (!PSynthProblem_check_semantics(p, SymbTable_get_type_checker(st))) {
       PSynthProblem_destroy(p);
       return 1;
@@ -455,7 +456,7 @@ int PSynthCompile_AndUpdateDatabase(TarvoEnv_ptr env)
     if (PSynthProbDbAccessor_add(view, p) == -1) {
       StreamMgr_nprint_error(StreamMgr_of(env), wff_printer(env),
                              "ERROR: In param synth problem '%N' at line %d: name must be unique\n", p->name,
-                             node_get_lineno(decl));
+                             node_get_lineno(flat));
       PSynthProblem_destroy(p);
       return 1;
     }

@@ -278,6 +278,12 @@ TEST(Prenvo, KZenoBound)
   const int layers = none.layers();
   EXPECT_EQ(kzeno(none, "G F c", true).bound, "1");
   EXPECT_EQ(none.layers(), layers);
+  // Word constants do not count, nor frozen variables in the plain check,
+  // nor the same constant twice.
+  Model words("MODULE main\nVAR t : real; c : boolean; w : unsigned word[4];\nFROZENVAR lim : integer;\n"
+              "IVAR d : real;\nTRANS next(t) >= t & (w = 0ud4_9 | lim >= 2) & (t < 3 | t < 3 | c)\n");
+  ASSERT_TRUE(words.ok) << words.take_err();
+  EXPECT_EQ(kzeno(words, "G F c", true).bound, "3");
   Model m(kClock);
   ASSERT_TRUE(m.ok) << m.take_err();
   for (const auto& [text, bound] : {std::pair<const char*, const char*>{"G (x < 13/2 | x < 13/2)", "13"},

@@ -945,7 +945,7 @@ TEST(PSynthProblems, SemanticErrorsStopThePopulation)
   Synth twice(std::string(kClimb) + "PARSYNTH a := { p | VALID G x < 2 }\nPARSYNTH a := { q | VALID G x < 2 }\n");
   ASSERT_TRUE(twice.m.ok);
   EXPECT_EQ(PSynthCompile_AndUpdateDatabase(twice.m.env), 1);
-  EXPECT_NE(twice.m.take_err().find("name must be unique"), std::string::npos);
+  EXPECT_NE(twice.m.take_err().find("ERROR: In param synth problem 'a' at line 7: name must be unique\n"), std::string::npos);
 }
 
 }  // namespace

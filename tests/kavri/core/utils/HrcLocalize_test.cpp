@@ -8,6 +8,7 @@
 #include <string>
 
 #include "kavri/core/utils/HrcLocalize.h"
+#include "tarvo/core/wff/ExprMgr.h"
 #include "tarvo/core/compile/FlatHierarchy.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/hrc/HrcFlattener.h"
@@ -127,6 +128,31 @@ TEST(HrcLocalize, KeepsWhatTheVariablesNeed)
   Flat both = localise(m, {"both"}, false);
   EXPECT_TRUE(both.defines.count("both"));
   EXPECT_EQ(both.vars, (Names{"a", "b"}));
+}
+
+// An array element stands for its whole array.
+TEST(HrcLocalize, ArrayElementKeepsTheArray)
+{
+  ModelEnv m("MODULE main\nVAR arr : array 0..2 of boolean; z : boolean; y : boolean;\n"
+             "ASSIGN next(arr[1]) := z; next(y) := !y;\n");
+  ASSERT_TRUE(m.ok) << m.take_err();
+  auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(m.env, ENV_NODE_MGR);
+  auto exprs = (ExprMgr_ptr)TarvoEnv_get_value(m.env, ENV_EXPR_MANAGER);
+  auto hrc = (HrcNode_ptr)TarvoEnv_get_value(m.env, ENV_HRC_HIERARCHY);
+  Set_t set = Set_MakeEmpty();
+  set = Set_AddMember(set, (Set_Element_t)NodeMgr_find_node(nodes, ARRAY, name(m.env, "arr"), ExprMgr_number(exprs, 1)));
+  HrcNode_ptr loc = hrc_localize_localize_hierarchy(hrc, set, false);
+  Set_ReleaseSet(set);
+  SymbTable_ptr st = SymbTable_create(m.env);
+  FlatHierarchy_ptr fh = nullptr;
+  ASSERT_TRUE(ErrorMgr_protect(ErrorMgr_of(m.env), [&] { fh = HrcToFlatHierarchy(m.env, st, loc, nullptr); })) << m.take_err();
+  std::set<std::string> vars;
+  SymbTableIter it;
+  SYMB_TABLE_FOREACH(st, it, STT_VAR) { vars.insert(printed(m.env, SymbTable_iter_get_symbol(st, &it))); }
+  EXPECT_EQ(vars, (std::set<std::string>{"arr[0]", "arr[1]", "arr[2]", "z"}));
+  FlatHierarchy_destroy(fh);
+  SymbTable_destroy(st);
+  HrcNode_destroy_recur(loc);
 }
 
 // A formula that applies an uninterpreted function cannot be localised: the
