@@ -92,8 +92,9 @@ bool IC3::initialize() {
     cex_trace.clear();
     cex_complete = false;
     cex_code = -2;
-    if (initialised) return false;
-    initialised = true;
+    // Under repeated reachability the engine is proved many times and keeps
+    // what it built.
+    if (rlive_data && !solvers.empty()) return false;
     int k = prop_kind();
     if (k == Property::LIVENESS && !klive_given) klive.init(model, model->prop_formula(prop_index));
     // With repeated-reachability data the shoal clauses and the property

@@ -250,7 +250,6 @@ protected:
     const SearchBoundCallback* search_bound_cb = nullptr;
     std::vector<Cube> initial_clauses;
     std::vector<uint8_t> var_marks;
-    bool initialised = false;
     bool proved = false;  // the last prove() ended in a fixpoint
     bool klive_given = false;  // klive was copied from another engine: keep it
     const RLiveData* rlive_data = nullptr;  // not owned; set by set_rlive

@@ -311,9 +311,11 @@ bool DpllPreprocessor::perform_reelimination()
 {
     if (first_reappeared == -1)
         return true;
-    // A conflict among the pending units (unit resolvents of earlier runs,
-    // implied by the problem) makes the problem unsatisfiable.
-    bool failure = !solver.pending_clauses.empty() && !solver.add_pending_units();
+    // A clash among the pending units marks the solver unsatisfiable at the
+    // root.
+    if (!solver.pending_clauses.empty())
+        solver.add_pending_units();
+    bool failure = false;
     stats.reelimination_calls = stats.did_not_reappear = stats.reeliminated = stats.not_reeliminated = 0;
     size_t start = static_cast<size_t>(elim_index[first_reappeared]);
     if (solver.log_on(2))
@@ -414,7 +416,8 @@ bool DpllPreprocessor::reeliminate(VariableEliminationStep &s, bool force, bool 
             make_active_clause_inactive(c, true);
             saved_neg[v].push_back(c);
         }
-        // The new resolvents may be units that clash at the root.
+        // The new resolvents may be units that clash at the root: the
+        // clash is a conflict of this step.
         if (!solver.pending_clauses.empty() && !solver.add_pending_units())
             conflict = true;
         occurs[pv].clauses.clear();

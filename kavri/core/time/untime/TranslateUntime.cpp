@@ -1269,10 +1269,12 @@ Prop_ptr kavri_translate_untime_property(TranslateBase_ptr base, Prop_ptr prop, 
 {
   auto t = (TranslateUntime_ptr)base;
   TarvoEnv_ptr env = env_of(t);
+  // The discrete environment's compile status is current during the work
+  // and the previous one comes back on every way out.
+  InDisc in(t);
   Logger_vlog(Logger_of(env), OptsHandler_of(env), 2, "%s: %s\n", "TranslateUntime", "translate properties\n");
   bool ltl = false;
   node_ptr expr = property_node(t, prop, nullptr, &ltl);
-  InDisc in(t);
   Prop_ptr result = Prop_create_partial(t->disc, E2E_port_node(env, t->disc, expr), ltl ? Prop_Ltl : Prop_get_type(prop));
   if (Prop_get_name(prop) != nullptr) Prop_set_name(result, port(t->disc, Prop_get_name(prop)));
   return result;
