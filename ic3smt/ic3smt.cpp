@@ -1251,7 +1251,7 @@ void IC3SmtAbsModelExtractor::extract_preds(int k, Cube &cube, Cube &inputs)
     // The atoms are kept in term-id order: the values are read in the
     // order of the cube.
     for (const Term_ *a : initializer->atoms) {
-        lbool v = state->solver->get_model_value(TheoryLit(a, false));
+        lbool v = state->solver->get_model_value(TheoryLit(initializer->to_label(a), false));
         if (v == l_Undef) continue;
         cube.push_back(TheoryLit(a, v == l_False));
     }
@@ -1364,6 +1364,18 @@ void IC3SmtAbsInitializer::add_abstraction_predicates(IC3TruxSolver *solver, con
         predicate_list.push_back(p);
         atoms.push_back(p);
         if (added) added->push_back(p);
+        // A predicate over arguments is read in the models through a
+        // solver label of its own, tied to it for good; a Boolean variable
+        // is its own label.
+        if (p->arity() > 0) {
+            const Term_ *l = solver->new_var();
+            pred2label[p] = l;
+            label2pred[l] = p;
+            solver->add(tm->make_iff(p, l));
+        } else {
+            pred2label[p] = p;
+            label2pred[p] = p;
+        }
         const Term_ *n = model->next(p);
         solver->add_labelled(label, tm->make_iff(n, abstractor->abstract(n)));
     }

@@ -120,12 +120,9 @@ class LiveRefiner;
 // run's predicates (num_preds of them, in predicate_list in the order they
 // came) and the predicates handed in before the run, which the run's
 // set-up gives the refiner and then drops. Predicates enter the solver
-// only through add_abstraction_predicates. A predicate is read in the
-// models as it is, without a solver label of its own: with a fresh label
-// tied to each predicate over an application, the hybrid refinement check
-// of tests/e2e/zelk/ic3_mixed_split.cmd no longer ended (one query of its
-// plain IC3 on the linearized model stays in the solver, whose answer to
-// the same query asked alone comes at once).
+// only through add_abstraction_predicates. A predicate over arguments
+// gets a solver label of its own (a fresh variable tied to it for good),
+// through which the models are read; a Boolean variable is its own label.
 class IC3SmtAbsInitializer : public IC3SmtInitializer {
 public:
     IC3SmtAbsInitializer();
@@ -155,6 +152,13 @@ public:
                                     std::vector<const Term_ *> *added = nullptr);
     // Exchanges the list with the predicates handed in before the run.
     void set_initial_predicates(std::vector<const Term_ *> &ps) { ps.swap(init_preds); }
+    // The label recorded for a predicate, else the term itself.
+    const Term_ *to_label(const Term_ *p) const
+    {
+        auto it = pred2label.find(p);
+        return it == pred2label.end() ? p : it->second;
+    }
+    hsh::HashMap<const Term_ *, const Term_ *> pred2label, label2pred;
 
     int num_preds = 0;
     std::unique_ptr<SmtAbstractor> abstractor;

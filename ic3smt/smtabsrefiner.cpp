@@ -237,6 +237,9 @@ bool SmtItpAbsRefiner::debug_check_abstraction(const Witness &trace)
 
 namespace {
 // A solver whose calls are written to the file as an SMT-LIB 2 script.
+// The interpolation problem needs interpolation on: in a default
+// configuration its first group already fails with "Interpolation not
+// enabled in this environment" (for any trace of two cubes or more).
 Configuration traced_config(const std::string &file, bool interpolation)
 {
     Configuration config;

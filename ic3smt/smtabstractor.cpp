@@ -4,6 +4,7 @@
 #include "ic3smt/modelmanager.h"
 #include "smt/terms/termmanager.h"
 
+#include <vector>
 
 namespace trux::ic3 {
 
@@ -23,44 +24,56 @@ const Term_ *SmtAbstractor::get_abstract_var(const Term_ *v)
     return a;
 }
 
-// Depth first over the DAG by the term visitor: each subterm without an
-// image yet is rebuilt once, after its arguments, from their images (the
-// generic constructor gives the subterm back when no argument changed).
 const Term_ *SmtAbstractor::abstract(const Term_ *t)
 {
     auto it = memo_.find(t);
     if (it != memo_.end() && it->second) return it->second;
-    memo_[t] = nullptr;
-    ProcessCallback cb(this, abstract_bool_vars_);
-    TermVisitor<ProcessCallback> v(&cb);
-    v.visit(t, true);
-    return memo_.find(t)->second;
-}
-
-int SmtAbstractor::ProcessCallback::visit(const Term_ *s, bool preorder)
-{
-    auto &memo = owner_->memo_;
-    auto m = memo.find(s);
-    if (m != memo.end()) {
-        if (m->second) return SKIP_CHILDREN;
-    } else {
-        memo[s] = nullptr;
-    }
-    if (preorder) return DESCEND;
-    ModelManager *model = owner_->model_;
-    TermManager *tm = model->term_manager();
-    const Term_ *image = s;
-    if (tm->is_constant(s->symbol)) {
-        if (model->is_nextstatevar(s) && (abstract_bool_vars_ || s->symbol->get_output_type() != tm->bool_type)) {
-            image = owner_->get_abstract_var(s);
+    TermManager *tm = model_->term_manager();
+    // Depth first over the DAG, each new subterm rebuilt once from the
+    // images of its arguments; a subterm with an image is not entered.
+    // The arguments are walked first to last, so that the copies of the
+    // next-state variables are made in the order they occur. The term
+    // visitor walks them last to first: the copies then get other term ids,
+    // and the refinement check of tests/e2e/zelk/hybrid_square_clock.cmd
+    // ('square_late') no longer ends (past 300 s, against 10 s).
+    struct Item {
+        const Term_ *t;
+        bool post;
+    };
+    std::vector<Item> stack{{t, false}};
+    hsh::HashSet<const Term_ *> entered;
+    std::vector<const Term_ *> args;
+    while (!stack.empty()) {
+        Item item = stack.back();
+        stack.pop_back();
+        const Term_ *s = item.t;
+        auto m = memo_.find(s);
+        if (m != memo_.end() && m->second) continue;
+        if (m == memo_.end()) memo_[s] = nullptr;
+        if (!item.post) {
+            if (!entered.insert(s).second) continue;
+            stack.push_back({s, true});
+            for (uint64_t i = s->arity(); i-- > 0;) stack.push_back({s->children[i], false});
+            continue;
         }
-    } else {
-        args_.clear();
-        for (uint64_t i = 0; i < s->arity(); ++i) args_.push_back(memo.find(s->children[i])->second);
-        image = tm->make_term(s->symbol, args_);
+        const Term_ *image = s;
+        if (s->arity() == 0 && tm->is_constant(s->symbol)) {
+            if (model_->is_nextstatevar(s) && (abstract_bool_vars_ || s->symbol->get_output_type() != tm->bool_type)) {
+                image = get_abstract_var(s);
+            }
+        } else if (s->arity() > 0) {
+            args.clear();
+            bool changed = false;
+            for (uint64_t i = 0; i < s->arity(); ++i) {
+                const Term_ *a = memo_.find(s->children[i])->second;
+                changed |= a != s->children[i];
+                args.push_back(a);
+            }
+            if (changed) image = tm->make_term(s->symbol, args);
+        }
+        memo_[s] = image;
     }
-    memo[s] = image;
-    return DESCEND;
+    return memo_.find(t)->second;
 }
 
 } // namespace trux::ic3

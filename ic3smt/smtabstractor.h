@@ -11,8 +11,6 @@
 #include "ic3smt/ic3types.h"
 #include "smt/utils/hashtable.h"
 
-#include <vector>
-
 
 namespace trux::ic3 {
 
@@ -33,23 +31,6 @@ public:
     const Term_ *get_abstract_var(const Term_ *v);
     bool is_abstract_var(const Term_ *t) const { return abstract_vars_.count(t) != 0; }
     ModelManager *model() const { return model_; }
-
-    // The term visitor's callback of abstract: before its arguments a
-    // subterm with an image is not entered; after them the subterm's image
-    // is made from those of its arguments and stored in the memo.
-    class ProcessCallback : public TermVisitorCallback {
-    public:
-        ProcessCallback(SmtAbstractor *owner, bool abstract_bool_vars)
-            : owner_(owner), abstract_bool_vars_(abstract_bool_vars)
-        {
-        }
-        int visit(const Term_ *t, bool preorder) override;
-
-    private:
-        SmtAbstractor *owner_;
-        bool abstract_bool_vars_;
-        std::vector<const Term_ *> args_;
-    };
 
 private:
     ModelManager *model_;
