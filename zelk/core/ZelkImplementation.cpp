@@ -906,10 +906,6 @@ void ZelkImplementation_check_contract(ZelkSpec_ptr spec, ZelkComponent_ptr comp
       algorithm = Ic3_smt_check_theory_fsm_constraints(env, scalar_fsm(env), &o, false) ? ZELK_ALG_IC3 : ZELK_ALG_BMC;
     }
   }
-  // IC3 over hybrid time is the k-zeno check: the SMT IC3 engine would run
-  // on the environment's machine, and the hybrid-language model's is that
-  // of its own environment.
-  if (hybrid && algorithm == ZELK_ALG_IC3) algorithm = ZELK_ALG_KZENO;
   FILE* detached = StreamMgr_reset_output_stream(streams);
   const char* failure = nullptr;
   const bool checked = ErrorMgr_protect(errors, [&] {
@@ -972,8 +968,8 @@ struct HybridModelScope {
 // The contracts (the one given, or every one) of the component checked on
 // the hybrid-language model in `file` over hybrid time: read, matched
 // against the interface, translated, then each contract checked as by
-// ZelkImplementation_check_contract. BDDs cannot read it, and IC3 is the
-// k-zeno check there. When no contract is violated, a model without runs
+// ZelkImplementation_check_contract. BDDs cannot read it: they are refused
+// before it is read. When no contract is violated, a model without runs
 // on which time diverges is warned about once the result is written.
 void check_hybrid_file(ZelkSpec_ptr spec, ZelkComponent_ptr component, ZelkContract_ptr contract, const char* file,
                        int algorithm, int bound, int klive_bound, ZelkOutputMgr_ptr manager)
@@ -988,7 +984,6 @@ void check_hybrid_file(ZelkSpec_ptr spec, ZelkComponent_ptr component, ZelkContr
                           file);
     ErrorMgr_tarvo_exit(errors, 1);
   }
-  if (algorithm == ZELK_ALG_IC3) algorithm = ZELK_ALG_KZENO;
   if (bound < 0) bound = get_bmc_pb_length(OptsHandler_of(env));
   HybridModelScope scope(env);
   if (ZelkImplementation_compile_flatten_input_model(env, file) != 0) ErrorMgr_tarvo_exit(errors, 1);

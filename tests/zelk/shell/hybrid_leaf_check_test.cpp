@@ -133,6 +133,13 @@ TEST_F(HybridLeafCheck, ContractsBecomeHreltlPropertiesOfTheRefinementProblem)
   }
 }
 
+TEST_F(HybridLeafCheck, SmtIc3HasNoMachineOfTheModelAndFailsTheCheck)
+{
+  ASSERT_NE(component, nullptr);
+  EXPECT_FALSE(check(write_model(kModel), ZELK_ALG_IC3));
+  EXPECT_NE(tool.take(tool.err).find("Error: something went wrong during the kliveness check"), std::string::npos);
+}
+
 TEST_F(HybridLeafCheck, ModelWithoutAPortFailsItsCompatibilityBeforeAnyContract)
 {
   ASSERT_NE(component, nullptr);
