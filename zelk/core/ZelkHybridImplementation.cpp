@@ -54,6 +54,7 @@
 #include "tarvo/core/utils/Slist.h"
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/utils/ustring.h"
+#include "tarvo/core/utils/utils.h"
 #include "tarvo/core/wff/ExprMgr.h"
 #include "tarvo/core/utils/symbols.h"
 #include "dravin/core/hreltl/hreltlSymbols.h"
@@ -748,150 +749,207 @@ void ZelkImplementation_check_lumo_interface(ZelkComponent_ptr component, const 
   check_interface(component, model.env(), file, nullptr);
 }
 
-void ZelkImplementation_check_lumo_hybrid(ZelkSpec_ptr spec, ZelkComponent_ptr component, ZelkContract_ptr contract,
-                                          const char* file, int algorithm, int bound, ZelkOutputMgr_ptr manager)
-{
-  TarvoEnv_ptr env = env_of(spec);
-  ErrorMgr_ptr errors = ErrorMgr_of(env);
-  StreamMgr_ptr streams = StreamMgr_of(env);
-  OptsHandler_ptr opts = OptsHandler_of(env);
-  if (ZelkEngine_is_finite_only(algorithm)) {
-    StreamMgr_print_error(streams,
-                          "Error: BDD engines cannot check the hybrid implementation in file %s: it has continuous "
-                          "variables or the contracts are read over hybrid time; choose -a ic3 or -a bmc\n",
-                          file);
-    ErrorMgr_tarvo_exit(errors, 1);
-  }
-  // The automatic choice and IC3 are the k-zeno check in hybrid time.
-  const bool kzeno = algorithm != ZELK_ALG_BMC;
-  if (bound < 0) bound = get_bmc_pb_length(opts);
+namespace {
 
-  ModelEnv model(env);
-  TarvoEnv_ptr henv = model.env();
-  if (!model.compile(file)) {
-    StreamMgr_print_error(streams, "Error: the implementation file %s could not be read\n", file);
-    ErrorMgr_tarvo_exit(errors, 1);
-  }
+// The hybrid-language implementation checked in an environment: the
+// model's own environment and translation, the names of the component's
+// symbols in the model, the contract being checked read on the model, and
+// what the checks found so far.
+struct HybridModel {
+  explicit HybridModel(TarvoEnv_ptr env) : model(env) {}
+  ModelEnv model;
+  std::string file;
   std::unordered_map<node_ptr, node_ptr> renames;
-  // The structure is that of a leaf's implementation; the model of a whole
-  // architecture (the one the composite check writes, say) holds one
-  // instance per leaf and shows the system's ports in main.
+  DravinTranslateComp_ptr composite = nullptr;
+  Prop_ptr reading = nullptr;  // the contract on the model's names
+  bool abstract_cex = false;
+  bool kzeno = false;
+  int bound = 0;
+  int checked = 0, violated = 0;
+  bool undecided = false, vacuous = false;
+};
+
+const char* const kHybridModel = "zelk_hybrid_implementation_model";
+
+HybridModel* hybrid_of(TarvoEnv_ptr env)
+{
+  return TarvoEnv_has_value(env, kHybridModel) ? (HybridModel*)TarvoEnv_get_value(env, kHybridModel) : nullptr;
+}
+
+HybridModel* open_hybrid(TarvoEnv_ptr env)
+{
+  HybridModel* h = hybrid_of(env);
+  if (h == nullptr) UTILS_UNREACHABLE();  // read before it is worked on
+  return h;
+}
+
+}  // namespace
+
+int ZelkImplementation_open_lumo_model(TarvoEnv_ptr env, const char* file)
+{
+  ZelkImplementation_release_lumo_model(env);
+  auto h = new HybridModel(env);
+  h->file = file;
+  TarvoEnv_set_value(env, kHybridModel, h);
+  if (h->model.compile(file)) return 0;
+  StreamMgr_print_error(StreamMgr_of(env), "Error: the implementation file %s could not be read\n", file);
+  return 1;
+}
+
+bool ZelkImplementation_has_lumo_model(TarvoEnv_ptr env) { return hybrid_of(env) != nullptr; }
+
+void ZelkImplementation_release_lumo_model(TarvoEnv_ptr env)
+{
+  HybridModel* h = hybrid_of(env);
+  if (h == nullptr) return;
+  TarvoEnv_remove_value(env, kHybridModel);
+  if (h->reading != nullptr) Prop_destroy(h->reading);
+  delete h;
+}
+
+void ZelkImplementation_check_lumo_compatibility(ZelkComponent_ptr component)
+{
+  TarvoEnv_ptr env = env_of(component);
+  HybridModel* h = open_hybrid(env);
+  TarvoEnv_ptr henv = h->model.env();
+  const char* file = h->file.c_str();
+  // The hierarchy of the model, built by a hybrid compiler on its parse
+  // tree, gives the instance of the component. Its structure is that of a
+  // leaf's implementation; the model of a whole architecture (the one the
+  // composite check writes, say) holds one instance per leaf and shows the
+  // system's ports in main.
   node_ptr context = ZelkComponent_is_leaf(component) ? instance_context(component, henv, file)
                                                       : main_instance_context(component, henv);
-  check_interface(component, henv, file, context, &renames);
-  DravinTranslateComp_ptr composite = model.translate(kzeno ? ZELK_ALG_KZENO : ZELK_ALG_BMC);
-  if (composite == nullptr) {
-    StreamMgr_print_error(streams, "Error: the hybrid implementation in file %s could not be translated\n", file);
-    ErrorMgr_tarvo_exit(errors, 1);
-  }
-  set_counter_examples(OptsHandler_of(henv));
+  h->renames.clear();
+  check_interface(component, henv, file, context, &h->renames);
+}
 
-  CheckImplementationDumper_ptr dumper = CheckImplementationDumper_create(env, manager);
-  CheckImplementationDumper_begin(dumper, ZelkComponent_get_name(component));
-  FILE* detached = nullptr;
-  const bool had_cex = opt_counter_examples(opts);
-  int checked = 0, violated = 0;
-  bool vacuous = false;
-  bool undecided = false;
-  const bool ok = ErrorMgr_protect(errors, [&] {
-    Olist_ptr contracts = ZelkComponent_get_contract_list(component);
-    OLIST_FOREACH(contracts, it)
-    {
-      auto k = (ZelkContract_ptr)Oiter_element(it);
-      if (contract != nullptr && k != contract) continue;
-      if (zelk_implementation_check_unsupported_warnings(spec, component, k) != 0) continue;
-      node_ptr formula = ZelkNode_remove_nil_context_from_expr(env, ZelkContract_get_norm_guarantee(k));
-      // Port arrays of the model may be element defines only: an element
-      // is read by its number.
-      formula = ZelkImplementation_resolve_indices(component, formula, false);
-      // The model's defines (its continuous outputs among them: main has
-      // no continuous variables) are expanded, so that a derivative reads
-      // the variable behind the port.
-      auto hst = (SymbTable_ptr)TarvoEnv_get_value(henv, ENV_SYMB_TABLE);
-      node_ptr mine = Compile_FlattenSexpExpandDefine(hst, rename(henv, E2E_port_node(env, henv, formula), renames),
-                                                      nullptr);
-      mine = expand_derivatives(env, henv, hst, mine, file);
-      // A rate that moves while time passes would be read at the start of
-      // each timed step only (as the contract checks refuse it too).
-      if (node_ptr moving = HreltlDiscretizer_find_moving_rate_in(henv, hst, mine)) {
-        StreamMgr_nprint_error(streams, (MasterPrinter_ptr)TarvoEnv_get_value(henv, ENV_WFF_PRINTER),
-                               "Error: contract %s of component %s reads the relation over derivatives\n%N\nwhose "
-                               "rate reads a value that changes while time passes (a continuous variable of the "
-                               "model in file %s): over a timed step such a rate has no linear reading.\n",
-                               text(env, ZelkContract_get_id(k)).c_str(), text(env, ZelkComponent_get_name(component)).c_str(),
-                               moving, file);
-        ErrorMgr_tarvo_exit(errors, 1);
-      }
-      mine = with_named_rates(henv, hst, mine);
-      Prop_ptr prop = Prop_create_partial(henv, mine, Prop_Ltl);
-      CheckImplementationDumper_print_checking(dumper, k, component);
-      auto wopts = new DravinHreltlWrapAlgOpts;
-      DravinHreltlWrapAlgOpts_init(wopts);
-      wopts->bound = wopts->limit = bound;
-      DravinMcWrapper_ptr wrap = DravinHreltlWrap_create((DravinTranslateBase_ptr)composite, 1,
-                                                         kzeno ? DRAVIN_HRELTL_WRAP_KZENO : DRAVIN_HRELTL_WRAP_BMC, wopts);
-      detached = StreamMgr_reset_output_stream(streams);
-      FILE* hout = StreamMgr_reset_output_stream(StreamMgr_of(henv));
-      int failed = 1;
-      TarvoEnv_remove_value(henv, DRAVIN_ABSTRACT_COUNTEREXAMPLE);
-      const int failures_before = Ic3_smt_refinement_failures_all();
-      const bool ran = ErrorMgr_protect(ErrorMgr_of(henv), [&] { failed = DravinMcWrapper_call_mc(wrap, prop); });
-      // A k-zeno run that a failed refinement of the engine's abstraction
-      // ended stopped its bounded search with it: Unchecked is then no
-      // bounded verdict, and the check fails.
-      if (ran && failed == 0 && kzeno && Prop_get_status(prop) == Prop_Unchecked &&
-          Ic3_smt_refinement_failures_all() != failures_before)
-        failed = 1;
-      const bool abstract_cex = TarvoEnv_has_value(henv, DRAVIN_ABSTRACT_COUNTEREXAMPLE);
-      TarvoEnv_remove_value(henv, DRAVIN_ABSTRACT_COUNTEREXAMPLE);
-      StreamMgr_set_output_stream(StreamMgr_of(henv), hout);
-      if (detached != nullptr) StreamMgr_set_output_stream(streams, detached);
-      detached = nullptr;
-      DravinHreltlWrap_destroy(wrap);
-      if (!ran || failed != 0) {
-        Prop_destroy(prop);
-        Zelk_warning_or_error_message(env, false,
-                                      kzeno ? "Error: something went wrong during the kzeno check\n"
-                                            : "Error: something went wrong during zelk_check_implementation with bmc "
-                                              "algorithm\n");
-      }
-      // The verdict, and the counterexample brought into the caller's
-      // environment, on a property of the caller's.
-      Prop_ptr result = Prop_create_partial(env, formula, Prop_Ltl);
-      Prop_set_status(result, Prop_get_status(prop));
-      if (Prop_get_status(prop) == Prop_False && had_cex) {
-        Prop_set_trace(result, port_trace_back(henv, env, Prop_get_trace(prop)));
-      }
-      Prop_destroy(prop);
-      CheckImplementationDumper_print_counterexample(dumper, result);
-      if (had_cex && Prop_get_status(result) == Prop_False && Prop_get_trace(result) > 0) {
-        ZelkSpec_add_rel_trace_comp(spec, Prop_get_trace(result) - 1, component, 3);
-      }
-      CheckImplementationDumper_print_prop_status(dumper, result);
-      // A flow over-approximated by relational abstraction gave a run that
-      // need not be one of the model: the bounded verdict is no more than
-      // an undecided one.
-      if (abstract_cex && Prop_get_status(result) == Prop_Unchecked)
-        Zelk_warning_or_error_message(env, true,
-                                      "Warning: contract %s of component %s is undecided: the flows of the model in "
-                                      "file %s are over-approximated (relational abstraction), and the "
-                                      "counterexample found there need not be a run of the model.\n",
-                                      text(env, ZelkContract_get_id(k)).c_str(),
-                                      text(env, ZelkComponent_get_name(component)).c_str(), file);
-      ++checked;
-      if (Prop_get_status(result) == Prop_False) ++violated;
-      if (Prop_get_status(result) == Prop_Unchecked) undecided = true;
-      Prop_destroy(result);
-    }
-    // Contracts are read on the runs on which time diverges only: when
-    // none failed, a model without such runs would make them all hold.
-    if (kzeno && checked > 0 && violated == 0) vacuous = no_divergent_run(composite, henv, streams, bound);
-  });
-  if (detached != nullptr) StreamMgr_set_output_stream(streams, detached);
-  CheckImplementationDumper_end(dumper);
-  CheckImplementationDumper_destroy(dumper);
-  if (!ok) ErrorMgr_tarvo_exit(errors, 1);
-  if (vacuous) warn_vacuous(env, henv, file, undecided);
+int ZelkImplementation_build_lumo_hybrid(TarvoEnv_ptr env, int algorithm)
+{
+  HybridModel* h = open_hybrid(env);
+  h->kzeno = algorithm != ZELK_ALG_BMC;
+  h->composite = h->model.translate(algorithm);
+  if (h->composite == nullptr) return 1;
+  set_counter_examples(OptsHandler_of(h->model.env()));
+  return 0;
+}
+
+SexpFsm_ptr ZelkImplementation_lumo_sexp_fsm(TarvoEnv_ptr env)
+{
+  HybridModel* h = hybrid_of(env);
+  if (h == nullptr || h->composite == nullptr) return nullptr;
+  return (SexpFsm_ptr)DravinTranslateBase_get_dst_model((DravinTranslateBase_ptr)h->composite);
+}
+
+void ZelkImplementation_read_lumo_contract(ZelkSpec_ptr spec, ZelkComponent_ptr component, ZelkContract_ptr contract)
+{
+  TarvoEnv_ptr env = env_of(spec);
+  HybridModel* h = open_hybrid(env);
+  TarvoEnv_ptr henv = h->model.env();
+  const char* file = h->file.c_str();
+  node_ptr formula = ZelkNode_remove_nil_context_from_expr(env, ZelkContract_get_norm_guarantee(contract));
+  // Port arrays of the model may be element defines only: an element is
+  // read by its number.
+  formula = ZelkImplementation_resolve_indices(component, formula, false);
+  // The model's defines (its continuous outputs among them: main has no
+  // continuous variables) are expanded, so that a derivative reads the
+  // variable behind the port.
+  auto hst = (SymbTable_ptr)TarvoEnv_get_value(henv, ENV_SYMB_TABLE);
+  node_ptr mine =
+      Compile_FlattenSexpExpandDefine(hst, rename(henv, E2E_port_node(env, henv, formula), h->renames), nullptr);
+  mine = expand_derivatives(env, henv, hst, mine, file);
+  // A rate that moves while time passes would be read at the start of each
+  // timed step only (as the contract checks refuse it too).
+  if (node_ptr moving = HreltlDiscretizer_find_moving_rate_in(henv, hst, mine)) {
+    StreamMgr_nprint_error(StreamMgr_of(env), (MasterPrinter_ptr)TarvoEnv_get_value(henv, ENV_WFF_PRINTER),
+                           "Error: contract %s of component %s reads the relation over derivatives\n%N\nwhose "
+                           "rate reads a value that changes while time passes (a continuous variable of the "
+                           "model in file %s): over a timed step such a rate has no linear reading.\n",
+                           text(env, ZelkContract_get_id(contract)).c_str(),
+                           text(env, ZelkComponent_get_name(component)).c_str(), moving, file);
+    ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+  }
+  mine = with_named_rates(henv, hst, mine);
+  if (h->reading != nullptr) Prop_destroy(h->reading);
+  h->reading = Prop_create_partial(henv, mine, Prop_Ltl);
+}
+
+bool ZelkImplementation_run_lumo_hybrid(TarvoEnv_ptr env, Prop_ptr prop, int engine, int bound)
+{
+  HybridModel* h = open_hybrid(env);
+  if (h->reading == nullptr || h->composite == nullptr) UTILS_UNREACHABLE();  // read before it is checked
+  TarvoEnv_ptr henv = h->model.env();
+  if (bound < 0) bound = get_bmc_pb_length(OptsHandler_of(env));
+  h->bound = bound;
+  Prop_ptr reading = h->reading;
+  h->reading = nullptr;
+  auto wopts = new DravinHreltlWrapAlgOpts;
+  DravinHreltlWrapAlgOpts_init(wopts);
+  wopts->bound = wopts->limit = bound;
+  DravinMcWrapper_ptr wrap =
+      DravinHreltlWrap_create((DravinTranslateBase_ptr)h->composite, DravinGetModelType(henv), engine, wopts);
+  FILE* hout = StreamMgr_reset_output_stream(StreamMgr_of(henv));
+  int failed = 1;
+  TarvoEnv_remove_value(henv, DRAVIN_ABSTRACT_COUNTEREXAMPLE);
+  const int failures_before = Ic3_smt_refinement_failures_all();
+  const bool ran = ErrorMgr_protect(ErrorMgr_of(henv), [&] { failed = DravinMcWrapper_call_mc(wrap, reading); });
+  // A k-zeno run that a failed refinement of the engine's abstraction
+  // ended stopped its bounded search with it: Unchecked is then no bounded
+  // verdict, and the check fails.
+  if (ran && failed == 0 && engine == DRAVIN_HRELTL_WRAP_KZENO && Prop_get_status(reading) == Prop_Unchecked &&
+      Ic3_smt_refinement_failures_all() != failures_before)
+    failed = 1;
+  h->abstract_cex = TarvoEnv_has_value(henv, DRAVIN_ABSTRACT_COUNTEREXAMPLE);
+  TarvoEnv_remove_value(henv, DRAVIN_ABSTRACT_COUNTEREXAMPLE);
+  StreamMgr_set_output_stream(StreamMgr_of(henv), hout);
+  DravinHreltlWrap_destroy(wrap);
+  if (!ran || failed != 0) {
+    Prop_destroy(reading);
+    return false;
+  }
+  // The verdict, and the counterexample brought into the caller's
+  // environment, on the caller's property.
+  Prop_set_status(prop, Prop_get_status(reading));
+  if (Prop_get_status(reading) == Prop_False && opt_counter_examples(OptsHandler_of(env))) {
+    Prop_set_trace(prop, port_trace_back(henv, env, Prop_get_trace(reading)));
+  }
+  Prop_destroy(reading);
+  return true;
+}
+
+void ZelkImplementation_lumo_contract_checked(ZelkSpec_ptr spec, ZelkComponent_ptr component,
+                                              ZelkContract_ptr contract, Prop_ptr prop)
+{
+  TarvoEnv_ptr env = env_of(spec);
+  HybridModel* h = open_hybrid(env);
+  // A flow over-approximated by relational abstraction gave a run that need
+  // not be one of the model: the bounded verdict is no more than an
+  // undecided one.
+  if (h->abstract_cex && Prop_get_status(prop) == Prop_Unchecked)
+    Zelk_warning_or_error_message(env, true,
+                                  "Warning: contract %s of component %s is undecided: the flows of the model in "
+                                  "file %s are over-approximated (relational abstraction), and the "
+                                  "counterexample found there need not be a run of the model.\n",
+                                  text(env, ZelkContract_get_id(contract)).c_str(),
+                                  text(env, ZelkComponent_get_name(component)).c_str(), h->file.c_str());
+  ++h->checked;
+  if (Prop_get_status(prop) == Prop_False) ++h->violated;
+  if (Prop_get_status(prop) == Prop_Unchecked) h->undecided = true;
+}
+
+void ZelkImplementation_probe_lumo_divergence(TarvoEnv_ptr env)
+{
+  HybridModel* h = open_hybrid(env);
+  // Contracts are read on the runs on which time diverges only: when none
+  // failed, a model without such runs would make them all hold.
+  h->vacuous = h->kzeno && h->checked > 0 && h->violated == 0 &&
+               no_divergent_run(h->composite, h->model.env(), StreamMgr_of(env), h->bound);
+}
+
+void ZelkImplementation_warn_lumo_vacuity(TarvoEnv_ptr env)
+{
+  HybridModel* h = open_hybrid(env);
+  if (h->vacuous) warn_vacuous(env, h->model.env(), h->file.c_str(), h->undecided);
 }
 
 int ZelkImplementation_write_lumo_template(ZelkComponent_ptr component, bool contracts, FILE* out)

@@ -20,6 +20,8 @@ typedef struct ZelkOutputMgr_TAG* ZelkOutputMgr_ptr;
 struct TarvoEnv_TAG;
 typedef struct TarvoEnv_TAG* TarvoEnv_ptr;
 typedef struct node* node_ptr;
+typedef struct SexpFsm_TAG* SexpFsm_ptr;
+typedef struct Prop_TAG* Prop_ptr;
 
 // A hybrid model may name the value that the derivative of a variable takes
 // at discrete steps (which the flows bind but do not fix), and event clocks
@@ -61,14 +63,41 @@ bool ZelkImplementation_lumo_reads_back(TarvoEnv_ptr env, const char* file, cons
 // its messages.
 void ZelkImplementation_check_lumo_interface(ZelkComponent_ptr component, const char* file);
 
-// Checks the contract (every contract of the component when null) on the
-// model in `file`: the k-zeno check for the algorithm codes 4 (automatic),
-// 5 (IC3) and 7 (k-zeno), SMT bounded model checking up to `bound` for 0;
-// BDDs are refused. Reports through an implementation-check dumper on
-// `manager`; counterexamples are kept as traces of the component with the
-// implementation check category. Failures end through the error manager.
-void ZelkImplementation_check_lumo_hybrid(ZelkSpec_ptr spec, ZelkComponent_ptr component, ZelkContract_ptr contract,
-                                          const char* file, int algorithm, int bound, ZelkOutputMgr_ptr manager);
+// The hybrid-language implementation of a leaf check, worked on in an
+// environment of its own and kept in `env` from its read to its release
+// (the leaf checks of ZelkImplementation.h drive these in hybrid time).
+// Reads and compiles the model in `file`; 0, else 1 after a message.
+int ZelkImplementation_open_lumo_model(TarvoEnv_ptr env, const char* file);
+// Whether `env` holds such a model.
+bool ZelkImplementation_has_lumo_model(TarvoEnv_ptr env);
+// Releases the model of `env`, if any.
+void ZelkImplementation_release_lumo_model(TarvoEnv_ptr env);
+// Matches the model against the component's interface through the
+// hierarchy a hybrid compiler builds on its parse tree; a mismatch ends
+// through the error manager after its messages.
+void ZelkImplementation_check_lumo_compatibility(ZelkComponent_ptr component);
+// Translates the model for `algorithm` (ZelkImplementation_build_lumo_model
+// in its environment); 0, else 1.
+int ZelkImplementation_build_lumo_hybrid(TarvoEnv_ptr env, int algorithm);
+// The monolithic machine of the translation, or null before it.
+SexpFsm_ptr ZelkImplementation_lumo_sexp_fsm(TarvoEnv_ptr env);
+// Reads the contract's normalised guarantee on the model's names, for the
+// next run; an unreadable rate ends through the error manager.
+void ZelkImplementation_read_lumo_contract(ZelkSpec_ptr spec, ZelkComponent_ptr component, ZelkContract_ptr contract);
+// Checks the contract read last through the HRELTL wrapper with `engine`
+// (DRAVIN_HRELTL_WRAP_BMC or _KZENO) up to `bound` (the BMC length option
+// when negative), and gives `prop` its verdict and, when counterexamples
+// are on, its trace ported into `env`; false when the engine failed.
+bool ZelkImplementation_run_lumo_hybrid(TarvoEnv_ptr env, Prop_ptr prop, int engine, int bound);
+// After the verdict of a contract is reported: the warning of an undecided
+// verdict over abstracted flows, and the count of verdicts.
+void ZelkImplementation_lumo_contract_checked(ZelkSpec_ptr spec, ZelkComponent_ptr component,
+                                              ZelkContract_ptr contract, Prop_ptr prop);
+// After the k-zeno checks of a component with no violation: whether the
+// model has no run on which time diverges; the warning that says so, once
+// the result is written.
+void ZelkImplementation_probe_lumo_divergence(TarvoEnv_ptr env);
+void ZelkImplementation_warn_lumo_vacuity(TarvoEnv_ptr env);
 
 // Writes the implementation template of a leaf component in the hybrid
 // model language: main declares the discrete input ports as variables

@@ -49,6 +49,9 @@
 #include "tarvo/core/compile/symb_table/SymbType.h"
 #include "tarvo/core/compile/type_checking/TypeChecker.h"
 #include "tarvo/core/hrc/HrcFlattener.h"
+#include "dravin/core/hreltl/DravinHreltlWrap.h"
+#include "dravin/core/prop/DravinProp.h"
+#include "dravin/core/reqan/ReqanEngine.h"
 #include "tarvo/core/hrc/HrcNode.h"
 #include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/utils/node.h"
@@ -650,10 +653,26 @@ int ZelkImplementation_compile_flatten_smv_model(TarvoEnv_ptr env, const char* f
 
 int ZelkImplementation_compile_flatten_input_model(TarvoEnv_ptr env, const char* file)
 {
-  // A hybrid-language model reaches this point translated into the model
-  // language (ZelkSmvModelFile).
+  // Hybrid time reads hybrid-language models, in an environment of their
+  // own. A model in the model language is read as in discrete time, there
+  // too (also a hybrid-language model whose component is read discretely:
+  // it reaches this point translated, ZelkSmvModelFile).
+  if (ZelkTimeDomain_get_time_domain(env) == ZELK_TIME_HYBRID && ZelkImplementation_is_lumo_file(file)) {
+    if (hybrid_check == nullptr) UTILS_UNREACHABLE();  // set when the zelk package starts
+    release_model(env);
+    return hybrid_check->open(env, file);
+  }
+  if (hybrid_check != nullptr) hybrid_check->release(env);
   return ZelkImplementation_compile_flatten_smv_model(env, file);
 }
+
+namespace {
+
+// Whether the implementation of `env` is a hybrid-language model, read in
+// hybrid time.
+bool hybrid_model(TarvoEnv_ptr env) { return hybrid_check != nullptr && hybrid_check->is_open(env); }
+
+}  // namespace
 
 int ZelkImplementation_build_smv_model(TarvoEnv_ptr env, const char* /*file*/, int algorithm)
 {
@@ -697,6 +716,9 @@ int ZelkImplementation_build_smv_model(TarvoEnv_ptr env, const char* /*file*/, i
 
 int ZelkImplementation_build_input_model(TarvoEnv_ptr env, const char* file, int algorithm)
 {
+  // The hybrid-language model is translated, hybrid -> discrete ->
+  // synchronous -> monolithic (ZelkImplementation_build_lumo_model).
+  if (hybrid_model(env)) return hybrid_check->build(env, algorithm);
   return ZelkImplementation_build_smv_model(env, file, algorithm);
 }
 
@@ -705,6 +727,7 @@ SexpFsm_ptr ZelkImplementation_get_sexp_fsm(TarvoEnv_ptr env)
   // In hybrid time the machine is the destination of the translation of
   // the hybrid-language model.
   if (ZelkTimeDomain_get_time_domain(env) == ZELK_TIME_HYBRID) {
+    if (hybrid_model(env)) return hybrid_check->sexp_fsm(env);
     DravinTranslateComp_ptr composite = DravinTranslate_get_src2mono(env);
     return composite != nullptr ? (SexpFsm_ptr)DravinTranslateBase_get_dst_model((DravinTranslateBase_ptr)composite)
                                 : nullptr;
@@ -712,7 +735,11 @@ SexpFsm_ptr ZelkImplementation_get_sexp_fsm(TarvoEnv_ptr env)
   return scalar_fsm(env);
 }
 
-void ZelkImplementation_release_model(TarvoEnv_ptr env) { release_model(env); }
+void ZelkImplementation_release_model(TarvoEnv_ptr env)
+{
+  release_model(env);
+  if (hybrid_check != nullptr) hybrid_check->release(env);
+}
 
 HrcNode_ptr ZelkImplementation_get_hrc(TarvoEnv_ptr env)
 {
@@ -736,6 +763,9 @@ const char* run_engine(ZelkSpec_ptr spec, ImplementationModel* m, Prop_ptr prop,
   TarvoEnv_ptr env = env_of(spec);
   ErrorMgr_ptr errors = ErrorMgr_of(env);
   OptsHandler_ptr opts = OptsHandler_of(env);
+  // Outside discrete time a hybrid-language model is checked through the
+  // HRELTL wrapper over its translation.
+  const bool wrapped = !OptsHandler_get_bool_option_value(opts, ZELK_DISCRETE_TIME) && hybrid_model(env);
   if (ZelkTimeDomain_get_time_domain(env) == ZELK_TIME_TIMED) {
     static const char* const failure = "Error: something went wrong during zelk_check_implementation with timed domain\n";
     NodeList_ptr props = NodeList_create();
@@ -756,7 +786,9 @@ const char* run_engine(ZelkSpec_ptr spec, ImplementationModel* m, Prop_ptr prop,
       // hybrid-language models, ZelkHybridImplementation.h).
       int result = 1;
       const bool ran = ErrorMgr_protect(errors, [&] {
-        if (m->theory == 0) {
+        if (wrapped) {
+          result = hybrid_check->run(env, prop, DRAVIN_HRELTL_WRAP_BMC, bound) ? 0 : 1;
+        } else if (m->theory == 0) {
           Outcome outcome = OUTCOME_SUCCESS;
           const int loop = Bmc_Utils_ConvertLoopFromString(get_bmc_pb_loop(opts), &outcome);
           result = Bmc_SBMCGenSolveLtl(env, prop, bound, loop, true, true, 0, nullptr);
@@ -791,6 +823,12 @@ const char* run_engine(ZelkSpec_ptr spec, ImplementationModel* m, Prop_ptr prop,
     }
     case ZELK_ALG_KZENO: {
       static const char* const failure = "Error: something went wrong during the kzeno check\n";
+      if (wrapped) {
+        bool done = false;
+        const bool ran =
+            ErrorMgr_protect(errors, [&] { done = hybrid_check->run(env, prop, DRAVIN_HRELTL_WRAP_KZENO, bound); });
+        return ran && done ? nullptr : failure;
+      }
       PrenvoZenoOpts o;
       PrenvoZenoOpts_init(&o, env);
       o.bmc_max_k = bound;
@@ -831,23 +869,36 @@ void ZelkImplementation_check_contract(ZelkSpec_ptr spec, ZelkComponent_ptr comp
   ErrorMgr_ptr errors = ErrorMgr_of(env);
   StreamMgr_ptr streams = StreamMgr_of(env);
   OptsHandler_ptr opts = OptsHandler_of(env);
-  ImplementationModel* m = model_of(env);
-  if (m == nullptr || !m->installed) UTILS_UNREACHABLE();  // built before its contracts are checked
   const ZelkTimeDomain time = ZelkTimeDomain_get_time_domain(env);
+  // A hybrid-language model lives in an environment of its own; a model in
+  // the model language is the environment's.
+  const bool hybrid = time == ZELK_TIME_HYBRID && hybrid_model(env);
+  ImplementationModel* m = model_of(env);
+  if (!hybrid && (m == nullptr || !m->installed)) UTILS_UNREACHABLE();  // built before its contracts are checked
   if (zelk_implementation_check_unsupported_warnings(spec, component, contract) != 0) return;
-  // The contract reads the interface as main shows it (the compatibility
-  // check makes sure main declares every port and parameter).
-  node_ptr formula = flat_name(m->st, ZelkContract_get_norm_guarantee(contract), nullptr);
-  Prop_ptr prop = Prop_create_partial(env, formula, Prop_Ltl);
+  Prop_ptr prop = nullptr;
+  if (hybrid) {
+    // The contract's normalised guarantee read in the refinement problem of
+    // the component, in the context of the component's instance there.
+    node_ptr formula = hybrid_check->refinement_formula(spec, component, ZelkContract_get_norm_guarantee(contract));
+    prop = (Prop_ptr)DravinProp_create_partial(env, formula, Prop_Hreltl);
+    // The engine reads the contract on the model's own names.
+    hybrid_check->read_contract(spec, component, contract);
+  } else {
+    // The contract reads the interface as main shows it (the compatibility
+    // check makes sure main declares every port and parameter).
+    prop = Prop_create_partial(env, flat_name(m->st, ZelkContract_get_norm_guarantee(contract), nullptr), Prop_Ltl);
+  }
   const int index = PropDbAccessor_add(PropDbAccessor_of(env), prop);
-  m->props.push_back(prop);
+  if (!hybrid) m->props.push_back(prop);
   CheckImplementationDumper_print_checking(dumper, contract, component);
-  // The automatic choice: IC3 in timed time; on a discrete model BDDs,
-  // unless the model needs more than Booleans and words (integers, reals,
-  // functions, arrays): then SMT IC3 when its constraints lie in that
-  // engine's fragment, SMT BMC otherwise.
+  // The automatic choice: k-zeno on a hybrid-language model, IC3 in timed
+  // time; on a discrete model BDDs, unless the model needs more than
+  // Booleans and words (integers, reals, functions, arrays): then SMT IC3
+  // when its constraints lie in that engine's fragment, SMT BMC otherwise.
   if (algorithm == ZELK_ALG_AUTO) {
-    if (time == ZELK_TIME_TIMED) algorithm = ZELK_ALG_IC3;
+    if (hybrid) algorithm = ZELK_ALG_KZENO;
+    else if (time == ZELK_TIME_TIMED) algorithm = ZELK_ALG_IC3;
     else if (m->theory == 0) algorithm = ZELK_ALG_BDD;
     else {
       Ic3TruxOpts o;
@@ -869,6 +920,7 @@ void ZelkImplementation_check_contract(ZelkSpec_ptr spec, ZelkComponent_ptr comp
     ZelkSpec_add_rel_trace_comp(spec, Prop_get_trace(prop) - 1, component, 3);
   }
   CheckImplementationDumper_print_prop_status(dumper, prop);
+  if (hybrid) hybrid_check->checked(spec, component, contract, prop);
 }
 
 void ZelkImplementation_check(ZelkSpec_ptr spec, ZelkComponent_ptr component, CheckImplementationDumper_ptr dumper,
@@ -876,13 +928,20 @@ void ZelkImplementation_check(ZelkSpec_ptr spec, ZelkComponent_ptr component, Ch
 {
   TarvoEnv_ptr env = env_of(spec);
   ErrorMgr_ptr errors = ErrorMgr_of(env);
+  const bool hybrid = ZelkTimeDomain_get_time_domain(env) == ZELK_TIME_HYBRID && hybrid_model(env);
   ImplementationModel* m = model_of(env);
-  if (m == nullptr) UTILS_UNREACHABLE();  // built before its contracts are checked
+  if (!hybrid && m == nullptr) UTILS_UNREACHABLE();  // built before its contracts are checked
   CheckImplementationDumper_begin(dumper, ZelkComponent_get_name(component));
   const bool ok = ErrorMgr_protect(errors, [&] {
-    // Errors name the implementation while it is checked.
-    const char* file = get_input_file(OptsHandler_of(env));
-    ZelkComponent_check_implementation_compatibility(component, m->hrc, m->st, file != nullptr ? file : "");
+    if (hybrid) {
+      // Through the hierarchy a hybrid compiler builds on the model's parse
+      // tree.
+      hybrid_check->check_compatibility(component);
+    } else {
+      // Errors name the implementation while it is checked.
+      const char* file = get_input_file(OptsHandler_of(env));
+      ZelkComponent_check_implementation_compatibility(component, m->hrc, m->st, file != nullptr ? file : "");
+    }
     Olist_ptr contracts = ZelkComponent_get_contract_list(component);
     OLIST_FOREACH(contracts, it)
     {
@@ -893,6 +952,65 @@ void ZelkImplementation_check(ZelkSpec_ptr spec, ZelkComponent_ptr component, Ch
   CheckImplementationDumper_end(dumper);
   if (!ok) ErrorMgr_tarvo_exit(errors, 1);
 }
+
+namespace {
+
+// The hybrid-language model released when the check of a file ends, also
+// through an error.
+struct HybridModelScope {
+  explicit HybridModelScope(TarvoEnv_ptr env) : env(env) {}
+  ~HybridModelScope() { hybrid_check->release(env); }
+  HybridModelScope(const HybridModelScope&) = delete;
+  HybridModelScope& operator=(const HybridModelScope&) = delete;
+  TarvoEnv_ptr env;
+};
+
+// The contracts (the one given, or every one) of the component checked on
+// the hybrid-language model in `file` over hybrid time: read, matched
+// against the interface, translated, then each contract checked as by
+// ZelkImplementation_check_contract. BDDs cannot read it: they are refused
+// before it is read. When no contract is violated, a model without runs
+// on which time diverges is warned about once the result is written.
+void check_hybrid_file(ZelkSpec_ptr spec, ZelkComponent_ptr component, ZelkContract_ptr contract, const char* file,
+                       int algorithm, int bound, int klive_bound, ZelkOutputMgr_ptr manager)
+{
+  TarvoEnv_ptr env = env_of(spec);
+  ErrorMgr_ptr errors = ErrorMgr_of(env);
+  StreamMgr_ptr streams = StreamMgr_of(env);
+  if (ZelkEngine_is_finite_only(algorithm)) {
+    StreamMgr_print_error(streams,
+                          "Error: BDD engines cannot check the hybrid implementation in file %s: it has continuous "
+                          "variables or the contracts are read over hybrid time; choose -a ic3 or -a bmc\n",
+                          file);
+    ErrorMgr_tarvo_exit(errors, 1);
+  }
+  if (bound < 0) bound = get_bmc_pb_length(OptsHandler_of(env));
+  HybridModelScope scope(env);
+  if (ZelkImplementation_compile_flatten_input_model(env, file) != 0) ErrorMgr_tarvo_exit(errors, 1);
+  hybrid_check->check_compatibility(component);
+  if (ZelkImplementation_build_input_model(env, file, algorithm) != 0) {
+    StreamMgr_print_error(streams, "Error: the hybrid implementation in file %s could not be translated\n", file);
+    ErrorMgr_tarvo_exit(errors, 1);
+  }
+  CheckImplementationDumper_ptr dumper = CheckImplementationDumper_create(env, manager);
+  CheckImplementationDumper_begin(dumper, ZelkComponent_get_name(component));
+  const bool ok = ErrorMgr_protect(errors, [&] {
+    Olist_ptr contracts = ZelkComponent_get_contract_list(component);
+    OLIST_FOREACH(contracts, it)
+    {
+      auto k = (ZelkContract_ptr)Oiter_element(it);
+      if (contract != nullptr && k != contract) continue;
+      ZelkImplementation_check_contract(spec, component, k, dumper, algorithm, bound, klive_bound);
+    }
+    hybrid_check->probe_divergence(env);
+  });
+  CheckImplementationDumper_end(dumper);
+  CheckImplementationDumper_destroy(dumper);
+  if (!ok) ErrorMgr_tarvo_exit(errors, 1);
+  hybrid_check->warn_vacuity(env);
+}
+
+}  // namespace
 
 void ZelkImplementation_check_file(ZelkSpec_ptr spec, ZelkComponent_ptr component, ZelkContract_ptr contract,
                                    const char* file, int algorithm, int bound, int klive_bound,
@@ -913,7 +1031,7 @@ void ZelkImplementation_check_file(ZelkSpec_ptr spec, ZelkComponent_ptr componen
     if (ZelkImplementation_is_lumo_file(file) &&
         (hybrid_contracts || hybrid_check->has_continuous(env, file))) {
       if (mode == ZELK_LEAF_IMPLEMENTATION || mode == ZELK_LEAF_FULL)
-        hybrid_check->check(spec, component, contract, file, algorithm, bound, manager);
+        check_hybrid_file(spec, component, contract, file, algorithm, bound, klive_bound, manager);
       return;
     }
     if (hybrid_contracts) {

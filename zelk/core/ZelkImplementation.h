@@ -15,6 +15,8 @@ typedef struct TarvoEnv_TAG* TarvoEnv_ptr;
 struct node;
 typedef struct node* node_ptr;
 typedef struct ZelkComponent_TAG* ZelkComponent_ptr;
+typedef struct SexpFsm_TAG* SexpFsm_ptr;
+typedef struct Prop_TAG* Prop_ptr;
 
 
 typedef struct ZelkSpec_TAG* ZelkSpec_ptr;
@@ -24,15 +26,27 @@ typedef struct HrcNode_TAG* HrcNode_ptr;
 typedef struct SymbTable_TAG* SymbTable_ptr;
 typedef struct OptsHandler_TAG* OptsHandler_ptr;
 
-// The check of a leaf whose implementation is a hybrid-language model, in
-// hybrid time (ZelkHybridImplementation.h): whether the model declares
-// continuous variables, and the check of the contract on it. That check
-// builds on the helpers of this one and stands above it: it is handed over
+// The hybrid-language implementations of hybrid time
+// (ZelkHybridImplementation.h): whether a model declares continuous
+// variables, the contracts' formulas read in the refinement problem of the
+// component (ZelkSpec_flatten_refinement_formula), and the model worked on in an environment of its own, from
+// its read through the checks of each contract to its release. They build
+// on the helpers of this module and stand above it: they are handed over
 // when the zelk package starts (ZelkPkg_Init).
 struct ZelkImplementationHybridCheck {
   bool (*has_continuous)(TarvoEnv_ptr env, const char* file);
-  void (*check)(ZelkSpec_ptr spec, ZelkComponent_ptr component, ZelkContract_ptr contract, const char* file,
-                int algorithm, int bound, ZelkOutputMgr_ptr manager);
+  node_ptr (*refinement_formula)(ZelkSpec_ptr spec, ZelkComponent_ptr component, node_ptr formula);
+  int (*open)(TarvoEnv_ptr env, const char* file);
+  bool (*is_open)(TarvoEnv_ptr env);
+  void (*release)(TarvoEnv_ptr env);
+  void (*check_compatibility)(ZelkComponent_ptr component);
+  int (*build)(TarvoEnv_ptr env, int algorithm);
+  SexpFsm_ptr (*sexp_fsm)(TarvoEnv_ptr env);
+  void (*read_contract)(ZelkSpec_ptr spec, ZelkComponent_ptr component, ZelkContract_ptr contract);
+  bool (*run)(TarvoEnv_ptr env, Prop_ptr prop, int engine, int bound);
+  void (*checked)(ZelkSpec_ptr spec, ZelkComponent_ptr component, ZelkContract_ptr contract, Prop_ptr prop);
+  void (*probe_divergence)(TarvoEnv_ptr env);
+  void (*warn_vacuity)(TarvoEnv_ptr env);
 };
 void ZelkImplementation_set_hybrid_check(const ZelkImplementationHybridCheck* check);
 

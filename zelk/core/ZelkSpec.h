@@ -225,6 +225,11 @@ void ZelkSpec_add_symbols_to_hreltl_rec(ZelkSpec_ptr self, ZelkComponent_ptr c, 
 // specification is `formula` (flattened in the component's module
 // instance); the caller owns it and its symbol table.
 FlatHierarchy_ptr ZelkSpec_build_flat_hierarchy(ZelkSpec_ptr self, ZelkComponent_ptr component, node_ptr formula);
+// The formula flattened in the refinement problem of the component: the
+// problem's declarations populate a fresh table, and the formula is read in
+// the context of the problem's first instance (none when main has none).
+// Errors end through the error manager.
+node_ptr ZelkSpec_flatten_refinement_formula(ZelkSpec_ptr self, ZelkComponent_ptr component, node_ptr formula);
 // Conjunction trees of a flat hierarchy's sections without their empty
 // leaves (none when nothing is left).
 void ZelkFlatHierarchy_drop_empty_sections(TarvoEnv_ptr env, FlatHierarchy_ptr fh);

@@ -5,6 +5,8 @@
 #include "tarvo/core/compile/compileFlatten.h"
 #include "tarvo/core/hrc/HrcFlattener.h"
 #include "tarvo/core/hrc/HrcNode.h"
+#include "tarvo/core/utils/ErrorMgr.h"
+#include "tarvo/core/utils/Slist.h"
 #include "tarvo/core/utils/symbols.h"
 #include "zelk/core/Zelk2Hrc.h"
 #include "zelk/core/ZelkComponent.h"
@@ -63,4 +65,32 @@ FlatHierarchy_ptr ZelkSpec_build_flat_hierarchy(ZelkSpec_ptr self, ZelkComponent
   HrcNode_destroy_recur(hrc);
   Zelk2Hrc_destroy(tr);
   return fh;
+}
+
+node_ptr ZelkSpec_flatten_refinement_formula(ZelkSpec_ptr self, ZelkComponent_ptr component, node_ptr formula)
+{
+  TarvoEnv_ptr env = env_of(self);
+  ErrorMgr_ptr errors = ErrorMgr_of(env);
+  Zelk2Hrc_ptr tr = Zelk2Hrc_create(self, ZelkComponent_get_name(component));
+  HrcNode_ptr hrc = nullptr;
+  SymbTable_ptr st = ZelkSymbTable_create(env);
+  node_ptr flat = nullptr;
+  const bool ok = ErrorMgr_protect(errors, [&] {
+    hrc = Zelk2Hrc_build_refinement_problem_hrc(tr);
+    HrcFlattener_ptr flattener = HrcFlattener_create(env, st, hrc, nullptr);
+    HrcFlattener_populate_symbol_table(flattener);
+    HrcFlattener_destroy(flattener);
+    node_ptr context = nullptr;
+    Slist_ptr children = HrcNode_get_child_hrc_nodes(hrc);
+    if (children != nullptr && !Slist_is_empty(children)) {
+      context = CompileFlatten_concat_contexts(env, nullptr,
+                                               HrcNode_get_instance_name((HrcNode_ptr)Slist_top(children)));
+    }
+    flat = Compile_FlattenSexp(st, ZelkNode_remove_nil_context_from_expr(env, formula), context);
+  });
+  if (hrc != nullptr) HrcNode_destroy_recur(hrc);
+  ZelkSymbTable_destroy(st);
+  Zelk2Hrc_destroy(tr);
+  if (!ok) ErrorMgr_tarvo_exit(errors, 1);
+  return flat;
 }

@@ -15,6 +15,7 @@
 #include "zelk/core/Zelk2Hrc.h"
 #include "zelk/core/ZelkCmdState.h"
 #include "zelk/core/ZelkHybridImplementation.h"
+#include "zelk/core/ZelkSpec.h"
 #include "zelk/core/ZelkImplementation.h"
 #include "zelk/core/recept/ZelkReceptiveness.h"
 #include "zelk/core/ZelkOpt.h"
@@ -48,8 +49,14 @@ void ZelkPkg_Init(TarvoEnv_ptr env)
 {
   // The checks below the model builder and the hybrid check reach them
   // through these.
-  static const ZelkImplementationHybridCheck hybrid_check = {ZelkImplementation_lumo_has_continuous,
-                                                             ZelkImplementation_check_lumo_hybrid};
+  static const ZelkImplementationHybridCheck hybrid_check = {
+      ZelkImplementation_lumo_has_continuous,     ZelkSpec_flatten_refinement_formula,
+      ZelkImplementation_open_lumo_model,
+      ZelkImplementation_has_lumo_model,          ZelkImplementation_release_lumo_model,
+      ZelkImplementation_check_lumo_compatibility, ZelkImplementation_build_lumo_hybrid,
+      ZelkImplementation_lumo_sexp_fsm,           ZelkImplementation_read_lumo_contract,
+      ZelkImplementation_run_lumo_hybrid,         ZelkImplementation_lumo_contract_checked,
+      ZelkImplementation_probe_lumo_divergence,   ZelkImplementation_warn_lumo_vacuity};
   ZelkImplementation_set_hybrid_check(&hybrid_check);
   ZelkImplementation_set_receptiveness_check(ZelkReceptiveness_check_contract);
   ZelkSat_set_problem_builder(Zelk2Hrc_build_problem_hrc);

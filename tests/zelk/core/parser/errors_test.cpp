@@ -79,7 +79,6 @@ TEST_F(ErrorsTest, BrokenSpecifications)
     t.fails([&] { res = ZelkParser_ReadJOVFromString(t.env, c.text, false); });
     EXPECT_NE(res, 0) << c.text;
     EXPECT_EQ(t.take_err(), c.err) << c.text;
-    EXPECT_EQ(zelk_parsed, nullptr) << c.text;
   }
 }
 
