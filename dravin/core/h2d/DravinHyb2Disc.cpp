@@ -71,8 +71,6 @@ namespace {
 struct Hyb2Disc : DravinTranslateBase_TAG {
   // Per destination process name: the variables declared for it here.
   std::map<node_ptr, std::vector<node_ptr>> extra_vars;
-  // Some mode's flow was discretised by relational abstraction.
-  bool abstracted = false;
 };
 
 using Self = Hyb2Disc*;
@@ -158,19 +156,13 @@ bool mentions_der(node_ptr e)
   return false;
 }
 
-// The destination symbols: continuous variables as reals, event variables
-// with the time event value, every other symbol copied (defines over der
-// are left behind), then the time and delta variables.
-void populate_symbol_table(Self s)
+// Continuous variables (and arrays with a continuous part) become real
+// ones of the same kind, each recorded in the map and in the skip set.
+void dravin_hyb2_disc_declare_continuous_vars(Self s, Set_t* skip)
 {
-  progress(s, "Populate symbol table\n");
   TarvoEnv_ptr src = s->src_env, dst = s->dst_env;
-  DravinHyb2DiscOpt_ptr o = opt_of(s);
   SymbTable_ptr src_st = st_of(src);
   SymbTable_ptr dst_st = st_of(dst);
-  const char* default_class = SymbTable_get_default_layers_class_name(src_st);
-  if (default_class != nullptr) SymbTable_set_default_layers_class_name(dst_st, default_class);
-  Set_t skip = DravinNetworkAsync_get_event_vars(net_of(s));
   // Continuous variables become real ones, each in the destination layer
   // named as its own (the predicate and quantifier-elimination layers stay
   // behind); variable arrays are copied with the rest.
@@ -210,9 +202,25 @@ void populate_symbol_table(Self s)
         Compile_DeclareVariable(dst_st, layer, d, inst, nullptr, kind);
       }
       DravinTranslateMap_add_symb_bijection(s->map, v, d);
-      skip = Set_AddMember(skip, (Set_Element_t)v);
+      *skip = Set_AddMember(*skip, (Set_Element_t)v);
     }
   }
+}
+
+// The destination symbols: continuous variables as reals, event variables
+// with the time event value, every other symbol copied (defines over der
+// are left behind), then the time and delta variables.
+void dravin_hyb2_disc_populate_symbol_table(Self s)
+{
+  progress(s, "Populate symbol table\n");
+  TarvoEnv_ptr src = s->src_env, dst = s->dst_env;
+  DravinHyb2DiscOpt_ptr o = opt_of(s);
+  SymbTable_ptr src_st = st_of(src);
+  SymbTable_ptr dst_st = st_of(dst);
+  const char* default_class = SymbTable_get_default_layers_class_name(src_st);
+  if (default_class != nullptr) SymbTable_set_default_layers_class_name(dst_st, default_class);
+  Set_t skip = DravinNetworkAsync_get_event_vars(net_of(s));
+  dravin_hyb2_disc_declare_continuous_vars(s, &skip);
   model_layer(s);
   SymbTableIter it;
   SYMB_TABLE_FOREACH(src_st, it, STT_DEFINE)
@@ -426,7 +434,6 @@ node_ptr flow_constraint(Self s, DravinNetworkProcHybrid_ptr proc, DravinSymboli
       // counterexample found on it decides nothing.
       d = DravinRelAbs_create(src, dst, src_st, model_layer(s), delta, o->rel_abs_l, o->rel_abs_m, o->rel_abs_n,
                               o->rel_abs_num_sound);
-      s->abstracted = true;
     } else {
       DravinDynHandler_destroy(h);
       tarvo_yylineno = 0;  // no line of the flow is known here (see above)
@@ -562,7 +569,7 @@ void h2d_translate(DravinTranslateBase_ptr base)
   TarvoEnv_ptr src = s->src_env, dst = s->dst_env;
   DravinHyb2DiscOpt_ptr o = opt_of(s);
   progress(s, "starting translation\n");
-  populate_symbol_table(s);
+  dravin_hyb2_disc_populate_symbol_table(s);
   DravinNetwork_ptr S = net_of(s);
   DravinNetwork_ptr N = DravinNetworkDiscAsync_create(dst, port(s, DravinNetworkAsync_get_event_symbol(S)));
   dravin_translate_base_set_dst_model(s, N, destroy_network);
@@ -605,7 +612,7 @@ void h2d_translate(DravinTranslateBase_ptr base)
   s->extra_vars.clear();
 }
 
-Prop_ptr h2d_trans_prop(DravinTranslateBase_ptr base, Prop_ptr prop)
+Prop_ptr dravin_hyb2_disc_trans_prop(DravinTranslateBase_ptr base, Prop_ptr prop)
 {
   auto s = static_cast<Self>(base);
   Prop_ptr known = DravinTranslateMap_get_dst_prop(s->map, prop);
@@ -645,7 +652,7 @@ Prop_ptr h2d_trans_prop(DravinTranslateBase_ptr base, Prop_ptr prop)
 bool h2d_is_abstract(DravinTranslateBase_ptr base)
 {
   auto s = static_cast<Self>(base);
-  return opt_of(s)->use_rel_abs || s->abstracted;
+  return opt_of(s)->use_rel_abs;
 }
 
 void h2d_finalize(Object_ptr o, void*)
@@ -716,7 +723,7 @@ DravinTranslateBase_ptr DravinHyb2Disc_create(TarvoEnv_ptr src_env, DravinNetwor
   auto self = new Hyb2Disc();
   dravin_translate_base_init(self, src_env, network, opt, true);
   self->translate = h2d_translate;
-  self->trans_prop = h2d_trans_prop;
+  self->trans_prop = dravin_hyb2_disc_trans_prop;
   self->is_dst_abstract = h2d_is_abstract;
   self->finalize = h2d_finalize;
   return self;

@@ -171,8 +171,8 @@ Sugar_Automaton_ptr G(TarvoEnv_ptr env, node_ptr e)
   if (op == TRUEEXP || op == FALSEEXP) return SugarAutomatonIdentifier(nullptr, op == FALSEEXP, 1);
   if (psl_node_is_id(e)) return finish(SugarAutomatonIdentifier(text_of(env, e).c_str(), 0, 1));
   if (op == NOT || op == PSL_TILDE) return N(env, left(e));
-  if (is_opaque_atom(e)) return finish(SugarAutomatonIdentifier(text_of(env, e).c_str(), 0, 1));
   check_supported(env, op);
+  if (is_opaque_atom(e)) return finish(SugarAutomatonIdentifier(text_of(env, e).c_str(), 0, 1));
   node_ptr a = left(e), b = right(e);
   Sugar_Automaton_ptr r = nullptr;
   switch (op) {
@@ -237,7 +237,10 @@ Sugar_Automaton_ptr G(TarvoEnv_ptr env, node_ptr e)
     case PSL_NEXT:
     case PSL_X: r = next_op(env, e, G(env, a)); break;
     default:
-      if (is_sere(e)) return SugarTarvoAutomatonSere(env, e);
+      if (is_sere(e)) {
+        r = SugarTarvoAutomatonSere(env, e);
+        break;
+      }
       {
         FILE* err = StreamMgr_get_error_stream(streams(env));
         fprintf(err, "Sugar_TarvoAutomatonGenerate: unknown PSL operator %d\n", op);
@@ -257,8 +260,8 @@ Sugar_Automaton_ptr N(TarvoEnv_ptr env, node_ptr e)
   if (op == TRUEEXP || op == FALSEEXP) return SugarAutomatonIdentifier(nullptr, op == TRUEEXP, 1);
   if (psl_node_is_id(e)) return finish(SugarAutomatonIdentifier(text_of(env, e).c_str(), 1, 1));
   if (op == NOT || op == PSL_TILDE) return G(env, left(e));
-  if (is_opaque_atom(e)) return finish(SugarAutomatonIdentifier(text_of(env, e).c_str(), 1, 1));
   check_supported(env, op);
+  if (is_opaque_atom(e)) return finish(SugarAutomatonIdentifier(text_of(env, e).c_str(), 1, 1));
   node_ptr a = left(e), b = right(e);
   Sugar_Automaton_ptr r = nullptr;
   switch (op) {
@@ -409,12 +412,13 @@ Sugar_Automaton_ptr repetition(TarvoEnv_ptr env, node_ptr e)
     if (!ranged) return copies(mk, lo);
     Sugar_Automaton_ptr head = copies(mk, lo);
     if (inf) return cat(head, star_of(mk()));
-    if (hi == lo) return head;
-    // Accepting also after the mandatory copies alone: the tail accepts the
-    // empty word (its initial locations may lie on loops, so they are not
-    // simply made accepting).
-    Sugar_Automaton_ptr tail = lor(SugarAutomatonEpsilon(), optional_copies(mk, hi - lo));
-    return cat(head, tail);
+    SugarLocSet acc = head->accepting;
+    for (int i = lo; i < hi; ++i) {
+      head = cat(head, mk());
+      acc.insert(acc.end(), head->accepting.begin(), head->accepting.end());
+    }
+    head->accepting = acc;
+    return head;
   }
   if (kind != PSL_STAREQ && kind != PSL_STARMINUSGT) {
     fprintf(StreamMgr_get_error_stream(streams(env)),
@@ -445,12 +449,16 @@ Sugar_Automaton_ptr repetition(TarvoEnv_ptr env, node_ptr e)
   // lo..hi occurrences: the lo mandatory gotos, then a tail of hi - lo
   // gotos accepting after each of them; the whole also accepts after the
   // mandatory ones alone (the tail's empty word).
-  Sugar_Automaton_ptr r = lo > 0 ? copies(go, lo) : nullptr;
-  if (hi > lo) {
-    Sugar_Automaton_ptr tail = lor(SugarAutomatonEpsilon(), optional_copies(go, hi - lo));
-    r = r == nullptr ? tail : cat(r, tail);
+  // No mandatory goto: zero occurrences match too, so the tail is joined
+  // with the empty word.
+  if (lo <= 0) return after(hi > 0 ? lor(SugarAutomatonEpsilon(), optional_copies(go, hi)) : SugarAutomatonEpsilon());
+  Sugar_Automaton_ptr r = copies(go, lo);
+  SugarLocSet acc = r->accepting;
+  for (int i = lo; i < hi; ++i) {
+    r = cat(r, go());
+    acc.insert(acc.end(), r->accepting.begin(), r->accepting.end());
   }
-  if (r == nullptr) return zero();
+  r->accepting = acc;
   return after(r);
 }
 
@@ -469,18 +477,17 @@ Sugar_Automaton_ptr SugarTarvoAutomatonSere(TarvoEnv_ptr env, node_ptr e)
     return finish(SugarAutomatonIdentifier(text_of(env, e).c_str(), 0, 0));
   Sugar_Automaton_ptr r = nullptr;
   switch (op) {
-    case PSL_SEREBRACKETS: return SugarTarvoAutomatonSere(env, car(e));
-    case PSL_SERECOMPOUND: {
-      node_ptr c = car(e);
-      const int k = node_get_type(c);
-      node_ptr a = car(c), b = cdr(c);
-      if (k == OR) {
-        r = lor(SugarTarvoAutomatonSere(env, a), SugarTarvoAutomatonSere(env, b));
-      } else if (k == PSL_2AMPERSAND) {
-        Sugar_Automaton_ptr p = land(SugarTarvoAutomatonSere(env, a), SugarTarvoAutomatonSere(env, b));
-        r = Sugar_AutomatonSubsetConstruction(p);
-        Sugar_AutomatonFree(p);
-      } else {
+    case PSL_SEREBRACKETS:
+    case PSL_SERECOMPOUND: r = SugarTarvoAutomatonSere(env, car(e)); break;
+    case PSL_2AMPERSAND: {
+      Sugar_Automaton_ptr p = land(SugarTarvoAutomatonSere(env, car(e)), SugarTarvoAutomatonSere(env, cdr(e)));
+      r = Sugar_AutomatonSubsetConstruction(p);
+      Sugar_AutomatonFree(p);
+      break;
+    }
+    case AND: {
+      node_ptr a = car(e), b = cdr(e);
+      {
         Sugar_Automaton_ptr p1 = land(SugarTarvoAutomatonSere(env, a),
                                       cat(SugarTarvoAutomatonSere(env, b), SugarAutomatonSelfLoopIdentifier(nullptr, 0)));
         Sugar_Automaton_ptr p2 = land(cat(SugarTarvoAutomatonSere(env, a), SugarAutomatonSelfLoopIdentifier(nullptr, 0)),

@@ -343,6 +343,8 @@ std::string interpolate(TarvoEnv_ptr env, const std::string& word,
       ++end;
     }
     std::string name = word.substr(i + 1, end - i - 1);
+    // An option whose value names itself ("set foo $foo") would otherwise
+    // be interpolated without end.
     if (name.empty()) {
       // a lone "$" is dropped
     } else if (OptsHandler_is_option_registered(opts, name.c_str()) &&

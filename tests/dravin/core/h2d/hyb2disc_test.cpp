@@ -32,6 +32,9 @@
 #include "tarvo/core/prob/prop/Prop.h"
 #include "tarvo/core/prob/prop/PropDb.h"
 #include "tarvo/core/utils/StreamMgr.h"
+#include "tarvo/core/utils/ErrorMgr.h"
+#include "tarvo/core/utils/node.h"
+#include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/utils/opt.h"
 #include "tarvo/core/utils/OptsHandler.h"
 
@@ -353,6 +356,53 @@ TEST_F(Hyb2DiscPipeline, AssignmentsStayAssignments)
   EXPECT_NE(p_assign.find("init(p.k) := 1"), std::string::npos) << p_assign;
   EXPECT_EQ(p_assign.find("next(p.j)"), std::string::npos) << p_assign;
   EXPECT_NE(p_trans.find("next(p.j) = p.k"), std::string::npos) << p_trans;
+}
+
+}  // namespace
+
+namespace {
+
+// Local time with one process: the synchronised-state define is TRUE and
+// an invariant is guarded by it; a property translated twice gives the
+// same destination property; LTL is refused under local time.
+TEST_F(Hyb2DiscPipeline, LocalTimeGuardsInvariantsAndRefusesLtl)
+{
+  ASSERT_TRUE(compile("MODULE main VAR p : P;\n"
+                      "MODULE P EVENT tick;\n"
+                      "VAR x : continuous;\nINIT x = 0\nFLOW der(x) = 1\nTRANS next(x) = 0\n"));
+  ASSERT_EQ(DravinTranslate_discretize(env, 2, false, false, true, false, false, 0, 0, 0, true), 0);
+  DravinTranslateBase_ptr step = DravinTranslate_get_hyb2disc(env);
+  TarvoEnv_ptr dst = DravinTranslateBase_get_dst_env(step);
+  auto dst_st = (SymbTable_ptr)TarvoEnv_get_value(dst, ENV_SYMB_TABLE);
+  node_ptr sync = NodeMgr_find_node((NodeMgr_ptr)TarvoEnv_get_value(dst, ENV_NODE_MGR), DOT, nullptr,
+                                    sym_intern(dst, "_sync_state_"));
+  ASSERT_TRUE(SymbTable_is_symbol_define(dst_st, sync));
+  EXPECT_EQ(node_get_type(SymbTable_get_define_body(dst_st, sync)), TRUEEXP);
+
+  Prop_ptr inv = Prop_create_from_string(env, "p.x >= 0", Prop_Invar);
+  ASSERT_NE(inv, nullptr);
+  Prop_ptr once = DravinTranslateBase_trans_prop(step, inv);
+  ASSERT_NE(once, nullptr);
+  EXPECT_EQ(DravinTranslateBase_trans_prop(step, inv), once);
+  // The implication from the define, not the bare formula.
+  EXPECT_NE(node_get_type(Prop_get_expr_core(once)), GE);
+
+  Prop_ptr ltl = Prop_create_from_string(env, "G p.x >= 0", Prop_Ltl);
+  ASSERT_NE(ltl, nullptr);
+  StreamMgr_ptr streams = StreamMgr_of(env);
+  FILE* err = tmpfile();
+  StreamMgr_set_error_stream(streams, err);
+  EXPECT_FALSE(ErrorMgr_protect(ErrorMgr_of(env), [&] { DravinTranslateBase_trans_prop(step, ltl); }));
+  StreamMgr_reset_error_stream(streams);
+  std::string text(4096, '\0');
+  rewind(err);
+  text.resize(fread(text.data(), 1, text.size(), err));
+  fclose(err);
+  EXPECT_NE(text.find("\nLTL properties are not supported when using the local-time semantic.\n"), std::string::npos)
+      << text;
+  EXPECT_NE(text.find("Unhandled property type"), std::string::npos) << text;
+  Prop_destroy(ltl);
+  Prop_destroy(inv);
 }
 
 }  // namespace

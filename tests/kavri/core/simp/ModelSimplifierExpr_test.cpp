@@ -23,6 +23,8 @@
 #include "tarvo/core/utils/node.h"
 #include "tarvo/core/utils/opt.h"
 #include "tarvo/core/prob/prop/Prop.h"
+#include "tarvo/core/prob/prop/PropDb.h"
+#include "tarvo/core/prob/Problem.h"
 #include "tarvo/core/trace/Trace.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/assoc.h"
@@ -441,6 +443,71 @@ TEST(SimpCheckLtlspec, ChecksInOneEnvironmentKeepTheirVerdicts)
   }
   EXPECT_EQ(disagreements, 0);
   printf("checks %d, disagreements %d\n", checks, disagreements);
+}
+
+}  // namespace
+
+namespace {
+
+const char* const kCounter =
+    "MODULE main\nVAR x : 0..3; y : boolean;\nASSIGN init(x) := 0; next(x) := (x + 1) mod 4;\n"
+    "init(y) := TRUE; next(y) := y;\n";
+
+// The step lines of the driver, numbered in list order, each closed by
+// "done."; a step code other than 0 and 1 ends the program.
+TEST(SimpDrivers, StepsAreLoggedInOrderAndUnknownStepsStop)
+{
+  ModelEnv m(kCounter);
+  ASSERT_TRUE(m.ok) << m.take_err();
+  unset_counter_examples(OptsHandler_of(m.env));
+  int got = -1;
+  const std::string log = logged_during(m.env, 1, [&] { got = simp_status(m, "G (x < 4)", {1, 0}); });
+  EXPECT_EQ(got, Prop_True);
+  EXPECT_NE(log.find("Step 1: Applying model simplification... done.\nStep 2: Applying range reduction... done.\n"),
+            std::string::npos)
+      << log;
+  EXPECT_EXIT(simp_status(m, "G (x < 4)", {7}), ::testing::ExitedWithCode(4), "simp_fsm_do_simplifications");
+}
+
+// A property outside the database is logged in the user form and gets a
+// new property over the simplified table.
+TEST(SimpDrivers, SimplifiedPropertiesAreAddedToTheDatabase)
+{
+  ModelEnv m(kCounter);
+  ASSERT_TRUE(m.ok) << m.take_err();
+  PropDbAccessor_ptr db = PropDbAccessor_of(m.env);
+  int first = -1, before = -1, after = -1;
+  ProblemDbAccessor_get_indices_range(PROBLEM_DB_ACCESSOR(db), &first, &before);
+  std::string log;
+  ASSERT_TRUE(ErrorMgr_protect(ErrorMgr_of(m.env), [&] {
+    Prop_ptr p = Prop_create_from_string(m.env, "G (y & x < 4)", Prop_Ltl);
+    ASSERT_NE(p, nullptr);
+    Olist_ptr props = Olist_create();
+    Olist_append(props, p);
+    log = logged_during(m.env, 1, [&] { EXPECT_EQ(Simp_simplify_property(m.env, db, nullptr, props), 0); });
+    Olist_destroy(props);
+    Prop_destroy(p);
+  })) << m.take_err();
+  ProblemDbAccessor_get_indices_range(PROBLEM_DB_ACCESSOR(db), &first, &after);
+  EXPECT_EQ(after, before + 1);
+  EXPECT_NE(log.find("Simplifying user "), std::string::npos) << log;
+  EXPECT_NE(log.find("registered at " + std::to_string(after) + " index\n"), std::string::npos) << log;
+}
+
+// The model writer rewrites properties unless told not to.
+TEST(SimpDrivers, ModelWriterRewritesPropertiesUnlessToldNot)
+{
+  ModelEnv m(kCounter);
+  ASSERT_TRUE(m.ok) << m.take_err();
+  for (bool no_rewriting : {false, true}) {
+    ModelSimplifierExpr_ptr s = nullptr;
+    ASSERT_TRUE(ErrorMgr_protect(ErrorMgr_of(m.env), [&] {
+      s = Simp_write_simplified_model_expr(m.env, nullptr, nullptr, false, false, no_rewriting);
+    })) << m.take_err();
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->property_rewriting, !no_rewriting);
+    ModelSimplifierExpr_destroy(s);
+  }
 }
 
 }  // namespace

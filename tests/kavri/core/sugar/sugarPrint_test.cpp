@@ -42,6 +42,8 @@ TEST_F(SugarPrint, OperatorForms)
       {mk(EQUAL, x, t.num(3)), "((x = 3))"},
       {mk(NOTEQUAL, x, t.num(3)), "((x != 3))"},
       {mk(MINUS, x, nullptr), "(-x)"},
+      // The PSL parser builds unary minus as UMINUS: it prints like MINUS.
+      {mk(LT, mk(UMINUS, x, nullptr), t.num(0)), "(((-x) < 0))"},
       {mk(PSL_CARET, x, a("y")), "((x xor y))"},
       {list, "1, 2, 3"},
       {mk(IMPLIES, x, mk(OR, a("y"), mk(FALSEEXP))), "(x -> (y | FALSE))"},

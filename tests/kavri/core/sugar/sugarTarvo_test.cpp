@@ -13,6 +13,8 @@
 #include "kavri/core/sugar/sugarNormalize.h"
 #include "kavri/core/sugar/sugarSuffix.h"
 #include "kavri/core/sugar/sugarTarvo.h"
+#include "tarvo/core/utils/StreamMgr.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 
 #include <gtest/gtest.h>
 #include "campaign.h"
@@ -509,6 +511,27 @@ TEST_F(SugarTarvo, AbortOverIntersectionsAndSuffixImplications)
 // Counts and ranges the written-out operators cannot take are refused:
 // next_event needs a positive count, the next_event family a positive
 // range, next_a and next_e a range of numbers with the low bound first.
+// The operators the translations leave to the rewriting stages end the
+// program, naming the operator code.
+TEST_F(SugarTarvo, UnhandledOperatorsEndTheProgram)
+{
+  node_ptr a = t.atom("a"), b = t.atom("b");
+  const std::pair<node_ptr, const char*> cases[] = {
+      {mk(PSL_WITHIN, mk(COMMA, br(a), b), br(a)), "within_\\* \"1018\" operator not yet handled"},
+      {mk(PSL_WHILENOT_STRONG, b, br(a)), "whilenot_\\* \"1021\" operator not yet handled"},
+      {mk(PSL_NEXT_EVENT, a, mk(COLON, nullptr, b)), "next_\\* \"1030\" operator not yet handled"},
+      {mk(PSL_REPLPROP, mk(PSL_FORALL, t.atom("i"), mk(SETIN, nullptr, mk(BOOLEAN))), b), "Unexpected \"forall\" construct"},
+  };
+  // The messages go to the error stream: stderr inside the dying child.
+  auto on_stderr = [&] {
+    StreamMgr_set_error_stream((StreamMgr_ptr)TarvoEnv_get_value(t.env, ENV_STREAM_MANAGER), stderr);
+  };
+  for (const auto& [p, message] : cases) {
+    EXPECT_EXIT((on_stderr(), Sugar_TarvoAutomatonGenerate(t.env, p)), ::testing::ExitedWithCode(4), message) << message;
+    EXPECT_EXIT((on_stderr(), SugarTarvoAutomatonNot(t.env, p)), ::testing::ExitedWithCode(4), message);
+  }
+}
+
 TEST_F(SugarTarvo, WrittenOutOperatorsRefuseBadCounts)
 {
   auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(t.env, ENV_NODE_MGR);
