@@ -29,7 +29,7 @@ DpllPreprocessor::~DpllPreprocessor()
         release(c);
     size_t nl = 2 * static_cast<size_t>(std::min<int>(solver.next_var(), static_cast<int>(saved_pos.size())));
     for (size_t l = 0; l < occurs.size() && l < nl; ++l)
-        for (Clause *c : occurs[l].clauses)
+        for (Clause *c : occurs[static_cast<int>(l)])
             release(c);
     for (auto &list : saved_pos)
         for (Clause *c : list)
@@ -168,36 +168,9 @@ int DpllPreprocessor::check_satsified(const Clause &c, int &level, Lit &unit) co
 
 // --- occurrence lists ------------------------------------------------------------------
 
-void DpllPreprocessor::mark_dirty(Lit l)
-{
-    if (!occurs[l].dirty) {
-        occurs[l].dirty = true;
-        dirty_lits.push_back(l);
-    }
-}
-
-void DpllPreprocessor::clean(Lit l)
-{
-    OccList &o = occurs[l];
-    if (!o.dirty)
-        return;
-    size_t j = 0;
-    for (Clause *c : o.clauses) {
-        if (state_of(*c) != ACTIVE)
-            release(c);
-        else
-            o.clauses[j++] = c;
-    }
-    o.clauses.resize(j);
-    o.dirty = false;
-}
-
 void DpllPreprocessor::clean_dirty_occurrences()
 {
-    for (Lit l : dirty_lits)
-        if (static_cast<size_t>(l) < occurs.size())
-            clean(l);
-    dirty_lits.clear();
+    occurs.clean_all();
 }
 
 void DpllPreprocessor::add_to_subsumption_queue(Clause &c)
@@ -213,7 +186,7 @@ void DpllPreprocessor::add_to_occurence_and_update_following_clause_addition(Cla
     add_to_subsumption_queue(*c);
     for (Lit l : *c) {
         c->retain();
-        occurs[l].clauses.push_back(c);
+        occurs[l].push_back(c);
         ++occ_count[l];
         int v = var(l);
         touched[v] = true;
@@ -391,8 +364,7 @@ void DpllPreprocessor::mark_satisfied_clauses_as_dropped()
 {
     while (trail_head < solver.trail.size()) {
         Lit t = solver.trail[trail_head];
-        std::vector<Clause *> list;
-        list.swap(occurs[t].clauses);
+        ClauseList list = std::move(occurs[t]);
         for (Clause *c : list) {
             if (state_of(*c) != ACTIVE) {
                 release(c);
@@ -472,7 +444,7 @@ void DpllPreprocessor::gather_touched_clauses()
         if (!touched[v] || has_been_eliminated(v))
             continue;
         for (Lit l : {mk_lit(v), mk_lit(v, true)}) {
-            for (Clause *c : occurs[l].clauses) {
+            for (Clause *c : occurs[l]) {
                 if (state_of(*c) == ACTIVE && !c->queued()) {
                     c->set_queued(true);
                     c->retain();
@@ -505,7 +477,7 @@ bool DpllPreprocessor::backward_subsumption_check()
         int F = C->scope_var();
         int lev = (F >= 0 && F < solver.next_var() && solver.assigns[F] != l_Undef) ? solver.level[F] : 0;
         for (Lit pl : {mk_lit(p, true), mk_lit(p)}) {
-            std::vector<Clause *> &list = occurs[pl].clauses;
+            ClauseList &list = occurs[pl];
             for (size_t di = 0; di < list.size();) {
                 Clause *D = list[di];
                 if ((clause_size_limit != 0 && static_cast<int64_t>(D->size()) >= subsumption_size_limit) ||
@@ -592,7 +564,7 @@ bool DpllPreprocessor::strenghten_clause(Clause *D, Lit l)
         }
     }
     D->calc_abstraction();
-    std::vector<Clause *> &list = occurs[l].clauses;
+    ClauseList &list = occurs[l];
     auto it = std::find(list.begin(), list.end(), D);
     if (it != list.end()) {
         list.erase(it);

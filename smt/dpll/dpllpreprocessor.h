@@ -16,8 +16,10 @@
 #pragma once
 
 #include "smt/dpll/dpllclause.h"
+#include "smt/dpll/dpllocclists.h"
 #include "smt/utils/configuration.h"
 #include "smt/utils/heap.h"
+#include "smt/utils/reallocvector.h"
 
 #include <cstdint>
 #include <vector>
@@ -121,18 +123,26 @@ public:
     void print_stats(double seconds, bool unsat);
 
 private:
-    // Per-literal occurrence list with a dirty flag.
-    struct OccList {
-        std::vector<Clause *> clauses;
-        bool dirty = false;
+    // Deletion test of the occurrence lists: an entry whose clause has left
+    // the active state is dropped, and its reference is given up.
+    struct OccursDeleted {
+        DpllPreprocessor *preprocessor;
+        bool operator()(Clause *c) const
+        {
+            if (state_of(*c) == ACTIVE)
+                return false;
+            preprocessor->release(c);
+            return true;
+        }
     };
+    using ClauseList = ReallocVector<Clause *>;
 
     int check_satsified(const Clause &c, int &level, Lit &unit) const;
     bool locked(const Clause &c) const;
     void set_state(Clause *c, uint32_t s);
     void release(Clause *c) { c->destroy(); }
-    void clean(Lit l);
-    void mark_dirty(Lit l);
+    void clean(Lit l) { occurs.clean(l); }
+    void mark_dirty(Lit l) { occurs.smudge(l); }
     void update_elim_heap(int v);
     void add_to_subsumption_queue(Clause &c);
     void add_to_occurence_and_update_following_clause_addition(Clause *c);
@@ -167,7 +177,8 @@ private:
     void flush_occurence_and_remove_references_containing(int a);
     void delete_resolvents_containing(int a);
     void delete_saved_clauses_containing(int a);
-    void release_clauses_of_scope(std::vector<Clause *> &list, int a);
+    template <class List>
+    void release_clauses_of_scope(List &list, int a);
     void update_ignored_clauses_following_a_pop(int a);
 
     // Elimination heap order: the cheaper variable first, the cost of v being
@@ -189,8 +200,7 @@ private:
 
     Configuration::Dpll::Preprocessor *config;
     DpllSolver &solver;
-    std::vector<OccList> occurs;
-    std::vector<Lit> dirty_lits;
+    OccLists<int, ClauseList, OccursDeleted> occurs{OccursDeleted{this}};
     Stats stats;
     uint64_t trail_head = 0;
     int first_reappeared = -1, last_reappeared = -1;
@@ -198,7 +208,7 @@ private:
     std::vector<int> occ_count;
     Heap<ElimLt> elim_heap{ElimLt{&occ_count}};
     std::vector<VariableEliminationStep *> elimination_queue;
-    std::vector<std::vector<Clause *>> saved_pos, saved_neg;
+    std::vector<ClauseList> saved_pos, saved_neg;
     std::vector<std::vector<Clause *>> ignored_clauses;
     std::vector<int> elim_index;
     std::vector<Clause *> pending_unit_clauses, pending_shortend_clauses;

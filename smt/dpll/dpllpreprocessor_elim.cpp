@@ -172,7 +172,7 @@ bool DpllPreprocessor::eliminate(int v)
     }
     clean(pv);
     clean(nv);
-    std::vector<Clause *> &P = occurs[pv].clauses, &N = occurs[nv].clauses;
+    ClauseList &P = occurs[pv], &N = occurs[nv];
     int64_t total = get_number_of_active_occurences(v);
     int64_t k = 0;
     for (Clause *p : P)
@@ -193,7 +193,7 @@ bool DpllPreprocessor::eliminate(int v)
     model_reconstruction_stack.push_back(step);
     bool conflict = false;
     std::vector<Lit> lits;
-    std::vector<Clause *> pos = P, negs = N; // the lists change while resolvents enter
+    ClauseList pos = P, negs = N; // the lists change while resolvents enter
     for (Clause *p : pos)
         for (Clause *n : negs) {
             int r = merge(*p, *n, v, lits);
@@ -221,8 +221,8 @@ bool DpllPreprocessor::eliminate(int v)
         make_active_clause_inactive(p, true);
         saved_pos[v].push_back(p);
     }
-    occurs[pv].clauses.clear();
-    occurs[nv].clauses.clear();
+    occurs[pv].clear();
+    occurs[nv].clear();
     elim_index[v] = static_cast<int>(elimination_queue.size()) - 1;
     if (conflict)
         return false;
@@ -242,7 +242,7 @@ void DpllPreprocessor::VariableEliminationStep::extend_model_based_on_this_rewri
 {
     DpllPreprocessor &p = *preprocessor;
     bool use_neg = p.saved_neg[var].size() < p.saved_pos[var].size();
-    const std::vector<Clause *> &checked = use_neg ? p.saved_neg[var] : p.saved_pos[var];
+    const ClauseList &checked = use_neg ? p.saved_neg[var] : p.saved_pos[var];
     Lit lit = mk_lit(var, use_neg);
     for (const Clause *c : checked) {
         bool sat = false;
@@ -367,9 +367,9 @@ bool DpllPreprocessor::reeliminate(VariableEliminationStep &s, bool force, bool 
     Lit pv = mk_lit(v), nv = mk_lit(v, true);
     clean(pv);
     clean(nv);
-    std::vector<Clause *> Pn = occurs[pv].clauses, Nn = occurs[nv].clauses;
-    std::vector<Clause *> &P = saved_pos[v], &N = saved_neg[v];
-    const std::pair<const std::vector<Clause *> *, const std::vector<Clause *> *> pairs[3] = {
+    ClauseList Pn = occurs[pv], Nn = occurs[nv];
+    ClauseList &P = saved_pos[v], &N = saved_neg[v];
+    const std::pair<const ClauseList *, const ClauseList *> pairs[3] = {
         {&Pn, &Nn}, {&N, &Pn}, {&P, &Nn}};
     bool keep = !force;
     if (frozen[v])
@@ -420,8 +420,8 @@ bool DpllPreprocessor::reeliminate(VariableEliminationStep &s, bool force, bool 
         // clash is a conflict of this step.
         if (!solver.pending_clauses.empty() && !solver.add_pending_units())
             conflict = true;
-        occurs[pv].clauses.clear();
-        occurs[nv].clauses.clear();
+        occurs[pv].clear();
+        occurs[nv].clear();
         return true;
     }
     elim_index[v] = -1;
@@ -467,8 +467,7 @@ bool DpllPreprocessor::return_saved_clauses(int v)
 {
     bool falsified = false;
     for (auto *list : {&saved_neg[v], &saved_pos[v]}) {
-        std::vector<Clause *> cs;
-        cs.swap(*list);
+        ClauseList cs = std::move(*list);
         for (Clause *c : cs) {
             int level;
             Lit unit;
@@ -535,7 +534,8 @@ void DpllPreprocessor::flush_pending_shortend_clauses(int a)
 }
 
 // Drops from list, releasing each, the clauses of the popped scope a.
-void DpllPreprocessor::release_clauses_of_scope(std::vector<Clause *> &list, int a)
+template <class List>
+void DpllPreprocessor::release_clauses_of_scope(List &list, int a)
 {
     size_t j = 0;
     for (Clause *c : list) {
@@ -556,18 +556,19 @@ void DpllPreprocessor::flush_subsumption_queue_of_clauses_to_be_deleted(int a)
 // ones of the popped scope a; occ_count follows through retract_clause.
 void DpllPreprocessor::flush_occurence_and_remove_references_containing(int a)
 {
-    for (OccList &o : occurs) {
+    for (size_t l = 0; l < occurs.size(); ++l) {
+        ClauseList &o = occurs[static_cast<int>(l)];
         size_t j = 0;
-        for (Clause *c : o.clauses) {
+        for (Clause *c : o) {
             if (state_of(*c) != ACTIVE || c->scope_var() == a)
                 release(c);
             else
-                o.clauses[j++] = c;
+                o[j++] = c;
         }
-        o.clauses.resize(j);
-        o.dirty = false;
+        o.resize(j);
     }
-    dirty_lits.clear();
+    // Nothing inactive is left: this only clears the dirty flags and list.
+    occurs.clean_all();
 }
 
 void DpllPreprocessor::delete_resolvents_containing(int a)
@@ -638,8 +639,8 @@ void DpllPreprocessor::new_var()
     frozen.push_back(false);
     elim_blocked.push_back(false);
     touched.push_back(false);
-    occurs.emplace_back();
-    occurs.emplace_back();
+    occurs.init(mk_lit(v));
+    occurs.init(mk_lit(v, true));
     occ_count.push_back(0);
     occ_count.push_back(0);
     saved_neg.emplace_back();
@@ -654,11 +655,10 @@ void DpllPreprocessor::pop_var()
     occ_count.pop_back();
     occ_count.pop_back();
     clean_dirty_occurrences();
-    for (int k = 0; k < 2; ++k) {
-        for (Clause *c : occurs.back().clauses)
+    for (Lit l : {mk_lit(v, true), mk_lit(v)})
+        for (Clause *c : occurs[l])
             release(c);
-        occurs.pop_back();
-    }
+    occurs.shrink(2);
     touched.pop_back();
     frozen.pop_back();
     elim_blocked.pop_back();
