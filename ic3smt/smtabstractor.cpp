@@ -61,15 +61,12 @@ const Term_ *SmtAbstractor::abstract(const Term_ *t)
             if (model_->is_nextstatevar(s) && (abstract_bool_vars_ || s->symbol->get_output_type() != tm->bool_type)) {
                 image = get_abstract_var(s);
             }
-        } else if (s->arity() > 0) {
+        } else {
+            // Made again from the images of the arguments: the term manager
+            // gives s back when none of them changed.
             args.clear();
-            bool changed = false;
-            for (uint64_t i = 0; i < s->arity(); ++i) {
-                const Term_ *a = memo_.find(s->children[i])->second;
-                changed |= a != s->children[i];
-                args.push_back(a);
-            }
-            if (changed) image = tm->make_term(s->symbol, args);
+            for (uint64_t i = 0; i < s->arity(); ++i) args.push_back(memo_.find(s->children[i])->second);
+            image = tm->make_term(s->symbol, args);
         }
         memo_[s] = image;
     }

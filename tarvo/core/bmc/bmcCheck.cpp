@@ -321,11 +321,11 @@ be_ptr Bmc_Check_model_state(const BeFsm_ptr be_fsm, const Slist_ptr model, int 
 
 int Bmc_Check_Ltl(const BeFsm_ptr be_fsm, const node_ptr neg_ltl_nnf, int max_k, int rel_loop, bool increase,
                   bool incremental, const char* solver_name, BmcCheckResult* res, int dump,
-                  const char* fname_template, Prop_ptr prop) {
+                  const char* fname_template, Prop_ptr prop, SatIncSolver_ptr inc_solver) {
   Ctx c(be_fsm, res);
   SatIncSolver_ptr inc = nullptr;
   if (incremental) {
-    inc = c.own(Sat_CreateIncSolver(c.env, solver_name));
+    inc = c.own(inc_solver != nullptr ? inc_solver : Sat_CreateIncSolver(c.env, solver_name));
     if (inc == nullptr) return 1;
     c.add_positively(SAT_SOLVER(inc), SatSolver_get_permanent_group(SAT_SOLVER(inc)), Bmc_Model_GetInit0(be_fsm), true);
   }

@@ -64,10 +64,15 @@ void Bmc_CheckResult_clear(BmcCheckResult* res);
 // With a dump kind (bmcDump.h), the non-incremental check writes the
 // problem of each bound, before solving it, to the file named by the
 // template (macros expanded for `prop`).
+// An incremental solver the caller made already (`inc_solver`) is taken
+// over by the incremental check and destroyed at its end; without one the
+// check makes it from `solver_name`.
 typedef struct Prop_TAG* Prop_ptr;
+typedef struct SatIncSolver_TAG* SatIncSolver_ptr;
 int Bmc_Check_Ltl(const BeFsm_ptr be_fsm, const node_ptr neg_ltl_nnf, int max_k, int rel_loop, bool increase,
                   bool incremental, const char* solver_name, BmcCheckResult* res, int dump = 0,
-                  const char* fname_template = nullptr, Prop_ptr prop = nullptr);
+                  const char* fname_template = nullptr, Prop_ptr prop = nullptr,
+                  SatIncSolver_ptr inc_solver = nullptr);
 // The same by the SBMC encoding (past operators welcome): one problem per
 // bound with a loop selector variable declared for the run in its own layer
 // (committed to the encodings of `bdd_enc` too when given). The encoding

@@ -266,6 +266,18 @@ void dump_problems(PropRun& run, int k, int rel_loop, bool increase, node_ptr fo
 int solve_ltl(TarvoEnv_ptr env, Prop_ptr prop, int k, int rel_loop, bool increase, bool incremental,
               bool solve = true, int dump = BMC_DUMP_NONE, const char* fname_template = nullptr) {
   if (Prop_get_status(prop) != Prop_Unchecked) return 0;
+  // The incremental check makes its solver before anything else: without
+  // one the property is not even rewritten.
+  SatIncSolver_ptr inc = nullptr;
+  if (incremental) {
+    OptsHandler_ptr opts = OptsHandler_of(env);
+    inc = Sat_CreateIncSolver(env, get_sat_solver(opts));
+    if (inc == nullptr) {
+      StreamMgr_print_error(StreamMgr_of(env), "Incremental sat solver '%s' is not available.\n",
+                            get_sat_solver(opts));
+      return 1;
+    }
+  }
   PropRun run(env, prop, true);
   if (!solve) {
     dump_problems(run, k, rel_loop, increase, run.formula(), dump, fname_template);
@@ -276,7 +288,7 @@ int solve_ltl(TarvoEnv_ptr env, Prop_ptr prop, int k, int rel_loop, bool increas
   run.lines_as_ltl(&res, rel_loop);
   // Problem files are named after the property the caller gave.
   if (Bmc_Check_Ltl(run.fsm, run.formula(), k, rel_loop, increase, incremental, run.solver(), &res, dump,
-                    fname_template, run.prop) != 0) {
+                    fname_template, run.prop, inc) != 0) {
     run.no_solver(incremental);
     return 1;
   }

@@ -390,7 +390,6 @@ struct UntimeWalker : BaseNodeWalker_TAG {
   node_ptr divergence = nullptr;
   std::vector<std::pair<node_ptr, node_ptr>> time_cmps;
   std::vector<std::pair<node_ptr, node_ptr>> time_at;  // (monitor, defining constraint)
-  bool monitors = false;  // time_until, time_since and bounded operators allowed
   bool declare = true;    // monitors met join the translator's (for the untimed model)
   node_ptr v_time, v_delta, v_iota, v_timed;
 };
@@ -473,36 +472,26 @@ int visit_untime_expression(BaseNodeWalker_ptr base, node_ptr n, int phase)
         }
       }
     }
-    // The model's own constraints hold state by state: the defining
-    // constraints of monitors (of time_until, time_since, at-expressions,
-    // bounded operators) relate a state to the next along a run, and there
-    // is no run to relate them on.
+    // A bound reads the monitor of the time until or since the operand, and
+    // its comparison with it is stable within intervals only when the bound
+    // does not change with time: with a clock in the bound the check of
+    // G (l = 0 -> F [0, 2 - x] l = 1) (x a clock) never ends.
     switch (type) {
-      case TIME_UNTIL: case TIME_SINCE: case AT_NEXT: case AT_LAST:
-        if (!w->monitors) ErrorMgr_rpterr_node(errors, n, "Constraint cannot contain `time at` operators\n");
-        break;
       case BOUNDED_UNTIL: case BOUNDED_SINCE:
-      case OP_FUTURE: case OP_ONCE: case OP_GLOBAL: case OP_HISTORICAL:
-        if (cdr(n) != nullptr) {
-          node_ptr b = cdr(n);
-          const bool from_zero = node_get_type(b) == TWODOTS && is_number(car(b), 0);
-          const bool to_infinity = node_get_type(b) == TWODOTS && cdr(b) != nullptr &&
-                                   node_get_type(cdr(b)) == PLUS_INFINITY;
-          if (!from_zero && !to_infinity) ErrorMgr_rpterr_node(errors, n, "Unsupported bounded operator: ");
-          if (!(from_zero && to_infinity)) {
-            // A bound reads the monitors of the time until or since the
-            // operand, and its comparisons with them are stable within
-            // intervals only when it does not change with time.
-            if (!w->monitors) ErrorMgr_rpterr_node(errors, n, "Constraint cannot contain `time at` operators\n");
-            node_ptr k = to_infinity ? car(b) : cdr(b);
-            if (has_clock(w->st, k) || depends_on_noncontinuous(w->st, k) || depends_on_input(w->st, k)) {
-              ErrorMgr_rpterr_node(errors, n,
-                                   "Error: the bound of a timed operator can be only an expression that is constant "
-                                   "with respect to time\n");
-            }
-          }
+      case OP_FUTURE: case OP_ONCE: case OP_GLOBAL: case OP_HISTORICAL: {
+        node_ptr b = cdr(n);
+        if (b == nullptr || node_get_type(b) != TWODOTS) break;
+        const bool from_zero = is_number(car(b), 0);
+        const bool to_infinity = cdr(b) != nullptr && node_get_type(cdr(b)) == PLUS_INFINITY;
+        if (from_zero == to_infinity) break;  // [0, +oo), or unsupported
+        node_ptr k = to_infinity ? car(b) : cdr(b);
+        if (has_clock(w->st, k) || depends_on_noncontinuous(w->st, k) || depends_on_input(w->st, k)) {
+          ErrorMgr_rpterr_node(errors, n,
+                               "Error: the bound of a timed operator can be only an expression that is constant "
+                               "with respect to time\n");
         }
         break;
+      }
       default: break;
     }
     return 0;
@@ -613,6 +602,7 @@ int visit_untime_expression(BaseNodeWalker_ptr base, node_ptr n, int phase)
         r = unbounded;
         break;
       }
+      if (!is_number(car(bound), 0) && !to_infinity) ErrorMgr_rpterr_node(errors, n, "Unsupported bounded operator: ");
       if (type == OP_GLOBAL || type == OP_HISTORICAL) {
         // G[a,b] p = !F[a,b] !p, H[a,b] p = !O[a,b] !p.
         node_ptr dual = find(env, NOT, find(env, type == OP_GLOBAL ? OP_FUTURE : OP_ONCE, find(env, NOT, p), bound));
@@ -1498,7 +1488,6 @@ node_ptr TranslateUntime_trans_expression(TranslateUntime_ptr self, node_ptr exp
 {
   UntimeWalker w;
   walker_init(&w, self);
-  w.monitors = true;
   w.declare = false;
   node_ptr r = untime(&w, expr);
   if (!w.time_at.empty() && err != nullptr) fputs("Constraint cannot contain `time at` operators\n", err);
@@ -1556,7 +1545,6 @@ node_ptr property_node(TranslateUntime_ptr self, Prop_ptr prop, std::vector<std:
   UntimeWalker w;
   walker_init(&w, self);
   const PropType type = Prop_get_type(prop);
-  w.monitors = type == Prop_Ltl || type == Prop_Invar;
   node_ptr r = untime(&w, e);
   const bool ltl = type == Prop_Ltl || (type == Prop_Invar && !w.time_at.empty());
   if (as_ltl != nullptr) *as_ltl = ltl;
@@ -1605,7 +1593,6 @@ node_ptr ltl_formula_node(TranslateUntime_ptr self, node_ptr f)
   node_ptr e = event_clocks_as_timed(env, f, memo);
   UntimeWalker w;
   walker_init(&w, self);
-  w.monitors = true;
   node_ptr r = untime(&w, e);
   node_ptr premise = run_premise(self, w, nullptr);
   return find(env, IMPLIES, premise, r);

@@ -53,6 +53,7 @@
 #include "tarvo/core/fsm/FsmBuilder.h"
 #include "tarvo/core/fsm/sexp/SexpFsm.h"
 #include "tarvo/core/utils/opt.h"
+#include "tarvo/core/utils/OptsHandler.h"
 #include "tarvo/core/prob/prop/PropDb.h"
 #include "tarvo/core/trace/Trace.h"
 #include "tarvo/core/trace/TraceMgr.h"
@@ -339,6 +340,24 @@ TEST(BmcProp, RefusalsAndSkippedBounds) {
   EXPECT_NE(b.m.take_err().find("\nWarning: problem with bound 3 and loopback 3 is not allowed: skipped\n"),
             std::string::npos);
   EXPECT_EQ(Prop_get_status(b.prop(kLtlTrue)), Prop_Unchecked);
+}
+
+// The incremental LTL check makes its solver first: without one it says so
+// and leaves the property as it was. The option accepts only the names of
+// solvers there are, so the test puts a plain option in its place.
+TEST(BmcProp, IncrementalLtlWithoutItsSolver) {
+  BmcEnv b;
+  ASSERT_TRUE(b.m.ok);
+  OptsHandler_ptr opts = OptsHandler_of(b.m.env);
+  ASSERT_TRUE(OptsHandler_unregister_option(opts, "sat_solver"));
+  ASSERT_TRUE(OptsHandler_register_user_option(opts, "sat_solver", "nosuchsat"));
+  b.m.take_out();
+  b.m.take_err();
+  EXPECT_EQ(Bmc_GenSolveLtlInc(b.m.env, b.prop(kLtlFalse), 3, BMC_ALL_LOOPBACKS, true), 1);
+  EXPECT_EQ(b.m.take_out(), "");
+  EXPECT_EQ(b.m.take_err(), "Incremental sat solver 'nosuchsat' is not available.\n");
+  EXPECT_EQ(Prop_get_status(b.prop(kLtlFalse)), Prop_Unchecked);
+  EXPECT_EQ(Prop_get_trace(b.prop(kLtlFalse)), 0);
 }
 
 // Generation without solving writes one DIMACS file per bound, named by
