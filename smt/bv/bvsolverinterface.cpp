@@ -8,15 +8,10 @@ namespace trux {
 BVSolverInterface::BVSolverInterface(Configuration::Theory::Bv *config, TermManager *mgr, DpllSolver *dpll)
     : TheorySolver(mgr)
 {
-    if (config->eager) {
-        auto *e = new bv::eager::EagerBVSolverInterface(config, mgr, dpll);
-        impl = e;
-        listener = e;
-    } else {
-        auto *l = new bv::lazy::LazyBVSolverInterface(config, mgr);
-        impl = l;
-        listener = l;
-    }
+    if (config->eager)
+        impl = new bv::eager::EagerBVSolverInterface(config, mgr, dpll);
+    else
+        impl = new bv::lazy::LazyBVSolverInterface(config, mgr);
 }
 
 BVSolverInterface::~BVSolverInterface() { delete impl; }

@@ -71,16 +71,18 @@ public:
     bool optimization_set(opt::OptSearch *s) override { return impl->optimization_set(s); }
     bool optimization_unset() override { return impl->optimization_unset(); }
 
-    void set_fp_bv_combination(FpBvCombination *c) override { listener->set_fp_bv_combination(c); }
-    void fp_bv_comb_notify_tell(const Term_ *t) override { listener->fp_bv_comb_notify_tell(t); }
-    void fp_bv_comb_notify_retract(const Term_ *t) override { listener->fp_bv_comb_notify_retract(t); }
-    void fp_bv_comb_get_bits(const Term_ *t, bv::BvLitList &out) override { listener->fp_bv_comb_get_bits(t, out); }
+    void set_fp_bv_combination(FpBvCombination *c) override { listener()->set_fp_bv_combination(c); }
+    void fp_bv_comb_notify_tell(const Term_ *t) override { listener()->fp_bv_comb_notify_tell(t); }
+    void fp_bv_comb_notify_retract(const Term_ *t) override { listener()->fp_bv_comb_notify_retract(t); }
+    void fp_bv_comb_get_bits(const Term_ *t, bv::BvLitList &out) override { listener()->fp_bv_comb_get_bits(t, out); }
 
     TheorySolver *get_impl() { return impl; }
 
 private:
+    // Both implementations are hub listeners too.
+    FpBvCombListener *listener() const { return dynamic_cast<FpBvCombListener *>(impl); }
+
     TheorySolver *impl;
-    FpBvCombListener *listener;
 };
 
 } // namespace trux
