@@ -17,13 +17,40 @@ Option::Option(const Option &o)
     : name(o.name), type(o.type), help(o.help), group(o.group), is_set(o.is_set),
       order(o.order), priority(o.priority),
       enum_values(o.enum_values ? std::make_unique<EnumValues>(*o.enum_values) : nullptr),
-      value(o.value), str_value(o.str_value)
+      value()
 {
+    copy_value(o);
+}
+
+Option::~Option()
+{
+    if (type == OPT_STR) delete[] value.s;
+}
+
+void Option::copy_value(const Option &o)
+{
+    if (o.type == OPT_STR) {
+        value.s = nullptr;
+        if (o.value.s) set_text(o.value.s);
+    } else {
+        value = o.value;
+    }
+}
+
+void Option::set_text(const std::string &text)
+{
+    char *copy = new char[text.size() + 1];
+    text.copy(copy, text.size());
+    copy[text.size()] = '\0';
+    if (type == OPT_STR) delete[] value.s;
+    value.s = copy;
 }
 
 Option &Option::operator=(const Option &o)
 {
     if (this != &o) {
+        if (type == OPT_STR) delete[] value.s;
+        value.s = nullptr;
         name = o.name;
         type = o.type;
         help = o.help;
@@ -32,8 +59,7 @@ Option &Option::operator=(const Option &o)
         order = o.order;
         priority = o.priority;
         enum_values = o.enum_values ? std::make_unique<EnumValues>(*o.enum_values) : nullptr;
-        value = o.value;
-        str_value = o.str_value;
+        copy_value(o);
     }
     return *this;
 }
@@ -238,7 +264,7 @@ bool OptionParser::check_and_store(Option &opt, const std::string &value, int pr
         if (store) opt.value.f = static_cast<float>(std::strtod(value.c_str(), nullptr));
         break;
     case OPT_STR:
-        if (store) opt.str_value = value;
+        if (store) opt.set_text(value);
         break;
     case OPT_FLAG:
         if (!value.empty()) return false;
@@ -401,7 +427,7 @@ bool OptionParser::get_str_option(const std::string &key, std::string *out) cons
 {
     const Option *opt = get_option(key);
     if (!opt || !opt->is_set) return false;
-    *out = opt->str_value;
+    *out = opt->value.s != nullptr ? opt->value.s : "";
     return true;
 }
 

@@ -55,7 +55,7 @@ struct Option {
     Option() = default;
     Option(const Option &o);
     Option &operator=(const Option &o);
-    ~Option() = default;
+    ~Option();
 
     std::string name;
     OptionType type = OPT_BOOL;
@@ -65,12 +65,20 @@ struct Option {
     int order = 0;
     int priority = 0;
     std::unique_ptr<EnumValues> enum_values; // null until a value is registered
+    // Read according to `type`; `s` is the option's own copy of the text of
+    // an OPT_STR option (null until a value is stored; the first member, so
+    // that the whole field starts zero).
     union {
+        char *s;
         bool b;
         int i;
         float f;
     } value{};
-    std::string str_value; // the value of an OPT_STR option
+
+    void set_text(const std::string &text);
+
+private:
+    void copy_value(const Option &o);
 };
 
 // Orders options for the help listing.
