@@ -391,6 +391,25 @@ TEST(SmtLib2Runner, GhostFilteringKeepsLemmasOverOlderAtoms)
               "unsat\nunsat\n");
 }
 
+// The definitions an assumption's encoding needs (here those of the
+// quotient) outlive the shallow level open when the assumption was first
+// made: its proxy outlives it, so a later check under the same atom still
+// sees the quotient bounded by x. Asserted inside the level, they were lost
+// at the pop and the second check answered sat.
+TEST(SmtLib2Runner, AssumptionDefinitionsOutliveShallowLevels)
+{
+    for (bool propagation : {false, true}) {
+        Configuration cfg;
+        cfg.shallow_incrementality = true;
+        cfg.preprocessor.toplevel_propagation = propagation;
+        EXPECT_EQ(run_with(cfg, "(declare-fun x () Int)\n(push 1)\n(assert (>= x 0))\n"
+                                "(check-sat-assuming ((> (div x 2) 5)))\n(pop 1)\n"
+                                "(check-sat-assuming ((> (div x 2) 5) (< x 3) (>= x 0)))\n"),
+                  "sat\nunsat\n")
+            << propagation;
+    }
+}
+
 // get-model as a formula when printer.model_as_formula is set; the
 // formula read back holds together with the assertions.
 TEST(SmtLib2Runner, ModelAsFormula)
