@@ -135,7 +135,8 @@ OptEnvironment::~OptEnvironment()
     delete ofpbs_engine;
     delete ofpbls_engine;
     delete pb_manager;
-    objectives.reset();
+    // The factory, then the objective stack (each search losing the stack's
+    // reference) go with the members, before the base.
 }
 
 // What the hooks do in reaction to a caller's call (the soft-formula sums

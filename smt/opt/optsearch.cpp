@@ -44,7 +44,7 @@ void OptSearchStats::search_end()
 
 double OptSearchStats::get_time_since_start() const { return get_cpu_time_sec() - start_time; }
 
-OptSearch::OptSearch(Environment *e, Objective *obj)
+OptSearch::OptSearch(Environment *e, const Objective *obj)
     : env(e), opt_env(dynamic_cast<OptEnvironment *>(e)), objective(obj)
 {
     init();
@@ -201,7 +201,7 @@ const Term_ *OptSearch::search_get_binary_step_term(bool previous) const
     return mgr->true_term;
 }
 
-int OptSearch::term_to_lit(const Term_ *t) const
+OptSearch::Lit OptSearch::term_to_lit(const Term_ *t) const
 {
     if (!t || t->symbol == mgr->true_symbol || t->symbol == mgr->false_symbol) return lit_Undef;
     bool neg = false;
@@ -214,7 +214,7 @@ int OptSearch::term_to_lit(const Term_ *t) const
     return 2 * v + (neg ? 1 : 0);
 }
 
-int OptSearch::search_get_linear_step_lit(bool previous)
+OptSearch::Lit OptSearch::search_get_linear_step_lit(bool previous)
 {
     LitCache &c = linear_lits[previous ? 1 : 0];
     if (!c.valid) {
@@ -224,7 +224,7 @@ int OptSearch::search_get_linear_step_lit(bool previous)
     return c.lit;
 }
 
-int OptSearch::search_get_binary_step_lit(bool previous)
+OptSearch::Lit OptSearch::search_get_binary_step_lit(bool previous)
 {
     LitCache &c = binary_lits[previous ? 1 : 0];
     if (!c.valid) {
@@ -242,7 +242,7 @@ void OptSearch::distribute_modelstore_values(iterator first, iterator last, bool
             OptSearch *s = *first;
             if ((s == this && skip_self) || !s->search_should_continue()) continue;
             if (s->search_was_sat()) {
-                int lit = s->search_get_linear_step_lit(false);
+                Lit lit = s->search_get_linear_step_lit(false);
                 if (lit == lit_Undef) continue;
                 if (env->get_engine()->value_lit(lit) != l_True) continue;
             }

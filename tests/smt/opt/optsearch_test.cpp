@@ -7,6 +7,7 @@
 #include "smt/dpll/dpllclause.h"
 #include "smt/dpll/maxsatinterface.h"
 #include "smt/opt/pbmanager.h"
+#include "smt/parser/parserinterface.h"
 #include "smt/opt/pbsum.h"
 #include "smt/opt/bvoptsearch.h"
 #include "smt/opt/fpoptsearch.h"
@@ -151,6 +152,61 @@ TEST(OptSearch, LimitsLiteralsAndHandOver)
     EXPECT_EQ(b->value_to_str(OptSearch::optimum), "0");
     f.env->destroy_optsearch(a);
     f.env->destroy_optsearch(b);
+}
+
+// Step terms and their literals on an 8-bit minimisation: the true term
+// before the first (with previous, the second) sat step, the binary
+// literal made once per step and again after the next step start, and the
+// false term with no literal once the ideal value is reached.
+TEST(OptSearch, StepTermsAndLiteralCache)
+{
+    struct Counting : BvOptSearch {
+        using BvOptSearch::BvOptSearch;
+        mutable int made = 0;
+        Lit term_to_lit(const Term_ *t) const override
+        {
+            ++made;
+            return BvOptSearch::term_to_lit(t);
+        }
+    };
+    Fixture f;
+    const Term_ *b = f.constant("b", f.mgr->get_bv_type(8));
+    OptSearch *maker = f.env->make_minimize(b, "", false);
+    Counting *s = new Counting(f.env.get(), new BvObjective(*static_cast<const BvObjective *>(maker->get_objective())));
+    f.env->destroy_optsearch(maker);
+    s->search_start();
+    EXPECT_EQ(s->search_get_binary_step_term(false), f.mgr->true_term);
+    EXPECT_EQ(s->search_get_binary_step_term(true), f.mgr->true_term);
+    ASSERT_EQ(s->search_propose_next_step(), OptSearch::linear);
+    s->search_step_start(OptSearch::linear);
+    s->candidate_optimum_store(f.mgr->make_bv_number(QNumber(100), 8));
+    s->search_step_sat(false);
+    EXPECT_NE(s->search_get_linear_step_term(false), f.mgr->true_term);
+    EXPECT_EQ(s->search_get_linear_step_term(true), f.mgr->true_term);
+    ASSERT_EQ(s->search_propose_next_step(), OptSearch::binary);
+    s->search_step_start(OptSearch::binary);
+    EXPECT_NE(s->search_get_binary_step_term(false), f.mgr->true_term);
+    int before = s->made;
+    OptSearch::Lit lit = s->search_get_binary_step_lit(false);
+    EXPECT_NE(lit, OptSearch::lit_Undef);
+    EXPECT_EQ(s->search_get_binary_step_lit(false), lit);
+    EXPECT_EQ(s->made, before + 1);
+    s->search_step_start(OptSearch::binary);
+    EXPECT_EQ(s->search_get_binary_step_lit(false), lit);
+    EXPECT_EQ(s->made, before + 2);
+    // Refuting the pivot moves the lower bound to it; a solution there
+    // closes the interval.
+    s->search_step_unsat_pivot();
+    std::string lower = s->value_to_str(OptSearch::lower);
+    size_t at = lower.find("bv");
+    ASSERT_NE(at, std::string::npos) << lower;
+    int pivot = std::stoi(lower.substr(at + 2));
+    s->candidate_optimum_store(f.mgr->make_bv_number(QNumber(pivot), 8));
+    s->search_step_sat(false);
+    EXPECT_EQ(s->get_status(), OptSearch::sat_optimal) << lower;
+    EXPECT_EQ(s->search_get_linear_step_term(false), f.mgr->false_term);
+    EXPECT_EQ(s->search_get_linear_step_lit(false), OptSearch::lit_Undef);
+    s->unref();
 }
 
 // The objective stack: a pop releases the searches asserted since its
@@ -524,6 +580,23 @@ TEST(OptSearch, FactoryObjectives)
     OptSearch *named = f.env->make_minimize(f.mgr->make_plus(x, x), "goal", false);
     EXPECT_EQ(std::string(named->get_objective()->cost_term->symbol->name), "goal");
     f.env->destroy_optsearch(named);
+    // Anonymous cost constants are numbered across environments.
+    Fixture g;
+    OptSearch *first = f.env->make_minimize(f.mgr->make_plus(x, x), "", false);
+    OptSearch *second = g.env->make_minimize(g.mgr->make_plus(g.constant("x", g.mgr->int_type), g.mgr->make_number(1)), "", false);
+    std::string a = first->get_objective()->cost_term->symbol->name, c = second->get_objective()->cost_term->symbol->name;
+    ASSERT_EQ(a.rfind(".cost", 0), 0u) << a;
+    EXPECT_EQ(c, ".cost" + std::to_string(std::stoul(a.substr(5)) + 1));
+    f.env->destroy_optsearch(first);
+    g.env->destroy_optsearch(second);
+    opt::OptAttributes attributes;
+    attributes.set_weight(x);
+    attributes.set_id("w");
+    attributes.set_signed(true);
+    attributes.reset();
+    EXPECT_EQ(attributes.get_weight(), nullptr);
+    EXPECT_EQ(attributes.get_id(), "");
+    EXPECT_FALSE(attributes.get_signed());
 }
 
 // A soft formula is refused with the message of its first fault: a clause
