@@ -45,7 +45,9 @@ void OptSearchStats::search_end()
 double OptSearchStats::get_time_since_start() const { return get_cpu_time_sec() - start_time; }
 
 OptSearch::OptSearch(Environment *e, const Objective *obj)
-    : env(e), opt_env(dynamic_cast<OptEnvironment *>(e)), objective(obj)
+    : env(e), opt_env(dynamic_cast<OptEnvironment *>(e)), config(&e->get_config()), dpll_solver(e->get_engine()),
+      mgr(e->get_term_manager()), logger(&e->get_logger()), printer(mgr, &config->printer, "", "", true, nullptr),
+      objective(obj)
 {
     init();
 }
@@ -56,19 +58,13 @@ OptSearch::~OptSearch()
     reset_model();
 }
 
-// Out of line: the printer's type is complete here.
-void OptSearch::reset_printer()
-{
-    printer = std::make_unique<SmtLib2TermPrinter>(mgr, &config->printer, "", "", true, nullptr);
-}
-
 void OptSearch::init()
 {
     config = &env->get_config();
     dpll_solver = env->get_engine();
     mgr = env->get_term_manager();
     logger = &env->get_logger();
-    reset_printer();
+    printer = SmtLib2TermPrinter(mgr, &config->printer, "", "", true, nullptr);
     status = unknown;
     step = linear;
     strategy = config->optimization.dpll.search_strategy;
@@ -276,7 +272,7 @@ void OptSearch::store_model(bool refresh)
 std::string OptSearch::print(const Term_ *t) const
 {
     std::ostringstream out;
-    printer->print_atom(out, t, true);
+    printer.print_atom(out, t, true);
     return out.str();
 }
 

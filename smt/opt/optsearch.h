@@ -17,6 +17,7 @@
 #include "smt/dpll/dpllclause.h"
 #include "smt/opt/optsearchstats.h"
 #include "smt/preprocessing/modelstore.h"
+#include "smt/printer/smtlibtermprinter.h"
 #include "smt/utils/exception.h"
 
 #include <cstdint>
@@ -31,7 +32,6 @@ class TermManager;
 class DpllSolver;
 class Configuration;
 class Logger;
-class SmtLib2TermPrinter;
 struct Term_;
 
 namespace opt {
@@ -141,7 +141,6 @@ public:
 
 protected:
     void init();
-    void reset_printer();
     void do_search_start();
     void do_search_step_start(search_step kind);
     void do_search_step_unsat_pivot();
@@ -179,8 +178,9 @@ protected:
     TermManager *mgr = nullptr;
     Logger *logger = nullptr;
     // The search's own printer for labels and terms in log lines and the
-    // listing, rebuilt with the configuration's printer settings by init.
-    std::unique_ptr<SmtLib2TermPrinter> printer;
+    // listing, rebuilt with the configuration's printer settings by init;
+    // printing fills its caches, also from the const texts.
+    mutable SmtLib2TermPrinter printer;
     search_status status = unknown;
     search_step step = linear;
     int strategy = 1;
