@@ -486,7 +486,7 @@ void OptEnvironment::load_objective_model(OptSearch *s, bool force)
 
 void OptEnvironment::set_model_store(ModelStore *m)
 {
-    Environment::reset_model();
+    reset_model();
     if (m) {
         m->ref();
         model_store_ = m;
