@@ -350,9 +350,9 @@ void OptSearch::log_search_step_learn_pivot(const Term_ *t) { OPT_LOG_LINE(true,
 
 void OptSearch::log_search_step_unsat()
 {
-    if (objective->goal_ == Objective::minimize) {
+    if (objective->goal == Objective::minimize) {
         log_update_lower_bound();
-    } else if (objective->goal_ == Objective::maximize) {
+    } else if (objective->goal == Objective::maximize) {
         log_update_upper_bound();
     }
 }

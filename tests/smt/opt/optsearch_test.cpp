@@ -302,7 +302,7 @@ TEST(OptSearch, LaPivotTable)
     const DNumber ninf = DNumber::minus_inf, pinf = DNumber::plus_inf;
     auto n = [](long v) { return DNumber(QNumber(v), 0); };
     struct Row {
-        Objective::goal goal;
+        enum Objective::goal goal;
         bool integer;
         QNumber ratio;
         DNumber lo, hi;
@@ -489,7 +489,7 @@ TEST(OptSearch, FpNanZerosAndInfinities)
     nan.self_nan();
     minus_zero.self_zero(true);
     minus_inf.self_inf(true);
-    auto search = [&](Objective::goal g) {
+    auto search = [&](enum Objective::goal g) {
         return new FpProbe(f.env.get(), new FpObjective(g, c, c, f.mgr->true_term, fmt, QNumber(0)));
     };
     auto sat = [&](FpProbe *s, const IEEEFloat &v) {
