@@ -163,7 +163,7 @@ Engine::iterator BoxEngine::next_objective(iterator first, iterator last, size_t
 static int la_candidate(OptEnvironment *env, LaOptSearch *s, int *result)
 {
     const Objective *obj = s->get_objective();
-    bool max = obj->goal_ == Objective::maximize;
+    bool max = obj->goal == Objective::maximize;
     TermManager *mgr = env->get_term_manager();
     int opened = 0;
     for (int round = 0; round < 64; ++round) {

@@ -67,8 +67,8 @@ protected:
     const Term_ *make_bv_lt(const Term_ *a, const Term_ *b) const;
     const Term_ *make_bv_le(const Term_ *a, const Term_ *b) const;
     std::string number_to_str(const QNumber &n) const;
-    bool is_minimize() const { return objective->goal_ == Objective::minimize; }
-    bool is_maximize() const { return objective->goal_ == Objective::maximize; }
+    bool is_minimize() const { return objective->goal == Objective::minimize; }
+    bool is_maximize() const { return objective->goal == Objective::maximize; }
     const QNumber &worst() const { return is_minimize() ? plus_inf : minus_inf; }
     const QNumber &value_of(api_code c) const;
 

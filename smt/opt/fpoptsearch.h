@@ -69,8 +69,8 @@ protected:
     std::string ieeefloat_to_str(const IEEEFloat &v) const;
     IEEEFloat num(const QNumber &q) const;
     bool is_nan_numeral(const Term_ *t) const;
-    bool is_minimize() const { return objective->goal_ == Objective::minimize; }
-    bool is_maximize() const { return objective->goal_ == Objective::maximize; }
+    bool is_minimize() const { return objective->goal == Objective::minimize; }
+    bool is_maximize() const { return objective->goal == Objective::maximize; }
     const IEEEFloat &value_of(api_code c) const;
 
     IEEEFloat candidate_value;

@@ -22,7 +22,7 @@ LaOptSearch::LaOptSearch(Environment *e, Objective *obj) : OptSearch(e, obj)
     la_init();
 }
 
-bool LaOptSearch::is_minimize() const { return objective->goal_ == Objective::minimize; }
+bool LaOptSearch::is_minimize() const { return objective->goal == Objective::minimize; }
 
 const DNumber &LaOptSearch::worst_inf() const { return is_minimize() ? DNumber::plus_inf : DNumber::minus_inf; }
 

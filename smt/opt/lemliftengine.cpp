@@ -66,7 +66,7 @@ int LemLiftEngine::check(iterator first, iterator)
 int LemLiftEngine::do_lemma_lifting_search(OptSearch *s)
 {
     const Term_ *t = s->get_objective()->term;
-    goal = s->get_objective()->goal_;
+    goal = s->get_objective()->goal;
     cost = QNumber(0);
     s->search_start();
     int64_t w = 0;

@@ -39,7 +39,7 @@ private:
     dpll::MaxSatInterface *maxsat = nullptr;
     uint64_t lifted_lemmas = 0;
     QNumber cost;
-    Objective::goal goal = Objective::minimize;
+    enum Objective::goal goal = Objective::minimize;
 };
 
 } // namespace opt

@@ -151,7 +151,7 @@ int UniLexEngine::do_check(iterator first, iterator last)
 static int reach_region_optimum(OptEnvironment *env, LaOptSearch *s, la::DNumber *limit, int *opened)
 {
     const Objective *obj = s->get_objective();
-    bool max = obj->goal_ == Objective::maximize;
+    bool max = obj->goal == Objective::maximize;
     TermManager *mgr = env->get_term_manager();
     // Each move leaves a region for a strictly better one; the bound only
     // guards against a region that the arithmetic solver cannot close.

@@ -68,7 +68,7 @@ void MaxResEngine::do_init_maxres_search(OptSearch *s)
 {
     reset();
     const Objective *o = s->get_objective();
-    goal = o->goal_;
+    goal = o->goal;
     PBManager *pb = env->get_pb_manager();
     for (PBSum::iterator it = pb->softclauses_begin(o->term); it != pb->softclauses_end(o->term); ++it) {
         const Term_ *c = it->first;

@@ -83,7 +83,7 @@ private:
     std::map<const Term_ *, QNumber> soft_clauses;
     std::vector<const Term_ *> hard_clauses;
     QNumber cost;
-    Objective::goal goal = Objective::minimize;
+    enum Objective::goal goal = Objective::minimize;
 };
 
 } // namespace opt

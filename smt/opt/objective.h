@@ -18,13 +18,14 @@ class Objective {
 public:
     enum goal { minimize = 0, maximize = 1 };
 
-    Objective(goal g, const Term_ *t, const Term_ *cost, const Term_ *def)
-        : goal_(g), term(t), cost_term(cost), definition(def)
+    Objective(enum goal g, const Term_ *t, const Term_ *cost, const Term_ *def)
+        : goal(g), term(t), cost_term(cost), definition(def)
     {
     }
     virtual ~Objective() {}
 
-    goal goal_;
+    // The member hides the type's name: the type is named `enum goal`.
+    enum goal goal;
     const Term_ *term;
     const Term_ *cost_term;
     const Term_ *definition;
@@ -40,7 +41,7 @@ public:
 // of the sort; ideal is the bit pattern of the best value of the sort.
 class BvObjective : public Objective {
 public:
-    BvObjective(goal g, const Term_ *t, const Term_ *cost, const Term_ *def, bool sgn, uint64_t w,
+    BvObjective(enum goal g, const Term_ *t, const Term_ *cost, const Term_ *def, bool sgn, uint64_t w,
                 const QNumber &minf, const QNumber &pinf, const QNumber &ideal_value)
         : Objective(g, t, cost, def), is_signed(sgn), width(w), minus_inf(minf), plus_inf(pinf), ideal(ideal_value)
     {
@@ -57,7 +58,7 @@ public:
 // and the bit pattern of the best finite value in the goal's direction.
 class FpObjective : public Objective {
 public:
-    FpObjective(goal g, const Term_ *t, const Term_ *cost, const Term_ *def, const IEEEFloat::format &f,
+    FpObjective(enum goal g, const Term_ *t, const Term_ *cost, const Term_ *def, const IEEEFloat::format &f,
                 const QNumber &ideal_value)
         : Objective(g, t, cost, def), format(f), ideal(ideal_value)
     {

@@ -205,7 +205,7 @@ int OFPBSEngine::do_ofpbs_search(iterator it)
     std::vector<const Term_ *> attractors;
     std::vector<bool> expected;
     size_t n = do_init_search(o, attractors);
-    attractor state = init_expected_values(expected, o->goal_, e, s);
+    attractor state = init_expected_values(expected, o->goal, e, s);
     // The first hints go in between the search's start and its first check.
     hints_ = [&]() { do_set_polarity_and_branching(attractors, expected, 0, e, s, state); };
     int r = first_model(srch);
@@ -268,7 +268,7 @@ static void set_bit(QNumber &p, size_t k, bool b)
 
 void OFPBLSEngine::update_fp_piv(const Objective *o, QNumber &p, size_t e, size_t s, size_t i, bool flipped)
 {
-    const bool minimise = o->goal_ == Objective::minimize;
+    const bool minimise = o->goal == Objective::minimize;
     size_t w = e + s;
     if (i == 0) {
         p = QNumber(0);

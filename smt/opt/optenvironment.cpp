@@ -135,7 +135,8 @@ OptEnvironment::~OptEnvironment()
     delete ofpbs_engine;
     delete ofpbls_engine;
     delete pb_manager;
-    objectives.reset();
+    // The factory, then the objective stack (each search losing the stack's
+    // reference) go with the members, before the base.
 }
 
 // What the hooks do in reaction to a caller's call (the soft-formula sums
@@ -485,7 +486,7 @@ void OptEnvironment::load_objective_model(OptSearch *s, bool force)
 
 void OptEnvironment::set_model_store(ModelStore *m)
 {
-    Environment::reset_model();
+    reset_model();
     if (m) {
         m->ref();
         model_store_ = m;

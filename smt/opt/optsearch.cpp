@@ -44,8 +44,10 @@ void OptSearchStats::search_end()
 
 double OptSearchStats::get_time_since_start() const { return get_cpu_time_sec() - start_time; }
 
-OptSearch::OptSearch(Environment *e, Objective *obj)
-    : env(e), opt_env(dynamic_cast<OptEnvironment *>(e)), objective(obj)
+OptSearch::OptSearch(Environment *e, const Objective *obj)
+    : env(e), opt_env(dynamic_cast<OptEnvironment *>(e)), config(&e->get_config()), dpll_solver(e->get_engine()),
+      mgr(e->get_term_manager()), logger(&e->get_logger()), printer(mgr, &config->printer, "", "", true, nullptr),
+      objective(obj)
 {
     init();
 }
@@ -56,19 +58,13 @@ OptSearch::~OptSearch()
     reset_model();
 }
 
-// Out of line: the printer's type is complete here.
-void OptSearch::reset_printer()
-{
-    printer = std::make_unique<SmtLib2TermPrinter>(mgr, &config->printer, "", "", true, nullptr);
-}
-
 void OptSearch::init()
 {
     config = &env->get_config();
     dpll_solver = env->get_engine();
     mgr = env->get_term_manager();
     logger = &env->get_logger();
-    reset_printer();
+    printer = SmtLib2TermPrinter(mgr, &config->printer, "", "", true, nullptr);
     status = unknown;
     step = linear;
     strategy = config->optimization.dpll.search_strategy;
@@ -201,7 +197,7 @@ const Term_ *OptSearch::search_get_binary_step_term(bool previous) const
     return mgr->true_term;
 }
 
-int OptSearch::term_to_lit(const Term_ *t) const
+OptSearch::Lit OptSearch::term_to_lit(const Term_ *t) const
 {
     if (!t || t->symbol == mgr->true_symbol || t->symbol == mgr->false_symbol) return lit_Undef;
     bool neg = false;
@@ -214,7 +210,7 @@ int OptSearch::term_to_lit(const Term_ *t) const
     return 2 * v + (neg ? 1 : 0);
 }
 
-int OptSearch::search_get_linear_step_lit(bool previous)
+OptSearch::Lit OptSearch::search_get_linear_step_lit(bool previous)
 {
     LitCache &c = linear_lits[previous ? 1 : 0];
     if (!c.valid) {
@@ -224,7 +220,7 @@ int OptSearch::search_get_linear_step_lit(bool previous)
     return c.lit;
 }
 
-int OptSearch::search_get_binary_step_lit(bool previous)
+OptSearch::Lit OptSearch::search_get_binary_step_lit(bool previous)
 {
     LitCache &c = binary_lits[previous ? 1 : 0];
     if (!c.valid) {
@@ -242,7 +238,7 @@ void OptSearch::distribute_modelstore_values(iterator first, iterator last, bool
             OptSearch *s = *first;
             if ((s == this && skip_self) || !s->search_should_continue()) continue;
             if (s->search_was_sat()) {
-                int lit = s->search_get_linear_step_lit(false);
+                Lit lit = s->search_get_linear_step_lit(false);
                 if (lit == lit_Undef) continue;
                 if (env->get_engine()->value_lit(lit) != l_True) continue;
             }
@@ -276,7 +272,7 @@ void OptSearch::store_model(bool refresh)
 std::string OptSearch::print(const Term_ *t) const
 {
     std::ostringstream out;
-    printer->print_atom(out, t, true);
+    printer.print_atom(out, t, true);
     return out.str();
 }
 
@@ -354,9 +350,9 @@ void OptSearch::log_search_step_learn_pivot(const Term_ *t) { OPT_LOG_LINE(true,
 
 void OptSearch::log_search_step_unsat()
 {
-    if (objective->goal_ == Objective::minimize) {
+    if (objective->goal == Objective::minimize) {
         log_update_lower_bound();
-    } else if (objective->goal_ == Objective::maximize) {
+    } else if (objective->goal == Objective::maximize) {
         log_update_upper_bound();
     }
 }

@@ -14,8 +14,10 @@
 // reference count (the creator holds the first reference).
 #pragma once
 
+#include "smt/dpll/dpllclause.h"
 #include "smt/opt/optsearchstats.h"
 #include "smt/preprocessing/modelstore.h"
+#include "smt/printer/smtlibtermprinter.h"
 #include "smt/utils/exception.h"
 
 #include <cstdint>
@@ -30,7 +32,6 @@ class TermManager;
 class DpllSolver;
 class Configuration;
 class Logger;
-class SmtLib2TermPrinter;
 struct Term_;
 
 namespace opt {
@@ -58,16 +59,18 @@ namespace opt {
 
 class OptSearch {
 public:
-    enum search_status { unknown = 0, sat_partial = 1, sat_approx = 2, sat_optimal = 3, unsat = 4 };
-    enum search_step { linear = 0, binary = 1 };
+    enum search_status : int32_t { unknown = 0, sat_partial = 1, sat_approx = 2, sat_optimal = 3, unsat = 4 };
+    // A step kind is any 32-bit value: linear and binary are the two the
+    // objective searches propose and count.
+    enum search_step : int32_t { linear = 0, binary = 1 };
     // Fixed underlying type: a query may carry any code, and one outside
     // 0 to 3 is answered with an error rather than being out of range.
     enum api_code : int { optimum = 0, lower = 1, upper = 2, error = 3 };
     typedef std::vector<OptSearch *>::iterator iterator;
-    static constexpr int lit_Undef = -2;
+    using Lit = dpll::Lit;
+    static constexpr Lit lit_Undef = dpll::lit_Undef;
 
-    OptSearch(Environment *env, Objective *objective);
-    virtual ~OptSearch();
+    OptSearch(Environment *env, const Objective *objective);
     OptSearch(const OptSearch &) = delete;
     OptSearch &operator=(const OptSearch &) = delete;
 
@@ -85,9 +88,9 @@ public:
     virtual void search_step_unsat() = 0;
     virtual bool search_step_sat(bool refresh) = 0;
     virtual const Term_ *search_get_linear_step_term(bool previous) const;
-    virtual int search_get_linear_step_lit(bool previous);
+    virtual Lit search_get_linear_step_lit(bool previous);
     virtual const Term_ *search_get_binary_step_term(bool previous) const;
-    virtual int search_get_binary_step_lit(bool previous);
+    virtual Lit search_get_binary_step_lit(bool previous);
     virtual bool is_bounded() const = 0;
     virtual bool is_lower_bounded() const = 0;
     virtual bool is_upper_bounded() const = 0;
@@ -108,6 +111,7 @@ public:
     virtual const Term_ *make_better_than(const Term_ *t) const = 0;
     virtual const Term_ *make_not_better_than(const Term_ *t) const = 0;
     virtual void distribute_modelstore_values(iterator first, iterator last, bool refresh, bool skip_self);
+    virtual ~OptSearch();
 
     // Status, for listings and tests.
     search_status get_status() const { return status; }
@@ -137,7 +141,6 @@ public:
 
 protected:
     void init();
-    void reset_printer();
     void do_search_start();
     void do_search_step_start(search_step kind);
     void do_search_step_unsat_pivot();
@@ -165,7 +168,7 @@ protected:
     virtual void log_update_lower_bound();
     virtual void log_update_upper_bound();
     virtual std::string log_additional_info() { return ""; }
-    virtual int term_to_lit(const Term_ *t) const;
+    virtual Lit term_to_lit(const Term_ *t) const;
     std::string print(const Term_ *t) const;
 
     Environment *env;
@@ -175,8 +178,9 @@ protected:
     TermManager *mgr = nullptr;
     Logger *logger = nullptr;
     // The search's own printer for labels and terms in log lines and the
-    // listing, rebuilt with the configuration's printer settings by init.
-    std::unique_ptr<SmtLib2TermPrinter> printer;
+    // listing, rebuilt with the configuration's printer settings by init;
+    // printing fills its caches, also from the const texts.
+    mutable SmtLib2TermPrinter printer;
     search_status status = unknown;
     search_step step = linear;
     int strategy = 1;
@@ -184,13 +188,13 @@ protected:
     bool verbose = false;
     bool started = false;
     ModelStore *last_model = nullptr;
-    Objective *objective;
+    const Objective *objective;
     OptSearchStats stats;
     uint64_t sat_step_limit = 0;
     uint64_t sat_step_base = 0;
     struct LitCache {
         bool valid = false;
-        int lit = lit_Undef;
+        Lit lit = lit_Undef;
     };
     LitCache linear_lits[2];
     LitCache binary_lits[2];

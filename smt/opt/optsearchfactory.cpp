@@ -104,7 +104,7 @@ const Term_ *OptSearchFactory::make_cost_var(const Type *t, const std::string &i
     return mgr->make_constant(mgr->make_unique_symbol(name, t));
 }
 
-OptSearch *OptSearchFactory::do_make_optsearch(Objective::goal g, const Term_ *t, const std::string &id,
+OptSearch *OptSearchFactory::do_make_optsearch(enum Objective::goal g, const Term_ *t, const std::string &id,
                                                bool is_signed, const Term_ *side)
 {
     const Type *sort = sort_of(t);
@@ -122,7 +122,7 @@ OptSearch *OptSearchFactory::do_make_optsearch(Objective::goal g, const Term_ *t
     return s;
 }
 
-OptSearch *OptSearchFactory::do_make_la_optsearch(Objective::goal g, const Term_ *t, const std::string &id,
+OptSearch *OptSearchFactory::do_make_la_optsearch(enum Objective::goal g, const Term_ *t, const std::string &id,
                                                   const Term_ *side)
 {
     const Term_ *c = make_cost_var(sort_of(t), id);
@@ -132,7 +132,7 @@ OptSearch *OptSearchFactory::do_make_la_optsearch(Objective::goal g, const Term_
     return new LaOptSearch(env, new LaObjective(g, t, cost, def));
 }
 
-OptSearch *OptSearchFactory::do_make_bv_optsearch(Objective::goal g, const Term_ *t, const std::string &id,
+OptSearch *OptSearchFactory::do_make_bv_optsearch(enum Objective::goal g, const Term_ *t, const std::string &id,
                                                   bool is_signed, const Term_ *side)
 {
     const Term_ *c = make_cost_var(sort_of(t), id);
@@ -157,7 +157,7 @@ OptSearch *OptSearchFactory::do_make_bv_optsearch(Objective::goal g, const Term_
     return new BvOptSearch(env, new BvObjective(g, t, cost, def, is_signed, w, minf, pinf, ideal));
 }
 
-OptSearch *OptSearchFactory::do_make_fp_optsearch(Objective::goal g, const Term_ *t, const std::string &id,
+OptSearch *OptSearchFactory::do_make_fp_optsearch(enum Objective::goal g, const Term_ *t, const std::string &id,
                                                   const Term_ *side)
 {
     const Term_ *c = make_cost_var(sort_of(t), id);

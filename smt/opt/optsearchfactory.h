@@ -29,17 +29,17 @@ public:
     OptSearch *make_maxmin(const std::vector<const Term_ *> &terms, const std::string &id, bool is_signed);
     bool have_compatible_type(const Type *t, const std::vector<const Term_ *> &terms) const;
     const Term_ *make_cost_var(const Type *t, const std::string &id);
-    OptSearch *do_make_optsearch(Objective::goal g, const Term_ *t, const std::string &id, bool is_signed,
+    OptSearch *do_make_optsearch(enum Objective::goal g, const Term_ *t, const std::string &id, bool is_signed,
                                  const Term_ *side);
 
     OptModelFoundHook *partial_model_handler = nullptr;
 
 private:
     void protect(const Term_ *t, const Term_ *cost);
-    OptSearch *do_make_la_optsearch(Objective::goal g, const Term_ *t, const std::string &id, const Term_ *side);
-    OptSearch *do_make_bv_optsearch(Objective::goal g, const Term_ *t, const std::string &id, bool is_signed,
+    OptSearch *do_make_la_optsearch(enum Objective::goal g, const Term_ *t, const std::string &id, const Term_ *side);
+    OptSearch *do_make_bv_optsearch(enum Objective::goal g, const Term_ *t, const std::string &id, bool is_signed,
                                     const Term_ *side);
-    OptSearch *do_make_fp_optsearch(Objective::goal g, const Term_ *t, const std::string &id, const Term_ *side);
+    OptSearch *do_make_fp_optsearch(enum Objective::goal g, const Term_ *t, const std::string &id, const Term_ *side);
     OptSearch *make_list_objective(bool is_minmax, const std::vector<const Term_ *> &terms, const std::string &id,
                                    bool is_signed);
 

@@ -9,27 +9,27 @@ namespace opt {
 void OptSearchStack::assert_optsearch(OptSearch *s)
 {
     s->ref();
-    searches_.push_back(s);
+    asserted_searches.push_back(s);
 }
 
 void OptSearchStack::pop_backtrack_point()
 {
-    if (marks_.empty()) return;
-    size_t mark = marks_.back();
-    marks_.pop_back();
-    if (searches_.size() == mark) return;
-    for (size_t i = mark; i < searches_.size(); ++i) searches_[i]->unref();
-    searches_.resize(mark);
+    if (marks.empty()) return;
+    size_t mark = marks.back();
+    marks.pop_back();
+    if (asserted_searches.size() == mark) return;
+    for (size_t i = mark; i < asserted_searches.size(); ++i) asserted_searches[i]->unref();
+    asserted_searches.resize(mark);
 }
 
 void OptSearchStack::reset()
 {
-    while (!searches_.empty()) {
-        OptSearch *s = searches_.back();
-        searches_.pop_back();
+    while (!asserted_searches.empty()) {
+        OptSearch *s = asserted_searches.back();
+        asserted_searches.pop_back();
         s->unref();
     }
-    marks_.clear();
+    marks.clear();
 }
 
 } // namespace opt

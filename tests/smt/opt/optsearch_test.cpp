@@ -7,6 +7,7 @@
 #include "smt/dpll/dpllclause.h"
 #include "smt/dpll/maxsatinterface.h"
 #include "smt/opt/pbmanager.h"
+#include "smt/parser/parserinterface.h"
 #include "smt/opt/pbsum.h"
 #include "smt/opt/bvoptsearch.h"
 #include "smt/opt/fpoptsearch.h"
@@ -153,6 +154,61 @@ TEST(OptSearch, LimitsLiteralsAndHandOver)
     f.env->destroy_optsearch(b);
 }
 
+// Step terms and their literals on an 8-bit minimisation: the true term
+// before the first (with previous, the second) sat step, the binary
+// literal made once per step and again after the next step start, and the
+// false term with no literal once the ideal value is reached.
+TEST(OptSearch, StepTermsAndLiteralCache)
+{
+    struct Counting : BvOptSearch {
+        using BvOptSearch::BvOptSearch;
+        mutable int made = 0;
+        Lit term_to_lit(const Term_ *t) const override
+        {
+            ++made;
+            return BvOptSearch::term_to_lit(t);
+        }
+    };
+    Fixture f;
+    const Term_ *b = f.constant("b", f.mgr->get_bv_type(8));
+    OptSearch *maker = f.env->make_minimize(b, "", false);
+    Counting *s = new Counting(f.env.get(), new BvObjective(*static_cast<const BvObjective *>(maker->get_objective())));
+    f.env->destroy_optsearch(maker);
+    s->search_start();
+    EXPECT_EQ(s->search_get_binary_step_term(false), f.mgr->true_term);
+    EXPECT_EQ(s->search_get_binary_step_term(true), f.mgr->true_term);
+    ASSERT_EQ(s->search_propose_next_step(), OptSearch::linear);
+    s->search_step_start(OptSearch::linear);
+    s->candidate_optimum_store(f.mgr->make_bv_number(QNumber(100), 8));
+    s->search_step_sat(false);
+    EXPECT_NE(s->search_get_linear_step_term(false), f.mgr->true_term);
+    EXPECT_EQ(s->search_get_linear_step_term(true), f.mgr->true_term);
+    ASSERT_EQ(s->search_propose_next_step(), OptSearch::binary);
+    s->search_step_start(OptSearch::binary);
+    EXPECT_NE(s->search_get_binary_step_term(false), f.mgr->true_term);
+    int before = s->made;
+    OptSearch::Lit lit = s->search_get_binary_step_lit(false);
+    EXPECT_NE(lit, OptSearch::lit_Undef);
+    EXPECT_EQ(s->search_get_binary_step_lit(false), lit);
+    EXPECT_EQ(s->made, before + 1);
+    s->search_step_start(OptSearch::binary);
+    EXPECT_EQ(s->search_get_binary_step_lit(false), lit);
+    EXPECT_EQ(s->made, before + 2);
+    // Refuting the pivot moves the lower bound to it; a solution there
+    // closes the interval.
+    s->search_step_unsat_pivot();
+    std::string lower = s->value_to_str(OptSearch::lower);
+    size_t at = lower.find("bv");
+    ASSERT_NE(at, std::string::npos) << lower;
+    int pivot = std::stoi(lower.substr(at + 2));
+    s->candidate_optimum_store(f.mgr->make_bv_number(QNumber(pivot), 8));
+    s->search_step_sat(false);
+    EXPECT_EQ(s->get_status(), OptSearch::sat_optimal) << lower;
+    EXPECT_EQ(s->search_get_linear_step_term(false), f.mgr->false_term);
+    EXPECT_EQ(s->search_get_linear_step_lit(false), OptSearch::lit_Undef);
+    s->unref();
+}
+
 // The objective stack: a pop releases the searches asserted since its
 // push (deleting one whose maker let go), a pop without a push or after
 // a reset changes nothing, and a reset releases every search.
@@ -246,7 +302,7 @@ TEST(OptSearch, LaPivotTable)
     const DNumber ninf = DNumber::minus_inf, pinf = DNumber::plus_inf;
     auto n = [](long v) { return DNumber(QNumber(v), 0); };
     struct Row {
-        Objective::goal goal;
+        enum Objective::goal goal;
         bool integer;
         QNumber ratio;
         DNumber lo, hi;
@@ -433,7 +489,7 @@ TEST(OptSearch, FpNanZerosAndInfinities)
     nan.self_nan();
     minus_zero.self_zero(true);
     minus_inf.self_inf(true);
-    auto search = [&](Objective::goal g) {
+    auto search = [&](enum Objective::goal g) {
         return new FpProbe(f.env.get(), new FpObjective(g, c, c, f.mgr->true_term, fmt, QNumber(0)));
     };
     auto sat = [&](FpProbe *s, const IEEEFloat &v) {
@@ -524,6 +580,23 @@ TEST(OptSearch, FactoryObjectives)
     OptSearch *named = f.env->make_minimize(f.mgr->make_plus(x, x), "goal", false);
     EXPECT_EQ(std::string(named->get_objective()->cost_term->symbol->name), "goal");
     f.env->destroy_optsearch(named);
+    // Anonymous cost constants are numbered across environments.
+    Fixture g;
+    OptSearch *first = f.env->make_minimize(f.mgr->make_plus(x, x), "", false);
+    OptSearch *second = g.env->make_minimize(g.mgr->make_plus(g.constant("x", g.mgr->int_type), g.mgr->make_number(1)), "", false);
+    std::string a = first->get_objective()->cost_term->symbol->name, c = second->get_objective()->cost_term->symbol->name;
+    ASSERT_EQ(a.rfind(".cost", 0), 0u) << a;
+    EXPECT_EQ(c, ".cost" + std::to_string(std::stoul(a.substr(5)) + 1));
+    f.env->destroy_optsearch(first);
+    g.env->destroy_optsearch(second);
+    opt::OptAttributes attributes;
+    attributes.set_weight(x);
+    attributes.set_id("w");
+    attributes.set_signed(true);
+    attributes.reset();
+    EXPECT_EQ(attributes.get_weight(), nullptr);
+    EXPECT_EQ(attributes.get_id(), "");
+    EXPECT_FALSE(attributes.get_signed());
 }
 
 // A soft formula is refused with the message of its first fault: a clause
@@ -752,6 +825,28 @@ TEST(OptEnvironment, BoxAnswers)
     EXPECT_EQ(h.env->check(), -1);
     EXPECT_TRUE(z->search_should_start());
     h.env->destroy_optsearch(z);
+
+    // A search whose theory solver is off is never started: it stays so
+    // beside a sat answer and is closed as unsat after an unsat one.
+    for (bool unsat : {false, true}) {
+        Fixture k;
+        k.config.theory.bv.enabled = false;
+        k.env.reset(new OptEnvironment(&k.config, false));
+        k.mgr = k.env->get_term_manager();
+        const Term_ *v = k.constant("v", k.mgr->get_bv_type(4));
+        const Term_ *n = k.constant("n", k.mgr->int_type);
+        k.env->assert_formula(k.mgr->make_leq(k.mgr->make_number(2), n));
+        if (unsat) k.env->assert_formula(k.mgr->make_leq(n, k.mgr->make_number(1)));
+        OptSearch *vs = k.env->make_minimize(v, "", false);
+        OptSearch *ns = k.env->make_minimize(n, "", false);
+        k.env->assert_optsearch(vs);
+        k.env->assert_optsearch(ns);
+        EXPECT_EQ(k.env->check(), unsat ? 0 : 1);
+        EXPECT_EQ(vs->get_status(), unsat ? OptSearch::unsat : OptSearch::unknown);
+        EXPECT_EQ(vs->search_should_start(), !unsat);
+        EXPECT_EQ(ns->get_status(), unsat ? OptSearch::unsat : OptSearch::sat_optimal);
+        for (OptSearch *s : {vs, ns}) k.env->destroy_optsearch(s);
+    }
 }
 
 // After an optimising check answering sat the environment's status is sat,
@@ -1114,6 +1209,94 @@ TEST(OptEnvironment, EngineChoiceAndObjectiveIndex)
     f.env->get_objectives(out);
     EXPECT_EQ(out.str(), "\n(objectives\n (x 1)\n (x 5)\n ((+ x (- 3)) (- 2))\n (x 1)\n (x 1)\n)\n");
     for (OptSearch *s : {lo, hi, mid, none}) f.env->destroy_optsearch(s);
+}
+
+// The lexicographic engines at their edges, both engines per case: the
+// solver disabled (-1, searches untouched), unsatisfiable assertions (the
+// iterative engine closes every search, the label-chain engine starts
+// none), an empty range (the plain answer, or the false term), and an
+// unbounded first objective (the iterative check stops there, its Pareto
+// variant goes on). Afterwards the environment holds the engine's model.
+TEST(OptEnvironment, LexicographicEdges)
+{
+    struct Run {
+        Fixture f;
+        const Term_ *x, *y;
+        OptSearch *a, *b;
+        Run(int lex_engine, bool solver_enabled)
+        {
+            f.config.optimization.priority = 1;
+            f.config.optimization.lex_engine = lex_engine;
+            f.config.debug.solver_enabled = solver_enabled;
+            f.env.reset(new OptEnvironment(&f.config, false));
+            f.mgr = f.env->get_term_manager();
+            x = f.constant("x", f.mgr->int_type);
+            y = f.constant("y", f.mgr->int_type);
+            f.env->assert_formula(f.mgr->make_leq(f.mgr->make_number(0), y));
+            f.env->assert_formula(f.mgr->make_leq(y, f.mgr->make_number(4)));
+        }
+        void objectives(const Term_ *first)
+        {
+            a = f.env->make_maximize(first, "", false);
+            b = f.env->make_minimize(y, "", false);
+            f.env->assert_optsearch(a);
+            f.env->assert_optsearch(b);
+        }
+        ~Run()
+        {
+            f.env->destroy_optsearch(a);
+            f.env->destroy_optsearch(b);
+        }
+    };
+    for (int engine : {0, 1}) {
+        {
+            Run r(engine, false);
+            r.objectives(r.x);
+            EXPECT_EQ(r.f.env->check(), -1) << engine;
+            EXPECT_TRUE(r.a->search_should_start());
+            EXPECT_TRUE(r.b->search_should_start());
+        }
+        {
+            Run r(engine, true);
+            r.f.env->assert_formula(r.f.mgr->make_leq(r.y, r.f.mgr->make_number(-1)));
+            r.objectives(r.x);
+            EXPECT_EQ(r.f.env->check(), 0) << engine;
+            OptSearch::search_status closed = engine == 1 ? OptSearch::unsat : OptSearch::unknown;
+            EXPECT_EQ(r.a->get_status(), closed) << engine;
+            EXPECT_EQ(r.b->get_status(), closed) << engine;
+            EXPECT_EQ(r.a->search_should_start(), engine == 0);
+        }
+        {
+            Run r(engine, true);
+            r.objectives(r.x);
+            auto first = r.f.env->optsearch_begin();
+            EXPECT_EQ(r.f.env->do_lex_optimize(first, first), engine == 1 ? 1 : 0) << engine;
+        }
+        {
+            // Bounded: y's optimum 0 under x's optimum 2 (x = 2 - y).
+            Run r(engine, true);
+            r.f.env->assert_formula(r.f.mgr->make_equal(r.x, r.f.mgr->make_plus(r.f.mgr->make_number(2),
+                                                                               r.f.mgr->make_times(r.f.mgr->make_number(-1), r.y))));
+            r.objectives(r.x);
+            ASSERT_EQ(r.f.env->check(), 1) << engine;
+            EXPECT_EQ(r.a->value_to_str(OptSearch::optimum), "2");
+            EXPECT_EQ(r.b->value_to_str(OptSearch::optimum), "0");
+            EXPECT_EQ(r.f.env->get_model_value(r.y), r.f.mgr->make_number(0)) << engine;
+            EXPECT_EQ(r.f.env->get_model_value(r.x), r.f.mgr->make_number(2)) << engine;
+        }
+    }
+    // Unbounded first objective: the iterative check answers its box answer
+    // and leaves the second search unstarted; the Pareto variant fixes x at
+    // its model value and optimises y.
+    Run r(1, true);
+    r.objectives(r.x);
+    ASSERT_EQ(r.f.env->check(), 1);
+    EXPECT_TRUE(r.a->value_is_unbounded(OptSearch::optimum));
+    EXPECT_TRUE(r.b->search_should_start());
+    OptSearch::reset(r.f.env->optsearch_begin(), r.f.env->optsearch_end());
+    EXPECT_EQ(r.f.env->do_pareto_lex_optimize(r.f.env->optsearch_begin(), r.f.env->optsearch_end()), 1);
+    EXPECT_EQ(r.b->get_status(), OptSearch::sat_optimal);
+    EXPECT_EQ(r.b->value_to_str(OptSearch::optimum), "0");
 }
 
 // Callback mode of both Pareto engines over x in 0..3, minimising x and
