@@ -368,12 +368,12 @@ void ItpManager::setup_groups_mask(const std::vector<int>& groups) {
         for (int v : *group_vars[g]) mask[(size_t)v] = true;
 }
 
-bool ItpManager::in_groups(SatLit l) const {
+bool ItpManager::in_groups(SatLit l, const std::vector<int>&) const {
     size_t v = (size_t)(l < 0 ? -l : l);
     return v < mask.size() && mask[v];
 }
 
-Aig ItpManager::getvar(SatLit l, ItpUnroll* unroll, AigManager&) {
+Aig ItpManager::getvar(SatLit l, ItpUnroll* unroll) {
     auto it = var_node.find(l < 0 ? -l : l);
     if (it == var_node.end()) return 0;
     Aig n = unroll ? unroll->base(it->second) : it->second;
@@ -416,7 +416,7 @@ Aig ItpManager::interpolant_base(uint64_t root, const std::vector<int>& b_groups
             Aig L = label[c];
             for (uint64_t i = 1; i < size; ++i) {
                 solver->proof_res(n, i, p, c);
-                L = in_groups(p) ? target.aig_and(L, label[c]) : lor(L, label[c]);
+                L = in_groups(p, b_groups) ? target.aig_and(L, label[c]) : lor(L, label[c]);
             }
             label[n] = L;
         } else {
@@ -426,8 +426,8 @@ Aig ItpManager::interpolant_base(uint64_t root, const std::vector<int>& b_groups
             uint64_t size = solver->proof_size(n);
             for (uint64_t i = 0; i < size; ++i) {
                 SatLit l = solver->proof_lit(n, i);
-                if (in_groups(l)) {
-                    Aig e = getvar(l, unroll, target);
+                if (in_groups(l, b_groups)) {
+                    Aig e = getvar(l, unroll);
                     if (e) L = lor(L, e);
                 } else {
                     all_b = false;

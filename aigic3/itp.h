@@ -105,8 +105,9 @@ private:
     void add_vars(Aig a, int group, std::vector<Aig>* leaves = nullptr);
     int leaf_var(Aig n, int group);
     void setup_groups_mask(const std::vector<int>& groups);
-    bool in_groups(SatLit l) const;
-    Aig getvar(SatLit l, ItpUnroll* unroll, AigManager& target);
+    // Reads the mask, which must have been set up for the same groups.
+    bool in_groups(SatLit l, const std::vector<int>& groups) const;
+    Aig getvar(SatLit l, ItpUnroll* unroll);
 
     AigManager* mgr;
     SatSolver* solver;

@@ -712,6 +712,28 @@ TEST(ItpEngines, ItpProgressAndCounterexample) {
         EXPECT_EQ(t.size(), 8u);
         EXPECT_EQ(e.get_stats()[0].second, "7");
     }
+    {
+        // A bad initial state: the plain check finds it, one step, reached
+        // depth 0, no interpolant and no interpolation solver needed.
+        Rec r;
+        aiger_add_latch(r.r, 2, 2, nullptr);
+        aiger_add_reset(r.r, 2, 1);
+        aiger_add_bad(r.r, 2, nullptr);
+        grendal::Options o;
+        o.set("-s", "zsat-core");
+        grendal::Model m(&o);
+        ASSERT_TRUE(m.init_from_aiger(r.r));
+        grendal::ItpMc e(o, &m, 0);
+        EXPECT_EQ(e.prove(), 0);
+        std::vector<std::vector<grendal::Aig>> t;
+        EXPECT_EQ(e.get_counterexample_trace(&t), -1);
+        ASSERT_EQ(t.size(), 1u);
+        EXPECT_EQ(t[0], std::vector<grendal::Aig>{m.statevars()[0]});
+        grendal::Stats st = e.get_stats();
+        EXPECT_EQ(st[0].second, "0");
+        EXPECT_EQ(st[1].second, "0");
+        EXPECT_EQ(st[2].second, "0");
+    }
 }
 
 }  // namespace
