@@ -8,26 +8,13 @@
 
 #include "aigic3/bmcunroll.h"
 #include "aigic3/ic3helpers.h"
+#include "aigic3/miscutils.h"
 #include "aigic3/model.h"
 #include "base/Sort.h"
 
 namespace grendal {
 
 namespace {
-// Adds the CPU time of its lifetime to a counter (never below 0).
-class Timed {
-public:
-    explicit Timed(double& c) : counter(c), start(get_cpu_time_sec()) {}
-    ~Timed() {
-        counter += get_cpu_time_sec() - start;
-        if (counter < 0) counter = 0;
-    }
-
-private:
-    double& counter;
-    double start;
-};
-
 SatSolverFactory* factory_of(const Options& o) {
     SatSolverFactory* f = SatSolverFactory::get(o.solver);
     if (!f) throw Prover::error("unknown solver `" + o.solver + "'");
@@ -75,7 +62,7 @@ int BMC::prove() {
 }
 
 int BMC::do_prove(Aig target, bool liveness) {
-    Timed t(prove_time);
+    TimeKeeper t(&prove_time);
     int count = 0;
     for (;;) {
         reached_depth = count;
@@ -94,14 +81,14 @@ int BMC::do_prove_step(Aig target, int k, bool liveness) {
     // and asks the same bound): the initial states are encoded once.
     if (k == 0 && !init_encoded) {
         init_encoded = true;
-        Timed t(clausify_time);
+        TimeKeeper t(&clausify_time);
         SatLit g = unroll->get_init();
         solver->add_clause(g);
         if (liveness) init_liveness(target);
     }
     SatLit c = satLit_Undef;
     {
-        Timed t(clausify_time);
+        TimeKeeper t(&clausify_time);
         if (!liveness) {
             c = unroll->get_target(target);
             assumptions.assign(1, c);
@@ -127,22 +114,22 @@ int BMC::do_prove_step(Aig target, int k, bool liveness) {
         step_liveness(target, k);
     }
     if (k >= min_bound && preprocessing) {
-        Timed t(preprocess_time);
+        TimeKeeper t(&preprocess_time);
         solver->preprocess();
     }
     return status;
 }
 
 int BMC::prove_step() {
-    // Once decided the answer stays; the trace of the deciding bound is not
-    // read again (it would be appended a second time).
-    if (status != 2) return status;
     const Property& p = model->properties()[prop_index];
     Aig target = AigManager::aig_not(p.aig);
     bool liveness = p.prop_kind == Property::LIVENESS;
     int k = reached_depth++;
     int r = do_prove_step(target, k, liveness);
-    if (r == 0) extract_cex(k, liveness);
+    // A step after the deciding one returns the same 0; the trace of the
+    // deciding bound is already stored and would be appended a second time,
+    // with steps the unrolling never reached.
+    if (r == 0 && cex.empty()) extract_cex(k, liveness);
     return r;
 }
 
@@ -177,7 +164,7 @@ void BMC::init_liveness(Aig) {
 }
 
 void BMC::step_liveness(Aig target, int j) {
-    Timed t(clausify_time);
+    TimeKeeper t(&clausify_time);
     SatLit w = unroll->get_target(target);
     unroll->next();
     SatLit A = solver->new_var(), B = solver->new_var(), C = solver->new_var();
@@ -251,7 +238,7 @@ int KInduction::get_counterexample_trace(std::vector<std::vector<Aig>>* out) {
 
 int KInduction::prove() {
     if (model->properties()[prop_index].prop_kind != Property::INVARIANT) return 2;
-    Timed total(prove_time);
+    TimeKeeper total(&prove_time);
     factory = factory_of(options);
     std::unique_ptr<SatSolver> solver(factory->new_satsolver(false));
     if (!solver) throw Prover::error("solver `" + options.solver + "' is not available");
@@ -261,7 +248,7 @@ int KInduction::prove() {
     const auto& sv = model->statevars();
     SatLit g;
     {
-        Timed t(clausify_time);
+        TimeKeeper t(&clausify_time);
         g = U->get_init();
         solver->set_frozen(g, true);
     }
@@ -272,12 +259,12 @@ int KInduction::prove() {
         if (verbosity > 0) std::cout << "checking bound " << k << std::endl;
         SatLit p;
         {
-            Timed t(clausify_time);
+            TimeKeeper t(&clausify_time);
             p = U->get_prop(prop_index);
         }
         bool sat;
         {
-            Timed t(base_time);
+            TimeKeeper t(&base_time);
             assumptions = {g, -p};
             sat = solver->solve(assumptions);
         }
@@ -291,10 +278,10 @@ int KInduction::prove() {
         if (callback) (*callback)(k);
         assumptions = {-g, -p};
         for (;;) {
-            Timed ts(step_time);
+            TimeKeeper ts(&step_time);
             if (!solver->solve(assumptions)) return 1;
             if (k == 0) break;
-            Timed tc(clausify_time);
+            TimeKeeper tc(&clausify_time);
             pairs.clear();
             for (int i = 0; i < k; ++i)
                 for (int j = i + 1; j <= k; ++j) {
@@ -331,10 +318,10 @@ int KInduction::prove() {
         U->get_trans();
         if (preprocessing) {
             // The inputs of finished steps stay frozen: a counterexample of a
-            // later base case reads their values, which an eliminated
-            // variable would no longer give.
+            // later base case reads their values, and the back end gives no
+            // value for a variable its preprocessing eliminated.
             U->next();
-            Timed t(preprocess_time);
+            TimeKeeper t(&preprocess_time);
             solver->preprocess();
         } else {
             U->next();

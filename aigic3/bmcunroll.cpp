@@ -89,18 +89,23 @@ void BmcCnfUnroll::get_trans() {
     }
     std::vector<int>& ren = trans->step_map;
     ren.assign((size_t)trans->num_vars, 0);
+    // A latch or input made after the template was built gets its template
+    // variable now, so the table grows with it.
+    auto slot = [&](Aig v) -> int& {
+        size_t t = (size_t)template_var(v);
+        if (ren.size() <= t) ren.resize(t + 1, 0);
+        return ren[t];
+    };
     for (Aig l : model->statevars()) {
-        ren[(size_t)template_var(l)] = history(l).back();
+        slot(l) = history(l).back();
         Aig n = model->next(l);
-        int tn = template_var(n);
-        if (ren.size() <= (size_t)tn) ren.resize((size_t)tn + 1, 0);
+        int& rn = slot(n);
         SatLit s = conv->clausify(n);
         int sv = s < 0 ? -s : s;
-        ren[(size_t)tn] = sv;
+        rn = sv;
         solver->set_frozen(sv, true);
     }
-    for (Aig i : model->inputs()) ren[(size_t)template_var(i)] = history(i).back();
-    if (ren.size() < (size_t)trans->num_vars) ren.resize((size_t)trans->num_vars, 0);
+    for (Aig i : model->inputs()) slot(i) = history(i).back();
     std::vector<SatLit> cl;
     for (const auto& tcl : trans->clauses) {
         cl.clear();

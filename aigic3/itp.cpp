@@ -150,10 +150,10 @@ bool ItpUnroll::debug_check_unroll(Aig e, int j, int k) {
 
 class ItpSatSolver : public SatSolver {
 public:
-    ItpSatSolver(SatSolver* w, ItpGroupVars* vars, int g, std::vector<std::pair<int, int>>** log)
+    ItpSatSolver(SatSolver* w, std::unordered_set<int>* vars, int g, std::vector<std::pair<int, int>>** log)
         : wrapped(w), group_vars(vars), group(g), member_log(log) {}
     void add_member(int v) {
-        if (group_vars->insert(v) && *member_log) (*member_log)->emplace_back(v, group);
+        if (group_vars->insert(v).second && *member_log) (*member_log)->emplace_back(v, group);
     }
     int new_var() override {
         int v = wrapped->new_var();
@@ -196,7 +196,7 @@ public:
     using CnfSink::add_clause;
 
     SatSolver* wrapped;
-    ItpGroupVars* group_vars;
+    std::unordered_set<int>* group_vars;
     int group;
     std::vector<std::pair<int, int>>** member_log;  // the manager's log, when it keeps one
     int max_var = 0;
@@ -223,7 +223,7 @@ ItpManager::~ItpManager() {
 
 int ItpManager::new_group() {
     int id = (int)convs.size();
-    group_vars.push_back(new ItpGroupVars());
+    group_vars.push_back(new std::unordered_set<int>());
     sinks.push_back(new ItpSatSolver(solver, group_vars.back(), id, &member_log));
     convs.push_back(new CnfConv(mgr, sinks.back(), cnf_flag, false, false));
     if (sinks.back()->max_var > max_var) max_var = sinks.back()->max_var;
@@ -362,18 +362,18 @@ void ItpManager::gc() {
 void ItpManager::setup_groups_mask(const std::vector<int>& groups) {
     int top = max_var;
     for (int g : groups)
-        for (int v : group_vars[g]->list) top = std::max(top, v);
+        for (int v : *group_vars[g]) top = std::max(top, v);
     mask.assign((size_t)top + 1, false);
     for (int g : groups)
-        for (int v : group_vars[g]->list) mask[v] = true;
+        for (int v : *group_vars[g]) mask[(size_t)v] = true;
 }
 
-bool ItpManager::in_groups(SatLit l) const {
+bool ItpManager::in_groups(SatLit l, const std::vector<int>&) const {
     size_t v = (size_t)(l < 0 ? -l : l);
     return v < mask.size() && mask[v];
 }
 
-Aig ItpManager::getvar(SatLit l, ItpUnroll* unroll, AigManager&) {
+Aig ItpManager::getvar(SatLit l, ItpUnroll* unroll) {
     auto it = var_node.find(l < 0 ? -l : l);
     if (it == var_node.end()) return 0;
     Aig n = unroll ? unroll->base(it->second) : it->second;
@@ -416,7 +416,7 @@ Aig ItpManager::interpolant_base(uint64_t root, const std::vector<int>& b_groups
             Aig L = label[c];
             for (uint64_t i = 1; i < size; ++i) {
                 solver->proof_res(n, i, p, c);
-                L = in_groups(p) ? target.aig_and(L, label[c]) : lor(L, label[c]);
+                L = in_groups(p, b_groups) ? target.aig_and(L, label[c]) : lor(L, label[c]);
             }
             label[n] = L;
         } else {
@@ -426,8 +426,8 @@ Aig ItpManager::interpolant_base(uint64_t root, const std::vector<int>& b_groups
             uint64_t size = solver->proof_size(n);
             for (uint64_t i = 0; i < size; ++i) {
                 SatLit l = solver->proof_lit(n, i);
-                if (in_groups(l)) {
-                    Aig e = getvar(l, unroll, target);
+                if (in_groups(l, b_groups)) {
+                    Aig e = getvar(l, unroll);
                     if (e) L = lor(L, e);
                 } else {
                     all_b = false;

@@ -54,21 +54,6 @@ private:
 
 class ItpSatSolver;
 
-// The SAT variables of one group: a membership flag per variable and the
-// members in the order they joined.
-struct ItpGroupVars {
-    std::vector<bool> has;
-    std::vector<int> list;
-    bool insert(int v) {
-        size_t i = (size_t)v;
-        if (i >= has.size()) has.resize(std::max(i + 1, 2 * has.size()), false);
-        if (has[i]) return false;
-        has[i] = true;
-        list.push_back(v);
-        return true;
-    }
-};
-
 // One conversion into a group, kept to be written again into other groups
 // over other leaves: the leaves of the converted cone in order, then the
 // writes of the conversion (0: a new gate variable; 2 n l1 .. ln: a
@@ -105,8 +90,6 @@ public:
     Aig interpolant_base(uint64_t root, const std::vector<int>& b_groups, ItpUnroll* unroll);
     void gc();
     int num_groups() const { return (int)convs.size(); }
-    // The SAT variables of the group's clauses and of set_group.
-    const std::vector<int>& group_variables(int group) const { return group_vars[(size_t)group]->list; }
     // With a log given, every variable that joins a group from then on is
     // appended to it as (variable, group), in the order they join; the
     // caller reads and empties it (nullptr: no log, the default).
@@ -122,8 +105,9 @@ private:
     void add_vars(Aig a, int group, std::vector<Aig>* leaves = nullptr);
     int leaf_var(Aig n, int group);
     void setup_groups_mask(const std::vector<int>& groups);
-    bool in_groups(SatLit l) const;
-    Aig getvar(SatLit l, ItpUnroll* unroll, AigManager& target);
+    // Reads the mask, which must have been set up for the same groups.
+    bool in_groups(SatLit l, const std::vector<int>& groups) const;
+    Aig getvar(SatLit l, ItpUnroll* unroll);
 
     AigManager* mgr;
     SatSolver* solver;
@@ -132,7 +116,7 @@ private:
     std::unordered_map<int, Aig> var_node;
     std::vector<Aig> cone_stack;
     std::vector<CnfConv*> convs;
-    std::vector<ItpGroupVars*> group_vars;
+    std::vector<std::unordered_set<int>*> group_vars;
     std::vector<ItpSatSolver*> sinks;
     std::unordered_set<Aig> visited;
     std::vector<bool> mask;

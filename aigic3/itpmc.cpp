@@ -24,11 +24,13 @@ ItpMc::ItpMc(Options opts, Model* m, uint64_t prop)
 }
 
 ItpMc::~ItpMc() {
-    delete itp_mgr;
-    delete itp_solver;
+    // The interpolation manager's converters free only their own tables, so
+    // the unroller's manager may go first.
     delete unroller;
     delete plain_cnf;
     delete plain_solver;
+    delete itp_mgr;
+    delete itp_solver;
 }
 
 void ItpMc::setup_init_trans() {
@@ -47,9 +49,12 @@ void ItpMc::reset_itp() {
     trans_group = itp_mgr->new_group();
     reach_group = itp_mgr->new_group();
     b_group = itp_mgr->new_group();
-    TimeKeeper t(&clausify_time);
+    SatLit t0;
+    {
+        TimeKeeper t(&clausify_time);
+        t0 = itp_mgr->clausify(unroller->unroll(trans_aig, 0), trans_group);
+    }
     // The first transition holds for the life of this solver.
-    SatLit t0 = itp_mgr->clausify(unroller->unroll(trans_aig, 0), trans_group);
     itp_solver->add_clause(t0);
 }
 

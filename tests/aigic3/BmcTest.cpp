@@ -184,10 +184,23 @@ TEST(BmcEngine, BoundsStepsAndTraces) {
     int k = 0;
     while (e.prove_step() == 2) ++k;
     EXPECT_EQ(k, 7);
+    EXPECT_EQ(e.get_reached_depth(), 8);
     EXPECT_EQ(e.prove_step(), 0);  // decided: stays 0, trace not extended
+    EXPECT_EQ(e.get_reached_depth(), 9);
     std::vector<std::vector<Aig>> cex;
     EXPECT_EQ(e.get_counterexample_trace(&cex), -1);
     EXPECT_EQ(cex.size(), 8u);
+    // The statistics in their order; the preprocessing time only with
+    // preprocessing on (the default) in the relational unrolling.
+    for (const char* incr : {"1", "0"}) {
+        Options oi;
+        oi.set("-bmc-incr-unroll", incr);
+        BMC es(oi, &m, 0);
+        std::string names;
+        for (const auto& [n, v] : es.get_stats()) names += n + " ";
+        EXPECT_EQ(names, std::string("reached_depth clausify_time ") + (incr[0] == '1' ? "preprocess_time " : "") +
+                             "prove_time memory_used_mb ");
+    }
     // Reachability of a cube: the empty cube is reachable at once.
     BMC e2(o, &m, 0);
     EXPECT_TRUE(e2.check_reachable({}));
@@ -213,6 +226,29 @@ TEST(KInductionEngine, DepthsAndLiveness) {
     EXPECT_EQ(e2.prove(), 0);
     EXPECT_EQ(e2.get_counterexample_trace(&cex), -1);
     EXPECT_EQ(cex.size(), 8u);
+
+    // not x with x' = x and i (x starts false) is inductive on its own: the
+    // step case of bound 0 is satisfiable (x true at step 0), and the proof
+    // comes at bound 1, in both unrollings.
+    for (const char* incr : {"1", "0"}) {
+        Rec ri;
+        aiger_add_input(ri.r, 2, nullptr);
+        aiger_add_and(ri.r, 6, 4, 2);
+        aiger_add_latch(ri.r, 4, 6, nullptr);
+        aiger_add_bad(ri.r, 4, nullptr);
+        Options oi;
+        oi.set("-bmc-incr-unroll", incr);
+        Model mi(&oi);
+        ASSERT_TRUE(mi.init_from_aiger(ri.r));
+        KInduction ei(oi, &mi, 0);
+        EXPECT_EQ(ei.prove(), 1) << incr;
+        std::string names;
+        for (const auto& [n, v] : ei.get_stats()) names += n + "=" + (n.find("time") == std::string::npos && n != "memory_used_mb" ? v : "") + " ";
+        EXPECT_EQ(names, std::string("reached_depth=1 num_simple_path_constraints=0 clausify_time= base_time= step_time= ") +
+                             (incr[0] == '1' ? "preprocess_time= " : "") + "prove_time= memory_used_mb= ")
+            << incr;
+        EXPECT_FALSE(ei.get_final_invariant(&cex));
+    }
 
     // A liveness property is not handled.
     Rec rl;

@@ -259,6 +259,27 @@ TEST(ItpEngines, AgreeWithExplicitReachability) {
     }
 }
 
+// An uninitialised latch x (x' = x) that only the transition reads: y
+// starts false and copies x, and y is bad. The initial states do not mention
+// x, so the trace takes its first value from where the first transition
+// holds it; without it the trace would not reach the bad state.
+TEST(ItpEngines, UninitialisedLatchKeepsItsFirstValue) {
+    Rec r;
+    aiger_add_latch(r.r, 2, 2, nullptr);
+    aiger_add_reset(r.r, 2, 2);
+    aiger_add_latch(r.r, 4, 2, nullptr);
+    aiger_add_bad(r.r, 4, nullptr);
+    Handle h;
+    ASSERT_EQ(grendal_init(h.h, r.r), 0);
+    ASSERT_EQ(grendal_setopt(h.h, "-a", "itp"), 0);
+    ASSERT_EQ(grendal_prove(h.h, 0), 1);
+    int* w = grendal_witness(h.h);
+    ASSERT_NE(w, nullptr);
+    std::string why;
+    EXPECT_TRUE(replay(r.r, w, &why)) << why;
+    grendal_free(w);
+}
+
 // A bad state three steps from the initial state, where the backward
 // sequence's second element is one latch that the encoding of the bad
 // state left out: that latch, asked for alone, still belongs to its group,
@@ -690,6 +711,28 @@ TEST(ItpEngines, ItpProgressAndCounterexample) {
         EXPECT_EQ(e.get_counterexample_trace(&t), -1);
         EXPECT_EQ(t.size(), 8u);
         EXPECT_EQ(e.get_stats()[0].second, "7");
+    }
+    {
+        // A bad initial state: the plain check finds it, one step, reached
+        // depth 0, no interpolant and no interpolation solver needed.
+        Rec r;
+        aiger_add_latch(r.r, 2, 2, nullptr);
+        aiger_add_reset(r.r, 2, 1);
+        aiger_add_bad(r.r, 2, nullptr);
+        grendal::Options o;
+        o.set("-s", "zsat-core");
+        grendal::Model m(&o);
+        ASSERT_TRUE(m.init_from_aiger(r.r));
+        grendal::ItpMc e(o, &m, 0);
+        EXPECT_EQ(e.prove(), 0);
+        std::vector<std::vector<grendal::Aig>> t;
+        EXPECT_EQ(e.get_counterexample_trace(&t), -1);
+        ASSERT_EQ(t.size(), 1u);
+        EXPECT_EQ(t[0], std::vector<grendal::Aig>{m.statevars()[0]});
+        grendal::Stats st = e.get_stats();
+        EXPECT_EQ(st[0].second, "0");
+        EXPECT_EQ(st[1].second, "0");
+        EXPECT_EQ(st[2].second, "0");
     }
 }
 
