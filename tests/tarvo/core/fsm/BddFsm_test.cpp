@@ -497,6 +497,67 @@ TEST_F(MachineCheckTest, BoundedReachabilityResumes) {
   BddFsm_destroy(fsm);
 }
 
+// No initial state: the machine is built with the warning, the layer
+// computation stores no layer and calls that the fixpoint, and every
+// distance question finds nothing.
+TEST_F(MachineCheckTest, EmptyInitialSetHasNoLayer) {
+  set_trans(false);
+  m.init = {ExprMgr_false(t.expr()), nullptr};
+  StreamMgr_ptr streams = StreamMgr_of(t.env);
+  FILE* tmp = tmpfile();
+  FILE* old = StreamMgr_reset_error_stream(streams);
+  StreamMgr_set_error_stream(streams, tmp);
+  BddFsm_ptr fsm = build(m, kPartitions[0]);
+  StreamMgr_reset_error_stream(streams);
+  StreamMgr_set_error_stream(streams, old);
+  rewind(tmp);
+  std::string err;
+  for (int ch; (ch = fgetc(tmp)) != EOF;) err += (char)ch;
+  fclose(tmp);
+  EXPECT_EQ(err,
+            "\n********   WARNING   ********\n"
+            "The initial states set of the finite state machine is empty.\n"
+            "This might make results of model checking not trustable.\n"
+            "******** END WARNING ********\n");
+  EXPECT_TRUE(BddFsm_expand_cached_reachable_states(fsm, -1, -1));
+  EXPECT_TRUE(BddFsm_reachable_states_computed(fsm));
+  bdd_handle* layers = nullptr;
+  int n = -5;
+  EXPECT_TRUE(BddFsm_get_cached_reachable_states(fsm, &layers, &n));
+  EXPECT_EQ(n, 0);
+  EXPECT_EQ(BddFsm_get_diameter(fsm), 0);
+  bdd_handle one = bdd_true(dd);
+  bdd_handle r = BddFsm_get_reachable_states(fsm), at0 = BddFsm_get_reachable_states_at_distance(fsm, 0);
+  EXPECT_TRUE(bdd_is_false(dd, r));
+  EXPECT_TRUE(bdd_is_false(dd, at0));
+  EXPECT_EQ(BddFsm_get_distance_of_states(fsm, one), -1);
+  EXPECT_EQ(BddFsm_get_minimum_distance_of_states(fsm, one), -1);
+  for (bdd_handle f : {one, r, at0}) bdd_free(dd, f);
+  BddFsm_destroy(fsm);
+}
+
+// Every state initial: the first step adds nothing, so one layer is kept,
+// computed; an empty target has no strong preimage.
+TEST_F(MachineCheckTest, ClosedInitialSetIsOneLayer) {
+  set_trans(false);
+  m.init = {ExprMgr_true(t.expr()), nullptr};
+  BddFsm_ptr fsm = build(m, kPartitions[2]);
+  int n = -5;
+  EXPECT_TRUE(BddFsm_compute_reachable(fsm, -1, -1, &n));
+  EXPECT_EQ(n, 1);
+  EXPECT_EQ(BddFsm_get_diameter(fsm), 1);
+  bdd_handle none = bdd_false(dd);
+  bdd_handle strong = BddFsm_get_strong_backward_image(fsm, none);
+  EXPECT_TRUE(bdd_is_false(dd, strong));
+  // A single stored layer that is empty is dropped at the fixpoint.
+  NodeMgr_ptr nodes = t.nodes();
+  BddFsm_update_cached_reachable_states(fsm, NodeMgr_cons(nodes, (node_ptr)bdd_false(dd), nullptr), 1, false);
+  EXPECT_TRUE(BddFsm_expand_cached_reachable_states(fsm, -1, -1));
+  EXPECT_EQ(BddFsm_get_diameter(fsm), 0);
+  for (bdd_handle f : {none, strong}) bdd_free(dd, f);
+  BddFsm_destroy(fsm);
+}
+
 // The fair states are the fair state-input pairs with the inputs taken
 // away, also when no justice set reads an input: the log names the pairs'
 // fixpoint, and the states are those of the explicit check.
