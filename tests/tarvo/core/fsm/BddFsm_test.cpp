@@ -21,6 +21,7 @@
 #include "tarvo/core/utils/OStream.h"
 #include "tarvo/core/fsm/FsmBuilder.h"
 #include "tarvo/core/fsm/bdd/BddFsm.h"
+#include "tarvo/core/fsm/bdd/BddFsm_private.h"
 #include "tarvo/core/fsm/sexp/SexpFsm.h"
 #include "tarvo/core/fsm/bdd/FairnessList.h"
 #include "tarvo/core/utils/opt.h"
@@ -471,12 +472,20 @@ TEST_F(MachineCheckTest, CacheIsSharedByCopiesAndDetachedBySetters) {
   EXPECT_FALSE(BddFsm_reachable_states_computed(copy));
   EXPECT_EQ(BddFsm_get_diameter(fsm), 3);
   EXPECT_TRUE(BddFsm_reachable_states_computed(copy));
-  // A new init keeps the former reachable layers.
+  // A new init keeps the former reachable layers but no other cached set:
+  // the fair states are computed again, in the copy's private cache.
+  bdd_handle fair = BddFsm_get_fair_states(copy);
   bdd_handle f = bdd_false(dd);
   BddFsm_set_init(copy, f);
+  EXPECT_NE(copy->cache, fsm->cache);
+  EXPECT_EQ(copy->cache->fair_states, nullptr);
+  EXPECT_EQ(copy->cache->fair_states_inputs, nullptr);
+  EXPECT_NE(fsm->cache->fair_states, nullptr);
   EXPECT_TRUE(BddFsm_reachable_states_computed(copy));
   EXPECT_EQ(BddFsm_get_diameter(copy), 3);
-  bdd_free(dd, f);
+  bdd_handle again = BddFsm_get_fair_states(copy);
+  EXPECT_EQ(again, fair);  // the same reachable states, the same fair ones
+  for (bdd_handle b : {f, fair, again}) bdd_free(dd, b);
   BddFsm_destroy(copy);
   BddFsm_destroy(fsm);
 }
