@@ -156,6 +156,55 @@ TEST_F(ClusterListTest, DuplicatesAreRemovedTogether) {
   for (ClusterList_ptr p : {l, w, w1, removed}) ClusterList_destroy(p);
 }
 
+// Affinity pairing runs on lists of at most 100 clusters: 100 alternating
+// literals b0, b1 merge into one group, 101 fall back to threshold
+// clustering, which pairs neighbours (size limit 2: a literal has two nodes).
+TEST_F(ClusterListTest, AffinityOnlyUpToOneHundredClusters) {
+  bdd_handle lit[2] = {b(m.bools[0]), b(m.bools[1])};
+  opts->threshold = 2;
+  opts->affinity = true;
+  for (int n : {100, 101}) {
+    ClusterList_ptr l = ClusterList_create(dd);
+    for (int k = 0; k < n; ++k) {
+      Cluster_ptr c = Cluster_create(dd);
+      Cluster_set_trans(c, dd, lit[k % 2]);
+      ClusterList_append_cluster(l, c);
+    }
+    ClusterList_ptr r = ClusterList_apply_threshold(l, opts);
+    EXPECT_EQ(ClusterList_length(r), n == 100 ? 1 : 51) << n;
+    EXPECT_TRUE(ClusterList_check_equality(l, r));
+    ClusterList_destroy(r);
+    ClusterList_destroy(l);
+  }
+  for (bdd_handle f : lit) bdd_free(dd, f);
+}
+
+// The report names the image cluster size on the threshold line.
+TEST_F(ClusterListTest, OptionsReport) {
+  opts->threshold = 7;
+  opts->cluster_size = 33;
+  opts->affinity = false;
+  opts->iwls95_preorder = true;
+  char* text = nullptr;
+  size_t len = 0;
+  FILE* f = open_memstream(&text, &len);
+  ClusterOptions_print(opts, f);
+  fclose(f);
+  EXPECT_STREQ(text,
+               "Printing cluster options:\n"
+               "   Threshold Value of Bdd Size For Creating Clusters = 33\n"
+               "   Affinity = disabled\n"
+               "   Preorder = enabled\n"
+               "   W1 =  6\n"
+               "   W2 = 1\n"
+               "   W3 = 1\n"
+               "   W4 = 2\n"
+               "Use \"set image_cluster_size value\" to set this to desired value.\n"
+               "Use \"set image_verbosity value\" to set this to desired value.\n"
+               "Use \"set image_W? value\" to set these to the desired values.\n");
+  free(text);
+}
+
 TEST_F(ClusterListTest, TransitionCopiesAreIndependent) {
   ClusterList_ptr l = toggles();
   BddTrans_ptr tr = BddTrans_create(dd, l, S, I, N, TRANS_TYPE_THRESHOLD, opts);
