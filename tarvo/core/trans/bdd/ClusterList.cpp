@@ -70,17 +70,8 @@ ClusterList_ptr apply_threshold(const ClusterList_ptr self, int t, bool append) 
 struct AffinityEntry {
   bool valid;
   Cluster_ptr cluster;
-  bool owned;
-  std::vector<int> support;  // variable indices of cluster->trans, sorted; taken when the entry joins
+  bool owned;  // made by the pairing: destroyed with the entry
 };
-
-// The variable indices of a positive cube, sorted.
-std::vector<int> cube_indices(DDMgr_ptr dd, bdd_handle cube) {
-  std::vector<int> out;
-  for (bdd_handle c = cube; !bdd_is_true(dd, c); c = bdd_then(dd, c)) out.push_back(bdd_index(dd, c));
-  std::sort(out.begin(), out.end());
-  return out;
-}
 
 struct AffinityPair {
   AffinityEntry* first;
@@ -104,34 +95,23 @@ struct AffinityPool {
     heap_destroy(h);
   }
 
-  // Each entry's support is computed once, when it joins, as a sorted index
-  // list: pairing every newcomer with every live entry would otherwise
-  // recompute all supports at each step. The key is the ratio of the sizes
-  // of the supports' intersection and union as cubes (one node per variable
-  // and the constant).
+  // Pairs the newcomer with every live entry. The key is the ratio of the
+  // sizes of the intersection and the union of the two support cubes.
   void add(AffinityEntry* e) {
     bdd_handle se = bdd_support(dd, e->cluster->trans);
-    e->support = cube_indices(dd, se);
-    bdd_free(dd, se);
     for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
       AffinityEntry* f = *it;
       if (!f->valid) continue;
-      size_t common = 0;
-      for (size_t a = 0, b = 0; a < e->support.size() && b < f->support.size();) {
-        if (e->support[a] < f->support[b]) {
-          ++a;
-        } else if (f->support[b] < e->support[a]) {
-          ++b;
-        } else {
-          ++common, ++a, ++b;
-        }
-      }
-      const size_t all = e->support.size() + f->support.size() - common;
-      const float key = (float)((double)(common + 1) / (double)(all + 1));
+      bdd_handle sf = bdd_support(dd, f->cluster->trans);
+      bdd_handle common = bdd_cube_intersection(dd, se, sf);
+      bdd_handle all = bdd_and(dd, se, sf);
+      const float key = (float)((double)bdd_size(dd, common) / (double)bdd_size(dd, all));
+      for (bdd_handle c : {sf, common, all}) bdd_free(dd, c);
       AffinityPair* p = new AffinityPair{e, f};
       pairs.push_back(p);
       heap_add(h, p, key);
     }
+    bdd_free(dd, se);
     entries.push_back(e);
   }
 
@@ -141,7 +121,6 @@ struct AffinityPool {
       Cluster_destroy(e->cluster, dd);
       e->cluster = nullptr;
     }
-    e->support.clear();
   }
 };
 
@@ -159,7 +138,7 @@ ClusterList_ptr apply_threshold_affinity(const ClusterList_ptr self, int t, bool
     if (bdd_size(dd, tr) > t) {
       add_by_flag(res, new_cluster_with(dd, tr), append);
     } else {
-      pool.add(new AffinityEntry{true, cluster_of(it), false, {}});
+      pool.add(new AffinityEntry{true, cluster_of(it), false});
       ++n;
     }
   }
@@ -181,7 +160,7 @@ ClusterList_ptr apply_threshold_affinity(const ClusterList_ptr self, int t, bool
       add_by_flag(res, c, append);
       n -= 2;
     } else {
-      pool.add(new AffinityEntry{true, c, true, {}});
+      pool.add(new AffinityEntry{true, c, true});
       n -= 1;
     }
     bdd_free(dd, prod);

@@ -129,6 +129,28 @@ TEST_F(ClusterListTest, ScheduleQuantifiesEachVariableAtItsLastCluster) {
   EXPECT_EQ(k1, img);
   for (bdd_handle f : {x, img, mono, si, ref, k1}) bdd_free(dd, f);
   ClusterList_destroy(l);
+  // Two clusters over b0 and b1 only: b2 and b3, in no cluster, are
+  // quantified at the first one; b1 only at the last.
+  ExprMgr_ptr em = t.expr();
+  ClusterList_ptr two = ClusterList_create(dd);
+  for (int k = 0; k < 2; ++k) {
+    Cluster_ptr c = Cluster_create(dd);
+    bdd_handle f = b(ExprMgr_iff(em, nx(k), m.bools[k]));
+    Cluster_set_trans(c, dd, f);
+    bdd_free(dd, f);
+    ClusterList_append_cluster(two, c);
+  }
+  ClusterList_build_schedule(two, S, I);
+  EXPECT_TRUE(ClusterList_check_schedule(two));
+  bdd_handle q0 = Cluster_get_quantification_state(ClusterList_get_cluster(two, ClusterList_begin(two)));
+  for (int k = 0; k < 4; ++k) {
+    bdd_handle v = b(m.bools[k]);
+    bdd_handle rest = bdd_cube_diff(dd, v, q0);
+    EXPECT_EQ(bdd_is_true(dd, rest), k != 1) << k;
+    for (bdd_handle f : {v, rest}) bdd_free(dd, f);
+  }
+  bdd_free(dd, q0);
+  ClusterList_destroy(two);
 }
 
 TEST_F(ClusterListTest, DuplicatesAreRemovedTogether) {
