@@ -2,6 +2,10 @@
 // images and counting images on small relations, and edge cases.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
 #include "../fsm/fsm_fixture.h"
 #include "tarvo/core/utils/opt.h"
 #include "tarvo/core/trans/bdd/BddTrans.h"
@@ -256,6 +260,33 @@ TEST_F(ClusterListTest, TransitionCopiesAreIndependent) {
   BddTrans_destroy(cp);
   BddTrans_destroy(tr);
   ClusterList_destroy(other);
+  ClusterList_destroy(l);
+}
+
+// Threshold and monolithic relations schedule one set of clusters twice:
+// the forward and backward listings of the report are the same.
+TEST_F(ClusterListTest, ThresholdAndMonolithicShareTheirClusters) {
+  ClusterList_ptr l = toggles();
+  opts->threshold = 5;
+  for (TransType type : {TRANS_TYPE_THRESHOLD, TRANS_TYPE_MONOLITHIC}) {
+    BddTrans_ptr tr = BddTrans_create(dd, l, S, I, N, type, opts);
+    char* text = nullptr;
+    size_t len = 0;
+    FILE* f = open_memstream(&text, &len);
+    BddTrans_print_short_info(tr, f);
+    fclose(f);
+    const std::string out(text, len);
+    free(text);
+    const std::string fwd = "Forward Partitioning Schedule BDD cluster size (#nodes):\n";
+    const std::string bwd = "Backward Partitioning Schedule BDD cluster size (#nodes):\n";
+    ASSERT_EQ(out.rfind(fwd, 0), 0u) << out;
+    const size_t at = out.find(bwd);
+    ASSERT_NE(at, std::string::npos) << out;
+    const std::string first = out.substr(fwd.size(), at - fwd.size()), second = out.substr(at + bwd.size());
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(first.rfind("cluster 1\t:\tsize ", 0), 0u) << first;
+    BddTrans_destroy(tr);
+  }
   ClusterList_destroy(l);
 }
 
