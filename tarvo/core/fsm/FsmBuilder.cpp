@@ -406,14 +406,9 @@ BddFsm_ptr FsmBuilder_create_bdd_fsm_of_vars(FsmBuilder_ptr self, SexpFsm_ptr m,
   DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
 
   node_ptr id = sexp_fsm_id(self, m);
-  // A machine of another encoding (of another symbol table with the same
-  // names) is not this one, even with equal sections.
-  // A machine of another encoding (of another symbol table with the same
-  // names) is not this one, even with equal sections.
-  void* cached = lookup(self->bdd_fsm_cache, [&](void* key, void* value) {
+  void* cached = lookup(self->bdd_fsm_cache, [&](void* key, void*) {
     auto* k = (BddFsmCacheKey*)key;
-    return BddFsm_get_bdd_encoding((BddFsm_ptr)value) == enc &&
-           sexp_fsm_id(self, k->fsm) == id && Set_Equals(k->vars, vars) && k->type == type && k->s == s &&
+    return sexp_fsm_id(self, k->fsm) == id && Set_Equals(k->vars, vars) && k->type == type && k->s == s &&
            k->i == i && k->n == n;
   });
   if (cached != nullptr) {
