@@ -465,6 +465,36 @@ TEST_F(MachineCheckTest, UnreachableDeadlocksAndUncomputedReachables) {
   BddFsm_destroy(fsm);
 }
 
+// An empty justice set leaves no fair pair: the check warns about it, and
+// the empty set is still contained in the (empty) fair states.
+TEST_F(MachineCheckTest, EmptyJusticeSetEmptiesTheFairStates) {
+  set_trans(false);
+  m.justice.push_back({ExprMgr_false(t.expr()), nullptr});
+  BddFsm_ptr fsm = build(m, kPartitions[1]);
+  bdd_handle fair = BddFsm_get_fair_states_inputs(fsm), none = bdd_false(dd);
+  EXPECT_TRUE(bdd_is_false(dd, fair));
+  EXPECT_TRUE(BddFsm_is_fair_states(fsm, none));
+  StreamMgr_ptr streams = StreamMgr_of(t.env);
+  FILE* tmp = tmpfile();
+  FILE* old = StreamMgr_reset_error_stream(streams);
+  StreamMgr_set_error_stream(streams, tmp);
+  const std::string out = check(fsm);
+  StreamMgr_reset_error_stream(streams);
+  StreamMgr_set_error_stream(streams, old);
+  rewind(tmp);
+  std::string err;
+  for (int ch; (ch = fgetc(tmp)) != EOF;) err += (char)ch;
+  fclose(tmp);
+  EXPECT_EQ(err,
+            "\n********   WARNING   ********\n"
+            "Fair states set of the finite state machine is empty.\n"
+            "This might make results of model checking not trustable.\n"
+            "******** END WARNING ********\n");
+  EXPECT_NE(out.find("The transition relation is total"), std::string::npos) << out;
+  for (bdd_handle f : {fair, none}) bdd_free(dd, f);
+  BddFsm_destroy(fsm);
+}
+
 TEST_F(MachineCheckTest, CacheIsSharedByCopiesAndDetachedBySetters) {
   set_trans(false);
   BddFsm_ptr fsm = build(m, kPartitions[0]);
