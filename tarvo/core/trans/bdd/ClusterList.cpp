@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <unordered_map>
 #include <vector>
 
 #include "tarvo/core/utils/TarvoEnv.h"
@@ -78,12 +79,24 @@ struct AffinityPair {
   AffinityEntry* second;
 };
 
+// The variable indices of a positive cube, sorted.
+std::vector<int> cube_indices(DDMgr_ptr dd, bdd_handle cube) {
+  std::vector<int> out;
+  for (bdd_handle c = cube; !bdd_is_true(dd, c); c = bdd_then(dd, c)) out.push_back(bdd_index(dd, c));
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
 // Pool of the affinity pairing: entries newest first, every pair of entries
 // in a max-heap keyed by the ratio of shared to combined support.
 struct AffinityPool {
   DDMgr_ptr dd;
   std::vector<AffinityEntry*> entries;  // in insertion order; iterated backwards
   std::vector<AffinityPair*> pairs;
+  // The support of each live entry's cluster, as sorted variable indices,
+  // taken once when the entry joins: pairing a newcomer with every live
+  // entry would otherwise rebuild all their support cubes at each step.
+  std::unordered_map<const AffinityEntry*, std::vector<int>> supports;
   heap h = heap_create();
 
   ~AffinityPool() {
@@ -96,22 +109,32 @@ struct AffinityPool {
   }
 
   // Pairs the newcomer with every live entry. The key is the ratio of the
-  // sizes of the intersection and the union of the two support cubes.
+  // sizes of the intersection and the union of the two support cubes (a
+  // cube of k variables has k + 1 nodes).
   void add(AffinityEntry* e) {
     bdd_handle se = bdd_support(dd, e->cluster->trans);
+    const std::vector<int>& es = supports[e] = cube_indices(dd, se);
+    bdd_free(dd, se);
     for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
       AffinityEntry* f = *it;
       if (!f->valid) continue;
-      bdd_handle sf = bdd_support(dd, f->cluster->trans);
-      bdd_handle common = bdd_cube_intersection(dd, se, sf);
-      bdd_handle all = bdd_and(dd, se, sf);
-      const float key = (float)((double)bdd_size(dd, common) / (double)bdd_size(dd, all));
-      for (bdd_handle c : {sf, common, all}) bdd_free(dd, c);
+      const std::vector<int>& fs = supports[f];
+      size_t common = 0;
+      for (size_t a = 0, b = 0; a < es.size() && b < fs.size();) {
+        if (es[a] < fs[b]) {
+          ++a;
+        } else if (fs[b] < es[a]) {
+          ++b;
+        } else {
+          ++common, ++a, ++b;
+        }
+      }
+      const size_t all = es.size() + fs.size() - common;
+      const float key = (float)((double)(common + 1) / (double)(all + 1));
       AffinityPair* p = new AffinityPair{e, f};
       pairs.push_back(p);
       heap_add(h, p, key);
     }
-    bdd_free(dd, se);
     entries.push_back(e);
   }
 
@@ -121,6 +144,7 @@ struct AffinityPool {
       Cluster_destroy(e->cluster, dd);
       e->cluster = nullptr;
     }
+    supports.erase(e);
   }
 };
 
