@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "tarvo/core/utils/TarvoEnv.h"
@@ -37,30 +36,28 @@
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/wff/ExprMgr.h"
 #include "tarvo/core/utils/OStream.h"
+#include "tarvo/core/utils/assoc.h"
 
 namespace {
 
-struct HierKey {
-  FlatHierarchy_ptr hierarchy;  // own copy
-  Set_t vars;                   // own copy
-  SexpFsm_ptr value;            // a SexpFsm or a BoolSexpFsm
-};
-
-struct BddKey {
-  SexpFsm_ptr sexp;  // own copy
-  Set_t vars;
+// Key of the BDD machine cache; the builder owns every part of it.
+struct BddFsmCacheKey {
+  SexpFsm_ptr fsm;  // a copy of the expression-level machine
+  Set_t vars;       // a copy of the variable set
   TransType type;
-  bdd_handle s, i, n;
-  BddFsm_ptr value;
+  bdd_handle s, i, n;  // one reference to each cube
 };
 
 }  // namespace
 
+// The caches map keys to machines: a BddFsmCacheKey to a BddFsm, and a key
+// cell cons(hierarchy copy, variable set copy) to an SexpFsm or a
+// BoolSexpFsm.
 struct FsmBuilder_TAG : EnvObject_TAG {
-  std::unordered_set<node_ptr>* dup_hash;
-  std::vector<BddKey>* bdd_fsm_cache;
-  std::vector<HierKey>* scalar_fsm_cache;
-  std::vector<HierKey>* bool_fsm_cache;
+  hash_ptr dup_hash;
+  hash_ptr bdd_fsm_cache;
+  hash_ptr scalar_fsm_cache;
+  hash_ptr bool_fsm_cache;
 };
 
 namespace {
@@ -100,17 +97,41 @@ void log_cached(FsmBuilder_ptr self, const char* message) {
   if (get_verbose_level(opts) >= 2) OStream_print_text(Logger_get_ostream(Logger_of(env_of(self))), message);
 }
 
-HierKey* lookup_hier(FsmBuilder_ptr self, std::vector<HierKey>& cache, FlatHierarchy_ptr h, Set_t vars) {
+FlatHierarchy_ptr key_hierarchy(node_ptr key) { return (FlatHierarchy_ptr)car(key); }
+Set_t key_vars(node_ptr key) { return (Set_t)cdr(key); }
+
+// Scans the cache and gives the value of the first entry matching (null
+// when none does).
+template <typename Match>
+void* lookup(hash_ptr cache, Match matches) {
+  st_generator* gen = st_init_gen(cache);
+  void* key = nullptr;
+  void* value = nullptr;
+  void* found = nullptr;
+  while (st_gen(gen, &key, &value)) {
+    if (matches(key, value)) {
+      found = value;
+      break;
+    }
+  }
+  st_free_gen(gen);
+  return found;
+}
+
+void* lookup_hier(FsmBuilder_ptr self, hash_ptr cache, FlatHierarchy_ptr h, Set_t vars) {
   node_ptr id = hierarchy_id(self, h);
   // Equal sections over another symbol table (a simplified or reduced
   // model declares the same names anew) are another machine.
   SymbTable_ptr st = FlatHierarchy_get_symb_table(h);
-  for (HierKey& k : cache) {
-    if (FlatHierarchy_get_symb_table(k.hierarchy) == st && hierarchy_id(self, k.hierarchy) == id &&
-        Set_Equals(k.vars, vars))
-      return &k;
-  }
-  return nullptr;
+  return lookup(cache, [&](void* k, void*) {
+    node_ptr key = (node_ptr)k;
+    return FlatHierarchy_get_symb_table(key_hierarchy(key)) == st && hierarchy_id(self, key_hierarchy(key)) == id &&
+           Set_Equals(key_vars(key), vars);
+  });
+}
+
+node_ptr hier_key(FsmBuilder_ptr self, FlatHierarchy_ptr h, Set_t vars) {
+  return NodeMgr_cons(nodes_of(self), (node_ptr)FlatHierarchy_copy(h), (node_ptr)Set_Copy(vars));
 }
 
 bool infinite_vars(SymbTable_ptr st, Set_t vars) {
@@ -173,13 +194,9 @@ struct Clusterizer {
   BddEnc_ptr enc;
   DDMgr_ptr dd;
   ClusterList_ptr list;
-  std::vector<bdd_handle> seen;
+  hash_ptr seen = new_assoc();  // BDDs of the conjuncts so far, one reference each
 
-  bool is_seen(bdd_handle b) const {
-    for (bdd_handle s : seen)
-      if (s == b) return true;
-    return false;
-  }
+  bool is_seen(bdd_handle b) const { return st_is_member(seen, b) != 0; }
 
   void add(bdd_handle b) {
     Cluster_ptr c = Cluster_create(dd);
@@ -218,7 +235,7 @@ struct Clusterizer {
           Logger_log(log, "\n");
         }
       }
-      seen.push_back(b);
+      insert_assoc(seen, b, b);
     }
     if (node_get_type(top) == AND && ClusterList_length(list) == 0) {
       bdd_handle t = bdd_true(dd);
@@ -229,7 +246,12 @@ struct Clusterizer {
   }
 
   ~Clusterizer() {
-    for (bdd_handle b : seen) bdd_free(dd, b);
+    st_generator* gen = st_init_gen(seen);
+    void* key = nullptr;
+    void* value = nullptr;
+    while (st_gen(gen, &key, &value)) bdd_free(dd, (bdd_handle)key);
+    st_free_gen(gen);
+    free_assoc(seen);
   }
 };
 
@@ -242,14 +264,14 @@ node_ptr remove_dupl(FsmBuilder_ptr self, node_ptr top) {
     auto [n, state] = work.back();
     work.pop_back();
     if (state == 0) {
-      if (n == nullptr || self->dup_hash->count(n)) {
+      if (n == nullptr || st_is_member(self->dup_hash, n)) {
         results.push_back(ExprMgr_true(em));
       } else if (node_get_type(n) == AND) {
         work.push_back({n, 1});
         work.push_back({cdr(n), 0});
         work.push_back({car(n), 0});
       } else {
-        self->dup_hash->insert(n);
+        insert_assoc(self->dup_hash, n, (node_ptr)1);
         results.push_back(n);
       }
     } else {
@@ -258,7 +280,7 @@ node_ptr remove_dupl(FsmBuilder_ptr self, node_ptr top) {
       node_ptr l = results.back();
       results.pop_back();
       results.push_back(ExprMgr_and(em, l, r));
-      self->dup_hash->insert(n);
+      insert_assoc(self->dup_hash, n, (node_ptr)1);
     }
   }
   return results.back();
@@ -267,23 +289,32 @@ node_ptr remove_dupl(FsmBuilder_ptr self, node_ptr top) {
 void fsm_builder_finalize(Object_ptr object, void*) {
   FsmBuilder_ptr self = (FsmBuilder_ptr)object;
   DDMgr_ptr dd = (DDMgr_ptr)TarvoEnv_get_value(env_of(self), ENV_DD_MGR);
-  for (BddKey& k : *self->bdd_fsm_cache) {
-    Set_ReleaseSet(k.vars);
-    SexpFsm_destroy(k.sexp);
-    for (bdd_handle c : {k.s, k.i, k.n}) bdd_free(dd, c);
-    BddFsm_destroy(k.value);
+  NodeMgr_ptr nodes = nodes_of(self);
+  st_generator* gen = st_init_gen(self->bdd_fsm_cache);
+  void* key = nullptr;
+  void* value = nullptr;
+  while (st_gen(gen, &key, &value)) {
+    auto* k = (BddFsmCacheKey*)key;
+    Set_ReleaseSet(k->vars);
+    SexpFsm_destroy(k->fsm);
+    for (bdd_handle c : {k->s, k->i, k->n}) bdd_free(dd, c);
+    delete k;
+    BddFsm_destroy((BddFsm_ptr)value);
   }
-  for (auto* cache : {self->scalar_fsm_cache, self->bool_fsm_cache}) {
-    for (HierKey& k : *cache) {
-      Set_ReleaseSet(k.vars);
-      FlatHierarchy_destroy(k.hierarchy);
-      SexpFsm_destroy(k.value);
+  st_free_gen(gen);
+  for (hash_ptr cache : {self->scalar_fsm_cache, self->bool_fsm_cache}) {
+    gen = st_init_gen(cache);
+    while (st_gen(gen, &key, &value)) {
+      Set_ReleaseSet(key_vars((node_ptr)key));
+      FlatHierarchy_destroy(key_hierarchy((node_ptr)key));
+      NodeMgr_free_node(nodes, (node_ptr)key);
+      SexpFsm_destroy((SexpFsm_ptr)value);
     }
+    st_free_gen(gen);
   }
-  delete self->dup_hash;
-  delete self->bdd_fsm_cache;
-  delete self->scalar_fsm_cache;
-  delete self->bool_fsm_cache;
+  for (hash_ptr h : {self->dup_hash, self->bdd_fsm_cache, self->scalar_fsm_cache, self->bool_fsm_cache}) {
+    free_assoc(h);
+  }
   env_object_deinit(ENV_OBJECT(self));
   delete self;
 }
@@ -293,10 +324,10 @@ void fsm_builder_finalize(Object_ptr object, void*) {
 FsmBuilder_ptr FsmBuilder_create(TarvoEnv_ptr env) {
   FsmBuilder_ptr self = new FsmBuilder_TAG();
   env_object_init(ENV_OBJECT(self), env);
-  self->dup_hash = new std::unordered_set<node_ptr>();
-  self->bdd_fsm_cache = new std::vector<BddKey>();
-  self->scalar_fsm_cache = new std::vector<HierKey>();
-  self->bool_fsm_cache = new std::vector<HierKey>();
+  self->dup_hash = new_assoc();
+  self->bdd_fsm_cache = new_assoc();
+  self->scalar_fsm_cache = new_assoc();
+  self->bool_fsm_cache = new_assoc();
   OBJECT(self)->finalize = fsm_builder_finalize;
   return self;
 }
@@ -304,9 +335,9 @@ FsmBuilder_ptr FsmBuilder_create(TarvoEnv_ptr env) {
 void FsmBuilder_destroy(FsmBuilder_ptr self) { Object_destroy(OBJECT(self), nullptr); }
 
 SexpFsm_ptr FsmBuilder_create_scalar_sexp_fsm(FsmBuilder_ptr self, FlatHierarchy_ptr h, Set_t vars) {
-  if (HierKey* k = lookup_hier(self, *self->scalar_fsm_cache, h, vars)) {
+  if (void* cached = lookup_hier(self, self->scalar_fsm_cache, h, vars)) {
     log_cached(self, "FsmBuilder: Create scalar fsm -> Returning previously cached FSM\n");
-    return SexpFsm_copy(k->value);
+    return SexpFsm_copy((SexpFsm_ptr)cached);
   }
   FlatHierarchy_calculate_vars_constraints(h);
   FlatHierarchy_ptr copy = FlatHierarchy_copy(h);
@@ -316,7 +347,7 @@ SexpFsm_ptr FsmBuilder_create_scalar_sexp_fsm(FsmBuilder_ptr self, FlatHierarchy
   FlatHierarchy_set_input(copy, nullptr);
   SexpFsm_ptr m = SexpFsm_create(copy, vars);
   FlatHierarchy_destroy(copy);
-  self->scalar_fsm_cache->push_back(HierKey{FlatHierarchy_copy(h), Set_Copy(vars), SexpFsm_copy(m)});
+  insert_assoc(self->scalar_fsm_cache, hier_key(self, h, vars), SexpFsm_copy(m));
   return m;
 }
 
@@ -330,9 +361,9 @@ BoolSexpFsm_ptr FsmBuilder_create_boolean_sexp_fsm(FsmBuilder_ptr self, FlatHier
   if (SymbTable_get_functions_num(st) > 0) {
     ErrorMgr_rpterr(errors, "Impossible to build a boolean FSM with uninterpreted functions");
   }
-  if (HierKey* k = lookup_hier(self, *self->bool_fsm_cache, h, vars)) {
+  if (void* cached = lookup_hier(self, self->bool_fsm_cache, h, vars)) {
     log_cached(self, "FsmBuilder: Create boolean fsm -> Returning previously cached FSM\n");
-    return BoolSexpFsm_copy(BOOL_SEXP_FSM(k->value));
+    return BoolSexpFsm_copy(BOOL_SEXP_FSM(cached));
   }
   FlatHierarchy_calculate_vars_constraints(h);
   FlatHierarchy_ptr copy = FlatHierarchy_copy(h);
@@ -342,8 +373,7 @@ BoolSexpFsm_ptr FsmBuilder_create_boolean_sexp_fsm(FsmBuilder_ptr self, FlatHier
   FlatHierarchy_set_input(copy, nullptr);
   BoolSexpFsm_ptr m = BoolSexpFsm_create(copy, vars, enc, det_layer);
   FlatHierarchy_destroy(copy);
-  self->bool_fsm_cache->push_back(
-      HierKey{FlatHierarchy_copy(h), Set_Copy(vars), SEXP_FSM(BoolSexpFsm_copy(m))});
+  insert_assoc(self->bool_fsm_cache, hier_key(self, h, vars), BoolSexpFsm_copy(m));
   return m;
 }
 
@@ -376,14 +406,14 @@ BddFsm_ptr FsmBuilder_create_bdd_fsm_of_vars(FsmBuilder_ptr self, SexpFsm_ptr m,
   DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
 
   node_ptr id = sexp_fsm_id(self, m);
-  // A machine of another encoding (of another symbol table with the same
-  // names) is not this one, even with equal sections.
-  for (BddKey& k : *self->bdd_fsm_cache) {
-    if (BddFsm_get_bdd_encoding(k.value) == enc && sexp_fsm_id(self, k.sexp) == id && Set_Equals(k.vars, vars) &&
-        k.type == type && k.s == s && k.i == i && k.n == n) {
-      log_cached(self, "FsmBuilder: Create bdd fsm -> Returning previously cached FSM\n");
-      return BddFsm_copy(k.value);
-    }
+  void* cached = lookup(self->bdd_fsm_cache, [&](void* key, void*) {
+    auto* k = (BddFsmCacheKey*)key;
+    return sexp_fsm_id(self, k->fsm) == id && Set_Equals(k->vars, vars) && k->type == type && k->s == s &&
+           k->i == i && k->n == n;
+  });
+  if (cached != nullptr) {
+    log_cached(self, "FsmBuilder: Create bdd fsm -> Returning previously cached FSM\n");
+    return BddFsm_copy((BddFsm_ptr)cached);
   }
 
   ExprMgr_ptr em = exprs_of(self);
@@ -421,7 +451,7 @@ BddFsm_ptr FsmBuilder_create_bdd_fsm_of_vars(FsmBuilder_ptr self, SexpFsm_ptr m,
   } parts{dd};
   parts.clusters = ClusterList_create(dd);
   {
-    Clusterizer c{self, enc, dd, parts.clusters, {}};
+    Clusterizer c{self, enc, dd, parts.clusters};
     c.run(trans);
   }
   parts.co = ClusterOptions_create(OptsHandler_of(env));
@@ -462,18 +492,19 @@ BddFsm_ptr FsmBuilder_create_bdd_fsm_of_vars(FsmBuilder_ptr self, SexpFsm_ptr m,
   parts.justice = nullptr;
   parts.compassion = nullptr;
 
-  self->bdd_fsm_cache->push_back(
-      BddKey{SexpFsm_copy(m), Set_Copy(vars), type, bdd_dup(s), bdd_dup(i), bdd_dup(n), BddFsm_copy(fsm)});
+  insert_assoc(self->bdd_fsm_cache,
+               new BddFsmCacheKey{SexpFsm_copy(m), Set_Copy(vars), type, bdd_dup(s), bdd_dup(i), bdd_dup(n)},
+               BddFsm_copy(fsm));
   return fsm;
 }
 
 ClusterList_ptr FsmBuilder_clusterize_expr(FsmBuilder_ptr self, BddEnc_ptr enc, node_ptr expr) {
-  self->dup_hash->clear();
+  clear_assoc(self->dup_hash);
   node_ptr x = remove_dupl(self, expr);
-  self->dup_hash->clear();
+  clear_assoc(self->dup_hash);
   DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
   ClusterList_ptr list = ClusterList_create(dd);
-  Clusterizer c{self, enc, dd, list, {}};
+  Clusterizer c{self, enc, dd, list};
   c.run(x);
   return list;
 }

@@ -413,12 +413,14 @@ bool BddFsm_expand_cached_reachable_states(BddFsm_ptr self, int k, int max_secon
     if (opt_verbose_level_gt(opts, 2)) Logger_log(log, "  new frontier computed, size = %d\n", bdd_size(dd, f));
     layers.push_back(bdd_dup(r));
   }
+  // At the fixpoint the last layer repeats the one before it (or, resumed
+  // from a single empty layer, adds nothing): it is dropped.
   const bool fixpoint = bdd_is_false(dd, f);
-  if (fixpoint && layers.size() > 1) {
+  if (fixpoint && !layers.empty()) {
     bdd_free(dd, layers.back());
     layers.pop_back();
   }
-  // Stored as a cons-free replacement of the layer array.
+  // The working list replaces the cache's layers.
   if (c->reachable.layers != nullptr) {
     for (int i = 0; i < c->reachable.diameter; ++i) bdd_free(dd, c->reachable.layers[i]);
     FREE(c->reachable.layers);

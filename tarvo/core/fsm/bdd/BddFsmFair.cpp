@@ -131,11 +131,12 @@ bdd_handle emerson_lei(BddFsm_ptr self, bool backward) {
 void print_rule(FILE* out) { fprintf(out, "##########################################################\n"); }
 
 // The current-state, frozen and input variables of the layers of the
-// default layer class (a bare encoding without that class: its own layers).
+// default layer class. A symbol table without that class (a bare encoding)
+// has no such list to walk: the encoding's own layers stand for it.
 NodeList_ptr check_vars(BddFsm_ptr self) {
   array_t* layers =
       SymbTable_get_class_layer_names(self->symb_table, SymbTable_get_default_layers_class_name(self->symb_table));
-  if (layers == nullptr || layers->num == 0) layers = BaseEnc_get_committed_layer_names(BASE_ENC(self->enc));
+  if (layers == nullptr) layers = BaseEnc_get_committed_layer_names(BASE_ENC(self->enc));
   return SymbTable_get_layers_sf_i_vars(self->symb_table, layers);
 }
 

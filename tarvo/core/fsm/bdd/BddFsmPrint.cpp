@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
-#include <unordered_map>
+#include <cstdint>
 #include <vector>
 
 #include "tarvo/core/utils/TarvoEnv.h"
@@ -27,6 +27,7 @@
 #include "tarvo/core/utils/NodeList.h"
 #include "tarvo/core/utils/OStream.h"
 #include "tarvo/core/utils/StreamMgr.h"
+#include "tarvo/core/utils/assoc.h"
 
 namespace {
 
@@ -95,8 +96,8 @@ struct BddFsmTransIterator_TAG {
   NodeList_ptr input_vars;   // C: input variables
   double trans_num;
   int states_count;
-  std::unordered_map<bdd_handle, int> state_ids;  // holds a reference to each key
-  std::vector<bdd_handle> states;                 // in number order
+  hash_ptr state_ids;               // state BDD -> number; a reference to each key
+  std::vector<bdd_handle> states;  // the same keys, in number order
 };
 
 /* -------------------------------------------------------------- statistics */
@@ -209,11 +210,11 @@ bdd_handle minter_next(BddFsmMinterArrayIterator* it) { return it->items[++it->i
 /* ------------------------------------------------------- listing helpers */
 
 int number_state(BddFsmTransIterator_ptr it, bdd_handle state) {
-  auto found = it->state_ids.find(state);
-  if (found != it->state_ids.end()) return found->second;
+  void* found = nullptr;
+  if (st_lookup(it->state_ids, state, &found)) return (int)(intptr_t)found;
   const int id = ++it->states_count;
   bdd_handle key = bdd_dup(state);
-  it->state_ids.emplace(key, id);
+  insert_assoc(it->state_ids, key, (void*)(intptr_t)id);
   it->states.push_back(key);
   return id;
 }
@@ -281,6 +282,7 @@ void BddFsm_print_fair_transitions_info(BddFsm_ptr self, int format, OStream_ptr
   it.fsm = self;
   it.enc = self->enc;
   it.trans_num = 1;
+  it.state_ids = new_assoc();
   BddFsmTrans_TAG tr{};
   // Sources without a legal successor are skipped: a pair that is fair
   // always has one, but the listing must never print a half transition.
@@ -347,6 +349,7 @@ void BddFsm_print_fair_transitions_info(BddFsm_ptr self, int format, OStream_ptr
     OStream_dec_indent_size(out);
     BddEnc_print_bdd_end(self->enc);
   }
+  free_assoc(it.state_ids);
   for (bdd_handle s : it.states) bdd_free(dd, s);
   NodeList_destroy(it.state_vars);
   NodeList_destroy(it.next_vars);

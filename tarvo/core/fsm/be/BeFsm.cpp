@@ -17,7 +17,7 @@ struct BeFsm_TAG {
   be_ptr trans;
   // Held as given: copies share it, a product only puts cells in front of
   // it, so a list once handed over is never changed under anyone.
-  node_ptr fairness;
+  node_ptr fairness_list;
 };
 
 namespace {
@@ -35,7 +35,7 @@ BeFsm_ptr BeFsm_create(BeEnc_ptr be_enc, be_ptr init, be_ptr invar, be_ptr trans
   self->init = init;
   self->invar = invar;
   self->trans = trans;
-  self->fairness = fairness;
+  self->fairness_list = fairness;
   return self;
 }
 
@@ -54,7 +54,7 @@ BeFsm_ptr BeFsm_create_from_sexp_fsm(BeEnc_ptr be_enc, BoolSexpFsm_ptr bfsm) {
 }
 
 BeFsm_ptr BeFsm_copy(BeFsm_ptr self) {
-  return BeFsm_create(self->be_enc, self->init, self->invar, self->trans, self->fairness);
+  return BeFsm_create(self->be_enc, self->init, self->invar, self->trans, self->fairness_list);
 }
 
 void BeFsm_destroy(BeFsm_ptr self) {
@@ -67,13 +67,15 @@ BeEnc_ptr BeFsm_get_be_encoding(const BeFsm_ptr self) { return self->be_enc; }
 be_ptr BeFsm_get_init(const BeFsm_ptr self) { return self->init; }
 be_ptr BeFsm_get_invar(const BeFsm_ptr self) { return self->invar; }
 be_ptr BeFsm_get_trans(const BeFsm_ptr self) { return self->trans; }
-node_ptr BeFsm_get_fairness_list(const BeFsm_ptr self) { return self->fairness; }
+node_ptr BeFsm_get_fairness_list(const BeFsm_ptr self) { return self->fairness_list; }
 
 void BeFsm_apply_synchronous_product(BeFsm_ptr self, const BeFsm_ptr other) {
   // The other's constraints go in front, one after the other (so in
   // reverse order, before self's own).
   NodeMgr_ptr nodes = nodes_of(self->be_enc);
-  for (node_ptr l = other->fairness; l != nullptr; l = cdr(l)) self->fairness = NodeMgr_cons(nodes, car(l), self->fairness);
+  for (node_ptr l = other->fairness_list; l != nullptr; l = cdr(l)) {
+    self->fairness_list = NodeMgr_cons(nodes, car(l), self->fairness_list);
+  }
   Be_Manager_ptr mgr = BeEnc_get_be_manager(self->be_enc);
   self->init = Be_And(mgr, self->init, other->init);
   self->trans = Be_And(mgr, self->trans, other->trans);

@@ -11,15 +11,15 @@
 
 namespace {
 
-void cluster_finalize(Object_ptr object, void*) {
+// arg: the DDMgr the three BDDs are released to.
+void cluster_finalize(Object_ptr object, void* arg) {
   Cluster_ptr self = CLUSTER(object);
-  cluster_deinit(self);
+  cluster_deinit(self, (DDMgr_ptr)arg);
   FREE(self);
 }
 
 void cluster_copy_aux(const Cluster_ptr self, Cluster_ptr copy) {
   object_copy_aux(OBJECT(self), OBJECT(copy));
-  copy->dd = self->dd;
   copy->trans = self->trans != nullptr ? bdd_dup(self->trans) : nullptr;
   copy->quantification_state_input =
       self->quantification_state_input != nullptr ? bdd_dup(self->quantification_state_input) : nullptr;
@@ -59,7 +59,6 @@ int read_weight(OptsHandler_ptr options, const char* name, int dflt) {
 
 void cluster_init(Cluster_ptr self, DDMgr_ptr dd) {
   object_init(OBJECT(self));
-  self->dd = dd;
   self->trans = bdd_true(dd);
   self->quantification_state_input = bdd_true(dd);
   self->quantification_state = bdd_true(dd);
@@ -67,9 +66,9 @@ void cluster_init(Cluster_ptr self, DDMgr_ptr dd) {
   OBJECT(self)->copy = cluster_copy;
 }
 
-void cluster_deinit(Cluster_ptr self) {
+void cluster_deinit(Cluster_ptr self, DDMgr_ptr dd) {
   for (bdd_handle* f : {&self->trans, &self->quantification_state_input, &self->quantification_state}) {
-    if (*f != nullptr) bdd_free(self->dd, *f);
+    if (*f != nullptr) bdd_free(dd, *f);
     *f = nullptr;
   }
   object_deinit(OBJECT(self));
@@ -81,7 +80,7 @@ Cluster_ptr Cluster_create(DDMgr_ptr dd) {
   return self;
 }
 
-void Cluster_destroy(Cluster_ptr self) { Object_destroy(OBJECT(self), nullptr); }
+void Cluster_destroy(Cluster_ptr self, DDMgr_ptr dd) { Object_destroy(OBJECT(self), dd); }
 
 bool Cluster_is_equal(const Cluster_ptr self, const Cluster_ptr other) {
   return self == other || self->trans == other->trans;

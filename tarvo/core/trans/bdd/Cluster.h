@@ -2,6 +2,7 @@
 // relation and the two cubes of variables quantified right after it in an
 // image (state image: state and input variables; state-input image: state
 // variables only). A cluster owns one reference to each of its three BDDs.
+// The object's finalize takes the manager as its argument.
 // ClusterIwls95 adds the ordering score of the IWLS95 heuristic; the options
 // record carries the clustering options read from the options handler.
 #pragma once
@@ -21,7 +22,6 @@ typedef struct ClusterOptions_TAG* ClusterOptions_ptr;
 
 struct Cluster_TAG {
   Object_TAG __parent__;
-  DDMgr_ptr dd;  // the manager the three BDDs are released to
   bdd_handle trans;
   bdd_handle quantification_state_input;
   bdd_handle quantification_state;
@@ -45,7 +45,8 @@ struct ClusterOptions_TAG {
 #define CLUSTER_IWLS95(x) ((ClusterIwls95_ptr)(x))
 
 Cluster_ptr Cluster_create(DDMgr_ptr dd);
-void Cluster_destroy(Cluster_ptr self);
+// The cluster keeps no manager: its BDDs are released to the one given.
+void Cluster_destroy(Cluster_ptr self, DDMgr_ptr dd);
 bool Cluster_is_equal(const Cluster_ptr self, const Cluster_ptr other);
 // Referenced copies of the fields (null when empty).
 bdd_handle Cluster_get_trans(const Cluster_ptr self);
@@ -61,7 +62,7 @@ double ClusterIwls95_get_benefit(const ClusterIwls95_ptr self);
 
 // Protected: for subclasses.
 void cluster_init(Cluster_ptr self, DDMgr_ptr dd);
-void cluster_deinit(Cluster_ptr self);
+void cluster_deinit(Cluster_ptr self, DDMgr_ptr dd);
 
 ClusterOptions_ptr ClusterOptions_create(OptsHandler_ptr options);
 void ClusterOptions_destroy(ClusterOptions_ptr self);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <unordered_map>
 #include <vector>
 
 #include "tarvo/core/utils/TarvoEnv.h"
@@ -12,22 +13,24 @@
 #include "tarvo/core/utils/Logger.h"
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/utils/heap.h"
+#include "tarvo/core/utils/node.h"
 #include "tarvo/core/utils/utils.h"
 
-struct ClusterListCell_TAG {
-  Cluster_ptr cluster;
-  ClusterListCell_TAG* next;
-};
-
+// The clusters form a cons list of private nodes (car: the cluster, cdr:
+// the next cell); tail is its last cell, for appending.
 struct ClusterList_TAG {
-  ClusterListCell_TAG* head;
-  ClusterListCell_TAG* tail;
+  node_ptr head;
+  node_ptr tail;
   DDMgr_ptr dd;
 };
 
 namespace {
 
 OptsHandler_ptr opts_of(DDMgr_ptr dd) { return OptsHandler_of(DDMgr_get_environment(dd)); }
+NodeMgr_ptr nodes_of(const ClusterList_ptr l) {
+  return (NodeMgr_ptr)TarvoEnv_get_value(DDMgr_get_environment(l->dd), ENV_NODE_MGR);
+}
+Cluster_ptr cluster_of(node_ptr cell) { return (Cluster_ptr)car(cell); }
 Logger_ptr logger_of(DDMgr_ptr dd) { return Logger_of(DDMgr_get_environment(dd)); }
 
 Cluster_ptr new_cluster_with(DDMgr_ptr dd, bdd_handle trans) {
@@ -47,12 +50,12 @@ ClusterList_ptr apply_threshold(const ClusterList_ptr self, int t, bool append) 
   if (self->head == nullptr) return res;
   bdd_handle acc = bdd_true(dd);
   bool fresh = true;
-  for (ClusterListCell_TAG* it = self->head; it != nullptr;) {
-    bdd_handle tr = it->cluster->trans;
+  for (node_ptr it = self->head; it != nullptr;) {
+    bdd_handle tr = cluster_of(it)->trans;
     if (fresh || (bdd_size(dd, acc) <= t && bdd_size(dd, tr) <= t)) {
       bdd_and_accumulate(dd, &acc, tr);
       fresh = false;
-      it = it->next;
+      it = cdr(it);
     } else {
       add_by_flag(res, new_cluster_with(dd, acc), append);
       bdd_free(dd, acc);
@@ -68,8 +71,12 @@ ClusterList_ptr apply_threshold(const ClusterList_ptr self, int t, bool append) 
 struct AffinityEntry {
   bool valid;
   Cluster_ptr cluster;
-  bool owned;
-  std::vector<int> support;  // variable indices of cluster->trans, sorted; taken when the entry joins
+  bool owned;  // made by the pairing: destroyed with the entry
+};
+
+struct AffinityPair {
+  AffinityEntry* first;
+  AffinityEntry* second;
 };
 
 // The variable indices of a positive cube, sorted.
@@ -80,51 +87,49 @@ std::vector<int> cube_indices(DDMgr_ptr dd, bdd_handle cube) {
   return out;
 }
 
-struct AffinityPair {
-  AffinityEntry* first;
-  AffinityEntry* second;
-};
-
 // Pool of the affinity pairing: entries newest first, every pair of entries
 // in a max-heap keyed by the ratio of shared to combined support.
 struct AffinityPool {
   DDMgr_ptr dd;
   std::vector<AffinityEntry*> entries;  // in insertion order; iterated backwards
   std::vector<AffinityPair*> pairs;
+  // The support of each live entry's cluster, as sorted variable indices,
+  // taken once when the entry joins: pairing a newcomer with every live
+  // entry would otherwise rebuild all their support cubes at each step.
+  std::unordered_map<const AffinityEntry*, std::vector<int>> supports;
   heap h = heap_create();
 
   ~AffinityPool() {
     for (AffinityEntry* e : entries) {
-      if (e->owned && e->cluster != nullptr) Cluster_destroy(e->cluster);
+      if (e->owned && e->cluster != nullptr) Cluster_destroy(e->cluster, dd);
       delete e;
     }
     for (AffinityPair* p : pairs) delete p;
     heap_destroy(h);
   }
 
-  // Each entry's support is computed once, when it joins, as a sorted index
-  // list: pairing every newcomer with every live entry would otherwise
-  // recompute all supports at each step. The key is the ratio of the sizes
-  // of the supports' intersection and union as cubes (one node per variable
-  // and the constant).
+  // Pairs the newcomer with every live entry. The key is the ratio of the
+  // sizes of the intersection and the union of the two support cubes (a
+  // cube of k variables has k + 1 nodes).
   void add(AffinityEntry* e) {
     bdd_handle se = bdd_support(dd, e->cluster->trans);
-    e->support = cube_indices(dd, se);
+    const std::vector<int>& es = supports[e] = cube_indices(dd, se);
     bdd_free(dd, se);
     for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
       AffinityEntry* f = *it;
       if (!f->valid) continue;
+      const std::vector<int>& fs = supports[f];
       size_t common = 0;
-      for (size_t a = 0, b = 0; a < e->support.size() && b < f->support.size();) {
-        if (e->support[a] < f->support[b]) {
+      for (size_t a = 0, b = 0; a < es.size() && b < fs.size();) {
+        if (es[a] < fs[b]) {
           ++a;
-        } else if (f->support[b] < e->support[a]) {
+        } else if (fs[b] < es[a]) {
           ++b;
         } else {
           ++common, ++a, ++b;
         }
       }
-      const size_t all = e->support.size() + f->support.size() - common;
+      const size_t all = es.size() + fs.size() - common;
       const float key = (float)((double)(common + 1) / (double)(all + 1));
       AffinityPair* p = new AffinityPair{e, f};
       pairs.push_back(p);
@@ -136,10 +141,10 @@ struct AffinityPool {
   void invalidate(AffinityEntry* e) {
     e->valid = false;
     if (e->owned && e->cluster != nullptr) {
-      Cluster_destroy(e->cluster);
+      Cluster_destroy(e->cluster, dd);
       e->cluster = nullptr;
     }
-    e->support.clear();
+    supports.erase(e);
   }
 };
 
@@ -152,12 +157,12 @@ ClusterList_ptr apply_threshold_affinity(const ClusterList_ptr self, int t, bool
   AffinityPool pool;
   pool.dd = dd;
   int n = 0;
-  for (ClusterListCell_TAG* it = self->head; it != nullptr; it = it->next) {
-    bdd_handle tr = it->cluster->trans;
+  for (node_ptr it = self->head; it != nullptr; it = cdr(it)) {
+    bdd_handle tr = cluster_of(it)->trans;
     if (bdd_size(dd, tr) > t) {
       add_by_flag(res, new_cluster_with(dd, tr), append);
     } else {
-      pool.add(new AffinityEntry{true, it->cluster, false, {}});
+      pool.add(new AffinityEntry{true, cluster_of(it), false});
       ++n;
     }
   }
@@ -179,7 +184,7 @@ ClusterList_ptr apply_threshold_affinity(const ClusterList_ptr self, int t, bool
       add_by_flag(res, c, append);
       n -= 2;
     } else {
-      pool.add(new AffinityEntry{true, c, true, {}});
+      pool.add(new AffinityEntry{true, c, true});
       n -= 1;
     }
     bdd_free(dd, prod);
@@ -210,7 +215,7 @@ ClusterList_ptr iwls95_order(const ClusterList_ptr self, bdd_handle q0, bdd_hand
   ClusterList_ptr res = ClusterList_create(dd);
   bdd_handle q = bdd_and(dd, q0, in);
   std::vector<Cluster_ptr> rem;
-  for (ClusterListCell_TAG* it = self->head; it != nullptr; it = it->next) rem.push_back(it->cluster);
+  for (node_ptr it = self->head; it != nullptr; it = cdr(it)) rem.push_back(cluster_of(it));
   while (!rem.empty()) {
     const size_t k = rem.size();
     std::vector<bdd_handle> supp(k);
@@ -247,11 +252,11 @@ ClusterList_ptr iwls95_order(const ClusterList_ptr self, bdd_handle q0, bdd_hand
       bdd_free(dd, sn);
       bdd_free(dd, sq);
       if (ClusterIwls95_get_benefit(cand) > best_benefit) {
-        if (best != nullptr) Cluster_destroy(CLUSTER(best));
+        if (best != nullptr) Cluster_destroy(CLUSTER(best), dd);
         best = cand;
         best_benefit = ClusterIwls95_get_benefit(cand);
       } else {
-        Cluster_destroy(CLUSTER(cand));
+        Cluster_destroy(CLUSTER(cand), dd);
       }
     }
     for (size_t i = 0; i < k; ++i) bdd_free(dd, supp[i]);
@@ -261,7 +266,7 @@ ClusterList_ptr iwls95_order(const ClusterList_ptr self, bdd_handle q0, bdd_hand
     }
     rem.swap(kept);
     ClusterList_append_cluster(res, CLUSTER(Object_copy(OBJECT(best))));
-    Cluster_destroy(CLUSTER(best));
+    Cluster_destroy(CLUSTER(best), dd);
   }
   bdd_free(dd, q);
   return res;
@@ -275,8 +280,8 @@ bdd_handle get_image(const ClusterList_ptr self, bdd_handle s, bool use_state_in
   const bool verbose = opt_verbose_level_gt(opts, 5);
   long max_t = 0, max_c = 0, max_p = 0;
   bdd_handle x = bdd_dup(s);
-  for (ClusterListCell_TAG* it = self->head; it != nullptr; it = it->next) {
-    Cluster_ptr c = it->cluster;
+  for (node_ptr it = self->head; it != nullptr; it = cdr(it)) {
+    Cluster_ptr c = cluster_of(it);
     bdd_handle cube = use_state_input ? c->quantification_state_input : c->quantification_state;
     bdd_handle y = bdd_and_abstract(dd, x, c->trans, cube);
     bdd_free(dd, x);
@@ -308,8 +313,8 @@ bdd_handle get_k_image(const ClusterList_ptr self, bdd_handle s, int k, bool use
   const bool verbose = opt_verbose_level_gt(opts_of(dd), 5);
   long max_p = 0;
   add_handle x = bdd_to_01_add(dd, s);
-  for (ClusterListCell_TAG* it = self->head; it != nullptr; it = it->next) {
-    Cluster_ptr c = it->cluster;
+  for (node_ptr it = self->head; it != nullptr; it = cdr(it)) {
+    Cluster_ptr c = cluster_of(it);
     bdd_handle cube = use_state_input ? c->quantification_state_input : c->quantification_state;
     add_handle t = bdd_to_01_add(dd, c->trans);
     add_handle p = add_apply(dd, node_times, x, t);
@@ -339,10 +344,11 @@ ClusterList_ptr ClusterList_create(DDMgr_ptr dd) {
 }
 
 void ClusterList_destroy(ClusterList_ptr self) {
-  for (ClusterListCell_TAG* it = self->head; it != nullptr;) {
-    ClusterListCell_TAG* next = it->next;
-    Cluster_destroy(it->cluster);
-    FREE(it);
+  NodeMgr_ptr nodes = nodes_of(self);
+  for (node_ptr it = self->head; it != nullptr;) {
+    node_ptr next = cdr(it);
+    Cluster_destroy(cluster_of(it), self->dd);
+    NodeMgr_free_node(nodes, it);
     it = next;
   }
   FREE(self);
@@ -350,42 +356,38 @@ void ClusterList_destroy(ClusterList_ptr self) {
 
 ClusterList_ptr ClusterList_copy(const ClusterList_ptr self) {
   ClusterList_ptr copy = ClusterList_create(self->dd);
-  for (ClusterListCell_TAG* it = self->head; it != nullptr; it = it->next) {
-    ClusterList_append_cluster(copy, CLUSTER(Object_copy(OBJECT(it->cluster))));
+  for (node_ptr it = self->head; it != nullptr; it = cdr(it)) {
+    ClusterList_append_cluster(copy, CLUSTER(Object_copy(OBJECT(cluster_of(it)))));
   }
   return copy;
 }
 
 int ClusterList_length(const ClusterList_ptr self) {
   int n = 0;
-  for (ClusterListCell_TAG* it = self->head; it != nullptr; it = it->next) ++n;
+  for (node_ptr it = self->head; it != nullptr; it = cdr(it)) ++n;
   return n;
 }
 
 void ClusterList_append_cluster(ClusterList_ptr self, Cluster_ptr cluster) {
-  ClusterListCell_TAG* c = ALLOC(ClusterListCell_TAG, 1);
-  c->cluster = cluster;
-  c->next = nullptr;
-  if (self->tail != nullptr) self->tail->next = c;
+  node_ptr c = NodeMgr_cons(nodes_of(self), (node_ptr)cluster, nullptr);
+  if (self->tail != nullptr) setcdr(self->tail, c);
   else self->head = c;
   self->tail = c;
 }
 
 void ClusterList_prepend_cluster(ClusterList_ptr self, Cluster_ptr cluster) {
-  ClusterListCell_TAG* c = ALLOC(ClusterListCell_TAG, 1);
-  c->cluster = cluster;
-  c->next = self->head;
+  node_ptr c = NodeMgr_cons(nodes_of(self), (node_ptr)cluster, self->head);
   self->head = c;
   if (self->tail == nullptr) self->tail = c;
 }
 
 void ClusterList_reverse(ClusterList_ptr self) {
-  ClusterListCell_TAG* prev = nullptr;
-  ClusterListCell_TAG* it = self->head;
+  node_ptr prev = nullptr;
+  node_ptr it = self->head;
   self->tail = it;
   while (it != nullptr) {
-    ClusterListCell_TAG* next = it->next;
-    it->next = prev;
+    node_ptr next = cdr(it);
+    setcdr(it, prev);
     prev = it;
     it = next;
   }
@@ -394,26 +396,27 @@ void ClusterList_reverse(ClusterList_ptr self) {
 
 ClusterListIterator_ptr ClusterList_begin(const ClusterList_ptr self) { return self->head; }
 Cluster_ptr ClusterList_get_cluster(const ClusterList_ptr, const ClusterListIterator_ptr iter) {
-  return iter->cluster;
+  return cluster_of(iter);
 }
 void ClusterList_set_cluster(ClusterList_ptr, const ClusterListIterator_ptr iter, Cluster_ptr cluster) {
-  iter->cluster = cluster;
+  setcar(iter, (node_ptr)cluster);
 }
 ClusterListIterator_ptr ClusterListIterator_next(const ClusterListIterator_ptr self) {
-  return self == nullptr ? nullptr : self->next;
+  return self == nullptr ? nullptr : cdr(self);
 }
 bool ClusterListIterator_is_end(const ClusterListIterator_ptr self) { return self == nullptr; }
 DDMgr_ptr ClusterList_get_dd_manager(const ClusterList_ptr self) { return self->dd; }
 
 int ClusterList_remove_cluster(ClusterList_ptr self, Cluster_ptr cluster) {
   int removed = 0;
-  ClusterListCell_TAG* kept = nullptr;
-  for (ClusterListCell_TAG* it = self->head; it != nullptr;) {
-    ClusterListCell_TAG* next = it->next;
-    if (Cluster_is_equal(it->cluster, cluster)) {
+  NodeMgr_ptr nodes = nodes_of(self);
+  node_ptr kept = nullptr;
+  for (node_ptr it = self->head; it != nullptr;) {
+    node_ptr next = cdr(it);
+    if (Cluster_is_equal(cluster_of(it), cluster)) {
       if (kept == nullptr) self->head = next;
-      else kept->next = next;
-      FREE(it);
+      else setcdr(kept, next);
+      NodeMgr_free_node(nodes, it);
       ++removed;
     } else {
       kept = it;
@@ -466,7 +469,7 @@ ClusterList_ptr ClusterList_apply_iwls95_partition(const ClusterList_ptr self, b
 void ClusterList_build_schedule(ClusterList_ptr self, bdd_handle s, bdd_handle in) {
   DDMgr_ptr dd = self->dd;
   std::vector<Cluster_ptr> cls;
-  for (ClusterListCell_TAG* it = self->head; it != nullptr; it = it->next) cls.push_back(it->cluster);
+  for (node_ptr it = self->head; it != nullptr; it = cdr(it)) cls.push_back(cluster_of(it));
   bdd_handle si = bdd_and(dd, s, in);
   bdd_handle later = bdd_true(dd);
   for (auto it = cls.rbegin(); it != cls.rend(); ++it) {
@@ -500,16 +503,16 @@ bdd_handle ClusterList_get_k_image_state_input(const ClusterList_ptr self, bdd_h
 
 bdd_handle ClusterList_get_monolithic_bdd(const ClusterList_ptr self) {
   bdd_handle m = bdd_true(self->dd);
-  for (ClusterListCell_TAG* it = self->head; it != nullptr; it = it->next) {
-    bdd_and_accumulate(self->dd, &m, it->cluster->trans);
+  for (node_ptr it = self->head; it != nullptr; it = cdr(it)) {
+    bdd_and_accumulate(self->dd, &m, cluster_of(it)->trans);
   }
   return m;
 }
 
 bdd_handle ClusterList_get_clusters_cube(const ClusterList_ptr self) {
   bdd_handle cube = bdd_true(self->dd);
-  for (ClusterListCell_TAG* it = self->head; it != nullptr; it = it->next) {
-    bdd_handle supp = bdd_support(self->dd, it->cluster->trans);
+  for (node_ptr it = self->head; it != nullptr; it = cdr(it)) {
+    bdd_handle supp = bdd_support(self->dd, cluster_of(it)->trans);
     bdd_and_accumulate(self->dd, &cube, supp);
     bdd_free(self->dd, supp);
   }
@@ -521,14 +524,14 @@ void ClusterList_apply_synchronous_product(ClusterList_ptr self, const ClusterLi
   bdd_handle s = bdd_true(dd);
   bdd_handle si = bdd_true(dd);
   for (const ClusterList_ptr l : {self, other}) {
-    for (ClusterListCell_TAG* it = l->head; it != nullptr; it = it->next) {
-      bdd_and_accumulate(dd, &s, it->cluster->quantification_state);
-      bdd_and_accumulate(dd, &si, it->cluster->quantification_state_input);
+    for (node_ptr it = l->head; it != nullptr; it = cdr(it)) {
+      bdd_and_accumulate(dd, &s, cluster_of(it)->quantification_state);
+      bdd_and_accumulate(dd, &si, cluster_of(it)->quantification_state_input);
     }
   }
   bdd_handle in = bdd_cube_diff(dd, si, s);
-  for (ClusterListCell_TAG* it = other->head; it != nullptr; it = it->next) {
-    ClusterList_append_cluster(self, CLUSTER(Object_copy(OBJECT(it->cluster))));
+  for (node_ptr it = other->head; it != nullptr; it = cdr(it)) {
+    ClusterList_append_cluster(self, CLUSTER(Object_copy(OBJECT(cluster_of(it)))));
   }
   ClusterList_build_schedule(self, s, in);
   bdd_free(dd, in);
@@ -538,8 +541,8 @@ void ClusterList_apply_synchronous_product(ClusterList_ptr self, const ClusterLi
 
 void ClusterList_print_short_info(const ClusterList_ptr self, FILE* file) {
   int i = 1;
-  for (ClusterListCell_TAG* it = self->head; it != nullptr; it = it->next, ++i) {
-    fprintf(file, "cluster %d\t:\tsize %d\n", i, bdd_size(self->dd, it->cluster->trans));
+  for (node_ptr it = self->head; it != nullptr; it = cdr(it), ++i) {
+    fprintf(file, "cluster %d\t:\tsize %d\n", i, bdd_size(self->dd, cluster_of(it)->trans));
   }
 }
 
@@ -555,10 +558,10 @@ bool ClusterList_check_equality(const ClusterList_ptr self, const ClusterList_pt
 bool ClusterList_check_schedule(const ClusterList_ptr self) {
   DDMgr_ptr dd = self->dd;
   bool ok = true;
-  for (ClusterListCell_TAG* it = self->head; it != nullptr && ok; it = it->next) {
-    for (ClusterListCell_TAG* jt = it->next; jt != nullptr && ok; jt = jt->next) {
-      bdd_handle supp = bdd_support(dd, jt->cluster->trans);
-      bdd_handle common = bdd_cube_intersection(dd, it->cluster->quantification_state_input, supp);
+  for (node_ptr it = self->head; it != nullptr && ok; it = cdr(it)) {
+    for (node_ptr jt = cdr(it); jt != nullptr && ok; jt = cdr(jt)) {
+      bdd_handle supp = bdd_support(dd, cluster_of(jt)->trans);
+      bdd_handle common = bdd_cube_intersection(dd, cluster_of(it)->quantification_state_input, supp);
       ok = bdd_is_true(dd, common);
       bdd_free(dd, common);
       bdd_free(dd, supp);

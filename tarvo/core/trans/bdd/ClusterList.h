@@ -11,7 +11,8 @@
 #include "tarvo/core/trans/bdd/Cluster.h"
 
 typedef struct ClusterList_TAG* ClusterList_ptr;
-typedef struct ClusterListCell_TAG* ClusterListIterator_ptr;
+// An iterator is a cell of the cluster list; the end iterator is null.
+typedef struct node* ClusterListIterator_ptr;
 
 ClusterList_ptr ClusterList_create(DDMgr_ptr dd);
 void ClusterList_destroy(ClusterList_ptr self);

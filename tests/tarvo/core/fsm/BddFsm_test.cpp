@@ -21,6 +21,7 @@
 #include "tarvo/core/utils/OStream.h"
 #include "tarvo/core/fsm/FsmBuilder.h"
 #include "tarvo/core/fsm/bdd/BddFsm.h"
+#include "tarvo/core/fsm/bdd/BddFsm_private.h"
 #include "tarvo/core/fsm/sexp/SexpFsm.h"
 #include "tarvo/core/fsm/bdd/FairnessList.h"
 #include "tarvo/core/utils/opt.h"
@@ -464,6 +465,36 @@ TEST_F(MachineCheckTest, UnreachableDeadlocksAndUncomputedReachables) {
   BddFsm_destroy(fsm);
 }
 
+// An empty justice set leaves no fair pair: the check warns about it, and
+// the empty set is still contained in the (empty) fair states.
+TEST_F(MachineCheckTest, EmptyJusticeSetEmptiesTheFairStates) {
+  set_trans(false);
+  m.justice.push_back({ExprMgr_false(t.expr()), nullptr});
+  BddFsm_ptr fsm = build(m, kPartitions[1]);
+  bdd_handle fair = BddFsm_get_fair_states_inputs(fsm), none = bdd_false(dd);
+  EXPECT_TRUE(bdd_is_false(dd, fair));
+  EXPECT_TRUE(BddFsm_is_fair_states(fsm, none));
+  StreamMgr_ptr streams = StreamMgr_of(t.env);
+  FILE* tmp = tmpfile();
+  FILE* old = StreamMgr_reset_error_stream(streams);
+  StreamMgr_set_error_stream(streams, tmp);
+  const std::string out = check(fsm);
+  StreamMgr_reset_error_stream(streams);
+  StreamMgr_set_error_stream(streams, old);
+  rewind(tmp);
+  std::string err;
+  for (int ch; (ch = fgetc(tmp)) != EOF;) err += (char)ch;
+  fclose(tmp);
+  EXPECT_EQ(err,
+            "\n********   WARNING   ********\n"
+            "Fair states set of the finite state machine is empty.\n"
+            "This might make results of model checking not trustable.\n"
+            "******** END WARNING ********\n");
+  EXPECT_NE(out.find("The transition relation is total"), std::string::npos) << out;
+  for (bdd_handle f : {fair, none}) bdd_free(dd, f);
+  BddFsm_destroy(fsm);
+}
+
 TEST_F(MachineCheckTest, CacheIsSharedByCopiesAndDetachedBySetters) {
   set_trans(false);
   BddFsm_ptr fsm = build(m, kPartitions[0]);
@@ -471,12 +502,20 @@ TEST_F(MachineCheckTest, CacheIsSharedByCopiesAndDetachedBySetters) {
   EXPECT_FALSE(BddFsm_reachable_states_computed(copy));
   EXPECT_EQ(BddFsm_get_diameter(fsm), 3);
   EXPECT_TRUE(BddFsm_reachable_states_computed(copy));
-  // A new init keeps the former reachable layers.
+  // A new init keeps the former reachable layers but no other cached set:
+  // the fair states are computed again, in the copy's private cache.
+  bdd_handle fair = BddFsm_get_fair_states(copy);
   bdd_handle f = bdd_false(dd);
   BddFsm_set_init(copy, f);
+  EXPECT_NE(copy->cache, fsm->cache);
+  EXPECT_EQ(copy->cache->fair_states, nullptr);
+  EXPECT_EQ(copy->cache->fair_states_inputs, nullptr);
+  EXPECT_NE(fsm->cache->fair_states, nullptr);
   EXPECT_TRUE(BddFsm_reachable_states_computed(copy));
   EXPECT_EQ(BddFsm_get_diameter(copy), 3);
-  bdd_free(dd, f);
+  bdd_handle again = BddFsm_get_fair_states(copy);
+  EXPECT_EQ(again, fair);  // the same reachable states, the same fair ones
+  for (bdd_handle b : {f, fair, again}) bdd_free(dd, b);
   BddFsm_destroy(copy);
   BddFsm_destroy(fsm);
 }
@@ -494,6 +533,67 @@ TEST_F(MachineCheckTest, BoundedReachabilityResumes) {
   bdd_handle r = BddFsm_get_reachable_states(fsm);
   EXPECT_EQ(BddEnc_count_states_of_bdd(enc, r), 3.0);
   bdd_free(dd, r);
+  BddFsm_destroy(fsm);
+}
+
+// No initial state: the machine is built with the warning, the layer
+// computation stores no layer and calls that the fixpoint, and every
+// distance question finds nothing.
+TEST_F(MachineCheckTest, EmptyInitialSetHasNoLayer) {
+  set_trans(false);
+  m.init = {ExprMgr_false(t.expr()), nullptr};
+  StreamMgr_ptr streams = StreamMgr_of(t.env);
+  FILE* tmp = tmpfile();
+  FILE* old = StreamMgr_reset_error_stream(streams);
+  StreamMgr_set_error_stream(streams, tmp);
+  BddFsm_ptr fsm = build(m, kPartitions[0]);
+  StreamMgr_reset_error_stream(streams);
+  StreamMgr_set_error_stream(streams, old);
+  rewind(tmp);
+  std::string err;
+  for (int ch; (ch = fgetc(tmp)) != EOF;) err += (char)ch;
+  fclose(tmp);
+  EXPECT_EQ(err,
+            "\n********   WARNING   ********\n"
+            "The initial states set of the finite state machine is empty.\n"
+            "This might make results of model checking not trustable.\n"
+            "******** END WARNING ********\n");
+  EXPECT_TRUE(BddFsm_expand_cached_reachable_states(fsm, -1, -1));
+  EXPECT_TRUE(BddFsm_reachable_states_computed(fsm));
+  bdd_handle* layers = nullptr;
+  int n = -5;
+  EXPECT_TRUE(BddFsm_get_cached_reachable_states(fsm, &layers, &n));
+  EXPECT_EQ(n, 0);
+  EXPECT_EQ(BddFsm_get_diameter(fsm), 0);
+  bdd_handle one = bdd_true(dd);
+  bdd_handle r = BddFsm_get_reachable_states(fsm), at0 = BddFsm_get_reachable_states_at_distance(fsm, 0);
+  EXPECT_TRUE(bdd_is_false(dd, r));
+  EXPECT_TRUE(bdd_is_false(dd, at0));
+  EXPECT_EQ(BddFsm_get_distance_of_states(fsm, one), -1);
+  EXPECT_EQ(BddFsm_get_minimum_distance_of_states(fsm, one), -1);
+  for (bdd_handle f : {one, r, at0}) bdd_free(dd, f);
+  BddFsm_destroy(fsm);
+}
+
+// Every state initial: the first step adds nothing, so one layer is kept,
+// computed; an empty target has no strong preimage.
+TEST_F(MachineCheckTest, ClosedInitialSetIsOneLayer) {
+  set_trans(false);
+  m.init = {ExprMgr_true(t.expr()), nullptr};
+  BddFsm_ptr fsm = build(m, kPartitions[2]);
+  int n = -5;
+  EXPECT_TRUE(BddFsm_compute_reachable(fsm, -1, -1, &n));
+  EXPECT_EQ(n, 1);
+  EXPECT_EQ(BddFsm_get_diameter(fsm), 1);
+  bdd_handle none = bdd_false(dd);
+  bdd_handle strong = BddFsm_get_strong_backward_image(fsm, none);
+  EXPECT_TRUE(bdd_is_false(dd, strong));
+  // A single stored layer that is empty is dropped at the fixpoint.
+  NodeMgr_ptr nodes = t.nodes();
+  BddFsm_update_cached_reachable_states(fsm, NodeMgr_cons(nodes, (node_ptr)bdd_false(dd), nullptr), 1, false);
+  EXPECT_TRUE(BddFsm_expand_cached_reachable_states(fsm, -1, -1));
+  EXPECT_EQ(BddFsm_get_diameter(fsm), 0);
+  for (bdd_handle f : {none, strong}) bdd_free(dd, f);
   BddFsm_destroy(fsm);
 }
 

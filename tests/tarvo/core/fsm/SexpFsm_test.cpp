@@ -18,6 +18,8 @@
 #include "tarvo/core/trans/trans.h"
 #include "tarvo/core/fsm/sexp/SexpFsm.h"
 #include "tarvo/core/utils/opt.h"
+#include "tarvo/core/utils/Logger.h"
+#include "tarvo/core/utils/OStream.h"
 #include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/trans/bdd/ClusterList.h"
 #include "tarvo/core/utils/ErrorMgr.h"
@@ -228,8 +230,26 @@ TEST_F(SexpFsmTest, BuilderCachesAndClusters) {
   EXPECT_NE(s1, s2);
   EXPECT_EQ(SexpFsm_get_trans(s1), SexpFsm_get_trans(s2));
   BddFsm_ptr f1 = FsmBuilder_create_bdd_fsm(builder, enc, s1, TRANS_TYPE_THRESHOLD);
+  // The second request is a copy of the cached machine, said at level 2.
+  OptsHandler_ptr opts = OptsHandler_of(t.env);
+  const int level = get_verbose_level(opts);
+  set_verbose_level(opts, 2);
+  OStream_ptr log = Logger_get_ostream(Logger_of(t.env));
+  FILE* old = OStream_reset_stream(log);
+  FILE* tmp = tmpfile();
+  OStream_set_stream(log, tmp);
   BddFsm_ptr f2 = FsmBuilder_create_bdd_fsm(builder, enc, s2, TRANS_TYPE_THRESHOLD);
+  OStream_flush(log);
+  OStream_reset_stream(log);
+  OStream_set_stream(log, old);
+  set_verbose_level(opts, level);
+  rewind(tmp);
+  std::string said;
+  for (int ch; (ch = fgetc(tmp)) != EOF;) said += (char)ch;
+  fclose(tmp);
+  EXPECT_EQ(said, "FsmBuilder: Create bdd fsm -> Returning previously cached FSM\n");
   EXPECT_NE(f1, f2);
+  EXPECT_NE(BddFsm_get_trans(f1), BddFsm_get_trans(f2));
   // justice x, y of the model iterate as y, x
   JusticeList_ptr j = BddFsm_get_justice(f1);
   bdd_handle p = JusticeList_get_p(j, FairnessList_begin(j));

@@ -2,6 +2,10 @@
 // images and counting images on small relations, and edge cases.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
 #include "../fsm/fsm_fixture.h"
 #include "tarvo/core/utils/opt.h"
 #include "tarvo/core/trans/bdd/BddTrans.h"
@@ -129,6 +133,28 @@ TEST_F(ClusterListTest, ScheduleQuantifiesEachVariableAtItsLastCluster) {
   EXPECT_EQ(k1, img);
   for (bdd_handle f : {x, img, mono, si, ref, k1}) bdd_free(dd, f);
   ClusterList_destroy(l);
+  // Two clusters over b0 and b1 only: b2 and b3, in no cluster, are
+  // quantified at the first one; b1 only at the last.
+  ExprMgr_ptr em = t.expr();
+  ClusterList_ptr two = ClusterList_create(dd);
+  for (int k = 0; k < 2; ++k) {
+    Cluster_ptr c = Cluster_create(dd);
+    bdd_handle f = b(ExprMgr_iff(em, nx(k), m.bools[k]));
+    Cluster_set_trans(c, dd, f);
+    bdd_free(dd, f);
+    ClusterList_append_cluster(two, c);
+  }
+  ClusterList_build_schedule(two, S, I);
+  EXPECT_TRUE(ClusterList_check_schedule(two));
+  bdd_handle q0 = Cluster_get_quantification_state(ClusterList_get_cluster(two, ClusterList_begin(two)));
+  for (int k = 0; k < 4; ++k) {
+    bdd_handle v = b(m.bools[k]);
+    bdd_handle rest = bdd_cube_diff(dd, v, q0);
+    EXPECT_EQ(bdd_is_true(dd, rest), k != 1) << k;
+    for (bdd_handle f : {v, rest}) bdd_free(dd, f);
+  }
+  bdd_free(dd, q0);
+  ClusterList_destroy(two);
 }
 
 TEST_F(ClusterListTest, DuplicatesAreRemovedTogether) {
@@ -154,6 +180,55 @@ TEST_F(ClusterListTest, DuplicatesAreRemovedTogether) {
   ClusterList_append_cluster(l, probe);  // the tail is still right
   EXPECT_EQ(ClusterList_length(l), 4);
   for (ClusterList_ptr p : {l, w, w1, removed}) ClusterList_destroy(p);
+}
+
+// Affinity pairing runs on lists of at most 100 clusters: 100 alternating
+// literals b0, b1 merge into one group, 101 fall back to threshold
+// clustering, which pairs neighbours (size limit 2: a literal has two nodes).
+TEST_F(ClusterListTest, AffinityOnlyUpToOneHundredClusters) {
+  bdd_handle lit[2] = {b(m.bools[0]), b(m.bools[1])};
+  opts->threshold = 2;
+  opts->affinity = true;
+  for (int n : {100, 101}) {
+    ClusterList_ptr l = ClusterList_create(dd);
+    for (int k = 0; k < n; ++k) {
+      Cluster_ptr c = Cluster_create(dd);
+      Cluster_set_trans(c, dd, lit[k % 2]);
+      ClusterList_append_cluster(l, c);
+    }
+    ClusterList_ptr r = ClusterList_apply_threshold(l, opts);
+    EXPECT_EQ(ClusterList_length(r), n == 100 ? 1 : 51) << n;
+    EXPECT_TRUE(ClusterList_check_equality(l, r));
+    ClusterList_destroy(r);
+    ClusterList_destroy(l);
+  }
+  for (bdd_handle f : lit) bdd_free(dd, f);
+}
+
+// The report names the image cluster size on the threshold line.
+TEST_F(ClusterListTest, OptionsReport) {
+  opts->threshold = 7;
+  opts->cluster_size = 33;
+  opts->affinity = false;
+  opts->iwls95_preorder = true;
+  char* text = nullptr;
+  size_t len = 0;
+  FILE* f = open_memstream(&text, &len);
+  ClusterOptions_print(opts, f);
+  fclose(f);
+  EXPECT_STREQ(text,
+               "Printing cluster options:\n"
+               "   Threshold Value of Bdd Size For Creating Clusters = 33\n"
+               "   Affinity = disabled\n"
+               "   Preorder = enabled\n"
+               "   W1 =  6\n"
+               "   W2 = 1\n"
+               "   W3 = 1\n"
+               "   W4 = 2\n"
+               "Use \"set image_cluster_size value\" to set this to desired value.\n"
+               "Use \"set image_verbosity value\" to set this to desired value.\n"
+               "Use \"set image_W? value\" to set these to the desired values.\n");
+  free(text);
 }
 
 TEST_F(ClusterListTest, TransitionCopiesAreIndependent) {
@@ -185,6 +260,33 @@ TEST_F(ClusterListTest, TransitionCopiesAreIndependent) {
   BddTrans_destroy(cp);
   BddTrans_destroy(tr);
   ClusterList_destroy(other);
+  ClusterList_destroy(l);
+}
+
+// Threshold and monolithic relations schedule one set of clusters twice:
+// the forward and backward listings of the report are the same.
+TEST_F(ClusterListTest, ThresholdAndMonolithicShareTheirClusters) {
+  ClusterList_ptr l = toggles();
+  opts->threshold = 5;
+  for (TransType type : {TRANS_TYPE_THRESHOLD, TRANS_TYPE_MONOLITHIC}) {
+    BddTrans_ptr tr = BddTrans_create(dd, l, S, I, N, type, opts);
+    char* text = nullptr;
+    size_t len = 0;
+    FILE* f = open_memstream(&text, &len);
+    BddTrans_print_short_info(tr, f);
+    fclose(f);
+    const std::string out(text, len);
+    free(text);
+    const std::string fwd = "Forward Partitioning Schedule BDD cluster size (#nodes):\n";
+    const std::string bwd = "Backward Partitioning Schedule BDD cluster size (#nodes):\n";
+    ASSERT_EQ(out.rfind(fwd, 0), 0u) << out;
+    const size_t at = out.find(bwd);
+    ASSERT_NE(at, std::string::npos) << out;
+    const std::string first = out.substr(fwd.size(), at - fwd.size()), second = out.substr(at + bwd.size());
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(first.rfind("cluster 1\t:\tsize ", 0), 0u) << first;
+    BddTrans_destroy(tr);
+  }
   ClusterList_destroy(l);
 }
 
