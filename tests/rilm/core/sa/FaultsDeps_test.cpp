@@ -422,6 +422,121 @@ TEST_F(DepsTest, SmtBoundedEngineProgressAndMinimisation)
   EXPECT_NE(verbose.find("-- no counterexample found with bound 0"), std::string::npos) << verbose;
 }
 
+// The BDD loop: an event that cannot happen gives FALSE, one that happens
+// with no fault TRUE, even after cut sets were found; the progress line at
+// verbose level 0 is "[", one "+" per cut set, "]".
+TEST_F(DepsTest, BddLoopResultsAndProgress)
+{
+  const std::string model =
+      "MODULE main\nVAR f1 : boolean; f2 : boolean; x : 0..3;\n"
+      "ASSIGN init(f1) := FALSE; init(f2) := FALSE; init(x) := 0;\n"
+      "  next(f1) := case f1 : TRUE; TRUE : {TRUE, FALSE}; esac;\n"
+      "  next(f2) := case f2 : TRUE; TRUE : {TRUE, FALSE}; esac;\n"
+      "  next(x) := x < 3 ? x + 1 : 3;\n";
+  struct Case {
+    const char* bad;
+    const char* result;
+    const char* progress;
+  };
+  const Case cases[] = {
+      {"x = 3 & f1 & !f1", "FALSE", "[]\n"},
+      {"x = 2", "TRUE", "[+]\n"},
+      {"x = 3 & f1 & f2", "(f1 & f2)", "[+]\n"},
+      {"x = 3 & (f1 | f2)", nullptr, "[++]\n"},
+  };
+  for (const Case& c : cases) {
+    ModelEnv m(model + "DEFINE bad := " + c.bad + ";\n");
+    ASSERT_TRUE(m.ok) << m.take_err();
+    m.take_out();
+    node_ptr deps = nullptr;
+    ASSERT_TRUE(ErrorMgr_protect(ErrorMgr_of(m.env), [&] {
+      deps = ComputeFaultsDeps_DBDD(m.env, event_of(m.env), nullptr, is_fault, false);
+    })) << m.take_err();
+    EXPECT_EQ(m.take_out(), c.progress) << c.bad;
+    const std::string text = print(m.env, deps);
+    if (c.result != nullptr) {
+      EXPECT_EQ(text, c.result) << c.bad;
+    } else {
+      EXPECT_TRUE(text == "(f1 | f2)" || text == "(f2 | f1)") << text;
+    }
+  }
+  // Known cut sets that do not cover the event: a path with no fault still
+  // gives TRUE.
+  ModelEnv m(model + "DEFINE bad := x = 2;\n");
+  ASSERT_TRUE(m.ok) << m.take_err();
+  ExprMgr_ptr exprs = (ExprMgr_ptr)TarvoEnv_get_value(m.env, ENV_EXPR_MANAGER);
+  node_ptr f1 = nullptr;
+  ASSERT_EQ(0, Parser_ReadSimpExprFromString(m.env, "TRUE = f1", &f1));
+  f1 = Compile_FlattenSexp((SymbTable_ptr)TarvoEnv_get_value(m.env, ENV_SYMB_TABLE), cdr(car(f1)), nullptr);
+  node_ptr deps = nullptr;
+  ASSERT_TRUE(ErrorMgr_protect(ErrorMgr_of(m.env), [&] {
+    deps = compute_faults_deps_DBDD_int(m.env, event_of(m.env), nullptr, convert_cutsets(m.env, f1, false), is_fault,
+                                        false);
+  })) << m.take_err();
+  EXPECT_TRUE(ExprMgr_is_true(exprs, deps)) << print(m.env, deps);
+  // Without counterexamples no path can be read: an error, not a loop.
+  unset_counter_examples(OptsHandler_of(m.env));
+  EXPECT_FALSE(ErrorMgr_protect(ErrorMgr_of(m.env), [&] {
+    ComputeFaultsDeps_DBDD(m.env, event_of(m.env), nullptr, is_fault, false);
+  }));
+  EXPECT_NE(m.take_err().find("counterexamples are needed to compute cut sets"), std::string::npos);
+}
+
+// The SMT loop's bound lines with a single loopback: every bound is
+// announced in the log, and the ones the loopback does not fit are refused
+// on the error stream (loopback 2: bounds 0 to 2; relative -1 at bound 0
+// loops to no state of the path and is built as given); the closing bracket
+// is printed at every verbose level.
+TEST_F(DepsTest, SmtBoundedEngineLoopbackLines)
+{
+  ModelEnv m("MODULE main\nVAR f1 : boolean; x : 0..3;\n"
+             "ASSIGN init(f1) := FALSE; init(x) := 0;\n"
+             "  next(f1) := case f1 : TRUE; TRUE : {TRUE, FALSE}; esac;\n"
+             "  next(x) := x < 3 ? x + 1 : 3;\n"
+             "DEFINE bad := x = 3 & f1;\n");
+  ASSERT_TRUE(m.ok) << m.take_err();
+  struct Case {
+    const char* loop;
+    const char* deps;
+    int refused;  // bounds 0 .. refused - 1 are skipped, once per pass
+    int passes;
+  };
+  for (const Case& c : {Case{"2", "FALSE", 3, 1}, Case{"-1", "f1", 0, 2}}) {
+    ASSERT_TRUE(set_bmc_pb_loop(OptsHandler_of(m.env), c.loop));
+    m.take_out();
+    m.take_err();
+    node_ptr deps = nullptr;
+    const std::string log = logged_during(m.env, 1, [&] {
+      ASSERT_TRUE(ErrorMgr_protect(ErrorMgr_of(m.env), [&] {
+        deps = ComputeFaultsDeps_DBMC(m.env, event_of(m.env), 5, is_fault, false);
+      })) << m.take_err();
+    });
+    const std::string out = m.take_out(), err = m.take_err();
+    for (int i = 0; i <= 5; ++i) {
+      const std::string line = "\nGenerating problem with bound " + std::to_string(i) + ", loopback " + c.loop + "...\n";
+      EXPECT_NE(log.find(line), std::string::npos) << log;
+    }
+    std::string refused;
+    for (int i = 0; i < c.refused; ++i) {
+      refused += "\nWarning: problem with bound " + std::to_string(i) + " and loopback " + c.loop +
+                 " is not allowed: skipped\n";
+    }
+    std::string expected_err;
+    for (int p = 0; p < c.passes; ++p) expected_err += refused;
+    EXPECT_EQ(err, expected_err);
+    EXPECT_NE(out.find(std::string("-- no counterexample found with bound 3 and loop at ") + c.loop + "\n"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(log.find(" for "), std::string::npos) << log;
+    EXPECT_EQ(print(m.env, deps), c.deps);
+    if (c.passes > 1) {
+      EXPECT_NE(out.find("Cut Set: TRUE = f1\n"), std::string::npos) << out;
+    }
+    EXPECT_EQ(out.substr(out.size() - 2), "]\n") << out;
+    EXPECT_EQ(out.find('['), std::string::npos) << out;
+  }
+}
+
 TEST_F(DepsTest, FmeaFailureStatesAgreeWithExplicitSearch)
 {
   TempDir tmp;
