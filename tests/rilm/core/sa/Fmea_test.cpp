@@ -619,4 +619,30 @@ TEST(FmeaMonitors, ParameterSynthesisCutSetsPlainAndLayered)
   Prop_destroy(prop);
 }
 
+// An event that reads an input variable is checked as it is by every
+// route: the model's two minimal cut sets, under the event's own name.
+TEST(FmeaMonitors, ParameterSynthesisOfAnEventOverAnInput)
+{
+  const std::string model = std::string(kModel) + "IVAR u : boolean;\n";
+  TaskEnv t(model.c_str(), kTask);
+  ASSERT_TRUE(t.m.ok);
+  TarvoEnv_ptr env = t.m.env;
+  ASSERT_EQ(CheckModelBuilt(env, 0, false, true, false, false), 0);
+  ASSERT_TRUE(ErrorMgr_protect(ErrorMgr_of(env), [&] { Compile_create_boolean_model(env); }));
+  for (const bool smt : {false, true}) {
+    for (const bool layered : {false, true}) {
+      SCOPED_TRACE(std::string(smt ? "smt" : "sat") + (layered ? " layered" : ""));
+      Prop_ptr prop = Prop_create_partial(env, parse(env, "hazard & u"), Prop_Invar);
+      t.m.take_out();
+      EXPECT_FALSE(ComputeFaultTreeParam(env, prop, nullptr, false, false, false, false, false, false, -1, nullptr, "",
+                                         smt, layered, false, false, false, nullptr))
+          << t.m.take_err();
+      const std::string out = t.m.take_out();
+      EXPECT_EQ(rows(out).size(), 2u) << out;
+      EXPECT_NE(out.find("-- minimal cut sets for specification (hazard & u)\n"), std::string::npos) << out;
+      Prop_destroy(prop);
+    }
+  }
+}
+
 }  // namespace
