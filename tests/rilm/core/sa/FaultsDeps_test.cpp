@@ -715,6 +715,73 @@ TEST_F(DepsTest, ParameterRegionCutSetsAgreeWithExplicitSearchAndBdd)
   }
 }
 
+// Exact probabilities of small trees: constants, a repeated event, AND and
+// OR of two events, an event met once plain and once latent (one event
+// number, two variables), and the top-only flag.
+TEST_F(DepsTest, TreeProbabilitySmallCases)
+{
+  ModelEnv m("MODULE main\nVAR f1 : boolean; f2 : boolean; f3 : boolean;\n");
+  ASSERT_TRUE(m.ok);
+  Sa_init_opt(m.env);
+  TempDir tmp;
+  VeltrumTaskInfo* task = Veltrum_task_create(m.env);
+  ASSERT_EQ(0, Veltrum_task_load(task, tmp.write("task.xml", "<veltrum><fmlist>"
+                                                             "<fm name=\"f1\" nominal_value=\"FALSE\" probability=\"0.5\"/>"
+                                                             "<fm name=\"f2\" nominal_value=\"FALSE\" probability=\"0.5\"/>"
+                                                             "<fm name=\"f3\" nominal_value=\"FALSE\" probability=\"0.25\">"
+                                                             "<latent probability=\"0.5\"/></fm>"
+                                                             "</fmlist></veltrum>")
+                                           .c_str()));
+  for (VeltrumFmStruct* fm : task->fm_list) {
+    fm->history.push_back(new VeltrumHistoryEntry{strdup("TRUE"), fm->name});
+    task->fm_by_history[fm->name] = fm->name;
+  }
+  TarvoEnv_ptr env = m.env;
+  auto leaf = [&](const char* f, bool latent = false) {
+    FaultTree_ptr l = ft_make_leaf(env, "E", "", f, "TRUE");
+    if (latent) ft_set_latent_prob(l, 0.5);
+    return l;
+  };
+  auto gate = [&](bool is_or, std::vector<FaultTree_ptr> children) {
+    FaultTreeList_ptr list = ft_list_init();
+    for (FaultTree_ptr c : children) ft_list_cons(c, list);
+    return is_or ? ft_make_or(env, "G", "", list) : ft_make_and(env, "G", "", list);
+  };
+  struct Case {
+    const char* name;
+    std::function<FaultTree_ptr()> make;
+    double top;
+    const char* printed;
+  };
+  const Case cases[] = {
+      {"true leaf", [&] { return ft_make_true_leaf(env); }, 1.0, "1.00e+00"},
+      {"false leaf", [&] { return ft_make_false_leaf(env); }, 0.0, "0.00e+00"},
+      {"repeated event", [&] { return gate(true, {leaf("f1"), leaf("f1")}); }, 0.5, "5.00e-01"},
+      {"and", [&] { return gate(false, {leaf("f1"), leaf("f2")}); }, 0.25, "2.50e-01"},
+      {"or", [&] { return gate(true, {leaf("f1"), leaf("f2")}); }, 0.75, "7.50e-01"},
+      // 1 - (1 - 0.25) * (1 - 0.5)
+      {"plain and latent", [&] { return gate(true, {leaf("f3"), leaf("f3", true)}); }, 0.625, "6.25e-01"},
+  };
+  for (const Case& c : cases) {
+    for (const bool top_only : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (top_only ? ", top only" : ""));
+      FaultTree_ptr tree = c.make();
+      m.take_out();
+      EXPECT_EQ(0, Sa_print_ft(env, task, tree, nullptr, tmp.path("t_").c_str(), true, top_only, false, nullptr));
+      EXPECT_EQ(ft_get_prob(tree), c.top);
+      EXPECT_EQ(m.take_out(), std::string("\nComputing probability ... done!\n\nProbability = ") + c.printed + "\n");
+      if (!ft_is_leaf(tree)) {
+        FaultTree_ptr first = ft_list_get(ft_get_children(tree), 0);
+        // The children: their own probability, or none with the top only.
+        EXPECT_EQ(ft_get_prob(first) < 0, top_only) << ft_get_prob(first);
+      }
+      ft_free(&tree);
+    }
+  }
+  Veltrum_task_free(task);
+  delete task;
+}
+
 TEST_F(DepsTest, TreeProbabilityAgreesWithDirectSum)
 {
   const char* probs[] = {"0.125", "0.25", "0.5", "0.0625"};
