@@ -790,7 +790,9 @@ node_ptr ComputeFaultsDeps_DBMC_BDD(TarvoEnv_ptr env, node_ptr event, int bound,
     ErrorMgr_protect(ErrorMgr_of(env),
                      [&] { expanded = Compile_FlattenSexpExpandDefine(ReqanProxy_get_symb_table(proxy), event, nullptr); });
   }
-  const bool reads_faults = ComputeVariableListExpr(env, expanded, pred, nullptr) != nullptr;
+  node_ptr read = ComputeVariableListExpr(env, expanded, pred, nullptr);
+  const bool reads_faults = read != nullptr;
+  free_list(nodes_of(env), read);
   if (reads_faults && Reqan_param_region_is_available(false)) {
     seed = ComputeFaultsDeps_DPARAM(env, event, bound, pred, proxy, REQAN_PROXY_ALG_SAT_BMC);
   }

@@ -47,6 +47,9 @@
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/utils/ustring.h"
 #include "tarvo/core/wff/ExprMgr.h"
+#include "tarvo/core/compile/symb_table/SymbLayer.h"
+#include "tarvo/core/utils/assoc.h"
+#include "tarvo/core/utils/Olist.h"
 
 namespace {
 
@@ -718,6 +721,60 @@ TEST_F(DepsTest, ParameterRegionCutSetsAgreeWithExplicitSearchAndBdd)
 // Exact probabilities of small trees: constants, a repeated event, AND and
 // OR of two events, an event met once plain and once latent (one event
 // number, two variables), and the top-only flag.
+// The guarded event property: one block per fault, under G unless the
+// property is an invariant, the two-parameter blocks followed by their
+// unwrapped links; constant regions give the opposite constant; two faults
+// that each cause the event give the region f1 | f2.
+TEST_F(DepsTest, ParameterRegionPropertyAndConstants)
+{
+  ModelEnv m("MODULE main\nFROZENVAR f1 : boolean; f2 : boolean;\nDEFINE bad := f1 | f2;\n");
+  ASSERT_TRUE(m.ok) << m.take_err();
+  TarvoEnv_ptr env = m.env;
+  Sa_init_opt(env);
+  ExprMgr_ptr exprs = (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER);
+  auto st = (SymbTable_ptr)TarvoEnv_get_value(env, ENV_SYMB_TABLE);
+  node_ptr faults = ComputeVariableListEnv(env, is_fault, nullptr);
+  struct Case {
+    PropType type;
+    bool two;
+    bool global;  // the blocks under G
+  };
+  const Case cases[] = {{Prop_Invar, false, false}, {Prop_Ltl, false, true}, {Prop_Ltl, true, true}};
+  for (const Case& c : cases) {
+    Prop_ptr prop = Prop_create_partial(env, event_atom(env), c.type);
+    Olist_ptr params = nullptr;
+    hash_ptr map = nullptr;
+    SymbLayer_ptr layer = create_param_list(env, faults, c.two, &params, &map);
+    EXPECT_EQ(Olist_get_size(params), c.two ? 4 : 2);
+    Prop_ptr tle = create_tle_property(env, prop, true, c.two, faults, params);
+    const std::string text = print(env, Prop_get_expr_core(tle));
+    EXPECT_EQ(text.find(" G ") != std::string::npos, c.global) << text;
+    EXPECT_EQ(text.find("xor") != std::string::npos, c.two) << text;
+    // The links of the two-parameter mode stay outside G.
+    if (c.two) {
+      EXPECT_EQ(text.find(" G (!sa_param_fault_happened"), std::string::npos) << text;
+    }
+    EXPECT_EQ(text.substr(text.size() - 6), " !bad)") << text;
+    EXPECT_TRUE(ExprMgr_is_false(exprs, param_region_to_hvar(env, ExprMgr_true(exprs), map)));
+    EXPECT_TRUE(ExprMgr_is_true(exprs, param_region_to_hvar(env, ExprMgr_false(exprs), map)));
+    EXPECT_EQ(param_region_to_hvar(env, nullptr, map), nullptr);
+    Prop_destroy(tle);
+    Olist_destroy(params);
+    free_assoc(map);
+    SymbTable_remove_layer(st, layer);
+    Prop_destroy(prop);
+  }
+  Prop_ptr prop = Prop_create_partial(env, event_atom(env), Prop_Invar);
+  node_ptr region = nullptr;
+  ASSERT_TRUE(ErrorMgr_protect(ErrorMgr_of(env), [&] {
+    region = ComputeFaultTreeAsRegion(env, prop, faults, false, false, -1);
+  })) << m.take_err();
+  ASSERT_NE(region, nullptr);
+  for (unsigned s = 0; s < 4; ++s) EXPECT_EQ(eval(env, region, s), s != 0) << print(env, region);
+  EXPECT_EQ(SymbTable_get_layer(st, "_sa_param_layer_"), nullptr);
+  Prop_destroy(prop);
+}
+
 TEST_F(DepsTest, TreeProbabilitySmallCases)
 {
   ModelEnv m("MODULE main\nVAR f1 : boolean; f2 : boolean; f3 : boolean;\n");
