@@ -7,6 +7,8 @@
 // the report formats.
 #include <gtest/gtest.h>
 
+#include "tarvo/core/node/Set.h"
+
 #include <cstdio>
 #include <cstring>
 #include <set>
@@ -296,6 +298,29 @@ TEST(Fmea, CheckFormulasAndReportFormats)
             "5) -------------------------\n    [cut set with no variables]\n");
   EXPECT_EQ(stats[0], 1);
   EXPECT_EQ(stats[2], 2);
+
+  // Prime implicants: one with no variables (order 0), one tree whose
+  // false assignments are printed but not collected.
+  Set_t implicants = Set_MakeSingleton(ExprMgr_true(x));
+  node_ptr tree = NodeMgr_find_node(
+      nodes, AND, NodeMgr_find_node(nodes, EQUAL, a, ExprMgr_true(x)),
+      NodeMgr_find_node(nodes, AND, NodeMgr_find_node(nodes, EQUAL, b, ExprMgr_false(x)), ExprMgr_true(x)));
+  implicants = Set_AddMember(implicants, tree);
+  std::vector<void*> lists;
+  EXPECT_EQ(print_prime_implicants(env, parse(env, "a"), implicants, vars, nullptr, 0, "", &lists, stats), 0);
+  EXPECT_EQ(m.take_out(),
+            "\n-- prime implicants for specification a\n\n***************  PRIME IMPLICANTS  *************\n"
+            "\n1) -------------------------\n    [implicant with no variables]\n"
+            "\n2) -------------------------\n    a = TRUE\n    b = FALSE\n\n");
+  EXPECT_EQ(stats[0], 1);
+  EXPECT_EQ(stats[1], 1);
+  ASSERT_EQ(lists.size(), 2u);
+  EXPECT_EQ(fmea_lsLength(lists[0]), 0);
+  EXPECT_EQ(fmea_lsLength(lists[1]), 1);
+  for (void* l : lists) fmea_lsDestroy(l);
+  Set_ReleaseSet(implicants);
+  EXPECT_EQ(print_prime_implicants(env, parse(env, "a"), nullptr, vars, nullptr, 0, "", nullptr, stats), 0);
+  EXPECT_NE(m.take_out().find("*************\n\n    [no implicant found]\n\n"), std::string::npos);
 }
 
 // Probability bounds of the layered enumeration: cut sets of sizes 1 and 2
