@@ -775,6 +775,93 @@ TEST_F(DepsTest, ParameterRegionPropertyAndConstants)
   Prop_destroy(prop);
 }
 
+// Two-level trees from cut sets: the top gate for no cut set, for an empty
+// one and for faults; gate and event names; exact gate probabilities from
+// the bound manager; common-cause gates; the canonical order of cut sets.
+TEST_F(DepsTest, FaultTreeFromCutSets)
+{
+  ModelEnv m("MODULE main\nVAR f1 : boolean; f2 : boolean; f3 : boolean;\n");
+  ASSERT_TRUE(m.ok);
+  TarvoEnv_ptr env = m.env;
+  Sa_init_opt(env);
+  TempDir tmp;
+  VeltrumTaskInfo* task = Veltrum_task_create(env);
+  ASSERT_EQ(0, Veltrum_task_load(task, tmp.write("task.xml", "<veltrum><fmlist>"
+                                                             "<fm name=\"f1\" nominal_value=\"FALSE\" probability=\"0.1\"/>"
+                                                             "<fm name=\"f2\" nominal_value=\"FALSE\" probability=\"0.2\"/>"
+                                                             "<fm name=\"f3\" nominal_value=\"FALSE\" probability=\"0.3\"/>"
+                                                             "</fmlist><cclist>"
+                                                             "<cc name=\"power\" fm=\"f2\"><cc_mode name=\"f2\" low=\"0\" high=\"0\"/>"
+                                                             "<cc_mode name=\"f3\" low=\"0\" high=\"0\"/></cc>"
+                                                             "<cc name=\"power\" fm=\"f3\"><cc_mode name=\"f2\" low=\"0\" high=\"0\"/>"
+                                                             "<cc_mode name=\"f3\" low=\"0\" high=\"0\"/></cc>"
+                                                             "</cclist></veltrum>")
+                                           .c_str()))
+      << m.take_err();
+  for (VeltrumFmStruct* fm : task->fm_list) {
+    fm->history.push_back(new VeltrumHistoryEntry{strdup("TRUE"), fm->name});
+    task->fm_by_history[fm->name] = fm->name;
+  }
+  auto st = (SymbTable_ptr)TarvoEnv_get_value(env, ENV_SYMB_TABLE);
+  auto var = [&](const char* name) {
+    node_ptr tree = nullptr;
+    EXPECT_EQ(0, Parser_ReadSimpExprFromString(env, name, &tree));
+    return Compile_FlattenSexp(st, cdr(car(tree)), nullptr);
+  };
+  node_ptr f1 = var("f1"), f2 = var("f2"), f3 = var("f3");
+  ExprMgr_ptr exprs = (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER);
+  auto number = [&](node_ptr f) { return Veltrum_get_number_from_history(task, Veltrum_intern(task, print(env, f).c_str())); };
+  auto child = [](FaultTree_ptr t, int i) { return ft_list_get(ft_get_children(t), i); };
+  // No cut set; an empty cut set, and one of TRUE only.
+  FaultTree_ptr t = cutsets_to_fault_tree(env, task, {}, f1, nullptr);
+  EXPECT_EQ(ft_get_type(t), (unsigned)FT_TYPE_NULL);
+  EXPECT_STREQ(ft_get_name(t), "Top_Level_Event");
+  ASSERT_EQ(ft_list_get_size(ft_get_children(t)), 1);
+  EXPECT_TRUE(ft_is_false_leaf(child(t, 0)));
+  ft_free(&t);
+  for (const SaCutSet& empty : {SaCutSet{}, SaCutSet{ExprMgr_true(exprs)}}) {
+    t = cutsets_to_fault_tree(env, task, {empty}, f1, nullptr);
+    EXPECT_EQ(ft_get_type(t), (unsigned)FT_TYPE_NULL);
+    ASSERT_EQ(ft_list_get_size(ft_get_children(t)), 1);
+    EXPECT_TRUE(ft_is_true_leaf(child(t, 0)));
+    ft_free(&t);
+  }
+  // One fault: a NULL gate over its event; two: an AND gate whose
+  // probability is the product of the basic ones.
+  SaParamProbMgr_ptr bounds = prob_mgr_create(env, {f1, f2, f3}, {0.1, 0.2, 0.3});
+  t = cutsets_to_fault_tree(env, task, {{f1}, {f1, f2}}, f1, bounds);
+  EXPECT_EQ(ft_get_type(t), (unsigned)FT_TYPE_OR);
+  FaultTree_ptr g1 = child(t, 0), g2 = child(t, 1);
+  EXPECT_STREQ(ft_get_name(g1), "fault_cfg_1");
+  EXPECT_EQ(ft_get_type(g1), (unsigned)FT_TYPE_NULL);
+  EXPECT_STREQ(ft_get_name(child(g1, 0)), ("E" + std::to_string(number(f1))).c_str());
+  EXPECT_STREQ(ft_get_desc(child(g1, 0)), "f1");
+  EXPECT_STREQ(ft_get_name(g2), "fault_cfg_2");
+  EXPECT_EQ(ft_get_type(g2), (unsigned)FT_TYPE_AND);
+  EXPECT_DOUBLE_EQ(ft_get_prob(g2), 0.02);
+  // f2 and f3 belong to one common cause: one NULL gate each, numbered on.
+  FaultTree_ptr cc = child(g2, 1);
+  EXPECT_EQ(ft_get_type(cc), (unsigned)FT_TYPE_NULL);
+  EXPECT_STREQ(ft_get_desc(cc), "Fail due to CC: power");
+  EXPECT_STREQ(ft_get_desc(child(cc, 0)), "f2, f3");
+  ft_free(&t);
+  prob_mgr_destroy(bounds);
+  t = cutsets_to_fault_tree(env, task, {{f2, f3}}, f1, nullptr);
+  FaultTree_ptr a = child(child(t, 0), 0), b = child(child(t, 0), 1);
+  const std::string an = ft_get_name(a), bn = ft_get_name(b);
+  const int c = std::stoi(an.substr(an.find('_') + 1));
+  EXPECT_EQ(an, "E" + std::to_string(number(f2)) + "_" + std::to_string(c));
+  EXPECT_EQ(bn, "E" + std::to_string(number(f3)) + "_" + std::to_string(c + 1));
+  ft_free(&t);
+  // Canonical order: smaller cut sets first, then by history numbers.
+  SaCutSetList list{{f3, f1}, {f3}, {f2}};
+  SaCutCmpData user{env, task};
+  sa_sort_cutsets(list, &user);
+  EXPECT_EQ(list, (SaCutSetList{{f2}, {f3}, {f1, f3}}));
+  Veltrum_task_free(task);
+  delete task;
+}
+
 TEST_F(DepsTest, TreeProbabilitySmallCases)
 {
   ModelEnv m("MODULE main\nVAR f1 : boolean; f2 : boolean; f3 : boolean;\n");
