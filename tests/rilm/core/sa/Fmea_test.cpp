@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "tarvo/core/node/Set.h"
+#include "tarvo/core/trace/TraceMgr.h"
 
 #include <cstdio>
 #include <cstring>
@@ -180,6 +181,68 @@ TEST(Fmea, TableOfMinimalFaultConfigurationsWithExampleTraces)
   EXPECT_NE(t.m.take_out().find("        2               1               2\n"), std::string::npos);
   for (bdd_handle b : bdd_vars) bdd_free(dd, b);
   bdd_free(dd, mcs);
+}
+
+// The failure-state report's edges: a false BDD lists nothing, a state with
+// every listed variable false is a cut set with no variables (order 0),
+// and in mode 4 a stored trace through the state is reused with no new
+// check.
+TEST(FmeaMonitors, FailureStateReportEdges)
+{
+  TaskEnv t(kModel, kTask);
+  ASSERT_TRUE(t.m.ok);
+  TarvoEnv_ptr env = t.m.env;
+  ASSERT_EQ(CheckModelBuilt(env, 0, false, true, false, false), 0) << t.m.take_err();
+  node_ptr event = parse(env, "hazard");
+  node_ptr vars = nullptr;
+  bdd_handle mcs = minimal_failure_states(env, event, &vars);
+  auto enc = (BddEnc_ptr)TarvoEnv_get_value(env, ENV_BDD_ENCODER);
+  DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
+  std::vector<bdd_handle> bits;
+  bdd_handle none = bdd_true(dd);
+  for (node_ptr l = vars; l != nullptr; l = cdr(l)) {
+    bits.push_back(BddEnc_expr_to_bdd(enc, car(l), nullptr));
+    bdd_handle n = bdd_not(dd, bits.back());
+    bdd_and_accumulate(dd, &none, n);
+    bdd_free(dd, n);
+  }
+  SaOrderStats stats;
+  const char* title = "\n***************  MINIMAL CUT SETS  *************\n";
+  bdd_handle nothing = bdd_false(dd);
+  t.m.take_out();
+  EXPECT_EQ(show_failure_states(env, nullptr, event, nothing, bits.data(), (int)bits.size(), vars, title, nullptr,
+                                SA_TRACE_NONE, 10, 0, 0, false, nullptr, "", stats),
+            0);
+  std::string out = t.m.take_out();
+  EXPECT_NE(out.find(std::string(title) + "\n    [no cut set found]\n"), std::string::npos) << out;
+  EXPECT_EQ(out.find("1) ---"), std::string::npos) << out;
+  EXPECT_EQ(show_failure_states(env, nullptr, event, none, bits.data(), (int)bits.size(), vars, title, nullptr,
+                                SA_TRACE_NONE, 10, 0, 0, false, nullptr, "", stats),
+            0);
+  out = t.m.take_out();
+  EXPECT_NE(out.find("\n1) -------------------------\n    [cut set with no variables]\n"), std::string::npos) << out;
+  EXPECT_EQ(stats[0], 1);
+  // Mode 1 stores one counterexample per cut set; mode 4 then finds them.
+  TraceMgr_ptr traces = TraceMgr_of(env);
+  const int first = TraceMgr_get_size(traces);
+  EXPECT_EQ(show_failure_states(env, nullptr, event, mcs, bits.data(), (int)bits.size(), vars, title, nullptr,
+                                SA_TRACE_BDD_CTL, 10, 0, 0, false, nullptr, t.tmp.path("ctl_").c_str(), stats),
+            0)
+      << t.m.take_err();
+  const int stored = TraceMgr_get_size(traces);
+  EXPECT_EQ(stored - first, 2);
+  t.m.take_out();
+  EXPECT_EQ(show_failure_states(env, nullptr, event, mcs, bits.data(), (int)bits.size(), vars, title, nullptr,
+                                SA_TRACE_STORED_OR_CTL, 10, 0, first, false, nullptr, t.tmp.path("inv_").c_str(),
+                                stats),
+            0)
+      << t.m.take_err();
+  EXPECT_EQ(TraceMgr_get_size(traces), stored);
+  EXPECT_TRUE(file_exists(t.tmp.path("inv_fault_cfg_1.trc")));
+  EXPECT_TRUE(file_exists(t.tmp.path("inv_fault_cfg_2.trc")));
+  t.m.take_out();
+  for (bdd_handle b : bits) bdd_free(dd, b);
+  for (bdd_handle b : {none, nothing, mcs}) bdd_free(dd, b);
 }
 
 // The hazard needs f1 strictly before f2: f1 arms a latch that f2 then
