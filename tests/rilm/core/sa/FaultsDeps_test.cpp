@@ -922,6 +922,11 @@ TEST_F(DepsTest, TreeProbabilitySmallCases)
       ft_free(&tree);
     }
   }
+  // A tree that cannot be written is a failure, with the writer's message.
+  FaultTree_ptr tree = ft_make_true_leaf(env);
+  EXPECT_NE(0, Sa_print_ft(env, task, tree, nullptr, "/nonexistent_dir/t_", false, false, false, nullptr));
+  EXPECT_NE(m.take_err(), "");
+  ft_free(&tree);
   Veltrum_task_free(task);
   delete task;
 }
