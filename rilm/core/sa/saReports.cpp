@@ -183,12 +183,12 @@ void sa_write_trace_file(TarvoEnv_ptr env, const char* prefix, int number, int f
 
 namespace {
 
-// The last registered trace into the set's trace file. With no trace
-// registered at all there is nothing to write.
+// The last registered trace into the set's trace file (an empty file when
+// no trace was ever registered).
 void write_last_trace(TarvoEnv_ptr env, const char* prefix, int number)
 {
-  const int size = TraceMgr_get_size(TraceMgr_of(env));
-  if (size > 0) sa_write_trace_file(env, prefix, number, size - 1, size - 1);
+  const int last = TraceMgr_get_size(TraceMgr_of(env)) - 1;
+  sa_write_trace_file(env, prefix, number, last, last);
 }
 
 }  // namespace
