@@ -14,6 +14,7 @@
 #include "tarvo/core/utils/opt.h"
 #include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/utils/Logger.h"
+#include "tarvo/core/utils/OStream.h"
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/utils/ustring.h"
 #include "tarvo/core/wff/ExprMgr.h"
@@ -151,11 +152,17 @@ void generate_fault_tree(TarvoEnv_ptr env, OptsHandler_ptr opts, VeltrumTaskInfo
   auto logger = (Logger_ptr)TarvoEnv_get_value(env, ENV_LOGGER);
   const bool chatty = opt_verbose_level_gt(opts, 1);
   if (order) {
-    if (chatty && logger != nullptr) Logger_log(logger, "\nOrdering fault tree ...");
+    if (chatty && logger != nullptr) {
+      Logger_log(logger, "\nOrdering fault tree ...");
+      OStream_flush(Logger_get_ostream(logger));
+    }
     ft_order(tree);
     if (chatty) StreamMgr_print_output(streams, "done!\n");
   }
-  if (chatty && logger != nullptr) Logger_log(logger, "\nSplitting cases for latent failures ...");
+  if (chatty && logger != nullptr) {
+    Logger_log(logger, "\nSplitting cases for latent failures ...");
+    OStream_flush(Logger_get_ostream(logger));
+  }
   if (Veltrum_some_latent_faults(task)) {
     FaultTree_ptr expanded = ft_mk_latent(env, tree);
     ft_free(&tree);

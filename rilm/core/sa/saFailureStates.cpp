@@ -132,7 +132,7 @@ int show_failure_states(TarvoEnv_ptr env, Prop_ptr prop, node_ptr spec, bdd_hand
     picked.assign((size_t)n, nullptr);
     if (n > 0) bdd_pick_all_terms(dd, states, vars, var_count, picked.data(), n);
     OStream_printf(out, "done!\n");
-  } else if (!bdd_is_false(dd, states)) {
+  } else {
     picked.push_back(bdd_dup(states));
   }
   if (title != nullptr && strstr(title, "MINIMAL CUT SETS") != nullptr) {
@@ -167,13 +167,12 @@ int show_failure_states(TarvoEnv_ptr env, Prop_ptr prop, node_ptr spec, bdd_hand
     if (order == 0) OStream_printf(out, "    [cut set with no variables]\n");
     sa_count_order(env, stats, order);
     if (mode != SA_TRACE_NONE) {
-      if (mode < 1 || mode > 6) UTILS_UNREACHABLE();
       const int stored = TraceMgr_get_size(traces);
       OStream_printf(out, "\nPrinting example trace for minimal cut set %d:\n\n", number);
       OStream_flush(out);
       std::vector<char> text(SA_FMEA_TEXT_SIZE, '\0');
       PropType type = Prop_Ltl;
-      const bool stored_lookup = mode >= 4;
+      const bool stored_lookup = mode >= 4 && mode <= 6;
       if (mode == 4 || mode == 5) {
         GenerateFmeaStringProp(enc, spec, state, failure_vars, text.data());
         type = Prop_Invar;
@@ -252,7 +251,7 @@ int show_failure_states(TarvoEnv_ptr env, Prop_ptr prop, node_ptr spec, bdd_hand
             case 1: Prop_verify(p); break;
             case 2: sa_bmc_solve_ltl(env, p, bound, loopback, false); break;
             case 3: sa_bmc_solve_ltl(env, p, bound, loopback, true); break;
-            default: UTILS_UNREACHABLE();
+            default: Utils_unreachable_code(__FILE__, __LINE__, "show_failure_states");
           }
         });
         if (!ok) {

@@ -567,9 +567,9 @@ void dbmc_search(TarvoEnv_ptr env, TruxEnc_ptr enc, Prop_ptr prop, int k, int lo
     if (verbose_gt(env, 0)) {
       if (Bmc_Utils_IsNoLoopback(l)) Logger_log(log, "\nGenerating problem with bound %d, no loopback...\n", i);
       else if (Bmc_Utils_IsAllLoopbacks(l)) Logger_log(log, "\nGenerating problem with bound %d, all possible loopbacks...\n", i);
-      else if (l >= 0 && l < i) Logger_log(log, "\nGenerating problem with bound %d, loopback %s...\n", i, text);
+      else Logger_log(log, "\nGenerating problem with bound %d, loopback %s...\n", i, text);
     }
-    if (Bmc_Utils_IsSingleLoopback(l) && (l < 0 || l >= i)) {
+    if (Bmc_Utils_IsSingleLoopback(l) && l >= i) {
       StreamMgr_print_error(streams, "\nWarning: problem with bound %d and loopback %s is not allowed: skipped\n", i, text);
       continue;
     }
@@ -686,7 +686,7 @@ node_ptr ComputeFaultsDeps_DBMC(TarvoEnv_ptr env, node_ptr event, int bound, SaF
       }
       cut = get_cutset(env, TraceMgr_get_trace_at_index(traces, TraceMgr_get_size(traces) - 1), pred);
       if (ExprMgr_is_true(exprs, cut)) {
-        if (verbose_eq(env, 0)) StreamMgr_print_output(streams, "]\n");
+        StreamMgr_print_output(streams, "]\n");
         release();
         return ExprMgr_true(exprs);
       }
@@ -698,7 +698,7 @@ node_ptr ComputeFaultsDeps_DBMC(TarvoEnv_ptr env, node_ptr event, int bound, SaF
     throw;
   }
   release();
-  if (verbose_eq(env, 0)) StreamMgr_print_output(streams, "]\n");
+  StreamMgr_print_output(streams, "]\n");
   if (ExprMgr_is_false(exprs, result) || ExprMgr_is_true(exprs, result)) return result;
   BddEnc_ptr enc_bdd = bdd_enc_of(env);
   bdd_handle mcs = compute_minimal_cutsets(env, result, pred);
@@ -790,7 +790,9 @@ node_ptr ComputeFaultsDeps_DBMC_BDD(TarvoEnv_ptr env, node_ptr event, int bound,
     ErrorMgr_protect(ErrorMgr_of(env),
                      [&] { expanded = Compile_FlattenSexpExpandDefine(ReqanProxy_get_symb_table(proxy), event, nullptr); });
   }
-  const bool reads_faults = ComputeVariableListExpr(env, expanded, pred, nullptr) != nullptr;
+  node_ptr read = ComputeVariableListExpr(env, expanded, pred, nullptr);
+  const bool reads_faults = read != nullptr;
+  free_list(nodes_of(env), read);
   if (reads_faults && Reqan_param_region_is_available(false)) {
     seed = ComputeFaultsDeps_DPARAM(env, event, bound, pred, proxy, REQAN_PROXY_ALG_SAT_BMC);
   }

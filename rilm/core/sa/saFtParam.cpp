@@ -404,6 +404,14 @@ bool ComputeFaultTreeParam(TarvoEnv_ptr env, Prop_ptr prop, node_ptr faults, boo
   auto st = (SymbTable_ptr)TarvoEnv_get_value(env, ENV_SYMB_TABLE);
   node_ptr spec = Prop_get_flattened_expr(prop, st);
   SymbLayer_ptr latent_layer = nullptr;
+  // The property is checked as it is, inputs and next() included: the
+  // parameter-synthesis engines build their problem from the model's own
+  // machines, so a rewriting over monitor variables would leave the
+  // monitors unconstrained there (the event would seem to happen with
+  // every fault disabled).
+  if (!smt && Prop_get_bool_sexp_fsm(prop) == nullptr && TarvoEnv_has_value(env, ENV_BOOL_FSM)) {
+    Prop_set_bool_sexp_fsm(prop, (BoolSexpFsm_ptr)TarvoEnv_get_value(env, ENV_BOOL_FSM));
+  }
   Prop_ptr work = Prop_copy(prop);
   if (faults == nullptr) {
     faults = ComputeVariableListEnv(env, is_failure_var, nullptr);

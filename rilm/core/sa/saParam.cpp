@@ -365,6 +365,7 @@ node_ptr ComputeFaultsDeps_DPARAM(TarvoEnv_ptr env, node_ptr event, int, SaFault
     if (set != nullptr) Set_ReleaseSet(set);
     if (tle != nullptr) Prop_destroy(tle);
     Olist_destroy(params);
+    free_list(nodes_of(env), faults);
     free_assoc(map);
     Prop_destroy(prop);
     if (proxy != nullptr) ReqanProxy_reset(proxy);

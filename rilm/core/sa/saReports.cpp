@@ -181,6 +181,18 @@ void sa_write_trace_file(TarvoEnv_ptr env, const char* prefix, int number, int f
   f.commit_or_leave(env);
 }
 
+namespace {
+
+// The last registered trace into the set's trace file (an empty file when
+// no trace was ever registered).
+void write_last_trace(TarvoEnv_ptr env, const char* prefix, int number)
+{
+  const int last = TraceMgr_get_size(TraceMgr_of(env)) - 1;
+  sa_write_trace_file(env, prefix, number, last, last);
+}
+
+}  // namespace
+
 int print_prime_implicants(TarvoEnv_ptr env, node_ptr spec, Set_t implicants, node_ptr vars, FILE* file, int mode,
                            const char* prefix, std::vector<void*>* lists, SaOrderStats stats)
 {
@@ -201,10 +213,10 @@ int print_prime_implicants(TarvoEnv_ptr env, node_ptr spec, Set_t implicants, no
     void* list = fmea_lsCreate();
     if (node_get_type(imp) == TRUEEXP) {
       OStream_printf(out, "    [implicant with no variables]\n");
-    } else if (node_get_type(imp) == AND || node_get_type(imp) == EQUAL) {
+    } else if (node_get_type(imp) == AND) {
       print_implicant_leaf(env, out, imp, list);
     } else {
-      UTILS_UNREACHABLE();
+      Utils_unreachable_code(__FILE__, __LINE__, "print_implicant_tree");
     }
     sa_count_order(env, stats, fmea_lsLength(list));
     if (lists != nullptr) {
@@ -228,8 +240,6 @@ int print_prime_implicants(TarvoEnv_ptr env, node_ptr spec, Set_t implicants, no
       return 1;
     }
     Prop_ptr p = PropDbAccessor_get_prop_at_index(db, index);
-    TraceMgr_ptr traces = TraceMgr_of(env);
-    const int before = TraceMgr_get_size(traces);
     const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
       switch (mode) {
         case SA_TRACE_SAT_BMC: bmc_until_found(env, p, false); break;
@@ -239,10 +249,7 @@ int print_prime_implicants(TarvoEnv_ptr env, node_ptr spec, Set_t implicants, no
       }
     });
     if (!ok) StreamMgr_print_error(StreamMgr_of(env), "\nProperty verification failure (prop no. %d)!\n", index);
-    if (TraceMgr_get_size(traces) > before) {
-      const int last = TraceMgr_get_size(traces) - 1;
-      sa_write_trace_file(env, prefix, number, last, last);
-    }
+    write_last_trace(env, prefix, number);
   }
   OStream_printf(out, "\n");
   release_stream(out, own);
@@ -294,17 +301,12 @@ void print_cutset(TarvoEnv_ptr env, OStream_ptr stream, const std::vector<node_p
     Prop_set_bool_sexp_fsm(p, Prop_get_bool_sexp_fsm(prop));
   }
   OStream_printf(stream, "\nPrinting example trace for minimal cut set\n\n");
-  TraceMgr_ptr traces = TraceMgr_of(env);
-  const int before = TraceMgr_get_size(traces);
   const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] { bmc_until_found(env, p, smt); });
   if (!ok) {
     StreamMgr_print_error(StreamMgr_of(env), smt ? "\nTRUX property verification failure!\n"
                                                  : "\nBMC property verification failure!\n");
   }
-  if (TraceMgr_get_size(traces) > before) {
-    const int last = TraceMgr_get_size(traces) - 1;
-    sa_write_trace_file(env, prefix, number, last, last);
-  }
+  write_last_trace(env, prefix, number);
   OStream_printf(stream, "\n");
 }
 

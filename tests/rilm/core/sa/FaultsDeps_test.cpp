@@ -47,6 +47,9 @@
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/utils/ustring.h"
 #include "tarvo/core/wff/ExprMgr.h"
+#include "tarvo/core/compile/symb_table/SymbLayer.h"
+#include "tarvo/core/utils/assoc.h"
+#include "tarvo/core/utils/Olist.h"
 
 namespace {
 
@@ -422,6 +425,121 @@ TEST_F(DepsTest, SmtBoundedEngineProgressAndMinimisation)
   EXPECT_NE(verbose.find("-- no counterexample found with bound 0"), std::string::npos) << verbose;
 }
 
+// The BDD loop: an event that cannot happen gives FALSE, one that happens
+// with no fault TRUE, even after cut sets were found; the progress line at
+// verbose level 0 is "[", one "+" per cut set, "]".
+TEST_F(DepsTest, BddLoopResultsAndProgress)
+{
+  const std::string model =
+      "MODULE main\nVAR f1 : boolean; f2 : boolean; x : 0..3;\n"
+      "ASSIGN init(f1) := FALSE; init(f2) := FALSE; init(x) := 0;\n"
+      "  next(f1) := case f1 : TRUE; TRUE : {TRUE, FALSE}; esac;\n"
+      "  next(f2) := case f2 : TRUE; TRUE : {TRUE, FALSE}; esac;\n"
+      "  next(x) := x < 3 ? x + 1 : 3;\n";
+  struct Case {
+    const char* bad;
+    const char* result;
+    const char* progress;
+  };
+  const Case cases[] = {
+      {"x = 3 & f1 & !f1", "FALSE", "[]\n"},
+      {"x = 2", "TRUE", "[+]\n"},
+      {"x = 3 & f1 & f2", "(f1 & f2)", "[+]\n"},
+      {"x = 3 & (f1 | f2)", nullptr, "[++]\n"},
+  };
+  for (const Case& c : cases) {
+    ModelEnv m(model + "DEFINE bad := " + c.bad + ";\n");
+    ASSERT_TRUE(m.ok) << m.take_err();
+    m.take_out();
+    node_ptr deps = nullptr;
+    ASSERT_TRUE(ErrorMgr_protect(ErrorMgr_of(m.env), [&] {
+      deps = ComputeFaultsDeps_DBDD(m.env, event_of(m.env), nullptr, is_fault, false);
+    })) << m.take_err();
+    EXPECT_EQ(m.take_out(), c.progress) << c.bad;
+    const std::string text = print(m.env, deps);
+    if (c.result != nullptr) {
+      EXPECT_EQ(text, c.result) << c.bad;
+    } else {
+      EXPECT_TRUE(text == "(f1 | f2)" || text == "(f2 | f1)") << text;
+    }
+  }
+  // Known cut sets that do not cover the event: a path with no fault still
+  // gives TRUE.
+  ModelEnv m(model + "DEFINE bad := x = 2;\n");
+  ASSERT_TRUE(m.ok) << m.take_err();
+  ExprMgr_ptr exprs = (ExprMgr_ptr)TarvoEnv_get_value(m.env, ENV_EXPR_MANAGER);
+  node_ptr f1 = nullptr;
+  ASSERT_EQ(0, Parser_ReadSimpExprFromString(m.env, "TRUE = f1", &f1));
+  f1 = Compile_FlattenSexp((SymbTable_ptr)TarvoEnv_get_value(m.env, ENV_SYMB_TABLE), cdr(car(f1)), nullptr);
+  node_ptr deps = nullptr;
+  ASSERT_TRUE(ErrorMgr_protect(ErrorMgr_of(m.env), [&] {
+    deps = compute_faults_deps_DBDD_int(m.env, event_of(m.env), nullptr, convert_cutsets(m.env, f1, false), is_fault,
+                                        false);
+  })) << m.take_err();
+  EXPECT_TRUE(ExprMgr_is_true(exprs, deps)) << print(m.env, deps);
+  // Without counterexamples no path can be read: an error, not a loop.
+  unset_counter_examples(OptsHandler_of(m.env));
+  EXPECT_FALSE(ErrorMgr_protect(ErrorMgr_of(m.env), [&] {
+    ComputeFaultsDeps_DBDD(m.env, event_of(m.env), nullptr, is_fault, false);
+  }));
+  EXPECT_NE(m.take_err().find("counterexamples are needed to compute cut sets"), std::string::npos);
+}
+
+// The SMT loop's bound lines with a single loopback: every bound is
+// announced in the log, and the ones the loopback does not fit are refused
+// on the error stream (loopback 2: bounds 0 to 2; relative -1 at bound 0
+// loops to no state of the path and is built as given); the closing bracket
+// is printed at every verbose level.
+TEST_F(DepsTest, SmtBoundedEngineLoopbackLines)
+{
+  ModelEnv m("MODULE main\nVAR f1 : boolean; x : 0..3;\n"
+             "ASSIGN init(f1) := FALSE; init(x) := 0;\n"
+             "  next(f1) := case f1 : TRUE; TRUE : {TRUE, FALSE}; esac;\n"
+             "  next(x) := x < 3 ? x + 1 : 3;\n"
+             "DEFINE bad := x = 3 & f1;\n");
+  ASSERT_TRUE(m.ok) << m.take_err();
+  struct Case {
+    const char* loop;
+    const char* deps;
+    int refused;  // bounds 0 .. refused - 1 are skipped, once per pass
+    int passes;
+  };
+  for (const Case& c : {Case{"2", "FALSE", 3, 1}, Case{"-1", "f1", 0, 2}}) {
+    ASSERT_TRUE(set_bmc_pb_loop(OptsHandler_of(m.env), c.loop));
+    m.take_out();
+    m.take_err();
+    node_ptr deps = nullptr;
+    const std::string log = logged_during(m.env, 1, [&] {
+      ASSERT_TRUE(ErrorMgr_protect(ErrorMgr_of(m.env), [&] {
+        deps = ComputeFaultsDeps_DBMC(m.env, event_of(m.env), 5, is_fault, false);
+      })) << m.take_err();
+    });
+    const std::string out = m.take_out(), err = m.take_err();
+    for (int i = 0; i <= 5; ++i) {
+      const std::string line = "\nGenerating problem with bound " + std::to_string(i) + ", loopback " + c.loop + "...\n";
+      EXPECT_NE(log.find(line), std::string::npos) << log;
+    }
+    std::string refused;
+    for (int i = 0; i < c.refused; ++i) {
+      refused += "\nWarning: problem with bound " + std::to_string(i) + " and loopback " + c.loop +
+                 " is not allowed: skipped\n";
+    }
+    std::string expected_err;
+    for (int p = 0; p < c.passes; ++p) expected_err += refused;
+    EXPECT_EQ(err, expected_err);
+    EXPECT_NE(out.find(std::string("-- no counterexample found with bound 3 and loop at ") + c.loop + "\n"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(log.find(" for "), std::string::npos) << log;
+    EXPECT_EQ(print(m.env, deps), c.deps);
+    if (c.passes > 1) {
+      EXPECT_NE(out.find("Cut Set: TRUE = f1\n"), std::string::npos) << out;
+    }
+    EXPECT_EQ(out.substr(out.size() - 2), "]\n") << out;
+    EXPECT_EQ(out.find('['), std::string::npos) << out;
+  }
+}
+
 TEST_F(DepsTest, FmeaFailureStatesAgreeWithExplicitSearch)
 {
   TempDir tmp;
@@ -598,6 +716,219 @@ TEST_F(DepsTest, ParameterRegionCutSetsAgreeWithExplicitSearchAndBdd)
     }
     EXPECT_GT(2 * nontrivial, (int)last);
   }
+}
+
+// Exact probabilities of small trees: constants, a repeated event, AND and
+// OR of two events, an event met once plain and once latent (one event
+// number, two variables), and the top-only flag.
+// The guarded event property: one block per fault, under G unless the
+// property is an invariant, the two-parameter blocks followed by their
+// unwrapped links; constant regions give the opposite constant; two faults
+// that each cause the event give the region f1 | f2.
+TEST_F(DepsTest, ParameterRegionPropertyAndConstants)
+{
+  ModelEnv m("MODULE main\nFROZENVAR f1 : boolean; f2 : boolean;\nDEFINE bad := f1 | f2;\n");
+  ASSERT_TRUE(m.ok) << m.take_err();
+  TarvoEnv_ptr env = m.env;
+  Sa_init_opt(env);
+  ExprMgr_ptr exprs = (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER);
+  auto st = (SymbTable_ptr)TarvoEnv_get_value(env, ENV_SYMB_TABLE);
+  node_ptr faults = ComputeVariableListEnv(env, is_fault, nullptr);
+  struct Case {
+    PropType type;
+    bool two;
+    bool global;  // the blocks under G
+  };
+  const Case cases[] = {{Prop_Invar, false, false}, {Prop_Ltl, false, true}, {Prop_Ltl, true, true}};
+  for (const Case& c : cases) {
+    Prop_ptr prop = Prop_create_partial(env, event_atom(env), c.type);
+    Olist_ptr params = nullptr;
+    hash_ptr map = nullptr;
+    SymbLayer_ptr layer = create_param_list(env, faults, c.two, &params, &map);
+    EXPECT_EQ(Olist_get_size(params), c.two ? 4 : 2);
+    Prop_ptr tle = create_tle_property(env, prop, true, c.two, faults, params);
+    const std::string text = print(env, Prop_get_expr_core(tle));
+    EXPECT_EQ(text.find(" G ") != std::string::npos, c.global) << text;
+    EXPECT_EQ(text.find("xor") != std::string::npos, c.two) << text;
+    // The links of the two-parameter mode stay outside G.
+    if (c.two) {
+      EXPECT_EQ(text.find(" G (!sa_param_fault_happened"), std::string::npos) << text;
+    }
+    EXPECT_EQ(text.substr(text.size() - 6), " !bad)") << text;
+    EXPECT_TRUE(ExprMgr_is_false(exprs, param_region_to_hvar(env, ExprMgr_true(exprs), map)));
+    EXPECT_TRUE(ExprMgr_is_true(exprs, param_region_to_hvar(env, ExprMgr_false(exprs), map)));
+    EXPECT_EQ(param_region_to_hvar(env, nullptr, map), nullptr);
+    Prop_destroy(tle);
+    Olist_destroy(params);
+    free_assoc(map);
+    SymbTable_remove_layer(st, layer);
+    Prop_destroy(prop);
+  }
+  Prop_ptr prop = Prop_create_partial(env, event_atom(env), Prop_Invar);
+  node_ptr region = nullptr;
+  ASSERT_TRUE(ErrorMgr_protect(ErrorMgr_of(env), [&] {
+    region = ComputeFaultTreeAsRegion(env, prop, faults, false, false, -1);
+  })) << m.take_err();
+  ASSERT_NE(region, nullptr);
+  for (unsigned s = 0; s < 4; ++s) EXPECT_EQ(eval(env, region, s), s != 0) << print(env, region);
+  EXPECT_EQ(SymbTable_get_layer(st, "_sa_param_layer_"), nullptr);
+  Prop_destroy(prop);
+}
+
+// Two-level trees from cut sets: the top gate for no cut set, for an empty
+// one and for faults; gate and event names; exact gate probabilities from
+// the bound manager; common-cause gates; the canonical order of cut sets.
+TEST_F(DepsTest, FaultTreeFromCutSets)
+{
+  ModelEnv m("MODULE main\nVAR f1 : boolean; f2 : boolean; f3 : boolean;\n");
+  ASSERT_TRUE(m.ok);
+  TarvoEnv_ptr env = m.env;
+  Sa_init_opt(env);
+  TempDir tmp;
+  VeltrumTaskInfo* task = Veltrum_task_create(env);
+  ASSERT_EQ(0, Veltrum_task_load(task, tmp.write("task.xml", "<veltrum><fmlist>"
+                                                             "<fm name=\"f1\" nominal_value=\"FALSE\" probability=\"0.1\"/>"
+                                                             "<fm name=\"f2\" nominal_value=\"FALSE\" probability=\"0.2\"/>"
+                                                             "<fm name=\"f3\" nominal_value=\"FALSE\" probability=\"0.3\"/>"
+                                                             "</fmlist><cclist>"
+                                                             "<cc name=\"power\" fm=\"f2\"><cc_mode name=\"f2\" low=\"0\" high=\"0\"/>"
+                                                             "<cc_mode name=\"f3\" low=\"0\" high=\"0\"/></cc>"
+                                                             "<cc name=\"power\" fm=\"f3\"><cc_mode name=\"f2\" low=\"0\" high=\"0\"/>"
+                                                             "<cc_mode name=\"f3\" low=\"0\" high=\"0\"/></cc>"
+                                                             "</cclist></veltrum>")
+                                           .c_str()))
+      << m.take_err();
+  for (VeltrumFmStruct* fm : task->fm_list) {
+    fm->history.push_back(new VeltrumHistoryEntry{strdup("TRUE"), fm->name});
+    task->fm_by_history[fm->name] = fm->name;
+  }
+  auto st = (SymbTable_ptr)TarvoEnv_get_value(env, ENV_SYMB_TABLE);
+  auto var = [&](const char* name) {
+    node_ptr tree = nullptr;
+    EXPECT_EQ(0, Parser_ReadSimpExprFromString(env, name, &tree));
+    return Compile_FlattenSexp(st, cdr(car(tree)), nullptr);
+  };
+  node_ptr f1 = var("f1"), f2 = var("f2"), f3 = var("f3");
+  ExprMgr_ptr exprs = (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER);
+  auto number = [&](node_ptr f) { return Veltrum_get_number_from_history(task, Veltrum_intern(task, print(env, f).c_str())); };
+  auto child = [](FaultTree_ptr t, int i) { return ft_list_get(ft_get_children(t), i); };
+  // No cut set; an empty cut set, and one of TRUE only.
+  FaultTree_ptr t = cutsets_to_fault_tree(env, task, {}, f1, nullptr);
+  EXPECT_EQ(ft_get_type(t), (unsigned)FT_TYPE_NULL);
+  EXPECT_STREQ(ft_get_name(t), "Top_Level_Event");
+  ASSERT_EQ(ft_list_get_size(ft_get_children(t)), 1);
+  EXPECT_TRUE(ft_is_false_leaf(child(t, 0)));
+  ft_free(&t);
+  for (const SaCutSet& empty : {SaCutSet{}, SaCutSet{ExprMgr_true(exprs)}}) {
+    t = cutsets_to_fault_tree(env, task, {empty}, f1, nullptr);
+    EXPECT_EQ(ft_get_type(t), (unsigned)FT_TYPE_NULL);
+    ASSERT_EQ(ft_list_get_size(ft_get_children(t)), 1);
+    EXPECT_TRUE(ft_is_true_leaf(child(t, 0)));
+    ft_free(&t);
+  }
+  // One fault: a NULL gate over its event; two: an AND gate whose
+  // probability is the product of the basic ones.
+  SaParamProbMgr_ptr bounds = prob_mgr_create(env, {f1, f2, f3}, {0.1, 0.2, 0.3});
+  t = cutsets_to_fault_tree(env, task, {{f1}, {f1, f2}}, f1, bounds);
+  EXPECT_EQ(ft_get_type(t), (unsigned)FT_TYPE_OR);
+  FaultTree_ptr g1 = child(t, 0), g2 = child(t, 1);
+  EXPECT_STREQ(ft_get_name(g1), "fault_cfg_1");
+  EXPECT_EQ(ft_get_type(g1), (unsigned)FT_TYPE_NULL);
+  EXPECT_STREQ(ft_get_name(child(g1, 0)), ("E" + std::to_string(number(f1))).c_str());
+  EXPECT_STREQ(ft_get_desc(child(g1, 0)), "f1");
+  EXPECT_STREQ(ft_get_name(g2), "fault_cfg_2");
+  EXPECT_EQ(ft_get_type(g2), (unsigned)FT_TYPE_AND);
+  EXPECT_DOUBLE_EQ(ft_get_prob(g2), 0.02);
+  // f2 and f3 belong to one common cause: one NULL gate each, numbered on.
+  FaultTree_ptr cc = child(g2, 1);
+  EXPECT_EQ(ft_get_type(cc), (unsigned)FT_TYPE_NULL);
+  EXPECT_STREQ(ft_get_desc(cc), "Fail due to CC: power");
+  EXPECT_STREQ(ft_get_desc(child(cc, 0)), "f2, f3");
+  ft_free(&t);
+  prob_mgr_destroy(bounds);
+  t = cutsets_to_fault_tree(env, task, {{f2, f3}}, f1, nullptr);
+  FaultTree_ptr a = child(child(t, 0), 0), b = child(child(t, 0), 1);
+  const std::string an = ft_get_name(a), bn = ft_get_name(b);
+  const int c = std::stoi(an.substr(an.find('_') + 1));
+  EXPECT_EQ(an, "E" + std::to_string(number(f2)) + "_" + std::to_string(c));
+  EXPECT_EQ(bn, "E" + std::to_string(number(f3)) + "_" + std::to_string(c + 1));
+  ft_free(&t);
+  // Canonical order: smaller cut sets first, then by history numbers.
+  SaCutSetList list{{f3, f1}, {f3}, {f2}};
+  SaCutCmpData user{env, task};
+  sa_sort_cutsets(list, &user);
+  EXPECT_EQ(list, (SaCutSetList{{f2}, {f3}, {f1, f3}}));
+  Veltrum_task_free(task);
+  delete task;
+}
+
+TEST_F(DepsTest, TreeProbabilitySmallCases)
+{
+  ModelEnv m("MODULE main\nVAR f1 : boolean; f2 : boolean; f3 : boolean;\n");
+  ASSERT_TRUE(m.ok);
+  Sa_init_opt(m.env);
+  TempDir tmp;
+  VeltrumTaskInfo* task = Veltrum_task_create(m.env);
+  ASSERT_EQ(0, Veltrum_task_load(task, tmp.write("task.xml", "<veltrum><fmlist>"
+                                                             "<fm name=\"f1\" nominal_value=\"FALSE\" probability=\"0.5\"/>"
+                                                             "<fm name=\"f2\" nominal_value=\"FALSE\" probability=\"0.5\"/>"
+                                                             "<fm name=\"f3\" nominal_value=\"FALSE\" probability=\"0.25\">"
+                                                             "<latent probability=\"0.5\"/></fm>"
+                                                             "</fmlist></veltrum>")
+                                           .c_str()));
+  for (VeltrumFmStruct* fm : task->fm_list) {
+    fm->history.push_back(new VeltrumHistoryEntry{strdup("TRUE"), fm->name});
+    task->fm_by_history[fm->name] = fm->name;
+  }
+  TarvoEnv_ptr env = m.env;
+  auto leaf = [&](const char* f, bool latent = false) {
+    FaultTree_ptr l = ft_make_leaf(env, "E", "", f, "TRUE");
+    if (latent) ft_set_latent_prob(l, 0.5);
+    return l;
+  };
+  auto gate = [&](bool is_or, std::vector<FaultTree_ptr> children) {
+    FaultTreeList_ptr list = ft_list_init();
+    for (FaultTree_ptr c : children) ft_list_cons(c, list);
+    return is_or ? ft_make_or(env, "G", "", list) : ft_make_and(env, "G", "", list);
+  };
+  struct Case {
+    const char* name;
+    std::function<FaultTree_ptr()> make;
+    double top;
+    const char* printed;
+  };
+  const Case cases[] = {
+      {"true leaf", [&] { return ft_make_true_leaf(env); }, 1.0, "1.00e+00"},
+      {"false leaf", [&] { return ft_make_false_leaf(env); }, 0.0, "0.00e+00"},
+      {"repeated event", [&] { return gate(true, {leaf("f1"), leaf("f1")}); }, 0.5, "5.00e-01"},
+      {"and", [&] { return gate(false, {leaf("f1"), leaf("f2")}); }, 0.25, "2.50e-01"},
+      {"or", [&] { return gate(true, {leaf("f1"), leaf("f2")}); }, 0.75, "7.50e-01"},
+      // 1 - (1 - 0.25) * (1 - 0.5)
+      {"plain and latent", [&] { return gate(true, {leaf("f3"), leaf("f3", true)}); }, 0.625, "6.25e-01"},
+  };
+  for (const Case& c : cases) {
+    for (const bool top_only : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (top_only ? ", top only" : ""));
+      FaultTree_ptr tree = c.make();
+      m.take_out();
+      EXPECT_EQ(0, Sa_print_ft(env, task, tree, nullptr, tmp.path("t_").c_str(), true, top_only, false, nullptr));
+      EXPECT_EQ(ft_get_prob(tree), c.top);
+      EXPECT_EQ(m.take_out(), std::string("\nComputing probability ... done!\n\nProbability = ") + c.printed + "\n");
+      if (!ft_is_leaf(tree)) {
+        FaultTree_ptr first = ft_list_get(ft_get_children(tree), 0);
+        // The children: their own probability, or none with the top only.
+        EXPECT_EQ(ft_get_prob(first) < 0, top_only) << ft_get_prob(first);
+      }
+      ft_free(&tree);
+    }
+  }
+  // A tree that cannot be written is a failure, with the writer's message.
+  FaultTree_ptr tree = ft_make_true_leaf(env);
+  EXPECT_NE(0, Sa_print_ft(env, task, tree, nullptr, "/nonexistent_dir/t_", false, false, false, nullptr));
+  EXPECT_NE(m.take_err(), "");
+  ft_free(&tree);
+  Veltrum_task_free(task);
+  delete task;
 }
 
 TEST_F(DepsTest, TreeProbabilityAgreesWithDirectSum)

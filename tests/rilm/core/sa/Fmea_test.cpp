@@ -7,6 +7,9 @@
 // the report formats.
 #include <gtest/gtest.h>
 
+#include "tarvo/core/node/Set.h"
+#include "tarvo/core/trace/TraceMgr.h"
+
 #include <cstdio>
 #include <cstring>
 #include <set>
@@ -180,6 +183,68 @@ TEST(Fmea, TableOfMinimalFaultConfigurationsWithExampleTraces)
   bdd_free(dd, mcs);
 }
 
+// The failure-state report's edges: a false BDD lists nothing, a state with
+// every listed variable false is a cut set with no variables (order 0),
+// and in mode 4 a stored trace through the state is reused with no new
+// check.
+TEST(FmeaMonitors, FailureStateReportEdges)
+{
+  TaskEnv t(kModel, kTask);
+  ASSERT_TRUE(t.m.ok);
+  TarvoEnv_ptr env = t.m.env;
+  ASSERT_EQ(CheckModelBuilt(env, 0, false, true, false, false), 0) << t.m.take_err();
+  node_ptr event = parse(env, "hazard");
+  node_ptr vars = nullptr;
+  bdd_handle mcs = minimal_failure_states(env, event, &vars);
+  auto enc = (BddEnc_ptr)TarvoEnv_get_value(env, ENV_BDD_ENCODER);
+  DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
+  std::vector<bdd_handle> bits;
+  bdd_handle none = bdd_true(dd);
+  for (node_ptr l = vars; l != nullptr; l = cdr(l)) {
+    bits.push_back(BddEnc_expr_to_bdd(enc, car(l), nullptr));
+    bdd_handle n = bdd_not(dd, bits.back());
+    bdd_and_accumulate(dd, &none, n);
+    bdd_free(dd, n);
+  }
+  SaOrderStats stats;
+  const char* title = "\n***************  MINIMAL CUT SETS  *************\n";
+  bdd_handle nothing = bdd_false(dd);
+  t.m.take_out();
+  EXPECT_EQ(show_failure_states(env, nullptr, event, nothing, bits.data(), (int)bits.size(), vars, title, nullptr,
+                                SA_TRACE_NONE, 10, 0, 0, false, nullptr, "", stats),
+            0);
+  std::string out = t.m.take_out();
+  EXPECT_NE(out.find(std::string(title) + "\n    [no cut set found]\n"), std::string::npos) << out;
+  EXPECT_EQ(out.find("1) ---"), std::string::npos) << out;
+  EXPECT_EQ(show_failure_states(env, nullptr, event, none, bits.data(), (int)bits.size(), vars, title, nullptr,
+                                SA_TRACE_NONE, 10, 0, 0, false, nullptr, "", stats),
+            0);
+  out = t.m.take_out();
+  EXPECT_NE(out.find("\n1) -------------------------\n    [cut set with no variables]\n"), std::string::npos) << out;
+  EXPECT_EQ(stats[0], 1);
+  // Mode 1 stores one counterexample per cut set; mode 4 then finds them.
+  TraceMgr_ptr traces = TraceMgr_of(env);
+  const int first = TraceMgr_get_size(traces);
+  EXPECT_EQ(show_failure_states(env, nullptr, event, mcs, bits.data(), (int)bits.size(), vars, title, nullptr,
+                                SA_TRACE_BDD_CTL, 10, 0, 0, false, nullptr, t.tmp.path("ctl_").c_str(), stats),
+            0)
+      << t.m.take_err();
+  const int stored = TraceMgr_get_size(traces);
+  EXPECT_EQ(stored - first, 2);
+  t.m.take_out();
+  EXPECT_EQ(show_failure_states(env, nullptr, event, mcs, bits.data(), (int)bits.size(), vars, title, nullptr,
+                                SA_TRACE_STORED_OR_CTL, 10, 0, first, false, nullptr, t.tmp.path("inv_").c_str(),
+                                stats),
+            0)
+      << t.m.take_err();
+  EXPECT_EQ(TraceMgr_get_size(traces), stored);
+  EXPECT_TRUE(file_exists(t.tmp.path("inv_fault_cfg_1.trc")));
+  EXPECT_TRUE(file_exists(t.tmp.path("inv_fault_cfg_2.trc")));
+  t.m.take_out();
+  for (bdd_handle b : bits) bdd_free(dd, b);
+  for (bdd_handle b : {none, nothing, mcs}) bdd_free(dd, b);
+}
+
 // The hazard needs f1 strictly before f2: f1 arms a latch that f2 then
 // fires. The ordering analysis finds "before" and builds one PAND gate.
 TEST(Fmea, OrderingAnalysisFindsTheRequiredOrder)
@@ -296,6 +361,29 @@ TEST(Fmea, CheckFormulasAndReportFormats)
             "5) -------------------------\n    [cut set with no variables]\n");
   EXPECT_EQ(stats[0], 1);
   EXPECT_EQ(stats[2], 2);
+
+  // Prime implicants: one with no variables (order 0), one tree whose
+  // false assignments are printed but not collected.
+  Set_t implicants = Set_MakeSingleton(ExprMgr_true(x));
+  node_ptr tree = NodeMgr_find_node(
+      nodes, AND, NodeMgr_find_node(nodes, EQUAL, a, ExprMgr_true(x)),
+      NodeMgr_find_node(nodes, AND, NodeMgr_find_node(nodes, EQUAL, b, ExprMgr_false(x)), ExprMgr_true(x)));
+  implicants = Set_AddMember(implicants, tree);
+  std::vector<void*> lists;
+  EXPECT_EQ(print_prime_implicants(env, parse(env, "a"), implicants, vars, nullptr, 0, "", &lists, stats), 0);
+  EXPECT_EQ(m.take_out(),
+            "\n-- prime implicants for specification a\n\n***************  PRIME IMPLICANTS  *************\n"
+            "\n1) -------------------------\n    [implicant with no variables]\n"
+            "\n2) -------------------------\n    a = TRUE\n    b = FALSE\n\n");
+  EXPECT_EQ(stats[0], 1);
+  EXPECT_EQ(stats[1], 1);
+  ASSERT_EQ(lists.size(), 2u);
+  EXPECT_EQ(fmea_lsLength(lists[0]), 0);
+  EXPECT_EQ(fmea_lsLength(lists[1]), 1);
+  for (void* l : lists) fmea_lsDestroy(l);
+  Set_ReleaseSet(implicants);
+  EXPECT_EQ(print_prime_implicants(env, parse(env, "a"), nullptr, vars, nullptr, 0, "", nullptr, stats), 0);
+  EXPECT_NE(m.take_out().find("*************\n\n    [no implicant found]\n\n"), std::string::npos);
 }
 
 // Probability bounds of the layered enumeration: cut sets of sizes 1 and 2
@@ -617,6 +705,32 @@ TEST(FmeaMonitors, ParameterSynthesisCutSetsPlainAndLayered)
   EXPECT_NE(tree, nullptr);
   if (tree != nullptr) ft_free(&tree);
   Prop_destroy(prop);
+}
+
+// An event that reads an input variable is checked as it is by every
+// route: the model's two minimal cut sets, under the event's own name.
+TEST(FmeaMonitors, ParameterSynthesisOfAnEventOverAnInput)
+{
+  const std::string model = std::string(kModel) + "IVAR u : boolean;\n";
+  TaskEnv t(model.c_str(), kTask);
+  ASSERT_TRUE(t.m.ok);
+  TarvoEnv_ptr env = t.m.env;
+  ASSERT_EQ(CheckModelBuilt(env, 0, false, true, false, false), 0);
+  ASSERT_TRUE(ErrorMgr_protect(ErrorMgr_of(env), [&] { Compile_create_boolean_model(env); }));
+  for (const bool smt : {false, true}) {
+    for (const bool layered : {false, true}) {
+      SCOPED_TRACE(std::string(smt ? "smt" : "sat") + (layered ? " layered" : ""));
+      Prop_ptr prop = Prop_create_partial(env, parse(env, "hazard & u"), Prop_Invar);
+      t.m.take_out();
+      EXPECT_FALSE(ComputeFaultTreeParam(env, prop, nullptr, false, false, false, false, false, false, -1, nullptr, "",
+                                         smt, layered, false, false, false, nullptr))
+          << t.m.take_err();
+      const std::string out = t.m.take_out();
+      EXPECT_EQ(rows(out).size(), 2u) << out;
+      EXPECT_NE(out.find("-- minimal cut sets for specification (hazard & u)\n"), std::string::npos) << out;
+      Prop_destroy(prop);
+    }
+  }
 }
 
 }  // namespace
