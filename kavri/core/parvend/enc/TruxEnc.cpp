@@ -648,7 +648,8 @@ struct Translator {
       case GT:
       case LE:
       case GE:
-      case SETIN: {
+      case SETIN:
+      case CAST_BOOL: {
         node_ptr b = prepare_predicate(n, time);
         if (b != nullptr && b != n) return trux_enc_expr_to_term_recur(b, time, false);
         break;
@@ -767,6 +768,8 @@ struct Translator {
       case EQDEF:
       case EQUAL:
       case SETIN:
+        if (holds_set(cdr(n))) return membership(car(n), cdr(n), time);
+        [[fallthrough]];
       case NOTEQUAL: {
         node_ptr l = car(n);
         if (ty == EQDEF && l != nullptr && node_get_type(l) == SMALLINIT) l = car(l);
@@ -902,7 +905,7 @@ struct Translator {
         auto [a, b] = rl(false);
         return trux_make_bv_concat(s, a, b);
       }
-      case CAST_BOOL: return trux_enc_expr_to_term_recur(Compile_FlattenSexp(st, n, nullptr) == n ? car(n) : Compile_FlattenSexp(st, n, nullptr), time, false);
+      case CAST_BOOL: return trux_enc_expr_to_term_recur(Compile_FlattenSexp(st, n, nullptr), time, false);
       case CAST_WORD1: {
         trux_term zero = bv1(false), one = bv1(true);
         return trux_make_term_ite(s, L(false), one, zero);
@@ -944,10 +947,12 @@ struct Translator {
       }
       case WAWRITE: {
         node_ptr value = cdr(cdr(n));
-        trux_term v = trux_enc_expr_to_term_recur(value, time, true);
+        trux_term v;
         if (is_bool(value)) {
           trux_term zero = bv1(false), one = bv1(true);
           v = trux_make_term_ite(s, trux_enc_expr_to_term_recur(value, time, false), one, zero);
+        } else {
+          v = trux_enc_expr_to_term_recur(value, time, num);
         }
         trux_term index = trux_enc_expr_to_term_recur(car(cdr(n)), time, true);
         return trux_make_array_write(s, L(true), index, v);
@@ -975,6 +980,41 @@ struct Translator {
       default: break;
     }
     ErrorMgr_internal_error(ErrorMgr_of(env), "TruxEnc %s: Unexpected node type [%d]\n", "trux_enc_expr_to_term_recur", ty);
+  }
+
+  // Whether a set expression is built of ranges and unions of values.
+  static bool holds_set(node_ptr r)
+  {
+    if (r == nullptr) return false;
+    return node_get_type(r) == TWODOTS || node_get_type(r) == UNION;
+  }
+
+  // x in S for a set S of ranges and values: the disjunction of the
+  // memberships in its parts. A range lo..hi of integers holds x when
+  // lo <= x <= hi and x is an integer. An equality with a union would make
+  // the union a non-deterministic choice, which is wrong under a negation,
+  // and a range has no term of its own.
+  trux_term membership(node_ptr x, node_ptr set, int time)
+  {
+    if (set != nullptr && node_get_type(set) == UNION) {
+      trux_term a = membership(x, car(set), time);
+      return trux_make_or(s, a, membership(x, cdr(set), time));
+    }
+    const bool booleans = is_bool(x) && is_bool(set);
+    trux_term v = trux_enc_expr_to_term_recur(x, time, !booleans);
+    if (set == nullptr || node_get_type(set) != TWODOTS) {
+      trux_term w = trux_enc_expr_to_term_recur(set, time, !booleans);
+      return booleans ? trux_make_iff(s, v, w) : trux_make_equal(s, v, w);
+    }
+    SymbType_ptr xt = type(x);
+    if (xt == nullptr || is_word(x) || !(SymbType_is_infinite_precision(xt) || SymbType_is_pure_int_enum(xt))) {
+      ErrorMgr_rpterr(ErrorMgr_of(env), "A range in a set membership needs an integer or real operand within the SMT engine\n");
+    }
+    trux_term lo = trux_enc_expr_to_term_recur(car(set), time, true);
+    trux_term hi = trux_enc_expr_to_term_recur(cdr(set), time, true);
+    trux_term in = trux_make_and(s, trux_make_leq(s, lo, v), trux_make_leq(s, v, hi));
+    if (SymbType_is_integer(xt) || SymbType_is_pure_int_enum(xt)) return in;
+    return trux_make_and(s, in, trux_make_equal(s, trux_make_floor(s, v), v));
   }
 
   // The constant array of the node's value, of the given array type; a
@@ -1635,45 +1675,26 @@ node_ptr TruxEnc_expr_to_timed_expr(TruxEnc_ptr enc, node_ptr expr, int t)
 
 node_ptr TruxEnc_get_expr_with_mask(TruxEnc_ptr enc, node_ptr expr)
 {
-  // Masks of the variables read by the expression, at the same step.
+  // The legal-value masks of the variables the expression reads, each at
+  // the step it is read at (v@t, next(v) or v).
   ExprMgr_ptr exprs = exprs_of(env_of(enc));
   SymbTable_ptr st = st_of(enc);
   node_ptr masks = ExprMgr_true(exprs);
-  std::unordered_set<node_ptr> seen;
-  std::vector<std::pair<node_ptr, int>> work{{expr, 0}};  // 0 current, 1 next, 2 + t at step t
-  while (!work.empty()) {
-    auto [n, when] = work.back();
-    work.pop_back();
-    if (n == nullptr || !seen.insert(n).second) continue;
-    switch (node_get_type(n)) {
-      case ATOM:
-      case DOT:
-      case BIT:
-      case ARRAY:
-        if (SymbTable_is_symbol_var(st, n)) {
-          node_ptr m = BoolEnc_get_var_mask(bool_of(enc), n);
-          if (when == 1) m = ExprMgr_next(exprs, m, st);
-          else if (when >= 2) m = ExprMgr_attime(exprs, m, when - 2, st);
-          masks = ExprMgr_and(exprs, masks, m);
-          continue;
-        }
-        if (node_get_type(n) != ARRAY) continue;
-        break;
-      case NEXT: work.push_back({car(n), 1}); continue;
-      case ATTIME: work.push_back({car(n), 2 + node_get_int(cdr(n))}); continue;
-      case NUMBER:
-      case NUMBER_UNSIGNED_WORD:
-      case NUMBER_SIGNED_WORD:
-      case NUMBER_FRAC:
-      case NUMBER_REAL:
-      case NUMBER_EXP:
-      case TRUEEXP:
-      case FALSEEXP: continue;
-      default: break;
+  Set_t deps = Formula_GetDependenciesByType(st, expr, nullptr, VFT_CNIF, true);
+  SET_FOREACH(deps, it)
+  {
+    auto d = (node_ptr)Set_GetMember(deps, it);
+    node_ptr m;
+    if (node_get_type(d) == ATTIME) {
+      m = ExprMgr_attime(exprs, BoolEnc_get_var_mask(bool_of(enc), car(d)), node_get_int(cdr(d)), st);
+    } else if (node_get_type(d) == NEXT) {
+      m = ExprMgr_next(exprs, BoolEnc_get_var_mask(bool_of(enc), car(d)), st);
+    } else {
+      m = BoolEnc_get_var_mask(bool_of(enc), d);
     }
-    work.push_back({car(n), when});
-    work.push_back({cdr(n), when});
+    masks = ExprMgr_and(exprs, masks, m);
   }
+  Set_ReleaseSet(deps);
   return ExprMgr_and(exprs, expr, masks);
 }
 

@@ -343,7 +343,27 @@ struct Back {
       trux_is_bv_type(s, trux_term_get_type(t), &w);
       return ExprMgr_cast_to_unsigned_word(x, ExprMgr_number(x, (int)w), L());
     }
+    if (node_ptr c = congruence(t, sign); c != nullptr) return c;
     unsupported(t, "trux_enc_term_to_expr_recur");
+  }
+
+  // a = b modulo m (the solver's own atom, met in interpolants and in
+  // projections of integer constraints): m divides a - b, written as
+  // (a - b) mod m = 0. Null for any other term; a modulus beyond the
+  // machine integers has no number node and is left unsupported.
+  node_ptr congruence(trux_term t, bool sign)
+  {
+    mpz_t m;
+    mpz_init(m);
+    const bool is_congr = trux_term_is_int_modular_congruence(s, t, m) == 1 && trux_term_arity(t) == 2;
+    const bool fits = mpz_sgn(m) > 0 && mpz_fits_sint_p(m) != 0;
+    const int modulus = fits ? (int)mpz_get_si(m) : 0;
+    mpz_clear(m);
+    if (!is_congr || !fits) return nullptr;
+    node_ptr a = trux_enc_term_to_expr_recur(trux_term_get_arg(t, 0), sign);
+    node_ptr b = trux_enc_term_to_expr_recur(trux_term_get_arg(t, 1), sign);
+    node_ptr diff = ExprMgr_minus(x, a, b);
+    return ExprMgr_equal(x, ExprMgr_mod(x, diff, ExprMgr_number(x, modulus)), ExprMgr_number(x, 0), st);
   }
 };
 
