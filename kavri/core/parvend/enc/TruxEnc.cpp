@@ -448,7 +448,7 @@ struct Translator {
     switch (node_get_type(n)) {
       case FALSEEXP: return trux_make_false(s);
       case TRUEEXP: return trux_make_true(s);
-      case NUMBER: return trux_make_int_number(s, node_get_int(n));
+      case NUMBER: return trux_make_number(s, std::to_string(node_get_int(n)).c_str());
       case NUMBER_REAL: return trux_make_number(s, UStringMgr_get_string_text((string_ptr)car(n)));
       case NUMBER_EXP: return trux_term_make_exp_number(env, s, n);
       case NUMBER_FRAC: return trux_make_number(s, UStringMgr_get_string_text((string_ptr)car(n)) + 2);
@@ -548,11 +548,11 @@ struct Translator {
   // variable compared with itself at two explicit steps bit by bit); else
   // the predicate normalised with its defines expanded. The operand kinds
   // are looked at first: booleanising such predicates too (an input range
-  // compared with a number) made interpolation-based BMC exhaust memory.
-  // Booleanisation is tried in every symbol table: skipping it where there
-  // are no enumerations or constants left predicates over booleans and
-  // word bits of the fault models of safety analysis that the solver
-  // cannot type.
+  // i : 0..2 added to an integer) made interpolation-based BMC of those
+  // integer machines run out of memory. Booleanisation is tried in every
+  // symbol table: skipping it where there are no enumerations or constants
+  // left next(f) := f ? TRUE : {TRUE, FALSE} over booleans an equality of
+  // a boolean with a set, which the solver refuses.
   node_ptr prepare_predicate(node_ptr n, int time)
   {
     if (operands_kept(n)) return n;
@@ -620,7 +620,7 @@ struct Translator {
 
   trux_term trux_enc_expr_to_term_recur(node_ptr n, int time, bool num)
   {
-    if (n == nullptr) return num ? trux_make_int_number(s, 1) : trux_make_true(s);
+    if (n == nullptr) return num ? trux_make_number(s, "1") : trux_make_true(s);
     const auto key = std::make_pair(n, time * 2 + (num ? 1 : 0));
     auto found = e->expr2term->find(key);
     if (found != e->expr2term->end()) {
@@ -844,8 +844,10 @@ struct Translator {
           return is_signed(car(n)) ? trux_make_bv_srem(s, a, b) : trux_make_bv_urem(s, a, b);
         }
         // The remainder of integers (and integer ranges) as the model
-        // language defines it: refusing it made callers that report a bound
-        // (the receptiveness check) read the refusal as a bound reached.
+        // language defines it. Integer eliminations leave congruences,
+        // which come back as (a - b) mod m = 0: refusing the remainder made
+        // the receptiveness check of an integer machine (from x = 0 with
+        // 2 * next(x) = x + u) fail on the elimination it made itself.
         SymbType_ptr lt = type(car(n)), rt = type(cdr(n));
         if (lt != nullptr && rt != nullptr && (SymbType_is_integer(lt) || SymbType_is_pure_int_enum(lt)) &&
             (SymbType_is_integer(rt) || SymbType_is_pure_int_enum(rt))) {
@@ -1639,10 +1641,11 @@ trux_term TruxEnc_expr_to_term(TruxEnc_ptr enc, node_ptr expr)
   SymbTable_ptr st = st_of(enc);
   Translator tr{enc, trux_enc_solver(enc), st, SymbTable_get_type_checker(st), env_of(enc)};
   if (expr == nullptr) return trux_make_true(trux_enc_solver(enc));
-  // Normalising pushes case expressions up through arithmetic, which can
-  // grow an expression exponentially (an unrolled interpolation over an
-  // enumerative input ran out of memory): it runs only where an enumerative
-  // define was expanded, the case it is needed for.
+  // The predicate normaliser runs only where an enumerative define was
+  // expanded, the case it is needed for: the contract layer's collector of
+  // parameter assignments encodes its assumptions (n != 1 & n != 4 over a
+  // parameter n : 1..4) in an environment whose normaliser knows no walker,
+  // and normalising there ended the process.
   if (SymbTable_contains_enum_variables(st)) {
     node_ptr expanded = expand_enum_defines(st, nodes_of(env_of(enc)), expr);
     if (expanded != expr) {

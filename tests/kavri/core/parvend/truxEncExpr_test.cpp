@@ -37,6 +37,16 @@ struct TruxEncExpr : ::testing::Test {
   }
   node_ptr parse(const char* text) { return Compile_compile_nextwff_from_string(m.env, m.st(), text); }
   bool fails(const std::function<void()>& f) { return !ErrorMgr_protect(ErrorMgr_of(m.env), f); }
+  std::string repr(node_ptr e)
+  {
+    std::string out = "(failed)";
+    fails([&] {
+      char* c = trux_term_repr(TruxEnc_expr_to_term(enc, e));
+      out = c;
+      trux_free(c);
+    });
+    return out;
+  }
   // Whether the expression is satisfiable together with `with`.
   int sat(const char* text, const char* with = "TRUE")
   {
@@ -70,6 +80,87 @@ TEST_F(TruxEncExpr, RangesInSetMembership)
     EXPECT_FALSE(failed) << c.expr << "\n" << m.take_err();
     EXPECT_EQ(r, c.sat) << c.expr << " with " << c.with;
   }
+}
+
+// Time codes: untimed x is step 0, next(x) step 1, x@5 step 5 (and every
+// variable is then declared up to 5); next(next(x)) is refused; next(x)
+// at step 2 is step 3, y@2 under next of an untimed expression is step 3.
+TEST_F(TruxEncExpr, TimeCodesSelectTheSteps)
+{
+  auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(m.env, ENV_NODE_MGR);
+  node_ptr x = m.atom("x"), y = m.atom("y");
+  auto next = [&](node_ptr n) { return NodeMgr_find_node(nodes, NEXT, n, nullptr); };
+  EXPECT_EQ(repr(x), "x__AT0");
+  EXPECT_EQ(repr(next(x)), "x__AT1");
+  EXPECT_EQ(repr(TruxEnc_expr_to_timed_expr(enc, x, 5)), "x__AT5");
+  EXPECT_EQ(TruxEnc_get_max_time(enc), 5);
+  EXPECT_FALSE(TRUX_ERROR_TERM(TruxEnc_term_from_timed_var(enc, y, 5)));
+  EXPECT_EQ(repr(TruxEnc_expr_to_timed_expr(enc, next(x), 2)), "x__AT3");
+  EXPECT_EQ(repr(next(TruxEnc_expr_to_timed_expr(enc, y, 2))), "y__AT3");
+  EXPECT_TRUE(fails([&] { TruxEnc_expr_to_term(enc, next(next(x))); }));
+  EXPECT_NE(m.take_err().find("Shifting twice next"), std::string::npos);
+}
+
+// The solver operation chosen by the operand types.
+TEST_F(TruxEncExpr, OperatorsFollowTheOperandTypes)
+{
+  struct Case {
+    const char* expr;
+    const char* has;
+  } cases[] = {
+      {"b = c", "(`iff` b__AT0 c__AT0)"}, {"x = y", "`=_int`"},   {"b != c", "(`not` (`iff` b__AT0 c__AT0))"},
+      {"v < v + v", "`bvslt"},            {"u < u + u", "`bvult"}, {"x < y", "`not` (`<=_int` y__AT0 x__AT0)"},
+      {"x > y", "`not` (`<=_int` x__AT0 y__AT0)"},
+  };
+  for (const Case& c : cases) {
+    const std::string text = repr(parse(c.expr));
+    EXPECT_NE(text.find(c.has), std::string::npos) << c.expr << ": " << text;
+  }
+}
+
+// Resizing: a signed word keeps its sign bit and the low bits, an unsigned
+// one is cut or zero-extended; a signed word resized to one bit is its sign
+// bit (the extract of bits -1..0 the general form asks for does not exist,
+// and the solver's refusal ended the process).
+TEST_F(TruxEncExpr, ResizeKeepsTheSignBit)
+{
+  struct Case {
+    const char* with;
+    const char* holds;
+  } cases[] = {
+      {"v = -0sd8_128", "resize(v, 4) = -0sd4_8"}, {"v = 0sd8_5", "resize(v, 4) = 0sd4_5"},
+      {"v = -0sd8_3", "resize(v, 4) = -0sd4_3"},   {"u = 0ud8_255", "resize(u, 12) = 0ud12_255"},
+      {"v = -0sd8_1", "resize(v, 1) = -0sd1_1"},   {"v = 0sd8_127", "resize(v, 1) = 0sd1_0"},
+      {"u = 0ud8_18", "resize(u, 4) = 0ud4_2"},
+  };
+  for (const Case& c : cases) {
+    int r = -5;
+    EXPECT_FALSE(fails([&] { r = sat((std::string("!(") + c.holds + ")").c_str(), c.with); })) << c.holds << m.take_err();
+    EXPECT_EQ(r, 0) << c.holds << " with " << c.with;
+  }
+}
+
+// Each occurrence of a union has its own determinisation variable; the
+// remainder of integers is the model language's.
+TEST_F(TruxEncExpr, UnionsAndRemainders)
+{
+  auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(m.env, ENV_NODE_MGR);
+  auto x = (ExprMgr_ptr)TarvoEnv_get_value(m.env, ENV_EXPR_MANAGER);
+  node_ptr choice = NodeMgr_find_node(nodes, UNION, ExprMgr_number(x, 1), ExprMgr_number(x, 2));
+  node_ptr both = ExprMgr_and(x, NodeMgr_find_node(nodes, EQDEF, m.atom("x"), choice),
+                              NodeMgr_find_node(nodes, EQDEF, m.atom("y"), choice));
+  auto solve = [&](node_ptr e, const char* with) {
+    TruxEnc_push_backtrack_point(enc);
+    TruxEnc_assert_expr(enc, e);
+    TruxEnc_assert_expr(enc, parse(with));
+    const int r = TruxEnc_solve(enc);
+    TruxEnc_pop_backtrack_point(enc);
+    return r;
+  };
+  EXPECT_EQ(solve(both, "x != y"), 1);
+  EXPECT_EQ(solve(both, "x != 1 & x != 2"), 0);
+  EXPECT_EQ(sat("x mod 3 = 2", "x = 5"), 1);
+  EXPECT_EQ(sat("x mod 3 = 2", "x = 6"), 0);
 }
 
 }  // namespace
