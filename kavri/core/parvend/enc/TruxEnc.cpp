@@ -178,15 +178,17 @@ void trux_enc_declare_var_at_time(TruxEnc_ptr e, node_ptr var, int t)
 
 namespace {
 
-// Declares the variables at every step up to max_time, variable by
-// variable, and adds them to `vars` (each once). Declaring them step by
-// step changed the solver's constant order enough that a non-linear
-// refinement check of hybrid time (the square of a clock) no longer ended.
+// Declares the variables at every step up to max_time, step by step and
+// within a step in list order, and adds them to `vars` (each once).
 void add_vars(TruxEnc_ptr e, NodeList_ptr encodable)
 {
+  for (int t = 0; t <= e->max_time; ++t) {
+    for (ListIter_ptr it = NodeList_get_first_iter(encodable); !ListIter_is_end(it); it = ListIter_get_next(it)) {
+      trux_enc_declare_var_at_time(e, (node_ptr)NodeList_get_elem_at(encodable, it), t);
+    }
+  }
   for (ListIter_ptr it = NodeList_get_first_iter(encodable); !ListIter_is_end(it); it = ListIter_get_next(it)) {
     auto v = (node_ptr)NodeList_get_elem_at(encodable, it);
-    for (int t = 0; t <= e->max_time; ++t) trux_enc_declare_var_at_time(e, v, t);
     if (e->var_set->insert(v).second) NodeList_append(e->vars, v);
   }
 }
@@ -1138,10 +1140,10 @@ static void make_solver(TruxEnc_ptr e)
   }
   trux_set_option(e->config, "theory.la.pure_equality_filtering", "true");
   // The solver keeps its default simplifications: with only the generic
-  // term simplifications ("preprocessor.simplification" 1) non-linear
-  // timed steps of hybrid contracts no longer end (the refinement check of
-  // a tank filled at a rate that is a multiple of a bounded input, 3 * r
-  // with 1 <= r <= 5/3, against 3 * der(level) <= 10).
+  // term simplifications ("preprocessor.simplification" 1) the bounded
+  // refinement check of a tank whose level moves at fin - fout, against
+  // der(level) <= 2 and der(level) >= -1 under 0 <= fin <= 2 and
+  // 0 <= fout <= 1, no longer ends within a minute.
   if (e->interpolation) {
     trux_set_option(e->config, "interpolation", "true");
     trux_set_option(e->config, "theory.bv.eager", "false");
