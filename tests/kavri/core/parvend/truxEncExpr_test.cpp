@@ -9,6 +9,9 @@
 #include "kavri/core/parvend/bmc/truxBmc.h"
 #include "kavri/core/parvend/enc/TruxEnc.h"
 #include "tarvo/core/compile/compileFlatten.h"
+#include "tarvo/core/prob/prop/Prop.h"
+#include "tarvo/core/trace/Trace.h"
+#include "tarvo/core/trace/TraceMgr.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/wff/ExprMgr.h"
 #include "trux_model.h"
@@ -161,6 +164,37 @@ TEST_F(TruxEncExpr, UnionsAndRemainders)
   EXPECT_EQ(solve(both, "x != 1 & x != 2"), 0);
   EXPECT_EQ(sat("x mod 3 = 2", "x = 5"), 1);
   EXPECT_EQ(sat("x mod 3 = 2", "x = 6"), 0);
+}
+
+// The same memberships in invariants checked by the SMT engines: a counter
+// from 0 leaves 0..3 at step 4; it never leaves {0, 1} or 2 and above.
+TEST(TruxEncExprEngines, RangesInInvariants)
+{
+  const char* model = "MODULE main\nVAR x : integer;\nASSIGN init(x) := 0; next(x) := x + 1;\n";
+  struct Case {
+    const char* prop;
+    unsigned algorithm;
+    PropStatus status;
+  } cases[] = {
+      {"x in 0..3", 3, Prop_False}, {"x in 0..3", 5, Prop_False},           {"x in 0..3", 6, Prop_False},
+      {"x in {0, 1} | x >= 2", 5, Prop_True}, {"x in {0, 1} | x >= 2", 6, Prop_True},
+      {"!(x in {-2, -5..-1})", 3, Prop_Unchecked},
+  };
+  for (const Case& c : cases) {
+    Model m(model);
+    ASSERT_TRUE(m.ok);
+    Prop_ptr p = Prop_create_from_string(m.env, c.prop, Prop_Invar);
+    ASSERT_NE(p, nullptr) << c.prop;
+    Prop_set_status(p, Prop_Unchecked);
+    ASSERT_EQ(Parvend_bmc_check_invar(m.env, p, 6, 1, c.algorithm, true, false, false, 0, nullptr), 0)
+        << c.prop << "\n" << m.take_err();
+    EXPECT_EQ(Prop_get_status(p), c.status) << c.prop << " algorithm " << c.algorithm << "\n" << m.take_out();
+    if (c.status == Prop_False) {
+      Trace_ptr t = TraceMgr_get_trace_at_index(m.traces(), Prop_get_trace(p) - 1);
+      EXPECT_EQ((int)Trace_get_length(t), 4) << c.prop;
+    }
+    Prop_destroy(p);
+  }
 }
 
 }  // namespace
