@@ -9,6 +9,8 @@
 #include "kavri/core/parvend/bmc/truxBmc.h"
 #include "kavri/core/parvend/enc/TruxEnc.h"
 #include "tarvo/core/compile/compileFlatten.h"
+#include "tarvo/core/enc/bool/BoolEnc.h"
+#include "tarvo/core/enc/bdd/BddEnc.h"
 #include "tarvo/core/prob/prop/Prop.h"
 #include "tarvo/core/trace/Trace.h"
 #include "tarvo/core/trace/TraceMgr.h"
@@ -195,6 +197,26 @@ TEST(TruxEncExprEngines, RangesInInvariants)
     }
     Prop_destroy(p);
   }
+}
+
+// The legal-value masks of the variables an expression reads, also
+// through a define, at the step each is read at.
+TEST(TruxEncExprMasks, MasksOfTheVariablesRead)
+{
+  Model m("MODULE main\nVAR k : 0..5; b : boolean;\nDEFINE d := k + 1;\n");
+  ASSERT_TRUE(m.ok);
+  TruxEnc_ptr enc = trux_bmc_new_encoder(m.bdd());
+  auto expr = [&](const char* text) { return Compile_compile_nextwff_from_string(m.env, m.st(), text); };
+  node_ptr mask = BoolEnc_get_var_mask(BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(m.bdd())), m.atom("k"));
+  auto x = (ExprMgr_ptr)TarvoEnv_get_value(m.env, ENV_EXPR_MANAGER);
+  ASSERT_FALSE(ExprMgr_is_true(x, mask));
+  node_ptr e = expr("d = 2");
+  EXPECT_EQ(TruxEnc_get_expr_with_mask(enc, e), ExprMgr_and(x, e, mask));
+  node_ptr n = expr("next(k) = 2");
+  EXPECT_EQ(TruxEnc_get_expr_with_mask(enc, n), ExprMgr_and(x, n, ExprMgr_next(x, mask, m.st())));
+  node_ptr b = m.atom("b");
+  EXPECT_EQ(TruxEnc_get_expr_with_mask(enc, b), b);
+  TruxEnc_destroy(enc);
 }
 
 }  // namespace
