@@ -498,7 +498,6 @@ struct Translator {
     SymbType_ptr t = SymbTable_get_var_type(st, v);
     BoolEnc_ptr benc = bool_of(e);
     const bool scalar = !SymbType_is_boolean(t) && BoolEnc_is_var_scalar(benc, v);
-    if (!SymbType_is_boolean(t) && !(scalar && SymbType_is_enum(t))) return nullptr;
     ExprMgr_ptr x = exprs_of(env);
     NodeList_ptr bits = scalar ? BoolEnc_get_var_bits(benc, v) : nullptr;
     node_ptr result = ty == NOTEQUAL ? ExprMgr_false(x) : ExprMgr_true(x);

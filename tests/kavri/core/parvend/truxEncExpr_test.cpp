@@ -6,8 +6,10 @@
 #include <functional>
 #include <string>
 
+#include "kavri/core/ic3/ic3Smt.h"
 #include "kavri/core/parvend/bmc/truxBmc.h"
 #include "kavri/core/parvend/enc/TruxEnc.h"
+#include "kavri/core/parvend/parvend.h"
 #include "tarvo/core/compile/compileFlatten.h"
 #include "tarvo/core/enc/bool/BoolEnc.h"
 #include "tarvo/core/enc/bdd/BddEnc.h"
@@ -168,7 +170,8 @@ TEST_F(TruxEncExpr, UnionsAndRemainders)
   EXPECT_EQ(sat("x mod 3 = 2", "x = 6"), 0);
 }
 
-// The same memberships in invariants checked by the SMT engines: a counter
+// The same memberships in invariants checked by the SMT engines (BMC
+// falsification 3, zig-zag 5, interpolation 6, and IC3 as 0): a counter
 // from 0 leaves 0..3 at step 4; it never leaves {0, 1} or 2 and above.
 TEST(TruxEncExprEngines, RangesInInvariants)
 {
@@ -180,7 +183,8 @@ TEST(TruxEncExprEngines, RangesInInvariants)
   } cases[] = {
       {"x in 0..3", 3, Prop_False}, {"x in 0..3", 5, Prop_False},           {"x in 0..3", 6, Prop_False},
       {"x in {0, 1} | x >= 2", 5, Prop_True}, {"x in {0, 1} | x >= 2", 6, Prop_True},
-      {"!(x in {-2, -5..-1})", 3, Prop_Unchecked},
+      {"!(x in {-2, -5..-1})", 3, Prop_Unchecked}, {"x in 0..3", 0, Prop_False},
+      {"x in {0, 1} | x >= 2", 0, Prop_True},
   };
   for (const Case& c : cases) {
     Model m(model);
@@ -188,8 +192,14 @@ TEST(TruxEncExprEngines, RangesInInvariants)
     Prop_ptr p = Prop_create_from_string(m.env, c.prop, Prop_Invar);
     ASSERT_NE(p, nullptr) << c.prop;
     Prop_set_status(p, Prop_Unchecked);
-    ASSERT_EQ(Parvend_bmc_check_invar(m.env, p, 6, 1, c.algorithm, true, false, false, 0, nullptr), 0)
-        << c.prop << "\n" << m.take_err();
+    if (c.algorithm == 0) {  // SMT IC3
+      Ic3TruxOpts o;
+      Ic3_truxic3_opts_init_invar(&o, m.env);
+      ASSERT_EQ(Ic3_smt_check_invar_property(m.env, p, &o, nullptr, nullptr), 0) << c.prop << "\n" << m.take_err();
+    } else {
+      ASSERT_EQ(Parvend_bmc_check_invar(m.env, p, 6, 1, c.algorithm, true, false, false, 0, nullptr), 0)
+          << c.prop << "\n" << m.take_err();
+    }
     EXPECT_EQ(Prop_get_status(p), c.status) << c.prop << " algorithm " << c.algorithm << "\n" << m.take_out();
     if (c.status == Prop_False) {
       Trace_ptr t = TraceMgr_get_trace_at_index(m.traces(), Prop_get_trace(p) - 1);
@@ -217,6 +227,35 @@ TEST(TruxEncExprMasks, MasksOfTheVariablesRead)
   node_ptr b = m.atom("b");
   EXPECT_EQ(TruxEnc_get_expr_with_mask(enc, b), b);
   TruxEnc_destroy(enc);
+}
+
+// Words as their bits: a word compared with itself at steps 0 and 1 is the
+// conjunction of the equivalences of its bits at those steps.
+TEST(TruxEncExprBits, WordAtTwoStepsBitByBit)
+{
+  Model m("MODULE main\nVAR u : unsigned word[3];\n");
+  ASSERT_TRUE(m.ok);
+  Parvend_init(m.env);
+  unset_trux_native_word_support(OptsHandler_of(m.env));
+  TruxEnc_ptr enc = trux_bmc_new_encoder(m.bdd());
+  ASSERT_FALSE(TruxEnc_get_native_word_support(enc));
+  auto solve = [&](const char* text) {
+    int r = -5;
+    const bool ok = ErrorMgr_protect(ErrorMgr_of(m.env), [&] {
+      TruxEnc_push_backtrack_point(enc);
+      TruxEnc_assert_expr(enc, TruxEnc_expr_to_timed_expr(enc, Compile_compile_nextwff_from_string(m.env, m.st(), text), 0));
+      r = TruxEnc_solve(enc);
+      TruxEnc_pop_backtrack_point(enc);
+    });
+    EXPECT_TRUE(ok) << text << m.take_err();
+    return r;
+  };
+  EXPECT_EQ(solve("u = next(u) & u = 0ud3_1 & next(u) = 0ud3_2"), 0);
+  EXPECT_EQ(solve("u = next(u) & u = 0ud3_5"), 1);
+  EXPECT_EQ(solve("u != next(u) & u = 0ud3_5 & next(u) = 0ud3_5"), 0);
+  EXPECT_EQ(solve("u != next(u) & u = 0ud3_5"), 1);
+  TruxEnc_destroy(enc);
+  Parvend_quit(m.env);
 }
 
 }  // namespace
