@@ -178,17 +178,16 @@ void trux_enc_declare_var_at_time(TruxEnc_ptr e, node_ptr var, int t)
 
 namespace {
 
-// Declares the variables at every step up to max_time, step by step and
-// within a step in list order, and adds them to `vars` (each once).
+// Declares the variables at every step up to max_time, variable by
+// variable, and adds them to `vars` (each once). Declared step by step, the
+// solver's constants come in another order, and the refinement check of the
+// tank bounded by the square of a clock (tests/e2e/zelk/specs/square_clock.jov)
+// no longer ends: killed after minutes where it answers in seconds.
 void add_vars(TruxEnc_ptr e, NodeList_ptr encodable)
 {
-  for (int t = 0; t <= e->max_time; ++t) {
-    for (ListIter_ptr it = NodeList_get_first_iter(encodable); !ListIter_is_end(it); it = ListIter_get_next(it)) {
-      trux_enc_declare_var_at_time(e, (node_ptr)NodeList_get_elem_at(encodable, it), t);
-    }
-  }
   for (ListIter_ptr it = NodeList_get_first_iter(encodable); !ListIter_is_end(it); it = ListIter_get_next(it)) {
     auto v = (node_ptr)NodeList_get_elem_at(encodable, it);
+    for (int t = 0; t <= e->max_time; ++t) trux_enc_declare_var_at_time(e, v, t);
     if (e->var_set->insert(v).second) NodeList_append(e->vars, v);
   }
 }

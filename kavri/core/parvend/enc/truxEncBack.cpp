@@ -418,9 +418,7 @@ trux_term TruxEnc_expr_get_value(TruxEnc_ptr enc, node_ptr expr)
 {
   trux_env s = TruxEnc_get_environment(enc);
   trux_term v = trux_get_model_value(s, TruxEnc_expr_to_term(enc, expr));
-  if (TRUX_ERROR_TERM(v)) {
-    StreamMgr_print_error(StreamMgr_of(env_of(enc)), "Parvend error: %s\n", trux_last_error_message(s));
-  }
+  if (TRUX_ERROR_TERM(v)) trux_print_last_error(StreamMgr_get_error_stream(StreamMgr_of(env_of(enc))), s);
   return v;
 }
 
@@ -451,15 +449,15 @@ node_ptr Trux_model_extract_predicate_value(TruxEnc_ptr enc, node_ptr expr, int 
 
 node_ptr TruxEnc_get_theory_lemmas(TruxEnc_ptr enc)
 {
-  size_t n = 0;
-  trux_term* lemmas = trux_get_theory_lemmas(TruxEnc_get_environment(enc), &n);
-  if (lemmas == nullptr || n == 0) {
+  trux_term* lemmas = nullptr;
+  const int n = trux_retrieve_theory_lemmas(TruxEnc_get_environment(enc), &lemmas);
+  if (n <= 0) {
     trux_free(lemmas);
     return nullptr;
   }
   NodeMgr_ptr nodes = nodes_of(env_of(enc));
   node_ptr list = nullptr;
-  for (size_t i = 0; i < n; ++i) list = NodeMgr_cons(nodes, TruxEnc_term_to_timed_expr(enc, lemmas[i]), list);
+  for (int i = 0; i < n; ++i) list = NodeMgr_cons(nodes, TruxEnc_term_to_timed_expr(enc, lemmas[i]), list);
   trux_free(lemmas);
   return list;
 }

@@ -81,10 +81,10 @@ TEST(TruxEncSolver, DeclarationsDoNotDependOnWhenTheSolverIsAskedFor)
   EXPECT_EQ(got.back[4 * 4 + 3], "f@0");
 }
 
-// A commit declares its variables at steps 0 and 1, step by step and in
-// list order within a step; a layer committed later is declared up to the
-// current last step.
-TEST(TruxEncSolver, CommitsDeclareStepByStep)
+// A commit declares its variables at steps 0 and 1, each variable at all
+// its steps in turn; a layer committed later is declared up to the current
+// last step.
+TEST(TruxEncSolver, CommitsDeclareEachVariableAtItsSteps)
 {
   Model m{"MODULE main\nVAR a : integer; c : real;\n"};
   ASSERT_TRUE(m.ok);
@@ -98,9 +98,9 @@ TEST(TruxEncSolver, CommitsDeclareStepByStep)
     return TRUX_ERROR_TERM(term) ? (size_t)0 : trux_term_id(term);
   };
   ASSERT_NE(id("a", 1), 0u);
-  EXPECT_LT(id("a", 0), id("c", 0));
-  EXPECT_LT(id("c", 0), id("a", 1));
-  EXPECT_LT(id("a", 1), id("c", 1));
+  EXPECT_LT(id("a", 0), id("a", 1));
+  EXPECT_LT(id("a", 1), id("c", 0));
+  EXPECT_LT(id("c", 0), id("c", 1));
   EXPECT_EQ(id("a", 2), 0u);
   TruxEnc_allocates_vars_upto_time(enc, 3);
   SymbLayer_ptr later = SymbTable_create_layer(m.st(), "later", SYMB_LAYER_POS_BOTTOM);
