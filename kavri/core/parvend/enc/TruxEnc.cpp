@@ -179,9 +179,10 @@ void trux_enc_declare_var_at_time(TruxEnc_ptr e, node_ptr var, int t)
 namespace {
 
 // Declares the variables at every step up to max_time, variable by
-// variable, and adds them to `vars` (each once). Declaring them step by
-// step changed the solver's constant order enough that a non-linear
-// refinement check of hybrid time (the square of a clock) no longer ended.
+// variable, and adds them to `vars` (each once). Declared step by step, the
+// solver's constants come in another order, and the refinement check of the
+// tank bounded by the square of a clock (tests/e2e/zelk/specs/square_clock.jov)
+// no longer ends: killed after minutes where it answers in seconds.
 void add_vars(TruxEnc_ptr e, NodeList_ptr encodable)
 {
   for (ListIter_ptr it = NodeList_get_first_iter(encodable); !ListIter_is_end(it); it = ListIter_get_next(it)) {
@@ -448,7 +449,7 @@ struct Translator {
     switch (node_get_type(n)) {
       case FALSEEXP: return trux_make_false(s);
       case TRUEEXP: return trux_make_true(s);
-      case NUMBER: return trux_make_int_number(s, node_get_int(n));
+      case NUMBER: return trux_make_number(s, std::to_string(node_get_int(n)).c_str());
       case NUMBER_REAL: return trux_make_number(s, UStringMgr_get_string_text((string_ptr)car(n)));
       case NUMBER_EXP: return trux_term_make_exp_number(env, s, n);
       case NUMBER_FRAC: return trux_make_number(s, UStringMgr_get_string_text((string_ptr)car(n)) + 2);
@@ -496,7 +497,6 @@ struct Translator {
     SymbType_ptr t = SymbTable_get_var_type(st, v);
     BoolEnc_ptr benc = bool_of(e);
     const bool scalar = !SymbType_is_boolean(t) && BoolEnc_is_var_scalar(benc, v);
-    if (!SymbType_is_boolean(t) && !(scalar && SymbType_is_enum(t))) return nullptr;
     ExprMgr_ptr x = exprs_of(env);
     NodeList_ptr bits = scalar ? BoolEnc_get_var_bits(benc, v) : nullptr;
     node_ptr result = ty == NOTEQUAL ? ExprMgr_false(x) : ExprMgr_true(x);
@@ -548,11 +548,11 @@ struct Translator {
   // variable compared with itself at two explicit steps bit by bit); else
   // the predicate normalised with its defines expanded. The operand kinds
   // are looked at first: booleanising such predicates too (an input range
-  // compared with a number) made interpolation-based BMC exhaust memory.
-  // Booleanisation is tried in every symbol table: skipping it where there
-  // are no enumerations or constants left predicates over booleans and
-  // word bits of the fault models of safety analysis that the solver
-  // cannot type.
+  // i : 0..2 added to an integer) made interpolation-based BMC of those
+  // integer machines run out of memory. Booleanisation is tried in every
+  // symbol table: skipping it where there are no enumerations or constants
+  // left next(f) := f ? TRUE : {TRUE, FALSE} over booleans an equality of
+  // a boolean with a set, which the solver refuses.
   node_ptr prepare_predicate(node_ptr n, int time)
   {
     if (operands_kept(n)) return n;
@@ -620,7 +620,7 @@ struct Translator {
 
   trux_term trux_enc_expr_to_term_recur(node_ptr n, int time, bool num)
   {
-    if (n == nullptr) return num ? trux_make_int_number(s, 1) : trux_make_true(s);
+    if (n == nullptr) return num ? trux_make_number(s, "1") : trux_make_true(s);
     const auto key = std::make_pair(n, time * 2 + (num ? 1 : 0));
     auto found = e->expr2term->find(key);
     if (found != e->expr2term->end()) {
@@ -648,7 +648,8 @@ struct Translator {
       case GT:
       case LE:
       case GE:
-      case SETIN: {
+      case SETIN:
+      case CAST_BOOL: {
         node_ptr b = prepare_predicate(n, time);
         if (b != nullptr && b != n) return trux_enc_expr_to_term_recur(b, time, false);
         break;
@@ -767,6 +768,8 @@ struct Translator {
       case EQDEF:
       case EQUAL:
       case SETIN:
+        if (holds_set(cdr(n))) return membership(car(n), cdr(n), time);
+        [[fallthrough]];
       case NOTEQUAL: {
         node_ptr l = car(n);
         if (ty == EQDEF && l != nullptr && node_get_type(l) == SMALLINIT) l = car(l);
@@ -841,8 +844,10 @@ struct Translator {
           return is_signed(car(n)) ? trux_make_bv_srem(s, a, b) : trux_make_bv_urem(s, a, b);
         }
         // The remainder of integers (and integer ranges) as the model
-        // language defines it: refusing it made callers that report a bound
-        // (the receptiveness check) read the refusal as a bound reached.
+        // language defines it. Integer eliminations leave congruences,
+        // which come back as (a - b) mod m = 0: refusing the remainder made
+        // the receptiveness check of an integer machine (from x = 0 with
+        // 2 * next(x) = x + u) fail on the elimination it made itself.
         SymbType_ptr lt = type(car(n)), rt = type(cdr(n));
         if (lt != nullptr && rt != nullptr && (SymbType_is_integer(lt) || SymbType_is_pure_int_enum(lt)) &&
             (SymbType_is_integer(rt) || SymbType_is_pure_int_enum(rt))) {
@@ -902,7 +907,7 @@ struct Translator {
         auto [a, b] = rl(false);
         return trux_make_bv_concat(s, a, b);
       }
-      case CAST_BOOL: return trux_enc_expr_to_term_recur(Compile_FlattenSexp(st, n, nullptr) == n ? car(n) : Compile_FlattenSexp(st, n, nullptr), time, false);
+      case CAST_BOOL: return trux_enc_expr_to_term_recur(Compile_FlattenSexp(st, n, nullptr), time, false);
       case CAST_WORD1: {
         trux_term zero = bv1(false), one = bv1(true);
         return trux_make_term_ite(s, L(false), one, zero);
@@ -944,10 +949,12 @@ struct Translator {
       }
       case WAWRITE: {
         node_ptr value = cdr(cdr(n));
-        trux_term v = trux_enc_expr_to_term_recur(value, time, true);
+        trux_term v;
         if (is_bool(value)) {
           trux_term zero = bv1(false), one = bv1(true);
           v = trux_make_term_ite(s, trux_enc_expr_to_term_recur(value, time, false), one, zero);
+        } else {
+          v = trux_enc_expr_to_term_recur(value, time, num);
         }
         trux_term index = trux_enc_expr_to_term_recur(car(cdr(n)), time, true);
         return trux_make_array_write(s, L(true), index, v);
@@ -975,6 +982,41 @@ struct Translator {
       default: break;
     }
     ErrorMgr_internal_error(ErrorMgr_of(env), "TruxEnc %s: Unexpected node type [%d]\n", "trux_enc_expr_to_term_recur", ty);
+  }
+
+  // Whether a set expression is built of ranges and unions of values.
+  static bool holds_set(node_ptr r)
+  {
+    if (r == nullptr) return false;
+    return node_get_type(r) == TWODOTS || node_get_type(r) == UNION;
+  }
+
+  // x in S for a set S of ranges and values: the disjunction of the
+  // memberships in its parts. A range lo..hi of integers holds x when
+  // lo <= x <= hi and x is an integer. An equality with a union would make
+  // the union a non-deterministic choice, which is wrong under a negation,
+  // and a range has no term of its own.
+  trux_term membership(node_ptr x, node_ptr set, int time)
+  {
+    if (set != nullptr && node_get_type(set) == UNION) {
+      trux_term a = membership(x, car(set), time);
+      return trux_make_or(s, a, membership(x, cdr(set), time));
+    }
+    const bool booleans = is_bool(x) && is_bool(set);
+    trux_term v = trux_enc_expr_to_term_recur(x, time, !booleans);
+    if (set == nullptr || node_get_type(set) != TWODOTS) {
+      trux_term w = trux_enc_expr_to_term_recur(set, time, !booleans);
+      return booleans ? trux_make_iff(s, v, w) : trux_make_equal(s, v, w);
+    }
+    SymbType_ptr xt = type(x);
+    if (xt == nullptr || is_word(x) || !(SymbType_is_infinite_precision(xt) || SymbType_is_pure_int_enum(xt))) {
+      ErrorMgr_rpterr(ErrorMgr_of(env), "A range in a set membership needs an integer or real operand within the SMT engine\n");
+    }
+    trux_term lo = trux_enc_expr_to_term_recur(car(set), time, true);
+    trux_term hi = trux_enc_expr_to_term_recur(cdr(set), time, true);
+    trux_term in = trux_make_and(s, trux_make_leq(s, lo, v), trux_make_leq(s, v, hi));
+    if (SymbType_is_integer(xt) || SymbType_is_pure_int_enum(xt)) return in;
+    return trux_make_and(s, in, trux_make_equal(s, trux_make_floor(s, v), v));
   }
 
   // The constant array of the node's value, of the given array type; a
@@ -1096,10 +1138,10 @@ static void make_solver(TruxEnc_ptr e)
   }
   trux_set_option(e->config, "theory.la.pure_equality_filtering", "true");
   // The solver keeps its default simplifications: with only the generic
-  // term simplifications ("preprocessor.simplification" 1) non-linear
-  // timed steps of hybrid contracts no longer end (the refinement check of
-  // a tank filled at a rate that is a multiple of a bounded input, 3 * r
-  // with 1 <= r <= 5/3, against 3 * der(level) <= 10).
+  // term simplifications ("preprocessor.simplification" 1) the bounded
+  // refinement check of a tank whose level moves at fin - fout, against
+  // der(level) <= 2 and der(level) >= -1 under 0 <= fin <= 2 and
+  // 0 <= fout <= 1, no longer ends within a minute.
   if (e->interpolation) {
     trux_set_option(e->config, "interpolation", "true");
     trux_set_option(e->config, "theory.bv.eager", "false");
@@ -1599,10 +1641,11 @@ trux_term TruxEnc_expr_to_term(TruxEnc_ptr enc, node_ptr expr)
   SymbTable_ptr st = st_of(enc);
   Translator tr{enc, trux_enc_solver(enc), st, SymbTable_get_type_checker(st), env_of(enc)};
   if (expr == nullptr) return trux_make_true(trux_enc_solver(enc));
-  // Normalising pushes case expressions up through arithmetic, which can
-  // grow an expression exponentially (an unrolled interpolation over an
-  // enumerative input ran out of memory): it runs only where an enumerative
-  // define was expanded, the case it is needed for.
+  // The predicate normaliser runs only where an enumerative define was
+  // expanded, the case it is needed for: the contract layer's collector of
+  // parameter assignments encodes its assumptions (n != 1 & n != 4 over a
+  // parameter n : 1..4) in an environment whose normaliser knows no walker,
+  // and normalising there ended the process.
   if (SymbTable_contains_enum_variables(st)) {
     node_ptr expanded = expand_enum_defines(st, nodes_of(env_of(enc)), expr);
     if (expanded != expr) {
@@ -1635,45 +1678,26 @@ node_ptr TruxEnc_expr_to_timed_expr(TruxEnc_ptr enc, node_ptr expr, int t)
 
 node_ptr TruxEnc_get_expr_with_mask(TruxEnc_ptr enc, node_ptr expr)
 {
-  // Masks of the variables read by the expression, at the same step.
+  // The legal-value masks of the variables the expression reads, each at
+  // the step it is read at (v@t, next(v) or v).
   ExprMgr_ptr exprs = exprs_of(env_of(enc));
   SymbTable_ptr st = st_of(enc);
   node_ptr masks = ExprMgr_true(exprs);
-  std::unordered_set<node_ptr> seen;
-  std::vector<std::pair<node_ptr, int>> work{{expr, 0}};  // 0 current, 1 next, 2 + t at step t
-  while (!work.empty()) {
-    auto [n, when] = work.back();
-    work.pop_back();
-    if (n == nullptr || !seen.insert(n).second) continue;
-    switch (node_get_type(n)) {
-      case ATOM:
-      case DOT:
-      case BIT:
-      case ARRAY:
-        if (SymbTable_is_symbol_var(st, n)) {
-          node_ptr m = BoolEnc_get_var_mask(bool_of(enc), n);
-          if (when == 1) m = ExprMgr_next(exprs, m, st);
-          else if (when >= 2) m = ExprMgr_attime(exprs, m, when - 2, st);
-          masks = ExprMgr_and(exprs, masks, m);
-          continue;
-        }
-        if (node_get_type(n) != ARRAY) continue;
-        break;
-      case NEXT: work.push_back({car(n), 1}); continue;
-      case ATTIME: work.push_back({car(n), 2 + node_get_int(cdr(n))}); continue;
-      case NUMBER:
-      case NUMBER_UNSIGNED_WORD:
-      case NUMBER_SIGNED_WORD:
-      case NUMBER_FRAC:
-      case NUMBER_REAL:
-      case NUMBER_EXP:
-      case TRUEEXP:
-      case FALSEEXP: continue;
-      default: break;
+  Set_t deps = Formula_GetDependenciesByType(st, expr, nullptr, VFT_CNIF, true);
+  SET_FOREACH(deps, it)
+  {
+    auto d = (node_ptr)Set_GetMember(deps, it);
+    node_ptr m;
+    if (node_get_type(d) == ATTIME) {
+      m = ExprMgr_attime(exprs, BoolEnc_get_var_mask(bool_of(enc), car(d)), node_get_int(cdr(d)), st);
+    } else if (node_get_type(d) == NEXT) {
+      m = ExprMgr_next(exprs, BoolEnc_get_var_mask(bool_of(enc), car(d)), st);
+    } else {
+      m = BoolEnc_get_var_mask(bool_of(enc), d);
     }
-    work.push_back({car(n), when});
-    work.push_back({cdr(n), when});
+    masks = ExprMgr_and(exprs, masks, m);
   }
+  Set_ReleaseSet(deps);
   return ExprMgr_and(exprs, expr, masks);
 }
 

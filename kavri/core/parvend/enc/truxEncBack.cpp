@@ -9,7 +9,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "kavri/core/parvend/compat/truxCompat.h"
 #include "kavri/core/parvend/enc/TruxEnc.h"
+#include "tarvo/core/node/normalizers/MasterNormalizer.h"
 #include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/compile/symb_table/NFunction.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
@@ -170,11 +172,17 @@ struct Back {
       }
       if (negative) result = find(UMINUS, result, nullptr);
     } else if (trux_is_bv_type(s, ty, &w)) {
-      auto words = (WordNumberMgr_ptr)TarvoEnv_get_value(env, ENV_WORD_NUMBER_MGR);
+      // value_width, as the compatibility layer reads a bit-vector's text
       char* digits = mpz_get_str(nullptr, 10, mpq_numref(q));
-      WordNumber_ptr wn = WordNumberMgr_sized_string_to_word_number(words, digits, 10, (int)w);
+      const std::string text = std::string(digits) + "_" + std::to_string(w);
       free(digits);
+      WordNumber_ptr wn = trux_term_repr_bv(env, text.c_str());
+      if (wn == nullptr) {
+        mpq_clear(q);
+        unsupported(t, "trux_enc_term_to_expr_recur");
+      }
       result = find(sign ? NUMBER_SIGNED_WORD : NUMBER_UNSIGNED_WORD, (node_ptr)wn, nullptr);
+      result = MasterNormalizer_normalize_node((MasterNormalizer_ptr)TarvoEnv_get_value(env, ENV_NODE_NORMALIZER), result);
     } else if (trux_is_bool_type(s, ty)) {
       mpq_clear(q);
       ErrorMgr_internal_error(ErrorMgr_of(env), "unexpected boolean constant");
@@ -201,16 +209,11 @@ struct Back {
       auto at = ListIter_is_end(ti) ? nullptr : (SymbType_ptr)NodeList_get_elem_at(types, ti);
       if (!ListIter_is_end(ti)) ti = ListIter_get_next(ti);
       if (at != nullptr && SymbType_is_boolean(at)) {
-        if (node_get_type(a) == NUMBER) a = node_get_int(a) != 0 ? ExprMgr_true(x) : ExprMgr_false(x);
-        else if (node_get_type(a) == NUMBER_UNSIGNED_WORD || node_get_type(a) == NUMBER_SIGNED_WORD) {
-          a = WordNumber_get_unsigned_value((WordNumber_ptr)car(a)) != 0 ? ExprMgr_true(x) : ExprMgr_false(x);
-        } else {
-          // Any other number standing for a boolean: a != 0, with the zero
-          // of the encoding (a word of width 2 under a word main type).
-          SymbType_ptr main = NFunction_get_main_type(f);
-          node_ptr zero = main != nullptr && SymbType_is_word(main) ? word_zero(2, false) : num(0);
-          a = ExprMgr_ite(x, ExprMgr_equal(x, a, zero, st), ExprMgr_false(x), ExprMgr_true(x), st);
-        }
+        // The number standing for a boolean: a != 0, with the zero of the
+        // encoding (a word of width 2 under a word main type).
+        SymbType_ptr main = NFunction_get_main_type(f);
+        node_ptr zero = main != nullptr && SymbType_is_word(main) ? word_zero(2, false) : num(0);
+        a = ExprMgr_ite(x, ExprMgr_equal(x, a, zero, st), ExprMgr_false(x), ExprMgr_true(x), st);
       }
       args.push_back(a);
     }
@@ -332,7 +335,7 @@ struct Back {
           WordNumber_get_unsigned_value((WordNumber_ptr)car(d)) == 0) {
         return ExprMgr_not(x, d);  // division by zero gives the word of all ones
       }
-      return ExprMgr_divide(x, trux_enc_word_ensure_sign(trux_enc_term_to_expr_recur(arg(0), sg), sg), trux_enc_word_ensure_sign(d, sg));
+      return ExprMgr_divide(x, trux_enc_word_ensure_sign(L(), sg), trux_enc_word_ensure_sign(d, sg));
     }
     if (trux_term_is_bv_urem(s, t) || trux_term_is_bv_srem(s, t)) {
       const bool sg = trux_term_is_bv_srem(s, t) != 0;
@@ -343,7 +346,27 @@ struct Back {
       trux_is_bv_type(s, trux_term_get_type(t), &w);
       return ExprMgr_cast_to_unsigned_word(x, ExprMgr_number(x, (int)w), L());
     }
+    if (node_ptr c = congruence(t, sign); c != nullptr) return c;
     unsupported(t, "trux_enc_term_to_expr_recur");
+  }
+
+  // a = b modulo m (the solver's own atom, met in interpolants and in
+  // projections of integer constraints): m divides a - b, written as
+  // (a - b) mod m = 0. Null for any other term; a modulus beyond the
+  // machine integers has no number node and is left unsupported.
+  node_ptr congruence(trux_term t, bool sign)
+  {
+    mpz_t m;
+    mpz_init(m);
+    const bool is_congr = trux_term_is_int_modular_congruence(s, t, m) == 1 && trux_term_arity(t) == 2;
+    const bool fits = mpz_sgn(m) > 0 && mpz_fits_sint_p(m) != 0;
+    const int modulus = fits ? (int)mpz_get_si(m) : 0;
+    mpz_clear(m);
+    if (!is_congr || !fits) return nullptr;
+    node_ptr a = trux_enc_term_to_expr_recur(trux_term_get_arg(t, 0), sign);
+    node_ptr b = trux_enc_term_to_expr_recur(trux_term_get_arg(t, 1), sign);
+    node_ptr diff = ExprMgr_minus(x, a, b);
+    return ExprMgr_equal(x, ExprMgr_mod(x, diff, ExprMgr_number(x, modulus)), ExprMgr_number(x, 0), st);
   }
 };
 
@@ -395,9 +418,7 @@ trux_term TruxEnc_expr_get_value(TruxEnc_ptr enc, node_ptr expr)
 {
   trux_env s = TruxEnc_get_environment(enc);
   trux_term v = trux_get_model_value(s, TruxEnc_expr_to_term(enc, expr));
-  if (TRUX_ERROR_TERM(v)) {
-    StreamMgr_print_error(StreamMgr_of(env_of(enc)), "Parvend error: %s\n", trux_last_error_message(s));
-  }
+  if (TRUX_ERROR_TERM(v)) trux_print_last_error(StreamMgr_get_error_stream(StreamMgr_of(env_of(enc))), s);
   return v;
 }
 
@@ -428,15 +449,15 @@ node_ptr Trux_model_extract_predicate_value(TruxEnc_ptr enc, node_ptr expr, int 
 
 node_ptr TruxEnc_get_theory_lemmas(TruxEnc_ptr enc)
 {
-  size_t n = 0;
-  trux_term* lemmas = trux_get_theory_lemmas(TruxEnc_get_environment(enc), &n);
-  if (lemmas == nullptr || n == 0) {
+  trux_term* lemmas = nullptr;
+  const int n = trux_retrieve_theory_lemmas(TruxEnc_get_environment(enc), &lemmas);
+  if (n <= 0) {
     trux_free(lemmas);
     return nullptr;
   }
   NodeMgr_ptr nodes = nodes_of(env_of(enc));
   node_ptr list = nullptr;
-  for (size_t i = 0; i < n; ++i) list = NodeMgr_cons(nodes, TruxEnc_term_to_timed_expr(enc, lemmas[i]), list);
+  for (int i = 0; i < n; ++i) list = NodeMgr_cons(nodes, TruxEnc_term_to_timed_expr(enc, lemmas[i]), list);
   trux_free(lemmas);
   return list;
 }

@@ -36,11 +36,12 @@ TruxEnc_ptr Trux_get_trux_encoding(TarvoEnv_ptr env)
 
 void Trux_quit_encodings(TarvoEnv_ptr env)
 {
-  parvend_reset_model_built(env);
-  // The trace manager's SMT evaluator and executors work through the
-  // encoder: they go first.
-  Parvend_remove_smt_trace_services(env);
   if (!TarvoEnv_has_value(env, ENV_TRUX_ENCODER)) return;
+  // The model built over the encoder, and the trace manager's SMT
+  // evaluator and executors that work through it, go first: left behind
+  // they would reach the destroyed encoder.
+  parvend_reset_model_built(env);
+  Parvend_remove_smt_trace_services(env);
   auto enc = (TruxEnc_ptr)TarvoEnv_remove_value(env, ENV_TRUX_ENCODER);
   // An evaluator registered over the global encoder by another package
   // goes with it.

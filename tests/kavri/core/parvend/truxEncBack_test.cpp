@@ -112,6 +112,28 @@ TEST_F(TruxEncBack, PredicateValues)
   EXPECT_EQ(Trux_model_extract_predicate_value(enc, m.atom("x"), 0), ExprMgr_true(x));
 }
 
+// The solver's congruence atom comes back as a remainder equal to zero,
+// untimed and timed, and translates forward to an equivalent term: x and y
+// with x = y modulo 3 and x - y = 4 is unsatisfiable, with x - y = -6 not.
+TEST_F(TruxEncBack, CongruencesComeBackAsRemainders)
+{
+  mpz_t three;
+  mpz_init_set_si(three, 3);
+  trux_term c = trux_make_int_modular_congruence(s, three, var("x", 0), var("y", 0));
+  mpz_clear(three);
+  ASSERT_FALSE(TRUX_ERROR_TERM(c));
+  node_ptr untimed = TruxEnc_term_to_untimed_expr_optimized(enc, c);
+  EXPECT_EQ(m.print(untimed), "(x + -1 * y) mod 3 = 0");
+  EXPECT_EQ(m.print(TruxEnc_term_to_timed_expr(enc, c)), "(@0{x} + -1 * @0{y}) mod 3 = 0");
+  auto x = (ExprMgr_ptr)TarvoEnv_get_value(m.env, ENV_EXPR_MANAGER);
+  for (auto [diff, want] : {std::pair{"x - y = 4", 0}, std::pair{"x - y = -6", 1}, std::pair{"x - y = 0", 1}}) {
+    TruxEnc_push_backtrack_point(enc);
+    TruxEnc_assert_expr(enc, ExprMgr_and(x, untimed, parse(diff)));
+    EXPECT_EQ(TruxEnc_solve(enc), want) << diff;
+    TruxEnc_pop_backtrack_point(enc);
+  }
+}
+
 // The forward translation's refusals and side outputs: temporal operators
 // (the bounded CTL ones too) are internal errors; a context prints its name
 // on the output stream and translates its body; a symbolic enumeration

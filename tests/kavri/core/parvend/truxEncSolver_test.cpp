@@ -81,4 +81,55 @@ TEST(TruxEncSolver, DeclarationsDoNotDependOnWhenTheSolverIsAskedFor)
   EXPECT_EQ(got.back[4 * 4 + 3], "f@0");
 }
 
+// A commit declares its variables at steps 0 and 1, each variable at all
+// its steps in turn; a layer committed later is declared up to the current
+// last step.
+TEST(TruxEncSolver, CommitsDeclareEachVariableAtItsSteps)
+{
+  Model m{"MODULE main\nVAR a : integer; c : real;\n"};
+  ASSERT_TRUE(m.ok);
+  TruxEnc_ptr enc = TruxEnc_create(m.bdd(), false);
+  EXPECT_EQ(TruxEnc_get_max_time(enc), -1);
+  EXPECT_EQ(TruxEnc_terms_from_untimed_var(enc, m.atom("a")), nullptr);
+  BaseEnc_commit_layer(BASE_ENC(enc), "model");
+  EXPECT_EQ(TruxEnc_get_max_time(enc), 1);
+  auto id = [&](const char* v, int t) {
+    trux_term term = TruxEnc_term_from_timed_var(enc, m.atom(v), t);
+    return TRUX_ERROR_TERM(term) ? (size_t)0 : trux_term_id(term);
+  };
+  ASSERT_NE(id("a", 1), 0u);
+  EXPECT_LT(id("a", 0), id("a", 1));
+  EXPECT_LT(id("a", 1), id("c", 0));
+  EXPECT_LT(id("c", 0), id("c", 1));
+  EXPECT_EQ(id("a", 2), 0u);
+  TruxEnc_allocates_vars_upto_time(enc, 3);
+  SymbLayer_ptr later = SymbTable_create_layer(m.st(), "later", SYMB_LAYER_POS_BOTTOM);
+  SymbLayer_declare_state_var(later, m.atom("z"), SymbType_create(m.env, SYMB_TYPE_INTEGER, nullptr));
+  BaseEnc_commit_layer(BASE_ENC(enc), "later");
+  EXPECT_NE(id("z", 3), 0u);
+  EXPECT_EQ(id("z", 4), 0u);
+  EXPECT_EQ(TruxEnc_get_max_time(enc), 3);
+  BaseEnc_remove_layer(BASE_ENC(enc), "later");
+  TruxEnc_destroy(enc);
+  SymbTable_remove_layer(m.st(), later);
+}
+
+// The global encoder: none before it is made; made again with interpolation,
+// the one before it is gone; quitting twice destroys it once.
+TEST(TruxEncSolver, GlobalEncoder)
+{
+  Model m{kModel};
+  ASSERT_TRUE(m.ok);
+  EXPECT_EQ(Trux_get_trux_encoding(m.env), nullptr);
+  Trux_quit_encodings(m.env);
+  Trux_init_trux_encoding(m.env);
+  TruxEnc_ptr first = Trux_get_trux_encoding(m.env);
+  ASSERT_NE(first, nullptr);
+  TruxEnc_ptr second = Trux_init_trux_encoding_with_itp_modelgen_proofgen(m.env);
+  EXPECT_EQ(Trux_get_trux_encoding(m.env), second);
+  Trux_quit_encodings(m.env);
+  EXPECT_EQ(Trux_get_trux_encoding(m.env), nullptr);
+  Trux_quit_encodings(m.env);
+}
+
 }  // namespace

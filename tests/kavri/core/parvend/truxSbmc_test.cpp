@@ -487,6 +487,32 @@ int tableau_shortest(TarvoEnv_ptr env, const std::string& text, int max_k, Trace
   return found;
 }
 
+// Properties that read next values (of states and of inputs) hold on the
+// machines they describe: no bound up to 5 finds a counterexample, the
+// step after the last one included.
+TEST(TruxSbmcRun, NextValuesInPropertiesGiveNoFalseCounterexample)
+{
+  struct Case {
+    const char* model;
+    const char* prop;
+  } cases[] = {
+      {"MODULE main\nVAR x : boolean;\nASSIGN init(x) := FALSE; next(x) := !x;\n", "G (next(x) = !x)"},
+      {"MODULE main\nIVAR i : boolean;\nVAR x : boolean;\nASSIGN init(x) := FALSE; next(x) := i;\n", "G (next(x) = i)"},
+      {"MODULE main\nIVAR i : boolean;\nVAR x : boolean;\nASSIGN init(x) := FALSE; next(x) := i;\n", "G (next(i) -> X X x)"},
+      {"MODULE main\nVAR y : integer;\nASSIGN init(y) := 0; next(y) := y + 1;\n", "G (next(y) > y)"},
+  };
+  for (const Case& c : cases) {
+    InfModel m(c.model);
+    ASSERT_TRUE(m.ok);
+    Prop_ptr p = Prop_create_from_string(m.env, c.prop, Prop_Ltl);
+    ASSERT_NE(p, nullptr) << c.prop;
+    Prop_set_status(p, Prop_Unchecked);
+    ASSERT_EQ(Parvend_sbmc_check_zigzag_inc(m.env, p, 5, 1, 0), 0) << m.take_err();
+    EXPECT_EQ(Prop_get_status(p), Prop_Unchecked) << c.prop << "\n" << m.take_out();
+    Prop_destroy(p);
+  }
+}
+
 /* ------------------------------------------------------------- records */
 
 TEST(TruxSbmcRecords, TimeIndexesNamesAndTranslationVariables)

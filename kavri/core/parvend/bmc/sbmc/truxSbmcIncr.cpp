@@ -195,21 +195,6 @@ struct Run {
     Trux_Sbmc_inc_setup_layer(fsm, enc, kLayer, vars, formula, compute_past_depth, completeness, false, &simple_path,
                               &map);
     trux_sbmc_find_relevant_vars(env, vars, fsm, formula);
-    const bool next_atoms = trux_sbmc_info_map_reads_next(map);
-    // The step after the last one, at L, is the step the loop returns to:
-    // so is its input, for a formula that reads an input's next value
-    // (next(i) = FALSE at the last step is about the input at the loop's
-    // start, not a free value).
-    NodeList_ptr loop_vars = NodeList_copy(trans);
-    ScopeGuard loop_vars_guard{[loop_vars] { NodeList_destroy(loop_vars); }};
-    if (next_atoms) {
-      NodeList_ptr inputs = trux_sbmc_state_vars_get_formula_input_vars(vars);
-      NODE_LIST_FOREACH(inputs, it)
-      {
-        void* v = NodeList_get_elem_at(inputs, it);
-        if (!NodeList_belongs_to(loop_vars, v)) NodeList_append(loop_vars, v);
-      }
-    }
     if (vb(5)) trux_sbmc_state_vars_print(vars, Logger_get_stream(logger));
     node_ptr LE = at(trux_sbmc_state_vars_get_LoopExists_var(vars), trux_sbmc_L_state());
     node_ptr LS = trux_sbmc_state_vars_get_LastState_var(vars);
@@ -247,14 +232,6 @@ struct Run {
                        "Created (l_" + std::to_string(j) + " => (s_" + std::to_string(j - 1) + " = s_E))");
         }
       }
-      if (next_atoms) {
-        // Atoms over the next state read the state after step k at L, the
-        // step the loop returns to.
-        for (int j = first_new > 0 ? first_new : 1; j <= k; ++j) {
-          force(ExprMgr_implies(x, l(j), trux_sbmc_equal_vectors_formula(enc, loop_vars, trux_sbmc_L_state(),
-                                                                         trux_sbmc_real_k((unsigned)j))));
-        }
-      }
       for (int j = prev < 0 ? 0 : prev; j < k; ++j) {
         force_logged(ExprMgr_iff(x, last_state(j), ExprMgr_false(x)),
                      "Created (LastState_" + std::to_string(j) + " <=> false)");
@@ -285,10 +262,6 @@ struct Run {
       TruxEnc_push_backtrack_point(enc);
       force_logged(ExprMgr_iff(x, last_state(k), ExprMgr_true(x)), "Created (LastState_" + std::to_string(k) + " <=> true)");
       force_all(trux_sbmc_dependent(enc, formula, k, vars, &inloop, LE, map));
-      if (next_atoms) {
-        force(ExprMgr_implies(x, LE, trux_sbmc_equal_vectors_formula(enc, trans, trux_sbmc_real_k((unsigned)k + 1),
-                                                                    trux_sbmc_L_state())));
-      }
       if (search != nullptr) {
         const bool stop = search->at_bound(enc, k, (int)trux_sbmc_real_k((unsigned)k), search->data);
         if (vb(2)) fprintf(err, "Deleting k-dependent stuff\n");

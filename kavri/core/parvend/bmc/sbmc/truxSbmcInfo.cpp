@@ -35,12 +35,7 @@ struct trux_sbmc_info_map_TAG {
   TarvoEnv_ptr env;
   std::unordered_map<node_ptr, trux_sbmc_node_info*> info;
   std::vector<node_ptr> order;
-  // Atoms that read the next state: they get translation variables, are
-  // read at path steps only, and are guarded at the last step like inputs.
-  std::unordered_set<node_ptr> next_atoms;
 };
-
-bool trux_sbmc_info_map_reads_next(trux_sbmc_info_map_ptr map) { return !map->next_atoms.empty(); }
 
 namespace {
 
@@ -59,19 +54,6 @@ bool is_binary(int t)
     case AND: case OR: case IMPLIES: case IFF: case XOR: case XNOR: case UNTIL: case RELEASES: case SINCE:
     case TRIGGERED: return true;
     default: return false;
-  }
-}
-
-// Whether an atom reads the next state.
-bool atom_reads_next(node_ptr n, std::unordered_set<node_ptr>& seen)
-{
-  if (n == nullptr || node_is_leaf(n) || !seen.insert(n).second) return false;
-  if (node_get_type(n) == NEXT) return true;
-  if (node_get_type(n) == BIT) return atom_reads_next(car(n), seen);
-  switch (node_get_type(n)) {
-    case ATOM: case NUMBER: case NUMBER_UNSIGNED_WORD: case NUMBER_SIGNED_WORD: case NUMBER_FRAC: case NUMBER_REAL:
-    case NUMBER_EXP: case TRUEEXP: case FALSEEXP: return false;
-    default: return atom_reads_next(car(n), seen) || atom_reads_next(cdr(n), seen);
   }
 }
 
@@ -235,7 +217,6 @@ trux_sbmc_info_map_ptr trux_sbmc_init_LTL_info(TarvoEnv_ptr env, SymbLayer_ptr l
       }
     }
     if (pushed) continue;
-    bool next_atom = false;
     if (trux_sbmc_is_bad_mod(n)) {
       trux_sbmc_info_map_destroy(map);
       trux_sbmc_check_mod(env, n, "trux_sbmc_init_LTL_info");
@@ -244,15 +225,10 @@ trux_sbmc_info_map_ptr trux_sbmc_init_LTL_info(TarvoEnv_ptr env, SymbLayer_ptr l
       trux_sbmc_info_map_destroy(map);
       ErrorMgr_internal_error(errors, "%s:%d: Something not yet implemented\n", __FILE__, __LINE__);
     }
-    if (trux_sbmc_is_atom(n)) {
-      std::unordered_set<node_ptr> seen;
-      next_atom = atom_reads_next(n, seen);
-      if (next_atom) map->next_atoms.insert(n);
-    }
     auto pd = [&](node_ptr c) { return map->info.at(c)->past_depth; };
     trux_sbmc_node_info* r = trux_sbmc_alloc_node_info();
     uint32_t p = 0;
-    bool vars = force_translation || next_atom;
+    bool vars = force_translation;
     switch (t) {
       case NOT: p = pd(left); break;
       case AND: case OR: case IMPLIES: case IFF: case XOR: case XNOR: p = std::max(pd(left), pd(right)); break;

@@ -138,7 +138,7 @@ struct Gen {
     }
     // The base constraints take no mod at all; parity tests are atoms of
     // the other passes.
-    if (t == MOD && std::strcmp(where, "trux_sbmc_unroll_base") == 0 && trux_sbmc_is_bad_mod(n)) {
+    if (t == MOD && std::strcmp(where, "trux_sbmc_unroll_base") == 0) {
       ErrorMgr_internal_error(ErrorMgr_of(env), "%s:%d:%s: unexpected mod operator\n", __FILE__, __LINE__, where);
     }
     trux_sbmc_check_mod(env, n, where);
@@ -522,7 +522,7 @@ NodeList_ptr trux_sbmc_unroll_invariant_propositional(TruxEnc_ptr enc, node_ptr 
   Gen g(enc, map);
   (void)formula;
   const unsigned S = trux_sbmc_real_k(i);
-  if (g.vb(2)) fprintf(stderr, "Unrolling k-invariant propositional stuff at time %u\n", i);
+  if (g.vb(2)) StreamMgr_print_error(StreamMgr_of(g.env), "Unrolling k-invariant propositional stuff at time %u\n", i);
   for (node_ptr n : trux_sbmc_info_map_order(map)) {
     const int t = node_get_type(n);
     g.check_nnf(n, "trux_sbmc_unroll_invariant_propositional");

@@ -164,8 +164,6 @@ void trux_sbmc_init_state_vector(TruxEnc_ptr enc, node_ptr formula, trux_sbmc_in
 // Whether an atom is an input variable: such an atom, and its negation,
 // are false at the last step of a loop-free path.
 bool trux_sbmc_atom_reads_input(TruxEnc_ptr enc, trux_sbmc_info_map_ptr map, node_ptr atom);
-// Whether some atom of the formula reads the next state.
-bool trux_sbmc_info_map_reads_next(trux_sbmc_info_map_ptr map);
 // Kinds of formula nodes as the passes see them.
 bool trux_sbmc_is_atom(node_ptr n);
 // A mod node is a formula only as a parity test, "x mod 2"; any other
