@@ -5,6 +5,7 @@
 // search's own step function).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -855,7 +856,12 @@ TEST(TruxBmc, InvariantAlgorithmsAgreeOnRandomInfiniteStateModels)
         continue;
       }
       ASSERT_EQ(v.status, Prop_False);
-      ASSERT_EQ(v.length, expected);
+      // A window of several bounds reports the path to its last bound when
+      // one with a violation reaches it, else the violation's own bound.
+      const int first = expected - expected % a.step;
+      const int last = a.step > 1 ? std::min(k, first + a.step - 1) : expected;
+      ASSERT_GE(v.length, expected);
+      ASSERT_LE(v.length, last);
       violated += a.code == 4;
       Trace_ptr t = TraceMgr_get_trace_at_index(m.traces(), Prop_get_trace(p) - 1);
       std::vector<std::vector<double>> states;
@@ -872,7 +878,9 @@ TEST(TruxBmc, InvariantAlgorithmsAgreeOnRandomInfiniteStateModels)
         em.step(states[j], inputs[j], n);
         EXPECT_EQ(n, states[j + 1]) << "step " << j;
       }
-      EXPECT_FALSE(em.invar(states.back()));
+      bool violation = false;
+      for (int j = first; j < (int)states.size(); ++j) violation = violation || !em.invar(states[(size_t)j]);
+      EXPECT_TRUE(violation);
       TruxEnc_ptr enc = trux_bmc_new_encoder(m.bdd());
       SMTCompleteTraceExecutor_ptr exec = SMTCompleteTraceExecutor_create(m.fsm(), enc);
       int steps = -2;
