@@ -174,7 +174,7 @@ int TruxBmc_GenSolveLtl(TarvoEnv_ptr env, TruxEnc_ptr enc, Prop_ptr prop, int k,
       continue;
     }
     node_ptr problem = Trux_Bmc_Gen_LtlProblem(c.fsm, enc, nnf, i, l);
-    if (dump_template != nullptr && dump_format != TRUX_BMC_DUMP_NONE) {
+    if (dump_template != nullptr) {
       char name[4096];
       trux_bmc_dump_expand_filename(env, i, l, Prop_get_index(c.prop), dump_template, text,
                                     trux_bmc_dump_format_to_string(env, dump_format), name, sizeof name);
@@ -360,7 +360,7 @@ bool fair_path_of_length(TarvoEnv_ptr env, TruxEnc_ptr enc, int i, bool must_sol
     fprintf(stderr, "%s:%d:%s: String buffer overflow", __FILE__, __LINE__, __func__);
     exit(5);
   }
-  if (dump_template != nullptr && dump_format != TRUX_BMC_DUMP_NONE) {
+  if (dump_template != nullptr) {
     const std::string name = std::string(dump_template) + "_bmc_" + std::to_string(i);
     trux_bmc_dump_to_file(enc, f, name.c_str(), dump_format);
   }

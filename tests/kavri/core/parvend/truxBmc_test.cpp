@@ -963,6 +963,10 @@ TEST(TruxBmc, DualVerdictLinesDumpsAndListEntries)
   ASSERT_EQ(Parvend_bmc_check_invar(m.env, p, 2, 1, 1, false, true, false, TRUX_BMC_DUMP_SMTLIB2, plain.c_str()), 0);
   EXPECT_NE(slurp(std::string(dir) + "/e_k1_bmc_classic.smtlib2").find("(assert"), std::string::npos);
   EXPECT_EQ(m.take_out(), "");
+  // A template without a format: the dump refuses and ends the check.
+  EXPECT_EQ(Parvend_bmc_check_invar(m.env, p, 2, 1, 1, false, true, false, TRUX_BMC_DUMP_NONE, plain.c_str()), 1);
+  EXPECT_NE(m.take_err().find("No dump format specified"), std::string::npos);
+  m.take_out();
   Prop_ptr l = Prop_create_from_string(m.env, "G x < 3", Prop_Ltl);
   Prop_set_status(l, Prop_Unchecked);
   ASSERT_EQ(Parvend_bmc_check_ltl(m.env, l, 1, Bmc_Utils_GetAllLoopbacks(), 0, true, TRUX_BMC_DUMP_SMTLIB2, plain.c_str()), 0);
