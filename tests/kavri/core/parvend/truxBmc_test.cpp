@@ -30,6 +30,8 @@
 #include "tarvo/core/enc/base/BaseEnc.h"
 #include "tarvo/core/fsm/FsmBuilder.h"
 #include "tarvo/core/fsm/sexp/SexpFsm.h"
+#include "tarvo/core/enc/bool/BoolEnc.h"
+#include "tarvo/core/enc/bdd/BddEnc.h"
 #include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/utils/node.h"
 #include "tarvo/core/utils/OptsHandler.h"
@@ -1151,6 +1153,31 @@ TEST(TruxEnc, WordsArraysAndTimesAsTheLanguageReadsThem)
 }  // namespace
 
 namespace {
+
+// The legal-value masks: only the enumerations encoded by bits constrain
+// their patterns; the invariant masks leave the inputs out, the transition
+// masks take a state variable at both ends and an input once.
+TEST(TruxBmcGen, LegalValueMasks)
+{
+  InfModel m(
+      "MODULE main\nVAR s : {a, b, c}; x : integer; w : unsigned word[3]; f : boolean;\nIVAR i : {p, q, r};\n"
+      "ASSIGN init(s) := a; next(s) := s;\n");
+  ASSERT_TRUE(m.ok) << m.take_err();
+  TruxEnc_ptr enc = trux_bmc_new_encoder(m.bdd());
+  auto x = (ExprMgr_ptr)TarvoEnv_get_value(m.env, ENV_EXPR_MANAGER);
+  BoolEnc_ptr benc = BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(m.bdd()));
+  SymbTable_ptr st = SexpFsm_get_symb_table(m.fsm());
+  node_ptr ms = BoolEnc_get_var_mask(benc, atom(m.env, "s"));
+  node_ptr mi = BoolEnc_get_var_mask(benc, atom(m.env, "i"));
+  EXPECT_FALSE(ExprMgr_is_true(x, ms));
+  EXPECT_TRUE(ExprMgr_is_true(x, BoolEnc_get_var_mask(benc, atom(m.env, "w"))));
+  EXPECT_EQ(trux_bmc_model_generate_bitmasks_invar(enc, m.fsm()), ms);
+  EXPECT_EQ(trux_bmc_model_generate_bitmasks_trans(enc, m.fsm()),
+            ExprMgr_and(x, ExprMgr_and(x, ms, ExprMgr_next(x, ms, st)), mi));
+  EXPECT_EQ(TruxBmc_Model_GetInvarAtTime(enc, m.fsm(), 2),
+            ExprMgr_attime(x, ExprMgr_and(x, ms, SexpFsm_get_invar(m.fsm())), 2, nullptr));
+  TruxEnc_destroy(enc);
+}
 
 // The problem generators at their edges: bound 0, a machine without state
 // variables, and distinctness over the machine's own state variables
