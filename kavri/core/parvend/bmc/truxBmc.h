@@ -193,8 +193,8 @@ void TruxBmc_Gen_InvarProblem_EenSorensson(SexpFsm_ptr fsm, TruxEnc_ptr enc, nod
 // Every variable of the list equal at steps a and b (IFF for bits and
 // booleans).
 node_ptr TruxBmc_GetLoopCondition(SymbTable_ptr st, NodeList_ptr vars, int a, int b);
-// An initialised path with P at 0 .. j-1 and a first violation at one step
-// of j .. k, the path reaching that step.
+// An initialised path of k steps with P at 0 .. j-1 and a violation at
+// one of the steps j .. k.
 node_ptr Trux_Bmc_Gen_InvarProblem_Falsification(TruxEnc_ptr enc, SexpFsm_ptr fsm, node_ptr P, int j, int k);
 // Fragments asserted one bound at a time. For k = 0: Init0 (the zig-zag
 // common fragment: INVAR at 0). For k > 0: the transition k-1 -> k with

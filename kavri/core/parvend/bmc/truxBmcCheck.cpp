@@ -174,7 +174,7 @@ int TruxBmc_GenSolveLtl(TarvoEnv_ptr env, TruxEnc_ptr enc, Prop_ptr prop, int k,
       continue;
     }
     node_ptr problem = Trux_Bmc_Gen_LtlProblem(c.fsm, enc, nnf, i, l);
-    if (dump_template != nullptr && dump_format != TRUX_BMC_DUMP_NONE) {
+    if (dump_template != nullptr) {
       char name[4096];
       trux_bmc_dump_expand_filename(env, i, l, Prop_get_index(c.prop), dump_template, text,
                                     trux_bmc_dump_format_to_string(env, dump_format), name, sizeof name);
@@ -214,38 +214,48 @@ int TruxBmc_SolveInvar_falsification_incremental(TarvoEnv_ptr env, TruxEnc_ptr e
   const bool show = !OptsHandler_is_option_registered(c.opts, silent) || OptsHandler_get_bool_option_value(c.opts, silent);
   if (step < 1) step = 1;
   TruxEnc_reset_assertions(enc);
-  c.assert_expr(TruxBmc_Model_GetInit0(enc, c.fsm));
-  int unrolled = 0;
-  for (int e = 0; e <= k; e += step) {
+  auto bad = [&](int t) { return ExprMgr_not(c.x, ExprMgr_attime(c.x, p, t, nullptr)); };
+  // A counterexample of n steps in the current model: the verdict, and the
+  // trace when counterexamples are on.
+  auto report = [&](int n) {
+    const int index = c.take_counterexample(n);
+    TruxEnc_pop_backtrack_point(enc);
+    Prop_set_status(c.prop, Prop_False);
+    if (index >= 0) Prop_set_trace(c.prop, index + 1);
+    if (!show) return;
+    OStream_printf(c.out, "-- ");
+    print_invar(c.out, c.orig, c.fmt());
+    OStream_printf(c.out, "is false, a counter-example of size %d exists\n", n);
+    if (index < 0) return;
+    OStream_printf(c.out, "-- as demonstrated by the following execution sequence\n");
+    TraceMgr_execute_plugin((TraceMgr_ptr)TarvoEnv_get_value(env, ENV_TRACE_MGR), nullptr, -1, index);
+  };
+  for (int w = 0; w <= k; w += step) {
     Cmd_poll_interrupt(env);
-    const int m = e + step - 1 < k ? e + step - 1 : k;
-    // Each bound of the window is asked on its own, with the transitions up
-    // to that bound only: a violation in a state without a way to the end of
-    // the window (a deadlock) is still a violation. The first violated bound
-    // is the shortest counterexample.
-    for (int t = e; t <= m; ++t) {
-      for (; unrolled < t; ++unrolled) c.assert_expr(TruxBmc_Model_GetUnrolling(enc, c.fsm, unrolled, unrolled + 1));
+    const int e = w + step < k + 1 ? w + step : k + 1;
+    c.assert_expr(Trux_Bmc_Gen_InvarProblem_Falsification_incremental(enc, c.fsm, p, w));
+    // The path to the window's last bound stays inside the backtrack point:
+    // a violation in a state without a path that far is looked for below on
+    // the shorter path.
+    TruxEnc_push_backtrack_point(enc);
+    for (int i = w + 1; i < e; ++i) c.assert_expr(Trux_Bmc_Gen_unrolling_fragment(enc, c.fsm, i));
+    node_ptr window = bad(w);
+    for (int t = w + 1; t < e; ++t) window = ExprMgr_or(c.x, window, bad(t));
+    c.assert_expr(window);
+    if (TruxEnc_solve(enc) == 1) {
+      report(e - 1);
+      return 0;
+    }
+    TruxEnc_pop_backtrack_point(enc);
+    for (int t = w; t + 1 < e; ++t) {
       TruxEnc_push_backtrack_point(enc);
-      c.assert_expr(ExprMgr_not(c.x, ExprMgr_attime(c.x, p, t, nullptr)));
+      c.assert_expr(bad(t));
       if (TruxEnc_solve(enc) == 1) {
-        const int index = c.take_counterexample(t);
-        TruxEnc_pop_backtrack_point(enc);
-        Prop_set_status(c.prop, Prop_False);
-        if (index >= 0) Prop_set_trace(c.prop, index + 1);
-        if (!show) return 0;
-        OStream_printf(c.out, "-- ");
-        print_invar(c.out, c.orig, c.fmt());
-        OStream_printf(c.out, "is false, a counter-example of size %d exists\n", t);
-        if (index >= 0) {
-          OStream_printf(c.out, "-- as demonstrated by the following execution sequence\n");
-          TraceMgr_execute_plugin((TraceMgr_ptr)TarvoEnv_get_value(env, ENV_TRACE_MGR), nullptr, -1, index);
-        }
+        report(t);
         return 0;
       }
       TruxEnc_pop_backtrack_point(enc);
-      // Later bounds only look for violations after this one: a path through
-      // a violating state here would have been found at this bound.
-      c.assert_expr(ExprMgr_attime(c.x, p, t, nullptr));
+      c.assert_expr(Trux_Bmc_Gen_InvarProblem_Falsification_incremental(enc, c.fsm, p, t + 1));
     }
     // A silenced check does not name the invariant either.
     OStream_printf(c.out, "-- no counterexample ");
@@ -253,7 +263,7 @@ int TruxBmc_SolveInvar_falsification_incremental(TarvoEnv_ptr env, TruxEnc_ptr e
       OStream_printf(c.out, "found for ");
       print_invar(c.out, c.orig, c.fmt());
     }
-    OStream_printf(c.out, "up to %d\n", e);
+    OStream_printf(c.out, "up to %d\n", w);
     OStream_flush(c.out);
   }
   return 0;
@@ -350,7 +360,7 @@ bool fair_path_of_length(TarvoEnv_ptr env, TruxEnc_ptr enc, int i, bool must_sol
     fprintf(stderr, "%s:%d:%s: String buffer overflow", __FILE__, __LINE__, __func__);
     exit(5);
   }
-  if (dump_template != nullptr && dump_format != TRUX_BMC_DUMP_NONE) {
+  if (dump_template != nullptr) {
     const std::string name = std::string(dump_template) + "_bmc_" + std::to_string(i);
     trux_bmc_dump_to_file(enc, f, name.c_str(), dump_format);
   }

@@ -100,20 +100,14 @@ node_ptr TruxBmc_GetLoopCondition(SymbTable_ptr st, NodeList_ptr vars, int a, in
   return r;
 }
 
-// A violation at one step of j .. k on an initialised path that reaches
-// that step: (not P)[j] or (P[j] and one more transition and a violation at
-// j + 1 .. k). Unlike a path of k transitions with a violation somewhere,
-// this also finds a violation in a state from which no path leads to the
-// end of the window.
+// An initialised path of k steps with P before j and a violation at one of
+// the steps j .. k; the disjunction grows to the right from (not P)[j].
 node_ptr Trux_Bmc_Gen_InvarProblem_Falsification(TruxEnc_ptr enc, SexpFsm_ptr fsm, node_ptr P, int j, int k)
 {
   ExprMgr_ptr x = exprs_of(enc);
-  node_ptr window = bad_at(enc, P, k > j ? k : j);
-  for (int t = k - 1; t >= j; --t) {
-    node_ptr further = ExprMgr_and(x, ExprMgr_and(x, at(enc, P, t), TruxBmc_Model_GetUnrolling(enc, fsm, t, t + 1)), window);
-    window = ExprMgr_or(x, bad_at(enc, P, t), further);
-  }
-  node_ptr r = TruxBmc_Model_GetPathWithInit(enc, fsm, j);
+  node_ptr window = bad_at(enc, P, j);
+  for (int t = j + 1; t <= k; ++t) window = ExprMgr_or(x, window, bad_at(enc, P, t));
+  node_ptr r = TruxBmc_Model_GetPathWithInit(enc, fsm, k);
   for (int t = 0; t < j; ++t) r = ExprMgr_and(x, r, at(enc, P, t));
   return ExprMgr_and(x, r, window);
 }

@@ -157,7 +157,7 @@ struct Frame {
 
   void dump(node_ptr problem, int k, const char* tmpl, int format, const char* suffix)
   {
-    if (tmpl == nullptr || format == TRUX_BMC_DUMP_NONE) return;
+    if (tmpl == nullptr) return;
     char name[4096];
     trux_bmc_dump_expand_filename(env, k, 0, Prop_get_index(prop), tmpl, suffix,
                                   trux_bmc_dump_format_to_string(env, format), name, sizeof name);
@@ -270,21 +270,21 @@ int TruxBmc_GenSolveInvar_falsification(TarvoEnv_ptr env, TruxEnc_ptr enc, Prop_
     TruxEnc_push_backtrack_point(enc);
     f.assert_in(enc, problem);
     if (f.solve(enc) == 1) {
-      // A violation lies in the window: the shortest counterexample is the
-      // first bound t of the window at which one is found with P before it
-      // (the problem then holds the path up to t).
-      for (int t = e;; ++t) {
-        TruxEnc_push_backtrack_point(enc);
-        node_ptr first = f.bad(t);
-        for (int u = e; u < t; ++u) first = ExprMgr_and(f.x, f.at(f.p, u), first);
-        f.assert_in(enc, first);
-        if (t == m || f.solve(enc) == 1) {
-          if (t == m && f.solve(enc) != 1) ErrorMgr_internal_error(ErrorMgr_of(env), "unexpected result from Parvend");
-          f.report_false(enc, t, "TRUX BMC counterexample", 2, false);
-          return 0;
-        }
-        TruxEnc_pop_backtrack_point(enc);
+      f.report_false(enc, m, "TRUX BMC counterexample", 1, false);
+      return 0;
+    }
+    TruxEnc_pop_backtrack_point(enc);
+    // No path of the window reaches its last bound with a violation on the
+    // way; a violation in a state from which no path leads that far is
+    // still one, found at its own bound.
+    for (int t = e; t < m; ++t) {
+      TruxEnc_push_backtrack_point(enc);
+      f.assert_in(enc, Trux_Bmc_Gen_InvarProblem_Falsification(enc, f.fsm, f.p, t, t));
+      if (f.solve(enc) == 1) {
+        f.report_false(enc, t, "TRUX BMC counterexample", 1, false);
+        return 0;
       }
+      TruxEnc_pop_backtrack_point(enc);
     }
     if (step == 1) OStream_printf(f.out, "-- no counterexample found with bound %d", e);
     else OStream_printf(f.out, "-- no counterexample found with bound between %d and %d", e, m);
@@ -295,7 +295,6 @@ int TruxBmc_GenSolveInvar_falsification(TarvoEnv_ptr env, TruxEnc_ptr enc, Prop_
     }
     OStream_printf(f.out, "\n");
     OStream_flush(f.out);
-    TruxEnc_pop_backtrack_point(enc);
   }
   return 0;
 }

@@ -136,8 +136,10 @@ struct Frame {
   }
 
   node_ptr not_p(int t) { return ExprMgr_not(x, ExprMgr_attime(x, p, t, nullptr)); }
-  // F(0): the initial states; F(j): the transition from j - 1 to j with
-  // the invariants and masks of both steps.
+  // F(0): the initial states; F(j): the unrolling step from j - 1 to j,
+  // INVAR at both ends and the transition masks (inputs included). Built
+  // from the state masks alone, the interpolants of a guarded accumulator
+  // over a three-valued input grew until memory ran out.
   node_ptr fragment(int j)
   {
     return j == 0 ? TruxBmc_Model_GetInit0(enc, fsm) : TruxBmc_Model_GetUnrolling(enc, fsm, j - 1, j);
@@ -156,17 +158,6 @@ struct Frame {
     ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
   }
 };
-
-// The widening of a reached-states run repeats the atoms of its
-// interpolants under deep boolean structure: simplified through
-// and-inverter graphs, the reached set stays small enough for the proofs to
-// close within the round limit (without it the hybrid fair-path searches
-// end undecided). The original is kept when the simplifier fails.
-trux_term compact(trux_env s, trux_term t)
-{
-  trux_term r = trux_aig_simplify(s, t);
-  return TRUX_ERROR_TERM(r) ? t : r;
-}
 
 // The term moved from step `from` (and `from + 1`) to step `to` (and
 // `to + 1`): back to a timed expression, the time removed relative to
@@ -396,25 +387,23 @@ int trux_bmc_solve_interpolants_finite_run(TruxEnc_ptr enc, SexpFsm_ptr fsm, nod
     for (int t = k + 1; t >= 1; --t) bad = ExprMgr_or(x, ExprMgr_not(x, ExprMgr_attime(x, P, t, nullptr)), bad);
     node_ptr B = ExprMgr_and(x, TruxBmc_Model_GetUnrolling(itp, fsm, 1, k + 1), bad);
     node_ptr path1 = TruxBmc_Model_GetPathNoInit(itp, fsm, 1);
-    // R is kept as a term over step 0 of the interpolating encoder, simplified
-    // with each widening (see compact); `grown` says whether it is still the
-    // initial condition.
-    trux_term R = TruxEnc_expr_to_term(itp, init0);
-    bool grown = false;
+    // R is an expression over step 0; while it is the very node of the
+    // initial condition, a path found from it is a real counterexample.
+    node_ptr R = init0;
     // On infinite-state models the widening can go on for ever (a counter
     // that grows by one, each interpolant adding one more value): after
     // kMaxRounds the run is inconclusive and a longer bound takes over.
     for (int round = 0; round < kMaxRounds; ++round) {
       TruxEnc_reset_assertions(itp);
       const int g1 = group(c, true);
-      if (opt_verbose_level_ge(opts, 4)) Logger_nlog(Logger_of(env), printer, "A = %N\n", ExprMgr_and(x, path1, TruxEnc_term_to_timed_expr(itp, R)));
-      assert_in(itp, path1);
-      trux_assert_formula(c, R);
+      node_ptr A = ExprMgr_and(x, path1, R);
+      if (opt_verbose_level_ge(opts, 4)) Logger_nlog(Logger_of(env), printer, "A = %N\n", A);
+      assert_in(itp, A);
       group(c, false);
       if (opt_verbose_level_ge(opts, 4)) Logger_nlog(Logger_of(env), printer, "B = %N\n", B);
       assert_in(itp, B);
       if (TruxEnc_solve(itp) == 1) {
-        if (!grown) {
+        if (R == init0) {
           if (trace_out != nullptr) {
             *trace_out =
                 Trux_create_trace_from_trux_model(itp, symbols(), TRACE_TYPE_CNTEXAMPLE, "TRUX BMC Counterexample", k + 1);
@@ -430,24 +419,23 @@ int trux_bmc_solve_interpolants_finite_run(TruxEnc_ptr enc, SexpFsm_ptr fsm, nod
         StreamMgr_print_error(StreamMgr_of(env), "The SMT solver message is: \"%s\"\n", trux_last_error_message(c));
         ErrorMgr_tarvo_exit(errors, 1);
       }
-      trux_term J0 = move_term(itp, compact(c, J), 1, 0);
+      trux_term J0 = move_term(itp, J, 1, 0);
       if (opt_verbose_level_ge(opts, 4)) Logger_log(Logger_of(env), "ITP = %s\n", term_text(J0).c_str());
       TruxEnc_reset_assertions(itp);
       group(c, true);
       trux_assert_formula(c, J0);
-      trux_assert_formula(c, trux_make_not(c, R));
+      assert_in(itp, ExprMgr_not(x, R));
       if (TruxEnc_solve(itp) == 0) {
         if (invariant_out != nullptr) {
           node_ptr q = TruxEnc_term_to_untimed_expr(itp, J0);
-          if (ExprMgr_is_false(x, q)) q = TruxEnc_term_to_untimed_expr(itp, R);
+          if (ExprMgr_is_false(x, q)) q = TruxEnc_expr_to_untimed_expr(itp, R);
           *invariant_out = q;
         }
         result = 2;
         return;
       }
-      R = compact(c, trux_make_or(c, R, J0));
-      grown = true;
-      if (opt_verbose_level_ge(opts, 4)) Logger_nlog(Logger_of(env), printer, "R = %N\n", TruxEnc_term_to_timed_expr(itp, R));
+      R = ExprMgr_or(x, R, TruxEnc_expr_to_untimed_expr_explicit_time(itp, TruxEnc_term_to_timed_expr(itp, J0), 0));
+      if (opt_verbose_level_ge(opts, 4)) Logger_nlog(Logger_of(env), printer, "R = %N\n", R);
     }
   });
   if (itp != nullptr) TruxEnc_destroy(itp);

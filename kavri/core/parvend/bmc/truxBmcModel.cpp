@@ -35,15 +35,18 @@ bool takes_part_in_masks(SymbTable_ptr st, BoolEnc_ptr benc, node_ptr v)
   return BoolEnc_is_var_scalar(benc, v);
 }
 
+// The conjunction, over the variables of the symbol table in its order, of
+// the masks of those that take part; inputs only in the transition masks,
+// where a state or frozen variable also has its mask on the next state.
 node_ptr masks(TruxEnc_ptr enc, SexpFsm_ptr fsm, bool trans)
 {
   ExprMgr_ptr exprs = exprs_of(enc);
   SymbTable_ptr st = SexpFsm_get_symb_table(fsm);
   BoolEnc_ptr benc = bool_of(enc);
   node_ptr res = ExprMgr_true(exprs);
-  NodeList_ptr vars = SexpFsm_get_vars_list(fsm);
-  for (ListIter_ptr it = NodeList_get_first_iter(vars); !ListIter_is_end(it); it = ListIter_get_next(it)) {
-    auto v = (node_ptr)NodeList_get_elem_at(vars, it);
+  SymbTableIter iter;
+  SYMB_TABLE_FOREACH(st, iter, STT_VAR) {
+    node_ptr v = SymbTable_iter_get_symbol(st, &iter);
     if (!takes_part_in_masks(st, benc, v)) continue;
     const bool input = SymbTable_is_symbol_input_var(st, v);
     if (input && !trans) continue;

@@ -369,7 +369,7 @@ int TruxBmc_GenSolveSere(TarvoEnv_ptr env, TruxEnc_ptr enc, Prop_ptr prop, int k
       StreamMgr_print_error(StreamMgr_of(env), "\nThe encoding of the sere failed,\nthe sere contains some not expected operators\n");
       return 1;
     }
-    if (dump_template != nullptr && dump_format != TRUX_BMC_DUMP_NONE) {
+    if (dump_template != nullptr) {
       char name[4096];
       trux_bmc_dump_expand_filename(env, i, 0, Prop_get_index(prop), dump_template, "_bmc_sere",
                                     trux_bmc_dump_format_to_string(env, dump_format), name, sizeof name);
@@ -387,7 +387,8 @@ int TruxBmc_GenSolveSere(TarvoEnv_ptr env, TruxEnc_ptr enc, Prop_ptr prop, int k
     }
     if (r == 1) {
       int index = -1;
-      // The matched path has i states, 0 .. i-1.
+      // The matched path has i states, 0 .. i-1; a trace of i steps would
+      // end in a state that no transition reaches.
       if (opt_counter_examples(opts)) {
         index = Trux_Bmc_Utils_extract_register_trace(fsm, enc, TRACE_TYPE_CNTEXAMPLE, "TRUX BMC Counterexample", i - 1);
       }

@@ -222,9 +222,7 @@ node_ptr trux_bmc_make_nnf(SymbTable_ptr st, node_ptr formula)
 }
 
 // 2 for pure future, 1 for a formula with a past operator, in the memo.
-// Bits are leaves (their second child is a raw index, no node) and a
-// bounded since is a past operator (looking only inside it would call a
-// past formula pure future).
+// Bits are leaves: their second child is a raw index, no node.
 bool trux_bmc_isPureFuture_aux(node_ptr n, hash_ptr memo)
 {
   if (n == nullptr) return true;
@@ -241,7 +239,7 @@ bool trux_bmc_isPureFuture_aux(node_ptr n, hash_ptr memo)
     case NFUNCTION: case COUNT: case FLOOR: case CONST_ARRAY: case TYPEOF: case CAST_TO_UNSIGNED_WORD: case BIT:
       r = true;
       break;
-    case OP_PREC: case OP_NOTPRECNOT: case OP_HISTORICAL: case OP_ONCE: case SINCE: case TRIGGERED: case BOUNDED_SINCE:
+    case OP_PREC: case OP_NOTPRECNOT: case OP_HISTORICAL: case OP_ONCE: case SINCE: case TRIGGERED:
       r = false;
       break;
     case NOT: case OP_NEXT: case OP_GLOBAL: case OP_FUTURE: case UMINUS: r = trux_bmc_isPureFuture_aux(car(n), memo); break;

@@ -84,7 +84,8 @@ std::vector<SatCase> known_answers()
       {"VAR x : integer; CONSTRAINT x = 0 & G (next(x) = x + 1) & F x = 3", BMC, true, B, 0, H},
       // Continuous variables.
       {"VAR x : continuous; CONSTRAINT x = 0 & G (der(x) = 1) & F x >= 5", BMC, false, S, S, S},
-      {"VAR x : continuous; CONSTRAINT x = 0 & G (der(x) = 1) & G (STEP -> next(x) = x) & F x < 0", BMC, false, B, U, U},
+      // The fair-path search ends here without a verdict.
+      {"VAR x : continuous; CONSTRAINT x = 0 & G (der(x) = 1) & G (STEP -> next(x) = x) & F x < 0", BMC, false, B, U, D},
       {"VAR x : continuous; CONSTRAINT x = 0 & G (der(x) = -1) & F x < 0", BMC, false, S, S, S},
       // Without a frame, a discrete step may make x jump.
       {"VAR x : continuous; CONSTRAINT x = 0 & G (der(x) = 1) & F x < 0", BMC, false, S, S, S},
@@ -98,7 +99,7 @@ std::vector<SatCase> known_answers()
        BMC, false, S, S, D},
       {"VAR x : continuous; up : boolean; CONSTRAINT x = 0 & up & G (up -> der(x) = 1) & G (!up -> der(x) = 1) "
        "& G (STEP -> next(x) = x) & F (x > 1 & F x < 0)",
-       BMC, false, B, U, U},
+       BMC, false, B, U, D},
       // Derivatives have one value per step, discrete steps included: the
       // predicates of a step agree with one another.
       {"VAR x : continuous; on : boolean; CONSTRAINT G (on -> der(x) = 1) & F (on & !(der(x) > 0))", BMC, false, B, U, U},

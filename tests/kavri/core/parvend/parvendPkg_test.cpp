@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -28,6 +30,8 @@
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/utils/NodeList.h"
 #include "tarvo/core/wff/ExprMgr.h"
+#include "tarvo/core/trace/Trace.h"
+#include "tarvo/core/trace/TraceMgr.h"
 #include "tarvo/core/compile/wff/WffRewriter.h"
 #include "tarvo/core/node/NodeWalker.h"
 #include "tarvo/core/node/normalizers/MasterNormalizer.h"
@@ -819,6 +823,53 @@ TEST(ParvendPkg, IncrementalFalsificationLines)
   EXPECT_EQ(status, Prop_False);
   EXPECT_EQ(out, "-- no counterexample up to 0\n-- no counterexample up to 1\n");
   OptsHandler_unregister_option(opts, "trux BMC show trace option");
+  Parvend_quit(m.env);
+}
+
+// Falsification by windows of bounds: a window's counterexample is the path
+// to its last bound (the violation lies somewhere in the window), its lines
+// name the window; one bound per window names the bound alone.
+TEST(ParvendPkg, FalsificationWindows)
+{
+  Model m("MODULE main\nVAR x : 0..7;\nASSIGN init(x) := 0; next(x) := x < 7 ? x + 1 : x;\n", Parvend_init);
+  ASSERT_TRUE(m.ok) << m.take_err();
+  struct Case {
+    const char* text;
+    int k, step;
+    bool incremental;
+    const char* out;  // up to the trace
+  } cases[] = {
+      {"x != 2", 5, 2, false,
+       "-- no counterexample found with bound between 0 and 1\n"
+       "-- invariant x != 2 is false, a counter-example of size 3 exists\n"},
+      {"x <= 7", 5, 2, false,
+       "-- no counterexample found with bound between 0 and 1\n"
+       "-- no counterexample found with bound between 2 and 3\n"
+       "-- no counterexample found with bound between 4 and 5\n"},
+      {"x <= 7", 2, 1, false,
+       "-- no counterexample found with bound 0\n-- no counterexample found with bound 1\n"
+       "-- no counterexample found with bound 2\n"},
+      {"x != 2", 5, 2, true,
+       "-- no counterexample found for invariant x != 2 up to 0\n"
+       "-- invariant x != 2 is false, a counter-example of size 3 exists\n"},
+      {"x != 4", 5, 3, true,
+       "-- no counterexample found for invariant x != 4 up to 0\n"
+       "-- invariant x != 4 is false, a counter-example of size 5 exists\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    Prop_ptr p = Prop_create_from_string(m.env, c.text, Prop_Invar);
+    Prop_set_status(p, Prop_Unchecked);
+    EXPECT_EQ(Parvend_bmc_check_invar(m.env, p, c.k, c.step, 3, c.incremental, false, false, 0, nullptr), 0);
+    const std::string out = m.take_out();
+    EXPECT_EQ(out.substr(0, out.find("-- as demonstrated")), c.out) << out;
+    if (Prop_get_status(p) == Prop_False) {
+      auto traces = (TraceMgr_ptr)TarvoEnv_get_value(m.env, ENV_TRACE_MGR);
+      const char* size = strstr(c.out, "of size ");
+      EXPECT_EQ((int)Trace_get_length(TraceMgr_get_trace_at_index(traces, Prop_get_trace(p) - 1)), atoi(size + 8));
+    }
+    Prop_destroy(p);
+  }
   Parvend_quit(m.env);
 }
 

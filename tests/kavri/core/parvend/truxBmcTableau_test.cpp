@@ -284,7 +284,8 @@ TEST(TruxBmcTableau, PureFutureTestKeepsItsAnswersPerNode)
     bool pure;
   };
   const Case cases[] = {{"G (a -> F b)", true}, {"G (a -> Y b)", false}, {"(a S b)", false},
-                        {"X (next(a) = b)", true}, {"F (a & O b)", false}, {"(a U (b V H a))", false}};
+                        {"X (next(a) = b)", true}, {"F (a & O b)", false}, {"(a U (b V H a))", false},
+                        {"G (a S[1,2] b)", false}};
   for (const Case& c : cases) {
     Prop_ptr p = Prop_create_from_string(t.sat.m.env, c.text, Prop_Ltl);
     ASSERT_NE(p, nullptr) << c.text;
@@ -296,6 +297,14 @@ TEST(TruxBmcTableau, PureFutureTestKeepsItsAnswersPerNode)
     EXPECT_EQ((size_t)find_assoc(memo, f), c.pure ? 2u : 1u) << c.text;
     free_assoc(memo);
   }
+  // A bit of a boolean-encoded variable is a leaf: its second child is the
+  // bit's index, not a node.
+  auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(t.sat.m.env, ENV_NODE_MGR);
+  Prop_ptr a = Prop_create_from_string(t.sat.m.env, "a", Prop_Invar);
+  ASSERT_NE(a, nullptr);
+  t.props.push_back(a);
+  node_ptr bit = NodeMgr_find_node(nodes, BIT, Prop_get_expr_core(a), NODE_FROM_INT(1));
+  EXPECT_TRUE(Trux_Bmc_Utils_is_pure_future(NodeMgr_find_node(nodes, OP_GLOBAL, bit, nullptr)));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 // search's own step function).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -29,6 +30,8 @@
 #include "tarvo/core/enc/base/BaseEnc.h"
 #include "tarvo/core/fsm/FsmBuilder.h"
 #include "tarvo/core/fsm/sexp/SexpFsm.h"
+#include "tarvo/core/enc/bool/BoolEnc.h"
+#include "tarvo/core/enc/bdd/BddEnc.h"
 #include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/utils/node.h"
 #include "tarvo/core/utils/OptsHandler.h"
@@ -855,7 +858,12 @@ TEST(TruxBmc, InvariantAlgorithmsAgreeOnRandomInfiniteStateModels)
         continue;
       }
       ASSERT_EQ(v.status, Prop_False);
-      ASSERT_EQ(v.length, expected);
+      // A window of several bounds reports the path to its last bound when
+      // one with a violation reaches it, else the violation's own bound.
+      const int first = expected - expected % a.step;
+      const int last = a.step > 1 ? std::min(k, first + a.step - 1) : expected;
+      ASSERT_GE(v.length, expected);
+      ASSERT_LE(v.length, last);
       violated += a.code == 4;
       Trace_ptr t = TraceMgr_get_trace_at_index(m.traces(), Prop_get_trace(p) - 1);
       std::vector<std::vector<double>> states;
@@ -872,7 +880,9 @@ TEST(TruxBmc, InvariantAlgorithmsAgreeOnRandomInfiniteStateModels)
         em.step(states[j], inputs[j], n);
         EXPECT_EQ(n, states[j + 1]) << "step " << j;
       }
-      EXPECT_FALSE(em.invar(states.back()));
+      bool violation = false;
+      for (int j = first; j < (int)states.size(); ++j) violation = violation || !em.invar(states[(size_t)j]);
+      EXPECT_TRUE(violation);
       TruxEnc_ptr enc = trux_bmc_new_encoder(m.bdd());
       SMTCompleteTraceExecutor_ptr exec = SMTCompleteTraceExecutor_create(m.fsm(), enc);
       int steps = -2;
@@ -955,6 +965,10 @@ TEST(TruxBmc, DualVerdictLinesDumpsAndListEntries)
   ASSERT_EQ(Parvend_bmc_check_invar(m.env, p, 2, 1, 1, false, true, false, TRUX_BMC_DUMP_SMTLIB2, plain.c_str()), 0);
   EXPECT_NE(slurp(std::string(dir) + "/e_k1_bmc_classic.smtlib2").find("(assert"), std::string::npos);
   EXPECT_EQ(m.take_out(), "");
+  // A template without a format: the dump refuses and ends the check.
+  EXPECT_EQ(Parvend_bmc_check_invar(m.env, p, 2, 1, 1, false, true, false, TRUX_BMC_DUMP_NONE, plain.c_str()), 1);
+  EXPECT_NE(m.take_err().find("No dump format specified"), std::string::npos);
+  m.take_out();
   Prop_ptr l = Prop_create_from_string(m.env, "G x < 3", Prop_Ltl);
   Prop_set_status(l, Prop_Unchecked);
   ASSERT_EQ(Parvend_bmc_check_ltl(m.env, l, 1, Bmc_Utils_GetAllLoopbacks(), 0, true, TRUX_BMC_DUMP_SMTLIB2, plain.c_str()), 0);
@@ -1139,6 +1153,31 @@ TEST(TruxEnc, WordsArraysAndTimesAsTheLanguageReadsThem)
 }  // namespace
 
 namespace {
+
+// The legal-value masks: only the enumerations encoded by bits constrain
+// their patterns; the invariant masks leave the inputs out, the transition
+// masks take a state variable at both ends and an input once.
+TEST(TruxBmcGen, LegalValueMasks)
+{
+  InfModel m(
+      "MODULE main\nVAR s : {a, b, c}; x : integer; w : unsigned word[3]; f : boolean;\nIVAR i : {p, q, r};\n"
+      "ASSIGN init(s) := a; next(s) := s;\n");
+  ASSERT_TRUE(m.ok) << m.take_err();
+  TruxEnc_ptr enc = trux_bmc_new_encoder(m.bdd());
+  auto x = (ExprMgr_ptr)TarvoEnv_get_value(m.env, ENV_EXPR_MANAGER);
+  BoolEnc_ptr benc = BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(m.bdd()));
+  SymbTable_ptr st = SexpFsm_get_symb_table(m.fsm());
+  node_ptr ms = BoolEnc_get_var_mask(benc, atom(m.env, "s"));
+  node_ptr mi = BoolEnc_get_var_mask(benc, atom(m.env, "i"));
+  EXPECT_FALSE(ExprMgr_is_true(x, ms));
+  EXPECT_TRUE(ExprMgr_is_true(x, BoolEnc_get_var_mask(benc, atom(m.env, "w"))));
+  EXPECT_EQ(trux_bmc_model_generate_bitmasks_invar(enc, m.fsm()), ms);
+  EXPECT_EQ(trux_bmc_model_generate_bitmasks_trans(enc, m.fsm()),
+            ExprMgr_and(x, ExprMgr_and(x, ms, ExprMgr_next(x, ms, st)), mi));
+  EXPECT_EQ(TruxBmc_Model_GetInvarAtTime(enc, m.fsm(), 2),
+            ExprMgr_attime(x, ExprMgr_and(x, ms, SexpFsm_get_invar(m.fsm())), 2, nullptr));
+  TruxEnc_destroy(enc);
+}
 
 // The problem generators at their edges: bound 0, a machine without state
 // variables, and distinctness over the machine's own state variables
