@@ -357,8 +357,10 @@ STEP = re.compile(r"^-- trace (\d+) step (\d+)( loop)?:(.*)$")
 # Address-space cap of each run on the bench data's files: four runs go at
 # once, and a BDD engine on a large design can grow past the machine's
 # memory, where the kernel would kill one of them (or another process) at
-# random. Under the cap the engine reports "Out of memory" and the run is
-# counted as a memory-out, like a time-out.
+# random. Under the cap the engine reports "Out of memory" (or the decision
+# diagram package its own allocation failure, "unable to allocate N bytes",
+# before it stops with status 1) and the run is counted as a memory-out,
+# like a time-out.
 FILE_RUN_MEMORY = int(os.environ.get("ZELK_AIG_RUN_MEMORY_MB", "4096")) << 20
 SANITIZED = os.environ.get("ZELK_SANITIZED") == "1"
 
@@ -384,7 +386,8 @@ def run(cmd, limit, memory=None):
     except subprocess.TimeoutExpired:
         return None
     if memory and p.returncode != 0 and any(
-            m in p.stdout + p.stderr for m in ("Out of memory", "hard rss limit exhausted")):
+            m in p.stdout + p.stderr
+            for m in ("Out of memory", "hard rss limit exhausted", "\nunable to allocate ")):
         return "memout"
     names, verdicts, owners, traces, loops = {}, {}, {}, {}, {}
     for line in p.stdout.splitlines():
