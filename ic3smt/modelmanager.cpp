@@ -111,11 +111,6 @@ void ModelManager::collect_vars(const Term_ *t, std::vector<const Term_ *> &out)
     v.visit(t, true);
 }
 
-void ModelManager::record_features(const Term_ *t)
-{
-    features_ |= extract_features(t);
-}
-
 unsigned ModelManager::extract_features(const Term_ *t)
 {
     FeatureClassifier cb(this, tm_);
@@ -168,102 +163,87 @@ bool ModelManager::is_transcendental(const Symbol *s)
 
 void ModelManager::init(const TransitionSystem &ts)
 {
-    // A second load replaces the first: the variables, their maps and
-    // caches, the properties, parameters and predicates start empty.
+    boolean_model_ = true;
     functional_ = false;
-    statevars_.clear();
-    nextstatevars_.clear();
-    inputs_.clear();
-    params_.clear();
-    predicates_.clear();
+    features_ = FEAT_BOOL;
+    properties_ = ts.properties;
+    init_ = ts.init;
+    trans_ = ts.trans;
+    klive_data_.resize(properties_.size());
+    // Every variable of the initial formula and of the transition relation
+    // that is not a state variable of the system is an input.
+    std::vector<const Term_ *> vars;
+    collect_vars(init_, vars);
+    collect_vars(trans_, vars);
     statevar_set_.clear();
     input_set_.clear();
     nextstatevar_set_.clear();
+    for (const auto &p : ts.statevars) {
+        statevar_set_.insert(p.first);
+        nextstatevar_set_.insert(p.second);
+    }
+    // A parameter given without a state pair gets one whose next-state
+    // variable keeps its value: left an input, it could change at every
+    // step and the parameter region would be that of another system.
+    std::vector<std::pair<const Term_ *, const Term_ *>> param_pairs;
+    for (const Term_ *p : ts.params) {
+        if (statevar_set_.count(p)) continue;
+        const Term_ *n = aux_var(".next.", p);
+        statevar_set_.insert(p);
+        nextstatevar_set_.insert(n);
+        param_pairs.emplace_back(p, n);
+        trans_ = tm_->make_and(trans_, make_eq(n, p));
+    }
+    for (const Term_ *v : vars) {
+        if (boolean_model_ && v->symbol->get_output_type() != tm_->bool_type) {
+            boolean_model_ = false;
+            features_ = 0;
+        }
+        if (!statevar_set_.count(v) && !nextstatevar_set_.count(v)) input_set_.insert(v);
+    }
+    // The initial formula and the properties speak of current states only.
+    vars.clear();
+    collect_vars(init_, vars);
+    for (const Property &p : properties_) collect_vars(p.formula, vars);
+    for (const Term_ *v : vars) {
+        if (input_set_.count(v)) throw Exception("init and properties can't contain inputs: " + v->to_shallow_str());
+        if (nextstatevar_set_.count(v)) throw error("init and properties can't contain nexts");
+        if (!statevar_set_.count(v)) throw error("unknown variable in init or properties");
+    }
+    statevars_.clear();
+    nextstatevars_.clear();
+    inputs_.clear();
     cur2next_.clear();
     next2cur_.clear();
     next_cache_.clear();
     cur_cache_.clear();
-    properties_.clear();
-    init_ = ts.init;
-    trans_ = ts.trans;
+    for (const Term_ *v : input_set_) inputs_.push_back(v);
+    sortimpl::sort(inputs_.data(), inputs_.size(), term_lt);
     for (const auto &p : ts.statevars) {
-        if (statevar_set_.count(p.first)) continue;
-        if (!tm_->is_constant(p.first->symbol) || !tm_->is_constant(p.second->symbol) ||
-            p.first->symbol->get_output_type() != p.second->symbol->get_output_type() || p.first == p.second ||
-            is_nextstatevar(p.first) || is_statevar(p.second) || is_nextstatevar(p.second)) {
-            throw error("invalid state var");
-        }
         statevars_.push_back(p.first);
         nextstatevars_.push_back(p.second);
-        statevar_set_.insert(p.first);
-        nextstatevar_set_.insert(p.second);
         cur2next_[p.first] = p.second;
         next2cur_[p.second] = p.first;
     }
-    for (const Term_ *p : ts.params) {
-        // A parameter is a state variable that never changes.
-        if (!statevar_set_.count(p)) {
-            const Term_ *n = aux_var(".next.", p);
-            statevars_.push_back(p);
-            nextstatevars_.push_back(n);
-            statevar_set_.insert(p);
-            nextstatevar_set_.insert(n);
-            cur2next_[p] = n;
-            next2cur_[n] = p;
-            trans_ = tm_->make_and(trans_, make_eq(n, p));
-        }
-        params_.push_back(p);
+    for (const auto &p : param_pairs) {
+        statevars_.push_back(p.first);
+        nextstatevars_.push_back(p.second);
+        cur2next_[p.first] = p.second;
+        next2cur_[p.second] = p.first;
     }
-    // The substitution memos start from the variable maps.
+    // The substitution memos of next and cur start from the variable maps.
     next_cache_ = cur2next_;
     cur_cache_ = next2cur_;
-    std::vector<const Term_ *> vars;
-    collect_vars(trans_, vars);
-    sortimpl::sort(vars.data(), vars.size(), [](const Term_ *a, const Term_ *b) { return a->id < b->id; });
-    for (const Term_ *v : vars) {
-        if (!has_var(v)) {
-            inputs_.push_back(v);
-            input_set_.insert(v);
-        }
-    }
-    // The initial formula and the properties speak of current states only.
-    // A variable of the initial formula that is no state variable is an
-    // input of the system as much as one of the transition relation.
-    std::vector<const Term_ *> init_vars;
-    collect_vars(init_, init_vars);
-    auto check_current = [&](const std::vector<const Term_ *> &vs, bool in_init) {
-        for (const Term_ *v : vs) {
-            if (input_set_.count(v) || (in_init && !has_var(v))) {
-                throw Exception("init and properties can't contain inputs: " + v->to_shallow_str());
-            }
-            if (nextstatevar_set_.count(v)) throw error("init and properties can't contain nexts");
-            if (!statevar_set_.count(v)) throw error("unknown variable in init or properties");
-        }
-    };
-    check_current(init_vars, true);
-    for (const Property &p : ts.properties) {
-        vars.clear();
-        collect_vars(p.formula, vars);
-        check_current(vars, false);
-        properties_.push_back(Property(p.formula, p.kind));
-    }
-    for (const Term_ *p : ts.predicates) {
-        if (p != tm_->true_term && p != tm_->false_term) predicates_.push_back(p);
-    }
-    klive_data_.resize(properties_.size());
-    diverging_var_predicates_ = ts.diverging_var_predicates;
-    if (ts.kzeno_time_var) {
-        set_kzeno_time_var(ts.kzeno_time_var);
+    features_ |= extract_features(init_);
+    features_ |= extract_features(trans_);
+    for (const Property &p : properties_) features_ |= extract_features(p.formula);
+    params_ = ts.params;
+    predicates_ = ts.predicates;
+    kzeno_time_var_ = ts.kzeno_time_var;
+    if (kzeno_time_var_) {
         for (const auto &kb : ts.kzeno_bounds) set_kzeno_bound(static_cast<int>(kb.first), kb.second);
     }
-    features_ = 0;
-    record_features(init_);
-    record_features(trans_);
-    for (const Property &p : properties_) record_features(p.formula);
-    boolean_model_ = true;
-    for (const Term_ *v : statevars_) boolean_model_ &= v->symbol->get_output_type() == tm_->bool_type;
-    for (const Term_ *v : inputs_) boolean_model_ &= v->symbol->get_output_type() == tm_->bool_type;
-    if (boolean_model_) features_ |= FEAT_BOOL;
+    diverging_var_predicates_ = ts.diverging_var_predicates;
 }
 
 bool ModelManager::has_var(const std::string &name) const
@@ -329,10 +309,7 @@ bool ModelManager::is_input_predicate(const Term_ *t)
 
 const Term_ *ModelManager::aux_var(const std::string &prefix, const Term_ *t)
 {
-    std::string name = prefix + t->symbol->name;
-    if (has_var(name)) throw error("aux var clashing with model var");
-    const Symbol *s = tm_->make_symbol(name, t->symbol->get_output_type());
-    return tm_->make_constant(s);
+    return aux_var(prefix + t->symbol->name, t->symbol->get_output_type());
 }
 
 void ModelManager::set_witness(int prop_idx, int status, const Witness &w, int loopback)

@@ -64,10 +64,11 @@ public:
     ModelManager(const ModelManager &) = delete;
     ModelManager &operator=(const ModelManager &) = delete;
 
-    // Loads the model; errors: "invalid state var" (a variable that is not
-    // an uninterpreted constant, or a next variable of another type),
-    // "init and properties can't contain inputs: V", "init and properties
-    // can't contain nexts", "unknown variable in init or properties".
+    // Loads the model: the variables of init and trans that are no state
+    // variables are inputs; a parameter without a state pair gets one that
+    // keeps its value. Errors: "init and properties can't contain inputs:
+    // V", "init and properties can't contain nexts", "unknown variable in
+    // init or properties", and those of set_kzeno_bound.
     void init(const TransitionSystem &ts);
 
     TermManager *term_manager() const { return tm_; }
@@ -238,7 +239,6 @@ public:
 private:
     // Collects the uninterpreted constants of t.
     void collect_vars(const Term_ *t, std::vector<const Term_ *> &out);
-    void record_features(const Term_ *t);
 
     TermManager *tm_;
     const Term_ *init_ = nullptr;
