@@ -282,29 +282,37 @@ const Term_ *ModelManager::cur(const Term_ *t)
     return tm_->substitute(t, cur_cache_, marks_, false);
 }
 
-bool ModelManager::is_state_predicate(const Term_ *t, bool inputs_allowed)
+// The kinds of variables a term mentions, memoised per term: bit 0 a
+// variable that is neither a state variable nor an input, bit 1 an input,
+// bit 2 a current-state variable. The memo keeps the kinds rather than one
+// answer, since the plain engine asks of one atom with and without inputs
+// allowed: a cached "true" for x + i > 0 with inputs allowed would
+// otherwise also answer the question without them.
+int ModelManager::var_kinds(const Term_ *t)
 {
     auto it = state_pred_cache_.find(t);
-    int bits;
-    if (it != state_pred_cache_.end()) {
-        bits = it->second;
-    } else {
-        std::vector<const Term_ *> vars;
-        collect_vars(t, vars);
-        bits = 0;  // bit 0: a non-state, non-input variable; bit 1: an input
-        for (const Term_ *v : vars) {
-            if (is_inputvar(v)) bits |= 2;
-            else if (!is_statevar(v)) bits |= 1;
-        }
-        state_pred_cache_[t] = bits;
+    if (it != state_pred_cache_.end()) return it->second;
+    std::vector<const Term_ *> vars;
+    collect_vars(t, vars);
+    int bits = 0;
+    for (const Term_ *v : vars) {
+        if (is_inputvar(v)) bits |= 2;
+        else if (is_statevar(v)) bits |= 4;
+        else bits |= 1;
     }
+    state_pred_cache_[t] = bits;
+    return bits;
+}
+
+bool ModelManager::is_state_predicate(const Term_ *t, bool inputs_allowed)
+{
+    const int bits = var_kinds(t);
     return !(bits & 1) && (inputs_allowed || !(bits & 2));
 }
 
 bool ModelManager::is_input_predicate(const Term_ *t)
 {
-    is_state_predicate(t, true);
-    return state_pred_cache_.find(t)->second & 2;
+    return is_inputvar(t) || (var_kinds(t) & 5) == 0;
 }
 
 const Term_ *ModelManager::aux_var(const std::string &prefix, const Term_ *t)
@@ -399,6 +407,7 @@ void ModelManager::add_property(const Property &p)
 
 void ModelManager::add_init_constraint(const Term_ *t)
 {
+    check_good(t, true, false, false);
     if (reset_var_) {
         trans_ = tm_->make_and(trans_, tm_->make_or(tm_->make_not(reset_var_), next(t)));
     } else {
@@ -408,6 +417,7 @@ void ModelManager::add_init_constraint(const Term_ *t)
 
 void ModelManager::add_trans_constraint(const Term_ *t)
 {
+    check_good(t, true, true, true);
     if (reset_var_) t = tm_->make_or(reset_var_, t);
     trans_ = tm_->make_and(trans_, t);
 }

@@ -101,7 +101,8 @@ public:
     const Term_ *next(const Term_ *t);
     const Term_ *cur(const Term_ *t);
     // The term mentions only current-state variables (and inputs when
-    // allowed); is_input_predicate: it mentions an input.
+    // allowed); is_input_predicate: every variable it mentions is an input
+    // (true for a term without variables).
     bool is_state_predicate(const Term_ *t, bool inputs_allowed = false);
     bool is_input_predicate(const Term_ *t);
 
@@ -247,7 +248,8 @@ private:
     hsh::HashSet<const Term_ *> statevar_set_, input_set_, nextstatevar_set_;
     hsh::HashMap<const Term_ *, const Term_ *> cur2next_, next2cur_;
     hsh::HashMap<const Term_ *, const Term_ *> next_cache_, cur_cache_;
-    hsh::HashMap<const Term_ *, int> state_pred_cache_, input_pred_cache_;
+    hsh::HashMap<const Term_ *, int> state_pred_cache_;
+    int var_kinds(const Term_ *t);
     std::vector<Property> properties_;
     bool boolean_model_ = true;
     unsigned features_ = FEAT_BOOL;

@@ -153,9 +153,32 @@ TEST_F(ModelManagerTest, RefusesBadModels)
             EXPECT_EQ(m.next(parse("(<= x 3)")), parse("(<= x.next 3)"));
             EXPECT_EQ(m.cur(parse("(<= x.next 3)")), parse("(<= x 3)"));
             EXPECT_TRUE(m.is_state_predicate(parse("(<= x 3)")));
-            EXPECT_FALSE(m.is_state_predicate(parse("(<= x i)")));
+            // Asked with inputs allowed first: the memo does not answer
+            // the question without them.
             EXPECT_TRUE(m.is_state_predicate(parse("(<= x i)"), true));
-            EXPECT_TRUE(m.is_input_predicate(parse("(<= x i)")));
+            EXPECT_FALSE(m.is_state_predicate(parse("(<= x i)")));
+            // Every variable an input; a term without variables is both.
+            EXPECT_FALSE(m.is_input_predicate(parse("(<= x i)")));
+            EXPECT_TRUE(m.is_input_predicate(parse("(<= i 3)")));
+            EXPECT_TRUE(m.is_input_predicate(parse("i")));
+            EXPECT_TRUE(m.is_state_predicate(parse("(<= 1 3)")));
+            EXPECT_TRUE(m.is_input_predicate(parse("(<= 1 3)")));
+            // Constraints after loading: initial and step constraints over
+            // state variables only, transition constraints over known ones.
+            for (auto add : {+[](ModelManager &mm, const Term_ *t) { mm.add_init_constraint(t); },
+                             +[](ModelManager &mm, const Term_ *t) { mm.add_step_constraint(t, 1); }}) {
+                EXPECT_THROW(add(m, parse("(<= i 3)")), ModelManager::error);
+                EXPECT_THROW(add(m, parse("(<= x.next 3)")), ModelManager::error);
+            }
+            try {
+                m.add_trans_constraint(parse("(<= j 3)"));
+                ADD_FAILURE();
+            } catch (ModelManager::error &e) {
+                EXPECT_STREQ(e.what(), "unknown variable j in formula");
+            }
+            const Term_ *trans = m.trans();
+            m.add_trans_constraint(parse("(<= x.next (+ x i))"));
+            EXPECT_NE(m.trans(), trans);
             // Loading again replaces the first load.
             m.init(ts);
             EXPECT_EQ(m.statevars().size(), 1u);
