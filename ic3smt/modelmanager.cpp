@@ -434,69 +434,86 @@ namespace {
 class SimplePropertyWitnessBuilder : public PropertyWitnessBuilder {
 public:
     SimplePropertyWitnessBuilder(TermManager *tm, const Term_ *var, const Term_ *formula)
-        : tm_(tm), var_(var), formula_(formula)
+        : var(var), formula(formula), tm_(tm)
     {
     }
     bool operator()(ModelManager *, Property &, Witness &w, int &) override
     {
         for (Cube &c : w) {
             for (TheoryLit &l : c) {
-                if (l.atom() == var_) l = term_to_lit(tm_, l.negated() ? tm_->make_not(formula_) : formula_);
+                if (l.atom() == var) l = term_to_lit(tm_, l.negated() ? tm_->make_not(formula) : formula);
             }
         }
         return true;
     }
 
+    const Term_ *var, *formula;
+
 private:
     TermManager *tm_;
-    const Term_ *var_, *formula_;
 };
 
 // Removes the reset step: a trace loses its first state (and the loop-back
 // step moves down by one); an invariant reads the literal L as false (L is
 // the reset variable, or the validity variable negated): L vanishes from
-// its clauses and a clause holding the opposite literal is dropped. The
-// functional form also drops the reset variable from the states of a trace.
-class InitialResetWitnessBuilder : public PropertyWitnessBuilder {
-public:
-    InitialResetWitnessBuilder(TheoryLit lit, const Term_ *reset) : lit_(lit), reset_(reset) {}
-    bool operator()(ModelManager *, Property &p, Witness &w, int &loopback) override
-    {
-        if (w.empty()) return true;
-        bool armed = false;
-        if (p.status == 0) {
-            w[0].clear();
+// its clauses and a clause holding the opposite literal is dropped.
+void drop_reset_step(const TheoryLit &L, int status, Witness &w, int &loopback)
+{
+    if (w.empty()) return;
+    bool armed = false;
+    if (status == 0) {
+        w[0].clear();
+        armed = true;
+    }
+    for (Cube &c : w) {
+        Cube kept;
+        bool drop_clause = false;
+        for (const TheoryLit &l : c) {
+            if (l.atom() != L.atom()) kept.push_back(l);
+            else if (!(l == L) && status == 1) drop_clause = true;
+        }
+        if (drop_clause) {
+            kept.clear();
             armed = true;
         }
+        c.swap(kept);
+    }
+    if (armed) {
+        w.erase(std::remove_if(w.begin(), w.end(), [](const Cube &c) { return c.empty(); }), w.end());
+        if (loopback >= 0) --loopback;
+    }
+}
+
+class InitialResetWitnessBuilder : public PropertyWitnessBuilder {
+public:
+    explicit InitialResetWitnessBuilder(const Term_ *var) : var(var) {}
+    bool operator()(ModelManager *, Property &p, Witness &w, int &loopback) override
+    {
+        drop_reset_step(TheoryLit(var, false), p.status, w, loopback);
+        return true;
+    }
+
+    const Term_ *var;
+};
+
+// The reset step of the functional form, with L the validity variable
+// negated; a trace also loses the literals on the reset variable.
+class FunctionalWitnessBuilder : public PropertyWitnessBuilder {
+public:
+    FunctionalWitnessBuilder(TheoryLit lit, const Term_ *reset) : lit(lit), reset(reset) {}
+    bool operator()(ModelManager *, Property &p, Witness &w, int &loopback) override
+    {
+        drop_reset_step(lit, p.status, w, loopback);
+        if (p.status != 0) return true;
         for (Cube &c : w) {
-            Cube kept;
-            bool drop_clause = false;
-            for (const TheoryLit &l : c) {
-                if (l.atom() != lit_.atom()) kept.push_back(l);
-                else if (!(l == lit_) && p.status == 1) drop_clause = true;
-            }
-            if (drop_clause) {
-                kept.clear();
-                armed = true;
-            }
-            c.swap(kept);
-        }
-        if (armed) {
-            w.erase(std::remove_if(w.begin(), w.end(), [](const Cube &c) { return c.empty(); }), w.end());
-            if (loopback >= 0) --loopback;
-        }
-        if (reset_ && p.status == 0) {
-            for (Cube &c : w) {
-                c.erase(std::remove_if(c.begin(), c.end(), [&](const TheoryLit &l) { return l.atom() == reset_; }),
-                        c.end());
-            }
+            c.erase(std::remove_if(c.begin(), c.end(), [&](const TheoryLit &l) { return l.atom() == reset; }),
+                    c.end());
         }
         return true;
     }
 
-private:
-    TheoryLit lit_;
-    const Term_ *reset_;
+    TheoryLit lit;
+    const Term_ *reset;
 };
 
 // Maps the constants that named if-then-else terms (and the other encoded
@@ -590,13 +607,13 @@ void ModelManager::add_initial_reset()
                                          tm_->make_or(R, trans_)));
     functional_ = false;
     reset_var_ = R;
-    add_witness_builder(new InitialResetWitnessBuilder(TheoryLit(R, false), nullptr), false);
+    add_witness_builder(new InitialResetWitnessBuilder(R), false);
 }
 
 void ModelManager::remove_ites()
 {
     TermIteWitnessBuilder *builder = new TermIteWitnessBuilder(tm_);
-    std::vector<const Term_ *> defs, added, trans_only;
+    std::vector<const Term_ *> defs, added;
     const Term_ *init = init_, *trans = trans_;
     std::vector<const Term_ *> props;
     try {
@@ -608,34 +625,30 @@ void ModelManager::remove_ites()
         ConstraintEncoder enc(tm_, cfg, &builder->stack);
         init = enc.encode(init_, &defs);
         for (const Property &p : properties_) props.push_back(enc.encode(p.formula, &defs));
-        for (const Term_ *a : enc.get_added_constants()) added.push_back(a);
-        const size_t n = added.size();
         trans = enc(trans_);
-        for (const Term_ *a : enc.get_added_constants()) {
-            if (std::find(added.begin(), added.begin() + n, a) == added.begin() + n) trans_only.push_back(a);
-        }
+        for (const Term_ *a : enc.get_added_constants()) added.push_back(a);
     } catch (...) {
         delete builder;
         throw;
     }
-    // The constants of the transition relation alone are inputs of their
-    // step (their definitions speak of both states of it), not state pairs.
-    for (const Term_ *a : trans_only) {
-        add_input_var(a);
-        internal_.insert(a);
-    }
-    if (added.empty() && trans_only.empty()) {
-        delete builder;
-        init_ = init;
-        trans_ = trans;
-        for (size_t i = 0; i < props.size(); ++i) properties_[i].formula = props[i];
-        return;
-    }
-    save_original();
-    sortimpl::sort(added.data(), added.size(), [](const Term_ *a, const Term_ *b) { return a->id < b->id; });
+    if (added.empty()) delete builder;
+    else save_original();
+    init_ = init;
+    trans_ = trans;
+    for (size_t i = 0; i < props.size(); ++i) properties_[i].formula = props[i];
+    if (added.empty()) return;
+    sortimpl::sort(added.data(), added.size(), term_lt);
     for (const Term_ *a : added) {
-        const Term_ *an = tm_->make_constant(tm_->make_symbol(std::string(a->symbol->name) + ".next", a->symbol->get_output_type()));
-        add_state_var(a, an);
+        const Term_ *an =
+            tm_->make_constant(tm_->make_symbol(std::string(a->symbol->name) + ".next", a->symbol->get_output_type()));
+        statevars_.push_back(a);
+        nextstatevars_.push_back(an);
+        statevar_set_.insert(a);
+        nextstatevar_set_.insert(an);
+        cur2next_[a] = an;
+        next2cur_[an] = a;
+        next_cache_[a] = an;
+        cur_cache_[an] = a;
         internal_.insert(a);
         internal_.insert(an);
         ite_vars_.insert(a);
@@ -651,13 +664,13 @@ void ModelManager::remove_ites()
         statevars_[i] = pairs[i].first;
         nextstatevars_[i] = pairs[i].second;
     }
-    sortimpl::sort(defs.data(), defs.size(), [](const Term_ *a, const Term_ *b) { return a->id < b->id; });
+    sortimpl::sort(defs.data(), defs.size(), term_lt);
     defs.erase(std::unique(defs.begin(), defs.end()), defs.end());
     const Term_ *d = tm_->true_term;
     for (const Term_ *c : defs) d = tm_->make_and(d, c);
-    init_ = tm_->make_and(init, d);
-    trans_ = tm_->make_and(trans, d);
-    for (size_t i = 0; i < props.size(); ++i) properties_[i].formula = tm_->make_or(tm_->make_not(d), props[i]);
+    init_ = tm_->make_and(init_, d);
+    trans_ = tm_->make_and(trans_, d);
+    for (Property &p : properties_) p.formula = tm_->make_or(tm_->make_not(d), p.formula);
     add_witness_builder(builder, true);
 }
 
@@ -692,7 +705,7 @@ void ModelManager::make_functional()
     for (Property &p : properties_) p.formula = tm_->make_or(tm_->make_not(V), p.formula);
     reset_var_ = R;
     valid_premise_ = tm_->make_not(V);
-    add_witness_builder(new InitialResetWitnessBuilder(TheoryLit(V, true), R), true);
+    add_witness_builder(new FunctionalWitnessBuilder(TheoryLit(V, true), R), true);
 }
 
 // --- k-liveness and k-zeno set-up ---------------------------------------------------------------

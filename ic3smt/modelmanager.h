@@ -190,9 +190,9 @@ public:
     // Names every term-level if-then-else (and the other operators the
     // constraint encoder defines) of the initial formula, the properties and
     // the transition relation by a fresh constant with its defining
-    // constraints: those of init and the properties become state variables,
-    // those of the transition relation alone inputs. A witness is mapped
-    // back to the named terms.
+    // constraints; the constants become state variables, the definitions of
+    // init and the properties constrain init and trans and weaken the
+    // properties. A witness is mapped back to the named terms.
     void remove_ites();
     bool is_functional() const { return functional_; }
 
