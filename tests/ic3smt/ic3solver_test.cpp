@@ -379,6 +379,32 @@ TEST_F(IC3SolverTest, ResetHeuristicsKeepsEveryAnswer)
     EXPECT_TRUE(s->solve(guard));
 }
 
+// parvendopts hands out one record and overwrites its configuration at
+// every call; a solver built from it keeps its own copy. Asking for the
+// quantifier-elimination role after the main solver was made, and a rebuild
+// of that solver (reset frequency 1), leave the main solver with the IC3
+// solver role's configuration.
+TEST_F(IC3SolverTest, OtherRolesLeaveTheMainSolverAsBuilt)
+{
+    opts.update_options(0);
+    ParvendOptions &rec = opts.parvendopts(OptionsManager::IC3SOLVER);
+    IC3TruxSolverAdapter main(tm, 1, &rec.config);
+    IC3TruxSolver &s = main.trux();
+    ASSERT_TRUE(s.config().theory.bv.enabled);
+    ASSERT_TRUE(s.config().theory.euf.enabled);
+    EXPECT_EQ(&opts.parvendopts(OptionsManager::QELIM), &rec);
+    EXPECT_FALSE(rec.config.theory.bv.enabled);
+    EXPECT_FALSE(rec.config.theory.euf.enabled);
+    const Term_ *l = s.new_var(), *dead = s.new_var();
+    s.add_labelled(l, bvar("om_p"));
+    s.kill(dead);
+    EXPECT_EQ(s.solve({TheoryLit(l, false), TheoryLit(bvar("om_p"), true)}), l_False);
+    EXPECT_EQ(s.num_resets(), 1u);
+    EXPECT_TRUE(s.config().theory.bv.enabled);
+    EXPECT_TRUE(s.config().theory.euf.enabled);
+    EXPECT_TRUE(s.config().model_generation);
+}
+
 // A back end with a forced model builds SMT models while the role's own
 // configuration stays as it was; a negative label a guards "a or f".
 TEST_F(IC3SolverTest, ForcedModelLeavesTheRoleAsFound)
