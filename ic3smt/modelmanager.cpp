@@ -803,7 +803,11 @@ void ModelManager::setup_klive(int prop_idx, bool kzeno, bool fixed_bound)
         rec.save_var = W;
         rec.time_set = F ? F : S;
     }
-    const Term_ *K = new_state_var(tm_->real_type, ".{kz-K}" + id);
+    // The counter takes integer values only; as an integer it keeps the
+    // engines' point predecessors (and with them their lemmas) integral:
+    // as a real counter the k-zeno refinement proof of a clock's square
+    // (e2e hybrid_square_clock) no longer ends.
+    const Term_ *K = new_state_var(tm_->int_type, ".{kz-K}" + id);
     const Term_ *Kn = next(K);
     init_ = tm_->make_and(init_, tm_->make_equal(K, tm_->make_number(0)));
     const Term_ *stays = tm_->make_or(signal, tm_->make_equal(Kn, K));

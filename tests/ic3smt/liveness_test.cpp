@@ -67,7 +67,7 @@ TEST_F(KLiveSetupTest, CounterWithoutKZeno)
     std::string id = std::to_string(m->properties()[0].formula->id);
     EXPECT_EQ(std::string(d.counter->symbol->name), ".{kz-K}" + id);
     EXPECT_EQ(std::string(m->next_var(d.counter)->symbol->name), ".{kz-K}" + id + ".next");
-    EXPECT_EQ(d.counter->symbol->get_output_type(), tm->real_type);
+    EXPECT_EQ(d.counter->symbol->get_output_type(), tm->int_type);
     EXPECT_TRUE(m->is_internal(d.counter));
     // Without k-zeno the stored bound is cleared.
     EXPECT_EQ(d.bound, nullptr);
@@ -434,10 +434,10 @@ TEST_F(IC3LivenessTest, KLivenessVerdicts)
     for (const char *use_counter : {"true", "false"}) {
         start(counter, {{"live.klive_min_k", "7"}, {"live.klive_use_counter", use_counter}});
         ASSERT_TRUE(env->prove(0)) << use_counter;
-        // The counter is bounded by 7, or seven monitors were added to the
-        // model.
+        // The counter is bounded by 7 (K >= 8 excluded), or seven monitors
+        // were added to the model.
         if (std::string(use_counter) == "true") {
-            EXPECT_GE(largest_counter_numeral(env->witness()), 7);
+            EXPECT_GE(largest_counter_numeral(env->witness()), 8);
         } else {
             size_t monitors = 0;
             for (const Term_ *v : env->model().statevars()) {
