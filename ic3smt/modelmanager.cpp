@@ -613,7 +613,7 @@ void ModelManager::add_initial_reset()
 void ModelManager::remove_ites()
 {
     TermIteWitnessBuilder *builder = new TermIteWitnessBuilder(tm_);
-    std::vector<const Term_ *> defs, added;
+    std::vector<const Term_ *> defs, added, trans_only;
     const Term_ *init = init_, *trans = trans_;
     std::vector<const Term_ *> props;
     try {
@@ -625,18 +625,28 @@ void ModelManager::remove_ites()
         ConstraintEncoder enc(tm_, cfg, &builder->stack);
         init = enc.encode(init_, &defs);
         for (const Property &p : properties_) props.push_back(enc.encode(p.formula, &defs));
-        trans = enc(trans_);
         for (const Term_ *a : enc.get_added_constants()) added.push_back(a);
+        const size_t n = added.size();
+        trans = enc(trans_);
+        for (const Term_ *a : enc.get_added_constants()) {
+            if (std::find(added.begin(), added.begin() + n, a) == added.begin() + n) trans_only.push_back(a);
+        }
     } catch (...) {
         delete builder;
         throw;
     }
-    if (added.empty()) delete builder;
+    // The constants of the transition relation alone are inputs of their
+    // step (their definitions speak of both states of it), not state pairs.
+    for (const Term_ *a : trans_only) {
+        add_input_var(a);
+        internal_.insert(a);
+    }
+    if (added.empty() && trans_only.empty()) delete builder;
     else save_original();
     init_ = init;
     trans_ = trans;
     for (size_t i = 0; i < props.size(); ++i) properties_[i].formula = props[i];
-    if (added.empty()) return;
+    if (added.empty() && trans_only.empty()) return;
     sortimpl::sort(added.data(), added.size(), term_lt);
     for (const Term_ *a : added) {
         const Term_ *an =

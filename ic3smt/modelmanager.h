@@ -190,9 +190,10 @@ public:
     // Names every term-level if-then-else (and the other operators the
     // constraint encoder defines) of the initial formula, the properties and
     // the transition relation by a fresh constant with its defining
-    // constraints; the constants become state variables, the definitions of
-    // init and the properties constrain init and trans and weaken the
-    // properties. A witness is mapped back to the named terms.
+    // constraints: those of init and the properties become state variables,
+    // those of the transition relation alone inputs (as state variables the
+    // refinement check of e2e ic3_mixed_split no longer ends). A witness is
+    // mapped back to the named terms.
     void remove_ites();
     bool is_functional() const { return functional_; }
 

@@ -744,9 +744,10 @@ TEST_F(KLiveSetupTest, IfThenElseRemoval)
     EXPECT_EQ(m->statevars().size(), nvars);
     EXPECT_EQ(m->init(), init0);
     EXPECT_EQ(m->trans(), trans0);
-    // Every if-then-else is named by a state variable; the definitions of
-    // the initial formula's and the property's constrain init and trans and
-    // weaken the properties.
+    // The initial formula and the property name their if-then-else by
+    // state variables, the transition relation by an input; the
+    // definitions of the initial formula's and the property's constrain
+    // init and trans and weaken the properties.
     TransitionSystem its(tm);
     its.add_state_var(rvar("x"), rvar("x.next"));
     its.add_state_var(bvar("b"), bvar("b.next"));
@@ -756,7 +757,7 @@ TEST_F(KLiveSetupTest, IfThenElseRemoval)
     ModelManager im(tm);
     im.init(its);
     im.remove_ites();
-    ASSERT_EQ(im.statevars().size(), 5u);
+    ASSERT_EQ(im.statevars().size(), 4u);
     std::vector<const Term_ *> named;
     for (size_t i = 0; i < im.statevars().size(); ++i) {
         const Term_ *v = im.statevars()[i];
@@ -766,8 +767,9 @@ TEST_F(KLiveSetupTest, IfThenElseRemoval)
         EXPECT_EQ(std::string(im.next_var(v)->symbol->name), std::string(v->symbol->name) + ".next");
         if (v != rvar("x") && v != bvar("b")) named.push_back(v);
     }
-    ASSERT_EQ(named.size(), 3u);
-    EXPECT_TRUE(im.inputs().empty());
+    ASSERT_EQ(named.size(), 2u);
+    ASSERT_EQ(im.inputs().size(), 1u);
+    named.push_back(im.inputs()[0]);
     EXPECT_EQ(im.checked_init(), its.init);
     const Term_ *f = im.properties()[0].formula;
     ASSERT_EQ(f->symbol, tm->or_symbol);
@@ -775,7 +777,7 @@ TEST_F(KLiveSetupTest, IfThenElseRemoval)
     const Term_ *init1 = im.init();
     im.remove_ites();
     EXPECT_EQ(im.init(), init1);
-    EXPECT_EQ(im.statevars().size(), 5u);
+    EXPECT_EQ(im.statevars().size(), 4u);
     // Witness literals on the naming constants read as the named terms.
     Witness trace;
     for (const Term_ *v : named) trace.push_back({term_to_lit(tm, tm->make_equal(v, tm->make_number(QNumber(1))))});
