@@ -103,6 +103,13 @@ TEST_F(UnrollerTest, StepCopiesAndBack)
     EXPECT_EQ(u.untime(u.at_time(xn, 1)), x);
     EXPECT_EQ(u.untime(t4), parse("(= x (+ x i))"));
     EXPECT_EQ(u.untime(m.trans()), m.trans());
+    // Slots by step: step 3 after steps 0 and 1 leaves slot 2 empty.
+    Unroller::TimeCache cache;
+    cache.put(x, 0, x);
+    cache.put(x, 1, x);
+    cache.put(x, 3, xn);
+    EXPECT_EQ(cache.get(x, 2), nullptr);
+    EXPECT_EQ(cache.get(x, 3), xn);
     const Term_ *num = tm->make_number(7);
     EXPECT_EQ(u.at_time(num, 2), num);
     EXPECT_EQ(u.at_time(i, 2), ivar(".at{2}.i"));
@@ -186,6 +193,47 @@ TEST_F(ModelManagerTest, RefusesBadModels)
             EXPECT_EQ(m.properties().size(), 1u);
         }
     }
+}
+
+// Building after loading: names of fresh pairs, function symbols counted as
+// taken names, properties without a k-liveness record, one constraint per
+// step.
+TEST_F(ModelManagerTest, BuildingAfterLoad)
+{
+    TransitionSystem ts(tm);
+    ts.add_state_var(bvar("bx"), bvar("bx.next"));
+    ts.set_trans(parse("(= bx.next (not bx))"));
+    ts.add_property(parse("bx"), Property::LIVENESS);
+    ModelManager m(tm);
+    m.init(ts);
+    EXPECT_EQ(m.features(), unsigned(FEAT_BOOL));
+    // bx and bx.next are taken: the counter numbers both names.
+    const Term_ *v = m.new_state_var(tm->bool_type, "bx");
+    EXPECT_STREQ(v->symbol->name, "bx1");
+    EXPECT_STREQ(m.next_var(v)->symbol->name, "bx.next2");
+    EXPECT_STREQ(m.new_state_var(tm->bool_type, "bx")->symbol->name, "bx3");
+    // A function symbol's name is taken, though no model variable has it.
+    tm->make_symbol("bm_f", tm->get_function_type({tm->int_type}, tm->int_type));
+    EXPECT_TRUE(m.has_var("bm_f"));
+    EXPECT_FALSE(m.has_var("bm_g"));
+    try {
+        m.aux_var("bm_f", tm->int_type);
+        ADD_FAILURE();
+    } catch (ModelManager::error &) {
+        ADD_FAILURE() << "a plain solver exception is expected";
+    } catch (Exception &e) {
+        EXPECT_STREQ(e.what(), "aux var clashing with model var");
+    }
+    EXPECT_THROW(m.add_state_var(v, bvar("bm_n")), Exception);
+    m.add_property(Property(parse("(not bx)"), Property::LIVENESS));
+    EXPECT_FALSE(m.get_klive_data(1).initialized);
+    EXPECT_EQ(m.get_klive_data(1).counter, nullptr);
+    EXPECT_EQ(m.properties()[1].status, 2);
+    m.add_step_constraint(parse("bx"), 3);
+    m.add_step_constraint(parse("(not bx)"), 3);
+    m.add_step_constraint(parse("bx"), 1);
+    EXPECT_EQ(m.step_constraints()[3], parse("(not bx)"));
+    EXPECT_EQ(m.max_step(), 3);
 }
 
 // An application in the transition relation and in a property is listed
