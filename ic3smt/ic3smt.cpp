@@ -1260,7 +1260,8 @@ void IC3SmtAbsModelExtractor::extract_preds(int k, Cube &cube, Cube &inputs)
 
 bool IC3SmtModelExtractor::is_state(const Term_ *atom)
 {
-    return state->model->is_state_predicate(atom, true) && !state->model->is_input_predicate(atom);
+    // Current-state variables only (an atom without variables too).
+    return state->model->is_state_predicate(atom, false);
 }
 
 bool IC3SmtModelExtractor::is_input(const Term_ *atom)

@@ -76,6 +76,10 @@ public:
     lbool model_value(const Term_ *t);
     const Term_ *value(const Term_ *t);
 
+    // The solver's own copy of the configuration it was given: a rebuild
+    // reads this one, never the caller's record.
+    const Configuration &config() const { return *config_; }
+
     unsigned long num_solve_calls() const { return num_solves_; }
     unsigned long num_resets() const { return num_resets_; }
 

@@ -111,11 +111,6 @@ void ModelManager::collect_vars(const Term_ *t, std::vector<const Term_ *> &out)
     v.visit(t, true);
 }
 
-void ModelManager::record_features(const Term_ *t)
-{
-    features_ |= extract_features(t);
-}
-
 unsigned ModelManager::extract_features(const Term_ *t)
 {
     FeatureClassifier cb(this, tm_);
@@ -168,102 +163,87 @@ bool ModelManager::is_transcendental(const Symbol *s)
 
 void ModelManager::init(const TransitionSystem &ts)
 {
-    // A second load replaces the first: the variables, their maps and
-    // caches, the properties, parameters and predicates start empty.
+    boolean_model_ = true;
     functional_ = false;
-    statevars_.clear();
-    nextstatevars_.clear();
-    inputs_.clear();
-    params_.clear();
-    predicates_.clear();
+    features_ = FEAT_BOOL;
+    properties_ = ts.properties;
+    init_ = ts.init;
+    trans_ = ts.trans;
+    klive_data_.resize(properties_.size());
+    // Every variable of the initial formula and of the transition relation
+    // that is not a state variable of the system is an input.
+    std::vector<const Term_ *> vars;
+    collect_vars(init_, vars);
+    collect_vars(trans_, vars);
     statevar_set_.clear();
     input_set_.clear();
     nextstatevar_set_.clear();
+    for (const auto &p : ts.statevars) {
+        statevar_set_.insert(p.first);
+        nextstatevar_set_.insert(p.second);
+    }
+    // A parameter given without a state pair gets one whose next-state
+    // variable keeps its value: left an input, it could change at every
+    // step and the parameter region would be that of another system.
+    std::vector<std::pair<const Term_ *, const Term_ *>> param_pairs;
+    for (const Term_ *p : ts.params) {
+        if (statevar_set_.count(p)) continue;
+        const Term_ *n = aux_var(".next.", p);
+        statevar_set_.insert(p);
+        nextstatevar_set_.insert(n);
+        param_pairs.emplace_back(p, n);
+        trans_ = tm_->make_and(trans_, make_eq(n, p));
+    }
+    for (const Term_ *v : vars) {
+        if (boolean_model_ && v->symbol->get_output_type() != tm_->bool_type) {
+            boolean_model_ = false;
+            features_ = 0;
+        }
+        if (!statevar_set_.count(v) && !nextstatevar_set_.count(v)) input_set_.insert(v);
+    }
+    // The initial formula and the properties speak of current states only.
+    vars.clear();
+    collect_vars(init_, vars);
+    for (const Property &p : properties_) collect_vars(p.formula, vars);
+    for (const Term_ *v : vars) {
+        if (input_set_.count(v)) throw Exception("init and properties can't contain inputs: " + v->to_shallow_str());
+        if (nextstatevar_set_.count(v)) throw error("init and properties can't contain nexts");
+        if (!statevar_set_.count(v)) throw error("unknown variable in init or properties");
+    }
+    statevars_.clear();
+    nextstatevars_.clear();
+    inputs_.clear();
     cur2next_.clear();
     next2cur_.clear();
     next_cache_.clear();
     cur_cache_.clear();
-    properties_.clear();
-    init_ = ts.init;
-    trans_ = ts.trans;
+    for (const Term_ *v : input_set_) inputs_.push_back(v);
+    sortimpl::sort(inputs_.data(), inputs_.size(), term_lt);
     for (const auto &p : ts.statevars) {
-        if (statevar_set_.count(p.first)) continue;
-        if (!tm_->is_constant(p.first->symbol) || !tm_->is_constant(p.second->symbol) ||
-            p.first->symbol->get_output_type() != p.second->symbol->get_output_type() || p.first == p.second ||
-            is_nextstatevar(p.first) || is_statevar(p.second) || is_nextstatevar(p.second)) {
-            throw error("invalid state var");
-        }
         statevars_.push_back(p.first);
         nextstatevars_.push_back(p.second);
-        statevar_set_.insert(p.first);
-        nextstatevar_set_.insert(p.second);
         cur2next_[p.first] = p.second;
         next2cur_[p.second] = p.first;
     }
-    for (const Term_ *p : ts.params) {
-        // A parameter is a state variable that never changes.
-        if (!statevar_set_.count(p)) {
-            const Term_ *n = aux_var(".next.", p);
-            statevars_.push_back(p);
-            nextstatevars_.push_back(n);
-            statevar_set_.insert(p);
-            nextstatevar_set_.insert(n);
-            cur2next_[p] = n;
-            next2cur_[n] = p;
-            trans_ = tm_->make_and(trans_, make_eq(n, p));
-        }
-        params_.push_back(p);
+    for (const auto &p : param_pairs) {
+        statevars_.push_back(p.first);
+        nextstatevars_.push_back(p.second);
+        cur2next_[p.first] = p.second;
+        next2cur_[p.second] = p.first;
     }
-    // The substitution memos start from the variable maps.
+    // The substitution memos of next and cur start from the variable maps.
     next_cache_ = cur2next_;
     cur_cache_ = next2cur_;
-    std::vector<const Term_ *> vars;
-    collect_vars(trans_, vars);
-    sortimpl::sort(vars.data(), vars.size(), [](const Term_ *a, const Term_ *b) { return a->id < b->id; });
-    for (const Term_ *v : vars) {
-        if (!has_var(v)) {
-            inputs_.push_back(v);
-            input_set_.insert(v);
-        }
-    }
-    // The initial formula and the properties speak of current states only.
-    // A variable of the initial formula that is no state variable is an
-    // input of the system as much as one of the transition relation.
-    std::vector<const Term_ *> init_vars;
-    collect_vars(init_, init_vars);
-    auto check_current = [&](const std::vector<const Term_ *> &vs, bool in_init) {
-        for (const Term_ *v : vs) {
-            if (input_set_.count(v) || (in_init && !has_var(v))) {
-                throw Exception("init and properties can't contain inputs: " + v->to_shallow_str());
-            }
-            if (nextstatevar_set_.count(v)) throw error("init and properties can't contain nexts");
-            if (!statevar_set_.count(v)) throw error("unknown variable in init or properties");
-        }
-    };
-    check_current(init_vars, true);
-    for (const Property &p : ts.properties) {
-        vars.clear();
-        collect_vars(p.formula, vars);
-        check_current(vars, false);
-        properties_.push_back(Property(p.formula, p.kind));
-    }
-    for (const Term_ *p : ts.predicates) {
-        if (p != tm_->true_term && p != tm_->false_term) predicates_.push_back(p);
-    }
-    klive_data_.resize(properties_.size());
-    diverging_var_predicates_ = ts.diverging_var_predicates;
-    if (ts.kzeno_time_var) {
-        set_kzeno_time_var(ts.kzeno_time_var);
+    features_ |= extract_features(init_);
+    features_ |= extract_features(trans_);
+    for (const Property &p : properties_) features_ |= extract_features(p.formula);
+    params_ = ts.params;
+    predicates_ = ts.predicates;
+    kzeno_time_var_ = ts.kzeno_time_var;
+    if (kzeno_time_var_) {
         for (const auto &kb : ts.kzeno_bounds) set_kzeno_bound(static_cast<int>(kb.first), kb.second);
     }
-    features_ = 0;
-    record_features(init_);
-    record_features(trans_);
-    for (const Property &p : properties_) record_features(p.formula);
-    boolean_model_ = true;
-    for (const Term_ *v : statevars_) boolean_model_ &= v->symbol->get_output_type() == tm_->bool_type;
-    for (const Term_ *v : inputs_) boolean_model_ &= v->symbol->get_output_type() == tm_->bool_type;
-    if (boolean_model_) features_ |= FEAT_BOOL;
+    diverging_var_predicates_ = ts.diverging_var_predicates;
 }
 
 bool ModelManager::has_var(const std::string &name) const
@@ -302,37 +282,42 @@ const Term_ *ModelManager::cur(const Term_ *t)
     return tm_->substitute(t, cur_cache_, marks_, false);
 }
 
-bool ModelManager::is_state_predicate(const Term_ *t, bool inputs_allowed)
+// The kinds of variables a term mentions, memoised per term: bit 0 a
+// variable that is neither a state variable nor an input, bit 1 an input,
+// bit 2 a current-state variable. The memo keeps the kinds rather than one
+// answer, since the plain engine asks of one atom with and without inputs
+// allowed: a cached "true" for x + i > 0 with inputs allowed would
+// otherwise also answer the question without them.
+int ModelManager::var_kinds(const Term_ *t)
 {
     auto it = state_pred_cache_.find(t);
-    int bits;
-    if (it != state_pred_cache_.end()) {
-        bits = it->second;
-    } else {
-        std::vector<const Term_ *> vars;
-        collect_vars(t, vars);
-        bits = 0;  // bit 0: a non-state, non-input variable; bit 1: an input
-        for (const Term_ *v : vars) {
-            if (is_inputvar(v)) bits |= 2;
-            else if (!is_statevar(v)) bits |= 1;
-        }
-        state_pred_cache_[t] = bits;
+    if (it != state_pred_cache_.end()) return it->second;
+    std::vector<const Term_ *> vars;
+    collect_vars(t, vars);
+    int bits = 0;
+    for (const Term_ *v : vars) {
+        if (is_inputvar(v)) bits |= 2;
+        else if (is_statevar(v)) bits |= 4;
+        else bits |= 1;
     }
+    state_pred_cache_[t] = bits;
+    return bits;
+}
+
+bool ModelManager::is_state_predicate(const Term_ *t, bool inputs_allowed)
+{
+    const int bits = var_kinds(t);
     return !(bits & 1) && (inputs_allowed || !(bits & 2));
 }
 
 bool ModelManager::is_input_predicate(const Term_ *t)
 {
-    is_state_predicate(t, true);
-    return state_pred_cache_.find(t)->second & 2;
+    return is_inputvar(t) || (var_kinds(t) & 5) == 0;
 }
 
 const Term_ *ModelManager::aux_var(const std::string &prefix, const Term_ *t)
 {
-    std::string name = prefix + t->symbol->name;
-    if (has_var(name)) throw error("aux var clashing with model var");
-    const Symbol *s = tm_->make_symbol(name, t->symbol->get_output_type());
-    return tm_->make_constant(s);
+    return aux_var(prefix + t->symbol->name, t->symbol->get_output_type());
 }
 
 void ModelManager::set_witness(int prop_idx, int status, const Witness &w, int loopback)
@@ -422,6 +407,7 @@ void ModelManager::add_property(const Property &p)
 
 void ModelManager::add_init_constraint(const Term_ *t)
 {
+    check_good(t, true, false, false);
     if (reset_var_) {
         trans_ = tm_->make_and(trans_, tm_->make_or(tm_->make_not(reset_var_), next(t)));
     } else {
@@ -431,6 +417,7 @@ void ModelManager::add_init_constraint(const Term_ *t)
 
 void ModelManager::add_trans_constraint(const Term_ *t)
 {
+    check_good(t, true, true, true);
     if (reset_var_) t = tm_->make_or(reset_var_, t);
     trans_ = tm_->make_and(trans_, t);
 }
@@ -447,69 +434,86 @@ namespace {
 class SimplePropertyWitnessBuilder : public PropertyWitnessBuilder {
 public:
     SimplePropertyWitnessBuilder(TermManager *tm, const Term_ *var, const Term_ *formula)
-        : tm_(tm), var_(var), formula_(formula)
+        : var(var), formula(formula), tm_(tm)
     {
     }
     bool operator()(ModelManager *, Property &, Witness &w, int &) override
     {
         for (Cube &c : w) {
             for (TheoryLit &l : c) {
-                if (l.atom() == var_) l = term_to_lit(tm_, l.negated() ? tm_->make_not(formula_) : formula_);
+                if (l.atom() == var) l = term_to_lit(tm_, l.negated() ? tm_->make_not(formula) : formula);
             }
         }
         return true;
     }
 
+    const Term_ *var, *formula;
+
 private:
     TermManager *tm_;
-    const Term_ *var_, *formula_;
 };
 
 // Removes the reset step: a trace loses its first state (and the loop-back
 // step moves down by one); an invariant reads the literal L as false (L is
 // the reset variable, or the validity variable negated): L vanishes from
-// its clauses and a clause holding the opposite literal is dropped. The
-// functional form also drops the reset variable from the states of a trace.
-class InitialResetWitnessBuilder : public PropertyWitnessBuilder {
-public:
-    InitialResetWitnessBuilder(TheoryLit lit, const Term_ *reset) : lit_(lit), reset_(reset) {}
-    bool operator()(ModelManager *, Property &p, Witness &w, int &loopback) override
-    {
-        if (w.empty()) return true;
-        bool armed = false;
-        if (p.status == 0) {
-            w[0].clear();
+// its clauses and a clause holding the opposite literal is dropped.
+void drop_reset_step(const TheoryLit &L, int status, Witness &w, int &loopback)
+{
+    if (w.empty()) return;
+    bool armed = false;
+    if (status == 0) {
+        w[0].clear();
+        armed = true;
+    }
+    for (Cube &c : w) {
+        Cube kept;
+        bool drop_clause = false;
+        for (const TheoryLit &l : c) {
+            if (l.atom() != L.atom()) kept.push_back(l);
+            else if (!(l == L) && status == 1) drop_clause = true;
+        }
+        if (drop_clause) {
+            kept.clear();
             armed = true;
         }
+        c.swap(kept);
+    }
+    if (armed) {
+        w.erase(std::remove_if(w.begin(), w.end(), [](const Cube &c) { return c.empty(); }), w.end());
+        if (loopback >= 0) --loopback;
+    }
+}
+
+class InitialResetWitnessBuilder : public PropertyWitnessBuilder {
+public:
+    explicit InitialResetWitnessBuilder(const Term_ *var) : var(var) {}
+    bool operator()(ModelManager *, Property &p, Witness &w, int &loopback) override
+    {
+        drop_reset_step(TheoryLit(var, false), p.status, w, loopback);
+        return true;
+    }
+
+    const Term_ *var;
+};
+
+// The reset step of the functional form, with L the validity variable
+// negated; a trace also loses the literals on the reset variable.
+class FunctionalWitnessBuilder : public PropertyWitnessBuilder {
+public:
+    FunctionalWitnessBuilder(TheoryLit lit, const Term_ *reset) : lit(lit), reset(reset) {}
+    bool operator()(ModelManager *, Property &p, Witness &w, int &loopback) override
+    {
+        drop_reset_step(lit, p.status, w, loopback);
+        if (p.status != 0) return true;
         for (Cube &c : w) {
-            Cube kept;
-            bool drop_clause = false;
-            for (const TheoryLit &l : c) {
-                if (l.atom() != lit_.atom()) kept.push_back(l);
-                else if (!(l == lit_) && p.status == 1) drop_clause = true;
-            }
-            if (drop_clause) {
-                kept.clear();
-                armed = true;
-            }
-            c.swap(kept);
-        }
-        if (armed) {
-            w.erase(std::remove_if(w.begin(), w.end(), [](const Cube &c) { return c.empty(); }), w.end());
-            if (loopback >= 0) --loopback;
-        }
-        if (reset_ && p.status == 0) {
-            for (Cube &c : w) {
-                c.erase(std::remove_if(c.begin(), c.end(), [&](const TheoryLit &l) { return l.atom() == reset_; }),
-                        c.end());
-            }
+            c.erase(std::remove_if(c.begin(), c.end(), [&](const TheoryLit &l) { return l.atom() == reset; }),
+                    c.end());
         }
         return true;
     }
 
-private:
-    TheoryLit lit_;
-    const Term_ *reset_;
+    TheoryLit lit;
+    const Term_ *reset;
 };
 
 // Maps the constants that named if-then-else terms (and the other encoded
@@ -603,7 +607,7 @@ void ModelManager::add_initial_reset()
                                          tm_->make_or(R, trans_)));
     functional_ = false;
     reset_var_ = R;
-    add_witness_builder(new InitialResetWitnessBuilder(TheoryLit(R, false), nullptr), false);
+    add_witness_builder(new InitialResetWitnessBuilder(R), false);
 }
 
 void ModelManager::remove_ites()
@@ -637,18 +641,24 @@ void ModelManager::remove_ites()
         add_input_var(a);
         internal_.insert(a);
     }
-    if (added.empty() && trans_only.empty()) {
-        delete builder;
-        init_ = init;
-        trans_ = trans;
-        for (size_t i = 0; i < props.size(); ++i) properties_[i].formula = props[i];
-        return;
-    }
-    save_original();
-    sortimpl::sort(added.data(), added.size(), [](const Term_ *a, const Term_ *b) { return a->id < b->id; });
+    if (added.empty() && trans_only.empty()) delete builder;
+    else save_original();
+    init_ = init;
+    trans_ = trans;
+    for (size_t i = 0; i < props.size(); ++i) properties_[i].formula = props[i];
+    if (added.empty() && trans_only.empty()) return;
+    sortimpl::sort(added.data(), added.size(), term_lt);
     for (const Term_ *a : added) {
-        const Term_ *an = tm_->make_constant(tm_->make_symbol(std::string(a->symbol->name) + ".next", a->symbol->get_output_type()));
-        add_state_var(a, an);
+        const Term_ *an =
+            tm_->make_constant(tm_->make_symbol(std::string(a->symbol->name) + ".next", a->symbol->get_output_type()));
+        statevars_.push_back(a);
+        nextstatevars_.push_back(an);
+        statevar_set_.insert(a);
+        nextstatevar_set_.insert(an);
+        cur2next_[a] = an;
+        next2cur_[an] = a;
+        next_cache_[a] = an;
+        cur_cache_[an] = a;
         internal_.insert(a);
         internal_.insert(an);
         ite_vars_.insert(a);
@@ -664,13 +674,13 @@ void ModelManager::remove_ites()
         statevars_[i] = pairs[i].first;
         nextstatevars_[i] = pairs[i].second;
     }
-    sortimpl::sort(defs.data(), defs.size(), [](const Term_ *a, const Term_ *b) { return a->id < b->id; });
+    sortimpl::sort(defs.data(), defs.size(), term_lt);
     defs.erase(std::unique(defs.begin(), defs.end()), defs.end());
     const Term_ *d = tm_->true_term;
     for (const Term_ *c : defs) d = tm_->make_and(d, c);
-    init_ = tm_->make_and(init, d);
-    trans_ = tm_->make_and(trans, d);
-    for (size_t i = 0; i < props.size(); ++i) properties_[i].formula = tm_->make_or(tm_->make_not(d), props[i]);
+    init_ = tm_->make_and(init_, d);
+    trans_ = tm_->make_and(trans_, d);
+    for (Property &p : properties_) p.formula = tm_->make_or(tm_->make_not(d), p.formula);
     add_witness_builder(builder, true);
 }
 
@@ -705,7 +715,7 @@ void ModelManager::make_functional()
     for (Property &p : properties_) p.formula = tm_->make_or(tm_->make_not(V), p.formula);
     reset_var_ = R;
     valid_premise_ = tm_->make_not(V);
-    add_witness_builder(new InitialResetWitnessBuilder(TheoryLit(V, true), R), true);
+    add_witness_builder(new FunctionalWitnessBuilder(TheoryLit(V, true), R), true);
 }
 
 // --- k-liveness and k-zeno set-up ---------------------------------------------------------------
@@ -804,7 +814,9 @@ void ModelManager::setup_klive(int prop_idx, bool kzeno, bool fixed_bound)
         rec.time_set = F ? F : S;
     }
     // The counter takes integer values only; as an integer it keeps the
-    // engines' point predecessors (and with them their lemmas) integral.
+    // engines' point predecessors (and with them their lemmas) integral:
+    // as a real counter the k-zeno refinement proof of a clock's square
+    // (e2e hybrid_square_clock) no longer ends.
     const Term_ *K = new_state_var(tm_->int_type, ".{kz-K}" + id);
     const Term_ *Kn = next(K);
     init_ = tm_->make_and(init_, tm_->make_equal(K, tm_->make_number(0)));

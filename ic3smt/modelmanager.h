@@ -64,10 +64,11 @@ public:
     ModelManager(const ModelManager &) = delete;
     ModelManager &operator=(const ModelManager &) = delete;
 
-    // Loads the model; errors: "invalid state var" (a variable that is not
-    // an uninterpreted constant, or a next variable of another type),
-    // "init and properties can't contain inputs: V", "init and properties
-    // can't contain nexts", "unknown variable in init or properties".
+    // Loads the model: the variables of init and trans that are no state
+    // variables are inputs; a parameter without a state pair gets one that
+    // keeps its value. Errors: "init and properties can't contain inputs:
+    // V", "init and properties can't contain nexts", "unknown variable in
+    // init or properties", and those of set_kzeno_bound.
     void init(const TransitionSystem &ts);
 
     TermManager *term_manager() const { return tm_; }
@@ -100,7 +101,8 @@ public:
     const Term_ *next(const Term_ *t);
     const Term_ *cur(const Term_ *t);
     // The term mentions only current-state variables (and inputs when
-    // allowed); is_input_predicate: it mentions an input.
+    // allowed); is_input_predicate: every variable it mentions is an input
+    // (true for a term without variables).
     bool is_state_predicate(const Term_ *t, bool inputs_allowed = false);
     bool is_input_predicate(const Term_ *t);
 
@@ -189,8 +191,9 @@ public:
     // constraint encoder defines) of the initial formula, the properties and
     // the transition relation by a fresh constant with its defining
     // constraints: those of init and the properties become state variables,
-    // those of the transition relation alone inputs. A witness is mapped
-    // back to the named terms.
+    // those of the transition relation alone inputs (as state variables the
+    // refinement check of e2e ic3_mixed_split no longer ends). A witness is
+    // mapped back to the named terms.
     void remove_ites();
     bool is_functional() const { return functional_; }
 
@@ -238,7 +241,6 @@ public:
 private:
     // Collects the uninterpreted constants of t.
     void collect_vars(const Term_ *t, std::vector<const Term_ *> &out);
-    void record_features(const Term_ *t);
 
     TermManager *tm_;
     const Term_ *init_ = nullptr;
@@ -247,7 +249,8 @@ private:
     hsh::HashSet<const Term_ *> statevar_set_, input_set_, nextstatevar_set_;
     hsh::HashMap<const Term_ *, const Term_ *> cur2next_, next2cur_;
     hsh::HashMap<const Term_ *, const Term_ *> next_cache_, cur_cache_;
-    hsh::HashMap<const Term_ *, int> state_pred_cache_, input_pred_cache_;
+    hsh::HashMap<const Term_ *, int> state_pred_cache_;
+    int var_kinds(const Term_ *t);
     std::vector<Property> properties_;
     bool boolean_model_ = true;
     unsigned features_ = FEAT_BOOL;

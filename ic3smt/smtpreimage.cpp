@@ -114,10 +114,7 @@ SmtPreimage::~SmtPreimage() { delete env_; }
 
 void SmtPreimage::initialize()
 {
-    // The role's configuration itself: parvendopts would copy it into the
-    // options manager's shared record, which the engine's main solver
-    // reads its configuration from when it is rebuilt.
-    opts_->role_config(OptionsManager::QELIM).copy_to(&config_);
+    opts_->parvendopts(OptionsManager::QELIM).config.copy_to(&config_);
     vars_.assign(mgr_->inputs().begin(), mgr_->inputs().end());
     for (const Term_ *v : mgr_->statevars()) vars_.push_back(mgr_->next(v));
     sortimpl::sort(vars_.data(), vars_.size(), term_lt);

@@ -87,8 +87,22 @@ TEST_F(IC3SatTest, FactoryChoosesTheBooleanProverForBooleanModels)
     }
     std::unique_ptr<Prover> bmc(new_ic3_prover(&env->logger(), &env->model(), &opts, 4));
     EXPECT_EQ(dynamic_cast<IC3Sat *>(bmc.get()), nullptr);
-    // An integer variable, even an idle one, makes it a theory model.
-    load(std::string(kMod6) + "(declare-fun z () Int)(declare-fun zn () Int)(define-fun .z () Int (! z :next zn))");
+    // Only the variables of the initial formula and the transition relation
+    // count: an idle integer state variable leaves the model Boolean (and
+    // the Boolean prover's verdicts and witnesses right); one that the
+    // transition relation moves makes it a theory model.
+    const std::string idle =
+        std::string(kMod6) + "(declare-fun z () Int)(declare-fun zn () Int)(define-fun .z () Int (! z :next zn))";
+    load(idle);
+    env->set_option("ic3core.debug_check_witness", "true");
+    env->initialize(0);
+    std::unique_ptr<Prover> sat(new_ic3_prover(&env->logger(), &env->model(), &opts, 0));
+    EXPECT_NE(dynamic_cast<IC3Sat *>(sat.get()), nullptr);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(env->prove(i), i == 0) << i;
+        EXPECT_EQ(env->witness().size(), i == 1 ? 6u : 1u) << i;
+    }
+    load(idle + "(define-fun .tz () Bool (! (= zn (+ z 1)) :trans true))");
     env->initialize(0);
     std::unique_ptr<Prover> smt(new_ic3_prover(&env->logger(), &env->model(), &opts, 0));
     EXPECT_EQ(dynamic_cast<IC3Sat *>(smt.get()), nullptr);

@@ -379,6 +379,75 @@ TEST_F(IC3SolverTest, ResetHeuristicsKeepsEveryAnswer)
     EXPECT_TRUE(s->solve(guard));
 }
 
+// parvendopts hands out one record and overwrites its configuration at
+// every call; a solver built from it keeps its own copy. Asking for the
+// quantifier-elimination role after the main solver was made, and a rebuild
+// of that solver (reset frequency 1), leave the main solver with the IC3
+// solver role's configuration.
+TEST_F(IC3SolverTest, OtherRolesLeaveTheMainSolverAsBuilt)
+{
+    opts.update_options(0);
+    ParvendOptions &rec = opts.parvendopts(OptionsManager::IC3SOLVER);
+    IC3TruxSolverAdapter main(tm, 1, &rec.config);
+    IC3TruxSolver &s = main.trux();
+    ASSERT_TRUE(s.config().theory.bv.enabled);
+    ASSERT_TRUE(s.config().theory.euf.enabled);
+    EXPECT_EQ(&opts.parvendopts(OptionsManager::QELIM), &rec);
+    EXPECT_FALSE(rec.config.theory.bv.enabled);
+    EXPECT_FALSE(rec.config.theory.euf.enabled);
+    const Term_ *l = s.new_var(), *dead = s.new_var();
+    s.add_labelled(l, bvar("om_p"));
+    s.kill(dead);
+    EXPECT_EQ(s.solve({TheoryLit(l, false), TheoryLit(bvar("om_p"), true)}), l_False);
+    EXPECT_EQ(s.num_resets(), 1u);
+    EXPECT_TRUE(s.config().theory.bv.enabled);
+    EXPECT_TRUE(s.config().theory.euf.enabled);
+    EXPECT_TRUE(s.config().model_generation);
+}
+
+// The five role configurations from configuration text and the feature
+// word: the role defaults under the user's values, the forced settings over
+// them, one solver option table for all roles (a role section reaches the
+// roles built after it), and the default section applied last.
+TEST_F(IC3SolverTest, RoleConfigurationsFromTextAndFeatures)
+{
+    using R = OptionsManager;
+    auto roles = [](const char *text, unsigned features) {
+        std::unique_ptr<OptionsManager> o(new OptionsManager());
+        std::istringstream in(text);
+        EXPECT_TRUE(o->load(in)) << text;
+        o->update_options(features);
+        return o;
+    };
+    const Configuration defaults;
+    auto o = roles("", 0);
+    EXPECT_TRUE(o->role_config(R::SOLVER).theory.bv.eager);
+    EXPECT_EQ(o->role_config(R::SOLVER).theory.euf.enabled, defaults.theory.euf.enabled);
+    const Configuration &q = o->role_config(R::QELIM);
+    EXPECT_FALSE(q.theory.euf.enabled || q.theory.arr.enabled || q.theory.bv.enabled || q.theory.fp.enabled);
+    EXPECT_TRUE(q.model_generation);
+    // EUF only where the model needs it.
+    for (unsigned features : {unsigned(FEAT_ARITH), unsigned(FEAT_ARITH | FEAT_ARRAY)}) {
+        o = roles("", features);
+        for (R::ParvendMode r : {R::SOLVER, R::ITP, R::ITPGEN, R::IC3SOLVER}) {
+            EXPECT_EQ(o->role_config(r).theory.euf.enabled, features != FEAT_ARITH && defaults.theory.euf.enabled)
+                << features << " role " << r;
+        }
+    }
+    o = roles("[parvend]\ninterpolation = false\n", FEAT_ARITH);
+    EXPECT_FALSE(o->role_config(R::SOLVER).interpolation);
+    EXPECT_TRUE(o->role_config(R::ITP).interpolation);
+    EXPECT_TRUE(o->role_config(R::ITPGEN).interpolation);
+    o = roles("[parvend-solver]\ntheory.la.split_rat_eq = true\n", FEAT_ARITH);
+    for (R::ParvendMode r : {R::SOLVER, R::ITP, R::ITPGEN, R::IC3SOLVER}) {
+        EXPECT_TRUE(o->role_config(r).theory.la.split_rat_eq) << r;
+    }
+    o = roles("[parvend-itp]\ntheory.la.laz_enabled = true\n[default]\ntheory.la.laz_enabled = false\n", FEAT_ARITH);
+    EXPECT_FALSE(o->role_config(R::ITP).theory.la.laz_enabled);
+    EXPECT_FALSE(o->role_config(R::SOLVER).theory.la.laz_enabled);
+    EXPECT_EQ(o->parvend.reset_frequency, 1000);
+}
+
 // A back end with a forced model builds SMT models while the role's own
 // configuration stays as it was; a negative label a guards "a or f".
 TEST_F(IC3SolverTest, ForcedModelLeavesTheRoleAsFound)

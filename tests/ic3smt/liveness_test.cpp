@@ -463,10 +463,12 @@ TEST_F(IC3LivenessTest, Failures)
     start(alternating, {{"live.mode", "0"}});
     EXPECT_EQ(failing_prove(&msg), -5);
     EXPECT_EQ(msg, "live refinement failure");
-    // k-zeno: the time variable needs a bound for the property.
+    // k-zeno: the time variable needs a bound for the property (time only
+    // grows; a model whose transition relation left it out would be Boolean).
     const std::string timed = std::string(alternating) + "(declare-fun lt () Real)\n(declare-fun lt.n () Real)\n"
                                                          "(define-fun .t2 () Real (! lt :next lt.n))\n"
-                                                         "(define-fun .tv () Real (! lt :kzeno-time-var true))\n";
+                                                         "(define-fun .tv () Real (! lt :kzeno-time-var true))\n"
+                                                         "(define-fun .tt () Bool (! (<= lt lt.n) :trans true))\n";
     start(timed.c_str(), {});
     EXPECT_EQ(failing_prove(&msg), -1);
     EXPECT_EQ(msg, "no kzeno bound for the property");

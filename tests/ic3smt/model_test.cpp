@@ -103,6 +103,13 @@ TEST_F(UnrollerTest, StepCopiesAndBack)
     EXPECT_EQ(u.untime(u.at_time(xn, 1)), x);
     EXPECT_EQ(u.untime(t4), parse("(= x (+ x i))"));
     EXPECT_EQ(u.untime(m.trans()), m.trans());
+    // Slots by step: step 3 after steps 0 and 1 leaves slot 2 empty.
+    Unroller::TimeCache cache;
+    cache.put(x, 0, x);
+    cache.put(x, 1, x);
+    cache.put(x, 3, xn);
+    EXPECT_EQ(cache.get(x, 2), nullptr);
+    EXPECT_EQ(cache.get(x, 3), xn);
     const Term_ *num = tm->make_number(7);
     EXPECT_EQ(u.at_time(num, 2), num);
     EXPECT_EQ(u.at_time(i, 2), ivar(".at{2}.i"));
@@ -153,9 +160,32 @@ TEST_F(ModelManagerTest, RefusesBadModels)
             EXPECT_EQ(m.next(parse("(<= x 3)")), parse("(<= x.next 3)"));
             EXPECT_EQ(m.cur(parse("(<= x.next 3)")), parse("(<= x 3)"));
             EXPECT_TRUE(m.is_state_predicate(parse("(<= x 3)")));
-            EXPECT_FALSE(m.is_state_predicate(parse("(<= x i)")));
+            // Asked with inputs allowed first: the memo does not answer
+            // the question without them.
             EXPECT_TRUE(m.is_state_predicate(parse("(<= x i)"), true));
-            EXPECT_TRUE(m.is_input_predicate(parse("(<= x i)")));
+            EXPECT_FALSE(m.is_state_predicate(parse("(<= x i)")));
+            // Every variable an input; a term without variables is both.
+            EXPECT_FALSE(m.is_input_predicate(parse("(<= x i)")));
+            EXPECT_TRUE(m.is_input_predicate(parse("(<= i 3)")));
+            EXPECT_TRUE(m.is_input_predicate(parse("i")));
+            EXPECT_TRUE(m.is_state_predicate(parse("(<= 1 3)")));
+            EXPECT_TRUE(m.is_input_predicate(parse("(<= 1 3)")));
+            // Constraints after loading: initial and step constraints over
+            // state variables only, transition constraints over known ones.
+            for (auto add : {+[](ModelManager &mm, const Term_ *t) { mm.add_init_constraint(t); },
+                             +[](ModelManager &mm, const Term_ *t) { mm.add_step_constraint(t, 1); }}) {
+                EXPECT_THROW(add(m, parse("(<= i 3)")), ModelManager::error);
+                EXPECT_THROW(add(m, parse("(<= x.next 3)")), ModelManager::error);
+            }
+            try {
+                m.add_trans_constraint(parse("(<= j 3)"));
+                ADD_FAILURE();
+            } catch (ModelManager::error &e) {
+                EXPECT_STREQ(e.what(), "unknown variable j in formula");
+            }
+            const Term_ *trans = m.trans();
+            m.add_trans_constraint(parse("(<= x.next (+ x i))"));
+            EXPECT_NE(m.trans(), trans);
             // Loading again replaces the first load.
             m.init(ts);
             EXPECT_EQ(m.statevars().size(), 1u);
@@ -163,6 +193,47 @@ TEST_F(ModelManagerTest, RefusesBadModels)
             EXPECT_EQ(m.properties().size(), 1u);
         }
     }
+}
+
+// Building after loading: names of fresh pairs, function symbols counted as
+// taken names, properties without a k-liveness record, one constraint per
+// step.
+TEST_F(ModelManagerTest, BuildingAfterLoad)
+{
+    TransitionSystem ts(tm);
+    ts.add_state_var(bvar("bx"), bvar("bx.next"));
+    ts.set_trans(parse("(= bx.next (not bx))"));
+    ts.add_property(parse("bx"), Property::LIVENESS);
+    ModelManager m(tm);
+    m.init(ts);
+    EXPECT_EQ(m.features(), unsigned(FEAT_BOOL));
+    // bx and bx.next are taken: the counter numbers both names.
+    const Term_ *v = m.new_state_var(tm->bool_type, "bx");
+    EXPECT_STREQ(v->symbol->name, "bx1");
+    EXPECT_STREQ(m.next_var(v)->symbol->name, "bx.next2");
+    EXPECT_STREQ(m.new_state_var(tm->bool_type, "bx")->symbol->name, "bx3");
+    // A function symbol's name is taken, though no model variable has it.
+    tm->make_symbol("bm_f", tm->get_function_type({tm->int_type}, tm->int_type));
+    EXPECT_TRUE(m.has_var("bm_f"));
+    EXPECT_FALSE(m.has_var("bm_g"));
+    try {
+        m.aux_var("bm_f", tm->int_type);
+        ADD_FAILURE();
+    } catch (ModelManager::error &) {
+        ADD_FAILURE() << "a plain solver exception is expected";
+    } catch (Exception &e) {
+        EXPECT_STREQ(e.what(), "aux var clashing with model var");
+    }
+    EXPECT_THROW(m.add_state_var(v, bvar("bm_n")), Exception);
+    m.add_property(Property(parse("(not bx)"), Property::LIVENESS));
+    EXPECT_FALSE(m.get_klive_data(1).initialized);
+    EXPECT_EQ(m.get_klive_data(1).counter, nullptr);
+    EXPECT_EQ(m.properties()[1].status, 2);
+    m.add_step_constraint(parse("bx"), 3);
+    m.add_step_constraint(parse("(not bx)"), 3);
+    m.add_step_constraint(parse("bx"), 1);
+    EXPECT_EQ(m.step_constraints()[3], parse("(not bx)"));
+    EXPECT_EQ(m.max_step(), 3);
 }
 
 // An application in the transition relation and in a property is listed
@@ -429,22 +500,24 @@ TEST_F(VmtTest, Errors)
             }
         }
     }
-    // A pair that is no pair of variables, a time variable that is no state
-    // variable, and a bound of a property that does not exist, are read,
-    // and refused when the model is loaded.
-    for (const Case &c : {Case{"(declare-fun x () Int)\n(define-fun .x () Int (! x :next x))", "invalid state var"},
-                          Case{"(declare-fun x () Int)\n(define-fun .x () Int (! (+ x 1) :next y))", "invalid state var"},
-                          Case{"(declare-fun x () Int)\n(define-fun .t () Int (! x :kzeno-time-var))",
-                               "time var should be a state variable"},
+    // The pairs, the time variable and the bounds are checked when the model
+    // is loaded, by the model's own rules: a pair (x, x) makes x a
+    // next-state variable, which the initial formula may not mention; a
+    // bound of a property that does not exist is refused; a time variable
+    // that is no state variable is taken as it is.
+    for (const Case &c : {Case{"(declare-fun x () Int)\n(define-fun .x () Int (! x :next x))\n"
+                               "(define-fun .i () Bool (! (= x 0) :init true))",
+                               "init and properties can't contain nexts"},
                           Case{"(declare-fun x () Int)\n(declare-fun b () Int)\n(define-fun .x () Int (! x :next x.n))\n"
                                "(define-fun .t () Int (! x :kzeno-time-var))\n(define-fun .b () Int (! b :kzeno-bound 0))",
-                               "bad property index"}}) {
+                               "bad property index"},
+                          Case{"(declare-fun x () Int)\n(define-fun .t () Int (! x :kzeno-time-var))", nullptr}}) {
         load(c.text);
         try {
             env->initialize(0);
-            ADD_FAILURE() << "no error for " << c.text;
+            if (c.error) ADD_FAILURE() << "no error for " << c.text;
         } catch (Prover::error &e) {
-            EXPECT_STREQ(e.what(), c.error);
+            EXPECT_STREQ(e.what(), c.error ? c.error : "") << c.text;
         }
     }
     // Writing refuses inputs in the initial formula and in properties.

@@ -546,6 +546,7 @@ TEST_F(ParamTest, MonotonicInitializerPrefersTrueParameters)
         IC3State st;
         st.options = &opts;
         st.model = &m;
+        st.prop_idx = 0;
         IC3SmtParamInitializer init;
         int built = 0;
         IC3TruxSolverAdapter *adapter = nullptr;
