@@ -3,9 +3,12 @@
 // formula, of a conjunction of literals and of all models of a formula.
 //
 // Integer atoms are read in integral form (integer coefficients and
-// constant, so that T <= d*x is T - 1 < d*x); a bound whose term also has
-// real parts may take part in the comparisons but is never chosen as an
-// integer test point, which would not be an integer.
+// constant, so that T <= d*x is T - 1 < d*x). A bound whose term also has
+// real parts may take part in the comparisons, but it is never made an
+// integer test term, which would not be an integer: when such a bound (or
+// equality) is the one the model picks, the integer variable takes its
+// value in the model instead, which keeps the projection true in the model
+// and sound.
 #include "smt/existelim/vtsexistelim.h"
 
 #include "smt/api/environment.h"
@@ -120,11 +123,6 @@ bool integral_bound(const TermManager *m, const la::LinearTermMapper &mapper, co
     return true;
 }
 
-[[noreturn]] void integer_real_mix(const Term_ *x)
-{
-    throw Exception("quantifier elimination: cannot eliminate the integer variable " + x->to_shallow_str() +
-                    ": its value in the model is fixed by a term that is not an integer");
-}
 
 } // namespace
 
@@ -533,7 +531,14 @@ VtsExistElim::Value VtsExistElim::eval_pivots(bool lower, const Term_ *x, const 
         r.term = scaled_term(e, t);
         return r;
     }
-    if (mixed_equality) integer_real_mix(x);
+    // The integer's value is fixed by a term that is not an integer: the
+    // test term is the value of L*x in the model.
+    auto model_point = [&]() {
+        r.kind = Value::TERM;
+        r.term = mgr_->make_number(L * xval);
+        return r;
+    };
+    if (mixed_equality) return model_point();
     // The greatest lower (least upper) bound among those that hold, the
     // first of equal ones.
     const std::vector<LinearTerm> &cands = lower ? bounds.lower_bounds : bounds.upper_bounds;
@@ -563,7 +568,7 @@ VtsExistElim::Value VtsExistElim::eval_pivots(bool lower, const Term_ *x, const 
             r.term = t;
             return r;
         }
-        if (!integral_bound(mgr_, *mapper_, b, xv)) integer_real_mix(x);
+        if (!integral_bound(mgr_, *mapper_, b, xv)) return model_point();
         // s < L*x (or L*x < s): the test term lies just beyond s and has the
         // residue of L*v modulo the period L*P of the congruences and of
         // the divisibility by L, so it keeps every literal true at v.

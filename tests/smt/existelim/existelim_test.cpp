@@ -146,6 +146,40 @@ TEST(ExistElim, ModelBasedProjection)
     EXPECT_THROW(existelim::exist_elim_model(f.m, nullptr, phi, {f.var("x")}, model), Exception);
 }
 
+// An integer variable beside real terms. A real bound or equality that the
+// model picks cannot give an integer test term: the variable takes its
+// value in the model (the projection still holds there and implies the
+// existential); an integral bound that the model picks keeps its term.
+TEST(ExistElim, MixedIntegerRealProjection)
+{
+    struct Case {
+        const char *formula;
+        long i, j;
+        const char *y;
+        const char *expected;
+    };
+    const Case cases[] = {
+        {"(and (<= y (to_real i)) (< i 5))", 3, 0, "2.5", "(<= y 3.0)"},
+        {"(= (to_real (* 2 i)) y)", 2, 0, "4.0", "(= y 4.0)"},
+        {"(and (< y (to_real i)) (< j i) (< i 9))", 4, 2, "1.5", "(and (< y (to_real (+ j 1))) (< j 8))"},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.formula);
+        Fixture f;
+        std::istringstream decls("(declare-fun y () Real)(declare-fun i () Int)(declare-fun j () Int)");
+        f.env.from_smt2_script(decls);
+        hsh::HashMap<const Term_ *, const Term_ *> model;
+        model[f.var("i")] = f.m->make_number(k.i);
+        model[f.var("j")] = f.m->make_number(k.j);
+        model[f.var("y")] = f.parse(k.y);
+        const Term_ *p = existelim::exist_elim_model(f.m, nullptr, f.parse(k.formula), {f.var("i")}, model);
+        EXPECT_TRUE(f.equivalent(p, f.parse(k.expected))) << p->to_str();
+        std::vector<bool> marks;
+        hsh::HashMap<const Term_ *, const Term_ *> copy = model;
+        EXPECT_EQ(f.m->substitute(p, copy, marks, false), f.m->true_term) << p->to_str();
+    }
+}
+
 // One cube projected by the Fourier-Motzkin eliminator over x, y, z (real)
 // and the Booleans b, c; the result is compared literal by literal where
 // its shape matters and by the solver otherwise.
