@@ -2,9 +2,8 @@
 // test point in a model, substituting it, and the projections of a general
 // formula, of a conjunction of literals and of all models of a formula.
 //
-// Integer atoms are read in integral form (integer coefficients and
-// constant, so that T <= d*x is T - 1 < d*x). A bound whose term also has
-// real parts may take part in the comparisons, but it is never made an
+// An integer's bound T <= d*x over integer terms is read as T - 1 < d*x. A
+// bound whose term also has real parts may take part in the comparisons, but it is never made an
 // integer test term, which would not be an integer: when such a bound (or
 // equality) is the one the model picks, the integer variable takes its
 // value in the model instead, which keeps the projection true in the model
@@ -78,43 +77,13 @@ QNumber sign_of(const QNumber &q) { return QNumber(static_cast<long>(q.sign()));
 
 bool is_int_term(const TermManager *m, const Term_ *t) { return t && t->symbol->get_output_type() == m->int_type; }
 
-enum class IntForm { INTEGRAL, NONINTEGRAL, ALWAYS_TRUE, ALWAYS_FALSE };
-
-// Brings a linear constraint over integer terms only into integral form:
-// integer coefficients (scaled by a positive factor) and an integer
-// constant (strict comparisons become non-strict ones; an equality with a
-// fractional constant is false, a disequality true). A constraint with a
-// term that is not integer keeps its form.
-IntForm tighten(const TermManager *m, const la::LinearTermMapper &mapper, LinearTerm &a)
+// Whether every term of a linear constraint is an integer term.
+bool integer_terms(const TermManager *m, const la::LinearTermMapper &mapper, const LinearTerm &a)
 {
-    QNumber den(1L);
     for (const Equation::VarCoeff &vc : a.eq) {
-        if (!is_int_term(m, mapper.term(vc.var))) return IntForm::NONINTEGRAL;
-        den = lcm(den, vc.coeff.get_den());
+        if (!is_int_term(m, mapper.term(vc.var))) return false;
     }
-    if (!(den == QNumber(1L))) {
-        a.eq.mult(den);
-        a.constant *= den;
-    }
-    if (a.constant.is_integer()) return IntForm::INTEGRAL;
-    switch (a.cmp) {
-    case LinearTerm::LE:
-    case LinearTerm::LT:
-        a.cmp = LinearTerm::LE;
-        a.constant = a.constant.floor();
-        return IntForm::INTEGRAL;
-    case LinearTerm::GE:
-    case LinearTerm::GT:
-        a.cmp = LinearTerm::GE;
-        a.constant = a.constant.ceil();
-        return IntForm::INTEGRAL;
-    case LinearTerm::EQ:
-        return IntForm::ALWAYS_FALSE;
-    case LinearTerm::NE:
-        return IntForm::ALWAYS_TRUE;
-    default:
-        return IntForm::NONINTEGRAL;
-    }
+    return true;
 }
 
 // A bound whose term is an integer for every integer value of its terms.
@@ -178,18 +147,11 @@ public:
         int xv = mapper->variable(x, false);
         QNumber c = a.eq.get_coefficient(xv);
         if (c.is_zero()) return;
+        // An integer's atom over real terms is filed as a rational one's:
+        // T <= d*x gives no T - 1 < d*x there.
         bool integral = true;
         if (is_int) {
-            IntForm f = tighten(mgr, *mapper, a);
-            if (f == IntForm::ALWAYS_TRUE || f == IntForm::ALWAYS_FALSE) return;
-            integral = f == IntForm::INTEGRAL;
-            c = a.eq.get_coefficient(xv);
-            if (!c.is_integer()) {
-                QNumber d = c.get_den();
-                a.eq.mult(d);
-                a.constant *= d;
-                c = a.eq.get_coefficient(xv);
-            }
+            integral = integer_terms(mgr, *mapper, a);
             bounds.coeff_lcm = lcm(bounds.coeff_lcm, c.neg());
             QNumber s = sign_of(c.neg());
             if (s.sign() < 0) {
@@ -339,18 +301,6 @@ public:
         int xv = mapper->variable(x, false);
         QNumber c = a.eq.get_coefficient(xv);
         if (c.is_zero()) return atom;
-        if (is_int) {
-            IntForm f = tighten(mgr, *mapper, a);
-            if (f == IntForm::ALWAYS_TRUE) return mgr->true_term;
-            if (f == IntForm::ALWAYS_FALSE) return mgr->false_term;
-            c = a.eq.get_coefficient(xv);
-            if (!c.is_integer()) {
-                QNumber d = c.get_den();
-                a.eq.mult(d);
-                a.constant *= d;
-                c = a.eq.get_coefficient(xv);
-            }
-        }
         // R = k - (the other entries), scaled by |L/c| for an integer x.
         const Term_ *r = mgr->make_number(a.constant);
         for (const Equation::VarCoeff &vc : a.eq) {
