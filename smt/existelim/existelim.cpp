@@ -37,17 +37,6 @@ ConstraintEncoder::config encoder_config()
     return c;
 }
 
-// The encoder of the eliminations. Congruences stay atoms: the virtual
-// term substitution reads them as they are, and their encoding would only
-// add integer variables to eliminate.
-void keep_congruences(ConstraintEncoder &encoder)
-{
-    auto it = encoder.encoders.find(static_cast<int>(SymbolTag::INT_MOD_CONGR));
-    if (it == encoder.encoders.end()) return;
-    delete it->second;
-    encoder.encoders.erase(it);
-}
-
 const Term_ *lit_term(TermManager *m, TheoryLit l) { return l.negated() ? m->make_not(l.atom()) : l.atom(); }
 
 void check_vars(const TermManager *m, const std::vector<const Term_ *> &vars)
@@ -147,7 +136,6 @@ const Term_ *exist_elim(TermManager *m, Logger *logger, const Term_ *phi, std::v
 {
     check_vars(m, vars);
     ConstraintEncoder encoder(m, encoder_config(), nullptr);
-    keep_congruences(encoder);
     phi = encoder(phi);
     for (const Term_ *k : encoder.get_added_constants()) vars.push_back(k);
 
@@ -224,7 +212,6 @@ const Term_ *exist_elim_model(TermManager *m, Logger *logger, const Term_ *phi, 
 {
     check_vars(m, vars);
     ConstraintEncoder encoder(m, encoder_config(), nullptr);
-    keep_congruences(encoder);
     phi = encoder(phi);
     Configuration config;
     config.preprocessor.toplevel_propagation = false;
@@ -243,10 +230,17 @@ const Term_ *exist_elim_model(TermManager *m, Logger *logger, const Term_ *phi, 
         const Term_ *g = m->substitute(phi, values, marks, false);
         env.assert_formula(g);
         if (env.check() != 1) throw Exception("bad model for formula");
+        // The images memoised so far were made without the values of the
+        // encoder's constants: a subterm over one of them maps to itself,
+        // and a test of the projection reading it would never fold. The
+        // images are made again over the completed model.
+        hsh::HashMap<const Term_ *, const Term_ *> completed = model;
         for (const Term_ *k : encoder.get_added_constants()) {
-            values[k] = env.get_model_value(k);
+            completed[k] = env.get_model_value(k);
             all.push_back(k);
         }
+        values = completed;
+        m->substitute(phi, values, marks, false);
         env.reset_assertions();
     } else {
         // A projection is only meaningful for a model of the formula.

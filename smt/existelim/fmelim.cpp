@@ -361,23 +361,6 @@ void FMElim::project(const std::vector<TheoryLit> &model, std::vector<TheoryLit>
             out.push_back(l);
             continue;
         }
-        if (!is_arith_atom(m, a)) {
-            // An atom the linear reading does not cover passes unchanged when
-            // it speaks of kept terms only.
-            std::vector<const Term_ *> stack{a};
-            hsh::HashSet<const Term_ *> seen;
-            while (!stack.empty()) {
-                const Term_ *u = stack.back();
-                stack.pop_back();
-                if (!seen.insert(u).second) continue;
-                if (elim_terms.count(u))
-                    throw Exception("quantifier elimination: cannot eliminate " + u->to_shallow_str() +
-                                    " from the atom " + a->to_str());
-                for (uint64_t j = 0; j < u->arity(); ++j) stack.push_back(u->children[j]);
-            }
-            out.push_back(l);
-            continue;
-        }
         int index = mapper.lit_to_constraint(l);
         if (index == 0) {
             index = mapper.map_term(a, l.negated(), nullptr, true);
@@ -579,7 +562,6 @@ void FMElim::project(const std::vector<TheoryLit> &model, std::vector<TheoryLit>
     for (size_t i = 0; i < result.size(); ++i) {
         if (dropped[i]) continue;
         const Term_ *t = get_term(*result[i]);
-        if (t == m->true_term) continue;
         if (t->symbol == m->not_symbol) {
             out.emplace_back(t->children[0], true);
         } else {
@@ -591,7 +573,6 @@ void FMElim::project(const std::vector<TheoryLit> &model, std::vector<TheoryLit>
         TheoryLit lit;
         if (!should_keep_eq_subst(subst, kv.first, kv.second, lit)) continue;
         const Term_ *t = lit.atom();
-        if (t == m->true_term) continue;
         if (!split_equalities || !m->is_equality(t->symbol) || t->arity() != 2) {
             out.push_back(lit);
             continue;

@@ -2,14 +2,17 @@
 // test point in a model, substituting it, and the projections of a general
 // formula, of a conjunction of literals and of all models of a formula.
 //
-// Integer atoms are read in integral form (integer coefficients and
-// constant, so that T <= d*x is T - 1 < d*x); a bound whose term also has
-// real parts may take part in the comparisons but is never chosen as an
-// integer test point, which would not be an integer.
+// An integer's bound T <= d*x over integer terms is read as T - 1 < d*x. A
+// bound whose term also has real parts may take part in the comparisons, but it is never made an
+// integer test term, which would not be an integer: when such a bound (or
+// equality) is the one the model picks, the integer variable takes its
+// value in the model instead, which keeps the projection true in the model
+// and sound.
 #include "smt/existelim/vtsexistelim.h"
 
 #include "smt/api/environment.h"
 #include "smt/existelim/simplifiers.h"
+#include "smt/itp/atomclassifier.h"
 #include "smt/preprocessing/nnfgenerator.h"
 #include "smt/terms/termmanager.h"
 #include "smt/utils/configuration.h"
@@ -43,18 +46,22 @@ bool has_var(std::vector<const Term_ *> &stack, const Term_ *t, const Term_ *x)
     return false;
 }
 
-// Distinct nodes of the term's DAG.
-size_t get_size(const Term_ *t)
-{
-    hsh::HashSet<const Term_ *> seen;
-    std::vector<const Term_ *> stack{t};
-    while (!stack.empty()) {
-        const Term_ *u = stack.back();
-        stack.pop_back();
-        if (!seen.insert(u).second) continue;
-        for (uint64_t i = 0; i < u->arity(); ++i) stack.push_back(u->children[i]);
+// Distinct nodes of the term's DAG, counted by a marked walk.
+struct SizeCounter {
+    size_t nodes = 0;
+    int visit(const Term_ *, bool entering)
+    {
+        if (entering) ++nodes;
+        return DESCEND;
     }
-    return seen.size();
+};
+
+size_t get_size(TermManager *, const Term_ *t)
+{
+    SizeCounter counter;
+    TermVisitor<SizeCounter> walk(&counter);
+    walk.visit(t, true);
+    return counter.nodes;
 }
 
 // a - floor(a / m) * m, in [0, m) for m > 0.
@@ -70,43 +77,13 @@ QNumber sign_of(const QNumber &q) { return QNumber(static_cast<long>(q.sign()));
 
 bool is_int_term(const TermManager *m, const Term_ *t) { return t && t->symbol->get_output_type() == m->int_type; }
 
-enum class IntForm { INTEGRAL, NONINTEGRAL, ALWAYS_TRUE, ALWAYS_FALSE };
-
-// Brings a linear constraint over integer terms only into integral form:
-// integer coefficients (scaled by a positive factor) and an integer
-// constant (strict comparisons become non-strict ones; an equality with a
-// fractional constant is false, a disequality true). A constraint with a
-// term that is not integer keeps its form.
-IntForm tighten(const TermManager *m, const la::LinearTermMapper &mapper, LinearTerm &a)
+// Whether every term of a linear constraint is an integer term.
+bool integer_terms(const TermManager *m, const la::LinearTermMapper &mapper, const LinearTerm &a)
 {
-    QNumber den(1L);
     for (const Equation::VarCoeff &vc : a.eq) {
-        if (!is_int_term(m, mapper.term(vc.var))) return IntForm::NONINTEGRAL;
-        den = lcm(den, vc.coeff.get_den());
+        if (!is_int_term(m, mapper.term(vc.var))) return false;
     }
-    if (!(den == QNumber(1L))) {
-        a.eq.mult(den);
-        a.constant *= den;
-    }
-    if (a.constant.is_integer()) return IntForm::INTEGRAL;
-    switch (a.cmp) {
-    case LinearTerm::LE:
-    case LinearTerm::LT:
-        a.cmp = LinearTerm::LE;
-        a.constant = a.constant.floor();
-        return IntForm::INTEGRAL;
-    case LinearTerm::GE:
-    case LinearTerm::GT:
-        a.cmp = LinearTerm::GE;
-        a.constant = a.constant.ceil();
-        return IntForm::INTEGRAL;
-    case LinearTerm::EQ:
-        return IntForm::ALWAYS_FALSE;
-    case LinearTerm::NE:
-        return IntForm::ALWAYS_TRUE;
-    default:
-        return IntForm::NONINTEGRAL;
-    }
+    return true;
 }
 
 // A bound whose term is an integer for every integer value of its terms.
@@ -120,11 +97,6 @@ bool integral_bound(const TermManager *m, const la::LinearTermMapper &mapper, co
     return true;
 }
 
-[[noreturn]] void integer_real_mix(const Term_ *x)
-{
-    throw Exception("quantifier elimination: cannot eliminate the integer variable " + x->to_shallow_str() +
-                    ": its value in the model is fixed by a term that is not an integer");
-}
 
 } // namespace
 
@@ -132,6 +104,8 @@ bool integral_bound(const TermManager *m, const la::LinearTermMapper &mapper, co
 
 class VtsExistElim::BoundsVisitor {
 public:
+    bool found = false;
+
     BoundsVisitor(TermManager *mgr, const Term_ *x, la::LinearTermMapper *mapper, Bounds &bounds)
         : mgr(mgr), x(x), is_int(x->symbol->get_output_type() == mgr->int_type), mapper(mapper), bounds(bounds)
     {
@@ -173,18 +147,11 @@ public:
         int xv = mapper->variable(x, false);
         QNumber c = a.eq.get_coefficient(xv);
         if (c.is_zero()) return;
+        // An integer's atom over real terms is filed as a rational one's:
+        // T <= d*x gives no T - 1 < d*x there.
         bool integral = true;
         if (is_int) {
-            IntForm f = tighten(mgr, *mapper, a);
-            if (f == IntForm::ALWAYS_TRUE || f == IntForm::ALWAYS_FALSE) return;
-            integral = f == IntForm::INTEGRAL;
-            c = a.eq.get_coefficient(xv);
-            if (!c.is_integer()) {
-                QNumber d = c.get_den();
-                a.eq.mult(d);
-                a.constant *= d;
-                c = a.eq.get_coefficient(xv);
-            }
+            integral = integer_terms(mgr, *mapper, a);
             bounds.coeff_lcm = lcm(bounds.coeff_lcm, c.neg());
             QNumber s = sign_of(c.neg());
             if (s.sign() < 0) {
@@ -261,7 +228,6 @@ public:
         bounds.modulus_lcm = lcm(bounds.modulus_lcm, m);
     }
 
-    bool found = false;
     TermManager *mgr;
     const Term_ *x;
     bool is_int;
@@ -335,18 +301,6 @@ public:
         int xv = mapper->variable(x, false);
         QNumber c = a.eq.get_coefficient(xv);
         if (c.is_zero()) return atom;
-        if (is_int) {
-            IntForm f = tighten(mgr, *mapper, a);
-            if (f == IntForm::ALWAYS_TRUE) return mgr->true_term;
-            if (f == IntForm::ALWAYS_FALSE) return mgr->false_term;
-            c = a.eq.get_coefficient(xv);
-            if (!c.is_integer()) {
-                QNumber d = c.get_den();
-                a.eq.mult(d);
-                a.constant *= d;
-                c = a.eq.get_coefficient(xv);
-            }
-        }
         // R = k - (the other entries), scaled by |L/c| for an integer x.
         const Term_ *r = mgr->make_number(a.constant);
         for (const Equation::VarCoeff &vc : a.eq) {
@@ -453,9 +407,7 @@ VtsExistElim::VtsExistElim(Environment *env, Logger *logger, const Term_ *formul
     : env_(env), mgr_(env->get_term_manager()), logger_(logger), simplifier_(simplifier), formula_(formula),
       mapper_(new la::LinearTermMapper(env->get_term_manager()))
 {
-    for (const Term_ *v : vars) {
-        if (vars_.insert(v).second) var_order_.push_back(v);
-    }
+    for (const Term_ *v : vars) vars_.insert(v);
 }
 
 VtsExistElim::~VtsExistElim() { delete mapper_; }
@@ -480,13 +432,9 @@ const Term_ *VtsExistElim::make_term(const LinearTerm &lt, int var)
     return r;
 }
 
-QNumber VtsExistElim::model_number(const Term_ *t, Model &model)
+bool VtsExistElim::model_number(const Term_ *t, Model &model, QNumber &q)
 {
-    const Term_ *v = mgr_->substitute(t, model, marks_, false);
-    QNumber q;
-    if (!mgr_->is_number(v->symbol, &q))
-        throw Exception("quantifier elimination: no value in the model for " + t->to_str());
-    return q;
+    return mgr_->is_number(mgr_->substitute(t, model, marks_, false)->symbol, &q);
 }
 
 bool VtsExistElim::holds(const Term_ *t, Model &model)
@@ -533,7 +481,18 @@ VtsExistElim::Value VtsExistElim::eval_pivots(bool lower, const Term_ *x, const 
         r.term = scaled_term(e, t);
         return r;
     }
-    if (mixed_equality) integer_real_mix(x);
+    // The integer's value is fixed by a term that is not an integer: the
+    // test term is the value of L*x in the model. Complete elimination
+    // refuses instead: one projection per integer value need not end.
+    auto model_point = [&]() {
+        if (complete_)
+            throw Exception("quantifier elimination: cannot eliminate the integer variable " + x->to_shallow_str() +
+                            ": its value in the model is fixed by a term that is not an integer");
+        r.kind = Value::TERM;
+        r.term = mgr_->make_number(L * xval);
+        return r;
+    };
+    if (mixed_equality) return model_point();
     // The greatest lower (least upper) bound among those that hold, the
     // first of equal ones.
     const std::vector<LinearTerm> &cands = lower ? bounds.lower_bounds : bounds.upper_bounds;
@@ -563,12 +522,16 @@ VtsExistElim::Value VtsExistElim::eval_pivots(bool lower, const Term_ *x, const 
             r.term = t;
             return r;
         }
-        if (!integral_bound(mgr_, *mapper_, b, xv)) integer_real_mix(x);
+        if (!integral_bound(mgr_, *mapper_, b, xv)) return model_point();
         // s < L*x (or L*x < s): the test term lies just beyond s and has the
         // residue of L*v modulo the period L*P of the congruences and of
         // the divisibility by L, so it keeps every literal true at v.
         const Term_ *s = terms[best];
-        QNumber sv = model_number(s, model), yv = L * xval, period = L * P;
+        // A bound whose value the model does not give (it cancels an
+        // application the model has no value for) fixes no residue.
+        QNumber sv;
+        if (!model_number(s, model, sv)) return model_point();
+        QNumber yv = L * xval, period = L * P;
         r.kind = Value::TERM;
         if (lower) {
             QNumber res = floor_mod(yv - (sv + QNumber(1L)), period);
@@ -625,29 +588,35 @@ const Term_ *VtsExistElim::make_congr(const QNumber &lcm, const Value &value)
 namespace {
 
 // The variables that occur in the formula first, each group by decreasing
-// term id.
+// term id. The key of a variable (1 when it occurs) is found by a walk of
+// the formula's DAG, once per variable.
 struct Eval_lt {
+    struct Finder {
+        const Term_ *x;
+        bool found = false;
+        int visit(const Term_ *t, bool entering)
+        {
+            if (entering && t == x) {
+                found = true;
+                return STOP;
+            }
+            return DESCEND;
+        }
+    };
+
+    TermManager *mgr;
     const Term_ *formula;
     hsh::HashMap<const Term_ *, int> cache;
-    hsh::HashSet<const Term_ *> occurring;
 
-    explicit Eval_lt(const Term_ *f) : formula(f)
-    {
-        std::vector<const Term_ *> stack{f};
-        hsh::HashSet<const Term_ *> seen;
-        while (!stack.empty()) {
-            const Term_ *u = stack.back();
-            stack.pop_back();
-            if (!seen.insert(u).second) continue;
-            if (u->arity() == 0) occurring.insert(u);
-            for (uint64_t i = 0; i < u->arity(); ++i) stack.push_back(u->children[i]);
-        }
-    }
+    Eval_lt(TermManager *m, const Term_ *f) : mgr(m), formula(f) {}
     int getn(const Term_ *x)
     {
         auto it = cache.find(x);
         if (it != cache.end()) return it->second;
-        int n = occurring.count(x) ? 1 : 0;
+        Finder finder{x};
+        TermVisitor<Finder> walk(&finder);
+        walk.visit(formula, true);
+        int n = finder.found ? 1 : 0;
         cache[x] = n;
         return n;
     }
@@ -663,7 +632,7 @@ struct Eval_lt {
 
 const Term_ *VtsExistElim::mb_elim(std::vector<const Term_ *> &vars, const Term_ *formula, Model &model)
 {
-    Eval_lt order(formula);
+    Eval_lt order(mgr_, formula);
     trux::sortimpl::sort(vars.data(), vars.size(), [&](const Term_ *a, const Term_ *b) { return order(a, b); });
     const Term_ *result = formula;
     for (const Term_ *x : vars) {
@@ -682,7 +651,7 @@ const Term_ *VtsExistElim::mb_elim(std::vector<const Term_ *> &vars, const Term_
         } else {
             Value k2 = eval_pivots(false, x, v, bounds, model);
             const Term_ *r2 = apply_subst(result, x, k2, bounds.coeff_lcm);
-            if (get_size(r2) < get_size(r1)) {
+            if (get_size(mgr_, r2) < get_size(mgr_, r1)) {
                 result = r2;
                 chosen = k2;
             } else {
@@ -696,7 +665,7 @@ const Term_ *VtsExistElim::mb_elim(std::vector<const Term_ *> &vars, const Term_
 
 const Term_ *VtsExistElim::mb_elim_conj(std::vector<const Term_ *> &vars, std::vector<TheoryLit> &lits, Model &model)
 {
-    trux::sortimpl::sort(vars.data(), vars.size(), [](const Term_ *a, const Term_ *b) { return a->id < b->id; });
+    trux::sortimpl::sort(vars.data(), vars.size(), trux::term_lt);
     std::vector<const Term_ *> stack;
     for (const Term_ *x : vars) {
         const Term_ *v = model[x];
@@ -762,7 +731,8 @@ void check_eliminated(const Term_ *p, const hsh::HashSet<const Term_ *> &vars)
 
 const Term_ *VtsExistElim::operator()(const Model &model)
 {
-    std::vector<const Term_ *> vars = var_order_;
+    std::vector<const Term_ *> vars;
+    for (const Term_ *v : vars_) vars.push_back(v);
     for (const Term_ *x : vars) {
         if (model.find(x) == model.end()) throw Exception("variable " + x->to_shallow_str() + " not in model");
     }
@@ -807,40 +777,23 @@ const Term_ *VtsExistElim::operator()()
     env_->get_config().copy_to(&c);
     c.model_generation = true;
     Environment priv(&c, mgr_, true);
+    struct Complete {
+        bool &flag;
+        explicit Complete(bool &f) : flag(f) { flag = true; }
+        ~Complete() { flag = false; }
+    } complete(complete_);
     const Term_ *result = mgr_->false_term;
     const Term_ *nnf = to_nnf(formula_);
-    std::vector<const Term_ *> vars = var_order_;
-    // Every constant of the formula gets its value, also one that the
-    // environment's preprocessing substituted away: the test points are
-    // chosen by evaluating bounds over them.
-    std::vector<const Term_ *> constants;
-    {
-        std::vector<const Term_ *> stack{formula_};
-        hsh::HashSet<const Term_ *> seen;
-        while (!stack.empty()) {
-            const Term_ *u = stack.back();
-            stack.pop_back();
-            if (!seen.insert(u).second) continue;
-            if (u->arity() == 0 && mgr_->is_constant(u->symbol) && !mgr_->is_number(u->symbol) &&
-                u != mgr_->true_term && u != mgr_->false_term)
-                constants.push_back(u);
-            for (uint64_t i = 0; i < u->arity(); ++i) stack.push_back(u->children[i]);
-        }
-    }
+    std::vector<const Term_ *> vars;
+    for (const Term_ *v : vars_) vars.push_back(v);
     priv.assert_formula(formula_);
-    uint64_t models = 0;
     for (;;) {
         int r = priv.check();
         if (r == 0) break;
-        // An undecided check gives no model to project.
-        if (r != 1) throw Exception("quantifier elimination: a check of the model enumeration was not decided");
         Model model;
         std::vector<std::pair<const Term_ *, const Term_ *>> pairs;
         priv.get_model(pairs);
         for (const auto &kv : pairs) model[kv.first] = kv.second;
-        for (const Term_ *k : constants) {
-            if (model.find(k) == model.end()) model[k] = priv.get_model_value(k);
-        }
         for (const Term_ *x : vars) {
             if (model.find(x) == model.end()) model[x] = priv.get_model_value(x);
         }
@@ -850,9 +803,6 @@ const Term_ *VtsExistElim::operator()()
         // The next check must exclude this model, or the loop would not end.
         if (mgr_->substitute(p, at, marks_, false) == mgr_->false_term)
             throw Exception("quantifier elimination: internal error: a projection does not exclude its model");
-        ++models;
-        if (logger_ && logger_->verbosity() >= 4)
-            (*logger_)("EXISTELIM") << loglevel(4) << "; projected model " << models << endlog;
         result = mgr_->make_or(result, p);
         priv.assert_formula(mgr_->make_not(p));
     }

@@ -103,18 +103,19 @@ public:
 private:
     bool is_int(const Term_ *x) const;
     bool is_bool(const Term_ *x) const;
-    QNumber model_number(const Term_ *t, Model &model);
+    // The value of t in the model; false when the model does not fold it.
+    bool model_number(const Term_ *t, Model &model, QNumber &q);
     bool holds(const Term_ *t, Model &model);
 
     Environment *env_;
     TermManager *mgr_;
-    Logger *logger_;
+    [[maybe_unused]] Logger *logger_;  // stored; the projections write no log
     [[maybe_unused]] BoolSimplifier *simplifier_;  // the driver's, not read by the projections
     const Term_ *formula_;
     hsh::HashSet<const Term_ *> vars_;
-    std::vector<const Term_ *> var_order_;
     la::LinearTermMapper *mapper_;
     std::vector<bool> marks_;
+    bool complete_ = false;  // inside the complete elimination
 };
 
 } // namespace existelim

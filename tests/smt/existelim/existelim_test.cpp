@@ -76,6 +76,8 @@ TEST(ExistElim, KnownProjections)
         {"(and (< i j) (< j (+ i 2)) (= (* 2 j) k))", {"i", "j"}, "((_ divisible 2) k)"},
         // The theory lemmas of the redundancy checks do not refute the
         // Boolean abstraction here: no interpolant, the result is kept.
+        // Rational coefficients over integers: i exists exactly for even j.
+        {"(and (<= (* 0.5 j) i) (< i (+ (* 0.5 j) 0.4)))", {"i"}, "((_ divisible 2) j)"},
         {"(and (< (+ j (* (- 3) i)) 4) (< (+ i (* (- 3) j)) 6))",
          {"j"},
          "(or (and (> i (- 3)) ((_ divisible 3) (- i 2))) (and (> i (- 2)) ((_ divisible 3) (- i 1)))"
@@ -144,6 +146,45 @@ TEST(ExistElim, ModelBasedProjection)
     EXPECT_TRUE(f.equivalent(q, f.parse("(and (< y z) (< 0.0 y))"))) << q->to_str();
     model[f.var("x")] = f.m->make_number(0);
     EXPECT_THROW(existelim::exist_elim_model(f.m, nullptr, phi, {f.var("x")}, model), Exception);
+}
+
+// An integer variable beside real terms. A real bound or equality that the
+// model picks cannot give an integer test term: the variable takes its
+// value in the model (the projection still holds there and implies the
+// existential); an integral bound that the model picks keeps its term.
+TEST(ExistElim, MixedIntegerRealProjection)
+{
+    struct Case {
+        const char *formula;
+        long i, j;
+        const char *y;
+        const char *expected;
+    };
+    const Case cases[] = {
+        {"(and (<= y (to_real i)) (< i 5))", 3, 0, "2.5", "(<= y 3.0)"},
+        {"(= (to_real (* 2 i)) y)", 2, 0, "4.0", "(= y 4.0)"},
+        {"(and (< y (to_real i)) (< j i) (< i 9))", 4, 2, "1.5", "(and (< y (to_real (+ j 1))) (< j 8))"},
+        // The congruence is encoded with two fresh constants; the tests of
+        // the projection read the model's images of the subterms over them.
+        {"(and (> (to_real i) (- (to_real j) y)) (not ((_ divisible 3) (+ i (* 2 j)))))", 2, 1, "0.5", nullptr},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.formula);
+        Fixture f;
+        std::istringstream decls("(declare-fun y () Real)(declare-fun i () Int)(declare-fun j () Int)");
+        f.env.from_smt2_script(decls);
+        hsh::HashMap<const Term_ *, const Term_ *> model;
+        model[f.var("i")] = f.m->make_number(k.i);
+        model[f.var("j")] = f.m->make_number(k.j);
+        model[f.var("y")] = f.parse(k.y);
+        const Term_ *p = existelim::exist_elim_model(f.m, nullptr, f.parse(k.formula), {f.var("i")}, model);
+        if (k.expected) {
+            EXPECT_TRUE(f.equivalent(p, f.parse(k.expected))) << p->to_str();
+        }
+        std::vector<bool> marks;
+        hsh::HashMap<const Term_ *, const Term_ *> copy = model;
+        EXPECT_EQ(f.m->substitute(p, copy, marks, false), f.m->true_term) << p->to_str();
+    }
 }
 
 // One cube projected by the Fourier-Motzkin eliminator over x, y, z (real)
@@ -380,6 +421,84 @@ TEST(VtsProjection, ConjunctionKeepsRepeatedLiterals)
             for (uint64_t i = 0; i < t->arity(); ++i) stack.push_back(t->children[i]);
     }
     EXPECT_EQ(seen, 2) << p->to_str();
+}
+
+// The four entry points of the projection on the shapes that pick their
+// path: literal chains, the general path, the enumeration's ends.
+TEST(VtsProjection, EntryPoints)
+{
+    using existelim::VtsExistElim;
+    CubeFixture f;
+    const Term_ *x = f.var("x");
+    VtsExistElim::Model model;
+    model[x] = f.m->make_number(2);
+    model[f.var("y")] = f.m->make_number(1);
+    model[f.var("z")] = f.m->make_number(3);
+    model[f.var("b")] = f.m->true_term;
+    {
+        // Nothing to eliminate: the chain of the literals from true.
+        const Term_ *phi = f.parse("(and (< y 1.0) (< z 2.0))");
+        VtsExistElim vts(&f.env, nullptr, phi, {}, nullptr);
+        EXPECT_EQ(vts(model), f.m->make_and(f.m->make_and(f.m->true_term, f.parse("(< y 1.0)")), f.parse("(< z 2.0)")));
+    }
+    {
+        // A disjunction at the top takes the general path even without x.
+        const Term_ *phi = f.parse("(or (< y 1.0) (< z 0.0))");
+        VtsExistElim vts(&f.env, nullptr, phi, {x}, nullptr);
+        EXPECT_EQ(vts(model), vts.to_nnf(phi));
+    }
+    {
+        // y <= x and x <= z as literals: y plus an infinitesimal makes the
+        // first true and the second not (z <= y).
+        std::vector<TheoryLit> lits = f.cube({"(<= y x)", "(<= x z)"});
+        VtsExistElim vts(&f.env, nullptr, f.conj(lits), {x}, nullptr);
+        std::vector<const Term_ *> vars{x};
+        VtsExistElim::Model copy = model;
+        vts.mb_elim_conj(vars, lits, copy);
+        ASSERT_EQ(lits.size(), 2u);
+        EXPECT_EQ(lits[0].atom(), f.m->true_term);
+        EXPECT_FALSE(lits[0].negated());
+        EXPECT_EQ(lits[1].atom(), f.parse("(<= z y)"));
+        EXPECT_TRUE(lits[1].negated());
+        // The general path: both directions say y < z, the lower one wins
+        // the tie.
+        const Term_ *phi = f.conj(f.cube({"(<= y x)", "(<= x z)"}));
+        copy = model;
+        const Term_ *p = vts.mb_elim(vars, phi, copy);
+        EXPECT_TRUE(f.equivalent(p, f.parse("(< y z)"))) << p->to_str();
+        VtsExistElim::Bounds bounds;
+        vts.collect_bounds(x, phi, bounds);
+        copy = model;
+        VtsExistElim::Value lower = vts.eval_pivots(true, x, model[x], bounds, copy);
+        EXPECT_EQ(lower.kind, VtsExistElim::Value::TERM_PLUS_EPS);
+        EXPECT_EQ(p, vts.apply_subst(phi, x, lower, bounds.coeff_lcm));
+    }
+    {
+        // A Boolean variable leaves the chain; x > 0 stays.
+        const Term_ *b = f.var("b");
+        const Term_ *phi = f.parse("(and b (> x 0.0))");
+        VtsExistElim vts(&f.env, nullptr, phi, {b}, nullptr);
+        EXPECT_EQ(vts(model), f.m->make_and(f.m->true_term, f.parse("(> x 0.0)")));
+    }
+    {
+        // Complete elimination: false for an unsatisfiable formula, true
+        // after one pass for true.
+        VtsExistElim unsat(&f.env, nullptr, f.parse("(and (< x 0.0) (> x 1.0))"), {x}, nullptr);
+        EXPECT_EQ(unsat(), f.m->false_term);
+        VtsExistElim valid(&f.env, nullptr, f.m->true_term, {x}, nullptr);
+        EXPECT_EQ(valid(), f.m->true_term);
+    }
+    {
+        VtsExistElim vts(&f.env, nullptr, f.parse("(< x y)"), {x}, nullptr);
+        VtsExistElim::Model none;
+        none[f.var("y")] = f.m->make_number(1);
+        try {
+            vts(none);
+            ADD_FAILURE() << "no error";
+        } catch (const Exception &e) {
+            EXPECT_STREQ(e.what(), "variable x not in model");
+        }
+    }
 }
 
 // The test point a model chooses for one variable, and its substitution.

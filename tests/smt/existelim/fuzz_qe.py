@@ -13,12 +13,14 @@ The family rich draws the formulas of gen_rich (rational coefficients,
 if-then-else terms, let, Boolean and integer constants kept free); the
 family lia linear integer formulas (coefficients other than 1, divisibility
 and mod, if-then-else terms), the family mixed linear integer formulas
-with Boolean variables, eliminated and kept, under the Boolean structure.
+with Boolean variables, eliminated and kept, under the Boolean structure,
+and the family intreal integer and real variables in the same atoms
+(model-based projection only).
 z3 decides every query with its qe tactic; an answer of that tactic that
 finds a fault is asked again of z3's default tactic and of cvc5, and
 counted as the oracle's error when they agree against it.
 
-usage: fuzz_qe.py QE_RUN ROUNDS [SEED] [plain|rich|lia|mixed]
+usage: fuzz_qe.py QE_RUN ROUNDS [SEED] [plain|rich|lia|mixed|intreal]
 Prints the counts and every failure; exit 1 on any, or when more than one
 round in twenty (at least two) passes the CPU limit."""
 
@@ -184,6 +186,48 @@ def gen_lia(rnd, bools=False):
     return sorts, phi, elim
 
 
+def gen_intreal(rnd):
+    """A linear formula over integer and real variables together: an atom
+    may compare integer and real terms (so a real term can fix the value of
+    an integer variable), divisibility stays over integers."""
+    n = rnd.randint(3, 4)
+    vs = ['x%d' % i for i in range(n)]
+    ints = rnd.sample(vs, rnd.randint(1, n - 1))
+    reals = [v for v in vs if v not in ints]
+
+    def lin(pool):
+        terms = []
+        for v in rnd.sample(pool, rnd.randint(1, min(3, len(pool)))):
+            c = rnd.choice((1, 1, 2, -1, 3, -2))
+            terms.append(v if c == 1 else '(* %s %s)' % (str(c) if c > 0 else '(- %d)' % -c, v))
+        return terms[0] if len(terms) == 1 else '(+ %s)' % ' '.join(terms)
+
+    def real_lin():
+        t = lin(vs)
+        if rnd.random() < 0.3:
+            t = '(+ %s %s)' % (t, rnd.choice(('0.5', '1.5', '(- 0.5)', '2')))
+        return t
+
+    def atom():
+        if rnd.random() < 0.1:
+            return '((_ divisible %d) %s)' % (rnd.randint(2, 3), lin(ints))
+        op = rnd.choice(('<=', '<', '>=', '>', '=', '=', 'distinct'))
+        return '(%s %s %s)' % (op, lin(ints), real_lin())
+
+    def formula(d=0):
+        if d >= 2 or rnd.random() < 0.5:
+            return atom()
+        op = rnd.choice(('and', 'and', 'or', 'not'))
+        if op == 'not':
+            return '(not %s)' % formula(d + 1)
+        return '(%s %s %s)' % (op, formula(d + 1), formula(d + 1))
+
+    phi = '(and %s)' % ' '.join(formula() for _ in range(rnd.randint(1, 3)))
+    elim = rnd.sample(vs, rnd.randint(1, n - 1))
+    sorts = [(v, 'Int') for v in ints] + [(v, 'Real') for v in reals]
+    return sorts, phi, elim
+
+
 def sexprs(text):
     """The s-expressions of a text, as nested lists of atoms."""
     out, stack = [], [[]]
@@ -255,6 +299,10 @@ def second_opinions(text):
 def modes_of(family):
     """The qe_run options of the rounds, taken in turn: round N runs
     modes_of(family)[N % len(...)]."""
+    if family == 'intreal':
+        # Complete elimination over the integers beside the reals needs
+        # floors, which the projections do not make: one model at a time.
+        return (['-m'],)
     if family in ('lia', 'mixed'):
         return (['-a', 'vts'], ['-a', 'fm'], ['-a', 'vts', '-r', '-b'], ['-a', 'fm', '-b', '-M'],
                 ['-a', 'vts', '-p'], ['-m'])
@@ -269,6 +317,8 @@ def generate(rnd, family):
         return gen_rich(rnd)
     if family in ('lia', 'mixed'):
         return gen_lia(rnd, family == 'mixed')
+    if family == 'intreal':
+        return gen_intreal(rnd)
     vs, phi, elim = gen(rnd)
     return [(v, 'Real') for v in vs], phi, elim
 
