@@ -482,9 +482,14 @@ bool retrieve_invariant(grendal_t h, bool certificate) {
     }
     if (certificate && h->options.reduce_inv &&
         h->model.properties()[(size_t)h->property_index].prop_kind == grendal::Property::INVARIANT) {
-        grendal::InvariantReducer red(h->options, &h->model, nullptr);
-        if (!red.reduce(h->property_index, h->witness)) {
-            h->last_error = "error in invariant reduction";
+        try {
+            grendal::InvariantReducer red(h->options, &h->model, nullptr);
+            if (!red.reduce(h->property_index, h->witness)) {
+                h->last_error = "error in invariant reduction";
+                return false;
+            }
+        } catch (const std::exception& e) {
+            h->last_error = e.what();
             return false;
         }
     }

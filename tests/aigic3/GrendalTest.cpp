@@ -563,6 +563,11 @@ TEST_F(Grendal, CertificatesAndExport) {
         script.invariant = c.inv;
         ASSERT_EQ(grendal_prove(a.h, 1), 0);
         EXPECT_EQ(grendal_check_witness(a.h), c.valid);
+        // A second check (and a dump) of the same witness, now over the
+        // loaded model's store, gives the same answer.
+        EXPECT_EQ(grendal_check_witness(a.h), c.valid);
+        EXPECT_EQ(grendal_dump_check_witness(a.h, "/dev/null"), 0);
+        EXPECT_EQ(grendal_check_witness(a.h), c.valid);
         EXPECT_EQ(grendal_witness(a.h), nullptr);
         EXPECT_STREQ(grendal_last_error_message(a.h), "error computing witness");
     }

@@ -194,6 +194,8 @@ TEST(SeqSimpl, VanEijkEquivalencesJoinTheCertificate) {
         ASSERT_NE(w, nullptr) << grendal_last_error_message(h.h);
         grendal_free(w);
         EXPECT_EQ(grendal_check_witness(h.h), 1) << "circuit " << n << ": " << grendal_last_error_message(h.h);
+        // Checked again, the witness is over the loaded model's store.
+        EXPECT_EQ(grendal_check_witness(h.h), 1) << "circuit " << n << ": " << grendal_last_error_message(h.h);
     }
 }
 
