@@ -423,6 +423,43 @@ TEST_F(Grendal, DecompositionPrefixSearchedByBmc) {
     EXPECT_EQ(script.engines, 1);
 }
 
+// A liveness property skips the BMC search of the first steps (here the
+// small BMC would find "not en" at step 0) and keeps its invariant
+// unreduced under "-reduce-inv".
+TEST_F(Grendal, LivenessSkipsThePrefixSearchAndTheReduction) {
+    Prover::set_factory("ind", [](const std::string&, const Options&, Model* m, uint64_t) -> Prover* {
+        return new ScriptedEngine(m);
+    });
+    Handle a;
+    Rec r;
+    counter(r.r);
+    unsigned en[] = {2};
+    aiger_add_justice(r.r, 1, en, "en");
+    ASSERT_EQ(grendal_init(a.h, r.r), 0);
+    unsigned live = 0;
+    while (live < a.h->model.properties().size() && a.h->model.properties()[live].prop_kind != Property::LIVENESS)
+        ++live;
+    ASSERT_LT(live, a.h->model.properties().size());
+    for (auto [k, v] : {std::pair{"-a", "ind"}, {"-simpl", "1"}, {"-simpl-td-min", "5"}, {"-simpl-td-factor", "101"},
+                        {"-reduce-inv", "1"}})
+        ASSERT_EQ(grendal_setopt(a.h, k, v), 0) << k;
+    script = Script();
+    script.invariant = {{9}, {9, 5}};
+    ASSERT_EQ(grendal_prove(a.h, live), 0);
+    EXPECT_EQ(script.engines, 1);
+    // No witness of a decomposed model; without decomposition the
+    // invariant comes back as the engine gave it.
+    grendal_setopt(a.h, "-simpl-td-min", "0");
+    script = Script();
+    script.invariant = {{9}, {9, 5}};
+    ASSERT_EQ(grendal_prove(a.h, live), 0);
+    int* w = grendal_witness(a.h);
+    ASSERT_NE(w, nullptr) << grendal_last_error_message(a.h);
+    EXPECT_EQ(to_vec(w), (std::vector<int>{9, 0, 9, 5, 0, 0}));
+    grendal_free(w);
+    EXPECT_EQ(a.h->reducer, nullptr);
+}
+
 // A lasso the engine gives on a liveness property is closed over the
 // loaded model by repeating its loop; one too long to close within the
 // simplifier's limit comes back empty with no loop, and the witness fails
