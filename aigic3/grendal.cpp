@@ -83,13 +83,16 @@ void ProverState::prove(int index) {
                 M->copy_to(work_model);
             } else {
                 int d = simplifier->get_td_depth();
-                if (options.simpl_td_check_prefix && kind != Property::LIVENESS) {
+                if (options.td_bmc_check && kind != Property::LIVENESS) {
                     Options bo(options);
                     bo.maxdepth = d;
                     bo.bmc_mindepth = 0;
-                    M->copy_to(work_model);
-                    prover = Prover::get("bmc", bo, &work_model, (uint64_t)index);
+                    // The simplified model itself is searched; the BMC
+                    // engine stays the handle's engine on a violation, and
+                    // the simplifier keeps its model until the next prove.
+                    prover = Prover::get("bmc", bo, M, (uint64_t)index);
                     if (prover && prover->prove() == 0) {
+                        M->copy_to(work_model);
                         result = 1;
                         return;
                     }
@@ -287,7 +290,7 @@ int grendal_set_param_region_callbacks(grendal_t h, grendal_region_cb region, gr
 }
 
 int grendal_set_initial_clauses(grendal_t h, const int* clauses) {
-    if (!h) return -1;
+    if (!h || !clauses) return -1;
     auto& ic = h->initial_clauses;
     ic.clear();
     ic.emplace_back();
@@ -447,8 +450,12 @@ char* grendal_opthelp(grendal_t h) {
 
 namespace {
 
-// Steps 1-3 and 5 of invariant retrieval (step 4, reduction, is not built
-// yet). Returns false with the error text set.
+// The invariant of the last proof for export (certificate false) or for
+// the certificate functions, which empty the witness first and reduce it
+// with "-reduce-inv". Returns false with the error text set. An export
+// hands out no invariant that the loaded model does not have (of a
+// decomposed model, or one that needs substituted latches), as the witness
+// does not; the checker is given such an invariant and judges it itself.
 bool retrieve_invariant(grendal_t h, bool certificate) {
     if (h->result != 0) {
         h->last_error = "invalid prover state";
@@ -456,7 +463,7 @@ bool retrieve_invariant(grendal_t h, bool certificate) {
     }
     if (h->witness_taken) return true;
     if (certificate) h->witness.clear();
-    if (h->simplifier && h->simplifier->get_td_applied()) {
+    if (!certificate && h->simplifier && h->simplifier->get_td_applied()) {
         h->last_error = "error computing witness";
         return false;
     }
@@ -475,9 +482,14 @@ bool retrieve_invariant(grendal_t h, bool certificate) {
     }
     if (certificate && h->options.reduce_inv &&
         h->model.properties()[(size_t)h->property_index].prop_kind == grendal::Property::INVARIANT) {
-        grendal::InvariantReducer red(h->options, &h->model, nullptr);
-        if (!red.reduce(h->property_index, h->witness)) {
-            h->last_error = "error in invariant reduction";
+        try {
+            grendal::InvariantReducer red(h->options, &h->model, nullptr);
+            if (!red.reduce(h->property_index, h->witness)) {
+                h->last_error = "error in invariant reduction";
+                return false;
+            }
+        } catch (const std::exception& e) {
+            h->last_error = e.what();
             return false;
         }
     }

@@ -580,7 +580,7 @@ bool SeqSimpl::do_temporal_decomposition(Model& m, int depth) {
     Aig cons = c;
     for (int k = 0; k <= N; ++k) cons = A.aig_and(cons, unroll(c, k));
     std::vector<Property> props;
-    const bool check_prefix = opts.simpl_td_check_prefix;
+    const bool check_prefix = opts.td_bmc_check;
     if (!check_prefix) {
         for (const Property& p : m.properties()) {
             Aig a = p.aig;

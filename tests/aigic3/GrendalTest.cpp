@@ -9,12 +9,14 @@
 #include "aigic3/aiger/aiger.h"
 #include "aigic3/cnf.h"
 #include "aigic3/grendal.h"
+#include "aigic3/grendal_state.h"
 #include "aigic3/model.h"
 #include "aigic3/opts.h"
 #include "aigic3/parambmc.h"
 #include "aigic3/paramic3.h"
 #include "aigic3/prover.h"
 #include "aigic3/satsolver.h"
+#include "aigic3/seqsimpl.h"
 #include "aigic3/unroll.h"
 
 using namespace grendal;
@@ -385,6 +387,116 @@ TEST_F(Grendal, WitnessLayouts) {
     EXPECT_EQ(grendal_witness(a.h), nullptr);
 }
 
+// Temporal decomposition: the first steps are searched by BMC on the
+// simplified model. A violation there is the answer, from BMC, and the
+// engine named by "-a" is never made; without one the decomposed model goes
+// to that engine.
+TEST_F(Grendal, DecompositionPrefixSearchedByBmc) {
+    Prover::set_factory("ind", [](const std::string&, const Options&, Model* m, uint64_t) -> Prover* {
+        return new ScriptedEngine(m);
+    });
+    Handle a;
+    Rec r;
+    counter(r.r);
+    ASSERT_EQ(grendal_init(a.h, r.r), 0);
+    for (auto [k, v] : {std::pair{"-a", "ind"}, {"-simpl", "1"}, {"-simpl-td-min", "5"}, {"-simpl-td-factor", "101"}})
+        ASSERT_EQ(grendal_setopt(a.h, k, v), 0) << k;
+    script = Script();
+    ASSERT_EQ(grendal_prove(a.h, 0), 1);
+    ASSERT_EQ(a.h->simplifier->get_td_depth(), 5);
+    EXPECT_EQ(script.engines, 0);
+    char** st = grendal_stats(a.h);
+    ASSERT_NE(st, nullptr);
+    EXPECT_STREQ(st[0], "depth");
+    EXPECT_STREQ(st[1], "3");
+    EXPECT_EQ(st[2], nullptr);
+    grendal_free(st[0]);
+    grendal_free(st[1]);
+    grendal_free(st);
+    int* w = grendal_witness(a.h);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(to_vec(w).size(), 4u * 5 + 1);  // four full steps over the loaded model
+    grendal_free(w);
+    // The stable latch z: nothing within the depth, so the engine runs.
+    script = Script();
+    ASSERT_EQ(grendal_prove(a.h, 1), 0);
+    EXPECT_EQ(script.engines, 1);
+}
+
+// A liveness property skips the BMC search of the first steps (here the
+// small BMC would find "not en" at step 0) and keeps its invariant
+// unreduced under "-reduce-inv".
+TEST_F(Grendal, LivenessSkipsThePrefixSearchAndTheReduction) {
+    Prover::set_factory("ind", [](const std::string&, const Options&, Model* m, uint64_t) -> Prover* {
+        return new ScriptedEngine(m);
+    });
+    Handle a;
+    Rec r;
+    counter(r.r);
+    unsigned en[] = {2};
+    aiger_add_justice(r.r, 1, en, "en");
+    ASSERT_EQ(grendal_init(a.h, r.r), 0);
+    unsigned live = 0;
+    while (live < a.h->model.properties().size() && a.h->model.properties()[live].prop_kind != Property::LIVENESS)
+        ++live;
+    ASSERT_LT(live, a.h->model.properties().size());
+    for (auto [k, v] : {std::pair{"-a", "ind"}, {"-simpl", "1"}, {"-simpl-td-min", "5"}, {"-simpl-td-factor", "101"},
+                        {"-reduce-inv", "1"}})
+        ASSERT_EQ(grendal_setopt(a.h, k, v), 0) << k;
+    script = Script();
+    script.invariant = {{9}, {9, 5}};
+    ASSERT_EQ(grendal_prove(a.h, live), 0);
+    EXPECT_EQ(script.engines, 1);
+    // No witness of a decomposed model; without decomposition the
+    // invariant comes back as the engine gave it.
+    grendal_setopt(a.h, "-simpl-td-min", "0");
+    script = Script();
+    script.invariant = {{9}, {9, 5}};
+    ASSERT_EQ(grendal_prove(a.h, live), 0);
+    int* w = grendal_witness(a.h);
+    ASSERT_NE(w, nullptr) << grendal_last_error_message(a.h);
+    EXPECT_EQ(to_vec(w), (std::vector<int>{9, 0, 9, 5, 0, 0}));
+    grendal_free(w);
+    EXPECT_EQ(a.h->reducer, nullptr);
+}
+
+// A lasso the engine gives on a liveness property is closed over the
+// loaded model by repeating its loop; one too long to close within the
+// simplifier's limit comes back empty with no loop, and the witness fails
+// instead of handing out a counterexample of no steps.
+TEST_F(Grendal, LassoThatCannotBeClosedGivesNoWitness) {
+    Handle a;
+    Rec r;
+    counter(r.r);
+    unsigned en[] = {2};
+    aiger_add_justice(r.r, 1, en, "en");
+    ASSERT_EQ(grendal_init(a.h, r.r), 0);
+    unsigned live = 0;
+    while (live < a.h->model.properties().size() && a.h->model.properties()[live].prop_kind != Property::LIVENESS)
+        ++live;
+    ASSERT_LT(live, a.h->model.properties().size());
+    // One step with en = 1 as the loop: the counter needs four to come back.
+    for (size_t limit : {size_t(1000), size_t(10)}) {
+        script = Script();
+        script.answer = 0;
+        script.loop = 0;
+        script.trace = {{2}};
+        ASSERT_EQ(grendal_prove(a.h, live), 1);
+        ASSERT_NE(a.h->simplifier, nullptr);
+        a.h->simplifier->lasso_literal_limit = limit;
+        int* w = grendal_witness(a.h);
+        if (limit == 10) {
+            EXPECT_EQ(w, nullptr);
+            EXPECT_STREQ(grendal_last_error_message(a.h), "error computing witness");
+            continue;
+        }
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(w[0], 0);  // the loop starts at step 0
+        EXPECT_EQ(to_vec(w + 1).size(), 4u * 5 + 1);  // four full steps
+        grendal_free(w);
+    }
+}
+
 // One latch that stays 0, bad and constrained to be 1: no state meets the
 // constraint, so the invariant is false, and the engines must say so in
 // their certificate (it once came out as the clause "true").
@@ -446,6 +558,8 @@ TEST_F(Grendal, CallbacksAndInitialClauses) {
     EXPECT_EQ(script.bound_seen, 42);
     grendal_set_search_bound_callback(a.h, nullptr, nullptr);
     grendal_set_param_region_callbacks(a.h, nullptr, nullptr, nullptr);
+    EXPECT_EQ(a.h->region_callback, nullptr);
+    EXPECT_EQ(a.h->bound_callback, nullptr);
     script = Script();
     region_seen.clear();
     ASSERT_EQ(grendal_prove(a.h, 0), 0);
@@ -486,6 +600,11 @@ TEST_F(Grendal, CertificatesAndExport) {
         script.invariant = c.inv;
         ASSERT_EQ(grendal_prove(a.h, 1), 0);
         EXPECT_EQ(grendal_check_witness(a.h), c.valid);
+        // A second check (and a dump) of the same witness, now over the
+        // loaded model's store, gives the same answer.
+        EXPECT_EQ(grendal_check_witness(a.h), c.valid);
+        EXPECT_EQ(grendal_dump_check_witness(a.h, "/dev/null"), 0);
+        EXPECT_EQ(grendal_check_witness(a.h), c.valid);
         EXPECT_EQ(grendal_witness(a.h), nullptr);
         EXPECT_STREQ(grendal_last_error_message(a.h), "error computing witness");
     }
@@ -514,6 +633,29 @@ TEST_F(Grendal, CertificatesAndExport) {
     FILE* f = tmpfile();
     EXPECT_EQ(grendal_witness_to_aiger_file(a.h, f), 0);
     fclose(f);
+    // With "-reduce-inv" the export takes the engine's invariant as it is
+    // (here with the redundant clause "not z or not b0"), while a witness
+    // taken first is reduced, and the export then writes that one.
+    grendal_setopt(a.h, "-reduce-inv", "1");
+    for (bool witness_first : {false, true}) {
+        script = Script();
+        script.invariant = {{9}, {9, 5}};
+        ASSERT_EQ(grendal_prove(a.h, 1), 0);
+        if (witness_first) {
+            int* w = grendal_witness(a.h);
+            ASSERT_NE(w, nullptr);
+            EXPECT_EQ(to_vec(w), (std::vector<int>{9, 0, 0}));
+            grendal_free(w);
+        }
+        std::ostringstream inv;
+        ASSERT_EQ(grendal_witness_to_aiger_stream(a.h, inv), 0);
+        if (witness_first) {
+            EXPECT_EQ(inv.str(), "aag 4 1 0 1 0\n8\n9\n");
+        } else {
+            EXPECT_NE(inv.str(), "aag 4 1 0 1 0\n8\n9\n");
+            EXPECT_EQ(grendal_witness(a.h), nullptr);
+        }
+    }
 }
 
 }  // namespace

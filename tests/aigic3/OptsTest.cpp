@@ -56,7 +56,7 @@ TEST(Options, SetAndGet) {
     EXPECT_EQ(c.algorithm, "bmc");
     EXPECT_THROW(c.parse({"-h"}), Options::error);
     EXPECT_EQ(Options().simpl_tsim_abstract_after, 200);
-    EXPECT_TRUE(Options().simpl_td_check_prefix);
+    EXPECT_TRUE(Options().td_bmc_check);
 }
 
 TEST(Options, Help) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <sstream>
 
 #include "aigic3/grendal_state.h"
 #include "aigic3/model.h"
@@ -132,7 +133,9 @@ TEST(GrendalPipeline, EngineRunsOnACopyOfTheLoadedModel) {
 // A decomposed model starts after the first steps: here latch x is 1 from
 // step 1 on, so bad (not x and y) is gone and the engine's invariant is the
 // empty clause list, which does not exclude bad in the loaded model. The
-// verdict stands; no invariant is handed out.
+// verdict stands; no invariant is handed out as the witness. The
+// certificate checker, given the simplifier, checks the first steps by
+// unrolling and accepts it.
 TEST(GrendalPipeline, NoInvariantOfADecomposedModel) {
     const char* text = "aag 8 1 2 0 5 1\n2\n4 1\n6 14\n16\n8 6 3\n10 7 2\n12 9 11\n14 13 4\n16 5 6\n";
     Rec r;
@@ -147,7 +150,11 @@ TEST(GrendalPipeline, NoInvariantOfADecomposedModel) {
     ASSERT_TRUE(h.h->simplifier && h.h->simplifier->get_td_applied());
     EXPECT_EQ(grendal_witness(h.h), nullptr);
     EXPECT_STREQ(grendal_last_error_message(h.h), "error computing witness");
-    EXPECT_EQ(grendal_check_witness(h.h), -1);
+    ASSERT_EQ(grendal_prove(h.h, 0), 0);
+    std::ostringstream out;
+    EXPECT_EQ(grendal_witness_to_aiger_stream(h.h, out), -1);
+    EXPECT_STREQ(grendal_last_error_message(h.h), "error computing witness");
+    EXPECT_EQ(grendal_check_witness(h.h), 1);
 }
 
 // A latch the simplifier replaced by a constant (here y, which keeps its
@@ -186,6 +193,8 @@ TEST(SeqSimpl, VanEijkEquivalencesJoinTheCertificate) {
         int* w = grendal_witness(h.h);
         ASSERT_NE(w, nullptr) << grendal_last_error_message(h.h);
         grendal_free(w);
+        EXPECT_EQ(grendal_check_witness(h.h), 1) << "circuit " << n << ": " << grendal_last_error_message(h.h);
+        // Checked again, the witness is over the loaded model's store.
         EXPECT_EQ(grendal_check_witness(h.h), 1) << "circuit " << n << ": " << grendal_last_error_message(h.h);
     }
 }
