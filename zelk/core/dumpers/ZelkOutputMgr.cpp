@@ -115,8 +115,13 @@ int ZelkOutputMgr_begin(ZelkOutputMgr_ptr self)
 {
   check_format(self->format);
   if (self->filename != nullptr && strcmp(self->filename, "-") != 0) {
-    self->file = OutFile_open(self->env, self->filename);
-    if (self->file == nullptr) ErrorMgr_tarvo_exit(ErrorMgr_of(self->env), 1);
+    // The commands checked that -o can be written while parsing it: a file
+    // that cannot be created now is an impossible case.
+    self->file = OutFile_try_open(self->env, self->filename);
+    if (self->file == nullptr) {
+      printf("Unable to create file %s", self->filename);
+      UTILS_UNREACHABLE();
+    }
     StreamMgr_set_output_stream(self->streams, OutFile_stream(self->file));
   }
   if (self->format == ZELK_OUTPUT_TEXT) return 0;
@@ -206,7 +211,7 @@ void zelk_check_dumper_set_default_trace_plugin(ZelkCheckDumper_ptr self)
 
 void zelk_check_dumper_restore_default_trace_plugin(ZelkCheckDumper_ptr)
 {
-  printf("This function should never be called\n");
+  printf("This function should never be called");
   fflush(stdout);
   UTILS_UNREACHABLE();
 }
