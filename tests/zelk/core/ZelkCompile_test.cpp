@@ -209,6 +209,73 @@ TEST_F(CompileTest, StaticErrors)
 
 // A component type under a synchronous and an asynchronous parent is
 // reported once, and the compilation fails.
+// Component declarations: the name of an anonymous system, the required
+// time flags of a file without time statement, and the first repeated
+// declaration stopping the compilation at its own line.
+TEST_F(CompileTest, ComponentDeclarations)
+{
+  std::string anonymous = kPipeline;
+  anonymous.replace(anonymous.find("COMPONENT System system"), 23, "COMPONENT system");
+  ASSERT_TRUE(compile(anonymous)) << t.take_err();
+  EXPECT_EQ(t.text(ZelkComponent_get_name(ZelkSpec_get_system(spec))), "system");
+  EXPECT_FALSE(ZelkSpec_is_required_discrete_time(spec));
+  EXPECT_FALSE(ZelkSpec_is_required_hybrid_time(spec));
+  EXPECT_FALSE(ZelkSpec_is_required_timed(spec));
+
+  struct Case {
+    const char* added;  // appended to the pipeline, at line 19
+    const char* message;
+  };
+  const Case cases[] = {
+      {"COMPONENT Other system\n INTERFACE\n  INPUT PORT z : boolean;\n",
+       "Error at line 19: duplicated system component\n"},
+      {"COMPONENT Stage\n INTERFACE\n  INPUT PORT z : boolean;\n", "Error at line 19: duplicated declaration of Stage\n"},
+      {"  CONTRACT pass assume : TRUE; guarantee : TRUE;\n", "Error at line 19: duplicated declaration of pass\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.added);
+    EXPECT_FALSE(compile(std::string(kPipeline) + c.added));
+    EXPECT_EQ(t.take_err(), c.message);
+  }
+}
+
+// A continuous or clock element type, or a real constant, decides the
+// time model and the engine as a plain type does: an array of continuous
+// variables cannot be read over discrete time, and a real sum is left to
+// the SMT solver.
+TEST_F(CompileTest, ElementTypesAndRealTermsMarkTheSpec)
+{
+  std::string arrays = kPipeline;
+  arrays.replace(arrays.find("  SUB a : Stage;"), 0, "  VAR x : array 0..1 of continuous;\n");
+  EXPECT_FALSE(compile(arrays));
+  EXPECT_NE(t.take_err().find("-zelk-discrete-time has been set, but the model cannot be interpreted\nover discrete "
+                              "time\nfor the presence of continuous variables"),
+            std::string::npos);
+  std::string real = kPipeline;
+  real.replace(real.find("guarantee : always (req"), 23, "guarantee : always (1.0 + 0.5 < 1 | req");
+  ASSERT_TRUE(compile(real)) << t.take_err();
+  EXPECT_TRUE(ZelkSpec_is_parvend_required(spec));
+}
+
+// Items that wait for the parameter values: a port sized by a parameter
+// and a connection over big_and (also without parameters) stay parametric
+// after the first phase, and the port is no interface variable yet.
+TEST_F(CompileTest, ParametricItemsWaitForInstantiation)
+{
+  std::string text = kPipeline;
+  text.replace(text.find("  CONNECTION ack := b.o;"), 24, "  CONNECTION ack := big_and(for 0 <= j < 2, b.o);");
+  text.replace(text.find("  OUTPUT PORT o : boolean;"), 0, "  PARAMETER k : integer;\n  OUTPUT PORT w : array(k) of boolean;\n");
+  ASSERT_EQ(ZelkParser_ReadJOVFromString(t.env, text.c_str(), false), 0);
+  spec = ZelkCompile_compile_partial(ZelkSpec_create(t.env), zelk_parsed);
+  ASSERT_NE(spec, nullptr) << t.take_err();
+  ZelkComponent_ptr sys = ZelkSpec_get_system(spec);
+  EXPECT_EQ(Olist_get_size(ZelkComponent_get_param_connections(sys)), 1);
+  EXPECT_EQ(connections(sys), "a.i := req; b.i := a.o");
+  ZelkComponent_ptr stage = component("Stage");
+  EXPECT_EQ(Olist_get_size(ZelkComponent_get_param_ports(stage)), 1);
+  EXPECT_FALSE(ZelkComponent_is_symbol_declared(stage, t.atom("w")));
+}
+
 TEST_F(CompileTest, TypeUnderSyncAndAsyncParents)
 {
   const char* text = R"(
