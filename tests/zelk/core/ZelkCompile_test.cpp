@@ -276,6 +276,45 @@ TEST_F(CompileTest, ParametricItemsWaitForInstantiation)
   EXPECT_FALSE(ZelkComponent_is_symbol_declared(stage, t.atom("w")));
 }
 
+// A bound made of numbers makes a within operator; a bound read from a
+// parameter makes a timed one, which discrete time cannot interpret.
+TEST_F(CompileTest, BoundedOperatorsMarkWithinAndTimed)
+{
+  {
+    std::string text = kPipeline;
+    text.replace(text.find("always (req -> in the future ack)"), 33, "always within [0, 5] (req -> in the future ack)");
+    ASSERT_TRUE(compile(text)) << t.take_err();
+    EXPECT_TRUE(ZelkSpec_is_there_within_op(spec));
+    EXPECT_FALSE(ZelkSpec_is_there_timed_op(spec));
+  }
+  std::string text = kPipeline;
+  text.replace(text.find("always (req -> in the future ack)"), 33, "always within [0, n] (req -> in the future ack)");
+  text.replace(text.find("  CONTRACT resp assume"), 0, "  PARAMETER n : 0..5;\n");
+  EXPECT_FALSE(compile(text));
+  EXPECT_NE(t.take_err().find("cannot be interpreted\nover discrete time\nfor the presence of continuous variables, or der "
+                              "and event clock operators, or timed operators\n"),
+            std::string::npos);
+}
+
+// A refining contract named through two instance levels is looked up in the
+// component the path reaches.
+TEST_F(CompileTest, RefiningContractThroughTwoInstances)
+{
+  std::string text = kPipeline;
+  text.replace(text.find("  SUB b : Stage;"), 16, "  SUB b : Wrap;");
+  text.replace(text.find("CONNECTION b.i := a.o;"), 22, "CONNECTION b.i := a.o;");
+  text.replace(text.find("COMPONENT Stage"), 0,
+               "COMPONENT Wrap\n INTERFACE\n  INPUT PORT i : boolean;\n  OUTPUT PORT o : boolean;\n"
+               " REFINEMENT\n  SUB s : Stage;\n  CONNECTION s.i := i;\n  CONNECTION o := s.o;\n");
+  std::string ok = text;
+  ok.replace(ok.find("a.pass, b.pass"), 14, "a.pass, b.s.pass");
+  ASSERT_TRUE(compile(ok)) << t.take_err();
+  std::string bad = text;
+  bad.replace(bad.find("a.pass, b.pass"), 14, "a.pass, b.s.nope");
+  EXPECT_FALSE(compile(bad));
+  EXPECT_NE(t.take_err().find("reference to non existing contract \"nope\" in component Stage.\n"), std::string::npos);
+}
+
 TEST_F(CompileTest, TypeUnderSyncAndAsyncParents)
 {
   const char* text = R"(
