@@ -315,6 +315,47 @@ TEST_F(CompileTest, RefiningContractThroughTwoInstances)
   EXPECT_NE(t.take_err().find("reference to non existing contract \"nope\" in component Stage.\n"), std::string::npos);
 }
 
+// Connections of a refined component: what each reads and defines, and the
+// ports that none mentions.
+TEST_F(CompileTest, ConnectionDirectionsAndUnconnectedPorts)
+{
+  struct Case {
+    const char* from;
+    const char* to;
+    bool accepted;
+    const char* message;  // empty: no message at all
+  };
+  const Case cases[] = {
+      {"CONNECTION ack := b.o;", "CONNECTION ack := b.o & a.i;", true,
+       "Warning at line 12:\nINPUT port a.i belonging to a sub-component should not be the right side of a CONNECTION\n"},
+      {"CONNECTION ack := b.o;", "CONNECTION ack := b.o & v;\n  VAR v : boolean;", true, ""},
+      {"CONNECTION a.i := req;", "", true,
+       "Warning: in the refinement of component System the following ports are not connected:\ninput port req\ninput port a.i\n"},
+      // A symbol read by an earlier connection cannot be defined by a later
+      // one; the other way round is accepted.
+      {"CONNECTION b.i := a.o;", "CONNECTION b.i := a.o;\n  CONNECTION a.o := req;", false,
+       "symbol a.o is referenced in"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.to);
+    std::string text = kPipeline;
+    text.replace(text.find(c.from), strlen(c.from), c.to);
+    EXPECT_EQ(compile(text), c.accepted);
+    const std::string err = t.take_err();
+    if (*c.message == 0) {
+      EXPECT_EQ(err, "");
+      continue;
+    }
+    const size_t at = err.find(c.message);
+    ASSERT_NE(at, std::string::npos) << err;
+    EXPECT_EQ(err.find(c.message, at + 1), std::string::npos) << err;
+  }
+  std::string reversed = kPipeline;
+  reversed.replace(reversed.find("CONNECTION b.i := a.o;"), 22, "CONNECTION a.o := req;\n  CONNECTION b.i := a.o;");
+  EXPECT_TRUE(compile(reversed));
+  EXPECT_EQ(t.take_err().find("already referenced"), std::string::npos);
+}
+
 TEST_F(CompileTest, TypeUnderSyncAndAsyncParents)
 {
   const char* text = R"(
