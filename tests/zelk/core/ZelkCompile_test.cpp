@@ -356,6 +356,16 @@ TEST_F(CompileTest, ConnectionDirectionsAndUnconnectedPorts)
   EXPECT_EQ(t.take_err().find("already referenced"), std::string::npos);
 }
 
+// An undefined symbol is reported at the line of the operator it is an
+// operand of, not at its own.
+TEST_F(CompileTest, UndefinedSymbolAtTheLineOfItsOperator)
+{
+  std::string text = kPipeline;
+  text.replace(text.find("always (i -> in the future o)"), 29, "always (count(for 0 <=\n j < 2, i) >= 1)");
+  EXPECT_FALSE(compile(text));
+  EXPECT_EQ(t.take_err(), "Error: at line 18: undefined symbol \"j\" in component Stage.\n");
+}
+
 TEST_F(CompileTest, TypeUnderSyncAndAsyncParents)
 {
   const char* text = R"(
