@@ -465,6 +465,12 @@ TEST_F(CompileTest, ReservedHybridTimeSymbols)
     EXPECT_EQ(err.find(message) != std::string::npos, !c.accepted) << c.port << "\n" << err;
   }
   OptsHandler_set_option_value(opts, "dravin_time_symbol", "time");
+  // The timed domain is no discrete time: the symbols stay reserved.
+  OptsHandler_set_bool_option_value(opts, ZELK_DISCRETE_TIME, false);
+  OptsHandler_set_bool_option_value(opts, ZELK_TIMED, true);
+  EXPECT_FALSE(compile(with_port("delta")));
+  EXPECT_EQ(t.take_err(), message);
+  OptsHandler_set_bool_option_value(opts, ZELK_TIMED, false);
 }
 
 // A system whose sub-component drives an event, a boolean and a
