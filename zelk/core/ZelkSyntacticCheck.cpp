@@ -227,13 +227,18 @@ void check_symbol(Walk& w, node_ptr s, int line)
                                   "Error: reference to non existing subcomponent %N\nin the definition of symbol %N\n",
                                   inst, s);
   }
-  if (line > 0) error(env, "Error: at line %d: undefined symbol \"%N\" in component %N.\n", line, s, ZelkComponent_get_name(c));
+  // The line is that of the enclosing node; a symbol without a line of its
+  // own (one built by the compiler) is reported without one.
+  if (node_get_lineno(s) > 0) {
+    error(env, "Error: at line %d: undefined symbol \"%N\" in component %N.\n", line, s, ZelkComponent_get_name(c));
+  }
   error(env, "Error: undefined symbol \"%N\" in component %N.\n", s, ZelkComponent_get_name(c));
 }
 
 // Pre-order over the expression, left child first, on an explicit stack: a
 // formula may be a chain of hundreds of thousands of operators. `line` is the
-// line of the nearest enclosing node that has one.
+// line of the nearest enclosing node that has one; a symbol is checked with
+// that line, or with its own when the expression is the symbol alone.
 void walk_symbols(Walk& w, node_ptr root, int root_line)
 {
   std::vector<std::pair<node_ptr, int>> stack{{root, root_line}};
@@ -246,6 +251,7 @@ void walk_symbols(Walk& w, node_ptr root, int root_line)
     auto [e, line] = stack.back();
     stack.pop_back();
     if (e == nullptr) continue;
+    const int enclosing = e == root || line <= 0 ? node_get_lineno(e) : line;
     if (node_get_lineno(e) > 0) line = node_get_lineno(e);
     switch (node_get_type(e)) {
       case PLUS_INFINITY:
@@ -273,7 +279,7 @@ void walk_symbols(Walk& w, node_ptr root, int root_line)
       case HRELTL_TIME_UNTIL:
       case HRELTL_TIME_SINCE: push(car(e), nullptr, line); break;
       case ATOM:
-      case DOT: check_symbol(w, e, line); break;
+      case DOT: check_symbol(w, e, enclosing); break;
       default:
         if (!node_is_leaf(e)) push(car(e), cdr(e), line);
     }

@@ -209,6 +209,163 @@ TEST_F(CompileTest, StaticErrors)
 
 // A component type under a synchronous and an asynchronous parent is
 // reported once, and the compilation fails.
+// Component declarations: the name of an anonymous system, the required
+// time flags of a file without time statement, and the first repeated
+// declaration stopping the compilation at its own line.
+TEST_F(CompileTest, ComponentDeclarations)
+{
+  std::string anonymous = kPipeline;
+  anonymous.replace(anonymous.find("COMPONENT System system"), 23, "COMPONENT system");
+  ASSERT_TRUE(compile(anonymous)) << t.take_err();
+  EXPECT_EQ(t.text(ZelkComponent_get_name(ZelkSpec_get_system(spec))), "system");
+  EXPECT_FALSE(ZelkSpec_is_required_discrete_time(spec));
+  EXPECT_FALSE(ZelkSpec_is_required_hybrid_time(spec));
+  EXPECT_FALSE(ZelkSpec_is_required_timed(spec));
+
+  struct Case {
+    const char* added;  // appended to the pipeline, at line 19
+    const char* message;
+  };
+  const Case cases[] = {
+      {"COMPONENT Other system\n INTERFACE\n  INPUT PORT z : boolean;\n",
+       "Error at line 19: duplicated system component\n"},
+      {"COMPONENT Stage\n INTERFACE\n  INPUT PORT z : boolean;\n", "Error at line 19: duplicated declaration of Stage\n"},
+      {"  CONTRACT pass assume : TRUE; guarantee : TRUE;\n", "Error at line 19: duplicated declaration of pass\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.added);
+    EXPECT_FALSE(compile(std::string(kPipeline) + c.added));
+    EXPECT_EQ(t.take_err(), c.message);
+  }
+}
+
+// A continuous or clock element type, or a real constant, decides the
+// time model and the engine as a plain type does: an array of continuous
+// variables cannot be read over discrete time, and a real sum is left to
+// the SMT solver.
+TEST_F(CompileTest, ElementTypesAndRealTermsMarkTheSpec)
+{
+  std::string arrays = kPipeline;
+  arrays.replace(arrays.find("  SUB a : Stage;"), 0, "  VAR x : array 0..1 of continuous;\n");
+  EXPECT_FALSE(compile(arrays));
+  EXPECT_NE(t.take_err().find("-zelk-discrete-time has been set, but the model cannot be interpreted\nover discrete "
+                              "time\nfor the presence of continuous variables"),
+            std::string::npos);
+  std::string real = kPipeline;
+  real.replace(real.find("guarantee : always (req"), 23, "guarantee : always (1.0 + 0.5 < 1 | req");
+  ASSERT_TRUE(compile(real)) << t.take_err();
+  EXPECT_TRUE(ZelkSpec_is_parvend_required(spec));
+}
+
+// Items that wait for the parameter values: a port sized by a parameter
+// and a connection over big_and (also without parameters) stay parametric
+// after the first phase, and the port is no interface variable yet.
+TEST_F(CompileTest, ParametricItemsWaitForInstantiation)
+{
+  std::string text = kPipeline;
+  text.replace(text.find("  CONNECTION ack := b.o;"), 24, "  CONNECTION ack := big_and(for 0 <= j < 2, b.o);");
+  text.replace(text.find("  OUTPUT PORT o : boolean;"), 0, "  PARAMETER k : integer;\n  OUTPUT PORT w : array(k) of boolean;\n");
+  ASSERT_EQ(ZelkParser_ReadJOVFromString(t.env, text.c_str(), false), 0);
+  spec = ZelkCompile_compile_partial(ZelkSpec_create(t.env), zelk_parsed);
+  ASSERT_NE(spec, nullptr) << t.take_err();
+  ZelkComponent_ptr sys = ZelkSpec_get_system(spec);
+  EXPECT_EQ(Olist_get_size(ZelkComponent_get_param_connections(sys)), 1);
+  EXPECT_EQ(connections(sys), "a.i := req; b.i := a.o");
+  ZelkComponent_ptr stage = component("Stage");
+  EXPECT_EQ(Olist_get_size(ZelkComponent_get_param_ports(stage)), 1);
+  EXPECT_FALSE(ZelkComponent_is_symbol_declared(stage, t.atom("w")));
+}
+
+// A bound made of numbers makes a within operator; a bound read from a
+// parameter makes a timed one, which discrete time cannot interpret.
+TEST_F(CompileTest, BoundedOperatorsMarkWithinAndTimed)
+{
+  {
+    std::string text = kPipeline;
+    text.replace(text.find("always (req -> in the future ack)"), 33, "always within [0, 5] (req -> in the future ack)");
+    ASSERT_TRUE(compile(text)) << t.take_err();
+    EXPECT_TRUE(ZelkSpec_is_there_within_op(spec));
+    EXPECT_FALSE(ZelkSpec_is_there_timed_op(spec));
+  }
+  std::string text = kPipeline;
+  text.replace(text.find("always (req -> in the future ack)"), 33, "always within [0, n] (req -> in the future ack)");
+  text.replace(text.find("  CONTRACT resp assume"), 0, "  PARAMETER n : 0..5;\n");
+  EXPECT_FALSE(compile(text));
+  EXPECT_NE(t.take_err().find("cannot be interpreted\nover discrete time\nfor the presence of continuous variables, or der "
+                              "and event clock operators, or timed operators\n"),
+            std::string::npos);
+}
+
+// A refining contract named through two instance levels is looked up in the
+// component the path reaches.
+TEST_F(CompileTest, RefiningContractThroughTwoInstances)
+{
+  std::string text = kPipeline;
+  text.replace(text.find("  SUB b : Stage;"), 16, "  SUB b : Wrap;");
+  text.replace(text.find("CONNECTION b.i := a.o;"), 22, "CONNECTION b.i := a.o;");
+  text.replace(text.find("COMPONENT Stage"), 0,
+               "COMPONENT Wrap\n INTERFACE\n  INPUT PORT i : boolean;\n  OUTPUT PORT o : boolean;\n"
+               " REFINEMENT\n  SUB s : Stage;\n  CONNECTION s.i := i;\n  CONNECTION o := s.o;\n");
+  std::string ok = text;
+  ok.replace(ok.find("a.pass, b.pass"), 14, "a.pass, b.s.pass");
+  ASSERT_TRUE(compile(ok)) << t.take_err();
+  std::string bad = text;
+  bad.replace(bad.find("a.pass, b.pass"), 14, "a.pass, b.s.nope");
+  EXPECT_FALSE(compile(bad));
+  EXPECT_NE(t.take_err().find("reference to non existing contract \"nope\" in component Stage.\n"), std::string::npos);
+}
+
+// Connections of a refined component: what each reads and defines, and the
+// ports that none mentions.
+TEST_F(CompileTest, ConnectionDirectionsAndUnconnectedPorts)
+{
+  struct Case {
+    const char* from;
+    const char* to;
+    bool accepted;
+    const char* message;  // empty: no message at all
+  };
+  const Case cases[] = {
+      {"CONNECTION ack := b.o;", "CONNECTION ack := b.o & a.i;", true,
+       "Warning at line 12:\nINPUT port a.i belonging to a sub-component should not be the right side of a CONNECTION\n"},
+      {"CONNECTION ack := b.o;", "CONNECTION ack := b.o & v;\n  VAR v : boolean;", true, ""},
+      {"CONNECTION a.i := req;", "", true,
+       "Warning: in the refinement of component System the following ports are not connected:\ninput port req\ninput port a.i\n"},
+      // A symbol read by an earlier connection cannot be defined by a later
+      // one; the other way round is accepted.
+      {"CONNECTION b.i := a.o;", "CONNECTION b.i := a.o;\n  CONNECTION a.o := req;", false,
+       "symbol a.o is referenced in"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.to);
+    std::string text = kPipeline;
+    text.replace(text.find(c.from), strlen(c.from), c.to);
+    EXPECT_EQ(compile(text), c.accepted);
+    const std::string err = t.take_err();
+    if (*c.message == 0) {
+      EXPECT_EQ(err, "");
+      continue;
+    }
+    const size_t at = err.find(c.message);
+    ASSERT_NE(at, std::string::npos) << err;
+    EXPECT_EQ(err.find(c.message, at + 1), std::string::npos) << err;
+  }
+  std::string reversed = kPipeline;
+  reversed.replace(reversed.find("CONNECTION b.i := a.o;"), 22, "CONNECTION a.o := req;\n  CONNECTION b.i := a.o;");
+  EXPECT_TRUE(compile(reversed));
+  EXPECT_EQ(t.take_err().find("already referenced"), std::string::npos);
+}
+
+// An undefined symbol is reported at the line of the operator it is an
+// operand of, not at its own.
+TEST_F(CompileTest, UndefinedSymbolAtTheLineOfItsOperator)
+{
+  std::string text = kPipeline;
+  text.replace(text.find("always (i -> in the future o)"), 29, "always (count(for 0 <=\n j < 2, i) >= 1)");
+  EXPECT_FALSE(compile(text));
+  EXPECT_EQ(t.take_err(), "Error: at line 18: undefined symbol \"j\" in component Stage.\n");
+}
+
 TEST_F(CompileTest, TypeUnderSyncAndAsyncParents)
 {
   const char* text = R"(
@@ -308,6 +465,12 @@ TEST_F(CompileTest, ReservedHybridTimeSymbols)
     EXPECT_EQ(err.find(message) != std::string::npos, !c.accepted) << c.port << "\n" << err;
   }
   OptsHandler_set_option_value(opts, "dravin_time_symbol", "time");
+  // The timed domain is no discrete time: the symbols stay reserved.
+  OptsHandler_set_bool_option_value(opts, ZELK_DISCRETE_TIME, false);
+  OptsHandler_set_bool_option_value(opts, ZELK_TIMED, true);
+  EXPECT_FALSE(compile(with_port("delta")));
+  EXPECT_EQ(t.take_err(), message);
+  OptsHandler_set_bool_option_value(opts, ZELK_TIMED, false);
 }
 
 // A system whose sub-component drives an event, a boolean and a
