@@ -8,7 +8,6 @@
 
 #include "dravin/core/reqan/ReqanProxy.h"
 #include "kavri/core/reqan/reqan.h"
-#include "tarvo/core/bmc/bmc.h"
 #include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/compile/FlatHierarchy.h"
 #include "tarvo/core/node/compileContexts.h"
@@ -116,35 +115,18 @@ ZelkProp_ptr stored_prop(TarvoEnv_ptr env, ZelkValidationProp_ptr vprop)
   return dba != nullptr ? ZelkPropDbAccessor_get_last_by_name(dba, global_name(env, vprop)) : nullptr;
 }
 
-// The settings a validation verdict depends on: engine, bound and context
-// of the check. Unsat cores (never computed in summary mode) come only from
-// a check, not from a stored verdict: a call that wants them asks a question
-// no stored verdict answers.
-ZelkCheckQuestion validation_question(ZelkSpec_ptr spec, int algorithm, bool whole_arch, bool unsat_cores,
-                                      bool summary)
-{
-  ZelkCheckQuestion q = ZelkCheckQuestion_of(spec, algorithm, get_bmc_pb_length(OptsHandler_of(env_of(spec))));
-  q.flags = whole_arch ? 1u : 0u;
-  if (unsat_cores && !summary) q.flags |= 2u;
-  return q;
-}
-
-// Records with the stored verdict of `vprop` the settings it was found with.
-void remember_question(TarvoEnv_ptr env, ZelkValidationProp_ptr vprop, const ZelkCheckQuestion& q)
-{
-  ZelkProp_ptr p = stored_prop(env, vprop);
-  if (p != nullptr && ZelkProp_get_status(p) != ZELK_PROP_NA) p->checked_with = q;
-}
-
-// Reprints a verdict stored by an earlier check with the same settings;
-// false when there is none (a verdict found otherwise is checked again).
+// Reprints a stored verdict; false when there is none. A verdict found in
+// the other context answers another question (a component's formulas that
+// are inconsistent alone may be consistent in the architecture, and the
+// reverse): it is checked again.
 bool is_validation_prop_checked(TarvoEnv_ptr env, ZelkValidationProp_ptr vprop, CheckValidationPropDumper_ptr dumper,
-                                const ZelkCheckQuestion& q)
+                                bool whole_arch)
 {
   ZelkProp_ptr p = stored_prop(env, vprop);
   if (p == nullptr) return false;
   const int status = ZelkProp_get_status(p);
-  if (status == ZELK_PROP_NA || (q.flags & 2u) != 0 || !(p->checked_with == q)) return false;
+  if (status == ZELK_PROP_NA) return false;
+  if (ZelkProp_get_context_type(p) != (whole_arch ? ZELK_PROP_CTX_ARCH : ZELK_PROP_CTX_COMP)) return false;
   const int kind = ZelkValidationProp_get_validation_type(vprop);
   int code;
   if (status == ZELK_PROP_UNKNOWN) {
@@ -246,10 +228,7 @@ int zelk_check_validation_perform_verification(ZelkSpec_ptr spec, ZelkComponent_
   TraceMgr_ptr traces = TraceMgr_of(env);
   auto last_trace = [&] { return TraceMgr_get_size(traces); };
   auto relate = [&] { ZelkSpec_add_rel_trace_comp(spec, last_trace() - 1, component, kValidationCheck); };
-  auto store = [&](int status, int trace) {
-    ZelkSpec_update_property(spec, G, status, trace, arch_context);
-    if (status == ZELK_PROP_UNKNOWN) ZelkSat_warn_undecided(env);
-  };
+  auto store = [&](int status, int trace) { ZelkSpec_update_property(spec, G, status, trace, arch_context); };
   const int kind = ZelkValidationProp_get_validation_type(vprop);
   Prop_ptr result = nullptr;
   switch (kind) {
@@ -279,7 +258,6 @@ int zelk_check_validation_perform_verification(ZelkSpec_ptr spec, ZelkComponent_
       return 0;
     }
     // Undecided: no verdict is stored, a later check asks again.
-    if (status == Prop_Unchecked) ZelkSat_warn_undecided(env);
     return -1;
   }
   // Possibility: True means impossible; entailment: True means entailed.
@@ -380,6 +358,11 @@ int check_validation_comp_context(ZelkSpec_ptr spec, ZelkComponent_ptr component
   summary.attach();
   CheckValidationPropDumper_print_result(dumper, r, ZelkValidationProp_get_prop_id(vprop), vprop);
   summary.detach();
+  const int kind = ZelkValidationProp_get_validation_type(vprop);
+  const bool failed = kind == ZELK_VALIDATION_CONSISTENCY ? r == 1 : r == 0;
+  if (summary.unsat_cores && failed) {
+    ZelkComputeUnsatCore_on_validation_prop(spec, component, nullptr, nullptr, vprop, dumper, algorithm);
+  }
   if (time != ZELK_TIME_HYBRID) OptsHandler_set_bool_option_value(opts, ZELK_OLD_SMV_FORMAT, false);
   return r;
 }
@@ -618,11 +601,7 @@ int check_one(ZelkSpec_ptr spec, HrcNode_ptr hrc, int algorithm, ZelkValidationP
               ZelkComponent_ptr component, bool whole_arch, Summary& summary, CheckValidationPropDumper_ptr dumper)
 {
   if (whole_arch) return check_validation_arch_context(spec, hrc, component, algorithm, vprop, summary, dumper);
-  const int r = check_validation_comp_context(spec, component, algorithm, vprop, summary, dumper);
-  const int kind = ZelkValidationProp_get_validation_type(vprop);
-  const bool failed = kind == ZELK_VALIDATION_CONSISTENCY ? r == 1 : r == 0;
-  if (summary.unsat_cores && failed) ZelkComputeUnsatCore_on_validation_prop(spec, component, nullptr, nullptr, vprop, dumper, algorithm);
-  return r;
+  return check_validation_comp_context(spec, component, algorithm, vprop, summary, dumper);
 }
 
 // The declared properties of a component, by identifier: the component's
@@ -659,7 +638,6 @@ int check_single(ZelkSpec_ptr spec, HrcNode_ptr hrc, int algorithm, ZelkValidati
   int r = -1;
   const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
     r = check_one(spec, hrc, algorithm, vprop, component, whole_arch, s, dumper);
-    remember_question(env, vprop, validation_question(spec, algorithm, whole_arch, unsat_cores, summary));
   });
   CheckValidationPropDumper_end_result(dumper);
   unset_current(env);
@@ -676,10 +654,7 @@ int Zelk_CheckValidationProp_check_validation_prop(ZelkSpec_ptr spec, HrcNode_pt
 {
   TarvoEnv_ptr env = env_of(spec);
   algorithm = resolve_algorithm(spec, algorithm);
-  if (is_validation_prop_checked(env, vprop, dumper,
-                                 validation_question(spec, algorithm, whole_arch, unsat_cores, summary))) {
-    return 0;
-  }
+  if (is_validation_prop_checked(env, vprop, dumper, whole_arch)) return 0;
   ZelkComponent_ptr component = ZelkSpec_get_component(spec, ZelkValidationProp_get_comp_id(vprop));
   if (component == nullptr) UTILS_UNREACHABLE();
   return check_single(spec, hrc, algorithm, vprop, component, ZelkValidationProp_get_comp_id(vprop), whole_arch,
@@ -702,18 +677,16 @@ int Zelk_CheckValidationProp_check_all_validation_prop(ZelkSpec_ptr spec, HrcNod
   TarvoEnv_ptr env = env_of(spec);
   algorithm = resolve_algorithm(spec, algorithm);
   Summary s(env, summary, unsat_cores);
-  const ZelkCheckQuestion q = validation_question(spec, algorithm, whole_arch, unsat_cores, summary);
   const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
     for (Oiter ci = Olist_first(ZelkSpec_get_component_list(spec)); !Oiter_is_end(ci); ci = Oiter_next(ci)) {
       auto c = (ZelkComponent_ptr)Oiter_element(ci);
       set_current(env, ZelkComponent_get_name(c));
       for (ZelkValidationProp_ptr p : declared_props(env, c)) {
         s.attach();
-        const bool stored = is_validation_prop_checked(env, p, dumper, q);
+        const bool stored = is_validation_prop_checked(env, p, dumper, whole_arch);
         s.detach();
         if (stored) continue;
         check_one(spec, hrc, algorithm, p, c, whole_arch, s, dumper);
-        remember_question(env, p, q);
         CheckValidationPropDumper_end_result(dumper);
       }
       unset_current(env);

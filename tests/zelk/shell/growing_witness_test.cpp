@@ -434,11 +434,10 @@ TEST(GrowingWitness, VerdictsAndWitnessesOfATimerThatNeverStops)
       expect_timer_run(trace_after(out, "Trace Type"), "Timer.t", 100);
     }
   }
-  // Bounded model checking finds no lasso, and says why.
+  // Bounded model checking finds no lasso: no verdict.
   const std::string bmc = run_script_within(
       dir.path, "zelk_check_validation_prop -i g.jov -T consistency -c Timer -r runs.GUARANTEE -a bmc -s\nquit\n", 120);
   EXPECT_NE(bmc.find("Consistency Input_validation_prop: UNKNOWN"), std::string::npos) << bmc;
-  EXPECT_NE(bmc.find("Warning: no answer up to the bound"), std::string::npos) << bmc;
 }
 
 // A stored witness whose loop repeats shifted reads as a lasso that comes

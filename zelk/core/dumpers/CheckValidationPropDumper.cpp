@@ -194,17 +194,6 @@ void CheckValidationPropDumper_print_result(CheckValidationPropDumper_ptr self, 
         OStream_flush(TraceOpt_output_stream(opts));
         TraceOpt_destroy(opts);
       }
-    } else {
-      // The routes of hybrid time write no trace into the document while
-      // they check: the stored one goes in before the verdict (once: an
-      // engine may have written it already).
-      Trace_ptr trace = shown > 0 ? TraceMgr_get_trace_at_index(TraceMgr_of(env), shown - 1) : nullptr;
-      if (trace != nullptr && TraceZelkXml_get_last_trace_id(xml_plugin(env)) != Trace_get_id(trace)) {
-        xmlTextWriterPtr saved = TraceZelkXml_get_writer(xml_plugin(env));
-        TraceZelkXml_set_writer(xml_plugin(env), w);
-        TraceMgr_execute_plugin(TraceMgr_of(env), nullptr, plugin_index(env, ZELK_ENV_TRACE_XML_PLUGIN), shown - 1);
-        TraceZelkXml_set_writer(xml_plugin(env), saved);
-      }
     }
     const char* value = xml_value(kind, code);
     xmlTextWriterStartElement(w, X("Value"));
