@@ -115,13 +115,12 @@ int ZelkOutputMgr_begin(ZelkOutputMgr_ptr self)
 {
   check_format(self->format);
   if (self->filename != nullptr && strcmp(self->filename, "-") != 0) {
-    // The commands checked that -o can be written while parsing it: a file
-    // that cannot be created now is an impossible case.
-    self->file = OutFile_try_open(self->env, self->filename);
-    if (self->file == nullptr) {
-      printf("Unable to create file %s", self->filename);
-      UTILS_UNREACHABLE();
-    }
+    // The commands checked that -o can be written while parsing it, but the
+    // open can still fail here (a FIFO without a reader whose open is
+    // interrupted): the command fails through the error manager and the
+    // session goes on.
+    self->file = OutFile_open(self->env, self->filename);
+    if (self->file == nullptr) ErrorMgr_tarvo_exit(ErrorMgr_of(self->env), 1);
     StreamMgr_set_output_stream(self->streams, OutFile_stream(self->file));
   }
   if (self->format == ZELK_OUTPUT_TEXT) return 0;

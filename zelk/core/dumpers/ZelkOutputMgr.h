@@ -22,8 +22,7 @@ ZelkOutputMgr_ptr ZelkOutputMgr_create(TarvoEnv_ptr env, int format);
 void ZelkOutputMgr_destroy(ZelkOutputMgr_ptr self);
 void ZelkOutputMgr_set_output_filename(ZelkOutputMgr_ptr self, const char* name);
 // Opens the output file (written completely or not at all); an output file
-// that cannot be created ends the program as an internal error after
-// "Unable to create file <name>".
+// that cannot be created leaves through the error manager after a message.
 int ZelkOutputMgr_begin(ZelkOutputMgr_ptr self);
 // 0 once everything reached the output file; 1 after the message of a
 // write or close that failed (the file named by -o is left as it was).

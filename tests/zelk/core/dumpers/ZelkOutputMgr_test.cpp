@@ -10,8 +10,6 @@
 #include <sstream>
 #include <string>
 
-#include <unistd.h>
-
 #include "tarvo/core/trace/TraceMgr.h"
 #include "zelk/core/dumpers/TraceZelk.h"
 #include "zelk/core/zelkPkg.h"
@@ -187,21 +185,6 @@ TEST(OutputMgrDeathTest, BaseRestoreAndBadFormatsAreInternalErrors)
   ZelkCheckDumper_TAG d;
   zelk_check_dumper_init(&d, t.env, nullptr);
   EXPECT_EXIT(d.restore_default_trace_plugin(&d), ::testing::ExitedWithCode(4), "reached invalid code");
-}
-
-TEST(OutputMgrDeathTest, OutputFileThatCannotBeCreatedEndsTheProgram)
-{
-  ZelkEnv t;
-  ZelkOutputMgr_ptr out = ZelkOutputMgr_create(t.env, ZELK_OUTPUT_XML);
-  ZelkOutputMgr_set_output_filename(out, "/nonexistent/dir/out.xml");
-  EXPECT_EXIT(
-      {
-        ZelkOutputMgr_begin(out);
-        fflush(stdout);
-        _exit(0);
-      },
-      ::testing::ExitedWithCode(4), "reached invalid code");
-  ZelkOutputMgr_destroy(out);
 }
 
 }  // namespace
