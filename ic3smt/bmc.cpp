@@ -29,9 +29,7 @@ Cube model_step_values(ModelManager *model, Unroller &u, IC3TruxSolver &solver, 
     };
     for (const Term_ *v : model->statevars()) add(v);
     if (inputs) {
-        for (const Term_ *v : model->inputs()) {
-            if (!model->is_internal(v)) add(v);
-        }
+        for (const Term_ *v : model->inputs()) add(v);
     }
     return out;
 }
@@ -96,7 +94,7 @@ BmcProver::BmcProver(Logger *logger, ModelManager *model, OptionsManager *opts)
 {
 }
 
-BmcProver::~BmcProver() = default;
+BmcProver::~BmcProver() { clear(); }
 
 void BmcProver::clear()
 {
@@ -194,7 +192,9 @@ void BmcProver::add_clause(std::initializer_list<const Term_ *> lits)
 }
 
 // The variable at step k equal to its untimed copy, the saved loop state.
-const Term_ *BmcProver::timed_eq(const Term_ *v, int k) { return model_->make_eq(v, unroller_->at_time(v, k)); }
+const Term_ *BmcProver::timed_eq(const Term_ *v, int k) { return make_equal(v, unroller_->at_time(v, k)); }
+
+const Term_ *BmcProver::make_equal(const Term_ *a, const Term_ *b) const { return model_->make_eq(a, b); }
 
 void BmcProver::initialize(int index)
 {
@@ -547,7 +547,7 @@ int BmcProver::read_trace(Witness &trace, int k)
             for (const Term_ *v : model_->statevars()) {
                 const Term_ *last = solver_->value(unroller_->at_time(v, k));
                 if (!last) continue;
-                trace.back().push_back(term_to_lit(tm, model_->make_eq(v, last)));
+                trace.back().push_back(term_to_lit(tm, make_equal(v, last)));
                 if (!compared.count(v)) continue;
                 auto it = diverging_lits_.find(v);
                 if (it != diverging_lits_.end() && solver_->model_value(it->second) == l_True) continue;

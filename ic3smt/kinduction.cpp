@@ -63,7 +63,6 @@ void KInductionProver::initialize(int prop_idx)
     trans_ = model_->trans();
     init_label_ = solver_->new_var();
     solver_->add_labelled(init_label_, unroller_->at_time(model_->init(), 0));
-    pred_labels_.clear();
     if (abstraction_) {
         abstractor_.reset(new SmtAbstractor(model_, true));
         refiner_.reset(IC3SolverFactory::get(opts_)->new_absrefiner(abstractor_.get(), opts_));
@@ -267,7 +266,9 @@ int KInductionProver::get_counterexample_trace(Witness &trace)
 // A k-inductive property has no inductive invariant of its own: the list
 // stays empty. (The abstraction predicates are no invariant clauses: a
 // predicate that holds initially, or one that only the property's
-// negation makes, would be claimed to hold in every reachable state.)
+// negation makes, would be claimed to hold in every reachable state: over
+// a counter x0 running from 0 to 3, the predicates x0 = 0 and x0 <= 3 would
+// make the invariant x0 = 0.)
 bool KInductionProver::get_final_invariant(Witness &clauses)
 {
     (void)clauses;
