@@ -9,6 +9,7 @@
 #include "ic3smt/optionsmanager.h"
 #include "ic3smt/unroller.h"
 #include "smt/terms/termmanager.h"
+#include "smt/theory/theorysolver.h"
 #include "smt/utils/configuration.h"
 #include "smt/utils/rusage.h"
 #include "base/Sort.h"
@@ -246,6 +247,7 @@ void BmcProver::initialize(const Term_ *formula, LiveMode mode, const ModelManag
         init = tm->make_and(init, tm->make_equal(loop_time_var_, tm->make_number(0)));
     }
     solver_->add(unroller_->at_time(init, 0));
+    assumptions_.assign(1, tlit_Undef);
     reached_k_ = -1;
     if (live_mode_ == LIVE_LASSO) init_liveness();
 }
