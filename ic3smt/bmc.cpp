@@ -560,8 +560,6 @@ int BmcProver::read_trace(Witness &trace, int k)
         if (u == 0) add_function_values(model_, *unroller_, *solver_, funs.init_only, 0, true, trace.back());
         add_function_values(model_, *unroller_, *solver_, funs.trans, u, true, trace.back());
     }
-    if (live_mode_ != LIVE_LASSO) return -1;
-    if (loop < 0) return -2;
     return loop;
 }
 
