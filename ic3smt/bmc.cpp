@@ -9,6 +9,7 @@
 #include "ic3smt/optionsmanager.h"
 #include "ic3smt/unroller.h"
 #include "smt/terms/termmanager.h"
+#include "smt/theory/theorysolver.h"
 #include "smt/utils/configuration.h"
 #include "smt/utils/rusage.h"
 #include "base/Sort.h"
@@ -29,9 +30,7 @@ Cube model_step_values(ModelManager *model, Unroller &u, IC3TruxSolver &solver, 
     };
     for (const Term_ *v : model->statevars()) add(v);
     if (inputs) {
-        for (const Term_ *v : model->inputs()) {
-            if (!model->is_internal(v)) add(v);
-        }
+        for (const Term_ *v : model->inputs()) add(v);
     }
     return out;
 }
@@ -96,7 +95,7 @@ BmcProver::BmcProver(Logger *logger, ModelManager *model, OptionsManager *opts)
 {
 }
 
-BmcProver::~BmcProver() = default;
+BmcProver::~BmcProver() { clear(); }
 
 void BmcProver::clear()
 {
@@ -194,7 +193,9 @@ void BmcProver::add_clause(std::initializer_list<const Term_ *> lits)
 }
 
 // The variable at step k equal to its untimed copy, the saved loop state.
-const Term_ *BmcProver::timed_eq(const Term_ *v, int k) { return model_->make_eq(v, unroller_->at_time(v, k)); }
+const Term_ *BmcProver::timed_eq(const Term_ *v, int k) { return make_equal(v, unroller_->at_time(v, k)); }
+
+const Term_ *BmcProver::make_equal(const Term_ *a, const Term_ *b) const { return model_->make_eq(a, b); }
 
 void BmcProver::initialize(int index)
 {
@@ -246,6 +247,7 @@ void BmcProver::initialize(const Term_ *formula, LiveMode mode, const ModelManag
         init = tm->make_and(init, tm->make_equal(loop_time_var_, tm->make_number(0)));
     }
     solver_->add(unroller_->at_time(init, 0));
+    assumptions_.assign(1, tlit_Undef);
     reached_k_ = -1;
     if (live_mode_ == LIVE_LASSO) init_liveness();
 }
@@ -547,7 +549,7 @@ int BmcProver::read_trace(Witness &trace, int k)
             for (const Term_ *v : model_->statevars()) {
                 const Term_ *last = solver_->value(unroller_->at_time(v, k));
                 if (!last) continue;
-                trace.back().push_back(term_to_lit(tm, model_->make_eq(v, last)));
+                trace.back().push_back(term_to_lit(tm, make_equal(v, last)));
                 if (!compared.count(v)) continue;
                 auto it = diverging_lits_.find(v);
                 if (it != diverging_lits_.end() && solver_->model_value(it->second) == l_True) continue;
@@ -558,8 +560,6 @@ int BmcProver::read_trace(Witness &trace, int k)
         if (u == 0) add_function_values(model_, *unroller_, *solver_, funs.init_only, 0, true, trace.back());
         add_function_values(model_, *unroller_, *solver_, funs.trans, u, true, trace.back());
     }
-    if (live_mode_ != LIVE_LASSO) return -1;
-    if (loop < 0) return -2;
     return loop;
 }
 

@@ -63,6 +63,8 @@ private:
     // The clause of the given Boolean terms, asserted for good.
     void add_clause(std::initializer_list<const Term_ *> lits);
     const Term_ *timed_eq(const Term_ *v, int k);
+    // The iff of a and b for Booleans, their equality otherwise.
+    const Term_ *make_equal(const Term_ *a, const Term_ *b) const;
 
     ModelManager *model_;
     OptionsManager *opts_;

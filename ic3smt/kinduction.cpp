@@ -34,6 +34,7 @@ void KInductionProver::clear()
     solver_.reset();
     prop_index_ = -1;
     prop_ = trans_ = nullptr;
+    assumptions_.clear();
     predicates_.clear();
     have_cex_ = base_undecided_ = false;
     num_simple_path_ = num_refinements_ = 0;
@@ -63,7 +64,6 @@ void KInductionProver::initialize(int prop_idx)
     trans_ = model_->trans();
     init_label_ = solver_->new_var();
     solver_->add_labelled(init_label_, unroller_->at_time(model_->init(), 0));
-    pred_labels_.clear();
     if (abstraction_) {
         abstractor_.reset(new SmtAbstractor(model_, true));
         refiner_.reset(IC3SolverFactory::get(opts_)->new_absrefiner(abstractor_.get(), opts_));
@@ -72,7 +72,8 @@ void KInductionProver::initialize(int prop_idx)
         refiner_->initialize(prop_);
         trans_ = abstractor_->abstract(trans_);
     }
-    path_label_ = solver_->new_var();
+    base_labels_.clear();
+    base_labels_.push_back(solver_->new_var());
     if (abstraction_) add_new_predicates(refiner_->get_initial_predicates());
 }
 
@@ -103,7 +104,7 @@ void KInductionProver::add_simple_path_constraint(int i, int j)
         const Term_ *a = unroller_->at_time(s, i), *b = unroller_->at_time(s, j);
         c = tm->make_or(c, tm->make_not(model_->make_eq(a, b)));
     }
-    solver_->add_labelled(path_label_, c);
+    solver_->add_labelled(base_labels_.back(), c);
     ++num_simple_path_;
 }
 
@@ -138,8 +139,9 @@ void KInductionProver::add_new_predicates(const std::vector<const Term_ *> &ps)
     }
     // The simple-path constraints compared abstract states of the coarser
     // abstraction: off for good, added again where needed.
-    solver_->add(model_->term_manager()->make_not(path_label_));
-    path_label_ = solver_->new_var();
+    for (const Term_ *l : base_labels_) solver_->add(model_->term_manager()->make_not(l));
+    base_labels_.clear();
+    base_labels_.push_back(solver_->new_var());
 }
 
 bool KInductionProver::refine_abstraction()
@@ -178,12 +180,14 @@ lbool KInductionProver::step()
     const int k = k_;
     const Term_ *g = solver_->new_var();
     solver_->add(tm->make_iff(g, unroller_->at_time(tm->make_not(prop_), k)));
-    std::vector<TheoryLit> as;
     lbool r;
     for (;;) {
-        as = {TheoryLit(path_label_, false), TheoryLit(g, false), TheoryLit(init_label_, false)};
+        assumptions_.clear();
+        for (const Term_ *l : base_labels_) assumptions_.push_back(TheoryLit(l, false));
+        assumptions_.push_back(TheoryLit(g, false));
+        assumptions_.push_back(TheoryLit(init_label_, false));
         double t0 = get_cpu_time_sec();
-        r = solver_->solve(as);
+        r = solver_->solve(assumptions_);
         solve_init_time_ += get_cpu_time_sec() - t0;
         if (r != l_True) break;
         if (!refine_abstraction()) {
@@ -196,10 +200,10 @@ lbool KInductionProver::step()
         base_undecided_ = true;
         return l_Undef;
     }
-    as.back() = TheoryLit(init_label_, true);
+    assumptions_.back() = TheoryLit(init_label_, true);
     for (;;) {
         double t0 = get_cpu_time_sec();
-        r = solver_->solve(as);
+        r = solver_->solve(assumptions_);
         solve_step_time_ += get_cpu_time_sec() - t0;
         if (r == l_False) return l_True;
         if (r == l_Undef || k < 1) break;
@@ -267,7 +271,9 @@ int KInductionProver::get_counterexample_trace(Witness &trace)
 // A k-inductive property has no inductive invariant of its own: the list
 // stays empty. (The abstraction predicates are no invariant clauses: a
 // predicate that holds initially, or one that only the property's
-// negation makes, would be claimed to hold in every reachable state.)
+// negation makes, would be claimed to hold in every reachable state: over
+// a counter x0 running from 0 to 3, the predicates x0 = 0 and x0 <= 3 would
+// make the invariant x0 = 0.)
 bool KInductionProver::get_final_invariant(Witness &clauses)
 {
     (void)clauses;

@@ -68,14 +68,16 @@ private:
     std::unique_ptr<Unroller> unroller_;
     std::unique_ptr<SmtAbstractor> abstractor_;
     std::unique_ptr<SmtAbsRefiner> refiner_;
+    std::vector<TheoryLit> assumptions_;  // of the current solve call
     int prop_index_ = -1;
     const Term_ *prop_ = nullptr;
     // The transition relation of the run (abstracted with abstraction).
     const Term_ *trans_ = nullptr;
     const Term_ *init_label_ = nullptr;
-    // The label of the simple-path constraints in force; retired (its
-    // complement asserted) when predicates arrive.
-    const Term_ *path_label_ = nullptr;
+    // Labels assumed in every query; the last one labels the simple-path
+    // constraints in force. All are retired (their complements asserted)
+    // when predicates arrive.
+    std::vector<const Term_ *> base_labels_;
     std::vector<const Term_ *> predicates_;
     hsh::HashMap<const Term_ *, const Term_ *> pred_labels_;  // timed predicate -> label
     bool abstraction_ = false;

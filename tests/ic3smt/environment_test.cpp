@@ -265,6 +265,19 @@ TEST_F(EnvironmentTest, IncrementalBmcOverStepConstraints)
     EXPECT_EQ(env->witness().size(), 5u);  // x = 1 at 2: x = 3 at 4 at the earliest
 }
 
+// An observation the solver cannot decide ends incremental BMC with an
+// error, not with "holds": x = ln 3 lies in [0, 2] and meets the
+// observation, so reading the undecided check as "no path" would prove a
+// violated property.
+TEST_F(EnvironmentTest, IncrementalBmcUndecidedObservationGivesNoVerdict)
+{
+    load(vmt({"x:Real"}, {}, "(and (<= 0.0 x) (<= x 2.0))", "(= x.n x)", "(not (= (exp x) 3.0))"));
+    env->set_option("bmc.incremental", "true");
+    env->initialize(4);
+    env->add_step_constraint(parse("(= (exp x) 3.0)"), 1);
+    EXPECT_THROW(env->prove(0), Prover::error);
+}
+
 // The prover of each mode by the model's features, and the two refusals.
 TEST_F(EnvironmentTest, FactoryDecisionTable)
 {
