@@ -87,7 +87,7 @@ TEST(ZelkCmd, QuitRemovesCommandsAndHelp)
                           "_zelk_generate_tighten_script", "_zelk_write_constraint_2_behaviour_model"}) {
     EXPECT_EQ(cmd_help_get(t.env, key), nullptr) << key;
   }
-  Zelk_Cmd_quit(t.env);
+  EXPECT_EQ(Zelk_Cmd_quit(t.env), 1);
   for (const char* name : {"zelk_check_syntax", "go_zelk", "_zelk_print_info", "_zelk_validate_xml"}) {
     EXPECT_FALSE(Cmd_CommandDefined(t.env, name)) << name;
   }
