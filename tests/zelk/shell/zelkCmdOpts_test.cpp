@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "tarvo/core/utils/OptsHandler.h"
@@ -98,6 +99,10 @@ TEST(ZelkCmdOpts, OutputDashIsTheStandardOutput)
     Opts p(t, "zelk_check_refinement", "C:hi:k:a:f:o:c:Ot:swj");
     EXPECT_EQ(p.parse({"-f", "xml", "-o", "out.xml"}), 0);
     EXPECT_EQ(access("out.xml", F_OK), 0);
+    // A named pipe is not opened by the test (that would wait for a reader).
+    ASSERT_EQ(mkfifo("pipe.xml", 0600), 0);
+    Opts f(t, "zelk_check_refinement", "C:hi:k:a:f:o:c:Ot:swj");
+    EXPECT_EQ(f.parse({"-f", "xml", "-o", "pipe.xml"}), 0);
     Opts q(t, "zelk_check_refinement", "C:hi:k:a:f:o:c:Ot:swj");
     EXPECT_EQ(q.parse({"-o", "sub/none/out.xml"}), -1);
     EXPECT_EQ(t.take(t.err), "Error: file sub/none/out.xml cannot be written\n");

@@ -40,6 +40,12 @@ TEST(ZelkCmd, BadOptionsPrintUsageAndFail)
       {"zelk_check_syntax -z", 1, "usage: zelk_check_syntax (-i <file> | -p <string>) [-Q]\n"},
       {"_zelk_print_info -h", 1, "usage: _zelk_print_info [-h] [-i <file>]\n"},
       {"_zelk_validate_xml -q", 1, "usage: _zelk_validate_xml [-h] -x -s\n"},
+      // The implementation commands fail after their usage, -h included.
+      {"zelk_check_implementation -h", 1, "usage: zelk_check_implementation -I <file> [-C <string>]"},
+      {"zelk_print_implementation_template -h", 1, "usage: zelk_print_implementation_template [-h] [-c <name>]"},
+      {"zelk_print_system_implementation extra", 1, "usage: zelk_print_system_implementation [-h] [-i <file>]"},
+      {"zelk_check_composite_impl -z", 1, "usage: zelk_check_composite_impl -m <file> [-C <string>]"},
+      {"zelk_check_receptiveness -h", 1, "usage: zelk_check_receptiveness -I <file> [-C <string>]"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(t.run(c.line), c.status) << c.line;
