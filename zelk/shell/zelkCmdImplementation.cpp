@@ -550,8 +550,15 @@ void zelk_cmd_check_contract_leaves(TarvoEnv_ptr env, ZelkSpec_ptr spec, ZelkCom
     }
     auto file = (string_ptr)find_assoc(map, ZelkComponent_get_name(t));
     if (file == nullptr) continue;
-    zelk_cmd_check_leaf(spec, t, sub, algorithm, bound, klive_bound, mode, manager, nullptr, UStringMgr_get_string_text(file),
-                        true);
+    // The leaves below a contract are checked without the interface check,
+    // and their counterexamples come back in every time domain.
+    const char* impl = UStringMgr_get_string_text(file);
+    ZelkEnvUtils_run_leaf_check(
+        spec, t, sub,
+        [&](ZelkSpec_ptr q, ZelkComponent_ptr cq, ZelkContract_ptr kq) {
+          ZelkImplementation_check_file(q, cq, kq, impl, algorithm, bound, klive_bound, manager, mode, nullptr, false);
+        },
+        true);
   }
 }
 
