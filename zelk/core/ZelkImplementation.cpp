@@ -1014,7 +1014,8 @@ void check_hybrid_file(ZelkSpec_ptr spec, ZelkComponent_ptr component, ZelkContr
 
 void ZelkImplementation_check_file(ZelkSpec_ptr spec, ZelkComponent_ptr component, ZelkContract_ptr contract,
                                    const char* file, int algorithm, int bound, int klive_bound,
-                                   ZelkOutputMgr_ptr manager, int mode, const ZelkImplementationResolver& resolve)
+                                   ZelkOutputMgr_ptr manager, int mode, const ZelkImplementationResolver& resolve,
+                                   bool check_interface)
 {
   TarvoEnv_ptr env = env_of(spec);
   ErrorMgr_ptr errors = ErrorMgr_of(env);
@@ -1061,7 +1062,7 @@ void ZelkImplementation_check_file(ZelkSpec_ptr spec, ZelkComponent_ptr componen
       if (hybrid_time && algorithm == ZELK_ALG_KZENO) algorithm = ZELK_ALG_IC3;
     }
     ImplementationModel* m = model_of(env);
-    ZelkComponent_check_implementation_compatibility(component, m->hrc, m->st, file);
+    if (check_interface) ZelkComponent_check_implementation_compatibility(component, m->hrc, m->st, file);
     if (mode != ZELK_LEAF_RECEPTIVENESS) {
       dumper = CheckImplementationDumper_create(env, manager);
       CheckImplementationDumper_begin(dumper, ZelkComponent_get_name(component));

@@ -131,7 +131,7 @@ using ZelkImplementationResolver = std::function<int(SexpFsm_ptr fsm)>;
 void ZelkImplementation_check_file(ZelkSpec_ptr spec, ZelkComponent_ptr component, ZelkContract_ptr contract,
                                    const char* file, int algorithm, int bound, int klive_bound,
                                    ZelkOutputMgr_ptr manager, int mode = ZELK_LEAF_IMPLEMENTATION,
-                                   const ZelkImplementationResolver& resolve = nullptr);
+                                   const ZelkImplementationResolver& resolve = nullptr, bool check_interface = true);
 
 typedef struct CheckImplementationDumper_TAG* CheckImplementationDumper_ptr;
 

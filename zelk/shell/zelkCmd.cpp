@@ -241,7 +241,8 @@ int zelk_cmd_go_zelk(TarvoEnv_ptr env, int argc, char** argv)
     if (r != 0) return r;
     ZelkCmdOpts_precondition_jov(opts);
     const char* path = ZelkCmdOpts_get_string(opts, 'i');
-    if (ZelkParser_ReadJOVFromFile(env, path, false) != 0) return 1;
+    const int read = ZelkParser_ReadJOVFromFile(env, path, false);
+    if (read != 0) return read;
     ZelkCmdState_set_jov_model(state, path);
     zelk_cmd_compile_zelk(opts);
     return 0;
@@ -391,12 +392,13 @@ std::vector<std::string> zelk_cmd_command_names()
   return names;
 }
 
-void Zelk_Cmd_quit(TarvoEnv_ptr env)
+int Zelk_Cmd_quit(TarvoEnv_ptr env)
 {
   zelk_cmd_help_deinit(env);
   ZelkPkg_state_env_quit(env);
   Recept_quit_cmd(env);
-  for (int i = 0; i < kRegistered; ++i) {
-    if (!Cmd_CommandRemove(env, kRecords[i]->name)) break;
-  }
+  // One removal after another, up to the first command no longer there.
+  bool removed = true;
+  for (int i = 0; i < kRegistered && removed; ++i) removed = Cmd_CommandRemove(env, kRecords[i]->name);
+  return removed ? 1 : 0;
 }

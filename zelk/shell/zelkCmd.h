@@ -8,7 +8,9 @@ typedef struct TarvoEnv_TAG* TarvoEnv_ptr;
 struct ZelkCommand;
 
 void Zelk_Cmd_init(TarvoEnv_ptr env);
-void Zelk_Cmd_quit(TarvoEnv_ptr env);
+// 1 when every command init registered was removed, 0 when one was no
+// longer registered (the removals stop there).
+int Zelk_Cmd_quit(TarvoEnv_ptr env);
 // The record of a contract command (the receptiveness package's two
 // included); null for another name.
 const ZelkCommand* zelk_cmd_find(const char* name);

@@ -117,7 +117,8 @@ int zelk_cmd_zelk_check_implementation(TarvoEnv_ptr env, int argc, char** argv)
   ErrorMgr_ptr errors = ErrorMgr_of(env);
   int status = 0;
   const bool ok = ErrorMgr_protect(errors, [&] {
-    if (!ZelkCmdOpts_parse(opts, argc, argv, &status)) return;
+    // Help and usage errors end the command as failures.
+    if (ZelkCmdOpts_get_opts(opts, argc, argv) != 0) ErrorMgr_tarvo_exit(errors, 1);
     zelk_cmd_refuse_read_model(opts);
     ZelkCmdOpts_precondition_impl_file(opts);
     const char* comp_name = ZelkCmdOpts_default_component(opts);
@@ -125,10 +126,17 @@ int zelk_cmd_zelk_check_implementation(TarvoEnv_ptr env, int argc, char** argv)
     ZelkCmdOpts_precondition_fileformat(opts);
     ZelkCmdOpts_precondition_bound(opts);
     auto state = (ZelkCmdState_ptr)TarvoEnv_get_value(env, ZELK_ENV_CMD_STATE);
-    if (ZelkCmdState_is_zelk_built(state) && opt_verbose_level_ge(OptsHandler_of(env), 3)) {
-      if (auto logger = (Logger_ptr)TarvoEnv_get_value(env, ZELK_ENV_LOGGER)) Logger_log(logger, "zelk already built\n");
+    ZelkSpec_ptr spec;
+    if (ZelkCmdState_is_zelk_built(state)) {
+      ZelkCmdOpts_precondition_jov(opts);
+      if (opt_verbose_level_ge(OptsHandler_of(env), 3)) {
+        if (auto logger = (Logger_ptr)TarvoEnv_get_value(env, ZELK_ENV_LOGGER)) Logger_log(logger, "zelk already built\n");
+      }
+      spec = ZelkCmdState_get_zelk(state);
+    } else {
+      zelk_cmd_parse_jov_model(opts);
+      spec = zelk_cmd_compile_zelk(opts);
     }
-    ZelkSpec_ptr spec = zelk_cmd_current_zelk(opts);
     // Any component may be checked on an implementation of its whole
     // interface, a composite one included.
     ZelkComponent_ptr component = zelk_cmd_named_component(opts, spec, comp_name);
@@ -246,7 +254,8 @@ int zelk_cmd_zelk_print_implementation_template(TarvoEnv_ptr env, int argc, char
   hash_ptr map = nullptr;
   int status = 0;
   const bool ok = ErrorMgr_protect(errors, [&] {
-    if (!ZelkCmdOpts_parse(opts, argc, argv, &status)) return;
+    // Help and usage errors end the command as failures.
+    if (ZelkCmdOpts_get_opts(opts, argc, argv) != 0) ErrorMgr_tarvo_exit(errors, 1);
     ZelkCmdOpts_precondition_component2impl_file(opts);
     ZelkSpec_ptr spec = zelk_cmd_current_zelk(opts);
     // Hybrid time: the templates are written in the hybrid model language.
@@ -378,7 +387,8 @@ int zelk_cmd_zelk_print_system_implementation(TarvoEnv_ptr env, int argc, char**
   hash_ptr map = nullptr;
   int status = 0;
   const bool ok = ErrorMgr_protect(errors, [&] {
-    if (!ZelkCmdOpts_parse(opts, argc, argv, &status)) return;
+    // Help and usage errors end the command as failures.
+    if (ZelkCmdOpts_get_opts(opts, argc, argv) != 0) ErrorMgr_tarvo_exit(errors, 1);
     ZelkSpec_ptr spec = zelk_cmd_current_zelk(opts);
     const char* mapping_name = ZelkCmdOpts_get_string(opts, 'm');
     if (mapping_name != nullptr) {
@@ -387,8 +397,8 @@ int zelk_cmd_zelk_print_system_implementation(TarvoEnv_ptr env, int argc, char**
     }
     const char* out_name = ZelkCmdOpts_get_string(opts, 'o');
     if (out_name == nullptr) out_name = "-";
-    // Opened once there is something to write: a model that cannot be
-    // built leaves no file behind.
+    // The file is written beside its target and replaces it once complete:
+    // a model that cannot be built leaves no file behind.
     auto open_output = [&] {
       if (std::string(out_name) == "-") {
         out = StreamMgr_get_output_stream(streams);
@@ -410,8 +420,8 @@ int zelk_cmd_zelk_print_system_implementation(TarvoEnv_ptr env, int argc, char**
         fflush(out);
       }
     };
+    open_output();
     if (map != nullptr && st_count(map) == 1 && Olist_get_size(ZelkSpec_get_component_list(spec)) == 1) {
-      open_output();
       // The one component's implementation is the system's.
       auto file = (string_ptr)find_assoc(map, ZelkComponent_get_name(ZelkSpec_get_system_component(spec)));
       const char* impl = file != nullptr ? UStringMgr_get_string_text(file) : "";
@@ -447,7 +457,6 @@ int zelk_cmd_zelk_print_system_implementation(TarvoEnv_ptr env, int argc, char**
     if (ZelkCmdOpts_get_flag(opts, 'L')) Zelk2Hrc_set_process_norm_guarantee(tr);
     HrcNode_ptr copy = Zelk2Hrc_do(tr, false);
     HrcNode_destroy_recur(copy);
-    open_output();
     const int dumped = out_file.get() != nullptr ? dump_into(tr, out_file.get()) : Zelk2Hrc_dump(tr, out);
     if (dumped == 2) {
       StreamMgr_print_error(streams, "Error: could not write the system implementation: %s\n", strerror(errno));
@@ -541,8 +550,15 @@ void zelk_cmd_check_contract_leaves(TarvoEnv_ptr env, ZelkSpec_ptr spec, ZelkCom
     }
     auto file = (string_ptr)find_assoc(map, ZelkComponent_get_name(t));
     if (file == nullptr) continue;
-    zelk_cmd_check_leaf(spec, t, sub, algorithm, bound, klive_bound, mode, manager, nullptr, UStringMgr_get_string_text(file),
-                        true);
+    // The leaves below a contract are checked without the interface check,
+    // and their counterexamples come back in every time domain.
+    const char* impl = UStringMgr_get_string_text(file);
+    ZelkEnvUtils_run_leaf_check(
+        spec, t, sub,
+        [&](ZelkSpec_ptr q, ZelkComponent_ptr cq, ZelkContract_ptr kq) {
+          ZelkImplementation_check_file(q, cq, kq, impl, algorithm, bound, klive_bound, manager, mode, nullptr, false);
+        },
+        true);
   }
 }
 
@@ -564,12 +580,13 @@ int zelk_cmd_zelk_compositional_check(TarvoEnv_ptr env, int argc, char** argv)
   bool leaves_started = false;
   bool hybrid_down = false;
   const bool ok = ErrorMgr_protect(errors, [&] {
-    if (!ZelkCmdOpts_parse(opts, argc, argv, &status)) return;
+    // Help and usage errors end the command as failures.
+    if (ZelkCmdOpts_get_opts(opts, argc, argv) != 0) ErrorMgr_tarvo_exit(errors, 1);
     zelk_cmd_refuse_read_model(opts);
     ZelkCmdOpts_precondition_output_fileformat(opts);
     ZelkCmdOpts_precondition_bound(opts);
     auto state = (ZelkCmdState_ptr)TarvoEnv_get_value(env, ZELK_ENV_CMD_STATE);
-    if (ZelkCmdState_is_zelk_built(state)) ZelkCmdOpts_precondition_jov(opts);
+    ZelkCmdOpts_precondition_jov(opts);
     ZelkCmdOpts_precondition_system_file(opts);
     ZelkCmdOpts_precondition_fileformat(opts);
     ZelkCmdOpts_precondition_S_opt(opts);

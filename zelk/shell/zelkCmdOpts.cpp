@@ -180,6 +180,17 @@ bool is_directory(const char* path)
   return path != nullptr && stat(path, &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+// Whether a file the command will write can be written: opened for
+// appending and closed again, so that a missing file is made empty. A named
+// pipe or another special file is only looked at: opening one would wait for
+// its reader.
+bool can_be_written(const char* path)
+{
+  struct stat info;
+  if (stat(path, &info) == 0 && !S_ISREG(info.st_mode)) return OutFile_can_write(path);
+  return Utils_file_can_be_written(path);
+}
+
 int usage_fn(TarvoEnv_ptr, void* data) { return ZelkCmdOpts_print_usage((ZelkCmdOpts_ptr)data); }
 
 MasterPrinter_ptr printer_of(TarvoEnv_ptr env) { return (MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER); }
@@ -579,14 +590,11 @@ int ZelkCmdOpts_get_opts(ZelkCmdOpts_ptr self, int argc, char** argv)
           Zelk_warning_or_error_message(env, false, "Error: file %s is a directory\n", arg);
         }
         // "-o -" names the standard output: no file of that name is tried
-        // (the test would create one).
+        // (in a directory that takes no new file the test would refuse the
+        // standard output).
         const bool written = (c == 'o' && !is(self, "zelk_print_proof_obligations") && strcmp(arg, "-") != 0) ||
                              (c == 's' && !validate) || (c == 'd' && is(self, "zelk_write_anonymized_models"));
-        // The test opens nothing and makes nothing: opening a named pipe
-        // would wait for its reader and then hand it an end of file, and a
-        // file made for the test (the target of a dangling link, say) would
-        // stay when the command ends up not writing it.
-        if (written && !OutFile_can_write(arg)) {
+        if (written && !can_be_written(arg)) {
           Zelk_warning_or_error_message(env, false, "Error: file %s cannot be written\n", arg);
         }
         if (written) written_files.emplace_back((char)c, arg);
@@ -648,10 +656,9 @@ void ZelkCmdOpts_precondition_output_fileformat(ZelkCmdOpts_ptr self)
 void ZelkCmdOpts_precondition_fileformat(ZelkCmdOpts_ptr self)
 {
   if (ZelkCmdOpts_get_int(self, 'f') == 2 && !ZelkCmdOpts_is_given(self, 'o')) mandatory(self->env, 'o', " with -f xml");
-  // Only a format that was given is said to be ignored: warning about one
-  // the user did not give would, with warnings made errors, fail every
-  // check that does not skip the refinement.
-  if (is(self, "zelk_check_composite_impl") && ZelkCmdOpts_is_given(self, 'f') && !ZelkCmdOpts_get_flag(self, 'R')) {
+  // The refinement result a composite check prints may be one stored by an
+  // earlier command, in the format it was computed in.
+  if (is(self, "zelk_check_composite_impl") && !ZelkCmdOpts_get_flag(self, 'R')) {
     warn_ignored(self->env, 'f',
                  ". For changing the output format it is necessary to compute again the result. Issue \"reset\" and "
                  "re-execute the command.");

@@ -21,6 +21,10 @@ const char* const kToolBuildDate = __DATE__;
 const char* const kToolWebsite = "https://zelk-tools.org";
 const char* const kToolEmail = "zelk@zelk-tools.org";
 
+// The contract commands' quit in the add-on table, whose quit functions
+// give no result.
+void zelk_cmd_quit_addon(TarvoEnv_ptr env) { (void)Zelk_Cmd_quit(env); }
+
 const FP_V_E_pair kAddons[] = {
     {AddonsCore_Init, AddonsCore_Quit},
     {Kavri_Init, Kavri_Quit},
@@ -30,7 +34,7 @@ const FP_V_E_pair kAddons[] = {
     {Cmd_init_cmd, Cmd_quit_cmd},
     {cinit_AddCmd, zelk_dummy_init_quit_fun},
     {Opt_Cmd_init, zelk_dummy_init_quit_fun},
-    {Zelk_Cmd_init, Zelk_Cmd_quit},
+    {Zelk_Cmd_init, zelk_cmd_quit_addon},
 };
 
 }  // namespace

@@ -5,11 +5,13 @@
 #   run.sh <zelk> <case>
 # Cases:
 #   sigterm, sighup  the signal during a check with -o: the process ends by
-#                    it and no hidden temporary file stays beside the target
+#                    it, no hidden temporary file stays beside the target and
+#                    the target is the empty file the writability test of -o
+#                    made
 #   file_size_limit  under a file-size limit of one block the failed write is
 #                    reported ("File too large") and the script stops; the
-#                    process is not ended by SIGXFSZ, and no temporary file
-#                    stays
+#                    process is not ended by SIGXFSZ, no temporary file
+#                    stays and the target stays empty
 #   fifo             -o to a named pipe: its reader gets the whole output
 #   links            -o through a link to a file and through a dangling link:
 #                    the link stays and the file it names is written
@@ -87,7 +89,7 @@ case $name in
     pid=
     [ "$status" -eq "$code" ] || bad "exit status $status, expected $code"
     hidden_left res.xml && { bad "temporary file left:"; ls -A; }
-    [ -e res.xml ] && bad "res.xml written"
+    [ -s res.xml ] && bad "res.xml written"
     ;;
   file_size_limit)
     printf 'set on_failure_script_quits 1\nset zelk_discrete_time\nzelk_check_refinement -i line.jov -a bdd -f xml -o uf.out\necho AFTER\nquit\n' >script.cmd
@@ -98,7 +100,7 @@ case $name in
     grep -qx "Error: could not write file uf.out: File too large" err || { bad "no write error"; show err; }
     grep -q AFTER out && bad "the script went on"
     hidden_left uf.out && { bad "temporary file left:"; ls -A; }
-    [ -e uf.out ] && bad "uf.out written"
+    [ -s uf.out ] && bad "uf.out written"
     ;;
   fifo)
     mkfifo pipe.xml

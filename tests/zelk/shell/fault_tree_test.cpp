@@ -471,9 +471,11 @@ TEST(FaultTreeCommand, RefusalsAndWarnings)
   const std::string text_only =
       run_script(dir.path, "set zelk_discrete_time\nzelk_compute_fault_tree -i spec.jov -o tree.xml\nquit\n");
   EXPECT_NE(text_only.find("Warning: output file has impact only in case of xml format."), std::string::npos);
-  // -o names the XML tree only: with text output no file of that name is
-  // left behind, and a file already there keeps its contents.
-  EXPECT_NE(access((dir.path + "/tree.xml").c_str(), F_OK), 0);
+  // -o names the XML tree only: with text output the file of that name is
+  // the empty one the writability test of -o made, and a file already there
+  // keeps its contents.
+  EXPECT_EQ(access((dir.path + "/tree.xml").c_str(), F_OK), 0);
+  EXPECT_EQ(dir.read("tree.xml"), "");
   EXPECT_NE(text_only.find("FT+ generated: System.detect-FAILURE_O"), std::string::npos) << text_only;
   EXPECT_EQ(xsd_errors(dir.path + "/System.detect-FAILURE_O-ft.xml", kSchema), "");
   dir.write("old.xml", "kept\n");

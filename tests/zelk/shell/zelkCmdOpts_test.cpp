@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "tarvo/core/utils/OptsHandler.h"
@@ -81,8 +82,8 @@ TEST(ZelkCmdOpts, ParsingAndErrors)
 }
 
 // "-o -" names the standard output: parsing it creates no file called "-"
-// in the working directory; another name is tried for writing, and the
-// empty file that the test creates is not left behind.
+// in the working directory; another name is tried for writing by opening it
+// for appending, which leaves it there empty.
 TEST(ZelkCmdOpts, OutputDashIsTheStandardOutput)
 {
   Tool t;
@@ -97,7 +98,14 @@ TEST(ZelkCmdOpts, OutputDashIsTheStandardOutput)
     EXPECT_NE(access("-", F_OK), 0);
     Opts p(t, "zelk_check_refinement", "C:hi:k:a:f:o:c:Ot:swj");
     EXPECT_EQ(p.parse({"-f", "xml", "-o", "out.xml"}), 0);
-    EXPECT_NE(access("out.xml", F_OK), 0);
+    EXPECT_EQ(access("out.xml", F_OK), 0);
+    // A named pipe is not opened by the test (that would wait for a reader).
+    ASSERT_EQ(mkfifo("pipe.xml", 0600), 0);
+    Opts f(t, "zelk_check_refinement", "C:hi:k:a:f:o:c:Ot:swj");
+    EXPECT_EQ(f.parse({"-f", "xml", "-o", "pipe.xml"}), 0);
+    Opts q(t, "zelk_check_refinement", "C:hi:k:a:f:o:c:Ot:swj");
+    EXPECT_EQ(q.parse({"-o", "sub/none/out.xml"}), -1);
+    EXPECT_EQ(t.take(t.err), "Error: file sub/none/out.xml cannot be written\n");
   }
   ASSERT_EQ(chdir(cwd), 0);
   free(cwd);

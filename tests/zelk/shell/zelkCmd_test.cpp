@@ -40,6 +40,12 @@ TEST(ZelkCmd, BadOptionsPrintUsageAndFail)
       {"zelk_check_syntax -z", 1, "usage: zelk_check_syntax (-i <file> | -p <string>) [-Q]\n"},
       {"_zelk_print_info -h", 1, "usage: _zelk_print_info [-h] [-i <file>]\n"},
       {"_zelk_validate_xml -q", 1, "usage: _zelk_validate_xml [-h] -x -s\n"},
+      // The implementation commands fail after their usage, -h included.
+      {"zelk_check_implementation -h", 1, "usage: zelk_check_implementation -I <file> [-C <string>]"},
+      {"zelk_print_implementation_template -h", 1, "usage: zelk_print_implementation_template [-h] [-c <name>]"},
+      {"zelk_print_system_implementation extra", 1, "usage: zelk_print_system_implementation [-h] [-i <file>]"},
+      {"zelk_check_composite_impl -z", 1, "usage: zelk_check_composite_impl -m <file> [-C <string>]"},
+      {"zelk_check_receptiveness -h", 1, "usage: zelk_check_receptiveness -I <file> [-C <string>]"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(t.run(c.line), c.status) << c.line;
@@ -87,7 +93,7 @@ TEST(ZelkCmd, QuitRemovesCommandsAndHelp)
                           "_zelk_generate_tighten_script", "_zelk_write_constraint_2_behaviour_model"}) {
     EXPECT_EQ(cmd_help_get(t.env, key), nullptr) << key;
   }
-  Zelk_Cmd_quit(t.env);
+  EXPECT_EQ(Zelk_Cmd_quit(t.env), 1);
   for (const char* name : {"zelk_check_syntax", "go_zelk", "_zelk_print_info", "_zelk_validate_xml"}) {
     EXPECT_FALSE(Cmd_CommandDefined(t.env, name)) << name;
   }
