@@ -125,7 +125,14 @@ int Zelk_Cmd_zelk_check_refinement(TarvoEnv_ptr env, int argc, char** argv)
   CheckRefinementDumper_ptr dumper = nullptr;
   CheckRefinementResult_ptr own_result = nullptr;
   RefinementChecker_ptr checker = nullptr;
+  // A whole-tree check that fails leaves its dumper and result with the
+  // checker; they are not stored, and go with it.
+  bool tree_unstored = false;
   ScopeGuard release{[&] {
+    if (tree_unstored && checker != nullptr) {
+      if (CheckRefinementDumper_ptr d = RefinementChecker_get_dumper(checker)) CheckRefinementDumper_destroy(d);
+      if (CheckRefinementResult_ptr r = RefinementChecker_get_result(checker)) CheckRefinementResult_destroy(r);
+    }
     if (checker != nullptr) RefinementChecker_destroy(checker);
     if (dumper != nullptr) CheckRefinementDumper_destroy(dumper);
     if (own_result != nullptr) CheckRefinementResult_destroy(own_result);
@@ -245,7 +252,9 @@ int Zelk_Cmd_zelk_check_refinement(TarvoEnv_ptr env, int argc, char** argv)
       CheckRefinementDumper_end(dumper);
     } else {
       configure(nullptr);
+      tree_unstored = true;
       RefinementChecker_check_component_tree(checker, ZelkComponent_get_name(k));
+      tree_unstored = false;
       dumper = RefinementChecker_get_dumper(checker);
       store_refinement(state, RefinementChecker_get_result(checker));
       ZelkCmdState_set_refinement_question(state, question);
