@@ -66,10 +66,7 @@ void text_print_on_end(ZelkCheckDumper_ptr base)
     case 5: line = "\nSummary: some checks failed.\n"; break;
     default: break;
   }
-  if (line != nullptr) {
-    StreamMgr_reset_indent_size(streams_of(d));
-    StreamMgr_print_output_text(streams_of(d), line);
-  }
+  if (line != nullptr) StreamMgr_print_output_text(streams_of(d), line);
 }
 
 void restore_plugin(ZelkCheckDumper_ptr base)
