@@ -225,35 +225,6 @@ void RefinementChecker_dump_component(RefinementChecker_ptr self, node_ptr name)
   }
 }
 
-void RefinementChecker_warn_unrefined_contracts(ZelkSpec_ptr spec, ZelkComponent_ptr from, bool recursive)
-{
-  TarvoEnv_ptr env = env_of(spec);
-  std::set<node_ptr> visited;
-  std::vector<ZelkComponent_ptr> todo{from};
-  // Depth first in instance order, each component type once, as the check
-  // walks them.
-  while (!todo.empty()) {
-    ZelkComponent_ptr k = todo.back();
-    todo.pop_back();
-    if (k == nullptr || !visited.insert(ZelkComponent_get_name(k)).second) continue;
-    if (!ZelkComponent_is_leaf(k)) {
-      for (Oiter it = Olist_first(ZelkComponent_get_contract_list(k)); !Oiter_is_end(it); it = Oiter_next(it)) {
-        auto c = (ZelkContract_ptr)Oiter_element(it);
-        if (ZelkComponent_is_contract_refined(k, c)) continue;
-        Zelk_warning_or_error_message(env, true,
-                                      "Warning: contract %N of component %N has no refinement: it was not checked\n",
-                                      ZelkContract_get_id(c), ZelkComponent_get_name(k));
-      }
-    }
-    if (!recursive) break;
-    std::vector<ZelkComponent_ptr> subs;
-    for (Oiter it = Olist_first(ZelkComponent_get_sub_list(k)); !Oiter_is_end(it); it = Oiter_next(it)) {
-      subs.push_back(ZelkSpec_get_subcomponent(spec, k, car((node_ptr)Oiter_element(it))));
-    }
-    todo.insert(todo.end(), subs.rbegin(), subs.rend());
-  }
-}
-
 void RefinementChecker_dump_specification(RefinementChecker_ptr self)
 {
   self->file_counter = 1;
@@ -291,30 +262,6 @@ struct Summarize {
   bool on = false;
 };
 
-// Whether a refuted obligation keeps its counterexample. The check itself
-// always builds it (a hybrid run must be replayed before it refutes), and
-// with counter-examples off it is dropped once the verdict is stored.
-bool keeps_traces(RefinementChecker_ptr self) { return opt_counter_examples(OptsHandler_of(env_of(self->spec))); }
-
-struct TraceMark {
-  int size = 0;
-  int current = -1;
-};
-
-TraceMark mark_traces(RefinementChecker_ptr self)
-{
-  TraceMgr_ptr traces = TraceMgr_of(env_of(self->spec));
-  return {TraceMgr_get_size(traces), TraceMgr_get_current_trace_number(traces)};
-}
-
-void drop_traces_from(RefinementChecker_ptr self, TraceMark mark)
-{
-  if (keeps_traces(self)) return;
-  TraceMgr_ptr traces = TraceMgr_of(env_of(self->spec));
-  TraceMgr_discard_traces_from(traces, mark.size);
-  TraceMgr_set_current_trace_number(traces, mark.current);
-}
-
 void store_and_print(RefinementChecker_ptr self, Summarize& sum, ZelkComponent_ptr k, ZelkContract_ptr c,
                      ZelkContract_ptr s, int v)
 {
@@ -323,7 +270,7 @@ void store_and_print(RefinementChecker_ptr self, Summarize& sum, ZelkComponent_p
   CheckRefinementResult_set_res_summary(self->result, v);
   if (sum.on && v == 3 && sum.detached != nullptr) StreamMgr_set_output_stream(streams, sum.detached);
   if (sum.on && v == 3) CheckRefinementDumper_print_proof_type_text(self->dumper, s == nullptr ? c : s, kind);
-  CheckRefinementResult_add_value(self->result, v, k, c, s, kind, !keeps_traces(self));
+  CheckRefinementResult_add_value(self->result, v, k, c, s, kind, false);
   CheckRefinementDumper_print_value(self->dumper, k, c, s, kind);
   if (sum.on && v == 3) sum.detached = StreamMgr_reset_output_stream(streams);
 }
@@ -433,7 +380,7 @@ int contract_step(RefinementChecker_ptr self, ZelkComponent_ptr k, ZelkContract_
   const node_ptr c_id = ZelkContract_get_id(c);
   ZelkComponent_ptr problem = self->crosslevel ? ZelkSpec_get_system_component(self->spec) : k;
   const int kind = self->crosslevel ? ZELK_SAT_ARCHITECTURE_PROBLEM : ZELK_SAT_REFINEMENT_PROBLEM;
-  const bool change_bound = self->bound >= 0 && self->bound != saved_bound;
+  const bool change_bound = self->bound != saved_bound;
   bool ok;
   {
     // Undone in the reverse order: relaxed constraints, output stream,
@@ -501,21 +448,18 @@ int contract_step(RefinementChecker_ptr self, ZelkComponent_ptr k, ZelkContract_
           if (x != nullptr) ZelkContract_set_id(c, ZelkNode_concat_contexts(env, x, c_id));
           CheckRefinementDumper_print_proof_type(self->dumper, c, ZELK_PO_IMPLEMENTATION);
           int v;
-          TraceMark mark;
           node_ptr po;
           {
             ScopeGuard reset{[&] { hooks.reset_impl(self, k); }};
             hooks.prep_impl(self, k, subs);
             po = hooks.build_impl(self->spec, k, c, x, subs);
-            mark = mark_traces(self);
             v = ZelkSat_check_satisfiability(self->spec, problem, po, self->algorithm, kind);
             store_and_print(self, sum, k, c, nullptr, v);
             merge(a, v);
           }
           c_id_back.run();
           ZelkRefinement_prepare_and_add_proof_oblig_prop(self->spec, po, k, c, nullptr, ZELK_PO_IMPLEMENTATION, x, v,
-                                                          !keeps_traces(self));
-          drop_traces_from(self, mark);
+                                                          false);
           for (Oiter it = Olist_first(subs); !Oiter_is_end(it); it = Oiter_next(it)) {
             auto s = (ZelkContract_ptr)Oiter_element(it);
             const node_ptr s_id = ZelkContract_get_id(s);
@@ -527,14 +471,12 @@ int contract_step(RefinementChecker_ptr self, ZelkComponent_ptr k, ZelkContract_
               ScopeGuard reset{[&] { hooks.reset_env(self, k); }};
               hooks.prep_env(self, k, s, subs);
               psi = hooks.build_env(self->spec, k, c, s, x, subs);
-              mark = mark_traces(self);
               v = ZelkSat_check_satisfiability(self->spec, problem, psi, self->algorithm, kind);
             }
             store_and_print(self, sum, k, c, s, v);
             merge(a, v);
             ZelkRefinement_prepare_and_add_proof_oblig_prop(self->spec, psi, k, c, s, ZELK_PO_ENVIRONMENT, x, v,
-                                                            !keeps_traces(self));
-            drop_traces_from(self, mark);
+                                                            false);
           }
         }
       }
@@ -560,9 +502,8 @@ void print_aggregate(RefinementChecker_ptr self, int a)
     case 4: line = "  No checks failed found, but some checks are postponed.\n"; break;
     default: break;
   }
-  if (line == nullptr) return;
   StreamMgr_reset_indent_size(streams);
-  StreamMgr_print_output_text(streams, line);
+  if (line != nullptr) StreamMgr_print_output_text(streams, line);
 }
 
 void walk(RefinementChecker_ptr self, node_ptr name, bool recursive)
@@ -637,17 +578,12 @@ void RefinementChecker_check_component_tree(RefinementChecker_ptr self, node_ptr
   CheckRefinementDumper_begin(self->dumper);
   CheckRefinementResult_set_res_summary(self->result, 3);
   log_begin(self, "RefinementChecker_check_component_tree", name);
+  // On an error the walk ends there: the result keeps the verdicts stored
+  // so far and stays the checker's, with its dumper, for the caller.
   const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] { walk(self, name, true); });
-  log_end(self, "RefinementChecker_check_component_tree");
   self->visited.clear();
-  if (!ok) {
-    // The caller takes the dumper and the result only from a finished walk.
-    CheckRefinementDumper_destroy(self->dumper);
-    CheckRefinementResult_destroy(self->result);
-    self->dumper = nullptr;
-    self->result = nullptr;
-    ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
-  }
+  if (!ok) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+  log_end(self, "RefinementChecker_check_component_tree");
   CheckRefinementDumper_end(self->dumper);
 }
 
@@ -660,9 +596,9 @@ void RefinementChecker_check_component_single(RefinementChecker_ptr self, node_p
 {
   log_begin(self, "RefinementChecker_check_component_single", name);
   const bool ok = ErrorMgr_protect(ErrorMgr_of(env_of(self->spec)), [&] { walk(self, name, false); });
-  log_end(self, "RefinementChecker_check_component_single");
   self->visited.clear();
   if (!ok) ErrorMgr_tarvo_exit(ErrorMgr_of(env_of(self->spec)), 1);
+  log_end(self, "RefinementChecker_check_component_single");
 }
 
 void RefinementChecker_check_contract(RefinementChecker_ptr self, node_ptr contract, node_ptr name)
@@ -677,9 +613,9 @@ void RefinementChecker_check_contract(RefinementChecker_ptr self, node_ptr contr
   }
   log_settings(self);
   const bool ok = ErrorMgr_protect(ErrorMgr_of(env_of(self->spec)), [&] { check_contract_rec(self, contract, name); });
-  log_end(self, "RefinementChecker_check_contract");
   self->visited.clear();
   if (!ok) ErrorMgr_tarvo_exit(ErrorMgr_of(env_of(self->spec)), 1);
+  log_end(self, "RefinementChecker_check_contract");
 }
 
 namespace {

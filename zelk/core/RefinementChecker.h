@@ -76,8 +76,4 @@ void RefinementChecker_dump_refinement_result(RefinementChecker_ptr self);
 // Writes every obligation of the tree below the system component to files,
 // reporting each on the error stream.
 void RefinementChecker_dump_specification(RefinementChecker_ptr self);
-// Warns, for the component `from` (and the component types below it when
-// `recursive`), about each contract of a composite component that has no
-// REFINEDBY: a refinement check does not check it.
-void RefinementChecker_warn_unrefined_contracts(ZelkSpec_ptr spec, ZelkComponent_ptr from, bool recursive);
 void RefinementChecker_dump_component(RefinementChecker_ptr self, node_ptr component);

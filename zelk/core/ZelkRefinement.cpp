@@ -233,21 +233,18 @@ node_ptr ZelkRefinement_construct_proof_oblig_name_prop(ZelkSpec_ptr spec, ZelkC
 {
   TarvoEnv_ptr env = env_of(spec);
   node_ptr base = context != nullptr ? context : ZelkComponent_get_name(c);
-  char* id = Zelk_sprint(env, ZelkContract_get_id(k));
-  std::string text = id;
-  free(id);
+  node_ptr atom = nullptr;
   if (kind == ZELK_PO_IMPLEMENTATION) {
-    text += "_imp";
+    atom = Compile_Util_symbol_from_expr(env, ZelkContract_get_id(k), nullptr, "_imp");
   } else if (kind == ZELK_PO_ENVIRONMENT) {
     char* sid = Zelk_sprint(env, ZelkContract_get_id(sub));
-    text += "_env_";
-    text += sid;
+    const std::string suffix = std::string("_env_") + sid;
     free(sid);
+    atom = Compile_Util_symbol_from_expr(env, ZelkContract_get_id(k), nullptr, suffix.c_str());
   } else {
     UTILS_UNREACHABLE();
   }
-  node_ptr atom = Zelk_atom(env, text.c_str());
-  return CompileFlatten_concat_contexts(env, CompileFlatten_concat_contexts(env, nullptr, base), atom);
+  return CompileFlatten_concat_contexts(env, nullptr, CompileFlatten_concat_contexts(env, base, atom));
 }
 
 void ZelkRefinement_add_proof_oblig_property(ZelkSpec_ptr spec, node_ptr formula, ZelkComponent_ptr c,

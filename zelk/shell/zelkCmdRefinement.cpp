@@ -125,7 +125,14 @@ int Zelk_Cmd_zelk_check_refinement(TarvoEnv_ptr env, int argc, char** argv)
   CheckRefinementDumper_ptr dumper = nullptr;
   CheckRefinementResult_ptr own_result = nullptr;
   RefinementChecker_ptr checker = nullptr;
+  // A whole-tree check that fails leaves its dumper and result with the
+  // checker; they are not stored, and go with it.
+  bool tree_unstored = false;
   ScopeGuard release{[&] {
+    if (tree_unstored && checker != nullptr) {
+      if (CheckRefinementDumper_ptr d = RefinementChecker_get_dumper(checker)) CheckRefinementDumper_destroy(d);
+      if (CheckRefinementResult_ptr r = RefinementChecker_get_result(checker)) CheckRefinementResult_destroy(r);
+    }
     if (checker != nullptr) RefinementChecker_destroy(checker);
     if (dumper != nullptr) CheckRefinementDumper_destroy(dumper);
     if (own_result != nullptr) CheckRefinementResult_destroy(own_result);
@@ -170,7 +177,6 @@ int Zelk_Cmd_zelk_check_refinement(TarvoEnv_ptr env, int argc, char** argv)
       }
     }
     const int algorithm = ZelkCmdOpts_precondition_algorithm(opts, spec);
-    ZelkSat_check_engine_available(spec, algorithm);
     if (zelk_cmd_parse_and_set_time_port(env, spec, opts, algorithm) != 0) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
     const bool contract2smv = opt_zelk_use_contract2smv(env);
     if (cross && contract2smv) {
@@ -245,7 +251,9 @@ int Zelk_Cmd_zelk_check_refinement(TarvoEnv_ptr env, int argc, char** argv)
       CheckRefinementDumper_end(dumper);
     } else {
       configure(nullptr);
+      tree_unstored = true;
       RefinementChecker_check_component_tree(checker, ZelkComponent_get_name(k));
+      tree_unstored = false;
       dumper = RefinementChecker_get_dumper(checker);
       store_refinement(state, RefinementChecker_get_result(checker));
       ZelkCmdState_set_refinement_question(state, question);

@@ -106,6 +106,14 @@ TEST_F(RefinementTest, ObligationsConjoinTheRightGuaranteesAndAssumptions)
             "Sys.c_imp");
   EXPECT_EQ(t.text(ZelkRefinement_construct_proof_oblig_name_prop(spec, sys, c, s2, nullptr, ZELK_PO_ENVIRONMENT)),
             "Sys.c_env_s2.d");
+  // A quoted contract name keeps its quotes around the whole name.
+  const node_ptr c_id = ZelkContract_get_id(c);
+  ZelkContract_set_id(c, t.atom("\"my c\""));
+  EXPECT_EQ(t.text(ZelkRefinement_construct_proof_oblig_name_prop(spec, sys, c, nullptr, nullptr, ZELK_PO_IMPLEMENTATION)),
+            "Sys.\"my c_imp\"");
+  EXPECT_EQ(t.text(ZelkRefinement_construct_proof_oblig_name_prop(spec, sys, c, s2, nullptr, ZELK_PO_ENVIRONMENT)),
+            "Sys.\"my c_env_s2.d\"");
+  ZelkContract_set_id(c, c_id);
   ZelkRefinement_destroy_subcontracts(subs);
 
   // A contract without refinement has no subcontracts; its implementation

@@ -66,10 +66,7 @@ void text_print_on_end(ZelkCheckDumper_ptr base)
     case 5: line = "\nSummary: some checks failed.\n"; break;
     default: break;
   }
-  if (line != nullptr) {
-    StreamMgr_reset_indent_size(streams_of(d));
-    StreamMgr_print_output_text(streams_of(d), line);
-  }
+  if (line != nullptr) StreamMgr_print_output_text(streams_of(d), line);
 }
 
 void restore_plugin(ZelkCheckDumper_ptr base)
@@ -83,27 +80,6 @@ void restore_plugin(ZelkCheckDumper_ptr base)
   zelk_check_dumper_restore_saved_trace_plugin(base);
 }
 
-// The counterexample of a failed obligation belongs inside its CheckResult
-// as the contract XML plug-in writes it. Engines write it there while they
-// check (the plug-in is the default one then); a route that wrote none (the
-// checks in hybrid time) gets the stored trace written here, so that the
-// document holds every trace the result names.
-void write_stored_trace(CheckRefinementDumper_ptr d, int index)
-{
-  TarvoEnv_ptr env = env_of_d(d);
-  if (index < 0 || !opt_counter_examples(OptsHandler_of(env))) return;
-  TraceMgr_ptr traces = TraceMgr_of(env);
-  Trace_ptr trace = TraceMgr_get_trace_at_index(traces, index);
-  const int stored = (int)(intptr_t)TarvoEnv_get_value(env, ZELK_ENV_TRACE_XML_PLUGIN) - 1;
-  if (trace == nullptr || stored < 0) return;
-  auto plugin = reinterpret_cast<TraceZelkXml_ptr>(TraceMgr_get_plugin_at_index(traces, stored));
-  if (TraceZelkXml_get_last_trace_id(plugin) == Trace_get_id(trace)) return;
-  xmlTextWriterPtr saved = TraceZelkXml_get_writer(plugin);
-  TraceZelkXml_set_writer(plugin, writer(d));
-  TraceMgr_execute_plugin(traces, nullptr, stored, index);
-  TraceZelkXml_set_writer(plugin, saved);
-}
-
 void print_value(CheckRefinementDumper_ptr d, ZelkComponent_ptr k, ZelkContract_ptr c, ZelkContract_ptr s, int)
 {
   CrrSingleResult_ptr r = CheckRefinementResult_get_single_result(
@@ -111,7 +87,6 @@ void print_value(CheckRefinementDumper_ptr d, ZelkComponent_ptr k, ZelkContract_
   if (r == nullptr) UTILS_UNREACHABLE();
   const int v = CrrSingleResult_get_value(r);
   if (xml(d)) {
-    if (v == 3) write_stored_trace(d, CrrSingleResult_get_trace_index(r));
     xmlTextWriterStartElement(writer(d), X("Value"));
     xmlTextWriterWriteAttribute(writer(d), X("value"), X(xml_value(v)));
     xmlTextWriterEndElement(writer(d));
