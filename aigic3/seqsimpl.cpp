@@ -158,8 +158,9 @@ void TSim::simulate(int threshold) {
         info[l] = (ValInfo)((v == xbool::X ? 128 : 0) | v);
     }
     states.push_back(s0);
-    // Index of the first state of each content.
-    const StateIdx_hash_eq he{&states};
+    // Index of the first state of each content. The functor is not
+    // noexcept, so the map keeps each entry's hash with it.
+    const StateIdx_hash_eq he{states};
     std::unordered_map<size_t, size_t, StateIdx_hash_eq, StateIdx_hash_eq> index(16, he, he);
     auto find = [&](size_t t) -> long {
         auto it = index.find(t);

@@ -48,13 +48,13 @@ public:
     // Hash and equality of state indices, read from the recorded states:
     // h = h * 5 + v over the values of a state.
     struct StateIdx_hash_eq {
-        const std::vector<std::vector<xbool::value>>* states;
+        const std::vector<std::vector<xbool::value>>& states;
         size_t operator()(size_t i) const {
             uint64_t h = 0;
-            for (xbool::value v : (*states)[i]) h = h * 5 + v;
+            for (xbool::value v : states[i]) h = h * 5 + v;
             return (size_t)h;
         }
-        bool operator()(size_t a, size_t b) const { return (*states)[a] == (*states)[b]; }
+        bool operator()(size_t a, size_t b) const { return states[a] == states[b]; }
     };
 
 private:
@@ -78,10 +78,10 @@ public:
     void keep_latches(const std::vector<Aig>& latches) { keep = latches; }
 
 private:
-    std::vector<int> kept;
-    std::vector<Aig> keep;
     Model* model;
     Model result;
+    std::vector<int> kept;
+    std::vector<Aig> keep;
 };
 
 // Copies `src` into the empty `dst`, each latch with an entry in `subst`

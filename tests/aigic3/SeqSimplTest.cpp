@@ -559,3 +559,202 @@ TEST(SeqSimpl, InvariantWitnessHoldsOnTheLoadedRecord) {
 }
 
 }  // namespace
+
+namespace {
+
+using grendal::AigManager;
+using grendal::xbool::value;
+
+// Truth value of a literal under values of variable numbers (constant: var 0).
+bool eval_aig(Aig a, const std::map<int32_t, bool>& vars) {
+    Aig n = AigManager::node(a);
+    bool v = AigManager::is_var(n) ? (AigManager::var_index(n) == 0 || vars.at(AigManager::var_index(n)))
+                                   : eval_aig(AigManager::left(n), vars) && eval_aig(AigManager::right(n), vars);
+    return v != AigManager::is_neg(a);
+}
+
+// An 8-bit counter from 0 and a latch stuck at 1: without widening the 256
+// counter values run through and state 256 repeats state 0; with threshold
+// 200 the state of index 210 (11010010, previous 11010001) is widened to
+// xx0010111 (bits in latch order), the carries then drive the counter to
+// all X by index 214, and index 215 repeats it: a repeat after widening
+// names no cycle start.
+TEST(SeqSimpl, TernarySimulationWidening) {
+    grendal::Model m;
+    AigManager& A = m.aigmgr();
+    m.next_var_index = 1;
+    std::vector<Aig> bits;
+    for (int k = 0; k < 8; ++k) bits.push_back(m.new_var());
+    Aig p = m.new_var();
+    Aig carry = A.aig_true();
+    for (Aig b : bits) {
+        Aig x = AigManager::aig_not(A.aig_and(AigManager::aig_not(A.aig_and(b, AigManager::aig_not(carry))),
+                                              AigManager::aig_not(A.aig_and(AigManager::aig_not(b), carry))));
+        m.add_aiger_latch(b, A.aig_false(), x);
+        carry = A.aig_and(b, carry);
+    }
+    m.add_aiger_latch(p, A.aig_true(), p);
+    struct Case {
+        int threshold;
+        std::string tail;
+        int cycle_start;
+    } cases[] = {{0, "tsim: performed 257 steps\ntsim: found cycle from 0\n", 0},
+                 {-3, "tsim: performed 257 steps\ntsim: found cycle from 0\n", 0},
+                 {200, "tsim: reached state 215: xxxxxxxx1\ntsim: performed 216 steps\n", -1}};
+    for (const Case& c : cases) {
+        grendal::TSim sim(&m, 3);
+        testing::internal::CaptureStdout();
+        sim.simulate(c.threshold);
+        std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(out.substr(0, 33), "tsim: reached state 0: 000000001\n") << c.threshold;
+        ASSERT_GE(out.size(), c.tail.size());
+        EXPECT_EQ(out.substr(out.size() - c.tail.size()), c.tail) << c.threshold;
+        EXPECT_EQ(sim.get_cycle_start(), c.cycle_start);
+        // The line of index 210 shows the state before widening.
+        EXPECT_NE(out.find("tsim: reached state 210: 010010111\n"), std::string::npos);
+        bool widened = c.threshold > 0;
+        EXPECT_EQ(out.find("tsim: reached state 211: xxx010111\n") != std::string::npos, widened);
+        EXPECT_EQ(sim.is_const(p), A.aig_true());
+        EXPECT_EQ(sim.is_concrete(bits[7]), !widened);
+        std::vector<std::vector<bool>> seqs;
+        sim.extract_concrete_states(&seqs);
+        ASSERT_EQ(seqs.size(), 9u);
+        EXPECT_TRUE(seqs[8].empty());
+        EXPECT_EQ(seqs[0].size(), widened ? 0u : 257u);
+    }
+    // Widening changes the differing positions, an X against a value too.
+    grendal::TSim sim(&m, 0);
+    std::vector<value> cur = {grendal::xbool::F, grendal::xbool::X, grendal::xbool::T};
+    EXPECT_EQ(sim.abstract_cur_state(cur, {grendal::xbool::T, grendal::xbool::F, grendal::xbool::T}), 2u);
+    EXPECT_EQ(cur, (std::vector<value>{grendal::xbool::X, grendal::xbool::X, grendal::xbool::T}));
+}
+
+// Latch information: an uninitialised latch is X in state 0 though the
+// first step is still taken; a latch with next-state true from 0 varies
+// but stays concrete.
+TEST(SeqSimpl, TernaryLatchInformation) {
+    grendal::Model m;
+    AigManager& A = m.aigmgr();
+    m.next_var_index = 1;
+    Aig u = m.new_var(), a = m.new_var();
+    m.add_aiger_latch(u, u, A.aig_false());
+    m.add_aiger_latch(a, A.aig_false(), A.aig_true());
+    grendal::TSim sim(&m, 1);
+    testing::internal::CaptureStdout();
+    sim.simulate(200);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "tsim: performed 3 steps\ntsim: found cycle from 1\n");
+    EXPECT_EQ(sim.is_const(u), 0u);
+    EXPECT_FALSE(sim.is_concrete(u));
+    EXPECT_EQ(sim.is_const(a), 0u);
+    EXPECT_TRUE(sim.is_concrete(a));
+    EXPECT_EQ(sim.is_const(m.aigmgr().aig_var(99)), 0u);
+    EXPECT_FALSE(sim.is_concrete(m.aigmgr().aig_var(99)));
+    std::vector<std::vector<bool>> seqs = {{true}};
+    sim.extract_concrete_states(&seqs);
+    EXPECT_EQ(seqs, (std::vector<std::vector<bool>>{{}, {false, true, true}}));
+}
+
+// The reached-state formula: the equalities of constants and equivalences
+// conjoined with the cubes of the free latches over the recorded states.
+TEST(SeqSimpl, TernaryReachedStates) {
+    grendal::Model m;
+    AigManager& A = m.aigmgr();
+    m.next_var_index = 1;
+    Aig a = m.new_var(), b = m.new_var(), c = m.new_var();
+    m.add_aiger_latch(a, A.aig_false(), A.aig_true());
+    m.add_aiger_latch(b, A.aig_false(), AigManager::aig_not(b));
+    m.add_aiger_latch(c, A.aig_true(), c);
+    grendal::TSim sim(&m, 0);
+    sim.simulate(200);  // 001, 111, 101, 111
+    EXPECT_EQ(sim.get_cycle_start(), 1);
+    std::unordered_map<Aig, Aig> eq = {{b, a}};
+    Aig plain = sim.get_reached(nullptr), with_eq = sim.get_reached(&eq);
+    for (int s = 0; s < 8; ++s) {
+        bool va = s & 1, vb = s & 2, vc = s & 4;
+        std::map<int32_t, bool> vars = {{1, va}, {2, vb}, {3, vc}};
+        EXPECT_EQ(eval_aig(plain, vars), vc && (va || !vb)) << s;
+        // b is represented by a and no longer free: the cubes over a alone cover everything.
+        EXPECT_EQ(eval_aig(with_eq, vars), vc && va == vb) << s;
+    }
+    // Only constants: the equalities alone.
+    grendal::Model k;
+    k.next_var_index = 1;
+    Aig d = k.new_var(), e = k.new_var();
+    k.add_aiger_latch(d, k.aigmgr().aig_true(), d);
+    k.add_aiger_latch(e, k.aigmgr().aig_false(), k.aigmgr().aig_false());
+    grendal::TSim ks(&k, 0);
+    ks.simulate(200);
+    Aig r = ks.get_reached(nullptr);
+    for (int s = 0; s < 4; ++s) {
+        std::map<int32_t, bool> vars = {{1, (bool)(s & 1)}, {2, (bool)(s & 2)}};
+        EXPECT_EQ(eval_aig(r, vars), s == 1) << s;  // d and not e
+    }
+}
+
+// Cone of influence: kept inputs and latches in source order with their
+// variable numbers, a latch reached through another latch's next state, an
+// initial value given by an input, a property inside the cone of the listed
+// one kept with its kind and fairness, literals keeping their negation.
+TEST(SeqSimpl, ConeOfInfluenceShape) {
+    using namespace grendal;
+    {
+        Model m;
+        m.next_var_index = 1;
+        Aig i = m.new_var(), l = m.new_var();
+        m.add_aiger_input(i);
+        m.add_aiger_latch(l, m.aigmgr().aig_false(), i);
+        Coi coi(&m);
+        Model* r = coi.simplify({});
+        EXPECT_TRUE(r->inputs().empty());
+        EXPECT_TRUE(r->statevars().empty());
+        EXPECT_TRUE(r->properties().empty());
+        EXPECT_EQ(r->constraint(), r->aigmgr().aig_true());
+    }
+    Model m;
+    AigManager& A = m.aigmgr();
+    m.next_var_index = 1;
+    Aig i0 = m.new_var(), i1 = m.new_var(), i2 = m.new_var();
+    Aig l3 = m.new_var(), l1 = m.new_var(), l2 = m.new_var();
+    for (Aig v : {i0, i1, i2}) m.add_aiger_input(v);
+    m.add_aiger_latch(l3, A.aig_false(), A.aig_and(l3, i2));  // feeds nothing in the cone
+    m.add_aiger_latch(l1, i1, l2);
+    Aig g = A.aig_and(AigManager::aig_not(l2), i0);
+    m.add_aiger_latch(l2, A.aig_true(), g);
+    m.add_aiger_property(AigManager::aig_not(l1), Property::INVARIANT);
+    m.add_aiger_property(g, Property::LIVENESS);
+    m.properties()[1].set_fairness({{AigManager::aig_not(l2), 0}});
+    m.properties()[1].set_witness({{i0}});
+    m.add_aiger_property(AigManager::aig_not(l3), Property::INVARIANT);
+    Coi coi(&m);
+    Model* r = coi.simplify({m.properties()[0]});
+    auto nums = [](const std::vector<Aig>& v) {
+        std::vector<int32_t> n;
+        for (Aig x : v) n.push_back(AigManager::var_index(x));
+        return n;
+    };
+    EXPECT_EQ(nums(r->inputs()), (std::vector<int32_t>{1, 2}));
+    EXPECT_EQ(nums(r->statevars()), (std::vector<int32_t>{5, 6}));
+    EXPECT_GE(r->next_var_index, m.next_var_index);
+    AigManager& R = r->aigmgr();
+    Aig r1 = R.aig_var(5), r2 = R.aig_var(6);
+    EXPECT_EQ(r->init_value(r1), R.aig_var(2));
+    EXPECT_EQ(r->next_value(r1), r2);
+    EXPECT_EQ(r->init_value(r2), R.aig_true());
+    EXPECT_EQ(r->next_value(r2), R.aig_and(AigManager::aig_not(r2), R.aig_var(1)));
+    ASSERT_EQ(r->properties().size(), 2u);
+    EXPECT_EQ(r->properties()[0].aig, AigManager::aig_not(r1));
+    EXPECT_EQ(r->properties()[0].prop_kind, Property::INVARIANT);
+    const Property& q = r->properties()[1];
+    EXPECT_EQ(q.aig, r->next_value(r2));
+    EXPECT_EQ(q.prop_kind, Property::LIVENESS);
+    ASSERT_NE(q.fairness, nullptr);
+    EXPECT_EQ(*q.fairness, (Property::FairnessList{{AigManager::aig_not(r2), 0}}));
+    EXPECT_EQ(q.witness, nullptr);
+    // The empty list stands for every property: l3 and i2 come back.
+    r = coi.simplify({});
+    EXPECT_EQ(nums(r->inputs()), (std::vector<int32_t>{1, 2, 3}));
+    EXPECT_EQ(nums(r->statevars()), (std::vector<int32_t>{4, 5, 6}));
+    EXPECT_EQ(r->properties().size(), 3u);
+}
+
+}  // namespace
