@@ -758,3 +758,33 @@ TEST(SeqSimpl, ConeOfInfluenceShape) {
 }
 
 }  // namespace
+namespace {
+
+// Justice over an input, the constant false and a toggling latch: the
+// monitor of the false signal is a ternary constant, its substitution makes
+// the property's literal true and leaves the other signals outside its cone.
+// The cone of influence keeps them, so no fairness literal of the
+// simplified model is null.
+TEST(SeqSimpl, FairnessSignalsSurviveTheirPropertysCone) {
+    for (int encoding : {0, 1, 2}) {
+        Rec r;
+        aiger_add_input(r.r, 2, "i");
+        aiger_add_latch(r.r, 4, 5, "l");
+        unsigned lits[3] = {2, 0, 4};
+        aiger_add_justice(r.r, 3, lits, nullptr);
+        grendal::Options o;
+        o.live_single_fairness_encoding = encoding;
+        o.simpl = 1;
+        grendal::Model m(&o);
+        ASSERT_TRUE(m.init_from_aiger(r.r));
+        grendal::SeqSimpl s(o, &m);
+        grendal::Model* res = s.simplify();
+        ASSERT_EQ(res->properties().size(), 1u);
+        const grendal::Property& p = res->properties()[0];
+        ASSERT_NE(p.fairness, nullptr);
+        EXPECT_EQ(p.fairness->size(), 3u);
+        for (auto& [f, mon] : *p.fairness) EXPECT_NE(f, 0u) << encoding;
+    }
+}
+
+}  // namespace
