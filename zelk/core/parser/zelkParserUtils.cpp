@@ -68,8 +68,10 @@ enum : int {
 // Bounds of an expression printed in full in a report. The printer recurses
 // on the call stack, and a shared operand (abs, min, max, fall, change use
 // theirs more than once) can make the printed text exponential in the input.
-constexpr int kPrintDepth = 200;
-constexpr long kPrintNodes = 20000;
+// Past them the report shows a copy cut to kCutNodes nodes.
+constexpr int kPrintDepth = 2000;
+constexpr long kPrintNodes = 200000;
+constexpr long kCutNodes = 10000;
 
 // Leaves whose children are payloads (texts, numbers), not nodes.
 bool is_payload_leaf(node_ptr n)
@@ -118,7 +120,7 @@ bool violation(node_ptr n, const char* fmt)
     auto* nodes = (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR);
     auto* strings = (UStringMgr_ptr)TarvoEnv_get_value(env, ENV_STRING_MGR);
     node_ptr ellipsis = NodeMgr_find_node(nodes, ATOM, NODE_PTR(UStringMgr_find_string(strings, "...")), nullptr);
-    long budget = kPrintNodes / 2;
+    long budget = kCutNodes;
     shown = shortened(nodes, ellipsis, n, 1, budget);
   }
   zelk_yyerror_lined(node_get_lineno(n), fmt, shown);

@@ -197,6 +197,13 @@ TEST_F(ErrorsTest, HostileInput)
   t.take_err();
   EXPECT_EQ(ZelkParser_ReadJOVFromString(t.env, ("f(" + chain + ")").c_str(), true), 1);
   EXPECT_NE(t.take_err().find("unexpected boolean operator"), std::string::npos);
+  // A chain some hundreds deep is still printed in full.
+  std::string terms = "x0";
+  for (int i = 1; i < 1500; ++i) terms += " & x" + std::to_string(i);
+  EXPECT_EQ(ZelkParser_ReadJOVFromString(t.env, ("f(" + terms + ")").c_str(), true), 1);
+  std::string full = t.take_err();
+  EXPECT_NE(full.find("x1499"), std::string::npos);
+  EXPECT_EQ(full.find("..."), std::string::npos);
   // Nested abs and min share their operands: checking stays linear, and a
   // report of such an expression is shortened instead of growing without
   // bound.
