@@ -93,7 +93,8 @@ int usage_check_ltlspec_on_trace(TarvoEnv_ptr env)
 }
 
 // The index of a property given by number in the contract property
-// database, -1 after a message.
+// database, -1 after a message (the messages of the core's property index
+// reader, over the contract properties).
 int index_from_string(TarvoEnv_ptr env, const char* text)
 {
   StreamMgr_ptr streams = StreamMgr_of(env);
@@ -109,9 +110,14 @@ int index_from_string(TarvoEnv_ptr env, const char* text)
     StreamMgr_print_error(streams, "Error: there isn't any property available.\n");
     return -1;
   }
+  if (index < first || index > last) {
+    StreamMgr_print_output(streams, "Error: %d is not a valid property index, must be in the range [%d,%d].\n", index,
+                           first, last);
+    return -1;
+  }
   if (!ProblemDbAccessor_is_index_valid(db, index)) {
-    StreamMgr_print_error(streams, "Error: property index \"%d\" is not valid (must be in the range [%d,%d]).\n",
-                          index, first, last);
+    StreamMgr_print_output(streams, "Error: %d is not a valid property index, as it does not contain a property\n",
+                           index);
     return -1;
   }
   return index;
