@@ -77,6 +77,18 @@ TEST(ContractCommandStatus, Diagnosis)
   });
 }
 
+TEST(ContractCommandStatus, PropertyListing)
+{
+  const std::string pipeline = "go_zelk -i " + spec("pipeline.jov");
+  run_cases({
+      {{kTime, pipeline}, "zelk_show_property -P nothing", 1, "No property named 'nothing'\n"},
+      // Before any refinement check the proof-obligation list ends with the hint.
+      {{kTime, pipeline}, "zelk_show_property -r", 0,
+       "No proof obligation has been yet stored. \nUse command 'zelk_check_refinement' in order to store them. \n"},
+      {{kTime, pipeline}, "zelk_show_property -s -f", 0, "Current number of stored properties: "},
+  });
+}
+
 TEST(ContractCommandStatus, Rewriting)
 {
   const std::string dir = ::testing::TempDir();
