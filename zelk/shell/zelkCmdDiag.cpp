@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "tarvo/core/utils/bmcUtils.h"
 #include "tarvo/core/utils/TarvoEnv.h"
@@ -93,7 +94,8 @@ int usage_check_ltlspec_on_trace(TarvoEnv_ptr env)
 }
 
 // The index of a property given by number in the contract property
-// database, -1 after a message.
+// database, -1 after a message (the messages of the core's property index
+// reader, over the contract properties).
 int index_from_string(TarvoEnv_ptr env, const char* text)
 {
   StreamMgr_ptr streams = StreamMgr_of(env);
@@ -109,9 +111,14 @@ int index_from_string(TarvoEnv_ptr env, const char* text)
     StreamMgr_print_error(streams, "Error: there isn't any property available.\n");
     return -1;
   }
+  if (index < first || index > last) {
+    StreamMgr_print_output(streams, "Error: %d is not a valid property index, must be in the range [%d,%d].\n", index,
+                           first, last);
+    return -1;
+  }
   if (!ProblemDbAccessor_is_index_valid(db, index)) {
-    StreamMgr_print_error(streams, "Error: property index \"%d\" is not valid (must be in the range [%d,%d]).\n",
-                          index, first, last);
+    StreamMgr_print_output(streams, "Error: %d is not a valid property index, as it does not contain a property\n",
+                           index);
     return -1;
   }
   return index;
@@ -214,22 +221,28 @@ int zelk_cmd_zelk_check_ltlspec_on_trace(TarvoEnv_ptr env, int argc, char** argv
   int index = -1;
   std::string component, formula, loop_text;
   bool has_formula = false, has_loop = false;
-  // A negative trace number is a number out of range, not an option.
-  for (int a = 1; a < argc; ++a) {
+  // A negative trace number is a number out of range, not an option: it is
+  // kept aside from the option scanner and judged with the trace number.
+  int negative = 0;
+  std::vector<char*> args;
+  for (int a = 0; a < argc; ++a) {
     const char* w = argv[a];
     const bool takes_value = a > 1 && argv[a - 1][0] == '-' && argv[a - 1][1] != '\0' && argv[a - 1][2] == '\0' &&
                              strchr("nPcpl", argv[a - 1][1]) != nullptr;
-    if (takes_value || w[0] != '-' || w[1] < '0' || w[1] > '9') continue;
     int number = 0;
-    if (util_str2int(w, &number) != 0) continue;
-    StreamMgr_print_error(streams, "Error: \"%d\" is not a valid trace number. Acceptable range is 1..%d.\n", number,
-                          TraceMgr_get_size(traces));
-    return 1;
+    if (a > 0 && negative == 0 && !takes_value && w[0] == '-' && w[1] >= '0' && w[1] <= '9' &&
+        util_str2int(w, &number) == 0) {
+      negative = a;
+      continue;
+    }
+    args.push_back(argv[a]);
   }
+  const int nargs = (int)args.size();
+  args.push_back(nullptr);
   UtilsGetoptState g;
   Utils_getopt_init(&g);
   int c;
-  while ((c = Utils_getopt(&g, argc, argv, "hin:P:c:p:l:")) != -1) {
+  while ((c = Utils_getopt(&g, nargs, args.data(), "hin:P:c:p:l:")) != -1) {
     switch (c) {
       case 'i': use_smt = true; break;
       case 'n':
@@ -282,15 +295,16 @@ int zelk_cmd_zelk_check_ltlspec_on_trace(TarvoEnv_ptr env, int argc, char** argv
     StreamMgr_print_error(streams, "There are no traces currently available.\n");
     return 1;
   }
-  if (g.optind >= argc) {
+  const int positional = nargs - g.optind + (negative != 0 ? 1 : 0);
+  if (positional == 0) {
     StreamMgr_print_error(streams, "No trace number was provided. \n");
     return 1;
   }
-  if (argc - g.optind > 1) return usage_check_ltlspec_on_trace(env);
-  const char* arg = argv[g.optind];
+  if (positional > 1) return usage_check_ltlspec_on_trace(env);
+  const char* arg = negative != 0 ? argv[negative] : args[g.optind];
   int number = 0;
   bool digits = *arg != '\0';
-  for (const char* p = arg; *p != '\0'; ++p) digits = digits && *p >= '0' && *p <= '9';
+  for (const char* p = negative != 0 ? arg + 1 : arg; *p != '\0'; ++p) digits = digits && *p >= '0' && *p <= '9';
   if (!digits || util_str2int(arg, &number) != 0) {
     StreamMgr_print_error(streams,
                           "Error: \"%s\" is not a valid value for trace number (must be a positive integer).\n", arg);

@@ -55,6 +55,11 @@ TEST(ContractCommandStatus, Diagnosis)
       {{kTime, pipeline, refine}, "zelk_debug_property -n x", 1, "cannot be set to \"x\""},
       {{kTime, pipeline, refine}, "zelk_debug_property -n 4 -s", 0, "Debugging proof obligation"},
       {{}, "zelk_check_ltlspec_on_trace 1", 1, "A model must be read before."},
+      {{}, "zelk_check_ltlspec_on_trace -2", 1, "A model must be read before."},
+      {{kTime, pipeline}, "zelk_check_ltlspec_on_trace -2", 1, "There are no traces currently available."},
+      {{kTime, pipeline, refine}, "zelk_check_ltlspec_on_trace 1 -2", 1, "usage:"},
+      {{kTime, pipeline, refine}, "zelk_check_ltlspec_on_trace -n 99 1", 1,
+       "Error: 99 is not a valid property index, must be in the range [0,"},
       {{kTime, pipeline}, "zelk_check_ltlspec_on_trace 1", 1, "There are no traces currently available."},
       {{kTime, pipeline, refine}, "zelk_check_ltlspec_on_trace", 1, "No trace number was provided."},
       {{kTime, pipeline, refine}, "zelk_check_ltlspec_on_trace 3", 1, "Acceptable range is 1..2."},
@@ -69,6 +74,18 @@ TEST(ContractCommandStatus, Diagnosis)
       {{kTime, pipeline, refine}, "zelk_check_ltlspec_on_trace -p \"F req\" 1", 0, "is satisfied on trace \"1\""},
       {{kTime, "go_zelk -i " + spec("refine_bad.jov"), "zelk_check_refinement -a bmc -k 3 -s"},
        "zelk_check_ltlspec_on_trace 1", 1, "is finite and cannot satisfy any LTL formula"},
+  });
+}
+
+TEST(ContractCommandStatus, PropertyListing)
+{
+  const std::string pipeline = "go_zelk -i " + spec("pipeline.jov");
+  run_cases({
+      {{kTime, pipeline}, "zelk_show_property -P nothing", 1, "No property named 'nothing'\n"},
+      // Before any refinement check the proof-obligation list ends with the hint.
+      {{kTime, pipeline}, "zelk_show_property -r", 0,
+       "No proof obligation has been yet stored. \nUse command 'zelk_check_refinement' in order to store them. \n"},
+      {{kTime, pipeline}, "zelk_show_property -s -f", 0, "Current number of stored properties: "},
   });
 }
 
