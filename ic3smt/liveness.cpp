@@ -315,7 +315,7 @@ LiveRefiner::LiveRefiner(Logger *logger, ModelManager *model, OptionsManager *op
         minimizer_.reset(new PredRefMinimizer(model, opts, abstractor, unroller_.get()));
     }
     if (use_bmc_) {
-        bmc_.reset(new BmcProver(nullptr, model, opts));
+        bmc_.reset(new BmcProver(logger, model, opts));
         bmc_->initialize(prop, BmcProver::LIVE_LASSO, ModelManager::KLiveData());
     }
 }
