@@ -104,12 +104,6 @@ LiveEncoder::LiveEncoder(Logger *logger, ModelManager *model, OptionsManager *op
       statevars_(model->statevars()), use_ranking_(opts->live.l2s_use_ranking), use_klive_(opts->live.l2s_use_klive)
 {
     use_logger(opts, logger);
-    // The constants naming if-then-else terms follow the other variables:
-    // they get no copies (a loop on the others closes on them too), and an
-    // invariant stays free of copies whose values nothing defines.
-    statevars_.erase(std::remove_if(statevars_.begin(), statevars_.end(),
-                                    [model](const Term_ *v) { return model->is_ite_var(v); }),
-                     statevars_.end());
     try {
         QNumber d(1);
         d = update_delta(tm_, d, prop);
