@@ -104,12 +104,6 @@ LiveEncoder::LiveEncoder(Logger *logger, ModelManager *model, OptionsManager *op
       statevars_(model->statevars()), use_ranking_(opts->live.l2s_use_ranking), use_klive_(opts->live.l2s_use_klive)
 {
     use_logger(opts, logger);
-    // The constants naming if-then-else terms follow the other variables:
-    // they get no copies (a loop on the others closes on them too), and an
-    // invariant stays free of copies whose values nothing defines.
-    statevars_.erase(std::remove_if(statevars_.begin(), statevars_.end(),
-                                    [model](const Term_ *v) { return model->is_ite_var(v); }),
-                     statevars_.end());
     try {
         QNumber d(1);
         d = update_delta(tm_, d, prop);
@@ -315,7 +309,7 @@ LiveRefiner::LiveRefiner(Logger *logger, ModelManager *model, OptionsManager *op
         minimizer_.reset(new PredRefMinimizer(model, opts, abstractor, unroller_.get()));
     }
     if (use_bmc_) {
-        bmc_.reset(new BmcProver(nullptr, model, opts));
+        bmc_.reset(new BmcProver(logger, model, opts));
         bmc_->initialize(prop, BmcProver::LIVE_LASSO, ModelManager::KLiveData());
     }
 }

@@ -677,6 +677,21 @@ TEST_F(IC3LivenessTest, RankingRelations)
     start(down, {{"live.klive_max_k", "4"}});
     std::string msg;
     EXPECT_EQ(failing_prove(&msg), -4);
+    // If-then-else in the initial formula and the property become state
+    // variables of the model; their copies take part in the loop and in
+    // the saved state like those of every other variable.
+    const char *named = "(declare-fun dx () Int)\n(declare-fun dx.n () Int)\n(declare-fun di () Bool)\n"
+                        "(declare-fun di.n () Bool)\n"
+                        "(define-fun .x () Int (! dx :next dx.n))\n(define-fun .b () Bool (! di :next di.n))\n"
+                        "(define-fun .i () Bool (! (<= 0 (ite di dx (+ dx 1))) :init true))\n"
+                        "(define-fun .t () Bool (! (= dx.n (ite (< 0 dx) (- dx 1) dx)) :trans true))\n";
+    for (const char *live : {"(<= (ite di dx (- dx 1)) 0)", "(<= (ite di dx (+ dx 1)) 0)"}) {
+        std::string vmt = std::string(named) + "(define-fun .l () Bool (! " + live + " :live-property 0))\n";
+        start(vmt.c_str(), {{"live.mode", "1"}});
+        // With di free the second property fails: dx stays 0 and di stays false.
+        EXPECT_EQ(env->prove(0), std::string(live).find("(- dx 1)") != std::string::npos) << live;
+        env->witness();
+    }
 }
 
 TEST_F(KLiveSetupTest, SimplePropertyAndInitialReset)
