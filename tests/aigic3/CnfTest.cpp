@@ -165,6 +165,44 @@ TEST(CnfConvCuts, ClauseShapes) {
     EXPECT_EQ(sink.clauses[0], std::vector<SatLit>{-cl});
 }
 
+// A node whose inputs give no cut besides its own trivial one keeps area
+// flow 1; the chosen cut of an AND of two variables has its two leaves.
+TEST(CnfConvCuts, AreaFlowAndChoice) {
+    AigManager m;
+    RecSink sink;
+    CnfConv conv(&m, &sink, false);
+    Aig x = m.aig_var(1), y = m.aig_var(2);
+    Aig f = m.aig_and(x, y);
+    conv.clausify(f);
+    AigManager::CnfData_& d = *conv.cnfdata;
+    EXPECT_EQ(d.area_flow[x], 1);
+    ASSERT_GE(d.cuts[f].size(), 2u);
+    EXPECT_EQ(d.cuts[f][0].size, 2);
+    EXPECT_EQ(d.cuts[f][0].truth, 0x8888);
+    // cost: 10 x (1 + 2 cubes) + 1 per leaf, plus one
+    EXPECT_EQ(d.area_flow[f], 33);
+}
+
+// A converter that borrows work data leaves it to its giver: renewing or
+// replacing it does not free the giver's data.
+TEST(CnfConv, BorrowedWorkDataStaysTheGivers) {
+    AigManager m;
+    RecSink sink;
+    CnfConv owner(&m, &sink, false);
+    {
+        CnfConv guest(&m, &sink, false);
+        guest.set_cnfdata(owner.cnfdata);
+        EXPECT_FALSE(guest.owns_cnfdata);
+        Aig x = m.aig_var(1), y = m.aig_var(2);
+        EXPECT_NE(guest.clausify(m.aig_and(x, y)), satLit_Undef);
+        guest.gc();
+        EXPECT_TRUE(guest.owns_cnfdata);
+        EXPECT_NE(guest.cnfdata, owner.cnfdata);
+    }
+    Aig z = m.aig_var(3), w = m.aig_var(4);
+    EXPECT_NE(owner.clausify(m.aig_and(z, w)), satLit_Undef);
+}
+
 // Both encodings are checked by meaning: for every assignment of the
 // variables, the solver under those assumptions must give the root literal
 // the value of simulation.
