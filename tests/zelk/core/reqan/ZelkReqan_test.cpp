@@ -60,4 +60,21 @@ TEST(ZelkReqan, LanguageFragmentAndRefusedCodes) {
   }
 }
 
+// Dynamic reordering is switched on by a discrete check and stays on; a
+// hybrid check leaves the setting as it was.
+TEST(ZelkReqan, DynamicReorderOnlyForDiscreteAndTimedChecks) {
+  {
+    Tool tool;
+    ASSERT_FALSE(opt_dynamic_reorder(OptsHandler_of(tool.env)));
+    ASSERT_EQ(tool.run("zelk_check_refinement -i " + kSpec + " -a bmc -k 2"), 0);
+    EXPECT_FALSE(opt_dynamic_reorder(OptsHandler_of(tool.env)));
+  }
+  {
+    Tool tool;
+    tool.run("set zelk_discrete_time");
+    ASSERT_EQ(tool.run("zelk_check_refinement -i " + kSpec + " -a bmc -k 2"), 0);
+    EXPECT_TRUE(opt_dynamic_reorder(OptsHandler_of(tool.env)));
+  }
+}
+
 }  // namespace
