@@ -119,12 +119,13 @@ Prop_ptr zelk_reqan_check(ReqanProxy_ptr proxy, Set_t requirements, Prop_ptr pro
       }
       kzeno.callback_param.time_var = t;
     }
-    // Violations are found by bounded model checking beside k-liveness,
-    // which alone only proves; both stop at the bound of bmc_length, so
-    // that a check whose violations need a longer lasso ends undecided
-    // instead of running for ever.
-    kzeno.bmc_max_k = get_bmc_pb_length(OptsHandler_of(env));
-    kzeno.callback_param.k_zeno_max_k = kzeno.bmc_max_k;
+    // No bound on either search. Violations are found by bounded model
+    // checking run in lockstep beside k-liveness, which alone only proves
+    // (without it a violated contract keeps the check running for ever),
+    // and the engine keeps the witness a NOT OK verdict leaves as the
+    // newest trace.
+    kzeno.bmc_max_k = 0;
+    kzeno.callback_param.k_zeno_max_k = 0;
     kzeno.callback_param.bmc_lockstep = true;
     kzeno.compute_cex = true;
     opts = &kzeno;
