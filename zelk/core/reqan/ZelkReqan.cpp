@@ -31,21 +31,6 @@ using namespace zelk_int;
 
 namespace {
 
-// Whether the problem has variables of infinite domain (an implementation
-// may have them under a specification that has none).
-bool has_infinite_vars(ReqanProxy_ptr proxy)
-{
-  SymbTable_ptr st = ReqanProxy_get_symb_table(proxy);
-  if (st == nullptr) return false;
-  SymbTableIter it;
-  SYMB_TABLE_FOREACH(st, it, STT_VAR)
-  {
-    SymbType_ptr t = SymbTable_get_var_type(st, SymbTable_iter_get_symbol(st, &it));
-    if (t != nullptr && (SymbType_is_infinite_precision(t) || SymbType_is_intarray(t))) return true;
-  }
-  return false;
-}
-
 // Timed time: the variables the component marks non-continuous are marked
 // so in the problem's table too (there under the component's module
 // instance), so that the timed engines and traces treat them as such.
@@ -90,12 +75,13 @@ Prop_ptr zelk_reqan_check(ReqanProxy_ptr proxy, Set_t requirements, Prop_ptr pro
 {
   TarvoEnv_ptr env = env_of(spec);
   const ZelkTimeDomain time = ZelkTimeDomain_get_time_domain(env);
-  // The engine's proxy code: the SMT one for a problem that needs the SMT
-  // solver (asked only of an engine whose two codes differ).
+  // The engine's proxy code: the SMT one when the specification needs the
+  // SMT solver or time is not discrete (asked only of an engine whose two
+  // codes differ).
   const ZelkEngine* engine = ZelkEngine_of(algorithm);
   if (engine == nullptr || engine->check_sat == 0) UTILS_UNREACHABLE();
   const bool smt = engine->check_sat != engine->check_smt &&
-                   (ZelkSpec_is_parvend_required(spec) || time != ZELK_TIME_DISCRETE || has_infinite_vars(proxy));
+                   (ZelkSpec_is_parvend_required(spec) || time != ZELK_TIME_DISCRETE);
   const int proxy_alg = smt ? engine->check_smt : engine->check_sat;
   if (time == ZELK_TIME_TIMED && component != nullptr) mark_noncontinuous(env, proxy, component);
   const int layer = ReqanProxyAlg_row(proxy_alg)->layer;
@@ -119,12 +105,13 @@ Prop_ptr zelk_reqan_check(ReqanProxy_ptr proxy, Set_t requirements, Prop_ptr pro
       }
       kzeno.callback_param.time_var = t;
     }
-    // Violations are found by bounded model checking beside k-liveness,
-    // which alone only proves; both stop at the bound of bmc_length, so
-    // that a check whose violations need a longer lasso ends undecided
-    // instead of running for ever.
-    kzeno.bmc_max_k = get_bmc_pb_length(OptsHandler_of(env));
-    kzeno.callback_param.k_zeno_max_k = kzeno.bmc_max_k;
+    // No bound on either search. Violations are found by bounded model
+    // checking run in lockstep beside k-liveness, which alone only proves
+    // (without it a violated contract keeps the check running for ever),
+    // and the engine keeps the witness a NOT OK verdict leaves as the
+    // newest trace.
+    kzeno.bmc_max_k = 0;
+    kzeno.callback_param.k_zeno_max_k = 0;
     kzeno.callback_param.bmc_lockstep = true;
     kzeno.compute_cex = true;
     opts = &kzeno;

@@ -190,7 +190,9 @@ int ZelkSat_check_satisfiability_limited(ZelkSpec_ptr spec, ZelkComponent_ptr co
   Set_t requirements = nullptr;
   int verdict = -1;
   const bool ok = ErrorMgr_protect(errors, [&] {
-    set_dynamic_reorder(opts);
+    // The discrete and timed checks run their BDDs with dynamic reordering
+    // (left on afterwards); a hybrid check keeps the user's setting.
+    if (time != ZELK_TIME_HYBRID) set_dynamic_reorder(opts);
     fh = HrcToFlatHierarchy(env, st, hrc, nullptr);
     ZelkFlatHierarchy_drop_empty_sections(env, fh);
     node_ptr context = opt_zelk_old_smv_format(env) || network

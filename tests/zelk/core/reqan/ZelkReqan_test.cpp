@@ -60,4 +60,39 @@ TEST(ZelkReqan, LanguageFragmentAndRefusedCodes) {
   }
 }
 
+// A k-zeno check logs its option record: the time port resolved in the
+// problem, both searches unbounded, bounded model checking in lockstep.
+TEST(ZelkReqan, KZenoOptionsAreLoggedUnbounded) {
+  Tool tool;
+  tool.run("set zelk_discrete_time");
+  ASSERT_EQ(tool.run("go_zelk -i " + std::string(ZELK_SOURCE_DIR) + "/tests/e2e/zelk/specs/kzeno.jov"), 0);
+  tool.run("set verbose_level 2");
+  testing::internal::CaptureStderr();
+  tool.run("zelk_check_refinement -a kzeno -t t -C never_b");
+  tool.run("set verbose_level 0");
+  const std::string log = testing::internal::GetCapturedStderr();
+  for (const char* line : {"KZeno options:\nPrenvoZenoOpts instance:\ncompute_cex: true\n", "bmc_max_k: 0\n",
+                           "bmc_lockstep: true\nk_zeno_max_k: 0\n", "\nAlgorithm: KZeno\n"}) {
+    EXPECT_NE(log.find(line), std::string::npos) << line;
+  }
+  EXPECT_NE(log.find("time_var: System.t\n"), std::string::npos);
+}
+
+// Dynamic reordering is switched on by a discrete check and stays on; a
+// hybrid check leaves the setting as it was.
+TEST(ZelkReqan, DynamicReorderOnlyForDiscreteAndTimedChecks) {
+  {
+    Tool tool;
+    ASSERT_FALSE(opt_dynamic_reorder(OptsHandler_of(tool.env)));
+    ASSERT_EQ(tool.run("zelk_check_refinement -i " + kSpec + " -a bmc -k 2"), 0);
+    EXPECT_FALSE(opt_dynamic_reorder(OptsHandler_of(tool.env)));
+  }
+  {
+    Tool tool;
+    tool.run("set zelk_discrete_time");
+    ASSERT_EQ(tool.run("zelk_check_refinement -i " + kSpec + " -a bmc -k 2"), 0);
+    EXPECT_TRUE(opt_dynamic_reorder(OptsHandler_of(tool.env)));
+  }
+}
+
 }  // namespace
