@@ -39,11 +39,10 @@
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/StreamMgr.h"
 
-/* The parser stack starts with 200 entries and doubles when full. The cap
-   keeps hostile input (a megabyte of "(") from growing it without bound: past
-   it the parse ends with "memory exhausted". */
+/* The parser stack starts with 200 entries and doubles when full; when it
+   cannot grow the parse ends with "memory exhausted". */
 #define YYINITDEPTH 200
-#define YYMAXDEPTH 1000000
+#define YYMAXDEPTH 2147483647
 
 /* Stack blocks are tracked so that an error unwinding through the parser
    (a lexical error) does not leak a grown stack. */

@@ -53,11 +53,14 @@ void log_line(const ScanInput* in, TarvoEnv_ptr env, const char* fmt, const char
   else StreamMgr_print_error(StreamMgr_of(env), fmt, arg);
 }
 
-void log_stage(const ScanInput* in, TarvoEnv_ptr env, const std::string& name, const std::string& cmd)
+void log_calling(const ScanInput* in, TarvoEnv_ptr env, const std::string& name)
 {
-  OptsHandler_ptr opts = OptsHandler_of(env);
-  if (opt_verbose_level_gt(opts, 1)) log_line(in, env, "Calling %s preprocessor\n", name.c_str());
-  if (opt_verbose_level_gt(opts, 2)) log_line(in, env, "\nInvoking the command: '%s'...\n", cmd.c_str());
+  if (opt_verbose_level_gt(OptsHandler_of(env), 1)) log_line(in, env, "Calling %s preprocessor\n", name.c_str());
+}
+
+void log_invoking(const ScanInput* in, TarvoEnv_ptr env, const std::string& cmd)
+{
+  if (opt_verbose_level_gt(OptsHandler_of(env), 2)) log_line(in, env, "\nInvoking the command: '%s'...\n", cmd.c_str());
 }
 
 void check_readable(const ScanInput* in, TarvoEnv_ptr env, const std::string& path)
@@ -123,9 +126,11 @@ void open_chain(ScanInput* in, TarvoEnv_ptr env, const char* path, const char* l
   if (names.size() > 1 && in->has_input) check_readable(in, env, in->input);
 
   for (size_t i = 0; i + 1 < names.size(); ++i) {
+    // An intermediate stage is announced before its name is looked up.
+    log_calling(in, env, names[i]);
     std::string cmd = stage_command(in, env, names[i]);
     set_line(in, 1);
-    log_stage(in, env, names[i], cmd);
+    log_invoking(in, env, cmd);
     FILE* pipe = popen(cmd.c_str(), "r");
     if (pipe == nullptr) ErrorMgr_rpterr(errors(env), "error executing command \"%s\"", cmd.c_str());
 
@@ -164,8 +169,9 @@ void open_chain(ScanInput* in, TarvoEnv_ptr env, const char* path, const char* l
   const std::string& last = names.back();
   std::string cmd = stage_command(in, env, last);
   if (names.size() == 1 && in->has_input && in->rules.check_single_input) check_readable(in, env, in->input);
+  log_calling(in, env, last);
   set_line(in, 1);
-  log_stage(in, env, last, cmd);
+  log_invoking(in, env, cmd);
   in->last_stage = popen(cmd.c_str(), "r");
   if (in->last_stage == nullptr) ErrorMgr_rpterr(errors(env), "error executing command \"%s\"", cmd.c_str());
   start_scanner(in, in->last_stage, &in->chain_buffer);

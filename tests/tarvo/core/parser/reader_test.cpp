@@ -81,6 +81,12 @@ TEST_F(ReaderTest, PreprocessorErrors)
   t.take_err();
   EXPECT_EQ(read_file(path), -1);
   EXPECT_EQ(t.take_err(), "Unknown preprocessor: nosuchpp\n");
+  // A stage is announced before its name is looked up.
+  set_text("verbose_level", "2");
+  set_text("pp_list", "nosuchpp cpp");
+  EXPECT_EQ(read_file(path), -1);
+  EXPECT_EQ(t.take_err(), "Calling nosuchpp preprocessor\nUnknown preprocessor: nosuchpp\n");
+  set_text("verbose_level", "0");
 
   set_text("pp_list", "cpp m4");
   EXPECT_EQ(read_file(dir + "/missing.smv"), -1);
@@ -155,11 +161,12 @@ TEST_F(ReaderTest, HostileInputGivesErrorsNotCrashes)
   // Deep nesting parses (the checks do not recurse on the call stack)...
   std::string deep = "MODULE main INVAR " + std::string(200000, '(') + "x" + std::string(200000, ')') + "\n";
   EXPECT_EQ(read_model(deep), 0);
-  // ... up to the parser stack's cap, past which it is an error.
+  // ... also past a million levels; an unclosed nesting is a syntax error
+  // at the end of the input.
   std::string deeper = "MODULE main INVAR " + std::string(1100000, '(') + "x\n";
   t.take_err();
   EXPECT_EQ(read_model(deeper), 1);
-  EXPECT_NE(t.take_err().find("memory exhausted"), std::string::npos);
+  EXPECT_NE(t.take_err().find("syntax error"), std::string::npos);
   // A long chain of operators and a very long line.
   std::string chain = "MODULE main INVAR x";
   for (int i = 0; i < 100000; ++i) chain += " & x";
@@ -170,6 +177,15 @@ TEST_F(ReaderTest, HostileInputGivesErrorsNotCrashes)
   EXPECT_NE(t.take_err().find("illegal character"), std::string::npos);
   EXPECT_EQ(read_model(std::string("MODULE main\0VAR", 15)), -1);
   EXPECT_NE(t.take_err().find("illegal character"), std::string::npos);
+}
+
+// A stream that fails while the lexer reads it ends the process.
+TEST_F(ReaderTest, ReadErrorIsAScannerFailure)
+{
+  FILE* probe = fopen("/proc/self/mem", "r");
+  if (probe == nullptr) GTEST_SKIP() << "no failing stream to read";
+  fclose(probe);
+  EXPECT_EXIT(read_file("/proc/self/mem"), testing::ExitedWithCode(2), "^input in flex scanner failed\n$");
 }
 
 TEST_F(ReaderTest, CompileFromString)
