@@ -20,6 +20,9 @@ YY_BUFFER_STATE tarvo_yy_create_buffer(FILE* file, int size);
 void tarvo_yy_switch_to_buffer(YY_BUFFER_STATE buffer);
 void tarvo_yy_delete_buffer(YY_BUFFER_STATE buffer);
 YY_BUFFER_STATE tarvo_yy_scan_buffer(char* base, size_t size);
+// Deletes every buffer and the buffer stack; the line counter is back to 1
+// and the streams are none.
+int tarvo_yylex_destroy(void);
 // The lexer's character input routine (keeps the line counter up to date);
 // 0 at the end of the input.
 int Parser_lexer_input(void);

@@ -104,6 +104,19 @@ TEST_F(LexerTest, LinesAndDirectives)
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "\n Warning: There is no terminator for multiline comment!\n");
 }
 
+// Destroying the scanner forgets its buffers and streams and puts the line
+// counter back to 1; the next scan starts afresh.
+TEST_F(LexerTest, DestroyResetsTheScanner)
+{
+  EXPECT_EQ(lex("a\nb"), "a | b");
+  tarvo_yylineno = 7;
+  tarvo_yyin = stdin;
+  EXPECT_EQ(tarvo_yylex_destroy(), 0);
+  EXPECT_EQ(tarvo_yylineno, 1);
+  EXPECT_EQ(tarvo_yyin, nullptr);
+  EXPECT_EQ(lex("c d"), "c | d");
+}
+
 TEST_F(LexerTest, Errors)
 {
   struct {
