@@ -83,13 +83,14 @@ int Parser_read_psl_from_string(TarvoEnv_ptr env, int argc, const char** argv, n
 int Parser_read_psl_from_file(TarvoEnv_ptr env, const char* filename, node_ptr* res)
 {
   ErrorMgr_ptr errors = ErrorMgr_of(env);
+  // The state of the last read is cleared also when the file does not open.
+  start_psl_parse(env);
   FILE* in = Utils_fopen_read(filename);
   if (in == nullptr) ErrorMgr_rpterr(errors, "cannot open input file %s", filename);
   struct Close {
     FILE* f;
     ~Close() { fclose(f); }
   } close{in};
-  start_psl_parse(env);
   ScanInput_InputName named(OptsHandler_of(env), filename);
   psl_scanner_use_stream(in);
   // The buffer outlives the parse: what follows the property is read from it.

@@ -237,6 +237,12 @@ TEST_F(PslParser, EachReadStartsAnEmptySyntaxErrorList) {
   ASSERT_NE(Parser_get_syntax_errors_list(t.env), nullptr);
   EXPECT_EQ(psl("G a"), "OP_GLOBAL(a)");
   EXPECT_EQ(Parser_get_syntax_errors_list(t.env), nullptr);
+  // Also a file that does not open.
+  parser_add_syntax_error(t.env, "m.smv", 3, ";", "syntax error");
+  node_ptr res = nullptr;
+  EXPECT_TRUE(t.fails([&] { Parser_read_psl_from_file(t.env, "/nonexistent/p.psl", &res); }));
+  EXPECT_NE(t.take_err().find("cannot open input file /nonexistent/p.psl"), std::string::npos);
+  EXPECT_EQ(Parser_get_syntax_errors_list(t.env), nullptr);
 }
 
 TEST_F(PslParser, WholeFilesAndModels) {
