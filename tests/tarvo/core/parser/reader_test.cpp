@@ -179,13 +179,15 @@ TEST_F(ReaderTest, HostileInputGivesErrorsNotCrashes)
   EXPECT_NE(t.take_err().find("illegal character"), std::string::npos);
 }
 
-// A stream that fails while the lexer reads it ends the process.
+// A stream that fails while the lexer reads it fails the reading with the
+// scanner's failure text; the session goes on.
 TEST_F(ReaderTest, ReadErrorIsAScannerFailure)
 {
   FILE* probe = fopen("/proc/self/mem", "r");
   if (probe == nullptr) GTEST_SKIP() << "no failing stream to read";
   fclose(probe);
-  EXPECT_EXIT(read_file("/proc/self/mem"), testing::ExitedWithCode(2), "^input in flex scanner failed\n$");
+  EXPECT_EQ(read_file("/proc/self/mem"), -1);
+  EXPECT_NE(t.take_err().find("input in flex scanner failed"), std::string::npos);
 }
 
 TEST_F(ReaderTest, CompileFromString)
