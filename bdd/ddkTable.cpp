@@ -991,7 +991,6 @@ int ddkDestroySubtables(DdkManager* dd, int n) {
     dd->vars[index] = nullptr;
   }
   (void)ddkGarbageCollect(dd, 1);
-  ddkCacheFlush(dd);
   // Remove the levels of the destroyed indices, compacting the others upward.
   int newsize = dd->size - n;
   int* newinv = (int*)ddkMalloc(sizeof(int) * (size_t)dd->size);
@@ -1026,6 +1025,8 @@ int ddkDestroySubtables(DdkManager* dd, int n) {
   ddkFree(newinv);
   ddkFree(keep);
   if (dd->map != nullptr) {
+    // Variable-map results were computed under the map being dropped.
+    ddkCacheFlush(dd);
     ddkFree(dd->map);
     dd->map = nullptr;
   }
