@@ -64,14 +64,7 @@ DdkNode* ddkBddPermuteRecur(DdkManager* dd, DdkHashTable* table, DdkNode* node, 
     return nullptr;
   }
   Ddk_Regular(e)->ref++;
-  // When the new variable lies above both renamed children (as a
-  // current-state variable renamed to its adjacent next-state partner
-  // does), the result is a single node on it: no if-then-else is needed.
-  const int v = permut[N->index];
-  const unsigned lv = (unsigned)dd->perm[v];
-  DdkNode* r = lv < ddkLevel(dd, Ddk_Regular(t)) && lv < ddkLevel(dd, Ddk_Regular(e))
-                   ? ddkBddMakeNode(dd, (unsigned)v, t, e)
-                   : ddkBddIteRecur(dd, dd->vars[v], t, e);
+  DdkNode* r = ddkBddIteRecur(dd, dd->vars[permut[N->index]], t, e);
   if (r == nullptr) {
     Ddk_IterDerefBdd(dd, t);
     Ddk_IterDerefBdd(dd, e);

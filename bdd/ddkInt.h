@@ -28,12 +28,9 @@ enum : unsigned { DDK_P1 = 12582917u, DDK_P2 = 4256249u };
 // every doubling or halving.
 #define DDK_MAX_DENSITY 4u
 enum : unsigned { DDK_BLOCK_BYTES = 32736u, DDK_BLOCK_NODES = 1022u };
-// Node blocks are carved, 32 KiB apart, from arenas of DDK_ARENA_BYTES
-// aligned to the 2 MiB huge-page size: random node accesses then miss the
-// TLB far less often. Each arena is allocated with DDK_HUGE_PAGE (and one
-// word) extra for the alignment; the unaligned head is never touched, so it
-// costs address space only.
-enum : unsigned { DDK_BLOCK_STRIDE = 32768u, DDK_HUGE_PAGE = 2097152u, DDK_ARENA_BYTES = 4194304u };
+// The huge-page size: large, randomly accessed arrays (slot arrays, the
+// computed table) ask for it.
+enum : unsigned { DDK_HUGE_PAGE = 2097152u };
 #define DDK_NON_CONSTANT ((DdkNode*)1)
 
 struct DdkSubtable {
@@ -204,15 +201,10 @@ struct DdkManager {
   unsigned pairCap;
   uint64_t* linearZ;  // ZDD linear sifting's transform, rows of ZDD variables
   int linearZSize;
-  // node memory; a block's second word is 1 when it lies in an arena, 0
-  // when it was allocated on its own
+  // node memory: the blocks, linked through their first word
   DdkNode** memoryList;
   DdkNode* nextFree;
   char* stash;
-  char* arenaNext;    // next free block of the current arena
-  char* arenaEnd;
-  void* arenaList;    // raw arena allocations, linked through their first word
-  int arenaRefused;   // an arena could not be had: single blocks from then on
   // death row
   DdkNode** deathRow;
   int deathRowDepth;
@@ -343,10 +335,6 @@ void* ddkMalloc(size_t size);
 void* ddkRealloc(void* p, size_t size);
 void ddkFree(void* p);
 void* ddkSoftMalloc(size_t size);  // under the soft out-of-memory handler
-// Memory the package can do without and whose refusal is nobody's concern
-// (a node arena: single blocks serve instead): null on failure, with no
-// handler called and nothing written.
-void* ddkQuietMalloc(size_t size);
 // Zero-filled blocks, given back with ddkCallocFree and the same size. A
 // large one is mapped from the system: its pages are zero without being
 // written and only touched where used (memory from the allocator's heap would

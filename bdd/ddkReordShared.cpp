@@ -7,9 +7,9 @@
 namespace {
 
 // Level sizes by index, read by the sort comparison.
-const int* sortKeys = nullptr;
+const int* entry = nullptr;
 
-int ddUniqueCompare(const void* a, const void* b) { return sortKeys[*(const int*)b] - sortKeys[*(const int*)a]; }
+int ddUniqueCompare(const void* a, const void* b) { return entry[*(const int*)b] - entry[*(const int*)a]; }
 
 inline unsigned& link(DdkSubtable* table, int level) { return table[level].next; }
 
@@ -32,9 +32,9 @@ int* sortedOrder(DdkManager* dd, DdkOrder o, int* count, bool groups) {
     order[m++] = i;
     keys[i] = (int)table[x].keys;
   }
-  sortKeys = keys;
+  entry = keys;
   qsort(order, (size_t)m, sizeof(int), ddUniqueCompare);
-  sortKeys = nullptr;
+  entry = nullptr;
   ddkFree(keys);
   *count = m;
   return order;

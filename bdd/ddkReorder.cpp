@@ -320,73 +320,15 @@ void ddUpdateMtrTree(DdkManager* dd, MtrTreeNode* node, const int* perm, const i
   }
 }
 
-// Whether every node keeps its children below it when index i goes to
-// level perm[i]: then the diagrams are already reduced and ordered for the
-// new order, which is installed by moving whole subtables, without touching
-// a node (typically fresh variables placed beside the ones they will meet).
-bool orderKeepsEdges(DdkManager* dd, const int* perm) {
-  DdkNode* sentinel = &dd->sentinel;
-  for (int level = 0; level < dd->size; level++) {
-    DdkSubtable* st = &dd->subtables[level];
-    if (st->keys == 0) continue;
-    const int above = perm[dd->invperm[level]];
-    for (unsigned j = 0; j < st->slots; j++) {
-      for (DdkNode* f = st->nodelist[j]; f != sentinel; f = f->next) {
-        DdkNode* t = f->thenp;
-        DdkNode* e = Ddk_Regular(f->elsep);
-        if (t->index != DDK_CONST_INDEX && perm[t->index] <= above) return false;
-        if (e->index != DDK_CONST_INDEX && perm[e->index] <= above) return false;
-      }
-    }
-  }
-  return true;
-}
-
-// Installs `order` by moving subtables: the same outcome as the adjacent
-// exchanges of installOrder when orderKeepsEdges holds (each of those
-// exchanges would then only swap the two subtables and their flags; the
-// group links stay with their levels).
-// `moved` has room for one subtable per level and is freed here.
-void relabelLevels(DdkManager* dd, const int* order, DdkSubtable* moved) {
-  const int n = dd->size;
-  for (int level = 0; level < n; level++) moved[level] = dd->subtables[dd->perm[order[level]]];
-  for (int level = 0; level < n; level++) {
-    const unsigned next = dd->subtables[level].next;
-    dd->subtables[level] = moved[level];
-    dd->subtables[level].next = next;
-  }
-  ddkFree(moved);
-  for (int level = 0; level < n; level++) {
-    dd->invperm[level] = order[level];
-    dd->perm[order[level]] = level;
-  }
-  dd->orderChanges++;
-}
-
 int swapAdjacent(DdkManager* dd, int x, int y, bool apart);
 
-// Whether some node at level x has a child at level x + 1.
-bool levelFeedsNext(DdkManager* dd, int x) {
-  const uint32_t yindex = (uint32_t)dd->invperm[x + 1];
-  const DdkSubtable* st = &dd->subtables[x];
-  DdkNode* sentinel = &dd->sentinel;
-  for (unsigned j = 0; j < st->slots; j++)
-    for (DdkNode* f = st->nodelist[j]; f != sentinel; f = f->next)
-      if (f->thenp->index == yindex || Ddk_Regular(f->elsep)->index == yindex) return true;
-  return false;
-}
-
-// Moves every index order[i] up to level i, from the top. Without an
-// interaction matrix each exchange looks at the upper level itself: where
-// no node there has a child on the lower one, the two levels only trade
-// places.
+// Moves every index order[i] up to level i, from the top, by exchanges with
+// the level above.
 int installOrder(DdkManager* dd, const int* order) {
   for (int i = 0; i < dd->size; i++) {
     int pos = dd->perm[order[i]];
     while (pos > i) {
-      const int size = dd->interact != nullptr ? ddkSwapInPlace(dd, pos - 1, pos)
-                                               : swapAdjacent(dd, pos - 1, pos, !levelFeedsNext(dd, pos - 1));
-      if (size == 0) return 0;
+      if (ddkSwapInPlace(dd, pos - 1, pos) == 0) return 0;
       pos--;
     }
   }
@@ -588,8 +530,9 @@ int swapAdjacent(DdkManager* dd, int x, int y, bool apart) {
 
     // Resize level x's array when it is too empty or too full for the
     // staying nodes plus the xi nodes the movers will make (about one per
-    // mover): sizing for the staying nodes alone would make the inserts
-    // below walk long chains when most nodes move.
+    // mover): sized for the staying nodes alone, the table gets the movers'
+    // nodes in chains that grow with their number, and an exchange that
+    // moves most of a large level costs time quadratic in its size.
     unsigned xslots = sx->slots;
     int xshift = sx->shift;
     unsigned expected = newxkeys + moverCount;
@@ -637,7 +580,7 @@ int swapAdjacent(DdkManager* dd, int x, int y, bool apart) {
     }
 
     // Level y's array receives the movers: grow it first when they would
-    // overfill it, so that sorted inserts keep short chains.
+    // overfill it, for the same reason.
     ddkGrowLevelArray(dd, sy, y, oldykeys + moverCount);
     // Old yi nodes can only lose parents here (the movers' children): note
     // those whose count reaches 0 instead of sweeping the whole level.
@@ -871,25 +814,15 @@ int Ddk_ShuffleHeap(DdkManager* dd, int* order) {
     perm[order[i]] = i;
   }
   prepareTables(dd);
-  if (dd->tree != nullptr && !ddCheckPermuation(dd, dd->tree, perm)) {
+  if (!ddkInitInteract(dd)) {
     ddkFree(perm);
     return 0;
   }
-  // An order that no node crosses is installed by moving subtables. The
-  // collection comes first: dead nodes would count (they may be reclaimed).
-  if (orderKeepsEdges(dd, perm)) {
-    auto* moved = (DdkSubtable*)ddkMalloc(sizeof(DdkSubtable) * (size_t)(dd->size > 0 ? dd->size : 1));
-    if (moved != nullptr) {
-      if (dd->tree != nullptr) ddUpdateMtrTree(dd, dd->tree, perm, order);
-      ddkFree(perm);
-      relabelLevels(dd, order, moved);
-      bddFixTree(dd, dd->tree);
-      return 1;
-    }
+  if (dd->tree != nullptr && !ddCheckPermuation(dd, dd->tree, perm)) {
+    ddkFreeInteract(dd);
+    ddkFree(perm);
+    return 0;
   }
-  // No interaction matrix: building one walks every diagram, while the
-  // exchanges below look at the two levels they touch.
-  ddkFreeInteract(dd);
   if (dd->tree != nullptr) ddUpdateMtrTree(dd, dd->tree, perm, order);
   ddkFree(perm);
   ddTotalNumberSwapping = 0;
@@ -910,8 +843,8 @@ int ddkBddAlignToZdd(DdkManager* dd) {
     return 0;
   }
   for (int i = 0; i < dd->size; i++) order[i] = dd->invpermZ[i * M] / M;
-  // Exchanges free nodes at once, so no cache may keep their addresses.
-  prepareTables(dd);
+  (void)ddkGarbageCollect(dd, 0);
+  recountIsolated(dd);
   if (!ddkInitInteract(dd)) {
     ddkFree(order);
     return 0;

@@ -177,18 +177,6 @@ void* ddkSoftMalloc(size_t size) {
   return p;
 }
 
-namespace {
-void quietOutOfMem(unsigned long) {}
-}  // namespace
-
-void* ddkQuietMalloc(size_t size) {
-  DdkOutOfMemFn saved = *runtime.outOfMemory;
-  *runtime.outOfMemory = quietOutOfMem;
-  void* p = runtime.mmalloc(size);
-  *runtime.outOfMemory = saved;
-  return p;
-}
-
 void* ddkCalloc(size_t size) { return zeroedBlock(size); }
 
 void* ddkSoftCalloc(size_t size) {

@@ -2,7 +2,7 @@
 // the leaves. Lookups find or make the canonical node; the tables grow by
 // doubling one subtable at a time, and the GC fraction decides whether a full
 // subtable is collected or grown. Node memory comes from 1022-node blocks
-// threaded on a free list; the blocks are carved from huge-page arenas.
+// threaded on a free list.
 #include <algorithm>
 #include <climits>
 #include "bdd/ddkInt.h"
@@ -50,36 +50,9 @@ inline unsigned int constHash(DdkLeaf v, int shift) {
 
 bool growVars(DdkManager* dd, int index);
 
-constexpr size_t arenaAllocBytes() { return (size_t)DDK_ARENA_BYTES + DDK_HUGE_PAGE + sizeof(void*); }
-
-// A node block: the next 32 KiB of the current arena, or of a new arena;
-// once an arena could not be had (memory is short), a block of its own
-// each time, under the soft out-of-memory handler. An arena is asked for
-// quietly: its refusal is no shortage of node memory, so only a refused
-// block reports one. Null when even the block fails.
-DdkNode** newSoftBlock(DdkManager* dd) {
-  if (dd->arenaNext == dd->arenaEnd) {
-    char* raw = dd->arenaRefused ? nullptr : (char*)ddkQuietMalloc(arenaAllocBytes());
-    if (raw == nullptr) {
-      dd->arenaRefused = 1;
-      DdkNode** mem = (DdkNode**)ddkSoftMalloc(DDK_BLOCK_BYTES);
-      if (mem != nullptr) mem[1] = nullptr;
-      return mem;
-    }
-    // The raw allocation's first word links the arenas; the usable part
-    // starts at the first huge-page boundary after it.
-    char* start = (char*)(((uintptr_t)raw + sizeof(void*) + DDK_HUGE_PAGE - 1) & ~(uintptr_t)(DDK_HUGE_PAGE - 1));
-    ddkAdviseHugePages(start, DDK_ARENA_BYTES);
-    ((void**)raw)[0] = dd->arenaList;
-    dd->arenaList = raw;
-    dd->arenaNext = start;
-    dd->arenaEnd = start + DDK_ARENA_BYTES;
-  }
-  DdkNode** mem = (DdkNode**)dd->arenaNext;
-  dd->arenaNext += DDK_BLOCK_STRIDE;
-  mem[1] = (DdkNode*)1;
-  return mem;
-}
+// A node block of its own, under the soft out-of-memory handler: null when
+// memory is short.
+DdkNode** newSoftBlock() { return (DdkNode**)ddkSoftMalloc(DDK_BLOCK_BYTES); }
 
 }  // namespace
 
@@ -176,14 +149,8 @@ void ddkFreeTable(DdkManager* dd) {
   DdkNode** block = dd->memoryList;
   while (block != nullptr) {
     DdkNode** prev = (DdkNode**)block[0];
-    if (block[1] == nullptr) ddkFree(block);
+    ddkFree(block);
     block = prev;
-  }
-  void* arena = dd->arenaList;
-  while (arena != nullptr) {
-    void* prev = ((void**)arena)[0];
-    ddkFree(arena);
-    arena = prev;
   }
   if (dd->subtables) {
     for (int i = 0; i < dd->size; i++) ddkFree(dd->subtables[i].nodelist);
@@ -243,7 +210,7 @@ DdkNode* ddkAllocNode(DdkManager* dd) {
       }
     }
     if (dd->nextFree == nullptr) {
-      DdkNode** mem = newSoftBlock(dd);
+      DdkNode** mem = newSoftBlock();
       if (mem == nullptr) {
         if (ddkGarbageCollect(dd, 1) == 0 || dd->nextFree == nullptr) {
           if (dd->stash != nullptr) {
@@ -251,7 +218,6 @@ DdkNode* ddkAllocNode(DdkManager* dd) {
             dd->stash = nullptr;
             ddkSlowTableGrowth(dd);
             mem = (DdkNode**)ddkMalloc(DDK_BLOCK_BYTES);
-            if (mem != nullptr) mem[1] = nullptr;
           }
           if (mem == nullptr) {
             ddkCallOutOfMemory(DDK_BLOCK_BYTES);
@@ -282,7 +248,7 @@ DdkNode* ddkAllocNode(DdkManager* dd) {
 }
 
 DdkNode* ddkNewNodeBlock(DdkManager* dd) {
-  DdkNode** mem = newSoftBlock(dd);
+  DdkNode** mem = newSoftBlock();
   if (mem == nullptr) return nullptr;
   dd->memused += DDK_BLOCK_BYTES;
   mem[0] = (DdkNode*)dd->memoryList;
@@ -1025,7 +991,6 @@ int ddkDestroySubtables(DdkManager* dd, int n) {
     dd->vars[index] = nullptr;
   }
   (void)ddkGarbageCollect(dd, 1);
-  ddkCacheFlush(dd);
   // Remove the levels of the destroyed indices, compacting the others upward.
   int newsize = dd->size - n;
   int* newinv = (int*)ddkMalloc(sizeof(int) * (size_t)dd->size);
@@ -1060,6 +1025,8 @@ int ddkDestroySubtables(DdkManager* dd, int n) {
   ddkFree(newinv);
   ddkFree(keep);
   if (dd->map != nullptr) {
+    // Variable-map results were computed under the map being dropped.
+    ddkCacheFlush(dd);
     ddkFree(dd->map);
     dd->map = nullptr;
   }

@@ -110,41 +110,27 @@ TEST(DdkLoad, TinyTablesAndCacheStillGiveRightAnswers) {
   Ddk_Quit(dd);
 }
 
-// Allocation hook that refuses node arenas on request, so that node memory
-// has to fall back to blocks allocated one by one.
-bool refuseArenas = false;
-void* arenaRefusingMalloc(size_t size) {
-  if (size == 0) size = 8;
-  void* p = (refuseArenas && size >= DDK_ARENA_BYTES) ? nullptr : malloc(size);
-  if (p == nullptr) (*Ddk_OutOfMemoryHandlerSlot())((unsigned long)size);
-  return p;
-}
-
-TEST(DdkLoad, NodeMemoryMixesArenasAndSingleBlocks) {
-  DdkRuntime rt{};
-  rt.mmalloc = arenaRefusingMalloc;
-  Ddk_SetRuntime(&rt);
+// Node memory comes in blocks of 32736 bytes, each of 1022 records aligned
+// to 32 bytes, and every block is counted in the memory in use.
+TEST(DdkLoad, NodeMemoryComesInAlignedBlocks) {
   const int k = 12;
   DdkManager* dd = makeManager(2 * k);
   ASSERT_NE(dd, nullptr);
-  // The leaves and projections came from an arena; everything after from
-  // single blocks, several arenas' worth of them.
-  refuseArenas = true;
-  // A refused arena is no shortage of node memory: nothing is reported.
-  testing::internal::CaptureStderr();
   const double want = std::pow(4.0, k) - std::pow(3.0, k);
   std::vector<int> match(k);
   std::vector<DdkNode*> kept;
   std::mt19937 rng(3);
-  while (Ddk_ReadKeys(dd) < 3 * (DDK_ARENA_BYTES / DDK_BLOCK_STRIDE) * DDK_BLOCK_NODES) {
+  while (Ddk_ReadKeys(dd) < 200000) {
     for (int i = 0; i < k; i++) match[i] = i;
     std::shuffle(match.begin(), match.end(), rng);
     DdkNode* f = pairedFunction(dd, k, match);
     ASSERT_NE(f, nullptr);
     kept.push_back(f);
   }
-  refuseArenas = false;
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  const long blocks = Ddk_ReadPeakNodeCount(dd) / 1022;
+  EXPECT_EQ(Ddk_ReadPeakNodeCount(dd), blocks * 1022);
+  EXPECT_GE((double)blocks * 1022, (double)Ddk_ReadKeys(dd));
+  EXPECT_GE(Ddk_ReadMemoryInUse(dd), (unsigned long long)blocks * 32736);
   for (DdkNode* f : kept) {
     EXPECT_EQ(Ddk_CountMinterm(dd, f, 2 * k), want);
     DdkNode* n;
@@ -157,7 +143,9 @@ TEST(DdkLoad, NodeMemoryMixesArenasAndSingleBlocks) {
   for (DdkNode* f : kept) Ddk_RecursiveDeref(dd, f);
   (void)ddkGarbageCollect(dd, 1);
   EXPECT_EQ(Ddk_CheckZeroRef(dd), 2);
-  Ddk_Quit(dd);  // frees both kinds of block (checked by the sanitizer build)
+  // Collection gives no block back: the peak stays.
+  EXPECT_EQ(Ddk_ReadPeakNodeCount(dd), blocks * 1022);
+  Ddk_Quit(dd);
 }
 
 }  // namespace

@@ -496,10 +496,28 @@ TEST(DdkTableShape, DestroyAndShrinkSubtables) {
   Ddk_Ref(f);
   EXPECT_EQ(ddkDestroySubtables(dd, 2), 0);  // variable 3 is in use
   EXPECT_EQ(Ddk_ReadSize(dd), 5);
+  // Without a variable map the computed table keeps its entries: f's
+  // conjunction (stored now that its operands are shared) is still a hit
+  // afterwards.
+  EXPECT_EQ(Ddk_bddAnd(dd, Ddk_bddIthVar(dd, 0), Ddk_bddIthVar(dd, 3)), f);
+  const double deletions = dd->cachedeletions;
   EXPECT_EQ(ddkDestroySubtables(dd, 1), 1);  // variable 4 only has its projection
   EXPECT_EQ(Ddk_ReadSize(dd), 4);
   EXPECT_EQ(Ddk_ReadSlots(dd), 5u * 256);
   EXPECT_EQ(Ddk_ReadVars(dd, 4), nullptr);
+  EXPECT_EQ(dd->cachedeletions, deletions);
+  const double hits = dd->cacheHits;
+  EXPECT_EQ(Ddk_bddAnd(dd, Ddk_bddIthVar(dd, 0), Ddk_bddIthVar(dd, 3)), f);
+  EXPECT_EQ(dd->cacheHits, hits + 1);
+  // With a map, destroying drops the map and empties the table.
+  DdkNode* x[1] = {Ddk_bddIthVar(dd, 0)};
+  DdkNode* y[1] = {Ddk_bddIthVar(dd, 1)};
+  ASSERT_EQ(Ddk_SetVarMap(dd, x, y, 1), 1);
+  DdkNode* g = Ddk_bddIthVar(dd, 4);  // variable 4 again, then gone again
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(ddkDestroySubtables(dd, 1), 1);
+  EXPECT_EQ(Ddk_bddVarMap(dd, f), nullptr);
+  EXPECT_GT(dd->cachedeletions, deletions);
   // Halving a subtable keeps every node findable.
   unsigned slots = dd->subtables[0].slots;
   EXPECT_EQ(ddkShrinkSubtable(dd, 0), 1);

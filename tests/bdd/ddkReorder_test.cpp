@@ -242,10 +242,10 @@ TEST_F(ReorderTest, ShuffleHeapInstallsOrders) {
   dropAll(fns);
 }
 
-// Orders under which no node has a child above it are installed without
-// rebuilding a node; those that break one edge are rebuilt. Either way every
-// function survives, and sifting afterwards still works.
-TEST_F(ReorderTest, ShuffleHeapMovesLevelsThatNoNodeCrosses) {
+// Orders that move unused variables and whole independent blocks, and those
+// that cross an edge: every function survives, the diagrams are canonical
+// for the new order, and sifting afterwards still works.
+TEST_F(ReorderTest, ShuffleHeapKeepsIndependentBlocksAndUnusedVariables) {
   // f over 0..3, g over 4..6: variables 7.. are unused.
   auto buildF = [&] {
     DdkNode* a = keep(Ddk_bddXor(dd, var(0), var(1)));
