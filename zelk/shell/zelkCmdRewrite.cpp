@@ -3,6 +3,7 @@
 // component split into one contract per conjunct of its guarantee, written
 // to "tmp.jov") and _zelk_write_constraint_2_behaviour_model (the CONSTRAINT
 // of every refined component turned into behaviour).
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -85,8 +86,11 @@ int zelk_cmd_write_constraint2behaviour_model(TarvoEnv_ptr env, int argc, char**
     }
     const char* name = ZelkCmdOpts_get_string(opts, 'o');
     if (name == nullptr || strcmp(name, "-") == 0) name = "tmp.jov";
+    // A leading "~" is expanded, as for every file a command opens; a file
+    // that cannot be opened is reported by its name and the system's reason.
     char* path = util_tilde_expand(name);
-    out.reset(OutFile_open(env, path));
+    out.reset(OutFile_try_open(env, path));
+    if (out.get() == nullptr) StreamMgr_print_error(StreamMgr_of(env), "%s: %s\n", path, strerror(errno));
     free(path);
     if (out.get() == nullptr) return;
     copy = ZelkSpec_constraint2behaviour(ZelkCmdState_get_zelk(state));

@@ -75,11 +75,12 @@ void check_refinement_result_init(CheckRefinementResult_ptr self, ZelkSpec_ptr s
   self->contract2results = new_assoc_with_params(Triple_compare, Triple_hash);
   self->res_flag = -1;
   self->res_summary = -1;
+  self->free_function = free_entry;
 }
 
 void check_refinement_result_deinit(CheckRefinementResult_ptr self)
 {
-  clear_assoc_and_free_entries(self->contract2results, free_entry);
+  clear_assoc_and_free_entries(self->contract2results, self->free_function);
   free_assoc(self->contract2results);
   self->contract2results = nullptr;
   self->zelk = nullptr;

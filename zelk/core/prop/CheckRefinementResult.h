@@ -6,6 +6,7 @@
 #pragma once
 
 #include "tarvo/core/utils/st.h"
+#include "tarvo/core/utils/assoc.h"
 
 struct TarvoEnv_TAG;
 typedef struct TarvoEnv_TAG* TarvoEnv_ptr;
@@ -55,6 +56,7 @@ struct CheckRefinementResult_TAG {
   hash_ptr contract2results;     // Triple(component, contract, third id) -> single result (owned)
   int res_flag;
   int res_summary;
+  ASSOC_FOREACH_FUN free_function;  // releases one entry of the map (key triple and single result)
 };
 
 CheckRefinementResult_ptr CheckRefinementResult_create(ZelkSpec_ptr spec);

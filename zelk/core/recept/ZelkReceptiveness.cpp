@@ -27,6 +27,7 @@
 #include "tarvo/core/utils/Olist.h"
 #include "tarvo/core/utils/Slist.h"
 #include "tarvo/core/utils/StreamMgr.h"
+#include "tarvo/core/utils/utils.h"
 #include "zelk/core/ZelkComponent.h"
 #include "zelk/core/ZelkContract.h"
 #include "zelk/core/ZelkImplementation.h"
@@ -150,13 +151,12 @@ Trace_ptr cut_at_refusal(TarvoEnv_ptr env, Trace_ptr trace, node_ptr sink, Slist
 }
 
 // What the checks of one implementation share: the model's table, the
-// context of its module instance, the uncontrollables, the problem and its
-// total machine, and where the detached output stream is kept.
+// uncontrollables, the problem and its total machine, and where the
+// detached output stream is kept.
 struct ReceptCheck {
   ZelkSpec_ptr spec;
   ZelkComponent_ptr component;
   SymbTable_ptr st;
-  node_ptr context;
   Slist_ptr inputs;
   Recept_problem_ptr problem;
   SexpFsm_ptr total;
@@ -173,8 +173,7 @@ void zelk_receptiveness_check_contract_receptiveness_aux_recept(const ReceptChec
   TraceMgr_ptr traces = TraceMgr_of(env);
   StreamMgr_print_output(streams, "Checking receptiveness wrt to contract %s ... ",
                          text(env, ZelkContract_get_id(k)).c_str());
-  node_ptr assumption =
-      Compile_FlattenSexp(r.st, ZelkNode_remove_nil_context_from_expr(env, ZelkContract_get_assumption(k)), r.context);
+  node_ptr assumption = ZelkContract_get_assumption(k);
   // Neither the engine's messages nor the counterexample it prints are
   // shown: the verdict line is the output.
   *r.detached = StreamMgr_reset_output_stream(streams);
@@ -201,8 +200,7 @@ void zelk_receptiveness_check_contract_receptiveness_aux_recept(const ReceptChec
       break;
     default:
       fputs("Unexpected property status", stdout);
-      fprintf(stderr, "%s:%d:%s: reached invalid code\n", __FILE__, __LINE__, __func__);
-      exit(4);
+      UTILS_UNREACHABLE();
   }
 }
 
@@ -251,8 +249,7 @@ void ZelkReceptiveness_check_contract(ZelkSpec_ptr spec, ZelkComponent_ptr compo
     problem = Recept_problem_create(env, RECEPT_KIND_AUTO, sexp, nullptr, inputs);
     total = Recept_build_total_fsm(env, problem);
     set_counter_examples(OptsHandler_of(env));
-    ReceptCheck check{spec, component, st, ZelkImplementation_get_context(env), inputs, problem, total,
-                      saved_plugin, &detached};
+    ReceptCheck check{spec, component, st, inputs, problem, total, saved_plugin, &detached};
     zelk_receptiveness_check_receptiveness_aux_recept(check, contract);
   });
   if (detached != nullptr) StreamMgr_set_output_stream(streams, detached);

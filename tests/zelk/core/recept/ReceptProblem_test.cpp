@@ -31,6 +31,8 @@
 #include "tarvo/core/trace/exec/TraceExecutor.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/Slist.h"
+#include "tarvo/core/wff/ExprMgr.h"
+#include "tarvo/core/wff/wffFormulas.h"
 #include "kavri/core/ic3/ic3Smt.h"
 #include "kavri/core/parvend/enc/TruxEnc.h"
 #include "kavri/core/qe/qe.h"
@@ -123,6 +125,38 @@ TEST(ReceptProblem, VerdictsAgreeWithHandReasonedAnswers) {
     })) << r.m.take_err();
     EXPECT_EQ(status, c.status);
   }
+}
+
+// A model that starts in a state whatever its input has no blocked initial
+// values: the total machine starts outside the sink only. Without an
+// assumption the test is G !sink (TRUE -> G !sink simplified).
+TEST(ReceptProblem, UnblockedInitialStatesAndTheTestWithoutAssumption) {
+  Recept r(kStep);
+  ASSERT_TRUE(r.m.ok);
+  ASSERT_TRUE(r.make({"i"})) << r.m.take_err();
+  auto em = (ExprMgr_ptr)TarvoEnv_get_value(r.m.env, ENV_EXPR_MANAGER);
+  auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(r.m.env, ENV_NODE_MGR);
+  node_ptr not_sink = ExprMgr_not(em, Recept_problem_get_sink(r.problem));
+  node_ptr iv = ExprMgr_and(em, SexpFsm_get_init(r.sexp()), SexpFsm_get_invar(r.sexp()));
+  EXPECT_EQ(SexpFsm_get_init(r.total), ExprMgr_and(em, iv, not_sink));
+  Prop_ptr prop = Recept_build_receptiveness_test(r.m.env, r.problem, r.total, nullptr);
+  EXPECT_EQ(Prop_get_expr(prop), Wff_make_globally(nodes, not_sink));
+  Prop_destroy(prop);
+}
+
+// A symbolic problem whose formulas mention none of the variables to
+// eliminate (x appears nowhere) keeps them as they are and runs no
+// elimination.
+TEST(ReceptProblem, NothingToEliminateRunsNoElimination) {
+  Recept r("MODULE main\nIVAR u : real;\nVAR x : boolean;\nTRANS u >= 0\n");
+  ASSERT_NE(r.sexp(), nullptr);
+  r.m.take_err();
+  r.m.take_out();
+  Qe_init(r.m.env);
+  ASSERT_TRUE(r.make({"u"})) << r.m.take_err();
+  EXPECT_EQ(Recept_problem_get_kind(r.problem), RECEPT_KIND_SMT);
+  EXPECT_EQ(r.m.take_out().find("QE using"), std::string::npos);
+  Qe_quit(r.m.env);
 }
 
 // The counterexample of a refusal is a run of the total machine that stays
