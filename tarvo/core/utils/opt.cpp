@@ -141,12 +141,14 @@ bool opt_rbc_inlining_lazy_trigger(OptsHandler_ptr, const char*, const char*,
   return false;
 }
 
-// traces_regexp must be a POSIX basic regular expression.
+// traces_regexp is checked with the flags the trace printer compiles it
+// with (extended syntax): a pattern only the basic syntax takes, such as
+// "(", would be accepted here and then make every trace printing fail.
 bool opt_traces_regexp_trigger(OptsHandler_ptr, const char*, const char* value,
                                Trigger_Action action, void* arg) {
   if (action != ACTION_SET || value == nullptr) return true;
   regex_t re;
-  const int rc = regcomp(&re, value, REG_NOSUB);
+  const int rc = regcomp(&re, value, REG_EXTENDED | REG_NOSUB);
   if (rc != 0) {
     char msg[256];
     regerror(rc, &re, msg, sizeof msg);

@@ -76,6 +76,11 @@ TEST_F(OptTest, ChecksOfTheOwnKinds) {
        "The available SAT solvers are: Zsat \n"
        "Cannot assign value \"nosuchsat\" to option \"sat_solver\"\n"},
       {"set traces_regexp [a", 1, "traces_regexp", "NULL", nullptr},
+      // The pattern is checked as the trace printer compiles it (extended
+      // syntax): "(" is refused at once rather than failing every printing.
+      {"set traces_regexp (", 1, "traces_regexp", "NULL",
+       "Error: could not parse '(' (Unmatched ( or \\()\nCannot assign value \"(\" to option \"traces_regexp\"\n"},
+      {"set traces_regexp a|b", 0, "traces_regexp", "a|b", ""},
       {"set default_trace_plugin -1", 1, "default_trace_plugin", "0",
        "Error: Not a proper plugin to show a trace \nThe option requires an integer argument\n"
        "Cannot assign value \"-1\" to option \"default_trace_plugin\"\n"},
