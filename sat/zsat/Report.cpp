@@ -46,7 +46,7 @@ void Solver::toDimacs(FILE* f, Clause& c, vec<Var>& map, Var& max) {
 }
 
 void Solver::toDimacs(const char* file, const vec<Lit>& assumps) {
-    FILE* f = std::fopen(file, "wr");
+    FILE* f = std::fopen(file, "w");  // created or truncated
     if (f == nullptr) {
         std::fprintf(stderr, "could not open file %s\n", file);
         std::exit(1);
