@@ -7,6 +7,7 @@
 
 #include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/cinit/cinit.h"
+#include "tarvo/core/compile/compileFlatten.h"
 #include "tarvo/core/utils/opt.h"
 #include "tarvo/core/utils/Logger.h"
 #include "tarvo/core/utils/StreamMgr.h"
@@ -76,6 +77,8 @@ void TarvoCore_init(TarvoEnv_ptr env, const FP_V_E_pair* funs, int num_funs) {
     TarvoEnv_set_value(env, kFunsNumKey, reinterpret_cast<void*>(static_cast<intptr_t>(num_funs)));
   }
   CInit_init(env);
+  // A model whose instantiation fails leaves the whole system reset.
+  CompileFlatten_set_system_reset(TarvoCore_reset);
   cinit_trace("Cmd_Init", Cmd_Init);
   Cmd_Init(env);
   run_addon_inits(env);

@@ -408,7 +408,7 @@ struct AssignCheck {
     node_ptr key = key_of(lhs, context, &name);
     Compile_check_next(st, name, nullptr, false);
     if (!SymbTable_is_symbol_declared(st, name)) ErrorMgr_error_undefined(errors, name);
-    if (SymbTable_is_symbol_input_var(st, name)) ErrorMgr_error_assign_input_var(errors, key);
+    if (SymbTable_is_symbol_input_var(st, name)) ErrorMgr_error_assign_input_var(errors, lhs);
     if (SymbTable_is_symbol_frozen_var(st, name) && node_get_type(key) != SMALLINIT) {
       ErrorMgr_error_assign_frozen_var(errors, key);
     }
@@ -697,10 +697,21 @@ void Compile_CheckAssigns(SymbTable_ptr st, node_ptr procs)
 void Compile_check_case(SymbTable_ptr st, node_ptr expr)
 {
   ErrorMgr_ptr errors = ErrorMgr_of(env_of(st));
-  std::vector<node_ptr> stack{expr};
+  // `warn` items stand for the last branch of a case without a default: its
+  // warning comes after the branch value has been walked.
+  struct Item {
+    node_ptr e;
+    bool warn;
+  };
+  std::vector<Item> stack{{expr, false}};
   while (!stack.empty()) {
-    node_ptr e = stack.back();
+    const Item it = stack.back();
     stack.pop_back();
+    node_ptr e = it.e;
+    if (it.warn) {
+      ErrorMgr_warning_case_not_exhaustive(errors, e);
+      continue;
+    }
     if (e == nullptr) continue;
     switch (node_get_type(e)) {
       case FALSEEXP: case TRUEEXP: case ATOM: case NUMBER: case DOT: case NUMBER_UNSIGNED_WORD:
@@ -711,22 +722,22 @@ void Compile_check_case(SymbTable_ptr st, node_ptr expr)
         ErrorMgr_internal_error(errors, "%s:%d:%s %s", __FILE__, __LINE__, "check_case", "unexpected FAILURE node");
       case CASE: case IFTHENELSE: {
         node_ptr colon = car(e), rest = cdr(e);
-        // Walked in this order: the value, the rest, the branch (condition
-        // and value again).
-        stack.push_back(colon);
+        // Walked in this order: the value, then the warning of a last branch
+        // or the rest, then the branch (condition and value again).
+        stack.push_back(Item{colon, false});
         if (rest != nullptr && node_get_type(rest) == FAILURE) {
           node_ptr cond = car(colon);
           const bool always = node_get_type(cond) == TRUEEXP || (node_get_type(cond) == NUMBER && node_get_int(cond) == 1);
-          if (!always) ErrorMgr_warning_case_not_exhaustive(errors, rest);
+          if (!always) stack.push_back(Item{rest, true});
         } else {
-          stack.push_back(rest);
+          stack.push_back(Item{rest, false});
         }
-        stack.push_back(cdr(colon));
+        stack.push_back(Item{cdr(colon), false});
         continue;
       }
       default:
-        stack.push_back(car(e));
-        stack.push_back(cdr(e));
+        stack.push_back(Item{car(e), false});
+        stack.push_back(Item{cdr(e), false});
         continue;
     }
   }

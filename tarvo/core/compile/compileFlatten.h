@@ -78,8 +78,14 @@ node_ptr lookup_module_hash(TarvoEnv_ptr env, node_ptr name);
 void insert_module_hash(TarvoEnv_ptr env, node_ptr name, node_ptr definition);
 
 // Flattens the parsed model into the environment's flat hierarchy; 0 on
-// success, 1 on failure (the model is then dropped).
+// success, 1 on failure. A failed instantiation resets the whole system
+// through the reset installed below; without one only the partial model is
+// dropped.
 int CompileFlatten_flatten_smv(TarvoEnv_ptr env, bool calc_vars_constraints);
+// The system reset a failed instantiation runs (the core installs its own
+// when it starts).
+typedef void (*CompileFlattenSystemReset)(TarvoEnv_ptr env);
+void CompileFlatten_set_system_reset(CompileFlattenSystemReset reset);
 
 // Instantiates module `name` as `instance` with the actual parameters
 // `actuals` (a list) into `layer`; returns a new flat hierarchy owned by the

@@ -1154,6 +1154,12 @@ FlatHierarchy_ptr Compile_FlattenHierarchy(TarvoEnv_ptr env, SymbTable_ptr st, S
   return fh;
 }
 
+namespace {
+CompileFlattenSystemReset system_reset = nullptr;
+}  // namespace
+
+void CompileFlatten_set_system_reset(CompileFlattenSystemReset reset) { system_reset = reset; }
+
 int CompileFlatten_flatten_smv(TarvoEnv_ptr env, bool calc_vars_constraints) {
   ErrorMgr_ptr errors = ErrorMgr_of(env);
   auto st = (SymbTable_ptr)TarvoEnv_get_value(env, ENV_SYMB_TABLE);
@@ -1170,6 +1176,10 @@ int CompileFlatten_flatten_smv(TarvoEnv_ptr env, bool calc_vars_constraints) {
                                   calc_vars_constraints, hrc);
   });
   if (!ok) {
+    if (system_reset != nullptr) {
+      system_reset(env);
+      return 1;
+    }
     // The partial model is dropped: the table keeps no half-declared layer
     // and the flattener starts afresh on the next attempt.
     if (layer != nullptr) {

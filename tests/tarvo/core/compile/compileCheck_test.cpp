@@ -94,6 +94,14 @@ TEST_F(CompileCheckTest, NextOfInputVariables)
     node_ptr e = parse(c.text);
     EXPECT_EQ(run([&] { Compile_check_input_next(st, e, nullptr); }), c.error) << c.text;
   }
+  // An element chosen by a computed index, read in a module instance (as
+  // the property database hands properties over): the index is a name of
+  // that instance.
+  node_ptr m = top("m");
+  SymbLayer_declare_state_var(layer, op(DOT, m, t.atom("marr")), SymbType_create_array(SymbType_create(t.env, SYMB_TYPE_BOOLEAN, nullptr), 0, 1));
+  SymbLayer_declare_state_var(layer, op(DOT, m, t.atom("k")), SymbType_create(t.env, SYMB_TYPE_INTEGER, nullptr));
+  node_ptr element = op(ARRAY, t.atom("marr"), t.atom("k"));
+  EXPECT_EQ(run([&] { Compile_check_input_next(st, element, m); }), "");
 }
 
 TEST_F(CompileCheckTest, InputVariablesOfAFlatModel)
@@ -207,6 +215,11 @@ TEST_F(CompileCheckTest, AssignmentsInModuleContexts)
             "\nfile stdin: line 4: recursively defined: m.x\nin definition of m.x at line 4\n\n");
   node_ptr fine = lined(CONTEXT, m, assign(next(t.atom("x")), parse("!x"), 4), 4);
   EXPECT_EQ(run([&] { Compile_CheckAssigns(st, main_process({fine})); }), "");
+  // An assigned input variable is named as the assignment writes it.
+  SymbLayer_declare_input_var(layer, op(DOT, m, t.atom("in")), SymbType_create(t.env, SYMB_TYPE_BOOLEAN, nullptr));
+  node_ptr input = lined(CONTEXT, m, assign(next(t.atom("in")), parse("TRUE"), 5), 5);
+  EXPECT_EQ(run([&] { Compile_CheckAssigns(st, main_process({input})); }),
+            "\nfile stdin: line 5: illegal assignment of next value to input variable \"in\"\n");
 }
 
 TEST_F(CompileCheckTest, CaseExhaustivenessWarnings)
@@ -224,6 +237,14 @@ TEST_F(CompileCheckTest, CaseExhaustivenessWarnings)
       "Warning: at line 12 CASE expression might contain not exhaustive conditions.\nUse the BDD-based engine to check "
       "all CASEs as current version cannot check\nexhaustivity of boolean CASEs by using Bounded Model Checking.\n\n";
   EXPECT_EQ(t.take_err(), warning + warning);
+
+  // The value of a last branch is walked before that branch is warned about:
+  // the inner case (line 12), the outer one (line 20), the inner one again.
+  node_ptr outer_fail = ErrorMgr_failure_make(errors, "case conditions are not exhaustive", 1, 20);
+  Compile_check_case(st, op(CASE, op(COLON, v("b2"), open_case), outer_fail));
+  std::string outer = warning;
+  outer.replace(outer.find("line 12"), 7, "line 20");
+  EXPECT_EQ(t.take_err(), warning + outer + warning);
 }
 
 // A long conjunction of constraints does not deepen the call stack.

@@ -110,6 +110,20 @@ TEST_F(Flatten, RefusedModelsLeaveNoModel)
   EXPECT_EQ(assign("init", "x"), "TRUE");
 }
 
+// A failed instantiation runs the installed system reset, once; a model
+// that loads does not.
+int resets_run = 0;
+TEST_F(Flatten, FailedInstantiationResetsTheSystem)
+{
+  resets_run = 0;
+  CompileFlatten_set_system_reset([](TarvoEnv_ptr) { ++resets_run; });
+  EXPECT_EQ(load("MODULE main\nVAR a : nosuch;\n"), 1);
+  EXPECT_EQ(resets_run, 1);
+  EXPECT_EQ(load("MODULE main\nVAR x : boolean;\n"), 0) << errors;
+  EXPECT_EQ(resets_run, 1);
+  CompileFlatten_set_system_reset(nullptr);
+}
+
 // The parameters of an instance's HRC node, paired in declaration order
 // (the parsed lists hold them last first), and the count mismatches.
 TEST_F(Flatten, InstanceParametersOfTheHierarchyNode)

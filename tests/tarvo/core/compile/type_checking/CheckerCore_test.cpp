@@ -139,6 +139,7 @@ TEST_F(CoreRulesTest, OperatorsAgainstOperandTypes)
       {N, "w8 mod v8", "unsigned word[8]", ""},
       {N, "r mod r", "error-type", "E: illegal operand types of \"mod\" : real and real\n"},
       {N, "b mod b2", "error-type", "E: illegal operand types of \"mod\" : boolean and boolean\n"},
+      {N, "w8 mod 2", "error-type", "E: illegal operand types of \"mod\" : unsigned word[8] and integer\n"},
       // arithmetic: a greater numeric or word type
       {N, "i + j", "integer", ""},
       {N, "i * r", "real", ""},
@@ -182,6 +183,8 @@ TEST_F(CoreRulesTest, OperatorsAgainstOperandTypes)
       {N, "signed(u4)", "signed word[4]", ""},
       {N, "unsigned(s4)", "unsigned word[4]", ""},
       {N, "unsigned(u4)", "error-type", "E: illegal operand type of \"unsigned\" : unsigned word[4]\n"},
+      {N, "signed(s4)", "error-type", "E: illegal operand type of \"signed\" : signed word[4]\n"},
+      {N, "s4 :: s4", "unsigned word[8]", ""},
       // extend and resize: constant widths
       {N, "extend(s4, 4)", "signed word[8]", ""},
       {N, "extend(u4, -1)", "error-type", "E: word width is out of range [1..2147483647] ('extend' operator)\n"},
@@ -241,6 +244,7 @@ TEST_F(CoreRulesTest, OperatorsAgainstOperandTypes)
       {N, "arr[1]", "boolean", ""},
       {N, "arr[i]", "boolean", ""},
       {N, "arr[w8]", "boolean", ""},
+      {N, "arr[e]", "error-type", "E: illegal operand types of \"[ ]\" : array 0..3 of boolean and symbolic-enum\n"},
       {N, "ia[j]", "integer", ""},
       {N, "wa[u4]", "error-type", "E: illegal operand types of \"[ ]\" : array word[4] of unsigned word[8] and unsigned word[4]\n"},
       {N, "b[1]", "error-type", "E: illegal operand types of \"[ ]\" : boolean and integer\n"},
@@ -372,6 +376,12 @@ TEST_F(CoreRulesTest, MessageHeaderNamesFileAndLine)
   reset_input_file(OptsHandler_of(t.env));
   EXPECT_EQ(type_of(NodeMgr_new_lined_node(t.nodes(), MOD, v("i"), v("w8"), 0)), "error-type");
   EXPECT_EQ(t.take_err(), "\nTYPE ERROR file stdin : illegal operand types of \"mod\" : integer and unsigned word[8]\n");
+  // The header names the option input_file only, not another source the
+  // error manager may know of.
+  ErrorMgr_set_source_name_fn(ErrorMgr_of(t.env), [](TarvoEnv_ptr) { return "contract.zelk"; });
+  EXPECT_EQ(type_of(NodeMgr_new_lined_node(t.nodes(), MOD, v("w8"), v("i"), 0)), "error-type");
+  ErrorMgr_set_source_name_fn(ErrorMgr_of(t.env), nullptr);
+  EXPECT_EQ(t.take_err(), "\nTYPE ERROR file stdin : illegal operand types of \"mod\" : unsigned word[8] and integer\n");
 }
 
 TEST_F(CoreRulesTest, IdentifiersInModuleContexts)
