@@ -336,7 +336,10 @@ void type_checker_print_error_message(TypeChecker_ptr self, node_ptr expr, bool 
   FILE* err = type_checker_err_file(self);
   if (expr != nullptr && node_get_type(expr) == CONTEXT) expr = cdr(expr);
   fprintf(err, is_error ? "\nTYPE ERROR " : "\nTYPE WARNING ");
-  const char* file = get_input_file(OptsHandler_of(env_of(self)));
+  // The file the user gave: input_file, or else the source the error
+  // manager knows of (a contract specification read by a command names its
+  // own file; "stdin" there would send the user to the wrong place).
+  const char* file = ErrorMgr_input_name(ErrorMgr_of(env_of(self)));
   if (file != nullptr) fprintf(err, "file %s", file);
   else fprintf(err, "file stdin");
   if (expr != nullptr && node_get_lineno(expr) != 0) fprintf(err, ": line %d", node_get_lineno(expr));

@@ -376,12 +376,12 @@ TEST_F(CoreRulesTest, MessageHeaderNamesFileAndLine)
   reset_input_file(OptsHandler_of(t.env));
   EXPECT_EQ(type_of(NodeMgr_new_lined_node(t.nodes(), MOD, v("i"), v("w8"), 0)), "error-type");
   EXPECT_EQ(t.take_err(), "\nTYPE ERROR file stdin : illegal operand types of \"mod\" : integer and unsigned word[8]\n");
-  // The header names the option input_file only, not another source the
-  // error manager may know of.
+  // Without input_file the header names the source the error manager knows
+  // of (the specification file a contract command read), not stdin.
   ErrorMgr_set_source_name_fn(ErrorMgr_of(t.env), [](TarvoEnv_ptr) { return "contract.zelk"; });
   EXPECT_EQ(type_of(NodeMgr_new_lined_node(t.nodes(), MOD, v("w8"), v("i"), 0)), "error-type");
   ErrorMgr_set_source_name_fn(ErrorMgr_of(t.env), nullptr);
-  EXPECT_EQ(t.take_err(), "\nTYPE ERROR file stdin : illegal operand types of \"mod\" : unsigned word[8] and integer\n");
+  EXPECT_EQ(t.take_err(), "\nTYPE ERROR file contract.zelk : illegal operand types of \"mod\" : unsigned word[8] and integer\n");
 }
 
 TEST_F(CoreRulesTest, IdentifiersInModuleContexts)
