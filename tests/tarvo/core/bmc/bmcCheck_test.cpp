@@ -671,6 +671,15 @@ TEST(BmcModel, UnrollingFairnessAndConversions) {
   node_ptr back = Bmc_Conv_Be2Bexp(f.be, Be_Not(mgr, Be_And(mgr, v2, BeEnc_name_to_untimed(f.be, f.m.bools[1]))));
   ASSERT_EQ(node_get_type(back), NOT);
   EXPECT_EQ(node_get_type(car(back)), AND);
+  // Every level uses the one below twice: 2^60 paths, converted in time
+  // linear in the vertices, each vertex's expression built once.
+  be_ptr x = BeEnc_name_to_untimed(f.be, f.m.bools[0]);
+  be_ptr y = BeEnc_name_to_untimed(f.be, f.m.bools[1]);
+  be_ptr c = v2;
+  for (int i = 0; i < 60; ++i) c = Be_And(mgr, Be_Or(mgr, c, x), Be_Or(mgr, Be_Not(mgr, c), y));
+  node_ptr deep = Bmc_Conv_Be2Bexp(f.be, c);
+  ASSERT_NE(deep, nullptr);
+  EXPECT_EQ(Bmc_Conv_Be2Bexp(f.be, c), deep);
 }
 
 // A case with a constant condition converts only the branch that counts:
