@@ -663,6 +663,17 @@ TEST(BmcModel, UnrollingFairnessAndConversions) {
   EXPECT_EQ(Bmc_Conv_Bexp2Be(f.be, e), Bmc_Conv_Bexp2Be(f.be, e));
   node_ptr at2 = ExprMgr_attime(f.t.expr(), e, 2, f.st);
   EXPECT_EQ(Bmc_Conv_Bexp2Be(f.be, at2), BeEnc_untimed_expr_to_timed(f.be, Bmc_Conv_Bexp2Be(f.be, e), 2));
+  {
+    // A shared expression under ATTIME (as the bits of word operations
+    // are): 2^60 paths, each node converted once.
+    ExprMgr_ptr x = f.t.expr();
+    node_ptr s = f.m.bools[0];
+    for (int i = 0; i < 60; ++i) {
+      s = ExprMgr_and(x, ExprMgr_or(x, s, f.m.bools[1]), ExprMgr_or(x, ExprMgr_not(x, s), f.m.bools[0]));
+    }
+    node_ptr ats = ExprMgr_attime(x, s, 1, f.st);
+    EXPECT_EQ(Bmc_Conv_Bexp2Be(f.be, ats), BeEnc_untimed_expr_to_timed(f.be, Bmc_Conv_Bexp2Be(f.be, s), 1));
+  }
   // Back conversion: a variable at time 2 is X X v; constants and negation.
   be_ptr v2 = BeEnc_name_to_timed(f.be, f.m.bools[0], 2);
   EXPECT_EQ(Bmc_Conv_Be2Bexp(f.be, v2),
