@@ -875,7 +875,8 @@ TEST(BmcProp, BooleanArrayElementsInTableaux) {
   const char* model =
       "MODULE main\nVAR a : array 0..1 of boolean;\n"
       "ASSIGN init(a[0]) := TRUE; next(a[0]) := !a[0]; init(a[1]) := FALSE; next(a[1]) := a[1];\n"
-      "LTLSPEC G a[0];\nLTLSPEC G !a[1];\nLTLSPEC F a[1];\n";
+      "LTLSPEC G a[0];\nLTLSPEC G !a[1];\nLTLSPEC F a[1];\n"
+      "LTLSPEC G (!a[0] -> Y a[0]);\nLTLSPEC G (a[0] -> Y !a[0]);\n";
   const std::vector<std::pair<const char*, Check>> checks = {
       {"tableau", [](TarvoEnv_ptr e, Prop_ptr p) { return Bmc_GenSolveLtl(e, p, 3, BMC_ALL_LOOPBACKS, true, true, 0, nullptr); }},
       {"sbmc", [](TarvoEnv_ptr e, Prop_ptr p) { return Bmc_SBMCGenSolveLtl(e, p, 3, BMC_ALL_LOOPBACKS, true, true, 0, nullptr); }},
@@ -884,10 +885,13 @@ TEST(BmcProp, BooleanArrayElementsInTableaux) {
     SCOPED_TRACE(c.first);
     BmcEnv b(model);
     ASSERT_TRUE(b.m.ok) << b.m.take_err();
-    for (int i = 0; i < 3; ++i) ASSERT_EQ(c.second(b.m.env, b.prop(i)), 0);
+    for (int i = 0; i < 5; ++i) ASSERT_EQ(c.second(b.m.env, b.prop(i)), 0);
     EXPECT_EQ(Prop_get_status(b.prop(0)), Prop_False);
     EXPECT_EQ(Prop_get_status(b.prop(1)), Prop_Unchecked);
     EXPECT_EQ(Prop_get_status(b.prop(2)), Prop_False);
+    // Past operators over array elements (the past-capable tableau).
+    EXPECT_EQ(Prop_get_status(b.prop(3)), Prop_Unchecked);
+    EXPECT_EQ(Prop_get_status(b.prop(4)), Prop_False);
     b.m.take_out();
   }
 }
