@@ -277,6 +277,13 @@ TEST(RbcCnf, ClauseGraphExtractionDropsTautologiesAndRepeats) {
   got.clear();
   Clg_Extract(e.env, nullptr, CLG_EXTRACT_LIST, commit, &got);
   EXPECT_TRUE(got.empty());
+  // Sizes of products too large for an int stay at the largest int.
+  clause_graph a = nullptr, b = nullptr;
+  for (int i = 1; i <= 50000; ++i) {
+    a = Clg_Conj(a, Clg_Lit(i));
+    b = Clg_Conj(b, Clg_Lit(-i));
+  }
+  EXPECT_EQ(Clg_Size(Clg_Disj(a, b)), INT_MAX);
   Clg_Free(g);
 }
 
