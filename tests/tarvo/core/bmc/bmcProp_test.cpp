@@ -432,6 +432,22 @@ TEST(BmcUtils, CounterexampleFromSolverModel) {
   b.expect_replays(shown);
   b.m.take_out();
   SatSolver_destroy(solver);
+
+  // A model that also assigns an untimed state variable (no step of the
+  // path) gives the same trace: the literal is passed over.
+  SatSolver_ptr untimed = Sat_CreateNonIncSolver(b.m.env, get_sat_solver(OptsHandler_of(b.m.env)));
+  Be_Manager_ptr mgr = BeEnc_get_be_manager(be_enc);
+  be_ptr u = BeEnc_index_to_var(be_enc, BeEnc_get_first_untimed_var_index(be_enc, BE_VAR_TYPE_CURR));
+  be_ptr with_u = Be_And(mgr, problem, u);
+  Bmc_Utils_add_be_into_non_inc_solver_positively(untimed, with_u, be_enc,
+                                                  get_rbc2cnf_algorithm(OptsHandler_of(b.m.env)));
+  ASSERT_EQ(SatSolver_solve_all_groups(untimed), SAT_RESULT_SATISFIABLE);
+  Trace_ptr t = Bmc_Utils_generate_cntexample(be_enc, untimed, with_u, 3, "untimed", symbols);
+  EXPECT_EQ(Trace_get_length(t), 3u);
+  b.expect_replays(t);
+  b.m.take_out();
+  Trace_destroy(t);
+  SatSolver_destroy(untimed);
 }
 
 namespace {
