@@ -36,6 +36,7 @@
 #include "tarvo/core/utils/NodeList.h"
 #include "tarvo/core/fsm/be/BeFsm.h"
 #include "tarvo/core/enc/be/BeEnc.h"
+#include "tarvo/core/enc/be/bmcConv.h"
 #include "tarvo/core/sat/SatSolver.h"
 #include "tarvo/core/sat/sat.h"
 #include "tarvo/core/bmc/bmcModel.h"
@@ -1287,4 +1288,23 @@ TEST(BmcProp, ChecksThatWriteProblemsSolveTheWrittenCnf) {
     EXPECT_TRUE(std::ifstream(stem + "0.dimacs").good());
     for (int k = 0; k <= 5; ++k) std::remove((stem + std::to_string(k) + ".dimacs").c_str());
   }
+}
+
+// The next value of an input has no variable in the BE encoding (models
+// refuse next(i), but expressions built by the engines can hold it): the
+// conversion stops with a message, never with a null circuit.
+TEST(BmcProp, NextOfAnInputIsRefused) {
+  BmcEnv b("MODULE main\nIVAR i : boolean;\nVAR x : boolean;\nLTLSPEC G x;\n");
+  ASSERT_TRUE(b.m.ok) << b.m.take_err();
+  TarvoEnv_ptr env = b.m.env;
+  auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR);
+  auto be_fsm = (BeFsm_ptr)TarvoEnv_get_value(env, ENV_BE_FSM);
+  BeEnc_ptr enc = BeFsm_get_be_encoding(be_fsm);
+  node_ptr next_i = NodeMgr_find_node(nodes, NEXT, flat_expr(env, "i"), nullptr);
+  b.m.take_err();
+  const bool done = ErrorMgr_protect(ErrorMgr_of(env), [&] { Bmc_Conv_Bexp2Be(enc, next_i); });
+  EXPECT_FALSE(done);
+  const std::string err = b.m.take_err();
+  EXPECT_NE(err.find("the next value of the input variable i cannot be encoded by SAT-based BMC"), std::string::npos)
+      << err;
 }
