@@ -215,14 +215,12 @@ lbool Solver::search(int nof_conflicts) {
                 }
             }
         } else {
-            if (budgetsSpent()) {
+            // The restart interval is tested before the budgets, which are
+            // then not polled.
+            bool at_limit = nof_conflicts >= 0 && conflictC >= nof_conflicts;
+            if (at_limit || budgetsSpent()) {
                 progress_estimate = progressEstimate();
-                cancelUntil(0);
-                return l_Undef;
-            }
-            if (nof_conflicts >= 0 && conflictC >= nof_conflicts) {
-                progress_estimate = progressEstimate();
-                cancelUntil(reuse_trail ? restartLevel() : 0);
+                cancelUntil(at_limit && reuse_trail ? restartLevel() : 0);
                 return l_Undef;
             }
 

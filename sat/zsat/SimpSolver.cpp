@@ -100,10 +100,6 @@ bool SimpSolver::strengthenClause(CRef cr, Lit l) {
     Clause& c = arena[cr];
     subsumption_queue.insert(cr);
 
-    // A level-0 reason may lose its implied literal here; level-0 facts need
-    // no reason, and a stale one would outlive the next compaction.
-    if (value(c[0]) == l_True && reason(var(c[0])) == cr) var_info[var(c[0])].reason = CRef_Undef;
-
     if (c.size() == 2) {
         removeClause(cr);
         c.strengthen(l);

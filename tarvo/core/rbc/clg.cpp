@@ -1,12 +1,14 @@
 // Clause graphs and their expansion into clauses.
 //
-// Expansion is a depth-first search with an explicit stack: a conjunction
-// splits the search (each operand continues the partial clause on its own),
-// a disjunction continues with its smaller operand and leaves the other on a
-// pending list that the branch must also satisfy, a literal extends the
-// partial clause. Pending lists are persistent (cells shared between the
-// branches of a split) and live in one arena per extraction; the partial
-// clause is one buffer whose prefix belongs to the entry being expanded.
+// Every vertex is one heap block, entered in a process-wide registry so that
+// Clg_Free releases all of them in one sweep. Expansion is a depth-first
+// search with an explicit stack: a conjunction splits the search (each
+// operand continues with its own copy of the partial clause and of the
+// pending list), a disjunction continues with its smaller operand and puts
+// the other on the front of the pending list that the branch must also
+// satisfy, a literal extends the partial clause. Pending lists are cons
+// cells of the environment's node manager, freed as they are consumed; the
+// partial clause is one buffer whose prefix belongs to the entry expanded.
 #include "tarvo/core/rbc/clg.h"
 
 #include <climits>
@@ -16,6 +18,7 @@
 
 #include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/utils/ErrorMgr.h"
+#include "tarvo/core/utils/node.h"
 #include "tarvo/core/utils/utils.h"
 
 namespace {
@@ -34,42 +37,47 @@ struct Clg_Vertex_TAG {
 
 namespace {
 
-constexpr size_t kArenaBlock = 4096;
+constexpr size_t kRegistryFirst = 4096;
 
-// The process-wide arena: blocks of vertices, freed together.
-struct Arena {
-  std::vector<Clg_Vertex_TAG*> blocks;
-  size_t used = kArenaBlock;  // vertices taken from the last block
-  ~Arena() { release(); }
+// The process-wide registry of live vertices: an array that starts with
+// 4096 entries and doubles when full.
+struct Registry {
+  clause_graph* entries = nullptr;
+  size_t used = 0;
+  size_t capacity = 0;
+  ~Registry() { release(); }
   void release() {
-    for (Clg_Vertex_TAG* b : blocks) MMfree(b);
-    blocks.clear();
-    used = kArenaBlock;
+    for (size_t i = 0; i < used; ++i) MMfree(entries[i]);
+    if (entries != nullptr) MMfree(entries);
+    entries = nullptr;
+    used = capacity = 0;
   }
-  clause_graph take() {
-    if (used == kArenaBlock) {
-      auto* b = ALLOC(Clg_Vertex_TAG, kArenaBlock);
-      blocks.push_back(b);
-      used = 0;
+  void enter(clause_graph g) {
+    if (used == capacity) {
+      capacity = capacity == 0 ? kRegistryFirst : capacity * 2;
+      entries = entries == nullptr ? ALLOC(clause_graph, capacity) : REALLOC(clause_graph, entries, capacity);
     }
-    return &blocks.back()[used++];
+    entries[used++] = g;
   }
 };
 
-Arena& arena() {
-  static Arena a;
-  return a;
+Registry& registry() {
+  static Registry r;
+  return r;
 }
 
 clause_graph make(int label, int size, clause_graph l, clause_graph r) {
-  clause_graph g = arena().take();
+  clause_graph g = ALLOC(Clg_Vertex_TAG, 1);
   g->label = label;
   g->size = size;
   g->left = l;
   g->right = r;
+  registry().enter(g);
   return g;
 }
 
+// Sizes saturate at the largest int: a product of two large graphs would
+// otherwise overflow.
 int saturate(int64_t n) { return n > INT_MAX ? INT_MAX : (int)n; }
 
 [[noreturn]] void extract_error(TarvoEnv_ptr env, const char* msg) {
@@ -97,31 +105,38 @@ clause_graph Clg_Disj(clause_graph left, clause_graph right) {
 
 int Clg_Size(clause_graph graph) { return graph == nullptr ? 0 : graph->size; }
 
-void Clg_Free(clause_graph) { arena().release(); }
+void Clg_Free(clause_graph) { registry().release(); }
 
 void Clg_Extract(TarvoEnv_ptr env, clause_graph graph, int type, Clg_Commit commit, void* data) {
   if (type != CLG_EXTRACT_ARRAY && type != CLG_EXTRACT_LIST) {
     extract_error(env, "Clg_Extract: Bad extract type\n");
   }
   if (graph == nullptr) return;
+  NodeMgr_ptr nodes = (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR);
 
-  struct Cell {
-    clause_graph g;
-    int next;  // index of the next cell, -1 at the end
-  };
   struct Entry {
     clause_graph g;
-    int pending;  // head cell of the pending list, -1 for none
-    int len;      // length of the partial clause the entry continues
+    node_ptr pending;  // graphs the branch must still satisfy (cons cells)
+    int len;           // length of the partial clause the entry continues
   };
-  std::vector<Cell> cells;
+  auto copy_list = [nodes](node_ptr list) {
+    node_ptr head = nullptr;
+    node_ptr last = nullptr;
+    for (; list != nullptr; list = cdr(list)) {
+      node_ptr cell = NodeMgr_cons(nodes, car(list), nullptr);
+      if (last == nullptr) head = cell;
+      else setcdr(last, cell);
+      last = cell;
+    }
+    return head;
+  };
   std::vector<Entry> stack;
   std::vector<int> clause;
   clause.reserve(256);
   // Per variable: +1 or -1 when that literal is in the partial clause.
   std::vector<signed char> in_clause;
 
-  stack.push_back({graph, -1, 0});
+  stack.push_back({graph, nullptr, 0});
   while (!stack.empty()) {
     const Entry e = stack.back();
     stack.pop_back();
@@ -130,16 +145,15 @@ void Clg_Extract(TarvoEnv_ptr env, clause_graph graph, int type, Clg_Commit comm
       clause.pop_back();
     }
     clause_graph g = e.g;
-    int pending = e.pending;
+    node_ptr pending = e.pending;
     for (;;) {
       if (g->left != nullptr) {
         if (g->label == kConj) {
-          stack.push_back({g->right, pending, (int)clause.size()});
+          stack.push_back({g->right, copy_list(pending), (int)clause.size()});
           g = g->left;
         } else if (g->label == kDisj) {
           const bool left_first = g->left->size < g->right->size;
-          cells.push_back({left_first ? g->right : g->left, pending});
-          pending = (int)cells.size() - 1;
+          pending = NodeMgr_cons(nodes, (node_ptr)(left_first ? g->right : g->left), pending);
           g = left_first ? g->left : g->right;
         } else {
           extract_error(env, "Clg_Extract: Nonsense clause graph vertex\n");
@@ -150,17 +164,22 @@ void Clg_Extract(TarvoEnv_ptr env, clause_graph graph, int type, Clg_Commit comm
       const size_t var = (size_t)std::abs(lit);
       const signed char sign = lit > 0 ? 1 : -1;
       if (var >= in_clause.size()) in_clause.resize(var * 2 + 1, 0);
-      if (in_clause[var] == -sign) break;  // tautology: drop the branch
+      if (in_clause[var] == -sign) {  // tautology: drop the branch
+        free_list(nodes, pending);
+        break;
+      }
       if (in_clause[var] == 0) {
         in_clause[var] = sign;
         clause.push_back(lit);
       }
-      if (pending < 0) {
+      if (pending == nullptr) {
         commit(data, clause.data(), (int)clause.size());
         break;
       }
-      g = cells[(size_t)pending].g;
-      pending = cells[(size_t)pending].next;
+      node_ptr cell = pending;
+      g = (clause_graph)car(cell);
+      pending = cdr(cell);
+      NodeMgr_free_node(nodes, cell);
     }
   }
 }

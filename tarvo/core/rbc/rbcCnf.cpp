@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
+#include <vector>
 
 #include "tarvo/core/rbc/rbcInt.h"
 #include "tarvo/core/utils/TarvoEnv.h"
@@ -37,11 +38,6 @@ inline void push_clause(Slist_ptr clauses, std::initializer_list<int> lits) {
   for (int l : lits) c[n++] = l;
   c[n] = 0;
   Slist_push(clauses, c);
-}
-
-inline int literal_of(RbcNode operand) {
-  const int v = rbc_rec(operand)->counter;
-  return rbc_is_negated(operand) ? -v : v;
 }
 
 }  // namespace
@@ -110,7 +106,11 @@ int Rbc_Convert2Cnf(Rbc_Manager_t* mgr, RbcNode f, int polarity, int algorithm, 
 }
 
 // Tseitin: every vertex gets its CNF variable a (kept in the record's counter
-// during the walk) and both directions of its definition.
+// during the walk) and both directions of its definition. The walk carries
+// the current literal: Set reads it from the vertex's counter (0 until the
+// vertex is converted), Last makes it the vertex's own, and Back appends its
+// negation to the parent's list of operand literals (held in the parent's
+// data field from First to Last).
 int Rbc_Convert2CnfSimple(Rbc_Manager_t* mgr, RbcNode f, Slist_ptr clauses, Slist_ptr vars,
                           int* literalAssignedToWholeFormula) {
   if (rbc_cnf_prepare(mgr, f, clauses, literalAssignedToWholeFormula)) return 0;
@@ -118,10 +118,18 @@ int Rbc_Convert2CnfSimple(Rbc_Manager_t* mgr, RbcNode f, Slist_ptr clauses, Slis
     Rbc_Manager_t* mgr;
     Slist_ptr clauses;
     Slist_ptr vars;
-    int set(RbcNode, int) { return 0; }
-    void first(RbcNode, int) {}
-    void back(RbcNode, int) {}
-    void last(RbcNode v, int) {
+    int current = 0;
+    static std::vector<int>& operands(RbcNode v) { return *(std::vector<int>*)rbc_rec(v)->data; }
+    int set(RbcNode v, int sign) {
+      const int c = rbc_rec(v)->counter;
+      current = sign ? -c : c;
+      return 0;
+    }
+    void first(RbcNode v, int) {
+      if (!rbc_is_leaf(v)) rbc_rec(v)->data = new std::vector<int>();
+    }
+    void back(RbcNode v, int) { operands(v).push_back(-current); }
+    void last(RbcNode v, int sign) {
       const int a = Rbc_get_node_cnf(mgr, v, &mgr->maxCnfVariable);
       rbc_rec(v)->counter = a;
       switch (rbc_kind(v)) {
@@ -129,16 +137,16 @@ int Rbc_Convert2CnfSimple(Rbc_Manager_t* mgr, RbcNode f, Slist_ptr clauses, Slis
           Slist_push(vars, (void*)(intptr_t)a);
           break;
         case AND: {
-          const int l1 = literal_of(rbc_operand(v, 0));
-          const int l2 = literal_of(rbc_operand(v, 1));
+          const int l1 = -operands(v)[0];
+          const int l2 = -operands(v)[1];
           push_clause(clauses, {-a, l1});
           push_clause(clauses, {-a, l2});
           push_clause(clauses, {-l1, -l2, a});
           break;
         }
         case IFF: {
-          const int l1 = literal_of(rbc_operand(v, 0));
-          const int l2 = literal_of(rbc_operand(v, 1));
+          const int l1 = -operands(v)[0];
+          const int l2 = -operands(v)[1];
           push_clause(clauses, {-a, l1, -l2});
           push_clause(clauses, {-a, -l1, l2});
           push_clause(clauses, {l1, l2, a});
@@ -146,9 +154,9 @@ int Rbc_Convert2CnfSimple(Rbc_Manager_t* mgr, RbcNode f, Slist_ptr clauses, Slis
           break;
         }
         case CASE: {
-          const int i = literal_of(rbc_operand(v, 0));
-          const int t = literal_of(rbc_operand(v, 1));
-          const int e = literal_of(rbc_operand(v, 2));
+          const int i = -operands(v)[0];
+          const int t = -operands(v)[1];
+          const int e = -operands(v)[2];
           push_clause(clauses, {-a, -i, t});
           push_clause(clauses, {-a, i, e});
           push_clause(clauses, {a, -i, -t});
@@ -158,10 +166,15 @@ int Rbc_Convert2CnfSimple(Rbc_Manager_t* mgr, RbcNode f, Slist_ptr clauses, Slis
         default:
           rbc_internal_error(mgr, "CnfLast: unkown RBC symbol");
       }
+      if (!rbc_is_leaf(v)) {
+        delete &operands(v);
+        rbc_rec(v)->data = nullptr;
+      }
+      current = sign ? -a : a;
     }
   } vis{mgr, clauses, vars};
   rbc_dfs(mgr, f, vis);
-  *literalAssignedToWholeFormula = literal_of(f);
+  *literalAssignedToWholeFormula = vis.current;
   return mgr->maxCnfVariable;
 }
 

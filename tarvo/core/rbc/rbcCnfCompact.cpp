@@ -15,11 +15,9 @@
 // variable instead (the size rule). The root is named by a fresh variable c
 // defined in the asked polarity; asserting c is left to the solver layer.
 //
-// Pass 3 clears the vertex fields. Conversion records live in one array per
-// conversion (the vertex data holds the index + 1), graphs in the clause
-// graph arena, so no vertex costs an allocation of its own.
+// Pass 3 frees the conversion records (one heap record per vertex, held in
+// the vertex's data field during the conversion) and clears the fields.
 #include <cstdint>
-#include <vector>
 
 #include "tarvo/core/rbc/clg.h"
 #include "tarvo/core/rbc/rbcInt.h"
@@ -46,9 +44,8 @@ struct Compact {
   clause_graph curN;
   int curPol;
   bool doubling;
-  std::vector<ConvRec> recs;
 
-  ConvRec& rec(RbcNode v) { return recs[(size_t)(intptr_t)rbc_rec(v)->data - 1]; }
+  static ConvRec& rec(RbcNode v) { return *(ConvRec*)rbc_rec(v)->data; }
 
   int fresh() { return Rbc_get_node_cnf(mgr, RBC_FRESH_CNF_VAR, &counter); }
 
@@ -111,8 +108,9 @@ struct PolarityPass {
     RbcRecord* r = rbc_rec(v);
     const int kind = rbc_kind(v);
     if (r->data == nullptr) {
-      st.recs.push_back({0, 0, true, nullptr, nullptr, nullptr});
-      r->data = (void*)(intptr_t)st.recs.size();
+      ConvRec* fresh = ALLOC(ConvRec, 1);
+      *fresh = {0, 0, true, nullptr, nullptr, nullptr};
+      r->data = fresh;
       count(st.rec(v), e);
       r->counter = kind == IFF ? (e == 0 ? -10 : 0) : e;
       if (kind == CASE) r->counter -= 10;
@@ -270,7 +268,7 @@ int Rbc_Convert2CnfCompact(Rbc_Manager_t* mgr, RbcNode f, int polarity, Slist_pt
                            Slist_ptr vars, int* literalAssignedToWholeFormula) {
   if (rbc_cnf_prepare(mgr, f, clauses, literalAssignedToWholeFormula)) return 0;
 
-  Compact st{mgr, mgr->maxCnfVariable, nullptr, vars, nullptr, nullptr, polarity, false, {}};
+  Compact st{mgr, mgr->maxCnfVariable, nullptr, vars, nullptr, nullptr, polarity, false};
   PolarityPass p1{st};
   rbc_dfs(mgr, f, p1);
   GraphPass p2{st};
@@ -284,11 +282,19 @@ int Rbc_Convert2CnfCompact(Rbc_Manager_t* mgr, RbcNode f, int polarity, Slist_pt
   Clg_Extract(mgr->environment, st.global, CLG_EXTRACT_LIST, commit_clause, clauses);
   Clg_Free(st.global);
 
-  rbc_post_order(mgr, f, [](RbcNode v) {
-    RbcRecord* r = rbc_rec(v);
-    r->data = nullptr;
-    r->counter = 0;
-  });
+  // Pass 3: every vertex once; its record is freed on entry.
+  struct ReleasePass {
+    int set(RbcNode, int) { return 0; }
+    void first(RbcNode v, int) {
+      RbcRecord* r = rbc_rec(v);
+      MMfree(r->data);
+      r->data = nullptr;
+      r->counter = 0;
+    }
+    void back(RbcNode, int) {}
+    void last(RbcNode, int) {}
+  } p3;
+  rbc_dfs(mgr, f, p3);
   mgr->maxCnfVariable = st.counter;
   return st.counter;
 }

@@ -260,8 +260,12 @@ struct BackConv {
   BeEnc_ptr enc;
   NodeMgr_ptr nodes;
   ErrorMgr_ptr err;
-  std::vector<node_ptr> stack;
+  array_t* stack;  // built expressions; `top` indexes the last one (-1: empty)
+  int top;
   std::vector<RbcNode> built;  // vertices whose scratch field was set
+
+  void push(node_ptr n) { array_insert(node_ptr, stack, ++top, n); }
+  node_ptr pop() { return array_fetch(node_ptr, stack, top--); }
 
   node_ptr signed_node(node_ptr n, int sign) const {
     if (!sign) return n;
@@ -272,7 +276,7 @@ struct BackConv {
     auto* self = (BackConv*)data;
     auto* done = (node_ptr)Rbc_GetData(f);
     if (done == nullptr) return -1;
-    self->stack.push_back(self->signed_node(done, sign));
+    self->push(self->signed_node(done, sign));
     return 1;
   }
   static void nothing(RbcNode, void*, int) {}
@@ -287,18 +291,13 @@ struct BackConv {
       const int time = BeEnc_index_to_time(self->enc, idx);
       n = Wff_make_opnext_times(self->nodes, BeEnc_index_to_name(self->enc, untimed), time < 0 ? 0 : time);
     } else if (Rbc_is_and(f) || Rbc_is_iff(f)) {
-      node_ptr right = self->stack.back();
-      self->stack.pop_back();
-      node_ptr left = self->stack.back();
-      self->stack.pop_back();
+      node_ptr right = self->pop();
+      node_ptr left = self->pop();
       n = NodeMgr_find_node(self->nodes, Rbc_is_and(f) ? AND : IFF, left, right);
     } else if (Rbc_is_ite(f)) {
-      node_ptr e = self->stack.back();
-      self->stack.pop_back();
-      node_ptr t = self->stack.back();
-      self->stack.pop_back();
-      node_ptr c = self->stack.back();
-      self->stack.pop_back();
+      node_ptr e = self->pop();
+      node_ptr t = self->pop();
+      node_ptr c = self->pop();
       n = Wff_make_or(self->nodes, Wff_make_and(self->nodes, c, t),
                       Wff_make_and(self->nodes, Wff_make_not(self->nodes, c), e));
     } else {
@@ -306,7 +305,7 @@ struct BackConv {
     }
     Rbc_SetData(f, n);
     self->built.push_back(f);
-    self->stack.push_back(self->signed_node(n, sign));
+    self->push(self->signed_node(n, sign));
   }
 };
 
@@ -317,12 +316,15 @@ node_ptr Bmc_Conv_Be2Bexp(BeEnc_ptr be_enc, be_ptr be) {
   auto* rbc_mgr = (Rbc_Manager_t*)Be_Manager_GetSpecManager(mgr);
   auto root = (RbcNode)Be_Manager_Be2Spec(mgr, be);
   TarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(be_enc));
-  BackConv conv{be_enc, (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR), ErrorMgr_of(env), {}, {}};
+  BackConv conv{be_enc, (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR), ErrorMgr_of(env),
+                array_alloc(node_ptr, 10), -1, {}};
   Rbc_DfsFunctions_t fns{&BackConv::set, &BackConv::nothing, &BackConv::nothing, &BackConv::last};
   Rbc_Dfs_clean_exported(root, rbc_mgr);
   Rbc_Dfs_exported(root, &fns, &conv, rbc_mgr);
   for (RbcNode f : conv.built) Rbc_SetData(f, nullptr);
-  return conv.stack.back();
+  node_ptr result = array_fetch(node_ptr, conv.stack, conv.top);
+  array_free(conv.stack);
+  return result;
 }
 
 namespace {

@@ -16,6 +16,7 @@
 #include "tarvo/core/be/be.h"
 #include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/utils/opt.h"
+#include "tarvo/core/utils/node.h"
 #include "tarvo/core/sat/sat.h"
 #include "tarvo/core/utils/Logger.h"
 #include "tarvo/core/utils/Slist.h"
@@ -32,6 +33,7 @@ struct BeEnv {
 
   BeEnv() {
     Opt_Pkg_init(env);
+    node_init(env);  // the CNF conversion takes list cells from it
     TarvoEnv_set_value(env, ENV_LOGGER, logger);
     be = Be_RbcManager_Create(env, 4);
   }
@@ -40,6 +42,7 @@ struct BeEnv {
     TarvoEnv_remove_value(env, ENV_LOGGER);
     Logger_destroy(logger);
     free(buf);
+    node_quit(env);
     Opt_Pkg_deinit(env);
     TarvoEnv_destroy(env);
   }

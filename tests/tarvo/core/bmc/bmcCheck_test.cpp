@@ -663,6 +663,17 @@ TEST(BmcModel, UnrollingFairnessAndConversions) {
   EXPECT_EQ(Bmc_Conv_Bexp2Be(f.be, e), Bmc_Conv_Bexp2Be(f.be, e));
   node_ptr at2 = ExprMgr_attime(f.t.expr(), e, 2, f.st);
   EXPECT_EQ(Bmc_Conv_Bexp2Be(f.be, at2), BeEnc_untimed_expr_to_timed(f.be, Bmc_Conv_Bexp2Be(f.be, e), 2));
+  {
+    // A shared expression under ATTIME (as the bits of word operations
+    // are): 2^60 paths, each node converted once.
+    ExprMgr_ptr x = f.t.expr();
+    node_ptr s = f.m.bools[0];
+    for (int i = 0; i < 60; ++i) {
+      s = ExprMgr_and(x, ExprMgr_or(x, s, f.m.bools[1]), ExprMgr_or(x, ExprMgr_not(x, s), f.m.bools[0]));
+    }
+    node_ptr ats = ExprMgr_attime(x, s, 1, f.st);
+    EXPECT_EQ(Bmc_Conv_Bexp2Be(f.be, ats), BeEnc_untimed_expr_to_timed(f.be, Bmc_Conv_Bexp2Be(f.be, s), 1));
+  }
   // Back conversion: a variable at time 2 is X X v; constants and negation.
   be_ptr v2 = BeEnc_name_to_timed(f.be, f.m.bools[0], 2);
   EXPECT_EQ(Bmc_Conv_Be2Bexp(f.be, v2),
@@ -671,6 +682,15 @@ TEST(BmcModel, UnrollingFairnessAndConversions) {
   node_ptr back = Bmc_Conv_Be2Bexp(f.be, Be_Not(mgr, Be_And(mgr, v2, BeEnc_name_to_untimed(f.be, f.m.bools[1]))));
   ASSERT_EQ(node_get_type(back), NOT);
   EXPECT_EQ(node_get_type(car(back)), AND);
+  // Every level uses the one below twice: 2^60 paths, converted in time
+  // linear in the vertices, each vertex's expression built once.
+  be_ptr x = BeEnc_name_to_untimed(f.be, f.m.bools[0]);
+  be_ptr y = BeEnc_name_to_untimed(f.be, f.m.bools[1]);
+  be_ptr c = v2;
+  for (int i = 0; i < 60; ++i) c = Be_And(mgr, Be_Or(mgr, c, x), Be_Or(mgr, Be_Not(mgr, c), y));
+  node_ptr deep = Bmc_Conv_Be2Bexp(f.be, c);
+  ASSERT_NE(deep, nullptr);
+  EXPECT_EQ(Bmc_Conv_Be2Bexp(f.be, c), deep);
 }
 
 // A case with a constant condition converts only the branch that counts:

@@ -36,6 +36,7 @@
 #include "tarvo/core/utils/NodeList.h"
 #include "tarvo/core/fsm/be/BeFsm.h"
 #include "tarvo/core/enc/be/BeEnc.h"
+#include "tarvo/core/enc/be/bmcConv.h"
 #include "tarvo/core/sat/SatSolver.h"
 #include "tarvo/core/sat/sat.h"
 #include "tarvo/core/bmc/bmcModel.h"
@@ -432,6 +433,22 @@ TEST(BmcUtils, CounterexampleFromSolverModel) {
   b.expect_replays(shown);
   b.m.take_out();
   SatSolver_destroy(solver);
+
+  // A model that also assigns an untimed state variable (no step of the
+  // path) gives the same trace: the literal is passed over.
+  SatSolver_ptr untimed = Sat_CreateNonIncSolver(b.m.env, get_sat_solver(OptsHandler_of(b.m.env)));
+  Be_Manager_ptr mgr = BeEnc_get_be_manager(be_enc);
+  be_ptr u = BeEnc_index_to_var(be_enc, BeEnc_get_first_untimed_var_index(be_enc, BE_VAR_TYPE_CURR));
+  be_ptr with_u = Be_And(mgr, problem, u);
+  Bmc_Utils_add_be_into_non_inc_solver_positively(untimed, with_u, be_enc,
+                                                  get_rbc2cnf_algorithm(OptsHandler_of(b.m.env)));
+  ASSERT_EQ(SatSolver_solve_all_groups(untimed), SAT_RESULT_SATISFIABLE);
+  Trace_ptr t = Bmc_Utils_generate_cntexample(be_enc, untimed, with_u, 3, "untimed", symbols);
+  EXPECT_EQ(Trace_get_length(t), 3u);
+  b.expect_replays(t);
+  b.m.take_out();
+  Trace_destroy(t);
+  SatSolver_destroy(untimed);
 }
 
 namespace {
@@ -875,7 +892,8 @@ TEST(BmcProp, BooleanArrayElementsInTableaux) {
   const char* model =
       "MODULE main\nVAR a : array 0..1 of boolean;\n"
       "ASSIGN init(a[0]) := TRUE; next(a[0]) := !a[0]; init(a[1]) := FALSE; next(a[1]) := a[1];\n"
-      "LTLSPEC G a[0];\nLTLSPEC G !a[1];\nLTLSPEC F a[1];\n";
+      "LTLSPEC G a[0];\nLTLSPEC G !a[1];\nLTLSPEC F a[1];\n"
+      "LTLSPEC G (!a[0] -> Y a[0]);\nLTLSPEC G (a[0] -> Y !a[0]);\n";
   const std::vector<std::pair<const char*, Check>> checks = {
       {"tableau", [](TarvoEnv_ptr e, Prop_ptr p) { return Bmc_GenSolveLtl(e, p, 3, BMC_ALL_LOOPBACKS, true, true, 0, nullptr); }},
       {"sbmc", [](TarvoEnv_ptr e, Prop_ptr p) { return Bmc_SBMCGenSolveLtl(e, p, 3, BMC_ALL_LOOPBACKS, true, true, 0, nullptr); }},
@@ -884,10 +902,13 @@ TEST(BmcProp, BooleanArrayElementsInTableaux) {
     SCOPED_TRACE(c.first);
     BmcEnv b(model);
     ASSERT_TRUE(b.m.ok) << b.m.take_err();
-    for (int i = 0; i < 3; ++i) ASSERT_EQ(c.second(b.m.env, b.prop(i)), 0);
+    for (int i = 0; i < 5; ++i) ASSERT_EQ(c.second(b.m.env, b.prop(i)), 0);
     EXPECT_EQ(Prop_get_status(b.prop(0)), Prop_False);
     EXPECT_EQ(Prop_get_status(b.prop(1)), Prop_Unchecked);
     EXPECT_EQ(Prop_get_status(b.prop(2)), Prop_False);
+    // Past operators over array elements (the past-capable tableau).
+    EXPECT_EQ(Prop_get_status(b.prop(3)), Prop_Unchecked);
+    EXPECT_EQ(Prop_get_status(b.prop(4)), Prop_False);
     b.m.take_out();
   }
 }
@@ -1267,4 +1288,23 @@ TEST(BmcProp, ChecksThatWriteProblemsSolveTheWrittenCnf) {
     EXPECT_TRUE(std::ifstream(stem + "0.dimacs").good());
     for (int k = 0; k <= 5; ++k) std::remove((stem + std::to_string(k) + ".dimacs").c_str());
   }
+}
+
+// The next value of an input has no variable in the BE encoding (models
+// refuse next(i), but expressions built by the engines can hold it): the
+// conversion stops with a message, never with a null circuit.
+TEST(BmcProp, NextOfAnInputIsRefused) {
+  BmcEnv b("MODULE main\nIVAR i : boolean;\nVAR x : boolean;\nLTLSPEC G x;\n");
+  ASSERT_TRUE(b.m.ok) << b.m.take_err();
+  TarvoEnv_ptr env = b.m.env;
+  auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR);
+  auto be_fsm = (BeFsm_ptr)TarvoEnv_get_value(env, ENV_BE_FSM);
+  BeEnc_ptr enc = BeFsm_get_be_encoding(be_fsm);
+  node_ptr next_i = NodeMgr_find_node(nodes, NEXT, flat_expr(env, "i"), nullptr);
+  b.m.take_err();
+  const bool done = ErrorMgr_protect(ErrorMgr_of(env), [&] { Bmc_Conv_Bexp2Be(enc, next_i); });
+  EXPECT_FALSE(done);
+  const std::string err = b.m.take_err();
+  EXPECT_NE(err.find("the next value of the input variable i cannot be encoded by SAT-based BMC"), std::string::npos)
+      << err;
 }

@@ -262,20 +262,28 @@ TEST(RbcCnf, ClauseGraphExtractionDropsTautologiesAndRepeats) {
   auto commit = [](void* data, int* lits, int len) {
     ((std::vector<std::vector<int>>*)data)->push_back(std::vector<int>(lits, lits + len));
   };
+  RbcFixtureEnv e;
   // (1 | (-1 & 2)) & (3 | 3): clauses {1,-1} (dropped), {1,2}, {3}.
   clause_graph g = Clg_Conj(Clg_Disj(Clg_Lit(1), Clg_Conj(Clg_Lit(-1), Clg_Lit(2))),
                             Clg_Disj(Clg_Lit(3), Clg_Lit(3)));
   EXPECT_EQ(Clg_Size(g), 3);
   for (int kind : {CLG_EXTRACT_ARRAY, CLG_EXTRACT_LIST}) {
     got.clear();
-    Clg_Extract(nullptr, g, kind, commit, &got);
+    Clg_Extract(e.env, g, kind, commit, &got);
     for (auto& c : got) std::sort(c.begin(), c.end());
     std::sort(got.begin(), got.end());
     EXPECT_EQ(got, (std::vector<std::vector<int>>{{1, 2}, {3}})) << kind;
   }
   got.clear();
-  Clg_Extract(nullptr, nullptr, CLG_EXTRACT_LIST, commit, &got);
+  Clg_Extract(e.env, nullptr, CLG_EXTRACT_LIST, commit, &got);
   EXPECT_TRUE(got.empty());
+  // Sizes of products too large for an int stay at the largest int.
+  clause_graph a = nullptr, b = nullptr;
+  for (int i = 1; i <= 50000; ++i) {
+    a = Clg_Conj(a, Clg_Lit(i));
+    b = Clg_Conj(b, Clg_Lit(-i));
+  }
+  EXPECT_EQ(Clg_Size(Clg_Disj(a, b)), INT_MAX);
   Clg_Free(g);
 }
 

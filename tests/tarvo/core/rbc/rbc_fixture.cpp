@@ -5,6 +5,7 @@
 #include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/utils/opt.h"
 #include "tarvo/core/utils/ErrorMgr.h"
+#include "tarvo/core/utils/node.h"
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/utils/ustring.h"
 
@@ -14,11 +15,13 @@ RbcFixtureEnv::RbcFixtureEnv() {
   init_string(env);
   Opt_Pkg_init(env);
   Error_init(env);
+  node_init(env);  // clause extraction takes its pending-list cells from here
   mgr = Rbc_ManagerAlloc(env, 0);
 }
 
 RbcFixtureEnv::~RbcFixtureEnv() {
   Rbc_ManagerFree(mgr);
+  node_quit(env);
   Error_quit(env);
   Opt_Pkg_deinit(env);
   quit_string(env);
