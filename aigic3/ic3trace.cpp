@@ -81,7 +81,7 @@ int IC3::get_counterexample_trace(std::vector<std::vector<Aig>>* out) {
             SatLit x = s0.cnf->clausify(model->next(v));
             assumptions.push_back(AigManager::is_neg(l) ? -x : x);
         }
-        if (!solve(s0, false, false)) return -2;
+        solve(s0, false, false);
         std::vector<V> first;
         for (Aig x : ins) {
             SatLit y = s0.cnf->lookup(x);
@@ -199,7 +199,6 @@ bool IC3::get_final_invariant(std::vector<std::vector<Aig>>* out) {
     Options o(options);
     o.verb = 0;
     o.ic3_unroll = 0;
-    o.ic3_klive_bmc = false;  // the property holds: no lasso to look for
     IC3 sub(o, model, prop_index);
     // A liveness proof is completed for the same counter.
     sub.klive = klive;
