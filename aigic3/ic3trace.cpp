@@ -35,7 +35,7 @@ int IC3::get_counterexample_trace(std::vector<std::vector<Aig>>* out) {
     // Repeated reachability starts its next check from the last state of
     // this trace and compares states position by position: there the open
     // values are taken as false, so that every state is complete.
-    const V open = rlive_data ? xbool::F : xbool::X;
+    const V open = xbool::X;
     auto fill = [&](const std::vector<Aig>& step, bool inputs_only) {
         given.clear();
         for (Aig l : step) {
