@@ -167,7 +167,7 @@ bool IC3::get_final_invariant(std::vector<std::vector<Aig>>* out) {
     std::vector<std::vector<Aig>> clauses;
     uint64_t start = 0;
     for (uint64_t i = 1; i <= depth; ++i)
-        if (frames[i].size() == inactive_count[i]) {
+        if (frames[i].empty()) {
             start = i + 1;
             break;
         }
