@@ -32,9 +32,6 @@ int IC3::get_counterexample_trace(std::vector<std::vector<Aig>>* out) {
     AigManager& A = model->aigmgr();
     GenModelSim<xbool::ValueMgr> sim(model, xbool::ValueMgr());
     std::unordered_map<Aig, V> given;
-    // Repeated reachability starts its next check from the last state of
-    // this trace and compares states position by position: there the open
-    // values are taken as false, so that every state is complete.
     const V open = xbool::X;
     auto fill = [&](const std::vector<Aig>& step, bool inputs_only) {
         given.clear();
@@ -129,19 +126,13 @@ int IC3::get_counterexample_trace(std::vector<std::vector<Aig>>* out) {
     int K = options.ic3_unroll;
     send_constraint(S, K, &u, satLit_Undef);
     int i = options.ic3_relind ? K : 0;
-    bool found = false;
     std::vector<SatLit> as(1);
     for (;;) {
         as[0] = -get_prop(S, u, i, true);
-        if (s->solve(as)) {
-            found = true;
-            break;
-        }
+        if (s->solve(as)) break;
         if (++i > K) break;
     }
-    // No step up to K reaches the violation: the simulated steps are all
-    // there is (no model values can be read).
-    if (found) {
+    {
         out->pop_back();
         for (int t = 0; t <= i; ++t) {
             std::vector<Aig> step;
