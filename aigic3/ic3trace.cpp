@@ -132,22 +132,20 @@ int IC3::get_counterexample_trace(std::vector<std::vector<Aig>>* out) {
         if (s->solve(as)) break;
         if (++i > K) break;
     }
-    {
-        out->pop_back();
-        for (int t = 0; t <= i; ++t) {
-            std::vector<Aig> step;
-            auto add = [&](Aig v) {
-                SatLit l = conv->lookup(u.unroll(v, t));
-                if (l == satLit_Undef) return;
-                SatValue x = s->get_model_value(l);
-                if (x == satValue_Undef) return;
-                step.push_back(x == satValue_True ? v : AigManager::aig_not(v));
-            };
-            for (Aig l : sv) add(l);
-            for (Aig v : ins) add(v);
-            trux::sortimpl::sort(step.data(), step.size(), cube_lt);
-            out->push_back(step);
-        }
+    out->pop_back();
+    for (int t = 0; t <= i; ++t) {
+        std::vector<Aig> step;
+        auto add = [&](Aig v) {
+            SatLit l = conv->lookup(u.unroll(v, t));
+            if (l == satLit_Undef) return;
+            SatValue x = s->get_model_value(l);
+            if (x == satValue_Undef) return;
+            step.push_back(x == satValue_True ? v : AigManager::aig_not(v));
+        };
+        for (Aig l : sv) add(l);
+        for (Aig v : ins) add(v);
+        trux::sortimpl::sort(step.data(), step.size(), cube_lt);
+        out->push_back(step);
     }
     cex_code = -1;
     return -1;
