@@ -126,11 +126,22 @@ int IC3::get_counterexample_trace(std::vector<std::vector<Aig>>* out) {
     int K = options.ic3_unroll;
     send_constraint(S, K, &u, satLit_Undef);
     int i = options.ic3_relind ? K : 0;
+    bool found = false;
     std::vector<SatLit> as(1);
     for (;;) {
         as[0] = -get_prop(S, u, i, true);
-        if (s->solve(as)) break;
+        if (s->solve(as)) {
+            found = true;
+            break;
+        }
         if (++i > K) break;
+    }
+    // No step up to K reaches the violation from the simulated last state:
+    // the simulated steps are all there is, and the solver has no model to
+    // read.
+    if (!found) {
+        cex_code = -1;
+        return -1;
     }
     out->pop_back();
     for (int t = 0; t <= i; ++t) {
