@@ -11,7 +11,6 @@
 #include "aigic3/bmc.h"
 #include "aigic3/cnf.h"
 #include "aigic3/model.h"
-#include "base/Sort.h"
 
 namespace grendal {
 
@@ -74,11 +73,7 @@ bool IC3::set_initial_clauses(const std::vector<std::vector<Aig>>& clauses) {
             }
             cube.push_back(AigManager::aig_not(v ^ (l & 1)));
         }
-        if (!latches_only) continue;
-        // Stored in the cube order, so that the frame cube built from it
-        // compares with the others by subsumption.
-        trux::sortimpl::sort(cube.data(), cube.size(), cube_lt);
-        initial_clauses.push_back(cube);
+        if (latches_only) initial_clauses.push_back(cube);
     }
     return true;
 }
