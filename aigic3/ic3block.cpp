@@ -73,7 +73,7 @@ bool IC3::block_by_parent(const Cube& order, Cube& c, int& level, bool mic) {
         int ol = level;
         if (mic) set_sat_relevant(level - 1, p);
         if (try_blocking(p, level, &out, &ol, false, nullptr, false)) {
-            c = out;
+            c = p;
             level = ol;
             if (!mic) set_sat_relevant(level - 1, c);
             reward(c);
@@ -338,19 +338,9 @@ bool IC3::try_blocking(const Cube& c, int i, Cube* out, int* out_level, bool wan
     std::vector<Aig>& next = next_scratch;
     next.clear();
     get_next(cube, next, i - 1);
-    // Mostly the next-state functions are in the solver already: only a
-    // query that converts new cones reads the clock for the conversion time
-    // (each reading is a system call).
-    size_t converted = 0;
-    for (Aig x : next) {
-        SatLit l = S.cnf->lookup(x);
-        if (l == satLit_Undef) break;
-        assumptions.push_back(l);
-        ++converted;
-    }
-    if (converted < next.size()) {
+    {
         TimeKeeper tc(&clausify_time);
-        for (size_t j = converted; j < next.size(); ++j) assumptions.push_back(S.cnf->clausify(next[j]));
+        for (Aig x : next) assumptions.push_back(S.cnf->clausify(x));
     }
     bool relind = options.ic3_relind;
     if (relind) {
@@ -879,7 +869,7 @@ void IC3::up(Cube& c, int level) {
 }
 
 void IC3::push_forward(Cube& c, int& l) {
-    while ((uint64_t)(int64_t)l + 1 < depth) {
+    while ((uint64_t)(int64_t)l < depth - 1) {
         Cube out;
         int ol = l;
         set_sat_relevant(l, c);
@@ -892,7 +882,7 @@ void IC3::push_forward(Cube& c, int& l) {
                       << " at depth " << ol << std::endl;
         c = std::move(out);
         l = ol;
-        if ((uint64_t)(int64_t)l + 1 >= depth) break;
+        if ((uint64_t)(int64_t)l >= depth - 1) break;
     }
     std::unordered_set<Aig> S = parent(c, l - 1);
     bool all = true;
@@ -1126,11 +1116,7 @@ int IC3::prove() {
         }
         if (search_bound_cb) (*search_bound_cb)(K);
         new_frame();
-        for (const Cube& c : initial_clauses) {
-            Cube s(c);
-            trux::sortimpl::sort(s.data(), s.size(), cube_lt);
-            add_frame_clause((int)depth, FrameCube(s));
-        }
+        for (const Cube& c : initial_clauses) add_frame_clause((int)depth, FrameCube(c));
     }
     uint64_t M = (uint64_t)(int64_t)options.maxdepth;
     for (;;) {

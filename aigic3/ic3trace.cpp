@@ -32,10 +32,7 @@ int IC3::get_counterexample_trace(std::vector<std::vector<Aig>>* out) {
     AigManager& A = model->aigmgr();
     GenModelSim<xbool::ValueMgr> sim(model, xbool::ValueMgr());
     std::unordered_map<Aig, V> given;
-    // Repeated reachability starts its next check from the last state of
-    // this trace and compares states position by position: there the open
-    // values are taken as false, so that every state is complete.
-    const V open = rlive_data ? xbool::F : xbool::X;
+    const V open = xbool::X;
     auto fill = [&](const std::vector<Aig>& step, bool inputs_only) {
         given.clear();
         for (Aig l : step) {
@@ -81,7 +78,7 @@ int IC3::get_counterexample_trace(std::vector<std::vector<Aig>>* out) {
             SatLit x = s0.cnf->clausify(model->next(v));
             assumptions.push_back(AigManager::is_neg(l) ? -x : x);
         }
-        if (!solve(s0, false, false)) return -2;
+        solve(s0, false, false);
         std::vector<V> first;
         for (Aig x : ins) {
             SatLit y = s0.cnf->lookup(x);
@@ -139,24 +136,27 @@ int IC3::get_counterexample_trace(std::vector<std::vector<Aig>>* out) {
         }
         if (++i > K) break;
     }
-    // No step up to K reaches the violation: the simulated steps are all
-    // there is (no model values can be read).
-    if (found) {
-        out->pop_back();
-        for (int t = 0; t <= i; ++t) {
-            std::vector<Aig> step;
-            auto add = [&](Aig v) {
-                SatLit l = conv->lookup(u.unroll(v, t));
-                if (l == satLit_Undef) return;
-                SatValue x = s->get_model_value(l);
-                if (x == satValue_Undef) return;
-                step.push_back(x == satValue_True ? v : AigManager::aig_not(v));
-            };
-            for (Aig l : sv) add(l);
-            for (Aig v : ins) add(v);
-            trux::sortimpl::sort(step.data(), step.size(), cube_lt);
-            out->push_back(step);
-        }
+    // No step up to K reaches the violation from the simulated last state:
+    // the simulated steps are all there is, and the solver has no model to
+    // read.
+    if (!found) {
+        cex_code = -1;
+        return -1;
+    }
+    out->pop_back();
+    for (int t = 0; t <= i; ++t) {
+        std::vector<Aig> step;
+        auto add = [&](Aig v) {
+            SatLit l = conv->lookup(u.unroll(v, t));
+            if (l == satLit_Undef) return;
+            SatValue x = s->get_model_value(l);
+            if (x == satValue_Undef) return;
+            step.push_back(x == satValue_True ? v : AigManager::aig_not(v));
+        };
+        for (Aig l : sv) add(l);
+        for (Aig v : ins) add(v);
+        trux::sortimpl::sort(step.data(), step.size(), cube_lt);
+        out->push_back(step);
     }
     cex_code = -1;
     return -1;
@@ -167,7 +167,7 @@ bool IC3::get_final_invariant(std::vector<std::vector<Aig>>* out) {
     std::vector<std::vector<Aig>> clauses;
     uint64_t start = 0;
     for (uint64_t i = 1; i <= depth; ++i)
-        if (frames[i].size() == inactive_count[i]) {
+        if (frames[i].empty()) {
             start = i + 1;
             break;
         }
@@ -199,7 +199,6 @@ bool IC3::get_final_invariant(std::vector<std::vector<Aig>>* out) {
     Options o(options);
     o.verb = 0;
     o.ic3_unroll = 0;
-    o.ic3_klive_bmc = false;  // the property holds: no lasso to look for
     IC3 sub(o, model, prop_index);
     // A liveness proof is completed for the same counter.
     sub.klive = klive;

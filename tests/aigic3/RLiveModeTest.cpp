@@ -321,6 +321,42 @@ TEST(IC3RLiveMode, StartSuccessorUnderAnInputConstraint) {
         }
 }
 
+// A latch that neither the start cube nor its initial value fixes stays
+// unknown in the completed trace of a check from a state, and is left out of
+// its steps: latches a' = 1, b' = a, uninitialised w' = w, start (a, b) =
+// (0, 0), accepting b. The accepting state is two steps away, so the trace
+// comes from the blocking loop and is completed by simulation.
+TEST(IC3RLiveMode, OpenLatchOfAPartialStartStaysOutOfTheTrace) {
+    for (const char* single : {"1", "0"}) {
+        Options o;
+        o.set("-ic3-unroll", "0");
+        o.set("-ic3-single-trans-solver", single);
+        Model m(&o);
+        AigManager& A = m.aigmgr();
+        m.next_var_index = 1;
+        Aig a = m.new_var(), b = m.new_var(), w = m.new_var();
+        m.add_aiger_latch(a, A.aig_false(), A.aig_true());
+        m.add_aiger_latch(b, A.aig_false(), a);
+        m.add_aiger_latch(w, w, w);
+        m.add_aiger_property(AigManager::aig_not(b), Property::LIVENESS);
+        RLiveData D;
+        D.options = &o;
+        D.manager = m.aig_manager_ptr();
+        D.shoals = A.aig_false();
+        D.cube = {AigManager::aig_not(a), AigManager::aig_not(b)};
+        IC3 e(o, &m, 0);
+        e.set_rlive(D);
+        ASSERT_EQ(e.prove(), 0) << single;
+        std::vector<std::vector<Aig>> t;
+        ASSERT_EQ(e.get_counterexample_trace(&t), -1);
+        ASSERT_EQ(t.size(), 2u) << single;
+        EXPECT_NE(std::find(t[0].begin(), t[0].end(), a), t[0].end());
+        EXPECT_NE(std::find(t[1].begin(), t[1].end(), b), t[1].end());
+        for (const auto& st : t)
+            for (Aig l : st) EXPECT_NE(AigManager::node(l), w) << single;
+    }
+}
+
 // A start cube that leaves latches open stands for every state it fixes:
 // the check succeeds from the successors of any of them.
 TEST(IC3RLiveMode, PartialStartStateChecksEveryStateItFixes) {
