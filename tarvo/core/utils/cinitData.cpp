@@ -141,7 +141,11 @@ TEXT_FIELD(TarvoCore_get_website, TarvoCore_set_website, website)
 TEXT_FIELD(TarvoCore_get_bug_report_message, TarvoCore_set_bug_report_message, bug_report)
 TEXT_FIELD(TarvoCore_get_linked_addons, TarvoCore_set_linked_addons, linked_addons)
 
-#define LIBRARY_FIELD(getter, setter, field) TEXT_FIELD(getter, setter, field)
+// The library setters store a copy and leave the text they replace alone:
+// the library fields are set once, by the library itself.
+#define LIBRARY_FIELD(getter, setter, field)                               \
+  const char* getter(void) { return core()->field; }                       \
+  void setter(const char* text) { core()->field = text != nullptr ? strdup(text) : nullptr; }
 
 LIBRARY_FIELD(TarvoCore_get_library_name, TarvoCore_set_library_name, library_name)
 LIBRARY_FIELD(TarvoCore_get_library_build_date, TarvoCore_set_library_build_date,
