@@ -103,13 +103,27 @@ void ZelkPkg_Quit(TarvoEnv_ptr env)
   if (logger != nullptr) Logger_destroy(logger);
 }
 
+namespace {
+
+// Error reports of the contract commands name the specification file they
+// read (they named the standard input when the option input_file was unset).
+const char* specification_file(TarvoEnv_ptr env)
+{
+  auto state = (ZelkCmdState_ptr)TarvoEnv_get_value(env, ZELK_ENV_CMD_STATE);
+  return state != nullptr ? ZelkCmdState_get_jov_model(state) : nullptr;
+}
+
+}  // namespace
+
 void ZelkPkg_state_env_init(TarvoEnv_ptr env)
 {
   TarvoEnv_set_value(env, ZELK_ENV_CMD_STATE, ZelkCmdState_create());
+  if (TarvoEnv_has_value(env, ENV_ERROR_MANAGER)) ErrorMgr_set_source_name_fn(ErrorMgr_of(env), specification_file);
 }
 
 void ZelkPkg_state_env_quit(TarvoEnv_ptr env)
 {
+  if (TarvoEnv_has_value(env, ENV_ERROR_MANAGER)) ErrorMgr_set_source_name_fn(ErrorMgr_of(env), nullptr);
   auto state = (ZelkCmdState_ptr)TarvoEnv_remove_value(env, ZELK_ENV_CMD_STATE);
   if (state != nullptr) ZelkCmdState_destroy(state);
 }

@@ -397,7 +397,7 @@ bool check_node(Check& c, DravinHrcNode_ptr dnode, node_ptr ctx)
       if (v != stutter && (c.discrete || v != timed)) continue;
       ok = false;
       StreamMgr_ptr streams = StreamMgr_of(c.env);
-      const char* file = get_input_file(OptsHandler_of(c.env));
+      const char* file = ErrorMgr_input_name(ErrorMgr_of(c.env));
       StreamMgr_print_error(streams, "\nTYPE ERROR ");
       StreamMgr_print_error(streams, file != nullptr ? "file %s" : "file stdin", file);
       if (node_get_lineno(event) != 0) StreamMgr_print_error(streams, ": line %d", node_get_lineno(event));

@@ -34,6 +34,7 @@ struct ErrorMgr_TAG : EnvObject_TAG {
   node_ptr the_node;
   hash_ptr tags;  // interned tag name -> MMalloc'ed one-byte flag (1 enabled)
   UStringMgr_ptr own_strings;  // made only when the environment has none
+  ErrorMgrSourceName source_name;
 };
 
 namespace {
@@ -103,6 +104,7 @@ ErrorMgr_ptr ErrorMgr_create(TarvoEnv_ptr env) {
   self->the_node = nullptr;
   self->tags = new_assoc();
   self->own_strings = nullptr;
+  self->source_name = nullptr;
   return self;
 }
 
@@ -193,11 +195,19 @@ void leave_quietly_if_interrupted(ErrorMgr_ptr self) {
 
 }  // namespace
 
+void ErrorMgr_set_source_name_fn(ErrorMgr_ptr self, ErrorMgrSourceName fn) { self->source_name = fn; }
+
+const char* ErrorMgr_input_name(ErrorMgr_ptr self) {
+  const char* input = get_input_file(self->opts);
+  if (input == nullptr && self->source_name != nullptr) input = self->source_name(EnvObject_get_environment(ENV_OBJECT(self)));
+  return input;
+}
+
 void ErrorMgr_start_parsing_err(ErrorMgr_ptr self) {
   leave_quietly_if_interrupted(self);
   flush_both(self);
   StreamMgr_print_error(self->streams, "\n");
-  const char* input = get_input_file(self->opts);
+  const char* input = ErrorMgr_input_name(self);
   if (input != nullptr) StreamMgr_print_error(self->streams, "file %s: ", input);
   else StreamMgr_print_error(self->streams, "file stdin: ");
   if (tarvo_yylineno > 0) StreamMgr_print_error(self->streams, "line %d: ", tarvo_yylineno);

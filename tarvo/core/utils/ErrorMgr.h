@@ -70,6 +70,14 @@ bool ErrorMgr_protect(ErrorMgr_ptr mgr, F&& body) {
 }
 
 // Message framing.
+// The file that error reports name when the option input_file is unset: a
+// layer that reads its own input files (contract specifications) gives the
+// file it last read; none means the standard input.
+typedef const char* (*ErrorMgrSourceName)(TarvoEnv_ptr env);
+void ErrorMgr_set_source_name_fn(ErrorMgr_ptr self, ErrorMgrSourceName fn);
+// The file reports name: the option input_file, else the source name, else
+// none (the standard input).
+const char* ErrorMgr_input_name(ErrorMgr_ptr self);
 void ErrorMgr_start_parsing_err(ErrorMgr_ptr self);
 [[noreturn]] void ErrorMgr_finish_parsing_err(ErrorMgr_ptr self);
 void ErrorMgr_print_io_atom_stack(ErrorMgr_ptr self);

@@ -336,7 +336,7 @@ void type_checker_print_error_message(TypeChecker_ptr self, node_ptr expr, bool 
   FILE* err = type_checker_err_file(self);
   if (expr != nullptr && node_get_type(expr) == CONTEXT) expr = cdr(expr);
   fprintf(err, is_error ? "\nTYPE ERROR " : "\nTYPE WARNING ");
-  const char* file = get_input_file(OptsHandler_of(env_of(self)));
+  const char* file = ErrorMgr_input_name(ErrorMgr_of(env_of(self)));
   if (file != nullptr) fprintf(err, "file %s", file);
   else fprintf(err, "file stdin");
   if (expr != nullptr && node_get_lineno(expr) != 0) fprintf(err, ": line %d", node_get_lineno(expr));
