@@ -59,15 +59,24 @@ FILE* open_for_writing(TarvoEnv_ptr env, const char* path) {
 
 bool verbose(OptsHandler_ptr opts) { return get_verbose_level(opts) > 0; }
 
-// The property of the index; an index outside the database is refused
-// before any lookup.
-Prop_ptr valid_property(TarvoEnv_ptr env, int index) {
+// The property of the index, or null when the database holds none there.
+Prop_ptr property_at(TarvoEnv_ptr env, int index) {
   PropDbAccessor_ptr db = PropDbAccessor_of(env);
   int first = -1, last = -1;
   ProblemDbAccessor_get_indices_range(PROBLEM_DB_ACCESSOR(db), &first, &last);
-  Prop_ptr prop = first >= 0 && index >= first && index <= last ? PropDbAccessor_get_prop_at_index(db, index) : nullptr;
+  return first >= 0 && index >= first && index <= last ? PropDbAccessor_get_prop_at_index(db, index) : nullptr;
+}
+
+void print_invalid_index(TarvoEnv_ptr env, int index) {
+  StreamMgr_print_error(StreamMgr_of(env), "Error: \"%d\" is not a valid property index\n", index);
+}
+
+// Bounded model checking refuses an invalid index with its message and
+// status 1.
+Prop_ptr valid_property(TarvoEnv_ptr env, int index) {
+  Prop_ptr prop = property_at(env, index);
   if (prop == nullptr) {
-    StreamMgr_print_error(StreamMgr_of(env), "Error: \"%d\" is not a valid property index\n", index);
+    print_invalid_index(env, index);
     exit_batch(env, 1);
   }
   return prop;
@@ -189,8 +198,14 @@ void check_properties(TarvoEnv_ptr env) {
   PropDbAccessor_ptr db = PropDbAccessor_of(env);
   const int prop_no = get_prop_no(opts);
   if (prop_no != -1) {
-    // An index outside the database is refused before any lookup.
-    build_cone_machine(env, valid_property(env, prop_no));
+    // The check of an index that holds no property fails, and the run
+    // aborts; it is refused before the check would look the property up.
+    Prop_ptr prop = property_at(env, prop_no);
+    if (prop == nullptr) {
+      print_invalid_index(env, prop_no);
+      abort_batch(env);
+    }
+    build_cone_machine(env, prop);
     if (PropDbAccessor_check_property(db, Prop_NoType, nullptr, prop_no) != 0) abort_batch(env);
     return;
   }

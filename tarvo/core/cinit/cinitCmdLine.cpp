@@ -4,19 +4,25 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "tarvo/core/cinit/cinit.h"
+#include "tarvo/core/utils/Olist.h"
 #include "tarvo/core/utils/OptsHandler.h"
 #include "tarvo/core/utils/opt.h"
 #include "tarvo/core/sat/sat.h"
 #include "tarvo/core/utils/StreamMgr.h"
+#include "tarvo/core/utils/assoc.h"
+#include "tarvo/core/utils/cinitData.h"
+#include "tarvo/core/utils/ustring.h"
 #include "tarvo/core/utils/utils.h"
 
 namespace {
 
+// A command-line option record. Exactly one of `callback` and `bound` is
+// set. `requires_opt` and the conflicts are names interned in the
+// registry's string manager.
 struct CmdLineOption {
   std::string name;
   std::string usage;
@@ -26,19 +32,29 @@ struct CmdLineOption {
   std::string bound;  // options-handler option, when no callback
   bool is_public = true;
   bool deprecated = false;
-  std::string requires_opt;
-  std::vector<std::string> conflicts;
+  string_ptr requires_opt = nullptr;
+  Olist_ptr conflicts = nullptr;  // without duplicates
 };
 
-std::map<std::string, CmdLineOption>* g_registry = nullptr;
-
-std::map<std::string, CmdLineOption>& registry() {
-  if (g_registry == nullptr) g_registry = new std::map<std::string, CmdLineOption>();
-  return *g_registry;
+void free_option(void* record) {
+  auto* o = static_cast<CmdLineOption*>(record);
+  if (o->conflicts != nullptr) Olist_destroy(o->conflicts);
+  delete o;
 }
 
-void add_option(CmdLineOption o, const char* requires_opt, const char* conflicts) {
-  if (requires_opt != nullptr) o.requires_opt = requires_opt;
+string_ptr intern(const char* name) { return UStringMgr_find_string(TarvoCore_get_cmd_line_strings(), name); }
+const char* text_of(string_ptr s) { return UStringMgr_get_string_text(s); }
+
+// The registry of the core data: interned name -> record.
+hash_ptr registry() {
+  TarvoCore_set_cmd_line_option_free_fun(free_option);
+  return TarvoCore_get_cmd_line_options();
+}
+
+// Registering a name again replaces its record.
+void add_option(CmdLineOption* o, const char* requires_opt, const char* conflicts) {
+  if (requires_opt != nullptr) o->requires_opt = intern(requires_opt);
+  o->conflicts = Olist_create();
   if (conflicts != nullptr) {
     const char* p = conflicts;
     while (*p != '\0') {
@@ -46,15 +62,15 @@ void add_option(CmdLineOption o, const char* requires_opt, const char* conflicts
       const char* b = p;
       while (*p != '\0' && *p != ' ') ++p;
       if (p > b) {
-        std::string n(b, p);
-        if (std::find(o.conflicts.begin(), o.conflicts.end(), n) == o.conflicts.end()) {
-          o.conflicts.push_back(n);
-        }
+        string_ptr n = intern(std::string(b, p).c_str());
+        if (!Olist_contains(o->conflicts, n)) Olist_append(o->conflicts, n);
       }
     }
   }
-  std::string key = o.name;
-  registry()[key] = std::move(o);
+  string_ptr key = intern(o->name.c_str());
+  hash_ptr table = registry();
+  if (auto* old = static_cast<CmdLineOption*>(find_assoc(table, key))) free_option(old);
+  insert_assoc(table, key, o);
 }
 
 // Prints text wrapped at column 70 with the given indentation: breaks only
@@ -99,39 +115,46 @@ std::string format1(const char* fmt, const std::string& a) {
 
 }  // namespace
 
+// Frees every record and the registry (the names stay interned until the
+// core data goes).
 void cinit_free_cmd_line_options(void) {
-  delete g_registry;
-  g_registry = nullptr;
+  hash_ptr table = TarvoCore_get_cmd_line_options();
+  st_generator* gen = nullptr;
+  void* key = nullptr;
+  void* record = nullptr;
+  st_foreach_item(table, gen, &key, &record) free_option(record);
+  free_assoc(table);
+  TarvoCore_forget_cmd_line_options();
 }
 
 void TarvoCore_add_env_command_line_option(const char* name, const char* usage,
                                            const char* parameter, const char* bound_option,
                                            bool is_public, bool deprecated, const char* requires_opt,
                                            const char* conflicts) {
-  CmdLineOption o;
-  o.name = name;
-  o.usage = usage != nullptr ? usage : "";
-  o.has_parameter = parameter != nullptr;
-  if (parameter != nullptr) o.parameter = parameter;
-  if (bound_option != nullptr) o.bound = bound_option;
-  o.is_public = is_public;
-  o.deprecated = deprecated;
-  add_option(std::move(o), requires_opt, conflicts);
+  auto* o = new CmdLineOption();
+  o->name = name;
+  o->usage = usage != nullptr ? usage : "";
+  o->has_parameter = parameter != nullptr;
+  if (parameter != nullptr) o->parameter = parameter;
+  if (bound_option != nullptr) o->bound = bound_option;
+  o->is_public = is_public;
+  o->deprecated = deprecated;
+  add_option(o, requires_opt, conflicts);
 }
 
 void TarvoCore_add_command_line_option(const char* name, const char* usage,
                                        const char* parameter, TarvoCore_cmd_line_callback fn,
                                        bool is_public, bool deprecated, const char* requires_opt,
                                        const char* conflicts) {
-  CmdLineOption o;
-  o.name = name;
-  o.usage = usage != nullptr ? usage : "";
-  o.has_parameter = parameter != nullptr;
-  if (parameter != nullptr) o.parameter = parameter;
-  o.callback = fn;
-  o.is_public = is_public;
-  o.deprecated = deprecated;
-  add_option(std::move(o), requires_opt, conflicts);
+  auto* o = new CmdLineOption();
+  o->name = name;
+  o->usage = usage != nullptr ? usage : "";
+  o->has_parameter = parameter != nullptr;
+  if (parameter != nullptr) o->parameter = parameter;
+  o->callback = fn;
+  o->is_public = is_public;
+  o->deprecated = deprecated;
+  add_option(o, requires_opt, conflicts);
 }
 
 /* ---------------------------------------------- callbacks of the core */
@@ -389,23 +412,32 @@ void TarvoCore_print_usage(TarvoEnv_ptr env) {
   fprintf(err, "   -h | -help\n");
   print_wrapped(err, "prints out current message", 6);
   std::vector<const CmdLineOption*> shown;
-  for (const auto& [name, o] : registry()) {
-    if (o.is_public) shown.push_back(&o);
+  {
+    st_generator* gen = nullptr;
+    void* key = nullptr;
+    void* record = nullptr;
+    st_foreach_item(registry(), gen, &key, &record) {
+      auto* o = static_cast<const CmdLineOption*>(record);
+      if (o->is_public) shown.push_back(o);
+    }
   }
-  std::stable_sort(shown.begin(), shown.end(), [](const CmdLineOption* a, const CmdLineOption* b) {
-    return Utils_strcasecmp(a->name.c_str(), b->name.c_str()) < 0;
+  // The table's order is its hashing's: sort by name, then by the exact
+  // bytes, so that names equal but for case keep one order.
+  std::sort(shown.begin(), shown.end(), [](const CmdLineOption* a, const CmdLineOption* b) {
+    const int c = Utils_strcasecmp(a->name.c_str(), b->name.c_str());
+    return c != 0 ? c < 0 : a->name < b->name;
   });
   for (const CmdLineOption* o : shown) {
     print_wrapped(err, o->has_parameter ? o->name + " " + o->parameter : o->name, 3);
     print_wrapped(err, o->usage, 6);
-    if (!o->requires_opt.empty()) {
-      print_wrapped(err, format1("NOTE: Requires option \"%s\"", o->requires_opt), 6);
+    if (o->requires_opt != nullptr) {
+      print_wrapped(err, format1("NOTE: Requires option \"%s\"", text_of(o->requires_opt)), 6);
     }
-    if (!o->conflicts.empty()) {
+    if (Olist_get_size(o->conflicts) > 0) {
       std::string names;
-      for (const std::string& c : o->conflicts) names += c + " ";
+      OLIST_FOREACH(o->conflicts, it) names += std::string(text_of(static_cast<string_ptr>(Oiter_element(it)))) + " ";
       std::string text = std::string("NOTE: Incompatible with option") +
-                         (o->conflicts.size() > 1 ? "s" : "") + " " + names;
+                         (Olist_get_size(o->conflicts) > 1 ? "s" : "") + " " + names;
       print_wrapped(err, text, 6);
     }
     if (o->deprecated) print_wrapped(err, format1("WARNING: option \"%s\" is deprecated", o->name), 6);
@@ -418,7 +450,9 @@ int TarvoCore_parse_command_line(TarvoEnv_ptr env, int argc, char** argv) {
   OptsHandler_ptr opts = OptsHandler_of(env);
   StreamMgr_ptr streams = StreamMgr_of(env);
   int status = 0;
-  std::vector<std::string> given;
+  // The options given, in order, as interned names.
+  std::vector<string_ptr> given;
+  auto was_given = [&](string_ptr n) { return std::find(given.begin(), given.end(), n) != given.end(); };
   for (int i = 1; i < argc; ++i) {
     const std::string word = argv[i];
     if (word == "-help" || word == "-h") {
@@ -429,20 +463,21 @@ int TarvoCore_parse_command_line(TarvoEnv_ptr env, int argc, char** argv) {
       set_input_file(opts, argv[i]);
       break;
     }
-    if (std::find(given.begin(), given.end(), word) != given.end()) {
+    string_ptr key = intern(argv[i]);
+    if (was_given(key)) {
       StreamMgr_print_error(streams,
                             "Warning: Option \"%s\" given more than once.\nWarning: Only the "
                             "first occurrence will be taken into account\n",
                             argv[i]);
       continue;
     }
-    auto it = registry().find(word);
-    if (it == registry().end()) {
+    auto* record = static_cast<const CmdLineOption*>(find_assoc(registry(), key));
+    if (record == nullptr) {
       StreamMgr_print_error(streams, "The command line option \"%s\" is unknown\n", argv[i]);
       return -1;
     }
-    const CmdLineOption& o = it->second;
-    given.push_back(word);
+    const CmdLineOption& o = *record;
+    given.push_back(key);
     const char* arg = nullptr;
     if (o.has_parameter) {
       if (i + 1 >= argc) {
@@ -477,29 +512,29 @@ int TarvoCore_parse_command_line(TarvoEnv_ptr env, int argc, char** argv) {
     if (o.deprecated) StreamMgr_print_error(streams, "Warning: %s is deprecated\n", word.c_str());
   }
 
-  std::vector<std::string> named;
+  std::vector<string_ptr> named;
   FILE* err = StreamMgr_get_error_stream(streams);
-  for (const std::string& name : given) {
-    const CmdLineOption& o = registry().at(name);
-    if (!o.conflicts.empty() && std::find(named.begin(), named.end(), name) == named.end()) {
-      std::vector<std::string> hit;
-      for (const std::string& c : o.conflicts) {
-        if (std::find(given.begin(), given.end(), c) != given.end()) hit.push_back(c);
+  for (string_ptr name : given) {
+    const auto& o = *static_cast<const CmdLineOption*>(find_assoc(registry(), name));
+    if (Olist_get_size(o.conflicts) > 0 && std::find(named.begin(), named.end(), name) == named.end()) {
+      std::vector<string_ptr> hit;
+      OLIST_FOREACH(o.conflicts, it) {
+        auto c = static_cast<string_ptr>(Oiter_element(it));
+        if (was_given(c)) hit.push_back(c);
       }
       if (!hit.empty()) {
         std::string names;
-        for (const std::string& c : hit) names += c + " ";
-        std::string text = "Option " + name + " cannot be used with option" +
+        for (string_ptr c : hit) names += std::string(text_of(c)) + " ";
+        std::string text = std::string("Option ") + text_of(name) + " cannot be used with option" +
                            (hit.size() > 1 ? "s" : "") + " " + names;
         print_wrapped(err, text, 0);
         named.insert(named.end(), hit.begin(), hit.end());
         status = -1;
       }
     }
-    if (!o.requires_opt.empty() &&
-        std::find(given.begin(), given.end(), o.requires_opt) == given.end()) {
-      StreamMgr_print_error(streams, "Option \"%s\" requires option \"%s\"\n", name.c_str(),
-                            o.requires_opt.c_str());
+    if (o.requires_opt != nullptr && !was_given(o.requires_opt)) {
+      StreamMgr_print_error(streams, "Option \"%s\" requires option \"%s\"\n", text_of(name),
+                            text_of(o.requires_opt));
       status = -1;
     }
   }

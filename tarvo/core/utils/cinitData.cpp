@@ -7,6 +7,8 @@
 #include <string>
 
 #include "tarvo/core/utils/cinitData.h"
+#include "tarvo/core/utils/assoc.h"
+#include "tarvo/core/utils/ustring.h"
 #include "tarvo/core/utils/utils.h"
 
 namespace {
@@ -36,12 +38,21 @@ struct CoreData {
   char* library_bug_report = nullptr;
   TarvoCore_banner_fun banner = nullptr;
   TarvoCore_batch_fun batch = nullptr;
+  hash_ptr cmd_line_options = nullptr;  // interned name -> option record
+  UStringMgr_ptr cmd_line_strings = nullptr;
+  void (*free_cmd_line_option)(void* record) = nullptr;
 };
 
 CoreData* g_core = nullptr;
 
+// Made by the first call of any getter or setter, with every text unset,
+// an empty registry and the registry's string manager.
 CoreData* core() {
-  if (g_core == nullptr) g_core = new CoreData();
+  if (g_core == nullptr) {
+    g_core = new CoreData();
+    g_core->cmd_line_options = new_assoc();
+    g_core->cmd_line_strings = UStringMgr_create();
+  }
   return g_core;
 }
 
@@ -110,6 +121,18 @@ void TarvoCore_free_core_data(void) {
                      &g_core->library_build_date, &g_core->library_email,
                      &g_core->library_website, &g_core->library_bug_report};
   for (char** f : fields) free(*f);
+  // The command-line module frees its records and the table first at
+  // shutdown; what is still registered here goes with the core data.
+  if (g_core->cmd_line_options != nullptr) {
+    if (g_core->free_cmd_line_option != nullptr) {
+      st_generator* gen = nullptr;
+      void* key = nullptr;
+      void* record = nullptr;
+      st_foreach_item(g_core->cmd_line_options, gen, &key, &record) g_core->free_cmd_line_option(record);
+    }
+    free_assoc(g_core->cmd_line_options);
+  }
+  UStringMgr_destroy(g_core->cmd_line_strings);
   delete g_core;
   g_core = nullptr;
 }
@@ -141,7 +164,11 @@ TEXT_FIELD(TarvoCore_get_website, TarvoCore_set_website, website)
 TEXT_FIELD(TarvoCore_get_bug_report_message, TarvoCore_set_bug_report_message, bug_report)
 TEXT_FIELD(TarvoCore_get_linked_addons, TarvoCore_set_linked_addons, linked_addons)
 
-#define LIBRARY_FIELD(getter, setter, field) TEXT_FIELD(getter, setter, field)
+// The library setters store a copy and leave the text they replace alone:
+// the library fields are set once, by the library itself.
+#define LIBRARY_FIELD(getter, setter, field)                               \
+  const char* getter(void) { return core()->field; }                       \
+  void setter(const char* text) { core()->field = text != nullptr ? strdup(text) : nullptr; }
 
 LIBRARY_FIELD(TarvoCore_get_library_name, TarvoCore_set_library_name, library_name)
 LIBRARY_FIELD(TarvoCore_get_library_build_date, TarvoCore_set_library_build_date,
@@ -151,6 +178,17 @@ LIBRARY_FIELD(TarvoCore_get_library_website, TarvoCore_set_library_website, libr
 
 const char* TarvoCore_get_library_version(void) { return core()->library_version; }
 const char* TarvoCore_get_library_bug_report_message(void) { return core()->library_bug_report; }
+
+st_table* TarvoCore_get_cmd_line_options(void) {
+  CoreData* c = core();
+  if (c->cmd_line_options == nullptr) c->cmd_line_options = new_assoc();
+  return c->cmd_line_options;
+}
+void TarvoCore_forget_cmd_line_options(void) {
+  if (g_core != nullptr) g_core->cmd_line_options = nullptr;
+}
+UStringMgr_ptr TarvoCore_get_cmd_line_strings(void) { return core()->cmd_line_strings; }
+void TarvoCore_set_cmd_line_option_free_fun(void (*fn)(void* record)) { core()->free_cmd_line_option = fn; }
 
 void TarvoCore_set_banner_print_fun(TarvoCore_banner_fun fn) { core()->banner = fn; }
 void TarvoCore_set_batch_fun(TarvoCore_batch_fun fn) { core()->batch = fn; }

@@ -39,6 +39,21 @@ void TarvoCore_set_library_email(const char* text);
 const char* TarvoCore_get_library_website(void);
 void TarvoCore_set_library_website(const char* text);
 const char* TarvoCore_get_library_bug_report_message(void);
+// The registry of command-line options, kept with the core data: an
+// association table from the option name, interned in the registry's own
+// string manager, to the option's record. The records belong to the
+// command-line module, which frees them and the table (and forgets it)
+// before the core data goes.
+struct st_table;
+typedef struct UStringMgr_TAG* UStringMgr_ptr;
+st_table* TarvoCore_get_cmd_line_options(void);
+void TarvoCore_forget_cmd_line_options(void);
+UStringMgr_ptr TarvoCore_get_cmd_line_strings(void);
+// How a record is freed, for the records still registered when the core
+// data goes without the command-line module's own shutdown (a test that
+// frees the core data alone).
+void TarvoCore_set_cmd_line_option_free_fun(void (*fn)(void* record));
+
 void TarvoCore_set_banner_print_fun(TarvoCore_banner_fun fn);
 void TarvoCore_set_batch_fun(TarvoCore_batch_fun fn);
 TarvoCore_banner_fun TarvoCore_get_banner_print_fun(void);

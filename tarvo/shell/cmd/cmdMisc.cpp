@@ -62,11 +62,12 @@ std::string trim_blanks(const char* s) {
   return std::string(b, e);
 }
 
-// Words of a history entry: [start, end) positions.
-std::vector<std::pair<size_t, size_t>> words_of(const std::string& s) {
+// Words of a history entry: [start, end) positions; at most `limit` of
+// them, the first ones.
+std::vector<std::pair<size_t, size_t>> words_of(const std::string& s, size_t limit = SIZE_MAX) {
   std::vector<std::pair<size_t, size_t>> w;
   size_t i = 0;
-  while (i < s.size()) {
+  while (i < s.size() && w.size() < limit) {
     while (i < s.size() && is_word_sep(s[i])) ++i;
     if (i >= s.size()) break;
     size_t b = i;
@@ -266,7 +267,10 @@ char* CmdHistorySubstitution(TarvoEnv_ptr env, const char* line, bool* changed) 
       out += last;
       p = s + 1;
     } else if (*s == '$') {
-      auto w = words_of(last);
+      // The search for the last word gives up after this many word
+      // boundaries: the word where it stopped counts as the last one.
+      constexpr size_t kLastWordSearchBound = 123456;
+      auto w = words_of(last, kLastWordSearchBound);
       if (!w.empty()) out += last.substr(w.back().first);
       p = s + 1;
     } else if (*s == '*') {

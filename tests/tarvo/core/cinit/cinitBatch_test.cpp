@@ -47,6 +47,17 @@ TEST_F(Batch, RefusalsEndTheProcess) {
   EXPECT_EXIT(CInit_batch_main(env), testing::ExitedWithCode(1), "Aborting batch mode");
 }
 
+// A property number with no property: the BDD check fails and the run
+// aborts; bounded model checking refuses it with status 1 and no abort.
+TEST_F(Batch, PropertyNumberWithoutProperty) {
+  set_input_file(OptsHandler_of(env), write("m.smv", "MODULE main\nVAR x : boolean;\nINVARSPEC x | !x\n").c_str());
+  set_prop_no(OptsHandler_of(env), 7);
+  EXPECT_EXIT(CInit_batch_main(env), testing::ExitedWithCode(1),
+              "Error: \"7\" is not a valid property index\n\nAborting batch mode\n");
+  set_bmc_mode(OptsHandler_of(env));
+  EXPECT_EXIT(CInit_batch_main(env), testing::ExitedWithCode(1), "Error: \"7\" is not a valid property index\n$");
+}
+
 TEST_F(Batch, WritesTheFlatModelAndChecks) {
   set_input_file(OptsHandler_of(env), write("m.smv", "MODULE main\nVAR x : boolean;\nINIT x\nINVARSPEC x | !x\n").c_str());
   const std::string flat = dir + "/flat.smv";

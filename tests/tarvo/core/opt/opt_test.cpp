@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tarvo/core/compile/compileUtil.h"
 #include "tarvo/core/utils/OptsHandler.h"
 #include "tests/tarvo/shell/cmd/shell_fixture.h"
 
@@ -291,6 +292,24 @@ TEST_F(OptTest, SetWithoutArgumentListsPublicOptions) {
 }  // namespace
 
 namespace {
+
+// Once a model has been read, `set input_file` is refused by the trigger
+// with its three lines and the command fails; before, it is accepted.
+TEST_F(OptTest, SetInputFileAfterAModelIsReadIsRefused) {
+  EXPECT_EQ(run("set input_file a.smv"), 0);
+  EXPECT_EQ(value("input_file"), "a.smv");
+  cmp_struct_set_read_model(cmps);
+  EXPECT_EQ(run("set input_file b.smv"), 1);
+  EXPECT_EQ(output(),
+            "***** Warning: a model is already loaded -- input_file not changed.\n"
+            "***** The model should be reset (e.g., using command \"reset\")\n"
+            "***** before the input_file can be changed.\n");
+  EXPECT_EQ(errors(), "Cannot assign value \"b.smv\" to option \"input_file\"\n");
+  EXPECT_EQ(value("input_file"), "a.smv");
+  // Outside `set` the option takes any value.
+  EXPECT_TRUE(OptsHandler_set_option_value(opts(), "input_file", "c.smv"));
+  cmp_struct_unset_read_model(cmps);
+}
 
 // `set tarvo_stdout FILE` sends later output to FILE; without a value it
 // goes back to the standard output (and closes FILE).

@@ -62,6 +62,20 @@ TEST_F(ShellTest, HistorySubstitutionTable) {
   }
 }
 
+// The search for the last word of the entry stops at the 123456th word:
+// from there to the end of the entry is what the selector gives.
+TEST_F(ShellTest, LastWordSearchStopsAfterItsBound) {
+  std::string entry;
+  for (int i = 0; i < 123460; ++i) entry += "w" + std::to_string(i) + " ";
+  entry.pop_back();
+  cmd_tables(env)->history = {entry};
+  bool changed = false;
+  char* r = CmdHistorySubstitution(env, "x %$", &changed);
+  ASSERT_NE(r, nullptr);
+  EXPECT_STREQ(r, "x w123455 w123456 w123457 w123458 w123459");
+  MMfree(r);
+}
+
 TEST_F(ShellTest, EscapedHistoryCharacterIsNoSubstitution) {
   cmd_tables(env)->history = {"x"};
   bool changed = true;
