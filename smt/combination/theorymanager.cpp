@@ -53,6 +53,7 @@ TheoryManager::TheoryManager(Configuration::Theory *c, TermManager *m, DpllSolve
     for (TheorySolver *&s : ctx.solvers)
         s = nullptr;
     ctx.model_computer = nullptr;
+    ctx.logger = logger;
     ctx.solvers[EUF] = new EufSolverInterface(&config->euf, term_manager);
     solvers[EUF] = ctx.solvers[EUF];
     for (int i = 1; i < NUM_SOLVERS; ++i) {
@@ -60,12 +61,11 @@ TheoryManager::TheoryManager(Configuration::Theory *c, TermManager *m, DpllSolve
             model_computer = new TManagerModelComputer(this, ARR);
             ctx.model_computer = model_computer;
         }
-        // A theory the configuration turns off never takes part: its solver
-        // is not built (some of them set up a term manager and a bit-blaster
-        // of their own), unless an enabled one is built over it (the
-        // non-linear solver over the linear one).
-        const bool wanted = theory_enabled(i) || (i == LA && theory_enabled(NA));
-        TheorySolver *s = wanted ? factory(ctx, i) : nullptr;
+        // Every solver is built, enabled or not: a disabled one still gets
+        // the setters and the retraction of interface terms. The factory
+        // answers null only for a solver it cannot build; a placeholder of
+        // that name stands in for it and never takes part.
+        TheorySolver *s = factory(ctx, i);
         bool available = s != nullptr;
         if (!s)
             s = new UnavailableSolver(term_manager, solver_names[i]);

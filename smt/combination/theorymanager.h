@@ -66,11 +66,13 @@ public:
 };
 
 // What a solver factory gets: the options, the term manager, the engine,
-// the solvers built so far (by index) and the manager's model computer.
+// the manager's logger, the solvers built so far (by index) and the
+// manager's model computer.
 struct TheorySolverContext {
     Configuration::Theory *config;
     TermManager *mgr;
     DpllSolver *dpll;
+    Logger *logger;
     TheorySolver *solvers[6];
     arr::ModelComputer *model_computer;
     std::unique_ptr<TheoryExtras> extras;
