@@ -245,25 +245,13 @@ void TheoryManager::retract_atom(const Term_ *t, int v)
             if ((var_solvers[v] >> i) & 1)
                 solvers[i]->retract_atom(t);
         interface_eq_vars.erase(v);
-        // A term shared by the model computer during a check after this atom
-        // was told may belong to an older atom: its sharing stays as long
-        // as the congruence closure still holds the term (else the theories
-        // would no longer exchange its equalities).
-        std::vector<TCombUndoFrame> kept;
-        EufSolverInterface *euf = enabled[EUF] ? get_euf_solver() : nullptr;
         while (!tcomb_trail.empty()) {
             TCombUndoFrame f = tcomb_trail.back();
             tcomb_trail.pop_back();
             if (f.frame_kind == 0)
                 break;
-            if ((f.frame_kind == 5 || f.frame_kind == 6) && euf && euf->get_solver().has_node(f.term)) {
-                kept.push_back(f);
-                continue;
-            }
             undo_frame(f);
         }
-        for (size_t k = kept.size(); k-- > 0;)
-            tcomb_trail.push_back(kept[k]);
     }
     if (static_cast<size_t>(v) < non_theory_vars.size()) {
         non_theory_vars.pop_back();
@@ -276,13 +264,11 @@ void TheoryManager::undo_frame(const TCombUndoFrame &f)
 {
     switch (f.frame_kind) {
     case 1:
-    case 6:
         for (TheorySolver *s : solvers)
             s->retract_interface_term(f.term);
         interface_terms.erase(f.term);
         break;
-    case 2:
-    case 5: {
+    case 2: {
         auto it = term_marks.find(f.term);
         if (it == term_marks.end())
             break;

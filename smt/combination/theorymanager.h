@@ -110,8 +110,7 @@ public:
     // One entry of the theory-combination trail (payload inline).
     struct TCombUndoFrame {
         // 0 told atom, 1 interface term, 2 mark bit, 3 position, 4 constant
-        // equality; 5 and 6 a mark bit and an interface term of a term the
-        // array theory's model computer shares (kept while the term lives).
+        // equality.
         uint8_t frame_kind;
         int32_t num;          // kind 0: variable; kind 2: bit; kind 3: position
         const Term_ *term;    // kinds 1-4
