@@ -388,6 +388,15 @@ TEST_F(EufFixture, ImpliedFalsePredicateIsExplainedWithoutItself)
     // The temporary assertion is gone again.
     EXPECT_TRUE(s.check());
     EXPECT_EQ(s.undo_size(), size);
+    // Asserted false itself, the atom stands first and on its temporary
+    // edge: one occurrence goes, the last atom taking its place.
+    Solver w(tm);
+    w.tell_atom(pb);
+    w.push_constraint(pb, false);
+    negated_first = true;
+    w.get_implied_reason(pb, true, v, negated_first);
+    EXPECT_FALSE(negated_first);
+    EXPECT_EQ(v, std::vector<const Term_ *>{pb});
 }
 
 TEST_F(EufFixture, KeepToldRetellsAtomsAfterBacktrack)
