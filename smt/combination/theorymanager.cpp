@@ -53,6 +53,7 @@ TheoryManager::TheoryManager(Configuration::Theory *c, TermManager *m, DpllSolve
     for (TheorySolver *&s : ctx.solvers)
         s = nullptr;
     ctx.model_computer = nullptr;
+    ctx.logger = logger;
     ctx.solvers[EUF] = new EufSolverInterface(&config->euf, term_manager);
     solvers[EUF] = ctx.solvers[EUF];
     for (int i = 1; i < NUM_SOLVERS; ++i) {
@@ -60,12 +61,11 @@ TheoryManager::TheoryManager(Configuration::Theory *c, TermManager *m, DpllSolve
             model_computer = new TManagerModelComputer(this, ARR);
             ctx.model_computer = model_computer;
         }
-        // A theory the configuration turns off never takes part: its solver
-        // is not built (some of them set up a term manager and a bit-blaster
-        // of their own), unless an enabled one is built over it (the
-        // non-linear solver over the linear one).
-        const bool wanted = theory_enabled(i) || (i == LA && theory_enabled(NA));
-        TheorySolver *s = wanted ? factory(ctx, i) : nullptr;
+        // Every solver is built, enabled or not: a disabled one still gets
+        // the setters and the retraction of interface terms. The factory
+        // answers null only for a solver it cannot build; a placeholder of
+        // that name stands in for it and never takes part.
+        TheorySolver *s = factory(ctx, i);
         bool available = s != nullptr;
         if (!s)
             s = new UnavailableSolver(term_manager, solver_names[i]);
@@ -245,25 +245,13 @@ void TheoryManager::retract_atom(const Term_ *t, int v)
             if ((var_solvers[v] >> i) & 1)
                 solvers[i]->retract_atom(t);
         interface_eq_vars.erase(v);
-        // A term shared by the model computer during a check after this atom
-        // was told may belong to an older atom: its sharing stays as long
-        // as the congruence closure still holds the term (else the theories
-        // would no longer exchange its equalities).
-        std::vector<TCombUndoFrame> kept;
-        EufSolverInterface *euf = enabled[EUF] ? get_euf_solver() : nullptr;
         while (!tcomb_trail.empty()) {
             TCombUndoFrame f = tcomb_trail.back();
             tcomb_trail.pop_back();
             if (f.frame_kind == 0)
                 break;
-            if ((f.frame_kind == 5 || f.frame_kind == 6) && euf && euf->get_solver().has_node(f.term)) {
-                kept.push_back(f);
-                continue;
-            }
             undo_frame(f);
         }
-        for (size_t k = kept.size(); k-- > 0;)
-            tcomb_trail.push_back(kept[k]);
     }
     if (static_cast<size_t>(v) < non_theory_vars.size()) {
         non_theory_vars.pop_back();
@@ -276,13 +264,11 @@ void TheoryManager::undo_frame(const TCombUndoFrame &f)
 {
     switch (f.frame_kind) {
     case 1:
-    case 6:
         for (TheorySolver *s : solvers)
             s->retract_interface_term(f.term);
         interface_terms.erase(f.term);
         break;
-    case 2:
-    case 5: {
+    case 2: {
         auto it = term_marks.find(f.term);
         if (it == term_marks.end())
             break;

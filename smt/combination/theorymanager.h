@@ -66,11 +66,13 @@ public:
 };
 
 // What a solver factory gets: the options, the term manager, the engine,
-// the solvers built so far (by index) and the manager's model computer.
+// the manager's logger, the solvers built so far (by index) and the
+// manager's model computer.
 struct TheorySolverContext {
     Configuration::Theory *config;
     TermManager *mgr;
     DpllSolver *dpll;
+    Logger *logger;
     TheorySolver *solvers[6];
     arr::ModelComputer *model_computer;
     std::unique_ptr<TheoryExtras> extras;
@@ -108,8 +110,7 @@ public:
     // One entry of the theory-combination trail (payload inline).
     struct TCombUndoFrame {
         // 0 told atom, 1 interface term, 2 mark bit, 3 position, 4 constant
-        // equality; 5 and 6 a mark bit and an interface term of a term the
-        // array theory's model computer shares (kept while the term lives).
+        // equality.
         uint8_t frame_kind;
         int32_t num;          // kind 0: variable; kind 2: bit; kind 3: position
         const Term_ *term;    // kinds 1-4

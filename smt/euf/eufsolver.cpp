@@ -1587,18 +1587,14 @@ EqProof *Solver::implied_reason(const Term_ *t, bool negated, std::vector<const 
         assert_eq(node_of_term(t, false), true_node_get(), t);
         EqProof *p = conflict_proof(&out, negated_first);
         backtrack_at(pos);
-        // t can stand both first (asserted false on the false node's edge)
-        // and among the reasons (its own edge to the true node, when it was
-        // itself asserted false): drop every occurrence.
-        if (!out.empty() && out[0] == t)
-            negated_first = false;
-        for (size_t i = 0; i < out.size();) {
-            if (out[i] == t) {
-                out[i] = out.back();
-                out.pop_back();
-            } else {
-                ++i;
-            }
+        // t itself is among the atoms (its temporary edge to the true
+        // node): the last atom takes its place.
+        auto it = std::find(out.begin(), out.end(), t);
+        if (it != out.end()) {
+            if (it == out.begin())
+                negated_first = false;
+            *it = out.back();
+            out.pop_back();
         }
         atom_propagation = saved;
         return p;

@@ -154,13 +154,16 @@ int Solver::get_violating_basic(Assignment &beta, uint64_t iteration)
         }
     }
     if (!scratch_vars_.empty()) {
-        // Both lists are ascending: a linear set difference into a fresh
-        // vector, which becomes the storage of the candidate set.
+        // Both lists are ascending: a linear set difference done in place,
+        // so the scan allocates nothing.
         std::vector<int> &vs = violation_candidates_.vars();
-        std::vector<int> rest;
-        rest.reserve(vs.size() - std::min(vs.size(), scratch_vars_.size()));
-        std::set_difference(vs.begin(), vs.end(), scratch_vars_.begin(), scratch_vars_.end(), std::back_inserter(rest));
-        vs.swap(rest);
+        size_t keep = 0, k = 0;
+        for (size_t i = 0; i < vs.size(); ++i) {
+            while (k < scratch_vars_.size() && scratch_vars_[k] < vs[i]) ++k;
+            if (k < scratch_vars_.size() && scratch_vars_[k] == vs[i]) continue;
+            vs[keep++] = vs[i];
+        }
+        vs.resize(keep);
     }
     return chosen;
 }

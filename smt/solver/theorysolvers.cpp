@@ -1,7 +1,6 @@
 // The theory solvers beside EUF, by index: 1 LA, 2 BV, 3 FP, 4 arrays,
-// 5 NA. Each returns its solver built over the context, or null while that
-// theory is not available (the manager then keeps a placeholder that never
-// takes part).
+// 5 NA. Each returns its solver built over the context, enabled or not
+// (the manager decides which take part).
 #include "smt/combination/theorymanager.h"
 
 #include "smt/arith/lasolverinterface.h"
@@ -16,23 +15,12 @@ namespace trux {
 
 namespace {
 
-// The FP/BV hub and its logger, living as long as the theory manager.
+// The FP/BV hub, living as long as the theory manager. It logs to the
+// manager's logger; a new logger given to the manager replaces it here too.
 class FpBvHubExtras : public TheoryExtras {
 public:
-    FpBvHubExtras(TermManager *mgr, DpllSolver *dpll) : logger(new Logger), hub(mgr, dpll, logger) {}
-    ~FpBvHubExtras() override
-    {
-        if (owns) delete logger;
-    }
-    void set_logger(Logger *l) override
-    {
-        if (owns) delete logger;
-        owns = false;
-        logger = l;
-        hub.logger = l;
-    }
-    Logger *logger;
-    bool owns = true;
+    FpBvHubExtras(TermManager *mgr, DpllSolver *dpll, Logger *logger) : hub(mgr, dpll, logger) {}
+    void set_logger(Logger *l) override { hub.logger = l; }
     FpBvDpllCombination hub;
 };
 
@@ -54,7 +42,7 @@ TheorySolver *make_theory_solver(TheorySolverContext &ctx, int index)
     }
     case TheoryManager::NA:
         // Built over the linear solver, whose variables stand for the
-        // products.
+        // products (null only when solver 1 is not the linear solver).
         if (auto *la = dynamic_cast<LaSolverInterface *>(ctx.solvers[TheoryManager::LA])) {
             auto *na = new NaSolverInterface(&ctx.config->na, ctx.mgr, la);
             na->set_dpll(ctx.dpll);
@@ -72,7 +60,7 @@ void connect_theory_solvers(TheorySolverContext &ctx)
     auto *bvs = dynamic_cast<FpBvCombListener *>(ctx.solvers[TheoryManager::BV]);
     auto *fps = dynamic_cast<FpBvCombListener *>(ctx.solvers[TheoryManager::FP]);
     if (!bvs || !fps || !c->bv.enabled || !c->fp.enabled || !c->fp.bv_combination_enabled) return;
-    auto *extras = new FpBvHubExtras(ctx.mgr, ctx.dpll);
+    auto *extras = new FpBvHubExtras(ctx.mgr, ctx.dpll, ctx.logger);
     ctx.extras.reset(extras);
     extras->hub.set_fp_listener(fps);
     extras->hub.set_bv_listener(bvs);

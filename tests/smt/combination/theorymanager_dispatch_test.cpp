@@ -4,10 +4,13 @@
 // and the interface-equality atom.
 #include "smt/combination/theorymanager.h"
 
+#include "smt/bv/bvsolverinterface.h"
+#include "smt/bv/fpbvcombination.h"
 #include "smt/dpll/dpllproof.h"
 #include "smt/dpll/dpllsolver.h"
 #include "smt/dpll/eqitpmap.h"
 #include "smt/euf/eufsolverinterface.h"
+#include "smt/fp/fpsolverinterface.h"
 #include "smt/proof/proofmanager.h"
 #include "smt/terms/termmanager.h"
 #include "smt/theory/iesimplifier.h"
@@ -135,6 +138,67 @@ TEST_F(Dispatch, SixSolversAlwaysBuiltOnlyAvailableOnesEnabled)
     EXPECT_NE(th->get_tsolver("la"), nullptr);
     EXPECT_EQ(th->get_tsolver("bv"), nullptr);
     EXPECT_NE(th->get_cardinality_checker(), nullptr);
+}
+
+// The solvers of disabled theories are built all the same (they get the
+// setters and the retraction of interface terms); they only take no part.
+TEST_F(Dispatch, DisabledTheoriesStillHaveTheirSolvers)
+{
+    cfg.theory.la.enabled = false;
+    cfg.theory.bv.enabled = false;
+    cfg.theory.fp.enabled = false;
+    cfg.theory.arr.enabled = false;
+    cfg.theory.na.enabled = false;
+    dpll.reset(new DpllSolver(&cfg.dpll, &mgr));
+    th.reset(new TheoryManager(&cfg.theory, &mgr, dpll.get()));
+    EXPECT_NE(dynamic_cast<BVSolverInterface *>(th->get_solver(TheoryManager::BV)), nullptr);
+    EXPECT_NE(dynamic_cast<FPSolverInterface *>(th->get_solver(TheoryManager::FP)), nullptr);
+    const char *names[] = {"euf", "la", "bv", "fp", "arr", "na"};
+    for (int i = 0; i < TheoryManager::NUM_SOLVERS; ++i) {
+        EXPECT_STREQ(th->get_solver(i)->get_name(), names[i]);
+        EXPECT_EQ(th->is_enabled(i), i == TheoryManager::EUF) << names[i];
+    }
+    EXPECT_EQ(th->get_tsolver("bv"), nullptr);
+    EXPECT_NE(th->get_tsolver("euf"), nullptr);
+}
+
+// The FP/BV hub logs to the manager's logger, and a logger given to the
+// manager later replaces it there too.
+struct HubListener : ScriptSolver, FpBvCombListener {
+    explicit HubListener(TermManager *m, const char *n) : ScriptSolver(m), name(n) {}
+    const char *get_name() const override { return name; }
+    void set_fp_bv_combination(FpBvCombination *c) override { hub = static_cast<FpBvDpllCombination *>(c); }
+    void fp_bv_comb_notify_tell(const Term_ *) override {}
+    void fp_bv_comb_notify_retract(const Term_ *) override {}
+    void fp_bv_comb_get_bits(const Term_ *, bv::BvLitList &) override {}
+    const char *name;
+    FpBvDpllCombination *hub = nullptr;
+};
+
+TheorySolver *hub_factory(TheorySolverContext &ctx, int index)
+{
+    if (index == TheoryManager::BV)
+        return new HubListener(ctx.mgr, "bv");
+    if (index == TheoryManager::FP)
+        return new HubListener(ctx.mgr, "fp");
+    return nullptr;
+}
+
+TEST_F(Dispatch, FpBvHubUsesTheManagersLogger)
+{
+    cfg.theory.bv.enabled = true;
+    cfg.theory.fp.enabled = true;
+    cfg.theory.fp.bv_combination_enabled = true;
+    dpll.reset(new DpllSolver(&cfg.dpll, &mgr));
+    th.reset(new TheoryManager(&cfg.theory, &mgr, dpll.get(), hub_factory));
+    auto *bvl = static_cast<HubListener *>(th->get_solver(TheoryManager::BV));
+    auto *fpl = static_cast<HubListener *>(th->get_solver(TheoryManager::FP));
+    ASSERT_NE(bvl->hub, nullptr);
+    EXPECT_EQ(bvl->hub, fpl->hub);
+    EXPECT_EQ(bvl->hub->logger, &(th->log(100) << endlog));
+    Logger mine;
+    th->set_logger(&mine);
+    EXPECT_EQ(bvl->hub->logger, &mine);
 }
 
 TEST_F(Dispatch, AllTheoriesDisabledStillClassifyAtoms)

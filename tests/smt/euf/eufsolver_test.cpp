@@ -1,5 +1,7 @@
 #include "smt/euf/eufsolver.h"
 
+#include "smt/euf/eufproof.h"
+
 #include "smt/terms/termmanager.h"
 #include "smt/theory/iesimplifier.h"
 #include "tests/smt/euf/eufreference.h"
@@ -165,6 +167,236 @@ TEST_F(EufFixture, PredicateConflictPutsNegatedAtomFirst)
     ASSERT_EQ(v.size(), 3u);
     EXPECT_EQ(v[0], pb);
     EXPECT_EQ(std::set<const Term_ *>(v.begin() + 1, v.end()), (std::set<const Term_ *>{pa, eab}));
+}
+
+// Assertions that change nothing record nothing; a disequality between
+// equal classes is a conflict naming its atom, and an equality against a
+// recorded disequality is reported by unmergeable with that atom.
+TEST_F(EufFixture, RedundantAssertionsAndDisequalityConflicts)
+{
+    const Term_ *eab = tm.make_equal(a, b), *eba2 = tm.make_equal(b, a), *ecd = tm.make_equal(cc, d);
+    struct Step {
+        const Term_ *atom;
+        bool polarity;
+    };
+    struct Case {
+        const char *name;
+        std::vector<Step> steps;
+        bool grows_on_last, consistent;
+        const Term_ *conflict_atom;
+    } cases[] = {
+        {"same atom twice", {{eab, true}, {eab, true}}, false, true, nullptr},
+        {"already equal", {{eab, true}, {eba2, true}}, false, true, nullptr},
+        {"diseq of equal", {{eab, true}, {ecd, true}, {eba2, false}}, false, false, eba2},
+        {"eq against diseq", {{eab, false}, {eba2, true}}, true, false, eab},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Solver s(tm);
+        for (const Step &st : c.steps)
+            s.tell_atom(st.atom);
+        for (size_t i = 0; i + 1 < c.steps.size(); ++i)
+            s.push_constraint(c.steps[i].atom, c.steps[i].polarity);
+        const Step &last = c.steps.back();
+        uint64_t before = s.undo_size();
+        s.push_constraint(last.atom, last.polarity);
+        if (!c.grows_on_last && c.consistent) {
+            EXPECT_EQ(s.undo_size(), before);
+        }
+        EXPECT_EQ(s.check(), c.consistent);
+        if (c.conflict_atom) {
+            std::vector<const Term_ *> v;
+            bool nf = false;
+            s.get_conflict(v, nf);
+            ASSERT_FALSE(v.empty());
+            EXPECT_EQ(v[0], c.conflict_atom);
+            EXPECT_TRUE(nf);
+        }
+    }
+}
+
+// p = P(a) true, q = P(b) false, then a = b: the true and the false class
+// meet by congruence; the conflict names q first (asserted false), then
+// the reasons of q = p.
+TEST_F(EufFixture, TrueMeetsFalseByCongruence)
+{
+    Solver s(tm);
+    const Term_ *pa = Pr(a), *pb = Pr(b), *eab = tm.make_equal(a, b);
+    for (const Term_ *t : {pa, pb, eab})
+        s.tell_atom(t);
+    s.push_constraint(pa, true);
+    s.push_constraint(pb, false);
+    ASSERT_TRUE(s.check());
+    s.push_constraint(eab, true);
+    ASSERT_FALSE(s.check());
+    std::vector<const Term_ *> v;
+    bool nf = false;
+    s.get_conflict(v, nf);
+    EXPECT_TRUE(nf);
+    ASSERT_EQ(v.size(), 3u);
+    EXPECT_EQ(v[0], pb);
+    EXPECT_EQ(std::set<const Term_ *>(v.begin() + 1, v.end()), (std::set<const Term_ *>{pa, eab}));
+}
+
+// Congruences go to the equality propagator; the asserted pair does not.
+TEST_F(EufFixture, CongruencesReachThePropagator)
+{
+    struct Rec : euf::EqPropagator {
+        std::vector<std::pair<const Term_ *, const Term_ *>> got;
+        void propagate(const Term_ *x, const Term_ *y, uint64_t) override { got.emplace_back(x, y); }
+    } rec;
+    Solver s(tm);
+    s.set_eq_propagator(&rec);
+    const Term_ *eab = tm.make_equal(a, b);
+    for (const Term_ *t : {eab, F(a), F(b)})
+        s.tell_atom(t);
+    s.push_constraint(eab, true);
+    ASSERT_EQ(rec.got.size(), 1u);
+    EXPECT_EQ(std::set<const Term_ *>({rec.got[0].first, rec.got[0].second}), (std::set<const Term_ *>{F(a), F(b)}));
+}
+
+// Numerals: a class holding one is represented by it, two different ones
+// in a class are a values conflict (the merge is still made), and a
+// comparison of two numerals asserted false is checked by value.
+struct EufNumbers : EufFixture {
+    EufNumbers() { tm.simplification_enabled = false; }
+    const Term_ *i(const char *n) { return tm.make_constant(tm.make_symbol(n, tm.int_type)); }
+    const Term_ *x = i("x"), *y = i("y"), *z = i("z");
+    const Term_ *n(int v) { return tm.make_number(v); }
+};
+
+TEST_F(EufNumbers, TwoValuesInOneClassConflict)
+{
+    Solver s(tm);
+    s.proofs_enabled = true;
+    const Term_ *x3 = tm.make_equal(x, n(3)), *z3 = tm.make_equal(z, n(3)), *x5 = tm.make_equal(x, n(5));
+    for (const Term_ *t : {z3, x3, x5})
+        s.tell_atom(t);
+    s.push_constraint(z3, true);
+    s.push_constraint(x3, true);
+    // x, z and 3 in one class, larger than the class of 3 alone: still
+    // represented by the numeral.
+    EXPECT_EQ(s.get_representative(x), n(3));
+    s.push_constraint(x5, true);
+    ASSERT_FALSE(s.check());
+    EXPECT_EQ(s.get_representative(n(5)), s.get_representative(n(3)));
+    std::vector<const Term_ *> v;
+    bool negated_first = true;
+    euf::EqProof *p = s.get_conflict(v, negated_first);
+    EXPECT_FALSE(negated_first);
+    EXPECT_EQ(std::set<const Term_ *>(v.begin(), v.end()), (std::set<const Term_ *>{x3, x5}));
+    auto *nn = dynamic_cast<euf::EqNumericNeq *>(p);
+    ASSERT_NE(nn, nullptr);
+    EXPECT_EQ(std::set<const Term_ *>({nn->left, nn->right}), (std::set<const Term_ *>{n(3), n(5)}));
+    proof::release(p);
+}
+
+TEST_F(EufNumbers, ComparisonOfTwoNumeralsAssertedFalse)
+{
+    for (bool violated : {true, false}) {
+        SCOPED_TRACE(violated);
+        Solver s(tm);
+        s.proofs_enabled = true;
+        const Term_ *xv = tm.make_equal(x, n(violated ? 2 : 5)), *yv = tm.make_equal(y, n(violated ? 5 : 2));
+        const Term_ *le = tm.make_leq(x, y);
+        for (const Term_ *t : {xv, yv, le})
+            s.tell_atom(t);
+        s.push_constraint(xv, true);
+        s.push_constraint(yv, true);
+        s.push_constraint(le, false);
+        EXPECT_EQ(s.check(), !violated);
+        if (!violated)
+            continue;
+        std::vector<const Term_ *> v;
+        bool negated_first = false;
+        euf::EqProof *p = s.get_conflict(v, negated_first);
+        EXPECT_TRUE(negated_first);
+        ASSERT_EQ(v.size(), 3u);
+        EXPECT_EQ(v[0], le);
+        EXPECT_EQ(std::set<const Term_ *>(v.begin() + 1, v.end()), (std::set<const Term_ *>{xv, yv}));
+        EXPECT_NE(dynamic_cast<euf::EqNumericRel *>(p), nullptr);
+        proof::release(p);
+    }
+}
+
+// The proof trees of explanations: a transitivity chain, a congruence with
+// one proof per argument pair (null for identical arguments), the empty
+// chain of a node against itself; congruences are recorded by term id.
+TEST_F(EufFixture, ExplanationProofShapes)
+{
+    Solver s(tm);
+    s.proofs_enabled = true;
+    s.record_congruences = true;
+    const Term_ *eab = tm.make_equal(a, b), *ebc = tm.make_equal(b, cc);
+    for (const Term_ *t : {eab, ebc, F(a), F(b), G(a, cc), G(b, cc)})
+        s.tell_atom(t);
+    s.push_constraint(eab, true);
+    s.push_constraint(ebc, true);
+    std::vector<const Term_ *> why;
+    euf::EqProof *p = s.get_congruence_reason(a, cc, why);
+    EXPECT_EQ(std::set<const Term_ *>(why.begin(), why.end()), (std::set<const Term_ *>{eab, ebc}));
+    EXPECT_NE(dynamic_cast<euf::EqTrans *>(p), nullptr);
+    proof::release(p);
+
+    why.clear();
+    p = s.get_congruence_reason(F(a), F(b), why);
+    EXPECT_EQ(why, std::vector<const Term_ *>{eab});
+    auto *cg = dynamic_cast<euf::EqCongr *>(p);
+    ASSERT_NE(cg, nullptr);
+    ASSERT_EQ(cg->args.size(), 1u);
+    EXPECT_NE(dynamic_cast<euf::EqHyp *>(cg->args[0]), nullptr);
+    const Term_ *lo = F(a)->id < F(b)->id ? F(a) : F(b), *hi = lo == F(a) ? F(b) : F(a);
+    EXPECT_EQ(s.recorded_congruences, (std::vector<std::pair<const Term_ *, const Term_ *>>{{lo, hi}}));
+    proof::release(p);
+
+    why.clear();
+    p = s.get_congruence_reason(G(a, cc), G(b, cc), why);
+    cg = dynamic_cast<euf::EqCongr *>(p);
+    ASSERT_NE(cg, nullptr);
+    ASSERT_EQ(cg->args.size(), 2u);
+    EXPECT_NE(dynamic_cast<euf::EqHyp *>(cg->args[0]), nullptr);
+    EXPECT_EQ(cg->args[1], nullptr);
+    proof::release(p);
+
+    why.clear();
+    p = s.get_congruence_reason(a, a, why);
+    auto *self = dynamic_cast<euf::EqTrans *>(p);
+    ASSERT_NE(self, nullptr);
+    EXPECT_TRUE(self->steps.empty());
+    EXPECT_TRUE(why.empty());
+    proof::release(p);
+}
+
+// A predicate implied false is explained by the conflict its assertion as
+// true would make, without the predicate itself.
+TEST_F(EufFixture, ImpliedFalsePredicateIsExplainedWithoutItself)
+{
+    Solver s(tm);
+    const Term_ *pa = Pr(a), *pb = Pr(b), *eab = tm.make_equal(a, b);
+    for (const Term_ *t : {pa, pb, eab})
+        s.tell_atom(t);
+    s.push_constraint(pa, false);
+    s.push_constraint(eab, true);
+    uint64_t size = s.undo_size();
+    std::vector<const Term_ *> v;
+    bool negated_first = false;
+    s.get_implied_reason(pb, true, v, negated_first);
+    EXPECT_TRUE(negated_first);
+    ASSERT_EQ(v.size(), 2u);
+    EXPECT_EQ(v[0], pa);
+    EXPECT_EQ(v[1], eab);
+    // The temporary assertion is gone again.
+    EXPECT_TRUE(s.check());
+    EXPECT_EQ(s.undo_size(), size);
+    // Asserted false itself, the atom stands first and on its temporary
+    // edge: one occurrence goes, the last atom taking its place.
+    Solver w(tm);
+    w.tell_atom(pb);
+    w.push_constraint(pb, false);
+    negated_first = true;
+    w.get_implied_reason(pb, true, v, negated_first);
+    EXPECT_FALSE(negated_first);
+    EXPECT_EQ(v, std::vector<const Term_ *>{pb});
 }
 
 TEST_F(EufFixture, KeepToldRetellsAtomsAfterBacktrack)

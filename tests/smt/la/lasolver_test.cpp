@@ -97,6 +97,37 @@ TEST(LaSolver, RowConflictsAreFarkasExplanations)
     }
 }
 
+// The choice of the row to repair: greedy takes the shortest violated
+// row, Bland's rule (threshold 1: from the first iteration on) the
+// smallest violated basic variable; both take the first suitable entering
+// variable here, so the row repaired first stays visible in the basis.
+TEST(LaSolver, GreedyAndBlandChoices)
+{
+    InvariantChecks on;
+    for (uint64_t threshold : {uint64_t(0), uint64_t(1)}) {
+        SCOPED_TRACE(threshold);
+        Solver s(false, 0);
+        s.eliminate_unconstrained_ = false;
+        s.pivoting_threshold_ = threshold;
+        s.tell_equation(-1, row(3, {{1, 1}, {2, 1}, {5, 1}}));
+        s.tell_equation(-2, row(4, {{1, 1}, {2, 1}}));
+        int c = 1;
+        for (int v : {1, 2, 5}) {
+            s.tell_lower_bound(c++, v, DNumber(0, 0));
+            s.tell_upper_bound(c++, v, DNumber(10, 0));
+        }
+        s.tell_lower_bound(c++, 3, DNumber(1, 0));
+        s.tell_lower_bound(c++, 4, DNumber(1, 0));
+        for (int i = 1; i < c; ++i) ASSERT_TRUE(s.push_constraint(i));
+        ASSERT_TRUE(s.check(false));
+        EXPECT_EQ(s.num_pivots_, 1u);
+        EXPECT_TRUE(s.tableau().is_basic(1));
+        // Greedy repaired x4 (the shorter row), Bland x3 (the smaller one).
+        EXPECT_EQ(s.tableau().is_basic(3), threshold == 0);
+        EXPECT_EQ(s.tableau().is_basic(4), threshold == 1);
+    }
+}
+
 // The optimiser hooks reach a derived solver: its should_add_to_conflict
 // decides which non-basic variables of a conflict row are listed.
 TEST(LaSolver, HooksOfADerivedSolverAreCalled)
