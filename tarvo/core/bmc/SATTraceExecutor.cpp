@@ -125,14 +125,15 @@ bool sat_complete_execute(const CompleteTraceExecutor_ptr base, const Trace_ptr 
     }
     // No transition was replayed: the trace has none, or its first one fails.
     if (count == 0) fprintf(err, "Warning: trace has no transitions.\n");
-    if (count == (int)Trace_get_length(trace)) {
-      ok = complete_trace_executor_check_loopbacks(self, trace);
-      if (ok) {
-        fprintf(out, "Trace %d execution completed successfully.\n%d steps performed.\n", Trace_get_id(trace), count);
-      }
-    } else {
-      fprintf(out, "Trace execution failed!\n");
+  }
+  // A rejected first state (count -1) never matches the length either.
+  if (count == (int)Trace_get_length(trace)) {
+    ok = complete_trace_executor_check_loopbacks(self, trace);
+    if (ok) {
+      fprintf(out, "Trace %d execution completed successfully.\n%d steps performed.\n", Trace_get_id(trace), count);
     }
+  } else {
+    fprintf(out, "Trace execution failed!\n");
   }
   if (n_steps != nullptr) *n_steps = count;
   return ok;

@@ -65,11 +65,9 @@ bool bdd_complete_execute(const CompleteTraceExecutor_ptr base, const Trace_ptr 
   Bdd invar(dd, BddFsm_get_state_constraints(self->fsm));
   Bdd initial(dd, bdd_and(dd, init.f, invar.f));
   int count = 0;
-  bool ok = true;
   if (!bdd_entailed(dd, s.f, initial.f)) {
     fprintf(err, "Error: starting state is not initial state.\n");
     count = -1;
-    ok = false;
   } else {
     for (step = TraceIter_get_next(step); step != nullptr; step = TraceIter_get_next(step)) {
       Bdd i(dd, step_bdd(trace, step, TRACE_ITER_I_SYMBOLS, self->enc));
@@ -90,16 +88,18 @@ bool bdd_complete_execute(const CompleteTraceExecutor_ptr base, const Trace_ptr 
         break;
       }
     }
-    if (TraceIter_get_next(Trace_first_iter(trace)) == nullptr) fprintf(err, "Warning: trace has no transitions.\n");
-    if (count == (int)Trace_get_length(trace)) {
-      ok = complete_trace_executor_check_loopbacks(self, trace);
-      if (ok) {
-        fprintf(out, "Trace %d execution completed successfully.\n%d steps performed.\n", Trace_get_id(trace), count);
-      }
-    } else {
-      fprintf(out, "Trace execution failed!\n");
-      ok = false;
+  }
+  // A rejected first state also ends here: its count of -1 never matches
+  // the length, so the failure line follows the error.
+  if (TraceIter_get_next(Trace_first_iter(trace)) == nullptr) fprintf(err, "Warning: trace has no transitions.\n");
+  bool ok = false;
+  if (count == (int)Trace_get_length(trace)) {
+    ok = complete_trace_executor_check_loopbacks(self, trace);
+    if (ok) {
+      fprintf(out, "Trace %d execution completed successfully.\n%d steps performed.\n", Trace_get_id(trace), count);
     }
+  } else {
+    fprintf(out, "Trace execution failed!\n");
   }
   if (n_steps != nullptr) *n_steps = count;
   (void)env;

@@ -98,6 +98,12 @@ TEST_F(BddExecTest, ReplaySaysWhereATraceStops) {
   Trace_ptr not_initial = make({{1, 0, -1}, {1, 0, 0}});
   EXPECT_EQ(run(not_initial), -1);
   EXPECT_EQ(t.take_err(), "Error: starting state is not initial state.\n");
+  EXPECT_EQ(t.take_out(), "Trace execution failed!\n");
+  // A single rejected state: the error, the missing transitions, the failure.
+  Trace_ptr single_not_initial = make({{1, 0, -1}});
+  EXPECT_EQ(run(single_not_initial), -1);
+  EXPECT_EQ(t.take_err(), "Error: starting state is not initial state.\nWarning: trace has no transitions.\n");
+  EXPECT_EQ(t.take_out(), "Trace execution failed!\n");
 
   Trace_ptr single = make({{0, 0, -1}});
   EXPECT_EQ(run(single), 0);

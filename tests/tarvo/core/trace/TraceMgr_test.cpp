@@ -94,6 +94,12 @@ TEST_F(TraceMgrTest, ShowTracesRanges) {
   EXPECT_NE(out.find("Trace number: 2"), std::string::npos);
   EXPECT_EQ(TraceMgr_show_traces(mgr(), 4, true, 0, opt, 2, 0, 0), 0);
   EXPECT_EQ(t.take_out().find("Trace number"), std::string::npos);
+  // A negative index prints with the default plug-in, but is not itself an
+  // internal plug-in, so no comment precedes the traces.
+  EXPECT_EQ(TraceMgr_show_traces(mgr(), -1, true, 0, opt, 2, 0, 0), 0);
+  out = t.take_out();
+  EXPECT_EQ(out.find("Trace number"), std::string::npos);
+  EXPECT_NE(out.find("Trace Description"), std::string::npos) << out;
   TraceOpt_destroy(opt);
 }
 
@@ -152,6 +158,15 @@ TEST_F(TraceMgrTest, ExecutorsAreNamedAndReplaced) {
   EXPECT_STREQ(UStringMgr_get_string_text(ids[1]), "sat");
   EXPECT_EQ(ids[2], nullptr);
   MMfree(ids);
+  // The usage lists them in registration order; a replacement keeps its place.
+  ids = TraceMgr_get_complete_trace_executor_ids_by_registration(mgr());
+  EXPECT_STREQ(UStringMgr_get_string_text(ids[0]), "sat");
+  EXPECT_STREQ(UStringMgr_get_string_text(ids[1]), "bdd");
+  EXPECT_EQ(ids[2], nullptr);
+  MMfree(ids);
+  EXPECT_EQ(run(CommandExecuteTraces, {"execute_traces", "-h"}), 1);
+  EXPECT_NE(t.take_err().find("\t\tsat - SAT complete trace execution\n\t\tbdd - BDD complete trace execution\n\n"),
+            std::string::npos);
   EXPECT_EQ(TraceMgr_get_default_partial_trace_executor(mgr()), nullptr);
 }
 

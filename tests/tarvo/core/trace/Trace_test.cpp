@@ -51,6 +51,10 @@ TEST_F(TraceTest, NewTraceAndSteps) {
   EXPECT_TRUE(Trace_step_put_value(tr, s2, v("x"), set));
   EXPECT_EQ(Trace_step_get_value(tr, s2, v("x")), set);
   EXPECT_FALSE(Trace_is_empty(tr));
+  // No value forgets the stored one (an equality with no right side would
+  // crash the type checker).
+  EXPECT_TRUE(Trace_step_put_value(tr, s2, v("x"), nullptr));
+  EXPECT_FALSE(Trace_symbol_is_assigned(tr, s2, v("x")));
   // Transitional defines have no place in the first step.
   Trace_step_put_value(tr, Trace_first_iter(tr), v("di"), tt());
   EXPECT_EQ(Trace_step_get_value(tr, Trace_first_iter(tr), v("di")), nullptr);
