@@ -169,7 +169,9 @@ node_ptr eval(BaseEvaluator_ptr self, node_ptr e, bool in_next) {
       result = eval_word_array_read(self, e, in_next);
       break;
     case NFUNCTION: {
-      // Arguments in order, rebuilt as a shared list.
+      // Arguments in order, rebuilt as a shared list. A failed argument is
+      // the result: resolving an application over it would give a value
+      // that holds the failure.
       std::vector<node_ptr> args;
       for (node_ptr l = cdr(e); l != nullptr; l = cdr(l)) {
         node_ptr a = eval(self, car(l), in_next);

@@ -224,7 +224,7 @@ TraceIter TraceMgr_get_iterator_from_label(const TraceMgr_ptr self, TraceLabel l
     if (it == nullptr) break;
     it = TraceIter_get_next(it);
   }
-  if (it == nullptr || index < 0) {
+  if (it == nullptr) {
     ErrorMgr_internal_error(ErrorMgr_of(env_of(self)), "%s:%d:%s: invalid trace number (%d)",
                             "tarvo/core/trace/TraceMgr", __LINE__, "TraceMgr_get_iterator_from_label", index);
   }

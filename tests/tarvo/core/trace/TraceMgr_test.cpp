@@ -215,6 +215,11 @@ TEST_F(TraceMgrTest, ExecutorLoopbackCheckAndStepFormulas) {
   EXPECT_EQ(t.take_err(), "*** Error ***\nInconsistent loopback information found at step 2.\n");
   EXPECT_EQ(text(TraceUtils_fetch_as_big_and(tr, Trace_first_iter(tr), TRACE_ITER_S_VARS)), "(__h = FALSE & (y = FALSE & x = 0))");
   EXPECT_EQ(TraceUtils_fetch_as_big_and(tr, Trace_first_iter(tr), TRACE_ITER_I_VARS), nullptr);
+  // Plain equalities, a set of values included.
+  Trace_step_put_value(tr, Trace_last_iter(tr), v("x"), op(UNION, n(1), n(2)));
+  node_ptr big = TraceUtils_fetch_as_big_and(tr, Trace_last_iter(tr), TRACE_ITER_S_VARS);
+  ASSERT_EQ(node_get_type(big), AND);
+  EXPECT_EQ(cdr(cdr(big)), op(EQUAL, v("x"), op(UNION, n(1), n(2))));
   EXPECT_EQ(text(TraceUtils_fetch_as_sexp(tr, Trace_ith_iter(tr, 2), TRACE_ITER_I_VARS)), "i");
   CompleteTraceExecutor_destroy(e);
   Trace_destroy(tr);

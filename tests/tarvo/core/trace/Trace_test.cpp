@@ -269,6 +269,11 @@ TEST_F(TraceTest, EvaluatorCasesSetsAndMissingValues) {
   EXPECT_EQ(BaseEvaluator_evaluate(ev, op(WAREAD, arr, n(3))), n(0));
   node_ptr nx = BaseEvaluator_evaluate(ev, op(NEXT, v("y"), nullptr));
   EXPECT_STREQ(ErrorMgr_failure_get_msg(ErrorMgr_of(t.env), nx), "Uknown symbol: 'next(y)'");
+  // An application over an argument without value is a failure, not an
+  // application holding one (which a define would then keep as its value).
+  node_ptr app = BaseEvaluator_evaluate(ev, op(NFUNCTION, v("f"), op(CONS, v("y"), nullptr)));
+  ASSERT_EQ(node_get_type(app), FAILURE);
+  EXPECT_STREQ(ErrorMgr_failure_get_msg(ErrorMgr_of(t.env), app), "Uknown symbol: 'y'");
   BaseEvaluator_destroy(ev);
   free_assoc(env);
 }
