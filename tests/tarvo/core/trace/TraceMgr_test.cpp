@@ -203,6 +203,11 @@ TEST_F(TraceMgrTest, ExecuteTracesCommandRunsTheExecutor) {
             std::string::npos);
   EXPECT_EQ(run(CommandExecutePartialTraces, {"execute_partial_traces", "-h"}), 1);
   EXPECT_NE(t.take_err().find("\t\t(no partial trace executors registered yet.)\n"), std::string::npos);
+  // -r before -e selects the restarting variant of the named executor.
+  EXPECT_EQ(run(CommandExecutePartialTraces, {"execute_partial_traces", "-r", "-e", "sat"}), 1);
+  EXPECT_EQ(t.take_err().rfind("Warning: Option -r is deprecated\nError: \"sat_r\" is not a valid executor\n", 0), 0u);
+  EXPECT_EQ(run(CommandExecutePartialTraces, {"execute_partial_traces", "-e", "sat", "-r"}), 1);
+  EXPECT_EQ(t.take_err().rfind("Error: \"sat\" is not a valid executor\n", 0), 0u);
 }
 
 TEST_F(TraceMgrTest, ExecutorLoopbackCheckAndStepFormulas) {
