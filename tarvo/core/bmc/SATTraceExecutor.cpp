@@ -17,7 +17,6 @@
 
 #include "tarvo/core/be/be.h"
 #include "tarvo/core/bmc/bmcModel.h"
-#include "tarvo/core/bmc/bmcTrace.h"
 #include "tarvo/core/utils/bmcUtils.h"
 #include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/enc/be/BeEnc.h"
@@ -59,7 +58,7 @@ class Solver {
   void add(SatClauseGroup g, be_ptr f) const { Bmc_Utils_add_be_into_inc_solver_positively(inc_, g, f, enc_, alg_); }
   // Only a definite yes counts: time-outs and failures are treated as no.
   bool satisfiable() const { return SatSolver_solve_all_groups(SAT_SOLVER(inc_)) == SAT_RESULT_SATISFIABLE; }
-  Slist_ptr model() const { return SatSolver_get_model(SAT_SOLVER(inc_)); }
+  SatSolver_ptr sat() const { return SAT_SOLVER(inc_); }
 
  private:
   SatIncSolver_ptr inc_ = nullptr;
@@ -125,14 +124,15 @@ bool sat_complete_execute(const CompleteTraceExecutor_ptr base, const Trace_ptr 
     }
     // No transition was replayed: the trace has none, or its first one fails.
     if (count == 0) fprintf(err, "Warning: trace has no transitions.\n");
-    if (count == (int)Trace_get_length(trace)) {
-      ok = complete_trace_executor_check_loopbacks(self, trace);
-      if (ok) {
-        fprintf(out, "Trace %d execution completed successfully.\n%d steps performed.\n", Trace_get_id(trace), count);
-      }
-    } else {
-      fprintf(out, "Trace execution failed!\n");
+  }
+  // A rejected first state (count -1) never matches the length either.
+  if (count == (int)Trace_get_length(trace)) {
+    ok = complete_trace_executor_check_loopbacks(self, trace);
+    if (ok) {
+      fprintf(out, "Trace %d execution completed successfully.\n%d steps performed.\n", Trace_get_id(trace), count);
     }
+  } else {
+    fprintf(out, "Trace execution failed!\n");
   }
   if (n_steps != nullptr) *n_steps = count;
   return ok;
@@ -201,8 +201,7 @@ Trace_ptr sat_partial_execute_no_restart(SATPartialTraceExecutor_ptr self, const
     }
     if (!failed) {
       if (count == 0) fprintf(err, "Warning: trace has no transitions.\n");
-      result = Bmc_create_trace_from_cnf_model(self->be_enc, language, "BMC Execution", TRACE_TYPE_CNTEXAMPLE,
-                                               solver.model(), count);
+      result = Bmc_Utils_generate_cntexample(self->be_enc, solver.sat(), nullptr, count, "BMC Execution", language);
       Trace_set_type(result, TRACE_TYPE_EXECUTION);
     }
   }
@@ -231,9 +230,8 @@ Trace_ptr sat_partial_execute_restart(SATPartialTraceExecutor_ptr self, const Tr
   }
   // Appends the segment of `len` steps the solver's last model holds.
   auto take_segment = [&](int len) {
-    Trace_ptr seg = Bmc_create_trace_from_cnf_model(self->be_enc, language,
-                                                    result == nullptr ? "BMC Execution" : nullptr,
-                                                    TRACE_TYPE_CNTEXAMPLE, solver.model(), len);
+    Trace_ptr seg = Bmc_Utils_generate_cntexample(self->be_enc, solver.sat(), nullptr, len,
+                                                  result == nullptr ? "BMC Execution" : nullptr, language);
     if (result == nullptr) result = seg;
     else Trace_concat(result, &seg);
   };

@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
@@ -47,6 +46,17 @@ node_ptr cached_or_resolve(BaseEvaluator_ptr self, node_ptr n) {
   void* hit = nullptr;
   if (st_lookup(self->cache, n, &hit)) return (node_ptr)hit;
   return self->resolve(self, self->st, n);
+}
+
+// The argument list of an application with each argument evaluated, in
+// order, as a hash-consed CONS list; the first failed argument instead.
+node_ptr eval_arguments(BaseEvaluator_ptr self, node_ptr args, bool in_next) {
+  if (args == nullptr) return nullptr;
+  node_ptr a = eval(self, car(args), in_next);
+  if (is_failure(a)) return a;
+  node_ptr rest = eval_arguments(self, cdr(args), in_next);
+  if (is_failure(rest)) return rest;
+  return NodeMgr_find_node(nodes_of(self), CONS, a, rest);
 }
 
 node_ptr eval_word_array_read(BaseEvaluator_ptr self, node_ptr e, bool in_next) {
@@ -169,15 +179,11 @@ node_ptr eval(BaseEvaluator_ptr self, node_ptr e, bool in_next) {
       result = eval_word_array_read(self, e, in_next);
       break;
     case NFUNCTION: {
-      // Arguments in order, rebuilt as a shared list.
-      std::vector<node_ptr> args;
-      for (node_ptr l = cdr(e); l != nullptr; l = cdr(l)) {
-        node_ptr a = eval(self, car(l), in_next);
-        if (is_failure(a)) return a;
-        args.push_back(a);
-      }
-      node_ptr list = nullptr;
-      for (auto it = args.rbegin(); it != args.rend(); ++it) list = NodeMgr_find_node(nodes, CONS, *it, list);
+      // Arguments in order, rebuilt as a shared list. A failed argument is
+      // the result: resolving an application over it would give a value
+      // that holds the failure.
+      node_ptr list = eval_arguments(self, cdr(e), in_next);
+      if (is_failure(list)) return list;
       node_ptr n = NodeMgr_find_node(nodes, NFUNCTION, car(e), list);
       if (st_lookup(self->cache, n, &hit)) {
         result = (node_ptr)hit;

@@ -18,6 +18,7 @@
 #include "tarvo/core/utils/Logger.h"
 #include "tarvo/core/utils/NodeList.h"
 #include "tarvo/core/utils/StreamMgr.h"
+#include "tarvo/core/utils/array.h"
 #include "tarvo/core/utils/assoc.h"
 #include "tarvo/core/utils/utils.h"
 #include "tarvo/core/wff/ExprMgr.h"
@@ -92,11 +93,10 @@ TraceSection category_to_section(int category) {
 }
 
 bool lookup(const Trace_ptr t, node_ptr symb, TraceSection* section, unsigned* slot) {
-  void* packed = find_assoc(t->symbol_slot, symb);
-  if (packed == nullptr) return false;
-  const uintptr_t p = (uintptr_t)packed;
-  *section = (TraceSection)(p & 15);
-  *slot = (unsigned)(p >> 4);
+  const uintptr_t sec = (uintptr_t)find_assoc(t->symbol_section, symb);
+  if (sec == 0) return false;
+  *section = (TraceSection)sec;
+  *slot = (unsigned)(uintptr_t)find_assoc(t->symbol_slot, symb);
   return true;
 }
 
@@ -212,7 +212,8 @@ void layout_sections(Trace_ptr t) {
     if (cat == SYMBOL_FUNCTION) continue;
     const TraceSection sec = category_to_section(cat);
     const unsigned slot = next_slot[sec]++;
-    insert_assoc(t->symbol_slot, symb, (void*)(((uintptr_t)slot << 4) | (uintptr_t)sec));
+    insert_assoc(t->symbol_section, symb, (void*)(uintptr_t)sec);
+    insert_assoc(t->symbol_slot, symb, (void*)(uintptr_t)slot);
     SymbLayer_ptr layer = SymbTable_symbol_get_layer(st, symb);
     insert_assoc(t->symbol_layer, symb, (void*)(layer != nullptr ? SymbLayer_get_name(layer) : nullptr));
     t->section_symbols[sec][slot] = symb;
@@ -298,9 +299,10 @@ void trace_init(Trace_ptr self, SymbTable_ptr st, const char* desc, TraceType ty
   self->s_vars = NodeList_create();
   self->sf_vars = NodeList_create();
   self->i_vars = NodeList_create();
-  self->rigid_apps = NodeList_create();
-  self->rigid_values = NodeList_create();
+  self->rigid_apps = array_alloc(node_ptr, 4);
+  self->rigid_values = array_alloc(node_ptr, 4);
   self->rigid_table = new_assoc();
+  self->symbol_section = new_assoc();
   self->symbol_slot = new_assoc();
   self->symbol_layer = new_assoc();
   self->equals = trace_equals_method;
@@ -326,10 +328,11 @@ void trace_deinit(Trace_ptr self) {
   FREE(self->frozen_values);
   for (int s = 0; s < TRACE_SECTION_END; ++s) FREE(self->section_symbols[s]);
   free_assoc(self->rigid_table);
+  free_assoc(self->symbol_section);
   free_assoc(self->symbol_slot);
   free_assoc(self->symbol_layer);
-  NodeList_destroy(self->rigid_apps);
-  NodeList_destroy(self->rigid_values);
+  array_free(self->rigid_apps);
+  array_free(self->rigid_values);
   NodeList_destroy(self->symbols);
   NodeList_destroy(self->s_vars);
   NodeList_destroy(self->sf_vars);
@@ -385,13 +388,9 @@ Trace_ptr Trace_copy(const Trace_ptr self, TraceIter until_here, bool is_volatil
     if (src == until_here) break;
   }
   copy->frozen = self->frozen;
-  NodeList_ptr apps = self->rigid_apps;
-  ListIter_ptr vit = NodeList_get_first_iter(self->rigid_values);
-  NODE_LIST_FOREACH(apps, it) {
-    node_ptr app = (node_ptr)NodeList_get_elem_at(apps, it);
-    NodeList_append(copy->rigid_apps, app);
-    NodeList_append(copy->rigid_values, NodeList_get_elem_at(self->rigid_values, vit));
-    vit = ListIter_get_next(vit);
+  for (int k = 0; k < array_count(self->rigid_apps); ++k) {
+    array_push<node_ptr>(copy->rigid_apps, array_fetch(node_ptr, self->rigid_apps, k));
+    array_push<node_ptr>(copy->rigid_values, array_fetch(node_ptr, self->rigid_values, k));
   }
   st_generator* gen;
   void *key, *value;
@@ -404,7 +403,10 @@ Trace_ptr Trace_copy(const Trace_ptr self, TraceIter until_here, bool is_volatil
 static bool same_layout(const Trace_ptr a, const Trace_ptr b) {
   NODE_LIST_FOREACH(a->symbols, it) {
     auto symb = (node_ptr)NodeList_get_elem_at(a->symbols, it);
-    if (find_assoc(a->symbol_slot, symb) != find_assoc(b->symbol_slot, symb)) return false;
+    if (find_assoc(a->symbol_section, symb) != find_assoc(b->symbol_section, symb) ||
+        find_assoc(a->symbol_slot, symb) != find_assoc(b->symbol_slot, symb)) {
+      return false;
+    }
   }
   return true;
 }
@@ -431,12 +433,9 @@ static void copy_values(Trace_ptr dst, TraceIter to, const Trace_ptr src, TraceI
 
 // Rigid applications of t2 that self does not record, with t2's values.
 static void merge_rigid_functions(Trace_ptr self, const Trace_ptr t2) {
-  NodeList_ptr apps = t2->rigid_apps;
-  ListIter_ptr vit = NodeList_get_first_iter(t2->rigid_values);
-  NODE_LIST_FOREACH(apps, it) {
-    node_ptr app = (node_ptr)NodeList_get_elem_at(apps, it);
-    node_ptr val = (node_ptr)NodeList_get_elem_at(t2->rigid_values, vit);
-    vit = ListIter_get_next(vit);
+  for (int k = 0; k < array_count(t2->rigid_apps); ++k) {
+    node_ptr app = array_fetch(node_ptr, t2->rigid_apps, k);
+    node_ptr val = array_fetch(node_ptr, t2->rigid_values, k);
     if (find_assoc(self->rigid_table, app) == nullptr) Trace_rigidfunctions_put_value(self, app, val);
   }
 }
@@ -778,16 +777,13 @@ bool trace_equals_method(const Trace_ptr a, const Trace_ptr b) {
     if (!same_array(x->state_values, y->state_values, ns)) return false;
     if (Trace_step_is_loopback(a, x) != Trace_step_is_loopback(b, y)) return false;
   }
-  if (NodeList_get_length(a->rigid_apps) != NodeList_get_length(b->rigid_apps) ||
-      NodeList_get_length(a->rigid_values) != NodeList_get_length(b->rigid_values)) {
+  if (array_count(a->rigid_apps) != array_count(b->rigid_apps) ||
+      array_count(a->rigid_values) != array_count(b->rigid_values)) {
     return false;
   }
-  ListIter_ptr ia = NodeList_get_first_iter(a->rigid_apps), ib = NodeList_get_first_iter(b->rigid_apps);
-  ListIter_ptr va = NodeList_get_first_iter(a->rigid_values), vb = NodeList_get_first_iter(b->rigid_values);
-  for (; !ListIter_is_end(ia); ia = ListIter_get_next(ia), ib = ListIter_get_next(ib), va = ListIter_get_next(va),
-                               vb = ListIter_get_next(vb)) {
-    if (NodeList_get_elem_at(a->rigid_apps, ia) != NodeList_get_elem_at(b->rigid_apps, ib)) return false;
-    if (NodeList_get_elem_at(a->rigid_values, va) != NodeList_get_elem_at(b->rigid_values, vb)) return false;
+  for (int k = 0; k < array_count(a->rigid_apps); ++k) {
+    if (array_fetch(node_ptr, a->rigid_apps, k) != array_fetch(node_ptr, b->rigid_apps, k)) return false;
+    if (array_fetch(node_ptr, a->rigid_values, k) != array_fetch(node_ptr, b->rigid_values, k)) return false;
   }
   return true;
 }
@@ -909,8 +905,8 @@ bool Trace_rigidfunctions_put_value(Trace_ptr self, node_ptr application, node_p
   if (value == nullptr) return true;
   insert_assoc(self->rigid_table, application, value);
   if (!layer_is_artifact(self, car(application))) {
-    NodeList_append(self->rigid_apps, application);
-    NodeList_append(self->rigid_values, value);
+    array_push<node_ptr>(self->rigid_apps, application);
+    array_push<node_ptr>(self->rigid_values, value);
   }
   return true;
 }
@@ -918,11 +914,9 @@ bool Trace_rigidfunctions_put_value(Trace_ptr self, node_ptr application, node_p
 NodeList_ptr Trace_rigidfunctions_get_values(const Trace_ptr self) {
   ExprMgr_ptr exprs = exprs_of(env_of(self));
   NodeList_ptr out = NodeList_create();
-  ListIter_ptr vit = NodeList_get_first_iter(self->rigid_values);
-  NODE_LIST_FOREACH(self->rigid_apps, it) {
-    node_ptr app = (node_ptr)NodeList_get_elem_at(self->rigid_apps, it);
-    node_ptr val = (node_ptr)NodeList_get_elem_at(self->rigid_values, vit);
-    vit = ListIter_get_next(vit);
+  for (int k = 0; k < array_count(self->rigid_apps); ++k) {
+    node_ptr app = array_fetch(node_ptr, self->rigid_apps, k);
+    node_ptr val = array_fetch(node_ptr, self->rigid_values, k);
     NodeList_append(out, ExprMgr_equal(exprs, app, val, nullptr));
   }
   return out;

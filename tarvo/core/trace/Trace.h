@@ -30,6 +30,7 @@ typedef struct TraceVarFrame_TAG* TraceVarFrame_ptr;
 typedef struct Trace_TAG* Trace_ptr;
 typedef struct TraceDefineBlock_TAG* TraceDefineBlock_ptr;
 typedef struct st_table* hash_ptr;
+struct array_t;
 
 // A step; NULL is past either end.
 typedef TraceVarFrame_ptr TraceIter;
@@ -122,10 +123,11 @@ struct Trace_TAG : EnvObject_TAG {
   node_ptr* frozen_values;
   unsigned section_sizes[TRACE_SECTION_END];     // index by section (0 unused)
   node_ptr* section_symbols[TRACE_SECTION_END];  // index by section (0 unused)
-  NodeList_ptr rigid_apps;
-  NodeList_ptr rigid_values;
+  array_t* rigid_apps;    // node_ptr, in recording order
+  array_t* rigid_values;  // node_ptr, parallel to rigid_apps
   hash_ptr rigid_table;
-  hash_ptr symbol_slot;  // symbol -> (slot << 4) | section
+  hash_ptr symbol_section;  // symbol -> section; absent (0) outside the language
+  hash_ptr symbol_slot;     // symbol -> slot within its section
   hash_ptr symbol_layer;
   Trace_equals_method equals;
   Trace_create_frame_method create_frame;

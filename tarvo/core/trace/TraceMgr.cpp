@@ -32,6 +32,7 @@ namespace {
 struct ExecutorEntry {
   string_ptr desc;
   BaseTraceExecutor_ptr executor;
+  unsigned order;  // registration rank; a replacement keeps the entry's rank
 };
 
 const char* const kPluginKeys[8] = {"env_trace_explainer_changes_only", "env_trace_explainer",
@@ -51,6 +52,7 @@ struct TraceMgr_TAG : EnvObject_TAG {
   int current_trace_number;
   int default_plugin;
   int internal_plugins;
+  unsigned executors_registered;  // gives each new executor entry its rank
 };
 
 namespace {
@@ -90,8 +92,14 @@ std::vector<string_ptr> sorted_ids(const std::unordered_map<string_ptr, Executor
   return ids;
 }
 
-string_ptr* ids_array(const std::unordered_map<string_ptr, ExecutorEntry>& m) {
-  std::vector<string_ptr> ids = sorted_ids(m);
+std::vector<string_ptr> registration_ids(const std::unordered_map<string_ptr, ExecutorEntry>& m) {
+  std::vector<string_ptr> ids;
+  for (const auto& e : m) ids.push_back(e.first);
+  std::sort(ids.begin(), ids.end(), [&m](string_ptr a, string_ptr b) { return m.at(a).order < m.at(b).order; });
+  return ids;
+}
+
+string_ptr* ids_array(std::vector<string_ptr> ids) {
   string_ptr* out = ALLOC(string_ptr, ids.size() + 1);
   for (size_t i = 0; i < ids.size(); ++i) out[i] = ids[i];
   out[ids.size()] = nullptr;
@@ -107,12 +115,13 @@ void register_executor(TraceMgr_ptr self, std::unordered_map<string_ptr, Executo
     Logger_vlog(logger_of(self), opts_of(self), 4,
                 complete ? "Replacing complete trace executor '%s'\n" : "Replacing partial trace executor '%s'\n", name);
     BaseTraceExecutor_destroy(it->second.executor);
-    it->second = ExecutorEntry{d, executor};
+    it->second.desc = d;
+    it->second.executor = executor;
   } else {
     Logger_vlog(logger_of(self), opts_of(self), 4,
                 complete ? "Registering complete trace executor '%s'\n" : "Registering partial trace executor '%s'\n",
                 name);
-    m.emplace(key, ExecutorEntry{d, executor});
+    m.emplace(key, ExecutorEntry{d, executor, self->executors_registered++});
   }
 }
 
@@ -148,6 +157,7 @@ TraceMgr_ptr TraceMgr_create(TarvoEnv_ptr env) {
   self->current_trace_number = -1;
   self->default_plugin = get_default_trace_plugin(OptsHandler_of(env));
   self->internal_plugins = 0;
+  self->executors_registered = 0;
   return self;
 }
 
@@ -214,7 +224,7 @@ TraceIter TraceMgr_get_iterator_from_label(const TraceMgr_ptr self, TraceLabel l
     if (it == nullptr) break;
     it = TraceIter_get_next(it);
   }
-  if (it == nullptr || index < 0) {
+  if (it == nullptr) {
     ErrorMgr_internal_error(ErrorMgr_of(env_of(self)), "%s:%d:%s: invalid trace number (%d)",
                             "tarvo/core/trace/TraceMgr", __LINE__, "TraceMgr_get_iterator_from_label", index);
   }
@@ -288,7 +298,9 @@ int TraceMgr_show_traces(TraceMgr_ptr self, int plugin_index, bool show_all, int
                          int traces, int from, int to) {
   TarvoEnv_ptr env = env_of(self);
   StreamMgr_ptr streams = StreamMgr_of(env);
-  const int p = plugin_index < 0 ? self->default_plugin : plugin_index;
+  // The plug-in index as given (a negative one stands for the default in
+  // the printing, but is neither an XML nor an internal plug-in here).
+  const int p = plugin_index;
   const bool is_xml = p == plugin_key_index(env, "env_trace_xml_dumper") ||
                       p == plugin_key_index(env, "env_trace_embedded_xml_dumper");
   OStream_set_indent_size(StreamMgr_get_output_ostream(streams), 2);
@@ -415,8 +427,18 @@ const char* TraceMgr_get_partial_trace_executor_desc(const TraceMgr_ptr self, co
   return UStringMgr_get_string_text(self->partial_execs.at(UStringMgr_find_string(strings_of(self), name)).desc);
 }
 
-string_ptr* TraceMgr_get_complete_trace_executor_ids(const TraceMgr_ptr self) { return ids_array(self->complete_execs); }
-string_ptr* TraceMgr_get_partial_trace_executor_ids(const TraceMgr_ptr self) { return ids_array(self->partial_execs); }
+string_ptr* TraceMgr_get_complete_trace_executor_ids(const TraceMgr_ptr self) {
+  return ids_array(sorted_ids(self->complete_execs));
+}
+string_ptr* TraceMgr_get_partial_trace_executor_ids(const TraceMgr_ptr self) {
+  return ids_array(sorted_ids(self->partial_execs));
+}
+string_ptr* TraceMgr_get_complete_trace_executor_ids_by_registration(const TraceMgr_ptr self) {
+  return ids_array(registration_ids(self->complete_execs));
+}
+string_ptr* TraceMgr_get_partial_trace_executor_ids_by_registration(const TraceMgr_ptr self) {
+  return ids_array(registration_ids(self->partial_execs));
+}
 
 CompleteTraceExecutor_ptr TraceMgr_get_default_complete_trace_executor(const TraceMgr_ptr self) {
   std::vector<string_ptr> ids = sorted_ids(self->complete_execs);

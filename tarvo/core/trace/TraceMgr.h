@@ -111,6 +111,9 @@ const char* TraceMgr_get_partial_trace_executor_desc(const TraceMgr_ptr self, co
 // New arrays (free with MMfree) of the interned names sorted by text, then NULL.
 string_ptr* TraceMgr_get_complete_trace_executor_ids(const TraceMgr_ptr self);
 string_ptr* TraceMgr_get_partial_trace_executor_ids(const TraceMgr_ptr self);
+// The same names in the order the executors were first registered.
+string_ptr* TraceMgr_get_complete_trace_executor_ids_by_registration(const TraceMgr_ptr self);
+string_ptr* TraceMgr_get_partial_trace_executor_ids_by_registration(const TraceMgr_ptr self);
 CompleteTraceExecutor_ptr TraceMgr_get_default_complete_trace_executor(const TraceMgr_ptr self);
 PartialTraceExecutor_ptr TraceMgr_get_default_partial_trace_executor(const TraceMgr_ptr self);
 int TraceMgr_execute_traces(TraceMgr_ptr self, CompleteTraceExecutor_ptr executor, int from, int to);

@@ -75,7 +75,8 @@ int usage_read_trace(TarvoEnv_ptr env) {
 void executor_list(TarvoEnv_ptr env, bool partial) {
   StreamMgr_ptr s = streams(env);
   TraceMgr_ptr mgr = TraceMgr_of(env);
-  string_ptr* ids = partial ? TraceMgr_get_partial_trace_executor_ids(mgr) : TraceMgr_get_complete_trace_executor_ids(mgr);
+  string_ptr* ids = partial ? TraceMgr_get_partial_trace_executor_ids_by_registration(mgr)
+                            : TraceMgr_get_complete_trace_executor_ids_by_registration(mgr);
   if (ids[0] == nullptr) {
     StreamMgr_print_error(s, "\t\t(no %s trace executors registered yet.)\n", partial ? "partial" : "complete");
   } else {

@@ -14,6 +14,7 @@
 
 #include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/dd/dd.h"
+#include "tarvo/core/enc/base/BaseEnc.h"
 #include "tarvo/core/enc/bdd/BddEnc.h"
 #include "tarvo/core/fsm/bdd/BddFsm.h"
 #include "tarvo/core/utils/node.h"
@@ -65,11 +66,9 @@ bool bdd_complete_execute(const CompleteTraceExecutor_ptr base, const Trace_ptr 
   Bdd invar(dd, BddFsm_get_state_constraints(self->fsm));
   Bdd initial(dd, bdd_and(dd, init.f, invar.f));
   int count = 0;
-  bool ok = true;
   if (!bdd_entailed(dd, s.f, initial.f)) {
     fprintf(err, "Error: starting state is not initial state.\n");
     count = -1;
-    ok = false;
   } else {
     for (step = TraceIter_get_next(step); step != nullptr; step = TraceIter_get_next(step)) {
       Bdd i(dd, step_bdd(trace, step, TRACE_ITER_I_SYMBOLS, self->enc));
@@ -90,16 +89,18 @@ bool bdd_complete_execute(const CompleteTraceExecutor_ptr base, const Trace_ptr 
         break;
       }
     }
-    if (TraceIter_get_next(Trace_first_iter(trace)) == nullptr) fprintf(err, "Warning: trace has no transitions.\n");
-    if (count == (int)Trace_get_length(trace)) {
-      ok = complete_trace_executor_check_loopbacks(self, trace);
-      if (ok) {
-        fprintf(out, "Trace %d execution completed successfully.\n%d steps performed.\n", Trace_get_id(trace), count);
-      }
-    } else {
-      fprintf(out, "Trace execution failed!\n");
-      ok = false;
+  }
+  // A rejected first state also ends here: its count of -1 never matches
+  // the length, so the failure line follows the error.
+  if (TraceIter_get_next(Trace_first_iter(trace)) == nullptr) fprintf(err, "Warning: trace has no transitions.\n");
+  bool ok = false;
+  if (count == (int)Trace_get_length(trace)) {
+    ok = complete_trace_executor_check_loopbacks(self, trace);
+    if (ok) {
+      fprintf(out, "Trace %d execution completed successfully.\n%d steps performed.\n", Trace_get_id(trace), count);
     }
+  } else {
+    fprintf(out, "Trace execution failed!\n");
   }
   if (n_steps != nullptr) *n_steps = count;
   (void)env;
@@ -107,10 +108,12 @@ bool bdd_complete_execute(const CompleteTraceExecutor_ptr base, const Trace_ptr 
 }
 
 // The trace of a list [s0, i1, s1, ..., ik, sk] of state and input BDDs,
-// each a single assignment, over the language.
-Trace_ptr trace_from_states(BddEnc_ptr enc, SymbTable_ptr st, const std::vector<bdd_handle>& path,
-                            NodeList_ptr language, const char* desc, TraceType type) {
-  Trace_ptr trace = Trace_create(st, desc, type, language, false);
+// each a single assignment, over the language and the encoding's symbol
+// table: one step per state, the inputs in the step they lead into (as the
+// model checker's builder of traces from BDD paths does).
+Trace_ptr trace_from_states(BddEnc_ptr enc, const std::vector<bdd_handle>& path, NodeList_ptr language,
+                            const char* desc, TraceType type) {
+  Trace_ptr trace = Trace_create(BaseEnc_get_symb_table((BaseEnc_ptr)enc), desc, type, language, false);
   NodeList_ptr vars = NodeList_create();
   NodeList_ptr inputs = NodeList_create();
   NODE_LIST_FOREACH(Trace_get_sf_vars(trace), it) NodeList_append(vars, NodeList_get_elem_at(Trace_get_sf_vars(trace), it));
@@ -202,8 +205,7 @@ Trace_ptr bdd_partial_execute(const PartialTraceExecutor_ptr base, const Trace_p
       path.push_back(BddEnc_pick_one_state_rand(self->enc, reached[0]));
     }
     std::vector<bdd_handle> forward(path.rbegin(), path.rend());
-    result = trace_from_states(self->enc, Trace_get_symb_table(trace), forward, language, "BDD Execution",
-                               TRACE_TYPE_EXECUTION);
+    result = trace_from_states(self->enc, forward, language, "BDD Execution", TRACE_TYPE_EXECUTION);
     for (bdd_handle b : path) bdd_free(dd, b);
     if (count == (int)Trace_get_length(trace) && partial_trace_executor_check_loopbacks(self, trace, result)) {
       fprintf(out, "-- Trace was successfully completed.\n");

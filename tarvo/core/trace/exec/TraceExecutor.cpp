@@ -280,7 +280,7 @@ node_ptr TraceUtils_fetch_as_big_and(const Trace_ptr trace, TraceIter step, Trac
   TraceStepIter it;
   node_ptr s, v;
   TRACE_STEP_FOREACH(trace, step, mask, it, s, v) {
-    node_ptr eq = NodeMgr_find_node(nodes, v != nullptr && node_get_type(v) == UNION ? SETIN : EQUAL, s, v);
+    node_ptr eq = NodeMgr_find_node(nodes, EQUAL, s, v);
     f = f == nullptr ? eq : NodeMgr_find_node(nodes, AND, eq, f);
   }
   return f;

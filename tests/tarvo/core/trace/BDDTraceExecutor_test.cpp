@@ -98,6 +98,12 @@ TEST_F(BddExecTest, ReplaySaysWhereATraceStops) {
   Trace_ptr not_initial = make({{1, 0, -1}, {1, 0, 0}});
   EXPECT_EQ(run(not_initial), -1);
   EXPECT_EQ(t.take_err(), "Error: starting state is not initial state.\n");
+  EXPECT_EQ(t.take_out(), "Trace execution failed!\n");
+  // A single rejected state: the error, the missing transitions, the failure.
+  Trace_ptr single_not_initial = make({{1, 0, -1}});
+  EXPECT_EQ(run(single_not_initial), -1);
+  EXPECT_EQ(t.take_err(), "Error: starting state is not initial state.\nWarning: trace has no transitions.\n");
+  EXPECT_EQ(t.take_out(), "Trace execution failed!\n");
 
   Trace_ptr single = make({{0, 0, -1}});
   EXPECT_EQ(run(single), 0);
@@ -238,6 +244,61 @@ TEST_F(BddExecTest, CompletionFillsTheGapsConsistently) {
   EXPECT_EQ(t.take_out(), "-- Trace could not be completed.\n");
   Trace_destroy(impossible);
   Trace_destroy(part);
+}
+
+// An input the state does not depend on: INIT !a, TRANS next(a) = !a, j free.
+// Every input leads from each state to its successor, so the completion must
+// pick the input the partial trace gives, not just any input of the step.
+struct BddFreeInputTest : FsmFixture {
+  BddFreeInputTest() {
+    a = add_bool("a");
+    j = add_input("j");
+    commit();
+    ExprMgr_ptr e = t.expr();
+    h = FlatHierarchy_create(st);
+    for (node_ptr v : {a, j}) FlatHierarchy_add_var(h, v);
+    FlatHierarchy_set_init(h, ExprMgr_not(e, a));
+    FlatHierarchy_set_trans(h, ExprMgr_iff(e, ExprMgr_next(e, a, st), ExprMgr_not(e, a)));
+    builder = FsmBuilder_create(t.env);
+    sexp = FsmBuilder_create_scalar_sexp_fsm(builder, h, FlatHierarchy_get_vars(h));
+    fsm = FsmBuilder_create_bdd_fsm(builder, enc, sexp, TRANS_TYPE_MONOLITHIC);
+    partial = BDDPartialTraceExecutor_create(fsm, enc);
+    BaseTraceExecutor_set_output_stream(partial, t.out);
+  }
+  ~BddFreeInputTest() override {
+    BDDPartialTraceExecutor_destroy(partial);
+    BddFsm_destroy(fsm);
+    SexpFsm_destroy(sexp);
+    FsmBuilder_destroy(builder);
+    FlatHierarchy_destroy(h);
+  }
+  node_ptr a, j;
+  FlatHierarchy_ptr h;
+  FsmBuilder_ptr builder;
+  SexpFsm_ptr sexp;
+  BddFsm_ptr fsm;
+  BDDPartialTraceExecutor_ptr partial;
+};
+
+TEST_F(BddFreeInputTest, CompletionKeepsTheGivenInputs) {
+  ExprMgr_ptr e = t.expr();
+  for (const bool given : {false, true}) {
+    NodeList_ptr lang = NodeList_create();
+    NodeList_append(lang, a);
+    NodeList_append(lang, j);
+    Trace_ptr part = Trace_create(st, nullptr, TRACE_TYPE_UNSPECIFIED, lang, true);
+    TraceIter s2 = Trace_append_step(part);
+    Trace_step_put_value(part, s2, j, given ? ExprMgr_true(e) : ExprMgr_false(e));
+    Trace_ptr full = PartialTraceExecutor_execute(partial, part, lang, nullptr);
+    NodeList_destroy(lang);
+    ASSERT_NE(full, nullptr) << t.take_out();
+    EXPECT_EQ(Trace_step_get_value(full, Trace_ith_iter(full, 2), j), given ? ExprMgr_true(e) : ExprMgr_false(e))
+        << "given j = " << given;
+    Trace_destroy(full);
+    Trace_destroy(part);
+    t.take_out();
+    t.take_err();
+  }
 }
 
 }  // namespace

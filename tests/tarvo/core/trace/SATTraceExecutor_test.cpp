@@ -176,7 +176,7 @@ TEST_F(SatExecTest, ReplayReportsWhereATraceStops) {
   Trace_ptr not_initial = make({{0, 0, 1, -1}, {0, 0, 1, 0}});
   EXPECT_EQ(run(sat_complete, not_initial), std::make_pair(-1, false));
   EXPECT_EQ(t.take_err(), "Error: starting state is not initial state\n");
-  EXPECT_EQ(t.take_out(), "");
+  EXPECT_EQ(t.take_out(), "Trace execution failed!\n");
 
   Trace_ptr single = make({{0, 0, 0, -1}});
   EXPECT_EQ(run(sat_complete, single), std::make_pair(0, true));

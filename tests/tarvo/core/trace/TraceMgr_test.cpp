@@ -94,6 +94,12 @@ TEST_F(TraceMgrTest, ShowTracesRanges) {
   EXPECT_NE(out.find("Trace number: 2"), std::string::npos);
   EXPECT_EQ(TraceMgr_show_traces(mgr(), 4, true, 0, opt, 2, 0, 0), 0);
   EXPECT_EQ(t.take_out().find("Trace number"), std::string::npos);
+  // A negative index prints with the default plug-in, but is not itself an
+  // internal plug-in, so no comment precedes the traces.
+  EXPECT_EQ(TraceMgr_show_traces(mgr(), -1, true, 0, opt, 2, 0, 0), 0);
+  out = t.take_out();
+  EXPECT_EQ(out.find("Trace number"), std::string::npos);
+  EXPECT_NE(out.find("Trace Description"), std::string::npos) << out;
   TraceOpt_destroy(opt);
 }
 
@@ -152,6 +158,15 @@ TEST_F(TraceMgrTest, ExecutorsAreNamedAndReplaced) {
   EXPECT_STREQ(UStringMgr_get_string_text(ids[1]), "sat");
   EXPECT_EQ(ids[2], nullptr);
   MMfree(ids);
+  // The usage lists them in registration order; a replacement keeps its place.
+  ids = TraceMgr_get_complete_trace_executor_ids_by_registration(mgr());
+  EXPECT_STREQ(UStringMgr_get_string_text(ids[0]), "sat");
+  EXPECT_STREQ(UStringMgr_get_string_text(ids[1]), "bdd");
+  EXPECT_EQ(ids[2], nullptr);
+  MMfree(ids);
+  EXPECT_EQ(run(CommandExecuteTraces, {"execute_traces", "-h"}), 1);
+  EXPECT_NE(t.take_err().find("\t\tsat - SAT complete trace execution\n\t\tbdd - BDD complete trace execution\n\n"),
+            std::string::npos);
   EXPECT_EQ(TraceMgr_get_default_partial_trace_executor(mgr()), nullptr);
 }
 
@@ -188,6 +203,11 @@ TEST_F(TraceMgrTest, ExecuteTracesCommandRunsTheExecutor) {
             std::string::npos);
   EXPECT_EQ(run(CommandExecutePartialTraces, {"execute_partial_traces", "-h"}), 1);
   EXPECT_NE(t.take_err().find("\t\t(no partial trace executors registered yet.)\n"), std::string::npos);
+  // -r before -e selects the restarting variant of the named executor.
+  EXPECT_EQ(run(CommandExecutePartialTraces, {"execute_partial_traces", "-r", "-e", "sat"}), 1);
+  EXPECT_EQ(t.take_err().rfind("Warning: Option -r is deprecated\nError: \"sat_r\" is not a valid executor\n", 0), 0u);
+  EXPECT_EQ(run(CommandExecutePartialTraces, {"execute_partial_traces", "-e", "sat", "-r"}), 1);
+  EXPECT_EQ(t.take_err().rfind("Error: \"sat\" is not a valid executor\n", 0), 0u);
 }
 
 TEST_F(TraceMgrTest, ExecutorLoopbackCheckAndStepFormulas) {
@@ -200,6 +220,11 @@ TEST_F(TraceMgrTest, ExecutorLoopbackCheckAndStepFormulas) {
   EXPECT_EQ(t.take_err(), "*** Error ***\nInconsistent loopback information found at step 2.\n");
   EXPECT_EQ(text(TraceUtils_fetch_as_big_and(tr, Trace_first_iter(tr), TRACE_ITER_S_VARS)), "(__h = FALSE & (y = FALSE & x = 0))");
   EXPECT_EQ(TraceUtils_fetch_as_big_and(tr, Trace_first_iter(tr), TRACE_ITER_I_VARS), nullptr);
+  // Plain equalities, a set of values included.
+  Trace_step_put_value(tr, Trace_last_iter(tr), v("x"), op(UNION, n(1), n(2)));
+  node_ptr big = TraceUtils_fetch_as_big_and(tr, Trace_last_iter(tr), TRACE_ITER_S_VARS);
+  ASSERT_EQ(node_get_type(big), AND);
+  EXPECT_EQ(cdr(cdr(big)), op(EQUAL, v("x"), op(UNION, n(1), n(2))));
   EXPECT_EQ(text(TraceUtils_fetch_as_sexp(tr, Trace_ith_iter(tr, 2), TRACE_ITER_I_VARS)), "i");
   CompleteTraceExecutor_destroy(e);
   Trace_destroy(tr);

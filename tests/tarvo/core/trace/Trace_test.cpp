@@ -51,6 +51,10 @@ TEST_F(TraceTest, NewTraceAndSteps) {
   EXPECT_TRUE(Trace_step_put_value(tr, s2, v("x"), set));
   EXPECT_EQ(Trace_step_get_value(tr, s2, v("x")), set);
   EXPECT_FALSE(Trace_is_empty(tr));
+  // No value forgets the stored one (an equality with no right side would
+  // crash the type checker).
+  EXPECT_TRUE(Trace_step_put_value(tr, s2, v("x"), nullptr));
+  EXPECT_FALSE(Trace_symbol_is_assigned(tr, s2, v("x")));
   // Transitional defines have no place in the first step.
   Trace_step_put_value(tr, Trace_first_iter(tr), v("di"), tt());
   EXPECT_EQ(Trace_step_get_value(tr, Trace_first_iter(tr), v("di")), nullptr);
@@ -265,6 +269,11 @@ TEST_F(TraceTest, EvaluatorCasesSetsAndMissingValues) {
   EXPECT_EQ(BaseEvaluator_evaluate(ev, op(WAREAD, arr, n(3))), n(0));
   node_ptr nx = BaseEvaluator_evaluate(ev, op(NEXT, v("y"), nullptr));
   EXPECT_STREQ(ErrorMgr_failure_get_msg(ErrorMgr_of(t.env), nx), "Uknown symbol: 'next(y)'");
+  // An application over an argument without value is a failure, not an
+  // application holding one (which a define would then keep as its value).
+  node_ptr app = BaseEvaluator_evaluate(ev, op(NFUNCTION, v("f"), op(CONS, v("y"), nullptr)));
+  ASSERT_EQ(node_get_type(app), FAILURE);
+  EXPECT_STREQ(ErrorMgr_failure_get_msg(ErrorMgr_of(t.env), app), "Uknown symbol: 'y'");
   BaseEvaluator_destroy(ev);
   free_assoc(env);
 }
