@@ -473,6 +473,92 @@ TEST_F(IC3CoreTest, ProgressLineAndInvariantFromFrames)
     EXPECT_TRUE(none.empty());
 }
 
+// A back end with scripted answers that records how it was asked.
+class ScriptedSolver : public IC3SatSolver {
+public:
+    TheoryLit new_var() override { return TheoryLit(); }
+    void add_formula(const Term_ *, TheoryLit) override {}
+    const void *add_clause(const std::vector<TheoryLit> &) override { return nullptr; }
+    bool solve(const std::vector<TheoryLit> &) override
+    {
+        ++precise;
+        return precise_answer;
+    }
+    lbool solve_approx(const std::vector<TheoryLit> &, uint64_t limit) override
+    {
+        last_limit = limit;
+        ++approx;
+        return approx_answer;
+    }
+    void enable_model(bool yes) override { model_on = yes; }
+    lbool get_model_value(TheoryLit) override { return l_Undef; }
+    void get_unsat_core(hsh::HashSet<TheoryLit> &) override {}
+    void reset_heuristics() override {}
+    void begin_temp_clauses() override {}
+    void end_temp_clauses() override {}
+    void begin_perm_clauses() override {}
+    void end_perm_clauses() override {}
+    void begin_gc_clauses(TheoryLit) override {}
+    const void *gc_mark_clause(const void *, const std::vector<TheoryLit> *, bool) override { return nullptr; }
+    TheoryLit end_gc_clauses() override { return TheoryLit(); }
+    bool build_smt_model() override { return false; }
+    const Term_ *get_smt_model_value(const Term_ *) override { return nullptr; }
+    bool has_var(const Term_ *) override { return true; }
+    void ensure_var(const Term_ *) override {}
+
+    bool precise_answer = false;
+    lbool approx_answer = l_Undef;
+    int precise = 0, approx = 0;
+    uint64_t last_limit = 0;
+    bool model_on = false;
+};
+
+// The state's query: which back-end call answers it, whether a model is
+// asked for, and the counters its answer goes to (an undecided
+// approximate query counts as satisfiable).
+TEST_F(IC3CoreTest, StateQueriesAndTheirCounters)
+{
+    struct Case {
+        bool approx;
+        const char *limit;
+        bool precise_answer;
+        lbool approx_answer;
+        bool result, used_precise, model_on;
+    } cases[] = {
+        {false, "5", true, l_False, true, true, true},     {false, "5", false, l_True, false, true, true},
+        {true, "0", true, l_False, true, true, false},      {true, "0", false, l_True, false, true, false},
+        {true, "5", false, l_Undef, true, false, false},    {true, "5", false, l_True, true, false, false},
+        {true, "5", true, l_False, false, false, false},
+    };
+    for (const Case &c : cases) {
+        opts.set_option("ic3core", "solve_approx_limit", c.limit);
+        opts.update_options(0);
+        IC3State st;
+        st.options = &opts;
+        auto *solver = new ScriptedSolver;
+        st.solver = solver;
+        solver->precise_answer = c.precise_answer;
+        solver->approx_answer = c.approx_answer;
+        std::string what = std::string("approx ") + (c.approx ? "on" : "off") + " limit " + c.limit;
+        EXPECT_EQ(st.solve({}, c.approx), c.result) << what;
+        EXPECT_EQ(solver->precise, c.used_precise ? 1 : 0) << what;
+        EXPECT_EQ(solver->approx, c.used_precise ? 0 : 1) << what;
+        if (!c.used_precise) {
+            EXPECT_EQ(solver->last_limit, 5u) << what;
+        }
+        EXPECT_EQ(solver->model_on, c.model_on) << what;
+        EXPECT_EQ(st.num_solve_calls, 1) << what;
+        EXPECT_EQ(st.num_solve_sat_calls, c.result ? 1 : 0) << what;
+        EXPECT_EQ(st.num_solve_unsat_calls, c.result ? 0 : 1) << what;
+        // Statistics of another run add up.
+        IC3State sum;
+        sum.num_solve_calls = 2;
+        sum.update_stats(st);
+        EXPECT_EQ(sum.num_solve_calls, 3);
+        EXPECT_EQ(sum.num_solve_sat_calls, st.num_solve_sat_calls);
+    }
+}
+
 // Subsumption of frame cubes (the signature pre-check included), the chain
 // length of obligations, the queue order and the text of a cube.
 TEST_F(IC3CoreTest, FrameCubesObligationsAndCubeText)
