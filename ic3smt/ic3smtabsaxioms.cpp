@@ -19,6 +19,7 @@
 #include "ic3smt/transitionsystem.h"
 #include "smt/terms/termmanager.h"
 #include "smt/utils/rusage.h"
+#include "smt/utils/terminationtest.h"
 #include "base/Sort.h"
 
 #include <algorithm>
@@ -478,7 +479,17 @@ lbool IC3SmtAbsAxioms::prove_without_abstraction(int prop_idx, const Prover::err
     engine_->set_cex_filter(&filter);
     if (liveness) engine_->set_falsifier_model(model_);
     else engine_->add_initial_clauses(initial_clauses_);
-    return engine_->prove(prop_idx);
+    // When plain IC3 cannot go on either (a preimage whose projection meets
+    // a non-linear term), the refinement failure stands.
+    try {
+        return engine_->prove(prop_idx);
+    } catch (TerminationTest::terminated &) {
+        throw;
+    } catch (Prover::error &) {
+        throw e;
+    } catch (Exception &) {
+        throw e;
+    }
 }
 
 lbool IC3SmtAbsAxioms::prove_invariant(int prop_idx)

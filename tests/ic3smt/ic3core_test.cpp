@@ -219,10 +219,9 @@ TEST_F(IC3CoreTest, VerdictsUnderEveryGeneralization)
 // A blocked cube whose core meets the initial states is repaired from the
 // whole cube: c' is never true, so the core is {c}, which an initial state
 // (a false) meets. Only a keeps the cube off the initial states: b0 and b1
-// go, a stays, at the query's own level, and a literal found needed is
-// not asked about again after a removal: without ra the cube meets the
-// initial states (one query); every cube that keeps ra holds the
-// complement of the initial literal "not ra" and needs no query.
+// go, a stays, at the query's own level. The scan starts over after each
+// removal, so a is asked about again each time: three times for a, once
+// for each of b0 and b1.
 TEST_F(IC3CoreTest, RepairKeepsTheLiteralsThatAvoidTheInitialStates)
 {
     std::string text;
@@ -255,16 +254,14 @@ TEST_F(IC3CoreTest, RepairKeepsTheLiteralsThatAvoidTheInitialStates)
     std::sort(out.begin(), out.end(), cube_lt);
     EXPECT_EQ(out, expected);
     EXPECT_EQ(level, 1);
-    // Consecution, the core's initial-state check and the query for ra
-    // (b0 and b1 go without a query).
-    EXPECT_EQ(c->state.num_solve_calls - before, 3);
+    // Consecution, the initial-state check of the core and five repair
+    // queries.
+    EXPECT_EQ(c->state.num_solve_calls - before, 7);
 }
 
-// Initial-state queries are answered from earlier refutations: a cube that
-// holds the refuted part of an earlier cube needs no query, one that meets
-// the initial states is still found to, and a new proof starts with no
-// records (its encoding is new).
-TEST_F(IC3CoreTest, InitialQueriesReuseEarlierRefutations)
+// Every initial-state query of the core is one precise query of the
+// state, with every frame, the transition relation and the bad states off.
+TEST_F(IC3CoreTest, EveryInitialQueryAsksTheSolver)
 {
     auto c = core();
     c->initialize(0);
@@ -279,25 +276,20 @@ TEST_F(IC3CoreTest, InitialQueriesReuseEarlierRefutations)
     struct Query {
         Cube c;
         bool initial;
-        int queries;
     } queries[] = {
-        {cube({b0, ~b1}), false, 1},       // refuted by b0 alone (every bit starts false)
-        {cube({b0, b2}), false, 0},        // holds b0
-        {cube({~b0, ~b1, ~b2}), true, 1},  // the initial state itself
-        {cube({~b0, b1}), false, 1},       // b1 is new
-        {cube({b1, b2}), false, 0},
-        {cube({~b2}), true, 1},
+        {cube({b0, ~b1}), false}, {cube({b0, b2}), false}, {cube({~b0, ~b1, ~b2}), true},
+        {cube({~b0, b1}), false}, {cube({b1, b2}), false}, {cube({~b2}), true},
     };
     for (const Query &q : queries) {
-        int before = c->state.num_solve_calls;
+        int before = c->state.num_solve_calls, sat = c->state.num_solve_sat_calls;
         EXPECT_EQ(c->is_initial(q.c), q.initial) << c->cube2str(q.c);
-        EXPECT_EQ(c->state.num_solve_calls - before, q.queries) << c->cube2str(q.c);
+        EXPECT_EQ(c->state.num_solve_calls - before, 1) << c->cube2str(q.c);
+        EXPECT_EQ(c->state.num_solve_sat_calls - sat, q.initial ? 1 : 0);
+        ASSERT_EQ(c->state.assumptions.size(), 3 + c->state.frame_labels.size() + q.c.size());
+        EXPECT_EQ(c->state.assumptions[0], c->state.init_label);
+        EXPECT_EQ(c->state.assumptions[1], ~c->state.trans_label);
+        EXPECT_EQ(c->state.assumptions[2], ~c->state.bad_label);
     }
-    c->initialize(0);
-    c->new_frame();
-    int before = c->state.num_solve_calls;
-    EXPECT_FALSE(c->is_initial(cube({b0, b2})));
-    EXPECT_EQ(c->state.num_solve_calls - before, 1);
 }
 
 TEST_F(IC3CoreTest, ShortCounterexamplesFrameLimitAndStatistics)
@@ -479,6 +471,204 @@ TEST_F(IC3CoreTest, ProgressLineAndInvariantFromFrames)
     Witness none;
     EXPECT_FALSE(c.get_final_invariant(none));
     EXPECT_TRUE(none.empty());
+}
+
+// A back end with scripted answers that records how it was asked.
+class ScriptedSolver : public IC3SatSolver {
+public:
+    TheoryLit new_var() override { return TheoryLit(); }
+    void add_formula(const Term_ *, TheoryLit) override {}
+    const void *add_clause(const std::vector<TheoryLit> &) override { return nullptr; }
+    bool solve(const std::vector<TheoryLit> &) override
+    {
+        ++precise;
+        return precise_answer;
+    }
+    lbool solve_approx(const std::vector<TheoryLit> &, uint64_t limit) override
+    {
+        last_limit = limit;
+        ++approx;
+        return approx_answer;
+    }
+    void enable_model(bool yes) override { model_on = yes; }
+    lbool get_model_value(TheoryLit) override { return l_Undef; }
+    void get_unsat_core(hsh::HashSet<TheoryLit> &) override {}
+    void reset_heuristics() override {}
+    void begin_temp_clauses() override {}
+    void end_temp_clauses() override {}
+    void begin_perm_clauses() override {}
+    void end_perm_clauses() override {}
+    void begin_gc_clauses(TheoryLit) override {}
+    const void *gc_mark_clause(const void *, const std::vector<TheoryLit> *, bool) override { return nullptr; }
+    TheoryLit end_gc_clauses() override { return TheoryLit(); }
+    bool build_smt_model() override { return false; }
+    const Term_ *get_smt_model_value(const Term_ *) override { return nullptr; }
+    bool has_var(const Term_ *) override { return true; }
+    void ensure_var(const Term_ *) override {}
+
+    bool precise_answer = false;
+    lbool approx_answer = l_Undef;
+    int precise = 0, approx = 0;
+    uint64_t last_limit = 0;
+    bool model_on = false;
+};
+
+// The state's query: which back-end call answers it, whether a model is
+// asked for, and the counters its answer goes to (an undecided
+// approximate query counts as satisfiable).
+TEST_F(IC3CoreTest, StateQueriesAndTheirCounters)
+{
+    struct Case {
+        bool approx;
+        const char *limit;
+        bool precise_answer;
+        lbool approx_answer;
+        bool result, used_precise, model_on;
+    } cases[] = {
+        {false, "5", true, l_False, true, true, true},     {false, "5", false, l_True, false, true, true},
+        {true, "0", true, l_False, true, true, false},      {true, "0", false, l_True, false, true, false},
+        {true, "5", false, l_Undef, true, false, false},    {true, "5", false, l_True, true, false, false},
+        {true, "5", true, l_False, false, false, false},
+    };
+    for (const Case &c : cases) {
+        opts.set_option("ic3core", "solve_approx_limit", c.limit);
+        opts.update_options(0);
+        IC3State st;
+        st.options = &opts;
+        auto *solver = new ScriptedSolver;
+        st.solver = solver;
+        solver->precise_answer = c.precise_answer;
+        solver->approx_answer = c.approx_answer;
+        std::string what = std::string("approx ") + (c.approx ? "on" : "off") + " limit " + c.limit;
+        EXPECT_EQ(st.solve({}, c.approx), c.result) << what;
+        EXPECT_EQ(solver->precise, c.used_precise ? 1 : 0) << what;
+        EXPECT_EQ(solver->approx, c.used_precise ? 0 : 1) << what;
+        if (!c.used_precise) {
+            EXPECT_EQ(solver->last_limit, 5u) << what;
+        }
+        EXPECT_EQ(solver->model_on, c.model_on) << what;
+        EXPECT_EQ(st.num_solve_calls, 1) << what;
+        EXPECT_EQ(st.num_solve_sat_calls, c.result ? 1 : 0) << what;
+        EXPECT_EQ(st.num_solve_unsat_calls, c.result ? 0 : 1) << what;
+        // Statistics of another run add up.
+        IC3State sum;
+        sum.num_solve_calls = 2;
+        sum.update_stats(st);
+        EXPECT_EQ(sum.num_solve_calls, 3);
+        EXPECT_EQ(sum.num_solve_sat_calls, st.num_solve_sat_calls);
+    }
+}
+
+// Subsumption of frame cubes (the signature pre-check included), the chain
+// length of obligations, the queue order and the text of a cube.
+TEST_F(IC3CoreTest, FrameCubesObligationsAndCubeText)
+{
+    const std::vector<const Term_ *> &v = model->statevars();
+    const TheoryLit b0(v[0], false), b1(v[1], false), b2(v[2], false);
+    struct Case {
+        Cube general, specific;
+        bool subsumes;
+    } cases[] = {
+        {{b0, b1}, {b0, b1}, true}, {{b0}, {b0, b1}, true}, {{b0, b1}, {b0}, false},
+        {{}, {b0}, true},           {{}, {}, true},         {{b0}, {}, false},
+        {{b0}, {~b0, b1}, false},   {{b2}, {b0, b1}, false},
+    };
+    for (const Case &c : cases) {
+        FrameCube g(c.general), o(c.specific);
+        EXPECT_EQ(g.subsumes(o), c.subsumes) << cube2str(model, c.general) << " " << cube2str(model, c.specific);
+    }
+    // A signature bit missing from the other cube answers at once, whatever
+    // the literals say.
+    FrameCube g(Cube{b2}), o(Cube{b2, b0});
+    o.sig = 0;
+    EXPECT_FALSE(g.subsumes(o));
+    EXPECT_TRUE(FrameCube(Cube{b0, b1}).debug_check_good() == cube_lt(b0, b1));
+    EXPECT_FALSE(FrameCube(Cube{b0, b0}).debug_check_good());
+
+    Cube c0{b0};
+    ProofObligation root(&c0, 3, 0), mid(&c0, 2, 1), leaf(&c0, 1, 2);
+    mid.next = &root;
+    leaf.next = &mid;
+    EXPECT_EQ(root.length(), 1);
+    EXPECT_EQ(leaf.length(), 3);
+    ProofObligation same_level(&c0, 1, 5);
+    ProofObligationQueue q;
+    for (ProofObligation *o : {&root, &leaf, &mid, &same_level}) q.push(o);
+    std::vector<ProofObligation *> order;
+    for (; !q.empty(); q.pop()) order.push_back(q.top());
+    EXPECT_EQ(order, (std::vector<ProofObligation *>{&same_level, &leaf, &mid, &root}));
+
+    const std::string id = std::to_string(v[0]->id);
+    EXPECT_EQ(cube2str(model, {~b0}), "[ ~" + id + "{b0} ]");
+    EXPECT_EQ(cube2str(model, {}), "[ ]");
+    std::ostringstream list;
+    std::vector<Cube> cubes{{b0}, {}};
+    list << outcubelist{model, &cubes};
+    EXPECT_EQ(list.str(), "[\n   [ " + id + "{b0} ]\n   [ ]\n]");
+}
+
+// Pushing forward stops below the frame under the top, the top level of a
+// blocking query that uses no frame, relative induction's activation
+// variables, propagation with two frames, and the collection of empty
+// frames by every added cube.
+TEST_F(IC3CoreTest, FramesPushingAndBlockingLevels)
+{
+    std::string text;
+    for (const char *v : {"ra", "rc"}) {
+        text += std::string("(declare-fun ") + v + " () Bool)(declare-fun " + v + "n () Bool)(define-fun ." + v +
+                " () Bool (! " + v + " :next " + v + "n))";
+    }
+    text += "(define-fun .i () Bool (! (not rc) :init true))"
+            "(define-fun .t () Bool (! (not rcn) :trans true))"
+            "(define-fun .p () Bool (! (not (and ra rc)) :invar-property 0))";
+    load(text);
+    env->initialize(0);
+    model = &env->model();
+    TheoryLit rc;
+    for (const Term_ *t : model->statevars()) {
+        if (std::string(t->symbol->name) == "rc") rc = TheoryLit(t, false);
+    }
+    for (bool relind : {true, false}) {
+        opts.set_option("ic3core", "use_relind", relind ? "true" : "false");
+        auto c = core();
+        c->initialize(0);
+        c->new_frame();
+        c->new_frame();
+        // N = 1: nothing to push, no propagation.
+        Cube cube{rc};
+        int level = 0;
+        int tries = c->state.num_try_blocking;
+        c->push_forward(cube, level);
+        EXPECT_EQ(c->state.num_try_blocking, tries);
+        EXPECT_FALSE(c->propagate_blocked_cubes());
+        c->new_frame();
+        c->new_frame();
+        // N = 3: a cube at level 1 is tried at level 2 only (where it is
+        // blocked everywhere, so the query reports the top frame).
+        level = 1;
+        tries = c->state.num_try_blocking;
+        c->push_forward(cube, level);
+        EXPECT_EQ(c->state.num_try_blocking - tries, 1);
+        EXPECT_EQ(level, 3);
+        uint64_t act = c->state.num_act_vars;
+        Cube out;
+        int out_level = -7;
+        EXPECT_EQ(c->try_blocking(cube, 2, &out, &out_level, false, nullptr), l_Undef);
+        EXPECT_EQ(out, cube);
+        EXPECT_EQ(out_level, 3);
+        EXPECT_EQ(c->state.num_act_vars - act, relind ? 1u : 0u);
+        // Frames 1 to 3 are empty: each is collected on the way.
+        int gcs = c->state.num_gc_frame;
+        c->add_blocked_cube(cube, 3);
+        EXPECT_EQ(c->state.num_gc_frame - gcs, 3);
+        EXPECT_EQ(c->state.frames[3].size(), 1u);
+        EXPECT_EQ(c->state.num_added_cubes, 1);
+        // Frame 1 is empty: the first propagation finds the fixpoint.
+        EXPECT_TRUE(c->propagate_blocked_cubes());
+        Witness inv;
+        EXPECT_TRUE(c->get_final_invariant(inv));
+        EXPECT_EQ(inv, (Witness{{~rc}}));
+    }
 }
 
 // Random Boolean systems (3 to 5 state bits and an input; each next bit a

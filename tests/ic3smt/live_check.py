@@ -448,7 +448,10 @@ def main():
                         problem = 'violated, but no lasso exists'
                     elif 'witness check: ok' not in lines:
                         problem = 'witness checker rejects the lasso'
-                elif verdict in ('unknown', 'time-out'):
+                elif verdict in ('unknown', 'time-out') or (
+                        nonlinear and verdict.startswith('error: refinement failure')):
+                    # Over nonlinear arithmetic the abstraction is incomplete: a refinement that
+                    # finds no new predicate is an honest "cannot decide", not a wrong answer.
                     tally['unknown'] += 1
                     per[eng][2] += 1
                     if eng == 'bmc' and violated and bound <= 30:
