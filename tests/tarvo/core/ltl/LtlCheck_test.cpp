@@ -401,6 +401,8 @@ TEST(PslCheck, NeedsABuiltModelThenChecksEveryPslProperty) {
   EXPECT_NE(m.take_err().find("has not yet be computed"), std::string::npos);
   cmp_struct_set_build_model(cmps);
   EXPECT_EQ(Mc_check_psl_spec(m.env, 1), 0);
+  // An index with no property is refused like a property of another type.
+  EXPECT_EQ(Mc_check_psl_spec(m.env, 99), 1);
   EXPECT_EQ(Prop_get_status(PropDbAccessor_get_prop_at_index(db, 1)), Prop_False);
   EXPECT_EQ(Mc_check_psl_spec(m.env, -1), 0);
   EXPECT_EQ(Prop_get_status(PropDbAccessor_get_prop_at_index(db, 0)), Prop_True);
