@@ -14,7 +14,6 @@
 #include "tarvo/core/compile/compileUtil.h"
 #include "tarvo/core/compile/symb_table/SymbLayer.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
-#include "tarvo/core/dd/VarsHandler.h"
 #include "tarvo/core/dd/dd.h"
 #include "tarvo/core/enc/base/BaseEnc.h"
 #include "tarvo/core/enc/bdd/BddEnc.h"
@@ -32,7 +31,6 @@
 #include "tarvo/core/trace/TraceMgr.h"
 #include "tarvo/core/trans/bdd/BddTrans.h"
 #include "tarvo/core/trans/trans.h"
-#include "tarvo/core/utils/Pair.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/Logger.h"
 #include "tarvo/core/utils/OStream.h"
@@ -40,58 +38,11 @@
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/utils/ustring.h"
 #include "tarvo/core/wff/ExprMgr.h"
-#include "tarvo/core/compile/wff/WffRewriter.h"
 
 namespace {
 
 const char* const kArtifacts = "Artifacts Class";
 const char* const kCounter = "ltl_spec_counter";
-
-// Automatic reordering of the decision-diagram package for the time of one
-// fixpoint computation (the model's reachable states, the fair states of
-// the product), when the user has not enabled it. The tableau's variables
-// are placed after the model's and the model's own order may be poor for
-// the product; sifting then makes these fixpoints orders of magnitude
-// cheaper. The order the computation started from is put back
-// afterwards, so that the states picked for counterexamples, later layer
-// commits and every order shown to the user are those of the encoding, as
-// if no reordering had taken place.
-class ScopedReordering {
- public:
-  ScopedReordering(TarvoEnv_ptr env, BddEnc_ptr enc, DDMgr_ptr dd) : enc_(enc), dd_(dd) {
-    int method = 0;
-    if (dd_reordering_status(dd, &method) != 0) return;  // the user's own setting stays in force
-    const int size = dd_get_size(dd);
-    order_.resize((size_t)size);
-    for (int level = 0; level < size; ++level) order_[(size_t)level] = dd_get_index_at_level(dd, level);
-    reorderings_ = dd_get_reorderings(dd);
-    encoding_count_zero_ = BddEnc_get_reordering_count(enc) == 0;
-    dd_autodyn_enable(dd, get_reorder_method(OptsHandler_of(env)));
-    active_ = true;
-  }
-  ScopedReordering(const ScopedReordering&) = delete;
-  ScopedReordering& operator=(const ScopedReordering&) = delete;
-  ~ScopedReordering() {
-    if (!active_) return;
-    dd_autodyn_disable(dd_);
-    if (dd_get_reorderings(dd_) == reorderings_) return;
-    try {
-      dd_set_order(dd_, order_.data());
-      VarsHandler_update_levels(BddEnc_get_dd_vars_handler(enc_));
-      if (encoding_count_zero_) BddEnc_reset_reordering_count(enc_);
-    } catch (const ErrorMgrUnwind&) {
-      // A failed restore leaves a valid, only different, variable order.
-    }
-  }
-
- private:
-  BddEnc_ptr enc_;
-  DDMgr_ptr dd_;
-  std::vector<int> order_;
-  int reorderings_ = 0;
-  bool encoding_count_zero_ = false;
-  bool active_ = false;
-};
 
 }  // namespace
 
@@ -113,6 +64,9 @@ struct Ltl_StructCheckLtlSpec_TAG {
   bool removed_layer;
   bool do_rewriting;
   bool oreg_reads_psl;
+  // Rewrites inputs and next() of the property into monitors for the time
+  // between build and check (owned).
+  Prop_Rewriter_ptr rewriter;
   Prop_ptr shown;  // the property the user wrote, when `prop` is a rewriting of it
   // Conjuncts G(psi) of the searched formula taken off before the check
   // (psi, conjoined; null when none): transition constraints of the product.
@@ -147,6 +101,17 @@ void remove_layer(Ltl_StructCheckLtlSpec_ptr self) {
   if (SymbTable_layer_class_exists(self->st, kArtifacts)) SymbTable_layer_remove_from_class(self->st, name, kArtifacts);
   SymbTable_remove_layer(self->st, self->layer);
   self->removed_layer = true;
+}
+
+// The rewriter goes with the object; one whose property was never checked
+// (a build that failed, an object used for its product only) hands no
+// status back to the original property.
+void release_rewriter(Ltl_StructCheckLtlSpec_ptr self) {
+  if (self->rewriter == nullptr) return;
+  self->rewriter->updated = true;
+  self->prop = Prop_Rewriter_get_original_property(self->rewriter);
+  Prop_Rewriter_destroy(self->rewriter);
+  self->rewriter = nullptr;
 }
 
 [[noreturn]] void fail(Ltl_StructCheckLtlSpec_ptr self, const char* msg) {
@@ -382,6 +347,7 @@ int build_tableau_and_prop_fsm(Ltl_StructCheckLtlSpec_ptr self, bool safety) {
   } owned{FlatHierarchy_create(self->st)};
   FlatHierarchy_ptr h = owned.h;
   node_ptr formula = nullptr;
+  if (self->do_rewriting) self->prop = Prop_Rewriter_rewrite(self->rewriter);
   if (self->oreg_reads_psl && !safety && Prop_get_type(self->prop) == Prop_Psl) {
     formula = Prop_get_expr(self->prop);
   } else {
@@ -570,11 +536,13 @@ Ltl_StructCheckLtlSpec_ptr Ltl_StructCheckLtlSpec_create(TarvoEnv_ptr env, Prop_
     if (!SymbTable_layer_class_exists(self->st, kArtifacts)) SymbTable_create_layer_class(self->st, kArtifacts);
     SymbTable_layer_add_to_class(self->st, SymbLayer_get_name(self->layer), kArtifacts);
     if (!opt_cone_of_influence(opts) && opt_use_reachable_states(opts) && !opt_ltl_tableau_forward_search(opts)) {
-      ScopedReordering reordering(env, self->enc, self->dd);
       bdd_free(self->dd, BddFsm_get_reachable_states(m));
     }
+    self->rewriter = Prop_Rewriter_create(env, prop, PROP_REWRITE_METHOD_STANDARD, PROP_REWRITE_INPUT_NEXT,
+                                          PROP_FSM_BDD, self->enc);
   } catch (...) {
     if (self->layer != nullptr) remove_layer(self);
+    release_rewriter(self);
     delete self;
     throw;
   }
@@ -587,6 +555,7 @@ void Ltl_StructCheckLtlSpec_destroy(Ltl_StructCheckLtlSpec_ptr self) {
   self->fsm = nullptr;
   if (self->s0 != nullptr) bdd_free(self->dd, self->s0);
   remove_layer(self);
+  release_rewriter(self);
   delete self;
 }
 
@@ -648,7 +617,6 @@ void Ltl_StructCheckLtlSpec_check(Ltl_StructCheckLtlSpec_ptr self) {
   TarvoEnv_ptr env = self->env;
   DDMgr_ptr dd = self->dd;
   BddFsm_ptr p = self->fsm;
-  ScopedReordering reordering(env, self->enc, dd);
   if (FairnessList_is_empty(BddFsm_get_compassion(p))) {
     OptsHandler_ptr opts = opts_of(self);
     if (opt_verbose_level_gt(opts, 0)) {
@@ -690,6 +658,10 @@ void Ltl_StructCheckLtlSpec_check(Ltl_StructCheckLtlSpec_ptr self) {
     self->s0 = feasible(p, self->enc);
   }
   Prop_set_status(self->prop, bdd_is_false(dd, self->s0) ? Prop_True : Prop_False);
+  if (self->do_rewriting) {
+    Prop_Rewriter_update_original_property(self->rewriter);
+    self->prop = Prop_Rewriter_get_original_property(self->rewriter);
+  }
 }
 
 void Ltl_StructCheckLtlSpec_print_result(Ltl_StructCheckLtlSpec_ptr self) {
@@ -808,96 +780,10 @@ Prop_ptr with_machines_of(TarvoEnv_ptr env, Prop_ptr prop, node_ptr formula, Pro
   return p;
 }
 
-// The rewriting of `prop`'s inputs and next() into monitors, made and
-// dropped at once: the monitors take their names from a count shared by
-// the whole run, so a check that needs none of them draws the names all the
-// same, and every name given later stays the one it would have been.
-void draw_monitor_names(TarvoEnv_ptr env, SymbTable_ptr st, Prop_ptr prop) {
-  SymbLayer_ptr layer = SymbTable_create_layer(st, nullptr, SYMB_LAYER_POS_BOTTOM);
-  FlatHierarchy_ptr fh = FlatHierarchy_create(st);
-  MasterWffRewriter_ptr master = MasterWffRewriter_create(env);
-  try {
-    node_ptr formula = Compile_remove_ltl_bop(env, Prop_get_expr_core(prop));
-    Pair_ptr res = MasterWffRewriter_rewrite_formula(master, WFF_REWRITE_METHOD_STANDARD,
-                                                     WFF_REWRITER_REWRITE_INPUT_NEXT, layer, fh, formula, LTLSPEC,
-                                                     true, false);
-    if (res != nullptr) Pair_destroy(res);
-  } catch (...) {
-    MasterWffRewriter_destroy(master);
-    FlatHierarchy_destroy(fh);
-    SymbTable_remove_layer(st, layer);
-    throw;
-  }
-  MasterWffRewriter_destroy(master);
-  FlatHierarchy_destroy(fh);
-  SymbTable_remove_layer(st, layer);
-}
-
-// The check with the step invariants of the negated property (its
-// conjuncts G(psi), psi a formula of one step) as constraints of the
-// product: they need neither monitors for their inputs and next() nor a
-// tableau. True when the check is done, its result printed. False, with
-// nothing printed, when the property has no step invariant, when the rest
-// of it needs monitors itself, and when the property is false and a
-// counterexample is wanted: the counterexample comes from the full
-// construction, the same path whichever way the verdict was found. (Under
-// the cone of influence the machines are those of the property's own
-// formula, which the rest alone would narrow.)
-bool check_with_step_invariants(TarvoEnv_ptr env, SymbTable_ptr st, Prop_ptr prop) {
-  OptsHandler_ptr opts = OptsHandler_of(env);
-  if (st == nullptr || Prop_get_type(prop) != Prop_Ltl || opt_cone_of_influence(opts)) return false;
-  node_ptr flat = Compile_FlattenSexpExpandDefine(st, Prop_get_expr_core(prop), nullptr);
-  if (flat == nullptr || node_get_type(flat) == CONTEXT) return false;
-  ExprMgr_ptr em = (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER);
-  StepFormula step(st);
-  node_ptr constraint = nullptr;
-  node_ptr witness_rest = nullptr;
-  split_step_invariants(em, (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR), step, flat, true, &constraint,
-                        &witness_rest);
-  if (constraint == nullptr) return false;
-  Prop_ptr rest = with_machines_of(env, prop, witness_rest != nullptr ? ExprMgr_not(em, witness_rest)
-                                                                      : ExprMgr_false(em), Prop_Ltl);
-  if (Prop_needs_rewriting(st, rest)) {
-    Prop_destroy(rest);
-    return false;
-  }
-  bool done = false;
-  Ltl_StructCheckLtlSpec_ptr c = nullptr;
-  try {
-    c = Ltl_StructCheckLtlSpec_create(env, rest);
-    c->shown = prop;
-    c->constraint = constraint;
-    c->split_invariants = true;
-    Ltl_StructCheckLtlSpec_build(c, false);
-    Ltl_StructCheckLtlSpec_check(c);
-    if (Prop_get_status(rest) != Prop_False || !opt_counter_examples(opts)) {
-      Prop_set_status(prop, Prop_get_status(rest));
-      c->prop = prop;
-      Ltl_StructCheckLtlSpec_print_result(c);
-      c->prop = rest;
-      done = true;
-    }
-  } catch (...) {
-    if (c != nullptr) Ltl_StructCheckLtlSpec_destroy(c);
-    Prop_destroy(rest);
-    throw;
-  }
-  Ltl_StructCheckLtlSpec_destroy(c);
-  Prop_destroy(rest);
-  if (done && Prop_needs_rewriting(st, prop)) draw_monitor_names(env, st, prop);
-  return done;
-}
-
 }  // namespace
 
 void Ltl_CheckLtlSpec(TarvoEnv_ptr env, Prop_ptr prop) {
-  // The tableau reads state variables only: input variables and next() in
-  // the formula are read through monitor state variables that equal them on
-  // every transition (the same lasso, with the same inputs, satisfies both).
   SymbTable_ptr st = (SymbTable_ptr)TarvoEnv_get_value(env, ENV_SYMB_TABLE);
-  bool done = false;
-  with_algorithm_options(env, [&] { done = check_with_step_invariants(env, st, prop); });
-  if (done) return;
   // A PSL property goes through the same rewriting as the LTL property of
   // its core formula (its twin), which takes its machines.
   Prop_ptr twin = nullptr;
@@ -908,30 +794,19 @@ void Ltl_CheckLtlSpec(TarvoEnv_ptr env, Prop_ptr prop) {
       twin = nullptr;
     }
   }
-  Prop_ptr checked = twin != nullptr ? twin : prop;
-  if (st == nullptr || !Prop_needs_rewriting(st, checked)) {
+  if (twin == nullptr) {
     with_algorithm_options(env, [&] { standard_sequence(env, prop, prop); });
     return;
   }
-  auto finish = [&](Prop_Rewriter_ptr rw) {
-    Prop_Rewriter_update_original_property(rw);
-    Prop_Rewriter_destroy(rw);
-    if (twin == nullptr) return;
-    Prop_set_status(prop, Prop_get_status(twin));
-    Prop_set_trace(prop, Prop_get_trace(twin));
-    Prop_destroy(twin);
-  };
-  BddFsm_ptr fsm = model_fsm(env, checked);
-  Prop_Rewriter_ptr rw = Prop_Rewriter_create(env, checked, PROP_REWRITE_METHOD_STANDARD, PROP_REWRITE_INPUT_NEXT,
-                                              PROP_FSM_BDD, BddFsm_get_bdd_encoding(fsm));
   try {
-    Prop_ptr rewritten = Prop_Rewriter_rewrite(rw);
-    with_algorithm_options(env, [&] { standard_sequence(env, rewritten, prop); });
+    with_algorithm_options(env, [&] { standard_sequence(env, twin, prop); });
   } catch (...) {
-    finish(rw);
+    Prop_destroy(twin);
     throw;
   }
-  finish(rw);
+  Prop_set_status(prop, Prop_get_status(twin));
+  Prop_set_trace(prop, Prop_get_trace(twin));
+  Prop_destroy(twin);
 }
 
 void Ltl_Init(TarvoEnv_ptr env) { Prop_register_check_function(env, PROP_CHECK_LTL, Ltl_CheckLtlSpec); }

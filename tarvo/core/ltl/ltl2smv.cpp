@@ -590,7 +590,7 @@ NodeList_ptr ltl2smv_core_multiple(SymbTable_ptr st, unsigned int n, NodeList_pt
       node_ptr f = (node_ptr)NodeList_get_elem_at(formulas, i);
       tarvo_yylineno = node_get_lineno(f);
       f = Compile_remove_ltl_bop(env, f);
-      if ((flags & LTL2SMV_SHARE_NODES) == 0) Compile_check_next(st, f, nullptr, false);
+      Compile_check_next(st, f, nullptr, false);
       checked.push_back(f);
     }
     // Into normal form, then shared or with normalised predicates.

@@ -11,6 +11,7 @@
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/trans/trans.h"
 #include "tarvo/core/dd/dd.h"
+#include "tarvo/core/enc/base/BaseEnc.h"
 #include "tarvo/core/enc/bdd/BddEnc.h"
 #include "tarvo/core/fsm/bdd/BddFsm.h"
 #include "tarvo/core/fsm/sexp/SexpFsm.h"
@@ -26,7 +27,6 @@
 #include "tarvo/core/utils/Logger.h"
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/utils/lsList.h"
-#include <string>
 #include "tarvo/core/wff/wffFormulas.h"
 
 namespace {
@@ -107,7 +107,7 @@ struct Evaluator {
   bdd_handle eval(node_ptr n, node_ptr ctx) {
     if (n == nullptr) return bdd_true(dd);
     ScopedValue line(tarvo_yylineno, node_get_lineno(n));
-    if (Wff_is_propositional(BddFsm_get_symb_table(fsm), n, ctx, false)) return expr(n, ctx);
+    if (Wff_is_propositional(BaseEnc_get_symb_table(BASE_ENC(enc)), n, ctx, false)) return expr(n, ctx);
     switch (node_get_type(n)) {
       case CONTEXT: return eval(cdr(n), car(n));
       case AND: return binary(n, ctx, bdd_and, 1, 1, 1);

@@ -401,6 +401,8 @@ TEST(PslCheck, NeedsABuiltModelThenChecksEveryPslProperty) {
   EXPECT_NE(m.take_err().find("has not yet be computed"), std::string::npos);
   cmp_struct_set_build_model(cmps);
   EXPECT_EQ(Mc_check_psl_spec(m.env, 1), 0);
+  // An index with no property is refused like a property of another type.
+  EXPECT_EQ(Mc_check_psl_spec(m.env, 99), 1);
   EXPECT_EQ(Prop_get_status(PropDbAccessor_get_prop_at_index(db, 1)), Prop_False);
   EXPECT_EQ(Mc_check_psl_spec(m.env, -1), 0);
   EXPECT_EQ(Prop_get_status(PropDbAccessor_get_prop_at_index(db, 0)), Prop_True);
@@ -409,67 +411,14 @@ TEST(PslCheck, NeedsABuiltModelThenChecksEveryPslProperty) {
 
 }  // namespace
 
-#include "bdd/ddk.h"
-
-namespace {
-
-// Reordering inside the check (forced here by a reordering threshold of one
-// node, and kept out of the reference run by a huge one) does not show: the same verdicts and counterexamples, the same
-// variable order afterwards, and no reordering counted for the encoding.
-TEST(LtlCheckReordering, LeavesOrderAndCounterexamplesAsWithout) {
-  // Related variables declared far apart: sifting finds a better order.
-  std::string model = "MODULE main\nVAR\n";
-  for (const char* v : {"a", "b"})
-    for (int i = 0; i < 5; ++i) model += std::string("  ") + v + std::to_string(i) + " : boolean;\n";
-  model += "  z : {p, q, r};\nASSIGN\n  init(z) := p;\n";
-  for (int i = 0; i < 5; ++i) {
-    const std::string k = std::to_string(i), k1 = std::to_string((i + 1) % 5);
-    model += "  next(a" + k + ") := b" + k + " xor a" + k1 + ";\n  next(b" + k + ") := a" + k + ";\n";
-  }
-  model += "  next(z) := case z = p : q; z = q : {p, r}; TRUE : p; esac;\nFAIRNESS a0\n"
-           "LTLSPEC G F (a0 = b0 & a1 = b1 & z = r)\nLTLSPEC F G (z != p)\n"
-           "LTLSPEC G ((a2 = b2) -> F (a3 != b3))\nLTLSPEC G (z = r -> X z = p)\n";
-  struct Run {
-    std::string out;
-    std::vector<int> order;
-    int reorderings;
-  };
-  auto run = [&](bool force) {
-    ModelEnv m(model);
-    EXPECT_TRUE(m.ok);
-    set_counter_examples(OptsHandler_of(m.env));
-    DDMgr_ptr dd = BddEnc_get_dd_manager(m.enc());
-    const int before = dd_get_reorderings(dd);
-    Ddk_SetNextReordering(DDMgr_get_dd_manager(dd), force ? 1 : 1u << 30);
-    PropDbAccessor_verify_all_type(PropDbAccessor_of(m.env), Prop_Ltl);
-    Run r{m.take_out(), {}, dd_get_reorderings(dd) - before};
-    for (int level = 0; level < dd_get_size(dd); ++level) r.order.push_back(dd_get_index_at_level(dd, level));
-    EXPECT_EQ(BddEnc_get_reordering_count(m.enc()), 0);
-    return r;
-  };
-  const Run plain = run(false), forced = run(true);
-  EXPECT_EQ(plain.reorderings, 0);
-  EXPECT_GT(forced.reorderings, 0);
-  EXPECT_NE(plain.out.find("is false"), std::string::npos);
-  EXPECT_NE(plain.out.find("is true"), std::string::npos);
-  EXPECT_EQ(forced.out, plain.out);
-  EXPECT_EQ(forced.order, plain.order);
-}
-
-}  // namespace
-
 #include "tarvo/core/utils/opt.h"
 
 namespace {
 
-// Conjuncts G(psi) of the negated property, psi a formula of one step, are
-// checked as constraints of the product (state constraints when psi reads
-// one state, transition constraints when it reads inputs or next values,
-// directly or through a define); a psi with next() over an input, or with a
-// past operator, keeps its tableau. The verdicts found that way (without
-// counterexamples) are those of the full construction (with them), the
-// counterexamples are paths of the model, and no warning is printed for
-// invariants no state meets.
+// Properties whose negation holds step invariants G(psi), psi a formula of
+// one step (over inputs and next values, directly or through a define),
+// beside temporal and past operators: the verdicts are the same with and
+// without counterexamples, and the counterexamples are paths of the model.
 TEST(LtlStepInvariants, VerdictsWithAndWithoutCounterexamples) {
   const std::string model =
       "MODULE main\nIVAR\n  i : boolean;\nVAR\n  x : boolean;\n  y : 0..3;\n"
@@ -520,7 +469,6 @@ TEST(LtlStepInvariants, VerdictsWithAndWithoutCounterexamples) {
       EXPECT_TRUE(CompleteTraceExecutor_execute((CompleteTraceExecutor_ptr)exec, tr, &steps));
       BDDCompleteTraceExecutor_destroy(exec);
     }
-    EXPECT_EQ(m.take_err().find("WARNING"), std::string::npos);
   }
 }
 
