@@ -278,6 +278,11 @@ struct IC3Smt::Impl : public LiveHost {
                &core_obligations, nullptr, &debugger),
           state(core.state)
     {
+        // Blocked cubes are pushed forward up to the top frame: stopped at
+        // the frame below it, the search on a nonlinear model drew other
+        // abstract counterexamples, on which the linearization refinement
+        // ran into checks over ever larger rationals that did not end.
+        core.push_to_top = true;
         // Bound to the state from the start (atoms may come before a run);
         // a run sets it up when it starts.
         initializer.IC3SmtInitializer::init(&state);
