@@ -361,8 +361,17 @@ int Bmc_Check_Ltl(const BeFsm_ptr be_fsm, const node_ptr neg_ltl_nnf, int max_k,
         cnf = c.keep(Be_ConvertToCnf(c.mgr, problem, 1, c.cnf_alg));
         Bmc_Dump_WriteProblem(c.enc, cnf, prop, k, l, dump, fname_template);
       }
+      // Without solving, the bound ends once its problem is written.
+      if (solver_name == nullptr) {
+        if (cnf != nullptr) c.drop(cnf);
+        continue;
+      }
       solver = c.own(Sat_CreateNonIncSolver(c.env, solver_name));
-      if (solver == nullptr) return 1;
+      if (solver == nullptr) {
+        if (cnf != nullptr) c.drop(cnf);
+        Bmc_Utils_destroy_loopback_labels(c.enc);
+        return 1;
+      }
       if (cnf == nullptr) cnf = c.keep(Be_ConvertToCnf(c.mgr, problem, 1, c.cnf_alg));
       c.count(cnf);
       SatSolver_add(solver, cnf, SatSolver_get_permanent_group(solver));

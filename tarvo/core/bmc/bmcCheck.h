@@ -63,7 +63,8 @@ void Bmc_CheckResult_clear(BmcCheckResult* res);
 // place, 1 when no solver of that name exists.
 // With a dump kind (bmcDump.h), the non-incremental check writes the
 // problem of each bound, before solving it, to the file named by the
-// template (macros expanded for `prop`).
+// template (macros expanded for `prop`); a null `solver_name` makes the
+// non-incremental check write the problems without solving them.
 // An incremental solver the caller made already (`inc_solver`) is taken
 // over by the incremental check and destroyed at its end; without one the
 // check makes it from `solver_name`.

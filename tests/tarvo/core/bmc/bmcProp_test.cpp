@@ -30,6 +30,7 @@
 #include "tarvo/core/bmc/sbmc/sbmcTableau.h"
 #include "tarvo/core/bmc/sbmc/sbmcUtils.h"
 #include "tarvo/core/utils/Slist.h"
+#include "tarvo/core/utils/Vector.h"
 #include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/utils/node.h"
 #include "tarvo/core/utils/symbols.h"
@@ -358,6 +359,15 @@ TEST(BmcProp, IncrementalLtlWithoutItsSolver) {
   EXPECT_EQ(b.m.take_err(), "Incremental sat solver 'nosuchsat' is not available.\n");
   EXPECT_EQ(Prop_get_status(b.prop(kLtlFalse)), Prop_Unchecked);
   EXPECT_EQ(Prop_get_trace(b.prop(kLtlFalse)), 0);
+  // The non-incremental check finds out once the problem of its bound is
+  // built, and leaves no loopback labels behind.
+  EXPECT_EQ(Bmc_GenSolveLtl(b.m.env, b.prop(kLtlFalse), 3, BMC_ALL_LOOPBACKS, false, true, 0, nullptr), 1);
+  EXPECT_EQ(b.m.take_out(), "");
+  EXPECT_EQ(b.m.take_err(), "Non-incremental sat solver 'nosuchsat' is not available.\n");
+  EXPECT_EQ(Prop_get_status(b.prop(kLtlFalse)), Prop_Unchecked);
+  Vector_ptr loops = (Vector_ptr)TarvoEnv_get_value(b.m.env, ENV_BMC_LOOPVAR);
+  ASSERT_NE(loops, nullptr);
+  EXPECT_EQ(loops->size, 0u);
 }
 
 // Generation without solving writes one DIMACS file per bound, named by
@@ -382,6 +392,17 @@ TEST(BmcProp, DumpsWithoutSolving) {
   }
   ASSERT_EQ(Bmc_GenSolveInvar(b.m.env, b.prop(kInvTrue), false, BMC_DUMP_DIMACS, tmpl.c_str()), 0);
   EXPECT_TRUE(std::ifstream(std::string(dir) + "/p3_k1_lX@.dimacs").good());
+  // Without solving, the bounds are still announced and those a single
+  // loopback does not fit are skipped with their warning.
+  b.m.take_err();
+  ASSERT_EQ(Bmc_GenSolveLtl(b.m.env, b.prop(kLtlTrue), 2, 1, true, false, BMC_DUMP_DIMACS, tmpl.c_str()), 0);
+  EXPECT_EQ(b.m.take_out(), "");
+  EXPECT_EQ(b.m.take_err(),
+            "\nWarning: problem with bound 0 and loopback 1 is not allowed: skipped\n"
+            "\nWarning: problem with bound 1 and loopback 1 is not allowed: skipped\n");
+  EXPECT_FALSE(std::ifstream(std::string(dir) + "/p1_k1_l1@.dimacs").good());
+  EXPECT_TRUE(std::ifstream(std::string(dir) + "/p1_k2_l1@.dimacs").good());
+  EXPECT_EQ(Prop_get_status(b.prop(kLtlTrue)), Prop_Unchecked);
   EXPECT_EQ(system((std::string("rm -rf '") + dir + "'").c_str()), 0);
 }
 
