@@ -44,6 +44,11 @@ struct BmcCheckResult {
   // the same data) as soon as the check of a bound fails to prove the
   // property, before that bound is solved for a counterexample.
   void (*on_unproved)(void* data, int bound) = nullptr;
+  // When set, the non-incremental SBMC check takes the formula of each bound
+  // it generates from this call (with the same data) instead of the one
+  // given, so that the formula is built anew, with its messages, bound by
+  // bound.
+  node_ptr (*formula_at_bound)(void* data) = nullptr;
   void* on_bound_data = nullptr;
 };
 

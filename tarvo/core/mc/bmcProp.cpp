@@ -447,13 +447,17 @@ int Bmc_SBMCGenSolveLtl(TarvoEnv_ptr env, Prop_ptr prop, int k, int rel_loop, bo
   if (increase && k < 0) return 0;
   BmcCheckResult res;
   run.want_trace(&res);
-  // The negated property with its propositional justice constraints.
-  node_ptr formula = sbmc_make_boolean_formula(run.bdd_enc, run.rewritten);
   // The SBMC lines leave the streams unflushed. Problem files are named
   // after the property the caller gave, and each is written as its bound
   // comes.
   run.lines_as_ltl(&res, rel_loop, false);
-  if (Bmc_Check_Sbmc(run.fsm, run.bdd_enc, formula, nullptr, k, rel_loop, increase,
+  // Each bound builds the negated property with its propositional justice
+  // constraints anew.
+  res.formula_at_bound = [](void* data) {
+    const PropRun& r = *(const PropRun*)data;
+    return sbmc_make_boolean_formula(r.bdd_enc, r.rewritten);
+  };
+  if (Bmc_Check_Sbmc(run.fsm, run.bdd_enc, nullptr, nullptr, k, rel_loop, increase,
                      solve ? run.solver() : nullptr, &res, dump, fname_template, run.prop) != 0) {
     run.no_solver(false);
     run.drop(&res);
