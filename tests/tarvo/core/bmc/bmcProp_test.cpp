@@ -291,6 +291,34 @@ TEST(BmcProp, ZigzagProvesWhenLoopFreePathsRunOut) {
   }
 }
 
+// With a single loopback l, state l equals state k, so the state after k is
+// state l + 1: on the toggle path 0, 1, 0 looping at 0, X x holds at the
+// last state, and the true property gets no counterexample from either
+// tableau, while a false one does.
+TEST(BmcProp, SingleLoopbackContinuesAfterTheLoopState) {
+  const char* model =
+      "MODULE main\n"
+      "VAR x : boolean;\n"
+      "ASSIGN init(x) := FALSE; next(x) := !x;\n"
+      "LTLSPEC G (!x -> X x);\n"
+      "LTLSPEC G (!x -> X !x);\n";
+  for (bool sbmc : {false, true}) {
+    BmcEnv b(model);
+    ASSERT_TRUE(b.m.ok);
+    b.m.take_out();
+    auto check = [&](Prop_ptr p) {
+      return sbmc ? Bmc_SBMCGenSolveLtl(b.m.env, p, 2, 0, false, true, 0, nullptr)
+                  : Bmc_GenSolveLtl(b.m.env, p, 2, 0, false, true, 0, nullptr);
+    };
+    ASSERT_EQ(check(b.prop(0)), 0);
+    EXPECT_EQ(Prop_get_status(b.prop(0)), Prop_Unchecked) << sbmc;
+    EXPECT_EQ(b.m.take_out(), "-- no counterexample found with bound 2 and loop at 0\n") << sbmc;
+    ASSERT_EQ(check(b.prop(1)), 0);
+    EXPECT_EQ(Prop_get_status(b.prop(1)), Prop_False) << sbmc;
+    b.m.take_out();
+  }
+}
+
 // The undecided LTL line names a single loopback by its relative text.
 TEST(BmcProp, LtlLinesNameTheRelativeLoopback) {
   struct Case {
