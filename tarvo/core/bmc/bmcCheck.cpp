@@ -361,8 +361,17 @@ int Bmc_Check_Ltl(const BeFsm_ptr be_fsm, const node_ptr neg_ltl_nnf, int max_k,
         cnf = c.keep(Be_ConvertToCnf(c.mgr, problem, 1, c.cnf_alg));
         Bmc_Dump_WriteProblem(c.enc, cnf, prop, k, l, dump, fname_template);
       }
+      // Without solving, the bound ends once its problem is written.
+      if (solver_name == nullptr) {
+        if (cnf != nullptr) c.drop(cnf);
+        continue;
+      }
       solver = c.own(Sat_CreateNonIncSolver(c.env, solver_name));
-      if (solver == nullptr) return 1;
+      if (solver == nullptr) {
+        if (cnf != nullptr) c.drop(cnf);
+        Bmc_Utils_destroy_loopback_labels(c.enc);
+        return 1;
+      }
       if (cnf == nullptr) cnf = c.keep(Be_ConvertToCnf(c.mgr, problem, 1, c.cnf_alg));
       c.count(cnf);
       SatSolver_add(solver, cnf, SatSolver_get_permanent_group(solver));
@@ -390,16 +399,18 @@ int Bmc_Check_Sbmc(const BeFsm_ptr be_fsm, BddEnc_ptr bdd_enc, const node_ptr ne
                    int max_k, int rel_loop, bool increase, const char* solver_name, BmcCheckResult* res, int dump,
                    const char* fname_template, Prop_ptr prop) {
   Ctx c(be_fsm, res);
-  node_ptr formula = neg_ltl_nnf;
-  if (justice != nullptr) {
+  auto formula_of = [&](node_ptr base) {
+    if (justice == nullptr) return base;
     NodeMgr_ptr nodes = (NodeMgr_ptr)TarvoEnv_get_value(c.env, ENV_NODE_MGR);
     node_ptr kept = Bmc_CheckFairnessListForPropositionalFormulae(c.env, justice);
+    node_ptr formula = base;
     for (node_ptr j = kept; j != nullptr; j = cdr(j)) {
       formula = Wff_make_and(nodes, formula, Wff_make_globally(nodes, Wff_make_eventually(nodes, car(j))));
     }
     free_list(nodes, kept);
-    formula = Wff2Nnf(c.env, formula);
-  }
+    return Wff2Nnf(c.env, formula);
+  };
+  node_ptr formula = res->formula_at_bound != nullptr ? nullptr : formula_of(neg_ltl_nnf);
   sbmc_add_loop_variable(bdd_enc, be_fsm);
   node_ptr loop_var = sbmc_loop_var_name_get(c.env);
   int status = 0;
@@ -407,6 +418,7 @@ int Bmc_Check_Sbmc(const BeFsm_ptr be_fsm, BddEnc_ptr bdd_enc, const node_ptr ne
     Cmd_poll_interrupt(c.env);
     const int l = Bmc_Utils_RelLoop2AbsLoop(rel_loop, k);
     if (!c.announce_bound(rel_loop, k, l)) continue;
+    if (res->formula_at_bound != nullptr) formula = formula_of(res->formula_at_bound(res->on_bound_data));
     be_ptr problem = Bmc_Utils_apply_inlining(c.mgr, Bmc_Gen_SBMCProblem(be_fsm, formula, k, l));
     // The problem file of a bound is written before the bound is solved
     // (a long or stopped run keeps the files of the bounds it reached), and
@@ -431,6 +443,8 @@ int Bmc_Check_Sbmc(const BeFsm_ptr be_fsm, BddEnc_ptr bdd_enc, const node_ptr ne
     SatSolver_add(solver, cnf, SatSolver_get_permanent_group(solver));
     SatSolver_set_polarity(solver, cnf, 1, SatSolver_get_permanent_group(solver));
     const SatResultCode r = SatSolver_solve_all_groups(solver);
+    // A failed solver stops the run: the loop selector goes first.
+    if (r != SAT_RESULT_SATISFIABLE && r != SAT_RESULT_UNSATISFIABLE) sbmc_remove_loop_variable(bdd_enc, be_fsm);
     c.check_result(r, "Bmc_SBMCGenSolveLtl");
     if (r == SAT_RESULT_SATISFIABLE) {
       // Read the model while the loop selector's layer is still committed.

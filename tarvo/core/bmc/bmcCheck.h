@@ -44,6 +44,11 @@ struct BmcCheckResult {
   // the same data) as soon as the check of a bound fails to prove the
   // property, before that bound is solved for a counterexample.
   void (*on_unproved)(void* data, int bound) = nullptr;
+  // When set, the non-incremental SBMC check takes the formula of each bound
+  // it generates from this call (with the same data) instead of the one
+  // given, so that the formula is built anew, with its messages, bound by
+  // bound.
+  node_ptr (*formula_at_bound)(void* data) = nullptr;
   void* on_bound_data = nullptr;
 };
 
@@ -63,7 +68,8 @@ void Bmc_CheckResult_clear(BmcCheckResult* res);
 // place, 1 when no solver of that name exists.
 // With a dump kind (bmcDump.h), the non-incremental check writes the
 // problem of each bound, before solving it, to the file named by the
-// template (macros expanded for `prop`).
+// template (macros expanded for `prop`); a null `solver_name` makes the
+// non-incremental check write the problems without solving them.
 // An incremental solver the caller made already (`inc_solver`) is taken
 // over by the incremental check and destroyed at its end; without one the
 // check makes it from `solver_name`.

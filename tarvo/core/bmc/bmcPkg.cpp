@@ -45,16 +45,13 @@ void Bmc_Init(TarvoEnv_ptr env) {
   if (Bmc_IsInitialized(env)) return;
   log_verbose(env, "Initializing the BMC package... \n");
   Be_Init();
-  // The boolean-expression encoding over every layer of the default class;
-  // it needs the symbol table and the boolean encoding.
+  // The boolean-expression encoding over every layer of the default class.
+  Enc_init_be_encoding(env);
   auto* st = (SymbTable_ptr)TarvoEnv_get_value(env, ENV_SYMB_TABLE);
-  if (st != nullptr && TarvoEnv_has_value(env, ENV_BOOL_ENCODER)) {
-    Enc_init_be_encoding(env);
-    auto* be_enc = (BaseEnc_ptr)TarvoEnv_get_value(env, ENV_BE_ENCODER);
-    array_t* names = SymbTable_get_class_layer_names(st, nullptr);
-    for (int i = 0; names != nullptr && i < array_count(names); ++i) {
-      BaseEnc_commit_layer(be_enc, array_fetch(const char*, names, i));
-    }
+  auto* be_enc = (BaseEnc_ptr)TarvoEnv_get_value(env, ENV_BE_ENCODER);
+  array_t* names = SymbTable_get_class_layer_names(st, nullptr);
+  for (int i = 0; names != nullptr && i < array_count(names); ++i) {
+    BaseEnc_commit_layer(be_enc, array_fetch(const char*, names, i));
   }
   SBmc_Init(env);
   cmp_struct_set_bmc_init(cmps);

@@ -241,28 +241,6 @@ void ltl_verdict(PropRun& run, BmcCheckResult* res) {
   run.caveats(res, trace);
 }
 
-// Writes the problem of every bound the check would generate: the problem
-// files are independent of the solving, which builds its own problems.
-void dump_problems(PropRun& run, int k, int rel_loop, bool increase, node_ptr formula, int dump,
-                   const char* fname_template) {
-  if (dump == BMC_DUMP_NONE) return;
-  BeEnc_ptr enc = BeFsm_get_be_encoding(run.fsm);
-  Be_Manager_ptr mgr = BeEnc_get_be_manager(enc);
-  const int alg = get_rbc2cnf_algorithm(run.opts);
-  for (int b = increase ? 0 : k; b <= k; ++b) {
-    const int l = Bmc_Utils_RelLoop2AbsLoop(rel_loop, b);
-    if (Bmc_Utils_IsSingleLoopback(l) && !(l >= 0 && l < b)) continue;
-    be_ptr problem = Bmc_Utils_apply_inlining(mgr, Bmc_Gen_LtlProblem(run.fsm, formula, b, l));
-    problem = Bmc_Utils_add_loopback_labels(enc, b, l, problem);
-    Be_Cnf_ptr cnf = Be_ConvertToCnf(mgr, problem, 1, alg);
-    // Named after the property the caller gave: the rewritten copy has no
-    // index of its own, and the files of different properties must differ.
-    Bmc_Dump_WriteProblem(enc, cnf, run.prop, b, l, dump, fname_template);
-    Be_Cnf_Delete(cnf);
-  }
-  Bmc_Utils_destroy_loopback_labels(enc);
-}
-
 int solve_ltl(TarvoEnv_ptr env, Prop_ptr prop, int k, int rel_loop, bool increase, bool incremental,
               bool solve = true, int dump = BMC_DUMP_NONE, const char* fname_template = nullptr) {
   if (Prop_get_status(prop) != Prop_Unchecked) return 0;
@@ -279,15 +257,12 @@ int solve_ltl(TarvoEnv_ptr env, Prop_ptr prop, int k, int rel_loop, bool increas
     }
   }
   PropRun run(env, prop, true);
-  if (!solve) {
-    dump_problems(run, k, rel_loop, increase, run.formula(), dump, fname_template);
-    return 0;
-  }
   BmcCheckResult res;
   run.want_trace(&res);
   run.lines_as_ltl(&res, rel_loop);
   // Problem files are named after the property the caller gave.
-  if (Bmc_Check_Ltl(run.fsm, run.formula(), k, rel_loop, increase, incremental, run.solver(), &res, dump,
+  // Without solving, each bound is announced and its problem written only.
+  if (Bmc_Check_Ltl(run.fsm, run.formula(), k, rel_loop, increase, incremental, solve ? run.solver() : nullptr, &res, dump,
                     fname_template, run.prop, inc) != 0) {
     run.no_solver(incremental);
     return 1;
@@ -364,26 +339,33 @@ int Bmc_GenSolveInvar_EenSorensson(TarvoEnv_ptr env, Prop_ptr prop, int max_k, i
                                    bool extra_step) {
   if (Prop_get_status(prop) != Prop_Unchecked) return 0;
   PropRun run(env, prop, false);
-  BmcCheckResult res;
-  run.want_trace(&res);
-  run.want_uniqueness(&res);
-  run.lines_as_invar(&res);
-  // Problem files are named after the property the caller gave.
-  if (Bmc_Check_InvarEenSorensson(run.fsm, run.formula(), max_k, extra_step, run.solver(), &res, dump, fname_template,
-                                  run.prop) != 0) {
-    // The option takes only the names of solvers there are.
-    run.no_solver(false);
-    Utils_unreachable_code("bmcBmcNonInc", __LINE__, "Bmc_GenSolveInvar_EenSorensson");
+  // The algorithm compares the states over the variables of the property's
+  // boolean machine (the environment's when it has none of its own) and
+  // prints the line of each bound that ends undecided. Problem files are
+  // named after the property the caller gave.
+  Trace_ptr trace = nullptr;
+  const int rc = Bmc_een_sorensson_algorithm(env, run.fsm, run.bool_fsm(), run.formula(), max_k, dump, fname_template,
+                                             run.prop, nullptr, true, extra_step, &trace);
+  switch (rc) {
+    case 0:
+      run.verdict(true);
+      break;
+    case 1: {
+      run.verdict(false);
+      BmcCheckResult res;
+      res.trace = trace;
+      run.show_trace(&res);
+      break;
+    }
+    case 2:
+      OStream_printf(run.out, "-- cannot prove the ");
+      run.print_prop(run.out);
+      OStream_printf(run.out, " is true or false.\n");
+      break;
+    default:
+      // No solver: the algorithm has said so.
+      Utils_unreachable_code("bmcBmcNonInc", __LINE__, "Bmc_GenSolveInvar_EenSorensson");
   }
-  if (res.verdict == BMC_VERDICT_UNKNOWN) {
-    OStream_printf(run.out, "-- cannot prove the ");
-    run.print_prop(run.out);
-    OStream_printf(run.out, " is true or false.\n");
-  } else {
-    run.verdict(res.verdict == BMC_VERDICT_TRUE);
-    if (res.verdict == BMC_VERDICT_FALSE) run.show_trace(&res);
-  }
-  run.drop(&res);
   return 0;
 }
 
@@ -465,13 +447,17 @@ int Bmc_SBMCGenSolveLtl(TarvoEnv_ptr env, Prop_ptr prop, int k, int rel_loop, bo
   if (increase && k < 0) return 0;
   BmcCheckResult res;
   run.want_trace(&res);
-  // The negated property with its propositional justice constraints.
-  node_ptr formula = sbmc_make_boolean_formula(run.bdd_enc, run.rewritten);
   // The SBMC lines leave the streams unflushed. Problem files are named
   // after the property the caller gave, and each is written as its bound
   // comes.
   run.lines_as_ltl(&res, rel_loop, false);
-  if (Bmc_Check_Sbmc(run.fsm, run.bdd_enc, formula, nullptr, k, rel_loop, increase,
+  // Each bound builds the negated property with its propositional justice
+  // constraints anew.
+  res.formula_at_bound = [](void* data) {
+    const PropRun& r = *(const PropRun*)data;
+    return sbmc_make_boolean_formula(r.bdd_enc, r.rewritten);
+  };
+  if (Bmc_Check_Sbmc(run.fsm, run.bdd_enc, nullptr, nullptr, k, rel_loop, increase,
                      solve ? run.solver() : nullptr, &res, dump, fname_template, run.prop) != 0) {
     run.no_solver(false);
     run.drop(&res);

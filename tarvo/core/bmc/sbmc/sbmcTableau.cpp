@@ -262,7 +262,9 @@ struct Sbmc {
     node_ptr key = memo_key(a, t, d);
     if (auto hit = (be_ptr)find_assoc(memo, key); hit != nullptr) return hit;
     be_ptr r = compute(a, t, d);
-    if (h >= 0) cache_f[cache_slot(h, t, d)] = r;
+    // X, Y and Z are only memoised: the f cache holds the operators whose
+    // translation recurs along the path.
+    if (h >= 0 && type != OP_NEXT && type != OP_PREC && type != OP_NOTPRECNOT) cache_f[cache_slot(h, t, d)] = r;
     insert_assoc(memo, key, r);
     return r;
   }

@@ -91,12 +91,18 @@ char* sbmc_real_k_string(const unsigned k_real) {
 }
 
 node_ptr sbmc_add_new_state_variable(TarvoEnv_ptr env, SymbLayer_ptr layer, const char* name) {
-  const std::string text = std::to_string(sbmc_get_unique_id(env)) + "_" + name;
+  // The id and the name in a buffer of the name's length plus 10 bytes.
+  std::vector<char> text(std::strlen(name) + 10);
+  const int n = std::snprintf(text.data(), text.size(), "%d_%s", sbmc_get_unique_id(env), name);
+  if (n < 0 || (size_t)n >= text.size()) {
+    ErrorMgr_internal_error(ErrorMgr_of(env), "%s:%d: Unable to create unique string", __FILE__, __LINE__);
+  }
   auto* nodes = (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR);
   auto* strings = (UStringMgr_ptr)TarvoEnv_get_value(env, ENV_STRING_MGR);
   node_ptr var = NodeMgr_find_node(nodes, DOT, nullptr,
-                                   NodeMgr_find_node(nodes, ATOM, (node_ptr)UStringMgr_find_string(strings, text.c_str()),
+                                   NodeMgr_find_node(nodes, ATOM, (node_ptr)UStringMgr_find_string(strings, text.data()),
                                                      nullptr));
+  if (!SymbLayer_can_declare_var(layer, var)) ErrorMgr_error_redefining(ErrorMgr_of(env), var);
   SymbLayer_declare_state_var(layer, var, SymbType_create(env, SYMB_TYPE_BOOLEAN, nullptr));
   return var;
 }
@@ -157,7 +163,7 @@ node_ptr sbmc_1_fresh_state_var(TarvoEnv_ptr env, SymbLayer_ptr layer, unsigned*
   char name[16];
   const int n = std::snprintf(name, sizeof(name), "#LTL_t%u", *index);
   if (n < 0 || n >= (int)sizeof(name)) {
-    std::fprintf(stderr, "%s:%d:%s: String buffer overflow\n", __FILE__, __LINE__, __func__);
+    std::fprintf(stderr, "%s:%d:%s: String buffer overflow", __FILE__, __LINE__, __func__);
     std::exit(5);
   }
   ++*index;

@@ -30,6 +30,7 @@
 #include "tarvo/core/bmc/sbmc/sbmcTableau.h"
 #include "tarvo/core/bmc/sbmc/sbmcUtils.h"
 #include "tarvo/core/utils/Slist.h"
+#include "tarvo/core/utils/Vector.h"
 #include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/utils/node.h"
 #include "tarvo/core/utils/symbols.h"
@@ -291,6 +292,34 @@ TEST(BmcProp, ZigzagProvesWhenLoopFreePathsRunOut) {
   }
 }
 
+// With a single loopback l, state l equals state k, so the state after k is
+// state l + 1: on the toggle path 0, 1, 0 looping at 0, X x holds at the
+// last state, and the true property gets no counterexample from either
+// tableau, while a false one does.
+TEST(BmcProp, SingleLoopbackContinuesAfterTheLoopState) {
+  const char* model =
+      "MODULE main\n"
+      "VAR x : boolean;\n"
+      "ASSIGN init(x) := FALSE; next(x) := !x;\n"
+      "LTLSPEC G (!x -> X x);\n"
+      "LTLSPEC G (!x -> X !x);\n";
+  for (bool sbmc : {false, true}) {
+    BmcEnv b(model);
+    ASSERT_TRUE(b.m.ok);
+    b.m.take_out();
+    auto check = [&](Prop_ptr p) {
+      return sbmc ? Bmc_SBMCGenSolveLtl(b.m.env, p, 2, 0, false, true, 0, nullptr)
+                  : Bmc_GenSolveLtl(b.m.env, p, 2, 0, false, true, 0, nullptr);
+    };
+    ASSERT_EQ(check(b.prop(0)), 0);
+    EXPECT_EQ(Prop_get_status(b.prop(0)), Prop_Unchecked) << sbmc;
+    EXPECT_EQ(b.m.take_out(), "-- no counterexample found with bound 2 and loop at 0\n") << sbmc;
+    ASSERT_EQ(check(b.prop(1)), 0);
+    EXPECT_EQ(Prop_get_status(b.prop(1)), Prop_False) << sbmc;
+    b.m.take_out();
+  }
+}
+
 // The undecided LTL line names a single loopback by its relative text.
 TEST(BmcProp, LtlLinesNameTheRelativeLoopback) {
   struct Case {
@@ -359,6 +388,15 @@ TEST(BmcProp, IncrementalLtlWithoutItsSolver) {
   EXPECT_EQ(b.m.take_err(), "Incremental sat solver 'nosuchsat' is not available.\n");
   EXPECT_EQ(Prop_get_status(b.prop(kLtlFalse)), Prop_Unchecked);
   EXPECT_EQ(Prop_get_trace(b.prop(kLtlFalse)), 0);
+  // The non-incremental check finds out once the problem of its bound is
+  // built, and leaves no loopback labels behind.
+  EXPECT_EQ(Bmc_GenSolveLtl(b.m.env, b.prop(kLtlFalse), 3, BMC_ALL_LOOPBACKS, false, true, 0, nullptr), 1);
+  EXPECT_EQ(b.m.take_out(), "");
+  EXPECT_EQ(b.m.take_err(), "Non-incremental sat solver 'nosuchsat' is not available.\n");
+  EXPECT_EQ(Prop_get_status(b.prop(kLtlFalse)), Prop_Unchecked);
+  Vector_ptr loops = (Vector_ptr)TarvoEnv_get_value(b.m.env, ENV_BMC_LOOPVAR);
+  ASSERT_NE(loops, nullptr);
+  EXPECT_EQ(loops->size, 0u);
 }
 
 // Generation without solving writes one DIMACS file per bound, named by
@@ -383,6 +421,17 @@ TEST(BmcProp, DumpsWithoutSolving) {
   }
   ASSERT_EQ(Bmc_GenSolveInvar(b.m.env, b.prop(kInvTrue), false, BMC_DUMP_DIMACS, tmpl.c_str()), 0);
   EXPECT_TRUE(std::ifstream(std::string(dir) + "/p3_k1_lX@.dimacs").good());
+  // Without solving, the bounds are still announced and those a single
+  // loopback does not fit are skipped with their warning.
+  b.m.take_err();
+  ASSERT_EQ(Bmc_GenSolveLtl(b.m.env, b.prop(kLtlTrue), 2, 1, true, false, BMC_DUMP_DIMACS, tmpl.c_str()), 0);
+  EXPECT_EQ(b.m.take_out(), "");
+  EXPECT_EQ(b.m.take_err(),
+            "\nWarning: problem with bound 0 and loopback 1 is not allowed: skipped\n"
+            "\nWarning: problem with bound 1 and loopback 1 is not allowed: skipped\n");
+  EXPECT_FALSE(std::ifstream(std::string(dir) + "/p1_k1_l1@.dimacs").good());
+  EXPECT_TRUE(std::ifstream(std::string(dir) + "/p1_k2_l1@.dimacs").good());
+  EXPECT_EQ(Prop_get_status(b.prop(kLtlTrue)), Prop_Unchecked);
   EXPECT_EQ(system((std::string("rm -rf '") + dir + "'").c_str()), 0);
 }
 
