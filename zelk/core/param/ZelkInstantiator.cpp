@@ -1225,7 +1225,8 @@ node_ptr instantiate_type(ZelkInstantiator_ptr self, node_ptr type_name, hash_pt
         h, ZelkInstantiator_get_component_arch_parameters(self, tpl != nullptr ? tpl : st), nullptr));
     hash_ptr values = values_owner.h;
     OwnedAssoc conn_owner(connection_values(from_conn, ZelkNode_normalize(env, inst)));
-    ZelkParamFileHandler_check_subinst_assignments(h, values, conn_owner.h);
+    ZelkParamFileHandler_check_subinst_assignments(h, values,
+                                                   (node_ptr)find_assoc(from_conn, ZelkNode_normalize(env, inst)));
     for (auto& [p, v] : entries(conn_owner.h)) insert_assoc(values, p, v);
     node_ptr got = instantiate_type(self, t, values, false, depth - 1);
     ZelkParamFileHandler_set_context(h, saved);
