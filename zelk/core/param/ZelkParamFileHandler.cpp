@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tarvo/core/node/compileContexts.h"
+#include "tarvo/core/compile/compileUtil.h"
 #include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/utils/EnvObject.h"
 #include "tarvo/core/node/MasterPrinter.h"
@@ -399,7 +400,7 @@ void ZelkParamFileHandler_remove_from_not_founds(ZelkParamFileHandler_ptr self, 
     std::vector<Level> m;
     if (!levels_of(member, &m)) UTILS_UNREACHABLE();
     if (!has_ranges(m)) {
-      if (!ZelkNode_symbol_names_equal(member, name)) continue;
+      if (!sym_names_are_equal(self->env, member, name)) continue;
       self->not_found = Set_RemoveMember(self->not_found, member);
       return;
     }
