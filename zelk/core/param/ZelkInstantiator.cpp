@@ -1348,6 +1348,7 @@ void ZelkInstantiator_instantiate_component_levels(ZelkInstantiator_ptr self, Ze
       self->handler, ZelkInstantiator_get_component_arch_parameters(self, component), nullptr));
   instantiate_type(self, ZelkComponent_get_name(component), assignment.h,
                    component == ZelkSpec_get_system(spec), depth);
+  ZelkSyntacticCheck_check_param_declarations(spec);
   self->spec = saved;
 }
 
