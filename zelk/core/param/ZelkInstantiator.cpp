@@ -1182,9 +1182,10 @@ node_ptr instantiate_type(ZelkInstantiator_ptr self, node_ptr type_name, hash_pt
   ZelkComponent_ptr d = ZelkComponent_copy(ZelkParamCompDefiner_define_component(self, type, list.l));
   node_ptr name = tname;
   if (find_assoc(self->templates, tname) == nullptr) {
-    // First configuration: it takes the type's place (and name) in the
-    // specification; the type, as written, is kept for later ones.
-    ZelkSpec_replace_component(self->spec, type, d);
+    // First configuration: the type, as written, leaves the specification
+    // and is kept for later ones; its instance is added under its name.
+    ZelkSpec_remove_component(self->spec, type);
+    ZelkSpec_add_component(self->spec, d);
     insert_assoc(self->templates, tname, type);
   } else {
     const long n = NODE_TO_INT((node_ptr)find_assoc(self->counters, tname)) + 1;
