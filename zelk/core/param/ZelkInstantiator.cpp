@@ -1140,13 +1140,12 @@ bool param_value_connection(ZelkInstantiator_ptr self, ZelkComponent_ptr d, node
                             node_ptr* param, node_ptr* value)
 {
   node_ptr left = car(conn);
-  if (left == nullptr || node_get_type(left) != DOT || car(left) == nullptr) return false;
+  if (!ZelkParamUtil_is_subcomp_parameter(self->spec, d, left)) return false;
   *inst = ZelkNode_normalize(self->env, car(left));
   node_ptr t = sub_type_name(d, *inst);
   if (t == nullptr || !is_arch_param_of(self, t, cdr(left))) return false;
   *param = NodeMgr_find_atom(nodes_of(self->env), cdr(left));
-  Rewriter rw{self->env, d, nodes_of(self->env)};
-  *value = rw.value(cdr(conn), Bindings());
+  *value = ZelkParamExprResolver_eval_param_expr(self, d, cdr(conn), Set_MakeEmpty());
   return true;
 }
 
