@@ -8,6 +8,8 @@
 
 #include "tarvo/core/node/compileContexts.h"
 #include "tarvo/core/compile/compileUtil.h"
+#include "tarvo/core/trace/BaseEvaluator.h"
+#include "tarvo/core/trace/TraceMgr.h"
 #include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/utils/EnvObject.h"
 #include "tarvo/core/node/MasterPrinter.h"
@@ -106,8 +108,14 @@ struct ReadingTable {
     table = ZelkSymbTable_create(env);
     TarvoEnv_set_value(env, ENV_SYMB_TABLE, table);
   }
+  bool evaluated = false;  // the evaluator was given the table
   ~ReadingTable()
   {
+    // The shared evaluator keeps no context that outlives the reading.
+    if (evaluated) {
+      BaseEvaluator_ptr ev = TraceMgr_get_evaluator(TraceMgr_of(env));
+      if (ev->st == table) BaseEvaluator_set_context(ev, nullptr, nullptr);
+    }
     if (TarvoEnv_has_value(env, ENV_SYMB_TABLE)) TarvoEnv_remove_value(env, ENV_SYMB_TABLE);
     ZelkSymbTable_destroy(table);
     if (saved != nullptr) TarvoEnv_set_value(env, ENV_SYMB_TABLE, saved);
@@ -123,7 +131,11 @@ void read_assignments(ZelkParamFileHandler_ptr self, const std::vector<node_ptr>
   ReadingTable reading(env);
   // Bounds may use the names assigned before them.
   const BoundValue bound = [&](node_ptr e) {
-    node_ptr v = is_num(e) ? e : ZelkNode_evaluate_expression(env, reading.table, ZelkNode_normalize(env, e), self->values);
+    node_ptr v = e;
+    if (!is_num(e)) {
+      reading.evaluated = true;
+      v = ZelkNode_evaluate_expression(env, reading.table, ZelkNode_normalize(env, e), self->values);
+    }
     if (!is_num(v)) {
       Zelk_warning_or_error_message(env, false, "Error: invalid type for bound %N in parameter assignment at line %d",
                                     v, node_get_lineno(e));
