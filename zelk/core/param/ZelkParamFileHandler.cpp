@@ -137,8 +137,13 @@ void read_assignments(ZelkParamFileHandler_ptr self, const std::vector<node_ptr>
       v = ZelkNode_evaluate_expression(env, reading.table, ZelkNode_normalize(env, e), self->values);
     }
     if (!is_num(v)) {
-      Zelk_warning_or_error_message(env, false, "Error: invalid type for bound %N in parameter assignment at line %d",
-                                    v, node_get_lineno(e));
+      // A bound whose evaluation failed (an unknown name) is shown as
+      // written, not as the evaluator's failure record; the line is ended
+      // so that the next message starts on its own.
+      node_ptr shown = v != nullptr && node_get_type(v) == FAILURE ? e : v;
+      Zelk_warning_or_error_message(env, false,
+                                    "Error: invalid type for bound %N in parameter assignment at line %d\n", shown,
+                                    node_get_lineno(e));
     }
     return v;
   };
