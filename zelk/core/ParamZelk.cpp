@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "tarvo/core/compile/compileUtil.h"
 #include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/utils/node.h"
@@ -67,7 +68,7 @@ IterationBound_ptr bound_of_index(const ParamZelkConnection_ptr self, node_ptr i
   node_ptr wanted = ZelkNode_normalize(self->env, index);
   for (Oiter it = Olist_first(self->bounds); !Oiter_is_end(it); it = Oiter_next(it)) {
     auto b = (IterationBound_ptr)Oiter_element(it);
-    if (ZelkNode_symbol_names_equal(ZelkNode_normalize(self->env, IterationBound_get_index_var(b)), wanted)) return b;
+    if (sym_names_are_equal(self->env, ZelkNode_normalize(self->env, IterationBound_get_index_var(b)), wanted)) return b;
   }
   return nullptr;
 }
@@ -241,6 +242,9 @@ ParamZelkConnection_ptr ParamZelkConnection_create(TarvoEnv_ptr env, node_ptr lh
                                                    Olist_ptr bound_nodes)
 {
   auto self = ALLOC(ParamZelkConnection_TAG, 1);
+  env_object_init(ENV_OBJECT(self), env);
+  self->finalize = [](Object_ptr o, void*) { ParamZelkConnection_destroy((ParamZelkConnection_ptr)o); };
+  self->copy = [](const Object_ptr o) { return OBJECT(ParamZelkConnection_copy((ParamZelkConnection_ptr)o)); };
   self->env = env;
   self->lhs = lhs;
   self->rhs = rhs;
@@ -301,7 +305,7 @@ bool ParamZelkConnection_has_index_var(const ParamZelkConnection_ptr self, node_
 {
   if (!is_type(index, ATOM)) return false;
   for (Oiter it = Olist_first(self->bounds); !Oiter_is_end(it); it = Oiter_next(it)) {
-    if (ZelkNode_symbol_names_equal(index, IterationBound_get_index_var((IterationBound_ptr)Oiter_element(it)))) {
+    if (sym_names_are_equal(self->env, index, IterationBound_get_index_var((IterationBound_ptr)Oiter_element(it)))) {
       return true;
     }
   }
@@ -394,7 +398,7 @@ void ParamZelkConnection_rename_index_var(ParamZelkConnection_ptr self, node_ptr
   node_ptr new_norm = ZelkNode_normalize(self->env, new_index);
   for (Oiter it = Olist_first(self->bounds); !Oiter_is_end(it); it = Oiter_next(it)) {
     auto b = (IterationBound_ptr)Oiter_element(it);
-    if (ZelkNode_symbol_names_equal(IterationBound_get_index_var(b), old_norm)) {
+    if (sym_names_are_equal(self->env, IterationBound_get_index_var(b), old_norm)) {
       IterationBound_set_index_var(b, new_norm);
       break;
     }

@@ -60,8 +60,8 @@ void ParamNodes_print_param_contract_head(TarvoEnv_ptr env, node_ptr header, Mas
 
 typedef struct ParamZelkConnection_TAG ParamZelkConnection;
 typedef ParamZelkConnection* ParamZelkConnection_ptr;
-struct ParamZelkConnection_TAG {
-  TarvoEnv_ptr env;
+struct ParamZelkConnection_TAG : EnvObject_TAG {
+  TarvoEnv_ptr env;  // the object's environment, kept at hand
   node_ptr lhs;
   node_ptr rhs;
   bool contains_big_or;   // the right side holds a big_or

@@ -1,6 +1,7 @@
 // Search of the parameter configurations of a parametric architecture and
 // the instantiation of one specification per configuration.
 #include "zelk/core/param/ZelkAssignments.h"
+#include "zelk/core/parser/zelkSymbols.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include <gmp.h>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "kavri/core/reqan/reqan.h"
 #include "smt/api/parvend.h"
@@ -450,14 +452,28 @@ void ZelkInstantiator_instantiate_all_configs(ZelkInstantiator_ptr inst, const c
   TarvoEnv_ptr env = env_of(spec);
   ErrorMgr_ptr errors = ErrorMgr_of(env);
   node_ptr values = handler_values(env, ZelkInstantiator_get_param_file_handler(inst));
-  // The configurations of the system under the values given.
+  // The configurations of the system under the values given to its own
+  // architecture parameters.
   ZelkComponent_ptr system = ZelkSpec_get_system(spec);
+  node_ptr given = nullptr;
+  if (system != nullptr) {
+    std::vector<node_ptr> kept;
+    hash_ptr own = ZelkParamFileHandler_get_subinst_parameters(
+        ZelkInstantiator_get_param_file_handler(inst), ZelkInstantiator_get_component_arch_parameters(inst, system),
+        nullptr);
+    for (node_ptr l = values; l != nullptr; l = cdr(l)) {
+      node_ptr v = (node_ptr)find_assoc(own, car(car(l)));
+      if (v != nullptr) kept.push_back(NodeMgr_find_node(nodes_of(env), EQDEF, car(car(l)), v));
+    }
+    free_assoc(own);
+    for (size_t i = kept.size(); i-- > 0;) given = NodeMgr_find_node(nodes_of(env), CONS, kept[i], given);
+  }
   Set_t configs = nullptr;
   bool none = false;
   ZelkAssignmentsCollector_ptr collector = ZelkAssignmentsCollector_create(inst, env);
   ZelkAssignmentsGetter_set_bound(ZELK_ASSIGNMENTS_GETTER(collector), bound);
   const bool collected = ErrorMgr_protect(errors, [&] {
-    if (system != nullptr) none = ZelkAssignmentsCollector_collect(collector, system, values, &configs);
+    if (system != nullptr) none = ZelkAssignmentsCollector_collect(collector, system, given, &configs);
   });
   ZelkAssignmentsCollector_destroy(collector);
   if (!collected) ErrorMgr_tarvo_exit(errors, 1);
@@ -477,8 +493,15 @@ void ZelkInstantiator_instantiate_all_configs(ZelkInstantiator_ptr inst, const c
   StreamMgr_print_output(StreamMgr_of(env), "Starting instantiation of the specifications\n");
   int n = 0;
   for (Set_Iterator_t it = Set_GetFirstIter(configs); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
-    // The configuration first, the values given last.
-    node_ptr list = ZelkNode_merge_cons(nodes_of(env), (node_ptr)Set_GetMember(configs, it), values);
+    // The configuration first, the values given last (a name given keeps
+    // its value), each as an assignment without bounds.
+    std::vector<node_ptr> items;
+    for (node_ptr l = ZelkNode_merge_cons(nodes_of(env), (node_ptr)Set_GetMember(configs, it), values); l != nullptr;
+         l = cdr(l)) {
+      items.push_back(NodeMgr_find_node(nodes_of(env), ZELK_PARAM_ASSIGNMENT, car(l), nullptr));
+    }
+    node_ptr list = nullptr;
+    for (size_t i = items.size(); i-- > 0;) list = NodeMgr_find_node(nodes_of(env), CONS, items[i], list);
     ZelkSpec_ptr copy = ZelkSpec_copy(spec);
     ZelkInstantiator_set_param_file_handler(inst, ZelkParamFileHandler_create_from_cons(env, list));
     ZelkInstantiator_set_zelk_spec(inst, copy);

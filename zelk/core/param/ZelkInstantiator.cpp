@@ -1140,13 +1140,12 @@ bool param_value_connection(ZelkInstantiator_ptr self, ZelkComponent_ptr d, node
                             node_ptr* param, node_ptr* value)
 {
   node_ptr left = car(conn);
-  if (left == nullptr || node_get_type(left) != DOT || car(left) == nullptr) return false;
+  if (!ZelkParamUtil_is_subcomp_parameter(self->spec, d, left)) return false;
   *inst = ZelkNode_normalize(self->env, car(left));
   node_ptr t = sub_type_name(d, *inst);
   if (t == nullptr || !is_arch_param_of(self, t, cdr(left))) return false;
   *param = NodeMgr_find_atom(nodes_of(self->env), cdr(left));
-  Rewriter rw{self->env, d, nodes_of(self->env)};
-  *value = rw.value(cdr(conn), Bindings());
+  *value = ZelkParamExprResolver_eval_param_expr(self, d, cdr(conn), Set_MakeEmpty());
   return true;
 }
 
@@ -1182,9 +1181,10 @@ node_ptr instantiate_type(ZelkInstantiator_ptr self, node_ptr type_name, hash_pt
   ZelkComponent_ptr d = ZelkComponent_copy(ZelkParamCompDefiner_define_component(self, type, list.l));
   node_ptr name = tname;
   if (find_assoc(self->templates, tname) == nullptr) {
-    // First configuration: it takes the type's place (and name) in the
-    // specification; the type, as written, is kept for later ones.
-    ZelkSpec_replace_component(self->spec, type, d);
+    // First configuration: the type, as written, leaves the specification
+    // and is kept for later ones; its instance is added under its name.
+    ZelkSpec_remove_component(self->spec, type);
+    ZelkSpec_add_component(self->spec, d);
     insert_assoc(self->templates, tname, type);
   } else {
     const long n = NODE_TO_INT((node_ptr)find_assoc(self->counters, tname)) + 1;
@@ -1225,7 +1225,8 @@ node_ptr instantiate_type(ZelkInstantiator_ptr self, node_ptr type_name, hash_pt
         h, ZelkInstantiator_get_component_arch_parameters(self, tpl != nullptr ? tpl : st), nullptr));
     hash_ptr values = values_owner.h;
     OwnedAssoc conn_owner(connection_values(from_conn, ZelkNode_normalize(env, inst)));
-    ZelkParamFileHandler_check_subinst_assignments(h, values, conn_owner.h);
+    ZelkParamFileHandler_check_subinst_assignments(h, values,
+                                                   (node_ptr)find_assoc(from_conn, ZelkNode_normalize(env, inst)));
     for (auto& [p, v] : entries(conn_owner.h)) insert_assoc(values, p, v);
     node_ptr got = instantiate_type(self, t, values, false, depth - 1);
     ZelkParamFileHandler_set_context(h, saved);
@@ -1347,6 +1348,7 @@ void ZelkInstantiator_instantiate_component_levels(ZelkInstantiator_ptr self, Ze
       self->handler, ZelkInstantiator_get_component_arch_parameters(self, component), nullptr));
   instantiate_type(self, ZelkComponent_get_name(component), assignment.h,
                    component == ZelkSpec_get_system(spec), depth);
+  ZelkSyntacticCheck_check_param_declarations(spec);
   self->spec = saved;
 }
 

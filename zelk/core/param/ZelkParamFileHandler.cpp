@@ -6,7 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "tarvo/core/node/compileContexts.h"
+#include "tarvo/core/compile/compileUtil.h"
+#include "tarvo/core/trace/BaseEvaluator.h"
+#include "tarvo/core/trace/TraceMgr.h"
 #include "tarvo/core/utils/TarvoEnv.h"
+#include "tarvo/core/utils/EnvObject.h"
+#include "tarvo/core/node/MasterPrinter.h"
+#include "zelk/core/utils/ZelkSymbTable.h"
 #include "tarvo/core/utils/node.h"
 #include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/utils/Olist.h"
@@ -21,8 +28,8 @@
 
 using namespace zelk_param;
 
-struct ZelkParamFileHandler_TAG {
-  TarvoEnv_ptr env;
+struct ZelkParamFileHandler_TAG : EnvObject_TAG {
+  TarvoEnv_ptr env;      // the object's environment, kept at hand
   node_ptr context;      // instance path being processed; none at the system
   hash_ptr values;       // normalized full name -> value (owned map)
   Olist_ptr names;       // the map's names in the order of their first assignment
@@ -39,100 +46,152 @@ void assign(ZelkParamFileHandler_ptr self, node_ptr name, node_ptr value)
   insert_assoc(self->values, name, value);
 }
 
-// The names a parameter name stands for: an index range lo..hi gives one
-// name per index. `end` gives the value of a range end (a number as it
-// is, a name by the values assigned so far); none leaves ends that are
-// not numbers as written.
-void expand_name(NodeMgr_ptr nodes, node_ptr name, std::vector<node_ptr>* out,
-                 const std::function<node_ptr(node_ptr)>& end = nullptr)
+// The value of a bound or of an end of an index range: a number as it is,
+// any other expression evaluated over the values entered so far.
+typedef std::function<node_ptr(node_ptr)> BoundValue;
+
+// The concrete names a parameter name stands for, appended to `out`: an
+// index range lo..hi gives one name per index (hi included), a single
+// index stays as written, a name indexed twice gives none.
+void expand_name(NodeMgr_ptr nodes, node_ptr name, std::vector<node_ptr>* out, const BoundValue& bound)
 {
-  if (name == nullptr || (node_get_type(name) != DOT && node_get_type(name) != ARRAY)) {
-    out->push_back(name);
-    return;
-  }
-  std::vector<node_ptr> lefts;
-  expand_name(nodes, car(name), &lefts, end);
-  node_ptr r = cdr(name);
-  if (node_get_type(name) == ARRAY && r != nullptr && node_get_type(r) == TWODOTS) {
-    node_ptr lo = car(r), hi = cdr(r);
-    if (end != nullptr) {
-      if (!is_num(lo)) lo = end(lo);
-      if (!is_num(hi)) hi = end(hi);
+  if (name == nullptr) UTILS_UNREACHABLE();
+  switch (node_get_type(name)) {
+    case ATOM: out->push_back(name); return;
+    case DOT: {
+      if (car(name) == nullptr) {
+        out->push_back(cdr(name));
+        return;
+      }
+      std::vector<node_ptr> prefixes;
+      expand_name(nodes, car(name), &prefixes, bound);
+      for (node_ptr e : prefixes) out->push_back(NodeMgr_find_node(nodes, DOT, e, cdr(name)));
+      return;
     }
-    if (is_num(lo) && is_num(hi)) {
-      for (node_ptr l : lefts) {
-        for (long k = node_get_int(lo); k <= node_get_int(hi); ++k) {
-          out->push_back(NodeMgr_find_node(nodes, ARRAY, l, num(nodes, k)));
-        }
+    case ARRAY: {
+      node_ptr base = car(name);
+      node_ptr index = cdr(name);
+      if (base == nullptr) UTILS_UNREACHABLE();
+      std::vector<node_ptr> bases;
+      switch (node_get_type(base)) {
+        case ATOM: bases.push_back(base); break;
+        case DOT: expand_name(nodes, base, &bases, bound); break;
+        case ARRAY: return;
+        default: UTILS_UNREACHABLE();
+      }
+      if (index == nullptr || node_get_type(index) != TWODOTS) {
+        if (node_get_type(base) == ATOM) out->push_back(name);
+        else for (node_ptr e : bases) out->push_back(NodeMgr_find_node(nodes, ARRAY, e, index));
+        return;
+      }
+      const long lo = node_get_int(bound(car(index)));
+      const long hi = node_get_int(bound(cdr(index)));
+      for (node_ptr e : bases) {
+        for (long k = lo; k <= hi; ++k) out->push_back(NodeMgr_find_node(nodes, ARRAY, e, num(nodes, k)));
       }
       return;
     }
+    default: UTILS_UNREACHABLE();
   }
-  for (node_ptr l : lefts) out->push_back(NodeMgr_find_node(nodes, node_get_type(name), l, r));
 }
+
+// The environment's symbol table is a fresh contract-language one while
+// the assignments are read; the old one is back afterwards, also when a
+// refused assignment unwinds.
+struct ReadingTable {
+  TarvoEnv_ptr env;
+  void* saved;
+  SymbTable_ptr table;
+  explicit ReadingTable(TarvoEnv_ptr e) : env(e)
+  {
+    saved = TarvoEnv_has_value(env, ENV_SYMB_TABLE) ? TarvoEnv_remove_value(env, ENV_SYMB_TABLE) : nullptr;
+    table = ZelkSymbTable_create(env);
+    TarvoEnv_set_value(env, ENV_SYMB_TABLE, table);
+  }
+  bool evaluated = false;  // the evaluator was given the table
+  ~ReadingTable()
+  {
+    // The shared evaluator keeps no context that outlives the reading.
+    if (evaluated) {
+      BaseEvaluator_ptr ev = TraceMgr_get_evaluator(TraceMgr_of(env));
+      if (ev->st == table) BaseEvaluator_set_context(ev, nullptr, nullptr);
+    }
+    if (TarvoEnv_has_value(env, ENV_SYMB_TABLE)) TarvoEnv_remove_value(env, ENV_SYMB_TABLE);
+    ZelkSymbTable_destroy(table);
+    if (saved != nullptr) TarvoEnv_set_value(env, ENV_SYMB_TABLE, saved);
+  }
+  ReadingTable(const ReadingTable&) = delete;
+  ReadingTable& operator=(const ReadingTable&) = delete;
+};
 
 void read_assignments(ZelkParamFileHandler_ptr self, const std::vector<node_ptr>& assignments)
 {
   TarvoEnv_ptr env = self->env;
   NodeMgr_ptr nodes = Zelk_nodes(env);
-  Rewriter rw{env, nullptr, nodes};
-  // Names assigned earlier are visible in later bounds and values.
-  auto earlier = [&](const Bindings& b) {
-    Bindings with = b;
-    for (Oiter it = Olist_first(self->names); !Oiter_is_end(it); it = Oiter_next(it)) {
-      auto key = (node_ptr)Oiter_element(it);
-      if (node_get_type(key) == ATOM) with.emplace_back(key, (node_ptr)find_assoc(self->values, key));
+  ReadingTable reading(env);
+  // Bounds may use the names assigned before them.
+  const BoundValue bound = [&](node_ptr e) {
+    node_ptr v = e;
+    if (!is_num(e)) {
+      reading.evaluated = true;
+      v = ZelkNode_evaluate_expression(env, reading.table, ZelkNode_normalize(env, e), self->values);
     }
-    return with;
-  };
-  // A limit of a bound is a number, or the assignment cannot be expanded.
-  auto limit_value = [&](node_ptr e, const Bindings& b) {
-    node_ptr v = rw.value(e, earlier(b));
     if (!is_num(v)) {
-      // The line is ended, so that the next prompt starts on its own.
+      // A bound whose evaluation failed (an unknown name) is shown as
+      // written, not as the evaluator's failure record; the line is ended
+      // so that the next message starts on its own.
+      node_ptr shown = v != nullptr && node_get_type(v) == FAILURE ? e : v;
       Zelk_warning_or_error_message(env, false,
-                                    "Error: invalid type for bound %N in parameter assignment at line %d\n", v,
+                                    "Error: invalid type for bound %N in parameter assignment at line %d\n", shown,
                                     node_get_lineno(e));
     }
     return v;
   };
-  auto limit = [&](node_ptr e, const Bindings& b) { return node_get_int(limit_value(e, b)); };
+  // A concrete assignment: every name it stands for gets the value as
+  // written.
+  auto enter = [&](node_ptr eq) {
+    std::vector<node_ptr> names;
+    expand_name(nodes, car(eq), &names, bound);
+    for (node_ptr name : names) assign(self, ZelkNode_normalize(env, name), cdr(eq));
+  };
   for (node_ptr a : assignments) {
+    const bool with_bounds = node_get_type(a) == ZELK_PARAM_ASSIGNMENT && cdr(a) != nullptr;
     node_ptr eq = node_get_type(a) == ZELK_PARAM_ASSIGNMENT ? car(a) : a;
-    const std::vector<node_ptr> list = IterationBound_list(node_get_type(a) == ZELK_PARAM_ASSIGNMENT ? cdr(a) : nullptr);
-    auto enter = [&](const Bindings& b) {
-      node_ptr value = ZelkNode_normalize(env, rw.value(cdr(eq), earlier(b)));
-      std::vector<node_ptr> names;
-      // The ends of an index range are bound values: numbers, or names
-      // assigned earlier in the same input.
-      expand_name(nodes, rw.rewrite(car(eq), b, false), &names, [&](node_ptr e) { return limit_value(e, b); });
-      for (node_ptr name : names) assign(self, ZelkNode_normalize(env, name), value);
-    };
-    // Every combination of the index values, the last bound varying fastest.
-    Bindings cur;
-    std::function<void(size_t)> expand = [&](size_t i) {
-      if (i == list.size()) {
-        enter(cur);
-        return;
-      }
-      node_ptr bound = list[i];
-      if (bound == nullptr || car(bound) == nullptr || cdr(bound) == nullptr) return;
-      const long lo = limit(car(car(bound)), cur) + (node_get_type(car(bound)) == LT ? 1 : 0);
-      const long hi = limit(cdr(cdr(bound)), cur) - (node_get_type(cdr(bound)) == LT ? 1 : 0);
-      node_ptr var = NodeMgr_find_atom(nodes, cdr(car(bound)));
-      for (long k = lo; k <= hi; ++k) {
-        cur.emplace_back(var, num(nodes, k));
-        expand(i + 1);
-        cur.pop_back();
-      }
-    };
-    expand(0);
+    if (!with_bounds) {
+      enter(eq);
+      continue;
+    }
+    // Each bound lo OP i OP hi in the half-open form lo' <= i < hi'; the
+    // bounds are evaluated in their order and applied in the opposite one.
+    node_ptr half_open = nullptr;
+    for (node_ptr l = cdr(a); l != nullptr; l = cdr(l)) {
+      node_ptr b = car(l);
+      node_ptr index = cdr(car(b));
+      const long lo = node_get_int(bound(car(car(b)))) + (node_get_type(car(b)) == LT ? 1 : 0);
+      const long hi = node_get_int(bound(cdr(cdr(b)))) + (node_get_type(cdr(b)) == LE ? 1 : 0);
+      node_ptr evaluated = NodeMgr_find_node(nodes, CONS, NodeMgr_find_node(nodes, LE, num(nodes, lo), index),
+                                             NodeMgr_find_node(nodes, LT, index, num(nodes, hi)));
+      half_open = NodeMgr_cons(nodes, evaluated, half_open);
+    }
+    Olist_ptr instances = Olist_create();
+    // The index variables are found in the shared form of the assignment.
+    ZelkUtils_expand_iteration_bounds_expression(env, ZelkNode_normalize(env, eq), half_open, instances);
+    free_list(nodes, half_open);
+    std::vector<node_ptr> list;
+    for (Oiter it = Olist_first(instances); !Oiter_is_end(it); it = Oiter_next(it)) {
+      list.push_back((node_ptr)Oiter_element(it));
+    }
+    Olist_destroy(instances);
+    for (node_ptr e : list) enter(e);
   }
 }
 
 ZelkParamFileHandler_ptr make(TarvoEnv_ptr env)
 {
   auto self = new ZelkParamFileHandler_TAG;
+  env_object_init(ENV_OBJECT(self), env);
+  self->finalize = [](Object_ptr o, void*) { ZelkParamFileHandler_destroy((ZelkParamFileHandler_ptr)o); };
+  self->copy = [](const Object_ptr o) { return OBJECT(ZelkParamFileHandler_copy((ZelkParamFileHandler_ptr)o)); };
   self->env = env;
   self->context = nullptr;
   self->values = new_assoc();
@@ -156,10 +215,11 @@ ZelkParamFileHandler_ptr read(TarvoEnv_ptr env, const std::vector<node_ptr>& ass
   return self;
 }
 
+// The context joined with the name; the name alone at the system.
 node_ptr full_name(ZelkParamFileHandler_ptr self, node_ptr name)
 {
-  node_ptr full = self->context == nullptr ? name : NodeMgr_find_node(Zelk_nodes(self->env), DOT, self->context, name);
-  return ZelkNode_normalize(self->env, full);
+  if (self->context == nullptr) return ZelkNode_normalize(self->env, name);
+  return CompileFlatten_concat_contexts(self->env, self->context, name);
 }
 
 /* Names as paths: the levels from the root (an atom, then fields and
@@ -273,6 +333,7 @@ void ZelkParamFileHandler_destroy(ZelkParamFileHandler_ptr self)
   Set_ReleaseSet(self->not_found);
   Set_ReleaseSet(self->used);
   Set_ReleaseSet(self->not_required);
+  env_object_deinit(ENV_OBJECT(self));
   delete self;
 }
 
@@ -281,12 +342,11 @@ Olist_ptr ZelkParamFileHandler_get_param_names(const ZelkParamFileHandler_ptr se
 node_ptr ZelkParamFileHandler_get_context(const ZelkParamFileHandler_ptr self) { return self->context; }
 void ZelkParamFileHandler_set_context(ZelkParamFileHandler_ptr self, node_ptr context) { self->context = context; }
 
-// The instance paths of the contract layer: DOT(context, instance), the
-// shape its instance lookups follow (ZelkSpec_get_subsubcomponent_by_symbol).
+// The instance path in the shape of the names read: a.s[1] is
+// ARRAY(DOT(a, s), 1), so that a.s[1].n is found under it.
 void ZelkParamFileHandler_add_instance_to_context(ZelkParamFileHandler_ptr self, node_ptr instance)
 {
-  self->context =
-      self->context == nullptr ? instance : NodeMgr_find_node(Zelk_nodes(self->env), DOT, self->context, instance);
+  self->context = self->context == nullptr ? instance : CompileFlatten_concat_contexts(self->env, self->context, instance);
 }
 
 void ZelkParamFileHandler_pop_context(ZelkParamFileHandler_ptr self)
@@ -300,7 +360,7 @@ hash_ptr ZelkParamFileHandler_get_subinst_parameters(ZelkParamFileHandler_ptr se
   if (instance != nullptr) ZelkParamFileHandler_add_instance_to_context(self, instance);
   hash_ptr out = new_assoc();
   for (Set_Iterator_t it = Set_GetFirstIter(params); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
-    auto p = (node_ptr)Set_GetMember(params, it);
+    node_ptr p = ZelkNode_normalize(self->env, (node_ptr)Set_GetMember(params, it));
     node_ptr key = full_name(self, p);
     auto v = (node_ptr)find_assoc(self->values, key);
     if (v == nullptr) continue;
@@ -312,20 +372,14 @@ hash_ptr ZelkParamFileHandler_get_subinst_parameters(ZelkParamFileHandler_ptr se
 }
 
 void ZelkParamFileHandler_check_subinst_assignments(ZelkParamFileHandler_ptr self, hash_ptr from_file,
-                                                   hash_ptr from_connections)
+                                                   node_ptr from_connections)
 {
-  st_generator* gen;
-  void* key;
-  void* value;
-  node_ptr twice = nullptr;
-  // the report may not return: the walk ends (and frees its generator) first
-  st_foreach_item(from_connections, gen, &key, &value)
-  {
-    if (twice == nullptr && find_assoc(from_file, (node_ptr)key) != nullptr) twice = (node_ptr)key;
+  for (node_ptr l = from_connections; l != nullptr; l = cdr(l)) {
+    node_ptr name = ZelkNode_normalize(self->env, car(car(l)));
+    if (find_assoc(from_file, name) == nullptr) continue;
+    Zelk_warning_or_error_message(self->env, false, "Error: parameter '%N' already assigned with connections\n",
+                                  full_name(self, name));
   }
-  if (twice == nullptr) return;
-  Zelk_warning_or_error_message(self->env, false, "Error: parameter '%N' already assigned with connections\n",
-                                full_name(self, twice));
 }
 
 Set_t ZelkParamFileHandler_get_unused_params(const ZelkParamFileHandler_ptr self)
@@ -363,7 +417,7 @@ void ZelkParamFileHandler_remove_from_not_founds(ZelkParamFileHandler_ptr self, 
     std::vector<Level> m;
     if (!levels_of(member, &m)) UTILS_UNREACHABLE();
     if (!has_ranges(m)) {
-      if (!ZelkNode_symbol_names_equal(member, name)) continue;
+      if (!sym_names_are_equal(self->env, member, name)) continue;
       self->not_found = Set_RemoveMember(self->not_found, member);
       return;
     }
@@ -415,8 +469,16 @@ void ZelkParamFileHandler_print_not_found_parameters(const ZelkParamFileHandler_
   for (Set_Iterator_t it = Set_GetFirstIter(self->not_found); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
     auto member = (node_ptr)Set_GetMember(self->not_found, it);
     std::vector<node_ptr> names;
-    if (keep_ranges) names.push_back(member);
-    else expand_name(nodes, member, &names);
+    std::vector<Level> levels;
+    if (keep_ranges || !levels_of(member, &levels) || !has_ranges(levels)) {
+      names.push_back(member);
+    } else {
+      // The ranges of a not-found name are numbers.
+      expand_name(nodes, member, &names, [](node_ptr e) {
+        if (!is_num(e)) UTILS_UNREACHABLE();
+        return e;
+      });
+    }
     for (node_ptr n : names) {
       fprintf(out, "%s%s", first ? "" : ", ", name_text(self->env, n).c_str());
       first = false;
@@ -426,14 +488,13 @@ void ZelkParamFileHandler_print_not_found_parameters(const ZelkParamFileHandler_
 
 void ZelkParamFileHandler_print_assignments(const ZelkParamFileHandler_ptr self, FILE* out)
 {
+  auto printer = (MasterPrinter_ptr)TarvoEnv_get_value(self->env, ENV_WFF_PRINTER);
+  NodeMgr_ptr nodes = Zelk_nodes(self->env);
   bool first = true;
   for (Oiter it = Olist_first(self->names); !Oiter_is_end(it); it = Oiter_next(it)) {
     auto name = (node_ptr)Oiter_element(it);
-    char* a = Zelk_sprint(self->env, name);
-    char* b = Zelk_sprint(self->env, (node_ptr)find_assoc(self->values, name));
-    fprintf(out, "%s%s = %s", first ? "" : ", ", a, b);
-    free(a);
-    free(b);
+    if (!first) fprintf(out, ", ");
+    print_node(printer, out, NodeMgr_find_node(nodes, EQUAL, name, (node_ptr)find_assoc(self->values, name)));
     first = false;
   }
 }

@@ -45,9 +45,9 @@ void ZelkParamFileHandler_pop_context(ZelkParamFileHandler_ptr self);
 // given); the names found are marked used.
 hash_ptr ZelkParamFileHandler_get_subinst_parameters(ZelkParamFileHandler_ptr self, Set_t params, node_ptr instance);
 // A parameter given both by the file (map of get_subinst_parameters) and by
-// a connection of the parent (parameter -> value) is an error.
+// a connection of the parent (list of EQDEF(parameter, value)) is an error.
 void ZelkParamFileHandler_check_subinst_assignments(ZelkParamFileHandler_ptr self, hash_ptr from_file,
-                                                   hash_ptr from_connections);
+                                                   node_ptr from_connections);
 // A new set of the assigned names never used.
 Set_t ZelkParamFileHandler_get_unused_params(const ZelkParamFileHandler_ptr self);
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "tarvo/core/utils/TarvoEnv.h"
+#include "tarvo/core/utils/EnvObject.h"
 #include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/utils/node.h"
 #include "tarvo/core/utils/symbols.h"
@@ -13,8 +14,8 @@
 #include "zelk/core/utils/ZelkNode.h"
 #include "zelk/core/utils/ZelkWarning.h"
 
-struct IterationBound_TAG {
-  TarvoEnv_ptr env;
+struct IterationBound_TAG : EnvObject_TAG {
+  TarvoEnv_ptr env;  // the object's environment, kept at hand
   node_ptr left;   // R1(lower, index), shared
   node_ptr right;  // R2(index, upper), shared
   int upper;       // exclusive; -1 until evaluated
@@ -30,6 +31,9 @@ bool is_number(node_ptr n) { return n != nullptr && node_get_type(n) == NUMBER; 
 IterationBound_ptr IterationBound_create(TarvoEnv_ptr env, node_ptr bound)
 {
   auto self = ALLOC(IterationBound_TAG, 1);
+  env_object_init(ENV_OBJECT(self), env);
+  self->finalize = [](Object_ptr o, void*) { IterationBound_destroy((IterationBound_ptr)o); };
+  self->copy = [](const Object_ptr o) { return OBJECT(IterationBound_copy((IterationBound_ptr)o)); };
   self->env = env;
   self->left = car(bound);
   self->right = cdr(bound);
@@ -115,11 +119,12 @@ node_ptr IterationBound_normalize(IterationBound_ptr self)
 void IterationBound_print(const IterationBound_ptr self, FILE* out)
 {
   auto printer = (MasterPrinter_ptr)TarvoEnv_get_value(self->env, ENV_WFF_PRINTER);
-  print_node(printer, out, car(self->left));
-  fprintf(out, node_get_type(self->left) == LT ? " < " : " <= ");
-  print_node(printer, out, cdr(self->left));
-  fprintf(out, node_get_type(self->right) == LT ? " < " : " <= ");
-  print_node(printer, out, cdr(self->right));
+  // The upper comparison without its index, so that the bound reads as
+  // written: 0 <= i < N.
+  print_node(printer, out, self->left);
+  print_node(printer, out,
+             NodeMgr_find_node(Zelk_nodes(self->env), node_get_type(self->right), Zelk_atom(self->env, ""),
+                               cdr(self->right)));
 }
 
 // The instances of f, last index first (none for an empty range), or f

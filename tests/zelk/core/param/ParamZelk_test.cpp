@@ -563,6 +563,33 @@ COMPONENT Apart
   ZelkInstantiator_destroy(inst);
 }
 
+// The value a connection gives to an architecture parameter of a
+// sub-instance is a parameter expression of the parent: a port is refused.
+TEST_F(ParamTest, AConnectionGivesASubInstanceParameterAParameterExpression)
+{
+  const char* text = R"(
+COMPONENT System system
+ INTERFACE
+  INPUT PORT x : 1..2;
+  OUTPUT PORT z : boolean;
+ REFINEMENT
+  SUB s : Leaf;
+  CONNECTION s.k := x;
+  CONNECTION z := s.w[0];
+COMPONENT Leaf
+ INTERFACE
+  PARAMETER k : 1..3;
+  OUTPUT PORT w : array(k) of boolean;
+)";
+  ASSERT_NE(partial(text, "System"), nullptr) << t.take_err();
+  ZelkInstantiator_ptr inst = ZelkInstantiator_create(ZelkSpec_copy(spec), nullptr);
+  ZelkInstantiator_preprocess_arch_parameters(inst);
+  EXPECT_TRUE(t.fails([&] { ZelkInstantiator_instantiate(inst); }));
+  const std::string err = t.take_err();
+  EXPECT_NE(err.find("Error: line 8, 'x' is not an arch parameter."), std::string::npos) << err;
+  ZelkInstantiator_destroy(inst);
+}
+
 // A type is defined once per canonical assignment (parameters that are not
 // its architecture parameters do not count), into a copy: the type itself
 // keeps its parametric port.

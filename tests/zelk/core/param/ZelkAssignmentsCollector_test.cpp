@@ -231,6 +231,7 @@ struct Instantiated {
   std::string prefix;
   int number;
   std::set<std::string> types;  // component names of the instantiated specification
+  std::string order;            // the same in the specification's order
 };
 std::vector<Instantiated> instantiated;
 
@@ -238,13 +239,15 @@ void record_instantiation(ZelkInstantiator_ptr inst, const char* prefix, int num
 {
   ZelkSpec_ptr spec = ZelkInstantiator_get_zelk_spec(inst);
   std::set<std::string> types;
+  std::string order;
   for (Oiter it = Olist_first(ZelkSpec_get_component_list(spec)); !Oiter_is_end(it); it = Oiter_next(it)) {
     char* name = Zelk_sprint(EnvObject_get_environment(ENV_OBJECT(spec)),
                              ZelkComponent_get_name((ZelkComponent_ptr)Oiter_element(it)));
     types.insert(name);
+    order += std::string(order.empty() ? "" : " ") + name;
     free(name);
   }
-  instantiated.push_back({inst, prefix, number, types});
+  instantiated.push_back({inst, prefix, number, types, order});
 }
 
 // One instantiator goes through every configuration, each on a copy of the
@@ -270,6 +273,10 @@ TEST_F(AssignmentsTest, EveryConfigurationIsInstantiatedByTheSameInstantiatorAfr
     EXPECT_EQ(instantiated[i].number, (int)i);
     shared += instantiated[i].types == one;
     split += instantiated[i].types == two;
+    // Each instantiated type is added as it is made, from the system down;
+    // the type as written leaves the specification.
+    EXPECT_TRUE(instantiated[i].order == "System Mode Mid" || instantiated[i].order == "System Mode Mode_1 Mid")
+        << instantiated[i].order;
   }
   // Equal values share one type; different ones make Mode_1, every time.
   EXPECT_EQ(shared, 2);

@@ -79,6 +79,11 @@ TEST_F(ParamFileHandlerTest, NamesWithRangesAndBoundsGiveOneValuePerName)
       // The value entered last stays.
       {"a = 1, b = 2, a = 3", "a = 3, b = 2"},
       {"a.b[0].k = 1", "a.b[0].k = 1"},
+      // Several bounds: the last one is expanded first, each further one
+      // puts the instances of every earlier element in front.
+      {"s[i].k[j] = 1 (for 0 <= i < 2, 0 <= j < 2)", "s[0].k[1] = 1, s[1].k[1] = 1, s[0].k[0] = 1, s[1].k[0] = 1"},
+      // A name indexed twice stands for no parameter.
+      {"x[0][1] = 3, b = 1", "b = 1"},
   };
   for (const Case& c : cases) {
     read(c.text);
@@ -94,10 +99,28 @@ TEST_F(ParamFileHandlerTest, NamesWithRangesAndBoundsGiveOneValuePerName)
 
 TEST_F(ParamFileHandlerTest, ABoundThatIsNotANumberIsRefused)
 {
-  ASSERT_EQ(ZelkParser_ReadParamAssignmentsFromString(t.env, "x[i] = 1 for 0 <= i < q"), 0);
-  node_ptr values = zelk_parsed;
-  EXPECT_TRUE(t.fails([&] { h = ZelkParamFileHandler_create_from_cons(t.env, values); }));
-  EXPECT_NE(t.take_err().find("Error: invalid type for bound q in parameter assignment at line 1"), std::string::npos);
+  struct Case {
+    const char* text;
+    const char* message;
+  };
+  // The message shows the value the bound has: a name without value gives
+  // the evaluator's failure. A bound may use earlier assignments, not
+  // another index.
+  const Case cases[] = {
+      {"x[i] = 1 for 0 <= i < q", "Error: invalid type for bound FAILURE(\"Uknown symbol: 'q'\", line -1) in "
+                                  "parameter assignment at line 1"},
+      {"b = TRUE,\nx[i] = 1 for 0 <= i < b", "Error: invalid type for bound TRUE in parameter assignment at line 2"},
+      {"x[i][j] = 1 (for 0 <= i < 2, 0 <= j < i)", "Error: invalid type for bound FAILURE(\"Uknown symbol: 'i'\""},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(ZelkParser_ReadParamAssignmentsFromString(t.env, c.text), 0) << c.text;
+    node_ptr values = zelk_parsed;
+    EXPECT_TRUE(t.fails([&] { h = ZelkParamFileHandler_create_from_cons(t.env, values); })) << c.text;
+    const std::string err = t.take_err();
+    EXPECT_NE(err.find(c.message), std::string::npos) << err;
+    // No line end of its own.
+    EXPECT_EQ(err.find("line 1\n"), std::string::npos) << err;
+  }
 }
 
 TEST_F(ParamFileHandlerTest, ValuesOfASubInstanceFollowTheContext)
@@ -118,6 +141,24 @@ TEST_F(ParamFileHandlerTest, ValuesOfASubInstanceFollowTheContext)
   ZelkParamFileHandler_pop_context(h);
   EXPECT_EQ(ZelkParamFileHandler_get_context(h), nullptr);
 
+  // A nested indexed instance: a.s[1].n is found under the context a, s[1].
+  {
+    ZelkParamFileHandler_ptr outer = h;
+    h = nullptr;
+    read("a.s[1].n = 5");
+    Set_t n = Set_AddMember(Set_MakeEmpty(), t.atom("n"));
+    ZelkParamFileHandler_add_instance_to_context(h, t.atom("a"));
+    ZelkParamFileHandler_add_instance_to_context(h, t.elem(t.atom("s"), 1));
+    hash_ptr inner = ZelkParamFileHandler_get_subinst_parameters(h, n, nullptr);
+    EXPECT_EQ(t.text((node_ptr)find_assoc(inner, t.atom("n"))), "5");
+    free_assoc(inner);
+    ZelkParamFileHandler_pop_context(h);
+    EXPECT_EQ(ZelkParamFileHandler_get_context(h), t.atom("a"));
+    Set_ReleaseSet(n);
+    ZelkParamFileHandler_destroy(h);
+    h = outer;
+  }
+
   // The instance given to the call is joined for the call only.
   ZelkParamFileHandler_ptr copy = ZelkParamFileHandler_copy(h);
   got = ZelkParamFileHandler_get_subinst_parameters(h, params, t.atom("u"));
@@ -134,8 +175,8 @@ TEST_F(ParamFileHandlerTest, ValuesOfASubInstanceFollowTheContext)
   ZelkParamFileHandler_destroy(copy);
 
   // A value given by the file and by a connection of the parent.
-  hash_ptr from_connections = new_assoc();
-  insert_assoc(from_connections, t.atom("k"), t.num(7));
+  node_ptr from_connections = t.find(CONS, t.find(EQDEF, t.atom("z"), t.num(1)),
+                                     t.find(CONS, t.find(EQDEF, t.atom("k"), t.num(7)), nullptr));
   ZelkParamFileHandler_set_context(h, t.atom("u"));
   EXPECT_TRUE(t.fails([&] { ZelkParamFileHandler_check_subinst_assignments(h, got, from_connections); }));
   EXPECT_NE(t.take_err().find("Error: parameter 'u.k' already assigned with connections\n"), std::string::npos);
@@ -143,7 +184,7 @@ TEST_F(ParamFileHandlerTest, ValuesOfASubInstanceFollowTheContext)
   EXPECT_FALSE(t.fails([&] { ZelkParamFileHandler_check_subinst_assignments(h, none, from_connections); }));
   ZelkParamFileHandler_add_not_required_parameter(h, t.atom("k"));
   EXPECT_EQ(texts(ZelkParamFileHandler_get_not_required_parameters(h)), (std::vector<std::string>{"u.k"}));
-  for (hash_ptr m : {got, from_connections, none}) free_assoc(m);
+  for (hash_ptr m : {got, none}) free_assoc(m);
   Set_ReleaseSet(params);
 }
 
