@@ -103,14 +103,13 @@ TEST_F(ParamFileHandlerTest, ABoundThatIsNotANumberIsRefused)
     const char* text;
     const char* message;
   };
-  // The message shows the value the bound has: a name without value gives
-  // the evaluator's failure. A bound may use earlier assignments, not
-  // another index.
+  // The message shows the value the bound has; a bound whose evaluation
+  // fails (a name without value) is shown as written. A bound may use
+  // earlier assignments, not another index.
   const Case cases[] = {
-      {"x[i] = 1 for 0 <= i < q", "Error: invalid type for bound FAILURE(\"Uknown symbol: 'q'\", line -1) in "
-                                  "parameter assignment at line 1"},
-      {"b = TRUE,\nx[i] = 1 for 0 <= i < b", "Error: invalid type for bound TRUE in parameter assignment at line 2"},
-      {"x[i][j] = 1 (for 0 <= i < 2, 0 <= j < i)", "Error: invalid type for bound FAILURE(\"Uknown symbol: 'i'\""},
+      {"x[i] = 1 for 0 <= i < q", "Error: invalid type for bound q in parameter assignment at line 1\n"},
+      {"b = TRUE,\nx[i] = 1 for 0 <= i < b", "Error: invalid type for bound TRUE in parameter assignment at line 2\n"},
+      {"x[i][j] = 1 (for 0 <= i < 2, 0 <= j < i)", "Error: invalid type for bound i in parameter assignment"},
   };
   for (const Case& c : cases) {
     ASSERT_EQ(ZelkParser_ReadParamAssignmentsFromString(t.env, c.text), 0) << c.text;
@@ -118,8 +117,7 @@ TEST_F(ParamFileHandlerTest, ABoundThatIsNotANumberIsRefused)
     EXPECT_TRUE(t.fails([&] { h = ZelkParamFileHandler_create_from_cons(t.env, values); })) << c.text;
     const std::string err = t.take_err();
     EXPECT_NE(err.find(c.message), std::string::npos) << err;
-    // No line end of its own.
-    EXPECT_EQ(err.find("line 1\n"), std::string::npos) << err;
+    EXPECT_EQ(err.find("FAILURE"), std::string::npos) << err;
   }
 }
 
