@@ -183,6 +183,7 @@ node_ptr bapsl_sugar_psl2smv(TarvoEnv_ptr env, unsigned n, node_ptr f, bool date
   const std::string path = name;
   free(name);
   FILE* file = fopen(path.c_str(), "w");
+  if (file == nullptr) remove(path.c_str());
   if (file == nullptr) ErrorMgr_rpterr(errors, "Unable to open the file \"%s\" for the tableau module.\n", path.c_str());
   bool closed = false;
   try {

@@ -198,6 +198,7 @@ void fe_hrc_add_raw_code(TarvoEnv_ptr env, NodeMgr_ptr nodes, HrcNode_ptr module
   if (path == nullptr) return;
   FILE* f = fopen(path, "w");
   if (f == nullptr) {
+    unlink(path);
     free(path);
     return;
   }

@@ -146,6 +146,7 @@ void open_chain(ScanInput* in, TarvoEnv_ptr env, const char* path, const char* l
     FILE* out = fopen(temp_name.c_str(), "w");
     if (out == nullptr) {
       pclose(pipe);
+      std::remove(temp_name.c_str());
       ErrorMgr_rpterr(errors(env), in->rules.cannot_open, temp_name.c_str());
     }
     char buf[8192];

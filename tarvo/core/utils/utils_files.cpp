@@ -122,7 +122,10 @@ bool Utils_file_exists_in_paths(const char* name, const char* paths, const char*
 }
 
 // Reserves a unique name with mkstemp (in the directory, else in the working
-// directory), then removes the file again: the caller recreates it.
+// directory). The empty file stays (mode 0600), and the caller opens it
+// under that name: removing it first would let another process put a file
+// or a link of its own under the name before the caller's open, in a
+// directory such as /tmp that everyone writes.
 char* Utils_get_temp_filename_in_dir(const char* dir, const char* templ) {
   const char* base = dir;
   if (base == nullptr) {
@@ -153,9 +156,5 @@ char* Utils_get_temp_filename_in_dir(const char* dir, const char* templ) {
     }
   }
   close(fd);
-  if (remove(name) != 0) {
-    MMfree(name);
-    return nullptr;
-  }
   return name;
 }

@@ -238,7 +238,11 @@ TEST(Paths, FilesAndTemporaryNames) {
   char* name = Utils_get_temp_filename_in_dir("/tmp/", "zelkXXXXXX");
   ASSERT_NE(name, nullptr);
   EXPECT_EQ(strncmp(name, "/tmp/zelk", 9), 0);
-  EXPECT_FALSE(Utils_file_exists(name));  // reserved, then removed
+  // Reserved and kept, empty and private to the user, for the caller to open.
+  struct stat reserved;
+  ASSERT_EQ(stat(name, &reserved), 0);
+  EXPECT_EQ(reserved.st_size, 0);
+  EXPECT_EQ(reserved.st_mode & 0777, 0600u);
   EXPECT_TRUE(Utils_file_can_be_written(name));
   EXPECT_TRUE(Utils_file_exists(name));
   EXPECT_TRUE(Utils_files_are_the_same(name, name));
