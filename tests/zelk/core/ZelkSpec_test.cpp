@@ -406,13 +406,16 @@ TEST_F(ZelkSpecTest, StatisticsOfOneLeafComponent)
   ZelkComponent_ptr s = component("S");
   ZelkSpec_set_system(spec, s);
   t.add_port(s, ZELK_INPUT, "i", t.boolean_type());
+  // The variables are counted by the node type of their declared type: an
+  // array port's type (ARRAY_TYPE) is not one of the counted kinds.
+  t.add_port(s, ZELK_OUTPUT, "a", t.array_type(0, 2, t.boolean_type()));
   add_contract(s, "k");
   ZelkSpec_print_info(spec);
   EXPECT_EQ(t.take_out(),
             "\nJOV information:\nThe model is propositional\nNumber of components: 1\n"
             "Number of component instances: 1\nNumber of leaf instances: 1\nNumber of checks: 0\n"
             "Number of contracts: 1\nNumber of contracts instances: 1\nNumber of variables:\ncontinuous: 0\n"
-            "real: 0\ninteger: 0\narray: 0\ntwodots: 0\nenumerative: 0\nevent: 0\nboolean: 1\nnot handled: 0\n\n");
+            "real: 0\ninteger: 0\narray: 0\ntwodots: 0\nenumerative: 0\nevent: 0\nboolean: 1\nnot handled: 1\n\n");
 }
 
 TEST_F(ZelkSpecTest, StatisticsOfAnArchitecture)
