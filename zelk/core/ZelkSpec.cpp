@@ -391,8 +391,9 @@ const char* ZelkSpec_get_categ_from_trace_as_string(const ZelkSpec_ptr self, int
     case ZELK_CHECK_REFINEMENT: return "Refinement check";
     case ZELK_CHECK_IMPLEMENTATION: return "Implementation check";
     case ZELK_CHECK_CONSISTENCY: return "Consistency check";
-    default: return nullptr;  // a trace that no check recorded
+    default: break;
   }
+  UTILS_UNREACHABLE();
 }
 
 bool ZelkSpec_is_interface_context(const ZelkSpec_ptr self, int trace)
