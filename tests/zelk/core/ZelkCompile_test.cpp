@@ -975,6 +975,8 @@ TEST_F(CompileTest, ParametricDeclarationErrors)
       // An index variable reused by an inner iterated formula.
       {"guarantee : w[j];", "guarantee : big_and(for 0 <= h < 2, big_and(for 0 <= h < 2, w[h]));",
        "Index variable 'h' is declared in different levels of the expression"},
+      // The limits of an iteration bound are no place for iterated formulas.
+      {"for 0 <= i < n;", "for 0 <= i < count(for 0 <= h < 2, n > 1);", "should be expanded.\n"},
   };
   for (const Case& c : cases) {
     std::string text = kStages;
