@@ -458,7 +458,6 @@ void compile_component(ZelkSpec_ptr spec, node_ptr decl)
   if (!ZelkSpec_does_language_require_parvend(spec) && ZelkComponent_uses_real_terms(c)) {
     zelk_spec_set_language_requires_parvend(spec);
   }
-  if (ZelkComponent_uses_transcendental_functions(c)) zelk_spec_set_has_transcendental(spec);
 }
 
 ZelkSpec_ptr zelk_compile_compile_partial(ZelkSpec_ptr spec, node_ptr tree, TypeCheckerZelk_ptr* checker)

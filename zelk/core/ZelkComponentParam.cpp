@@ -220,7 +220,6 @@ node_ptr ZelkComponent_get_array_port_size_node(const ZelkComponent_ptr self, no
     case ZELK_PARAMETER: type = ZelkComponent_get_port_type(self, declaration); break;
     default: type = cdr(declaration);
   }
-  if (type != nullptr && node_get_type(type) == NON_CONTINUOUS) type = car(type);
   if (type == nullptr || node_get_type(type) != ARRAY_TYPE) return nullptr;
   node_ptr range = car(type);
   if (range == nullptr || node_get_type(range) != TWODOTS) return nullptr;

@@ -68,7 +68,7 @@ void init_spec(ZelkSpec_ptr self, TarvoEnv_ptr env)
   self->synchronous = true;
   self->has_der = self->has_continuous = self->has_noncontinuous = false;
   self->has_event_clock_op = self->has_at_op = self->has_timed_op = self->has_within_op = false;
-  self->has_clock_var = self->has_urgent = self->language_requires_parvend = self->has_transcendental = false;
+  self->has_clock_var = self->has_urgent = self->language_requires_parvend = false;
   self->required_discrete_time = self->required_hybrid_time = self->required_timed = false;
   self->time_port = nullptr;
   self->connections_held = 0;
@@ -135,7 +135,6 @@ ZelkSpec_ptr ZelkSpec_copy(const ZelkSpec_ptr self)
   copy->has_clock_var = self->has_clock_var;
   copy->has_urgent = self->has_urgent;
   copy->language_requires_parvend = self->language_requires_parvend;
-  copy->has_transcendental = self->has_transcendental;
   copy->required_discrete_time = self->required_discrete_time;
   copy->required_hybrid_time = self->required_hybrid_time;
   copy->required_timed = self->required_timed;
@@ -314,7 +313,6 @@ ZELK_SPEC_FLAG_IMPL(is_required_hybrid_time, required_hybrid_time, required_hybr
 ZELK_SPEC_FLAG_IMPL(is_required_timed, required_timed, required_timed)
 #undef ZELK_SPEC_FLAG_IMPL
 void zelk_spec_set_language_requires_parvend(ZelkSpec_ptr self) { self->language_requires_parvend = true; }
-void zelk_spec_set_has_transcendental(ZelkSpec_ptr self) { self->has_transcendental = true; }
 
 bool ZelkSpec_is_interpretable_over_discrete_time(const ZelkSpec_ptr self)
 {
@@ -341,9 +339,6 @@ bool ZelkSpec_does_language_require_parvend(const ZelkSpec_ptr self)
 
 bool ZelkSpec_is_bdd_algo_supported(const ZelkSpec_ptr self)
 {
-  // The decision diagrams have no encoding of the transcendental functions,
-  // in either time domain.
-  if (self->has_transcendental) return false;
   switch (ZelkTimeDomain_get_time_domain(env_of(self))) {
     case ZELK_TIME_HYBRID: return !self->has_event_clock_op && !self->has_der && !self->has_continuous;
     case ZELK_TIME_TIMED: return false;
@@ -396,8 +391,9 @@ const char* ZelkSpec_get_categ_from_trace_as_string(const ZelkSpec_ptr self, int
     case ZELK_CHECK_REFINEMENT: return "Refinement check";
     case ZELK_CHECK_IMPLEMENTATION: return "Implementation check";
     case ZELK_CHECK_CONSISTENCY: return "Consistency check";
-    default: return nullptr;  // a trace that no check recorded
+    default: break;
   }
+  UTILS_UNREACHABLE();
 }
 
 bool ZelkSpec_is_interface_context(const ZelkSpec_ptr self, int trace)

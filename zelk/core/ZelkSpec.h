@@ -42,8 +42,6 @@ struct ZelkSpec_TAG : EnvObject_TAG {
   bool has_clock_var;
   bool has_urgent;
   bool language_requires_parvend;
-  // A formula holds a transcendental function: no BDD encoding has them.
-  bool has_transcendental;
   bool required_discrete_time;
   bool required_hybrid_time;
   bool required_timed;
@@ -150,7 +148,6 @@ bool ZelkSpec_is_required_timed(const ZelkSpec_ptr self);
 void ZelkSpec_set_required_timed(ZelkSpec_ptr self);
 void ZelkSpec_unset_required_timed(ZelkSpec_ptr self);
 void zelk_spec_set_language_requires_parvend(ZelkSpec_ptr self);
-void zelk_spec_set_has_transcendental(ZelkSpec_ptr self);
 
 bool ZelkSpec_is_interpretable_over_discrete_time(const ZelkSpec_ptr self);
 bool ZelkSpec_is_interpretable_over_timed(const ZelkSpec_ptr self);

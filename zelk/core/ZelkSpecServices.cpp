@@ -264,8 +264,9 @@ void ZelkSpec_print_info(const ZelkSpec_ptr self)
       auto t = (node_ptr)type;
       switch (t != nullptr ? node_get_type(t) : 0) {
         case BOOLEAN: ++boolean; break;
-        case ARRAY:
-        case ARRAY_TYPE: ++array; break;
+        // Counted by the node type of the declared type: a declared array
+        // type (ARRAY_TYPE) is none of these and counts as not handled.
+        case ARRAY: ++array; break;
         case SCALAR: ++enumerative; break;
         case TWODOTS: ++twodots; break;
         case INTEGER: ++integer; break;

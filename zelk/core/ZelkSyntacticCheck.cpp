@@ -1822,7 +1822,9 @@ void ZelkSyntacticCheck_check_param_declarations(ZelkSpec_ptr spec)
 
 namespace {
 
-// A declared type as the contract language writes it.
+// A declared type as the contract language writes it. The expression
+// printer has no form for type nodes (an integer type is an internal error
+// there), so the type-and-value messages print it this way.
 std::string type_text(TarvoEnv_ptr env, node_ptr type)
 {
   FILE* f = tmpfile();

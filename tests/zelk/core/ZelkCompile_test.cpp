@@ -972,6 +972,11 @@ TEST_F(CompileTest, ParametricDeclarationErrors)
       {"c[j] (for all j, 0 <= j < k)", "c[j] (for all j, 0 <= j < k) if qq > 1", "undefined identifier 'qq'"},
       {"PARAMETER n : integer;", "PARAMETER n : integer;\n  PARAMETER ASSUMPTIONS req;",
        "'req' used in the parameter assumption 'req' is not\n\tdefined as a parameter on component 'System'"},
+      // An index variable reused by an inner iterated formula.
+      {"guarantee : w[j];", "guarantee : big_and(for 0 <= h < 2, big_and(for 0 <= h < 2, w[h]));",
+       "Index variable 'h' is declared in different levels of the expression"},
+      // The limits of an iteration bound are no place for iterated formulas.
+      {"for 0 <= i < n;", "for 0 <= i < count(for 0 <= h < 2, n > 1);", "should be expanded.\n"},
   };
   for (const Case& c : cases) {
     std::string text = kStages;

@@ -465,6 +465,11 @@ TEST_F(ZelkComponentTest, ParametricItems)
   ZelkComponent_add_param_port(c, pport);
   EXPECT_EQ(ZelkComponent_get_param_var_direction(c, t.atom("q")), ZELK_OUTPUT);
   EXPECT_EQ(ZelkComponent_get_array_port_size_node(c, car(pport)), t.atom("n"));
+  // The size is read from the declared type as it stands: an array type
+  // under a non-continuity wrapper, or a type that is no array, gives none.
+  EXPECT_EQ(ZelkComponent_get_array_port_size_node(c, t.port(ZELK_OUTPUT, "v", t.find(NON_CONTINUOUS, n_type))),
+            nullptr);
+  EXPECT_EQ(ZelkComponent_get_array_port_size_node(c, t.parameter("p", t.integer_type())), nullptr);
 }
 
 }  // namespace

@@ -265,8 +265,8 @@ TEST_F(ZelkSpecTest, TraceRegistry)
   EXPECT_EQ(ZelkSpec_get_categ_check_from_trace(spec, 11), 2);
   EXPECT_EQ(ZelkSpec_get_categ_check_from_trace(spec, 99), 0);
   EXPECT_EQ(ZelkSpec_get_comp_info_from_trace(spec, 99), nullptr);
-  // (the trace listing prints an empty check for a trace no check recorded)
-  EXPECT_EQ(ZelkSpec_get_categ_from_trace_as_string(spec, 99), nullptr);
+  // A trace that no check recorded has no category text.
+  EXPECT_EXIT(ZelkSpec_get_categ_from_trace_as_string(spec, 99), ::testing::ExitedWithCode(4), "reached invalid code");
   // A copy's registry names the copy's own components.
   ZelkSpec_ptr copy = ZelkSpec_copy(spec);
   EXPECT_EQ(ZelkSpec_get_comp_info_from_trace(copy, 11), ZelkSpec_get_component(copy, t.atom("B")));
@@ -406,13 +406,16 @@ TEST_F(ZelkSpecTest, StatisticsOfOneLeafComponent)
   ZelkComponent_ptr s = component("S");
   ZelkSpec_set_system(spec, s);
   t.add_port(s, ZELK_INPUT, "i", t.boolean_type());
+  // The variables are counted by the node type of their declared type: an
+  // array port's type (ARRAY_TYPE) is not one of the counted kinds.
+  t.add_port(s, ZELK_OUTPUT, "a", t.array_type(0, 2, t.boolean_type()));
   add_contract(s, "k");
   ZelkSpec_print_info(spec);
   EXPECT_EQ(t.take_out(),
             "\nJOV information:\nThe model is propositional\nNumber of components: 1\n"
             "Number of component instances: 1\nNumber of leaf instances: 1\nNumber of checks: 0\n"
             "Number of contracts: 1\nNumber of contracts instances: 1\nNumber of variables:\ncontinuous: 0\n"
-            "real: 0\ninteger: 0\narray: 0\ntwodots: 0\nenumerative: 0\nevent: 0\nboolean: 1\nnot handled: 0\n\n");
+            "real: 0\ninteger: 0\narray: 0\ntwodots: 0\nenumerative: 0\nevent: 0\nboolean: 1\nnot handled: 1\n\n");
 }
 
 TEST_F(ZelkSpecTest, StatisticsOfAnArchitecture)
