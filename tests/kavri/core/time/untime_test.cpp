@@ -1051,6 +1051,19 @@ TEST(Untime, MonitorsInInvariants)
                            {"time since at least 0",
                             m.find(IMPLIES, l1, m.find(GE, m.find(TIME_SINCE, l0), m.num(0))), nullptr, Prop_True},
                        });
+  // Each property's monitors lived in a layer of its own check: none is
+  // left in the discrete model.
+  auto t = (TranslateUntime_ptr)TarvoEnv_get_value(m.env, ENV_TRANSLATE_UNTIME);
+  SymbTable_ptr dst = FlatHierarchy_get_symb_table(TranslateBase_get_dst_model((TranslateBase_ptr)t));
+  EXPECT_EQ(SymbTable_get_layer(dst, "Untime_monitors"), nullptr);
+  auto printer = (MasterPrinter_ptr)TarvoEnv_get_value(translate_untime_get_disc_env(t), ENV_WFF_PRINTER);
+  SymbTableIter it;
+  SYMB_TABLE_FOREACH(dst, it, STT_VAR)
+  {
+    char* name = sprint_node(printer, SymbTable_iter_get_symbol(dst, &it));
+    EXPECT_EQ(strstr(name, "__time_at_"), nullptr) << name;
+    free(name);
+  }
   TimePkg_clear_time(m.env);
 }
 
