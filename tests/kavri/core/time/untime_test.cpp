@@ -1097,6 +1097,7 @@ TEST(Untime, TimedRequirements)
                "INVAR l = 0 -> x <= 3;\nTRANS (l = 0 & x >= 2 & next(l) = 1 & next(x) = 0) | (l = 1 & next(l) = 1 & next(x) = x);\n");
   ASSERT_TRUE(m.ok) << m.take_err();
   TarvoEnv_set_or_replace_value(m.env, "env_time_domain_type", (void*)(intptr_t)2);
+  ASSERT_EQ(TimePkg_setup_time(m.env), 0) << m.take_err();
   std::vector<Prop_ptr> made;
   auto req = [&](const char* text, PropType type) {
     Prop_ptr p = Prop_create_from_string(m.env, text, type);
@@ -1146,6 +1147,7 @@ TEST(Untime, TimedRequirements)
   for (Prop_ptr p : made) Prop_destroy(p);
   for (Set_t s : {reqs, never, location, ltl, ltl_never}) Set_ReleaseSet(s);
   m.take_out();
+  TimePkg_clear_time(m.env);
 }
 
 // The longest run of at most n steps from the initial state.
