@@ -203,6 +203,15 @@ TEST(TimedTrace, CopiesEqualityAndCompleteness)
     junction(b, Trace_first_iter(TRACE(b)), 2);
     EXPECT_EXIT(TimedTrace_concat(a, &b), testing::ExitedWithCode(4), "reached invalid code");
     junction(b, Trace_first_iter(TRACE(b)), 1);
+    // Nothing is appended after a loop.
+    EXPECT_EXIT(
+        {
+          dup2(2, 1);
+          junction(a, Trace_append_step(TRACE(a)), 1);
+          Trace_step_force_loopback(TRACE(a), Trace_first_iter(TRACE(a)));
+          TimedTrace_concat(a, &b);
+        },
+        testing::ExitedWithCode(4), "can not append steps to an InfiniteTrace with a loop");
     EXPECT_EQ(TimedTrace_concat(a, &b), a);
     EXPECT_EQ(b, nullptr);
     TimedTrace_destroy(a);
