@@ -1789,16 +1789,16 @@ TimedTrace_ptr kavri_translate_untime_trace(TranslateUntime_ptr self, Trace_ptr 
       Trace_step_copy_loopback(TRACE(r), dstep, true);
       if (loop_start == nullptr) loop_start = s;
     }
-    // In a loop the time is a relation over the builtin `time`; discrete
-    // transitions keep a concrete time before the loop's first elapse (as
-    // the XML form tells it).
-    node_ptr time = timed_trace_util_normalize_time(
-        env, InfiniteTraceExecutor_replace(env, port(env, Trace_step_get_value(t, s, v_time)), port(env, v_time),
-                                           find(env, TIME)));
-    if (dstep != Trace_first_iter(TRACE(r)) && time != nullptr && node_get_type(time) == PLUS &&
-        cdr(time) == timed_trace_util_zero(env)) {
-      node_ptr before = TimedTrace_get_time(r, TraceIter_get_prev(dstep));
-      if (before != nullptr && node_get_type(before) != PLUS) time = before;
+    // `time` of a loop step, as the infinite trace has it, is a relation
+    // over the builtin `time`: time + d. The printers read a loop step's
+    // time in that order (the builtin first) to tell a discrete transition
+    // from an elapse.
+    node_ptr time = Trace_step_get_value(t, s, v_time);
+    if (time != nullptr && node_get_type(time) == PLUS) {
+      auto rebuilt = [&](node_ptr x) { return x == v_time ? find(env, TIME) : port(env, x); };
+      time = find(env, PLUS, rebuilt(car(time)), rebuilt(cdr(time)));
+    } else if (time != nullptr) {
+      time = port(env, time);
     }
     TimedTrace_set_time(r, dstep, time);
     TimedTrace_set_iota(r, dstep, port(env, Trace_step_get_value(t, s, v_iota)));
@@ -1909,21 +1909,12 @@ Trace_ptr TranslateUntime_discretize_trace(TranslateUntime_ptr self, TimedTrace_
   };
   TraceIter dstep = Trace_first_iter(TRACE(d));
   node_ptr prev_delta = nullptr;
-  bool seen_loop_start = false, in_loop_after_start = false;
   for (TraceIter s = Trace_first_iter(TRACE(t)); !TraceIter_is_end(s);) {
     trace_step_evaluate_defines(TRACE(t), s);
     if (Trace_step_is_loopback(TRACE(t), s)) Trace_step_copy_loopback(TRACE(d), dstep, true);
-    if (Trace_step_is_loopback(TRACE(t), s)) seen_loop_start = true;
-    else if (seen_loop_start) in_loop_after_start = true;
     node_ptr iota = TimedTrace_get_iota(t, s);
     if (iota != nullptr) Trace_step_put_value(TRACE(d), dstep, v_iota, port(disc, iota));
-    node_ptr ttime = TimedTrace_get_time(t, s);
-    if (in_loop_after_start && ttime != nullptr && node_get_type(ttime) != PLUS && prev_delta != nullptr &&
-        timed_trace_util_is_zero(env_of(self), self->domain, prev_delta)) {
-      // A discrete step inside the loop keeps the time: time + 0.
-      ttime = find(env_of(self), PLUS, find(env_of(self), TIME), timed_trace_util_zero(env_of(self)));
-    }
-    node_ptr time = disc_time(ttime);
+    node_ptr time = disc_time(TimedTrace_get_time(t, s));
     if (time != nullptr) Trace_step_put_value(TRACE(d), dstep, v_time, time);
     if (prev_delta != nullptr) {
       if (!timed_trace_util_is_zero(env_of(self), self->domain, prev_delta)) {
