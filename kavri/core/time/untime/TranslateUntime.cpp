@@ -1814,7 +1814,7 @@ TimedTrace_ptr kavri_translate_untime_trace(TranslateUntime_ptr self, Trace_ptr 
     TraceIter after_start = loop_start != nullptr ? TraceIter_get_next(loop_start) : nullptr;
     node_ptr delta = next != nullptr ? Trace_step_get_value(t, next, v_delta)
                                      : (after_start != nullptr ? Trace_step_get_value(t, after_start, v_delta) : nullptr);
-    if (delta != nullptr) TimedTrace_set_delta(r, dstep, timed_trace_util_normalize_time(env, port(env, delta)));
+    if (delta != nullptr) TimedTrace_set_delta(r, dstep, port(env, delta));
     if (next == nullptr) break;
     s = next;
     dstep = Trace_append_step(TRACE(r));
