@@ -164,6 +164,28 @@ TEST(InfiniteTraceExecutor, CountsAndFailedTransitions)
   m.take_err();
 }
 
+// A loop that gives a diverging symbol a value that is no relation to the
+// previous step (a trace read from a file may have one) is refused with a
+// message; the program goes on.
+TEST(InfiniteTraceExecutor, LoopValueThatIsNoRelation)
+{
+  ModelEnv m(kModel);
+  ASSERT_TRUE(m.ok) << m.take_err();
+  Lasso l{m};
+  auto fsm = (SexpFsm_ptr)TarvoEnv_get_value(m.env, ENV_SEXP_FSM);
+  TruxEnc_ptr enc = trux_bmc_new_encoder((BddEnc_ptr)TarvoEnv_get_value(m.env, ENV_BDD_ENCODER));
+  InfiniteTrace_ptr t = l.make({0, 1, 2, 1}, {0, 1, 2, 1});
+  infinite_trace_add_diverging_symbol(t, l.sym("x"));
+  CompleteInfiniteTraceExecutor_ptr ex = CompleteInfiniteTraceExecutor_create(fsm, enc);
+  int n = -1;
+  EXPECT_FALSE(CompleteTraceExecutor_execute(COMPLETE_TRACE_EXECUTOR(ex), TRACE(t), &n));
+  EXPECT_EQ(m.take_out(), "-- Trace execution failed!(the loop gives a diverging symbol a value that is no relation).\n");
+  CompleteInfiniteTraceExecutor_destroy(ex);
+  InfiniteTrace_destroy(t);
+  TruxEnc_destroy(enc);
+  m.take_err();
+}
+
 }  // namespace
 
 namespace {
