@@ -166,7 +166,7 @@ bool loop_relations_ok(Trace_ptr trace)
 // replays; otherwise `failed_k` and `failed_from` (the source step of the
 // broken transition, numbered from 1, the first loop step being `base` + 1)
 // describe the failure. A non-null `counter` counts the loop transitions
-// checked, the closing one included.
+// checked, the closing one included; a failing turn k becomes its value.
 //
 // A transition of turn k fails when the variables' values of its two steps
 // (a complete trace fixes every variable as a function of k) break the
@@ -193,6 +193,22 @@ bool infinite_trace_executor_check_trace_loop(TarvoEnv_ptr env, TruxEnc_ptr enc,
   node_ptr prev_defs = first_defs;
   int answer = 0;
   int from = base + 1;
+  *failed_k = -1;
+  // The failing turn, read from the model of the answer just given (a
+  // backtrack discards it).
+  auto failing_turn = [&] {
+    trux_env s = TruxEnc_get_environment(enc);
+    trux_term v = trux_get_model_value(s, TruxEnc_term_from_timed_var(enc, k, 0));
+    mpq_t q;
+    mpq_init(q);
+    if (TRUX_ERROR_TERM(v)) {
+      // No value for the loop index: say why on the error stream.
+      trux_print_last_error(StreamMgr_get_error_stream(StreamMgr_of(env)), s);
+    } else if (trux_term_to_number(s, v, q) == 0) {
+      *failed_k = mpz_get_si(mpq_numref(q));
+    }
+    mpq_clear(q);
+  };
   if (counter != nullptr) ++*counter;
   InfiniteTraceSymbLoopIter_next(it, eval);
   while (!InfiniteTraceSymbLoopIter_is_end(it)) {
@@ -201,6 +217,7 @@ bool infinite_trace_executor_check_trace_loop(TarvoEnv_ptr env, TruxEnc_ptr enc,
     node_ptr vars = ExprMgr_and(x, prev_vars, ExprMgr_and(x, ivars_of(it), ExprMgr_next(x, cur_vars, st)));
     node_ptr defs = ExprMgr_and(x, prev_defs, ExprMgr_and(x, cdefs_of(it), ExprMgr_next(x, cur_defs, st)));
     answer = solve(enc, broken(vars, defs));
+    if (answer == 1) failing_turn();
     TruxEnc_pop_backtrack_point(enc);
     TruxEnc_push_backtrack_point(enc);
     if (counter != nullptr) ++*counter;
@@ -218,22 +235,11 @@ bool infinite_trace_executor_check_trace_loop(TarvoEnv_ptr env, TruxEnc_ptr enc,
     node_ptr into_defs =
         InfiniteTraceExecutor_replace(env, ExprMgr_and(x, first_cdefs, ExprMgr_next(x, first_defs, st)), k, k1);
     answer = solve(enc, broken(ExprMgr_and(x, prev_vars, into_vars), ExprMgr_and(x, prev_defs, into_defs)));
+    if (answer == 1) failing_turn();
   }
-  if (answer == 1) {
-    *failed_from = from;
-    *failed_k = -1;
-    trux_env s = TruxEnc_get_environment(enc);
-    trux_term v = trux_get_model_value(s, TruxEnc_term_from_timed_var(enc, k, 0));
-    mpq_t q;
-    mpq_init(q);
-    if (TRUX_ERROR_TERM(v)) {
-      // No value for the loop index: say why on the error stream.
-      trux_print_last_error(StreamMgr_get_error_stream(StreamMgr_of(env)), s);
-    } else if (trux_term_to_number(s, v, q) == 0) {
-      *failed_k = mpz_get_si(mpq_numref(q));
-    }
-    mpq_clear(q);
-  }
+  // The counter now tells the failing turn.
+  if (answer == 1 && counter != nullptr && *failed_k >= 0) *counter = (int)*failed_k;
+  if (answer == 1) *failed_from = from;
   TruxEnc_pop_backtrack_point(enc);
   return answer == 0;
 }
