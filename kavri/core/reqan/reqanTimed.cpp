@@ -37,6 +37,9 @@ void attach_empty_fsm(TarvoEnv_ptr env, Prop_ptr p)
   SexpFsm_destroy(sexp);
 }
 
+// Checks the requirement property P on the discrete model of the
+// environment's untiming translator (set up by the caller). The engine's
+// verdict, or Unchecked when it gives none, is P's status.
 Prop_ptr check(TarvoEnv_ptr env, Prop_ptr p, bool use_empty_fsm, bool abstraction, bool use_bmc, int bound)
 {
   ErrorMgr_ptr errors = ErrorMgr_of(env);
@@ -44,23 +47,9 @@ Prop_ptr check(TarvoEnv_ptr env, Prop_ptr p, bool use_empty_fsm, bool abstractio
   NodeList_ptr list = NodeList_create();
   NodeList_append(list, p);
   Prop_set_status(p, Prop_Unchecked);
-  // The untimed translation of the model, made on first use.
-  auto translated = [&] {
-    if (TarvoEnv_has_value(env, ENV_TRANSLATE_UNTIME) || TimePkg_setup_time(env) == 0) return;
-    NodeList_destroy(list);
-    Prop_destroy(p);
-    ErrorMgr_rpterr(errors, "The timed model cannot be translated.\n");
-  };
-  int result = 1;
   switch (Prop_get_type(p)) {
-    case Prop_Ltl:
-      translated();
-      result = TimePkg_check_ltl_properties(env, list, bound, use_bmc);
-      break;
-    case Prop_Invar:
-      translated();
-      result = TimePkg_check_invar_properties(env, list, bound, abstraction, use_bmc);
-      break;
+    case Prop_Ltl: TimePkg_check_ltl_properties(env, list, bound, use_bmc); break;
+    case Prop_Invar: TimePkg_check_invar_properties(env, list, bound, abstraction, use_bmc); break;
     case Prop_Ctl:
       NodeList_destroy(list);
       Prop_destroy(p);
@@ -71,12 +60,6 @@ Prop_ptr check(TarvoEnv_ptr env, Prop_ptr p, bool use_empty_fsm, bool abstractio
       ErrorMgr_internal_error(errors, "Invalid property type");
   }
   NodeList_destroy(list);
-  if (result != 0) {
-    // A check that did not run has no verdict: never read as "no witness
-    // up to the bound".
-    Prop_destroy(p);
-    ErrorMgr_rpterr(errors, "The timed check of the property failed.\n");
-  }
   // A refuted property shows its verdict and counterexample (the plug-in
   // prints also while a caller keeps the output detached).
   if (Prop_get_status(p) == Prop_False) {

@@ -17,6 +17,7 @@
 #include "kavri/core/parvend/compat/truxCompat.h"
 #include "kavri/core/parvend/enc/TruxEnc.h"
 #include "kavri/core/time/infinite_trace/InfiniteTraceIter.h"
+#include "base/ScopeGuard.h"
 #include "smt/api/parvend.h"
 #include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/compile/symb_table/SymbLayer.h"
@@ -166,7 +167,7 @@ bool loop_relations_ok(Trace_ptr trace)
 // replays; otherwise `failed_k` and `failed_from` (the source step of the
 // broken transition, numbered from 1, the first loop step being `base` + 1)
 // describe the failure. A non-null `counter` counts the loop transitions
-// checked, the closing one included.
+// checked, the closing one included; a failing turn k becomes its value.
 //
 // A transition of turn k fails when the variables' values of its two steps
 // (a complete trace fixes every variable as a function of k) break the
@@ -193,6 +194,22 @@ bool infinite_trace_executor_check_trace_loop(TarvoEnv_ptr env, TruxEnc_ptr enc,
   node_ptr prev_defs = first_defs;
   int answer = 0;
   int from = base + 1;
+  *failed_k = -1;
+  // The failing turn, read from the model of the answer just given (a
+  // backtrack discards it).
+  auto failing_turn = [&] {
+    trux_env s = TruxEnc_get_environment(enc);
+    trux_term v = trux_get_model_value(s, TruxEnc_term_from_timed_var(enc, k, 0));
+    mpq_t q;
+    mpq_init(q);
+    if (TRUX_ERROR_TERM(v)) {
+      // No value for the loop index: say why on the error stream.
+      trux_print_last_error(StreamMgr_get_error_stream(StreamMgr_of(env)), s);
+    } else if (trux_term_to_number(s, v, q) == 0) {
+      *failed_k = mpz_get_si(mpq_numref(q));
+    }
+    mpq_clear(q);
+  };
   if (counter != nullptr) ++*counter;
   InfiniteTraceSymbLoopIter_next(it, eval);
   while (!InfiniteTraceSymbLoopIter_is_end(it)) {
@@ -201,6 +218,7 @@ bool infinite_trace_executor_check_trace_loop(TarvoEnv_ptr env, TruxEnc_ptr enc,
     node_ptr vars = ExprMgr_and(x, prev_vars, ExprMgr_and(x, ivars_of(it), ExprMgr_next(x, cur_vars, st)));
     node_ptr defs = ExprMgr_and(x, prev_defs, ExprMgr_and(x, cdefs_of(it), ExprMgr_next(x, cur_defs, st)));
     answer = solve(enc, broken(vars, defs));
+    if (answer == 1) failing_turn();
     TruxEnc_pop_backtrack_point(enc);
     TruxEnc_push_backtrack_point(enc);
     if (counter != nullptr) ++*counter;
@@ -218,22 +236,11 @@ bool infinite_trace_executor_check_trace_loop(TarvoEnv_ptr env, TruxEnc_ptr enc,
     node_ptr into_defs =
         InfiniteTraceExecutor_replace(env, ExprMgr_and(x, first_cdefs, ExprMgr_next(x, first_defs, st)), k, k1);
     answer = solve(enc, broken(ExprMgr_and(x, prev_vars, into_vars), ExprMgr_and(x, prev_defs, into_defs)));
+    if (answer == 1) failing_turn();
   }
-  if (answer == 1) {
-    *failed_from = from;
-    *failed_k = -1;
-    trux_env s = TruxEnc_get_environment(enc);
-    trux_term v = trux_get_model_value(s, TruxEnc_term_from_timed_var(enc, k, 0));
-    mpq_t q;
-    mpq_init(q);
-    if (TRUX_ERROR_TERM(v)) {
-      // No value for the loop index: say why on the error stream.
-      trux_print_last_error(StreamMgr_get_error_stream(StreamMgr_of(env)), s);
-    } else if (trux_term_to_number(s, v, q) == 0) {
-      *failed_k = mpz_get_si(mpq_numref(q));
-    }
-    mpq_clear(q);
-  }
+  // The counter now tells the failing turn.
+  if (answer == 1 && counter != nullptr && *failed_k >= 0) *counter = (int)*failed_k;
+  if (answer == 1) *failed_from = from;
   TruxEnc_pop_backtrack_point(enc);
   return answer == 0;
 }
@@ -289,8 +296,17 @@ bool complete_infinite_trace_executor_execute(const CompleteTraceExecutor_ptr ba
   bool ok = false;
   long failed_k = -1;
   int failed_from = -1;
-  bool loop_failed = false;
-  const bool run = ErrorMgr_protect(errors, [&] {
+  // However the execution ends (an error unwinding through it included), the
+  // iterators and an evaluator made for it are released and the count is
+  // given back.
+  ScopeGuard done([&] {
+    if (verbose) Logger_log(logger, "CompleteInfiniteTraceExecutor: finished trace execution\n");
+    if (it != nullptr) InfiniteTraceIter_destroy(it);
+    if (loop_it != nullptr) InfiniteTraceSymbLoopIter_destroy(loop_it);
+    if (own_eval != nullptr) InfiniteTraceEval_destroy(own_eval);
+    if (n_steps != nullptr) *n_steps = n;
+  });
+  [&] {
     if (verbose) {
       Logger_log(logger, "CompleteInfiniteTraceExecutor: trace prefix check\n");
       Logger_log(logger, "CompleteInfiniteTraceExecutor trace diverging variables:\n");
@@ -357,7 +373,6 @@ bool complete_infinite_trace_executor_execute(const CompleteTraceExecutor_ptr ba
       }
       TruxEnc_pop_backtrack_point(enc);
       if (!loop_ok) {
-        loop_failed = true;
         fprintf(out, "-- Trace execution failed!loop iteration %ld failed, transition from %d to %d.\n", failed_k,
                 failed_from, failed_from + 1);
         return;
@@ -365,14 +380,7 @@ bool complete_infinite_trace_executor_execute(const CompleteTraceExecutor_ptr ba
     }
     fprintf(out, "-- Trace execution completed succesfully(%d steps performed).\n", n);
     ok = true;
-  });
-  (void)loop_failed;
-  if (verbose) Logger_log(logger, "CompleteInfiniteTraceExecutor: finished trace execution\n");
-  if (it != nullptr) InfiniteTraceIter_destroy(it);
-  if (loop_it != nullptr) InfiniteTraceSymbLoopIter_destroy(loop_it);
-  if (own_eval != nullptr) InfiniteTraceEval_destroy(own_eval);
-  if (n_steps != nullptr) *n_steps = n;
-  if (!run) ErrorMgr_rpterr(errors, "The execution of the infinite trace failed.\n");
+  }();
   return ok;
 }
 
@@ -421,22 +429,35 @@ Trace_ptr partial_infinite_trace_executor_execute(const PartialTraceExecutor_ptr
   InfiniteTraceEval_ptr eval = evaluator_for(enc, &own_eval);
   InfiniteTrace_ptr result = nullptr;
   int steps = 0;
-  const bool run = ErrorMgr_protect(errors, [&] {
+  // Owned while the completion runs; released however it ends (an error
+  // unwinding through it included).
+  InfiniteTraceIter* it = nullptr;
+  InfiniteTraceIter* ci = nullptr;
+  Trace_ptr completed = nullptr;
+  bool finished = false;
+  ScopeGuard done([&] {
+    if (it != nullptr) InfiniteTraceIter_destroy(it);
+    if (ci != nullptr) InfiniteTraceIter_destroy(ci);
+    if (completed != nullptr) Trace_destroy(completed);
+    if (!finished && result != nullptr) InfiniteTrace_destroy(result);
+    if (own_eval != nullptr) InfiniteTraceEval_destroy(own_eval);
+    if (verbose) Logger_log(Logger_of(env), "PartialInfiniteTraceExecutor: finished trace completion\n");
+    if (n_steps != nullptr) *n_steps = steps;
+  });
+  [&] {
     if (verbose) Logger_log(Logger_of(env), "PartialInfiniteTraceExecutor: trace prefix check\n");
     TruxEnc_reset_assertions(enc);
     TruxEnc_assert_expr(enc, rigid_values(env, trace, st));
     TruxEnc_push_backtrack_point(enc);
-    InfiniteTraceIter* it = InfiniteTraceEval_first_iter(eval, INFINITE_TRACE(trace));
+    it = InfiniteTraceEval_first_iter(eval, INFINITE_TRACE(trace));
     node_ptr first = ExprMgr_and(x, SexpFsm_get_init(self->fsm), ExprMgr_and(x, SexpFsm_get_invar(self->fsm), state_of(it)));
     int answer = solve(enc, TruxBmc_untimed_expr_to_time(x, first, 0));
     if (answer != 1) {
       if (answer == 0) fprintf(err, "Error: starting state is not initial state\n");
-      InfiniteTraceIter_destroy(it);
       return;
     }
     node_ptr R = infinite_trace_executor_get_transition_relation(env, self->fsm);
     int t = 0;
-    Trace_ptr completed = nullptr;
     TraceIter step = Trace_first_iter(trace);
     bool failed = false;
     while (TraceIter_get_next(step) != nullptr) {
@@ -464,16 +485,11 @@ Trace_ptr partial_infinite_trace_executor_execute(const PartialTraceExecutor_ptr
       }
     }
     InfiniteTraceIter_destroy(it);
-    if (failed) {
-      if (completed != nullptr) Trace_destroy(completed);
-      return;
-    }
+    it = nullptr;
+    if (failed) return;
     if (t != 0 || completed == nullptr) {
       // The query's model is complete when it is satisfiable as a whole.
-      if (TruxEnc_solve(enc) != 1) {
-        if (completed != nullptr) Trace_destroy(completed);
-        return;
-      }
+      if (TruxEnc_solve(enc) != 1) return;
       take_piece(enc, language, t, &completed);
     }
     // The infinite completion: the completed values, the input's relations
@@ -495,9 +511,10 @@ Trace_ptr partial_infinite_trace_executor_execute(const PartialTraceExecutor_ptr
       fill_trace_step(rs, TRACE(result), completed, cs, trace, in);
     }
     Trace_destroy(completed);
+    completed = nullptr;
     TruxEnc_pop_backtrack_point(enc);
     // The loop of the completion, for every number of turns.
-    InfiniteTraceIter* ci = InfiniteTraceEval_first_iter(eval, result);
+    ci = InfiniteTraceEval_first_iter(eval, result);
     while (!InfiniteTraceIter_is_end(ci) && !InfiniteTraceIter_is_first_loop_step(ci) &&
            TraceIter_get_next(ci->step) != nullptr) {
       InfiniteTraceIter_next(ci, eval);
@@ -519,18 +536,13 @@ Trace_ptr partial_infinite_trace_executor_execute(const PartialTraceExecutor_ptr
       TruxEnc_pop_backtrack_point(enc);
     }
     if (ci != nullptr) InfiniteTraceIter_destroy(ci);
+    ci = nullptr;
     if (!ok) {
       InfiniteTrace_destroy(result);
       result = nullptr;
     }
-  });
-  if (own_eval != nullptr) InfiniteTraceEval_destroy(own_eval);
-  if (verbose) Logger_log(Logger_of(env), "PartialInfiniteTraceExecutor: finished trace completion\n");
-  if (n_steps != nullptr) *n_steps = steps;
-  if (!run) {
-    if (result != nullptr) InfiniteTrace_destroy(result);
-    ErrorMgr_rpterr(errors, "The completion of the infinite trace failed.\n");
-  }
+  }();
+  finished = true;
   if (result == nullptr) {
     fprintf(out, "-- Trace could not be completed.\n");
     return nullptr;

@@ -33,14 +33,40 @@ void timed_trace_var_frame_finalize(Object_ptr object, void*)
 
 TimedTraceVarFrame_ptr frame(TraceIter step) { return (TimedTraceVarFrame_ptr)step; }
 
-void copy_timing(TraceIter src, TraceIter dst)
+void timed_trace_finalize(Object_ptr object, void*)
 {
-  frame(dst)->time = frame(src)->time;
-  frame(dst)->iota = frame(src)->iota;
-  frame(dst)->delta = frame(src)->delta;
+  timed_trace_deinit(TIMED_TRACE(object));
+  MMfree(object);
 }
 
 }  // namespace
+
+void timed_trace_init(TimedTrace_ptr self, SymbTable_ptr st, const char* desc, TraceType type, NodeList_ptr symbols,
+                      NodeList_ptr diverging, bool is_volatile, bool allow_bits)
+{
+  infinite_trace_init(self, st, desc, type, symbols, diverging, is_volatile, allow_bits, TimedTraceVarFrame_create);
+  self->kind = TRACE_KIND_TIMED;
+  self->finalize = timed_trace_finalize;
+  self->equals = timed_trace_equals;
+  self->is_complete = timed_trace_is_complete_vars;
+}
+
+void timed_trace_deinit(TimedTrace_ptr self) { infinite_trace_deinit(self); }
+
+void timed_trace_init_initial_frame(TimedTrace_ptr self) { infinite_trace_init_initial_frame(self); }
+
+// The infinite-trace copy, then the time, iota and delta of each step while
+// both traces have steps.
+void timed_trace_copy(const Trace_ptr from, Trace_ptr to, TraceIter until)
+{
+  infinite_trace_copy(from, to, until, nullptr);
+  for (TraceIter a = Trace_first_iter(from), b = Trace_first_iter(to); !TraceIter_is_end(a) && !TraceIter_is_end(b);
+       a = TraceIter_get_next(a), b = TraceIter_get_next(b)) {
+    frame(b)->time = frame(a)->time;
+    frame(b)->iota = frame(a)->iota;
+    frame(b)->delta = frame(a)->delta;
+  }
+}
 
 void timed_trace_var_frame_init(TraceVarFrame_ptr f, Trace_ptr trace)
 {
@@ -63,10 +89,7 @@ TimedTrace_ptr TimedTrace_create(SymbTable_ptr st, const char* desc, TraceType t
                                  NodeList_ptr diverging, bool is_volatile, bool allow_bits)
 {
   auto self = (TimedTrace_ptr)MMalloc(sizeof(TimedTrace_TAG));
-  infinite_trace_init(self, st, desc, type, symbols, diverging, is_volatile, allow_bits, TimedTraceVarFrame_create);
-  self->kind = TRACE_KIND_TIMED;
-  self->equals = timed_trace_equals;
-  self->is_complete = timed_trace_is_complete_vars;
+  timed_trace_init(self, st, desc, type, symbols, diverging, is_volatile, allow_bits);
   return self;
 }
 
@@ -76,7 +99,7 @@ TimedTrace_ptr TimedTrace_copy(const TimedTrace_ptr self, TraceIter until, bool 
 {
   TimedTrace_ptr copy = TimedTrace_create(self->st, self->desc, (TraceType)self->type, self->symbols,
                                           self->diverging, is_volatile, self->allow_bits);
-  infinite_trace_copy(TRACE(self), TRACE(copy), until, copy_timing);
+  timed_trace_copy(TRACE(self), TRACE(copy), until);
   return copy;
 }
 

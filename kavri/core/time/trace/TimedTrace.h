@@ -26,6 +26,16 @@ TraceVarFrame_ptr TimedTraceVarFrame_create(Trace_ptr trace);
 void timed_trace_var_frame_init(TraceVarFrame_ptr f, Trace_ptr trace);
 void timed_trace_var_frame_deinit(TraceVarFrame_ptr f);
 
+// The protected operations subclasses build on, each over the infinite
+// trace's: init (kind 2, the timed step factory, equality and completeness
+// check), deinit, the initial step, and the copy of steps up to `until`
+// (null: all) with their time, iota and delta.
+void timed_trace_init(TimedTrace_ptr self, SymbTable_ptr st, const char* desc, TraceType type, NodeList_ptr symbols,
+                      NodeList_ptr diverging, bool is_volatile, bool allow_bits);
+void timed_trace_deinit(TimedTrace_ptr self);
+void timed_trace_init_initial_frame(TimedTrace_ptr self);
+void timed_trace_copy(const Trace_ptr from, Trace_ptr to, TraceIter until);
+
 TimedTrace_ptr TimedTrace_create(SymbTable_ptr st, const char* desc, TraceType type, NodeList_ptr symbols,
                                  NodeList_ptr diverging, bool is_volatile, bool allow_bits);
 void TimedTrace_destroy(TimedTrace_ptr self);

@@ -1255,7 +1255,7 @@ node_ptr property_node(TranslateUntime_ptr self, Prop_ptr prop, std::vector<std:
                        bool* as_ltl = nullptr);
 
 // The property over the discrete model, named as the source property.
-Prop_ptr kavri_translate_untime_property(TranslateBase_ptr base, Prop_ptr prop, SymbLayer_ptr)
+Prop_ptr kavri_translate_untime_property(TranslateBase_ptr base, Prop_ptr prop, SymbLayer_ptr layer)
 {
   auto t = (TranslateUntime_ptr)base;
   TarvoEnv_ptr env = env_of(t);
@@ -1264,7 +1264,20 @@ Prop_ptr kavri_translate_untime_property(TranslateBase_ptr base, Prop_ptr prop, 
   InDisc in(t);
   Logger_vlog(Logger_of(env), OptsHandler_of(env), 2, "%s: %s\n", "TranslateUntime", "translate properties\n");
   bool ltl = false;
-  node_ptr expr = property_node(t, prop, nullptr, &ltl);
+  std::vector<std::string> monitors;
+  node_ptr expr = property_node(t, prop, &monitors, &ltl);
+  // The time-at monitors it reads are state variables of the given layer:
+  // of the clocks' type, or of the type of the value they keep.
+  for (const std::string& m : monitors) {
+    if (layer == nullptr) break;
+    node_ptr v = name_node(t->disc, m.c_str());
+    if (!SymbLayer_can_declare_var(layer, v)) continue;
+    auto typed = t->monitor_types->find(m);
+    SymbType_ptr type = typed != t->monitor_types->end()
+                            ? SymbType_from_node(t->disc, port(t->disc, typed->second))
+                            : SymbType_create(t->disc, t->domain == 2 ? SYMB_TYPE_INTEGER : SYMB_TYPE_REAL, nullptr);
+    SymbLayer_declare_state_var(layer, v, type);
+  }
   Prop_ptr result = Prop_create_partial(t->disc, E2E_port_node(env, t->disc, expr), ltl ? Prop_Ltl : Prop_get_type(prop));
   if (Prop_get_name(prop) != nullptr) Prop_set_name(result, port(t->disc, Prop_get_name(prop)));
   return result;
@@ -1698,7 +1711,8 @@ InfiniteTrace_ptr kavri_translate_untime_build_infinite_trace(TranslateUntime_pt
     TraceIter d = first ? Trace_first_iter(TRACE(r)) : Trace_append_step(TRACE(r));
     first = false;
     if (in_loop && loop_start == nullptr) loop_start = d;
-    node_ptr delta = Trace_step_get_value(t, s, v_delta);
+    // Only loop steps read the elapse: a prefix is copied as it stands.
+    node_ptr delta = in_loop ? Trace_step_get_value(t, s, v_delta) : nullptr;
     TraceStepIter si;
     node_ptr sym, val;
     TRACE_STEP_FOREACH(t, s, TRACE_ITER_ALL, si, sym, val)
@@ -1775,16 +1789,16 @@ TimedTrace_ptr kavri_translate_untime_trace(TranslateUntime_ptr self, Trace_ptr 
       Trace_step_copy_loopback(TRACE(r), dstep, true);
       if (loop_start == nullptr) loop_start = s;
     }
-    // In a loop the time is a relation over the builtin `time`; discrete
-    // transitions keep a concrete time before the loop's first elapse (as
-    // the XML form tells it).
-    node_ptr time = timed_trace_util_normalize_time(
-        env, InfiniteTraceExecutor_replace(env, port(env, Trace_step_get_value(t, s, v_time)), port(env, v_time),
-                                           find(env, TIME)));
-    if (dstep != Trace_first_iter(TRACE(r)) && time != nullptr && node_get_type(time) == PLUS &&
-        cdr(time) == timed_trace_util_zero(env)) {
-      node_ptr before = TimedTrace_get_time(r, TraceIter_get_prev(dstep));
-      if (before != nullptr && node_get_type(before) != PLUS) time = before;
+    // `time` of a loop step, as the infinite trace has it, is a relation
+    // over the builtin `time`: time + d. The printers read a loop step's
+    // time in that order (the builtin first) to tell a discrete transition
+    // from an elapse.
+    node_ptr time = Trace_step_get_value(t, s, v_time);
+    if (time != nullptr && node_get_type(time) == PLUS) {
+      auto rebuilt = [&](node_ptr x) { return x == v_time ? find(env, TIME) : port(env, x); };
+      time = find(env, PLUS, rebuilt(car(time)), rebuilt(cdr(time)));
+    } else if (time != nullptr) {
+      time = port(env, time);
     }
     TimedTrace_set_time(r, dstep, time);
     TimedTrace_set_iota(r, dstep, port(env, Trace_step_get_value(t, s, v_iota)));
@@ -1800,7 +1814,7 @@ TimedTrace_ptr kavri_translate_untime_trace(TranslateUntime_ptr self, Trace_ptr 
     TraceIter after_start = loop_start != nullptr ? TraceIter_get_next(loop_start) : nullptr;
     node_ptr delta = next != nullptr ? Trace_step_get_value(t, next, v_delta)
                                      : (after_start != nullptr ? Trace_step_get_value(t, after_start, v_delta) : nullptr);
-    if (delta != nullptr) TimedTrace_set_delta(r, dstep, timed_trace_util_normalize_time(env, port(env, delta)));
+    if (delta != nullptr) TimedTrace_set_delta(r, dstep, port(env, delta));
     if (next == nullptr) break;
     s = next;
     dstep = Trace_append_step(TRACE(r));
@@ -1895,21 +1909,12 @@ Trace_ptr TranslateUntime_discretize_trace(TranslateUntime_ptr self, TimedTrace_
   };
   TraceIter dstep = Trace_first_iter(TRACE(d));
   node_ptr prev_delta = nullptr;
-  bool seen_loop_start = false, in_loop_after_start = false;
   for (TraceIter s = Trace_first_iter(TRACE(t)); !TraceIter_is_end(s);) {
     trace_step_evaluate_defines(TRACE(t), s);
     if (Trace_step_is_loopback(TRACE(t), s)) Trace_step_copy_loopback(TRACE(d), dstep, true);
-    if (Trace_step_is_loopback(TRACE(t), s)) seen_loop_start = true;
-    else if (seen_loop_start) in_loop_after_start = true;
     node_ptr iota = TimedTrace_get_iota(t, s);
     if (iota != nullptr) Trace_step_put_value(TRACE(d), dstep, v_iota, port(disc, iota));
-    node_ptr ttime = TimedTrace_get_time(t, s);
-    if (in_loop_after_start && ttime != nullptr && node_get_type(ttime) != PLUS && prev_delta != nullptr &&
-        timed_trace_util_is_zero(env_of(self), self->domain, prev_delta)) {
-      // A discrete step inside the loop keeps the time: time + 0.
-      ttime = find(env_of(self), PLUS, find(env_of(self), TIME), timed_trace_util_zero(env_of(self)));
-    }
-    node_ptr time = disc_time(ttime);
+    node_ptr time = disc_time(TimedTrace_get_time(t, s));
     if (time != nullptr) Trace_step_put_value(TRACE(d), dstep, v_time, time);
     if (prev_delta != nullptr) {
       if (!timed_trace_util_is_zero(env_of(self), self->domain, prev_delta)) {
@@ -2342,76 +2347,7 @@ int TranslateUntime_check_invar_properties(TranslateUntime_ptr t, NodeList_ptr p
   return TranslateUntime_check_invar_properties_ext(t, props, bound, true, use_bmc);
 }
 
-int TranslateUntime_check_invar_properties_ext(TranslateUntime_ptr t, NodeList_ptr props, int bound, bool abstraction,
-                                               bool use_bmc)
-{
-  TarvoEnv_ptr env = env_of(t);
-  if (NodeList_is_empty(props)) return 0;
-  if (TranslateBase_get_dst_model(t) == nullptr) return 1;
-  FollowOutput follow(env, t->disc);
-  NODE_LIST_FOREACH(props, it)
-  {
-    auto p = (Prop_ptr)NodeList_get_elem_at(props, it);
-    if (TranslateUntime_property_is_ltl(t, p)) {
-      // An invariant over monitors is an LTL property of the discrete
-      // model (see property_text).
-      NodeList_ptr one = NodeList_create();
-      NodeList_append(one, p);
-      const int result = TranslateUntime_check_ltl_properties(t, one, bound, use_bmc);
-      NodeList_destroy(one);
-      if (result != 0) return result;
-      continue;
-    }
-    Prop_ptr dp = TranslateBase_trans_property(t, p, nullptr);
-    if (dp == nullptr) return 1;
-    int result = 1;
-    {
-      InDisc in(t);
-      Prop_set_status(dp, Prop_Unchecked);
-      // SMT IC3 with at most `bound` frames.
-      Ic3TruxOpts opts;
-      Ic3_truxic3_opts_init_invar(&opts, t->disc);
-      opts.max_frames = bound;
-      opts.use_abstraction = abstraction;
-      if (use_bmc) {
-        // The discrete model's verdict lines and trace are not the timed
-        // model's: the engine keeps them to itself.
-        OptsHandler_ptr dopts = OptsHandler_of(t->disc);
-        const char* silent = "trux BMC show trace option";
-        OptsHandler_register_bool_option(dopts, silent, false, false);
-        ScopeGuard unregister([&] { OptsHandler_unregister_option(dopts, silent); });
-        result = Parvend_bmc_check_invar(t->disc, dp, bound, 1, 3, true, false, false, 0, nullptr);
-      } else {
-        result = opts.portfolio ? Ic3_smt_check_property_portfolio(t->disc, dp, &opts)
-                                : Ic3_smt_check_invar_property(t->disc, dp, &opts, nullptr, nullptr);
-      }
-      // The hint is for models whose theory needs the abstraction.
-      if (result != 0 && !abstraction &&
-          !Ic3_smt_check_theory_fsm_constraints(t->disc, Prop_compute_ground_sexp_fsm(t->disc, dp), &opts, false)) {
-        StreamMgr_print_error(StreamMgr_of(env), "Try with abstraction enabled `-a 1`\n");
-      }
-    }
-    if (result != 0) {
-      Prop_destroy(dp);
-      return result;
-    }
-    Prop_set_status(p, Prop_get_status(dp));
-    Prop_set_number(p, Prop_get_number(dp));
-    if (Prop_get_status(dp) == Prop_False && Prop_get_trace(dp) >= 1) {
-      Trace_ptr dt = TraceMgr_get_trace_at_index(TraceMgr_of(t->disc), Prop_get_trace(dp) - 1);
-      TimedTrace_ptr tt = kavri_translate_untime_trace(t, dt);
-      const int index = TraceMgr_register_trace(TraceMgr_of(env), TRACE(tt));
-      Prop_set_trace(p, index + 1);
-    }
-    Prop_destroy(dp);
-  }
-  return 0;
-}
-
-/* ------------------------------------------------------- LTL properties */
-
 namespace {
-
 
 assoc_retval copy_entry(void* key, void* value, void* arg)
 {
@@ -2428,7 +2364,191 @@ assoc_retval fill_empty_entry(void* key, void* value, void* arg)
   return ASSOC_CONTINUE;
 }
 
+// One property's check state in the discrete model: its layer
+// "Untime_monitors" committed to the encodings, the translated property,
+// the diverging output list and the copy of the diverging map. Torn down
+// in this order: the property, the layer out of the SMT, BDD and boolean
+// encodings and out of the symbol table, the list and the map; also when
+// a translation or engine error unwinds through the check.
+struct PropertyCheck {
+  SymbTable_ptr st;
+  BoolEnc_ptr benc = nullptr;
+  BddEnc_ptr bdd = nullptr;
+  TruxEnc_ptr enc = nullptr;
+  bool bool_done = false, bdd_done = false, trux_done = false;
+  SymbLayer_ptr layer = nullptr;
+  Olist_ptr diverging_out = nullptr;
+  hash_ptr map = nullptr;
+  Prop_ptr dp = nullptr;
+
+  explicit PropertyCheck(SymbTable_ptr table) : st(table)
+  {
+    layer = SymbTable_create_layer(st, kMonitorLayer, SYMB_LAYER_POS_BOTTOM);
+    if (!SymbTable_layer_class_exists(st, kArtifactsClass)) SymbTable_create_layer_class(st, kArtifactsClass);
+    SymbTable_layer_add_to_class(st, kMonitorLayer, kArtifactsClass);
+    diverging_out = Olist_create();
+  }
+  void commit()
+  {
+    if (benc != nullptr) {
+      BaseEnc_commit_layer(BASE_ENC(benc), kMonitorLayer);
+      bool_done = true;
+    }
+    if (bdd != nullptr) {
+      BaseEnc_commit_layer(BASE_ENC(bdd), kMonitorLayer);
+      bdd_done = true;
+    }
+    if (enc != nullptr) {
+      BaseEnc_commit_layer(BASE_ENC(enc), kMonitorLayer);
+      trux_done = true;
+    }
+  }
+  ~PropertyCheck()
+  {
+    if (dp != nullptr) Prop_destroy(dp);
+    if (trux_done) BaseEnc_remove_layer(BASE_ENC(enc), kMonitorLayer);
+    if (bdd_done) BaseEnc_remove_layer(BASE_ENC(bdd), kMonitorLayer);
+    if (bool_done) BaseEnc_remove_layer(BASE_ENC(benc), kMonitorLayer);
+    SymbTable_layer_remove_from_class(st, kMonitorLayer, kArtifactsClass);
+    SymbTable_remove_layer(st, layer);
+    Olist_destroy(diverging_out);
+    if (map != nullptr) DivergingVars_free_map(map);
+  }
+  PropertyCheck(const PropertyCheck&) = delete;
+  PropertyCheck& operator=(const PropertyCheck&) = delete;
+};
+
+// Checks a group of properties of the translator's source model on its
+// discrete model, each in a layer "Untime_monitors" of its own: invariants
+// by SMT IC3 (or SMT BMC), LTL properties by the k-zeno check over the
+// diverging variables. The first non-zero engine result is returned.
+//
+// An invariant that reads time-at monitors is translated as an LTL property
+// (the monitors' defining constraints are in its premise) and checked as
+// one: as an invariant its monitors would be free variables, with
+// counterexamples that no timed run has.
+int time_pkg_check_properties_same_fsm(TranslateUntime_ptr t, bool ltl, NodeList_ptr props, int bound,
+                                       bool abstraction, bool use_bmc)
+{
+  TarvoEnv_ptr env = env_of(t);
+  if (NodeList_is_empty(props)) return 0;
+  if (TranslateBase_get_dst_model(t) == nullptr) return 1;
+  TarvoEnv_ptr disc = t->disc;
+  FollowOutput follow(env, disc);
+  SymbTable_ptr st = FlatHierarchy_get_symb_table(t->dst);
+  auto bdd = (BddEnc_ptr)TarvoEnv_get_value(disc, ENV_BDD_ENCODER);
+  BoolEnc_ptr benc = bdd != nullptr ? BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(bdd)) : nullptr;
+  TruxEnc_ptr enc = Trux_get_trux_encoding(disc);
+
+  PrenvoZenoOpts zeno;
+  Ic3TruxOpts ic3;
+  {
+    InDisc in(t);
+    PrenvoZenoOpts_init(&zeno, disc);
+    zeno.compute_cex = true;
+    zeno.bmc_max_k = bound;
+    zeno.use_bmc_prover = use_bmc;
+    zeno.callback_param.k_zeno_max_k = bound;
+    zeno.callback_param.bmc_lockstep = true;
+    zeno.callback_param.time_var = name_node(disc, "time");
+    Ic3_truxic3_opts_init_invar(&ic3, disc);
+    ic3.max_frames = bound;
+    ic3.use_abstraction = abstraction;
+  }
+  DivergingVarsWalker walker;
+  bool walker_up = false;
+  ScopeGuard walker_down([&] {
+    if (walker_up) diverging_vars_walker_deinit(&walker);
+  });
+
+  NODE_LIST_FOREACH(props, it)
+  {
+    auto p = (Prop_ptr)NodeList_get_elem_at(props, it);
+    InDisc in(t);
+    PropertyCheck pc(st);
+    pc.benc = benc;
+    pc.bdd = bdd;
+    pc.enc = enc;
+    pc.dp = TranslateBase_trans_property(t, p, pc.layer);
+    pc.commit();
+    Prop_ptr dp = pc.dp;
+    Prop_set_status(dp, Prop_Unchecked);
+    int result = 1;
+    if (ltl || Prop_get_type(dp) == Prop_Ltl) {
+      if (!walker_up) {
+        diverging_vars_walker_init(&walker, disc, st);
+        walker_up = true;
+      }
+      // The diverging map: the model's, and every numeric variable of the
+      // layer (the monitors grow with time like clocks), analysed over the
+      // property.
+      pc.map = new_assoc();
+      assoc_foreach(t->diverging, copy_entry, pc.map);
+      SymbLayerIter li;
+      for (SymbLayer_gen_iter(pc.layer, &li, STT_VAR); !SymbLayer_iter_is_end(pc.layer, &li);
+           SymbLayer_iter_next(pc.layer, &li)) {
+        node_ptr v = SymbLayer_iter_get_symbol(pc.layer, &li);
+        SymbType_ptr type = SymbTable_get_var_type(st, v);
+        if (!(SymbType_is_integer(type) || SymbType_is_real(type) || SymbType_is_continuous(type) ||
+              SymbType_is_clock(type))) {
+          continue;
+        }
+        if (find_assoc(pc.map, v) == nullptr) insert_assoc(pc.map, v, NodeList_create());
+      }
+      // Over the flattened formula: the map holds the model's symbols.
+      collect_diverging_vars(&walker, pc.map, Compile_FlattenSexp(st, Prop_get_expr_core(dp), nullptr));
+      assoc_foreach(pc.map, fill_empty_entry, TarvoEnv_get_value(disc, ENV_EXPR_MANAGER));
+      log_diverging_vars_map(disc, pc.map, 4);
+      result = prenvo_check_ltl_property_kzeno_diverging_vars(disc, dp, nullptr, pc.map, pc.diverging_out, zeno);
+      if (get_verbose_level(OptsHandler_of(disc)) > 4) {
+        Logger_ptr logger = Logger_of(disc);
+        Logger_log(logger, "trace diverging variables:\n");
+        OLIST_FOREACH(pc.diverging_out, oi) Logger_nlog(logger, printer_of(disc), "\t%N\n", (node_ptr)Oiter_element(oi));
+      }
+    } else if (use_bmc) {
+      // The discrete model's verdict lines and trace are not the timed
+      // model's: the engine keeps them to itself.
+      OptsHandler_ptr dopts = OptsHandler_of(disc);
+      const char* silent = "trux BMC show trace option";
+      OptsHandler_register_bool_option(dopts, silent, false, false);
+      ScopeGuard unregister([&] { OptsHandler_unregister_option(dopts, silent); });
+      result = Parvend_bmc_check_invar(disc, dp, bound, 1, 3, true, false, false, 0, nullptr);
+    } else {
+      result = ic3.portfolio ? Ic3_smt_check_property_portfolio(disc, dp, &ic3)
+                             : Ic3_smt_check_invar_property(disc, dp, &ic3, nullptr, nullptr);
+    }
+    if (result != 0) {
+      // The hint is for models whose theory needs the abstraction.
+      if (!abstraction &&
+          !Ic3_smt_check_theory_fsm_constraints(disc, Prop_compute_ground_sexp_fsm(disc, dp), &ic3, false)) {
+        StreamMgr_print_error(StreamMgr_of(env), "Try with abstraction enabled `-a 1`\n");
+      }
+      return result;
+    }
+    Prop_set_status(p, Prop_get_status(dp));
+    Prop_set_number(p, Prop_get_number(dp));
+    if (Prop_get_status(dp) == Prop_False && Prop_get_trace(dp) >= 1) {
+      Trace_ptr dt = TraceMgr_get_trace_at_index(TraceMgr_of(disc), Prop_get_trace(dp) - 1);
+      NodeList_ptr diverging = NodeList_create();
+      OLIST_FOREACH(pc.diverging_out, oi) NodeList_append(diverging, (node_ptr)Oiter_element(oi));
+      InfiniteTrace_ptr inf = kavri_translate_untime_build_infinite_trace(t, dt, diverging);
+      NodeList_destroy(diverging);
+      TimedTrace_ptr tt = kavri_translate_untime_trace(t, TRACE(inf));
+      InfiniteTrace_destroy(inf);
+      const int index = TraceMgr_register_trace(TraceMgr_of(env), TRACE(tt));
+      Prop_set_trace(p, index + 1);
+    }
+  }
+  return 0;
+}
+
 }  // namespace
+
+int TranslateUntime_check_invar_properties_ext(TranslateUntime_ptr t, NodeList_ptr props, int bound, bool abstraction,
+                                               bool use_bmc)
+{
+  return time_pkg_check_properties_same_fsm(t, false, props, bound, abstraction, use_bmc);
+}
 
 int TimePkg_check_ltl_properties(TarvoEnv_ptr env, NodeList_ptr props, int bound, bool use_bmc)
 {
@@ -2439,116 +2559,5 @@ int TimePkg_check_ltl_properties(TarvoEnv_ptr env, NodeList_ptr props, int bound
 
 int TranslateUntime_check_ltl_properties(TranslateUntime_ptr t, NodeList_ptr props, int bound, bool use_bmc)
 {
-  TarvoEnv_ptr env = env_of(t);
-  if (NodeList_is_empty(props)) return 0;
-  if (TranslateBase_get_dst_model(t) == nullptr) return 1;
-  TarvoEnv_ptr disc = t->disc;
-  FollowOutput follow(env, disc);
-  ErrorMgr_ptr errors = ErrorMgr_of(disc);
-  int result = 0;
-  NODE_LIST_FOREACH(props, it)
-  {
-    auto p = (Prop_ptr)NodeList_get_elem_at(props, it);
-    std::vector<std::string> monitors;
-    node_ptr expr = property_node(t, p, &monitors);
-    InDisc in(t);
-    SymbTable_ptr st = FlatHierarchy_get_symb_table(t->dst);
-    auto bdd = (BddEnc_ptr)TarvoEnv_get_value(disc, ENV_BDD_ENCODER);
-    BoolEnc_ptr benc = bdd != nullptr ? BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(bdd)) : nullptr;
-    TruxEnc_ptr enc = Trux_get_trux_encoding(disc);
-    // The property's monitors live in a layer of their own for one check.
-    SymbLayer_ptr layer = SymbTable_create_layer(st, kMonitorLayer, SYMB_LAYER_POS_BOTTOM);
-    if (!SymbTable_layer_class_exists(st, kArtifactsClass)) SymbTable_create_layer_class(st, kArtifactsClass);
-    SymbTable_layer_add_to_class(st, kMonitorLayer, kArtifactsClass);
-    bool bool_done = false, bdd_done = false, trux_done = false;
-    hash_ptr map = new_assoc();
-    Olist_ptr diverging_out = Olist_create();
-    Prop_ptr dp = nullptr;
-    const bool ok = ErrorMgr_protect(errors, [&] {
-      for (const std::string& m : monitors) {
-        node_ptr v = name_node(disc, m.c_str());
-        if (!SymbLayer_can_declare_var(layer, v)) continue;
-        auto typed = t->monitor_types->find(m);
-        SymbType_ptr type = typed != t->monitor_types->end()
-                                ? SymbType_from_node(disc, port(disc, typed->second))
-                                : SymbType_create(disc, t->domain == 2 ? SYMB_TYPE_INTEGER : SYMB_TYPE_REAL, nullptr);
-        SymbLayer_declare_state_var(layer, v, type);
-      }
-      if (benc != nullptr) {
-        BaseEnc_commit_layer(BASE_ENC(benc), kMonitorLayer);
-        bool_done = true;
-      }
-      if (bdd != nullptr) {
-        BaseEnc_commit_layer(BASE_ENC(bdd), kMonitorLayer);
-        bdd_done = true;
-      }
-      if (enc != nullptr) {
-        BaseEnc_commit_layer(BASE_ENC(enc), kMonitorLayer);
-        trux_done = true;
-      }
-      dp = Prop_create_partial(disc, E2E_port_node(env, disc, expr), Prop_Ltl);
-
-      // The diverging map: the model's, the monitors (which grow with time
-      // like clocks), analysed over the property.
-      assoc_foreach(t->diverging, copy_entry, map);
-      for (const std::string& m : monitors) {
-        // Only numeric monitors may grow without bound.
-        auto typed = t->monitor_types->find(m);
-        if (typed != t->monitor_types->end() && node_get_type(typed->second) != INTEGER &&
-            node_get_type(typed->second) != REAL) {
-          continue;
-        }
-        node_ptr v = name_node(disc, m.c_str());
-        if (find_assoc(map, v) == nullptr) insert_assoc(map, v, NodeList_create());
-      }
-      DivergingVarsWalker w;
-      diverging_vars_walker_init(&w, disc, st);
-      // Over the flattened formula: the map holds the model's symbols.
-      collect_diverging_vars(&w, map, Compile_FlattenSexp(st, Prop_get_expr_core(dp), nullptr));
-      diverging_vars_walker_deinit(&w);
-      assoc_foreach(map, fill_empty_entry, TarvoEnv_get_value(disc, ENV_EXPR_MANAGER));
-      log_diverging_vars_map(disc, map, 4);
-
-      PrenvoZenoOpts opts;
-      PrenvoZenoOpts_init(&opts, disc);
-      opts.compute_cex = true;
-      opts.bmc_max_k = bound;
-      opts.use_bmc_prover = use_bmc;
-      opts.callback_param.k_zeno_max_k = bound;
-      opts.callback_param.bmc_lockstep = true;
-      opts.callback_param.time_var = name_node(disc, "time");
-      result = prenvo_check_ltl_property_kzeno_diverging_vars(disc, dp, nullptr, map, diverging_out, opts);
-      if (get_verbose_level(OptsHandler_of(disc)) > 4) {
-        Logger_ptr logger = Logger_of(disc);
-        Logger_log(logger, "trace diverging variables:\n");
-        OLIST_FOREACH(diverging_out, oi) Logger_nlog(logger, printer_of(disc), "\t%N\n", (node_ptr)Oiter_element(oi));
-      }
-    });
-    if (ok && result == 0) {
-      Prop_set_status(p, Prop_get_status(dp));
-      Prop_set_number(p, Prop_get_number(dp));
-      if (Prop_get_status(dp) == Prop_False && Prop_get_trace(dp) >= 1) {
-        Trace_ptr dt = TraceMgr_get_trace_at_index(TraceMgr_of(disc), Prop_get_trace(dp) - 1);
-        NodeList_ptr diverging = NodeList_create();
-        OLIST_FOREACH(diverging_out, oi) NodeList_append(diverging, (node_ptr)Oiter_element(oi));
-        InfiniteTrace_ptr inf = kavri_translate_untime_build_infinite_trace(t, dt, diverging);
-        NodeList_destroy(diverging);
-        TimedTrace_ptr tt = kavri_translate_untime_trace(t, TRACE(inf));
-        InfiniteTrace_destroy(inf);
-        const int index = TraceMgr_register_trace(TraceMgr_of(env), TRACE(tt));
-        Prop_set_trace(p, index + 1);
-      }
-    }
-    if (dp != nullptr) Prop_destroy(dp);
-    if (trux_done) BaseEnc_remove_layer(BASE_ENC(enc), kMonitorLayer);
-    if (bdd_done) BaseEnc_remove_layer(BASE_ENC(bdd), kMonitorLayer);
-    if (bool_done) BaseEnc_remove_layer(BASE_ENC(benc), kMonitorLayer);
-    SymbTable_layer_remove_from_class(st, kMonitorLayer, kArtifactsClass);
-    SymbTable_remove_layer(st, layer);
-    Olist_destroy(diverging_out);
-    DivergingVars_free_map(map);
-    if (!ok) return 1;
-    if (result != 0) return result;
-  }
-  return 0;
+  return time_pkg_check_properties_same_fsm(t, true, props, bound, true, use_bmc);
 }

@@ -116,6 +116,17 @@ TEST(InfiniteTraceExecutor, StateDefinesBelongToTheirStep)
   EXPECT_EQ(SymbTable_get_layer(st, "infinite_trace_loop_idx_layer"), nullptr);
   PartialInfiniteTraceExecutor_destroy(px);
   InfiniteTrace_destroy(partial);
+  // A first state that is not initial cannot be completed.
+  InfiniteTrace_ptr off = l.make({1, -1, -1, -1}, {-1, -1, -1, -1});
+  px = PartialInfiniteTraceExecutor_create(fsm, enc, false);
+  m.take_out();
+  m.take_err();
+  EXPECT_EQ(PartialTraceExecutor_execute(PARTIAL_TRACE_EXECUTOR(px), TRACE(off), Trace_get_symbols(TRACE(off)), &n), nullptr);
+  EXPECT_EQ(n, 0);
+  EXPECT_EQ(m.take_err(), "Error: starting state is not initial state\n");
+  EXPECT_EQ(m.take_out(), "-- Trace could not be completed.\n");
+  PartialInfiniteTraceExecutor_destroy(px);
+  InfiniteTrace_destroy(off);
   TruxEnc_destroy(enc);
 }
 
@@ -156,10 +167,35 @@ TEST(InfiniteTraceExecutor, CountsAndFailedTransitions)
     EXPECT_EQ(shown, c.out) << c.x.size() << " " << out;
     if (c.out.rfind("transition", 0) == 0) {
       EXPECT_EQ(out.rfind("-- Trace execution failed!loop iteration ", 0), 0u) << out;
+      // The step count given back is the failing turn, a turn of the model.
+      EXPECT_GE(n, 0) << out;
+      EXPECT_EQ(std::to_string(n), out.substr(41, out.find(' ', 41) - 41)) << out;
     }
     CompleteInfiniteTraceExecutor_destroy(ex);
     InfiniteTrace_destroy(t);
   }
+  TruxEnc_destroy(enc);
+  m.take_err();
+}
+
+// A loop that gives a diverging symbol a value that is no relation to the
+// previous step (a trace read from a file may have one) is refused with a
+// message; the program goes on.
+TEST(InfiniteTraceExecutor, LoopValueThatIsNoRelation)
+{
+  ModelEnv m(kModel);
+  ASSERT_TRUE(m.ok) << m.take_err();
+  Lasso l{m};
+  auto fsm = (SexpFsm_ptr)TarvoEnv_get_value(m.env, ENV_SEXP_FSM);
+  TruxEnc_ptr enc = trux_bmc_new_encoder((BddEnc_ptr)TarvoEnv_get_value(m.env, ENV_BDD_ENCODER));
+  InfiniteTrace_ptr t = l.make({0, 1, 2, 1}, {0, 1, 2, 1});
+  infinite_trace_add_diverging_symbol(t, l.sym("x"));
+  CompleteInfiniteTraceExecutor_ptr ex = CompleteInfiniteTraceExecutor_create(fsm, enc);
+  int n = -1;
+  EXPECT_FALSE(CompleteTraceExecutor_execute(COMPLETE_TRACE_EXECUTOR(ex), TRACE(t), &n));
+  EXPECT_EQ(m.take_out(), "-- Trace execution failed!(the loop gives a diverging symbol a value that is no relation).\n");
+  CompleteInfiniteTraceExecutor_destroy(ex);
+  InfiniteTrace_destroy(t);
   TruxEnc_destroy(enc);
   m.take_err();
 }

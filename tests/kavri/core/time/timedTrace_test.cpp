@@ -189,6 +189,33 @@ TEST(TimedTrace, CopiesEqualityAndCompleteness)
   TimedTrace_ptr d = TimedTrace_copy(t, nullptr, true);
   infinite_trace_add_diverging_symbol(d, m.var("c"));
   EXPECT_FALSE(Trace_equals(TRACE(t), TRACE(d)));
+  // Concatenation joins traces whose junction steps carry the same time,
+  // iota and delta; a different delta stops the program.
+  {
+    auto junction = [&](TimedTrace_ptr x, TraceIter st, int delta) {
+      TimedTrace_set_time(x, st, m.num(3));
+      TimedTrace_set_iota(x, st, e.tt());
+      TimedTrace_set_delta(x, st, m.num(delta));
+    };
+    TimedTrace_ptr a = TimedTrace_create(m.st(), "a", TRACE_TYPE_CNTEXAMPLE, lang, nullptr, true, false);
+    TimedTrace_ptr b = TimedTrace_create(m.st(), "b", TRACE_TYPE_CNTEXAMPLE, lang, nullptr, true, false);
+    junction(a, Trace_first_iter(TRACE(a)), 1);
+    junction(b, Trace_first_iter(TRACE(b)), 2);
+    EXPECT_EXIT(TimedTrace_concat(a, &b), testing::ExitedWithCode(4), "reached invalid code");
+    junction(b, Trace_first_iter(TRACE(b)), 1);
+    // Nothing is appended after a loop.
+    EXPECT_EXIT(
+        {
+          dup2(2, 1);
+          junction(a, Trace_append_step(TRACE(a)), 1);
+          Trace_step_force_loopback(TRACE(a), Trace_first_iter(TRACE(a)));
+          TimedTrace_concat(a, &b);
+        },
+        testing::ExitedWithCode(4), "can not append steps to an InfiniteTrace with a loop");
+    EXPECT_EQ(TimedTrace_concat(a, &b), a);
+    EXPECT_EQ(b, nullptr);
+    TimedTrace_destroy(a);
+  }
   for (TimedTrace_ptr x : {t, c, d}) TimedTrace_destroy(x);
   NodeList_destroy(vars);
   NodeList_destroy(lang);

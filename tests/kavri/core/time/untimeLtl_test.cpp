@@ -1002,3 +1002,45 @@ TEST(UntimeLtl, FairnessConstraintsOfTheModelHold)
     Prop_destroy(p);
   }
 }
+
+namespace {
+
+// A lasso whose loop holds discrete transitions: in the timed trace each
+// loop step's time is `time` plus the elapse, and the printers show the
+// discrete transitions as such.
+TEST(UntimeLtl, DiscreteTransitionsInALoop)
+{
+  TimedModel m("@TIME_DOMAIN continuous\nMODULE main\nVAR x : clock; l : 0..1;\nINIT l = 0 & x = 0;\n"
+               "INVAR TRUE -> x <= 2;\nTRANS (x >= 1 & next(l) = 1 - l & next(x) = 0) | (next(l) = l & next(x) = x);\n");
+  ASSERT_TRUE(m.ok) << m.take_err();
+  ASSERT_EQ(TimePkg_setup_time(m.env), 0) << m.take_err();
+  Prop_ptr p = Prop_create_from_string(m.env, "F G l = 0", Prop_Ltl);
+  NodeList_ptr props = NodeList_create();
+  NodeList_append(props, p);
+  ASSERT_EQ(TimePkg_check_ltl_properties(m.env, props, 10, false), 0) << m.take_err();
+  ASSERT_EQ(Prop_get_status(p), Prop_False);
+  Trace_ptr t = TraceMgr_get_trace_at_index(TraceMgr_of(m.env), Prop_get_trace(p) - 1);
+  ASSERT_TRUE(Trace_has_loopback(t));
+  bool loop = false;
+  for (TraceIter s = Trace_first_iter(t); !TraceIter_is_end(s); s = TraceIter_get_next(s)) {
+    loop = loop || Trace_step_is_loopback(t, s);
+    node_ptr time = TimedTrace_get_time(TIMED_TRACE(t), s);
+    if (loop && TraceIter_get_prev(s) != nullptr) {
+      ASSERT_NE(time, nullptr);
+      EXPECT_EQ(node_get_type(time), PLUS) << m.text(time);
+      EXPECT_EQ(node_get_type(car(time)), TIME) << m.text(time);
+    }
+  }
+  const std::string compact = printed(m, TimedTraceCompact_create(), t);
+  size_t discrete = 0;
+  for (size_t at = compact.find("[D]"); at != std::string::npos; at = compact.find("[D]", at + 1)) ++discrete;
+  EXPECT_GE(discrete, 2u) << compact;
+  const std::string explained = printed(m, TimedTraceExplainer_create(false), t);
+  EXPECT_NE(explained.find("-- [ discrete transition ] --"), std::string::npos) << explained;
+  m.take_out();
+  NodeList_destroy(props);
+  Prop_destroy(p);
+  TimePkg_clear_time(m.env);
+}
+
+}  // namespace

@@ -1051,6 +1051,19 @@ TEST(Untime, MonitorsInInvariants)
                            {"time since at least 0",
                             m.find(IMPLIES, l1, m.find(GE, m.find(TIME_SINCE, l0), m.num(0))), nullptr, Prop_True},
                        });
+  // Each property's monitors lived in a layer of its own check: none is
+  // left in the discrete model.
+  auto t = (TranslateUntime_ptr)TarvoEnv_get_value(m.env, ENV_TRANSLATE_UNTIME);
+  SymbTable_ptr dst = FlatHierarchy_get_symb_table(TranslateBase_get_dst_model((TranslateBase_ptr)t));
+  EXPECT_EQ(SymbTable_get_layer(dst, "Untime_monitors"), nullptr);
+  auto printer = (MasterPrinter_ptr)TarvoEnv_get_value(translate_untime_get_disc_env(t), ENV_WFF_PRINTER);
+  SymbTableIter it;
+  SYMB_TABLE_FOREACH(dst, it, STT_VAR)
+  {
+    char* name = sprint_node(printer, SymbTable_iter_get_symbol(dst, &it));
+    EXPECT_EQ(strstr(name, "__time_at_"), nullptr) << name;
+    free(name);
+  }
   TimePkg_clear_time(m.env);
 }
 
@@ -1084,6 +1097,7 @@ TEST(Untime, TimedRequirements)
                "INVAR l = 0 -> x <= 3;\nTRANS (l = 0 & x >= 2 & next(l) = 1 & next(x) = 0) | (l = 1 & next(l) = 1 & next(x) = x);\n");
   ASSERT_TRUE(m.ok) << m.take_err();
   TarvoEnv_set_or_replace_value(m.env, "env_time_domain_type", (void*)(intptr_t)2);
+  ASSERT_EQ(TimePkg_setup_time(m.env), 0) << m.take_err();
   std::vector<Prop_ptr> made;
   auto req = [&](const char* text, PropType type) {
     Prop_ptr p = Prop_create_from_string(m.env, text, type);
@@ -1133,6 +1147,7 @@ TEST(Untime, TimedRequirements)
   for (Prop_ptr p : made) Prop_destroy(p);
   for (Set_t s : {reqs, never, location, ltl, ltl_never}) Set_ReleaseSet(s);
   m.take_out();
+  TimePkg_clear_time(m.env);
 }
 
 // The longest run of at most n steps from the initial state.
