@@ -95,7 +95,6 @@ bool sat_complete_execute(const CompleteTraceExecutor_ptr base, const Trace_ptr 
   solver.drop(first);
 
   int count = 0;
-  bool ok = false;
   if (!initial) {
     fprintf(err, "Error: starting state is not initial state\n");
     count = -1;
@@ -126,16 +125,7 @@ bool sat_complete_execute(const CompleteTraceExecutor_ptr base, const Trace_ptr 
     if (count == 0) fprintf(err, "Warning: trace has no transitions.\n");
   }
   // A rejected first state (count -1) never matches the length either.
-  if (count == (int)Trace_get_length(trace)) {
-    ok = complete_trace_executor_check_loopbacks(self, trace);
-    if (ok) {
-      fprintf(out, "Trace %d execution completed successfully.\n%d steps performed.\n", Trace_get_id(trace), count);
-    }
-  } else {
-    fprintf(out, "Trace execution failed!\n");
-  }
-  if (n_steps != nullptr) *n_steps = count;
-  return ok;
+  return complete_trace_executor_finish(self, trace, count, n_steps);
 }
 
 // The formula of one step of a partial trace, untimed: a transition of the

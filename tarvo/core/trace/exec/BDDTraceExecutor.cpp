@@ -93,16 +93,7 @@ bool bdd_complete_execute(const CompleteTraceExecutor_ptr base, const Trace_ptr 
   // A rejected first state also ends here: its count of -1 never matches
   // the length, so the failure line follows the error.
   if (TraceIter_get_next(Trace_first_iter(trace)) == nullptr) fprintf(err, "Warning: trace has no transitions.\n");
-  bool ok = false;
-  if (count == (int)Trace_get_length(trace)) {
-    ok = complete_trace_executor_check_loopbacks(self, trace);
-    if (ok) {
-      fprintf(out, "Trace %d execution completed successfully.\n%d steps performed.\n", Trace_get_id(trace), count);
-    }
-  } else {
-    fprintf(out, "Trace execution failed!\n");
-  }
-  if (n_steps != nullptr) *n_steps = count;
+  const bool ok = complete_trace_executor_finish(self, trace, count, n_steps);
   (void)env;
   return ok;
 }

@@ -135,6 +135,22 @@ bool complete_trace_executor_check_loopbacks(const CompleteTraceExecutor_ptr sel
   return true;
 }
 
+bool complete_trace_executor_finish(const CompleteTraceExecutor_ptr self, const Trace_ptr trace, int count,
+                                    int* n_steps) {
+  FILE* out = BaseTraceExecutor_get_output_stream(self);
+  bool ok = false;
+  if (count == (int)Trace_get_length(trace)) {
+    ok = complete_trace_executor_check_loopbacks(self, trace);
+    if (ok) {
+      fprintf(out, "Trace %d execution completed successfully.\n%d steps performed.\n", Trace_get_id(trace), count);
+    }
+  } else {
+    fprintf(out, "Trace execution failed!\n");
+  }
+  if (n_steps != nullptr) *n_steps = count;
+  return ok;
+}
+
 // Only explicit marks of a frozen partial trace count: in a thawed partial
 // trace two steps that leave every value out would look like a loop.
 bool partial_trace_executor_check_loopbacks(const PartialTraceExecutor_ptr self, const Trace_ptr partial,

@@ -65,6 +65,11 @@ void partial_trace_executor_deinit(PartialTraceExecutor_ptr self);
 
 // Shared checks of the concrete executors.
 bool complete_trace_executor_check_loopbacks(const CompleteTraceExecutor_ptr self, const Trace_ptr trace);
+// The end of a complete execution that replayed `count` steps (-1 for a
+// rejected first state): the loopback check when every step was replayed,
+// the success or failure line on the output stream, the count in *n_steps.
+bool complete_trace_executor_finish(const CompleteTraceExecutor_ptr self, const Trace_ptr trace, int count,
+                                    int* n_steps);
 bool partial_trace_executor_check_loopbacks(const PartialTraceExecutor_ptr self, const Trace_ptr partial,
                                             const Trace_ptr complete);
 bool partial_trace_executor_is_complete_state(const PartialTraceExecutor_ptr self, const Trace_ptr trace,
