@@ -1255,3 +1255,33 @@ TEST(Cegar, SetMembershipIsDecided)
 }
 
 }  // namespace
+
+namespace {
+
+// A CTL refutation that needs more than one path gets no verdict: the
+// abstract counterexample of AG x != 1 | AG x != 3 shows only the path to
+// x = 1, which replays, while AG x != 3 holds (x = 2 is unreachable but
+// leads to 3 on the abstraction). Sets chosen by case conditions decide.
+TEST(Cegar, CtlRefutationsNeedOnePath)
+{
+  CegarEnv c("MODULE main\nVAR x : 0..3; b : boolean;\nASSIGN init(x) := 0;\n"
+             "next(x) := case x = 0 : {0, 1}; x = 2 : 3; TRUE : x; esac;\n"
+             "SPEC AG x != 1 | AG x != 3;\nSPEC AX x != 1 | AX x != 0;\nSPEC (AF x = 1) | AG x != 3;\n"
+             "SPEC AG (case b : 0..1; TRUE : {2}; esac in {0, 1, 2});\n");
+  ASSERT_TRUE(c.m.ok);
+  const PropStatus expected[] = {Prop_Unchecked, Prop_Unchecked, Prop_True, Prop_True};
+  for (int i = 0; i < 4; ++i) {
+    Prop_ptr p = PropDbAccessor_get_prop_at_index(c.props(), i);
+    Prop_ptr q = verified_copy(c, p, Prop_Ctl);
+    CegarOpts opts = Cegar_get_default(c.m.env);
+    opts.abstraction.engine = ABSTRACTION_ENGINE_BDD;
+    AbstractionMgr_set_input_mask(c.mgr(), 1);
+    ASSERT_EQ(Cegar_loop(c.mgr(), i, 30, opts), 0);
+    EXPECT_EQ(Prop_get_status(p), expected[i]) << i;
+    if (Prop_get_status(p) != Prop_Unchecked) {
+      EXPECT_EQ(Prop_get_status(p), Prop_get_status(q)) << i;
+    }
+  }
+}
+
+}  // namespace
