@@ -313,7 +313,11 @@ void make_a2c_step(Reftrux_ptr self, Trace_ptr trace, void* step_ptr, int k)
     }
   };
   visit(TRACE_ITER_SF_VARS, k);
-  // The inputs of a step are those of the transition into it.
+  // The inputs of a step are those of the transition into it, which the
+  // unrolling reads at the step before (TRANS at k - 1 reads the inputs at
+  // k - 1): read at k they would constrain the next transition, and an
+  // invariant over inputs came out false with a trace that never violates
+  // it (j < 3 with next(y) := j).
   visit(TRACE_ITER_I_VARS, k - 1);
 }
 
@@ -367,13 +371,9 @@ void Reftrux_make(Reftrux_ptr self, int trace_index)
       trux_set_itp_group(solver, g);
     }
     make_a2c_step(self, self->trace, step, k);
-    if (k == 0) {
-      assert_expr(self, TruxBmc_Model_GetInit0(self->encoder, fsm));
-      assert_expr(self, TruxBmc_Model_GetInvarAtTime(self->encoder, fsm, 0));
-    } else {
-      assert_expr(self, TruxBmc_Model_GetTransAtTime(self->encoder, fsm, k - 1));
-      assert_expr(self, TruxBmc_Model_GetInvarAtTime(self->encoder, fsm, k));
-    }
+    // INIT and INVAR at step 0; INVAR at k - 1, TRANS from k - 1 to k and
+    // INVAR at k afterwards.
+    assert_expr(self, Trux_Bmc_Gen_unrolling_fragment(self->encoder, fsm, k));
   }
   if (Prop_get_type(self->property) != Prop_Invar && self->loopback >= 0) {
     if (self->method == CEGAR_REFINEMENT_ITP) {
@@ -385,7 +385,8 @@ void Reftrux_make(Reftrux_ptr self, int trace_index)
     // Every method asserts it: without it a lasso whose concrete path does
     // not come back to its loop-back state is taken for a genuine
     // counterexample.
-    node_ptr loop = TruxBmc_Tableau_GetLoopCondition(self->encoder, fsm, self->length, self->loopback);
+    node_ptr loop = TruxBmc_GetLoopCondition(st_of(cenv), Trux_Bmc_Model_GetStateVars(self->encoder, fsm), self->length,
+                                             self->loopback);
     assert_expr(self, loop);
     std::vector<node_ptr> conds(self->length + 1, nullptr);
     conds[self->loopback] = loop;
