@@ -198,6 +198,9 @@ void var_mirrors(Reftrux_ptr self, node_ptr v, NodeList_ptr mirrors)
   NodeList_destroy(bits);
 }
 
+// The timed expression of a solver term, null when the term has an
+// operator with no expression (the floor of an integer division or
+// modulo); the encoder's own translation stops on such a term.
 node_ptr term_to_timed(Reftrux_ptr self, trux_term t)
 {
   node_ptr r = nullptr;
@@ -589,13 +592,16 @@ void timed_vars(node_ptr e, std::vector<node_ptr>& out, hash_ptr seen)
   }
 }
 
+// The atomic predicates of a timed expression over the model's variables.
 void collect_timed(Reftrux_ptr self, node_ptr timed, NodeList_ptr out)
 {
   if (timed == nullptr) return;
   NodeList_ptr found = NodeList_create();
-  cegar_extract_predicates_once(st_of(self->concrete_env), timed, found);
+  cegar_extract_predicates(st_of(self->concrete_env), timed, found);
   for (ListIter_ptr it = NodeList_get_first_iter(found); !ListIter_is_end(it); it = ListIter_get_next(it)) {
     auto p = (node_ptr)NodeList_get_elem_at(found, it);
+    // An atom over variables the encoder made for itself (determinisation
+    // variables) has no meaning in the next encoding, which stops on it.
     if (over_model_vars(self, p)) NodeList_append(out, p);
   }
   NodeList_destroy(found);
@@ -1003,7 +1009,7 @@ NodeList_ptr Reftrux_refinement(Reftrux_ptr self)
         collect_timed(self, e, timed);
       }
       for (ListIter_ptr it = NodeList_get_first_iter(timed); !ListIter_is_end(it); it = ListIter_get_next(it)) {
-        NodeList_append(result, untimed(cenv, (node_ptr)NodeList_get_elem_at(timed, it)));
+        NodeList_append(result, TruxEnc_expr_to_untimed_expr(self->encoder, (node_ptr)NodeList_get_elem_at(timed, it)));
       }
       NodeList_destroy(timed);
       break;
