@@ -174,4 +174,50 @@ TEST(Ctp, ReportsFollowTheHashTable)
   Olist_destroy(traces);
 }
 
+// Invariants over next values are checked on each transition of the trace
+// (the values of the following step read as next values); a named property
+// gives its name in the XML report; the report goes to the stream manager
+// of the first run.
+TEST(Ctp, TransitionInvariantsAndNames)
+{
+  const char* text = "MODULE main\nVAR x : 0..7;\nASSIGN init(x) := 0; next(x) := (x + 1) mod 8;\n"
+                     "INVARSPEC NAME small := x < 3;\nINVARSPEC next(x) != 3;\nINVARSPEC next(x) = (x + 1) mod 8;\n"
+                     "INVARSPEC next(x) != 4;\n";
+  for (bool smt : {false, true}) {
+    ModelEnv m(text);
+    ASSERT_TRUE(m.ok);
+    set_counter_examples(OptsHandler_of(m.env));
+    auto db = (PropDbAccessor_ptr)TarvoEnv_get_value(m.env, ENV_PROP_DB);
+    Prop_ptr small = PropDbAccessor_get_prop_at_index(db, 0);
+    Prop_set_scalar_sexp_fsm(small, (SexpFsm_ptr)TarvoEnv_get_value(m.env, ENV_SEXP_FSM));
+    Prop_set_bdd_fsm(small, m.fsm());
+    Prop_verify(small);
+    ASSERT_EQ(Prop_get_status(small), Prop_False);
+    auto mgr = (TraceMgr_ptr)TarvoEnv_get_value(m.env, ENV_TRACE_MGR);
+    Trace_ptr t = TraceMgr_get_trace_at_index(mgr, Prop_get_trace(small) - 1);
+    ASSERT_EQ(Trace_get_length(t), 3u);  // x = 0, 1, 2, 3
+    Olist_ptr props = Olist_create();
+    for (int i = 0; i < 4; ++i) Olist_append(props, PropDbAccessor_get_prop_at_index(db, i));
+    Olist_ptr traces = Olist_create();
+    Olist_append(traces, t);
+    m.take_out();
+    ctp_worker(m.env, StreamMgr_of(m.env), props, traces, smt, CTP_OUTPUT_XML);
+    const std::string xml = m.take_out();
+    const std::string id = std::to_string(Trace_get_id(t));
+    // The witness of x < 3 (without a check), and next(x) != 3 on the
+    // step from 2 to 3; x goes to 4 only after the trace's end.
+    EXPECT_EQ(xml, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<trace-property-set>\n"
+                   "\t<node result=\"TRUE\">\n\t\t<propertyid>0</propertyid>\n\t\t<propertyname>small</propertyname>\n"
+                   "\t\t<traceid>" + id + "</traceid>\n\t</node>\n"
+                   "\t<node result=\"TRUE\">\n\t\t<propertyid>1</propertyid>\n"
+                   "\t\t<traceid>" + id + "</traceid>\n\t</node>\n</trace-property-set>")
+        << (smt ? "smt" : "sat");
+    EXPECT_EQ(Prop_get_status(PropDbAccessor_get_prop_at_index(db, 1)), Prop_False);
+    EXPECT_EQ(Prop_get_status(PropDbAccessor_get_prop_at_index(db, 2)), Prop_Unchecked);
+    Ctp_quit(m.env);
+    Olist_destroy(props);
+    Olist_destroy(traces);
+  }
+}
+
 }  // namespace
