@@ -4,7 +4,6 @@
 #include "kavri/core/cegar/reftrux/Reftrux.h"
 
 #include <cstdlib>
-#include <map>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -65,9 +64,6 @@ struct Reftrux_TAG {
   int fairness_result;
   BiMap_ptr fairness_vars;
   SymbLayer_ptr fairness_layer;
-  // The unsat-core method: the expression each asserted formula was
-  // made from, by the solver term's id.
-  std::unordered_map<size_t, node_ptr> asserted;
   int loopback;  // first loop-back step of the trace, -1 when none
 };
 
@@ -209,15 +205,7 @@ node_ptr term_to_timed(Reftrux_ptr self, trux_term t)
   return r;
 }
 
-// Asserts `e`; with the unsat-core method the formula's expression is
-// kept, to read a core formula in the model's own words.
-void assert_expr(Reftrux_ptr self, node_ptr e)
-{
-  if (self->method == CEGAR_REFINEMENT_UC) {
-    self->asserted.emplace(trux_term_id(TruxEnc_expr_to_term(self->encoder, e)), e);
-  }
-  TruxEnc_assert_expr(self->encoder, e);
-}
+void assert_expr(Reftrux_ptr self, node_ptr e) { TruxEnc_assert_expr(self->encoder, e); }
 
 void assert_at(Reftrux_ptr self, node_ptr e, int time)
 {
@@ -275,10 +263,6 @@ void make_a2c_step(Reftrux_ptr self, Trace_ptr trace, void* step_ptr, int k)
   SymbTable_ptr ast = st_of(aenv);
   SymbTable_ptr cst = st_of(cenv);
   ExprMgr_ptr em = em_of(cenv);
-  auto aenc = bdd_of(aenv);
-  DDMgr_ptr add = BddEnc_get_dd_manager(aenc);
-  BiMap_ptr mirrors = abstractionmgr_get_mirror_map(self->abstraction_mgr);
-  NodeList_ptr mirror_list = BiMap_domain(mirrors);
   auto constrain = [&](node_ptr c, int time) {
     if (time >= 0) assert_at(self, c, time);
   };
@@ -289,26 +273,8 @@ void make_a2c_step(Reftrux_ptr self, Trace_ptr trace, void* step_ptr, int k)
     node_ptr value;
     while (Trace_step_iter_fetch(&it, &symb, &value)) {
       if (!is_boolean_var(ast, symb)) {
-        // A scalar declared for mirrored bits: the bits that are mirrors
-        // are constrained by the value, the others are free.
-        node_ptr cvar = E2E_port_node(aenv, cenv, symb);
-        std::vector<std::pair<node_ptr, node_ptr>> bits;  // concrete bit, abstract bit
-        for (ListIter_ptr m = NodeList_get_first_iter(mirror_list); !ListIter_is_end(m); m = ListIter_get_next(m)) {
-          auto mv = (node_ptr)NodeList_get_elem_at(mirror_list, m);
-          if (node_get_type(mv) == BIT && car(mv) == cvar) bits.emplace_back(mv, (node_ptr)BiMap_get(mirrors, mv));
-        }
-        if (BiMap_domain_contains(mirrors, cvar)) {
-          constrain(ExprMgr_equal(em, cvar, E2E_port_node(aenv, cenv, value), cst), time);
-          continue;
-        }
-        bdd_handle val = BddEnc_expr_to_bdd(aenc, ExprMgr_equal(em_of(aenv), symb, value, ast), nullptr);
-        for (auto& [cb, ab] : bits) {
-          bdd_handle b = BddEnc_expr_to_bdd(aenc, ab, nullptr);
-          const bool on = bdd_leq(add, val, b) != 0;
-          bdd_free(add, b);
-          constrain(on ? cb : ExprMgr_not(em, cb), time);
-        }
-        bdd_free(add, val);
+        // A mirrored non-Boolean variable: its concrete copy has the value.
+        constrain(ExprMgr_equal(em, E2E_port_node(aenv, cenv, symb), E2E_port_node(aenv, cenv, value), cst), time);
         continue;
       }
       node_ptr c = cegar_concretization(self->abstraction_mgr, self->concretizations, symb);
@@ -533,70 +499,6 @@ bool Reftrux_genuine(Reftrux_ptr self)
 
 namespace {
 
-// `e` at step `t` with the steps moved onto its variables: a variable v
-// read at step t becomes v at t, next moves one step on and an explicit
-// step replaces t. Assignments become memberships of their target in the
-// right side, and memberships in sets of values disjunctions of
-// equalities, which have a value in a state; other memberships TRUE.
-node_ptr timed_at_vars(Reftrux_ptr self, node_ptr e, int t, std::map<std::pair<node_ptr, int>, node_ptr>& memo)
-{
-  if (e == nullptr) return nullptr;
-  auto found = memo.find({e, t});
-  if (found != memo.end()) return found->second;
-  TarvoEnv_ptr cenv = self->concrete_env;
-  SymbTable_ptr cst = st_of(cenv);
-  auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(cenv, ENV_NODE_MGR);
-  node_ptr r = e;
-  switch (node_get_type(e)) {
-    case ATTIME: r = timed_at_vars(self, car(e), node_get_int(cdr(e)), memo); break;
-    case NEXT: r = timed_at_vars(self, car(e), t + 1, memo); break;
-    case ATOM: case DOT: case ARRAY:
-      if (SymbTable_is_symbol_var(cst, e)) r = ExprMgr_attime(em_of(cenv), e, t, cst);
-      break;
-    case BIT:
-      if (SymbTable_is_symbol_var(cst, car(e)) || SymbTable_is_symbol_var(cst, e)) r = ExprMgr_attime(em_of(cenv), e, t, cst);
-      break;
-    case NUMBER: case TRUEEXP: case FALSEEXP: case FAILURE: case NUMBER_FRAC: case NUMBER_REAL: case NUMBER_EXP:
-    case NUMBER_SIGNED_WORD: case NUMBER_UNSIGNED_WORD: case UWCONST: case SWCONST:
-      break;
-    case SMALLINIT: r = timed_at_vars(self, car(e), t, memo); break;
-    case EQDEF: {
-      // An assignment: its target's value is one of the right side's.
-      node_ptr target = node_get_type(car(e)) == SMALLINIT ? car(car(e)) : car(e);
-      r = timed_at_vars(self, NodeMgr_find_node(nodes, SETIN, target, cdr(e)), t, memo);
-      break;
-    }
-    case SETIN: {
-      // A membership that is no disjunction of equalities has no atom a
-      // walk of predicates could take (its sets may hold ranges).
-      node_ptr m = cegar_expand_set_membership(cenv, e);
-      r = m != e ? timed_at_vars(self, m, t, memo) : ExprMgr_true(em_of(cenv));
-      break;
-    }
-    default:
-      r = NodeMgr_find_node(nodes, node_get_type(e), timed_at_vars(self, car(e), t, memo), timed_at_vars(self, cdr(e), t, memo));
-  }
-  memo.emplace(std::make_pair(e, t), r);
-  return r;
-}
-
-// The variables read by a timed expression, once each.
-void timed_vars(node_ptr e, std::vector<node_ptr>& out, hash_ptr seen)
-{
-  if (e == nullptr || find_assoc(seen, e) != nullptr) return;
-  insert_assoc(seen, e, e);
-  switch (node_get_type(e)) {
-    case ATTIME: out.push_back(car(e)); return;
-    case ATOM: case DOT: case BIT: case NUMBER: case TRUEEXP: case FALSEEXP: case ARRAY: case NUMBER_FRAC:
-    case FAILURE: case NUMBER_REAL: case NUMBER_EXP: case NUMBER_SIGNED_WORD: case NUMBER_UNSIGNED_WORD:
-    case UWCONST: case SWCONST:
-      return;
-    default:
-      timed_vars(car(e), out, seen);
-      timed_vars(cdr(e), out, seen);
-  }
-}
-
 // The atomic predicates of an expression (timed or not) over the model's
 // variables.
 void collect_model_atoms(Reftrux_ptr self, node_ptr timed, NodeList_ptr out)
@@ -642,31 +544,18 @@ void term_mirrors(Reftrux_ptr self, trux_term t, NodeList_ptr mirrors, std::unor
   for (size_t i = 0; i < n; ++i) term_mirrors(self, trux_term_get_arg(t, i), mirrors, seen);
 }
 
-// The atoms of the formulas of an unsat core, timed, into `timed`. A
-// formula is read back from the solver's term (over the bits of the
-// variables, which become mirrors); one whose term has an operator with no
-// expression (the floor of an integer division or modulo) is read from
-// the expression it was asserted from: its atoms, and the bits of its state
-// variables as mirrors into `mirrors`, as its term would give them (only
-// the mirrors when the expression is not known).
+// The atoms of the formulas of an unsat core, timed, into `timed`; a
+// formula whose term has an operator with no expression (the floor of an
+// integer division or modulo) gives the state variables it reads as
+// mirrors instead (see term_to_timed).
 void collect_core(Reftrux_ptr self, const trux_term* core, size_t count, NodeList_ptr timed, NodeList_ptr mirrors)
 {
-  hash_ptr seen = new_assoc();
   std::unordered_map<size_t, bool> seen_terms;
   for (size_t i = 0; i < count; ++i) {
     node_ptr t = term_to_timed(self, core[i]);
-    auto found = self->asserted.find(trux_term_id(core[i]));
-    if (t == nullptr && found != self->asserted.end()) {
-      std::map<std::pair<node_ptr, int>, node_ptr> memo;
-      t = timed_at_vars(self, found->second, 0, memo);
-      std::vector<node_ptr> vars;
-      timed_vars(t, vars, seen);
-      for (node_ptr v : vars) var_mirrors(self, v, mirrors);
-    }
     if (t == nullptr) term_mirrors(self, core[i], mirrors, seen_terms);
     collect_model_atoms(self, t, timed);
   }
-  free_assoc(seen);
 }
 
 // The cache entry of an expression that has no precondition.
@@ -1002,7 +891,6 @@ void Reftrux_unmake(Reftrux_ptr self)
   }
   self->solve_result = -1;
   self->trace = nullptr;
-  self->asserted.clear();
   TruxEnc_destroy(self->encoder);
   self->encoder = nullptr;
 }
