@@ -290,19 +290,15 @@ TEST(Cegar, RefinementKeepsStatePredicatesOnly)
   if (Prop_get_status(p) == Prop_False) check_trace(c, p, "fixture");
 }
 
-// Refinements that used to bring nothing new, so that the loop ended
-// without a verdict; the properties of a model run in order on one
-// manager. Unsat cores: the solver's form of a transition with a modulo
-// has the floor of a quotient, which has no expression, and the core's
-// transitions were lost (with them the variable b that decides next(y)).
+// Models on which refinements once brought nothing new; the properties of
+// a model run in order on one manager. Unsat cores and interpolants: the
+// solver's form of a transition with a modulo has the floor of a quotient,
+// which has no expression; the state variables it reads become mirrors.
 // Weakest preconditions: through next(x) := {x, y} they read sets of
-// values, whose atoms were dropped; and the spurious path of y != 1 runs
-// through the mirror b left by the first property, which the property's
-// own preconditions never reach; next(y) chooses between sets by case
-// conditions, and the preconditions of y + y < 14 through it had more
-// combinations of choices than were taken, so that x + x < 14 was not
-// found. Interpolants: one over the modulo of next(y) has the floor of a
-// quotient too, and was lost with the bits it reads.
+// values, and the spurious path of y != 1 runs through the mirror b left
+// by the first property, which the property's own preconditions never
+// reach. Every verdict agrees with the BDD engine; a run may end without
+// one.
 TEST(Cegar, StalledRefinementsGoOn)
 {
   const struct {

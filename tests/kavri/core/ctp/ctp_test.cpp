@@ -19,6 +19,9 @@
 #include "tarvo/core/trace/TraceMgr.h"
 #include "tarvo/core/utils/Olist.h"
 #include "tarvo/core/utils/StreamMgr.h"
+#include "tarvo/core/utils/NodeList.h"
+#include "tarvo/core/utils/ErrorMgr.h"
+#include "tarvo/core/wff/ExprMgr.h"
 
 namespace {
 
@@ -218,6 +221,38 @@ TEST(Ctp, TransitionInvariantsAndNames)
     Olist_destroy(props);
     Olist_destroy(traces);
   }
+}
+
+// A trace step without a value for a declared state variable stops the
+// check with the complete-trace error.
+TEST(Ctp, IncompleteTraceStops)
+{
+  ModelEnv m("MODULE main\nVAR x : 0..7; b : boolean;\nASSIGN init(x) := 0; next(x) := (x + 1) mod 8;\n"
+             "INVARSPEC x < 3;\n");
+  ASSERT_TRUE(m.ok);
+  auto st = (SymbTable_ptr)TarvoEnv_get_value(m.env, ENV_SYMB_TABLE);
+  auto em = (ExprMgr_ptr)TarvoEnv_get_value(m.env, ENV_EXPR_MANAGER);
+  // The model's variables x and b, in declaration order.
+  NodeList_ptr language = NodeList_copy(SexpFsm_get_vars_list((SexpFsm_ptr)TarvoEnv_get_value(m.env, ENV_SEXP_FSM)));
+  ASSERT_EQ(NodeList_get_length(language), 2);
+  node_ptr x = (node_ptr)NodeList_get_elem_at(language, NodeList_get_first_iter(language));
+  Trace_ptr t = Trace_create(st, "partial", TRACE_TYPE_CNTEXAMPLE, language, false);
+  NodeList_destroy(language);
+  Trace_step_put_value(t, Trace_first_iter(t), x, ExprMgr_number(em, 0));
+  TraceMgr_register_trace((TraceMgr_ptr)TarvoEnv_get_value(m.env, ENV_TRACE_MGR), t);
+  auto db = (PropDbAccessor_ptr)TarvoEnv_get_value(m.env, ENV_PROP_DB);
+  Olist_ptr props = Olist_create();
+  Olist_append(props, PropDbAccessor_get_prop_at_index(db, 0));
+  Olist_ptr traces = Olist_create();
+  Olist_append(traces, t);
+  m.take_err();
+  const bool ran = ErrorMgr_protect(ErrorMgr_of(m.env), [&] { ctp_worker(m.env, StreamMgr_of(m.env), props, traces, true, 1); });
+  EXPECT_FALSE(ran);
+  EXPECT_NE(m.take_err().find("A complete trace is required; no value found for the following variable: b"),
+            std::string::npos);
+  Ctp_quit(m.env);
+  Olist_destroy(props);
+  Olist_destroy(traces);
 }
 
 }  // namespace
