@@ -49,9 +49,6 @@ node_ptr argument(node_ptr n, int i);
 node_ptr make_term(ExprMgr_ptr mgr, int type, node_ptr a0, node_ptr a1 = nullptr, node_ptr a2 = nullptr);
 // Appends the atomic predicates of `expr` (post-order, repetitions kept).
 void cegar_extract_predicates(SymbTable_ptr st, node_ptr expr, NodeList_ptr out);
-// The same, each shared subexpression walked once (a solver's interpolant
-// shares its subterms: a walk of every path grows with their number).
-void cegar_extract_predicates_once(SymbTable_ptr st, node_ptr expr, NodeList_ptr out);
 // Whether `e` is a deterministic function of the current state.
 bool cegar_is_state_predicate(SymbTable_ptr st, node_ptr e);
 // Whether `e` is a deterministic function of one transition: the current

@@ -197,27 +197,6 @@ void cegar_extract_predicates(SymbTable_ptr st, node_ptr e, NodeList_ptr out)
 
 namespace {
 
-void extract_once(SymbTable_ptr st, node_ptr e, NodeList_ptr out, hash_ptr seen)
-{
-  if (e == nullptr || find_assoc(seen, e) != nullptr) return;
-  insert_assoc(seen, e, e);
-  const int n = arity(e);
-  for (int i = 0; i < n; ++i) extract_once(st, argument(e, i), out, seen);
-  if (node_get_type(e) == FAILURE) return;
-  if (is_boolean_expr(st, e) && is_atomic_predicate(st, e)) NodeList_append(out, e);
-}
-
-}  // namespace
-
-void cegar_extract_predicates_once(SymbTable_ptr st, node_ptr e, NodeList_ptr out)
-{
-  hash_ptr seen = new_assoc();
-  extract_once(st, e, out, seen);
-  free_assoc(seen);
-}
-
-namespace {
-
 bool mentions_sets(node_ptr e)
 {
   if (e == nullptr) return false;

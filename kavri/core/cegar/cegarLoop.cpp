@@ -385,12 +385,15 @@ int Cegar_loop(AbstractionMgr_ptr mgr, int prop_index, int max_iterations, Cegar
   auto cprops = (PropDbAccessor_ptr)TarvoEnv_get_value(cenv, ENV_PROP_DB);
   ctx.concrete_prop = PropDbAccessor_get_prop_at_index(cprops, prop_index);
   auto norm = (MasterNormalizer_ptr)TarvoEnv_get_value(cenv, ENV_NODE_NORMALIZER);
+  // A membership in a set of values is read as the disjunction of its
+  // equalities: the atom of a set has no value in a state, its predicate
+  // would get an abstract input variable, and a CTL property over inputs
+  // stops the run (SPEC AG x in {0, 1, 2, 3}).
   node_ptr core = cegar_expand_set_membership(
       cenv, MasterNormalizer_normalize_node(
                 norm, Compile_FlattenSexpExpandDefine(cst, Prop_get_expr_core(ctx.concrete_prop), nullptr)));
-  // Whether every atom of `e` has a value in each state (`transitions`
-  // false) or on each transition (`transitions` true).
-  auto atoms_over = [&](node_ptr e, bool transitions) {
+  // Whether every atom of `e` has a value in each state.
+  auto state_only = [&](node_ptr e) {
     // A range left over (in a set that is not one of plain values) has no
     // value at all.
     if (cegar_mentions_ranges(e)) return false;
@@ -399,28 +402,11 @@ int Cegar_loop(AbstractionMgr_ptr mgr, int prop_index, int max_iterations, Cegar
     bool only = true;
     for (ListIter_ptr it = NodeList_get_first_iter(atoms); only && !ListIter_is_end(it); it = ListIter_get_next(it)) {
       auto a = (node_ptr)NodeList_get_elem_at(atoms, it);
-      only = is_concrete_var(cst, a) || (transitions ? cegar_is_transition_predicate(cst, a)
-                                                     : cegar_is_state_predicate(cst, a));
+      only = is_concrete_var(cst, a) || cegar_is_state_predicate(cst, a);
     }
     NodeList_destroy(atoms);
     return only;
   };
-  auto state_only = [&](node_ptr e) { return atoms_over(e, false); };
-  // An atom over inputs or next values has no value in a state: its
-  // abstract variable is an input variable that every abstract step ties
-  // to the atom's value on the concrete steps it stands for. The BDD
-  // engines read such atoms of invariants and LTL formulas on transitions
-  // (through monitors), on the abstract machine as on the concrete one, so
-  // each concrete path keeps its verdict on its abstract path. CTL
-  // formulas over inputs have no meaning there; any other atom (sets of
-  // values, timed expressions) has no value on a transition either. Those
-  // properties end without a verdict.
-  const PropType type = Prop_get_type(ctx.concrete_prop);
-  const bool transitional = type == Prop_Ltl || type == Prop_Invar;
-  if (!state_only(core) && !(transitional && atoms_over(core, true))) {
-    MasterCompilePredicateNormaliser_destroy(ctx.normaliser);
-    return 0;
-  }
   CtlShape shape;
   bool provable = true;
   if (Prop_get_type(ctx.concrete_prop) == Prop_Ctl) {
@@ -507,10 +493,11 @@ int Cegar_loop(AbstractionMgr_ptr mgr, int prop_index, int max_iterations, Cegar
       AbstractionMgr_unmake(mgr);
       break;
     }
-    // Without a counterexample, or with one that cannot refute the formula,
-    // there is nothing to confirm or to refine with.
-    if (Prop_get_status(ctx.abstract_prop) != Prop_False || Prop_get_trace(ctx.abstract_prop) <= 0 ||
-        !shape.linear) {
+    // A counterexample of a CTL formula that is not refuted by one path
+    // (a disjunction of temporal formulas, AF of a temporal formula) shows
+    // one path only: its replay would refute the model on the strength of
+    // one disjunct. Such a formula ends without a verdict.
+    if (!shape.linear) {
       clear_abstract_problem(&ctx);
       AbstractionMgr_unmake(mgr);
       break;
@@ -542,6 +529,9 @@ int Cegar_loop(AbstractionMgr_ptr mgr, int prop_index, int max_iterations, Cegar
         }
         node_ptr p = MasterNormalizer_normalize_node(norm, Compile_FlattenSexpExpandDefine(cst, e, nullptr));
         p = MasterCompilePredicateNormaliser_normalise_expr(ctx.normaliser, p, true);
+        // An interpolant or core may read inputs or next values; such an atom
+        // has no value in a state and as a state predicate it would stop the
+        // SMT back ends (they move next to the leaves of every predicate).
         if (!cegar_is_state_predicate(cst, p)) continue;
         if (!AbstractionMgr_has_predicate(mgr, p)) {
           AbstractionMgr_add_predicate(mgr, p);

@@ -3,6 +3,7 @@
 #include "kavri/core/ctp/ctp.h"
 
 #include <string>
+#include <vector>
 
 #include "kavri/core/parvend/bmc/truxBmc.h"
 #include "kavri/core/parvend/enc/TruxEnc.h"
@@ -115,13 +116,14 @@ void append_new(Olist_ptr to, Olist_ptr from, bool* grown)
   }
 }
 
+// Commits every layer of the table not yet committed to `enc`, in the
+// table's order.
 void commit_all(SymbTable_ptr st, BaseEnc_ptr enc)
 {
   NodeList_ptr layers = SymbTable_get_layers(st);
   std::vector<const char*> names;
   for (ListIter_ptr it = NodeList_get_first_iter(layers); !ListIter_is_end(it); it = ListIter_get_next(it)) {
-    const char* name = SymbLayer_get_name((SymbLayer_ptr)NodeList_get_elem_at(layers, it));
-    if (!BoolEnc_is_bool_layer(name)) names.push_back(name);
+    names.push_back(SymbLayer_get_name((SymbLayer_ptr)NodeList_get_elem_at(layers, it)));
   }
   for (const char* name : names) {
     if (!BaseEnc_layer_occurs(enc, name)) BaseEnc_commit_layer(enc, name);
@@ -203,7 +205,10 @@ bool ctp_check_invar_on_trace(CtpState_ptr s, Prop_ptr p, Trace_ptr t)
   node_ptr bad = trux_bmc_make_nnf(s->symb_table, ExprMgr_not(em, Prop_get_flattened_expr(p, s->symb_table)));
   int bound = (int)Trace_get_length(t) + 1;
   if (rewriting) {
-    bad = ExprMgr_and(em, bad, trux_bmc_make_nnf(s->symb_table, SexpFsm_get_trans(fsm)));
+    // The TRANS of a model with assignments holds next(x) := e, which has
+    // no negation normal form (the conversion stops on it); both encodings
+    // read the assignments as they are, and TRANS is never negated here.
+    bad = ExprMgr_and(em, bad, SexpFsm_get_trans(fsm));
     bound = (int)Trace_get_length(t);
   }
   SatSolver_ptr solver = SAT_SOLVER(s->sat_solver);
@@ -269,7 +274,7 @@ void ctp_worker(TarvoEnv_ptr env, StreamMgr_ptr streams, Olist_ptr properties, O
     append_new(s->properties, properties, &grown);
     append_new(s->traces, traces, &grown);
     if (!grown) {
-      StreamMgr_print_output(StreamMgr_of(env), "No new Properties or Traces, so skipping computation\n");
+      StreamMgr_print_output(s->streams, "No new Properties or Traces, so skipping computation\n");
       compute = false;
     }
   } else {
@@ -316,7 +321,8 @@ void ctp_worker(TarvoEnv_ptr env, StreamMgr_ptr streams, Olist_ptr properties, O
       }
     }
   }
-  StreamMgr_ptr out = StreamMgr_of(env);
+  // The report goes to the stream manager of the first run.
+  StreamMgr_ptr out = s->streams;
   st_generator* gen;
   void* key;
   void* list;

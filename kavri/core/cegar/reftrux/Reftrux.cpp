@@ -4,7 +4,6 @@
 #include "kavri/core/cegar/reftrux/Reftrux.h"
 
 #include <cstdlib>
-#include <map>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -25,6 +24,7 @@
 #include "tarvo/core/enc/base/BaseEnc.h"
 #include "tarvo/core/enc/bdd/BddEnc.h"
 #include "tarvo/core/enc/bool/BoolEnc.h"
+#include "tarvo/core/enc/bool/compileBEval.h"
 #include "tarvo/core/fsm/sexp/SexpFsm.h"
 #include "tarvo/core/utils/node.h"
 #include "tarvo/core/node/normalizers/MasterNormalizer.h"
@@ -64,9 +64,6 @@ struct Reftrux_TAG {
   int fairness_result;
   BiMap_ptr fairness_vars;
   SymbLayer_ptr fairness_layer;
-  // The unsat-core method: the expression each asserted formula was
-  // made from, by the solver term's id.
-  std::unordered_map<size_t, node_ptr> asserted;
   int loopback;  // first loop-back step of the trace, -1 when none
 };
 
@@ -198,6 +195,9 @@ void var_mirrors(Reftrux_ptr self, node_ptr v, NodeList_ptr mirrors)
   NodeList_destroy(bits);
 }
 
+// The timed expression of a solver term, null when the term has an
+// operator with no expression (the floor of an integer division or
+// modulo); the encoder's own translation stops on such a term.
 node_ptr term_to_timed(Reftrux_ptr self, trux_term t)
 {
   node_ptr r = nullptr;
@@ -205,15 +205,7 @@ node_ptr term_to_timed(Reftrux_ptr self, trux_term t)
   return r;
 }
 
-// Asserts `e`; with the unsat-core method the formula's expression is
-// kept, to read a core formula in the model's own words.
-void assert_expr(Reftrux_ptr self, node_ptr e)
-{
-  if (self->method == CEGAR_REFINEMENT_UC) {
-    self->asserted.emplace(trux_term_id(TruxEnc_expr_to_term(self->encoder, e)), e);
-  }
-  TruxEnc_assert_expr(self->encoder, e);
-}
+void assert_expr(Reftrux_ptr self, node_ptr e) { TruxEnc_assert_expr(self->encoder, e); }
 
 void assert_at(Reftrux_ptr self, node_ptr e, int time)
 {
@@ -271,10 +263,6 @@ void make_a2c_step(Reftrux_ptr self, Trace_ptr trace, void* step_ptr, int k)
   SymbTable_ptr ast = st_of(aenv);
   SymbTable_ptr cst = st_of(cenv);
   ExprMgr_ptr em = em_of(cenv);
-  auto aenc = bdd_of(aenv);
-  DDMgr_ptr add = BddEnc_get_dd_manager(aenc);
-  BiMap_ptr mirrors = abstractionmgr_get_mirror_map(self->abstraction_mgr);
-  NodeList_ptr mirror_list = BiMap_domain(mirrors);
   auto constrain = [&](node_ptr c, int time) {
     if (time >= 0) assert_at(self, c, time);
   };
@@ -285,26 +273,8 @@ void make_a2c_step(Reftrux_ptr self, Trace_ptr trace, void* step_ptr, int k)
     node_ptr value;
     while (Trace_step_iter_fetch(&it, &symb, &value)) {
       if (!is_boolean_var(ast, symb)) {
-        // A scalar declared for mirrored bits: the bits that are mirrors
-        // are constrained by the value, the others are free.
-        node_ptr cvar = E2E_port_node(aenv, cenv, symb);
-        std::vector<std::pair<node_ptr, node_ptr>> bits;  // concrete bit, abstract bit
-        for (ListIter_ptr m = NodeList_get_first_iter(mirror_list); !ListIter_is_end(m); m = ListIter_get_next(m)) {
-          auto mv = (node_ptr)NodeList_get_elem_at(mirror_list, m);
-          if (node_get_type(mv) == BIT && car(mv) == cvar) bits.emplace_back(mv, (node_ptr)BiMap_get(mirrors, mv));
-        }
-        if (BiMap_domain_contains(mirrors, cvar)) {
-          constrain(ExprMgr_equal(em, cvar, E2E_port_node(aenv, cenv, value), cst), time);
-          continue;
-        }
-        bdd_handle val = BddEnc_expr_to_bdd(aenc, ExprMgr_equal(em_of(aenv), symb, value, ast), nullptr);
-        for (auto& [cb, ab] : bits) {
-          bdd_handle b = BddEnc_expr_to_bdd(aenc, ab, nullptr);
-          const bool on = bdd_leq(add, val, b) != 0;
-          bdd_free(add, b);
-          constrain(on ? cb : ExprMgr_not(em, cb), time);
-        }
-        bdd_free(add, val);
+        // A mirrored non-Boolean variable: its concrete copy has the value.
+        constrain(ExprMgr_equal(em, E2E_port_node(aenv, cenv, symb), E2E_port_node(aenv, cenv, value), cst), time);
         continue;
       }
       node_ptr c = cegar_concretization(self->abstraction_mgr, self->concretizations, symb);
@@ -313,7 +283,11 @@ void make_a2c_step(Reftrux_ptr self, Trace_ptr trace, void* step_ptr, int k)
     }
   };
   visit(TRACE_ITER_SF_VARS, k);
-  // The inputs of a step are those of the transition into it.
+  // The inputs of a step are those of the transition into it, which the
+  // unrolling reads at the step before (TRANS at k - 1 reads the inputs at
+  // k - 1): read at k they would constrain the next transition, and an
+  // invariant over inputs came out false with a trace that never violates
+  // it (j < 3 with next(y) := j).
   visit(TRACE_ITER_I_VARS, k - 1);
 }
 
@@ -367,13 +341,9 @@ void Reftrux_make(Reftrux_ptr self, int trace_index)
       trux_set_itp_group(solver, g);
     }
     make_a2c_step(self, self->trace, step, k);
-    if (k == 0) {
-      assert_expr(self, TruxBmc_Model_GetInit0(self->encoder, fsm));
-      assert_expr(self, TruxBmc_Model_GetInvarAtTime(self->encoder, fsm, 0));
-    } else {
-      assert_expr(self, TruxBmc_Model_GetTransAtTime(self->encoder, fsm, k - 1));
-      assert_expr(self, TruxBmc_Model_GetInvarAtTime(self->encoder, fsm, k));
-    }
+    // INIT and INVAR at step 0; INVAR at k - 1, TRANS from k - 1 to k and
+    // INVAR at k afterwards.
+    assert_expr(self, Trux_Bmc_Gen_unrolling_fragment(self->encoder, fsm, k));
   }
   if (Prop_get_type(self->property) != Prop_Invar && self->loopback >= 0) {
     if (self->method == CEGAR_REFINEMENT_ITP) {
@@ -384,8 +354,11 @@ void Reftrux_make(Reftrux_ptr self, int trace_index)
     // The lasso closes: the state after the last step is the loop-back one.
     // Every method asserts it: without it a lasso whose concrete path does
     // not come back to its loop-back state is taken for a genuine
-    // counterexample.
-    node_ptr loop = TruxBmc_Tableau_GetLoopCondition(self->encoder, fsm, self->length, self->loopback);
+    // counterexample (with weakest preconditions or an unsat core,
+    // G F z = 3 came out false on next(z) := case j = 2 : (z + 1) mod 4;
+    // TRUE : z; esac under JUSTICE j = 2).
+    node_ptr loop = TruxBmc_GetLoopCondition(st_of(cenv), Trux_Bmc_Model_GetStateVars(self->encoder, fsm), self->length,
+                                             self->loopback);
     assert_expr(self, loop);
     std::vector<node_ptr> conds(self->length + 1, nullptr);
     conds[self->loopback] = loop;
@@ -472,7 +445,9 @@ bool Reftrux_genuine(Reftrux_ptr self)
     // The loop's steps: the state after the last one is the loop-back state,
     // so a constraint over inputs (read at the step they drive) is met on
     // the loop only at the steps l .. length - 1; the input at the last
-    // state drives no step of the lasso and is free.
+    // state drives no step of the lasso and is free (read there, JUSTICE
+    // j = 2 was met by a loop that never takes j = 2, and F z = 1 came out
+    // false on next(z) := case j = 2 : (z + 1) mod 4; TRUE : z; esac).
     const int n = self->length;
     // An LTL counterexample needs its loop; a CTL one may end in a state
     // that needs a fair path of the concrete model.
@@ -524,77 +499,17 @@ bool Reftrux_genuine(Reftrux_ptr self)
 
 namespace {
 
-// `e` at step `t` with the steps moved onto its variables: a variable v
-// read at step t becomes v at t, next moves one step on and an explicit
-// step replaces t. Assignments become memberships of their target in the
-// right side, and memberships in sets of values disjunctions of
-// equalities, which have a value in a state; other memberships TRUE.
-node_ptr timed_at_vars(Reftrux_ptr self, node_ptr e, int t, std::map<std::pair<node_ptr, int>, node_ptr>& memo)
-{
-  if (e == nullptr) return nullptr;
-  auto found = memo.find({e, t});
-  if (found != memo.end()) return found->second;
-  TarvoEnv_ptr cenv = self->concrete_env;
-  SymbTable_ptr cst = st_of(cenv);
-  auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(cenv, ENV_NODE_MGR);
-  node_ptr r = e;
-  switch (node_get_type(e)) {
-    case ATTIME: r = timed_at_vars(self, car(e), node_get_int(cdr(e)), memo); break;
-    case NEXT: r = timed_at_vars(self, car(e), t + 1, memo); break;
-    case ATOM: case DOT: case ARRAY:
-      if (SymbTable_is_symbol_var(cst, e)) r = ExprMgr_attime(em_of(cenv), e, t, cst);
-      break;
-    case BIT:
-      if (SymbTable_is_symbol_var(cst, car(e)) || SymbTable_is_symbol_var(cst, e)) r = ExprMgr_attime(em_of(cenv), e, t, cst);
-      break;
-    case NUMBER: case TRUEEXP: case FALSEEXP: case FAILURE: case NUMBER_FRAC: case NUMBER_REAL: case NUMBER_EXP:
-    case NUMBER_SIGNED_WORD: case NUMBER_UNSIGNED_WORD: case UWCONST: case SWCONST:
-      break;
-    case SMALLINIT: r = timed_at_vars(self, car(e), t, memo); break;
-    case EQDEF: {
-      // An assignment: its target's value is one of the right side's.
-      node_ptr target = node_get_type(car(e)) == SMALLINIT ? car(car(e)) : car(e);
-      r = timed_at_vars(self, NodeMgr_find_node(nodes, SETIN, target, cdr(e)), t, memo);
-      break;
-    }
-    case SETIN: {
-      // A membership that is no disjunction of equalities has no atom a
-      // walk of predicates could take (its sets may hold ranges).
-      node_ptr m = cegar_expand_set_membership(cenv, e);
-      r = m != e ? timed_at_vars(self, m, t, memo) : ExprMgr_true(em_of(cenv));
-      break;
-    }
-    default:
-      r = NodeMgr_find_node(nodes, node_get_type(e), timed_at_vars(self, car(e), t, memo), timed_at_vars(self, cdr(e), t, memo));
-  }
-  memo.emplace(std::make_pair(e, t), r);
-  return r;
-}
-
-// The variables read by a timed expression, once each.
-void timed_vars(node_ptr e, std::vector<node_ptr>& out, hash_ptr seen)
-{
-  if (e == nullptr || find_assoc(seen, e) != nullptr) return;
-  insert_assoc(seen, e, e);
-  switch (node_get_type(e)) {
-    case ATTIME: out.push_back(car(e)); return;
-    case ATOM: case DOT: case BIT: case NUMBER: case TRUEEXP: case FALSEEXP: case ARRAY: case NUMBER_FRAC:
-    case FAILURE: case NUMBER_REAL: case NUMBER_EXP: case NUMBER_SIGNED_WORD: case NUMBER_UNSIGNED_WORD:
-    case UWCONST: case SWCONST:
-      return;
-    default:
-      timed_vars(car(e), out, seen);
-      timed_vars(cdr(e), out, seen);
-  }
-}
-
-void collect_timed(Reftrux_ptr self, node_ptr timed, NodeList_ptr out)
+// The atomic predicates of an expression (timed or not) over the model's
+// variables.
+void collect_model_atoms(Reftrux_ptr self, node_ptr timed, NodeList_ptr out)
 {
   if (timed == nullptr) return;
   NodeList_ptr found = NodeList_create();
-  cegar_extract_predicates_once(st_of(self->concrete_env), timed, found);
+  cegar_extract_predicates(st_of(self->concrete_env), timed, found);
   for (ListIter_ptr it = NodeList_get_first_iter(found); !ListIter_is_end(it); it = ListIter_get_next(it)) {
     auto p = (node_ptr)NodeList_get_elem_at(found, it);
+    // An atom over variables the encoder made for itself (determinisation
+    // variables) has no meaning in the next encoding, which stops on it.
     if (over_model_vars(self, p)) NodeList_append(out, p);
   }
   NodeList_destroy(found);
@@ -629,81 +544,178 @@ void term_mirrors(Reftrux_ptr self, trux_term t, NodeList_ptr mirrors, std::unor
   for (size_t i = 0; i < n; ++i) term_mirrors(self, trux_term_get_arg(t, i), mirrors, seen);
 }
 
-// The atoms of the formulas of an unsat core, timed, into `timed`. A
-// formula is read back from the solver's term (over the bits of the
-// variables, which become mirrors); one whose term has an operator with no
-// expression (the floor of an integer division or modulo) is read from
-// the expression it was asserted from: its atoms, and the bits of its state
-// variables as mirrors into `mirrors`, as its term would give them (only
-// the mirrors when the expression is not known).
+// The atoms of the formulas of an unsat core, timed, into `timed`; a
+// formula whose term has an operator with no expression (the floor of an
+// integer division or modulo) gives the state variables it reads as
+// mirrors instead (see term_to_timed).
 void collect_core(Reftrux_ptr self, const trux_term* core, size_t count, NodeList_ptr timed, NodeList_ptr mirrors)
 {
-  hash_ptr seen = new_assoc();
   std::unordered_map<size_t, bool> seen_terms;
   for (size_t i = 0; i < count; ++i) {
     node_ptr t = term_to_timed(self, core[i]);
-    auto found = self->asserted.find(trux_term_id(core[i]));
-    if (t == nullptr && found != self->asserted.end()) {
-      std::map<std::pair<node_ptr, int>, node_ptr> memo;
-      t = timed_at_vars(self, found->second, 0, memo);
-      std::vector<node_ptr> vars;
-      timed_vars(t, vars, seen);
-      for (node_ptr v : vars) var_mirrors(self, v, mirrors);
-    }
     if (t == nullptr) term_mirrors(self, core[i], mirrors, seen_terms);
-    collect_timed(self, t, timed);
+    collect_model_atoms(self, t, timed);
   }
-  free_assoc(seen);
 }
 
-// A one-step weakest precondition through next(v) := rhs assignments.
+// The cache entry of an expression that has no precondition.
+node_ptr wp_none()
+{
+  static int marker;
+  return (node_ptr)&marker;
+}
+
+node_ptr wp_rec(Reftrux_ptr self, node_ptr e);
+
+// The preconditions of every bit of `v` at once, into the cache: the
+// assignment's case distinctions moved outwards, each guarded value
+// booleanised, and per bit the case distinction over the guards of the
+// bit's entries. False when the assignment has another shape.
+bool wp_bits(Reftrux_ptr self, node_ptr v, node_ptr assignment)
+{
+  TarvoEnv_ptr cenv = self->concrete_env;
+  auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(cenv, ENV_NODE_MGR);
+  auto benc = (BoolEnc_ptr)TarvoEnv_get_value(cenv, ENV_BOOL_ENCODER);
+  node_ptr a = MasterCompilePredicateNormaliser_normalise_expr(self->normaliser, assignment, true);
+  NodeList_ptr guards = NodeList_create();
+  NodeList_ptr values = NodeList_create();
+  extract_assign_cases_recur(self, nullptr, a, guards, values);
+  NodeList_ptr bits = BoolEnc_get_var_bits(benc, v);
+  const int nbits = NodeList_get_length(bits);
+  // entries[k][i]: the Boolean expression of bit i under the k-th value.
+  std::vector<std::vector<node_ptr>> entries;
+  bool ok = nbits > 0;
+  for (ListIter_ptr it = NodeList_get_first_iter(values); ok && !ListIter_is_end(it); it = ListIter_get_next(it)) {
+    std::vector<node_ptr> row(nbits, nullptr);
+    for (node_ptr c = Compile_detexpr2bexpr(bdd_of(cenv), (node_ptr)NodeList_get_elem_at(values, it)); ok && c != nullptr;) {
+      node_ptr conj = c;
+      c = nullptr;
+      if (node_get_type(conj) == AND) {
+        c = cdr(conj);
+        conj = car(conj);
+      }
+      node_ptr bit = nullptr;
+      node_ptr expr = nullptr;
+      if (node_get_type(conj) == IFF || node_get_type(conj) == EQUAL) {
+        if (node_get_type(car(conj)) == NEXT) {
+          bit = car(car(conj));
+          expr = cdr(conj);
+        } else if (node_get_type(cdr(conj)) == NEXT) {
+          bit = car(cdr(conj));
+          expr = car(conj);
+        }
+      } else if (node_get_type(conj) == NEXT) {
+        bit = car(conj);
+        expr = ExprMgr_true(em_of(cenv));
+      } else if (node_get_type(conj) == NOT && node_get_type(car(conj)) == NEXT) {
+        bit = car(car(conj));
+        expr = ExprMgr_false(em_of(cenv));
+      }
+      if (bit == nullptr || node_get_type(bit) != BIT || car(bit) != v) {
+        ok = false;
+        break;
+      }
+      const int index = BoolEnc_get_index_from_bit(benc, bit);
+      if (index < 0 || index >= nbits) {
+        ok = false;
+        break;
+      }
+      row[index] = expr;
+    }
+    entries.push_back(row);
+  }
+  // Without an unguarded default the guards of a well-formed assignment
+  // cover every state: the last guarded value stands for the rest.
+  ok = ok && !entries.empty();
+  if (ok) {
+    // The last value is the default: the unguarded one, or else the last
+    // guarded one.
+    const size_t ndefault = entries.size() - 1;
+    int i = 0;
+    for (ListIter_ptr b = NodeList_get_first_iter(bits); ok && !ListIter_is_end(b); b = ListIter_get_next(b), ++i) {
+      node_ptr r = entries[ndefault][i];
+      if (r == nullptr) {
+        ok = false;
+        break;
+      }
+      int k = (int)entries.size() - 2;
+      std::vector<node_ptr> gs;
+      for (ListIter_ptr g = NodeList_get_first_iter(guards); !ListIter_is_end(g); g = ListIter_get_next(g)) {
+        gs.push_back((node_ptr)NodeList_get_elem_at(guards, g));
+      }
+      for (; k >= 0; --k) {
+        if (entries[k][i] == nullptr) {
+          ok = false;
+          break;
+        }
+        r = NodeMgr_find_node(nodes, CASE, NodeMgr_find_node(nodes, COLON, gs[k], entries[k][i]), r);
+      }
+      if (ok) insert_assoc(self->wp_cache, (node_ptr)NodeList_get_elem_at(bits, b), r);
+    }
+  }
+  NodeList_destroy(bits);
+  NodeList_destroy(values);
+  NodeList_destroy(guards);
+  return ok;
+}
+
+// The one-step weakest precondition of a current-state expression through
+// the model's deterministic next-state assignments (next(v) := rhs).
 node_ptr wp_rec(Reftrux_ptr self, node_ptr e)
 {
   if (e == nullptr) return nullptr;
   auto cached = (node_ptr)find_assoc(self->wp_cache, e);
+  if (cached == wp_none()) return nullptr;
   if (cached != nullptr) return cached;
   TarvoEnv_ptr cenv = self->concrete_env;
   SymbTable_ptr cst = st_of(cenv);
+  auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(cenv, ENV_NODE_MGR);
+  auto var_trans = [&](node_ptr v) {
+    node_ptr t = SexpFsm_get_var_trans(fsm_of(self), v);
+    if (t != nullptr && node_get_type(t) == AND && cdr(t) == nullptr) t = car(t);
+    return t != nullptr && node_get_type(t) == EQDEF ? t : nullptr;
+  };
   node_ptr r = nullptr;
   switch (node_get_type(e)) {
     case ATOM:
     case ARRAY:
     case DOT: {
+      // A constant (an enumeration value) is its own precondition.
       if (!SymbTable_is_symbol_var(cst, e)) return e;
-      node_ptr t = SexpFsm_get_var_trans(fsm_of(self), e);
-      if (t != nullptr && node_get_type(t) == AND && cdr(t) == nullptr) t = car(t);
-      if (t != nullptr && node_get_type(t) == EQDEF) r = MasterNormalizer_normalize_node(norm_of(cenv), cdr(t));
-      if (r == nullptr) return nullptr;
+      node_ptr t = var_trans(e);
+      if (t == nullptr) {
+        insert_assoc(self->wp_cache, e, wp_none());
+        return nullptr;
+      }
+      r = TruxEnc_normalize_expr(self->encoder, cdr(t));
       break;
     }
     case FALSEEXP: case TRUEEXP: case NUMBER: case NUMBER_UNSIGNED_WORD: case NUMBER_SIGNED_WORD:
-    case NUMBER_FRAC: case NUMBER_REAL: case NUMBER_EXP:
+    case NUMBER_FRAC: case NUMBER_REAL: case NUMBER_EXP: case FAILURE:
       return e;
-    case BIT:
-      return nullptr;
-    case NEXT:
-      // An atom over next values is read on a transition: next(v) is what
-      // v's assignment gives it, over the state and the inputs before it.
-      r = wp_rec(self, car(e));
-      if (r == nullptr) return nullptr;
-      break;
+    case BIT: {
+      node_ptr v = car(e);
+      node_ptr t = SymbTable_is_symbol_var(cst, v) ? var_trans(v) : nullptr;
+      if (t == nullptr || SymbType_is_enum(SymbTable_get_var_type(cst, v))) return nullptr;
+      if (!wp_bits(self, v, t)) return nullptr;
+      auto bit = (node_ptr)find_assoc(self->wp_cache, e);
+      return bit == wp_none() ? nullptr : bit;
+    }
     case CASE:
     case IFTHENELSE: {
       node_ptr c = wp_rec(self, car(car(e)));
       node_ptr v = wp_rec(self, cdr(car(e)));
-      node_ptr rest = node_get_type(cdr(e)) == FAILURE ? cdr(e) : wp_rec(self, cdr(e));
+      node_ptr rest = wp_rec(self, cdr(e));
       if (c == nullptr || v == nullptr || rest == nullptr) return nullptr;
-      auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(cenv, ENV_NODE_MGR);
-      r = MasterNormalizer_normalize_node(
-          norm_of(cenv), NodeMgr_find_node(nodes, node_get_type(e), NodeMgr_find_node(nodes, COLON, c, v), rest));
+      r = TruxEnc_normalize_expr(self->encoder,
+                                 NodeMgr_find_node(nodes, node_get_type(e), NodeMgr_find_node(nodes, COLON, c, v), rest));
       break;
     }
     default: {
       node_ptr a = car(e) != nullptr ? wp_rec(self, car(e)) : nullptr;
       node_ptr b = cdr(e) != nullptr ? wp_rec(self, cdr(e)) : nullptr;
       if ((car(e) != nullptr && a == nullptr) || (cdr(e) != nullptr && b == nullptr)) return nullptr;
-      auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(cenv, ENV_NODE_MGR);
-      r = MasterNormalizer_normalize_node(norm_of(cenv), NodeMgr_find_node(nodes, node_get_type(e), a, b));
+      r = TruxEnc_normalize_expr(self->encoder, NodeMgr_find_node(nodes, node_get_type(e), a, b));
     }
   }
   insert_assoc(self->wp_cache, e, r);
@@ -734,137 +746,10 @@ void extract_assign_cases_recur(Reftrux_ptr self, node_ptr g, node_ptr x, NodeLi
 
 namespace {
 
-// The weakest preconditions of the property's atoms (and of whatever else
-// the queue holds) pushed back until `steps` steps are done; the atoms of
-// every precondition that differs from its predicate go to `result`. A
-// precondition is predicate-normalised (case distinctions moved outwards)
-// and each of its atoms is pushed back on its own: one that reads an
-// input (a guard of the model's assignments) has no precondition, but the
-// state atoms beside it go on. Each step keeps at most kWpQueueLimit
-// distinct atoms, taken in the order found: the atoms of preconditions
-// through case distinctions multiply with every step, and the precision
-// grows by their number; the others are held for a further refinement
-// step. A precondition too large to split goes on whole.
-constexpr int kWpQueueLimit = 24;
-// The largest precondition (in nodes of its tree) split into its atoms:
-// moving the case distinctions of a larger one outwards can multiply its
-// size by the number of branches of every variable it reads.
-constexpr int kWpSplitLimit = 96;
-
-// The number of nodes of the tree of `e`, counted up to `limit`.
-int tree_size(node_ptr e, int limit)
-{
-  if (e == nullptr || limit <= 0) return 0;
-  switch (node_get_type(e)) {
-    case ATOM: case DOT: case ARRAY: case BIT: case NUMBER: case TRUEEXP: case FALSEEXP: case FAILURE:
-    case NUMBER_FRAC: case NUMBER_REAL: case NUMBER_EXP: case NUMBER_SIGNED_WORD: case NUMBER_UNSIGNED_WORD:
-    case UWCONST: case SWCONST:
-      return 1;
-    default: {
-      const int a = tree_size(car(e), limit - 1);
-      return 1 + a + tree_size(cdr(e), limit - 1 - a);
-    }
-  }
-}
-
-// The most deterministic expressions a precondition is split into.
-constexpr size_t kWpChoiceLimit = 64;
-
-bool has_sets(node_ptr e)
-{
-  if (e == nullptr) return false;
-  switch (node_get_type(e)) {
-    case UNION: case TWODOTS: return true;
-    case ATOM: case DOT: case ARRAY: case BIT: case NUMBER: case TRUEEXP: case FALSEEXP: case FAILURE:
-    case NUMBER_FRAC: case NUMBER_REAL: case NUMBER_EXP: case NUMBER_SIGNED_WORD: case NUMBER_UNSIGNED_WORD:
-    case UWCONST: case SWCONST:
-      return false;
-    default: return has_sets(car(e)) || has_sets(cdr(e));
-  }
-}
-
-// The expressions `e` stands for when each set of values in it (the right
-// side of a non-deterministic assignment) is one of its values, at most
-// kWpChoiceLimit of them; false when there are more. A membership keeps
-// its set: it is true when its element is one of the set's values. A
-// case distinction between sets stands for any value of any of its
-// branches, its conditions going to `guards` (a precondition through it
-// reads them and the values of each branch, not every combination of
-// branches).
-bool choices(Reftrux_ptr self, node_ptr e, std::vector<node_ptr>& out, std::vector<node_ptr>& guards)
-{
-  out.clear();
-  if (!has_sets(e)) {
-    out.push_back(e);
-    return true;
-  }
-  TarvoEnv_ptr cenv = self->concrete_env;
-  auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(cenv, ENV_NODE_MGR);
-  switch (node_get_type(e)) {
-    case UNION: {
-      std::vector<node_ptr> b;
-      if (!choices(self, car(e), out, guards) || !choices(self, cdr(e), b, guards) ||
-          out.size() + b.size() > kWpChoiceLimit) {
-        return false;
-      }
-      out.insert(out.end(), b.begin(), b.end());
-      return true;
-    }
-    case TWODOTS: {
-      node_ptr lo = car(e);
-      node_ptr hi = cdr(e);
-      if (node_get_type(lo) != NUMBER || node_get_type(hi) != NUMBER) return false;
-      const int a = node_get_int(lo);
-      const int b = node_get_int(hi);
-      if (b < a || b - a >= (int)kWpChoiceLimit) return false;
-      for (int v = a; v <= b; ++v) out.push_back(NodeMgr_find_node(nodes, NUMBER, NODE_FROM_INT(v), nullptr));
-      return true;
-    }
-    case SETIN: {
-      // Each choice of the element, a membership of its own.
-      std::vector<node_ptr> l;
-      if (!choices(self, car(e), l, guards)) return false;
-      for (node_ptr x : l) out.push_back(cegar_expand_set_membership(cenv, NodeMgr_find_node(nodes, SETIN, x, cdr(e))));
-      return true;
-    }
-    case CASE:
-    case IFTHENELSE: {
-      std::unordered_map<node_ptr, bool> seen;
-      for (node_ptr c = e; c != nullptr && node_get_type(c) != FAILURE; c = cdr(c)) {
-        if (node_get_type(c) != CASE && node_get_type(c) != IFTHENELSE) {
-          // The default of a case without a TRUE branch.
-          std::vector<node_ptr> v;
-          if (!choices(self, c, v, guards)) return false;
-          for (node_ptr x : v) {
-            if (seen.emplace(x, true).second) out.push_back(x);
-          }
-          break;
-        }
-        guards.push_back(car(car(c)));
-        std::vector<node_ptr> v;
-        if (!choices(self, cdr(car(c)), v, guards)) return false;
-        for (node_ptr x : v) {
-          if (seen.emplace(x, true).second) out.push_back(x);
-        }
-        if (out.size() > kWpChoiceLimit) return false;
-      }
-      return !out.empty();
-    }
-    default: {
-      std::vector<node_ptr> a;
-      std::vector<node_ptr> b;
-      if (!choices(self, car(e), a, guards) || !choices(self, cdr(e), b, guards) ||
-          a.size() * b.size() > kWpChoiceLimit) {
-        return false;
-      }
-      for (node_ptr x : a) {
-        for (node_ptr y : b) out.push_back(NodeMgr_find_node(nodes, node_get_type(e), x, y));
-      }
-      return true;
-    }
-  }
-}
-
+// The property's atoms pushed back one step at a time until `steps`
+// steps are done: each queued expression is replaced by its precondition
+// (dropped when it has none), and the atoms of every precondition that
+// differs from its expression go to `result`.
 void wp_push_back(Reftrux_ptr self, int steps, NodeList_ptr result)
 {
   TarvoEnv_ptr cenv = self->concrete_env;
@@ -872,87 +757,32 @@ void wp_push_back(Reftrux_ptr self, int steps, NodeList_ptr result)
   if (self->wp_step == 0) {
     node_ptr core = Compile_FlattenSexpExpandDefine(cst, Prop_get_expr_core(self->property), nullptr);
     core = cegar_expand_set_membership(cenv, MasterNormalizer_normalize_node(norm_of(cenv), core));
-    core = MasterCompilePredicateNormaliser_normalise_expr(self->normaliser, core, true);
-    cegar_extract_predicates(cst, core, self->wp_queue);
+    // A range left over has no atoms a walk of predicates could take.
+    NodeList_ptr atoms = NodeList_create();
+    if (!cegar_mentions_ranges(core)) cegar_extract_predicates(cst, core, atoms);
+    // Each atom is normalised on its own: the encoder knows no temporal
+    // operator of the property around it.
+    for (ListIter_ptr it = NodeList_get_first_iter(atoms); !ListIter_is_end(it); it = ListIter_get_next(it)) {
+      node_ptr q = MasterCompilePredicateNormaliser_normalise_expr(
+          self->normaliser, (node_ptr)NodeList_get_elem_at(atoms, it), true);
+      NodeList_append(self->wp_queue, TruxEnc_normalize_expr(self->encoder, q));
+    }
+    NodeList_destroy(atoms);
   }
   while (self->wp_step < steps) {
     NodeList_ptr next = NodeList_create();
-    hash_ptr queued = new_assoc();
     for (ListIter_ptr it = NodeList_get_first_iter(self->wp_queue); !ListIter_is_end(it); it = ListIter_get_next(it)) {
       auto q = (node_ptr)NodeList_get_elem_at(self->wp_queue, it);
       node_ptr w = weakest_precondition(self, q);
-      if (w == nullptr) continue;
-      if (w == q) {
-        if (find_assoc(queued, q) == nullptr && NodeList_get_length(next) < kWpQueueLimit) {
-          NodeList_append(next, q);
-          insert_assoc(queued, q, q);
-        }
-        continue;
-      }
-      // Through non-deterministic assignments the precondition reads sets
-      // of values, whose atoms have no value in a state: each choice of
-      // values (some successor satisfies the predicate) is split on its
-      // own. Too many choices leave it as it is, or drop it when it holds
-      // a range.
-      std::vector<node_ptr> alternatives;
-      std::vector<node_ptr> guards;
-      if (!choices(self, w, alternatives, guards)) {
-        // Its sets hold no atom a walk of predicates could take.
-        if (cegar_mentions_ranges(w)) continue;
-        alternatives.assign(1, w);
-        guards.clear();
-      }
-      // The conditions of the case distinctions between sets are split as
-      // the choices are.
-      alternatives.insert(alternatives.end(), guards.begin(), guards.end());
-      for (node_ptr a : alternatives) {
-        if (a != w) a = MasterNormalizer_normalize_node(norm_of(cenv), a);
-        // A range left (a membership in a condition) has no atoms.
-        a = cegar_expand_set_membership(cenv, a);
-        if (cegar_mentions_ranges(a)) continue;
-        if (tree_size(a, kWpSplitLimit + 1) > kWpSplitLimit) {
-          // Too large to split: it goes on whole. Its atoms become
-          // predicates only when they are small enough to split as well:
-          // the precision normalises each predicate it takes, and the
-          // case distinctions inside a large atom multiply there as they
-          // would here. A larger atom gives the state variables it reads
-          // as mirrors, which make its value exact in the abstraction.
-          NodeList_ptr atoms = NodeList_create();
-          cegar_extract_predicates_once(cst, a, atoms);
-          for (ListIter_ptr it2 = NodeList_get_first_iter(atoms); !ListIter_is_end(it2); it2 = ListIter_get_next(it2)) {
-            auto p = (node_ptr)NodeList_get_elem_at(atoms, it2);
-            if (tree_size(p, kWpSplitLimit + 1) <= kWpSplitLimit) {
-              NodeList_append(result, p);
-              continue;
-            }
-            Set_t vars = abstraction_get_vars_of_expr(cenv, p);
-            for (Set_Iterator_t v = Set_GetFirstIter(vars); !Set_IsEndIter(v); v = Set_GetNextIter(v)) {
-              var_mirrors(self, (node_ptr)Set_GetMember(vars, v), result);
-            }
-            Set_ReleaseSet(vars);
-          }
-          NodeList_destroy(atoms);
-          if (find_assoc(queued, a) != nullptr) continue;
-          if (NodeList_get_length(next) >= kWpQueueLimit) continue;
-          insert_assoc(queued, a, a);
-          NodeList_append(next, a);
-          continue;
-        }
-        a = MasterCompilePredicateNormaliser_normalise_expr(self->normaliser, a, true);
-        NodeList_ptr atoms = NodeList_create();
-        cegar_extract_predicates_once(cst, a, atoms);
-        for (ListIter_ptr it2 = NodeList_get_first_iter(atoms); !ListIter_is_end(it2); it2 = ListIter_get_next(it2)) {
-          auto p = (node_ptr)NodeList_get_elem_at(atoms, it2);
-          if (find_assoc(queued, p) != nullptr) continue;
-          if (NodeList_get_length(next) >= kWpQueueLimit) continue;
-          insert_assoc(queued, p, p);
-          NodeList_append(result, p);
-          NodeList_append(next, p);
-        }
-        NodeList_destroy(atoms);
-      }
+      // Through a non-deterministic assignment of a range (next(x) :=
+      // 0..2) the precondition holds the range, which stops the walk of
+      // predicates: it is dropped as one that has no precondition.
+      if (w == nullptr || cegar_mentions_ranges(w)) continue;
+      NodeList_append(next, w);
+      // The encoder's normal form may read variables it made for itself
+      // (determinisation variables), which the next encoding stops on.
+      if (w != q) collect_model_atoms(self, w, result);
     }
-    free_assoc(queued);
     NodeList_destroy(self->wp_queue);
     self->wp_queue = next;
     self->wp_step++;
@@ -999,10 +829,10 @@ NodeList_ptr Reftrux_refinement(Reftrux_ptr self)
         // floor of an integer division or modulo): its variables become
         // mirrors.
         if (e == nullptr) term_mirrors(self, itp, result, seen);
-        collect_timed(self, e, timed);
+        collect_model_atoms(self, e, timed);
       }
       for (ListIter_ptr it = NodeList_get_first_iter(timed); !ListIter_is_end(it); it = ListIter_get_next(it)) {
-        NodeList_append(result, untimed(cenv, (node_ptr)NodeList_get_elem_at(timed, it)));
+        NodeList_append(result, TruxEnc_expr_to_untimed_expr(self->encoder, (node_ptr)NodeList_get_elem_at(timed, it)));
       }
       NodeList_destroy(timed);
       break;
@@ -1061,7 +891,6 @@ void Reftrux_unmake(Reftrux_ptr self)
   }
   self->solve_result = -1;
   self->trace = nullptr;
-  self->asserted.clear();
   TruxEnc_destroy(self->encoder);
   self->encoder = nullptr;
 }

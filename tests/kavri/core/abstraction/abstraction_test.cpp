@@ -470,6 +470,26 @@ TEST(AbstractionMake, OutputMasksAndExpressionCache)
 // BDD back end computes from the machine without them. The transitions are
 // a disjunction of three cases, abstracted one after the other; one bit of
 // the scalar x is a mirror, so conditions over x are read over its bits.
+// The structural back end abstracts whole machines only: asking it for
+// one expression, or the BDD machine abstraction for another engine, is an
+// impossible case.
+TEST(AbstractionMake, EnginesOutsideTheirDispatchStop)
+{
+  AbsEnv a("MODULE main\nVAR x : 0..5;\nASSIGN init(x) := 0; next(x) := (x + 1) mod 6;\n");
+  ASSERT_TRUE(a.m.ok);
+  AbstractionMgr_ptr mgr = a.mgr();
+  TarvoEnv_ptr aenv = AbstractionMgr_get_abstract_environment(mgr);
+  AbstractionMgr_add_predicate(mgr, a.expr("x < 3"));
+  node_ptr e = a.expr("x = 1");
+  AbstractionOpts structural = opts_for(a.m.env, ABSTRACTION_ENGINE_STRUCTURAL, QE_TRUX_FM);
+  EXPECT_EXIT(Abstraction_overapprox_expr_from_expr(a.m.env, aenv, abstractionmgr_get_predicate_map(mgr),
+                                                    abstractionmgr_get_mirrors(mgr), e, structural),
+              ::testing::ExitedWithCode(4), "reached invalid code");
+  EXPECT_EXIT(Abstraction_overapprox_bddfsm_from_bddfsm(a.m.env, aenv, abstractionmgr_get_predicate_map(mgr),
+                                                       abstractionmgr_get_mirrors(mgr), a.m.fsm(), structural),
+              ::testing::ExitedWithCode(4), "reached invalid code");
+}
+
 TEST(AbstractionStructural, AbstractEnvironmentAndNoInputConstraints)
 {
   AbsEnv a("MODULE main\nIVAR i : boolean;\nVAR x : 0..3; b : boolean;\nINIT x = 0 & !b\n"

@@ -19,6 +19,9 @@
 #include "tarvo/core/trace/TraceMgr.h"
 #include "tarvo/core/utils/Olist.h"
 #include "tarvo/core/utils/StreamMgr.h"
+#include "tarvo/core/utils/NodeList.h"
+#include "tarvo/core/utils/ErrorMgr.h"
+#include "tarvo/core/wff/ExprMgr.h"
 
 namespace {
 
@@ -170,6 +173,84 @@ TEST(Ctp, ReportsFollowTheHashTable)
     }
   }
   EXPECT_EQ(c.m.take_out(), expected);
+  Olist_destroy(props);
+  Olist_destroy(traces);
+}
+
+// Invariants over next values are checked on each transition of the trace
+// (the values of the following step read as next values); a named property
+// gives its name in the XML report; the report goes to the stream manager
+// of the first run.
+TEST(Ctp, TransitionInvariantsAndNames)
+{
+  const char* text = "MODULE main\nVAR x : 0..7;\nASSIGN init(x) := 0; next(x) := (x + 1) mod 8;\n"
+                     "INVARSPEC NAME small := x < 3;\nINVARSPEC next(x) != 3;\nINVARSPEC next(x) = (x + 1) mod 8;\n"
+                     "INVARSPEC next(x) != 4;\n";
+  for (bool smt : {false, true}) {
+    ModelEnv m(text);
+    ASSERT_TRUE(m.ok);
+    set_counter_examples(OptsHandler_of(m.env));
+    auto db = (PropDbAccessor_ptr)TarvoEnv_get_value(m.env, ENV_PROP_DB);
+    Prop_ptr small = PropDbAccessor_get_prop_at_index(db, 0);
+    Prop_set_scalar_sexp_fsm(small, (SexpFsm_ptr)TarvoEnv_get_value(m.env, ENV_SEXP_FSM));
+    Prop_set_bdd_fsm(small, m.fsm());
+    Prop_verify(small);
+    ASSERT_EQ(Prop_get_status(small), Prop_False);
+    auto mgr = (TraceMgr_ptr)TarvoEnv_get_value(m.env, ENV_TRACE_MGR);
+    Trace_ptr t = TraceMgr_get_trace_at_index(mgr, Prop_get_trace(small) - 1);
+    ASSERT_EQ(Trace_get_length(t), 3u);  // x = 0, 1, 2, 3
+    Olist_ptr props = Olist_create();
+    for (int i = 0; i < 4; ++i) Olist_append(props, PropDbAccessor_get_prop_at_index(db, i));
+    Olist_ptr traces = Olist_create();
+    Olist_append(traces, t);
+    m.take_out();
+    ctp_worker(m.env, StreamMgr_of(m.env), props, traces, smt, CTP_OUTPUT_XML);
+    const std::string xml = m.take_out();
+    const std::string id = std::to_string(Trace_get_id(t));
+    // The witness of x < 3 (without a check), and next(x) != 3 on the
+    // step from 2 to 3; x goes to 4 only after the trace's end.
+    EXPECT_EQ(xml, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<trace-property-set>\n"
+                   "\t<node result=\"TRUE\">\n\t\t<propertyid>0</propertyid>\n\t\t<propertyname>small</propertyname>\n"
+                   "\t\t<traceid>" + id + "</traceid>\n\t</node>\n"
+                   "\t<node result=\"TRUE\">\n\t\t<propertyid>1</propertyid>\n"
+                   "\t\t<traceid>" + id + "</traceid>\n\t</node>\n</trace-property-set>")
+        << (smt ? "smt" : "sat");
+    EXPECT_EQ(Prop_get_status(PropDbAccessor_get_prop_at_index(db, 1)), Prop_False);
+    EXPECT_EQ(Prop_get_status(PropDbAccessor_get_prop_at_index(db, 2)), Prop_Unchecked);
+    Ctp_quit(m.env);
+    Olist_destroy(props);
+    Olist_destroy(traces);
+  }
+}
+
+// A trace step without a value for a declared state variable stops the
+// check with the complete-trace error.
+TEST(Ctp, IncompleteTraceStops)
+{
+  ModelEnv m("MODULE main\nVAR x : 0..7; b : boolean;\nASSIGN init(x) := 0; next(x) := (x + 1) mod 8;\n"
+             "INVARSPEC x < 3;\n");
+  ASSERT_TRUE(m.ok);
+  auto st = (SymbTable_ptr)TarvoEnv_get_value(m.env, ENV_SYMB_TABLE);
+  auto em = (ExprMgr_ptr)TarvoEnv_get_value(m.env, ENV_EXPR_MANAGER);
+  // The model's variables x and b, in declaration order.
+  NodeList_ptr language = NodeList_copy(SexpFsm_get_vars_list((SexpFsm_ptr)TarvoEnv_get_value(m.env, ENV_SEXP_FSM)));
+  ASSERT_EQ(NodeList_get_length(language), 2);
+  node_ptr x = (node_ptr)NodeList_get_elem_at(language, NodeList_get_first_iter(language));
+  Trace_ptr t = Trace_create(st, "partial", TRACE_TYPE_CNTEXAMPLE, language, false);
+  NodeList_destroy(language);
+  Trace_step_put_value(t, Trace_first_iter(t), x, ExprMgr_number(em, 0));
+  TraceMgr_register_trace((TraceMgr_ptr)TarvoEnv_get_value(m.env, ENV_TRACE_MGR), t);
+  auto db = (PropDbAccessor_ptr)TarvoEnv_get_value(m.env, ENV_PROP_DB);
+  Olist_ptr props = Olist_create();
+  Olist_append(props, PropDbAccessor_get_prop_at_index(db, 0));
+  Olist_ptr traces = Olist_create();
+  Olist_append(traces, t);
+  m.take_err();
+  const bool ran = ErrorMgr_protect(ErrorMgr_of(m.env), [&] { ctp_worker(m.env, StreamMgr_of(m.env), props, traces, true, 1); });
+  EXPECT_FALSE(ran);
+  EXPECT_NE(m.take_err().find("A complete trace is required; no value found for the following variable: b"),
+            std::string::npos);
+  Ctp_quit(m.env);
   Olist_destroy(props);
   Olist_destroy(traces);
 }
