@@ -243,6 +243,11 @@ TEST_F(PrinterFixture, DeclarationsAndLabels)
     const Term_ *hxy = m.make_uninterpreted_function(h, {x, y});
     EXPECT_NE(v2(hxy, true).find("(declare-fun h (Int Int) Bool)\n"), std::string::npos);
     EXPECT_NE(v1(hxy).find(":extrapreds ((h Int Int ))\n"), std::string::npos) << v1(hxy);
+    // An SMT-LIB 1 sort is declared under the spelling its uses get, so a
+    // name with a blank stays one sort.
+    const Term_ *ab = c("ab", m.get_simple_type("a b"));
+    std::string sp = v1(m.make_equal(ab, ab));
+    EXPECT_NE(sp.find(":extrasorts (a_h32_b)\n:extrafuns ((ab a_h32_b))\n"), std::string::npos) << sp;
     // A user symbol named like a label moves the label on.
     const Term_ *fa = app(f, {a});
     m.make_symbol(L(fa), m.bool_type);
