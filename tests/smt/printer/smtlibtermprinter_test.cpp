@@ -151,6 +151,11 @@ TEST_F(PrinterFixture, DirectPrinting)
     // An Int at a Real parameter is promoted, also through its label.
     EXPECT_EQ(atom(m.make_leq(r, m.make_plus(r, x))), "(<= r (+ r (to_real x)))");
     EXPECT_EQ(atom(m.make_equal(r, x)), "(= r (to_real x))");
+    // SMT-LIB 1 writes the integer as it is.
+    const Term_ *sum = m.make_leq(m.make_plus(x, r), r);
+    std::string s1 = v1(sum);
+    EXPECT_NE(s1.find("(+ x r)"), std::string::npos) << s1;
+    EXPECT_EQ(s1.find("to_real"), std::string::npos) << s1;
 }
 
 TEST_F(PrinterFixture, NamesSortsAndLiterals)
