@@ -356,6 +356,13 @@ TEST_F(PrinterFixture, AnnotationsListsAndTracer)
     std::ostringstream at;
     df.print_atom(at, app(g, {fa, fa}), true);
     EXPECT_EQ(at.str(), "(let ((" + L(fa) + " (f a))) (g " + L(fa) + " " + L(fa) + "))");
+    // So does its single-term form, which ends with a line break when asked
+    // for one.
+    std::ostringstream st1, st2;
+    df.print_term(st1, s, true);
+    EXPECT_EQ(st1.str(), "(let ((" + L(fa) + " (f a)))\n(let ((" + L(s) + " (P " + L(fa) + ")))\n" + L(s) + "))\n");
+    df.print_term(st2, p, false);
+    EXPECT_EQ(st2.str(), "p");
 }
 
 } // namespace
