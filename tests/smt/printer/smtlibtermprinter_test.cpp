@@ -323,6 +323,7 @@ TEST_F(PrinterFixture, AnnotationsListsAndTracer)
     ann[t1].emplace_back("named", "A");
     ann[p].emplace_back("named", "B");
     ann[t2];
+    ann[q];
     SmtLib2TermPrinter pr(&m, nullptr, "", "", true, &ann);
     std::ostringstream out;
     pr.print_terms(out, {t1, t2, p});
@@ -333,7 +334,10 @@ TEST_F(PrinterFixture, AnnotationsListsAndTracer)
               std::string::npos)
         << text;
     EXPECT_NE(text.find("(define-fun " + L(p) + " () Bool (! p :named B))\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("(define-fun " + L(t2) + " () Bool (! (or " + L(s) + " q)))\n"), std::string::npos) << text;
+    // A constant held with no pairs is still defined, as (! q).
+    EXPECT_NE(text.find("(define-fun " + L(q) + " () Bool (! q))\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("(define-fun " + L(t2) + " () Bool (! (or " + L(s) + " " + L(q) + ")))\n"), std::string::npos)
+        << text;
     EXPECT_EQ(text.substr(text.size() - 14), "(assert true)\n");
 
     // Tracer assertions: define-fun labels survive between calls.
