@@ -116,21 +116,16 @@ void HornPrinter::print(std::ostream &out, const std::vector<HornClause> &clause
             for (const Term_ *v : vars[i]) out << "(" << p.to_smtlib(v->symbol) << " " << p.to_smtlib(v->symbol->get_output_type()) << ") ";
             out << ") ";
         }
-        // Each term in the printer's single-term form, ended by a line
-        // break: the form itself ends with the term's text (or the closing
-        // parentheses of its bindings), and two terms written back to back
-        // would run together ("true.inv").
+        // Each term in the printer's single-term form, which ends it with a
+        // line break, so two terms written back to back never run together.
         out << "(=> (and ";
         p.print_single_term(out, c.constraint, true);
-        out << "\n";
         for (const Term_ *b : c.body) {
             p.print_single_term(out, b, true);
-            out << "\n";
         }
         out << ") ";
         if (c.head) {
             p.print_single_term(out, c.head, true);
-            out << "\n";
         } else {
             out << "false";
         }

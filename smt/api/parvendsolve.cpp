@@ -8,6 +8,7 @@
 #include "smt/proof/proofmanager.h"
 #include "smt/proof/unsatcore.h"
 
+#include <cstdlib>
 #include <sstream>
 #include <unordered_set>
 
@@ -127,7 +128,9 @@ trux_result trux_solve_with_assumptions(trux_env env, trux_term *assumptions, si
                 lits.push_back(Environment::Literal{a, false});
             }
         }
-        int r = lits.empty() ? env_of(env)->check() : env_of(env)->check_with_assumptions(lits);
+        // An empty list is a check without assumptions, still made (and
+        // traced) as a check with assumptions.
+        int r = env_of(env)->check_with_assumptions(lits);
         return r == 0 ? TRUX_UNSAT : r == 1 ? TRUX_SAT : TRUX_UNKNOWN;
     });
 }
@@ -370,9 +373,8 @@ trux_term *trux_get_asserted_formulas(trux_env env, size_t *n)
         env_of(env)->get_asserted_formulas(fs);
         std::vector<trux_term> out;
         for (const Term_ *f : fs) out.push_back(mk(f));
-        trux_term *r = copy_array(out);
         *n = out.size();
-        return r;
+        return copy_array(out);
     });
 }
 
@@ -382,11 +384,15 @@ trux_term *trux_get_theory_lemmas(trux_env env, size_t *n)
         Environment *e = env_of(env);
         size_t count = 0;
         for (auto it = e->theory_lemmas_begin(), end = e->theory_lemmas_end(); it != end; ++it) ++count;
-        std::vector<trux_term> out;
-        out.reserve(count);
-        for (auto it = e->theory_lemmas_begin(), end = e->theory_lemmas_end(); it != end; ++it) out.push_back(mk(*it));
-        trux_term *r = copy_array(out);
         *n = count;
+        trux_term *r = static_cast<trux_term *>(checked_malloc(count, sizeof(trux_term)));
+        try {
+            size_t i = 0;
+            for (auto it = e->theory_lemmas_begin(), end = e->theory_lemmas_end(); it != end; ++it) r[i++] = mk(*it);
+        } catch (...) {
+            std::free(r);
+            throw;
+        }
         return r;
     });
 }

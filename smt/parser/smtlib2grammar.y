@@ -33,7 +33,8 @@ int grammar_lex(trux::smtlib2::Grammar::value_type *yylval, void *scanner)
 {
     trux::ScannerValue v;
     v.text = nullptr;
-    int tok = trux_smtlib2_parser_lex(&v, scanner);
+    trux::ScannerLocation loc;
+    int tok = trux_smtlib2_parser_lex(&v, &loc, scanner);
     if (v.text) {
         yylval->emplace<std::string>(v.text);
         trux::release_token_text(trux_smtlib2_parser_get_extra(scanner)->text_buffer, v.text);

@@ -112,6 +112,8 @@ void SmtLib2Parser::get_annotated_terms(std::vector<const Term_ *> &out) const
     for (const auto &a : annotations_) {
         out.push_back(a.first);
     }
+    // Increasing term id, the order of trux::term_lt (which lives above the
+    // reader's floor): the order in which the terms were created.
     trux::sortimpl::sort(out.data(), out.size(), [](const Term_ *a, const Term_ *b) { return a->id < b->id; });
 }
 
@@ -259,6 +261,7 @@ const Term_ *SmtLib2Parser::make_term(const std::string &name, const Type *sort)
 
 const Term_ *SmtLib2Parser::make_term(const std::string &name, const Type *sort, const std::vector<QNumber> &indices)
 {
+    empty_indices_.clear();
     empty_args_.clear();
     return make_term(name, sort, indices, empty_args_);
 }
@@ -267,6 +270,7 @@ const Term_ *SmtLib2Parser::make_term(const std::string &name, const Type *sort,
                                       const std::vector<const Term_ *> &args)
 {
     empty_indices_.clear();
+    empty_args_.clear();
     return make_term(name, sort, empty_indices_, args);
 }
 
@@ -300,7 +304,6 @@ const Term_ *SmtLib2Parser::make_quantifier_term(const char *q, const std::vecto
                                                  const Term_ *body)
 {
     const Term_ *r = body;
-    std::vector<QNumber> none;
     for (size_t i = vars.size(); i-- > 0;) {
         r = make_term(q, mgr_->bool_type, std::vector<const Term_ *>{vars[i], r});
     }

@@ -8,6 +8,8 @@
 #pragma once
 
 #include "smt/parser/parserinterface.h"
+#include "smt/terms/term.h"
+#include "smt/utils/hashtable.h"
 
 #include <sstream>
 #include <string>
@@ -138,7 +140,8 @@ protected:
     std::vector<const Term_ *> parsed_terms_;
     std::vector<NamedTerm> named_terms_;
     std::unordered_map<std::string, ParametricType> parametric_sorts_;
-    std::unordered_map<const Term_ *, AttributeList> annotations_;
+    // Attribute pairs of each annotated term, in the order they were met.
+    hsh::HashMap<const Term_ *, AttributeList> annotations_;
     std::vector<QNumber> empty_indices_;
     std::vector<const Term_ *> empty_args_;
     std::ostringstream placeholder_name_;

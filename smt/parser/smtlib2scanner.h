@@ -26,6 +26,12 @@ union ScannerValue {
     char *text;
 };
 
+// The location record of the scanner's calling convention; the scanner
+// accepts it and leaves it as it is.
+struct ScannerLocation {
+    int first_line = 1, first_column = 1, last_line = 1, last_column = 1;
+};
+
 // Releases a token text handed out by the scanner: a text in the token text
 // buffer frees the buffer, any other is a heap copy.
 void release_token_text(char *text_buffer, char *text);
@@ -36,5 +42,5 @@ int trux_smtlib2_parser_lex_init(void **scanner);
 void trux_smtlib2_parser_set_extra(trux::ScannerInput *input, void *scanner);
 int trux_smtlib2_parser_get_lineno(void *scanner);
 trux::ScannerInput *trux_smtlib2_parser_get_extra(void *scanner);
-int trux_smtlib2_parser_lex(trux::ScannerValue *value, void *scanner);
+int trux_smtlib2_parser_lex(trux::ScannerValue *value, trux::ScannerLocation *location, void *scanner);
 int trux_smtlib2_parser_lex_destroy(void *scanner);

@@ -127,9 +127,9 @@ void SmtLib2TermPrinter::print_end(std::ostream &out)
             out << " " << assertion_annotation_ << ")";
         }
         out << ")";
-        if (line_breaks_) {
-            out << "\n";
-        }
+    }
+    if (line_breaks_) {
+        out << "\n";
     }
     open_bindings_ = 0;
 }

@@ -311,8 +311,7 @@ void SmtLibTermPrinter::print_type_declaration(std::ostream &out, const Type *tp
     }
     if (tp == mgr_->bool_type || tp == mgr_->real_type || tp == mgr_->int_type ||
         tp == mgr_->get_fprounding_type() || mgr_->is_bv_type(tp) || mgr_->is_fp_type(tp) ||
-        (tp->components.size() == 3 && tp->components[0] == mgr_->array_ctor_type) ||
-        mgr_->is_function_type(tp)) {
+        (tp->components.size() == 3 && tp->components[0] == mgr_->array_ctor_type)) {
         return;
     }
     if (!tp->components.empty()) {

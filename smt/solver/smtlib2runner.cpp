@@ -134,9 +134,10 @@ void SmtLib2Runner::run_script(std::istream &in)
             // Skip the rest of the failed command.
             try {
                 ScannerValue v;
+                ScannerLocation loc;
                 while (input.depth > 0 && !input.at_eof) {
                     v.text = nullptr;
-                    trux_smtlib2_parser_lex(&v, scanner);
+                    trux_smtlib2_parser_lex(&v, &loc, scanner);
                     if (v.text) {
                         release_token_text(text_buffer, v.text);
                     }

@@ -433,6 +433,30 @@ TEST(ApiTrace, ModelIteratorIsTraced)
     std::remove(path.c_str());
 }
 
+// A check with an empty assumption array is still a check with
+// assumptions: the trace writes it so, and the answer is that of the
+// assertions alone.
+TEST(ApiTrace, EmptyAssumptionArrayIsACheckWithAssumptions)
+{
+    std::string path = ::testing::TempDir() + "trace_empty_assumptions.smt2";
+    trux_config cfg = trux_create_config();
+    trux_set_option(cfg, "debug.api_call_trace", "1");
+    trux_set_option(cfg, "debug.api_call_trace_filename", path.c_str());
+    trux_env env = trux_create_env(cfg);
+    trux_term p = trux_make_constant(env, trux_declare_function(env, "p", trux_get_bool_type(env)));
+    trux_assert_formula(env, p);
+    EXPECT_EQ(trux_solve_with_assumptions(env, nullptr, 0), TRUX_SAT);
+    trux_assert_formula(env, trux_make_not(env, p));
+    EXPECT_EQ(trux_solve_with_assumptions(env, nullptr, 0), TRUX_UNSAT);
+    trux_destroy_env(env);
+    trux_destroy_config(cfg);
+    std::ifstream in(path);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("(check-sat-assuming ())"), std::string::npos) << text;
+    EXPECT_EQ(text.find("(check-sat)"), std::string::npos) << text;
+    std::remove(path.c_str());
+}
+
 TEST_F(ApiCalls, ModelsOutliveTheirCheck)
 {
     trux_term eq = trux_make_equal(env, x, y);

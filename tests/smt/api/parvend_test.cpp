@@ -239,7 +239,12 @@ TEST_F(Api, SolvingSession)
         ASSERT_EQ(trux_model_iterator_next(it, &t, &val), 0);
         ++n;
     }
+    // At the end: -1, and the out-parameters keep what they held.
+    trux_term t0 = t, v0 = val;
     EXPECT_EQ(trux_model_iterator_next(it, &t, &val), -1);
+    EXPECT_EQ(t.object, t0.object);
+    EXPECT_EQ(val.object, v0.object);
+    EXPECT_EQ(trux_model_iterator_has_next(it), 0);
     EXPECT_GE(n, 2);
     trux_destroy_model_iterator(it);
     trux_destroy_model_iterator(trux_model_iterator{nullptr});

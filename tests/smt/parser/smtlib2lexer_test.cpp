@@ -19,6 +19,7 @@ struct Scan {
     ScannerInput input;
     void *scanner = nullptr;
     char buffer[257];
+    ScannerLocation loc;
     explicit Scan(const std::string &text) : in(text)
     {
         buffer[0] = 0;
@@ -35,7 +36,7 @@ struct Scan {
         for (;;) {
             ScannerValue v;
             v.text = nullptr;
-            int tok = trux_smtlib2_parser_lex(&v, scanner);
+            int tok = trux_smtlib2_parser_lex(&v, &loc, scanner);
             if (tok == 0) break;
             std::string name = smtlib2::Grammar::symbol_name(
                 smtlib2::Grammar::by_kind(static_cast<smtlib2::Grammar::token_kind_type>(tok)).kind());
@@ -117,24 +118,27 @@ TEST(SmtLib2Lexer, LinesAndTokenTextBuffer)
     EXPECT_EQ(trux_smtlib2_parser_get_lineno(s.scanner), 0);
     EXPECT_EQ(join(s.all()), "SYMBOL:a STRING:x\ny SYMBOL:|p\nq| SYMBOL:b");
     EXPECT_EQ(trux_smtlib2_parser_get_lineno(s.scanner), 5);
+    // The location record is accepted and left alone.
+    EXPECT_EQ(s.loc.first_line, 1);
+    EXPECT_EQ(s.loc.last_column, 1);
 
     // 255 characters fit the buffer; 256, or a text while it is in use, go
     // to the heap.
     std::string s255(255, 'x'), s256(256, 'y');
     Scan t(s255 + " " + s256 + " z w");
     ScannerValue v;
-    trux_smtlib2_parser_lex(&v, t.scanner);
+    trux_smtlib2_parser_lex(&v, &t.loc, t.scanner);
     EXPECT_EQ(v.text, t.buffer + 1);
     EXPECT_EQ(t.buffer[0], 1);
     release_token_text(t.buffer, v.text);
     EXPECT_EQ(t.buffer[0], 0);
-    trux_smtlib2_parser_lex(&v, t.scanner);
+    trux_smtlib2_parser_lex(&v, &t.loc, t.scanner);
     EXPECT_NE(v.text, t.buffer + 1);
     EXPECT_EQ(std::string(v.text), s256);
     release_token_text(t.buffer, v.text);
     ScannerValue z, w;
-    trux_smtlib2_parser_lex(&z, t.scanner);
-    trux_smtlib2_parser_lex(&w, t.scanner);
+    trux_smtlib2_parser_lex(&z, &t.loc, t.scanner);
+    trux_smtlib2_parser_lex(&w, &t.loc, t.scanner);
     EXPECT_EQ(z.text, t.buffer + 1);
     EXPECT_NE(w.text, t.buffer + 1);
     EXPECT_EQ(std::string(w.text), "w");

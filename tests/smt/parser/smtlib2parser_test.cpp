@@ -262,6 +262,107 @@ TEST_F(ReaderFixture, ScriptsAnnotationsAndDefinitions)
     EXPECT_TRUE(mgr.is_forall(q->children[1]->symbol));
 }
 
+// What carries over from one read to the next, and what a read starts
+// afresh: the asserted list and the stop flag are new, the logic, the
+// declarations and the names stay.
+TEST(SmtLib2Reader, StateAcrossReads)
+{
+    TermManager mgr;
+    SmtLib2Parser reader(&mgr, true);
+    auto read = [&](const std::string &s) -> std::string {
+        std::istringstream in(s);
+        try {
+            reader.parse_list(in);
+        } catch (std::exception &e) {
+            return e.what();
+        }
+        return "";
+    };
+    EXPECT_EQ(read("(set-logic QF_UF) (declare-fun p () Bool) (declare-fun q () Bool)\n"
+                   "(assert p) (exit) (assert ] )"),
+              "");
+    // exit stopped the first read; the next one reads again.
+    EXPECT_EQ(read("(assert q)"), "");
+    std::istringstream again("(assert q)");
+    ASSERT_EQ(reader.parse_list(again).size(), 1u);
+    EXPECT_EQ(read("\n(set-logic QF_LIA)"), "set-logic is invalid at this point (line: 2)");
+    EXPECT_EQ(reader.get_logic(), "QF_UF");
+    // An unsupported command loses nothing read before it.
+    EXPECT_EQ(read("(declare-fun r () Bool) (push 1)"), "unsupported command: push (line: 1)");
+    EXPECT_EQ(read("(assert r)"), "");
+    // The same declaration again is the same symbol; another sort is the
+    // term manager's own error, without a line.
+    std::istringstream one("(declare-fun x () Int)");
+    reader.parse(one);
+    const Symbol *x = mgr.make_symbol("x", mgr.int_type);
+    EXPECT_EQ(read("(declare-fun x () Int)"), "");
+    EXPECT_EQ(mgr.make_symbol("x", mgr.int_type), x);
+    std::string err = read("(declare-fun x () Real)");
+    EXPECT_NE(err, "");
+    EXPECT_EQ(err.find("(line:"), std::string::npos) << err;
+    // Bound variables are popped after their quantifier.
+    EXPECT_EQ(read("(assert (forall ((v Int) (w Int)) (<= v w)))"), "");
+    EXPECT_EQ(read("(assert (= v 1))"), "unknown symbol: v");
+}
+
+TEST(SmtLib2Reader, ConjunctionOfAssertions)
+{
+    TermManager mgr;
+    SmtLib2Parser reader(&mgr, false);
+    std::istringstream in("(declare-fun a () Bool) (declare-fun b () Bool) (declare-fun c () Bool)"
+                          "(assert a) (assert b) (assert c)");
+    const Term_ *t = reader.parse(in);
+    auto var = [&](const char *n) { return mgr.make_constant(mgr.make_symbol(n, mgr.bool_type)); };
+    EXPECT_EQ(t, mgr.make_and(mgr.make_and(mgr.make_and(mgr.true_term, var("a")), var("b")), var("c")));
+}
+
+// :named with and without recording, repeated names, several names on one
+// term, and the order of the annotated terms (creation order of the terms).
+TEST(SmtLib2Reader, NamedTermsAndAnnotationOrder)
+{
+    for (bool record : {true, false}) {
+        TermManager mgr;
+        SmtLib2Parser reader(&mgr, record);
+        std::istringstream in("(declare-fun p () Bool) (declare-fun q () Bool)"
+                              "(assert (! q :named gamma)) (assert (! p :named alpha))"
+                              "(assert (! p :named alpha)) (assert (! (and alpha q) :named beta :named delta))");
+        const auto &named = reader.parse_named(in);
+        const Term_ *p = mgr.make_constant(mgr.make_symbol("p", mgr.bool_type));
+        const Term_ *q = mgr.make_constant(mgr.make_symbol("q", mgr.bool_type));
+        const Term_ *pq = mgr.make_and(p, q);
+        if (record) {
+            ASSERT_EQ(named.size(), 4u);
+            EXPECT_EQ(named[0].name, "gamma");
+            EXPECT_EQ(named[1].name, "alpha");
+            EXPECT_EQ(named[1].term, p);
+            EXPECT_EQ(named[2].name, "beta");
+            EXPECT_EQ(named[3].name, "delta");
+            EXPECT_EQ(named[3].term, pq);
+        } else {
+            EXPECT_TRUE(named.empty());
+        }
+        const auto *ann = reader.get_annotations(p);
+        ASSERT_NE(ann, nullptr);
+        ASSERT_EQ(ann->size(), 2u);
+        EXPECT_EQ((*ann)[1], std::make_pair(std::string(":named"), std::string("alpha")));
+        EXPECT_EQ(reader.get_annotations(mgr.true_term), nullptr);
+        // p and q were declared (and their terms made) before the conjunction.
+        std::vector<const Term_ *> terms{mgr.true_term};
+        reader.get_annotated_terms(terms);
+        std::vector<const Term_ *> want{p, q, pq};
+        if (q->id < p->id) std::swap(want[0], want[1]);
+        EXPECT_EQ(terms, want);
+        std::istringstream clash("(assert (! q :named alpha))");
+        try {
+            reader.parse(clash);
+            ADD_FAILURE() << "no error";
+        } catch (std::exception &e) {
+            EXPECT_EQ(std::string(e.what()), "name `alpha' already used (line: 1)");
+        }
+        EXPECT_EQ(reader.get_annotations(q)->size(), 1u);
+    }
+}
+
 // 10^5 nested terms are read, and built, without deep recursion.
 TEST(SmtLib2Deep, HundredThousandLevels)
 {

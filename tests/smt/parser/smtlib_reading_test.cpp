@@ -32,7 +32,8 @@ int tokens2(std::istream &in)
     for (;;) {
         ScannerValue v;
         v.text = nullptr;
-        if (trux_smtlib2_parser_lex(&v, scanner) == 0) break;
+        ScannerLocation loc;
+        if (trux_smtlib2_parser_lex(&v, &loc, scanner) == 0) break;
         if (v.text) release_token_text(buffer, v.text);
         ++n;
     }

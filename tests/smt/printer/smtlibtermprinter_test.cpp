@@ -151,6 +151,11 @@ TEST_F(PrinterFixture, DirectPrinting)
     // An Int at a Real parameter is promoted, also through its label.
     EXPECT_EQ(atom(m.make_leq(r, m.make_plus(r, x))), "(<= r (+ r (to_real x)))");
     EXPECT_EQ(atom(m.make_equal(r, x)), "(= r (to_real x))");
+    // SMT-LIB 1 writes the integer as it is.
+    const Term_ *sum = m.make_leq(m.make_plus(x, r), r);
+    std::string s1 = v1(sum);
+    EXPECT_NE(s1.find("(+ x r)"), std::string::npos) << s1;
+    EXPECT_EQ(s1.find("to_real"), std::string::npos) << s1;
 }
 
 TEST_F(PrinterFixture, NamesSortsAndLiterals)
@@ -243,6 +248,11 @@ TEST_F(PrinterFixture, DeclarationsAndLabels)
     const Term_ *hxy = m.make_uninterpreted_function(h, {x, y});
     EXPECT_NE(v2(hxy, true).find("(declare-fun h (Int Int) Bool)\n"), std::string::npos);
     EXPECT_NE(v1(hxy).find(":extrapreds ((h Int Int ))\n"), std::string::npos) << v1(hxy);
+    // An SMT-LIB 1 sort is declared under the spelling its uses get, so a
+    // name with a blank stays one sort.
+    const Term_ *ab = c("ab", m.get_simple_type("a b"));
+    std::string sp = v1(m.make_equal(ab, ab));
+    EXPECT_NE(sp.find(":extrasorts (a_h32_b)\n:extrafuns ((ab a_h32_b))\n"), std::string::npos) << sp;
     // A user symbol named like a label moves the label on.
     const Term_ *fa = app(f, {a});
     m.make_symbol(L(fa), m.bool_type);
@@ -313,6 +323,7 @@ TEST_F(PrinterFixture, AnnotationsListsAndTracer)
     ann[t1].emplace_back("named", "A");
     ann[p].emplace_back("named", "B");
     ann[t2];
+    ann[q];
     SmtLib2TermPrinter pr(&m, nullptr, "", "", true, &ann);
     std::ostringstream out;
     pr.print_terms(out, {t1, t2, p});
@@ -323,7 +334,10 @@ TEST_F(PrinterFixture, AnnotationsListsAndTracer)
               std::string::npos)
         << text;
     EXPECT_NE(text.find("(define-fun " + L(p) + " () Bool (! p :named B))\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("(define-fun " + L(t2) + " () Bool (! (or " + L(s) + " q)))\n"), std::string::npos) << text;
+    // A constant held with no pairs is still defined, as (! q).
+    EXPECT_NE(text.find("(define-fun " + L(q) + " () Bool (! q))\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("(define-fun " + L(t2) + " () Bool (! (or " + L(s) + " " + L(q) + ")))\n"), std::string::npos)
+        << text;
     EXPECT_EQ(text.substr(text.size() - 14), "(assert true)\n");
 
     // Tracer assertions: define-fun labels survive between calls.
@@ -346,6 +360,13 @@ TEST_F(PrinterFixture, AnnotationsListsAndTracer)
     std::ostringstream at;
     df.print_atom(at, app(g, {fa, fa}), true);
     EXPECT_EQ(at.str(), "(let ((" + L(fa) + " (f a))) (g " + L(fa) + " " + L(fa) + "))");
+    // So does its single-term form, which ends with a line break when asked
+    // for one.
+    std::ostringstream st1, st2;
+    df.print_term(st1, s, true);
+    EXPECT_EQ(st1.str(), "(let ((" + L(fa) + " (f a)))\n(let ((" + L(s) + " (P " + L(fa) + ")))\n" + L(s) + "))\n");
+    df.print_term(st2, p, false);
+    EXPECT_EQ(st2.str(), "p");
 }
 
 } // namespace
