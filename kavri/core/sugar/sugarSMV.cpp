@@ -241,10 +241,7 @@ void Sugar_Automaton_SMVPrint(FILE* f, MasterPrinter_ptr p, const Sugar_Automato
 {
   if (r == nullptr) return;
   fprintf(f, "variables for symbols: \n");
-  for (ListIter_ptr it = NodeList_get_first_iter(r->symbols); !ListIter_is_end(it); it = ListIter_get_next(it)) {
-    print_node(p, f, (node_ptr)NodeList_get_elem_at(r->symbols, it));
-    fprintf(f, " ");
-  }
+  NodeList_print_nodes(r->symbols, p, f);
   fprintf(f, "\n\nvariables for L: \n");
   if (r->L != nullptr) print_node(p, f, r->L);
   fprintf(f, "\n\nvariables for R: \n");

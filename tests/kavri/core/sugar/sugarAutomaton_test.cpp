@@ -464,6 +464,32 @@ TEST(SugarAutomaton, ConstructionsOnUnusualOperands)
   Sugar_AutomatonFree(imp);
   Sugar_AutomatonFree(none);
   Sugar_AutomatonFree(a);
+  // An empty initial set (a conjunction of nothing) accepts every word:
+  // after a it keeps a's end accepting and starts with a TRUE step.
+  Sugar_Automaton_ptr all = Sugar_AutomatonCreate();
+  all->initial_sets.push_back({});
+  Sugar_Automaton_ptr ca = SugarAutomatonIdentifier("a", 0, 0);
+  SugarAutomatonConcat(ca, all, 0);
+  EXPECT_TRUE(accepts_finite(ca, {1}));
+  EXPECT_TRUE(accepts_finite(ca, {1, 2}));
+  EXPECT_FALSE(accepts_finite(ca, {2}));
+  Sugar_AutomatonFree(ca);
+  // An arc into no location leaves nothing owed: the expansion and the
+  // subset construction go on from there under TRUE.
+  Sugar_Automaton_ptr done = Sugar_AutomatonCreate();
+  SugarAutomatonNode* s0 = SugarAutomatonNewNode(done);
+  SugarLiteral la{SugarAutomatonInternSymbol(done, "a"), 0};
+  SugarAutomatonNewEdge(done, s0, {}, {&la}, 1);
+  done->initial_sets = {{s0}};
+  Sugar_Automaton_ptr ex = Sugar_AutomatonExpand(done);
+  EXPECT_TRUE(sugar_eval::accepts_lasso(ex, {1, 2}, 1));
+  EXPECT_FALSE(sugar_eval::accepts_lasso(ex, {2, 2}, 1));
+  Sugar_Automaton_ptr sub = Sugar_AutomatonSubsetConstruction(done);
+  EXPECT_TRUE(accepts_finite(sub, {1, 2, 4}));
+  EXPECT_FALSE(accepts_finite(sub, {2}));
+  Sugar_AutomatonFree(sub);
+  Sugar_AutomatonFree(ex);
+  Sugar_AutomatonFree(done);
 }
 
 }  // namespace
@@ -506,6 +532,25 @@ TEST(SugarAutomaton, OneLetterUnionAndIntersection)
     EXPECT_EQ(c.a->nodes.size(), 2u) << c.arcs;
     Sugar_AutomatonFree(c.a);
   }
+  // b[*0:1] has two locations, one symbol and one arc too, but its start
+  // location accepts: it is no one-letter atom, and both constructions go
+  // the general way (letters: b = 2, c = 4).
+  auto b01 = [&] {
+    Sugar_Automaton_ptr x = id("b", 0);
+    x->accepting.assign(x->nodes.begin(), x->nodes.end());
+    return x;
+  };
+  Sugar_Automaton_ptr both = land(b01(), id("b", 0));
+  Sugar_Automaton_ptr s = Sugar_AutomatonSubsetConstruction(both);
+  EXPECT_FALSE(sugar_eval::accepts_finite(s, {}));
+  EXPECT_TRUE(sugar_eval::accepts_finite(s, {2}));
+  Sugar_AutomatonFree(s);
+  Sugar_AutomatonFree(both);
+  Sugar_Automaton_ptr either = lor(b01(), id("c", 0));
+  EXPECT_TRUE(sugar_eval::accepts_finite(either, {}));
+  EXPECT_TRUE(sugar_eval::accepts_finite(either, {4}));
+  EXPECT_FALSE(sugar_eval::accepts_finite(either, {4, 4}));
+  Sugar_AutomatonFree(either);
 }
 
 // Shapes of the property constructions and of the completion to a sink.
