@@ -553,6 +553,35 @@ TEST(SugarAutomaton, OneLetterUnionAndIntersection)
   Sugar_AutomatonFree(either);
 }
 
+// The determinisation splits the letters of a location with arcs a (to the
+// expansion's location 1) and b (to 2): b & a to both, !b & a to 1, b & !a
+// to 2, each merge listing the newer literal first; !b & !a goes nowhere.
+// The subset construction sorts the input's initial sets in place.
+TEST(SugarAutomaton, DeterminisationAndSubsetOrder)
+{
+  Sugar_Automaton_ptr x = Sugar_AutomatonCreate();
+  SugarAutomatonNode* q0 = SugarAutomatonNewNode(x);
+  SugarAutomatonNode* q1 = SugarAutomatonNewNode(x);
+  SugarAutomatonNode* q2 = SugarAutomatonNewNode(x);
+  SugarLiteral a{SugarAutomatonInternSymbol(x, "a"), 0}, b{SugarAutomatonInternSymbol(x, "b"), 0};
+  SugarAutomatonNewEdge(x, q0, {q1}, {&a}, 0);
+  SugarAutomatonNewEdge(x, q0, {q2}, {&b}, 0);
+  x->initial_sets = {{q0}};
+  x->accepting = {q1, q2};
+  Sugar_Automaton_ptr d = Sugar_AutomatonDeterministic(x);
+  EXPECT_EQ(arcs_of(d), "b&a | !b&a | b&!a");
+  std::string targets;
+  for (const SugarAutomatonEdge* e : d->edges) targets += std::to_string(e->destinations.front()->id);
+  EXPECT_EQ(targets, "123");
+  EXPECT_EQ(d->accepting.size(), 3u);
+  Sugar_AutomatonFree(d);
+  x->initial_sets = {{q2, q0}};
+  Sugar_Automaton_ptr s = Sugar_AutomatonSubsetConstruction(x);
+  EXPECT_EQ(x->initial_sets[0], (SugarLocSet{q0, q2}));
+  Sugar_AutomatonFree(s);
+  Sugar_AutomatonFree(x);
+}
+
 // Shapes of the property constructions and of the completion to a sink.
 TEST(SugarAutomaton, PropertyConstructionShapes)
 {
