@@ -504,7 +504,7 @@ Sugar_Automaton_ptr SugarAutomatonImplyNFA(TarvoEnv_ptr env, Sugar_Automaton_ptr
   // The arcs that enter a matched location before any product arc is added:
   // the new arcs may enter it too, and must not be replaced again (they
   // would join the first steps of two product arcs, and {a} |-> {b[->1]}
-  // would fail on the word a, b).
+  // would fail on the word a, b, a, b, ...).
   std::vector<std::vector<SugarAutomatonEdge*>> entering;
   for (SugarAutomatonNode* mm : m) entering.emplace_back(mm->in_edges.begin(), mm->in_edges.end());
   for (const SugarLocSet& s : q->initial_sets) {

@@ -110,7 +110,7 @@ SugarSimRel* SugarAutomatonComputeSimRel(Sugar_Automaton_ptr a)
             // y's. Asking the converse of the labels relates a location
             // to one that reads fewer letters, and the expansion then
             // drops the wrong conjunct: the negation of {b[*1:2]} |-> {c}
-            // missed the word b & c, b.
+            // missed the word b & c, b, b & c, b, ...
             const bool labels = is_true(ex->label) || (!is_true(ey->label) && lits_in(ex->label, ey->label));
             if (!labels) continue;
             bool dests = true;
@@ -322,7 +322,7 @@ void SugarAutomatonPruneLocs(Sugar_Automaton_ptr a)
   // An arc that re-enters its own non-accepting source together with other
   // locations is kept: the run may take it finitely often and leave by
   // another arc (the waiting location of a strong until does exactly this),
-  // so removing it would lose words: b until!_ a would reject b, b, a & b.
+  // so removing it would lose words: b until!_ a would reject b, b, a & b repeated.
   // 3-5. backward reachability from the accepting locations
   for (SugarAutomatonNode* n : a->nodes) n->tag = 0;
   std::vector<SugarAutomatonNode*> work;
