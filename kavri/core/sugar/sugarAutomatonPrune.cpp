@@ -113,6 +113,10 @@ SugarSimRel* SugarAutomatonComputeSimRel(Sugar_Automaton_ptr a)
             // missed the word b & c, b, b & c, b, ...
             const bool labels = is_true(ex->label) || (!is_true(ey->label) && lits_in(ex->label, ey->label));
             if (!labels) continue;
+            // Each location x's arc enters is implied by one that y's arc
+            // enters. Asking instead that each of y's be met by one of x's
+            // lets x owe more than y: the negation of eventually! always b
+            // then accepts -, -, -, b, b, ... where the property holds.
             bool dests = true;
             for (SugarAutomatonNode* dx : ex->destinations) {
               bool f = false;
