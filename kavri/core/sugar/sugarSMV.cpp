@@ -216,14 +216,18 @@ void Sugar_Automaton_SMVFree(TarvoEnv_ptr env, Sugar_Automaton_SMV_ptr r)
 {
   if (r == nullptr) return;
   NodeList_destroy(r->symbols);
-  // The variable lists are private cons cells of the record; the
-  // expressions (I, T, TLR, Rempty, and F when it is a conjunction) are
-  // shared nodes of the node manager and stay.
+  // The cells of the lists go back to the node manager, and so do the
+  // expressions; a shared (hash-consed) node stays in the manager's table,
+  // so the expressions, built from shared nodes, survive for the modules
+  // that use them.
   NodeMgr_ptr m = nm(env);
   free_list(m, r->L);
   free_list(m, r->R);
   free_list(m, r->LR);
-  if (r->F != nullptr && node_get_type(r->F) == CONS) free_list(m, r->F);
+  free_list(m, r->I);
+  free_list(m, r->F);
+  for (node_ptr e : {r->Rempty, r->T, r->TLR})
+    if (e != nullptr) NodeMgr_free_node(m, e);
   delete r;
 }
 
