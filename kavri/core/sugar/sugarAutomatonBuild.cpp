@@ -36,11 +36,19 @@ bool contains(const SugarLocSet& s, const SugarAutomatonNode* n)
 }
 
 // The single literal of a one-letter atom automaton without loop, or null.
+// Two locations, one symbol and one arc are not enough: a pruned b[*0:1]
+// has them too, but it also accepts the empty word through an accepting
+// initial location. The arc must lead from the only initial location to
+// the only accepting one.
 SugarLiteral* single_atom_literal(Sugar_Automaton_ptr a)
 {
   if (a->nodes.size() != 2 || a->symbols.size() != 1 || a->edges.size() != 1) return nullptr;
   SugarAutomatonEdge* e = a->edges.front();
   if (e->label.size() != 1) return nullptr;
+  if (a->initial_sets.size() != 1 || a->initial_sets[0].size() != 1 || a->initial_sets[0][0] != e->source ||
+      a->accepting.size() != 1 || e->destinations.size() != 1 || e->destinations.front() != a->accepting[0] ||
+      e->source == a->accepting[0])
+    return nullptr;
   return e->label[0];
 }
 
@@ -126,8 +134,7 @@ void SugarAutomatonConcat(Sugar_Automaton_ptr p, Sugar_Automaton_ptr q, int mode
         }
       part = next;
     }
-    if (!k.empty())
-      for (auto& c : part) combos.push_back(c);
+    for (auto& c : part) combos.push_back(c);
   }
   auto combo_label = [](const std::vector<SugarAutomatonEdge*>& c, SugarLabel start) {
     SugarLabel acc = start;
@@ -192,10 +199,12 @@ void SugarAutomatonConcat(Sugar_Automaton_ptr p, Sugar_Automaton_ptr q, int mode
   for (SugarAutomatonNode* a : q->accepting)
     if (!contains(entries, a)) later.push_back(a);
   // q accepts the empty word when all locations of one of its initial sets
-  // (a conjunction) are accepting.
+  // (a conjunction) are accepting. One accepting location in a set is not
+  // enough: for a ; {b[*] && c} that would keep a's end accepting, and the
+  // word "a" alone would be accepted.
   bool eps = false;
   for (const SugarLocSet& s : q->initial_sets) {
-    bool all = !s.empty();
+    bool all = true;
     for (SugarAutomatonNode* x : s) all = all && contains(q->accepting, x);
     eps = eps || all;
   }
@@ -298,6 +307,8 @@ void SugarAutomatonStar(Sugar_Automaton_ptr a)
   // Making an initial location accepting is only right when no arc enters
   // it (pruning may have merged it with a location on a loop): such a
   // location is first replaced by a fresh copy with the same outgoing arcs.
+  // Otherwise {b[*] ; c}[*] accepts "b", and {b[->2:3]}[*] |-> c fails on
+  // the word where no atom ever holds.
   for (SugarLocSet& s : a->initial_sets)
     for (SugarAutomatonNode*& x : s) {
       if (x->in_edges.empty()) continue;
@@ -417,10 +428,12 @@ Sugar_Automaton_ptr SugarAutomatonNegateNFA(TarvoEnv_ptr env, Sugar_Automaton_pt
           m.push_back(SugarLiteral_create(atoms[i]->name, (j >> i) & 1 ? 0 : 1));
       }
       // An accepting location without outgoing arcs has no atoms: its one
-      // minterm is the empty label (TRUE), which leads to the sink. That is
-      // well-formed input, and text on the output stream would break a
-      // module being written there; only an empty label over atoms is
-      // reported.
+      // minterm is the empty label (TRUE), which leads to the sink, since
+      // every longer word is in the complement (a dead end there would
+      // make the complement of the atom a reject "a a", and {c[->0:2]} |->
+      // {a} fail on the word where no atom holds). That is well-formed
+      // input, and text on the output stream would break a module being
+      // written there; only an empty label over atoms is reported.
       if (m.empty() && n > 0) {
         StreamMgr_ptr streams = (StreamMgr_ptr)TarvoEnv_get_value(env, ENV_STREAM_MANAGER);
         StreamMgr_print_output(streams,
@@ -463,7 +476,9 @@ Sugar_Automaton_ptr SugarAutomatonImplyNFA(TarvoEnv_ptr env, Sugar_Automaton_ptr
 {
   Sugar_Automaton_ptr n = SugarAutomatonNegateNFA(env, p);
   // The result owns copies of the premise's atom names too, so that the
-  // caller may free both operands.
+  // caller may free both operands: the literals of the complement point
+  // into the premise, and the translators free it right after (for
+  // {a} |-> b every arc label of the result would name freed memory).
   SugarAutomatonCopySymbols(n, p);
   SugarLocSet m;
   for (SugarAutomatonNode* x : n->nodes)
@@ -487,7 +502,9 @@ Sugar_Automaton_ptr SugarAutomatonImplyNFA(TarvoEnv_ptr env, Sugar_Automaton_ptr
   }
   std::vector<SugarAutomatonEdge*> removed;
   // The arcs that enter a matched location before any product arc is added:
-  // the new arcs may enter it too, and must not be replaced again.
+  // the new arcs may enter it too, and must not be replaced again (they
+  // would join the first steps of two product arcs, and {a} |-> {b[->1]}
+  // would fail on the word a, b, a, b, ...).
   std::vector<std::vector<SugarAutomatonEdge*>> entering;
   for (SugarAutomatonNode* mm : m) entering.emplace_back(mm->in_edges.begin(), mm->in_edges.end());
   for (const SugarLocSet& s : q->initial_sets) {
@@ -538,7 +555,8 @@ Sugar_Automaton_ptr SugarAutomatonImplyNFA(TarvoEnv_ptr env, Sugar_Automaton_ptr
   }
   // A match of the premise goes on only through the consequent's first
   // steps: where these are none (a consequent false from its start, or no
-  // initial set at all) the arcs into the matched locations go all the same.
+  // initial set at all) the arcs into the matched locations go all the same
+  // ({b} |-> always (c and not c) accepted every word when they stayed).
   // Only an empty initial set (a consequent true at once) keeps them.
   bool consequent_true = false;
   for (const SugarLocSet& s : q->initial_sets) consequent_true = consequent_true || s.empty();
@@ -547,17 +565,21 @@ Sugar_Automaton_ptr SugarAutomatonImplyNFA(TarvoEnv_ptr env, Sugar_Automaton_ptr
       for (SugarAutomatonEdge* e : in)
         if (std::find(removed.begin(), removed.end(), e) == removed.end()) removed.push_back(e);
   for (SugarAutomatonEdge* e : removed) SugarAutomatonFreeEdge(e);
-  // Destinations sorted by id, repeats removed.
+  // Destinations sorted by id, repeats removed; for each dropped repeat
+  // the arc's last extra entry in that location's incoming list goes, the
+  // incoming lists otherwise keep their order.
   for (SugarAutomatonEdge* e : n->edges) {
-    for (SugarAutomatonNode* x : e->destinations) {
-      auto it = std::find(x->in_edges.begin(), x->in_edges.end(), e);
-      if (it != x->in_edges.end()) x->in_edges.erase(it);
-    }
     SugarLocSet d = dests(e);
     std::sort(d.begin(), d.end(), [](auto a, auto b) { return a->id < b->id; });
     d.erase(std::unique(d.begin(), d.end()), d.end());
+    for (SugarAutomatonNode* x : d) {
+      const long extra = std::count(e->destinations.begin(), e->destinations.end(), x) - 1;
+      for (long k = 0; k < extra; ++k) {
+        auto it = std::find(x->in_edges.rbegin(), x->in_edges.rend(), e);
+        if (it != x->in_edges.rend()) x->in_edges.erase(std::next(it).base());
+      }
+    }
     e->destinations.assign(d.begin(), d.end());
-    for (SugarAutomatonNode* x : d) x->in_edges.push_back(e);
   }
   for (SugarAutomatonNode* x : q->nodes)
     if (mode == 3 || SugarAutomatonLocIsAccepting(q, x)) n->accepting.push_back((SugarAutomatonNode*)x->aux1);

@@ -163,9 +163,11 @@ static Sugar_Automaton_ptr expand(Sugar_Automaton_ptr in, bool finite)
     SugarLocSet u = first;
     for (SugarAutomatonNode* n : second_of(nn))
       if (!contains(u, n)) u.push_back(n);
+    // A pair with both sets empty owes nothing: its one combination (no
+    // arcs, no letters read) leads back to itself under TRUE.
     bool dead = false;
     for (SugarAutomatonNode* n : u) dead = dead || n->out_edges.empty();
-    if (dead || u.empty()) continue;
+    if (dead) continue;
     std::vector<std::vector<SugarAutomatonEdge*>> outs;
     std::vector<int> digits(u.size(), 0), bounds;
     for (SugarAutomatonNode* n : u) {
@@ -339,7 +341,9 @@ Sugar_Automaton_ptr Sugar_AutomatonSubsetConstruction(Sugar_Automaton_ptr p)
     SugarAutomatonNode* v = stack.back();
     stack.pop_back();
     const SugarLocSet s = *(const SugarLocSet*)v->aux1;
-    bool dead = s.empty();
+    // An empty set (a conjunction of nothing) has one combination: the
+    // empty label back to its own location.
+    bool dead = false;
     for (auto* n : s) dead = dead || n->out_edges.empty();
     if (dead) continue;
     std::vector<std::vector<SugarAutomatonEdge*>> outs;
@@ -380,7 +384,9 @@ Sugar_Automaton_ptr Sugar_AutomatonDeterministic(Sugar_Automaton_ptr p)
 {
   // The determinised automaton is read on finite words (prefixes of a SERE
   // match, complements of SEREs), so the expansion must not count transient
-  // locations as discharged.
+  // locations as discharged: with them counted, the determinised c[->]
+  // accepts the empty word, and the negation of {c[*2:3]} |-> a accepts
+  // the word c, then no atom, where the property holds.
   Sugar_Automaton_ptr e = expand(p, true);
   Sugar_Automaton_ptr y = Sugar_AutomatonCreate();
   std::unordered_map<std::string, SugarAutomatonNode*> by_name;

@@ -105,10 +105,18 @@ SugarSimRel* SugarAutomatonComputeSimRel(Sugar_Automaton_ptr a)
         for (SugarAutomatonEdge* ey : y->out_edges) {
           bool matched = false;
           for (SugarAutomatonEdge* ex : x->out_edges) {
-            // x's arc must be enabled whenever y's is, and the conjunction
-            // it enters must be no harder than y's.
+            // x's arc must be enabled whenever y's is (its literals among
+            // y's), and the conjunction it enters must be no harder than
+            // y's. Asking the converse of the labels relates a location
+            // to one that reads fewer letters, and the expansion then
+            // drops the wrong conjunct: the negation of {b[*1:2]} |-> {c}
+            // missed the word b & c, b, b & c, b, ...
             const bool labels = is_true(ex->label) || (!is_true(ey->label) && lits_in(ex->label, ey->label));
             if (!labels) continue;
+            // Each location x's arc enters is implied by one that y's arc
+            // enters. Asking instead that each of y's be met by one of x's
+            // lets x owe more than y: the negation of eventually! always b
+            // then accepts -, -, -, b, b, ... where the property holds.
             bool dests = true;
             for (SugarAutomatonNode* dx : ex->destinations) {
               bool f = false;
@@ -318,7 +326,7 @@ void SugarAutomatonPruneLocs(Sugar_Automaton_ptr a)
   // An arc that re-enters its own non-accepting source together with other
   // locations is kept: the run may take it finitely often and leave by
   // another arc (the waiting location of a strong until does exactly this),
-  // so removing it would lose words.
+  // so removing it would lose words: b until!_ a would reject b, b, a & b repeated.
   // 3-5. backward reachability from the accepting locations
   for (SugarAutomatonNode* n : a->nodes) n->tag = 0;
   std::vector<SugarAutomatonNode*> work;
@@ -419,7 +427,10 @@ void SugarAutomatonPruneLocs(Sugar_Automaton_ptr a)
         if (e1 == e2 || std::find(gone.begin(), gone.end(), e2) != gone.end()) continue;
         if (!(is_true(e2->label) || lits_in(e2->label, e1->label))) continue;
         // e2 is enabled whenever e1 is, and each location e2 enters is
-        // implied by one that e1 enters.
+        // implied by one that e1 enters. Asking instead for one location of
+        // e1 that simulates all of e2's drops arcs whose words e2 does not
+        // have: next[2] (eventually! b), weak, then rejects the lasso
+        // -, -, b, (-)^w.
         bool found = true;
         for (SugarAutomatonNode* d2 : e2->destinations) {
           bool some = false;

@@ -216,14 +216,18 @@ void Sugar_Automaton_SMVFree(TarvoEnv_ptr env, Sugar_Automaton_SMV_ptr r)
 {
   if (r == nullptr) return;
   NodeList_destroy(r->symbols);
-  // The variable lists are private cons cells of the record; the
-  // expressions (I, T, TLR, Rempty, and F when it is a conjunction) are
-  // shared nodes of the node manager and stay.
+  // The cells of the lists go back to the node manager, and so do the
+  // expressions; a shared (hash-consed) node stays in the manager's table,
+  // so the expressions, built from shared nodes, survive for the modules
+  // that use them.
   NodeMgr_ptr m = nm(env);
   free_list(m, r->L);
   free_list(m, r->R);
   free_list(m, r->LR);
-  if (r->F != nullptr && node_get_type(r->F) == CONS) free_list(m, r->F);
+  free_list(m, r->I);
+  free_list(m, r->F);
+  for (node_ptr e : {r->Rempty, r->T, r->TLR})
+    if (e != nullptr) NodeMgr_free_node(m, e);
   delete r;
 }
 
@@ -241,10 +245,7 @@ void Sugar_Automaton_SMVPrint(FILE* f, MasterPrinter_ptr p, const Sugar_Automato
 {
   if (r == nullptr) return;
   fprintf(f, "variables for symbols: \n");
-  for (ListIter_ptr it = NodeList_get_first_iter(r->symbols); !ListIter_is_end(it); it = ListIter_get_next(it)) {
-    print_node(p, f, (node_ptr)NodeList_get_elem_at(r->symbols, it));
-    fprintf(f, " ");
-  }
+  NodeList_print_nodes(r->symbols, p, f);
   fprintf(f, "\n\nvariables for L: \n");
   if (r->L != nullptr) print_node(p, f, r->L);
   fprintf(f, "\n\nvariables for R: \n");

@@ -464,6 +464,32 @@ TEST(SugarAutomaton, ConstructionsOnUnusualOperands)
   Sugar_AutomatonFree(imp);
   Sugar_AutomatonFree(none);
   Sugar_AutomatonFree(a);
+  // An empty initial set (a conjunction of nothing) accepts every word:
+  // after a it keeps a's end accepting and starts with a TRUE step.
+  Sugar_Automaton_ptr all = Sugar_AutomatonCreate();
+  all->initial_sets.push_back({});
+  Sugar_Automaton_ptr ca = SugarAutomatonIdentifier("a", 0, 0);
+  SugarAutomatonConcat(ca, all, 0);
+  EXPECT_TRUE(accepts_finite(ca, {1}));
+  EXPECT_TRUE(accepts_finite(ca, {1, 2}));
+  EXPECT_FALSE(accepts_finite(ca, {2}));
+  Sugar_AutomatonFree(ca);
+  // An arc into no location leaves nothing owed: the expansion and the
+  // subset construction go on from there under TRUE.
+  Sugar_Automaton_ptr done = Sugar_AutomatonCreate();
+  SugarAutomatonNode* s0 = SugarAutomatonNewNode(done);
+  SugarLiteral la{SugarAutomatonInternSymbol(done, "a"), 0};
+  SugarAutomatonNewEdge(done, s0, {}, {&la}, 1);
+  done->initial_sets = {{s0}};
+  Sugar_Automaton_ptr ex = Sugar_AutomatonExpand(done);
+  EXPECT_TRUE(sugar_eval::accepts_lasso(ex, {1, 2}, 1));
+  EXPECT_FALSE(sugar_eval::accepts_lasso(ex, {2, 2}, 1));
+  Sugar_Automaton_ptr sub = Sugar_AutomatonSubsetConstruction(done);
+  EXPECT_TRUE(accepts_finite(sub, {1, 2, 4}));
+  EXPECT_FALSE(accepts_finite(sub, {2}));
+  Sugar_AutomatonFree(sub);
+  Sugar_AutomatonFree(ex);
+  Sugar_AutomatonFree(done);
 }
 
 }  // namespace
@@ -506,6 +532,54 @@ TEST(SugarAutomaton, OneLetterUnionAndIntersection)
     EXPECT_EQ(c.a->nodes.size(), 2u) << c.arcs;
     Sugar_AutomatonFree(c.a);
   }
+  // b[*0:1] has two locations, one symbol and one arc too, but its start
+  // location accepts: it is no one-letter atom, and both constructions go
+  // the general way (letters: b = 2, c = 4).
+  auto b01 = [&] {
+    Sugar_Automaton_ptr x = id("b", 0);
+    x->accepting.assign(x->nodes.begin(), x->nodes.end());
+    return x;
+  };
+  Sugar_Automaton_ptr both = land(b01(), id("b", 0));
+  Sugar_Automaton_ptr s = Sugar_AutomatonSubsetConstruction(both);
+  EXPECT_FALSE(sugar_eval::accepts_finite(s, {}));
+  EXPECT_TRUE(sugar_eval::accepts_finite(s, {2}));
+  Sugar_AutomatonFree(s);
+  Sugar_AutomatonFree(both);
+  Sugar_Automaton_ptr either = lor(b01(), id("c", 0));
+  EXPECT_TRUE(sugar_eval::accepts_finite(either, {}));
+  EXPECT_TRUE(sugar_eval::accepts_finite(either, {4}));
+  EXPECT_FALSE(sugar_eval::accepts_finite(either, {4, 4}));
+  Sugar_AutomatonFree(either);
+}
+
+// The determinisation splits the letters of a location with arcs a (to the
+// expansion's location 1) and b (to 2): b & a to both, !b & a to 1, b & !a
+// to 2, each merge listing the newer literal first; !b & !a goes nowhere.
+// The subset construction sorts the input's initial sets in place.
+TEST(SugarAutomaton, DeterminisationAndSubsetOrder)
+{
+  Sugar_Automaton_ptr x = Sugar_AutomatonCreate();
+  SugarAutomatonNode* q0 = SugarAutomatonNewNode(x);
+  SugarAutomatonNode* q1 = SugarAutomatonNewNode(x);
+  SugarAutomatonNode* q2 = SugarAutomatonNewNode(x);
+  SugarLiteral a{SugarAutomatonInternSymbol(x, "a"), 0}, b{SugarAutomatonInternSymbol(x, "b"), 0};
+  SugarAutomatonNewEdge(x, q0, {q1}, {&a}, 0);
+  SugarAutomatonNewEdge(x, q0, {q2}, {&b}, 0);
+  x->initial_sets = {{q0}};
+  x->accepting = {q1, q2};
+  Sugar_Automaton_ptr d = Sugar_AutomatonDeterministic(x);
+  EXPECT_EQ(arcs_of(d), "b&a | !b&a | b&!a");
+  std::string targets;
+  for (const SugarAutomatonEdge* e : d->edges) targets += std::to_string(e->destinations.front()->id);
+  EXPECT_EQ(targets, "123");
+  EXPECT_EQ(d->accepting.size(), 3u);
+  Sugar_AutomatonFree(d);
+  x->initial_sets = {{q2, q0}};
+  Sugar_Automaton_ptr s = Sugar_AutomatonSubsetConstruction(x);
+  EXPECT_EQ(x->initial_sets[0], (SugarLocSet{q0, q2}));
+  Sugar_AutomatonFree(s);
+  Sugar_AutomatonFree(x);
 }
 
 // Shapes of the property constructions and of the completion to a sink.

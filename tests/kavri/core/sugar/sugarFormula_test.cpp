@@ -227,6 +227,22 @@ TEST_F(SugarFormula, SuffixImplicationOfAFalseConsequent)
   for (const SugarFormulaNode* f : cases) expect_exact_words(f, &checks);
 }
 
+// A pruned b[*0:1] has the size of a one-letter atom (two locations, one
+// arc, one symbol) but also matches the empty word; its union and
+// intersection with an atom once took the one-letter shortcut, and
+// never {b[*0:1] && b} rejected the word where b never holds.
+TEST_F(SugarFormula, RepetitionsOfTheSizeOfAnAtom)
+{
+  auto b01 = [&] { return node(SUGAR_STAR, atom(1, 0), nullptr, 0, 1); };
+  const SugarFormulaNode* cases[] = {
+      node(SUGAR_NEVER_SERE, node(SUGAR_SERE_AND_LENGTH, b01(), atom(1, 0))),
+      node(SUGAR_NEVER_SERE, node(SUGAR_SERE_OR, b01(), atom(2, 0))),
+      node(SUGAR_SERE_IMPLIES_OVERLAP, node(SUGAR_SERE_OR, b01(), atom(2, 0)), atom(0, 0), -1, -1, 1),
+  };
+  long checks = 0;
+  for (const SugarFormulaNode* f : cases) expect_exact_words(f, &checks);
+}
+
 TEST_F(SugarFormula, AutomataAcceptExactlyTheWordsOfTheFormula)
 {
   long checks = 0;
