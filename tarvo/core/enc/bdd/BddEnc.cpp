@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 #include <unordered_map>
 #include <unordered_set>
 #include <string>
@@ -60,6 +61,24 @@ MasterPrinter_ptr printer_of(BddEnc_ptr self) {
 }
 
 node_ptr next_of(BddEnc_ptr self, node_ptr name) { return NodeMgr_find_node(nodes_of(self), NEXT, name, nullptr); }
+
+void drop(BddEnc_ptr self, std::initializer_list<DdkNode**> slots) {
+  for (DdkNode** slot : slots) bdd_enc_drop_cached(self, slot);
+}
+
+// The cube gains (add) or loses the variable of the index.
+void cube_with(BddEnc_ptr self, add_handle* cube, int index) {
+  add_handle v = add_new_var_with_index(self->dd, index);
+  add_and_accumulate(self->dd, cube, v);
+  add_free(self->dd, v);
+}
+void cube_without(BddEnc_ptr self, add_handle* cube, int index) {
+  add_handle v = add_new_var_with_index(self->dd, index);
+  add_handle r = add_cube_diff(self->dd, *cube, v);
+  add_free(self->dd, v);
+  add_free(self->dd, *cube);
+  *cube = r;
+}
 
 void grow(BddEnc_ptr self, int index) {
   if ((size_t)index < self->index_to_name.size()) return;
@@ -208,7 +227,6 @@ void record_var(BddEnc_ptr self, node_ptr name, int index) {
 }
 
 void create_group_vars(BddEnc_ptr self, const std::vector<node_ptr>& vars, int level) {
-  bdd_enc_drop_cached_cubes(self);
   for (node_ptr b : vars) {
     const BitKind kind = kind_of(self, b);
     const int c = dd_get_index_at_level(self->dd, level);
@@ -236,6 +254,11 @@ void create_group_vars(BddEnc_ptr self, const std::vector<node_ptr>& vars, int l
       self->all_minterm_vars.push_back(vc);
       self->next_minterm_vars.push_back(vn);
       self->state_bits += 2;
+      cube_with(self, &self->state_cube_add, c);
+      cube_with(self, &self->next_cube_add, n);
+      drop(self, {&self->state_cube_bdd, &self->state_frozen_cube_bdd, &self->next_cube_bdd,
+                  &self->state_frozen_mask_add, &self->state_frozen_input_mask_add, &self->state_frozen_mask_bdd,
+                  &self->state_frozen_input_mask_bdd});
       level += 2;
     } else {
       self->current_to_next[c] = c;
@@ -249,10 +272,17 @@ void create_group_vars(BddEnc_ptr self, const std::vector<node_ptr>& vars, int l
       if (kind == BitKind::Input) {
         self->input_minterm_vars.push_back(bdd_dup(vc));
         self->input_bits += 1;
+        cube_with(self, &self->input_cube_add, c);
+        drop(self, {&self->input_cube_bdd, &self->input_mask_add, &self->state_frozen_input_mask_add,
+                    &self->input_mask_bdd, &self->state_frozen_input_mask_bdd});
       } else {
         self->frozen_minterm_vars.push_back(bdd_dup(vc));
         self->state_frozen_minterm_vars.push_back(bdd_dup(vc));
         self->frozen_bits += 1;
+        cube_with(self, &self->frozen_cube_add, c);
+        drop(self, {&self->frozen_cube_bdd, &self->state_frozen_cube_bdd, &self->state_frozen_mask_add,
+                    &self->state_frozen_input_mask_add, &self->state_frozen_mask_bdd,
+                    &self->state_frozen_input_mask_bdd});
       }
       self->all_minterm_vars.push_back(vc);
       level += 1;
@@ -444,10 +474,7 @@ void bdd_enc_commit_layer(BaseEnc_ptr base, const char* layer_name) {
   // it, when one of its bits is met; a bit without group follows in place,
   // the new bits of one scalar variable sharing a group.
   std::vector<node_ptr> new_bits = layers_bits(self, {layer});
-  std::unordered_set<node_ptr> in_n;
-  for (node_ptr b : new_bits) {
-    if (!(self->name_to_index.count(b) && self->name_to_index[b] != 0)) in_n.insert(b);
-  }
+  std::unordered_set<node_ptr> in_n(new_bits.begin(), new_bits.end());
   std::vector<node_ptr> all_bits;
   std::unordered_set<node_ptr> in_a;
   std::vector<SymbLayer_ptr> scalar_layers;
@@ -577,14 +604,19 @@ void bdd_enc_commit_layer(BaseEnc_ptr base, const char* layer_name) {
 
 void dissolve_committed_blocks(BddEnc_ptr self) {
   suspend(self);
-  for (auto& [layer, blocks] : self->layer_blocks) {
-    if (blocks.empty()) continue;
-    if (verbose(self) > 5) {
-      log_text(self, "BddEnc: dissolving dd groups associated with layer '%s'\n", SymbLayer_get_name(layer));
+  NodeList_ptr committed = BaseEnc_get_committed_layers(self);
+  for (ListIter_ptr it = NodeList_get_first_iter(committed); !ListIter_is_end(it); it = ListIter_get_next(it)) {
+    auto layer = (SymbLayer_ptr)NodeList_get_elem_at(committed, it);
+    auto blocks = self->layer_blocks.find(layer);
+    if (blocks == self->layer_blocks.end()) continue;
+    if (!blocks->second.empty()) {
+      if (verbose(self) > 5) {
+        log_text(self, "BddEnc: dissolving dd groups associated with layer '%s'\n", SymbLayer_get_name(layer));
+      }
+      for (GroupReservation* r : blocks->second) VarsHandler_dissolve_group(self->vars_handler, r);
     }
-    for (GroupReservation* r : blocks) VarsHandler_dissolve_group(self->vars_handler, r);
+    self->layer_blocks.erase(blocks);
   }
-  self->layer_blocks.clear();
   resume(self);
 }
 
@@ -605,7 +637,6 @@ void release_blocks(BddEnc_ptr self, SymbLayer_ptr layer) {
 }
 
 void remove_layer_vars(BddEnc_ptr self, SymbLayer_ptr layer) {
-  bdd_enc_drop_cached_cubes(self);
   SymbLayerIter iter;
   std::vector<node_ptr> vars;
   for (SymbLayer_gen_iter(layer, &iter, STT_VAR); !SymbLayer_iter_is_end(layer, &iter);
@@ -625,6 +656,9 @@ void remove_layer_vars(BddEnc_ptr self, SymbLayer_ptr layer) {
       case BitKind::State: {
         node_ptr nb = next_of(self, b);
         const int n = self->name_to_index[nb];
+        cube_without(self, &self->state_cube_add, c);
+        cube_without(self, &self->next_cube_add, n);
+        drop(self, {&self->state_cube_bdd, &self->state_frozen_cube_bdd, &self->next_cube_bdd});
         removals.add(&self->state_minterm_vars, c);
         removals.add(&self->state_frozen_minterm_vars, c);
         removals.add(&self->all_minterm_vars, c);
@@ -632,20 +666,30 @@ void remove_layer_vars(BddEnc_ptr self, SymbLayer_ptr layer) {
         forget_var(self, b);
         forget_var(self, nb);
         self->state_bits -= 2;
+        drop(self, {&self->state_frozen_mask_add, &self->state_frozen_input_mask_add, &self->state_frozen_mask_bdd,
+                    &self->state_frozen_input_mask_bdd});
         break;
       }
       case BitKind::Input:
+        cube_without(self, &self->input_cube_add, c);
+        drop(self, {&self->input_cube_bdd});
         removals.add(&self->input_minterm_vars, c);
         removals.add(&self->all_minterm_vars, c);
         forget_var(self, b);
         self->input_bits -= 1;
+        drop(self, {&self->input_mask_add, &self->state_frozen_input_mask_add, &self->input_mask_bdd,
+                    &self->state_frozen_input_mask_bdd});
         break;
       case BitKind::Frozen:
+        cube_without(self, &self->frozen_cube_add, c);
+        drop(self, {&self->frozen_cube_bdd, &self->state_frozen_cube_bdd});
         removals.add(&self->frozen_minterm_vars, c);
         removals.add(&self->state_frozen_minterm_vars, c);
         removals.add(&self->all_minterm_vars, c);
         forget_var(self, b);
         self->frozen_bits -= 1;
+        drop(self, {&self->state_frozen_mask_add, &self->state_frozen_input_mask_add, &self->state_frozen_mask_bdd,
+                    &self->state_frozen_input_mask_bdd});
         break;
     }
   }
@@ -692,7 +736,13 @@ void bdd_enc_finalize(Object_ptr object, void*) {
                      &self->state_frozen_minterm_vars, &self->all_minterm_vars}) {
     for (bdd_handle h : *list) bdd_free(dd, h);
   }
-  bdd_enc_drop_cached_cubes(self);
+  for (DdkNode** slot : {&self->input_cube_add, &self->state_cube_add, &self->next_cube_add, &self->frozen_cube_add,
+                         &self->input_cube_bdd, &self->state_cube_bdd, &self->next_cube_bdd, &self->frozen_cube_bdd,
+                         &self->state_frozen_cube_bdd, &self->input_mask_add, &self->state_frozen_mask_add,
+                         &self->state_frozen_input_mask_add, &self->input_mask_bdd, &self->state_frozen_mask_bdd,
+                         &self->state_frozen_input_mask_bdd}) {
+    bdd_enc_drop_cached(self, slot);
+  }
   for (auto& [layer, blocks] : self->layer_blocks) {
     if (blocks.empty()) continue;
     if (verbose(self) > 5) {
@@ -749,6 +799,9 @@ BddEnc_ptr BddEnc_create(SymbTable_ptr symb_table, BoolEnc_ptr bool_enc, VarsHan
   self->index_to_name.assign(kInitialTableSize, nullptr);
   self->current_to_next.assign(kInitialTableSize, 0);
   self->next_to_current.assign(kInitialTableSize, 0);
+  for (add_handle* cube : {&self->input_cube_add, &self->state_cube_add, &self->next_cube_add, &self->frozen_cube_add}) {
+    *cube = add_true(self->dd);
+  }
   self->reorderings_at_reset = dd_get_reorderings(self->dd);
   self->commit_layer = bdd_enc_commit_layer;
   self->remove_layer = bdd_enc_remove_layer;

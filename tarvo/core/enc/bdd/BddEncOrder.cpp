@@ -81,7 +81,9 @@ void bdd_enc_shuffle_variables_order(BddEnc_ptr self, NodeList_ptr wanted) {
     log_columns(self, "\nBddEnc: Before Level: \t", width, levels_of_indices(self, size));
     Logger_log(logger(self), "\n");
   }
-  std::vector<int> order(size + 1, 0);
+  std::vector<int>& order = self->shuffle_order;
+  if (order.size() < (size_t)size + 1) order.resize((size_t)size + 1, 0);
+  order[0] = 0;
   std::vector<bool> used(size + 1, false);
   int p = 1;
   bool changed = false;

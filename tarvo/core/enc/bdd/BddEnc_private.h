@@ -41,8 +41,15 @@ struct BddEnc_TAG : BoolEncClient_TAG {
       state_frozen_minterm_vars, all_minterm_vars;
   std::vector<Gap> gaps;
   int max_block_level = 0;
-  // Cached BDD cubes (built from the variable lists above) and masks,
-  // dropped whenever variables come or go (null: stale).
+  std::vector<int> shuffle_order;  // level -> index, made at the first rebuild of the order
+  // The conjunction of the variables of each kind, kept up to date as
+  // variables come and go (TRUE while empty).
+  add_handle input_cube_add = nullptr;
+  add_handle state_cube_add = nullptr;
+  add_handle next_cube_add = nullptr;
+  add_handle frozen_cube_add = nullptr;
+  // Cached BDD forms of the cubes and the masks, dropped when a variable of
+  // their kind comes or goes (null: stale).
   bdd_handle input_cube_bdd = nullptr;
   bdd_handle state_cube_bdd = nullptr;
   bdd_handle next_cube_bdd = nullptr;
@@ -64,8 +71,8 @@ struct BddEnc_TAG : BoolEncClient_TAG {
 
 void bdd_enc_suspend_reordering(BddEnc_ptr self);
 void bdd_enc_free_print_scopes(BddEnc_ptr self);
-// Drops the cached cubes and masks (all of them: a change of any kind).
-void bdd_enc_drop_cached_cubes(BddEnc_ptr self);
+// Frees a cached BDD or ADD and marks it stale.
+void bdd_enc_drop_cached(BddEnc_ptr self, DdkNode** slot);
 void bdd_enc_resume_reordering(BddEnc_ptr self);
 // The bits of a layer as a commit takes them: its boolean variables and
 // the bits of its other variables (of words only while

@@ -3,6 +3,7 @@
 // assignment.
 #include <cstdlib>
 #include <map>
+#include <set>
 #include <algorithm>
 #include <string>
 #include <unistd.h>
@@ -680,6 +681,34 @@ TEST_F(OrderTest, OrderingGroupsDecideWhereNewBitsGo) {
   EXPECT_EQ(ordering(0), (std::vector<std::string>{"z", "w", "b"}));
 }
 
+// An ordering group given by a client may hold bits of different kinds: an
+// input bit (one level) before a state bit (two levels). Every bit still
+// gets variables of its own, each state bit its next variable right below
+// it, and no variable is shared with another bit.
+TEST_F(OrderTest, AGroupOfMixedKindsGivesEveryBitItsOwnVariables) {
+  node_ptr a = add_bool("a");
+  SymbLayer_declare_input_var(model, top("i"), boolean());
+  node_ptr i = top("i");
+  node_ptr s = add_bool("s");
+  benc = BoolEnc_create(st);
+  BaseEnc_commit_layer(BASE_ENC(benc), "model");
+  OrdGroups_ptr groups = OrdGroups_create();
+  const int g = OrdGroups_create_group(groups);
+  OrdGroups_add_variable(groups, i, g);
+  OrdGroups_add_variable(groups, s, g);
+  auto* vh = (VarsHandler_ptr)TarvoEnv_get_value(t.env, ENV_DD_VARS_HANDLER);
+  enc = BddEnc_create(st, benc, vh, groups);
+  BaseEnc_commit_layer(BASE_ENC(enc), "model");
+  std::set<int> seen;
+  for (node_ptr n : {a, t.find(NEXT, a), i, s, t.find(NEXT, s)}) {
+    const int index = BddEnc_get_var_index_from_name(enc, n);
+    EXPECT_GT(index, 0) << text(n);
+    EXPECT_TRUE(seen.insert(index).second) << text(n);
+    EXPECT_EQ(BddEnc_get_var_name_from_index(enc, index), n) << text(n);
+  }
+  for (node_ptr n : {a, s}) EXPECT_EQ(level_of(t.find(NEXT, n)), level_of(n) + 1) << text(n);
+}
+
 }  // namespace
 
 namespace {
@@ -1027,7 +1056,6 @@ TEST_F(BddEncTest, CubesHoldTheVariablesOfTheirKindAcrossLayersAndOrders) {
   std::vector<int> order(dd_get_size(dd));
   for (int l = 0; l < (int)order.size(); ++l) order[l] = dd_get_index_at_level(dd, (int)order.size() - 1 - l);
   ASSERT_EQ(dd_set_order(dd, order.data()), 1);
-  bdd_enc_drop_cached_cubes(enc);
   expect_cubes("order reversed", all_state, {top("i0"), top("i1")}, {top("f1")});
   BaseEnc_remove_layer(BASE_ENC(enc), "later");
   expect_cubes("layer removed", {s0}, {top("i0")}, {});
