@@ -580,9 +580,7 @@ void bdd_enc_commit_layer(BaseEnc_ptr base, const char* layer_name) {
       if (verbose(self) > 4) log_text(self, "BddEnc: Reshuffling layer '%s'...\n", layer_name);
       NodeList_ptr wanted = NodeList_create();
       for (node_ptr b : target) NodeList_append(wanted, b);
-      suspend(self);
       bdd_enc_shuffle_variables_order(self, wanted);
-      resume(self);
       NodeList_destroy(wanted);
     } else if (verbose(self) > 0) {
       Logger_log((Logger_ptr)TarvoEnv_get_value(self->environment, ENV_LOGGER),

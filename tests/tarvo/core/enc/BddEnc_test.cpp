@@ -1137,6 +1137,65 @@ TEST_F(BddEncTest, TheLastIndexOfAGapAfterABreakIsNotReused) {
 
 namespace {
 
+// Freed indices join the gap that ends right before them, and extend a gap
+// downwards only when no gap lies below: freeing the indices of p, then r,
+// then q (consecutive input bits) gives the gaps (p, 2) and (r, 1).
+TEST_F(BddEncTest, AFreedIndexBetweenTwoGapsExtendsTheEarlierOne) {
+  SymbLayer_declare_input_var(model, top("a"), boolean());
+  commit();
+  std::vector<int> index;
+  for (const char* n : {"p", "q", "r"}) {
+    SymbLayer_ptr l = SymbTable_create_layer(st, n, SYMB_LAYER_POS_BOTTOM);
+    SymbLayer_declare_input_var(l, top(n), boolean());
+    BaseEnc_commit_layer(BASE_ENC(benc), n);
+    BaseEnc_commit_layer(BASE_ENC(enc), n);
+    index.push_back(BddEnc_get_var_index_from_name(enc, top(n)));
+  }
+  ASSERT_EQ(index[1], index[0] + 1);
+  ASSERT_EQ(index[2], index[0] + 2);
+  for (const char* n : {"p", "r", "q"}) BaseEnc_remove_layer(BASE_ENC(enc), n);
+  int firsts[4];
+  int lengths[4];
+  ASSERT_EQ(BddEnc_get_gaps(enc, firsts, lengths, 4), 2);
+  EXPECT_EQ(firsts[0], index[0]);
+  EXPECT_EQ(lengths[0], 2);
+  EXPECT_EQ(firsts[1], index[2]);
+  EXPECT_EQ(lengths[1], 1);
+}
+
+// A commit whose new bits must stand before old ones rebuilds the order only
+// while no dynamic reordering happened since the last reset; otherwise it
+// warns and leaves the variables where they were made.
+TEST_F(BddEncTest, AReorderingSinceTheResetSkipsTheReshuffle) {
+  node_ptr b = add_bool("b");
+  SymbLayer_ptr later = SymbTable_create_layer(st, "later", SYMB_LAYER_POS_BOTTOM);
+  SymbLayer_declare_state_var(later, top("z"), boolean());
+  benc = BoolEnc_create(st);
+  BaseEnc_commit_layer(BASE_ENC(benc), "model");
+  BaseEnc_commit_layer(BASE_ENC(benc), "later");
+  NodeList_ptr names = NodeList_create();
+  for (node_ptr n : {top("z"), b}) NodeList_append(names, n);
+  OrdGroups_ptr groups = enc_utils_create_vars_ord_groups(benc, names);
+  NodeList_destroy(names);
+  auto* vh = (VarsHandler_ptr)TarvoEnv_get_value(t.env, ENV_DD_VARS_HANDLER);
+  enc = BddEnc_create(st, benc, vh, groups);
+  BaseEnc_commit_layer(BASE_ENC(enc), "model");
+  dd_reorder(dd, 4, 0);
+  ASSERT_GT(BddEnc_get_reordering_count(enc), 0);
+  set_verbose_level(OptsHandler_of(t.env), 1);
+  BaseEnc_commit_layer(BASE_ENC(enc), "later");
+  set_verbose_level(OptsHandler_of(t.env), 0);
+  const std::string text = t.take_err();
+  EXPECT_NE(text.find("BddEnc: Warning:\nSkipping reshuffle as dynamic reordering occurred.\n"), std::string::npos)
+      << text;
+  auto level = [&](node_ptr n) { return dd_get_level_at_index(dd, BddEnc_get_var_index_from_name(enc, n)); };
+  EXPECT_GT(level(top("z")), level(b));
+}
+
+}  // namespace
+
+namespace {
+
 // Reading an element outside an ADD array is the array fetch stop of the
 // program, not an exception that an error recovery point could take.
 TEST_F(BddEncTest, AnElementOutsideAnAddArrayStopsTheProgram) {
