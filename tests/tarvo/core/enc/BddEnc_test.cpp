@@ -237,6 +237,52 @@ TEST_F(BddEncTest, ErrorsAndDeferredFailures) {
   AddArray_destroy(dd, range);
 }
 
+// AND and OR stop at a constant operand, CASE at a constant condition: the
+// operand or branch left out is never evaluated (it has no cache entry
+// afterwards). next() of a boolean state variable is its next variable.
+// An assignment of an enumeration outside its values is a range error, and
+// a BDD of an integer expression is the internal error of the conversion.
+TEST_F(BddEncTest, ShortCutsNextVariablesAndAssignmentRanges) {
+  node_ptr red = t.atom("red"), green = t.atom("green");
+  node_ptr a = add_bool("a");
+  node_ptr e = add_enum("e", {red, green});
+  node_ptr r = add_enum("r", {t.num(0), t.num(1)});
+  commit();
+  auto evaluated = [&](node_ptr x) {
+    AddArray_ptr v = BddEncCache_get_evaluation(enc->cache, t.find(CONTEXT, nullptr, x));
+    if (v == nullptr) return false;
+    if (v != BddEncCache_evaluating_mark()) AddArray_destroy(dd, v);
+    return true;
+  };
+  node_ptr left = op(NOT, a);
+  node_ptr right = op(EQUAL, e, red);
+  add_handle f = BddEnc_expr_to_add(enc, op(AND, left, F()), nullptr);
+  EXPECT_TRUE(add_is_false(dd, f));
+  EXPECT_FALSE(evaluated(left));
+  add_free(dd, f);
+  f = BddEnc_expr_to_add(enc, op(AND, F(), right), nullptr);
+  EXPECT_TRUE(add_is_false(dd, f));
+  EXPECT_TRUE(evaluated(F()));
+  EXPECT_FALSE(evaluated(right));
+  add_free(dd, f);
+  node_ptr other = op(OR, a, op(EQUAL, e, green));
+  f = BddEnc_expr_to_add(enc, ite(T(), a, other), nullptr);
+  EXPECT_FALSE(evaluated(other));
+  add_free(dd, f);
+  add_handle nv = BddEnc_expr_to_add(enc, t.find(NEXT, a), nullptr);
+  EXPECT_EQ(add_index(dd, nv), BddEnc_get_var_index_from_name(enc, t.find(NEXT, a)));
+  add_free(dd, nv);
+  EXPECT_TRUE(t.fails([&] { add_free(dd, BddEnc_expr_to_add(enc, t.find(EQDEF, e, t.atom("blue")), nullptr)); }));
+  const std::string err = t.take_err();
+  EXPECT_NE(err.find("blue"), std::string::npos) << err;
+  EXPECT_EXIT(
+      {
+        dup2(STDERR_FILENO, fileno(t.err));  // the report reaches the death test's stream
+        BddEnc_expr_to_bdd(enc, op(PLUS, r, t.num(1)), nullptr);
+      },
+      testing::ExitedWithCode(1), "BddEnc_expr_to_bdd: cannot convert non-propositional expression");
+}
+
 TEST_F(BddEncTest, AddsConvertBackToEquivalentExpressions) {
   node_ptr e = add_enum("e", {t.atom("red"), t.atom("green"), t.atom("blue")});
   node_ptr b = add_bool("b");
