@@ -31,15 +31,19 @@ add_handle mask_of_kinds(BddEnc_ptr self, unsigned kinds) {
   NodeList_ptr layers = BaseEnc_get_committed_layers(self);
   for (ListIter_ptr it = NodeList_get_first_iter(layers); !ListIter_is_end(it); it = ListIter_get_next(it)) {
     auto layer = (SymbLayer_ptr)NodeList_get_elem_at(layers, it);
+    // The product of the layer's masks first, then conjoined.
+    add_handle product = add_true(self->dd);
     SymbLayerIter iter;
     for (SymbLayer_gen_iter(layer, &iter, kinds); !SymbLayer_iter_is_end(layer, &iter);
          SymbLayer_iter_next(layer, &iter)) {
       node_ptr var = SymbLayer_iter_get_symbol(layer, &iter);
       if (BoolEnc_get_var_encoding(self->bool_enc, var) == nullptr) continue;
       add_handle m = BddEnc_get_var_mask(self, var);
-      add_and_accumulate(self->dd, &r, m);
+      add_and_accumulate(self->dd, &product, m);
       add_free(self->dd, m);
     }
+    add_and_accumulate(self->dd, &r, product);
+    add_free(self->dd, product);
   }
   return r;
 }

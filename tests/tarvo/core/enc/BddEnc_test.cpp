@@ -12,6 +12,7 @@
 #include "tarvo/core/enc/bdd/BddEnc_private.h"
 #include "tarvo/core/utils/opt.h"
 #include "tarvo/core/enc/utils/OrdGroups.h"
+#include "tarvo/core/wff/ExprMgr.h"
 #include "tarvo/core/utils/NodeList.h"
 #include "tarvo/core/utils/OStream.h"
 #include "tarvo/core/utils/WordNumber.h"
@@ -505,6 +506,50 @@ TEST_F(BddEncTest, StateInputMaskAddsAndSigns) {
 }  // namespace
 
 namespace {
+
+// Without inputs there is one input assignment and none to enumerate; an
+// enumeration of states without state variables is TRUE everywhere. A
+// formula back from (v = a), v of two values, is (v = a) itself; a bit or a
+// next variable in the variable list is an internal error naming it.
+TEST_F(BddEncTest, EmptyKindsAndFormulasOfOneBitVariables) {
+  node_ptr a = t.atom("a");
+  node_ptr v = add_enum("v", {a, t.atom("b")});
+  node_ptr w = add_word("w", 2, false);
+  commit();
+  bdd_handle one = bdd_true(dd);
+  EXPECT_EQ(BddEnc_count_inputs_of_bdd(enc, one), 1);
+  bdd_handle terms[2] = {nullptr, nullptr};
+  EXPECT_TRUE(BddEnc_pick_all_terms_inputs(enc, one, terms, 2));
+  EXPECT_EQ(terms[0], nullptr);
+  bdd_handle is_a = BddEnc_expr_to_bdd(enc, t.find(EQUAL, v, a), nullptr);
+  NodeList_ptr vars = NodeList_create();
+  NodeList_append(vars, v);
+  EXPECT_EQ(BddEnc_bdd_to_wff(enc, is_a, vars), ExprMgr_equal(t.expr(), v, a, st));
+  NodeList_destroy(vars);
+  for (node_ptr bad : {t.find(NEXT, v), BoolEnc_make_var_bit(benc, w, 0)}) {
+    NodeList_ptr l = NodeList_create();
+    NodeList_append(l, bad);
+    const std::string want = node_get_type(bad) == NEXT ? "No NEXT variables allowed here \\(got next\\(v\\)\\)"
+                                                        : "No bit encoding variables allowed here \\(got w\\.0\\)";
+    EXPECT_EXIT(
+        {
+          dup2(STDERR_FILENO, fileno(t.err));
+          BddEnc_bdd_to_wff(enc, is_a, l);
+        },
+        testing::ExitedWithCode(1), want);
+    NodeList_destroy(l);
+  }
+  for (bdd_handle h : {one, is_a}) bdd_free(dd, h);
+  BaseEnc_remove_layer(BASE_ENC(enc), "model");
+  bdd_handle all = bdd_true(dd);
+  bdd_handle states[2] = {nullptr, nullptr};
+  EXPECT_FALSE(BddEnc_pick_all_terms_states(enc, all, states, 2));
+  for (bdd_handle h : states) {
+    EXPECT_TRUE(bdd_is_true(dd, h));
+    bdd_free(dd, h);
+  }
+  bdd_free(dd, all);
+}
 
 TEST_F(BddEncTest, AssignmentsAndCubesOfSelectedVariables) {
   node_ptr e = add_enum("e", {t.atom("red"), t.atom("green"), t.atom("blue")});
