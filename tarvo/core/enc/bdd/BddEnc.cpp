@@ -782,6 +782,10 @@ std::vector<node_ptr> bdd_enc_committed_scalar_bits(BddEnc_ptr self, bool* inter
 
 void bdd_enc_dissolve_committed_blocks(BddEnc_ptr self) { dissolve_committed_blocks(self); }
 
+int bdd_enc_create_block(BddEnc_ptr self, SymbLayer_ptr layer, int level, int size, int chunk, bool shared) {
+  return create_block(self, layer, level, size, chunk, shared);
+}
+
 void bdd_enc_suspend_reordering(BddEnc_ptr self) { suspend(self); }
 void bdd_enc_resume_reordering(BddEnc_ptr self) { resume(self); }
 

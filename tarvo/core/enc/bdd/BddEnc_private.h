@@ -82,6 +82,9 @@ std::vector<node_ptr> bdd_enc_layer_bits(BddEnc_ptr self, SymbLayer_ptr layer);
 // layer exists), in the base's layer order, as a commit takes them;
 // *interleaved tells whether bits of more than one layer were interleaved.
 std::vector<node_ptr> bdd_enc_committed_scalar_bits(BddEnc_ptr self, bool* interleaved);
+// Reserves a block of the handler for the layer (see BddEnc.cpp) and gives
+// the level obtained.
+int bdd_enc_create_block(BddEnc_ptr self, SymbLayer_ptr layer, int level, int size, int chunk, bool shared);
 // Dissolves the blocks of every committed layer.
 void bdd_enc_dissolve_committed_blocks(BddEnc_ptr self);
 // Puts the next automatic reordering off until the diagrams are large for

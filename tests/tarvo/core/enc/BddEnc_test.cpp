@@ -363,6 +363,39 @@ struct OrderTest : EncFixture {
   int level_of(node_ptr name) { return dd_get_level_at_index(dd, BddEnc_get_var_index_from_name(enc, name)); }
 };
 
+// A wanted list puts its bits first, a state bit's next variable right
+// after it unless the list names it too; a list that is the order already
+// changes nothing and says so at verbose level 6. An order written without
+// a file goes to the output stream, leaving output_order_file alone.
+TEST_F(OrderTest, ShufflingFollowsTheWantedListAndWritingGoesToTheOutput) {
+  node_ptr a = add_bool("a");
+  node_ptr c = add_bool("c");
+  commit();
+  auto shuffle = [&](std::vector<node_ptr> names) {
+    NodeList_ptr l = NodeList_create();
+    for (node_ptr n : names) NodeList_append(l, n);
+    bdd_enc_shuffle_variables_order(enc, l);
+    NodeList_destroy(l);
+    VarsHandler_update_levels(BddEnc_get_dd_vars_handler(enc));
+  };
+  shuffle({c});
+  EXPECT_EQ(level_of(c), 1);
+  EXPECT_EQ(level_of(t.find(NEXT, c)), 2);
+  EXPECT_EQ(level_of(a), 3);
+  t.take_err();
+  set_verbose_level(OptsHandler_of(t.env), 6);
+  shuffle({c, t.find(NEXT, c), a});
+  set_verbose_level(OptsHandler_of(t.env), 0);
+  EXPECT_NE(t.take_err().find("(No reordering was needed)\n"), std::string::npos);
+  const char* before = get_output_order_file(OptsHandler_of(t.env));
+  const std::string kept = before != nullptr ? before : "";
+  t.take_out();
+  ASSERT_EQ(BddEnc_write_var_ordering(enc, nullptr, 0), 0);
+  EXPECT_EQ(t.take_out(), "c\na\n");
+  const char* after = get_output_order_file(OptsHandler_of(t.env));
+  EXPECT_EQ(after != nullptr ? std::string(after) : std::string(), kept);
+}
+
 TEST_F(OrderTest, OrderFilesWriteAndReadBackToTheSameOrder) {
   add_bool("b");
   node_ptr w = add_word("w", 3, false);
