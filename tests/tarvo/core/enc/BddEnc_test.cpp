@@ -22,6 +22,12 @@ namespace {
 
 struct BddEncTest : EncFixture {
   node_ptr op(int type, node_ptr l, node_ptr r = nullptr) { return t.find(type, l, r); }
+  // The model's layer as the default layer class, as the tool makes it.
+  void model_class() {
+    SymbTable_create_layer_class(st, "Model Class");
+    SymbTable_layer_add_to_class(st, "model", "Model Class");
+    SymbTable_set_default_layers_class_name(st, "Model Class");
+  }
   node_ptr ite(node_ptr c, node_ptr a, node_ptr b) { return t.find(CASE, t.find(COLON, c, a), b); }
 };
 
@@ -841,6 +847,7 @@ TEST_F(BddEncTest, PrintingStatesShowsChangesOnly) {
   node_ptr b = add_bool("b");
   node_ptr e = add_enum("e", {t.atom("red"), t.atom("green"), t.atom("blue")});
   commit();
+  model_class();
   // b & e != blue: two states; with changes only, the second shows e alone.
   bdd_handle f = BddEnc_expr_to_bdd(enc, t.find(AND, b, t.find(NOTEQUAL, e, t.atom("blue"))), nullptr);
   bdd_handle states = BddEnc_apply_state_frozen_vars_mask_bdd(enc, f);
@@ -940,6 +947,54 @@ TEST_F(BddEncTest, CopiesEncodeTheSameLayersIndependently) {
 }  // namespace
 
 namespace {
+
+// A changes-only scope prints a state once; a nested scope keeps values of
+// its own; FALSE prints as such. The models of TRUE are one empty line, of
+// an input i the pair i = TRUE. FALSE has 0 models, 2^-inf. Labels of the
+// ADDs of a word are padded to the digits of its width less one.
+TEST_F(BddEncTest, ScopesModelsCountsAndLabelsOfPrinting) {
+  node_ptr b = add_bool("b");
+  SymbLayer_declare_input_var(model, top("i"), boolean());
+  node_ptr i = top("i");
+  node_ptr w12 = add_word("w12", 12, false);
+  commit();
+  model_class();
+  OStream_ptr out = OStream_create(t.out);
+  NodeList_ptr syms = NodeList_create();
+  NodeList_append(syms, b);
+  bdd_handle state = BddEnc_expr_to_bdd(enc, b, nullptr);
+  bdd_handle none = bdd_false(dd);
+  BddEnc_print_bdd_begin(enc, syms, true);
+  EXPECT_EQ(BddEnc_print_bdd(enc, state, nullptr, out, nullptr), 1);
+  EXPECT_EQ(BddEnc_print_bdd(enc, state, nullptr, out, nullptr), 0);
+  BddEnc_print_bdd_begin(enc, syms, true);
+  EXPECT_EQ(BddEnc_print_bdd(enc, state, nullptr, out, nullptr), 1);
+  EXPECT_EQ(BddEnc_print_bdd(enc, none, nullptr, out, nullptr), 0);
+  BddEnc_print_bdd_end(enc);
+  BddEnc_print_bdd_end(enc);
+  OStream_flush(out);
+  EXPECT_EQ(t.take_out(), "b = TRUE\nb = TRUE\nFALSE\n");
+  bdd_handle all = bdd_true(dd);
+  BddEnc_print_set_of_trans_models(enc, all, out);
+  bdd_handle input = BddEnc_expr_to_bdd(enc, i, nullptr);
+  BddEnc_print_set_of_trans_models(enc, input, out);
+  OStream_flush(out);
+  EXPECT_EQ(t.take_out(), "\ni = TRUE\t\n");
+  BddEnc_print_formula_info(enc, F(), false, false, out);
+  OStream_flush(out);
+  EXPECT_EQ(t.take_out(), "formula models: 0 (2^-inf)\n");
+  FILE* f = tmpfile();
+  ASSERT_EQ(BddEnc_dump_expr(enc, t.find(CONS, w12), "w", 1, f), 0);
+  rewind(f);
+  std::string dot;
+  for (int c = fgetc(f); c != EOF; c = fgetc(f)) dot += (char)c;
+  fclose(f);
+  for (const char* label : {"w[0]", "w[11]"}) EXPECT_NE(dot.find(label), std::string::npos) << label;
+  EXPECT_EQ(dot.find("w[00]"), std::string::npos);
+  for (bdd_handle h : {state, none, all, input}) bdd_free(dd, h);
+  NodeList_destroy(syms);
+  OStream_destroy_safe(out);
+}
 
 TEST_F(BddEncTest, ExpressionsDumpAsGraphs) {
   node_ptr w = add_word("w", 2, false);
@@ -1048,6 +1103,7 @@ TEST_F(BddEncTest, NegativeLiteralsOfACubeCountAsItsVariables) {
   node_ptr x = add_bool("x");
   node_ptr y = add_bool("y");
   commit();
+  model_class();
   for (node_ptr f_expr : {t.find(AND, t.find(NOT, x), y), t.find(AND, x, t.find(NOT, y))}) {
     bdd_handle f = BddEnc_expr_to_bdd(enc, f_expr, nullptr);
     add_handle fa = bdd_to_add(dd, f);
@@ -1076,9 +1132,7 @@ TEST_F(BddEncTest, RelationModelsNameTheVariablesOfTheDefaultClass) {
   commit();
   BaseEnc_commit_layer(BASE_ENC(benc), "extra");
   BaseEnc_commit_layer(BASE_ENC(enc), "extra");
-  SymbTable_create_layer_class(st, "Model Class");
-  SymbTable_layer_add_to_class(st, "model", "Model Class");
-  SymbTable_set_default_layers_class_name(st, "Model Class");
+  model_class();
   bdd_handle f = BddEnc_expr_to_bdd(enc, t.find(AND, t.find(AND, x, z), t.find(NOT, t.find(NEXT, x))), nullptr);
   OStream_ptr out = OStream_create(t.out);
   BddEnc_print_set_of_trans_models(enc, f, out);
