@@ -859,27 +859,30 @@ int BddEnc_get_gaps(const BddEnc_ptr self, int* firsts, int* lengths, int max) {
   return n;
 }
 
+// The package reads a permutation entry for each of its variables: the
+// tables cover them all (0 at every index the encoding does not hold), also
+// when other encodings made the package larger than the tables.
+static void cover_package(BddEnc_ptr self) {
+  const int size = dd_get_size(self->dd);
+  if (size > 0) grow(self, size - 1);
+}
+
 bdd_handle BddEnc_state_var_to_next_state_var(BddEnc_ptr self, bdd_handle f) {
+  cover_package(self);
   return bdd_permute(self->dd, f, self->current_to_next.data());
 }
 bdd_handle BddEnc_next_state_var_to_state_var(BddEnc_ptr self, bdd_handle f) {
+  cover_package(self);
   return bdd_permute(self->dd, f, self->next_to_current.data());
 }
 
-// The permutations leave every index outside the encoding where it is.
-static std::vector<int> full_permutation(BddEnc_ptr self, const std::vector<int>& map) {
-  std::vector<int> perm(std::max((size_t)dd_get_size(self->dd), map.size()));
-  for (size_t i = 0; i < perm.size(); ++i) perm[i] = i < map.size() && map[i] != 0 ? map[i] : (int)i;
-  return perm;
-}
-
 add_handle BddEnc_state_var_to_next_state_var_add(BddEnc_ptr self, add_handle f) {
-  std::vector<int> perm = full_permutation(self, self->current_to_next);
-  return add_permute(self->dd, f, perm.data());
+  cover_package(self);
+  return add_permute(self->dd, f, self->current_to_next.data());
 }
 add_handle BddEnc_next_state_var_to_state_var_add(BddEnc_ptr self, add_handle f) {
-  std::vector<int> perm = full_permutation(self, self->next_to_current);
-  return add_permute(self->dd, f, perm.data());
+  cover_package(self);
+  return add_permute(self->dd, f, self->next_to_current.data());
 }
 
 BddEnc_ptr BddEnc_copy(BddEnc_ptr self) {

@@ -52,6 +52,40 @@ TEST_F(BddEncTest, StateBitsGetAdjacentCurrentAndNextVariables) {
               "reached invalid code");
 }
 
+// Two encodings over one package: the first, with few variables, moves its
+// functions onto next-state variables after the second made the package
+// larger than the first one's tables (2 x 2100 variables of a wide word):
+// the permutation covers the whole package.
+TEST_F(BddEncTest, NextStateMovesWorkInAPackageLargerThanTheTables) {
+  node_ptr x = add_bool("x");
+  commit();
+  set_bdd_encoding_word_bits(OptsHandler_of(t.env));
+  SymbLayer_ptr other = SymbTable_create_layer(st, "other", SYMB_LAYER_POS_BOTTOM);
+  SymbLayer_declare_state_var(other, top("wide"), uword(2100));
+  BoolEnc_ptr benc2 = BoolEnc_create(st);
+  BaseEnc_commit_layer(BASE_ENC(benc2), "other");
+  auto* vh = (VarsHandler_ptr)TarvoEnv_get_value(t.env, ENV_DD_VARS_HANDLER);
+  BddEnc_ptr enc2 = BddEnc_create(st, benc2, vh, nullptr);
+  BaseEnc_commit_layer(BASE_ENC(enc2), "other");
+  ASSERT_GT(dd_get_size(dd), 4200);
+  const int c = BddEnc_get_var_index_from_name(enc, x);
+  const int n = BddEnc_get_var_index_from_name(enc, t.find(NEXT, x));
+  bdd_handle v = bdd_new_var_with_index(dd, c);
+  bdd_handle moved = BddEnc_state_var_to_next_state_var(enc, v);
+  EXPECT_EQ(bdd_index(dd, moved), n);
+  add_handle va = add_new_var_with_index(dd, c);
+  add_handle moved_add = BddEnc_state_var_to_next_state_var_add(enc, va);
+  EXPECT_EQ(add_index(dd, moved_add), n);
+  bdd_free(dd, v);
+  bdd_free(dd, moved);
+  add_free(dd, va);
+  add_free(dd, moved_add);
+  BaseEnc_remove_layer(BASE_ENC(enc2), "other");
+  BddEnc_destroy(enc2);
+  BaseEnc_remove_layer(BASE_ENC(benc2), "other");
+  BoolEnc_destroy(benc2);
+}
+
 TEST_F(BddEncTest, RemovedIndicesAreReusedByTheNextCommit) {
   add_word("w", 3, false);
   commit();
