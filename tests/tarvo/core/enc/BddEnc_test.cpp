@@ -418,6 +418,11 @@ TEST_F(OrderTest, ShufflingFollowsTheWantedListAndWritingGoesToTheOutput) {
     NodeList_destroy(l);
     VarsHandler_update_levels(BddEnc_get_dd_vars_handler(enc));
   };
+  // A name given twice, or one without variable, takes no further level.
+  shuffle({c, c, c, top("nothing")});
+  EXPECT_EQ(level_of(c), 1);
+  EXPECT_EQ(level_of(t.find(NEXT, c)), 2);
+  EXPECT_EQ(level_of(a), 3);
   shuffle({c});
   EXPECT_EQ(level_of(c), 1);
   EXPECT_EQ(level_of(t.find(NEXT, c)), 2);
