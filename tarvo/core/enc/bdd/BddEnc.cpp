@@ -66,19 +66,48 @@ void drop(BddEnc_ptr self, std::initializer_list<DdkNode**> slots) {
   for (DdkNode** slot : slots) bdd_enc_drop_cached(self, slot);
 }
 
-// The cube gains (add) or loses the variable of the index.
-void cube_with(BddEnc_ptr self, add_handle* cube, int index) {
-  add_handle v = add_new_var_with_index(self->dd, index);
-  add_and_accumulate(self->dd, cube, v);
-  add_free(self->dd, v);
+// The cube gains or loses the variable of the index, at the end of the
+// commit or removal (bdd_enc_apply_cube_changes).
+void cube_with(BddEnc_ptr self, add_handle* cube, int index) { self->cube_gains[cube].push_back(index); }
+void cube_without(BddEnc_ptr self, add_handle* cube, int index) { self->cube_losses[cube].push_back(index); }
+
+// The conjunction of the variables of the indices, built from the deepest
+// level up (each step adds one node above the cube built so far).
+add_handle cube_of_indices(BddEnc_ptr self, std::vector<int> indices) {
+  std::sort(indices.begin(), indices.end(), [&](int a, int b) {
+    return dd_get_level_at_index(self->dd, a) > dd_get_level_at_index(self->dd, b);
+  });
+  add_handle r = add_true(self->dd);
+  for (int i : indices) {
+    add_handle v = add_new_var_with_index(self->dd, i);
+    add_and_accumulate(self->dd, &r, v);
+    add_free(self->dd, v);
+  }
+  return r;
 }
-void cube_without(BddEnc_ptr self, add_handle* cube, int index) {
-  add_handle v = add_new_var_with_index(self->dd, index);
-  add_handle r = add_cube_diff(self->dd, *cube, v);
-  add_free(self->dd, v);
-  add_free(self->dd, *cube);
-  *cube = r;
+
+}  // namespace
+
+void bdd_enc_apply_cube_changes(BddEnc_ptr self) {
+  for (auto& [cube, indices] : self->cube_gains) {
+    if (indices.empty()) continue;
+    add_handle more = cube_of_indices(self, indices);
+    add_and_accumulate(self->dd, cube, more);
+    add_free(self->dd, more);
+  }
+  self->cube_gains.clear();
+  for (auto& [cube, indices] : self->cube_losses) {
+    if (indices.empty()) continue;
+    add_handle gone = cube_of_indices(self, indices);
+    add_handle r = add_cube_diff(self->dd, *cube, gone);
+    add_free(self->dd, gone);
+    add_free(self->dd, *cube);
+    *cube = r;
+  }
+  self->cube_losses.clear();
 }
+
+namespace {
 
 void grow(BddEnc_ptr self, int index) {
   if ((size_t)index < self->index_to_name.size()) return;
@@ -435,7 +464,7 @@ void drop_constants(BddEnc_ptr self, SymbLayer_ptr layer) {
        SymbLayer_iter_next(layer, &iter)) {
     node_ptr c = SymbLayer_iter_get_symbol(layer, &iter);
     if (verbose(self) > 4) Logger_nlog(logger_of(self), printer_of(self), "BddEnc: removing constant %N\n", c);
-    if (BddEncCache_is_constant_encoded(self->cache, c)) BddEncCache_remove_constant(self->cache, c);
+    BddEncCache_remove_constant(self->cache, c);
   }
 }
 
@@ -566,6 +595,7 @@ void bdd_enc_commit_layer(BaseEnc_ptr base, const char* layer_name) {
       resume(self);
     }
   }
+  bdd_enc_apply_cube_changes(self);
   // New variables: in a large package the next automatic reordering waits
   // for diagrams worth reordering for that many variables.
   if (!groups.empty()) bdd_enc_defer_reordering(self, true);
@@ -710,6 +740,7 @@ void bdd_enc_remove_layer(BaseEnc_ptr base, const char* layer_name) {
     drop_constants(self, bool_layer);
     remove_layer_vars(self, bool_layer);
   }
+  bdd_enc_apply_cube_changes(self);
   // Cached evaluations that mention a symbol of the layers go.
   NodeList_ptr gone = NodeList_create();
   for (SymbLayer_ptr l : {layer, bool_layer}) {

@@ -76,23 +76,26 @@ void bdd_enc_drop_cached(BddEnc_ptr self, DdkNode** slot) {
 
 namespace {
 
-bdd_handle bdd_of_cube(BddEnc_ptr self, bdd_handle* slot, add_handle cube) {
-  return cached(slot, [&] { return add_to_bdd(self->dd, cube); });
+bdd_handle bdd_of_cube(BddEnc_ptr self, bdd_handle* slot, add_handle* cube) {
+  return cached(slot, [&] {
+    bdd_enc_apply_cube_changes(self);
+    return add_to_bdd(self->dd, *cube);
+  });
 }
 
 }  // namespace
 
 bdd_handle BddEnc_get_input_vars_cube(BddEnc_ptr self) {
-  return bdd_of_cube(self, &self->input_cube_bdd, self->input_cube_add);
+  return bdd_of_cube(self, &self->input_cube_bdd, &self->input_cube_add);
 }
 bdd_handle BddEnc_get_state_vars_cube(BddEnc_ptr self) {
-  return bdd_of_cube(self, &self->state_cube_bdd, self->state_cube_add);
+  return bdd_of_cube(self, &self->state_cube_bdd, &self->state_cube_add);
 }
 bdd_handle BddEnc_get_next_state_vars_cube(BddEnc_ptr self) {
-  return bdd_of_cube(self, &self->next_cube_bdd, self->next_cube_add);
+  return bdd_of_cube(self, &self->next_cube_bdd, &self->next_cube_add);
 }
 bdd_handle BddEnc_get_frozen_vars_cube(BddEnc_ptr self) {
-  return bdd_of_cube(self, &self->frozen_cube_bdd, self->frozen_cube_add);
+  return bdd_of_cube(self, &self->frozen_cube_bdd, &self->frozen_cube_add);
 }
 
 bdd_handle BddEnc_get_state_frozen_vars_cube(BddEnc_ptr self) {

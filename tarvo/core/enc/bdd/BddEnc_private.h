@@ -48,6 +48,11 @@ struct BddEnc_TAG : BoolEncClient_TAG {
   add_handle state_cube_add = nullptr;
   add_handle next_cube_add = nullptr;
   add_handle frozen_cube_add = nullptr;
+  // Variables that a commit or a removal adds to or takes from the ADD
+  // cubes above, applied at its end in one conjunction (or difference) per
+  // cube: a variable placed below the cube rebuilds the cube whole, so one
+  // conjunction per variable would take time quadratic in their number.
+  std::unordered_map<add_handle*, std::vector<int>> cube_gains, cube_losses;
   // Cached BDD forms of the cubes and the masks, dropped when a variable of
   // their kind comes or goes (null: stale).
   bdd_handle input_cube_bdd = nullptr;
@@ -71,6 +76,9 @@ struct BddEnc_TAG : BoolEncClient_TAG {
 
 void bdd_enc_suspend_reordering(BddEnc_ptr self);
 void bdd_enc_free_print_scopes(BddEnc_ptr self);
+// Applies to the ADD cubes the variables gained and lost since the last
+// time (see cube_gains).
+void bdd_enc_apply_cube_changes(BddEnc_ptr self);
 // Frees a cached BDD or ADD and marks it stale.
 void bdd_enc_drop_cached(BddEnc_ptr self, DdkNode** slot);
 void bdd_enc_resume_reordering(BddEnc_ptr self);
