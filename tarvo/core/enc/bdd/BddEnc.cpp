@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 #include <unordered_map>
 #include <unordered_set>
 #include <string>
@@ -60,6 +61,53 @@ MasterPrinter_ptr printer_of(BddEnc_ptr self) {
 }
 
 node_ptr next_of(BddEnc_ptr self, node_ptr name) { return NodeMgr_find_node(nodes_of(self), NEXT, name, nullptr); }
+
+void drop(BddEnc_ptr self, std::initializer_list<DdkNode**> slots) {
+  for (DdkNode** slot : slots) bdd_enc_drop_cached(self, slot);
+}
+
+// The cube gains or loses the variable of the index, at the end of the
+// commit or removal (bdd_enc_apply_cube_changes).
+void cube_with(BddEnc_ptr self, add_handle* cube, int index) { self->cube_gains[cube].push_back(index); }
+void cube_without(BddEnc_ptr self, add_handle* cube, int index) { self->cube_losses[cube].push_back(index); }
+
+// The conjunction of the variables of the indices, built from the deepest
+// level up (each step adds one node above the cube built so far).
+add_handle cube_of_indices(BddEnc_ptr self, std::vector<int> indices) {
+  std::sort(indices.begin(), indices.end(), [&](int a, int b) {
+    return dd_get_level_at_index(self->dd, a) > dd_get_level_at_index(self->dd, b);
+  });
+  add_handle r = add_true(self->dd);
+  for (int i : indices) {
+    add_handle v = add_new_var_with_index(self->dd, i);
+    add_and_accumulate(self->dd, &r, v);
+    add_free(self->dd, v);
+  }
+  return r;
+}
+
+}  // namespace
+
+void bdd_enc_apply_cube_changes(BddEnc_ptr self) {
+  for (auto& [cube, indices] : self->cube_gains) {
+    if (indices.empty()) continue;
+    add_handle more = cube_of_indices(self, indices);
+    add_and_accumulate(self->dd, cube, more);
+    add_free(self->dd, more);
+  }
+  self->cube_gains.clear();
+  for (auto& [cube, indices] : self->cube_losses) {
+    if (indices.empty()) continue;
+    add_handle gone = cube_of_indices(self, indices);
+    add_handle r = add_cube_diff(self->dd, *cube, gone);
+    add_free(self->dd, gone);
+    add_free(self->dd, *cube);
+    *cube = r;
+  }
+  self->cube_losses.clear();
+}
+
+namespace {
 
 void grow(BddEnc_ptr self, int index) {
   if ((size_t)index < self->index_to_name.size()) return;
@@ -208,7 +256,6 @@ void record_var(BddEnc_ptr self, node_ptr name, int index) {
 }
 
 void create_group_vars(BddEnc_ptr self, const std::vector<node_ptr>& vars, int level) {
-  bdd_enc_drop_cached_cubes(self);
   for (node_ptr b : vars) {
     const BitKind kind = kind_of(self, b);
     const int c = dd_get_index_at_level(self->dd, level);
@@ -236,6 +283,11 @@ void create_group_vars(BddEnc_ptr self, const std::vector<node_ptr>& vars, int l
       self->all_minterm_vars.push_back(vc);
       self->next_minterm_vars.push_back(vn);
       self->state_bits += 2;
+      cube_with(self, &self->state_cube_add, c);
+      cube_with(self, &self->next_cube_add, n);
+      drop(self, {&self->state_cube_bdd, &self->state_frozen_cube_bdd, &self->next_cube_bdd,
+                  &self->state_frozen_mask_add, &self->state_frozen_input_mask_add, &self->state_frozen_mask_bdd,
+                  &self->state_frozen_input_mask_bdd});
       level += 2;
     } else {
       self->current_to_next[c] = c;
@@ -249,10 +301,17 @@ void create_group_vars(BddEnc_ptr self, const std::vector<node_ptr>& vars, int l
       if (kind == BitKind::Input) {
         self->input_minterm_vars.push_back(bdd_dup(vc));
         self->input_bits += 1;
+        cube_with(self, &self->input_cube_add, c);
+        drop(self, {&self->input_cube_bdd, &self->input_mask_add, &self->state_frozen_input_mask_add,
+                    &self->input_mask_bdd, &self->state_frozen_input_mask_bdd});
       } else {
         self->frozen_minterm_vars.push_back(bdd_dup(vc));
         self->state_frozen_minterm_vars.push_back(bdd_dup(vc));
         self->frozen_bits += 1;
+        cube_with(self, &self->frozen_cube_add, c);
+        drop(self, {&self->frozen_cube_bdd, &self->state_frozen_cube_bdd, &self->state_frozen_mask_add,
+                    &self->state_frozen_input_mask_add, &self->state_frozen_mask_bdd,
+                    &self->state_frozen_input_mask_bdd});
       }
       self->all_minterm_vars.push_back(vc);
       level += 1;
@@ -405,7 +464,7 @@ void drop_constants(BddEnc_ptr self, SymbLayer_ptr layer) {
        SymbLayer_iter_next(layer, &iter)) {
     node_ptr c = SymbLayer_iter_get_symbol(layer, &iter);
     if (verbose(self) > 4) Logger_nlog(logger_of(self), printer_of(self), "BddEnc: removing constant %N\n", c);
-    if (BddEncCache_is_constant_encoded(self->cache, c)) BddEncCache_remove_constant(self->cache, c);
+    BddEncCache_remove_constant(self->cache, c);
   }
 }
 
@@ -444,10 +503,7 @@ void bdd_enc_commit_layer(BaseEnc_ptr base, const char* layer_name) {
   // it, when one of its bits is met; a bit without group follows in place,
   // the new bits of one scalar variable sharing a group.
   std::vector<node_ptr> new_bits = layers_bits(self, {layer});
-  std::unordered_set<node_ptr> in_n;
-  for (node_ptr b : new_bits) {
-    if (!(self->name_to_index.count(b) && self->name_to_index[b] != 0)) in_n.insert(b);
-  }
+  std::unordered_set<node_ptr> in_n(new_bits.begin(), new_bits.end());
   std::vector<node_ptr> all_bits;
   std::unordered_set<node_ptr> in_a;
   std::vector<SymbLayer_ptr> scalar_layers;
@@ -539,6 +595,7 @@ void bdd_enc_commit_layer(BaseEnc_ptr base, const char* layer_name) {
       resume(self);
     }
   }
+  bdd_enc_apply_cube_changes(self);
   // New variables: in a large package the next automatic reordering waits
   // for diagrams worth reordering for that many variables.
   if (!groups.empty()) bdd_enc_defer_reordering(self, true);
@@ -553,9 +610,7 @@ void bdd_enc_commit_layer(BaseEnc_ptr base, const char* layer_name) {
       if (verbose(self) > 4) log_text(self, "BddEnc: Reshuffling layer '%s'...\n", layer_name);
       NodeList_ptr wanted = NodeList_create();
       for (node_ptr b : target) NodeList_append(wanted, b);
-      suspend(self);
       bdd_enc_shuffle_variables_order(self, wanted);
-      resume(self);
       NodeList_destroy(wanted);
     } else if (verbose(self) > 0) {
       Logger_log((Logger_ptr)TarvoEnv_get_value(self->environment, ENV_LOGGER),
@@ -577,14 +632,19 @@ void bdd_enc_commit_layer(BaseEnc_ptr base, const char* layer_name) {
 
 void dissolve_committed_blocks(BddEnc_ptr self) {
   suspend(self);
-  for (auto& [layer, blocks] : self->layer_blocks) {
-    if (blocks.empty()) continue;
-    if (verbose(self) > 5) {
-      log_text(self, "BddEnc: dissolving dd groups associated with layer '%s'\n", SymbLayer_get_name(layer));
+  NodeList_ptr committed = BaseEnc_get_committed_layers(self);
+  for (ListIter_ptr it = NodeList_get_first_iter(committed); !ListIter_is_end(it); it = ListIter_get_next(it)) {
+    auto layer = (SymbLayer_ptr)NodeList_get_elem_at(committed, it);
+    auto blocks = self->layer_blocks.find(layer);
+    if (blocks == self->layer_blocks.end()) continue;
+    if (!blocks->second.empty()) {
+      if (verbose(self) > 5) {
+        log_text(self, "BddEnc: dissolving dd groups associated with layer '%s'\n", SymbLayer_get_name(layer));
+      }
+      for (GroupReservation* r : blocks->second) VarsHandler_dissolve_group(self->vars_handler, r);
     }
-    for (GroupReservation* r : blocks) VarsHandler_dissolve_group(self->vars_handler, r);
+    self->layer_blocks.erase(blocks);
   }
-  self->layer_blocks.clear();
   resume(self);
 }
 
@@ -605,7 +665,6 @@ void release_blocks(BddEnc_ptr self, SymbLayer_ptr layer) {
 }
 
 void remove_layer_vars(BddEnc_ptr self, SymbLayer_ptr layer) {
-  bdd_enc_drop_cached_cubes(self);
   SymbLayerIter iter;
   std::vector<node_ptr> vars;
   for (SymbLayer_gen_iter(layer, &iter, STT_VAR); !SymbLayer_iter_is_end(layer, &iter);
@@ -625,6 +684,9 @@ void remove_layer_vars(BddEnc_ptr self, SymbLayer_ptr layer) {
       case BitKind::State: {
         node_ptr nb = next_of(self, b);
         const int n = self->name_to_index[nb];
+        cube_without(self, &self->state_cube_add, c);
+        cube_without(self, &self->next_cube_add, n);
+        drop(self, {&self->state_cube_bdd, &self->state_frozen_cube_bdd, &self->next_cube_bdd});
         removals.add(&self->state_minterm_vars, c);
         removals.add(&self->state_frozen_minterm_vars, c);
         removals.add(&self->all_minterm_vars, c);
@@ -632,20 +694,30 @@ void remove_layer_vars(BddEnc_ptr self, SymbLayer_ptr layer) {
         forget_var(self, b);
         forget_var(self, nb);
         self->state_bits -= 2;
+        drop(self, {&self->state_frozen_mask_add, &self->state_frozen_input_mask_add, &self->state_frozen_mask_bdd,
+                    &self->state_frozen_input_mask_bdd});
         break;
       }
       case BitKind::Input:
+        cube_without(self, &self->input_cube_add, c);
+        drop(self, {&self->input_cube_bdd});
         removals.add(&self->input_minterm_vars, c);
         removals.add(&self->all_minterm_vars, c);
         forget_var(self, b);
         self->input_bits -= 1;
+        drop(self, {&self->input_mask_add, &self->state_frozen_input_mask_add, &self->input_mask_bdd,
+                    &self->state_frozen_input_mask_bdd});
         break;
       case BitKind::Frozen:
+        cube_without(self, &self->frozen_cube_add, c);
+        drop(self, {&self->frozen_cube_bdd, &self->state_frozen_cube_bdd});
         removals.add(&self->frozen_minterm_vars, c);
         removals.add(&self->state_frozen_minterm_vars, c);
         removals.add(&self->all_minterm_vars, c);
         forget_var(self, b);
         self->frozen_bits -= 1;
+        drop(self, {&self->state_frozen_mask_add, &self->state_frozen_input_mask_add, &self->state_frozen_mask_bdd,
+                    &self->state_frozen_input_mask_bdd});
         break;
     }
   }
@@ -668,6 +740,7 @@ void bdd_enc_remove_layer(BaseEnc_ptr base, const char* layer_name) {
     drop_constants(self, bool_layer);
     remove_layer_vars(self, bool_layer);
   }
+  bdd_enc_apply_cube_changes(self);
   // Cached evaluations that mention a symbol of the layers go.
   NodeList_ptr gone = NodeList_create();
   for (SymbLayer_ptr l : {layer, bool_layer}) {
@@ -692,7 +765,13 @@ void bdd_enc_finalize(Object_ptr object, void*) {
                      &self->state_frozen_minterm_vars, &self->all_minterm_vars}) {
     for (bdd_handle h : *list) bdd_free(dd, h);
   }
-  bdd_enc_drop_cached_cubes(self);
+  for (DdkNode** slot : {&self->input_cube_add, &self->state_cube_add, &self->next_cube_add, &self->frozen_cube_add,
+                         &self->input_cube_bdd, &self->state_cube_bdd, &self->next_cube_bdd, &self->frozen_cube_bdd,
+                         &self->state_frozen_cube_bdd, &self->input_mask_add, &self->state_frozen_mask_add,
+                         &self->state_frozen_input_mask_add, &self->input_mask_bdd, &self->state_frozen_mask_bdd,
+                         &self->state_frozen_input_mask_bdd}) {
+    bdd_enc_drop_cached(self, slot);
+  }
   for (auto& [layer, blocks] : self->layer_blocks) {
     if (blocks.empty()) continue;
     if (verbose(self) > 5) {
@@ -734,6 +813,10 @@ std::vector<node_ptr> bdd_enc_committed_scalar_bits(BddEnc_ptr self, bool* inter
 
 void bdd_enc_dissolve_committed_blocks(BddEnc_ptr self) { dissolve_committed_blocks(self); }
 
+int bdd_enc_create_block(BddEnc_ptr self, SymbLayer_ptr layer, int level, int size, int chunk, bool shared) {
+  return create_block(self, layer, level, size, chunk, shared);
+}
+
 void bdd_enc_suspend_reordering(BddEnc_ptr self) { suspend(self); }
 void bdd_enc_resume_reordering(BddEnc_ptr self) { resume(self); }
 
@@ -749,6 +832,9 @@ BddEnc_ptr BddEnc_create(SymbTable_ptr symb_table, BoolEnc_ptr bool_enc, VarsHan
   self->index_to_name.assign(kInitialTableSize, nullptr);
   self->current_to_next.assign(kInitialTableSize, 0);
   self->next_to_current.assign(kInitialTableSize, 0);
+  for (add_handle* cube : {&self->input_cube_add, &self->state_cube_add, &self->next_cube_add, &self->frozen_cube_add}) {
+    *cube = add_true(self->dd);
+  }
   self->reorderings_at_reset = dd_get_reorderings(self->dd);
   self->commit_layer = bdd_enc_commit_layer;
   self->remove_layer = bdd_enc_remove_layer;
@@ -804,27 +890,30 @@ int BddEnc_get_gaps(const BddEnc_ptr self, int* firsts, int* lengths, int max) {
   return n;
 }
 
+// The package reads a permutation entry for each of its variables: the
+// tables cover them all (0 at every index the encoding does not hold), also
+// when other encodings made the package larger than the tables.
+static void cover_package(BddEnc_ptr self) {
+  const int size = dd_get_size(self->dd);
+  if (size > 0) grow(self, size - 1);
+}
+
 bdd_handle BddEnc_state_var_to_next_state_var(BddEnc_ptr self, bdd_handle f) {
+  cover_package(self);
   return bdd_permute(self->dd, f, self->current_to_next.data());
 }
 bdd_handle BddEnc_next_state_var_to_state_var(BddEnc_ptr self, bdd_handle f) {
+  cover_package(self);
   return bdd_permute(self->dd, f, self->next_to_current.data());
 }
 
-// The permutations leave every index outside the encoding where it is.
-static std::vector<int> full_permutation(BddEnc_ptr self, const std::vector<int>& map) {
-  std::vector<int> perm(std::max((size_t)dd_get_size(self->dd), map.size()));
-  for (size_t i = 0; i < perm.size(); ++i) perm[i] = i < map.size() && map[i] != 0 ? map[i] : (int)i;
-  return perm;
-}
-
 add_handle BddEnc_state_var_to_next_state_var_add(BddEnc_ptr self, add_handle f) {
-  std::vector<int> perm = full_permutation(self, self->current_to_next);
-  return add_permute(self->dd, f, perm.data());
+  cover_package(self);
+  return add_permute(self->dd, f, self->current_to_next.data());
 }
 add_handle BddEnc_next_state_var_to_state_var_add(BddEnc_ptr self, add_handle f) {
-  std::vector<int> perm = full_permutation(self, self->next_to_current);
-  return add_permute(self->dd, f, perm.data());
+  cover_package(self);
+  return add_permute(self->dd, f, self->next_to_current.data());
 }
 
 BddEnc_ptr BddEnc_copy(BddEnc_ptr self) {

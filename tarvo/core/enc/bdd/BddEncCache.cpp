@@ -2,7 +2,6 @@
 #include "tarvo/core/enc/bdd/BddEncCache.h"
 
 #include <cstdint>
-#include <functional>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -16,6 +15,8 @@
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/Logger.h"
 #include "tarvo/core/utils/NodeList.h"
+#include "tarvo/core/compile/compileCone.h"
+#include "tarvo/core/node/Set.h"
 
 namespace {
 
@@ -54,66 +55,6 @@ MasterPrinter_ptr printer_of(const BddEncCache_ptr self) {
 
 void free_value(BddEncCache_ptr self, AddArray_ptr value) {
   if (value != nullptr && value != kEvaluating) AddArray_destroy(self->dd, value);
-}
-
-// An expression in its context, as met while looking for symbols.
-struct Occurrence {
-  node_ptr e;
-  node_ptr ctx;
-  bool operator==(const Occurrence& o) const { return e == o.e && ctx == o.ctx; }
-};
-
-struct OccurrenceHash {
-  size_t operator()(const Occurrence& o) const {
-    return std::hash<const void*>()(o.e) * 31u + std::hash<const void*>()(o.ctx);
-  }
-};
-
-typedef std::unordered_set<Occurrence, OccurrenceHash> Occurrences;
-
-// Whether expression e (in context ctx) mentions one of the symbols, defines
-// and parameters followed into their bodies (a define of another layer
-// over a removed variable must go too: its evaluation holds the removed
-// variable's BDD variable, whose index the next commit reuses). The walk keeps its own stack
-// (a key may be a conjunction of many thousands of constraints) and visits
-// each shared subexpression once; clean holds the occurrences that earlier
-// walks of the same removal explored whole without meeting a symbol.
-bool mentions(BddEncCache_ptr self, node_ptr e, const std::unordered_set<node_ptr>& symbols, Occurrences* clean) {
-  Occurrences visited;
-  std::vector<Occurrence> work{{e, nullptr}};
-  while (!work.empty()) {
-    const Occurrence o = work.back();
-    work.pop_back();
-    if (o.e == nullptr || clean->count(o) != 0 || !visited.insert(o).second) continue;
-    node_ptr x = o.e;
-    switch (node_get_type(x)) {
-      case ATOM: case DOT: case ARRAY: case BIT: {
-        if (symbols.count(x)) return true;
-        if (node_get_type(x) == BIT && symbols.count(car(x))) return true;
-        ResolveSymbol_ptr rs = SymbTable_resolve_symbol(self->symb_table, x, o.ctx);
-        if (ResolveSymbol_is_error(rs) || ResolveSymbol_is_undefined(rs)) break;
-        node_ptr name = ResolveSymbol_get_resolved_name(rs);
-        if (symbols.count(name)) return true;
-        if (SymbTable_is_symbol_define(self->symb_table, name)) {
-          work.push_back({SymbTable_get_define_body(self->symb_table, name),
-                          SymbTable_get_define_context(self->symb_table, name)});
-        } else if (SymbTable_is_symbol_parameter(self->symb_table, name)) {
-          work.push_back({SymbTable_get_flatten_actual_parameter(self->symb_table, name), nullptr});
-        }
-        break;
-      }
-      case CONTEXT: work.push_back({cdr(x), car(x)}); break;
-      case NUMBER: case NUMBER_UNSIGNED_WORD: case NUMBER_SIGNED_WORD: case TRUEEXP: case FALSEEXP: case FAILURE:
-      case NUMBER_FRAC: case NUMBER_REAL: case NUMBER_EXP:
-        if (symbols.count(x)) return true;
-        break;
-      default:
-        work.push_back({cdr(x), o.ctx});
-        work.push_back({car(x), o.ctx});
-    }
-  }
-  clean->insert(visited.begin(), visited.end());
-  return false;
 }
 
 void log_symbols(BddEncCache_ptr self, const char* fmt, NodeList_ptr symbols) {
@@ -244,9 +185,20 @@ void BddEncCache_clean_evaluation_about(BddEncCache_ptr self, NodeList_ptr symbo
     wanted.insert((node_ptr)NodeList_get_elem_at(symbols, it));
   }
   std::vector<node_ptr> selected;
-  Occurrences clean;
   for (auto& [key, value] : self->evaluations) {
-    if (mentions(self, key, wanted, &clean)) selected.push_back(key);
+    Set_t deps = Formula_GetDependenciesByType(self->symb_table, key, nullptr,
+                                               VFT_CNIF | VFT_DEFINE | VFT_CONSTANTS, false);
+    bool hit = false;
+    if (Set_IsEmpty(deps)) {
+      hit = wanted.count(key) != 0 ||
+            (node_get_type(key) == CONTEXT && car(key) == nullptr && wanted.count(cdr(key)) != 0);
+    } else {
+      for (Set_Iterator_t it = Set_GetFirstIter(deps); !Set_IsEndIter(it) && !hit; it = Set_GetNextIter(it)) {
+        hit = wanted.count((node_ptr)Set_GetMember(deps, it)) != 0;
+      }
+    }
+    Set_ReleaseSet(deps);
+    if (hit) selected.push_back(key);
   }
   for (node_ptr k : selected) BddEncCache_remove_evaluation(self, k);
   if (verbose) log_symbols(self, "BddEncCache %x: done removal of evaluation of symbols (%d)\n", symbols);

@@ -25,36 +25,25 @@
 
 namespace {
 
-// The conjunction of the variables, built from the deepest level up so
-// that each conjunction adds one node above the cube built so far (a cube
-// kept up to date at every new variable would be rebuilt whole for each
-// variable placed below it: quadratic in the number of variables).
-bdd_handle cube_of(BddEnc_ptr self, const std::vector<bdd_handle>& vars) {
-  DDMgr_ptr dd = self->dd;
-  std::vector<std::pair<int, bdd_handle>> by_level;
-  by_level.reserve(vars.size());
-  for (bdd_handle v : vars) by_level.emplace_back(dd_get_level_at_index(dd, bdd_index(dd, v)), v);
-  std::sort(by_level.begin(), by_level.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-  bdd_handle r = bdd_true(dd);
-  for (const auto& [level, v] : by_level) bdd_and_accumulate(dd, &r, v);
-  return r;
-}
-
 // The conjunction of the masks of the committed variables of the kinds.
 add_handle mask_of_kinds(BddEnc_ptr self, unsigned kinds) {
   add_handle r = add_true(self->dd);
   NodeList_ptr layers = BaseEnc_get_committed_layers(self);
   for (ListIter_ptr it = NodeList_get_first_iter(layers); !ListIter_is_end(it); it = ListIter_get_next(it)) {
     auto layer = (SymbLayer_ptr)NodeList_get_elem_at(layers, it);
+    // The product of the layer's masks first, then conjoined.
+    add_handle product = add_true(self->dd);
     SymbLayerIter iter;
     for (SymbLayer_gen_iter(layer, &iter, kinds); !SymbLayer_iter_is_end(layer, &iter);
          SymbLayer_iter_next(layer, &iter)) {
       node_ptr var = SymbLayer_iter_get_symbol(layer, &iter);
       if (BoolEnc_get_var_encoding(self->bool_enc, var) == nullptr) continue;
       add_handle m = BddEnc_get_var_mask(self, var);
-      add_and_accumulate(self->dd, &r, m);
+      add_and_accumulate(self->dd, &product, m);
       add_free(self->dd, m);
     }
+    add_and_accumulate(self->dd, &r, product);
+    add_free(self->dd, product);
   }
   return r;
 }
@@ -78,29 +67,35 @@ DdkNode* cached(DdkNode** slot, Build build) {
 
 }  // namespace
 
-void bdd_enc_drop_cached_cubes(BddEnc_ptr self) {
-  for (DdkNode** slot : {&self->input_cube_bdd, &self->state_cube_bdd, &self->next_cube_bdd, &self->frozen_cube_bdd,
-                         &self->state_frozen_cube_bdd, &self->input_mask_add, &self->state_frozen_mask_add,
-                         &self->input_mask_bdd, &self->state_frozen_mask_bdd, &self->state_frozen_input_mask_add,
-                         &self->state_frozen_input_mask_bdd}) {
-    if (*slot != nullptr) {
-      add_free(self->dd, *slot);
-      *slot = nullptr;
-    }
+void bdd_enc_drop_cached(BddEnc_ptr self, DdkNode** slot) {
+  if (*slot != nullptr) {
+    add_free(self->dd, *slot);
+    *slot = nullptr;
   }
 }
 
+namespace {
+
+bdd_handle bdd_of_cube(BddEnc_ptr self, bdd_handle* slot, add_handle* cube) {
+  return cached(slot, [&] {
+    bdd_enc_apply_cube_changes(self);
+    return add_to_bdd(self->dd, *cube);
+  });
+}
+
+}  // namespace
+
 bdd_handle BddEnc_get_input_vars_cube(BddEnc_ptr self) {
-  return cached(&self->input_cube_bdd, [&] { return cube_of(self, self->input_minterm_vars); });
+  return bdd_of_cube(self, &self->input_cube_bdd, &self->input_cube_add);
 }
 bdd_handle BddEnc_get_state_vars_cube(BddEnc_ptr self) {
-  return cached(&self->state_cube_bdd, [&] { return cube_of(self, self->state_minterm_vars); });
+  return bdd_of_cube(self, &self->state_cube_bdd, &self->state_cube_add);
 }
 bdd_handle BddEnc_get_next_state_vars_cube(BddEnc_ptr self) {
-  return cached(&self->next_cube_bdd, [&] { return cube_of(self, self->next_minterm_vars); });
+  return bdd_of_cube(self, &self->next_cube_bdd, &self->next_cube_add);
 }
 bdd_handle BddEnc_get_frozen_vars_cube(BddEnc_ptr self) {
-  return cached(&self->frozen_cube_bdd, [&] { return cube_of(self, self->frozen_minterm_vars); });
+  return bdd_of_cube(self, &self->frozen_cube_bdd, &self->frozen_cube_add);
 }
 
 bdd_handle BddEnc_get_state_frozen_vars_cube(BddEnc_ptr self) {

@@ -81,7 +81,9 @@ void bdd_enc_shuffle_variables_order(BddEnc_ptr self, NodeList_ptr wanted) {
     log_columns(self, "\nBddEnc: Before Level: \t", width, levels_of_indices(self, size));
     Logger_log(logger(self), "\n");
   }
-  std::vector<int> order(size + 1, 0);
+  std::vector<int>& order = self->shuffle_order;
+  if (order.size() < (size_t)size + 1) order.resize((size_t)size + 1, 0);
+  order[0] = 0;
   std::vector<bool> used(size + 1, false);
   int p = 1;
   bool changed = false;
@@ -166,7 +168,18 @@ void BddEnc_force_order(BddEnc_ptr self, OrdGroups_ptr groups) {
   }
   // Interleaved bits of several layers keep no per-variable blocks.
   if (interleaved) bdd_enc_dissolve_committed_blocks(self);
-  bdd_enc_suspend_reordering(self);
+  struct Block {
+    SymbLayer_ptr layer;
+    int index;
+    int chunk;
+    int size;
+  };
+  std::vector<Block> blocks;
+  for (const auto& g : new_groups) {
+    const int chunk = SymbTable_is_symbol_state_var(self->symb_table, g.front()) ? 2 : 1;
+    blocks.push_back(Block{SymbTable_variable_get_layer(self->symb_table, g.front()), self->name_to_index[g.front()],
+                           chunk, chunk * (int)g.size()});
+  }
   NodeList_ptr list = NodeList_create();
   for (node_ptr b : wanted) NodeList_append(list, b);
   if (verbose(self) > 4) Logger_log(logger(self), "BddEnc: Reshuffling all layers....");
@@ -174,23 +187,9 @@ void BddEnc_force_order(BddEnc_ptr self, OrdGroups_ptr groups) {
   if (verbose(self) > 1) Logger_log(logger(self), "done\n");
   NodeList_destroy(list);
   VarsHandler_update_levels(self->vars_handler);
-  for (const auto& g : new_groups) {
-    const bool state = SymbTable_is_symbol_state_var(self->symb_table, g.front());
-    const int chunk = state ? 2 : 1;
-    const int size = chunk * (int)g.size();
-    const int level = dd_get_level_at_index(self->dd, self->name_to_index[g.front()]);
-    SymbLayer_ptr layer = SymbTable_variable_get_layer(self->symb_table, g.front());
-    if (VarsHandler_can_group(self->vars_handler, level, size, chunk)) {
-      int obtained = 0;
-      self->layer_blocks[layer].push_back(
-          VarsHandler_reserve_group(self->vars_handler, level, size, chunk, true, &obtained));
-      if (verbose(self) > 4) {
-        Logger_log(logger(self),
-                   "BddEnc: created a (%s) block of %lu variables: Asked from level %d, obtained from level %d to "
-                   "level %lu\n",
-                   "shared", (unsigned long)size, level, obtained, (unsigned long)(obtained + size - 1));
-      }
-    }
+  bdd_enc_suspend_reordering(self);
+  for (const Block& b : blocks) {
+    bdd_enc_create_block(self, b.layer, dd_get_level_at_index(self->dd, b.index), b.size, b.chunk, true);
   }
   bdd_enc_resume_reordering(self);
 }

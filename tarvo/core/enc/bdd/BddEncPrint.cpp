@@ -147,23 +147,15 @@ void BddEnc_print_set_of_trans_models(BddEnc_ptr self, bdd_handle f, OStream_ptr
   }
   NodeMgr_ptr nodes = (NodeMgr_ptr)TarvoEnv_get_value(self->environment, ENV_NODE_MGR);
   // The variables of the layers of the default class (the model's), then
-  // the next variable of each of their state variables. A bare encoding
-  // without that class takes its own scalar layers: the models would
-  // otherwise name no variable at all.
+  // the next variable of each of their state variables.
   array_t* layers =
       SymbTable_get_class_layer_names(self->symb_table, SymbTable_get_default_layers_class_name(self->symb_table));
-  array_t* own = nullptr;
-  if (layers == nullptr || layers->num == 0) {
-    array_t* committed = BaseEnc_get_committed_layer_names(self);
-    own = array_alloc(const char*, 0);
-    for (int i = 0; i < array_count(committed); ++i) {
-      const char* name = array_fetch(const char*, committed, i);
-      if (!BoolEnc_is_bool_layer(name)) array_insert_last(const char*, own, name);
-    }
-    layers = own;
-  }
+  // Without that class there are no such layers, and no symbols.
+  array_t* none = array_alloc(const char*, 0);
+  if (layers == nullptr) layers = none;
   NodeList_ptr symbols = SymbTable_get_layers_sf_i_vars(self->symb_table, layers);
   NodeList_ptr current = SymbTable_get_layers_sf_vars(self->symb_table, layers);
+  array_free(none);
   for (ListIter_ptr it = NodeList_get_first_iter(current); !ListIter_is_end(it); it = ListIter_get_next(it)) {
     auto v = (node_ptr)NodeList_get_elem_at(current, it);
     if (SymbTable_is_symbol_state_var(self->symb_table, v)) {
@@ -171,7 +163,6 @@ void BddEnc_print_set_of_trans_models(BddEnc_ptr self, bdd_handle f, OStream_ptr
     }
   }
   NodeList_destroy(current);
-  if (own != nullptr) array_free(own);
   bdd_handle r = bdd_dup(f);
   while (!bdd_is_false(self->dd, r)) {
     bdd_handle c = nullptr;

@@ -41,8 +41,20 @@ struct BddEnc_TAG : BoolEncClient_TAG {
       state_frozen_minterm_vars, all_minterm_vars;
   std::vector<Gap> gaps;
   int max_block_level = 0;
-  // Cached BDD cubes (built from the variable lists above) and masks,
-  // dropped whenever variables come or go (null: stale).
+  std::vector<int> shuffle_order;  // level -> index, made at the first rebuild of the order
+  // The conjunction of the variables of each kind, kept up to date as
+  // variables come and go (TRUE while empty).
+  add_handle input_cube_add = nullptr;
+  add_handle state_cube_add = nullptr;
+  add_handle next_cube_add = nullptr;
+  add_handle frozen_cube_add = nullptr;
+  // Variables that a commit or a removal adds to or takes from the ADD
+  // cubes above, applied at its end in one conjunction (or difference) per
+  // cube: a variable placed below the cube rebuilds the cube whole, so one
+  // conjunction per variable would take time quadratic in their number.
+  std::unordered_map<add_handle*, std::vector<int>> cube_gains, cube_losses;
+  // Cached BDD forms of the cubes and the masks, dropped when a variable of
+  // their kind comes or goes (null: stale).
   bdd_handle input_cube_bdd = nullptr;
   bdd_handle state_cube_bdd = nullptr;
   bdd_handle next_cube_bdd = nullptr;
@@ -64,8 +76,11 @@ struct BddEnc_TAG : BoolEncClient_TAG {
 
 void bdd_enc_suspend_reordering(BddEnc_ptr self);
 void bdd_enc_free_print_scopes(BddEnc_ptr self);
-// Drops the cached cubes and masks (all of them: a change of any kind).
-void bdd_enc_drop_cached_cubes(BddEnc_ptr self);
+// Applies to the ADD cubes the variables gained and lost since the last
+// time (see cube_gains).
+void bdd_enc_apply_cube_changes(BddEnc_ptr self);
+// Frees a cached BDD or ADD and marks it stale.
+void bdd_enc_drop_cached(BddEnc_ptr self, DdkNode** slot);
 void bdd_enc_resume_reordering(BddEnc_ptr self);
 // The bits of a layer as a commit takes them: its boolean variables and
 // the bits of its other variables (of words only while
@@ -75,6 +90,9 @@ std::vector<node_ptr> bdd_enc_layer_bits(BddEnc_ptr self, SymbLayer_ptr layer);
 // layer exists), in the base's layer order, as a commit takes them;
 // *interleaved tells whether bits of more than one layer were interleaved.
 std::vector<node_ptr> bdd_enc_committed_scalar_bits(BddEnc_ptr self, bool* interleaved);
+// Reserves a block of the handler for the layer (see BddEnc.cpp) and gives
+// the level obtained.
+int bdd_enc_create_block(BddEnc_ptr self, SymbLayer_ptr layer, int level, int size, int chunk, bool shared);
 // Dissolves the blocks of every committed layer.
 void bdd_enc_dissolve_committed_blocks(BddEnc_ptr self);
 // Puts the next automatic reordering off until the diagrams are large for

@@ -3,6 +3,7 @@
 // assignment.
 #include <cstdlib>
 #include <map>
+#include <set>
 #include <algorithm>
 #include <string>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include "tarvo/core/enc/bdd/BddEnc_private.h"
 #include "tarvo/core/utils/opt.h"
 #include "tarvo/core/enc/utils/OrdGroups.h"
+#include "tarvo/core/wff/ExprMgr.h"
 #include "tarvo/core/utils/NodeList.h"
 #include "tarvo/core/utils/OStream.h"
 #include "tarvo/core/utils/WordNumber.h"
@@ -20,6 +22,12 @@ namespace {
 
 struct BddEncTest : EncFixture {
   node_ptr op(int type, node_ptr l, node_ptr r = nullptr) { return t.find(type, l, r); }
+  // The model's layer as the default layer class, as the tool makes it.
+  void model_class() {
+    SymbTable_create_layer_class(st, "Model Class");
+    SymbTable_layer_add_to_class(st, "model", "Model Class");
+    SymbTable_set_default_layers_class_name(st, "Model Class");
+  }
   node_ptr ite(node_ptr c, node_ptr a, node_ptr b) { return t.find(CASE, t.find(COLON, c, a), b); }
 };
 
@@ -42,6 +50,40 @@ TEST_F(BddEncTest, StateBitsGetAdjacentCurrentAndNextVariables) {
   // An index beyond the table is the array bounds stop of the program.
   EXPECT_EXIT(BddEnc_get_var_name_from_index(enc, 4096), testing::ExitedWithCode(4),
               "reached invalid code");
+}
+
+// Two encodings over one package: the first, with few variables, moves its
+// functions onto next-state variables after the second made the package
+// larger than the first one's tables (2 x 2100 variables of a wide word):
+// the permutation covers the whole package.
+TEST_F(BddEncTest, NextStateMovesWorkInAPackageLargerThanTheTables) {
+  node_ptr x = add_bool("x");
+  commit();
+  set_bdd_encoding_word_bits(OptsHandler_of(t.env));
+  SymbLayer_ptr other = SymbTable_create_layer(st, "other", SYMB_LAYER_POS_BOTTOM);
+  SymbLayer_declare_state_var(other, top("wide"), uword(2100));
+  BoolEnc_ptr benc2 = BoolEnc_create(st);
+  BaseEnc_commit_layer(BASE_ENC(benc2), "other");
+  auto* vh = (VarsHandler_ptr)TarvoEnv_get_value(t.env, ENV_DD_VARS_HANDLER);
+  BddEnc_ptr enc2 = BddEnc_create(st, benc2, vh, nullptr);
+  BaseEnc_commit_layer(BASE_ENC(enc2), "other");
+  ASSERT_GT(dd_get_size(dd), 4200);
+  const int c = BddEnc_get_var_index_from_name(enc, x);
+  const int n = BddEnc_get_var_index_from_name(enc, t.find(NEXT, x));
+  bdd_handle v = bdd_new_var_with_index(dd, c);
+  bdd_handle moved = BddEnc_state_var_to_next_state_var(enc, v);
+  EXPECT_EQ(bdd_index(dd, moved), n);
+  add_handle va = add_new_var_with_index(dd, c);
+  add_handle moved_add = BddEnc_state_var_to_next_state_var_add(enc, va);
+  EXPECT_EQ(add_index(dd, moved_add), n);
+  bdd_free(dd, v);
+  bdd_free(dd, moved);
+  add_free(dd, va);
+  add_free(dd, moved_add);
+  BaseEnc_remove_layer(BASE_ENC(enc2), "other");
+  BddEnc_destroy(enc2);
+  BaseEnc_remove_layer(BASE_ENC(benc2), "other");
+  BoolEnc_destroy(benc2);
 }
 
 TEST_F(BddEncTest, RemovedIndicesAreReusedByTheNextCommit) {
@@ -236,6 +278,52 @@ TEST_F(BddEncTest, ErrorsAndDeferredFailures) {
   AddArray_destroy(dd, range);
 }
 
+// AND and OR stop at a constant operand, CASE at a constant condition: the
+// operand or branch left out is never evaluated (it has no cache entry
+// afterwards). next() of a boolean state variable is its next variable.
+// An assignment of an enumeration outside its values is a range error, and
+// a BDD of an integer expression is the internal error of the conversion.
+TEST_F(BddEncTest, ShortCutsNextVariablesAndAssignmentRanges) {
+  node_ptr red = t.atom("red"), green = t.atom("green");
+  node_ptr a = add_bool("a");
+  node_ptr e = add_enum("e", {red, green});
+  node_ptr r = add_enum("r", {t.num(0), t.num(1)});
+  commit();
+  auto evaluated = [&](node_ptr x) {
+    AddArray_ptr v = BddEncCache_get_evaluation(enc->cache, t.find(CONTEXT, nullptr, x));
+    if (v == nullptr) return false;
+    if (v != BddEncCache_evaluating_mark()) AddArray_destroy(dd, v);
+    return true;
+  };
+  node_ptr left = op(NOT, a);
+  node_ptr right = op(EQUAL, e, red);
+  add_handle f = BddEnc_expr_to_add(enc, op(AND, left, F()), nullptr);
+  EXPECT_TRUE(add_is_false(dd, f));
+  EXPECT_FALSE(evaluated(left));
+  add_free(dd, f);
+  f = BddEnc_expr_to_add(enc, op(AND, F(), right), nullptr);
+  EXPECT_TRUE(add_is_false(dd, f));
+  EXPECT_TRUE(evaluated(F()));
+  EXPECT_FALSE(evaluated(right));
+  add_free(dd, f);
+  node_ptr other = op(OR, a, op(EQUAL, e, green));
+  f = BddEnc_expr_to_add(enc, ite(T(), a, other), nullptr);
+  EXPECT_FALSE(evaluated(other));
+  add_free(dd, f);
+  add_handle nv = BddEnc_expr_to_add(enc, t.find(NEXT, a), nullptr);
+  EXPECT_EQ(add_index(dd, nv), BddEnc_get_var_index_from_name(enc, t.find(NEXT, a)));
+  add_free(dd, nv);
+  EXPECT_TRUE(t.fails([&] { add_free(dd, BddEnc_expr_to_add(enc, t.find(EQDEF, e, t.atom("blue")), nullptr)); }));
+  const std::string err = t.take_err();
+  EXPECT_NE(err.find("blue"), std::string::npos) << err;
+  EXPECT_EXIT(
+      {
+        dup2(STDERR_FILENO, fileno(t.err));  // the report reaches the death test's stream
+        BddEnc_expr_to_bdd(enc, op(PLUS, r, t.num(1)), nullptr);
+      },
+      testing::ExitedWithCode(1), "BddEnc_expr_to_bdd: cannot convert non-propositional expression");
+}
+
 TEST_F(BddEncTest, AddsConvertBackToEquivalentExpressions) {
   node_ptr e = add_enum("e", {t.atom("red"), t.atom("green"), t.atom("blue")});
   node_ptr b = add_bool("b");
@@ -314,6 +402,44 @@ struct OrderTest : EncFixture {
   }
   int level_of(node_ptr name) { return dd_get_level_at_index(dd, BddEnc_get_var_index_from_name(enc, name)); }
 };
+
+// A wanted list puts its bits first, a state bit's next variable right
+// after it unless the list names it too; a list that is the order already
+// changes nothing and says so at verbose level 6. An order written without
+// a file goes to the output stream, leaving output_order_file alone.
+TEST_F(OrderTest, ShufflingFollowsTheWantedListAndWritingGoesToTheOutput) {
+  node_ptr a = add_bool("a");
+  node_ptr c = add_bool("c");
+  commit();
+  auto shuffle = [&](std::vector<node_ptr> names) {
+    NodeList_ptr l = NodeList_create();
+    for (node_ptr n : names) NodeList_append(l, n);
+    bdd_enc_shuffle_variables_order(enc, l);
+    NodeList_destroy(l);
+    VarsHandler_update_levels(BddEnc_get_dd_vars_handler(enc));
+  };
+  // A name given twice, or one without variable, takes no further level.
+  shuffle({c, c, c, top("nothing")});
+  EXPECT_EQ(level_of(c), 1);
+  EXPECT_EQ(level_of(t.find(NEXT, c)), 2);
+  EXPECT_EQ(level_of(a), 3);
+  shuffle({c});
+  EXPECT_EQ(level_of(c), 1);
+  EXPECT_EQ(level_of(t.find(NEXT, c)), 2);
+  EXPECT_EQ(level_of(a), 3);
+  t.take_err();
+  set_verbose_level(OptsHandler_of(t.env), 6);
+  shuffle({c, t.find(NEXT, c), a});
+  set_verbose_level(OptsHandler_of(t.env), 0);
+  EXPECT_NE(t.take_err().find("(No reordering was needed)\n"), std::string::npos);
+  const char* before = get_output_order_file(OptsHandler_of(t.env));
+  const std::string kept = before != nullptr ? before : "";
+  t.take_out();
+  ASSERT_EQ(BddEnc_write_var_ordering(enc, nullptr, 0), 0);
+  EXPECT_EQ(t.take_out(), "c\na\n");
+  const char* after = get_output_order_file(OptsHandler_of(t.env));
+  EXPECT_EQ(after != nullptr ? std::string(after) : std::string(), kept);
+}
 
 TEST_F(OrderTest, OrderFilesWriteAndReadBackToTheSameOrder) {
   add_bool("b");
@@ -458,6 +584,50 @@ TEST_F(BddEncTest, StateInputMaskAddsAndSigns) {
 }  // namespace
 
 namespace {
+
+// Without inputs there is one input assignment and none to enumerate; an
+// enumeration of states without state variables is TRUE everywhere. A
+// formula back from (v = a), v of two values, is (v = a) itself; a bit or a
+// next variable in the variable list is an internal error naming it.
+TEST_F(BddEncTest, EmptyKindsAndFormulasOfOneBitVariables) {
+  node_ptr a = t.atom("a");
+  node_ptr v = add_enum("v", {a, t.atom("b")});
+  node_ptr w = add_word("w", 2, false);
+  commit();
+  bdd_handle one = bdd_true(dd);
+  EXPECT_EQ(BddEnc_count_inputs_of_bdd(enc, one), 1);
+  bdd_handle terms[2] = {nullptr, nullptr};
+  EXPECT_TRUE(BddEnc_pick_all_terms_inputs(enc, one, terms, 2));
+  EXPECT_EQ(terms[0], nullptr);
+  bdd_handle is_a = BddEnc_expr_to_bdd(enc, t.find(EQUAL, v, a), nullptr);
+  NodeList_ptr vars = NodeList_create();
+  NodeList_append(vars, v);
+  EXPECT_EQ(BddEnc_bdd_to_wff(enc, is_a, vars), ExprMgr_equal(t.expr(), v, a, st));
+  NodeList_destroy(vars);
+  for (node_ptr bad : {t.find(NEXT, v), BoolEnc_make_var_bit(benc, w, 0)}) {
+    NodeList_ptr l = NodeList_create();
+    NodeList_append(l, bad);
+    const std::string want = node_get_type(bad) == NEXT ? "No NEXT variables allowed here \\(got next\\(v\\)\\)"
+                                                        : "No bit encoding variables allowed here \\(got w\\.0\\)";
+    EXPECT_EXIT(
+        {
+          dup2(STDERR_FILENO, fileno(t.err));
+          BddEnc_bdd_to_wff(enc, is_a, l);
+        },
+        testing::ExitedWithCode(1), want);
+    NodeList_destroy(l);
+  }
+  for (bdd_handle h : {one, is_a}) bdd_free(dd, h);
+  BaseEnc_remove_layer(BASE_ENC(enc), "model");
+  bdd_handle all = bdd_true(dd);
+  bdd_handle states[2] = {nullptr, nullptr};
+  EXPECT_FALSE(BddEnc_pick_all_terms_states(enc, all, states, 2));
+  for (bdd_handle h : states) {
+    EXPECT_TRUE(bdd_is_true(dd, h));
+    bdd_free(dd, h);
+  }
+  bdd_free(dd, all);
+}
 
 TEST_F(BddEncTest, AssignmentsAndCubesOfSelectedVariables) {
   node_ptr e = add_enum("e", {t.atom("red"), t.atom("green"), t.atom("blue")});
@@ -680,6 +850,34 @@ TEST_F(OrderTest, OrderingGroupsDecideWhereNewBitsGo) {
   EXPECT_EQ(ordering(0), (std::vector<std::string>{"z", "w", "b"}));
 }
 
+// An ordering group given by a client may hold bits of different kinds: an
+// input bit (one level) before a state bit (two levels). Every bit still
+// gets variables of its own, each state bit its next variable right below
+// it, and no variable is shared with another bit.
+TEST_F(OrderTest, AGroupOfMixedKindsGivesEveryBitItsOwnVariables) {
+  node_ptr a = add_bool("a");
+  SymbLayer_declare_input_var(model, top("i"), boolean());
+  node_ptr i = top("i");
+  node_ptr s = add_bool("s");
+  benc = BoolEnc_create(st);
+  BaseEnc_commit_layer(BASE_ENC(benc), "model");
+  OrdGroups_ptr groups = OrdGroups_create();
+  const int g = OrdGroups_create_group(groups);
+  OrdGroups_add_variable(groups, i, g);
+  OrdGroups_add_variable(groups, s, g);
+  auto* vh = (VarsHandler_ptr)TarvoEnv_get_value(t.env, ENV_DD_VARS_HANDLER);
+  enc = BddEnc_create(st, benc, vh, groups);
+  BaseEnc_commit_layer(BASE_ENC(enc), "model");
+  std::set<int> seen;
+  for (node_ptr n : {a, t.find(NEXT, a), i, s, t.find(NEXT, s)}) {
+    const int index = BddEnc_get_var_index_from_name(enc, n);
+    EXPECT_GT(index, 0) << text(n);
+    EXPECT_TRUE(seen.insert(index).second) << text(n);
+    EXPECT_EQ(BddEnc_get_var_name_from_index(enc, index), n) << text(n);
+  }
+  for (node_ptr n : {a, s}) EXPECT_EQ(level_of(t.find(NEXT, n)), level_of(n) + 1) << text(n);
+}
+
 }  // namespace
 
 namespace {
@@ -688,6 +886,7 @@ TEST_F(BddEncTest, PrintingStatesShowsChangesOnly) {
   node_ptr b = add_bool("b");
   node_ptr e = add_enum("e", {t.atom("red"), t.atom("green"), t.atom("blue")});
   commit();
+  model_class();
   // b & e != blue: two states; with changes only, the second shows e alone.
   bdd_handle f = BddEnc_expr_to_bdd(enc, t.find(AND, b, t.find(NOTEQUAL, e, t.atom("blue"))), nullptr);
   bdd_handle states = BddEnc_apply_state_frozen_vars_mask_bdd(enc, f);
@@ -787,6 +986,54 @@ TEST_F(BddEncTest, CopiesEncodeTheSameLayersIndependently) {
 }  // namespace
 
 namespace {
+
+// A changes-only scope prints a state once; a nested scope keeps values of
+// its own; FALSE prints as such. The models of TRUE are one empty line, of
+// an input i the pair i = TRUE. FALSE has 0 models, 2^-inf. Labels of the
+// ADDs of a word are padded to the digits of its width less one.
+TEST_F(BddEncTest, ScopesModelsCountsAndLabelsOfPrinting) {
+  node_ptr b = add_bool("b");
+  SymbLayer_declare_input_var(model, top("i"), boolean());
+  node_ptr i = top("i");
+  node_ptr w12 = add_word("w12", 12, false);
+  commit();
+  model_class();
+  OStream_ptr out = OStream_create(t.out);
+  NodeList_ptr syms = NodeList_create();
+  NodeList_append(syms, b);
+  bdd_handle state = BddEnc_expr_to_bdd(enc, b, nullptr);
+  bdd_handle none = bdd_false(dd);
+  BddEnc_print_bdd_begin(enc, syms, true);
+  EXPECT_EQ(BddEnc_print_bdd(enc, state, nullptr, out, nullptr), 1);
+  EXPECT_EQ(BddEnc_print_bdd(enc, state, nullptr, out, nullptr), 0);
+  BddEnc_print_bdd_begin(enc, syms, true);
+  EXPECT_EQ(BddEnc_print_bdd(enc, state, nullptr, out, nullptr), 1);
+  EXPECT_EQ(BddEnc_print_bdd(enc, none, nullptr, out, nullptr), 0);
+  BddEnc_print_bdd_end(enc);
+  BddEnc_print_bdd_end(enc);
+  OStream_flush(out);
+  EXPECT_EQ(t.take_out(), "b = TRUE\nb = TRUE\nFALSE\n");
+  bdd_handle all = bdd_true(dd);
+  BddEnc_print_set_of_trans_models(enc, all, out);
+  bdd_handle input = BddEnc_expr_to_bdd(enc, i, nullptr);
+  BddEnc_print_set_of_trans_models(enc, input, out);
+  OStream_flush(out);
+  EXPECT_EQ(t.take_out(), "\ni = TRUE\t\n");
+  BddEnc_print_formula_info(enc, F(), false, false, out);
+  OStream_flush(out);
+  EXPECT_EQ(t.take_out(), "formula models: 0 (2^-inf)\n");
+  FILE* f = tmpfile();
+  ASSERT_EQ(BddEnc_dump_expr(enc, t.find(CONS, w12), "w", 1, f), 0);
+  rewind(f);
+  std::string dot;
+  for (int c = fgetc(f); c != EOF; c = fgetc(f)) dot += (char)c;
+  fclose(f);
+  for (const char* label : {"w[0]", "w[11]"}) EXPECT_NE(dot.find(label), std::string::npos) << label;
+  EXPECT_EQ(dot.find("w[00]"), std::string::npos);
+  for (bdd_handle h : {state, none, all, input}) bdd_free(dd, h);
+  NodeList_destroy(syms);
+  OStream_destroy_safe(out);
+}
 
 TEST_F(BddEncTest, ExpressionsDumpAsGraphs) {
   node_ptr w = add_word("w", 2, false);
@@ -895,6 +1142,7 @@ TEST_F(BddEncTest, NegativeLiteralsOfACubeCountAsItsVariables) {
   node_ptr x = add_bool("x");
   node_ptr y = add_bool("y");
   commit();
+  model_class();
   for (node_ptr f_expr : {t.find(AND, t.find(NOT, x), y), t.find(AND, x, t.find(NOT, y))}) {
     bdd_handle f = BddEnc_expr_to_bdd(enc, f_expr, nullptr);
     add_handle fa = bdd_to_add(dd, f);
@@ -923,9 +1171,7 @@ TEST_F(BddEncTest, RelationModelsNameTheVariablesOfTheDefaultClass) {
   commit();
   BaseEnc_commit_layer(BASE_ENC(benc), "extra");
   BaseEnc_commit_layer(BASE_ENC(enc), "extra");
-  SymbTable_create_layer_class(st, "Model Class");
-  SymbTable_layer_add_to_class(st, "model", "Model Class");
-  SymbTable_set_default_layers_class_name(st, "Model Class");
+  model_class();
   bdd_handle f = BddEnc_expr_to_bdd(enc, t.find(AND, t.find(AND, x, z), t.find(NOT, t.find(NEXT, x))), nullptr);
   OStream_ptr out = OStream_create(t.out);
   BddEnc_print_set_of_trans_models(enc, f, out);
@@ -1027,7 +1273,6 @@ TEST_F(BddEncTest, CubesHoldTheVariablesOfTheirKindAcrossLayersAndOrders) {
   std::vector<int> order(dd_get_size(dd));
   for (int l = 0; l < (int)order.size(); ++l) order[l] = dd_get_index_at_level(dd, (int)order.size() - 1 - l);
   ASSERT_EQ(dd_set_order(dd, order.data()), 1);
-  bdd_enc_drop_cached_cubes(enc);
   expect_cubes("order reversed", all_state, {top("i0"), top("i1")}, {top("f1")});
   BaseEnc_remove_layer(BASE_ENC(enc), "later");
   expect_cubes("layer removed", {s0}, {top("i0")}, {});
@@ -1103,6 +1348,65 @@ TEST_F(BddEncTest, TheLastIndexOfAGapAfterABreakIsNotReused) {
   // The two bits went to new levels: both gaps are still there.
   EXPECT_EQ(BddEnc_get_gaps(enc, firsts, lengths, 4), 2);
   EXPECT_NE(BddEnc_get_var_index_from_name(enc, BoolEnc_make_var_bit(benc, top("n"), 0)), ib);
+}
+
+}  // namespace
+
+namespace {
+
+// Freed indices join the gap that ends right before them, and extend a gap
+// downwards only when no gap lies below: freeing the indices of p, then r,
+// then q (consecutive input bits) gives the gaps (p, 2) and (r, 1).
+TEST_F(BddEncTest, AFreedIndexBetweenTwoGapsExtendsTheEarlierOne) {
+  SymbLayer_declare_input_var(model, top("a"), boolean());
+  commit();
+  std::vector<int> index;
+  for (const char* n : {"p", "q", "r"}) {
+    SymbLayer_ptr l = SymbTable_create_layer(st, n, SYMB_LAYER_POS_BOTTOM);
+    SymbLayer_declare_input_var(l, top(n), boolean());
+    BaseEnc_commit_layer(BASE_ENC(benc), n);
+    BaseEnc_commit_layer(BASE_ENC(enc), n);
+    index.push_back(BddEnc_get_var_index_from_name(enc, top(n)));
+  }
+  ASSERT_EQ(index[1], index[0] + 1);
+  ASSERT_EQ(index[2], index[0] + 2);
+  for (const char* n : {"p", "r", "q"}) BaseEnc_remove_layer(BASE_ENC(enc), n);
+  int firsts[4];
+  int lengths[4];
+  ASSERT_EQ(BddEnc_get_gaps(enc, firsts, lengths, 4), 2);
+  EXPECT_EQ(firsts[0], index[0]);
+  EXPECT_EQ(lengths[0], 2);
+  EXPECT_EQ(firsts[1], index[2]);
+  EXPECT_EQ(lengths[1], 1);
+}
+
+// A commit whose new bits must stand before old ones rebuilds the order only
+// while no dynamic reordering happened since the last reset; otherwise it
+// warns and leaves the variables where they were made.
+TEST_F(BddEncTest, AReorderingSinceTheResetSkipsTheReshuffle) {
+  node_ptr b = add_bool("b");
+  SymbLayer_ptr later = SymbTable_create_layer(st, "later", SYMB_LAYER_POS_BOTTOM);
+  SymbLayer_declare_state_var(later, top("z"), boolean());
+  benc = BoolEnc_create(st);
+  BaseEnc_commit_layer(BASE_ENC(benc), "model");
+  BaseEnc_commit_layer(BASE_ENC(benc), "later");
+  NodeList_ptr names = NodeList_create();
+  for (node_ptr n : {top("z"), b}) NodeList_append(names, n);
+  OrdGroups_ptr groups = enc_utils_create_vars_ord_groups(benc, names);
+  NodeList_destroy(names);
+  auto* vh = (VarsHandler_ptr)TarvoEnv_get_value(t.env, ENV_DD_VARS_HANDLER);
+  enc = BddEnc_create(st, benc, vh, groups);
+  BaseEnc_commit_layer(BASE_ENC(enc), "model");
+  dd_reorder(dd, 4, 0);
+  ASSERT_GT(BddEnc_get_reordering_count(enc), 0);
+  set_verbose_level(OptsHandler_of(t.env), 1);
+  BaseEnc_commit_layer(BASE_ENC(enc), "later");
+  set_verbose_level(OptsHandler_of(t.env), 0);
+  const std::string text = t.take_err();
+  EXPECT_NE(text.find("BddEnc: Warning:\nSkipping reshuffle as dynamic reordering occurred.\n"), std::string::npos)
+      << text;
+  auto level = [&](node_ptr n) { return dd_get_level_at_index(dd, BddEnc_get_var_index_from_name(enc, n)); };
+  EXPECT_GT(level(top("z")), level(b));
 }
 
 }  // namespace
