@@ -104,6 +104,7 @@ void Dravin_init(TarvoEnv_ptr env)
     ErrorMgr_tarvo_exit(errors, 1);
   }
   DravinParser_init(env);
+  DravinHrc_init(env);
   DravinProp_init(env);
   DravinCompile_init(env);
   DravinTranslate_init(env);
@@ -111,7 +112,6 @@ void Dravin_init(TarvoEnv_ptr env)
   DravinLtl_init(env);
   DravinScenario_init(env);
   DravinCmd_init(env);
-  DravinHrc_init(env);
   Hreltl_Init(env);
   Mv_init(env);
   Dravin_init_opt(env);
@@ -123,7 +123,6 @@ void Dravin_quit(TarvoEnv_ptr env)
   Dravin_unregister_walkers(env);
   Mv_quit(env);
   Hreltl_Quit(env);
-  DravinHrc_quit(env);
   DravinCmd_quit(env);
   DravinScenario_quit(env);
   DravinLtl_quit(env);
@@ -131,6 +130,7 @@ void Dravin_quit(TarvoEnv_ptr env)
   DravinTranslate_quit(env);
   DravinCompile_quit(env);
   DravinProp_quit(env);
+  DravinHrc_quit(env);
   DravinParser_quit(env);
 }
 
