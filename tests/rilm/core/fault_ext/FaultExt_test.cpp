@@ -377,6 +377,26 @@ std::vector<CheckCase> check_cases()
        {"[ERROR FILE:24] Binding symbol 'nope' not found in Nominal Module 'sensor'"}},
       {"event bound to a state variable", R"(binds="reset")", R"(binds="value")",
        {"[ERROR FILE:24] Binding symbol 'value' not found in Nominal Module 'sensor'"}},
+      // A component extended twice: the repeated extension and its fault
+      // model, named like one of the first extension, at the second.
+      {"component and fault model redeclared", R"(</nominal_component_extensions>
+ </extensions>)",
+       R"(</nominal_component_extensions>
+  <nominal_component_extensions module="sensor"><fault_models><fault_model name="SensorFM"/></fault_models>
+  </nominal_component_extensions>
+ </extensions>)",
+       {"[ERROR FILE:35] Redeclation of nominal component extension 'sensor'",
+        "[ERROR FILE:35] Redeclation of Fault Model 'SensorFM'"}},
+      // Two modules of one cause selecting the same instances overlap; the
+      // first claims them, the second is reported.
+      {"cause modules overlapping", R"(</cc_module>
+  </cause>)",
+       R"(</cc_module>
+   <cc_module name="sensor">
+    <cc_mode slice="SensorFM" mode="inverted"><cc_range low="0" high="1"/></cc_mode>
+   </cc_module>
+  </cause>)",
+       {"[ERROR FILE:41] In Common Cause 'power' module 'sensor' has 2 overlapping instances"}},
       {"cause on an unknown module", R"(<cc_module name="sensor">)", R"(<cc_module name="pump">)",
        {"[ERROR FILE:38] In Common Cause 'power' module name 'pump' is invalid (module not existing)"}},
       {"cause interval inverted", R"(<cc_range low="0" high="2"/>)", R"(<cc_range low="3" high="2"/>)",
@@ -441,6 +461,11 @@ TEST_F(FaultExtTest, CheckMessagesOnValidAndMalformedFiles)
   void* kept = TarvoEnv_get_value(env, FE_ENV_MGR_MAPS);
   ASSERT_NE(nullptr, kept);
   EXPECT_EQ(1, Fe_load_doc(env, true, tmp.write("bad.xml", "<fault_extension>").c_str(), nullptr));
+  EXPECT_EQ(kept, TarvoEnv_get_value(env, FE_ENV_MGR_MAPS));
+  // Nor does a file that the syntactic check rejects (its result is freed
+  // when the caller keeps none).
+  const std::string rejected = tmp.write("bogus.xml", replaced(kExtension, "<extensions>", "<extensions><bogus/>"));
+  EXPECT_EQ(2, Fe_load_doc(env, true, rejected.c_str(), nullptr));
   EXPECT_EQ(kept, TarvoEnv_get_value(env, FE_ENV_MGR_MAPS));
   EXPECT_EQ(0, Fe_load_doc(env, false, tmp.write("ok.xml", kExtension).c_str(), nullptr));
   EXPECT_TRUE(TarvoEnv_has_value(env, FE_ENV_MGR_MAPS));
@@ -544,4 +569,98 @@ TEST_F(FaultExtTest, NamingUtilitiesPatternsAndPredicates)
   FMPredicate_set_prob_str(p, "0.25");
   EXPECT_EQ(FMPredicate_get_prob_val(p), 0.25);
   FMPredicate_destroy(p);
+}
+
+namespace {
+
+std::string printed_result(FeCheckResult_ptr result, FeCheckResultPrinterType type, bool all)
+{
+  char* text = nullptr;
+  size_t len = 0;
+  FILE* f = open_memstream(&text, &len);
+  OStream_ptr out = OStream_create(f);
+  FeCheckResultPrinter_ptr printer = FeCheck_create_result_printer(type, out, all);
+  FeCheck_print_result(result, printer);
+  FeCheck_destroy_result_printer(printer);
+  OStream_destroy_safe(out);
+  fclose(f);
+  std::string s = text;
+  free(text);
+  return s;
+}
+
+}  // namespace
+
+// An element with "lineno" is placed in the source text, the others in the
+// XML file; the text printer shows only errors unless asked for all issues,
+// the XML printer wraps every issue in its kind's element.
+TEST_F(FaultExtTest, CheckResultsPrintedAsTextAndXml)
+{
+  const std::string path = tmp.write("lines.xml", R"(<?xml version="1.0"?>
+<fault_extension name="x" smv_file="m.smv" fei_txt="model.fei">
+ <extensions>
+  <nominal_component_extensions module="sensor" lineno="7">
+  </nominal_component_extensions>
+ </extensions>
+</fault_extension>
+)");
+  FeLibDoc_ptr doc = FeLibDoc_create(path.c_str());
+  ASSERT_NE(nullptr, doc);
+  FeCheckResult_ptr result = fe_check_create_check_result(doc);
+  EXPECT_FALSE(FeCheck_result_has_issues(result));
+  fe_check_create_issue(result, 2, nullptr, "DTD Warning: %s", "w");
+  EXPECT_TRUE(FeCheck_result_has_warnings(result));
+  EXPECT_FALSE(FeCheck_result_has_errors(result));
+  FeLibElem_ptr component = FeLibDoc_query_element(doc, nullptr, "//nominal_component_extensions");
+  fe_check_create_issue(result, 13, component, "Nominal Component '%s' missing", "sensor");
+  EXPECT_TRUE(FeCheck_result_has_errors(result));
+  EXPECT_EQ("[ERROR model.fei:7] Nominal Component 'sensor' missing\n  Complete error traceback:\n  `- [" + path +
+                ":2] fault extension 'x' of 'm.smv'\n\n",
+            printed_result(result, FE_CHECK_PRINTER_TEXT, false));
+  const std::string all = printed_result(result, FE_CHECK_PRINTER_TEXT, true);
+  EXPECT_EQ(0u, all.rfind("[WARNING " + path + ":0] DTD Warning: w\n[ERROR ", 0)) << all;
+  EXPECT_EQ(std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<fe_check_result xmlns=\"") +
+                FE_CHECK_RESULT_NAMESPACE + "\">\n<warning file='" + path +
+                "' lineno='0'>\nDTD Warning: w\n</warning>\n<error file='model.fei' lineno='7'>\nNominal Component "
+                "'sensor' missing\n</error>\n</fe_check_result>\n",
+            printed_result(result, FE_CHECK_PRINTER_XML, true));
+  FeCheck_destroy_result(result);
+  FeLibDoc_destroy(doc);
+  EXPECT_EQ(FE_CHECK_PRINTER_NONE, FeCheckResultPrinterType_from_string("XML"));
+  EXPECT_EQ(FE_CHECK_PRINTER_XML, FeCheckResultPrinterType_from_string("xml"));
+  EXPECT_EQ(FE_CHECK_PRINTER_TEXT, FeCheckResultPrinterType_from_string("text"));
+  EXPECT_STREQ("xml", FeCheckResultPrinterType_to_string(FE_CHECK_PRINTER_XML));
+  EXPECT_EQ(nullptr, FeCheckResultPrinterType_to_string(FE_CHECK_PRINTER_NONE));
+  EXPECT_EXIT(FeCheck_create_result_printer((FeCheckResultPrinterType)3, nullptr, true), ::testing::ExitedWithCode(4),
+              "reached invalid code");
+}
+
+// The fault-mode list of two predicates without causes; a model path in a
+// folder that does not exist gives 1 and the list is still written.
+TEST_F(FaultExtTest, FaultModeListWithoutCauses)
+{
+  FeMaps_ptr maps = load(R"(<?xml version="1.0"?>
+<fault_extension name="x" smv_file="m.smv"/>
+)");
+  ASSERT_NE(nullptr, maps);
+  HrcNode_ptr root = read_hrc("MODULE main\nVAR x : boolean;\n");
+  ASSERT_NE(nullptr, root);
+  FeModeRecord latent{};
+  latent.latent = true;
+  latent.latent_probability = (char*)"0.5";
+  Olist_ptr preds = Olist_create();
+  Olist_append(preds, FMPredicate_create(sym_intern(env, "a"), "0.1", nullptr, nullptr));
+  Olist_append(preds, FMPredicate_create(sym_intern(env, "b"), "1e-3", nullptr, &latent));
+  const std::string list = tmp.path("fmlist.xml");
+  const std::string model = tmp.dir + "/no/such/folder/model.smv";
+  EXPECT_EQ(1, Fe_dump_extended_module(env, maps, nullptr, root, model.c_str(), preds, list.c_str(), nullptr));
+  m.take_err();
+  EXPECT_EQ("<?xml version=\"1.0\"?>\n<veltrum>\n <fmlist>\n"
+            "<fm name=\"a\" nominal_value=\"FALSE\" probability=\"0.1\"></fm>"
+            "<fm name=\"b\" nominal_value=\"FALSE\" probability=\"1e-3\"><latent probability=\"0.5\"/></fm>"
+            "\n </fmlist>\n <cclist>\n </cclist>\n <obslist>\n </obslist>\n</veltrum>\n",
+            read_file(list));
+  destroy_preds(preds);
+  HrcNode_destroy_recur(root);
+  FeMaps_destroy(maps);
 }
