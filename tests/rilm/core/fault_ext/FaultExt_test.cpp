@@ -664,3 +664,78 @@ TEST_F(FaultExtTest, FaultModeListWithoutCauses)
   HrcNode_destroy_recur(root);
   FeMaps_destroy(maps);
 }
+
+// A fault model selected by pattern extends one instance only; an output
+// binding a symbol of a child instance renames it inside that child, takes
+// its type from there when the output gives none, and defines the dotted
+// name in the extended instance.
+TEST_F(FaultExtTest, SymbolOfAChildInstanceInOneSelectedInstance)
+{
+  HrcNode_ptr root = read_hrc(R"(MODULE leaf
+VAR x : 0..3;
+ASSIGN init(x) := 0; next(x) := x;
+MODULE comp
+VAR sub : leaf;
+MODULE main
+VAR c1 : comp; c2 : comp;
+)");
+  ASSERT_NE(nullptr, root);
+  FeMaps_ptr maps = load(R"(<?xml version="1.0"?>
+<fault_extension name="x" smv_file="m.smv">
+ <extensions>
+  <nominal_component_extensions module="comp">
+   <fault_models>
+    <fault_model name="Fm">
+     <instances><pat>c1</pat></instances>
+     <fault_modes>
+      <fault_mode name="high" probability="0.1">
+       <effects_model name="High">
+        <values><output binds="sub.x" reads="r" writes="w"/></values>
+        <effect><entering>next(w) = 3</entering><during>next(w) = 3</during></effect>
+       </effects_model>
+       <local_dynamics_model name="Permanent">
+        <transitions><transition from="nominal" to="fault"/></transitions>
+       </local_dynamics_model>
+      </fault_mode>
+     </fault_modes>
+    </fault_model>
+   </fault_models>
+  </nominal_component_extensions>
+ </extensions>
+</fault_extension>
+)");
+  ASSERT_NE(nullptr, maps);
+  Olist_ptr preds = nullptr;
+  ASSERT_TRUE(ErrorMgr_protect(ErrorMgr_of(env), [&] { preds = Fe_extend_all_nominal_hrcs(env, root, maps, nullptr); }))
+      << m.take_err();
+  EXPECT_EQ(std::vector<std::string>{"c1.Fm.mode_is_high"}, pred_names(preds));
+  const std::string model = tmp.path("extended.smv");
+  ASSERT_EQ(0, Fe_dump_extended_module(env, maps, nullptr, root, model.c_str(), preds, nullptr, nullptr));
+  const std::string text = read_file(model);
+  EXPECT_NE(std::string::npos, text.find("c1 : comp_#Extended")) << text;
+  EXPECT_NE(std::string::npos, text.find("c2 : comp;")) << text;
+  // The written model shares one module leaf between both children: the
+  // hierarchy itself is flattened.
+  SymbTable_ptr st = SymbTable_create(env);
+  FlatHierarchy_ptr fh = nullptr;
+  ASSERT_TRUE(ErrorMgr_protect(ErrorMgr_of(env), [&] { fh = HrcToFlatHierarchy(env, st, root, nullptr); }))
+      << m.take_err() << text;
+  std::set<std::string> vars, defines;
+  SymbTableIter sit;
+  for (SymbTable_gen_iter(st, &sit, STT_VAR); !SymbTable_iter_is_end(st, &sit); SymbTable_iter_next(st, &sit)) {
+    vars.insert(print(SymbTable_iter_get_symbol(st, &sit)));
+  }
+  for (SymbTable_gen_iter(st, &sit, STT_DEFINE); !SymbTable_iter_is_end(st, &sit); SymbTable_iter_next(st, &sit)) {
+    defines.insert(print(SymbTable_iter_get_symbol(st, &sit)));
+  }
+  EXPECT_EQ(1u, vars.count("c1.sub.x_#nominal"));
+  EXPECT_EQ(1u, vars.count("c2.sub.x"));
+  EXPECT_EQ(1u, defines.count("c1.sub.x"));
+  EXPECT_EQ(0u, vars.count("c1.sub.x"));
+  EXPECT_EQ(1u, vars.count("c1.Fm.sub#x__#write"));
+  FlatHierarchy_destroy(fh);
+  SymbTable_destroy(st);
+  destroy_preds(preds);
+  HrcNode_destroy_recur(root);
+  FeMaps_destroy(maps);
+}
