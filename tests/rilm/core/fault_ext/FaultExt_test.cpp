@@ -363,6 +363,11 @@ std::vector<CheckCase> check_cases()
            R"(<guard>value &amp; input &amp; ghost</guard></transition>)"),
        {"[ERROR FILE:32] Trigger symbol 'nosuch' not in the bounded events list",
         "[ERROR FILE:32] Guard symbol 'ghost' not in fault mode's valid symbols"}},
+      // A value of a nominal enumeration is a valid guard symbol.
+      {"guard over nominal values", kGdm,
+       gdm(R"(<transition from="stuck_at_0.fault" to="stuck_at_0.nominal">)"
+           R"(<guard>phase = b &amp; level = 2</guard></transition>)"),
+       {}},
       {"local transition without an end", R"(<transition from="nominal" to="fault"/></transitions>
        </local_dynamics_model>)",
        R"(<transition from="nominal"/></transitions>
