@@ -744,3 +744,119 @@ VAR c1 : comp; c2 : comp;
   HrcNode_destroy_recur(root);
   FeMaps_destroy(maps);
 }
+
+// Document access and maps of a small file: an empty element has no text,
+// a query without matches is empty, "is_latent" is read ignoring case, an
+// input read only by the local dynamics has no element, patterns keep their
+// order, and a connected event binding a dotted name gets its event input.
+TEST_F(FaultExtTest, DocumentAccessAndMapsOfASmallFile)
+{
+  FeMaps_ptr maps = load(R"(<?xml version="1.0"?>
+<fault_extension name="x" smv_file="m.smv">
+ <extensions>
+  <nominal_component_extensions module="comp">
+   <fault_models>
+    <fault_model name="Fm">
+     <instances><pat>top.b*</pat><pat>top.a</pat></instances>
+     <fault_modes>
+      <fault_mode name="m">
+       <latent is_latent="YES"/>
+       <local_dynamics_model name="L">
+        <values><input value="sub.go" reads="g"/></values>
+        <events><event name="e" connected="yes" binds="a.b"/><event name="f"/></events>
+        <transitions><transition from="nominal" to="fault"><guard></guard></transition></transitions>
+       </local_dynamics_model>
+      </fault_mode>
+     </fault_modes>
+    </fault_model>
+   </fault_models>
+  </nominal_component_extensions>
+ </extensions>
+</fault_extension>
+)");
+  ASSERT_NE(nullptr, maps);
+  FeLibDoc_ptr doc = FeMaps_get_doc(maps);
+  EXPECT_EQ(nullptr, FeLibDoc_get_elem_text(doc, FeLibDoc_query_element(doc, nullptr, "//guard")));
+  FeLibElemsSet_ptr none = FeLibDoc_query_elements(doc, nullptr, "//trigger");
+  EXPECT_TRUE(FeLibElemsSet_is_empty(none));
+  EXPECT_EQ(0, FeLibElemsSet_get_len(none));
+  FeLibElemsSet_destroy(none);
+  FeFmRecord* fm = FeMaps_get_FM_info(maps, FeMaps_get_nc_info(maps, "comp"), "Fm");
+  ASSERT_NE(nullptr, fm);
+  EXPECT_TRUE(fm->has_patterns);
+  EXPECT_EQ((std::vector<std::string>{"top.b*", "top.a"}), fm->patterns);
+  ASSERT_EQ(1u, fm->modes.size());
+  EXPECT_STREQ("0", fm->modes[0].probability);
+  EXPECT_TRUE(fm->modes[0].latent);
+  EXPECT_STREQ("0", fm->modes[0].latent_probability);
+  ASSERT_EQ(1u, fm->inputs.size());
+  EXPECT_EQ(nullptr, fm->inputs[0]->elem);
+  EXPECT_TRUE(fm->inputs[0]->em_entries.empty());
+  EXPECT_STREQ("g_#1", fe_text(fm->inputs[0]->name));
+  FeConnRecord* ce = FeMaps_get_ce_info(maps, "comp");
+  ASSERT_NE(nullptr, ce);
+  ASSERT_EQ(1u, ce->groups.size());  // the unconnected event makes no group
+  ASSERT_EQ(1u, ce->groups[0]->entries.size());
+  EXPECT_STREQ("a#b#event", fe_text(ce->groups[0]->entries[0]->event_input));
+  FeMaps_destroy(maps);
+}
+
+// The generated fault-model module: mode values in reverse mode order, event
+// values in reverse collection order, global transitions into one target
+// conjoined and local ones disjoined in its enabling condition.
+TEST_F(FaultExtTest, GeneratedFaultModelModule)
+{
+  HrcNode_ptr root = read_hrc("MODULE comp\nVAR v : boolean;\nMODULE main\nVAR c : comp;\n");
+  ASSERT_NE(nullptr, root);
+  const std::string mode = R"(
+      <fault_mode name="NAME" probability="0.1">
+       <local_dynamics_model name="L">
+        <events><event name="EVENT"/></events>
+        <transitions><transition from="nominal" to="fault"><trigger>EVENT</trigger></transition>
+         <transition from="nominal" to="fault"><guard>v</guard></transition></transitions>
+       </local_dynamics_model>
+      </fault_mode>)";
+  auto mode_named = [&](const char* name, const char* event) {
+    return replaced(replaced(replaced(mode, "NAME", name), "EVENT", event), "EVENT", event);
+  };
+  const std::string modes = mode_named("a", "x") + mode_named("b", "y");
+  FeMaps_ptr maps = load(R"(<?xml version="1.0"?>
+<fault_extension name="x" smv_file="m.smv">
+ <extensions>
+  <nominal_component_extensions module="comp">
+   <fault_models>
+    <fault_model name="Fm">
+     <fault_modes>)" + modes + R"(
+     </fault_modes>
+     <global_dynamics_model>
+      <events><event name="g"/></events>
+      <transitions><transition from="b.nominal" to="a.fault"><trigger>g</trigger></transition>
+       <transition from="b.fault" to="a.fault"/></transitions>
+     </global_dynamics_model>
+    </fault_model>
+   </fault_models>
+  </nominal_component_extensions>
+ </extensions>
+</fault_extension>
+)");
+  ASSERT_NE(nullptr, maps);
+  Olist_ptr preds = nullptr;
+  ASSERT_TRUE(ErrorMgr_protect(ErrorMgr_of(env), [&] { preds = Fe_extend_all_nominal_hrcs(env, root, maps, nullptr); }))
+      << m.take_err();
+  const std::string model = tmp.path("generated.smv");
+  ASSERT_EQ(0, Fe_dump_extended_module(env, maps, nullptr, root, model.c_str(), preds, nullptr, nullptr));
+  const std::string text = read_file(model);
+  EXPECT_NE(std::string::npos, text.find("mode : {b#FAULT, a#FAULT, NOMINAL};")) << text;
+  EXPECT_NE(std::string::npos, text.find("event : {_#g, b#y, a#x, _#NoEvent};")) << text;
+  EXPECT_NE(std::string::npos,
+            text.find("cando_a#FAULT := ((((mode = NOMINAL & g) & (mode = b#FAULT & NoEvent)) | (mode = NOMINAL & "
+                      "a.trans_trig_guard_#0)) | (mode = NOMINAL & a.trans_trig_guard_#1));"))
+      << text;
+  EXPECT_NE(std::string::npos,
+            text.find("cando_b#FAULT := ((mode = NOMINAL & b.trans_trig_guard_#0) | (mode = NOMINAL & "
+                      "b.trans_trig_guard_#1));"))
+      << text;
+  destroy_preds(preds);
+  HrcNode_destroy_recur(root);
+  FeMaps_destroy(maps);
+}
