@@ -295,8 +295,8 @@ struct DtdState {
 void on_dtd_error(void* user, const xmlError* e)
 {
   auto s = (DtdState*)user;
-  std::string msg = e->message != nullptr ? e->message : "";
-  while (!msg.empty() && msg.back() == '\n') msg.pop_back();
+  // The library's message as it gives it (with its line break).
+  const std::string msg = e->message != nullptr ? e->message : "";
   auto node = (FeLibElem_ptr)e->node;
   if (node != nullptr && node->type != XML_ELEMENT_NODE) node = nullptr;
   if (e->level == XML_ERR_WARNING) {
