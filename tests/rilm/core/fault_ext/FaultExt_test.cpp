@@ -860,3 +860,45 @@ TEST_F(FaultExtTest, GeneratedFaultModelModule)
   HrcNode_destroy_recur(root);
   FeMaps_destroy(maps);
 }
+
+// The common-cause module: its counter reaches the largest bound, two
+// cause modules on one module name number their mode variables and
+// parameters, and the master's module name is made fresh.
+TEST_F(FaultExtTest, CommonCauseModuleNames)
+{
+  HrcNode_ptr root = read_hrc(replaced(kNominal, "MODULE main\n", "MODULE MasterCC#\nVAR t : boolean;\nMODULE main\n") +
+                              "VAR taken : MasterCC#;\n");
+  ASSERT_NE(nullptr, root) << m.take_err();
+  FeMaps_ptr maps = load(replaced(kExtension, R"(   </cc_module>
+  </cause>)",
+                                  R"(   </cc_module>
+   <cc_module name="sensor">
+    <cc_mode slice="SensorFM" mode="inverted"><cc_range low="1" high="5"/></cc_mode>
+   </cc_module>
+  </cause>)"));
+  ASSERT_NE(nullptr, maps);
+  hash_ptr extended = new_assoc(), cc_comp = new_assoc(), pred_cause = new_assoc();
+  Olist_ptr preds = nullptr;
+  ASSERT_TRUE(ErrorMgr_protect(ErrorMgr_of(env), [&] {
+    preds = Fe_extend_all_nominal_hrcs(env, root, maps, extended);
+    Fe_construct_master_cc_hrc(env, root, maps, extended, cc_comp, pred_cause);
+  })) << m.take_err();
+  const std::string model = tmp.path("cc.smv");
+  ASSERT_EQ(0, Fe_dump_extended_module(env, maps, cc_comp, root, model.c_str(), preds, nullptr, nullptr));
+  const std::string text = read_file(model);
+  for (const char* piece : {"MODULE MasterCC#0(", "_power : CC#power(", "counter : 0 .. 5;",
+                            "fm#sensor#SensorFM__stuck_at_0_0 : boolean;", "fm#sensor#SensorFM__inverted_1 : boolean;",
+                            "MODULE CC#power(sensor_cando_stuck_at_0#FAULT_0, sensor_mode_is_stuck_at_0_0, "
+                            "sensor_cando_inverted#FAULT_1, sensor_mode_is_inverted_1)"}) {
+    EXPECT_NE(std::string::npos, text.find(piece)) << piece << "\n" << text;
+  }
+  destroy_preds(preds);
+  clear_assoc_and_free_entries(cc_comp, (ASSOC_FOREACH_FUN)fe_utils_clear_hash_cc_comp_info);
+  free_assoc(cc_comp);
+  clear_assoc_and_free_entries(pred_cause, (ASSOC_FOREACH_FUN)fe_utils_clear_hash_set);
+  free_assoc(pred_cause);
+  clear_assoc_and_free_entries(extended, (ASSOC_FOREACH_FUN)fe_utils_clear_hash_olist);
+  free_assoc(extended);
+  HrcNode_destroy_recur(root);
+  FeMaps_destroy(maps);
+}
