@@ -155,8 +155,11 @@ void Fe_construct_master_cc_hrc(TarvoEnv_ptr env, HrcNode_ptr root, FeMaps_ptr m
         std::map<string_ptr, std::vector<node_ptr>> by_slice;
         std::vector<string_ptr> slices;
         for (const FeCauseMode& A : Q->modes) {
+          // A slice that names no fault model of an extended component has
+          // no mode record to look into: the mode is left out (the semantic
+          // check reports it).
           FeFmRecord* fm = comp != nullptr ? FeMaps_get_FM_info(maps, comp, fe_text(A.slice)) : nullptr;
-          if (fm == nullptr || FMinfo_get_fm_info(fm, A.mode) == nullptr) continue;
+          if (fm == nullptr) continue;
           const std::string m = fe_text(A.mode), s = fe_text(A.slice), nn = fe_text(n);
           node_ptr v = c.atom("fm#" + nn + "#" + s + "__" + m + suffix);
           HrcNode_add_state_variable(K, c.pair(v, Node_find_boolean_type(c.nodes)));

@@ -359,11 +359,9 @@ FeCheckResult_ptr FeCheck_semantic_check(TarvoEnv_ptr env, HrcNode_ptr root, FeM
   }
 
   // Pass 2: components.
-  std::set<FeComponentRecord*> visited;
   for (Oiter c = Olist_first(comps); !Oiter_is_end(c); c = Oiter_next(c)) {
     auto cname = (string_ptr)Oiter_element(c);
     FeComponentRecord* comp = FeMaps_get_nc_info(maps, fe_text(cname));
-    if (!visited.insert(comp).second) continue;
     Olist_ptr nodes = HrcNode_find_hrc_nodes_by_mod_type(root, s.atom(fe_text(cname)));
     if (Olist_is_empty(nodes)) {
       fe_check_create_issue(result, 13, comp->elem, "Nominal Component '%s' does not exists in the Nominal Model",

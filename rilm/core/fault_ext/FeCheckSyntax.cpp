@@ -39,12 +39,14 @@ struct FeCheckResultPrinter_TAG {
 
 namespace {
 
-[[noreturn]] void buffer_stop(const char* func, const char* what)
+// Ends the program with status 5, naming the place whose buffer failed.
+[[noreturn]] void buffer_stop_at(const char* file, int line, const char* func, const char* what)
 {
   fflush(stdout);
-  fprintf(stderr, "%s:%d:%s: %s\n", __FILE__, __LINE__, func, what);
+  fprintf(stderr, "%s:%d:%s: %s\n", file, line, func, what);
   exit(5);
 }
+#define FE_BUFFER_STOP(func, what) buffer_stop_at(__FILE__, __LINE__, (func), (what))
 
 std::string attr(FeLibElem_ptr e, const char* name)
 {
@@ -107,8 +109,8 @@ std::string describe(FeLibElem_ptr e, bool* keep)
     }
     return "";
   }
-  if (n < 0) buffer_stop(__func__, "Error in buffer writing");
-  if ((size_t)n >= sizeof buf) buffer_stop(__func__, "String buffer overflow");
+  if (n < 0) FE_BUFFER_STOP(__func__, "Error in buffer writing");
+  if ((size_t)n >= sizeof buf) FE_BUFFER_STOP(__func__, "String buffer overflow");
   return buf;
 }
 
@@ -124,10 +126,10 @@ std::string traceback_of(const FeCheckResult_ptr r, FeLibElem_ptr start)
     position_of(r, e, &file, &line);
     char buf[2048];
     const int n = snprintf(buf, sizeof buf, "  `- [%s:%d] %s\n", file.c_str(), line, d.c_str());
-    if (n < 0) buffer_stop(__func__, "Error in buffer writing");
-    if ((size_t)n >= sizeof buf) buffer_stop(__func__, "String buffer overflow");
+    if (n < 0) FE_BUFFER_STOP(__func__, "Error in buffer writing");
+    if ((size_t)n >= sizeof buf) FE_BUFFER_STOP(__func__, "String buffer overflow");
     out += buf;
-    if (out.size() >= 4096) buffer_stop(__func__, "String buffer overflow");
+    if (out.size() >= 4096) FE_BUFFER_STOP(__func__, "String buffer overflow");
   }
   return out;
 }
@@ -191,8 +193,8 @@ FeCheckIssue* fe_check_create_issue(FeCheckResult_ptr r, int code, FeLibElem_ptr
   va_start(args, fmt);
   const int n = vsnprintf(msg, sizeof msg, fmt, args);
   va_end(args);
-  if (n < 0) buffer_stop(__func__, "Error in buffer writing");
-  if ((size_t)n >= sizeof msg) buffer_stop(__func__, "String buffer overflow");
+  if (n < 0) FE_BUFFER_STOP(__func__, "Error in buffer writing");
+  if ((size_t)n >= sizeof msg) FE_BUFFER_STOP(__func__, "String buffer overflow");
   auto issue = new FeCheckIssue();
   issue->code = code;
   issue->message = strdup(msg);
@@ -293,8 +295,8 @@ struct DtdState {
 void on_dtd_error(void* user, const xmlError* e)
 {
   auto s = (DtdState*)user;
-  std::string msg = e->message != nullptr ? e->message : "";
-  while (!msg.empty() && msg.back() == '\n') msg.pop_back();
+  // The library's message as it gives it (with its line break).
+  const std::string msg = e->message != nullptr ? e->message : "";
   auto node = (FeLibElem_ptr)e->node;
   if (node != nullptr && node->type != XML_ELEMENT_NODE) node = nullptr;
   if (e->level == XML_ERR_WARNING) {

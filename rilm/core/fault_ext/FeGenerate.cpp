@@ -229,7 +229,7 @@ HrcNode_ptr Fe_generate_FM(TarvoEnv_ptr env, UStringMgr_ptr strings, HrcNode_ptr
   const std::string M = fe_text(fm->name);
   const std::string N = printed_module_name(g, nominal);
   HrcNode_ptr fmm = HrcNode_create(env);
-  HrcNode_set_symbol_table(fmm, HrcNode_get_symbol_table(nominal));
+  HrcNode_set_symbol_table(fmm, (SymbTable_ptr)TarvoEnv_get_value(env, ENV_SYMB_TABLE));
   if (!M.empty()) HrcNode_set_name(fmm, g.id(M + "_FM_Mod"));
 
   // The connected entries of this fault model, over all groups in order.

@@ -363,6 +363,11 @@ std::vector<CheckCase> check_cases()
            R"(<guard>value &amp; input &amp; ghost</guard></transition>)"),
        {"[ERROR FILE:32] Trigger symbol 'nosuch' not in the bounded events list",
         "[ERROR FILE:32] Guard symbol 'ghost' not in fault mode's valid symbols"}},
+      // A value of a nominal enumeration is a valid guard symbol.
+      {"guard over nominal values", kGdm,
+       gdm(R"(<transition from="stuck_at_0.fault" to="stuck_at_0.nominal">)"
+           R"(<guard>phase = b &amp; level = 2</guard></transition>)"),
+       {}},
       {"local transition without an end", R"(<transition from="nominal" to="fault"/></transitions>
        </local_dynamics_model>)",
        R"(<transition from="nominal"/></transitions>
@@ -377,6 +382,26 @@ std::vector<CheckCase> check_cases()
        {"[ERROR FILE:24] Binding symbol 'nope' not found in Nominal Module 'sensor'"}},
       {"event bound to a state variable", R"(binds="reset")", R"(binds="value")",
        {"[ERROR FILE:24] Binding symbol 'value' not found in Nominal Module 'sensor'"}},
+      // A component extended twice: the repeated extension and its fault
+      // model, named like one of the first extension, at the second.
+      {"component and fault model redeclared", R"(</nominal_component_extensions>
+ </extensions>)",
+       R"(</nominal_component_extensions>
+  <nominal_component_extensions module="sensor"><fault_models><fault_model name="SensorFM"/></fault_models>
+  </nominal_component_extensions>
+ </extensions>)",
+       {"[ERROR FILE:35] Redeclation of nominal component extension 'sensor'",
+        "[ERROR FILE:35] Redeclation of Fault Model 'SensorFM'"}},
+      // Two modules of one cause selecting the same instances overlap; the
+      // first claims them, the second is reported.
+      {"cause modules overlapping", R"(</cc_module>
+  </cause>)",
+       R"(</cc_module>
+   <cc_module name="sensor">
+    <cc_mode slice="SensorFM" mode="inverted"><cc_range low="0" high="1"/></cc_mode>
+   </cc_module>
+  </cause>)",
+       {"[ERROR FILE:41] In Common Cause 'power' module 'sensor' has 2 overlapping instances"}},
       {"cause on an unknown module", R"(<cc_module name="sensor">)", R"(<cc_module name="pump">)",
        {"[ERROR FILE:38] In Common Cause 'power' module name 'pump' is invalid (module not existing)"}},
       {"cause interval inverted", R"(<cc_range low="0" high="2"/>)", R"(<cc_range low="3" high="2"/>)",
@@ -441,6 +466,11 @@ TEST_F(FaultExtTest, CheckMessagesOnValidAndMalformedFiles)
   void* kept = TarvoEnv_get_value(env, FE_ENV_MGR_MAPS);
   ASSERT_NE(nullptr, kept);
   EXPECT_EQ(1, Fe_load_doc(env, true, tmp.write("bad.xml", "<fault_extension>").c_str(), nullptr));
+  EXPECT_EQ(kept, TarvoEnv_get_value(env, FE_ENV_MGR_MAPS));
+  // Nor does a file that the syntactic check rejects (its result is freed
+  // when the caller keeps none).
+  const std::string rejected = tmp.write("bogus.xml", replaced(kExtension, "<extensions>", "<extensions><bogus/>"));
+  EXPECT_EQ(2, Fe_load_doc(env, true, rejected.c_str(), nullptr));
   EXPECT_EQ(kept, TarvoEnv_get_value(env, FE_ENV_MGR_MAPS));
   EXPECT_EQ(0, Fe_load_doc(env, false, tmp.write("ok.xml", kExtension).c_str(), nullptr));
   EXPECT_TRUE(TarvoEnv_has_value(env, FE_ENV_MGR_MAPS));
@@ -544,4 +574,331 @@ TEST_F(FaultExtTest, NamingUtilitiesPatternsAndPredicates)
   FMPredicate_set_prob_str(p, "0.25");
   EXPECT_EQ(FMPredicate_get_prob_val(p), 0.25);
   FMPredicate_destroy(p);
+}
+
+namespace {
+
+std::string printed_result(FeCheckResult_ptr result, FeCheckResultPrinterType type, bool all)
+{
+  char* text = nullptr;
+  size_t len = 0;
+  FILE* f = open_memstream(&text, &len);
+  OStream_ptr out = OStream_create(f);
+  FeCheckResultPrinter_ptr printer = FeCheck_create_result_printer(type, out, all);
+  FeCheck_print_result(result, printer);
+  FeCheck_destroy_result_printer(printer);
+  OStream_destroy_safe(out);
+  fclose(f);
+  std::string s = text;
+  free(text);
+  return s;
+}
+
+}  // namespace
+
+// An element with "lineno" is placed in the source text, the others in the
+// XML file; the text printer shows only errors unless asked for all issues,
+// the XML printer wraps every issue in its kind's element.
+TEST_F(FaultExtTest, CheckResultsPrintedAsTextAndXml)
+{
+  const std::string path = tmp.write("lines.xml", R"(<?xml version="1.0"?>
+<fault_extension name="x" smv_file="m.smv" fei_txt="model.fei">
+ <extensions>
+  <nominal_component_extensions module="sensor" lineno="7">
+  </nominal_component_extensions>
+ </extensions>
+</fault_extension>
+)");
+  FeLibDoc_ptr doc = FeLibDoc_create(path.c_str());
+  ASSERT_NE(nullptr, doc);
+  FeCheckResult_ptr result = fe_check_create_check_result(doc);
+  EXPECT_FALSE(FeCheck_result_has_issues(result));
+  fe_check_create_issue(result, 2, nullptr, "DTD Warning: %s", "w");
+  EXPECT_TRUE(FeCheck_result_has_warnings(result));
+  EXPECT_FALSE(FeCheck_result_has_errors(result));
+  FeLibElem_ptr component = FeLibDoc_query_element(doc, nullptr, "//nominal_component_extensions");
+  fe_check_create_issue(result, 13, component, "Nominal Component '%s' missing", "sensor");
+  EXPECT_TRUE(FeCheck_result_has_errors(result));
+  EXPECT_EQ("[ERROR model.fei:7] Nominal Component 'sensor' missing\n  Complete error traceback:\n  `- [" + path +
+                ":2] fault extension 'x' of 'm.smv'\n\n",
+            printed_result(result, FE_CHECK_PRINTER_TEXT, false));
+  const std::string all = printed_result(result, FE_CHECK_PRINTER_TEXT, true);
+  EXPECT_EQ(0u, all.rfind("[WARNING " + path + ":0] DTD Warning: w\n[ERROR ", 0)) << all;
+  EXPECT_EQ(std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<fe_check_result xmlns=\"") +
+                FE_CHECK_RESULT_NAMESPACE + "\">\n<warning file='" + path +
+                "' lineno='0'>\nDTD Warning: w\n</warning>\n<error file='model.fei' lineno='7'>\nNominal Component "
+                "'sensor' missing\n</error>\n</fe_check_result>\n",
+            printed_result(result, FE_CHECK_PRINTER_XML, true));
+  FeCheck_destroy_result(result);
+  FeLibDoc_destroy(doc);
+  EXPECT_EQ(FE_CHECK_PRINTER_NONE, FeCheckResultPrinterType_from_string("XML"));
+  EXPECT_EQ(FE_CHECK_PRINTER_XML, FeCheckResultPrinterType_from_string("xml"));
+  EXPECT_EQ(FE_CHECK_PRINTER_TEXT, FeCheckResultPrinterType_from_string("text"));
+  EXPECT_STREQ("xml", FeCheckResultPrinterType_to_string(FE_CHECK_PRINTER_XML));
+  EXPECT_EQ(nullptr, FeCheckResultPrinterType_to_string(FE_CHECK_PRINTER_NONE));
+  EXPECT_EXIT(FeCheck_create_result_printer((FeCheckResultPrinterType)3, nullptr, true), ::testing::ExitedWithCode(4),
+              "reached invalid code");
+}
+
+// The fault-mode list of two predicates without causes; a model path in a
+// folder that does not exist gives 1 and the list is still written.
+TEST_F(FaultExtTest, FaultModeListWithoutCauses)
+{
+  FeMaps_ptr maps = load(R"(<?xml version="1.0"?>
+<fault_extension name="x" smv_file="m.smv"/>
+)");
+  ASSERT_NE(nullptr, maps);
+  HrcNode_ptr root = read_hrc("MODULE main\nVAR x : boolean;\n");
+  ASSERT_NE(nullptr, root);
+  FeModeRecord latent{};
+  latent.latent = true;
+  latent.latent_probability = (char*)"0.5";
+  Olist_ptr preds = Olist_create();
+  Olist_append(preds, FMPredicate_create(sym_intern(env, "a"), "0.1", nullptr, nullptr));
+  Olist_append(preds, FMPredicate_create(sym_intern(env, "b"), "1e-3", nullptr, &latent));
+  const std::string list = tmp.path("fmlist.xml");
+  const std::string model = tmp.dir + "/no/such/folder/model.smv";
+  EXPECT_EQ(1, Fe_dump_extended_module(env, maps, nullptr, root, model.c_str(), preds, list.c_str(), nullptr));
+  m.take_err();
+  EXPECT_EQ("<?xml version=\"1.0\"?>\n<veltrum>\n <fmlist>\n"
+            "<fm name=\"a\" nominal_value=\"FALSE\" probability=\"0.1\"></fm>"
+            "<fm name=\"b\" nominal_value=\"FALSE\" probability=\"1e-3\"><latent probability=\"0.5\"/></fm>"
+            "\n </fmlist>\n <cclist>\n </cclist>\n <obslist>\n </obslist>\n</veltrum>\n",
+            read_file(list));
+  destroy_preds(preds);
+  HrcNode_destroy_recur(root);
+  FeMaps_destroy(maps);
+}
+
+// A fault model selected by pattern extends one instance only; an output
+// binding a symbol of a child instance renames it inside that child, takes
+// its type from there when the output gives none, and defines the dotted
+// name in the extended instance.
+TEST_F(FaultExtTest, SymbolOfAChildInstanceInOneSelectedInstance)
+{
+  HrcNode_ptr root = read_hrc(R"(MODULE leaf
+VAR x : 0..3;
+ASSIGN init(x) := 0; next(x) := x;
+MODULE comp
+VAR sub : leaf;
+MODULE main
+VAR c1 : comp; c2 : comp;
+)");
+  ASSERT_NE(nullptr, root);
+  FeMaps_ptr maps = load(R"(<?xml version="1.0"?>
+<fault_extension name="x" smv_file="m.smv">
+ <extensions>
+  <nominal_component_extensions module="comp">
+   <fault_models>
+    <fault_model name="Fm">
+     <instances><pat>c1</pat></instances>
+     <fault_modes>
+      <fault_mode name="high" probability="0.1">
+       <effects_model name="High">
+        <values><output binds="sub.x" reads="r" writes="w"/></values>
+        <effect><entering>next(w) = 3</entering><during>next(w) = 3</during></effect>
+       </effects_model>
+       <local_dynamics_model name="Permanent">
+        <transitions><transition from="nominal" to="fault"/></transitions>
+       </local_dynamics_model>
+      </fault_mode>
+     </fault_modes>
+    </fault_model>
+   </fault_models>
+  </nominal_component_extensions>
+ </extensions>
+</fault_extension>
+)");
+  ASSERT_NE(nullptr, maps);
+  Olist_ptr preds = nullptr;
+  ASSERT_TRUE(ErrorMgr_protect(ErrorMgr_of(env), [&] { preds = Fe_extend_all_nominal_hrcs(env, root, maps, nullptr); }))
+      << m.take_err();
+  EXPECT_EQ(std::vector<std::string>{"c1.Fm.mode_is_high"}, pred_names(preds));
+  const std::string model = tmp.path("extended.smv");
+  ASSERT_EQ(0, Fe_dump_extended_module(env, maps, nullptr, root, model.c_str(), preds, nullptr, nullptr));
+  const std::string text = read_file(model);
+  EXPECT_NE(std::string::npos, text.find("c1 : comp_#Extended")) << text;
+  EXPECT_NE(std::string::npos, text.find("c2 : comp;")) << text;
+  // The written model shares one module leaf between both children: the
+  // hierarchy itself is flattened.
+  SymbTable_ptr st = SymbTable_create(env);
+  FlatHierarchy_ptr fh = nullptr;
+  ASSERT_TRUE(ErrorMgr_protect(ErrorMgr_of(env), [&] { fh = HrcToFlatHierarchy(env, st, root, nullptr); }))
+      << m.take_err() << text;
+  std::set<std::string> vars, defines;
+  SymbTableIter sit;
+  for (SymbTable_gen_iter(st, &sit, STT_VAR); !SymbTable_iter_is_end(st, &sit); SymbTable_iter_next(st, &sit)) {
+    vars.insert(print(SymbTable_iter_get_symbol(st, &sit)));
+  }
+  for (SymbTable_gen_iter(st, &sit, STT_DEFINE); !SymbTable_iter_is_end(st, &sit); SymbTable_iter_next(st, &sit)) {
+    defines.insert(print(SymbTable_iter_get_symbol(st, &sit)));
+  }
+  EXPECT_EQ(1u, vars.count("c1.sub.x_#nominal"));
+  EXPECT_EQ(1u, vars.count("c2.sub.x"));
+  EXPECT_EQ(1u, defines.count("c1.sub.x"));
+  EXPECT_EQ(0u, vars.count("c1.sub.x"));
+  EXPECT_EQ(1u, vars.count("c1.Fm.sub#x__#write"));
+  FlatHierarchy_destroy(fh);
+  SymbTable_destroy(st);
+  destroy_preds(preds);
+  HrcNode_destroy_recur(root);
+  FeMaps_destroy(maps);
+}
+
+// Document access and maps of a small file: an empty element has no text,
+// a query without matches is empty, "is_latent" is read ignoring case, an
+// input read only by the local dynamics has no element, patterns keep their
+// order, and a connected event binding a dotted name gets its event input.
+TEST_F(FaultExtTest, DocumentAccessAndMapsOfASmallFile)
+{
+  FeMaps_ptr maps = load(R"(<?xml version="1.0"?>
+<fault_extension name="x" smv_file="m.smv">
+ <extensions>
+  <nominal_component_extensions module="comp">
+   <fault_models>
+    <fault_model name="Fm">
+     <instances><pat>top.b*</pat><pat>top.a</pat></instances>
+     <fault_modes>
+      <fault_mode name="m">
+       <latent is_latent="YES"/>
+       <local_dynamics_model name="L">
+        <values><input value="sub.go" reads="g"/></values>
+        <events><event name="e" connected="yes" binds="a.b"/><event name="f"/></events>
+        <transitions><transition from="nominal" to="fault"><guard></guard></transition></transitions>
+       </local_dynamics_model>
+      </fault_mode>
+     </fault_modes>
+    </fault_model>
+   </fault_models>
+  </nominal_component_extensions>
+ </extensions>
+</fault_extension>
+)");
+  ASSERT_NE(nullptr, maps);
+  FeLibDoc_ptr doc = FeMaps_get_doc(maps);
+  EXPECT_EQ(nullptr, FeLibDoc_get_elem_text(doc, FeLibDoc_query_element(doc, nullptr, "//guard")));
+  FeLibElemsSet_ptr none = FeLibDoc_query_elements(doc, nullptr, "//trigger");
+  EXPECT_TRUE(FeLibElemsSet_is_empty(none));
+  EXPECT_EQ(0, FeLibElemsSet_get_len(none));
+  FeLibElemsSet_destroy(none);
+  FeFmRecord* fm = FeMaps_get_FM_info(maps, FeMaps_get_nc_info(maps, "comp"), "Fm");
+  ASSERT_NE(nullptr, fm);
+  EXPECT_TRUE(fm->has_patterns);
+  EXPECT_EQ((std::vector<std::string>{"top.b*", "top.a"}), fm->patterns);
+  ASSERT_EQ(1u, fm->modes.size());
+  EXPECT_STREQ("0", fm->modes[0].probability);
+  EXPECT_TRUE(fm->modes[0].latent);
+  EXPECT_STREQ("0", fm->modes[0].latent_probability);
+  ASSERT_EQ(1u, fm->inputs.size());
+  EXPECT_EQ(nullptr, fm->inputs[0]->elem);
+  EXPECT_TRUE(fm->inputs[0]->em_entries.empty());
+  EXPECT_STREQ("g_#1", fe_text(fm->inputs[0]->name));
+  FeConnRecord* ce = FeMaps_get_ce_info(maps, "comp");
+  ASSERT_NE(nullptr, ce);
+  ASSERT_EQ(1u, ce->groups.size());  // the unconnected event makes no group
+  ASSERT_EQ(1u, ce->groups[0]->entries.size());
+  EXPECT_STREQ("a#b#event", fe_text(ce->groups[0]->entries[0]->event_input));
+  FeMaps_destroy(maps);
+}
+
+// The generated fault-model module: mode values in reverse mode order, event
+// values in reverse collection order, global transitions into one target
+// conjoined and local ones disjoined in its enabling condition.
+TEST_F(FaultExtTest, GeneratedFaultModelModule)
+{
+  HrcNode_ptr root = read_hrc("MODULE comp\nVAR v : boolean;\nMODULE main\nVAR c : comp;\n");
+  ASSERT_NE(nullptr, root);
+  const std::string mode = R"(
+      <fault_mode name="NAME" probability="0.1">
+       <local_dynamics_model name="L">
+        <events><event name="EVENT"/></events>
+        <transitions><transition from="nominal" to="fault"><trigger>EVENT</trigger></transition>
+         <transition from="nominal" to="fault"><guard>v</guard></transition></transitions>
+       </local_dynamics_model>
+      </fault_mode>)";
+  auto mode_named = [&](const char* name, const char* event) {
+    return replaced(replaced(replaced(mode, "NAME", name), "EVENT", event), "EVENT", event);
+  };
+  const std::string modes = mode_named("a", "x") + mode_named("b", "y");
+  FeMaps_ptr maps = load(R"(<?xml version="1.0"?>
+<fault_extension name="x" smv_file="m.smv">
+ <extensions>
+  <nominal_component_extensions module="comp">
+   <fault_models>
+    <fault_model name="Fm">
+     <fault_modes>)" + modes + R"(
+     </fault_modes>
+     <global_dynamics_model>
+      <events><event name="g"/></events>
+      <transitions><transition from="b.nominal" to="a.fault"><trigger>g</trigger></transition>
+       <transition from="b.fault" to="a.fault"/></transitions>
+     </global_dynamics_model>
+    </fault_model>
+   </fault_models>
+  </nominal_component_extensions>
+ </extensions>
+</fault_extension>
+)");
+  ASSERT_NE(nullptr, maps);
+  Olist_ptr preds = nullptr;
+  ASSERT_TRUE(ErrorMgr_protect(ErrorMgr_of(env), [&] { preds = Fe_extend_all_nominal_hrcs(env, root, maps, nullptr); }))
+      << m.take_err();
+  const std::string model = tmp.path("generated.smv");
+  ASSERT_EQ(0, Fe_dump_extended_module(env, maps, nullptr, root, model.c_str(), preds, nullptr, nullptr));
+  const std::string text = read_file(model);
+  EXPECT_NE(std::string::npos, text.find("mode : {b#FAULT, a#FAULT, NOMINAL};")) << text;
+  EXPECT_NE(std::string::npos, text.find("event : {_#g, b#y, a#x, _#NoEvent};")) << text;
+  EXPECT_NE(std::string::npos,
+            text.find("cando_a#FAULT := ((((mode = NOMINAL & g) & (mode = b#FAULT & NoEvent)) | (mode = NOMINAL & "
+                      "a.trans_trig_guard_#0)) | (mode = NOMINAL & a.trans_trig_guard_#1));"))
+      << text;
+  EXPECT_NE(std::string::npos,
+            text.find("cando_b#FAULT := ((mode = NOMINAL & b.trans_trig_guard_#0) | (mode = NOMINAL & "
+                      "b.trans_trig_guard_#1));"))
+      << text;
+  destroy_preds(preds);
+  HrcNode_destroy_recur(root);
+  FeMaps_destroy(maps);
+}
+
+// The common-cause module: its counter reaches the largest bound, two
+// cause modules on one module name number their mode variables and
+// parameters, and the master's module name is made fresh.
+TEST_F(FaultExtTest, CommonCauseModuleNames)
+{
+  HrcNode_ptr root = read_hrc(replaced(kNominal, "MODULE main\n", "MODULE MasterCC#\nVAR t : boolean;\nMODULE main\n") +
+                              "VAR taken : MasterCC#;\n");
+  ASSERT_NE(nullptr, root) << m.take_err();
+  FeMaps_ptr maps = load(replaced(kExtension, R"(   </cc_module>
+  </cause>)",
+                                  R"(   </cc_module>
+   <cc_module name="sensor">
+    <cc_mode slice="SensorFM" mode="inverted"><cc_range low="1" high="5"/></cc_mode>
+   </cc_module>
+  </cause>)"));
+  ASSERT_NE(nullptr, maps);
+  hash_ptr extended = new_assoc(), cc_comp = new_assoc(), pred_cause = new_assoc();
+  Olist_ptr preds = nullptr;
+  ASSERT_TRUE(ErrorMgr_protect(ErrorMgr_of(env), [&] {
+    preds = Fe_extend_all_nominal_hrcs(env, root, maps, extended);
+    Fe_construct_master_cc_hrc(env, root, maps, extended, cc_comp, pred_cause);
+  })) << m.take_err();
+  const std::string model = tmp.path("cc.smv");
+  ASSERT_EQ(0, Fe_dump_extended_module(env, maps, cc_comp, root, model.c_str(), preds, nullptr, nullptr));
+  const std::string text = read_file(model);
+  for (const char* piece : {"MODULE MasterCC#0(", "_power : CC#power(", "counter : 0 .. 5;",
+                            "fm#sensor#SensorFM__stuck_at_0_0 : boolean;", "fm#sensor#SensorFM__inverted_1 : boolean;",
+                            "MODULE CC#power(sensor_cando_stuck_at_0#FAULT_0, sensor_mode_is_stuck_at_0_0, "
+                            "sensor_cando_inverted#FAULT_1, sensor_mode_is_inverted_1)"}) {
+    EXPECT_NE(std::string::npos, text.find(piece)) << piece << "\n" << text;
+  }
+  destroy_preds(preds);
+  clear_assoc_and_free_entries(cc_comp, (ASSOC_FOREACH_FUN)fe_utils_clear_hash_cc_comp_info);
+  free_assoc(cc_comp);
+  clear_assoc_and_free_entries(pred_cause, (ASSOC_FOREACH_FUN)fe_utils_clear_hash_set);
+  free_assoc(pred_cause);
+  clear_assoc_and_free_entries(extended, (ASSOC_FOREACH_FUN)fe_utils_clear_hash_olist);
+  free_assoc(extended);
+  HrcNode_destroy_recur(root);
+  FeMaps_destroy(maps);
 }
