@@ -406,10 +406,11 @@ namespace {
   ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
 }
 
-// In an LTL formula next(p), for a predicate p, is X p. For an engine whose
-// transition relation has no next-state input, a next() over a predicate
-// that reads input variables can be written as X (Wff_next_of_inputs_as_x);
-// the monitor rewriting itself keeps next() inside the monitored part.
+// In an LTL formula next(p), for a predicate p, is X p. A next() over a
+// predicate that reads input variables would become a monitor tied to the
+// input of the following step, which a transition relation over one step
+// (the BDD and SAT encodings, the IC3 systems) does not have: such a next()
+// is written as X, so that its monitor reads the input of its own step.
 // The boolean and temporal structure is walked, and a comparison whose
 // variables are all read under next() is taken as X of the comparison; any
 // other next() inside a predicate stays as it is.
@@ -548,6 +549,12 @@ Pair_ptr MasterWffRewriter_rewrite_formula(MasterWffRewriter_ptr self, int metho
   ExprMgr_ptr exprs = expr_of(env);
   if (!MasterWffRewriter_is_rewriting_needed(self, st, kind, f, nullptr))
     return Pair_create(f, (void*)(intptr_t)type);
+  if (type == LTLSPEC) {
+    node_ptr expanded = Compile_FlattenSexpExpandDefine(st, f, nullptr);
+    node_ptr x = next_of_inputs_as_x(st, nodes_of(env), expanded);
+    if (x != expanded) f = x;
+  }
+
   if (kind == WFF_REWRITER_LTL_2_INVAR && type != INVARSPEC) {
     const int s = shape(st, f, nullptr, false);
     if (s == OTHER || s == PROP) {
