@@ -5,7 +5,6 @@
 // flat hierarchy); the complete cone of a variable is the closure of those
 // steps, computed on first request and memoised for the table's life.
 #include <string>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -175,7 +174,6 @@ Set_t ComputeCOIFixpoint(const SymbTable_ptr st, FlatHierarchy_ptr fh, node_ptr 
   if (steps == -1) {
     Set_t r = ComputeCOI(st, fh, deps);
     Set_ReleaseSet(deps);
-    if (reached != nullptr) *reached = true;
     return r;
   }
   Set_t frontier = Set_Copy(deps);
@@ -196,121 +194,135 @@ Set_t ComputeCOIFixpoint(const SymbTable_ptr st, FlatHierarchy_ptr fh, node_ptr 
   return deps;
 }
 
-Set_t Formula_GetConstants(const SymbTable_ptr st, node_ptr formula, node_ptr context) {
-  TarvoEnv_ptr env = env_of(st);
-  Set_t result = Set_MakeEmpty();
-  struct Item { node_ptr e; node_ptr ctx; };
-  std::vector<Item> todo{{formula, context}};
-  std::unordered_set<node_ptr> seen;  // shared CONTEXT(ctx, e) keys
-  NodeMgr_ptr nodes = nodes_of(st);
-  while (!todo.empty()) {
-    Item it = todo.back();
-    todo.pop_back();
-    node_ptr e = it.e;
-    if (e == nullptr) continue;
-    if (!seen.insert(NodeMgr_find_node(nodes, CONTEXT, it.ctx, e)).second) continue;
-    auto push = [&](node_ptr x) { if (x != nullptr) todo.push_back({x, it.ctx}); };
-    switch (node_get_type(e)) {
-      case FAILURE: case TWODOTS: case BIT: case UNSIGNED_WORD: case SIGNED_WORD:
-        break;
-      case NUMBER: case TRUEEXP: case FALSEEXP: case NUMBER_UNSIGNED_WORD: case NUMBER_SIGNED_WORD:
-      case NUMBER_FRAC: case NUMBER_REAL: case NUMBER_EXP: case UWCONST: case SWCONST: case TIME:
-        result = Set_AddMember(result, NodeMgr_find_atom(nodes, e) != nullptr ? NodeMgr_find_atom(nodes, e) : e);
-        break;
-      case ATOM: case DOT: case ARRAY: {
-        ResolveSymbol_ptr r = SymbTable_resolve_symbol(st, e, it.ctx);
-        if (ResolveSymbol_is_error(r)) ResolveSymbol_throw_error(r, env);
-        node_ptr name = ResolveSymbol_get_resolved_name(r);
-        if (ResolveSymbol_is_constant(r)) {
-          result = Set_AddMember(result, name);
-        } else if (ResolveSymbol_is_parameter(r)) {
-          todo.push_back({SymbTable_get_flatten_actual_parameter(st, name), it.ctx});
-        } else if (ResolveSymbol_is_define(r)) {
-          todo.push_back({SymbTable_get_define_body(st, name), SymbTable_get_define_context(st, name)});
-        }
-        break;
-      }
-      case CONTEXT:
-        todo.push_back({cdr(e), car(e)});
-        break;
-      case ATTIME: case EBU: case ABU: case CAST_BOOL: case CAST_WORD1: case CAST_SIGNED: case CAST_UNSIGNED:
-      case WSIZEOF: case CAST_TOINT: case FLOOR: case NOT: case EX: case AX: case EF: case AF: case EG: case AG:
-      case BOUNDED_SINCE: case BOUNDED_UNTIL: case EBF: case EBG: case ABF: case ABG: case OP_NEXT: case OP_GLOBAL:
-      case OP_FUTURE: case OP_PREC: case OP_NOTPRECNOT: case OP_HISTORICAL: case OP_ONCE: case UMINUS: case NEXT:
-      case SMALLINIT:
-        push(car(e));
-        break;
-      case EU: case AU: case MINU: case MAXU: case CONS: case EQDEF: case COLON: case LSHIFT: case RSHIFT:
-      case LROTATE: case RROTATE: case CONCATENATION: case EXTEND: case WRESIZE: case WAREAD: case IMPLIES:
-      case IFF: case OR: case XOR: case XNOR: case AND: case SINCE: case UNTIL: case TRIGGERED: case RELEASES:
-      case EQUAL: case NOTEQUAL: case LT: case GT: case LE: case GE: case UNION: case SETIN: case MOD: case PLUS:
-      case MINUS: case TIMES: case DIVIDE:
-        push(cdr(e));
-        push(car(e));
-        break;
-      case CASE: case IFTHENELSE:
-        push(cdr(e));
-        push(cdr(car(e)));
-        push(car(car(e)));
-        break;
-      case BIT_SELECTION: case WAWRITE:
-        push(cdr(cdr(e)));
-        push(car(cdr(e)));
-        push(car(e));
-        break;
-      case NFUNCTION:
-        push(cdr(e));
-        break;
-      case COUNT:
-        for (node_ptr l = car(e); l != nullptr; l = cdr(l)) push(car(l));
-        break;
-      // PSL: the operands as each structure holds them.
-      case PSL_SEREBRACKETS: case PSL_SERECOMPOUND: case PSL_ALWAYS: case PSL_NEVER: case PSL_EVENTUALLY_STRONG:
-        push(car(e));
-        break;
-      case PSL_SEREREPEATED:
-        if (car(e) != nullptr) push(car(car(e)));
-        break;
-      case PSL_REPLPROP:
-        push(cdr(e));
-        break;
-      case PSL_SERECONCAT: case PSL_SEREFUSION: case PSL_CONCATENATION: case PSL_WHILENOT_STRONG: case PSL_WHILENOT:
-      case PSL_WHILENOT_STRONG_INCL: case PSL_WHILENOT_INCL: case PSL_BEFORE_STRONG: case PSL_BEFORE:
-      case PSL_BEFORE_STRONG_INCL: case PSL_BEFORE_INCL: case PSL_UNTIL_STRONG: case PSL_UNTIL:
-      case PSL_UNTIL_STRONG_INCL: case PSL_UNTIL_INCL: case PSL_ABORT: case PSL_W: case PSL_2PIPE:
-      case PSL_2AMPERSAND: case PSL_OR: case PSL_CARET: case PSL_TILDE: case PSL_EQEQ:
-        push(cdr(e));
-        push(car(e));
-        break;
-      case PSL_SUFFIX_OVERLAP: case PSL_SUFFIX_DIAMOND: case PSL_SUFFIX_NONOVERLAP:
-        if (car(e) != nullptr) {
-          push(cdr(car(e)));
-          push(car(car(e)));
-        }
-        break;
-      case PSL_WITHIN_STRONG: case PSL_WITHIN: case PSL_WITHIN_STRONG_INCL: case PSL_WITHIN_INCL: case PSL_ITE:
-        push(cdr(e));
-        if (car(e) != nullptr) {
-          push(cdr(car(e)));
-          push(car(car(e)));
-        }
-        break;
-      case PSL_NEXT_EVENT_A_STRONG: case PSL_NEXT_EVENT_A: case PSL_NEXT_EVENT_E_STRONG: case PSL_NEXT_EVENT_E:
-      case PSL_NEXT_EVENT_STRONG: case PSL_NEXT_EVENT: case PSL_NEXT_A_STRONG: case PSL_NEXT_E_STRONG: case PSL_NEXT_A:
-      case PSL_NEXT_E: case PSL_NEXT_STRONG: case PSL_NEXT: case PSL_X_STRONG: case PSL_X: case PSL_SELECT:
-        if (cdr(e) != nullptr) {
-          push(cdr(cdr(e)));
-          push(car(cdr(e)));
-        }
-        push(car(e));
-        break;
-      case PSL_INF: case PSL_RANGE:
-        break;
-      default:
-        StreamMgr_print_error(StreamMgr_of(env), "\nformulaGetConstantsRecur: Reached undefined connective (%d)\n",
-                              node_get_type(e));
-        ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
-    }
+namespace {
+
+// The constants of one sub-formula in the current context, memoised in
+// "cccoh" under CONTEXT(context, formula); empty results are not stored.
+Set_t formula_constants(SymbTable_ptr st, node_ptr e, node_ptr ctx) {
+  if (e == nullptr || e == (node_ptr)(intptr_t)-11) return Set_MakeEmpty();
+  switch (node_get_type(e)) {
+    case FAILURE: case TWODOTS: case BIT: case UNSIGNED_WORD: case SIGNED_WORD:
+      return Set_MakeEmpty();
+    default: break;
   }
+  TarvoEnv_ptr env = env_of(st);
+  NodeMgr_ptr nodes = nodes_of(st);
+  hash_ptr memo = compile_cone_get_handled_hash(st, "cccoh");
+  node_ptr key = NodeMgr_find_node(nodes, CONTEXT, ctx, e);
+  if (void* hit = find_assoc(memo, key); hit != nullptr) return list_to_set((node_ptr)hit);
+  Set_t result = Set_MakeEmpty();
+  auto add = [&](node_ptr x, node_ptr c) {
+    Set_t s = formula_constants(st, x, c);
+    result = Set_Union(result, s);
+    Set_ReleaseSet(s);
+  };
+  auto left = [&]() { add(car(e), ctx); };
+  auto right = [&]() { add(cdr(e), ctx); };
+  switch (node_get_type(e)) {
+    case NUMBER: case TRUEEXP: case FALSEEXP: case NUMBER_UNSIGNED_WORD: case NUMBER_SIGNED_WORD:
+    case NUMBER_FRAC: case NUMBER_REAL: case NUMBER_EXP: case UWCONST: case SWCONST: case TIME:
+      result = Set_AddMember(result, NodeMgr_find_atom(nodes, e) != nullptr ? NodeMgr_find_atom(nodes, e) : e);
+      break;
+    case ATOM: case DOT: case ARRAY: {
+      ResolveSymbol_ptr r = SymbTable_resolve_symbol(st, e, ctx);
+      if (ResolveSymbol_is_error(r)) ResolveSymbol_throw_error(r, env);
+      node_ptr name = ResolveSymbol_get_resolved_name(r);
+      if (ResolveSymbol_is_constant(r)) {
+        result = Set_AddMember(result, name);
+      } else if (ResolveSymbol_is_parameter(r)) {
+        add(SymbTable_get_flatten_actual_parameter(st, name), ctx);
+      } else if (ResolveSymbol_is_define(r)) {
+        add(SymbTable_get_define_body(st, name), SymbTable_get_define_context(st, name));
+      }
+      break;
+    }
+    case CONTEXT:
+      add(cdr(e), car(e));
+      break;
+    case ATTIME: case EBU: case ABU: case CAST_BOOL: case CAST_WORD1: case CAST_SIGNED: case CAST_UNSIGNED:
+    case WSIZEOF: case CAST_TOINT: case FLOOR: case NOT: case EX: case AX: case EF: case AF: case EG: case AG:
+    case BOUNDED_SINCE: case BOUNDED_UNTIL: case EBF: case EBG: case ABF: case ABG: case OP_NEXT: case OP_GLOBAL:
+    case OP_FUTURE: case OP_PREC: case OP_NOTPRECNOT: case OP_HISTORICAL: case OP_ONCE: case UMINUS: case NEXT:
+    case SMALLINIT:
+      left();
+      break;
+    case EU: case AU: case MINU: case MAXU: case CONS: case EQDEF: case COLON: case LSHIFT: case RSHIFT:
+    case LROTATE: case RROTATE: case CONCATENATION: case EXTEND: case WRESIZE: case WAREAD: case IMPLIES:
+    case IFF: case OR: case XOR: case XNOR: case AND: case SINCE: case UNTIL: case TRIGGERED: case RELEASES:
+    case EQUAL: case NOTEQUAL: case LT: case GT: case LE: case GE: case UNION: case SETIN: case MOD: case PLUS:
+    case MINUS: case TIMES: case DIVIDE:
+      left();
+      right();
+      break;
+    case CASE: case IFTHENELSE:
+      add(car(car(e)), ctx);
+      add(cdr(car(e)), ctx);
+      right();
+      break;
+    case BIT_SELECTION: case WAWRITE:
+      left();
+      add(car(cdr(e)), ctx);
+      add(cdr(cdr(e)), ctx);
+      break;
+    case NFUNCTION:
+      right();
+      break;
+    case COUNT:
+      for (node_ptr l = car(e); l != nullptr; l = cdr(l)) add(car(l), ctx);
+      break;
+    // PSL: the operands as each structure holds them.
+    case PSL_SEREBRACKETS: case PSL_SERECOMPOUND: case PSL_ALWAYS: case PSL_NEVER: case PSL_EVENTUALLY_STRONG:
+      left();
+      break;
+    case PSL_SEREREPEATED:
+      if (car(e) != nullptr) add(car(car(e)), ctx);
+      break;
+    case PSL_REPLPROP:
+      right();
+      break;
+    case PSL_SERECONCAT: case PSL_SEREFUSION: case PSL_CONCATENATION: case PSL_WHILENOT_STRONG: case PSL_WHILENOT:
+    case PSL_WHILENOT_STRONG_INCL: case PSL_WHILENOT_INCL: case PSL_BEFORE_STRONG: case PSL_BEFORE:
+    case PSL_BEFORE_STRONG_INCL: case PSL_BEFORE_INCL: case PSL_UNTIL_STRONG: case PSL_UNTIL:
+    case PSL_UNTIL_STRONG_INCL: case PSL_UNTIL_INCL: case PSL_ABORT: case PSL_W: case PSL_2PIPE:
+    case PSL_2AMPERSAND: case PSL_OR: case PSL_CARET: case PSL_TILDE: case PSL_EQEQ:
+      left();
+      right();
+      break;
+    case PSL_SUFFIX_OVERLAP: case PSL_SUFFIX_DIAMOND: case PSL_SUFFIX_NONOVERLAP:
+      if (car(e) != nullptr) {
+        add(car(car(e)), ctx);
+        add(cdr(car(e)), ctx);
+      }
+      break;
+    case PSL_WITHIN_STRONG: case PSL_WITHIN: case PSL_WITHIN_STRONG_INCL: case PSL_WITHIN_INCL: case PSL_ITE:
+      if (car(e) != nullptr) {
+        add(car(car(e)), ctx);
+        add(cdr(car(e)), ctx);
+      }
+      right();
+      break;
+    case PSL_NEXT_EVENT_A_STRONG: case PSL_NEXT_EVENT_A: case PSL_NEXT_EVENT_E_STRONG: case PSL_NEXT_EVENT_E:
+    case PSL_NEXT_EVENT_STRONG: case PSL_NEXT_EVENT: case PSL_NEXT_A_STRONG: case PSL_NEXT_E_STRONG: case PSL_NEXT_A:
+    case PSL_NEXT_E: case PSL_NEXT_STRONG: case PSL_NEXT: case PSL_X_STRONG: case PSL_X: case PSL_SELECT:
+      left();
+      if (cdr(e) != nullptr) {
+        add(car(cdr(e)), ctx);
+        add(cdr(cdr(e)), ctx);
+      }
+      break;
+    case PSL_INF: case PSL_RANGE:
+      break;
+    default:
+      StreamMgr_print_error(StreamMgr_of(env), "\nformulaGetConstantsRecur: Reached undefined connective (%d)\n",
+                            node_get_type(e));
+      ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+  }
+  if (!Set_IsEmpty(result)) insert_assoc(memo, key, (void*)set_to_list(nodes, result));
   return result;
+}
+
+}  // namespace
+
+Set_t Formula_GetConstants(const SymbTable_ptr st, node_ptr formula, node_ptr context) {
+  return formula_constants(st, formula, context);
 }

@@ -549,6 +549,9 @@ Pair_ptr MasterWffRewriter_rewrite_formula(MasterWffRewriter_ptr self, int metho
   ExprMgr_ptr exprs = expr_of(env);
   if (!MasterWffRewriter_is_rewriting_needed(self, st, kind, f, nullptr))
     return Pair_create(f, (void*)(intptr_t)type);
+  // next() over inputs as X before any monitor is made: left inside a
+  // monitor, G (next(i) -> X X x) got a false counterexample from SMT
+  // bounded model checking.
   if (type == LTLSPEC) {
     node_ptr expanded = Compile_FlattenSexpExpandDefine(st, f, nullptr);
     node_ptr x = next_of_inputs_as_x(st, nodes_of(env), expanded);

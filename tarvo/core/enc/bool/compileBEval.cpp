@@ -453,7 +453,7 @@ node_ptr expr2bexpr_recur_binary(Ctx& x, node_ptr e, node_ptr ctx, bool next) {
     node_ptr l;
     node_ptr r;
     switch (op) {
-      case IFF: case EQUAL: case EQDEF:
+      case IFF: case EQUAL:
         r = expr2bexpr_recur(x, cdr(e), ctx, next);
         l = expr2bexpr_recur(x, car(e), ctx, next);
         return ExprMgr_iff(x.exprs, l, r);
@@ -549,12 +549,12 @@ node_ptr symbol(Ctx& x, node_ptr e, node_ptr ctx, bool next) {
 node_ptr assignment(Ctx& x, node_ptr e, node_ptr ctx, bool next) {
   node_ptr lhs = car(e);
   node_ptr rhs = cdr(e);
+  SymbType_ptr lt = type_of(x, lhs, ctx);
+  SymbType_ptr rt = type_of(x, rhs, ctx);
   node_ptr name = (node_get_type(lhs) == NEXT || node_get_type(lhs) == SMALLINIT) ? car(lhs) : lhs;
   ResolveSymbol_ptr rs = SymbTable_resolve_symbol(x.st, name, ctx);
   node_ptr resolved = ResolveSymbol_get_resolved_name(rs);
   if (!SymbTable_is_symbol_var(x.st, resolved)) user_error(x, "Unexpected data structure, variable was expected");
-  SymbType_ptr lt = type_of(x, lhs, ctx);
-  SymbType_ptr rt = type_of(x, rhs, ctx);
   if (valid(lt) && SymbType_is_boolean(lt) && valid(rt) &&
       (SymbType_is_boolean(rt) || SymbType_get_tag(rt) == SYMB_TYPE_SET_BOOL || SymbType_get_tag(rt) == SYMB_TYPE_SET_INT)) {
     if (x.det_layer == nullptr && !SymbType_is_boolean(rt)) {
@@ -593,9 +593,6 @@ node_ptr apply_time_on_expr(Ctx& x, node_ptr e, int time) {
     case AND: return ExprMgr_and(x.exprs, apply_time_on_expr(x, car(e), time), apply_time_on_expr(x, cdr(e), time));
     case NOT: return ExprMgr_not(x.exprs, apply_time_on_expr(x, car(e), time));
     case NEXT: return apply_time_on_expr(x, car(e), time + 1);
-    case CASE: case IFTHENELSE:
-      return ExprMgr_ite(x.exprs, apply_time_on_expr(x, car(car(e)), time), apply_time_on_expr(x, cdr(car(e)), time),
-                         apply_time_on_expr(x, cdr(e), time), x.st);
     case NUMBER: case UWCONST: case SWCONST: case WSIZEOF: case CAST_TOINT:
       user_error(x, "Number can not be casted to boolean");
     case NUMBER_FRAC: case NUMBER_REAL: case NUMBER_EXP: user_error(x, "Real constant cannot be casted to boolean");

@@ -92,7 +92,7 @@ node_ptr nnf_step(const Nnf& c, node_ptr f, int pol) {
 
     case CASE:
     case IFTHENELSE:
-    case FAILURE:  // a bare case end, e.g. after constant-condition branches
+    case FAILURE:  // a bare case end: case FALSE : p; esac booleanises to its FAILURE
       return nnf(c, expand(c, f), pol);
 
     case NOT: return nnf(c, car(f), 1 - pol);

@@ -10,6 +10,7 @@
 #include "tarvo/core/compile/symb_table/SymbLayer.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/compile/symb_table/symb_table.h"
+#include "tarvo/core/utils/assoc.h"
 #include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/node/psl/psl_symbols.h"
 
@@ -213,13 +214,31 @@ TEST_F(ConeTest, BoundedCones)
   s = ComputeCOIFixpoint(st(), fh(), parse_expr("TRUE"), 0, &reached);
   EXPECT_TRUE(reached);
   Set_ReleaseSet(s);
+  // The complete cone leaves the flag as it was.
+  reached = false;
+  s = ComputeCOIFixpoint(st(), fh(), parse_expr("w"), -1, &reached);
+  EXPECT_EQ(names(s), "{arr[1], w}");
+  EXPECT_FALSE(reached);
+  Set_ReleaseSet(s);
 }
 
 TEST_F(ConeTest, ConstantsOfFormulas)
 {
   TearDownModel();
   ASSERT_EQ(load("MODULE main\nVAR x : 0..5; s : {ready, busy};\nDEFINE k := 4;\n"), 0) << errors;
-  Set_t c = Formula_GetConstants(st(), parse_expr("x = 3 & s = ready | x = k"), nullptr);
+  node_ptr f = parse_expr("x = 3 & s = ready | x = k");
+  Set_t c = Formula_GetConstants(st(), f, nullptr);
+  EXPECT_EQ(names(c), "{3, 4, ready}");
+  Set_ReleaseSet(c);
+  // Every sub-formula with constants is memoised under CONTEXT(context, it);
+  // a lone variable (no constants) is not stored, and a second call answers
+  // from the memo.
+  NodeMgr_ptr nm = (NodeMgr_ptr)TarvoEnv_get_value(t.env, ENV_NODE_MGR);
+  hash_ptr memo = compile_cone_get_handled_hash(st(), "cccoh");
+  EXPECT_NE(find_assoc(memo, NodeMgr_find_node(nm, CONTEXT, nullptr, f)), nullptr);
+  EXPECT_NE(find_assoc(memo, NodeMgr_find_node(nm, CONTEXT, nullptr, car(car(f)))), nullptr);
+  EXPECT_EQ(find_assoc(memo, NodeMgr_find_node(nm, CONTEXT, nullptr, car(car(car(f))))), nullptr);
+  c = Formula_GetConstants(st(), f, nullptr);
   EXPECT_EQ(names(c), "{3, 4, ready}");
   Set_ReleaseSet(c);
 

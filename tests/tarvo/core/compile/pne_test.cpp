@@ -153,3 +153,17 @@ TEST_F(PneTest, BaseWalkersWithoutOperationsAreInternalErrors)
 }
 
 }  // namespace
+
+namespace {
+// A whole array named in a comparison stays its name (the model checkers
+// compare arrays element-wise); it is not an undefined symbol.
+TEST_F(PneTest, WholeArraysKeepTheirNames)
+{
+  TearDownModel();
+  ASSERT_EQ(load("MODULE main\nVAR arr : array 0..1 of 0..3; brr : array 0..1 of 0..3;\n"), 0) << errors;
+  MasterCompilePredicateNormaliser_ptr n = MasterCompilePredicateNormaliser_create(st());
+  node_ptr r = MasterCompilePredicateNormaliser_normalise_expr(n, parse_expr("arr = brr"), true);
+  EXPECT_EQ(text(r), "arr = brr");
+  MasterCompilePredicateNormaliser_destroy(n);
+}
+}  // namespace
