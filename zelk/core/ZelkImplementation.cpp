@@ -452,27 +452,11 @@ void ZelkImplementation_read_model_file(TarvoEnv_ptr env, const char* file)
   }
 }
 
-ZelkInputFileScope::ZelkInputFileScope(TarvoEnv_ptr env, const char* file) : opts_(OptsHandler_of(env))
-{
-  const char* previous = get_input_file(opts_);
-  had_ = previous != nullptr;
-  if (had_) saved_ = previous;
-  set_input_file(opts_, file);
-  tarvo_yylineno = 0;
-}
-
 ZelkSpecFileScope::ZelkSpecFileScope(TarvoEnv_ptr env)
 {
   auto state = (ZelkCmdState_ptr)TarvoEnv_get_value(env, ZELK_ENV_CMD_STATE);
   const char* path = state != nullptr ? ZelkCmdState_get_jov_model(state) : nullptr;
   if (path != nullptr && get_input_file(OptsHandler_of(env)) == nullptr) named.emplace(env, path);
-}
-
-ZelkInputFileScope::~ZelkInputFileScope()
-{
-  if (had_) set_input_file(opts_, saved_.c_str());
-  else reset_input_file(opts_);
-  tarvo_yylineno = 0;
 }
 
 bool ZelkImplementation_component_reads_hybrid_time(ZelkComponent_ptr component)

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "zelk/core/ZelkComponent.h"
+#include "zelk/core/utils/ZelkInputFileScope.h"
 
 struct TarvoEnv_TAG;
 typedef struct TarvoEnv_TAG* TarvoEnv_ptr;
@@ -69,24 +70,6 @@ void ZelkComponent_check_implementation_compatibility(ZelkComponent_ptr componen
 // that is missing, a directory or unreadable, and a syntax error, are
 // reported with the file's name and end through the error manager.
 void ZelkImplementation_read_model_file(TarvoEnv_ptr env, const char* file);
-
-// While one lives, error reports name `file` as their input (option
-// input_file) and show no line of an earlier read; the option is given back
-// when it ends, also when a report unwinds through it. The checks of an
-// implementation hold one from its read to their end, so that an error in
-// its compilation or its checks names the implementation, not the standard
-// input.
-struct ZelkInputFileScope {
-  ZelkInputFileScope(TarvoEnv_ptr env, const char* file);
-  ~ZelkInputFileScope();
-  ZelkInputFileScope(const ZelkInputFileScope&) = delete;
-  ZelkInputFileScope& operator=(const ZelkInputFileScope&) = delete;
-
- private:
-  OptsHandler_ptr opts_;
-  bool had_;
-  std::string saved_;
-};
 
 // While alive, error reports name the file of the contract specification
 // last read (the command state's), unless the option input_file names a

@@ -241,6 +241,17 @@ TEST(ContractFrontEnd, BrokenFaultExtensionIsReportedAtItsLeaf)
   EXPECT_EQ(u.status, 1);
   EXPECT_NE(u.text.find("Connected event 'go' has no defined binding"), std::string::npos) << u.text;
   EXPECT_LT(u.text.find("Checking implementation \"Sensor\""), u.text.find("Connected event 'go'")) << u.text;
+  // Without the document type the check stops, naming the extension file and
+  // no line of the leaf model read before it.
+  const char* saved = getenv("ZELK_LIBRARY_PATH");
+  const std::string before = saved != nullptr ? saved : "";
+  setenv("ZELK_LIBRARY_PATH", dir.path.c_str(), 1);
+  const Session d = run_commands({"zelk_compute_fault_tree -i " + examples + "redundant_sensors.jov -m " + map + " -x " + unbound});
+  if (saved != nullptr) setenv("ZELK_LIBRARY_PATH", before.c_str(), 1);
+  else unsetenv("ZELK_LIBRARY_PATH");
+  EXPECT_EQ(d.status, 1);
+  EXPECT_NE(d.text.find("file " + unbound + ": Unable to find 'fe.dtd' in path '" + dir.path + "'"), std::string::npos)
+      << d.text;
 }
 
 }  // namespace

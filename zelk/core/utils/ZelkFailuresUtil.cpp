@@ -45,6 +45,7 @@
 #include "tarvo/core/utils/assoc.h"
 #include "tarvo/core/utils/utils.h"
 #include "tarvo/core/wff/ExprMgr.h"
+#include "zelk/core/utils/ZelkInputFileScope.h"
 #include "zelk/core/utils/ZelkSymbTable.h"
 
 namespace {
@@ -542,7 +543,9 @@ FeLibDoc_ptr ZelkFailuresUtil_read_fault_extension(TarvoEnv_ptr env, const char*
   }
   // The file is checked (document type, declarations) before it is used: an
   // extension built from a file with errors would silently drop or garble
-  // fault modes.
+  // fault modes. Its reports are about the XML file, not about the leaf
+  // model whose reading and compilation left their file and line behind.
+  ZelkInputFileScope named(env, fe_path);
   FeCheckResult_ptr checked = FeCheck_syntactic_check(env, doc, nullptr);
   if (FeCheck_result_has_errors(checked)) {
     report_check_errors(env, checked);
