@@ -2,6 +2,7 @@
 // group of properties, one for the union of the cones of every property of
 // a kind, and one listing or model per group of properties sharing a cone.
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "tarvo/core/utils/TarvoEnv.h"
@@ -148,6 +149,13 @@ int Compile_write_properties_coi(TarvoEnv_ptr env, FlatHierarchy_ptr hierarchy, 
         OStream_ptr stream = StreamMgr_get_output_ostream(streams);
         OStream_ptr own = nullptr;
         if (file_prefix != nullptr) {
+          // The name holds the prefix and at most five more characters: a
+          // dot, three digits and the terminator.
+          if (written > 999) {
+            fflush(stdout);
+            fprintf(stderr, "%s:%d:%s: String buffer overflow\n", __FILE__, __LINE__, __func__);
+            exit(5);
+          }
           const std::string name = std::string(file_prefix) + "." + std::to_string(written);
           file = fopen(name.c_str(), "w");
           if (file == nullptr) {

@@ -413,10 +413,15 @@ void cluster(Support* s) {
         Set_t cpreds = (Set_t)remove_assoc(s->cluster_to_preds, c);
         dpreds = Set_Union(dpreds, cpreds);
         Set_ReleaseSet(cpreds);
+        // C goes into D, which keeps its place among the clusters (the
+        // variable order built from them follows that place); only a set
+        // that moved on growing takes a new one.
         s->clusters = Set_RemoveMember(s->clusters, c);
-        s->clusters = Set_RemoveMember(s->clusters, d);
         Set_ReleaseSet(c);
-        s->clusters = Set_AddMember(s->clusters, merged);
+        if (merged != d) {
+          s->clusters = Set_RemoveMember(s->clusters, d);
+          s->clusters = Set_AddMember(s->clusters, merged);
+        }
         insert_assoc(s->cluster_to_preds, merged, dpreds);
         SET_FOREACH(merged, m) insert_assoc(s->var_to_cluster, Set_GetMember(merged, m), merged);
         c = merged;

@@ -75,6 +75,22 @@ TEST_F(PneTest, ExtractionAndClusters)
   MasterCompilePredicateExtractor_destroy(e);
 }
 
+// A merge puts the later cluster into the earlier one, which keeps its
+// place: the clusters stay in the order their first predicate came.
+TEST_F(PneTest, MergedClustersKeepThePlaceOfTheOneTheyJoin)
+{
+  MasterCompilePredicateExtractor_ptr e = MasterCompilePredicateExtractor_create(st(), true);
+  for (const char* expr : {"x = y", "z = 2", "w1 = 0ud1_1", "z = x"}) {
+    EXPECT_EQ(MasterCompilePredicateExtractor_compute_preds(e, parse_expr(expr)), PREDICATES_ARBITRARY) << expr;
+  }
+  Set_t clusters = MasterCompilePredicateExtractor_get_all_clusters(e);
+  ASSERT_EQ(Set_GiveCardinality(clusters), 2);
+  Set_Iterator_t it = Set_GetFirstIter(clusters);
+  EXPECT_EQ(names((Set_t)Set_GetMember(clusters, it)), "{x, y, z}");
+  EXPECT_EQ(names((Set_t)Set_GetMember(clusters, Set_GetNextIter(it))), "{w1}");
+  MasterCompilePredicateExtractor_destroy(e);
+}
+
 // A condition that is constant once simplified takes only its branch: the
 // other branch's values give no predicates.
 TEST_F(PneTest, ExtractionTakesTheBranchOfASimplifiedCondition)
