@@ -61,6 +61,8 @@ TEST_F(LogicRecognizerTest, ClassesOfFormulas)
        EXP_LTL},
       {"g(x, next(y))", f(NFUNCTION, t.atom("g"), f(CONS, x, f(CONS, f(NEXT, y), nullptr))), EXP_NEXT},
       {"g(x)", f(NFUNCTION, t.atom("g"), f(CONS, x, nullptr)), EXP_SIMPLE},
+      // A bare argument, not wrapped in a list, is classified as a whole.
+      {"g applied to a bare next(y)", f(NFUNCTION, t.atom("g"), f(NEXT, y)), EXP_NEXT},
       {"list x, EF y", f(CONS, x, f(CONS, f(EF, y), nullptr)), EXP_CTL},
       {"toint(next(x))", f(CAST_TOINT, nx), EXP_NEXT},
       {"x[3:0] :: next(y)", f(CONCATENATION, f(BIT_SELECTION, x, f(COLON, t.num(3), t.num(0))), f(NEXT, y)), EXP_NEXT},
