@@ -443,6 +443,9 @@ TEST_F(ExprMgrTest, WordOperators)
        N(EXTEND, N(BIT_SELECTION, x, colon(7, 4)), t.num(4))},
       {"inside the operand", ExprMgr_simplify_word_bit_select(e, st, ext, colon(5, 2)),
        N(BIT_SELECTION, x, colon(5, 2))},
+      // A reversed range has no bits to fold to; the type checker reports it.
+      {"reversed range past the operand stays", ExprMgr_simplify_word_bit_select(e, st, ext, colon(3, 8)),
+       N(BIT_SELECTION, ext, colon(3, 8))},
       {"without table", ExprMgr_simplify_word_bit_select(e, nullptr, ext, colon(15, 8)),
        N(BIT_SELECTION, ext, colon(15, 8))},
       {"concatenate", ExprMgr_word_concatenate(e, t.uw(1, 4), t.sw(2, 4)), t.uw(0x12, 8)},
