@@ -129,6 +129,11 @@ TEST_F(LogicRecognizerTest, NoRecognizerWarnsAndAnswersError)
   EXPECT_EQ(recognize(f(AND, f(AG, x), foreign)), EXP_ERR);
   t.take_err();
 
+  // A missing operand of a binary operator is handed to the master, which
+  // has no recognizer for it either.
+  EXPECT_EQ(recognize(f(EQUAL, x, nullptr)), EXP_ERR);
+  EXPECT_EQ(t.take_err().rfind("Warning: no compatible logic recognizer found for expression:\n", 0), 0u);
+
   // A master without recognizers cannot classify anything.
   MasterLogicRecognizer_ptr bare = MasterLogicRecognizer_create(t.env);
   EXPECT_EQ(MasterLogicRecognizer_recognize(bare, x, nullptr), EXP_ERR);
