@@ -624,7 +624,9 @@ node_ptr ExprMgr_simplify_word_bit_select(const ExprMgr_ptr self, SymbTable_ptr 
       // Selection out of a zero-extended word: the extension bits are 0.
       node_ptr v = car(w);
       int V = 0;
-      if ((type_of(st, v, &V) & EXPR_MGR_TYPE_WORD) == 0) break;
+      type_of(st, v, &V);
+      // A reversed range selects no bits: there is no constant of that width.
+      if (high < low) break;
       if (low >= V) {
         return mk_word(self, NUMBER_UNSIGNED_WORD,
                        WordNumberMgr_integer_to_word_number(self->words, 0, high - low + 1));

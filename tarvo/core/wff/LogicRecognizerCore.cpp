@@ -19,9 +19,10 @@ constexpr const char* kCoreName = "Core WFF Logic Recognizer";
 
 inline LogicType combine(LogicType a, LogicType b) { return std::max(a, b); }
 
-// A missing operand (NULL) adds no operator, so it counts as propositional.
+// A child is classified by this recognizer when it handles the child's type
+// and by the master otherwise (a missing child reaches the master too, which
+// has no recognizer for it).
 LogicType child_class(LogicRecognizerBase_ptr self, node_ptr child, node_ptr context) {
-  if (child == nullptr) return EXP_SIMPLE;
   return logic_recognizer_base_throw_recognize(self, child, context);
 }
 

@@ -394,12 +394,24 @@ bool is_word_constant(node_ptr n) {
          (node_get_type(n) == NUMBER_UNSIGNED_WORD || node_get_type(n) == NUMBER_SIGNED_WORD);
 }
 
-node_ptr word_of_value(const ExprMgr_ptr self, node_ptr like, int64_t value) {
-  auto w = (WordNumber_ptr)car(like);
-  WordNumber_ptr v = WordNumberMgr_signed_integer_to_word_number(words_of(self), value,
-                                                                 WordNumber_get_width(w));
+// The word number of a 32-bit value at the given width (two's complement,
+// cut to the width). Above 64 bits every 32-bit value fits, and its pattern
+// is built from the magnitude: a negative v is ~(-v - 1).
+WordNumber_ptr word_number_of(const ExprMgr_ptr self, int64_t value, int width) {
+  WordNumberMgr_ptr words = words_of(self);
+  if (width <= 64) return WordNumberMgr_signed_integer_to_word_number(words, value, width);
+  if (value >= 0) return WordNumberMgr_integer_to_word_number(words, (uint64_t)value, width);
+  return WordNumberMgr_not(words, WordNumberMgr_integer_to_word_number(words, (uint64_t)(-value - 1), width));
+}
+
+node_ptr word_like(const ExprMgr_ptr self, node_ptr like, WordNumber_ptr v) {
   return find(self, node_get_type(like), (node_ptr)v, nullptr);
 }
+
+int width_of(node_ptr word_constant) { return WordNumber_get_width((WordNumber_ptr)car(word_constant)); }
+
+// 32-bit two's complement sum of NUMBER values, without a trap on overflow.
+int wrap_add(int a, int b) { return (int)((uint32_t)a + (uint32_t)b); }
 
 }  // namespace
 
@@ -509,23 +521,23 @@ bool ExprMgr_is_syntax_correct(node_ptr e, int k) {
 }
 
 node_ptr ExprMgr_plus_one(const ExprMgr_ptr self, node_ptr c) {
-  if (node_get_type(c) == NUMBER) return ExprMgr_number(self, node_get_int(c) + 1);
-  return ExprMgr_plus(self, c, word_of_value(self, c, 1));
+  if (node_get_type(c) == NUMBER) return ExprMgr_number(self, wrap_add(node_get_int(c), 1));
+  return ExprMgr_plus(self, c, word_like(self, c, WordNumberMgr_integer_to_word_number(words_of(self), 1, width_of(c))));
 }
 
 node_ptr ExprMgr_minus_one(const ExprMgr_ptr self, node_ptr c) {
-  if (node_get_type(c) == NUMBER) return ExprMgr_number(self, node_get_int(c) - 1);
-  return ExprMgr_minus(self, c, word_of_value(self, c, 1));
+  if (node_get_type(c) == NUMBER) return ExprMgr_number(self, wrap_add(node_get_int(c), -1));
+  return ExprMgr_minus(self, c, word_like(self, c, WordNumberMgr_integer_to_word_number(words_of(self), 1, width_of(c))));
 }
 
 node_ptr ExprMgr_plus_number(const ExprMgr_ptr self, node_ptr c, node_ptr n) {
-  if (node_get_type(c) == NUMBER) return ExprMgr_number(self, node_get_int(c) + node_get_int(n));
-  return ExprMgr_plus(self, c, word_of_value(self, c, node_get_int(n)));
+  if (node_get_type(c) == NUMBER) return ExprMgr_number(self, wrap_add(node_get_int(c), node_get_int(n)));
+  return ExprMgr_plus(self, c, word_like(self, c, word_number_of(self, node_get_int(n), width_of(c))));
 }
 
 bool ExprMgr_is_equal_to_zero(const ExprMgr_ptr, node_ptr c) {
   if (c != nullptr && node_get_type(c) == NUMBER) return node_get_int(c) == 0;
-  if (is_word_constant(c)) return WordNumber_get_unsigned_value((WordNumber_ptr)car(c)) == 0;
+  if (is_word_constant(c)) return WordNumber_is_zero((WordNumber_ptr)car(c));
   UTILS_UNREACHABLE();
 }
 
@@ -533,8 +545,7 @@ bool ExprMgr_is_ge_to_number(const ExprMgr_ptr self, node_ptr c, node_ptr n) {
   if (c != nullptr && node_get_type(c) == NUMBER) return node_get_int(c) >= node_get_int(n);
   if (!is_word_constant(c)) UTILS_UNREACHABLE();
   auto w = (WordNumber_ptr)car(c);
-  WordNumber_ptr v = WordNumberMgr_signed_integer_to_word_number(words_of(self), node_get_int(n),
-                                                                 WordNumber_get_width(w));
+  WordNumber_ptr v = word_number_of(self, node_get_int(n), WordNumber_get_width(w));
   return node_get_type(c) == NUMBER_SIGNED_WORD ? WordNumber_signed_greater_or_equal(w, v)
                                                 : WordNumber_unsigned_greater_or_equal(w, v);
 }

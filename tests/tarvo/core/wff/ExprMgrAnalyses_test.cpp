@@ -3,6 +3,8 @@
 // and the numeric helpers.
 #include "tarvo/core/compile/wff/ExprMgrAnalyses.h"
 
+#include <climits>
+
 #include <gtest/gtest.h>
 
 #include "tarvo/core/compile/symb_table/SymbLayer.h"
@@ -137,6 +139,14 @@ TEST_F(ExprAnalyses, Numbers) {
   // 0b111 is 7 unsigned but -1 signed.
   EXPECT_TRUE(ExprMgr_is_ge_to_number(e, t.uw(7, 3), t.num(1)));
   EXPECT_FALSE(ExprMgr_is_ge_to_number(e, t.sw(-1, 3), t.num(1)));
+
+  // Word constants wider than 64 bits, and NUMBER sums that wrap.
+  EXPECT_EQ(ExprMgr_plus_one(e, t.uw(1, 100)), t.uw(2, 100));
+  EXPECT_EQ(ExprMgr_minus_one(e, t.uw(1, 100)), t.uw(0, 100));
+  EXPECT_EQ(ExprMgr_plus_number(e, t.uw(5, 100), t.num(-2)), t.uw(3, 100));
+  EXPECT_TRUE(ExprMgr_is_ge_to_number(e, t.uw(5, 100), t.num(5)));
+  EXPECT_FALSE(ExprMgr_is_equal_to_zero(e, t.uw(5, 100)));
+  EXPECT_EQ(ExprMgr_plus_one(e, t.num(INT_MAX)), t.num(INT_MIN));
 }
 
 }  // namespace

@@ -61,6 +61,8 @@ TEST_F(LogicRecognizerTest, ClassesOfFormulas)
        EXP_LTL},
       {"g(x, next(y))", f(NFUNCTION, t.atom("g"), f(CONS, x, f(CONS, f(NEXT, y), nullptr))), EXP_NEXT},
       {"g(x)", f(NFUNCTION, t.atom("g"), f(CONS, x, nullptr)), EXP_SIMPLE},
+      // A bare argument, not wrapped in a list, is classified as a whole.
+      {"g applied to a bare next(y)", f(NFUNCTION, t.atom("g"), f(NEXT, y)), EXP_NEXT},
       {"list x, EF y", f(CONS, x, f(CONS, f(EF, y), nullptr)), EXP_CTL},
       {"toint(next(x))", f(CAST_TOINT, nx), EXP_NEXT},
       {"x[3:0] :: next(y)", f(CONCATENATION, f(BIT_SELECTION, x, f(COLON, t.num(3), t.num(0))), f(NEXT, y)), EXP_NEXT},
@@ -126,6 +128,11 @@ TEST_F(LogicRecognizerTest, NoRecognizerWarnsAndAnswersError)
   // Below a core operator the error class propagates (the larger code wins).
   EXPECT_EQ(recognize(f(AND, f(AG, x), foreign)), EXP_ERR);
   t.take_err();
+
+  // A missing operand of a binary operator is handed to the master, which
+  // has no recognizer for it either.
+  EXPECT_EQ(recognize(f(EQUAL, x, nullptr)), EXP_ERR);
+  EXPECT_EQ(t.take_err().rfind("Warning: no compatible logic recognizer found for expression:\n", 0), 0u);
 
   // A master without recognizers cannot classify anything.
   MasterLogicRecognizer_ptr bare = MasterLogicRecognizer_create(t.env);
