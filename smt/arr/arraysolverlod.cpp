@@ -590,6 +590,8 @@ void ArraySolverLOD::check_const_paths(euf::Solver &es)
 
 bool ArraySolverLOD::check(bool approx)
 {
+    delete model_builder;
+    model_builder = nullptr;
     if (approx) {
         if (own_euf && !euf->check(true)) {
             ++n_euf_conflicts;
@@ -601,13 +603,8 @@ bool ArraySolverLOD::check(bool approx)
         ++n_euf_conflicts;
         return false;
     }
-    // The model builder of the last computed model stays while the model is
-    // unchanged: a repeated check of the same model must not lose the
-    // array values.
     if (!build_internal_model())
         return true;
-    delete model_builder;
-    model_builder = nullptr;
     euf::Solver &es = euf->get_solver();
     // Constant-array defaults: two constant arrays in one class need equal
     // elements.
