@@ -94,7 +94,7 @@ std::ostream &operator<<(std::ostream &out, const ArraySolverLOD::ToCheck &c)
 ArraySolverLOD::ArraySolverLOD(Configuration::Theory::Arr *config, TermManager *mgr, EufSolverInterface *e)
     : config(config), term_manager(mgr), logger(new Logger), euf(e), scratch_euf(*mgr)
 {
-    Configuration::Theory *th = config->parent.get();
+    Configuration::Theory *th = config->theory.get();
     if (th && !th->euf.enabled) {
         euf = new EufSolverInterface(&own_config.theory.euf, mgr);
         own_euf = true;
@@ -590,6 +590,8 @@ void ArraySolverLOD::check_const_paths(euf::Solver &es)
 
 bool ArraySolverLOD::check(bool approx)
 {
+    delete model_builder;
+    model_builder = nullptr;
     if (approx) {
         if (own_euf && !euf->check(true)) {
             ++n_euf_conflicts;
@@ -601,13 +603,8 @@ bool ArraySolverLOD::check(bool approx)
         ++n_euf_conflicts;
         return false;
     }
-    // The model builder of the last computed model stays while the model is
-    // unchanged: a repeated check of the same model must not lose the
-    // array values.
     if (!build_internal_model())
         return true;
-    delete model_builder;
-    model_builder = nullptr;
     euf::Solver &es = euf->get_solver();
     // Constant-array defaults: two constant arrays in one class need equal
     // elements.
@@ -655,7 +652,7 @@ bool ArraySolverLOD::check(bool approx)
     // and the other theories give (f(x) = f(y) for arrays f(x), f(y) once
     // x = y); the asserted equalities alone miss the latter.
     if (!reads.empty() || !queue.empty()) {
-        if (config->parent->parent->model_generation)
+        if (config->theory->parent->model_generation)
             model_builder = new ModelBuilder(term_manager, model_computer, &es);
         assign_term_levels(reads);
         trux::sortimpl::sort(reads.data(), reads.size(), TermLevelLt{levels});
@@ -945,7 +942,7 @@ void ArraySolverLOD::get_conflict(std::vector<TheoryLit> &out)
 TheorySolver::LemmaResult ArraySolverLOD::get_lemma(std::vector<TheoryLit> &out)
 {
     out.clear();
-    bool proofs = config->parent->parent->proof_generation;
+    bool proofs = config->theory->parent->proof_generation;
     if (!pending_writes.empty()) {
         const Term_ *w = pending_writes.back();
         pending_writes.pop_back();
@@ -978,7 +975,7 @@ TheorySolver::LemmaResult ArraySolverLOD::get_lemma(std::vector<TheoryLit> &out)
         ++n_ext_lemmas;
         log(4) << "Generate Ext Lemm: " << outtlitlist{term_manager, &out} << " ==> " << e->id << ", " << t->id << " .." << endlog;
         if (proofs)
-            set_lemma_proof(new ExtProof(t->children[0], t->children[1], nullptr, out));
+            set_lemma_proof(new ExtProof(t->children[0], t->children[1], nullptr));
     } else {
         out = std::move(lemmas.front());
         lemmas.pop_front();

@@ -3,9 +3,8 @@
 
 #include "smt/arr/arrproofs.h"
 #include "smt/dpll/eqitpmap.h"
-#include "smt/itp/atomclassifier.h"
 #include "smt/itp/commoninterpolant.h"
-#include "smt/itp/lemmaoracle.h"
+#include "smt/itp/atomclassifier.h"
 #include "smt/preprocessing/eqsubstinterpolator.h"
 #include "smt/terms/termmanager.h"
 #include "smt/theory/iesimplifier.h"
@@ -21,7 +20,6 @@ using Status = itp::TheoryAtomClassifier::status;
 namespace {
 
 using C = itp::TheoryAtomClassifier;
-using itp::lit_term;
 using itp::SimplificationOff;
 
 // The read of a write at its own index, as written.
@@ -32,15 +30,6 @@ const Term_ *unsimplified_read(TermManager *m, const Term_ *write, const Term_ *
 }
 
 } // namespace
-
-// A conflict of A literals against B literals that equality substitution
-// cannot interpolate (array reasoning across the sides): literals over the
-// common vocabulary that one side implies and that refute the other.
-const Term_ *Interpolator::get_checked_interpolant(itp::TheoryAtomClassifier *c, const std::vector<TheoryLit> &a,
-                                                   const std::vector<TheoryLit> &b)
-{
-    return itp::checked_common_interpolant(term_manager, c, a, b);
-}
 
 const Term_ *Interpolator::get_interpolant(itp::TheoryAtomClassifier *c, LemmaProof *p)
 {
@@ -87,8 +76,6 @@ const Term_ *Interpolator::get_trivial_interpolant(itp::TheoryAtomClassifier *c,
         throw error("uncolorable Array proof");
     itp::EqSubstInterpolator eq(term_manager, c);
     const Term_ *i = eq.get_interpolant(a, b);
-    if (!i)
-        i = get_checked_interpolant(c, a, b);
     if (!i)
         throw error("uncolorable Array proof");
     return i;

@@ -39,15 +39,10 @@ public:
 // engine made none of its own).
 class ExtProof : public LemmaProof {
 public:
-    ExtProof(const Term_ *a, const Term_ *b, const Term_ *i, const std::vector<TheoryLit> &l)
-        : first(a), second(b), index(i), literals(l)
-    {
-    }
+    ExtProof(const Term_ *a, const Term_ *b, const Term_ *i) : first(a), second(b), index(i) {}
     const Term_ *first;
     const Term_ *second;
     const Term_ *index;
-    // The lemma: a = b or the reads at the witness differ.
-    std::vector<TheoryLit> literals;
 };
 
 // A lemma told by its clause.

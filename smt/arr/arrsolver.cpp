@@ -425,7 +425,7 @@ void Solver::retract_lemma(void *id)
 
 void Solver::finish(Lemma &l, LemmaProof *p)
 {
-    Configuration::Theory *th = config->parent.get();
+    Configuration::Theory *th = config->theory.get();
     if (th && th->parent.get() && th->parent->proof_generation)
         l.proof = p;
     else
@@ -1076,7 +1076,7 @@ Solver::Lemma Solver::ext_lemma(ExtLemma p)
         l.lits.push_back(TheoryLit(e2, true));
     if (classifier)
         classifier->add_skolem_symbol(s, x, y);
-    finish(l, new ExtProof(x, y, k, l.lits));
+    finish(l, new ExtProof(x, y, k));
     ++n_ext_lemmas;
     return l;
 }

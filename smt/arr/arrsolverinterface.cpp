@@ -22,10 +22,11 @@ ArrSolverInterface::ArrSolverInterface(Configuration::Theory::Arr *config, TermM
     EufSolverInterface *e = static_cast<EufSolverInterface *>(euf);
     // The weak-equivalence engine reads the classes of the EUF solver and
     // checks only after the theory manager built the abstract model, which
-    // it does only with EUF on and interface equalities not switched off;
-    // otherwise lemmas on demand (with a closure of their own) decide.
-    Configuration::Theory *th = config->parent.get();
-    bool we = mode != 1 && (!th || (th->euf.enabled && th->interface_eq_policy != 3));
+    // it never does with EUF off (every check would pass: an unsatisfiable
+    // store/select problem came out sat); lemmas on demand, with a closure
+    // of their own, decide then.
+    Configuration::Theory *th = config->theory.get();
+    bool we = mode != 1 && (!th || th->euf.enabled);
     if (we) {
         we_solver = new arr::Solver(config, mgr, &e->get_solver());
     } else {
@@ -69,7 +70,7 @@ void ArrSolverInterface::set_model_computer(arr::ModelComputer *m)
 {
     if (lod_solver)
         lod_solver->set_model_computer(m);
-    else if (config->parent.get() && config->parent->parent.get() && config->parent->parent->model_generation)
+    else if (config->theory.get() && config->theory->parent.get() && config->theory->parent->model_generation)
         we_solver->set_model_computer(m);
 }
 
@@ -138,7 +139,7 @@ bool ArrSolverInterface::assume(TheoryLit l)
 bool ArrSolverInterface::check(bool approx)
 {
     bool local = approx || !abstract_model_built;
-    if (config->parent->parent->interpolation) {
+    if (config->theory->parent->interpolation) {
         if (we_solver)
             we_solver->set_only_local_lemmas(local);
         else

@@ -63,7 +63,6 @@ void ModelBuilder::build_model()
     class_of.clear();
     classes.clear();
     class_base.clear();
-    class_values.clear();
     std::vector<const Term_ *> reps;
     if (euf)
         euf->get_all_representatives(reps);
@@ -112,13 +111,7 @@ const Term_ *ModelBuilder::get_value(const Term_ *t)
     auto ci = class_of.find(t);
     if (ci == class_of.end())
         return nullptr;
-    uint64_t c = ci->second;
-    auto known = class_values.find(c);
-    if (known != class_values.end())
-        return known->second;
-    const Term_ *v = class_value(t, c);
-    class_values[c] = v;
-    return v;
+    return class_value(t, ci->second);
 }
 
 const Term_ *ModelBuilder::class_value(const Term_ *t, uint64_t c)

@@ -58,11 +58,8 @@ private:
     hsh::HashMap<const Term_ *, std::vector<const Term_ *>> reads_of;
     hsh::HashMap<const Term_ *, const Term_ *> base_of;
     // Classes whose value get_value is computing (writes over writes of
-    // one another end there), and the values computed since build_model
-    // (a write's value is built on its array's, chains of writes would
-    // value their inner classes again and again).
+    // one another end there).
     hsh::HashSet<uint64_t> valuing;
-    hsh::HashMap<uint64_t, const Term_ *> class_values;
 };
 
 class ModelEvaluator {

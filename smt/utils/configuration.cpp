@@ -18,7 +18,7 @@ void Configuration::Dpll::copy_to(Dpll *target) const
 
 Configuration::Theory::Euf::Euf(Theory *p) : theory(p) {}
 Configuration::Theory::La::La(Theory *p) : parent(p) {}
-Configuration::Theory::Arr::Arr(Theory *p) : parent(p) {}
+Configuration::Theory::Arr::Arr(Theory *p) : theory(p) {}
 
 // The nested DPLL engine of the lazy bit-vector solver is linked to the
 // whole record and never picks random branches by default.
@@ -79,7 +79,7 @@ void Configuration::copy_to(Configuration *target) const
     Theory &th = t->theory;
     th.euf.theory.set(&th);
     th.la.parent.set(&th);
-    th.arr.parent.set(&th);
+    th.arr.theory.set(&th);
     th.bv.parent.set(&th);
     th.bv.lazydpll.parent.set(t);
     th.bv.lazydpll.preprocessor.parent.set(&th.bv.lazydpll);

@@ -169,7 +169,7 @@ public:
             bool enable_ext_polarity = true;
             bool enable_ext_arg = true;
             bool enable_witness = true;
-            ParentLink<Theory> parent;
+            ParentLink<Theory> theory; // the enclosing theory record
         };
 
         class Bv {

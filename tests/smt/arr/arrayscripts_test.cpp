@@ -1045,5 +1045,21 @@ TEST(ArrayScripts, FloatingPointReadsAtIndicesOfOneValue)
     }
 }
 
+// With EUF off or interface equalities off every mode still decides a
+// read over a write at another index (with EUF off the weak-equivalence
+// modes hand over to lemmas on demand, whose check would otherwise never
+// run: the script came out sat).
+TEST(ArrayScripts, ReadOverWriteWithoutEufOrInterfaceEqualities)
+{
+    const std::string s = "(set-logic QF_AX)\n(declare-sort I 0)\n(declare-sort E 0)\n(declare-fun a () (Array I E))\n"
+                          "(declare-fun b () (Array I E))\n(declare-fun i () I)\n(declare-fun j () I)\n"
+                          "(declare-fun e () E)\n(assert (= b (store a i e)))\n(assert (not (= i j)))\n"
+                          "(assert (not (= (select b j) (select a j))))\n(check-sat)\n";
+    for (const char *m : modes)
+        for (auto o : {std::pair<std::string, std::string>{"theory.euf.enabled", "false"},
+                       std::pair<std::string, std::string>{"theory.interface_eq_policy", "3"}})
+            EXPECT_EQ(run(s, {{"theory.arr.mode", m}, o}), "unsat\n") << "mode " << m << " " << o.first;
+}
+
 } // namespace
 } // namespace trux

@@ -13,6 +13,7 @@
 #include "smt/euf/eufsolver.h"
 #include "smt/euf/eufsolverinterface.h"
 #include "smt/itp/atomclassifier.h"
+#include "smt/proof/proofmanager.h"
 #include "smt/terms/stdtermsimplifier.h"
 #include "smt/terms/termmanager.h"
 #include "smt/utils/configuration.h"
@@ -40,9 +41,9 @@ TEST(ArrayFront, ModeChoosesTheEngine)
         int policy;
         bool weak_equivalence;
     } cases[] = {{0, true, 2, true}, {2, true, 2, true}, {-1, true, 2, true}, {1, true, 2, false},
-                 // Without EUF or interface equalities no abstract model is
-                 // ever built: lemmas on demand decide.
-                 {0, false, 2, false}, {0, true, 3, false}};
+                 // Without EUF no abstract model is ever built: lemmas on
+                 // demand decide. Interface equalities off change nothing.
+                 {0, false, 2, false}, {2, false, 2, false}, {0, true, 3, true}};
     for (const Case &c : cases) {
         Configuration cfg;
         cfg.theory.arr.mode = c.mode;
@@ -117,9 +118,7 @@ TEST(ArrayFront, InterpolatorRefusesForeignProofs)
     const Type *A = m.get_array_type(U, U);
     const Term_ *a = m.make_constant(m.make_symbol("a", A)), *b = m.make_constant(m.make_symbol("b", A));
     const Term_ *i = m.make_constant(m.make_symbol("i", U));
-    arr::ExtProof ext(a, b, i,
-                      {TheoryLit(m.make_equal(a, b), false),
-                       TheoryLit(m.make_equal(m.make_array_read(a, i), m.make_array_read(b, i)), true)});
+    arr::ExtProof ext(a, b, i);
     arr::Interpolator itp(&m);
     try {
         itp.get_interpolant(nullptr, &ext);
@@ -127,6 +126,53 @@ TEST(ArrayFront, InterpolatorRefusesForeignProofs)
     } catch (const arr::Interpolator::error &e) {
         EXPECT_EQ(e.get_msg(), "unsupported proof type arr::ExtProof");
     }
+}
+
+// Array lemma proofs leave as external proof nodes named by their rule,
+// with one term leaf per field (an extensionality proof without a witness
+// leaves it out) and per literal of a clause; anything else is not ours.
+TEST(ArrayFront, ExternalProofsOfArrayLemmas)
+{
+    TermManager m;
+    Configuration cfg;
+    EufSolverInterface euf(&cfg.theory.euf, &m);
+    ArrSolverInterface front(&cfg.theory.arr, &m, &euf);
+    ProofManager pm;
+    const Type *A = m.get_array_type(m.int_type, m.int_type);
+    const Term_ *a = m.make_constant(m.make_symbol("a", A)), *b = m.make_constant(m.make_symbol("b", A));
+    const Term_ *i = m.make_constant(m.make_symbol("i", m.int_type));
+    const Term_ *x = m.make_constant(m.make_symbol("x", m.int_type));
+    const Term_ *w = m.make_array_write(a, i, x);
+    const Term_ *ab = m.make_equal(a, b), *ix = m.make_equal(i, x);
+    auto leaves = [](ExternalProof *e) {
+        std::vector<const Term_ *> out;
+        for (size_t k = 0; k < e->get_arity(); ++k)
+            out.push_back(e->get_child(k)->get_term());
+        return out;
+    };
+    arr::WriteProof wp(w, i);
+    arr::ConstProof cp(ab, ix);
+    arr::ExtProof ep(a, b, i), lod(a, b, nullptr);
+    arr::RoWProof rp({TheoryLit(ab, true), TheoryLit(ix, false)}), empty(std::vector<TheoryLit>{});
+    struct Case {
+        proof::Proof *p;
+        const char *rule;
+        std::vector<const Term_ *> kids;
+    } cases[] = {{&wp, "arr-write", {w, i}},
+                 {&cp, "arr-const", {ab, ix}},
+                 {&ep, "arr-ext", {a, b, i}},
+                 {&lod, "arr-ext", {a, b}},
+                 {&rp, "arr-row", {m.make_not(ab), ix}},
+                 {&empty, "arr-row", {}}};
+    for (const Case &c : cases) {
+        ExternalProof *e = front.get_external_proof(&pm, c.p);
+        ASSERT_NE(e, nullptr) << c.rule;
+        EXPECT_STREQ(e->get_name(), c.rule);
+        EXPECT_EQ(leaves(e), c.kids) << c.rule;
+    }
+    proof::Proof other;
+    EXPECT_EQ(front.get_external_proof(&pm, nullptr), nullptr);
+    EXPECT_EQ(front.get_external_proof(&pm, &other), nullptr);
 }
 
 // The weak-equivalence engine over a congruence closure of its own: atoms

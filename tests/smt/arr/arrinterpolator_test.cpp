@@ -12,7 +12,12 @@
 // to a witness placed on the other side, and a sub-proof with an input
 // clause. Every interpolant must name common symbols only and is checked
 // with z3 (A and not I, I and B both unsatisfiable).
+#include "smt/arr/arrinterpolator.h"
+#include "smt/arr/arrproofs.h"
+#include "smt/dpll/dpllsolver.h"
+#include "smt/itp/atomclassifier.h"
 #include "smt/solver/smtlib2runner.h"
+#include "smt/terms/termmanager.h"
 #include "smt/utils/configuration.h"
 #include "smt/utils/configurationsetter.h"
 
@@ -124,8 +129,10 @@ const char *const ints = "(declare-fun s0 () Int)\n(declare-fun s1 () Int)\n(dec
                          "(declare-fun P () (Array Int Int))\n(declare-fun Q () (Array Int Int))\n";
 
 // Every cut of every fixture gets an interpolant over common symbols that
-// z3 confirms (when it is installed).
-void expect_interpolants(const std::vector<Fixture> &fixtures)
+// z3 confirms (when it is installed), except the cuts named in refused
+// ("what, cut j"), whose array lemma mixes the sides beyond equality
+// substitution and is refused as such.
+void expect_interpolants(const std::vector<Fixture> &fixtures, const std::set<std::string> &refused = {})
 {
     bool z3 = zelk_test::have_oracle("z3");
     for (const Fixture &f : fixtures) {
@@ -135,6 +142,10 @@ void expect_interpolants(const std::vector<Fixture> &fixtures)
         ASSERT_EQ(out.size(), f.groups.size()) << f.what;
         for (size_t j = 1; j < f.groups.size(); ++j) {
             const std::string &I = out[j];
+            if (refused.count(std::string(f.what) + ", cut " + std::to_string(j))) {
+                EXPECT_NE(I.find("uncolorable Array proof"), std::string::npos) << f.what << ", cut " << j << ": " << I;
+                continue;
+            }
             if (I.rfind("(error", 0) == 0) {
                 ADD_FAILURE() << f.what << ", cut " << j << ": " << I;
                 continue;
@@ -259,7 +270,7 @@ TEST(ArrayInterpolation, LemmasOverBothSidesAreInterpolated)
            "(or (not (= (select (store Q s1 b1) b1) s1)) (= (select Q s1) b0))", "(not (= (select M1 s1) b1))",
            "(= M1 (store Q b0 s1))", "(or (not (= (select (store Q b1 b1) s0) b1)) (= (select M0 b0) s0))"}}},
     };
-    expect_interpolants(fixtures);
+    expect_interpolants(fixtures, {"a read at an A-local index through a B store, cut 2"});
 }
 
 // Two common arrays that one side makes differ at most at a local index,
@@ -395,6 +406,79 @@ TEST(ArrayInterpolation, AFreeIndexWhereCommonArraysDifferIsRefused)
     ASSERT_EQ(out.size(), 2u);
     EXPECT_EQ(out[0], "unsat");
     EXPECT_EQ(out[1].rfind("(error", 0), 0u) << out[1];
+}
+
+// The colours of a lemma's atoms decide the partial interpolant: wholly B
+// gives true, wholly A or common gives false, a mix of the two sides goes
+// to equality substitution, refused when an atom of the split is common
+// or uncoloured, with a text that tells the clause form from the two-atom
+// form.
+TEST(ArrayInterpolation, ColoursOfTheLemmaAtoms)
+{
+    TermManager m;
+    Configuration cfg;
+    DpllSolver dpll(&cfg.dpll, &m);
+    itp::AtomClassifier ac;
+    // The theory atom classifier reads the term manager through the solver.
+    ac.solver = &dpll;
+    itp::TheoryAtomClassifier tc(&ac);
+    const Type *U = m.get_simple_type("U");
+    auto c = [&](const char *n) { return m.make_constant(m.make_symbol(n, U)); };
+    const Term_ *a1 = c("a1"), *a2 = c("a2"), *b1 = c("b1"), *b2 = c("b2"), *s1 = c("s1"), *s2 = c("s2");
+    const Term_ *eA = m.make_equal(a1, a2), *eB = m.make_equal(b1, b2), *eC = m.make_equal(s1, s2);
+    // Atoms are coloured by the sides that hold them.
+    for (const Term_ *t : {eA, eC})
+        tc.add_A_atom(t);
+    for (const Term_ *t : {eB, eC})
+        tc.add_B_atom(t);
+    const Term_ *uncoloured = m.make_equal(a1, b1);
+    arr::Interpolator itp(&m);
+    auto answer = [&](auto f) -> std::string {
+        try {
+            const Term_ *i = f();
+            return i == m.true_term ? "true" : i == m.false_term ? "false" : "other";
+        } catch (const arr::Interpolator::error &e) {
+            return e.get_msg();
+        }
+    };
+    auto lit = [](const Term_ *t) { return TheoryLit(t, true); };
+    struct Clause {
+        std::vector<TheoryLit> lits;
+        const char *expected;
+    } clauses[] = {{{lit(eB), TheoryLit(eB, false)}, "true"},
+                   {{lit(eA)}, "false"},
+                   {{lit(eC)}, "false"},
+                   {{lit(eC), lit(eA)}, "false"},
+                   {{lit(eC), lit(eB)}, "true"},
+                   {{lit(eA), lit(eB), lit(eC)}, "uncolorable Array proof"},
+                   {{lit(eA), lit(uncoloured)}, "uncolorable Array proof"}};
+    for (const Clause &k : clauses)
+        EXPECT_EQ(answer([&] { return itp.get_trivial_interpolant(&tc, k.lits); }), k.expected)
+            << k.lits.size() << " literals, " << k.expected;
+    struct Atoms {
+        const Term_ *t1, *t2;
+        const char *expected;
+    } atoms[] = {{eB, nullptr, "true"},
+                 {eA, nullptr, "false"},
+                 {eC, nullptr, "false"},
+                 {eC, eA, "false"},
+                 {uncoloured, nullptr, "uncolored atom found in Array proof"},
+                 {uncoloured, eC, "uncolored atom found in Array proof"}};
+    for (const Atoms &k : atoms)
+        EXPECT_EQ(answer([&] { return itp.get_trivial_interpolant(&tc, k.t1, k.t2); }), k.expected) << k.expected;
+    // A constant-array lemma: common premise, A-local conclusion.
+    arr::ConstProof cp(eC, eA);
+    EXPECT_EQ(answer([&] { return itp.get_interpolant(&tc, &cp); }), "false");
+    // The write lemma's read is rebuilt unsimplified; the manager's setting
+    // stays as it was, either way.
+    const Type *AU = m.get_array_type(U, U);
+    const Term_ *w = m.make_array_write(m.make_constant(m.make_symbol("M", AU)), s1, s2);
+    for (bool on : {true, false}) {
+        m.simplification_enabled = on;
+        arr::WriteProof wp(w, s1);
+        answer([&] { return itp.get_interpolant(&tc, &wp); });
+        EXPECT_EQ(m.simplification_enabled, on);
+    }
 }
 
 } // namespace
