@@ -465,6 +465,7 @@ TEST_F(Flatten, WordConstantsAndCasts)
       {"bool(n)", "case n = 0 : FALSE; TRUE : TRUE; esac"},
       {"count(b, n = 1)", "(n = 1 ? 1 : 0) + (b ? 1 : 0)"},
       {"sizeof(w)", "2"},
+      {"floor(n + 1)", "n + 1"},
   };
   for (const Case& c : cases) {
     node_ptr e = parse_expr(c.expr);
