@@ -702,7 +702,7 @@ struct Flattener {
     values.push_back(find(is_signed ? NUMBER_SIGNED_WORD : NUMBER_UNSIGNED_WORD, (node_ptr)wn));
   }
 
-  // Operand of CAST_BOOL, CAST_TOINT, WSIZEOF or FLOOR flattened.
+  // Operand of CAST_BOOL, CAST_TOINT or WSIZEOF flattened.
   void cast_done(const Task& t) {
     node_ptr e = pop();
     const int kind = node_get_type(t.e);
@@ -738,10 +738,6 @@ struct Flattener {
       case WSIZEOF:
         if (type == nullptr || !SymbType_is_word(type)) ErrorMgr_error_not_word_wsizeof(errors, e);
         values.push_back(find(NUMBER, NODE_FROM_INT(SymbType_get_word_width(type))));
-        return;
-      case FLOOR:
-        // The floor of an integer is the integer itself.
-        values.push_back(type != nullptr && SymbType_is_integer(type) ? e : find(FLOOR, e));
         return;
       default:
         values.push_back(find(kind, e));
@@ -983,7 +979,7 @@ struct Flattener {
         values.push_back(find(PSYNTH_PROB, find(CONTEXT, nullptr, Flattener(st).run(body, ctx, t.mode)), nullptr));
         return;
       }
-      case CAST_BOOL: case CAST_TOINT: case WSIZEOF: case FLOOR:
+      case CAST_BOOL: case CAST_TOINT: case WSIZEOF:
         then(kCastDone, e, t.ctx, t.mode);
         visit(car(e), t.ctx, t.mode);
         return;

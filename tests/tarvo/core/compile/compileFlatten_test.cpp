@@ -465,7 +465,9 @@ TEST_F(Flatten, WordConstantsAndCasts)
       {"bool(n)", "case n = 0 : FALSE; TRUE : TRUE; esac"},
       {"count(b, n = 1)", "(n = 1 ? 1 : 0) + (b ? 1 : 0)"},
       {"sizeof(w)", "2"},
-      {"floor(n + 1)", "n + 1"},
+      // floor stays over an integer operand: the hybrid layer reads the
+      // operand's divisions exactly, so floor(3 / 2) is not 3 / 2 there.
+      {"floor(n / 2)", "floor(n / 2)"},
   };
   for (const Case& c : cases) {
     node_ptr e = parse_expr(c.expr);
