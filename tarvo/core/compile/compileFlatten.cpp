@@ -969,7 +969,7 @@ struct Flattener {
         node_ptr name = body != nullptr && node_get_type(body) == EQDEF ? car(body) : nullptr;
         if (name != nullptr) name = CompileFlatten_concat_contexts(env, ctx, name);
         node_ptr problem = body != nullptr && node_get_type(body) == EQDEF ? cdr(body) : body;
-        values.push_back(find(KLTL_PROB, find(CONTEXT, ctx, find(EQDEF, name, Flattener(st).run(problem, ctx, t.mode))),
+        values.push_back(find(KLTL_PROB, find(CONTEXT, nullptr, find(EQDEF, name, Flattener(st).run(problem, ctx, t.mode))),
                               nullptr));
         return;
       }

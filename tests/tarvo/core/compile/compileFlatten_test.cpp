@@ -497,6 +497,14 @@ TEST_F(Flatten, WordConstantsAndCasts)
   }
   EXPECT_TRUE(t.fails([&] { Compile_FlattenSexp(st(), parse_expr("uwconst(3, n)"), nullptr); }));
   EXPECT_NE(t.take_err().find("width specifier of swconst/uwconst operator is not a constant"), std::string::npos);
+  // A knowledge problem written in module m: its name is qualified by m and
+  // the flattened problem carries no context any more.
+  node_ptr m = t.find(DOT, nullptr, t.atom("m"));
+  node_ptr problem = t.find(KLTL_PROB, t.find(CONTEXT, m, t.find(EQDEF, t.atom("k"), t.find(TRUEEXP))), nullptr);
+  node_ptr flat = Compile_FlattenSexp(st(), problem, nullptr);
+  ASSERT_EQ(node_get_type(car(flat)), CONTEXT);
+  EXPECT_EQ(car(car(flat)), nullptr);
+  EXPECT_EQ(text(car(cdr(car(flat)))), "m.k");
 }
 
 TEST_F(Flatten, PropertiesGoToThePropertyDatabase)
