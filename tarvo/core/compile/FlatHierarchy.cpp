@@ -316,7 +316,7 @@ void FlatHierarchy_add_constant_constraints(FlatHierarchy_ptr self, node_ptr e, 
       insert_assoc(self->constants_associations, NODE_FROM_INT(kind), ExprMgr_or_nil(exprs(self), old, e));
       break;
     default:
-      ErrorMgr_internal_error(ErrorMgr_of(env_of(self)), "reached invalid code");
+      UTILS_UNREACHABLE();
   }
 }
 

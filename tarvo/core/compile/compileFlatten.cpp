@@ -116,6 +116,10 @@ bool is_number(node_ptr e) {
                           node_get_type(e) == NUMBER_SIGNED_WORD);
 }
 
+// The constant an expression evaluates to (a number, a word, a boolean or
+// a real constant), or NULL when it is no constant.
+node_ptr resolve_constant(SymbTable_ptr st, node_ptr expr, node_ptr context);
+
 enum Stage {
   kVisit,       // decide what a node needs
   kRebuild,     // children done: the same operator over them
@@ -465,7 +469,7 @@ struct Flattener {
       }
       node_ptr elem = find(ARRAY, base, find(NUMBER, NODE_FROM_INT(i)));
       if (under_next) then(kWrapNext, nullptr, nullptr, t.mode);
-      definition(elem, t.mode);
+      definition(elem, 1);
       return;
     }
     // A variable index: an if-then-else chain over every element the index
@@ -663,7 +667,7 @@ struct Flattener {
 
   void word_constant(const Task& t) {
     const bool is_signed = node_get_type(t.e) == SWCONST;
-    node_ptr w = CompileFlatten_resolve_number(st, cdr(t.e), t.ctx);
+    node_ptr w = resolve_constant(st, cdr(t.e), t.ctx);
     if (w == nullptr) ErrorMgr_rpterr(errors, "width specifier of swconst/uwconst operator is not a constant");
     long long width = 0;
     if (node_get_type(w) == NUMBER) {
@@ -702,7 +706,7 @@ struct Flattener {
     values.push_back(find(is_signed ? NUMBER_SIGNED_WORD : NUMBER_UNSIGNED_WORD, (node_ptr)wn));
   }
 
-  // Operand of CAST_BOOL, CAST_TOINT, COUNT or WSIZEOF flattened.
+  // Operand of CAST_BOOL, CAST_TOINT or WSIZEOF flattened.
   void cast_done(const Task& t) {
     node_ptr e = pop();
     const int kind = node_get_type(t.e);
@@ -965,7 +969,7 @@ struct Flattener {
         node_ptr name = body != nullptr && node_get_type(body) == EQDEF ? car(body) : nullptr;
         if (name != nullptr) name = CompileFlatten_concat_contexts(env, ctx, name);
         node_ptr problem = body != nullptr && node_get_type(body) == EQDEF ? cdr(body) : body;
-        values.push_back(find(KLTL_PROB, find(CONTEXT, ctx, find(EQDEF, name, Flattener(st).run(problem, ctx, t.mode))),
+        values.push_back(find(KLTL_PROB, find(CONTEXT, nullptr, find(EQDEF, name, Flattener(st).run(problem, ctx, t.mode))),
                               nullptr));
         return;
       }
@@ -1180,6 +1184,13 @@ node_ptr CompileFlatten_pop_context(TarvoEnv_ptr, node_ptr name) {
 }
 
 node_ptr CompileFlatten_resolve_number(SymbTable_ptr st, node_ptr expr, node_ptr context) {
+  node_ptr value = resolve_constant(st, expr, context);
+  return is_number(value) ? value : nullptr;
+}
+
+namespace {
+
+node_ptr resolve_constant(SymbTable_ptr st, node_ptr expr, node_ptr context) {
   if (expr == nullptr) return nullptr;
   if (is_number(expr)) return NodeMgr_find_atom((NodeMgr_ptr)TarvoEnv_get_value(env_of(st), ENV_NODE_MGR), expr);
   TarvoEnv_ptr env = env_of(st);
@@ -1274,8 +1285,14 @@ node_ptr CompileFlatten_resolve_number(SymbTable_ptr st, node_ptr expr, node_ptr
     }
   }
   node_ptr result = values.empty() ? nullptr : values.back();
-  return is_number(result) ? result : nullptr;
+  if (result == nullptr || result == not_a_number || !is_constant_leaf(node_get_type(result)) ||
+      node_get_type(result) == FAILURE) {
+    return nullptr;
+  }
+  return result;
 }
+
+}  // namespace
 
 node_ptr CompileFlatten_resolve_define_chains(SymbTable_ptr st, node_ptr expr, node_ptr context) {
   TarvoEnv_ptr env = env_of(st);

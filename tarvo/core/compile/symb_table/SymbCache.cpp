@@ -1,6 +1,6 @@
 // Symbol store of a table. Records come from chunks of 1024 chained into a
 // free list, so declaring a symbol allocates nothing but the growth of the
-// map and of the declaration array; a lookup is one open-addressing probe.
+// map and of the declaration array; a lookup is one pointer-keyed probe.
 #include "tarvo/core/compile/symb_table/SymbCache.h"
 
 #include <cstdlib>
@@ -16,7 +16,7 @@
 #include "tarvo/core/utils/opt.h"
 #include "tarvo/core/utils/Logger.h"
 #include "tarvo/core/utils/NodeList.h"
-#include "tarvo/core/utils/OAHash.h"
+#include "tarvo/core/utils/assoc.h"
 #include "tarvo/core/utils/utils.h"
 
 namespace {
@@ -64,7 +64,7 @@ struct SymbCache_TAG {
   MasterPrinter_ptr printer;
   Logger_ptr logger;
 
-  OAHash_ptr symbol_hash;  // name -> SymbolInfo* (or kRemoved)
+  hash_ptr symbol_hash;  // name -> SymbolInfo* (or kRemoved)
   SymbolInfo* free_list;
   std::vector<SymbolInfo*> chunks;
 
@@ -94,7 +94,7 @@ struct SymbCache_TAG {
 namespace {
 
 SymbolInfo* lookup(const SymbCache_ptr self, node_ptr name) {
-  auto* info = (SymbolInfo*)OAHash_lookup(self->symbol_hash, name);
+  auto* info = (SymbolInfo*)find_assoc(self->symbol_hash, name);
   return info == kRemoved ? nullptr : info;
 }
 
@@ -168,13 +168,13 @@ int* kind_counter(SymbCache_ptr self, uint32_t kind) {
 }
 
 void declare(SymbCache_ptr self, node_ptr sym, uint32_t kind, void* field1, void* field2) {
-  const bool was_removed = OAHash_lookup(self->symbol_hash, sym) == kRemoved;
+  const bool was_removed = find_assoc(self->symbol_hash, sym) == kRemoved;
 
   SymbolInfo* info = new_record(self);
   info->kind = kind;
   info->field1 = field1;
   info->field2 = field2;
-  OAHash_insert(self->symbol_hash, sym, info);
+  insert_assoc(self->symbol_hash, sym, info);
 
   if (self->used == self->capacity) resize_symbols(self, self->capacity * 2);
   info->position = self->used;
@@ -233,7 +233,7 @@ void remove_one(SymbCache_ptr self, node_ptr sym) {
   destroy_owned_type(info);
   adjust_type_counters(self, info->counted, -1);
 
-  OAHash_insert(self->symbol_hash, sym, kRemoved);
+  insert_assoc(self->symbol_hash, sym, kRemoved);
   self->symbols[info->position] = nullptr;
   self->infos[info->position] = nullptr;
   ++self->holes;
@@ -296,7 +296,7 @@ SymbCache_ptr SymbCache_create(SymbTable_ptr table, TarvoEnv_ptr env) {
   self->nodes = (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR);
   self->printer = (MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER);
   self->logger = Logger_of(env);
-  self->symbol_hash = symb_table_ptr_hash_create();
+  self->symbol_hash = new_assoc();
   self->free_list = nullptr;
   self->symbols = nullptr;
   self->infos = nullptr;
@@ -309,7 +309,7 @@ void SymbCache_destroy(SymbCache_ptr self) {
   for (uint32_t i = 0; i < self->used; ++i) {
     if (self->infos[i] != nullptr) destroy_owned_type(self->infos[i]);
   }
-  OAHash_destroy(self->symbol_hash);
+  free_assoc(self->symbol_hash);
   for (SymbolInfo* chunk : self->chunks) free(chunk);
   MMfree(self->symbols);
   MMfree(self->infos);

@@ -150,7 +150,7 @@ void symb_table_deinit(SymbTable_ptr self) {
 
 namespace {
 
-void unmark_non_continuous_on_delete(const SymbTable_ptr table, const node_ptr sym, SymbTableTriggerAction, void*) {
+void symb_table_unmark_non_continuous_var_on_delete(const SymbTable_ptr table, const node_ptr sym, SymbTableTriggerAction, void*) {
   auto* self = (SymbTable_ptr)table;
   if (Set_IsMember(self->non_continuous, sym)) self->non_continuous = Set_RemoveMember(self->non_continuous, sym);
 }
@@ -298,9 +298,7 @@ void SymbTable_remove_layer(SymbTable_ptr self, SymbLayer_ptr layer) {
   }
   ListIter_ptr pos = NodeList_search(self->layers, nullptr, layer);
   if (!ListIter_is_end(pos)) NodeList_remove_elem_at(self->layers, pos);
-  // A later layer may have taken the name over: only this layer's entry goes.
-  string_ptr key = intern(self, name.c_str());
-  if (find_assoc(self->name_to_layer, key) == layer) remove_assoc(self->name_to_layer, key);
+  remove_assoc(self->name_to_layer, intern(self, name.c_str()));
   SymbLayer_destroy(layer);
 }
 
@@ -1008,7 +1006,7 @@ void SymbTable_clear_handled_remove_action_hash(const SymbTable_ptr, const node_
 
 void SymbTable_mark_var_as_non_continuous(SymbTable_ptr self, node_ptr var) {
   self->non_continuous = Set_AddMember(self->non_continuous, var);
-  SymbTable_add_trigger(self, unmark_non_continuous_on_delete, ST_TRIGGER_SYMBOL_REMOVE, nullptr, false);
+  SymbTable_add_trigger(self, symb_table_unmark_non_continuous_var_on_delete, ST_TRIGGER_SYMBOL_REMOVE, nullptr, false);
 }
 
 void SymbTable_unmark_non_continuous_var(SymbTable_ptr self, node_ptr var) {

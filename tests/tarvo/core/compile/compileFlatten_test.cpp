@@ -292,6 +292,11 @@ ASSIGN next(a[2]) := a[3];
   EXPECT_EQ(text(Compile_FlattenSexpExpandDefine(st(), var("pick"), nullptr)),
             "(i = 2 ? a[2] : (i = 3 ? a[3] : (i = 4 ? a[4] : FAILURE(\"array access out of bounds\", line 8)) ) )");
   EXPECT_EQ(text(Compile_FlattenSexpExpandDefine(st(), t.find(ARRAY, var("ad"), t.num(1)), nullptr)), "2");
+  // An element reached through a computed constant index goes through the
+  // definition step expanding, also in plain flattening; written directly it
+  // stays a name there.
+  EXPECT_EQ(text(Compile_FlattenSexp(st(), parse_expr("ad[0 + 1]"), nullptr)), "2");
+  EXPECT_EQ(text(Compile_FlattenSexp(st(), t.find(ARRAY, var("ad"), t.num(1)), nullptr)), "ad[1]");
   // A variable index into an array define: each element is flattened too.
   EXPECT_EQ(text(Compile_FlattenSexpExpandDefine(st(), parse_expr("ad[i - 2]"), nullptr)),
             "(i - 2 = 0 ? 1 : (i - 2 = 1 ? 2 : (i - 2 = 2 ? 3 : FAILURE(\"array access out of bounds\", line 1)) ) )");
@@ -465,6 +470,9 @@ TEST_F(Flatten, WordConstantsAndCasts)
       {"bool(n)", "case n = 0 : FALSE; TRUE : TRUE; esac"},
       {"count(b, n = 1)", "(n = 1 ? 1 : 0) + (b ? 1 : 0)"},
       {"sizeof(w)", "2"},
+      // floor stays over an integer operand: the hybrid layer reads the
+      // operand's divisions exactly, so floor(3 / 2) is not 3 / 2 there.
+      {"floor(n / 2)", "floor(n / 2)"},
   };
   for (const Case& c : cases) {
     node_ptr e = parse_expr(c.expr);
@@ -480,6 +488,23 @@ TEST_F(Flatten, WordConstantsAndCasts)
       }
     }
   }
+  // A width that is a constant but neither a number nor a word.
+  for (const char* e : {"uwconst(3, TRUE)", "swconst(1, 2.5)"}) {
+    EXPECT_TRUE(t.fails([&] { Compile_FlattenSexp(st(), parse_expr(e), nullptr); })) << e;
+    EXPECT_NE(t.take_err().find("width specifier of swconst/uwconst operator is not an integer or word constant"),
+              std::string::npos)
+        << e;
+  }
+  EXPECT_TRUE(t.fails([&] { Compile_FlattenSexp(st(), parse_expr("uwconst(3, n)"), nullptr); }));
+  EXPECT_NE(t.take_err().find("width specifier of swconst/uwconst operator is not a constant"), std::string::npos);
+  // A knowledge problem written in module m: its name is qualified by m and
+  // the flattened problem carries no context any more.
+  node_ptr m = t.find(DOT, nullptr, t.atom("m"));
+  node_ptr problem = t.find(KLTL_PROB, t.find(CONTEXT, m, t.find(EQDEF, t.atom("k"), t.find(TRUEEXP))), nullptr);
+  node_ptr flat = Compile_FlattenSexp(st(), problem, nullptr);
+  ASSERT_EQ(node_get_type(car(flat)), CONTEXT);
+  EXPECT_EQ(car(car(flat)), nullptr);
+  EXPECT_EQ(text(car(cdr(car(flat)))), "m.k");
 }
 
 TEST_F(Flatten, PropertiesGoToThePropertyDatabase)
