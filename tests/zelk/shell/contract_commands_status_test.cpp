@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -189,12 +190,24 @@ TEST(ContractCommandStatus, Miter)
   run_cases({
       {{kTime}, "_zelk_generate_miter -i " + dir + "stages.jov", 1, "ERROR: map file not provided."},
       {{kTime}, "_zelk_generate_miter -i " + dir + "stages.jov -m " + dir + "no_such.map", 1, "could not be opened"},
-      {{kTime}, "_zelk_generate_miter -i " + dir + "stages.jov -m " + nocache + " -a mod_abs", 1,
-       "cache_modules/stage_Stage.smv cannot be written"},
       {{kTime}, "_zelk_generate_miter -i " + spec("no_such_file.jov") + " -m " + dir + "stages.map", 1,
        "does not exist"},
       {{kTime}, "_zelk_generate_miter -h", 1, "usage: _zelk_generate_miter"},
+      // Timed time is refused even when discrete time is set too.
+      {{kTime, "set zelk_timed"}, "_zelk_generate_miter -i " + dir + "stages.jov -m " + dir + "stages.map", 1,
+       "ERROR: timed time is not supported yet."},
   });
+  // A cache file that cannot be created ends the program, as any file the
+  // stream layer cannot create.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        Tool tool;
+        tool.run(kTime);
+        tool.run("_zelk_generate_miter -i " + dir + "stages.jov -m " + nocache + " -a mod_abs");
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(4), "reached invalid code");
 }
 
 }  // namespace
