@@ -157,6 +157,7 @@ TEST(ContractCommandStatus, Tightening)
       {{kTime, bound}, "zelk_tighten_contract_refinement -C copy -c Copy", 1, "is not refined in component 'Copy'"},
       {{kTime, bound}, "zelk_tighten_contract_refinement -C bound -c Nobody", 1, "does not exist in the input spec"},
       {{kTime, bound}, "zelk_tighten_contract_refinement -C bound -g x", 1, "approach 'x' is not valid"},
+      {{kTime, bound}, "zelk_tighten_contract_refinement -C bound -g sw", 1, "approach 'sw' is not valid"},
       {{kTime, bound}, "zelk_tighten_contract_refinement -h", 2, "usage: zelk_tighten_contract_refinement"},
       {{kTime}, "zelk_tighten_contract_refinement -C resp -i " + spec("no_such_file.jov"), 1, "does not exist"},
       {{kTime}, "zelk_tighten_contract_refinement -C x -i " + spec("param.jov"), 1, "a problem occured"},
@@ -177,6 +178,20 @@ TEST(ContractCommandStatus, Anonymization)
       {{kTime}, "zelk_write_anonymized_models -h", 1, "usage: zelk_write_anonymized_models"},
   });
   std::remove("pipeline_anonymous.jov");
+}
+
+// A specification already built is used as it is, and the log says so.
+TEST(ContractCommandStatus, TighteningLogsABuiltSpecification)
+{
+  Tool tool;
+  tool.run(kTime);
+  tool.run("go_zelk -i " + spec("tighten_bound.jov"));
+  tool.run("set verbose_level 3");
+  ::testing::internal::CaptureStderr();
+  const int rc = tool.run("zelk_tighten_contract_refinement -C bound");
+  const std::string logged = ::testing::internal::GetCapturedStderr() + tool.take(tool.err);
+  EXPECT_EQ(rc, 0);
+  EXPECT_NE(logged.find("zelk already built\n"), std::string::npos) << logged;
 }
 
 TEST(ContractCommandStatus, Miter)
