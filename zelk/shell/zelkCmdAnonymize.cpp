@@ -127,7 +127,7 @@ int zelk_cmd_zelk_write_anononymized_models(TarvoEnv_ptr env, int argc, char** a
     if (ZelkCmdOpts_get_opts(opts, argc, argv) != 0) ErrorMgr_tarvo_exit(errors, 1);
     zelk_cmd_refuse_read_model(opts);
     ZelkSpec_ptr spec = zelk_cmd_current_zelk(opts);
-    if (ZelkTimeDomain_get_time_domain(env) == ZELK_TIME_TIMED) {
+    if (OptsHandler_get_bool_option_value(OptsHandler_of(env), ZELK_TIMED)) {
       Zelk_warning_or_error_message(env, false, "ERROR: timed time is not supported yet.\n");
     }
     const char* d = ZelkCmdOpts_get_string(opts, 'd');

@@ -176,6 +176,9 @@ TEST(ContractCommandStatus, Anonymization)
       {{kTime, pipeline}, "zelk_write_anonymized_models -d /nonexistent/dir/map.csv", 1, "cannot be written"},
       {{kTime}, "zelk_write_anonymized_models -i " + spec("no_such_file.jov"), 1, "does not exist"},
       {{kTime}, "zelk_write_anonymized_models -h", 1, "usage: zelk_write_anonymized_models"},
+      // Timed time is refused even when discrete time is set too.
+      {{kTime, pipeline, "set zelk_timed"}, "zelk_write_anonymized_models", 1,
+       "ERROR: timed time is not supported yet."},
   });
   std::remove("pipeline_anonymous.jov");
 }
