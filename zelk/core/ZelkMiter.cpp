@@ -45,6 +45,7 @@
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/Olist.h"
 #include "tarvo/core/utils/OutFile.h"
+#include "tarvo/core/utils/OutFileCleanup.h"
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/utils/array.h"
@@ -80,6 +81,7 @@ FILE* open_output(TarvoEnv_ptr env, const std::string& path, OutFileScope& file)
   file.reset(OutFile_try_open(env, path.c_str()));
   if (file.get() == nullptr) {
     StreamMgr_flush_streams(StreamMgr_of(env));
+    OutFile_remove_pending();  // the files being written are not left half made
     printf("Unable to create file %s", path.c_str());
     fflush(stdout);
     UTILS_UNREACHABLE();
