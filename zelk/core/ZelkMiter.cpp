@@ -45,6 +45,7 @@
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/Olist.h"
 #include "tarvo/core/utils/OutFile.h"
+#include "tarvo/core/utils/OutFileCleanup.h"
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/utils/array.h"
@@ -72,11 +73,19 @@ ExprMgr_ptr exprs_of(TarvoEnv_ptr env) { return (ExprMgr_ptr)TarvoEnv_get_value(
 MasterPrinter_ptr printer_of(TarvoEnv_ptr env) { return (MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER); }
 
 // A file the miter writes, completely or not at all: opened into `file`,
-// committed by the caller.
+// committed by the caller. A file that cannot be created (a missing
+// tmp_modules/ or cache_modules/ directory) ends the program, as the
+// stream layer does.
 FILE* open_output(TarvoEnv_ptr env, const std::string& path, OutFileScope& file)
 {
   file.reset(OutFile_try_open(env, path.c_str()));
-  if (file.get() == nullptr) Zelk_warning_or_error_message(env, false, "Error: file %s cannot be written\n", path.c_str());
+  if (file.get() == nullptr) {
+    StreamMgr_flush_streams(StreamMgr_of(env));
+    OutFile_remove_pending();  // the files being written are not left half made
+    printf("Unable to create file %s", path.c_str());
+    fflush(stdout);
+    UTILS_UNREACHABLE();
+  }
   return file.stream();
 }
 
@@ -328,7 +337,7 @@ void print_module_sexp(TarvoEnv_ptr env, const Machine& m, const std::vector<nod
       }
       fprintf(out, "%s %s;\n", keyword, text(env, c).c_str());
     }
-    if (!assigns.empty()) fprintf(out, "\nASSIGN\n");
+    if (assignments) fprintf(out, "\nASSIGN\n");
     for (node_ptr a : assigns) fprintf(out, "%s;\n", text(env, a).c_str());
   };
   section("\n-- INIT SECTION --\n\n", "INIT", m.init, true);
@@ -542,14 +551,14 @@ struct Miter {
       if (cache != std::string::npos) dir = dir.substr(0, cache);
     }
     const std::string target = dir + "tmp_modules/" + name + (abstract ? "_abs" : "_con") + ".smv";
+    // The copy is created first, then the model is opened.
+    OutFileScope copy;
+    FILE* o = open_output(env, target, copy);
     FILE* in = Utils_fopen_read(src.c_str());
-    if (in == nullptr) Zelk_warning_or_error_message(env, false, "\nERROR: File \"%s\" not found!\n", src.c_str());
-    OutFileScope copy(OutFile_try_open(env, target.c_str()));
-    if (copy.get() == nullptr) {
-      fclose(in);
-      Zelk_warning_or_error_message(env, false, "Error: file %s cannot be written\n", target.c_str());
+    if (in == nullptr) {
+      copy.reset(nullptr);
+      Zelk_warning_or_error_message(env, false, "\nERROR: File \"%s\" not found!\n", src.c_str());
     }
-    FILE* o = copy.stream();
     bool marked = false;
     char line[1024];
     while (fgets(line, sizeof line, in) != nullptr) {
@@ -1094,7 +1103,8 @@ std::vector<std::string> history_of(const std::vector<std::string>& names)
 
 }  // namespace
 
-int ZelkMiter_generate_miter(ZelkSpec_ptr spec, const char* dir, bool abstraction, FILE* out, const char* map_file)
+int ZelkMiter_generate_miter(ZelkSpec_ptr spec, const char* dir, ZelkOutputMgr_ptr, bool abstraction, FILE* out,
+                             const char* map_file, void*)
 {
   TarvoEnv_ptr env = env_of(spec);
   StreamMgr_ptr streams = StreamMgr_of(env);

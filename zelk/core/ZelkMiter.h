@@ -13,6 +13,7 @@
 #include <cstdio>
 
 typedef struct ZelkSpec_TAG* ZelkSpec_ptr;
+typedef struct ZelkOutputMgr_TAG* ZelkOutputMgr_ptr;
 
 // Writes the miter of (a copy of) the specification: the transformed
 // specification to `out` (when given), the fault-mode list to
@@ -21,5 +22,7 @@ typedef struct ZelkSpec_TAG* ZelkSpec_ptr;
 // ".">_con.txt or _abs.txt. With `abstraction` every leaf model is replaced
 // by its abstraction over agreement predicates (cached under
 // cache_modules/ beside the models) and <dir>var_list.ord lists the model
-// variables. Errors leave through the error manager; returns 0.
-int ZelkMiter_generate_miter(ZelkSpec_ptr spec, const char* dir, bool abstraction, FILE* out, const char* map_file);
+// variables. The output manager and the last argument are not consulted.
+// Errors leave through the error manager; returns 0.
+int ZelkMiter_generate_miter(ZelkSpec_ptr spec, const char* dir, ZelkOutputMgr_ptr manager, bool abstraction, FILE* out,
+                             const char* map_file, void* unused);

@@ -46,6 +46,7 @@
 #include "zelk/shell/zelkEnvUtils.h"
 #include "kavri/core/sugar/sugarMemo.h"
 #include "dravin/core/dravin.h"
+#include "dravin/core/reqan/ReqanEngine.h"
 #include "tarvo/core/compile/compileUtil.h"
 #include "tarvo/core/utils/utils.h"
 
@@ -59,37 +60,31 @@ namespace {
   ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
 }
 
-// The flat model of an implementation file, every identifier replaced
-// through `y`, written to `out`.
+// The flat model of an implementation file, read, flattened and built in
+// `env` as a leaf implementation is, every identifier replaced through `y`,
+// written to `out`. The empty sections of the flat model are left out: the
+// writer would give an empty URGENT section as "URGENT (())", which does
+// not read back.
 void write_anonymous_model(TarvoEnv_ptr env, const char* file, FILE* out, NodeAnonymizerBase_ptr y)
 {
   ErrorMgr_ptr errors = ErrorMgr_of(env);
-  // The reader and the writer name the model by the input file option.
+  // The writer names the model by the input file option.
   OptsHandler_ptr opts = OptsHandler_of(env);
   const char* previous = get_input_file(opts);
   const std::string saved = previous != nullptr ? previous : "";
   set_input_file(opts, file);
-  ScopeGuard restore{[opts, had = previous != nullptr, saved] {
+  ScopeGuard restore{[env, opts, had = previous != nullptr, saved] {
+    ZelkImplementation_release_model(env);
     if (had) set_input_file(opts, saved.c_str());
     else reset_input_file(opts);
   }};
-  if (Parser_ReadSMVFromFile(env, file) != 0) fail(env, "Error: the implementation file %s could not be read\n", file);
-  node_ptr tree = parsed_tree;
-  HrcNode_ptr hrc = nullptr;
-  SymbTable_ptr st = ZelkSymbTable_create(env);
-  FlatHierarchy_ptr fh = nullptr;
-  const bool ok = ErrorMgr_protect(errors, [&] {
-    hrc = Compile_hrc_from_parse_tree(env, (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR), Zelk_atom(env, "main"),
-                                      tree);
-    fh = HrcToFlatHierarchy(env, st, hrc, nullptr);
-    ZelkFlatHierarchy_drop_empty_sections(env, fh);
-    array_t* layers = SymbTable_get_class_layer_names(st, nullptr);
-    Compile_WriteObfuscatedFlattenModel(env, out, st, layers, "MODULE main", fh, false, true, y);
-  });
-  if (fh != nullptr) FlatHierarchy_destroy(fh);
-  if (hrc != nullptr) HrcNode_destroy_recur(hrc);
-  ZelkSymbTable_destroy(st);
-  if (!ok) ErrorMgr_tarvo_exit(errors, 1);
+  if (ZelkImplementation_compile_flatten_smv_model(env, file) != 0) ErrorMgr_tarvo_exit(errors, 1);
+  if (ZelkImplementation_build_smv_model(env, file, ZELK_ALG_AUTO) != 0) ErrorMgr_tarvo_exit(errors, 1);
+  auto st = (SymbTable_ptr)TarvoEnv_get_value(env, ENV_SYMB_TABLE);
+  auto fh = (FlatHierarchy_ptr)TarvoEnv_get_value(env, ENV_FLAT_HIERARCHY);
+  ZelkFlatHierarchy_drop_empty_sections(env, fh);
+  array_t* layers = SymbTable_get_class_layer_names(st, nullptr);
+  Compile_WriteObfuscatedFlattenModel(env, out, st, layers, "MODULE main", fh, false, true, y);
 }
 
 std::string base_name(const char* path)
@@ -127,7 +122,7 @@ int zelk_cmd_zelk_write_anononymized_models(TarvoEnv_ptr env, int argc, char** a
     if (ZelkCmdOpts_get_opts(opts, argc, argv) != 0) ErrorMgr_tarvo_exit(errors, 1);
     zelk_cmd_refuse_read_model(opts);
     ZelkSpec_ptr spec = zelk_cmd_current_zelk(opts);
-    if (ZelkTimeDomain_get_time_domain(env) == ZELK_TIME_TIMED) {
+    if (OptsHandler_get_bool_option_value(OptsHandler_of(env), ZELK_TIMED)) {
       Zelk_warning_or_error_message(env, false, "ERROR: timed time is not supported yet.\n");
     }
     const char* d = ZelkCmdOpts_get_string(opts, 'd');

@@ -1,5 +1,7 @@
 // _zelk_generate_miter: the miter of the specification and its leaf models
 // (-a auto, the default: concrete; -a mod_abs: modular abstraction).
+#include <libgen.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -8,6 +10,7 @@
 #include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/OutFile.h"
+#include "tarvo/core/utils/opt.h"
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/utils/utils.h"
 #include "tarvo/shell/cmd/cmd.h"
@@ -15,9 +18,21 @@
 #include "zelk/core/ZelkMiter.h"
 #include "zelk/core/ZelkOpt.h"
 #include "zelk/core/ZelkSpec.h"
+#include "zelk/core/dumpers/CheckRefinementDumper.h"
+#include "zelk/core/dumpers/ZelkOutputMgr.h"
+#include "zelk/core/prop/CheckRefinementResult.h"
 #include "zelk/core/utils/ZelkCommand.h"
 #include "zelk/core/utils/ZelkWarning.h"
 #include "zelk/shell/zelkCmdOpts.h"
+
+// The directory of a file as dirname gives it, with "/" appended, when the
+// path has a slash; "." otherwise.
+static std::string directory_of(const char* file)
+{
+  if (file == nullptr || strchr(file, '/') == nullptr) return ".";
+  std::string copy = file;
+  return std::string(dirname(copy.data())) + "/";
+}
 
 int Zelk_Cmd_zelk_generate_miter(TarvoEnv_ptr env, int argc, char** argv)
 {
@@ -25,19 +40,24 @@ int Zelk_Cmd_zelk_generate_miter(TarvoEnv_ptr env, int argc, char** argv)
   StreamMgr_ptr streams = StreamMgr_of(env);
   FILE* out = nullptr;
   OutFileScope out_file;  // -o: written completely or not at all
+  ZelkOutputMgr_ptr manager = nullptr;
+  CheckRefinementResult_ptr result = nullptr;
+  CheckRefinementDumper_ptr dumper = nullptr;
   int status = 1;
   const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
     if (ZelkCmdOpts_get_opts(opts, argc, argv) != 0) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
     const bool abstraction = ZelkCmdOpts_get_int(opts, 'a') == 0;
     const char* map = ZelkCmdOpts_get_string(opts, 'm');
     if (map != nullptr) {
-      FILE* probe = Utils_fopen_read(map);
+      FILE* probe = Cmd_FileOpen(env, map, "r", nullptr, false);
       if (probe == nullptr) Zelk_warning_or_error_message(env, false, "Mapping file %s could not be opened\n", map);
-      fclose(probe);
+      if (probe != stdin) fclose(probe);
     }
     // The output of the transformed specification (standard output by
-    // default). A file that cannot be created ends the command: going on
-    // without it would report success with the specification lost.
+    // default). The option parser has already refused an -o that cannot be
+    // written ("Error: file %s cannot be written"); an open that fails here
+    // all the same ends the command, as going on would report success with
+    // the specification lost.
     const char* o = ZelkCmdOpts_get_string(opts, 'o');
     if (o == nullptr || strcmp(o, "-") == 0) {
       out = StreamMgr_get_output_stream(streams);
@@ -48,13 +68,11 @@ int Zelk_Cmd_zelk_generate_miter(TarvoEnv_ptr env, int argc, char** argv)
       if (out_file.get() == nullptr) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
       out = out_file.stream();
     }
-    switch (ZelkTimeDomain_get_time_domain(env)) {
-      case ZELK_TIME_HYBRID:
-        Zelk_warning_or_error_message(env, false, "ERROR: continuous time is not supported yet.\n");
-        break;
-      case ZELK_TIME_TIMED: Zelk_warning_or_error_message(env, false, "ERROR: timed time is not supported yet.\n"); break;
-      default: break;
+    const bool timed = OptsHandler_get_bool_option_value(OptsHandler_of(env), ZELK_TIMED);
+    if (!OptsHandler_get_bool_option_value(OptsHandler_of(env), ZELK_DISCRETE_TIME) && !timed) {
+      Zelk_warning_or_error_message(env, false, "ERROR: continuous time is not supported yet.\n");
     }
+    if (timed) Zelk_warning_or_error_message(env, false, "ERROR: timed time is not supported yet.\n");
     if (map == nullptr) {
       StreamMgr_print_error(streams, "ERROR: map file not provided.\n");
       ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
@@ -62,11 +80,19 @@ int Zelk_Cmd_zelk_generate_miter(TarvoEnv_ptr env, int argc, char** argv)
     ZelkSpec_ptr spec = zelk_cmd_current_zelk(opts);
     const char* file = ZelkCmdOpts_get_string(opts, 'i');
     if (file == nullptr) file = ZelkCmdState_get_jov_model((ZelkCmdState_ptr)TarvoEnv_get_value(env, ZELK_ENV_CMD_STATE));
-    std::string dir = ".";
-    if (file != nullptr && strchr(file, '/') != nullptr) dir = std::string(file).substr(0, std::string(file).rfind('/') + 1);
-    status = ZelkMiter_generate_miter(spec, dir.c_str(), abstraction, out, map);
+    const std::string dir = directory_of(file);
+    manager = ZelkOutputMgr_create(env, 1);
+    ZelkOutputMgr_begin(manager);
+    result = CheckRefinementResult_create(spec);
+    dumper = CheckRefinementDumper_create(env, manager, result);
+    CheckRefinementDumper_begin(dumper);
+    status = ZelkMiter_generate_miter(spec, dir.c_str(), manager, abstraction, out, map, nullptr);
     if (out_file.get() != nullptr && status == 0) out_file.commit_or_leave(env);
+    ZelkOutputMgr_end_or_leave(manager);
   });
+  if (manager != nullptr) ZelkOutputMgr_destroy(manager);
+  if (dumper != nullptr) CheckRefinementDumper_destroy(dumper);
+  if (result != nullptr) CheckRefinementResult_destroy(result);
   ZelkCmdOpts_destroy(opts);
   return ok ? status : 1;
 }

@@ -14,6 +14,7 @@
 #include "zelk/core/ZelkCmdState.h"
 #include "zelk/core/ZelkComponent.h"
 #include "zelk/core/ZelkContract.h"
+#include "zelk/core/ZelkEnvKeys.h"
 #include "zelk/core/ZelkOpt.h"
 #include "zelk/core/ZelkSpec.h"
 #include "zelk/core/ZelkTighten.h"
@@ -43,7 +44,12 @@ int zelk_cmd_zelk_tighten_contract_refinement(TarvoEnv_ptr env, int argc, char**
     // -o also names the tightened specifications (<file><n>.jov), so it is
     // meaningful for text output too: no warning about it.
     ZelkCmdOpts_precondition_fileformat(opts);
+    auto state = (ZelkCmdState_ptr)TarvoEnv_get_value(env, ZELK_ENV_CMD_STATE);
+    const bool built = ZelkCmdState_is_zelk_built(state);
     ZelkSpec_ptr spec = zelk_cmd_current_zelk(opts);
+    if (built && opt_verbose_level_ge(OptsHandler_of(env), 3) && TarvoEnv_has_value(env, ZELK_ENV_LOGGER)) {
+      Logger_log((Logger_ptr)TarvoEnv_get_value(env, ZELK_ENV_LOGGER), "zelk already built\n");
+    }
     switch (ZelkTimeDomain_get_time_domain(env)) {
       case ZELK_TIME_HYBRID:
         Zelk_warning_or_error_message(env, false, "ERROR: continuous time is not supported yet.\n");

@@ -4,12 +4,14 @@
 // that keeps the first error of the system's writes, so that the message
 // says why (a full disk, not just "an error").
 #include "tarvo/core/utils/OutFile.h"
+#include "tarvo/core/utils/OutFileCleanup.h"
 
 #include <fcntl.h>
 #include <limits.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -432,6 +434,16 @@ void OutFile_commit_or_leave(TarvoEnv_ptr env, OutFile_ptr self)
 }
 
 void OutFile_set_stop_flag(const volatile sig_atomic_t* flag) { g_stop_flag = flag; }
+
+void OutFile_remove_pending(void)
+{
+  TermSignalsBlocked blocked;
+  for (PendingName& p : g_pending) {
+    if (!p.used) continue;
+    unlink(p.path);
+    p.used = 0;
+  }
+}
 
 void OutFile_install_signal_cleanup(void)
 {

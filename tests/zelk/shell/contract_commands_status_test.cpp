@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -156,6 +157,7 @@ TEST(ContractCommandStatus, Tightening)
       {{kTime, bound}, "zelk_tighten_contract_refinement -C copy -c Copy", 1, "is not refined in component 'Copy'"},
       {{kTime, bound}, "zelk_tighten_contract_refinement -C bound -c Nobody", 1, "does not exist in the input spec"},
       {{kTime, bound}, "zelk_tighten_contract_refinement -C bound -g x", 1, "approach 'x' is not valid"},
+      {{kTime, bound}, "zelk_tighten_contract_refinement -C bound -g sw", 1, "approach 'sw' is not valid"},
       {{kTime, bound}, "zelk_tighten_contract_refinement -h", 2, "usage: zelk_tighten_contract_refinement"},
       {{kTime}, "zelk_tighten_contract_refinement -C resp -i " + spec("no_such_file.jov"), 1, "does not exist"},
       {{kTime}, "zelk_tighten_contract_refinement -C x -i " + spec("param.jov"), 1, "a problem occured"},
@@ -174,8 +176,25 @@ TEST(ContractCommandStatus, Anonymization)
       {{kTime, pipeline}, "zelk_write_anonymized_models -d /nonexistent/dir/map.csv", 1, "cannot be written"},
       {{kTime}, "zelk_write_anonymized_models -i " + spec("no_such_file.jov"), 1, "does not exist"},
       {{kTime}, "zelk_write_anonymized_models -h", 1, "usage: zelk_write_anonymized_models"},
+      // Timed time is refused even when discrete time is set too.
+      {{kTime, pipeline, "set zelk_timed"}, "zelk_write_anonymized_models", 1,
+       "ERROR: timed time is not supported yet."},
   });
   std::remove("pipeline_anonymous.jov");
+}
+
+// A specification already built is used as it is, and the log says so.
+TEST(ContractCommandStatus, TighteningLogsABuiltSpecification)
+{
+  Tool tool;
+  tool.run(kTime);
+  tool.run("go_zelk -i " + spec("tighten_bound.jov"));
+  tool.run("set verbose_level 3");
+  ::testing::internal::CaptureStderr();
+  const int rc = tool.run("zelk_tighten_contract_refinement -C bound");
+  const std::string logged = ::testing::internal::GetCapturedStderr() + tool.take(tool.err);
+  EXPECT_EQ(rc, 0);
+  EXPECT_NE(logged.find("zelk already built\n"), std::string::npos) << logged;
 }
 
 TEST(ContractCommandStatus, Miter)
@@ -189,12 +208,24 @@ TEST(ContractCommandStatus, Miter)
   run_cases({
       {{kTime}, "_zelk_generate_miter -i " + dir + "stages.jov", 1, "ERROR: map file not provided."},
       {{kTime}, "_zelk_generate_miter -i " + dir + "stages.jov -m " + dir + "no_such.map", 1, "could not be opened"},
-      {{kTime}, "_zelk_generate_miter -i " + dir + "stages.jov -m " + nocache + " -a mod_abs", 1,
-       "cache_modules/stage_Stage.smv cannot be written"},
       {{kTime}, "_zelk_generate_miter -i " + spec("no_such_file.jov") + " -m " + dir + "stages.map", 1,
        "does not exist"},
       {{kTime}, "_zelk_generate_miter -h", 1, "usage: _zelk_generate_miter"},
+      // Timed time is refused even when discrete time is set too.
+      {{kTime, "set zelk_timed"}, "_zelk_generate_miter -i " + dir + "stages.jov -m " + dir + "stages.map", 1,
+       "ERROR: timed time is not supported yet."},
   });
+  // A cache file that cannot be created ends the program, as any file the
+  // stream layer cannot create.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        Tool tool;
+        tool.run(kTime);
+        tool.run("_zelk_generate_miter -i " + dir + "stages.jov -m " + nocache + " -a mod_abs");
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(4), "reached invalid code");
 }
 
 }  // namespace

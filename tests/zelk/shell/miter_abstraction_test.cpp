@@ -182,6 +182,36 @@ TEST_P(MiterAbstraction, ProjectionAgreesWithBruteForceAndIsCached)
   system(("rm -rf " + dir).c_str());
 }
 
+// The comparison of an output that is no boolean is a boolean port of the
+// miter, so that the miter reads back.
+TEST(ConcreteMiter, NonBooleanOutputIsComparedInABooleanPort)
+{
+  char cwd[4096];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  const std::string dir = ::testing::TempDir() + "miter_int_" + std::to_string(getpid());
+  ASSERT_EQ(system(("rm -rf " + dir + " && mkdir -p " + dir + "/models/tmp_modules").c_str()), 0);
+  std::ofstream(dir + "/int.jov") << "COMPONENT System system\n INTERFACE\n  INPUT PORT req : integer;\n"
+                                     "  OUTPUT PORT cnt : integer;\n REFINEMENT\n  SUB a : Stage;\n"
+                                     "  CONNECTION a.i := req;\n  CONNECTION cnt := a.o;\n\n"
+                                     "COMPONENT Stage\n INTERFACE\n  INPUT PORT i : integer;\n"
+                                     "  OUTPUT PORT o : integer;\n";
+  std::ofstream(dir + "/models/Stage.smv") << "MODULE __CIL__(i)\nVAR o : integer;\nINVAR o = i + 1;\n\n"
+                                              "MODULE main\nVAR i : integer;\nVAR __CIL__ : __CIL__(i);\n"
+                                              "DEFINE o := __CIL__.o;\n";
+  std::ofstream(dir + "/int.map") << "Stage models/Stage.smv\n";
+  ASSERT_EQ(chdir(dir.c_str()), 0);
+  Tool tool;
+  ASSERT_EQ(tool.run("set zelk_discrete_time"), 0);
+  EXPECT_EQ(tool.run("_zelk_generate_miter -i int.jov -m int.map -o out.jov"), 0) << tool.take(tool.err);
+  const std::string miter = read("out.jov");
+  EXPECT_NE(miter.find("OUTPUT PORT cnt: boolean;"), std::string::npos) << miter;
+  EXPECT_NE(miter.find("CONNECTION cnt := System_SYSTEM.cnt = System_SYSTEM.cnt_REF;"), std::string::npos) << miter;
+  ASSERT_EQ(tool.run("reset"), 0);
+  EXPECT_EQ(tool.run("go_zelk -i out.jov"), 0) << tool.take(tool.err);
+  ASSERT_EQ(chdir(cwd), 0);
+  system(("rm -rf " + dir).c_str());
+}
+
 INSTANTIATE_TEST_SUITE_P(Leaves, MiterAbstraction, ::testing::ValuesIn(kLeaves),
                          [](const ::testing::TestParamInfo<LeafCase>& info) { return std::string(info.param.name); });
 
