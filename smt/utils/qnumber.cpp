@@ -5,6 +5,8 @@
 
 #include "smt/utils/exception.h"
 
+#include <gmpxx.h>
+
 #include <cstdlib>
 #include <ostream>
 #include <sstream>
@@ -181,6 +183,22 @@ QNumber::QNumber(mpz_srcptr num, mpz_srcptr den, bool) : n_(0), d_(1)
     make_big();
     mpz_set(big()->num, num);
     mpz_set(big()->den, den);
+    normalize();
+}
+
+QNumber::QNumber(const mpz_class &num, const mpz_class &den) : n_(0), d_(1)
+{
+    if (sgn(den) == 0) {
+        zero_division();
+    }
+    if (num.fits_sint_p() && den.fits_sint_p()) {
+        n_ = num.get_si();
+        d_ = den.get_si();
+    } else {
+        make_big();
+        mpz_set(big()->num, num.get_mpz_t());
+        mpz_set(big()->den, den.get_mpz_t());
+    }
     normalize();
 }
 

@@ -16,6 +16,10 @@
 #include <iosfwd>
 #include <string>
 
+// The GMP C++ integer class and its expressions (gmpxx), declared as that
+// header declares them so that only users of the C++ interface include it.
+template <class T, class U> class __gmp_expr;
+
 namespace trux {
 
 class QNumber {
@@ -38,6 +42,9 @@ public:
     QNumber(long num, long den);
     // Always big form (the flag is accepted for compatibility and ignored).
     QNumber(mpz_srcptr num, mpz_srcptr den, bool unused = false);
+    // From GMP C++ integers or integer expressions: small form when both fit
+    // in an int, else big; then normalised.
+    QNumber(const __gmp_expr<mpz_t, mpz_t> &num, const __gmp_expr<mpz_t, mpz_t> &den);
     QNumber(const QNumber &other) : n_(other.n_), d_(other.d_)
     {
         if (!d_) {

@@ -190,6 +190,16 @@ TEST(QNumber, WordBoundaryGoesBig)
     EXPECT_FALSE(big.is_small());
     EXPECT_EQ(QNumber(3, 4), big);
     EXPECT_EQ(QNumber(3, 4).hash(), big.hash());
+
+    // From C++ GMP integers and expressions: small when both parts fit an
+    // int, reduced either way.
+    mpz_class six(6), eight(8), wide("12345678901");
+    QNumber q(six * 2, eight);
+    EXPECT_TRUE(q.is_small());
+    EXPECT_EQ(QNumber(3, 2), q);
+    QNumber w(wide * 2, mpz_class(4));
+    EXPECT_FALSE(w.is_small());
+    EXPECT_EQ(QNumber(12345678901L, 2L), w);
 }
 
 // Order and equality of every pair from a table of integers and fractions,
