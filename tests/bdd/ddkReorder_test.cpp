@@ -535,6 +535,38 @@ TEST_F(ReorderTest, DebugCheckReportsRefCountErrors) {
   drop(g);
 }
 
+// Wrong counters and a corrupted permutation are reported, and the nodes of
+// a level whose permutation entry is wrong are still checked.
+TEST_F(ReorderTest, DebugCheckReportsCountersAndPermutation) {
+  FILE* err = tmpfile();
+  Ddk_SetStderr(dd, err);
+  DdkNode* f = keep(Ddk_bddAnd(dd, var(0), var(1)));
+  dd->keys++;
+  EXPECT_EQ(Ddk_DebugCheck(dd), 1);
+  EXPECT_EQ(firstLineOf(err), "Error: wrong number of total nodes\n");
+  EXPECT_EQ(Ddk_CheckKeys(dd), 0);  // only a table's own keys count
+  dd->keys--;
+  EXPECT_EQ(Ddk_DebugCheck(dd), 0);
+
+  fclose(err);
+  err = tmpfile();
+  Ddk_SetStderr(dd, err);
+  const int saved = dd->invperm[0];
+  dd->invperm[0] = dd->invperm[1];
+  EXPECT_EQ(Ddk_DebugCheck(dd), 1);
+  dd->invperm[0] = saved;
+  fflush(err);
+  rewind(err);
+  std::string all;
+  for (int ch; (ch = fgetc(err)) != EOF;) all += (char)ch;
+  EXPECT_EQ(all.rfind("Permutation corrupted: invperm[0] = 1\t perm[1] = 1\n", 0), 0u) << all;
+  EXPECT_NE(all.find("Error: node has illegal index\n"), std::string::npos) << all;
+  EXPECT_EQ(Ddk_DebugCheck(dd), 0);
+  Ddk_SetStderr(dd, stderr);
+  fclose(err);
+  drop(f);
+}
+
 // N-queens with automatic reordering gives the known solution counts.
 TEST(ReorderQueens, AutomaticReorderingKeepsAnswers) {
   const double want[] = {0, 1, 0, 0, 2, 10, 4, 40};
