@@ -217,7 +217,9 @@ void Ddk_FreeZddTree(DdkManager* dd) {
 
 unsigned int Ddk_ReadMinHit(DdkManager* dd) { return (unsigned int)(0.5 + 100 * dd->minHit / (1 + dd->minHit)); }
 void Ddk_SetMinHit(DdkManager* dd, unsigned int hr) {
-  if (hr >= 100) hr = 99;  // a 100% rate would divide by zero
+  // A 100% rate would make minHit infinite: reading it back and sizing a local
+  // cache from it would then convert NaN and infinity to integers.
+  if (hr == 100) hr = 99;
   dd->minHit = (double)hr / (100.0 - (double)hr);
 }
 unsigned int Ddk_ReadLooseUpTo(DdkManager* dd) { return dd->looseUpTo; }

@@ -4,6 +4,7 @@
 #include "bdd/ddkInt.h"
 #include "bdd/mtr.h"
 
+#include <new>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -78,7 +79,6 @@ int checkLevels(DdkManager* dd, const LevelKind& kind, std::unordered_map<DdkNod
         fprintf(err, "Permutation corrupted: invperm[%d] = %d\t perm[%d] = %d\n", i, index, index, back);
       }
       flag = 1;
-      continue;
     }
     DdkSubtable* st = kind.zdd ? &dd->subtableZ[i] : &dd->subtables[i];
     unsigned keys = 0, dead = 0;
@@ -136,13 +136,23 @@ int checkLevels(DdkManager* dd, const LevelKind& kind, std::unordered_map<DdkNod
 
 }  // namespace
 
-int Ddk_DebugCheck(DdkManager* dd) {
+namespace {
+
+int debugCheck(DdkManager* dd, std::unordered_map<DdkNode*, unsigned>& parents,
+               std::unordered_set<DdkNode*>& zddNodes) {
   FILE* err = dd->err;
   DdkNode* sentinel = &dd->sentinel;
-  std::unordered_map<DdkNode*, unsigned> parents;  // node -> parent references found
-  std::unordered_set<DdkNode*> zddNodes;
   unsigned totalKeys = 0, totalDead = 0, keysZ = 0, deadZ = 0;
   int flag = checkLevels(dd, kBddLevels, parents, zddNodes, &totalKeys, &totalDead);
+  // The manager's counts include the leaves, which the constant table holds.
+  if (totalKeys != dd->keys - dd->constants.keys) {
+    fprintf(err, "Error: wrong number of total nodes\n");
+    flag = 1;
+  }
+  if (totalDead != dd->dead - dd->constants.dead) {
+    fprintf(err, "Error: wrong number of dead nodes\n");
+    flag = 1;
+  }
   flag |= checkLevels(dd, kZddLevels, parents, zddNodes, &keysZ, &deadZ);
   if (keysZ != dd->keysZ) {
     fprintf(err, "Error: wrong number of total nodes in ZDD\n");
@@ -174,14 +184,6 @@ int Ddk_DebugCheck(DdkManager* dd) {
     fprintf(err, "Error: wrong number of dead nodes in constants\n");
     flag = 1;
   }
-  if (totalKeys + ckeys != dd->keys) {
-    fprintf(err, "Error: wrong number of total nodes\n");
-    flag = 1;
-  }
-  if (totalDead + cdead != dd->dead) {
-    fprintf(err, "Error: wrong number of dead nodes\n");
-    flag = 1;
-  }
   for (auto& entry : parents) {
     DdkNode* const n = entry.first;
     const auto count = entry.second;
@@ -209,6 +211,20 @@ int Ddk_DebugCheck(DdkManager* dd) {
     if (leaf || zddNode) listParents(dd->subtableZ, leaf ? dd->sizeZ : (int)ddkZddLevel(dd, n), nullptr);
   }
   return flag;
+}
+
+}  // namespace
+
+int Ddk_DebugCheck(DdkManager* dd) {
+  // The tables of parent references are the check's own memory: running out
+  // of it answers -1 rather than a verdict.
+  try {
+    std::unordered_map<DdkNode*, unsigned> parents;  // node -> parent references found
+    std::unordered_set<DdkNode*> zddNodes;
+    return debugCheck(dd, parents, zddNodes);
+  } catch (const std::bad_alloc&) {
+    return -1;
+  }
 }
 
 int Ddk_CheckKeys(DdkManager* dd) {
@@ -267,21 +283,21 @@ int Ddk_CheckKeys(DdkManager* dd) {
   if (totalDead != (unsigned long long)dd->dead + dd->deadZ) {
     fprintf(err, "Wrong number of total dead found (difference=%d)\n", (int)(totalDead - dd->dead - dd->deadZ));
   }
-  fprintf(dd->out, "Average length of non-empty lists = %g\n",
-          nonEmpty ? (double)(dd->keys + dd->keysZ) / (double)nonEmpty : 0.0);
+  // The constant table always holds the leaves, so some chain is non-empty.
+  fprintf(stdout, "Average length of non-empty lists = %g\n", (double)dd->keys / (double)nonEmpty);
   return count;
 }
 
 int ddkHeapProfile(DdkManager* dd) {
   FILE* fp = dd->out;
-  if (fprintf(fp, "*** DD heap profile for 0x%lx ***\n", (unsigned long)(uintptr_t)dd) == EOF) return 0;
+  if (fprintf(fp, "*** DD heap profile for 0x%lx ***\n", (unsigned long)(uintptr_t)dd) < 0) return 0;
   int nonEmpty = 0, largest = -1;
   unsigned maxNodes = 0;
   for (int i = 0; i < dd->size; i++) {
     unsigned live = dd->subtables[i].keys - dd->subtables[i].dead;
     if (live == 0) continue;
     nonEmpty++;
-    if (fprintf(fp, "%5d: %5d nodes\n", i, (int)live) == EOF) return 0;
+    if (fprintf(fp, "%5d: %5d nodes\n", i, (int)live) < 0) return 0;
     if (live > maxNodes) {
       maxNodes = live;
       largest = i;
@@ -290,14 +306,14 @@ int ddkHeapProfile(DdkManager* dd) {
   unsigned clive = dd->constants.keys - dd->constants.dead;
   if (clive > 0) {
     nonEmpty++;
-    if (fprintf(fp, "const: %5d nodes\n", (int)clive) == EOF) return 0;
+    if (fprintf(fp, "const: %5d nodes\n", (int)clive) < 0) return 0;
     if (clive > maxNodes) {
       maxNodes = clive;
       largest = (int)DDK_CONST_INDEX;
     }
   }
-  if (fprintf(fp, "Summary: %d tables, %d non-empty, largest: %d ", dd->size + 1, nonEmpty, largest) == EOF) return 0;
-  if (fprintf(fp, "(with %d nodes)\n", (int)maxNodes) == EOF) return 0;
+  if (fprintf(fp, "Summary: %d tables, %d non-empty, largest: %d ", dd->size + 1, nonEmpty, largest) < 0) return 0;
+  if (fprintf(fp, "(with %d nodes)\n", (int)maxNodes) < 0) return 0;
   return 1;
 }
 

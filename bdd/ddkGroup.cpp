@@ -47,7 +47,6 @@ int ddSecDiffCheck(DdkManager* dd, int x, int y) {
   double Nx = (double)dd->subtables[x].keys;
   double Nx1 = (double)dd->subtables[x - 1].keys;
   double Ny = (double)dd->subtables[y].keys;
-  if (Nx == 0 || Nx1 == 0) return 0;
   if (Ny / Nx - Nx / Nx1 < (double)dd->recomb / 100.0) return ddkTestInteract(dd, dd->invperm[x], dd->invperm[y]);
   return 0;
 }
@@ -396,11 +395,12 @@ int ddReorderChildren(DdkManager* dd, MtrTreeNode* node, int method) {
   }
   if (upper < 0) return 1;
   int result = 1;
-  if (!(node->flags & MTR_FIXED) && upper > lower) {
+  if (!(node->flags & MTR_FIXED)) {
     // An unknown method ends here; a method that failed still leaves its
-    // range merged for the level above.
+    // range merged for the level above. A one-level range is already in
+    // order: the window methods would fail on it.
     if (method < 2 || method > 21) return 0;
-    result = runMethod(dd, lower, upper, method);
+    if (upper > lower) result = runMethod(dd, lower, upper, method);
   }
   if (node != dd->tree) {
     for (int l = lower; l < upper; l++) link(dd, l) = (unsigned)(l + 1);
@@ -481,7 +481,7 @@ int ddkTreeSifting(DdkManager* dd, int method) {
 
 MtrTreeNode* Ddk_MakeTreeNode(DdkManager* dd, unsigned int low, unsigned int size, unsigned int type) {
   unsigned level = low < (unsigned)dd->size ? (unsigned)dd->perm[low] : low;
-  if ((unsigned long long)level + size - 1 > 2147483647ULL) return nullptr;
+  if ((long long)level + (long long)size - 1 > 2147483647LL) return nullptr;
   if (dd->tree == nullptr) {
     dd->tree = Mtr_InitGroupTree(0, dd->size);
     if (dd->tree == nullptr) return nullptr;

@@ -98,8 +98,10 @@ struct DdkGen {
   DdkManager* manager;
   int type;    // 0 cube, 1 prime, 2 node, 3 ZDD path
   int status;  // 0 empty, 1 non-empty
-  int* cube;   // cube generators
-  int nodes;   // node generator
+  union {
+    int* cube;  // cube and prime generators: one entry per variable index
+    int nodes;  // node generator: the number of nodes on the stack
+  };
   DdkLeaf value;
   int sp;
   DdkNode** stack;
@@ -500,7 +502,7 @@ void bddFixTree(DdkManager* dd, MtrTreeNode* treenode);
 int ddkHeapProfile(DdkManager* dd);
 void ddkPrintNode(DdkNode* f, FILE* fp);
 // Debug listing of f on the manager's output stream, one line per node
-// (leaves through the print-leaf callback); 1 on success, 0 on failure.
+// (a leaf value as its address, a number); 1 on success, 0 on failure.
 int ddkP(DdkManager* dd, DdkNode* f);  // in ddkUtil.cpp
 void ddkPrintVarGroups(DdkManager* dd, MtrTreeNode* root, int zdd, int silent);
 void ddkGetBranches(DdkNode* g, DdkNode** g1, DdkNode** g0);

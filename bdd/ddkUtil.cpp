@@ -30,16 +30,14 @@ int dagInt(DdkNode* n) {
   return 1 + dagInt(n->thenp) + dagInt(Ddk_Regular(n->elsep));
 }
 
-bool isZeroLeaf(DdkManager* dd, DdkNode* h) {
-  return h == dd->background || h == Ddk_Not(dd->trueL) || h == Ddk_Not(dd->one);
-}
+// A path ending here counts no minterm: the background leaf or the logical
+// zero (the complement of the TRUE leaf).
+bool isZeroLeaf(DdkManager* dd, DdkNode* h) { return h == dd->background || h == Ddk_Not(dd->trueL); }
 
 double countMintermAux(DdkManager* dd, DdkNode* h, double max, DdkPtrMap<double>& table) {
   DdkNode* N = Ddk_Regular(h);
   if (ddkIsConstant(N)) return isZeroLeaf(dd, h) ? 0.0 : max;
-  if (N->ref != 1) {
-    if (double* v = table.find(h)) return *v;
-  }
+  if (double* v = table.find(h)) return *v;
   DdkNode* T = N->thenp;
   DdkNode* E = N->elsep;
   if (h != N) {
@@ -51,7 +49,7 @@ double countMintermAux(DdkManager* dd, DdkNode* h, double max, DdkPtrMap<double>
   double e = countMintermAux(dd, E, max, table);
   if (e < 0) return -1;
   double r = 0.5 * t + 0.5 * e;
-  if (N->ref != 1 && !table.insert(h, r)) return -1;
+  if (!table.insert(h, r)) return -1;
   return r;
 }
 
@@ -853,39 +851,30 @@ namespace {
 unsigned long debugId(const DdkNode* n) { return (unsigned long)((uintptr_t)n / 32); }
 char bangOf(DdkNode* h) { return Ddk_IsComplement(h) ? '!' : ' '; }
 
-// Leaves hold user values (addresses), not numbers: they are written through
-// the manager's print-leaf callback, as every other printer of the package does.
-void debugLeaf(DdkManager* dd, DdkNode* leaf) {
-  if (dd->printLeaf != nullptr) dd->printLeaf(dd, dd->out, (DdkLeaf)leaf->thenp, dd->userData);
-}
+// A leaf's value in the listing: the address of its expression as a number.
+double leafNumber(DdkNode* leaf) { return (double)(uintptr_t)leaf->thenp; }
 
-// One line per node met for the first time, then its children; leaves are
-// listed at every visit, internal nodes once.
+// One line per node met for the first time, then its children; a leaf has a
+// line of its own only as the listed function itself.
 bool debugListing(DdkManager* dd, DdkNode* f, DdkPtrMap<char>& seen) {
   DdkNode* g = Ddk_Regular(f);
   if (ddkIsConstant(g)) {
-    fprintf(dd->out, "ID = %c0x%lx\tvalue = ", bangOf(f), debugId(g));
-    debugLeaf(dd, g);
-    fprintf(dd->out, "\n");
+    fprintf(dd->out, "ID = %c0x%lx\tvalue = %-9g\n", bangOf(f), debugId(g), leafNumber(g));
     return true;
   }
   if (seen.find(g) != nullptr) return true;
   if (!seen.insert(g, 1)) return false;
-  fprintf(dd->out, "ID = %c0x%lx\tindex = %u\t", bangOf(f), debugId(g), (unsigned)g->index);
+  fprintf(dd->out, "ID = %c0x%lx\tindex = %d\t", bangOf(f), debugId(g), (int)g->index);
   DdkNode* T = g->thenp;
   if (ddkIsConstant(T)) {
-    fprintf(dd->out, "T = ");
-    debugLeaf(dd, T);
-    fprintf(dd->out, "\t");
+    fprintf(dd->out, "T = %-9g\t", leafNumber(T));
   } else {
     fprintf(dd->out, "T = 0x%lx\t", debugId(T));
   }
   DdkNode* E = g->elsep;
   DdkNode* N = Ddk_Regular(E);
   if (ddkIsConstant(N)) {
-    fprintf(dd->out, "E = %c", bangOf(E));
-    debugLeaf(dd, N);
-    fprintf(dd->out, "\n");
+    fprintf(dd->out, "E = %c%-9g\n", bangOf(E), leafNumber(N));
   } else {
     fprintf(dd->out, "E = %c0x%lx\n", bangOf(E), debugId(N));
   }

@@ -429,6 +429,10 @@ TEST_F(DdkTable, AccessorsAndMarkers) {
   EXPECT_EQ(Ddk_ReadMinHit(dd), 30u);
   Ddk_SetMinHit(dd, 50);
   EXPECT_EQ(dd->minHit, 1.0);
+  Ddk_SetMinHit(dd, 100);  // an infinite ratio is kept just below it
+  EXPECT_EQ(Ddk_ReadMinHit(dd), 99u);
+  Ddk_SetMinHit(dd, 150);
+  EXPECT_EQ(Ddk_ReadMinHit(dd), 150u);
   Ddk_SetMinHit(dd, 30);
   EXPECT_EQ(Ddk_ReadMinHit(dd), 30u);
   EXPECT_EQ(Ddk_ReadRecursiveCalls(dd), -1.0);

@@ -369,6 +369,49 @@ TEST(GroupSifting, PairWithOneNodeAtTheBottomIsNotSiftedDown) {
   Ddk_Quit(dd);
 }
 
+// Variables interact only when they meet in the support of one root; a
+// variable alone, or unused, interacts with nothing.
+TEST(GroupSifting, InteractionFollowsSupportsOfRoots) {
+  DdkManager* dd = makeManager(4);
+  DdkNode* f = Ddk_bddAnd(dd, Ddk_bddIthVar(dd, 0), Ddk_bddIthVar(dd, 1));
+  Ddk_Ref(f);
+  DdkNode* g = Ddk_Not(Ddk_bddIthVar(dd, 2));
+  Ddk_Ref(g);
+  ASSERT_EQ(ddkInitInteract(dd), 1);
+  const struct {
+    int x, y, want;
+  } cases[] = {{0, 1, 1}, {1, 0, 1}, {0, 2, 0}, {1, 2, 0}, {2, 3, 0}, {0, 3, 0}};
+  for (const auto& c : cases) EXPECT_EQ(ddkTestInteract(dd, c.x, c.y), c.want) << c.x << " " << c.y;
+  ddkFreeInteract(dd);
+  EXPECT_EQ(Ddk_DebugCheck(dd), 0);  // the marks of the walk are gone
+  Ddk_RecursiveDeref(dd, f);
+  Ddk_RecursiveDeref(dd, g);
+  Ddk_Quit(dd);
+}
+
+// An unknown aggregation setting fails group sifting; its converging form
+// goes on with the window pass and prints the message once per pass.
+TEST(GroupSifting, UnknownAggregationSetting) {
+  for (int method : {14, 15}) {
+    DdkManager* dd = makeManager(3);
+    FILE* err = tmpfile();
+    Ddk_SetStderr(dd, err);
+    DdkNode* f = Ddk_bddAnd(dd, Ddk_bddIthVar(dd, 0), Ddk_bddIthVar(dd, 1));
+    Ddk_Ref(f);
+    Ddk_SetGroupcheck(dd, 3);
+    EXPECT_EQ(Ddk_ReduceHeap(dd, method, 0), method == 14 ? 0 : 1) << method;
+    fflush(err);
+    rewind(err);
+    std::string all;
+    for (int ch; (ch = fgetc(err)) != EOF;) all += (char)ch;
+    EXPECT_EQ(all, "Unknown group ckecking method\n") << method;  // one pass: the order is already best
+    Ddk_RecursiveDeref(dd, f);
+    Ddk_SetStderr(dd, stderr);
+    fclose(err);
+    Ddk_Quit(dd);
+  }
+}
+
 // The exchange of random swapping and annealing trades the two variables:
 // the levels between them keep their order.
 TEST(ReorderExchange, TradesTheTwoVariables) {
@@ -533,6 +576,38 @@ TEST_F(ReorderTest, DebugCheckReportsRefCountErrors) {
   drop(a);
   drop(f);
   drop(g);
+}
+
+// Wrong counters and a corrupted permutation are reported, and the nodes of
+// a level whose permutation entry is wrong are still checked.
+TEST_F(ReorderTest, DebugCheckReportsCountersAndPermutation) {
+  FILE* err = tmpfile();
+  Ddk_SetStderr(dd, err);
+  DdkNode* f = keep(Ddk_bddAnd(dd, var(0), var(1)));
+  dd->keys++;
+  EXPECT_EQ(Ddk_DebugCheck(dd), 1);
+  EXPECT_EQ(firstLineOf(err), "Error: wrong number of total nodes\n");
+  EXPECT_EQ(Ddk_CheckKeys(dd), 0);  // only a table's own keys count
+  dd->keys--;
+  EXPECT_EQ(Ddk_DebugCheck(dd), 0);
+
+  fclose(err);
+  err = tmpfile();
+  Ddk_SetStderr(dd, err);
+  const int saved = dd->invperm[0];
+  dd->invperm[0] = dd->invperm[1];
+  EXPECT_EQ(Ddk_DebugCheck(dd), 1);
+  dd->invperm[0] = saved;
+  fflush(err);
+  rewind(err);
+  std::string all;
+  for (int ch; (ch = fgetc(err)) != EOF;) all += (char)ch;
+  EXPECT_EQ(all.rfind("Permutation corrupted: invperm[0] = 1\t perm[1] = 1\n", 0), 0u) << all;
+  EXPECT_NE(all.find("Error: node has illegal index\n"), std::string::npos) << all;
+  EXPECT_EQ(Ddk_DebugCheck(dd), 0);
+  Ddk_SetStderr(dd, stderr);
+  fclose(err);
+  drop(f);
 }
 
 // N-queens with automatic reordering gives the known solution counts.

@@ -88,6 +88,17 @@ TEST_F(DdkOps, CountsAndSupports) {
   EXPECT_EQ(Ddk_CountMinterm(dd, zero(), 5), 0.0);
   EXPECT_EQ(Ddk_CountMinterm(dd, x(), 5), 16.0);
   EXPECT_EQ(Ddk_Density(dd, x(), 5), 8.0);
+  // ADDs: every path to a leaf other than the background leaf counts.
+  DdkNode* addX = keep(Ddk_addIthVar(dd, 0));
+  DdkNode* numX = keep(ddkUniqueInter(dd, 0, Ddk_ReadOne(dd), Ddk_ReadZero(dd)));
+  EXPECT_EQ(Ddk_CountMinterm(dd, addX, 5), 16.0);
+  EXPECT_EQ(Ddk_CountMinterm(dd, numX, 5), 32.0);
+  Ddk_SetBackground(dd, Ddk_ReadZero(dd));
+  EXPECT_EQ(Ddk_CountMinterm(dd, numX, 5), 16.0);
+  EXPECT_EQ(Ddk_CountMinterm(dd, addX, 5), 32.0);
+  Ddk_SetBackground(dd, Ddk_ReadFalse(dd));
+  drop(addX);
+  drop(numX);
   EXPECT_EQ(Ddk_Support(dd, one()), one());
   DdkNode* sup = keep(Ddk_Support(dd, f));
   DdkNode* xyCube = keep(Ddk_bddAnd(dd, x(), y()));
@@ -149,12 +160,20 @@ std::string hexId(DdkNode* n) {
   return buf;
 }
 
-TEST_F(DdkOps, DebugListingPrintsLeavesThroughTheCallback) {
+// A leaf's value in the listing: its expression's address as a number.
+std::string leafValue(DdkNode* leaf) {
+  char buf[64];
+  snprintf(buf, sizeof(buf), "%-9g", (double)(uintptr_t)Ddk_Regular(leaf)->thenp);
+  return buf;
+}
+
+TEST_F(DdkOps, DebugListingWritesOneLinePerNode) {
   int rc = -1;
-  // A leaf alone: one line, the value written by the print-leaf callback.
-  EXPECT_EQ(debugListing(dd, one(), &rc), "ID =  " + hexId(one()) + "\tvalue = TRUE\n");
+  // A leaf alone: one line with its value.
+  const std::string trueValue = leafValue(one());
+  EXPECT_EQ(debugListing(dd, one(), &rc), "ID =  " + hexId(one()) + "\tvalue = " + trueValue + "\n");
   EXPECT_EQ(rc, 1);
-  EXPECT_EQ(debugListing(dd, Ddk_Not(one()), &rc), "ID = !" + hexId(one()) + "\tvalue = TRUE\n");
+  EXPECT_EQ(debugListing(dd, Ddk_Not(one()), &rc), "ID = !" + hexId(one()) + "\tvalue = " + trueValue + "\n");
   // x XOR y: y's node is both children of the root and is listed once.
   DdkNode* f = keep(Ddk_bddXor(dd, x(), y()));
   DdkNode* yn = Ddk_Regular(Ddk_Regular(f)->thenp);
@@ -163,8 +182,8 @@ TEST_F(DdkOps, DebugListingPrintsLeavesThroughTheCallback) {
   std::string root = std::string("ID = ") + (Ddk_IsComplement(f) ? '!' : ' ') + hexId(f) + "\tindex = 0\tT = " +
                      hexId(Ddk_Regular(f)->thenp) + "\tE = " + (Ddk_IsComplement(Ddk_Regular(f)->elsep) ? '!' : ' ') +
                      hexId(Ddk_Regular(f)->elsep) + "\n";
-  std::string child = std::string("ID =  ") + hexId(yn) + "\tindex = 1\tT = TRUE\tE = " +
-                      (Ddk_IsComplement(yn->elsep) ? '!' : ' ') + "TRUE\n";
+  std::string child = std::string("ID =  ") + hexId(yn) + "\tindex = 1\tT = " + trueValue + "\tE = " +
+                      (Ddk_IsComplement(yn->elsep) ? '!' : ' ') + trueValue + "\n";
   EXPECT_EQ(text, root + child);
   // The complemented handle marks only the root's own line.
   EXPECT_EQ(debugListing(dd, Ddk_Not(f), &rc).substr(0, 6), std::string("ID = ") + (Ddk_IsComplement(f) ? ' ' : '!'));
