@@ -428,9 +428,7 @@ struct Encoder {
   {
     bool has_stutter = false;
     if (as_input) {
-      if (find_decl(cx, n, cx.stutter) == nullptr) {
-        HrcNode_add_input_variable(n, cx.cons(cx.stutter, cx.mk(BOOLEAN, nullptr)));
-      }
+      HrcNode_add_input_variable(n, cx.cons(cx.stutter, cx.mk(BOOLEAN, nullptr)));
       has_stutter = true;
     } else if (as_parameter) {
       HrcNode_add_formal_parameter(n, cx.cons(cx.stutter, nullptr));
