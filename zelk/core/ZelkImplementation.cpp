@@ -1180,11 +1180,10 @@ ImplementationMap Zelk_read_component_impl_file(ZelkSpec_ptr spec, FILE* in, boo
     insert_assoc(map, key, name);
     files.insert(name);
   }
-  // A stream that cannot be read (a directory) or that maps nothing would
-  // give a model without implementations: refused, whatever the caller
-  // thinks of missing leaves.
+  // A stream that cannot be read would pass for a short file: refused,
+  // whatever the caller thinks of missing leaves. An empty file misses
+  // every leaf, reported below.
   if (ferror(in)) fail("Error: the mapping file cannot be read\n", nullptr);
-  if (files.empty()) fail("Error: the mapping file maps no component\n", nullptr);
   Oiter it;
   for (it = Olist_first(ZelkSpec_get_component_list(spec)); !Oiter_is_end(it); it = Oiter_next(it)) {
     auto c = (ZelkComponent_ptr)Oiter_element(it);
