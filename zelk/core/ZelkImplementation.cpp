@@ -57,6 +57,8 @@
 #include "tarvo/core/utils/node.h"
 #include "tarvo/core/utils/OptsHandler.h"
 #include "tarvo/core/utils/opt.h"
+#include "tarvo/core/utils/Logger.h"
+#include "zelk/core/ZelkEnvKeys.h"
 #include "tarvo/core/parser/parser.h"
 #include "tarvo/core/prob/prop/Prop.h"
 #include "tarvo/core/utils/ErrorMgr.h"
@@ -148,6 +150,11 @@ void not_declared(TarvoEnv_ptr env, ZelkComponent_ptr c, node_ptr symbol, const 
 int ZelkImplementation_is_zelk_var_compatible_with_impl_var(ZelkComponent_ptr c, node_ptr symbol, SymbTable_ptr st, node_ptr name, bool in_instance)
 {
   TarvoEnv_ptr env = env_of(c);
+  auto logger = (Logger_ptr)TarvoEnv_get_value(env, ZELK_ENV_LOGGER);
+  if (logger != nullptr && opt_verbose_level_ge(OptsHandler_of(env), 3)) {
+    Logger_log(logger, "%s: ", "ZelkImplementation_is_zelk_var_compatible_with_impl_var");
+    Logger_nlog(logger, (MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER), "Considering symbol\n%N\n", symbol);
+  }
   bool noncontinuous = false;
   SymbType_ptr ts = ZelkComponent_get_symbol_type(c, symbol, &noncontinuous);
   const bool parameter = SymbTable_is_symbol_parameter(st, name);
