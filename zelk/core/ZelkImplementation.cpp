@@ -376,8 +376,10 @@ void ZelkComponent_check_implementation_compatibility(ZelkComponent_ptr componen
 {
   TarvoEnv_ptr env = env_of(component);
   const bool old_format = opt_zelk_old_smv_format(env);
+  // Hybrid-time implementations are checked inside the instance only.
+  const bool hybrid = ZelkTimeDomain_get_time_domain(env) == ZELK_TIME_HYBRID;
   int errors1 = 0;
-  for_each_interface_symbol(component, [&](node_ptr s) {
+  if (!hybrid) for_each_interface_symbol(component, [&](node_ptr s) {
     node_ptr n = CompileFlatten_concat_contexts(env, nullptr, ZelkNode_remove_nil_context_from_expr(env, s));
     if (SymbTable_is_symbol_declared(table, n)) {
       errors1 += ZelkImplementation_is_zelk_var_compatible_with_impl_var(component, s, table, n, false);
@@ -427,7 +429,7 @@ void ZelkComponent_check_implementation_compatibility(ZelkComponent_ptr componen
       }
     });
   }
-  if (!old_format && instance != nullptr && !has_array_ports(component)) {
+  if (!hybrid && !old_format && instance != nullptr && !has_array_ports(component)) {
     errors2 += report_extra_symbols(component, main, instance, file);
   }
   if (errors2 > 0 || errors1 > 0) Zelk_warning_or_error_message(env, false, "");
