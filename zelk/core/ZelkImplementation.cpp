@@ -59,6 +59,7 @@
 #include "tarvo/core/utils/opt.h"
 #include "tarvo/core/utils/Logger.h"
 #include "zelk/core/ZelkEnvKeys.h"
+#include "tarvo/core/compile/symb_table/SymbLayer.h"
 #include "tarvo/core/parser/parser.h"
 #include "tarvo/core/prob/prop/Prop.h"
 #include "tarvo/core/utils/ErrorMgr.h"
@@ -305,56 +306,69 @@ void collect(Oiter it, std::vector<node_ptr>& out)
   for (; !Oiter_is_end(it); it = Oiter_next(it)) out.push_back(car((node_ptr)Oiter_element(it)));
 }
 
-// Main declares the component's interface and nothing else, and the
-// component's module takes exactly its inputs as formal parameters: what
-// is left over is listed. Returns the number of errors counted.
-int report_extra_symbols(ZelkComponent_ptr c, HrcNode_ptr main, HrcNode_ptr instance, const char* file)
+// Main declares as many symbols (constants aside) as the component's
+// interface layer, and the component's module takes as many formal
+// parameters as the component has INPUT ports; the stutter variable counts
+// only where main declares it as an input variable. When a count differs,
+// the symbols the component does not declare are listed. Returns the
+// number of errors counted.
+int report_extra_symbols(ZelkComponent_ptr c, HrcNode_ptr main, HrcNode_ptr instance, SymbTable_ptr table,
+                         const char* file)
 {
   TarvoEnv_ptr env = env_of(c);
   StreamMgr_ptr streams = StreamMgr_of(env);
-  auto flat = [&](node_ptr n) {
-    return CompileFlatten_concat_contexts(env, nullptr, ZelkNode_remove_nil_context_from_expr(env, n));
+  SymbTable_ptr cst = ZelkComponent_get_symb_table(c);
+  SymbLayer_ptr iface = SymbTable_get_layer(cst, ZELK_INTERFACE_LAYER);
+  if (iface == nullptr) return 0;
+  node_ptr stutter = ZelkComponent_get_stutter_var(c);
+  bool stutter_ivar = false;
+  for (Oiter it = HrcNode_get_input_variables_iter(main); !Oiter_is_end(it); it = Oiter_next(it)) {
+    node_ptr n = car((node_ptr)Oiter_element(it));
+    stutter_ivar = stutter_ivar || ZelkNode_remove_nil_context_from_expr(env, n) == stutter;
+  }
+  const bool stutter_in_iface =
+      SymbLayer_is_symbol_in_layer(iface, CompileFlatten_concat_contexts(env, nullptr, stutter));
+  const int less = stutter_in_iface && !stutter_ivar ? 1 : 0;
+  // C's table does not declare the name main gives it.
+  auto undeclared = [&](node_ptr n) {
+    node_ptr name = flat_name(table, n, nullptr);
+    return !SymbTable_is_symbol_declared(cst, name);
   };
-  std::set<node_ptr> interface;
-  std::set<node_ptr> inputs;
-  for_each_interface_symbol(c, [&](node_ptr s) {
-    interface.insert(flat(s));
-    if (ZelkComponent_is_input_symbol(c, s)) inputs.insert(flat(s));
-  });
   const std::string component = text(env, ZelkComponent_get_name(c));
   int errors = 0;
+
+  const int a = SymbLayer_get_symbols_num(iface) - SymbLayer_get_constants_num(iface) - less;
   std::vector<node_ptr> symbols;
   collect(HrcNode_get_state_variables_iter(main), symbols);
   collect(HrcNode_get_input_variables_iter(main), symbols);
   collect(HrcNode_get_frozen_variables_iter(main), symbols);
   collect(HrcNode_get_defines_iter(main), symbols);
-  bool header = false;
-  for (node_ptr n : symbols) {
-    if (interface.count(flat(n)) != 0) continue;
-    if (!header) {
-      StreamMgr_print_error(streams,
-                            "Error: the following symbols of the main module of the implementation in file %s are not "
-                            "declared in\ncomponent %s:\n",
-                            file, component.c_str());
-      header = true;
-      ++errors;
+  if ((int)symbols.size() != a) {
+    ++errors;
+    StreamMgr_print_error(streams,
+                          "Error: the following symbols of the main module of the implementation in file %s are not "
+                          "declared in\ncomponent %s:\n",
+                          file, component.c_str());
+    for (node_ptr n : symbols) {
+      if (undeclared(n)) StreamMgr_print_error(streams, "%s\n", text(env, n).c_str());
     }
-    StreamMgr_print_error(streams, "%s\n", text(env, n).c_str());
   }
+
+  int b = -less;
+  for_each_interface_symbol(c, [&](node_ptr s) {
+    if (ZelkComponent_is_input_symbol(c, s)) ++b;
+  });
   std::vector<node_ptr> formals;
   collect(HrcNode_get_formal_parameters_iter(instance), formals);
-  header = false;
-  for (node_ptr n : formals) {
-    if (inputs.count(flat(n)) != 0) continue;
-    if (!header) {
-      StreamMgr_print_error(streams,
-                            "Error: the following formal parameters of the %s module of the implementation in file %s "
-                            "are not declared in\ncomponent %s:\n",
-                            component.c_str(), file, component.c_str());
-      header = true;
-      ++errors;
+  if ((int)formals.size() != b) {
+    ++errors;
+    StreamMgr_print_error(streams,
+                          "Error: the following formal parameters of the %s module of the implementation in file %s "
+                          "are not declared in\ncomponent %s:\n",
+                          component.c_str(), file, component.c_str());
+    for (node_ptr n : formals) {
+      if (undeclared(n)) StreamMgr_print_error(streams, "%s\n", text(env, n).c_str());
     }
-    StreamMgr_print_error(streams, "%s\n", text(env, n).c_str());
   }
   return errors;
 }
@@ -430,7 +444,7 @@ void ZelkComponent_check_implementation_compatibility(ZelkComponent_ptr componen
     });
   }
   if (!hybrid && !old_format && instance != nullptr && !has_array_ports(component)) {
-    errors2 += report_extra_symbols(component, main, instance, file);
+    errors2 += report_extra_symbols(component, main, instance, table, file);
   }
   if (errors2 > 0 || errors1 > 0) Zelk_warning_or_error_message(env, false, "");
 }
