@@ -304,6 +304,7 @@ struct Rewriter {
       case ATAN_FUN:
       case SQRT_FUN: return mk(t, visit(a), b);
       case NFUNCTION: return mk(NFUNCTION, a, visit(b));
+      case COUNT:
       case ZELK_COUNT: {
         node_ptr args = nullptr;  // rebuilt in reverse order
         for (node_ptr l = a; l != nullptr; l = cdr(l)) args = mk(CONS, visit(car(l)), args);

@@ -348,23 +348,6 @@ bool is_init_flag(const Ctx& cx, node_ptr name)
 
 bool is_boolean_type(node_ptr type) { return type != nullptr && node_get_type(type) == BOOLEAN; }
 
-// next(v) = v for a state variable, element by element for an array.
-void keep_value(const Ctx& cx, node_ptr name, node_ptr type, std::vector<node_ptr>& out)
-{
-  if (type != nullptr && node_get_type(type) == ARRAY_TYPE && car(type) != nullptr &&
-      node_get_type(car(type)) == TWODOTS && node_get_type(car(car(type))) == NUMBER &&
-      node_get_type(cdr(car(type))) == NUMBER) {
-    const int lo = NODE_TO_INT(car(car(car(type))));
-    const int hi = NODE_TO_INT(car(cdr(car(type))));
-    for (int i = lo; i <= hi; ++i) {
-      node_ptr elem = cx.mk(ARRAY, name, cx.mk(NUMBER, NODE_FROM_INT(i)));
-      keep_value(cx, elem, cdr(type), out);
-    }
-    return;
-  }
-  out.push_back(cx.mk(EQUAL, cx.next(name), name));
-}
-
 void process_behaviours(ZelkComponent_ptr owner, HrcNode_ptr n, node_ptr stutter, Set_t known,
                         std::unordered_set<node_ptr>* taken);
 
@@ -428,9 +411,7 @@ struct Encoder {
   {
     bool has_stutter = false;
     if (as_input) {
-      if (find_decl(cx, n, cx.stutter) == nullptr) {
-        HrcNode_add_input_variable(n, cx.cons(cx.stutter, cx.mk(BOOLEAN, nullptr)));
-      }
+      HrcNode_add_input_variable(n, cx.cons(cx.stutter, cx.mk(BOOLEAN, nullptr)));
       has_stutter = true;
     } else if (as_parameter) {
       HrcNode_add_formal_parameter(n, cx.cons(cx.stutter, nullptr));
@@ -601,7 +582,7 @@ void zelk_async_smv_compute_frame_condition(ZelkComponent_ptr component, HrcNode
   for (node_ptr d : list_of(HrcNode_get_state_variables_iter(n))) {
     // The delayed-initialisation flags move while the component stutters.
     if (is_init_flag(cx, car(d))) continue;
-    keep_value(cx, car(d), cdr(d), parts);
+    parts.push_back(cx.mk(EQUAL, cx.next(car(d)), car(d)));
   }
   for (node_ptr d : list_of(HrcNode_get_input_variables_iter(n))) {
     if (cx.key(car(d)) == cx.key(stutter) || !is_boolean_type(cdr(d))) continue;

@@ -309,6 +309,8 @@ int validate_contract(ZelkSpec_ptr spec, ZelkComponent_ptr work, ZelkComponent_p
   node_ptr g = ZelkContract_get_norm_guarantee(k);
   node_ptr p = get_async_po(orig, g, s, false);
   Trace_ptr t1 = consistency_witness(spec, work, p, false);
+  Zelk_warning_or_error_message(env, true, "ORIG_STUTTER_TRACE:\n");
+  if (t1 != nullptr) print_trace(env, t1);
   if (t1 == nullptr) {
     // No trace to compare: the rewriting agrees when the guarantee has no
     // model either (Y p at the first step, for instance).
@@ -322,8 +324,6 @@ int validate_contract(ZelkSpec_ptr spec, ZelkComponent_ptr work, ZelkComponent_p
     print_trace(env, t2);
     return 1;
   }
-  Zelk_warning_or_error_message(env, true, "ORIG_STUTTER_TRACE:\n");
-  print_trace(env, t1);
   Trace_ptr f1 = filter_trace(env, t1, s);
   swap_component(spec, work, orig);
   const int v = verif_on_trace(spec, orig, f1, g);
@@ -489,83 +489,6 @@ int check_smv_encoding(ZelkSpec_ptr spec, ZelkComponent_ptr work, ZelkComponent_
   return 1;
 }
 
-// Whether the node is a Boolean connective or a temporal operator, whose
-// operands are formulas of their own.
-bool is_formula_operator(int type)
-{
-  switch (type) {
-    case AND:
-    case OR:
-    case NOT:
-    case IMPLIES:
-    case IFF:
-    case XOR:
-    case XNOR:
-    case OP_NEXT:
-    case OP_PREC:
-    case OP_NOTPRECNOT:
-    case OP_GLOBAL:
-    case OP_FUTURE:
-    case OP_HISTORICAL:
-    case OP_ONCE:
-    case UNTIL:
-    case RELEASES:
-    case SINCE:
-    case TRIGGERED:
-    case BOUNDED_UNTIL:
-    case BOUNDED_SINCE: return true;
-    default: return false;
-  }
-}
-
-// The at-expressions (x @F~ c) of `e`, none of them nested in another; false
-// when one is.
-bool collect_at_next(node_ptr e, bool inside, std::vector<node_ptr>& out)
-{
-  if (e == nullptr || node_is_leaf(e) || Node_is_symbol(e)) return true;
-  if (node_get_type(e) == AT_NEXT) {
-    if (inside) return false;
-    out.push_back(e);
-    return collect_at_next(car(e), true, out) && collect_at_next(cdr(e), true, out);
-  }
-  return collect_at_next(car(e), inside, out) && collect_at_next(cdr(e), inside, out);
-}
-
-node_ptr replace_at_next(NodeMgr_ptr nodes, node_ptr e)
-{
-  if (e == nullptr || node_is_leaf(e) || Node_is_symbol(e)) return e;
-  if (node_get_type(e) == AT_NEXT) return car(e);
-  node_ptr l = replace_at_next(nodes, car(e));
-  node_ptr r = replace_at_next(nodes, cdr(e));
-  if (l == car(e) && r == cdr(e)) return e;
-  return NodeMgr_new_lined_node(nodes, node_get_type(e), l, r, node_get_lineno(e));
-}
-
-// `f` with every atomic predicate P that reads values at the next step
-// where a condition c holds (x @F~ c, one condition per predicate) written
-// as X (!c U (c & P[x])), which the trace check evaluates. A predicate
-// whose at-expressions wait for different conditions is kept as it is.
-node_ptr at_next_as_ltl(TarvoEnv_ptr env, node_ptr f)
-{
-  if (f == nullptr || node_is_leaf(f) || Node_is_symbol(f)) return f;
-  NodeMgr_ptr nodes = nodes_of(env);
-  ExprMgr_ptr exprs = exprs_of(env);
-  if (is_formula_operator(node_get_type(f))) {
-    node_ptr l = at_next_as_ltl(env, car(f));
-    node_ptr r = at_next_as_ltl(env, cdr(f));
-    if (l == car(f) && r == cdr(f)) return f;
-    return NodeMgr_find_node(nodes, node_get_type(f), l, r);
-  }
-  std::vector<node_ptr> ats;
-  if (!collect_at_next(f, false, ats) || ats.empty()) return f;
-  node_ptr c = cdr(ats.front());
-  for (node_ptr a : ats) {
-    if (cdr(a) != c) return f;
-  }
-  node_ptr reached = ExprMgr_and(exprs, c, replace_at_next(nodes, f));
-  return NodeMgr_find_node(nodes, OP_NEXT, NodeMgr_find_node(nodes, UNTIL, ExprMgr_not(exprs, c), reached), nullptr);
-}
-
 }  // namespace
 
 void ZelkAsyncValidator_set_frame_hook(ZelkAsyncValidator_frame_fn fn) { g_frame = fn; }
@@ -577,20 +500,12 @@ int ZelkAsyncValidator_check_on_trace(ZelkSpec_ptr spec, ZelkComponent_ptr compo
 {
   TarvoEnv_ptr env = env_of(spec);
   const int loop = Trace_get_first_loopback_from(trace, nullptr);
-  if (loop < 0) return -1;
-  // The stuttered formula reads next() over what changes while the
-  // component stutters at the next moving step: an at-expression, which
-  // the trace check knows only as a temporal formula.
-  Prop_ptr p = Prop_create_partial(env, at_next_as_ltl(env, ZelkNode_normalize(env, formula)), Prop_Ltl);
-  StreamMgr_ptr streams = StreamMgr_of(env);
-  FILE* saved = StreamMgr_reset_output_stream(streams);
-  int r = -1;
-  const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
-    r = zelk_diag_prop_check_formula_on_trace(spec, component, p, trace, loop, ZelkSpec_is_parvend_required(spec));
-  });
-  if (saved != nullptr) StreamMgr_set_output_stream(streams, saved);
+  Prop_ptr p = Prop_create_partial(env, formula, Prop_Ltl);
+  const int r =
+      zelk_diag_prop_check_formula_on_trace(spec, component, p, trace, loop, ZelkSpec_is_parvend_required(spec));
   Prop_destroy(p);
-  return ok ? r : -1;
+  if (r != 0 && r != 1 && r != -1) UTILS_UNREACHABLE();
+  return r;
 }
 
 int ZelkAsyncValidator_validate_contract(ZelkSpec_ptr spec, ZelkComponent_ptr component, ZelkContract_ptr contract)

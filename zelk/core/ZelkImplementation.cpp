@@ -57,6 +57,9 @@
 #include "tarvo/core/utils/node.h"
 #include "tarvo/core/utils/OptsHandler.h"
 #include "tarvo/core/utils/opt.h"
+#include "tarvo/core/utils/Logger.h"
+#include "zelk/core/ZelkEnvKeys.h"
+#include "tarvo/core/compile/symb_table/SymbLayer.h"
 #include "tarvo/core/parser/parser.h"
 #include "tarvo/core/prob/prop/Prop.h"
 #include "tarvo/core/utils/ErrorMgr.h"
@@ -148,6 +151,11 @@ void not_declared(TarvoEnv_ptr env, ZelkComponent_ptr c, node_ptr symbol, const 
 int ZelkImplementation_is_zelk_var_compatible_with_impl_var(ZelkComponent_ptr c, node_ptr symbol, SymbTable_ptr st, node_ptr name, bool in_instance)
 {
   TarvoEnv_ptr env = env_of(c);
+  auto logger = (Logger_ptr)TarvoEnv_get_value(env, ZELK_ENV_LOGGER);
+  if (logger != nullptr && opt_verbose_level_ge(OptsHandler_of(env), 3)) {
+    Logger_log(logger, "%s: ", "ZelkImplementation_is_zelk_var_compatible_with_impl_var");
+    Logger_nlog(logger, (MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER), "Considering symbol\n%N\n", symbol);
+  }
   bool noncontinuous = false;
   SymbType_ptr ts = ZelkComponent_get_symbol_type(c, symbol, &noncontinuous);
   const bool parameter = SymbTable_is_symbol_parameter(st, name);
@@ -298,56 +306,69 @@ void collect(Oiter it, std::vector<node_ptr>& out)
   for (; !Oiter_is_end(it); it = Oiter_next(it)) out.push_back(car((node_ptr)Oiter_element(it)));
 }
 
-// Main declares the component's interface and nothing else, and the
-// component's module takes exactly its inputs as formal parameters: what
-// is left over is listed. Returns the number of errors counted.
-int report_extra_symbols(ZelkComponent_ptr c, HrcNode_ptr main, HrcNode_ptr instance, const char* file)
+// Main declares as many symbols (constants aside) as the component's
+// interface layer, and the component's module takes as many formal
+// parameters as the component has INPUT ports; the stutter variable counts
+// only where main declares it as an input variable. When a count differs,
+// the symbols the component does not declare are listed. Returns the
+// number of errors counted.
+int report_extra_symbols(ZelkComponent_ptr c, HrcNode_ptr main, HrcNode_ptr instance, SymbTable_ptr table,
+                         const char* file)
 {
   TarvoEnv_ptr env = env_of(c);
   StreamMgr_ptr streams = StreamMgr_of(env);
-  auto flat = [&](node_ptr n) {
-    return CompileFlatten_concat_contexts(env, nullptr, ZelkNode_remove_nil_context_from_expr(env, n));
+  SymbTable_ptr cst = ZelkComponent_get_symb_table(c);
+  SymbLayer_ptr iface = SymbTable_get_layer(cst, ZELK_INTERFACE_LAYER);
+  if (iface == nullptr) return 0;
+  node_ptr stutter = ZelkComponent_get_stutter_var(c);
+  bool stutter_ivar = false;
+  for (Oiter it = HrcNode_get_input_variables_iter(main); !Oiter_is_end(it); it = Oiter_next(it)) {
+    node_ptr n = car((node_ptr)Oiter_element(it));
+    stutter_ivar = stutter_ivar || ZelkNode_remove_nil_context_from_expr(env, n) == stutter;
+  }
+  const bool stutter_in_iface =
+      SymbLayer_is_symbol_in_layer(iface, CompileFlatten_concat_contexts(env, nullptr, stutter));
+  const int less = stutter_in_iface && !stutter_ivar ? 1 : 0;
+  // C's table does not declare the name main gives it.
+  auto undeclared = [&](node_ptr n) {
+    node_ptr name = flat_name(table, n, nullptr);
+    return !SymbTable_is_symbol_declared(cst, name);
   };
-  std::set<node_ptr> interface;
-  std::set<node_ptr> inputs;
-  for_each_interface_symbol(c, [&](node_ptr s) {
-    interface.insert(flat(s));
-    if (ZelkComponent_is_input_symbol(c, s)) inputs.insert(flat(s));
-  });
   const std::string component = text(env, ZelkComponent_get_name(c));
   int errors = 0;
+
+  const int a = SymbLayer_get_symbols_num(iface) - SymbLayer_get_constants_num(iface) - less;
   std::vector<node_ptr> symbols;
   collect(HrcNode_get_state_variables_iter(main), symbols);
   collect(HrcNode_get_input_variables_iter(main), symbols);
   collect(HrcNode_get_frozen_variables_iter(main), symbols);
   collect(HrcNode_get_defines_iter(main), symbols);
-  bool header = false;
-  for (node_ptr n : symbols) {
-    if (interface.count(flat(n)) != 0) continue;
-    if (!header) {
-      StreamMgr_print_error(streams,
-                            "Error: the following symbols of the main module of the implementation in file %s are not "
-                            "declared in\ncomponent %s:\n",
-                            file, component.c_str());
-      header = true;
-      ++errors;
+  if ((int)symbols.size() != a) {
+    ++errors;
+    StreamMgr_print_error(streams,
+                          "Error: the following symbols of the main module of the implementation in file %s are not "
+                          "declared in\ncomponent %s:\n",
+                          file, component.c_str());
+    for (node_ptr n : symbols) {
+      if (undeclared(n)) StreamMgr_print_error(streams, "%s\n", text(env, n).c_str());
     }
-    StreamMgr_print_error(streams, "%s\n", text(env, n).c_str());
   }
+
+  int b = -less;
+  for_each_interface_symbol(c, [&](node_ptr s) {
+    if (ZelkComponent_is_input_symbol(c, s)) ++b;
+  });
   std::vector<node_ptr> formals;
   collect(HrcNode_get_formal_parameters_iter(instance), formals);
-  header = false;
-  for (node_ptr n : formals) {
-    if (inputs.count(flat(n)) != 0) continue;
-    if (!header) {
-      StreamMgr_print_error(streams,
-                            "Error: the following formal parameters of the %s module of the implementation in file %s "
-                            "are not declared in\ncomponent %s:\n",
-                            component.c_str(), file, component.c_str());
-      header = true;
-      ++errors;
+  if ((int)formals.size() != b) {
+    ++errors;
+    StreamMgr_print_error(streams,
+                          "Error: the following formal parameters of the %s module of the implementation in file %s "
+                          "are not declared in\ncomponent %s:\n",
+                          component.c_str(), file, component.c_str());
+    for (node_ptr n : formals) {
+      if (undeclared(n)) StreamMgr_print_error(streams, "%s\n", text(env, n).c_str());
     }
-    StreamMgr_print_error(streams, "%s\n", text(env, n).c_str());
   }
   return errors;
 }
@@ -369,8 +390,10 @@ void ZelkComponent_check_implementation_compatibility(ZelkComponent_ptr componen
 {
   TarvoEnv_ptr env = env_of(component);
   const bool old_format = opt_zelk_old_smv_format(env);
+  // Hybrid-time implementations are checked inside the instance only.
+  const bool hybrid = ZelkTimeDomain_get_time_domain(env) == ZELK_TIME_HYBRID;
   int errors1 = 0;
-  for_each_interface_symbol(component, [&](node_ptr s) {
+  if (!hybrid) for_each_interface_symbol(component, [&](node_ptr s) {
     node_ptr n = CompileFlatten_concat_contexts(env, nullptr, ZelkNode_remove_nil_context_from_expr(env, s));
     if (SymbTable_is_symbol_declared(table, n)) {
       errors1 += ZelkImplementation_is_zelk_var_compatible_with_impl_var(component, s, table, n, false);
@@ -420,8 +443,8 @@ void ZelkComponent_check_implementation_compatibility(ZelkComponent_ptr componen
       }
     });
   }
-  if (!old_format && instance != nullptr && !has_array_ports(component)) {
-    errors2 += report_extra_symbols(component, main, instance, file);
+  if (!hybrid && !old_format && instance != nullptr && !has_array_ports(component)) {
+    errors2 += report_extra_symbols(component, main, instance, table, file);
   }
   if (errors2 > 0 || errors1 > 0) Zelk_warning_or_error_message(env, false, "");
 }
@@ -1164,11 +1187,10 @@ ImplementationMap Zelk_read_component_impl_file(ZelkSpec_ptr spec, FILE* in, boo
     insert_assoc(map, key, name);
     files.insert(name);
   }
-  // A stream that cannot be read (a directory) or that maps nothing would
-  // give a model without implementations: refused, whatever the caller
-  // thinks of missing leaves.
+  // A stream that cannot be read would pass for a short file: refused,
+  // whatever the caller thinks of missing leaves. An empty file misses
+  // every leaf, reported below.
   if (ferror(in)) fail("Error: the mapping file cannot be read\n", nullptr);
-  if (files.empty()) fail("Error: the mapping file maps no component\n", nullptr);
   Oiter it;
   for (it = Olist_first(ZelkSpec_get_component_list(spec)); !Oiter_is_end(it); it = Oiter_next(it)) {
     auto c = (ZelkComponent_ptr)Oiter_element(it);

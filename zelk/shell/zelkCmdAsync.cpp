@@ -2,7 +2,6 @@
 // contracts of a specification.
 #include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/utils/ErrorMgr.h"
-#include "tarvo/core/utils/StreamMgr.h"
 #include "zelk/core/ZelkAsyncValidator.h"
 #include "zelk/core/ZelkCmdState.h"
 #include "zelk/core/ZelkSpec.h"
@@ -24,9 +23,8 @@ int zelk_cmd_zelk_validate_async_contract(TarvoEnv_ptr env, int argc, char** arg
     }
     ZelkSpec_ptr spec = zelk_cmd_current_zelk(opts);
     if (ZelkAsyncValidator_validate_arch(spec) != 0) {
-      StreamMgr_print_error(StreamMgr_of(env), "ERROR: zelk async module is broken!\n");
       status = 1;
-      return;
+      Zelk_warning_or_error_message(env, false, "ERROR: zelk async module is broken!\n");
     }
     Zelk_warning_or_error_message(env, true, "OK: no error detected in zelk async module...\n");
   });

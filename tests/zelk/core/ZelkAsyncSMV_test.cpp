@@ -294,6 +294,41 @@ TEST_F(AsyncSmvTest, RefinementProblemOfAnAsynchronousComponent)
   EXPECT_EQ(mid.find("stutter"), std::string::npos) << mid;
 }
 
+// A stuttering instance keeps an array output as one value: the frame
+// condition equates the whole array with its next value.
+TEST_F(AsyncSmvTest, StutteringInstancesKeepWholeArrays)
+{
+  ASSERT_TRUE(compile(R"(
+COMPONENT System system
+ INTERFACE
+  INPUT PORT req : boolean;
+  OUTPUT PORT ack : array 0..1 of boolean;
+  CONTRACT c assume : TRUE; guarantee : TRUE;
+ ASYNC REFINEMENT
+  SUB a : Pair;
+  SUB b : Pair;
+  CONNECTION a.i := req;
+  CONNECTION b.i := req;
+  CONNECTION ack[0] := a.o[0];
+  CONNECTION ack[1] := b.o[1];
+  CONTRACT c REFINEDBY a.c, b.c;
+COMPONENT Pair
+ INTERFACE
+  INPUT PORT i : boolean;
+  OUTPUT PORT o : array 0..1 of boolean;
+  CONTRACT c assume : TRUE; guarantee : TRUE;
+)",
+                      false))
+      << t.take_err();
+  const std::string text = model(ZELK2HRC_SYSTEM, false);
+  EXPECT_NE(text.find("next(o) = o"), std::string::npos) << text;
+  expect(text, {
+                   {"G (System.a.stutter -> (next(System.a.o[0]) = System.a.o[0] & next(System.a.o[1]) = System.a.o[1]))",
+                    true},
+                   {"G (System.a.stutter -> next(System.b.o[1]) = System.b.o[1])", false},
+               });
+}
+
 // Echo's guarantee as an SMV tableau behaviour of e, as the LTL-to-SMV
 // refinement route files it, optionally rewritten for e's stuttering.
 const char* const kEcho = R"(

@@ -87,6 +87,15 @@ TEST_F(ZelkAsyncTest, EventsAndNextStepsOfTheComponent)
   EXPECT_EQ(rw(op(OP_NEXT, i)), "!(stutter U (!stutter & !( X !(stutter U (!stutter & !i)))))");
 }
 
+// count(...) of the model language: its arguments are rewritten like any
+// operand (e is read where the component moves) and listed in reverse
+// order, which leaves the number of true ones as it was.
+TEST_F(ZelkAsyncTest, CountRewritesItsArgumentsInReverseOrder)
+{
+  node_ptr count = op(COUNT, t.list({t.atom("o"), op(OP_FUTURE, t.atom("e"))}));
+  EXPECT_EQ(rw(op(OP_GLOBAL, op(EQUAL, count, t.num(1)))), " G count( F (!stutter & e), o) = 1");
+}
+
 TEST_F(ZelkAsyncTest, BoundedOperatorsCountMovingStepsInDiscreteTime)
 {
   OptsHandler_set_bool_option_value(OptsHandler_of(t.env), ZELK_DISCRETE_TIME, true);

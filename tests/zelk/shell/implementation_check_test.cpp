@@ -695,6 +695,25 @@ TEST(ImplementationCheck, MachineIsBuiltForTheEngine)
 
 namespace {
 
+// At verbose level 3 the interface check names each symbol it compares.
+TEST(CompositeImplementation, InterfaceCheckLogsTheSymbolsItCompares)
+{
+  char tmpl[] = "/tmp/zelk_log_XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string dir = tmpl;
+  const std::string e2e = ZELK_SOURCE_DIR "/tests/e2e/zelk";
+  std::system(("cp " + e2e + "/specs/sys_contracts.jov " + e2e + "/impl/Latch.smv " + dir).c_str());
+  std::ofstream(dir + "/good.map") << "Latch Latch.smv\n";
+  const std::string out = run_script(dir,
+                                     "set zelk_discrete_time\n"
+                                     "set verbose_level 3\n"
+                                     "zelk_check_composite_impl -i sys_contracts.jov -m good.map -a bdd -S none -R\n"
+                                     "quit\n");
+  EXPECT_NE(out.find("ZelkImplementation_is_zelk_var_compatible_with_impl_var: Considering symbol\no\n"),
+            std::string::npos)
+      << out;
+}
+
 // -S none checks no contract of a leaf, but the leaf's implementation is
 // still read and matched against the component's interface.
 TEST(CompositeImplementation, NoLeafCheckStillMatchesTheInterface)

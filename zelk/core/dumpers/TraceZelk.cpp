@@ -7,7 +7,6 @@
 #include <string>
 
 #include "dravin/core/utils/dravinUtils.h"
-#include "kavri/core/time/trace/timedTracePlugins.h"
 #include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/utils/node.h"
@@ -145,12 +144,7 @@ int trace_zelk_action(const TracePlugin_ptr plugin)
 
   const TraceIter first = step;
   unsigned n = TraceOpt_from_here(opt) != 0 ? TraceOpt_from_here(opt) : 1;
-  // The place of the step in the trace (1-based): a timed trace says, before
-  // each state but the first, what kind of transition led to it and how
-  // much time it took.
-  unsigned place = 1;
-  for (TraceIter s = Trace_first_iter(trace); s != nullptr && s != step; s = TraceIter_get_next(s)) ++place;
-  for (; step != nullptr && step != stop; step = TraceIter_get_next(step), ++n, ++place) {
+  for (; step != nullptr && step != stop; step = TraceIter_get_next(step), ++n) {
     if (TraceOpt_show_defines(opt)) trace_step_evaluate_defines(trace, step);
     if (step != first) {
       bool events = false;
@@ -165,7 +159,6 @@ int trace_zelk_action(const TracePlugin_ptr plugin)
       if (events) OStream_printf(out, "\n");
     }
     if (Trace_step_is_loopback(trace, step)) OStream_printf(out, "-- Loop starts here\n");
-    if (step != first) TimedTrace_print_transition_line(plugin, place);
     OStream_printf(out, "-> State Ports: %d.%u <-\n", id, n);
     TraceStepIter it;
     node_ptr s, v;
@@ -258,12 +251,7 @@ int trace_zelk_xml_action(const TracePlugin_ptr plugin)
 
   const TraceIter first = step;
   unsigned n = TraceOpt_from_here(opt) != 0 ? TraceOpt_from_here(opt) : 1;
-  // The place of the step in the trace (1-based): a timed trace says, before
-  // each state but the first, what kind of transition led to it and how
-  // much time it took.
-  unsigned place = 1;
-  for (TraceIter s = Trace_first_iter(trace); s != nullptr && s != step; s = TraceIter_get_next(s)) ++place;
-  for (; step != nullptr && step != stop; step = TraceIter_get_next(step), ++n, ++place) {
+  for (; step != nullptr && step != stop; step = TraceIter_get_next(step), ++n) {
     if (TraceOpt_show_defines(opt)) trace_step_evaluate_defines(trace, step);
     xmlTextWriterStartElement(w, x("State"));
     xmlTextWriterWriteFormatAttribute(w, x("id"), "%u", n);
