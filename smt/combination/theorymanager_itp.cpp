@@ -228,9 +228,11 @@ TheoryManager::split_theory_combination_mixed_proof(itp::TheoryAtomClassifier *c
     }
     for (auto &s : steps)
         ka->add_to_chain(s.first, s.second);
+    // New splits go into the given map like any other, so that its
+    // classifier learns their halves.
     for (auto &e : local.entries)
         if (!m.lookup(e.first))
-            m.entries[e.first] = e.second;
+            m.insert(e.first, e.second);
     return {ka, kb};
 }
 
