@@ -173,6 +173,7 @@ public:
 
 private:
     friend class IntVarTest;
+    friend struct LazSolverTestAccess;
     uint32_t draw();
     bool log_on(int level) const;
     Logger &log(int level);
