@@ -48,7 +48,7 @@ bool Solver::branch_and_bound(const LitSet &, itp::AtomClassifier *classifier)
         // when its term is pure in no group: the split of the tight
         // defining constraint in its place makes equalities over the terms
         // of mixed inequalities, whose splits the interpolator then has to
-        // find, and problems over tied pairs run out of time.
+        // find, and problems over pairs tied by sums run out of time.
         (void)classifier;
         if (mode == 3) {
             build_branch_and_bound_clause_from_defining_constraint();
@@ -296,8 +296,6 @@ void Solver::build_branch_and_bound_clause_from_defining_constraint()
     if (log_on(4)) log(4) << "building extended B&B clause from defining constraint" << endlog;
     std::vector<int> cands;
     for (auto it = defining_constraints_.begin(); it != defining_constraints_.end(); ++it) {
-        // Only constraints of atoms can be negated in a clause.
-        if (term_mapper_->constraint_to_lit(it->first).atom() == nullptr) continue;
         if (get_linear_term(it->first).cmp != la::LinearTerm::EQ) cands.push_back(it->first);
     }
     bb_clause_.clear();

@@ -162,6 +162,52 @@ TEST_F(IntegerSolver, NumeralTermsAreSharedAndAtomsTyped)
     EXPECT_FALSE(z.constr_is_int(tm.map_term(mgr.make_leq(r, num(1)), false, &lt, true)));
 }
 
+// x = y = 5/2: with cuts from proofs off every lemma splits a fractional
+// variable at its floor, {t <= 2, 3 <= t} in an order the seed fixes; an
+// integral model gives no lemma.
+TEST_F(IntegerSolver, BranchAndBoundLemmas)
+{
+    cfg.theory.la.laz_cuts_from_proofs_mode = 0;
+    const Term_ *x = var("x"), *y = var("y");
+    Solver::LitSet none;
+    std::vector<const Term_ *> clause;
+    bool extended = true;
+    {
+        const Term_ *w = var("w");
+        assert_atom(mgr.make_leq(w, num(1)));
+        assert_atom(mgr.make_leq(num(1), w));
+        EXPECT_TRUE(z.branch_and_bound(none, nullptr));
+        EXPECT_FALSE(z.get_branch_and_bound_clause(&clause, &extended));
+        EXPECT_TRUE(extended);
+    }
+    assert_atom(mgr.make_equal(mgr.make_plus(x, mgr.make_times(num(-1), y)), num(0)));
+    assert_atom(mgr.make_equal(mgr.make_plus(x, y), num(5)));
+    std::vector<std::vector<const Term_ *>> seen;
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(z.branch_and_bound(none, nullptr));
+        ASSERT_TRUE(z.get_branch_and_bound_clause(&clause, &extended));
+        EXPECT_FALSE(extended);
+        ASSERT_EQ(clause.size(), 2u);
+        const Term_ *t = clause[0]->children[0] == num(3) ? clause[0]->children[1] : clause[0]->children[0];
+        ASSERT_TRUE(t == x || t == y);
+        std::vector<const Term_ *> want{mgr.make_leq(t, num(2)), mgr.make_leq(num(3), t)};
+        EXPECT_TRUE(std::is_permutation(clause.begin(), clause.end(), want.begin()));
+        seen.push_back(clause);
+        EXPECT_FALSE(z.get_branch_and_bound_clause(&clause, &extended));
+    }
+    std::vector<std::pair<std::string, std::string>> stats;
+    z.get_stats(stats);
+    EXPECT_EQ(stats[6].second, "3");
+    EXPECT_EQ(stats[7].second, "0");
+    // The same seed makes the same choices.
+    Solver again(&cfg.theory.la, &mgr, nullptr, &simplex, &tm, &cm);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(again.branch_and_bound(none, nullptr));
+        ASSERT_TRUE(again.get_branch_and_bound_clause(&clause, &extended));
+        EXPECT_EQ(clause, seen[static_cast<size_t>(i)]);
+    }
+}
+
 } // namespace
 } // namespace laz
 } // namespace trux
