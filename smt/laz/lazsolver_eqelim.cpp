@@ -673,8 +673,6 @@ lbool Solver::check_substitute_equalities(const LitSet &skip, bool allow_interna
                 conflict_.push_back(q);
             }
         }
-        trux::sortimpl::sort(conflict_.data(), conflict_.size(), [](const auto &x, const auto &y) { return x < y; });
-        conflict_.erase(std::unique(conflict_.begin(), conflict_.end()), conflict_.end());
         result = l_False;
     } else if (config_->laz_internal_branch_and_bound && allow_internal_bb && ibb_skip_ > 0) {
         // A skipped search is a search that gave up: the check stays

@@ -245,18 +245,19 @@ lbool Solver::internal_bb_init(const LitSet &assumptions)
     if (result == l_False) {
         conflict_.clear();
         conflict_.swap(bb_la_->conflict_);
-        std::vector<int> out;
+        // A derived constraint gives way to the constraints it came from,
+        // appended at the end; the others keep their order.
+        std::vector<int> kept, appended;
         for (int c : conflict_) {
             auto it = tightening_reasons_.find(c);
             if (it != tightening_reasons_.end() && c != 0) {
-                out.insert(out.end(), it->second.begin(), it->second.end());
+                appended.insert(appended.end(), it->second.begin(), it->second.end());
             } else {
-                out.push_back(c);
+                kept.push_back(c);
             }
         }
-        trux::sortimpl::sort(out.data(), out.size(), [](const auto &x, const auto &y) { return x < y; });
-        out.erase(std::unique(out.begin(), out.end()), out.end());
-        conflict_.swap(out);
+        kept.insert(kept.end(), appended.begin(), appended.end());
+        conflict_.swap(kept);
     }
     if (log_on(4)) log(4) << "internal BB: tot_redundant: " << total << endlog;
     seen_cut_eqs_.clear();
@@ -499,19 +500,17 @@ int Solver::internal_bb(const LitSet &assumptions, unsigned limit)
         if (bb_frames_.size() == 1) {
             if (log_on(4)) log(4) << "internal BB: final conflict!" << endlog;
             conflict_.clear();
-            std::set<int> out;
             for (auto it = F->conflict_constrs.begin(); it != F->conflict_constrs.end(); ++it) {
                 int c = *it;
                 if (c == f1 || c == f2) continue;
                 if (log_on(4)) log(4) << " BB: constr: " << c << endlog;
                 auto tr = tightening_reasons_.find(c);
                 if (tr != tightening_reasons_.end()) {
-                    out.insert(tr->second.begin(), tr->second.end());
+                    conflict_.insert(conflict_.end(), tr->second.begin(), tr->second.end());
                 } else {
-                    out.insert(c);
+                    conflict_.push_back(c);
                 }
             }
-            conflict_.assign(out.begin(), out.end());
             if (proof_generation_) final_proof = combine(*F);
         } else {
             BBFrame &P = bb_frames_[bb_frames_.size() - 2];
