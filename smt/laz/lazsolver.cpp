@@ -177,8 +177,6 @@ void Solver::retract_constraint(int c)
     linear_terms_.erase(c);
     tightening_cache_.erase(c);
     tightening_reasons_.erase(c);
-    reasons_of_source_.erase(c);
-    sum_of_source_.erase(c);
 }
 
 void Solver::retract_vars_upto(int n)

@@ -263,11 +263,9 @@ private:
         std::vector<QNumber> coeffs;
     };
     hsh::HashMap<int, TighteningSum> tightening_coeffs_;
-    // The same for the last tightening of each asserted constraint.
-    hsh::HashMap<int, TighteningSum> sum_of_source_;
     hsh::HashMap<proof::Proof *, proof::Proof *> proof_memo_;
-    // Tightened constraints by content (left side and constant), one table
-    // for <= and one for >=.
+    // Rounded bounds by content (left side and constant), one table for <=
+    // and one for >=.
     hsh::HashMap<Equation, int, Equation_hash_eq, Equation_hash_eq> tightened_by_content_[2];
     // Equalities of dio_ made from two meeting bounds, or with rational
     // variables fixed by their bounds: the latest constraint (the
@@ -281,8 +279,6 @@ private:
     void add_partners(std::vector<int> &ids);
     bool summable_partners(const std::vector<int> &ids, const std::vector<QNumber> &mults, bool negate,
                            std::vector<int> &out_ids, std::vector<QNumber> &out_mults, std::vector<int> *pairs);
-    // The reasons of the last tightening of each asserted constraint.
-    hsh::HashMap<int, std::vector<int>> reasons_of_source_;
 };
 
 } // namespace laz
