@@ -671,29 +671,11 @@ lbool Solver::check_substitute_equalities(const LitSet &skip, bool allow_interna
             int n = static_cast<int>(constr_mapper_->get_all_vars().size());
             limit = std::min(1000, std::max(100, n));
         }
-        int r = 0;
-        if (proof_generation_) {
-            // A model needs no proof: the search first runs as without
-            // proofs, over the Diophantine system's definitions (which a
-            // proof of its conflicts would have to follow), and only when it
-            // finds no model again with proofs, for a conflict that has one.
-            proof_generation_ = false;
-            try {
-                r = internal_bb(skip, static_cast<unsigned>(limit));
-            } catch (...) {
-                proof_generation_ = true;
-                throw;
-            }
-            proof_generation_ = true;
-            ibb_with_definitions_ = r > 0;
-            if (r <= 0) {
-                conflict_.clear();
-                r = internal_bb(skip, static_cast<unsigned>(limit));
-            }
-        } else {
-            ibb_with_definitions_ = true;
-            r = internal_bb(skip, static_cast<unsigned>(limit));
-        }
+        // A search with proofs holds the integer equalities themselves and
+        // none of the Diophantine system's equations: its values are the
+        // model, not the definitions.
+        ibb_with_definitions_ = !proof_generation_;
+        int r = internal_bb(skip, static_cast<unsigned>(limit));
         if (r == 0) {
             if (++ibb_giveups_ >= 2)
                 ibb_skip_ = uint64_t(1) << std::min(ibb_giveups_ - 1, 10u);
