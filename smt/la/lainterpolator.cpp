@@ -122,9 +122,9 @@ void handle_tightproof(Interpolator::Ctx &ctx, laz::LaZTighteningProof *tp, Inte
     }
     // Partner bounds of an eliminated equality left without a multiplier of
     // their own: such a step cannot be summed here.
-    if (tp->coeffs.size() + 1 < tp->constraints.size()) throw error("missing multipliers in LaZTighteningProof");
+    if (tp->eq_coeffs.size() + 1 < tp->constraints.size()) throw error("missing multipliers in LaZTighteningProof");
     for (size_t i = 0; i + 1 < tp->constraints.size(); ++i) {
-        const QNumber &lam = tp->coeffs[i];
+        const QNumber &lam = tp->eq_coeffs[i];
         int side = 0;
         if (ltn.cmp == LinearTerm::LE) side = lam.sign() < 0 ? 1 : lam.sign() > 0 ? -1 : 0;
         if (ltn.cmp == LinearTerm::GE) side = lam.sign() < 0 ? -1 : lam.sign() > 0 ? 1 : 0;
@@ -150,7 +150,7 @@ void handle_tightproof(Interpolator::Ctx &ctx, laz::LaZTighteningProof *tp, Inte
     }
     if (!S.eps.is_zero() || S.coeffs.empty() || !lcm_of_dens(S, false).equals(QNumber(1L)))
         throw error("unsupported tightening step in LaZTighteningProof");
-    const QNumber &d = tp->divisor;
+    const QNumber &d = tp->coeff;
     auto tighten = [&](Sum e) {
         if (d.is_zero()) return e;
         QNumber K = e.k;
@@ -388,9 +388,9 @@ void Interpolator::handle_tightproof_floor(Ctx &ctx, laz::LaZTighteningProof *tp
         throw error("AB-mixed term in LaHyp");
     // Partner bounds of an eliminated equality left without a multiplier of
     // their own: such a step cannot be summed here.
-    if (tp->coeffs.size() + 1 < tp->constraints.size()) throw error("missing multipliers in LaZTighteningProof");
+    if (tp->eq_coeffs.size() + 1 < tp->constraints.size()) throw error("missing multipliers in LaZTighteningProof");
     for (size_t i = 0; i + 1 < tp->constraints.size(); ++i) {
-        const QNumber &lam = tp->coeffs[i];
+        const QNumber &lam = tp->eq_coeffs[i];
         int side = 0;
         if (ltn.cmp == LinearTerm::LE) side = lam.sign() < 0 ? 1 : lam.sign() > 0 ? -1 : 0;
         if (ltn.cmp == LinearTerm::GE) side = lam.sign() < 0 ? -1 : lam.sign() > 0 ? 1 : 0;
@@ -410,7 +410,7 @@ void Interpolator::handle_tightproof_floor(Ctx &ctx, laz::LaZTighteningProof *tp
     if (!S.eps.is_zero() || !A.eps.is_zero() || S.coeffs.empty() || !lcm_of_dens(S, false).equals(QNumber(1L)))
         throw error("unsupported tightening step in LaZTighteningProof");
     res.total = S;
-    const QNumber &d = tp->divisor;
+    const QNumber &d = tp->coeff;
     if (!d.is_zero()) {
         res.total.k = QNumber(0L);
         res.total.scale(QNumber(1L) / d);
@@ -593,17 +593,17 @@ const Term_ *Interpolator::do_get_laz_bb_interpolant(Ctx &ctx, laz::LaZInternalB
             cache[d] = do_get_interpolant(ctx, d);
             continue;
         }
-        if (!n->proof1 || !n->proof2) throw error("incomplete LaZInternalBBProof");
-        auto i1 = cache.find(n->proof1), i2 = cache.find(n->proof2);
+        if (!n->first_proof || !n->second_proof) throw error("incomplete LaZInternalBBProof");
+        auto i1 = cache.find(n->first_proof), i2 = cache.find(n->second_proof);
         if (i1 == cache.end() || i2 == cache.end()) {
-            if (i2 == cache.end()) stack.push_back(n->proof2);
-            if (i1 == cache.end()) stack.push_back(n->proof1);
-            map_bb_lit(ctx, n->constraint1, n->term1);
-            map_bb_lit(ctx, n->constraint2, n->term2);
+            if (i2 == cache.end()) stack.push_back(n->second_proof);
+            if (i1 == cache.end()) stack.push_back(n->first_proof);
+            map_bb_lit(ctx, n->first_constr, n->first_term);
+            map_bb_lit(ctx, n->second_constr, n->second_term);
             continue;
         }
         stack.pop_back();
-        const Term_ *a1 = ctx.to_lit(n->constraint1).atom(), *a2 = ctx.to_lit(n->constraint2).atom();
+        const Term_ *a1 = ctx.to_lit(n->first_constr).atom(), *a2 = ctx.to_lit(n->second_constr).atom();
         if (!a1 || !a2) throw error("impossible to classify BB constraint in LaZInternalBBProof");
         // A split constraint the classifier never recorded takes its side
         // from the other one; when neither was recorded, both are
@@ -747,30 +747,30 @@ ExternalProof *Interpolator::get_external_proof(ProofManager *pm, proof::Proof *
             pm->store_in_cache(d, pm->new_ExternalProof("la-dioph", ch));
         } else if (auto *tp = dynamic_cast<laz::LaZTighteningProof *>(d)) {
             stack.pop_back();
-            ch.push_back(num(&tp->divisor));
+            ch.push_back(num(&tp->coeff));
             for (size_t i = 0; i < tp->constraints.size(); ++i) {
                 TheoryLit l = ctx.to_lit(tp->constraints[i]);
                 if (!l.atom())
                     return nullptr;
-                ch.push_back(num(i + 1 < tp->constraints.size() && i < tp->coeffs.size() ? &tp->coeffs[i] : nullptr));
+                ch.push_back(num(i + 1 < tp->constraints.size() && i < tp->eq_coeffs.size() ? &tp->eq_coeffs[i] : nullptr));
                 ch.push_back(lit_leaf(l));
             }
             pm->store_in_cache(d, pm->new_ExternalProof("la-tight", ch));
         } else if (auto *bb = dynamic_cast<laz::LaZInternalBBProof *>(d)) {
-            if (!bb->proof1 || !bb->proof2)
+            if (!bb->first_proof || !bb->second_proof)
                 return nullptr;
-            ExternalProof *e1 = pm->find_in_cache(bb->proof1), *e2 = pm->find_in_cache(bb->proof2);
+            ExternalProof *e1 = pm->find_in_cache(bb->first_proof), *e2 = pm->find_in_cache(bb->second_proof);
             if (!e1 || !e2) {
                 if (!e1)
-                    stack.push_back(bb->proof1);
+                    stack.push_back(bb->first_proof);
                 if (!e2)
-                    stack.push_back(bb->proof2);
-                map_bb_lit(ctx, bb->constraint1, bb->term1);
-                map_bb_lit(ctx, bb->constraint2, bb->term2);
+                    stack.push_back(bb->second_proof);
+                map_bb_lit(ctx, bb->first_constr, bb->first_term);
+                map_bb_lit(ctx, bb->second_constr, bb->second_term);
                 continue;
             }
             stack.pop_back();
-            TheoryLit l1 = ctx.to_lit(bb->constraint1), l2 = ctx.to_lit(bb->constraint2);
+            TheoryLit l1 = ctx.to_lit(bb->first_constr), l2 = ctx.to_lit(bb->second_constr);
             if (!l1.atom() || !l2.atom())
                 return nullptr;
             pm->store_in_cache(d, pm->new_ExternalProof("la-branch-and-bound", {lit_leaf(l1), e1, lit_leaf(l2), e2}));

@@ -73,8 +73,8 @@ std::ostream &Interpolator::do_debug_dump(proof::Proof *p, int depth, itp::Theor
     } else if (auto *tp = dynamic_cast<laz::LaZTighteningProof *>(p)) {
         out << "(LATIGHTHYP: ";
         if (!tp->constraints.empty()) out << tp->constraints.back() << " ";
-        for (size_t i = 0; i < tp->coeffs.size() && i < tp->constraints.size(); ++i)
-            out << tp->coeffs[i] << "*" << tp->constraints[i] << " ";
+        for (size_t i = 0; i < tp->eq_coeffs.size() && i < tp->constraints.size(); ++i)
+            out << tp->eq_coeffs[i] << "*" << tp->constraints[i] << " ";
         out << ")";
     } else if (auto *ci = dynamic_cast<LaCombImp *>(p)) {
         out << "(LACOMBIMP: " << ci->constraint << " " << ci->eq_side << " -> " << summand_text(ctx, ci->constraint, ci->eq_side)

@@ -77,13 +77,6 @@ DiophantineSystem::DiophantineSystem(FreshVarProvider *provider, bool inc) : var
 
 namespace {
 
-void drop_zeros(la::Equation &e)
-{
-    auto &cs = e.coeffs();
-    cs.erase(std::remove_if(cs.begin(), cs.end(), [](const la::Equation::VarCoeff &vc) { return vc.coeff.is_zero(); }),
-             cs.end());
-}
-
 QNumber qgcd(const QNumber &a, const QNumber &b)
 {
     if (a.is_zero()) return abs(b);
@@ -286,7 +279,6 @@ Equation DiophantineSystem::decompose(int x, Equation &D, int *fresh)
         if (!q0.is_zero()) D.set_const(q0);
         if (!f.is_zero()) R.set_const(f);
     }
-    drop_zeros(D);
     bool has_var = false;
     for (const la::Equation::VarCoeff &vc : R) {
         if (vc.var >= 0) {
@@ -474,11 +466,8 @@ void DiophantineSystem::reset()
     var_queue.clear();
     substituted_vars.clear();
     substituted_eqs.clear();
-    for (size_t i = artificial_stack.size(); i-- > 0;) {
-        if (artificial_stack[i] > 0) var_provider->free_var(artificial_stack[i]);
-    }
+    for (size_t i = artificial_stack.size(); i-- > 0;) var_provider->free_var(artificial_stack[i]);
     artificial_stack.clear();
-    artificial_vars.clear();
 }
 
 const Equation *DiophantineSystem::definition(int v) const

@@ -173,6 +173,7 @@ public:
 
 private:
     friend class IntVarTest;
+    friend struct LazSolverTestAccess;
     uint32_t draw();
     bool log_on(int level) const;
     Logger &log(int level);
@@ -246,8 +247,6 @@ private:
     hsh::HashMap<int, BBVarScore> bb_scores_;
     std::vector<int> bb_constraints_;
     la::ConstraintMapper *bb_constr_mapper_ = nullptr;
-    la::LinearTermMapper *bb_term_mapper_ = nullptr;
-    int bb_var_watermark_ = 0;
     la::Solver *bb_la_ = nullptr;
     std::vector<int> bb_pushed_;
     std::vector<int> bb_cube_constrs_;
@@ -262,11 +261,9 @@ private:
         std::vector<QNumber> coeffs;
     };
     hsh::HashMap<int, TighteningSum> tightening_coeffs_;
-    // The same for the last tightening of each asserted constraint.
-    hsh::HashMap<int, TighteningSum> sum_of_source_;
     hsh::HashMap<proof::Proof *, proof::Proof *> proof_memo_;
-    // Tightened constraints by content (left side and constant), one table
-    // for <= and one for >=.
+    // Rounded bounds by content (left side and constant), one table for <=
+    // and one for >=.
     hsh::HashMap<Equation, int, Equation_hash_eq, Equation_hash_eq> tightened_by_content_[2];
     // Equalities of dio_ made from two meeting bounds, or with rational
     // variables fixed by their bounds: the latest constraint (the
@@ -280,8 +277,6 @@ private:
     void add_partners(std::vector<int> &ids);
     bool summable_partners(const std::vector<int> &ids, const std::vector<QNumber> &mults, bool negate,
                            std::vector<int> &out_ids, std::vector<QNumber> &out_mults, std::vector<int> *pairs);
-    // The reasons of the last tightening of each asserted constraint.
-    hsh::HashMap<int, std::vector<int>> reasons_of_source_;
 };
 
 } // namespace laz

@@ -48,7 +48,7 @@ bool Solver::branch_and_bound(const LitSet &, itp::AtomClassifier *classifier)
         // when its term is pure in no group: the split of the tight
         // defining constraint in its place makes equalities over the terms
         // of mixed inequalities, whose splits the interpolator then has to
-        // find, and problems over tied pairs run out of time.
+        // find, and problems over pairs tied by sums run out of time.
         (void)classifier;
         if (mode == 3) {
             build_branch_and_bound_clause_from_defining_constraint();
@@ -296,8 +296,6 @@ void Solver::build_branch_and_bound_clause_from_defining_constraint()
     if (log_on(4)) log(4) << "building extended B&B clause from defining constraint" << endlog;
     std::vector<int> cands;
     for (auto it = defining_constraints_.begin(); it != defining_constraints_.end(); ++it) {
-        // Only constraints of atoms can be negated in a clause.
-        if (term_mapper_->constraint_to_lit(it->first).atom() == nullptr) continue;
         if (get_linear_term(it->first).cmp != la::LinearTerm::EQ) cands.push_back(it->first);
     }
     bb_clause_.clear();
@@ -403,9 +401,9 @@ proof::Proof *Solver::get_tightening_proof(proof::Proof *root)
             if (tr != tightening_reasons_.end() && tc != tightening_coeffs_.end()) {
                 auto *t = new LaZTighteningProof();
                 t->constraints = tc->second.constraints;
-                t->coeffs = tc->second.coeffs;
-                t->divisor = tc->second.divisor;
-                t->tight_var = term_mapper_->next_var_++;
+                t->eq_coeffs = tc->second.coeffs;
+                t->coeff = tc->second.divisor;
+                t->fresh_var = term_mapper_->next_var_++;
                 proof_memo_[n] = t;
             } else {
                 proof_memo_[n] = proof::share(n);

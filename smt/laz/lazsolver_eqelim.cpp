@@ -354,9 +354,9 @@ bool Solver::check_equalities()
     return result;
 }
 
-// The constraint index of a tightened bound: one with the same content as
-// an earlier one (and still known) takes its index again, so that repeated
-// derivations do not grow the simplex.
+// The constraint index of a rounded bound: one with the same content as an
+// earlier one (and still known) takes its index again, so that the rounding,
+// asked at every check, does not grow the simplex.
 int Solver::tightened_constraint_index(const la::LinearTerm &nt)
 {
     Equation key(nt.eq);
@@ -557,7 +557,6 @@ lbool Solver::check_substitute_equalities(const LitSet &skip, bool allow_interna
             QNumber k = -out.get_const();
             nt.constant = k.floor();
             if (nt.cmp == la::LinearTerm::GE && !k.is_integer()) nt.constant += 1L;
-            reasons_of_source_[c] = ids;
             if (nt.is_false()) {
                 conflict_ = ids;
                 tightening_reasons_[0] = ids;
@@ -565,17 +564,11 @@ lbool Solver::check_substitute_equalities(const LitSet &skip, bool allow_interna
                 conflict = true;
                 break;
             }
-            // A tightened constraint with the same content is told once and
-            // reused with the reasons of its latest derivation, so that
-            // repeated eliminations do not grow the simplex.
-            const int n = tightened_constraint_index(nt);
+            const int n = take_constraint_index();
             linear_terms_[n] = nt;
             tightening_reasons_[n] = ids;
-            if (proof_generation_) {
-                tightening_coeffs_[n] = sum;
-                sum_of_source_[c] = std::move(sum);
-            }
-            if (!nt.is_true() && std::find(P.begin(), P.end(), n) == P.end()) {
+            if (proof_generation_) tightening_coeffs_[n] = std::move(sum);
+            if (!nt.is_true()) {
                 constr_mapper_->tell_constraint(la_, n, nt, true, nullptr);
                 la_->constraint(n).flags |= la::RangeConstraint::FLAG_NEVER_DEDUCIBLE;
                 P.push_back(n);
@@ -592,19 +585,13 @@ lbool Solver::check_substitute_equalities(const LitSet &skip, bool allow_interna
                 else
                     l << n << endlog;
             }
-            // The reasons of this constraint's own derivation: a shared
-            // tightened constraint may carry another one's.
-            auto src = reasons_of_source_.find(c);
             if (n == 0) {
-                conflict_ = src != reasons_of_source_.end() ? src->second : tightening_reasons_[0];
+                conflict_ = tightening_reasons_[0];
                 conflict = true;
                 break;
             }
-            if (src != reasons_of_source_.end()) tightening_reasons_[n] = src->second;
-            auto ssrc = sum_of_source_.find(c);
-            if (ssrc != sum_of_source_.end()) tightening_coeffs_[n] = ssrc->second;
             const la::LinearTerm &nt = get_linear_term(n);
-            if (!nt.is_true() && std::find(P.begin(), P.end(), n) == P.end()) {
+            if (!nt.is_true()) {
                 constr_mapper_->tell_constraint(la_, n, nt, true, nullptr);
                 la_->constraint(n).flags |= la::RangeConstraint::FLAG_NEVER_DEDUCIBLE;
                 P.push_back(n);
@@ -673,8 +660,6 @@ lbool Solver::check_substitute_equalities(const LitSet &skip, bool allow_interna
                 conflict_.push_back(q);
             }
         }
-        trux::sortimpl::sort(conflict_.data(), conflict_.size(), [](const auto &x, const auto &y) { return x < y; });
-        conflict_.erase(std::unique(conflict_.begin(), conflict_.end()), conflict_.end());
         result = l_False;
     } else if (config_->laz_internal_branch_and_bound && allow_internal_bb && ibb_skip_ > 0) {
         // A skipped search is a search that gave up: the check stays
@@ -686,29 +671,11 @@ lbool Solver::check_substitute_equalities(const LitSet &skip, bool allow_interna
             int n = static_cast<int>(constr_mapper_->get_all_vars().size());
             limit = std::min(1000, std::max(100, n));
         }
-        int r = 0;
-        if (proof_generation_) {
-            // A model needs no proof: the search first runs as without
-            // proofs, over the Diophantine system's definitions (which a
-            // proof of its conflicts would have to follow), and only when it
-            // finds no model again with proofs, for a conflict that has one.
-            proof_generation_ = false;
-            try {
-                r = internal_bb(skip, static_cast<unsigned>(limit));
-            } catch (...) {
-                proof_generation_ = true;
-                throw;
-            }
-            proof_generation_ = true;
-            ibb_with_definitions_ = r > 0;
-            if (r <= 0) {
-                conflict_.clear();
-                r = internal_bb(skip, static_cast<unsigned>(limit));
-            }
-        } else {
-            ibb_with_definitions_ = true;
-            r = internal_bb(skip, static_cast<unsigned>(limit));
-        }
+        // A search with proofs holds the integer equalities themselves and
+        // none of the Diophantine system's equations: its values are the
+        // model, not the definitions.
+        ibb_with_definitions_ = !proof_generation_;
+        int r = internal_bb(skip, static_cast<unsigned>(limit));
         if (r == 0) {
             if (++ibb_giveups_ >= 2)
                 ibb_skip_ = uint64_t(1) << std::min(ibb_giveups_ - 1, 10u);

@@ -79,13 +79,7 @@ lbool Solver::internal_bb_init(const LitSet &assumptions)
         bb_proofs_.clear();
     }
     if (log_on(4)) log(4) << "initializing internal Branch&Bound" << endlog;
-    // Equation variables of the private simplex come from a private counter
-    // that starts above every variable of the main mapper, so that the
-    // search leaves the main numbering untouched.
-    if (!bb_term_mapper_) bb_term_mapper_ = new la::LinearTermMapper(mgr_);
-    bb_term_mapper_->next_var_ = term_mapper_->next_var_;
-    bb_var_watermark_ = term_mapper_->next_var_;
-    bb_constr_mapper_ = new la::ConstraintMapper(bb_term_mapper_);
+    bb_constr_mapper_ = new la::ConstraintMapper(term_mapper_);
     bb_la_ = create_bb_solver();
     bb_la_->deduction_level_ = 0;
     if (!bb_la_->initialized_) bb_la_->eliminate_unconstrained_ = false;
@@ -245,18 +239,19 @@ lbool Solver::internal_bb_init(const LitSet &assumptions)
     if (result == l_False) {
         conflict_.clear();
         conflict_.swap(bb_la_->conflict_);
-        std::vector<int> out;
+        // A derived constraint gives way to the constraints it came from,
+        // appended at the end; the others keep their order.
+        std::vector<int> kept, appended;
         for (int c : conflict_) {
             auto it = tightening_reasons_.find(c);
             if (it != tightening_reasons_.end() && c != 0) {
-                out.insert(out.end(), it->second.begin(), it->second.end());
+                appended.insert(appended.end(), it->second.begin(), it->second.end());
             } else {
-                out.push_back(c);
+                kept.push_back(c);
             }
         }
-        trux::sortimpl::sort(out.data(), out.size(), [](const auto &x, const auto &y) { return x < y; });
-        out.erase(std::unique(out.begin(), out.end()), out.end());
-        conflict_.swap(out);
+        kept.insert(kept.end(), appended.begin(), appended.end());
+        conflict_.swap(kept);
     }
     if (log_on(4)) log(4) << "internal BB: tot_redundant: " << total << endlog;
     seen_cut_eqs_.clear();
@@ -499,19 +494,17 @@ int Solver::internal_bb(const LitSet &assumptions, unsigned limit)
         if (bb_frames_.size() == 1) {
             if (log_on(4)) log(4) << "internal BB: final conflict!" << endlog;
             conflict_.clear();
-            std::set<int> out;
             for (auto it = F->conflict_constrs.begin(); it != F->conflict_constrs.end(); ++it) {
                 int c = *it;
                 if (c == f1 || c == f2) continue;
                 if (log_on(4)) log(4) << " BB: constr: " << c << endlog;
                 auto tr = tightening_reasons_.find(c);
                 if (tr != tightening_reasons_.end()) {
-                    out.insert(tr->second.begin(), tr->second.end());
+                    conflict_.insert(conflict_.end(), tr->second.begin(), tr->second.end());
                 } else {
-                    out.insert(c);
+                    conflict_.push_back(c);
                 }
             }
-            conflict_.assign(out.begin(), out.end());
             if (proof_generation_) final_proof = combine(*F);
         } else {
             BBFrame &P = bb_frames_[bb_frames_.size() - 2];
@@ -573,9 +566,6 @@ void Solver::internal_bb_deinit()
 
 bool Solver::internal_bb_get_value(int x, QNumber *out)
 {
-    // Indices from the watermark on are slack variables of the private
-    // simplex, or main variables made after the search.
-    if (x >= bb_var_watermark_) return false;
     bool ok = bb_la_ && bb_la_->get_value(x, out);
     if (integral_state_ != 3 && ok && !out->is_integer() && (dio_.is_artificial_var(x, true) || is_int_var(x)))
         *out = round_half_down(*out);
@@ -589,7 +579,6 @@ bool Solver::internal_bb_get_abstract_value(int x, la::DNumber *out)
         *out = la::DNumber(it->second, 0);
         return true;
     }
-    if (x >= bb_var_watermark_) return false;
     bool ok = bb_la_ && bb_la_->get_abstract_value(x, out);
     if (integral_state_ == 3 || !ok) return ok;
     if (dn_integral(*out) || !(dio_.is_artificial_var(x, false) || is_int_var(x))) return true;

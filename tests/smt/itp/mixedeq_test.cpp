@@ -813,8 +813,7 @@ TEST(MixedInterfaceEqualities, SeveralParityPairsGiveCraigInterpolants)
 // split when told, with the negation of a cut atom (seed 231: a0 = b0
 // with yb0 <= t0): the lemma is refused at its mixed hypothesis or at a
 // step implying a mixed atom (by its interpolation when no equality was
-// split before, by the splitter once one was), or at a
-// branch-and-bound tree, and the lemma is refused.
+// split before, by the splitter once one was), and the lemma is refused.
 TEST(MixedInterfaceEqualities, ConflictsOverSeveralPairsAreRefused)
 {
     if (!testing::Z3Batch::available()) GTEST_SKIP() << "z3 not installed";
@@ -822,7 +821,7 @@ TEST(MixedInterfaceEqualities, ConflictsOverSeveralPairsAreRefused)
     const int cases[][2] = {{0, 102}, {0, 231}, {1, 54}, {1, 315}, {2, 30}, {2, 90}, {2, 135}};
     for (const auto &c : cases) r.run_pairs(1, c[0], static_cast<unsigned>(c[1]));
     r.expect_split_refusals(
-        {"itp:LaCombImp", "unrecorded", "itp:LaHyp", "itp:LaHyp", "itp:LaCombImp", "unrecorded", "LaZInternalBBProof"});
+        {"itp:LaCombImp", "unrecorded", "itp:LaHyp", "itp:LaHyp", "itp:LaCombImp", "unrecorded", "itp:LaHyp"});
 }
 
 // Pairs whose resolution proof holds two lemmas that prove one mixed
@@ -840,7 +839,7 @@ TEST(MixedInterfaceEqualities, InequalitiesProvedTwiceAreRefused)
     for (const auto &c : parity) r.run_pairs(1, c[0], static_cast<unsigned>(c[1]), true);
     // The real pair (seed 303) is split and answered.
     r.expect_split_refusals({"unrecorded", "itp:LaHyp", "LaZTighteningProof", "itp:LaHyp", "itp:LaCombImp",
-                             "itp:LaHyp", "itp:LaCombImp", "itp:LaCombImp"},
+                             "itp:LaHyp", "itp:LaCombImp", "itp:LaHyp"},
                             9);
 }
 

@@ -63,6 +63,24 @@ TEST_F(DioFixture, GcdTestAndDecomposition)
     EXPECT_EQ(provider.new_var(), 100);
 }
 
+// A one-off system: reset gives its fresh variables back, and its
+// decomposition leaves the pairs whose quotient is zero in place.
+TEST_F(DioFixture, ResetGivesFreshVariablesBack)
+{
+    DiophantineSystem d(&provider, false);
+    EXPECT_TRUE(d.add_equation(1, eq({{1, 3}, {2, 5}}, -7)));
+    EXPECT_TRUE(d.check());
+    ASSERT_TRUE(d.definition(1));
+    // x = -y + 2 + t100 (the label's quotient 1/-3 truncates to 0).
+    EXPECT_EQ(d.definition(1)->to_str(), "0*x-1 + -1*x1 + -1*x2 + 1*x100 + 2 = 0");
+    d.reset();
+    EXPECT_EQ(d.size(), 0u);
+    EXPECT_FALSE(d.has_substitution(1));
+    // 2y + 3t100 - 1 = 0 took t101; both go back, the last made first.
+    EXPECT_EQ(provider.freed_stack, (std::vector<int>{101, 100}));
+    EXPECT_EQ(provider.new_var(), 100);
+}
+
 TEST_F(DioFixture, RandomSystemsAreDecidedWithCertificates)
 {
     std::mt19937 rng(5150);

@@ -1,0 +1,213 @@
+// The integer solver on a simplex of its own: the integrality test and its
+// cached verdict, the hand-over of equality conflicts, numeral terms,
+// branch-and-bound lemmas and the bookkeeping of reusable fresh variables.
+#include "smt/laz/lazsolver.h"
+
+#include "smt/la/constraintmapper.h"
+#include "smt/terms/term.h"
+#include "smt/terms/termmanager.h"
+#include "smt/utils/configuration.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace trux {
+namespace laz {
+
+struct LazSolverTestAccess {
+    static TermMapperFreshVarProvider &provider(Solver &s) { return *s.fresh_var_provider_; }
+    static const std::vector<int> &fractional(Solver &s) { return s.fractional_vars_; }
+};
+
+namespace {
+
+struct IntegerSolver : ::testing::Test {
+    TermManager mgr;
+    Configuration cfg;
+    la::LinearTermMapper tm{&mgr};
+    la::ConstraintMapper cm{&tm};
+    la::Solver simplex{false, 0};
+    Solver z{&cfg.theory.la, &mgr, nullptr, &simplex, &tm, &cm};
+
+    const Term_ *var(const char *name, bool integer = true)
+    {
+        return mgr.make_constant(mgr.make_symbol(name, integer ? mgr.int_type : mgr.real_type));
+    }
+    const Term_ *num(long n, long d = 1) { return mgr.make_number(QNumber(n, d)); }
+    // Tells and pushes an atom (negated when neg) and checks the simplex.
+    int assert_atom(const Term_ *atom, bool neg = false)
+    {
+        la::LinearTerm lt;
+        int c = tm.map_term(atom, neg, &lt, true);
+        // Told as rational constraints: the simplex keeps fractional values.
+        cm.tell_constraint(&simplex, c, lt, false, nullptr);
+        simplex.push_constraint(c);
+        EXPECT_TRUE(simplex.check(false)) << lt << " " << c;
+        z.notify_pushed_constraint(c);
+        return c;
+    }
+    int var_of(const Term_ *t)
+    {
+        for (int v : cm.get_all_vars())
+            if (tm.term(v) == t) return v;
+        return -1;
+    }
+};
+
+TEST_F(IntegerSolver, EmptyProblemIsIntegral)
+{
+    EXPECT_TRUE(z.model_is_integral(true));
+    EXPECT_EQ(z.integral_state(), 2);
+    Solver fresh(&cfg.theory.la, &mgr, nullptr, &simplex, &tm, &cm);
+    EXPECT_TRUE(fresh.model_is_integral(false));
+    EXPECT_EQ(fresh.integral_state(), 1);
+}
+
+// x - y = 0 and x + y = 5 give x = y = 5/2; w - r = 0 with the real r in
+// (3, 7/2] gives w a fractional value (3 + delta at its strict bound); the
+// real variables r and q (q = 1/2) are never candidates.
+TEST_F(IntegerSolver, IntegralityTestIgnoresRealsAndCountsDelta)
+{
+    const Term_ *x = var("x"), *y = var("y"), *w = var("w"), *r = var("r", false), *q = var("q", false);
+    const Term_ *minus1 = num(-1);
+    assert_atom(mgr.make_equal(mgr.make_plus(x, mgr.make_times(minus1, y)), num(0)));
+    assert_atom(mgr.make_equal(mgr.make_plus(x, y), num(5)));
+    assert_atom(mgr.make_equal(mgr.make_plus(w, mgr.make_times(minus1, r)), num(0)));
+    assert_atom(mgr.make_leq(r, num(3)), true);
+    assert_atom(mgr.make_leq(r, num(7, 2)));
+    assert_atom(mgr.make_leq(q, num(1, 2)));
+    assert_atom(mgr.make_leq(num(1, 2), q));
+    EXPECT_FALSE(z.model_is_integral(true));
+    std::vector<int> f = LazSolverTestAccess::fractional(z);
+    std::sort(f.begin(), f.end());
+    std::vector<int> want{var_of(x), var_of(y), var_of(w)};
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(f, want);
+    EXPECT_EQ(z.integral_state(), 0);
+    EXPECT_FALSE(z.model_is_integral(false));
+}
+
+// The quick verdict stands (no scan) until a push puts the simplex in
+// conflict or breaks the model.
+TEST_F(IntegerSolver, QuickVerdictStandsUntilAPushBreaksTheModel)
+{
+    const Term_ *x = var("x");
+    assert_atom(mgr.make_leq(x, num(2)));
+    assert_atom(mgr.make_leq(num(2), x));
+    ASSERT_TRUE(z.model_is_integral(false));
+    EXPECT_NE(z.integral_state(), 0);
+    EXPECT_TRUE(z.model_is_integral(false));
+    la::LinearTerm lt;
+    int c = tm.map_term(mgr.make_leq(num(3), x), false, &lt, true);
+    cm.tell_constraint(&simplex, c, lt, true, nullptr);
+    simplex.push_constraint(c);
+    EXPECT_FALSE(simplex.check(false));
+    z.notify_pushed_constraint(c);
+    EXPECT_EQ(z.integral_state(), 0);
+}
+
+// x + y = 1 and x + y = 2: the equalities have no integer solution; the
+// conflict names both, once.
+TEST_F(IntegerSolver, ConflictsAreHandedOverOnce)
+{
+    const Term_ *x = var("x"), *y = var("y");
+    std::vector<int> out{42};
+    EXPECT_FALSE(z.get_conflict(&out));
+    EXPECT_EQ(out, std::vector<int>{42});
+    int c1 = assert_atom(mgr.make_equal(mgr.make_plus(x, y), num(1)));
+    la::LinearTerm lt;
+    int c2 = tm.map_term(mgr.make_equal(mgr.make_plus(x, y), num(2)), false, &lt, true);
+    cm.tell_constraint(&simplex, c2, lt, true, nullptr);
+    simplex.push_constraint(c2);
+    EXPECT_FALSE(z.check_equalities());
+    ASSERT_TRUE(z.get_conflict(&out));
+    std::sort(out.begin(), out.end());
+    EXPECT_EQ(out, (std::vector<int>{std::min(c1, c2), std::max(c1, c2)}));
+    std::vector<int> again{7};
+    EXPECT_FALSE(z.get_conflict(&again));
+    EXPECT_EQ(again, std::vector<int>{7});
+    std::vector<std::pair<std::string, std::string>> stats;
+    z.get_stats(stats);
+    ASSERT_EQ(stats.size(), 8u);
+    EXPECT_EQ(stats[0], (std::pair<std::string, std::string>{"num equational conflicts", "1"}));
+    EXPECT_EQ(stats[7].first, "num extended branch and bound lemmas");
+}
+
+TEST_F(IntegerSolver, RetractVarsUptoKeepsLowerFreedIndices)
+{
+    TermMapperFreshVarProvider &p = LazSolverTestAccess::provider(z);
+    for (int v : {5, 1, 7, 2}) {
+        p.freed_stack.push_back(v);
+        p.freed_set.insert(v);
+    }
+    z.retract_vars_upto(4);
+    EXPECT_EQ(p.freed_stack, (std::vector<int>{1, 2}));
+    EXPECT_EQ(p.freed_set.size(), 2u);
+    EXPECT_TRUE(p.freed_set.find(5) == p.freed_set.end());
+    EXPECT_TRUE(p.freed_set.find(7) == p.freed_set.end());
+    p.freed_stack.clear();
+    z.retract_vars_upto(0);
+    EXPECT_TRUE(p.freed_stack.empty());
+}
+
+TEST_F(IntegerSolver, NumeralTermsAreSharedAndAtomsTyped)
+{
+    EXPECT_EQ(z.get_term(QNumber(6L, 4L)), z.get_term(QNumber(3L, 2L)));
+    EXPECT_EQ(z.get_term(QNumber(3L, 2L)), num(3, 2));
+    const Term_ *x = var("x"), *y = var("y");
+    la::LinearTerm lt;
+    EXPECT_TRUE(z.constr_is_int(tm.map_term(mgr.make_leq(x, y), false, &lt, true)));
+    const Term_ *r = var("r", false);
+    EXPECT_FALSE(z.constr_is_int(tm.map_term(mgr.make_leq(r, num(1)), false, &lt, true)));
+}
+
+// x = y = 5/2: with cuts from proofs off every lemma splits a fractional
+// variable at its floor, {t <= 2, 3 <= t} in an order the seed fixes; an
+// integral model gives no lemma.
+TEST_F(IntegerSolver, BranchAndBoundLemmas)
+{
+    cfg.theory.la.laz_cuts_from_proofs_mode = 0;
+    const Term_ *x = var("x"), *y = var("y");
+    Solver::LitSet none;
+    std::vector<const Term_ *> clause;
+    bool extended = true;
+    {
+        const Term_ *w = var("w");
+        assert_atom(mgr.make_leq(w, num(1)));
+        assert_atom(mgr.make_leq(num(1), w));
+        EXPECT_TRUE(z.branch_and_bound(none, nullptr));
+        EXPECT_FALSE(z.get_branch_and_bound_clause(&clause, &extended));
+        EXPECT_TRUE(extended);
+    }
+    assert_atom(mgr.make_equal(mgr.make_plus(x, mgr.make_times(num(-1), y)), num(0)));
+    assert_atom(mgr.make_equal(mgr.make_plus(x, y), num(5)));
+    std::vector<std::vector<const Term_ *>> seen;
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(z.branch_and_bound(none, nullptr));
+        ASSERT_TRUE(z.get_branch_and_bound_clause(&clause, &extended));
+        EXPECT_FALSE(extended);
+        ASSERT_EQ(clause.size(), 2u);
+        const Term_ *t = clause[0]->children[0] == num(3) ? clause[0]->children[1] : clause[0]->children[0];
+        ASSERT_TRUE(t == x || t == y);
+        std::vector<const Term_ *> want{mgr.make_leq(t, num(2)), mgr.make_leq(num(3), t)};
+        EXPECT_TRUE(std::is_permutation(clause.begin(), clause.end(), want.begin()));
+        seen.push_back(clause);
+        EXPECT_FALSE(z.get_branch_and_bound_clause(&clause, &extended));
+    }
+    std::vector<std::pair<std::string, std::string>> stats;
+    z.get_stats(stats);
+    EXPECT_EQ(stats[6].second, "3");
+    EXPECT_EQ(stats[7].second, "0");
+    // The same seed makes the same choices.
+    Solver again(&cfg.theory.la, &mgr, nullptr, &simplex, &tm, &cm);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(again.branch_and_bound(none, nullptr));
+        ASSERT_TRUE(again.get_branch_and_bound_clause(&clause, &extended));
+        EXPECT_EQ(clause, seen[static_cast<size_t>(i)]);
+    }
+}
+
+} // namespace
+} // namespace laz
+} // namespace trux
