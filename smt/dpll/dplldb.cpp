@@ -169,8 +169,20 @@ void DpllSolver::remove_clauses_containing(int x)
     };
     size_t count = 0;
     {
-        size_t j = 0;
-        for (size_t i = 0; i < pending_clauses.size(); ++i) {
+        // Pending clauses come in creation order (without a preprocessor,
+        // which may reorder them): the walk starts at the last one older
+        // than the backtrack point, every earlier one is older too.
+        size_t start = 0;
+        if (!preprocessor && mark > 0) {
+            for (size_t i = pending_clauses.size(); i-- > 0;) {
+                if (pending_clauses[i]->id() < mark) {
+                    start = i;
+                    break;
+                }
+            }
+        }
+        size_t j = start;
+        for (size_t i = start; i < pending_clauses.size(); ++i) {
             Clause *c = pending_clauses[i];
             if (c->id() >= mark && c->size() && mentions(c)) continue;
             pending_clauses[j++] = c;
