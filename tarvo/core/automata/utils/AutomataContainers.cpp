@@ -201,9 +201,9 @@ const char* const kLocHashVar = "__AUTOMATA_LOC_HASH_VAR__";
 node_ptr tree_key(AutomataLocSetHash_ptr self, AutomataLocSet_ptr set, node_ptr t)
 {
   NodeMgr_ptr nodes = nodes_of(self->env);
-  // The encoding's choices over a bit: IFTHENELSE (or CASE) of
-  // COLON(bit, then-part) and the else-part.
-  const bool choice = t != nullptr && (node_get_type(t) == IFTHENELSE || node_get_type(t) == CASE);
+  // The encoding's choices over a bit: IFTHENELSE of COLON(bit, then-part)
+  // and the else-part.
+  const bool choice = t != nullptr && node_get_type(t) == IFTHENELSE;
   if (choice && car(t) != nullptr && node_get_type(car(t)) == COLON) {
     node_ptr then_key = tree_key(self, set, cdr(car(t)));
     node_ptr else_key = tree_key(self, set, cdr(t));

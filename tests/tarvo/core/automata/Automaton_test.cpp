@@ -227,6 +227,44 @@ TEST_F(AutomatonTest, ManagerDefaultsAlphabetAndChooser)
   }
 }
 
+// The operations read the manager's options and call one another through
+// the virtual slots, so that a derived manager or automaton steers them.
+TEST_F(AutomatonTest, OverriddenSlotsSteerTheOperations)
+{
+  auto saved = m_->is_keep_complete;
+  m_->is_keep_complete = [](AutomataManager_ptr) { return true; };
+  Automaton_ptr full = Automaton_create_from_expr(m_, a());
+  EXPECT_EQ(3, AbstractAutomaton_get_location_count(ABSTRACT_AUTOMATON(full)));
+  m_->is_keep_complete = saved;
+  Automaton_destroy(full);
+
+  // Complementing a non-deterministic automaton determinises it through
+  // its slot: here a determinisation that gives only the empty word, whose
+  // flipped form accepts nothing (the true complement accepts the empty
+  // word).
+  Automaton_ptr au = build(2, {2}, {{1, 2, a()}, {1, 2, b()}});
+  au->determinize_op = [](AutomataManager_ptr m, Automaton_ptr) { return Automaton_create_empty_word(m); };
+  Automaton_ptr c = Automaton_complement(m_, au);
+  expect_language(c, [](const Word&) { return false; }, "complement through the determinize slot");
+  Automaton_destroy(c);
+  Automaton_destroy(au);
+
+  // The images of an operand's initial successors take no flags from it.
+  AutomataManager_set_keep_complete(m_, true);
+  AutomataManager_set_keep_automaton_type(m_, true);
+  Automaton_ptr x = Automaton_create_from_expr(m_, a());
+  Automaton_ptr y = Automaton_create_from_expr(m_, b());
+  Automaton_ptr u = Automaton_union(m_, x, y);
+  Slist_ptr finals = Automaton_get_final_locations(u);
+  EXPECT_FALSE(Slist_is_empty(finals));
+  for (Siter i = Slist_first(finals); !Siter_is_end(i); i = Siter_next(i)) {
+    EXPECT_FALSE(AutomataLoc_is_complete((AutomataLoc_ptr)Siter_element(i)));
+  }
+  for (Automaton_ptr z : {x, y, u}) Automaton_destroy(z);
+  AutomataManager_set_keep_complete(m_, false);
+  AutomataManager_set_keep_automaton_type(m_, false);
+}
+
 TEST_F(AutomatonTest, LocationsCompleteMergeAndType)
 {
   Automaton_ptr au = build(3, {}, {{1, 2, a()}, {1, 2, b()}, {1, 2, op(NOT, a())}, {2, 3, a()}});
