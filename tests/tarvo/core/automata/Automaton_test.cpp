@@ -467,6 +467,24 @@ TEST_F(AutomatonTest, ComplementEmptinessAndFromExpression)
   for (Automaton_ptr x : {full, nfull, e2, all}) Automaton_destroy(x);
 }
 
+// n = 2 gives three words of the operand in a row; the operand (met twice,
+// first as both operands of one concatenation) stays as it was.
+TEST_F(AutomatonTest, RepeatedConcatenationKeepsItsOperand)
+{
+  auto all_a = [](const Word& w, size_t n) {
+    if (w.size() != n) return false;
+    for (int l : w) if ((l & 1) == 0) return false;
+    return true;
+  };
+  Automaton_ptr au = Automaton_create_from_expr(m_, a());
+  Automaton_ptr three = Automaton_concatenation_n_times(m_, au, 2);
+  expect_language(three, [&](const Word& w) { return all_a(w, 3); }, "a three times");
+  expect_language(au, [&](const Word& w) { return all_a(w, 1); }, "a after the repetition");
+  EXPECT_EQ(au, Automaton_concatenation_n_times(m_, au, 0));
+  Automaton_destroy(three);
+  Automaton_destroy(au);
+}
+
 TEST_F(AutomatonTest, ReductionAndPruning)
 {
   // Two final dead ends reached from the initial location merge into the
