@@ -249,9 +249,6 @@ AutomataLocSetHash_ptr AutomataLocSetHash_create(BoolEnc_ptr bool_enc, int max_i
   }
   SymbLayer_declare_state_var(self->layer, var,
                               SymbType_create(env, SYMB_TYPE_ENUM, CompileFlatten_expand_range(env, 0, max_id)));
-  // A hash still alive has the layer committed: committed again, it
-  // encodes the new variable as well.
-  if (BaseEnc_layer_occurs((BaseEnc_ptr)bool_enc, kLocHashLayer)) BaseEnc_remove_layer((BaseEnc_ptr)bool_enc, kLocHashLayer);
   BaseEnc_commit_layer((BaseEnc_ptr)bool_enc, kLocHashLayer);
   self->tree = BoolEnc_get_var_encoding(bool_enc, var);
   return self;
@@ -259,9 +256,7 @@ AutomataLocSetHash_ptr AutomataLocSetHash_create(BoolEnc_ptr bool_enc, int max_i
 
 void AutomataLocSetHash_destroy(AutomataLocSetHash_ptr self)
 {
-  if (self->bool_enc != nullptr && BaseEnc_layer_occurs((BaseEnc_ptr)self->bool_enc, kLocHashLayer)) {
-    BaseEnc_remove_layer((BaseEnc_ptr)self->bool_enc, kLocHashLayer);
-  }
+  if (self->bool_enc != nullptr) BaseEnc_remove_layer((BaseEnc_ptr)self->bool_enc, kLocHashLayer);
   free_assoc(self->table);
   MMfree(self);
 }
