@@ -113,6 +113,16 @@ TEST_F(Explain, BoundedUntilFailsWhenTheTargetComesTooLate) {
   bdd_free(dd, g);
 }
 
+// A bounded globally whose window ends outside g gives no witness.
+TEST_F(Explain, BoundedGloballyEndingOutsideTheTargetGivesNone) {
+  bdd_handle g = states("c = 0");
+  node_ptr p = start("c = 0");
+  EXPECT_EQ(ebg_explain(m.fsm(), m.enc(), p, g, 1, 1), nullptr);
+  EXPECT_EQ(length(p), 1);
+  Mc_free_witness_path(dd, p);
+  bdd_free(dd, g);
+}
+
 // Both conjuncts extend the path: the right one's extension is kept, with a
 // warning above verbose level 2.
 TEST_F(Explain, ConjunctionKeepsTheRightExtension) {
