@@ -17,6 +17,7 @@
 #include "tarvo/core/utils/NodeList.h"
 #include "tarvo/core/utils/node.h"
 #include "tarvo/core/utils/opt.h"
+#include "tarvo/core/utils/WordNumber.h"
 #include "tarvo/core/utils/symbols.h"
 
 namespace {
@@ -192,6 +193,41 @@ TEST_F(Explain, ListsBecomeTraces) {
   }
   Trace_destroy(tr);
   Mc_free_witness_path(dd, w);
+  NodeList_destroy(vars);
+}
+
+// Words are assembled from their bits, most significant first; a word of
+// width 1 is its one bit.
+TEST(ExplainWords, WordValuesComeFromTheirBits) {
+  ModelEnv w("MODULE main\nVAR u : unsigned word[3]; s : signed word[3]; b : unsigned word[1];\n");
+  ASSERT_TRUE(w.ok);
+  SymbTable_ptr st = BaseEnc_get_symb_table((BaseEnc_ptr)w.enc());
+  node_ptr parsed = nullptr;
+  ASSERT_EQ(Parser_ReadNextExprFromString(w.env, "u = 0ud3_6 & s = -0sd3_2 & b = 0ud1_1", &parsed), 0);
+  bdd_handle state = BddEnc_expr_to_bdd(w.enc(), Compile_FlattenSexp(st, car(parsed), nullptr), nullptr);
+  NodeMgr_ptr nodes = (NodeMgr_ptr)TarvoEnv_get_value(w.env, ENV_NODE_MGR);
+  SymbTableIter iter;
+  SymbTable_gen_iter(st, &iter, STT_VAR);
+  NodeList_ptr vars = SymbTable_iter_to_list(st, iter);
+  node_ptr list = NodeMgr_cons(nodes, (node_ptr)state, nullptr);
+  Trace_ptr tr = Mc_create_trace_from_bdd_state_input_list(w.enc(), vars, "t", TRACE_TYPE_CNTEXAMPLE, list);
+  ASSERT_NE(tr, nullptr);
+  struct Case {
+    const char* name;
+    int type;
+    uint64_t bits;
+    int width;
+  } cases[] = {{"u", NUMBER_UNSIGNED_WORD, 6, 3}, {"s", NUMBER_SIGNED_WORD, 6, 3}, {"b", NUMBER_UNSIGNED_WORD, 1, 1}};
+  for (const Case& c : cases) {
+    node_ptr v = Trace_step_get_value(tr, Trace_first_iter(tr), NodeMgr_find_node(nodes, DOT, nullptr, sym_intern(w.env, c.name)));
+    ASSERT_NE(v, nullptr) << c.name;
+    EXPECT_EQ(node_get_type(v), c.type) << c.name;
+    auto word = (WordNumber_ptr)car(v);
+    EXPECT_EQ(WordNumber_get_width(word), c.width) << c.name;
+    EXPECT_EQ(WordNumber_get_unsigned_value(word), c.bits) << c.name;
+  }
+  Trace_destroy(tr);
+  Mc_free_witness_path(BddEnc_get_dd_manager(w.enc()), list);
   NodeList_destroy(vars);
 }
 
