@@ -260,28 +260,82 @@ node_ptr automaton_automa2sere(AutomataManager_ptr, Automaton_ptr) { UTILS_UNREA
 node_ptr automaton_automaton2smv(AutomataManager_ptr, Automaton_ptr) { UTILS_UNREACHABLE(); }
 
 // Public operations: dispatch through the slots.
-void Automaton_new_transition(AutomataManager_ptr manager, Automaton_ptr self, int from_id, int to_id, node_ptr expr) { self->new_transition_op(manager, self, from_id, to_id, expr); }
-Automaton_ptr Automaton_union(AutomataManager_ptr manager, Automaton_ptr a, Automaton_ptr b) { return a->union_op(manager, a, b); }
-Automaton_ptr Automaton_intersection(AutomataManager_ptr manager, Automaton_ptr a, Automaton_ptr b) { return a->intersection_op(manager, a, b); }
-Automaton_ptr Automaton_and(AutomataManager_ptr manager, Automaton_ptr a, Automaton_ptr b) { return a->and_op(manager, a, b); }
-Automaton_ptr Automaton_concatenation(AutomataManager_ptr manager, Automaton_ptr a, Automaton_ptr b) { return a->concatenation_op(manager, a, b); }
-Automaton_ptr Automaton_concatenation_n_times(AutomataManager_ptr manager, Automaton_ptr a, int n) { return a->concatenation_n_times_op(manager, a, n); }
-Automaton_ptr Automaton_kleene_star(AutomataManager_ptr manager, Automaton_ptr a) { return a->kleene_star_op(manager, a); }
-Automaton_ptr Automaton_kleene_plus(AutomataManager_ptr manager, Automaton_ptr a) { return a->kleene_plus_op(manager, a); }
-Automaton_ptr Automaton_fusion(AutomataManager_ptr manager, Automaton_ptr a, Automaton_ptr b) { return a->fusion_op(manager, a, b); }
+void Automaton_new_transition(AutomataManager_ptr manager, Automaton_ptr self, int from_id, int to_id, node_ptr expr)
+{
+  self->new_transition_op(manager, self, from_id, to_id, expr);
+}
+Automaton_ptr Automaton_union(AutomataManager_ptr manager, Automaton_ptr a, Automaton_ptr b)
+{
+  return a->union_op(manager, a, b);
+}
+Automaton_ptr Automaton_intersection(AutomataManager_ptr manager, Automaton_ptr a, Automaton_ptr b)
+{
+  return a->intersection_op(manager, a, b);
+}
+Automaton_ptr Automaton_and(AutomataManager_ptr manager, Automaton_ptr a, Automaton_ptr b)
+{
+  return a->and_op(manager, a, b);
+}
+Automaton_ptr Automaton_concatenation(AutomataManager_ptr manager, Automaton_ptr a, Automaton_ptr b)
+{
+  return a->concatenation_op(manager, a, b);
+}
+Automaton_ptr Automaton_concatenation_n_times(AutomataManager_ptr manager, Automaton_ptr a, int n)
+{
+  return a->concatenation_n_times_op(manager, a, n);
+}
+Automaton_ptr Automaton_kleene_star(AutomataManager_ptr manager, Automaton_ptr a)
+{
+  return a->kleene_star_op(manager, a);
+}
+Automaton_ptr Automaton_kleene_plus(AutomataManager_ptr manager, Automaton_ptr a)
+{
+  return a->kleene_plus_op(manager, a);
+}
+Automaton_ptr Automaton_fusion(AutomataManager_ptr manager, Automaton_ptr a, Automaton_ptr b)
+{
+  return a->fusion_op(manager, a, b);
+}
 Automaton_ptr Automaton_reverse(AutomataManager_ptr manager, Automaton_ptr a) { return a->reverse_op(manager, a); }
-Automaton_ptr Automaton_complement(AutomataManager_ptr manager, Automaton_ptr a) { return a->complement_op(manager, a); }
-Automaton_ptr Automaton_difference(AutomataManager_ptr manager, Automaton_ptr a, Automaton_ptr b) { return a->difference_op(manager, a, b); }
-bool Automaton_containment(AutomataManager_ptr manager, Automaton_ptr a, Automaton_ptr b) { return a->containment_op(manager, a, b); }
-Automaton_ptr Automaton_determinize(AutomataManager_ptr manager, Automaton_ptr a) { return a->determinize_op(manager, a); }
+Automaton_ptr Automaton_complement(AutomataManager_ptr manager, Automaton_ptr a)
+{
+  return a->complement_op(manager, a);
+}
+Automaton_ptr Automaton_difference(AutomataManager_ptr manager, Automaton_ptr a, Automaton_ptr b)
+{
+  return a->difference_op(manager, a, b);
+}
+bool Automaton_containment(AutomataManager_ptr manager, Automaton_ptr a, Automaton_ptr b)
+{
+  return a->containment_op(manager, a, b);
+}
+Automaton_ptr Automaton_determinize(AutomataManager_ptr manager, Automaton_ptr a)
+{
+  return a->determinize_op(manager, a);
+}
 Automaton_ptr Automaton_minimize(AutomataManager_ptr manager, Automaton_ptr a) { return a->minimize_op(manager, a); }
-Automaton_ptr Automaton_nfa_reduction(AutomataManager_ptr manager, Automaton_ptr a) { return a->nfa_reduction_op(manager, a); }
-bool Automaton_equals(AutomataManager_ptr manager, Automaton_ptr a, Automaton_ptr b) { return a->equals_op(manager, a, b); }
-bool Automaton_emptyness_check(AutomataManager_ptr manager, Automaton_ptr a) { return a->emptyness_check_op(manager, a); }
+Automaton_ptr Automaton_nfa_reduction(AutomataManager_ptr manager, Automaton_ptr a)
+{
+  return a->nfa_reduction_op(manager, a);
+}
+bool Automaton_equals(AutomataManager_ptr manager, Automaton_ptr a, Automaton_ptr b)
+{
+  return a->equals_op(manager, a, b);
+}
+bool Automaton_emptyness_check(AutomataManager_ptr manager, Automaton_ptr a)
+{
+  return a->emptyness_check_op(manager, a);
+}
 Automaton_ptr Automaton_prune(AutomataManager_ptr manager, Automaton_ptr a) { return a->prune_op(manager, a); }
-Automaton_ptr Automaton_prune_non_accepting_paths(AutomataManager_ptr manager, Automaton_ptr a) { return a->prune_non_accepting_paths_op(manager, a); }
+Automaton_ptr Automaton_prune_non_accepting_paths(AutomataManager_ptr manager, Automaton_ptr a)
+{
+  return a->prune_non_accepting_paths_op(manager, a);
+}
 node_ptr Automaton_automa2sere(AutomataManager_ptr manager, Automaton_ptr a) { return a->automa2sere_op(manager, a); }
-node_ptr Automaton_automaton2smv(AutomataManager_ptr manager, Automaton_ptr a) { return a->automaton2smv_op(manager, a); }
+node_ptr Automaton_automaton2smv(AutomataManager_ptr manager, Automaton_ptr a)
+{
+  return a->automaton2smv_op(manager, a);
+}
 
 // ----------------------------------------------------------------- builder
 
