@@ -566,6 +566,10 @@ TEST_F(AutomatonTest, WrongLabelTypeIsAnInternalError)
   AutomataLabel_destroy(hybrid);
   EXPECT_TRUE(t_.fails([&] { automata_create_label(7, &enc_); }));
   EXPECT_NE(std::string::npos, t_.take_err().find("Unknown type of label: 7"));
+  // A transition to a location the automaton does not have.
+  EXPECT_TRUE(t_.fails([&] { Automaton_new_transition(m_, au, 1, 5, a()); }));
+  EXPECT_NE(std::string::npos, t_.take_err().find("no location with id 5"));
+  EXPECT_EQ(0, AbstractAutomaton_get_transitions_count(ABSTRACT_AUTOMATON(au)));
   Automaton_destroy(au);
 }
 
