@@ -76,7 +76,7 @@ AutomataLoc_ptr AutomataLoc_create(int label_type, bool keep_support)
 
 AutomataLoc_ptr AutomataLoc_create_from_manager(AutomataManager_ptr manager)
 {
-  return AutomataLoc_create(manager->label_type, manager->keep_support_set_in_location);
+  return AutomataLoc_create(AutomataManager_get_label_type(manager), AutomataManager_is_keep_support_set_in_location(manager));
 }
 
 AutomataLoc_ptr AutomataLoc_copy(AutomataLoc_ptr self, bool copy_final, int label_type, bool keep_support)
@@ -224,7 +224,7 @@ AutomataNamedLoc_ptr AutomataNamedLoc_create(int label_type, bool keep_support)
 
 AutomataNamedLoc_ptr AutomataNamedLoc_create_from_manager(AutomataManager_ptr manager)
 {
-  return AutomataNamedLoc_create(manager->label_type, manager->keep_support_set_in_location);
+  return AutomataNamedLoc_create(AutomataManager_get_label_type(manager), AutomataManager_is_keep_support_set_in_location(manager));
 }
 
 AutomataNamedLoc_ptr AutomataNamedLoc_create_and_add_to_automaton(AutomataManager_ptr manager,
@@ -293,7 +293,8 @@ namespace {
 
 bool computes_support(AutomataManager_ptr m)
 {
-  return m->algorithm_type == AUTOMATA_ALGO_ENUMERATE || m->algorithm_type == AUTOMATA_ALGO_CHOOSE;
+  const int type = AutomataManager_get_algorithm_type(m);
+  return type == AUTOMATA_ALGO_ENUMERATE || type == AUTOMATA_ALGO_CHOOSE;
 }
 
 void start_support(AutomataAlgoChooser_ptr self)
@@ -311,7 +312,8 @@ void add_loc_support(AutomataAlgoChooser_ptr self, AutomataLoc_ptr l)
 // Enumerating costs 2^|support| letters, combining about n*n label pairs.
 int decide(AutomataAlgoChooser_ptr self, AutomataManager_ptr m, int n)
 {
-  if (m->algorithm_type != AUTOMATA_ALGO_CHOOSE) return m->algorithm_type;
+  const int type = AutomataManager_get_algorithm_type(m);
+  if (type != AUTOMATA_ALGO_CHOOSE) return type;
   if (self->permanent && !Set_IsEmpty(self->permanent_support)) n = self->permanent_transitions_count + 1;
   const double letters = std::pow(2.0, (double)Set_GiveCardinality(self->last_support));
   return letters > (double)n * (double)n ? AUTOMATA_ALGO_COMBINE : AUTOMATA_ALGO_ENUMERATE;

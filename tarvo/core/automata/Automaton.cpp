@@ -182,6 +182,28 @@ Automaton_ptr Automaton_create(void)
   self->final_locations = Slist_create();
   self->complete = false;
   self->keep_support = false;
+  self->new_transition_op = automaton_new_transition;
+  self->union_op = automaton_union;
+  self->intersection_op = automaton_intersection;
+  self->and_op = automaton_and;
+  self->concatenation_op = automaton_concatenation;
+  self->concatenation_n_times_op = automaton_concatenation_n_times;
+  self->kleene_star_op = automaton_kleene_star;
+  self->kleene_plus_op = automaton_kleene_plus;
+  self->fusion_op = automaton_fusion;
+  self->reverse_op = automaton_reverse;
+  self->complement_op = automaton_complement;
+  self->difference_op = automaton_difference;
+  self->containment_op = automaton_containment;
+  self->determinize_op = automaton_determinize;
+  self->minimize_op = automaton_minimize;
+  self->nfa_reduction_op = automaton_nfa_reduction;
+  self->equals_op = automaton_equals;
+  self->emptyness_check_op = automaton_emptyness_check;
+  self->prune_op = automaton_prune;
+  self->prune_non_accepting_paths_op = automaton_prune_non_accepting_paths;
+  self->automa2sere_op = automaton_automa2sere;
+  self->automaton2smv_op = automaton_automaton2smv;
   return self;
 }
 
@@ -209,17 +231,17 @@ Automaton_ptr Automaton_create_empty(AutomataManager_ptr m)
 {
   Automaton_ptr c = Automaton_create();
   AbstractAutomaton_ptr a = ABSTRACT_AUTOMATON(c);
-  a->label_type = m->label_type;
-  c->keep_support = m->keep_support_set_in_location;
+  a->label_type = AutomataManager_get_label_type(m);
+  c->keep_support = AutomataManager_is_keep_support_set_in_location(m);
   AutomataLoc_ptr init = a->create_loc_from_manager(a, m);
   AbstractAutomaton_add_location(a, init);
   AbstractAutomaton_add_initial_location(a, init);
-  a->type = m->keep_automaton_type ? AUTOMATA_DETERMINISTIC : AUTOMATA_TYPE_NOT_TRACKED;
-  c->complete = m->keep_complete;
+  a->type = AutomataManager_is_keep_automaton_type(m) ? AUTOMATA_DETERMINISTIC : AUTOMATA_TYPE_NOT_TRACKED;
+  c->complete = AutomataManager_is_keep_complete(m);
   return c;
 }
 
-void Automaton_new_transition(AutomataManager_ptr m, Automaton_ptr self, int from_id, int to_id, node_ptr expr)
+void automaton_new_transition(AutomataManager_ptr m, Automaton_ptr self, int from_id, int to_id, node_ptr expr)
 {
   AutomataLoc_ptr from = nullptr, to = nullptr;
   // The list is newest first: the last match met is the first added.
@@ -234,8 +256,86 @@ void Automaton_new_transition(AutomataManager_ptr m, Automaton_ptr self, int fro
   AutomataLoc_create_transition(from, to, label_of(m, ABSTRACT_AUTOMATON(self)->label_type, expr), errors_of(m));
 }
 
-node_ptr Automaton_automa2sere(AutomataManager_ptr, Automaton_ptr) { UTILS_UNREACHABLE(); }
-node_ptr Automaton_automaton2smv(AutomataManager_ptr, Automaton_ptr) { UTILS_UNREACHABLE(); }
+node_ptr automaton_automa2sere(AutomataManager_ptr, Automaton_ptr) { UTILS_UNREACHABLE(); }
+node_ptr automaton_automaton2smv(AutomataManager_ptr, Automaton_ptr) { UTILS_UNREACHABLE(); }
+
+// Public operations: dispatch through the slots.
+void Automaton_new_transition(AutomataManager_ptr manager, Automaton_ptr self, int from_id, int to_id, node_ptr expr)
+{
+  self->new_transition_op(manager, self, from_id, to_id, expr);
+}
+Automaton_ptr Automaton_union(AutomataManager_ptr manager, Automaton_ptr a, Automaton_ptr b)
+{
+  return a->union_op(manager, a, b);
+}
+Automaton_ptr Automaton_intersection(AutomataManager_ptr manager, Automaton_ptr a, Automaton_ptr b)
+{
+  return a->intersection_op(manager, a, b);
+}
+Automaton_ptr Automaton_and(AutomataManager_ptr manager, Automaton_ptr a, Automaton_ptr b)
+{
+  return a->and_op(manager, a, b);
+}
+Automaton_ptr Automaton_concatenation(AutomataManager_ptr manager, Automaton_ptr a, Automaton_ptr b)
+{
+  return a->concatenation_op(manager, a, b);
+}
+Automaton_ptr Automaton_concatenation_n_times(AutomataManager_ptr manager, Automaton_ptr a, int n)
+{
+  return a->concatenation_n_times_op(manager, a, n);
+}
+Automaton_ptr Automaton_kleene_star(AutomataManager_ptr manager, Automaton_ptr a)
+{
+  return a->kleene_star_op(manager, a);
+}
+Automaton_ptr Automaton_kleene_plus(AutomataManager_ptr manager, Automaton_ptr a)
+{
+  return a->kleene_plus_op(manager, a);
+}
+Automaton_ptr Automaton_fusion(AutomataManager_ptr manager, Automaton_ptr a, Automaton_ptr b)
+{
+  return a->fusion_op(manager, a, b);
+}
+Automaton_ptr Automaton_reverse(AutomataManager_ptr manager, Automaton_ptr a) { return a->reverse_op(manager, a); }
+Automaton_ptr Automaton_complement(AutomataManager_ptr manager, Automaton_ptr a)
+{
+  return a->complement_op(manager, a);
+}
+Automaton_ptr Automaton_difference(AutomataManager_ptr manager, Automaton_ptr a, Automaton_ptr b)
+{
+  return a->difference_op(manager, a, b);
+}
+bool Automaton_containment(AutomataManager_ptr manager, Automaton_ptr a, Automaton_ptr b)
+{
+  return a->containment_op(manager, a, b);
+}
+Automaton_ptr Automaton_determinize(AutomataManager_ptr manager, Automaton_ptr a)
+{
+  return a->determinize_op(manager, a);
+}
+Automaton_ptr Automaton_minimize(AutomataManager_ptr manager, Automaton_ptr a) { return a->minimize_op(manager, a); }
+Automaton_ptr Automaton_nfa_reduction(AutomataManager_ptr manager, Automaton_ptr a)
+{
+  return a->nfa_reduction_op(manager, a);
+}
+bool Automaton_equals(AutomataManager_ptr manager, Automaton_ptr a, Automaton_ptr b)
+{
+  return a->equals_op(manager, a, b);
+}
+bool Automaton_emptyness_check(AutomataManager_ptr manager, Automaton_ptr a)
+{
+  return a->emptyness_check_op(manager, a);
+}
+Automaton_ptr Automaton_prune(AutomataManager_ptr manager, Automaton_ptr a) { return a->prune_op(manager, a); }
+Automaton_ptr Automaton_prune_non_accepting_paths(AutomataManager_ptr manager, Automaton_ptr a)
+{
+  return a->prune_non_accepting_paths_op(manager, a);
+}
+node_ptr Automaton_automa2sere(AutomataManager_ptr manager, Automaton_ptr a) { return a->automa2sere_op(manager, a); }
+node_ptr Automaton_automaton2smv(AutomataManager_ptr manager, Automaton_ptr a)
+{
+  return a->automaton2smv_op(manager, a);
+}
 
 // ----------------------------------------------------------------- builder
 
@@ -321,10 +421,6 @@ void Builder::copy_from_initial(Automaton_ptr x, bool first_mode)
   for_each_transition(init_of(x), [&](AutomataTransition_ptr t) {
     bool created = false;
     AutomataLoc_ptr mi = image(x, t->end_location, &created);
-    if (created) {
-      mi->type = t->end_location->type;
-      mi->complete = t->end_location->complete;
-    }
     if (first_mode) add_transition(c_init(), mi, AutomataLabel_copy(t->label));
     if (created) {
       stack.push_back(t->end_location);
@@ -344,14 +440,14 @@ AutomataLoc_ptr Builder::make_sink()
 void Builder::upkeep(AutomataLoc_ptr l)
 {
   AbstractAutomaton_ptr ca = ABSTRACT_AUTOMATON(c);
-  if (m->keep_automaton_type) {
+  if (AutomataManager_is_keep_automaton_type(m)) {
     AutomataLoc_update_type(l);
     if (ca->type == AUTOMATA_DETERMINISTIC && l->type == AUTOMATA_NONDETERMINISTIC) ca->type = AUTOMATA_NONDETERMINISTIC;
   } else {
     ca->type = AUTOMATA_TYPE_NOT_TRACKED;
     l->type = AUTOMATA_TYPE_NOT_TRACKED;
   }
-  if (m->keep_complete) {
+  if (AutomataManager_is_keep_complete(m)) {
     if (ca->sink != nullptr) {
       AutomataLoc_update_is_complete(l, ca->sink, m->bdd_enc);
     } else {
@@ -371,7 +467,7 @@ void Builder::upkeep(AutomataLoc_ptr l)
 
 void Builder::two_operand_flags(Automaton_ptr a, Automaton_ptr b)
 {
-  if (m->keep_automaton_type) {
+  if (AutomataManager_is_keep_automaton_type(m)) {
     const bool nd = ABSTRACT_AUTOMATON(a)->type == AUTOMATA_NONDETERMINISTIC ||
                     ABSTRACT_AUTOMATON(b)->type == AUTOMATA_NONDETERMINISTIC;
     ABSTRACT_AUTOMATON(c)->type = nd ? AUTOMATA_NONDETERMINISTIC : AUTOMATA_DETERMINISTIC;
@@ -408,7 +504,7 @@ Automaton_ptr Automaton_create_from_expr(AutomataManager_ptr m, node_ptr expr)
   AutomataLoc_ptr init = b.c_init();
   AutomataLoc_ptr f = b.new_location(true);
   b.add_transition(init, f, l);
-  if (m->keep_complete) {
+  if (AutomataManager_is_keep_complete(m)) {
     AutomataLoc_ptr s = b.make_sink();
     b.add_location(s);
     AbstractAutomaton_set_sink_location(ca, s);
@@ -526,7 +622,7 @@ Automaton_ptr Automaton_create_from_sere(AutomataManager_ptr m, node_ptr s)
         default: automata_error_unknown_sere_operator(errors_of(m), PSL_SERECOMPOUND);
       }
       Automaton_ptr res = binary(m, psl_node_get_left(op), psl_node_get_right(op), fn);
-      if (m->minimize_automaton) {
+      if (AutomataManager_is_minimize_automaton(m)) {
         Automaton_ptr red = Automaton_nfa_reduction(m, res);
         Automaton_destroy(res);
         res = red;
@@ -540,7 +636,7 @@ Automaton_ptr Automaton_create_from_sere(AutomataManager_ptr m, node_ptr s)
 
 // --------------------------------------------------------------- operations
 
-Automaton_ptr Automaton_union(AutomataManager_ptr m, Automaton_ptr a, Automaton_ptr b)
+Automaton_ptr automaton_union(AutomataManager_ptr m, Automaton_ptr a, Automaton_ptr b)
 {
   Automaton_ptr c = Automaton_create_empty(m);
   Builder bl(m, c);
@@ -552,7 +648,7 @@ Automaton_ptr Automaton_union(AutomataManager_ptr m, Automaton_ptr a, Automaton_
   return c;
 }
 
-Automaton_ptr Automaton_intersection(AutomataManager_ptr m, Automaton_ptr a, Automaton_ptr b)
+Automaton_ptr automaton_intersection(AutomataManager_ptr m, Automaton_ptr a, Automaton_ptr b)
 {
   Automaton_ptr c = Automaton_create_empty(m);
   AbstractAutomaton_ptr ca = ABSTRACT_AUTOMATON(c);
@@ -634,7 +730,7 @@ Automaton_ptr Automaton_intersection(AutomataManager_ptr m, Automaton_ptr a, Aut
   return res;
 }
 
-Automaton_ptr Automaton_and(AutomataManager_ptr m, Automaton_ptr a, Automaton_ptr b)
+Automaton_ptr automaton_and(AutomataManager_ptr m, Automaton_ptr a, Automaton_ptr b)
 {
   Automaton_ptr t = propositional_star(m, ExprMgr_true(exprs_of(m)));
   Automaton_ptr at = Automaton_concatenation(m, a, t);
@@ -650,7 +746,7 @@ Automaton_ptr Automaton_and(AutomataManager_ptr m, Automaton_ptr a, Automaton_pt
 // The operations below map the locations of both operands through one
 // location map; an automaton combined with itself is first copied so that
 // its two roles keep apart.
-Automaton_ptr Automaton_concatenation(AutomataManager_ptr m, Automaton_ptr a, Automaton_ptr b)
+Automaton_ptr automaton_concatenation(AutomataManager_ptr m, Automaton_ptr a, Automaton_ptr b)
 {
   if (a == b) {
     Automaton_ptr copy = copy_automaton(m, b);
@@ -679,7 +775,7 @@ Automaton_ptr Automaton_concatenation(AutomataManager_ptr m, Automaton_ptr a, Au
     }
     bl.set_final(lp, b_init->final);
     for_each_transition(l, [&](AutomataTransition_ptr t) {
-      if (m->keep_complete && t->end_location == a_sink) return;
+      if (AutomataManager_is_keep_complete(m) && t->end_location == a_sink) return;
       bl.copy_transition(a, t, lp);
     });
     for_each_transition(b_init, [&](AutomataTransition_ptr t) {
@@ -690,7 +786,7 @@ Automaton_ptr Automaton_concatenation(AutomataManager_ptr m, Automaton_ptr a, Au
   return c;
 }
 
-Automaton_ptr Automaton_concatenation_n_times(AutomataManager_ptr m, Automaton_ptr a, int n)
+Automaton_ptr automaton_concatenation_n_times(AutomataManager_ptr m, Automaton_ptr a, int n)
 {
   Automaton_ptr r = a;
   for (int i = 0; i < n; ++i) {
@@ -701,7 +797,7 @@ Automaton_ptr Automaton_concatenation_n_times(AutomataManager_ptr m, Automaton_p
   return r;
 }
 
-Automaton_ptr Automaton_kleene_plus(AutomataManager_ptr m, Automaton_ptr a)
+Automaton_ptr automaton_kleene_plus(AutomataManager_ptr m, Automaton_ptr a)
 {
   Automaton_ptr c = Automaton_create_empty(m);
   AbstractAutomaton_ptr ca = ABSTRACT_AUTOMATON(c);
@@ -731,7 +827,7 @@ Automaton_ptr Automaton_kleene_plus(AutomataManager_ptr m, Automaton_ptr a)
 // final is enough only when no transition enters it; otherwise words that
 // merely return to it would be accepted, so the empty word is joined by a
 // union (which starts from a fresh initial location).
-Automaton_ptr Automaton_kleene_star(AutomataManager_ptr m, Automaton_ptr a)
+Automaton_ptr automaton_kleene_star(AutomataManager_ptr m, Automaton_ptr a)
 {
   Automaton_ptr plus = Automaton_kleene_plus(m, a);
   AutomataLoc_ptr init = init_of(plus);
@@ -750,7 +846,7 @@ Automaton_ptr Automaton_kleene_star(AutomataManager_ptr m, Automaton_ptr a)
   return res;
 }
 
-Automaton_ptr Automaton_fusion(AutomataManager_ptr m, Automaton_ptr a, Automaton_ptr b)
+Automaton_ptr automaton_fusion(AutomataManager_ptr m, Automaton_ptr a, Automaton_ptr b)
 {
   if (a == b) {
     Automaton_ptr copy = copy_automaton(m, b);

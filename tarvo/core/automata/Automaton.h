@@ -54,6 +54,32 @@ struct Automaton_TAG : AbstractAutomaton_TAG {
   Slist_ptr final_locations;
   bool complete;
   bool keep_support;
+
+  // Virtual operations after the base ones, in slot order; the public
+  // operations of the same names dispatch through them (on the first
+  // automaton operand).
+  void (*new_transition_op)(AutomataManager_ptr manager, Automaton_ptr self, int from_id, int to_id, node_ptr expr);
+  Automaton_ptr (*union_op)(AutomataManager_ptr manager, Automaton_ptr a, Automaton_ptr b);
+  Automaton_ptr (*intersection_op)(AutomataManager_ptr manager, Automaton_ptr a, Automaton_ptr b);
+  Automaton_ptr (*and_op)(AutomataManager_ptr manager, Automaton_ptr a, Automaton_ptr b);
+  Automaton_ptr (*concatenation_op)(AutomataManager_ptr manager, Automaton_ptr a, Automaton_ptr b);
+  Automaton_ptr (*concatenation_n_times_op)(AutomataManager_ptr manager, Automaton_ptr a, int n);
+  Automaton_ptr (*kleene_star_op)(AutomataManager_ptr manager, Automaton_ptr a);
+  Automaton_ptr (*kleene_plus_op)(AutomataManager_ptr manager, Automaton_ptr a);
+  Automaton_ptr (*fusion_op)(AutomataManager_ptr manager, Automaton_ptr a, Automaton_ptr b);
+  Automaton_ptr (*reverse_op)(AutomataManager_ptr manager, Automaton_ptr a);
+  Automaton_ptr (*complement_op)(AutomataManager_ptr manager, Automaton_ptr a);
+  Automaton_ptr (*difference_op)(AutomataManager_ptr manager, Automaton_ptr a, Automaton_ptr b);
+  bool (*containment_op)(AutomataManager_ptr manager, Automaton_ptr a, Automaton_ptr b);
+  Automaton_ptr (*determinize_op)(AutomataManager_ptr manager, Automaton_ptr a);
+  Automaton_ptr (*minimize_op)(AutomataManager_ptr manager, Automaton_ptr a);
+  Automaton_ptr (*nfa_reduction_op)(AutomataManager_ptr manager, Automaton_ptr a);
+  bool (*equals_op)(AutomataManager_ptr manager, Automaton_ptr a, Automaton_ptr b);
+  bool (*emptyness_check_op)(AutomataManager_ptr manager, Automaton_ptr a);
+  Automaton_ptr (*prune_op)(AutomataManager_ptr manager, Automaton_ptr a);
+  Automaton_ptr (*prune_non_accepting_paths_op)(AutomataManager_ptr manager, Automaton_ptr a);
+  node_ptr (*automa2sere_op)(AutomataManager_ptr manager, Automaton_ptr a);
+  node_ptr (*automaton2smv_op)(AutomataManager_ptr manager, Automaton_ptr a);
 };
 
 AbstractAutomaton_ptr AbstractAutomaton_create(void);
@@ -120,8 +146,8 @@ Automaton_ptr Automaton_nfa_reduction(AutomataManager_ptr manager, Automaton_ptr
 Automaton_ptr Automaton_prune(AutomataManager_ptr manager, Automaton_ptr a);
 Automaton_ptr Automaton_prune_non_accepting_paths(AutomataManager_ptr manager, Automaton_ptr a);
 // Not available: they end the program.
-[[noreturn]] node_ptr Automaton_automa2sere(AutomataManager_ptr manager, Automaton_ptr a);
-[[noreturn]] node_ptr Automaton_automaton2smv(AutomataManager_ptr manager, Automaton_ptr a);
+node_ptr Automaton_automa2sere(AutomataManager_ptr manager, Automaton_ptr a);
+node_ptr Automaton_automaton2smv(AutomataManager_ptr manager, Automaton_ptr a);
 
 // Printing (text and dot through the virtual operations); XMI form 1 is the
 // Enterprise Architect form, any other the plain UML2 form.

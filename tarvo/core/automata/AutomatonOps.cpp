@@ -23,7 +23,7 @@ void free_pairs(NodeMgr_ptr nodes, Set_t pairs)
 // of a (found again through the location-set hash); the empty set is the
 // sink. The initial set is not entered in the hash, so a later equal set
 // gets its own location.
-Automaton_ptr Automaton_determinize(AutomataManager_ptr m, Automaton_ptr a)
+Automaton_ptr automaton_determinize(AutomataManager_ptr m, Automaton_ptr a)
 {
   TarvoEnv_ptr env = env_of(m);
   NodeMgr_ptr nodes = (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR);
@@ -126,7 +126,7 @@ Automaton_ptr Automaton_determinize(AutomataManager_ptr m, Automaton_ptr a)
 // non-final locations. The flags are trusted only when every location is
 // marked complete as well: an automaton can carry the complete flag of its
 // manager without having been completed (the empty automaton does).
-Automaton_ptr Automaton_complement(AutomataManager_ptr m, Automaton_ptr a)
+Automaton_ptr automaton_complement(AutomataManager_ptr m, Automaton_ptr a)
 {
   bool complete = a->complete && ABSTRACT_AUTOMATON(a)->type == AUTOMATA_DETERMINISTIC;
   if (complete) {
@@ -142,7 +142,7 @@ Automaton_ptr Automaton_complement(AutomataManager_ptr m, Automaton_ptr a)
   return c;
 }
 
-Automaton_ptr Automaton_difference(AutomataManager_ptr m, Automaton_ptr a, Automaton_ptr b)
+Automaton_ptr automaton_difference(AutomataManager_ptr m, Automaton_ptr a, Automaton_ptr b)
 {
   Automaton_ptr nb = Automaton_complement(m, b);
   Automaton_ptr res = Automaton_intersection(m, a, nb);
@@ -150,7 +150,7 @@ Automaton_ptr Automaton_difference(AutomataManager_ptr m, Automaton_ptr a, Autom
   return res;
 }
 
-bool Automaton_containment(AutomataManager_ptr m, Automaton_ptr a, Automaton_ptr b)
+bool automaton_containment(AutomataManager_ptr m, Automaton_ptr a, Automaton_ptr b)
 {
   Automaton_ptr d = Automaton_difference(m, a, b);
   const bool res = Automaton_emptyness_check(m, d);
@@ -158,13 +158,13 @@ bool Automaton_containment(AutomataManager_ptr m, Automaton_ptr a, Automaton_ptr
   return res;
 }
 
-bool Automaton_equals(AutomataManager_ptr m, Automaton_ptr a, Automaton_ptr b)
+bool automaton_equals(AutomataManager_ptr m, Automaton_ptr a, Automaton_ptr b)
 {
   return Automaton_containment(m, a, b) && Automaton_containment(m, b, a);
 }
 
 // Labels are not consulted: a transition is taken to be enabled.
-bool Automaton_emptyness_check(AutomataManager_ptr, Automaton_ptr a)
+bool automaton_emptyness_check(AutomataManager_ptr, Automaton_ptr a)
 {
   AutomataLoc_ptr init = init_of(a);
   if (init == nullptr) return true;
@@ -192,7 +192,7 @@ bool Automaton_emptyness_check(AutomataManager_ptr, Automaton_ptr a)
 
 // Transitions are turned around; the new initial location stands for every
 // final location of a, and r0, the image of a's initial location, is final.
-Automaton_ptr Automaton_reverse(AutomataManager_ptr m, Automaton_ptr a)
+Automaton_ptr automaton_reverse(AutomataManager_ptr m, Automaton_ptr a)
 {
   Automaton_ptr c = Automaton_create_empty(m);
   Builder bl(m, c);
@@ -224,7 +224,7 @@ Automaton_ptr Automaton_reverse(AutomataManager_ptr m, Automaton_ptr a)
 }
 
 // Brzozowski: determinise the reversal twice.
-Automaton_ptr Automaton_minimize(AutomataManager_ptr m, Automaton_ptr a)
+Automaton_ptr automaton_minimize(AutomataManager_ptr m, Automaton_ptr a)
 {
   Automaton_ptr r1 = Automaton_reverse(m, a);
   Automaton_ptr d1 = Automaton_determinize(m, r1);
@@ -307,21 +307,25 @@ Automaton_ptr simulation_quotient(AutomataManager_ptr m, Automaton_ptr a)
   bl.map_to(init_rep, bl.c_init());
   bl.set_final(bl.c_init(), init_of(a)->final);
   Set_t reps = AutomataSimRel_get_all_rep(rel);
-  auto image_of = [&](AutomataLoc_ptr r) {
+  // A representative's image; one made for a transition's end takes the
+  // representative's type and complete flag as well.
+  auto image_of = [&](AutomataLoc_ptr r, bool with_flags) {
     auto found = (AutomataLoc_ptr)AutomataLocHash_find(bl.map, r);
     if (found != nullptr) return found;
     AutomataLoc_ptr img = AutomataLoc_copy(r, true, ABSTRACT_AUTOMATON(c)->label_type, c->keep_support);
-    img->type = r->type;
-    img->complete = r->complete;
+    if (with_flags) {
+      img->type = r->type;
+      img->complete = r->complete;
+    }
     bl.add_location(img);
     bl.map_to(r, img);
     return img;
   };
   SET_FOREACH(reps, it) {
     auto r = (AutomataLoc_ptr)Set_GetMember(reps, it);
-    AutomataLoc_ptr rp = image_of(r);
+    AutomataLoc_ptr rp = image_of(r, false);
     for_each_transition(r, [&](AutomataTransition_ptr t) {
-      AutomataLoc_ptr target = image_of(AutomataSimRel_get_representative(rel, t->end_location));
+      AutomataLoc_ptr target = image_of(AutomataSimRel_get_representative(rel, t->end_location), true);
       bl.add_transition(rp, target, AutomataLabel_copy(t->label));
     });
     AutomataLoc_merge_duplicates(rp);
@@ -333,20 +337,20 @@ Automaton_ptr simulation_quotient(AutomataManager_ptr m, Automaton_ptr a)
 
 }  // namespace
 
-Automaton_ptr Automaton_nfa_reduction(AutomataManager_ptr m, Automaton_ptr a)
+Automaton_ptr automaton_nfa_reduction(AutomataManager_ptr m, Automaton_ptr a)
 {
-  switch (m->reduction_algo_type) {
+  switch (AutomataManager_get_reduction_algo_type(m)) {
     case AUTOMATA_REDUCE_MINIMIZE: return Automaton_minimize(m, a);
     case AUTOMATA_REDUCE_SIMULATION: return simulation_quotient(m, a);
-    default: automata_error_unknown_reduction_algo_type(errors_of(m), m->reduction_algo_type);
+    default: automata_error_unknown_reduction_algo_type(errors_of(m), AutomataManager_get_reduction_algo_type(m));
   }
 }
 
-Automaton_ptr Automaton_prune(AutomataManager_ptr m, Automaton_ptr a) { return copy_automaton(m, a); }
+Automaton_ptr automaton_prune(AutomataManager_ptr m, Automaton_ptr a) { return copy_automaton(m, a); }
 
 // Keeps the words of a and only the locations from which a final location
 // can be reached (besides the sink when completeness is kept).
-Automaton_ptr Automaton_prune_non_accepting_paths(AutomataManager_ptr m, Automaton_ptr a)
+Automaton_ptr automaton_prune_non_accepting_paths(AutomataManager_ptr m, Automaton_ptr a)
 {
   const int count = ABSTRACT_AUTOMATON(a)->location_count;
   std::vector<char> visited(count, 0), accepting(count, 0);
@@ -390,7 +394,7 @@ Automaton_ptr Automaton_prune_non_accepting_paths(AutomataManager_ptr m, Automat
   ca->type = ABSTRACT_AUTOMATON(a)->type;
   bl.map_to(init_of(a), bl.c_init());
   AutomataLoc_ptr sink = nullptr;
-  if (m->keep_complete) {
+  if (AutomataManager_is_keep_complete(m)) {
     c->complete = a->complete;
     sink = bl.make_sink();
     bl.add_location(sink);

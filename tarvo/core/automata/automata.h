@@ -38,6 +38,28 @@ struct AutomataManager_TAG : EnvObject_TAG {
   bool minimize_automaton;
   bool use_sim_reduction;
   bool use_length_abstraction;
+
+  // Virtual operations, in slot order; the public operations of the same
+  // names dispatch through them.
+  int (*get_algorithm_type)(AutomataManager_ptr self);
+  void (*set_algorithm_type)(AutomataManager_ptr self, int type);
+  int (*get_label_type)(AutomataManager_ptr self);
+  void (*set_label_type)(AutomataManager_ptr self, int type);
+  int (*get_reduction_algo_type)(AutomataManager_ptr self);
+  void (*set_reduction_algo_type)(AutomataManager_ptr self, int type);
+  bool (*is_keep_automaton_type)(AutomataManager_ptr self);
+  void (*set_keep_automaton_type)(AutomataManager_ptr self, bool value);
+  bool (*is_keep_complete)(AutomataManager_ptr self);
+  void (*set_keep_complete)(AutomataManager_ptr self, bool value);
+  bool (*is_keep_support_set_in_location)(AutomataManager_ptr self);
+  void (*set_keep_support_set_in_location)(AutomataManager_ptr self, bool value);
+  bool (*is_use_length_abstraction)(AutomataManager_ptr self);
+  void (*set_use_length_abstraction)(AutomataManager_ptr self, bool value);
+  bool (*is_minimize_automaton)(AutomataManager_ptr self);
+  void (*set_minimize_automaton)(AutomataManager_ptr self, bool value);
+  bool (*is_use_sim_reduction)(AutomataManager_ptr self);
+  void (*set_use_sim_reduction)(AutomataManager_ptr self, bool value);
+  Set_t (*get_alphabet)(AutomataManager_ptr self, Set_t support);
 };
 
 // Defaults: combine labels, BDD labels, simulation reduction, simulation

@@ -35,6 +35,52 @@ void manager_finalize(Object_ptr object, void*)
 
 }  // namespace
 
+namespace {
+
+// Built from the last variable towards the first, so that each minterm of
+// the rest is split by x1 in place (r AND x1 before r AND NOT x1).
+Set_t manager_get_alphabet(AutomataManager_ptr self, Set_t support)
+{
+  ExprMgr_ptr em = (ExprMgr_ptr)TarvoEnv_get_value(EnvObject_get_environment(ENV_OBJECT(self)), ENV_EXPR_MANAGER);
+  std::vector<node_ptr> vars;
+  SET_FOREACH(support, it) vars.push_back((node_ptr)Set_GetMember(support, it));
+  Set_t res = Set_MakeEmpty();
+  if (vars.empty()) return Set_AddMember(res, ExprMgr_true(em));
+  std::vector<node_ptr> cur{vars.back(), ExprMgr_not(em, vars.back())};
+  for (size_t k = vars.size() - 1; k-- > 0;) {
+    std::vector<node_ptr> next;
+    next.reserve(cur.size() * 2);
+    for (node_ptr r : cur) {
+      next.push_back(ExprMgr_and(em, r, vars[k]));
+      next.push_back(ExprMgr_and(em, r, ExprMgr_not(em, vars[k])));
+    }
+    cur.swap(next);
+  }
+  for (node_ptr m : cur) res = Set_AddMember(res, m);
+  return res;
+}
+
+int manager_get_algorithm_type(AutomataManager_ptr self) { return self->algorithm_type; }
+void manager_set_algorithm_type(AutomataManager_ptr self, int type) { self->algorithm_type = type; }
+int manager_get_label_type(AutomataManager_ptr self) { return self->label_type; }
+void manager_set_label_type(AutomataManager_ptr self, int type) { self->label_type = type; }
+int manager_get_reduction_algo_type(AutomataManager_ptr self) { return self->reduction_algo_type; }
+void manager_set_reduction_algo_type(AutomataManager_ptr self, int type) { self->reduction_algo_type = type; }
+bool manager_is_keep_automaton_type(AutomataManager_ptr self) { return self->keep_automaton_type; }
+void manager_set_keep_automaton_type(AutomataManager_ptr self, bool v) { self->keep_automaton_type = v; }
+bool manager_is_keep_complete(AutomataManager_ptr self) { return self->keep_complete; }
+void manager_set_keep_complete(AutomataManager_ptr self, bool v) { self->keep_complete = v; }
+bool manager_is_keep_support_set_in_location(AutomataManager_ptr self) { return self->keep_support_set_in_location; }
+void manager_set_keep_support_set_in_location(AutomataManager_ptr self, bool v) { self->keep_support_set_in_location = v; }
+bool manager_is_use_length_abstraction(AutomataManager_ptr self) { return self->use_length_abstraction; }
+void manager_set_use_length_abstraction(AutomataManager_ptr self, bool v) { self->use_length_abstraction = v; }
+bool manager_is_minimize_automaton(AutomataManager_ptr self) { return self->minimize_automaton; }
+void manager_set_minimize_automaton(AutomataManager_ptr self, bool v) { self->minimize_automaton = v; }
+bool manager_is_use_sim_reduction(AutomataManager_ptr self) { return self->use_sim_reduction; }
+void manager_set_use_sim_reduction(AutomataManager_ptr self, bool v) { self->use_sim_reduction = v; }
+
+}  // namespace
+
 void Automata_init(TarvoEnv_ptr env) { log_verbose(env, "Initializing the Automata package... \n"); }
 void Automata_quit(TarvoEnv_ptr env) { log_verbose(env, "Quitting the Automata package... \n"); }
 void Automata_reset(TarvoEnv_ptr env)
@@ -70,6 +116,25 @@ AutomataManager_ptr AutomataManager_create(TarvoEnv_ptr env)
   self->minimize_automaton = false;
   self->use_sim_reduction = true;
   self->use_length_abstraction = false;
+  self->get_algorithm_type = manager_get_algorithm_type;
+  self->set_algorithm_type = manager_set_algorithm_type;
+  self->get_label_type = manager_get_label_type;
+  self->set_label_type = manager_set_label_type;
+  self->get_reduction_algo_type = manager_get_reduction_algo_type;
+  self->set_reduction_algo_type = manager_set_reduction_algo_type;
+  self->is_keep_automaton_type = manager_is_keep_automaton_type;
+  self->set_keep_automaton_type = manager_set_keep_automaton_type;
+  self->is_keep_complete = manager_is_keep_complete;
+  self->set_keep_complete = manager_set_keep_complete;
+  self->is_keep_support_set_in_location = manager_is_keep_support_set_in_location;
+  self->set_keep_support_set_in_location = manager_set_keep_support_set_in_location;
+  self->is_use_length_abstraction = manager_is_use_length_abstraction;
+  self->set_use_length_abstraction = manager_set_use_length_abstraction;
+  self->is_minimize_automaton = manager_is_minimize_automaton;
+  self->set_minimize_automaton = manager_set_minimize_automaton;
+  self->is_use_sim_reduction = manager_is_use_sim_reduction;
+  self->set_use_sim_reduction = manager_set_use_sim_reduction;
+  self->get_alphabet = manager_get_alphabet;
   return self;
 }
 
@@ -78,50 +143,35 @@ BoolEnc_ptr AutomataManager_get_bool_enc(AutomataManager_ptr self) { return self
 AutomataBddEncoding_ptr AutomataManager_get_bdd_enc(AutomataManager_ptr self) { return self->bdd_enc; }
 void AutomataManager_set_bdd_enc(AutomataManager_ptr self, AutomataBddEncoding_ptr enc) { self->bdd_enc = enc; }
 
-int AutomataManager_get_algorithm_type(AutomataManager_ptr self) { return self->algorithm_type; }
-void AutomataManager_set_algorithm_type(AutomataManager_ptr self, int type) { self->algorithm_type = type; }
-int AutomataManager_get_label_type(AutomataManager_ptr self) { return self->label_type; }
-void AutomataManager_set_label_type(AutomataManager_ptr self, int type) { self->label_type = type; }
-int AutomataManager_get_reduction_algo_type(AutomataManager_ptr self) { return self->reduction_algo_type; }
-void AutomataManager_set_reduction_algo_type(AutomataManager_ptr self, int type) { self->reduction_algo_type = type; }
-bool AutomataManager_is_keep_automaton_type(AutomataManager_ptr self) { return self->keep_automaton_type; }
-void AutomataManager_set_keep_automaton_type(AutomataManager_ptr self, bool v) { self->keep_automaton_type = v; }
-bool AutomataManager_is_keep_complete(AutomataManager_ptr self) { return self->keep_complete; }
-void AutomataManager_set_keep_complete(AutomataManager_ptr self, bool v) { self->keep_complete = v; }
+
+int AutomataManager_get_algorithm_type(AutomataManager_ptr self) { return self->get_algorithm_type(self); }
+void AutomataManager_set_algorithm_type(AutomataManager_ptr self, int type) { self->set_algorithm_type(self, type); }
+int AutomataManager_get_label_type(AutomataManager_ptr self) { return self->get_label_type(self); }
+void AutomataManager_set_label_type(AutomataManager_ptr self, int type) { self->set_label_type(self, type); }
+int AutomataManager_get_reduction_algo_type(AutomataManager_ptr self) { return self->get_reduction_algo_type(self); }
+void AutomataManager_set_reduction_algo_type(AutomataManager_ptr self, int type)
+{
+  self->set_reduction_algo_type(self, type);
+}
+bool AutomataManager_is_keep_automaton_type(AutomataManager_ptr self) { return self->is_keep_automaton_type(self); }
+void AutomataManager_set_keep_automaton_type(AutomataManager_ptr self, bool v) { self->set_keep_automaton_type(self, v); }
+bool AutomataManager_is_keep_complete(AutomataManager_ptr self) { return self->is_keep_complete(self); }
+void AutomataManager_set_keep_complete(AutomataManager_ptr self, bool v) { self->set_keep_complete(self, v); }
 bool AutomataManager_is_keep_support_set_in_location(AutomataManager_ptr self)
 {
-  return self->keep_support_set_in_location;
+  return self->is_keep_support_set_in_location(self);
 }
 void AutomataManager_set_keep_support_set_in_location(AutomataManager_ptr self, bool v)
 {
-  self->keep_support_set_in_location = v;
+  self->set_keep_support_set_in_location(self, v);
 }
-bool AutomataManager_is_use_length_abstraction(AutomataManager_ptr self) { return self->use_length_abstraction; }
-void AutomataManager_set_use_length_abstraction(AutomataManager_ptr self, bool v) { self->use_length_abstraction = v; }
-bool AutomataManager_is_minimize_automaton(AutomataManager_ptr self) { return self->minimize_automaton; }
-void AutomataManager_set_minimize_automaton(AutomataManager_ptr self, bool v) { self->minimize_automaton = v; }
-bool AutomataManager_is_use_sim_reduction(AutomataManager_ptr self) { return self->use_sim_reduction; }
-void AutomataManager_set_use_sim_reduction(AutomataManager_ptr self, bool v) { self->use_sim_reduction = v; }
-
-// Built from the last variable towards the first, so that each minterm of
-// the rest is split by x1 in place (r AND x1 before r AND NOT x1).
-Set_t AutomataManager_get_alphabet(AutomataManager_ptr self, Set_t support)
+bool AutomataManager_is_use_length_abstraction(AutomataManager_ptr self) { return self->is_use_length_abstraction(self); }
+void AutomataManager_set_use_length_abstraction(AutomataManager_ptr self, bool v)
 {
-  ExprMgr_ptr em = (ExprMgr_ptr)TarvoEnv_get_value(EnvObject_get_environment(ENV_OBJECT(self)), ENV_EXPR_MANAGER);
-  std::vector<node_ptr> vars;
-  SET_FOREACH(support, it) vars.push_back((node_ptr)Set_GetMember(support, it));
-  Set_t res = Set_MakeEmpty();
-  if (vars.empty()) return Set_AddMember(res, ExprMgr_true(em));
-  std::vector<node_ptr> cur{vars.back(), ExprMgr_not(em, vars.back())};
-  for (size_t k = vars.size() - 1; k-- > 0;) {
-    std::vector<node_ptr> next;
-    next.reserve(cur.size() * 2);
-    for (node_ptr r : cur) {
-      next.push_back(ExprMgr_and(em, r, vars[k]));
-      next.push_back(ExprMgr_and(em, r, ExprMgr_not(em, vars[k])));
-    }
-    cur.swap(next);
-  }
-  for (node_ptr m : cur) res = Set_AddMember(res, m);
-  return res;
+  self->set_use_length_abstraction(self, v);
 }
+bool AutomataManager_is_minimize_automaton(AutomataManager_ptr self) { return self->is_minimize_automaton(self); }
+void AutomataManager_set_minimize_automaton(AutomataManager_ptr self, bool v) { self->set_minimize_automaton(self, v); }
+bool AutomataManager_is_use_sim_reduction(AutomataManager_ptr self) { return self->is_use_sim_reduction(self); }
+void AutomataManager_set_use_sim_reduction(AutomataManager_ptr self, bool v) { self->set_use_sim_reduction(self, v); }
+Set_t AutomataManager_get_alphabet(AutomataManager_ptr self, Set_t support) { return self->get_alphabet(self, support); }

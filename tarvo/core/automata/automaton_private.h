@@ -18,6 +18,30 @@
 #include "tarvo/core/utils/Slist.h"
 #include "tarvo/core/wff/ExprMgr.h"
 
+// The implementations of Automaton's operation slots.
+void automaton_new_transition(AutomataManager_ptr manager, Automaton_ptr self, int from_id, int to_id, node_ptr expr);
+Automaton_ptr automaton_union(AutomataManager_ptr manager, Automaton_ptr a, Automaton_ptr b);
+Automaton_ptr automaton_intersection(AutomataManager_ptr manager, Automaton_ptr a, Automaton_ptr b);
+Automaton_ptr automaton_and(AutomataManager_ptr manager, Automaton_ptr a, Automaton_ptr b);
+Automaton_ptr automaton_concatenation(AutomataManager_ptr manager, Automaton_ptr a, Automaton_ptr b);
+Automaton_ptr automaton_concatenation_n_times(AutomataManager_ptr manager, Automaton_ptr a, int n);
+Automaton_ptr automaton_kleene_star(AutomataManager_ptr manager, Automaton_ptr a);
+Automaton_ptr automaton_kleene_plus(AutomataManager_ptr manager, Automaton_ptr a);
+Automaton_ptr automaton_fusion(AutomataManager_ptr manager, Automaton_ptr a, Automaton_ptr b);
+Automaton_ptr automaton_reverse(AutomataManager_ptr manager, Automaton_ptr a);
+Automaton_ptr automaton_complement(AutomataManager_ptr manager, Automaton_ptr a);
+Automaton_ptr automaton_difference(AutomataManager_ptr manager, Automaton_ptr a, Automaton_ptr b);
+bool automaton_containment(AutomataManager_ptr manager, Automaton_ptr a, Automaton_ptr b);
+Automaton_ptr automaton_determinize(AutomataManager_ptr manager, Automaton_ptr a);
+Automaton_ptr automaton_minimize(AutomataManager_ptr manager, Automaton_ptr a);
+Automaton_ptr automaton_nfa_reduction(AutomataManager_ptr manager, Automaton_ptr a);
+bool automaton_equals(AutomataManager_ptr manager, Automaton_ptr a, Automaton_ptr b);
+bool automaton_emptyness_check(AutomataManager_ptr manager, Automaton_ptr a);
+Automaton_ptr automaton_prune(AutomataManager_ptr manager, Automaton_ptr a);
+Automaton_ptr automaton_prune_non_accepting_paths(AutomataManager_ptr manager, Automaton_ptr a);
+[[noreturn]] node_ptr automaton_automa2sere(AutomataManager_ptr manager, Automaton_ptr a);
+[[noreturn]] node_ptr automaton_automaton2smv(AutomataManager_ptr manager, Automaton_ptr a);
+
 // The text and dot printers of Automaton (its print slots).
 void automata_automaton_print(AbstractAutomaton_ptr self, TarvoEnv_ptr env, FILE* stream);
 void automata_automaton_print_dot(AbstractAutomaton_ptr self, TarvoEnv_ptr env, FILE* stream);

@@ -74,6 +74,13 @@ node_ptr eu_si_explain(BddFsm_ptr fsm, BddEnc_ptr enc, node_ptr path, bdd_handle
 node_ptr eg_explain(BddFsm_ptr fsm, BddEnc_ptr enc, node_ptr path, bdd_handle g);
 node_ptr ebu_explain(BddFsm_ptr fsm, BddEnc_ptr enc, node_ptr path, bdd_handle f, bdd_handle g, int inf, int sup);
 node_ptr ebg_explain(BddFsm_ptr fsm, BddEnc_ptr enc, node_ptr path, bdd_handle g, int inf, int sup);
+// Narrows the head to the states of formula; null when none is left.
+node_ptr explain_eval(BddFsm_ptr fsm, BddEnc_ptr enc, node_ptr path, node_ptr formula, node_ptr context);
+// Explains both conjuncts from copies of the head and keeps one extension.
+node_ptr explain_and(BddFsm_ptr fsm, BddEnc_ptr enc, node_ptr path, node_ptr and_node, node_ptr context);
+// Stops with an internal error when state (within the reachable states,
+// when they are used) is empty, after printing it.
+void mc_explain_debug_check_not_empty_state(BddFsm_ptr fsm, BddEnc_ptr enc, bdd_handle state, const char* name);
 // Releases the BDDs of a witness path and its cells.
 void Mc_free_witness_path(DDMgr_ptr dd, node_ptr path);
 

@@ -351,7 +351,7 @@ node_ptr X::ebg_explain(node_ptr p0, bdd_handle g, int inf, int sup) {
   bdd_handle gg = fair_target(g);
   node_ptr top = q;
   bdd_handle b = bdd_dup(head(q));
-  int layers = inf;
+  int layers = inf > 0 ? inf : 0;  // the layers of the prefix
   while (layers < sup) {
     if (opt_verbose_level_gt(opts, 1)) {
       StreamMgr_print_error(StreamMgr_of(env), "ebg: iteration %d: states = %g, BDD nodes = %d\n", counter++,
@@ -454,8 +454,10 @@ node_ptr X::explain_and(node_ptr path, node_ptr n, node_ptr context) {
   return b;
 }
 
+// A null path reaches the explainers, which give null for it; the names
+// in the formula are still resolved.
 node_ptr X::explain_recur(node_ptr path, node_ptr n, node_ptr context) {
-  if (path == nullptr || n == nullptr) return nullptr;
+  if (n == nullptr) return nullptr;
   ExprMgr_ptr em = (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER);
   tarvo_yylineno = node_get_lineno(n);
   auto find = [&](int t, node_ptr a, node_ptr b) { return NodeMgr_find_node(nodes, t, a, b); };
@@ -594,6 +596,19 @@ node_ptr ebu_explain(BddFsm_ptr fsm, BddEnc_ptr enc, node_ptr path, bdd_handle f
 node_ptr ebg_explain(BddFsm_ptr fsm, BddEnc_ptr enc, node_ptr path, bdd_handle g, int inf, int sup) {
   X x(fsm, enc);
   return x.ebg_explain(path, g, inf, sup);
+}
+
+node_ptr explain_eval(BddFsm_ptr fsm, BddEnc_ptr enc, node_ptr path, node_ptr formula, node_ptr context) {
+  X x(fsm, enc);
+  return x.explain_eval(path, formula, context);
+}
+node_ptr explain_and(BddFsm_ptr fsm, BddEnc_ptr enc, node_ptr path, node_ptr and_node, node_ptr context) {
+  X x(fsm, enc);
+  return x.explain_and(path, and_node, context);
+}
+void mc_explain_debug_check_not_empty_state(BddFsm_ptr fsm, BddEnc_ptr enc, bdd_handle state, const char* name) {
+  X x(fsm, enc);
+  x.mc_explain_debug_check_not_empty_state(state, name);
 }
 
 void Mc_free_witness_path(DDMgr_ptr dd, node_ptr path) {

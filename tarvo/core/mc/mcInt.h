@@ -39,3 +39,6 @@ bdd_handle mc_sign_bdd(DDMgr_ptr dd, bdd_handle f, int sign);
 // Registers `trace`, shows it with the default plug-in and stores its
 // number in the property.
 void mc_register_and_show_trace(TarvoEnv_ptr env, Prop_ptr prop, Trace_ptr trace);
+// Writes into a step the values that one assignment of bdd gives to each
+// symbol of the list (the common worker of the state and input writers).
+void mc_trace_step_put_values(Trace_ptr trace, TraceIter step, BddEnc_ptr enc, bdd_handle bdd, NodeList_ptr symbols);

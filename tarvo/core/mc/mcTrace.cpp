@@ -67,7 +67,11 @@ node_ptr leaf_under(DDMgr_ptr dd, const std::vector<signed char>& bits, add_hand
   return add_value(dd, el);
 }
 
-void put_values(Trace_ptr trace, TraceIter step, BddEnc_ptr enc, bdd_handle bdd, NodeList_ptr symbols) {
+}  // namespace
+
+// Writes the values the BDD's chosen assignment gives to the symbols into
+// a step.
+void mc_trace_step_put_values(Trace_ptr trace, TraceIter step, BddEnc_ptr enc, bdd_handle bdd, NodeList_ptr symbols) {
   DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
   TarvoEnv_ptr env = DDMgr_get_environment(dd);
   NodeMgr_ptr nodes = (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR);
@@ -126,14 +130,12 @@ void put_values(Trace_ptr trace, TraceIter step, BddEnc_ptr enc, bdd_handle bdd,
   add_free(dd, a);
 }
 
-}  // namespace
-
 void Mc_trace_step_put_state_from_bdd(Trace_ptr trace, TraceIter step, BddEnc_ptr enc, bdd_handle bdd) {
-  put_values(trace, step, enc, bdd, Trace_get_sf_vars(trace));
+  mc_trace_step_put_values(trace, step, enc, bdd, Trace_get_sf_vars(trace));
 }
 
 void Mc_trace_step_put_input_from_bdd(Trace_ptr trace, TraceIter step, BddEnc_ptr enc, bdd_handle bdd) {
-  put_values(trace, step, enc, bdd, Trace_get_i_vars(trace));
+  mc_trace_step_put_values(trace, step, enc, bdd, Trace_get_i_vars(trace));
 }
 
 Trace_ptr Mc_fill_trace_from_bdd_state_input_list(BddEnc_ptr enc, Trace_ptr trace, node_ptr list) {

@@ -201,9 +201,9 @@ const char* const kLocHashVar = "__AUTOMATA_LOC_HASH_VAR__";
 node_ptr tree_key(AutomataLocSetHash_ptr self, AutomataLocSet_ptr set, node_ptr t)
 {
   NodeMgr_ptr nodes = nodes_of(self->env);
-  // The encoding's choices over a bit: IFTHENELSE (or CASE) of
-  // COLON(bit, then-part) and the else-part.
-  const bool choice = t != nullptr && (node_get_type(t) == IFTHENELSE || node_get_type(t) == CASE);
+  // The encoding's choices over a bit: IFTHENELSE of COLON(bit, then-part)
+  // and the else-part.
+  const bool choice = t != nullptr && node_get_type(t) == IFTHENELSE;
   if (choice && car(t) != nullptr && node_get_type(car(t)) == COLON) {
     node_ptr then_key = tree_key(self, set, cdr(car(t)));
     node_ptr else_key = tree_key(self, set, cdr(t));
@@ -249,9 +249,6 @@ AutomataLocSetHash_ptr AutomataLocSetHash_create(BoolEnc_ptr bool_enc, int max_i
   }
   SymbLayer_declare_state_var(self->layer, var,
                               SymbType_create(env, SYMB_TYPE_ENUM, CompileFlatten_expand_range(env, 0, max_id)));
-  // A hash still alive has the layer committed: committed again, it
-  // encodes the new variable as well.
-  if (BaseEnc_layer_occurs((BaseEnc_ptr)bool_enc, kLocHashLayer)) BaseEnc_remove_layer((BaseEnc_ptr)bool_enc, kLocHashLayer);
   BaseEnc_commit_layer((BaseEnc_ptr)bool_enc, kLocHashLayer);
   self->tree = BoolEnc_get_var_encoding(bool_enc, var);
   return self;
@@ -259,9 +256,7 @@ AutomataLocSetHash_ptr AutomataLocSetHash_create(BoolEnc_ptr bool_enc, int max_i
 
 void AutomataLocSetHash_destroy(AutomataLocSetHash_ptr self)
 {
-  if (self->bool_enc != nullptr && BaseEnc_layer_occurs((BaseEnc_ptr)self->bool_enc, kLocHashLayer)) {
-    BaseEnc_remove_layer((BaseEnc_ptr)self->bool_enc, kLocHashLayer);
-  }
+  if (self->bool_enc != nullptr) BaseEnc_remove_layer((BaseEnc_ptr)self->bool_enc, kLocHashLayer);
   free_assoc(self->table);
   MMfree(self);
 }

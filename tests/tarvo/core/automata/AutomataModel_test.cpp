@@ -4,7 +4,9 @@
 
 #include "../mc/model_env.h"
 #include "tarvo/core/automata/Automaton.h"
+#include "tarvo/core/automata/AutomataLoc.h"
 #include "tarvo/core/automata/automata.h"
+#include "tarvo/core/automata/utils/AutomataContainers.h"
 #include "tarvo/core/compile/compileFlatten.h"
 #include "tarvo/core/compile/compileUtil.h"
 #include "tarvo/core/compile/symb_table/SymbLayer.h"
@@ -12,6 +14,7 @@
 #include "tarvo/core/enc/base/BaseEnc.h"
 #include "tarvo/core/enc/bdd/BddEnc.h"
 #include "tarvo/core/parser/parser.h"
+#include "tarvo/core/utils/Slist.h"
 #include "tarvo/core/utils/node.h"
 #include "tarvo/core/utils/symbols.h"
 
@@ -77,6 +80,48 @@ TEST(AutomataModel, SubsetConstructionKeysSetsThroughTheBooleanEncoding) {
     EXPECT_TRUE(SymbTable_is_symbol_state_var(st, var)) << name;
   }
   Automaton_destroy(d);
+  Automaton_destroy(au);
+  AutomataManager_destroy(mgr);
+}
+
+// Keys over the boolean encoding: equal sets built in any order share one
+// key, the empty set's is the number 0, and a second hash made while the
+// first is alive encodes its own variable in the committed layer.
+TEST(AutomataModel, LocationSetKeysOverTheBooleanEncoding) {
+  ModelEnv m("MODULE main\nVAR\n  a : boolean;\n");
+  ASSERT_TRUE(m.ok);
+  AutomataManager_ptr mgr = AutomataManager_create(m.env);
+  BoolEnc_ptr bool_enc = AutomataManager_get_bool_enc(mgr);
+  ASSERT_NE(bool_enc, nullptr);
+  Automaton_ptr au = Automaton_create_empty(mgr);
+  for (int i = 0; i < 4; ++i) AbstractAutomaton_new_location(mgr, ABSTRACT_AUTOMATON(au), false);
+  AutomataLoc_ptr loc[6] = {};
+  Slist_ptr locs = AbstractAutomaton_get_location_list(ABSTRACT_AUTOMATON(au));
+  for (Siter i = Slist_first(locs); !Siter_is_end(i); i = Siter_next(i)) {
+    auto l = (AutomataLoc_ptr)Siter_element(i);
+    loc[AutomataLoc_get_id(l)] = l;
+  }
+  AutomataLocSet_ptr s = AutomataLocSet_create(m.env), r = AutomataLocSet_create(m.env),
+                     e = AutomataLocSet_create(m.env), t = AutomataLocSet_create(m.env);
+  for (int id : {1, 3, 5}) AutomataLocSet_add_element(s, loc[id]);
+  for (int id : {5, 1, 3}) AutomataLocSet_add_element(r, loc[id]);
+  for (int id : {1, 3}) AutomataLocSet_add_element(t, loc[id]);
+  AutomataLocSetHash_ptr h1 = AutomataLocSetHash_create(bool_enc, 5);
+  AutomataLocSetHash_ptr h2 = AutomataLocSetHash_create(bool_enc, 5);
+  for (AutomataLocSetHash_ptr h : {h1, h2}) {
+    EXPECT_EQ(AutomataLocSetHash_get_key(h, s), AutomataLocSetHash_get_key(h, r));
+    EXPECT_NE(AutomataLocSetHash_get_key(h, s), AutomataLocSetHash_get_key(h, t));
+    node_ptr zero = AutomataLocSetHash_get_key(h, e);
+    ASSERT_EQ(node_get_type(zero), NUMBER);
+    EXPECT_EQ(NODE_TO_INT(car(zero)), 0);
+    AutomataLocSetHash_insert(h, s, loc[h == h1 ? 2 : 4]);
+    EXPECT_EQ(AutomataLocSetHash_find(h, r), loc[h == h1 ? 2 : 4]);
+    EXPECT_EQ(AutomataLocSetHash_find(h, t), nullptr);
+  }
+  AutomataLocSetHash_destroy(h2);
+  AutomataLocSetHash_destroy(h1);
+  EXPECT_FALSE(BaseEnc_layer_occurs((BaseEnc_ptr)bool_enc, "__AUTOMATA_LOC_HASH_LAYER__"));
+  for (AutomataLocSet_ptr x : {s, r, e, t}) AutomataLocSet_destroy(x);
   Automaton_destroy(au);
   AutomataManager_destroy(mgr);
 }

@@ -227,6 +227,44 @@ TEST_F(AutomatonTest, ManagerDefaultsAlphabetAndChooser)
   }
 }
 
+// The operations read the manager's options and call one another through
+// the virtual slots, so that a derived manager or automaton steers them.
+TEST_F(AutomatonTest, OverriddenSlotsSteerTheOperations)
+{
+  auto saved = m_->is_keep_complete;
+  m_->is_keep_complete = [](AutomataManager_ptr) { return true; };
+  Automaton_ptr full = Automaton_create_from_expr(m_, a());
+  EXPECT_EQ(3, AbstractAutomaton_get_location_count(ABSTRACT_AUTOMATON(full)));
+  m_->is_keep_complete = saved;
+  Automaton_destroy(full);
+
+  // Complementing a non-deterministic automaton determinises it through
+  // its slot: here a determinisation that gives only the empty word, whose
+  // flipped form accepts nothing (the true complement accepts the empty
+  // word).
+  Automaton_ptr au = build(2, {2}, {{1, 2, a()}, {1, 2, b()}});
+  au->determinize_op = [](AutomataManager_ptr m, Automaton_ptr) { return Automaton_create_empty_word(m); };
+  Automaton_ptr c = Automaton_complement(m_, au);
+  expect_language(c, [](const Word&) { return false; }, "complement through the determinize slot");
+  Automaton_destroy(c);
+  Automaton_destroy(au);
+
+  // The images of an operand's initial successors take no flags from it.
+  AutomataManager_set_keep_complete(m_, true);
+  AutomataManager_set_keep_automaton_type(m_, true);
+  Automaton_ptr x = Automaton_create_from_expr(m_, a());
+  Automaton_ptr y = Automaton_create_from_expr(m_, b());
+  Automaton_ptr u = Automaton_union(m_, x, y);
+  Slist_ptr finals = Automaton_get_final_locations(u);
+  EXPECT_FALSE(Slist_is_empty(finals));
+  for (Siter i = Slist_first(finals); !Siter_is_end(i); i = Siter_next(i)) {
+    EXPECT_FALSE(AutomataLoc_is_complete((AutomataLoc_ptr)Siter_element(i)));
+  }
+  for (Automaton_ptr z : {x, y, u}) Automaton_destroy(z);
+  AutomataManager_set_keep_complete(m_, false);
+  AutomataManager_set_keep_automaton_type(m_, false);
+}
+
 TEST_F(AutomatonTest, LocationsCompleteMergeAndType)
 {
   Automaton_ptr au = build(3, {}, {{1, 2, a()}, {1, 2, b()}, {1, 2, op(NOT, a())}, {2, 3, a()}});
@@ -429,6 +467,24 @@ TEST_F(AutomatonTest, ComplementEmptinessAndFromExpression)
   for (Automaton_ptr x : {full, nfull, e2, all}) Automaton_destroy(x);
 }
 
+// n = 2 gives three words of the operand in a row; the operand (met twice,
+// first as both operands of one concatenation) stays as it was.
+TEST_F(AutomatonTest, RepeatedConcatenationKeepsItsOperand)
+{
+  auto all_a = [](const Word& w, size_t n) {
+    if (w.size() != n) return false;
+    for (int l : w) if ((l & 1) == 0) return false;
+    return true;
+  };
+  Automaton_ptr au = Automaton_create_from_expr(m_, a());
+  Automaton_ptr three = Automaton_concatenation_n_times(m_, au, 2);
+  expect_language(three, [&](const Word& w) { return all_a(w, 3); }, "a three times");
+  expect_language(au, [&](const Word& w) { return all_a(w, 1); }, "a after the repetition");
+  EXPECT_EQ(au, Automaton_concatenation_n_times(m_, au, 0));
+  Automaton_destroy(three);
+  Automaton_destroy(au);
+}
+
 TEST_F(AutomatonTest, ReductionAndPruning)
 {
   // Two final dead ends reached from the initial location merge into the
@@ -510,6 +566,10 @@ TEST_F(AutomatonTest, WrongLabelTypeIsAnInternalError)
   AutomataLabel_destroy(hybrid);
   EXPECT_TRUE(t_.fails([&] { automata_create_label(7, &enc_); }));
   EXPECT_NE(std::string::npos, t_.take_err().find("Unknown type of label: 7"));
+  // A transition to a location the automaton does not have.
+  EXPECT_TRUE(t_.fails([&] { Automaton_new_transition(m_, au, 1, 5, a()); }));
+  EXPECT_NE(std::string::npos, t_.take_err().find("no location with id 5"));
+  EXPECT_EQ(0, AbstractAutomaton_get_transitions_count(ABSTRACT_AUTOMATON(au)));
   Automaton_destroy(au);
 }
 
