@@ -230,9 +230,9 @@ int Ddk_PrintLinear(DdkManager* dd) {
     for (int k = 0; k < w; k++) {
       uint64_t word = dd->linear[(size_t)i * (size_t)w + (size_t)k];
       for (int b = 0; b < 64; b++)
-        if (fprintf(dd->out, "%ld", (long)((word >> b) & 1)) == EOF) return 0;
+        if (fprintf(dd->out, "%ld", (long)((word >> b) & 1)) < 0) return 0;
     }
-    if (fprintf(dd->out, "\n") == EOF) return 0;
+    if (fprintf(dd->out, "\n") < 0) return 0;
   }
   return 1;
 }

@@ -190,7 +190,10 @@ int windowConv(DdkManager* dd, int lower, int upper) {
   return 1;
 }
 
-int ddWindowConv3(DdkManager* dd, int lower, int upper) { return windowConv<3>(dd, lower, upper); }
+int ddWindowConv3(DdkManager* dd, int lower, int upper) {
+  if (upper - lower < 2) return ddWindowConv2(dd, lower, upper);
+  return windowConv<3>(dd, lower, upper);
+}
 
 }  // namespace
 
@@ -200,9 +203,8 @@ int ddkWindowReorder(DdkManager* dd, int lower, int upper, int method) {
     case 9: return window3(dd, lower, upper);
     case 10: return window4(dd, lower, upper);
     case 11: return ddWindowConv2(dd, lower, upper);
-    case 12: return upper - lower < 2 ? ddWindowConv2(dd, lower, upper) : ddWindowConv3(dd, lower, upper);
+    case 12: return ddWindowConv3(dd, lower, upper);
     case 13:
-      if (upper - lower < 2) return ddWindowConv2(dd, lower, upper);
       if (upper - lower < 3) return ddWindowConv3(dd, lower, upper);
       return windowConv<4>(dd, lower, upper);
     default: return 0;

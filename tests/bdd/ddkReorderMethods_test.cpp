@@ -9,6 +9,7 @@
 #include "bdd/mtr.h"
 
 #include <algorithm>
+#include <functional>
 #include <random>
 #include <set>
 #include <vector>
@@ -335,6 +336,85 @@ TEST(SymmetricSifting, JoinsSeparatedPairs) {
     EXPECT_EQ(converging ? ddkSymmSiftingConv(dd, 0, 3) : ddkSymmSifting(dd, 0, 3), 5) << converging;
     EXPECT_EQ(std::abs(Ddk_ReadPerm(dd, 0) - Ddk_ReadPerm(dd, 1)), 1) << converging;
     EXPECT_EQ(std::abs(Ddk_ReadPerm(dd, 2) - Ddk_ReadPerm(dd, 3)), 1) << converging;
+    EXPECT_EQ(Ddk_DebugCheck(dd), 0);
+    Ddk_RecursiveDeref(dd, f);
+    Ddk_Quit(dd);
+  }
+}
+
+// The pairs the symmetry test turns down, in the identity order: a level
+// holding only its projection function, a node of the upper level that
+// skips the lower one, a lower level also reached from elsewhere (here a
+// handle on its projection function); the held x0 & x1 alone is symmetric.
+TEST(SymmetricSifting, CheckRefusesSkippedAndSharedLevels) {
+  struct Case {
+    const char* name;
+    std::function<std::vector<DdkNode*>(DdkManager*)> build;
+    int x, want;
+  };
+  auto v = [](DdkManager* dd, int i) { return Ddk_bddIthVar(dd, i); };
+  const Case cases[] = {
+      {"and", [&](DdkManager* dd) { return std::vector<DdkNode*>{Ddk_bddAnd(dd, v(dd, 0), v(dd, 1))}; }, 0, 1},
+      {"projection only above",
+       [&](DdkManager* dd) { return std::vector<DdkNode*>{Ddk_bddAnd(dd, v(dd, 1), v(dd, 2))}; }, 0, 0},
+      {"skipping node",
+       [&](DdkManager* dd) {
+         return std::vector<DdkNode*>{Ddk_bddAnd(dd, v(dd, 0), v(dd, 2)), Ddk_bddOr(dd, v(dd, 1), v(dd, 2))};
+       },
+       0, 0},
+      {"lower level held",
+       [&](DdkManager* dd) { return std::vector<DdkNode*>{Ddk_bddAnd(dd, v(dd, 0), v(dd, 1)), v(dd, 1)}; }, 0, 0},
+  };
+  for (const Case& c : cases) {
+    DdkManager* dd = makeManager(3);
+    std::vector<DdkNode*> fs = c.build(dd);
+    for (DdkNode* f : fs) Ddk_Ref(f);
+    (void)ddkGarbageCollect(dd, 1);
+    EXPECT_EQ(ddkSymmCheck(dd, c.x, c.x + 1), c.want) << c.name;
+    for (DdkNode* f : fs) Ddk_RecursiveDeref(dd, f);
+    Ddk_Quit(dd);
+  }
+}
+
+// A pass that finds no symmetry answers 1 and profiles as two zero totals;
+// one that finds the two pairs prints each group in link order.
+TEST(SymmetricSifting, ResultAndProfile) {
+  auto profile = [](DdkManager* dd) {
+    FILE* out = tmpfile();
+    Ddk_SetStdout(dd, out);
+    Ddk_SymmProfile(dd, 0, Ddk_ReadSize(dd) - 1);
+    std::string text;
+    rewind(out);
+    for (int ch; (ch = fgetc(out)) != EOF;) text += (char)ch;
+    fclose(out);
+    Ddk_SetStdout(dd, stdout);
+    return text;
+  };
+  {
+    // A multiplexer: no two of its variables are symmetric in any order.
+    DdkManager* dd = makeManager(3);
+    DdkNode* f = Ddk_bddIte(dd, Ddk_bddIthVar(dd, 0), Ddk_bddIthVar(dd, 1), Ddk_bddIthVar(dd, 2));
+    Ddk_Ref(f);
+    (void)ddkGarbageCollect(dd, 1);
+    ASSERT_EQ(ddkInitInteract(dd), 1);
+    EXPECT_EQ(ddkSymmSifting(dd, 0, 2), 1);
+    EXPECT_EQ(ddkSymmSiftingConv(dd, 0, 2), 1);
+    ddkFreeInteract(dd);
+    EXPECT_EQ(profile(dd), "Total Symmetric = 0\nTotal Groups = 0\n");
+    Ddk_RecursiveDeref(dd, f);
+    Ddk_Quit(dd);
+  }
+  {
+    DdkManager* dd = makeManager(4);
+    DdkNode* f = twoSymmetricPairs(dd);
+    ASSERT_EQ(ddkInitInteract(dd), 1);
+    EXPECT_EQ(ddkSymmSifting(dd, 0, 3), 5);
+    ddkFreeInteract(dd);
+    std::string want;
+    for (int top : {0, 2})
+      want += "Group:  " + std::to_string(Ddk_ReadInvPerm(dd, top)) + "  " +
+              std::to_string(Ddk_ReadInvPerm(dd, top + 1)) + "\n";
+    EXPECT_EQ(profile(dd), want + "Total Symmetric = 4\nTotal Groups = 2\n");
     EXPECT_EQ(Ddk_DebugCheck(dd), 0);
     Ddk_RecursiveDeref(dd, f);
     Ddk_Quit(dd);
