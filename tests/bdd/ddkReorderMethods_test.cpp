@@ -421,6 +421,43 @@ TEST(SymmetricSifting, ResultAndProfile) {
   }
 }
 
+// x0 & x1 and x2 | x3: a transformation of the non-interacting x1, x2 is
+// no transformation at all; a kept one of x0, x1 gives x1 everything x0
+// meets, and nothing more.
+TEST(LinearSifting, NonInteractingPairAndInteractionUpdate) {
+  DdkManager* dd = makeManager(5);
+  DdkNode* f = Ddk_bddAnd(dd, Ddk_bddIthVar(dd, 0), Ddk_bddIthVar(dd, 1));
+  Ddk_Ref(f);
+  DdkNode* g = Ddk_bddOr(dd, Ddk_bddIthVar(dd, 2), Ddk_bddIthVar(dd, 3));
+  Ddk_Ref(g);
+  DdkNode* h = Ddk_bddXor(dd, Ddk_bddIthVar(dd, 0), Ddk_bddIthVar(dd, 4));
+  Ddk_Ref(h);
+  (void)ddkGarbageCollect(dd, 1);
+  ASSERT_EQ(ddkInitInteract(dd), 1);
+  ASSERT_EQ(ddkInitLinear(dd), 1);
+  dd->isolated = 0;
+  for (int i = 0; i < 5; i++) dd->isolated += Ddk_ReadVars(dd, i)->ref == 1;
+  const int size = ddkReorderSize(dd);
+  const unsigned keys1 = dd->subtables[1].keys, keys2 = dd->subtables[2].keys;
+  EXPECT_EQ(ddkLinearInPlace(dd, 1, 2), size);
+  EXPECT_EQ(dd->subtables[1].keys, keys1);
+  EXPECT_EQ(dd->subtables[2].keys, keys2);
+  EXPECT_EQ(Ddk_ReadLinear(dd, 1, 2), 0);
+  EXPECT_EQ(Ddk_ReadLinear(dd, 1, 1), 1);
+  // x1 takes over x0's interactions (x4), x1 keeps its own; x2, x3 stay
+  // apart from it.
+  EXPECT_EQ(ddkTestInteract(dd, 1, 4), 0);
+  ddkUpdateInteractionMatrix(dd, 1, 0);
+  EXPECT_EQ(ddkTestInteract(dd, 1, 4), 1);
+  EXPECT_EQ(ddkTestInteract(dd, 0, 1), 1);
+  EXPECT_EQ(ddkTestInteract(dd, 1, 2), 0);
+  EXPECT_EQ(ddkTestInteract(dd, 1, 3), 0);
+  EXPECT_EQ(ddkTestInteract(dd, 2, 4), 0);
+  ddkFreeInteract(dd);
+  for (DdkNode* n : {f, g, h}) Ddk_RecursiveDeref(dd, n);
+  Ddk_Quit(dd);
+}
+
 TEST(LinearSifting, TransformTwiceRestoresAndMatrixPrints) {
   DdkManager* dd = makeManager(3);
   FILE* out = tmpfile();
