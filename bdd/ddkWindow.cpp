@@ -99,7 +99,7 @@ int window4(DdkManager* dd, int lower, int upper) {
 int ddWindowConv2(DdkManager* dd, int lower, int upper) {
   if (upper - lower < 1) return 0;
   int n = upper - lower;
-  char* flag = (char*)ddkMalloc((size_t)n);
+  int* flag = (int*)ddkMalloc(sizeof(int) * (size_t)n);
   if (flag == nullptr) {
     dd->errorCode = DDK_MEMORY_OUT;
     return 0;
@@ -141,7 +141,7 @@ int ddWindowConv2(DdkManager* dd, int lower, int upper) {
 template <int W>
 int windowConv(DdkManager* dd, int lower, int upper) {
   int n = upper - lower - (W - 2);
-  char* flag = (char*)ddkMalloc((size_t)(n > 0 ? n : 1));
+  int* flag = (int*)ddkMalloc(sizeof(int) * (size_t)(n > 0 ? n : 1));
   if (flag == nullptr) {
     dd->errorCode = DDK_MEMORY_OUT;
     return 0;

@@ -10,8 +10,10 @@
 
 #include <algorithm>
 #include <functional>
+#include <numeric>
 #include <random>
 #include <set>
+#include <string>
 #include <vector>
 
 using namespace ddktest;
@@ -295,6 +297,83 @@ TEST(ReorderQuality, ComparatorBecomesLinear) {
         ASSERT_EQ(evalLinear(dd, f, a), eq) << a;
       }
     }
+    Ddk_RecursiveDeref(dd, f);
+    Ddk_Quit(dd);
+  }
+}
+
+// A window keeps the smallest of its arrangements, the lowest code among
+// equal sizes (the start, code 1, wins every tie): on (x0 & x2) | (x1 & x3)
+// and on x0 ? x1 : x2 several arrangements share the smallest size. A
+// totally symmetric function keeps its order under every window method,
+// and a range of one level is refused by all of them.
+TEST(WindowReorder, KeepsTheLowestCodeOfTheSmallestArrangements) {
+  const char* const codes3[] = {"ABC", "BAC", "BCA", "CBA", "CAB", "ACB"};
+  const char* const codes4[] = {"ABCD", "ACBD", "CABD", "ACDB", "CBAD", "CADB", "BACD", "ABDC",
+                                "ADCB", "BCAD", "CBDA", "CDAB", "BADC", "ADBC", "DACB", "BCDA",
+                                "CDBA", "DCAB", "BDAC", "DABC", "BDCA", "DCBA", "DBAC", "DBCA"};
+  struct Case {
+    int vars, method;
+    std::function<bool(unsigned)> fn;  // over variables 0 .. vars - 1
+  };
+  auto bit = [](unsigned a, int i) { return ((a >> i) & 1) != 0; };
+  // Live nodes less isolated projection functions (dead ones may stay).
+  auto liveSize = [](DdkManager* dd) {
+    int iso = 0;
+    for (int i = 0; i < Ddk_ReadSize(dd); i++) iso += Ddk_ReadVars(dd, i)->ref == 1;
+    return (int)(Ddk_ReadKeys(dd) - Ddk_ReadDead(dd)) - iso;
+  };
+  const Case cases[] = {
+      {4, 10, [&](unsigned a) { return (bit(a, 0) && bit(a, 2)) || (bit(a, 1) && bit(a, 3)); }},
+      {3, 9, [&](unsigned a) { return bit(a, 0) ? bit(a, 1) : bit(a, 2); }},
+  };
+  for (const Case& c : cases) {
+    DdkManager* dd = makeManager((unsigned)c.vars);
+    DdkNode* f = bddOfMinterms(dd, c.vars, c.fn);
+    (void)ddkGarbageCollect(dd, 1);
+    const int n = c.vars == 4 ? 24 : 6;
+    int best = 1 << 30;
+    std::string want;
+    for (int k = 0; k < n; k++) {
+      const char* arr = c.vars == 4 ? codes4[k] : codes3[k];
+      std::vector<int> order;
+      for (int l = 0; l < c.vars; l++) order.push_back(arr[l] - 'A');
+      ASSERT_EQ(Ddk_ShuffleHeap(dd, order.data()), 1);
+      int size = liveSize(dd);
+      if (size < best) {
+        best = size;
+        want = arr;
+      }
+    }
+    std::vector<int> start(c.vars);
+    std::iota(start.begin(), start.end(), 0);
+    ASSERT_EQ(Ddk_ShuffleHeap(dd, start.data()), 1);
+    ASSERT_EQ(Ddk_ReduceHeap(dd, c.method, 0), 1);
+    std::string got;
+    for (int l = 0; l < c.vars; l++) got += (char)('A' + Ddk_ReadInvPerm(dd, l));
+    EXPECT_EQ(got, want) << "method " << c.method;
+    EXPECT_EQ(liveSize(dd), best);
+    Ddk_RecursiveDeref(dd, f);
+    Ddk_Quit(dd);
+  }
+  for (int method = 8; method <= 13; method++) {
+    DdkManager* dd = makeManager(5);
+    DdkNode* f = Ddk_ReadTrue(dd);
+    Ddk_Ref(f);
+    for (int i = 0; i < 5; i++) {
+      DdkNode* g = Ddk_bddAnd(dd, f, Ddk_bddIthVar(dd, i));
+      Ddk_Ref(g);
+      Ddk_RecursiveDeref(dd, f);
+      f = g;
+    }
+    int order[5] = {3, 1, 4, 0, 2};
+    ASSERT_EQ(Ddk_ShuffleHeap(dd, order), 1);
+    ASSERT_EQ(Ddk_ReduceHeap(dd, method, 0), 1) << method;
+    for (int l = 0; l < 5; l++) EXPECT_EQ(Ddk_ReadInvPerm(dd, l), order[l]) << "method " << method;
+    (void)ddkGarbageCollect(dd, 1);
+    dd->isolated = 0;
+    for (int i = 0; i < 5; i++) dd->isolated += ddkIsIsolated(dd, i);
+    EXPECT_EQ(ddkWindowReorder(dd, 2, 2, method), 0) << method;
     Ddk_RecursiveDeref(dd, f);
     Ddk_Quit(dd);
   }
