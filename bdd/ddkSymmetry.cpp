@@ -51,6 +51,7 @@ int groupExchange(DdkManager* dd, int x, int y, int* last) {
   int ybot = bottomOf(dd, y);
   int xsize = x - xtop + 1;
   int ysize = ybot - y + 1;
+  if (xtop > x || y != x + 1) return 0;  // x is not the bottom of a group
   int size = 0;
   int lo = x;
   for (int i = 1; i <= ysize; i++) {
