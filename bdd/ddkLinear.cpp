@@ -223,8 +223,9 @@ int Ddk_ReadLinearComplement(DdkManager* dd, int x) {
   return dd->linearConst[x];
 }
 
+// One line per row of the matrix (none before the first linear sifting).
 int Ddk_PrintLinear(DdkManager* dd) {
-  if (dd->linear == nullptr && !ddkInitLinear(dd)) return 0;
+  if (dd->linear == nullptr) return 1;
   int w = ddkMatrixWords(dd->linearSize > 0 ? dd->linearSize : 1);
   for (int i = 0; i < dd->linearSize; i++) {
     for (int k = 0; k < w; k++) {

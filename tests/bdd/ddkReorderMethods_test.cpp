@@ -541,6 +541,10 @@ TEST(LinearSifting, TransformTwiceRestoresAndMatrixPrints) {
   DdkManager* dd = makeManager(3);
   FILE* out = tmpfile();
   Ddk_SetStdout(dd, out);
+  // No matrix before the first linear sifting: nothing to print.
+  ASSERT_EQ(Ddk_PrintLinear(dd), 1);
+  EXPECT_EQ(ftell(out), 0);
+  ASSERT_EQ(ddkInitLinear(dd), 1);
   ASSERT_EQ(Ddk_PrintLinear(dd), 1);
   rewind(out);
   char line[80];
