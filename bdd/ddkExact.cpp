@@ -117,8 +117,15 @@ int ddkExact(DdkManager* dd, int lower, int upper) {
   const bool symmetry = (dd->exactPruneOff & 4) == 0;
 
   Table tables[2];
-  std::vector<int> best((size_t)size), work((size_t)size), symm((size_t)dd->size);
+  // The mask: one byte per manager variable, set for the variables of the
+  // bottom part being entered.
+  std::vector<int> best, work, symm;
+  std::vector<char> mask;
   try {
+    best.resize((size_t)size);
+    work.resize((size_t)size);
+    symm.resize((size_t)dd->size);
+    mask.assign((size_t)dd->size, 0);
     size_t rows = largestBinomial(used);
     for (Table& t : tables) {
       t.width = size;
@@ -164,9 +171,6 @@ int ddkExact(DdkManager* dd, int lower, int upper) {
 
   // Enters an order whose bottom part starts at offset `level`: a new row
   // for a new subset, or the cheaper of the two orders of a known one.
-  // The mask: one byte per manager variable, set for the variables of the
-  // bottom part being entered.
-  std::vector<char> mask((size_t)dd->size, 0);
   auto enter = [&](Table& t, const int* order, int level, int cost, int topKeys) {
     for (int i = level; i < size; i++) mask[(size_t)order[i]] = 1;
     int match = -1;
