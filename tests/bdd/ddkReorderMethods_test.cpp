@@ -379,6 +379,45 @@ TEST(WindowReorder, KeepsTheLowestCodeOfTheSmallestArrangements) {
   }
 }
 
+// The converging windows stop only where no window can shrink anything:
+// after method 11 no exchange of two adjacent levels, after method 12 no
+// order of three adjacent levels, makes the diagrams smaller.
+TEST(WindowReorder, ConvergingWindowsEndAtALocalMinimum) {
+  auto liveSize = [](DdkManager* dd) {
+    int iso = 0;
+    for (int i = 0; i < Ddk_ReadSize(dd); i++) iso += Ddk_ReadVars(dd, i)->ref == 1;
+    return (int)(Ddk_ReadKeys(dd) - Ddk_ReadDead(dd)) - iso;
+  };
+  const int nv = 7;
+  for (int method : {11, 12}) {
+    const int width = method == 11 ? 2 : 3;
+    for (unsigned seed = 1; seed <= 6; seed++) {
+      std::mt19937 rng(seed);
+      DdkManager* dd = makeManager(nv);
+      std::vector<DdkNode*> fs;
+      for (int k = 0; k < 2; k++) fs.push_back(bddOfMinterms(dd, nv, [&](unsigned) { return rng() % 4 == 0; }));
+      std::vector<int> order(nv);
+      std::iota(order.begin(), order.end(), 0);
+      std::shuffle(order.begin(), order.end(), rng);
+      ASSERT_EQ(Ddk_ShuffleHeap(dd, order.data()), 1);
+      ASSERT_EQ(Ddk_ReduceHeap(dd, method, 0), 1);
+      for (int l = 0; l < nv; l++) order[(size_t)l] = Ddk_ReadInvPerm(dd, l);
+      (void)ddkGarbageCollect(dd, 1);
+      const int size = liveSize(dd);
+      for (int p = 0; p + width <= nv; p++) {
+        std::vector<int> other = order;
+        std::sort(other.begin() + p, other.begin() + p + width);
+        do {
+          ASSERT_EQ(Ddk_ShuffleHeap(dd, other.data()), 1);
+          EXPECT_GE(liveSize(dd), size) << "method " << method << ", seed " << seed << ", window at " << p;
+        } while (std::next_permutation(other.begin() + p, other.begin() + p + width));
+      }
+      for (DdkNode* f : fs) Ddk_RecursiveDeref(dd, f);
+      Ddk_Quit(dd);
+    }
+  }
+}
+
 // The referenced f = (x0 & x1) | (x2 ^ x3), with nothing else left in the
 // tables: x0, x1 are symmetric and so are x2, x3.
 DdkNode* twoSymmetricPairs(DdkManager* dd) {
