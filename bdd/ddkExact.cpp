@@ -15,9 +15,6 @@
 
 #include <memory>
 #include <new>
-#include <string>
-#include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -48,14 +45,12 @@ size_t largestBinomial(int m) {
 // One table of subsets: each row is an order of the whole range (top
 // first) whose bottom part, from a given offset down, holds the subset;
 // its cost counts the nodes of the bottom part and of everything below the
-// range, and topKeys the nodes of the bottom part's top level. The index
-// finds the row of a subset.
+// range, and topKeys the nodes of the bottom part's top level.
 struct Table {
   int width = 0;
   std::vector<int> order;
   std::vector<int> cost;
   std::vector<int> topKeys;
-  std::unordered_map<std::string, int> index;
 
   int rows() const { return (int)cost.size(); }
   const int* row(int r) const { return order.data() + (size_t)r * (size_t)width; }
@@ -63,28 +58,38 @@ struct Table {
     order.clear();
     cost.clear();
     topKeys.clear();
-    index.clear();
   }
 };
 
-// The roots of the range: its nodes that no node of the range points to,
-// projection functions aside. Levels are walked top down, marking the
-// children of each node, so a node is a root when no node above it in the
-// range has reached it.
 }  // namespace
 
+// The roots of the range: its nodes that no node of the range points to,
+// projection functions aside. Levels are walked top down; every child of a
+// node gets the reached mark in the lowest bit of its chain link, so a node
+// is a root when no node above it in the range has reached it. The marks
+// are cleared again down to the deepest level reached.
 int ddkExactRoots(DdkManager* dd, int lower, int upper) {
   DdkNode* sentinel = &dd->sentinel;
-  std::unordered_set<DdkNode*> reached;
+  auto marked = [](const DdkNode* f) { return ((uintptr_t)f->next & 1) != 0; };
+  auto chainNext = [](const DdkNode* f) { return (DdkNode*)((uintptr_t)f->next & ~(uintptr_t)1); };
   int roots = 0;
+  int deepest = lower;
   for (int l = lower; l <= upper; l++) {
     const DdkSubtable& st = dd->subtables[l];
     for (unsigned s = 0; s < st.slots; s++)
-      for (DdkNode* f = st.nodelist[s]; f != sentinel; f = f->next) {
-        if (reached.count(f) == 0 && f != dd->vars[f->index]) roots++;
-        for (DdkNode* c : {f->thenp, Ddk_Regular(f->elsep)})
-          if (!ddkIsConstant(c)) reached.insert(c);
+      for (DdkNode* f = st.nodelist[s]; f != sentinel; f = chainNext(f)) {
+        if (!marked(f) && f != dd->vars[f->index]) roots++;
+        for (DdkNode* c : {f->thenp, Ddk_Regular(f->elsep)}) {
+          if (ddkIsConstant(c)) continue;
+          c->next = (DdkNode*)((uintptr_t)c->next | 1);
+          if (dd->perm[c->index] > deepest) deepest = dd->perm[c->index];
+        }
       }
+  }
+  for (int l = lower; l <= deepest; l++) {
+    const DdkSubtable& st = dd->subtables[l];
+    for (unsigned s = 0; s < st.slots; s++)
+      for (DdkNode* f = st.nodelist[s]; f != sentinel; f = f->next) f->next = chainNext(f);
   }
   return roots;
 }
@@ -112,15 +117,21 @@ int ddkExact(DdkManager* dd, int lower, int upper) {
   const bool symmetry = (dd->exactPruneOff & 4) == 0;
 
   Table tables[2];
-  std::vector<int> best((size_t)size), work((size_t)size), bitOf((size_t)dd->size, -1), symm((size_t)dd->size);
+  // The mask: one byte per manager variable, set for the variables of the
+  // bottom part being entered.
+  std::vector<int> best, work, symm;
+  std::vector<char> mask;
   try {
+    best.resize((size_t)size);
+    work.resize((size_t)size);
+    symm.resize((size_t)dd->size);
+    mask.assign((size_t)dd->size, 0);
     size_t rows = largestBinomial(used);
     for (Table& t : tables) {
       t.width = size;
       t.order.reserve(rows * (size_t)size);
       t.cost.reserve(rows);
       t.topKeys.reserve(rows);
-      t.index.reserve(rows);
     }
   } catch (const std::exception&) {
     dd->errorCode = DDK_MEMORY_OUT;
@@ -129,7 +140,6 @@ int ddkExact(DdkManager* dd, int lower, int upper) {
   for (int i = 0; i < size; i++) {
     int v = dd->invperm[lower + i];
     best[(size_t)i] = v;
-    bitOf[(size_t)v] = i;
   }
   // Symmetry links: each variable of the range to the next one of its group.
   for (int v = 0; v < dd->size; v++) symm[(size_t)v] = v;
@@ -161,22 +171,24 @@ int ddkExact(DdkManager* dd, int lower, int upper) {
 
   // Enters an order whose bottom part starts at offset `level`: a new row
   // for a new subset, or the cheaper of the two orders of a known one.
-  std::string key;
   auto enter = [&](Table& t, const int* order, int level, int cost, int topKeys) {
-    key.assign(((size_t)size + 7) / 8, '\0');
-    for (int i = level; i < size; i++) {
-      int b = bitOf[(size_t)order[i]];
-      key[(size_t)b >> 3] = (char)(key[(size_t)b >> 3] | (1 << (b & 7)));
+    for (int i = level; i < size; i++) mask[(size_t)order[i]] = 1;
+    int match = -1;
+    for (int r = 0; r < t.rows() && match < 0; r++) {
+      const int* row = t.row(r);
+      int i = level;
+      while (i < size && mask[(size_t)row[i]]) i++;
+      if (i == size) match = r;
     }
-    auto [it, fresh] = t.index.emplace(key, t.rows());
-    if (fresh) {
+    for (int i = level; i < size; i++) mask[(size_t)order[i]] = 0;
+    if (match < 0) {
       t.order.insert(t.order.end(), order, order + size);
       t.cost.push_back(cost);
       t.topKeys.push_back(topKeys);
-    } else if (t.cost[(size_t)it->second] > cost) {
-      std::copy(order, order + size, t.order.begin() + (ptrdiff_t)it->second * size);
-      t.cost[(size_t)it->second] = cost;
-      t.topKeys[(size_t)it->second] = topKeys;
+    } else if (t.cost[(size_t)match] > cost) {
+      std::copy(order, order + size, t.order.begin() + (ptrdiff_t)match * size);
+      t.cost[(size_t)match] = cost;
+      t.topKeys[(size_t)match] = topKeys;
     }
   };
 
@@ -198,9 +210,11 @@ int ddkExact(DdkManager* dd, int lower, int upper) {
         // variables, the top-level keys stored with its row), not from the
         // levels as the manager holds them when the subset is reached: those
         // hold the order imposed last, which belongs to another subset, and
-        // such a bound prunes subsets the minimum needs (ExactCampaign with
-        // its own seed: round 173, range 2..7, ends at 78 for a minimum of
-        // 76; round 2385, range 0..5, at 51 for 50).
+        // such a bound prunes subsets the minimum needs, even after
+        // symmetric sifting has set the upper bound (ExactCampaign with
+        // ZELK_CAMPAIGN_SEED=1: round 5676, range 0..4, ends at 21 for a
+        // minimum of 20; without the sifting, its own seed: round 173,
+        // range 2..7, at 78 for 76).
         int lb = 0;
         if (estimate) {
           for (int i = 0; i <= level; i++)
@@ -222,7 +236,8 @@ int ddkExact(DdkManager* dd, int lower, int upper) {
         // anywhere. Only levels of the range count: the level above it often
         // holds an unused variable the narrowing left out, and skipping the
         // last order for it loses subsets the minimum needs (ExactCampaign
-        // with its own seed: round 81 ends at 44 for a minimum of 42).
+        // with its own seed: round 1008, range 2..6, ends at 24 for a minimum
+        // of 23; round 81, without symmetric sifting, at 44 for 42).
         if (j > 0 && unusedLevel(dd, lower + j - 1)) continue;
         int top = levelKeys(dd, lower + level);
         enter(*next, work.data(), level, cost + top, top);

@@ -253,7 +253,7 @@ struct DaVinci {
 
 int Ddk_DumpDaVinci(DdkManager* dd, int n, DdkNode** f, char** inames, char** onames, FILE* fp) {
   Collected c;
-  if (n < 0 || !ddkCollectNodes(n, f, c)) return 0;
+  if (!ddkCollectNodes(n, f, c)) return 0;
   DaVinci w{dd, fp, inames, idMask(c, n > 0 ? f[0] : nullptr), {}};
   if (!w.written.init(64)) return 0;
   w.out(fprintf(fp, "["));
@@ -271,7 +271,7 @@ int Ddk_DumpDaVinci(DdkManager* dd, int n, DdkNode** f, char** inames, char** on
 
 int Ddk_DumpDDcal(DdkManager* dd, int n, DdkNode** f, char** inames, char** onames, FILE* fp) {
   Collected c;
-  if (n < 0 || !ddkCollectNodes(n, f, c)) return 0;
+  if (!ddkCollectNodes(n, f, c)) return 0;
   std::vector<char> sup;
   if (!supportOf(dd, c, sup)) return 0;
   uintptr_t mask = idMask(c, n > 0 ? f[0] : nullptr);

@@ -223,16 +223,17 @@ int Ddk_ReadLinearComplement(DdkManager* dd, int x) {
   return dd->linearConst[x];
 }
 
+// One line per row of the matrix (none before the first linear sifting).
 int Ddk_PrintLinear(DdkManager* dd) {
-  if (dd->linear == nullptr && !ddkInitLinear(dd)) return 0;
+  if (dd->linear == nullptr) return 1;
   int w = ddkMatrixWords(dd->linearSize > 0 ? dd->linearSize : 1);
   for (int i = 0; i < dd->linearSize; i++) {
     for (int k = 0; k < w; k++) {
       uint64_t word = dd->linear[(size_t)i * (size_t)w + (size_t)k];
       for (int b = 0; b < 64; b++)
-        if (fprintf(dd->out, "%ld", (long)((word >> b) & 1)) == EOF) return 0;
+        if (fprintf(dd->out, "%ld", (long)((word >> b) & 1)) < 0) return 0;
     }
-    if (fprintf(dd->out, "\n") == EOF) return 0;
+    if (fprintf(dd->out, "\n") < 0) return 0;
   }
   return 1;
 }

@@ -99,7 +99,7 @@ int window4(DdkManager* dd, int lower, int upper) {
 int ddWindowConv2(DdkManager* dd, int lower, int upper) {
   if (upper - lower < 1) return 0;
   int n = upper - lower;
-  char* flag = (char*)ddkMalloc((size_t)n);
+  int* flag = (int*)ddkMalloc(sizeof(int) * (size_t)n);
   if (flag == nullptr) {
     dd->errorCode = DDK_MEMORY_OUT;
     return 0;
@@ -141,7 +141,7 @@ int ddWindowConv2(DdkManager* dd, int lower, int upper) {
 template <int W>
 int windowConv(DdkManager* dd, int lower, int upper) {
   int n = upper - lower - (W - 2);
-  char* flag = (char*)ddkMalloc((size_t)(n > 0 ? n : 1));
+  int* flag = (int*)ddkMalloc(sizeof(int) * (size_t)(n > 0 ? n : 1));
   if (flag == nullptr) {
     dd->errorCode = DDK_MEMORY_OUT;
     return 0;
@@ -190,7 +190,10 @@ int windowConv(DdkManager* dd, int lower, int upper) {
   return 1;
 }
 
-int ddWindowConv3(DdkManager* dd, int lower, int upper) { return windowConv<3>(dd, lower, upper); }
+int ddWindowConv3(DdkManager* dd, int lower, int upper) {
+  if (upper - lower < 2) return ddWindowConv2(dd, lower, upper);
+  return windowConv<3>(dd, lower, upper);
+}
 
 }  // namespace
 
@@ -200,9 +203,8 @@ int ddkWindowReorder(DdkManager* dd, int lower, int upper, int method) {
     case 9: return window3(dd, lower, upper);
     case 10: return window4(dd, lower, upper);
     case 11: return ddWindowConv2(dd, lower, upper);
-    case 12: return upper - lower < 2 ? ddWindowConv2(dd, lower, upper) : ddWindowConv3(dd, lower, upper);
+    case 12: return ddWindowConv3(dd, lower, upper);
     case 13:
-      if (upper - lower < 2) return ddWindowConv2(dd, lower, upper);
       if (upper - lower < 3) return ddWindowConv3(dd, lower, upper);
       return windowConv<4>(dd, lower, upper);
     default: return 0;

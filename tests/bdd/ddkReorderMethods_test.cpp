@@ -9,8 +9,11 @@
 #include "bdd/mtr.h"
 
 #include <algorithm>
+#include <functional>
+#include <numeric>
 #include <random>
 #include <set>
+#include <string>
 #include <vector>
 
 using namespace ddktest;
@@ -299,6 +302,122 @@ TEST(ReorderQuality, ComparatorBecomesLinear) {
   }
 }
 
+// A window keeps the smallest of its arrangements, the lowest code among
+// equal sizes (the start, code 1, wins every tie): on (x0 & x2) | (x1 & x3)
+// and on x0 ? x1 : x2 several arrangements share the smallest size. A
+// totally symmetric function keeps its order under every window method,
+// and a range of one level is refused by all of them.
+TEST(WindowReorder, KeepsTheLowestCodeOfTheSmallestArrangements) {
+  const char* const codes3[] = {"ABC", "BAC", "BCA", "CBA", "CAB", "ACB"};
+  const char* const codes4[] = {"ABCD", "ACBD", "CABD", "ACDB", "CBAD", "CADB", "BACD", "ABDC",
+                                "ADCB", "BCAD", "CBDA", "CDAB", "BADC", "ADBC", "DACB", "BCDA",
+                                "CDBA", "DCAB", "BDAC", "DABC", "BDCA", "DCBA", "DBAC", "DBCA"};
+  struct Case {
+    int vars, method;
+    std::function<bool(unsigned)> fn;  // over variables 0 .. vars - 1
+  };
+  auto bit = [](unsigned a, int i) { return ((a >> i) & 1) != 0; };
+  // Live nodes less isolated projection functions (dead ones may stay).
+  auto liveSize = [](DdkManager* dd) {
+    int iso = 0;
+    for (int i = 0; i < Ddk_ReadSize(dd); i++) iso += Ddk_ReadVars(dd, i)->ref == 1;
+    return (int)(Ddk_ReadKeys(dd) - Ddk_ReadDead(dd)) - iso;
+  };
+  const Case cases[] = {
+      {4, 10, [&](unsigned a) { return (bit(a, 0) && bit(a, 2)) || (bit(a, 1) && bit(a, 3)); }},
+      {3, 9, [&](unsigned a) { return bit(a, 0) ? bit(a, 1) : bit(a, 2); }},
+  };
+  for (const Case& c : cases) {
+    DdkManager* dd = makeManager((unsigned)c.vars);
+    DdkNode* f = bddOfMinterms(dd, c.vars, c.fn);
+    (void)ddkGarbageCollect(dd, 1);
+    const int n = c.vars == 4 ? 24 : 6;
+    int best = 1 << 30;
+    std::string want;
+    for (int k = 0; k < n; k++) {
+      const char* arr = c.vars == 4 ? codes4[k] : codes3[k];
+      std::vector<int> order;
+      for (int l = 0; l < c.vars; l++) order.push_back(arr[l] - 'A');
+      ASSERT_EQ(Ddk_ShuffleHeap(dd, order.data()), 1);
+      int size = liveSize(dd);
+      if (size < best) {
+        best = size;
+        want = arr;
+      }
+    }
+    std::vector<int> start(c.vars);
+    std::iota(start.begin(), start.end(), 0);
+    ASSERT_EQ(Ddk_ShuffleHeap(dd, start.data()), 1);
+    ASSERT_EQ(Ddk_ReduceHeap(dd, c.method, 0), 1);
+    std::string got;
+    for (int l = 0; l < c.vars; l++) got += (char)('A' + Ddk_ReadInvPerm(dd, l));
+    EXPECT_EQ(got, want) << "method " << c.method;
+    EXPECT_EQ(liveSize(dd), best);
+    Ddk_RecursiveDeref(dd, f);
+    Ddk_Quit(dd);
+  }
+  for (int method = 8; method <= 13; method++) {
+    DdkManager* dd = makeManager(5);
+    DdkNode* f = Ddk_ReadTrue(dd);
+    Ddk_Ref(f);
+    for (int i = 0; i < 5; i++) {
+      DdkNode* g = Ddk_bddAnd(dd, f, Ddk_bddIthVar(dd, i));
+      Ddk_Ref(g);
+      Ddk_RecursiveDeref(dd, f);
+      f = g;
+    }
+    int order[5] = {3, 1, 4, 0, 2};
+    ASSERT_EQ(Ddk_ShuffleHeap(dd, order), 1);
+    ASSERT_EQ(Ddk_ReduceHeap(dd, method, 0), 1) << method;
+    for (int l = 0; l < 5; l++) EXPECT_EQ(Ddk_ReadInvPerm(dd, l), order[l]) << "method " << method;
+    (void)ddkGarbageCollect(dd, 1);
+    dd->isolated = 0;
+    for (int i = 0; i < 5; i++) dd->isolated += ddkIsIsolated(dd, i);
+    EXPECT_EQ(ddkWindowReorder(dd, 2, 2, method), 0) << method;
+    Ddk_RecursiveDeref(dd, f);
+    Ddk_Quit(dd);
+  }
+}
+
+// The converging windows stop only where no window can shrink anything:
+// after method 11 no exchange of two adjacent levels, after method 12 no
+// order of three adjacent levels, makes the diagrams smaller.
+TEST(WindowReorder, ConvergingWindowsEndAtALocalMinimum) {
+  auto liveSize = [](DdkManager* dd) {
+    int iso = 0;
+    for (int i = 0; i < Ddk_ReadSize(dd); i++) iso += Ddk_ReadVars(dd, i)->ref == 1;
+    return (int)(Ddk_ReadKeys(dd) - Ddk_ReadDead(dd)) - iso;
+  };
+  const int nv = 7;
+  for (int method : {11, 12}) {
+    const int width = method == 11 ? 2 : 3;
+    for (unsigned seed = 1; seed <= 6; seed++) {
+      std::mt19937 rng(seed);
+      DdkManager* dd = makeManager(nv);
+      std::vector<DdkNode*> fs;
+      for (int k = 0; k < 2; k++) fs.push_back(bddOfMinterms(dd, nv, [&](unsigned) { return rng() % 4 == 0; }));
+      std::vector<int> order(nv);
+      std::iota(order.begin(), order.end(), 0);
+      std::shuffle(order.begin(), order.end(), rng);
+      ASSERT_EQ(Ddk_ShuffleHeap(dd, order.data()), 1);
+      ASSERT_EQ(Ddk_ReduceHeap(dd, method, 0), 1);
+      for (int l = 0; l < nv; l++) order[(size_t)l] = Ddk_ReadInvPerm(dd, l);
+      (void)ddkGarbageCollect(dd, 1);
+      const int size = liveSize(dd);
+      for (int p = 0; p + width <= nv; p++) {
+        std::vector<int> other = order;
+        std::sort(other.begin() + p, other.begin() + p + width);
+        do {
+          ASSERT_EQ(Ddk_ShuffleHeap(dd, other.data()), 1);
+          EXPECT_GE(liveSize(dd), size) << "method " << method << ", seed " << seed << ", window at " << p;
+        } while (std::next_permutation(other.begin() + p, other.begin() + p + width));
+      }
+      for (DdkNode* f : fs) Ddk_RecursiveDeref(dd, f);
+      Ddk_Quit(dd);
+    }
+  }
+}
+
 // The referenced f = (x0 & x1) | (x2 ^ x3), with nothing else left in the
 // tables: x0, x1 are symmetric and so are x2, x3.
 DdkNode* twoSymmetricPairs(DdkManager* dd) {
@@ -341,10 +460,130 @@ TEST(SymmetricSifting, JoinsSeparatedPairs) {
   }
 }
 
+// The pairs the symmetry test turns down, in the identity order: a level
+// holding only its projection function, a node of the upper level that
+// skips the lower one, a lower level also reached from elsewhere (here a
+// handle on its projection function); the held x0 & x1 alone is symmetric.
+TEST(SymmetricSifting, CheckRefusesSkippedAndSharedLevels) {
+  struct Case {
+    const char* name;
+    std::function<std::vector<DdkNode*>(DdkManager*)> build;
+    int x, want;
+  };
+  auto v = [](DdkManager* dd, int i) { return Ddk_bddIthVar(dd, i); };
+  const Case cases[] = {
+      {"and", [&](DdkManager* dd) { return std::vector<DdkNode*>{Ddk_bddAnd(dd, v(dd, 0), v(dd, 1))}; }, 0, 1},
+      {"projection only above",
+       [&](DdkManager* dd) { return std::vector<DdkNode*>{Ddk_bddAnd(dd, v(dd, 1), v(dd, 2))}; }, 0, 0},
+      {"skipping node",
+       [&](DdkManager* dd) {
+         return std::vector<DdkNode*>{Ddk_bddAnd(dd, v(dd, 0), v(dd, 2)), Ddk_bddOr(dd, v(dd, 1), v(dd, 2))};
+       },
+       0, 0},
+      {"lower level held",
+       [&](DdkManager* dd) { return std::vector<DdkNode*>{Ddk_bddAnd(dd, v(dd, 0), v(dd, 1)), v(dd, 1)}; }, 0, 0},
+  };
+  for (const Case& c : cases) {
+    DdkManager* dd = makeManager(3);
+    std::vector<DdkNode*> fs = c.build(dd);
+    for (DdkNode* f : fs) Ddk_Ref(f);
+    (void)ddkGarbageCollect(dd, 1);
+    EXPECT_EQ(ddkSymmCheck(dd, c.x, c.x + 1), c.want) << c.name;
+    for (DdkNode* f : fs) Ddk_RecursiveDeref(dd, f);
+    Ddk_Quit(dd);
+  }
+}
+
+// A pass that finds no symmetry answers 1 and profiles as two zero totals;
+// one that finds the two pairs prints each group in link order.
+TEST(SymmetricSifting, ResultAndProfile) {
+  auto profile = [](DdkManager* dd) {
+    FILE* out = tmpfile();
+    Ddk_SetStdout(dd, out);
+    Ddk_SymmProfile(dd, 0, Ddk_ReadSize(dd) - 1);
+    std::string text;
+    rewind(out);
+    for (int ch; (ch = fgetc(out)) != EOF;) text += (char)ch;
+    fclose(out);
+    Ddk_SetStdout(dd, stdout);
+    return text;
+  };
+  {
+    // A multiplexer: no two of its variables are symmetric in any order.
+    DdkManager* dd = makeManager(3);
+    DdkNode* f = Ddk_bddIte(dd, Ddk_bddIthVar(dd, 0), Ddk_bddIthVar(dd, 1), Ddk_bddIthVar(dd, 2));
+    Ddk_Ref(f);
+    (void)ddkGarbageCollect(dd, 1);
+    ASSERT_EQ(ddkInitInteract(dd), 1);
+    EXPECT_EQ(ddkSymmSifting(dd, 0, 2), 1);
+    EXPECT_EQ(ddkSymmSiftingConv(dd, 0, 2), 1);
+    ddkFreeInteract(dd);
+    EXPECT_EQ(profile(dd), "Total Symmetric = 0\nTotal Groups = 0\n");
+    Ddk_RecursiveDeref(dd, f);
+    Ddk_Quit(dd);
+  }
+  {
+    DdkManager* dd = makeManager(4);
+    DdkNode* f = twoSymmetricPairs(dd);
+    ASSERT_EQ(ddkInitInteract(dd), 1);
+    EXPECT_EQ(ddkSymmSifting(dd, 0, 3), 5);
+    ddkFreeInteract(dd);
+    std::string want;
+    for (int top : {0, 2})
+      want += "Group:  " + std::to_string(Ddk_ReadInvPerm(dd, top)) + "  " +
+              std::to_string(Ddk_ReadInvPerm(dd, top + 1)) + "\n";
+    EXPECT_EQ(profile(dd), want + "Total Symmetric = 4\nTotal Groups = 2\n");
+    EXPECT_EQ(Ddk_DebugCheck(dd), 0);
+    Ddk_RecursiveDeref(dd, f);
+    Ddk_Quit(dd);
+  }
+}
+
+// x0 & x1 and x2 | x3: a transformation of the non-interacting x1, x2 is
+// no transformation at all; a kept one of x0, x1 gives x1 everything x0
+// meets, and nothing more.
+TEST(LinearSifting, NonInteractingPairAndInteractionUpdate) {
+  DdkManager* dd = makeManager(5);
+  DdkNode* f = Ddk_bddAnd(dd, Ddk_bddIthVar(dd, 0), Ddk_bddIthVar(dd, 1));
+  Ddk_Ref(f);
+  DdkNode* g = Ddk_bddOr(dd, Ddk_bddIthVar(dd, 2), Ddk_bddIthVar(dd, 3));
+  Ddk_Ref(g);
+  DdkNode* h = Ddk_bddXor(dd, Ddk_bddIthVar(dd, 0), Ddk_bddIthVar(dd, 4));
+  Ddk_Ref(h);
+  (void)ddkGarbageCollect(dd, 1);
+  ASSERT_EQ(ddkInitInteract(dd), 1);
+  ASSERT_EQ(ddkInitLinear(dd), 1);
+  dd->isolated = 0;
+  for (int i = 0; i < 5; i++) dd->isolated += Ddk_ReadVars(dd, i)->ref == 1;
+  const int size = ddkReorderSize(dd);
+  const unsigned keys1 = dd->subtables[1].keys, keys2 = dd->subtables[2].keys;
+  EXPECT_EQ(ddkLinearInPlace(dd, 1, 2), size);
+  EXPECT_EQ(dd->subtables[1].keys, keys1);
+  EXPECT_EQ(dd->subtables[2].keys, keys2);
+  EXPECT_EQ(Ddk_ReadLinear(dd, 1, 2), 0);
+  EXPECT_EQ(Ddk_ReadLinear(dd, 1, 1), 1);
+  // x1 takes over x0's interactions (x4), x1 keeps its own; x2, x3 stay
+  // apart from it.
+  EXPECT_EQ(ddkTestInteract(dd, 1, 4), 0);
+  ddkUpdateInteractionMatrix(dd, 1, 0);
+  EXPECT_EQ(ddkTestInteract(dd, 1, 4), 1);
+  EXPECT_EQ(ddkTestInteract(dd, 0, 1), 1);
+  EXPECT_EQ(ddkTestInteract(dd, 1, 2), 0);
+  EXPECT_EQ(ddkTestInteract(dd, 1, 3), 0);
+  EXPECT_EQ(ddkTestInteract(dd, 2, 4), 0);
+  ddkFreeInteract(dd);
+  for (DdkNode* n : {f, g, h}) Ddk_RecursiveDeref(dd, n);
+  Ddk_Quit(dd);
+}
+
 TEST(LinearSifting, TransformTwiceRestoresAndMatrixPrints) {
   DdkManager* dd = makeManager(3);
   FILE* out = tmpfile();
   Ddk_SetStdout(dd, out);
+  // No matrix before the first linear sifting: nothing to print.
+  ASSERT_EQ(Ddk_PrintLinear(dd), 1);
+  EXPECT_EQ(ftell(out), 0);
+  ASSERT_EQ(ddkInitLinear(dd), 1);
   ASSERT_EQ(Ddk_PrintLinear(dd), 1);
   rewind(out);
   char line[80];
