@@ -137,7 +137,7 @@ TEST_F(ZddTest, SymmetricBackwardWithoutGainRestoresTheOrder) {
   ASSERT_EQ(s, start);
   DdkMove* steps = ddkNewMove(dd, 0, 1, 0, s, nullptr);
   ASSERT_NE(steps, nullptr);
-  EXPECT_EQ(zddSymmSiftingBackward(dd, steps, start), 1);
+  EXPECT_EQ(ddkZddSymmSiftingBackward(dd, steps, start), 1);
   ddkFreeMoves(dd, steps);
   EXPECT_EQ(Ddk_ReadInvPermZdd(dd, 0), 0);
   EXPECT_EQ(Ddk_ReadInvPermZdd(dd, 1), 1);
@@ -174,6 +174,89 @@ TEST_P(ZddTest, MethodsKeepFamilies) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ZddCodes, ZddTest, ::testing::Values(2, 3, 4, 5, 6, 7, 14, 18, 19));
+
+// An exchange called on its own, before any reordering has started, still
+// knows the empty family: {{0, 1}} has a then child whose else child is
+// the empty family, the case that goes wrong when the exchange reads a
+// constant left over from another manager or never set.
+TEST_F(ZddTest, ExchangesOutsideAReorderingKeepFamilies) {
+  std::vector<std::pair<DdkNode*, std::set<unsigned>>> fs;
+  for (const std::set<unsigned>& fam : std::vector<std::set<unsigned>>{{3u}, {1u, 2u}, {0u, 3u, 6u}}) fs.push_back({build(fam), fam});
+  for (int k = 0; k < 6; k++) {
+    std::set<unsigned> fam = randomFamily();
+    fs.push_back({build(fam), fam});
+  }
+  for (int x = 0; x + 1 < kZ; x++) ASSERT_NE(ddkZddSwapInPlace(dd, x, x + 1), 0) << x;
+  for (int x = kZ - 2; x >= 0; x -= 2) ASSERT_NE(ddkZddSwapInPlace(dd, x, x + 1), 0) << x;
+  verify(fs);
+  for (auto& p : fs) Ddk_RecursiveDerefZdd(dd, p.first);
+}
+
+int countHook(DdkManager*, const char* what, void*) {
+  static int calls = 0;
+  if (what == nullptr) return calls;
+  calls++;
+  return 1;
+}
+
+// Below minsize live ZDD nodes, or with method 1, the driver does nothing
+// (no reordering counted, no hook called) and answers 1.
+TEST_F(ZddTest, DriverDoesNothingBelowMinsizeOrForMethodOne) {
+  DdkNode* f = build({1u, 6u, 7u});
+  ASSERT_EQ(Ddk_AddHook(dd, countHook, DDK_PRE_REORDERING_HOOK), 1);
+  const int calls = countHook(dd, nullptr, nullptr);
+  const unsigned reorderings = Ddk_ReadReorderings(dd);
+  EXPECT_EQ(Ddk_zddReduceHeap(dd, 4, (int)dd->keysZ + 1), 1);
+  EXPECT_EQ(Ddk_zddReduceHeap(dd, 1, 0), 1);
+  EXPECT_EQ(Ddk_ReadReorderings(dd), reorderings);
+  EXPECT_EQ(countHook(dd, nullptr, nullptr), calls);
+  EXPECT_EQ(Ddk_zddReduceHeap(dd, 4, 0), 1);
+  EXPECT_EQ(Ddk_ReadReorderings(dd), reorderings + 1);
+  EXPECT_EQ(countHook(dd, nullptr, nullptr), calls + 1);
+  Ddk_RecursiveDerefZdd(dd, f);
+}
+
+// Ranges of one level: ZDD sifting cannot make a step there and fails;
+// random exchanges make none (drawing a second level would never end); a
+// tree group of which only one variable exists is left as it is, so the
+// reordering as a whole succeeds, while an unknown method still fails.
+TEST_F(ZddTest, OneLevelRanges) {
+  DdkNode* f = build({1u, 6u, 0x81u});
+  zddTotalNumberSwapping = 0;
+  EXPECT_EQ(ddkZddSifting(dd, 3, 3), 0);
+  EXPECT_EQ(ddkZddSwapping(dd, 3, 3, 2), 1);
+  EXPECT_EQ(ddkZddSwapping(dd, 3, 3, 3), 1);
+  EXPECT_EQ(zddTotalNumberSwapping, 0);
+  ASSERT_NE(Ddk_MakeZddTreeNode(dd, (unsigned)Ddk_ReadInvPermZdd(dd, kZ - 1), 2, MTR_DEFAULT), nullptr);
+  for (int method : {4, 5}) EXPECT_EQ(Ddk_zddReduceHeap(dd, method, 0), 1) << method;
+  EXPECT_EQ(Ddk_zddReduceHeap(dd, 8, 0), 0);
+  verify({{f, {1u, 6u, 0x81u}}});
+  Ddk_RecursiveDerefZdd(dd, f);
+}
+
+// Converging symmetric sifting of one tree group leaves the variables of
+// the other groups where they are: its later passes also go over entries
+// outside the group's range, which are skipped.
+TEST_F(ZddTest, ConvergingSymmetricSiftingKeepsTreeGroupsApart) {
+  ASSERT_NE(Ddk_MakeZddTreeNode(dd, 0, 4, MTR_DEFAULT), nullptr);
+  ASSERT_NE(Ddk_MakeZddTreeNode(dd, 4, 4, MTR_DEFAULT), nullptr);
+  for (int round = 0; round < 20; round++) {
+    std::vector<std::pair<DdkNode*, std::set<unsigned>>> fs;
+    for (int k = 0; k < 10; k++) {
+      std::set<unsigned> fam = randomFamily();
+      fs.push_back({build(fam), fam});
+    }
+    ASSERT_EQ(Ddk_zddReduceHeap(dd, 7, 0), 1);
+    verify(fs);
+    for (int g = 0; g < 2; g++) {
+      std::vector<int> lv;
+      for (int v = 4 * g; v < 4 * g + 4; v++) lv.push_back(Ddk_ReadPermZdd(dd, v));
+      std::sort(lv.begin(), lv.end());
+      EXPECT_EQ(lv[3] - lv[0], 3) << round;
+    }
+    for (auto& p : fs) Ddk_RecursiveDerefZdd(dd, p.first);
+  }
+}
 
 // Automatic ZDD reordering: a lookup that passes the trigger reorders and
 // returns null with the reordered flag at 1, and a builder that restarts on
