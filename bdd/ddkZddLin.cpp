@@ -41,8 +41,6 @@ int ddkZddLinearInPlace(DdkManager* dd, int x, int y) {
     fprintf(dd->err, "Error: ddkZddSwapInPlace out of memory\n");
     return 0;
   }
-  ddkZddGrowLevel(dd, sy, sy->keys + 2 * sx->keys);
-  ddkZddGrowLevel(dd, sx, sx->keys + sy->keys);
   // 1. Take level x out, releasing the children's references.
   DdkNode* special = nullptr;
   DdkNode* regular = nullptr;

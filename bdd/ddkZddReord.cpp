@@ -45,36 +45,6 @@ DdkNode* ddkZddFindOrMake(DdkManager* dd, DdkSubtable* st, int index, DdkNode* T
   return zddFindOrMake(dd, st, index, T, E);
 }
 
-void ddkZddGrowLevel(DdkManager* dd, DdkSubtable* st, unsigned want) {
-  if (want <= 4u * st->slots) return;
-  unsigned ns = st->slots;
-  int nshift = st->shift;
-  while (4u * ns < want) {
-    ns <<= 1;
-    nshift--;
-  }
-  DdkNode** nl = (DdkNode**)ddkSoftMalloc(sizeof(DdkNode*) * ns);
-  if (nl == nullptr) return;
-  for (unsigned j = 0; j < ns; j++) nl[j] = nullptr;
-  for (unsigned j = 0; j < st->slots; j++) {
-    DdkNode* f = st->nodelist[j];
-    while (f != nullptr) {
-      DdkNode* next = f->next;
-      unsigned pos = ddkHash(f->thenp, f->elsep, nshift);
-      f->next = nl[pos];
-      nl[pos] = f;
-      f = next;
-    }
-  }
-  ddkFree(st->nodelist);
-  dd->memused += (unsigned long long)(ns - st->slots) * sizeof(DdkNode*);
-  dd->slots += ns - st->slots;
-  st->nodelist = nl;
-  st->slots = ns;
-  st->shift = nshift;
-  st->maxKeys = 4u * ns;
-}
-
 int ddkZddNextHigh(DdkManager*, int x) { return x + 1; }
 int ddkZddNextLow(DdkManager*, int x) { return x - 1; }
 
@@ -117,8 +87,6 @@ int ddkZddSwapInPlace(DdkManager* dd, int x, int y) {
     return 0;
   }
   sx->keys -= moverCount;
-  ddkZddGrowLevel(dd, sx, sx->keys + moverCount);
-  ddkZddGrowLevel(dd, sy, sy->keys + moverCount);
   while (movers != nullptr) {
     DdkNode* f = movers;
     movers = f->next;

@@ -73,6 +73,6 @@ int ddkZddSymmSiftingBackward(DdkManager* dd, DdkMove* steps, int size);
 int ddkZddSymmSifting(DdkManager* dd, int lower, int upper);
 int ddkZddSymmSiftingConv(DdkManager* dd, int lower, int upper);
 // The ZDD node (index, T, E) of a level's table, found or made from the
-// reordering pool with reference 1; grows a ZDD level for `want` nodes.
+// reordering pool with reference 1. The tables are not resized here: a
+// level filled past its capacity is rehashed by its next insertion.
 DdkNode* ddkZddFindOrMake(DdkManager* dd, DdkSubtable* st, int index, DdkNode* T, DdkNode* E);
-void ddkZddGrowLevel(DdkManager* dd, DdkSubtable* st, unsigned want);

@@ -158,12 +158,17 @@ TEST_P(ZddTest, MethodsKeepFamilies) {
   }
   // With a group tree: ZDD variables at levels 2..4 stay together.
   int g[3] = {Ddk_ReadInvPermZdd(dd, 2), Ddk_ReadInvPermZdd(dd, 3), Ddk_ReadInvPermZdd(dd, 4)};
-  ASSERT_NE(Ddk_MakeZddTreeNode(dd, (unsigned)g[0], 3, MTR_DEFAULT), nullptr);
-  ASSERT_EQ(Ddk_zddReduceHeap(dd, method, 0), 1) << method;
-  verify(fs);
-  std::vector<int> lv = {Ddk_ReadPermZdd(dd, g[0]), Ddk_ReadPermZdd(dd, g[1]), Ddk_ReadPermZdd(dd, g[2])};
-  std::sort(lv.begin(), lv.end());
-  EXPECT_EQ(lv[2] - lv[0], 2) << method;
+  MtrTreeNode* group = Ddk_MakeZddTreeNode(dd, (unsigned)g[0], 3, MTR_DEFAULT);
+  ASSERT_NE(group, nullptr);
+  for (int round = 0; round < 3; round++) {
+    ASSERT_EQ(Ddk_zddReduceHeap(dd, method, 0), 1) << method;
+    verify(fs);
+    std::vector<int> lv = {Ddk_ReadPermZdd(dd, g[0]), Ddk_ReadPermZdd(dd, g[1]), Ddk_ReadPermZdd(dd, g[2])};
+    std::sort(lv.begin(), lv.end());
+    EXPECT_EQ(lv[2] - lv[0], 2) << method;
+    // The kept tree follows its variables: groups made later nest by level.
+    EXPECT_EQ((int)group->low, lv[0]) << method;
+  }
   if (method == 18 || method == 19) {
     int offDiagonal = 0;
     for (int i = 0; i < kZ; i++)
@@ -366,16 +371,48 @@ TEST_F(ZddAutoTest, DebugCheckReportsBrokenZddNodes) {
   Ddk_RecursiveDerefZdd(dd, f);
 }
 
+// Gives a ZDD level more slots, as its unique table does when it fills.
+void growLevel(DdkManager* dd, DdkSubtable* st, unsigned want) {
+  if (want <= 4u * st->slots) return;
+  unsigned ns = st->slots;
+  int nshift = st->shift;
+  while (4u * ns < want) {
+    ns <<= 1;
+    nshift--;
+  }
+  DdkNode** nl = (DdkNode**)ddkSoftMalloc(sizeof(DdkNode*) * ns);
+  if (nl == nullptr) return;
+  for (unsigned j = 0; j < ns; j++) nl[j] = nullptr;
+  for (unsigned j = 0; j < st->slots; j++) {
+    DdkNode* f = st->nodelist[j];
+    while (f != nullptr) {
+      DdkNode* next = f->next;
+      unsigned pos = ddkHash(f->thenp, f->elsep, nshift);
+      f->next = nl[pos];
+      nl[pos] = f;
+      f = next;
+    }
+  }
+  ddkFree(st->nodelist);
+  dd->memused += (unsigned long long)(ns - st->slots) * sizeof(DdkNode*);
+  dd->slots += ns - st->slots;
+  st->nodelist = nl;
+  st->slots = ns;
+  st->shift = nshift;
+  st->maxKeys = 4u * ns;
+}
+
 // After a ZDD reordering, a level with at least eight slots per node gives
-// half of them back (exchanges carry the tables along with their variables), unless more than half of the nodes allocated so far
-// were brought back from the dead.
+// half of them back (exchanges carry the tables along with their
+// variables), unless more than half of the nodes allocated so far were
+// brought back from the dead.
 TEST(ZddReorder, EmptiedLevelsShrinkUnlessNodesAreOftenReclaimed) {
   for (bool reclaiming : {false, true}) {
     DdkManager* dd = makeManager(2, 8);
     ASSERT_NE(dd, nullptr);
     ASSERT_EQ(ddkResizeTableZdd(dd, 3), 1);
     DdkSubtable* st = &dd->subtableZ[2];
-    ddkZddGrowLevel(dd, st, 4 * 64);
+    growLevel(dd, st, 4 * 64);
     ASSERT_EQ(st->slots, 64u);
     const unsigned slotsBefore = Ddk_ReadSlots(dd);
     dd->allocated = 1000;
