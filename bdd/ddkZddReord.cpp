@@ -290,8 +290,9 @@ int ddkZddSifting(DdkManager* dd, int lower, int upper) {
 
 int ddkZddSwapping(DdkManager* dd, int lower, int upper, int method) {
   int n = upper - lower + 1;
+  // A range of one level makes no pass: a second level could never be
+  // drawn there.
   for (int pass = 0; pass < n && n > 1; pass++) {
-    if (zddTotalNumberSwapping >= dd->siftMaxSwap) break;
     int x, y;
     if (method == 3) {
       int pivot = lower;
