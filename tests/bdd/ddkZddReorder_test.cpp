@@ -197,6 +197,31 @@ TEST_F(ZddTest, ExchangesOutsideAReorderingKeepFamilies) {
   for (auto& p : fs) Ddk_RecursiveDerefZdd(dd, p.first);
 }
 
+// Symmetry of the ZDD variables at levels 0 and 1 (variables 0 and 1):
+// the cofactor tests over every node of level 0, a node whose children
+// both skip level 1, and a level-1 node also reached from elsewhere.
+TEST_F(ZddTest, SymmetryOfAdjacentLevels) {
+  ASSERT_EQ(Ddk_ReadInvPermZdd(dd, 0), 0);
+  struct Case {
+    std::vector<std::set<unsigned>> families;
+    int symmetric;
+  } cases[] = {
+      {{{1u, 2u}}, 1},        // {{0}, {1}}
+      {{{3u}}, 1},            // {{0, 1}}
+      {{{0u, 1u, 2u}}, 1},    // {{}, {0}, {1}}
+      {{{1u}}, 0},            // {{0}}: both children skip level 1
+      {{{5u, 4u}}, 0},        // {{0, 2}, {2}}: both children skip level 1
+      {{{1u, 3u}}, 0},        // {{0}, {0, 1}}
+      {{{0u, 1u, 2u}, {0u, 2u}}, 0},  // the level-1 node {{}, {1}} also a root
+  };
+  for (const Case& c : cases) {
+    std::vector<DdkNode*> fs;
+    for (const auto& fam : c.families) fs.push_back(build(fam));
+    EXPECT_EQ(ddkZddSymmCheck(dd, 0, 1), c.symmetric) << *c.families[0].rbegin();
+    for (DdkNode* f : fs) Ddk_RecursiveDerefZdd(dd, f);
+  }
+}
+
 int countHook(DdkManager*, const char* what, void*) {
   static int calls = 0;
   if (what == nullptr) return calls;
