@@ -313,9 +313,8 @@ int ddkZddSymmCheck(DdkManager* dd, int x, int y) {
 
 int ddkZddSymmSifting(DdkManager* dd, int lower, int upper) {
   for (int x = lower; x <= upper; x++) link(dd, x) = (unsigned)x;
-  int n;
+  const int n = dd->sizeZ;
   int* order = ddkZddSiftOrder(dd);
-  n = dd->sizeZ;
   if (order == nullptr) return 0;
   int ok = symmPass(dd, lower, upper, order, n);
   ddkFree(order);
@@ -325,9 +324,8 @@ int ddkZddSymmSifting(DdkManager* dd, int lower, int upper) {
 int ddkZddSymmSiftingConv(DdkManager* dd, int lower, int upper) {
   for (int x = lower; x <= upper; x++) link(dd, x) = (unsigned)x;
   int before = (int)dd->keysZ;
-  int n;
+  const int n = dd->sizeZ;
   int* order = ddkZddSiftOrder(dd);
-  n = dd->sizeZ;
   if (order == nullptr) return 0;
   int ok = symmPass(dd, lower, upper, order, n);
   while (ok && (int)dd->keysZ < before) {
