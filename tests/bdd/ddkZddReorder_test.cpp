@@ -3,6 +3,7 @@
 // group tree), and every handle must still denote its family (read through
 // the linear transform after linear sifting) and equal a fresh build.
 #include "ddkFixture.h"
+#include "bdd/ddkReordShared.h"
 #include "bdd/ddkZddReord.h"
 #include "bdd/mtr.h"
 
@@ -446,6 +447,46 @@ TEST(ZddReorder, EmptiedLevelsShrinkUnlessNodesAreOftenReclaimed) {
     EXPECT_EQ(Ddk_ReadSlots(dd), reclaiming ? slotsBefore : slotsBefore - 32) << reclaiming;
     Ddk_Quit(dd);
   }
+}
+
+// A ZDD linear step keeps a transformation that leaves the size as it is
+// (the BDD form undoes it): {{0}, {1}} takes as many nodes before as
+// after x0 is replaced by x0 xor x1. Undoing the steps gives the nodes back.
+TEST(ZddReorder, LinearStepKeepsATransformationOfEqualSize) {
+  DdkManager* dd = makeManager(2);
+  ASSERT_EQ(ddkResizeTableZdd(dd, 1), 1);
+  ddkZddFreeUniv(dd);  // only the two nodes of the family remain
+  DdkNode* one = Ddk_ReadTrue(dd);
+  DdkNode* zero = Ddk_ReadZero(dd);
+  DdkNode* g = ddkUniqueInterZdd(dd, 1, one, zero);
+  Ddk_Ref(g);
+  DdkNode* f = ddkUniqueInterZdd(dd, 0, one, g);
+  Ddk_Ref(f);
+  Ddk_RecursiveDerefZdd(dd, g);
+  (void)ddkGarbageCollect(dd, 0);
+  const unsigned start = dd->keysZ;
+  ASSERT_EQ(start, 2u);
+  const int transformations = zddTotalNumberLinearTr;
+  DdkMove* steps = ddkZddLinearDown(dd, 0, 1, nullptr);
+  ASSERT_NE(steps, nullptr);
+  ASSERT_NE(steps, DDK_MOVES_FAILED);
+  EXPECT_EQ(steps->next, nullptr);
+  EXPECT_EQ(steps->flags, 1u);
+  EXPECT_EQ(steps->size, (int)start);
+  EXPECT_EQ(zddTotalNumberLinearTr, transformations + 1);
+  DdkMove* inverse = ddkZddUndoMoves(dd, steps);
+  ASSERT_NE(inverse, DDK_MOVES_FAILED);
+  EXPECT_EQ(Ddk_ReadInvPermZdd(dd, 0), 0);
+  EXPECT_EQ((int)f->index, 0);
+  EXPECT_EQ(f->thenp, one);
+  EXPECT_EQ((int)f->elsep->index, 1);
+  EXPECT_EQ(f->elsep->thenp, one);
+  EXPECT_EQ(f->elsep->elsep, zero);
+  EXPECT_EQ(dd->keysZ, start);
+  ddkFreeMoves(dd, inverse);
+  ddkFreeMoves(dd, steps);
+  Ddk_RecursiveDerefZdd(dd, f);
+  Ddk_Quit(dd);
 }
 
 TEST(ZddReorder, AlignsToTheBddOrder) {
