@@ -4,6 +4,7 @@
 // interaction bounds: moves stop on the growth bound only.
 #include "bdd/ddkReordShared.h"
 
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -15,41 +16,40 @@ inline int bottomOf(DdkManager* dd, int x) {
   return x;
 }
 inline int topOf(DdkManager* dd, int x) { return (int)link(dd, bottomOf(dd, x)); }
-int noCheck(DdkManager*, int, int) { return 0; }
 
-// Undoes one step: singletons are exchanged again, groups moved back. The
-// ZDD size after it, 0 on failure.
-int undoSize(DdkManager* dd, DdkMove* m) {
-  if (singleton(dd, (int)m->x) && singleton(dd, (int)m->y)) return ddkZddSwapInPlace(dd, (int)m->x, (int)m->y);
-  DdkMove* tmp = nullptr;
-  int size = ddkGroupMove(dd, DdkOrder::Zdd, (int)m->x, (int)m->y, &tmp);
-  ddkFreeMoves(dd, tmp);
-  return size;
-}
+// Sort keys of the group representatives (node count of the bottom level,
+// by variable index), read by zddUniqueCompareGroup while they are sorted.
+int* entry = nullptr;
 
-int undoStep(DdkManager* dd, DdkMove* m) { return undoSize(dd, m) != 0; }
+int zddUniqueCompareGroup(const void* a, const void* b) { return entry[*(const int*)b] - entry[*(const int*)a]; }
+
+}  // namespace
+
+int zddGroupMove(DdkManager* dd, int x, int y, DdkMove** steps) { return ddkGroupMove(dd, DdkOrder::Zdd, x, y, steps); }
 
 int zddGroupSiftingBackward(DdkManager* dd, DdkMove* steps, int size) {
   for (DdkMove* m = steps; m != nullptr; m = m->next)
     if (m->size < size) size = m->size;
   for (DdkMove* m = steps; m != nullptr; m = m->next) {
     if (m->size == size) return 1;
-    if (!undoStep(dd, m)) return 0;
+    if (singleton(dd, (int)m->x) && singleton(dd, (int)m->y)) {
+      if (ddkZddSwapInPlace(dd, (int)m->x, (int)m->y) == 0) return 0;
+    } else {
+      DdkMove* tmp = nullptr;
+      const int s = zddGroupMove(dd, (int)m->x, (int)m->y, &tmp);
+      ddkFreeMoves(dd, tmp);
+      if (s == 0) return 0;
+    }
   }
   return 1;
 }
 
-int zddGroupSiftingUp(DdkManager* dd, int y, int lower, DdkMove** steps, int (*check)(DdkManager*, int, int)) {
+// The group whose top is y moves up while the level above is in the range,
+// until a step's size exceeds the smallest size met by the growth bound.
+int zddGroupSiftingUp(DdkManager* dd, int y, int lower, DdkMove** steps) {
   int limit = (int)dd->keysZ;
   for (int x = y - 1; x >= lower; x = y - 1) {
-    int t = (int)link(dd, x);
-    if (check(dd, x, y)) {
-      int b = bottomOf(dd, y);
-      link(dd, x) = (unsigned)y;
-      link(dd, b) = (unsigned)t;
-      y = t;
-      continue;
-    }
+    const int t = (int)link(dd, x);
     int size;
     if (singleton(dd, x) && singleton(dd, y)) {
       size = ddkZddSwapInPlace(dd, x, y);
@@ -57,7 +57,7 @@ int zddGroupSiftingUp(DdkManager* dd, int y, int lower, DdkMove** steps, int (*c
       if (m == nullptr) return 0;
       *steps = m;
     } else {
-      size = ddkGroupMove(dd, DdkOrder::Zdd, x, y, steps);
+      size = zddGroupMove(dd, x, y, steps);
       if (size == 0) return 0;
     }
     if ((double)size > (double)limit * dd->maxGrowth) return 1;
@@ -67,17 +67,11 @@ int zddGroupSiftingUp(DdkManager* dd, int y, int lower, DdkMove** steps, int (*c
   return 1;
 }
 
-int zddGroupSiftingDown(DdkManager* dd, int x, int upper, DdkMove** steps, int (*check)(DdkManager*, int, int)) {
+// The mirror image: the group whose bottom is x moves down to upper.
+int zddGroupSiftingDown(DdkManager* dd, int x, int upper, DdkMove** steps) {
   int limit = (int)dd->keysZ;
   for (int y = x + 1; y <= upper; y = x + 1) {
-    int b = bottomOf(dd, y);
-    if (check(dd, x, y)) {
-      unsigned old = link(dd, x);
-      link(dd, x) = (unsigned)y;
-      link(dd, b) = old;
-      x = b;
-      continue;
-    }
+    const int b = bottomOf(dd, y);
     int size;
     if (singleton(dd, x) && singleton(dd, y)) {
       size = ddkZddSwapInPlace(dd, x, y);
@@ -85,7 +79,7 @@ int zddGroupSiftingDown(DdkManager* dd, int x, int upper, DdkMove** steps, int (
       if (m == nullptr) return 0;
       *steps = m;
     } else {
-      size = ddkGroupMove(dd, DdkOrder::Zdd, x, y, steps);
+      size = zddGroupMove(dd, x, y, steps);
       if (size == 0) return 0;
     }
     if ((double)size > (double)limit * dd->maxGrowth) return 1;
@@ -95,80 +89,70 @@ int zddGroupSiftingDown(DdkManager* dd, int x, int upper, DdkMove** steps, int (
   return 1;
 }
 
-}  // namespace
+namespace {
 
-int zddGroupSiftingOne(DdkManager* dd, int x, int lower, int upper, int (*check)(DdkManager*, int, int)) {
-  if (check == nullptr) check = noCheck;
-  int initial = (int)dd->keysZ;
+// Sifts the group holding level x within [lower, upper] and goes back to
+// the smallest size met.
+int zddGroupSiftingAux(DdkManager* dd, int x, int lower, int upper) {
+  const int initial = (int)dd->keysZ;
   DdkMove* steps = nullptr;
   x = bottomOf(dd, x);
   int ok;
   if (x == lower) {
     if (x == upper) return 1;
-    ok = zddGroupSiftingDown(dd, x, upper, &steps, check);
+    ok = zddGroupSiftingDown(dd, x, upper, &steps);
   } else if (x + 1 > upper) {
-    ok = zddGroupSiftingUp(dd, topOf(dd, x), lower, &steps, check);
+    ok = zddGroupSiftingUp(dd, topOf(dd, x), lower, &steps);
   } else if (upper - x < x - lower) {
-    ok = zddGroupSiftingDown(dd, x, upper, &steps, check);
-    if (ok) ok = zddGroupSiftingUp(dd, topOf(dd, steps != nullptr ? (int)steps->y : x), lower, &steps, check);
+    ok = zddGroupSiftingDown(dd, x, upper, &steps);
+    if (ok) ok = zddGroupSiftingUp(dd, topOf(dd, steps != nullptr ? (int)steps->y : x), lower, &steps);
   } else {
-    int t = topOf(dd, x);
-    ok = zddGroupSiftingUp(dd, t, lower, &steps, check);
-    if (ok) ok = zddGroupSiftingDown(dd, bottomOf(dd, steps != nullptr ? (int)steps->x : t), upper, &steps, check);
+    const int t = topOf(dd, x);
+    ok = zddGroupSiftingUp(dd, t, lower, &steps);
+    if (ok) ok = zddGroupSiftingDown(dd, bottomOf(dd, steps != nullptr ? (int)steps->x : t), upper, &steps);
   }
   if (ok) ok = zddGroupSiftingBackward(dd, steps, initial);
   ddkFreeMoves(dd, steps);
   return ok;
 }
 
-int zddSymmSiftingUp(DdkManager* dd, int y, int lower, DdkMove** steps) {
-  return zddGroupSiftingUp(dd, y, lower, steps, ddkZddSymmCheck);
-}
-
-int zddSymmSiftingDown(DdkManager* dd, int x, int upper, DdkMove** steps) {
-  return zddGroupSiftingDown(dd, x, upper, steps, ddkZddSymmCheck);
-}
-
-// Goes back to the newest step of the smallest size below the start size
-// (the first strict minimum from the newest end); with no such step, undoes
-// steps until an undo gives the start size back (or none is left).
-int zddSymmSiftingBackward(DdkManager* dd, DdkMove* steps, int size) {
-  DdkMove* best = nullptr;
-  int least = size;
-  for (DdkMove* m = steps; m != nullptr; m = m->next) {
-    if (m->size < least) {
-      least = m->size;
-      best = m;
-    }
-  }
-  for (DdkMove* m = steps; m != nullptr && m != best; m = m->next) {
-    const int s = undoSize(dd, m);
-    if (s == 0) return 0;
-    if (best == nullptr && s == size) return 1;
-  }
-  return 1;
-}
+}  // namespace
 
 int zddGroupSifting(DdkManager* dd, int lower, int upper) {
-  int n = dd->sizeZ;
-  int nreps;
-  int* reps = ddkSiftGroupOrder(dd, DdkOrder::Zdd, &nreps);
-  char* sifted = (char*)ddkMalloc((size_t)(n > 0 ? n : 1));
-  if (reps == nullptr || sifted == nullptr) {
-    ddkFree(reps);
+  const int n = dd->sizeZ;
+  const size_t cells = (size_t)(n > 0 ? n : 1);
+  int* var = (int*)ddkMalloc(sizeof(int) * cells);
+  entry = (int*)ddkMalloc(sizeof(int) * cells);
+  char* sifted = (char*)ddkMalloc(cells);
+  if (var == nullptr || entry == nullptr || sifted == nullptr) {
+    ddkFree(var);
+    ddkFree(entry);
     ddkFree(sifted);
+    entry = nullptr;
     dd->errorCode = DDK_MEMORY_OUT;
     return 0;
   }
-  memset(sifted, 0, (size_t)n);
+  memset(sifted, 0, cells);
+  // One representative per group: the variable at its bottom level.
+  int nvars = 0;
+  for (int i = 0; i < n; i++) {
+    const int x = dd->permZ[i];
+    if ((int)link(dd, x) <= x) {
+      var[nvars++] = i;
+      entry[i] = (int)dd->subtableZ[x].keys;
+    }
+  }
+  qsort(var, (size_t)nvars, sizeof(int), zddUniqueCompareGroup);
+  ddkFree(entry);
+  entry = nullptr;
   int ok = 1;
-  int limit = dd->siftMaxVar < nreps ? dd->siftMaxVar : nreps;
+  const int limit = dd->siftMaxVar < nvars ? dd->siftMaxVar : nvars;
   for (int i = 0; i < limit && ok && zddTotalNumberSwapping < dd->siftMaxSwap; i++) {
-    int idx = reps[i];
+    const int idx = var[i];
     if (sifted[idx]) continue;
     int x = dd->permZ[idx];
     if (x < lower || x > upper) continue;
-    ok = zddGroupSiftingOne(dd, x, lower, upper, noCheck);
+    ok = zddGroupSiftingAux(dd, x, lower, upper);
     x = dd->permZ[idx];
     int z = x;
     do {
@@ -176,7 +160,7 @@ int zddGroupSifting(DdkManager* dd, int lower, int upper) {
       z = (int)link(dd, z);
     } while (z != x);
   }
-  ddkFree(reps);
+  ddkFree(var);
   ddkFree(sifted);
   return ok;
 }

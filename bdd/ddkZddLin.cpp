@@ -41,8 +41,6 @@ int ddkZddLinearInPlace(DdkManager* dd, int x, int y) {
     fprintf(dd->err, "Error: ddkZddSwapInPlace out of memory\n");
     return 0;
   }
-  ddkZddGrowLevel(dd, sy, sy->keys + 2 * sx->keys);
-  ddkZddGrowLevel(dd, sx, sx->keys + sy->keys);
   // 1. Take level x out, releasing the children's references.
   DdkNode* special = nullptr;
   DdkNode* regular = nullptr;
@@ -196,6 +194,8 @@ DdkMove* linearStep(DdkManager* dd, int x, int y, DdkMove* moves, int* size, boo
   return m;
 }
 
+}  // namespace
+
 DdkMove* ddkZddLinearUp(DdkManager* dd, int y, int lower, DdkMove* moves) {
   int size;
   return ddkSiftMoves(dd, y, lower, (int)dd->keysZ, moves,
@@ -207,6 +207,14 @@ DdkMove* ddkZddLinearDown(DdkManager* dd, int x, int upper, DdkMove* moves) {
   return ddkSiftMoves(dd, x, upper, (int)dd->keysZ, moves,
                       [&](int w, int y, DdkMove* ms) { return linearStep(dd, w, y, ms, &size, true); });
 }
+
+DdkMove* ddkZddUndoMoves(DdkManager* dd, DdkMove* moves) { return ddkLinearUndoMoves(dd, DdkOrder::Zdd, moves); }
+
+int ddkZddLinearBackward(DdkManager* dd, int size, DdkMove* moves) {
+  return ddkLinearBackward(dd, DdkOrder::Zdd, size, moves);
+}
+
+namespace {
 
 int zddLinearAux(DdkManager* dd, int x, int lower, int upper) {
   int initial = (int)dd->keysZ;
@@ -220,13 +228,13 @@ int zddLinearAux(DdkManager* dd, int x, int lower, int upper) {
     bool downFirst = x - lower > upper - x;
     first = downFirst ? ddkZddLinearDown(dd, x, upper, nullptr) : ddkZddLinearUp(dd, x, lower, nullptr);
     if (first == DDK_MOVES_FAILED) return 0;
-    second = ddkLinearUndoMoves(dd, DdkOrder::Zdd, first);
+    second = ddkZddUndoMoves(dd, first);
     if (second != DDK_MOVES_FAILED)
       second = downFirst ? ddkZddLinearUp(dd, x, lower, second) : ddkZddLinearDown(dd, x, upper, second);
   }
   int ok = 0;
   if (second != DDK_MOVES_FAILED) {
-    ok = ddkLinearBackward(dd, DdkOrder::Zdd, initial, second);
+    ok = ddkZddLinearBackward(dd, initial, second);
     ddkFreeMoves(dd, second);
   }
   ddkFreeMoves(dd, first);
@@ -237,8 +245,8 @@ int zddLinearAux(DdkManager* dd, int x, int lower, int upper) {
 
 int ddkZddLinearSifting(DdkManager* dd, int lower, int upper) {
   if (!ensureMatrix(dd)) return 0;
-  int n;
-  int* var = ddkSiftOrder(dd, DdkOrder::Zdd, &n);
+  int n = dd->sizeZ;
+  int* var = ddkZddSiftOrder(dd);
   if (var == nullptr) return 0;
   int ok = 1;
   int limit = dd->siftMaxVar < n ? dd->siftMaxVar : n;

@@ -45,36 +45,6 @@ DdkNode* ddkZddFindOrMake(DdkManager* dd, DdkSubtable* st, int index, DdkNode* T
   return zddFindOrMake(dd, st, index, T, E);
 }
 
-void ddkZddGrowLevel(DdkManager* dd, DdkSubtable* st, unsigned want) {
-  if (want <= 4u * st->slots) return;
-  unsigned ns = st->slots;
-  int nshift = st->shift;
-  while (4u * ns < want) {
-    ns <<= 1;
-    nshift--;
-  }
-  DdkNode** nl = (DdkNode**)ddkSoftMalloc(sizeof(DdkNode*) * ns);
-  if (nl == nullptr) return;
-  for (unsigned j = 0; j < ns; j++) nl[j] = nullptr;
-  for (unsigned j = 0; j < st->slots; j++) {
-    DdkNode* f = st->nodelist[j];
-    while (f != nullptr) {
-      DdkNode* next = f->next;
-      unsigned pos = ddkHash(f->thenp, f->elsep, nshift);
-      f->next = nl[pos];
-      nl[pos] = f;
-      f = next;
-    }
-  }
-  ddkFree(st->nodelist);
-  dd->memused += (unsigned long long)(ns - st->slots) * sizeof(DdkNode*);
-  dd->slots += ns - st->slots;
-  st->nodelist = nl;
-  st->slots = ns;
-  st->shift = nshift;
-  st->maxKeys = 4u * ns;
-}
-
 int ddkZddNextHigh(DdkManager*, int x) { return x + 1; }
 int ddkZddNextLow(DdkManager*, int x) { return x - 1; }
 
@@ -117,8 +87,6 @@ int ddkZddSwapInPlace(DdkManager* dd, int x, int y) {
     return 0;
   }
   sx->keys -= moverCount;
-  ddkZddGrowLevel(dd, sx, sx->keys + moverCount);
-  ddkZddGrowLevel(dd, sy, sy->keys + moverCount);
   while (movers != nullptr) {
     DdkNode* f = movers;
     movers = f->next;
@@ -224,38 +192,54 @@ int zddBackward(DdkManager* dd, DdkMove* moves, int size) {
   return 1;
 }
 
-// Sifts the variable at level x towards `bound` by plain exchanges; on
-// failure *fail is set and the answer is NULL.
-DdkMove* zddSiftingTowards(DdkManager* dd, int x, int bound, int limit, bool* fail) {
-  DdkMove* moves = ddkSiftMoves(dd, x, bound, limit, nullptr, [&](int lo, int hi, DdkMove* ms) {
-    int size = ddkZddSwapInPlace(dd, lo, hi);
-    return size == 0 ? nullptr : ddkNewMove(dd, lo, hi, 0, size, ms);
-  });
-  if (moves != DDK_MOVES_FAILED) return moves;
-  *fail = true;
-  return nullptr;
+// One plain exchange recorded as a step on top of ms; null on failure.
+DdkMove* zddStep(DdkManager* dd, int lo, int hi, DdkMove* ms) {
+  int size = ddkZddSwapInPlace(dd, lo, hi);
+  return size == 0 ? nullptr : ddkNewMove(dd, lo, hi, 0, size, ms);
 }
 
+}  // namespace
+
+// The variable at level x moves down one exchange at a time until it passes
+// upper or a size exceeds the smallest size met (initial at the start) by
+// the growth bound. The steps, newest first; empty when none could be made
+// or on failure (the steps are given back then).
+DdkMove* ddkZddSiftingDown(DdkManager* dd, int x, int upper, int initial) {
+  DdkMove* moves = ddkSiftMoves(dd, x, upper, initial, nullptr,
+                                [&](int lo, int hi, DdkMove* ms) { return zddStep(dd, lo, hi, ms); });
+  return moves == DDK_MOVES_FAILED ? nullptr : moves;
+}
+
+// The mirror image of ddkZddSiftingDown, upwards until lower.
+DdkMove* ddkZddSiftingUp(DdkManager* dd, int x, int lower, int initial) {
+  DdkMove* moves = ddkSiftMoves(dd, x, lower, initial, nullptr,
+                                [&](int lo, int hi, DdkMove* ms) { return zddStep(dd, lo, hi, ms); });
+  return moves == DDK_MOVES_FAILED ? nullptr : moves;
+}
+
+namespace {
+
+// Sifts the variable at level x within [lower, upper]: a direction that can
+// make no step, or a failure, fails the sifting.
 int zddSiftingAux(DdkManager* dd, int x, int lower, int upper) {
   int initial = (int)dd->keysZ;
-  bool fail = false;
   DdkMove* down = nullptr;
   DdkMove* up = nullptr;
-  int ok = 1;
+  int ok;
   if (x == lower) {
-    down = zddSiftingTowards(dd, x, upper, initial, &fail);
-    ok = !fail && down != nullptr && zddBackward(dd, down, initial);
+    down = ddkZddSiftingDown(dd, x, upper, initial);
+    ok = down != nullptr && zddBackward(dd, down, initial);
   } else if (x == upper) {
-    up = zddSiftingTowards(dd, x, lower, initial, &fail);
-    ok = !fail && up != nullptr && zddBackward(dd, up, initial);
+    up = ddkZddSiftingUp(dd, x, lower, initial);
+    ok = up != nullptr && zddBackward(dd, up, initial);
   } else if (x - lower > upper - x) {
-    down = zddSiftingTowards(dd, x, upper, initial, &fail);
-    if (!fail && down != nullptr) up = zddSiftingTowards(dd, (int)down->y, lower, initial, &fail);
-    ok = !fail && up != nullptr && zddBackward(dd, up, initial);
+    down = ddkZddSiftingDown(dd, x, upper, initial);
+    if (down != nullptr) up = ddkZddSiftingUp(dd, (int)down->y, lower, initial);
+    ok = up != nullptr && zddBackward(dd, up, initial);
   } else {
-    up = zddSiftingTowards(dd, x, lower, initial, &fail);
-    if (!fail && up != nullptr) down = zddSiftingTowards(dd, (int)up->x, upper, initial, &fail);
-    ok = !fail && down != nullptr && zddBackward(dd, down, initial);
+    up = ddkZddSiftingUp(dd, x, lower, initial);
+    if (up != nullptr) down = ddkZddSiftingDown(dd, (int)up->x, upper, initial);
+    ok = down != nullptr && zddBackward(dd, down, initial);
   }
   ddkFreeMoves(dd, down);
   ddkFreeMoves(dd, up);
@@ -264,9 +248,34 @@ int zddSiftingAux(DdkManager* dd, int x, int lower, int upper) {
 
 }  // namespace
 
+int* zdd_entry = nullptr;
+
+int ddkZddUniqueCompare(const void* a, const void* b) { return zdd_entry[*(const int*)b] - zdd_entry[*(const int*)a]; }
+
+int* ddkZddSiftOrder(DdkManager* dd) {
+  const int n = dd->sizeZ;
+  int* var = (int*)ddkMalloc(sizeof(int) * (size_t)(n > 0 ? n : 1));
+  zdd_entry = (int*)ddkMalloc(sizeof(int) * (size_t)(n > 0 ? n : 1));
+  if (var == nullptr || zdd_entry == nullptr) {
+    ddkFree(var);
+    ddkFree(zdd_entry);
+    zdd_entry = nullptr;
+    dd->errorCode = DDK_MEMORY_OUT;
+    return nullptr;
+  }
+  for (int i = 0; i < n; i++) {
+    zdd_entry[i] = (int)dd->subtableZ[dd->permZ[i]].keys;
+    var[i] = i;
+  }
+  qsort(var, (size_t)n, sizeof(int), ddkZddUniqueCompare);
+  ddkFree(zdd_entry);
+  zdd_entry = nullptr;
+  return var;
+}
+
 int ddkZddSifting(DdkManager* dd, int lower, int upper) {
-  int n;
-  int* var = ddkSiftOrder(dd, DdkOrder::Zdd, &n);
+  int n = dd->sizeZ;
+  int* var = ddkZddSiftOrder(dd);
   if (var == nullptr) return 0;
   int ok = 1;
   int limit = dd->siftMaxVar < n ? dd->siftMaxVar : n;
@@ -281,8 +290,9 @@ int ddkZddSifting(DdkManager* dd, int lower, int upper) {
 
 int ddkZddSwapping(DdkManager* dd, int lower, int upper, int method) {
   int n = upper - lower + 1;
+  // A range of one level makes no pass: a second level could never be
+  // drawn there.
   for (int pass = 0; pass < n && n > 1; pass++) {
-    if (zddTotalNumberSwapping >= dd->siftMaxSwap) break;
     int x, y;
     if (method == 3) {
       int pivot = lower;
@@ -304,10 +314,8 @@ int ddkZddSwapping(DdkManager* dd, int lower, int upper, int method) {
     if (x > y) std::swap(x, y);
     // Trade the two variables by alternating exchanges from both ends.
     const int initial = (int)dd->keysZ;
-    DdkMove* moves = ddkExchangeMoves(dd, x, y, initial, dd->maxGrowth, [&](int lo, int hi, DdkMove* ms) {
-      int size = ddkZddSwapInPlace(dd, lo, hi);
-      return size == 0 ? nullptr : ddkNewMove(dd, lo, hi, 0, size, ms);
-    });
+    DdkMove* moves = ddkExchangeMoves(dd, x, y, initial, dd->maxGrowth,
+                                      [&](int lo, int hi, DdkMove* ms) { return zddStep(dd, lo, hi, ms); });
     if (moves == DDK_MOVES_FAILED) return 0;
     bool ok = zddBackward(dd, moves, initial) != 0;
     ddkFreeMoves(dd, moves);
@@ -372,7 +380,7 @@ int Ddk_zddReduceHeap(DdkManager* dd, int method, int minsize) {
   // back from the dead lately (the levels are likely to fill again).
   for (int i = 0; i < dd->sizeZ && dd->reclaimed <= 0.5 * dd->allocated; i++) {
     DdkSubtable* st = &dd->subtableZ[i];
-    if (st->slots < 8u * (st->keys > 0 ? st->keys : 1) || st->slots <= dd->initSlots) continue;
+    if (st->slots < 8u * st->keys || st->slots <= dd->initSlots) continue;
     unsigned ns = st->slots >> 1;
     DdkNode** nl = (DdkNode**)ddkSoftMalloc(sizeof(DdkNode*) * ns);
     if (nl == nullptr) break;
@@ -453,13 +461,15 @@ int zddReorderChildren(DdkManager* dd, MtrTreeNode* node, int method) {
   }
   if (upper < 0) return 1;
   int result = 1;
-  if (!(node->flags & MTR_FIXED) && upper > lower) {
+  if (!(node->flags & MTR_FIXED)) {
     // An unknown method ends here; a method that failed still leaves its
-    // range merged for the level above.
+    // range merged for the level above. A range of one level is left as it
+    // is: ZDD sifting cannot make a step there and would fail the whole
+    // reordering.
     if (method != 2 && method != 3 && method != 4 && method != 5 && method != 6 && method != 7 && method != 14 &&
         method != 18 && method != 19)
       return 0;
-    result = runZddMethod(dd, lower, upper, method);
+    if (upper > lower) result = runZddMethod(dd, lower, upper, method);
   }
   if (node != dd->treeZ) {
     for (int l = lower; l < upper; l++) dd->subtableZ[l].next = (unsigned)(l + 1);

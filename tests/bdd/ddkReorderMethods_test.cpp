@@ -218,6 +218,21 @@ int reorderSize(DdkManager* dd) {
   return (int)Ddk_ReadKeys(dd) - iso;
 }
 
+// Simulated annealing ends on the best order it met, which is never larger
+// than the sifted order it starts from (its random walk may end larger).
+TEST_F(MethodTest, AnnealingEndsOnTheBestOrderSeen) {
+  for (long seed : {1L, 2L, 3L, 4L}) {
+    std::vector<Fn> fns = workload();
+    Ddk_Srandom(seed);
+    ASSERT_EQ(Ddk_ReduceHeap(dd, 4, 0), 1);
+    const int sifted = reorderSize(dd);
+    ASSERT_EQ(Ddk_ReduceHeap(dd, 16, 0), 1);
+    EXPECT_LE(reorderSize(dd), sifted) << seed;
+    verify(fns);
+    for (Fn& f : fns) drop(f.f);
+  }
+}
+
 TEST(ExactReorder, FindsTheMinimumOverAllOrders) {
   std::mt19937 rng(3);
   for (int round = 0; round < 6; round++) {

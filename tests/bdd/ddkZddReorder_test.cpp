@@ -3,6 +3,7 @@
 // group tree), and every handle must still denote its family (read through
 // the linear transform after linear sifting) and equal a fresh build.
 #include "ddkFixture.h"
+#include "bdd/ddkReordShared.h"
 #include "bdd/ddkZddReord.h"
 #include "bdd/mtr.h"
 
@@ -137,7 +138,7 @@ TEST_F(ZddTest, SymmetricBackwardWithoutGainRestoresTheOrder) {
   ASSERT_EQ(s, start);
   DdkMove* steps = ddkNewMove(dd, 0, 1, 0, s, nullptr);
   ASSERT_NE(steps, nullptr);
-  EXPECT_EQ(zddSymmSiftingBackward(dd, steps, start), 1);
+  EXPECT_EQ(ddkZddSymmSiftingBackward(dd, steps, start), 1);
   ddkFreeMoves(dd, steps);
   EXPECT_EQ(Ddk_ReadInvPermZdd(dd, 0), 0);
   EXPECT_EQ(Ddk_ReadInvPermZdd(dd, 1), 1);
@@ -158,12 +159,17 @@ TEST_P(ZddTest, MethodsKeepFamilies) {
   }
   // With a group tree: ZDD variables at levels 2..4 stay together.
   int g[3] = {Ddk_ReadInvPermZdd(dd, 2), Ddk_ReadInvPermZdd(dd, 3), Ddk_ReadInvPermZdd(dd, 4)};
-  ASSERT_NE(Ddk_MakeZddTreeNode(dd, (unsigned)g[0], 3, MTR_DEFAULT), nullptr);
-  ASSERT_EQ(Ddk_zddReduceHeap(dd, method, 0), 1) << method;
-  verify(fs);
-  std::vector<int> lv = {Ddk_ReadPermZdd(dd, g[0]), Ddk_ReadPermZdd(dd, g[1]), Ddk_ReadPermZdd(dd, g[2])};
-  std::sort(lv.begin(), lv.end());
-  EXPECT_EQ(lv[2] - lv[0], 2) << method;
+  MtrTreeNode* group = Ddk_MakeZddTreeNode(dd, (unsigned)g[0], 3, MTR_DEFAULT);
+  ASSERT_NE(group, nullptr);
+  for (int round = 0; round < 3; round++) {
+    ASSERT_EQ(Ddk_zddReduceHeap(dd, method, 0), 1) << method;
+    verify(fs);
+    std::vector<int> lv = {Ddk_ReadPermZdd(dd, g[0]), Ddk_ReadPermZdd(dd, g[1]), Ddk_ReadPermZdd(dd, g[2])};
+    std::sort(lv.begin(), lv.end());
+    EXPECT_EQ(lv[2] - lv[0], 2) << method;
+    // The kept tree follows its variables: groups made later nest by level.
+    EXPECT_EQ((int)group->low, lv[0]) << method;
+  }
   if (method == 18 || method == 19) {
     int offDiagonal = 0;
     for (int i = 0; i < kZ; i++)
@@ -174,6 +180,114 @@ TEST_P(ZddTest, MethodsKeepFamilies) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ZddCodes, ZddTest, ::testing::Values(2, 3, 4, 5, 6, 7, 14, 18, 19));
+
+// An exchange called on its own, before any reordering has started, still
+// knows the empty family: {{0, 1}} has a then child whose else child is
+// the empty family, the case that goes wrong when the exchange reads a
+// constant left over from another manager or never set.
+TEST_F(ZddTest, ExchangesOutsideAReorderingKeepFamilies) {
+  std::vector<std::pair<DdkNode*, std::set<unsigned>>> fs;
+  for (const std::set<unsigned>& fam : std::vector<std::set<unsigned>>{{3u}, {1u, 2u}, {0u, 3u, 6u}}) fs.push_back({build(fam), fam});
+  for (int k = 0; k < 6; k++) {
+    std::set<unsigned> fam = randomFamily();
+    fs.push_back({build(fam), fam});
+  }
+  for (int x = 0; x + 1 < kZ; x++) ASSERT_NE(ddkZddSwapInPlace(dd, x, x + 1), 0) << x;
+  for (int x = kZ - 2; x >= 0; x -= 2) ASSERT_NE(ddkZddSwapInPlace(dd, x, x + 1), 0) << x;
+  verify(fs);
+  for (auto& p : fs) Ddk_RecursiveDerefZdd(dd, p.first);
+}
+
+// Symmetry of the ZDD variables at levels 0 and 1 (variables 0 and 1):
+// the cofactor tests over every node of level 0, a node whose children
+// both skip level 1, and a level-1 node also reached from elsewhere.
+TEST_F(ZddTest, SymmetryOfAdjacentLevels) {
+  ASSERT_EQ(Ddk_ReadInvPermZdd(dd, 0), 0);
+  struct Case {
+    std::vector<std::set<unsigned>> families;
+    int symmetric;
+  } cases[] = {
+      {{{1u, 2u}}, 1},        // {{0}, {1}}
+      {{{3u}}, 1},            // {{0, 1}}
+      {{{0u, 1u, 2u}}, 1},    // {{}, {0}, {1}}
+      {{{1u}}, 0},            // {{0}}: both children skip level 1
+      {{{5u, 4u}}, 0},        // {{0, 2}, {2}}: both children skip level 1
+      {{{1u, 3u}}, 0},        // {{0}, {0, 1}}
+      {{{0u, 1u, 2u}, {0u, 2u}}, 0},  // the level-1 node {{}, {1}} also a root
+  };
+  for (const Case& c : cases) {
+    std::vector<DdkNode*> fs;
+    for (const auto& fam : c.families) fs.push_back(build(fam));
+    EXPECT_EQ(ddkZddSymmCheck(dd, 0, 1), c.symmetric) << *c.families[0].rbegin();
+    for (DdkNode* f : fs) Ddk_RecursiveDerefZdd(dd, f);
+  }
+}
+
+int countHook(DdkManager*, const char* what, void*) {
+  static int calls = 0;
+  if (what == nullptr) return calls;
+  calls++;
+  return 1;
+}
+
+// Below minsize live ZDD nodes, or with method 1, the driver does nothing
+// (no reordering counted, no hook called) and answers 1.
+TEST_F(ZddTest, DriverDoesNothingBelowMinsizeOrForMethodOne) {
+  DdkNode* f = build({1u, 6u, 7u});
+  ASSERT_EQ(Ddk_AddHook(dd, countHook, DDK_PRE_REORDERING_HOOK), 1);
+  const int calls = countHook(dd, nullptr, nullptr);
+  const unsigned reorderings = Ddk_ReadReorderings(dd);
+  EXPECT_EQ(Ddk_zddReduceHeap(dd, 4, (int)dd->keysZ + 1), 1);
+  EXPECT_EQ(Ddk_zddReduceHeap(dd, 1, 0), 1);
+  EXPECT_EQ(Ddk_ReadReorderings(dd), reorderings);
+  EXPECT_EQ(countHook(dd, nullptr, nullptr), calls);
+  EXPECT_EQ(Ddk_zddReduceHeap(dd, 4, 0), 1);
+  EXPECT_EQ(Ddk_ReadReorderings(dd), reorderings + 1);
+  EXPECT_EQ(countHook(dd, nullptr, nullptr), calls + 1);
+  Ddk_RecursiveDerefZdd(dd, f);
+}
+
+// Ranges of one level: ZDD sifting cannot make a step there and fails;
+// random exchanges make none (drawing a second level would never end); a
+// tree group of which only one variable exists is left as it is, so the
+// reordering as a whole succeeds, while an unknown method still fails.
+TEST_F(ZddTest, OneLevelRanges) {
+  DdkNode* f = build({1u, 6u, 0x81u});
+  zddTotalNumberSwapping = 0;
+  EXPECT_EQ(ddkZddSifting(dd, 3, 3), 0);
+  EXPECT_EQ(ddkZddSwapping(dd, 3, 3, 2), 1);
+  EXPECT_EQ(ddkZddSwapping(dd, 3, 3, 3), 1);
+  EXPECT_EQ(zddTotalNumberSwapping, 0);
+  ASSERT_NE(Ddk_MakeZddTreeNode(dd, (unsigned)Ddk_ReadInvPermZdd(dd, kZ - 1), 2, MTR_DEFAULT), nullptr);
+  for (int method : {4, 5}) EXPECT_EQ(Ddk_zddReduceHeap(dd, method, 0), 1) << method;
+  EXPECT_EQ(Ddk_zddReduceHeap(dd, 8, 0), 0);
+  verify({{f, {1u, 6u, 0x81u}}});
+  Ddk_RecursiveDerefZdd(dd, f);
+}
+
+// Converging symmetric sifting of one tree group leaves the variables of
+// the other groups where they are: its later passes also go over entries
+// outside the group's range, which are skipped.
+TEST_F(ZddTest, ConvergingSymmetricSiftingKeepsTreeGroupsApart) {
+  ASSERT_NE(Ddk_MakeZddTreeNode(dd, 0, 4, MTR_DEFAULT), nullptr);
+  ASSERT_NE(Ddk_MakeZddTreeNode(dd, 4, 4, MTR_DEFAULT), nullptr);
+  for (int round = 0; round < 20; round++) {
+    std::vector<std::pair<DdkNode*, std::set<unsigned>>> fs;
+    for (int k = 0; k < 10; k++) {
+      std::set<unsigned> fam = randomFamily();
+      fs.push_back({build(fam), fam});
+    }
+    ASSERT_EQ(Ddk_zddReduceHeap(dd, 7, 0), 1);
+    verify(fs);
+    for (int g = 0; g < 2; g++) {
+      std::vector<int> lv;
+      for (int v = 4 * g; v < 4 * g + 4; v++) lv.push_back(Ddk_ReadPermZdd(dd, v));
+      std::sort(lv.begin(), lv.end());
+      EXPECT_EQ(lv[3] - lv[0], 3) << round;
+    }
+    for (auto& p : fs) Ddk_RecursiveDerefZdd(dd, p.first);
+  }
+}
 
 // Automatic ZDD reordering: a lookup that passes the trigger reorders and
 // returns null with the reordered flag at 1, and a builder that restarts on
@@ -283,16 +397,48 @@ TEST_F(ZddAutoTest, DebugCheckReportsBrokenZddNodes) {
   Ddk_RecursiveDerefZdd(dd, f);
 }
 
+// Gives a ZDD level more slots, as its unique table does when it fills.
+void growLevel(DdkManager* dd, DdkSubtable* st, unsigned want) {
+  if (want <= 4u * st->slots) return;
+  unsigned ns = st->slots;
+  int nshift = st->shift;
+  while (4u * ns < want) {
+    ns <<= 1;
+    nshift--;
+  }
+  DdkNode** nl = (DdkNode**)ddkSoftMalloc(sizeof(DdkNode*) * ns);
+  if (nl == nullptr) return;
+  for (unsigned j = 0; j < ns; j++) nl[j] = nullptr;
+  for (unsigned j = 0; j < st->slots; j++) {
+    DdkNode* f = st->nodelist[j];
+    while (f != nullptr) {
+      DdkNode* next = f->next;
+      unsigned pos = ddkHash(f->thenp, f->elsep, nshift);
+      f->next = nl[pos];
+      nl[pos] = f;
+      f = next;
+    }
+  }
+  ddkFree(st->nodelist);
+  dd->memused += (unsigned long long)(ns - st->slots) * sizeof(DdkNode*);
+  dd->slots += ns - st->slots;
+  st->nodelist = nl;
+  st->slots = ns;
+  st->shift = nshift;
+  st->maxKeys = 4u * ns;
+}
+
 // After a ZDD reordering, a level with at least eight slots per node gives
-// half of them back (exchanges carry the tables along with their variables), unless more than half of the nodes allocated so far
-// were brought back from the dead.
+// half of them back (exchanges carry the tables along with their
+// variables), unless more than half of the nodes allocated so far were
+// brought back from the dead.
 TEST(ZddReorder, EmptiedLevelsShrinkUnlessNodesAreOftenReclaimed) {
   for (bool reclaiming : {false, true}) {
     DdkManager* dd = makeManager(2, 8);
     ASSERT_NE(dd, nullptr);
     ASSERT_EQ(ddkResizeTableZdd(dd, 3), 1);
     DdkSubtable* st = &dd->subtableZ[2];
-    ddkZddGrowLevel(dd, st, 4 * 64);
+    growLevel(dd, st, 4 * 64);
     ASSERT_EQ(st->slots, 64u);
     const unsigned slotsBefore = Ddk_ReadSlots(dd);
     dd->allocated = 1000;
@@ -301,6 +447,46 @@ TEST(ZddReorder, EmptiedLevelsShrinkUnlessNodesAreOftenReclaimed) {
     EXPECT_EQ(Ddk_ReadSlots(dd), reclaiming ? slotsBefore : slotsBefore - 32) << reclaiming;
     Ddk_Quit(dd);
   }
+}
+
+// A ZDD linear step keeps a transformation that leaves the size as it is
+// (the BDD form undoes it): {{0}, {1}} takes as many nodes before as
+// after x0 is replaced by x0 xor x1. Undoing the steps gives the nodes back.
+TEST(ZddReorder, LinearStepKeepsATransformationOfEqualSize) {
+  DdkManager* dd = makeManager(2);
+  ASSERT_EQ(ddkResizeTableZdd(dd, 1), 1);
+  ddkZddFreeUniv(dd);  // only the two nodes of the family remain
+  DdkNode* one = Ddk_ReadTrue(dd);
+  DdkNode* zero = Ddk_ReadZero(dd);
+  DdkNode* g = ddkUniqueInterZdd(dd, 1, one, zero);
+  Ddk_Ref(g);
+  DdkNode* f = ddkUniqueInterZdd(dd, 0, one, g);
+  Ddk_Ref(f);
+  Ddk_RecursiveDerefZdd(dd, g);
+  (void)ddkGarbageCollect(dd, 0);
+  const unsigned start = dd->keysZ;
+  ASSERT_EQ(start, 2u);
+  const int transformations = zddTotalNumberLinearTr;
+  DdkMove* steps = ddkZddLinearDown(dd, 0, 1, nullptr);
+  ASSERT_NE(steps, nullptr);
+  ASSERT_NE(steps, DDK_MOVES_FAILED);
+  EXPECT_EQ(steps->next, nullptr);
+  EXPECT_EQ(steps->flags, 1u);
+  EXPECT_EQ(steps->size, (int)start);
+  EXPECT_EQ(zddTotalNumberLinearTr, transformations + 1);
+  DdkMove* inverse = ddkZddUndoMoves(dd, steps);
+  ASSERT_NE(inverse, DDK_MOVES_FAILED);
+  EXPECT_EQ(Ddk_ReadInvPermZdd(dd, 0), 0);
+  EXPECT_EQ((int)f->index, 0);
+  EXPECT_EQ(f->thenp, one);
+  EXPECT_EQ((int)f->elsep->index, 1);
+  EXPECT_EQ(f->elsep->thenp, one);
+  EXPECT_EQ(f->elsep->elsep, zero);
+  EXPECT_EQ(dd->keysZ, start);
+  ddkFreeMoves(dd, inverse);
+  ddkFreeMoves(dd, steps);
+  Ddk_RecursiveDerefZdd(dd, f);
+  Ddk_Quit(dd);
 }
 
 TEST(ZddReorder, AlignsToTheBddOrder) {

@@ -156,7 +156,7 @@ void Enc_init_bdd_encoding(TarvoEnv_ptr env, const char* order_file) {
   } else {
     groups = OrdGroups_create();
     const int heuristics = get_bdd_static_order_heuristics(opts);
-    if (heuristics != BDD_STATIC_ORDER_HEURISTICS_NONE && heuristics != BDD_STATIC_ORDER_HEURISTICS_ERROR) {
+    if (heuristics != BDD_STATIC_ORDER_HEURISTICS_NONE) {
       if (get_verbose_level(opts) > 0) {
         Logger_log(logger, "\nHeuristics \"%s\" is going to be used to create varordering statically\n",
                    Enc_bdd_static_order_heuristics_to_string(heuristics));

@@ -2,6 +2,8 @@
 // and the variable-encoding step.
 #include <string>
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "../node/pkg_test_env.h"
@@ -135,6 +137,52 @@ TEST_F(Readiness, StaticOrderInterleavesTheBitsOfRelatedWords) {
   TarvoEnv_remove_value(t.env, ENV_FLAT_HIERARCHY);
   FlatHierarchy_destroy(fh);
   PnePkg_quit(t.env);
+}
+
+// Without a flat hierarchy the static heuristic warns and the encoding
+// starts with no groups; an order file given as argument is read (logged
+// at verbose level 1) and becomes the value of input_order_file.
+TEST_F(Readiness, BddEncodingGroupsFromTheHeuristicOrAnOrderFile) {
+  auto* st = (SymbTable_ptr)TarvoEnv_get_value(t.env, ENV_SYMB_TABLE);
+  SymbLayer_ptr model = SymbTable_create_layer(st, "model", SYMB_LAYER_POS_BOTTOM);
+  node_ptr b = SymbTable_get_symbol_from_str(st, "b");
+  SymbLayer_declare_state_var(model, b, SymbType_create(t.env, SYMB_TYPE_BOOLEAN, nullptr));
+  set_bdd_static_order_heuristics(opts(), 1);
+  set_verbose_level(opts(), 1);
+  Enc_init_bool_encoding(t.env);
+  t.take_out();
+  t.take_err();
+  Enc_init_bdd_encoding(t.env, nullptr);
+  std::string log = t.take_out() + t.take_err();
+  EXPECT_NE(log.find("\nHeuristics \"basic\" is going to be used to create varordering statically\n"), std::string::npos)
+      << log;
+  EXPECT_NE(log.find("Warning for addons writers: static BDD variables order heuristics is \n"
+                     "   set up but flatten hierarchy has not been constructed. Switch off\n"
+                     "   static order heuristics or provide the flatten hierarchy.\n"
+                     "   See docs on bdd_static_order_heuristics variable.\n"),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(log.find("Initializing global BDD encoding"), std::string::npos) << log;
+  auto* enc = (BddEnc_ptr)TarvoEnv_get_value(t.env, ENV_BDD_ENCODER);
+  ASSERT_NE(enc, nullptr);
+  EXPECT_EQ(OrdGroups_get_size(BddEnc_get_ord_groups(enc)), 0);
+  BddEnc_destroy((BddEnc_ptr)TarvoEnv_remove_value(t.env, ENV_BDD_ENCODER));
+
+  char path[] = "/tmp/enc_order_XXXXXX";
+  const int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(write(fd, "b\n", 2), 2);
+  close(fd);
+  Enc_init_bdd_encoding(t.env, path);
+  log = t.take_out() + t.take_err();
+  EXPECT_NE(log.find(std::string("\nParsing the ordering file '") + path + "'...\n"), std::string::npos) << log;
+  EXPECT_EQ(log.find("Heuristics"), std::string::npos) << log;
+  enc = (BddEnc_ptr)TarvoEnv_get_value(t.env, ENV_BDD_ENCODER);
+  EXPECT_EQ(OrdGroups_get_size(BddEnc_get_ord_groups(enc)), 1);
+  EXPECT_STREQ(get_input_order_file(opts()), path);
+  set_verbose_level(opts(), 0);
+  Enc_quit_encodings(t.env);
+  unlink(path);
 }
 
 }  // namespace
