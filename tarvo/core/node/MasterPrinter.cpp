@@ -32,21 +32,6 @@ FILE* error_file(MasterPrinter_ptr self)
   return self->streams != nullptr ? StreamMgr_get_error_stream(self->streams) : stderr;
 }
 
-// The FILE written by kinds 0, 1, 2 and 4 (resolved at write time, so that
-// redirections of the stream manager's streams are followed).
-FILE* target_file(MasterPrinter_ptr self)
-{
-  switch (self->stream_type) {
-    case STREAM_TYPE_DEFAULT:
-    case STREAM_TYPE_STDOUT:
-      return output_file(self);
-    case STREAM_TYPE_STDERR:
-      return error_file(self);
-    default:
-      return self->target.file;
-  }
-}
-
 // Appends n bytes to the text buffer. Capacity grows to the new length plus
 // the average of past demands, so repeated string printing rarely reallocates.
 void buffer_append(MasterPrinter_ptr self, const char* text, size_t n)
@@ -78,7 +63,7 @@ bool write_piece(MasterPrinter_ptr self, const char* piece, size_t n)
     case STREAM_TYPE_STDERR:
     case STREAM_TYPE_FILE: {
       if (n == 0) return true;
-      FILE* f = target_file(self);
+      FILE* f = self->target.file;
       if (f == nullptr) return false;
       return fprintf(f, "%s", piece) > 0;
     }
@@ -132,8 +117,6 @@ MasterPrinter_ptr MasterPrinter_create(TarvoEnv_ptr env)
   UtilsIO_set_master_printer_sprinter(sprint_for_streams);
   MasterPrinter_ptr self = ALLOC(MasterPrinter_TAG, 1);
   master_node_walker_init(MASTER_NODE_WALKER(self), env);
-  self->stream_type = STREAM_TYPE_DEFAULT;
-  self->target.file = nullptr;
   self->indent_stack = NodeList_create();
   self->column = 0;
   self->capacity = 1;
@@ -144,6 +127,7 @@ MasterPrinter_ptr MasterPrinter_create(TarvoEnv_ptr env)
   self->growths = 0;
   self->streams = (StreamMgr_ptr)TarvoEnv_get_value(env, ENV_STREAM_MANAGER);
   self->finalize = master_printer_finalize;
+  MasterPrinter_set_stream_type(self, STREAM_TYPE_DEFAULT, nullptr);
   return self;
 }
 
@@ -152,8 +136,10 @@ void MasterPrinter_set_stream_type(MasterPrinter_ptr self, int kind, const Strea
   switch (kind) {
     case STREAM_TYPE_DEFAULT:
     case STREAM_TYPE_STDOUT:
+      self->target.file = output_file(self);
+      break;
     case STREAM_TYPE_STDERR:
-      self->target.file = nullptr;  // resolved through the stream manager
+      self->target.file = error_file(self);
       break;
     case STREAM_TYPE_STRING:
       if (self->stream_type != STREAM_TYPE_STRING) buffer_clear(self);
@@ -205,13 +191,12 @@ void MasterPrinter_close_stream(MasterPrinter_ptr self)
           f != stderr && f != stdin) {
         fclose(f);
       }
-      self->target.file = nullptr;
       break;
     }
     default:
       UTILS_UNREACHABLE();
   }
-  self->stream_type = STREAM_TYPE_DEFAULT;
+  MasterPrinter_set_stream_type(self, STREAM_TYPE_DEFAULT, nullptr);
 }
 
 int MasterPrinter_flush_stream(MasterPrinter_ptr self)
@@ -225,7 +210,7 @@ int MasterPrinter_flush_stream(MasterPrinter_ptr self)
     case STREAM_TYPE_STDERR:
     case STREAM_TYPE_FILE: {
       // A NULL FILE of kind 4 flushes every output stream, as fflush does.
-      return fflush(target_file(self)) == 0 ? 1 : 0;
+      return fflush(self->target.file) == 0 ? 1 : 0;
     }
     default:
       UTILS_UNREACHABLE();

@@ -96,7 +96,6 @@ node_ptr parse_id(NodeAnonymizerBase_ptr self, const char** p)
     return NodeMgr_find_node(nodes_of(self), DOT, left, right);
   }
   size_t len = strcspn(s, ".,");
-  if (len == 0) return nullptr;  // an empty field
   std::string name(s, len);
   s += len;
   if (*s == ',') ++s;

@@ -134,11 +134,13 @@ int print_internal_array(PrinterBase_ptr self, node_ptr n)
   char bounds[48];
   snprintf(bounds, sizeof(bounds), "[%d,%d]", Compile_get_internal_array_lower_bound(n),
            Compile_get_internal_array_upper_bound(n));
-  if (!S(self, bounds)) return 0;
+  if (!(S(self, bounds) && S(self, ", "))) return 0;
+  // The elements from the last to the first.
   node_ptr* elems = Compile_get_internal_array_local_array(n);
   const int size = Compile_get_internal_array_local_array_size(n);
   for (int i = size - 1; i >= 0; --i) {
-    if (!(S(self, ", ") && P(self, elems[i], 0))) return 0;
+    if (i < size - 1 && !S(self, ", ")) return 0;
+    if (!P(self, elems[i], 0)) return 0;
   }
   return S(self, ")");
 }
@@ -224,7 +226,8 @@ int printer_wff_core_print_node(PrinterBase_ptr self, node_ptr n, int c)
       return print_failure(self, n);
     case CONTEXT:
       // The inner expression takes the priority of the place the context
-      // stands in: NOT(CONTEXT(a = b)) must print "!(a = b)", not "!a = b".
+      // stands in: NOT(CONTEXT(a = b)) must print "!(a = b)", not "!a = b",
+      // which reads back as (!a) = b.
       if (!P(self, cdr(n), c)) return 0;
       return car(n) == nullptr || (S(self, " IN ") && P(self, car(n), 0));
     case EU:
@@ -436,14 +439,10 @@ int printer_wff_core_print_node(PrinterBase_ptr self, node_ptr n, int c)
       return function(self, n, "sizeof");
     case CAST_TOINT:
       return function(self, n, "toint");
-    case FLOOR:
-      return function(self, n, "floor");
     case COUNT:
       return function(self, n, "count");
     case TYPEOF:
       return function(self, n, "typeof");
-    case NFUNCTION:
-      return P(self, car(n), 0) && S(self, "(") && P(self, cdr(n), 0) && S(self, ")");
     case ARRAY_DEF:
       return S(self, "[") && P(self, car(n), 0) && S(self, "]");
     case ITYPE:

@@ -8,6 +8,7 @@
 #include "dravin/core/hreltl/hreltlSymbols.h"
 #include "dravin/core/parser/dravinParser.h"
 #include "dravin/core/parser/dravinSymbols.h"
+#include "kavri/core/node/printers/KavriPrinters.h"
 #include "tarvo/core/compile/compileCone.h"
 #include "tarvo/core/compile/compileFlatten.h"
 #include "tarvo/core/node/MasterPrinter.h"
@@ -20,6 +21,9 @@
 LumoTest::LumoTest()
 {
   Parser_Init(t.env);
+  // The extended printers (function applications, floor, reals), which the
+  // tool installs before the hybrid front end starts.
+  KavriPrintersPkg_init(t.env);
   // The core's flattening and dependency masters, which the front end's
   // compile package registers its walkers with, start before it.
   FlatteningPkg_init(t.env);
@@ -36,6 +40,7 @@ LumoTest::~LumoTest()
   Dravin_quit(t.env);
   DependencyPkg_quit(t.env);
   FlatteningPkg_quit(t.env);
+  KavriPrintersPkg_quit(t.env);
   Parser_Quit(t.env);
   std::string cmd = "rm -rf '" + dir + "'";
   if (system(cmd.c_str()) != 0) ADD_FAILURE() << "cannot remove " << dir;

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "peer_session.h"
+#include "kavri/core/node/printers/KavriPrinters.h"
 #include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/cinit/cinit.h"
 #include "tarvo/core/model/compileBuild.h"
@@ -57,6 +58,9 @@ struct Model {
     err = tmpfile();
     StreamMgr_set_output_stream(StreamMgr_of(env), out);
     StreamMgr_set_error_stream(StreamMgr_of(env), err);
+    // The extended printers, as the tool installs them: the core ones do
+    // not print function applications.
+    KavriPrintersPkg_init(env);
     if (before_read != nullptr) before_read(env);
     ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
       if (Parser_ReadSMVFromFile(env, path.c_str()) != 0 || CompileFlatten_flatten_smv(env, true) != 0) return;

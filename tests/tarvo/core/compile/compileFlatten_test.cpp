@@ -4,6 +4,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "tarvo/core/node/function_printer.h"
 #include "flatten_fixture.h"
 #include "tarvo/core/compile/compileFlatten.h"
 #include "tarvo/core/compile/compileUtil.h"
@@ -561,6 +562,7 @@ TEST_F(Flatten, ModelLayerIsRegisteredWithTheTraceManager)
 
 TEST_F(Flatten, FunctionApplicationsAreTyped)
 {
+  install_function_printer(t.env);
   const std::string decls = R"(
 MODULE main
 VAR x : 0..3; w : unsigned word[4]; b : boolean;

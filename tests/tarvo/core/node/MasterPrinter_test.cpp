@@ -12,6 +12,7 @@
 #include "tarvo/core/node/MasterPrinter_private.h"
 #include "tarvo/core/node/printers/PrinterBase.h"
 #include "tarvo/core/utils/ErrorMgr.h"
+#include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/utils/utils.h"
 
 namespace {
@@ -154,6 +155,21 @@ TEST_F(MasterPrinterTest, FileTargetsAndTheStandardStreams)
   EXPECT_EQ(MasterPrinter_flush_stream(printer_), 1);
   EXPECT_EQ(t_.take_out(), "to out");
   EXPECT_EQ(t_.take_err(), "to err");
+
+  // The stream is taken when the kind is set: a later redirection of the
+  // stream manager's output does not move what is printed.
+  MasterPrinter_set_stream_type(printer_, STREAM_TYPE_STDOUT, nullptr);
+  StreamMgr_ptr streams = StreamMgr_of(t_.env);
+  FILE* out = StreamMgr_reset_output_stream(streams);
+  FILE* other = tmpfile();
+  StreamMgr_set_output_stream(streams, other);
+  MasterPrinter_print_string(printer_, "still to out");
+  EXPECT_EQ(MasterPrinter_flush_stream(printer_), 1);
+  EXPECT_EQ(ftell(other), 0L);
+  StreamMgr_reset_output_stream(streams);
+  StreamMgr_set_output_stream(streams, out);
+  fclose(other);
+  EXPECT_EQ(t_.take_out(), "still to out");
 }
 
 TEST_F(MasterPrinterTest, DispatchAndEverydayEntries)

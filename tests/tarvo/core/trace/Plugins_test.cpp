@@ -16,6 +16,7 @@
 #include "tarvo/core/trace/plugins/TracePlugin.h"
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/utils/utils.h"
+#include "tarvo/core/node/function_printer.h"
 #include "trace_fixture.h"
 
 namespace {
@@ -342,6 +343,7 @@ TEST_F(PluginTest, XmlDumperHeaderEscapesAndLoops) {
 // Rigid functions come right after the root start, in recording order,
 // hidden names included.
 TEST_F(PluginTest, XmlDumperWritesRigidFunctions) {
+  install_function_printer(t.env);
   Trace_ptr tr = make_trace({{0, 0}});
   ASSERT_TRUE(Trace_rigidfunctions_put_value(tr, op(NFUNCTION, v("__g"), nullptr), n(2)));
   ASSERT_TRUE(Trace_rigidfunctions_put_value(tr, op(NFUNCTION, v("f"), nullptr), n(1)));
@@ -361,6 +363,7 @@ TEST_F(PluginTest, XmlDumperWritesRigidFunctions) {
 // (column and row tables) or after the inputs (compact table), with its one
 // value in every S cell; a hidden one is left out of headers and rows.
 TEST_F(PluginTest, TablesListVisibleRigidFunctions) {
+  install_function_printer(t.env);
   struct Case {
     int plugin;
     bool defines;

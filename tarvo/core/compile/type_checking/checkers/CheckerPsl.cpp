@@ -317,7 +317,8 @@ SymbType_ptr apply(const Rule& r)
       if (right != nullptr) {
         SymbType_ptr t = r.type(right);
         if (is_error(t)) return t;
-        if (!SymbType_is_boolean(t)) return r.violation(Rule::bc(t), r.boolean());
+        // A warning on the operand goes on to the elements.
+        if (!SymbType_is_boolean(t) && is_error(r.violation(Rule::bc(t), r.boolean()))) return r.error();
       }
       for (node_ptr l = psl_node_get_left(e); l != nullptr; l = psl_node_cons_get_next(l)) {
         SymbType_ptr t = r.type(psl_node_cons_get_element(l));
@@ -414,22 +415,6 @@ void describe_operands(const CheckerMessage& p, node_ptr e)
     case PSL_UNTIL_STRONG: case PSL_UNTIL: case PSL_UNTIL_STRONG_INCL: case PSL_UNTIL_INCL: case PSL_ABORT: case PSL_W:
     case PSL_2PIPE: case PSL_2AMPERSAND: case PSL_OR: case PSL_CARET: case PSL_TILDE: case PSL_EQEQ:
       return of_operator({psl_node_get_left(e), psl_node_get_right(e)});
-    case PSL_CONCATENATION: {
-      // The braced list: the types of its elements, then of the operand.
-      p.text("operand types of \"{ }\" : ");
-      const char* sep = "";
-      for (node_ptr l = psl_node_get_left(e); l != nullptr; l = psl_node_cons_get_next(l)) {
-        p.text(sep);
-        p.type(psl_node_cons_get_element(l));
-        sep = ", ";
-      }
-      if (psl_node_get_right(e) != nullptr) {
-        p.text(" and ");
-        p.type(psl_node_get_right(e));
-      }
-      p.text("\n");
-      return;
-    }
     case PSL_ITE:
       p.text("operand types of \"");
       name();
@@ -442,6 +427,8 @@ void describe_operands(const CheckerMessage& p, node_ptr e)
       p.text("\n");
       return;
     case PSL_SELECT:
+      // A word bit selection over a non-word operand is a user's error, not
+      // an internal one: its operand types are described like any other.
       return of_operator({psl_node_get_left(e), car(psl_node_get_right(e)), cdr(psl_node_get_right(e))});
     default:
       if (!is_extended_next(op)) UTILS_UNREACHABLE();

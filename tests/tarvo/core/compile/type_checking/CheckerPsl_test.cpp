@@ -56,8 +56,6 @@ TEST_F(PslRulesTest, OperatorsAgainstOperandTypes)
       {"{b[*1..2]}", P(PSL_SEREREPEATED, P(PSL_STAR, sb), range(n(1), n(2))), "error-type",
        "E: illegal operand types of sere repeated: boolean[* integer-set ]\n"},
       {"{b, b2}", P(PSL_CONCATENATION, op(CONS, b, op(CONS, b2))), "boolean", ""},
-      {"{b, i}", P(PSL_CONCATENATION, op(CONS, b, op(CONS, i))), "error-type",
-       "E: illegal operand types of \"{ }\" : boolean, integer\n"},
       {"inf", P(PSL_INF), "integer-set", ""},
       {"1..2", range(n(1), n(2)), "integer-set", ""},
       {"{b} |-> b2", P(PSL_SUFFIX_OVERLAP, op(COLON, sb, b2)), "boolean", ""},
@@ -104,6 +102,17 @@ TEST_F(PslRulesTest, CodesOnlyFoundInsideOtherNodesAreInternalErrors)
 {
   EXPECT_TRUE(t.fails([&] { TypeChecker_get_expression_type(tc, P(PSL_FORALL, t.atom("k")), nullptr); }));
   EXPECT_NE(t.take_err().find("checker_psl_check_expr: not supported type"), std::string::npos);
+}
+
+TEST_F(PslRulesTest, BracedListViolationsHaveNoDescription)
+{
+  // A silent warning on the operand goes on to the elements; the word
+  // element is an error, whose operand description a braced list lacks.
+  set_bool("backward_compatibility", true);
+  set_bool("type_checking_warning_on", false);
+  check({{"{b, i} i", P(PSL_CONCATENATION, op(CONS, b, op(CONS, i)), i), "boolean", ""}});
+  node_ptr list = P(PSL_CONCATENATION, op(CONS, b, op(CONS, w8)), i);
+  EXPECT_EXIT(type_of(list), testing::ExitedWithCode(4), "reached invalid code");
 }
 
 TEST_F(PslRulesTest, ExtendedNextCounts)

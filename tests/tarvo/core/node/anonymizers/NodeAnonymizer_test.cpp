@@ -189,6 +189,9 @@ TEST_F(AnonymizerTest, ReadMapFileCases)
   auto anon = NODE_ANONYMIZER_BASE(NodeAnonymizerDot_create(t_.env, nullptr, 16));
   ASSERT_EQ(read_text(anon, "h\n.m,n:y2\r\n"), 0);
   EXPECT_EQ(NodeAnonymizerBase_map_back(anon, a("y2")), dot(a("m"), a("n")));
+  // A name that ends the field empty is the empty name.
+  ASSERT_EQ(read_text(anon, "h\n.m,:y3\n"), 0);
+  EXPECT_EQ(NodeAnonymizerBase_map_back(anon, a("y3")), dot(a("m"), a("")));
   NodeAnonymizerBase_destroy(anon);
 }
 

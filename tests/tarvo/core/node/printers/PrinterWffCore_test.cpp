@@ -261,15 +261,14 @@ TEST_F(PrinterWffCoreTest, CaseExpressions)
 TEST_F(PrinterWffCoreTest, UnsupportedTypesAreInternalErrors)
 {
   ErrorMgr_ptr errmgr = ErrorMgr_of(t_.env);
-  for (int type : {CLOCK, INTEGER, REAL, COLON, FROZENVAR, TRANS, TIME, ARRAY_TYPE}) {
+  // floor and function applications are the extended printers' business.
+  for (int type : {CLOCK, INTEGER, REAL, COLON, FROZENVAR, TRANS, TIME, ARRAY_TYPE, FLOOR, NFUNCTION}) {
     node_ptr e = op(type, nullptr);
     EXPECT_FALSE(ErrorMgr_protect(errmgr, [&] { MasterPrinter_print_node(wff_, e); })) << type;
     const std::string expected =
         "printer_wff_core_print_node: not supported type = " + std::to_string(type);
     EXPECT_NE(t_.take_err().find(expected), std::string::npos) << type;
   }
-  // floor, which both model readers accept, prints as it is written.
-  EXPECT_EQ(wff(op(FLOOR, op(UMINUS, a("x")))), "floor(-x)");
   // Outside the printer's range nothing is printed.
   EXPECT_EQ(wff(op(1001, nullptr)), "");
   EXPECT_EQ(wff(op(AND, a("p"), op(1001, nullptr))), "(p & )");
