@@ -3,6 +3,7 @@
 // atoms), models of the clauses satisfy the formulas, and the generator's
 // memory follows backtrack points together with the engine's.
 #include "smt/dpll/tseitincnfgenerator.h"
+#include "smt/dpll/tseitincnfgenerator_impl.h"
 
 #include "smt/dpll/dpllsolver.h"
 #include "smt/terms/termmanager.h"
@@ -206,6 +207,101 @@ TEST_F(TseitinFixture, SinkHandsBackDetachedClausesItWasAskedToKeep)
         EXPECT_FALSE(sink.made_detached());
         EXPECT_EQ(s.get_problem_clauses().back(), c);
     }
+}
+
+// A sink that writes each clause as text: atoms by name, labels as L0, L1,
+// ... in the order they were made, "~" for a negative literal, the literals
+// in the order the generator hands them over.
+struct RecordingSink {
+    TermManager *mgr;
+    std::vector<const Term_ *> labels;
+    std::string out, cur;
+    int create_label(const Term_ *t)
+    {
+        for (size_t i = 0; i < labels.size(); ++i) {
+            if (labels[i] == t) return static_cast<int>(i);
+        }
+        labels.push_back(t);
+        return static_cast<int>(labels.size() - 1);
+    }
+    void begin_clause(bool) { cur.clear(); }
+    dpll::Lit add_literal(const Term_ *t, bool negated)
+    {
+        while (t->symbol == mgr->not_symbol) {
+            t = t->children[0];
+            negated = !negated;
+        }
+        std::string name;
+        if (t->symbol->arity == 0) {
+            name = t->symbol->name;
+        } else {
+            name = "L" + std::to_string(create_label(t));
+        }
+        cur += (cur.empty() ? "" : " ") + std::string(negated ? "~" : "") + name;
+        return dpll::lit_Undef;
+    }
+    dpll::Clause *end_clause()
+    {
+        out += (out.empty() ? "(" : " (") + cur + ")";
+        return nullptr;
+    }
+};
+
+// The clauses, their literals and their order: labels only for connectives
+// that need one, unshared chains flattened, shared ones labelled once,
+// clauses emitted directly, each top-level clause once per level.
+TEST_F(TseitinFixture, ClauseShapesAndOrder)
+{
+    const Term_ *a = atoms[0], *b = atoms[1], *c = atoms[2], *x = atoms[3], *y = atoms[4];
+    const Term_ *d = mgr.make_constant(mgr.make_symbol("d", mgr.bool_type));
+    auto run = [&](const Term_ *f, bool full) {
+        RecordingSink sink{&mgr, {}, {}, {}};
+        TseitinCNFGenerator<RecordingSink> gen(&mgr, &sink, full);
+        gen(f);
+        return sink.out;
+    };
+    const Term_ *abc = mgr.make_and(mgr.make_and(a, b), c);
+    const Term_ *xy = mgr.make_and(x, y);
+    const Term_ *shared = mgr.make_or(mgr.make_and(xy, c), mgr.make_and(xy, d));
+    struct Case {
+        const Term_ *f;
+        bool full;
+        const char *clauses;
+    } cases[] = {
+        {a, false, "(p0)"},
+        {mgr.make_not(a), true, "(~p0)"},
+        {abc, false, "(p2) (p1) (p0)"},
+        {abc, true, "(~L0 p2) (~L0 p1) (~L0 p0) (L0 ~p2 ~p1 ~p0) (L0)"},
+        {mgr.make_or(a, mgr.make_and(b, c)), false,
+         "(~L0 p2) (~L0 p1) (L0 ~p2 ~p1) (L1 ~L0) (L1 ~p0) (~L1 L0 p0) (L1)"},
+        {mgr.make_iff(a, b), false, "(~p0 p1) (~p1 p0)"},
+        {mgr.make_not(mgr.make_iff(a, b)), false, "(p0 p1) (~p1 ~p0)"},
+        {mgr.make_or(mgr.make_not(mgr.make_and(a, b)), c), false, "(p2 ~p1 ~p0)"},
+        // x and y is shared by the two conjunctions: one label, one leaf of each.
+        {shared, false,
+         "(~L0 p4) (~L0 p3) (L0 ~p4 ~p3) (~L1 p2) (~L1 L0) (L1 ~p2 ~L0) (~L2 d) (~L2 L0) (L2 ~d ~L0) "
+         "(L3 ~L2) (L3 ~L1) (~L3 L2 L1) (L3)"},
+        // Full conversion counts no parents: x and y are inlined into both.
+        {shared, true,
+         "(~L0 p2) (~L0 p4) (~L0 p3) (L0 ~p2 ~p4 ~p3) (~L1 d) (~L1 p4) (~L1 p3) (L1 ~d ~p4 ~p3) "
+         "(L2 ~L1) (L2 ~L0) (~L2 L1 L0) (L2)"},
+    };
+    for (const Case &k : cases) {
+        EXPECT_EQ(run(k.f, k.full), k.clauses) << k.clauses;
+    }
+
+    // One top-level clause per level: again after the level that made it is popped.
+    RecordingSink sink{&mgr, {}, {}, {}};
+    TseitinCNFGenerator<RecordingSink> gen(&mgr, &sink, false);
+    const Term_ *cl = mgr.make_or(a, mgr.make_not(b));
+    gen.push_backtrack_point();
+    gen(cl);
+    gen(cl);
+    EXPECT_EQ(sink.out, "(~p1 p0)");
+    gen.pop_backtrack_point();
+    gen.pop_backtrack_point(); // no open level: nothing changes
+    gen(cl);
+    EXPECT_EQ(sink.out, "(~p1 p0) (~p1 p0)");
 }
 
 } // namespace

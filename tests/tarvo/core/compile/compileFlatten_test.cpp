@@ -449,6 +449,7 @@ TEST_F(Flatten, NodeTypesWithoutFlattenerAreRefused)
 
 TEST_F(Flatten, WordConstantsAndCasts)
 {
+  install_function_printer(t.env);  // floor is printed by the extended printers
   ASSERT_EQ(load("MODULE main\nVAR w : unsigned word[2]; b : boolean; n : 0..3; s : signed word[3]; big : unsigned word[32];\n"
                  "DEFINE nb := !b;\n"), 0) << errors;
   // Expanding flattening expands the defines among count's arguments too.

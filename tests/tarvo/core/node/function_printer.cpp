@@ -6,8 +6,13 @@
 
 namespace {
 
+// name(arguments) for applications, floor(x) for floor.
 int print_with_applications(PrinterBase_ptr self, node_ptr n, int priority)
 {
+  if (n != nullptr && n != NODE_NO_VALUE && node_get_type(n) == FLOOR) {
+    return printer_base_print_string(self, "floor(") && printer_base_throw_print_node(self, car(n), 0) &&
+           printer_base_print_string(self, ")");
+  }
   if (n == nullptr || n == NODE_NO_VALUE || node_get_type(n) != NFUNCTION) {
     return printer_wff_core_print_node(self, n, priority);
   }
