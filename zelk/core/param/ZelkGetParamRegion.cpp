@@ -70,25 +70,17 @@ bool has_past_or_hybrid(node_ptr e)
 
 // Whether the trace-check mode applies. Besides a future-time condition
 // and a trace with a loopback: the trace keeps the values of its own
-// assignment, so another assignment may be checked on it only when nothing
-// of the model but the violation condition reads the parameters (over
-// discrete time: no constraint, behaviour, asynchrony, or connection that
-// reads a parameter).
+// assignment, so another assignment may be checked on it only when the
+// model's own steps do not read the parameters: discrete time, and no
+// behaviour (variables, initial states, transitions, invariants) in the
+// refinement.
 bool uses_trace_check(ZelkSpec_ptr spec, ZelkComponent_ptr component, node_ptr f, Trace_ptr trace)
 {
   TarvoEnv_ptr env = env_of(spec);
   if (trace == nullptr || !Trace_has_loopback(trace)) return false;
   if (has_past_or_hybrid(f)) return false;
   if (ZelkTimeDomain_get_time_domain(env) != ZELK_TIME_DISCRETE) return false;
-  auto exprs = (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER);
-  node_ptr constraint = ZelkComponent_get_constraint(component);
-  if (constraint != nullptr && !ExprMgr_is_true(exprs, constraint)) return false;
-  if (ZelkComponent_has_behaviour(component) || ZelkComponent_is_async(component)) return false;
-  for (Oiter it = Olist_first(ZelkComponent_get_connection_list(component)); !Oiter_is_end(it); it = Oiter_next(it)) {
-    auto k = (node_ptr)Oiter_element(it);
-    if (ZelkComponent_expr_contains_symbol_param(component, cdr(k))) return false;
-  }
-  return true;
+  return !ZelkComponent_has_behaviour(component);
 }
 
 // The expression flattened in the component's refinement problem; the new
@@ -101,7 +93,6 @@ node_ptr parse_formula(ZelkSpec_ptr spec, ZelkComponent_ptr component, SymbTable
   set_dynamic_reorder(OptsHandler_of(env));
   Zelk2Hrc_ptr tr = Zelk2Hrc_create(spec, ZelkComponent_get_name(component));
   HrcNode_ptr hrc = nullptr;
-  FlatHierarchy_ptr fh = nullptr;
   *st = ZelkSymbTable_create(env);
   node_ptr ctx = opt_zelk_old_smv_format(env)
                      ? nullptr
@@ -110,10 +101,12 @@ node_ptr parse_formula(ZelkSpec_ptr spec, ZelkComponent_ptr component, SymbTable
   node_ptr out = nullptr;
   const bool ok = ErrorMgr_protect(errors, [&] {
     hrc = Zelk2Hrc_build_refinement_problem_hrc(tr);
-    fh = HrcToFlatHierarchy(env, *st, hrc, nullptr);
+    HrcFlattener_ptr flattener = HrcFlattener_create(env, *st, hrc, nullptr);
+    HrcFlattener_populate_symbol_table(flattener);
+    HrcFlattener_destroy(flattener);
+    HrcNode_set_symbol_table(hrc, *st);
     out = Compile_FlattenSexp(*st, expr, ctx);
   });
-  if (fh != nullptr) FlatHierarchy_destroy(fh);
   if (hrc != nullptr) HrcNode_destroy_recur(hrc);
   Zelk2Hrc_destroy(tr);
   if (!ok) {
