@@ -51,15 +51,15 @@ int LemLiftEngine::check(iterator first, iterator)
         int r = do_lemma_lifting_search(*first);
         while (env->num_backtrack_points() > base) env->pop_backtrack_point();
         return r;
-    } catch (TerminationTest::terminated &) {
+    } catch (TerminationTest::terminated &e) {
         env->set_interrupted();
         reset();
         while (env->num_backtrack_points() > base) env->pop_backtrack_point();
-        throw;
-    } catch (...) {
+        throw TerminationTest::terminated(e);
+    } catch (Exception &e) {
         reset();
         while (env->num_backtrack_points() > base) env->pop_backtrack_point();
-        throw;
+        throw Exception(e);
     }
 }
 
@@ -70,7 +70,7 @@ int LemLiftEngine::do_lemma_lifting_search(OptSearch *s)
     cost = QNumber(0);
     s->search_start();
     int64_t w = 0;
-    int r = do_check_with_external_maxsat_solver_search(t, w);
+    int r = do_check_with_external_maxsat_solver(t, w);
     if (r == 1) {
         QNumber q(static_cast<long>(w));
         if (goal == Objective::minimize) {
@@ -85,6 +85,19 @@ int LemLiftEngine::do_lemma_lifting_search(OptSearch *s)
         s->search_step_unsat();
     }
     return r;
+}
+
+// Each SMT call is the environment's own check under assumptions, which
+// does the bookkeeping of a check (an interrupted solver reset, the stack
+// asserted again, the model, the last result) itself.
+int LemLiftEngine::do_check_with_external_maxsat_solver(const Term_ *t, int64_t &w)
+{
+    if (!env->get_config().debug.solver_enabled) return -1;
+    // Assertions already refuted: unsatisfiable at once, the MaxSAT engine
+    // is not asked.
+    if (env->is_refuted()) return 0;
+    env->get_logger()("") << loglevel(1) << "searching..." << endlog;
+    return do_check_with_external_maxsat_solver_search(t, w);
 }
 
 int LemLiftEngine::do_check_with_external_maxsat_solver_search(const Term_ *t, int64_t &w)
@@ -120,10 +133,6 @@ int LemLiftEngine::do_check_with_external_maxsat_solver_search(const Term_ *t, i
         maxsat->add_soft_clause(clause, wl);
     }
     w = 0;
-    // Assertions already refuted: unsatisfiable at once, the MaxSAT
-    // engine is not asked.
-    if (env->is_refuted()) return 0;
-    env->get_logger()("") << loglevel(1) << "searching..." << endlog;
     std::vector<bool> value(labels.size(), true);
     for (;;) {
         std::vector<Environment::Literal> assumptions;

@@ -1507,6 +1507,34 @@ TEST(OptEnvironment, LemmaLiftingEdges)
     EXPECT_EQ(v->get_status(), OptSearch::unsat);
     EXPECT_EQ(b4.solves, 0);
     e4->destroy_optsearch(v);
+
+    // Optimum 1 where the soft formulas clash: two arithmetic atoms that no
+    // x satisfies together (a refutation by the theory alone), and two
+    // Boolean constants excluded pairwise by a hard clause.
+    for (int variant : {0, 1}) {
+        Configuration c5;
+        std::unique_ptr<OptEnvironment> e5 = setup(c5);
+        BruteMaxSat b5;
+        e5->set_maxsat_interface(&b5);
+        TermManager *m5 = e5->get_term_manager();
+        const Term_ *a, *b;
+        if (variant == 0) {
+            const Term_ *y = m5->make_constant(m5->make_symbol("y", m5->real_type));
+            a = m5->make_leq(y, m5->make_number(0));
+            b = m5->make_leq(m5->make_number(1), y);
+        } else {
+            a = m5->make_constant(m5->make_symbol("a", m5->bool_type));
+            b = m5->make_constant(m5->make_symbol("b", m5->bool_type));
+            e5->assert_formula(m5->make_or(m5->make_not(a), m5->make_not(b)));
+        }
+        e5->assert_soft_formula(a, m5->make_number(1), "g");
+        e5->assert_soft_formula(b, m5->make_number(1), "g");
+        OptSearch *o = e5->make_minimize(e5->get_pb_manager()->id_terms()[0], "", false);
+        e5->assert_optsearch(o);
+        EXPECT_EQ(e5->check(), 1) << variant;
+        EXPECT_EQ(o->value_to_str(OptSearch::optimum), "1") << variant;
+        e5->destroy_optsearch(o);
+    }
 }
 
 } // namespace
