@@ -107,6 +107,7 @@ int LemLiftEngine::do_check_with_external_maxsat_solver_search(const Term_ *t, i
     // asked under assumptions about them and the MaxSAT engine can name them.
     std::vector<const Term_ *> labels;
     std::vector<int> vars;
+    std::vector<int64_t> weights;
     for (PBSum::iterator it = pb->softclauses_begin(t); it != pb->softclauses_end(t); ++it) {
         const PBSum::SoftEntry &e = *it;
         const Term_ *c = e.first;
@@ -128,8 +129,11 @@ int LemLiftEngine::do_check_with_external_maxsat_solver_search(const Term_ *t, i
         const Term_ *l = mgr->make_constant(mgr->make_unique_symbol(".lemlift_soft", mgr->bool_type));
         env->assert_formula(mgr->make_iff(l, c));
         labels.push_back(l);
-        vars.push_back(static_cast<int>(labels.size()));
-        int clause[2] = {static_cast<int>(labels.size()), 0};
+        // A fresh MaxSAT variable per soft formula and check: the engine
+        // keeps what earlier checks gave it, over variables of their own.
+        vars.push_back(++num_vars);
+        weights.push_back(wl);
+        int clause[2] = {num_vars, 0};
         maxsat->add_soft_clause(clause, wl);
     }
     w = 0;
@@ -165,11 +169,25 @@ int LemLiftEngine::do_check_with_external_maxsat_solver_search(const Term_ *t, i
                                  << endlog;
         if (w < 0) {
             env->get_logger()("ENV") << loglevel(2) << "No optimum exists .." << endlog;
-            return 0;
+            // Clauses of an earlier check that had no solution stay in the
+            // engine, which then answers so for good: only the assertions
+            // refuted by themselves make the objective unsatisfiable.
+            if (!stale_refutation) {
+                stale_refutation = true;
+                return 0;
+            }
+            return env->check_with_assumptions(std::vector<Environment::Literal>()) == 0 ? 0 : -1;
+        }
+        // The weight of this check's soft formulas: those of earlier checks
+        // lie over other variables and add their own least weight to the
+        // engine's answer.
+        w = 0;
+        for (size_t i = 0; i < labels.size(); ++i) {
+            value[i] = maxsat->model_value(vars[i]) >= 1;
+            if (!value[i]) w += weights[i];
         }
         env->get_logger()("ENV") << loglevel(2) << "Found a model with weight: " << static_cast<int64_t>(w) << " .."
                                  << endlog;
-        for (size_t i = 0; i < labels.size(); ++i) value[i] = maxsat->model_value(vars[i]) >= 1;
     }
 }
 

@@ -46,6 +46,10 @@ private:
 
     dpll::MaxSatInterface *maxsat = nullptr;
     uint64_t lifted_lemmas = 0;
+    // MaxSAT variables handed out so far (over all checks).
+    int num_vars = 0;
+    // The engine holds clauses without a solution from an earlier check.
+    bool stale_refutation = false;
     QNumber cost;
     enum Objective::goal goal = Objective::minimize;
 };

@@ -1531,8 +1531,12 @@ TEST(OptEnvironment, LemmaLiftingEdges)
         e5->assert_soft_formula(b, m5->make_number(1), "g");
         OptSearch *o = e5->make_minimize(e5->get_pb_manager()->id_terms()[0], "", false);
         e5->assert_optsearch(o);
-        EXPECT_EQ(e5->check(), 1) << variant;
-        EXPECT_EQ(o->value_to_str(OptSearch::optimum), "1") << variant;
+        // A second check over the same engine, which keeps the first
+        // check's soft clauses, finds the same optimum.
+        for (int round = 0; round < 2; ++round) {
+            EXPECT_EQ(e5->check(), 1) << variant;
+            EXPECT_EQ(o->value_to_str(OptSearch::optimum), "1") << variant;
+        }
         e5->destroy_optsearch(o);
     }
 }
