@@ -176,6 +176,49 @@ TEST(LaOptValues, StrictOptimumWithModel)
               f.mgr->make_number(QNumber(2) + QNumber(1) / QNumber(1000000)));
 }
 
+// Whether the model realises a strict or infinite value: within the model
+// epsilon (scaled down by an interval narrower than 1) or beyond the number
+// standing for infinity; plain values and values on the attained side need
+// no model.
+TEST(LaOptValues, ModelRealisesValue)
+{
+    const QNumber e = QNumber(1) / QNumber(1000000), big(1000000000);
+    const DNumber ninf = DNumber::minus_inf, pinf = DNumber::plus_inf;
+    struct Row {
+        enum Objective::goal goal;
+        DNumber lo, up, v;
+        QNumber x;
+        bool good;
+    };
+    const Row rows[] = {
+        {Objective::minimize, ninf, DNumber(QNumber(11, 2), 0), DNumber(5, 1), QNumber(5) + e * QNumber(1, 2), true},
+        {Objective::minimize, ninf, DNumber(QNumber(11, 2), 0), DNumber(5, 1), QNumber(5) + e * QNumber(6, 10), false},
+        {Objective::minimize, ninf, pinf, DNumber(5, 1), QNumber(5) + e * QNumber(6, 10), true},
+        {Objective::minimize, ninf, pinf, DNumber(5, 1), QNumber(5) + e * QNumber(11, 10), false},
+        {Objective::minimize, ninf, pinf, DNumber(5, -1), QNumber(7), true},
+        {Objective::minimize, ninf, pinf, DNumber(5, 0), QNumber(7), true},
+        {Objective::minimize, ninf, pinf, ninf, big.neg(), true},
+        {Objective::minimize, ninf, pinf, ninf, big.neg() + QNumber(1), false},
+        {Objective::maximize, DNumber(QNumber(9, 2), 0), pinf, DNumber(5, -1), QNumber(5) - e * QNumber(1, 2), true},
+        {Objective::maximize, DNumber(QNumber(9, 2), 0), pinf, DNumber(5, -1), QNumber(5) - e * QNumber(6, 10), false},
+        {Objective::maximize, ninf, pinf, DNumber(5, 1), QNumber(2), true},
+        {Objective::maximize, ninf, pinf, pinf, big, true},
+        {Objective::maximize, ninf, pinf, pinf, big - QNumber(1), false},
+    };
+    int i = 0;
+    for (const Row &r : rows) {
+        Fixture f;
+        Probe *s = new Probe(f.env.get(), new LaObjective(r.goal, f.x, f.x, f.mgr->true_term));
+        f.env->assert_formula(f.mgr->make_equal(f.x, f.mgr->make_number(r.x)));
+        ASSERT_EQ(f.env->check(), 1);
+        s->store_model(false);
+        s->set(r.lo, r.up, r.v);
+        EXPECT_EQ(s->check_model_is_good_for(r.v), r.good) << "row " << i;
+        s->unref();
+        ++i;
+    }
+}
+
 } // namespace
 } // namespace opt
 } // namespace trux
