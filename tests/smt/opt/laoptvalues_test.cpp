@@ -219,6 +219,42 @@ TEST(LaOptValues, ModelRealisesValue)
     }
 }
 
+// A strict optimum whose model misses it keeps the bounds; a later
+// candidate that is no better re-checks the new model against the same
+// optimum instead of counting a step, and a model that realises it closes
+// the upper bound there.
+TEST(LaOptValues, DoubtfulOptimumIsRechecked)
+{
+    Fixture f;
+    auto model = [&](long v) {
+        f.env->pop_backtrack_point();
+        f.env->push_backtrack_point();
+        f.env->assert_formula(f.mgr->make_equal(f.x, f.mgr->make_number(QNumber(v))));
+        ASSERT_EQ(f.env->check(), 1);
+    };
+    f.env->push_backtrack_point();
+    model(7);
+    f.s->search_start();
+    f.s->search_step_start(OptSearch::linear);
+    f.s->candidate_optimum_store(DNumber(5, 1), LaOptSearch::candidate_only);
+    EXPECT_TRUE(f.s->search_step_sat(true));
+    EXPECT_EQ(f.s->interval_to_str(), "[ (- oo), oo ]");
+    EXPECT_EQ(f.s->get_status(), OptSearch::sat_partial);
+    // Still 7: the re-check fails and changes nothing.
+    f.s->search_step_start(OptSearch::linear);
+    f.s->candidate_optimum_store(DNumber(6, 0), LaOptSearch::candidate_only);
+    EXPECT_FALSE(f.s->search_step_sat(false));
+    EXPECT_EQ(f.s->interval_to_str(), "[ (- oo), oo ]");
+    model(5);
+    f.s->search_step_start(OptSearch::linear);
+    f.s->candidate_optimum_store(DNumber(6, 0), LaOptSearch::candidate_only);
+    EXPECT_TRUE(f.s->search_step_sat(true));
+    EXPECT_EQ(f.s->interval_to_str(), "[ (- oo), (+ 5 epsilon) ]");
+    EXPECT_EQ(f.s->get_stats().get_sat_search_steps(), 1u);
+    EXPECT_EQ(f.s->value_to_str(OptSearch::optimum), "(+ 5 epsilon)");
+    f.env->pop_backtrack_point();
+}
+
 } // namespace
 } // namespace opt
 } // namespace trux
