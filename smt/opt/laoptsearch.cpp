@@ -18,8 +18,7 @@ using la::DNumber;
 LaOptSearch::LaOptSearch(Environment *e, Objective *obj) : OptSearch(e, obj)
 {
     internal = false;
-    la_objective = dynamic_cast<const LaObjective *>(obj);
-    la_init();
+    init();
 }
 
 bool LaOptSearch::is_minimize() const { return objective->goal == Objective::minimize; }
@@ -28,7 +27,7 @@ const DNumber &LaOptSearch::worst_inf() const { return is_minimize() ? DNumber::
 
 bool LaOptSearch::is_int_objective() const { return objective->term->symbol->get_output_type() == mgr->int_type; }
 
-void LaOptSearch::la_init()
+void LaOptSearch::init()
 {
     const Configuration::Optimization::Dpll &d = config->optimization.dpll;
     ratio = d.pivot_ratio;
@@ -37,6 +36,7 @@ void LaOptSearch::la_init()
     linear_gain = binary_gain = pivot_gain = DNumber::zero;
     last_conflicts = 0;
     binary_conflicts = linear_conflicts = 1;
+    la_objective = dynamic_cast<const LaObjective *>(objective);
     lower_bound = DNumber::minus_inf;
     upper_bound = DNumber::plus_inf;
     optimum_value = pivot = candidate_value = uflira_optimum = worst_inf();
@@ -53,7 +53,7 @@ void LaOptSearch::la_init()
 void LaOptSearch::reset()
 {
     OptSearch::reset();
-    la_init();
+    init();
 }
 
 bool LaOptSearch::theory_solver_enabled() const

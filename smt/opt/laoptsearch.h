@@ -83,7 +83,7 @@ protected:
     bool adaptive_heuristic_requires_linear_step() const override;
     std::string log_additional_info() override { return internal ? "[internal] " : ""; }
 
-    void la_init();
+    void init();
     const DNumber &value_of(api_code c) const;
     std::string number_to_str(const DNumber &v) const;
     const DNumber &worst_inf() const;

@@ -51,15 +51,15 @@ int LemLiftEngine::check(iterator first, iterator)
         int r = do_lemma_lifting_search(*first);
         while (env->num_backtrack_points() > base) env->pop_backtrack_point();
         return r;
-    } catch (TerminationTest::terminated &) {
+    } catch (TerminationTest::terminated &e) {
         env->set_interrupted();
         reset();
         while (env->num_backtrack_points() > base) env->pop_backtrack_point();
-        throw;
-    } catch (...) {
+        throw TerminationTest::terminated(e);
+    } catch (Exception &e) {
         reset();
         while (env->num_backtrack_points() > base) env->pop_backtrack_point();
-        throw;
+        throw Exception(e);
     }
 }
 
@@ -70,7 +70,7 @@ int LemLiftEngine::do_lemma_lifting_search(OptSearch *s)
     cost = QNumber(0);
     s->search_start();
     int64_t w = 0;
-    int r = do_check_with_external_maxsat_solver_search(t, w);
+    int r = do_check_with_external_maxsat_solver(t, w);
     if (r == 1) {
         QNumber q(static_cast<long>(w));
         if (goal == Objective::minimize) {
@@ -87,6 +87,19 @@ int LemLiftEngine::do_lemma_lifting_search(OptSearch *s)
     return r;
 }
 
+// Each SMT call is the environment's own check under assumptions, which
+// does the bookkeeping of a check (an interrupted solver reset, the stack
+// asserted again, the model, the last result) itself.
+int LemLiftEngine::do_check_with_external_maxsat_solver(const Term_ *t, int64_t &w)
+{
+    if (!env->get_config().debug.solver_enabled) return -1;
+    // Assertions already refuted: unsatisfiable at once, the MaxSAT engine
+    // is not asked.
+    if (env->is_refuted()) return 0;
+    env->get_logger()("") << loglevel(1) << "searching..." << endlog;
+    return do_check_with_external_maxsat_solver_search(t, w);
+}
+
 int LemLiftEngine::do_check_with_external_maxsat_solver_search(const Term_ *t, int64_t &w)
 {
     PBManager *pb = env->get_pb_manager();
@@ -94,6 +107,7 @@ int LemLiftEngine::do_check_with_external_maxsat_solver_search(const Term_ *t, i
     // asked under assumptions about them and the MaxSAT engine can name them.
     std::vector<const Term_ *> labels;
     std::vector<int> vars;
+    std::vector<int64_t> weights;
     for (PBSum::iterator it = pb->softclauses_begin(t); it != pb->softclauses_end(t); ++it) {
         const PBSum::SoftEntry &e = *it;
         const Term_ *c = e.first;
@@ -115,15 +129,14 @@ int LemLiftEngine::do_check_with_external_maxsat_solver_search(const Term_ *t, i
         const Term_ *l = mgr->make_constant(mgr->make_unique_symbol(".lemlift_soft", mgr->bool_type));
         env->assert_formula(mgr->make_iff(l, c));
         labels.push_back(l);
-        vars.push_back(static_cast<int>(labels.size()));
-        int clause[2] = {static_cast<int>(labels.size()), 0};
+        // A fresh MaxSAT variable per soft formula and check: the engine
+        // keeps what earlier checks gave it, over variables of their own.
+        vars.push_back(++num_vars);
+        weights.push_back(wl);
+        int clause[2] = {num_vars, 0};
         maxsat->add_soft_clause(clause, wl);
     }
     w = 0;
-    // Assertions already refuted: unsatisfiable at once, the MaxSAT
-    // engine is not asked.
-    if (env->is_refuted()) return 0;
-    env->get_logger()("") << loglevel(1) << "searching..." << endlog;
     std::vector<bool> value(labels.size(), true);
     for (;;) {
         std::vector<Environment::Literal> assumptions;
@@ -156,11 +169,25 @@ int LemLiftEngine::do_check_with_external_maxsat_solver_search(const Term_ *t, i
                                  << endlog;
         if (w < 0) {
             env->get_logger()("ENV") << loglevel(2) << "No optimum exists .." << endlog;
-            return 0;
+            // Clauses of an earlier check that had no solution stay in the
+            // engine, which then answers so for good: only the assertions
+            // refuted by themselves make the objective unsatisfiable.
+            if (!stale_refutation) {
+                stale_refutation = true;
+                return 0;
+            }
+            return env->check_with_assumptions(std::vector<Environment::Literal>()) == 0 ? 0 : -1;
+        }
+        // The weight of this check's soft formulas: those of earlier checks
+        // lie over other variables and add their own least weight to the
+        // engine's answer.
+        w = 0;
+        for (size_t i = 0; i < labels.size(); ++i) {
+            value[i] = maxsat->model_value(vars[i]) >= 1;
+            if (!value[i]) w += weights[i];
         }
         env->get_logger()("ENV") << loglevel(2) << "Found a model with weight: " << static_cast<int64_t>(w) << " .."
                                  << endlog;
-        for (size_t i = 0; i < labels.size(); ++i) value[i] = maxsat->model_value(vars[i]) >= 1;
     }
 }
 

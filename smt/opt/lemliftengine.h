@@ -1,10 +1,15 @@
 // MaxSMT with an external MaxSAT engine for one objective over a group of
-// soft formulas. The MaxSAT engine holds one soft unit clause per soft
-// formula (over the formula's DPLL variable) and the clauses learnt so far;
-// it proposes an optimal assignment of the soft formulas, and the SMT
+// soft formulas. Each soft formula gets a labelled constant equivalent to
+// it; the MaxSAT engine holds one soft unit clause per label (numbered by
+// the engine's own count, not by solver variables) and the clauses learnt
+// so far; it proposes an optimal assignment of the labels, and the SMT
 // solver checks it under assumptions. A refutation hands the clause that
 // excludes its unsatisfiable assumptions to the MaxSAT engine, which is
 // asked again; the first assignment the SMT solver accepts is optimal.
+// Handing the engine the solver's clauses and stored theory lemmas instead
+// would not do: with no lemma stored (the default) a refuted assignment
+// comes back unchanged for ever, and a solver variable of a Boolean
+// constant may be eliminated, so that assumptions over it constrain nothing.
 #pragma once
 
 #include "smt/opt/engine.h"
@@ -32,12 +37,19 @@ public:
     int do_lemma_lifting_search(OptSearch *s);
 
 private:
+    // The check of one objective over the MaxSAT loop: 1, 0 or -1, with
+    // the MaxSAT weight in w.
+    int do_check_with_external_maxsat_solver(const Term_ *objective_term, int64_t &w);
     // The MaxSAT loop; true when an optimal assignment is accepted, with
     // the MaxSAT weight in w.
     int do_check_with_external_maxsat_solver_search(const Term_ *objective_term, int64_t &w);
 
     dpll::MaxSatInterface *maxsat = nullptr;
     uint64_t lifted_lemmas = 0;
+    // MaxSAT variables handed out so far (over all checks).
+    int num_vars = 0;
+    // The engine holds clauses without a solution from an earlier check.
+    bool stale_refutation = false;
     QNumber cost;
     enum Objective::goal goal = Objective::minimize;
 };

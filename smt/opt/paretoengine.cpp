@@ -33,13 +33,8 @@ static void drop_model(ModelStore *&slot)
     }
 }
 
-// The environment's current model (computed when it is not yet).
-static void keep_current_model(OptEnvironment *env, ModelStore *&slot)
-{
-    ModelStore *m = env->build_model_store(false);
-    keep_model(slot, m);
-    m->unref();
-}
+// The environment's current model store (null when it has none).
+static void keep_current_model(OptEnvironment *env, ModelStore *&slot) { keep_model(slot, env->get_model_store()); }
 
 static void limit(Engine::iterator first, Engine::iterator last)
 {
@@ -111,15 +106,15 @@ static int framed_step(OptEnvironment *env, E *engine, F step)
         int r = step();
         while (env->num_backtrack_points() > base) env->pop_backtrack_point();
         return r;
-    } catch (TerminationTest::terminated &) {
+    } catch (TerminationTest::terminated &e) {
         env->set_interrupted();
         while (env->num_backtrack_points() > base) env->pop_backtrack_point();
         engine->reset();
-        throw;
-    } catch (...) {
+        throw TerminationTest::terminated(e);
+    } catch (Exception &e) {
         while (env->num_backtrack_points() > base) env->pop_backtrack_point();
         engine->reset();
-        throw;
+        throw Exception(e);
     }
 }
 
@@ -401,12 +396,7 @@ int ParetoLexEngine::reoptimise(std::vector<OptSearch *> &order, const Term_ *nw
     env->assert_formula(nw);
     OptSearch::reset(order.begin(), order.end());
     int r = env->do_pareto_lex_optimize(order.begin(), order.end());
-    // Without a model there is none to keep (the callers then restart).
-    if (r == 1) {
-        save_model();
-    } else {
-        reset_model();
-    }
+    save_model();
     while (env->num_backtrack_points() > base) env->pop_backtrack_point();
     return r;
 }

@@ -176,6 +176,85 @@ TEST(LaOptValues, StrictOptimumWithModel)
               f.mgr->make_number(QNumber(2) + QNumber(1) / QNumber(1000000)));
 }
 
+// Whether the model realises a strict or infinite value: within the model
+// epsilon (scaled down by an interval narrower than 1) or beyond the number
+// standing for infinity; plain values and values on the attained side need
+// no model.
+TEST(LaOptValues, ModelRealisesValue)
+{
+    const QNumber e = QNumber(1) / QNumber(1000000), big(1000000000);
+    const DNumber ninf = DNumber::minus_inf, pinf = DNumber::plus_inf;
+    struct Row {
+        enum Objective::goal goal;
+        DNumber lo, up, v;
+        QNumber x;
+        bool good;
+    };
+    const Row rows[] = {
+        {Objective::minimize, ninf, DNumber(QNumber(11, 2), 0), DNumber(5, 1), QNumber(5) + e * QNumber(1, 2), true},
+        {Objective::minimize, ninf, DNumber(QNumber(11, 2), 0), DNumber(5, 1), QNumber(5) + e * QNumber(6, 10), false},
+        {Objective::minimize, ninf, pinf, DNumber(5, 1), QNumber(5) + e * QNumber(6, 10), true},
+        {Objective::minimize, ninf, pinf, DNumber(5, 1), QNumber(5) + e * QNumber(11, 10), false},
+        {Objective::minimize, ninf, pinf, DNumber(5, -1), QNumber(7), true},
+        {Objective::minimize, ninf, pinf, DNumber(5, 0), QNumber(7), true},
+        {Objective::minimize, ninf, pinf, ninf, big.neg(), true},
+        {Objective::minimize, ninf, pinf, ninf, big.neg() + QNumber(1), false},
+        {Objective::maximize, DNumber(QNumber(9, 2), 0), pinf, DNumber(5, -1), QNumber(5) - e * QNumber(1, 2), true},
+        {Objective::maximize, DNumber(QNumber(9, 2), 0), pinf, DNumber(5, -1), QNumber(5) - e * QNumber(6, 10), false},
+        {Objective::maximize, ninf, pinf, DNumber(5, 1), QNumber(2), true},
+        {Objective::maximize, ninf, pinf, pinf, big, true},
+        {Objective::maximize, ninf, pinf, pinf, big - QNumber(1), false},
+    };
+    int i = 0;
+    for (const Row &r : rows) {
+        Fixture f;
+        Probe *s = new Probe(f.env.get(), new LaObjective(r.goal, f.x, f.x, f.mgr->true_term));
+        f.env->assert_formula(f.mgr->make_equal(f.x, f.mgr->make_number(r.x)));
+        ASSERT_EQ(f.env->check(), 1);
+        s->store_model(false);
+        s->set(r.lo, r.up, r.v);
+        EXPECT_EQ(s->check_model_is_good_for(r.v), r.good) << "row " << i;
+        s->unref();
+        ++i;
+    }
+}
+
+// A strict optimum whose model misses it keeps the bounds; a later
+// candidate that is no better re-checks the new model against the same
+// optimum instead of counting a step, and a model that realises it closes
+// the upper bound there.
+TEST(LaOptValues, DoubtfulOptimumIsRechecked)
+{
+    Fixture f;
+    auto model = [&](long v) {
+        f.env->pop_backtrack_point();
+        f.env->push_backtrack_point();
+        f.env->assert_formula(f.mgr->make_equal(f.x, f.mgr->make_number(QNumber(v))));
+        ASSERT_EQ(f.env->check(), 1);
+    };
+    f.env->push_backtrack_point();
+    model(7);
+    f.s->search_start();
+    f.s->search_step_start(OptSearch::linear);
+    f.s->candidate_optimum_store(DNumber(5, 1), LaOptSearch::candidate_only);
+    EXPECT_TRUE(f.s->search_step_sat(true));
+    EXPECT_EQ(f.s->interval_to_str(), "[ (- oo), oo ]");
+    EXPECT_EQ(f.s->get_status(), OptSearch::sat_partial);
+    // Still 7: the re-check fails and changes nothing.
+    f.s->search_step_start(OptSearch::linear);
+    f.s->candidate_optimum_store(DNumber(6, 0), LaOptSearch::candidate_only);
+    EXPECT_FALSE(f.s->search_step_sat(false));
+    EXPECT_EQ(f.s->interval_to_str(), "[ (- oo), oo ]");
+    model(5);
+    f.s->search_step_start(OptSearch::linear);
+    f.s->candidate_optimum_store(DNumber(6, 0), LaOptSearch::candidate_only);
+    EXPECT_TRUE(f.s->search_step_sat(true));
+    EXPECT_EQ(f.s->interval_to_str(), "[ (- oo), (+ 5 epsilon) ]");
+    EXPECT_EQ(f.s->get_stats().get_sat_search_steps(), 1u);
+    EXPECT_EQ(f.s->value_to_str(OptSearch::optimum), "(+ 5 epsilon)");
+    f.env->pop_backtrack_point();
+}
+
 } // namespace
 } // namespace opt
 } // namespace trux

@@ -419,6 +419,12 @@ public:
     using BvOptSearch::BvOptSearch;
     using BvOptSearch::compute_pivot;
     const QNumber &get_pivot() const { return pivot; }
+    void bounds(long lo, long hi)
+    {
+        lower_bound = QNumber(lo);
+        upper_bound = QNumber(hi);
+        update_error();
+    }
 };
 
 // First pivots and infinite values of both readings and goals: the pivot
@@ -461,6 +467,44 @@ TEST(OptSearch, BvPivotsAndInfinities)
         EXPECT_TRUE(s->compute_pivot()) << what;
         EXPECT_EQ(s->get_pivot(), QNumber(c.pivot)) << what;
         s->unref();
+    }
+}
+
+// Pivots inside closed intervals: rounded towards the worse side (floor
+// below zero too), none when the rounded pivot reaches a bound (the pivot
+// is then the worst sentinel), and pivot_ratio measured from the bound no
+// solution has reached.
+TEST(OptSearch, BvPivotTable)
+{
+    struct Row {
+        bool is_signed, maximize;
+        QNumber ratio;
+        long lo, hi;
+        bool placed;
+        long pivot;
+    } rows[] = {
+        {false, false, QNumber(1, 2), -1, 200, true, 100},  {false, false, QNumber(1, 2), 100, 101, false, 256},
+        {false, false, QNumber(1, 2), 100, 103, true, 102}, {false, true, QNumber(1, 2), 100, 103, true, 101},
+        {true, true, QNumber(1, 2), -5, -2, true, -4},      {true, false, QNumber(1, 2), -5, -2, true, -3},
+        {false, false, QNumber(1, 4), 0, 100, true, 25},    {false, true, QNumber(1, 4), 0, 100, true, 75},
+    };
+    int i = 0;
+    for (const Row &r : rows) {
+        Fixture f;
+        f.config.optimization.dpll.pivot_ratio = r.ratio;
+        f.env.reset(new OptEnvironment(&f.config, false));
+        f.mgr = f.env->get_term_manager();
+        unsigned w = r.is_signed ? 4 : 8;
+        const Term_ *b = f.constant("b", f.mgr->make_bv_number(0, w)->symbol->get_output_type());
+        QNumber lo = r.is_signed ? QNumber(-9) : QNumber(-1), hi = r.is_signed ? QNumber(8) : QNumber(256);
+        BvObjective *o = new BvObjective(r.maximize ? Objective::maximize : Objective::minimize, b, b, f.mgr->true_term,
+                                         r.is_signed, w, lo, hi, QNumber(0));
+        BvProbe *s = new BvProbe(f.env.get(), o);
+        s->bounds(r.lo, r.hi);
+        EXPECT_EQ(s->compute_pivot(), r.placed) << "row " << i;
+        EXPECT_EQ(s->get_pivot(), QNumber(r.pivot)) << "row " << i;
+        s->unref();
+        ++i;
     }
 }
 
@@ -1507,6 +1551,38 @@ TEST(OptEnvironment, LemmaLiftingEdges)
     EXPECT_EQ(v->get_status(), OptSearch::unsat);
     EXPECT_EQ(b4.solves, 0);
     e4->destroy_optsearch(v);
+
+    // Optimum 1 where the soft formulas clash: two arithmetic atoms that no
+    // x satisfies together (a refutation by the theory alone), and two
+    // Boolean constants excluded pairwise by a hard clause.
+    for (int variant : {0, 1}) {
+        Configuration c5;
+        std::unique_ptr<OptEnvironment> e5 = setup(c5);
+        BruteMaxSat b5;
+        e5->set_maxsat_interface(&b5);
+        TermManager *m5 = e5->get_term_manager();
+        const Term_ *a, *b;
+        if (variant == 0) {
+            const Term_ *y = m5->make_constant(m5->make_symbol("y", m5->real_type));
+            a = m5->make_leq(y, m5->make_number(0));
+            b = m5->make_leq(m5->make_number(1), y);
+        } else {
+            a = m5->make_constant(m5->make_symbol("a", m5->bool_type));
+            b = m5->make_constant(m5->make_symbol("b", m5->bool_type));
+            e5->assert_formula(m5->make_or(m5->make_not(a), m5->make_not(b)));
+        }
+        e5->assert_soft_formula(a, m5->make_number(1), "g");
+        e5->assert_soft_formula(b, m5->make_number(1), "g");
+        OptSearch *o = e5->make_minimize(e5->get_pb_manager()->id_terms()[0], "", false);
+        e5->assert_optsearch(o);
+        // A second check over the same engine, which keeps the first
+        // check's soft clauses, finds the same optimum.
+        for (int round = 0; round < 2; ++round) {
+            EXPECT_EQ(e5->check(), 1) << variant;
+            EXPECT_EQ(o->value_to_str(OptSearch::optimum), "1") << variant;
+        }
+        e5->destroy_optsearch(o);
+    }
 }
 
 } // namespace
