@@ -2,6 +2,7 @@
 // model (written again, it gives the same text), with and without sharing
 // of repeated subexpressions.
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -196,6 +197,105 @@ FAIRNESS y
   // y & z occurs three times: one introduced define, used three times.
   EXPECT_NE(text.find("-- Symbols introduced by the dumper:\nDEFINE __expr"), std::string::npos) << text;
   EXPECT_NE(text.find(":= (y & z) ;"), std::string::npos) << text;
+}
+
+// The introduced defines of a written model: (name, body) per line.
+std::vector<std::pair<std::string, std::string>> introduced(const std::string& text)
+{
+  std::vector<std::pair<std::string, std::string>> out;
+  const size_t section = text.find("-- Symbols introduced by the dumper:\n");
+  if (section == std::string::npos) return out;
+  for (size_t at = text.find("DEFINE ", section); at != std::string::npos; at = text.find("DEFINE ", at + 1)) {
+    const std::string line = text.substr(at + 7, text.find(" ;\n", at) - at - 7);
+    out.emplace_back(line.substr(0, line.find(" := ")), line.substr(line.find(" := ") + 4));
+  }
+  return out;
+}
+
+// Occurrences of a name as a whole word.
+size_t uses(const std::string& text, const std::string& name)
+{
+  size_t n = 0;
+  for (size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + 1)) {
+    const char after = at + name.size() < text.size() ? text[at + name.size()] : ' ';
+    if (!isalnum((unsigned char)after) && after != '_') ++n;
+  }
+  return n;
+}
+
+// Which subexpressions get a name: met three times, or twice with height
+// at least 2; never a temporal formula (nor what holds one).
+TEST_F(WriteTest, SharingThresholds)
+{
+  struct Case {
+    const char* body;
+    int counter_threshold;
+    const char* shared;  // body of the one introduced define, or none
+    size_t uses;         // its uses in the model, the declaration included
+  } cases[] = {
+      {"INIT a & b | c0\nINVAR (a & b) | c1\nTRANS (a & b) -> next(c2)\n", 3, "(a & b)", 4},
+      {"INIT a & b | c0\nINVAR (a & b) | c1\nTRANS (a & b) -> next(c2)\n", 4, nullptr, 0},
+      // Height 2, met twice; the inner a & b was counted once only.
+      {"INVAR ((a & b) | c0) -> c1\nTRANS ((a & b) | c0) -> next(c2)\n", 3, "((a & b) | c0)", 3},
+      {"TRANS next(a & b) | c0\nTRANS next(a & b) | c1\nTRANS next(a & b) | c2\n", 3, "(a & b)", 4},
+  };
+  for (const auto& k : cases) {
+    ASSERT_EQ(load(std::string("MODULE main\nVAR a : boolean; b : boolean; c0 : boolean; c1 : boolean; "
+                               "c2 : boolean;\n") + k.body), 0) << errors;
+    opt_set_daggifier_counter_threshold(OptsHandler_of(t.env), k.counter_threshold);
+    const std::string text = write();
+    const auto defines = introduced(text);
+    if (k.shared == nullptr) {
+      EXPECT_TRUE(defines.empty()) << text;
+    } else {
+      ASSERT_EQ(defines.size(), 1u) << text;
+      EXPECT_EQ(defines[0].first.rfind("__expr", 0), 0u) << text;
+      EXPECT_EQ(defines[0].second, k.shared) << text;
+      EXPECT_EQ(uses(text, defines[0].first), k.uses) << text;
+    }
+    opt_set_daggifier_counter_threshold(OptsHandler_of(t.env), 3);
+    TearDownModel();
+  }
+}
+
+// Names are introduced in the order the writer meets the subexpressions,
+// left to right inside an expression.
+TEST_F(WriteTest, IntroducedNamesFollowTheWritingOrder)
+{
+  ASSERT_EQ(load(R"(
+MODULE main
+VAR p : boolean; q : boolean; r : boolean; s : boolean; i : boolean;
+INIT (p & q) -> (r & s)
+INVAR (p & q) | i
+INVAR (r & s) | i
+TRANS next(i) -> (r & s) | (p & q)
+)"), 0) << errors;
+  const std::string text = write();
+  const auto defines = introduced(text);
+  ASSERT_EQ(defines.size(), 2u) << text;
+  std::string pq = defines[0].first, rs = defines[1].first;
+  if (defines[0].second != "(p & q)") std::swap(pq, rs);
+  EXPECT_LT(std::stoi(pq.substr(6)), std::stoi(rs.substr(6))) << text;
+  EXPECT_NE(text.find("INIT\n (" + pq + " -> " + rs + ")\n"), std::string::npos) << text;
+}
+
+// A define whose body is only the name of another define is written with
+// the chain resolved; a model without constraints has only its section
+// comments; every function gets its own FUN keyword.
+TEST_F(WriteTest, DefineChainsEmptySectionsAndFunctions)
+{
+  ASSERT_EQ(load(R"(
+MODULE main
+VAR a : boolean; b : boolean;
+FUN f : boolean -> boolean; g : integer * boolean -> boolean;
+DEFINE e := a & b; d := e;
+INIT TRUE
+)"), 0) << errors;
+  const std::string text = write();
+  EXPECT_NE(text.find("d := (a & b);\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find("INIT"), std::string::npos) << text;
+  EXPECT_NE(text.find("FUN\nf : boolean -> boolean;\nFUN\ng : integer * boolean -> boolean;\n\n"), std::string::npos)
+      << text;
 }
 
 // An array define is written like any other define: its body flattened,
