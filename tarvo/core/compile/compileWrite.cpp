@@ -319,15 +319,13 @@ void write_vars(WriterContext& c, SymbLayer_ptr layer, SymbKindMask mask) {
       fprintf(c.file, kind == 0 ? "VAR\n" : kind == 1 ? "FROZENVAR\n" : "IVAR\n");
       last_kind = kind;
     }
-    print(c, shown(c, name));
+    print(c, name);
     fprintf(c.file, " : ");
     print_type(c, name != v ? SymbTable_get_variable_array_type(c.symb_table, name) : SymbTable_get_var_type(c.symb_table, v));
-    // The obfuscated model never marks non-continuous variables.
-    if (c.anonymizer == nullptr && SymbTable_is_var_non_continuous(c.symb_table, v)) fprintf(c.file, " noncontinuous");
+    if (SymbTable_is_var_non_continuous(c.symb_table, v)) fprintf(c.file, " noncontinuous");
     fprintf(c.file, ";\n");
   }
-  // The obfuscated model writes the blank line after every walk.
-  if (met || c.anonymizer != nullptr) fprintf(c.file, "\n");
+  if (met) fprintf(c.file, "\n");
 }
 
 // "name : t1 * t2 -> result;" for a function.
@@ -808,116 +806,160 @@ void write_model(TarvoEnv_ptr env, FILE* out, SymbTable_ptr st, const array_t* l
 
 /* ------------------------------------------------------- obfuscated writer */
 
-struct Obf {
-  WriterContext& c;
-  NodeAnonymizerBase_ptr anon;
-  node_ptr map(node_ptr e) const { return shown(c, e); }
+// Variables of one kind, names and enumeration values mapped; a variable
+// array is declared once; never " noncontinuous"; always a closing "\n".
+void compile_write_obfuscated_flatten_vars(WriterContext& c, SymbLayer_ptr layer, SymbKindMask mask) {
+  SymbLayerIter iter;
+  SymbLayer_gen_iter(layer, &iter, mask);
+  int last_kind = -1;
+  std::unordered_set<node_ptr> arrays_done;
+  for (; !SymbLayer_iter_is_end(layer, &iter); SymbLayer_iter_next(layer, &iter)) {
+    node_ptr v = SymbLayer_iter_get_symbol(layer, &iter);
+    const int kind = SymbTable_is_symbol_input_var(c.symb_table, v) ? 2 : SymbTable_is_symbol_frozen_var(c.symb_table, v) ? 1 : 0;
+    node_ptr name = v;
+    while (SymbTable_is_symbol_array_var_element(c.symb_table, name)) name = SymbTable_get_var_array_from_element(c.symb_table, name);
+    if (name != v && !arrays_done.insert(name).second) continue;
+    if (kind != last_kind) {
+      fprintf(c.file, kind == 0 ? "VAR\n" : kind == 1 ? "FROZENVAR\n" : "IVAR\n");
+      last_kind = kind;
+    }
+    print(c, shown(c, name));
+    fprintf(c.file, " : ");
+    compile_symbtype_obfuscated_print(
+        c, name != v ? SymbTable_get_variable_array_type(c.symb_table, name) : SymbTable_get_var_type(c.symb_table, v));
+    fprintf(c.file, ";\n");
+  }
+  fprintf(c.file, "\n");
+}
 
-  void write() const {
-    OptsHandler_ptr opts = OptsHandler_of(c.env);
-    const char* input = get_input_file(opts);
-    fprintf(c.file, "-- Obfuscated and flattened FSM model generated from %s\n-- Dumped layers are: ",
-            input != nullptr ? input : "stdin");
-    const auto layers = layers_of(c.layer_names);
-    for (const auto& l : layers) fprintf(c.file, "%s ", l.c_str());
-    fprintf(c.file, "\n\n%s\n", c.header != nullptr ? c.header : "");
-    struct KindSection { const char* comment; SymbKindMask mask; int (*count)(const SymbLayer_ptr); };
-    const KindSection kinds[] = {{"-- Input variables from layer '%s'\n", STT_INPUT_VAR, SymbLayer_get_input_vars_num},
-                                 {"-- State variables from layer '%s'\n", STT_STATE_VAR, SymbLayer_get_state_vars_num},
-                                 {"-- Frozen variables from layer '%s'\n", STT_FROZEN_VAR, SymbLayer_get_frozen_vars_num}};
-    for (const auto& k : kinds) {
-      for (const auto& l : layers) {
-        fprintf(c.file, k.comment, l.c_str());
-        SymbLayer_ptr layer = SymbTable_get_layer(c.symb_table, l.c_str());
-        if (layer != nullptr && k.count(layer) > 0) write_vars(c, layer, k.mask);
+// One define: mapped name, body flattened, chain-free, shared, then mapped.
+void compile_write_obfuscated_flat_define_aux(WriterContext& c, node_ptr d) {
+  node_ptr body = SymbTable_get_define_body(c.symb_table, d);
+  node_ptr context = SymbTable_get_define_context(c.symb_table, d);
+  if (context != nullptr || c.force_flatten) body = Compile_FlattenSexp(c.symb_table, body, context);
+  body = CompileFlatten_resolve_define_chains(c.symb_table, body, nullptr);
+  print(c, shown(c, d));
+  fprintf(c.file, " := ");
+  print(c, shown(c, to_dag(c, body)));
+  fprintf(c.file, ";\n");
+}
+
+// Blocks of the flat writer; with the context's anonymiser set, each
+// expression is shared first and then mapped.
+bool compile_write_obfuscated_flatten_expr(WriterContext& c, node_ptr e, const char* keyword) {
+  return compile_write_flatten_expr(&c, e, keyword);
+}
+bool compile_write_obfuscated_flatten_expr_split(WriterContext& c, node_ptr e, const char* keyword) {
+  return compile_write_flatten_expr_split(&c, e, keyword);
+}
+
+// Properties: the name in clear, the formula flattened, shared and mapped;
+// "\n\n" after each (no semicolon), "\n" after a non-empty list.
+void compile_write_obfuscated_flatten_spec_split(WriterContext& c, node_ptr list, const char* keyword) {
+  std::vector<node_ptr> items;
+  for_each_conjunct(list, [&](node_ptr x) { items.push_back(x); });
+  for (node_ptr p : items) {
+    fprintf(c.file, "%s ", keyword);
+    if (cdr(p) != nullptr) {
+      fprintf(c.file, "NAME ");
+      print(c, cdr(p));
+      fprintf(c.file, " := ");
+    }
+    print(c, shown(c, to_dag(c, flatten_if_needed(c, car(p)))));
+    fprintf(c.file, "\n\n");
+  }
+  if (!items.empty()) fprintf(c.file, "\n");
+}
+
+void write_obfuscated_model(WriterContext& c) {
+  OptsHandler_ptr opts = OptsHandler_of(c.env);
+  const char* input = get_input_file(opts);
+  fprintf(c.file, "-- Obfuscated and flattened FSM model generated from %s\n-- Dumped layers are: ",
+          input != nullptr ? input : "stdin");
+  const auto layers = layers_of(c.layer_names);
+  for (const auto& l : layers) fprintf(c.file, "%s ", l.c_str());
+  fprintf(c.file, "\n\n%s\n", c.header != nullptr ? c.header : "");
+  struct KindSection { const char* comment; SymbKindMask mask; int (*count)(const SymbLayer_ptr); };
+  const KindSection kinds[] = {{"-- Input variables from layer '%s'\n", STT_INPUT_VAR, SymbLayer_get_input_vars_num},
+                               {"-- State variables from layer '%s'\n", STT_STATE_VAR, SymbLayer_get_state_vars_num},
+                               {"-- Frozen variables from layer '%s'\n", STT_FROZEN_VAR, SymbLayer_get_frozen_vars_num}};
+  for (const auto& k : kinds) {
+    for (const auto& l : layers) {
+      fprintf(c.file, k.comment, l.c_str());
+      SymbLayer_ptr layer = SymbTable_get_layer(c.symb_table, l.c_str());
+      if (layer != nullptr && k.count(layer) > 0) compile_write_obfuscated_flatten_vars(c, layer, k.mask);
+    }
+  }
+  for (const auto& l : layers) {
+    SymbLayer_ptr layer = SymbTable_get_layer(c.symb_table, l.c_str());
+    if (layer != nullptr && SymbLayer_get_functions_num(layer) > 0) write_funs(c, layer);
+  }
+  for (const auto& l : layers) {
+    SymbLayer_ptr layer = SymbTable_get_layer(c.symb_table, l.c_str());
+    if (layer == nullptr || SymbLayer_get_defines_num(layer) == 0) continue;
+    fprintf(c.file, "DEFINE\n");
+    SymbLayerIter iter;
+    SymbLayer_gen_iter(layer, &iter, STT_DEFINE);
+    for (; !SymbLayer_iter_is_end(layer, &iter); SymbLayer_iter_next(layer, &iter)) {
+      compile_write_obfuscated_flat_define_aux(c, SymbLayer_iter_get_symbol(layer, &iter));
+    }
+    fprintf(c.file, "\n");
+  }
+  if (!opt_backward_comp(opts)) {
+    compile_write_constants(&c);
+    fprintf(c.file, "\n");
+  }
+  NodeMgr_ptr nodes = nodes_of(c.env);
+  for (const auto& l : layers) {
+    fprintf(c.file, "-- Assignments from layer '%s'\n", l.c_str());
+    SymbLayer_ptr layer = SymbTable_get_layer(c.symb_table, l.c_str());
+    if (layer == nullptr) continue;
+    SymbLayerIter iter;
+    SymbLayer_gen_iter(layer, &iter, STT_VAR);
+    for (; !SymbLayer_iter_is_end(layer, &iter); SymbLayer_iter_next(layer, &iter)) {
+      node_ptr v = SymbLayer_iter_get_symbol(layer, &iter);
+      node_ptr keys[3] = {NodeMgr_find_node(nodes, SMALLINIT, v, nullptr), v, NodeMgr_find_node(nodes, NEXT, v, nullptr)};
+      node_ptr rhs[3];
+      for (int i = 0; i < 3; ++i) {
+        rhs[i] = shown(c, compile_get_rid_of_define_chain(&c, FlatHierarchy_lookup_assign(c.hierarchy, keys[i])));
       }
-    }
-    MasterPrinter_ptr printer = printer_of(c.env);
-    for (const auto& l : layers) {
-      SymbLayer_ptr layer = SymbTable_get_layer(c.symb_table, l.c_str());
-      if (layer != nullptr && SymbLayer_get_functions_num(layer) > 0) write_funs(c, layer);
-    }
-    for (const auto& l : layers) {
-      SymbLayer_ptr layer = SymbTable_get_layer(c.symb_table, l.c_str());
-      if (layer == nullptr || SymbLayer_get_defines_num(layer) == 0) continue;
-      fprintf(c.file, "DEFINE\n");
-      SymbLayerIter iter;
-      SymbLayer_gen_iter(layer, &iter, STT_DEFINE);
-      for (; !SymbLayer_iter_is_end(layer, &iter); SymbLayer_iter_next(layer, &iter)) {
-        node_ptr d = SymbLayer_iter_get_symbol(layer, &iter);
-        node_ptr body = SymbTable_get_define_body(c.symb_table, d);
-        node_ptr context = SymbTable_get_define_context(c.symb_table, d);
-        if (context != nullptr || c.force_flatten) body = Compile_FlattenSexp(c.symb_table, body, context);
-        body = CompileFlatten_resolve_define_chains(c.symb_table, body, nullptr);
-        print(c, map(d));
+      if (rhs[0] == nullptr && rhs[1] == nullptr && rhs[2] == nullptr) continue;
+      fprintf(c.file, "ASSIGN\n");
+      for (int i = 0; i < 3; ++i) {
+        if (rhs[i] == nullptr) continue;
+        print(c, shown(c, keys[i]));
         fprintf(c.file, " := ");
-        print(c, map(to_dag(c, body)));
+        print(c, to_dag(c, rhs[i]));
         fprintf(c.file, ";\n");
       }
       fprintf(c.file, "\n");
     }
-    if (!opt_backward_comp(opts)) {
-      compile_write_constants(&c);
-      fprintf(c.file, "\n");
-    }
-    NodeMgr_ptr nodes = nodes_of(c.env);
-    for (const auto& l : layers) {
-      fprintf(c.file, "-- Assignments from layer '%s'\n", l.c_str());
-      SymbLayer_ptr layer = SymbTable_get_layer(c.symb_table, l.c_str());
-      if (layer == nullptr) continue;
-      SymbLayerIter iter;
-      SymbLayer_gen_iter(layer, &iter, STT_VAR);
-      for (; !SymbLayer_iter_is_end(layer, &iter); SymbLayer_iter_next(layer, &iter)) {
-        node_ptr v = SymbLayer_iter_get_symbol(layer, &iter);
-        node_ptr keys[3] = {NodeMgr_find_node(nodes, SMALLINIT, v, nullptr), v, NodeMgr_find_node(nodes, NEXT, v, nullptr)};
-        node_ptr rhs[3];
-        for (int i = 0; i < 3; ++i) rhs[i] = map(compile_get_rid_of_define_chain(&c, FlatHierarchy_lookup_assign(c.hierarchy, keys[i])));
-        if (rhs[0] == nullptr && rhs[1] == nullptr && rhs[2] == nullptr) continue;
-        fprintf(c.file, "ASSIGN\n");
-        for (int i = 0; i < 3; ++i) {
-          if (rhs[i] == nullptr) continue;
-          print(c, map(keys[i]));
-          fprintf(c.file, " := ");
-          print(c, to_dag(c, rhs[i]));
-          fprintf(c.file, ";\n");
-        }
-        fprintf(c.file, "\n");
-      }
-      fprintf(c.file, "\n");
-    }
-    FlatHierarchy_ptr fh = c.hierarchy;
-    const std::pair<node_ptr, const char*> sections[] = {{FlatHierarchy_get_init(fh), "INIT\n"},
-                                                         {FlatHierarchy_get_invar(fh), "INVAR\n"},
-                                                         {FlatHierarchy_get_trans(fh), "TRANS\n"},
-                                                         {FlatHierarchy_get_urgent(fh), "URGENT\n"}};
-    for (const auto& sct : sections) {
-      if (sct.first == nullptr) continue;
-      compile_write_flatten_expr_split(&c, sct.first, sct.second);
-      fprintf(c.file, "\n");
-    }
-    write_fairness(c);
-    const std::pair<node_ptr, const char*> props[] = {{FlatHierarchy_get_spec(fh), "CTLSPEC\n"},
-                                                      {FlatHierarchy_get_compute(fh), "COMPUTE\n"},
-                                                      {FlatHierarchy_get_ltlspec(fh), "LTLSPEC\n"},
-                                                      {FlatHierarchy_get_invarspec(fh), "INVARSPEC\n"}};
-    for (const auto& pr : props) {
-      std::vector<node_ptr> items;
-      for_each_conjunct(pr.first, [&](node_ptr x) { items.push_back(x); });
-      for (node_ptr p : items) {
-        fprintf(c.file, "%s ", pr.second);
-        if (cdr(p) != nullptr) {
-          fprintf(c.file, "NAME ");
-          print_node(printer, c.file, cdr(p));
-          fprintf(c.file, " := ");
-        }
-        print(c, map(to_dag(c, flatten_if_needed(c, car(p)))));
-        fprintf(c.file, "\n\n");
-      }
-      if (!items.empty()) fprintf(c.file, "\n");
-    }
-    write_psl(c);
+    fprintf(c.file, "\n");
   }
-};
+  FlatHierarchy_ptr fh = c.hierarchy;
+  const std::pair<node_ptr, const char*> sections[] = {{FlatHierarchy_get_init(fh), "INIT\n"},
+                                                       {FlatHierarchy_get_invar(fh), "INVAR\n"},
+                                                       {FlatHierarchy_get_trans(fh), "TRANS\n"},
+                                                       {FlatHierarchy_get_urgent(fh), "URGENT\n"}};
+  for (const auto& sct : sections) {
+    if (sct.first == nullptr) continue;
+    compile_write_obfuscated_flatten_expr_split(c, sct.first, sct.second);
+    fprintf(c.file, "\n");
+  }
+  const char* fairness = FlatHierarchy_get_compassion(fh) != nullptr ? "JUSTICE\n" : "FAIRNESS\n";
+  for (node_ptr l = FlatHierarchy_get_justice(fh); l != nullptr; l = cdr(l)) {
+    if (compile_write_obfuscated_flatten_expr(c, car(l), fairness)) fprintf(c.file, "\n");
+  }
+  if (FlatHierarchy_get_compassion(fh) != nullptr) {
+    compile_write_flatten_expr_pair(&c, FlatHierarchy_get_compassion(fh), "COMPASSION\n");
+    fprintf(c.file, "\n");
+  }
+  compile_write_obfuscated_flatten_spec_split(c, FlatHierarchy_get_spec(fh), "CTLSPEC\n");
+  compile_write_obfuscated_flatten_spec_split(c, FlatHierarchy_get_compute(fh), "COMPUTE\n");
+  compile_write_obfuscated_flatten_spec_split(c, FlatHierarchy_get_ltlspec(fh), "LTLSPEC\n");
+  compile_write_obfuscated_flatten_spec_split(c, FlatHierarchy_get_invarspec(fh), "INVARSPEC\n");
+  write_psl(c);
+}
 
 }  // namespace
 
@@ -1081,8 +1123,7 @@ void Compile_WriteObfuscatedFlattenModel(TarvoEnv_ptr env, FILE* out, SymbTable_
   // anonymiser is set.
   DagSession session(c);
   c.anonymizer = anonymizer;
-  Obf obf{c, anonymizer};
-  obf.write();
+  write_obfuscated_model(c);
   if (c.dag_defines != nullptr) compile_write_dag_define_list(&c);
   if (print_map && !NodeAnonymizerBase_is_map_empty(anonymizer)) {
     NodeAnonymizerBase_print_map(anonymizer, StreamMgr_get_output_stream(StreamMgr_of(env)));

@@ -335,6 +335,16 @@ INVARSPEC NAME p := secret | w = 0ud3_0
   EXPECT_EQ(text.find("red"), std::string::npos) << text;
   EXPECT_NE(text.find(": unsigned word[3];"), std::string::npos) << text;
   EXPECT_NE(text.find("INVARSPEC\n NAME p := "), std::string::npos) << text;
+  // The enumeration keeps its shape with mapped values; a layer without
+  // input variables has only its comment.
+  const size_t colon = text.find(" : {");
+  ASSERT_NE(colon, std::string::npos) << text;
+  const std::string type = text.substr(colon + 3, text.find(";\n", colon) - colon - 3);
+  EXPECT_EQ(std::count(type.begin(), type.end(), ','), 1) << type;
+  EXPECT_EQ(type.back(), '}') << type;
+  EXPECT_NE(text.find("-- Input variables from layer 'model'\n-- State variables from layer 'model'\n"),
+            std::string::npos) << text;
+  EXPECT_NE(text.find(" c_0, c_1 ;\n\n-- Assignments from layer"), std::string::npos) << text;
   EXPECT_EQ(t.take_out(), "");  // no map asked for
   NodeAnonymizerST_destroy(anon);
 }
@@ -452,6 +462,62 @@ CTLSPEC AG (s = busy -> AF s = idle)
   TearDownModel();
   ASSERT_EQ(load(text), 0) << errors << "\n" << text;
   EXPECT_EQ(symbol_summary(st(), [&](node_ptr n) { return FlattenFixture::text(n); }), before) << text;
+}
+
+}  // namespace
+
+namespace {
+
+// Nested array definitions print with their own brackets; anything else
+// prints as the wff printer prints it.
+TEST_F(WriteTest, ArrayDefinitionsPrintNested)
+{
+  ASSERT_EQ(load("MODULE main\nVAR a : boolean; b : boolean;\n"), 0) << errors;
+  node_ptr a = var("a"), b = var("b");
+  node_ptr inner = t.find(ARRAY_DEF, t.find(CONS, b, t.find(CONS, a, nullptr)), nullptr);
+  node_ptr outer = t.find(ARRAY_DEF, t.find(CONS, a, t.find(CONS, inner, t.find(CONS, b, nullptr))), nullptr);
+  const std::pair<node_ptr, const char*> cases[] = {
+      {outer, "[ a, [ b, a ], b ]"}, {inner, "[ b, a ]"}, {t.find(AND, a, b), "(a & b)"}};
+  for (const auto& k : cases) {
+    FILE* f = tmpfile();
+    Compile_print_array_define(t.env, f, k.first);
+    rewind(f);
+    char buf[256] = {0};
+    const size_t n = fread(buf, 1, sizeof(buf) - 1, f);
+    fclose(f);
+    EXPECT_EQ(std::string(buf, n), k.second);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// With a compassion pair the justice constraints are JUSTICE blocks; PSL
+// properties are kept as comments, with a warning on the error stream; the
+// backward-compatible form lists no constants.
+TEST_F(WriteTest, FairnessPslAndBackwardCompatibility)
+{
+  ASSERT_EQ(load(R"(
+MODULE main
+CONSTANTS spare;
+VAR x : boolean; y : boolean;
+JUSTICE x
+COMPASSION (x, y)
+PSLSPEC NAME p := always (x -> y);
+)"), 0) << errors;
+  t.take_err();
+  std::string text = write();
+  EXPECT_NE(text.find("JUSTICE\n x\n\n\nCOMPASSION\n (x, y)\n\n\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("CONSTANTS\n spare ;\n\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("--- as the occurred in the original model. \n-- PSLSPEC\n--   NAME p := "), std::string::npos)
+      << text;
+  EXPECT_NE(t.take_err().find("This version does not support the flattening of PSL properties.\n"),
+            std::string::npos);
+  set_backward_comp(OptsHandler_of(t.env));
+  text = write();
+  unset_backward_comp(OptsHandler_of(t.env));
+  EXPECT_EQ(text.find("CONSTANTS"), std::string::npos) << text;
 }
 
 }  // namespace
