@@ -295,14 +295,14 @@ void print_type(WriterContext& c, SymbType_ptr t) {
   SymbType_print(t, printer_of(c.env), c.file);
 }
 
-bool in_hierarchy_vars(const SymbLayer_ptr, const node_ptr sym, void* arg) {
+bool compile_write_is_var_in_set(const SymbLayer_ptr, const node_ptr sym, void* arg) {
   return Set_IsMember(FlatHierarchy_get_vars((FlatHierarchy_ptr)arg), sym);
 }
 
-void write_vars(WriterContext& c, SymbLayer_ptr layer, SymbKindMask mask) {
+void compile_write_flatten_vars(WriterContext& c, SymbLayer_ptr layer, SymbKindMask mask) {
   SymbLayerIter iter;
   SymbLayer_gen_iter(layer, &iter, mask);
-  if (c.restricted) SymbLayer_iter_set_filter(layer, &iter, in_hierarchy_vars, c.hierarchy);
+  if (c.restricted) SymbLayer_iter_set_filter(layer, &iter, compile_write_is_var_in_set, c.hierarchy);
   int last_kind = -1;
   bool met = false;
   std::unordered_set<node_ptr> arrays_done;
@@ -345,10 +345,10 @@ void write_fun_signature(WriterContext& c, node_ptr f) {
   fprintf(c.file, ";\n");
 }
 
-void write_funs(WriterContext& c, SymbLayer_ptr layer) {
+void compile_write_flatten_funs(WriterContext& c, SymbLayer_ptr layer) {
   SymbLayerIter iter;
   SymbLayer_gen_iter(layer, &iter, STT_FUNCTION);
-  if (c.restricted) SymbLayer_iter_set_filter(layer, &iter, in_hierarchy_vars, c.hierarchy);
+  if (c.restricted) SymbLayer_iter_set_filter(layer, &iter, compile_write_is_var_in_set, c.hierarchy);
   bool met = false;
   for (; !SymbLayer_iter_is_end(layer, &iter); SymbLayer_iter_next(layer, &iter)) {
     node_ptr f = SymbLayer_iter_get_symbol(layer, &iter);
@@ -359,6 +359,17 @@ void write_funs(WriterContext& c, SymbLayer_ptr layer) {
   if (met) fprintf(c.file, "\n");
 }
 
+// One define: its body flattened in its context, chain-free and shared.
+void compile_write_flat_define_aux(WriterContext& c, node_ptr name, node_ptr body, node_ptr context) {
+  print(c, name);
+  fprintf(c.file, " := ");
+  if (context != nullptr || c.force_flatten) body = Compile_FlattenSexp(c.symb_table, body, context);
+  body = CompileFlatten_resolve_define_chains(c.symb_table, body, nullptr);
+  print(c, to_dag(c, body));
+  fprintf(c.file, ";\n");
+}
+
+// The defines and array defines of a layer (d[i] written with d).
 void write_defines(WriterContext& c, SymbLayer_ptr layer) {
   SymbLayerIter iter;
   SymbLayer_gen_iter(layer, &iter, (SymbKindMask)(STT_DEFINE | STT_ARRAY_DEFINE));
@@ -384,12 +395,7 @@ void write_defines(WriterContext& c, SymbLayer_ptr layer) {
       fprintf(c.file, "DEFINE\n");
       keyword = true;
     }
-    print(c, name);
-    fprintf(c.file, " := ");
-    if (context != nullptr || c.force_flatten) body = Compile_FlattenSexp(c.symb_table, body, context);
-    body = CompileFlatten_resolve_define_chains(c.symb_table, body, nullptr);
-    print(c, to_dag(c, body));
-    fprintf(c.file, ";\n");
+    compile_write_flat_define_aux(c, name, body, context);
   }
   if (keyword) fprintf(c.file, "\n");
 }
@@ -413,11 +419,11 @@ bool compile_write_constants(WriterContext* ctx) {
 
 namespace {
 
-void write_assignments(WriterContext& c, SymbLayer_ptr layer) {
+void compile_write_flat_asgn(WriterContext& c, SymbLayer_ptr layer) {
   NodeMgr_ptr nodes = nodes_of(c.env);
   SymbLayerIter iter;
   SymbLayer_gen_iter(layer, &iter, STT_VAR);
-  if (c.restricted) SymbLayer_iter_set_filter(layer, &iter, in_hierarchy_vars, c.hierarchy);
+  if (c.restricted) SymbLayer_iter_set_filter(layer, &iter, compile_write_is_var_in_set, c.hierarchy);
   for (; !SymbLayer_iter_is_end(layer, &iter); SymbLayer_iter_next(layer, &iter)) {
     node_ptr v = SymbLayer_iter_get_symbol(layer, &iter);
     node_ptr keys[3] = {NodeMgr_find_node(nodes, SMALLINIT, v, nullptr), v, NodeMgr_find_node(nodes, NEXT, v, nullptr)};
@@ -468,21 +474,25 @@ void write_fairness(WriterContext& c) {
   }
 }
 
-void write_fsm(WriterContext& c) {
+// The time domain of a timed model, when the environment has one.
+void compile_write_model_annotations(WriterContext& c) {
+  if (!TarvoEnv_has_value(c.env, "env_time_domain_type")) return;
+  switch ((int)(intptr_t)TarvoEnv_get_value(c.env, "env_time_domain_type")) {
+    case 1: break;
+    case 2: fprintf(c.file, "@TIME_DOMAIN discrete\n\n"); break;
+    case 3: fprintf(c.file, "@TIME_DOMAIN continuous\n\n"); break;
+    default: ErrorMgr_internal_error(ErrorMgr_of(c.env), "reached invalid code");
+  }
+}
+
+void compile_write_flat_fsm(WriterContext& c) {
   OptsHandler_ptr opts = OptsHandler_of(c.env);
   const char* input = get_input_file(opts);
   fprintf(c.file, "-- Flattened FSM model generated from %s\n-- Dumped layers are: ", input != nullptr ? input : "stdin");
   const auto layers = layers_of(c.layer_names);
   for (const auto& l : layers) fprintf(c.file, "%s ", l.c_str());
   fprintf(c.file, "\n\n");
-  if (TarvoEnv_has_value(c.env, "env_time_domain_type")) {
-    switch ((int)(intptr_t)TarvoEnv_get_value(c.env, "env_time_domain_type")) {
-      case 1: break;
-      case 2: fprintf(c.file, "@TIME_DOMAIN discrete\n\n"); break;
-      case 3: fprintf(c.file, "@TIME_DOMAIN continuous\n\n"); break;
-      default: ErrorMgr_internal_error(ErrorMgr_of(c.env), "reached invalid code");
-    }
-  }
+  compile_write_model_annotations(c);
   fprintf(c.file, "%s\n", c.header != nullptr ? c.header : "");
   struct KindSection { const char* comment; SymbKindMask mask; };
   const KindSection kinds[] = {{"-- Input variables from layer '%s'\n", STT_INPUT_VAR},
@@ -492,13 +502,13 @@ void write_fsm(WriterContext& c) {
     for (const auto& l : layers) {
       fprintf(c.file, k.comment, l.c_str());
       SymbLayer_ptr layer = SymbTable_get_layer(c.symb_table, l.c_str());
-      if (layer != nullptr) write_vars(c, layer, k.mask);
+      if (layer != nullptr) compile_write_flatten_vars(c, layer, k.mask);
     }
   }
   for (const auto& l : layers) {
     fprintf(c.file, "-- Functions from layer '%s'\n", l.c_str());
     SymbLayer_ptr layer = SymbTable_get_layer(c.symb_table, l.c_str());
-    if (layer != nullptr) write_funs(c, layer);
+    if (layer != nullptr) compile_write_flatten_funs(c, layer);
   }
   for (const auto& l : layers) {
     fprintf(c.file, "-- Defines from layer '%s'\n", l.c_str());
@@ -509,7 +519,7 @@ void write_fsm(WriterContext& c) {
   for (const auto& l : layers) {
     fprintf(c.file, "-- Assignments from layer '%s'\n", l.c_str());
     SymbLayer_ptr layer = SymbTable_get_layer(c.symb_table, l.c_str());
-    if (layer != nullptr) write_assignments(c, layer);
+    if (layer != nullptr) compile_write_flat_asgn(c, layer);
   }
   FlatHierarchy_ptr fh = c.hierarchy;
   if (FlatHierarchy_get_init(fh) != nullptr) {
@@ -589,7 +599,7 @@ void write_psl(WriterContext& c) {
   compile_write_flatten_psl(&c, psl);
 }
 
-void write_specs(WriterContext& c) {
+void compile_write_flat_specs(WriterContext& c) {
   FlatHierarchy_ptr fh = c.hierarchy;
   write_property_list(c, FlatHierarchy_get_spec(fh), "CTLSPEC\n");
   write_property_list(c, FlatHierarchy_get_compute(fh), "COMPUTE\n");
@@ -796,8 +806,8 @@ void write_model(TarvoEnv_ptr env, FILE* out, SymbTable_ptr st, const array_t* l
   WriterContext c = flat_context(env, st, out, force_flatten, header, layer_names, fh);
   c.restricted = restricted;
   DagSession session(c);
-  write_fsm(c);
-  write_specs(c);
+  compile_write_flat_fsm(c);
+  compile_write_flat_specs(c);
   if (c.dag_defines != nullptr) {
     compile_write_dag_define_list(&c);
     compile_print_dag_statistics(&c);
@@ -892,7 +902,7 @@ void write_obfuscated_model(WriterContext& c) {
   }
   for (const auto& l : layers) {
     SymbLayer_ptr layer = SymbTable_get_layer(c.symb_table, l.c_str());
-    if (layer != nullptr && SymbLayer_get_functions_num(layer) > 0) write_funs(c, layer);
+    if (layer != nullptr && SymbLayer_get_functions_num(layer) > 0) compile_write_flatten_funs(c, layer);
   }
   for (const auto& l : layers) {
     SymbLayer_ptr layer = SymbTable_get_layer(c.symb_table, l.c_str());
@@ -1071,7 +1081,7 @@ void Compile_WriteFlattenFsm(TarvoEnv_ptr env, FILE* out, SymbTable_ptr st, cons
                              const char* header, FlatHierarchy_ptr hierarchy, bool force_flatten) {
   WriterContext c = flat_context(env, st, out, force_flatten, header, layer_names, hierarchy);
   c.define_chain_cache = new_assoc();
-  write_fsm(c);
+  compile_write_flat_fsm(c);
   free_assoc(c.define_chain_cache);
 }
 
@@ -1079,7 +1089,7 @@ void Compile_WriteFlattenSpecs(TarvoEnv_ptr env, FILE* out, SymbTable_ptr st, Fl
                                bool force_flatten) {
   WriterContext c = flat_context(env, st, out, force_flatten, nullptr, nullptr, hierarchy);
   c.define_chain_cache = new_assoc();
-  write_specs(c);
+  compile_write_flat_specs(c);
   free_assoc(c.define_chain_cache);
 }
 

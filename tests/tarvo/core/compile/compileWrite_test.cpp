@@ -521,3 +521,23 @@ PSLSPEC NAME p := always (x -> y);
 }
 
 }  // namespace
+
+namespace {
+
+// A timed model's time domain is written after the layer list.
+TEST_F(WriteTest, TimeDomainAnnotation)
+{
+  ASSERT_EQ(load("MODULE main\nVAR x : boolean;\n"), 0) << errors;
+  const std::pair<int, const char*> cases[] = {
+      {1, "model \n\nMODULE main\n"},
+      {2, "model \n\n@TIME_DOMAIN discrete\n\nMODULE main\n"},
+      {3, "model \n\n@TIME_DOMAIN continuous\n\nMODULE main\n"}};
+  for (const auto& k : cases) {
+    TarvoEnv_set_value(t.env, "env_time_domain_type", (void*)(intptr_t)k.first);
+    const std::string text = write();
+    TarvoEnv_remove_value(t.env, "env_time_domain_type");
+    EXPECT_EQ(text.rfind(std::string("-- Dumped layers are: ") + k.second, 0), 0u) << text;
+  }
+}
+
+}  // namespace
