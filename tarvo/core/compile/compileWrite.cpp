@@ -252,10 +252,6 @@ bool compile_write_flatten_expr(WriterContext* ctx, node_ptr e, const char* keyw
   return true;
 }
 
-namespace {
-
-}  // namespace
-
 bool compile_write_flatten_expr_split(WriterContext* ctx, node_ptr e, const char* keyword) {
   WriterContext& c = *ctx;
   if (e == nullptr) return false;
@@ -762,11 +758,11 @@ std::vector<node_ptr> dag_defines_in_order(hash_ptr dag_defines) {
   return out;
 }
 
+}  // namespace
+
 // The defines introduced for shared subexpressions (those used at least
 // once), names shown as the model shows them; each one's occurrence count
 // goes to the log when verbose.
-}  // namespace
-
 void compile_write_dag_define_list(WriterContext* ctx) {
   WriterContext& c = *ctx;
   const std::vector<node_ptr> entries = dag_defines_in_order(c.dag_defines);
@@ -783,10 +779,6 @@ void compile_write_dag_define_list(WriterContext* ctx) {
     fprintf(c.file, " ;\n\n");
   }
 }
-
-namespace {
-
-}  // namespace
 
 void compile_print_dag_statistics(WriterContext* ctx) {
   WriterContext& c = *ctx;
