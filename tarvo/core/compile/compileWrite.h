@@ -18,8 +18,16 @@ struct array_t;
 // Uses of an already introduced name since the last writer started.
 extern int dag_hits;
 
-// Adds the occurrences of `expr` (normalised) to `dag_info`.
-void Compile_make_dag_info(TarvoEnv_ptr env, node_ptr expr, hash_ptr dag_info);
+// Occurrence record of an expression: how often it was met, its height (a
+// leaf has 0) and whether it may be replaced by an introduced name.
+struct DagInfo {
+  unsigned count, depth;
+  bool eligible;
+};
+
+// Adds the occurrences of `expr` (normalised) to `dag_info`; the record of
+// the expression.
+DagInfo Compile_make_dag_info(TarvoEnv_ptr env, node_ptr expr, hash_ptr dag_info);
 // `expr` normalised, with the subexpressions that occur often or deep
 // enough replaced by introduced names (recorded in `dag_defines`).
 node_ptr Compile_convert_to_dag(TarvoEnv_ptr env, SymbTable_ptr st, node_ptr expr, hash_ptr dag_info,

@@ -42,20 +42,6 @@ void free_cells(NodeMgr_ptr nodes, Olist_ptr list) {
   }
 }
 
-// Frees the cells of a replaced list, except those the new list still holds.
-void free_replaced_cells(NodeMgr_ptr nodes, Olist_ptr old_list, Olist_ptr new_list) {
-  std::unordered_set<node_ptr> kept;
-  kept.reserve((size_t)Olist_get_size(new_list));
-  OLIST_FOREACH(new_list, it) kept.insert((node_ptr)Oiter_element(it));
-  Olist_ptr doomed = Olist_create();
-  OLIST_FOREACH(old_list, it) {
-    auto cell = (node_ptr)Oiter_element(it);
-    if (kept.count(cell) == 0) Olist_append(doomed, cell);
-  }
-  free_cells(nodes, doomed);
-  Olist_destroy(doomed);
-}
-
 /* ---------------------------------------------------- assignment map */
 
 int first_kind(node_ptr cell) { return NODE_TO_INT(car(cell)); }
@@ -99,7 +85,7 @@ void replace_assigns(HrcNode_ptr self, Olist_ptr* field, Olist_ptr list, int kin
   if (kind != SMALLINIT && kind != NEXT && kind != INVAR && kind != URGENT) UTILS_UNREACHABLE();
   if (list == *field) return;  // the node's own list: already registered
   OLIST_FOREACH(*field, it) unregister_assign(self, car((node_ptr)Oiter_element(it)), kind);
-  free_replaced_cells(nodes_of(self), *field, list);
+  free_cells(nodes_of(self), *field);
   Olist_destroy(*field);
   *field = Olist_create();
   OLIST_FOREACH(list, it) add_assign(self, *field, (node_ptr)Oiter_element(it), kind);
@@ -394,7 +380,7 @@ void* HrcNode_get_undef(const HrcNode_ptr self) { return self->undef; }
       return;                                                               \
     }                                                                       \
     if (list == self->field) return;                                        \
-    if (frees) free_replaced_cells(nodes_of(self), self->field, list);      \
+    if (frees) free_cells(nodes_of(self), self->field);                     \
     Olist_destroy(self->field);                                             \
     self->field = list;                                                     \
   }

@@ -2,6 +2,7 @@
 // model (written again, it gives the same text), with and without sharing
 // of repeated subexpressions.
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -198,6 +199,105 @@ FAIRNESS y
   EXPECT_NE(text.find(":= (y & z) ;"), std::string::npos) << text;
 }
 
+// The introduced defines of a written model: (name, body) per line.
+std::vector<std::pair<std::string, std::string>> introduced(const std::string& text)
+{
+  std::vector<std::pair<std::string, std::string>> out;
+  const size_t section = text.find("-- Symbols introduced by the dumper:\n");
+  if (section == std::string::npos) return out;
+  for (size_t at = text.find("DEFINE ", section); at != std::string::npos; at = text.find("DEFINE ", at + 1)) {
+    const std::string line = text.substr(at + 7, text.find(" ;\n", at) - at - 7);
+    out.emplace_back(line.substr(0, line.find(" := ")), line.substr(line.find(" := ") + 4));
+  }
+  return out;
+}
+
+// Occurrences of a name as a whole word.
+size_t uses(const std::string& text, const std::string& name)
+{
+  size_t n = 0;
+  for (size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + 1)) {
+    const char after = at + name.size() < text.size() ? text[at + name.size()] : ' ';
+    if (!isalnum((unsigned char)after) && after != '_') ++n;
+  }
+  return n;
+}
+
+// Which subexpressions get a name: met three times, or twice with height
+// at least 2; never a temporal formula (nor what holds one).
+TEST_F(WriteTest, SharingThresholds)
+{
+  struct Case {
+    const char* body;
+    int counter_threshold;
+    const char* shared;  // body of the one introduced define, or none
+    size_t uses;         // its uses in the model, the declaration included
+  } cases[] = {
+      {"INIT a & b | c0\nINVAR (a & b) | c1\nTRANS (a & b) -> next(c2)\n", 3, "(a & b)", 4},
+      {"INIT a & b | c0\nINVAR (a & b) | c1\nTRANS (a & b) -> next(c2)\n", 4, nullptr, 0},
+      // Height 2, met twice; the inner a & b was counted once only.
+      {"INVAR ((a & b) | c0) -> c1\nTRANS ((a & b) | c0) -> next(c2)\n", 3, "((a & b) | c0)", 3},
+      {"TRANS next(a & b) | c0\nTRANS next(a & b) | c1\nTRANS next(a & b) | c2\n", 3, "(a & b)", 4},
+  };
+  for (const auto& k : cases) {
+    ASSERT_EQ(load(std::string("MODULE main\nVAR a : boolean; b : boolean; c0 : boolean; c1 : boolean; "
+                               "c2 : boolean;\n") + k.body), 0) << errors;
+    opt_set_daggifier_counter_threshold(OptsHandler_of(t.env), k.counter_threshold);
+    const std::string text = write();
+    const auto defines = introduced(text);
+    if (k.shared == nullptr) {
+      EXPECT_TRUE(defines.empty()) << text;
+    } else {
+      ASSERT_EQ(defines.size(), 1u) << text;
+      EXPECT_EQ(defines[0].first.rfind("__expr", 0), 0u) << text;
+      EXPECT_EQ(defines[0].second, k.shared) << text;
+      EXPECT_EQ(uses(text, defines[0].first), k.uses) << text;
+    }
+    opt_set_daggifier_counter_threshold(OptsHandler_of(t.env), 3);
+    TearDownModel();
+  }
+}
+
+// Names are introduced in the order the writer meets the subexpressions,
+// left to right inside an expression.
+TEST_F(WriteTest, IntroducedNamesFollowTheWritingOrder)
+{
+  ASSERT_EQ(load(R"(
+MODULE main
+VAR p : boolean; q : boolean; r : boolean; s : boolean; i : boolean;
+INIT (p & q) -> (r & s)
+INVAR (p & q) | i
+INVAR (r & s) | i
+TRANS next(i) -> (r & s) | (p & q)
+)"), 0) << errors;
+  const std::string text = write();
+  const auto defines = introduced(text);
+  ASSERT_EQ(defines.size(), 2u) << text;
+  std::string pq = defines[0].first, rs = defines[1].first;
+  if (defines[0].second != "(p & q)") std::swap(pq, rs);
+  EXPECT_LT(std::stoi(pq.substr(6)), std::stoi(rs.substr(6))) << text;
+  EXPECT_NE(text.find("INIT\n (" + pq + " -> " + rs + ")\n"), std::string::npos) << text;
+}
+
+// A define whose body is only the name of another define is written with
+// the chain resolved; a model without constraints has only its section
+// comments; every function gets its own FUN keyword.
+TEST_F(WriteTest, DefineChainsEmptySectionsAndFunctions)
+{
+  ASSERT_EQ(load(R"(
+MODULE main
+VAR a : boolean; b : boolean;
+FUN f : boolean -> boolean; g : integer * boolean -> boolean;
+DEFINE e := a & b; d := e;
+INIT TRUE
+)"), 0) << errors;
+  const std::string text = write();
+  EXPECT_NE(text.find("d := (a & b);\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find("INIT"), std::string::npos) << text;
+  EXPECT_NE(text.find("FUN\nf : boolean -> boolean;\nFUN\ng : integer * boolean -> boolean;\n\n"), std::string::npos)
+      << text;
+}
+
 // An array define is written like any other define: its body flattened,
 // without define chains, through the sharing, with the wff printer.
 TEST_F(WriteTest, ArrayDefinesAreWrittenLikeDefines)
@@ -235,6 +335,16 @@ INVARSPEC NAME p := secret | w = 0ud3_0
   EXPECT_EQ(text.find("red"), std::string::npos) << text;
   EXPECT_NE(text.find(": unsigned word[3];"), std::string::npos) << text;
   EXPECT_NE(text.find("INVARSPEC\n NAME p := "), std::string::npos) << text;
+  // The enumeration keeps its shape with mapped values; a layer without
+  // input variables has only its comment.
+  const size_t colon = text.find(" : {");
+  ASSERT_NE(colon, std::string::npos) << text;
+  const std::string type = text.substr(colon + 3, text.find(";\n", colon) - colon - 3);
+  EXPECT_EQ(std::count(type.begin(), type.end(), ','), 1) << type;
+  EXPECT_EQ(type.back(), '}') << type;
+  EXPECT_NE(text.find("-- Input variables from layer 'model'\n-- State variables from layer 'model'\n"),
+            std::string::npos) << text;
+  EXPECT_NE(text.find(" c_0, c_1 ;\n\n-- Assignments from layer"), std::string::npos) << text;
   EXPECT_EQ(t.take_out(), "");  // no map asked for
   NodeAnonymizerST_destroy(anon);
 }
@@ -352,6 +462,82 @@ CTLSPEC AG (s = busy -> AF s = idle)
   TearDownModel();
   ASSERT_EQ(load(text), 0) << errors << "\n" << text;
   EXPECT_EQ(symbol_summary(st(), [&](node_ptr n) { return FlattenFixture::text(n); }), before) << text;
+}
+
+}  // namespace
+
+namespace {
+
+// Nested array definitions print with their own brackets; anything else
+// prints as the wff printer prints it.
+TEST_F(WriteTest, ArrayDefinitionsPrintNested)
+{
+  ASSERT_EQ(load("MODULE main\nVAR a : boolean; b : boolean;\n"), 0) << errors;
+  node_ptr a = var("a"), b = var("b");
+  node_ptr inner = t.find(ARRAY_DEF, t.find(CONS, b, t.find(CONS, a, nullptr)), nullptr);
+  node_ptr outer = t.find(ARRAY_DEF, t.find(CONS, a, t.find(CONS, inner, t.find(CONS, b, nullptr))), nullptr);
+  const std::pair<node_ptr, const char*> cases[] = {
+      {outer, "[ a, [ b, a ], b ]"}, {inner, "[ b, a ]"}, {t.find(AND, a, b), "(a & b)"}};
+  for (const auto& k : cases) {
+    FILE* f = tmpfile();
+    Compile_print_array_define(t.env, f, k.first);
+    rewind(f);
+    char buf[256] = {0};
+    const size_t n = fread(buf, 1, sizeof(buf) - 1, f);
+    fclose(f);
+    EXPECT_EQ(std::string(buf, n), k.second);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// With a compassion pair the justice constraints are JUSTICE blocks; PSL
+// properties are kept as comments, with a warning on the error stream; the
+// backward-compatible form lists no constants.
+TEST_F(WriteTest, FairnessPslAndBackwardCompatibility)
+{
+  ASSERT_EQ(load(R"(
+MODULE main
+CONSTANTS spare;
+VAR x : boolean; y : boolean;
+JUSTICE x
+COMPASSION (x, y)
+PSLSPEC NAME p := always (x -> y);
+)"), 0) << errors;
+  t.take_err();
+  std::string text = write();
+  EXPECT_NE(text.find("JUSTICE\n x\n\n\nCOMPASSION\n (x, y)\n\n\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("CONSTANTS\n spare ;\n\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("--- as the occurred in the original model. \n-- PSLSPEC\n--   NAME p := "), std::string::npos)
+      << text;
+  EXPECT_NE(t.take_err().find("This version does not support the flattening of PSL properties.\n"),
+            std::string::npos);
+  set_backward_comp(OptsHandler_of(t.env));
+  text = write();
+  unset_backward_comp(OptsHandler_of(t.env));
+  EXPECT_EQ(text.find("CONSTANTS"), std::string::npos) << text;
+}
+
+}  // namespace
+
+namespace {
+
+// A timed model's time domain is written after the layer list.
+TEST_F(WriteTest, TimeDomainAnnotation)
+{
+  ASSERT_EQ(load("MODULE main\nVAR x : boolean;\n"), 0) << errors;
+  const std::pair<int, const char*> cases[] = {
+      {1, "model \n\nMODULE main\n"},
+      {2, "model \n\n@TIME_DOMAIN discrete\n\nMODULE main\n"},
+      {3, "model \n\n@TIME_DOMAIN continuous\n\nMODULE main\n"}};
+  for (const auto& k : cases) {
+    TarvoEnv_set_value(t.env, "env_time_domain_type", (void*)(intptr_t)k.first);
+    const std::string text = write();
+    TarvoEnv_remove_value(t.env, "env_time_domain_type");
+    EXPECT_EQ(text.rfind(std::string("-- Dumped layers are: ") + k.second, 0), 0u) << text;
+  }
 }
 
 }  // namespace

@@ -396,3 +396,36 @@ TEST_F(HrcDump, PiecesForDerivedDumpers) {
 }
 
 }  // namespace
+
+namespace {
+
+// What the model language cannot hold stops the SMV dump: frozen functions
+// (also in XML) and urgent assignments (XML writes an UrgentAssign element).
+TEST_F(HrcDump, FrozenFunctionsAndUrgentAssignmentsStopTheDump) {
+  struct Case {
+    bool urgent;  // an urgent assignment, else a frozen function
+    int format;
+    const char* message;  // empty: the dump succeeds
+  } cases[] = {
+      {false, HRC_DUMP_FORMAT_SMV, "Unexpected type of list of symbols"},
+      {false, HRC_DUMP_FORMAT_XML, "Unexpected type of list of symbols"},
+      {true, HRC_DUMP_FORMAT_SMV, "Unexpected node 19"},
+      {true, HRC_DUMP_FORMAT_XML, ""},
+  };
+  for (const auto& k : cases) {
+    HrcNode_ptr h = build("MODULE main\nVAR x : boolean;\n");
+    if (k.urgent) {
+      HrcNode_add_urgent_assign_expr(h, NodeMgr_new_node(t.nodes(), ASSIGN, t.atom("x"), t.atom("TRUE")));
+    } else {
+      HrcNode_add_frozen_function(h, NodeMgr_cons(t.nodes(), t.atom("f"), t.atom("boolean")));
+    }
+    t.take_err();
+    bool failed = false;
+    const std::string text = dump(h, k.format, true, false, &failed);
+    EXPECT_EQ(failed, *k.message != '\0') << text;
+    if (*k.message != '\0') EXPECT_NE(t.take_err().find(k.message), std::string::npos);
+    else EXPECT_NE(text.find("<UrgentAssign lineno="), std::string::npos) << text;
+  }
+}
+
+}  // namespace
