@@ -370,16 +370,16 @@ const Term_ *ArrayWriteSimpl::operator()(TermManager *mgr, const Symbol *s, cons
             if (a->children[2] == v) {
                 r = a;
             } else {
-                work.assign({a->children[0], i, v});
-                r = uf(mgr, s, work);
+                mgr->scratch_args.assign({a->children[0], i, v});
+                r = uf(mgr, s, mgr->scratch_args);
             }
         } else if (mgr->is_array_const(a->symbol) && a->children[0] == v) {
             r = a;
         } else if (mgr->is_array_read(v->symbol) && v->children[0] == a && v->children[1] == i) {
             r = a;
         } else {
-            work.assign({a, i, v});
-            return uf(mgr, s, work);
+            mgr->scratch_args.assign({a, i, v});
+            return uf(mgr, s, mgr->scratch_args);
         }
         if (r->symbol != s) return r;
         a = r->children[0];
@@ -405,8 +405,8 @@ const Term_ *ArrayReadSimpl::operator()(TermManager *mgr, const Symbol *s, const
         }
         a = c;
     }
-    work.assign({a, i});
-    return uf(mgr, s, work);
+    mgr->scratch_args.assign({a, i});
+    return uf(mgr, s, mgr->scratch_args);
 }
 
 // --- values and generic equality -------------------------------------------------------------
