@@ -340,8 +340,6 @@ const Term_ *UfArgArithSimpl::operator()(TermManager *mgr, const Symbol *s, cons
         const Term_ *x = work_args[i];
         const Type *tx = type_of(x);
         if (tx != real_type && tx != int_type) continue;
-        // Numerals and plain monomials are their own normal form.
-        if (x->symbol->arity == 0 || (!is_plus(mgr, x->symbol) && !is_times(mgr, x->symbol))) continue;
         coeffs.clear();
         monomials.clear();
         constant = 0L;
