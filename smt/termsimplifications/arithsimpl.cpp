@@ -340,8 +340,6 @@ const Term_ *UfArgArithSimpl::operator()(TermManager *mgr, const Symbol *s, cons
         const Term_ *x = work_args[i];
         const Type *tx = type_of(x);
         if (tx != real_type && tx != int_type) continue;
-        // Numerals and plain monomials are their own normal form.
-        if (x->symbol->arity == 0 || (!is_plus(mgr, x->symbol) && !is_times(mgr, x->symbol))) continue;
         coeffs.clear();
         monomials.clear();
         constant = 0L;
@@ -370,16 +368,16 @@ const Term_ *ArrayWriteSimpl::operator()(TermManager *mgr, const Symbol *s, cons
             if (a->children[2] == v) {
                 r = a;
             } else {
-                work.assign({a->children[0], i, v});
-                r = uf(mgr, s, work);
+                mgr->scratch_args.assign({a->children[0], i, v});
+                r = uf(mgr, s, mgr->scratch_args);
             }
         } else if (mgr->is_array_const(a->symbol) && a->children[0] == v) {
             r = a;
         } else if (mgr->is_array_read(v->symbol) && v->children[0] == a && v->children[1] == i) {
             r = a;
         } else {
-            work.assign({a, i, v});
-            return uf(mgr, s, work);
+            mgr->scratch_args.assign({a, i, v});
+            return uf(mgr, s, mgr->scratch_args);
         }
         if (r->symbol != s) return r;
         a = r->children[0];
@@ -405,8 +403,8 @@ const Term_ *ArrayReadSimpl::operator()(TermManager *mgr, const Symbol *s, const
         }
         a = c;
     }
-    work.assign({a, i});
-    return uf(mgr, s, work);
+    mgr->scratch_args.assign({a, i});
+    return uf(mgr, s, mgr->scratch_args);
 }
 
 // --- values and generic equality -------------------------------------------------------------

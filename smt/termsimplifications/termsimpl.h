@@ -160,10 +160,12 @@ public:
     const Term_ *operator()(TermManager *mgr, const Symbol *s, const Args &args) override;
 };
 
+// The array simplifiers hand the arguments they rebuild to their own
+// UfArgArithSimpl in the manager's scratch list, which it copies before
+// building anything.
 class ArrayWriteSimpl : public simpl_fun {
 public:
     UfArgArithSimpl uf;
-    Args work;
     ArrayWriteSimpl(const Type *r, const Type *i) : uf(r, i) {}
     const Term_ *operator()(TermManager *mgr, const Symbol *s, const Args &args) override;
 };
@@ -171,7 +173,6 @@ public:
 class ArrayReadSimpl : public simpl_fun {
 public:
     UfArgArithSimpl uf;
-    Args work;
     ArrayReadSimpl(const Type *r, const Type *i) : uf(r, i) {}
     const Term_ *operator()(TermManager *mgr, const Symbol *s, const Args &args) override;
 };
