@@ -464,9 +464,11 @@ bool check_node(Check& c, DravinHrcNode_ptr dnode, node_ptr ctx)
 
 }  // namespace
 
-bool DravinCompiler_type_check(DravinCompiler_ptr self)
+bool DravinCompiler_type_check(DravinCompiler_ptr self) { return self->type_check(self); }
+
+bool dravin_compiler_type_check(DravinCompiler_ptr self)
 {
-  TarvoEnv_ptr env = self->env;
+  TarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(self));
   auto st = (SymbTable_ptr)TarvoEnv_get_value(env, ENV_SYMB_TABLE);
   Check c{env, st, SymbTable_get_type_checker(st), (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR),
           self->discrete};
