@@ -14,6 +14,7 @@
 #include "dravin/core/hrc/DravinHrcNode.h"
 #include "dravin/core/compile/DravinCompileStruct.h"
 #include "dravin/core/network/DravinNetwork.h"
+#include "dravin/core/network/DravinNetworkAsync.h"
 #include "dravin/core/prop/DravinProp.h"
 #include "dravin/core/utils/dravinCmdUtils.h"
 #include "tarvo/core/utils/Olist.h"
@@ -467,9 +468,11 @@ int DravinCompileModel(TarvoEnv_ptr env, DravinCompileStruct_ptr status, bool di
     DravinCompiler_fill_prop_db(c);
   });
   if (!ok) {
-    // Only what this compilation made is released: the environment is not
-    // restarted, since the callers keep the environment's core compile
-    // status across the call and a restart would free it under them.
+    // Only what this compilation made is released; the system is not
+    // restarted: the callers keep the environment's compile status (and a
+    // model environment its own core compile record) across the call, and
+    // a restart frees them under them (a refused implementation file in
+    // zelk ended in a crash).
     network = DravinCompiler_get_network(c);
     if (network != nullptr) DravinNetwork_destroy(network);
     DravinCompiler_destroy(c);
@@ -496,7 +499,13 @@ int DravinGetModelType(TarvoEnv_ptr env)
 
 void DravinCompile_free_model(TarvoEnv_ptr env)
 {
-  if (TarvoEnv_has_value(env, DRAVIN_ENV_MODEL))
-    DravinNetwork_destroy((DravinNetwork_ptr)TarvoEnv_remove_value(env, DRAVIN_ENV_MODEL));
+  if (TarvoEnv_has_value(env, DRAVIN_ENV_MODEL)) {
+    auto network = (DravinNetwork_ptr)TarvoEnv_remove_value(env, DRAVIN_ENV_MODEL);
+    switch (DravinGetModelType(env)) {
+      case 1: DravinNetworkHybridAsync_destroy(network); break;
+      case 2: DravinNetworkDiscAsync_destroy(network); break;
+      default: UTILS_UNREACHABLE();
+    }
+  }
   if (TarvoEnv_has_value(env, DRAVIN_ENV_MODEL_TYPE)) delete (int*)TarvoEnv_remove_value(env, DRAVIN_ENV_MODEL_TYPE);
 }

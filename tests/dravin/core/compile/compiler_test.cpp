@@ -321,6 +321,13 @@ TEST_F(HybridCompilerTrees, RefusedSectionsAndPropertyKinds)
   node_ptr named = NodeMgr_new_lined_node(t.nodes(), LTLSPEC, b, t.atom("q"), 7);
   std::string out = run_with("MODULE main\nVAR b : boolean;\nINVARSPEC NAME q := b\n", named);
   EXPECT_NE(out.find("line 3: Redeclaring the same property name twice!"), std::string::npos) << out;
+  // The database type checks each property: a formula that is no boolean
+  // is refused at its line.
+  node_ptr not_boolean = NodeMgr_new_lined_node(
+      t.nodes(), INVARSPEC, t.find(PLUS, t.find(DOT, nullptr, t.atom("n")), t.num(1)), nullptr, 7);
+  out = run_with("MODULE main\nVAR n : 0..3;\n", not_boolean);
+  EXPECT_NE(out.find("is not correct or not well typed"), std::string::npos) << out;
+  EXPECT_NE(out.find("line 7: Error creating the property database!"), std::string::npos) << out;
   // The grammar reads instances only in VAR sections.
   for (int kind : {IVAR, FROZENVAR}) {
     node_ptr decl = NodeMgr_new_lined_node(t.nodes(), COLON, t.atom("p"), t.find(MODTYPE, t.atom("P"), nullptr), 7);
