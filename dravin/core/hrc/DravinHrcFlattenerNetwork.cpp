@@ -221,41 +221,39 @@ struct Walk {
     return r;
   }
 
-  // A flow with case conjuncts as modes: every branch c : v becomes
-  // (guard AND c) -> v, the later branches guarded by the negations of the
-  // earlier conditions; the value v is taken as it stands. The plain
-  // conjuncts at one level (the else part of a conditional) share one
-  // implication under the guard that reaches them. The implications are built as such: the dynamics read
-  // modes from IMPLIES conjuncts (the expression manager would write
-  // disjunctions). A branch condition is read once per step, so it must not
-  // mention a continuous variable (the type check looks at the first one).
+  // A flow with case conjuncts as modes: the first branch c : v of a case
+  // becomes (guard AND c) -> v and the rest of the case is eliminated under
+  // guard AND NOT c; every other conjunct is kept as it stands. The
+  // implications are built as such: the dynamics read modes from IMPLIES
+  // conjuncts (the expression manager would write disjunctions). A branch
+  // condition is read once per step, at its start, so a later branch whose
+  // condition reads a continuous variable is refused (the type check looks
+  // at the first one): taken as a mode it lets a step run past the point
+  // where the condition starts to hold.
   node_ptr eliminate_cases(node_ptr e, node_ptr guard)
   {
     node_ptr result = ExprMgr_true(exprs);
-    node_ptr plain = ExprMgr_true(exprs);
     std::vector<node_ptr> conjuncts;
     split_and(e, conjuncts);
     for (node_ptr c : conjuncts) {
-      if (node_get_type(c) == CASE || node_get_type(c) == IFTHENELSE) {
-        node_ptr branch = car(c);
-        node_ptr cond = car(branch);
-        if (dravin_compile_utils_has_var_of_type(f->env, f->st, cond, nullptr, SymbType_is_continuous)) {
-          tarvo_yylineno = node_get_lineno(c);
-          ErrorMgr_rpterr(errors, "Unexpected continuous variable in the right-hand side of a FLOW formula.\n");
-        }
-        node_ptr g = ExprMgr_and(exprs, guard, cond);
-        node_ptr value = cdr(branch);
-        result = ExprMgr_and(exprs, result, ExprMgr_is_true(exprs, g) ? value : NodeMgr_find_node(nodes, IMPLIES, g, value));
-        node_ptr rest = cdr(c);
-        if (rest != nullptr && node_get_type(rest) != FAILURE)
-          result = ExprMgr_and(exprs, result, eliminate_cases(rest, ExprMgr_and(exprs, guard, ExprMgr_not(exprs, cond))));
-      } else {
-        plain = ExprMgr_and(exprs, plain, c);
+      if (node_get_type(c) != CASE) {
+        result = ExprMgr_and(exprs, result, c);
+        continue;
       }
+      node_ptr branch = car(c);
+      node_ptr cond = car(branch);
+      if (dravin_compile_utils_has_var_of_type(f->env, f->st, cond, nullptr, SymbType_is_continuous)) {
+        tarvo_yylineno = node_get_lineno(c);
+        ErrorMgr_rpterr(errors, "Unexpected continuous variable in the right-hand side of a FLOW formula.\n");
+      }
+      node_ptr g = ExprMgr_and(exprs, guard, cond);
+      node_ptr value = cdr(branch);
+      result = ExprMgr_and(exprs, result, ExprMgr_is_true(exprs, g) ? value : NodeMgr_find_node(nodes, IMPLIES, g, value));
+      node_ptr rest = cdr(c);
+      if (rest != nullptr && node_get_type(rest) != FAILURE)
+        result = ExprMgr_and(exprs, result, eliminate_cases(rest, ExprMgr_and(exprs, guard, ExprMgr_not(exprs, cond))));
     }
-    if (ExprMgr_is_true(exprs, plain) || ExprMgr_is_false(exprs, guard)) return result;
-    node_ptr mode = ExprMgr_is_true(exprs, guard) ? plain : NodeMgr_find_node(nodes, IMPLIES, guard, plain);
-    return ExprMgr_and(exprs, result, mode);
+    return result;
   }
 
   static void split_and(node_ptr e, std::vector<node_ptr>& out)
