@@ -6,6 +6,7 @@
 // symbolic hybrid automaton.
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <utility>
@@ -43,19 +44,23 @@
 
 namespace {
 
+// The node frees the ASSIGN entries of its lists with them.
+struct FlatNodeDeleter {
+  void operator()(DravinHrcNode_TAG* n) const { DravinHrcNode_destroy(n); }
+};
+
 // What one process accumulates while its nodes are flattened into it.
 struct FlatProc {
   node_ptr name = nullptr;  // null for the main process
   std::vector<node_ptr> vars;  // flattened variable names
   std::vector<node_ptr> init, invar, trans, justice, compassion, flow, xflow, urgent;
-  std::vector<std::pair<node_ptr, node_ptr>> a_init, a_invar, a_next;
   node_ptr event = nullptr;
   std::vector<node_ptr> syncs;
-  // Assignment kinds taken by each left side: 'i' init, 'v' invar, 'n' next.
-  std::map<node_ptr, std::string> assigned;
+  // The flat node that takes the assignments: it keeps their lists in order
+  // and tells which kinds each left side may still take. Its ASSIGN entries
+  // are its own and go with it.
+  std::unique_ptr<DravinHrcNode_TAG, FlatNodeDeleter> assigns;
 };
-
-enum a_kind : char { A_INIT = 'i', A_INVAR = 'v', A_NEXT = 'n' };
 
 struct Walk {
   DravinHrcFlattener_ptr f;
@@ -102,21 +107,15 @@ struct Walk {
     if (!contains(v, e)) v.push_back(e);
   }
 
-  // An init and a next assignment may share a left side; an invariant
-  // assignment stands alone, and no kind is given twice.
-  static bool can_declare_assign(const FlatProc& p, node_ptr lhs, char kind)
+  // An assignment goes to the flat node as a fresh ASSIGN node of its
+  // flattened sides, unless the flat node already has one of that kind for
+  // that left side, or one the kind cannot stand beside.
+  void add_assign(FlatProc& p, const char* kind, int k, node_ptr a, node_ptr ctx)
   {
-    auto it = p.assigned.find(lhs);
-    if (it == p.assigned.end()) return true;
-    const std::string& kinds = it->second;
-    return kind != 'v' && kinds.find('v') == std::string::npos && kinds.find(kind) == std::string::npos;
-  }
-
-  void add_assign(FlatProc& p, std::vector<std::pair<node_ptr, node_ptr>>& list, const char* kind, a_kind k, node_ptr a,
-                  node_ptr ctx)
-  {
+    if (p.assigns == nullptr) p.assigns.reset(DravinHrcNode_create(f->env));
+    HrcNode_ptr flat_node = HRC_NODE(p.assigns.get());
     node_ptr lhs = norm(flat(car(a), ctx));
-    if (!can_declare_assign(p, lhs, (char)k)) {
+    if (!HrcNode_can_declare_assign(flat_node, lhs, k)) {
       tarvo_yylineno = node_get_lineno(a);
       auto printer = (MasterPrinter_ptr)TarvoEnv_get_value(f->env, ENV_WFF_PRINTER);
       char* s = sprint_node(printer, lhs);
@@ -124,8 +123,17 @@ struct Walk {
       free(s);
       ErrorMgr_rpterr(errors, "Double definition of %s assign for %s.\n", kind, text.c_str());
     }
-    p.assigned[lhs].push_back((char)k);
-    list.emplace_back(lhs, flat(cdr(a), ctx));
+    node_ptr entry = NodeMgr_new_lined_node(nodes, ASSIGN, lhs, flat(cdr(a), ctx), node_get_lineno(a));
+    if (k == SMALLINIT) HrcNode_add_init_assign_expr(flat_node, entry);
+    else if (k == INVAR) HrcNode_add_invar_assign_expr(flat_node, entry);
+    else HrcNode_add_next_assign_expr(flat_node, entry);
+  }
+
+  // The assignments of one kind the flat node holds, in order.
+  static std::vector<node_ptr> assigns_of(const FlatProc& p, Oiter (*iter)(const HrcNode_ptr))
+  {
+    if (p.assigns == nullptr) return {};
+    return entries(iter(HRC_NODE(p.assigns.get())));
   }
 
   void add_props(DravinHrcNode_ptr node, node_ptr ctx)
@@ -160,9 +168,9 @@ struct Walk {
     for (node_ptr e : entries(DravinHrcNode_get_flow_exprs_iter(node))) p.flow.push_back(flat(e, ctx));
     for (node_ptr e : entries(DravinHrcNode_get_explicit_flow_exprs_iter(node))) p.xflow.push_back(flat(e, ctx));
     for (node_ptr e : entries(DravinHrcNode_get_urgent_exprs_iter(node))) p.urgent.push_back(flat(e, ctx));
-    for (node_ptr a : entries(HrcNode_get_init_assign_exprs_iter(h))) add_assign(p, p.a_init, "init", A_INIT, a, ctx);
-    for (node_ptr a : entries(HrcNode_get_invar_assign_exprs_iter(h))) add_assign(p, p.a_invar, "invar", A_INVAR, a, ctx);
-    for (node_ptr a : entries(HrcNode_get_next_assign_exprs_iter(h))) add_assign(p, p.a_next, "next", A_NEXT, a, ctx);
+    for (node_ptr a : entries(HrcNode_get_init_assign_exprs_iter(h))) add_assign(p, "init", SMALLINIT, a, ctx);
+    for (node_ptr a : entries(HrcNode_get_invar_assign_exprs_iter(h))) add_assign(p, "invar", INVAR, a, ctx);
+    for (node_ptr a : entries(HrcNode_get_next_assign_exprs_iter(h))) add_assign(p, "next", NEXT, a, ctx);
     node_ptr event = DravinHrcNode_get_event_var(node);
     if (event != nullptr) {
       if (p.event != nullptr) ErrorMgr_rpterr(errors, "Double definition of the EVENT symbol!\n");
@@ -309,9 +317,11 @@ struct Walk {
       node_ptr compassion = nullptr;
       for (node_ptr e : p.compassion) compassion = NodeMgr_cons(nodes, e, compassion);
       FlatHierarchy_set_compassion(fh, compassion);
-      for (auto& [l, r] : p.a_init) FlatHierarchy_add_init(fh, assign_eq(l, r));
-      for (auto& [l, r] : p.a_invar) FlatHierarchy_add_invar(fh, assign_eq(l, r));
-      for (auto& [l, r] : p.a_next) FlatHierarchy_add_trans(fh, assign_eq(ExprMgr_next(exprs, l, f->st), r));
+      for (node_ptr a : assigns_of(p, HrcNode_get_init_assign_exprs_iter)) FlatHierarchy_add_init(fh, assign_eq(car(a), cdr(a)));
+      for (node_ptr a : assigns_of(p, HrcNode_get_invar_assign_exprs_iter))
+        FlatHierarchy_add_invar(fh, assign_eq(car(a), cdr(a)));
+      for (node_ptr a : assigns_of(p, HrcNode_get_next_assign_exprs_iter))
+        FlatHierarchy_add_trans(fh, assign_eq(ExprMgr_next(exprs, car(a), f->st), cdr(a)));
       // The hierarchy's variables: the process's own and every one its
       // constraints read.
       Set_t deps = Formulae_GetDependencies(f->st, FlatHierarchy_get_init(fh), FlatHierarchy_get_invar(fh),
@@ -335,9 +345,10 @@ struct Walk {
       for (node_ptr e : p.flow) DravinSymbolicHA_add_flow_expr(ha, eliminate_cases(e, ExprMgr_true(exprs)));
       for (node_ptr e : p.xflow) DravinSymbolicHA_add_explicit_flow_expr(ha, eliminate_cases(e, ExprMgr_true(exprs)));
       for (node_ptr e : p.urgent) DravinSymbolicHA_add_urgent_expr(ha, e);
-      for (auto& [l, r] : p.a_init) DravinSymbolicHA_add_init_assign(ha, l, r);
-      for (auto& [l, r] : p.a_invar) DravinSymbolicHA_add_invar_assign(ha, l, r);
-      for (auto& [l, r] : p.a_next) DravinSymbolicHA_add_next_assign(ha, l, r);
+      for (node_ptr a : assigns_of(p, HrcNode_get_init_assign_exprs_iter)) DravinSymbolicHA_add_init_assign(ha, car(a), cdr(a));
+      for (node_ptr a : assigns_of(p, HrcNode_get_invar_assign_exprs_iter))
+        DravinSymbolicHA_add_invar_assign(ha, car(a), cdr(a));
+      for (node_ptr a : assigns_of(p, HrcNode_get_next_assign_exprs_iter)) DravinSymbolicHA_add_next_assign(ha, car(a), cdr(a));
       DravinNetwork_add_process(f->network, DRAVIN_NETWORK_PROCESS(proc));
       building.proc = nullptr;
     }
