@@ -68,13 +68,14 @@ void DravinCompile_init(TarvoEnv_ptr env)
 void DravinCompile_quit(TarvoEnv_ptr env)
 {
   DravinCompile_free_model(env);
+  if (TarvoEnv_has_value(env, DRAVIN_ENV_COMPILE_STRUCT))
+    DravinCompileStruct_destroy((DravinCompileStruct_ptr)TarvoEnv_remove_value(env, DRAVIN_ENV_COMPILE_STRUCT));
   if (TarvoEnv_has_value(env, ENV_SYMB_TABLE)) {
     auto st = (SymbTable_ptr)TarvoEnv_get_value(env, ENV_SYMB_TABLE);
     if (st != nullptr) CheckerDravin_unregister(SymbTable_get_type_checker(st));
   }
   DravinCompile_unregister_walkers(env);
-  if (TarvoEnv_has_value(env, DRAVIN_ENV_COMPILE_STRUCT))
-    DravinCompileStruct_destroy((DravinCompileStruct_ptr)TarvoEnv_remove_value(env, DRAVIN_ENV_COMPILE_STRUCT));
+  // The parse tree's nodes do not outlive a restart: the key goes with them.
   if (TarvoEnv_has_value(env, "DRAVIN_PARSE_TREE")) TarvoEnv_remove_value(env, "DRAVIN_PARSE_TREE");
 }
 

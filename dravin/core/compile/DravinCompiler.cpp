@@ -14,11 +14,13 @@
 #include "dravin/core/hrc/DravinHrcNode.h"
 #include "dravin/core/compile/DravinCompileStruct.h"
 #include "dravin/core/network/DravinNetwork.h"
+#include "dravin/core/network/DravinNetworkAsync.h"
 #include "dravin/core/prop/DravinProp.h"
 #include "dravin/core/utils/dravinCmdUtils.h"
 #include "tarvo/core/utils/Olist.h"
 #include "tarvo/core/utils/StreamMgr.h"
 #include "dravin/core/utils/dravinNames.h"
+#include "tarvo/core/compile/compileFlatten.h"
 #include "tarvo/core/compile/symb_table/SymbLayer.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/compile/symb_table/SymbType.h"
@@ -41,9 +43,11 @@ struct Builder {
   TarvoEnv_ptr env;
   NodeMgr_ptr nodes;
   ErrorMgr_ptr errors;
-  std::map<node_ptr, node_ptr> modules;  // shared name -> MODULE node
-  std::vector<node_ptr> open;            // modules being expanded
+  hash_ptr modules;             // normalised name -> LAMBDA(formals, body)
+  std::vector<node_ptr> open;   // modules being expanded
 };
+
+node_ptr find_module(Builder& b, node_ptr key) { return (node_ptr)find_assoc(b.modules, key); }
 
 node_ptr normalize(TarvoEnv_ptr env, node_ptr n)
 {
@@ -123,37 +127,23 @@ void add_instance(Builder& b, DravinHrcNode_ptr parent, node_ptr name, node_ptr 
     ErrorMgr_error_redefining(b.errors, name);
   }
   node_ptr module_name = car(modtype);
-  auto found = b.modules.find(normalize(b.env, module_name));
-  if (found == b.modules.end()) {
+  node_ptr module = find_module(b, normalize(b.env, module_name));
+  if (module == nullptr) {
     tarvo_yylineno = line;
     ErrorMgr_error_undefined(b.errors, module_name);
   }
-  node_ptr module = found->second;
   DravinHrcNode_ptr child = DravinHrcNode_create(b.env);
   HrcNode_ptr c = HRC_NODE(child);
   HrcNode_set_symbol_table(c, HrcNode_get_symbol_table(HRC_NODE(parent)));
-  HrcNode_set_name(c, car(car(module)));
+  HrcNode_set_name(c, module_name);
   HrcNode_set_lineno(c, node_get_lineno(module));
   HrcNode_set_instance_name(c, name);
   HrcNode_set_parent(c, HRC_NODE(parent));
   HrcNode_add_child_hrc_node(HRC_NODE(parent), c);
 
-  // Formal parameters paired with the actual ones, in declaration order.
-  std::vector<node_ptr> formals = in_source_order(cdr(car(module)));
-  std::vector<node_ptr> actuals = in_source_order(cdr(modtype));
-  if (formals.size() > actuals.size()) {
-    tarvo_yylineno = line;
-    StreamMgr_print_error(StreamMgr_of(b.env), "While creating instance %s", printed(b.env, name).c_str());
-    ErrorMgr_rpterr(b.errors, "too few actual parameters");
-  }
-  if (formals.size() < actuals.size()) {
-    tarvo_yylineno = line;
-    ErrorMgr_rpterr(b.errors, "too many actual parameters");
-  }
-  for (size_t i = 0; i < formals.size(); ++i) {
-    HrcNode_add_formal_parameter(c, NodeMgr_cons(b.nodes, formals[i], nullptr));
-    HrcNode_add_actual_parameter(c, NodeMgr_cons(b.nodes, actuals[i], nullptr));
-  }
+  // Both parsed lists hold their last element first.
+  tarvo_yylineno = line;
+  compile_make_params_hrc(b.env, name, cdr(modtype), car(module), c);
   expand(b, child, module_name, line);
 }
 
@@ -242,12 +232,11 @@ void add_section(Builder& b, DravinHrcNode_ptr node, node_ptr s)
 void expand(Builder& b, DravinHrcNode_ptr node, node_ptr name, int line)
 {
   node_ptr key = normalize(b.env, name);
-  auto found = b.modules.find(key);
-  if (found == b.modules.end()) {
+  node_ptr module = find_module(b, key);
+  if (module == nullptr) {
     tarvo_yylineno = line;
     ErrorMgr_error_undefined(b.errors, name);
   }
-  node_ptr module = found->second;
   for (node_ptr open : b.open) {
     if (open == key) {
       tarvo_yylineno = node_get_lineno(module);
@@ -255,72 +244,129 @@ void expand(Builder& b, DravinHrcNode_ptr node, node_ptr name, int line)
     }
   }
   b.open.push_back(key);
-  for (node_ptr section : in_source_order(cdr(module))) add_section(b, node, section);
+  for (node_ptr l = cdr(module); l != nullptr; l = cdr(l)) add_section(b, node, car(l));
   b.open.pop_back();
+}
+
+void dravin_compiler_construct_hierarchy(DravinCompiler_ptr self);
+void dravin_compiler_populate_symbol_table(DravinCompiler_ptr self);
+
+void dravin_compiler_finalize(Object_ptr object, void*)
+{
+  auto self = (DravinCompiler_ptr)object;
+  if (self->root != nullptr) DravinHrcNode_destroy_recur(self->root);
+  if (self->flattener != nullptr) DravinHrcFlattener_destroy(self->flattener);
+  if (self->module_table != nullptr) free_assoc(self->module_table);
+  env_object_deinit(ENV_OBJECT(self));
+  delete self;
+}
+
+DravinCompiler_ptr compiler_new(TarvoEnv_ptr env, bool discrete, node_ptr tree, DravinHrcNode_ptr root)
+{
+  auto self = new DravinCompiler_TAG{};
+  env_object_init(ENV_OBJECT(self), env);
+  self->parse_tree = tree;
+  self->root = root;
+  self->discrete = discrete;
+  self->flattener = nullptr;
+  self->module_table = nullptr;
+  OBJECT(self)->finalize = dravin_compiler_finalize;
+  self->construct_hierarchy = dravin_compiler_construct_hierarchy;
+  self->populate_symbol_table = dravin_compiler_populate_symbol_table;
+  self->type_check = dravin_compiler_type_check;
+  return self;
+}
+
+// The module table: each MODULE item as LAMBDA(formal parameters, body in
+// source order) at the MODULE's line. The list holds the last module
+// first, so the second definition met in source order is the one reported.
+void build_module_table(DravinCompiler_ptr self, Builder& b)
+{
+  for (node_ptr l = self->parse_tree; l != nullptr; l = cdr(l)) {
+    node_ptr item = car(l);
+    if (item == nullptr || node_get_type(item) != MODULE) continue;
+    node_ptr key = normalize(b.env, car(car(item)));
+    node_ptr known = find_module(b, key);
+    if (known != nullptr) {
+      tarvo_yylineno = node_get_lineno(known);
+      ErrorMgr_error_redefining(b.errors, car(car(item)));
+    }
+    node_ptr body = reverse_ns(b.nodes, cdr(item));
+    insert_assoc(b.modules, key, NodeMgr_new_lined_node(b.nodes, LAMBDA, cdr(car(item)), body, node_get_lineno(item)));
+  }
+}
+
+void release_module_table(DravinCompiler_ptr self)
+{
+  if (self->module_table == nullptr) return;
+  free_assoc(self->module_table);
+  self->module_table = nullptr;
+}
+
+void dravin_compiler_construct_hierarchy(DravinCompiler_ptr self)
+{
+  if (self->root != nullptr) return;
+  TarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(self));
+  self->module_table = new_assoc();
+  Builder b{env, (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR), ErrorMgr_of(env), self->module_table, {}};
+  try {
+    build_module_table(self, b);
+  } catch (...) {
+    release_module_table(self);
+    throw;
+  }
+  DravinHrcNode_ptr root = DravinHrcNode_create(env);
+  if (TarvoEnv_has_value(env, ENV_SYMB_TABLE))
+    HrcNode_set_symbol_table(HRC_NODE(root), (SymbTable_ptr)TarvoEnv_get_value(env, ENV_SYMB_TABLE));
+  self->root = root;
+  try {
+    node_ptr main_name = NodeMgr_find_node(b.nodes, ATOM, NODE_PTR(UStringMgr_find_string(
+        (UStringMgr_ptr)TarvoEnv_get_value(env, ENV_STRING_MGR), "main")), nullptr);
+    // The root keeps the name and line of main: the hybrid dumper writes
+    // the root's module under its name.
+    node_ptr main_module = find_module(b, main_name);
+    if (main_module != nullptr) {
+      HrcNode_set_name(HRC_NODE(root), main_name);
+      HrcNode_set_lineno(HRC_NODE(root), node_get_lineno(main_module));
+    }
+    expand(b, root, main_name, 0);
+  } catch (...) {
+    b.open.clear();
+    DravinHrcNode_destroy_recur(root);
+    self->root = nullptr;
+    release_module_table(self);
+    throw;
+  }
+  release_module_table(self);
 }
 
 }  // namespace
 
 DravinCompiler_ptr DravinCompiler_create(TarvoEnv_ptr env, bool discrete, node_ptr tree)
 {
-  return new DravinCompiler_TAG{env, tree, nullptr, discrete, nullptr};
+  return compiler_new(env, discrete, tree, nullptr);
 }
 
 DravinCompiler_ptr DravinCompiler_create_from_hierarchy(TarvoEnv_ptr env, bool discrete, DravinHrcNode_ptr root)
 {
-  return new DravinCompiler_TAG{env, nullptr, root, discrete, nullptr};
+  return compiler_new(env, discrete, nullptr, root);
 }
 
-void DravinCompiler_destroy(DravinCompiler_ptr self)
-{
-  if (self->root != nullptr) DravinHrcNode_destroy_recur(self->root);
-  if (self->flattener != nullptr) DravinHrcFlattener_destroy(self->flattener);
-  delete self;
-}
+void DravinCompiler_destroy(DravinCompiler_ptr self) { Object_destroy(OBJECT(self), nullptr); }
 
-void DravinCompiler_construct_hierarchy(DravinCompiler_ptr self)
-{
-  if (self->root != nullptr) return;
-  TarvoEnv_ptr env = self->env;
-  Builder b{env, (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR), ErrorMgr_of(env), {}, {}};
-  for (node_ptr l = self->tree; l != nullptr; l = cdr(l)) {
-    node_ptr item = car(l);
-    if (item == nullptr || node_get_type(item) != MODULE) continue;
-    node_ptr key = normalize(env, car(car(item)));
-    // The list holds the last module first: the second definition met in
-    // source order is the one reported.
-    if (b.modules.count(key) != 0) {
-      tarvo_yylineno = node_get_lineno(b.modules[key]);
-      ErrorMgr_error_redefining(b.errors, car(car(item)));
-    }
-    b.modules[key] = item;
-  }
-  DravinHrcNode_ptr root = DravinHrcNode_create(env);
-  if (TarvoEnv_has_value(env, ENV_SYMB_TABLE))
-    HrcNode_set_symbol_table(HRC_NODE(root), (SymbTable_ptr)TarvoEnv_get_value(env, ENV_SYMB_TABLE));
-  try {
-    node_ptr main_name = NodeMgr_find_node(b.nodes, ATOM, NODE_PTR(UStringMgr_find_string(
-        (UStringMgr_ptr)TarvoEnv_get_value(env, ENV_STRING_MGR), "main")), nullptr);
-    auto it = b.modules.find(main_name);
-    if (it != b.modules.end()) {
-      HrcNode_set_name(HRC_NODE(root), car(car(it->second)));
-      HrcNode_set_lineno(HRC_NODE(root), node_get_lineno(it->second));
-    }
-    expand(b, root, main_name, 0);
-  } catch (...) {
-    DravinHrcNode_destroy_recur(root);
-    throw;
-  }
-  self->root = root;
-}
+void DravinCompiler_construct_hierarchy(DravinCompiler_ptr self) { self->construct_hierarchy(self); }
 
 DravinHrcNode_ptr DravinCompiler_get_hrc_node(const DravinCompiler_ptr self) { return self->root; }
 
 bool DravinCompiler_is_discrete(const DravinCompiler_ptr self) { return self->discrete; }
 
-void DravinCompiler_populate_symbol_table(DravinCompiler_ptr self)
+void DravinCompiler_populate_symbol_table(DravinCompiler_ptr self) { self->populate_symbol_table(self); }
+
+namespace {
+
+void dravin_compiler_populate_symbol_table(DravinCompiler_ptr self)
 {
-  TarvoEnv_ptr env = self->env;
+  TarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(self));
   auto st = (SymbTable_ptr)TarvoEnv_get_value(env, ENV_SYMB_TABLE);
   SymbTable_set_default_layers_class_name(st, "Model Class");
   SymbLayer_ptr model = dravin_utils_get_or_create_layer(st, "model", SYMB_LAYER_POS_BOTTOM, "Model Class");
@@ -343,6 +389,8 @@ void DravinCompiler_populate_symbol_table(DravinCompiler_ptr self)
   DravinHrcFlattener_populate_symbol_table(self->flattener);
 }
 
+}  // namespace
+
 void DravinCompiler_create_network(DravinCompiler_ptr self)
 {
   DravinHrcFlattener_build_network(self->flattener);
@@ -360,37 +408,39 @@ Olist_ptr DravinCompiler_get_prop_list(const DravinCompiler_ptr self)
 
 // The hybrid property database takes the invariant, LTL and HRELTL
 // specifications; CTL, PSL and COMPUTE ones have no hybrid reading.
-void DravinCompiler_fill_prop_db(DravinCompiler_ptr c)
+namespace {
+
+[[noreturn]] void prop_db_error(TarvoEnv_ptr env, Olist_ptr props, node_ptr entry, const char* msg)
 {
-  TarvoEnv_ptr env = c->env;
+  Olist_destroy(props);
+  tarvo_yylineno = node_get_lineno(entry);
+  ErrorMgr_rpterr(ErrorMgr_of(env), "%s", msg);
+}
+
+}  // namespace
+
+void DravinCompiler_fill_prop_db(DravinCompiler_ptr self)
+{
+  TarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(self));
   auto db = (PropDbAccessor_ptr)DravinProp_get_db_accessor(env);
-  Olist_ptr props = DravinCompiler_get_prop_list(c);
+  auto st = (SymbTable_ptr)TarvoEnv_get_value(env, ENV_SYMB_TABLE);
+  Olist_ptr props = DravinCompiler_get_prop_list(self);
+  auto fail = [&](node_ptr entry, const char* msg) { prop_db_error(env, props, entry, msg); };
   for (Oiter it = Olist_first(props); !Oiter_is_end(it); it = Oiter_next(it)) {
     auto entry = (node_ptr)Oiter_element(it);
     int type = Prop_NoType;
     switch (node_get_type(entry)) {
-      case INVARSPEC: type = Prop_Invar; break;
       case LTLSPEC: type = Prop_Ltl; break;
+      case INVARSPEC: type = Prop_Invar; break;
       case DRAVIN_HRELTLSPEC: type = Prop_Hreltl; break;
-      case SPEC: case PSLSPEC: case COMPUTE:
-        Olist_destroy(props);
-        tarvo_yylineno = node_get_lineno(entry);
-        ErrorMgr_rpterr(ErrorMgr_of(env), "Unsupported property type!");
+      case SPEC: case PSLSPEC: case COMPUTE: prop_db_error(env, props, entry, "Unsupported property type!");
       default: UTILS_UNREACHABLE();
     }
-    auto prop = (Prop_ptr)DravinProp_create_partial(env, car(entry), type);
-    if (PropDbAccessor_add(db, prop) == -1) {
-      Olist_destroy(props);
-      tarvo_yylineno = node_get_lineno(entry);
-      ErrorMgr_rpterr(ErrorMgr_of(env), "Error creating the property database!");
-    }
+    const int index = PropDbAccessor_prop_create_and_add(db, st, car(entry), (PropType)type);
+    if (index == -1) fail(entry, "Error creating the property database!");
     if (cdr(entry) != nullptr) {
-      if (PropDbAccessor_get_prop_name_index(db, cdr(entry)) != -1) {
-        Olist_destroy(props);
-        tarvo_yylineno = node_get_lineno(entry);
-        ErrorMgr_rpterr(ErrorMgr_of(env), "Redeclaring the same property name twice!");
-      }
-      Prop_set_name(prop, cdr(entry));
+      if (PropDbAccessor_get_prop_name_index(db, cdr(entry)) != -1) fail(entry, "Redeclaring the same property name twice!");
+      Prop_set_name(PropDbAccessor_get_prop_at_index(db, index), cdr(entry));
     }
   }
   Olist_destroy(props);
@@ -418,9 +468,11 @@ int DravinCompileModel(TarvoEnv_ptr env, DravinCompileStruct_ptr status, bool di
     DravinCompiler_fill_prop_db(c);
   });
   if (!ok) {
-    // Only what this compilation made is released: the environment is not
-    // restarted, since the callers keep the environment's core compile
-    // status across the call and a restart would free it under them.
+    // Only what this compilation made is released; the system is not
+    // restarted: the callers keep the environment's compile status (and a
+    // model environment its own core compile record) across the call, and
+    // a restart frees them under them (a refused implementation file in
+    // zelk ended in a crash).
     network = DravinCompiler_get_network(c);
     if (network != nullptr) DravinNetwork_destroy(network);
     DravinCompiler_destroy(c);
@@ -447,7 +499,13 @@ int DravinGetModelType(TarvoEnv_ptr env)
 
 void DravinCompile_free_model(TarvoEnv_ptr env)
 {
-  if (TarvoEnv_has_value(env, DRAVIN_ENV_MODEL))
-    DravinNetwork_destroy((DravinNetwork_ptr)TarvoEnv_remove_value(env, DRAVIN_ENV_MODEL));
+  if (TarvoEnv_has_value(env, DRAVIN_ENV_MODEL)) {
+    auto network = (DravinNetwork_ptr)TarvoEnv_remove_value(env, DRAVIN_ENV_MODEL);
+    switch (DravinGetModelType(env)) {
+      case 1: DravinNetworkHybridAsync_destroy(network); break;
+      case 2: DravinNetworkDiscAsync_destroy(network); break;
+      default: UTILS_UNREACHABLE();
+    }
+  }
   if (TarvoEnv_has_value(env, DRAVIN_ENV_MODEL_TYPE)) delete (int*)TarvoEnv_remove_value(env, DRAVIN_ENV_MODEL_TYPE);
 }

@@ -45,10 +45,6 @@ struct Check {
   TypeChecker_ptr tc;
   NodeMgr_ptr nodes;
   bool discrete;
-  // Whether the node being checked passed the well-typedness stage: only
-  // then are the defines its expressions name expanded (an undefined name
-  // has been reported already).
-  bool typed = false;
 };
 
 std::vector<node_ptr> entries(Oiter it)
@@ -108,15 +104,7 @@ bool mentions_continuous(Check& c, node_ptr e, node_ptr ctx)
   return dravin_compile_utils_has_var_of_type(c.env, c.st, e, ctx, SymbType_is_continuous);
 }
 
-// Whether der() occurs in the expression, also through the defines it names:
-// a define over der() read outside the flows has no meaning in a discrete
-// step, and the translation drops such defines.
-bool reads_der(Check& c, node_ptr e, node_ptr ctx)
-{
-  if (dravin_compile_utils_has_der_operator(c.st, e, ctx)) return true;
-  return c.typed &&
-         dravin_compile_utils_has_der_operator(c.st, Compile_FlattenSexpExpandDefine(c.st, e, ctx), nullptr);
-}
+bool reads_der(Check& c, node_ptr e, node_ptr ctx) { return dravin_compile_utils_has_der_operator(c.st, e, ctx); }
 
 void no_der_in_next(Check& c, node_ptr e, node_ptr ctx, int line)
 {
@@ -193,18 +181,6 @@ bool applies_function(node_ptr e)
 
 bool is_disjunction(int t) { return t == OR || t == XOR || t == XNOR || t == IFF; }
 
-// The terms the analysis of explicit solutions reads (defines expanded).
-bool arithmetic_term(node_ptr e)
-{
-  if (e == nullptr) return false;
-  switch (node_get_type(e)) {
-    case ATOM: case DOT: case ARRAY: case NUMBER: case NUMBER_FRAC: case NUMBER_REAL: case NUMBER_EXP: return true;
-    case NEXT: case UMINUS: return arithmetic_term(car(e));
-    case PLUS: case MINUS: case TIMES: case DIVIDE: return arithmetic_term(car(e)) && arithmetic_term(cdr(e));
-    default: return false;
-  }
-}
-
 const char* const kDisjunctiveFlow =
     "Disjunctive FLOW formulas are not supported: give each mode its flow under its condition (condition -> "
     "flow).\n";
@@ -233,28 +209,19 @@ void flow_check(Check& c, node_ptr conjunct, node_ptr ctx, bool explicit_flow)
         fail(c, line, "Unexpected continuous variable in the right-hand side of a FLOW formula.\n");
       e = cdr(branch);
     }
-    // A disjunction is no flow: which disjunct holds is not a dynamics. The
-    // derivative check refuses one inside an implicit flow, with any other
-    // shape that is no comparison; the conjuncts of an explicit flow (its
-    // defines read) are looked at here.
+    // A disjunction is no flow: which disjunct holds is not a dynamics (the
+    // derivative check refuses one nested inside an implicit flow).
     if (is_disjunction(node_get_type(e))) fail(c, line, kDisjunctiveFlow);
+    // Inside a mode of an explicit flow (its defines read) a disjunction is
+    // refused too: the mode analysis has no reading for one and ends the
+    // program on it.
     if (explicit_flow) {
       std::vector<node_ptr> parts;
       DravinExprIter_ptr pi = DravinExprIter_create(Compile_FlattenSexpExpandDefine(c.st, e, ctx));
       for (; !DravinExprIter_is_empty(pi); DravinExprIter_next(pi)) parts.push_back(DravinExprIter_get_expr(pi));
       DravinExprIter_destroy(pi);
-      for (node_ptr part : parts) {
-        const int t = node_get_type(part);
-        if (is_disjunction(t)) fail(c, line, kDisjunctiveFlow);
-        if (t != TRUEEXP && t != FALSEEXP && t != EQUAL && t != LT && t != GT && t != LE && t != GE) {
-          fail(c, line, "An EXPLICIT_FLOW formula is a conjunction of comparisons (=, <, >, <=, >=) of the "
-                        "values after the step.\n");
-        }
-        if ((t != TRUEEXP && t != FALSEEXP) && (!arithmetic_term(car(part)) || !arithmetic_term(cdr(part)))) {
-          fail(c, line, "The values of an EXPLICIT_FLOW formula are sums, differences, products and quotients "
-                        "of variables and numbers.\n");
-        }
-      }
+      for (node_ptr part : parts)
+        if (is_disjunction(node_get_type(part))) fail(c, line, kDisjunctiveFlow);
     }
     if (explicit_flow) no_der_in_next(c, e, ctx, node_get_lineno(e));
     else derivative_check(c, e, ctx);
@@ -414,7 +381,6 @@ bool check_node(Check& c, DravinHrcNode_ptr dnode, node_ptr ctx)
   }
 
   // Shapes.
-  c.typed = ok;
   for (node_ptr e : conjuncts_of(inits)) state_formula(c, e, ctx);
   for (node_ptr e : conjuncts_of(invars)) state_formula(c, e, ctx);
   for (const auto* list : {&trans, &justice, &compassion})
@@ -464,9 +430,11 @@ bool check_node(Check& c, DravinHrcNode_ptr dnode, node_ptr ctx)
 
 }  // namespace
 
-bool DravinCompiler_type_check(DravinCompiler_ptr self)
+bool DravinCompiler_type_check(DravinCompiler_ptr self) { return self->type_check(self); }
+
+bool dravin_compiler_type_check(DravinCompiler_ptr self)
 {
-  TarvoEnv_ptr env = self->env;
+  TarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(self));
   auto st = (SymbTable_ptr)TarvoEnv_get_value(env, ENV_SYMB_TABLE);
   Check c{env, st, SymbTable_get_type_checker(st), (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR),
           self->discrete};

@@ -110,8 +110,9 @@ bool dravin_compile_utils_is_linear_comb(TarvoEnv_ptr env, SymbTable_ptr st, nod
     case ATTIME: case UMINUS: case NEXT: case DRAVIN_DER:
       return dravin_compile_utils_is_linear_comb(env, st, car(t));
     // The algebra of flows (fraction pairs, coefficients, polynomials) has
-    // no rule for floor: a flow that holds one is refused as one the tool
-    // cannot handle.
+    // no rule for floor: a flow der(x) = floor(r) taken as linear ends the
+    // program in it, so such dynamics are refused as ones the tool cannot
+    // handle.
     case FLOOR: return false;
     case ARRAY: case ATOM: case DOT: case NUMBER: case NUMBER_FRAC: case NUMBER_REAL: case NUMBER_EXP: return true;
     case PLUS: case MINUS:
@@ -120,15 +121,10 @@ bool dravin_compile_utils_is_linear_comb(TarvoEnv_ptr env, SymbTable_ptr st, nod
       if (!depends_on_vars(st, car(t))) return dravin_compile_utils_is_linear_comb(env, st, cdr(t));
       if (!depends_on_vars(st, cdr(t))) return dravin_compile_utils_is_linear_comb(env, st, car(t));
       return false;
-    // The function terms, and applications of uninterpreted functions
-    // (the type check refuses them on the right of a flow, not on its left).
-    case SIN_FUN: case COS_FUN: case TAN_FUN: case LN_FUN: case EXP_FUN: case POW_FUN: case PI_CONST: case NFUNCTION:
-      return false;
-    // Every other term a flow can hold (a case or conditional inside an
-    // operand, mod, casts, the operators the reader turns into
-    // conditionals) is not a linear combination: the dynamics are refused
-    // as ones the tool cannot handle, not as an internal error.
-    default: return false;
+    case SIN_FUN: case COS_FUN: case TAN_FUN: case LN_FUN: case EXP_FUN: case POW_FUN: case PI_CONST: return false;
+    default:
+      ErrorMgr_internal_error(ErrorMgr_of(env), "dravin_compile_utils_is_linear_comb: unknown node type: %d\n",
+                              node_get_type(t));
   }
 }
 

@@ -118,10 +118,12 @@ void check_reserved(Ctx& c, HrcNode_ptr node, node_ptr context, bool is_root_or_
 void declare_event_var(Ctx& c, node_ptr context, node_ptr event, int line)
 {
   node_ptr var = dravin_utils_get_event_var(c.env, context);
-  // The declaration keeps its values last written first: the type lists
-  // them in declaration order.
+  // The values in the order of the declaration's list (last written
+  // first, as a parsed enumeration: the instantiation restores the order).
+  std::vector<node_ptr> listed;
+  for (node_ptr l = car(event); l != nullptr; l = cdr(l)) listed.push_back(normalize(c, car(l)));
   node_ptr values = nullptr;
-  for (node_ptr l = car(event); l != nullptr; l = cdr(l)) values = NodeMgr_cons(c.nodes, normalize(c, car(l)), values);
+  for (auto it = listed.rbegin(); it != listed.rend(); ++it) values = NodeMgr_cons(c.nodes, *it, values);
   node_ptr scalar = NodeMgr_new_lined_node(c.nodes, SCALAR, values, nullptr, line);
   tarvo_yylineno = line;
   OptsHandler_ptr opts = OptsHandler_of(c.env);

@@ -5,8 +5,7 @@
 // (assignments become constraints); hybrid semantics give processes with a
 // symbolic hybrid automaton.
 #include <cstdlib>
-#include <map>
-#include <set>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -43,19 +42,33 @@
 
 namespace {
 
-// What one process accumulates while its nodes are flattened into it.
-struct FlatProc {
-  node_ptr name = nullptr;  // null for the main process
-  std::vector<node_ptr> vars;  // flattened variable names
-  std::vector<node_ptr> init, invar, trans, justice, compassion, flow, xflow, urgent;
-  std::vector<std::pair<node_ptr, node_ptr>> a_init, a_invar, a_next;
-  node_ptr event = nullptr;
-  std::vector<node_ptr> syncs;
-  // Assignment kinds taken by each left side: 'i' init, 'v' invar, 'n' next.
-  std::map<node_ptr, std::string> assigned;
+// The flat node frees the top cells of its variable and assignment
+// entries itself; its EVENT declaration, a copy made for it, goes with it
+// here.
+struct FlatNodeDeleter {
+  NodeMgr_ptr nodes;
+  void operator()(DravinHrcNode_TAG* n) const
+  {
+    node_ptr event = DravinHrcNode_get_event_var(n);
+    if (event != nullptr) {
+      for (node_ptr l = car(event); l != nullptr;) {
+        node_ptr next = cdr(l);
+        NodeMgr_free_node(nodes, l);
+        l = next;
+      }
+      NodeMgr_free_node(nodes, event);
+    }
+    DravinHrcNode_destroy(n);
+  }
 };
 
-enum a_kind : char { A_INIT = 'i', A_INVAR = 'v', A_NEXT = 'n' };
+// What one process accumulates while its nodes are flattened into it: the
+// process name (null for the main process) and the flat node that takes
+// the flattened declarations of every node of the process.
+struct FlatProc {
+  node_ptr name = nullptr;
+  std::unique_ptr<DravinHrcNode_TAG, FlatNodeDeleter> node;
+};
 
 struct Walk {
   DravinHrcFlattener_ptr f;
@@ -90,33 +103,19 @@ struct Walk {
     return out;
   }
 
-  static bool contains(const std::vector<node_ptr>& v, node_ptr e)
+  FlatProc fresh(node_ptr name)
   {
-    for (node_ptr x : v)
-      if (x == e) return true;
-    return false;
+    return FlatProc{name, std::unique_ptr<DravinHrcNode_TAG, FlatNodeDeleter>(DravinHrcNode_create(f->env), FlatNodeDeleter{nodes})};
   }
 
-  void add_unique(std::vector<node_ptr>& v, node_ptr e)
+  // An assignment goes to the flat node as a fresh ASSIGN node of its
+  // flattened sides, unless the flat node already has one of that kind for
+  // that left side, or one the kind cannot stand beside.
+  void add_assign(FlatProc& p, const char* kind, int k, node_ptr a, node_ptr ctx)
   {
-    if (!contains(v, e)) v.push_back(e);
-  }
-
-  // An init and a next assignment may share a left side; an invariant
-  // assignment stands alone, and no kind is given twice.
-  static bool can_declare_assign(const FlatProc& p, node_ptr lhs, char kind)
-  {
-    auto it = p.assigned.find(lhs);
-    if (it == p.assigned.end()) return true;
-    const std::string& kinds = it->second;
-    return kind != 'v' && kinds.find('v') == std::string::npos && kinds.find(kind) == std::string::npos;
-  }
-
-  void add_assign(FlatProc& p, std::vector<std::pair<node_ptr, node_ptr>>& list, const char* kind, a_kind k, node_ptr a,
-                  node_ptr ctx)
-  {
+    HrcNode_ptr flat_node = HRC_NODE(p.node.get());
     node_ptr lhs = norm(flat(car(a), ctx));
-    if (!can_declare_assign(p, lhs, (char)k)) {
+    if (!HrcNode_can_declare_assign(flat_node, lhs, k)) {
       tarvo_yylineno = node_get_lineno(a);
       auto printer = (MasterPrinter_ptr)TarvoEnv_get_value(f->env, ENV_WFF_PRINTER);
       char* s = sprint_node(printer, lhs);
@@ -124,8 +123,10 @@ struct Walk {
       free(s);
       ErrorMgr_rpterr(errors, "Double definition of %s assign for %s.\n", kind, text.c_str());
     }
-    p.assigned[lhs].push_back((char)k);
-    list.emplace_back(lhs, flat(cdr(a), ctx));
+    node_ptr entry = NodeMgr_new_lined_node(nodes, ASSIGN, lhs, flat(cdr(a), ctx), node_get_lineno(a));
+    if (k == SMALLINIT) HrcNode_add_init_assign_expr(flat_node, entry);
+    else if (k == INVAR) HrcNode_add_invar_assign_expr(flat_node, entry);
+    else HrcNode_add_next_assign_expr(flat_node, entry);
   }
 
   void add_props(DravinHrcNode_ptr node, node_ptr ctx)
@@ -149,27 +150,41 @@ struct Walk {
   void flatten_into(FlatProc& p, DravinHrcNode_ptr node, node_ptr ctx)
   {
     HrcNode_ptr h = HRC_NODE(node);
-    for (Oiter it : {HrcNode_get_state_variables_iter(h), HrcNode_get_input_variables_iter(h),
-                     HrcNode_get_frozen_variables_iter(h)})
-      for (node_ptr v : entries(it)) p.vars.push_back(norm(flat(car(v), ctx)));
-    for (node_ptr e : entries(HrcNode_get_init_exprs_iter(h))) add_unique(p.init, flat(e, ctx));
-    for (node_ptr e : entries(HrcNode_get_trans_exprs_iter(h))) add_unique(p.trans, flat(e, ctx));
-    for (node_ptr e : entries(HrcNode_get_invar_exprs_iter(h))) add_unique(p.invar, flat(e, ctx));
-    for (node_ptr e : entries(HrcNode_get_compassion_exprs_iter(h))) add_unique(p.compassion, flat(e, ctx));
-    for (node_ptr e : entries(HrcNode_get_justice_exprs_iter(h))) add_unique(p.justice, flat(e, ctx));
-    for (node_ptr e : entries(DravinHrcNode_get_flow_exprs_iter(node))) p.flow.push_back(flat(e, ctx));
-    for (node_ptr e : entries(DravinHrcNode_get_explicit_flow_exprs_iter(node))) p.xflow.push_back(flat(e, ctx));
-    for (node_ptr e : entries(DravinHrcNode_get_urgent_exprs_iter(node))) p.urgent.push_back(flat(e, ctx));
-    for (node_ptr a : entries(HrcNode_get_init_assign_exprs_iter(h))) add_assign(p, p.a_init, "init", A_INIT, a, ctx);
-    for (node_ptr a : entries(HrcNode_get_invar_assign_exprs_iter(h))) add_assign(p, p.a_invar, "invar", A_INVAR, a, ctx);
-    for (node_ptr a : entries(HrcNode_get_next_assign_exprs_iter(h))) add_assign(p, p.a_next, "next", A_NEXT, a, ctx);
+    DravinHrcNode_ptr flat_node = p.node.get();
+    HrcNode_ptr fh = HRC_NODE(flat_node);
+    auto flat_entry = [&](node_ptr v) { return NodeMgr_cons(nodes, Compile_FlattenSexp(f->st, car(v), ctx), cdr(v)); };
+    for (node_ptr v : entries(HrcNode_get_state_variables_iter(h))) HrcNode_add_state_variable(fh, flat_entry(v));
+    for (node_ptr v : entries(HrcNode_get_input_variables_iter(h))) HrcNode_add_input_variable(fh, flat_entry(v));
+    for (node_ptr v : entries(HrcNode_get_frozen_variables_iter(h))) HrcNode_add_frozen_variable(fh, flat_entry(v));
+    for (node_ptr v : entries(HrcNode_get_frozen_functions_iter(h))) HrcNode_add_frozen_function(fh, flat_entry(v));
+    for (node_ptr e : entries(HrcNode_get_init_exprs_iter(h))) HrcNode_add_init_expr(fh, flat(e, ctx));
+    for (node_ptr e : entries(HrcNode_get_trans_exprs_iter(h))) HrcNode_add_trans_expr(fh, flat(e, ctx));
+    for (node_ptr e : entries(HrcNode_get_invar_exprs_iter(h))) HrcNode_add_invar_expr(fh, flat(e, ctx));
+    for (node_ptr e : entries(HrcNode_get_compassion_exprs_iter(h))) HrcNode_add_compassion_expr(fh, flat(e, ctx));
+    for (node_ptr e : entries(HrcNode_get_justice_exprs_iter(h))) HrcNode_add_justice_expr(fh, flat(e, ctx));
+    for (node_ptr e : entries(DravinHrcNode_get_flow_exprs_iter(node))) DravinHrcNode_add_flow_expr(flat_node, flat(e, ctx));
+    for (node_ptr e : entries(DravinHrcNode_get_explicit_flow_exprs_iter(node)))
+      DravinHrcNode_add_explicit_flow_expr(flat_node, flat(e, ctx));
+    for (node_ptr e : entries(DravinHrcNode_get_urgent_exprs_iter(node))) DravinHrcNode_add_urgent_expr(flat_node, flat(e, ctx));
+    for (node_ptr a : entries(HrcNode_get_init_assign_exprs_iter(h))) add_assign(p, "init", SMALLINIT, a, ctx);
+    for (node_ptr a : entries(HrcNode_get_invar_assign_exprs_iter(h))) add_assign(p, "invar", INVAR, a, ctx);
+    for (node_ptr a : entries(HrcNode_get_next_assign_exprs_iter(h))) add_assign(p, "next", NEXT, a, ctx);
     node_ptr event = DravinHrcNode_get_event_var(node);
     if (event != nullptr) {
-      if (p.event != nullptr) ErrorMgr_rpterr(errors, "Double definition of the EVENT symbol!\n");
-      p.event = event;
+      if (DravinHrcNode_get_event_var(flat_node) != nullptr) ErrorMgr_rpterr(errors, "Double definition of the EVENT symbol!\n");
+      node_ptr values = nullptr;
+      node_ptr last = nullptr;
+      for (node_ptr l = car(event); l != nullptr; l = cdr(l)) {
+        node_ptr cell = NodeMgr_new_node(nodes, CONS, car(l), nullptr);
+        if (last == nullptr) values = cell;
+        else setcdr(last, cell);
+        last = cell;
+      }
+      DravinHrcNode_set_event_var(flat_node, NodeMgr_new_lined_node(nodes, node_get_type(event), values, nullptr,
+                                                                    node_get_lineno(event)));
     }
     // Only the root carries synchronisations; their names are top-level.
-    for (node_ptr s : entries(DravinHrcNode_get_sync_exprs_iter(node))) p.syncs.push_back(flat_sync(s, ctx));
+    for (node_ptr s : entries(DravinHrcNode_get_sync_exprs_iter(node))) DravinHrcNode_add_sync_expr(flat_node, flat_sync(s, ctx));
     add_props(node, ctx);
   }
 
@@ -221,41 +236,39 @@ struct Walk {
     return r;
   }
 
-  // A flow with case conjuncts as modes: every branch c : v becomes
-  // (guard AND c) -> v, the later branches guarded by the negations of the
-  // earlier conditions; the value v is taken as it stands. The plain
-  // conjuncts at one level (the else part of a conditional) share one
-  // implication under the guard that reaches them. The implications are built as such: the dynamics read
-  // modes from IMPLIES conjuncts (the expression manager would write
-  // disjunctions). A branch condition is read once per step, so it must not
-  // mention a continuous variable (the type check looks at the first one).
+  // A flow with case conjuncts as modes: the first branch c : v of a case
+  // becomes (guard AND c) -> v and the rest of the case is eliminated under
+  // guard AND NOT c; every other conjunct is kept as it stands. The
+  // implications are built as such: the dynamics read modes from IMPLIES
+  // conjuncts (the expression manager would write disjunctions). A branch
+  // condition is read once per step, at its start, so a later branch whose
+  // condition reads a continuous variable is refused (the type check looks
+  // at the first one): taken as a mode it lets a step run past the point
+  // where the condition starts to hold.
   node_ptr eliminate_cases(node_ptr e, node_ptr guard)
   {
     node_ptr result = ExprMgr_true(exprs);
-    node_ptr plain = ExprMgr_true(exprs);
     std::vector<node_ptr> conjuncts;
     split_and(e, conjuncts);
     for (node_ptr c : conjuncts) {
-      if (node_get_type(c) == CASE || node_get_type(c) == IFTHENELSE) {
-        node_ptr branch = car(c);
-        node_ptr cond = car(branch);
-        if (dravin_compile_utils_has_var_of_type(f->env, f->st, cond, nullptr, SymbType_is_continuous)) {
-          tarvo_yylineno = node_get_lineno(c);
-          ErrorMgr_rpterr(errors, "Unexpected continuous variable in the right-hand side of a FLOW formula.\n");
-        }
-        node_ptr g = ExprMgr_and(exprs, guard, cond);
-        node_ptr value = cdr(branch);
-        result = ExprMgr_and(exprs, result, ExprMgr_is_true(exprs, g) ? value : NodeMgr_find_node(nodes, IMPLIES, g, value));
-        node_ptr rest = cdr(c);
-        if (rest != nullptr && node_get_type(rest) != FAILURE)
-          result = ExprMgr_and(exprs, result, eliminate_cases(rest, ExprMgr_and(exprs, guard, ExprMgr_not(exprs, cond))));
-      } else {
-        plain = ExprMgr_and(exprs, plain, c);
+      if (node_get_type(c) != CASE) {
+        result = ExprMgr_and(exprs, result, c);
+        continue;
       }
+      node_ptr branch = car(c);
+      node_ptr cond = car(branch);
+      if (dravin_compile_utils_has_var_of_type(f->env, f->st, cond, nullptr, SymbType_is_continuous)) {
+        tarvo_yylineno = node_get_lineno(c);
+        ErrorMgr_rpterr(errors, "Unexpected continuous variable in the right-hand side of a FLOW formula.\n");
+      }
+      node_ptr g = ExprMgr_and(exprs, guard, cond);
+      node_ptr value = cdr(branch);
+      result = ExprMgr_and(exprs, result, ExprMgr_is_true(exprs, g) ? value : NodeMgr_find_node(nodes, IMPLIES, g, value));
+      node_ptr rest = cdr(c);
+      if (rest != nullptr && node_get_type(rest) != FAILURE)
+        result = ExprMgr_and(exprs, result, eliminate_cases(rest, ExprMgr_and(exprs, guard, ExprMgr_not(exprs, cond))));
     }
-    if (ExprMgr_is_true(exprs, plain) || ExprMgr_is_false(exprs, guard)) return result;
-    node_ptr mode = ExprMgr_is_true(exprs, guard) ? plain : NodeMgr_find_node(nodes, IMPLIES, guard, plain);
-    return ExprMgr_and(exprs, result, mode);
+    return result;
   }
 
   static void split_and(node_ptr e, std::vector<node_ptr>& out)
@@ -271,8 +284,14 @@ struct Walk {
   void make_process(FlatProc& p)
   {
     TarvoEnv_ptr env = f->env;
+    DravinHrcNode_ptr flat_node = p.node.get();
+    HrcNode_ptr h = HRC_NODE(flat_node);
     Set_t vars = Set_MakeEmpty();
-    for (node_ptr v : p.vars) {
+    std::vector<node_ptr> names;
+    for (Oiter it : {HrcNode_get_state_variables_iter(h), HrcNode_get_input_variables_iter(h),
+                     HrcNode_get_frozen_variables_iter(h)})
+      for (node_ptr v : entries(it)) names.push_back(norm(car(v)));
+    for (node_ptr v : names) {
       if (SymbTable_is_symbol_variable_array(f->st, v)) {
         SymbType_ptr t = SymbTable_get_variable_array_type(f->st, v);
         for (int i = SymbType_get_array_lower_bound(t); i <= SymbType_get_array_upper_bound(t); ++i)
@@ -282,7 +301,7 @@ struct Walk {
         vars = Set_AddMember(vars, (Set_Element_t)v);
       }
     }
-    if (p.event != nullptr) {
+    if (DravinHrcNode_get_event_var(flat_node) != nullptr) {
       node_ptr ev = norm(CompileFlatten_concat_contexts(env, p.name, DravinNetworkAsync_get_event_symbol(f->network)));
       vars = Set_AddMember(vars, (Set_Element_t)ev);
     }
@@ -302,18 +321,20 @@ struct Walk {
       DravinNetworkProcDisc_ptr proc = DravinNetworkProcDisc_create(env, p.name, vars);
       building.proc = DRAVIN_NETWORK_PROCESS(proc);
       FlatHierarchy_ptr fh = FlatHierarchy_create(f->st);
-      for (node_ptr e : p.init) FlatHierarchy_add_init(fh, e);
-      for (node_ptr e : p.invar) FlatHierarchy_add_invar(fh, e);
-      for (node_ptr e : p.trans) FlatHierarchy_add_trans(fh, e);
+      for (node_ptr e : entries(HrcNode_get_init_exprs_iter(h))) FlatHierarchy_add_init(fh, e);
+      for (node_ptr e : entries(HrcNode_get_invar_exprs_iter(h))) FlatHierarchy_add_invar(fh, e);
+      for (node_ptr e : entries(HrcNode_get_trans_exprs_iter(h))) FlatHierarchy_add_trans(fh, e);
       node_ptr justice = nullptr;
-      for (node_ptr e : p.justice) justice = NodeMgr_cons(nodes, e, justice);
+      for (node_ptr e : entries(HrcNode_get_justice_exprs_iter(h))) justice = NodeMgr_cons(nodes, e, justice);
       FlatHierarchy_set_justice(fh, justice);
       node_ptr compassion = nullptr;
-      for (node_ptr e : p.compassion) compassion = NodeMgr_cons(nodes, e, compassion);
+      for (node_ptr e : entries(HrcNode_get_compassion_exprs_iter(h))) compassion = NodeMgr_cons(nodes, e, compassion);
       FlatHierarchy_set_compassion(fh, compassion);
-      for (auto& [l, r] : p.a_init) FlatHierarchy_add_init(fh, assign_eq(l, r));
-      for (auto& [l, r] : p.a_invar) FlatHierarchy_add_invar(fh, assign_eq(l, r));
-      for (auto& [l, r] : p.a_next) FlatHierarchy_add_trans(fh, assign_eq(ExprMgr_next(exprs, l, f->st), r));
+      for (node_ptr a : entries(HrcNode_get_init_assign_exprs_iter(h))) FlatHierarchy_add_init(fh, assign_eq(car(a), cdr(a)));
+      for (node_ptr a : entries(HrcNode_get_invar_assign_exprs_iter(h)))
+        FlatHierarchy_add_invar(fh, assign_eq(car(a), cdr(a)));
+      for (node_ptr a : entries(HrcNode_get_next_assign_exprs_iter(h)))
+        FlatHierarchy_add_trans(fh, assign_eq(ExprMgr_next(exprs, car(a), f->st), cdr(a)));
       // The hierarchy's variables: the process's own and every one its
       // constraints read.
       Set_t deps = Formulae_GetDependencies(f->st, FlatHierarchy_get_init(fh), FlatHierarchy_get_invar(fh),
@@ -329,21 +350,22 @@ struct Walk {
       DravinNetworkProcHybrid_ptr proc = DravinNetworkProcHybrid_create(env, p.name, vars);
       building.proc = DRAVIN_NETWORK_PROCESS(proc);
       DravinSymbolicHA_ptr ha = DravinNetworkProcHybrid_get_symbolic_ha(proc);
-      for (node_ptr e : p.init) DravinSymbolicHA_add_init_expr(ha, e);
-      for (node_ptr e : p.trans) DravinSymbolicHA_add_trans_expr(ha, e);
-      for (node_ptr e : p.invar) DravinSymbolicHA_add_invar_expr(ha, e);
-      for (node_ptr e : p.compassion) DravinSymbolicHA_add_compassion_expr(ha, e);
-      for (node_ptr e : p.justice) DravinSymbolicHA_add_justice_expr(ha, e);
-      for (node_ptr e : p.flow) DravinSymbolicHA_add_flow_expr(ha, eliminate_cases(e, ExprMgr_true(exprs)));
-      for (node_ptr e : p.xflow) DravinSymbolicHA_add_explicit_flow_expr(ha, eliminate_cases(e, ExprMgr_true(exprs)));
-      for (node_ptr e : p.urgent) DravinSymbolicHA_add_urgent_expr(ha, e);
-      for (auto& [l, r] : p.a_init) DravinSymbolicHA_add_init_assign(ha, l, r);
-      for (auto& [l, r] : p.a_invar) DravinSymbolicHA_add_invar_assign(ha, l, r);
-      for (auto& [l, r] : p.a_next) DravinSymbolicHA_add_next_assign(ha, l, r);
+      for (node_ptr e : entries(HrcNode_get_init_exprs_iter(h))) DravinSymbolicHA_add_init_expr(ha, e);
+      for (node_ptr e : entries(HrcNode_get_trans_exprs_iter(h))) DravinSymbolicHA_add_trans_expr(ha, e);
+      for (node_ptr e : entries(HrcNode_get_invar_exprs_iter(h))) DravinSymbolicHA_add_invar_expr(ha, e);
+      for (node_ptr e : entries(HrcNode_get_compassion_exprs_iter(h))) DravinSymbolicHA_add_compassion_expr(ha, e);
+      for (node_ptr e : entries(HrcNode_get_justice_exprs_iter(h))) DravinSymbolicHA_add_justice_expr(ha, e);
+      for (node_ptr e : entries(DravinHrcNode_get_flow_exprs_iter(flat_node))) DravinSymbolicHA_add_flow_expr(ha, eliminate_cases(e, ExprMgr_true(exprs)));
+      for (node_ptr e : entries(DravinHrcNode_get_explicit_flow_exprs_iter(flat_node))) DravinSymbolicHA_add_explicit_flow_expr(ha, eliminate_cases(e, ExprMgr_true(exprs)));
+      for (node_ptr e : entries(DravinHrcNode_get_urgent_exprs_iter(flat_node))) DravinSymbolicHA_add_urgent_expr(ha, e);
+      for (node_ptr a : entries(HrcNode_get_init_assign_exprs_iter(h))) DravinSymbolicHA_add_init_assign(ha, car(a), cdr(a));
+      for (node_ptr a : entries(HrcNode_get_invar_assign_exprs_iter(h)))
+        DravinSymbolicHA_add_invar_assign(ha, car(a), cdr(a));
+      for (node_ptr a : entries(HrcNode_get_next_assign_exprs_iter(h))) DravinSymbolicHA_add_next_assign(ha, car(a), cdr(a));
       DravinNetwork_add_process(f->network, DRAVIN_NETWORK_PROCESS(proc));
       building.proc = nullptr;
     }
-    for (node_ptr s : p.syncs) DravinNetworkAsync_add_sync(f->network, s, false);
+    for (node_ptr s : entries(DravinHrcNode_get_sync_exprs_iter(flat_node))) DravinNetworkAsync_add_sync(f->network, s, false);
   }
 };
 
@@ -358,13 +380,12 @@ void DravinHrcFlattener_build_network(DravinHrcFlattener_ptr self)
   self->props = Olist_create();
   Walk w{self, (NodeMgr_ptr)TarvoEnv_get_value(self->env, ENV_NODE_MGR),
          (ExprMgr_ptr)TarvoEnv_get_value(self->env, ENV_EXPR_MANAGER), ErrorMgr_of(self->env)};
-  FlatProc current;
+  FlatProc current = w.fresh(nullptr);
   w.flatten_into(current, self->root, nullptr);
   for (HrcNode_ptr child : Walk::children_in_order(HRC_NODE(self->root))) {
     node_ptr name = CompileFlatten_concat_contexts(self->env, nullptr, HrcNode_get_instance_name(child));
     w.make_process(current);
-    current = FlatProc();
-    current.name = name;
+    current = w.fresh(name);
     w.walk_inside(current, DRAVIN_HRC_NODE(child), name);
   }
   w.make_process(current);

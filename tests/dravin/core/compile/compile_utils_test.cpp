@@ -72,13 +72,17 @@ TEST_F(HybridTyping, LinearTermsAndPredicates)
   } cases[] = {
       {"3 * x", true}, {"x / 2", true}, {"x * y", false}, {"2 / x", true},
       {"x + sin(y)", false}, {"-(x - 1.5) + der(c)", true}, {"next(x) * n", false},
-      // Terms a flow can hold that are not linear combinations: refused as
-      // dynamics, never an internal error.
-      {"x + case x > 0 : 1; TRUE : 2; esac", false}, {"(x > 0 ? 1 : 2)", false}, {"n mod 2", false},
-      {"toint(x > 0)", false},
+      {"floor(x) + 1", false},
   };
   for (const auto& c : cases)
     EXPECT_EQ(dravin_compile_utils_is_linear_comb(t.env, st, expr_of(c.text)), c.linear) << c.text;
+  // A term of no arithmetic kind is an internal error naming its type.
+  for (const char* text : {"x + case x > 0 : 1; TRUE : 2; esac", "n mod 2", "toint(x > 0)"}) {
+    node_ptr e = expr_of(text);
+    t.take_err();
+    EXPECT_TRUE(t.fails([&] { dravin_compile_utils_is_linear_comb(t.env, st, e); })) << text;
+    EXPECT_NE(t.take_err().find("dravin_compile_utils_is_linear_comb: unknown node type: "), std::string::npos) << text;
+  }
   EXPECT_TRUE(dravin_compile_utils_is_pred_linear(t.env, st, t.find(TRUEEXP)));
   EXPECT_TRUE(dravin_compile_utils_is_pred_linear(t.env, st, expr_of("2 * x <= y + 1")));
   EXPECT_FALSE(dravin_compile_utils_is_pred_linear(t.env, st, expr_of("x * y = 1")));

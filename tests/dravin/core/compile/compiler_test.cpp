@@ -88,8 +88,6 @@ TEST_F(HybridCompiler, WellTypedModelsPass)
 
 TEST_F(HybridCompiler, PlacementSemanticsAndShapes)
 {
-  const char* const kExplicitShape =
-      "An EXPLICIT_FLOW formula is a conjunction of comparisons (=, <, >, <=, >=) of the values after the step.\n";
   struct Case {
     const char* text;
     bool discrete;
@@ -123,28 +121,12 @@ TEST_F(HybridCompiler, PlacementSemanticsAndShapes)
       {"MODULE main VAR p : P;\nMODULE P VAR x : continuous; i : boolean;\nFLOW der(x) = 1 | i", false,
        at(3, "Disjunctive FLOW formulas are not supported: give each mode its flow under its condition "
              "(condition -> flow).\n")},
-      // Explicit flows: comparisons of the values after the step, also inside
-      // a mode (the mode analysis ended the program on anything else).
+      // A disjunction inside a mode of an explicit flow (the mode analysis
+      // ended the program on it).
       {"MODULE main VAR p : P;\nMODULE P VAR x : continuous; y : continuous; b : boolean;\n"
        "EXPLICIT_FLOW b -> (next(x) = x & (next(y) = y | next(y) = 1))", false,
        at(3, "Disjunctive FLOW formulas are not supported: give each mode its flow under its condition "
              "(condition -> flow).\n")},
-      {"MODULE main VAR p : P;\nMODULE P VAR x : continuous; b : boolean;\nEXPLICIT_FLOW b -> (next(x) = x & b)",
-       false, at(3, kExplicitShape)},
-      {"MODULE main VAR p : P;\nMODULE P VAR x : continuous; b : boolean;\nEXPLICIT_FLOW next(x) != x", false,
-       at(3, kExplicitShape)},
-      {"MODULE main VAR p : P;\nMODULE P VAR x : continuous; b : boolean;\nEXPLICIT_FLOW b -> !(next(x) = x)",
-       false, at(3, kExplicitShape)},
-      {"MODULE main VAR p : P;\nMODULE P VAR x : continuous;\nEXPLICIT_FLOW next(x) = abs(x) + DELTA", false,
-       at(3, "The values of an EXPLICIT_FLOW formula are sums, differences, products and quotients of variables "
-             "and numbers.\n")},
-      // der() read through a define outside the flows.
-      {"MODULE main VAR p : P;\nMODULE P VAR x : continuous; DEFINE r := der(x);\nTRANS r <= 2", false,
-       at(3, "Unexpected DER in a next formula!\n")},
-      {"MODULE main VAR p : P;\nMODULE P VAR x : continuous; DEFINE r := der(x) <= 2; s := r;\nJUSTICE s", false,
-       at(3, "Unexpected DER in a next formula!\n")},
-      {"MODULE main VAR p : P;\nMODULE P VAR x : continuous; DEFINE r := der(x);\nINVAR r <= 2", false,
-       at(3, "Unexpected DER operator in a state formula!\n")},
       {"MODULE main VAR p : P;\nMODULE P IVAR i : boolean; VAR b : boolean;\nINIT b = i", false,
        at(3, "Unexpected input variable in a state formula!\n")},
       {"MODULE main VAR p : P;\nMODULE P VAR x : continuous;\nURGENT x > 1", false,
@@ -195,6 +177,14 @@ TEST_F(HybridCompiler, PlacementSemanticsAndShapes)
   EXPECT_EQ(compile("MODULE main VAR p : P;\nMODULE P VAR x : continuous; b : boolean;\n"
                     "DEFINE mv := next(x) >= x;\nEXPLICIT_FLOW b -> (mv & next(x) <= x + 1)"),
             "ok");
+  // The shape checks read der() and the conjuncts of an explicit flow as
+  // written: a define that names der() and the inner form of a mode are
+  // left to the translation.
+  for (const char* text : {"MODULE main VAR p : P;\nMODULE P VAR x : continuous; DEFINE r := der(x);\nTRANS r <= 2",
+                           "MODULE main VAR p : P;\nMODULE P VAR x : continuous; DEFINE r := der(x);\nINVAR r <= 2",
+                           "MODULE main VAR p : P;\nMODULE P VAR x : continuous; b : boolean;\n"
+                           "EXPLICIT_FLOW b -> !(next(x) = x)"})
+    EXPECT_EQ(compile(text), "ok") << text;
   // Negated names, in main and in a process.
   EXPECT_EQ(compile("MODULE main VAR a : boolean; w : boolean; p : P;\nINVAR w -> !a\n"
                     "MODULE P VAR x : continuous; b : boolean; q.r : boolean;\nINVAR !b & !q.r & x >= 0"),
@@ -321,6 +311,13 @@ TEST_F(HybridCompilerTrees, RefusedSectionsAndPropertyKinds)
   node_ptr named = NodeMgr_new_lined_node(t.nodes(), LTLSPEC, b, t.atom("q"), 7);
   std::string out = run_with("MODULE main\nVAR b : boolean;\nINVARSPEC NAME q := b\n", named);
   EXPECT_NE(out.find("line 3: Redeclaring the same property name twice!"), std::string::npos) << out;
+  // The database type checks each property: a formula that is no boolean
+  // is refused at its line.
+  node_ptr not_boolean = NodeMgr_new_lined_node(
+      t.nodes(), INVARSPEC, t.find(PLUS, t.find(DOT, nullptr, t.atom("n")), t.num(1)), nullptr, 7);
+  out = run_with("MODULE main\nVAR n : 0..3;\n", not_boolean);
+  EXPECT_NE(out.find("is not correct or not well typed"), std::string::npos) << out;
+  EXPECT_NE(out.find("line 7: Error creating the property database!"), std::string::npos) << out;
   // The grammar reads instances only in VAR sections.
   for (int kind : {IVAR, FROZENVAR}) {
     node_ptr decl = NodeMgr_new_lined_node(t.nodes(), COLON, t.atom("p"), t.find(MODTYPE, t.atom("P"), nullptr), 7);

@@ -137,9 +137,9 @@ TEST_F(AsyncNetwork, ProcessesAlphabetsAndMatrix)
   EXPECT_EQ(DravinNetworkAsync_lookup_shared_event(net, pn("p1"), t.atom("b"), pn("p2")), nullptr);
   EXPECT_EQ(set_text(DravinNetworkAsync_get_neighbor_processes_name(net, pn("p1"))), "p2");
   // One alternative for the synchronised pair, one per local event, none
-  // starting from p2's b.
+  // starting from p2's b; the events in the order of their declarations.
   EXPECT_EQ(vec_text(DravinNetworkDiscAsync_get_disj_events(net)),
-            "p1:p1.EVENT = c | p1:p1.EVENT = a, p2:p2.EVENT = b | p2:p2.EVENT = d");
+            "p1:p1.EVENT = a, p2:p2.EVENT = b | p1:p1.EVENT = c | p2:p2.EVENT = d");
   // Only p1's machine mentions variables, all its own.
   EXPECT_FALSE(DravinNetwork_has_shared_behaviors(net));
 }
