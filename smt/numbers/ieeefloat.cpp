@@ -7,27 +7,29 @@
 #include "smt/numbers/ieeefloat_impl.h"
 #include "smt/utils/softfloat.h"
 
+#include <algorithm>
+
 namespace trux {
 
 namespace fpimpl {
 
-Temps::Temps()
+TempNumProvider::TempNumProvider()
 {
-    for (mpz_ptr z : {e1, m1, e2, m2, t1, t2, t3, res, pat1, pat2}) {
+    for (mpz_ptr z : {exp1, mant1, exp2, mant2, tmp1, tmp2, tmp3, res, pat1, pat2}) {
         mpz_init(z);
     }
 }
 
-Temps::~Temps()
+TempNumProvider::~TempNumProvider()
 {
-    for (mpz_ptr z : {e1, m1, e2, m2, t1, t2, t3, res, pat1, pat2}) {
+    for (mpz_ptr z : {exp1, mant1, exp2, mant2, tmp1, tmp2, tmp3, res, pat1, pat2}) {
         mpz_clear(z);
     }
 }
 
-Temps &temps()
+TempNumProvider &temps()
 {
-    static Temps t;
+    static TempNumProvider t;
     return t;
 }
 
@@ -108,6 +110,18 @@ Class classify(const format &f, mpz_srcptr bexp, mpz_srcptr frac)
         return mpz_sgn(frac) == 0 ? INF : NAN_;
     }
     return NORMAL;
+}
+
+void get_flags(const format &f, mpz_srcptr bits, bool &is_inf, bool &is_nan, bool &is_zero)
+{
+    const unsigned long m = f.mant_width, top = f.mant_width + f.exp_width;
+    // mpz_scan1 gives ULONG_MAX when no bit is set, which counts as past the
+    // sign bit.
+    unsigned long low = mpz_scan1(bits, 0);
+    bool exp_ones = mpz_scan0(bits, m) >= top;
+    is_zero = low >= top;
+    is_inf = exp_ones && low >= m;
+    is_nan = exp_ones && low < m;
 }
 
 void get_unbiased(const format &f, mpz_ptr exp, mpz_ptr mant)
@@ -418,14 +432,17 @@ namespace {
 
 uint32_t w32(uint64_t bits) { return static_cast<uint32_t>(bits); }
 
-// Class of an integer-form value, from its pattern.
-Class int_class(const IEEEFloat::format &f, const QNumber &pattern)
+// Special classes of an integer-form value, from its pattern's bits.
+struct SpecialFlags {
+    bool inf, nan, zero;
+};
+SpecialFlags int_flags(const IEEEFloat::format &f, const QNumber &pattern)
 {
-    Temps &t = temps();
-    bool s;
+    TempNumProvider &t = temps();
     pattern.get_mpz_num(t.pat1);
-    unpack_components(f, t.pat1, s, t.t1, t.t2);
-    return classify(f, t.t1, t.t2);
+    SpecialFlags r;
+    get_flags(f, t.pat1, r.inf, r.nan, r.zero);
+    return r;
 }
 
 } // namespace
@@ -480,7 +497,7 @@ bool IEEEFloat::is_nan() const
     case REPR_FLOAT64:
         return sw::float64_is_nan(bits_);
     default:
-        return int_class(fmt_, *num_) == NAN_;
+        return int_flags(fmt_, *num_).nan;
     }
 }
 
@@ -492,7 +509,7 @@ bool IEEEFloat::is_inf() const
     case REPR_FLOAT64:
         return sw::float64_is_inf(bits_);
     default:
-        return int_class(fmt_, *num_) == INF;
+        return int_flags(fmt_, *num_).inf;
     }
 }
 
@@ -504,7 +521,7 @@ bool IEEEFloat::is_zero() const
     case REPR_FLOAT64:
         return sw::float64_is_zero(bits_);
     default:
-        return int_class(fmt_, *num_) == ZERO;
+        return int_flags(fmt_, *num_).zero;
     }
 }
 
@@ -515,8 +532,14 @@ bool IEEEFloat::is_subnormal() const
         return sw::float32_is_subnormal(w32(bits_));
     case REPR_FLOAT64:
         return sw::float64_is_subnormal(bits_);
-    default:
-        return int_class(fmt_, *num_) == SUBNORMAL;
+    default: {
+        // Exponent field 0 (no set bit from m up to the sign) and a set
+        // fraction bit.
+        mpz_ptr p = temps().pat1;
+        num_->get_mpz_num(p);
+        const unsigned long m = fmt_.mant_width, top = fmt_.mant_width + fmt_.exp_width;
+        return mpz_scan1(p, 0) < m && mpz_scan1(p, m) >= top;
+    }
     }
 }
 
@@ -704,14 +727,14 @@ namespace {
 // -2 unordered, else -1/0/1, for integer-form values.
 int int_compare(const IEEEFloat::format &f, const QNumber &a, const QNumber &b)
 {
-    Temps &t = temps();
+    TempNumProvider &t = temps();
     bool sa, sb;
     a.get_mpz_num(t.pat1);
     b.get_mpz_num(t.pat2);
-    unpack_components(f, t.pat1, sa, t.e1, t.m1);
-    Class ca = classify(f, t.e1, t.m1);
-    unpack_components(f, t.pat2, sb, t.e2, t.m2);
-    Class cb = classify(f, t.e2, t.m2);
+    unpack_components(f, t.pat1, sa, t.exp1, t.mant1);
+    Class ca = classify(f, t.exp1, t.mant1);
+    unpack_components(f, t.pat2, sb, t.exp2, t.mant2);
+    Class cb = classify(f, t.exp2, t.mant2);
     if (ca == NAN_ || cb == NAN_) {
         return -2;
     }
@@ -795,7 +818,7 @@ bool operator<(const IEEEFloat::Packed &pa, const IEEEFloat::Packed &pb)
         return as ? mb < ma : ma < mb;
     }
     const unsigned long top = a.fmt_.exp_width + a.fmt_.mant_width;
-    Temps &t = temps();
+    TempNumProvider &t = temps();
     a.get_pattern(t.pat1);
     b.get_pattern(t.pat2);
     bool as = mpz_tstbit(t.pat1, top), bs = mpz_tstbit(t.pat2, top);
@@ -832,23 +855,87 @@ int ieee_cmp(const IEEEFloat &a, const IEEEFloat &b)
 
 namespace {
 
-enum ArithOp { OP_ADD, OP_SUB, OP_MUL, OP_DIV };
+enum ArithOp { OP_MUL, OP_DIV };
+
+} // namespace
+
+// a = a + b, or a - b when subtract, on patterns of format f; the result
+// pattern replaces a. Uses the operand temporaries of t.
+void fpimpl::add_sub_float(bool subtract, TempNumProvider &t, const format &f, unsigned mode, mpz_ptr a,
+                           mpz_srcptr b)
+{
+    bool sa, sb;
+    unpack_components(f, a, sa, t.exp1, t.mant1);
+    Class ca = classify(f, t.exp1, t.mant1);
+    unpack_components(f, b, sb, t.exp2, t.mant2);
+    Class cb = classify(f, t.exp2, t.mant2);
+    if (subtract) {
+        sb = !sb;
+    }
+    if (ca == NAN_) {
+        return;
+    }
+    if (cb == NAN_) {
+        mpz_set(a, b);
+        return;
+    }
+    if (ca == INF) {
+        if (cb == INF && sa != sb) {
+            do_make_nan(f, a);
+        }
+        return;
+    }
+    if (cb == INF) {
+        do_make_inf(f, sb, a);
+        return;
+    }
+    if (ca == ZERO && cb == ZERO) {
+        if (sa != sb) {
+            make_zero(f, mode == IEEEFloat::ROUND_MINUS_INF, a);
+        }
+        return;
+    }
+    get_unbiased(f, t.exp1, t.mant1);
+    get_unbiased(f, t.exp2, t.mant2);
+    // Exact alignment: the significand with the larger exponent is shifted
+    // left onto the smaller exponent.
+    int c = mpz_cmp(t.exp1, t.exp2);
+    mpz_sub(t.tmp1, t.exp1, t.exp2);
+    mpz_abs(t.tmp1, t.tmp1);
+    long d = shift_amount(t.tmp1);
+    if (c > 0) {
+        mpz_mul_2exp(t.mant1, t.mant1, static_cast<unsigned long>(d));
+        mpz_set(t.exp1, t.exp2);
+    } else if (c < 0) {
+        mpz_mul_2exp(t.mant2, t.mant2, static_cast<unsigned long>(d));
+    }
+    if (sa) {
+        mpz_neg(t.mant1, t.mant1);
+    }
+    if (sb) {
+        mpz_neg(t.mant2, t.mant2);
+    }
+    mpz_add(t.mant1, t.mant1, t.mant2);
+    // The sum carries its own sign; an exact zero gets the IEEE sign.
+    if (mpz_sgn(t.mant1) == 0) {
+        make_zero(f, mode == IEEEFloat::ROUND_MINUS_INF, a);
+        return;
+    }
+    round_and_pack_float(f, mode, false, t.exp1, t.mant1, t.res);
+    mpz_set(a, t.res);
+}
+
+namespace {
 
 // res = a OP b for patterns pat1, pat2 of format f; result pattern in t.res.
 void int_arith(const IEEEFloat::format &f, unsigned mode, ArithOp op)
 {
-    Temps &t = temps();
+    TempNumProvider &t = temps();
     bool sa, sb;
-    unpack_components(f, t.pat1, sa, t.e1, t.m1);
-    Class ca = classify(f, t.e1, t.m1);
-    unpack_components(f, t.pat2, sb, t.e2, t.m2);
-    Class cb = classify(f, t.e2, t.m2);
-    if (op == OP_SUB) {
-        sb = !sb;
-        if (cb != NAN_) {
-            mpz_combit(t.pat2, f.mant_width + f.exp_width);
-        }
-    }
+    unpack_components(f, t.pat1, sa, t.exp1, t.mant1);
+    Class ca = classify(f, t.exp1, t.mant1);
+    unpack_components(f, t.pat2, sb, t.exp2, t.mant2);
+    Class cb = classify(f, t.exp2, t.mant2);
     if (ca == NAN_) {
         mpz_set(t.res, t.pat1);
         return;
@@ -858,56 +945,7 @@ void int_arith(const IEEEFloat::format &f, unsigned mode, ArithOp op)
         return;
     }
     bool sx = sa != sb;
-    switch (op) {
-    case OP_ADD:
-    case OP_SUB:
-        if (ca == INF) {
-            if (cb == INF && sa != sb) {
-                do_make_nan(f, t.res);
-            } else {
-                mpz_set(t.res, t.pat1);
-            }
-            return;
-        }
-        if (cb == INF) {
-            do_make_inf(f, sb, t.res);
-            return;
-        }
-        if (ca == ZERO && cb == ZERO) {
-            make_zero(f, sa == sb ? sa : mode == IEEEFloat::ROUND_MINUS_INF, t.res);
-            return;
-        }
-        {
-            get_unbiased(f, t.e1, t.m1);
-            get_unbiased(f, t.e2, t.m2);
-            // Exact alignment: the significand with the larger exponent is
-            // shifted left onto the smaller exponent.
-            int c = mpz_cmp(t.e1, t.e2);
-            mpz_sub(t.t1, t.e1, t.e2);
-            mpz_abs(t.t1, t.t1);
-            long d = shift_amount(t.t1);
-            if (c > 0) {
-                mpz_mul_2exp(t.m1, t.m1, static_cast<unsigned long>(d));
-                mpz_set(t.e1, t.e2);
-            } else if (c < 0) {
-                mpz_mul_2exp(t.m2, t.m2, static_cast<unsigned long>(d));
-            }
-            if (sa) {
-                mpz_neg(t.m1, t.m1);
-            }
-            if (sb) {
-                mpz_neg(t.m2, t.m2);
-            }
-            mpz_add(t.m1, t.m1, t.m2);
-            int s = mpz_sgn(t.m1);
-            if (s == 0) {
-                make_zero(f, mode == IEEEFloat::ROUND_MINUS_INF, t.res);
-                return;
-            }
-            round_and_pack_float(f, mode, false, t.e1, t.m1, t.res);
-        }
-        return;
-    case OP_MUL:
+    if (op == OP_MUL) {
         if (ca == INF || cb == INF) {
             if (ca == ZERO || cb == ZERO) {
                 do_make_nan(f, t.res);
@@ -916,67 +954,68 @@ void int_arith(const IEEEFloat::format &f, unsigned mode, ArithOp op)
             }
             return;
         }
-        get_unbiased(f, t.e1, t.m1);
-        get_unbiased(f, t.e2, t.m2);
-        mpz_add(t.e1, t.e1, t.e2);
-        mpz_sub_ui(t.e1, t.e1, f.mant_width);
-        mpz_mul(t.m1, t.m1, t.m2);
-        round_and_pack_float(f, mode, sx, t.e1, t.m1, t.res);
+        get_unbiased(f, t.exp1, t.mant1);
+        get_unbiased(f, t.exp2, t.mant2);
+        mpz_add(t.exp1, t.exp1, t.exp2);
+        mpz_sub_ui(t.exp1, t.exp1, f.mant_width);
+        mpz_mul(t.mant1, t.mant1, t.mant2);
+        round_and_pack_float(f, mode, sx, t.exp1, t.mant1, t.res);
         return;
-    case OP_DIV:
-        if (ca == ZERO) {
-            if (cb == ZERO) {
-                do_make_nan(f, t.res);
-            } else {
-                make_zero(f, sx, t.res);
-            }
-            return;
-        }
+    }
+    if (ca == ZERO) {
         if (cb == ZERO) {
-            do_make_inf(f, sx, t.res);
-            return;
-        }
-        if (ca == INF) {
-            if (cb == INF) {
-                do_make_nan(f, t.res);
-            } else {
-                do_make_inf(f, sx, t.res);
-            }
-            return;
-        }
-        if (cb == INF) {
+            do_make_nan(f, t.res);
+        } else {
             make_zero(f, sx, t.res);
-            return;
-        }
-        {
-            get_unbiased(f, t.e1, t.m1);
-            get_unbiased(f, t.e2, t.m2);
-            normalise(f, t.e1, t.m1);
-            normalise(f, t.e2, t.m2);
-            // Quotient with at least m + 3 bits plus a sticky bit.
-            const unsigned long k = 2 * f.mant_width + 3;
-            mpz_sub(t.e1, t.e1, t.e2);
-            mpz_add_ui(t.e1, t.e1, f.mant_width);
-            mpz_sub_ui(t.e1, t.e1, k);
-            mpz_mul_2exp(t.m1, t.m1, k);
-            mpz_tdiv_qr(t.t1, t.t2, t.m1, t.m2);
-            if (mpz_sgn(t.t2) != 0) {
-                mpz_sub_ui(t.e1, t.e1, 1);
-                mpz_mul_2exp(t.t1, t.t1, 1);
-                mpz_add_ui(t.t1, t.t1, 1);
-            }
-            round_and_pack_float(f, mode, sx, t.e1, t.t1, t.res);
         }
         return;
     }
+    if (cb == ZERO) {
+        do_make_inf(f, sx, t.res);
+        return;
+    }
+    if (ca == INF) {
+        if (cb == INF) {
+            do_make_nan(f, t.res);
+        } else {
+            do_make_inf(f, sx, t.res);
+        }
+        return;
+    }
+    if (cb == INF) {
+        make_zero(f, sx, t.res);
+        return;
+    }
+    get_unbiased(f, t.exp1, t.mant1);
+    get_unbiased(f, t.exp2, t.mant2);
+    normalise(f, t.exp1, t.mant1);
+    normalise(f, t.exp2, t.mant2);
+    // Both significands have their top bit at m, so M_a * 2^k / M_b has at
+    // least k bits. k = 2m gives the m + 1 result bits and a round bit for
+    // every m >= 2; with one fraction bit (m = 1) it would leave no round bit
+    // below the result (1.0 / 1.5 in (3, 1) would round to 0.5, not 0.75),
+    // so the shift is never below m + 2.
+    const unsigned long k = std::max(2 * f.mant_width, f.mant_width + 2);
+    mpz_sub(t.exp1, t.exp1, t.exp2);
+    mpz_add_ui(t.exp1, t.exp1, f.mant_width);
+    mpz_sub_ui(t.exp1, t.exp1, k);
+    mpz_mul_2exp(t.mant1, t.mant1, k);
+    mpz_tdiv_qr(t.tmp1, t.tmp2, t.mant1, t.mant2);
+    if (mpz_sgn(t.tmp2) != 0) {
+        // A sticky bit below the quotient.
+        mpz_sub_ui(t.exp1, t.exp1, 1);
+        mpz_mul_2exp(t.tmp1, t.tmp1, 1);
+        mpz_add_ui(t.tmp1, t.tmp1, 1);
+    }
+    round_and_pack_float(f, mode, sx, t.exp1, t.tmp1, t.res);
 }
 
 void int_sqrt(const IEEEFloat::format &f, unsigned mode)
 {
-    Temps &t = temps();
+    TempNumProvider &t = temps();
     bool s;
-    unpack_components(f, t.pat1, s, t.e1, t.m1);
-    Class c = classify(f, t.e1, t.m1);
+    unpack_components(f, t.pat1, s, t.exp1, t.mant1);
+    Class c = classify(f, t.exp1, t.mant1);
     if (c == NAN_ || c == ZERO || (c == INF && !s)) {
         mpz_set(t.res, t.pat1);
         return;
@@ -985,40 +1024,40 @@ void int_sqrt(const IEEEFloat::format &f, unsigned mode)
         do_make_nan(f, t.res);
         return;
     }
-    get_unbiased(f, t.e1, t.m1);
-    normalise(f, t.e1, t.m1);
+    get_unbiased(f, t.exp1, t.mant1);
+    normalise(f, t.exp1, t.mant1);
     // Exponent split by floor division, E = 2q + r; an odd exponent moves
     // into the significand.
-    if (mpz_odd_p(t.e1)) {
-        mpz_mul_2exp(t.m1, t.m1, 1);
+    if (mpz_odd_p(t.exp1)) {
+        mpz_mul_2exp(t.mant1, t.mant1, 1);
     }
-    mpz_fdiv_q_2exp(t.e1, t.e1, 1);
+    mpz_fdiv_q_2exp(t.exp1, t.exp1, 1);
     // Digit recurrence: root R starts at the leading one (2^(m+2)), remainder
     // D = 4M - 2^(m+2), one root bit B per step, m+2 steps.
     const unsigned long m = f.mant_width;
-    mpz_set_ui(t.t1, 0);
-    mpz_setbit(t.t1, m + 2);      // R
-    mpz_mul_2exp(t.t2, t.m1, 2);  // D
-    mpz_sub(t.t2, t.t2, t.t1);
-    mpz_set(t.t3, t.t1);          // B
-    mpz_sub_ui(t.e1, t.e1, 2);
-    mpz_ptr v = t.m2;
+    mpz_set_ui(t.tmp1, 0);
+    mpz_setbit(t.tmp1, m + 2);      // R
+    mpz_mul_2exp(t.tmp2, t.mant1, 2);  // D
+    mpz_sub(t.tmp2, t.tmp2, t.tmp1);
+    mpz_set(t.tmp3, t.tmp1);          // B
+    mpz_sub_ui(t.exp1, t.exp1, 2);
+    mpz_ptr v = t.mant2;
     for (unsigned long i = 0; i < m + 2; ++i) {
-        mpz_fdiv_q_2exp(t.t3, t.t3, 1);
-        mpz_mul_2exp(t.t2, t.t2, 1);  // T
-        mpz_mul_2exp(v, t.t1, 1);     // V = 2R + B
-        mpz_add(v, v, t.t3);
-        if (mpz_cmp(t.t2, v) >= 0) {
-            mpz_add(t.t1, t.t1, t.t3);
-            mpz_sub(t.t2, t.t2, v);
+        mpz_fdiv_q_2exp(t.tmp3, t.tmp3, 1);
+        mpz_mul_2exp(t.tmp2, t.tmp2, 1);  // T
+        mpz_mul_2exp(v, t.tmp1, 1);     // V = 2R + B
+        mpz_add(v, v, t.tmp3);
+        if (mpz_cmp(t.tmp2, v) >= 0) {
+            mpz_add(t.tmp1, t.tmp1, t.tmp3);
+            mpz_sub(t.tmp2, t.tmp2, v);
         }
     }
-    if (mpz_sgn(t.t2) != 0) {
-        mpz_sub_ui(t.e1, t.e1, 1);
-        mpz_mul_2exp(t.t1, t.t1, 1);
-        mpz_add_ui(t.t1, t.t1, 1);
+    if (mpz_sgn(t.tmp2) != 0) {
+        mpz_sub_ui(t.exp1, t.exp1, 1);
+        mpz_mul_2exp(t.tmp1, t.tmp1, 1);
+        mpz_add_ui(t.tmp1, t.tmp1, 1);
     }
-    round_and_pack_float(f, mode, false, t.e1, t.t1, t.res);
+    round_and_pack_float(f, mode, false, t.exp1, t.tmp1, t.res);
 }
 
 } // namespace
@@ -1050,15 +1089,30 @@ uint64_t canonical64(uint64_t r)
     default:                                                                   \
         get_pattern(temps().pat1);                                             \
         o.get_pattern(temps().pat2);                                           \
-        int_arith(fmt_, get_rounding_mode(), intop);                           \
-        set_pattern(temps().res);                                              \
+        intop;                                                                 \
         return *this;                                                          \
     }
 
-IEEEFloat &IEEEFloat::operator+=(const IEEEFloat &o) { IEEE_PACKED_OP(float32_add, float64_add, OP_ADD) }
-IEEEFloat &IEEEFloat::operator-=(const IEEEFloat &o) { IEEE_PACKED_OP(float32_sub, float64_sub, OP_SUB) }
-IEEEFloat &IEEEFloat::operator*=(const IEEEFloat &o) { IEEE_PACKED_OP(float32_mul, float64_mul, OP_MUL) }
-IEEEFloat &IEEEFloat::operator/=(const IEEEFloat &o) { IEEE_PACKED_OP(float32_div, float64_div, OP_DIV) }
+IEEEFloat &IEEEFloat::operator+=(const IEEEFloat &o)
+{
+    IEEE_PACKED_OP(float32_add, float64_add,
+                   (add_sub_float(false, temps(), fmt_, get_rounding_mode(), temps().pat1, temps().pat2),
+                    set_pattern(temps().pat1)))
+}
+IEEEFloat &IEEEFloat::operator-=(const IEEEFloat &o)
+{
+    IEEE_PACKED_OP(float32_sub, float64_sub,
+                   (add_sub_float(true, temps(), fmt_, get_rounding_mode(), temps().pat1, temps().pat2),
+                    set_pattern(temps().pat1)))
+}
+IEEEFloat &IEEEFloat::operator*=(const IEEEFloat &o)
+{
+    IEEE_PACKED_OP(float32_mul, float64_mul, (int_arith(fmt_, get_rounding_mode(), OP_MUL), set_pattern(temps().res)))
+}
+IEEEFloat &IEEEFloat::operator/=(const IEEEFloat &o)
+{
+    IEEE_PACKED_OP(float32_div, float64_div, (int_arith(fmt_, get_rounding_mode(), OP_DIV), set_pattern(temps().res)))
+}
 
 #undef IEEE_PACKED_OP
 

@@ -15,17 +15,17 @@ namespace sw = swflt;
 
 namespace {
 
-// Unpacks a finite value: sign, E in t.e1 and significand in t.m1
+// Unpacks a finite value: sign, E in t.exp1 and significand in t.mant1
 // (value = significand * 2^(E - m)); returns its class.
 Class unpack_value(const IEEEFloat &x, bool &sign)
 {
-    Temps &t = temps();
+    TempNumProvider &t = temps();
     QNumber bits = x.get_bits();
     bits.get_mpz_num(t.pat1);
-    unpack_components(x.get_format(), t.pat1, sign, t.e1, t.m1);
-    Class c = classify(x.get_format(), t.e1, t.m1);
+    unpack_components(x.get_format(), t.pat1, sign, t.exp1, t.mant1);
+    Class c = classify(x.get_format(), t.exp1, t.mant1);
     if (c != NAN_ && c != INF) {
-        get_unbiased(x.get_format(), t.e1, t.m1);
+        get_unbiased(x.get_format(), t.exp1, t.mant1);
     }
     return c;
 }
@@ -35,30 +35,30 @@ Class unpack_value(const IEEEFloat &x, bool &sign)
 IEEEFloat IEEEFloat::from_number(const QNumber &q, const format &fmt, rounding_mode mode)
 {
     IEEEFloat r(fmt, REPR_QNUMBER, mode);
-    Temps &t = temps();
-    q.get_mpz_num(t.m1);
-    q.get_mpz_den(t.m2);
-    bool sign = mpz_sgn(t.m1) < 0;
-    mpz_abs(t.m1, t.m1);
-    if (mpz_cmp_ui(t.m2, 1) == 0) {
-        mpz_set_ui(t.e1, fmt.mant_width);
+    TempNumProvider &t = temps();
+    q.get_mpz_num(t.mant1);
+    q.get_mpz_den(t.mant2);
+    bool sign = mpz_sgn(t.mant1) < 0;
+    mpz_abs(t.mant1, t.mant1);
+    if (mpz_cmp_ui(t.mant2, 1) == 0) {
+        mpz_set_ui(t.exp1, fmt.mant_width);
     } else {
         // n/d with enough quotient bits for the target plus a sticky bit,
         // rounded once.
-        long nb = static_cast<long>(mpz_sizeinbase(t.m1, 2));
-        long db = static_cast<long>(mpz_sizeinbase(t.m2, 2));
+        long nb = static_cast<long>(mpz_sizeinbase(t.mant1, 2));
+        long db = static_cast<long>(mpz_sizeinbase(t.mant2, 2));
         long k = std::max(0L, static_cast<long>(fmt.mant_width) + 3 + db - nb + 1);
-        mpz_mul_2exp(t.m1, t.m1, static_cast<unsigned long>(k));
-        mpz_tdiv_qr(t.t1, t.t2, t.m1, t.m2);
-        mpz_mul_2exp(t.m1, t.t1, 1);
-        if (mpz_sgn(t.t2) != 0) {
-            mpz_add_ui(t.m1, t.m1, 1);
+        mpz_mul_2exp(t.mant1, t.mant1, static_cast<unsigned long>(k));
+        mpz_tdiv_qr(t.tmp1, t.tmp2, t.mant1, t.mant2);
+        mpz_mul_2exp(t.mant1, t.tmp1, 1);
+        if (mpz_sgn(t.tmp2) != 0) {
+            mpz_add_ui(t.mant1, t.mant1, 1);
         }
         // value = m1 * 2^(-k-1) = m1 * 2^(E - m)
-        mpz_set_si(t.e1, -k - 1);
-        mpz_add_ui(t.e1, t.e1, fmt.mant_width);
+        mpz_set_si(t.exp1, -k - 1);
+        mpz_add_ui(t.exp1, t.exp1, fmt.mant_width);
     }
-    round_and_pack_float(fmt, mode, sign, t.e1, t.m1, t.res);
+    round_and_pack_float(fmt, mode, sign, t.exp1, t.mant1, t.res);
     r.num_->set_mpz(t.res);
     r.self_specialize_repr(get_best_repr(fmt));
     return r;
@@ -77,19 +77,19 @@ QNumber IEEEFloat::to_number() const
     if (c == ZERO) {
         return QNumber();
     }
-    Temps &t = temps();
-    mpz_sub_ui(t.e1, t.e1, fmt_.mant_width);
-    long k = shift_amount(t.e1);
+    TempNumProvider &t = temps();
+    mpz_sub_ui(t.exp1, t.exp1, fmt_.mant_width);
+    long k = shift_amount(t.exp1);
     if (sign) {
-        mpz_neg(t.m1, t.m1);
+        mpz_neg(t.mant1, t.mant1);
     }
     if (k >= 0) {
-        mpz_mul_2exp(t.m1, t.m1, static_cast<unsigned long>(k));
-        return QNumber::from_mpz(t.m1);
+        mpz_mul_2exp(t.mant1, t.mant1, static_cast<unsigned long>(k));
+        return QNumber::from_mpz(t.mant1);
     }
-    mpz_set_ui(t.t1, 0);
-    mpz_setbit(t.t1, static_cast<unsigned long>(-k));
-    QNumber r(t.m1, t.t1);
+    mpz_set_ui(t.tmp1, 0);
+    mpz_setbit(t.tmp1, static_cast<unsigned long>(-k));
+    QNumber r(t.mant1, t.tmp1);
     r.self_shrink();
     return r;
 }
@@ -101,27 +101,69 @@ QNumber IEEEFloat::to_integer(unsigned long width) const
     if (c == NAN_ || c == INF || c == ZERO) {
         return QNumber();
     }
-    Temps &t = temps();
+    if (width == 0) {
+        // The exact value n / d split into quotient and remainder, the
+        // quotient rounded by the remainder under the value's mode.
+        QNumber q = to_number();
+        bool neg = q.sign() < 0;
+        QNumber a = abs(q);
+        QNumber n = a.get_num(), d = a.get_den(), quot, rem;
+        n.divmod(d, quot, rem);
+        if (!rem.is_zero()) {
+            bool inc = false;
+            switch (get_rounding_mode()) {
+            case ROUND_PLUS_INF:
+                inc = !neg;
+                break;
+            case ROUND_MINUS_INF:
+                inc = neg;
+                break;
+            case ROUND_NEAREST_EVEN: {
+                QNumber dr = d - rem;
+                if (dr < rem) {
+                    inc = true;
+                } else if (dr == rem) {
+                    mpz_ptr z = temps().tmp1;
+                    quot.get_mpz_num(z);
+                    inc = mpz_odd_p(z);
+                }
+                break;
+            }
+            default:
+                break;
+            }
+            if (inc) {
+                quot += QNumber(1L);
+            }
+        }
+        return neg ? -quot : quot;
+    }
+    // Reduced modulo 2^width, rounded exactly like the width-0 case. Subnormal
+    // and tiny normal values are rounded as well rather than read as 0: a
+    // positive subnormal rounds to 1 toward +infinity (and a negative one to
+    // -1 toward -infinity), as fp.to_ubv / fp.to_sbv of such a value must,
+    // and so does a value too small for a fixed-width exponent difference.
+    TempNumProvider &t = temps();
     // value = M * 2^k
-    mpz_sub_ui(t.e1, t.e1, fmt_.mant_width);
-    if (mpz_sgn(t.e1) >= 0) {
-        if (width > 0 && mpz_cmp_ui(t.e1, width) >= 0) {
+    mpz_sub_ui(t.exp1, t.exp1, fmt_.mant_width);
+    if (mpz_sgn(t.exp1) >= 0) {
+        if (mpz_cmp_ui(t.exp1, width) >= 0) {
             return QNumber();  // every bit below 2^width is 0
         }
-        long k = shift_amount(t.e1);
-        mpz_mul_2exp(t.m1, t.m1, static_cast<unsigned long>(k));
+        long k = shift_amount(t.exp1);
+        mpz_mul_2exp(t.mant1, t.mant1, static_cast<unsigned long>(k));
     } else {
-        mpz_neg(t.e1, t.e1);
+        mpz_neg(t.exp1, t.exp1);
         unsigned long d;
-        if (mpz_cmp_ui(t.e1, mpz_sizeinbase(t.m1, 2) + 1) > 0) {
-            d = mpz_sizeinbase(t.m1, 2) + 1;  // far below one: same rounding
+        if (mpz_cmp_ui(t.exp1, mpz_sizeinbase(t.mant1, 2) + 1) > 0) {
+            d = mpz_sizeinbase(t.mant1, 2) + 1;  // far below one: same rounding
         } else {
-            d = mpz_get_ui(t.e1);
+            d = mpz_get_ui(t.exp1);
         }
         // Q = M >> d, rounded by the remainder r against the unit 2^d.
-        mpz_fdiv_r_2exp(t.t1, t.m1, d);
-        mpz_fdiv_q_2exp(t.m1, t.m1, d);
-        if (mpz_sgn(t.t1) != 0) {
+        mpz_fdiv_r_2exp(t.tmp1, t.mant1, d);
+        mpz_fdiv_q_2exp(t.mant1, t.mant1, d);
+        if (mpz_sgn(t.tmp1) != 0) {
             bool inc = false;
             switch (get_rounding_mode()) {
             case ROUND_PLUS_INF:
@@ -132,28 +174,26 @@ QNumber IEEEFloat::to_integer(unsigned long width) const
                 break;
             case ROUND_NEAREST_EVEN: {
                 // compare 2r with the unit
-                mpz_mul_2exp(t.t1, t.t1, 1);
-                mpz_set_ui(t.t2, 0);
-                mpz_setbit(t.t2, d);
-                int cmp = mpz_cmp(t.t1, t.t2);
-                inc = cmp > 0 || (cmp == 0 && mpz_odd_p(t.m1));
+                mpz_mul_2exp(t.tmp1, t.tmp1, 1);
+                mpz_set_ui(t.tmp2, 0);
+                mpz_setbit(t.tmp2, d);
+                int cmp = mpz_cmp(t.tmp1, t.tmp2);
+                inc = cmp > 0 || (cmp == 0 && mpz_odd_p(t.mant1));
                 break;
             }
             default:
                 break;
             }
             if (inc) {
-                mpz_add_ui(t.m1, t.m1, 1);
+                mpz_add_ui(t.mant1, t.mant1, 1);
             }
         }
     }
-    if (width > 0) {
-        mpz_fdiv_r_2exp(t.m1, t.m1, width);
-    }
+    mpz_fdiv_r_2exp(t.mant1, t.mant1, width);
     if (sign) {
-        mpz_neg(t.m1, t.m1);
+        mpz_neg(t.mant1, t.mant1);
     }
-    return QNumber::from_mpz(t.m1);
+    return QNumber::from_mpz(t.mant1);
 }
 
 IEEEFloat round(const IEEEFloat &x)
@@ -192,15 +232,15 @@ void IEEEFloat::set_format(const format &fmt)
     }
     bool sign;
     Class c = unpack_value(*this, sign);
-    Temps &t = temps();
+    TempNumProvider &t = temps();
     if (c == NAN_) {
         do_make_nan(fmt, t.res);
     } else if (c == INF) {
         do_make_inf(fmt, sign, t.res);
     } else {
-        mpz_sub_ui(t.e1, t.e1, fmt_.mant_width);
-        mpz_add_ui(t.e1, t.e1, fmt.mant_width);
-        round_and_pack_float(fmt, get_rounding_mode(), sign, t.e1, t.m1, t.res);
+        mpz_sub_ui(t.exp1, t.exp1, fmt_.mant_width);
+        mpz_add_ui(t.exp1, t.exp1, fmt.mant_width);
+        round_and_pack_float(fmt, get_rounding_mode(), sign, t.exp1, t.mant1, t.res);
     }
     if (get_repr() != REPR_QNUMBER) {
         num_ = new QNumber();
@@ -230,14 +270,14 @@ std::string IEEEFloat::to_float_str() const
     if (c == INF) {
         throw error("can't convert Infinity to float str");
     }
-    Temps &t = temps();
+    TempNumProvider &t = temps();
     // The first value of a binade (other than the lowest) has its lower
     // neighbour only half a unit away.
-    mpz_fdiv_q_2exp(t.t3, t.pat1, fmt_.mant_width);
-    mpz_fdiv_r_2exp(t.t3, t.t3, fmt_.exp_width);
-    bool binade_start = c == NORMAL && mpz_scan1(t.m1, 0) == fmt_.mant_width && mpz_cmp_ui(t.t3, 1) > 0;
-    mpz_sub_ui(t.e1, t.e1, fmt_.mant_width);
-    long k = shift_amount(t.e1);
+    mpz_fdiv_q_2exp(t.tmp3, t.pat1, fmt_.mant_width);
+    mpz_fdiv_r_2exp(t.tmp3, t.tmp3, fmt_.exp_width);
+    bool binade_start = c == NORMAL && mpz_scan1(t.mant1, 0) == fmt_.mant_width && mpz_cmp_ui(t.tmp3, 1) > 0;
+    mpz_sub_ui(t.exp1, t.exp1, fmt_.mant_width);
+    long k = shift_amount(t.exp1);
 
     // Exact rationals: unit u = 2^k, value v, interval (low, high).
     mpq_t u, v, low, high, S, F, R, tmp, rdown, rup, P;
@@ -245,15 +285,15 @@ std::string IEEEFloat::to_float_str() const
     for (mpq_t *q : all) {
         mpq_init(*q);
     }
-    mpz_set_ui(t.t1, 0);
-    mpz_setbit(t.t1, static_cast<unsigned long>(k < 0 ? -k : k));
+    mpz_set_ui(t.tmp1, 0);
+    mpz_setbit(t.tmp1, static_cast<unsigned long>(k < 0 ? -k : k));
     if (k >= 0) {
-        mpq_set_z(u, t.t1);
+        mpq_set_z(u, t.tmp1);
     } else {
         mpq_set_ui(u, 1, 1);
-        mpz_set(mpq_denref(u), t.t1);
+        mpz_set(mpq_denref(u), t.tmp1);
     }
-    mpq_set_z(v, t.m1);
+    mpq_set_z(v, t.mant1);
     mpq_mul(v, v, u);
     mpq_div_2exp(tmp, u, 1);
     mpq_add(high, v, tmp);
@@ -275,9 +315,9 @@ std::string IEEEFloat::to_float_str() const
     mpq_set_ui(R, 0, 1);
     for (;;) {
         mpq_mul(F, F, ten);
-        mpz_fdiv_q(t.t2, mpq_numref(F), mpq_denref(F));
-        unsigned long d = mpz_get_ui(t.t2);
-        mpq_set_z(tmp, t.t2);
+        mpz_fdiv_q(t.tmp2, mpq_numref(F), mpq_denref(F));
+        unsigned long d = mpz_get_ui(t.tmp2);
+        mpq_set_z(tmp, t.tmp2);
         mpq_sub(F, F, tmp);
         digits.push_back(static_cast<char>('0' + d));
         // R_down = R + d*S/P, R_up = R + (d+1)*S/P
@@ -356,13 +396,13 @@ std::string IEEEFloat::to_str() const
     } else {
         s += to_float_str();
     }
-    Temps &t = temps();
+    TempNumProvider &t = temps();
     get_pattern(t.pat2);
     s += "{";
     const unsigned long m = fmt_.mant_width, e = fmt_.exp_width;
     for (unsigned long i = m + e + 1; i-- > 0;) {
         s.push_back(mpz_tstbit(t.pat2, i) ? '1' : '0');
-        if (i == m + e || (i == m && m > 0)) {
+        if (i == m + e || i == m) {
             s.push_back('_');
         }
     }

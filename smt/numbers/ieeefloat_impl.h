@@ -11,20 +11,25 @@ namespace fpimpl {
 
 using format = IEEEFloat::format;
 
-// Scratch integers: first operand (s1, e1, m1), second (s2, e2, m2),
-// intermediates t1..t3 and the result pattern res.
-struct Temps {
-    mpz_t e1, m1, e2, m2, t1, t2, t3, res, pat1, pat2;
-    Temps();
-    ~Temps();
+// Scratch integers shared by every integer-form operation: the first
+// operand's exponent and significand (exp1, mant1), the second's (exp2,
+// mant2), intermediates tmp1..tmp3, the operand patterns pat1, pat2 and the
+// result pattern res. Their values between operations mean nothing.
+struct TempNumProvider {
+    mpz_t exp1, mant1, exp2, mant2, tmp1, tmp2, tmp3, res, pat1, pat2;
+    TempNumProvider();
+    ~TempNumProvider();
 };
-Temps &temps();
+TempNumProvider &temps();
 
 enum Class { ZERO, SUBNORMAL, NORMAL, INF, NAN_ };
 
 // sign, biased exponent and fraction of a pattern.
 void unpack_components(const format &f, mpz_srcptr bits, bool &sign, mpz_ptr bexp, mpz_ptr frac);
 Class classify(const format &f, mpz_srcptr bexp, mpz_srcptr frac);
+// The three special classes of a pattern in one pass over its bits: the
+// lowest set bit and the first clear bit at or above m, no fields extracted.
+void get_flags(const format &f, mpz_srcptr bits, bool &is_inf, bool &is_nan, bool &is_zero);
 // Biased exponent and fraction (in place) to E and significand:
 // value = significand * 2^(E - m).
 void get_unbiased(const format &f, mpz_ptr exp, mpz_ptr mant);
@@ -41,6 +46,10 @@ void make_max_finite(const format &f, bool negative, mpz_ptr out);
 // an invalid mode on an inexact result.
 void round_and_pack_float(const format &f, unsigned mode, bool sign, mpz_ptr exp, mpz_ptr mant,
                     mpz_ptr out);
+
+// a = a + b, or a - b when subtract, on patterns of format f (a receives the
+// result pattern); uses the operand scratch integers of t.
+void add_sub_float(bool subtract, TempNumProvider &t, const format &f, unsigned mode, mpz_ptr a, mpz_srcptr b);
 
 // A shift amount as a machine word, or "reached limit on float precision".
 long shift_amount(mpz_srcptr v);
