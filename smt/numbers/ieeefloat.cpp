@@ -667,6 +667,25 @@ void IEEEFloat::next_representable(bool up)
         return;
     }
     const unsigned long top = fmt_.mant_width + fmt_.exp_width;
+    if (get_repr() != REPR_QNUMBER) {
+        // Packed patterns step in their machine word.
+        const uint64_t sign = uint64_t(1) << top;
+        if (is_zero()) {
+            bits_ = up ? 1 : (sign | 1);
+            return;
+        }
+        bool neg = (bits_ & sign) != 0;
+        uint64_t mag = bits_ & (sign - 1);
+        if (is_inf()) {
+            if (up == neg) {
+                bits_ = (mag - 1) | (neg ? sign : 0);
+            }
+            return;
+        }
+        mag = up != neg ? mag + 1 : mag - 1;
+        bits_ = mag | (neg ? sign : 0);
+        return;
+    }
     mpz_ptr p = temps().pat2;
     if (is_zero()) {
         mpz_set_ui(p, 1);
@@ -700,6 +719,21 @@ void IEEEFloat::next_representable(bool up)
 void IEEEFloat::packed_next(bool up)
 {
     const unsigned long top = fmt_.mant_width + fmt_.exp_width;
+    if (get_repr() != REPR_QNUMBER) {
+        const uint64_t sign = uint64_t(1) << top;
+        bool neg = (bits_ & sign) != 0;
+        uint64_t mag = bits_ & (sign - 1);
+        if (mag == 0 && up == neg) {
+            // +0 down gives -0, -0 up gives +0.
+            neg = !neg;
+        } else if (mag == 0 || up != neg) {
+            ++mag;
+        } else {
+            --mag;
+        }
+        bits_ = mag | (neg ? sign : 0);
+        return;
+    }
     mpz_ptr p = temps().pat2;
     get_pattern(p);
     bool neg = mpz_tstbit(p, top);

@@ -493,6 +493,14 @@ TEST(IEEEFloat, SteppingAndComparison)
             EXPECT_EQ(IEEEFloat::ROUND_ZERO, x.get_rounding_mode());
         }
     }
+    // binary64 steps in its own word, the sign at bit 63.
+    IEEEFloat d = bits(0xFFF0000000000000ULL, kF64);
+    d.next_representable(true);
+    EXPECT_EQ(mpz_class("18442240474082181119"), B(d));  // 0xFFEFFFFFFFFFFFFF
+    d = bits(0, kF64);
+    d.packed_next(false);
+    d.packed_next(false);
+    EXPECT_EQ(mpz_class("9223372036854775809"), B(d));  // 0x8000000000000001
     IEEEFloat nan = bits(0xFF800001, kF32);
     nan.next_representable(true);
     EXPECT_TRUE(nan.is_nan());
