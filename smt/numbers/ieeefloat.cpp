@@ -33,6 +33,13 @@ TempNumProvider &temps()
     return t;
 }
 
+void set_bias(const format &f, mpz_ptr out)
+{
+    mpz_set_ui(out, 0);
+    mpz_setbit(out, f.exp_width - 1);
+    mpz_sub_ui(out, out, 1);
+}
+
 namespace {
 
 // Private scratch of round_and_pack_float, so that callers may pass any of the
@@ -57,13 +64,6 @@ RoundTemps &round_temps()
 {
     static RoundTemps t;
     return t;
-}
-
-void set_bias(const format &f, mpz_ptr out)
-{
-    mpz_set_ui(out, 0);
-    mpz_setbit(out, f.exp_width - 1);
-    mpz_sub_ui(out, out, 1);
 }
 
 void set_all_ones(unsigned long bits, mpz_ptr out)
@@ -124,13 +124,12 @@ void get_flags(const format &f, mpz_srcptr bits, bool &is_inf, bool &is_nan, boo
     is_nan = exp_ones && low < m;
 }
 
-void get_unbiased(const format &f, mpz_ptr exp, mpz_ptr mant)
+void get_unbiased(unsigned long m, mpz_ptr exp, mpz_ptr mant)
 {
-    mpz_ptr bias = round_temps().bias;
-    set_bias(f, bias);
+    mpz_srcptr bias = temps().tmp1;
     if (mpz_sgn(exp) > 0) {
         mpz_sub(exp, exp, bias);
-        mpz_setbit(mant, f.mant_width);
+        mpz_setbit(mant, m);
     } else {
         mpz_ui_sub(exp, 1, bias);
     }
@@ -180,8 +179,8 @@ void make_max_finite(const format &f, bool negative, mpz_ptr out)
     }
 }
 
-void round_and_pack_float(const format &f, unsigned mode, bool sign, mpz_ptr exp, mpz_ptr mant,
-                    mpz_ptr out)
+void round_and_pack_float(TempNumProvider &, const format &f, unsigned mode, bool sign, mpz_ptr exp,
+                          mpz_ptr mant, mpz_ptr out)
 {
     const unsigned long m = f.mant_width;
     if (mpz_sgn(mant) == 0) {
@@ -929,8 +928,9 @@ void fpimpl::add_sub_float(bool subtract, TempNumProvider &t, const format &f, u
         }
         return;
     }
-    get_unbiased(f, t.exp1, t.mant1);
-    get_unbiased(f, t.exp2, t.mant2);
+    set_bias(f, t.tmp1);
+    get_unbiased(f.mant_width, t.exp1, t.mant1);
+    get_unbiased(f.mant_width, t.exp2, t.mant2);
     // Exact alignment: the significand with the larger exponent is shifted
     // left onto the smaller exponent.
     int c = mpz_cmp(t.exp1, t.exp2);
@@ -955,7 +955,7 @@ void fpimpl::add_sub_float(bool subtract, TempNumProvider &t, const format &f, u
         make_zero(f, mode == IEEEFloat::ROUND_MINUS_INF, a);
         return;
     }
-    round_and_pack_float(f, mode, false, t.exp1, t.mant1, t.res);
+    round_and_pack_float(t, f, mode, false, t.exp1, t.mant1, t.res);
     mpz_set(a, t.res);
 }
 
@@ -988,12 +988,13 @@ void int_arith(const IEEEFloat::format &f, unsigned mode, ArithOp op)
             }
             return;
         }
-        get_unbiased(f, t.exp1, t.mant1);
-        get_unbiased(f, t.exp2, t.mant2);
+        set_bias(f, t.tmp1);
+        get_unbiased(f.mant_width, t.exp1, t.mant1);
+        get_unbiased(f.mant_width, t.exp2, t.mant2);
         mpz_add(t.exp1, t.exp1, t.exp2);
         mpz_sub_ui(t.exp1, t.exp1, f.mant_width);
         mpz_mul(t.mant1, t.mant1, t.mant2);
-        round_and_pack_float(f, mode, sx, t.exp1, t.mant1, t.res);
+        round_and_pack_float(t, f, mode, sx, t.exp1, t.mant1, t.res);
         return;
     }
     if (ca == ZERO) {
@@ -1020,8 +1021,9 @@ void int_arith(const IEEEFloat::format &f, unsigned mode, ArithOp op)
         make_zero(f, sx, t.res);
         return;
     }
-    get_unbiased(f, t.exp1, t.mant1);
-    get_unbiased(f, t.exp2, t.mant2);
+    set_bias(f, t.tmp1);
+    get_unbiased(f.mant_width, t.exp1, t.mant1);
+    get_unbiased(f.mant_width, t.exp2, t.mant2);
     normalise(f, t.exp1, t.mant1);
     normalise(f, t.exp2, t.mant2);
     // Both significands have their top bit at m, so M_a * 2^k / M_b has at
@@ -1041,7 +1043,7 @@ void int_arith(const IEEEFloat::format &f, unsigned mode, ArithOp op)
         mpz_mul_2exp(t.tmp1, t.tmp1, 1);
         mpz_add_ui(t.tmp1, t.tmp1, 1);
     }
-    round_and_pack_float(f, mode, sx, t.exp1, t.tmp1, t.res);
+    round_and_pack_float(t, f, mode, sx, t.exp1, t.tmp1, t.res);
 }
 
 void int_sqrt(const IEEEFloat::format &f, unsigned mode)
@@ -1058,7 +1060,8 @@ void int_sqrt(const IEEEFloat::format &f, unsigned mode)
         do_make_nan(f, t.res);
         return;
     }
-    get_unbiased(f, t.exp1, t.mant1);
+    set_bias(f, t.tmp1);
+    get_unbiased(f.mant_width, t.exp1, t.mant1);
     normalise(f, t.exp1, t.mant1);
     // Exponent split by floor division, E = 2q + r; an odd exponent moves
     // into the significand.
@@ -1091,7 +1094,7 @@ void int_sqrt(const IEEEFloat::format &f, unsigned mode)
         mpz_mul_2exp(t.tmp1, t.tmp1, 1);
         mpz_add_ui(t.tmp1, t.tmp1, 1);
     }
-    round_and_pack_float(f, mode, false, t.exp1, t.tmp1, t.res);
+    round_and_pack_float(t, f, mode, false, t.exp1, t.tmp1, t.res);
 }
 
 } // namespace

@@ -15,17 +15,19 @@ namespace sw = swflt;
 
 namespace {
 
-// Unpacks a finite value: sign, E in t.exp1 and significand in t.mant1
+// Unpacks a value whose pattern is copied into t.mant2: sign, and for a
+// finite value E in t.exp1 and the significand in t.mant1
 // (value = significand * 2^(E - m)); returns its class.
 Class unpack_value(const IEEEFloat &x, bool &sign)
 {
     TempNumProvider &t = temps();
     QNumber bits = x.get_bits();
-    bits.get_mpz_num(t.pat1);
-    unpack_components(x.get_format(), t.pat1, sign, t.exp1, t.mant1);
+    bits.get_mpz_num(t.mant2);
+    unpack_components(x.get_format(), t.mant2, sign, t.exp1, t.mant1);
     Class c = classify(x.get_format(), t.exp1, t.mant1);
     if (c != NAN_ && c != INF) {
-        get_unbiased(x.get_format(), t.exp1, t.mant1);
+        set_bias(x.get_format(), t.tmp1);
+        get_unbiased(x.get_format().mant_width, t.exp1, t.mant1);
     }
     return c;
 }
@@ -58,7 +60,7 @@ IEEEFloat IEEEFloat::from_number(const QNumber &q, const format &fmt, rounding_m
         mpz_set_si(t.exp1, -k - 1);
         mpz_add_ui(t.exp1, t.exp1, fmt.mant_width);
     }
-    round_and_pack_float(fmt, mode, sign, t.exp1, t.mant1, t.res);
+    round_and_pack_float(t, fmt, mode, sign, t.exp1, t.mant1, t.res);
     r.num_->set_mpz(t.res);
     r.self_specialize_repr(get_best_repr(fmt));
     return r;
@@ -240,7 +242,7 @@ void IEEEFloat::set_format(const format &fmt)
     } else {
         mpz_sub_ui(t.exp1, t.exp1, fmt_.mant_width);
         mpz_add_ui(t.exp1, t.exp1, fmt.mant_width);
-        round_and_pack_float(fmt, get_rounding_mode(), sign, t.exp1, t.mant1, t.res);
+        round_and_pack_float(t, fmt, get_rounding_mode(), sign, t.exp1, t.mant1, t.res);
     }
     if (get_repr() != REPR_QNUMBER) {
         num_ = new QNumber();
@@ -273,7 +275,7 @@ std::string IEEEFloat::to_float_str() const
     TempNumProvider &t = temps();
     // The first value of a binade (other than the lowest) has its lower
     // neighbour only half a unit away.
-    mpz_fdiv_q_2exp(t.tmp3, t.pat1, fmt_.mant_width);
+    mpz_fdiv_q_2exp(t.tmp3, t.mant2, fmt_.mant_width);
     mpz_fdiv_r_2exp(t.tmp3, t.tmp3, fmt_.exp_width);
     bool binade_start = c == NORMAL && mpz_scan1(t.mant1, 0) == fmt_.mant_width && mpz_cmp_ui(t.tmp3, 1) > 0;
     mpz_sub_ui(t.exp1, t.exp1, fmt_.mant_width);

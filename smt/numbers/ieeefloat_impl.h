@@ -30,9 +30,12 @@ Class classify(const format &f, mpz_srcptr bexp, mpz_srcptr frac);
 // The three special classes of a pattern in one pass over its bits: the
 // lowest set bit and the first clear bit at or above m, no fields extracted.
 void get_flags(const format &f, mpz_srcptr bits, bool &is_inf, bool &is_nan, bool &is_zero);
-// Biased exponent and fraction (in place) to E and significand:
+// 2^(e-1) - 1 into out.
+void set_bias(const format &f, mpz_ptr out);
+// Biased exponent and fraction (in place) to E and significand, for m
+// fraction bits and the bias held in temps().tmp1:
 // value = significand * 2^(E - m).
-void get_unbiased(const format &f, mpz_ptr exp, mpz_ptr mant);
+void get_unbiased(unsigned long m, mpz_ptr exp, mpz_ptr mant);
 // A non-zero significand shifted so that its top bit is at m.
 void normalise(const format &f, mpz_ptr exp, mpz_ptr mant);
 
@@ -44,8 +47,8 @@ void make_max_finite(const format &f, bool negative, mpz_ptr out);
 // Rounds (-1)^sign * mant * 2^(exp - m) into format f under mode and writes
 // the pattern to out; exp and mant are consumed. Throws IEEEFloat::error for
 // an invalid mode on an inexact result.
-void round_and_pack_float(const format &f, unsigned mode, bool sign, mpz_ptr exp, mpz_ptr mant,
-                    mpz_ptr out);
+void round_and_pack_float(TempNumProvider &t, const format &f, unsigned mode, bool sign, mpz_ptr exp,
+                          mpz_ptr mant, mpz_ptr out);
 
 // a = a + b, or a - b when subtract, on patterns of format f (a receives the
 // result pattern); uses the operand scratch integers of t.
