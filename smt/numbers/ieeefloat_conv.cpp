@@ -46,7 +46,9 @@ IEEEFloat IEEEFloat::from_number(const QNumber &q, const format &fmt, rounding_m
         mpz_set_ui(t.exp1, fmt.mant_width);
     } else {
         // n/d with enough quotient bits for the target plus a sticky bit,
-        // rounded once.
+        // rounded once. Rounding twice, first into a wider format and then
+        // into this one, can miss the nearest value: 9250076/163 into
+        // binary32 would give 0x475DACEE instead of 0x475DACEF.
         long nb = static_cast<long>(mpz_sizeinbase(t.mant1, 2));
         long db = static_cast<long>(mpz_sizeinbase(t.mant2, 2));
         long k = std::max(0L, static_cast<long>(fmt.mant_width) + 3 + db - nb + 1);
