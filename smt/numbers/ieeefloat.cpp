@@ -4,71 +4,50 @@
 // other formats run exact integer algorithms and one rounding step.
 #include "smt/numbers/ieeefloat.h"
 
+#include "smt/numbers/bvnumber.h"
 #include "smt/numbers/ieeefloat_impl.h"
 #include "smt/utils/softfloat.h"
+
+#include <algorithm>
+#include <climits>
 
 namespace trux {
 
 namespace fpimpl {
 
-Temps::Temps()
-{
-    for (mpz_ptr z : {e1, m1, e2, m2, t1, t2, t3, res, pat1, pat2}) {
-        mpz_init(z);
-    }
-}
+QNumber TempNumProvider::exp1;
+QNumber TempNumProvider::mant1;
+QNumber TempNumProvider::exp2;
+QNumber TempNumProvider::mant2;
+QNumber TempNumProvider::tmp1;
+QNumber TempNumProvider::tmp2;
+QNumber TempNumProvider::tmp3;
 
-Temps::~Temps()
+TempNumProvider &temps()
 {
-    for (mpz_ptr z : {e1, m1, e2, m2, t1, t2, t3, res, pat1, pat2}) {
-        mpz_clear(z);
-    }
-}
-
-Temps &temps()
-{
-    static Temps t;
+    static TempNumProvider t;
     return t;
 }
 
 namespace {
 
-// Private scratch of round_and_pack_float, so that callers may pass any of the
-// shared temporaries.
-struct RoundTemps {
-    mpz_t x, lim, bias;
-    RoundTemps()
-    {
-        mpz_init(x);
-        mpz_init(lim);
-        mpz_init(bias);
-    }
-    ~RoundTemps()
-    {
-        mpz_clear(x);
-        mpz_clear(lim);
-        mpz_clear(bias);
-    }
+// A GMP integer for the bit scans of values beyond a machine word.
+struct BitScratch {
+    mpz_t z;
+    BitScratch() { mpz_init(z); }
+    ~BitScratch() { mpz_clear(z); }
 };
 
-RoundTemps &round_temps()
+mpz_ptr big_bits(const QNumber &x)
 {
-    static RoundTemps t;
-    return t;
+    static BitScratch s;
+    x.get_mpz_num(s.z);
+    return s.z;
 }
 
-void set_bias(const format &f, mpz_ptr out)
+inline bool small_int(const QNumber &x, long *v)
 {
-    mpz_set_ui(out, 0);
-    mpz_setbit(out, f.exp_width - 1);
-    mpz_sub_ui(out, out, 1);
-}
-
-void set_all_ones(unsigned long bits, mpz_ptr out)
-{
-    mpz_set_ui(out, 0);
-    mpz_setbit(out, bits);
-    mpz_sub_ui(out, out, 1);
+    return x.is_small() && x.get_long(v);
 }
 
 [[noreturn]] void bad_mode(unsigned mode)
@@ -78,142 +57,247 @@ void set_all_ones(unsigned long bits, mpz_ptr out)
 
 } // namespace
 
+bool test_bit(const QNumber &x, unsigned long i)
+{
+    long v;
+    if (small_int(x, &v)) {
+        return i < 63 ? ((v >> i) & 1) != 0 : v < 0;
+    }
+    return mpz_tstbit(big_bits(x), i);
+}
+
+unsigned long scan1(const QNumber &x, unsigned long from)
+{
+    long v;
+    if (small_int(x, &v) && v >= 0) {
+        unsigned long u = from < 63 ? static_cast<unsigned long>(v) >> from : 0;
+        return u ? from + static_cast<unsigned long>(__builtin_ctzl(u)) : ULONG_MAX;
+    }
+    return mpz_scan1(big_bits(x), from);
+}
+
+unsigned long scan0(const QNumber &x, unsigned long from)
+{
+    long v;
+    if (small_int(x, &v) && v >= 0) {
+        if (from >= 63) {
+            return from;
+        }
+        unsigned long u = static_cast<unsigned long>(v) >> from;
+        return from + static_cast<unsigned long>(__builtin_ctzl(~u));
+    }
+    return mpz_scan0(big_bits(x), from);
+}
+
+bool is_odd(const QNumber &x)
+{
+    long v;
+    if (small_int(x, &v)) {
+        return (v & 1) != 0;
+    }
+    return mpz_odd_p(big_bits(x));
+}
+
+void shift_left(QNumber &x, unsigned long n)
+{
+    if (n != 0) {
+        BVNumber::bit_left_shift(x, n, x);
+    }
+}
+
+void shift_right(QNumber &x, unsigned long n)
+{
+    if (n != 0) {
+        BVNumber::bit_right_shift(x, n, x);
+    }
+}
+
+void set_bit(QNumber &x, unsigned long i) { BVNumber::set_bit(x, i, true); }
+
+void clear_bit(QNumber &x, unsigned long i) { BVNumber::set_bit(x, i, false); }
+
+void set_all_ones(unsigned long bits, QNumber &out)
+{
+    BVNumber::pow2(bits, out);
+    out -= 1L;
+}
+
+QNumber from_word(uint64_t w)
+{
+    QNumber r(static_cast<long>(w & ~(uint64_t(1) << 63)));
+    if (w >> 63) {
+        set_bit(r, 63);
+    }
+    return r;
+}
+
+uint64_t low_word(const QNumber &x)
+{
+    long v;
+    if (small_int(x, &v)) {
+        return static_cast<uint64_t>(v);
+    }
+    mpz_ptr z = big_bits(x);
+    mpz_fdiv_r_2exp(z, z, 64);
+    return mpz_get_ui(z);
+}
+
+void set_bias(const format &f, QNumber &out)
+{
+    set_all_ones(f.exp_width - 1, out);
+}
+
 [[noreturn]] void precision_limit()
 {
     throw IEEEFloat::error("reached limit on float precision");
 }
 
-long shift_amount(mpz_srcptr v)
+long shift_amount(const QNumber &v)
 {
-    if (!mpz_fits_slong_p(v)) {
+    long r;
+    if (!v.get_long(&r)) {
         precision_limit();
     }
-    return mpz_get_si(v);
+    return r;
 }
 
-void unpack_components(const format &f, mpz_srcptr bits, bool &sign, mpz_ptr bexp, mpz_ptr frac)
+void unpack_components(const format &f, const QNumber &bits, bool &sign, QNumber &bexp, QNumber &frac)
 {
-    sign = mpz_tstbit(bits, f.mant_width + f.exp_width);
-    mpz_fdiv_q_2exp(bexp, bits, f.mant_width);
-    mpz_fdiv_r_2exp(bexp, bexp, f.exp_width);
-    mpz_fdiv_r_2exp(frac, bits, f.mant_width);
+    sign = test_bit(bits, f.mant_width + f.exp_width);
+    QNumber mask;
+    set_all_ones(f.exp_width, mask);
+    QNumber shifted = bits;
+    shift_right(shifted, f.mant_width);
+    BVNumber::bit_op(shifted, mask, BVNumber::bit_and_l, mpz_and, bexp);
+    set_all_ones(f.mant_width, mask);
+    BVNumber::bit_op(bits, mask, BVNumber::bit_and_l, mpz_and, frac);
 }
 
-Class classify(const format &f, mpz_srcptr bexp, mpz_srcptr frac)
+Class classify(const format &f, const QNumber &bexp, const QNumber &frac)
 {
-    if (mpz_sgn(bexp) == 0) {
-        return mpz_sgn(frac) == 0 ? ZERO : SUBNORMAL;
+    if (bexp.is_zero()) {
+        return frac.is_zero() ? ZERO : SUBNORMAL;
     }
-    if (mpz_sizeinbase(bexp, 2) == f.exp_width && mpz_scan0(bexp, 0) == f.exp_width) {
-        return mpz_sgn(frac) == 0 ? INF : NAN_;
+    if (bexp.num_bits() == f.exp_width && scan0(bexp, 0) == f.exp_width) {
+        return frac.is_zero() ? INF : NAN_;
     }
     return NORMAL;
 }
 
-void get_unbiased(const format &f, mpz_ptr exp, mpz_ptr mant)
+void get_flags(const format &f, const QNumber &bits, bool &is_inf, bool &is_nan, bool &is_zero)
 {
-    mpz_ptr bias = round_temps().bias;
-    set_bias(f, bias);
-    if (mpz_sgn(exp) > 0) {
-        mpz_sub(exp, exp, bias);
-        mpz_setbit(mant, f.mant_width);
+    const unsigned long m = f.mant_width, top = f.mant_width + f.exp_width;
+    // No set bit counts as one past the sign bit.
+    unsigned long low = scan1(bits, 0);
+    bool exp_ones = scan0(bits, m) >= top;
+    is_zero = low >= top;
+    is_inf = exp_ones && low >= m;
+    is_nan = exp_ones && low < m;
+}
+
+void get_unbiased(unsigned long m, QNumber &exp, QNumber &mant)
+{
+    const QNumber &bias = TempNumProvider::tmp1;
+    if (exp.sign() > 0) {
+        exp -= bias;
+        set_bit(mant, m);
     } else {
-        mpz_ui_sub(exp, 1, bias);
+        exp = 1L;
+        exp -= bias;
     }
 }
 
-void normalise(const format &f, mpz_ptr exp, mpz_ptr mant)
+void normalise(const format &f, QNumber &exp, QNumber &mant)
 {
-    size_t bits = mpz_sizeinbase(mant, 2);
-    if (bits < f.mant_width + 1) {
-        unsigned long sh = f.mant_width + 1 - bits;
-        mpz_mul_2exp(mant, mant, sh);
-        mpz_sub_ui(exp, exp, sh);
+    if (mant.num_bits() <= f.mant_width) {
+        unsigned long sh = BVNumber::count_leading_zeros(mant, f.mant_width) + 1;
+        shift_left(mant, sh);
+        exp -= static_cast<long>(sh);
     }
 }
 
-void do_make_nan(const format &f, mpz_ptr out)
-{
-    set_all_ones(f.exp_width, out);
-    mpz_mul_2exp(out, out, f.mant_width);
-    mpz_setbit(out, 0);
-    mpz_setbit(out, f.mant_width + f.exp_width);
-}
-
-void do_make_inf(const format &f, bool negative, mpz_ptr out)
+void do_make_nan(const format &f, QNumber &out)
 {
     set_all_ones(f.exp_width, out);
-    mpz_mul_2exp(out, out, f.mant_width);
-    if (negative) {
-        mpz_setbit(out, f.mant_width + f.exp_width);
-    }
+    shift_left(out, f.mant_width);
+    set_bit(out, 0);
+    set_bit(out, f.mant_width + f.exp_width);
 }
 
-void make_zero(const format &f, bool negative, mpz_ptr out)
+void do_make_inf(const format &f, bool negative, QNumber &out)
 {
-    mpz_set_ui(out, 0);
+    set_all_ones(f.exp_width, out);
+    shift_left(out, f.mant_width);
     if (negative) {
-        mpz_setbit(out, f.mant_width + f.exp_width);
+        set_bit(out, f.mant_width + f.exp_width);
     }
 }
 
-void make_max_finite(const format &f, bool negative, mpz_ptr out)
+void make_zero(const format &f, bool negative, QNumber &out)
+{
+    out = 0L;
+    if (negative) {
+        set_bit(out, f.mant_width + f.exp_width);
+    }
+}
+
+void make_max_finite(const format &f, bool negative, QNumber &out)
 {
     do_make_inf(f, false, out);
-    mpz_sub_ui(out, out, 1);
+    out -= 1L;
     if (negative) {
-        mpz_setbit(out, f.mant_width + f.exp_width);
+        set_bit(out, f.mant_width + f.exp_width);
     }
 }
 
-void round_and_pack_float(const format &f, unsigned mode, bool sign, mpz_ptr exp, mpz_ptr mant,
-                    mpz_ptr out)
+void round_and_pack_float(TempNumProvider &, const format &f, unsigned mode, bool sign, QNumber &exp,
+                          QNumber &mant, QNumber &out)
 {
     const unsigned long m = f.mant_width;
-    if (mpz_sgn(mant) == 0) {
+    if (mant.is_zero()) {
         make_zero(f, sign, out);
         return;
     }
-    if (mpz_sgn(mant) < 0) {
-        mpz_neg(mant, mant);
+    if (mant.sign() < 0) {
+        mant.self_neg();
         sign = !sign;
     }
-    RoundTemps &rt = round_temps();
-    mpz_ptr x = rt.x, lim = rt.lim, bias = rt.bias;
+    QNumber bias, lim, x;
     set_bias(f, bias);
     set_all_ones(f.exp_width, lim);
     // n: how far the top bit lies above the hidden-bit position.
-    long n = static_cast<long>(mpz_sizeinbase(mant, 2)) - 1 - static_cast<long>(m);
-    mpz_add(x, exp, bias);
-    if (n >= 0) {
-        mpz_add_ui(x, x, static_cast<unsigned long>(n));
+    long n;
+    if (mant.num_bits() <= m) {
+        n = -static_cast<long>(BVNumber::count_leading_zeros(mant, m) + 1);
     } else {
-        mpz_sub_ui(x, x, static_cast<unsigned long>(-n));
+        n = static_cast<long>(mant.num_bits()) - 1 - static_cast<long>(m);
     }
-    bool overflow = mpz_cmp(x, lim) >= 0;
+    x = exp;
+    x += bias;
+    x += n;
+    bool overflow = !(x < lim);
     if (!overflow) {
-        if (mpz_cmp_ui(x, 1) < 0) {
+        if (x < QNumber(1L)) {
             // Below the normal range: shift to the minimum exponent.
-            mpz_ui_sub(x, 1, bias);
-            mpz_sub(x, x, exp);
+            x = 1L;
+            x -= bias;
+            x -= exp;
             n = shift_amount(x);
         }
-        if (n >= 0) {
-            mpz_add_ui(exp, exp, static_cast<unsigned long>(n));
-        } else {
-            mpz_sub_ui(exp, exp, static_cast<unsigned long>(-n));
-            mpz_mul_2exp(mant, mant, static_cast<unsigned long>(-n));
+        exp += n;
+        if (n < 0) {
+            shift_left(mant, static_cast<unsigned long>(-n));
         }
         if (n >= 1) {
             unsigned long un = static_cast<unsigned long>(n);
-            bool round = mpz_tstbit(mant, un - 1);
-            bool sticky = un >= 2 && mpz_scan1(mant, 0) < un - 1;
-            mpz_fdiv_q_2exp(mant, mant, un);
+            bool round = test_bit(mant, un - 1);
+            bool sticky = un >= 2 && scan1(mant, 0) < un - 1;
+            shift_right(mant, un);
             if (round || sticky) {
                 bool inc;
                 switch (mode) {
                 case IEEEFloat::ROUND_NEAREST_EVEN:
-                    inc = round && (sticky || mpz_odd_p(mant));
+                    inc = round && (sticky || is_odd(mant));
                     break;
                 case IEEEFloat::ROUND_ZERO:
                     inc = false;
@@ -228,16 +312,17 @@ void round_and_pack_float(const format &f, unsigned mode, bool sign, mpz_ptr exp
                     bad_mode(mode);
                 }
                 if (inc) {
-                    mpz_add_ui(mant, mant, 1);
-                    if (mpz_sizeinbase(mant, 2) > m + 1) {
+                    mant += 1L;
+                    if (mant.num_bits() > m + 1) {
                         // Carry into bit m+1: one binade up.
-                        mpz_add(x, exp, bias);
-                        mpz_add_ui(x, x, 1);
-                        if (mpz_cmp(x, lim) >= 0) {
+                        x = exp;
+                        x += bias;
+                        x += 1L;
+                        if (!(x < lim)) {
                             overflow = true;
                         } else {
-                            mpz_add_ui(exp, exp, 1);
-                            mpz_fdiv_q_2exp(mant, mant, 1);
+                            exp += 1L;
+                            shift_right(mant, 1);
                         }
                     }
                 }
@@ -270,16 +355,17 @@ void round_and_pack_float(const format &f, unsigned mode, bool sign, mpz_ptr exp
         return;
     }
     // Packing: a clear hidden bit means a subnormal (or zero) result.
-    if (mpz_tstbit(mant, m)) {
-        mpz_clrbit(mant, m);
-        mpz_add(out, exp, bias);
+    if (test_bit(mant, m)) {
+        clear_bit(mant, m);
+        out = exp;
+        out += bias;
     } else {
-        mpz_set_ui(out, 0);
+        out = 0L;
     }
-    mpz_mul_2exp(out, out, m);
-    mpz_add(out, out, mant);
+    shift_left(out, m);
+    out += mant;
     if (sign) {
-        mpz_setbit(out, m + f.exp_width);
+        set_bit(out, m + f.exp_width);
     }
 }
 
@@ -294,31 +380,21 @@ namespace sw = swflt;
 QNumber IEEEFloat::format::bias() const
 {
     QNumber r;
-    mpz_t z;
-    mpz_init(z);
-    set_bias(*this, z);
-    r.set_mpz(z);
-    mpz_clear(z);
+    set_bias(*this, r);
     return r;
 }
 
 QNumber IEEEFloat::format::max_exponent() const
 {
-    mpz_t z;
-    mpz_init(z);
-    set_all_ones(exp_width, z);
-    QNumber r = QNumber::from_mpz(z);
-    mpz_clear(z);
+    QNumber r;
+    set_all_ones(exp_width, r);
     return r;
 }
 
 QNumber IEEEFloat::format::max_mantissa() const
 {
-    mpz_t z;
-    mpz_init(z);
-    set_all_ones(mant_width, z);
-    QNumber r = QNumber::from_mpz(z);
-    mpz_clear(z);
+    QNumber r;
+    set_all_ones(mant_width, r);
     return r;
 }
 
@@ -385,21 +461,22 @@ IEEEFloat::Repr IEEEFloat::get_best_repr(const format &fmt)
     return REPR_QNUMBER;
 }
 
-void IEEEFloat::get_pattern(mpz_ptr out) const
+void IEEEFloat::get_pattern(QNumber &out) const
 {
     if (get_repr() == REPR_QNUMBER) {
-        num_->get_mpz_num(out);
+        out = *num_;
     } else {
-        mpz_set_ui(out, bits_);
+        out = from_word(bits_);
     }
 }
 
-void IEEEFloat::set_pattern(mpz_srcptr bits)
+void IEEEFloat::set_pattern(const QNumber &bits)
 {
     if (get_repr() == REPR_QNUMBER) {
-        num_->set_mpz(bits);
+        *num_ = bits;
+        num_->self_shrink();
     } else {
-        bits_ = mpz_get_ui(bits);
+        bits_ = low_word(bits);
     }
 }
 
@@ -418,14 +495,15 @@ namespace {
 
 uint32_t w32(uint64_t bits) { return static_cast<uint32_t>(bits); }
 
-// Class of an integer-form value, from its pattern.
-Class int_class(const IEEEFloat::format &f, const QNumber &pattern)
+// Special classes of an integer-form value, from its pattern's bits.
+struct SpecialFlags {
+    bool inf, nan, zero;
+};
+SpecialFlags int_flags(const IEEEFloat::format &f, const QNumber &pattern)
 {
-    Temps &t = temps();
-    bool s;
-    pattern.get_mpz_num(t.pat1);
-    unpack_components(f, t.pat1, s, t.t1, t.t2);
-    return classify(f, t.t1, t.t2);
+    SpecialFlags r;
+    get_flags(f, pattern, r.inf, r.nan, r.zero);
+    return r;
 }
 
 } // namespace
@@ -438,8 +516,7 @@ bool IEEEFloat::get_sign() const
     case REPR_FLOAT64:
         return sw::float64_sign(bits_);
     default:
-        get_pattern(temps().pat1);
-        return mpz_tstbit(temps().pat1, fmt_.mant_width + fmt_.exp_width);
+        return test_bit(*num_, fmt_.mant_width + fmt_.exp_width);
     }
 }
 
@@ -452,16 +529,8 @@ void IEEEFloat::set_sign(bool negative)
     case REPR_FLOAT64:
         bits_ = sw::float64_set_sign(bits_, negative);
         break;
-    default: {
-        mpz_ptr p = temps().pat1;
-        get_pattern(p);
-        if (negative) {
-            mpz_setbit(p, fmt_.mant_width + fmt_.exp_width);
-        } else {
-            mpz_clrbit(p, fmt_.mant_width + fmt_.exp_width);
-        }
-        set_pattern(p);
-    }
+    default:
+        BVNumber::set_bit(*num_, fmt_.mant_width + fmt_.exp_width, negative);
     }
 }
 
@@ -480,7 +549,7 @@ bool IEEEFloat::is_nan() const
     case REPR_FLOAT64:
         return sw::float64_is_nan(bits_);
     default:
-        return int_class(fmt_, *num_) == NAN_;
+        return int_flags(fmt_, *num_).nan;
     }
 }
 
@@ -492,7 +561,7 @@ bool IEEEFloat::is_inf() const
     case REPR_FLOAT64:
         return sw::float64_is_inf(bits_);
     default:
-        return int_class(fmt_, *num_) == INF;
+        return int_flags(fmt_, *num_).inf;
     }
 }
 
@@ -504,7 +573,7 @@ bool IEEEFloat::is_zero() const
     case REPR_FLOAT64:
         return sw::float64_is_zero(bits_);
     default:
-        return int_class(fmt_, *num_) == ZERO;
+        return int_flags(fmt_, *num_).zero;
     }
 }
 
@@ -515,8 +584,12 @@ bool IEEEFloat::is_subnormal() const
         return sw::float32_is_subnormal(w32(bits_));
     case REPR_FLOAT64:
         return sw::float64_is_subnormal(bits_);
-    default:
-        return int_class(fmt_, *num_) == SUBNORMAL;
+    default: {
+        // Exponent field 0 (no set bit from m up to the sign) and a set
+        // fraction bit.
+        const unsigned long m = fmt_.mant_width, top = fmt_.mant_width + fmt_.exp_width;
+        return scan1(*num_, 0) < m && scan1(*num_, m) >= top;
+    }
     }
 }
 
@@ -538,8 +611,7 @@ void IEEEFloat::self_nan()
         bits_ = sw::float64_make_nan();
         break;
     default:
-        do_make_nan(fmt_, temps().res);
-        set_pattern(temps().res);
+        do_make_nan(fmt_, *num_);
     }
 }
 
@@ -553,8 +625,7 @@ void IEEEFloat::self_zero(bool negative)
         bits_ = negative ? 0x8000000000000000ULL : 0;
         break;
     default:
-        make_zero(fmt_, negative, temps().res);
-        set_pattern(temps().res);
+        make_zero(fmt_, negative, *num_);
     }
 }
 
@@ -574,24 +645,25 @@ void IEEEFloat::self_inf(bool negative)
         }
         break;
     default:
-        do_make_inf(fmt_, negative, temps().res);
-        set_pattern(temps().res);
+        do_make_inf(fmt_, negative, *num_);
     }
 }
 
 IEEEFloat IEEEFloat::max_value(const format &fmt)
 {
     IEEEFloat r(fmt, ROUND_NEAREST_EVEN);
-    make_max_finite(fmt, false, temps().res);
-    r.set_pattern(temps().res);
+    QNumber p;
+    make_max_finite(fmt, false, p);
+    r.set_pattern(p);
     return r;
 }
 
 IEEEFloat IEEEFloat::max_subnormal_value(const format &fmt)
 {
     IEEEFloat r(fmt, ROUND_NEAREST_EVEN);
-    set_all_ones(fmt.mant_width, temps().res);
-    r.set_pattern(temps().res);
+    QNumber p;
+    set_all_ones(fmt.mant_width, p);
+    r.set_pattern(p);
     return r;
 }
 
@@ -600,8 +672,7 @@ QNumber IEEEFloat::get_bits() const
     if (get_repr() == REPR_QNUMBER) {
         return *num_;
     }
-    mpz_set_ui(temps().res, bits_);
-    return QNumber::from_mpz(temps().res);
+    return from_word(bits_);
 }
 
 IEEEFloat IEEEFloat::from_bits(const QNumber &bits, const format &fmt)
@@ -618,8 +689,7 @@ IEEEFloat IEEEFloat::from_bits(const QNumber &bits, const format &fmt)
 
 void IEEEFloat::set_bits(const QNumber &bits)
 {
-    bits.get_mpz_num(temps().res);
-    set_pattern(temps().res);
+    set_pattern(bits);
 }
 
 void IEEEFloat::self_specialize_repr(Repr repr)
@@ -627,11 +697,9 @@ void IEEEFloat::self_specialize_repr(Repr repr)
     if (repr == get_repr() || get_repr() != REPR_QNUMBER) {
         return;
     }
-    mpz_ptr p = temps().pat1;
-    num_->get_mpz_num(p);
-    mpz_fdiv_r_2exp(p, p, repr == REPR_FLOAT32 ? 32 : 64);
+    uint64_t w = low_word(*num_);
     delete num_;
-    bits_ = mpz_get_ui(p);
+    bits_ = repr == REPR_FLOAT32 ? (w & 0xFFFFFFFFu) : w;
     set_repr(repr);
 }
 
@@ -644,56 +712,84 @@ void IEEEFloat::next_representable(bool up)
         return;
     }
     const unsigned long top = fmt_.mant_width + fmt_.exp_width;
-    mpz_ptr p = temps().pat2;
-    if (is_zero()) {
-        mpz_set_ui(p, 1);
-        if (!up) {
-            mpz_setbit(p, top);
+    if (get_repr() != REPR_QNUMBER) {
+        // Packed patterns step in their machine word.
+        const uint64_t sign = uint64_t(1) << top;
+        if (is_zero()) {
+            bits_ = up ? 1 : (sign | 1);
+            return;
         }
-        set_pattern(p);
+        bool neg = (bits_ & sign) != 0;
+        uint64_t mag = bits_ & (sign - 1);
+        if (is_inf()) {
+            if (up == neg) {
+                bits_ = (mag - 1) | (neg ? sign : 0);
+            }
+            return;
+        }
+        mag = up != neg ? mag + 1 : mag - 1;
+        bits_ = mag | (neg ? sign : 0);
+        return;
+    }
+    QNumber &p = *num_;
+    if (is_zero()) {
+        p = 1L;
+        if (!up) {
+            set_bit(p, top);
+        }
         return;
     }
     bool neg = get_sign();
     if (is_inf()) {
         if (up == neg) {
             make_max_finite(fmt_, neg, p);
-            set_pattern(p);
         }
         return;
     }
-    get_pattern(p);
-    mpz_clrbit(p, top);
+    clear_bit(p, top);
     if (up != neg) {
-        mpz_add_ui(p, p, 1);
+        p += 1L;
     } else {
-        mpz_sub_ui(p, p, 1);
+        p -= 1L;
     }
     if (neg) {
-        mpz_setbit(p, top);
+        set_bit(p, top);
     }
-    set_pattern(p);
 }
 
 void IEEEFloat::packed_next(bool up)
 {
     const unsigned long top = fmt_.mant_width + fmt_.exp_width;
-    mpz_ptr p = temps().pat2;
-    get_pattern(p);
-    bool neg = mpz_tstbit(p, top);
-    mpz_clrbit(p, top);
-    bool zero = mpz_sgn(p) == 0;
+    if (get_repr() != REPR_QNUMBER) {
+        const uint64_t sign = uint64_t(1) << top;
+        bool neg = (bits_ & sign) != 0;
+        uint64_t mag = bits_ & (sign - 1);
+        if (mag == 0 && up == neg) {
+            // +0 down gives -0, -0 up gives +0.
+            neg = !neg;
+        } else if (mag == 0 || up != neg) {
+            ++mag;
+        } else {
+            --mag;
+        }
+        bits_ = mag | (neg ? sign : 0);
+        return;
+    }
+    QNumber &p = *num_;
+    bool neg = test_bit(p, top);
+    clear_bit(p, top);
+    bool zero = p.is_zero();
     if (zero && up == neg) {
         // +0 down gives -0, -0 up gives +0.
         neg = !neg;
     } else if (zero || up != neg) {
-        mpz_add_ui(p, p, 1);
+        p += 1L;
     } else {
-        mpz_sub_ui(p, p, 1);
+        p -= 1L;
     }
     if (neg) {
-        mpz_setbit(p, top);
+        set_bit(p, top);
     }
-    set_pattern(p);
 }
 
 // ---------------------------------------------------------------------------
@@ -704,14 +800,12 @@ namespace {
 // -2 unordered, else -1/0/1, for integer-form values.
 int int_compare(const IEEEFloat::format &f, const QNumber &a, const QNumber &b)
 {
-    Temps &t = temps();
+    TempNumProvider &t = temps();
     bool sa, sb;
-    a.get_mpz_num(t.pat1);
-    b.get_mpz_num(t.pat2);
-    unpack_components(f, t.pat1, sa, t.e1, t.m1);
-    Class ca = classify(f, t.e1, t.m1);
-    unpack_components(f, t.pat2, sb, t.e2, t.m2);
-    Class cb = classify(f, t.e2, t.m2);
+    unpack_components(f, a, sa, t.exp1, t.mant1);
+    Class ca = classify(f, t.exp1, t.mant1);
+    unpack_components(f, b, sb, t.exp2, t.mant2);
+    Class cb = classify(f, t.exp2, t.mant2);
     if (ca == NAN_ || cb == NAN_) {
         return -2;
     }
@@ -721,8 +815,7 @@ int int_compare(const IEEEFloat::format &f, const QNumber &a, const QNumber &b)
     if (sa != sb) {
         return sa ? -1 : 1;
     }
-    int c = mpz_cmp(t.pat1, t.pat2);
-    c = (c > 0) - (c < 0);
+    int c = a < b ? -1 : (b < a ? 1 : 0);
     return sa ? -c : c;
 }
 
@@ -795,15 +888,12 @@ bool operator<(const IEEEFloat::Packed &pa, const IEEEFloat::Packed &pb)
         return as ? mb < ma : ma < mb;
     }
     const unsigned long top = a.fmt_.exp_width + a.fmt_.mant_width;
-    Temps &t = temps();
-    a.get_pattern(t.pat1);
-    b.get_pattern(t.pat2);
-    bool as = mpz_tstbit(t.pat1, top), bs = mpz_tstbit(t.pat2, top);
+    QNumber ma = *a.num_, mb = *b.num_;
+    bool as = test_bit(ma, top), bs = test_bit(mb, top);
     if (as != bs) return as;
-    mpz_clrbit(t.pat1, top);
-    mpz_clrbit(t.pat2, top);
-    int c = mpz_cmp(t.pat1, t.pat2);
-    return as ? c > 0 : c < 0;
+    clear_bit(ma, top);
+    clear_bit(mb, top);
+    return as ? mb < ma : ma < mb;
 }
 
 bool operator==(const IEEEFloat::Packed &pa, const IEEEFloat::Packed &pb)
@@ -832,193 +922,218 @@ int ieee_cmp(const IEEEFloat &a, const IEEEFloat &b)
 
 namespace {
 
-enum ArithOp { OP_ADD, OP_SUB, OP_MUL, OP_DIV };
+enum ArithOp { OP_MUL, OP_DIV };
 
-// res = a OP b for patterns pat1, pat2 of format f; result pattern in t.res.
-void int_arith(const IEEEFloat::format &f, unsigned mode, ArithOp op)
+} // namespace
+
+// a = a + b, or a - b when subtract, on patterns of format f; the result
+// pattern replaces a. Uses the operand temporaries of t.
+void fpimpl::add_sub_float(bool subtract, TempNumProvider &t, const format &f, unsigned mode, QNumber &a,
+                           const QNumber &b)
 {
-    Temps &t = temps();
     bool sa, sb;
-    unpack_components(f, t.pat1, sa, t.e1, t.m1);
-    Class ca = classify(f, t.e1, t.m1);
-    unpack_components(f, t.pat2, sb, t.e2, t.m2);
-    Class cb = classify(f, t.e2, t.m2);
-    if (op == OP_SUB) {
+    unpack_components(f, a, sa, t.exp1, t.mant1);
+    Class ca = classify(f, t.exp1, t.mant1);
+    unpack_components(f, b, sb, t.exp2, t.mant2);
+    Class cb = classify(f, t.exp2, t.mant2);
+    if (subtract) {
         sb = !sb;
-        if (cb != NAN_) {
-            mpz_combit(t.pat2, f.mant_width + f.exp_width);
-        }
     }
     if (ca == NAN_) {
-        mpz_set(t.res, t.pat1);
         return;
     }
     if (cb == NAN_) {
-        mpz_set(t.res, t.pat2);
+        a = b;
+        return;
+    }
+    if (ca == INF) {
+        if (cb == INF && sa != sb) {
+            do_make_nan(f, a);
+        }
+        return;
+    }
+    if (cb == INF) {
+        do_make_inf(f, sb, a);
+        return;
+    }
+    if (ca == ZERO && cb == ZERO) {
+        if (sa != sb) {
+            make_zero(f, mode == IEEEFloat::ROUND_MINUS_INF, a);
+        }
+        return;
+    }
+    set_bias(f, t.tmp1);
+    get_unbiased(f.mant_width, t.exp1, t.mant1);
+    get_unbiased(f.mant_width, t.exp2, t.mant2);
+    // Exact alignment: the significand with the larger exponent is shifted
+    // left onto the smaller exponent.
+    t.tmp2 = t.exp1;
+    t.tmp2 -= t.exp2;
+    int c = t.tmp2.sign();
+    if (c < 0) {
+        t.tmp2.self_neg();
+    }
+    long d = shift_amount(t.tmp2);
+    if (c > 0) {
+        shift_left(t.mant1, static_cast<unsigned long>(d));
+        t.exp1 = t.exp2;
+    } else if (c < 0) {
+        shift_left(t.mant2, static_cast<unsigned long>(d));
+    }
+    if (sa) {
+        t.mant1.self_neg();
+    }
+    if (sb) {
+        t.mant2.self_neg();
+    }
+    t.mant1 += t.mant2;
+    // The sum carries its own sign; an exact zero gets the IEEE sign.
+    if (t.mant1.is_zero()) {
+        make_zero(f, mode == IEEEFloat::ROUND_MINUS_INF, a);
+        return;
+    }
+    round_and_pack_float(t, f, mode, false, t.exp1, t.mant1, a);
+}
+
+namespace {
+
+// res = a OP b for patterns a, b of format f (res is neither of them).
+void int_arith(const IEEEFloat::format &f, unsigned mode, ArithOp op, const QNumber &a, const QNumber &b,
+               QNumber &res)
+{
+    TempNumProvider &t = temps();
+    bool sa, sb;
+    unpack_components(f, a, sa, t.exp1, t.mant1);
+    Class ca = classify(f, t.exp1, t.mant1);
+    unpack_components(f, b, sb, t.exp2, t.mant2);
+    Class cb = classify(f, t.exp2, t.mant2);
+    if (ca == NAN_) {
+        res = a;
+        return;
+    }
+    if (cb == NAN_) {
+        res = b;
         return;
     }
     bool sx = sa != sb;
-    switch (op) {
-    case OP_ADD:
-    case OP_SUB:
-        if (ca == INF) {
-            if (cb == INF && sa != sb) {
-                do_make_nan(f, t.res);
-            } else {
-                mpz_set(t.res, t.pat1);
-            }
-            return;
-        }
-        if (cb == INF) {
-            do_make_inf(f, sb, t.res);
-            return;
-        }
-        if (ca == ZERO && cb == ZERO) {
-            make_zero(f, sa == sb ? sa : mode == IEEEFloat::ROUND_MINUS_INF, t.res);
-            return;
-        }
-        {
-            get_unbiased(f, t.e1, t.m1);
-            get_unbiased(f, t.e2, t.m2);
-            // Exact alignment: the significand with the larger exponent is
-            // shifted left onto the smaller exponent.
-            int c = mpz_cmp(t.e1, t.e2);
-            mpz_sub(t.t1, t.e1, t.e2);
-            mpz_abs(t.t1, t.t1);
-            long d = shift_amount(t.t1);
-            if (c > 0) {
-                mpz_mul_2exp(t.m1, t.m1, static_cast<unsigned long>(d));
-                mpz_set(t.e1, t.e2);
-            } else if (c < 0) {
-                mpz_mul_2exp(t.m2, t.m2, static_cast<unsigned long>(d));
-            }
-            if (sa) {
-                mpz_neg(t.m1, t.m1);
-            }
-            if (sb) {
-                mpz_neg(t.m2, t.m2);
-            }
-            mpz_add(t.m1, t.m1, t.m2);
-            int s = mpz_sgn(t.m1);
-            if (s == 0) {
-                make_zero(f, mode == IEEEFloat::ROUND_MINUS_INF, t.res);
-                return;
-            }
-            round_and_pack_float(f, mode, false, t.e1, t.m1, t.res);
-        }
-        return;
-    case OP_MUL:
+    if (op == OP_MUL) {
         if (ca == INF || cb == INF) {
             if (ca == ZERO || cb == ZERO) {
-                do_make_nan(f, t.res);
+                do_make_nan(f, res);
             } else {
-                do_make_inf(f, sx, t.res);
+                do_make_inf(f, sx, res);
             }
             return;
         }
-        get_unbiased(f, t.e1, t.m1);
-        get_unbiased(f, t.e2, t.m2);
-        mpz_add(t.e1, t.e1, t.e2);
-        mpz_sub_ui(t.e1, t.e1, f.mant_width);
-        mpz_mul(t.m1, t.m1, t.m2);
-        round_and_pack_float(f, mode, sx, t.e1, t.m1, t.res);
+        set_bias(f, t.tmp1);
+        get_unbiased(f.mant_width, t.exp1, t.mant1);
+        get_unbiased(f.mant_width, t.exp2, t.mant2);
+        t.exp1 += t.exp2;
+        t.exp1 -= static_cast<long>(f.mant_width);
+        t.mant1 *= t.mant2;
+        round_and_pack_float(t, f, mode, sx, t.exp1, t.mant1, res);
         return;
-    case OP_DIV:
-        if (ca == ZERO) {
-            if (cb == ZERO) {
-                do_make_nan(f, t.res);
-            } else {
-                make_zero(f, sx, t.res);
-            }
-            return;
-        }
+    }
+    if (ca == ZERO) {
         if (cb == ZERO) {
-            do_make_inf(f, sx, t.res);
-            return;
-        }
-        if (ca == INF) {
-            if (cb == INF) {
-                do_make_nan(f, t.res);
-            } else {
-                do_make_inf(f, sx, t.res);
-            }
-            return;
-        }
-        if (cb == INF) {
-            make_zero(f, sx, t.res);
-            return;
-        }
-        {
-            get_unbiased(f, t.e1, t.m1);
-            get_unbiased(f, t.e2, t.m2);
-            normalise(f, t.e1, t.m1);
-            normalise(f, t.e2, t.m2);
-            // Quotient with at least m + 3 bits plus a sticky bit.
-            const unsigned long k = 2 * f.mant_width + 3;
-            mpz_sub(t.e1, t.e1, t.e2);
-            mpz_add_ui(t.e1, t.e1, f.mant_width);
-            mpz_sub_ui(t.e1, t.e1, k);
-            mpz_mul_2exp(t.m1, t.m1, k);
-            mpz_tdiv_qr(t.t1, t.t2, t.m1, t.m2);
-            if (mpz_sgn(t.t2) != 0) {
-                mpz_sub_ui(t.e1, t.e1, 1);
-                mpz_mul_2exp(t.t1, t.t1, 1);
-                mpz_add_ui(t.t1, t.t1, 1);
-            }
-            round_and_pack_float(f, mode, sx, t.e1, t.t1, t.res);
+            do_make_nan(f, res);
+        } else {
+            make_zero(f, sx, res);
         }
         return;
     }
+    if (cb == ZERO) {
+        do_make_inf(f, sx, res);
+        return;
+    }
+    if (ca == INF) {
+        if (cb == INF) {
+            do_make_nan(f, res);
+        } else {
+            do_make_inf(f, sx, res);
+        }
+        return;
+    }
+    if (cb == INF) {
+        make_zero(f, sx, res);
+        return;
+    }
+    set_bias(f, t.tmp1);
+    get_unbiased(f.mant_width, t.exp1, t.mant1);
+    get_unbiased(f.mant_width, t.exp2, t.mant2);
+    normalise(f, t.exp1, t.mant1);
+    normalise(f, t.exp2, t.mant2);
+    // Both significands have their top bit at m, so M_a * 2^k / M_b has at
+    // least k bits. k = 2m gives the m + 1 result bits and a round bit for
+    // every m >= 2; with one fraction bit (m = 1) it would leave no round bit
+    // below the result (1.0 / 1.5 in (3, 1) would round to 0.5, not 0.75),
+    // so the shift is never below m + 2.
+    const unsigned long k = std::max(2 * f.mant_width, f.mant_width + 2);
+    t.exp1 -= t.exp2;
+    t.exp1 += static_cast<long>(f.mant_width);
+    t.exp1 -= static_cast<long>(k);
+    shift_left(t.mant1, k);
+    t.mant1.divmod(t.mant2, t.tmp2, t.tmp3);
+    if (!t.tmp3.is_zero()) {
+        // A sticky bit below the quotient.
+        t.exp1 -= 1L;
+        shift_left(t.tmp2, 1);
+        t.tmp2 += 1L;
+    }
+    round_and_pack_float(t, f, mode, sx, t.exp1, t.tmp2, res);
 }
 
-void int_sqrt(const IEEEFloat::format &f, unsigned mode)
+// res = sqrt(a) for a pattern a of format f (res is not a).
+void int_sqrt(const IEEEFloat::format &f, unsigned mode, const QNumber &a, QNumber &res)
 {
-    Temps &t = temps();
+    TempNumProvider &t = temps();
     bool s;
-    unpack_components(f, t.pat1, s, t.e1, t.m1);
-    Class c = classify(f, t.e1, t.m1);
+    unpack_components(f, a, s, t.exp1, t.mant1);
+    Class c = classify(f, t.exp1, t.mant1);
     if (c == NAN_ || c == ZERO || (c == INF && !s)) {
-        mpz_set(t.res, t.pat1);
+        res = a;
         return;
     }
     if (s) {
-        do_make_nan(f, t.res);
+        do_make_nan(f, res);
         return;
     }
-    get_unbiased(f, t.e1, t.m1);
-    normalise(f, t.e1, t.m1);
+    set_bias(f, t.tmp1);
+    get_unbiased(f.mant_width, t.exp1, t.mant1);
+    normalise(f, t.exp1, t.mant1);
     // Exponent split by floor division, E = 2q + r; an odd exponent moves
     // into the significand.
-    if (mpz_odd_p(t.e1)) {
-        mpz_mul_2exp(t.m1, t.m1, 1);
+    if (is_odd(t.exp1)) {
+        shift_left(t.mant1, 1);
     }
-    mpz_fdiv_q_2exp(t.e1, t.e1, 1);
+    shift_right(t.exp1, 1);
     // Digit recurrence: root R starts at the leading one (2^(m+2)), remainder
     // D = 4M - 2^(m+2), one root bit B per step, m+2 steps.
     const unsigned long m = f.mant_width;
-    mpz_set_ui(t.t1, 0);
-    mpz_setbit(t.t1, m + 2);      // R
-    mpz_mul_2exp(t.t2, t.m1, 2);  // D
-    mpz_sub(t.t2, t.t2, t.t1);
-    mpz_set(t.t3, t.t1);          // B
-    mpz_sub_ui(t.e1, t.e1, 2);
-    mpz_ptr v = t.m2;
+    BVNumber::pow2(m + 2, t.tmp1);  // R
+    t.tmp2 = t.mant1;               // D
+    shift_left(t.tmp2, 2);
+    t.tmp2 -= t.tmp1;
+    t.tmp3 = t.tmp1;  // B
+    t.exp1 -= 2L;
+    QNumber &v = t.mant2;
     for (unsigned long i = 0; i < m + 2; ++i) {
-        mpz_fdiv_q_2exp(t.t3, t.t3, 1);
-        mpz_mul_2exp(t.t2, t.t2, 1);  // T
-        mpz_mul_2exp(v, t.t1, 1);     // V = 2R + B
-        mpz_add(v, v, t.t3);
-        if (mpz_cmp(t.t2, v) >= 0) {
-            mpz_add(t.t1, t.t1, t.t3);
-            mpz_sub(t.t2, t.t2, v);
+        shift_right(t.tmp3, 1);
+        shift_left(t.tmp2, 1);  // T
+        v = t.tmp1;             // V = 2R + B
+        shift_left(v, 1);
+        v += t.tmp3;
+        if (!(t.tmp2 < v)) {
+            t.tmp1 += t.tmp3;
+            t.tmp2 -= v;
         }
     }
-    if (mpz_sgn(t.t2) != 0) {
-        mpz_sub_ui(t.e1, t.e1, 1);
-        mpz_mul_2exp(t.t1, t.t1, 1);
-        mpz_add_ui(t.t1, t.t1, 1);
+    if (!t.tmp2.is_zero()) {
+        t.exp1 -= 1L;
+        shift_left(t.tmp1, 1);
+        t.tmp1 += 1L;
     }
-    round_and_pack_float(f, mode, false, t.e1, t.t1, t.res);
+    round_and_pack_float(t, f, mode, false, t.exp1, t.tmp1, res);
 }
 
 } // namespace
@@ -1048,17 +1163,31 @@ uint64_t canonical64(uint64_t r)
         bits_ = canonical64(sw::op64(bits_, o.bits_, soft_mode()));            \
         return *this;                                                          \
     default:                                                                   \
-        get_pattern(temps().pat1);                                             \
-        o.get_pattern(temps().pat2);                                           \
-        int_arith(fmt_, get_rounding_mode(), intop);                           \
-        set_pattern(temps().res);                                              \
+        intop;                                                                 \
+        num_->self_shrink();                                                   \
         return *this;                                                          \
     }
 
-IEEEFloat &IEEEFloat::operator+=(const IEEEFloat &o) { IEEE_PACKED_OP(float32_add, float64_add, OP_ADD) }
-IEEEFloat &IEEEFloat::operator-=(const IEEEFloat &o) { IEEE_PACKED_OP(float32_sub, float64_sub, OP_SUB) }
-IEEEFloat &IEEEFloat::operator*=(const IEEEFloat &o) { IEEE_PACKED_OP(float32_mul, float64_mul, OP_MUL) }
-IEEEFloat &IEEEFloat::operator/=(const IEEEFloat &o) { IEEE_PACKED_OP(float32_div, float64_div, OP_DIV) }
+IEEEFloat &IEEEFloat::operator+=(const IEEEFloat &o)
+{
+    IEEE_PACKED_OP(float32_add, float64_add, add_sub_float(false, temps(), fmt_, get_rounding_mode(), *num_, *o.num_))
+}
+IEEEFloat &IEEEFloat::operator-=(const IEEEFloat &o)
+{
+    IEEE_PACKED_OP(float32_sub, float64_sub, add_sub_float(true, temps(), fmt_, get_rounding_mode(), *num_, *o.num_))
+}
+IEEEFloat &IEEEFloat::operator*=(const IEEEFloat &o)
+{
+    QNumber res;
+    IEEE_PACKED_OP(float32_mul, float64_mul,
+                   (int_arith(fmt_, get_rounding_mode(), OP_MUL, *num_, *o.num_, res), *num_ = res))
+}
+IEEEFloat &IEEEFloat::operator/=(const IEEEFloat &o)
+{
+    QNumber res;
+    IEEE_PACKED_OP(float32_div, float64_div,
+                   (int_arith(fmt_, get_rounding_mode(), OP_DIV, *num_, *o.num_, res), *num_ = res))
+}
 
 #undef IEEE_PACKED_OP
 
@@ -1071,10 +1200,12 @@ IEEEFloat &IEEEFloat::sqrt()
     case REPR_FLOAT64:
         bits_ = canonical64(sw::float64_sqrt(bits_, soft_mode()));
         break;
-    default:
-        get_pattern(temps().pat1);
-        int_sqrt(fmt_, get_rounding_mode());
-        set_pattern(temps().res);
+    default: {
+        QNumber res;
+        int_sqrt(fmt_, get_rounding_mode(), *num_, res);
+        *num_ = res;
+        num_->self_shrink();
+    }
     }
     return *this;
 }

@@ -135,8 +135,8 @@ public:
 private:
     static constexpr uint32_t kModeMask = (1u << 30) - 1;
     void set_repr(Repr r) { mode_repr_ = (mode_repr_ & kModeMask) | (static_cast<uint32_t>(r) << 30); }
-    void get_pattern(mpz_ptr out) const;
-    void set_pattern(mpz_srcptr bits);
+    void get_pattern(QNumber &out) const;
+    void set_pattern(const QNumber &bits);
     int soft_mode() const;
 
     format fmt_;

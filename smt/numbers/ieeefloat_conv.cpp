@@ -15,17 +15,18 @@ namespace sw = swflt;
 
 namespace {
 
-// Unpacks a finite value: sign, E in t.e1 and significand in t.m1
+// Unpacks a value whose pattern is copied into t.mant2: sign, and for a
+// finite value E in t.exp1 and the significand in t.mant1
 // (value = significand * 2^(E - m)); returns its class.
 Class unpack_value(const IEEEFloat &x, bool &sign)
 {
-    Temps &t = temps();
-    QNumber bits = x.get_bits();
-    bits.get_mpz_num(t.pat1);
-    unpack_components(x.get_format(), t.pat1, sign, t.e1, t.m1);
-    Class c = classify(x.get_format(), t.e1, t.m1);
+    TempNumProvider &t = temps();
+    t.mant2 = x.get_bits();
+    unpack_components(x.get_format(), t.mant2, sign, t.exp1, t.mant1);
+    Class c = classify(x.get_format(), t.exp1, t.mant1);
     if (c != NAN_ && c != INF) {
-        get_unbiased(x.get_format(), t.e1, t.m1);
+        set_bias(x.get_format(), t.tmp1);
+        get_unbiased(x.get_format().mant_width, t.exp1, t.mant1);
     }
     return c;
 }
@@ -35,31 +36,35 @@ Class unpack_value(const IEEEFloat &x, bool &sign)
 IEEEFloat IEEEFloat::from_number(const QNumber &q, const format &fmt, rounding_mode mode)
 {
     IEEEFloat r(fmt, REPR_QNUMBER, mode);
-    Temps &t = temps();
-    q.get_mpz_num(t.m1);
-    q.get_mpz_den(t.m2);
-    bool sign = mpz_sgn(t.m1) < 0;
-    mpz_abs(t.m1, t.m1);
-    if (mpz_cmp_ui(t.m2, 1) == 0) {
-        mpz_set_ui(t.e1, fmt.mant_width);
+    TempNumProvider &t = temps();
+    t.mant1 = q.get_num();
+    t.mant2 = q.get_den();
+    bool sign = t.mant1.sign() < 0;
+    if (sign) {
+        t.mant1.self_neg();
+    }
+    if (t.mant2 == 1L) {
+        t.exp1 = static_cast<long>(fmt.mant_width);
     } else {
         // n/d with enough quotient bits for the target plus a sticky bit,
-        // rounded once.
-        long nb = static_cast<long>(mpz_sizeinbase(t.m1, 2));
-        long db = static_cast<long>(mpz_sizeinbase(t.m2, 2));
+        // rounded once. Rounding twice, first into a wider format and then
+        // into this one, can miss the nearest value: 9250076/163 into
+        // binary32 would give 0x475DACEE instead of 0x475DACEF.
+        long nb = static_cast<long>(t.mant1.num_bits());
+        long db = static_cast<long>(t.mant2.num_bits());
         long k = std::max(0L, static_cast<long>(fmt.mant_width) + 3 + db - nb + 1);
-        mpz_mul_2exp(t.m1, t.m1, static_cast<unsigned long>(k));
-        mpz_tdiv_qr(t.t1, t.t2, t.m1, t.m2);
-        mpz_mul_2exp(t.m1, t.t1, 1);
-        if (mpz_sgn(t.t2) != 0) {
-            mpz_add_ui(t.m1, t.m1, 1);
+        shift_left(t.mant1, static_cast<unsigned long>(k));
+        t.mant1.divmod(t.mant2, t.tmp2, t.tmp3);
+        t.mant1 = t.tmp2;
+        shift_left(t.mant1, 1);
+        if (!t.tmp3.is_zero()) {
+            t.mant1 += 1L;
         }
         // value = m1 * 2^(-k-1) = m1 * 2^(E - m)
-        mpz_set_si(t.e1, -k - 1);
-        mpz_add_ui(t.e1, t.e1, fmt.mant_width);
+        t.exp1 = -k - 1 + static_cast<long>(fmt.mant_width);
     }
-    round_and_pack_float(fmt, mode, sign, t.e1, t.m1, t.res);
-    r.num_->set_mpz(t.res);
+    round_and_pack_float(t, fmt, mode, sign, t.exp1, t.mant1, *r.num_);
+    r.num_->self_shrink();
     r.self_specialize_repr(get_best_repr(fmt));
     return r;
 }
@@ -77,19 +82,19 @@ QNumber IEEEFloat::to_number() const
     if (c == ZERO) {
         return QNumber();
     }
-    Temps &t = temps();
-    mpz_sub_ui(t.e1, t.e1, fmt_.mant_width);
-    long k = shift_amount(t.e1);
+    TempNumProvider &t = temps();
+    t.exp1 -= static_cast<long>(fmt_.mant_width);
+    long k = shift_amount(t.exp1);
     if (sign) {
-        mpz_neg(t.m1, t.m1);
+        t.mant1.self_neg();
     }
+    QNumber r = t.mant1;
     if (k >= 0) {
-        mpz_mul_2exp(t.m1, t.m1, static_cast<unsigned long>(k));
-        return QNumber::from_mpz(t.m1);
+        shift_left(r, static_cast<unsigned long>(k));
+    } else {
+        BVNumber::pow2(static_cast<unsigned long>(-k), t.tmp1);
+        r *= t.tmp1.inv();
     }
-    mpz_set_ui(t.t1, 0);
-    mpz_setbit(t.t1, static_cast<unsigned long>(-k));
-    QNumber r(t.m1, t.t1);
     r.self_shrink();
     return r;
 }
@@ -101,27 +106,69 @@ QNumber IEEEFloat::to_integer(unsigned long width) const
     if (c == NAN_ || c == INF || c == ZERO) {
         return QNumber();
     }
-    Temps &t = temps();
+    if (width == 0) {
+        // The exact value n / d split into quotient and remainder, the
+        // quotient rounded by the remainder under the value's mode.
+        QNumber q = to_number();
+        bool neg = q.sign() < 0;
+        QNumber a = abs(q);
+        QNumber n = a.get_num(), d = a.get_den(), quot, rem;
+        n.divmod(d, quot, rem);
+        if (!rem.is_zero()) {
+            bool inc = false;
+            switch (get_rounding_mode()) {
+            case ROUND_PLUS_INF:
+                inc = !neg;
+                break;
+            case ROUND_MINUS_INF:
+                inc = neg;
+                break;
+            case ROUND_NEAREST_EVEN: {
+                QNumber dr = d - rem;
+                if (dr < rem) {
+                    inc = true;
+                } else if (dr == rem) {
+                    inc = is_odd(quot);
+                }
+                break;
+            }
+            default:
+                break;
+            }
+            if (inc) {
+                quot += QNumber(1L);
+            }
+        }
+        return neg ? -quot : quot;
+    }
+    // Reduced modulo 2^width, rounded exactly like the width-0 case. Subnormal
+    // and tiny normal values are rounded as well rather than read as 0: a
+    // positive subnormal rounds to 1 toward +infinity (and a negative one to
+    // -1 toward -infinity), as fp.to_ubv / fp.to_sbv of such a value must,
+    // and so does a value too small for a fixed-width exponent difference.
+    TempNumProvider &t = temps();
     // value = M * 2^k
-    mpz_sub_ui(t.e1, t.e1, fmt_.mant_width);
-    if (mpz_sgn(t.e1) >= 0) {
-        if (width > 0 && mpz_cmp_ui(t.e1, width) >= 0) {
+    t.exp1 -= static_cast<long>(fmt_.mant_width);
+    if (t.exp1.sign() >= 0) {
+        if (!(t.exp1 < QNumber(static_cast<long>(width)))) {
             return QNumber();  // every bit below 2^width is 0
         }
-        long k = shift_amount(t.e1);
-        mpz_mul_2exp(t.m1, t.m1, static_cast<unsigned long>(k));
+        long k = shift_amount(t.exp1);
+        shift_left(t.mant1, static_cast<unsigned long>(k));
     } else {
-        mpz_neg(t.e1, t.e1);
+        t.exp1.self_neg();
         unsigned long d;
-        if (mpz_cmp_ui(t.e1, mpz_sizeinbase(t.m1, 2) + 1) > 0) {
-            d = mpz_sizeinbase(t.m1, 2) + 1;  // far below one: same rounding
+        const long far = static_cast<long>(t.mant1.num_bits()) + 1;
+        if (QNumber(far) < t.exp1) {
+            d = static_cast<unsigned long>(far);  // far below one: same rounding
         } else {
-            d = mpz_get_ui(t.e1);
+            d = static_cast<unsigned long>(shift_amount(t.exp1));
         }
         // Q = M >> d, rounded by the remainder r against the unit 2^d.
-        mpz_fdiv_r_2exp(t.t1, t.m1, d);
-        mpz_fdiv_q_2exp(t.m1, t.m1, d);
-        if (mpz_sgn(t.t1) != 0) {
+        t.tmp1 = t.mant1;
+        BVNumber::trim(t.tmp1, d);
+        shift_right(t.mant1, d);
+        if (!t.tmp1.is_zero()) {
             bool inc = false;
             switch (get_rounding_mode()) {
             case ROUND_PLUS_INF:
@@ -132,28 +179,26 @@ QNumber IEEEFloat::to_integer(unsigned long width) const
                 break;
             case ROUND_NEAREST_EVEN: {
                 // compare 2r with the unit
-                mpz_mul_2exp(t.t1, t.t1, 1);
-                mpz_set_ui(t.t2, 0);
-                mpz_setbit(t.t2, d);
-                int cmp = mpz_cmp(t.t1, t.t2);
-                inc = cmp > 0 || (cmp == 0 && mpz_odd_p(t.m1));
+                shift_left(t.tmp1, 1);
+                BVNumber::pow2(d, t.tmp2);
+                inc = t.tmp2 < t.tmp1 || (t.tmp1 == t.tmp2 && is_odd(t.mant1));
                 break;
             }
             default:
                 break;
             }
             if (inc) {
-                mpz_add_ui(t.m1, t.m1, 1);
+                t.mant1 += 1L;
             }
         }
     }
-    if (width > 0) {
-        mpz_fdiv_r_2exp(t.m1, t.m1, width);
-    }
+    QNumber r = t.mant1;
+    BVNumber::trim(r, width);
     if (sign) {
-        mpz_neg(t.m1, t.m1);
+        r.self_neg();
     }
-    return QNumber::from_mpz(t.m1);
+    r.self_shrink();
+    return r;
 }
 
 IEEEFloat round(const IEEEFloat &x)
@@ -192,22 +237,24 @@ void IEEEFloat::set_format(const format &fmt)
     }
     bool sign;
     Class c = unpack_value(*this, sign);
-    Temps &t = temps();
+    TempNumProvider &t = temps();
+    QNumber res;
     if (c == NAN_) {
-        do_make_nan(fmt, t.res);
+        do_make_nan(fmt, res);
     } else if (c == INF) {
-        do_make_inf(fmt, sign, t.res);
+        do_make_inf(fmt, sign, res);
     } else {
-        mpz_sub_ui(t.e1, t.e1, fmt_.mant_width);
-        mpz_add_ui(t.e1, t.e1, fmt.mant_width);
-        round_and_pack_float(fmt, get_rounding_mode(), sign, t.e1, t.m1, t.res);
+        t.exp1 -= static_cast<long>(fmt_.mant_width);
+        t.exp1 += static_cast<long>(fmt.mant_width);
+        round_and_pack_float(t, fmt, get_rounding_mode(), sign, t.exp1, t.mant1, res);
     }
     if (get_repr() != REPR_QNUMBER) {
         num_ = new QNumber();
         set_repr(REPR_QNUMBER);
     }
     fmt_ = fmt;
-    num_->set_mpz(t.res);
+    *num_ = res;
+    num_->self_shrink();
     self_specialize_repr(get_best_repr(fmt));
 }
 
@@ -230,14 +277,15 @@ std::string IEEEFloat::to_float_str() const
     if (c == INF) {
         throw error("can't convert Infinity to float str");
     }
-    Temps &t = temps();
+    TempNumProvider &t = temps();
     // The first value of a binade (other than the lowest) has its lower
     // neighbour only half a unit away.
-    mpz_fdiv_q_2exp(t.t3, t.pat1, fmt_.mant_width);
-    mpz_fdiv_r_2exp(t.t3, t.t3, fmt_.exp_width);
-    bool binade_start = c == NORMAL && mpz_scan1(t.m1, 0) == fmt_.mant_width && mpz_cmp_ui(t.t3, 1) > 0;
-    mpz_sub_ui(t.e1, t.e1, fmt_.mant_width);
-    long k = shift_amount(t.e1);
+    t.tmp3 = t.mant2;
+    shift_right(t.tmp3, fmt_.mant_width);
+    BVNumber::trim(t.tmp3, fmt_.exp_width);
+    bool binade_start = c == NORMAL && scan1(t.mant1, 0) == fmt_.mant_width && QNumber(1L) < t.tmp3;
+    t.exp1 -= static_cast<long>(fmt_.mant_width);
+    long k = shift_amount(t.exp1);
 
     // Exact rationals: unit u = 2^k, value v, interval (low, high).
     mpq_t u, v, low, high, S, F, R, tmp, rdown, rup, P;
@@ -245,15 +293,17 @@ std::string IEEEFloat::to_float_str() const
     for (mpq_t *q : all) {
         mpq_init(*q);
     }
-    mpz_set_ui(t.t1, 0);
-    mpz_setbit(t.t1, static_cast<unsigned long>(k < 0 ? -k : k));
+    mpz_t digit;
+    mpz_init(digit);
     if (k >= 0) {
-        mpq_set_z(u, t.t1);
+        mpq_set_ui(u, 1, 1);
+        mpq_mul_2exp(u, u, static_cast<unsigned long>(k));
     } else {
         mpq_set_ui(u, 1, 1);
-        mpz_set(mpq_denref(u), t.t1);
+        mpq_div_2exp(u, u, static_cast<unsigned long>(-k));
     }
-    mpq_set_z(v, t.m1);
+    t.mant1.get_mpz_num(digit);
+    mpq_set_z(v, digit);
     mpq_mul(v, v, u);
     mpq_div_2exp(tmp, u, 1);
     mpq_add(high, v, tmp);
@@ -275,9 +325,9 @@ std::string IEEEFloat::to_float_str() const
     mpq_set_ui(R, 0, 1);
     for (;;) {
         mpq_mul(F, F, ten);
-        mpz_fdiv_q(t.t2, mpq_numref(F), mpq_denref(F));
-        unsigned long d = mpz_get_ui(t.t2);
-        mpq_set_z(tmp, t.t2);
+        mpz_fdiv_q(digit, mpq_numref(F), mpq_denref(F));
+        unsigned long d = mpz_get_ui(digit);
+        mpq_set_z(tmp, digit);
         mpq_sub(F, F, tmp);
         digits.push_back(static_cast<char>('0' + d));
         // R_down = R + d*S/P, R_up = R + (d+1)*S/P
@@ -320,6 +370,7 @@ std::string IEEEFloat::to_float_str() const
         mpq_clear(*q);
     }
     mpq_clear(ten);
+    mpz_clear(digit);
 
     std::string out = sign ? "-" : "";
     size_t nd = digits.size();
@@ -356,13 +407,13 @@ std::string IEEEFloat::to_str() const
     } else {
         s += to_float_str();
     }
-    Temps &t = temps();
-    get_pattern(t.pat2);
+    QNumber p;
+    get_pattern(p);
     s += "{";
     const unsigned long m = fmt_.mant_width, e = fmt_.exp_width;
     for (unsigned long i = m + e + 1; i-- > 0;) {
-        s.push_back(mpz_tstbit(t.pat2, i) ? '1' : '0');
-        if (i == m + e || (i == m && m > 0)) {
+        s.push_back(test_bit(p, i) ? '1' : '0');
+        if (i == m + e || i == m) {
             s.push_back('_');
         }
     }

@@ -77,14 +77,85 @@ inline typename F::Word signed_word(bool s, typename F::Word mag)
     return s ? (mag | F::SIGN) : mag;
 }
 
+inline int count_leading_zeros64(uint64_t a);
+
 inline int bitlen(u128 v)
 {
     uint64_t hi = static_cast<uint64_t>(v >> 64);
     if (hi) {
-        return 128 - __builtin_clzll(hi);
+        return 128 - count_leading_zeros64(hi);
     }
     uint64_t lo = static_cast<uint64_t>(v);
-    return lo ? 64 - __builtin_clzll(lo) : 0;
+    return lo ? 64 - count_leading_zeros64(lo) : 0;
+}
+
+// 8 minus the bit length of each byte value: the leading zeros of a byte.
+constexpr struct LeadingZeroTable {
+    int8_t v[256];
+    constexpr LeadingZeroTable() : v()
+    {
+        for (int i = 0; i < 256; ++i) {
+            int len = 0;
+            for (int x = i; x; x >>= 1) {
+                ++len;
+            }
+            v[i] = static_cast<int8_t>(8 - len);
+        }
+    }
+} countLeadingZerosHigh;
+
+// Leading zeros of a word, narrowing it in steps of 16 and 8 bits down to the
+// top byte and finishing with the byte table (32 for 0).
+inline int count_leading_zeros32(uint32_t a)
+{
+    int n = 0;
+    if (a < 0x10000) {
+        n += 16;
+        a <<= 16;
+    }
+    if (a < 0x1000000) {
+        n += 8;
+        a <<= 8;
+    }
+    return n + countLeadingZerosHigh.v[a >> 24];
+}
+
+inline int count_leading_zeros64(uint64_t a)
+{
+    int n = 0;
+    if (a < (uint64_t(1) << 32)) {
+        n += 32;
+    } else {
+        a >>= 32;
+    }
+    return n + count_leading_zeros32(static_cast<uint32_t>(a));
+}
+
+template <class U>
+inline int count_leading_zeros(U a)
+{
+    if constexpr (sizeof(U) == 4)
+        return count_leading_zeros32(a);
+    else
+        return count_leading_zeros64(a);
+}
+
+// The full 128-bit product of two 64-bit words, from four products of their
+// 32-bit halves.
+inline u128 mul64_to_128(uint64_t a, uint64_t b)
+{
+    uint64_t a_lo = a & 0xFFFFFFFFu, a_hi = a >> 32, b_lo = b & 0xFFFFFFFFu, b_hi = b >> 32;
+    uint64_t lo = a_lo * b_lo, mid1 = a_lo * b_hi, mid2 = a_hi * b_lo, hi = a_hi * b_hi;
+    uint64_t mid = mid1 + mid2;
+    if (mid < mid1) {
+        hi += uint64_t(1) << 32;  // carry out of the middle sum
+    }
+    uint64_t low = lo + (mid << 32);
+    if (low < lo) {
+        ++hi;
+    }
+    hi += mid >> 32;
+    return (u128(hi) << 64) | low;
 }
 
 // Right shift by n with the dropped bits ORed into bit 0.
@@ -117,8 +188,10 @@ inline void unpack(typename F::Word a, u128 &sig, int &exp)
 template <class F>
 inline void unpack_normalised(typename F::Word a, u128 &sig, int &exp)
 {
+    using U = typename F::Word;
+    constexpr int W = static_cast<int>(sizeof(U)) * 8;
     unpack<F>(a, sig, exp);
-    int sh = F::M + 1 - bitlen(sig);
+    int sh = count_leading_zeros<U>(static_cast<U>(sig)) - (W - 1 - F::M);
     sig <<= sh;
     exp -= sh;
 }
@@ -354,7 +427,12 @@ typename F::Word mul(typename F::Word a, typename F::Word b, int mode)
     int ea, eb;
     unpack<F>(a, siga, ea);
     unpack<F>(b, sigb, eb);
-    return round_pack<F>(sign, ea + eb, siga * sigb, mode);
+    if constexpr (sizeof(typename F::Word) == 8) {
+        return round_pack<F>(sign, ea + eb, mul64_to_128(static_cast<uint64_t>(siga), static_cast<uint64_t>(sigb)),
+                             mode);
+    } else {
+        return round_pack<F>(sign, ea + eb, u128(static_cast<uint64_t>(siga) * static_cast<uint64_t>(sigb)), mode);
+    }
 }
 
 template <class F>
@@ -387,6 +465,16 @@ typename F::Word div(typename F::Word a, typename F::Word b, int mode)
     int ea, eb;
     unpack_normalised<F>(a, siga, ea);
     unpack_normalised<F>(b, sigb, eb);
+    if constexpr (sizeof(typename F::Word) == 4) {
+        // One 64-by-32-bit division: the 24-bit dividend moved to the top of
+        // the 64-bit word leaves a quotient of at least 40 bits, and a
+        // non-zero remainder becomes its sticky bit.
+        uint64_t n = static_cast<uint64_t>(siga) << 40;
+        uint32_t d = static_cast<uint32_t>(sigb);
+        uint64_t q = n / d;
+        q = (q << 1) | (n % d != 0);
+        return round_pack<F>(sign, ea - eb - 41, q, mode);
+    }
     constexpr int K = 125 - F::M;
     u128 n = siga << K;
     u128 q = n / sigb;

@@ -290,7 +290,7 @@ TEST(IEEEFloat, SqrtOfEverySmallFormatIsExact)
 TEST(IEEEFloat, OtherFormatsMatchExactRounding)
 {
     Gen gen;
-    const Fmt formats[] = {Fmt(2, 3), Fmt(3, 4), kHalf, Fmt(8, 24), Fmt(11, 53), Fmt(10, 52), Fmt(12, 52),
+    const Fmt formats[] = {Fmt(3, 1), Fmt(2, 3), Fmt(3, 4), kHalf, Fmt(8, 24), Fmt(11, 53), Fmt(10, 52), Fmt(12, 52),
                            Fmt(15, 112), kF32, kF64};
     for (const Fmt &f : formats) {
         for (Mode mode : kModes) {
@@ -493,6 +493,14 @@ TEST(IEEEFloat, SteppingAndComparison)
             EXPECT_EQ(IEEEFloat::ROUND_ZERO, x.get_rounding_mode());
         }
     }
+    // binary64 steps in its own word, the sign at bit 63.
+    IEEEFloat d = bits(0xFFF0000000000000ULL, kF64);
+    d.next_representable(true);
+    EXPECT_EQ(mpz_class("18442240474082181119"), B(d));  // 0xFFEFFFFFFFFFFFFF
+    d = bits(0, kF64);
+    d.packed_next(false);
+    d.packed_next(false);
+    EXPECT_EQ(mpz_class("9223372036854775809"), B(d));  // 0x8000000000000001
     IEEEFloat nan = bits(0xFF800001, kF32);
     nan.next_representable(true);
     EXPECT_TRUE(nan.is_nan());
@@ -600,6 +608,12 @@ TEST(IEEEFloat, HalfFormatArithmetic)
     EXPECT_EQ(B(before), B(a));
     a += c;
     EXPECT_EQ(mpz_class(0x3E00), B(a));
+
+    // With one fraction bit the quotient still carries a round bit:
+    // 1.0 / 1.5 is 0.75, not the 0.5 of a quotient cut at two bits.
+    IEEEFloat q = bits(0x06, Fmt(3, 1), RNE);
+    q /= bits(0x07, Fmt(3, 1), RNE);
+    EXPECT_EQ(mpz_class(0x05), B(q));
 }
 
 TEST(IEEEFloat, Conversions)
@@ -614,6 +628,8 @@ TEST(IEEEFloat, Conversions)
     EXPECT_EQ(mpz_class(0x7F800000), fn(p200.c_str(), kF32, RNE));
     EXPECT_EQ(mpz_class(0x7F7FFFFF), fn(p200.c_str(), kF32, RZ));
     EXPECT_EQ(mpz_class(0), fn("0", kHalf, RDN));
+    // Rounded once: two roundings (to 25 bits, then 24) would give 0x475DACEE.
+    EXPECT_EQ(mpz_class(0x475DACEF), fn("9250076/163", kF32, RNE));
 
     EXPECT_EQ(QNumber(), bits(0x80000000, kF32).to_number());
     EXPECT_EQ(QNumber(1L) / QNumber::from_str(mpz_class(mpz_class(1) << 149).get_str()), bits(1, kF32).to_number());
@@ -651,6 +667,9 @@ TEST(IEEEFloat, Conversions)
     EXPECT_EQ(QNumber(1L), bits(1, kF32, RUP).to_integer(0));
     EXPECT_EQ(QNumber(1L), bits(1, kF32, RUP).to_integer(128));
     EXPECT_EQ(QNumber(), bits(1, kF32, RNE).to_integer(128));
+    // 2^-120, normal but far below 1, also rounds to 1 toward +infinity.
+    EXPECT_EQ(QNumber(1L), bits(0x03800000, kF32, RUP).to_integer(8));
+    EXPECT_EQ(QNumber(-1L), bits(0x83800000, kF32, RDN).to_integer(8));
     EXPECT_EQ(QNumber(), bits(0x00800000, kF32, RZ).to_integer(200));
 
     IEEEFloat m03 = IEEEFloat::from_number(QNumber::from_str("-3/10"), kF32, RNE);
@@ -707,6 +726,7 @@ TEST(IEEEFloat, FloatText)
     EXPECT_EQ("[8:23]-Inf{1_11111111_00000000000000000000000}", bits(0xFF800000, kF32).to_str());
     EXPECT_EQ("[0:0]+0{0}", IEEEFloat().to_str());
     EXPECT_EQ("0", IEEEFloat().to_float_str());
+    EXPECT_EQ("[3:0]-0{1_000_}", bits(0x8, Fmt(3, 0)).to_str());
     IEEEFloat copy = IEEEFloat();
     EXPECT_EQ("[0:0]+0{0}", copy.to_str());
 

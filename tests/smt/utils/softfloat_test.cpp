@@ -347,14 +347,27 @@ TEST(SoftFloat, NaNChoiceAndInvalidOperations)
     float_exception_flags = 0;
     EXPECT_EQ(0xFFF8000000000001ULL, float64_add(0xFFF0000000000001ULL, 0x3FF0000000000000ULL, 0));
 
-    const uint32_t inf = 0x7F800000, one = 0x3F800000, zero = 0;
-    const uint32_t invalid[] = {float32_div(zero, zero, 0), float32_div(inf, inf, 0),
-                                float32_sub(inf, inf, 0),   float32_mul(zero, inf, 0),
-                                float32_rem(one, zero, 0),  float32_rem(inf, one, 0),
-                                float32_sqrt(0xBF800000, 0), float32_sqrt(0xFF800000, 0)};
-    for (uint32_t r : invalid) {
-        EXPECT_EQ(0xFF800001u, r);
+    const uint32_t one = 0x3F800000, zero = 0;
+    uint32_t (*const invalid[])() = {
+        [] { return float32_div(0, 0, 0); },
+        [] { return float32_div(0x7F800000, 0x7F800000, 0); },
+        [] { return float32_sub(0x7F800000, 0x7F800000, 0); },
+        [] { return float32_mul(0, 0x7F800000, 0); },
+        [] { return float32_rem(0x3F800000, 0, 0); },
+        [] { return float32_rem(0x7F800000, 0x3F800000, 0); },
+        [] { return float32_sqrt(0xBF800000, 0); },
+        [] { return float32_sqrt(0xFF800000, 0); },
+    };
+    for (auto op : invalid) {
+        float_exception_flags = 0;
+        EXPECT_EQ(0xFF800001u, op());
+        EXPECT_EQ(float_flag_invalid, float_exception_flags);
     }
+    // Division by a zero of either sign raises division by zero alone.
+    float_exception_flags = 0;
+    EXPECT_EQ(0xFF800000u, float32_div(one, 0x80000000, 0));
+    EXPECT_EQ(float_flag_divbyzero, float_exception_flags);
+    float_exception_flags = 0;
     EXPECT_EQ(0xFFF0000000000001ULL, float64_div(0, 0, 0));
     EXPECT_TRUE(float32_is_signaling_nan(float32_make_nan()));
     EXPECT_EQ(0x7F800001u, float32_negate(0xFF800001));
@@ -503,4 +516,11 @@ TEST(SoftFloat, DirectedOverflowAndExactZeros)
     EXPECT_EQ(0x3FB504F4u, float32_sqrt(two, 2));
     EXPECT_EQ(0x3FF6A09E667F3BCDULL, float64_sqrt(0x4000000000000000ULL, 0));
     EXPECT_EQ(0x80000000u, float32_sqrt(0x80000000, 0));
+    EXPECT_EQ(0x4000000000000000ULL, float64_round_to_int(0x4004000000000000ULL, 0));  // 2.5
+    EXPECT_EQ(0xBFF0000000000000ULL, float64_round_to_int(0xBFD3333333333333ULL, 1));  // -0.3
+    EXPECT_EQ(0x36A0000000000000ULL, float32_to_float64(1));
+    for (int code = 0; code < 4; ++code) {
+        EXPECT_EQ(0x80000000u, float64_to_float32(0x8000000000000000ULL, code));
+        EXPECT_EQ(0u, float64_to_float32(0, code));
+    }
 }
