@@ -8,8 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cxxabi.h>
+
+#include <cstdlib>
 #include <set>
 #include <sstream>
+#include <typeinfo>
 
 using namespace trux;
 using namespace trux::testing;
@@ -241,6 +245,58 @@ const RuleCase kCases[] = {
     {"(sext(n, t1) == t2), (t2 == -1)", "(= ((_ sign_extend 4) a4) 240:8)", nullptr, kFull},
 };
 
+// The class name a signature text spells: the pattern and the result with
+// " == ", "-1", "~", " & ", true and false renamed and every parenthesis and
+// ", " turned into "_"; between them "_WITH_", the conditions joined by "_"
+// (an identity condition as its two names around "_ID_", any other as
+// nothing) and "_TO_".
+std::string spelt(std::string s)
+{
+    auto swap = [&s](const std::string &from, const std::string &to) {
+        for (size_t p = s.find(from); p != std::string::npos; p = s.find(from, p + to.size())) s.replace(p, from.size(), to);
+    };
+    swap(" == ", "_EQ_");
+    swap("-1", "ALL1");
+    swap("~", "NOT");
+    swap(" & ", "_AND_");
+    swap("true", "TRUE");
+    swap("false", "FALSE");
+    swap(", ", "_");
+    swap("(", "_");
+    swap(")", "_");
+    return s;
+}
+
+std::string class_name_of(const std::string &sig)
+{
+    const std::string head = "rewrite(", arrow = ") >> ";
+    size_t end = sig.rfind(arrow);
+    std::string body = sig.substr(head.size(), end - head.size());
+    std::vector<std::string> items;
+    int depth = 0;
+    size_t from = 0;
+    for (size_t i = 0; i < body.size(); ++i) {
+        if (body[i] == '(') ++depth;
+        if (body[i] == ')') --depth;
+        if (depth == 0 && body.compare(i, 2, ", ") == 0) {
+            items.push_back(body.substr(from, i - from));
+            from = i + 2;
+        }
+    }
+    items.push_back(body.substr(from));
+    std::string conds;
+    for (size_t k = 1; k < items.size(); ++k) {
+        if (items[k].empty()) continue;  // the empty list of "rewrite(p, ) >> r"
+        if (k > 1) conds += "_";
+        if (items[k].rfind("identity(", 0) == 0) {
+            std::string pair = items[k].substr(9, items[k].size() - 10);
+            size_t comma = pair.find(", ");
+            conds += pair.substr(0, comma) + "_ID_" + pair.substr(comma + 2);
+        }
+    }
+    return "trux::GeneratedRewriteRule_" + spelt(items[0]) + "_WITH_" + conds + "_TO_" + spelt(sig.substr(end + arrow.size()));
+}
+
 std::vector<std::string> rule_texts()
 {
     std::vector<TermNormalizer::norm_fun *> rules;
@@ -254,6 +310,32 @@ std::vector<std::string> rule_texts()
 }
 
 } // namespace
+
+TEST(GeneratedRewriteRules, ClassesAreNamedAfterTheirSignaturesInTrux)
+{
+    // The scheme on the three names it is usually shown with.
+    EXPECT_EQ("trux::GeneratedRewriteRule_bvneg_bvneg_t___WITH__TO_t", class_name_of("rewrite(bvneg(bvneg(t)), ) >> t"));
+    EXPECT_EQ("trux::GeneratedRewriteRule_bvult_t_t_0__WITH_t_ID_t_0_TO_FALSE",
+              class_name_of("rewrite(bvult(t, t_0), identity(t, t_0)) >> false"));
+    EXPECT_EQ("trux::GeneratedRewriteRule_bvadd_bvmul_c1_t1__bvmul_c2_t2___WITH___c1_ID_c2_TO_bvmul_c1_bvadd_t1_t2__",
+              class_name_of("rewrite(bvadd(bvmul(c1, t1), bvmul(c2, t2)), const(c1), const(c2), identity(c1, c2)) >> "
+                            "bvmul(c1, bvadd(t1, t2))"));
+    std::vector<TermNormalizer::norm_fun *> rules;
+    termsimpl::make_generated_rules(rules);
+    ASSERT_EQ(157u, rules.size());
+    std::set<std::string> names;
+    for (auto *r : rules) {
+        int status = 0;
+        char *d = abi::__cxa_demangle(typeid(*r).name(), nullptr, nullptr, &status);
+        std::string name = status == 0 ? d : typeid(*r).name();
+        std::free(d);
+        EXPECT_EQ(class_name_of(r->get_signature()), name);
+        EXPECT_EQ(TermNormalizer::NORM_GROUP_BV_FP, r->get_group()) << name;
+        names.insert(name);
+        delete r;
+    }
+    EXPECT_EQ(rules.size(), names.size());
+}
 
 TEST(GeneratedRewriteRules, EachFiresOnItsPatternOnlyAndIsSoundByZ3)
 {
