@@ -93,6 +93,8 @@ const RuleCase kCases[] = {
     {"bvlshl(t, 0)", "(bvshl x8 0:8)", "x8", kFull},
     {"bvlshl(t1, t2), (size(t1) <= t2)", "(bvshl x8 8:8)", "0:8", kFull},
     {"bvlshl(t1, t2), (size(t1) <= t2)", "(bvshl x8 7:8)", nullptr, kFull},
+    {"bvlshl(t1, t2), (size(t1) <= t2)", "(bvshl x65 18446744073709551616:65)", "0:65", kFull},
+    {"bvlshl(t1, t2), (size(t1) <= t2)", "(bvshl x65 64:65)", nullptr, kFull},
     {"bvlshl(bvor(t1, t2), c)", "(bvshl (bvor x8 y8) 3:8)", "(bvor (bvshl x8 3:8) (bvshl y8 3:8))", kFull},
     {"bvlshl(bvand(t1, t2), c)", "(bvshl (bvand x8 y8) 3:8)", "(bvand (bvshl x8 3:8) (bvshl y8 3:8))", kFull},
     {"bvlshr(0, t)", "(bvlshr 0:8 x8)", "0:8", kFull},
@@ -107,6 +109,8 @@ const RuleCase kCases[] = {
     {"bvashr(t, 0)", "(bvashr x8 0:8)", "x8", kFull},
     {"bvashr(bvashr(t, c1), c2)", "(bvashr (bvashr x3 3:3) 4:3)", "(bvashr x3 7:3)", kFull},
     {"bvashr(bvashr(t, c1), c2)", "(bvashr (bvashr x3 5:3) 6:3)", nullptr, kFull},
+    // The sum must stay below 2^w: 8 does not fit in 3 bits.
+    {"bvashr(bvashr(t, c1), c2)", "(bvashr (bvashr x3 3:3) 5:3)", nullptr, kFull},
     {"bvrol(n_1, t)", "((_ rotate_left 0) a4)", "a4", kFull},
     {"bvrol(n, t), (n == size(t))", "((_ rotate_left 4) a4)", "a4", kFull},
     {"bvrol(n, t), (size(t) < n)", "((_ rotate_left 11) a4)", "((_ rotate_left 3) a4)", kFull},
@@ -196,7 +200,11 @@ const RuleCase kCases[] = {
     {"(t2 == bvadd(t1, t_0))", "(= x8 (bvadd y8 x8))", "(= y8 0:8)", kTop},
     {"(bvadd(c2, t) == c1)", "(= (bvadd 3:4 a4) 7:4)", "(= a4 4:4)", kFull},
     {"(bvadd(c2, t) == c1)", "(= (bvadd 9:4 a4) 2:4)", "(= a4 9:4)", kFull},
+    // A sum with a numeral first equal to 0 is taken by the numeral rule,
+    // before the rule for any sum equal to 0.
+    {"(bvadd(c2, t) == c1)", "(= (bvadd 3:4 a4) 0:4)", "(= a4 13:4)", kFull},
     {"(bvadd(t1, t2) == t3), (t3 == 0)", "(= (bvadd x8 y8) 0:8)", "(= x8 (bvneg y8))", kFull},
+    {"(bvadd(t1, t2) == t3), (t3 == 0)", "(= (bvadd (bvmul 255:8 x8) y8) 0:8)", "(= (bvmul 255:8 x8) (bvneg y8))", kTop},
     {"(bvadd(t1, bvneg(t2)) == t_0)", "(= (bvadd x8 (bvneg 5:8)) 5:8)", "(= x8 10:8)", kTop},
     {"(t2 == bvadd(t1, bvneg(t_0)))", "(= y8 (bvadd x8 (bvneg y8)))", "(= x8 (bvmul 2:8 y8))", kFull},
     {"(bvadd(t1, t2) == bvadd(t_0, t3)), identity(t1", "(= (bvadd x8 y8) (bvadd x8 z8))", "(= y8 z8)", kFull},
@@ -222,6 +230,7 @@ const RuleCase kCases[] = {
     // Equalities over bitwise operators, negation and extensions.
     {"(bvor(c1, t) == c2)", "(= (bvor 12:8 x8) 5:8)", "false", kFull},
     {"(bvor(c1, t) == c2)", "(= (bvor 5:8 x8) 12:8)", nullptr, kFull},
+    {"(bvor(c1, t) == c2)", "(= (bvor 5:8 x8) 5:8)", nullptr, kFull},
     {"(bvneg(t1) == bvneg(t2))", "(= (bvneg x8) (bvneg y8))", "(= x8 y8)", kFull},
     {"(bvneg(t) == t_0)", "(= (bvneg 1:1) 1:1)", "true", kTop},
     {"(t == bvneg(t_0))", "(= x1 (bvneg x1))", "true", kFull},
