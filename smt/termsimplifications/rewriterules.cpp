@@ -81,6 +81,16 @@ bool width_le_value(const TermManager *m, const Term_ *x, const Term_ *y)
     return wq <= q;
 }
 bool isnum(const TermManager *m, const Term_ *x) { return is_num(m, x); }
+// The amount a rotation by n > w is rebuilt with: n - w, so that the
+// rotation built is offered to the same rule again, one width per rewrite.
+// Each of those rewrites nests one more construction on the stack, so an
+// amount many widths above w (an amount of 2000000000 at width 1 overflowed
+// the stack) goes to n mod w at once, the term the chain would end in.
+unsigned long rotation_less_width(unsigned long n, unsigned long w)
+{
+    const unsigned long max_steps = 64;
+    return n / w <= max_steps ? n - w : n % w;
+}
 
 } // namespace
 
@@ -514,10 +524,7 @@ TRUX_RULE(GeneratedRewriteRule_bvrol_n_t__WITH___TO_bvrol_w2_t_, BV_ROL, "rewrit
     m->is_bv_rotate_left(t->symbol, &n);
     unsigned long w = W(m, A);
     if (w == 0 || !(w < n)) return false;
-    // Taking off one width per rewrite would rebuild the rotation once per
-    // width in the amount (a recursion as deep as n / w); the rewrites that
-    // would follow end in the same term, so they are done at once.
-    R(m->make_bv_rotate_left(n % w, A));
+    R(m->make_bv_rotate_left(rotation_less_width(n, w), A));
 }
 
 TRUX_RULE(GeneratedRewriteRule_bvrol_n1_bvrol_n2_t___WITH__TO_bvrol_w_t_, BV_ROL, "rewrite(bvrol(n1, bvrol(n2, t)), w=_n1 + n2_) >> bvrol(w, t)")
@@ -553,10 +560,7 @@ TRUX_RULE(GeneratedRewriteRule_bvror_n_t__WITH___TO_bvror_w2_t_, BV_ROR, "rewrit
     m->is_bv_rotate_right(t->symbol, &n);
     unsigned long w = W(m, A);
     if (w == 0 || !(w < n)) return false;
-    // Taking off one width per rewrite would rebuild the rotation once per
-    // width in the amount (a recursion as deep as n / w); the rewrites that
-    // would follow end in the same term, so they are done at once.
-    R(m->make_bv_rotate_right(n % w, A));
+    R(m->make_bv_rotate_right(rotation_less_width(n, w), A));
 }
 
 TRUX_RULE(GeneratedRewriteRule_bvror_n1_bvror_n2_t___WITH__TO_bvror_w_t_, BV_ROR, "rewrite(bvror(n1, bvror(n2, t)), w=_n1 + n2_) >> bvror(w, t)")

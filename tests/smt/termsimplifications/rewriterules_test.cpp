@@ -346,6 +346,42 @@ TEST(GeneratedRewriteRules, ClassesAreNamedAfterTheirSignaturesInTrux)
     EXPECT_EQ(rules.size(), names.size());
 }
 
+TEST(GeneratedRewriteRules, RotationAboveTheWidthTakesOffOneWidthPerRewrite)
+{
+    const std::string rol = "normalizing with rewrite(bvrol(n, t), (size(t) < n), w2=_n - size(t)_) >> bvrol(w2, t)\n";
+    const std::string ror = "normalizing with rewrite(bvror(n, t), (size(t) < n), w2=_n - size(t)_) >> bvror(w2, t)\n";
+    struct {
+        const char *input, *expected;
+        const std::string &rule;
+        int rewrites;
+    } cases[] = {
+        // 11 -> 7 -> 3, each rotation built on the way offered to the rule.
+        {"((_ rotate_left 11) a4)", "((_ rotate_left 3) a4)", rol, 2},
+        {"((_ rotate_right 11) a4)", "((_ rotate_right 3) a4)", ror, 2},
+        {"((_ rotate_left 12) a4)", "a4", rol, 2},
+        // Far above the width the amount goes to n mod w in one rewrite.
+        {"((_ rotate_left 2000000000) x1)", "x1", rol, 1},
+        {"((_ rotate_right 1000001) x3)", "((_ rotate_right 2) x3)", ror, 1},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.input);
+        SimpFixture f;
+        for (const char *v : kVars) f.var(v);
+        Logger log;
+        std::ostringstream lines;
+        log.set_stream(&lines);
+        log.set_verbosity(3);
+        log.enable_section("NORM");
+        f.simp->set_logger(&log);
+        const Term_ *got = f.simplified(f.parse(c.input, false));
+        EXPECT_EQ(f.parse(c.expected, true), got) << got->to_str();
+        std::string text = lines.str();
+        int n = 0;
+        for (size_t p = text.find(c.rule); p != std::string::npos; p = text.find(c.rule, p + 1)) ++n;
+        EXPECT_EQ(c.rewrites, n) << text;
+    }
+}
+
 TEST(GeneratedRewriteRules, EachFiresOnItsPatternOnlyAndIsSoundByZ3)
 {
     std::vector<std::string> texts = rule_texts();
