@@ -6,13 +6,16 @@
 // again while they are built). Numerals are matched by value: -1 is the
 // all-ones value at the width of its own position.
 //
-// This file is generated from the rule signatures; the registration order
-// at the end decides which rule wins when several match.
+// Each class spells its signature text in its name; the registration
+// order at the end decides which rule wins when several match.
 #include "smt/termsimplifications/simplifierutils.h"
 
 namespace trux {
-namespace termsimpl {
 namespace {
+
+using termsimpl::bv_width;
+using termsimpl::is_num;
+using termsimpl::num_value;
 
 inline const Term_ *C(const Term_ *x, unsigned i) { return x->children[i]; }
 inline unsigned long W(const TermManager *m, const Term_ *x) { return bv_width(m, x); }
@@ -64,14 +67,34 @@ bool fits(unsigned long w, const QNumber &e)
     if (e.get_long(&v)) return w > 63 || (static_cast<unsigned long>(v) >> w) == 0;
     return e.num_bits() <= w;
 }
-// x is a bit-vector of width w and y a numeral of value at least w.
+// x is a bit-vector of width w and y a numeral of value at least w, the
+// width compared with the exact value as an unsigned 64-bit integer.
 bool width_le_value(const TermManager *m, const Term_ *x, const Term_ *y)
 {
     unsigned long w = W(m, x);
     QNumber q;
-    return w != 0 && num_value(m, y, &q) && QNumber(static_cast<long>(w)) <= q;
+    if (w == 0 || !num_value(m, y, &q)) return false;
+    long v = 0;
+    if (q.get_long(&v)) return v >= 0 && static_cast<unsigned long>(v) >= w;
+    // A value beyond a signed word: the width, which may be too, exactly.
+    QNumber wq = QNumber(static_cast<long>(w >> 1)) * QNumber(2L) + QNumber(static_cast<long>(w & 1));
+    return wq <= q;
 }
 bool isnum(const TermManager *m, const Term_ *x) { return is_num(m, x); }
+// The amount a rotation by n > w is rebuilt with: n - w, so that the
+// rotation built is offered to the same rule again, one width per rewrite.
+// Each of those rewrites nests one more construction on the stack, so an
+// amount many widths above w (an amount of 2000000000 at width 1 overflowed
+// the stack) goes to n mod w at once, the term the chain would end in.
+unsigned long rotation_less_width(unsigned long n, unsigned long w)
+{
+    const unsigned long max_steps = 64;
+    return n / w <= max_steps ? n - w : n % w;
+}
+
+} // namespace
+
+// The rule classes, one per signature, in namespace trux.
 
 #define TRUX_RULE(NAME, TAG, SIG)                                                                  \
     class NAME : public TermNormalizer::norm_fun {                                                 \
@@ -501,10 +524,7 @@ TRUX_RULE(GeneratedRewriteRule_bvrol_n_t__WITH___TO_bvrol_w2_t_, BV_ROL, "rewrit
     m->is_bv_rotate_left(t->symbol, &n);
     unsigned long w = W(m, A);
     if (w == 0 || !(w < n)) return false;
-    // Taking off one width per rewrite would rebuild the rotation once per
-    // width in the amount (a recursion as deep as n / w); the rewrites that
-    // would follow end in the same term, so they are done at once.
-    R(m->make_bv_rotate_left(n % w, A));
+    R(m->make_bv_rotate_left(rotation_less_width(n, w), A));
 }
 
 TRUX_RULE(GeneratedRewriteRule_bvrol_n1_bvrol_n2_t___WITH__TO_bvrol_w_t_, BV_ROL, "rewrite(bvrol(n1, bvrol(n2, t)), w=_n1 + n2_) >> bvrol(w, t)")
@@ -540,10 +560,7 @@ TRUX_RULE(GeneratedRewriteRule_bvror_n_t__WITH___TO_bvror_w2_t_, BV_ROR, "rewrit
     m->is_bv_rotate_right(t->symbol, &n);
     unsigned long w = W(m, A);
     if (w == 0 || !(w < n)) return false;
-    // Taking off one width per rewrite would rebuild the rotation once per
-    // width in the amount (a recursion as deep as n / w); the rewrites that
-    // would follow end in the same term, so they are done at once.
-    R(m->make_bv_rotate_right(n % w, A));
+    R(m->make_bv_rotate_right(rotation_less_width(n, w), A));
 }
 
 TRUX_RULE(GeneratedRewriteRule_bvror_n1_bvror_n2_t___WITH__TO_bvror_w_t_, BV_ROR, "rewrite(bvror(n1, bvror(n2, t)), w=_n1 + n2_) >> bvror(w, t)")
@@ -1247,7 +1264,7 @@ TRUX_RULE(GeneratedRewriteRule__sext_n_t1__EQ_t2__WITH__TO__t1_EQ_ALL1_, EQ, "re
 #undef R
 #undef TRUX_RULE
 
-} // namespace
+namespace termsimpl {
 
 void make_generated_rules(std::vector<TermNormalizer::norm_fun *> &out)
 {

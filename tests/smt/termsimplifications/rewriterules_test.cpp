@@ -8,8 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cxxabi.h>
+
+#include <cstdlib>
 #include <set>
 #include <sstream>
+#include <typeinfo>
 
 using namespace trux;
 using namespace trux::testing;
@@ -89,6 +93,8 @@ const RuleCase kCases[] = {
     {"bvlshl(t, 0)", "(bvshl x8 0:8)", "x8", kFull},
     {"bvlshl(t1, t2), (size(t1) <= t2)", "(bvshl x8 8:8)", "0:8", kFull},
     {"bvlshl(t1, t2), (size(t1) <= t2)", "(bvshl x8 7:8)", nullptr, kFull},
+    {"bvlshl(t1, t2), (size(t1) <= t2)", "(bvshl x65 18446744073709551616:65)", "0:65", kFull},
+    {"bvlshl(t1, t2), (size(t1) <= t2)", "(bvshl x65 64:65)", nullptr, kFull},
     {"bvlshl(bvor(t1, t2), c)", "(bvshl (bvor x8 y8) 3:8)", "(bvor (bvshl x8 3:8) (bvshl y8 3:8))", kFull},
     {"bvlshl(bvand(t1, t2), c)", "(bvshl (bvand x8 y8) 3:8)", "(bvand (bvshl x8 3:8) (bvshl y8 3:8))", kFull},
     {"bvlshr(0, t)", "(bvlshr 0:8 x8)", "0:8", kFull},
@@ -103,6 +109,8 @@ const RuleCase kCases[] = {
     {"bvashr(t, 0)", "(bvashr x8 0:8)", "x8", kFull},
     {"bvashr(bvashr(t, c1), c2)", "(bvashr (bvashr x3 3:3) 4:3)", "(bvashr x3 7:3)", kFull},
     {"bvashr(bvashr(t, c1), c2)", "(bvashr (bvashr x3 5:3) 6:3)", nullptr, kFull},
+    // The sum must stay below 2^w: 8 does not fit in 3 bits.
+    {"bvashr(bvashr(t, c1), c2)", "(bvashr (bvashr x3 3:3) 5:3)", nullptr, kFull},
     {"bvrol(n_1, t)", "((_ rotate_left 0) a4)", "a4", kFull},
     {"bvrol(n, t), (n == size(t))", "((_ rotate_left 4) a4)", "a4", kFull},
     {"bvrol(n, t), (size(t) < n)", "((_ rotate_left 11) a4)", "((_ rotate_left 3) a4)", kFull},
@@ -192,7 +200,11 @@ const RuleCase kCases[] = {
     {"(t2 == bvadd(t1, t_0))", "(= x8 (bvadd y8 x8))", "(= y8 0:8)", kTop},
     {"(bvadd(c2, t) == c1)", "(= (bvadd 3:4 a4) 7:4)", "(= a4 4:4)", kFull},
     {"(bvadd(c2, t) == c1)", "(= (bvadd 9:4 a4) 2:4)", "(= a4 9:4)", kFull},
+    // A sum with a numeral first equal to 0 is taken by the numeral rule,
+    // before the rule for any sum equal to 0.
+    {"(bvadd(c2, t) == c1)", "(= (bvadd 3:4 a4) 0:4)", "(= a4 13:4)", kFull},
     {"(bvadd(t1, t2) == t3), (t3 == 0)", "(= (bvadd x8 y8) 0:8)", "(= x8 (bvneg y8))", kFull},
+    {"(bvadd(t1, t2) == t3), (t3 == 0)", "(= (bvadd (bvmul 255:8 x8) y8) 0:8)", "(= (bvmul 255:8 x8) (bvneg y8))", kTop},
     {"(bvadd(t1, bvneg(t2)) == t_0)", "(= (bvadd x8 (bvneg 5:8)) 5:8)", "(= x8 10:8)", kTop},
     {"(t2 == bvadd(t1, bvneg(t_0)))", "(= y8 (bvadd x8 (bvneg y8)))", "(= x8 (bvmul 2:8 y8))", kFull},
     {"(bvadd(t1, t2) == bvadd(t_0, t3)), identity(t1", "(= (bvadd x8 y8) (bvadd x8 z8))", "(= y8 z8)", kFull},
@@ -218,6 +230,7 @@ const RuleCase kCases[] = {
     // Equalities over bitwise operators, negation and extensions.
     {"(bvor(c1, t) == c2)", "(= (bvor 12:8 x8) 5:8)", "false", kFull},
     {"(bvor(c1, t) == c2)", "(= (bvor 5:8 x8) 12:8)", nullptr, kFull},
+    {"(bvor(c1, t) == c2)", "(= (bvor 5:8 x8) 5:8)", nullptr, kFull},
     {"(bvneg(t1) == bvneg(t2))", "(= (bvneg x8) (bvneg y8))", "(= x8 y8)", kFull},
     {"(bvneg(t) == t_0)", "(= (bvneg 1:1) 1:1)", "true", kTop},
     {"(t == bvneg(t_0))", "(= x1 (bvneg x1))", "true", kFull},
@@ -241,6 +254,58 @@ const RuleCase kCases[] = {
     {"(sext(n, t1) == t2), (t2 == -1)", "(= ((_ sign_extend 4) a4) 240:8)", nullptr, kFull},
 };
 
+// The class name a signature text spells: the pattern and the result with
+// " == ", "-1", "~", " & ", true and false renamed and every parenthesis and
+// ", " turned into "_"; between them "_WITH_", the conditions joined by "_"
+// (an identity condition as its two names around "_ID_", any other as
+// nothing) and "_TO_".
+std::string spelt(std::string s)
+{
+    auto swap = [&s](const std::string &from, const std::string &to) {
+        for (size_t p = s.find(from); p != std::string::npos; p = s.find(from, p + to.size())) s.replace(p, from.size(), to);
+    };
+    swap(" == ", "_EQ_");
+    swap("-1", "ALL1");
+    swap("~", "NOT");
+    swap(" & ", "_AND_");
+    swap("true", "TRUE");
+    swap("false", "FALSE");
+    swap(", ", "_");
+    swap("(", "_");
+    swap(")", "_");
+    return s;
+}
+
+std::string class_name_of(const std::string &sig)
+{
+    const std::string head = "rewrite(", arrow = ") >> ";
+    size_t end = sig.rfind(arrow);
+    std::string body = sig.substr(head.size(), end - head.size());
+    std::vector<std::string> items;
+    int depth = 0;
+    size_t from = 0;
+    for (size_t i = 0; i < body.size(); ++i) {
+        if (body[i] == '(') ++depth;
+        if (body[i] == ')') --depth;
+        if (depth == 0 && body.compare(i, 2, ", ") == 0) {
+            items.push_back(body.substr(from, i - from));
+            from = i + 2;
+        }
+    }
+    items.push_back(body.substr(from));
+    std::string conds;
+    for (size_t k = 1; k < items.size(); ++k) {
+        if (items[k].empty()) continue;  // the empty list of "rewrite(p, ) >> r"
+        if (k > 1) conds += "_";
+        if (items[k].rfind("identity(", 0) == 0) {
+            std::string pair = items[k].substr(9, items[k].size() - 10);
+            size_t comma = pair.find(", ");
+            conds += pair.substr(0, comma) + "_ID_" + pair.substr(comma + 2);
+        }
+    }
+    return "trux::GeneratedRewriteRule_" + spelt(items[0]) + "_WITH_" + conds + "_TO_" + spelt(sig.substr(end + arrow.size()));
+}
+
 std::vector<std::string> rule_texts()
 {
     std::vector<TermNormalizer::norm_fun *> rules;
@@ -254,6 +319,68 @@ std::vector<std::string> rule_texts()
 }
 
 } // namespace
+
+TEST(GeneratedRewriteRules, ClassesAreNamedAfterTheirSignaturesInTrux)
+{
+    // The scheme on the three names it is usually shown with.
+    EXPECT_EQ("trux::GeneratedRewriteRule_bvneg_bvneg_t___WITH__TO_t", class_name_of("rewrite(bvneg(bvneg(t)), ) >> t"));
+    EXPECT_EQ("trux::GeneratedRewriteRule_bvult_t_t_0__WITH_t_ID_t_0_TO_FALSE",
+              class_name_of("rewrite(bvult(t, t_0), identity(t, t_0)) >> false"));
+    EXPECT_EQ("trux::GeneratedRewriteRule_bvadd_bvmul_c1_t1__bvmul_c2_t2___WITH___c1_ID_c2_TO_bvmul_c1_bvadd_t1_t2__",
+              class_name_of("rewrite(bvadd(bvmul(c1, t1), bvmul(c2, t2)), const(c1), const(c2), identity(c1, c2)) >> "
+                            "bvmul(c1, bvadd(t1, t2))"));
+    std::vector<TermNormalizer::norm_fun *> rules;
+    termsimpl::make_generated_rules(rules);
+    ASSERT_EQ(157u, rules.size());
+    std::set<std::string> names;
+    for (auto *r : rules) {
+        int status = 0;
+        char *d = abi::__cxa_demangle(typeid(*r).name(), nullptr, nullptr, &status);
+        std::string name = status == 0 ? d : typeid(*r).name();
+        std::free(d);
+        EXPECT_EQ(class_name_of(r->get_signature()), name);
+        EXPECT_EQ(TermNormalizer::NORM_GROUP_BV_FP, r->get_group()) << name;
+        names.insert(name);
+        delete r;
+    }
+    EXPECT_EQ(rules.size(), names.size());
+}
+
+TEST(GeneratedRewriteRules, RotationAboveTheWidthTakesOffOneWidthPerRewrite)
+{
+    const std::string rol = "normalizing with rewrite(bvrol(n, t), (size(t) < n), w2=_n - size(t)_) >> bvrol(w2, t)\n";
+    const std::string ror = "normalizing with rewrite(bvror(n, t), (size(t) < n), w2=_n - size(t)_) >> bvror(w2, t)\n";
+    struct {
+        const char *input, *expected;
+        const std::string &rule;
+        int rewrites;
+    } cases[] = {
+        // 11 -> 7 -> 3, each rotation built on the way offered to the rule.
+        {"((_ rotate_left 11) a4)", "((_ rotate_left 3) a4)", rol, 2},
+        {"((_ rotate_right 11) a4)", "((_ rotate_right 3) a4)", ror, 2},
+        {"((_ rotate_left 12) a4)", "a4", rol, 2},
+        // Far above the width the amount goes to n mod w in one rewrite.
+        {"((_ rotate_left 2000000000) x1)", "x1", rol, 1},
+        {"((_ rotate_right 1000001) x3)", "((_ rotate_right 2) x3)", ror, 1},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.input);
+        SimpFixture f;
+        for (const char *v : kVars) f.var(v);
+        Logger log;
+        std::ostringstream lines;
+        log.set_stream(&lines);
+        log.set_verbosity(3);
+        log.enable_section("NORM");
+        f.simp->set_logger(&log);
+        const Term_ *got = f.simplified(f.parse(c.input, false));
+        EXPECT_EQ(f.parse(c.expected, true), got) << got->to_str();
+        std::string text = lines.str();
+        int n = 0;
+        for (size_t p = text.find(c.rule); p != std::string::npos; p = text.find(c.rule, p + 1)) ++n;
+        EXPECT_EQ(c.rewrites, n) << text;
+    }
+}
 
 TEST(GeneratedRewriteRules, EachFiresOnItsPatternOnlyAndIsSoundByZ3)
 {
