@@ -63,14 +63,15 @@ int OBVBSEngine::check(iterator first, iterator)
         env->pop_backtrack_point();
         reset_model();
         return r;
-    } catch (TerminationTest::terminated &) {
+    } catch (TerminationTest::terminated &e) {
         env->set_interrupted();
         while (env->num_backtrack_points() > depth) env->pop_backtrack_point();
         if (saved_model) restore_model();
-        throw;
-    } catch (...) {
+        throw TerminationTest::terminated(e);
+    } catch (Exception &e) {
+        // The kept model stays until the next check or reset.
         while (env->num_backtrack_points() > depth) env->pop_backtrack_point();
-        throw;
+        throw Exception(e);
     }
 }
 
@@ -83,6 +84,8 @@ size_t OBVBSEngine::do_init_search(const Objective *o, std::vector<const Term_ *
     const Term_ *one = mgr->make_bv_number(1, 1);
     attractors.clear();
     expected.clear();
+    attractors.reserve(w);
+    expected.reserve(w);
     // The bits of the ideal pattern, least significant first.
     std::vector<bool> ideal_bits;
     QNumber rest = bv->ideal;
@@ -131,6 +134,7 @@ int OBVBSEngine::do_obvbs_search(iterator it)
     save_model();
     if (!do_store_solution(s, o->term)) return 1;
     std::vector<Environment::Literal> assumptions;
+    assumptions.reserve(n);
     for (size_t k = 0; k < n; ++k) {
         bool m = get_model_value(attractors[k]) == mgr->true_term;
         bool x = expected[k];
@@ -182,15 +186,15 @@ int OBVWAEngine::check(iterator first, iterator)
         restore();
         env->pop_backtrack_point();
         return r;
-    } catch (TerminationTest::terminated &) {
+    } catch (TerminationTest::terminated &e) {
         restore();
         env->set_interrupted();
         while (env->num_backtrack_points() > depth) env->pop_backtrack_point();
-        throw;
-    } catch (...) {
+        throw TerminationTest::terminated(e);
+    } catch (Exception &e) {
         restore();
         while (env->num_backtrack_points() > depth) env->pop_backtrack_point();
-        throw;
+        throw Exception(e);
     }
 }
 
