@@ -28,14 +28,14 @@ int FpWalkEngine::check(iterator first, iterator)
         while (env->num_backtrack_points() > depth) env->pop_backtrack_point();
         reset_model();
         return r;
-    } catch (TerminationTest::terminated &) {
+    } catch (TerminationTest::terminated &e) {
         env->set_interrupted();
         while (env->num_backtrack_points() > depth) env->pop_backtrack_point();
         if (saved_model) restore_model();
-        throw;
-    } catch (...) {
+        throw TerminationTest::terminated(e);
+    } catch (Exception &e) {
         while (env->num_backtrack_points() > depth) env->pop_backtrack_point();
-        throw;
+        throw Exception(e);
     }
 }
 
@@ -118,6 +118,7 @@ size_t OFPBSEngine::do_init_search(const Objective *o, std::vector<const Term_ *
     const Term_ *v = mgr->make_fp_as_ieeebv(o->cost_term);
     const Term_ *one = mgr->make_bv_number(1, 1);
     attractors.clear();
+    attractors.reserve(e + s + 1);
     const Term_ *phi = mgr->true_term;
     for (size_t j = e + s + 1; j-- > 0;) {
         const Term_ *a =
@@ -133,6 +134,7 @@ size_t OFPBSEngine::do_init_search(const Objective *o, std::vector<const Term_ *
 OFPBSEngine::attractor OFPBSEngine::init_expected_values(std::vector<bool> &expected, int goal, size_t e, size_t s)
 {
     expected.clear();
+    expected.reserve(e + s + 1);
     attractor state = done;
     if (goal == Objective::minimize) {
         expected.push_back(true);
