@@ -10,6 +10,7 @@
 #include "dravin/core/DravinSymbolicHA.h"
 #include "dravin/core/network/DravinNetwork.h"
 #include "dravin/core/network/DravinNetworkAsync.h"
+#include "dravin/core/prop/DravinProp.h"
 #include "dravin/core/translate/DravinTranslateBase.h"
 #include "dravin/core/translate/DravinTranslateBase_private.h"
 #include "dravin/core/translate/DravinTranslateComp.h"
@@ -301,7 +302,9 @@ Prop_ptr h2l_trans_prop(DravinTranslateBase_ptr base, Prop_ptr prop)
   Set_ReleaseSet(fresh);
   TarvoEnv_set_or_replace_value(dst, ENV_SEXP_FSM, model);
 
-  Prop_ptr result = Prop_create_partial(dst, ExprMgr_not(dx, ltl), Prop_Ltl);
+  // A hybrid property of the destination: the negation of the translated
+  // violations.
+  auto result = (Prop_ptr)DravinProp_create_partial(dst, ExprMgr_not(dx, ltl), Prop_Ltl);
   DravinTranslateMap_add_prop_bijection(self->map, prop, result);
   self->translated = true;
   return result;
@@ -479,7 +482,9 @@ Prop_ptr nc_trans_prop(DravinTranslateBase_ptr self, Prop_ptr prop)
   dravin_translate_base_set_dst_model(self, model, destroy_fsm);
   TarvoEnv_set_or_replace_value(dst, ENV_SEXP_FSM, model);
 
-  Prop_ptr result = Prop_create_partial(dst, ExprMgr_not(dx, ltl), Prop_Ltl);
+  // A hybrid property of the destination: the negation of the translated
+  // violations.
+  auto result = (Prop_ptr)DravinProp_create_partial(dst, ExprMgr_not(dx, ltl), Prop_Ltl);
   DravinTranslateMap_add_prop_bijection(self->map, prop, result);
   return result;
 }

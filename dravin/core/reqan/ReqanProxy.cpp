@@ -117,7 +117,7 @@ const char* fragment_name(int fragment)
 // introduces.
 const char* const kDetermLayer = "determ";
 
-// Machines first: they hold BDDs and BEs of the encodings.
+// The machines of a check, in the order of their dependencies.
 void destroy_machines(TarvoEnv_ptr env)
 {
   if (auto m = (BddFsm_ptr)TarvoEnv_remove_value(env, ENV_BDD_FSM)) BddFsm_destroy(m);
@@ -364,8 +364,6 @@ int ReqanProxy_reset(ReqanProxy_ptr self)
     Trux_quit_encodings(env);
     Parvend_init(env);
   }
-  destroy_machines(env);
-  if (TarvoEnv_has_value(env, ENV_FSM_BUILDER)) FsmBuilder_destroy((FsmBuilder_ptr)TarvoEnv_remove_value(env, ENV_FSM_BUILDER));
   if ((self->layers & REQAN_PROXY_LAYER_SAT) != 0) {
     auto be = (BaseEnc_ptr)TarvoEnv_remove_value(env, ENV_BE_ENCODER);
     SBmc_Quit(env);
@@ -374,6 +372,9 @@ int ReqanProxy_reset(ReqanProxy_ptr self)
   }
   if (auto bdd = (BddEnc_ptr)TarvoEnv_remove_value(env, ENV_BDD_ENCODER)) BddEnc_destroy(bdd);
   if (auto benc = (BoolEnc_ptr)TarvoEnv_remove_value(env, ENV_BOOL_ENCODER)) BoolEnc_destroy(benc);
+  // Then the machines of the check and the builder that cached them.
+  destroy_machines(env);
+  if (TarvoEnv_has_value(env, ENV_FSM_BUILDER)) FsmBuilder_destroy((FsmBuilder_ptr)TarvoEnv_remove_value(env, ENV_FSM_BUILDER));
   // The flat problem stays with the proxy (destroyed with it), so that a
   // later set-up can install it again.
   TarvoEnv_remove_value(env, ENV_FLAT_HIERARCHY);
