@@ -356,7 +356,8 @@ int ReqanProxy_reset(ReqanProxy_ptr self)
 {
   if (self->type == REQAN_PROXY_HYBRID || !self->installed) return 0;
   TarvoEnv_ptr env = env_of(self);
-  if (self->type == REQAN_PROXY_TIMED) TimePkg_clear_time(env);
+  // A timed proxy leaves the untimed translation in place: the next timed
+  // set-up replaces it.
   if (self->type == REQAN_PROXY_DISCRETE && (self->layers & REQAN_PROXY_LAYER_SMT) != 0) {
     // The trace manager's evaluator reads through the SMT encoding: the
     // plain one takes its place before the encoding goes.
