@@ -38,12 +38,15 @@
 #include "tarvo/core/prob/prop/Prop.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/Olist.h"
+#include "tarvo/core/utils/array.h"
+#include "tarvo/core/utils/utils.h"
 #include "tarvo/core/node/Set.h"
 #include "tarvo/core/wff/ExprMgr.h"
 
 namespace {
 
 constexpr const char* kProblemLayer = "___HE_RELTL_LAYER_PROBLEM__";
+constexpr const char* kModelClass = "Model Class";
 
 struct Hreltl2Ltl : DravinTranslateBase_TAG {
   DravinTranslateBase_ptr composite;
@@ -92,35 +95,56 @@ DravinNetwork_ptr source_network(DravinTranslateBase_ptr self)
   return (DravinNetwork_ptr)DravinTranslateBase_get_src_model(self);
 }
 
-// The problem over the symbols of the environment's table (but `skip`)
-// without property.
-Hreltl_ptr problem_over(TarvoEnv_ptr env, Set_t skip)
+// The problem over the symbols of the model-class layers of the
+// environment's table (but `skip`) without property: variables with their
+// kinds (the elements of variable arrays, taken when `with_arrays`),
+// functions as frozen functions, defines with their flattened bodies;
+// constants and parameters need no declaration. Any other kind has no
+// place in it.
+Hreltl_ptr problem_over(TarvoEnv_ptr env, Set_t skip, bool with_arrays)
 {
   NodeMgr_ptr nodes = nodes_of(env);
   SymbTable_ptr st = st_of(env);
   Hreltl_ptr problem = Hreltl_create(env);
   auto hrc = (HrcNode_ptr)problem;
-  SymbTableIter it;
-  SYMB_TABLE_FOREACH(st, it, STT_VAR | STT_DEFINE)
-  {
-    node_ptr sym = SymbTable_iter_get_symbol(st, &it);
-    if (Set_IsMember(skip, sym)) continue;
-    if (SymbTable_is_symbol_define(st, sym)) {
-      // Defines over der() are the process flows' business (read there with
-      // the defines expanded); a der() term has no place among the
-      // problem's formulas.
-      node_ptr body = SymbTable_get_define_flatten_body(st, sym);
-      if (!reads_derivatives(Compile_FlattenSexpExpandDefine(st, body, nullptr)))
-        HrcNode_add_define(hrc, NodeMgr_cons(nodes, sym, body));
-      continue;
-    }
-    node_ptr decl = NodeMgr_cons(nodes, sym, SymbType_to_node(SymbTable_get_var_type(st, sym), nodes));
-    if (SymbTable_is_symbol_input_var(st, sym)) {
-      HrcNode_add_input_variable(hrc, decl);
-    } else if (SymbTable_is_symbol_frozen_var(st, sym)) {
-      HrcNode_add_frozen_variable(hrc, decl);
-    } else {
-      HrcNode_add_state_variable(hrc, decl);
+  array_t* names = SymbTable_get_class_layer_names(st, kModelClass);
+  for (int i = 0; names != nullptr && i < array_count(names); ++i) {
+    SymbLayer_ptr layer = SymbTable_get_layer(st, array_fetch(const char*, names, i));
+    SymbLayerIter it;
+    for (SymbLayer_gen_iter(layer, &it, STT_ALL); !SymbLayer_iter_is_end(layer, &it); SymbLayer_iter_next(layer, &it)) {
+      node_ptr sym = SymbLayer_iter_get_symbol(layer, &it);
+      // A parameter of a process instance names its actual, an expression
+      // over the symbols declared here: the flattened formulas never read
+      // it.
+      if (Set_IsMember(skip, sym) || SymbTable_is_symbol_constant(st, sym) || SymbTable_is_symbol_parameter(st, sym)) {
+        continue;
+      }
+      if (SymbTable_is_symbol_define(st, sym)) {
+        // Defines over der() are the process flows' business (read there
+        // with the defines expanded); a der() term has no place among the
+        // problem's formulas.
+        node_ptr body = SymbTable_get_define_flatten_body(st, sym);
+        if (!reads_derivatives(Compile_FlattenSexpExpandDefine(st, body, nullptr)))
+          HrcNode_add_define(hrc, NodeMgr_cons(nodes, sym, body));
+        continue;
+      }
+      if (SymbTable_is_symbol_function(st, sym)) {
+        HrcNode_add_frozen_function(hrc,
+                                    NodeMgr_cons(nodes, sym, SymbType_to_node(SymbTable_get_function_type(st, sym), nodes)));
+        continue;
+      }
+      // A variable array's elements are variables of the same layer: they
+      // are declared one by one, the array itself would declare them twice.
+      if (with_arrays && SymbTable_is_symbol_variable_array(st, sym)) continue;
+      if (!SymbTable_is_symbol_var(st, sym)) UTILS_UNREACHABLE();
+      node_ptr decl = NodeMgr_cons(nodes, sym, SymbType_to_node(SymbTable_get_var_type(st, sym), nodes));
+      if (SymbTable_is_symbol_input_var(st, sym)) {
+        HrcNode_add_input_variable(hrc, decl);
+      } else if (SymbTable_is_symbol_frozen_var(st, sym)) {
+        HrcNode_add_frozen_variable(hrc, decl);
+      } else {
+        HrcNode_add_state_variable(hrc, decl);
+      }
     }
   }
   return problem;
@@ -138,7 +162,7 @@ Hreltl_ptr problem_of(DravinTranslateBase_ptr self, node_ptr formula)
     node_ptr name = DravinNetworkProcess_get_name(DravinNetworkIter_get_proc(it));
     time_vars = Set_AddMember(time_vars, dravin_utils_get_time_var(env, name));
   }
-  Hreltl_ptr problem = problem_over(env, time_vars);
+  Hreltl_ptr problem = problem_over(env, time_vars, true);
   Set_ReleaseSet(time_vars);
   // At a discrete step of the network a derivative the formula reads is
   // that of the flow of the process's current mode: without this, it
@@ -379,7 +403,7 @@ HrcNode_ptr no_continuous_module(TarvoEnv_ptr env, node_ptr formula)
 {
   NodeMgr_ptr nodes = nodes_of(env);
   Set_t none = Set_MakeEmpty();
-  Hreltl_ptr problem = problem_over(env, none);
+  Hreltl_ptr problem = problem_over(env, none, false);
   Set_ReleaseSet(none);
   Hreltl_add_hreltl_property_expr(problem, NodeMgr_find_node(nodes, DRAVIN_HRELTLSPEC, formula, nullptr));
   const int fragment = hreltl_decide_fragment(problem);
