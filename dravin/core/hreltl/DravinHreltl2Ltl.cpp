@@ -203,27 +203,39 @@ SexpFsm_ptr machine_of(TarvoEnv_ptr env, node_ptr init, node_ptr trans, node_ptr
 }
 
 // The flat hierarchy of a discretised module (destroyed here) over a
-// symbol table of its own, kept as long as the discretisation's tables, and
-// the formula flattened over that table.
+// symbol table of its own, kept as long as the discretisation's tables, its
+// symbols declared in the layer "___HE_RELTL_LAYER_PROBLEM__" of the model
+// class, and the formula flattened over that table.
 FlatHierarchy_ptr flat_problem(TarvoEnv_ptr src, HrcNode_ptr module, node_ptr* formula, SymbTable_ptr* table)
 {
   SymbTable_ptr tmp = KavriSymbTable_create(src);
   Hreltl_Sat_keep_table(src, tmp);
-  FlatHierarchy_ptr fh = HrcToFlatHierarchy(src, tmp, module, nullptr);
+  SymbLayer_ptr layer = SymbTable_create_layer(tmp, kProblemLayer, SYMB_LAYER_POS_DEFAULT);
+  SymbTable_create_layer_class(tmp, kModelClass);
+  SymbTable_layer_add_to_class(tmp, kProblemLayer, kModelClass);
+  SymbTable_set_default_layers_class_name(tmp, kModelClass);
+  FlatHierarchy_ptr fh = HrcToFlatHierarchy(src, tmp, module, layer);
   HrcNode_destroy(module);
   *formula = Compile_FlattenSexp(tmp, *formula, nullptr);
   *table = tmp;
   return fh;
 }
 
-// The destination's problem layer, made on first use in the model class.
-SymbLayer_ptr problem_layer(SymbTable_ptr dst_st)
+// The destination's layer of a symbol of the temporary table: the layer of
+// the same name, made on first use with the temporary layer's insertion
+// policy in the temporary layer's class.
+SymbLayer_ptr layer_like(SymbTable_ptr dst_st, SymbTable_ptr tmp, node_ptr sym)
 {
-  SymbLayer_ptr layer = SymbTable_get_layer(dst_st, kProblemLayer);
+  SymbLayer_ptr from = SymbTable_symbol_get_layer(tmp, sym);
+  const char* name = SymbLayer_get_name(from);
+  SymbLayer_ptr layer = SymbTable_get_layer(dst_st, name);
   if (layer == nullptr) {
-    layer = SymbTable_create_layer(dst_st, kProblemLayer, SYMB_LAYER_POS_BOTTOM);
-    if (!SymbTable_layer_class_exists(dst_st, "Model Class")) SymbTable_create_layer_class(dst_st, "Model Class");
-    SymbTable_layer_add_to_class(dst_st, kProblemLayer, "Model Class");
+    layer = SymbTable_create_layer(dst_st, name, SymbLayer_get_insert_policy(from));
+    const char* layer_class = SymbTable_get_class_of_layer(tmp, name);
+    if (layer_class != nullptr) {
+      if (!SymbTable_layer_class_exists(dst_st, layer_class)) SymbTable_create_layer_class(dst_st, layer_class);
+      SymbTable_layer_add_to_class(dst_st, name, layer_class);
+    }
   }
   return layer;
 }
@@ -256,9 +268,9 @@ Prop_ptr h2l_trans_prop(DravinTranslateBase_ptr base, Prop_ptr prop)
   FlatHierarchy_ptr fh = flat_problem(src, module, &formula, &tmp);
 
   // Symbols of the discretisation that the model does not know are
-  // declared in a layer of their own; known ones are renamed through the
-  // map (the step length and the time point are the discretisation's).
-  SymbLayer_ptr layer = problem_layer(dst_st);
+  // declared in the destination's layer of their temporary layer's name;
+  // known ones are renamed through the map (the step length and the time
+  // point are the discretisation's).
   auto move = [&](node_ptr e) { return DravinTranslateMap_trans_expr(self->map, src, dst, e); };
   Set_t fresh = Set_MakeEmpty();
   SymbTableIter it;
@@ -268,6 +280,7 @@ Prop_ptr h2l_trans_prop(DravinTranslateBase_ptr base, Prop_ptr prop)
     if (DravinTranslateMap_get_dst_symbol(self->map, sym) != nullptr) continue;
     node_ptr d = E2E_port_node(src, dst, sym);
     if (SymbTable_is_symbol_declared(dst_st, d)) continue;
+    SymbLayer_ptr layer = layer_like(dst_st, tmp, sym);
     if (SymbTable_is_symbol_define(tmp, sym)) {
       SymbLayer_declare_define(layer, d, nullptr, move(SymbTable_get_define_flatten_body(tmp, sym)));
     } else {
@@ -460,8 +473,8 @@ Prop_ptr nc_trans_prop(DravinTranslateBase_ptr self, Prop_ptr prop)
   FlatHierarchy_ptr fh = flat_problem(src, module, &formula, &tmp);
 
   // The module's own symbols (step markers, frame and predicate variables)
-  // are declared in a layer of their own; the model's go through the map.
-  SymbLayer_ptr layer = problem_layer(dst_st);
+  // are declared in the destination's layer of their temporary layer's
+  // name; the model's go through the map.
   auto move = [&](node_ptr e) { return DravinTranslateMap_trans_expr(self->map, src, dst, e); };
   Set_t vars = Set_MakeEmpty();
   SymbTableIter it;
@@ -475,6 +488,7 @@ Prop_ptr nc_trans_prop(DravinTranslateBase_ptr self, Prop_ptr prop)
     }
     node_ptr d = E2E_port_node(src, dst, sym);
     if (!SymbTable_is_symbol_declared(dst_st, d)) {
+      SymbLayer_ptr layer = layer_like(dst_st, tmp, sym);
       if (SymbTable_is_symbol_define(tmp, sym)) {
         SymbLayer_declare_define(layer, d, nullptr, move(SymbTable_get_define_flatten_body(tmp, sym)));
       } else {
