@@ -274,7 +274,7 @@ Prop_ptr h2l_trans_prop(DravinTranslateBase_ptr base, Prop_ptr prop)
   auto move = [&](node_ptr e) { return DravinTranslateMap_trans_expr(self->map, src, dst, e); };
   Set_t fresh = Set_MakeEmpty();
   SymbTableIter it;
-  SYMB_TABLE_FOREACH(tmp, it, STT_VAR | STT_DEFINE)
+  SYMB_TABLE_FOREACH(tmp, it, STT_VAR | STT_DEFINE | STT_FUNCTION)
   {
     node_ptr sym = SymbTable_iter_get_symbol(tmp, &it);
     if (DravinTranslateMap_get_dst_symbol(self->map, sym) != nullptr) continue;
@@ -478,7 +478,7 @@ Prop_ptr nc_trans_prop(DravinTranslateBase_ptr self, Prop_ptr prop)
   auto move = [&](node_ptr e) { return DravinTranslateMap_trans_expr(self->map, src, dst, e); };
   Set_t vars = Set_MakeEmpty();
   SymbTableIter it;
-  SYMB_TABLE_FOREACH(tmp, it, STT_VAR | STT_DEFINE)
+  SYMB_TABLE_FOREACH(tmp, it, STT_VAR | STT_DEFINE | STT_FUNCTION)
   {
     node_ptr sym = SymbTable_iter_get_symbol(tmp, &it);
     node_ptr mapped = DravinTranslateMap_get_dst_symbol(self->map, sym);
