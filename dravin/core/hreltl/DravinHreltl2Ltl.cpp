@@ -183,6 +183,9 @@ Hreltl_ptr problem_of(DravinTranslateBase_ptr self, node_ptr formula)
       formula = ExprMgr_and(x, formula, at_steps);
     }
   }
+  // The constraint goes in as it is: compiled from a constraint node, the
+  // normalised formula read 'F (r > 1 & r < 1)' over a real r as
+  // consistent.
   Hreltl_add_hreltl_property_expr(problem, NodeMgr_find_node(nodes, DRAVIN_HRELTLSPEC, formula, nullptr));
   hreltl_decide_fragment(problem);
   return problem;
