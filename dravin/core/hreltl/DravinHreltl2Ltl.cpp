@@ -10,6 +10,7 @@
 #include "dravin/core/DravinSymbolicHA.h"
 #include "dravin/core/network/DravinNetwork.h"
 #include "dravin/core/network/DravinNetworkAsync.h"
+#include "dravin/core/prop/DravinProp.h"
 #include "dravin/core/translate/DravinTranslateBase.h"
 #include "dravin/core/translate/DravinTranslateBase_private.h"
 #include "dravin/core/translate/DravinTranslateComp.h"
@@ -37,12 +38,15 @@
 #include "tarvo/core/prob/prop/Prop.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/Olist.h"
+#include "tarvo/core/utils/array.h"
+#include "tarvo/core/utils/utils.h"
 #include "tarvo/core/node/Set.h"
 #include "tarvo/core/wff/ExprMgr.h"
 
 namespace {
 
 constexpr const char* kProblemLayer = "___HE_RELTL_LAYER_PROBLEM__";
+constexpr const char* kModelClass = "Model Class";
 
 struct Hreltl2Ltl : DravinTranslateBase_TAG {
   DravinTranslateBase_ptr composite;
@@ -91,35 +95,56 @@ DravinNetwork_ptr source_network(DravinTranslateBase_ptr self)
   return (DravinNetwork_ptr)DravinTranslateBase_get_src_model(self);
 }
 
-// The problem over the symbols of the environment's table (but `skip`)
-// without property.
-Hreltl_ptr problem_over(TarvoEnv_ptr env, Set_t skip)
+// The problem over the symbols of the model-class layers of the
+// environment's table (but `skip`) without property: variables with their
+// kinds (the elements of variable arrays, taken when `with_arrays`),
+// functions as frozen functions, defines with their flattened bodies;
+// constants and parameters need no declaration. Any other kind has no
+// place in it.
+Hreltl_ptr problem_over(TarvoEnv_ptr env, Set_t skip, bool with_arrays)
 {
   NodeMgr_ptr nodes = nodes_of(env);
   SymbTable_ptr st = st_of(env);
   Hreltl_ptr problem = Hreltl_create(env);
   auto hrc = (HrcNode_ptr)problem;
-  SymbTableIter it;
-  SYMB_TABLE_FOREACH(st, it, STT_VAR | STT_DEFINE)
-  {
-    node_ptr sym = SymbTable_iter_get_symbol(st, &it);
-    if (Set_IsMember(skip, sym)) continue;
-    if (SymbTable_is_symbol_define(st, sym)) {
-      // Defines over der() are the process flows' business (read there with
-      // the defines expanded); a der() term has no place among the
-      // problem's formulas.
-      node_ptr body = SymbTable_get_define_flatten_body(st, sym);
-      if (!reads_derivatives(Compile_FlattenSexpExpandDefine(st, body, nullptr)))
-        HrcNode_add_define(hrc, NodeMgr_cons(nodes, sym, body));
-      continue;
-    }
-    node_ptr decl = NodeMgr_cons(nodes, sym, SymbType_to_node(SymbTable_get_var_type(st, sym), nodes));
-    if (SymbTable_is_symbol_input_var(st, sym)) {
-      HrcNode_add_input_variable(hrc, decl);
-    } else if (SymbTable_is_symbol_frozen_var(st, sym)) {
-      HrcNode_add_frozen_variable(hrc, decl);
-    } else {
-      HrcNode_add_state_variable(hrc, decl);
+  array_t* names = SymbTable_get_class_layer_names(st, kModelClass);
+  for (int i = 0; names != nullptr && i < array_count(names); ++i) {
+    SymbLayer_ptr layer = SymbTable_get_layer(st, array_fetch(const char*, names, i));
+    SymbLayerIter it;
+    for (SymbLayer_gen_iter(layer, &it, STT_ALL); !SymbLayer_iter_is_end(layer, &it); SymbLayer_iter_next(layer, &it)) {
+      node_ptr sym = SymbLayer_iter_get_symbol(layer, &it);
+      // A parameter of a process instance names its actual, an expression
+      // over the symbols declared here: the flattened formulas never read
+      // it.
+      if (Set_IsMember(skip, sym) || SymbTable_is_symbol_constant(st, sym) || SymbTable_is_symbol_parameter(st, sym)) {
+        continue;
+      }
+      if (SymbTable_is_symbol_define(st, sym)) {
+        // Defines over der() are the process flows' business (read there
+        // with the defines expanded); a der() term has no place among the
+        // problem's formulas.
+        node_ptr body = SymbTable_get_define_flatten_body(st, sym);
+        if (!reads_derivatives(Compile_FlattenSexpExpandDefine(st, body, nullptr)))
+          HrcNode_add_define(hrc, NodeMgr_cons(nodes, sym, body));
+        continue;
+      }
+      if (SymbTable_is_symbol_function(st, sym)) {
+        HrcNode_add_frozen_function(hrc,
+                                    NodeMgr_cons(nodes, sym, SymbType_to_node(SymbTable_get_function_type(st, sym), nodes)));
+        continue;
+      }
+      // A variable array's elements are variables of the same layer: they
+      // are declared one by one, the array itself would declare them twice.
+      if (with_arrays && SymbTable_is_symbol_variable_array(st, sym)) continue;
+      if (!SymbTable_is_symbol_var(st, sym)) UTILS_UNREACHABLE();
+      node_ptr decl = NodeMgr_cons(nodes, sym, SymbType_to_node(SymbTable_get_var_type(st, sym), nodes));
+      if (SymbTable_is_symbol_input_var(st, sym)) {
+        HrcNode_add_input_variable(hrc, decl);
+      } else if (SymbTable_is_symbol_frozen_var(st, sym)) {
+        HrcNode_add_frozen_variable(hrc, decl);
+      } else {
+        HrcNode_add_state_variable(hrc, decl);
+      }
     }
   }
   return problem;
@@ -137,7 +162,7 @@ Hreltl_ptr problem_of(DravinTranslateBase_ptr self, node_ptr formula)
     node_ptr name = DravinNetworkProcess_get_name(DravinNetworkIter_get_proc(it));
     time_vars = Set_AddMember(time_vars, dravin_utils_get_time_var(env, name));
   }
-  Hreltl_ptr problem = problem_over(env, time_vars);
+  Hreltl_ptr problem = problem_over(env, time_vars, true);
   Set_ReleaseSet(time_vars);
   // At a discrete step of the network a derivative the formula reads is
   // that of the flow of the process's current mode: without this, it
@@ -158,6 +183,9 @@ Hreltl_ptr problem_of(DravinTranslateBase_ptr self, node_ptr formula)
       formula = ExprMgr_and(x, formula, at_steps);
     }
   }
+  // The constraint goes in as it is: compiled from a constraint node, the
+  // normalised formula read 'F (r > 1 & r < 1)' over a real r as
+  // consistent.
   Hreltl_add_hreltl_property_expr(problem, NodeMgr_find_node(nodes, DRAVIN_HRELTLSPEC, formula, nullptr));
   hreltl_decide_fragment(problem);
   return problem;
@@ -178,27 +206,39 @@ SexpFsm_ptr machine_of(TarvoEnv_ptr env, node_ptr init, node_ptr trans, node_ptr
 }
 
 // The flat hierarchy of a discretised module (destroyed here) over a
-// symbol table of its own, kept as long as the discretisation's tables, and
-// the formula flattened over that table.
+// symbol table of its own, kept as long as the discretisation's tables, its
+// symbols declared in the layer "___HE_RELTL_LAYER_PROBLEM__" of the model
+// class, and the formula flattened over that table.
 FlatHierarchy_ptr flat_problem(TarvoEnv_ptr src, HrcNode_ptr module, node_ptr* formula, SymbTable_ptr* table)
 {
   SymbTable_ptr tmp = KavriSymbTable_create(src);
   Hreltl_Sat_keep_table(src, tmp);
-  FlatHierarchy_ptr fh = HrcToFlatHierarchy(src, tmp, module, nullptr);
+  SymbLayer_ptr layer = SymbTable_create_layer(tmp, kProblemLayer, SYMB_LAYER_POS_DEFAULT);
+  SymbTable_create_layer_class(tmp, kModelClass);
+  SymbTable_layer_add_to_class(tmp, kProblemLayer, kModelClass);
+  SymbTable_set_default_layers_class_name(tmp, kModelClass);
+  FlatHierarchy_ptr fh = HrcToFlatHierarchy(src, tmp, module, layer);
   HrcNode_destroy(module);
   *formula = Compile_FlattenSexp(tmp, *formula, nullptr);
   *table = tmp;
   return fh;
 }
 
-// The destination's problem layer, made on first use in the model class.
-SymbLayer_ptr problem_layer(SymbTable_ptr dst_st)
+// The destination's layer of a symbol of the temporary table: the layer of
+// the same name, made on first use with the temporary layer's insertion
+// policy in the temporary layer's class.
+SymbLayer_ptr layer_like(SymbTable_ptr dst_st, SymbTable_ptr tmp, node_ptr sym)
 {
-  SymbLayer_ptr layer = SymbTable_get_layer(dst_st, kProblemLayer);
+  SymbLayer_ptr from = SymbTable_symbol_get_layer(tmp, sym);
+  const char* name = SymbLayer_get_name(from);
+  SymbLayer_ptr layer = SymbTable_get_layer(dst_st, name);
   if (layer == nullptr) {
-    layer = SymbTable_create_layer(dst_st, kProblemLayer, SYMB_LAYER_POS_BOTTOM);
-    if (!SymbTable_layer_class_exists(dst_st, "Model Class")) SymbTable_create_layer_class(dst_st, "Model Class");
-    SymbTable_layer_add_to_class(dst_st, kProblemLayer, "Model Class");
+    layer = SymbTable_create_layer(dst_st, name, SymbLayer_get_insert_policy(from));
+    const char* layer_class = SymbTable_get_class_of_layer(tmp, name);
+    if (layer_class != nullptr) {
+      if (!SymbTable_layer_class_exists(dst_st, layer_class)) SymbTable_create_layer_class(dst_st, layer_class);
+      SymbTable_layer_add_to_class(dst_st, name, layer_class);
+    }
   }
   return layer;
 }
@@ -231,18 +271,19 @@ Prop_ptr h2l_trans_prop(DravinTranslateBase_ptr base, Prop_ptr prop)
   FlatHierarchy_ptr fh = flat_problem(src, module, &formula, &tmp);
 
   // Symbols of the discretisation that the model does not know are
-  // declared in a layer of their own; known ones are renamed through the
-  // map (the step length and the time point are the discretisation's).
-  SymbLayer_ptr layer = problem_layer(dst_st);
+  // declared in the destination's layer of their temporary layer's name;
+  // known ones are renamed through the map (the step length and the time
+  // point are the discretisation's).
   auto move = [&](node_ptr e) { return DravinTranslateMap_trans_expr(self->map, src, dst, e); };
   Set_t fresh = Set_MakeEmpty();
   SymbTableIter it;
-  SYMB_TABLE_FOREACH(tmp, it, STT_VAR | STT_DEFINE)
+  SYMB_TABLE_FOREACH(tmp, it, STT_VAR | STT_DEFINE | STT_FUNCTION)
   {
     node_ptr sym = SymbTable_iter_get_symbol(tmp, &it);
     if (DravinTranslateMap_get_dst_symbol(self->map, sym) != nullptr) continue;
     node_ptr d = E2E_port_node(src, dst, sym);
     if (SymbTable_is_symbol_declared(dst_st, d)) continue;
+    SymbLayer_ptr layer = layer_like(dst_st, tmp, sym);
     if (SymbTable_is_symbol_define(tmp, sym)) {
       SymbLayer_declare_define(layer, d, nullptr, move(SymbTable_get_define_flatten_body(tmp, sym)));
     } else {
@@ -301,7 +342,9 @@ Prop_ptr h2l_trans_prop(DravinTranslateBase_ptr base, Prop_ptr prop)
   Set_ReleaseSet(fresh);
   TarvoEnv_set_or_replace_value(dst, ENV_SEXP_FSM, model);
 
-  Prop_ptr result = Prop_create_partial(dst, ExprMgr_not(dx, ltl), Prop_Ltl);
+  // A hybrid property of the destination: the negation of the translated
+  // violations.
+  auto result = (Prop_ptr)DravinProp_create_partial(dst, ExprMgr_not(dx, ltl), Prop_Ltl);
   DravinTranslateMap_add_prop_bijection(self->map, prop, result);
   self->translated = true;
   return result;
@@ -376,7 +419,7 @@ HrcNode_ptr no_continuous_module(TarvoEnv_ptr env, node_ptr formula)
 {
   NodeMgr_ptr nodes = nodes_of(env);
   Set_t none = Set_MakeEmpty();
-  Hreltl_ptr problem = problem_over(env, none);
+  Hreltl_ptr problem = problem_over(env, none, false);
   Set_ReleaseSet(none);
   Hreltl_add_hreltl_property_expr(problem, NodeMgr_find_node(nodes, DRAVIN_HRELTLSPEC, formula, nullptr));
   const int fragment = hreltl_decide_fragment(problem);
@@ -433,12 +476,12 @@ Prop_ptr nc_trans_prop(DravinTranslateBase_ptr self, Prop_ptr prop)
   FlatHierarchy_ptr fh = flat_problem(src, module, &formula, &tmp);
 
   // The module's own symbols (step markers, frame and predicate variables)
-  // are declared in a layer of their own; the model's go through the map.
-  SymbLayer_ptr layer = problem_layer(dst_st);
+  // are declared in the destination's layer of their temporary layer's
+  // name; the model's go through the map.
   auto move = [&](node_ptr e) { return DravinTranslateMap_trans_expr(self->map, src, dst, e); };
   Set_t vars = Set_MakeEmpty();
   SymbTableIter it;
-  SYMB_TABLE_FOREACH(tmp, it, STT_VAR | STT_DEFINE)
+  SYMB_TABLE_FOREACH(tmp, it, STT_VAR | STT_DEFINE | STT_FUNCTION)
   {
     node_ptr sym = SymbTable_iter_get_symbol(tmp, &it);
     node_ptr mapped = DravinTranslateMap_get_dst_symbol(self->map, sym);
@@ -448,6 +491,7 @@ Prop_ptr nc_trans_prop(DravinTranslateBase_ptr self, Prop_ptr prop)
     }
     node_ptr d = E2E_port_node(src, dst, sym);
     if (!SymbTable_is_symbol_declared(dst_st, d)) {
+      SymbLayer_ptr layer = layer_like(dst_st, tmp, sym);
       if (SymbTable_is_symbol_define(tmp, sym)) {
         SymbLayer_declare_define(layer, d, nullptr, move(SymbTable_get_define_flatten_body(tmp, sym)));
       } else {
@@ -479,7 +523,9 @@ Prop_ptr nc_trans_prop(DravinTranslateBase_ptr self, Prop_ptr prop)
   dravin_translate_base_set_dst_model(self, model, destroy_fsm);
   TarvoEnv_set_or_replace_value(dst, ENV_SEXP_FSM, model);
 
-  Prop_ptr result = Prop_create_partial(dst, ExprMgr_not(dx, ltl), Prop_Ltl);
+  // A hybrid property of the destination: the negation of the translated
+  // violations.
+  auto result = (Prop_ptr)DravinProp_create_partial(dst, ExprMgr_not(dx, ltl), Prop_Ltl);
   DravinTranslateMap_add_prop_bijection(self->map, prop, result);
   return result;
 }

@@ -117,7 +117,7 @@ const char* fragment_name(int fragment)
 // introduces.
 const char* const kDetermLayer = "determ";
 
-// Machines first: they hold BDDs and BEs of the encodings.
+// The machines of a check, in the order of their dependencies.
 void destroy_machines(TarvoEnv_ptr env)
 {
   if (auto m = (BddFsm_ptr)TarvoEnv_remove_value(env, ENV_BDD_FSM)) BddFsm_destroy(m);
@@ -172,7 +172,7 @@ void base_set_up(ReqanProxy_TAG* self)
 void encodings_set_up(ReqanProxy_TAG* self)
 {
   TarvoEnv_ptr env = env_of(self);
-  if (TarvoEnv_has_value(env, ENV_BOOL_ENCODER)) return;  // made by an earlier layer
+  // (made again for every layer; the boolean one says it is there already)
   OptsHandler_ptr opts = OptsHandler_of(env);
   Enc_init_bool_encoding(env);
   TraceMgr_register_evaluator((TraceMgr_ptr)TarvoEnv_get_value(env, ENV_TRACE_MGR), BaseEvaluator_create());
@@ -356,7 +356,8 @@ int ReqanProxy_reset(ReqanProxy_ptr self)
 {
   if (self->type == REQAN_PROXY_HYBRID || !self->installed) return 0;
   TarvoEnv_ptr env = env_of(self);
-  if (self->type == REQAN_PROXY_TIMED) TimePkg_clear_time(env);
+  // A timed proxy leaves the untimed translation in place: the next timed
+  // set-up replaces it.
   if (self->type == REQAN_PROXY_DISCRETE && (self->layers & REQAN_PROXY_LAYER_SMT) != 0) {
     // The trace manager's evaluator reads through the SMT encoding: the
     // plain one takes its place before the encoding goes.
@@ -364,8 +365,6 @@ int ReqanProxy_reset(ReqanProxy_ptr self)
     Trux_quit_encodings(env);
     Parvend_init(env);
   }
-  destroy_machines(env);
-  if (TarvoEnv_has_value(env, ENV_FSM_BUILDER)) FsmBuilder_destroy((FsmBuilder_ptr)TarvoEnv_remove_value(env, ENV_FSM_BUILDER));
   if ((self->layers & REQAN_PROXY_LAYER_SAT) != 0) {
     auto be = (BaseEnc_ptr)TarvoEnv_remove_value(env, ENV_BE_ENCODER);
     SBmc_Quit(env);
@@ -374,6 +373,9 @@ int ReqanProxy_reset(ReqanProxy_ptr self)
   }
   if (auto bdd = (BddEnc_ptr)TarvoEnv_remove_value(env, ENV_BDD_ENCODER)) BddEnc_destroy(bdd);
   if (auto benc = (BoolEnc_ptr)TarvoEnv_remove_value(env, ENV_BOOL_ENCODER)) BoolEnc_destroy(benc);
+  // Then the machines of the check and the builder that cached them.
+  destroy_machines(env);
+  if (TarvoEnv_has_value(env, ENV_FSM_BUILDER)) FsmBuilder_destroy((FsmBuilder_ptr)TarvoEnv_remove_value(env, ENV_FSM_BUILDER));
   // The flat problem stays with the proxy (destroyed with it), so that a
   // later set-up can install it again.
   TarvoEnv_remove_value(env, ENV_FLAT_HIERARCHY);

@@ -16,6 +16,7 @@
 #include "tarvo/core/fsm/sexp/SexpFsm.h"
 #include "tarvo/core/hrc/HrcNode.h"
 #include "tarvo/core/mc/model_env.h"
+#include "tarvo/core/trace/Trace.h"
 #include "tarvo/core/trace/TraceMgr.h"
 #include "tarvo/core/utils/node.h"
 #include "tarvo/core/utils/OptsHandler.h"
@@ -445,6 +446,37 @@ TEST(HreltlSat, BmcPrefersVariablesFalseAndReportsTheLength)
   Hreltl_destroy(p);
   EXPECT_EQ(Hreltl_get_status(e.env), HRELTL_STATUS_BOUND);
   EXPECT_EQ(e.take_out(), "");
+}
+
+// Quiet BMC prints no verdict line and no heading, but the witness itself;
+// it leaves exactly one new trace, of at most the length found. With bound
+// 0 and no at-bound flag nothing is searched.
+TEST(HreltlSat, QuietBmcPrintsTheTraceAndBoundZeroEndsAtOnce)
+{
+  HreltlEnv e;
+  e.set_bound(3);
+  TraceMgr_ptr traces = TraceMgr_of(e.env);
+  const int before = TraceMgr_get_size(traces);
+  Hreltl_ptr p = e.read("VAR a : boolean; CONSTRAINT !a & F a");
+  hreltl_check_satisfiability(e.env, p, false, true, HRELTL_SAT_BMC, nullptr, true);
+  Hreltl_destroy(p);
+  EXPECT_EQ(Hreltl_get_status(e.env), HRELTL_STATUS_SAT);
+  const std::string out = e.take_out();
+  EXPECT_EQ(out.find("-- the model has a fair path"), std::string::npos) << out;
+  EXPECT_EQ(out.find("-- as demonstrated by the following execution sequence"), std::string::npos) << out;
+  EXPECT_NE(out.find("a = TRUE"), std::string::npos) << out;
+  ASSERT_EQ(TraceMgr_get_size(traces), before + 1);
+  Trace_ptr t = TraceMgr_get_trace_at_index(traces, before);
+  EXPECT_STREQ(Trace_get_desc(t), "TRUX BMC Counterexample");
+  EXPECT_LE(Trace_get_length(t), 3u);
+
+  e.set_bound(0);
+  p = e.read("VAR a : boolean; CONSTRAINT F a");
+  hreltl_check_satisfiability(e.env, p, false, false, HRELTL_SAT_BMC, nullptr, true);
+  Hreltl_destroy(p);
+  EXPECT_EQ(Hreltl_get_status(e.env), HRELTL_STATUS_BOUND);
+  EXPECT_EQ(e.take_out(), "");
+  EXPECT_EQ(TraceMgr_get_size(traces), before + 1);
 }
 
 // The check runs BMC, the fair-path search and IC3 only: BDD and the

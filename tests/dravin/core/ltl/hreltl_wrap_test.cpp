@@ -353,6 +353,31 @@ TEST_F(HreltlWrapTest, BmcVerdictsAgreeWithSatisfiability)
 
 namespace {
 
+// One HRELTL-to-LTL step serves one property: asked again it answers with
+// the same destination property, a second property is an internal error.
+TEST_F(HreltlWrapTest, OneHreltlToLtlStepTranslatesOneProperty)
+{
+  DravinTranslateComp_ptr comp = chain(kTank);
+  ASSERT_NE(comp, nullptr);
+  DravinTranslateBase_ptr step = DravinHreltl2Ltl_create((DravinTranslateBase_ptr)comp);
+  EXPECT_EQ(DravinHreltl2Ltl_get_trans_comp(step), (DravinTranslateBase_ptr)comp);
+  Prop_ptr prop = Prop_create_partial(env, formula(kTankDecls, "G t.level <= 10"), Prop_Ltl);
+  Prop_ptr dst = DravinTranslateBase_trans_prop(step, prop);
+  ASSERT_NE(dst, nullptr);
+  EXPECT_NE(dst, prop);
+  EXPECT_EQ(DravinTranslateBase_trans_prop(step, prop), dst);
+  Prop_ptr other = Prop_create_partial(env, formula(kTankDecls, "G t.level >= 0"), Prop_Ltl);
+  EXPECT_DEATH(DravinTranslateBase_trans_prop(step, other), "");
+  Prop_destroy(other);
+  DravinHreltl2Ltl_destroy(step);
+  Prop_destroy(prop);
+  DravinTranslateComp_destroy(comp);
+}
+
+}  // namespace
+
+namespace {
+
 // Properties on derivatives. At a discrete step of the network the
 // derivative a property reads is the one of the current mode's flow, as on
 // timed steps: "G der(t.level) <= 2" holds on the tank, whose flow keeps the

@@ -423,7 +423,6 @@ TEST(ReqanProxy, TimedInvariantQuestions) {
   Prop_destroy(c);
   EXPECT_EQ(ReqanProxy_reset(proxy), 0);
   EXPECT_EQ(TarvoEnv_get_value(m.env, ENV_FLAT_HIERARCHY), (void*)model);
-  EXPECT_FALSE(TarvoEnv_has_value(m.env, "env_translate_untime"));
   ReqanProxy_destroy(proxy);
   Set_ReleaseSet(reqs);
   Prop_destroy(a);
