@@ -293,8 +293,9 @@ TEST(ArrayScripts, ConstantArraysWithArithmeticElements)
 // Evaluating the formulas for a model rewrote a read over a write through
 // the preprocessing normaliser, which recorded the rewrite as a step of the
 // preprocessing; the next check replayed it before the substitution x1 = 1
-// and failed with "Invalid model". Each model of the same assertions must be
-// printed, and satisfy them.
+// and failed with "Invalid model" (the conflict of the failed model was
+// printed on standard output before a retry). Each model of the same
+// assertions must be printed, satisfy them, and come with no other output.
 TEST(ArrayScripts, ModelsOfRepeatedChecksAfterReadsOverWrites)
 {
     std::string decls = "(set-logic QF_AUFLIA)\n(declare-fun x0 () Int)\n(declare-fun x1 () Int)\n"
@@ -303,7 +304,9 @@ TEST(ArrayScripts, ModelsOfRepeatedChecksAfterReadsOverWrites)
     std::string s = "(set-option :produce-models true)\n" + decls + "(assert " + formula + ")\n";
     for (const char *m : modes) {
         for (const char *ask : {"(get-model)\n", "(get-value ((h 1)))\n"}) {
+            ::testing::internal::CaptureStdout();
             std::string out = run(s + "(check-sat)\n" + ask + "(check-sat)\n(get-model)\n", {{"theory.arr.mode", m}});
+            EXPECT_EQ(::testing::internal::GetCapturedStdout(), "") << "mode " << m;
             size_t second = out.find("sat\n(\n", 4);
             ASSERT_NE(second, std::string::npos) << "mode " << m << "\n" << out;
             EXPECT_EQ(check_printed_model(decls, formula, out.substr(second)), "") << "mode " << m << "\n" << out;

@@ -310,6 +310,103 @@ TEST_F(TpFixture, TerminationTestInterruptsAndLeavesNoDanglingStep)
     EXPECT_EQ(tp(T("(<= y 4)"), 0), T("(<= y 4)"));
 }
 
+// A kind that turns every (G t) atom into the substitution G-atom := true,
+// or, with a fixed variable set, proposes that variable := 7 whatever the
+// atom; each call is logged by name.
+struct ScriptedKind : ToplevelPropagator::subst_check_fun {
+    std::string name;
+    bool answer, expensive;
+    const Term_ *fixed_var = nullptr;
+    std::vector<std::string> *calls;
+    ScriptedKind(std::string n, bool a, bool e, std::vector<std::string> *c)
+        : name(std::move(n)), answer(a), expensive(e), calls(c)
+    {
+    }
+    bool operator()(ToplevelPropagator *, TermManager *m, const Term_ *atom, const Term_ **var,
+                    const Term_ **value) override
+    {
+        calls->push_back(name);
+        if (!answer || atom->arity() != 1 || atom->symbol->get_output_type() != m->bool_type) return false;
+        if (fixed_var) {
+            *var = fixed_var;
+            *value = m->make_number(7);
+        } else {
+            *var = atom;
+            *value = m->true_term;
+        }
+        return true;
+    }
+    bool is_expensive() const override { return expensive; }
+    std::string get_signature() override { return name; }
+};
+
+TEST_F(TpFixture, KindsAreAskedInRegistrationOrderAndExpensiveOnesInTheFirstIterationOnly)
+{
+    mgr.make_symbol("G", mgr.get_function_type({mgr.int_type}, mgr.bool_type));
+    const SymbolTag::tag tag = mgr.get_tag(T("(G x)")->symbol);
+    std::vector<std::string> calls;
+    {
+        ToplevelPropagator tp(&mgr, nullptr, false, false, true);
+        tp.register_substitution(tag, new ScriptedKind("no", false, false, &calls));
+        tp.register_substitution(tag, new ScriptedKind("yes", true, false, &calls));
+        tp.register_substitution(tag, new ScriptedKind("never", true, false, &calls));
+        const Term_ *var = nullptr, *value = nullptr;
+        bool keep = true;
+        ASSERT_TRUE(tp.is_substitution(T("(G x)"), &var, &value, &keep));
+        EXPECT_EQ(calls, (std::vector<std::string>{"no", "yes"}));
+        EXPECT_EQ(var, T("(G x)"));
+        EXPECT_EQ(value, mgr.true_term);
+        EXPECT_FALSE(keep);
+        // No list for the tag of an equality.
+        EXPECT_FALSE(tp.is_substitution(T("(= x y)"), &var, &value, &keep));
+    }
+
+    // (G x) appears only after p := true in iteration 0: an expensive kind
+    // is not asked for it in iteration 1, a plain one is.
+    const Term_ *f = P("(and p (or (not p) (G x)))");
+    for (bool expensive : {true, false}) {
+        SCOPED_TRACE(expensive);
+        ToplevelPropagator tp(&mgr, nullptr, false, true, true);
+        tp.register_substitution(tag, new ScriptedKind("G", true, expensive, &calls));
+        EXPECT_EQ(tp(f, 0), expensive ? T("(G x)") : mgr.true_term);
+        EXPECT_TRUE(tp.is_substituted(T("p")));
+        EXPECT_EQ(tp.is_substituted(T("(G x)")), !expensive);
+    }
+}
+
+TEST_F(TpFixture, LogLinesAndReportOfAVariableSubstitutedTwice)
+{
+    mgr.make_symbol("G", mgr.get_function_type({mgr.int_type}, mgr.bool_type));
+    Logger log;
+    std::ostringstream out;
+    log.set_stream(&out);
+    log.set_verbosity(2);
+    log.enable_section("TOPLEVELPROP");
+    std::vector<std::string> calls;
+    ToplevelPropagator tp(&mgr, &stack, false, true, true);
+    tp.set_logger(&log);
+    auto *kind = new ScriptedKind("x7", true, false, &calls);
+    kind->fixed_var = T("x");
+    tp.register_substitution(mgr.get_tag(T("(G y)")->symbol), kind);
+
+    tp(P("(and (= x 3) (<= x y))"), 0);
+    EXPECT_EQ(out.str(), "TOPLEVELPROP - iter: 0\n"
+                         "TOPLEVELPROP - candidate: x --> 3\n"
+                         "TOPLEVELPROP - subst: x --> 3\n"
+                         "TOPLEVELPROP - iter: 1\n");
+    out.str("");
+
+    // x is no longer in (G y), but the kind offers it again: the old value
+    // is reported on standard output and replaced; the old step stays.
+    ::testing::internal::CaptureStdout();
+    tp(T("(G y)"), 1);
+    const std::string printed = ::testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.str().find("TOPLEVELPROP - BAD: x\n"), std::string::npos) << out.str();
+    EXPECT_EQ(printed, "PREVIOUS SUBST:\nx --> 3\n");
+    EXPECT_EQ(tp.get_subst_value(T("x")), T("7"));
+    EXPECT_EQ(steps().size(), 2u);
+}
+
 // --- the kinds, asked directly (the occurrence test is live here) ----------
 
 struct KindCase {
