@@ -172,7 +172,7 @@ void base_set_up(ReqanProxy_TAG* self)
 void encodings_set_up(ReqanProxy_TAG* self)
 {
   TarvoEnv_ptr env = env_of(self);
-  // (made again for every layer; the boolean one says it is there already)
+  if (TarvoEnv_has_value(env, ENV_BOOL_ENCODER)) return;  // made by an earlier layer
   OptsHandler_ptr opts = OptsHandler_of(env);
   Enc_init_bool_encoding(env);
   TraceMgr_register_evaluator((TraceMgr_ptr)TarvoEnv_get_value(env, ENV_TRACE_MGR), BaseEvaluator_create());
