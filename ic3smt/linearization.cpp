@@ -510,14 +510,14 @@ void LinearizationAbstractor::print_ts_stats()
     const Term_ *p = abstract(property);
     if (options->verbosity >= 5) {
         const char *tag = "[print_ts_stats:1] ";
-        ic3log(options, 5) << tag << "init fmul terms: " << term_list_str(get_fmuls(abs_ts->init)) << "\n"
-                  << tag << "init fexp terms: " << term_list_str(get_fexps(abs_ts->init)) << "\n"
-                  << tag << "init fsin terms: " << term_list_str(get_fsins(abs_ts->init)) << "\n"
-                  << tag << "trans fmul terms: " << term_list_str(get_fmuls(abs_ts->trans)) << "\n"
-                  << tag << "trans fexp terms: " << term_list_str(get_fexps(abs_ts->trans)) << "\n"
-                  << tag << "trans fsins terms: " << term_list_str(get_fsins(abs_ts->trans)) << "\n"
-                  << tag << "prop fmul terms: " << term_list_str(get_fmuls(p)) << "\n"
-                  << tag << "prop fexp terms: " << term_list_str(get_fexps(p)) << endlog;
+        // One message per list, each with the operation's prefix.
+        const std::pair<const char *, std::vector<const Term_ *>> lists[] = {
+            {"init fmul terms: ", get_fmuls(abs_ts->init)},   {"init fexp terms: ", get_fexps(abs_ts->init)},
+            {"init fsin terms: ", get_fsins(abs_ts->init)},   {"trans fmul terms: ", get_fmuls(abs_ts->trans)},
+            {"trans fexp terms: ", get_fexps(abs_ts->trans)}, {"trans fsins terms: ", get_fsins(abs_ts->trans)},
+            {"prop fmul terms: ", get_fmuls(p)},              {"prop fexp terms: ", get_fexps(p)},
+        };
+        for (const auto &l : lists) ic3log(options, 5) << tag << l.first << term_list_str(l.second) << endlog;
     }
     ic3log(options, 3) << "non-linear multiplications (init|trans|prop) = " << get_fmuls(abs_ts->init).size() << "|"
               << get_fmuls(abs_ts->trans).size() << "|" << get_fmuls(p).size() << endlog;
