@@ -87,19 +87,21 @@ bool ASinEncoder::operator()(TermManager *m, const Term_ *t, const Term_ *&, Ter
 bool IntModCongrEncoder::operator()(TermManager *m, const Term_ *t, const Term_ *&, TermList &cs,
                                     ConstraintEncoder::TermSet &added)
 {
-    QNumber n;
-    m->is_int_modular_congruence(t->symbol, &n);
+    m->is_int_modular_congruence(t->symbol, &modulus);
     const Term_ *a = t->children[0], *b = t->children[1];
-    std::string id = std::to_string(t->id);
-    const Term_ *x = m->make_constant(m->make_symbol(".int_mod_x_" + id, m->int_type));
-    const Term_ *y = m->make_constant(m->make_symbol(".int_mod_y_" + id, m->int_type));
+    name_buffer.str("");
+    name_buffer << ".int_mod_x_" << t->id;
+    const Term_ *x = m->make_constant(m->make_symbol(name_buffer.str(), m->int_type));
+    name_buffer.str("");
+    name_buffer << ".int_mod_y_" << t->id;
+    const Term_ *y = m->make_constant(m->make_symbol(name_buffer.str(), m->int_type));
     added.insert(x);
     added.insert(y);
-    const Term_ *bnx = m->make_plus(b, m->make_times(m->make_number(n), x));
+    const Term_ *bnx = m->make_plus(b, m->make_times(m->make_number(modulus), x));
     cs.push_back(m->make_or(m->make_not(t), m->make_equal(a, bnx)));
     cs.push_back(m->make_or(t, m->make_equal(a, m->make_plus(y, bnx))));
     cs.push_back(m->make_leq(m->make_number(1), y));
-    cs.push_back(m->make_leq(y, m->make_number(n - 1)));
+    cs.push_back(m->make_leq(y, m->make_number(modulus - 1)));
     return true;
 }
 
@@ -191,15 +193,18 @@ bool PowEncoder::operator()(TermManager *m, const Term_ *t, const Term_ *&out, T
     LogEncoder log_enc;
     IntModCongrEncoder congr_enc;
     const Term_ *lb = m->make_log(b);
-    if (m->get_tag(lb->symbol) == SymbolTag::LOG) log_enc(m, lb, out, cs, added);
+    log_enc(m, lb, out, cs, added);
     cs.push_back(m->make_or(m->make_leq(b, zero), m->make_equal(t, m->make_exp(m->make_times(lb, e)))));
     // A negative base: the sign follows the parity of the exponent, which
-    // only an integer exponent has; a real one leaves these cases open.
+    // only an integer exponent has; a real one leaves these cases open (the
+    // congruence takes integers only: pow(r, 3/2) would be a type error).
     if (e->symbol->get_output_type() == m->int_type) {
         const Term_ *g = m->make_int_modular_congruence(QNumber(2), e, zero);
+        // A numeral exponent folds the congruence to true or false, which is
+        // no congruence term to encode (pow(i, 100)).
         if (m->is_int_modular_congruence(g->symbol)) congr_enc(m, g, out, cs, added);
         const Term_ *lnb = m->make_log(m->make_times(m1, b));
-        if (m->get_tag(lnb->symbol) == SymbolTag::LOG) log_enc(m, lnb, out, cs, added);
+        log_enc(m, lnb, out, cs, added);
         const Term_ *neg = m->make_not(m->make_leq(zero, b));
         const Term_ *ex = m->make_exp(m->make_times(lnb, e));
         cs.push_back(implies(m, m->make_and(neg, g), m->make_equal(t, ex)));

@@ -58,7 +58,9 @@ bool IntToBvEncoder::operator()(TermManager *m, const Term_ *t, const Term_ *&, 
     const Term_ *a = t->children[0];
     unsigned long w = bv_width(m, t);
     const Term_ *nn = m->make_leq(m->make_number(0), a);
-    const Term_ *y = m->make_constant(m->make_symbol(".int2bv_y_" + std::to_string(t->id), m->int_type));
+    name_buffer.str("");
+    name_buffer << ".int2bv_y_" << t->id;
+    const Term_ *y = m->make_constant(m->make_symbol(name_buffer.str(), m->int_type));
     cs.push_back(m->make_leq(m->make_number(0), y));
     added.insert(y);
     const Term_ *s = mksum(m, t, w, cs, added);
@@ -148,8 +150,7 @@ bool FpToBvEncoder::operator()(TermManager *m, const Term_ *t, const Term_ *&out
     const Type *rt = r->symbol->get_output_type(), *xt = x->symbol->get_output_type();
     std::string params = std::to_string(e) + "_" + std::to_string(mw) + "_" + std::to_string(w);
     std::string name = uf_name(tag, params);
-    const Symbol *f = m->signature->get_symbol(name.c_str());
-    if (!f) f = m->make_symbol(name, m->get_function_type({rt, xt}, t->symbol->get_output_type()));
+    const Symbol *f = m->make_symbol(name, m->get_function_type({rt, xt}, t->symbol->get_output_type()));
     const Term_ *u = m->make_uninterpreted_function(f, {r, x});
     IEEEFloat::format fmt(e, mw);
     QNumber lo = sign ? BVNumber::pow2(w - 1).neg() : QNumber(0);

@@ -52,7 +52,7 @@ bool ConstraintEncoder::chain_enc::operator()(TermManager *mgr, const Term_ *t, 
 
 ConstraintEncoder::ConstraintEncoder(TermManager *m, const config &c, RewriteStack *stack)
     : mgr(m), cfg(c), rewrite_stack(stack), termination_test(nullptr), ite_encoder(nullptr),
-      classifier(nullptr), visitor(this, &own_marks)
+      classifier(nullptr), visitor(this, &m->scratch_flags)
 {
     ite_encoder = new TermIteEncoder(mgr, cfg.ite_minimization, cfg.ite_minimization_call_limit,
                                      cfg.ite_simplification);
@@ -127,7 +127,7 @@ int ConstraintEncoder::visit(const Term_ *t, bool preorder)
     if (!preorder) return DESCEND;
     auto it = encoders.find(static_cast<int>(mgr->get_tag(t->symbol)));
     if (it == encoders.end()) return DESCEND;
-    if (termination_test) (*termination_test)();
+    if (overrides_poll(termination_test)) (*termination_test)();
     const Term_ *out = nullptr;
     defining.resize(constraints.size(), false);
     bool ok = (*it->second)(mgr, t, out, constraints, added_constants);
@@ -160,9 +160,11 @@ const Term_ *ConstraintEncoder::abstract(const Term_ *f, TermList *extra, size_t
         if (rewrite_stack) rewrite_stack->push_rewrite(ConstrElimRewriteStep(s, k));
     }
     if (map.empty()) return f;
-    const Term_ *r = mgr->substitute(f, map, subst_marks_, false);
+    const Term_ *r = mgr->substitute(f, map, mgr->scratch_flags, false);
     if (extra) {
-        for (size_t i = from; i < extra->size(); ++i) (*extra)[i] = mgr->substitute((*extra)[i], map, subst_marks_, false);
+        for (size_t i = from; i < extra->size(); ++i) {
+            (*extra)[i] = mgr->substitute((*extra)[i], map, mgr->scratch_flags, false);
+        }
     }
     return r;
 }
@@ -177,10 +179,10 @@ const Term_ *ConstraintEncoder::replace_results(const Term_ *f)
     if (results.empty()) return f;
     subst_map_.clear();
     for (auto &kv : results) subst_map_[kv.first] = kv.second;
-    f = mgr->substitute(f, subst_map_, subst_marks_, false);
+    f = mgr->substitute(f, subst_map_, mgr->scratch_flags, false);
     for (size_t i = 0; i < constraints.size(); ++i)
         if (i >= defining.size() || !defining[i])
-            constraints[i] = mgr->substitute(constraints[i], subst_map_, subst_marks_, false);
+            constraints[i] = mgr->substitute(constraints[i], subst_map_, mgr->scratch_flags, false);
     return f;
 }
 
@@ -206,7 +208,11 @@ const Term_ *ConstraintEncoder::encode(const Term_ *t, TermList *out)
     constraints.clear();
     defining.clear();
     abstracted.clear();
-    visitor.visit(f, true);
+    TermVisitor<ConstraintEncoder> walker(this, &own_marks);
+    walker.visit(f, true);
+    // The replacements reach the returned term as they reach a formula given
+    // to operator(): an assumed atom over an out-of-range conversion must
+    // speak of the function application that the asserted one speaks of.
     f = replace_results(f);
     size_t n = out->size();
     out->insert(out->end(), constraints.begin(), constraints.end());

@@ -16,6 +16,7 @@
 #include "smt/terms/term.h"
 #include "smt/utils/exception.h"
 #include "smt/utils/hashtable.h"
+#include "smt/utils/qnumber.h"
 
 #include <cstdint>
 #include <sstream>
@@ -124,7 +125,6 @@ private:
     const Term_ *replace_results(const Term_ *f);
     const Term_ *abstract(const Term_ *f, TermList *extra, size_t from);
     hsh::HashMap<const Term_ *, const Term_ *> subst_map_;
-    std::vector<bool> subst_marks_;
 };
 
 // Term if-then-else: the encoder (two constraints per ite) and the
@@ -187,7 +187,11 @@ private:
     void poll() const;
     bool is_connective(const Symbol *s) const;
     bool is_bool(const Term_ *t) const;
-    std::vector<SimpleConvKey> conv_stack_;
+    struct ConvEntry {
+        SimpleConvKey key;
+        bool taken;
+    };
+    std::vector<ConvEntry> conv_stack_;
     std::vector<const Term_ *> explore_;
     hsh::HashSet<const Term_ *> explore_seen_;
     TermVisitor<TermIteEncoder> conv_visitor_;
@@ -227,9 +231,18 @@ TRUX_SIMPLE_ENCODER(TimesZeroLineEncoder, TIMES)
 TRUX_SIMPLE_ENCODER(PowEncoder, POW)
 TRUX_SIMPLE_ENCODER(LogEncoder, LOG)
 TRUX_SIMPLE_ENCODER(ASinEncoder, ASIN)
-TRUX_SIMPLE_ENCODER(IntModCongrEncoder, INT_MOD_CONGR)
-TRUX_SIMPLE_ENCODER(IntToBvEncoder, INT_TO_BV)
 #undef TRUX_SIMPLE_ENCODER
+
+// a and b congruent modulo n: a = b + n * x when it holds, a = y + b + n * x
+// with 1 <= y <= n - 1 when it does not (x, y fresh integer constants).
+class IntModCongrEncoder : public ConstraintEncoder::enc_fun {
+public:
+    SymbolTag::tag get_tag() const override { return SymbolTag::INT_MOD_CONGR; }
+    bool operator()(TermManager *mgr, const Term_ *t, const Term_ *&out, ConstraintEncoder::TermList &constraints,
+                    ConstraintEncoder::TermSet &added) override;
+    QNumber modulus;
+    std::ostringstream name_buffer;
+};
 
 class TimesIteEncoder : public ConstraintEncoder::enc_fun {
 public:
@@ -245,6 +258,15 @@ public:
 };
 
 // --- bit-vector and floating-point encoders -----------------------------------
+
+// int2bv: the integer is the bit value plus a multiple of 2^w (fresh y).
+class IntToBvEncoder : public ConstraintEncoder::enc_fun {
+public:
+    SymbolTag::tag get_tag() const override { return SymbolTag::INT_TO_BV; }
+    bool operator()(TermManager *mgr, const Term_ *t, const Term_ *&out, ConstraintEncoder::TermList &constraints,
+                    ConstraintEncoder::TermSet &added) override;
+    std::ostringstream name_buffer;
+};
 
 // int_from_ubv / int_from_sbv: the bits summed into an integer.
 class IntFromBvEncoder : public ConstraintEncoder::enc_fun {

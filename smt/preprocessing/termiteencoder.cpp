@@ -10,13 +10,13 @@ namespace trux {
 
 TermIteEncoder::TermIteEncoder(TermManager *m, bool min, long limit, bool b)
     : mgr(m), termination_test(nullptr), minimize(min), call_limit(limit), calls(0), basic(b), mode(0),
-      visitor(this), conv_visitor_(this)
+      visitor(this, &m->scratch_flags), conv_visitor_(this)
 {
 }
 
 void TermIteEncoder::poll() const
 {
-    if (termination_test) (*termination_test)();
+    if (overrides_poll(termination_test)) (*termination_test)();
 }
 
 bool TermIteEncoder::is_connective(const Symbol *s) const
@@ -198,8 +198,7 @@ int TermIteEncoder::visit(const Term_ *t, bool preorder)
 
 int TermIteEncoder::visit_simpl_1(const Term_ *t, bool preorder)
 {
-    if (preorder) return first_pass_cache.count(t) ? SKIP_CHILDREN : DESCEND;
-    if (first_pass_cache.count(t)) return DESCEND;
+    if (preorder) return DESCEND;
     poll();
     const Term_ *tp = t;
     if (t->arity() > 0) {
@@ -309,18 +308,24 @@ const Term_ *TermIteEncoder::do_simple_conversion(const Term_ *t)
 }
 
 // Expands the ite trees of a (completely) and then of b, memoised on
-// (predicate, first, second); iterative over an explicit stack of keys.
+// (predicate, first, second); iterative over an explicit stack of keys. A
+// key is polled when it is first taken up, before its sub-conversions, and
+// built once they are done.
 const Term_ *TermIteEncoder::do_simple_conversion(const Term_ *t, const Term_ *a0, const Term_ *b0)
 {
     const Symbol *p = t->symbol;
     SimpleConvKey root{p, a0, b0};
     conv_stack_.clear();
-    conv_stack_.push_back(root);
+    conv_stack_.push_back({root, false});
     while (!conv_stack_.empty()) {
-        SimpleConvKey k = conv_stack_.back();
+        SimpleConvKey k = conv_stack_.back().key;
         if (conversion_cache.count(k)) {
             conv_stack_.pop_back();
             continue;
+        }
+        if (!conv_stack_.back().taken) {
+            conv_stack_.back().taken = true;
+            poll();
         }
         const Term_ *a = k.first, *b = k.second;
         const Term_ *c = nullptr;
@@ -339,18 +344,16 @@ const Term_ *TermIteEncoder::do_simple_conversion(const Term_ *t, const Term_ *a
             auto i1 = conversion_cache.find(k1), i2 = conversion_cache.find(k2);
             bool missing = false;
             if (i2 == conversion_cache.end()) {
-                conv_stack_.push_back(k2);
+                conv_stack_.push_back({k2, false});
                 missing = true;
             }
             if (i1 == conversion_cache.end()) {
-                conv_stack_.push_back(k1);
+                conv_stack_.push_back({k1, false});
                 missing = true;
             }
             if (missing) continue;
-            poll();
             r = make_bool_ite(c, i1->second, i2->second);
         } else {
-            poll();
             args.assign({a, b});
             r = mgr->make_term(p, args);
         }

@@ -10,9 +10,11 @@
 #include "smt/preprocessing/prep_fixture.h"
 #include "smt/termsimplifications/termoracle.h"
 #include "smt/terms/termmanager.h"
+#include "smt/utils/terminationtest.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -141,6 +143,32 @@ TEST_F(CeFixture, IteSimplifications)
     EXPECT_EQ(none.simplify(nested), nested);
 }
 
+// The termination test is polled on leaving every term of the first pass,
+// on every call (the memo tables do not cut the walk short), and once per
+// encoded operator term of the driver.
+TEST_F(CeFixture, TerminationTestPolledPerTerm)
+{
+    struct Counting : TerminationTest {
+        mutable int calls = 0;
+        void operator()() const override { ++calls; }
+    } test;
+    TermIteEncoder basic(&mgr, false, 0, true);
+    basic.set_termination_test(&test);
+    const Term_ *f = T("(and (<= i j) (<= j k))");
+    for (int round = 0; round < 2; ++round) {
+        test.calls = 0;
+        EXPECT_EQ(basic.simplify(f), f);
+        EXPECT_EQ(test.calls, 6) << "round " << round;
+    }
+    ConstraintEncoder::config cfg;
+    cfg.div_by_zero_uf = true; // no remainder-by-zero encoder on uninterpreted terms
+    ConstraintEncoder ce(&mgr, cfg, nullptr);
+    ce.set_termination_test(&test);
+    test.calls = 0;
+    ce(T("(<= (floor r) (floor s))"));
+    EXPECT_EQ(test.calls, 2);
+}
+
 TEST_F(CeFixture, IteMinimisationHandlesDeepTerms)
 {
     TermIteEncoder minim(&mgr, true, 0, false);
@@ -258,6 +286,24 @@ TEST_F(CeFixture, EncoderShapes)
     cs.clear();
     ce.encode(T("(pow r i)"), &cs);
     EXPECT_GT(cs.size(), 12u);
+    // An integer exponent: the parity congruence with its two constants, and
+    // the small powers spelt out.
+    const Term_ *pij = T("(pow i j)");
+    cs.clear();
+    ce.encode(pij, &cs);
+    const Term_ *congr = mgr.make_int_modular_congruence(QNumber(2), T("j"), T("0"));
+    EXPECT_TRUE(ce.get_added_constants().count(
+        mgr.make_constant(mgr.signature->get_symbol((".int_mod_x_" + std::to_string(congr->id)).c_str()))));
+    EXPECT_NE(std::find(cs.begin(), cs.end(),
+                        mgr.make_or(mgr.make_not(T("(= j 2)")), mgr.make_equal(pij, T("(* i i)")))),
+              cs.end());
+    // A numeral exponent folds the parity congruence away, and a real one
+    // has none: both encode.
+    for (const char *p : {"(pow i 100)", "(pow r 3/2)"}) {
+        cs.clear();
+        EXPECT_NO_THROW(ce.encode(T(p), &cs)) << p;
+        EXPECT_FALSE(cs.empty()) << p;
+    }
     // int_from_sbv bounds.
     cs.clear();
     const Term_ *sb = T("(sbv2int x8)");
