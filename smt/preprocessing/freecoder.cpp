@@ -172,7 +172,8 @@ void FreeCoder::close_session(const Term_ *&out)
            << endlog;
     constraints_to_restore = nullptr;
     for (const Term_ *t : appeared_in_session) {
-        if (previously_appeared.insert(t).second) undo_steps.push_back({UndoStep::TERM_APPEARED, t});
+        previously_appeared.insert(t);
+        undo_steps.push_back({UndoStep::TERM_APPEARED, t});
     }
     appeared_in_session.clear();
 }

@@ -90,16 +90,9 @@ public:
     // the backtracking.
     void set_protected(const Term_ *t) { previously_appeared.insert(t); }
 
-    // A proxy, or a constant that frees a replaced term. A constant found
-    // with one parent whose parent was not replaced is constrained there:
-    // a value calculator that chose its value broke that constraint.
-    virtual bool is_proxy_for_unconstrained_term(const Term_ *t) const
-    {
-        auto it = proxied.find(t);
-        if (it == proxied.end())
-            return false;
-        return it->second != t || (responsible_for.count(t) && !restored.count(t));
-    }
+    // A proxy, or a constant found free: the value calculators may choose
+    // its value.
+    virtual bool is_proxy_for_unconstrained_term(const Term_ *t) const { return proxied.count(t) != 0; }
 
     // Whether `input`, an argument of `term` (a replaced term as rebuilt),
     // is one of the inputs that freed it and is not restored: the value

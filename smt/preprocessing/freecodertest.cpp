@@ -163,12 +163,10 @@ bool BoolFreeCoderTest::check_one_operand_free(const Term_ *t, bool d)
     return a || b;
 }
 
-// A free input counts once: in (ite x x e) the condition also decides the
-// branch, and the term is x or e, not any value.
+// Two of condition, then and else free: the free condition picks a free
+// branch, or the two free branches give any value whatever the condition.
 bool BoolFreeCoderTest::check_term_ite(const Term_ *t, bool d)
 {
-    const Term_ *const *c = t->children;
-    if (c[0] == c[1] || c[0] == c[2] || c[1] == c[2]) return false;
     int n = counts(t, 0, d) + counts(t, 1, d) + counts(t, 2, d);
     return n > 1;
 }
@@ -194,13 +192,9 @@ bool BoolFreeCoderTest::operator()(const Term_ *t, bool d)
     }
 }
 
-// Not a read of an array of arrays: the read would stand for an array
-// value that the model store completes before the outer array is written
-// with it, and the model came out invalid.
+// A read from a free array takes any value, whatever the index.
 bool ArrayFreeCoderTest::is_read_free(const Term_ *t, bool d)
 {
-    const Type *T = t->symbol->get_output_type();
-    if (T->components.size() == 3 && T->get_component(0) == manager->array_ctor_type) return false;
     return counts(t, 0, d);
 }
 

@@ -108,6 +108,12 @@ TEST_F(FcFixture, WholeFormulaAndNothingToDo)
     // A formula over known constants only, with nothing to restore, stays.
     const Term_ *third = P("(bvult x8 3:8)");
     EXPECT_EQ(session(fc, third), third);
+    // A constant found free is a free input even where its parent stays.
+    FreeCoder fc2(&mgr, &stack);
+    const Term_ *kept = P("(and (bvult x8 u8) (bvult u8 1:8))");
+    EXPECT_EQ(session(fc2, kept), kept);
+    EXPECT_TRUE(fc2.is_proxy_for_unconstrained_term(P("x8")));
+    EXPECT_FALSE(fc2.is_proxy_for_unconstrained_term(P("u8")));
 }
 
 TEST_F(FcFixture, RestorationAcrossSessionsKeepsTheConjunction)

@@ -176,6 +176,7 @@ const Case kCases[] = {
     {"((_ int2bv 4) -1)", "15:4", true},
     {"((_ int2bv 4) -16)", "0:4", true},
     {"((_ int2bv 4) -17)", "15:4", true},
+    {"((_ int2bv 4) 16)", "0:4", true},
     // z3 can time out on these two over symbolic inputs (integer and vector
     // reasoning mixed); they are checked value by value below instead.
     {"((_ int2bv 8) (sbv2int a4))", "((_ sign_extend 4) a4)", false},
