@@ -432,10 +432,13 @@ const Type *SmtLib2Parser::make_sort(const std::string &name)
 
 const Type *SmtLib2Parser::make_sort(const std::string &name, const std::vector<unsigned> &indices)
 {
-    if (name == "BitVec" && indices.size() == 1 && indices[0] > 0) {
+    if (name == "BitVec" && indices.size() == 1) {
         return mgr_->get_bv_type(indices[0]);
     }
-    if (name == "FloatingPoint" && indices.size() == 2 && indices[0] >= 2 && indices[1] >= 2) {
+    // The significand width counts the hidden bit: a width of 0 has no
+    // stored width to give (s - 1 would wrap around to a format no search
+    // ends on). Other small widths are the term manager's to refuse.
+    if (name == "FloatingPoint" && indices.size() == 2 && indices[1] > 0) {
         return mgr_->get_fp_type(indices[0], indices[1] - 1);
     }
     std::string msg = "Unknown indexed sort " + name;

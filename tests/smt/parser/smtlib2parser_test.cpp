@@ -145,6 +145,10 @@ TEST_F(ReaderFixture, ErrorTexts)
         {"(declare-fun g () Foo)", "undeclared sort Foo (line: 1)"},
         {"(declare-fun g () (_ BitVec 8 8))", "Unknown indexed sort BitVec 8 8 (line: 1)"},
         {"(declare-fun g () (_ Foo 1))", "Unknown indexed sort Foo 1 (line: 1)"},
+        // Small floating-point widths are the term manager's to refuse; a
+        // significand width of 0 has no stored width at all.
+        {"(declare-fun g () (_ FloatingPoint 1 24))", "too small exponent and/or mantissa width for FP numbers: 1, 23 (min is 2, 2)"},
+        {"(declare-fun g () (_ FloatingPoint 8 0))", "Unknown indexed sort FloatingPoint 8 0 (line: 1)"},
         {"(declare-fun g () (Array Int))", "wrong number of parameters for sort Array (line: 1)"},
         {"(declare-fun g () (U Int))", "sort U is not parametric (line: 1)"},
         {"(declare-fun g () (Int Bool))", "sort Int is not parametric (line: 1)"},
