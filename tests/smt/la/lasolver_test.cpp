@@ -391,6 +391,26 @@ TEST(LaSolver, DisequalitiesSplitOnDelta)
         EXPECT_FALSE(s.check(false));
         EXPECT_EQ(s.conflict_, (std::vector<int>{1, 2, 3}));
     }
+    // With proofs the conflict is one disequality node over the two tests'
+    // conflicts.
+    {
+        Solver s(true, 0);
+        s.tell_lower_bound(1, 1, DNumber(0, 0));
+        s.tell_upper_bound(2, 1, DNumber(0, 0));
+        s.tell_diseq_bound(3, 1, DNumber(0, 0));
+        s.push_constraint(1);
+        s.push_constraint(2);
+        s.push_constraint(3);
+        EXPECT_FALSE(s.check(false));
+        EXPECT_EQ(s.conflict_, (std::vector<int>{1, 2, 3}));
+        proof::Proof *p = s.get_conflict_proof();
+        const LaNeq *neq = dynamic_cast<const LaNeq *>(p);
+        ASSERT_NE(neq, nullptr);
+        EXPECT_EQ(neq->constraint, 3);
+        EXPECT_NE(neq->proof1, nullptr);
+        EXPECT_NE(neq->proof2, nullptr);
+        proof::release(p);
+    }
     // The detailed trace of the same conflict: each test's conflict is
     // listed in ascending order, and each removal of a temporary bound shows
     // the bounds in force again.
