@@ -197,10 +197,7 @@ void ConstraintMapper::retract_constraint(Solver *s, int c, dl::Solver *dls)
         eqid_of_var.erase(w);
         var_of_constraint.erase(c);
         if (s) {
-            for (int v = term_mapper->next_var_ - 1; v >= w; --v) {
-                s->interface_vars_.erase(v);
-                s->forget_variable(v);
-            }
+            for (int v = term_mapper->next_var_ - 1; v >= w; --v) s->interface_vars_.erase(v);
         }
         term_mapper->free_vars_upto(w);
         remove_vars_upto(w);

@@ -294,6 +294,9 @@ public:
     hsh::HashMap<int, DNumber> abstract_values_;
     const TerminationTest *termination_test_ = nullptr;
     std::vector<int> scratch_vars_;
+    // Variables given a temporary bound by the disequality adjustment: one
+    // vector for build_model, one for the argument-less adjustment.
+    std::vector<int> model_adjusted_vars_;
     std::vector<int> adjusted_vars_;
 
 private:

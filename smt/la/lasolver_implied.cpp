@@ -72,13 +72,13 @@ bool Solver::do_check_disequalities()
             P1 = conflict_proof_;
             conflict_proof_ = nullptr;
         }
+        conflict_.clear();
         if (verbosity_ > 1) {
             std::printf("conflict for upper bound: ");
-            for (int c : conflict_) std::printf("%d ", c);
+            for (int c : S) std::printf("%d ", c);
             std::printf("\nvar_bounds[%d]: %s, %s\n", x, var_bounds_[x].lower().to_str().c_str(),
                         var_bounds_[x].upper().to_str().c_str());
         }
-        conflict_.clear();
         if (n1 > n0) var_bounds_[x].pop();
         if (verbosity_ > 1)
             std::printf("restored bounds: %s, %s\n", var_bounds_[x].lower().to_str().c_str(),
@@ -106,6 +106,9 @@ bool Solver::do_check_disequalities()
         S.insert(conflict_.begin(), conflict_.end());
         conflict_.assign(S.begin(), S.end());
         if (n3 > n2) var_bounds_[x].pop();
+        if (verbosity_ > 1)
+            std::printf("restored bounds: %s, %s\n", var_bounds_[x].lower().to_str().c_str(),
+                        var_bounds_[x].upper().to_str().c_str());
         if (proofs_enabled_) {
             conflict_proof_ = new LaNeq(d, P1, P2);
         }

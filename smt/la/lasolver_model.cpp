@@ -73,6 +73,7 @@ void Solver::adjust_model_for_disequalities(const IntVarPredicate *keep)
     std::vector<Equation> none;
     adjust_model_for_disequalities(none, adjusted_vars_, keep);
     for (int v : adjusted_vars_) var_bounds_[v].pop();
+    adjusted_vars_.clear();
 }
 
 void Solver::adjust_model_for_disequalities(const std::vector<Equation> &eqs, std::vector<int> &out,
@@ -276,8 +277,8 @@ void Solver::adjust_model_for_disequalities(std::vector<int> &out, const DNumber
 void Solver::build_model(const std::vector<Equation> &eqs, const IntVarPredicate *keep)
 {
     model_values_.clear();
-    std::vector<int> pushed_sides;
-    adjust_model_for_disequalities(eqs, pushed_sides, keep);
+    model_adjusted_vars_.clear();
+    adjust_model_for_disequalities(eqs, model_adjusted_vars_, keep);
     std::vector<char> holds(eqs.size(), 0);
     for (size_t i = 0; i < eqs.size(); ++i) {
         DNumber s = eval_equation(eqs[i], cur_beta_, false);
@@ -309,7 +310,8 @@ void Solver::build_model(const std::vector<Equation> &eqs, const IntVarPredicate
         }
     }
     if (hooks_overridden()) set_delta_value(delta);
-    for (int v : pushed_sides) var_bounds_[v].pop();
+    for (int v : model_adjusted_vars_) var_bounds_[v].pop();
+    model_adjusted_vars_.clear();
     // One representative per abstract value: values that differ over the
     // delta-rationals must differ in the model.
     auto less = [](const DNumber &a, const DNumber &b) { return cmp(a, b, true) < 0; };

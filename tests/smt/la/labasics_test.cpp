@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 #include <random>
 
 namespace trux {
@@ -19,6 +20,11 @@ namespace {
 TEST(DNumber, OrderAndText)
 {
     EXPECT_EQ(DNumber().to_str(), "<0,0>");
+    // Zero is the static record: copies share its word and never count it.
+    DNumber z;
+    DNumber z2 = z, z3(z2);
+    EXPECT_EQ(z3.word(), DNumber::zero.word());
+    EXPECT_EQ(DNumber::zero.rec()->refcount, 2);
     EXPECT_EQ(DNumber::plus_inf.to_str(), "+INF");
     EXPECT_EQ(DNumber::minus_inf.to_str(), "-INF");
     EXPECT_EQ(DNumber(QNumber(3L, 2L), -1).to_str(), "<3/2,-1>");
@@ -123,6 +129,39 @@ TEST(LaEquation, PivotHalfAndSubstitution)
     EXPECT_EQ(g.guess_basic_var(1), -1);
     EXPECT_EQ(g.guess_basic_var(0), 1);
     EXPECT_EQ(g.get_coefficient(2), QNumber(-2L));
+}
+
+TEST(LaEquation, CopiesOwnTheirConstant)
+{
+    Equation k = make({{2, 3}, {1, 1}});
+    EXPECT_EQ(k.get_variables(), (std::vector<int>{1, 2}));
+    k.add_var(QNumber(0L), 5);
+    EXPECT_EQ(k.size(), 2u);
+    k.add_const(QNumber(4L));
+    Equation basic = make({{3, -1}, {1, 2}}, 3);
+    basic.change_basic_var(3);
+    EXPECT_EQ(basic.to_str(), "2*x1 + -1*x3 = 0");
+    // Every combination of constant / no constant on the two sides; each
+    // copy must own its constant so that changing one leaves the other.
+    Equation a(k), b, c = make({{7, 1}}), d;
+    d.add_const(QNumber(1L));
+    b = k;
+    d = k;
+    c = basic;
+    a.add_const(QNumber(1L));
+    b.add_const(QNumber(-4L));
+    EXPECT_EQ(k.to_str(), "1*x1 + 3*x2 + 4 = 0");
+    EXPECT_EQ(a.to_str(), "1*x1 + 3*x2 + 5 = 0");
+    EXPECT_EQ(b.to_str(), "1*x1 + 3*x2 = 0");
+    EXPECT_EQ(d.to_str(), "1*x1 + 3*x2 + 4 = 0");
+    EXPECT_EQ(c.get_basic_var(), 3);
+    EXPECT_EQ(c.to_str(false), "2*x1 = 0");
+    d = basic;
+    EXPECT_EQ(d.get_basic_var(), 3);
+    EXPECT_TRUE(d.get_const().is_zero());
+    std::unique_ptr<Equation> h(k.new_copy());
+    k.add_const(QNumber(-4L));
+    EXPECT_EQ(h->get_const(), QNumber(4L));
 }
 
 TEST(LaVarSet, LazyDeletionAndCompaction)

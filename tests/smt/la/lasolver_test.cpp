@@ -5,11 +5,14 @@
 #include "smt/la/lasolver.h"
 
 #include "smt/la/laproof.h"
+#include "smt/utils/exception.h"
 #include "tests/smt/la/lraoracle.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <random>
 #include <sstream>
 
@@ -388,6 +391,59 @@ TEST(LaSolver, DisequalitiesSplitOnDelta)
         EXPECT_FALSE(s.check(false));
         EXPECT_EQ(s.conflict_, (std::vector<int>{1, 2, 3}));
     }
+    // With proofs the conflict is one disequality node over the two tests'
+    // conflicts.
+    {
+        Solver s(true, 0);
+        s.tell_lower_bound(1, 1, DNumber(0, 0));
+        s.tell_upper_bound(2, 1, DNumber(0, 0));
+        s.tell_diseq_bound(3, 1, DNumber(0, 0));
+        s.push_constraint(1);
+        s.push_constraint(2);
+        s.push_constraint(3);
+        EXPECT_FALSE(s.check(false));
+        EXPECT_EQ(s.conflict_, (std::vector<int>{1, 2, 3}));
+        proof::Proof *p = s.get_conflict_proof();
+        const LaNeq *neq = dynamic_cast<const LaNeq *>(p);
+        ASSERT_NE(neq, nullptr);
+        EXPECT_EQ(neq->constraint, 3);
+        EXPECT_NE(neq->proof1, nullptr);
+        EXPECT_NE(neq->proof2, nullptr);
+        proof::release(p);
+    }
+    // The detailed trace of the same conflict: each test's conflict is
+    // listed in ascending order, and each removal of a temporary bound shows
+    // the bounds in force again.
+    {
+        Solver s(false, 2);
+        s.tell_lower_bound(1, 1, DNumber(0, 0));
+        s.tell_upper_bound(2, 1, DNumber(0, 0));
+        s.tell_diseq_bound(3, 1, DNumber(0, 0));
+        testing::internal::CaptureStdout();
+        s.push_constraint(1);
+        s.push_constraint(2);
+        s.push_constraint(3);
+        EXPECT_FALSE(s.check(false));
+        std::fflush(stdout);
+        std::string out = testing::internal::GetCapturedStdout();
+        // The check's own lines, in this order (the pushes and checks of the
+        // two tests write theirs in between).
+        const char *lines[] = {"LA - do_check_disequalities:\n",
+                               "disequality is: 3, var: 1, bound: <0,0>\n",
+                               "constr: 3, push_upper_bound: <0,-1>\n",
+                               "conflict for upper bound: 1 3 \nvar_bounds[1]: <0,0>, <0,0>\n",
+                               "restored bounds: <0,0>, <0,0>\n",
+                               "constr: 3, push_lower_bound: <0,1>\n",
+                               "conflict for lower bound: 1 3 \nvar_bounds[1]: <0,0>, <0,0>\n",
+                               "restored bounds: <0,0>, <0,0>\n",
+                               "LA - do_check_disequalities, conflict for disequality 3: 1 2 3 \n"};
+        size_t at = 0;
+        for (const char *l : lines) {
+            size_t f = out.find(l, at);
+            ASSERT_NE(f, std::string::npos) << l << "in\n" << out;
+            at = f + std::strlen(l);
+        }
+    }
     // x in [0, 1], x != 0 at x = 0: the second test succeeds and the value
     // stays at 0.
     {
@@ -464,6 +520,55 @@ TEST(LaSolver, ModelDeltaKeepsBoundsValuesAndEquations)
         ASSERT_TRUE(s.get_value(2, &v));
         EXPECT_EQ(v, QNumber(1L, 4L));
         ASSERT_TRUE(s.get_value(7, &v));
+        EXPECT_TRUE(v.is_zero());
+    }
+}
+
+// The temporary bounds that put a value on one side of a disequality are
+// gone after the adjustment and after a build; a derived solver's delta hook
+// is asked once, and a delta that can never separate two values ends the
+// build with the too-many-iterations error.
+TEST(LaSolver, ModelTemporaryBoundsAndDeltaHook)
+{
+    InvariantChecks on;
+    std::vector<Equation> none;
+    QNumber v;
+    {
+        Solver s(false, 0);
+        s.tell_lower_bound(1, 1, DNumber(0, 0));
+        s.tell_upper_bound(2, 1, DNumber(1, 0));
+        s.tell_diseq_bound(3, 1, DNumber(0, 0));
+        ASSERT_TRUE(s.push_constraint(1) && s.push_constraint(2) && s.push_constraint(3) && s.check(false));
+        s.adjust_model_for_disequalities();
+        EXPECT_NE(s.current_value(1).to_str(), "<0,0>");
+        EXPECT_EQ(s.bounds(1).lower().to_str(), "<0,0>");
+        EXPECT_EQ(s.bounds(1).upper().to_str(), "<1,0>");
+        s.build_model(none);
+        EXPECT_EQ(s.bounds(1).lower().to_str(), "<0,0>");
+        EXPECT_EQ(s.bounds(1).upper().to_str(), "<1,0>");
+    }
+    {
+        struct ZeroDelta : Solver {
+            ZeroDelta() : Solver(false, 0) {}
+            int asked = 0;
+            void set_delta_value(QNumber &d) override
+            {
+                ++asked;
+                d = QNumber(0L);
+            }
+        } s;
+        // x1 = delta and x2 = 0 coincide at every halving of delta = 0.
+        s.tell_lower_bound(1, 1, DNumber(0, 1));
+        s.tell_lower_bound(2, 2, DNumber(0, 0));
+        ASSERT_TRUE(s.push_constraint(1) && s.push_constraint(2) && s.check(false));
+        try {
+            s.build_model(none);
+            ADD_FAILURE() << "no error";
+        } catch (const Exception &e) {
+            EXPECT_STREQ(e.what(), "build_model: too many iterations");
+        }
+        EXPECT_EQ(s.asked, 1);
+        ASSERT_TRUE(s.get_value(1, &v));
         EXPECT_TRUE(v.is_zero());
     }
 }

@@ -151,6 +151,63 @@ TEST_F(MapperFixture, SharedEquationVariablesAndBounds)
     EXPECT_LT(m.next_var_, before);
 }
 
+// Every comparison over one shared left side: the bound value by the
+// integer flag, the bound kind, the row told once; a non-simple single term
+// gets its own variable; retracting a sharing constraint leaves the
+// variable, retracting its creator frees it and its equation id.
+TEST_F(MapperFixture, BoundsOfEachComparisonAndRetraction)
+{
+    Solver s(false, 0);
+    ConstraintMapper cm(&m);
+    m.next_var_ = 3; // x1 and x2
+    auto term = [](std::vector<std::pair<int, long>> e, LinearTerm::op op, long k) {
+        LinearTerm t;
+        for (auto &p : e) t.eq.add_var(QNumber(p.second), p.first);
+        t.cmp = op;
+        t.constant = QNumber(k);
+        return t;
+    };
+    struct Case {
+        LinearTerm::op op;
+        bool is_int;
+        const char *bound;
+        int kind;
+    } cases[] = {
+        {LinearTerm::LT, false, "<3,-1>", RangeConstraint::UPPER}, {LinearTerm::LT, true, "<2,0>", RangeConstraint::UPPER},
+        {LinearTerm::LE, false, "<3,0>", RangeConstraint::UPPER},  {LinearTerm::EQ, false, "<3,0>", RangeConstraint::EQUAL},
+        {LinearTerm::NE, true, "<3,0>", RangeConstraint::DISEQ},   {LinearTerm::GE, false, "<3,0>", RangeConstraint::LOWER},
+        {LinearTerm::GT, false, "<3,1>", RangeConstraint::LOWER},  {LinearTerm::GT, true, "<4,0>", RangeConstraint::LOWER},
+    };
+    int c = 0;
+    for (const Case &k : cases) {
+        ASSERT_TRUE(cm.tell_constraint(&s, ++c, term({{1, 1}, {2, 1}}, k.op, 3), k.is_int, nullptr));
+        EXPECT_EQ(s.find_constraint(c)->var, 3);
+        EXPECT_EQ(s.find_constraint(c)->bound.to_str(), k.bound) << c;
+        EXPECT_EQ(s.find_constraint(c)->kind(), k.kind) << c;
+    }
+    EXPECT_TRUE(s.is_told_equation(-1));
+    EXPECT_FALSE(s.is_told_equation(-2));
+    // 2x <= 5 is not simple.
+    int own = ++c;
+    LinearTerm two_x = term({{1, 2}}, LinearTerm::LE, 5);
+    ASSERT_TRUE(cm.tell_constraint(&s, own, two_x, false, nullptr));
+    EXPECT_EQ(s.find_constraint(own)->var, 4);
+    EXPECT_EQ(cm.get_equation(4)->to_str(), "2*x1 = 0");
+    EXPECT_EQ(cm.get_constraint(4), -2);
+    std::vector<int> vars = cm.get_all_vars();
+    EXPECT_EQ(vars, (std::vector<int>{1, 2}));
+    EXPECT_EQ(cm.map_constraint(own, term({{7, 1}, {8, 1}}, LinearTerm::LE, 0)), 4);
+    EXPECT_EQ(cm.get_all_vars(), vars);
+    cm.retract_constraint(&s, own, nullptr);
+    EXPECT_FALSE(cm.is_equation_var(4));
+    EXPECT_EQ(m.next_var_, 4);
+    cm.retract_constraint(&s, 8, nullptr);
+    EXPECT_FALSE(s.is_told(8));
+    EXPECT_TRUE(cm.is_equation_var(3));
+    ASSERT_TRUE(cm.tell_constraint(&s, 8, two_x, false, nullptr));
+    EXPECT_EQ(cm.get_constraint(4), -2);
+}
+
 // Given a difference-logic solver, the mapper tells it the bound it tells
 // the simplex (on the equation variable of a difference) and retracts it
 // with the constraint; a constraint told again reaches neither.
