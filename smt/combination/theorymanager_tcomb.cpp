@@ -320,15 +320,6 @@ bool TheoryManager::check_same_args(const Term_ *a, const Term_ *b)
             }
         }
     }
-    // Terms without a class (never told to the closure) are their own
-    // class.
-    if (!euf->get_solver().has_node(a) || !euf->get_solver().has_node(b)) {
-        auto p1 = arg_positions.find(a), p2 = arg_positions.find(b);
-        if (p1 != arg_positions.end() && p2 != arg_positions.end())
-            for (const ArgPos &ap : p1->second)
-                if (ap.position >= 0 && p2->second.count(ap))
-                    return true;
-    }
     return false;
 }
 
