@@ -2,6 +2,7 @@
 #include "smt/terms/typeuniverse.h"
 
 #include <ostream>
+#include <utility>
 
 namespace trux {
 
@@ -109,26 +110,38 @@ const Type *TypeUniverse::get_supertype(const Type *t) const
     return it == supertypes_.end() ? nullptr : it->second;
 }
 
+// The first type climbs its supertype chain looking for the second; failing
+// that, compound types of equal length compare component by component, in
+// order, stopping at the first failure. The component pairs wait on an
+// explicit stack, so nested types of any depth cannot exhaust the call stack;
+// the common cases (equal types, a supertype, a simple type) never allocate.
 bool TypeUniverse::is_subtype(const Type *a, const Type *b) const
 {
-    if (a == b) {
-        return true;
-    }
-    for (const Type *p = get_supertype(a); p; p = get_supertype(p)) {
-        a = p;
-        if (a == b) {
+    std::vector<std::pair<const Type *, const Type *>> pending;
+    for (;;) {
+        bool holds = a == b;
+        for (const Type *p = holds ? nullptr : get_supertype(a); p; p = get_supertype(p)) {
+            a = p;
+            if (a == b) {
+                holds = true;
+                break;
+            }
+        }
+        if (!holds) {
+            if (a->components.empty() || a->components.size() != b->components.size()) {
+                return false;
+            }
+            for (size_t i = a->components.size(); i-- > 0;) {
+                pending.emplace_back(a->components[i], b->components[i]);
+            }
+        }
+        if (pending.empty()) {
             return true;
         }
+        a = pending.back().first;
+        b = pending.back().second;
+        pending.pop_back();
     }
-    if (a->components.empty() || a->components.size() != b->components.size()) {
-        return false;
-    }
-    for (size_t i = 0; i < a->components.size(); ++i) {
-        if (!is_subtype(a->components[i], b->components[i])) {
-            return false;
-        }
-    }
-    return true;
 }
 
 void TypeUniverse::set_subtype(const Type *super, const Type *sub)

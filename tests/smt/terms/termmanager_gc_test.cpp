@@ -68,3 +68,22 @@ TEST(TermManagerGc, FreesUnreachableKeepsReachable)
     const Term_ *z = m.make_constant(m.make_symbol("z", m.get_fp_type(8, 23)));
     EXPECT_TRUE(m.is_fp_neg(m.make_fp_neg(z)->symbol));
 }
+
+TEST(TermManagerGc, KeepsEveryComponentOfADeeplyNestedType)
+{
+    // A million nested array types under one root symbol: keeping its type
+    // keeps every level, deeper than a recursive walk's call stack reaches.
+    TermManager m;
+    m.gc({}, {}, {});
+    size_t base_types = m.universe->size();
+    const Type *t = m.int_type;
+    for (int i = 0; i < 1000000; ++i) {
+        t = m.get_array_type(m.int_type, t);
+    }
+    const Symbol *a = m.make_symbol("a", t);
+    m.gc({}, {a}, {});
+    EXPECT_EQ(base_types + 1000000, m.universe->size());
+    EXPECT_EQ(a->type, t);
+    m.gc({}, {}, {});
+    EXPECT_EQ(base_types, m.universe->size());
+}
