@@ -216,7 +216,11 @@ trux_term trux_make_term(trux_env env, trux_decl d, trux_term *args)
     return guard(env, error_term, [&] {
         std::vector<const Term_ *> a;
         for (size_t i = 0; i < checked_decl(d)->arity; ++i) a.push_back(checked_term(args[i]));
-        return mk(mgr_of(env)->make_term(D(d), a));
+        // The general construction is an operation of its own: a type error
+        // names the declaration, never an operation that failed before it.
+        TermManager *m = mgr_of(env);
+        m->op_name = "";
+        return mk(m->make_term(D(d), a));
     });
 }
 

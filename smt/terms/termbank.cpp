@@ -87,7 +87,7 @@ const Term_ *TermBank::make_term(const Symbol *symbol, const Term_ *const *child
     Term_ *node = alloc_node(n);
     new (node) Term_(0, symbol);
     for (uint64_t i = 0; i < n; ++i) {
-        node->children[i] = children[i];
+        node->set_child(i, children[i]);
     }
     std::pair<Table::iterator, bool> r;
     try {

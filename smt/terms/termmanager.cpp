@@ -387,30 +387,8 @@ void TermManager::free_symbol(const Symbol *s)
 
 // --- the term path ---------------------------------------------------------------------
 
-namespace {
-// Clears op_name on every way out of make_term: the operation it names is
-// the caller's only for this one term, so a construction that failed, or
-// ran with checking off, cannot leave its name to a later type error.
-struct OpNameReset {
-    const char *&name;
-    ~OpNameReset() { name = ""; }
-};
-} // namespace
-
 const Term_ *TermManager::make_term(const Symbol *s, const std::vector<const Term_ *> &args)
 {
-    OpNameReset reset{op_name};
-    // The error handle of a failed call (an undeclared name, an ill-typed
-    // term) may reach a constructor through the function API: refused here
-    // instead of being dereferenced.
-    if (s == nullptr) {
-        throw error("invalid declaration");
-    }
-    for (const Term_ *a : args) {
-        if (a == nullptr) {
-            throw error("invalid term as argument of " + std::string(s->name));
-        }
-    }
     typecheck(s, args);
     if (simplification_enabled && simplifier) {
         if (const Term_ *t = (*simplifier)(s, args)) {
@@ -434,11 +412,22 @@ void TermManager::typecheck(const Symbol *s, const std::vector<const Term_ *> &a
         throw error("wrong arity for symbol " + std::string(s->name) + ". expected " +
                     std::to_string(s->arity) + ", got " + std::to_string(args.size()));
     }
-    if (op_name[0] == '\0') {
+    bool borrowed = op_name[0] == '\0';
+    if (borrowed) {
         op_name = s->name;
     }
-    for (size_t i = 0; i < args.size(); ++i) {
-        typecheck(args[i], s->type->components[i + 1], op_name);
+    try {
+        for (size_t i = 0; i < args.size(); ++i) {
+            typecheck(args[i], s->type->components[i + 1], op_name);
+        }
+    } catch (...) {
+        // A failed check keeps the caller's operation name, but not the
+        // symbol's own name: that text dies with the symbol (a collection or
+        // free_symbol), and the next check would read it.
+        if (borrowed) {
+            op_name = "";
+        }
+        throw;
     }
     op_name = "";
 }

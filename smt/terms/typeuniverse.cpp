@@ -2,6 +2,7 @@
 #include "smt/terms/typeuniverse.h"
 
 #include <ostream>
+#include <utility>
 
 namespace trux {
 
@@ -109,26 +110,72 @@ const Type *TypeUniverse::get_supertype(const Type *t) const
     return it == supertypes_.end() ? nullptr : it->second;
 }
 
-bool TypeUniverse::is_subtype(const Type *a, const Type *b) const
+// One step of the subtype test: 1 when a reaches b along its supertype
+// chain, 0 when it does not and the two cannot be compared componentwise,
+// 2 when a (now its topmost ancestor) and b must be compared component by
+// component.
+int TypeUniverse::subtype_step(const Type *&a, const Type *b) const
 {
     if (a == b) {
-        return true;
+        return 1;
     }
     for (const Type *p = get_supertype(a); p; p = get_supertype(p)) {
         a = p;
         if (a == b) {
-            return true;
+            return 1;
         }
     }
     if (a->components.empty() || a->components.size() != b->components.size()) {
-        return false;
+        return 0;
     }
-    for (size_t i = 0; i < a->components.size(); ++i) {
-        if (!is_subtype(a->components[i], b->components[i])) {
-            return false;
+    return 2;
+}
+
+// Compound types compare component by component, in order, stopping at the
+// first failure. The component pairs wait on an explicit stack, so nested
+// types of any depth cannot exhaust the call stack; equal types, a supertype
+// and simple types are answered before any stack exists, and the stack
+// lives in a small local buffer until a deep type outgrows it.
+bool TypeUniverse::is_subtype(const Type *a, const Type *b) const
+{
+    int r = subtype_step(a, b);
+    if (r != 2) {
+        return r == 1;
+    }
+    using Pair = std::pair<const Type *, const Type *>;
+    constexpr size_t local_size = 32;
+    const Type *local_a[local_size];
+    const Type *local_b[local_size];
+    size_t n = 0;
+    std::vector<Pair> spill;  // newer than every local entry while not empty
+    for (;;) {
+        for (size_t i = a->components.size(); i-- > 0;) {
+            if (spill.empty() && n < local_size) {
+                local_a[n] = a->components[i];
+                local_b[n] = b->components[i];
+                ++n;
+            } else {
+                spill.emplace_back(a->components[i], b->components[i]);
+            }
         }
+        do {
+            if (!spill.empty()) {
+                a = spill.back().first;
+                b = spill.back().second;
+                spill.pop_back();
+            } else if (n > 0) {
+                --n;
+                a = local_a[n];
+                b = local_b[n];
+            } else {
+                return true;
+            }
+            r = subtype_step(a, b);
+            if (r == 0) {
+                return false;
+            }
+        } while (r == 1);
     }
-    return true;
 }
 
 void TypeUniverse::set_subtype(const Type *super, const Type *sub)

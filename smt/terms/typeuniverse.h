@@ -75,6 +75,7 @@ private:
     using TypeTable = hsh::Hashtable<Type *, hsh::GetKey_identity<Type *>, Type *, Type_hash, Type_eq>;
 
     const Type *intern(Type &probe);
+    int subtype_step(const Type *&a, const Type *b) const;
 
     TypeTable types_;
     hsh::HashMap<const Type *, const Type *> supertypes_;

@@ -51,16 +51,39 @@ TEST(TermManagerGc, FreesUnreachableKeepsReachable)
     m.gc({keep, five, again}, {}, {});
     EXPECT_EQ(before, m.bank->size());
 
-    // No roots: only the standard signature and true/false stay.
+    // A root symbol keeps itself and its type, not the terms built on it.
     const Symbol *rooted = m.make_symbol("r", m.get_bv_type(16));
+    m.make_bv_not(m.make_constant(rooted));
     m.gc({}, {rooted}, {});
     EXPECT_EQ(base_terms, m.bank->size());
     EXPECT_EQ(rooted, m.signature->get_symbol("r"));
+    EXPECT_EQ(rooted->type, m.get_bv_type(16));
     EXPECT_FALSE(m.signature->get_symbol("x"));
+    // No roots: only the standard signature and true/false stay.
     m.gc({}, {}, {});
     EXPECT_EQ(base_types, m.universe->size());
+    EXPECT_EQ(26u, m.signature->size());
     EXPECT_TRUE(m.bv_index_types.empty());
     // Everything still works afterwards.
     const Term_ *z = m.make_constant(m.make_symbol("z", m.get_fp_type(8, 23)));
     EXPECT_TRUE(m.is_fp_neg(m.make_fp_neg(z)->symbol));
+}
+
+TEST(TermManagerGc, KeepsEveryComponentOfADeeplyNestedType)
+{
+    // A million nested array types under one root symbol: keeping its type
+    // keeps every level, deeper than a recursive walk's call stack reaches.
+    TermManager m;
+    m.gc({}, {}, {});
+    size_t base_types = m.universe->size();
+    const Type *t = m.int_type;
+    for (int i = 0; i < 1000000; ++i) {
+        t = m.get_array_type(m.int_type, t);
+    }
+    const Symbol *a = m.make_symbol("a", t);
+    m.gc({}, {a}, {});
+    EXPECT_EQ(base_types + 1000000, m.universe->size());
+    EXPECT_EQ(a->type, t);
+    m.gc({}, {}, {});
+    EXPECT_EQ(base_types, m.universe->size());
 }

@@ -160,19 +160,29 @@ TEST_F(TermManagerTest, TypeErrorsOfBadApplications)
         EXPECT_EQ(tm_error(c.make), c.message);
         tm.op_name = "";
     }
-    // A failed construction leaves its name to no later term: the direct
-    // make_term after it names its own symbol.
+    // A failed construction keeps its operation name until the next
+    // operation sets one, so a direct make_term after it reports that name.
     EXPECT_EQ(tm_error([&] { tm.make_uninterpreted_function(f, {s, r}); }).substr(0, 10), "type error");
+    EXPECT_STREQ(tm.op_name, "make_uninterpreted_function");
     EXPECT_EQ(tm_error([&] { tm.make_term(tm.not_symbol, {i}); }),
-              "type error. term i has type Int, but Bool was expected. (`not`)");
-    // With checking off, a wrong application is stored as it is.
+              "type error. term i has type Int, but Bool was expected. (make_uninterpreted_function)");
+    EXPECT_STREQ(tm.op_name, "make_uninterpreted_function");
+    tm.op_name = "";
+    // A failed direct make_term does not keep its symbol's name as the
+    // location: the collection frees that text, and the next check must not
+    // read it (a memory checker sees the read).
+    const Symbol *g = tm.make_symbol("g", tm.get_function_type({S}, S));
+    EXPECT_EQ(tm_error([&] { tm.make_term(g, {i}); }),
+              "type error. term i has type Int, but S was expected. (g)");
+    EXPECT_STREQ(tm.op_name, "");
+    tm.gc({i, r, s}, {}, {});
+    EXPECT_EQ(tm.make_term(tm.not_symbol, {tm.true_term})->children[0], tm.true_term);
+    // With checking off, a wrong application is stored as it is and its
+    // operation name stays until the next operation sets one.
     tm.typecheck_enabled = false;
     const Term_ *bad = tm.make_and(i, r);
     EXPECT_EQ(bad->children[0], i);
-    // ... and its operation name is not left to the next checked term.
-    tm.typecheck_enabled = true;
-    EXPECT_EQ(tm_error([&] { tm.make_term(tm.not_symbol, {i}); }),
-              "type error. term i has type Int, but Bool was expected. (`not`)");
+    EXPECT_STREQ(tm.op_name, "make_and");
 }
 
 TEST_F(TermManagerTest, ArithmeticChoosesIntOrReal)
@@ -339,6 +349,12 @@ TEST_F(TermManagerTest, SymbolsAndVariables)
     EXPECT_EQ(tm_error([&] { tm.make_named_variable("g", fn); }), "Higher-order variables are not supported");
     EXPECT_EQ(tm_error([&] { tm.make_fresh_variable(fn); }), "Higher-order variables are not supported");
     EXPECT_STREQ(tm.make_fresh_variable(S)->symbol->name, "'4");  // the failed call used 3
+    // A fresh name already taken (a symbol copied in by name) is refused,
+    // and its number is used up all the same.
+    tm.signature->add_symbol("'5", S);
+    EXPECT_EQ(tm_error([&] { tm.make_fresh_variable(S); }),
+              "impossible to create variable '5, because there's already a symbol with the same name");
+    EXPECT_STREQ(tm.make_fresh_variable(S)->symbol->name, "'6");
     for (int k = 0; k < 10; ++k) {
         tm.make_symbol("x_" + std::to_string(k), S);
     }

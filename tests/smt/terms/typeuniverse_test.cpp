@@ -65,6 +65,18 @@ TEST(TypeUniverse, SubtypeRelation)
     EXPECT_TRUE(u.is_subtype(fii, frr));
     EXPECT_FALSE(u.is_subtype(frr, fii));
     EXPECT_FALSE(u.is_subtype(fii, u.make_type(std::vector<const Type *>{app, r})));
+    // A later position that fails decides, after earlier ones that hold.
+    EXPECT_FALSE(u.is_subtype(u.make_type(std::vector<const Type *>{s, i, r}),
+                              u.make_type(std::vector<const Type *>{s, r, i})));
+    // Nesting a million levels deep, differing only at the bottom.
+    const Type *deep_i = i;
+    const Type *deep_r = r;
+    for (int k = 0; k < 1000000; ++k) {
+        deep_i = u.make_type(std::vector<const Type *>{s, i, deep_i});
+        deep_r = u.make_type(std::vector<const Type *>{s, i, deep_r});
+    }
+    EXPECT_TRUE(u.is_subtype(deep_i, deep_r));
+    EXPECT_FALSE(u.is_subtype(deep_r, deep_i));
 
     EXPECT_EQ(error_of([&] { u.set_subtype(s, i); }), "Int is already a subtype of another type");
     EXPECT_EQ(error_of([&] { u.set_subtype(i, r); }), "Int is a subtype of Real");
