@@ -89,7 +89,7 @@ const Term_ *ModelStore::get_normalized(const Term_ *t, bool normalize)
         t = representative(t);
     }
     eval_stack.push_back(t);
-    std::vector<const Term_ *> args;
+    std::vector<const Term_ *> &args = eval_args;
     while (!eval_stack.empty()) {
         const Term_ *g = eval_stack.back();
         if (eval_cache.count(g)) {
@@ -339,8 +339,6 @@ const Term_ *ModelStore::get_abstract_model_value(const Term_ *t)
         return m->true_term;
     if (T == m->int_type || T == m->real_type || m->is_bv_type(T) || m->is_fp_type(T))
         return make_number(0, T);
-    if (T == m->get_fprounding_type())
-        return m->make_constant(m->get_fprounding_even());
     auto it = abstract_values.find(T);
     if (it != abstract_values.end())
         return it->second;
