@@ -347,6 +347,36 @@ TEST(ModelStore, OpenClassesGetDistinctAbstractValues)
     EXPECT_EQ(store.get_abstract_model_value(a), store.get_abstract_model_value(b));
 }
 
+// A Boolean class without value is made true (TRUE and FALSE are left
+// alone); a width-1 class that can take neither value is refused.
+TEST(ModelStore, OpenBooleanAndExhaustedBitVectorClasses)
+{
+    TermManager mgr;
+    Pipeline p(mgr, false);
+    ModelStore store(&mgr, nullptr, nullptr, &p.dpll, &p.th, nullptr, nullptr);
+    store.test_init_aux_structures();
+    euf::Solver *ms = store.get_model_solver();
+    const Term_ *x = mgr.make_constant(mgr.make_symbol("x", mgr.int_type));
+    const Term_ *y = mgr.make_constant(mgr.make_symbol("y", mgr.int_type));
+    EXPECT_EQ(store.set_abstract_model_value(mgr.make_equal(x, y), 3, true), 3);
+    EXPECT_EQ(ms->get_representative(x), ms->get_representative(y));
+    EXPECT_EQ(store.set_abstract_model_value(mgr.false_term, 3, true), 3);
+    EXPECT_TRUE(ms->check());
+
+    const Type *B1 = mgr.get_bv_type(1);
+    const Term_ *t = mgr.make_constant(mgr.make_symbol("t", B1));
+    store.add_model_constraint(mgr.make_equal(t, mgr.make_bv_number(QNumber(0), 1)), false);
+    store.add_model_constraint(mgr.make_equal(t, mgr.make_bv_number(QNumber(1), 1)), false);
+    try {
+        store.set_abstract_model_value(t, 0, true);
+        ADD_FAILURE() << "no exception";
+    } catch (const ModelStore::error &) {
+        ADD_FAILURE() << "a model error";
+    } catch (const Exception &e) {
+        EXPECT_EQ(std::string(e.what()), "Impossible to assign a concrete model value to t");
+    }
+}
+
 TEST(ModelStore, OpenRoundingModesGetRoundingModeConstants)
 {
     TermManager mgr;
