@@ -152,14 +152,6 @@ const Term_ *ModelStore::get_normalized(const Term_ *t, bool normalize)
 
 void ModelStore::add_model_constraint(const Term_ *atom, bool polarity)
 {
-    if (atom == manager->true_term && polarity)
-        return;
-    // Two different values given to one term (an equality of two numerals,
-    // folded to false) or a constraint that folded to its opposite.
-    if ((atom == manager->false_term && polarity) || (atom == manager->true_term && !polarity)) {
-        std::cout << outterm{manager, manager->false_term} << std::endl;
-        throw error("Invalid model");
-    }
     tell(atom);
     model_solver->push_constraint(atom, polarity);
     if (model_solver->check())
@@ -177,10 +169,6 @@ void ModelStore::add_model_constraint(const Term_ *atom, bool polarity)
 bool ModelStore::unmergeable_terms(const Term_ *a, const Term_ *b)
 {
     const Term_ *e = make_interface_equality(manager, a, b);
-    if (e == manager->true_term)
-        return false;
-    if (e == manager->false_term)
-        return true;
     model_solver->push_checkpoint();
     tell(e);
     model_solver->push_constraint(e, true);

@@ -375,6 +375,16 @@ TEST(ModelStore, OpenBooleanAndExhaustedBitVectorClasses)
     } catch (const Exception &e) {
         EXPECT_EQ(std::string(e.what()), "Impossible to assign a concrete model value to t");
     }
+
+    // A fact that folded to its opposite (two numerals given to one term)
+    // fails the model.
+    for (bool polarity : {true, false}) {
+        ModelStore other(&mgr, nullptr, nullptr, &p.dpll, &p.th, nullptr, nullptr);
+        other.test_init_aux_structures();
+        ::testing::internal::CaptureStdout();
+        EXPECT_THROW(other.add_model_constraint(polarity ? mgr.false_term : mgr.true_term, polarity), ModelStore::error);
+        ::testing::internal::GetCapturedStdout();
+    }
 }
 
 TEST(ModelStore, OpenRoundingModesGetRoundingModeConstants)
