@@ -202,6 +202,8 @@ TEST(ModelStore, BooleanOnlyStoreAnswersAtomsAndIteratesNothing)
     const Term_ *c = mgr.make_constant(mgr.make_symbol("c", mgr.bool_type));
     EXPECT_EQ(store.get_value(c), c);
     EXPECT_TRUE(store.begin() == store.end());
+    // The engine's assignment is the whole model: nothing to build or check.
+    EXPECT_TRUE(store.debug_check());
 }
 
 // Representatives: numerals win, a term never represents a class through
