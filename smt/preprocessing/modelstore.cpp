@@ -12,6 +12,7 @@
 #include "smt/terms/termmanager.h"
 #include "smt/terms/termnormalizer.h"
 #include "smt/theory/iesimplifier.h"
+#include "smt/theory/theorysolver.h"
 #include "smt/combination/theorymanager.h"
 #include "smt/utils/logger.h"
 #include "base/Sort.h"
@@ -341,13 +342,13 @@ void ModelStore::compute_full()
             add_model_constraint(d.term, d.flag);
         } else if (d.value == d.term) {
             if (!known(d.term)) {
-                if (log_on(4)) log(4) << "Unassigned: " << d.term->to_str() << endlog;
+                if (log_on(4)) log(4) << "Unassigned: " << outtlit{manager, TheoryLit(d.term, false)} << endlog;
                 tell(d.term);
             }
         } else {
             const Term_ *val = is_good_model_value(d.value) ? normal_value(d.value) : d.value;
             const Term_ *e = make_interface_equality(manager, d.term, val);
-            if (log_on(4)) log(4) << "THEORY MODEL: " << e->to_str() << endlog;
+            if (log_on(4)) log(4) << "THEORY MODEL: " << outtlit{manager, TheoryLit(e, false)} << endlog;
             if (e != manager->true_term)
                 add_model_constraint(e, d.flag);
         }
@@ -436,14 +437,14 @@ void ModelStore::compute_full()
             }
             continue;
         }
-        if (log_on(4)) log(4) << "Working reversing top: " << src->to_shallow_str() << " <== " << dst->to_shallow_str() << endlog;
+        if (log_on(4)) log(4) << "Working reversing top: " << outshallowterm{manager, src} << " <== " << outshallowterm{manager, dst} << endlog;
         const Term_ *v = get_normalized(dst);
         if (src->symbol->get_output_type() != manager->bool_type) {
             if (!is_good_model_value(v))
                 if (const Term_ *c = complete_forced(v))
                     v = c;
             const Term_ *e = make_interface_equality(manager, src, v);
-            if (log_on(4)) log(4) << "REWRITE: " << e->to_str() << endlog;
+            if (log_on(4)) log(4) << "REWRITE: " << outtlit{manager, TheoryLit(e, false)} << endlog;
             if (e != manager->true_term)
                 add_model_constraint(e, true);
         } else if (manager->is_constant(src->symbol)) {
@@ -451,7 +452,7 @@ void ModelStore::compute_full()
                 v = truth(dst);
             model_values[src] = v == T ? T : F;
         } else {
-            if (log_on(4)) log(4) << "REWRITE: " << src->to_str() << " --> " << v->to_str() << endlog;
+            if (log_on(4)) log(4) << "REWRITE: " << outtlit{manager, TheoryLit(src, false)} << " --> " << v->to_str() << endlog;
             tell(src);
             if (v != T && v != F)
                 v = truth(dst);
@@ -493,7 +494,9 @@ const Term_ *ModelStore::get_value(const Term_ *t)
     if (!theory_manager)
         return t;
     // The store's own simplifier gives the connectives and operators their
-    // values, whatever the caller's term manager has installed.
+    // values, whatever the caller's term manager has installed; the
+    // completion and the final check need it too (over a term manager that
+    // does not simplify, nothing would evaluate to a value).
     SimplifierScope guard(manager, &simplifier);
     if (state == 1) {
         compute_full();
@@ -559,20 +562,13 @@ bool ModelStore::debug_check()
                     stack.push_back(t->children[i]);
                 continue;
             }
-            // A disjunction holds as soon as one disjunct does: the
-            // clauses of retired groups (a false label and a clause) are
-            // then settled by their label alone. Otherwise the whole term
-            // is evaluated, as it would have been.
-            if (t->symbol == manager->or_symbol) {
-                bool holds = false;
-                for (uint64_t i = 0; i < t->arity() && !holds; ++i)
-                    holds = get_normalized(t->children[i], false) == manager->true_term;
-                if (holds)
-                    continue;
-            }
             const Term_ *v = get_normalized(t, false);
             if (v != manager->true_term) {
-                log(2) << "Not satsfied: " << v->to_shallow_str() << endlog;
+                if (logger->verbosity() > 1 && logger->section_enabled("MODELSTORE")) {
+                    (*logger)("MODELSTORE") << loglevel(2) << flushlog;
+                    dump_congruence_classes();
+                }
+                log(2) << "Not satsfied: " << outshallowterm{manager, v} << endlog;
                 return false;
             }
         }

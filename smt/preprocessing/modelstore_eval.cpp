@@ -89,7 +89,7 @@ const Term_ *ModelStore::get_normalized(const Term_ *t, bool normalize)
         t = representative(t);
     }
     eval_stack.push_back(t);
-    std::vector<const Term_ *> args;
+    std::vector<const Term_ *> &args = eval_args;
     while (!eval_stack.empty()) {
         const Term_ *g = eval_stack.back();
         if (eval_cache.count(g)) {
@@ -152,14 +152,6 @@ const Term_ *ModelStore::get_normalized(const Term_ *t, bool normalize)
 
 void ModelStore::add_model_constraint(const Term_ *atom, bool polarity)
 {
-    if (atom == manager->true_term && polarity)
-        return;
-    // Two different values given to one term (an equality of two numerals,
-    // folded to false) or a constraint that folded to its opposite.
-    if ((atom == manager->false_term && polarity) || (atom == manager->true_term && !polarity)) {
-        std::cout << outterm{manager, manager->false_term} << std::endl;
-        throw error("Invalid model");
-    }
     tell(atom);
     model_solver->push_constraint(atom, polarity);
     if (model_solver->check())
@@ -177,10 +169,6 @@ void ModelStore::add_model_constraint(const Term_ *atom, bool polarity)
 bool ModelStore::unmergeable_terms(const Term_ *a, const Term_ *b)
 {
     const Term_ *e = make_interface_equality(manager, a, b);
-    if (e == manager->true_term)
-        return false;
-    if (e == manager->false_term)
-        return true;
     model_solver->push_checkpoint();
     tell(e);
     model_solver->push_constraint(e, true);
@@ -339,8 +327,6 @@ const Term_ *ModelStore::get_abstract_model_value(const Term_ *t)
         return m->true_term;
     if (T == m->int_type || T == m->real_type || m->is_bv_type(T) || m->is_fp_type(T))
         return make_number(0, T);
-    if (T == m->get_fprounding_type())
-        return m->make_constant(m->get_fprounding_even());
     auto it = abstract_values.find(T);
     if (it != abstract_values.end())
         return it->second;

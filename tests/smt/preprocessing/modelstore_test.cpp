@@ -202,6 +202,8 @@ TEST(ModelStore, BooleanOnlyStoreAnswersAtomsAndIteratesNothing)
     const Term_ *c = mgr.make_constant(mgr.make_symbol("c", mgr.bool_type));
     EXPECT_EQ(store.get_value(c), c);
     EXPECT_TRUE(store.begin() == store.end());
+    // The engine's assignment is the whole model: nothing to build or check.
+    EXPECT_TRUE(store.debug_check());
 }
 
 // Representatives: numerals win, a term never represents a class through
@@ -261,6 +263,72 @@ TEST(ModelStore, ClassOrderPutsEqualitiesLast)
     EXPECT_TRUE(lt(y, mgr.make_plus(x, mgr.make_number(1))));
 }
 
+// A second calculator for a tag the store has registered is refused with
+// the tag's name; a store whose formulas name no constant iterates nothing.
+TEST(ModelStore, SecondCalculatorForATagAndEmptyIteration)
+{
+    TermManager mgr;
+    Pipeline p(mgr, false);
+    ASSERT_TRUE(p.dpll.solve());
+    ModelStore store(&mgr, nullptr, nullptr, &p.dpll, &p.th, nullptr, nullptr);
+    store.add_formula(mgr.make_equal(mgr.make_number(1), mgr.make_plus(mgr.make_number(0), mgr.make_number(1))));
+    store.compute();
+    EXPECT_TRUE(store.begin() == store.end());
+    EXPECT_TRUE(store.debug_check());
+    struct Nothing : adhoccalculator::AdHocCalculator {
+        using AdHocCalculator::AdHocCalculator;
+        void operator()(const Term_ *, const Term_ *) override {}
+    };
+    try {
+        store.register_ad_hoc_rule(SymbolTag::AND, new Nothing(&mgr, &store, nullptr));
+        ADD_FAILURE() << "no exception";
+    } catch (const Exception &e) {
+        EXPECT_EQ(std::string(e.what()), "AdHoc calculations for SymbolTag::AND already registered");
+    }
+}
+
+// An if-then-else represents its class only when it occurs in the other
+// term (else the constant stays, whichever class is older); two equalities
+// with a common side compare as their other sides.
+TEST(ModelStore, IfThenElseRepresentsOnlyWhatContainsIt)
+{
+    TermManager mgr;
+    Pipeline p(mgr, false);
+    ModelStore store(&mgr, nullptr, nullptr, &p.dpll, &p.th, nullptr, nullptr);
+    store.test_init_aux_structures();
+    euf::Solver *ms = store.get_model_solver();
+    const Type *I = mgr.int_type;
+    auto K = [&](const char *n) { return mgr.make_constant(mgr.make_symbol(n, I)); };
+    const Term_ *c = mgr.make_constant(mgr.make_symbol("c", mgr.bool_type));
+    const Term_ *x = K("x"), *y = K("y"), *z = K("z"), *u = K("u"), *w = K("w");
+    const Symbol *g = mgr.make_symbol("g", mgr.get_function_type({I}, I));
+    const Term_ *ite1 = mgr.make_term_ite(c, y, z), *ite2 = mgr.make_term_ite(c, z, y);
+    const Term_ *ite3 = mgr.make_term_ite(c, u, w);
+    const Term_ *g3 = mgr.make_uninterpreted_function(g, {ite3});
+    struct Case {
+        const Term_ *older, *newer, *rep;
+    } cases[] = {
+        {x, ite1, x},     // the constant is older
+        {ite2, w, w},     // the if-then-else is older
+        {ite3, g3, ite3}, // the if-then-else occurs in g(ite)
+    };
+    for (const Case &k : cases) {
+        for (const Term_ *t : {k.older, k.newer})
+            if (!ms->has_node(t))
+                ms->tell_atom(t);
+        store.add_model_constraint(mgr.make_equal(k.older, k.newer), true);
+        EXPECT_EQ(ms->get_representative(k.newer), k.rep) << k.older->to_str() << " " << k.newer->to_str();
+    }
+
+    std::unique_ptr<euf::EqRootSelector> sel(new_model_root_selector(&mgr, ms));
+    const Model_lt lt{sel.get()};
+    const Term_ *a = K("a"), *b = K("b"), *bb = mgr.make_plus(b, mgr.make_number(1));
+    const Term_ *e1 = mgr.make_equal(a, b), *e2 = mgr.make_equal(a, bb);
+    ASSERT_EQ(e1->children[0], e2->children[0]);
+    EXPECT_TRUE(lt(e1, e2));
+    EXPECT_FALSE(lt(e2, e1));
+}
+
 TEST(ModelStore, OpenClassesGetDistinctAbstractValues)
 {
     TermManager mgr;
@@ -279,6 +347,46 @@ TEST(ModelStore, OpenClassesGetDistinctAbstractValues)
     EXPECT_NE(va, vb);
     EXPECT_EQ(std::string(va->symbol->name), "@0.U");
     EXPECT_EQ(store.get_abstract_model_value(a), store.get_abstract_model_value(b));
+}
+
+// A Boolean class without value is made true (TRUE and FALSE are left
+// alone); a width-1 class that can take neither value is refused.
+TEST(ModelStore, OpenBooleanAndExhaustedBitVectorClasses)
+{
+    TermManager mgr;
+    Pipeline p(mgr, false);
+    ModelStore store(&mgr, nullptr, nullptr, &p.dpll, &p.th, nullptr, nullptr);
+    store.test_init_aux_structures();
+    euf::Solver *ms = store.get_model_solver();
+    const Term_ *x = mgr.make_constant(mgr.make_symbol("x", mgr.int_type));
+    const Term_ *y = mgr.make_constant(mgr.make_symbol("y", mgr.int_type));
+    EXPECT_EQ(store.set_abstract_model_value(mgr.make_equal(x, y), 3, true), 3);
+    EXPECT_EQ(ms->get_representative(x), ms->get_representative(y));
+    EXPECT_EQ(store.set_abstract_model_value(mgr.false_term, 3, true), 3);
+    EXPECT_TRUE(ms->check());
+
+    const Type *B1 = mgr.get_bv_type(1);
+    const Term_ *t = mgr.make_constant(mgr.make_symbol("t", B1));
+    store.add_model_constraint(mgr.make_equal(t, mgr.make_bv_number(QNumber(0), 1)), false);
+    store.add_model_constraint(mgr.make_equal(t, mgr.make_bv_number(QNumber(1), 1)), false);
+    try {
+        store.set_abstract_model_value(t, 0, true);
+        ADD_FAILURE() << "no exception";
+    } catch (const ModelStore::error &) {
+        ADD_FAILURE() << "a model error";
+    } catch (const Exception &e) {
+        EXPECT_EQ(std::string(e.what()), "Impossible to assign a concrete model value to t");
+    }
+
+    // A fact that folded to its opposite (two numerals given to one term)
+    // fails the model.
+    for (bool polarity : {true, false}) {
+        ModelStore other(&mgr, nullptr, nullptr, &p.dpll, &p.th, nullptr, nullptr);
+        other.test_init_aux_structures();
+        ::testing::internal::CaptureStdout();
+        EXPECT_THROW(other.add_model_constraint(polarity ? mgr.false_term : mgr.true_term, polarity), ModelStore::error);
+        ::testing::internal::GetCapturedStdout();
+    }
 }
 
 TEST(ModelStore, OpenRoundingModesGetRoundingModeConstants)
@@ -300,7 +408,11 @@ TEST(ModelStore, OpenRoundingModesGetRoundingModeConstants)
         EXPECT_EQ(std::find(seen.begin(), seen.end(), v), seen.end()) << v->to_str();
         seen.push_back(v);
     }
-    EXPECT_EQ(store.get_abstract_model_value(seen[0]), mgr.make_fprounding_even());
+    // The default abstract value of the type is an abstract constant of its
+    // own, like that of any type without numerals.
+    const Term_ *d = store.get_abstract_model_value(seen[0]);
+    EXPECT_EQ(std::string(d->symbol->name), "@0");
+    EXPECT_EQ(d->symbol->get_output_type(), R);
 }
 
 // z is defined by an operation under a rounding-mode variable that nothing
