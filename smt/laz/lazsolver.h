@@ -247,6 +247,8 @@ private:
     hsh::HashMap<int, BBVarScore> bb_scores_;
     std::vector<int> bb_constraints_;
     la::ConstraintMapper *bb_constr_mapper_ = nullptr;
+    la::LinearTermMapper *bb_term_mapper_ = nullptr;
+    int bb_var_watermark_ = 0;
     la::Solver *bb_la_ = nullptr;
     std::vector<int> bb_pushed_;
     std::vector<int> bb_cube_constrs_;

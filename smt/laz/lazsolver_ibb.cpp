@@ -79,7 +79,13 @@ lbool Solver::internal_bb_init(const LitSet &assumptions)
         bb_proofs_.clear();
     }
     if (log_on(4)) log(4) << "initializing internal Branch&Bound" << endlog;
-    bb_constr_mapper_ = new la::ConstraintMapper(term_mapper_);
+    // Equation variables of the private simplex come from a private counter
+    // that starts above every variable of the main mapper, so that the
+    // search leaves the main numbering untouched.
+    if (!bb_term_mapper_) bb_term_mapper_ = new la::LinearTermMapper(mgr_);
+    bb_term_mapper_->next_var_ = term_mapper_->next_var_;
+    bb_var_watermark_ = term_mapper_->next_var_;
+    bb_constr_mapper_ = new la::ConstraintMapper(bb_term_mapper_);
     bb_la_ = create_bb_solver();
     bb_la_->deduction_level_ = 0;
     if (!bb_la_->initialized_) bb_la_->eliminate_unconstrained_ = false;
@@ -566,6 +572,9 @@ void Solver::internal_bb_deinit()
 
 bool Solver::internal_bb_get_value(int x, QNumber *out)
 {
+    // Indices from the watermark on are slack variables of the private
+    // simplex, or main variables made after the search.
+    if (x >= bb_var_watermark_) return false;
     bool ok = bb_la_ && bb_la_->get_value(x, out);
     if (integral_state_ != 3 && ok && !out->is_integer() && (dio_.is_artificial_var(x, true) || is_int_var(x)))
         *out = round_half_down(*out);
@@ -579,6 +588,7 @@ bool Solver::internal_bb_get_abstract_value(int x, la::DNumber *out)
         *out = la::DNumber(it->second, 0);
         return true;
     }
+    if (x >= bb_var_watermark_) return false;
     bool ok = bb_la_ && bb_la_->get_abstract_value(x, out);
     if (integral_state_ == 3 || !ok) return ok;
     if (dn_integral(*out) || !(dio_.is_artificial_var(x, false) || is_int_var(x))) return true;
