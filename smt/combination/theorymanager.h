@@ -170,9 +170,8 @@ public:
         std::pair<const Term_ *, const Term_ *> operator*() const { return current; }
 
     private:
-        using Pos = hsh::HashSet<const Term_ *>::const_iterator;
         TheoryManager *mgr;
-        Pos outer, inner;
+        size_t outer, inner;
         std::pair<const Term_ *, const Term_ *> current;
     };
 
@@ -276,7 +275,7 @@ public:
     const hsh::HashMap<const Term_ *, TSolverIndexSet> &get_term_marks() const { return term_marks; }
     const hsh::HashMap<const Term_ *, ArgPosSet> &get_arg_positions() const { return arg_positions; }
     const hsh::HashSet<const Term_ *> &get_const_eqs() const { return const_eqs; }
-    const hsh::HashSet<const Term_ *> &get_ieq_candidates() const { return ieq_candidates; }
+    const std::vector<const Term_ *> &get_ieq_candidates() const { return ieq_candidates; }
     const TSBasicStats &get_basic_stats(int index) const { return stats[index]; }
     size_t num_var_entries() const { return non_theory_vars.size(); }
     bool wants_values(int var, int solver) const
@@ -339,7 +338,7 @@ private:
     InterfaceTermDetector detector;
     TermVisitor<InterfaceTermDetector> detector_walker;
     hsh::HashSet<const Term_ *> interface_terms;
-    hsh::HashSet<const Term_ *> ieq_candidates;
+    std::vector<const Term_ *> ieq_candidates;
     hsh::HashMap<const Term_ *, TSolverIndexSet> term_marks;
     hsh::HashMap<const Term_ *, ArgPosSet> arg_positions;
     hsh::HashSet<const Term_ *> const_eqs;

@@ -65,6 +65,15 @@ const Term_ *TheoryManager::do_get_model_value(const Term_ *t)
 
 const Term_ *TheoryManager::get_model_value(const Term_ *t)
 {
+    // Every array term takes its value from the array solver, which builds
+    // one per congruence class; marks only cover constant-like arrays, so
+    // an array made by an uninterpreted function would otherwise get none.
+    if (enabled[ARR]) {
+        const Type *ty = t->symbol->get_output_type();
+        if (ty->components.size() == 3 && ty->components[0] == term_manager->array_ctor_type)
+            if (const Term_ *v = solvers[ARR]->get_model_value(t))
+                return v;
+    }
     if (!enabled[EUF]) {
         const Term_ *result = nullptr;
         for (int i = 1; i < NUM_SOLVERS; ++i)

@@ -234,34 +234,34 @@ void TheoryManager::update_interface_terms(const Term_ *atom)
 
 TheoryManager::InterfaceEqIterator::InterfaceEqIterator(TheoryManager *m, bool at_end) : mgr(m)
 {
-    current = {nullptr, nullptr};
+    size_t n = m->ieq_candidates.size();
     if (at_end) {
-        outer = inner = m->ieq_candidates.end();
+        outer = inner = n;
+        current = {nullptr, nullptr};
         return;
     }
-    outer = inner = m->ieq_candidates.begin();
+    outer = 0;
+    inner = 0;
     adjust();
 }
 
-// Moves to the next accepted pair: the inner position runs over the terms
-// after the outer one, then the outer position moves on.
+// Moves to the next accepted pair from the current position (inclusive of
+// the next inner index).
 void TheoryManager::InterfaceEqIterator::adjust()
 {
-    const Pos end = mgr->ieq_candidates.end();
+    size_t n = mgr->ieq_candidates.size();
     for (;;) {
-        if (inner != end)
-            ++inner;
-        while (inner == end) {
-            if (outer == end) {
+        ++inner;
+        if (inner >= n) {
+            ++outer;
+            if (outer + 1 >= n) {
+                outer = inner = n;
                 current = {nullptr, nullptr};
                 return;
             }
-            ++outer;
-            inner = outer;
-            if (inner != end)
-                ++inner;
+            inner = outer + 1;
         }
-        auto p = mgr->do_create_interface_equality(*outer, *inner);
+        auto p = mgr->do_create_interface_equality(mgr->ieq_candidates[outer], mgr->ieq_candidates[inner]);
         if (p.first) {
             current = p;
             return;
@@ -319,6 +319,15 @@ bool TheoryManager::check_same_args(const Term_ *a, const Term_ *b)
                 }
             }
         }
+    }
+    // Terms without a class (never told to the closure) are their own
+    // class.
+    if (!euf->get_solver().has_node(a) || !euf->get_solver().has_node(b)) {
+        auto p1 = arg_positions.find(a), p2 = arg_positions.find(b);
+        if (p1 != arg_positions.end() && p2 != arg_positions.end())
+            for (const ArgPos &ap : p1->second)
+                if (ap.position >= 0 && p2->second.count(ap))
+                    return true;
     }
     return false;
 }
@@ -495,12 +504,14 @@ int TheoryManager::generate_interface_equalities(bool *added)
     bool rescan = interface_terms_changed;
     interface_terms_changed = false;
     EufSolverInterface *euf = get_euf_solver();
-    ieq_candidates.clear();
-    if (config->eq_propagation) {
-        for (const Term_ *t : interface_terms)
-            ieq_candidates.insert(euf->get_representative(t));
-    } else {
-        ieq_candidates = interface_terms;
+    {
+        hsh::HashSet<const Term_ *> set;
+        ieq_candidates.clear();
+        for (const Term_ *t : interface_terms) {
+            const Term_ *r = config->eq_propagation ? euf->get_representative(t) : t;
+            if (set.insert(r).second)
+                ieq_candidates.push_back(r);
+        }
     }
     bool relax = !interpolation() || !classifier;
     std::vector<const Term_ *> collected;

@@ -154,6 +154,10 @@ public:
     virtual void build_model() {}
     virtual const Term_ *get_model_value(const Term_ *) { return nullptr; }
     virtual int get_model_value_hint(const Term_ *) { return -1; }
+    // A rational value for a term that has no exact one (an exp or sine
+    // application at a numeral, pi), chosen so that the solver's model
+    // stays a model; null when the solver gives none.
+    virtual const Term_ *get_approximate_value(const Term_ *) { return nullptr; }
     virtual void build_abstract_model();
     virtual lbool equal_in_model(const Term_ *a, const Term_ *b);
     virtual bool is_alien(const Term_ *);
@@ -165,17 +169,6 @@ public:
     virtual const Term_ *get_theory_interpolant(itp::TheoryAtomClassifier *, proof::Proof *);
     virtual std::pair<proof::Proof *, proof::Proof *> split_mixed_proof(itp::TheoryAtomClassifier *, proof::Proof *,
                                                                         itp::EqItpMap &);
-    virtual ExternalProof *get_external_proof(ProofManager *, proof::Proof *) { return nullptr; }
-    virtual bool optimization_set(opt::OptSearch *) { return false; }
-    virtual bool optimization_unset() { return false; }
-    virtual bool optimization_store_optimum() { return false; }
-
-    // Operations beyond the common interface, after all of it so that the
-    // slots above keep their order.
-    // A rational value for a term that has no exact one (an exp or sine
-    // application at a numeral, pi), chosen so that the solver's model
-    // stays a model; null when the solver gives none.
-    virtual const Term_ *get_approximate_value(const Term_ *) { return nullptr; }
     // A lemma over several mixed inequalities given as the literals it
     // assumes, split into the map's decision list (multi_atoms, multi_sides,
     // multi_variants) from those literals alone; false when the theory
@@ -184,6 +177,10 @@ public:
     {
         return false;
     }
+    virtual ExternalProof *get_external_proof(ProofManager *, proof::Proof *) { return nullptr; }
+    virtual bool optimization_set(opt::OptSearch *) { return false; }
+    virtual bool optimization_unset() { return false; }
+    virtual bool optimization_store_optimum() { return false; }
 
     // Starts a message in the solver's log section at a level.
     Logger &log(int level, const char *section);

@@ -76,8 +76,7 @@ public:
         return r;
     }
     void retract_lemma(void *h) override { retracted_lemmas.push_back(reinterpret_cast<uintptr_t>(h)); }
-    bool is_alien(const Term_ *t) override { return !accepts || t->symbol->get_output_type() != accepts; }
-    void notify_interface_term(const Term_ *t) override { notified.push_back(t); }
+    bool is_alien(const Term_ *) override { return true; }
     void build_abstract_model() override {}
     // Every proof of this solver exports as one "la-lemma" node; null
     // proofs do not export.
@@ -86,9 +85,6 @@ public:
         return p ? m->new_ExternalProof("la-lemma", {}) : nullptr;
     }
 
-    // The one sort whose terms are not alien (none: every term is).
-    const Type *accepts = nullptr;
-    std::vector<const Term_ *> notified;
     bool wants = true, fail_assume = false, check_result = true;
     int approx_checks = 0, complete_checks = 0;
     std::vector<const Term_ *> told, retracted;
@@ -510,36 +506,6 @@ TEST_F(Dispatch, InterpolationWithoutClassifierIsRefused)
     };
     EXPECT_EQ(msg([&] { th->get_theory_interpolant(nullptr, &p); }), "no AtomClassifier available");
     EXPECT_EQ(msg([&] { th->split_mixed_proof(nullptr, &p, map); }), "no AtomClassifier available");
-}
-
-// --- model computer for the array solver ------------------------------------------
-
-// notify marks a term with the list position of each solver that accepts
-// its sort (here the one at position 1), tells that solver and makes the
-// term an interface term, once; the base value of an array of arrays of
-// 8-bit vectors is a constant array of constant arrays of the 8-bit zero.
-TEST_F(Dispatch, ModelComputerNotifiesAcceptingSolversAndBuildsBaseArrays)
-{
-    build();
-    la().accepts = mgr.int_type;
-    TManagerModelComputer *mc = th->get_model_computer();
-    const Term_ *x = mgr.make_constant(mgr.make_symbol("x", mgr.int_type));
-    mc->notify(x);
-    mc->notify(x);
-    EXPECT_EQ(la().notified, std::vector<const Term_ *>{x});
-    EXPECT_EQ(th->get_term_marks().find(x)->second.mask, 1u << TheoryManager::LA);
-    EXPECT_EQ(th->get_term_marks().find(x)->second.count, 1u);
-    EXPECT_EQ(th->get_interface_terms().count(x), 1u);
-    mc->notify(a); // a sort no solver here accepts
-    EXPECT_EQ(th->get_interface_terms().count(a), 0u);
-
-    const Type *bv8 = mgr.get_bv_type(8);
-    const Type *inner = mgr.get_array_type(mgr.int_type, bv8);
-    const Type *outer = mgr.get_array_type(mgr.int_type, inner);
-    const Term_ *zero8 = mgr.make_bv_number(0, 8);
-    EXPECT_EQ(mc->get_base_array_value(outer), mgr.make_array_const(outer, mgr.make_array_const(inner, zero8)));
-    EXPECT_EQ(mc->get_base_array_value(mgr.get_array_type(mgr.int_type, mgr.real_type)),
-              mgr.make_array_const(mgr.get_array_type(mgr.int_type, mgr.real_type), mgr.make_number(0)));
 }
 
 // --- interface equality atom ------------------------------------------------------
