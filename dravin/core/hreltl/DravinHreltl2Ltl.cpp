@@ -138,13 +138,7 @@ Hreltl_ptr problem_over(TarvoEnv_ptr env, Set_t skip, bool with_arrays)
       if (with_arrays && SymbTable_is_symbol_variable_array(st, sym)) continue;
       if (!SymbTable_is_symbol_var(st, sym)) UTILS_UNREACHABLE();
       node_ptr decl = NodeMgr_cons(nodes, sym, SymbType_to_node(SymbTable_get_var_type(st, sym), nodes));
-      if (SymbTable_is_symbol_input_var(st, sym)) {
-        HrcNode_add_input_variable(hrc, decl);
-      } else if (SymbTable_is_symbol_frozen_var(st, sym)) {
-        HrcNode_add_frozen_variable(hrc, decl);
-      } else {
-        HrcNode_add_state_variable(hrc, decl);
-      }
+      HrcNode_add_variable_of_kind(hrc, st, sym, decl);
     }
   }
   return problem;

@@ -126,13 +126,7 @@ Hreltl_ptr declarations_of(TarvoEnv_ptr env, SymbTable_ptr st)
       continue;
     }
     node_ptr decl = NodeMgr_cons(nodes, sym, SymbType_to_node(SymbTable_get_var_type(st, sym), nodes));
-    if (SymbTable_is_symbol_input_var(st, sym)) {
-      HrcNode_add_input_variable(hrc, decl);
-    } else if (SymbTable_is_symbol_frozen_var(st, sym)) {
-      HrcNode_add_frozen_variable(hrc, decl);
-    } else {
-      HrcNode_add_state_variable(hrc, decl);
-    }
+    HrcNode_add_variable_of_kind(hrc, st, sym, decl);
   }
   return problem;
 }
@@ -434,13 +428,7 @@ DravinHrcNode_ptr hierarchy_of(TarvoEnv_ptr env, TarvoEnv_ptr henv, SymbTable_pt
     }
     node_ptr type = E2E_port_node(env, henv, SymbType_to_node(SymbTable_get_var_type(st, sym), nodes_of(env)));
     node_ptr decl = NodeMgr_cons(hn, port(sym), type);
-    if (SymbTable_is_symbol_input_var(st, sym)) {
-      HrcNode_add_input_variable(p, decl);
-    } else if (SymbTable_is_symbol_frozen_var(st, sym)) {
-      HrcNode_add_frozen_variable(p, decl);
-    } else {
-      HrcNode_add_state_variable(p, decl);
-    }
+    HrcNode_add_variable_of_kind(p, st, sym, decl);
   }
   if (node_ptr init = FlatHierarchy_get_init(fh)) HrcNode_add_init_expr(p, port(init));
   if (node_ptr invar = FlatHierarchy_get_invar(fh)) HrcNode_add_invar_expr(p, port(invar));

@@ -14,6 +14,7 @@
 #include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/assoc.h"
+#include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/utils/utils.h"
 
 
@@ -502,4 +503,14 @@ bool HrcNode_can_declare_assign(const HrcNode_ptr self, node_ptr var, int kind) 
   if (cell == nullptr) return true;
   if (second_kind(cell) != 0 || kind == INVAR || first_kind(cell) == INVAR) return false;
   return first_kind(cell) != kind;
+}
+
+void HrcNode_add_variable_of_kind(HrcNode_ptr self, SymbTable_ptr st, node_ptr sym, node_ptr entry) {
+  if (SymbTable_is_symbol_input_var(st, sym)) {
+    HrcNode_add_input_variable(self, entry);
+  } else if (SymbTable_is_symbol_frozen_var(st, sym)) {
+    HrcNode_add_frozen_variable(self, entry);
+  } else {
+    HrcNode_add_state_variable(self, entry);
+  }
 }

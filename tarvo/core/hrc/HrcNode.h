@@ -85,6 +85,9 @@ void HrcNode_replace_input_variables(HrcNode_ptr self, Olist_ptr list);
 Oiter HrcNode_get_frozen_variables_iter(const HrcNode_ptr self);
 void HrcNode_add_frozen_variable(HrcNode_ptr self, node_ptr entry);
 void HrcNode_replace_frozen_variables(HrcNode_ptr self, Olist_ptr list);
+// Adds the declaration entry of the variable sym to the list of its kind in
+// the table st: input, frozen, or state variables.
+void HrcNode_add_variable_of_kind(HrcNode_ptr self, SymbTable_ptr st, node_ptr sym, node_ptr entry);
 Oiter HrcNode_get_frozen_functions_iter(const HrcNode_ptr self);
 void HrcNode_add_frozen_function(HrcNode_ptr self, node_ptr entry);
 void HrcNode_replace_frozen_functions(HrcNode_ptr self, Olist_ptr list);
