@@ -401,6 +401,16 @@ void SmtLib2Runner::annotate_term(const Term_ *t, const AttributeList &attrs)
     }
 }
 
+// A term built after a :named annotation has the annotated term inside it:
+// that name then names a subformula, not the asserted formula, even when
+// the whole simplifies to the same term (a conjunction with a false part).
+const Term_ *SmtLib2Runner::make_term(const std::string &name, const Type *sort, const std::vector<QNumber> &indices,
+                                      const std::vector<const Term_ *> &args)
+{
+    named_term_ = nullptr;
+    return SmtLib2Parser::make_term(name, sort, indices, args);
+}
+
 void SmtLib2Runner::assert_formula(const Term_ *t)
 {
     if (t->symbol->get_output_type() != mgr_->bool_type) {

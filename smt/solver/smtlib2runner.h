@@ -95,6 +95,9 @@ public:
     void generic_command(const std::string &name, const std::vector<const char *> &args) override;
     void internal_set_parsed_terms(const std::vector<const Term_ *> &terms) override;
     void annotate_term(const Term_ *t, const AttributeList &attrs) override;
+    using SmtLib2Parser::make_term;
+    const Term_ *make_term(const std::string &name, const Type *sort, const std::vector<QNumber> &indices,
+                           const std::vector<const Term_ *> &args) override;
     const Symbol *declare_function(const std::string &name, const Type *sort) override;
     void define_function(const std::string &name, const Type *sort, const Term_ *body) override;
     void define_function(const std::string &name, const std::vector<const Term_ *> &params, const Type *sort,

@@ -600,6 +600,9 @@ def script(mix, rnd):
         return [n for fr in nframes for n in fr]
 
     def check():
+        # A pop since the names were drawn may have taken some out of scope.
+        live = set(in_scope())
+        g.names = [n for n in g.names if n in live]
         terms = g.value_terms()
         if rnd.random() < 0.55:
             assume = []

@@ -904,6 +904,10 @@ TEST(SmtLib2Runner, NamesOfTermsNamedTwice)
     // assertion's own name is the one in the core.
     core = run(decls + "(assert (! (and (! (xor p p) :named inner) q) :named outer))\n(check-sat)\n(get-unsat-core)\n");
     EXPECT_EQ(core, "unsat\n(outer)\n");
+    // ... and without a name of its own the assertion stays unnamed: the
+    // subformula's name is no core member.
+    core = run(decls + "(assert (and q (! (xor p p) :named inner)))\n(check-sat)\n(get-unsat-core)\n");
+    EXPECT_EQ(core, "unsat\n()\n");
 }
 
 // Interpolation groups in scripts: an annotation switches the current group
