@@ -409,6 +409,20 @@ TEST(FpBvSharing, RoundingModeVariableInsideAConversion)
         EXPECT_EQ(run_script(script, cfg), "unsat\n") << mode;
         EXPECT_EQ(run_script(sat, cfg), "sat\n") << mode;
     }
+    // Without the hub nothing would tie the leaf's bits to the rounding mode
+    // of the floating-point theory: refused instead of a wrong sat.
+    const char *rm_only = "(set-logic QF_BVFP)\n"
+                          "(declare-fun r () RoundingMode)\n"
+                          "(assert (= r RTZ))\n"
+                          "(assert (= ((_ fp.to_sbv 4) r ((_ to_fp 8 24) RNE 2.5)) #x3))\n"
+                          "(check-sat)\n";
+    std::string out = run_script(rm_only, [](Configuration &c) {
+        c.theory.bv.bit_blast_mode = 0;
+        c.preprocessor.toplevel_propagation = false;
+        c.theory.fp.bv_combination_enabled = false;
+    });
+    EXPECT_NE(out.find("(error \"floating-point term r inside a bit-vector term"), std::string::npos) << out;
+    EXPECT_EQ(out.find("sat"), std::string::npos) << out;
 }
 
 // Engines that cannot share bits refuse mixed terms instead of treating
