@@ -18,7 +18,9 @@ struct SimplificationOn {
     ~SimplificationOn() { mgr->simplification_enabled = old; }
 };
 
-class EvaluatorVisitor : public TermVisitorCallback {
+} // namespace
+
+class EagerBVModelEvaluator::EvaluatorVisitor : public TermVisitorCallback {
 public:
     EagerBVModelEvaluator *evaluator;
     hsh::HashMap<const Term_ *, const Term_ *> *values;
@@ -56,8 +58,6 @@ public:
         return DESCEND;
     }
 };
-
-} // namespace
 
 const Term_ *fold_division_by_zero(TermManager *mgr, const Configuration::Theory::Bv *config, const Symbol *s,
                                    const std::vector<const Term_ *> &args)

@@ -35,6 +35,8 @@ public:
     // mode constant (with allow_fp), or null.
     const Term_ *operator()(const Term_ *t, bool eval_subterms, bool from_model, bool allow_fp);
     const Term_ *evaluate_with_current_model(const Term_ *t, bool from_model);
+    // The term visitor of evaluate_with_current_model.
+    class EvaluatorVisitor;
 
     TermManager *mgr;
     WordClausifierInterface *blaster;

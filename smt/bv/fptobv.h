@@ -85,7 +85,7 @@ typename G::List *fp_to_bv_circuit(G &g, const typename G::List &x, unsigned lon
         (*P)[0] = T;
         List *S1 = g.take(K + 1, F);
         for (unsigned long i = 0; i < K; ++i) (*S1)[i] = (*S)[i];
-        (*S1)[K] = (*S)[K - 1];
+        (*S1)[K] = F;
         List *P2 = g.sl(*P, *S1);
         g.release(P);
         g.release(S1);

@@ -117,7 +117,7 @@ unsigned long WordClausifier::width_of(const Term_ *t) const
 void WordClausifier::add_to_cache(const Term_ *t, BvLitList *bits)
 {
     BvLitList *&slot = cache[t];
-    if (slot && slot != bits) pool.release(slot);
+    if (slot && slot != bits) bitvec_pool.release(slot);
     slot = bits;
     trail.push_back(t);
 }
@@ -263,7 +263,7 @@ void WordClausifier::retract_upto(const Term_ *t)
         if (u) {
             auto it = cache.find(u);
             if (it != cache.end()) {
-                pool.discard(it->second);
+                bitvec_pool.discard(it->second);
                 cache.erase(u);
             }
         }
@@ -422,7 +422,7 @@ BvLitList *WordClausifier::word_add(ClauseSink *s, const BvLitList &a, const BvL
 {
     if (log_active(3)) log(3) << "word_add " << endlog;
     const bool trace = log_active(4);
-    BvLitList *r = pool.take(a.size(), l_undef);
+    BvLitList *r = bitvec_pool.take(a.size(), l_undef);
     BvLit carry = l_false;
     for (size_t i = 0; i < a.size(); ++i) {
         BvLit sum, c;
@@ -439,13 +439,13 @@ BvLitList *WordClausifier::word_add(ClauseSink *s, const BvLitList &a, const BvL
 BvLitList *WordClausifier::word_neg(ClauseSink *s, const BvLitList &a)
 {
     if (log_active(3)) log(3) << "word_neg " << endlog;
-    BvLitList *inv = pool.take(a.size(), l_false);
+    BvLitList *inv = bitvec_pool.take(a.size(), l_false);
     for (size_t i = 0; i < a.size(); ++i) (*inv)[i] = -a[i];
-    BvLitList *one = pool.take(a.size(), l_false);
+    BvLitList *one = bitvec_pool.take(a.size(), l_false);
     if (!a.empty()) (*one)[0] = l_true;
     BvLitList *r = word_add(s, *inv, *one);
-    pool.release(inv);
-    pool.release(one);
+    bitvec_pool.release(inv);
+    bitvec_pool.release(one);
     return r;
 }
 
@@ -514,7 +514,7 @@ BvLitList *WordClausifier::word_ult(ClauseSink *s, const BvLitList &a, const BvL
             acc = m;
         }
     }
-    return pool.take(1, acc);
+    return bitvec_pool.take(1, acc);
 }
 
 BvLitList *WordClausifier::word_ule(ClauseSink *s, const BvLitList &a, const BvLitList &b, BvLit proxy)
@@ -544,7 +544,7 @@ BvLitList *WordClausifier::word_ule(ClauseSink *s, const BvLitList &a, const BvL
             acc = u;
         }
     }
-    return pool.take(1, acc);
+    return bitvec_pool.take(1, acc);
 }
 
 static bool stage_saturated(size_t i, size_t n) { return i >= 63 || (size_t(1) << i) >= n; }
@@ -590,7 +590,7 @@ void WordClausifier::word_udiv_simple(ClauseSink *s, const BvLitList &a, const B
     if (trace) log(4) << a << " /u " << b << endlog;
     size_t n = a.size();
     r.assign(n, l_false);
-    BvLitList *mask = pool.take(n, l_false);
+    BvLitList *mask = bitvec_pool.take(n, l_false);
     for (size_t k = n; k-- > 0;) {
         if (trace) {
             log(4) << "stage = " << k << endlog;
@@ -604,7 +604,7 @@ void WordClausifier::word_udiv_simple(ClauseSink *s, const BvLitList &a, const B
         BvLitList *ge = word_ule(s, b, r, l_undef);
         q[k] = (*ge)[0];
         if (trace) log(4) << "      " << r << " >= " << b << " = " << (*ge)[0] << endlog;
-        pool.release(ge);
+        bitvec_pool.release(ge);
         if (trace) this->trace("      quotient (2) = ", q);
         mask->assign(n, q[k]);
         word_and(s, *mask, b, *mask);
@@ -612,12 +612,12 @@ void WordClausifier::word_udiv_simple(ClauseSink *s, const BvLitList &a, const B
         if (trace) this->trace("      neg_div = ", *nm);
         BvLitList *sum = word_add(s, r, *nm);
         r = *sum;
-        pool.release(nm);
-        pool.release(sum);
+        bitvec_pool.release(nm);
+        bitvec_pool.release(sum);
         if (trace) this->trace("   quotient (after) = ", q, "   remainder (after) = ", &r);
     }
     if (trace) this->trace("   quotient (after) = ", q, "   remainder (after) = ", &r);
-    pool.release(mask);
+    bitvec_pool.release(mask);
 }
 
 void WordClausifier::word_sdiv_simple(ClauseSink *s, const BvLitList &a, const BvLitList &b, BvLitList &q,
@@ -627,21 +627,21 @@ void WordClausifier::word_sdiv_simple(ClauseSink *s, const BvLitList &a, const B
     size_t n = a.size();
     BvLit sa = a[n - 1], sb = b[n - 1];
     BvLitList *na = word_neg(s, a), *nb = word_neg(s, b);
-    BvLitList *aa = pool.take(n, l_false), *ab = pool.take(n, l_false);
+    BvLitList *aa = bitvec_pool.take(n, l_false), *ab = bitvec_pool.take(n, l_false);
     for (size_t i = 0; i < n; ++i) (*aa)[i] = bit_ite(s, sa, (*na)[i], a[i]);
     for (size_t i = 0; i < n; ++i) (*ab)[i] = bit_ite(s, sb, (*nb)[i], b[i]);
     word_udiv_simple(s, *aa, *ab, q, r);
-    pool.release(na);
-    pool.release(nb);
-    pool.release(aa);
-    pool.release(ab);
+    bitvec_pool.release(na);
+    bitvec_pool.release(nb);
+    bitvec_pool.release(aa);
+    bitvec_pool.release(ab);
     BvLitList *nr = word_neg(s, r);
     for (size_t i = 0; i < n; ++i) r[i] = bit_ite(s, sa, (*nr)[i], r[i]);
-    pool.release(nr);
+    bitvec_pool.release(nr);
     BvLitList *nq = word_neg(s, q);
     BvLit o = bit_xor(s, sa, sb);
     for (size_t i = 0; i < n; ++i) q[i] = bit_ite(s, o, (*nq)[i], q[i]);
-    pool.release(nq);
+    bitvec_pool.release(nq);
     if (log_active(4)) trace("Final signed quotient = ", q, "Final signed remainder = ", &r);
 }
 

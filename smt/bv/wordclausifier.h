@@ -271,11 +271,13 @@ public:
     static BvLitList fp_rounding(IEEEFloat::rounding_mode m);
 
     // --- services of the hooks -------------------------------------------
-    BvLitList *new_BvLitList(const BvLitList &bits) { return pool.copy(bits); }
+    BvLitList *new_BvLitList(const BvLitList &bits) { return bitvec_pool.copy(bits); }
     void add_to_cache(const Term_ *t, BvLitList *bits);
     [[noreturn]] void fail(ClauseSink *s, const Term_ *t);
 
     const Configuration::Theory::Bv *config;
+    // The pool of the cached and temporary bit vectors (the base's pool).
+    ListPool<BvLit> &bitvec_pool = pool;
 
 private:
     void call_hook(ClauseSink *s, const Term_ *t, SymbolTag::tag tag);

@@ -35,7 +35,7 @@ void WordClausifier::word_constant(ClauseSink *, const Term_ *t)
         unsigned long fw = fp_width(mgr, ty);
         w = fw ? fw : 1;
     }
-    BvLitList *bits = pool.take(w, l_false);
+    BvLitList *bits = bitvec_pool.take(w, l_false);
     for (unsigned long i = 0; i < w; ++i) (*bits)[i] = number_bit(v, i) ? l_true : l_false;
     if (log_active(3)) log(3) << "word_constant " << t->to_shallow_str() << endlog;
     if (log_active(3)) log(3) << "Constant " << t->to_shallow_str() << ": " << *bits << endlog;
@@ -63,7 +63,7 @@ bool WordClausifier::generic_variable(ClauseSink *s, const Term_ *t)
 void WordClausifier::word_variable(ClauseSink *s, const Term_ *t)
 {
     unsigned long w = width_of(t);
-    BvLitList *bits = pool.take(w, l_undef);
+    BvLitList *bits = bitvec_pool.take(w, l_undef);
     for (unsigned long i = 0; i < w; ++i) (*bits)[i] = s->new_atom();
     add_to_cache(t, bits);
 }
@@ -71,34 +71,34 @@ void WordClausifier::word_variable(ClauseSink *s, const Term_ *t)
 void WordClausifier::bool_variable(ClauseSink *s, const Term_ *t)
 {
     if (log_active(3)) log(3) << "bool variable " << t->to_shallow_str() << endlog;
-    BvLitList *bits = pool.take(1, s->new_atom());
+    BvLitList *bits = bitvec_pool.take(1, s->new_atom());
     if (log_active(4)) log(4) << "Variable " << t->to_shallow_str() << ": " << *bits << endlog;
     add_to_cache(t, bits);
 }
 
 // ------------------------------------------------------------ Boolean
 
-void WordClausifier::bool_true(ClauseSink *, const Term_ *t) { add_to_cache(t, pool.take(1, l_true)); }
-void WordClausifier::bool_false(ClauseSink *, const Term_ *t) { add_to_cache(t, pool.take(1, l_false)); }
+void WordClausifier::bool_true(ClauseSink *, const Term_ *t) { add_to_cache(t, bitvec_pool.take(1, l_true)); }
+void WordClausifier::bool_false(ClauseSink *, const Term_ *t) { add_to_cache(t, bitvec_pool.take(1, l_false)); }
 
 void WordClausifier::bool_not(ClauseSink *, const Term_ *t)
 {
-    add_to_cache(t, pool.take(1, -(*arg_bits(t, 0))[0]));
+    add_to_cache(t, bitvec_pool.take(1, -(*arg_bits(t, 0))[0]));
 }
 
 void WordClausifier::bool_and(ClauseSink *s, const Term_ *t)
 {
-    add_to_cache(t, pool.take(1, bit_and(s, (*arg_bits(t, 0))[0], (*arg_bits(t, 1))[0])));
+    add_to_cache(t, bitvec_pool.take(1, bit_and(s, (*arg_bits(t, 0))[0], (*arg_bits(t, 1))[0])));
 }
 
 void WordClausifier::bool_or(ClauseSink *s, const Term_ *t)
 {
-    add_to_cache(t, pool.take(1, bit_or(s, (*arg_bits(t, 0))[0], (*arg_bits(t, 1))[0])));
+    add_to_cache(t, bitvec_pool.take(1, bit_or(s, (*arg_bits(t, 0))[0], (*arg_bits(t, 1))[0])));
 }
 
 void WordClausifier::bool_iff(ClauseSink *s, const Term_ *t)
 {
-    add_to_cache(t, pool.take(1, -bit_xor(s, (*arg_bits(t, 0))[0], (*arg_bits(t, 1))[0])));
+    add_to_cache(t, bitvec_pool.take(1, -bit_xor(s, (*arg_bits(t, 0))[0], (*arg_bits(t, 1))[0])));
 }
 
 // ------------------------------------------------------------ comparisons
@@ -116,7 +116,7 @@ void WordClausifier::word_equal_hook(ClauseSink *s, const Term_ *t, bool use_pro
         s->clause(-p, e);
         e = p;
     }
-    add_to_cache(t, pool.take(1, e));
+    add_to_cache(t, bitvec_pool.take(1, e));
 }
 
 void WordClausifier::word_ult_hook(ClauseSink *s, const Term_ *t)
@@ -172,7 +172,7 @@ void WordClausifier::word_not(ClauseSink *, const Term_ *t)
 {
     const BvLitList &a = *arg_bits(t, 0);
     unsigned long w = width_of(t->children[0]);
-    BvLitList *r = pool.take(w, l_undef);
+    BvLitList *r = bitvec_pool.take(w, l_undef);
     for (unsigned long i = 0; i < w; ++i) (*r)[i] = -a[i];
     add_to_cache(t, r);
 }
@@ -180,7 +180,7 @@ void WordClausifier::word_not(ClauseSink *, const Term_ *t)
 void WordClausifier::word_and_hook(ClauseSink *s, const Term_ *t)
 {
     const BvLitList &a = *arg_bits(t, 0), &b = *arg_bits(t, 1);
-    BvLitList *r = pool.take(a.size(), l_undef);
+    BvLitList *r = bitvec_pool.take(a.size(), l_undef);
     word_and(s, *r, a, b);
     add_to_cache(t, r);
 }
@@ -189,7 +189,7 @@ void WordClausifier::word_or(ClauseSink *s, const Term_ *t)
 {
     const BvLitList &a = *arg_bits(t, 0), &b = *arg_bits(t, 1);
     unsigned long w = width_of(t->children[0]);
-    BvLitList *r = pool.take(w, l_undef);
+    BvLitList *r = bitvec_pool.take(w, l_undef);
     for (unsigned long i = 0; i < w; ++i) (*r)[i] = bit_or(s, a[i], b[i]);
     add_to_cache(t, r);
 }
@@ -198,7 +198,7 @@ void WordClausifier::word_xor(ClauseSink *s, const Term_ *t)
 {
     const BvLitList &a = *arg_bits(t, 0), &b = *arg_bits(t, 1);
     unsigned long w = width_of(t->children[0]);
-    BvLitList *r = pool.take(w, l_undef);
+    BvLitList *r = bitvec_pool.take(w, l_undef);
     for (unsigned long i = 0; i < w; ++i) (*r)[i] = bit_xor(s, a[i], b[i]);
     add_to_cache(t, r);
 }
@@ -216,7 +216,7 @@ void WordClausifier::word_sub(ClauseSink *s, const Term_ *t)
 {
     BvLitList *nb = word_neg(s, *arg_bits(t, 1));
     BvLitList *r = word_add(s, *arg_bits(t, 0), *nb);
-    pool.release(nb);
+    bitvec_pool.release(nb);
     add_to_cache(t, r);
 }
 
@@ -236,7 +236,7 @@ void WordClausifier::word_mul_by_constant(ClauseSink *s, const Term_ *t)
     mgr->is_number(t->children[0]->symbol, &c);
     const BvLitList &x = *arg_bits(t, 1);
     size_t n = arg_bits(t, 0)->size();
-    BvLitList *acc = pool.take(n, l_false);
+    BvLitList *acc = bitvec_pool.take(n, l_false);
     // The bits of the numeral below the width; bits above it drop out.
     for (size_t k = 0; k < n; ++k) {
         if (!number_bit(c, k)) continue;
@@ -244,11 +244,11 @@ void WordClausifier::word_mul_by_constant(ClauseSink *s, const Term_ *t)
             *acc = x;
             continue;
         }
-        BvLitList *sh = pool.take(n, l_false);
+        BvLitList *sh = bitvec_pool.take(n, l_false);
         for (size_t j = k; j < n; ++j) (*sh)[j] = x[j - k];
         BvLitList *sum = word_add(s, *acc, *sh);
-        pool.release(acc);
-        pool.release(sh);
+        bitvec_pool.release(acc);
+        bitvec_pool.release(sh);
         acc = sum;
     }
     add_to_cache(t, acc);
@@ -259,17 +259,17 @@ void WordClausifier::word_mul_generic(ClauseSink *s, const Term_ *t)
     if (log_active(3)) log(3) << "word mul generic " << t->to_shallow_str() << endlog;
     const BvLitList &a = *arg_bits(t, 0), &b = *arg_bits(t, 1);
     size_t n = width_of(t);
-    BvLitList *acc = pool.take(n, l_false);
+    BvLitList *acc = bitvec_pool.take(n, l_false);
     for (size_t i = 0; i < n; ++i) (*acc)[i] = bit_and(s, a[i], b[0]);
-    BvLitList *P = pool.take(n, l_false);
+    BvLitList *P = bitvec_pool.take(n, l_false);
     for (size_t e = 1; e < n; ++e) {
         P->assign(n, l_false);
         for (size_t j = 0; e + j < n; ++j) (*P)[e + j] = bit_and(s, b[e], a[j]);
         BvLitList *sum = word_add(s, *acc, *P);
-        pool.release(acc);
+        bitvec_pool.release(acc);
         acc = sum;
     }
-    pool.release(P);
+    bitvec_pool.release(P);
     add_to_cache(t, acc);
 }
 
@@ -281,7 +281,7 @@ void WordClausifier::word_srem(ClauseSink *s, const Term_ *t) { word_division(s,
 void WordClausifier::word_division(ClauseSink *s, const Term_ *t, bool is_signed, bool remainder)
 {
     const BvLitList &a = *arg_bits(t, 0), &b = *arg_bits(t, 1);
-    BvLitList *q = pool.take(a.size(), l_undef), *r = pool.take(a.size(), l_undef);
+    BvLitList *q = bitvec_pool.take(a.size(), l_undef), *r = bitvec_pool.take(a.size(), l_undef);
     if (is_signed) {
         word_sdiv_simple(s, a, b, *q, *r);
     } else {
@@ -290,7 +290,7 @@ void WordClausifier::word_division(ClauseSink *s, const Term_ *t, bool is_signed
     trace_division(t, is_signed, remainder, a, b, *q, *r);
     BvLitList *res = remainder ? r : q;
     word_div_complete_semantics(s, b, *res);
-    pool.release(remainder ? q : r);
+    bitvec_pool.release(remainder ? q : r);
     add_to_cache(t, res);
 }
 
@@ -305,7 +305,7 @@ BvLitList *WordClausifier::word_shift(ClauseSink *s, const Term_ *t, int kind)
     BvLit fill = (kind == 2 && n > 0) ? a[n - 1] : l_false;
     QNumber k;
     if (mgr->is_number(t->children[1]->symbol, &k)) {
-        BvLitList *r = pool.take(n, fill);
+        BvLitList *r = bitvec_pool.take(n, fill);
         long kk;
         size_t sh = (k.get_long(&kk) && kk >= 0 && static_cast<unsigned long>(kk) < n) ? static_cast<size_t>(kk) : n;
         if (kind == 0) {
@@ -330,7 +330,7 @@ void WordClausifier::word_rol(ClauseSink *, const Term_ *t)
     mgr->is_bv_rotate_left(t->symbol, &k, &w);
     const BvLitList &a = *arg_bits(t, 0);
     size_t n = a.size();
-    BvLitList *r = pool.take(n, l_false);
+    BvLitList *r = bitvec_pool.take(n, l_false);
     for (size_t j = 0; j < n; ++j) (*r)[j] = a[(j + n - k % n) % n];
     add_to_cache(t, r);
 }
@@ -341,7 +341,7 @@ void WordClausifier::word_ror(ClauseSink *, const Term_ *t)
     mgr->is_bv_rotate_right(t->symbol, &k, &w);
     const BvLitList &a = *arg_bits(t, 0);
     size_t n = a.size();
-    BvLitList *r = pool.take(n, l_false);
+    BvLitList *r = bitvec_pool.take(n, l_false);
     for (size_t j = 0; j < n; ++j) (*r)[j] = a[(j + k % n) % n];
     add_to_cache(t, r);
 }
@@ -353,7 +353,7 @@ void WordClausifier::word_sel(ClauseSink *, const Term_ *t)
     unsigned long hi = 0, lo = 0, w = 0;
     mgr->is_bv_extract(t->symbol, &hi, &lo, &w);
     const BvLitList &a = *arg_bits(t, 0);
-    BvLitList *r = pool.take();
+    BvLitList *r = bitvec_pool.take();
     for (unsigned long i = lo; i <= hi; ++i) r->push_back(a[i]);
     add_to_cache(t, r);
 }
@@ -395,7 +395,7 @@ void WordClausifier::fp_variable(ClauseSink *s, const Term_ *t)
     }
     unsigned long w = fp_width(mgr, t->symbol->get_output_type());
     if (w == 0) w = 1;
-    BvLitList *bits = pool.take(w, l_undef);
+    BvLitList *bits = bitvec_pool.take(w, l_undef);
     for (unsigned long i = 0; i < w; ++i) (*bits)[i] = s->new_atom();
     new_fp_terms.push_back(t);
     add_to_cache(t, bits);
@@ -421,7 +421,7 @@ void WordClausifier::fp_rounding_variable(ClauseSink *s, const Term_ *t)
         add_to_cache(t, new_BvLitList(shared));
         return;
     }
-    BvLitList *bits = pool.take(2, l_undef);
+    BvLitList *bits = bitvec_pool.take(2, l_undef);
     (*bits)[0] = s->new_atom();
     (*bits)[1] = s->new_atom();
     new_fp_terms.push_back(t);
@@ -464,11 +464,11 @@ struct CnfGates {
     {
         List *r = c.word_ult(s, a, b, l_undef);
         Bit x = (*r)[0];
-        c.pool.release(r);
+        c.bitvec_pool.release(r);
         return x;
     }
-    List *take(size_t n, Bit fill) { return c.pool.take(n, fill); }
-    void release(List *l) { c.pool.release(l); }
+    List *take(size_t n, Bit fill) { return c.bitvec_pool.take(n, fill); }
+    void release(List *l) { c.bitvec_pool.release(l); }
 };
 
 } // namespace

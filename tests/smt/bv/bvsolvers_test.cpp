@@ -198,6 +198,62 @@ TEST(EagerBvSolver, InterfaceEqualities)
     EXPECT_TRUE(s.check(false));
 }
 
+// Equalities that the term manager folds need no bvteq atom: a true one
+// becomes a unit lemma, a false one a conflict of its explanation alone.
+// An atom that bit-blasts to a constant is a unit lemma only where no proxy
+// took the constant (the AIG bit-blaster folds (bvult x 0) to false).
+TEST(EagerBvSolver, FoldedEqualitiesAndConstantAtoms)
+{
+    for (int mode : {0, 1}) {
+        TermManager mgr;
+        StdTermSimplifier simp(&mgr);
+        mgr.simplifier = &simp;
+        mgr.simplification_enabled = false;
+        Configuration cfg;
+        cfg.theory.bv.bit_blast_mode = mode;
+        DpllSolver dpll(&cfg.dpll, &mgr);
+        bv::eager::EagerBVSolverInterface s(&cfg.theory.bv, &mgr, &dpll);
+        const Type *b4 = mgr.get_bv_type(4);
+        const Term_ *x = mgr.make_constant(mgr.make_symbol("x", b4));
+        const Term_ *never = mgr.make_bv_ult(x, mgr.make_bv_number(0, 4));
+        EXPECT_TRUE(s.tell_atom(never).own);
+        std::vector<TheoryLit> clause;
+        if (mode == 0) {
+            EXPECT_FALSE(s.has_lemmas());
+        } else {
+            ASSERT_TRUE(s.has_lemmas());
+            s.get_lemma(clause);
+            EXPECT_EQ(clause, std::vector<TheoryLit>{TheoryLit(never, true)});
+            EXPECT_FALSE(s.has_lemmas());
+        }
+        s.notify_interface_term(x);
+        mgr.simplification_enabled = true;
+        int vars = dpll.next_var();
+        TheoryEq xx(x, x);
+        EXPECT_TRUE(s.assume(&xx));
+        ASSERT_TRUE(s.has_lemmas());
+        s.get_lemma(clause);
+        EXPECT_EQ(clause, std::vector<TheoryLit>{TheoryLit(make_interface_equality(&mgr, x, x), false)});
+        TheoryEq k12(mgr.make_bv_number(1, 4), mgr.make_bv_number(2, 4));
+        EXPECT_FALSE(s.assume(&k12));
+        EXPECT_EQ(dpll.next_var(), vars) << "no bvteq atom for a folded equality";
+        EXPECT_FALSE(s.check(false));
+        std::vector<TheoryLit> conflict;
+        s.get_conflict(conflict);
+        EXPECT_TRUE(conflict.empty());
+        EXPECT_TRUE(s.check(false));
+    }
+}
+
+// Reads the polarity checker a theory solver keeps in its base.
+struct PolarityPeek : TheorySolver {
+    static const PolarityChecker *of(TheorySolver *s)
+    {
+        const PolarityChecker *TheorySolver::*field = &PolarityPeek::polarity_checker;
+        return s->*field;
+    }
+};
+
 // The front forwards to the implementation that theory.bv.eager chose and
 // answers the base operations itself.
 TEST(BvSolverFront, ChoosesTheImplementationOnce)
@@ -213,6 +269,11 @@ TEST(BvSolverFront, ChoosesTheImplementationOnce)
         EXPECT_FALSE(front.is_euf_extension());
         EXPECT_FALSE(front.optimization_store_optimum());
         EXPECT_EQ(dynamic_cast<bv::eager::EagerBVSolverInterface *>(front.get_impl()) != nullptr, eager);
+        // The polarity checker stays with the front.
+        const PolarityChecker *checker = reinterpret_cast<const PolarityChecker *>(&mgr);
+        front.set_polarity_checker(checker);
+        EXPECT_EQ(PolarityPeek::of(&front), checker);
+        EXPECT_EQ(PolarityPeek::of(front.get_impl()), nullptr);
     }
 }
 
@@ -348,6 +409,20 @@ TEST(FpBvSharing, RoundingModeVariableInsideAConversion)
         EXPECT_EQ(run_script(script, cfg), "unsat\n") << mode;
         EXPECT_EQ(run_script(sat, cfg), "sat\n") << mode;
     }
+    // Without the hub nothing would tie the leaf's bits to the rounding mode
+    // of the floating-point theory: refused instead of a wrong sat.
+    const char *rm_only = "(set-logic QF_BVFP)\n"
+                          "(declare-fun r () RoundingMode)\n"
+                          "(assert (= r RTZ))\n"
+                          "(assert (= ((_ fp.to_sbv 4) r ((_ to_fp 8 24) RNE 2.5)) #x3))\n"
+                          "(check-sat)\n";
+    std::string out = run_script(rm_only, [](Configuration &c) {
+        c.theory.bv.bit_blast_mode = 0;
+        c.preprocessor.toplevel_propagation = false;
+        c.theory.fp.bv_combination_enabled = false;
+    });
+    EXPECT_NE(out.find("(error \"floating-point term r inside a bit-vector term"), std::string::npos) << out;
+    EXPECT_EQ(out.find("sat"), std::string::npos) << out;
 }
 
 // Engines that cannot share bits refuse mixed terms instead of treating

@@ -117,6 +117,25 @@ TEST(FpToBvCases, Binary32)
     }
 }
 
+// fp.to_ubv to 4 bits: the low bits of the rounded value.
+TEST(FpToBvCases, Binary32Unsigned)
+{
+    for (auto [v, want] : {std::pair<float, long>{5.0f, 5}, {17.0f, 1}}) {
+        TermManager mgr;
+        mgr.simplification_enabled = false;
+        const Term_ *x = mgr.make_constant(mgr.make_symbol("x", mgr.get_fp_type(8, 23)));
+        const Term_ *z = mgr.make_constant(mgr.make_symbol("z", mgr.get_bv_type(4)));
+        Blast b(&mgr, 0);
+        b.assert_atom(mgr.make_equal(mgr.make_fp_to_ubv(4, rounding_constant(mgr, 0), x), z));
+        uint32_t pattern;
+        std::memcpy(&pattern, &v, 4);
+        std::vector<dpll::Lit> as;
+        b.fix(x, QNumber(static_cast<long>(pattern)), as);
+        ASSERT_TRUE(b.dpll->solve(as));
+        EXPECT_EQ(b.value(z), QNumber(want)) << v;
+    }
+}
+
 } // namespace
 } // namespace bvtest
 } // namespace trux

@@ -250,7 +250,7 @@ TEST_F(Driver, GatesAndWordCircuitsFold)
     // Result vectors belong to the clausifier's pool.
     auto take = [this](BvLitList *p) {
         BvLitList r = *p;
-        wc.pool.release(p);
+        wc.bitvec_pool.release(p);
         return r;
     };
     EXPECT_EQ(take(wc.word_add(&sink, v, zero)), v);
@@ -335,6 +335,41 @@ TEST_F(Driver, ProxiesAndStructuralOperators)
     const Term_ *ite = mgr.make_term_ite(c, z, mgr.make_bv_not(y));
     EXPECT_EQ(bits(ite).size(), 4u);
     EXPECT_FALSE(wc.is_cached(c) || wc.is_cached(z));
+}
+
+// Extraction, concatenation, extension and rotation only rearrange the
+// argument's literals: no atom, no clause.
+TEST_F(Driver, StructuralOperatorsRearrangeLiterals)
+{
+    const Term_ *x = var("x", b4), *y = var("y", mgr.get_bv_type(2));
+    auto bits = [this](const Term_ *t) {
+        BvLitList b;
+        wc.bit_blast(t, &sink);
+        wc.get_bits(t, b);
+        return b;
+    };
+    const BvLitList xb = bits(x), yb = bits(y);
+    const int atoms = sink.atoms, clauses = sink.clauses;
+    struct Case {
+        const char *name;
+        const Term_ *t;
+        BvLitList want;
+    };
+    const Case cases[] = {
+        {"concat", mgr.make_bv_concat(x, y), {yb[0], yb[1], xb[0], xb[1], xb[2], xb[3]}},
+        {"extract 0 0", mgr.make_bv_extract(0, 0, x), {xb[0]}},
+        {"extract 2 1", mgr.make_bv_extract(2, 1, x), {xb[1], xb[2]}},
+        {"zero_extend 0", mgr.make_bv_zero_extend(0, x), xb},
+        {"sign_extend 2", mgr.make_bv_sign_extend(2, y), {yb[0], yb[1], yb[1], yb[1]}},
+        {"rotate_left 0", mgr.make_bv_rotate_left(0, x), xb},
+        {"rotate_left 4", mgr.make_bv_rotate_left(4, x), xb},
+        {"rotate_left 1", mgr.make_bv_rotate_left(1, x), {xb[3], xb[0], xb[1], xb[2]}},
+        {"rotate_right 4", mgr.make_bv_rotate_right(4, x), xb},
+        {"rotate_right 1", mgr.make_bv_rotate_right(1, x), {xb[1], xb[2], xb[3], xb[0]}},
+    };
+    for (const Case &c : cases) EXPECT_EQ(bits(c.t), c.want) << c.name;
+    EXPECT_EQ(sink.atoms, atoms);
+    EXPECT_EQ(sink.clauses, clauses);
 }
 
 } // namespace
