@@ -131,7 +131,8 @@ Sugar_Automaton_SMV_ptr encode(TarvoEnv_ptr env, SymbTable_ptr st, Sugar_Automat
     no_r.assign(c->weak_nonaccepting.begin(), c->weak_nonaccepting.end());
     Sugar_SCC_Classes_destroy(c);
     node_ptr atoms = nullptr;
-    for (SugarAutomatonNode* q : no_r) atoms = NodeMgr_cons(k.m, sym_intern(env, ("c_" + std::to_string(q->id) + "_").c_str()), atoms);
+    for (auto it = no_r.rbegin(); it != no_r.rend(); ++it)
+      atoms = NodeMgr_cons(k.m, sym_intern(env, ("c_" + std::to_string((*it)->id) + "_").c_str()), atoms);
     if (atoms != nullptr) {
       FILE* err = StreamMgr_get_error_stream(streams(env));
       fprintf(err, "\nCOUNTER RANGE: ");

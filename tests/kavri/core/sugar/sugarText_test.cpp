@@ -216,6 +216,12 @@ TEST(SugarText, LREncodingOfASmallAutomaton)
   EXPECT_EQ(node_get_int(cdr(car(rd->R))), 2);
   EXPECT_EQ(rd->Rempty_symbol, nullptr);
   Sugar_Automaton_SMVFree(t.env, rd);
+  // The optimised encoding reports the self-loop location as a counter
+  // candidate on the error stream.
+  t.take_err();
+  Sugar_Automaton_SMV_ptr ro = Sugar_AutomatonGetSMV_opt(t.env, nullptr, d, 1);
+  EXPECT_EQ(t.take_err(), "\nCOUNTER RANGE: c_0_\n");
+  Sugar_Automaton_SMVFree(t.env, ro);
   Sugar_AutomatonFree(d);
 
   SugarLiteral pa{"a", 0}, na{"a", 1};
