@@ -263,6 +263,26 @@ TEST(SugarText, FairTransitionSystemText)
   EXPECT_NE(acc.find("LTLSPEC\n  !(\n   (G F __Rempty__8)\n   );\n"), std::string::npos) << acc;
   Sugar_AutomatonFree(a);
 
+  // Mode 5 keeps the weak classes (split counters, as mode 3) only from 14
+  // weak non-accepting locations on; with 13 it writes them as strong.
+  for (int k : {13, 14}) {
+    Sugar_Automaton_ptr w = Sugar_AutomatonCreate();
+    SugarAutomatonNode* fin = SugarAutomatonNewNode(w);
+    for (int i = 0; i < k; ++i) {
+      SugarAutomatonNode* n = SugarAutomatonNewNode(w);
+      SugarAutomatonNewEdgeLoop(w, n);
+      SugarAutomatonNewEdge(w, n, {fin}, {}, 0);
+      if (i == 0) w->initial_sets = {{n}};
+    }
+    w->accepting = {fin};
+    const std::string m5 = capture([&](FILE* f) { CreateSFTSSMVFile(w, 9, 5, 1, 0, 0, f); });
+    const std::string counts = k == 14 ? "--Q_WN:14\n--Q_WA:1\n--Q_SN:0\n--Q_SA:0\n" : "--Q_WN:0\n--Q_WA:0\n--Q_SN:13\n--Q_SA:1\n";
+    EXPECT_NE(m5.find(counts), std::string::npos) << m5;
+    EXPECT_EQ(m5.find("--Splitted Counter Variables\nVAR counter_9_1 : boolean;\n") != std::string::npos, k == 14) << m5;
+    EXPECT_EQ(m5.find("FAIRNESS (counter_9_14);\n") != std::string::npos, k == 14) << m5;
+    Sugar_AutomatonFree(w);
+  }
+
   char* v = SugarCreateSTFSStateVariableString(1, 4, 3, 1);
   EXPECT_STREQ(v, "next(qR_3_4)");
   free(v);
