@@ -49,7 +49,11 @@ std::string loc_prefix(const char* name, unsigned n)
 {
   char buf[1000];
   const int k = snprintf(buf, sizeof buf, "%s_%u_", name, n);
-  if (k < 0 || k >= (int)sizeof buf) overflow(__FILE__, __LINE__, __func__);
+  if (k < 0) {
+    fprintf(stderr, "%s:%d:%s: Error in buffer writing", __FILE__, __LINE__, __func__);
+    exit(5);
+  }
+  if (k >= (int)sizeof buf) overflow(__FILE__, __LINE__, __func__);
   return buf;
 }
 

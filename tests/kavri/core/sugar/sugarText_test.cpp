@@ -107,6 +107,17 @@ TEST(SugarText, OverlongStateVariableNameExits)
   const std::string prefix(1200, 'q');
   EXPECT_EXIT(build_statevariable(t.env, 1, prefix.c_str()), testing::ExitedWithCode(5),
               ": String buffer overflow$");
+  // The prefix of a conjunction of location variables has the same limit.
+  Sugar_Automaton_ptr a = Sugar_AutomatonCreate();
+  const std::list<SugarAutomatonNode*> locs{SugarAutomatonNewNode(a)};
+  EXPECT_EXIT(listofstates_makeAND(t.env, locs, prefix.c_str(), 1), testing::ExitedWithCode(5),
+              ": String buffer overflow$");
+  char* conj = sprint_node((MasterPrinter_ptr)TarvoEnv_get_value(t.env, ENV_WFF_PRINTER),
+                           listofstates_makeAND(t.env, locs, "qL", 3));
+  EXPECT_STREQ(conj, "qL_3_0");
+  free(conj);
+  EXPECT_EQ(listofstates_makeAND(t.env, {}, "qL", 3), nullptr);
+  Sugar_AutomatonFree(a);
   char* name = sprint_node((MasterPrinter_ptr)TarvoEnv_get_value(t.env, ENV_WFF_PRINTER),
                            build_statevariable(t.env, 12, "qL"));
   EXPECT_STREQ(name, "qL12");
