@@ -429,6 +429,15 @@ TEST(SugarText, StandAloneModelsReadBack)
     ModelEnv m(sfts);
     EXPECT_TRUE(m.ok) << sfts << m.take_err();
   }
+  // Without initial sets there is no run: the initial condition is FALSE,
+  // still a readable model.
+  g->initial_sets.clear();
+  for (int init = 1; init <= 2; ++init) {
+    const std::string none = capture([&](FILE* f) { CreateSFTSSMVFile(g, 2, 2, init, 0, 1, f); });
+    EXPECT_NE(none.find("INIT (FALSE);\n"), std::string::npos) << none;
+    ModelEnv m(none);
+    EXPECT_TRUE(m.ok) << none << m.take_err();
+  }
   Sugar_AutomatonFree(g);
 }
 
