@@ -236,6 +236,12 @@ TEST(SugarText, LREncodingOfASmallAutomaton)
   Sugar_AutomatonFree(d);
 
   SugarLiteral pa{"a", 0}, na{"a", 1};
+  // A literal whose name the PSL reader does not take as an expression (G
+  // is its operator) stays the identifier as written.
+  SugarLiteral ng{"G", 1};
+  char* lab = sprint_node(wff, get_formula_from_label(t.env, SugarLabel{&pa, &ng}));
+  EXPECT_STREQ(lab, "(a & !G)");
+  free(lab);
   EXPECT_NE(compareLabels(SugarLabel{&pa}, SugarLabel{&na}), 0);
   EXPECT_EQ(compareLabels(SugarLabel{&pa}, SugarLabel{&pa}), 0);
 }
