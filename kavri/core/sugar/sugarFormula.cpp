@@ -405,7 +405,10 @@ Sugar_Automaton_ptr N(TarvoEnv_ptr env, Node n)
       for (SugarAutomatonNode* x : SugarLocSet(b->accepting))
         if (x->out_edges.empty()) SugarAutomatonNewEdgeLoop(b, x);
     }
-    Sugar_Automaton_ptr c = complement_of(env, b);
+    // The complement is pruned before the consequent's names are copied in.
+    Sugar_Automaton_ptr c = pruned(SugarAutomatonNegateNFA(env, b));
+    SugarAutomatonCopySymbols(c, b);
+    Sugar_AutomatonFree(b);
     return pruned(cat(a, c, 1));
   }
   // The SERE operators and anything unassigned: complement the automaton
