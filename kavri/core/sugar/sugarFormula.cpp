@@ -8,7 +8,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
 
 #include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/utils/StreamMgr.h"
@@ -91,54 +90,48 @@ Sugar_Automaton_ptr next_with_count(Node n, Sugar_Automaton_ptr x)
   return x;
 }
 
-// k copies of the operand one after the other (the empty word for k = 0).
-Sugar_Automaton_ptr copies(const std::function<Sugar_Automaton_ptr()>& mk, int k)
-{
-  if (k <= 0) return SugarAutomatonEpsilon();
-  Sugar_Automaton_ptr a = mk();
-  for (int i = 1; i < k; ++i) a = cat(a, mk());
-  return a;
-}
-
 // Zero to k further copies: accepting after each complete copy, and on the
-// empty word by a separate alternative (an initial location may lie on a
-// loop of the operand, so it is not simply made accepting).
-Sugar_Automaton_ptr optional_copies(const std::function<Sugar_Automaton_ptr()>& mk, int k)
+// empty word by a separate alternative. Making every location of the copies
+// accepting would also accept the prefixes of a copy longer than one letter
+// ({a;b}[*0..1] would match "a"), and an initial location may lie on a loop
+// of the operand.
+Sugar_Automaton_ptr optional_copies(TarvoEnv_ptr env, Node n, int k)
 {
-  Sugar_Automaton_ptr q = mk();
+  Sugar_Automaton_ptr q = G(env, L(n));
   SugarLocSet acc = q->accepting;
   for (int i = 1; i < k; ++i) {
-    q = cat(q, mk());
+    q = cat(q, G(env, L(n)));
     acc.insert(acc.end(), q->accepting.begin(), q->accepting.end());
   }
   q->accepting = acc;
   return lor(SugarAutomatonEpsilon(), q);
 }
 
-// r[*l..h] with the operand's automaton A already built once.
+// r[*l..h] with the operand's automaton A already built once: l copies,
+// then the optional copies.
 Sugar_Automaton_ptr bounded_repetition(TarvoEnv_ptr env, Node n, Sugar_Automaton_ptr a)
 {
   const int l = n->low, h = n->high;
   if (l == -1 && h == -1) return star(a);
-  auto mk = [&] { return G(env, L(n)); };
-  const int lo = l < 0 ? 0 : l;
-  Sugar_Automaton_ptr head;
-  if (lo == 0) {
-    Sugar_Automaton_ptr e = SugarAutomatonEpsilon();
+  if (l == 0 && (h == -1 || h == 0)) {
+    // r[*0] is the empty word, not one copy.
     Sugar_AutomatonFree(a);
-    head = e;
+    return SugarAutomatonEpsilon();
+  }
+  for (int i = 2; i <= l; ++i) a = cat(a, G(env, L(n)));
+  if (h == -1) return a;
+  Sugar_Automaton_ptr q = nullptr;
+  if (h == SUGAR_INFINITY) {
+    q = star(G(env, L(n)));
   } else {
-    head = a;
-    for (int i = 2; i <= lo; ++i) head = cat(head, mk());
+    // r[*l..l] is l copies alone.
+    const int lo = l < 0 ? 0 : l;
+    if (h <= lo) return a;
+    q = optional_copies(env, n, h - lo);
   }
-  if (h == -1) return head;
-  Sugar_Automaton_ptr tail = h == SUGAR_INFINITY ? star(mk()) : h > lo ? optional_copies(mk, h - lo) : nullptr;
-  if (tail == nullptr) return head;
-  if (lo == 0) {
-    Sugar_AutomatonFree(head);
-    return tail;
-  }
-  return cat(head, tail);
+  if (l != 0) return cat(a, q);
+  Sugar_AutomatonFree(a);
+  return q;
 }
 
 // p[->l..h] (t = 0: ends on the last p) and p[=l..h] (t = 1: then any
@@ -149,18 +142,52 @@ Sugar_Automaton_ptr atom_repetition(Node n, int t)
   const int l = n->low, h = n->high;
   auto go = [&] { return SugarAutomatonGoto(p); };
   auto not_p_star = [&] { return star(SugarAutomatonIdentifier(p, 1, 0)); };
+  auto true_star1 = [&] { return star(true1()); };
+  if (l == -1 && h == -1) return go();
+  auto gotos = [&](int k) {
+    Sugar_Automaton_ptr a = go();
+    for (int i = 2; i <= k; ++i) a = cat(a, go());
+    return a;
+  };
+  // Exactly k occurrences of p (the empty word, or the words without p, for
+  // k = 0).
   auto exact = [&](int k) {
     if (k <= 0) return t ? not_p_star() : SugarAutomatonEpsilon();
-    Sugar_Automaton_ptr a = copies(go, k);
+    Sugar_Automaton_ptr a = gotos(k);
     return t ? cat(a, not_p_star()) : a;
   };
-  if (l == -1 && h == -1) return go();
-  const int lo = l < 0 ? 0 : l;
-  if (h == -1) return exact(lo);
-  if (h == SUGAR_INFINITY) {
-    Sugar_Automaton_ptr tail = t ? star(true1()) : lor(SugarAutomatonEpsilon(), cat(star(true1()), SugarAutomatonIdentifier(p, 0, 0)));
-    return lo == 0 ? tail : cat(copies(go, lo), tail);
+  if (h == -1) return exact(l);
+  if (h == SUGAR_INFINITY && t == 1) {
+    Sugar_Automaton_ptr q = cat(not_p_star(), true_star1());
+    return l == 0 ? q : cat(gotos(l), q);
   }
+  if (h == SUGAR_INFINITY) {
+    // l gotos, then any letters ending on p, or nothing more: a tail of
+    // TRUE* p alone would refuse the word with exactly l gotos.
+    Sugar_Automaton_ptr tail = lor(SugarAutomatonEpsilon(), cat(true_star1(), SugarAutomatonIdentifier(p, 0, 0)));
+    return l == 0 ? tail : cat(gotos(l), tail);
+  }
+  if (t == 0 && l > 0 && h > l) {
+    // Bounded tail: accepting after each of its gotos, and after the l
+    // gotos before it.
+    Sugar_Automaton_ptr a = gotos(l);
+    Sugar_Automaton_ptr q = go();
+    SugarLocSet k = q->accepting;
+    for (int c = l; c <= h - 2; ++c) {
+      q = cat(q, go());
+      k.insert(k.end(), q->accepting.begin(), q->accepting.end());
+    }
+    q->accepting = k;
+    SugarLocSet k2 = a->accepting;
+    a = cat(a, q);
+    k2.insert(k2.end(), a->accepting.begin(), a->accepting.end());
+    a->accepting = k2;
+    return a;
+  }
+  // p[=l..h] and p[->0..h]: one alternative per count. A shared tail
+  // accepting after each goto would refuse p[=l] followed by letters
+  // without p, and would never match zero occurrences.
+  const int lo = l < 0 ? 0 : l;
   Sugar_Automaton_ptr r = nullptr;
   for (int k = lo; k <= (h > lo ? h : lo); ++k) r = r == nullptr ? exact(k) : lor(r, exact(k));
   return r;
@@ -367,7 +394,9 @@ Sugar_Automaton_ptr N(TarvoEnv_ptr env, Node n)
     // Some match of the premise is followed by a word that the consequent
     // refutes: no prefix of it matches (strong), or some prefix of it leaves
     // the consequent (weak). The third form closes the consequent as the
-    // positive side does: only where it cannot go on.
+    // positive side does, only where it cannot go on: left open, the
+    // complement of {b[->] | b[->1..inf]} |-> {a} would accept the word
+    // whose first letter holds a and b, which the positive side accepts too.
     SugarAutomatonPruneLocs(b);
     if (n->flag != 2) {
       SugarAutomatonClose(b);
@@ -376,10 +405,14 @@ Sugar_Automaton_ptr N(TarvoEnv_ptr env, Node n)
       for (SugarAutomatonNode* x : SugarLocSet(b->accepting))
         if (x->out_edges.empty()) SugarAutomatonNewEdgeLoop(b, x);
     }
-    Sugar_Automaton_ptr c = complement_of(env, b);
+    // The complement is pruned before the consequent's names are copied in.
+    Sugar_Automaton_ptr c = pruned(SugarAutomatonNegateNFA(env, b));
+    SugarAutomatonCopySymbols(c, b);
+    Sugar_AutomatonFree(b);
     return pruned(cat(a, c, 1));
   }
-  if (n->kind < 0 || n->kind > SUGAR_FALSE || n->kind == 26) unexpected_kind(__LINE__);
+  // The SERE operators and anything unassigned: complement the automaton
+  // of the formula (which stops on an unassigned kind).
   Sugar_Automaton_ptr g = G(env, n);
   Sugar_Automaton_ptr r = SugarAutomatonNegate(g);
   Sugar_AutomatonFree(g);

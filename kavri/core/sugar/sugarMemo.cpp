@@ -18,7 +18,10 @@ const char* const SUGAR_IMPLICATION_TABLE = "ltl_implication_hash";
 
 void sugar_memoize_init(TarvoEnv_ptr env, const char* name)
 {
-  if (!TarvoEnv_has_value(env, name)) TarvoEnv_set_value(env, name, new Table());
+  // A fresh empty table; one left by an earlier init without its quit is
+  // freed rather than leaked.
+  if (TarvoEnv_has_value(env, name)) delete (Table*)TarvoEnv_remove_value(env, name);
+  TarvoEnv_set_value(env, name, new Table());
 }
 
 void sugar_memoize_quit(TarvoEnv_ptr env, const char* name)
@@ -28,7 +31,9 @@ void sugar_memoize_quit(TarvoEnv_ptr env, const char* name)
 
 void sugar_memoize(TarvoEnv_ptr env, node_ptr key, void* value, const char* name)
 {
-  sugar_memoize_init(env, name);  // a table used before the package start is created then
+  // Without a table (before the package start or after its stop) nothing
+  // is remembered: the next look-up misses and the result is computed again.
+  if (!TarvoEnv_has_value(env, name)) return;
   (*(Table*)TarvoEnv_get_value(env, name))[key] = value;
 }
 

@@ -49,7 +49,11 @@ std::string loc_prefix(const char* name, unsigned n)
 {
   char buf[1000];
   const int k = snprintf(buf, sizeof buf, "%s_%u_", name, n);
-  if (k < 0 || k >= (int)sizeof buf) overflow(__FILE__, __LINE__, __func__);
+  if (k < 0) {
+    fprintf(stderr, "%s:%d:%s: Error in buffer writing", __FILE__, __LINE__, __func__);
+    exit(5);
+  }
+  if (k >= (int)sizeof buf) overflow(__FILE__, __LINE__, __func__);
   return buf;
 }
 
@@ -131,7 +135,8 @@ Sugar_Automaton_SMV_ptr encode(TarvoEnv_ptr env, SymbTable_ptr st, Sugar_Automat
     no_r.assign(c->weak_nonaccepting.begin(), c->weak_nonaccepting.end());
     Sugar_SCC_Classes_destroy(c);
     node_ptr atoms = nullptr;
-    for (SugarAutomatonNode* q : no_r) atoms = NodeMgr_cons(k.m, sym_intern(env, ("c_" + std::to_string(q->id) + "_").c_str()), atoms);
+    for (auto it = no_r.rbegin(); it != no_r.rend(); ++it)
+      atoms = NodeMgr_cons(k.m, sym_intern(env, ("c_" + std::to_string((*it)->id) + "_").c_str()), atoms);
     if (atoms != nullptr) {
       FILE* err = StreamMgr_get_error_stream(streams(env));
       fprintf(err, "\nCOUNTER RANGE: ");

@@ -328,6 +328,16 @@ TEST_F(SugarFormula, FixedCases)
        {{1}, {1, 1, 0}}},
       {"a[=1..2]", node(SUGAR_NONCONSECUTIVE, atom(0, 0), nullptr, 1, 2), {{1}, {1, 0}, {0, 1, 1, 0}},
        {{0}, {1, 1, 1}}},
+      {"a[*0..0]", node(SUGAR_STAR, atom(0, 0), nullptr, 0, 0), {{}}, {{1}}},
+      {"a[*2..2]", node(SUGAR_STAR, atom(0, 0), nullptr, 2, 2), {{1, 1}}, {{1}, {1, 1, 1}}},
+      {"{a;b}[*0..1]", node(SUGAR_STAR, node(SUGAR_CONCAT, atom(0, 0), atom(1, 0)), nullptr, 0, 1), {{}, {1, 2}},
+       {{1}, {1, 2, 1}}},
+      {"{a;b}[*1..2]", node(SUGAR_STAR, node(SUGAR_CONCAT, atom(0, 0), atom(1, 0)), nullptr, 1, 2),
+       {{1, 2}, {1, 2, 1, 2}}, {{1, 2, 1}, {}}},
+      {"a[->0..inf]", node(SUGAR_GOTO, atom(0, 0), nullptr, 0, SUGAR_INFINITY), {{}, {0, 1}, {1, 1}}, {{0}, {1, 0}}},
+      {"a[->0..0]", node(SUGAR_GOTO, atom(0, 0), nullptr, 0, 0), {{}}, {{1}, {0, 1}}},
+      {"a[->2..2]", node(SUGAR_GOTO, atom(0, 0), nullptr, 2, 2), {{1, 1}, {0, 1, 0, 1}}, {{1, 1, 1}, {1}}},
+      {"a[->1..2]", node(SUGAR_GOTO, atom(0, 0), nullptr, 1, 2), {{1}, {0, 1, 1}}, {{1, 1, 1}, {1, 0}}},
   };
   for (const Case& c : cases) {
     Sugar_Automaton_ptr g = Sugar_AutomatonGenerate(t.env, c.f);

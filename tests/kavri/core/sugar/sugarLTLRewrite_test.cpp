@@ -259,7 +259,19 @@ TEST_F(LtlRewrite, TablesBelongToTheEnvironment)
   SugarTarvo_Quit(t.env);
   EXPECT_FALSE(TarvoEnv_has_value(t.env, "sb00_eh00_memoizing_hash"));
   EXPECT_FALSE(TarvoEnv_has_value(t.env, SUGAR_IMPLICATION_TABLE));
+  // Without its table a store is forgotten.
+  sere_memoize(t.env, p, q);
+  EXPECT_EQ(sere_memoized(t.env, p), nullptr);
   SugarTarvo_Init(t.env);
+  // Quit and init of one table forget what it held; a second init starts
+  // it empty again.
+  sere_memoize(t.env, p, q);
+  sere_memoize_quit(t.env);
+  sere_memoize_init(t.env);
+  EXPECT_EQ(sere_memoized(t.env, p), nullptr);
+  sere_memoize(t.env, p, q);
+  sere_memoize_init(t.env);
+  EXPECT_EQ(sere_memoized(t.env, p), nullptr);
 }
 
 TEST_F(LtlRewrite, RewritingKeepsEveryFormulaEquivalent)

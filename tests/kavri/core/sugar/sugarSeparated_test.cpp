@@ -298,6 +298,11 @@ TEST_F(SugarSeparated, FixedTexts)
   out = t.take_out();
   EXPECT_NE(out.find("\n-- MODULE for LTL structure\n"), std::string::npos) << out;
   EXPECT_NE(out.find("\nLTLSPEC F FALSE\n"), std::string::npos) << out;
+  // Without normalisation there is no LTL structure to build a module of.
+  psl_print_SONF(t.env, x, 0, 0, 0, 0, 0, 1);
+  out = t.take_out();
+  EXPECT_EQ(out.find("\n-- MODULE for LTL structure\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("\nLTLSPEC F FALSE\n"), std::string::npos) << out;
 
   // A property that becomes TRUE leaves nothing to check.
   EXPECT_EQ(psl_print_SONF_DATE(enc, mk(OR, t.atom("a"), mk(NOT, t.atom("a"))), 0, 1, 1, 0), 0);

@@ -107,6 +107,17 @@ TEST(SugarText, OverlongStateVariableNameExits)
   const std::string prefix(1200, 'q');
   EXPECT_EXIT(build_statevariable(t.env, 1, prefix.c_str()), testing::ExitedWithCode(5),
               ": String buffer overflow$");
+  // The prefix of a conjunction of location variables has the same limit.
+  Sugar_Automaton_ptr a = Sugar_AutomatonCreate();
+  const std::list<SugarAutomatonNode*> locs{SugarAutomatonNewNode(a)};
+  EXPECT_EXIT(listofstates_makeAND(t.env, locs, prefix.c_str(), 1), testing::ExitedWithCode(5),
+              ": String buffer overflow$");
+  char* conj = sprint_node((MasterPrinter_ptr)TarvoEnv_get_value(t.env, ENV_WFF_PRINTER),
+                           listofstates_makeAND(t.env, locs, "qL", 3));
+  EXPECT_STREQ(conj, "qL_3_0");
+  free(conj);
+  EXPECT_EQ(listofstates_makeAND(t.env, {}, "qL", 3), nullptr);
+  Sugar_AutomatonFree(a);
   char* name = sprint_node((MasterPrinter_ptr)TarvoEnv_get_value(t.env, ENV_WFF_PRINTER),
                            build_statevariable(t.env, 12, "qL"));
   EXPECT_STREQ(name, "qL12");
@@ -216,9 +227,21 @@ TEST(SugarText, LREncodingOfASmallAutomaton)
   EXPECT_EQ(node_get_int(cdr(car(rd->R))), 2);
   EXPECT_EQ(rd->Rempty_symbol, nullptr);
   Sugar_Automaton_SMVFree(t.env, rd);
+  // The optimised encoding reports the self-loop location as a counter
+  // candidate on the error stream.
+  t.take_err();
+  Sugar_Automaton_SMV_ptr ro = Sugar_AutomatonGetSMV_opt(t.env, nullptr, d, 1);
+  EXPECT_EQ(t.take_err(), "\nCOUNTER RANGE: c_0_\n");
+  Sugar_Automaton_SMVFree(t.env, ro);
   Sugar_AutomatonFree(d);
 
   SugarLiteral pa{"a", 0}, na{"a", 1};
+  // A literal whose name the PSL reader does not take as an expression (G
+  // is its operator) stays the identifier as written.
+  SugarLiteral ng{"G", 1};
+  char* lab = sprint_node(wff, get_formula_from_label(t.env, SugarLabel{&pa, &ng}));
+  EXPECT_STREQ(lab, "(a & !G)");
+  free(lab);
   EXPECT_NE(compareLabels(SugarLabel{&pa}, SugarLabel{&na}), 0);
   EXPECT_EQ(compareLabels(SugarLabel{&pa}, SugarLabel{&pa}), 0);
 }
@@ -256,6 +279,26 @@ TEST(SugarText, FairTransitionSystemText)
   EXPECT_NE(acc.find("INIT ((qL_8_0));\n"), std::string::npos) << acc;
   EXPECT_NE(acc.find("LTLSPEC\n  !(\n   (G F __Rempty__8)\n   );\n"), std::string::npos) << acc;
   Sugar_AutomatonFree(a);
+
+  // Mode 5 keeps the weak classes (split counters, as mode 3) only from 14
+  // weak non-accepting locations on; with 13 it writes them as strong.
+  for (int k : {13, 14}) {
+    Sugar_Automaton_ptr w = Sugar_AutomatonCreate();
+    SugarAutomatonNode* fin = SugarAutomatonNewNode(w);
+    for (int i = 0; i < k; ++i) {
+      SugarAutomatonNode* n = SugarAutomatonNewNode(w);
+      SugarAutomatonNewEdgeLoop(w, n);
+      SugarAutomatonNewEdge(w, n, {fin}, {}, 0);
+      if (i == 0) w->initial_sets = {{n}};
+    }
+    w->accepting = {fin};
+    const std::string m5 = capture([&](FILE* f) { CreateSFTSSMVFile(w, 9, 5, 1, 0, 0, f); });
+    const std::string counts = k == 14 ? "--Q_WN:14\n--Q_WA:1\n--Q_SN:0\n--Q_SA:0\n" : "--Q_WN:0\n--Q_WA:0\n--Q_SN:13\n--Q_SA:1\n";
+    EXPECT_NE(m5.find(counts), std::string::npos) << m5;
+    EXPECT_EQ(m5.find("--Splitted Counter Variables\nVAR counter_9_1 : boolean;\n") != std::string::npos, k == 14) << m5;
+    EXPECT_EQ(m5.find("FAIRNESS (counter_9_14);\n") != std::string::npos, k == 14) << m5;
+    Sugar_AutomatonFree(w);
+  }
 
   char* v = SugarCreateSTFSStateVariableString(1, 4, 3, 1);
   EXPECT_STREQ(v, "next(qR_3_4)");
@@ -391,6 +434,15 @@ TEST(SugarText, StandAloneModelsReadBack)
     const std::string sfts = capture([&](FILE* f) { CreateSFTSSMVFile(g, 1, mode, 1, mode % 2, 1, f); });
     ModelEnv m(sfts);
     EXPECT_TRUE(m.ok) << sfts << m.take_err();
+  }
+  // Without initial sets there is no run: the initial condition is FALSE,
+  // still a readable model.
+  g->initial_sets.clear();
+  for (int init = 1; init <= 2; ++init) {
+    const std::string none = capture([&](FILE* f) { CreateSFTSSMVFile(g, 2, 2, init, 0, 1, f); });
+    EXPECT_NE(none.find("INIT (FALSE);\n"), std::string::npos) << none;
+    ModelEnv m(none);
+    EXPECT_TRUE(m.ok) << none << m.take_err();
   }
   Sugar_AutomatonFree(g);
 }
