@@ -261,7 +261,7 @@ const Term_ *Interpolator::walk_farkas(Ctx &ctx, proof::Proof *root)
             // which side implies it.
             if (!own && mapper->is_theory_eq(h->constraint) && ctx.c->classify_atom(l.atom()) == Classifier::UNKNOWN)
                 throw error("interface equality without derivation in LaHyp");
-            Sum s = summand(ctx.linear_term(h->constraint), h->side);
+            Sum s = summand(ctx.linear_term(h->constraint), h->eq_side);
             totals[n] = s;
             Status st = ctx.status_of(l.atom());
             if (Classifier::is_B_colorable(st)) {

@@ -122,9 +122,9 @@ void handle_tightproof(Interpolator::Ctx &ctx, laz::LaZTighteningProof *tp, Inte
     }
     // Partner bounds of an eliminated equality left without a multiplier of
     // their own: such a step cannot be summed here.
-    if (tp->eq_coeffs.size() + 1 < tp->constraints.size()) throw error("missing multipliers in LaZTighteningProof");
+    if (tp->coeffs.size() + 1 < tp->constraints.size()) throw error("missing multipliers in LaZTighteningProof");
     for (size_t i = 0; i + 1 < tp->constraints.size(); ++i) {
-        const QNumber &lam = tp->eq_coeffs[i];
+        const QNumber &lam = tp->coeffs[i];
         int side = 0;
         if (ltn.cmp == LinearTerm::LE) side = lam.sign() < 0 ? 1 : lam.sign() > 0 ? -1 : 0;
         if (ltn.cmp == LinearTerm::GE) side = lam.sign() < 0 ? -1 : lam.sign() > 0 ? 1 : 0;
@@ -150,7 +150,7 @@ void handle_tightproof(Interpolator::Ctx &ctx, laz::LaZTighteningProof *tp, Inte
     }
     if (!S.eps.is_zero() || S.coeffs.empty() || !lcm_of_dens(S, false).equals(QNumber(1L)))
         throw error("unsupported tightening step in LaZTighteningProof");
-    const QNumber &d = tp->coeff;
+    const QNumber &d = tp->divisor;
     auto tighten = [&](Sum e) {
         if (d.is_zero()) return e;
         QNumber K = e.k;
@@ -388,9 +388,9 @@ void Interpolator::handle_tightproof_floor(Ctx &ctx, laz::LaZTighteningProof *tp
         throw error("AB-mixed term in LaHyp");
     // Partner bounds of an eliminated equality left without a multiplier of
     // their own: such a step cannot be summed here.
-    if (tp->eq_coeffs.size() + 1 < tp->constraints.size()) throw error("missing multipliers in LaZTighteningProof");
+    if (tp->coeffs.size() + 1 < tp->constraints.size()) throw error("missing multipliers in LaZTighteningProof");
     for (size_t i = 0; i + 1 < tp->constraints.size(); ++i) {
-        const QNumber &lam = tp->eq_coeffs[i];
+        const QNumber &lam = tp->coeffs[i];
         int side = 0;
         if (ltn.cmp == LinearTerm::LE) side = lam.sign() < 0 ? 1 : lam.sign() > 0 ? -1 : 0;
         if (ltn.cmp == LinearTerm::GE) side = lam.sign() < 0 ? -1 : lam.sign() > 0 ? 1 : 0;
@@ -410,7 +410,7 @@ void Interpolator::handle_tightproof_floor(Ctx &ctx, laz::LaZTighteningProof *tp
     if (!S.eps.is_zero() || !A.eps.is_zero() || S.coeffs.empty() || !lcm_of_dens(S, false).equals(QNumber(1L)))
         throw error("unsupported tightening step in LaZTighteningProof");
     res.total = S;
-    const QNumber &d = tp->coeff;
+    const QNumber &d = tp->divisor;
     if (!d.is_zero()) {
         res.total.k = QNumber(0L);
         res.total.scale(QNumber(1L) / d);
@@ -675,10 +675,10 @@ ExternalProof *Interpolator::get_external_proof(ProofManager *pm, proof::Proof *
             TheoryLit l = ctx.to_lit(h->constraint);
             if (!l.atom())
                 return nullptr;
-            if (h->side == 0) {
+            if (h->eq_side == 0) {
                 pm->store_in_cache(d, pm->new_ExternalProof("la-hyp", {pm->get_term_proof(lit_term(l))}));
             } else {
-                QNumber s(static_cast<long>(h->side));
+                QNumber s(static_cast<long>(h->eq_side));
                 pm->store_in_cache(d, pm->new_ExternalProof("la-hyp-eq", {num(&s), pm->get_term_proof(lit_term(l))}));
             }
         } else if (auto *u = dynamic_cast<LaUnitLemma *>(d)) {
@@ -747,12 +747,12 @@ ExternalProof *Interpolator::get_external_proof(ProofManager *pm, proof::Proof *
             pm->store_in_cache(d, pm->new_ExternalProof("la-dioph", ch));
         } else if (auto *tp = dynamic_cast<laz::LaZTighteningProof *>(d)) {
             stack.pop_back();
-            ch.push_back(num(&tp->coeff));
+            ch.push_back(num(&tp->divisor));
             for (size_t i = 0; i < tp->constraints.size(); ++i) {
                 TheoryLit l = ctx.to_lit(tp->constraints[i]);
                 if (!l.atom())
                     return nullptr;
-                ch.push_back(num(i + 1 < tp->constraints.size() && i < tp->eq_coeffs.size() ? &tp->eq_coeffs[i] : nullptr));
+                ch.push_back(num(i + 1 < tp->constraints.size() && i < tp->coeffs.size() ? &tp->coeffs[i] : nullptr));
                 ch.push_back(lit_leaf(l));
             }
             pm->store_in_cache(d, pm->new_ExternalProof("la-tight", ch));

@@ -59,8 +59,8 @@ std::ostream &Interpolator::do_debug_dump(proof::Proof *p, int depth, itp::Theor
         out << " " << itp::TheoryAtomClassifier::to_str(c->classify(l.atom(), false));
     };
     if (auto *h = dynamic_cast<LaHyp *>(p)) {
-        out << "(LAHYP: " << h->constraint << " " << static_cast<int>(h->side) << " -> "
-            << summand_text(ctx, h->constraint, h->side);
+        out << "(LAHYP: " << h->constraint << " " << static_cast<int>(h->eq_side) << " -> "
+            << summand_text(ctx, h->constraint, h->eq_side);
         lit_and_colour(h->constraint);
         out << ")";
     } else if (auto *cb = dynamic_cast<LaComb *>(p)) {
@@ -73,8 +73,8 @@ std::ostream &Interpolator::do_debug_dump(proof::Proof *p, int depth, itp::Theor
     } else if (auto *tp = dynamic_cast<laz::LaZTighteningProof *>(p)) {
         out << "(LATIGHTHYP: ";
         if (!tp->constraints.empty()) out << tp->constraints.back() << " ";
-        for (size_t i = 0; i < tp->eq_coeffs.size() && i < tp->constraints.size(); ++i)
-            out << tp->eq_coeffs[i] << "*" << tp->constraints[i] << " ";
+        for (size_t i = 0; i < tp->coeffs.size() && i < tp->constraints.size(); ++i)
+            out << tp->coeffs[i] << "*" << tp->constraints[i] << " ";
         out << ")";
     } else if (auto *ci = dynamic_cast<LaCombImp *>(p)) {
         out << "(LACOMBIMP: " << ci->constraint << " " << ci->eq_side << " -> " << summand_text(ctx, ci->constraint, ci->eq_side)

@@ -180,9 +180,9 @@ std::pair<LaFakeHyp *, LaFakeHyp *> Interpolator::make_fake_hyp(const Term_ *x, 
     int k2 = mapper->new_fake_constraint(TheoryLit(make_interface_equality(mgr, y, c), false));
     Equation *f1 = (o ? e_x : e_y)->new_copy();
     Equation *f2 = (o ? e_x : e_y)->new_copy();
-    auto *h1 = new LaFakeHyp(k1, hyp->side, f1);
-    auto *h2 = new LaFakeHyp(k2, hyp->side, f2);
-    bool w = (o && hyp->side >= 0) || (!o && hyp->side < 0);
+    auto *h1 = new LaFakeHyp(k1, hyp->eq_side, f1);
+    auto *h2 = new LaFakeHyp(k2, hyp->eq_side, f2);
+    bool w = (o && hyp->eq_side >= 0) || (!o && hyp->eq_side < 0);
     QNumber minus_one(-1L), one(1L);
     if (w) {
         sub_equation(*f1, ex);
@@ -239,9 +239,9 @@ void Interpolator::split_mixed_handle_hyp(LaHyp *h, TheoryLit mixed, bool split,
         if (split) {
             proof::Proof *z = get_zero_proof();
             if (Classifier::is_B_colorable(s))
-                d = SplitData{proof::share(z), proof::share(h), &zero, get_as_rhs(h->constraint, h->side)};
+                d = SplitData{proof::share(z), proof::share(h), &zero, get_as_rhs(h->constraint, h->eq_side)};
             else if (Classifier::is_A_colorable(s))
-                d = SplitData{proof::share(h), proof::share(z), get_as_rhs(h->constraint, h->side), &zero};
+                d = SplitData{proof::share(h), proof::share(z), get_as_rhs(h->constraint, h->eq_side), &zero};
             else
                 throw error("AB-mixed term not found in eq_itp map");
             return;
@@ -250,7 +250,7 @@ void Interpolator::split_mixed_handle_hyp(LaHyp *h, TheoryLit mixed, bool split,
             throw error("AB-mixed term not found in eq_itp map");
     }
     d.proof_a = proof::share(h);
-    d.sum_a = get_as_rhs(h->constraint, h->side);
+    d.sum_a = get_as_rhs(h->constraint, h->eq_side);
 }
 
 void Interpolator::split_mixed_handle_comb(LaComb *n, TheoryLit, bool split, itp::EqItpMap &)
@@ -344,7 +344,7 @@ bool farkas_sum(ItpLinearTermMapper *mapper, proof::Proof *root, Sum &out)
         Sum s;
         if (auto *h = dynamic_cast<LaHyp *>(p)) {
             if (h->constraint != mapper->get_zero_constraint())
-                s = summand(mapper->linear_term(h->constraint), h->side);
+                s = summand(mapper->linear_term(h->constraint), h->eq_side);
         } else if (auto *f = dynamic_cast<LaFakeHyp *>(p)) {
             s = sum_of_equation(*f->rhs);
         } else if (auto *cb = dynamic_cast<LaComb *>(p)) {

@@ -22,14 +22,14 @@ namespace la {
 class LaProof : public proof::Proof {};
 
 // The hypothesis that constraint c holds (-1: the zero constraint, which
-// contributes nothing). side selects the meaning for an equality or a
+// contributes nothing). eq_side selects the meaning for an equality or a
 // disequality: -1 the <= half (the x < b branch), +1 the >= half (the x > b
 // branch); 0 for a one-sided bound.
 class LaHyp : public LaProof {
 public:
-    LaHyp(int c, int s) : constraint(c), side(static_cast<signed char>(s)) {}
+    LaHyp(int c, int s) : constraint(c), eq_side(s) {}
     int constraint;
-    signed char side;
+    int eq_side;
 };
 
 // c1*p1 + c2*p2; a null coefficient stands for 1. The node owns both

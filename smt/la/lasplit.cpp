@@ -521,7 +521,7 @@ proof::Proof *Interpolator::rewrite_mixed(Ctx &ctx, proof::Proof *root, itp::EqI
                 r = proof::share(p);
             } else {
                 if (!l.negated())
-                    r = halves_of(ctx, summand(ctx.linear_term(h->constraint), h->side), *info, h->side);
+                    r = halves_of(ctx, summand(ctx.linear_term(h->constraint), h->eq_side), *info, h->eq_side);
                 else if (keep_proved && info != &cong && info->a_half)
                     r = proof::share(p);
                 else
@@ -582,8 +582,8 @@ void Interpolator::analyse_branch(Ctx &ctx, proof::Proof *p, int h_constraint, c
             hl = ctx.to_lit(h->constraint);
             if (!hl.atom())
                 throw error("unknown constraint in LaHyp");
-            S = summand(ctx.linear_term(h->constraint), h->side);
-            side = h->side;
+            S = summand(ctx.linear_term(h->constraint), h->eq_side);
+            side = h->eq_side;
             is_h = h->constraint == h_constraint || hl.atom() == h_atom;
             if (is_h && !hl.negated() && h->constraint != h_constraint)
                 throw error("can't handle negated AB-mixed equality");
@@ -692,8 +692,8 @@ void Interpolator::analyse_branch(Ctx &ctx, proof::Proof *p, int h_constraint, c
 // congruences that the equalities give instead (see modular_term).
 void Interpolator::expand_step(Ctx &ctx, laz::LaZTighteningProof *tp, const QNumber &lambda, SplitBranch &B)
 {
-    QNumber d = tp->coeff.is_zero() ? QNumber(1L) : tp->coeff;
-    if (d.sign() < 0 || !d.is_integer() || tp->eq_coeffs.size() + 1 < tp->constraints.size())
+    QNumber d = tp->divisor.is_zero() ? QNumber(1L) : tp->divisor;
+    if (d.sign() < 0 || !d.is_integer() || tp->coeffs.size() + 1 < tp->constraints.size())
         throw error("unsupported tightening step in LaZTighteningProof");
     QNumber w = lambda / d;
     int cn = tp->constraints.back();
@@ -703,7 +703,7 @@ void Interpolator::expand_step(Ctx &ctx, laz::LaZTighteningProof *tp, const QNum
     B.q += w;
     B.side = 0;
     for (size_t i = 0; i + 1 < tp->constraints.size(); ++i) {
-        const QNumber &lam = tp->eq_coeffs[i];
+        const QNumber &lam = tp->coeffs[i];
         if (lam.is_zero())
             continue;
         int side = 0;
@@ -1330,7 +1330,7 @@ proof::Proof *Interpolator::bb_as_cut_in(Ctx &bctx, laz::LaZInternalBBProof *bb)
             }
             if (l.negated() && mgr->get_tag(l.atom()->symbol) == SymbolTag::LEQ &&
                 bctx.status_of(l.atom()) == Classifier::AB_MIXED) {
-                if ((h && h != hy->constraint) || hy->side != 0) {
+                if ((h && h != hy->constraint) || hy->eq_side != 0) {
                     ok = false;
                     break;
                 }
@@ -1338,11 +1338,11 @@ proof::Proof *Interpolator::bb_as_cut_in(Ctx &bctx, laz::LaZInternalBBProof *bb)
                 mh += lf.lambda;
                 continue;
             }
-            if (bctx.linear_term(hy->constraint).cmp != LinearTerm::EQ || hy->side == 0) {
+            if (bctx.linear_term(hy->constraint).cmp != LinearTerm::EQ || hy->eq_side == 0) {
                 ok = false;
                 break;
             }
-            eqs.push_back(Eq{hy->constraint, hy->side, lf.lambda});
+            eqs.push_back(Eq{hy->constraint, hy->eq_side, lf.lambda});
         }
         if (!ok || !h || mh.sign() <= 0)
             continue;
@@ -1386,9 +1386,9 @@ proof::Proof *Interpolator::bb_as_cut_in(Ctx &bctx, laz::LaZInternalBBProof *bb)
             continue;
         auto *tp = new laz::LaZTighteningProof();
         tp->constraints = cons;
-        tp->eq_coeffs = coeffs;
-        tp->coeff = d;
-        tp->fresh_var = bctx.tight_var();
+        tp->coeffs = coeffs;
+        tp->divisor = d;
+        tp->tight_var = bctx.tight_var();
         proof::Proof *scaled = new LaComb(new QNumber(rho), tp, nullptr, proof::share(zero_proof()), 0, 0, 0);
         proof::Proof *res = replace_hypothesis(other, ko, scaled);
         proof::release(scaled);
@@ -1897,7 +1897,7 @@ std::vector<std::vector<const Term_ *>> Interpolator::farkas_terms(
                 if (h->constraint <= 0)
                     continue;
                 TheoryLit l = ctx.to_lit(h->constraint);
-                if (!l.atom() || !add_leaf(l.atom(), summand(ctx.linear_term(h->constraint), h->side), lf.lambda))
+                if (!l.atom() || !add_leaf(l.atom(), summand(ctx.linear_term(h->constraint), h->eq_side), lf.lambda))
                     return out;
             } else if (auto *f = dynamic_cast<LaFakeHyp *>(lf.node)) {
                 TheoryLit l = ctx.to_lit(f->constraint);

@@ -83,9 +83,9 @@ public:
 class LaZTighteningProof : public la::LaProof {
 public:
     std::vector<int> constraints;
-    std::vector<QNumber> eq_coeffs; // one per equality, of any sign
-    QNumber coeff;                  // the divisor; 0: no division
-    int fresh_var = 0;              // fresh variable index of this step
+    std::vector<QNumber> coeffs; // one per equality, of any sign
+    QNumber divisor;             // 0: no division
+    int tight_var = 0;           // fresh variable index of this step
 };
 
 } // namespace laz

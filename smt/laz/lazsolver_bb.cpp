@@ -401,9 +401,9 @@ proof::Proof *Solver::get_tightening_proof(proof::Proof *root)
             if (tr != tightening_reasons_.end() && tc != tightening_coeffs_.end()) {
                 auto *t = new LaZTighteningProof();
                 t->constraints = tc->second.constraints;
-                t->eq_coeffs = tc->second.coeffs;
-                t->coeff = tc->second.divisor;
-                t->fresh_var = term_mapper_->next_var_++;
+                t->coeffs = tc->second.coeffs;
+                t->divisor = tc->second.divisor;
+                t->tight_var = term_mapper_->next_var_++;
                 proof_memo_[n] = t;
             } else {
                 proof_memo_[n] = proof::share(n);

@@ -96,8 +96,8 @@ TEST_F(LaItpDumpFixture, ProofText)
 
     auto *t = new laz::LaZTighteningProof();
     t->constraints = {c1, c2};
-    t->eq_coeffs = {QNumber(3L)};
-    t->coeff = QNumber(2L);
+    t->coeffs = {QNumber(3L)};
+    t->divisor = QNumber(2L);
     std::string tight = dump(t, nullptr);
     EXPECT_EQ(tight, "(LATIGHTHYP: " + std::to_string(c2) + " 3*" + std::to_string(c1) + " )\n");
     proof::release(t);

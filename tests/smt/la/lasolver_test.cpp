@@ -240,10 +240,10 @@ TEST(LaSolver, TellingRetractingAndHypotheses)
         LaHyp *a = s.get_or_create_hyp_proof(1, true), *b = s.get_or_create_hyp_proof(1, false);
         LaHyp *c = s.get_or_create_hyp_proof(2, true), *d = s.get_or_create_hyp_proof(2, false);
         EXPECT_EQ(a, b);
-        EXPECT_EQ(a->side, 0);
+        EXPECT_EQ(a->eq_side, 0);
         EXPECT_NE(c, d);
-        EXPECT_EQ(c->side, 1);
-        EXPECT_EQ(d->side, -1);
+        EXPECT_EQ(c->eq_side, 1);
+        EXPECT_EQ(d->eq_side, -1);
         for (LaHyp *h : {a, b, c, d}) proof::release(h);
     }
 }
