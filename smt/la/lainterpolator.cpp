@@ -494,32 +494,12 @@ const Term_ *Interpolator::interpolant_of(proof::Proof *root)
 {
     Ctx ctx(*this, classifier);
     if (auto *cl = dynamic_cast<LaCheckedLemma *>(root)) return checked_interpolant(ctx, cl);
-    try {
-        if (auto *bb = dynamic_cast<laz::LaZInternalBBProof *>(root)) {
-            in_bb_proof = true;
-            return do_get_laz_bb_interpolant(ctx, bb);
-        }
-        in_bb_proof = false;
-        return do_get_interpolant(ctx, root);
-    } catch (const error &) {
-        // A proof without an interpolant of its own (a tree that branches
-        // on a term of both sides, halves of a split refuted over the
-        // integers only): its conflict, the literals it assumes, goes to the
-        // private solver, which checks what it gives. The failed walk's
-        // state is dropped first.
-        in_bb_proof = false;
-        bb_local_lits.clear();
-        tight_defs.clear();
-        side_conditions.clear();
-        std::vector<TheoryLit> conflict;
-        if (!proof_conflict(ctx, root, conflict)) throw;
-        auto *l = new LaCheckedLemma(conflict);
-        struct Release {
-            proof::Proof *p;
-            ~Release() { proof::release(p); }
-        } release{l};
-        return checked_interpolant(ctx, l);
+    if (auto *bb = dynamic_cast<laz::LaZInternalBBProof *>(root)) {
+        in_bb_proof = true;
+        return do_get_laz_bb_interpolant(ctx, bb);
     }
+    in_bb_proof = false;
+    return do_get_interpolant(ctx, root);
 }
 
 // A lemma split off with a private solver: its conflict, coloured as

@@ -309,10 +309,6 @@ private:
     std::vector<std::vector<const Term_ *>> farkas_terms(Ctx &ctx, proof::Proof *r, const std::vector<const Term_ *> &leqs,
                                                          const std::vector<std::pair<const Term_ *, const Term_ *>> &ab);
     const Term_ *checked_interpolant(Ctx &ctx, LaCheckedLemma *l);
-    // The literals a proof assumes (for a branch-and-bound tree those of its
-    // leaves, its branch constraints left out); false when one has no side
-    // or the proof has a step this does not read.
-    bool proof_conflict(Ctx &ctx, proof::Proof *root, std::vector<TheoryLit> &out);
     std::pair<proof::Proof *, proof::Proof *> split_neq(Ctx &ctx, int k, const Term_ *e, proof::Proof *below,
                                                         proof::Proof *above, itp::EqItpMap &map);
     std::pair<proof::Proof *, proof::Proof *> checked_neq_split(Ctx &ctx, const Term_ *e, proof::Proof *root,

@@ -2006,42 +2006,6 @@ std::vector<std::vector<const Term_ *>> Interpolator::farkas_terms(
     return out;
 }
 
-bool Interpolator::proof_conflict(Ctx &ctx, proof::Proof *root, std::vector<TheoryLit> &out)
-{
-    std::unordered_set<int> branch;
-    std::vector<proof::Proof *> stack;
-    // A disequality conflict assumes its disequality through the strict
-    // sides its two branches take.
-    auto *neq = dynamic_cast<LaNeq *>(root);
-    for (proof::Proof *p : neq ? std::vector<proof::Proof *>{neq->proof1, neq->proof2} : std::vector<proof::Proof *>{root})
-        if (!p || !bb_tree_leaves(p, branch, stack))
-            return false;
-    bool ok = true;
-    auto assume = [&](TheoryLit l) {
-        if (!l.atom()) {
-            ok = false;
-            return;
-        }
-        Status st = ctx.status_of(l.atom());
-        if (!Classifier::is_A_colorable(st) && !Classifier::is_B_colorable(st))
-            ok = false;
-        else if (std::find(out.begin(), out.end(), l) == out.end())
-            out.push_back(l);
-    };
-    try {
-        walk_la_premises(
-            std::move(stack), [&](int k) { assume(~ctx.to_lit(k)); },
-            [&](int k) {
-                if (k != 0 && k != -1 && !branch.count(k))
-                    assume(ctx.to_lit(k));
-            },
-            "unsupported proof rule");
-    } catch (const Exception &) {
-        return false;
-    }
-    return ok;
-}
-
 // A conflict that proves a disjunction of mixed inequalities m_1 .. m_n
 // (it assumes each negation) under other hypotheses G. The inequalities
 // are split one at a time, in an order found by search: m_j gets a common
