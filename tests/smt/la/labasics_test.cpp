@@ -191,6 +191,21 @@ TEST(LaVarSet, LazyDeletionAndCompaction)
     EXPECT_EQ(m.num_present_, 3u);
     m.erase(5);
     EXPECT_EQ(m.num_present_, 2u);
+    m[5];
+    EXPECT_EQ(m.num_present_, 3u);
+    EXPECT_EQ(m.get(5), 0);
+}
+
+// Bound stacks print from the top down; the closing brace replaces the last
+// separator.
+TEST(LaVariableBounds, TextFromTheTopDown)
+{
+    VariableBounds b;
+    EXPECT_EQ(b.to_str(), "{ <-1,0,-INF,+INF> } ");
+    b.push_bounds(4, true, DNumber::minus_inf, DNumber(3, 0));
+    EXPECT_EQ(b.to_str(), "{ <4,1,-INF,<3,0>> ; <-1,0,-INF,+INF> } ");
+    EXPECT_EQ(b.upper_constraint(), 4);
+    EXPECT_EQ(b.lower_constraint(), -1);
 }
 
 // Random rows over a few variables; random pivots and eliminations must

@@ -48,7 +48,7 @@ TEST(LaSolver, NoBoundsChecksWithoutPivoting)
     s.tell_equation(-1, row(3, {{1, 1}, {2, 1}}));
     s.tell_lower_bound(1, 3, DNumber(-5, 0));
     EXPECT_TRUE(s.check(false));
-    EXPECT_EQ(s.num_pivots_, 0u);
+    EXPECT_EQ(s.num_pivots_, 0);
     EXPECT_EQ(s.current_value(3).to_str(), "<0,0>");
 }
 
@@ -80,7 +80,7 @@ TEST(LaSolver, RowConflictsAreFarkasExplanations)
             for (auto &b : c.bounds) ok = s.push_constraint(std::get<0>(b)) && ok;
             ASSERT_TRUE(ok);
             ASSERT_FALSE(s.check(false));
-            EXPECT_EQ(sorted(s.conflict_), c.conflict);
+            EXPECT_EQ(sorted(s.conflict_set_), c.conflict);
             if (proofs) {
                 proof::Proof *p = s.get_conflict_proof();
                 ASSERT_NE(p, nullptr);
@@ -110,8 +110,8 @@ TEST(LaSolver, GreedyAndBlandChoices)
     for (uint64_t threshold : {uint64_t(0), uint64_t(1)}) {
         SCOPED_TRACE(threshold);
         Solver s(false, 0);
-        s.eliminate_unconstrained_ = false;
-        s.pivoting_threshold_ = threshold;
+        s.remove_unconstrained_vars_ = false;
+        s.pivoting_greedy_threshold_ = threshold;
         s.tell_equation(-1, row(3, {{1, 1}, {2, 1}, {5, 1}}));
         s.tell_equation(-2, row(4, {{1, 1}, {2, 1}}));
         int c = 1;
@@ -123,7 +123,7 @@ TEST(LaSolver, GreedyAndBlandChoices)
         s.tell_lower_bound(c++, 4, DNumber(1, 0));
         for (int i = 1; i < c; ++i) ASSERT_TRUE(s.push_constraint(i));
         ASSERT_TRUE(s.check(false));
-        EXPECT_EQ(s.num_pivots_, 1u);
+        EXPECT_EQ(s.num_pivots_, 1);
         EXPECT_TRUE(s.tableau().is_basic(1));
         // Greedy repaired x4 (the shorter row), Bland x3 (the smaller one).
         EXPECT_EQ(s.tableau().is_basic(3), threshold == 0);
@@ -155,11 +155,11 @@ TEST(LaSolver, HooksOfADerivedSolverAreCalled)
     };
     Solver plain(false, 0);
     run(plain);
-    EXPECT_EQ(sorted(plain.conflict_), (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(sorted(plain.conflict_set_), (std::vector<int>{1, 2, 3}));
     Filtering derived;
     run(derived);
     EXPECT_EQ(derived.asked, 2);
-    EXPECT_EQ(sorted(derived.conflict_), (std::vector<int>{1, 3}));
+    EXPECT_EQ(sorted(derived.conflict_set_), (std::vector<int>{1, 3}));
 }
 
 TEST(LaSolver, StrictBoundsAndPushConflicts)
@@ -185,7 +185,7 @@ TEST(LaSolver, StrictBoundsAndPushConflicts)
     ASSERT_TRUE(s.push_constraint(1));
     ASSERT_TRUE(s.push_constraint(2));
     ASSERT_FALSE(s.push_constraint(3));
-    EXPECT_EQ(s.conflict_, (std::vector<int>{1, 3}));
+    EXPECT_EQ(s.conflict_set_, (std::vector<int>{1, 3}));
     EXPECT_FALSE(s.push_constraint(4));
     s.pop_constraint();
     s.pop_constraint();
@@ -389,7 +389,7 @@ TEST(LaSolver, DisequalitiesSplitOnDelta)
         s.push_constraint(3);
         EXPECT_TRUE(s.check(true));
         EXPECT_FALSE(s.check(false));
-        EXPECT_EQ(s.conflict_, (std::vector<int>{1, 2, 3}));
+        EXPECT_EQ(s.conflict_set_, (std::vector<int>{1, 2, 3}));
     }
     // With proofs the conflict is one disequality node over the two tests'
     // conflicts.
@@ -402,7 +402,7 @@ TEST(LaSolver, DisequalitiesSplitOnDelta)
         s.push_constraint(2);
         s.push_constraint(3);
         EXPECT_FALSE(s.check(false));
-        EXPECT_EQ(s.conflict_, (std::vector<int>{1, 2, 3}));
+        EXPECT_EQ(s.conflict_set_, (std::vector<int>{1, 2, 3}));
         proof::Proof *p = s.get_conflict_proof();
         const LaNeq *neq = dynamic_cast<const LaNeq *>(p);
         ASSERT_NE(neq, nullptr);
@@ -780,6 +780,55 @@ TEST(LaSolver, RangeImplicationsOfARow)
     EXPECT_EQ(sorted(s.implied_[0].second.reason), (std::vector<int>{2, 3}));
 }
 
+// The same row with an asserted bound of x3 that its range contradicts
+// (x3 >= 2 against U = 1), and a disequality implied only while its side of
+// the range does not pass x3's own bound.
+TEST(LaSolver, RangeConflictsAndImpliedDisequalities)
+{
+    InvariantChecks on;
+    auto make = [](Solver &s) {
+        s.deduction_level_ = 2;
+        s.tell_equation(-1, row(3, {{1, 2}, {2, -1}}));
+        s.tell_lower_bound(1, 1, DNumber(0, 0));
+        s.tell_upper_bound(2, 1, DNumber(1, 0));
+        s.tell_lower_bound(3, 2, DNumber(1, 0));
+        s.tell_upper_bound(4, 2, DNumber(3, 0));
+        for (int c = 1; c <= 4; ++c) ASSERT_TRUE(s.push_constraint(c));
+    };
+    {
+        Solver s(false, 0);
+        make(s);
+        s.tell_upper_bound(5, 3, DNumber(1, 0));
+        s.tell_lower_bound(8, 3, DNumber(2, 0));
+        ASSERT_TRUE(s.push_constraint(8));
+        ASSERT_TRUE(s.initialize());
+        EXPECT_FALSE(s.try_range_implications(3));
+        EXPECT_TRUE(s.in_conflict());
+        EXPECT_EQ(s.conflict_set_, (std::vector<int>{2, 3, 8}));
+        EXPECT_EQ(s.num_implied_, 0u);
+    }
+    // x3 != -5 lies below L = -3: implied once x3 >= -3 is asserted, not
+    // while x3 has no lower bound (L would be above it).
+    for (bool bounded : {false, true}) {
+        SCOPED_TRACE(bounded);
+        Solver s(false, 0);
+        make(s);
+        // Told after the bound, so that the push does not imply it first.
+        if (bounded) {
+            s.tell_lower_bound(8, 3, DNumber(-3, 0));
+            ASSERT_TRUE(s.push_constraint(8));
+        }
+        s.tell_diseq_bound(5, 3, DNumber(-5, 0));
+        ASSERT_TRUE(s.initialize());
+        ASSERT_TRUE(s.try_range_implications(3));
+        ASSERT_EQ(s.num_implied_, bounded ? 1u : 0u);
+        if (bounded) {
+            EXPECT_EQ(s.implied_[0].first, 5);
+            EXPECT_EQ(s.implied_[0].second.reason, (std::vector<int>{1, 4}));
+        }
+    }
+}
+
 // Random bound sets over rows of three variables, pushed, checked and popped
 // in stack order.
 TEST(LaSolver, RandomBoundSetsAgreeWithFourierMotzkin)
@@ -792,7 +841,7 @@ TEST(LaSolver, RandomBoundSetsAgreeWithFourierMotzkin)
         bool proofs = rng() % 4 == 0;
         Solver s(proofs, 0);
         s.deduction_level_ = rng() % 3;
-        if (rng() % 3 == 0) s.pivoting_threshold_ = 1 + rng() % 3;
+        if (rng() % 3 == 0) s.pivoting_greedy_threshold_ = 1 + rng() % 3;
         std::vector<std::map<int, QNumber>> defs(nbase + nrows + 1);
         for (int v = 1; v <= nbase; ++v) defs[v][v] = QNumber(1L);
         for (int j = 0; j < nrows; ++j) {
@@ -841,7 +890,7 @@ TEST(LaSolver, RandomBoundSetsAgreeWithFourierMotzkin)
                 ++unsat;
                 ASSERT_FALSE(lraref::satisfiable(active)) << "round " << round;
                 std::vector<lraref::Constraint> core;
-                for (int p : s.conflict_) {
+                for (int p : s.conflict_set_) {
                     ASSERT_TRUE(std::find(pushed.begin(), pushed.end(), p) != pushed.end()) << "round " << round;
                     core.push_back(ref[p]);
                 }
@@ -870,7 +919,7 @@ TEST(LaSolver, RandomBoundSetsAgreeWithFourierMotzkin)
                 ++unsat;
                 ASSERT_FALSE(lraref::satisfiable(active)) << "round " << round;
                 std::vector<lraref::Constraint> core;
-                for (int p : s.conflict_) core.push_back(ref[p]);
+                for (int p : s.conflict_set_) core.push_back(ref[p]);
                 ASSERT_FALSE(lraref::satisfiable(core)) << "round " << round;
                 ok = false;
             }
