@@ -573,6 +573,55 @@ TEST(LaSolver, ModelTemporaryBoundsAndDeltaHook)
     }
 }
 
+// The side search of the disequalities: the margin from the equations'
+// delta parts, the side tried first, a first side that tightens nothing,
+// and a second disequality that fails on both sides under the first one's
+// first side, so that the first one turns to its other side.
+TEST(LaSolver, DisequalitySidesAreSearchedWithBacktracking)
+{
+    InvariantChecks on;
+    std::vector<int> out;
+    {
+        // x2 = 3 delta and x3 = -delta/4 give the margin delta/8 (3 is not
+        // below 1; x1 = 0 has no delta part).
+        Solver s(false, 0);
+        s.tell_lower_bound(1, 1, DNumber(0, 0));
+        s.tell_upper_bound(2, 1, DNumber(10, 0));
+        s.tell_equal_bound(3, 2, DNumber(QNumber(0L), QNumber(3L)));
+        s.tell_equal_bound(4, 3, DNumber(QNumber(0L), QNumber(-1L, 4L)));
+        s.tell_diseq_bound(5, 1, DNumber(0, 0));
+        for (int c = 1; c <= 5; ++c) ASSERT_TRUE(s.push_constraint(c));
+        ASSERT_TRUE(s.check(true));
+        std::vector<Equation> eqs(3);
+        for (int v = 1; v <= 3; ++v) eqs[v - 1].add_var(QNumber(1L), v);
+        s.deduction_level_ = 2;
+        s.adjust_model_for_disequalities(eqs, out);
+        EXPECT_EQ(s.deduction_level_, 2);
+        EXPECT_EQ(out, std::vector<int>{1});
+        EXPECT_EQ(s.bounds(1).lower().to_str(), "<0,1/8>");
+        EXPECT_EQ(s.current_value(1).to_str(), "<0,1/8>");
+    }
+    {
+        // x1 in [-delta, delta], x1 != 0 and x1 != delta, x1 at 0: x1 >= delta
+        // holds, but then x1 != delta has no side; x1 <= -delta is taken
+        // instead, and x1 <= 0 tightens nothing for the second one.
+        Solver s(false, 0);
+        s.tell_lower_bound(1, 1, DNumber(0, -1));
+        s.tell_upper_bound(2, 1, DNumber(0, 1));
+        s.tell_diseq_bound(3, 1, DNumber(0, 0));
+        s.tell_diseq_bound(4, 1, DNumber(0, 1));
+        for (int c = 1; c <= 4; ++c) ASSERT_TRUE(s.push_constraint(c));
+        ASSERT_TRUE(s.check(true));
+        size_t height = s.bounds(1).height();
+        out.clear();
+        s.adjust_model_for_disequalities(out, DNumber(0, 1));
+        EXPECT_EQ(out, std::vector<int>{1});
+        EXPECT_EQ(s.bounds(1).height(), height + 1);
+        EXPECT_EQ(s.bounds(1).upper().to_str(), "<0,-1>");
+        EXPECT_EQ(s.current_value(1).to_str(), "<0,-1>");
+    }
+}
+
 // x3 = x1 + x2 <= 1/2 with x1 integral in [0, 2], x2 rational in [-5, 0],
 // and x3 != 0 at x1 = x2 = 0: the check that leaves the disequality to the model
 // (as after an integral assignment) lets building the model meet it. The
