@@ -377,6 +377,47 @@ TEST_F(DirectLa, FalseInterfaceEqualityIsExplainedWithItsProof)
     EXPECT_TRUE(la.check(true));
 }
 
+// How an equality is told: split (only its positive literal has a
+// constraint: by default, and over the integers while the integer layer is
+// on), or mapped both ways (plain, or deferred as a candidate); an atom
+// without variables is still told and waits as a unit lemma.
+TEST_F(DirectLa, EqualitiesAreSplitOrMappedBothWays)
+{
+    const Term_ *n = mgr.make_constant(mgr.make_symbol("n", mgr.int_type));
+    struct Case {
+        bool split_rat_eq, laz_enabled, integer, negation_mapped;
+    } cases[] = {
+        {true, true, false, false},
+        {false, false, false, true},
+        {false, false, true, true},
+        {false, true, true, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.split_rat_eq << c.laz_enabled << c.integer);
+        Configuration conf;
+        conf.theory.la.split_rat_eq = c.split_rat_eq;
+        conf.theory.la.laz_enabled = c.laz_enabled;
+        LaSolverInterface la(&conf.theory.la, &mgr);
+        const Term_ *eq = c.integer ? mgr.make_equal(n, mgr.make_number(2)) : mgr.make_equal(x, mgr.make_number(2));
+        ASSERT_TRUE(la.tell_atom(eq).own);
+        EXPECT_NE(la.mapper().lit_to_constraint(TheoryLit(eq, false)), 0);
+        EXPECT_EQ(la.mapper().lit_to_constraint(TheoryLit(eq, true)) != 0, c.negation_mapped);
+        la.retract_atom(eq);
+        EXPECT_EQ(la.mapper().next_constr_, 1);
+    }
+    mgr.simplification_enabled = false;
+    LaSolverInterface la(&cfg.theory.la, &mgr);
+    const Term_ *no_vars = mgr.make_leq(mgr.make_number(2), mgr.make_number(1));
+    ASSERT_TRUE(la.tell_atom(no_vars).own);
+    EXPECT_NE(la.mapper().lit_to_constraint(TheoryLit(no_vars, true)), 0);
+    la.push_backtrack_point();
+    ASSERT_TRUE(la.check(true));
+    ASSERT_TRUE(la.has_lemmas());
+    std::vector<TheoryLit> lemma;
+    la.get_lemma(lemma);
+    EXPECT_EQ(lemma, (std::vector<TheoryLit>{TheoryLit(no_vars, true)}));
+}
+
 // No difference-logic engine is attached by default: difference
 // constraints go to the simplex like any other.
 TEST_F(DirectLa, DifferenceConstraintsGoToTheSimplex)
