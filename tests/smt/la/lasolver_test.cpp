@@ -131,6 +131,53 @@ TEST(LaSolver, GreedyAndBlandChoices)
     }
 }
 
+// The choice of the violated basic variable on its own: greedy takes the
+// shortest row, then the smaller violation, then the smaller variable, and
+// drops candidates that lie within their bounds; the smallest-index rule
+// (iteration 20, the default threshold) takes the smallest violated one and
+// keeps the candidates within bounds.
+TEST(LaSolver, ViolatedBasicChoice)
+{
+    struct Case {
+        const char *what;
+        size_t len7;  // entries of x7's row (x4 = x1 + x2 has 3)
+        long lower7;  // x7 >= lower7 / 2 (x4 >= 1)
+        int greedy, bland;
+    } cases[] = {
+        {"a shorter row wins over a smaller number", 2, 2, 7, 4},
+        {"equal rows: the smaller violation", 3, 1, 7, 4},
+        {"equal rows and violations: the smaller variable", 3, 2, 4, 4},
+        {"a longer row loses", 5, 1, 4, 4},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        for (uint64_t iteration : {uint64_t(1), uint64_t(20)}) {
+            Solver s(false, 0);
+            s.remove_unconstrained_vars_ = false;
+            s.tell_equation(-1, row(4, {{1, 1}, {2, 1}}));
+            std::vector<std::pair<int, long>> r7{{1, 1}, {2, -1}, {5, 1}, {6, 1}};
+            r7.resize(c.len7 - 1);
+            s.tell_equation(-2, row(7, r7));
+            // x3 is within its bounds: a candidate the greedy scan drops.
+            s.tell_equation(-3, row(3, {{5, 1}}));
+            s.tell_lower_bound(1, 4, DNumber(1, 0));
+            s.tell_lower_bound(2, 7, DNumber(QNumber(c.lower7, 2L), QNumber(0L)));
+            ASSERT_TRUE(s.push_constraint(1) && s.push_constraint(2));
+            ASSERT_EQ(s.tableau().row(7).size(), c.len7);
+            s.violated_.insert(3);
+            EXPECT_EQ(s.get_violating_basic(s.cur_beta_, iteration), iteration == 1 ? c.greedy : c.bland);
+            EXPECT_EQ(s.violated_.contains(3), iteration != 1);
+            if (c.len7 != 3 || iteration != 1) continue;
+            // Updating x1 to its own value changes nothing, but lists the
+            // rows of its column and x1 as changed and files each row again.
+            s.changed_vars_.clear();
+            s.update(1, DNumber(s.current_value(1)), s.cur_beta_);
+            EXPECT_EQ(s.changed_vars_, (std::vector<int>{4, 7, 1}));
+            EXPECT_TRUE(s.violated_.contains(4) && s.violated_.contains(7));
+        }
+    }
+}
+
 // The optimiser hooks reach a derived solver: its should_add_to_conflict
 // decides which non-basic variables of a conflict row are listed.
 TEST(LaSolver, HooksOfADerivedSolverAreCalled)
