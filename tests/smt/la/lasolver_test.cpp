@@ -874,6 +874,15 @@ TEST(LaSolver, RangeImplicationsOfARow)
     for (size_t i = 0; i < s.num_implied_; ++i) implied.push_back(s.implied_[i].first);
     EXPECT_EQ(implied, (std::vector<int>{5, 6}));
     EXPECT_EQ(sorted(s.implied_[0].second.reason), (std::vector<int>{2, 3}));
+    // Implied once: a second pass adds nothing; the pop of the last bound
+    // withdraws both, and the bound pushed again implies them again.
+    ASSERT_TRUE(s.try_range_implications(3));
+    EXPECT_EQ(s.num_implied_, 2u);
+    EXPECT_EQ(s.pop_constraint(), 4);
+    EXPECT_EQ(s.num_implied_, 0u);
+    ASSERT_TRUE(s.push_constraint(4));
+    ASSERT_TRUE(s.try_range_implications(3));
+    EXPECT_EQ(s.num_implied_, 2u);
 }
 
 // The same row with an asserted bound of x3 that its range contradicts
