@@ -377,6 +377,35 @@ TEST_F(DirectLa, FalseInterfaceEqualityIsExplainedWithItsProof)
     EXPECT_TRUE(la.check(true));
 }
 
+// Assumptions that assert nothing: the negation of a split equality (its
+// split lemma stands for it) and an interface equality while no told atom
+// has an alien variable; cancelling to the current level keeps what was
+// pushed, backtracking below it takes it off.
+TEST_F(DirectLa, AssumptionsThatAssertNothing)
+{
+    LaSolverInterface la(&cfg.theory.la, &mgr);
+    const Term_ *y = mgr.make_constant(mgr.make_symbol("y", mgr.real_type));
+    const Term_ *eq = mgr.make_equal(x, y);
+    const Term_ *le = mgr.make_leq(x, mgr.make_number(3));
+    ASSERT_TRUE(la.tell_atom(eq).own);
+    ASSERT_TRUE(la.tell_atom(le).own);
+    la.push_backtrack_point();
+    la.new_decision_level();
+    ASSERT_TRUE(la.assume(TheoryLit(le, false)));
+    ASSERT_TRUE(la.assume(TheoryLit(eq, true)));
+    EXPECT_EQ(la.la_solver()->constraint_stack_size(), 1u);
+    ASSERT_TRUE(la.check(true));
+    int next = la.mapper().next_constr_;
+    TheoryEq te(x, y);
+    EXPECT_TRUE(la.assume(&te));
+    EXPECT_EQ(la.mapper().next_constr_, next);
+    EXPECT_EQ(la.la_solver()->constraint_stack_size(), 1u);
+    la.cancel_until(1);
+    EXPECT_EQ(la.la_solver()->constraint_stack_size(), 1u);
+    la.cancel_until(0);
+    EXPECT_EQ(la.la_solver()->constraint_stack_size(), 0u);
+}
+
 // How an equality is told: split (only its positive literal has a
 // constraint: by default, and over the integers while the integer layer is
 // on), or mapped both ways (plain, or deferred as a candidate); an atom
