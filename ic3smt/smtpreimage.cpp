@@ -58,7 +58,7 @@ public:
     FMElimTerminationTest(const existelim::FMElim *fm, uint64_t limit) : fm_(fm), limit_(limit) {}
     void operator()() const override
     {
-        if (fm_->current_solver && fm_->current_solver->num_pivots_ > limit_) {
+        if (fm_->current_solver && static_cast<uint64_t>(fm_->current_solver->num_pivots_) > limit_) {
             terminated_ = true;
             throw TerminationTest::terminated("", true);
         }

@@ -220,12 +220,6 @@ private:
     // Per registered interface equality: bit 0 active, constraint above.
     hsh::HashMap<const TheoryEq *, uint64_t, TeqHash, TheoryEq_eq> teq_info_;
     hsh::HashMap<int, TheoryEq *> teq_of_constr_;
-    // Made on the first interpolation, splitting or export request and
-    // kept: fake constraints and variables must stay valid across the
-    // lemmas of one interpolant.
-    la::Interpolator *interpolator();
-    std::unique_ptr<la::LaItpMapper> itp_mapper_;
-    std::unique_ptr<la::Interpolator> interpolator_;
     hsh::HashSet<int> atom_teq_constrs_;
     TheoryEq *conflict_teq_ = nullptr;
     bool has_alien_atoms_ = false;
@@ -245,6 +239,12 @@ private:
     uint64_t int_attempts_ = 0;
     hsh::HashSet<TheoryLit, la::TheoryLitHash> split_atoms_;
     hsh::HashSet<const Term_ *> interface_terms_;
+    // Made on the first interpolation, splitting or export request and
+    // kept: fake constraints and variables must stay valid across the
+    // lemmas of one interpolant.
+    la::Interpolator *interpolator();
+    std::unique_ptr<la::LaItpMapper> itp_mapper_;
+    std::unique_ptr<la::Interpolator> interpolator_;
     dl::Solver *dl_solver_ = nullptr;
     // The sort of the variables the difference-logic engine has seen: 0 none
     // yet, 1 integer, 2 real. The engine's nodes share one origin, so a

@@ -504,7 +504,7 @@ void LaSolverInterface::get_conflict(std::vector<TheoryLit> &out)
         src = "Z";
         if (proofs) proof_ = laz_solver_->get_conflict_proof();
     } else {
-        cs.swap(la_solver_->conflict_);
+        cs.swap(la_solver_->conflict_set_);
         if (proofs) proof_ = la_solver_->get_conflict_proof();
     }
     out.clear();
@@ -542,7 +542,7 @@ TheoryLit LaSolverInterface::get_next_implied()
     last_implied_dl_ = false;
     if (la_solver_->next_implied_ < la_solver_->num_implied_) {
         int c = la_solver_->implied_[la_solver_->next_implied_++].first;
-        if (la_solver_->verbosity_ > 0) std::printf("LA - get_next_implied: %d\n", c);
+        if (la_solver_->debug_level_ > 0) std::printf("LA - get_next_implied: %d\n", c);
         last_implied_ = c;
         if (c != 0) {
             TheoryLit l = mapper_.constraint_to_lit(c);
@@ -588,7 +588,7 @@ bool LaSolverInterface::get_explanation(TheoryLit l, bool force, std::vector<The
                 found = true;
             }
         }
-        if (la_solver_->verbosity_ > 0) {
+        if (la_solver_->debug_level_ > 0) {
             std::printf("LA - get_explanation: ");
             for (int r : e.reasons) std::printf("%d ", r);
             std::printf("-> %d\n", c);

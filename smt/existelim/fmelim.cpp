@@ -337,7 +337,7 @@ void FMElim::project(const std::vector<TheoryLit> &model, std::vector<TheoryLit>
 
     la::Solver simplex(false, 0);
     simplex.deduction_level_ = 0;
-    simplex.eliminate_unconstrained_ = false;
+    simplex.remove_unconstrained_vars_ = false;
     simplex.initialize();
     la::ConstraintMapper cmapper(&mapper);
     current_solver = &simplex;
@@ -492,7 +492,7 @@ void FMElim::project(const std::vector<TheoryLit> &model, std::vector<TheoryLit>
                 fresh.push_back(r);
                 if (!push_and_check(simplex, b)) {
                     std::cout << "ERROR, UNSAT! Conflict set is: ";
-                    std::vector<int> cs = simplex.conflict_;
+                    std::vector<int> cs = simplex.conflict_set_;
                     trux::sortimpl::sort(cs.data(), cs.size(), [](const auto &x, const auto &y) { return x < y; });
                     for (int k : cs) std::cout << k << " ";
                     std::cout << std::endl;

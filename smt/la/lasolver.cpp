@@ -19,19 +19,19 @@ bool Solver::check_invariants_enabled = std::getenv("TRUX_LA_CHECK") != nullptr;
 bool Solver::check_invariants_enabled = true;
 #endif
 
-Solver::Solver(bool proofs, int verbosity) : verbosity_(verbosity), tableau_(verbosity), proofs_enabled_(proofs) {}
+Solver::Solver(bool proofs, int verbosity) : debug_level_(verbosity), tableau_(verbosity), proofs_enabled_(proofs) {}
 
 Solver::~Solver()
 {
     if (!proofs_enabled_) return;
     proof::release(conflict_proof_);
-    for (auto it = hyp_cache_.begin(); it != hyp_cache_.end(); ++it) proof::release(it->second);
-    for (auto &p : implied_proofs_) proof::release(p.second);
+    for (auto it = hyp_proofs_.begin(); it != hyp_proofs_.end(); ++it) proof::release(it->second);
+    for (auto &p : impl_proofs_) proof::release(p.second);
 }
 
 void Solver::tell_equation(int id, const Equation &row)
 {
-    if (verbosity_ > 0) std::printf("LA - tell_equation: %d, %s\n", id, row.to_str().c_str());
+    if (debug_level_ > 0) std::printf("LA - tell_equation: %d, %s\n", id, row.to_str().c_str());
     if (in_conflict_) return;
     if (is_told_equation(id)) return;
     told_equations_.insert(id);
@@ -79,18 +79,18 @@ void Solver::retract_bound(int c)
                 cur_beta_[y] = eval_equation(row, cur_beta_, true);
                 saved_beta_[y] = eval_equation(row, saved_beta_, true);
                 const DNumber &sv = saved_beta_[y];
-                if (values_integral_ && (!sv.delta_part().is_zero() || !sv.value_part().is_integer()))
-                    values_integral_ = false;
-                if (!within_bounds(y, cur_beta_[y])) violation_candidates_.insert(y);
+                if (beta_integral_ && (!sv.delta_part().is_zero() || !sv.value_part().is_integer()))
+                    beta_integral_ = false;
+                if (!within_bounds(y, cur_beta_[y])) violated_.insert(y);
             }
         }
     }
     constraints_.erase(c);
     if (proofs_enabled_) {
-        auto h = hyp_cache_.find(c);
-        if (h != hyp_cache_.end()) {
+        auto h = hyp_proofs_.find(c);
+        if (h != hyp_proofs_.end()) {
             LaHyp *p = h->second;
-            hyp_cache_.erase(c);
+            hyp_proofs_.erase(c);
             proof::release(p);
         }
     }
@@ -103,7 +103,7 @@ void Solver::retract_equation(int id, int x)
     if (check_invariants_enabled) told_rows_.erase(-id);
     saved_beta_[x] = DNumber(0, 0);
     cur_beta_[x] = DNumber(0, 0);
-    violation_candidates_.erase(x);
+    violated_.erase(x);
     paranoid("retract_equation", false);
 }
 
@@ -118,7 +118,7 @@ void Solver::forget_variable(int x)
     }
     if (saved_beta_.has(x) && !saved_beta_.get(x).is_zero())
         saved_beta_[x] = DNumber(0, 0);
-    violation_candidates_.erase(x);
+    violated_.erase(x);
     if (changed)
         clear_abstract_value_cache();
 }
@@ -130,20 +130,20 @@ bool Solver::initialize()
     if (!tableau_.check()) return false;
     std::vector<int> all = tableau_.get_all_variables();
     size_t n = all.size() + 1;
-    var_bounds_.resize(n);
+    var_bounds.resize(n);
     cur_beta_.resize(n);
     saved_beta_.resize(n);
     VarSet unconstrained;
-    if (eliminate_unconstrained_) {
+    if (remove_unconstrained_vars_) {
         for (int v : all) {
             if (!var_constraints_.has(v) || var_constraints_.get(v).empty()) {
-                if (verbosity_ > 0) std::printf("LA - removing unconstrained var %d\n", v);
+                if (debug_level_ > 0) std::printf("LA - removing unconstrained var %d\n", v);
                 unconstrained.insert(v);
             }
         }
     }
     uint64_t m = all.size() > unconstrained.size() ? all.size() - unconstrained.size() : 0;
-    auto_pivoting_threshold_ = std::max<uint64_t>(20, m);
+    default_greedy_threshold_ = std::max<uint64_t>(20, m);
     tableau_.eliminate_variables(unconstrained);
     // Basic variables start at the value of their rows (all values are 0
     // here, so every row evaluates to 0) and within their (absent) bounds.
@@ -157,14 +157,14 @@ LaHyp *Solver::get_or_create_hyp_proof(int c, bool lower_side)
     int kind = rc != constraints_.end() ? rc->second.kind() : RangeConstraint::LOWER;
     bool two_sided = kind == RangeConstraint::EQUAL || kind == RangeConstraint::DISEQ;
     int key = two_sided && lower_side ? -c : c;
-    auto it = hyp_cache_.find(key);
-    if (it != hyp_cache_.end()) {
+    auto it = hyp_proofs_.find(key);
+    if (it != hyp_proofs_.end()) {
         proof::share(it->second);
         return it->second;
     }
     signed char side = two_sided ? (lower_side ? 1 : -1) : 0;
     LaHyp *h = new LaHyp(c, side);
-    hyp_cache_[key] = h;
+    hyp_proofs_[key] = h;
     proof::share(h);
     return h;
 }
@@ -177,10 +177,10 @@ proof::Proof *Solver::get_conflict_proof()
 proof::Proof *Solver::get_implication_proof(int c)
 {
     if (c < 0) {
-        if (next_implied_ == 0 || next_implied_ - 1 >= implied_proofs_.size()) return nullptr;
-        return proof::share(implied_proofs_[next_implied_ - 1].second);
+        if (next_implied_ == 0 || next_implied_ - 1 >= impl_proofs_.size()) return nullptr;
+        return proof::share(impl_proofs_[next_implied_ - 1].second);
     }
-    for (auto &p : implied_proofs_) {
+    for (auto &p : impl_proofs_) {
         if (p.first == c) return proof::share(p.second);
     }
     return nullptr;
@@ -198,7 +198,7 @@ std::vector<int> Solver::get_constraints_on_stack() const
 
 bool Solver::within_bounds(int x, const DNumber &v)
 {
-    const VariableBounds &b = var_bounds_[x];
+    const VariableBounds &b = var_bounds[x];
     return cmp(v, b.lower(), true) >= 0 && cmp(v, b.upper(), true) <= 0;
 }
 

@@ -6,7 +6,7 @@
 //
 // Invariants: non-basic variables lie within their bounds; basic variables
 // equal the value of their row, and one outside its bounds is a member of
-// violation_candidates_. A successful check leaves no violated variable and saves the
+// violated_. A successful check leaves no violated variable and saves the
 // changed values; a failed one restores them from the last saved ones.
 //
 // Constraint life: told (do_tell_bound / tell_equation) -> pushed (bound on
@@ -70,7 +70,7 @@ class Solver {
 public:
     struct ImplInfo {
         std::vector<int> reason;
-        uint64_t depth = 0;
+        uint64_t level = 0;
     };
     typedef VarMap<DNumber, true, false> Assignment;
     // Random-access iterator over the constraint stack, bottom first; it
@@ -211,10 +211,10 @@ public:
     stack_iterator constraint_stack_end() const { return stack_iterator(constraint_stack_.end()); }
     size_t constraint_stack_size() const { return constraint_stack_.size(); }
     std::vector<int> get_constraints_on_stack() const;
-    void get_lower_bound(int var, DNumber *out) { *out = var_bounds_[var].lower(); }
-    void get_upper_bound(int var, DNumber *out) { *out = var_bounds_[var].upper(); }
-    const VariableBounds &bounds(int var) { return var_bounds_[var]; }
-    bool knows_var(int var) const { return var > 0 && static_cast<size_t>(var) < var_bounds_.size(); }
+    void get_lower_bound(int var, DNumber *out) { *out = var_bounds[var].lower(); }
+    void get_upper_bound(int var, DNumber *out) { *out = var_bounds[var].upper(); }
+    const VariableBounds &bounds(int var) { return var_bounds[var]; }
+    bool knows_var(int var) const { return var > 0 && static_cast<size_t>(var) < var_bounds.size(); }
     LaHyp *get_or_create_hyp_proof(int c, bool lower_side);
     proof::Proof *get_conflict_proof();
     proof::Proof *get_implication_proof(int c);
@@ -246,25 +246,25 @@ private:
 
 public:
     // The state, in one record. The owners write deduction_level_,
-    // pivoting_threshold_, eliminate_unconstrained_ (before initialisation),
+    // pivoting_greedy_threshold_, remove_unconstrained_vars_ (before initialisation),
     // termination_test_ and proofs_enabled_ directly; the theory solver and
     // the integer layer read the conflict, the implications, the
     // disequalities and the interface variables.
-    int verbosity_;
-    VarMap<VariableBounds, true, false> var_bounds_;
+    int debug_level_;
+    VarMap<VariableBounds, true, false> var_bounds;
     Assignment saved_beta_;
     Assignment cur_beta_;
     std::vector<int> changed_vars_;
-    bool values_integral_ = true;
+    bool beta_integral_ = true;
     Tableau tableau_;
     bool initialized_ = false;
     bool in_conflict_ = false;
     int deduction_level_ = 0;
     // Iterations after which the check switches to Bland's rule; 0: use
-    // auto_pivoting_threshold_.
-    uint64_t pivoting_threshold_ = 0;
-    uint64_t auto_pivoting_threshold_ = 20;
-    std::vector<int> conflict_;
+    // default_greedy_threshold_.
+    uint64_t pivoting_greedy_threshold_ = 0;
+    uint64_t default_greedy_threshold_ = 20;
+    std::vector<int> conflict_set_;
     hsh::HashSet<int> told_equations_;
     hsh::HashMap<int, RangeConstraint> constraints_;
     // (constraint index or equation id, variable whose bound stack got an
@@ -278,26 +278,28 @@ public:
     size_t next_implied_ = 0;
     size_t num_implied_ = 0;
     VarSet reason_vars_;
-    VarSet range_check_vars_;
+    VarSet touched_vars_;
     hsh::HashMap<int, QNumber> model_values_;
-    uint64_t num_pivots_ = 0;
-    VarSparseSet violation_candidates_;
-    QNumber pivot_ratio_;
-    bool eliminate_unconstrained_ = true;
+    int32_t num_pivots_ = 0;
+    VarSparseSet violated_;
+    QNumber inv_coeff_;
+    bool remove_unconstrained_vars_ = true;
     VarSet interface_vars_;
     bool proofs_enabled_;
     // Hypothesis nodes by key: c for a one-sided bound and for the upper
     // half of an equality or disequality, -c for its lower half.
-    hsh::HashMap<int, LaHyp *> hyp_cache_;
-    std::vector<std::pair<int, proof::Proof *>> implied_proofs_;
+    hsh::HashMap<int, LaHyp *> hyp_proofs_;
+    std::vector<std::pair<int, proof::Proof *>> impl_proofs_;
     proof::Proof *conflict_proof_ = nullptr;
     hsh::HashMap<int, DNumber> abstract_values_;
     const TerminationTest *termination_test_ = nullptr;
-    std::vector<int> scratch_vars_;
+    std::vector<int> satisfied_buf_;
+    // Storage swapped with the candidates' vector by the greedy scan.
+    std::vector<int> violated_rest_;
     // Variables given a temporary bound by the disequality adjustment: one
     // vector for build_model, one for the argument-less adjustment.
     std::vector<int> model_adjusted_vars_;
-    std::vector<int> adjusted_vars_;
+    std::vector<int> diseq_adjusted_vars_;
 
 private:
     // Told rows by equation id (for the invariant check only).

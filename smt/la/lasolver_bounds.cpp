@@ -38,10 +38,10 @@ bool Solver::push_upper_bound(int c, const DNumber *p, bool temporary)
     RangeConstraint &r = constraints_[c];
     int x = r.var;
     r.flags &= static_cast<uint8_t>(~RangeConstraint::FLAG_INACTIVE);
-    if (verbosity_ == 1) std::printf("LA - push_upper_bound: %d\n", c);
+    if (debug_level_ == 1) std::printf("LA - push_upper_bound: %d\n", c);
     const DNumber u = p ? *p : r.bound;
-    VariableBounds &vb = var_bounds_[x];
-    if (verbosity_ > 1)
+    VariableBounds &vb = var_bounds[x];
+    if (debug_level_ > 1)
         std::printf("LA - push_upper_bound: %d, var: %d, bound: %s, old: %s, value: %s\n", c, x, r.bound.to_str().c_str(),
                     vb.upper().to_str().c_str(), cur_beta_[x].to_str().c_str());
     if (deduction_level_ != 0 && (r.flags & RangeConstraint::FLAG_IMPLIED)) {
@@ -55,13 +55,13 @@ bool Solver::push_upper_bound(int c, const DNumber *p, bool temporary)
     if (cmp(u, vb.lower(), true) < 0) {
         in_conflict_ = true;
         int lc = vb.lower_constraint();
-        if (verbosity_ > 1)
+        if (debug_level_ > 1)
             std::printf("LA - push_upper_bound: conflict!\nvar: %d, c: %s, constraint_index: %d\n         l: %s, stored "
                         "constraint_index: %d\n",
                         x, u.to_str().c_str(), c, vb.lower().to_str().c_str(), lc);
-        conflict_.clear();
-        conflict_.push_back(lc);
-        conflict_.push_back(c);
+        conflict_set_.clear();
+        conflict_set_.push_back(lc);
+        conflict_set_.push_back(c);
         if (proofs_enabled_) {
             proof::release(conflict_proof_);
             conflict_proof_ =
@@ -75,7 +75,7 @@ bool Solver::push_upper_bound(int c, const DNumber *p, bool temporary)
     bool moved = false;
     if (cmp(cur_beta_[x], u, true) > 0) {
         if (tableau_.is_basic(x)) {
-            violation_candidates_.insert(x);
+            violated_.insert(x);
         } else {
             update(x, u, cur_beta_);
             moved = true;
@@ -84,7 +84,7 @@ bool Solver::push_upper_bound(int c, const DNumber *p, bool temporary)
     record(c, x, temporary);
     if (deduction_level_ == 0) return true;
     try_trivial_implications(c, constraints_[c], true);
-    if (moved && deduction_level_ >= 2) range_check_vars_.insert(tableau_.basics_of_begin(x), tableau_.basics_of_end(x));
+    if (moved && deduction_level_ >= 2) touched_vars_.insert(tableau_.basics_of_begin(x), tableau_.basics_of_end(x));
     return true;
 }
 
@@ -97,10 +97,10 @@ bool Solver::push_lower_bound(int c, const DNumber *p, bool temporary)
     RangeConstraint &r = constraints_[c];
     int x = r.var;
     r.flags &= static_cast<uint8_t>(~RangeConstraint::FLAG_INACTIVE);
-    if (verbosity_ == 1) std::printf("LA - push_lower_bound: %d\n", c);
+    if (debug_level_ == 1) std::printf("LA - push_lower_bound: %d\n", c);
     const DNumber l = p ? *p : r.bound;
-    VariableBounds &vb = var_bounds_[x];
-    if (verbosity_ > 1)
+    VariableBounds &vb = var_bounds[x];
+    if (debug_level_ > 1)
         std::printf("LA - push_lower_bound: %d, var: %d, bound: %s, old: %s, value: %s\n", c, x, r.bound.to_str().c_str(),
                     vb.lower().to_str().c_str(), cur_beta_[x].to_str().c_str());
     if (deduction_level_ != 0 && (r.flags & RangeConstraint::FLAG_IMPLIED)) {
@@ -114,13 +114,13 @@ bool Solver::push_lower_bound(int c, const DNumber *p, bool temporary)
     if (cmp(l, vb.upper(), true) > 0) {
         in_conflict_ = true;
         int uc = vb.upper_constraint();
-        if (verbosity_ > 1)
+        if (debug_level_ > 1)
             std::printf("LA - push_lower_bound: conflict!\nvar: %d, c: %s, constraint_index: %d\n         l: %s, stored "
                         "constraint_index: %d\n",
                         x, l.to_str().c_str(), c, vb.upper().to_str().c_str(), uc);
-        conflict_.clear();
-        conflict_.push_back(uc);
-        conflict_.push_back(c);
+        conflict_set_.clear();
+        conflict_set_.push_back(uc);
+        conflict_set_.push_back(c);
         if (proofs_enabled_) {
             proof::release(conflict_proof_);
             conflict_proof_ =
@@ -134,7 +134,7 @@ bool Solver::push_lower_bound(int c, const DNumber *p, bool temporary)
     bool moved = false;
     if (cmp(cur_beta_[x], l, true) < 0) {
         if (tableau_.is_basic(x)) {
-            violation_candidates_.insert(x);
+            violated_.insert(x);
         } else {
             update(x, l, cur_beta_);
             moved = true;
@@ -143,7 +143,7 @@ bool Solver::push_lower_bound(int c, const DNumber *p, bool temporary)
     record(c, x, temporary);
     if (deduction_level_ == 0) return true;
     try_trivial_implications(c, constraints_[c], false);
-    if (moved && deduction_level_ >= 2) range_check_vars_.insert(tableau_.basics_of_begin(x), tableau_.basics_of_end(x));
+    if (moved && deduction_level_ >= 2) touched_vars_.insert(tableau_.basics_of_begin(x), tableau_.basics_of_end(x));
     return true;
 }
 
@@ -156,7 +156,7 @@ bool Solver::push_equal_bound(int c)
 
 bool Solver::push_diseq_bound(int c)
 {
-    if (verbosity_ > 0) std::printf("LA- push_diseq_bound: %d\n", c);
+    if (debug_level_ > 0) std::printf("LA- push_diseq_bound: %d\n", c);
     constraint_stack_.emplace_back(c, -1);
     diseqs_.push_back(c);
     return !in_conflict_;
@@ -164,7 +164,7 @@ bool Solver::push_diseq_bound(int c)
 
 void Solver::add_equation(int id)
 {
-    if (verbosity_ > 0) std::printf("LA - add_equation: %d\n", id);
+    if (debug_level_ > 0) std::printf("LA - add_equation: %d\n", id);
     constraint_stack_.emplace_back(id, -1);
 }
 
@@ -172,7 +172,7 @@ int Solver::pop_constraint()
 {
     auto pop_elements = [this](int c, int v) {
         if (v <= 0) return;
-        VariableBounds &vb = var_bounds_[v];
+        VariableBounds &vb = var_bounds[v];
         while (vb.height() > 1) {
             int top = vb.top().constraint;
             vb.pop();
@@ -181,7 +181,7 @@ int Solver::pop_constraint()
     };
     std::pair<int, int> e = constraint_stack_.back();
     int c = e.first;
-    if (verbosity_ > 0) std::printf("LA - pop_constraint: %d\n", c);
+    if (debug_level_ > 0) std::printf("LA - pop_constraint: %d\n", c);
     pop_elements(c, e.second);
     constraint_stack_.pop_back();
     if (!is_told_equation(c)) {
@@ -195,14 +195,14 @@ int Solver::pop_constraint()
         }
     }
     in_conflict_ = false;
-    while (num_implied_ > 0 && implied_[num_implied_ - 1].second.depth >= constraint_stack_.size()) {
+    while (num_implied_ > 0 && implied_[num_implied_ - 1].second.level >= constraint_stack_.size()) {
         int ic = implied_[num_implied_ - 1].first;
         auto rc = constraints_.find(ic);
         if (rc != constraints_.end()) rc->second.flags &= static_cast<uint8_t>(~RangeConstraint::FLAG_IMPLIED);
         --num_implied_;
-        if (proofs_enabled_ && !implied_proofs_.empty()) {
-            proof::release(implied_proofs_.back().second);
-            implied_proofs_.pop_back();
+        if (proofs_enabled_ && !impl_proofs_.empty()) {
+            proof::release(impl_proofs_.back().second);
+            impl_proofs_.pop_back();
         }
     }
     if (next_implied_ > num_implied_) next_implied_ = num_implied_;

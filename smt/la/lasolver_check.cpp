@@ -36,9 +36,9 @@ void Solver::save_or_restore(bool save)
     if (save) {
         for (int v : changed_vars_) {
             saved_beta_[v] = cur_beta_[v];
-            if (values_integral_) {
+            if (beta_integral_) {
                 const DNumber &s = saved_beta_[v];
-                if (!s.delta_part().is_zero() || !s.value_part().is_integer()) values_integral_ = false;
+                if (!s.delta_part().is_zero() || !s.value_part().is_integer()) beta_integral_ = false;
             }
         }
     } else {
@@ -55,7 +55,7 @@ bool Solver::check(bool approx)
     bool r = do_check(cur_beta_);
     if (r && !diseqs_.empty() && !approx) r = do_check_disequalities();
     if (r && deduction_level_ != 0) {
-        for (VarSet::iterator it = range_check_vars_.begin(); it != range_check_vars_.end(); ++it) {
+        for (VarSet::iterator it = touched_vars_.begin(); it != touched_vars_.end(); ++it) {
             int x = *it;
             if (!tableau_.is_basic(x)) continue;
             if (!try_range_implications(x)) {
@@ -66,7 +66,7 @@ bool Solver::check(bool approx)
     }
     save_or_restore(r);
     if (!r && !in_conflict_) in_conflict_ = true;
-    range_check_vars_.clear();
+    touched_vars_.clear();
     if (!approx && hooks_overridden()) additional_optimization_steps(r);
     if (r) paranoid("check", true);
     return r;
@@ -74,7 +74,7 @@ bool Solver::check(bool approx)
 
 bool Solver::do_check(Assignment &beta)
 {
-    if (verbosity_ > 0) std::printf("LA - check\n");
+    if (debug_level_ > 0) std::printf("LA - check\n");
     if (in_conflict_) return false;
     if (!initialized_ && !initialize()) {
         in_conflict_ = true;
@@ -87,7 +87,7 @@ bool Solver::do_check(Assignment &beta)
             in_conflict_ = false;
             return true;
         }
-        const VariableBounds &vb = var_bounds_[x];
+        const VariableBounds &vb = var_bounds[x];
         const DNumber v = beta[x];
         int n;
         DNumber target;
@@ -106,26 +106,26 @@ bool Solver::do_check(Assignment &beta)
             return false;
         }
         if (deduction_level_ >= 1) {
-            range_check_vars_.insert(n);
-            if (deduction_level_ >= 2) range_check_vars_.insert(tableau_.basics_of_begin(n), tableau_.basics_of_end(n));
+            touched_vars_.insert(n);
+            if (deduction_level_ >= 2) touched_vars_.insert(tableau_.basics_of_begin(n), tableau_.basics_of_end(n));
         }
         pivot_and_update(x, n, target, beta);
-        violation_candidates_.erase(x);
-        if (!within_bounds(n, beta[n])) violation_candidates_.insert(n);
+        violated_.erase(x);
+        if (!within_bounds(n, beta[n])) violated_.insert(n);
         paranoid("pivot", false);
     }
 }
 
 int Solver::get_violating_basic(Assignment &beta, uint64_t iteration)
 {
-    scratch_vars_.clear();
-    uint64_t threshold = pivoting_threshold_ ? pivoting_threshold_ : auto_pivoting_threshold_;
+    satisfied_buf_.clear();
+    uint64_t threshold = pivoting_greedy_threshold_ ? pivoting_greedy_threshold_ : default_greedy_threshold_;
     bool greedy = iteration < threshold;
     int chosen = -1;
     size_t chosen_len = 0;
     DNumber chosen_amount;
-    for (int x : violation_candidates_) {
-        const VariableBounds &vb = var_bounds_[x];
+    for (int x : violated_) {
+        const VariableBounds &vb = var_bounds[x];
         const DNumber &v = beta[x];
         bool below = cmp(v, vb.lower(), true) < 0;
         bool above = !below && cmp(v, vb.upper(), true) > 0;
@@ -137,7 +137,7 @@ int Solver::get_violating_basic(Assignment &beta, uint64_t iteration)
             continue;
         }
         if (!below && !above) {
-            scratch_vars_.push_back(x);
+            satisfied_buf_.push_back(x);
             continue;
         }
         size_t len = tableau_.row(x).size();
@@ -153,17 +153,20 @@ int Solver::get_violating_basic(Assignment &beta, uint64_t iteration)
             }
         }
     }
-    if (!scratch_vars_.empty()) {
-        // Both lists are ascending: a linear set difference done in place,
-        // so the scan allocates nothing.
-        std::vector<int> &vs = violation_candidates_.vars();
-        size_t keep = 0, k = 0;
-        for (size_t i = 0; i < vs.size(); ++i) {
-            while (k < scratch_vars_.size() && scratch_vars_[k] < vs[i]) ++k;
-            if (k < scratch_vars_.size() && scratch_vars_[k] == vs[i]) continue;
-            vs[keep++] = vs[i];
+    if (!satisfied_buf_.empty()) {
+        // Both lists are ascending: a linear set difference into a second
+        // vector that then becomes the candidates' storage. The vector given
+        // up is kept for the next scan, so the scan allocates nothing once
+        // both have grown.
+        std::vector<int> &vs = violated_.vars();
+        violated_rest_.clear();
+        size_t k = 0;
+        for (int v : vs) {
+            while (k < satisfied_buf_.size() && satisfied_buf_[k] < v) ++k;
+            if (k < satisfied_buf_.size() && satisfied_buf_[k] == v) continue;
+            violated_rest_.push_back(v);
         }
-        vs.resize(keep);
+        vs.swap(violated_rest_);
     }
     return chosen;
 }
@@ -172,7 +175,7 @@ int Solver::get_nonbasic_for_pivoting(Assignment &beta, int basic, bool increase
 {
     const Equation &row = tableau_.row(basic);
     if (row.size() <= 1) return -1;
-    uint64_t threshold = pivoting_threshold_ ? pivoting_threshold_ : auto_pivoting_threshold_;
+    uint64_t threshold = pivoting_greedy_threshold_ ? pivoting_greedy_threshold_ : default_greedy_threshold_;
     bool greedy = iteration < threshold;
     int chosen = -1;
     size_t chosen_weight = 0;
@@ -191,7 +194,7 @@ int Solver::get_nonbasic_for_pivoting(Assignment &beta, int basic, bool increase
         }
         int s = vc.coeff.sign();
         if (s == 0) continue;
-        const VariableBounds &vb = var_bounds_[y];
+        const VariableBounds &vb = var_bounds[y];
         const DNumber &v = beta[y];
         bool up_ok = cmp(v, vb.upper(), true) < 0;
         bool down_ok = cmp(v, vb.lower(), true) > 0;
@@ -207,7 +210,7 @@ int Solver::get_nonbasic_for_pivoting(Assignment &beta, int basic, bool increase
 
 void Solver::update(int var, const DNumber &value, Assignment &beta)
 {
-    if (verbosity_ > 1) std::printf("LA - update: %d, %s\n", var, value.to_str().c_str());
+    if (debug_level_ > 1) std::printf("LA - update: %d, %s\n", var, value.to_str().c_str());
     DNumber d = value - beta[var];
     const VarSet &col = tableau_.col(var);
     for (VarSet::iterator it = col.begin(); it != col.end(); ++it) {
@@ -216,9 +219,9 @@ void Solver::update(int var, const DNumber &value, Assignment &beta)
         beta[x] += d * a;
         changed_vars_.push_back(x);
         if (within_bounds(x, beta[x])) {
-            violation_candidates_.erase(x);
+            violated_.erase(x);
         } else {
-            violation_candidates_.insert(x);
+            violated_.insert(x);
         }
     }
     beta[var] = value;
@@ -228,10 +231,10 @@ void Solver::update(int var, const DNumber &value, Assignment &beta)
 void Solver::pivot_and_update(int x, int y, const DNumber &target, Assignment &beta)
 {
     ++num_pivots_;
-    if (verbosity_ > 1) std::printf("LA - pivot_and_update: %d, %d, %s\n", x, y, target.to_str().c_str());
+    if (debug_level_ > 1) std::printf("LA - pivot_and_update: %d, %d, %s\n", x, y, target.to_str().c_str());
     const QNumber &a = tableau_.row(x).get_coefficient(y);
-    pivot_ratio_ = a.inv();
-    DNumber theta = (target - beta[x]) * pivot_ratio_;
+    inv_coeff_ = a.inv();
+    DNumber theta = (target - beta[x]) * inv_coeff_;
     beta[x] = target;
     changed_vars_.push_back(x);
     beta[y] += theta;
@@ -244,9 +247,9 @@ void Solver::pivot_and_update(int x, int y, const DNumber &target, Assignment &b
         beta[z] += theta * c;
         changed_vars_.push_back(z);
         if (within_bounds(z, beta[z])) {
-            violation_candidates_.erase(z);
+            violated_.erase(z);
         } else {
-            violation_candidates_.insert(z);
+            violated_.insert(z);
         }
     }
     tableau_.pivot(x, y);
@@ -254,15 +257,15 @@ void Solver::pivot_and_update(int x, int y, const DNumber &target, Assignment &b
 
 void Solver::build_conflict_set(int x, const DNumber &v, Assignment &beta)
 {
-    conflict_.clear();
+    conflict_set_.clear();
     if (proofs_enabled_) {
         proof::release(conflict_proof_);
         conflict_proof_ = nullptr;
     }
-    const VariableBounds &xb = var_bounds_[x];
+    const VariableBounds &xb = var_bounds[x];
     bool lower_case = cmp(v, xb.lower(), true) < 0;
     int c0 = lower_case ? xb.lower_constraint() : xb.upper_constraint();
-    conflict_.push_back(c0);
+    conflict_set_.push_back(c0);
     proof::Proof *P = proofs_enabled_ ? get_or_create_hyp_proof(c0, lower_case) : nullptr;
     const Equation &row = tableau_.row(x);
     for (const Equation::VarCoeff &vc : row) {
@@ -272,9 +275,9 @@ void Solver::build_conflict_set(int x, const DNumber &v, Assignment &beta)
         // lower case: positive entries block at their upper bound, negative
         // ones at their lower bound; the upper case is the mirror image.
         bool uses_upper = lower_case ? pos : !pos;
-        const VariableBounds &yb = var_bounds_[y];
+        const VariableBounds &yb = var_bounds[y];
         int cj = uses_upper ? yb.upper_constraint() : yb.lower_constraint();
-        if (!hooks_overridden() || should_add_to_conflict(y, beta, uses_upper, pos)) conflict_.push_back(cj);
+        if (!hooks_overridden() || should_add_to_conflict(y, beta, uses_upper, pos)) conflict_set_.push_back(cj);
         if (proofs_enabled_) {
             int tag1 = lower_case ? 1 : 2;
             int tag2 = pos ? 1 : -1;

@@ -94,11 +94,11 @@ void Solver::dump_debug_status(std::ostream &out)
     }
     out << "\nVAR BOUNDS:\nBASIC:\n";
     for (int v : all) {
-        if (tableau_.is_basic(v)) out << "x" << v << ": " << var_bounds_[v].to_str() << "\n";
+        if (tableau_.is_basic(v)) out << "x" << v << ": " << var_bounds[v].to_str() << "\n";
     }
     out << "\nPARAMETRIC:\n";
     for (int v : all) {
-        if (!tableau_.is_basic(v)) out << "x" << v << ": " << var_bounds_[v].to_str() << "\n";
+        if (!tableau_.is_basic(v)) out << "x" << v << ": " << var_bounds[v].to_str() << "\n";
     }
     out << "\nCONSTRAINTS ON STACK:\n";
     for (size_t i = constraint_stack_.size(); i-- > 0;)
@@ -130,7 +130,7 @@ void Solver::debug_dump_smtlib(std::ostream &out)
             out << ")))\n";
         }
         for (int v : all) {
-            const VariableBounds &vb = var_bounds_[v];
+            const VariableBounds &vb = var_bounds[v];
             for (int side = 0; side < 2; ++side) {
                 const DNumber &b = side == 0 ? vb.lower() : vb.upper();
                 if (b.is_infinite()) continue;
@@ -198,10 +198,10 @@ std::string Solver::check_invariants(bool after_check)
             return "x" + std::to_string(x) + " = " + cur_beta_[x].to_str() + " differs from its row " + rv.to_str();
         if (!within_bounds(x, cur_beta_[x])) {
             if (after_check) return "basic x" + std::to_string(x) + " outside its bounds after a check";
-            if (!violation_candidates_.contains(x)) return "basic x" + std::to_string(x) + " outside its bounds and not marked";
+            if (!violated_.contains(x)) return "basic x" + std::to_string(x) + " outside its bounds and not marked";
         }
     }
-    for (size_t v = 1; v < var_bounds_.size(); ++v) {
+    for (size_t v = 1; v < var_bounds.size(); ++v) {
         int x = static_cast<int>(v);
         if (tableau_.is_basic(x) || tableau_.is_eliminated(x)) continue;
         if (!within_bounds(x, cur_beta_[x]))

@@ -25,7 +25,7 @@ void Solver::record_implication(int c, const std::vector<int> *reason_src, int r
         implied_.emplace_back(c, ImplInfo());
     }
     ImplInfo &info = implied_[num_implied_].second;
-    info.depth = level;
+    info.level = level;
     if (reason_src) {
         info.reason = *reason_src;
     } else if (reason_single != 0) {
@@ -39,7 +39,7 @@ bool Solver::do_check_disequalities()
     DNumber eps(0, 1);
     std::vector<int> L;
     L.swap(changed_vars_);
-    if (verbosity_ > 0) std::printf("LA - do_check_disequalities:\n");
+    if (debug_level_ > 0) std::printf("LA - do_check_disequalities:\n");
     Assignment *backup = nullptr;
     bool result = true;
     for (size_t i = diseqs_.size(); i-- > 0;) {
@@ -47,24 +47,24 @@ bool Solver::do_check_disequalities()
         const RangeConstraint &r = constraints_[d];
         int x = r.var;
         const DNumber b = r.bound;
-        if (verbosity_ > 1) std::printf("disequality is: %d, var: %d, bound: %s\n", d, x, b.to_str().c_str());
+        if (debug_level_ > 1) std::printf("disequality is: %d, var: %d, bound: %s\n", d, x, b.to_str().c_str());
         if (cmp(cur_beta_[x], b, true) != 0) {
-            if (verbosity_ > 1)
+            if (debug_level_ > 1)
                 std::printf("  OK, cur_beta_[%d] = %s, bound = %s\n", x, cur_beta_[x].to_str().c_str(), b.to_str().c_str());
             continue;
         }
         if (!backup) backup = new Assignment(cur_beta_);
-        conflict_.clear();
-        size_t n0 = var_bounds_[x].height();
+        conflict_set_.clear();
+        size_t n0 = var_bounds[x].height();
         DNumber ub = b - eps;
-        if (verbosity_ > 1) std::printf("constr: %d, push_upper_bound: %s\n", d, ub.to_str().c_str());
+        if (debug_level_ > 1) std::printf("constr: %d, push_upper_bound: %s\n", d, ub.to_str().c_str());
         push_upper_bound(d, &ub, true);
-        size_t n1 = var_bounds_[x].height();
+        size_t n1 = var_bounds[x].height();
         if (do_check(cur_beta_)) {
-            if (n1 > n0) var_bounds_[x].pop();
+            if (n1 > n0) var_bounds[x].pop();
             continue;
         }
-        std::set<int> S(conflict_.begin(), conflict_.end());
+        std::set<int> S(conflict_set_.begin(), conflict_set_.end());
         for (int v : changed_vars_) cur_beta_[v] = backup->get(v);
         changed_vars_.clear();
         proof::Proof *P1 = nullptr;
@@ -72,49 +72,49 @@ bool Solver::do_check_disequalities()
             P1 = conflict_proof_;
             conflict_proof_ = nullptr;
         }
-        conflict_.clear();
-        if (verbosity_ > 1) {
+        conflict_set_.clear();
+        if (debug_level_ > 1) {
             std::printf("conflict for upper bound: ");
             for (int c : S) std::printf("%d ", c);
-            std::printf("\nvar_bounds[%d]: %s, %s\n", x, var_bounds_[x].lower().to_str().c_str(),
-                        var_bounds_[x].upper().to_str().c_str());
+            std::printf("\nvar_bounds[%d]: %s, %s\n", x, var_bounds[x].lower().to_str().c_str(),
+                        var_bounds[x].upper().to_str().c_str());
         }
-        if (n1 > n0) var_bounds_[x].pop();
-        if (verbosity_ > 1)
-            std::printf("restored bounds: %s, %s\n", var_bounds_[x].lower().to_str().c_str(),
-                        var_bounds_[x].upper().to_str().c_str());
+        if (n1 > n0) var_bounds[x].pop();
+        if (debug_level_ > 1)
+            std::printf("restored bounds: %s, %s\n", var_bounds[x].lower().to_str().c_str(),
+                        var_bounds[x].upper().to_str().c_str());
         in_conflict_ = false;
-        size_t n2 = var_bounds_[x].height();
+        size_t n2 = var_bounds[x].height();
         DNumber lb = b + eps;
-        if (verbosity_ > 1) std::printf("constr: %d, push_lower_bound: %s\n", d, lb.to_str().c_str());
+        if (debug_level_ > 1) std::printf("constr: %d, push_lower_bound: %s\n", d, lb.to_str().c_str());
         push_lower_bound(d, &lb, true);
-        size_t n3 = var_bounds_[x].height();
+        size_t n3 = var_bounds[x].height();
         if (do_check(cur_beta_)) {
-            if (n3 > n2) var_bounds_[x].pop();
+            if (n3 > n2) var_bounds[x].pop();
             proof::release(P1);
             continue;
         }
         for (int v : changed_vars_) cur_beta_[v] = backup->get(v);
         changed_vars_.clear();
         proof::Proof *P2 = proofs_enabled_ ? conflict_proof_ : nullptr;
-        if (verbosity_ > 1) {
+        if (debug_level_ > 1) {
             std::printf("conflict for lower bound: ");
             for (int c : S) std::printf("%d ", c);
-            std::printf("\nvar_bounds[%d]: %s, %s\n", x, var_bounds_[x].lower().to_str().c_str(),
-                        var_bounds_[x].upper().to_str().c_str());
+            std::printf("\nvar_bounds[%d]: %s, %s\n", x, var_bounds[x].lower().to_str().c_str(),
+                        var_bounds[x].upper().to_str().c_str());
         }
-        S.insert(conflict_.begin(), conflict_.end());
-        conflict_.assign(S.begin(), S.end());
-        if (n3 > n2) var_bounds_[x].pop();
-        if (verbosity_ > 1)
-            std::printf("restored bounds: %s, %s\n", var_bounds_[x].lower().to_str().c_str(),
-                        var_bounds_[x].upper().to_str().c_str());
+        S.insert(conflict_set_.begin(), conflict_set_.end());
+        conflict_set_.assign(S.begin(), S.end());
+        if (n3 > n2) var_bounds[x].pop();
+        if (debug_level_ > 1)
+            std::printf("restored bounds: %s, %s\n", var_bounds[x].lower().to_str().c_str(),
+                        var_bounds[x].upper().to_str().c_str());
         if (proofs_enabled_) {
             conflict_proof_ = new LaNeq(d, P1, P2);
         }
-        if (verbosity_ > 0) {
+        if (debug_level_ > 0) {
             std::printf("LA - do_check_disequalities, conflict for disequality %d: ", d);
-            for (int c : conflict_) std::printf("%d ", c);
+            for (int c : conflict_set_) std::printf("%d ", c);
             std::printf("\n");
         }
         result = false;
@@ -129,7 +129,7 @@ bool Solver::do_check_disequalities()
     delete backup;
     if (result) {
         in_conflict_ = false;
-        conflict_.clear();
+        conflict_set_.clear();
     }
     return result;
 }
@@ -175,10 +175,10 @@ void Solver::try_trivial_implications(int c, const RangeConstraint &r, bool uppe
             }
         }
         if (!implied) continue;
-        if (verbosity_ > 0) std::printf("LA - try_trivial_implications: %d -> %d\n", c, d);
+        if (debug_level_ > 0) std::printf("LA - try_trivial_implications: %d -> %d\n", c, d);
         record_implication(d, nullptr, c, constraint_stack_.size());
         rd.flags |= RangeConstraint::FLAG_IMPLIED;
-        if (proofs_enabled_) implied_proofs_.emplace_back(d, new LaCombImp(d, 0, get_or_create_hyp_proof(c, upper)));
+        if (proofs_enabled_) impl_proofs_.emplace_back(d, new LaCombImp(d, 0, get_or_create_hyp_proof(c, upper)));
     }
 }
 
@@ -192,7 +192,7 @@ bool Solver::try_range_implications(int x)
         int y = vc.var;
         if (y == x) continue;
         any = true;
-        const VariableBounds &yb = var_bounds_[y];
+        const VariableBounds &yb = var_bounds[y];
         int s = vc.coeff.sign();
         const DNumber &lo = yb.lower(), &hi = yb.upper();
         const DNumber &for_u = s < 0 ? lo : hi;
@@ -215,13 +215,16 @@ bool Solver::try_range_implications(int x)
     }
     if (!any) std::printf("ERROR: Equation is: %s\n", row.to_str().c_str());
     if (l_inf && u_inf) return true;
-    if (verbosity_ > 0)
-        std::printf("LA - try_range_implications, bounds on %d: lower: %s, upper: %s\n", x,
-                    l_inf ? "-INF" : L.to_str().c_str(), u_inf ? "+INF" : U.to_str().c_str());
+    // An unbounded side is the infinity itself, also in the traces.
+    if (l_inf) L = DNumber::minus_inf;
+    if (u_inf) U = DNumber::plus_inf;
+    if (debug_level_ > 0)
+        std::printf("LA - try_range_implications, bounds on %d: lower: %s, upper: %s\n", x, L.to_str().c_str(),
+                    U.to_str().c_str());
     if (!var_constraints_.has(x)) return true;
-    const VariableBounds &xb = var_bounds_[x];
+    const VariableBounds &xb = var_bounds[x];
     const DNumber xl = xb.lower(), xu = xb.upper();
-    const std::vector<int> lst = var_constraints_[x];
+    const std::vector<int> &lst = var_constraints_[x];
     for (int c : lst) {
         RangeConstraint &r = constraints_[c];
         uint8_t f = r.flags;
@@ -263,7 +266,7 @@ bool Solver::try_range_implications(int x)
         if (type == 0) continue;
         if (conflict) {
             proof::Proof *p = nullptr;
-            build_range_implication_reason(row, type, &conflict_, proofs_enabled_ ? &p : nullptr);
+            build_range_implication_reason(row, type, &conflict_set_, proofs_enabled_ ? &p : nullptr);
             int opp;
             if (r.kind() == RangeConstraint::LOWER) {
                 opp = xb.upper_constraint();
@@ -272,8 +275,8 @@ bool Solver::try_range_implications(int x)
             } else {
                 opp = cmp(b, xl, true) >= 0 ? xb.upper_constraint() : xb.lower_constraint();
             }
-            conflict_.push_back(opp);
-            if (verbosity_ > 0)
+            conflict_set_.push_back(opp);
+            if (debug_level_ > 0)
                 std::printf("LA - try_range_implications found a conflict: %d is implied by equation %s, but is "
                             "inconsistent with this state\n",
                             c, row.to_str().c_str());
@@ -288,19 +291,19 @@ bool Solver::try_range_implications(int x)
             implied_.emplace_back(c, ImplInfo());
         }
         ImplInfo &info = implied_[num_implied_].second;
-        info.depth = constraint_stack_.size();
+        info.level = constraint_stack_.size();
         ++num_implied_;
         proof::Proof *p = nullptr;
         build_range_implication_reason(row, type, &info.reason, proofs_enabled_ ? &p : nullptr);
         r.flags |= RangeConstraint::FLAG_IMPLIED;
-        if (verbosity_ > 0) {
+        if (debug_level_ > 0) {
             std::printf("LA - try_range_implications, constraint %d is implied by: ", c);
             for (int rc : info.reason) std::printf("%d ", rc);
             std::printf("\nEquation used: %s\n", row.to_str().c_str());
             std::printf("cur_l: %s, cur_u: %s, x_lower: %s, x_upper: %s\n", xl.to_str().c_str(), xu.to_str().c_str(),
                         L.to_str().c_str(), U.to_str().c_str());
         }
-        if (proofs_enabled_) implied_proofs_.emplace_back(c, new LaCombImp(c, 0, p));
+        if (proofs_enabled_) impl_proofs_.emplace_back(c, new LaCombImp(c, 0, p));
     }
     return true;
 }
@@ -311,30 +314,41 @@ void Solver::build_range_implication_reason(const Equation &row, int type, std::
     reason->clear();
     std::vector<std::pair<QNumber, proof::Proof *>> pairs;
     int b = row.get_basic_var();
-    auto collect = [&](int y, bool upper_bound, const QNumber &a) {
-        const VariableBounds &yb = var_bounds_[y];
+    // Collects one bound of y for the reason and, with proofs, its
+    // hypothesis weighted by |a| (unless `pair` is false).
+    auto collect = [&](int y, bool upper_bound, const QNumber &a, bool pair) {
+        const VariableBounds &yb = var_bounds[y];
         if (a.sign() < 0) {
             if (upper_bound ? yb.upper().is_infinite() : yb.lower().is_infinite()) return;
         }
         int c = upper_bound ? yb.upper_constraint() : yb.lower_constraint();
         if (c < 0) return;
         if (reason_vars_.insert(c).second) reason->push_back(c);
-        if (proof) pairs.emplace_back(abs(a), get_or_create_hyp_proof(c, !upper_bound));
+        if (proof && pair) pairs.emplace_back(abs(a), get_or_create_hyp_proof(c, !upper_bound));
+    };
+    auto add_pair = [&](int y, bool upper_bound, const QNumber &a) {
+        const VariableBounds &yb = var_bounds[y];
+        if (a.sign() < 0 && (upper_bound ? yb.upper().is_infinite() : yb.lower().is_infinite())) return;
+        int c = upper_bound ? yb.upper_constraint() : yb.lower_constraint();
+        if (c >= 0) pairs.emplace_back(abs(a), get_or_create_hyp_proof(c, !upper_bound));
     };
     for (const Equation::VarCoeff &vc : row) {
         int y = vc.var;
         if (y == b) continue;
         bool pos = vc.coeff.sign() > 0;
         if (type == 1) {
-            collect(y, !pos, vc.coeff);
+            collect(y, !pos, vc.coeff, true);
         } else if (type == 3) {
-            collect(y, pos, vc.coeff);
-        } else if (pos) {
-            collect(y, false, vc.coeff);
-            collect(y, true, vc.coeff);
+            collect(y, pos, vc.coeff, true);
         } else {
-            collect(y, true, vc.coeff);
-            collect(y, false, vc.coeff);
+            // Both sides: the reason takes the bound that gives the lower
+            // side first; the proof takes the upper bound first.
+            collect(y, !pos, vc.coeff, false);
+            collect(y, pos, vc.coeff, false);
+            if (proof) {
+                add_pair(y, true, vc.coeff);
+                add_pair(y, false, vc.coeff);
+            }
         }
     }
     if (!proof) return;

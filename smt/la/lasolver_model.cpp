@@ -69,11 +69,11 @@ bool Solver::are_equal(int x, int y)
 
 void Solver::adjust_model_for_disequalities(const IntVarPredicate *keep)
 {
-    adjusted_vars_.clear();
+    diseq_adjusted_vars_.clear();
     std::vector<Equation> none;
-    adjust_model_for_disequalities(none, adjusted_vars_, keep);
-    for (int v : adjusted_vars_) var_bounds_[v].pop();
-    adjusted_vars_.clear();
+    adjust_model_for_disequalities(none, diseq_adjusted_vars_, keep);
+    for (int v : diseq_adjusted_vars_) var_bounds[v].pop();
+    diseq_adjusted_vars_.clear();
 }
 
 void Solver::adjust_model_for_disequalities(const std::vector<Equation> &eqs, std::vector<int> &out,
@@ -131,19 +131,19 @@ void Solver::adjust_model_for_disequalities(std::vector<int> &out, const DNumber
     std::vector<int> integral;
     if (keep) {
         clear_abstract_value_cache();
-        for (size_t v = 0; v < var_bounds_.size(); ++v) {
+        for (size_t v = 0; v < var_bounds.size(); ++v) {
             int x = static_cast<int>(v);
             if ((*keep)(x) && integral_value(kept_value(x))) integral.push_back(x);
         }
         for (const auto &e : tableau_.eliminations()) {
             int x = e.first;
-            if (static_cast<size_t>(x) >= var_bounds_.size() && tableau_.is_eliminated(x) && (*keep)(x) &&
+            if (static_cast<size_t>(x) >= var_bounds.size() && tableau_.is_eliminated(x) && (*keep)(x) &&
                 integral_value(kept_value(x)))
                 integral.push_back(x);
         }
     }
     auto push_side = [&](DiseqChoice &r, bool lower) {
-        size_t before = var_bounds_[r.var].height();
+        size_t before = var_bounds[r.var].height();
         if (lower) {
             DNumber lb = r.bound + eps;
             push_lower_bound(r.constraint, &lb, true);
@@ -151,7 +151,7 @@ void Solver::adjust_model_for_disequalities(std::vector<int> &out, const DNumber
             DNumber ub = r.bound - eps;
             push_upper_bound(r.constraint, &ub, true);
         }
-        r.pushed = var_bounds_[r.var].height() > before;
+        r.pushed = var_bounds[r.var].height() > before;
     };
     auto stays_integral = [&]() {
         clear_abstract_value_cache();
@@ -160,7 +160,7 @@ void Solver::adjust_model_for_disequalities(std::vector<int> &out, const DNumber
         return true;
     };
     auto restore = [&](DiseqChoice &r, const Assignment &cur, const Assignment &saved) {
-        if (r.pushed) var_bounds_[r.var].pop();
+        if (r.pushed) var_bounds[r.var].pop();
         r.pushed = false;
         in_conflict_ = false;
         cur_beta_ = cur;
@@ -204,7 +204,7 @@ void Solver::adjust_model_for_disequalities(std::vector<int> &out, const DNumber
         for (int v : integral) {
             if (tableau_.is_eliminated(v)) continue;
             const DNumber x = cur_beta_.get(v);
-            VariableBounds &vb = var_bounds_[v];
+            VariableBounds &vb = var_bounds[v];
             vb.push_bounds(-1, false, x, vb.upper());
             vb.push_bounds(-1, true, x, x);
             held.push_back(v);
@@ -212,10 +212,10 @@ void Solver::adjust_model_for_disequalities(std::vector<int> &out, const DNumber
         push_side(r, lower);
         bool ok = check(true);
         for (int v : held) {
-            var_bounds_[v].pop();
-            var_bounds_[v].pop();
+            var_bounds[v].pop();
+            var_bounds[v].pop();
         }
-        if (!ok) conflict_.clear();
+        if (!ok) conflict_set_.clear();
         if (ok && stays_integral()) return true;
         restore(r, cur_before, saved_before);
         return false;
@@ -243,7 +243,7 @@ void Solver::adjust_model_for_disequalities(std::vector<int> &out, const DNumber
             second = true;
         }
         if (!ok && second) {
-            if (R.pushed) var_bounds_[R.var].pop();
+            if (R.pushed) var_bounds[R.var].pop();
             R.pushed = false;
             in_conflict_ = false;
             R.state = 0;
@@ -254,7 +254,7 @@ void Solver::adjust_model_for_disequalities(std::vector<int> &out, const DNumber
             continue;
         }
         // Drop: both sides failed under the choices below it.
-        if (R.pushed) var_bounds_[R.var].pop();
+        if (R.pushed) var_bounds[R.var].pop();
         in_conflict_ = false;
         stack.pop_back();
         --i;
@@ -288,10 +288,10 @@ void Solver::build_model(const std::vector<Equation> &eqs, const IntVarPredicate
     // delta part of a value gives an upper limit for delta.
     bool have = false;
     QNumber delta(1L);
-    size_t nb = var_bounds_.size();
+    size_t nb = var_bounds.size();
     for (size_t v = 0; v < nb; ++v) {
         const DNumber &val = cur_beta_.get(static_cast<int>(v));
-        const VariableBounds &vb = var_bounds_[static_cast<int>(v)];
+        const VariableBounds &vb = var_bounds[static_cast<int>(v)];
         const QNumber &r = val.value_part(), &k = val.delta_part();
         const DNumber &lo = vb.lower(), &hi = vb.upper();
         if (!lo.is_infinite() && lo.value_part() < r && k < lo.delta_part()) {
@@ -310,7 +310,7 @@ void Solver::build_model(const std::vector<Equation> &eqs, const IntVarPredicate
         }
     }
     if (hooks_overridden()) set_delta_value(delta);
-    for (int v : model_adjusted_vars_) var_bounds_[v].pop();
+    for (int v : model_adjusted_vars_) var_bounds[v].pop();
     model_adjusted_vars_.clear();
     // One representative per abstract value: values that differ over the
     // delta-rationals must differ in the model.
@@ -375,7 +375,6 @@ void Solver::build_model(const std::vector<Equation> &eqs, const IntVarPredicate
 void Solver::fix_after_uneliminate(const Equation &eq, const std::vector<int> &touched)
 {
     for (int v : touched) {
-        if (!tableau_.is_basic(v)) continue;
         const Equation &r = tableau_.row(v);
         cur_beta_[v] = eval_equation(r, cur_beta_, true);
         saved_beta_[v] = eval_equation(r, saved_beta_, true);
@@ -385,7 +384,7 @@ void Solver::fix_after_uneliminate(const Equation &eq, const std::vector<int> &t
     cur_beta_[b] = eval_equation(eq, cur_beta_, true);
     saved_beta_[b] = eval_equation(eq, saved_beta_, true);
     changed_vars_.push_back(b);
-    auto_pivoting_threshold_ = std::max<uint64_t>(auto_pivoting_threshold_, tableau_.get_num_variables());
+    default_greedy_threshold_ = std::max<uint64_t>(default_greedy_threshold_, tableau_.get_num_variables());
 }
 
 // The eliminated variables that must be integral are, under the current
@@ -437,18 +436,18 @@ void Solver::do_model_mutation(const IntVarPredicate &test)
         if (!movable(v)) continue;
         const DNumber old = cur_beta_[v];
         // Copies: reading the bounds of the column's rows may grow the table.
-        const DNumber own_lower = var_bounds_[v].lower(), own_upper = var_bounds_[v].upper();
+        const DNumber own_lower = var_bounds[v].lower(), own_upper = var_bounds[v].upper();
         DNumber lo, hi;
         bool lo_set = false, hi_set = false;
         const VarSet &col = tableau_.col(v);
         for (VarSet::iterator kt = col.begin(); kt != col.end(); ++kt) {
             int k = *kt;
             const QNumber &a = tableau_.row(k).get_coefficient(v);
-            const VariableBounds &kb = var_bounds_[k];
+            const VariableBounds &kb = var_bounds[k];
             if (a.is_zero()) continue;
-            if (!kb.lower().is_infinite() || !kb.upper().is_infinite()) pivot_ratio_ = a.inv();
+            if (!kb.lower().is_infinite() || !kb.upper().is_infinite()) inv_coeff_ = a.inv();
             if (!kb.upper().is_infinite()) {
-                DNumber t = old + (kb.upper() - cur_beta_[k]) * pivot_ratio_;
+                DNumber t = old + (kb.upper() - cur_beta_[k]) * inv_coeff_;
                 if (a.sign() < 0) {
                     if (!lo_set || cmp(t, lo) > 0) lo = t, lo_set = true;
                 } else {
@@ -456,7 +455,7 @@ void Solver::do_model_mutation(const IntVarPredicate &test)
                 }
             }
             if (!kb.lower().is_infinite()) {
-                DNumber t = old + (kb.lower() - cur_beta_[k]) * pivot_ratio_;
+                DNumber t = old + (kb.lower() - cur_beta_[k]) * inv_coeff_;
                 if (a.sign() <= 0) {
                     if (!hi_set || cmp(t, hi) < 0) hi = t, hi_set = true;
                 } else {
@@ -503,7 +502,7 @@ void Solver::do_model_mutation(const IntVarPredicate &test)
         if (sit == by_value.end() || sit->second.size() <= 1) continue;
         auto trial = [&](const DNumber &c) {
             update(v, c, cur_beta_);
-            if (violation_candidates_.empty() && beta_is_integral(tableau_.basics_of_begin(v), tableau_.basics_of_end(v), test) &&
+            if (violated_.empty() && beta_is_integral(tableau_.basics_of_begin(v), tableau_.basics_of_end(v), test) &&
                 eliminated_integral(test)) {
                 by_value[old].erase(v);
                 by_value[c].insert(v);

@@ -104,8 +104,6 @@ private:
     bool matrix_built_ = false;
     std::vector<int> cancelled_vars_;
     std::vector<Equation::VarCoeff> subst_buf_;
-    std::vector<int> subst_list_;
-    std::vector<int> unelim_list_;
     VarSet empty_col_;
 };
 

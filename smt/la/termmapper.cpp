@@ -120,6 +120,11 @@ size_t LinearTermMapper::TEqKeyHash::operator()(const TEqKey &k) const
     return static_cast<size_t>((k.lhs->id << 32) + k.rhs->id);
 }
 
+size_t LinearTermMapper::TermIdHash::operator()(const Term_ *t) const
+{
+    return static_cast<size_t>(t->id);
+}
+
 LinearTermMapper::LinearTermMapper(TermManager *mgr) : mgr_(mgr), logger_(new Logger), own_logger_(true) {}
 
 LinearTermMapper::~LinearTermMapper()

@@ -113,23 +113,38 @@ public:
     Logger &log(int level);
     bool log_on(int level) const;
 
-    int next_constr_ = 1;
-    int next_var_ = 1;
-    std::vector<int> nonlinear_vars_;
-
 private:
     LinearTerm::op get_op(const Term_ *t) const;
     bool is_arith(const Term_ *t) const;
 
+    // Terms hash by their unique id.
+    struct TermIdHash {
+        size_t operator()(const Term_ *t) const;
+    };
+
     TermManager *mgr_;
     Logger *logger_;
     bool own_logger_;
-    hsh::HashMap<const Term_ *, int> term2var_;
+
+public:
+    // Next free constraint index and LA variable; the integer solver's
+    // fresh-variable provider takes variables by moving next_var_ on.
+    int next_constr_ = 1;
+    int next_var_ = 1;
+
+private:
+    hsh::HashMap<const Term_ *, int, TermIdHash> term2var_;
     hsh::HashMap<int, const Term_ *> var2term_;
-    hsh::HashMap<const Term_ *, std::pair<int, int>> atom2constr_;
+    hsh::HashMap<const Term_ *, std::pair<int, int>, TermIdHash> atom2constr_;
     hsh::HashMap<TEqKey, int, TEqKeyHash> teq2constr_;
     std::vector<TheoryLit> constr2lit_;
     hsh::HashMap<TheoryLit, int, TheoryLitHash> lit2constr_;
+
+public:
+    // The LA variables of non-linear products, in creation order.
+    std::vector<int> nonlinear_vars_;
+
+private:
     uint64_t lit_map_changes_ = 0;
 };
 

@@ -88,7 +88,7 @@ lbool Solver::internal_bb_init(const LitSet &assumptions)
     bb_constr_mapper_ = new la::ConstraintMapper(bb_term_mapper_);
     bb_la_ = create_bb_solver();
     bb_la_->deduction_level_ = 0;
-    if (!bb_la_->initialized_) bb_la_->eliminate_unconstrained_ = false;
+    if (!bb_la_->initialized_) bb_la_->remove_unconstrained_vars_ = false;
     bb_la_->termination_test_ = termination_test_;
     bb_la_->proofs_enabled_ = proof_generation_;
     bb_constr_mapper_->set_proof_logging(proof_generation_);
@@ -244,7 +244,7 @@ lbool Solver::internal_bb_init(const LitSet &assumptions)
     if (!bb_la_->check(false)) result = l_False;
     if (result == l_False) {
         conflict_.clear();
-        conflict_.swap(bb_la_->conflict_);
+        conflict_.swap(bb_la_->conflict_set_);
         // A derived constraint gives way to the constraints it came from,
         // appended at the end; the others keep their order.
         std::vector<int> kept, appended;
@@ -420,7 +420,7 @@ int Solver::internal_bb(const LitSet &assumptions, unsigned limit)
     };
     auto record_conflict = [&](BBFrame &F, int c) {
         conflict_.clear();
-        conflict_.swap(bb_la_->conflict_);
+        conflict_.swap(bb_la_->conflict_set_);
         if (proof_generation_) store_proof(std::abs(c), get_tightening_proof(bb_la_->get_conflict_proof()));
         for (int k : conflict_) F.conflict_constrs.insert(k);
     };

@@ -377,6 +377,76 @@ TEST_F(DirectLa, FalseInterfaceEqualityIsExplainedWithItsProof)
     EXPECT_TRUE(la.check(true));
 }
 
+// Assumptions that assert nothing: the negation of a split equality (its
+// split lemma stands for it) and an interface equality while no told atom
+// has an alien variable; cancelling to the current level keeps what was
+// pushed, backtracking below it takes it off.
+TEST_F(DirectLa, AssumptionsThatAssertNothing)
+{
+    LaSolverInterface la(&cfg.theory.la, &mgr);
+    const Term_ *y = mgr.make_constant(mgr.make_symbol("y", mgr.real_type));
+    const Term_ *eq = mgr.make_equal(x, y);
+    const Term_ *le = mgr.make_leq(x, mgr.make_number(3));
+    ASSERT_TRUE(la.tell_atom(eq).own);
+    ASSERT_TRUE(la.tell_atom(le).own);
+    la.push_backtrack_point();
+    la.new_decision_level();
+    ASSERT_TRUE(la.assume(TheoryLit(le, false)));
+    ASSERT_TRUE(la.assume(TheoryLit(eq, true)));
+    EXPECT_EQ(la.la_solver()->constraint_stack_size(), 1u);
+    ASSERT_TRUE(la.check(true));
+    int next = la.mapper().next_constr_;
+    TheoryEq te(x, y);
+    EXPECT_TRUE(la.assume(&te));
+    EXPECT_EQ(la.mapper().next_constr_, next);
+    EXPECT_EQ(la.la_solver()->constraint_stack_size(), 1u);
+    la.cancel_until(1);
+    EXPECT_EQ(la.la_solver()->constraint_stack_size(), 1u);
+    la.cancel_until(0);
+    EXPECT_EQ(la.la_solver()->constraint_stack_size(), 0u);
+}
+
+// How an equality is told: split (only its positive literal has a
+// constraint: by default, and over the integers while the integer layer is
+// on), or mapped both ways (plain, or deferred as a candidate); an atom
+// without variables is still told and waits as a unit lemma.
+TEST_F(DirectLa, EqualitiesAreSplitOrMappedBothWays)
+{
+    const Term_ *n = mgr.make_constant(mgr.make_symbol("n", mgr.int_type));
+    struct Case {
+        bool split_rat_eq, laz_enabled, integer, negation_mapped;
+    } cases[] = {
+        {true, true, false, false},
+        {false, false, false, true},
+        {false, false, true, true},
+        {false, true, true, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.split_rat_eq << c.laz_enabled << c.integer);
+        Configuration conf;
+        conf.theory.la.split_rat_eq = c.split_rat_eq;
+        conf.theory.la.laz_enabled = c.laz_enabled;
+        LaSolverInterface la(&conf.theory.la, &mgr);
+        const Term_ *eq = c.integer ? mgr.make_equal(n, mgr.make_number(2)) : mgr.make_equal(x, mgr.make_number(2));
+        ASSERT_TRUE(la.tell_atom(eq).own);
+        EXPECT_NE(la.mapper().lit_to_constraint(TheoryLit(eq, false)), 0);
+        EXPECT_EQ(la.mapper().lit_to_constraint(TheoryLit(eq, true)) != 0, c.negation_mapped);
+        la.retract_atom(eq);
+        EXPECT_EQ(la.mapper().next_constr_, 1);
+    }
+    mgr.simplification_enabled = false;
+    LaSolverInterface la(&cfg.theory.la, &mgr);
+    const Term_ *no_vars = mgr.make_leq(mgr.make_number(2), mgr.make_number(1));
+    ASSERT_TRUE(la.tell_atom(no_vars).own);
+    EXPECT_NE(la.mapper().lit_to_constraint(TheoryLit(no_vars, true)), 0);
+    la.push_backtrack_point();
+    ASSERT_TRUE(la.check(true));
+    ASSERT_TRUE(la.has_lemmas());
+    std::vector<TheoryLit> lemma;
+    la.get_lemma(lemma);
+    EXPECT_EQ(lemma, (std::vector<TheoryLit>{TheoryLit(no_vars, true)}));
+}
+
 // No difference-logic engine is attached by default: difference
 // constraints go to the simplex like any other.
 TEST_F(DirectLa, DifferenceConstraintsGoToTheSimplex)
@@ -454,7 +524,7 @@ TEST_F(DirectLa, AtomsOfABranchReplacedByTheBoxSplitHoldNoIndex)
     cfg.theory.la.laz_cuts_from_proofs_mode = 0;
     LaSolverInterface la(&cfg.theory.la, &mgr);
     // n keeps its own value in the simplex (the branch point is read there).
-    la.la_solver()->eliminate_unconstrained_ = false;
+    la.la_solver()->remove_unconstrained_vars_ = false;
     const Term_ *n = mgr.make_constant(mgr.make_symbol("n", mgr.int_type));
     const Term_ *two_n = mgr.make_times(mgr.make_number(2), n);
     const Term_ *lo = mgr.make_leq(mgr.make_number(41), two_n);

@@ -191,6 +191,21 @@ TEST(LaVarSet, LazyDeletionAndCompaction)
     EXPECT_EQ(m.num_present_, 3u);
     m.erase(5);
     EXPECT_EQ(m.num_present_, 2u);
+    m[5];
+    EXPECT_EQ(m.num_present_, 3u);
+    EXPECT_EQ(m.get(5), 0);
+}
+
+// Bound stacks print from the top down; the closing brace replaces the last
+// separator.
+TEST(LaVariableBounds, TextFromTheTopDown)
+{
+    VariableBounds b;
+    EXPECT_EQ(b.to_str(), "{ <-1,0,-INF,+INF> } ");
+    b.push_bounds(4, true, DNumber::minus_inf, DNumber(3, 0));
+    EXPECT_EQ(b.to_str(), "{ <4,1,-INF,<3,0>> ; <-1,0,-INF,+INF> } ");
+    EXPECT_EQ(b.upper_constraint(), 4);
+    EXPECT_EQ(b.lower_constraint(), -1);
 }
 
 // Random rows over a few variables; random pivots and eliminations must
@@ -280,6 +295,45 @@ TEST(LaTableau, EmptyTextAndUnelimination)
     EXPECT_EQ(t.check_invariants(), "");
     EXPECT_FALSE(t.row(5).get_coefficient(1).is_zero());
     EXPECT_TRUE(t.row(5).get_coefficient(3).is_zero());
+}
+
+// Elimination of a non-basic variable pivots on the first of its shortest
+// rows; a variable of no row stays; a coefficient 1/2 in an eliminated
+// equation clears the integrality flag for good.
+TEST(LaTableau, EliminationChoosesTheFirstShortestRow)
+{
+    Tableau t;
+    t.add_equation(make({{1, 1}, {2, 1}, {3, -1}}, 3), false, nullptr);
+    t.add_equation(make({{1, 1}, {2, -1}, {4, -1}}, 4), false, nullptr);
+    ASSERT_TRUE(t.check());
+    VarSet e;
+    e.insert(1);
+    e.insert(6);
+    t.eliminate_variables(e);
+    EXPECT_TRUE(t.is_eliminated(1));
+    EXPECT_FALSE(t.is_eliminated(6));
+    EXPECT_FALSE(t.has_col(6));
+    EXPECT_FALSE(t.get_eliminated_equation(1)->get_coefficient(3).is_zero());
+    EXPECT_TRUE(t.is_basic(4));
+    EXPECT_TRUE(t.elim_integral());
+    EXPECT_EQ(t.check_invariants(), "");
+    size_t n = t.get_num_variables();
+    t.remove_variable(9);
+    EXPECT_EQ(t.get_num_variables(), n);
+
+    Tableau h;
+    h.add_equation(make({{7, 2}, {8, 1}, {5, -1}}, 5), false, nullptr);
+    ASSERT_TRUE(h.check());
+    VarSet f;
+    f.insert(7);
+    h.eliminate_variables(f);
+    EXPECT_FALSE(h.elim_integral());
+    std::vector<int> back;
+    h.uneliminate(7, &back);
+    EXPECT_FALSE(h.elim_integral());
+    EXPECT_EQ(h.eliminations().size(), 1u);
+    EXPECT_TRUE(h.is_basic(7));
+    EXPECT_EQ(h.get_num_variables(), 3u);
 }
 
 } // namespace

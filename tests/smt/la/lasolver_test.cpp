@@ -48,7 +48,7 @@ TEST(LaSolver, NoBoundsChecksWithoutPivoting)
     s.tell_equation(-1, row(3, {{1, 1}, {2, 1}}));
     s.tell_lower_bound(1, 3, DNumber(-5, 0));
     EXPECT_TRUE(s.check(false));
-    EXPECT_EQ(s.num_pivots_, 0u);
+    EXPECT_EQ(s.num_pivots_, 0);
     EXPECT_EQ(s.current_value(3).to_str(), "<0,0>");
 }
 
@@ -80,7 +80,7 @@ TEST(LaSolver, RowConflictsAreFarkasExplanations)
             for (auto &b : c.bounds) ok = s.push_constraint(std::get<0>(b)) && ok;
             ASSERT_TRUE(ok);
             ASSERT_FALSE(s.check(false));
-            EXPECT_EQ(sorted(s.conflict_), c.conflict);
+            EXPECT_EQ(sorted(s.conflict_set_), c.conflict);
             if (proofs) {
                 proof::Proof *p = s.get_conflict_proof();
                 ASSERT_NE(p, nullptr);
@@ -110,8 +110,8 @@ TEST(LaSolver, GreedyAndBlandChoices)
     for (uint64_t threshold : {uint64_t(0), uint64_t(1)}) {
         SCOPED_TRACE(threshold);
         Solver s(false, 0);
-        s.eliminate_unconstrained_ = false;
-        s.pivoting_threshold_ = threshold;
+        s.remove_unconstrained_vars_ = false;
+        s.pivoting_greedy_threshold_ = threshold;
         s.tell_equation(-1, row(3, {{1, 1}, {2, 1}, {5, 1}}));
         s.tell_equation(-2, row(4, {{1, 1}, {2, 1}}));
         int c = 1;
@@ -123,11 +123,58 @@ TEST(LaSolver, GreedyAndBlandChoices)
         s.tell_lower_bound(c++, 4, DNumber(1, 0));
         for (int i = 1; i < c; ++i) ASSERT_TRUE(s.push_constraint(i));
         ASSERT_TRUE(s.check(false));
-        EXPECT_EQ(s.num_pivots_, 1u);
+        EXPECT_EQ(s.num_pivots_, 1);
         EXPECT_TRUE(s.tableau().is_basic(1));
         // Greedy repaired x4 (the shorter row), Bland x3 (the smaller one).
         EXPECT_EQ(s.tableau().is_basic(3), threshold == 0);
         EXPECT_EQ(s.tableau().is_basic(4), threshold == 1);
+    }
+}
+
+// The choice of the violated basic variable on its own: greedy takes the
+// shortest row, then the smaller violation, then the smaller variable, and
+// drops candidates that lie within their bounds; the smallest-index rule
+// (iteration 20, the default threshold) takes the smallest violated one and
+// keeps the candidates within bounds.
+TEST(LaSolver, ViolatedBasicChoice)
+{
+    struct Case {
+        const char *what;
+        size_t len7;  // entries of x7's row (x4 = x1 + x2 has 3)
+        long lower7;  // x7 >= lower7 / 2 (x4 >= 1)
+        int greedy, bland;
+    } cases[] = {
+        {"a shorter row wins over a smaller number", 2, 2, 7, 4},
+        {"equal rows: the smaller violation", 3, 1, 7, 4},
+        {"equal rows and violations: the smaller variable", 3, 2, 4, 4},
+        {"a longer row loses", 5, 1, 4, 4},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        for (uint64_t iteration : {uint64_t(1), uint64_t(20)}) {
+            Solver s(false, 0);
+            s.remove_unconstrained_vars_ = false;
+            s.tell_equation(-1, row(4, {{1, 1}, {2, 1}}));
+            std::vector<std::pair<int, long>> r7{{1, 1}, {2, -1}, {5, 1}, {6, 1}};
+            r7.resize(c.len7 - 1);
+            s.tell_equation(-2, row(7, r7));
+            // x3 is within its bounds: a candidate the greedy scan drops.
+            s.tell_equation(-3, row(3, {{5, 1}}));
+            s.tell_lower_bound(1, 4, DNumber(1, 0));
+            s.tell_lower_bound(2, 7, DNumber(QNumber(c.lower7, 2L), QNumber(0L)));
+            ASSERT_TRUE(s.push_constraint(1) && s.push_constraint(2));
+            ASSERT_EQ(s.tableau().row(7).size(), c.len7);
+            s.violated_.insert(3);
+            EXPECT_EQ(s.get_violating_basic(s.cur_beta_, iteration), iteration == 1 ? c.greedy : c.bland);
+            EXPECT_EQ(s.violated_.contains(3), iteration != 1);
+            if (c.len7 != 3 || iteration != 1) continue;
+            // Updating x1 to its own value changes nothing, but lists the
+            // rows of its column and x1 as changed and files each row again.
+            s.changed_vars_.clear();
+            s.update(1, DNumber(s.current_value(1)), s.cur_beta_);
+            EXPECT_EQ(s.changed_vars_, (std::vector<int>{4, 7, 1}));
+            EXPECT_TRUE(s.violated_.contains(4) && s.violated_.contains(7));
+        }
     }
 }
 
@@ -155,11 +202,11 @@ TEST(LaSolver, HooksOfADerivedSolverAreCalled)
     };
     Solver plain(false, 0);
     run(plain);
-    EXPECT_EQ(sorted(plain.conflict_), (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(sorted(plain.conflict_set_), (std::vector<int>{1, 2, 3}));
     Filtering derived;
     run(derived);
     EXPECT_EQ(derived.asked, 2);
-    EXPECT_EQ(sorted(derived.conflict_), (std::vector<int>{1, 3}));
+    EXPECT_EQ(sorted(derived.conflict_set_), (std::vector<int>{1, 3}));
 }
 
 TEST(LaSolver, StrictBoundsAndPushConflicts)
@@ -185,7 +232,7 @@ TEST(LaSolver, StrictBoundsAndPushConflicts)
     ASSERT_TRUE(s.push_constraint(1));
     ASSERT_TRUE(s.push_constraint(2));
     ASSERT_FALSE(s.push_constraint(3));
-    EXPECT_EQ(s.conflict_, (std::vector<int>{1, 3}));
+    EXPECT_EQ(s.conflict_set_, (std::vector<int>{1, 3}));
     EXPECT_FALSE(s.push_constraint(4));
     s.pop_constraint();
     s.pop_constraint();
@@ -389,7 +436,7 @@ TEST(LaSolver, DisequalitiesSplitOnDelta)
         s.push_constraint(3);
         EXPECT_TRUE(s.check(true));
         EXPECT_FALSE(s.check(false));
-        EXPECT_EQ(s.conflict_, (std::vector<int>{1, 2, 3}));
+        EXPECT_EQ(s.conflict_set_, (std::vector<int>{1, 2, 3}));
     }
     // With proofs the conflict is one disequality node over the two tests'
     // conflicts.
@@ -402,7 +449,7 @@ TEST(LaSolver, DisequalitiesSplitOnDelta)
         s.push_constraint(2);
         s.push_constraint(3);
         EXPECT_FALSE(s.check(false));
-        EXPECT_EQ(s.conflict_, (std::vector<int>{1, 2, 3}));
+        EXPECT_EQ(s.conflict_set_, (std::vector<int>{1, 2, 3}));
         proof::Proof *p = s.get_conflict_proof();
         const LaNeq *neq = dynamic_cast<const LaNeq *>(p);
         ASSERT_NE(neq, nullptr);
@@ -570,6 +617,55 @@ TEST(LaSolver, ModelTemporaryBoundsAndDeltaHook)
         EXPECT_EQ(s.asked, 1);
         ASSERT_TRUE(s.get_value(1, &v));
         EXPECT_TRUE(v.is_zero());
+    }
+}
+
+// The side search of the disequalities: the margin from the equations'
+// delta parts, the side tried first, a first side that tightens nothing,
+// and a second disequality that fails on both sides under the first one's
+// first side, so that the first one turns to its other side.
+TEST(LaSolver, DisequalitySidesAreSearchedWithBacktracking)
+{
+    InvariantChecks on;
+    std::vector<int> out;
+    {
+        // x2 = 3 delta and x3 = -delta/4 give the margin delta/8 (3 is not
+        // below 1; x1 = 0 has no delta part).
+        Solver s(false, 0);
+        s.tell_lower_bound(1, 1, DNumber(0, 0));
+        s.tell_upper_bound(2, 1, DNumber(10, 0));
+        s.tell_equal_bound(3, 2, DNumber(QNumber(0L), QNumber(3L)));
+        s.tell_equal_bound(4, 3, DNumber(QNumber(0L), QNumber(-1L, 4L)));
+        s.tell_diseq_bound(5, 1, DNumber(0, 0));
+        for (int c = 1; c <= 5; ++c) ASSERT_TRUE(s.push_constraint(c));
+        ASSERT_TRUE(s.check(true));
+        std::vector<Equation> eqs(3);
+        for (int v = 1; v <= 3; ++v) eqs[v - 1].add_var(QNumber(1L), v);
+        s.deduction_level_ = 2;
+        s.adjust_model_for_disequalities(eqs, out);
+        EXPECT_EQ(s.deduction_level_, 2);
+        EXPECT_EQ(out, std::vector<int>{1});
+        EXPECT_EQ(s.bounds(1).lower().to_str(), "<0,1/8>");
+        EXPECT_EQ(s.current_value(1).to_str(), "<0,1/8>");
+    }
+    {
+        // x1 in [-delta, delta], x1 != 0 and x1 != delta, x1 at 0: x1 >= delta
+        // holds, but then x1 != delta has no side; x1 <= -delta is taken
+        // instead, and x1 <= 0 tightens nothing for the second one.
+        Solver s(false, 0);
+        s.tell_lower_bound(1, 1, DNumber(0, -1));
+        s.tell_upper_bound(2, 1, DNumber(0, 1));
+        s.tell_diseq_bound(3, 1, DNumber(0, 0));
+        s.tell_diseq_bound(4, 1, DNumber(0, 1));
+        for (int c = 1; c <= 4; ++c) ASSERT_TRUE(s.push_constraint(c));
+        ASSERT_TRUE(s.check(true));
+        size_t height = s.bounds(1).height();
+        out.clear();
+        s.adjust_model_for_disequalities(out, DNumber(0, 1));
+        EXPECT_EQ(out, std::vector<int>{1});
+        EXPECT_EQ(s.bounds(1).height(), height + 1);
+        EXPECT_EQ(s.bounds(1).upper().to_str(), "<0,-1>");
+        EXPECT_EQ(s.current_value(1).to_str(), "<0,-1>");
     }
 }
 
@@ -778,6 +874,64 @@ TEST(LaSolver, RangeImplicationsOfARow)
     for (size_t i = 0; i < s.num_implied_; ++i) implied.push_back(s.implied_[i].first);
     EXPECT_EQ(implied, (std::vector<int>{5, 6}));
     EXPECT_EQ(sorted(s.implied_[0].second.reason), (std::vector<int>{2, 3}));
+    // Implied once: a second pass adds nothing; the pop of the last bound
+    // withdraws both, and the bound pushed again implies them again.
+    ASSERT_TRUE(s.try_range_implications(3));
+    EXPECT_EQ(s.num_implied_, 2u);
+    EXPECT_EQ(s.pop_constraint(), 4);
+    EXPECT_EQ(s.num_implied_, 0u);
+    ASSERT_TRUE(s.push_constraint(4));
+    ASSERT_TRUE(s.try_range_implications(3));
+    EXPECT_EQ(s.num_implied_, 2u);
+}
+
+// The same row with an asserted bound of x3 that its range contradicts
+// (x3 >= 2 against U = 1), and a disequality implied only while its side of
+// the range does not pass x3's own bound.
+TEST(LaSolver, RangeConflictsAndImpliedDisequalities)
+{
+    InvariantChecks on;
+    auto make = [](Solver &s) {
+        s.deduction_level_ = 2;
+        s.tell_equation(-1, row(3, {{1, 2}, {2, -1}}));
+        s.tell_lower_bound(1, 1, DNumber(0, 0));
+        s.tell_upper_bound(2, 1, DNumber(1, 0));
+        s.tell_lower_bound(3, 2, DNumber(1, 0));
+        s.tell_upper_bound(4, 2, DNumber(3, 0));
+        for (int c = 1; c <= 4; ++c) ASSERT_TRUE(s.push_constraint(c));
+    };
+    {
+        Solver s(false, 0);
+        make(s);
+        s.tell_upper_bound(5, 3, DNumber(1, 0));
+        s.tell_lower_bound(8, 3, DNumber(2, 0));
+        ASSERT_TRUE(s.push_constraint(8));
+        ASSERT_TRUE(s.initialize());
+        EXPECT_FALSE(s.try_range_implications(3));
+        EXPECT_TRUE(s.in_conflict());
+        EXPECT_EQ(s.conflict_set_, (std::vector<int>{2, 3, 8}));
+        EXPECT_EQ(s.num_implied_, 0u);
+    }
+    // x3 != -5 lies below L = -3: implied once x3 >= -3 is asserted, not
+    // while x3 has no lower bound (L would be above it).
+    for (bool bounded : {false, true}) {
+        SCOPED_TRACE(bounded);
+        Solver s(false, 0);
+        make(s);
+        // Told after the bound, so that the push does not imply it first.
+        if (bounded) {
+            s.tell_lower_bound(8, 3, DNumber(-3, 0));
+            ASSERT_TRUE(s.push_constraint(8));
+        }
+        s.tell_diseq_bound(5, 3, DNumber(-5, 0));
+        ASSERT_TRUE(s.initialize());
+        ASSERT_TRUE(s.try_range_implications(3));
+        ASSERT_EQ(s.num_implied_, bounded ? 1u : 0u);
+        if (bounded) {
+            EXPECT_EQ(s.implied_[0].first, 5);
+            EXPECT_EQ(s.implied_[0].second.reason, (std::vector<int>{1, 4}));
+        }
+    }
 }
 
 // Random bound sets over rows of three variables, pushed, checked and popped
@@ -792,7 +946,7 @@ TEST(LaSolver, RandomBoundSetsAgreeWithFourierMotzkin)
         bool proofs = rng() % 4 == 0;
         Solver s(proofs, 0);
         s.deduction_level_ = rng() % 3;
-        if (rng() % 3 == 0) s.pivoting_threshold_ = 1 + rng() % 3;
+        if (rng() % 3 == 0) s.pivoting_greedy_threshold_ = 1 + rng() % 3;
         std::vector<std::map<int, QNumber>> defs(nbase + nrows + 1);
         for (int v = 1; v <= nbase; ++v) defs[v][v] = QNumber(1L);
         for (int j = 0; j < nrows; ++j) {
@@ -841,7 +995,7 @@ TEST(LaSolver, RandomBoundSetsAgreeWithFourierMotzkin)
                 ++unsat;
                 ASSERT_FALSE(lraref::satisfiable(active)) << "round " << round;
                 std::vector<lraref::Constraint> core;
-                for (int p : s.conflict_) {
+                for (int p : s.conflict_set_) {
                     ASSERT_TRUE(std::find(pushed.begin(), pushed.end(), p) != pushed.end()) << "round " << round;
                     core.push_back(ref[p]);
                 }
@@ -870,7 +1024,7 @@ TEST(LaSolver, RandomBoundSetsAgreeWithFourierMotzkin)
                 ++unsat;
                 ASSERT_FALSE(lraref::satisfiable(active)) << "round " << round;
                 std::vector<lraref::Constraint> core;
-                for (int p : s.conflict_) core.push_back(ref[p]);
+                for (int p : s.conflict_set_) core.push_back(ref[p]);
                 ASSERT_FALSE(lraref::satisfiable(core)) << "round " << round;
                 ok = false;
             }

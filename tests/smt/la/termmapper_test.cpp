@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace trux {
 namespace la {
 namespace {
@@ -50,6 +52,8 @@ TEST_F(MapperFixture, LinearFormsAndTightening)
         {mgr.make_leq(rx, n(9, 2)), true, "1*x2 > 9/2"},
         {mgr.make_equal(rx, ry), true, "!(-1*x1 + 1*x2 = 0)"},
         {mgr.make_leq(rx, mgr.make_plus(rx, n(1))), false, "0 <= 1"},
+        // A product of two numbers: the first is the factor of the second.
+        {mgr.make_leq(mgr.make_times(n(2), n(3)), rx), false, "-1*x2 <= -6"},
     };
     for (const Case &c : cases) EXPECT_EQ(m.make_linear(c.atom, c.negated).to_str(), c.text);
     EXPECT_TRUE(m.make_linear(mgr.make_leq(rx, mgr.make_plus(rx, n(1))), false).is_true());
@@ -61,7 +65,14 @@ TEST_F(MapperFixture, LinearFormsAndTightening)
     int v = m.nonlinear_vars_[0];
     m.free_vars_upto(v);
     EXPECT_TRUE(m.nonlinear_vars_.empty());
-    EXPECT_THROW(m.make_linear(mgr.make_and(mgr.true_term, mgr.false_term), false), LinearTermMapper::error);
+    try {
+        m.make_linear(mgr.make_and(mgr.true_term, mgr.false_term), false);
+        ADD_FAILURE() << "no error";
+    } catch (const LinearTermMapper::error &e) {
+        EXPECT_EQ(std::string(e.what()).rfind("unsupported symbol: ", 0), 0u) << e.what();
+    }
+    EXPECT_EQ(LinearTerm::flip_op(LinearTerm::NONE), LinearTerm::EQ);
+    EXPECT_EQ(LinearTerm::invert_op(LinearTerm::NONE), LinearTerm::NONE);
 }
 
 TEST_F(MapperFixture, ConstraintIndicesFollowTheStack)
