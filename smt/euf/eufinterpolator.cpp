@@ -698,10 +698,10 @@ const Term_ *Interpolator::get_A_interpolant(EufItpGraph &g)
         Q.insert(Q.end(), s.begin(), s.end());
     }
     const Term_ *T = mgr->true_term, *E = mgr->true_term;
-    for (EufItpPath *q : Q) {
+    for (EufItpPath *q : Q)
         T = mgr->make_and(T, get_B_interpolant(g, q));
+    for (EufItpPath *q : Q)
         E = mgr->make_and(E, path_to_term(q));
-    }
     const Term_ *em = middle.empty() ? mgr->true_term : path_to_term(&middle);
     const Term_ *result =
         mgr->make_and(M, mgr->make_and(T, mgr->make_or(mgr->make_not(E), mgr->make_not(em))));

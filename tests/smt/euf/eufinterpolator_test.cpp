@@ -215,6 +215,11 @@ TEST_F(ItpFixture, APathWithBDisequalityGivesTheEquality)
     tc.add_B_atom(mgr.make_equal(x, y));
     euf::Interpolator itp(&mgr, &cc);
     EXPECT_EQ(itp.get_interpolant(&tc, pr), make_interface_equality(&mgr, x, y));
+    // Everything in A: A alone is inconsistent, the interpolant is false.
+    TheoryAtomClassifier all_a(&ac);
+    for (const Term_ *t : {mgr.make_equal(x, z), mgr.make_equal(z, y), mgr.make_equal(x, y)})
+        all_a.add_A_atom(t);
+    EXPECT_EQ(itp.get_interpolant(&all_a, pr), mgr.false_term) << itp.get_interpolant(&all_a, pr)->to_str();
     pr->decref();
 }
 
