@@ -817,11 +817,8 @@ std::pair<proof::Proof *, proof::Proof *> Interpolator::split_mixed_proof(itp::T
     }
     for (const Term_ *k : constraints) {
         if (const itp::EqItpInfo *r = map.lookup(k)) {
-            // (a half whose ends are one term says nothing)
-            if (r->a_term != r->c_term)
-                S.push_constraint(r->a_term, r->c_term, true);
-            if (r->b_term != r->c_term)
-                S.push_constraint(r->b_term, r->c_term, true);
+            S.push_constraint(r->a_term, r->c_term, true);
+            S.push_constraint(r->b_term, r->c_term, true);
         } else {
             S.push_constraint(k, true);
         }
