@@ -503,6 +503,55 @@ TEST_F(ItpFixture, InterpolatorGraphEdgesAndErrors)
     EXPECT_EQ(itp.path_to_str(nullptr), "[ ]");
 }
 
+// Colouring hand-made graphs over a, c in A and c, b in B (f, c, d
+// common): a congruence between a common and an A-local term stays one A
+// edge; f(a) = f(b) over a premise path that runs from b to a is split at
+// c, the A edge getting the half at a's end.
+TEST_F(ItpFixture, ColouringKeepsCompatibleStepsAndSplitsMixedOnes)
+{
+    const Term_ *a = k("a"), *b = k("b"), *c = k("c");
+    euf::Solver cc(mgr);
+    TheoryAtomClassifier tc(&ac);
+    proof::release(mixed_congruence(cc, tc));
+    euf::Interpolator itp(&mgr, &cc);
+    itp.set_classifier(&tc);
+    auto path = [](std::initializer_list<euf::EufItpEdge> es) { return new euf::EufItpPath(es); };
+    {
+        // f(c) = f(a) over c = a: compatible, coloured A, premises copied.
+        euf::EufItpGraph G, G2;
+        euf::EufItpEdge e{F(c), F(a)};
+        G.path = path({e});
+        G.parents[e] = {path({{c, a}})};
+        G.edge_colors[{c, a}] = false;
+        EXPECT_TRUE(itp.make_colored(G, G2));
+        ASSERT_EQ(G2.path->size(), 1u);
+        EXPECT_FALSE(G2.color(e));
+        ASSERT_EQ(G2.parents[e].size(), 1u);
+        EXPECT_EQ(itp.path_to_str(G2.parents[e][0]), itp.path_to_str(G.parents[e][0]));
+        EXPECT_NE(G2.parents[e][0], G.parents[e][0]);
+    }
+    {
+        euf::EufItpGraph G, G2;
+        euf::EufItpEdge e{F(a), F(b)};
+        G.path = path({e});
+        G.parents[e] = {path({{b, c}, {c, a}})};
+        G.edge_colors[{b, c}] = true;
+        G.edge_colors[{c, a}] = false;
+        itp.make_colored(G, G2);
+        ASSERT_EQ(G2.path->size(), 2u);
+        euf::EufItpEdge e1 = (*G2.path)[0], e2 = (*G2.path)[1];
+        EXPECT_EQ(e1.first, F(a));
+        EXPECT_EQ(e1.second, F(c));
+        EXPECT_EQ(e2.second, F(b));
+        EXPECT_FALSE(G2.color(e1));
+        EXPECT_TRUE(G2.color(e2));
+        ASSERT_EQ(G2.parents[e1].size(), 1u);
+        ASSERT_EQ(G2.parents[e2].size(), 1u);
+        EXPECT_EQ(itp.path_to_str(G2.parents[e1][0]), "[ (c -- a) ]");
+        EXPECT_EQ(itp.path_to_str(G2.parents[e2][0]), "[ (b -- c) ]");
+    }
+}
+
 TEST_F(ItpFixture, RefusedProofs)
 {
     euf::Interpolator itp(&mgr, nullptr);
