@@ -186,6 +186,11 @@ TEST_F(EufIface, ForeignEqualityIsReplacedByItsExplanation)
     std::vector<TheoryLit> out;
     s.get_conflict(out);
     EXPECT_EQ(out, (std::vector<TheoryLit>{TheoryLit(fa_fb, true), TheoryLit(P(d), false)}));
+    // The engine implies the foreign equality's own atom; it is not
+    // handed back as an implied literal.
+    const Term_ *ab = make_interface_equality(&mgr, a, b);
+    for (TheoryLit l; (l = s.get_next_implied()) != tlit_Undef;)
+        EXPECT_NE(l, TheoryLit(ab, false));
     // An equality the engine already knows is ignored.
     Foreign again(a, b, TheoryLit(P(d), false));
     EXPECT_TRUE(s.assume(&again));
@@ -231,6 +236,15 @@ TEST_F(EufIface, ModelPrefersRelevantThenConstantThenIte)
     s.build_model(only_b);
     EXPECT_EQ(s.get_model_value(a), b);
     EXPECT_EQ(s.get_model_value(d), nullptr);
+    // A class of applications and one if-then-else: the if-then-else.
+    const Term_ *q = mgr.make_constant(mgr.make_symbol("q", mgr.bool_type));
+    const Term_ *ite = mgr.make_term_ite(q, d, e), *fd = F(d);
+    EufSolverInterface t(&cfg.theory.euf, &mgr);
+    t.tell_atom(eq(fd, ite));
+    t.assume(TheoryLit(eq(fd, ite), false));
+    ASSERT_TRUE(t.check(false));
+    t.build_model(none);
+    EXPECT_EQ(t.get_model_value(fd), ite);
 }
 
 TEST_F(EufIface, DynamicAckermannLemmas)
