@@ -349,6 +349,31 @@ TEST_F(EufIface, DynamicAckermannLimitsThresholdAndTags)
         EXPECT_FALSE(lemma.back().negated());
         EXPECT_EQ(lemma.back().atom()->children[0]->symbol, h);
     }
+    {
+        // Limit 1 and a predicate pair: the limit empties the queue, the
+        // twin clause still comes.
+        std::unique_ptr<EufSolverInterface> s(solver(1, 1));
+        const Term_ *pa = P(a), *pb = P(b);
+        for (const Term_ *t : {ab, pa, pb})
+            s->tell_atom(t);
+        for (int i = 0; i < 2; ++i) {
+            s->cancel_until(0);
+            s->new_decision_level();
+            s->assume(TheoryLit(ab, false));
+            s->assume(TheoryLit(pa, false));
+            s->assume(TheoryLit(pb, true));
+            EXPECT_FALSE(s->check(true));
+            std::vector<TheoryLit> out;
+            s->get_conflict(out);
+        }
+        std::vector<TheoryLit> l1, l2;
+        ASSERT_TRUE(s->has_lemmas());
+        s->get_lemma(l1);
+        ASSERT_TRUE(s->has_lemmas());
+        s->get_lemma(l2);
+        EXPECT_FALSE(s->has_lemmas());
+        EXPECT_EQ(s->get_active_dyn_acks(), 2u);
+    }
     // Array reads are interpreted: their congruence earns a lemma only
     // once the read's tag is registered.
     const Term_ *rab = eq(R(a), R(b));
