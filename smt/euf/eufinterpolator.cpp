@@ -9,6 +9,7 @@
 #include "smt/printer/smtlibtermprinter.h"
 #include "smt/terms/termmanager.h"
 #include "smt/theory/iesimplifier.h"
+#include "smt/utils/cachecleaner.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -89,22 +90,18 @@ void Interpolator::extract_constraints(EqProof *p, hsh::HashSet<const Term_ *> &
 
 namespace {
 
-struct SubtermCollector {
+// Collects the terms below the visited ones into a set, but not the
+// arguments of a term-level if-then-else (the if-then-else itself counts).
+struct SubtermExtractor : TermVisitorCallback {
     TermManager *mgr;
     hsh::HashSet<const Term_ *> *out;
-    void add(const Term_ *t)
+    SubtermExtractor(TermManager *m, hsh::HashSet<const Term_ *> *o) : mgr(m), out(o) {}
+    int visit(const Term_ *t, bool preorder) override
     {
-        std::vector<const Term_ *> st{t};
-        while (!st.empty()) {
-            const Term_ *u = st.back();
-            st.pop_back();
-            if (!out->insert(u).second)
-                continue;
-            if (mgr->is_term_ite(u->symbol))
-                continue;
-            for (uint64_t i = 0; i < u->arity(); ++i)
-                st.push_back(u->children[i]);
-        }
+        if (!preorder)
+            return DESCEND;
+        out->insert(t);
+        return mgr->is_term_ite(t->symbol) ? SKIP_CHILDREN : DESCEND;
     }
 };
 
@@ -114,12 +111,16 @@ bool Interpolator::do_make_graph(const Term_ *atom, EqProof *p, EufItpGraph &g,
                                  const hsh::HashSet<const Term_ *> *allowed_in)
 {
     hsh::HashSet<const Term_ *> allowed;
-    SubtermCollector sub{mgr, &allowed};
+    // One walker for the whole attempt: a term met again is skipped; its
+    // marks are cleared when the attempt ends.
+    SubtermExtractor extractor(mgr, &allowed);
+    TermVisitor<SubtermExtractor> walker(&extractor);
+    CacheCleaner<Term_, std::vector<bool>, TermIdOf> cleaner(walker.marks, &walker.touched);
     if (allowed_in) {
         for (const Term_ *t : *allowed_in)
-            sub.add(t);
+            walker.visit(t, false);
     } else if (atom) {
-        sub.add(atom);
+        walker.visit(atom, false);
     }
     hsh::HashMap<EqProof *, EufItpPath *> paths;
     hsh::HashSet<EufItpPath *> kept;
@@ -151,7 +152,7 @@ bool Interpolator::do_make_graph(const Term_ *atom, EqProof *p, EufItpGraph &g,
             paths[q] = new EufItpPath{e};
             g.edge_colors[e] = TheoryAtomClassifier::is_B_colorable(static_cast<TheoryAtomClassifier::status>(s));
             if (!allowed_in)
-                sub.add(h->atom);
+                walker.visit(h->atom, false);
         } else if (auto *t = dynamic_cast<EqTrans *>(q)) {
             bool ready = true;
             for (EqProof *s : t->steps)
@@ -698,10 +699,10 @@ const Term_ *Interpolator::get_A_interpolant(EufItpGraph &g)
         Q.insert(Q.end(), s.begin(), s.end());
     }
     const Term_ *T = mgr->true_term, *E = mgr->true_term;
-    for (EufItpPath *q : Q) {
+    for (EufItpPath *q : Q)
         T = mgr->make_and(T, get_B_interpolant(g, q));
+    for (EufItpPath *q : Q)
         E = mgr->make_and(E, path_to_term(q));
-    }
     const Term_ *em = middle.empty() ? mgr->true_term : path_to_term(&middle);
     const Term_ *result =
         mgr->make_and(M, mgr->make_and(T, mgr->make_or(mgr->make_not(E), mgr->make_not(em))));
@@ -817,11 +818,8 @@ std::pair<proof::Proof *, proof::Proof *> Interpolator::split_mixed_proof(itp::T
     }
     for (const Term_ *k : constraints) {
         if (const itp::EqItpInfo *r = map.lookup(k)) {
-            // (a half whose ends are one term says nothing)
-            if (r->a_term != r->c_term)
-                S.push_constraint(r->a_term, r->c_term, true);
-            if (r->b_term != r->c_term)
-                S.push_constraint(r->b_term, r->c_term, true);
+            S.push_constraint(r->a_term, r->c_term, true);
+            S.push_constraint(r->b_term, r->c_term, true);
         } else {
             S.push_constraint(k, true);
         }

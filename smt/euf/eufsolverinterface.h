@@ -36,8 +36,14 @@ struct TheoryLitHash {
 class EufSolverInterface : public TheorySolver {
 public:
     using TermPair = std::pair<const Term_ *, const Term_ *>;
-    struct TermPairHash {
-        size_t operator()(const TermPair &p) const { return (p.first->id << 32) + p.second->id; }
+    // Hash and equality of the dynamic-Ackermann term pairs: the first id
+    // times 2^32 plus the second (wrapping), equal when both members are.
+    struct dyn_ack_hash_eq {
+        size_t operator()(const TermPair &p) const { return static_cast<size_t>((p.first->id << 32) + p.second->id); }
+        bool operator()(const TermPair &x, const TermPair &y) const
+        {
+            return x.first == y.first && x.second == y.second;
+        }
     };
     struct DynAckInfo {
         bool active = false;
@@ -151,7 +157,7 @@ private:
     hsh::HashMap<const Term_ *, std::vector<const Term_ *> *> model_classes;
 
     uint64_t next_dyn_ack_id = 1;
-    hsh::HashMap<TermPair, DynAckInfo, TermPairHash> dyn_ack_info;
+    hsh::HashMap<TermPair, DynAckInfo, dyn_ack_hash_eq, dyn_ack_hash_eq> dyn_ack_info;
     hsh::HashMap<uint64_t, TermPair> dyn_ack_lemmas;
     std::deque<TermPair> dyn_ack_queue;
     uint64_t active_dyn_acks = 0;
@@ -167,7 +173,7 @@ private:
     bool transitivity_lemmas = true;
     uint64_t active_trans_lemmas = 0;
     uint64_t told_equalities = 0;
-    hsh::HashMap<TermPair, DynAckInfo, TermPairHash> trans_info;
+    hsh::HashMap<TermPair, DynAckInfo, dyn_ack_hash_eq, dyn_ack_hash_eq> trans_info;
     hsh::HashMap<uint64_t, euf::Solver::TransStep> trans_lemmas;
     std::deque<euf::Solver::TransStep> trans_queue;
     uint64_t trans_lemmas_generated = 0;

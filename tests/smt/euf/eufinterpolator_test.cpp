@@ -215,6 +215,11 @@ TEST_F(ItpFixture, APathWithBDisequalityGivesTheEquality)
     tc.add_B_atom(mgr.make_equal(x, y));
     euf::Interpolator itp(&mgr, &cc);
     EXPECT_EQ(itp.get_interpolant(&tc, pr), make_interface_equality(&mgr, x, y));
+    // Everything in A: A alone is inconsistent, the interpolant is false.
+    TheoryAtomClassifier all_a(&ac);
+    for (const Term_ *t : {mgr.make_equal(x, z), mgr.make_equal(z, y), mgr.make_equal(x, y)})
+        all_a.add_A_atom(t);
+    EXPECT_EQ(itp.get_interpolant(&all_a, pr), mgr.false_term) << itp.get_interpolant(&all_a, pr)->to_str();
     pr->decref();
 }
 
@@ -400,6 +405,151 @@ TEST_F(ItpFixture, DeepCongruenceChain)
     euf::Interpolator itp(&mgr, &cc);
     EXPECT_EQ(itp.get_interpolant(&tc, pr), make_interface_equality(&mgr, a, b));
     pr->decref();
+}
+
+// Graph construction from hand-made proofs: a single hypothesis, a chain
+// whose child runs backwards, a congruence with equal arguments, a step over
+// a term no hypothesis speaks of (rebuilt from the hypotheses), and the
+// refused inputs.
+TEST_F(ItpFixture, InterpolatorGraphEdgesAndErrors)
+{
+    const Term_ *a = k("a"), *b = k("b"), *c = k("c"), *d = k("d"), *e = k("e"), *z = k("z");
+    auto G2 = [&](const Term_ *x, const Term_ *y) { return mgr.make_uninterpreted_function(g, {x, y}); };
+    euf::Interpolator itp(&mgr, nullptr);
+    TheoryAtomClassifier tc(&ac);
+    itp.set_classifier(&tc);
+    const Term_ *az = mgr.make_equal(a, z), *bz = mgr.make_equal(b, z), *ab = mgr.make_equal(a, b);
+    tc.add_A_atom(az);
+    tc.add_B_atom(bz);
+    tc.add_A_atom(ab);
+    tc.add_B_atom(ab); // on both sides: a B edge
+    {
+        auto *h = new euf::EqHyp(a, b, ab);
+        euf::EufItpGraph G;
+        itp.make_graph(nullptr, h, G);
+        ASSERT_NE(G.path, nullptr);
+        ASSERT_EQ(G.path->size(), 1u);
+        EXPECT_TRUE(G.color((*G.path)[0]));
+        h->decref();
+    }
+    {
+        // a = z, then b = z stated from b: the second edge is turned round.
+        auto *t = new euf::EqTrans(a, b);
+        t->steps = {new euf::EqHyp(a, z, az), new euf::EqHyp(b, z, bz)};
+        euf::EufItpGraph G;
+        itp.make_graph(nullptr, t, G);
+        ASSERT_EQ(G.path->size(), 2u);
+        EXPECT_EQ((*G.path)[0].first, a);
+        EXPECT_EQ((*G.path)[0].second, z);
+        EXPECT_EQ((*G.path)[1].first, z);
+        EXPECT_EQ((*G.path)[1].second, b);
+        EXPECT_FALSE(G.color((*G.path)[0]));
+        EXPECT_TRUE(G.color((*G.path)[1]));
+        t->decref();
+    }
+    {
+        // g(a, c) = g(b, c): the equal second arguments get an absent entry.
+        const Term_ *ga = G2(a, c), *gb = G2(b, c);
+        auto *cg = new euf::EqCongr(ga, gb);
+        cg->args = {new euf::EqHyp(a, b, ab), nullptr};
+        euf::EufItpGraph G;
+        itp.make_graph(mgr.make_equal(ga, gb), cg, G);
+        auto it = G.parents.find(euf::EufItpEdge{gb, ga});
+        ASSERT_NE(it, G.parents.end());
+        ASSERT_EQ(it->second.size(), 2u);
+        EXPECT_NE(it->second[0], nullptr);
+        EXPECT_EQ(it->second[1], nullptr);
+        cg->decref();
+    }
+    {
+        // c = f(a) ~ f(b) ~ f(e) = d with a = b, b = e: f(b) occurs in no
+        // hypothesis, so the graph comes from the proof rebuilt over the
+        // hypotheses alone, which goes from f(a) to f(e) directly.
+        const Term_ *fa_c = mgr.make_equal(F(a), c), *be = mgr.make_equal(b, e), *fe_d = mgr.make_equal(F(e), d);
+        for (const Term_ *t : {fa_c, be, fe_d})
+            tc.add_A_atom(t);
+        auto *t = new euf::EqTrans(c, d);
+        auto *c1 = new euf::EqCongr(F(a), F(b)), *c2 = new euf::EqCongr(F(b), F(e));
+        c1->args = {new euf::EqHyp(a, b, ab)};
+        c2->args = {new euf::EqHyp(b, e, be)};
+        t->steps = {new euf::EqHyp(F(a), c, fa_c), c1, c2, new euf::EqHyp(F(e), d, fe_d)};
+        euf::EufItpGraph G;
+        itp.make_graph(mgr.make_equal(c, d), t, G);
+        ASSERT_NE(G.path, nullptr);
+        EXPECT_EQ(G.path->front().first, c);
+        EXPECT_EQ(G.path->back().second, d);
+        const std::string text = itp.graph_to_str(G);
+        EXPECT_EQ(text.find(mgr.to_shallow_str_literal(F(b))), std::string::npos) << text;
+        t->decref();
+    }
+    auto refused = [&](const char *msg, auto &&call) {
+        try {
+            call();
+            ADD_FAILURE() << msg;
+        } catch (const euf::Interpolator::error &x) {
+            EXPECT_STREQ(x.what(), msg);
+        }
+    };
+    auto *unknown = new euf::EqHyp(a, c, mgr.make_equal(a, c));
+    refused("AB-mixed or UNKNOWN basic edge", [&] {
+        euf::EufItpGraph G;
+        itp.make_graph(nullptr, unknown, G);
+    });
+    unknown->decref();
+    refused("unexpected proof step in extract_constraints", [&] {
+        hsh::HashSet<const Term_ *> out;
+        itp.extract_constraints(nullptr, out);
+    });
+    EXPECT_EQ(itp.path_to_str(nullptr), "[ ]");
+}
+
+// Colouring hand-made graphs over a, c in A and c, b in B (f, c, d
+// common): a congruence between a common and an A-local term stays one A
+// edge; f(a) = f(b) over a premise path that runs from b to a is split at
+// c, the A edge getting the half at a's end.
+TEST_F(ItpFixture, ColouringKeepsCompatibleStepsAndSplitsMixedOnes)
+{
+    const Term_ *a = k("a"), *b = k("b"), *c = k("c");
+    euf::Solver cc(mgr);
+    TheoryAtomClassifier tc(&ac);
+    proof::release(mixed_congruence(cc, tc));
+    euf::Interpolator itp(&mgr, &cc);
+    itp.set_classifier(&tc);
+    auto path = [](std::initializer_list<euf::EufItpEdge> es) { return new euf::EufItpPath(es); };
+    {
+        // f(c) = f(a) over c = a: compatible, coloured A, premises copied.
+        euf::EufItpGraph G, G2;
+        euf::EufItpEdge e{F(c), F(a)};
+        G.path = path({e});
+        G.parents[e] = {path({{c, a}})};
+        G.edge_colors[{c, a}] = false;
+        EXPECT_TRUE(itp.make_colored(G, G2));
+        ASSERT_EQ(G2.path->size(), 1u);
+        EXPECT_FALSE(G2.color(e));
+        ASSERT_EQ(G2.parents[e].size(), 1u);
+        EXPECT_EQ(itp.path_to_str(G2.parents[e][0]), itp.path_to_str(G.parents[e][0]));
+        EXPECT_NE(G2.parents[e][0], G.parents[e][0]);
+    }
+    {
+        euf::EufItpGraph G, G2;
+        euf::EufItpEdge e{F(a), F(b)};
+        G.path = path({e});
+        G.parents[e] = {path({{b, c}, {c, a}})};
+        G.edge_colors[{b, c}] = true;
+        G.edge_colors[{c, a}] = false;
+        itp.make_colored(G, G2);
+        ASSERT_EQ(G2.path->size(), 2u);
+        euf::EufItpEdge e1 = (*G2.path)[0], e2 = (*G2.path)[1];
+        EXPECT_EQ(e1.first, F(a));
+        EXPECT_EQ(e1.second, F(c));
+        EXPECT_EQ(e2.second, F(b));
+        EXPECT_FALSE(G2.color(e1));
+        EXPECT_TRUE(G2.color(e2));
+        ASSERT_EQ(G2.parents[e1].size(), 1u);
+        ASSERT_EQ(G2.parents[e2].size(), 1u);
+        EXPECT_EQ(itp.path_to_str(G2.parents[e1][0]), "[ (c -- a) ]");
+        EXPECT_EQ(itp.path_to_str(G2.parents[e2][0]), "[ (b -- c) ]");
+    }
 }
 
 TEST_F(ItpFixture, RefusedProofs)

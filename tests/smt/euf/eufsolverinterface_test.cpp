@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <sstream>
 
 namespace trux {
@@ -148,10 +149,15 @@ TEST_F(EufIface, LazyExplanationUsesTheImplicationPositionAndResyncs)
     std::sort(out.begin(), out.end(), [](TheoryLit x, TheoryLit y) { return x.word() < y.word(); });
     std::sort(want.begin(), want.end(), [](TheoryLit x, TheoryLit y) { return x.word() < y.word(); });
     EXPECT_EQ(out, want);
-    // The engine lost a = e and e = d; using the solver brings them back.
+    // The engine lost a = e and e = d; using the solver brings them back,
+    // so e != b, which the trail contradicts, is still a conflict.
     s.new_decision_level();
     EXPECT_EQ(s.get_representative(e), s.get_representative(a));
     EXPECT_GE(s.get_resyncs(), 1u);
+    const Term_ *eb = eq(e, b);
+    s.tell_atom(eb);
+    s.assume(TheoryLit(eb, true));
+    EXPECT_FALSE(s.check(true));
     s.cancel_until(0);
     EXPECT_NE(s.get_representative(e), s.get_representative(a));
 }
@@ -180,6 +186,11 @@ TEST_F(EufIface, ForeignEqualityIsReplacedByItsExplanation)
     std::vector<TheoryLit> out;
     s.get_conflict(out);
     EXPECT_EQ(out, (std::vector<TheoryLit>{TheoryLit(fa_fb, true), TheoryLit(P(d), false)}));
+    // The engine implies the foreign equality's own atom; it is not
+    // handed back as an implied literal.
+    const Term_ *ab = make_interface_equality(&mgr, a, b);
+    for (TheoryLit l; (l = s.get_next_implied()) != tlit_Undef;)
+        EXPECT_NE(l, TheoryLit(ab, false));
     // An equality the engine already knows is ignored.
     Foreign again(a, b, TheoryLit(P(d), false));
     EXPECT_TRUE(s.assume(&again));
@@ -225,6 +236,15 @@ TEST_F(EufIface, ModelPrefersRelevantThenConstantThenIte)
     s.build_model(only_b);
     EXPECT_EQ(s.get_model_value(a), b);
     EXPECT_EQ(s.get_model_value(d), nullptr);
+    // A class of applications and one if-then-else: the if-then-else.
+    const Term_ *q = mgr.make_constant(mgr.make_symbol("q", mgr.bool_type));
+    const Term_ *ite = mgr.make_term_ite(q, d, e), *fd = F(d);
+    EufSolverInterface t(&cfg.theory.euf, &mgr);
+    t.tell_atom(eq(fd, ite));
+    t.assume(TheoryLit(eq(fd, ite), false));
+    ASSERT_TRUE(t.check(false));
+    t.build_model(none);
+    EXPECT_EQ(t.get_model_value(fd), ite);
 }
 
 TEST_F(EufIface, DynamicAckermannLemmas)
@@ -262,6 +282,120 @@ TEST_F(EufIface, DynamicAckermannLemmas)
     s.retract_lemma(r.handle);
     EXPECT_EQ(s.get_active_dyn_acks(), 0u);
     EXPECT_EQ(s.get_stats().back(), std::make_pair(std::string("dynamic ackermann lemmas deleted"), std::string("1")));
+}
+
+// Counting against the threshold and the limit, and the symbols whose
+// congruences earn lemmas. Each round asserts x = y and t(x) != t(y) and
+// takes the conflict; its check counts the congruence the previous round's
+// conflict was explained by.
+TEST_F(EufIface, DynamicAckermannLimitsThresholdAndTags)
+{
+    const Type *AT = mgr.get_array_type(S, S);
+    const Term_ *arr = mgr.make_constant(mgr.make_symbol("arr", AT));
+    auto R = [&](const Term_ *x) { return mgr.make_array_read(arr, x); };
+    const Term_ *ab = eq(a, b);
+    auto round = [&](EufSolverInterface &s, const Term_ *diseq) {
+        s.cancel_until(0);
+        s.new_decision_level();
+        s.assume(TheoryLit(ab, false));
+        s.assume(TheoryLit(diseq, true));
+        EXPECT_FALSE(s.check(true));
+        std::vector<TheoryLit> out;
+        s.get_conflict(out);
+    };
+    auto solver = [&](int threshold, int limit) {
+        cfg.theory.euf.dyn_ack = 2;
+        cfg.theory.euf.dyn_ack_threshold = threshold;
+        cfg.theory.euf.dyn_ack_limit = limit;
+        auto *s = new EufSolverInterface(&cfg.theory.euf, &mgr);
+        s->set_transitivity_lemmas(false);
+        return s;
+    };
+    const Term_ *fab = eq(F(a), F(b));
+    {
+        // Threshold 2: queued on the second counted occurrence.
+        std::unique_ptr<EufSolverInterface> s(solver(2, 1000));
+        for (const Term_ *t : {ab, fab})
+            s->tell_atom(t);
+        round(*s, fab);
+        round(*s, fab);
+        EXPECT_FALSE(s->has_lemmas());
+        round(*s, fab);
+        EXPECT_TRUE(s->has_lemmas());
+    }
+    {
+        // Limit 1: the lemma handed out stops the counting of another pair
+        // until it is retracted.
+        std::unique_ptr<EufSolverInterface> s(solver(1, 1));
+        const Term_ *hab = eq(mgr.make_uninterpreted_function(h, {a, d}), mgr.make_uninterpreted_function(h, {b, d}));
+        for (const Term_ *t : {ab, fab, hab})
+            s->tell_atom(t);
+        round(*s, fab);
+        round(*s, fab);
+        ASSERT_TRUE(s->has_lemmas());
+        std::vector<TheoryLit> lemma;
+        void *handle = s->get_lemma(lemma).handle;
+        round(*s, hab);
+        round(*s, hab);
+        EXPECT_FALSE(s->has_lemmas());
+        s->retract_lemma(handle);
+        EXPECT_EQ(s->get_active_dyn_acks(), 0u);
+        round(*s, hab);
+        ASSERT_TRUE(s->has_lemmas());
+        lemma.clear();
+        s->get_lemma(lemma);
+        ASSERT_FALSE(lemma.empty());
+        EXPECT_TRUE(lemma.front().negated());
+        EXPECT_FALSE(lemma.back().negated());
+        EXPECT_EQ(lemma.back().atom()->children[0]->symbol, h);
+    }
+    {
+        // Limit 1 and a predicate pair: the limit empties the queue, the
+        // twin clause still comes.
+        std::unique_ptr<EufSolverInterface> s(solver(1, 1));
+        const Term_ *pa = P(a), *pb = P(b);
+        for (const Term_ *t : {ab, pa, pb})
+            s->tell_atom(t);
+        for (int i = 0; i < 2; ++i) {
+            s->cancel_until(0);
+            s->new_decision_level();
+            s->assume(TheoryLit(ab, false));
+            s->assume(TheoryLit(pa, false));
+            s->assume(TheoryLit(pb, true));
+            EXPECT_FALSE(s->check(true));
+            std::vector<TheoryLit> out;
+            s->get_conflict(out);
+        }
+        std::vector<TheoryLit> l1, l2;
+        ASSERT_TRUE(s->has_lemmas());
+        s->get_lemma(l1);
+        ASSERT_TRUE(s->has_lemmas());
+        s->get_lemma(l2);
+        EXPECT_FALSE(s->has_lemmas());
+        EXPECT_EQ(s->get_active_dyn_acks(), 2u);
+    }
+    // Array reads are interpreted: their congruence earns a lemma only
+    // once the read's tag is registered.
+    const Term_ *rab = eq(R(a), R(b));
+    for (bool tagged : {false, true}) {
+        std::unique_ptr<EufSolverInterface> s(solver(1, 1000));
+        if (tagged)
+            s->add_dyn_ack_tag(SymbolTag::ARRAY_READ);
+        for (const Term_ *t : {ab, rab})
+            s->tell_atom(t);
+        round(*s, rab);
+        round(*s, rab);
+        EXPECT_EQ(s->has_lemmas(), tagged);
+    }
+    // Off by default: nothing is ever queued.
+    cfg.theory.euf.dyn_ack = 0;
+    EufSolverInterface off(&cfg.theory.euf, &mgr);
+    off.set_transitivity_lemmas(false);
+    for (const Term_ *t : {ab, fab})
+        off.tell_atom(t);
+    round(off, fab);
+    round(off, fab);
+    EXPECT_FALSE(off.has_lemmas());
 }
 
 // A conflict along a = b = d = e with a != e yields, for each pair of
@@ -454,6 +588,24 @@ TEST(EufProofNodes, EqConflictOrdersAndSharedSubproofs)
     t1->decref();
     EXPECT_EQ(hyp->refcount(), 1u);
     t2->decref();
+    // EqNeq reports the equality's sides, or the atom and the other term.
+    const Term_ *ab = mgr.make_equal(a, b);
+    auto *h2 = new euf::EqHyp(a, b, ab);
+    h2->incref();
+    euf::EqNeq *sides = new euf::EqNeq(ab, h2, nullptr), *other = new euf::EqNeq(x, h2, mgr.true_term);
+    EXPECT_EQ(sides->get_left(), a);
+    EXPECT_EQ(sides->get_right(), b);
+    EXPECT_EQ(other->get_left(), x);
+    EXPECT_EQ(other->get_right(), mgr.true_term);
+    sides->decref();
+    EXPECT_EQ(h2->refcount(), 1);
+    // A congruence with a null entry releases only its present ones.
+    auto *cg = new euf::EqCongr(a, b);
+    h2->incref();
+    cg->args = {nullptr, h2, nullptr};
+    other->decref();
+    EXPECT_EQ(h2->refcount(), 1);
+    cg->decref();
 }
 
 TEST_F(EufIface, ExternalProofSharesNodesAndIsCached)
