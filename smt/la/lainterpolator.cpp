@@ -33,7 +33,7 @@ const Term_ *sum_term(Interpolator::Ctx &ctx, const Sum &s, bool with_const)
     const Term_ *sum = nullptr;
     for (const auto &e : s.coeffs) {
         const Term_ *x = ctx.var_term(e.first);
-        if (!x) throw Interpolator::error("unknown variable in linear arithmetic interpolation");
+        if (!x) throw Interpolator::error("unknown variable in LA(Z) Equation");
         const Term_ *t = mgr->make_times(mgr->make_number(e.second), x);
         sum = sum ? mgr->make_plus(sum, t) : t;
     }
