@@ -290,11 +290,13 @@ void IC3SatLiveHandler::init(IC3State *st)
         delete encoder;
         encoder = nullptr;
         // An exact encoding, without the ranking layer: its counterexamples
-        // are lassos of the model, which the replay of a chain finds.
+        // are lassos of the model, which the replay of a chain finds (with
+        // the ranking layer the replay of some chains finds no lasso and the
+        // proof ends in "live refinement failure").
         bool saved = opts->live.l2s_use_ranking;
         opts->live.l2s_use_ranking = false;
         try {
-            encoder = new LiveEncoder(nullptr, model, opts, live_prop, false);
+            encoder = new LiveEncoder(st->logger, model, opts, live_prop, false);
         } catch (...) {
             opts->live.l2s_use_ranking = saved;
             throw;
@@ -306,7 +308,7 @@ void IC3SatLiveHandler::init(IC3State *st)
         bool saved = opts->bmc.use_kliveness;
         opts->bmc.use_kliveness = false;
         try {
-            bmc = new BmcProver(nullptr, model, opts);
+            bmc = new BmcProver(st->logger, model, opts);
             bmc->initialize(st->prop_idx);
         } catch (...) {
             opts->bmc.use_kliveness = saved;
@@ -334,10 +336,7 @@ void IC3SatLiveHandler::operator()()
         s.prop = encoder->prop_formula();
         s.solver->add_formula(model->term_manager()->make_not(s.prop), s.bad_label);
     } else if (mode == 2) {
-        // The first bound is live.klive_min_k at least.
-        do {
-            increment_klive();
-        } while (k < s.options->live.klive_min_k);
+        increment_klive();
     }
 }
 
