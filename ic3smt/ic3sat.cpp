@@ -493,31 +493,33 @@ lbool IC3Sat::prove(int prop_idx)
     if (prop_idx < 0 || static_cast<size_t>(prop_idx) >= core_.model->properties().size()) {
         throw Prover::error("invalid property index", -2);
     }
-    // A proof starts from fresh frames.
+    // A proof starts from fresh frames: the frames of an earlier proof
+    // hold clauses over that proof's back end and property.
     core_.state.frames.clear();
     core_.state.frame_labels.clear();
     core_.state.frame_inactive.clear();
     core_.state.cex.clear();
-    core_.set_search_bound_callback(search_bound_cb_);
     last_ = l_Undef;
     last_ = core_.prove(prop_idx);
     return last_;
 }
 
+void IC3Sat::set_search_bound_callback(const SearchBoundCallback *cb) { core_.set_search_bound_callback(cb); }
+
+// Only a proof that failed has a trace: the liveness handler keeps the
+// lasso of an earlier failed proof through a later one that held.
 int IC3Sat::get_counterexample_trace(Witness &trace)
 {
-    trace.clear();
     if (last_ != l_False) return -2;
     return core_.get_counterexample_trace(trace);
 }
 
+// Only a proof that held has an invariant: the frames of one cut off by
+// the frame limit make none.
 bool IC3Sat::get_final_invariant(Witness &clauses)
 {
     if (last_ != l_True) return false;
-    Witness w;
-    if (!core_.get_final_invariant(w)) return false;
-    clauses.swap(w);
-    return true;
+    return core_.get_final_invariant(clauses);
 }
 
 Prover::LearntInfo *IC3Sat::get_learnt_info()

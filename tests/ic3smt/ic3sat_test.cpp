@@ -203,6 +203,47 @@ TEST_F(IC3SatTest, FrameLimit)
     EXPECT_TRUE(env->prove(0));
 }
 
+// One prover answers several proofs in turn, each from fresh frames; a
+// proof cut off by the frame limit hands out no invariant and no trace.
+TEST_F(IC3SatTest, OneProverProvesInTurn)
+{
+    load(kMod6);
+    env->initialize(0);
+    OptionsManager opts;
+    IC3Sat p(nullptr, &env->model(), &opts);
+    for (int prop : {1, 0, 2, 0, 1}) {
+        SCOPED_TRACE(prop);
+        ASSERT_EQ(p.prove(prop), prop == 0 ? l_True : l_False);
+        Witness w;
+        if (prop == 0) {
+            EXPECT_TRUE(p.get_final_invariant(w));
+        } else {
+            EXPECT_EQ(p.get_counterexample_trace(w), -1);
+            EXPECT_EQ(w.size(), prop == 1 ? 6u : 1u);
+        }
+    }
+    opts.set_option("ic3core", "max_frames", "1");
+    opts.update_options(0);
+    IC3Sat cut(nullptr, &env->model(), &opts);
+    ASSERT_EQ(cut.prove(0), l_Undef);
+    Witness w;
+    EXPECT_FALSE(cut.get_final_invariant(w));
+    EXPECT_EQ(cut.get_counterexample_trace(w), -2);
+    EXPECT_THROW(cut.prove(3), Prover::error);
+    // Liveness to safety: a proof that holds after one that failed.
+    load(kAlternating);
+    env->initialize(0);
+    OptionsManager live;
+    live.set_option("live", "mode", "1");
+    live.update_options(0);
+    IC3Sat l(nullptr, &env->model(), &live);
+    ASSERT_EQ(l.prove(0), l_False);
+    ASSERT_EQ(l.prove(1), l_True);
+    w.clear();
+    EXPECT_EQ(l.get_counterexample_trace(w), -2);
+    EXPECT_TRUE(w.empty());
+}
+
 TEST_F(IC3SatTest, LivenessModesAndLimits)
 {
     struct Case {
