@@ -159,11 +159,12 @@ bool IC3SatModelGeneralizer::generalize_model_uc(int frame, const Cube &cube, co
                 break;
             }
             solver->get_unsat_core(core);
-            Cube kept;
+            // Kept in place: the literals whose complement the core holds.
+            size_t kept = 0;
             for (const TheoryLit &l : out) {
-                if (core.count(~l)) kept.push_back(l);
+                if (core.count(~l)) out[kept++] = l;
             }
-            out.swap(kept);
+            out.resize(kept);
             if (out.size() == size) ++fails;
             ++iter;
             if (fails >= genmodel_maxfail) break;
@@ -347,7 +348,11 @@ void IC3SatLiveHandler::increment(const Term_ *&v, const Term_ *&init, const Ter
     ++k;
     v = model->new_state_var("sv");
     init = tm->true_term;
-    next = tm->make_and(tm->make_or(tm->make_not(live_prop), v), tm->make_or(live_prop, tm->false_term));
+    // Built one term after the other, so that the terms (and their ids)
+    // come in a fixed order: (not live_prop or v) and (live_prop or false).
+    const Term_ *stays = tm->make_or(tm->make_not(live_prop), v);
+    const Term_ *holds = tm->make_or(live_prop, tm->false_term);
+    next = tm->make_and(stays, holds);
     model->add_init_constraint(make_eq(tm, v, init));
     model->add_trans_constraint(make_eq(tm, getnext(v), next));
     live_prop = tm->make_or(live_prop, v);

@@ -329,6 +329,61 @@ TEST_F(IC3SatModulesTest, ModelGeneralizationByCores)
     EXPECT_GE(st.generalize_model_time, t);
 }
 
+// The k-liveness handler on a run state: each weakening adds one monitor
+// ("sv") to the model and moves the bad label; without the falsifier no
+// counterexample stands. In liveness to safety a trace asked for before
+// any counterexample is none.
+TEST_F(IC3SatTest, LivenessHandlerSteps)
+{
+    load(kAlternating);
+    env->initialize(0);
+    OptionsManager opts;
+    IC3State st;
+    st.model = &env->model();
+    st.options = &opts;
+    st.prop_idx = 0;
+    IC3SatInitializer initializer(IC3SolverFactory::get(&opts), false);
+    IC3SatCexHandler cex(IC3SolverFactory::get(&opts));
+    IC3SatLiveHandler live(&cex);
+    initializer.init(&st);
+    initializer();
+    live.init(&st);
+    size_t vars = st.model->statevars().size();
+    TheoryLit first_bad = st.bad_label;
+    live();
+    EXPECT_EQ(live.k, 1);
+    EXPECT_EQ(st.model->statevars().size(), vars + 1);
+    EXPECT_EQ(st.model->statevars().back()->to_str().find(".{sv}"), 0u);
+    Cube c{TheoryLit(bvar("p"), true)};
+    ProofObligation o(&c, 0, 0);
+    for (int i = 2; i <= 4; ++i) {
+        TheoryLit bad = st.bad_label;
+        EXPECT_EQ(live(&o), l_True);
+        EXPECT_EQ(live.k, i);
+        EXPECT_EQ(live.last_k, i);
+        EXPECT_NE(st.bad_label, bad);
+        EXPECT_EQ(st.model->statevars().size(), vars + static_cast<size_t>(i));
+    }
+    // The old bad labels are off for good; the newest one holds in some
+    // state, but not in an initial one (every monitor starts true).
+    EXPECT_FALSE(st.solver->solve({first_bad}));
+    EXPECT_TRUE(st.solver->solve({~st.init_label, ~st.trans_label, st.bad_label}));
+    EXPECT_FALSE(st.solver->solve({st.init_label, ~st.trans_label, st.bad_label}));
+    Witness trace;
+    EXPECT_EQ(live(trace), -2);
+
+    opts.set_option("live", "mode", "1");
+    opts.update_options(0);
+    IC3SatLiveHandler l2s(&cex);
+    initializer.init(&st);
+    initializer();
+    l2s.init(&st);
+    l2s();
+    trace = {{TheoryLit(bvar("p"), false)}};
+    EXPECT_EQ(l2s(trace), -2);
+    EXPECT_TRUE(trace.empty());
+}
+
 TEST_F(IC3SatTest, FrameLimit)
 {
     start(kMod6, {{"ic3core.max_frames", "1"}});
