@@ -573,6 +573,14 @@ TEST_F(IC3SolverTest, InterpolatingCubeGeneralizer)
     ASSERT_TRUE(g.compute(x1, &out));
     g.end_compute();
     EXPECT_TRUE(over_x_only(out));
+    // A primed cube that contradicts itself is refuted before any search:
+    // no refutation to interpolate, the cube stays.
+    g.begin_compute();
+    g.add_init();
+    out = x1;
+    EXPECT_FALSE(g.compute({lit("(= x 1)"), ~lit("(= x 1)")}, &out));
+    g.end_compute();
+    EXPECT_EQ(out, x1);
 
     // Reading interpolants back: literals of conjunctions, each once, in
     // order; negations give the sign; true, false, disjunctions,
