@@ -352,8 +352,19 @@ TEST_F(VexilTest, CounterexampleHandlerTriesPredicatesThenLinearization)
     IC3State st;
     st.model = m;
     st.options = &opts;
-    IC3SmtAbsAxiomsCexHandler h;
-    h.set_refiner(&preds);
+    st.solver = new IC3TruxSolverAdapter(tm, 1000);
+    st.trans_label = st.solver->new_var();
+    st.solver->begin_temp_clauses();
+    // The refiner is the initializer's (borrowed here: released below).
+    IC3SmtAbsInitializer abs_init;
+    abs_init.state = &st;
+    abs_init.refiner.reset(&preds);
+    struct Borrowed {
+        IC3SmtAbsInitializer &init;
+        ~Borrowed() { (void)init.refiner.release(); }
+    } borrowed{abs_init};
+    IC3SmtAbsAxiomsCexHandler h(IC3SolverFactory::get(&opts));
+    static_cast<IC3SmtAbsCexHandler &>(h).initializer = &abs_init;
     h.init(&st);
     const Cube first{term_to_lit(tm, parse("(= hx 0)"))}, second{term_to_lit(tm, parse("(= hx 1)"))};
     ProofObligation bad(&second, 1, 1), top(&first, 0, 0);
