@@ -420,6 +420,10 @@ TEST_F(IC3SatTest, OneProverProvesInTurn)
     EXPECT_FALSE(cut.get_final_invariant(w));
     EXPECT_EQ(cut.get_counterexample_trace(w), -2);
     EXPECT_THROW(cut.prove(3), Prover::error);
+    // A solver name that the options layer never checked.
+    OptionsManager unchecked;
+    unchecked.ic3core.solver = "minisat";
+    EXPECT_THROW(IC3Sat(nullptr, &env->model(), &unchecked), Prover::error);
     // Liveness to safety: a proof that holds after one that failed.
     load(kAlternating);
     env->initialize(0);
