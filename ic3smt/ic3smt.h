@@ -324,9 +324,8 @@ public:
 // The counterexample handler of implicit abstraction: the chain from the
 // top obligation to the bad cube (initial state first) goes to the
 // abstraction refiner of the run's initializer. Spurious, the refiner's
-// new predicates enter the running solver through the initializer outside
-// the temporary clause group (which is closed and opened again), and the
-// queue is emptied; the frames stay. Real, the refiner keeps the concrete
+// new predicates enter the running solver for good through the
+// initializer, and the queue is emptied; the frames stay. Real, the refiner keeps the concrete
 // trace, which the trace request hands out.
 class IC3SmtAbsCexHandler : public IC3SmtCexHandler {
 public:

@@ -400,8 +400,8 @@ TEST_F(VexilTest, CounterexampleHandlerTriesPredicatesThenLinearization)
 
 // The implicit-abstraction handler on its own: every chain goes to the
 // initializer's refiner (counted, real or not); a spurious one empties the
-// queue and drops what the temporary group held, a real one leaves the
-// queue as it was; no trace before the refiner stored one.
+// queue, a real one leaves the queue as it was, and neither touches the
+// temporary group; no trace before the refiner stored one.
 TEST_F(VexilTest, AbstractCounterexampleHandler)
 {
     load(sys("h", "(= x 0)", "(= x.n (+ x 1))", "(>= x 0)"));
@@ -454,8 +454,7 @@ TEST_F(VexilTest, AbstractCounterexampleHandler)
         EXPECT_EQ(h(queue), !spurious);
         EXPECT_EQ(queue.size(), spurious ? 0u : 2u);
         EXPECT_EQ(h.abstract_trace, (Witness{first, second}));
-        // The temporary clause is gone only after a refinement.
-        EXPECT_EQ(st.solver->solve({t}), spurious);
+        EXPECT_FALSE(st.solver->solve({t}));
         st.solver->end_temp_clauses();
     }
     ProofObligationQueue one;
