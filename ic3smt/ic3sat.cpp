@@ -159,11 +159,12 @@ bool IC3SatModelGeneralizer::generalize_model_uc(int frame, const Cube &cube, co
                 break;
             }
             solver->get_unsat_core(core);
-            Cube kept;
+            // Kept in place: the literals whose complement the core holds.
+            size_t kept = 0;
             for (const TheoryLit &l : out) {
-                if (core.count(~l)) kept.push_back(l);
+                if (core.count(~l)) out[kept++] = l;
             }
-            out.swap(kept);
+            out.resize(kept);
             if (out.size() == size) ++fails;
             ++iter;
             if (fails >= genmodel_maxfail) break;
@@ -290,11 +291,13 @@ void IC3SatLiveHandler::init(IC3State *st)
         delete encoder;
         encoder = nullptr;
         // An exact encoding, without the ranking layer: its counterexamples
-        // are lassos of the model, which the replay of a chain finds.
+        // are lassos of the model, which the replay of a chain finds (with
+        // the ranking layer the replay of some chains finds no lasso and the
+        // proof ends in "live refinement failure").
         bool saved = opts->live.l2s_use_ranking;
         opts->live.l2s_use_ranking = false;
         try {
-            encoder = new LiveEncoder(nullptr, model, opts, live_prop, false);
+            encoder = new LiveEncoder(st->logger, model, opts, live_prop, false);
         } catch (...) {
             opts->live.l2s_use_ranking = saved;
             throw;
@@ -306,7 +309,7 @@ void IC3SatLiveHandler::init(IC3State *st)
         bool saved = opts->bmc.use_kliveness;
         opts->bmc.use_kliveness = false;
         try {
-            bmc = new BmcProver(nullptr, model, opts);
+            bmc = new BmcProver(st->logger, model, opts);
             bmc->initialize(st->prop_idx);
         } catch (...) {
             opts->bmc.use_kliveness = saved;
@@ -334,10 +337,7 @@ void IC3SatLiveHandler::operator()()
         s.prop = encoder->prop_formula();
         s.solver->add_formula(model->term_manager()->make_not(s.prop), s.bad_label);
     } else if (mode == 2) {
-        // The first bound is live.klive_min_k at least.
-        do {
-            increment_klive();
-        } while (k < s.options->live.klive_min_k);
+        increment_klive();
     }
 }
 
@@ -348,7 +348,11 @@ void IC3SatLiveHandler::increment(const Term_ *&v, const Term_ *&init, const Ter
     ++k;
     v = model->new_state_var("sv");
     init = tm->true_term;
-    next = tm->make_and(tm->make_or(tm->make_not(live_prop), v), tm->make_or(live_prop, tm->false_term));
+    // Built one term after the other, so that the terms (and their ids)
+    // come in a fixed order: (not live_prop or v) and (live_prop or false).
+    const Term_ *stays = tm->make_or(tm->make_not(live_prop), v);
+    const Term_ *holds = tm->make_or(live_prop, tm->false_term);
+    next = tm->make_and(stays, holds);
     model->add_init_constraint(make_eq(tm, v, init));
     model->add_trans_constraint(make_eq(tm, getnext(v), next));
     live_prop = tm->make_or(live_prop, v);
@@ -494,31 +498,33 @@ lbool IC3Sat::prove(int prop_idx)
     if (prop_idx < 0 || static_cast<size_t>(prop_idx) >= core_.model->properties().size()) {
         throw Prover::error("invalid property index", -2);
     }
-    // A proof starts from fresh frames.
+    // A proof starts from fresh frames: the frames of an earlier proof
+    // hold clauses over that proof's back end and property.
     core_.state.frames.clear();
     core_.state.frame_labels.clear();
     core_.state.frame_inactive.clear();
     core_.state.cex.clear();
-    core_.set_search_bound_callback(search_bound_cb_);
     last_ = l_Undef;
     last_ = core_.prove(prop_idx);
     return last_;
 }
 
+void IC3Sat::set_search_bound_callback(const SearchBoundCallback *cb) { core_.set_search_bound_callback(cb); }
+
+// Only a proof that failed has a trace: the liveness handler keeps the
+// lasso of an earlier failed proof through a later one that held.
 int IC3Sat::get_counterexample_trace(Witness &trace)
 {
-    trace.clear();
     if (last_ != l_False) return -2;
     return core_.get_counterexample_trace(trace);
 }
 
+// Only a proof that held has an invariant: the frames of one cut off by
+// the frame limit make none.
 bool IC3Sat::get_final_invariant(Witness &clauses)
 {
     if (last_ != l_True) return false;
-    Witness w;
-    if (!core_.get_final_invariant(w)) return false;
-    clauses.swap(w);
-    return true;
+    return core_.get_final_invariant(clauses);
 }
 
 Prover::LearntInfo *IC3Sat::get_learnt_info()

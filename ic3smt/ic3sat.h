@@ -187,6 +187,7 @@ public:
     int get_counterexample_trace(Witness &trace) override;
     bool get_final_invariant(Witness &clauses) override;
     Stats get_stats() const override;
+    void set_search_bound_callback(const SearchBoundCallback *cb) override;
     LearntInfo *get_learnt_info() override;
     void set_learnt_info(const LearntInfo *info) override;
 

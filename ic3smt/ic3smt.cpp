@@ -676,22 +676,19 @@ struct IC3Smt::Impl : public LiveHost {
                 sync_refiner();
                 if (given_cex_handler) {
                     cex_handler = given_cex_handler;
-                    cex_handler->set_refiner(refiner.get());
                     cex_handler->num_refinements = 0;
                     cex_handler->refinement_time = 0;
                     cex_handler->abstract_trace.clear();
                 } else {
-                    own_cex_handler.reset(new IC3SmtAbsCexHandler(refiner.get()));
+                    own_cex_handler.reset(new IC3SmtAbsCexHandler(IC3SolverFactory::get(opts)));
                     cex_handler = own_cex_handler.get();
                 }
+                cex_handler->initializer = &initializer;
                 cex_handler->init(&state);
                 if (!core.progress_printer) {
                     abs_printer.impl = this;
                     core.progress_printer = &abs_printer;
                 }
-                cex_handler->add_predicates = [this](const std::vector<const Term_ *> &ps) {
-                    add_abstraction_predicates(ps, true);
-                };
             }
             track_bool_statevars();
             solver->add_labelled(state.trans_label.atom(), abstract_next(model->trans()));
@@ -1587,11 +1584,12 @@ TheoryLit IC3SmtCexHandler::make_model_equal(const Term_ *v, const Term_ *value)
 bool IC3SmtAbsCexHandler::operator()(ProofObligationQueue &queue)
 {
     if (!refine_abstraction(queue.top())) return true;
-    queue.clear();
+    // The obligations are the core's; the queue only forgets them.
+    while (!queue.empty()) queue.pop();
     return false;
 }
 
-int IC3SmtAbsCexHandler::operator()(Witness &trace) { return refiner_->get_counterexample_trace(trace); }
+int IC3SmtAbsCexHandler::operator()(Witness &trace) { return initializer->refiner->get_counterexample_trace(trace); }
 
 bool IC3SmtAbsCexHandler::refine_abstraction(const ProofObligation *o)
 {
@@ -1608,14 +1606,16 @@ bool IC3SmtAbsCexHandler::refine_abstraction(const ProofObligation *o)
         ic3log(state->options, 5) << "[refine_abstraction:487] Abstract cex trace of length " << abstract_trace.size() << ": "
                   << outcubelist{state->model, &abstract_trace} << endlog;
     }
-    if (!refiner_->refine(abstract_trace)) {
-        auto *itp = dynamic_cast<SmtItpAbsRefiner *>(refiner_);
-        if (itp && itp->last_check_undecided()) {
-            throw Prover::error("refinement failure (the SMT solver answered unknown)", -5);
-        }
-        return false;
-    }
-    if (add_predicates) add_predicates(refiner_->get_new_predicates());
+    SmtAbsRefiner *refiner = initializer->refiner.get();
+    if (!refiner->refine(abstract_trace)) return false;
+    // The definitions and next-state links of the new predicates stay for
+    // the rest of the run: they go straight into the labelled solver, under
+    // the transition label, and the temporary group stays as it is (closing
+    // and reopening it here made the refinement loop of
+    // tests/e2e/zelk/hybrid_square_clock.cmd run past 300 s, 7 s without).
+    auto *labelled = dynamic_cast<IC3TruxSolverAdapter *>(state->solver);
+    if (!labelled) throw Prover::error("implicit abstraction needs the labelled SMT back end", -1);
+    initializer->add_abstraction_predicates(&labelled->trux(), state->trans_label.atom(), refiner->get_new_predicates());
     return true;
 }
 

@@ -322,35 +322,30 @@ public:
 
 
 // The counterexample handler of implicit abstraction: the chain from the
-// top obligation to the bad cube (initial state first; the negated
-// property joins the last cube) goes to the abstraction refiner. Spurious,
-// the refiner's new predicates enter the engine through add_predicates
-// (set by the engine) and the queue is emptied; the frames stay. The
-// refiner (not owned) must be bound to the system the engine proves.
-class IC3SmtAbsCexHandler : public IC3CexHandler {
+// top obligation to the bad cube (initial state first) goes to the
+// abstraction refiner of the run's initializer. Spurious, the refiner's
+// new predicates enter the running solver for good through the
+// initializer, and the queue is emptied; the frames stay. Real, the refiner keeps the concrete
+// trace, which the trace request hands out.
+class IC3SmtAbsCexHandler : public IC3SmtCexHandler {
 public:
-    explicit IC3SmtAbsCexHandler(SmtAbsRefiner *refiner = nullptr) : refiner_(refiner) {}
-    // The refiner of the run (a prover's handler gets it when the engine
-    // sets the run up).
-    void set_refiner(SmtAbsRefiner *refiner) { refiner_ = refiner; }
-    using IC3CexHandler::operator();
+    explicit IC3SmtAbsCexHandler(IC3SolverFactory *factory) : IC3SmtCexHandler(factory) {}
+    using IC3SmtCexHandler::operator();
     bool operator()(ProofObligationQueue &queue) override;
     // The concrete counterexample the refiner stored when it found an
     // abstract one real: -1, or -2 (the trace untouched) when none is.
     int operator()(Witness &trace) override;
     // One refinement step on the chain from o to the root; true when the
-    // chain was spurious and predicates were added. Raises Prover::error
-    // (-5) when the refinement fails or the refiner's check is undecided.
+    // chain was spurious and predicates were added. The refiner's errors
+    // (a failed refinement) pass through; its time is counted all the same.
     virtual bool refine_abstraction(const ProofObligation *o);
 
-    std::function<void(const std::vector<const Term_ *> &)> add_predicates;
     int num_refinements = 0;
     double refinement_time = 0;
+    // Not owned; set by the prover that assembles the modules.
+    IC3SmtAbsInitializer *initializer = nullptr;
     // The abstract chain of the last refinement step, initial state first.
     Witness abstract_trace;
-
-private:
-    SmtAbsRefiner *refiner_;
 };
 
 class IC3Smt : public Prover {

@@ -145,7 +145,8 @@ unsigned long count_atoms(TermManager *tm, const Term_ *f)
 }
 
 IC3SmtAbsAxioms::IC3SmtAbsAxioms(Logger *logger, ModelManager *model, OptionsManager *opts)
-    : model_(model), opts_(use_logger(opts, logger)), init_(model, abs_model_, opts_)
+    : model_(model), opts_(use_logger(opts, logger)), init_(model, abs_model_, opts_),
+      cex_handler_(IC3SolverFactory::get(opts_))
 {
     cex_handler_.initializer = &init_;
 }

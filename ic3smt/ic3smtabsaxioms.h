@@ -110,6 +110,7 @@ public:
 // non-linear model is the one the linearization refiner found real.
 class IC3SmtAbsAxiomsCexHandler : public IC3SmtAbsCexHandler {
 public:
+    explicit IC3SmtAbsAxiomsCexHandler(IC3SolverFactory *factory) : IC3SmtAbsCexHandler(factory) {}
     using IC3SmtAbsCexHandler::operator();
     bool refine_abstraction(const ProofObligation *o) override;
     int operator()(Witness &trace) override;

@@ -535,9 +535,9 @@ TheoryLit IC3TruxSatSolver::end_gc_clauses()
 
 bool IC3TruxSatSolver::add_preferred_for_branching(TheoryLit l)
 {
-    // Polarity 1 (false) for a negative literal, 0 (true) for a positive
-    // one; the context refuses atoms that are not Boolean constants.
-    env_->add_preferred_for_branching(l.atom(), l.negated() ? 1 : 0);
+    // The literal's polarity; the context refuses atoms that are not
+    // Boolean constants.
+    env_->add_preferred_for_branching(l.atom(), l.negated() ? l_False : l_True);
     return true;
 }
 
@@ -561,10 +561,21 @@ IC3SatSolver *IC3TruxSolverFactory::new_satsolver(ModelManager *model, OptionsMa
                                                   bool force_model)
 {
     // The main solver of the IC3 loop, or a solver for plain checks;
-    // force_model turns on the full SMT model.
-    Configuration config(opts->parvendopts(use_ic3_role ? OptionsManager::IC3SOLVER : OptionsManager::SOLVER).config);
+    // force_model turns on the full SMT model for this back end only: the
+    // role's setting is put back once the back end has its own copy.
+    Configuration &config =
+        opts->parvendopts(use_ic3_role ? OptionsManager::IC3SOLVER : OptionsManager::SOLVER).config;
+    const bool model_generation = config.model_generation;
     if (force_model) config.model_generation = true;
-    return new IC3TruxSatSolver(model, &config);
+    IC3SatSolver *solver = nullptr;
+    try {
+        solver = new IC3TruxSatSolver(model, &config);
+    } catch (...) {
+        config.model_generation = model_generation;
+        throw;
+    }
+    config.model_generation = model_generation;
+    return solver;
 }
 
 IC3SatSolverOptions *IC3TruxSolverFactory::get_solveropts(OptionsManager *opts)

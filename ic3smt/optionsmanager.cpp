@@ -2,6 +2,7 @@
 #include "ic3smt/optionsmanager.h"
 
 #include "ic3smt/ic3log.h"
+#include "ic3smt/ic3solver.h"
 
 #include "ic3smt/modelmanager.h"
 #include "smt/utils/exception.h"
@@ -71,7 +72,10 @@ void assign(std::string &f, const std::string &v) { f = v; }
 void check_after_copy(const OptionsManager &o, const std::string &key)
 {
     if (key == "ic3core.solver") {
-        if (o.ic3core.solver != "parvend") throw Exception("unknown solver: " + o.ic3core.solver);
+        const std::vector<std::string> names = IC3SolverFactory::get_names();
+        if (std::find(names.begin(), names.end(), o.ic3core.solver) == names.end()) {
+            throw Exception("unknown solver: " + o.ic3core.solver);
+        }
     } else if (key == "ic3smt.preimage_diseq_mode") {
         if (static_cast<uint32_t>(o.ic3smt.preimage_diseq_mode) > 2) {
             throw Exception("invalid value for ic3smt.preimage_diseq_mode");

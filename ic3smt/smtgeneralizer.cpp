@@ -59,9 +59,6 @@ bool SmtGeneralizer::compute(const Cube &cube, Cube *out)
         DpllSolver *dpll = env_->get_engine();
         proof::Proof *proof = dpll->get_unsat_proof();
         itp::AtomClassifier *classifier = env_->get_atom_classifier();
-        // Without a proof (a context refuted before any search) or a
-        // classifier there is nothing to interpolate.
-        if (!proof || !classifier) return false;
         classifier->set_A_groups({a});
         itp::Interpolator interpolator(dpll, env_->get_theory_manager(), classifier);
         itp = interpolator.get_interpolant(proof, itp::Interpolator::MCMILLAN);

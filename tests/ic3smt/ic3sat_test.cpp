@@ -194,6 +194,196 @@ TEST_F(IC3SatTest, TraceOfTheStoredChain)
     }
 }
 
+// The Boolean modules on a run state of their own: the mod-6 counter
+// under the initializer, the extractor, the literal order and the model
+// generalizer, each check counted by the state.
+class IC3SatModulesTest : public IC3SatTest {
+protected:
+    void SetUp() override
+    {
+        load(kMod6);
+        env->initialize(0);
+        st.model = &env->model();
+        st.options = &opts;
+        b0 = bvar("b0");
+        b1 = bvar("b1");
+        b2 = bvar("b2");
+    }
+    void initialize(int prop)
+    {
+        st.prop_idx = prop;
+        initializer.init(&st);
+        initializer();
+        gen.init(&st);
+    }
+    // One generalisation; the number of checks it ran.
+    unsigned long generalize(int frame, const Cube &cube, const Cube *next, Cube &out, const Cube &inputs = {})
+    {
+        unsigned long before = st.num_solve_calls;
+        gen(frame, cube, inputs, next, out);
+        return st.num_solve_calls - before;
+    }
+    TheoryLit pos(const Term_ *v) { return TheoryLit(v, false); }
+    TheoryLit neg(const Term_ *v) { return TheoryLit(v, true); }
+
+    OptionsManager opts;
+    IC3State st;
+    IC3SatInitializer initializer{IC3SolverFactory::get("parvend"), false};
+    IC3SatModelGeneralizer gen;
+    const Term_ *b0 = nullptr, *b1 = nullptr, *b2 = nullptr;
+};
+
+TEST_F(IC3SatModulesTest, InitializerExtractorAndLiteralOrder)
+{
+    st.cex = {{pos(b0)}};
+    initialize(0);
+    ASSERT_NE(st.solver, nullptr);
+    EXPECT_EQ(st.init_label.atom()->to_str(), ".!1");
+    EXPECT_EQ(st.trans_label.atom()->to_str(), ".!2");
+    EXPECT_EQ(st.bad_label.atom()->to_str(), ".!3");
+    EXPECT_EQ(st.reset_frequency, 1000u);
+    EXPECT_TRUE(st.cex.empty());
+    // The initial state: all bits false; the model has no inputs.
+    ASSERT_TRUE(st.solver->solve({st.init_label, ~st.trans_label, ~st.bad_label}));
+    IC3SatModelExtractor extractor;
+    extractor.init(&st);
+    Cube state{pos(b2)}, inputs;
+    EXPECT_TRUE(extractor(0, state, inputs));
+    EXPECT_EQ(state, (Cube{pos(b2), neg(b0), neg(b1), neg(b2)}));
+    EXPECT_TRUE(inputs.empty());
+    // A state variable the back end never saw has no value and is left out.
+    IC3State fresh;
+    fresh.model = st.model;
+    fresh.options = &opts;
+    fresh.solver = IC3SolverFactory::get("parvend")->new_satsolver(st.model, &opts, true, false);
+    ASSERT_TRUE(fresh.solver->solve({}));
+    extractor.init(&fresh);
+    state.clear();
+    EXPECT_TRUE(extractor(0, state, inputs));
+    EXPECT_TRUE(state.empty() && inputs.empty());
+
+    ASSERT_LT(b0->id, b2->id);
+    Cube c{neg(b2), pos(b0), pos(b2)};
+    std::sort(c.begin(), c.end(), cube_lt);
+    EXPECT_EQ(c, (Cube{pos(b0), pos(b2), neg(b2)}));
+    EXPECT_FALSE(cube_lt(pos(b0), pos(b0)));
+}
+
+TEST_F(IC3SatModulesTest, ModelGeneralizationByCores)
+{
+    // Property 1 fails in b2 b0: the bad state 5 shrinks to those two
+    // literals, and the property's temporary group leaves no trace.
+    initialize(1);
+    Cube bad{pos(b2), neg(b1), pos(b0)}, out;
+    EXPECT_GE(generalize(3, bad, nullptr, out), 1u);
+    EXPECT_EQ(out, (Cube{pos(b0), pos(b2)}));
+    EXPECT_TRUE(st.solver->solve({~st.init_label, ~st.trans_label, ~st.bad_label}));
+    // A predecessor of b0' (next-state copy) in a relational model: kept
+    // whole, no check. In functional form the inputs (the next-state
+    // values, all true here) force it: they are assumed and kept, and the
+    // state cube goes; the target clause is switched off for good with its
+    // activation literal.
+    const Term_ *b0n = st.model->next(b0);
+    Cube next{pos(b0n)};
+    ASSERT_FALSE(st.model->is_functional());
+    Cube pred{pos(b1), neg(b0)};
+    EXPECT_EQ(generalize(1, pred, &next, out), 0u);
+    EXPECT_EQ(out, pred);
+    st.model->make_functional();
+    ASSERT_TRUE(st.model->is_functional());
+    initialize(1);
+    unsigned long acts = st.num_act_vars;
+    Cube inputs;
+    for (const Term_ *i : st.model->inputs()) inputs.push_back(pos(i));
+    ASSERT_FALSE(inputs.empty());
+    EXPECT_GE(generalize(1, {neg(b0), pos(b1), neg(b2)}, &next, out, inputs), 1u);
+    EXPECT_TRUE(out.empty());
+    EXPECT_EQ(st.num_act_vars, acts + 1);
+    EXPECT_TRUE(st.solver->solve({~st.init_label, st.trans_label, ~st.bad_label}));
+
+    // Without failures allowed: the cube sorted, no check, still one
+    // activation literal in the next-cube case.
+    opts.set_option("ic3core", "genmodel_maxfail", "0");
+    opts.update_options(0);
+    gen.init(&st);
+    EXPECT_EQ(generalize(3, bad, nullptr, out), 0u);
+    EXPECT_EQ(out, (Cube{pos(b0), neg(b1), pos(b2)}));
+    EXPECT_EQ(generalize(1, {pos(b1), neg(b0)}, &next, out), 0u);
+    EXPECT_EQ(out, (Cube{neg(b0), pos(b1)}));
+    EXPECT_EQ(st.num_act_vars, acts + 2);
+    // One iteration: exactly one check.
+    opts.set_option("ic3core", "genmodel_maxfail", "2");
+    opts.set_option("ic3core", "genmodel_maxiter", "1");
+    opts.update_options(0);
+    gen.init(&st);
+    EXPECT_EQ(generalize(3, bad, nullptr, out), 1u);
+    // A cube that does not force the target: the first check is
+    // satisfiable and the cube comes back as it was given, unsorted.
+    opts.set_option("ic3core", "genmodel_maxiter", "32");
+    opts.update_options(0);
+    gen.init(&st);
+    Cube loose{pos(b1), neg(b0)};
+    double t = st.generalize_model_time;
+    EXPECT_EQ(generalize(3, loose, nullptr, out), 1u);
+    EXPECT_EQ(out, loose);
+    EXPECT_GE(st.generalize_model_time, t);
+}
+
+// The k-liveness handler on a run state: each weakening adds one monitor
+// ("sv") to the model and moves the bad label; without the falsifier no
+// counterexample stands. In liveness to safety a trace asked for before
+// any counterexample is none.
+TEST_F(IC3SatTest, LivenessHandlerSteps)
+{
+    load(kAlternating);
+    env->initialize(0);
+    OptionsManager opts;
+    IC3State st;
+    st.model = &env->model();
+    st.options = &opts;
+    st.prop_idx = 0;
+    IC3SatInitializer initializer(IC3SolverFactory::get(&opts), false);
+    IC3SatCexHandler cex(IC3SolverFactory::get(&opts));
+    IC3SatLiveHandler live(&cex);
+    initializer.init(&st);
+    initializer();
+    live.init(&st);
+    size_t vars = st.model->statevars().size();
+    TheoryLit first_bad = st.bad_label;
+    live();
+    EXPECT_EQ(live.k, 1);
+    EXPECT_EQ(st.model->statevars().size(), vars + 1);
+    EXPECT_EQ(st.model->statevars().back()->to_str().find(".{sv}"), 0u);
+    Cube c{TheoryLit(bvar("p"), true)};
+    ProofObligation o(&c, 0, 0);
+    for (int i = 2; i <= 4; ++i) {
+        TheoryLit bad = st.bad_label;
+        EXPECT_EQ(live(&o), l_True);
+        EXPECT_EQ(live.k, i);
+        EXPECT_EQ(live.last_k, i);
+        EXPECT_NE(st.bad_label, bad);
+        EXPECT_EQ(st.model->statevars().size(), vars + static_cast<size_t>(i));
+    }
+    // The old bad labels are off for good; the newest one holds in some
+    // state, but not in an initial one (every monitor starts true).
+    EXPECT_FALSE(st.solver->solve({first_bad}));
+    EXPECT_TRUE(st.solver->solve({~st.init_label, ~st.trans_label, st.bad_label}));
+    EXPECT_FALSE(st.solver->solve({st.init_label, ~st.trans_label, st.bad_label}));
+    Witness trace;
+    EXPECT_EQ(live(trace), -2);
+
+    opts.set_option("live", "mode", "1");
+    opts.update_options(0);
+    IC3SatLiveHandler l2s(&cex);
+    initializer.init(&st);
+    initializer();
+    l2s.init(&st);
+    l2s();
+    trace = {{TheoryLit(bvar("p"), false)}};
+    EXPECT_EQ(l2s(trace), -2);
+    EXPECT_TRUE(trace.empty());
+}
+
 TEST_F(IC3SatTest, FrameLimit)
 {
     start(kMod6, {{"ic3core.max_frames", "1"}});
@@ -201,6 +391,51 @@ TEST_F(IC3SatTest, FrameLimit)
     EXPECT_EQ(failing_prove(0, &msg), -4);
     start(kMod6, {{"ic3core.max_frames", "10"}});
     EXPECT_TRUE(env->prove(0));
+}
+
+// One prover answers several proofs in turn, each from fresh frames; a
+// proof cut off by the frame limit hands out no invariant and no trace.
+TEST_F(IC3SatTest, OneProverProvesInTurn)
+{
+    load(kMod6);
+    env->initialize(0);
+    OptionsManager opts;
+    IC3Sat p(nullptr, &env->model(), &opts);
+    for (int prop : {1, 0, 2, 0, 1}) {
+        SCOPED_TRACE(prop);
+        ASSERT_EQ(p.prove(prop), prop == 0 ? l_True : l_False);
+        Witness w;
+        if (prop == 0) {
+            EXPECT_TRUE(p.get_final_invariant(w));
+        } else {
+            EXPECT_EQ(p.get_counterexample_trace(w), -1);
+            EXPECT_EQ(w.size(), prop == 1 ? 6u : 1u);
+        }
+    }
+    opts.set_option("ic3core", "max_frames", "1");
+    opts.update_options(0);
+    IC3Sat cut(nullptr, &env->model(), &opts);
+    ASSERT_EQ(cut.prove(0), l_Undef);
+    Witness w;
+    EXPECT_FALSE(cut.get_final_invariant(w));
+    EXPECT_EQ(cut.get_counterexample_trace(w), -2);
+    EXPECT_THROW(cut.prove(3), Prover::error);
+    // A solver name that the options layer never checked.
+    OptionsManager unchecked;
+    unchecked.ic3core.solver = "minisat";
+    EXPECT_THROW(IC3Sat(nullptr, &env->model(), &unchecked), Prover::error);
+    // Liveness to safety: a proof that holds after one that failed.
+    load(kAlternating);
+    env->initialize(0);
+    OptionsManager live;
+    live.set_option("live", "mode", "1");
+    live.update_options(0);
+    IC3Sat l(nullptr, &env->model(), &live);
+    ASSERT_EQ(l.prove(0), l_False);
+    ASSERT_EQ(l.prove(1), l_True);
+    w.clear();
+    EXPECT_EQ(l.get_counterexample_trace(w), -2);
+    EXPECT_TRUE(w.empty());
 }
 
 TEST_F(IC3SatTest, LivenessModesAndLimits)

@@ -566,6 +566,10 @@ TEST_F(IC3SolverTest, InterpolatingCubeGeneralizer)
     ASSERT_TRUE(g.compute(x1, &out));
     g.end_compute();
     EXPECT_TRUE(over_x_only(out));
+    // A second pair of constraints conjoins again; both transition
+    // constraints stay (the second one, y' >= y, changes nothing here).
+    g.add_constraints(parse("(>= y 0)"), parse("(>= y.n y)"));
+    EXPECT_EQ(g.init(), tm->make_and(tm->make_and(model->init(), parse("(= y 0)")), parse("(>= y 0)")));
     // Frame cubes: from states with x >= 2 and y >= 0 nothing goes below 2.
     g.begin_compute();
     g.add_frame_cube({lit("(< x 2)")});
@@ -573,6 +577,14 @@ TEST_F(IC3SolverTest, InterpolatingCubeGeneralizer)
     ASSERT_TRUE(g.compute(x1, &out));
     g.end_compute();
     EXPECT_TRUE(over_x_only(out));
+    // A primed cube that contradicts itself is refuted before any search:
+    // no refutation to interpolate, the cube stays.
+    g.begin_compute();
+    g.add_init();
+    out = x1;
+    EXPECT_FALSE(g.compute({lit("(= x 1)"), ~lit("(= x 1)")}, &out));
+    g.end_compute();
+    EXPECT_EQ(out, x1);
 
     // Reading interpolants back: literals of conjunctions, each once, in
     // order; negations give the sign; true, false, disjunctions,

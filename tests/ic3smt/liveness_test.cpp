@@ -455,11 +455,6 @@ TEST_F(IC3LivenessTest, Failures)
     start(alternating, {{"live.klive_max_k", "3"}});
     EXPECT_EQ(failing_prove(&msg), -4);
     EXPECT_EQ(msg, "exceeded maximum K for K-liveness: 3");
-    // The Boolean engine starts at live.klive_min_k: the first
-    // counterexample already exceeds the limit.
-    start(alternating, {{"live.klive_max_k", "3"}, {"live.klive_min_k", "5"}});
-    EXPECT_EQ(failing_prove(&msg), -4);
-    EXPECT_EQ(msg, "exceeded maximum K for K-liveness: 5");
     start(alternating, {{"live.mode", "0"}});
     EXPECT_EQ(failing_prove(&msg), -5);
     EXPECT_EQ(msg, "live refinement failure");

@@ -352,8 +352,19 @@ TEST_F(VexilTest, CounterexampleHandlerTriesPredicatesThenLinearization)
     IC3State st;
     st.model = m;
     st.options = &opts;
-    IC3SmtAbsAxiomsCexHandler h;
-    h.set_refiner(&preds);
+    st.solver = new IC3TruxSolverAdapter(tm, 1000);
+    st.trans_label = st.solver->new_var();
+    st.solver->begin_temp_clauses();
+    // The refiner is the initializer's (borrowed here: released below).
+    IC3SmtAbsInitializer abs_init;
+    abs_init.state = &st;
+    abs_init.refiner.reset(&preds);
+    struct Borrowed {
+        IC3SmtAbsInitializer &init;
+        ~Borrowed() { (void)init.refiner.release(); }
+    } borrowed{abs_init};
+    IC3SmtAbsAxiomsCexHandler h(IC3SolverFactory::get(&opts));
+    static_cast<IC3SmtAbsCexHandler &>(h).initializer = &abs_init;
     h.init(&st);
     const Cube first{term_to_lit(tm, parse("(= hx 0)"))}, second{term_to_lit(tm, parse("(= hx 1)"))};
     ProofObligation bad(&second, 1, 1), top(&first, 0, 0);
@@ -385,6 +396,74 @@ TEST_F(VexilTest, CounterexampleHandlerTriesPredicatesThenLinearization)
         }
     }
     EXPECT_EQ(h.num_refinements, 4);
+}
+
+// The implicit-abstraction handler on its own: every chain goes to the
+// initializer's refiner (counted, real or not); a spurious one empties the
+// queue, a real one leaves the queue as it was, and neither touches the
+// temporary group; no trace before the refiner stored one.
+TEST_F(VexilTest, AbstractCounterexampleHandler)
+{
+    load(sys("h", "(= x 0)", "(= x.n (+ x 1))", "(>= x 0)"));
+    env->initialize(0);
+    ModelManager *m = &env->model();
+    OptionsManager opts;
+    SmtAbstractor abstractor(m, true);
+    struct Refiner : SmtAbsRefiner {
+        using SmtAbsRefiner::SmtAbsRefiner;
+        bool spurious = false;
+        std::vector<size_t> lengths;
+        bool refine(const Witness &trace) override
+        {
+            lengths.push_back(trace.size());
+            return spurious;
+        }
+    } refiner(&abstractor, &opts);
+    IC3State st;
+    st.model = m;
+    st.options = &opts;
+    st.solver = new IC3TruxSolverAdapter(tm, 1000);
+    st.trans_label = st.solver->new_var();
+    IC3SmtAbsInitializer abs_init;
+    abs_init.state = &st;
+    abs_init.refiner.reset(&refiner);
+    struct Borrowed {
+        IC3SmtAbsInitializer &init;
+        ~Borrowed() { (void)init.refiner.release(); }
+    } borrowed{abs_init};
+    IC3SmtAbsCexHandler h(IC3SolverFactory::get(&opts));
+    h.initializer = &abs_init;
+    h.init(&st);
+    Witness trace{{term_to_lit(tm, parse("(= hx 5)"))}};
+    const Witness before = trace;
+    EXPECT_EQ(h(trace), -2);
+    EXPECT_EQ(trace, before);
+
+    const Cube first{term_to_lit(tm, parse("(= hx 0)"))}, second{term_to_lit(tm, parse("(= hx 1)"))};
+    ProofObligation bad(&second, 1, 1), top(&first, 0, 0), alone(&first, 0, 2);
+    top.next = &bad;
+    TheoryLit t = st.solver->new_var();
+    for (bool spurious : {false, true}) {
+        SCOPED_TRACE(spurious);
+        refiner.spurious = spurious;
+        st.solver->begin_temp_clauses();
+        st.solver->add_clause(~t);
+        ProofObligationQueue queue;
+        queue.push(&bad);
+        queue.push(&top);
+        EXPECT_EQ(h(queue), !spurious);
+        EXPECT_EQ(queue.size(), spurious ? 0u : 2u);
+        EXPECT_EQ(h.abstract_trace, (Witness{first, second}));
+        EXPECT_FALSE(st.solver->solve({t}));
+        st.solver->end_temp_clauses();
+    }
+    ProofObligationQueue one;
+    one.push(&alone);
+    EXPECT_FALSE(h(one));
+    EXPECT_EQ(h.abstract_trace, Witness{first});
+    EXPECT_EQ(refiner.lengths, (std::vector<size_t>{2, 2, 1}));
+    EXPECT_EQ(h.num_refinements, 3);
+    EXPECT_GE(h.refinement_time, 0.0);
 }
 
 // The vexil runs' liveness handler: over a non-linear concrete model its
