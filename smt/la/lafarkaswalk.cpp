@@ -342,6 +342,17 @@ const Term_ *Interpolator::walk_farkas(Ctx &ctx, proof::Proof *root)
             to_process.pop_back();
             NodeSums ns;
             step_sums(ctx, tp, ns);
+            // Without floors, the terms of the step's B-side atoms join the
+            // B set, as a B-side hypothesis's do.
+            if (!ctx.use_floor) {
+                for (size_t i = 0; i < tp->constraints.size(); ++i) {
+                    if (i + 1 < tp->constraints.size() && (i >= tp->coeffs.size() || tp->coeffs[i].is_zero()))
+                        continue;
+                    TheoryLit li = ctx.to_lit(tp->constraints[i]);
+                    if (li.atom() && Classifier::is_B_colorable(ctx.status_of(li.atom())))
+                        collect_vars(li.atom(), bset);
+                }
+            }
             totals[n] = ns.total;
             one_entry(n, ns.a.coeffs.empty() && ns.a.k.is_zero() && ns.a.eps.is_zero() ? &zero : owned(ns.a));
         } else {
