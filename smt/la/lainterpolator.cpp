@@ -429,7 +429,6 @@ void Interpolator::handle_tightproof_floor(Ctx &ctx, laz::LaZTighteningProof *tp
             frac.emplace_back(c, ctx.var_term(e.first));
             L = lcm(L, c.get_den());
         } else {
-            if (!c.is_integer()) throw error("unsupported tightening step in LaZTighteningProof");
             F.add_var(e.first, c);
         }
     }
