@@ -129,6 +129,14 @@ TEST_F(PrinterFixture, QuantifiersInBothModes)
     // The body alone: its variable is free there, so the shared term is
     // bound at the top like a closed one.
     EXPECT_EQ(atom(q2->children[1]), "(let ((" + L(fz) + " (f z))) (and (P " + L(fz) + ") (not (= " + L(fz) + " a))))");
+    // A quantifier's body is written in full even when it is shared; the
+    // occurrence outside uses its label.
+    const Term_ *pa = app(P, {app(f, {a})});
+    const Term_ *both = m.make_and(pa, m.make_forall(v, pa));
+    EXPECT_EQ(atom(both), "(let ((" + L(pa) + " (P (f a)))) (and " + L(pa) + " (forall ((x Int)) (P (f a)))))");
+    // A bound variable's name is quoted like any other.
+    const Term_ *blank = m.make_named_variable("a b", m.int_type);
+    EXPECT_EQ(atom(m.make_forall(blank, m.make_leq(blank, m.make_number(3)))), "(forall ((|a b| Int)) (<= |a b| 3))");
 }
 
 TEST_F(PrinterFixture, DirectPrinting)
