@@ -280,8 +280,8 @@ TEST_F(GlobalTrace, SmtLib2ApiTracerWritesLabels)
                                             label(a) + " " + label(b) + "))\n");
 }
 
-// With global declarations, an integer argument of a real operator keeps
-// its conversion in the definitions, and the script replays.
+// With global declarations, a definition applies a real operator to the
+// label of an integer argument as it stands, and the script replays.
 TEST(SmtLib2ApiTracer, GlobalLabelsOfMixedArithmeticReplay)
 {
     std::string path = ::testing::TempDir() + "trace_global_quantifier.smt2";
@@ -378,6 +378,24 @@ TEST_F(GlobalTrace, SmtLib2ApiTracerDefinesBodiesOverBoundVariables)
     SmtLib2Runner r(answers_out, 60);
     r.run_script(in);
     EXPECT_EQ(answers_out.str().find("error"), std::string::npos) << answers_out.str();
+}
+
+// The modular congruence puts its arguments' labels inside " (-" and ")";
+// a real operator takes the label of an integer argument as it is.
+TEST_F(GlobalTrace, SmtLib2ApiTracerBodiesOfCongruenceAndMixedArithmetic)
+{
+    const Term_ *x = constant("x", m.int_type), *y = constant("y", m.int_type);
+    const Term_ *r = constant("r", m.real_type);
+    const Term_ *c = m.make_int_modular_congruence(QNumber(3), x, y);
+    const Term_ *sum = m.make_plus(x, r);
+    t.trace_assert_formula(c);
+    t.trace_get_model_value(sum);
+    auto L = label;
+    std::string s = out.str();
+    EXPECT_NE(s.find("(define-fun " + L(c) + " () Bool ((_ divisible 3) (- " + L(x) + " " + L(y) + ")))\n"),
+              std::string::npos)
+        << s;
+    EXPECT_NE(s.find("(define-fun " + L(sum) + " () Real (+ " + L(x) + " " + L(r) + "))\n"), std::string::npos) << s;
 }
 
 } // namespace
