@@ -7,6 +7,7 @@
 %define api.parser.class {Grammar}
 %define api.value.type variant
 %define parse.error simple
+%define parse.trace
 %lex-param {void *scanner}
 %parse-param {void *scanner} {trux::SmtLib1Parser *reader}
 
@@ -160,8 +161,11 @@ void trux::smtlib1::Grammar::error(const std::string &)
     reader->handle_error("syntax error");
 }
 
+int trux_smtlib1_parser_debug = 0;
+
 int trux_smtlib1_parser_parse(void *scanner, trux::SmtLib1Parser *reader)
 {
     trux::smtlib1::Grammar g(scanner, reader);
+    g.set_debug_level(trux_smtlib1_parser_debug);
     return g.parse();
 }

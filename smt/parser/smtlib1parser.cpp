@@ -94,7 +94,7 @@ void SmtLib1Parser::handle_status(const std::string &text)
 
 void SmtLib1Parser::handle_extrasort(const std::string &name)
 {
-    if (sorts_.count(name)) {
+    if (sorts_.find(name) != sorts_.end()) {
         raise_error("a sort with name `" + name + "' is already present");
     }
     sorts_[name] = mgr_->get_simple_type(name);

@@ -6,9 +6,9 @@
 #pragma once
 
 #include "smt/parser/parserinterface.h"
+#include "smt/utils/hashtable.h"
 
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 namespace trux {
@@ -56,7 +56,7 @@ public:
 
 private:
     TermManager *mgr_;
-    std::unordered_map<std::string, const Type *> sorts_;
+    hsh::HashMap<std::string, const Type *> sorts_;
     SmtLibTermParser *builder_;
     std::vector<const Term_ *> assumptions_;
     const Term_ *formula_ = nullptr;
@@ -88,5 +88,8 @@ void trux_smtlib1_parser_set_extra(trux::SmtLib1ScannerInput *input, void *scann
 int trux_smtlib1_parser_lex(trux::SmtLib1TokenValue *value, void *scanner);
 int trux_smtlib1_parser_get_lineno(void *scanner);
 int trux_smtlib1_parser_lex_destroy(void *scanner);
+// Non-zero: the grammar traces its states, shifts and reductions to
+// standard error.
+extern int trux_smtlib1_parser_debug;
 // Reads one benchmark; 0 after accepting it (every failure throws).
 int trux_smtlib1_parser_parse(void *scanner, trux::SmtLib1Parser *reader);

@@ -132,13 +132,15 @@ bool is_rm_sort(TermManager *m, const Term_ *a)
 }
 
 
-// The term manager's significand width of an SMT-LIB format index; widths
-// that leave no significand bit are refused here, before any size_t
-// arithmetic wraps around.
+// The term manager's widths of an SMT-LIB format index pair. A significand
+// index of 0 would wrap around to a huge width and an exponent width of 0
+// makes the literal constructors ask GMP for a number it cannot hold (the
+// process aborts), so both are refused here; other formats too small to
+// be used are left to the term manager's own check.
 size_t sig(int sb)
 {
-    if (sb < 2) {
-        SmtLibTermParser::raise_error("ERROR: floating-point significand width must be at least 2 (" +
+    if (sb < 1) {
+        SmtLibTermParser::raise_error("ERROR: floating-point significand width must be positive (" +
                                       std::to_string(sb) + " given)");
     }
     return static_cast<size_t>(sb) - 1;
@@ -146,8 +148,8 @@ size_t sig(int sb)
 
 size_t expw(int eb)
 {
-    if (eb < 2) {
-        SmtLibTermParser::raise_error("ERROR: floating-point exponent width must be at least 2 (" +
+    if (eb < 1) {
+        SmtLibTermParser::raise_error("ERROR: floating-point exponent width must be positive (" +
                                       std::to_string(eb) + " given)");
     }
     return static_cast<size_t>(eb);

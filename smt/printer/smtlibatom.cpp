@@ -87,10 +87,11 @@ void SmtLibTermPrinter::sharing_pass(std::ostream &out, const Term_ *t, Labels &
 
 void SmtLibTermPrinter::print_atom(std::ostream &out, const Term_ *t, bool share)
 {
-    ScopeGuard restore{[this, saved = line_breaks_] {
+    ScopeGuard restore{[this, saved = line_breaks_, bindings = open_bindings_] {
         term_symbol_sets_.clear();
         line_breaks_ = saved;
         single_term_mode_ = false;
+        open_bindings_ = bindings;
     }};
     single_term_mode_ = true;
     line_breaks_ = false;
@@ -175,7 +176,9 @@ void SmtLibTermPrinter::do_print_atom(const Term_ *root, std::ostream &root_out,
             uint64_t i = f.next++;
             const Term_ *a = t->children[i];
             if (f.body) {
-                open(a, *f.body, false, true);
+                // The body itself is written in full, its arguments by
+                // their labels.
+                open(a, *f.body, false, false);
             } else {
                 *f.out << " ";
                 open(a, *f.out, needs_to_real(t->symbol, i, a), true);

@@ -269,8 +269,9 @@ std::string SmtLibTermPrinter::to_smtlib(const Symbol *s)
         return symbol_names_[s] = "ite";
     }
     if (mgr_->is_variable(s)) {
-        // A bound variable: its name without the apostrophe (quoted like
-        // any name, so that what the reader bound reads back).
+        // A bound variable: its name without the apostrophe, quoted like
+        // any name: unquoted, a variable named |a b| would be written as
+        // two names and the printed formula would not read back.
         return to_smtlib(std::string(s->name + 1));
     }
     if (is_interpreted(s)) {
@@ -321,7 +322,7 @@ std::string SmtLibTermPrinter::to_smtlib(const Type *tp)
         } else if (mgr_->is_fp_type(tp) || tp == mgr_->get_fprounding_type()) {
             throw error("type " + tp->to_str() + " unsupported in SMT-LIB v1");
         } else if (tp->components.empty()) {
-            text = to_smtlib(tp->get_name());
+            text = tp->get_name();
         } else {
             throw error("type " + tp->to_str() + " unsupported in SMT-LIB v1");
         }

@@ -20,7 +20,6 @@ class SmtLib2ApiTracer::Printer : public SmtLib2TermPrinter {
 public:
     using SmtLib2TermPrinter::SmtLib2TermPrinter;
     using SmtLib2TermPrinter::print_symbol_declaration;
-    using SmtLib2TermPrinter::print_term_and_children;
     using SmtLib2TermPrinter::print_type_declaration;
 };
 
@@ -87,11 +86,11 @@ bool SmtLib2ApiTracer::TypeLt::operator()(const Type *a, const Type *b) const
 }
 
 SmtLib2ApiTracer::SmtLib2ApiTracer(const Configuration *c, TermManager *m, std::ostream *o, bool global, bool dump)
-    : config(c), mgr(m), out(o), global_declarations(global)
+    : config(c), term_manager(m), out(o), global_declarations(global)
 {
     // Without a configuration (a debugging dump of the solver's own) the
     // printer runs on its defaults and no options are dumped.
-    printer = std::make_unique<Printer>(mgr, config ? &config->printer : nullptr, "", "", global, nullptr);
+    printer = std::make_unique<Printer>(term_manager, config ? &config->printer : nullptr, "", "", global, nullptr);
     *out << ";; Parvend API call trace\n";
     char buf[255];
     std::time_t now = std::time(nullptr);
@@ -125,17 +124,17 @@ void SmtLib2ApiTracer::trace_type_declaration(const Type *t)
 
 void SmtLib2ApiTracer::visit_type(const Type *t, std::set<const Type *, TypeLt> &acc) const
 {
-    if (t->components.empty() && mgr->get_simple_type(t->name, true) == t)
+    if (t->components.empty() && term_manager->get_simple_type(t->name, true) == t)
         acc.insert(t);
-    if (mgr->is_enum_type(t))
+    if (term_manager->is_enum_type(t))
         acc.insert(t);
-    if (t->components.size() == 3 && t->components[0] == mgr->array_ctor_type) {
+    if (t->components.size() == 3 && t->components[0] == term_manager->array_ctor_type) {
         visit_type(t->components[1], acc);
         visit_type(t->components[2], acc);
         return;
     }
     std::vector<const Type *> args;
-    if (mgr->is_function_type(t, &args)) {
+    if (term_manager->is_function_type(t, &args)) {
         const Type *res = t->components.back();
         for (const Type *a : args) {
             visit_type(a, acc);
@@ -149,7 +148,7 @@ void SmtLib2ApiTracer::visit_type(const Type *t, std::set<const Type *, TypeLt> 
     // replay refuses every declaration over a sort like U that the script
     // uses only as an argument. Bit-vector and floating-point sorts carry
     // widths, not sorts, in their components.
-    if (t->components.size() >= 2 && !mgr->is_bv_type(t) && !mgr->is_fp_type(t)) {
+    if (t->components.size() >= 2 && !term_manager->is_bv_type(t) && !term_manager->is_fp_type(t)) {
         acc.insert(t);
         for (size_t i = 1; i < t->components.size(); ++i)
             visit_type(t->components[i], acc);
@@ -205,7 +204,7 @@ void SmtLib2ApiTracer::find_symbols_and_types_to_declare(const Term_ *t)
         if (!marked(in)) {
             mark(in);
             entered.push_back(u);
-            if (!mgr->is_interpreted(u->symbol) && !declared_symbols.count(u->symbol))
+            if (!term_manager->is_interpreted(u->symbol) && !declared_symbols.count(u->symbol))
                 pending_symbols.insert(u->symbol);
             visit_type(u->symbol->get_output_type(), pending_types);
             bool pushed = false;
@@ -273,7 +272,7 @@ bool SmtLib2ApiTracer::has_quantifier(const Term_ *t) const
         stack.pop_back();
         if (!seen.insert(u).second)
             continue;
-        if (mgr->is_quantifier(u->symbol))
+        if (term_manager->is_quantifier(u->symbol))
             return true;
         for (uint64_t i = 0; i < u->symbol->arity; ++i)
             stack.push_back(u->children[i]);
@@ -288,7 +287,7 @@ void SmtLib2ApiTracer::do_print_formula(const Term_ *t)
 {
     if (!global_declarations)
         return;
-    TermManager::FreeVariableMap free_vars = mgr->get_free_variable_map(t);
+    TermManager::FreeVariableMap free_vars = term_manager->get_free_variable_map(t);
     auto vars_of = [&](const Term_ *u) -> const std::vector<const Symbol *> & {
         static const std::vector<const Symbol *> none;
         auto it = free_vars.find(u);
@@ -329,13 +328,30 @@ void SmtLib2ApiTracer::do_print_formula(const Term_ *t)
         printer->print_free_variable_list(definition_buffer, h, vars_of(h));
         definition_buffer << ") " << printer->to_smtlib(h->symbol->get_output_type()) << " ";
         children.clear();
-        bool quantifier = mgr->is_quantifier(h->symbol);
+        bool quantifier = term_manager->is_quantifier(h->symbol);
         for (uint64_t i = 0; i < h->arity(); ++i) {
             // The bound variable of a quantifier is written by its name.
             children.push_back(quantifier && i == 0 ? printer->to_smtlib(h->children[0]->symbol)
                                                     : application(h->children[i]));
         }
-        printer->print_term_and_children(definition_buffer, h, children);
+        // The body: a constant by its name; a quantifier over its bound
+        // variable and the label of its body; the modular congruence with
+        // its arguments inside " (-" and ")"; any other term its operator
+        // applied to the labels of its arguments.
+        const Type *var_sort = nullptr;
+        if (h->arity() == 0) {
+            definition_buffer << printer->to_smtlib(h->symbol);
+        } else if (quantifier && term_manager->is_quantifier(h->symbol, &var_sort)) {
+            definition_buffer << "(" << printer->to_smtlib(h->symbol) << " ((" << children[0] << " "
+                              << printer->to_smtlib(var_sort) << ")) " << children[1] << ")";
+        } else {
+            bool congruence = term_manager->get_tag(h->symbol) == SymbolTag::INT_MOD_CONGR;
+            definition_buffer << "(" << printer->to_smtlib(h->symbol) << (congruence ? " (-" : "");
+            for (const std::string &c : children) {
+                definition_buffer << " " << c;
+            }
+            definition_buffer << (congruence ? "))" : ")");
+        }
         definition_buffer << ")\n";
         pending_definitions.emplace_back(h, definition_buffer.str());
     }

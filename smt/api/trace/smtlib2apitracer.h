@@ -94,7 +94,7 @@ protected:
     void flush();
 
     const Configuration *config;
-    TermManager *mgr;
+    TermManager *term_manager;
     std::ostream *out;
     std::unique_ptr<Printer> printer;
     std::set<const Symbol *, SymbolLt> declared_symbols;

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -159,6 +160,34 @@ TEST(SmtLib2Lexer, InputFunction)
     EXPECT_EQ(ParserInterface::flex_get_input(&in, buf, 16), 2);
     EXPECT_EQ(ParserInterface::flex_get_input(&in, buf, 16), 0);
     EXPECT_EQ(ParserInterface::flex_get_input(&in, buf, 0), 0);
+}
+
+// An interactive stream: nothing is buffered until a read waits for it, and
+// then only the current piece. Each call returns the piece it waited for;
+// the input ending in the middle of a token ends the next call with 0.
+TEST(SmtLib2Lexer, InputFunctionOnAnInteractiveStream)
+{
+    struct Pieces : std::streambuf {
+        std::vector<std::string> pieces{"(che", "ck-"};
+        size_t next = 0;
+        int_type underflow() override
+        {
+            if (next == pieces.size()) {
+                return traits_type::eof();
+            }
+            std::string &p = pieces[next++];
+            setg(p.data(), p.data(), p.data() + p.size());
+            return traits_type::to_int_type(p[0]);
+        }
+    } pieces;
+    std::istream in(&pieces);
+    char buf[64];
+    EXPECT_EQ(ParserInterface::flex_get_input(&in, buf, 64), 4);
+    EXPECT_EQ(std::string(buf, 4), "(che");
+    EXPECT_EQ(ParserInterface::flex_get_input(&in, buf, 2), 2);
+    EXPECT_EQ(std::string(buf, 2), "ck");
+    EXPECT_EQ(ParserInterface::flex_get_input(&in, buf, 64), 1);
+    EXPECT_EQ(ParserInterface::flex_get_input(&in, buf, 64), 0);
 }
 
 } // namespace

@@ -172,6 +172,11 @@ TEST_F(ReaderFixture, ErrorTexts)
         {"(assert (= x ((as const Int) 0)))", "qualifier for const identifier must be an Array sort"},
         {"(assert (= fa (fp #b00 #b01111111 #b00000000000000000000000)))", "ERROR: fp argument 1 must have width 1"},
         {"(assert (fp.isNaN (_ NaN 8)))", "ERROR: NaN takes exactly 2 index arguments (1 given)"},
+        // Formats the term manager refuses itself, and the zero widths that
+        // would otherwise reach it as huge numbers.
+        {"(assert (fp.isNaN (_ NaN 8 1)))", "too small exponent and/or mantissa width for FP numbers: 8, 0 (min is 2, 2)"},
+        {"(assert (fp.isNaN (_ NaN 8 0)))", "ERROR: floating-point significand width must be positive (0 given)"},
+        {"(assert (fp.isZero ((_ to_fp 0 24) RNE 0.5)))", "ERROR: floating-point exponent width must be positive (0 given)"},
         {"(assert (= fa ((_ +zero 8 24) fa)))", "ERROR: +zero takes exactly 0 arguments (1 given)"},
         {"(assert (= fa ((_ to_fp 8 24) x y z)))", "wrong arguments for to_fp"},
         {"(assert (= fa ((_ to_fp 8 24) RNE u)))", "ERROR: fprat argument 2 must be a positive rational literal (u given)"},
@@ -212,6 +217,51 @@ TEST_F(ReaderFixture, ErrorTexts)
             EXPECT_NE(got, "(no error)") << c.script;
         }
     }
+}
+
+// The floating-point literal and conversion forms: what each builds, and
+// the sort checks of "fp" (a base exception) and "to_fp".
+TEST_F(ReaderFixture, FloatingPointLiteralsAndConversions)
+{
+    std::istringstream decls("(declare-fun s () (_ BitVec 1)) (declare-fun c () (_ BitVec 32))"
+                             "(declare-fun h () (_ BitVec 16)) (declare-fun fc () Float32)");
+    reader.parse(decls);
+    const Term_ *s = term("s"), *c = term("c"), *rm = term("rm");
+    const Term_ *e = term("#b01111111"), *m = term("#b00000000000000000000000");
+    // Non-literal fields: the bit pattern s, e, m reinterpreted.
+    EXPECT_EQ(term("(fp s #b01111111 #b00000000000000000000000)"),
+              mgr.make_fp_from_ieeebv(8, 23, mgr.make_bv_concat(s, mgr.make_bv_concat(e, m))));
+    EXPECT_EQ(term("(fp #b0 #b01111111 #b00000000000000000000000)"),
+              mgr.make_fp_bits_number(QNumber::from_str("1065353216"), 8, 23));
+    EXPECT_EQ(term("(_ -zero 8 24)"), mgr.make_fp_bits_number(QNumber::from_str("2147483648"), 8, 23));
+    EXPECT_EQ(term("((_ to_fp 8 24) c)"), mgr.make_fp_from_ieeebv(8, 23, c));
+    EXPECT_EQ(term("((_ to_fp 8 24) rm c)"), mgr.make_fp_from_sbv(8, 23, rm, c));
+    EXPECT_EQ(term("((_ to_fp 8 24) RNE 0.1)"),
+              mgr.make_fp_rat_number(QNumber::from_str("1/10"), 8, 23, mgr.make_fprounding_even()));
+    // Under a rounding mode that is not a constant: one literal per mode.
+    auto lit = [&](const Term_ *r) { return mgr.make_fp_rat_number(QNumber::from_str("1/10"), 8, 23, r); };
+    const Term_ *even = mgr.make_fprounding_even(), *zero = mgr.make_fprounding_zero();
+    const Term_ *plus = mgr.make_fprounding_plus_inf(), *minus = mgr.make_fprounding_minus_inf();
+    EXPECT_EQ(term("((_ to_fp 8 24) rm 0.1)"),
+              mgr.make_term_ite(mgr.make_equal(rm, even), lit(even),
+                                mgr.make_term_ite(mgr.make_equal(rm, zero), lit(zero),
+                                                  mgr.make_term_ite(mgr.make_equal(rm, plus), lit(plus),
+                                                                    lit(minus)))));
+    EXPECT_EQ(term("((_ to_fp 8 24) RNE (- 0.5))"),
+              mgr.make_fp_rat_number(QNumber::from_str("-1/2"), 8, 23, mgr.make_fprounding_even()));
+    EXPECT_EQ(term("(fp.gt fa fb fc)"), mgr.make_and(mgr.make_fp_lt(term("fb"), term("fa")),
+                                                     mgr.make_fp_lt(term("fc"), term("fb"))));
+    // "fp" with a field that is no bit-vector raises the base exception.
+    try {
+        term("(fp x #b01111111 #b00000000000000000000000)");
+        ADD_FAILURE() << "no error";
+    } catch (const ParserInterface::error &) {
+        ADD_FAILURE() << "raised as a reading error";
+    } catch (const Exception &ex) {
+        EXPECT_STREQ(ex.what(), "ERROR: fp argument 1 must be a bit-vector term (x given)");
+    }
+    EXPECT_EQ(error_of("(assert (= fa ((_ to_fp 8 24) x)))"), "wrong arguments for to_fp");
+    EXPECT_NE(error_of("(assert (= fa ((_ to_fp 8 24) h)))"), "(no error)");
 }
 
 TEST_F(ReaderFixture, Sorts)

@@ -129,6 +129,26 @@ TEST_F(PrinterFixture, QuantifiersInBothModes)
     // The body alone: its variable is free there, so the shared term is
     // bound at the top like a closed one.
     EXPECT_EQ(atom(q2->children[1]), "(let ((" + L(fz) + " (f z))) (and (P " + L(fz) + ") (not (= " + L(fz) + " a))))");
+    // A quantifier's body is written in full even when it is shared; the
+    // occurrence outside uses its label.
+    const Term_ *pa = app(P, {app(f, {a})});
+    const Term_ *both = m.make_and(pa, m.make_forall(v, pa));
+    EXPECT_EQ(atom(both), "(let ((" + L(pa) + " (P (f a)))) (and " + L(pa) + " (forall ((x Int)) (P (f a)))))");
+    // The same variable bound by two quantifiers sharing terms over it: the
+    // quantifier finished first (the earlier argument) binds them, in id
+    // order, each leaving the label map before its binding is written; the
+    // other quantifier writes them in full. The shared body is bound too,
+    // although the body itself is written in full.
+    const Term_ *fx = app(f, {m.make_named_variable("y", U)});
+    const Term_ *y = fx->children[0];
+    const Term_ *body2 = m.make_and(app(P, {fx}), app(P, {app(f, {fx})}));
+    const Term_ *two = m.make_or(m.make_forall(y, body2), m.make_exists(y, m.make_not(body2)));
+    EXPECT_EQ(atom(two), "(or (forall ((y |U|)) (let ((" + L(fx) + " (f y))) (let ((" + L(body2) +
+                             " (and (P (f y)) (P (f (f y)))))) (and (P " + L(fx) + ") (P (f " + L(fx) +
+                             ")))))) (exists ((y |U|)) (not (and (P (f y)) (P (f (f y)))))))");
+    // A bound variable's name is quoted like any other.
+    const Term_ *blank = m.make_named_variable("a b", m.int_type);
+    EXPECT_EQ(atom(m.make_forall(blank, m.make_leq(blank, m.make_number(3)))), "(forall ((|a b| Int)) (<= |a b| 3))");
 }
 
 TEST_F(PrinterFixture, DirectPrinting)
@@ -143,6 +163,12 @@ TEST_F(PrinterFixture, DirectPrinting)
     EXPECT_EQ(atom(twice), "(<= (+ x y) (+ x y))");
     const Term_ *four = m.make_and(twice, m.make_leq(s, m.make_times(s, y)));
     EXPECT_EQ(atom(four).find("(let ((" + L(s) + " (+ x y))"), 0u);
+    // Bit-vector arithmetic likewise; bitwise operators from two on.
+    const Term_ *u = c("u", m.get_bv_type(4)), *w = c("w", m.get_bv_type(4));
+    const Term_ *add = m.make_bv_add(u, w), *band = m.make_bv_and(u, w);
+    EXPECT_EQ(atom(m.make_and(m.make_equal(add, add), m.make_equal(u, add))),
+              "(and (= (bvadd u w) (bvadd u w)) (= u (bvadd u w)))");
+    EXPECT_EQ(atom(m.make_equal(band, band)).find("(let ((" + L(band) + " (bvand u w)))"), 0u);
     // Nested shared terms: the inner binding first, the outer uses it.
     const Term_ *ft = app(f, {t});
     std::string nested = atom(app(g, {app(g, {ft, ft}), t}));

@@ -249,6 +249,50 @@ TEST(SmtLib2ApiTracer, ScopedQueriesUseTheSingleTermForm)
     EXPECT_NE(text.find("(check-allsat ((forall ((z Int)) (<= (+ z x) 3))))\n"), std::string::npos) << text;
 }
 
+// Scoped mode: a constant first declared inside a push is declared again
+// after the pop, and reset-assertions outside every scope forgets nothing;
+// global mode declares everything once. A function's argument sort is
+// declared before the function, and the header without the dump flag is
+// followed directly by the first declaration.
+TEST(SmtLib2ApiTracer, DeclarationsFollowTheScopes)
+{
+    for (bool global : {false, true}) {
+        std::ostringstream out;
+        Configuration cfg;
+        cfg.printer.defines_prefix = "d";
+        TermManager m;
+        SmtLib2ApiTracer t(&cfg, &m, &out, global, false);
+        const Type *S = m.get_simple_type("S");
+        const Symbol *f = m.make_symbol("f", m.get_function_type({S}, m.bool_type));
+        const Term_ *c = m.make_constant(m.make_symbol("c", S));
+        const Term_ *fc = m.make_uninterpreted_function(f, {c});
+        const Term_ *a = m.make_constant(m.make_symbol("a", m.bool_type));
+        size_t start = out.str().size();
+        t.trace_assert_formula(a);
+        t.trace_reset_assertions();
+        t.trace_push_backtrack_point();
+        t.trace_assert_formula(fc);
+        t.trace_pop_backtrack_point();
+        t.trace_assert_formula(fc);
+        t.trace_assert_formula(a);
+        std::string s = out.str();
+        EXPECT_EQ(s.substr(start, 22), "(declare-fun a () Bool") << s;
+        EXPECT_NE(s.substr(start - 2, 2), "\n\n") << s;
+        auto count = [&](const std::string &what) {
+            size_t n = 0;
+            for (size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + 1)) ++n;
+            return n;
+        };
+        EXPECT_EQ(count("(declare-fun a () Bool)\n"), 1u) << s;
+        EXPECT_EQ(count("(declare-fun c () |S|)\n"), global ? 1u : 2u) << s;
+        EXPECT_EQ(count("(declare-sort |S| 0)\n"), global ? 1u : 2u) << s;
+        EXPECT_LT(s.find("(declare-sort |S| 0)\n"), s.find("(declare-fun f (|S|) Bool)\n")) << s;
+        if (global) {
+            EXPECT_NE(s.find("(assert d" + std::to_string(fc->id) + ")\n"), std::string::npos) << s;
+        }
+    }
+}
+
 // A tracer with global declarations over a term manager of its own.
 struct GlobalTrace : ::testing::Test {
     std::ostringstream out;
@@ -280,8 +324,8 @@ TEST_F(GlobalTrace, SmtLib2ApiTracerWritesLabels)
                                             label(a) + " " + label(b) + "))\n");
 }
 
-// With global declarations, an integer argument of a real operator keeps
-// its conversion in the definitions, and the script replays.
+// With global declarations, a definition applies a real operator to the
+// label of an integer argument as it stands, and the script replays.
 TEST(SmtLib2ApiTracer, GlobalLabelsOfMixedArithmeticReplay)
 {
     std::string path = ::testing::TempDir() + "trace_global_quantifier.smt2";
@@ -378,6 +422,24 @@ TEST_F(GlobalTrace, SmtLib2ApiTracerDefinesBodiesOverBoundVariables)
     SmtLib2Runner r(answers_out, 60);
     r.run_script(in);
     EXPECT_EQ(answers_out.str().find("error"), std::string::npos) << answers_out.str();
+}
+
+// The modular congruence puts its arguments' labels inside " (-" and ")";
+// a real operator takes the label of an integer argument as it is.
+TEST_F(GlobalTrace, SmtLib2ApiTracerBodiesOfCongruenceAndMixedArithmetic)
+{
+    const Term_ *x = constant("x", m.int_type), *y = constant("y", m.int_type);
+    const Term_ *r = constant("r", m.real_type);
+    const Term_ *c = m.make_int_modular_congruence(QNumber(3), x, y);
+    const Term_ *sum = m.make_plus(x, r);
+    t.trace_assert_formula(c);
+    t.trace_get_model_value(sum);
+    auto L = label;
+    std::string s = out.str();
+    EXPECT_NE(s.find("(define-fun " + L(c) + " () Bool ((_ divisible 3) (- " + L(x) + " " + L(y) + ")))\n"),
+              std::string::npos)
+        << s;
+    EXPECT_NE(s.find("(define-fun " + L(sum) + " () Real (+ " + L(x) + " " + L(r) + "))\n"), std::string::npos) << s;
 }
 
 } // namespace
