@@ -134,6 +134,31 @@ TEST(NaSolver, LinearizedModelDoesNotOutliveItsCheck)
     EXPECT_NE(vy, QNumber(-21L) / QNumber(4L));
 }
 
+// The same when the problem after the pop is linear: the check then returns
+// before any work, and x, whose value 11/2 came from the linearized problem
+// of x*y = 6, must get its value from the linear solver (x > 20).
+TEST(NaSolver, LinearizedModelDoesNotOutliveAnEarlyReturn)
+{
+    Configuration c;
+    c.model_generation = true;
+    Environment env(&c, false);
+    std::istringstream in("(declare-fun x () Real)(declare-fun y () Real)"
+                          "(assert (and (= (* x y) 6.0) (> x 1.0) (< x 10.0)))");
+    const Term_ *nl = env.from_smt2_script(in);
+    TermManager *tm = env.get_term_manager();
+    const Term_ *x = tm->make_constant(tm->make_symbol("x", tm->real_type));
+    env.push_backtrack_point();
+    env.assert_formula(nl);
+    ASSERT_EQ(env.check(), 1);
+    env.pop_backtrack_point();
+    std::istringstream in2("(declare-fun x () Real)(assert (> x 20.0))");
+    env.assert_formula(env.from_smt2_script(in2));
+    ASSERT_EQ(env.check(), 1);
+    QNumber vx;
+    ASSERT_TRUE(tm->is_number(env.get_model_value(x)->symbol, &vx));
+    EXPECT_GT(vx, QNumber(20L));
+}
+
 // A satisfiable problem whose solutions are irrational: the refinement
 // never ends by itself, and a stopped check answers unknown, never sat or
 // unsat; the environment stays usable afterwards.
