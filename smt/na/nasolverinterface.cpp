@@ -473,7 +473,8 @@ bool NaSolverInterface::check(bool approx)
     }
     if (sat || no_conflict) {
         // The transcendental terms decide: lemmas, a confirmed model, or,
-        // when neither, unknown (a model it could not confirm is no answer).
+        // when neither, unknown (a model it could not confirm is no answer:
+        // taken as one, (> x 6.42) (< x 6.52) (< (sin x) 0.126) was sat).
         if (trans && nta.check(true, trail, eqs, lemmas, lemma_proofs) == na::NtaSolver::Result::UNKNOWN)
             throw error("unknown (no new lemma discovered)");
         return true;
@@ -574,12 +575,14 @@ void NaSolverInterface::init_satenv()
     c.model_generation = true;
     c.preprocessor.toplevel_propagation = false;
     c.theory.na.enabled = false;
-    satenv = create_environment(&c, term_manager);
+    Environment *e = create_environment(&c, term_manager);
+    delete satenv;
+    satenv = e;
 }
 
 Environment *NaSolverInterface::create_environment(const Configuration *c, TermManager *m) const
 {
-    return new Environment(c, m, false);
+    return new Environment(c, m, true);
 }
 
 int NaSolverInterface::run_satenv(TermManager::TermMap &subst, const std::vector<const Term_ *> &extra)

@@ -613,6 +613,61 @@ TEST_F(NaRegistration, NestingDivisionsAndLevels)
     EXPECT_EQ(na.num_equalities(), 1u);
 }
 
+// A check on x*x <= -1 with the linear model x = 0, x*x = -1: the product
+// is in conflict, its initial axioms are queued, the linearised check fails,
+// and the lemmas are handed out newest first with the flags of the
+// permanence option, each told to the listener once; without proofs there
+// is no lemma proof. Before the abstract model, and for an approximate
+// check, nothing is done.
+TEST_F(NaRegistration, LemmaDelivery)
+{
+    struct Listener : na::AxiomsListener {
+        std::vector<na::Clause> seen;
+        void operator()(const na::Clause &c) override { seen.push_back(c); }
+    };
+    m.simplification_enabled = true; // as in an environment, for the linearised check
+    for (bool permanent : {true, false}) {
+        SCOPED_TRACE(permanent ? "permanent" : "not permanent");
+        Configuration cf;
+        cf.theory.na.permanent_lemmas = permanent;
+        LaSolverInterface l{&cf.theory.la, &m};
+        NaSolverInterface n{&cf.theory.na, &m, &l};
+        Listener listen;
+        n.set_axioms_listener(&listen);
+        const Term_ *atom = m.make_leq(m.make_times(x, x), m.make_number(-1));
+        l.tell_atom(atom);
+        n.tell_atom(atom);
+        l.assume(TheoryLit(atom, false));
+        n.assume(TheoryLit(atom, false));
+        ASSERT_TRUE(l.check(false));
+        EXPECT_TRUE(n.check(false));
+        EXPECT_EQ(n.get_stats()[1].second, "0");
+        n.build_abstract_model();
+        l.build_abstract_model();
+        EXPECT_TRUE(n.check(true));
+        EXPECT_EQ(n.get_stats()[1].second, "0");
+        ASSERT_TRUE(n.check(false));
+        EXPECT_EQ(n.get_stats()[1].second, "1");
+        ASSERT_TRUE(n.has_lemmas());
+        // A new decision level hides the queue until the next abstract model.
+        n.new_decision_level();
+        EXPECT_FALSE(n.has_lemmas());
+        n.build_abstract_model();
+        std::vector<na::Clause> queued;
+        while (n.has_lemmas()) {
+            const TheoryLit stale(m.make_leq(y, m.make_number(7)), false);
+            std::vector<TheoryLit> out{stale};
+            TheorySolver::LemmaResult r = n.get_lemma(out);
+            EXPECT_EQ(r.flags, permanent ? 3 : 19);
+            EXPECT_EQ(n.get_lemma_proof(r.handle), nullptr);
+            ASSERT_FALSE(out.empty());
+            EXPECT_EQ(std::find(out.begin(), out.end(), stale), out.end());
+            queued.push_back(out);
+        }
+        EXPECT_EQ(listen.seen, queued);
+    }
+}
+
 // Transcendental terms are tracked after their arguments, so the terms
 // above them find them: exp(exp(x)) directly under the atom is top level,
 // exp(x), the argument of another exp only, is not.
