@@ -668,6 +668,35 @@ TEST_F(NaRegistration, LemmaDelivery)
     }
 }
 
+// Factors and summands come flattened and sorted by term id, repeats kept;
+// a polynomial is relevant when each of its products (a numeral factor
+// stripped) is tracked, and cofactors leave out one occurrence only.
+TEST_F(NaRegistration, ElementsRelevanceAndCofactors)
+{
+    const Term_ *yx = m.make_times(y, x);
+    const Term_ *xyx = m.make_times(x, yx);
+    std::vector<const Term_ *> want = {x, x, y};
+    std::sort(want.begin(), want.end(), [](const Term_ *a, const Term_ *b) { return a->id < b->id; });
+    EXPECT_EQ(na.get_elements(xyx, true), want);
+    EXPECT_EQ(na.get_elements(x, true), std::vector<const Term_ *>{x});
+    EXPECT_EQ(na.get_elements(m.make_plus(x, m.make_plus(y, z)), false).size(), 3u);
+    const Term_ *lin = m.make_plus(m.make_times(m.make_number(3), x), y);
+    const Term_ *poly = m.make_plus(m.make_times(m.make_number(3), yx), z);
+    EXPECT_TRUE(na.is_poly_relevant(lin));
+    EXPECT_FALSE(na.is_poly_relevant(poly));
+    const Term_ *a = m.make_leq(poly, m.make_number(1));
+    la.tell_atom(a);
+    na.tell_atom(a);
+    EXPECT_TRUE(na.is_poly_relevant(poly));
+    // The cofactor of x in x*(y*x) keeps the other x (and the numeral 1 it
+    // is built from, unless the term manager folds it).
+    std::vector<const Term_ *> co = na.get_elements(na.get_coeff(xyx, x), true);
+    co.erase(std::remove(co.begin(), co.end(), m.make_number(1)), co.end());
+    EXPECT_EQ(co.size(), 2u);
+    EXPECT_EQ(std::count(co.begin(), co.end(), x), 1);
+    EXPECT_EQ(std::count(co.begin(), co.end(), y), 1);
+}
+
 // Transcendental terms are tracked after their arguments, so the terms
 // above them find them: exp(exp(x)) directly under the atom is top level,
 // exp(x), the argument of another exp only, is not.
