@@ -668,6 +668,58 @@ TEST_F(NaRegistration, LemmaDelivery)
     }
 }
 
+// x = 3/2 and y = 2 by their bounds, x*y >= 4 with the linear value 4: no
+// initial axiom is violated and the linearised check fails, so (bound
+// lemmas off) the tangent stage refines x*y. Without a frontier the
+// coordinate with the larger denominator is rounded to the integers
+// around it, and the covering lemmas are at the corners of those points:
+// every tangent plane is at (1, 2) or (2, 2), so no numeral of a lemma has
+// a denominator (the model point would bring 3/2 in).
+TEST_F(NaRegistration, TangentPointsRoundTheCoordinateWithTheLargerDenominator)
+{
+    m.simplification_enabled = true;
+    Configuration cf;
+    cf.theory.na.bound_lemmas_enabled = false;
+    LaSolverInterface l{&cf.theory.la, &m};
+    NaSolverInterface n{&cf.theory.na, &m, &l};
+    const Term_ *xy = m.make_times(x, y);
+    const QNumber half = QNumber(3L) / QNumber(2L);
+    const Term_ *atoms[] = {m.make_leq(m.make_number(4), xy), m.make_leq(x, m.make_number(half)),
+                            m.make_leq(m.make_number(half), x), m.make_leq(y, m.make_number(2)),
+                            m.make_leq(m.make_number(2), y), m.make_leq(xy, m.make_number(4))};
+    for (const Term_ *a : atoms) {
+        l.tell_atom(a);
+        n.tell_atom(a);
+        l.assume(TheoryLit(a, false));
+        n.assume(TheoryLit(a, false));
+    }
+    ASSERT_TRUE(l.check(false));
+    l.build_abstract_model();
+    n.build_abstract_model();
+    ASSERT_TRUE(n.check(false));
+    ASSERT_TRUE(n.has_lemmas());
+    size_t count = 0;
+    while (n.has_lemmas()) {
+        std::vector<TheoryLit> out;
+        n.get_lemma(out);
+        for (const TheoryLit &lit : out) {
+            std::vector<const Term_ *> stack{lit.atom()};
+            while (!stack.empty()) {
+                const Term_ *t = stack.back();
+                stack.pop_back();
+                QNumber q;
+                if (m.is_number(t->symbol, &q)) {
+                    EXPECT_TRUE(q.is_integer()) << lit.atom()->to_str();
+                }
+                for (uint64_t i = 0; i < t->arity(); ++i)
+                    stack.push_back(t->children[i]);
+            }
+        }
+        ++count;
+    }
+    EXPECT_GT(count, 0u);
+}
+
 // Factors and summands come flattened and sorted by term id, repeats kept;
 // a polynomial is relevant when each of its products (a numeral factor
 // stripped) is tracked, and cofactors leave out one occurrence only.
