@@ -283,7 +283,6 @@ void NaSolverInterface::cancel_until(int level)
 
 bool NaSolverInterface::get_value(const Term_ *t, QNumber &out, bool exact)
 {
-    hsh::HashMap<const Term_ *, QNumber> &value_cache = exact ? this->value_cache : abstract_value_cache;
     eval_stack.clear();
     eval_stack.push_back(t);
     while (!eval_stack.empty()) {
@@ -371,7 +370,8 @@ bool NaSolverInterface::check(bool approx)
         return true;
     // Model values come from the linearized problem only when this check
     // accepts its model: a check that returns early (no products left after
-    // a pop, pending linear lemmas) leaves the linear solver's model.
+    // a pop, pending linear lemmas) leaves the linear solver's model (an x
+    // of x*y = 6 kept its value 11/2 there after the pop, against x > 20).
     satenv_model = false;
     if (!abstract_model_built)
         return true;
@@ -387,7 +387,6 @@ bool NaSolverInterface::check(bool approx)
     la->build_model();
     model_evaluator->reset();
     value_cache.clear();
-    abstract_value_cache.clear();
     conflicts.clear();
     atom_polarity.clear();
     const bool trace = logger_verbosity() >= 4;
@@ -411,8 +410,6 @@ bool NaSolverInterface::check(bool approx)
             conflicts.insert(e.first);
         }
     }
-    if (conflicts.empty())
-        add_interface_conflicts();
     bool no_conflict = conflicts.empty();
     if (no_conflict)
         log(2, "NA") << "no conflict found!" << endlog;
@@ -446,9 +443,8 @@ bool NaSolverInterface::check(bool approx)
     }
     // The initial axioms of the conflicting products, then the linearised
     // satisfiability check, then the other lemma families.
-    const bool initial = !sat && add_lemmas(0);
+    const bool initial = !sat && add_lemmas(0, conflicts);
     value_cache.clear();
-    abstract_value_cache.clear();
     // With exp, sin or pi present the linearised check is not run: it knows
     // nothing of them, and each of its successes dropped the product lemmas
     // of the check, so that (>= x 1.0) with (< (* (exp x) (exp x)) 7.0)
@@ -461,9 +457,8 @@ bool NaSolverInterface::check(bool approx)
         sat = !trans && check_sat();
         if (!sat) {
             value_cache.clear();
-            abstract_value_cache.clear();
-            if (!add_lemmas(1))
-                add_lemmas(2);
+            if (!add_lemmas(1, conflicts))
+                add_lemmas(2, conflicts);
             if (config->tangent_lemmas_enabled && !lemma_proofs)
                 add_factored_tangent_lemmas();
             if (config->nta_eager)
@@ -478,7 +473,8 @@ bool NaSolverInterface::check(bool approx)
     }
     if (sat || no_conflict) {
         // The transcendental terms decide: lemmas, a confirmed model, or,
-        // when neither, unknown (a model it could not confirm is no answer).
+        // when neither, unknown (a model it could not confirm is no answer:
+        // taken as one, (> x 6.42) (< x 6.52) (< (sin x) 0.126) was sat).
         if (trans && nta.check(true, trail, eqs, lemmas, lemma_proofs) == na::NtaSolver::Result::UNKNOWN)
             throw error("unknown (no new lemma discovered)");
         return true;
@@ -486,36 +482,6 @@ bool NaSolverInterface::check(bool approx)
     if (lemmas.empty())
         throw error("unknown (no new lemma discovered)");
     return true;
-}
-
-void NaSolverInterface::add_interface_conflicts()
-{
-    // A product below a term shared with another theory (an array index, a
-    // function argument) reaches that theory through the linear value of
-    // the shared term, which is computed from the product's abstract value:
-    // the atoms, evaluated exactly, do not see the difference. Every shared
-    // term whose exact value differs from its linear one puts its
-    // disagreeing products in conflict.
-    std::vector<const Term_ *> stack;
-    hsh::HashSet<const Term_ *> seen;
-    for (const Term_ *t : la->interface_terms()) {
-        QNumber exact, abstract;
-        if (!get_value(t, exact, true) || !get_value(t, abstract, false) || exact == abstract)
-            continue;
-        stack.push_back(t);
-        while (!stack.empty()) {
-            const Term_ *u = stack.back();
-            stack.pop_back();
-            if (!seen.insert(u).second || !(is_times(u) || is_plus(u)))
-                continue;
-            if (term_info.count(u) && get_value(u, exact, true) && get_value(u, abstract, false) && exact != abstract) {
-                log(3, "NA") << " conflict below a shared term on [" << u->id << "] " << u->to_str() << endlog;
-                conflicts.insert(u);
-            }
-            for (uint64_t i = 0; i < u->arity(); ++i)
-                stack.push_back(u->children[i]);
-        }
-    }
 }
 
 const Term_ *NaSolverInterface::make_proxy(const Term_ *t, const char *prefix)
@@ -528,14 +494,14 @@ bool NaSolverInterface::check_sat()
 {
     if (!config->sat_check_enabled)
         return false;
-    ++sat_check_count;
-    sat_check_allowed = false;
     const double start = get_cpu_time_sec();
     struct AddTime {
         double &acc;
         double start;
         ~AddTime() { acc += get_cpu_time_sec() - start; }
     } add_time{sat_check_time, start};
+    ++sat_check_count;
+    sat_check_allowed = false;
     if (satenv)
         satenv->reset_assertions();
     else
@@ -596,8 +562,6 @@ bool NaSolverInterface::check_sat()
         extra.push_back(split);
     }
     int r = run_satenv(subst, extra);
-    if (!div_terms.empty() && r == -1 && sat_check_budget < (uint64_t(1) << 40))
-        sat_check_budget *= 2;
     log(2, "NA") << "check_sat: " << (r == 1 ? "ok!" : "fail") << endlog;
     return r == 1;
 }
@@ -611,22 +575,19 @@ void NaSolverInterface::init_satenv()
     c.model_generation = true;
     c.preprocessor.toplevel_propagation = false;
     c.theory.na.enabled = false;
-    satenv = create_environment(&c, term_manager);
+    Environment *e = create_environment(&c, term_manager);
+    delete satenv;
+    satenv = e;
 }
 
 Environment *NaSolverInterface::create_environment(const Configuration *c, TermManager *m) const
 {
-    return new Environment(c, m, false);
+    return new Environment(c, m, true);
 }
 
 int NaSolverInterface::run_satenv(TermManager::TermMap &subst, const std::vector<const Term_ *> &extra)
 {
     TermManager *m = term_manager;
-    if (satenv)
-        satenv->reset_assertions();
-    else
-        init_satenv();
-    satenv->set_termination_test(termination_test);
     for (const auto &d : div_terms)
         subst[d.first] = make_proxy(d.first, "{na-fdiv}");
     std::vector<bool> marks;
@@ -663,17 +624,6 @@ int NaSolverInterface::run_satenv(TermManager::TermMap &subst, const std::vector
     for (const Term_ *f : extra)
         satenv->assert_formula(apply(f));
     add_goal_to_satenv();
-    // The linearized problem keeps the divisions and floors of the
-    // original one over free proxies, and its integer part can be as hard
-    // as any integer problem (an unbounded branch and bound over a
-    // divisor): the check runs within a decision budget, and a check that
-    // exhausts it counts as failed and doubles the budget of the next one,
-    // so that the refinement goes on meanwhile. Without divisions the
-    // check runs to its end: a budget there made products of reals (a rate
-    // times a step length) fail the check again and again, so the
-    // refinement never confirmed a model.
-    const bool budgeted = !div_terms.empty();
-    satenv->set_decision_budget(budgeted ? sat_check_budget : 0);
     return satenv->check_with_assumptions({});
 }
 

@@ -125,10 +125,12 @@ private:
     void update_var2monomial(const Term_ *u, bool adding);
     const Term_ *make_proxy(const Term_ *t, const char *prefix);
     bool is_times(const Term_ *t) const;
-    void add_interface_conflicts();
     bool is_plus(const Term_ *t) const;
     bool is_num(const Term_ *t, QNumber *q = nullptr) const;
-    bool add_lemmas(int mode);
+    // The staged refinement over a set of products (mode 0 initial axioms,
+    // 1 bounds, monotonicity and tangents of nested products, 2 the same
+    // without bounds for the others); true when lemmas were added.
+    bool add_lemmas(int mode, const hsh::HashSet<const Term_ *> &products);
 
     na::ModelEvaluator *evaluator();
     size_t add_tangent_mul_lemmas(const Term_ *t);
@@ -224,13 +226,16 @@ private:
     // satisfiability environment, the products and divisions replaced by
     // subst (which gains the divisions' proxies), and checks: 1 sat.
     int run_satenv(hsh::HashMap<const Term_ *, const Term_ *> &subst, const std::vector<const Term_ *> &extra);
-    void init_satenv();
+    // Makes the satisfiability environment (models on, no top-level
+    // propagation, no non-linear theory of its own) through
+    // create_environment; a subclass may make another.
+    virtual void init_satenv();
     // Called once everything is asserted into the satisfiability
     // environment, just before its check; a subclass may add goals of
     // its own there.
     virtual void add_goal_to_satenv() {}
     // A new environment over the configuration sharing the term manager.
-    Environment *create_environment(const Configuration *c, TermManager *m) const;
+    virtual Environment *create_environment(const Configuration *c, TermManager *m) const;
     // Evaluations of candidate points spent by the model repair, the
     // checks that could repair, and the repair's allowances: a first one,
     // and one for each such check.
@@ -249,13 +254,9 @@ private:
     hsh::HashSet<const Term_ *> factored_atoms;
     bool satenv_model = false;
     bool sat_check_allowed = true;
-    // Decisions a satisfiability check may make (see check_sat).
-    uint64_t sat_check_budget = 500;
-    // Memo of get_value, one per mode: a product's exact value (the product
-    // of its factors' values) and its abstract value in the LA model differ
-    // exactly when the product is in conflict.
+    // Memo of get_value for the current check, whatever the mode of the
+    // evaluation that stored a value.
     hsh::HashMap<const Term_ *, QNumber> value_cache;
-    hsh::HashMap<const Term_ *, QNumber> abstract_value_cache;
     std::vector<const Term_ *> eval_stack;
     uint64_t axiom_check_count = 0;
     uint64_t sat_check_count = 0;

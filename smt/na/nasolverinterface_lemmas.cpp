@@ -220,12 +220,12 @@ bool NaSolverInterface::add_bound_lemmas()
 }
 
 
-bool NaSolverInterface::add_lemmas(int mode)
+bool NaSolverInterface::add_lemmas(int mode, const hsh::HashSet<const Term_ *> &products)
 {
     CpuTimer timer(axiom_check_time);
     size_t before = lemmas.size();
     if (mode == 0) {
-        for (const Term_ *p : conflicts) {
+        for (const Term_ *p : products) {
             if (overrides_poll(termination_test))
                 (*termination_test)();
             size_t n = axioms.make_initial_axioms(config->eager_lemmas, p, lemmas, lemma_proofs);
@@ -241,7 +241,7 @@ bool NaSolverInterface::add_lemmas(int mode)
     }
     bool want_nested = mode == 1;
     std::vector<const Term_ *> q;
-    for (const Term_ *p : conflicts) {
+    for (const Term_ *p : products) {
         auto it = term_info.find(p);
         if (it != term_info.end() && it->second.nested == want_nested)
             q.push_back(p);

@@ -692,6 +692,11 @@ bool NaSolverInterface::check_pinned(const hsh::HashMap<const Term_ *, QNumber> 
             rhs = m->make_plus(rhs, m->make_times(m->make_number(q), leaf));
         extra.push_back(m->make_equal(p, rhs));
     }
+    if (satenv)
+        satenv->reset_assertions();
+    else
+        init_satenv();
+    satenv->set_termination_test(termination_test);
     const int r = run_satenv(subst, extra);
     log(2, "NA") << "model repair: " << free.size() << " of " << pins.size() << " leaves free, "
                  << (r == 1 ? "confirmed" : "not confirmed") << endlog;

@@ -357,8 +357,10 @@ bool NaSolverInterface::adjust_inner(const Term_ *p, QNumber &x, QNumber &y)
     QNumber l = x1;
     for (int i = 0; i < 10; ++i) {
         if (r != 0) {
+            // Both coordinates approximate the exact line point.
+            const QNumber ly = tangent_rat_approx.approx(k * l + q, r, 0);
             l = tangent_rat_approx.approx(l, r, 0);
-            cands.emplace_back(l, tangent_rat_approx.approx(k * l + q, r, 0));
+            cands.emplace_back(l, ly);
         } else {
             cands.emplace_back(l, k * l + q);
         }

@@ -134,6 +134,31 @@ TEST(NaSolver, LinearizedModelDoesNotOutliveItsCheck)
     EXPECT_NE(vy, QNumber(-21L) / QNumber(4L));
 }
 
+// The same when the problem after the pop is linear: the check then returns
+// before any work, and x, whose value 11/2 came from the linearized problem
+// of x*y = 6, must get its value from the linear solver (x > 20).
+TEST(NaSolver, LinearizedModelDoesNotOutliveAnEarlyReturn)
+{
+    Configuration c;
+    c.model_generation = true;
+    Environment env(&c, false);
+    std::istringstream in("(declare-fun x () Real)(declare-fun y () Real)"
+                          "(assert (and (= (* x y) 6.0) (> x 1.0) (< x 10.0)))");
+    const Term_ *nl = env.from_smt2_script(in);
+    TermManager *tm = env.get_term_manager();
+    const Term_ *x = tm->make_constant(tm->make_symbol("x", tm->real_type));
+    env.push_backtrack_point();
+    env.assert_formula(nl);
+    ASSERT_EQ(env.check(), 1);
+    env.pop_backtrack_point();
+    std::istringstream in2("(declare-fun x () Real)(assert (> x 20.0))");
+    env.assert_formula(env.from_smt2_script(in2));
+    ASSERT_EQ(env.check(), 1);
+    QNumber vx;
+    ASSERT_TRUE(tm->is_number(env.get_model_value(x)->symbol, &vx));
+    EXPECT_GT(vx, QNumber(20L));
+}
+
 // A satisfiable problem whose solutions are irrational: the refinement
 // never ends by itself, and a stopped check answers unknown, never sat or
 // unsat; the environment stays usable afterwards.
@@ -586,6 +611,142 @@ TEST_F(NaRegistration, NestingDivisionsAndLevels)
     EXPECT_EQ(na.num_equalities(), 2u);
     na.cancel_until(0);
     EXPECT_EQ(na.num_equalities(), 1u);
+}
+
+// A check on x*x <= -1 with the linear model x = 0, x*x = -1: the product
+// is in conflict, its initial axioms are queued, the linearised check fails,
+// and the lemmas are handed out newest first with the flags of the
+// permanence option, each told to the listener once; without proofs there
+// is no lemma proof. Before the abstract model, and for an approximate
+// check, nothing is done.
+TEST_F(NaRegistration, LemmaDelivery)
+{
+    struct Listener : na::AxiomsListener {
+        std::vector<na::Clause> seen;
+        void operator()(const na::Clause &c) override { seen.push_back(c); }
+    };
+    m.simplification_enabled = true; // as in an environment, for the linearised check
+    for (bool permanent : {true, false}) {
+        SCOPED_TRACE(permanent ? "permanent" : "not permanent");
+        Configuration cf;
+        cf.theory.na.permanent_lemmas = permanent;
+        LaSolverInterface l{&cf.theory.la, &m};
+        NaSolverInterface n{&cf.theory.na, &m, &l};
+        Listener listen;
+        n.set_axioms_listener(&listen);
+        const Term_ *atom = m.make_leq(m.make_times(x, x), m.make_number(-1));
+        l.tell_atom(atom);
+        n.tell_atom(atom);
+        l.assume(TheoryLit(atom, false));
+        n.assume(TheoryLit(atom, false));
+        ASSERT_TRUE(l.check(false));
+        EXPECT_TRUE(n.check(false));
+        EXPECT_EQ(n.get_stats()[1].second, "0");
+        n.build_abstract_model();
+        l.build_abstract_model();
+        EXPECT_TRUE(n.check(true));
+        EXPECT_EQ(n.get_stats()[1].second, "0");
+        ASSERT_TRUE(n.check(false));
+        EXPECT_EQ(n.get_stats()[1].second, "1");
+        ASSERT_TRUE(n.has_lemmas());
+        // A new decision level hides the queue until the next abstract model.
+        n.new_decision_level();
+        EXPECT_FALSE(n.has_lemmas());
+        n.build_abstract_model();
+        std::vector<na::Clause> queued;
+        while (n.has_lemmas()) {
+            const TheoryLit stale(m.make_leq(y, m.make_number(7)), false);
+            std::vector<TheoryLit> out{stale};
+            TheorySolver::LemmaResult r = n.get_lemma(out);
+            EXPECT_EQ(r.flags, permanent ? 3 : 19);
+            EXPECT_EQ(n.get_lemma_proof(r.handle), nullptr);
+            ASSERT_FALSE(out.empty());
+            EXPECT_EQ(std::find(out.begin(), out.end(), stale), out.end());
+            queued.push_back(out);
+        }
+        EXPECT_EQ(listen.seen, queued);
+    }
+}
+
+// x = 3/2 and y = 2 by their bounds, x*y >= 4 with the linear value 4: no
+// initial axiom is violated and the linearised check fails, so (bound
+// lemmas off) the tangent stage refines x*y. Without a frontier the
+// coordinate with the larger denominator is rounded to the integers
+// around it, and the covering lemmas are at the corners of those points:
+// every tangent plane is at (1, 2) or (2, 2), so no numeral of a lemma has
+// a denominator (the model point would bring 3/2 in).
+TEST_F(NaRegistration, TangentPointsRoundTheCoordinateWithTheLargerDenominator)
+{
+    m.simplification_enabled = true;
+    Configuration cf;
+    cf.theory.na.bound_lemmas_enabled = false;
+    LaSolverInterface l{&cf.theory.la, &m};
+    NaSolverInterface n{&cf.theory.na, &m, &l};
+    const Term_ *xy = m.make_times(x, y);
+    const QNumber half = QNumber(3L) / QNumber(2L);
+    const Term_ *atoms[] = {m.make_leq(m.make_number(4), xy), m.make_leq(x, m.make_number(half)),
+                            m.make_leq(m.make_number(half), x), m.make_leq(y, m.make_number(2)),
+                            m.make_leq(m.make_number(2), y), m.make_leq(xy, m.make_number(4))};
+    for (const Term_ *a : atoms) {
+        l.tell_atom(a);
+        n.tell_atom(a);
+        l.assume(TheoryLit(a, false));
+        n.assume(TheoryLit(a, false));
+    }
+    ASSERT_TRUE(l.check(false));
+    l.build_abstract_model();
+    n.build_abstract_model();
+    ASSERT_TRUE(n.check(false));
+    ASSERT_TRUE(n.has_lemmas());
+    size_t count = 0;
+    while (n.has_lemmas()) {
+        std::vector<TheoryLit> out;
+        n.get_lemma(out);
+        for (const TheoryLit &lit : out) {
+            std::vector<const Term_ *> stack{lit.atom()};
+            while (!stack.empty()) {
+                const Term_ *t = stack.back();
+                stack.pop_back();
+                QNumber q;
+                if (m.is_number(t->symbol, &q)) {
+                    EXPECT_TRUE(q.is_integer()) << lit.atom()->to_str();
+                }
+                for (uint64_t i = 0; i < t->arity(); ++i)
+                    stack.push_back(t->children[i]);
+            }
+        }
+        ++count;
+    }
+    EXPECT_GT(count, 0u);
+}
+
+// Factors and summands come flattened and sorted by term id, repeats kept;
+// a polynomial is relevant when each of its products (a numeral factor
+// stripped) is tracked, and cofactors leave out one occurrence only.
+TEST_F(NaRegistration, ElementsRelevanceAndCofactors)
+{
+    const Term_ *yx = m.make_times(y, x);
+    const Term_ *xyx = m.make_times(x, yx);
+    std::vector<const Term_ *> want = {x, x, y};
+    std::sort(want.begin(), want.end(), [](const Term_ *a, const Term_ *b) { return a->id < b->id; });
+    EXPECT_EQ(na.get_elements(xyx, true), want);
+    EXPECT_EQ(na.get_elements(x, true), std::vector<const Term_ *>{x});
+    EXPECT_EQ(na.get_elements(m.make_plus(x, m.make_plus(y, z)), false).size(), 3u);
+    const Term_ *lin = m.make_plus(m.make_times(m.make_number(3), x), y);
+    const Term_ *poly = m.make_plus(m.make_times(m.make_number(3), yx), z);
+    EXPECT_TRUE(na.is_poly_relevant(lin));
+    EXPECT_FALSE(na.is_poly_relevant(poly));
+    const Term_ *a = m.make_leq(poly, m.make_number(1));
+    la.tell_atom(a);
+    na.tell_atom(a);
+    EXPECT_TRUE(na.is_poly_relevant(poly));
+    // The cofactor of x in x*(y*x) keeps the other x (and the numeral 1 it
+    // is built from, unless the term manager folds it).
+    std::vector<const Term_ *> co = na.get_elements(na.get_coeff(xyx, x), true);
+    co.erase(std::remove(co.begin(), co.end(), m.make_number(1)), co.end());
+    EXPECT_EQ(co.size(), 2u);
+    EXPECT_EQ(std::count(co.begin(), co.end(), x), 1);
+    EXPECT_EQ(std::count(co.begin(), co.end(), y), 1);
 }
 
 // Transcendental terms are tracked after their arguments, so the terms
