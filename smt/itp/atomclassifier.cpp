@@ -83,7 +83,7 @@ void AtomClassifier::do_add_atom(int atom, int group, bool pre)
     if (group < 0)
         group = cur_group;
     if (group < 0)
-        throw Exception("No interpolation group for atom: " + std::to_string(atom), false);
+        throw Exception((error("No interpolation group for atom: ") << atom).get_msg(), false);
     if (static_cast<size_t>(group) >= groups.size())
         groups.resize(static_cast<size_t>(group) + 1);
     groups[group].atoms.insert(atom);
@@ -200,9 +200,7 @@ void AtomClassifier::add_clause(const dpll::Clause *c, int group)
     if (group < 0)
         group = cur_group;
     if (group < 0) {
-        std::ostringstream text;
-        text << *c;
-        throw Exception("No interpolation group for clause: " + text.str(), false);
+        throw Exception((error("No interpolation group for clause: ") << *c).get_msg(), false);
     }
     if (static_cast<size_t>(group) >= groups.size())
         groups.resize(static_cast<size_t>(group) + 1);
@@ -785,7 +783,7 @@ void TheoryAtomClassifier::add_clause(const dpll::Clause &c, bool split_mixed)
     }
     if (!collected.empty()) {
         TermManager *m = get_term_manager();
-        std::stable_sort(collected.begin(), collected.end(), term_lt);
+        trux::sortimpl::sort(collected.data(), collected.size(), term_lt);
         for (const Term_ *t : collected) {
             if (m->is_term_ite(t->symbol)) {
                 if (A_terms.count(t) || B_terms.count(t))

@@ -8,6 +8,7 @@
 
 #include "smt/dpll/dpllclause.h"
 #include "smt/terms/term.h"
+#include "smt/utils/exception.h"
 #include "smt/utils/hashtable.h"
 
 #include <string>
@@ -26,6 +27,13 @@ namespace itp {
 
 class AtomClassifier {
 public:
+    // Builds the classifier's messages; what is thrown is a plain
+    // trux::Exception carrying the built text.
+    class error : public Exception {
+    public:
+        explicit error(const std::string &msg) : Exception(msg, false) {}
+    };
+
     struct Group {
         hsh::HashSet<int> atoms;
         hsh::HashSet<const dpll::Clause *> clauses;
