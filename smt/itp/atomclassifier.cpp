@@ -805,42 +805,8 @@ void TheoryAtomClassifier::add_clause(const dpll::Clause &c, bool split_mixed)
             const Term_ *a = atom_of(dpll::var(l));
             if (a && m->is_equality(a->symbol))
                 add_mixed_interface_equality(dpll::var(l));
-            else if (a && m->get_tag(a->symbol) == SymbolTag::LEQ)
-                add_mixed_inequality(dpll::var(l));
         }
     }
-}
-
-// A mixed inequality that the lemma proves (x <= y, or a sum over terms of
-// both sides): the terms under its sums and products take the sides they
-// are pure on, so that the inequality reads as mixed here and not as an
-// atom over symbols the lemma does not know, whatever its other atoms.
-bool TheoryAtomClassifier::add_mixed_inequality(int var)
-{
-    const Term_ *a = atom_of(var);
-    if (!a || classifier->atom_is_of_A(var) || classifier->atom_is_of_B(var) || classifier->term_is_A_pure(a) ||
-        classifier->term_is_B_pure(a))
-        return false;
-    TermManager *m = get_term_manager();
-    std::vector<const Term_ *> todo{a->children[0], a->children[1]};
-    while (!todo.empty()) {
-        const Term_ *u = todo.back();
-        todo.pop_back();
-        SymbolTag::tag tag = m->get_tag(u->symbol);
-        if (tag == SymbolTag::PLUS || tag == SymbolTag::TIMES) {
-            for (uint64_t i = 0; i < u->arity(); ++i)
-                todo.push_back(u->children[i]);
-            continue;
-        }
-        if (u->arity() == 0 && m->is_interpreted(u->symbol))
-            continue;
-        bool pa = classifier->term_is_A_pure(u), pb = classifier->term_is_B_pure(u);
-        if (pa)
-            do_add_term(u, &A_symbols, &A_terms);
-        if (pb)
-            do_add_term(u, &B_symbols, &B_terms);
-    }
-    return true;
 }
 
 bool TheoryAtomClassifier::add_mixed_interface_equality(int var)

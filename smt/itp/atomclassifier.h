@@ -123,21 +123,6 @@ public:
     // Debugging aid: the A groups and every group's atoms on standard output.
     void debug_dump() const;
 
-    hsh::HashSet<int> btpoint_atoms;
-    // The asserted formulas of the A groups and of the B groups for the
-    // current interpolant, as written: the context in which a private
-    // solver may look for the partial interpolant of a clause (which must
-    // follow from A with the clause's negated A literals and refute B with
-    // its negated B literals).
-    std::vector<const Term_ *> context_A, context_B;
-    int cur_group = -1;
-    DpllSolver *solver = nullptr;
-    // Where theory atom classification puts an atom of both sides: on the
-    // A side when the propositional system colours shared atoms as A
-    // (the weak labelling, `MCMILLAN_PRIME`), else on the B side. A lemma's literals must be
-    // split between the sides as the resolution steps colour them.
-    bool shared_atoms_on_A = false;
-
 private:
     struct Definition {
         int atom;
@@ -187,7 +172,50 @@ private:
     static uint64_t atom_item(int atom) { return static_cast<uint32_t>(atom); }
     static int cell_atom(const UndoCell &u) { return static_cast<int32_t>(static_cast<uint32_t>(u.item)); }
     static int cell_group(const UndoCell &u) { return static_cast<int>(static_cast<uint32_t>(u.tag) & ~KIND_BIT); }
+
+    // The tables; btpoint_atoms, cur_group and solver are read and set by
+    // the classifier's users.
+    std::vector<Group> groups;
+
+public:
+    hsh::HashSet<int> btpoint_atoms;
+
+private:
+    hsh::HashSet<int> tmp_A_atoms, tmp_B_atoms, A_groups;
+
+public:
+    int cur_group = -1;
+
+private:
+    bool symbols_built = false;
+    hsh::HashSet<const Symbol *> A_symbols, B_symbols;
+    std::vector<uint8_t> atom_color;
+    std::vector<const Term_ *> term_stack;
+    // Scratch of get_term_symbols: its result, and two bits per term id
+    // (entered, finished), all clear between calls.
+    hsh::HashSet<const Symbol *> term_symbols;
+    std::vector<bool> visit_marks;
+
+public:
+    DpllSolver *solver = nullptr;
+
+private:
     std::vector<UndoCell> undo_trail;
+
+public:
+    // The asserted formulas of the A groups and of the B groups for the
+    // current interpolant, as written: the context in which a private
+    // solver may look for the partial interpolant of a clause (which must
+    // follow from A with the clause's negated A literals and refute B with
+    // its negated B literals).
+    std::vector<const Term_ *> context_A, context_B;
+    // Where theory atom classification puts an atom of both sides: on the
+    // A side when the propositional system colours shared atoms as A
+    // (the weak labelling, `MCMILLAN_PRIME`), else on the B side. A lemma's literals must be
+    // split between the sides as the resolution steps colour them.
+    bool shared_atoms_on_A = false;
+
+private:
     // Per open backtrack point: the number of definitions and of witness
     // atoms before it. Both are keyed by engine variables, which the
     // engine frees at the pop, so the pop drops those made inside.
@@ -197,16 +225,6 @@ private:
     };
     std::vector<ExtraMark> extra_marks;
     std::vector<int> skolem_atom_trail;
-    std::vector<Group> groups;
-    hsh::HashSet<int> tmp_A_atoms, tmp_B_atoms, A_groups;
-    bool symbols_built = false;
-    hsh::HashSet<const Symbol *> A_symbols, B_symbols;
-    std::vector<uint8_t> atom_color;
-    std::vector<const Term_ *> term_stack;
-    // Scratch of get_term_symbols: its result, and two bits per term id
-    // (entered, finished), all clear between calls.
-    hsh::HashSet<const Symbol *> term_symbols;
-    std::vector<bool> visit_marks;
     std::vector<Skolem> skolems;
     hsh::HashMap<const Symbol *, size_t> skolem_index;
     // Atoms over witness symbols: they join no group, their colour is that
@@ -230,7 +248,6 @@ public:
     void add_A_atom(const Term_ *t);
     void add_B_atom(const Term_ *t);
     bool add_mixed_interface_equality(int var);
-    bool add_mixed_inequality(int var);
     status classify_atom(const Term_ *t) const;
     status classify_symbol(const Symbol *s) const;
     status classify(const Term_ *t, bool interpreted_too) const;

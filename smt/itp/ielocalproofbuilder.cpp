@@ -345,12 +345,10 @@ proof::Proof *IeLocalProofBuilder::stitch(Proof *x, Lit p, Proof *y, Proof *repl
 
 // Pushes the resolution at the top of P above the resolutions of its
 // premises (see the header). Each recursive call works on premises nearer
-// the leaves, so it ends; a node raised before gives its earlier result.
+// the leaves, so it ends; a shared node that a recursive raise meets again
+// is raised again, and set_raised refuses a second, different result.
 proof::Proof *IeLocalProofBuilder::do_raise(Proof *P)
 {
-    auto known = raised_map.find(P);
-    if (known != raised_map.end())
-        return known->second;
     if (!is_binary_chain(P)) {
         set_raised(P, P);
         return P;
