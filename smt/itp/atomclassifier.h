@@ -70,14 +70,6 @@ public:
     // the defined atom at the time the colours are built, or the group
     // that was current while they were made when no group holds it. They
     // are never undone by a pop, like the clauses in the engine.
-    // A fresh symbol that stands for a function of two terms (the witness
-    // index of extensionality between two arrays): within a group it is
-    // present wherever both terms are; once the A groups are chosen it
-    // takes exactly one side, that of its terms, and for terms of both
-    // sides the side of the other local symbols of the atoms it occurs
-    // in (B when there are none or both). So it is never common and never
-    // reaches an interpolant, which holds whatever value it is given.
-    void add_skolem_symbol(const Symbol *k, const Term_ *x, const Term_ *y);
     void begin_definition(int atom);
     void end_definition() { defining = -1; }
     bool in_definition() const { return defining >= 0; }
@@ -134,13 +126,6 @@ private:
     // Bit 1: the definition follows an A group, bit 2: a B group.
     unsigned definition_sides(const Definition &d) const;
     bool collect_atom_symbols(int atom, hsh::HashSet<const Symbol *> &syms) const;
-    struct Skolem {
-        const Symbol *symbol;
-        const Term_ *x, *y;
-    };
-    bool skolem_in_group(const Symbol *s, const hsh::HashMap<const Symbol *, unsigned> &symbols) const;
-    bool has_skolem(const Term_ *t) const;
-    void place_skolems();
     void do_add_atom(int atom, int group, bool pre);
     // The term of an atom when it carries symbols: null without a term
     // yet, for non-Boolean terms and for constants and connectives.
@@ -216,20 +201,10 @@ public:
     bool shared_atoms_on_A = false;
 
 private:
-    // Per open backtrack point: the number of definitions and of witness
-    // atoms before it. Both are keyed by engine variables, which the
-    // engine frees at the pop, so the pop drops those made inside.
-    struct ExtraMark {
-        size_t definitions;
-        size_t skolem_atoms;
-    };
-    std::vector<ExtraMark> extra_marks;
-    std::vector<int> skolem_atom_trail;
-    std::vector<Skolem> skolems;
-    hsh::HashMap<const Symbol *, size_t> skolem_index;
-    // Atoms over witness symbols: they join no group, their colour is that
-    // of their terms once the witnesses have their sides.
-    hsh::HashSet<int> skolem_atoms;
+    // Per open backtrack point: the number of definitions before it. They
+    // are keyed by engine variables, which the engine frees at the pop, so
+    // the pop drops those made inside.
+    std::vector<size_t> extra_marks;
     int defining = -1;
     std::vector<Definition> definitions;
     hsh::HashMap<const dpll::Clause *, size_t> definition_clauses;
