@@ -335,7 +335,9 @@ void AtomClassifier::set_A_groups(const std::vector<int> &gs)
 
 void AtomClassifier::set_frontier(int frontier)
 {
-    if (static_cast<size_t>(frontier) >= groups.size())
+    // A negative frontier leaves no group on the A side and the table as
+    // it is.
+    if (frontier >= 0 && static_cast<size_t>(frontier) >= groups.size())
         groups.resize(static_cast<size_t>(frontier) + 1);
     A_groups.clear();
     for (int g = 0; g <= frontier; ++g)
