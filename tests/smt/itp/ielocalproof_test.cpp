@@ -143,6 +143,26 @@ TEST_F(IeLocal, MixedStepMovesAboveAnUnmixedResolution)
     proof::release(f);
 }
 
+// A chain without steps inside a rewritten sub-proof stands for its first
+// proof, like a leaf.
+TEST_F(IeLocal, ChainsWithoutStepsAreLeavesOfTheRaising)
+{
+    ClauseHyp *e = hyp({neg(mixed), neg(d), a}), *f = hyp({d, b});
+    auto *B = new Chain(hyp({mixed, neg(d)}));
+    Chain *root = res(res(e, d, f), mixed, B);
+    itp::IeLocalProofBuilder builder(&c);
+    Chain *r = builder.make_ie_local(root);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->get_start(), e);
+    EXPECT_EQ(step(r).first, mixed);
+    auto *copy = dynamic_cast<Chain *>(step(r).second);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_TRUE(copy->get_steps().empty());
+    EXPECT_EQ(copy->get_start(), B->get_start());
+    proof::release(r);
+    proof::release(root);
+}
+
 // Above a rewritten sub-proof whose clause got stronger, a step whose
 // pivot's negation the clause lost is dropped, and the chain keeps what it
 // built; a chain of several unmixed steps keeps them in order.
