@@ -191,6 +191,17 @@ TEST_F(IeLocal, ChainsAboveARewrittenSubProof)
     proof::release(root);
 }
 
+// A mixed step whose first premise lacks the negated pivot shrinks the
+// proof to that premise, a leaf: the caller gets null and no reference.
+TEST_F(IeLocal, ProofShrunkToALeafGivesNull)
+{
+    ClauseHyp *x = hyp({a});
+    Chain *root = res(x, mixed, hyp({mixed, b}));
+    itp::IeLocalProofBuilder builder(&c);
+    EXPECT_EQ(builder.make_ie_local(root), nullptr);
+    proof::release(root);
+}
+
 // A node of another kind in the part of the proof that is rebuilt.
 TEST_F(IeLocal, UnknownNodesAreRefused)
 {
