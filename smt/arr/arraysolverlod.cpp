@@ -160,8 +160,6 @@ void ArraySolverLOD::witness_reads_of(const Term_ *eq, const Term_ *&w, const Te
     try {
         const Term_ *a = eq->children[0], *b = eq->children[1];
         w = make_witness_index(a->symbol->get_output_type()->components[1], eq);
-        if (classifier)
-            classifier->add_skolem_symbol(w->symbol, a, b);
         ra = make_read(term_manager, a, w);
         rb = make_read(term_manager, b, w);
         e = term_manager->make_equal(rb, ra);

@@ -1074,8 +1074,6 @@ Solver::Lemma Solver::ext_lemma(ExtLemma p)
         l.lits.push_back(TheoryLit(e, false));
     if (e2 != m->true_term)
         l.lits.push_back(TheoryLit(e2, true));
-    if (classifier)
-        classifier->add_skolem_symbol(s, x, y);
     finish(l, new ExtProof(x, y, k));
     ++n_ext_lemmas;
     return l;

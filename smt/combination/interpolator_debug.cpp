@@ -78,9 +78,10 @@ std::pair<const Term_ *, const Term_ *> Interpolator::get_AB(BooleanResolutionCh
             for (const auto &s : c->get_steps())
                 stack.push_back(s.second);
         } else if (auto *h = dynamic_cast<ClauseHyp *>(p)) {
+            // A clause of both sides goes into both formulas.
             if (classifier->is_of_A(h->get_clause()))
                 A = m->make_and(A, get_term(h->get_clause()));
-            else if (classifier->is_of_B(h->get_clause()))
+            if (classifier->is_of_B(h->get_clause()))
                 B = m->make_and(B, get_term(h->get_clause()));
         }
     }

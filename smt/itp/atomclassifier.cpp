@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <iostream>
 #include <sstream>
-#include <type_traits>
 #include "base/Sort.h"
 
 namespace trux {
@@ -71,19 +70,10 @@ void AtomClassifier::do_add_atom(int atom, int group, bool pre)
         symbols_built = false;
         return;
     }
-    if (!skolems.empty() && solver) {
-        const Term_ *t = solver->var_term(atom);
-        if (t && has_skolem(t)) {
-            if (skolem_atoms.insert(atom).second && !extra_marks.empty())
-                skolem_atom_trail.push_back(atom);
-            symbols_built = false;
-            return;
-        }
-    }
     if (group < 0)
         group = cur_group;
     if (group < 0)
-        throw Exception("No interpolation group for atom: " + std::to_string(atom), false);
+        throw Exception((error("No interpolation group for atom: ") << atom).get_msg(), false);
     if (static_cast<size_t>(group) >= groups.size())
         groups.resize(static_cast<size_t>(group) + 1);
     groups[group].atoms.insert(atom);
@@ -104,7 +94,7 @@ void AtomClassifier::add_btpoint_atom(int atom)
 void AtomClassifier::push_backtrack_point()
 {
     undo_trail.push_back(UndoCell{atom_item(-1), -1});
-    extra_marks.push_back(ExtraMark{definitions.size(), skolem_atom_trail.size()});
+    extra_marks.push_back(definitions.size());
 }
 
 bool AtomClassifier::has_atom(const Term_ *t) const { return has_atom(solver ? solver->proxy_for_term(t) : -1); }
@@ -158,9 +148,9 @@ void AtomClassifier::pop_backtrack_point()
         }
     }
     if (!extra_marks.empty()) {
-        ExtraMark m = extra_marks.back();
+        size_t mark = extra_marks.back();
         extra_marks.pop_back();
-        while (definitions.size() > m.definitions) {
+        while (definitions.size() > mark) {
             Definition &d = definitions.back();
             for (int a : d.atoms)
                 definition_atoms.erase(a);
@@ -169,10 +159,6 @@ void AtomClassifier::pop_backtrack_point()
                 const_cast<dpll::Clause *>(c)->destroy();
             }
             definitions.pop_back();
-        }
-        while (skolem_atom_trail.size() > m.skolem_atoms) {
-            skolem_atoms.erase(skolem_atom_trail.back());
-            skolem_atom_trail.pop_back();
         }
     }
     symbols_built = false;
@@ -200,9 +186,7 @@ void AtomClassifier::add_clause(const dpll::Clause *c, int group)
     if (group < 0)
         group = cur_group;
     if (group < 0) {
-        std::ostringstream text;
-        text << *c;
-        throw Exception("No interpolation group for clause: " + text.str(), false);
+        throw Exception((error("No interpolation group for clause: ") << *c).get_msg(), false);
     }
     if (static_cast<size_t>(group) >= groups.size())
         groups.resize(static_cast<size_t>(group) + 1);
@@ -351,7 +335,9 @@ void AtomClassifier::set_A_groups(const std::vector<int> &gs)
 
 void AtomClassifier::set_frontier(int frontier)
 {
-    if (static_cast<size_t>(frontier) >= groups.size())
+    // A negative frontier leaves no group on the A side and the table as
+    // it is.
+    if (frontier >= 0 && static_cast<size_t>(frontier) >= groups.size())
         groups.resize(static_cast<size_t>(frontier) + 1);
     A_groups.clear();
     for (int g = 0; g <= frontier; ++g)
@@ -384,7 +370,6 @@ void AtomClassifier::build_symbols_sets()
                 B_symbols.insert(s);
         }
     }
-    place_skolems();
     clear_temporary_atoms();
     symbols_built = true;
 }
@@ -448,114 +433,8 @@ bool AtomClassifier::has_atom(int atom) const
     for (const Group &g : groups)
         if (g.atoms.count(atom))
             return true;
-    if (skolem_atoms.count(atom))
-        return !symbols_built || (static_cast<size_t>(atom) < atom_color.size() && atom_color[atom]);
     auto it = definition_atoms.find(atom);
     return it != definition_atoms.end() && definition_sides(definitions[it->second]) != 0;
-}
-
-void AtomClassifier::add_skolem_symbol(const Symbol *k, const Term_ *x, const Term_ *y)
-{
-    if (skolem_index.count(k))
-        return;
-    skolem_index[k] = skolems.size();
-    skolems.push_back(Skolem{k, x, y});
-    symbols_built = false;
-}
-
-// Whether a witness symbol belongs to a group: both its terms are pure in
-// the group (witnesses inside them included). The walk has a stack of its
-// own, since it runs inside term_is_pure.
-bool AtomClassifier::skolem_in_group(const Symbol *s, const hsh::HashMap<const Symbol *, unsigned> &symbols) const
-{
-    auto it = skolem_index.find(s);
-    if (it == skolem_index.end())
-        return false;
-    const Skolem &k = skolems[it->second];
-    std::vector<const Term_ *> st{k.x, k.y};
-    while (!st.empty()) {
-        const Term_ *u = st.back();
-        st.pop_back();
-        if (!is_interpreted(u->symbol) && !symbols.count(u->symbol) && !skolem_in_group(u->symbol, symbols))
-            return false;
-        for (uint64_t i = 0; i < u->arity(); ++i)
-            st.push_back(u->children[i]);
-    }
-    return true;
-}
-
-bool AtomClassifier::has_skolem(const Term_ *t) const
-{
-    hsh::HashSet<const Term_ *> seen;
-    std::vector<const Term_ *> st{t};
-    while (!st.empty()) {
-        const Term_ *u = st.back();
-        st.pop_back();
-        if (!seen.insert(u).second)
-            continue;
-        if (skolem_index.count(u->symbol))
-            return true;
-        for (uint64_t i = 0; i < u->arity(); ++i)
-            st.push_back(u->children[i]);
-    }
-    return false;
-}
-
-// Gives every witness symbol its side in the built symbol sets, in the
-// order they were made (a witness's terms can hold earlier witnesses).
-void AtomClassifier::place_skolems()
-{
-    if (skolems.empty())
-        return;
-    // For witnesses of terms of both sides: the sides of the local symbols
-    // that share an atom with the witness.
-    hsh::HashMap<const Symbol *, unsigned> near;
-    if (solver) {
-        hsh::HashSet<const Symbol *> syms;
-        for (int v = 0; v < solver->next_var(); ++v) {
-            syms.clear();
-            if (!collect_atom_symbols(v, syms))
-                continue;
-            unsigned sides = 0;
-            bool has_skolem = false;
-            for (const Symbol *s : syms) {
-                if (skolem_index.count(s)) {
-                    has_skolem = true;
-                    continue;
-                }
-                bool a = A_symbols.count(s) != 0, b = B_symbols.count(s) != 0;
-                if (a != b)
-                    sides |= a ? 1 : 2;
-            }
-            if (has_skolem && sides)
-                for (const Symbol *s : syms)
-                    if (skolem_index.count(s))
-                        near[s] |= sides;
-        }
-    }
-    for (const Skolem &k : skolems) {
-        A_symbols.erase(k.symbol);
-        B_symbols.erase(k.symbol);
-    }
-    for (const Skolem &k : skolems) {
-        bool a = term_is_pure(k.x, A_symbols) && term_is_pure(k.y, A_symbols);
-        bool b = term_is_pure(k.x, B_symbols) && term_is_pure(k.y, B_symbols);
-        if (a && b) {
-            auto it = near.find(k.symbol);
-            a = it != near.end() && it->second == 1;
-            b = !a;
-        }
-        if (b)
-            B_symbols.insert(k.symbol);
-        else if (a)
-            A_symbols.insert(k.symbol);
-    }
-    for (int v : skolem_atoms) {
-        const Term_ *t = solver ? solver->var_term(v) : nullptr;
-        if (!t || v < 0 || static_cast<size_t>(v) >= atom_color.size())
-            continue;
-        atom_color[v] = static_cast<uint8_t>((term_is_pure(t, A_symbols) ? 1 : 0) | (term_is_pure(t, B_symbols) ? 2 : 0));
-    }
 }
 
 template <class Set>
@@ -566,10 +445,7 @@ bool AtomClassifier::term_is_pure(const Term_ *t, const Set &symbols, bool check
     while (!term_stack.empty()) {
         const Term_ *u = term_stack.back();
         term_stack.pop_back();
-        bool present = (!check_interpreted && is_interpreted(u->symbol)) || symbols.count(u->symbol);
-        if constexpr (!std::is_same_v<Set, hsh::HashSet<const Symbol *>>)
-            present = present || skolem_in_group(u->symbol, symbols);
-        if (!present) {
+        if (!(!check_interpreted && is_interpreted(u->symbol)) && !symbols.count(u->symbol)) {
             term_stack.clear();
             return false;
         }
@@ -612,13 +488,6 @@ bool AtomClassifier::term_is_mixed(const Term_ *t)
         int v = solver->proxy_for_term(t);
         if (v >= 0 && has_atom(v))
             return false;
-        // An atom over a witness index gets its side from the witness,
-        // which takes one side at the cut: present in every group that
-        // has both its arrays, it can still leave the atom pure on
-        // neither side (an A-local index equal to the witness of two
-        // common arrays placed on B), and then the atom is mixed.
-        if (v >= 0 && symbols_built && skolem_atoms.count(v))
-            return true;
     }
     int count = 0;
     for (size_t g = 0; g < groups.size(); ++g)
@@ -785,7 +654,7 @@ void TheoryAtomClassifier::add_clause(const dpll::Clause &c, bool split_mixed)
     }
     if (!collected.empty()) {
         TermManager *m = get_term_manager();
-        std::stable_sort(collected.begin(), collected.end(), term_lt);
+        trux::sortimpl::sort(collected.data(), collected.size(), term_lt);
         for (const Term_ *t : collected) {
             if (m->is_term_ite(t->symbol)) {
                 if (A_terms.count(t) || B_terms.count(t))
@@ -807,42 +676,8 @@ void TheoryAtomClassifier::add_clause(const dpll::Clause &c, bool split_mixed)
             const Term_ *a = atom_of(dpll::var(l));
             if (a && m->is_equality(a->symbol))
                 add_mixed_interface_equality(dpll::var(l));
-            else if (a && m->get_tag(a->symbol) == SymbolTag::LEQ)
-                add_mixed_inequality(dpll::var(l));
         }
     }
-}
-
-// A mixed inequality that the lemma proves (x <= y, or a sum over terms of
-// both sides): the terms under its sums and products take the sides they
-// are pure on, so that the inequality reads as mixed here and not as an
-// atom over symbols the lemma does not know, whatever its other atoms.
-bool TheoryAtomClassifier::add_mixed_inequality(int var)
-{
-    const Term_ *a = atom_of(var);
-    if (!a || classifier->atom_is_of_A(var) || classifier->atom_is_of_B(var) || classifier->term_is_A_pure(a) ||
-        classifier->term_is_B_pure(a))
-        return false;
-    TermManager *m = get_term_manager();
-    std::vector<const Term_ *> todo{a->children[0], a->children[1]};
-    while (!todo.empty()) {
-        const Term_ *u = todo.back();
-        todo.pop_back();
-        SymbolTag::tag tag = m->get_tag(u->symbol);
-        if (tag == SymbolTag::PLUS || tag == SymbolTag::TIMES) {
-            for (uint64_t i = 0; i < u->arity(); ++i)
-                todo.push_back(u->children[i]);
-            continue;
-        }
-        if (u->arity() == 0 && m->is_interpreted(u->symbol))
-            continue;
-        bool pa = classifier->term_is_A_pure(u), pb = classifier->term_is_B_pure(u);
-        if (pa)
-            do_add_term(u, &A_symbols, &A_terms);
-        if (pb)
-            do_add_term(u, &B_symbols, &B_terms);
-    }
-    return true;
 }
 
 bool TheoryAtomClassifier::add_mixed_interface_equality(int var)

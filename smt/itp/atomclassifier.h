@@ -8,6 +8,7 @@
 
 #include "smt/dpll/dpllclause.h"
 #include "smt/terms/term.h"
+#include "smt/utils/exception.h"
 #include "smt/utils/hashtable.h"
 
 #include <string>
@@ -26,6 +27,13 @@ namespace itp {
 
 class AtomClassifier {
 public:
+    // Builds the classifier's messages; what is thrown is a plain
+    // trux::Exception carrying the built text.
+    class error : public Exception {
+    public:
+        explicit error(const std::string &msg) : Exception(msg, false) {}
+    };
+
     struct Group {
         hsh::HashSet<int> atoms;
         hsh::HashSet<const dpll::Clause *> clauses;
@@ -62,14 +70,6 @@ public:
     // the defined atom at the time the colours are built, or the group
     // that was current while they were made when no group holds it. They
     // are never undone by a pop, like the clauses in the engine.
-    // A fresh symbol that stands for a function of two terms (the witness
-    // index of extensionality between two arrays): within a group it is
-    // present wherever both terms are; once the A groups are chosen it
-    // takes exactly one side, that of its terms, and for terms of both
-    // sides the side of the other local symbols of the atoms it occurs
-    // in (B when there are none or both). So it is never common and never
-    // reaches an interpolant, which holds whatever value it is given.
-    void add_skolem_symbol(const Symbol *k, const Term_ *x, const Term_ *y);
     void begin_definition(int atom);
     void end_definition() { defining = -1; }
     bool in_definition() const { return defining >= 0; }
@@ -115,21 +115,6 @@ public:
     // Debugging aid: the A groups and every group's atoms on standard output.
     void debug_dump() const;
 
-    hsh::HashSet<int> btpoint_atoms;
-    // The asserted formulas of the A groups and of the B groups for the
-    // current interpolant, as written: the context in which a private
-    // solver may look for the partial interpolant of a clause (which must
-    // follow from A with the clause's negated A literals and refute B with
-    // its negated B literals).
-    std::vector<const Term_ *> context_A, context_B;
-    int cur_group = -1;
-    DpllSolver *solver = nullptr;
-    // Where theory atom classification puts an atom of both sides: on the
-    // A side when the propositional system colours shared atoms as A
-    // (the weak labelling, `MCMILLAN_PRIME`), else on the B side. A lemma's literals must be
-    // split between the sides as the resolution steps colour them.
-    bool shared_atoms_on_A = false;
-
 private:
     struct Definition {
         int atom;
@@ -141,13 +126,6 @@ private:
     // Bit 1: the definition follows an A group, bit 2: a B group.
     unsigned definition_sides(const Definition &d) const;
     bool collect_atom_symbols(int atom, hsh::HashSet<const Symbol *> &syms) const;
-    struct Skolem {
-        const Symbol *symbol;
-        const Term_ *x, *y;
-    };
-    bool skolem_in_group(const Symbol *s, const hsh::HashMap<const Symbol *, unsigned> &symbols) const;
-    bool has_skolem(const Term_ *t) const;
-    void place_skolems();
     void do_add_atom(int atom, int group, bool pre);
     // The term of an atom when it carries symbols: null without a term
     // yet, for non-Boolean terms and for constants and connectives.
@@ -179,18 +157,21 @@ private:
     static uint64_t atom_item(int atom) { return static_cast<uint32_t>(atom); }
     static int cell_atom(const UndoCell &u) { return static_cast<int32_t>(static_cast<uint32_t>(u.item)); }
     static int cell_group(const UndoCell &u) { return static_cast<int>(static_cast<uint32_t>(u.tag) & ~KIND_BIT); }
-    std::vector<UndoCell> undo_trail;
-    // Per open backtrack point: the number of definitions and of witness
-    // atoms before it. Both are keyed by engine variables, which the
-    // engine frees at the pop, so the pop drops those made inside.
-    struct ExtraMark {
-        size_t definitions;
-        size_t skolem_atoms;
-    };
-    std::vector<ExtraMark> extra_marks;
-    std::vector<int> skolem_atom_trail;
+
+    // The tables; btpoint_atoms, cur_group and solver are read and set by
+    // the classifier's users.
     std::vector<Group> groups;
+
+public:
+    hsh::HashSet<int> btpoint_atoms;
+
+private:
     hsh::HashSet<int> tmp_A_atoms, tmp_B_atoms, A_groups;
+
+public:
+    int cur_group = -1;
+
+private:
     bool symbols_built = false;
     hsh::HashSet<const Symbol *> A_symbols, B_symbols;
     std::vector<uint8_t> atom_color;
@@ -199,11 +180,31 @@ private:
     // (entered, finished), all clear between calls.
     hsh::HashSet<const Symbol *> term_symbols;
     std::vector<bool> visit_marks;
-    std::vector<Skolem> skolems;
-    hsh::HashMap<const Symbol *, size_t> skolem_index;
-    // Atoms over witness symbols: they join no group, their colour is that
-    // of their terms once the witnesses have their sides.
-    hsh::HashSet<int> skolem_atoms;
+
+public:
+    DpllSolver *solver = nullptr;
+
+private:
+    std::vector<UndoCell> undo_trail;
+
+public:
+    // The asserted formulas of the A groups and of the B groups for the
+    // current interpolant, as written: the context in which a private
+    // solver may look for the partial interpolant of a clause (which must
+    // follow from A with the clause's negated A literals and refute B with
+    // its negated B literals).
+    std::vector<const Term_ *> context_A, context_B;
+    // Where theory atom classification puts an atom of both sides: on the
+    // A side when the propositional system colours shared atoms as A
+    // (the weak labelling, `MCMILLAN_PRIME`), else on the B side. A lemma's literals must be
+    // split between the sides as the resolution steps colour them.
+    bool shared_atoms_on_A = false;
+
+private:
+    // Per open backtrack point: the number of definitions before it. They
+    // are keyed by engine variables, which the engine frees at the pop, so
+    // the pop drops those made inside.
+    std::vector<size_t> extra_marks;
     int defining = -1;
     std::vector<Definition> definitions;
     hsh::HashMap<const dpll::Clause *, size_t> definition_clauses;
@@ -222,7 +223,6 @@ public:
     void add_A_atom(const Term_ *t);
     void add_B_atom(const Term_ *t);
     bool add_mixed_interface_equality(int var);
-    bool add_mixed_inequality(int var);
     status classify_atom(const Term_ *t) const;
     status classify_symbol(const Symbol *s) const;
     status classify(const Term_ *t, bool interpreted_too) const;

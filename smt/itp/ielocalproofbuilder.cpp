@@ -323,11 +323,16 @@ proof::Proof *IeLocalProofBuilder::make_binary(Proof *s)
 proof::Proof *IeLocalProofBuilder::stitch(Proof *x, Lit p, Proof *y, Proof *replaced)
 {
     // A premise without its side of the pivot proves a clause at least as
-    // strong as the resolvent on its own; the caller gets a reference on it.
-    if (!has_lit(x, dpll::neg(p)))
-        return proof::share(x);
-    if (!has_lit(y, p))
-        return proof::share(y);
+    // strong as the resolvent on its own; the reference taken on it is
+    // kept with the builder's chains, which reset gives back.
+    if (!has_lit(x, dpll::neg(p))) {
+        created_chains.push_back(proof::share(x));
+        return x;
+    }
+    if (!has_lit(y, p)) {
+        created_chains.push_back(proof::share(y));
+        return y;
+    }
     Chain *r = new_res(proof::share(x));
     r->add_to_chain(p, proof::share(y));
     if (replaced) {
@@ -345,12 +350,10 @@ proof::Proof *IeLocalProofBuilder::stitch(Proof *x, Lit p, Proof *y, Proof *repl
 
 // Pushes the resolution at the top of P above the resolutions of its
 // premises (see the header). Each recursive call works on premises nearer
-// the leaves, so it ends; a node raised before gives its earlier result.
+// the leaves, so it ends; a shared node that a recursive raise meets again
+// is raised again, and set_raised refuses a second, different result.
 proof::Proof *IeLocalProofBuilder::do_raise(Proof *P)
 {
-    auto known = raised_map.find(P);
-    if (known != raised_map.end())
-        return known->second;
     if (!is_binary_chain(P)) {
         set_raised(P, P);
         return P;
@@ -442,7 +445,10 @@ proof::Proof *IeLocalProofBuilder::do_raise(Proof *P)
 
 void IeLocalProofBuilder::do_make_ie_local(Proof *s)
 {
+    // The reference make_binary returns goes to the builder's list, so that
+    // reset gives it back also when raising fails half way.
     Proof *b = make_binary(s);
+    created_chains.push_back(b);
     std::vector<Proof *> stack{b};
     while (!stack.empty()) {
         Proof *x = stack.back();
@@ -480,13 +486,7 @@ void IeLocalProofBuilder::do_make_ie_local(Proof *s)
         }
         set_raised(x, d);
     }
-    // The binary copy stays held by created_chains until reset; the
-    // reference make_binary returned is kept while the copy itself is
-    // the rewritten sub-proof.
-    Proof *r = get_raised(b);
-    rewrite_map[s] = r;
-    if (r != b)
-        proof::release(b);
+    rewrite_map[s] = get_raised(b);
 }
 
 BooleanResolutionChain *IeLocalProofBuilder::make_ie_local(Chain *root)
@@ -568,10 +568,14 @@ BooleanResolutionChain *IeLocalProofBuilder::make_ie_local(Chain *root)
         }
         rewrite_map[w] = r->get_steps().empty() ? r->get_start() : r;
     }
-    // A proof that shrank to one leaf is not a chain: the caller gets null.
+    // A proof that shrank to one leaf is not a chain: the caller gets null,
+    // and the reference taken for it goes back.
     Proof *res = proof::share(rewrite_map[root]);
     reset();
-    return dynamic_cast<Chain *>(res);
+    auto *chain = dynamic_cast<Chain *>(res);
+    if (!chain)
+        proof::release(res);
+    return chain;
 }
 
 } // namespace itp

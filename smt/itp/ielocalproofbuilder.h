@@ -90,6 +90,9 @@ private:
     hsh::HashMap<Proof *, Proof *> rewrite_map;
     hsh::HashMap<Proof *, Proof *> raised_map;
     hsh::HashMap<Proof *, Proof *> binary_map;
+    // The chains made by new_res, the last chain of every binary copy (with
+    // the reference make_binary returned for a rewritten sub-proof) and the
+    // premises that stitch handed back, each with one reference.
     std::vector<Proof *> created_chains;
 };
 

@@ -121,10 +121,10 @@ private:
     TheoryProofExporter *theory_manager = nullptr;
     proof::Proof *root = nullptr;
     uint64_t next_id = 1;
-    // Every node made, in order of creation, for freeing.
-    std::vector<ExternalProof *> nodes;
     hsh::HashMap<proof::Proof *, ExternalProof *> cache;
     hsh::HashMap<const Term_ *, ExternalProof *> term_proofs;
+    // Every node made, in order of creation, for freeing.
+    std::vector<ExternalProof *> nodes;
 };
 
 } // namespace trux

@@ -3,8 +3,11 @@
 // antecedents, and the text of a set.
 #include "smt/combination/interpolator.h"
 #include "smt/dpll/dpllproof.h"
+#include "smt/dpll/dpllsolver.h"
 #include "smt/itp/atomclassifier.h"
 #include "smt/itp/ielocalproofbuilder.h"
+#include "smt/terms/termmanager.h"
+#include "smt/utils/configuration.h"
 
 #include <gtest/gtest.h>
 
@@ -49,6 +52,39 @@ TEST(InterpolatorDebug, LiteralSetsAndResolvents)
     Itp::dump_lit_set(r);
     Itp::dump_lit_set(Itp::LitSet());
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "~1 3 \n3 \n\n");
+    proof::release(ch);
+}
+
+// The input clauses under a chain, as an A and a B formula: a clause that
+// both sides hold is in both, a clause of one side in that side's alone.
+TEST(InterpolatorDebug, ClausesOfBothSidesAreInBothFormulas)
+{
+    TermManager m;
+    Configuration cfg;
+    DpllSolver s(&cfg.dpll, &m);
+    const Term_ *p = m.make_constant(m.make_symbol("p", m.bool_type));
+    const Term_ *q = m.make_constant(m.make_symbol("q", m.bool_type));
+    int vp = -1, vq = -1;
+    s.make_proxy(p, &vp);
+    s.make_proxy(q, &vq);
+    itp::AtomClassifier c;
+    c.solver = &s;
+    c.new_group_index();
+    c.new_group_index();
+    auto *both = new ClauseHyp(dpll::Clause_new(false, 0, {mk_lit(vp), mk_lit(vq)}, false, false));
+    auto *only_b = new ClauseHyp(dpll::Clause_new(false, 0, {mk_lit(vp, true)}, false, false));
+    c.add_clause(both->get_clause(), 0);
+    c.add_clause(both->get_clause(), 1);
+    c.add_clause(only_b->get_clause(), 1);
+    c.set_A_groups({0});
+    auto *ch = new BooleanResolutionChain(both);
+    ch->add_to_chain(mk_lit(vp, true), only_b);
+    Itp itp(&s, nullptr, &c);
+    auto [A, B] = itp.get_AB(ch);
+    const Term_ *pq = m.make_or(m.make_or(m.false_term, p), q);
+    EXPECT_EQ(A, m.make_and(m.true_term, pq));
+    // The step's antecedent is met first.
+    EXPECT_EQ(B, m.make_and(m.make_and(m.true_term, m.make_or(m.false_term, m.make_not(p))), pq));
     proof::release(ch);
 }
 

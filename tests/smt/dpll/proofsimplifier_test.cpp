@@ -70,6 +70,26 @@ TEST(ProofSimplifier, RecyclesARedundantPivot)
     proof::release(root);
 }
 
+// A chain without steps stands for its first proof: as the premise of a
+// proof that loses a step it is rebuilt through that proof.
+TEST(ProofSimplifier, ChainsWithoutStepsStandForTheirFirstProof)
+{
+    Lit a = mk_lit(0), b = mk_lit(1);
+    ClauseHyp *c1 = hyp({a, b}), *u1 = hyp({dpll::neg(a)});
+    auto *c5 = new BooleanResolutionChain(hyp({dpll::neg(b), a}));
+    auto *root = new BooleanResolutionChain(c1);
+    root->add_to_chain(dpll::neg(a), proof::share(u1));
+    root->add_to_chain(dpll::neg(b), c5);
+    root->add_to_chain(dpll::neg(a), u1);
+    proof::ProofSimplifier s;
+    proof::Proof *r = s.simplify(root);
+    int after = 0;
+    EXPECT_TRUE(derive(r, after).empty());
+    EXPECT_EQ(after, 2);
+    proof::release(r);
+    proof::release(root);
+}
+
 TEST(ProofSimplifier, IrredundantProofsAndLeavesComeBackUnchanged)
 {
     Lit a = mk_lit(0), b = mk_lit(1);

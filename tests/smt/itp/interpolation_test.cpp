@@ -1071,6 +1071,10 @@ TEST(AtomClassifierGroups, FrontierChoosesAPrefix)
     // An atom added to a group beyond the table grows it.
     c.add_atom(3, 6);
     EXPECT_EQ(c.num_groups(), 7u);
+    // A negative frontier chooses no A group and keeps every group.
+    c.set_frontier(-1);
+    EXPECT_EQ(c.num_groups(), 7u);
+    EXPECT_TRUE(c.is_of_B(cl));
     cl->destroy();
 }
 
