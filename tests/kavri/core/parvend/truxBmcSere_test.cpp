@@ -349,3 +349,36 @@ TEST(TruxBmcSere, CheckEntryWitnessesAndRefusals)
 }
 
 }  // namespace
+
+// The formulas of the model and of the steps (word arithmetic, casts,
+// bit selections) reach the match formula whole.
+TEST(TruxBmcSere, ModelFormulasOverWords)
+{
+  InfModel m("MODULE main\nVAR w : unsigned word[3]; b : boolean;\nASSIGN init(w) := 0ud3_0;\n"
+             "next(w) := w + 0ud3_1; next(b) := bool(w[0:0]);\n");
+  ASSERT_TRUE(m.ok) << m.take(m.err);
+  NodeMgr_ptr n = m.nodes();
+  auto p = [&](const char* text) {
+    return psl_node_make_sere_propositional(n, Compile_compile_nextwff_from_string(m.env, m.st(), text));
+  };
+  struct Case {
+    const char* what;
+    node_ptr sere;
+    int k;
+    bool sat;
+  } cases[] = {
+      {"{w = 0ud3_0} ; {w[0:0] = 0ud1_1}", psl_node_make_sere_concat(n, p("w = 0ud3_0"), p("w[0:0] = 0ud1_1")), 2, true},
+      {"{w = 0ud3_0} ; {toint(w) = 2}", psl_node_make_sere_concat(n, p("w = 0ud3_0"), p("toint(w) = 2")), 2, false},
+      {"{TRUE}[*] ; {bool(w[1:1])}", psl_node_make_sere_concat(n, psl_node_make_sere_star(n, p("TRUE")), p("bool(w[1:1])")), 3, true},
+  };
+  TruxEnc_ptr enc = trux_bmc_new_encoder(m.bdd());
+  for (const Case& c : cases) {
+    node_ptr problem = Trux_Bmc_Gen_SereProblem(enc, m.fsm(), c.sere, nullptr, c.k);
+    ASSERT_NE(problem, nullptr) << c.what << " " << m.take(m.err);
+    TruxEnc_push_backtrack_point(enc);
+    ASSERT_EQ(TruxEnc_assert_expr(enc, problem), 0);
+    EXPECT_EQ(TruxEnc_solve(enc) == 1, c.sat) << c.what << " k=" << c.k;
+    TruxEnc_pop_backtrack_point(enc);
+  }
+  TruxEnc_destroy(enc);
+}
