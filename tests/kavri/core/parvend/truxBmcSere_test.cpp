@@ -382,3 +382,30 @@ TEST(TruxBmcSere, ModelFormulasOverWords)
   }
   TruxEnc_destroy(enc);
 }
+
+// The final condition constrains the last state of the matched path: the
+// initial state at bound 1, the state of step k-1 later on.
+TEST(TruxBmcSere, FinalConditionOnTheLastState)
+{
+  InfModel m(kModel);
+  ASSERT_TRUE(m.ok) << m.take(m.err);
+  NodeMgr_ptr n = m.nodes();
+  node_ptr any = psl_node_make_sere_star(
+      n, psl_node_make_sere_propositional(n, Compile_compile_nextwff_from_string(m.env, m.st(), "TRUE")));
+  struct Case {
+    const char* condition;
+    int k;
+    bool sat;
+  } cases[] = {{"x = 0", 1, true}, {"x = 1", 1, false}, {"x = 2", 2, true}, {"x = 5", 3, false}};
+  TruxEnc_ptr enc = trux_bmc_new_encoder(m.bdd());
+  for (const Case& c : cases) {
+    node_ptr cond = Compile_compile_nextwff_from_string(m.env, m.st(), c.condition);
+    node_ptr problem = Trux_Bmc_Gen_SereProblem(enc, m.fsm(), any, cond, c.k);
+    ASSERT_NE(problem, nullptr) << c.condition;
+    TruxEnc_push_backtrack_point(enc);
+    ASSERT_EQ(TruxEnc_assert_expr(enc, problem), 0);
+    EXPECT_EQ(TruxEnc_solve(enc) == 1, c.sat) << c.condition << " k=" << c.k;
+    TruxEnc_pop_backtrack_point(enc);
+  }
+  TruxEnc_destroy(enc);
+}
