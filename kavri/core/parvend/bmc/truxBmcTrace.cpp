@@ -177,7 +177,6 @@ Trace_ptr Trux_fill_trace_from_trux_model_extended(TruxEnc_ptr enc, int k, Trace
     vars.emplace_back(var, bit_level(enc, var) ? BitValues_create(benc, var) : nullptr);
   }
   auto x = (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER);
-  std::vector<node_ptr> blocked;
   for (int t = 0; t <= k; ++t) {
     for (const auto& [var, bv] : vars) {
       // A trace holds one value of a frozen variable, the one of its first
@@ -190,15 +189,13 @@ Trace_ptr Trux_fill_trace_from_trux_model_extended(TruxEnc_ptr enc, int k, Trace
       const int step = SymbTable_is_symbol_input_var(st, var) ? t + 1 : t;
       if (step > k || value == nullptr) continue;
       Trace_step_put_value(trace, steps[(size_t)step], var, value);
-      if (block) blocked.push_back(ExprMgr_not(x, ExprMgr_attime(x, ExprMgr_equal(x, var, value, st), step, nullptr)));
+      if (block) TruxEnc_assert_expr(enc, ExprMgr_not(x, ExprMgr_attime(x, ExprMgr_equal(x, var, value, st), step, nullptr)));
     }
   }
   for (const auto& entry : vars) {
     if (entry.second != nullptr) BitValues_destroy(entry.second);
   }
   Trux_fill_trace_rigid_functions(enc, trace);
-  // Read first, block after: the assertions drop the model.
-  for (node_ptr b : blocked) TruxEnc_assert_expr(enc, b);
   return trace;
 }
 
