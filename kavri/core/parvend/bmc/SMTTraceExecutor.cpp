@@ -40,7 +40,7 @@ bool smt_complete_trace_executor_execute(const CompleteTraceExecutor_ptr base, c
   node_ptr rigid = Trace_get_initial_functions_formula(env, trace);
   TruxEnc_reset_assertions(enc);
   const bool initial =
-      solve_with(enc, ExprMgr_and(x, rigid, ExprMgr_and(x, state, ExprMgr_and(x, SexpFsm_get_init(fsm), invar))));
+      solve_with(enc, ExprMgr_and(x, rigid, ExprMgr_and(x, ExprMgr_and(x, SexpFsm_get_init(fsm), invar), state)));
   int count = 0;
   bool ok = false;
   if (!initial) {
@@ -48,8 +48,9 @@ bool smt_complete_trace_executor_execute(const CompleteTraceExecutor_ptr base, c
     count = -1;
   } else {
     TruxEnc_reset_assertions(enc);
-    TruxEnc_assert_expr(enc, ExprMgr_and(x, rigid, ExprMgr_and(x, invar, ExprMgr_and(x, SexpFsm_get_trans(fsm),
-                                                                                    ExprMgr_next(x, invar, nullptr)))));
+    node_ptr T = ExprMgr_and(x, ExprMgr_and(x, invar, SexpFsm_get_trans(fsm)), ExprMgr_next(x, invar, nullptr));
+    TruxEnc_assert_expr(enc, ExprMgr_and(x, rigid, T));
+    TruxEnc_push_backtrack_point(enc);
     for (step = TraceIter_get_next(step); !TraceIter_is_end(step); step = TraceIter_get_next(step)) {
       node_ptr i = TraceUtils_fetch_as_sexp(trace, step, TRACE_ITER_I_SYMBOLS);
       node_ptr d = TraceUtils_fetch_as_sexp(trace, step, TRACE_ITER_COMBINATORIAL);
@@ -58,9 +59,10 @@ bool smt_complete_trace_executor_execute(const CompleteTraceExecutor_ptr base, c
         fprintf(out, "-- executing step %d ... ", count + 1);
         fflush(out);
       }
-      TruxEnc_push_backtrack_point(enc);
       const bool reached = solve_with(enc, ExprMgr_and(x, state, ExprMgr_and(x, i, ExprMgr_and(x, d, ExprMgr_next(x, n, nullptr)))));
+      // Each step is checked against T alone plus its own values.
       TruxEnc_pop_backtrack_point(enc);
+      TruxEnc_push_backtrack_point(enc);
       if (!reached) {
         if (verbosity > 0) fprintf(out, "failed!\n");
         break;

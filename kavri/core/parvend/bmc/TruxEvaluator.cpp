@@ -26,9 +26,7 @@ node_ptr trux_evaluator_resolve_expr(BaseEvaluator_ptr base, SymbTable_ptr st, n
   TarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(self->enc));
   auto x = (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER);
   node_ptr r = ExprMgr_resolve(x, st, node_get_type(expr), car(expr), cdr(expr));
-  // (The base evaluator hands failed operands on itself; a failure built
-  // here stays the failure that says why.)
-  if (r == nullptr || is_value(r) || node_get_type(r) == FAILURE) return r;
+  if (r == nullptr || is_value(r)) return r;
   return TruxEnc_normalize_expr(self->enc, r);
 }
 

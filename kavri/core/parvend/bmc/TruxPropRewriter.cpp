@@ -67,7 +67,7 @@ Prop_ptr trux_prop_rewriter_rewrite(Prop_Rewriter_ptr base)
   self->monitors = FlatHierarchy_create(self->st);
   MasterWffRewriter_ptr master = MasterWffRewriter_create(env);
   Pair_ptr res = MasterWffRewriter_rewrite_formula(master, self->method, self->kind, self->layer, self->monitors,
-                                                   Compile_remove_ltl_bop(env, Prop_get_expr_core(p)),
+                                                   Prop_get_expr_core(p),
                                                    PropType_to_node_type((PropType)type), self->monitors_init_true,
                                                    self->ltl2invar_negate);
   MasterWffRewriter_destroy(master);

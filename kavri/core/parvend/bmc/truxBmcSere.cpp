@@ -337,11 +337,12 @@ node_ptr Trux_Bmc_Gen_SereProblem(TruxEnc_ptr enc, SexpFsm_ptr fsm, node_ptr ser
     node_ptr m = g.sat(rewritten(env, g.nodes, sere), 1, 0, 1);
     if (m == nullptr) return nullptr;
     return ExprMgr_and(x, ExprMgr_and(x, TruxBmc_Model_GetInit0(enc, fsm), m),
-                       ExprMgr_attime(x, final_condition, 0, nullptr));
+                       final_condition);
   }
-  node_ptr invar = SexpFsm_get_invar(fsm);
-  node_ptr step = ExprMgr_and(x, SexpFsm_get_trans(fsm), TruxBmc_shift_curr_to_next(x, invar));
-  node_ptr first = ExprMgr_and(x, ExprMgr_and(x, SexpFsm_get_init(fsm), invar), step);
+  node_ptr invar = SexpFsm_get_invar(fsm), trans = SexpFsm_get_trans(fsm);
+  node_ptr next_invar = TruxBmc_shift_curr_to_next(x, invar);
+  node_ptr step = ExprMgr_and(x, trans, next_invar);
+  node_ptr first = ExprMgr_and(x, ExprMgr_and(x, ExprMgr_and(x, SexpFsm_get_init(fsm), invar), trans), next_invar);
   // {S1 ; S2[*] ; {c}} && r: the first step from an initial state, then
   // transitions, the last state satisfying c, all matched by r.
   node_ptr s1 = psl_node_make_sere_propositional(g.nodes, first);

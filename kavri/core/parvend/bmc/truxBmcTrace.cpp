@@ -98,23 +98,20 @@ node_ptr trux_model_extract_var_assign(TruxEnc_ptr enc, node_ptr var, trux_term 
 
 namespace {
 
-node_ptr timed_var_value(TruxEnc_ptr enc, node_ptr var, int t, bool report)
+// Words are read from their own constant only with native word support:
+// without it they have none, and their bits are decoded.
+bool bit_level(TruxEnc_ptr enc, node_ptr var)
 {
-  SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(enc));
-  if (node_get_type(var) == NEXT) {
-    var = car(var);
-    ++t;
-  }
-  SymbType_ptr type = SymbTable_get_var_type(st, var);
-  if (read_directly(enc, var)) {
-    if (SymbType_is_word(type) && !TruxEnc_get_native_word_support(enc)) {
-      // Words encoded by bits: decoded below.
-    } else {
-      return trux_model_extract_var_assign(enc, var, model_value(enc, var, t, report));
-    }
-  }
+  SymbType_ptr type = SymbTable_get_var_type(BaseEnc_get_symb_table(BASE_ENC(enc)), var);
+  return !read_directly(enc, var) || (SymbType_is_word(type) && !TruxEnc_get_native_word_support(enc));
+}
+
+// The value of a bit-level variable at t, decoded from its bits through the
+// collector `bv` (reset first).
+node_ptr bits_value(TruxEnc_ptr enc, node_ptr var, int t, bool report, BitValues_ptr bv)
+{
   BoolEnc_ptr benc = BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(enc));
-  BitValues_ptr bv = BitValues_create(benc, var);
+  BitValues_reset(bv);
   NodeList_ptr bits = BoolEnc_get_var_bits(benc, var);
   for (ListIter_ptr it = NodeList_get_first_iter(bits); !ListIter_is_end(it); it = ListIter_get_next(it)) {
     auto bit = (node_ptr)NodeList_get_elem_at(bits, it);
@@ -123,7 +120,18 @@ node_ptr timed_var_value(TruxEnc_ptr enc, node_ptr var, int t, bool report)
     BitValues_set(bv, BoolEnc_get_index_from_bit(benc, bit), one ? BIT_VALUE_TRUE : BIT_VALUE_FALSE);
   }
   NodeList_destroy(bits);
-  node_ptr value = BoolEnc_get_value_from_var_bits(benc, bv);
+  return BoolEnc_get_value_from_var_bits(benc, bv);
+}
+
+node_ptr timed_var_value(TruxEnc_ptr enc, node_ptr var, int t, bool report)
+{
+  if (node_get_type(var) == NEXT) {
+    var = car(var);
+    ++t;
+  }
+  if (!bit_level(enc, var)) return trux_model_extract_var_assign(enc, var, model_value(enc, var, t, report));
+  BitValues_ptr bv = BitValues_create(BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(enc)), var);
+  node_ptr value = bits_value(enc, var, t, report, bv);
   BitValues_destroy(bv);
   return value;
 }
@@ -159,25 +167,35 @@ Trace_ptr Trux_fill_trace_from_trux_model_extended(TruxEnc_ptr enc, int k, Trace
   if (TruxEnc_get_max_time(enc) < k) TruxEnc_allocates_vars_upto_time(enc, k);
   std::vector<TraceIter> steps{Trace_first_iter(trace)};
   for (int t = 1; t <= k; ++t) steps.push_back(Trace_append_step(trace));
+  // The variables of the trace's language (bits of an encoding are not
+  // reported on their own), each bit-level one with its collector.
   NodeList_ptr symbols = Trace_get_symbols(trace);
+  std::vector<std::pair<node_ptr, BitValues_ptr>> vars;
+  for (ListIter_ptr it = NodeList_get_first_iter(symbols); !ListIter_is_end(it); it = ListIter_get_next(it)) {
+    auto var = (node_ptr)NodeList_get_elem_at(symbols, it);
+    if (!SymbTable_is_symbol_var(st, var) || BoolEnc_is_var_bit(benc, var)) continue;
+    vars.emplace_back(var, bit_level(enc, var) ? BitValues_create(benc, var) : nullptr);
+  }
   auto x = (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER);
-  std::vector<node_ptr> blocked;
   for (int t = 0; t <= k; ++t) {
-    for (ListIter_ptr it = NodeList_get_first_iter(symbols); !ListIter_is_end(it); it = ListIter_get_next(it)) {
-      auto var = (node_ptr)NodeList_get_elem_at(symbols, it);
-      if (!SymbTable_is_symbol_var(st, var) || BoolEnc_is_var_bit(benc, var)) continue;
+    for (const auto& [var, bv] : vars) {
+      // A trace holds one value of a frozen variable, the one of its first
+      // state: an encoder with a constant per time ties no later one to it.
+      if (t > 0 && SymbTable_is_symbol_frozen_var(st, var)) continue;
+      // Inputs at t lead to the state of step t + 1: those at k are read
+      // but have no step.
+      node_ptr value = bv != nullptr ? bits_value(enc, var, t, true, bv)
+                                     : trux_model_extract_var_assign(enc, var, model_value(enc, var, t, true));
       const int step = SymbTable_is_symbol_input_var(st, var) ? t + 1 : t;
-      if (step > k) continue;
-      if (SymbTable_is_symbol_frozen_var(st, var) && t > 0) continue;
-      node_ptr value = timed_var_value(enc, var, t, true);
-      if (value == nullptr) continue;
+      if (step > k || value == nullptr) continue;
       Trace_step_put_value(trace, steps[(size_t)step], var, value);
-      if (block) blocked.push_back(ExprMgr_not(x, ExprMgr_attime(x, ExprMgr_equal(x, var, value, st), step, nullptr)));
+      if (block) TruxEnc_assert_expr(enc, ExprMgr_not(x, ExprMgr_attime(x, ExprMgr_equal(x, var, value, st), step, nullptr)));
     }
   }
+  for (const auto& entry : vars) {
+    if (entry.second != nullptr) BitValues_destroy(entry.second);
+  }
   Trux_fill_trace_rigid_functions(enc, trace);
-  // Read first, block after: the assertions drop the model.
-  for (node_ptr b : blocked) TruxEnc_assert_expr(enc, b);
   return trace;
 }
 

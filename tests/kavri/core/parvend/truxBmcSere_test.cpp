@@ -349,3 +349,63 @@ TEST(TruxBmcSere, CheckEntryWitnessesAndRefusals)
 }
 
 }  // namespace
+
+// The formulas of the model and of the steps (word arithmetic, casts,
+// bit selections) reach the match formula whole.
+TEST(TruxBmcSere, ModelFormulasOverWords)
+{
+  InfModel m("MODULE main\nVAR w : unsigned word[3]; b : boolean;\nASSIGN init(w) := 0ud3_0;\n"
+             "next(w) := w + 0ud3_1; next(b) := bool(w[0:0]);\n");
+  ASSERT_TRUE(m.ok) << m.take(m.err);
+  NodeMgr_ptr n = m.nodes();
+  auto p = [&](const char* text) {
+    return psl_node_make_sere_propositional(n, Compile_compile_nextwff_from_string(m.env, m.st(), text));
+  };
+  struct Case {
+    const char* what;
+    node_ptr sere;
+    int k;
+    bool sat;
+  } cases[] = {
+      {"{w = 0ud3_0} ; {w[0:0] = 0ud1_1}", psl_node_make_sere_concat(n, p("w = 0ud3_0"), p("w[0:0] = 0ud1_1")), 2, true},
+      {"{w = 0ud3_0} ; {toint(w) = 2}", psl_node_make_sere_concat(n, p("w = 0ud3_0"), p("toint(w) = 2")), 2, false},
+      {"{TRUE}[*] ; {bool(w[1:1])}", psl_node_make_sere_concat(n, psl_node_make_sere_star(n, p("TRUE")), p("bool(w[1:1])")), 3, true},
+  };
+  TruxEnc_ptr enc = trux_bmc_new_encoder(m.bdd());
+  for (const Case& c : cases) {
+    node_ptr problem = Trux_Bmc_Gen_SereProblem(enc, m.fsm(), c.sere, nullptr, c.k);
+    ASSERT_NE(problem, nullptr) << c.what << " " << m.take(m.err);
+    TruxEnc_push_backtrack_point(enc);
+    ASSERT_EQ(TruxEnc_assert_expr(enc, problem), 0);
+    EXPECT_EQ(TruxEnc_solve(enc) == 1, c.sat) << c.what << " k=" << c.k;
+    TruxEnc_pop_backtrack_point(enc);
+  }
+  TruxEnc_destroy(enc);
+}
+
+// The final condition constrains the last state of the matched path: the
+// initial state at bound 1, the state of step k-1 later on.
+TEST(TruxBmcSere, FinalConditionOnTheLastState)
+{
+  InfModel m(kModel);
+  ASSERT_TRUE(m.ok) << m.take(m.err);
+  NodeMgr_ptr n = m.nodes();
+  node_ptr any = psl_node_make_sere_star(
+      n, psl_node_make_sere_propositional(n, Compile_compile_nextwff_from_string(m.env, m.st(), "TRUE")));
+  struct Case {
+    const char* condition;
+    int k;
+    bool sat;
+  } cases[] = {{"x = 0", 1, true}, {"x = 1", 1, false}, {"x = 2", 2, true}, {"x = 5", 3, false}};
+  TruxEnc_ptr enc = trux_bmc_new_encoder(m.bdd());
+  for (const Case& c : cases) {
+    node_ptr cond = Compile_compile_nextwff_from_string(m.env, m.st(), c.condition);
+    node_ptr problem = Trux_Bmc_Gen_SereProblem(enc, m.fsm(), any, cond, c.k);
+    ASSERT_NE(problem, nullptr) << c.condition;
+    TruxEnc_push_backtrack_point(enc);
+    ASSERT_EQ(TruxEnc_assert_expr(enc, problem), 0);
+    EXPECT_EQ(TruxEnc_solve(enc) == 1, c.sat) << c.condition << " k=" << c.k;
+    TruxEnc_pop_backtrack_point(enc);
+  }
+  TruxEnc_destroy(enc);
+}

@@ -181,6 +181,30 @@ TEST_F(ArrayTrace, ModelValuesConvertByType)
               "failed conversion from term: `true`");
 }
 
+// With blocking, every stored value is read from the model before it is
+// blocked, and each one adds its own assertion: on a machine with one path
+// the values are those of the path and no other model is left.
+TEST(TruxTrace, BlockingKeepsTheValuesAndExcludesEachOne)
+{
+  Model m("MODULE main\nVAR x : integer; y : boolean;\nINIT x = 0 & y\nTRANS next(x) = x + 1 & next(y) = !y\n");
+  ASSERT_TRUE(m.ok) << m.take_err();
+  TruxEnc_ptr enc = trux_bmc_new_encoder(m.bdd());
+  ASSERT_EQ(TruxEnc_assert_expr(enc, TruxBmc_Model_GetPathWithInit(enc, m.fsm(), 2)), 0);
+  ASSERT_EQ(TruxEnc_solve(enc), 1);
+  Trace_ptr t = Trace_create(m.st(), "b", TRACE_TYPE_CNTEXAMPLE, SexpFsm_get_symbols_list(m.fsm()), false);
+  ASSERT_NE(Trux_fill_trace_from_trux_model_extended(enc, 2, t, true), nullptr);
+  std::string xs, ys;
+  for (TraceIter it = Trace_first_iter(t); it != nullptr; it = TraceIter_get_next(it)) {
+    xs += m.print(Trace_step_get_value(t, it, m.atom("x"))) + " ";
+    ys += m.print(Trace_step_get_value(t, it, m.atom("y"))) + " ";
+  }
+  EXPECT_EQ(xs, "0 1 2 ");
+  EXPECT_EQ(ys, "TRUE FALSE TRUE ");
+  EXPECT_EQ(TruxEnc_solve(enc), 0);
+  Trace_destroy(t);
+  TruxEnc_destroy(enc);
+}
+
 // A trace holds one value of a frozen variable: the one its first state
 // used, also from an encoder that gives the variable a constant per time
 // (nothing ties the later ones).

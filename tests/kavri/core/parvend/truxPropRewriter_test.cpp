@@ -13,6 +13,7 @@
 #include "tarvo/core/compile/symb_table/SymbLayer.h"
 #include "tarvo/core/enc/base/BaseEnc.h"
 #include "tarvo/core/utils/Logger.h"
+#include "tarvo/core/utils/bmcUtils.h"
 #include "tarvo/core/utils/NodeList.h"
 #include "trux_model.h"
 
@@ -62,6 +63,28 @@ TEST(TruxPropRewriter, PropertiesOverInputsAreDecidedOnTheirMonitors)
     TruxEnc_destroy(enc);
     Prop_destroy(p);
   }
+}
+
+// An LTL property over an input with a bounded operator is rewritten and
+// checked by the LTL engine: the bounded operator is unfolded first (the
+// tableaux know only the unbounded ones).
+TEST(TruxPropRewriter, BoundedOperatorsOverInputs)
+{
+  Model m(kModel);
+  ASSERT_TRUE(m.ok);
+  Prop_ptr p = Prop_create_from_string(m.env, "G (F [1, 2] i = 1)", Prop_Ltl);
+  ASSERT_NE(p, nullptr);
+  Prop_set_status(p, Prop_Unchecked);
+  Prop_set_scalar_sexp_fsm(p, m.fsm());
+  TruxEnc_ptr enc = trux_bmc_new_encoder(m.bdd());
+  TruxPropRewriter_ptr rw = TruxPropRewriter_create(m.env, p, PROP_REWRITE_METHOD_DEADLOCK_FREE, PROP_REWRITE_INPUT_NEXT, enc, nullptr);
+  Prop_ptr q = Prop_Rewriter_rewrite((Prop_Rewriter_ptr)rw);
+  ASSERT_EQ(TruxBmc_GenSolveLtl(m.env, enc, q, 4, Bmc_Utils_GetAllLoopbacks(), true, true, 0, nullptr, 0), 0) << m.take_err();
+  Prop_Rewriter_update_original_property((Prop_Rewriter_ptr)rw);
+  EXPECT_EQ(Prop_get_status(p), Prop_False);
+  TruxPropRewriter_destroy(rw);
+  TruxEnc_destroy(enc);
+  Prop_destroy(p);
 }
 
 TEST(TruxPropRewriter, LayersOfTwoEncodersAndTwoRewriters)

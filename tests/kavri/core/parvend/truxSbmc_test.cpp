@@ -513,6 +513,48 @@ TEST(TruxSbmcRun, NextValuesInPropertiesGiveNoFalseCounterexample)
   }
 }
 
+// The optimised all-loopbacks tableau finds the shortest counterexample the
+// full one finds. A next-state reading or a boolean application left in the
+// property is read as an atom (a
+// next(i) reading the input of the step); a formula of temporal depth one whose
+// shortest witness is a lasso of one transition (X over an input: a
+// loop-free path has no input at its last state) keeps that lasso, and its
+// trace shows the loop.
+TEST(TruxSbmcRun, OptimisedTableauKeepsTheShortestCounterexample)
+{
+  struct Case {
+    const char* model;
+    const char* prop;
+    int length;
+    bool loop;
+    bool optimised_too;  // the temporal depth of a next() is not defined
+  } cases[] = {
+      {"MODULE main\nIVAR i : boolean;\nVAR x : boolean;\nASSIGN init(x) := FALSE; next(x) := x;\n", "X !i", 1, true, true},
+      {"MODULE main\nIVAR i : boolean;\nVAR x : boolean;\nASSIGN init(x) := FALSE; next(x) := i;\n",
+       "G (next(i) -> X x)", 1, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.prop);
+    InfModel m(c.model);
+    ASSERT_TRUE(m.ok) << m.take_err();
+    OptsHandler_ptr opts = OptsHandler_of(m.env);
+    for (const bool optimized : {true, false}) {
+      if (optimized && !c.optimised_too) continue;
+      if (optimized) set_bmc_optimized_tableau(opts);
+      else unset_bmc_optimized_tableau(opts);
+      Trace_ptr t = nullptr;
+      EXPECT_EQ(tableau_shortest(m.env, c.prop, 3, &t), c.length) << "optimised " << optimized;
+      ASSERT_NE(t, nullptr);
+      bool marked = false;
+      for (TraceIter it = Trace_first_iter(t); it != nullptr; it = TraceIter_get_next(it)) {
+        marked = marked || Trace_step_is_loopback(t, it);
+      }
+      EXPECT_EQ(marked, c.loop) << "optimised " << optimized;
+    }
+    set_bmc_optimized_tableau(opts);
+  }
+}
+
 /* ------------------------------------------------------------- records */
 
 TEST(TruxSbmcRecords, TimeIndexesNamesAndTranslationVariables)
