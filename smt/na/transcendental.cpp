@@ -577,8 +577,8 @@ size_t NtaSolver::get_lemmas(bool basic, const Term_ *t, TermInfo &info, const B
 
 // --- the refinement loop -------------------------------------------------------------
 
-NtaSolver::Result NtaSolver::check(bool full, const std::vector<TheoryLit> &trail, const std::vector<TheoryEq *> &eqs,
-                                   ClauseList &lemmas, ProofList *proofs)
+NtaSolver::Result NtaSolver::check(bool full, const std::vector<TheoryLit> &trail, ClauseList &lemmas,
+                                   ProofList *proofs)
 {
     if (!needed())
         return Result::UNKNOWN;
@@ -636,16 +636,8 @@ NtaSolver::Result NtaSolver::check(bool full, const std::vector<TheoryLit> &trai
                 if (verbosity() >= 4)
                     log(4) << "performing " << (basic ? "basic" : "bounds") << " refinement for " << t->to_str()
                            << endlog;
-                size_t n0 = lemmas.size();
                 size_t n = get_lemmas(basic, t, e.second, b);
                 log(4) << "  got " << n << " refinement lemmas" << endlog;
-                if (verbosity() >= 5)
-                    for (size_t i = n0; i < lemmas.size(); ++i) {
-                        Logger &lg = log(5) << "lemma:";
-                        for (const TheoryLit &l : lemmas[i])
-                            lg << " " << (l.negated() ? "(not " : "") << l.atom()->to_str() << (l.negated() ? ")" : "");
-                        lg << endlog;
-                    }
                 if (n == 0 && !basic) {
                     log(4) << "forcing a precision increase" << endlog;
                     e.second.needs_precision = true;
@@ -655,7 +647,7 @@ NtaSolver::Result NtaSolver::check(bool full, const std::vector<TheoryLit> &trai
         }
         if (lemmas.size() > before)
             break;
-        if (full && check_sat(trail, eqs)) {
+        if (full && check_sat(trail)) {
             out = nullptr;
             out_proofs = nullptr;
             return Result::CONFIRMED;
@@ -706,7 +698,7 @@ struct ModelVarVisitor {
 // model values of their arguments), pi and the integer terms range freely
 // within the current bounds: the inner solver refutes F and not G, F the
 // bounds (which hold for the true values) and G the substituted literals.
-bool NtaSolver::check_sat(const std::vector<TheoryLit> &trail, const std::vector<TheoryEq *> &eqs)
+bool NtaSolver::check_sat(const std::vector<TheoryLit> &trail)
 {
     if (config->nta_sat_mode == 0)
         return false;
@@ -733,17 +725,8 @@ bool NtaSolver::check_sat(const std::vector<TheoryLit> &trail, const std::vector
             print(log(4) << "Ignoring irrelevant constraint: ", l) << endlog;
         }
     }
-    // The interface equalities the arithmetic solver was told hold in its
-    // model as well.
-    for (TheoryEq *e : eqs) {
-        const Term_ *a = m->make_equal(e->lhs, e->rhs);
-        if (m->is_subtype(m->real_type, e->lhs->symbol->get_output_type()) && !has_shift_vars(a))
-            phi = m->make_and(phi, a);
-    }
     ToplevelPropagator tlp(m, nullptr, false, true, true);
     const Term_ *f0 = tlp(phi, -1);
-    if (verbosity() >= 5)
-        log(5) << "propagated: " << f0->to_str() << endlog;
     ModelVarVisitor mv(this);
     {
         std::vector<bool> marks;
@@ -812,8 +795,6 @@ bool NtaSolver::check_sat(const std::vector<TheoryLit> &trail, const std::vector
     env.assert_formula(F);
     env.assert_formula(m->make_not(G));
     int r = env.check();
-    if (verbosity() >= 5)
-        log(5) << "inner check " << r << " of: " << G->to_str() << endlog;
     if (r == 0) {
         ++sat_check_success;
         // Model values are read from enclosures three digits finer.

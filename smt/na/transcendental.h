@@ -38,7 +38,6 @@ namespace trux {
 
 class NaSolverInterface;
 class LaSolverInterface;
-class TheoryEq;
 
 namespace na {
 
@@ -66,9 +65,8 @@ public:
     // The refinement loop: appends lemmas (and their proofs when `proofs`
     // is given), or proves the trail satisfiable (full checks only), or
     // gives up.
-    Result check(bool full, const std::vector<TheoryLit> &trail, const std::vector<TheoryEq *> &eqs,
-                 ClauseList &lemmas, ProofList *proofs);
-    bool check_sat(const std::vector<TheoryLit> &trail, const std::vector<TheoryEq *> &eqs);
+    Result check(bool full, const std::vector<TheoryLit> &trail, ClauseList &lemmas, ProofList *proofs);
+    bool check_sat(const std::vector<TheoryLit> &trail);
     Bounds get_cur_bounds(const Term_ *t, unsigned precision);
     // A value of an exp or sine application (at a numeral, or at the
     // model value of its argument) or of pi: a short rational strictly
