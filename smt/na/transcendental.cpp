@@ -38,20 +38,6 @@ const Term_ *make_plain(TermManager *mgr, const Symbol *f, const Term_ *arg)
     return r;
 }
 
-// The rational with the smallest denominator in [l, h] (l <= h), by the
-// continued fractions of the two ends.
-QNumber simplest_between(const QNumber &l, const QNumber &h)
-{
-    if (l.sign() <= 0 && h.sign() >= 0)
-        return QNumber(0L);
-    if (h.sign() < 0)
-        return -simplest_between(-h, -l);
-    QNumber a = l.floor();
-    if (a == l || a != h.floor())
-        return l.ceil();
-    return a + QNumber(1L) / simplest_between(QNumber(1L) / (h - a), QNumber(1L) / (l - a));
-}
-
 } // namespace
 
 static const Symbol *make_shift_symbol(TermManager *m)
@@ -64,7 +50,7 @@ NtaSolver::NtaSolver(Configuration::Theory::Na *c, TermManager *m, Logger *lg, L
     : config(c), mgr(m), logger(lg), la(l), evaluator(ev), exp_symbol(m->exp_symbol), sin_symbol(m->sin_symbol),
       sin_shift_symbol(make_shift_symbol(m)), pi(m->make_pi()), terms(term_less), ps_approx(rat_approx),
       exp_axioms(m, ev, &rat_approx), sin_axioms(m, ev, &rat_approx, sin_shift_symbol, pi->symbol),
-      pi_axioms(m, ev), secant_points(term_less), shift_periods(term_less), sat_bounds(term_less)
+      pi_axioms(m, ev), secant_points(term_less), shift_periods(term_less)
 {
 }
 
@@ -219,92 +205,6 @@ NtaSolver::Bounds NtaSolver::get_cur_bounds(const Term_ *t, unsigned p)
         return x.sign() > 0 ? Bounds{QNumber(0L), u} : Bounds{-u, QNumber(0L)};
     }
     return {QNumber(-2L), QNumber(2L)};
-}
-
-const Term_ *NtaSolver::get_model_value(const Term_ *t)
-{
-    // The enclosures of the last successful satisfiability check: the
-    // trail holds for every value inside them, so a value strictly inside
-    // completes the linear model into a model.
-    if (sat_precision == 0)
-        throw Exception("unimplemented: model generation with transcendental functions");
-    QNumber c;
-    if (t != pi) {
-        const Term_ *a = t->children[0];
-        if (!mgr->is_number(a->symbol, &c)) {
-            const Term_ *v = la->get_model_value(a);
-            if (!v || !mgr->is_number(v->symbol, &c))
-                throw Exception("unimplemented: model generation with transcendental functions");
-        }
-    }
-    // The bounds the check used for this application, else an enclosure
-    // (the check left it free).
-    const Term_ *key = t;
-    if (t != pi)
-        key = is_sin(t) ? make_sin(mgr->make_number(c)) : make_plain(mgr, exp_symbol, mgr->make_number(c));
-    // Any value within the bounds the check asserted keeps the literals
-    // true; a closer enclosure of the true value narrows them.
-    Bounds b = sat_enclosure(t, c, sat_precision);
-    auto it = sat_bounds.find(key);
-    if (it != sat_bounds.end()) {
-        if (it->second.first == it->second.second) {
-            b = it->second;
-        } else {
-            b.first = std::max(b.first, it->second.first, QLess());
-            b.second = std::min(b.second, it->second.second, QLess());
-        }
-    }
-    if (b.first == b.second)
-        return mgr->make_number(b.first);
-    // The simplest rational of the middle half of the (open) enclosure.
-    QNumber q = (b.second - b.first) / QNumber(4L);
-    return mgr->make_number(simplest_between(b.first + q, b.second - q));
-}
-
-const Term_ *NtaSolver::get_defined_value(const Term_ *t)
-{
-    if (sat_precision == 0)
-        return nullptr;
-    const Term_ *d = nullptr;
-    for (const auto &e : sat_defs)
-        if (e.first == t)
-            d = e.second;
-    if (!d)
-        return nullptr;
-    // The leaves take their linear model values, exp, sine and pi at
-    // numerals their values from the enclosures; a nested application
-    // becomes one at a numeral once its argument is valued.
-    for (int round = 0; round < 16 && !mgr->is_number(d->symbol); ++round) {
-        TermManager::TermMap map;
-        std::vector<const Term_ *> st{d};
-        std::set<const Term_ *, bool (*)(const Term_ *, const Term_ *)> seen(term_less);
-        while (!st.empty()) {
-            const Term_ *u = st.back();
-            st.pop_back();
-            if (!seen.insert(u).second)
-                continue;
-            if (u == pi || ((is_exp(u) || is_sin(u)) && mgr->is_number(u->children[0]->symbol))) {
-                map[u] = get_model_value(u);
-                continue;
-            }
-            if (u->arity() == 0 && !mgr->is_number(u->symbol)) {
-                const Term_ *v = la->get_model_value(u);
-                if (!v || !mgr->is_number(v->symbol))
-                    throw Exception("unimplemented: model generation with transcendental functions");
-                map[u] = v;
-                continue;
-            }
-            for (uint64_t i = 0; i < u->arity(); ++i)
-                st.push_back(u->children[i]);
-        }
-        if (map.empty())
-            break;
-        std::vector<bool> marks;
-        d = mgr->substitute(d, map, marks, false);
-    }
-    if (!mgr->is_number(d->symbol))
-        throw Exception("unimplemented: model generation with transcendental functions");
-    return d;
 }
 
 NtaSolver::Bounds NtaSolver::sat_enclosure(const Term_ *t, const QNumber &c, unsigned prec)
@@ -584,10 +484,6 @@ NtaSolver::Result NtaSolver::check(bool full, const std::vector<TheoryLit> &trai
         return Result::UNKNOWN;
     out = &lemmas;
     out_proofs = proofs;
-    // Model values come only from a satisfiability check of this check.
-    sat_precision = 0;
-    sat_defs.clear();
-    sat_bounds.clear();
     log(2) << "checking consistency of transcendental functions" << endlog;
     const size_t before = lemmas.size();
     ++axiom_check_count;
@@ -737,14 +633,11 @@ bool NtaSolver::check_sat(const std::vector<TheoryLit> &trail)
         return false;
     // The bounds of the tracked terms at their own precisions, each term
     // taken at the model value of its argument.
-    std::map<const Term_ *, Bounds, bool (*)(const Term_ *, const Term_ *)> bounds(term_less);
     const Term_ *B = m->true_term;
-    unsigned prec = 1;
     for (const auto &e : terms) {
         const Term_ *t = e.first;
         if (has_shift_vars(t))
             continue;
-        prec = std::max(prec, e.second.precision);
         const Term_ *u = t;
         Bounds b;
         if (t == pi) {
@@ -772,7 +665,6 @@ bool NtaSolver::check_sat(const std::vector<TheoryLit> &trail)
                 b = get_cur_bounds(t, e.second.precision);
             }
         }
-        bounds[u] = b;
         const Term_ *lo = m->make_number(b.first), *hi = m->make_number(b.second);
         const bool strict = b.first < b.second;
         const Term_ *bound = strict ? m->make_and(m->make_not(m->make_leq(u, lo)), m->make_not(m->make_leq(hi, u)))
@@ -795,29 +687,6 @@ bool NtaSolver::check_sat(const std::vector<TheoryLit> &trail)
     env.assert_formula(F);
     env.assert_formula(m->make_not(G));
     int r = env.check();
-    if (r == 0) {
-        ++sat_check_success;
-        // Model values are read from enclosures three digits finer.
-        sat_precision = prec + 3;
-        sat_bounds = std::move(bounds);
-        // The variables the propagation replaced by their definitions get
-        // their model values from them.
-        sat_defs.clear();
-        std::vector<const Term_ *> st{phi};
-        std::set<const Term_ *, bool (*)(const Term_ *, const Term_ *)> seen(term_less);
-        while (!st.empty()) {
-            const Term_ *u = st.back();
-            st.pop_back();
-            if (!seen.insert(u).second)
-                continue;
-            if (u->arity() == 0) {
-                if (const Term_ *d = tlp.get_substitution(u))
-                    sat_defs.emplace_back(u, d);
-            }
-            for (uint64_t i = 0; i < u->arity(); ++i)
-                st.push_back(u->children[i]);
-        }
-    }
     return r == 0;
 }
 

@@ -68,15 +68,6 @@ public:
     Result check(bool full, const std::vector<TheoryLit> &trail, ClauseList &lemmas, ProofList *proofs);
     bool check_sat(const std::vector<TheoryLit> &trail);
     Bounds get_cur_bounds(const Term_ *t, unsigned precision);
-    // A value of an exp or sine application (at a numeral, or at the
-    // model value of its argument) or of pi: a short rational strictly
-    // inside its enclosure in the last successful satisfiability check.
-    // Throws when no check has succeeded.
-    const Term_ *get_model_value(const Term_ *t);
-    // The value of a variable that the last successful satisfiability
-    // check replaced by its definition, evaluated over the model; null for
-    // any other term.
-    const Term_ *get_defined_value(const Term_ *t);
     void increase_precision(bool all);
     void reset_precision();
     bool has_shift_vars(const Term_ *t) const;
@@ -140,16 +131,7 @@ private:
     ProofList *out_proofs = nullptr;
 
 public:
-    uint64_t axiom_check_count = 0, sat_check_count = 0, sat_check_success = 0;
-    // The precision of the enclosures of the last successful check_sat (0:
-    // none yet).
-    unsigned sat_precision = 0;
-    // The variables defined by the literals in that check, with their
-    // definitions.
-    std::vector<std::pair<const Term_ *, const Term_ *>> sat_defs;
-    // The bounds that check asserted, by the application at a numeral (or
-    // pi) that it bounded.
-    std::map<const Term_ *, Bounds, bool (*)(const Term_ *, const Term_ *)> sat_bounds;
+    uint64_t axiom_check_count = 0, sat_check_count = 0;
     double axiom_check_time = 0, sat_check_time = 0;
 };
 
