@@ -338,8 +338,6 @@ void LinearizationRefiner::extract_init_trans_lemmas(unsigned long k)
     }
     sortimpl::sort(init_c.data(), init_c.size(), term_id_lt);
     sortimpl::sort(trans_c.data(), trans_c.size(), term_id_lt);
-    init_c.erase(std::unique(init_c.begin(), init_c.end()), init_c.end());
-    trans_c.erase(std::unique(trans_c.begin(), trans_c.end()), trans_c.end());
     init_lemmas.clear();
     trans_lemmas.clear();
     if (o.refine_reduce_axioms && !(init_c.empty() && trans_c.empty())) {
