@@ -19,7 +19,6 @@ namespace na {
 
 namespace {
 bool term_less(const Term_ *a, const Term_ *b) { return a->id < b->id; }
-bool q_less(const QNumber &a, const QNumber &b) { return a < b; }
 
 // Builds f(args) with make-time simplification off, restoring the setting
 // also when building fails.
@@ -48,9 +47,9 @@ static const Symbol *make_shift_symbol(TermManager *m)
 NtaSolver::NtaSolver(Configuration::Theory::Na *c, TermManager *m, Logger *lg, LaSolverInterface *l,
                      ModelEvaluator *ev)
     : config(c), mgr(m), logger(lg), la(l), evaluator(ev), exp_symbol(m->exp_symbol), sin_symbol(m->sin_symbol),
-      sin_shift_symbol(make_shift_symbol(m)), pi(m->make_pi()), terms(term_less), ps_approx(rat_approx),
+      sin_shift_symbol(make_shift_symbol(m)), pi(m->make_pi()), ps_approx(rat_approx),
       exp_axioms(m, ev, &rat_approx), sin_axioms(m, ev, &rat_approx, sin_shift_symbol, pi->symbol),
-      pi_axioms(m, ev), secant_points(term_less), shift_periods(term_less)
+      pi_axioms(m, ev), shift_periods(term_less)
 {
 }
 
@@ -172,6 +171,16 @@ bool NtaSolver::has_shift_vars(const Term_ *t) const
 const Term_ *NtaSolver::make_sin(const Term_ *t) { return make_plain(mgr, sin_symbol, t); }
 
 // --- bounds, precision ------------------------------------------------------------
+
+// Marks pi for a precision increase; pi always has an entry while a sine
+// term is tracked, and the mark is lookup-only so that the passes over the
+// table can call it.
+void NtaSolver::mark_pi()
+{
+    auto it = terms.find(pi);
+    if (it != terms.end())
+        it->second.needs_precision = true;
+}
 
 unsigned NtaSolver::pi_precision() const
 {
@@ -299,7 +308,7 @@ size_t NtaSolver::get_basic_lemmas(const Term_ *t, TermInfo &info)
         size_t n = exp_axioms.make_initial_lemma(t, L, out_proofs);
         if (n > 0)
             return n;
-        for (auto it = terms.upper_bound(t); it != terms.end(); ++it)
+        for (auto it = ++terms.find(t); it != terms.end(); ++it)
             if (is_exp(it->first) && (n = exp_axioms.make_monotonicity_lemma(t, it->first, L, out_proofs)) > 0)
                 return n;
         return 0;
@@ -341,7 +350,7 @@ size_t NtaSolver::get_basic_lemmas(const Term_ *t, TermInfo &info)
             ks.insert(k);
         return r;
     }
-    for (auto it = terms.upper_bound(t); it != terms.end(); ++it)
+    for (auto it = ++terms.find(t); it != terms.end(); ++it)
         if (is_sin(it->first) && is_shift(it->first->children[0]) &&
             (n = sin_axioms.make_monotonicity_lemma(t, it->first, L, out_proofs)) > 0)
             return n;
@@ -365,7 +374,7 @@ size_t NtaSolver::get_tangent_lemmas(const Term_ *t, TermInfo &info)
             if (pi_lower() < abs(c)) {
                 if (tag != 0)
                     continue;
-                terms[pi].needs_precision = true;
+                mark_pi();
                 return 0;
             }
             n = sin_axioms.make_tangent_lemma(t, c, ps_approx.maclaurin_sin_bounds(c, info.precision),
@@ -380,10 +389,7 @@ size_t NtaSolver::get_tangent_lemmas(const Term_ *t, TermInfo &info)
 
 size_t NtaSolver::get_secant_lemmas(const Term_ *t, TermInfo &info)
 {
-    auto pit = secant_points.find(t);
-    if (pit == secant_points.end())
-        pit = secant_points.emplace(t, std::set<QNumber, bool (*)(const QNumber &, const QNumber &)>(q_less)).first;
-    auto &P = pit->second;
+    auto &P = secant_points[t];
     QNumber x;
     if (!value(t->children[0], x))
         return 0;
@@ -401,7 +407,7 @@ size_t NtaSolver::get_secant_lemmas(const Term_ *t, TermInfo &info)
             // A point between pi's two bounds lies on no known side of a
             // half period: refine pi first.
             if (pl < abs(c) && abs(c) < pb.second) {
-                terms[pi].needs_precision = true;
+                mark_pi();
                 return 0;
             }
         }

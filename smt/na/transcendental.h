@@ -23,6 +23,7 @@
 #include "smt/na/powerseries.h"
 #include "smt/na/transaxioms.h"
 #include "smt/na/rationalapproximator.h"
+#include "smt/utils/hashtable.h"
 #include "smt/utils/qnumber.h"
 #include "smt/terms/term.h"
 #include "smt/theory/theorysolver.h"
@@ -77,10 +78,7 @@ public:
     bool is_exp(const Term_ *t) const { return t->symbol == exp_symbol; }
     bool is_sin(const Term_ *t) const { return t->symbol == sin_symbol; }
     bool is_shift(const Term_ *t) const { return t->symbol == sin_shift_symbol; }
-    const std::map<const Term_ *, TermInfo, bool (*)(const Term_ *, const Term_ *)> &get_terms() const
-    {
-        return terms;
-    }
+    const hsh::HashMap<const Term_ *, TermInfo> &get_terms() const { return terms; }
     const Symbol *get_sin_shift_symbol() const { return sin_shift_symbol; }
     ExpAxioms &get_exp_axioms() { return exp_axioms; }
     SinAxioms &get_sin_axioms() { return sin_axioms; }
@@ -90,6 +88,7 @@ private:
     bool value(const Term_ *t, QNumber &out) { return evaluator->get_model(t, out); }
     QNumber pi_lower();
     unsigned pi_precision() const;
+    void mark_pi();
     size_t get_lemmas(bool basic, const Term_ *t, TermInfo &info, const Bounds &b);
     size_t get_basic_lemmas(const Term_ *t, TermInfo &info);
     size_t get_tangent_lemmas(const Term_ *t, TermInfo &info);
@@ -113,18 +112,16 @@ private:
     const Symbol *sin_symbol;
     const Symbol *sin_shift_symbol;
     const Term_ *pi;
-    std::map<const Term_ *, TermInfo, bool (*)(const Term_ *, const Term_ *)> terms;
+    hsh::HashMap<const Term_ *, TermInfo> terms;
     RationalApproximator rat_approx;
     PowerSeriesApproximator ps_approx;
     ExpAxioms exp_axioms;
     SinAxioms sin_axioms;
     PiAxioms pi_axioms;
-    std::map<const Term_ *, std::set<QNumber, bool (*)(const QNumber &, const QNumber &)>,
-             bool (*)(const Term_ *, const Term_ *)>
-        secant_points;
     struct QLess {
         bool operator()(const QNumber &a, const QNumber &b) const { return a < b; }
     };
+    hsh::HashMap<const Term_ *, std::set<QNumber, QLess>> secant_points;
     std::map<const Term_ *, std::set<QNumber, QLess>, bool (*)(const Term_ *, const Term_ *)> shift_periods;
     static constexpr size_t max_shift_periods = 12;
     ClauseList *out = nullptr;
