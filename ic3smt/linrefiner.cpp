@@ -419,7 +419,7 @@ void LinearizationRefiner::print_stats() const
     if (!active(abstractor) || options->verbosity < 4) return;
     ic3log(options, 4) << "* total_lemmas_cnt = " << asserted_lemmas.size() << endlog;
     if (nra_refiner.requires_refinement()) nra_refiner.print_stats();
-    nta_refiner.print_stats();
+    if (nta_refiner.requires_refinement()) nta_refiner.print_stats();
 }
 
 const Term_ *LinearizationRefiner::get_model_value(const Term_ *t, bool main)
