@@ -35,8 +35,8 @@ bool term_id_lt(const Term_ *a, const Term_ *b) { return a->id < b->id; }
 
 LinearizationRefiner::LinearizationRefiner(Logger *logger, LinearizationAbstractor *abs, ModelManager *abstract_model,
                                            OptionsManager *opts)
-    : abstractor(abs), model_manager(abstract_model), options(use_logger(opts, logger)), term_manager(abstract_model->term_manager()),
-      unroller(new Unroller(abstract_model)), nra_refiner(opts, this), nta_refiner(opts, this)
+    : logger(logger), abstractor(abs), model_manager(abstract_model), options(use_logger(opts, logger)), term_manager(abstract_model->term_manager()),
+      unroller(new Unroller(abstract_model)), nra_refiner(logger, opts, this), nta_refiner(opts, this)
 {
 }
 

@@ -19,7 +19,7 @@ namespace {
 
 class LinearizationTest : public Ic3Fixture {
 protected:
-    LinearizationTest() : mm(tm), nra(&opts, &mm) {}
+    LinearizationTest() : mm(tm), nra(nullptr, &opts, &mm) {}
 
     // Exact value of an arithmetic term (num) or a formula (truth), the
     // variables read from env and the abstract products as real products.
@@ -270,7 +270,7 @@ TEST_F(LinearizationTest, TangentPointApproximationOrders)
     ModelManager am(tm);
     am.init(*abs.abstract_system());
     LinearizationRefiner ref(nullptr, &abs, &am, &opts);
-    NraRefiner nr(&opts, &ref);
+    NraRefiner nr(nullptr, &opts, &ref);
     const QNumber half(QNumber(7L) / QNumber(2L));
     struct Row {
         long v;
@@ -305,7 +305,7 @@ TEST_F(LinearizationTest, MonotoneConflictIsDirectional)
     ModelManager am(tm);
     am.init(*abs.abstract_system());
     LinearizationRefiner ref(nullptr, &abs, &am, &opts);
-    NraRefiner nr(&opts, &ref);
+    NraRefiner nr(nullptr, &opts, &ref);
     auto rec = [](long x, long y, long f) {
         NraRefiner::FmulData d;
         d.term = nullptr;
