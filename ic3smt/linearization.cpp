@@ -126,7 +126,8 @@ public:
     std::vector<const Term_ *> args;
 };
 
-NraAbstractor::NraAbstractor(OptionsManager *opts, ModelManager *model) : options(opts), manager(model->term_manager())
+NraAbstractor::NraAbstractor(Logger *lg, OptionsManager *opts, ModelManager *model)
+    : logger(lg), options(opts), manager(model->term_manager())
 {
     const Type *ft = manager->get_function_type({manager->real_type, manager->real_type}, manager->real_type);
     fmul_symbol = manager->make_symbol(".{fmul_nra}", ft);
@@ -453,7 +454,7 @@ void NraAbstractor::init(const TransitionSystem &ts, ModelManager *model)
 // --- the front ---------------------------------------------------------------------------------
 
 LinearizationAbstractor::LinearizationAbstractor(Logger *logger, ModelManager *model, OptionsManager *opts)
-    : options(use_logger(opts, logger)), model_manager(model), nra_abstractor(opts, model), nta_abstractor(opts, model),
+    : options(use_logger(opts, logger)), model_manager(model), nra_abstractor(logger, opts, model), nta_abstractor(opts, model),
       normalizer(new TermNormalizer(model->term_manager()))
 {
     Configuration rules;

@@ -47,7 +47,7 @@ std::vector<const Term_ *> get_fterms(TermManager *tm, const Term_ *t, const Sym
 
 class NraAbstractor {
 public:
-    NraAbstractor(OptionsManager *opts, ModelManager *model);
+    NraAbstractor(Logger *logger, OptionsManager *opts, ModelManager *model);
     ~NraAbstractor();
     NraAbstractor(const NraAbstractor &) = delete;
     NraAbstractor &operator=(const NraAbstractor &) = delete;
@@ -63,6 +63,7 @@ public:
     class Abstractor;
     class Concretizer;
 
+    Logger *logger; // not owned; no message is written here
     OptionsManager *options;
     TermManager *manager;
     const TransitionSystem *concrete_ts = nullptr;
@@ -181,7 +182,7 @@ public:
     };
     using Point = std::pair<QNumber, QNumber>;
 
-    NraRefiner(OptionsManager *opts, LinearizationRefiner *owner);
+    NraRefiner(Logger *logger, OptionsManager *opts, LinearizationRefiner *owner);
 
     void init();
     void repopulate_fmul_terms();
@@ -204,6 +205,8 @@ public:
     std::vector<const Term_ *> state_bound_tangent_lemmas();
     Point mult_point_rat_approx(const Point &point, const QNumber &v, int n);
 
+    // Not owned; the lines go out through ic3log, which writes to it.
+    Logger *logger;
     unsigned tangent_lemmas_count = 0;
     unsigned mono_lemmas_count = 0;
 
@@ -328,6 +331,7 @@ public:
     const Term_ *lin_trans_relation() const;
     const Term_ *lin_prop() const { return prop; }
 
+    Logger *logger; // not owned; ic3log writes the refiner's lines to it
     LinearizationAbstractor *abstractor;
     ModelManager *model_manager;
     OptionsManager *options;

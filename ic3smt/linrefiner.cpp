@@ -35,8 +35,8 @@ bool term_id_lt(const Term_ *a, const Term_ *b) { return a->id < b->id; }
 
 LinearizationRefiner::LinearizationRefiner(Logger *logger, LinearizationAbstractor *abs, ModelManager *abstract_model,
                                            OptionsManager *opts)
-    : abstractor(abs), model_manager(abstract_model), options(use_logger(opts, logger)), term_manager(abstract_model->term_manager()),
-      unroller(new Unroller(abstract_model)), nra_refiner(opts, this), nta_refiner(opts, this)
+    : logger(logger), abstractor(abs), model_manager(abstract_model), options(use_logger(opts, logger)), term_manager(abstract_model->term_manager()),
+      unroller(new Unroller(abstract_model)), nra_refiner(logger, opts, this), nta_refiner(opts, this)
 {
 }
 
@@ -338,8 +338,6 @@ void LinearizationRefiner::extract_init_trans_lemmas(unsigned long k)
     }
     sortimpl::sort(init_c.data(), init_c.size(), term_id_lt);
     sortimpl::sort(trans_c.data(), trans_c.size(), term_id_lt);
-    init_c.erase(std::unique(init_c.begin(), init_c.end()), init_c.end());
-    trans_c.erase(std::unique(trans_c.begin(), trans_c.end()), trans_c.end());
     init_lemmas.clear();
     trans_lemmas.clear();
     if (o.refine_reduce_axioms && !(init_c.empty() && trans_c.empty())) {
@@ -421,7 +419,7 @@ void LinearizationRefiner::print_stats() const
     if (!active(abstractor) || options->verbosity < 4) return;
     ic3log(options, 4) << "* total_lemmas_cnt = " << asserted_lemmas.size() << endlog;
     if (nra_refiner.requires_refinement()) nra_refiner.print_stats();
-    nta_refiner.print_stats();
+    if (nta_refiner.requires_refinement()) nta_refiner.print_stats();
 }
 
 const Term_ *LinearizationRefiner::get_model_value(const Term_ *t, bool main)

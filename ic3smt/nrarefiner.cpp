@@ -49,7 +49,8 @@ const QNumber &qmin(const QNumber &a, const QNumber &b) { return b < a ? b : a; 
 const QNumber &qmax(const QNumber &a, const QNumber &b) { return a < b ? b : a; }
 } // namespace
 
-NraRefiner::NraRefiner(OptionsManager *opts, LinearizationRefiner *owner) : options(opts), refiner(owner)
+NraRefiner::NraRefiner(Logger *lg, OptionsManager *opts, LinearizationRefiner *owner)
+    : logger(lg), options(opts), refiner(owner)
 {
     axioms.reset(new MultAxioms(owner->term_manager, owner->abstractor->fmul_symbol()));
     int bits = opts->linearization.refine_add_initial_axioms;

@@ -64,8 +64,6 @@ size_t MultAxioms::add_clause(const std::vector<CLit> &lits, uint64_t &counter, 
         }
         clause.emplace_back(f, !pos);
     }
-    if (clause.empty())
-        return 0;
     ++counter;
     if (proofs)
         mkproof<P>(mgr, proofs, clause);
@@ -344,8 +342,6 @@ size_t MultAxioms::make_bound_lemma(const Term_ *m, const Term_ *a, const Term_ 
         for (const auto &l : lits)
             if (!add_unless_true(mgr, c, l.first, l.second))
                 return;
-        if (c.empty())
-            return;
         ++bound;
         if (proofs)
             mkproof<MulBoundLemma>(mgr, proofs, c);

@@ -462,7 +462,7 @@ bool NaSolverInterface::check(bool approx)
             if (config->tangent_lemmas_enabled && !lemma_proofs)
                 add_factored_tangent_lemmas();
             if (config->nta_eager)
-                nta.check(false, trail, eqs, lemmas, lemma_proofs);
+                nta.check(false, trail, lemmas, lemma_proofs);
         }
     }
     if (sat) {
@@ -475,7 +475,7 @@ bool NaSolverInterface::check(bool approx)
         // The transcendental terms decide: lemmas, a confirmed model, or,
         // when neither, unknown (a model it could not confirm is no answer:
         // taken as one, (> x 6.42) (< x 6.52) (< (sin x) 0.126) was sat).
-        if (trans && nta.check(true, trail, eqs, lemmas, lemma_proofs) == na::NtaSolver::Result::UNKNOWN)
+        if (trans && nta.check(true, trail, lemmas, lemma_proofs) == na::NtaSolver::Result::UNKNOWN)
             throw error("unknown (no new lemma discovered)");
         return true;
     }

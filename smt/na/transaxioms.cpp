@@ -176,19 +176,8 @@ size_t SinAxioms::make_initial_lemma(const Term_ *s, ClauseList &lemmas, ProofLi
     n += emit({{eq(y, z), true}, {eq(s, z), false}}, may_conflict(cmp(y, z, Op::EQ), cmp(s, z, Op::EQ)), initial,
               lemmas, proofs);
     // sin is odd.
-    bool saved = mgr->simplification_enabled;
-    mgr->simplification_enabled = false;
-    const Term_ *other;
-    try {
-        other = mgr->make_term(s->symbol, {mgr->make_times(mone, y)});
-    } catch (...) {
-        mgr->simplification_enabled = saved;
-        throw;
-    }
-    mgr->simplification_enabled = saved;
-    const Term_ *rhs = mgr->make_times(mone, other);
-    if (rhs != s)
-        n += emit({{eq(s, rhs), false}}, cmp(s, rhs, Op::EQ) == l_False, initial, lemmas, proofs);
+    const Term_ *rhs = mgr->make_times(mone, mgr->make_term(s->symbol, {mgr->make_times(mone, y)}));
+    n += emit({{eq(s, rhs), false}}, cmp(s, rhs, Op::EQ) == l_False, initial, lemmas, proofs);
     return n;
 }
 
@@ -201,7 +190,7 @@ size_t SinAxioms::make_shift_initial_lemma(const Term_ *s, ClauseList &lemmas, P
         return 0;
     const Term_ *z = num(0L);
     const Term_ *pi = mgr->make_constant(pi_symbol);
-    const Term_ *mpi = pi_times(QNumber(-1L));
+    const Term_ *mpi = mgr->make_times(num(-1L), pi);
     const Term_ *c1 = mgr->make_plus(mgr->make_times(num(-1L), y), pi);
     const Term_ *c2 = mgr->make_plus(mgr->make_times(num(-1L), y), mpi);
     auto C = [&](const Term_ *a, const Term_ *b, Op op) { return cmp(a, b, op); };
@@ -266,12 +255,14 @@ size_t SinAxioms::make_shift_invariant_lemma(const Term_ *s1, const Term_ *s2, C
     if (filter && (*filter)(s1, s2))
         return 0;
     const Term_ *x = s1->children[0], *y = s2->children[0];
-    const Term_ *pi = mgr->make_constant(pi_symbol), *mpi = pi_times(QNumber(-1L));
+    const Term_ *pi = mgr->make_constant(pi_symbol), *mpi = mgr->make_times(num(-1L), pi);
     uint64_t &k = shift_invariant;
     size_t n = emit({{leq(mpi, y), false}}, cmp(y, mpi, Op::GE) != l_True, k, lemmas, proofs);
     n += emit({{lt(y, pi), false}}, cmp(y, pi, Op::LE) != l_True, k, lemmas, proofs);
     n += emit({{eq(s1, s2), false}}, cmp(s1, s2, Op::EQ) != l_True, k, lemmas, proofs);
-    n += emit_period(x, y, mpi, pi, x, k, lemmas, proofs);
+    n += emit({{leq(mpi, x), true}, {lt(x, pi), true}, {eq(x, y), false}},
+              may_conflict(cmp(x, mpi, Op::GE), cmp(x, pi, Op::LT), cmp(x, y, Op::EQ), true, true, false), k, lemmas,
+              proofs);
     return n;
 }
 
@@ -291,8 +282,10 @@ size_t SinAxioms::make_shift_lemma(const Term_ *s1, const Term_ *s2, const QNumb
         return 0;
     const Term_ *x = s1->children[0], *y = s2->children[0];
     QNumber two(2L);
-    const Term_ *lo = pi_times(two * kp - QNumber(1L)), *hi = pi_times(two * kp + QNumber(1L));
-    const Term_ *shifted = mgr->make_plus(x, pi_times(-(two * kp)));
+    const Term_ *pi = mgr->make_constant(pi_symbol);
+    const Term_ *lo = mgr->make_times(num(two * kp - QNumber(1L)), pi);
+    const Term_ *hi = mgr->make_times(num(two * kp + QNumber(1L)), pi);
+    const Term_ *shifted = mgr->make_plus(x, mgr->make_times(num(-(two * kp)), pi));
     return emit_period(x, y, lo, hi, shifted, shift, lemmas, proofs);
 }
 

@@ -19,7 +19,6 @@ namespace na {
 
 namespace {
 bool term_less(const Term_ *a, const Term_ *b) { return a->id < b->id; }
-bool q_less(const QNumber &a, const QNumber &b) { return a < b; }
 
 // Builds f(args) with make-time simplification off, restoring the setting
 // also when building fails.
@@ -38,20 +37,6 @@ const Term_ *make_plain(TermManager *mgr, const Symbol *f, const Term_ *arg)
     return r;
 }
 
-// The rational with the smallest denominator in [l, h] (l <= h), by the
-// continued fractions of the two ends.
-QNumber simplest_between(const QNumber &l, const QNumber &h)
-{
-    if (l.sign() <= 0 && h.sign() >= 0)
-        return QNumber(0L);
-    if (h.sign() < 0)
-        return -simplest_between(-h, -l);
-    QNumber a = l.floor();
-    if (a == l || a != h.floor())
-        return l.ceil();
-    return a + QNumber(1L) / simplest_between(QNumber(1L) / (h - a), QNumber(1L) / (l - a));
-}
-
 } // namespace
 
 static const Symbol *make_shift_symbol(TermManager *m)
@@ -62,9 +47,9 @@ static const Symbol *make_shift_symbol(TermManager *m)
 NtaSolver::NtaSolver(Configuration::Theory::Na *c, TermManager *m, Logger *lg, LaSolverInterface *l,
                      ModelEvaluator *ev)
     : config(c), mgr(m), logger(lg), la(l), evaluator(ev), exp_symbol(m->exp_symbol), sin_symbol(m->sin_symbol),
-      sin_shift_symbol(make_shift_symbol(m)), pi(m->make_pi()), terms(term_less), ps_approx(rat_approx),
+      sin_shift_symbol(make_shift_symbol(m)), pi(m->make_pi()), ps_approx(rat_approx),
       exp_axioms(m, ev, &rat_approx), sin_axioms(m, ev, &rat_approx, sin_shift_symbol, pi->symbol),
-      pi_axioms(m, ev), secant_points(term_less), shift_periods(term_less), sat_bounds(term_less)
+      pi_axioms(m, ev), shift_periods(term_less)
 {
 }
 
@@ -187,6 +172,16 @@ const Term_ *NtaSolver::make_sin(const Term_ *t) { return make_plain(mgr, sin_sy
 
 // --- bounds, precision ------------------------------------------------------------
 
+// Marks pi for a precision increase; pi always has an entry while a sine
+// term is tracked, and the mark is lookup-only so that the passes over the
+// table can call it.
+void NtaSolver::mark_pi()
+{
+    auto it = terms.find(pi);
+    if (it != terms.end())
+        it->second.needs_precision = true;
+}
+
 unsigned NtaSolver::pi_precision() const
 {
     auto it = terms.find(pi);
@@ -219,92 +214,6 @@ NtaSolver::Bounds NtaSolver::get_cur_bounds(const Term_ *t, unsigned p)
         return x.sign() > 0 ? Bounds{QNumber(0L), u} : Bounds{-u, QNumber(0L)};
     }
     return {QNumber(-2L), QNumber(2L)};
-}
-
-const Term_ *NtaSolver::get_model_value(const Term_ *t)
-{
-    // The enclosures of the last successful satisfiability check: the
-    // trail holds for every value inside them, so a value strictly inside
-    // completes the linear model into a model.
-    if (sat_precision == 0)
-        throw Exception("unimplemented: model generation with transcendental functions");
-    QNumber c;
-    if (t != pi) {
-        const Term_ *a = t->children[0];
-        if (!mgr->is_number(a->symbol, &c)) {
-            const Term_ *v = la->get_model_value(a);
-            if (!v || !mgr->is_number(v->symbol, &c))
-                throw Exception("unimplemented: model generation with transcendental functions");
-        }
-    }
-    // The bounds the check used for this application, else an enclosure
-    // (the check left it free).
-    const Term_ *key = t;
-    if (t != pi)
-        key = is_sin(t) ? make_sin(mgr->make_number(c)) : make_plain(mgr, exp_symbol, mgr->make_number(c));
-    // Any value within the bounds the check asserted keeps the literals
-    // true; a closer enclosure of the true value narrows them.
-    Bounds b = sat_enclosure(t, c, sat_precision);
-    auto it = sat_bounds.find(key);
-    if (it != sat_bounds.end()) {
-        if (it->second.first == it->second.second) {
-            b = it->second;
-        } else {
-            b.first = std::max(b.first, it->second.first, QLess());
-            b.second = std::min(b.second, it->second.second, QLess());
-        }
-    }
-    if (b.first == b.second)
-        return mgr->make_number(b.first);
-    // The simplest rational of the middle half of the (open) enclosure.
-    QNumber q = (b.second - b.first) / QNumber(4L);
-    return mgr->make_number(simplest_between(b.first + q, b.second - q));
-}
-
-const Term_ *NtaSolver::get_defined_value(const Term_ *t)
-{
-    if (sat_precision == 0)
-        return nullptr;
-    const Term_ *d = nullptr;
-    for (const auto &e : sat_defs)
-        if (e.first == t)
-            d = e.second;
-    if (!d)
-        return nullptr;
-    // The leaves take their linear model values, exp, sine and pi at
-    // numerals their values from the enclosures; a nested application
-    // becomes one at a numeral once its argument is valued.
-    for (int round = 0; round < 16 && !mgr->is_number(d->symbol); ++round) {
-        TermManager::TermMap map;
-        std::vector<const Term_ *> st{d};
-        std::set<const Term_ *, bool (*)(const Term_ *, const Term_ *)> seen(term_less);
-        while (!st.empty()) {
-            const Term_ *u = st.back();
-            st.pop_back();
-            if (!seen.insert(u).second)
-                continue;
-            if (u == pi || ((is_exp(u) || is_sin(u)) && mgr->is_number(u->children[0]->symbol))) {
-                map[u] = get_model_value(u);
-                continue;
-            }
-            if (u->arity() == 0 && !mgr->is_number(u->symbol)) {
-                const Term_ *v = la->get_model_value(u);
-                if (!v || !mgr->is_number(v->symbol))
-                    throw Exception("unimplemented: model generation with transcendental functions");
-                map[u] = v;
-                continue;
-            }
-            for (uint64_t i = 0; i < u->arity(); ++i)
-                st.push_back(u->children[i]);
-        }
-        if (map.empty())
-            break;
-        std::vector<bool> marks;
-        d = mgr->substitute(d, map, marks, false);
-    }
-    if (!mgr->is_number(d->symbol))
-        throw Exception("unimplemented: model generation with transcendental functions");
-    return d;
 }
 
 NtaSolver::Bounds NtaSolver::sat_enclosure(const Term_ *t, const QNumber &c, unsigned prec)
@@ -399,7 +308,7 @@ size_t NtaSolver::get_basic_lemmas(const Term_ *t, TermInfo &info)
         size_t n = exp_axioms.make_initial_lemma(t, L, out_proofs);
         if (n > 0)
             return n;
-        for (auto it = terms.upper_bound(t); it != terms.end(); ++it)
+        for (auto it = ++terms.find(t); it != terms.end(); ++it)
             if (is_exp(it->first) && (n = exp_axioms.make_monotonicity_lemma(t, it->first, L, out_proofs)) > 0)
                 return n;
         return 0;
@@ -441,7 +350,7 @@ size_t NtaSolver::get_basic_lemmas(const Term_ *t, TermInfo &info)
             ks.insert(k);
         return r;
     }
-    for (auto it = terms.upper_bound(t); it != terms.end(); ++it)
+    for (auto it = ++terms.find(t); it != terms.end(); ++it)
         if (is_sin(it->first) && is_shift(it->first->children[0]) &&
             (n = sin_axioms.make_monotonicity_lemma(t, it->first, L, out_proofs)) > 0)
             return n;
@@ -465,7 +374,7 @@ size_t NtaSolver::get_tangent_lemmas(const Term_ *t, TermInfo &info)
             if (pi_lower() < abs(c)) {
                 if (tag != 0)
                     continue;
-                terms[pi].needs_precision = true;
+                mark_pi();
                 return 0;
             }
             n = sin_axioms.make_tangent_lemma(t, c, ps_approx.maclaurin_sin_bounds(c, info.precision),
@@ -480,10 +389,7 @@ size_t NtaSolver::get_tangent_lemmas(const Term_ *t, TermInfo &info)
 
 size_t NtaSolver::get_secant_lemmas(const Term_ *t, TermInfo &info)
 {
-    auto pit = secant_points.find(t);
-    if (pit == secant_points.end())
-        pit = secant_points.emplace(t, std::set<QNumber, bool (*)(const QNumber &, const QNumber &)>(q_less)).first;
-    auto &P = pit->second;
+    auto &P = secant_points[t];
     QNumber x;
     if (!value(t->children[0], x))
         return 0;
@@ -501,7 +407,7 @@ size_t NtaSolver::get_secant_lemmas(const Term_ *t, TermInfo &info)
             // A point between pi's two bounds lies on no known side of a
             // half period: refine pi first.
             if (pl < abs(c) && abs(c) < pb.second) {
-                terms[pi].needs_precision = true;
+                mark_pi();
                 return 0;
             }
         }
@@ -577,17 +483,13 @@ size_t NtaSolver::get_lemmas(bool basic, const Term_ *t, TermInfo &info, const B
 
 // --- the refinement loop -------------------------------------------------------------
 
-NtaSolver::Result NtaSolver::check(bool full, const std::vector<TheoryLit> &trail, const std::vector<TheoryEq *> &eqs,
-                                   ClauseList &lemmas, ProofList *proofs)
+NtaSolver::Result NtaSolver::check(bool full, const std::vector<TheoryLit> &trail, ClauseList &lemmas,
+                                   ProofList *proofs)
 {
     if (!needed())
         return Result::UNKNOWN;
     out = &lemmas;
     out_proofs = proofs;
-    // Model values come only from a satisfiability check of this check.
-    sat_precision = 0;
-    sat_defs.clear();
-    sat_bounds.clear();
     log(2) << "checking consistency of transcendental functions" << endlog;
     const size_t before = lemmas.size();
     ++axiom_check_count;
@@ -636,16 +538,8 @@ NtaSolver::Result NtaSolver::check(bool full, const std::vector<TheoryLit> &trai
                 if (verbosity() >= 4)
                     log(4) << "performing " << (basic ? "basic" : "bounds") << " refinement for " << t->to_str()
                            << endlog;
-                size_t n0 = lemmas.size();
                 size_t n = get_lemmas(basic, t, e.second, b);
                 log(4) << "  got " << n << " refinement lemmas" << endlog;
-                if (verbosity() >= 5)
-                    for (size_t i = n0; i < lemmas.size(); ++i) {
-                        Logger &lg = log(5) << "lemma:";
-                        for (const TheoryLit &l : lemmas[i])
-                            lg << " " << (l.negated() ? "(not " : "") << l.atom()->to_str() << (l.negated() ? ")" : "");
-                        lg << endlog;
-                    }
                 if (n == 0 && !basic) {
                     log(4) << "forcing a precision increase" << endlog;
                     e.second.needs_precision = true;
@@ -655,7 +549,7 @@ NtaSolver::Result NtaSolver::check(bool full, const std::vector<TheoryLit> &trai
         }
         if (lemmas.size() > before)
             break;
-        if (full && check_sat(trail, eqs)) {
+        if (full && check_sat(trail)) {
             out = nullptr;
             out_proofs = nullptr;
             return Result::CONFIRMED;
@@ -706,7 +600,7 @@ struct ModelVarVisitor {
 // model values of their arguments), pi and the integer terms range freely
 // within the current bounds: the inner solver refutes F and not G, F the
 // bounds (which hold for the true values) and G the substituted literals.
-bool NtaSolver::check_sat(const std::vector<TheoryLit> &trail, const std::vector<TheoryEq *> &eqs)
+bool NtaSolver::check_sat(const std::vector<TheoryLit> &trail)
 {
     if (config->nta_sat_mode == 0)
         return false;
@@ -733,17 +627,8 @@ bool NtaSolver::check_sat(const std::vector<TheoryLit> &trail, const std::vector
             print(log(4) << "Ignoring irrelevant constraint: ", l) << endlog;
         }
     }
-    // The interface equalities the arithmetic solver was told hold in its
-    // model as well.
-    for (TheoryEq *e : eqs) {
-        const Term_ *a = m->make_equal(e->lhs, e->rhs);
-        if (m->is_subtype(m->real_type, e->lhs->symbol->get_output_type()) && !has_shift_vars(a))
-            phi = m->make_and(phi, a);
-    }
     ToplevelPropagator tlp(m, nullptr, false, true, true);
     const Term_ *f0 = tlp(phi, -1);
-    if (verbosity() >= 5)
-        log(5) << "propagated: " << f0->to_str() << endlog;
     ModelVarVisitor mv(this);
     {
         std::vector<bool> marks;
@@ -754,14 +639,11 @@ bool NtaSolver::check_sat(const std::vector<TheoryLit> &trail, const std::vector
         return false;
     // The bounds of the tracked terms at their own precisions, each term
     // taken at the model value of its argument.
-    std::map<const Term_ *, Bounds, bool (*)(const Term_ *, const Term_ *)> bounds(term_less);
     const Term_ *B = m->true_term;
-    unsigned prec = 1;
     for (const auto &e : terms) {
         const Term_ *t = e.first;
         if (has_shift_vars(t))
             continue;
-        prec = std::max(prec, e.second.precision);
         const Term_ *u = t;
         Bounds b;
         if (t == pi) {
@@ -789,7 +671,6 @@ bool NtaSolver::check_sat(const std::vector<TheoryLit> &trail, const std::vector
                 b = get_cur_bounds(t, e.second.precision);
             }
         }
-        bounds[u] = b;
         const Term_ *lo = m->make_number(b.first), *hi = m->make_number(b.second);
         const bool strict = b.first < b.second;
         const Term_ *bound = strict ? m->make_and(m->make_not(m->make_leq(u, lo)), m->make_not(m->make_leq(hi, u)))
@@ -812,31 +693,6 @@ bool NtaSolver::check_sat(const std::vector<TheoryLit> &trail, const std::vector
     env.assert_formula(F);
     env.assert_formula(m->make_not(G));
     int r = env.check();
-    if (verbosity() >= 5)
-        log(5) << "inner check " << r << " of: " << G->to_str() << endlog;
-    if (r == 0) {
-        ++sat_check_success;
-        // Model values are read from enclosures three digits finer.
-        sat_precision = prec + 3;
-        sat_bounds = std::move(bounds);
-        // The variables the propagation replaced by their definitions get
-        // their model values from them.
-        sat_defs.clear();
-        std::vector<const Term_ *> st{phi};
-        std::set<const Term_ *, bool (*)(const Term_ *, const Term_ *)> seen(term_less);
-        while (!st.empty()) {
-            const Term_ *u = st.back();
-            st.pop_back();
-            if (!seen.insert(u).second)
-                continue;
-            if (u->arity() == 0) {
-                if (const Term_ *d = tlp.get_substitution(u))
-                    sat_defs.emplace_back(u, d);
-            }
-            for (uint64_t i = 0; i < u->arity(); ++i)
-                st.push_back(u->children[i]);
-        }
-    }
     return r == 0;
 }
 

@@ -23,6 +23,7 @@
 #include "smt/na/powerseries.h"
 #include "smt/na/transaxioms.h"
 #include "smt/na/rationalapproximator.h"
+#include "smt/utils/hashtable.h"
 #include "smt/utils/qnumber.h"
 #include "smt/terms/term.h"
 #include "smt/theory/theorysolver.h"
@@ -38,7 +39,6 @@ namespace trux {
 
 class NaSolverInterface;
 class LaSolverInterface;
-class TheoryEq;
 
 namespace na {
 
@@ -66,19 +66,9 @@ public:
     // The refinement loop: appends lemmas (and their proofs when `proofs`
     // is given), or proves the trail satisfiable (full checks only), or
     // gives up.
-    Result check(bool full, const std::vector<TheoryLit> &trail, const std::vector<TheoryEq *> &eqs,
-                 ClauseList &lemmas, ProofList *proofs);
-    bool check_sat(const std::vector<TheoryLit> &trail, const std::vector<TheoryEq *> &eqs);
+    Result check(bool full, const std::vector<TheoryLit> &trail, ClauseList &lemmas, ProofList *proofs);
+    bool check_sat(const std::vector<TheoryLit> &trail);
     Bounds get_cur_bounds(const Term_ *t, unsigned precision);
-    // A value of an exp or sine application (at a numeral, or at the
-    // model value of its argument) or of pi: a short rational strictly
-    // inside its enclosure in the last successful satisfiability check.
-    // Throws when no check has succeeded.
-    const Term_ *get_model_value(const Term_ *t);
-    // The value of a variable that the last successful satisfiability
-    // check replaced by its definition, evaluated over the model; null for
-    // any other term.
-    const Term_ *get_defined_value(const Term_ *t);
     void increase_precision(bool all);
     void reset_precision();
     bool has_shift_vars(const Term_ *t) const;
@@ -88,10 +78,7 @@ public:
     bool is_exp(const Term_ *t) const { return t->symbol == exp_symbol; }
     bool is_sin(const Term_ *t) const { return t->symbol == sin_symbol; }
     bool is_shift(const Term_ *t) const { return t->symbol == sin_shift_symbol; }
-    const std::map<const Term_ *, TermInfo, bool (*)(const Term_ *, const Term_ *)> &get_terms() const
-    {
-        return terms;
-    }
+    const hsh::HashMap<const Term_ *, TermInfo> &get_terms() const { return terms; }
     const Symbol *get_sin_shift_symbol() const { return sin_shift_symbol; }
     ExpAxioms &get_exp_axioms() { return exp_axioms; }
     SinAxioms &get_sin_axioms() { return sin_axioms; }
@@ -101,6 +88,7 @@ private:
     bool value(const Term_ *t, QNumber &out) { return evaluator->get_model(t, out); }
     QNumber pi_lower();
     unsigned pi_precision() const;
+    void mark_pi();
     size_t get_lemmas(bool basic, const Term_ *t, TermInfo &info, const Bounds &b);
     size_t get_basic_lemmas(const Term_ *t, TermInfo &info);
     size_t get_tangent_lemmas(const Term_ *t, TermInfo &info);
@@ -124,34 +112,23 @@ private:
     const Symbol *sin_symbol;
     const Symbol *sin_shift_symbol;
     const Term_ *pi;
-    std::map<const Term_ *, TermInfo, bool (*)(const Term_ *, const Term_ *)> terms;
+    hsh::HashMap<const Term_ *, TermInfo> terms;
     RationalApproximator rat_approx;
     PowerSeriesApproximator ps_approx;
     ExpAxioms exp_axioms;
     SinAxioms sin_axioms;
     PiAxioms pi_axioms;
-    std::map<const Term_ *, std::set<QNumber, bool (*)(const QNumber &, const QNumber &)>,
-             bool (*)(const Term_ *, const Term_ *)>
-        secant_points;
     struct QLess {
         bool operator()(const QNumber &a, const QNumber &b) const { return a < b; }
     };
+    hsh::HashMap<const Term_ *, std::set<QNumber, QLess>> secant_points;
     std::map<const Term_ *, std::set<QNumber, QLess>, bool (*)(const Term_ *, const Term_ *)> shift_periods;
     static constexpr size_t max_shift_periods = 12;
     ClauseList *out = nullptr;
     ProofList *out_proofs = nullptr;
 
 public:
-    uint64_t axiom_check_count = 0, sat_check_count = 0, sat_check_success = 0;
-    // The precision of the enclosures of the last successful check_sat (0:
-    // none yet).
-    unsigned sat_precision = 0;
-    // The variables defined by the literals in that check, with their
-    // definitions.
-    std::vector<std::pair<const Term_ *, const Term_ *>> sat_defs;
-    // The bounds that check asserted, by the application at a numeral (or
-    // pi) that it bounded.
-    std::map<const Term_ *, Bounds, bool (*)(const Term_ *, const Term_ *)> sat_bounds;
+    uint64_t axiom_check_count = 0, sat_check_count = 0;
     double axiom_check_time = 0, sat_check_time = 0;
 };
 

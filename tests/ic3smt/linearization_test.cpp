@@ -19,7 +19,7 @@ namespace {
 
 class LinearizationTest : public Ic3Fixture {
 protected:
-    LinearizationTest() : mm(tm), nra(&opts, &mm) {}
+    LinearizationTest() : mm(tm), nra(nullptr, &opts, &mm) {}
 
     // Exact value of an arithmetic term (num) or a formula (truth), the
     // variables read from env and the abstract products as real products.
@@ -270,7 +270,7 @@ TEST_F(LinearizationTest, TangentPointApproximationOrders)
     ModelManager am(tm);
     am.init(*abs.abstract_system());
     LinearizationRefiner ref(nullptr, &abs, &am, &opts);
-    NraRefiner nr(&opts, &ref);
+    NraRefiner nr(nullptr, &opts, &ref);
     const QNumber half(QNumber(7L) / QNumber(2L));
     struct Row {
         long v;
@@ -285,6 +285,54 @@ TEST_F(LinearizationTest, TangentPointApproximationOrders)
         NraRefiner::Point p = nr.mult_point_rat_approx({half, half}, QNumber(r.v), r.n);
         EXPECT_EQ(p.first, r.a) << r.v << " " << r.n;
         EXPECT_EQ(p.second, r.b) << r.v << " " << r.n;
+    }
+}
+
+// The monotonicity test reads absolute values and is directional: the first
+// record's product must be the larger while its factors are not.
+TEST_F(LinearizationTest, MonotoneConflictIsDirectional)
+{
+    std::string vmt = "(declare-fun ra () Real)\n(declare-fun ra.n () Real)\n";
+    vmt += "(define-fun .x () Real (! ra :next ra.n))\n";
+    vmt += "(define-fun .i () Bool (! (= ra 0.0) :init true))\n";
+    vmt += "(define-fun .t () Bool (! (= ra.n (* ra ra)) :trans true))\n";
+    vmt += "(define-fun .p () Bool (! (<= ra 10.0) :invar-property 0))\n";
+    load(vmt);
+    ModelManager m(tm);
+    m.init(env->transition_system());
+    LinearizationAbstractor abs(nullptr, &m, &opts);
+    abs.init(m.properties()[0].formula);
+    ModelManager am(tm);
+    am.init(*abs.abstract_system());
+    LinearizationRefiner ref(nullptr, &abs, &am, &opts);
+    NraRefiner nr(nullptr, &opts, &ref);
+    auto rec = [](long x, long y, long f) {
+        NraRefiner::FmulData d;
+        d.term = nullptr;
+        d.x_val = QNumber(x);
+        d.y_val = QNumber(y);
+        d.fmul_val = QNumber(f);
+        d.gap = d.fmul_val - d.x_val * d.y_val;
+        d.step = 0;
+        return d;
+    };
+    struct Row {
+        long d1[3], d2[3];
+        bool conflict;
+    } rows[] = {
+        {{2, 3, 6}, {2, 3, 5}, true},   // equal factors, larger product first
+        {{2, 3, 5}, {2, 3, 6}, false},  // the other order
+        {{1, 1, 5}, {2, 3, 4}, true},   // smaller factors, larger product
+        {{-2, 3, -6}, {2, -3, 5}, true}, // by absolute values
+        {{3, 1, 3}, {1, 3, 2}, true},   // crossed factors
+        {{1, 2, 2}, {2, 2, 2}, true},   // strictly smaller first factor, product not below
+        {{2, 1, 2}, {2, 2, 2}, true},   // strictly smaller second factor
+        {{0, 2, 0}, {0, 3, 0}, false},  // zero first factors: no strict order of the products
+        {{2, 2, 3}, {3, 3, 9}, false},  // consistent
+    };
+    for (const Row &r : rows) {
+        EXPECT_EQ(nr.is_monotone_conflict(rec(r.d1[0], r.d1[1], r.d1[2]), rec(r.d2[0], r.d2[1], r.d2[2])), r.conflict)
+            << r.d1[0] << " " << r.d1[1] << " " << r.d1[2] << " / " << r.d2[0] << " " << r.d2[1] << " " << r.d2[2];
     }
 }
 

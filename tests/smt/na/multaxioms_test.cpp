@@ -357,5 +357,43 @@ TEST(MultAxioms, BoundLemmaBothDirections)
     EXPECT_EQ(f.ax.bound, 1u);
 }
 
+// No bound lemma multiplies by a numeral, by a multiplier the model puts at
+// 0 (or leaves without value), or for a disequality; a fresh object reports
+// the seven families at 0.
+TEST(MultAxioms, BoundLemmaRefusals)
+{
+    Fixture f;
+    EXPECT_EQ(f.ax.get_stats(), (na::Stats{{"num_zero_lemmas", "0"},
+                                          {"num_sign_lemmas", "0"},
+                                          {"num_neutral_lemmas", "0"},
+                                          {"num_proportionality_lemmas", "0"},
+                                          {"num_bound_lemmas", "0"},
+                                          {"num_tangent_lemmas", "0"},
+                                          {"num_monotonicity_lemmas", "0"}}));
+    const Term_ *m = f.var("m"), *a = f.var("a"), *b = f.var("b");
+    const Term_ *p = f.m.make_constant(f.m.make_symbol("p", f.m.bool_type));
+    const Term_ *ma = f.m.make_times(m, a), *mb = f.m.make_times(m, b);
+    const Term_ *two = f.m.make_number(2);
+    f.model.values = {{a, QNumber(3L)}, {b, QNumber(1L)}, {ma, QNumber(1L)}, {mb, QNumber(4L)}};
+    struct Row {
+        const Term_ *mult;
+        long value; // -1: no value
+        na::Op op;
+    } rows[] = {{two, 2, na::Op::LT}, {m, 0, na::Op::LT}, {m, -1, na::Op::LT}, {m, 2, na::Op::NE}};
+    for (const Row &r : rows) {
+        f.model.values.erase(m);
+        if (r.value >= 0)
+            f.model.values[m] = QNumber(r.value);
+        na::ClauseList out;
+        EXPECT_EQ(f.ax.make_bound_lemma(r.mult, a, b, TheoryLit(p, false), r.op, ma, mb, out, nullptr), 0u);
+        EXPECT_TRUE(out.empty());
+    }
+    // The same call with m = 2 and LT does emit (the rows above fail only on
+    // their one difference).
+    f.model.values[m] = QNumber(2L);
+    na::ClauseList out;
+    EXPECT_EQ(f.ax.make_bound_lemma(m, a, b, TheoryLit(p, false), na::Op::LT, ma, mb, out, nullptr), 1u);
+}
+
 } // namespace
 } // namespace trux

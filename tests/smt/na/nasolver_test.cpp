@@ -761,9 +761,10 @@ TEST_F(NaRegistration, TranscendentalTrackingMarksTopLevelTerms)
     na.tell_atom(a);
     const auto &terms = na.get_nta().get_terms();
     ASSERT_EQ(terms.size(), 2u);
-    EXPECT_TRUE(terms.at(eex).top_level);
-    EXPECT_FALSE(terms.at(ex).top_level);
-    EXPECT_EQ(terms.at(ex).count, 1);
+    ASSERT_TRUE(terms.count(eex) && terms.count(ex));
+    EXPECT_TRUE(terms.find(eex)->second.top_level);
+    EXPECT_FALSE(terms.find(ex)->second.top_level);
+    EXPECT_EQ(terms.find(ex)->second.count, 1);
     na.retract_atom(a);
     EXPECT_TRUE(terms.empty());
 }

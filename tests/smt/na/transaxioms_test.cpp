@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <string>
 
 namespace trux {
 namespace {
@@ -108,6 +109,105 @@ TEST(TransAxioms, PeriodClause)
     f.model.values[y] = q(-3); // y = x - 2pi
     out.clear();
     EXPECT_EQ(f.sin.make_shift_lemma(s1, s2, q(1), out, nullptr), 0u);
+}
+
+// The printed clause: its literals, negated ones as (not ...).
+std::string clause_str(const na::Clause &c)
+{
+    std::string s;
+    for (const TheoryLit &l : c)
+        s += (s.empty() ? "" : " ") + std::string(l.negated() ? "(not " : "") + l.atom()->to_str() +
+             (l.negated() ? ")" : "");
+    return s;
+}
+
+// Secant premises are strict exactly at an end 0; a sine secant crossing 0
+// says nothing; the tangent of exp at 0 with exact bounds is the
+// non-strict e >= x + 1.
+TEST(TransAxioms, SecantPremisesAndTheTangentAtZero)
+{
+    Fixture f;
+    const Term_ *x = f.var("x");
+    const Term_ *e = f.m.make_exp(x), *s = f.m.make_sin(x);
+    const Term_ *zero = f.m.make_number(0);
+    struct Row {
+        bool sine;
+        long a, b;
+        size_t clauses;
+        int strict_premises; // premises of the form not (x <= 0) / not (0 <= x)
+    } rows[] = {{false, -1, 0, 1, 1}, {false, 0, 2, 1, 1}, {false, 1, 2, 1, 0},
+                {true, -1, 1, 0, 0},  {true, 0, 1, 1, 1},  {true, -1, 0, 1, 1}};
+    for (const Row &r : rows) {
+        SCOPED_TRACE(std::to_string(r.a) + " " + std::to_string(r.b) + (r.sine ? " sin" : " exp"));
+        na::ClauseList out;
+        // No model values: premises and conclusion undefined, so the
+        // emission rule lets nothing through; emit by placing x inside and
+        // the function value far off.
+        f.model.values = {{x, QNumber(r.a + r.b, 2L)}, {e, q(100)}, {s, r.a < 0 ? q(5) : q(-5)}};
+        const na::Bounds fa{q(r.a), q(r.a)}, fb{q(r.b), q(r.b)};
+        size_t n = r.sine ? f.sin.make_secant_lemma(s, q(r.a), fa, q(r.b), fb, 0, out, nullptr)
+                          : f.exp.make_secant_lemma(e, q(r.a), fa, q(r.b), fb, 0, out, nullptr);
+        ASSERT_EQ(n, r.clauses);
+        if (n == 0)
+            continue;
+        int strict = 0;
+        for (const TheoryLit &l : out[0])
+            if (!l.negated() && l.atom()->children[0] != l.atom()->children[1] &&
+                (l.atom()->children[0] == zero || l.atom()->children[1] == zero))
+                ++strict;
+        EXPECT_EQ(strict, r.strict_premises) << clause_str(out[0]);
+        // The secant conclusion bounds the function from the side the
+        // curvature gives: below exp's chord, above sine's on [0, 1].
+        const TheoryLit concl = out[0].back();
+        EXPECT_TRUE(concl.negated()) << clause_str(out[0]);
+    }
+    // exp at 0 with exact enclosures: slope 1, intercept 1, non-strict.
+    f.model.values = {{x, q(0)}, {e, q(1, 2)}};
+    na::ClauseList out;
+    EXPECT_EQ(f.exp.make_tangent_lemma(e, q(0), {q(1), q(1)}, {q(1), q(1)}, 0, out, nullptr), 1u);
+    ASSERT_EQ(out.size(), 1u);
+    ASSERT_EQ(out[0].size(), 1u);
+    EXPECT_FALSE(out[0][0].negated()) << clause_str(out[0]);
+    // Any other intercept gives the strict unit.
+    out.clear();
+    EXPECT_EQ(f.exp.make_tangent_lemma(e, q(0), {q(9, 10), q(1)}, {q(1), q(1)}, 0, out, nullptr), 1u);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_TRUE(out[0][0].negated()) << clause_str(out[0]);
+}
+
+// Shift-initial lemmas need a shift application; pi's bounds are refined
+// only when the model puts pi on or outside them; the shift-invariant
+// upper bound is checked as y <= pi.
+TEST(TransAxioms, ShiftAndPiRefusals)
+{
+    TermManager m;
+    AbstractModel model{m};
+    na::RationalApproximator ra;
+    const Symbol *shift = m.make_symbol(".{sin.shift}", m.get_function_type({m.real_type}, m.real_type));
+    const Term_ *pi = m.make_pi();
+    na::SinAxioms sin{&m, &model, &ra, shift, pi->symbol};
+    na::PiAxioms pia{&m, &model};
+    const Term_ *z = m.make_constant(m.make_symbol("z", m.real_type));
+    const Term_ *sz = m.make_sin(z), *y = m.make_term(shift, {z}), *sy = m.make_sin(y);
+    model.values = {{z, q(1)}, {sz, q(-1)}, {y, q(1)}, {sy, q(-1)}, {pi, q(3)}};
+    na::ClauseList out;
+    EXPECT_EQ(sin.make_shift_initial_lemma(sz, out, nullptr), 0u);
+    EXPECT_GT(sin.make_shift_initial_lemma(sy, out, nullptr), 0u);
+    // y exactly at pi: the clause y < pi is not emitted, -pi <= y neither.
+    model.values = {{z, q(3)}, {y, q(3)}, {sz, q(0)}, {sy, q(0)}, {pi, q(3)}};
+    out.clear();
+    sin.make_shift_invariant_lemma(sz, sy, out, nullptr);
+    EXPECT_EQ(sin.shift_invariant, 0u);
+    // Pi strictly inside its bounds, and pi without a value: no bound.
+    for (bool valued : {true, false}) {
+        model.values.clear();
+        if (valued)
+            model.values[pi] = q(314, 100);
+        out.clear();
+        EXPECT_EQ(pia.make_bounds(pi, {q(3), q(4)}, out, nullptr), 0u);
+    }
+    model.values[pi] = q(3);
+    EXPECT_EQ(pia.make_bounds(pi, {q(3), q(4)}, out, nullptr), 1u);
 }
 
 } // namespace
