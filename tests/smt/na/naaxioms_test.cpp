@@ -241,49 +241,53 @@ TEST(NaAxioms, InterpolantsAndProofs)
 // sine of the shared argument shifted by the periods (before, the
 // lemmas over both arguments were refused: "can't build ie-local
 // interpolant").
+// One split per test: each check of the two takes long enough alone.
+void check_sines_periods_apart(const char *ta, const char *tb)
+{
+    SCOPED_TRACE(std::string(ta) + " | " + tb);
+    Configuration c;
+    c.interpolation = true;
+    c.preprocessor.toplevel_propagation = false;
+    Environment env(&c, false);
+    std::istringstream in("(declare-fun s () Real)(declare-fun a () Real)(declare-fun b () Real)");
+    env.from_smt2_script(in);
+    const Term_ *A = env.from_smt2(ta), *B = env.from_smt2(tb);
+    int ga = env.new_interpolation_group(), gb = env.new_interpolation_group();
+    env.set_interpolation_group(ga);
+    env.assert_formula(A);
+    env.set_interpolation_group(gb);
+    env.assert_formula(B);
+    ASSERT_EQ(env.check(), 0);
+    const Term_ *I = env.get_interpolant({ga});
+    ASSERT_TRUE(I);
+    TermManager &m = *env.get_term_manager();
+    std::vector<const Term_ *> stack{I};
+    while (!stack.empty()) {
+        const Term_ *t = stack.back();
+        stack.pop_back();
+        std::string name = t->arity() == 0 ? t->to_str() : "";
+        EXPECT_TRUE(name != "a" && name != "b") << I->to_str();
+        for (uint64_t i = 0; i < t->arity(); ++i)
+            stack.push_back(t->children[i]);
+    }
+    for (const Term_ *f : {m.make_and(A, m.make_not(I)), m.make_and(I, B)}) {
+        Configuration c2;
+        Environment chk(&c2, &m, false);
+        chk.assert_formula(f);
+        EXPECT_NE(chk.check(), 1) << I->to_str();
+    }
+}
+
 TEST(NaAxioms, SinesWholePeriodsApartAreInterpolated)
 {
-    struct Split {
-        const char *a, *b;
-    };
-    const Split cases[] = {
-        {"(and (= a (+ s (* 2.0 pi))) (> (sin a) 0.5) (<= 0.0 s))", "(and (= b (+ s (* (- 2.0) pi))) (< (sin b) 0.25) (<= s 1.0))"},
-        {"(and (= a (+ s (* (- 2.0) pi))) (> (sin a) 0.5) (<= 0.0 s))", "(and (= b s) (< (sin b) 0.25) (<= s 1.0))"},
-    };
-    for (const Split &k : cases) {
-        SCOPED_TRACE(std::string(k.a) + " | " + k.b);
-        Configuration c;
-        c.interpolation = true;
-        c.preprocessor.toplevel_propagation = false;
-        Environment env(&c, false);
-        std::istringstream in("(declare-fun s () Real)(declare-fun a () Real)(declare-fun b () Real)");
-        env.from_smt2_script(in);
-        const Term_ *A = env.from_smt2(k.a), *B = env.from_smt2(k.b);
-        int ga = env.new_interpolation_group(), gb = env.new_interpolation_group();
-        env.set_interpolation_group(ga);
-        env.assert_formula(A);
-        env.set_interpolation_group(gb);
-        env.assert_formula(B);
-        ASSERT_EQ(env.check(), 0);
-        const Term_ *I = env.get_interpolant({ga});
-        ASSERT_TRUE(I);
-        TermManager &m = *env.get_term_manager();
-        std::vector<const Term_ *> stack{I};
-        while (!stack.empty()) {
-            const Term_ *t = stack.back();
-            stack.pop_back();
-            std::string name = t->arity() == 0 ? t->to_str() : "";
-            EXPECT_TRUE(name != "a" && name != "b") << I->to_str();
-            for (uint64_t i = 0; i < t->arity(); ++i)
-                stack.push_back(t->children[i]);
-        }
-        for (const Term_ *f : {m.make_and(A, m.make_not(I)), m.make_and(I, B)}) {
-            Configuration c2;
-            Environment chk(&c2, &m, false);
-            chk.assert_formula(f);
-            EXPECT_NE(chk.check(), 1) << I->to_str();
-        }
-    }
+    check_sines_periods_apart("(and (= a (+ s (* 2.0 pi))) (> (sin a) 0.5) (<= 0.0 s))",
+                              "(and (= b (+ s (* (- 2.0) pi))) (< (sin b) 0.25) (<= s 1.0))");
+}
+
+TEST(NaAxioms, SinesWholePeriodsApartAreInterpolatedAgainstTheArgumentItself)
+{
+    check_sines_periods_apart("(and (= a (+ s (* (- 2.0) pi))) (> (sin a) 0.5) (<= 0.0 s))",
+                              "(and (= b s) (< (sin b) 0.25) (<= s 1.0))");
 }
 
 } // namespace
