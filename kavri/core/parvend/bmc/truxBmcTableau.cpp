@@ -417,6 +417,27 @@ node_ptr TruxBmc_Tableau_GetAllLoopsDepth1(TruxEnc_ptr enc, SexpFsm_ptr fsm, nod
   }
 }
 
+// Whether the temporal depth of f can be computed: every node is one the
+// depth walk accepts. The SMT tableau also reads next() of inputs and
+// function applications as atoms, which the walk refuses as an internal
+// error; such a formula takes the general tableau.
+static bool depth_is_defined(node_ptr f)
+{
+  if (f == nullptr) return true;
+  switch (node_get_type(f)) {
+    case ARRAY: case FALSEEXP: case TRUEEXP: case EQUAL: case NOTEQUAL: case LT: case GT: case LE: case GE:
+    case SETIN: case DOT: case BIT: case CAST_BOOL:
+      return true;
+    case NOT: case OP_NEXT: case OP_GLOBAL: case OP_FUTURE: case OP_PREC: case OP_NOTPRECNOT: case OP_HISTORICAL:
+    case OP_ONCE:
+      return depth_is_defined(car(f));
+    case IFF: case OR: case AND: case SINCE: case UNTIL: case TRIGGERED: case RELEASES:
+      return depth_is_defined(car(f)) && depth_is_defined(cdr(f));
+    default:
+      return false;
+  }
+}
+
 node_ptr TruxBmc_Tableau_GetLtlTableau(SexpFsm_ptr fsm, TruxEnc_ptr enc, node_ptr formula, int k, int l)
 {
   TarvoEnv_ptr env = env_of(enc);
@@ -428,7 +449,7 @@ node_ptr TruxBmc_Tableau_GetLtlTableau(SexpFsm_ptr fsm, TruxEnc_ptr enc, node_pt
     node_ptr loops;
     const bool optimized = OptsHandler_is_option_registered(opts, "bmc_optimized_tableau") && opt_bmc_optimized_tableau(opts);
     const bool no_justice = Bmc_CheckFairnessListForPropositionalFormulae(env, SexpFsm_get_justice(fsm)) == nullptr;
-    const int depth = optimized && no_justice ? Wff_get_depth(env, formula) : -1;
+    const int depth = optimized && no_justice && depth_is_defined(formula) ? Wff_get_depth(env, formula) : -1;
     if (depth == 0) {
       // A propositional formula is decided on the loop-free path: no loop
       // is ever needed.

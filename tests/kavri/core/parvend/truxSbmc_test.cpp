@@ -527,11 +527,12 @@ TEST(TruxSbmcRun, OptimisedTableauKeepsTheShortestCounterexample)
     const char* prop;
     int length;
     bool loop;
-    bool optimised_too;  // the temporal depth of a next() is not defined
   } cases[] = {
-      {"MODULE main\nIVAR i : boolean;\nVAR x : boolean;\nASSIGN init(x) := FALSE; next(x) := x;\n", "X !i", 1, true, true},
+      {"MODULE main\nIVAR i : boolean;\nVAR x : boolean;\nASSIGN init(x) := FALSE; next(x) := x;\n", "X !i", 1, true},
+      // The temporal depth of a next() is not defined: the optimised
+      // tableau takes the general form (it stopped on an internal error).
       {"MODULE main\nIVAR i : boolean;\nVAR x : boolean;\nASSIGN init(x) := FALSE; next(x) := i;\n",
-       "G (next(i) -> X x)", 1, true, false},
+       "G (next(i) -> X x)", 1, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.prop);
@@ -539,7 +540,6 @@ TEST(TruxSbmcRun, OptimisedTableauKeepsTheShortestCounterexample)
     ASSERT_TRUE(m.ok) << m.take_err();
     OptsHandler_ptr opts = OptsHandler_of(m.env);
     for (const bool optimized : {true, false}) {
-      if (optimized && !c.optimised_too) continue;
       if (optimized) set_bmc_optimized_tableau(opts);
       else unset_bmc_optimized_tableau(opts);
       Trace_ptr t = nullptr;
