@@ -221,7 +221,8 @@ TheoryLit EagerBVSolverInterface::get_next_implied()
                 conflict_eq = e->new_copy();
             }
         } else {
-            e->explain(ex, nullptr);
+            if (!e->explain(ex, nullptr))
+                throw TheorySolver::error("an interface equality in a conflict cannot be explained");
             result = r;
         }
         pending_eqs.erase(r);
@@ -261,7 +262,8 @@ bool EagerBVSolverInterface::check(bool)
 void EagerBVSolverInterface::get_conflict(std::vector<TheoryLit> &out)
 {
     if (!conflict_eq) return;
-    conflict_eq->explain(out, nullptr);
+    if (!conflict_eq->explain(out, nullptr))
+        throw TheorySolver::error("an interface equality in a conflict cannot be explained");
     if (conflict_lit != tlit_Undef) out.push_back(negate(conflict_lit));
     drop_conflict();
 }

@@ -69,7 +69,8 @@ bool EufEq::explain(std::vector<TheoryLit> &reasons, dpll::proof::TheoryProof **
     for (const Term_ *t : atoms) {
         if (TheoryEq *teq = owner->get_teq(TheoryLit(t, false))) {
             tmp.clear();
-            teq->explain(tmp, proof);
+            if (!teq->explain(tmp, proof))
+                throw TheorySolver::error("an interface equality in a conflict cannot be explained");
             reasons.insert(reasons.end(), tmp.begin(), tmp.end());
         } else {
             reasons.push_back(TheoryLit(t, false));
@@ -313,7 +314,8 @@ void EufSolverInterface::convert_reasons(bool first_negated, std::vector<TheoryL
         auto it = interface_eqs.find(TheoryLit(t, false));
         if (it != interface_eqs.end()) {
             tmp.clear();
-            it->second->explain(tmp, nullptr);
+            if (!it->second->explain(tmp, nullptr))
+                throw TheorySolver::error("an interface equality in a conflict cannot be explained");
             out.insert(out.end(), tmp.begin(), tmp.end());
         } else {
             out.push_back(TheoryLit(t, false));

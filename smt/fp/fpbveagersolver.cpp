@@ -287,7 +287,8 @@ bool FpBvEagerSolver::check(bool)
 void FpBvEagerSolver::get_conflict(std::vector<TheoryLit> &out)
 {
     if (!conflict_eq) return;
-    conflict_eq->explain(out, nullptr);
+    if (!conflict_eq->explain(out, nullptr))
+        throw TheorySolver::error("an interface equality in a conflict cannot be explained");
     if (conflict_lit != tlit_Undef) out.push_back(bv::negate(conflict_lit));
     drop_conflict();
 }
@@ -311,7 +312,8 @@ TheoryLit FpBvEagerSolver::get_next_implied()
                 conflict_eq = q->new_copy();
             }
         } else {
-            q->explain(ex, nullptr);
+            if (!q->explain(ex, nullptr))
+                throw TheorySolver::error("an interface equality in a conflict cannot be explained");
             result = l;
         }
         implied_eqs.erase(l.atom());
