@@ -49,7 +49,9 @@ const Symbol *TermManager::make_array_symbol(const char *prefix, SymbolTag::tag 
         break;
     }
     const Type *ft = universe->make_type(scratch_types);
-    std::string name = prefix + type_suffix(index) + "_" + type_suffix(element);
+    name_stream.str(std::string());
+    name_stream << prefix << type_suffix(index) << '_' << type_suffix(element);
+    std::string name = name_stream.str();
     const Symbol *s = add_interpreted_symbol(name.c_str(), ft, tag);
     cache[key] = s;
     return s;

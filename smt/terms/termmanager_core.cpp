@@ -75,7 +75,9 @@ const Symbol *TermManager::make_cached_symbol(const char *prefix, const Type *t,
     if (it != by_type.end()) {
         return it->second;
     }
-    std::string name = prefix + type_suffix(t);
+    name_stream.str(std::string());
+    name_stream << prefix << type_suffix(t);
+    std::string name = name_stream.str();
     scratch_types.assign(1, universe->get_application_type());
     scratch_types.insert(scratch_types.end(), args.begin(), args.end());
     scratch_types.push_back(result);
@@ -96,6 +98,7 @@ const Symbol *TermManager::make_equality_symbol(const Type *t)
 
 const Term_ *TermManager::make_equal(const Term_ *a, const Term_ *b)
 {
+    scratch_args.assign({a, b});
     const Type *ta = a->symbol->get_output_type();
     const Type *tb = b->symbol->get_output_type();
     const Symbol *s;
@@ -104,7 +107,8 @@ const Term_ *TermManager::make_equal(const Term_ *a, const Term_ *b)
     } else {
         s = make_equality_symbol(ta);
     }
-    return make_app(s, "make_equal", {a, b});
+    op_name = "make_equal";
+    return make_term(s, scratch_args);
 }
 
 const Symbol *TermManager::make_term_ite_symbol(const Type *t)
@@ -117,6 +121,7 @@ const Symbol *TermManager::make_term_ite_symbol(const Type *t)
 
 const Term_ *TermManager::make_term_ite(const Term_ *c, const Term_ *a, const Term_ *b)
 {
+    scratch_args.assign({c, a, b});
     const Type *ta = a->symbol->get_output_type();
     const Type *tb = b->symbol->get_output_type();
     const Type *t = ta;
@@ -124,7 +129,8 @@ const Term_ *TermManager::make_term_ite(const Term_ *c, const Term_ *a, const Te
         t = (ta == int_type && tb == int_type) ? int_type : real_type;
     }
     const Symbol *s = make_term_ite_symbol(t);
-    return make_app(s, "make_term_ite", {c, a, b});
+    op_name = "make_term_ite";
+    return make_term(s, scratch_args);
 }
 
 const Symbol *TermManager::make_int_modular_congruence_symbol(const QNumber &m)
@@ -169,8 +175,8 @@ const Term_ *TermManager::make_quantifier(SymbolTag::tag tag, const Term_ *v, co
     if (!is_variable(v->symbol)) {
         type_error(v, " is not a variable");
     }
-    const Symbol *s = make_quantifier_symbol(tag, v->symbol->get_output_type());
     scratch_args.assign({v, body});
+    const Symbol *s = make_quantifier_symbol(tag, v->symbol->get_output_type());
     return make_term(s, scratch_args);
 }
 

@@ -151,14 +151,14 @@ const Type *TermCopyCallback::copy_type(const Type *t)
         const Type *index = copy_type(t->components[1]);
         const Type *element = copy_type(t->components[2]);
         r = dst->get_array_type(index, element);
+    } else if (src->is_fp_type(t, &e, &m)) {
+        r = dst->get_fp_type(e, m);
     } else if (src->is_enum_type(t, &values)) {
         std::vector<std::string> names;
         for (const Symbol *v : values) {
             names.push_back(v->name);
         }
         r = dst->get_enum_type(t->name, names);
-    } else if (src->is_fp_type(t, &e, &m)) {
-        r = dst->get_fp_type(e, m);
     } else if (t->components.empty()) {
         r = dst->get_simple_type(t->name, false);
     } else {
