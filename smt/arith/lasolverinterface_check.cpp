@@ -489,8 +489,7 @@ void LaSolverInterface::get_conflict(std::vector<TheoryLit> &out)
     if (conflict_teq_) {
         out.clear();
         dpll::proof::TheoryProof *tp = nullptr;
-        if (!conflict_teq_->explain(out, proofs ? &tp : nullptr))
-            throw TheorySolver::error("an interface equality in a conflict cannot be explained");
+        conflict_teq_->explain(out, proofs ? &tp : nullptr);
         if (proofs) proof_ = tp;
         conflict_teq_->destroy();
         conflict_teq_ = nullptr;

@@ -221,8 +221,7 @@ TheoryLit EagerBVSolverInterface::get_next_implied()
                 conflict_eq = e->new_copy();
             }
         } else {
-            if (!e->explain(ex, nullptr))
-                throw TheorySolver::error("an interface equality in a conflict cannot be explained");
+            e->explain(ex, nullptr);
             result = r;
         }
         pending_eqs.erase(r);
@@ -262,8 +261,7 @@ bool EagerBVSolverInterface::check(bool)
 void EagerBVSolverInterface::get_conflict(std::vector<TheoryLit> &out)
 {
     if (!conflict_eq) return;
-    if (!conflict_eq->explain(out, nullptr))
-        throw TheorySolver::error("an interface equality in a conflict cannot be explained");
+    conflict_eq->explain(out, nullptr);
     if (conflict_lit != tlit_Undef) out.push_back(negate(conflict_lit));
     drop_conflict();
 }

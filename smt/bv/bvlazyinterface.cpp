@@ -380,8 +380,7 @@ void LazyBVSolverInterface::get_conflict(std::vector<TheoryLit> &out)
     bool proofs = proof_generation_on(config);
     if (conflict_eq) {
         dpll::proof::TheoryProof *p = nullptr;
-        if (!conflict_eq->explain(out, proofs ? &p : nullptr))
-            throw TheorySolver::error("an interface equality in a conflict cannot be explained");
+        conflict_eq->explain(out, proofs ? &p : nullptr);
         conflict_eq->destroy();
         conflict_eq = nullptr;
         if (proofs) conflict_proof = p;

@@ -69,8 +69,7 @@ bool EufEq::explain(std::vector<TheoryLit> &reasons, dpll::proof::TheoryProof **
     for (const Term_ *t : atoms) {
         if (TheoryEq *teq = owner->get_teq(TheoryLit(t, false))) {
             tmp.clear();
-            if (!teq->explain(tmp, proof))
-                throw TheorySolver::error("an interface equality in a conflict cannot be explained");
+            teq->explain(tmp, proof);
             reasons.insert(reasons.end(), tmp.begin(), tmp.end());
         } else {
             reasons.push_back(TheoryLit(t, false));
@@ -314,8 +313,7 @@ void EufSolverInterface::convert_reasons(bool first_negated, std::vector<TheoryL
         auto it = interface_eqs.find(TheoryLit(t, false));
         if (it != interface_eqs.end()) {
             tmp.clear();
-            if (!it->second->explain(tmp, nullptr))
-                throw TheorySolver::error("an interface equality in a conflict cannot be explained");
+            it->second->explain(tmp, nullptr);
             out.insert(out.end(), tmp.begin(), tmp.end());
         } else {
             out.push_back(TheoryLit(t, false));

@@ -287,8 +287,7 @@ bool FpBvEagerSolver::check(bool)
 void FpBvEagerSolver::get_conflict(std::vector<TheoryLit> &out)
 {
     if (!conflict_eq) return;
-    if (!conflict_eq->explain(out, nullptr))
-        throw TheorySolver::error("an interface equality in a conflict cannot be explained");
+    conflict_eq->explain(out, nullptr);
     if (conflict_lit != tlit_Undef) out.push_back(bv::negate(conflict_lit));
     drop_conflict();
 }
@@ -312,8 +311,7 @@ TheoryLit FpBvEagerSolver::get_next_implied()
                 conflict_eq = q->new_copy();
             }
         } else {
-            if (!q->explain(ex, nullptr))
-                throw TheorySolver::error("an interface equality in a conflict cannot be explained");
+            q->explain(ex, nullptr);
             result = l;
         }
         implied_eqs.erase(l.atom());

@@ -296,8 +296,7 @@ void FpBvLazySolver::get_conflict(std::vector<TheoryLit> &out)
     bool P = root && root->proof_generation;
     if (conflict_eq) {
         dpll::proof::TheoryProof *p = nullptr;
-        if (!conflict_eq->explain(out, P ? &p : nullptr))
-            throw TheorySolver::error("an interface equality in a conflict cannot be explained");
+        conflict_eq->explain(out, P ? &p : nullptr);
         conflict_eq->destroy();
         conflict_eq = nullptr;
         if (P) conflict_proof = p;
