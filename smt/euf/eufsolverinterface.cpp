@@ -39,18 +39,44 @@ public:
 class EufEqPropagator : public euf::EqPropagator {
 public:
     EufEqPropagator(EufSolverInterface *o, TheoryEqPropagator *t) : owner(o), target(t) {}
-    // The position is not used; the hub and the receiving solvers keep a
-    // copy of the equality when they need it beyond the call.
     void propagate(const Term_ *a, const Term_ *b, uint64_t) override
     {
         if (b->id < a->id)
             std::swap(a, b);
+        if (deferring) {
+            deferred.emplace_back(a, b);
+            return;
+        }
         EufEq eq(a, b, owner);
         target->propagate(owner, eq);
     }
 
+    // Hands on the equalities held back while an explanation had moved the
+    // engine to an earlier undo position; those the classes no longer hold
+    // are dropped (the receiver would get an equality nobody can explain).
+    void flush()
+    {
+        if (deferred.empty())
+            return;
+        std::vector<std::pair<const Term_ *, const Term_ *>> todo;
+        todo.swap(deferred);
+        for (const auto &[a, b] : todo) {
+            const Term_ *ra = owner->solver.get_representative(a), *rb = owner->solver.get_representative(b);
+            if (!ra || ra != rb)
+                continue;
+            EufEq eq(a, b, owner);
+            target->propagate(owner, eq);
+        }
+    }
+
     EufSolverInterface *owner;
     TheoryEqPropagator *target;
+    // While an explanation re-tells atoms at an earlier undo position, the
+    // congruences it finds are held back: handing them on would let the
+    // receiver add clauses whose propagation asks this engine to explain
+    // equalities in the middle of the explanation.
+    bool deferring = false;
+    std::vector<std::pair<const Term_ *, const Term_ *>> deferred;
 };
 
 bool EufEq::explain(std::vector<TheoryLit> &reasons, dpll::proof::TheoryProof **proof)
@@ -60,16 +86,20 @@ bool EufEq::explain(std::vector<TheoryLit> &reasons, dpll::proof::TheoryProof **
     // position, before the merge: the literals it set aside come back first.
     owner->resync();
     const Term_ *rl = s.get_representative(lhs), *rr = s.get_representative(rhs);
+    // The receiver holds the equality as long as the engine keeps the merge
+    // (both drop it with its level); an equality the engine cannot explain
+    // would leave the receiver's lemma without its premises.
     if (!rl || rl != rr)
-        return false;
+        throw TheorySolver::error("EUF asked to explain an equality its classes do not hold");
     reasons.clear();
     std::vector<const Term_ *> atoms;
     EqProof *p = s.get_congruence_reason(lhs, rhs, atoms);
+    dpll::proof::TheoryProof *nested = nullptr;
     std::vector<TheoryLit> tmp;
     for (const Term_ *t : atoms) {
         if (TheoryEq *teq = owner->get_teq(TheoryLit(t, false))) {
             tmp.clear();
-            teq->explain(tmp, proof);
+            teq->explain(tmp, proof ? &nested : nullptr);
             reasons.insert(reasons.end(), tmp.begin(), tmp.end());
         } else {
             reasons.push_back(TheoryLit(t, false));
@@ -79,7 +109,7 @@ bool EufEq::explain(std::vector<TheoryLit> &reasons, dpll::proof::TheoryProof **
         proof::Proof *inner = p;
         if (lhs->symbol->get_output_type() != owner->term_manager->bool_type)
             inner = new euf::EqNeq(make_interface_equality(owner->term_manager, lhs, rhs), p, nullptr);
-        // (a nested explanation may have left its proof in the slot)
+        proof::release(nested);
         proof::release(*proof);
         *proof = new dpll::proof::TheoryProof(owner, inner);
     } else {
@@ -270,6 +300,8 @@ void EufSolverInterface::push_literal(TheoryLit l)
 bool EufSolverInterface::check(bool approx)
 {
     resync();
+    if (eq_propagator)
+        static_cast<EufEqPropagator *>(eq_propagator)->flush();
     if (!pending_lits.empty() && termination_test)
         (*termination_test)();
     bool result;
@@ -393,7 +425,18 @@ bool EufSolverInterface::get_explanation(TheoryLit lit, bool required, std::vect
     reason_terms.clear();
     proof::release(last_proof);
     bool nf = false;
-    last_proof = solver.get_implied_reason(atom, position, lit.negated(), reason_terms, nf);
+    auto *prop = static_cast<EufEqPropagator *>(eq_propagator);
+    if (prop)
+        prop->deferring = true;
+    try {
+        last_proof = solver.get_implied_reason(atom, position, lit.negated(), reason_terms, nf);
+    } catch (...) {
+        if (prop)
+            prop->deferring = false;
+        throw;
+    }
+    if (prop)
+        prop->deferring = false;
     decision_level = static_cast<uint32_t>(solver.get_checkpoint_level());
     convert_reasons(nf, out);
     return true;

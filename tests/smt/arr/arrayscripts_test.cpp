@@ -499,9 +499,10 @@ TEST(ArrayScripts, LemmasGivenInsideAPoppedBacktrackPoint)
 }
 
 // An explanation of EUF re-tells atoms at an earlier undo position; the
-// congruences found then go on to the bit-vector solver at once, whose
-// clauses may ask EUF, still in the middle of the explanation, to explain
-// an equality it no longer holds (EUF then declines to explain it).
+// congruences found then went on to the bit-vector solver at once, whose
+// clauses asked EUF, still in the middle of the explanation, to explain an
+// equality it no longer held ("EUF asked to explain an equality its
+// classes do not hold" on the second check).
 TEST(ArrayScripts, CongruencesFoundWhileExplainingWaitForTheNextCheck)
 {
     const std::string s =
