@@ -11,6 +11,10 @@ namespace aigcnf {
 namespace {
 inline uint64_t id_of(uint64_t h) { return node(h)->id; }
 inline uint32_t sig_of(uint64_t h) { return 1u << (h % 32); }
+// Orders nodes by decreasing id.
+struct RevAigId_lt {
+    bool operator()(const Node *a, const Node *b) const { return a->id > b->id; }
+};
 inline bool contains(const Cut &c, uint64_t leaf)
 {
     for (int i = 0; i < c.size; ++i)
@@ -243,7 +247,7 @@ void get_nodes_in_mapping(std::vector<Edge> &stack, Edge root, const CutMap &cut
         const Cut &c = cuts.find(handle(n))->second.front();
         for (int i = 0; i < c.size; ++i) st.push_back(node(c.leaves[i]));
     }
-    trux::sortimpl::sort(out.data(), out.size(), [](const Node *a, const Node *b) { return a->id > b->id; });
+    trux::sortimpl::sort(out.data(), out.size(), RevAigId_lt());
 }
 
 } // namespace aigcnf
