@@ -12,6 +12,7 @@
 #include "smt/numbers/bvnumber.h"
 #include "smt/opt/optenvironment.h"
 #include "smt/opt/optsearch.h"
+#include "smt/proof/proofmanager.h"
 #include "smt/solver/smtlib2runner.h"
 #include "smt/terms/stdtermsimplifier.h"
 #include "smt/terms/termmanager.h"
@@ -111,6 +112,49 @@ TEST(LazyBvSolver, ConstantAtomsAndConflicts)
     EXPECT_EQ(st[0].first, "num sat vars");
     EXPECT_EQ(st[1].first, "num sat clauses");
     EXPECT_THROW(s.fp_bv_comb_notify_tell(x), Exception);
+}
+
+// With proofs on, a conflict's proof is handed out once; its external
+// form lists the conflict's literals in order under "bv-conflict".
+TEST(LazyBvSolver, ConflictProofs)
+{
+    TermManager mgr;
+    mgr.simplification_enabled = false;
+    Configuration cfg;
+    cfg.proof_generation = true;
+    cfg.theory.bv.bit_blast_mode = 0;
+    bv::lazy::LazyBVSolverInterface s(&cfg.theory.bv, &mgr);
+    const Term_ *x = mgr.make_constant(mgr.make_symbol("x", mgr.get_bv_type(4)));
+    const Term_ *lt = mgr.make_bv_ult(x, mgr.make_bv_number(3, 4));
+    const Term_ *gt = mgr.make_bv_ult(mgr.make_bv_number(5, 4), x);
+    s.tell_atom(lt);
+    s.tell_atom(gt);
+    s.new_decision_level();
+    s.assume(TheoryLit(lt, false));
+    s.assume(TheoryLit(gt, false));
+    ASSERT_FALSE(s.check(false));
+    std::vector<TheoryLit> out;
+    s.get_conflict(out);
+    proof::Proof *p = s.get_conflict_proof();
+    auto *bp = dynamic_cast<bv::lazy::BvProof *>(p);
+    ASSERT_NE(bp, nullptr);
+    EXPECT_EQ(bp->lits.size(), out.size());
+    EXPECT_EQ(s.get_conflict_proof(), nullptr);
+    proof::release(p);
+
+    auto *mine = new bv::lazy::BvProof();
+    mine->lits = {TheoryLit(lt, false), TheoryLit(gt, true)};
+    {
+        ProofManager pm(&mgr, nullptr, nullptr, mine);
+        ExternalProof *e = s.get_external_proof(&pm, mine);
+        ASSERT_NE(e, nullptr);
+        EXPECT_STREQ(e->get_name(), "bv-conflict");
+        ASSERT_EQ(e->get_arity(), 2u);
+        EXPECT_EQ(e->get_child(0)->get_term(), lt);
+        EXPECT_EQ(e->get_child(1)->get_term(), mgr.make_not(gt));
+        EXPECT_EQ(s.get_external_proof(&pm, mine), e);  // cached
+    }
+    proof::release(mine);
 }
 
 // An interface equality that another theory derived from one literal.
