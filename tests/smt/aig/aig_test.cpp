@@ -160,9 +160,9 @@ void check_conversion(bool ls)
         bv::eager::EagerClauseSink cs(&dpll);
         TestSink sink(&cs);
         if (ls) {
-            aigcnf::aig2cnf_ls(a, root, sink);
+            a.aig2cnf_ls(root, sink);
         } else {
-            aigcnf::aig2cnf_tseitin(a, root, sink);
+            a.aig2cnf_tseitin(root, sink);
         }
         // Inputs of the cone have literals; fix them and read the result.
         for (unsigned m = 0; m < (1u << ninputs); ++m) {
@@ -185,9 +185,9 @@ void check_conversion(bool ls)
         // A second conversion of the same root emits nothing new.
         int before = dpll.next_var();
         if (ls) {
-            aigcnf::aig2cnf_ls(a, root, sink);
+            a.aig2cnf_ls(root, sink);
         } else {
-            aigcnf::aig2cnf_tseitin(a, root, sink);
+            a.aig2cnf_tseitin(root, sink);
         }
         EXPECT_EQ(dpll.next_var(), before);
         ++checked;
@@ -208,30 +208,30 @@ TEST(AigCnf, CutMergingAndDominance)
         for (int i : leaves) {
             AigManager::Cut t = aigcnf::trivial_cut(in[i]);
             AigManager::Cut m;
-            EXPECT_TRUE(aigcnf::merge_cuts(c, t, m));
+            EXPECT_TRUE(AigManager::merge_cuts(c, t, m));
             c = m;
         }
         return c;
     };
     AigManager::Cut out;
-    EXPECT_FALSE(aigcnf::merge_cuts(cut({0, 1, 2, 3}), cut({0, 1, 2, 4}), out));
-    EXPECT_FALSE(aigcnf::merge_cuts(cut({0, 1, 2}), cut({3, 4}), out));  // five leaves
-    ASSERT_TRUE(aigcnf::merge_cuts(cut({1}), cut({1}), out));
+    EXPECT_FALSE(AigManager::merge_cuts(cut({0, 1, 2, 3}), cut({0, 1, 2, 4}), out));
+    EXPECT_FALSE(AigManager::merge_cuts(cut({0, 1, 2}), cut({3, 4}), out));  // five leaves
+    ASSERT_TRUE(AigManager::merge_cuts(cut({1}), cut({1}), out));
     EXPECT_EQ(out.size, 1);
-    ASSERT_TRUE(aigcnf::merge_cuts(cut({0, 1, 2, 3}), cut({2}), out));
+    ASSERT_TRUE(AigManager::merge_cuts(cut({0, 1, 2, 3}), cut({2}), out));
     EXPECT_EQ(out.size, 4);
     // Leaves stay sorted by decreasing id.
-    ASSERT_TRUE(aigcnf::merge_cuts(cut({0, 3}), cut({1, 2}), out));
+    ASSERT_TRUE(AigManager::merge_cuts(cut({0, 3}), cut({1, 2}), out));
     EXPECT_EQ(out.leaves[0], AigManager::edge_of(in[3]));
     EXPECT_EQ(out.leaves[3], AigManager::edge_of(in[0]));
 
     std::vector<AigManager::Cut> list{aigcnf::trivial_cut(in[5]), cut({0, 1}), cut({0, 2, 3})};
-    EXPECT_TRUE(aigcnf::filter_cut(cut({0, 1}), list));  // equal to a listed cut
-    EXPECT_FALSE(aigcnf::filter_cut(cut({0}), list));    // dominates both larger cuts
+    EXPECT_TRUE(AigManager::filter_cut(cut({0, 1}), list));  // equal to a listed cut
+    EXPECT_FALSE(AigManager::filter_cut(cut({0}), list));    // dominates both larger cuts
     EXPECT_EQ(list.size(), 1u);
     // A constant cut (no leaves) dominates every cut, the trivial one too.
     AigManager::Cut constant{0, 0, 0, {0, 0, 0, 0}};
-    EXPECT_FALSE(aigcnf::filter_cut(constant, list));
+    EXPECT_FALSE(AigManager::filter_cut(constant, list));
     EXPECT_TRUE(list.empty());
 }
 
@@ -259,7 +259,7 @@ TEST(AigCnf, CutBasedMapsAnEquivalenceOntoItsInputs)
     ASSERT_TRUE(AigManager::is_complemented(root));
     RecordingSink cs;
     TestSink sink(&cs);
-    aigcnf::aig2cnf_ls(a, root, sink);
+    a.aig2cnf_ls(root, sink);
     EXPECT_EQ(sink.lit_map.size(), 3u);  // x, y and the root node
     ASSERT_EQ(cs.clauses.size(), 4u);
     bv::BvLit F = sink.lit_map.find(AigManager::edge_of(AigManager::node_of(root)))->second;
@@ -282,7 +282,7 @@ TEST(AigCnf, TseitinGateShape)
     E root = a.aig_and(a.aig_and(x, y), z);
     RecordingSink cs;
     TestSink sink(&cs);
-    aigcnf::aig2cnf_tseitin(a, root, sink);
+    a.aig2cnf_tseitin(root, sink);
     EXPECT_EQ(sink.lit_map.size(), 4u);  // three inputs and the gate
     auto lit = [&](E e) { return aigcnf::lit_of(sink, e); };
     bv::BvLit G = lit(root);
@@ -293,7 +293,7 @@ TEST(AigCnf, TseitinGateShape)
     EXPECT_EQ(cs.clauses[2], (bv::BvLitList{-G, lit(z)}));
     EXPECT_EQ(cs.clauses[3], (bv::BvLitList{G, -lit(y), -lit(x), -lit(z)}));
     // Converting again only sets the result.
-    aigcnf::aig2cnf_tseitin(a, AigManager::aig_not(root), sink);
+    a.aig2cnf_tseitin(AigManager::aig_not(root), sink);
     EXPECT_EQ(cs.clauses.size(), 4u);
     EXPECT_TRUE(sink.result == -G);
 
@@ -303,7 +303,7 @@ TEST(AigCnf, TseitinGateShape)
     E top = a.aig_and(a.aig_and(s2, nyz), a.aig_and(s2, z));
     RecordingSink cs2;
     TestSink sink2(&cs2);
-    aigcnf::aig2cnf_tseitin(a, top, sink2);
+    a.aig2cnf_tseitin(top, sink2);
     auto lit2 = [&](E e) { return aigcnf::lit_of(sink2, e); };
     // x, y, z, w, s, (y AND z) and the top gate.
     EXPECT_EQ(sink2.lit_map.size(), 7u);
@@ -326,7 +326,7 @@ TEST(AigCnf, CutBasedClauseOrderAndConstantCuts)
     E root = a.aig_and(x, y);
     RecordingSink cs;
     TestSink sink(&cs);
-    aigcnf::aig2cnf_ls(a, root, sink);
+    a.aig2cnf_ls(root, sink);
     auto lit = [&](E e) { return aigcnf::lit_of(sink, e); };
     bv::BvLit F = lit(root), l0 = lit(y), l1 = lit(x);  // leaf 0 is the newer node
     ASSERT_EQ(cs.clauses.size(), 3u);
@@ -337,7 +337,7 @@ TEST(AigCnf, CutBasedClauseOrderAndConstantCuts)
     E never = a.aig_nosimpl_and(x, AigManager::aig_not(x));
     RecordingSink cs2;
     TestSink sink2(&cs2);
-    aigcnf::aig2cnf_ls(a, never, sink2);
+    a.aig2cnf_ls(never, sink2);
     bv::BvLit N = aigcnf::lit_of(sink2, never);
     ASSERT_EQ(cs2.clauses.size(), 1u);
     EXPECT_EQ(cs2.clauses[0], (bv::BvLitList{-N}));
