@@ -620,6 +620,24 @@ TEST(FpBvSharing, EagerBitVectorsRefuseUnsharedFloatingPointLeaves)
     EXPECT_EQ(out.find("sat"), std::string::npos) << out;
 }
 
+// The lazy bit-vector solver shares no bits with a floating-point solver:
+// a floating-point leaf inside one of its atoms would be a free variable
+// there (the check would answer sat), so the atom is refused.
+TEST(FpBvSharing, LazyBitVectorsRefuseUnsharedFloatingPointLeaves)
+{
+    const char *script = "(set-logic QF_BVFP)\n"
+                         "(declare-fun x () (_ FloatingPoint 8 24))\n"
+                         "(assert (fp.eq x ((_ to_fp 8 24) RNE 2.5)))\n"
+                         "(assert (= ((_ fp.to_sbv 4) RTZ x) #x3))\n"
+                         "(check-sat)\n";
+    std::string out = run_script(script, [](Configuration &c) {
+        c.theory.bv.eager = false;
+        c.theory.fp.bv_combination_enabled = false;
+    });
+    EXPECT_NE(out.find("(error \"floating-point term x inside a bit-vector term"), std::string::npos) << out;
+    EXPECT_EQ(out.find("sat"), std::string::npos) << out;
+}
+
 TEST(FpBvSharing, LazyEnginesRefuseMixedTerms)
 {
     const char *script = "(set-logic QF_BVFP)\n"
