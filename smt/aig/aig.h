@@ -111,11 +111,11 @@ private:
         size_t hash() const { return (right << 32) + left; }
     };
 
-    hsh::HashMap<Key, Node *> store_;
+    hsh::HashMap<Key, Node *> store;
     std::vector<std::unique_ptr<Node[]>> chunks_;
     size_t chunk_used_ = 0;
     size_t chunk_size_ = 0;
-    uint64_t next_id_ = 1;
+    uint64_t next_id = 1;
     size_t count_ = 0;
 };
 
