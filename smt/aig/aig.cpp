@@ -28,19 +28,19 @@ AigManager::~AigManager()
 AigManager::Node *AigManager::insert(uint64_t left, uint64_t right)
 {
     Key k{left, right};
-    auto it = store_.find(k);
-    if (it != store_.end()) return it->second;
+    auto it = store.find(k);
+    if (it != store.end()) return it->second;
     if (chunk_used_ == chunk_size_) {
         chunk_size_ = chunk_size_ == 0 ? 16 : (chunk_size_ >= 8192 ? 8192 : 2 * chunk_size_);
         chunks_.emplace_back(new Node[chunk_size_]);
         chunk_used_ = 0;
     }
     Node *n = &chunks_.back()[chunk_used_++];
-    n->id = next_id_++;
+    n->id = next_id++;
     n->left = left;
     n->right = right;
     ++count_;
-    store_[k] = n;
+    store[k] = n;
     return n;
 }
 

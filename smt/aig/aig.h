@@ -37,6 +37,11 @@ public:
         uint64_t leaves[4];
     };
     using SopTable = std::vector<std::vector<char>>;
+    // Cuts of each node (first the trivial cut, or the chosen one after
+    // compute_best_cuts), keyed by the node's handle.
+    using CutMap = hsh::HashMap<uint64_t, std::vector<Cut>>;
+    // Parent counts of the nodes of a cone, keyed by handle.
+    using ParentMap = hsh::HashMap<uint64_t, uint32_t>;
 
     AigManager();
     ~AigManager();
@@ -71,6 +76,24 @@ public:
     Edge simplify_2(Edge a, Edge b) const;
     bool simplify_3(Edge &a, Edge &b) const;
 
+    // Clauses for the cone of root into a sink (see aigcnf.h for what a
+    // sink holds); the sink's result becomes the literal of root.
+    template <class Sink>
+    void aig2cnf_tseitin(Edge root, Sink &sink);
+    template <class Sink>
+    void aig2cnf_ls(Edge root, Sink &sink);
+
+    // Pieces of the cut-based conversion.
+    static void find_parents(std::vector<Edge> &stack, Edge root, ParentMap &counts);
+    static bool merge_cuts(const Cut &a, const Cut &b, Cut &out);
+    static bool filter_cut(const Cut &c, std::vector<Cut> &list);
+    static bool cut_minimize_support(Cut &c, bool allow_empty);
+    static uint16_t cut_compute_truth_table(const Cut &out, const Cut &a, bool a_neg, const Cut &b, bool b_neg);
+    static void compute_best_cuts(std::vector<Edge> &stack, Edge root, CutMap &cuts, const ParentMap &counts,
+                                  const SopTable &sop);
+    static void get_nodes_in_mapping(std::vector<Edge> &stack, Edge root, const CutMap &cuts,
+                                     const ParentMap &counts, std::vector<const Node *> &out);
+
     // The sum-of-products table of the cut-based CNF conversion: entry t
     // lists the cubes of a minimum prime cover of truth table t.
     const SopTable &sop_table();
@@ -88,11 +111,11 @@ private:
         size_t hash() const { return (right << 32) + left; }
     };
 
-    hsh::HashMap<Key, Node *> store_;
+    hsh::HashMap<Key, Node *> store;
     std::vector<std::unique_ptr<Node[]>> chunks_;
     size_t chunk_used_ = 0;
     size_t chunk_size_ = 0;
-    uint64_t next_id_ = 1;
+    uint64_t next_id = 1;
     size_t count_ = 0;
 };
 

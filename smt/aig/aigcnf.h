@@ -26,21 +26,13 @@ namespace aigcnf {
 using Edge = AigManager::Edge;
 using Node = AigManager::Node;
 using Cut = AigManager::Cut;
-using CutMap = hsh::HashMap<uint64_t, std::vector<Cut>>;
-using ParentMap = hsh::HashMap<uint64_t, uint32_t>;
+using CutMap = AigManager::CutMap;
+using ParentMap = AigManager::ParentMap;
 
 inline uint64_t handle(const Node *n) { return AigManager::edge_of(n); }
 inline Node *node(uint64_t h) { return AigManager::node_of(h); }
 
-void find_parents(std::vector<Edge> &stack, Edge root, ParentMap &counts);
-bool merge_cuts(const Cut &a, const Cut &b, Cut &out);
-bool filter_cut(const Cut &c, std::vector<Cut> &list);
-bool cut_minimize_support(Cut &c, bool allow_empty);
-uint16_t cut_compute_truth_table(const Cut &out, const Cut &a, bool a_neg, const Cut &b, bool b_neg);
 Cut trivial_cut(const Node *n);
-void compute_best_cuts(std::vector<Edge> &stack, Edge root, CutMap &cuts, const ParentMap &counts,
-                       const AigManager::SopTable &sop);
-void get_nodes_in_mapping(std::vector<Edge> &stack, Edge root, const CutMap &cuts, std::vector<const Node *> &out);
 size_t cut_limit(size_t cone_size);
 
 template <class Sink>
@@ -57,10 +49,12 @@ bool has_lit(Sink &sink, const Node *n)
     return sink.lit_map.count(handle(n)) != 0;
 }
 
+} // namespace aigcnf
+
 template <class Sink>
-void aig2cnf_tseitin(AigManager &mgr, Edge root, Sink &sink)
+void AigManager::aig2cnf_tseitin(Edge root, Sink &sink)
 {
-    (void)mgr;
+    using namespace aigcnf;
     ParentMap counts;
     std::vector<Edge> work;
     find_parents(work, root, counts);
@@ -128,15 +122,16 @@ void aig2cnf_tseitin(AigManager &mgr, Edge root, Sink &sink)
 }
 
 template <class Sink>
-void aig2cnf_ls(AigManager &mgr, Edge root, Sink &sink)
+void AigManager::aig2cnf_ls(Edge root, Sink &sink)
 {
-    const AigManager::SopTable &sop = mgr.sop_table();
+    using namespace aigcnf;
+    const SopTable &sop = sop_table();
     ParentMap counts;
     std::vector<Edge> work;
     find_parents(work, root, counts);
     size_t K = cut_limit(counts.size());
     CutMap cuts;
-    Node *cnode = AigManager::node_of(mgr.aig_true());
+    Node *cnode = AigManager::node_of(aig_true());
     Cut cc{0xFFFF, 0, 0, {0, 0, 0, 0}};
     cuts[handle(cnode)].push_back(cc);
 
@@ -183,7 +178,7 @@ void aig2cnf_ls(AigManager &mgr, Edge root, Sink &sink)
 
     compute_best_cuts(work, root, cuts, counts, sop);
     std::vector<const Node *> mapped;
-    get_nodes_in_mapping(work, root, cuts, mapped);
+    get_nodes_in_mapping(work, root, cuts, counts, mapped);
     for (size_t k = mapped.size(); k-- > 0;) {
         const Node *n = mapped[k];
         if (has_lit(sink, n)) continue;
@@ -219,5 +214,4 @@ void aig2cnf_ls(AigManager &mgr, Edge root, Sink &sink)
     sink.result = lit_of(sink, root);
 }
 
-} // namespace aigcnf
 } // namespace trux

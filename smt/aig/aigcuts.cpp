@@ -6,11 +6,20 @@
 #include "base/Sort.h"
 
 namespace trux {
-namespace aigcnf {
+
+using aigcnf::handle;
+using aigcnf::node;
+using aigcnf::trivial_cut;
+using Node = AigManager::Node;
+using Cut = AigManager::Cut;
 
 namespace {
 inline uint64_t id_of(uint64_t h) { return node(h)->id; }
 inline uint32_t sig_of(uint64_t h) { return 1u << (h % 32); }
+// Orders nodes by decreasing id.
+struct RevAigId_lt {
+    bool operator()(const Node *a, const Node *b) const { return a->id > b->id; }
+};
 inline bool contains(const Cut &c, uint64_t leaf)
 {
     for (int i = 0; i < c.size; ++i)
@@ -18,6 +27,8 @@ inline bool contains(const Cut &c, uint64_t leaf)
     return false;
 }
 } // namespace
+
+namespace aigcnf {
 
 size_t cut_limit(size_t n)
 {
@@ -33,7 +44,9 @@ Cut trivial_cut(const Node *n)
     return c;
 }
 
-void find_parents(std::vector<Edge> &stack, Edge root, ParentMap &counts)
+} // namespace aigcnf
+
+void AigManager::find_parents(std::vector<Edge> &stack, Edge root, ParentMap &counts)
 {
     counts[root] = 0;
     hsh::HashSet<uint64_t> seen;
@@ -53,7 +66,7 @@ void find_parents(std::vector<Edge> &stack, Edge root, ParentMap &counts)
     }
 }
 
-bool merge_cuts(const Cut &a, const Cut &b, Cut &out)
+bool AigManager::merge_cuts(const Cut &a, const Cut &b, Cut &out)
 {
     const Cut &S = a.size < b.size ? a : b;
     const Cut &G = a.size < b.size ? b : a;
@@ -89,7 +102,7 @@ bool merge_cuts(const Cut &a, const Cut &b, Cut &out)
     return true;
 }
 
-bool filter_cut(const Cut &c, std::vector<Cut> &list)
+bool AigManager::filter_cut(const Cut &c, std::vector<Cut> &list)
 {
     for (size_t i = 0; i < list.size();) {
         const Cut &d = list[i];
@@ -112,7 +125,7 @@ bool filter_cut(const Cut &c, std::vector<Cut> &list)
     return false;
 }
 
-bool cut_minimize_support(Cut &c, bool allow_empty)
+bool AigManager::cut_minimize_support(Cut &c, bool allow_empty)
 {
     static const uint16_t masks[4] = {0x5555, 0x3333, 0x0F0F, 0x00FF};
     uint16_t t = c.truth_table;
@@ -169,7 +182,7 @@ uint16_t expand(const Cut &out, const Cut &a)
 }
 } // namespace
 
-uint16_t cut_compute_truth_table(const Cut &out, const Cut &a, bool a_neg, const Cut &b, bool b_neg)
+uint16_t AigManager::cut_compute_truth_table(const Cut &out, const Cut &a, bool a_neg, const Cut &b, bool b_neg)
 {
     uint16_t x = expand(out, a), y = expand(out, b);
     if (a_neg) x = static_cast<uint16_t>(~x);
@@ -177,8 +190,8 @@ uint16_t cut_compute_truth_table(const Cut &out, const Cut &a, bool a_neg, const
     return static_cast<uint16_t>(x & y);
 }
 
-void compute_best_cuts(std::vector<Edge> &stack, Edge root, CutMap &cuts, const ParentMap &counts,
-                       const AigManager::SopTable &sop)
+void AigManager::compute_best_cuts(std::vector<Edge> &stack, Edge root, CutMap &cuts, const ParentMap &counts,
+                                   const SopTable &sop)
 {
     hsh::HashMap<uint64_t, uint32_t> cost;
     std::vector<Node *> st(1, AigManager::node_of(root));
@@ -230,9 +243,11 @@ void compute_best_cuts(std::vector<Edge> &stack, Edge root, CutMap &cuts, const 
     }
 }
 
-void get_nodes_in_mapping(std::vector<Edge> &stack, Edge root, const CutMap &cuts, std::vector<const Node *> &out)
+void AigManager::get_nodes_in_mapping(std::vector<Edge> &stack, Edge root, const CutMap &cuts, const ParentMap &counts,
+                                      std::vector<const Node *> &out)
 {
     (void)stack;
+    (void)counts;
     hsh::HashSet<uint64_t> seen;
     std::vector<const Node *> st(1, AigManager::node_of(root));
     while (!st.empty()) {
@@ -243,8 +258,7 @@ void get_nodes_in_mapping(std::vector<Edge> &stack, Edge root, const CutMap &cut
         const Cut &c = cuts.find(handle(n))->second.front();
         for (int i = 0; i < c.size; ++i) st.push_back(node(c.leaves[i]));
     }
-    trux::sortimpl::sort(out.data(), out.size(), [](const Node *a, const Node *b) { return a->id > b->id; });
+    trux::sortimpl::sort(out.data(), out.size(), RevAigId_lt());
 }
 
-} // namespace aigcnf
 } // namespace trux

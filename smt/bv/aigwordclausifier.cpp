@@ -216,9 +216,9 @@ BvLit AigWordClausifier::convert(AigEdge e, ClauseSink *sink, BvLit preset)
         cs.preset_lit = AigManager::is_complemented(e) ? -preset : preset;
     }
     if (use_ls) {
-        aigcnf::aig2cnf_ls(aig, e, cs);
+        aig.aig2cnf_ls(e, cs);
     } else {
-        aigcnf::aig2cnf_tseitin(aig, e, cs);
+        aig.aig2cnf_tseitin(e, cs);
     }
     return cs.result;
 }

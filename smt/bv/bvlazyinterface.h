@@ -112,8 +112,6 @@ private:
     WordClausifierInterface *blaster;
     LazyClauseSink *sink = nullptr;
     AtomMap atom_map;
-    // The interpolation front, made on the first request.
-    std::unique_ptr<Interpolator> interpolator;
     std::vector<const Term_ *> retold_atoms;
     std::vector<TheoryLit> assumed_lits;
     std::vector<size_t> level_starts;
@@ -128,6 +126,8 @@ private:
     bool iface_seen = false;
     const Term_ *first_iface_atom = nullptr;
     const Term_ *last_told_atom = nullptr;
+    // The interpolation front, made on the first request.
+    std::unique_ptr<Interpolator> interpolator;
     bool handle_boolean_connectives = false;
     const char *name = "BV";
 };

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <sstream>
 
@@ -159,9 +160,9 @@ void check_conversion(bool ls)
         bv::eager::EagerClauseSink cs(&dpll);
         TestSink sink(&cs);
         if (ls) {
-            aigcnf::aig2cnf_ls(a, root, sink);
+            a.aig2cnf_ls(root, sink);
         } else {
-            aigcnf::aig2cnf_tseitin(a, root, sink);
+            a.aig2cnf_tseitin(root, sink);
         }
         // Inputs of the cone have literals; fix them and read the result.
         for (unsigned m = 0; m < (1u << ninputs); ++m) {
@@ -184,9 +185,9 @@ void check_conversion(bool ls)
         // A second conversion of the same root emits nothing new.
         int before = dpll.next_var();
         if (ls) {
-            aigcnf::aig2cnf_ls(a, root, sink);
+            a.aig2cnf_ls(root, sink);
         } else {
-            aigcnf::aig2cnf_tseitin(a, root, sink);
+            a.aig2cnf_tseitin(root, sink);
         }
         EXPECT_EQ(dpll.next_var(), before);
         ++checked;
@@ -207,30 +208,30 @@ TEST(AigCnf, CutMergingAndDominance)
         for (int i : leaves) {
             AigManager::Cut t = aigcnf::trivial_cut(in[i]);
             AigManager::Cut m;
-            EXPECT_TRUE(aigcnf::merge_cuts(c, t, m));
+            EXPECT_TRUE(AigManager::merge_cuts(c, t, m));
             c = m;
         }
         return c;
     };
     AigManager::Cut out;
-    EXPECT_FALSE(aigcnf::merge_cuts(cut({0, 1, 2, 3}), cut({0, 1, 2, 4}), out));
-    EXPECT_FALSE(aigcnf::merge_cuts(cut({0, 1, 2}), cut({3, 4}), out));  // five leaves
-    ASSERT_TRUE(aigcnf::merge_cuts(cut({1}), cut({1}), out));
+    EXPECT_FALSE(AigManager::merge_cuts(cut({0, 1, 2, 3}), cut({0, 1, 2, 4}), out));
+    EXPECT_FALSE(AigManager::merge_cuts(cut({0, 1, 2}), cut({3, 4}), out));  // five leaves
+    ASSERT_TRUE(AigManager::merge_cuts(cut({1}), cut({1}), out));
     EXPECT_EQ(out.size, 1);
-    ASSERT_TRUE(aigcnf::merge_cuts(cut({0, 1, 2, 3}), cut({2}), out));
+    ASSERT_TRUE(AigManager::merge_cuts(cut({0, 1, 2, 3}), cut({2}), out));
     EXPECT_EQ(out.size, 4);
     // Leaves stay sorted by decreasing id.
-    ASSERT_TRUE(aigcnf::merge_cuts(cut({0, 3}), cut({1, 2}), out));
+    ASSERT_TRUE(AigManager::merge_cuts(cut({0, 3}), cut({1, 2}), out));
     EXPECT_EQ(out.leaves[0], AigManager::edge_of(in[3]));
     EXPECT_EQ(out.leaves[3], AigManager::edge_of(in[0]));
 
     std::vector<AigManager::Cut> list{aigcnf::trivial_cut(in[5]), cut({0, 1}), cut({0, 2, 3})};
-    EXPECT_TRUE(aigcnf::filter_cut(cut({0, 1}), list));  // equal to a listed cut
-    EXPECT_FALSE(aigcnf::filter_cut(cut({0}), list));    // dominates both larger cuts
+    EXPECT_TRUE(AigManager::filter_cut(cut({0, 1}), list));  // equal to a listed cut
+    EXPECT_FALSE(AigManager::filter_cut(cut({0}), list));    // dominates both larger cuts
     EXPECT_EQ(list.size(), 1u);
     // A constant cut (no leaves) dominates every cut, the trivial one too.
     AigManager::Cut constant{0, 0, 0, {0, 0, 0, 0}};
-    EXPECT_FALSE(aigcnf::filter_cut(constant, list));
+    EXPECT_FALSE(AigManager::filter_cut(constant, list));
     EXPECT_TRUE(list.empty());
 }
 
@@ -258,7 +259,7 @@ TEST(AigCnf, CutBasedMapsAnEquivalenceOntoItsInputs)
     ASSERT_TRUE(AigManager::is_complemented(root));
     RecordingSink cs;
     TestSink sink(&cs);
-    aigcnf::aig2cnf_ls(a, root, sink);
+    a.aig2cnf_ls(root, sink);
     EXPECT_EQ(sink.lit_map.size(), 3u);  // x, y and the root node
     ASSERT_EQ(cs.clauses.size(), 4u);
     bv::BvLit F = sink.lit_map.find(AigManager::edge_of(AigManager::node_of(root)))->second;
@@ -271,19 +272,75 @@ TEST(AigCnf, CutBasedMapsAnEquivalenceOntoItsInputs)
     EXPECT_EQ(aigcnf::cut_limit(100001), 8u);
 }
 
-// One multi-input gate for a tree of single-parent ANDs.
+// One multi-input gate for a tree of single-parent ANDs: the binary
+// clauses in depth-first order, right child first, then the long clause.
+// A node with two parents and a complemented child are gate inputs.
 TEST(AigCnf, TseitinGateShape)
 {
     AigManager a;
-    E x = a.aig_var(2), y = a.aig_var(3), z = a.aig_var(4);
+    E x = a.aig_var(2), y = a.aig_var(3), z = a.aig_var(4), w = a.aig_var(5);
     E root = a.aig_and(a.aig_and(x, y), z);
-    Configuration cfg;
-    DpllSolver dpll(&cfg.dpll, nullptr);
-    bv::eager::EagerClauseSink cs(&dpll);
+    RecordingSink cs;
     TestSink sink(&cs);
-    aigcnf::aig2cnf_tseitin(a, root, sink);
+    a.aig2cnf_tseitin(root, sink);
     EXPECT_EQ(sink.lit_map.size(), 4u);  // three inputs and the gate
-    EXPECT_EQ(dpll.get_problem_clauses().size(), 4u);
+    auto lit = [&](E e) { return aigcnf::lit_of(sink, e); };
+    bv::BvLit G = lit(root);
+    ASSERT_EQ(cs.clauses.size(), 4u);
+    // The root's children by id: z (left), (x AND y) (right).
+    EXPECT_EQ(cs.clauses[0], (bv::BvLitList{-G, lit(y)}));
+    EXPECT_EQ(cs.clauses[1], (bv::BvLitList{-G, lit(x)}));
+    EXPECT_EQ(cs.clauses[2], (bv::BvLitList{-G, lit(z)}));
+    EXPECT_EQ(cs.clauses[3], (bv::BvLitList{G, -lit(y), -lit(x), -lit(z)}));
+    // Converting again only sets the result.
+    a.aig2cnf_tseitin(AigManager::aig_not(root), sink);
+    EXPECT_EQ(cs.clauses.size(), 4u);
+    EXPECT_TRUE(sink.result == -G);
+
+    // s = (x AND w) has two parents; NOT(y AND z) is complemented.
+    E s2 = a.aig_and(x, w);
+    E nyz = AigManager::aig_not(a.aig_and(y, z));
+    E top = a.aig_and(a.aig_and(s2, nyz), a.aig_and(s2, z));
+    RecordingSink cs2;
+    TestSink sink2(&cs2);
+    a.aig2cnf_tseitin(top, sink2);
+    auto lit2 = [&](E e) { return aigcnf::lit_of(sink2, e); };
+    // x, y, z, w, s, (y AND z) and the top gate.
+    EXPECT_EQ(sink2.lit_map.size(), 7u);
+    bv::BvLit T = lit2(top);
+    const bv::BvLitList &last = cs2.clauses.back();
+    ASSERT_EQ(last.size(), 5u);  // s twice, NOT(y AND z) and z
+    EXPECT_TRUE(last[0] == T);
+    EXPECT_EQ(std::count(last.begin(), last.end(), -lit2(s2)), 2);
+    EXPECT_EQ(std::count(last.begin(), last.end(), -lit2(nyz)), 1);
+}
+
+// The conjunction of two inputs maps onto the cut of both (table 0x8888):
+// the clauses of the complement's cubes 0222 and 2022 first, then the cube
+// 1122, literals from variable 3 down to 0. A cut whose function is
+// constant gives a unit clause.
+TEST(AigCnf, CutBasedClauseOrderAndConstantCuts)
+{
+    AigManager a;
+    E x = a.aig_var(2), y = a.aig_var(3);
+    E root = a.aig_and(x, y);
+    RecordingSink cs;
+    TestSink sink(&cs);
+    a.aig2cnf_ls(root, sink);
+    auto lit = [&](E e) { return aigcnf::lit_of(sink, e); };
+    bv::BvLit F = lit(root), l0 = lit(y), l1 = lit(x);  // leaf 0 is the newer node
+    ASSERT_EQ(cs.clauses.size(), 3u);
+    EXPECT_EQ(cs.clauses[0], (bv::BvLitList{-F, l0}));
+    EXPECT_EQ(cs.clauses[1], (bv::BvLitList{-F, l1}));
+    EXPECT_EQ(cs.clauses[2], (bv::BvLitList{F, -l1, -l0}));
+    // A node built without rewriting over x and NOT x is constant false.
+    E never = a.aig_nosimpl_and(x, AigManager::aig_not(x));
+    RecordingSink cs2;
+    TestSink sink2(&cs2);
+    a.aig2cnf_ls(never, sink2);
+    bv::BvLit N = aigcnf::lit_of(sink2, never);
+    ASSERT_EQ(cs2.clauses.size(), 1u);
+    EXPECT_EQ(cs2.clauses[0], (bv::BvLitList{-N}));
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "smt/numbers/bvnumber.h"
 #include "smt/opt/optenvironment.h"
 #include "smt/opt/optsearch.h"
+#include "smt/proof/proofmanager.h"
 #include "smt/solver/smtlib2runner.h"
 #include "smt/terms/stdtermsimplifier.h"
 #include "smt/terms/termmanager.h"
@@ -21,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <sstream>
 
@@ -110,6 +112,181 @@ TEST(LazyBvSolver, ConstantAtomsAndConflicts)
     EXPECT_EQ(st[0].first, "num sat vars");
     EXPECT_EQ(st[1].first, "num sat clauses");
     EXPECT_THROW(s.fp_bv_comb_notify_tell(x), Exception);
+}
+
+// With proofs on, a conflict's proof is handed out once; its external
+// form lists the conflict's literals in order under "bv-conflict".
+TEST(LazyBvSolver, ConflictProofs)
+{
+    TermManager mgr;
+    mgr.simplification_enabled = false;
+    Configuration cfg;
+    cfg.proof_generation = true;
+    cfg.theory.bv.bit_blast_mode = 0;
+    bv::lazy::LazyBVSolverInterface s(&cfg.theory.bv, &mgr);
+    const Term_ *x = mgr.make_constant(mgr.make_symbol("x", mgr.get_bv_type(4)));
+    const Term_ *lt = mgr.make_bv_ult(x, mgr.make_bv_number(3, 4));
+    const Term_ *gt = mgr.make_bv_ult(mgr.make_bv_number(5, 4), x);
+    s.tell_atom(lt);
+    s.tell_atom(gt);
+    s.new_decision_level();
+    s.assume(TheoryLit(lt, false));
+    s.assume(TheoryLit(gt, false));
+    ASSERT_FALSE(s.check(false));
+    std::vector<TheoryLit> out;
+    s.get_conflict(out);
+    proof::Proof *p = s.get_conflict_proof();
+    auto *bp = dynamic_cast<bv::lazy::BvProof *>(p);
+    ASSERT_NE(bp, nullptr);
+    EXPECT_EQ(bp->lits.size(), out.size());
+    EXPECT_EQ(s.get_conflict_proof(), nullptr);
+    proof::release(p);
+
+    auto *mine = new bv::lazy::BvProof();
+    mine->lits = {TheoryLit(lt, false), TheoryLit(gt, true)};
+    {
+        ProofManager pm(&mgr, nullptr, nullptr, mine);
+        ExternalProof *e = s.get_external_proof(&pm, mine);
+        ASSERT_NE(e, nullptr);
+        EXPECT_STREQ(e->get_name(), "bv-conflict");
+        ASSERT_EQ(e->get_arity(), 2u);
+        EXPECT_EQ(e->get_child(0)->get_term(), lt);
+        EXPECT_EQ(e->get_child(1)->get_term(), mgr.make_not(gt));
+        EXPECT_EQ(s.get_external_proof(&pm, mine), e);  // cached
+    }
+    proof::release(mine);
+}
+
+// An interface equality that another theory derived from one literal.
+struct ExplainedEq : TheoryEq {
+    TheoryLit why;
+    ExplainedEq(const Term_ *a, const Term_ *b, TheoryLit w) : TheoryEq(a, b), why(w) {}
+    bool explain(std::vector<TheoryLit> &out, dpll::proof::TheoryProof **) override
+    {
+        out.push_back(why);
+        return true;
+    }
+    TheoryEq *new_copy() const override { return new ExplainedEq(lhs, rhs, why); }
+};
+
+// Interface equalities with and without delay_propagated_eqs: ignored
+// before an interface term is known, explained in conflicts, undone by
+// cancel_until; an equality false by itself is a pending conflict.
+TEST(LazyBvSolver, InterfaceEqualities)
+{
+    for (bool delay : {false, true}) {
+        SCOPED_TRACE(delay ? "delayed" : "eager");
+        TermManager mgr;
+        mgr.simplification_enabled = false;
+        Configuration cfg;
+        cfg.theory.bv.bit_blast_mode = 0;
+        cfg.theory.bv.delay_propagated_eqs = delay;
+        bv::lazy::LazyBVSolverInterface s(&cfg.theory.bv, &mgr);
+        const Type *b4 = mgr.get_bv_type(4);
+        const Term_ *x = mgr.make_constant(mgr.make_symbol("x", b4));
+        const Term_ *y = mgr.make_constant(mgr.make_symbol("y", b4));
+        const Term_ *p = mgr.make_constant(mgr.make_symbol("p", mgr.bool_type));
+        const Term_ *lt = mgr.make_bv_ult(x, mgr.make_bv_number(3, 4));
+        const Term_ *gt = mgr.make_bv_ult(mgr.make_bv_number(5, 4), y);
+        const Term_ *big = mgr.make_bv_ult(mgr.make_bv_number(9, 4), x);
+        ASSERT_TRUE(s.tell_atom(lt).own && s.tell_atom(gt).own && s.tell_atom(big).own);
+        ExplainedEq xy(x, y, TheoryLit(p, false));
+        // No interface term yet: the equality is ignored.
+        s.new_decision_level();
+        s.assume(TheoryLit(lt, false));
+        s.assume(TheoryLit(gt, false));
+        EXPECT_TRUE(s.assume(&xy));
+        EXPECT_TRUE(s.check(false));
+        s.cancel_until(0);
+        s.notify_interface_term(x);
+        s.notify_interface_term(y);
+        // An equality of another type is not this solver's.
+        const Term_ *n = mgr.make_constant(mgr.make_symbol("n", mgr.int_type));
+        TheoryEq ints(n, mgr.make_constant(mgr.make_symbol("m", mgr.int_type)));
+        EXPECT_TRUE(s.assume(&ints));
+        // x < 3, 5 < y and x = y: the conflict needs the equality, which is
+        // replaced by its explanation.
+        s.new_decision_level();
+        s.assume(TheoryLit(lt, false));
+        s.assume(TheoryLit(gt, false));
+        EXPECT_TRUE(s.assume(&xy));
+        EXPECT_FALSE(s.check(false));
+        std::vector<TheoryLit> out;
+        s.get_conflict(out);
+        ASSERT_EQ(out.size(), 3u);
+        EXPECT_NE(std::find(out.begin(), out.end(), TheoryLit(p, false)), out.end());
+        EXPECT_NE(std::find(out.begin(), out.end(), TheoryLit(lt, false)), out.end());
+        // Cancelling the level drops the equality: the same literals agree.
+        s.cancel_until(0);
+        s.cancel_until(0);  // no open level: nothing happens
+        s.new_decision_level();
+        s.assume(TheoryLit(lt, false));
+        s.assume(TheoryLit(gt, false));
+        EXPECT_TRUE(s.check(false));
+        // A conflict among the bit-vector literals alone holds no equality.
+        s.assume(TheoryLit(big, false));
+        EXPECT_TRUE(s.assume(&xy));
+        EXPECT_FALSE(s.check(false));
+        out.clear();
+        s.get_conflict(out);
+        EXPECT_EQ(out.size(), 2u);
+        EXPECT_EQ(std::find(out.begin(), out.end(), TheoryLit(p, false)), out.end());
+        s.cancel_until(0);
+        // Two distinct numerals: false by itself, pending until reported.
+        ExplainedEq bad(mgr.make_bv_number(1, 4), mgr.make_bv_number(2, 4), TheoryLit(p, true));
+        s.new_decision_level();
+        EXPECT_FALSE(s.assume(&bad));
+        EXPECT_FALSE(s.check(true));
+        EXPECT_FALSE(s.check(false));
+        out.clear();
+        s.get_conflict(out);
+        ASSERT_EQ(out.size(), 1u);
+        EXPECT_TRUE(out[0] == TheoryLit(p, true));
+        s.cancel_until(0);
+        EXPECT_TRUE(s.check(false));
+    }
+}
+
+// Retold atoms stay bit-blasted until their last retraction; two atoms on
+// one variable get variables of their own; the log section is the name.
+TEST(LazyBvSolver, AtomsKeepVariablesOfTheirOwn)
+{
+    TermManager mgr;
+    mgr.simplification_enabled = false;
+    Configuration cfg;
+    cfg.theory.bv.bit_blast_mode = 0;
+    bv::lazy::LazyBVSolverInterface s(&cfg.theory.bv, &mgr);
+    std::ostringstream text;
+    Logger lg;
+    lg.set_stream(&text);
+    lg.set_verbosity(4);
+    lg.enable_section("FP");
+    s.set_logger(&lg, "FP");
+    s.set_handle_boolean_connectives(true);
+    const Term_ *x = mgr.make_constant(mgr.make_symbol("x", mgr.get_bv_type(4)));
+    const Term_ *lt = mgr.make_bv_ult(x, mgr.make_bv_number(3, 4));
+    const Term_ *nlt = mgr.make_not(lt);
+    ASSERT_NE(nlt, lt);
+    s.tell_atom(lt);
+    s.tell_atom(nlt);
+    const bv::lazy::AtomMap &m = s.get_atom_map();
+    EXPECT_NE(m.lit_of(lt).var(), m.lit_of(nlt).var());
+    s.new_decision_level();
+    s.assume(TheoryLit(lt, false));
+    s.assume(TheoryLit(nlt, false));
+    EXPECT_FALSE(s.check(false));
+    s.cancel_until(0);
+    EXPECT_NE(text.str().find("FP - tell_atom: "), std::string::npos) << text.str();
+    EXPECT_NE(text.str().find("FP - creating new level: "), std::string::npos) << text.str();
+    s.tell_atom(lt);
+    s.retract_atom(lt);
+    EXPECT_TRUE(m.has_atom(lt));
+    s.retract_atom(nlt);
+    s.retract_atom(lt);
+    EXPECT_FALSE(m.has_atom(lt));
+    EXPECT_TRUE(m.empty());
+    bv::BvLitList bits;
+    EXPECT_THROW(s.fp_bv_comb_get_bits(x, bits), Exception);
 }
 
 TEST(EagerBvSolver, ConstantAtomsBecomeUnitLemmasAndProofsAreRefused)
@@ -439,6 +616,24 @@ TEST(FpBvSharing, EagerBitVectorsRefuseUnsharedFloatingPointLeaves)
                          "(check-sat)\n";
     EXPECT_EQ(run_script(script, nullptr), "unsat\n");
     std::string out = run_script(script, [](Configuration &c) { c.theory.fp.bv_combination_enabled = false; });
+    EXPECT_NE(out.find("(error \"floating-point term x inside a bit-vector term"), std::string::npos) << out;
+    EXPECT_EQ(out.find("sat"), std::string::npos) << out;
+}
+
+// The lazy bit-vector solver shares no bits with a floating-point solver:
+// a floating-point leaf inside one of its atoms would be a free variable
+// there (the check would answer sat), so the atom is refused.
+TEST(FpBvSharing, LazyBitVectorsRefuseUnsharedFloatingPointLeaves)
+{
+    const char *script = "(set-logic QF_BVFP)\n"
+                         "(declare-fun x () (_ FloatingPoint 8 24))\n"
+                         "(assert (fp.eq x ((_ to_fp 8 24) RNE 2.5)))\n"
+                         "(assert (= ((_ fp.to_sbv 4) RTZ x) #x3))\n"
+                         "(check-sat)\n";
+    std::string out = run_script(script, [](Configuration &c) {
+        c.theory.bv.eager = false;
+        c.theory.fp.bv_combination_enabled = false;
+    });
     EXPECT_NE(out.find("(error \"floating-point term x inside a bit-vector term"), std::string::npos) << out;
     EXPECT_EQ(out.find("sat"), std::string::npos) << out;
 }
