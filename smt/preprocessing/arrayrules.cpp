@@ -215,7 +215,6 @@ bool RewriteRule_array_read::operator()(TermManager *m, const Term_ *t, const Te
             if (result == t) return false;
         } else {
             result = eliminate_read(m, cur, i);
-            if (result == t) return false;
         }
     } else {
         result = eliminate_read(m, a, i);
