@@ -58,7 +58,9 @@ const Term_ *normalize_write_chain(TermManager *m, const Term_ *w, TermList &see
         cur = cur->children[0];
     }
     const Term_ *acc = cur;
-    std::vector<const Term_ *> args(3);
+    // The seen indices are done with: their storage holds the arguments.
+    TermList &args = seen;
+    args.assign(3, nullptr);
     for (size_t k = kept.size(); k-- > 0;) {
         const Term_ *s = kept[k];
         args[0] = acc;
@@ -215,7 +217,6 @@ bool RewriteRule_array_read::operator()(TermManager *m, const Term_ *t, const Te
             if (result == t) return false;
         } else {
             result = eliminate_read(m, cur, i);
-            if (result == t) return false;
         }
     } else {
         result = eliminate_read(m, a, i);

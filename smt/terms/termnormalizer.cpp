@@ -194,7 +194,11 @@ const Term_ *TermNormalizer::operator()(const Term_ *t)
             y = changed ? normalize(mgr_->make_term(x->symbol, args_)) : normalize(x);
         }
         // x stays on the stack: if y is x it is popped next round, otherwise
-        // y is normalised on top of it until some term maps to itself.
+        // y is normalised on top of it until some term maps to itself. The
+        // non-linear solver relies on this: with one rule step per term its
+        // products no longer meet the products of its lemmas, and a problem
+        // it proves in a second stays undecided (NaSolver tests, common
+        // factors of sums of products).
         cache_[x] = y;
         stack_.push_back(y);
     }

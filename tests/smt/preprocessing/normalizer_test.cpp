@@ -149,6 +149,23 @@ TEST_F(NormFixture, ProductChainsAndDistributivity)
         }
         z3.add_equivalence(mgr, in, got, r.in);
     }
+    // Numeral factors gather in front as one coefficient, equal factors
+    // pair up, and a product of numerals only becomes a numeral: each pair
+    // normalises to one term.
+    const std::pair<const char *, const char *> meet[] = {
+        {"(<= (* x 3) z)", "(<= (* 3 x) z)"},
+        {"(<= (* 2 (* 3 x)) z)", "(<= (* 6 x) z)"},
+        {"(<= (* (* (* x x) x) x) z)", "(<= (* (* x x) (* x x)) z)"},
+        {"(<= (* (* 2 3) (* 1 4)) z)", "(<= 24 z)"},
+    };
+    for (auto [a, b] : meet) {
+        const Term_ *ga = (*make(16))(P(a)), *gb = (*make(16))(T(b));
+        EXPECT_EQ(ga, gb) << a << ": " << outterm{&mgr, ga} << " vs " << outterm{&mgr, gb};
+        z3.add_equivalence(mgr, P(a), ga, a);
+    }
+    // A numeral times a non-product is no chain: left as it stands.
+    const Term_ *lone = P("(<= (* 3 x) z)");
+    EXPECT_EQ((*make(16))(lone), lone);
     // Equal products under different bracketings meet in one term.
     auto n = make(16);
     const Term_ *p1 = (*n)(P("(<= (* (* x y) (* z 3)) 0)"));

@@ -483,6 +483,35 @@ TEST_F(TpFixture, KindsTable)
     }
 }
 
+// An enumeration value is a constant of the signature but never the
+// variable of a substitution, on either side of an equality.
+TEST_F(TpFixture, EnumerationValuesAreNeverTheVariable)
+{
+    const Type *E = mgr.get_enum_type("E", {"ea", "eb"});
+    const Term_ *e = mgr.make_constant(mgr.make_symbol("e", E));
+    const Term_ *ea = mgr.make_constant(mgr.signature->get_symbol("ea"));
+    const Term_ *eb = mgr.make_constant(mgr.signature->get_symbol("eb"));
+    ToplevelPropagator tp(&mgr, nullptr, false, false, true);
+    tpsubst::EqSubst eq(false);
+    mgr.simplification_enabled = false;
+    struct Case {
+        const Term_ *a, *b, *var;
+    } cases[] = {{e, ea, e}, {ea, e, e}, {ea, eb, nullptr}};
+    for (const Case &c : cases) {
+        const Term_ *var = nullptr, *value = nullptr;
+        bool keep = true;
+        bool ok = eq(&tp, &mgr, mgr.make_equal(c.a, c.b), &var, &value, &keep);
+        EXPECT_EQ(ok, c.var != nullptr) << outterm{&mgr, c.a} << " " << outterm{&mgr, c.b};
+        if (ok) {
+            EXPECT_EQ(var, c.var);
+            EXPECT_EQ(value, c.var == c.a ? c.b : c.a);
+        }
+    }
+    mgr.simplification_enabled = true;
+    EXPECT_FALSE(tp.as_constant(ea));
+    EXPECT_TRUE(tp.as_constant(e));
+}
+
 TEST_F(TpFixture, SelectBuildsFreshPartsOnce)
 {
     ToplevelPropagator tp(&mgr, nullptr, false, false, true);
