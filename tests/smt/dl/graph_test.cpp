@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <sstream>
 
 namespace trux {
 namespace dl {
@@ -51,6 +52,120 @@ TEST(DlGraph, EdgesAndTexts)
     EXPECT_FALSE(s.is_unsat());
     EXPECT_TRUE(s.check(false));
 }
+
+// The check, the conflict cycle, the pending list and the potentials, with
+// integer weights (the matrix path) and with the same weights halved (the
+// delta-rational path).
+class DlGraphWeights : public ::testing::TestWithParam<int> {
+protected:
+    DNumber w(long n, long eps = 0) const { return DNumber(QNumber(n, GetParam()), eps); }
+    std::string status(const Graph &g) const
+    {
+        std::ostringstream o;
+        g.dump_debug_status(o);
+        return o.str();
+    }
+    TermManager mgr;
+    la::LinearTermMapper mapper{&mgr};
+    Configuration cfg;
+};
+
+TEST_P(DlGraphWeights, CheckConflictsAndPending)
+{
+    {
+        // Self-loops: a negative one is a conflict of one edge; one of weight
+        // 0 is accepted and moves nothing.
+        Graph g(&cfg.theory.la, &mapper, &mgr);
+        EXPECT_TRUE(g.check(false));
+        g.tell_edge(1, Edge(1, 1, w(0), 1));
+        g.push_edge(1);
+        EXPECT_TRUE(g.check(false));
+        EXPECT_EQ(la::cmp(g.potential(1), DNumber()), 0);
+        g.tell_edge(2, Edge(3, 3, w(-1), 2));
+        g.push_edge(2);
+        EXPECT_FALSE(g.check(false));
+        EXPECT_EQ(g.cur_conflict(), (std::vector<int>{4}));
+    }
+    {
+        // x1 -> x2 of 3 and x2 -> x1 of -3 form a cycle of weight 0; with
+        // -3 - eps the new edge opens the two-edge cycle.
+        Graph g(&cfg.theory.la, &mapper, &mgr);
+        g.tell_edge(1, Edge(1, 2, w(3), 1));
+        g.tell_edge(2, Edge(2, 1, w(-3), 2));
+        g.tell_edge(3, Edge(2, 1, w(-3, -1), 3));
+        g.push_edge(1);
+        g.push_edge(2);
+        EXPECT_TRUE(g.check(false));
+        const DNumber p1 = g.potential(1), p2 = g.potential(2);
+        g.push_edge(3);
+        EXPECT_FALSE(g.check(false));
+        EXPECT_EQ(g.cur_conflict(), (std::vector<int>{6, 2}));
+        // The potential is the one from before the failing check.
+        EXPECT_EQ(la::cmp(g.potential(1), p1), 0);
+        EXPECT_EQ(la::cmp(g.potential(2), p2), 0);
+    }
+    {
+        // Five pending edges, the third closes a cycle: the first two are
+        // active, the third to fifth stay pending, and popping them only
+        // takes them off the pending list.
+        Graph g(&cfg.theory.la, &mapper, &mgr);
+        g.tell_edge(1, Edge(1, 2, w(1), 1));
+        g.tell_edge(2, Edge(2, 3, w(1), 2));
+        g.tell_edge(3, Edge(3, 1, w(-3), 3));
+        g.tell_edge(4, Edge(3, 4, w(0), 4));
+        g.tell_edge(5, Edge(4, 5, w(0), 5));
+        for (int c = 1; c <= 5; ++c) g.push_edge(c);
+        EXPECT_FALSE(g.check(false));
+        EXPECT_EQ(g.cur_conflict(), (std::vector<int>{6, 2, 4}));
+        EXPECT_FALSE(g.check(false)); // the third is still pending, first
+        for (int c = 5; c >= 3; --c) g.pop_edge(c);
+        EXPECT_TRUE(g.check(false));
+        const std::string st = status(g);
+        const std::string e1 = g.get_edge(2).to_str(), e2 = g.get_edge(4).to_str();
+        const std::string e3 = g.get_edge(6).to_str(), e4 = g.get_edge(8).to_str(), e5 = g.get_edge(10).to_str();
+        EXPECT_NE(st.find("nodes_[1] - pushed: { " + e1 + ", }, notified: { }"), std::string::npos) << st;
+        EXPECT_NE(st.find("nodes_[2] - pushed: { " + e2 + ", }, notified: { }"), std::string::npos) << st;
+        EXPECT_NE(st.find("nodes_[3] - pushed: { }, notified: { " + e3 + ", " + e4 + ", }"), std::string::npos) << st;
+        EXPECT_NE(st.find("nodes_[4] - pushed: { }, notified: { " + e5 + ", }"), std::string::npos) << st;
+        // Pushed again, the fourth and fifth are consistent.
+        g.push_edge(4);
+        g.push_edge(5);
+        EXPECT_TRUE(g.check(false));
+    }
+}
+
+TEST_P(DlGraphWeights, ConflictSetsPotentialsAndReset)
+{
+    Graph g(&cfg.theory.la, &mapper, &mgr);
+    // Both edges of one constraint on the cycle: x2 - x1 > 0 and < 0.
+    g.tell_bi_edge(4, Edge(1, 2, w(0, -1), 4), Edge(2, 1, w(0, -1), 4));
+    g.push_edge(4);
+    EXPECT_FALSE(g.check(false));
+    std::vector<int> cs{99};
+    EXPECT_TRUE(g.get_conflict_set(&cs));
+    EXPECT_EQ(cs, (std::vector<int>{4, 4}));
+    g.pop_edge(4);
+    // A potential once lowered is kept when a new edge joins known nodes;
+    // a node not seen before starts at 0.
+    g.tell_edge(5, Edge(1, 2, w(-2), 5));
+    g.push_edge(5);
+    EXPECT_TRUE(g.check(false));
+    const DNumber p2 = g.potential(2);
+    EXPECT_EQ(la::cmp(p2, w(-2)), 0);
+    g.tell_edge(6, Edge(2, 1, w(7), 6));
+    g.tell_edge(7, Edge(2, 9, w(7), 7));
+    EXPECT_EQ(la::cmp(g.potential(2), p2), 0);
+    EXPECT_EQ(la::cmp(g.potential(9), DNumber()), 0);
+    EXPECT_TRUE(g.var_is_known(9));
+    g.pop_edge(5);
+    g.reset(false);
+    EXPECT_FALSE(g.var_is_known(2));
+    EXPECT_NE(status(g).find("cur_beta_[2]: "), std::string::npos);
+    g.reset(true);
+    EXPECT_EQ(status(g).find("cur_beta_[2]: "), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, DlGraphWeights, ::testing::Values(1, 2));
 
 const int64_t INF = 1 << 29;
 
