@@ -447,6 +447,47 @@ TEST_F(DirectLa, EqualitiesAreSplitOrMappedBothWays)
     EXPECT_EQ(lemma, (std::vector<TheoryLit>{TheoryLit(no_vars, true)}));
 }
 
+// A split equality assumed false gives, after a consistent check, the
+// clause (x = y), not (x <= y), not (y <= x); dropped by the engine, it is
+// produced again; after a failed check it is not offered.
+TEST_F(DirectLa, SplitLemmaAndItsRetraction)
+{
+    cfg.theory.la.split_rat_eq = true;
+    LaSolverInterface la(&cfg.theory.la, &mgr);
+    const Term_ *y = mgr.make_constant(mgr.make_symbol("y", mgr.real_type));
+    const Term_ *eq = mgr.make_equal(x, y);
+    const Term_ *le = mgr.make_leq(x, mgr.make_number(5));
+    const Term_ *yle = mgr.make_leq(y, mgr.make_number(5));
+    const Term_ *sum = mgr.make_leq(mgr.make_number(12), mgr.make_plus(x, y));
+    for (const Term_ *a : {eq, le, yle, sum}) ASSERT_TRUE(la.tell_atom(a).own);
+    la.push_backtrack_point();
+    la.new_decision_level();
+    ASSERT_TRUE(la.assume(TheoryLit(eq, true)));
+    ASSERT_TRUE(la.assume(TheoryLit(le, false)));
+    ASSERT_TRUE(la.check(false));
+    mgr.simplification_enabled = false;
+    const Term_ *le1 = mgr.make_leq(eq->children[0], eq->children[1]);
+    const Term_ *le2 = mgr.make_leq(eq->children[1], eq->children[0]);
+    mgr.simplification_enabled = true;
+    const std::vector<TheoryLit> clause{TheoryLit(eq, false), TheoryLit(le1, true), TheoryLit(le2, true)};
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_TRUE(la.has_lemmas()) << round;
+        std::vector<TheoryLit> out;
+        TheorySolver::LemmaResult r = la.get_lemma(out);
+        EXPECT_EQ(out, clause) << round;
+        EXPECT_EQ(r.flags, 15);
+        EXPECT_EQ(r.handle, eq);
+        EXPECT_EQ(r.term, eq);
+        EXPECT_FALSE(la.has_lemmas());
+        if (round == 0) la.retract_lemma(const_cast<Term_ *>(eq));
+    }
+    la.retract_lemma(const_cast<Term_ *>(eq));
+    ASSERT_TRUE(la.assume(TheoryLit(yle, false)));
+    ASSERT_TRUE(la.assume(TheoryLit(sum, false)));
+    ASSERT_FALSE(la.check(false));
+    EXPECT_FALSE(la.has_lemmas());
+}
+
 // No difference-logic engine is attached by default: difference
 // constraints go to the simplex like any other.
 TEST_F(DirectLa, DifferenceConstraintsGoToTheSimplex)

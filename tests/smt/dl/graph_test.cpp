@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <random>
 #include <sstream>
 
@@ -166,6 +167,122 @@ TEST_P(DlGraphWeights, ConflictSetsPotentialsAndReset)
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, DlGraphWeights, ::testing::Values(1, 2));
+
+// Two conflicts over x1 -> x2 (1), x2 -> x3 (1) closed by x3 -> x1 of -3
+// (constraint 3) and then of -4 (constraint 4): the new edges leave x3 along
+// different edges and meet at x1 (a short interpolant x3 -> x1 of -3), and
+// the run x1 -> x2 -> x3 is common (a long interpolant x1 -> x3 of 2).
+struct LemmaFixture {
+    TermManager mgr;
+    la::LinearTermMapper mapper{&mgr};
+    Configuration cfg;
+    const Term_ *x[4] = {};
+    const Term_ *atom[5] = {};
+    LemmaFixture()
+    {
+        for (int v = 1; v <= 3; ++v) {
+            x[v] = mgr.make_constant(mgr.make_symbol("x" + std::to_string(v), mgr.real_type));
+            mapper.set_variable(v, x[v]);
+        }
+    }
+    const Term_ *leq(int from, int to, long w) { return mgr.make_leq(x[to], mgr.make_plus(x[from], mgr.make_number(QNumber(w)))); }
+    // Pushes 1, 2, 3 (a conflict), pops 3, pushes 4 (a second conflict);
+    // with again, pops 4 and pushes 3 (a third one).
+    void run(Graph &g, bool again)
+    {
+        const int ends[5][3] = {{0, 0, 0}, {1, 2, 1}, {2, 3, 1}, {3, 1, -3}, {3, 1, -4}};
+        for (int c = 1; c <= 4; ++c) {
+            atom[c] = leq(ends[c][0], ends[c][1], ends[c][2]);
+            mapper.map_constr_to_lit(c, TheoryLit(atom[c], false));
+            g.tell_edge(c, Edge(ends[c][0], ends[c][1], DNumber(QNumber(static_cast<long>(ends[c][2])), 0), c));
+        }
+        for (int c = 1; c <= 3; ++c) g.push_edge(c);
+        ASSERT_FALSE(g.check(false));
+        g.pop_edge(3);
+        g.push_edge(4);
+        ASSERT_FALSE(g.check(false));
+        if (!again) return;
+        g.pop_edge(4);
+        g.push_edge(3);
+        ASSERT_FALSE(g.check(false));
+    }
+    std::map<std::string, std::string> stats(const Graph &g, size_t *n)
+    {
+        std::vector<std::pair<std::string, std::string>> v;
+        g.get_stats(v);
+        *n = v.size();
+        return std::map<std::string, std::string>(v.begin(), v.end());
+    }
+};
+
+TEST(DlGraphLemmas, ShortAndLongInterpolantsByMode)
+{
+    struct Case {
+        int mode;
+        float threshold;
+        size_t lemmas;
+        const char *searches;
+    } cases[] = {{3, 0.5f, 3, "1"}, {1, 0.5f, 2, "1"}, {2, 0.5f, 1, "1"}, {4, 0.5f, 0, "1"},
+                 {0, 0.5f, 0, "0"}, {3, 0.7f, 0, "0"}};
+    for (const Case &k : cases) {
+        LemmaFixture f;
+        f.cfg.theory.la.dl_lemma_mode = k.mode;
+        f.cfg.theory.la.dl_lemma_threshold = k.threshold;
+        Graph g(&f.cfg.theory.la, &f.mapper, &f.mgr);
+        f.run(g, false);
+        std::vector<Graph::Lemma> got;
+        while (g.has_lemmas()) got.push_back(g.get_next_lemma());
+        ASSERT_EQ(got.size(), k.lemmas) << "mode " << k.mode;
+        size_t n = 0;
+        auto st = f.stats(g, &n);
+        EXPECT_EQ(st["dl conflicts"], "2");
+        EXPECT_EQ(st["dl tlemma searches"], k.searches) << "mode " << k.mode;
+        EXPECT_EQ(n, std::string(k.searches) == "0" ? 6u : 9u);
+        const Term_ *shortest = f.leq(3, 1, -3), *run = f.leq(1, 3, 2);
+        size_t at = 0;
+        if (k.mode & 1 && k.lemmas) {
+            // The current cycle's stretch first, then the previous one's.
+            EXPECT_EQ(got[0].second, (std::vector<const Term_ *>{f.mgr.make_not(f.atom[4]), shortest}));
+            EXPECT_EQ(got[0].first, f.mgr.make_or(f.mgr.make_not(f.atom[4]), shortest));
+            EXPECT_EQ(got[1].second, (std::vector<const Term_ *>{f.mgr.make_not(f.atom[3]), shortest}));
+            at = 2;
+            EXPECT_EQ(st["dl short tlemmas"], "2");
+        }
+        if (k.mode & 2 && k.lemmas) {
+            const Term_ *n1 = f.mgr.make_not(f.atom[1]), *n2 = f.mgr.make_not(f.atom[2]);
+            EXPECT_EQ(got[at].second, (std::vector<const Term_ *>{n1, n2, run}));
+            EXPECT_EQ(got[at].first, f.mgr.make_or(f.mgr.make_or(n1, n2), run));
+            EXPECT_EQ(st["dl long tlemmas"], "1");
+        }
+        if (k.mode == 3 && k.lemmas) {
+            EXPECT_EQ(st["dl avg searches for conflicts"], "0.50");
+        }
+    }
+}
+
+TEST(DlGraphLemmas, DuplicateFilterAndEdgeAtoms)
+{
+    for (bool filter : {false, true}) {
+        LemmaFixture f;
+        f.cfg.theory.la.dl_lemma_filter_duplicates = filter;
+        Graph g(&f.cfg.theory.la, &f.mapper, &f.mgr);
+        f.run(g, true);
+        size_t queued = 0, n = 0;
+        while (g.has_lemmas()) g.get_next_lemma(), ++queued;
+        auto st = f.stats(g, &n);
+        EXPECT_EQ(st["dl tlemma searches"], "2");
+        EXPECT_EQ(queued, filter ? 3u : 6u);
+        EXPECT_EQ(st["dl dup short tlemmas"], filter ? "2" : "0");
+        EXPECT_EQ(st["dl dup long tlemmas"], filter ? "1" : "0");
+    }
+    LemmaFixture f;
+    Graph g(&f.cfg.theory.la, &f.mapper, &f.mgr);
+    const Term_ *zero = f.mgr.make_number(QNumber(0L)), *three = f.mgr.make_number(QNumber(3L));
+    EXPECT_EQ(g.do_make_edge_term(0, 2, DNumber(3, 0)), f.mgr.make_leq(f.x[2], f.mgr.make_plus(zero, three)));
+    EXPECT_EQ(g.do_make_edge_term(1, 2, DNumber(3, -1)),
+              f.mgr.make_not(f.mgr.make_leq(f.mgr.make_plus(f.x[1], three), f.x[2])));
+    EXPECT_EQ(g.do_make_not_and_constraints({}, nullptr), nullptr);
+}
 
 const int64_t INF = 1 << 29;
 
