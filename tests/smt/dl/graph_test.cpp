@@ -188,6 +188,7 @@ struct LemmaFixture {
     const Term_ *leq(int from, int to, long w) { return mgr.make_leq(x[to], mgr.make_plus(x[from], mgr.make_number(QNumber(w)))); }
     // Pushes 1, 2, 3 (a conflict), pops 3, pushes 4 (a second conflict);
     // with again, pops 4 and pushes 3 (a third one).
+    bool retract_before_second = false;
     void run(Graph &g, bool again)
     {
         const int ends[5][3] = {{0, 0, 0}, {1, 2, 1}, {2, 3, 1}, {3, 1, -3}, {3, 1, -4}};
@@ -199,6 +200,7 @@ struct LemmaFixture {
         for (int c = 1; c <= 3; ++c) g.push_edge(c);
         ASSERT_FALSE(g.check(false));
         g.pop_edge(3);
+        if (retract_before_second) g.retract_edge(3);
         g.push_edge(4);
         ASSERT_FALSE(g.check(false));
         if (!again) return;
@@ -274,6 +276,16 @@ TEST(DlGraphLemmas, DuplicateFilterAndEdgeAtoms)
         EXPECT_EQ(queued, filter ? 3u : 6u);
         EXPECT_EQ(st["dl dup short tlemmas"], filter ? "2" : "0");
         EXPECT_EQ(st["dl dup long tlemmas"], filter ? "1" : "0");
+    }
+    {
+        // The previous cycle's closing edge retracted before the second
+        // conflict: nothing is learnt from a cycle over an edge no longer told.
+        LemmaFixture f;
+        Graph g(&f.cfg.theory.la, &f.mapper, &f.mgr);
+        f.retract_before_second = true;
+        f.run(g, false);
+        EXPECT_EQ(g.cur_conflict(), (std::vector<int>{8, 2, 4}));
+        EXPECT_FALSE(g.has_lemmas());
     }
     LemmaFixture f;
     Graph g(&f.cfg.theory.la, &f.mapper, &f.mgr);
