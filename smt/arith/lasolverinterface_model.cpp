@@ -35,6 +35,11 @@ private:
 
 } // namespace
 
+// The integer solver has a model only once a check has settled its
+// integral state; a check it did not decide (pending lemmas, an approximate
+// check) leaves the state open, and asking it for a model then fails: the
+// simplex's assignment is the model until then. The abstract model and the
+// concrete one below follow the same rule.
 bool LaSolverInterface::model_value(int var, QNumber *out)
 {
     if (dl_solver_) {
