@@ -49,9 +49,28 @@ TEST(DlGraph, EdgesAndTexts)
     ASSERT_TRUE(s.get_conflict_set(&cs));
     std::sort(cs.begin(), cs.end());
     EXPECT_EQ(cs, (std::vector<int>{7, 10}));
+    // A pop of a constraint never told leaves the verdict; of a told one
+    // with nothing active, it clears it.
+    s.pop_constraint(55);
+    EXPECT_TRUE(s.is_unsat());
     s.pop_constraint(10);
     EXPECT_FALSE(s.is_unsat());
     EXPECT_TRUE(s.check(false));
+    s.push_constraint(10);
+    ASSERT_FALSE(s.check(false));
+    s.pop_constraint(9);
+    EXPECT_FALSE(s.is_unsat());
+    // An equality and a disequality are told as two edges each.
+    s.tell_equal_bound(4, 9, &xy, DNumber(0, 0));
+    EXPECT_EQ(s.graph().get_edge(8).to_str(), "x2 -[0]-> x1 [id: 4]");
+    EXPECT_EQ(s.graph().get_edge(9).to_str(), "x1 -[0]-> x2 [id: 4]");
+    s.tell_diseq_bound(5, 9, &xy, DNumber(2, 0));
+    EXPECT_EQ(s.graph().get_edge(10).to_str(), "x1 -[-2 - eps]-> x2 [id: 5]");
+    EXPECT_EQ(s.graph().get_edge(11).to_str(), "x2 -[2 - eps]-> x1 [id: 5]");
+    EXPECT_TRUE(s.has_constraint(5));
+    s.retract_bound(5);
+    EXPECT_FALSE(s.has_constraint(5));
+    EXPECT_FALSE(s.graph().edge_told(10) || s.graph().edge_told(11));
 }
 
 // The check, the conflict cycle, the pending list and the potentials, with
