@@ -208,12 +208,13 @@ struct LemmaFixture {
     // Pushes 1, 2, 3 (a conflict), pops 3, pushes 4 (a second conflict);
     // with again, pops 4 and pushes 3 (a third one).
     bool retract_before_second = false;
+    bool first_negative = false; // constraint 1 is the negative literal of its atom
     void run(Graph &g, bool again)
     {
         const int ends[5][3] = {{0, 0, 0}, {1, 2, 1}, {2, 3, 1}, {3, 1, -3}, {3, 1, -4}};
         for (int c = 1; c <= 4; ++c) {
             atom[c] = leq(ends[c][0], ends[c][1], ends[c][2]);
-            mapper.map_constr_to_lit(c, TheoryLit(atom[c], false));
+            mapper.map_constr_to_lit(c, TheoryLit(atom[c], c == 1 && first_negative));
             g.tell_edge(c, Edge(ends[c][0], ends[c][1], DNumber(QNumber(static_cast<long>(ends[c][2])), 0), c));
         }
         for (int c = 1; c <= 3; ++c) g.push_edge(c);
@@ -305,6 +306,19 @@ TEST(DlGraphLemmas, DuplicateFilterAndEdgeAtoms)
         f.run(g, false);
         EXPECT_EQ(g.cur_conflict(), (std::vector<int>{8, 2, 4}));
         EXPECT_FALSE(g.has_lemmas());
+    }
+    {
+        // The negation of a negative literal is its atom: the long lemma's
+        // first literal names the atom of constraint 1 itself.
+        LemmaFixture f;
+        f.first_negative = true;
+        f.cfg.theory.la.dl_lemma_mode = 2;
+        Graph g(&f.cfg.theory.la, &f.mapper, &f.mgr);
+        f.run(g, false);
+        ASSERT_TRUE(g.has_lemmas());
+        Graph::Lemma l = g.get_next_lemma();
+        ASSERT_EQ(l.second.size(), 3u);
+        EXPECT_EQ(l.second[0], f.atom[1]);
     }
     LemmaFixture f;
     Graph g(&f.cfg.theory.la, &f.mapper, &f.mgr);
