@@ -69,6 +69,25 @@ TEST(DlGraph, EdgesAndTexts)
     EXPECT_EQ(s.graph().get_edge(11).to_str(), "x2 -[2 - eps]-> x1 [id: 5]");
     EXPECT_TRUE(s.has_constraint(5));
     s.retract_bound(5);
+    {
+        // A pop of a constraint told but never pushed leaves the active
+        // edges of its source alone: x2 - x1 <= 1 then x1 - x2 <= -2 still
+        // conflict.
+        Solver d(&cfg.theory.la, &mapper, &mgr);
+        la::Equation e21, e31;
+        e21.add_var(QNumber(1L), 2);
+        e21.add_var(QNumber(-1L), 1);
+        e31.add_var(QNumber(1L), 3);
+        e31.add_var(QNumber(-1L), 1);
+        d.tell_upper_bound(1, 20, &e21, DNumber(1, 0));
+        d.tell_upper_bound(2, 21, &e31, DNumber(0, 0));
+        d.tell_lower_bound(3, 20, &e21, DNumber(2, 0));
+        d.push_constraint(1);
+        ASSERT_TRUE(d.check(false));
+        d.pop_constraint(2);
+        d.push_constraint(3);
+        EXPECT_FALSE(d.check(false));
+    }
     EXPECT_FALSE(s.has_constraint(5));
     EXPECT_FALSE(s.graph().edge_told(10) || s.graph().edge_told(11));
 }
