@@ -339,7 +339,9 @@ bool LaSolverInterface::optimization_set(opt::OptSearch *s)
     if (la_solver_->optimization_set(opt_search_, opt_var_)) {
         if (!has_int_) return true;
         create_laz_solver_if_needed();
-        if (laz_solver_->optimization_set(opt_search_, opt_var_)) return true;
+        // With the integer layer off no integer solver exists, and the
+        // search over integers is refused.
+        if (laz_solver_ && laz_solver_->optimization_set(opt_search_, opt_var_)) return true;
     }
     la_solver_->optimization_unset();
     if (laz_solver_) laz_solver_->optimization_unset();
