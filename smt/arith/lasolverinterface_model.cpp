@@ -35,6 +35,11 @@ private:
 
 } // namespace
 
+// The integer solver has a model only once a check has settled its
+// integral state; a check it did not decide (pending lemmas, an approximate
+// check) leaves the state open, and asking it for a model then fails: the
+// simplex's assignment is the model until then. The abstract model and the
+// concrete one below follow the same rule.
 bool LaSolverInterface::model_value(int var, QNumber *out)
 {
     if (dl_solver_) {
@@ -334,7 +339,9 @@ bool LaSolverInterface::optimization_set(opt::OptSearch *s)
     if (la_solver_->optimization_set(opt_search_, opt_var_)) {
         if (!has_int_) return true;
         create_laz_solver_if_needed();
-        if (laz_solver_->optimization_set(opt_search_, opt_var_)) return true;
+        // With the integer layer off no integer solver exists, and the
+        // search over integers is refused.
+        if (laz_solver_ && laz_solver_->optimization_set(opt_search_, opt_var_)) return true;
     }
     la_solver_->optimization_unset();
     if (laz_solver_) laz_solver_->optimization_unset();

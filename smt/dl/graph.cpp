@@ -241,7 +241,10 @@ bool Graph::pop_edge(int c)
     for (int k : {2 * c + 1, 2 * c}) {
         if (!edges_.has(k)) continue;
         if (!active_[k]) {
-            // Pushed but not checked yet (or its check failed).
+            // Pushed but not checked yet (or its check failed), or never
+            // pushed: only an active edge leaves its source's pushed list,
+            // or another edge would be taken off the graph while its
+            // constraint stays asserted.
             pending_.erase(std::remove(pending_.begin(), pending_.end(), k), pending_.end());
             continue;
         }

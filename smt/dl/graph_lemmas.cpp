@@ -7,6 +7,8 @@
 // stretch is false or the summary edge holds.
 #include "smt/dl/graph.h"
 
+#include "base/Sort.h"
+
 #include "smt/la/termmapper.h"
 #include "smt/terms/term.h"
 #include "smt/terms/termmanager.h"
@@ -332,7 +334,18 @@ void Graph::dump_debug_status(std::ostream &out) const
         out << "nodes_[" << v << "] - pushed: { ";
         for (int k : n.pushed) out << edges_.get(k).to_str() << ", ";
         out << "}, notified: { ";
-        for (int k : n.notified) out << edges_.get(k).to_str() << ", ";
+        if (dense_.on) {
+            // The matrix keeps the inactive edges by their stamps, in the
+            // order they became inactive, instead of the node's list.
+            std::vector<std::pair<uint64_t, int>> inactive;
+            for (size_t k = 0; k < nstamp_.size(); ++k) {
+                if (nstamp_[k] != 0 && efrom_[k] == static_cast<int>(v)) inactive.emplace_back(nstamp_[k], static_cast<int>(k));
+            }
+            trux::sortimpl::sort(inactive.data(), inactive.size(), [](const auto &x, const auto &y) { return x < y; });
+            for (const auto &i : inactive) out << edges_.get(i.second).to_str() << ", ";
+        } else {
+            for (int k : n.notified) out << edges_.get(k).to_str() << ", ";
+        }
         out << "}\n";
     }
 }

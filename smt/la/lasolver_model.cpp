@@ -429,7 +429,7 @@ bool dn_integral(const DNumber &d)
 void Solver::do_model_mutation(const IntVarPredicate &test)
 {
     auto movable = [this](int v) { return !tableau_.is_basic(v) && !tableau_.is_eliminated(v); };
-    std::vector<std::pair<int, std::pair<DNumber, DNumber>>> intervals;
+    hsh::HashMap<int, std::pair<DNumber, DNumber>> intervals;
     // Phase 1: the range each movable interface variable may take.
     for (VarSet::iterator it = interface_vars_.begin(); it != interface_vars_.end(); ++it) {
         int v = *it;
@@ -471,7 +471,7 @@ void Solver::do_model_mutation(const IntVarPredicate &test)
             if (!lo.is_infinite() && !dn_integral(lo)) lo = DNumber(lo.floor() + 1L, 0);
             if (!hi.is_infinite() && !dn_integral(hi)) hi = DNumber(hi.floor(), 0);
         }
-        intervals.emplace_back(v, std::make_pair(lo, hi));
+        intervals[v] = std::make_pair(lo, hi);
     }
     // Phase 2: the values in use and the spreading points around them.
     auto less = [](const DNumber &a, const DNumber &b) { return cmp(a, b, true) < 0; };
@@ -490,13 +490,12 @@ void Solver::do_model_mutation(const IntVarPredicate &test)
     DNumber min_value(smallest.floor(), 0), max_value(largest.floor() + 1L, 0);
     // Phase 3: moves.
     bool changed = false;
-    size_t ii = 0;
     for (VarSet::iterator it = interface_vars_.begin(); it != interface_vars_.end(); ++it) {
         int v = *it;
         if (!movable(v)) continue;
-        while (ii < intervals.size() && intervals[ii].first != v) ++ii;
-        if (ii >= intervals.size()) break;
-        const DNumber &lo = intervals[ii].second.first, &hi = intervals[ii].second.second;
+        auto iv = intervals.find(v);
+        if (iv == intervals.end()) continue;
+        const DNumber &lo = iv->second.first, &hi = iv->second.second;
         const DNumber old = cur_beta_[v];
         auto sit = by_value.find(old);
         if (sit == by_value.end() || sit->second.size() <= 1) continue;

@@ -447,6 +447,109 @@ TEST_F(DirectLa, EqualitiesAreSplitOrMappedBothWays)
     EXPECT_EQ(lemma, (std::vector<TheoryLit>{TheoryLit(no_vars, true)}));
 }
 
+// A split equality assumed false gives, after a consistent check, the
+// clause (x = y), not (x <= y), not (y <= x); dropped by the engine, it is
+// produced again; after a failed check it is not offered.
+TEST_F(DirectLa, SplitLemmaAndItsRetraction)
+{
+    cfg.theory.la.split_rat_eq = true;
+    LaSolverInterface la(&cfg.theory.la, &mgr);
+    const Term_ *y = mgr.make_constant(mgr.make_symbol("y", mgr.real_type));
+    const Term_ *eq = mgr.make_equal(x, y);
+    const Term_ *le = mgr.make_leq(x, mgr.make_number(5));
+    const Term_ *yle = mgr.make_leq(y, mgr.make_number(5));
+    const Term_ *sum = mgr.make_leq(mgr.make_number(12), mgr.make_plus(x, y));
+    for (const Term_ *a : {eq, le, yle, sum}) ASSERT_TRUE(la.tell_atom(a).own);
+    la.push_backtrack_point();
+    la.new_decision_level();
+    ASSERT_TRUE(la.assume(TheoryLit(eq, true)));
+    ASSERT_TRUE(la.assume(TheoryLit(le, false)));
+    ASSERT_TRUE(la.check(false));
+    mgr.simplification_enabled = false;
+    const Term_ *le1 = mgr.make_leq(eq->children[0], eq->children[1]);
+    const Term_ *le2 = mgr.make_leq(eq->children[1], eq->children[0]);
+    mgr.simplification_enabled = true;
+    const std::vector<TheoryLit> clause{TheoryLit(eq, false), TheoryLit(le1, true), TheoryLit(le2, true)};
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_TRUE(la.has_lemmas()) << round;
+        std::vector<TheoryLit> out;
+        TheorySolver::LemmaResult r = la.get_lemma(out);
+        EXPECT_EQ(out, clause) << round;
+        EXPECT_EQ(r.flags, 15);
+        EXPECT_EQ(r.handle, eq);
+        EXPECT_EQ(r.term, eq);
+        EXPECT_FALSE(la.has_lemmas());
+        if (round == 0) la.retract_lemma(const_cast<Term_ *>(eq));
+    }
+    la.retract_lemma(const_cast<Term_ *>(eq));
+    ASSERT_TRUE(la.assume(TheoryLit(yle, false)));
+    ASSERT_TRUE(la.assume(TheoryLit(sum, false)));
+    ASSERT_FALSE(la.check(false));
+    EXPECT_FALSE(la.has_lemmas());
+}
+
+// Alien terms, interface terms and the model operations: x = 2 and y = 5
+// (then y = 3) hold in the model.
+TEST_F(DirectLa, AliensInterfaceTermsAndModelValues)
+{
+    const Term_ *y = mgr.make_constant(mgr.make_symbol("y", mgr.real_type));
+    const Term_ *fy = mgr.make_term(fz->symbol, {y});
+    const Term_ *p = mgr.make_constant(mgr.make_symbol("p", mgr.bool_type));
+    {
+        LaSolverInterface la(&cfg.theory.la, &mgr);
+        const std::pair<const Term_ *, bool> aliens[] = {
+            {mgr.make_equal(fz, mgr.make_number(3)), true}, {mgr.make_leq(x, fy), false},
+            {mgr.make_exp(x), true},                        {mgr.make_times(x, y), false},
+            {mgr.make_plus(x, y), false},                   {p, true},
+        };
+        for (const auto &a : aliens) EXPECT_EQ(la.is_alien(a.first), a.second) << a.first->to_shallow_str();
+        // A sum is recorded without a variable of its own; a Boolean term not at all.
+        la.notify_interface_term(mgr.make_plus(x, y));
+        la.notify_interface_term(p);
+        EXPECT_EQ(la.interface_terms().size(), 1u);
+        EXPECT_TRUE(la.la_solver()->interface_vars_.empty());
+        la.notify_interface_term(x);
+        EXPECT_EQ(la.la_solver()->interface_vars_.size(), 1u);
+        EXPECT_TRUE(la.is_interesting_interface_equality(mgr.make_number(1), fz));
+        EXPECT_FALSE(la.is_interesting_interface_equality(x, fz));
+    }
+    for (long yv : {5L, 3L}) {
+        LaSolverInterface la(&cfg.theory.la, &mgr);
+        const Term_ *atoms[] = {mgr.make_leq(x, mgr.make_number(2)), mgr.make_leq(mgr.make_number(2), x),
+                                mgr.make_leq(y, mgr.make_number(yv)), mgr.make_leq(mgr.make_number(yv), y)};
+        for (const Term_ *a : atoms) ASSERT_TRUE(la.tell_atom(a).own);
+        la.push_backtrack_point();
+        for (const Term_ *a : atoms) ASSERT_TRUE(la.assume(TheoryLit(a, false)));
+        ASSERT_TRUE(la.check(false));
+        la.build_abstract_model();
+        EXPECT_EQ(la.equal_in_model(mgr.make_plus(x, mgr.make_number(1)), y), yv == 3 ? l_True : l_False) << yv;
+        EXPECT_EQ(la.equal_in_model(x, y), l_False);
+        EXPECT_EQ(la.equal_in_model(p, p), l_Undef);
+        la.build_model();
+        EXPECT_EQ(la.get_model_value(mgr.make_plus(x, y)), mgr.make_number(QNumber(2 + yv)));
+        EXPECT_EQ(la.get_model_value(mgr.make_number(4)), mgr.make_number(4));
+        EXPECT_EQ(la.get_model_value(p), nullptr);
+    }
+    // EUF-fragment mode: no values, no equalities, until a non-numeral
+    // interface term ends it.
+    cfg.theory.la.detect_euf_fragment = true;
+    LaSolverInterface la(&cfg.theory.la, &mgr);
+    const Term_ *eq = mgr.make_equal(x, y);
+    ASSERT_TRUE(la.tell_atom(eq).own);
+    la.push_backtrack_point();
+    ASSERT_TRUE(la.assume(TheoryLit(eq, false)));
+    ASSERT_TRUE(la.check(false));
+    la.build_model();
+    EXPECT_EQ(la.get_model_value(x), nullptr);
+    EXPECT_EQ(la.equal_in_model(x, y), l_Undef);
+    la.notify_interface_term(mgr.make_number(7));
+    EXPECT_EQ(la.equal_in_model(x, y), l_Undef);
+    la.notify_interface_term(x);
+    ASSERT_TRUE(la.check(false));
+    la.build_abstract_model();
+    EXPECT_EQ(la.equal_in_model(x, y), l_True);
+}
+
 // No difference-logic engine is attached by default: difference
 // constraints go to the simplex like any other.
 TEST_F(DirectLa, DifferenceConstraintsGoToTheSimplex)

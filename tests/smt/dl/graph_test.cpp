@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <random>
+#include <sstream>
 
 namespace trux {
 namespace dl {
@@ -47,9 +49,303 @@ TEST(DlGraph, EdgesAndTexts)
     ASSERT_TRUE(s.get_conflict_set(&cs));
     std::sort(cs.begin(), cs.end());
     EXPECT_EQ(cs, (std::vector<int>{7, 10}));
+    // A pop of a constraint never told leaves the verdict; of a told one
+    // with nothing active, it clears it.
+    s.pop_constraint(55);
+    EXPECT_TRUE(s.is_unsat());
     s.pop_constraint(10);
     EXPECT_FALSE(s.is_unsat());
     EXPECT_TRUE(s.check(false));
+    s.push_constraint(10);
+    ASSERT_FALSE(s.check(false));
+    s.pop_constraint(9);
+    EXPECT_FALSE(s.is_unsat());
+    // An equality and a disequality are told as two edges each.
+    s.tell_equal_bound(4, 9, &xy, DNumber(0, 0));
+    EXPECT_EQ(s.graph().get_edge(8).to_str(), "x2 -[0]-> x1 [id: 4]");
+    EXPECT_EQ(s.graph().get_edge(9).to_str(), "x1 -[0]-> x2 [id: 4]");
+    s.tell_diseq_bound(5, 9, &xy, DNumber(2, 0));
+    EXPECT_EQ(s.graph().get_edge(10).to_str(), "x1 -[-2 - eps]-> x2 [id: 5]");
+    EXPECT_EQ(s.graph().get_edge(11).to_str(), "x2 -[2 - eps]-> x1 [id: 5]");
+    EXPECT_TRUE(s.has_constraint(5));
+    s.retract_bound(5);
+    {
+        // A pop of a constraint told but never pushed leaves the active
+        // edges of its source alone: x2 - x1 <= 1 then x1 - x2 <= -2 still
+        // conflict.
+        Solver d(&cfg.theory.la, &mapper, &mgr);
+        la::Equation e21, e31;
+        e21.add_var(QNumber(1L), 2);
+        e21.add_var(QNumber(-1L), 1);
+        e31.add_var(QNumber(1L), 3);
+        e31.add_var(QNumber(-1L), 1);
+        d.tell_upper_bound(1, 20, &e21, DNumber(1, 0));
+        d.tell_upper_bound(2, 21, &e31, DNumber(0, 0));
+        d.tell_lower_bound(3, 20, &e21, DNumber(2, 0));
+        d.push_constraint(1);
+        ASSERT_TRUE(d.check(false));
+        d.pop_constraint(2);
+        d.push_constraint(3);
+        EXPECT_FALSE(d.check(false));
+    }
+    EXPECT_FALSE(s.has_constraint(5));
+    EXPECT_FALSE(s.graph().edge_told(10) || s.graph().edge_told(11));
+}
+
+// The check, the conflict cycle, the pending list and the potentials, with
+// integer weights (the matrix path) and with the same weights halved (the
+// delta-rational path).
+class DlGraphWeights : public ::testing::TestWithParam<int> {
+protected:
+    DNumber w(long n, long eps = 0) const { return DNumber(QNumber(n, GetParam()), eps); }
+    std::string status(const Graph &g) const
+    {
+        std::ostringstream o;
+        g.dump_debug_status(o);
+        return o.str();
+    }
+    TermManager mgr;
+    la::LinearTermMapper mapper{&mgr};
+    Configuration cfg;
+};
+
+TEST_P(DlGraphWeights, CheckConflictsAndPending)
+{
+    {
+        // Self-loops: a negative one is a conflict of one edge; one of weight
+        // 0 is accepted and moves nothing.
+        Graph g(&cfg.theory.la, &mapper, &mgr);
+        EXPECT_TRUE(g.check(false));
+        g.tell_edge(1, Edge(1, 1, w(0), 1));
+        g.push_edge(1);
+        EXPECT_TRUE(g.check(false));
+        EXPECT_EQ(la::cmp(g.potential(1), DNumber()), 0);
+        g.tell_edge(2, Edge(3, 3, w(-1), 2));
+        g.push_edge(2);
+        EXPECT_FALSE(g.check(false));
+        EXPECT_EQ(g.cur_conflict(), (std::vector<int>{4}));
+    }
+    {
+        // x1 -> x2 of 3 and x2 -> x1 of -3 form a cycle of weight 0; with
+        // -3 - eps the new edge opens the two-edge cycle.
+        Graph g(&cfg.theory.la, &mapper, &mgr);
+        g.tell_edge(1, Edge(1, 2, w(3), 1));
+        g.tell_edge(2, Edge(2, 1, w(-3), 2));
+        g.tell_edge(3, Edge(2, 1, w(-3, -1), 3));
+        g.push_edge(1);
+        g.push_edge(2);
+        EXPECT_TRUE(g.check(false));
+        const DNumber p1 = g.potential(1), p2 = g.potential(2);
+        g.push_edge(3);
+        EXPECT_FALSE(g.check(false));
+        EXPECT_EQ(g.cur_conflict(), (std::vector<int>{6, 2}));
+        // The potential is the one from before the failing check.
+        EXPECT_EQ(la::cmp(g.potential(1), p1), 0);
+        EXPECT_EQ(la::cmp(g.potential(2), p2), 0);
+    }
+    {
+        // Five pending edges, the third closes a cycle: the first two are
+        // active, the third to fifth stay pending, and popping them only
+        // takes them off the pending list.
+        Graph g(&cfg.theory.la, &mapper, &mgr);
+        g.tell_edge(1, Edge(1, 2, w(1), 1));
+        g.tell_edge(2, Edge(2, 3, w(1), 2));
+        g.tell_edge(3, Edge(3, 1, w(-3), 3));
+        g.tell_edge(4, Edge(3, 4, w(0), 4));
+        g.tell_edge(5, Edge(4, 5, w(0), 5));
+        for (int c = 1; c <= 5; ++c) g.push_edge(c);
+        EXPECT_FALSE(g.check(false));
+        EXPECT_EQ(g.cur_conflict(), (std::vector<int>{6, 2, 4}));
+        EXPECT_FALSE(g.check(false)); // the third is still pending, first
+        for (int c = 5; c >= 3; --c) g.pop_edge(c);
+        EXPECT_TRUE(g.check(false));
+        const std::string st = status(g);
+        const std::string e1 = g.get_edge(2).to_str(), e2 = g.get_edge(4).to_str();
+        const std::string e3 = g.get_edge(6).to_str(), e4 = g.get_edge(8).to_str(), e5 = g.get_edge(10).to_str();
+        EXPECT_NE(st.find("nodes_[1] - pushed: { " + e1 + ", }, notified: { }"), std::string::npos) << st;
+        EXPECT_NE(st.find("nodes_[2] - pushed: { " + e2 + ", }, notified: { }"), std::string::npos) << st;
+        EXPECT_NE(st.find("nodes_[3] - pushed: { }, notified: { " + e3 + ", " + e4 + ", }"), std::string::npos) << st;
+        EXPECT_NE(st.find("nodes_[4] - pushed: { }, notified: { " + e5 + ", }"), std::string::npos) << st;
+        // Pushed again, the fourth and fifth are consistent.
+        g.push_edge(4);
+        g.push_edge(5);
+        EXPECT_TRUE(g.check(false));
+    }
+}
+
+TEST_P(DlGraphWeights, ConflictSetsPotentialsAndReset)
+{
+    Graph g(&cfg.theory.la, &mapper, &mgr);
+    // Both edges of one constraint on the cycle: x2 - x1 > 0 and < 0.
+    g.tell_bi_edge(4, Edge(1, 2, w(0, -1), 4), Edge(2, 1, w(0, -1), 4));
+    g.push_edge(4);
+    EXPECT_FALSE(g.check(false));
+    std::vector<int> cs{99};
+    EXPECT_TRUE(g.get_conflict_set(&cs));
+    EXPECT_EQ(cs, (std::vector<int>{4, 4}));
+    g.pop_edge(4);
+    // A potential once lowered is kept when a new edge joins known nodes;
+    // a node not seen before starts at 0.
+    g.tell_edge(5, Edge(1, 2, w(-2), 5));
+    g.push_edge(5);
+    EXPECT_TRUE(g.check(false));
+    const DNumber p2 = g.potential(2);
+    EXPECT_EQ(la::cmp(p2, w(-2)), 0);
+    g.tell_edge(6, Edge(2, 1, w(7), 6));
+    g.tell_edge(7, Edge(2, 9, w(7), 7));
+    EXPECT_EQ(la::cmp(g.potential(2), p2), 0);
+    EXPECT_EQ(la::cmp(g.potential(9), DNumber()), 0);
+    EXPECT_TRUE(g.var_is_known(9));
+    g.pop_edge(5);
+    g.reset(false);
+    EXPECT_FALSE(g.var_is_known(2));
+    EXPECT_NE(status(g).find("cur_beta_[2]: "), std::string::npos);
+    g.reset(true);
+    EXPECT_EQ(status(g).find("cur_beta_[2]: "), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, DlGraphWeights, ::testing::Values(1, 2));
+
+// Two conflicts over x1 -> x2 (1), x2 -> x3 (1) closed by x3 -> x1 of -3
+// (constraint 3) and then of -4 (constraint 4): the new edges leave x3 along
+// different edges and meet at x1 (a short interpolant x3 -> x1 of -3), and
+// the run x1 -> x2 -> x3 is common (a long interpolant x1 -> x3 of 2).
+struct LemmaFixture {
+    TermManager mgr;
+    la::LinearTermMapper mapper{&mgr};
+    Configuration cfg;
+    const Term_ *x[4] = {};
+    const Term_ *atom[5] = {};
+    LemmaFixture()
+    {
+        for (int v = 1; v <= 3; ++v) {
+            x[v] = mgr.make_constant(mgr.make_symbol("x" + std::to_string(v), mgr.real_type));
+            mapper.set_variable(v, x[v]);
+        }
+    }
+    const Term_ *leq(int from, int to, long w) { return mgr.make_leq(x[to], mgr.make_plus(x[from], mgr.make_number(QNumber(w)))); }
+    // Pushes 1, 2, 3 (a conflict), pops 3, pushes 4 (a second conflict);
+    // with again, pops 4 and pushes 3 (a third one).
+    bool retract_before_second = false;
+    bool first_negative = false; // constraint 1 is the negative literal of its atom
+    void run(Graph &g, bool again)
+    {
+        const int ends[5][3] = {{0, 0, 0}, {1, 2, 1}, {2, 3, 1}, {3, 1, -3}, {3, 1, -4}};
+        for (int c = 1; c <= 4; ++c) {
+            atom[c] = leq(ends[c][0], ends[c][1], ends[c][2]);
+            mapper.map_constr_to_lit(c, TheoryLit(atom[c], c == 1 && first_negative));
+            g.tell_edge(c, Edge(ends[c][0], ends[c][1], DNumber(QNumber(static_cast<long>(ends[c][2])), 0), c));
+        }
+        for (int c = 1; c <= 3; ++c) g.push_edge(c);
+        ASSERT_FALSE(g.check(false));
+        g.pop_edge(3);
+        if (retract_before_second) g.retract_edge(3);
+        g.push_edge(4);
+        ASSERT_FALSE(g.check(false));
+        if (!again) return;
+        g.pop_edge(4);
+        g.push_edge(3);
+        ASSERT_FALSE(g.check(false));
+    }
+    std::map<std::string, std::string> stats(const Graph &g, size_t *n)
+    {
+        std::vector<std::pair<std::string, std::string>> v;
+        g.get_stats(v);
+        *n = v.size();
+        return std::map<std::string, std::string>(v.begin(), v.end());
+    }
+};
+
+TEST(DlGraphLemmas, ShortAndLongInterpolantsByMode)
+{
+    struct Case {
+        int mode;
+        float threshold;
+        size_t lemmas;
+        const char *searches;
+    } cases[] = {{3, 0.5f, 3, "1"}, {1, 0.5f, 2, "1"}, {2, 0.5f, 1, "1"}, {4, 0.5f, 0, "1"},
+                 {0, 0.5f, 0, "0"}, {3, 0.7f, 0, "0"}};
+    for (const Case &k : cases) {
+        LemmaFixture f;
+        f.cfg.theory.la.dl_lemma_mode = k.mode;
+        f.cfg.theory.la.dl_lemma_threshold = k.threshold;
+        Graph g(&f.cfg.theory.la, &f.mapper, &f.mgr);
+        f.run(g, false);
+        std::vector<Graph::Lemma> got;
+        while (g.has_lemmas()) got.push_back(g.get_next_lemma());
+        ASSERT_EQ(got.size(), k.lemmas) << "mode " << k.mode;
+        size_t n = 0;
+        auto st = f.stats(g, &n);
+        EXPECT_EQ(st["dl conflicts"], "2");
+        EXPECT_EQ(st["dl tlemma searches"], k.searches) << "mode " << k.mode;
+        EXPECT_EQ(n, std::string(k.searches) == "0" ? 6u : 9u);
+        const Term_ *shortest = f.leq(3, 1, -3), *run = f.leq(1, 3, 2);
+        size_t at = 0;
+        if (k.mode & 1 && k.lemmas) {
+            // The current cycle's stretch first, then the previous one's.
+            EXPECT_EQ(got[0].second, (std::vector<const Term_ *>{f.mgr.make_not(f.atom[4]), shortest}));
+            EXPECT_EQ(got[0].first, f.mgr.make_or(f.mgr.make_not(f.atom[4]), shortest));
+            EXPECT_EQ(got[1].second, (std::vector<const Term_ *>{f.mgr.make_not(f.atom[3]), shortest}));
+            at = 2;
+            EXPECT_EQ(st["dl short tlemmas"], "2");
+        }
+        if (k.mode & 2 && k.lemmas) {
+            const Term_ *n1 = f.mgr.make_not(f.atom[1]), *n2 = f.mgr.make_not(f.atom[2]);
+            EXPECT_EQ(got[at].second, (std::vector<const Term_ *>{n1, n2, run}));
+            EXPECT_EQ(got[at].first, f.mgr.make_or(f.mgr.make_or(n1, n2), run));
+            EXPECT_EQ(st["dl long tlemmas"], "1");
+        }
+        if (k.mode == 3 && k.lemmas) {
+            EXPECT_EQ(st["dl avg searches for conflicts"], "0.50");
+        }
+    }
+}
+
+TEST(DlGraphLemmas, DuplicateFilterAndEdgeAtoms)
+{
+    for (bool filter : {false, true}) {
+        LemmaFixture f;
+        f.cfg.theory.la.dl_lemma_filter_duplicates = filter;
+        Graph g(&f.cfg.theory.la, &f.mapper, &f.mgr);
+        f.run(g, true);
+        size_t queued = 0, n = 0;
+        while (g.has_lemmas()) g.get_next_lemma(), ++queued;
+        auto st = f.stats(g, &n);
+        EXPECT_EQ(st["dl tlemma searches"], "2");
+        EXPECT_EQ(queued, filter ? 3u : 6u);
+        EXPECT_EQ(st["dl dup short tlemmas"], filter ? "2" : "0");
+        EXPECT_EQ(st["dl dup long tlemmas"], filter ? "1" : "0");
+    }
+    {
+        // The previous cycle's closing edge retracted before the second
+        // conflict: nothing is learnt from a cycle over an edge no longer told.
+        LemmaFixture f;
+        Graph g(&f.cfg.theory.la, &f.mapper, &f.mgr);
+        f.retract_before_second = true;
+        f.run(g, false);
+        EXPECT_EQ(g.cur_conflict(), (std::vector<int>{8, 2, 4}));
+        EXPECT_FALSE(g.has_lemmas());
+    }
+    {
+        // The negation of a negative literal is its atom: the long lemma's
+        // first literal names the atom of constraint 1 itself.
+        LemmaFixture f;
+        f.first_negative = true;
+        f.cfg.theory.la.dl_lemma_mode = 2;
+        Graph g(&f.cfg.theory.la, &f.mapper, &f.mgr);
+        f.run(g, false);
+        ASSERT_TRUE(g.has_lemmas());
+        Graph::Lemma l = g.get_next_lemma();
+        ASSERT_EQ(l.second.size(), 3u);
+        EXPECT_EQ(l.second[0], f.atom[1]);
+    }
+    LemmaFixture f;
+    Graph g(&f.cfg.theory.la, &f.mapper, &f.mgr);
+    const Term_ *zero = f.mgr.make_number(QNumber(0L)), *three = f.mgr.make_number(QNumber(3L));
+    EXPECT_EQ(g.do_make_edge_term(0, 2, DNumber(3, 0)), f.mgr.make_leq(f.x[2], f.mgr.make_plus(zero, three)));
+    EXPECT_EQ(g.do_make_edge_term(1, 2, DNumber(3, -1)),
+              f.mgr.make_not(f.mgr.make_leq(f.mgr.make_plus(f.x[1], three), f.x[2])));
+    EXPECT_EQ(g.do_make_not_and_constraints({}, nullptr), nullptr);
 }
 
 const int64_t INF = 1 << 29;
