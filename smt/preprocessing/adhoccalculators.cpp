@@ -11,6 +11,7 @@
 #include "smt/euf/eufsolver.h"
 #include "smt/preprocessing/freecoder.h"
 #include "smt/terms/termmanager.h"
+#include "smt/termsimplifications/termsimpl.h"
 #include "smt/theory/iesimplifier.h"
 
 namespace trux {
@@ -157,7 +158,8 @@ public:
         if (is_array(T)) throw error("arrays are not yet supported..\n");
         if (!mgr_->is_bv_type(T)) throw error("asked to create non supported type..\n");
         const unsigned long w = width_of(f);
-        calculated_value(f, bv(twos_complement(value_of(c) + QNumber(1), w), w));
+        termsimpl::BVAddSimpl add;
+        calculated_value(f, add(mgr_, mgr_->make_bv_add_symbol(w), {c, bv(1, w)}));
     }
 };
 

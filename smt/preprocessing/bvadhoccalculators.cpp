@@ -22,7 +22,7 @@ QNumber twos_complement(const QNumber &n, unsigned long w)
     return n;
 }
 
-bool BvAdHocCalculator::is_free(const Term_ *&a)
+bool AdHocCalculator::is_free(const Term_ *&a)
 {
     const Term_ *n = store_->get_normalized(a);
     if (store_->is_good_model_value(n)) {
@@ -36,7 +36,7 @@ bool BvAdHocCalculator::is_free(const Term_ *&a)
     return false;
 }
 
-void BvAdHocCalculator::calculated_value(const Term_ *a, const Term_ *value)
+void AdHocCalculator::calculated_value(const Term_ *a, const Term_ *value)
 {
     store_->log(2) << "calculated adhoc " << a->to_shallow_str() << " := " << value->to_shallow_str() << " .."
                   << endlog;
@@ -85,6 +85,10 @@ public:
     StructCalculator(TermManager *m, ModelStore *s, FreeCoder *c, SymbolTag::tag t) : BvAdHocCalculator(m, s, c), tag(t) {}
     void operator()(const Term_ *t, const Term_ *value) override
     {
+        // The eliminator never frees these operators' inputs.
+        if (tag == SymbolTag::BV_UREM || tag == SymbolTag::BV_SREM || tag == SymbolTag::BV_ZEXT ||
+            tag == SymbolTag::BV_SEXT)
+            throw error("Should not be called is never free!");
         unsigned long w = width_of(t);
         QNumber V = value_of(value);
         const Term_ *x = t->children[0];
@@ -287,11 +291,12 @@ public:
     }
 };
 
-// The strict orderings; x <= y holds exactly when y < x does not.
+// The strict orderings: the free operand is placed just below or just above
+// the valued one (or at it, for a wanted false).
 class OrderingAdHocCalculator : public BvAdHocCalculator {
 public:
-    OrderingAdHocCalculator(TermManager *m, ModelStore *s, FreeCoder *c, bool is_signed, bool strict)
-        : BvAdHocCalculator(m, s, c), is_signed(is_signed), strict(strict)
+    OrderingAdHocCalculator(TermManager *m, ModelStore *s, FreeCoder *c, bool is_signed)
+        : BvAdHocCalculator(m, s, c), is_signed(is_signed)
     {
     }
     void operator()(const Term_ *t, const Term_ *value) override
@@ -300,25 +305,15 @@ public:
         const Term_ *x = t->children[0], *y = t->children[1];
         const Term_ *ox = x, *oy = y;
         bool fx = is_free(x), fy = is_free(y);
-        if (!fx && !fy) not_free();
-        unsigned long w = width_of(ox);
-        // The swapped comparison is solved here on the classified operands
-        // rather than through a comparison term built of them: its inputs
-        // were freed for t, not for a new term.
-        if (strict)
-            less(ox, x, fx, oy, y, fy, v, w);
-        else
-            less(oy, y, fy, ox, x, fx, !v, w);
-    }
-
-private:
-    // Gives the free operands of x < y values under which it is v; o* are
-    // the operands as written, x and y their values when not free.
-    void less(const Term_ *ox, const Term_ *x, bool fx, const Term_ *oy, const Term_ *y, bool fy, bool v,
-              unsigned long w)
-    {
+        unsigned long w = 0;
+        if (is_signed) {
+            w = width_of(x);
+        } else {
+            mgr_->is_bv_ult(t->symbol, &w);
+        }
         if (fx && fy) {
             if (is_signed && w == 1) {
+                // In one bit, 1 is -1.
                 calculated_value(ox, bv(v ? 1 : 0, 1));
                 calculated_value(oy, bv(0, 1));
             } else {
@@ -327,7 +322,6 @@ private:
             }
             return;
         }
-        QNumber M = BVNumber::pow2(w);
         if (fx) {
             QNumber Y = value_of(y);
             if (!v) {
@@ -338,33 +332,78 @@ private:
             calculated_value(ox, bv(is_signed ? twos_complement(Y - QNumber(1), w) : Y - QNumber(1), w));
             return;
         }
-        QNumber X = value_of(x);
-        if (!v) {
-            calculated_value(oy, bv(X, w));
+        if (fy) {
+            QNumber X = value_of(x);
+            if (!v) {
+                calculated_value(oy, bv(X, w));
+                return;
+            }
+            if (is_signed ? X == BVNumber::pow2(w - 1) - QNumber(1) : X == BVNumber::pow2(w) - QNumber(1))
+                throw error(NO_VALUE);
+            calculated_value(oy, bv(is_signed ? twos_complement(X + QNumber(1), w) : X + QNumber(1), w));
             return;
         }
-        if (is_signed ? X == BVNumber::pow2(w - 1) - QNumber(1) : X == M - QNumber(1)) throw error(NO_VALUE);
-        calculated_value(oy, bv(is_signed ? twos_complement(X + QNumber(1), w) : X + QNumber(1), w));
+        not_free();
     }
 
-    bool is_signed, strict;
+private:
+    bool is_signed;
 };
 
 class BVUltAdHocCalculator : public OrderingAdHocCalculator {
 public:
-    BVUltAdHocCalculator(TermManager *m, ModelStore *s, FreeCoder *c) : OrderingAdHocCalculator(m, s, c, false, true) {}
-};
-class BVUleAdHocCalculator : public OrderingAdHocCalculator {
-public:
-    BVUleAdHocCalculator(TermManager *m, ModelStore *s, FreeCoder *c) : OrderingAdHocCalculator(m, s, c, false, false) {}
+    BVUltAdHocCalculator(TermManager *m, ModelStore *s, FreeCoder *c) : OrderingAdHocCalculator(m, s, c, false) {}
 };
 class BVSltAdHocCalculator : public OrderingAdHocCalculator {
 public:
-    BVSltAdHocCalculator(TermManager *m, ModelStore *s, FreeCoder *c) : OrderingAdHocCalculator(m, s, c, true, true) {}
+    BVSltAdHocCalculator(TermManager *m, ModelStore *s, FreeCoder *c) : OrderingAdHocCalculator(m, s, c, true) {}
 };
-class BVSleAdHocCalculator : public OrderingAdHocCalculator {
+
+// x <= y holds exactly when y < x does not: the strict calculator of the
+// same signedness solves (y < x) for the negated wanted value.
+template <class Strict>
+class NonStrictOrderingAdHocCalculator : public BvAdHocCalculator {
 public:
-    BVSleAdHocCalculator(TermManager *m, ModelStore *s, FreeCoder *c) : OrderingAdHocCalculator(m, s, c, true, false) {}
+    NonStrictOrderingAdHocCalculator(TermManager *m, ModelStore *s, FreeCoder *c, bool is_signed)
+        : BvAdHocCalculator(m, s, c), is_signed(is_signed)
+    {
+    }
+    void operator()(const Term_ *t, const Term_ *value) override
+    {
+        bool v = value->symbol == mgr_->true_symbol;
+        const Term_ *x = t->children[0], *y = t->children[1];
+        bool fx = is_free(x), fy = is_free(y);
+        if (!fx && !fy) not_free();
+        unsigned long w = 0;
+        if (is_signed) {
+            mgr_->is_bv_sle(t->symbol, &w);
+        } else {
+            mgr_->is_bv_ule(t->symbol, &w);
+        }
+        const Symbol *lt = is_signed ? mgr_->make_bv_slt_symbol(w) : mgr_->make_bv_ult_symbol(w);
+        // Built as written: make-time simplification may turn (y < x) into
+        // another operator (0 < x becomes (not (= x 0))), which the strict
+        // calculator cannot read.
+        const Term_ *swapped = mgr_->do_make_term(lt, {y, x});
+        Strict strict(mgr_, store_, coder_);
+        strict(swapped, v ? mgr_->false_term : mgr_->true_term);
+    }
+
+private:
+    bool is_signed;
+};
+
+class BVUleAdHocCalculator : public NonStrictOrderingAdHocCalculator<BVUltAdHocCalculator> {
+public:
+    BVUleAdHocCalculator(TermManager *m, ModelStore *s, FreeCoder *c) : NonStrictOrderingAdHocCalculator(m, s, c, false)
+    {
+    }
+};
+class BVSleAdHocCalculator : public NonStrictOrderingAdHocCalculator<BVSltAdHocCalculator> {
+public:
+    BVSleAdHocCalculator(TermManager *m, ModelStore *s, FreeCoder *c) : NonStrictOrderingAdHocCalculator(m, s, c, true)
+    {
+    }
 };
 
 // The structural and bit-wise calculators share StructCalculator's body.
