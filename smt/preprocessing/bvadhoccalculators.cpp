@@ -79,106 +79,187 @@ const Term_ *fold(TermManager *mgr, const Symbol *s, const Args &args)
     return f(mgr, s, args);
 }
 
-// Structural and bit-wise operators.
-class StructCalculator : public BvAdHocCalculator {
+// The calculators of one operand: the free operand takes the inverse
+// operation's value.
+class BVNotAdHocCalculator : public BvAdHocCalculator {
 public:
-    StructCalculator(TermManager *m, ModelStore *s, FreeCoder *c, SymbolTag::tag t) : BvAdHocCalculator(m, s, c), tag(t) {}
+    using BvAdHocCalculator::BvAdHocCalculator;
     void operator()(const Term_ *t, const Term_ *value) override
     {
-        // The eliminator never frees these operators' inputs.
-        if (tag == SymbolTag::BV_UREM || tag == SymbolTag::BV_SREM || tag == SymbolTag::BV_ZEXT ||
-            tag == SymbolTag::BV_SEXT)
-            throw error("Should not be called is never free!");
-        unsigned long w = width_of(t);
-        QNumber V = value_of(value);
         const Term_ *x = t->children[0];
-        const Term_ *y = t->arity() > 1 ? t->children[1] : nullptr;
+        if (!is_free(x)) not_free();
+        unsigned long w = width_of(t);
+        calculated_value(x, fold<termsimpl::BVNotSimpl>(mgr_, mgr_->make_bv_not_symbol(w), {value}));
+    }
+};
+
+class BVNegAdHocCalculator : public BvAdHocCalculator {
+public:
+    using BvAdHocCalculator::BvAdHocCalculator;
+    void operator()(const Term_ *t, const Term_ *value) override
+    {
+        const Term_ *x = t->children[0];
+        if (!is_free(x)) not_free();
+        unsigned long w = width_of(t);
+        calculated_value(x, fold<termsimpl::BVNegSimpl>(mgr_, mgr_->make_bv_neg_symbol(w), {value}));
+    }
+};
+
+// Both operands take the wanted value: v & v = v | v = v.
+class BVAndAdHocCalculator : public BvAdHocCalculator {
+public:
+    using BvAdHocCalculator::BvAdHocCalculator;
+    void operator()(const Term_ *t, const Term_ *value) override
+    {
+        const Term_ *x = t->children[0], *y = t->children[1];
         const Term_ *ox = x, *oy = y;
-        bool fx = is_free(x);
-        bool fy = y ? is_free(y) : false;
-        switch (tag) {
-        case SymbolTag::BV_NOT:
-            if (!fx) not_free();
-            calculated_value(ox, fold<termsimpl::BVNotSimpl>(mgr_, mgr_->make_bv_not_symbol(w), {value}));
-            return;
-        case SymbolTag::BV_NEG:
-            if (!fx) not_free();
-            calculated_value(ox, fold<termsimpl::BVNegSimpl>(mgr_, mgr_->make_bv_neg_symbol(w), {value}));
-            return;
-        case SymbolTag::BV_AND:
-        case SymbolTag::BV_OR:
-            if (!fx || !fy) not_free();
-            calculated_value(ox, bv(V, w));
-            calculated_value(oy, bv(V, w));
-            return;
-        case SymbolTag::BV_XOR:
-            if (fx && fy) {
-                calculated_value(ox, bv(V, w));
-                calculated_value(oy, bv(0, w));
-            } else if (fx) {
-                calculated_value(ox, fold<termsimpl::BVXorSimpl>(mgr_, mgr_->make_bv_xor_symbol(w), {value, y}));
-            } else if (fy) {
-                calculated_value(oy, fold<termsimpl::BVXorSimpl>(mgr_, mgr_->make_bv_xor_symbol(w), {value, x}));
-            } else {
-                not_free();
-            }
-            return;
-        case SymbolTag::BV_CONCAT: {
-            if (!fx || !fy) not_free();
-            unsigned long w1 = 0, w2 = 0;
-            mgr_->is_bv_concat(t->symbol, &w1, &w2);
-            calculated_value(ox, fold<termsimpl::BVSelectSimpl>(mgr_, mgr_->make_bv_extract_symbol(w1 + w2 - 1, w2, w1 + w2),
-                                                                {value}));
-            calculated_value(oy, fold<termsimpl::BVSelectSimpl>(mgr_, mgr_->make_bv_extract_symbol(w2 - 1, 0, w1 + w2),
-                                                                {value}));
-            return;
-        }
-        case SymbolTag::BV_EXTRACT: {
-            if (!fx) not_free();
-            unsigned long msb = 0, lsb = 0, n = 0;
-            mgr_->is_bv_extract(t->symbol, &msb, &lsb, &n);
-            unsigned long len = msb - lsb + 1;
-            const Term_ *r = bv(V, len);
-            if (lsb > 0)
-                r = fold<termsimpl::BVConcatSimpl>(mgr_, mgr_->make_bv_concat_symbol(len, lsb), {r, bv(0, lsb)});
-            if (lsb + len < n)
-                r = fold<termsimpl::BVZextSimpl>(mgr_, mgr_->make_bv_zero_extend_symbol(n - lsb - len, lsb + len), {r});
-            calculated_value(ox, r);
-            return;
-        }
-        case SymbolTag::BV_ROL:
-        case SymbolTag::BV_ROR: {
-            if (!fx) not_free();
-            unsigned long k = 0, ww = 0;
-            if (tag == SymbolTag::BV_ROL) {
-                mgr_->is_bv_rotate_left(t->symbol, &k, &ww);
-                calculated_value(ox, fold<termsimpl::BVRorSimpl>(mgr_, mgr_->make_bv_rotate_right_symbol(k, ww), {value}));
-            } else {
-                mgr_->is_bv_rotate_right(t->symbol, &k, &ww);
-                calculated_value(ox, fold<termsimpl::BVRolSimpl>(mgr_, mgr_->make_bv_rotate_left_symbol(k, ww), {value}));
-            }
-            return;
-        }
-        case SymbolTag::BV_LSHL:
-        case SymbolTag::BV_LSHR:
-        case SymbolTag::BV_ASHR:
-            if (!fx || !fy) not_free();
-            calculated_value(ox, bv(V, w));
+        bool fx = is_free(x), fy = is_free(y);
+        if (!fx || !fy) not_free();
+        unsigned long w = width_of(t);
+        calculated_value(ox, bv(value_of(value), w));
+        calculated_value(oy, bv(value_of(value), w));
+    }
+};
+
+class BVOrAdHocCalculator : public BVAndAdHocCalculator {
+public:
+    using BVAndAdHocCalculator::BVAndAdHocCalculator;
+    void operator()(const Term_ *t, const Term_ *value) override { BVAndAdHocCalculator::operator()(t, value); }
+};
+
+class BVXorAdHocCalculator : public BvAdHocCalculator {
+public:
+    using BvAdHocCalculator::BvAdHocCalculator;
+    void operator()(const Term_ *t, const Term_ *value) override
+    {
+        const Term_ *x = t->children[0], *y = t->children[1];
+        const Term_ *ox = x, *oy = y;
+        bool fx = is_free(x), fy = is_free(y);
+        unsigned long w = width_of(t);
+        if (fx && fy) {
+            calculated_value(ox, bv(value_of(value), w));
             calculated_value(oy, bv(0, w));
-            return;
-        case SymbolTag::BV_UDIV:
-        case SymbolTag::BV_SDIV:
-            if (!fx || !fy) not_free();
-            calculated_value(ox, bv(V, w));
-            calculated_value(oy, bv(1, w));
-            return;
-        default:
-            throw error("Should not be called is never free!");
+        } else if (fx) {
+            calculated_value(ox, fold<termsimpl::BVXorSimpl>(mgr_, mgr_->make_bv_xor_symbol(w), {value, y}));
+        } else if (fy) {
+            calculated_value(oy, fold<termsimpl::BVXorSimpl>(mgr_, mgr_->make_bv_xor_symbol(w), {value, x}));
+        } else {
+            not_free();
         }
     }
+};
 
-private:
-    SymbolTag::tag tag;
+class BVConcatAdHocCalculator : public BvAdHocCalculator {
+public:
+    using BvAdHocCalculator::BvAdHocCalculator;
+    void operator()(const Term_ *t, const Term_ *value) override
+    {
+        const Term_ *x = t->children[0], *y = t->children[1];
+        const Term_ *ox = x, *oy = y;
+        bool fx = is_free(x), fy = is_free(y);
+        if (!fx || !fy) not_free();
+        unsigned long w1 = 0, w2 = 0;
+        mgr_->is_bv_concat(t->symbol, &w1, &w2);
+        calculated_value(ox, fold<termsimpl::BVSelectSimpl>(mgr_, mgr_->make_bv_extract_symbol(w1 + w2 - 1, w2, w1 + w2),
+                                                            {value}));
+        calculated_value(oy,
+                         fold<termsimpl::BVSelectSimpl>(mgr_, mgr_->make_bv_extract_symbol(w2 - 1, 0, w1 + w2), {value}));
+    }
+};
+
+// The selected bits carry the wanted value, all other bits are 0.
+class BVSelectAdHocCalculator : public BvAdHocCalculator {
+public:
+    using BvAdHocCalculator::BvAdHocCalculator;
+    void operator()(const Term_ *t, const Term_ *value) override
+    {
+        unsigned long msb = 0, lsb = 0, n = 0;
+        mgr_->is_bv_extract(t->symbol, &msb, &lsb, &n);
+        const Term_ *x = t->children[0];
+        if (!is_free(x)) not_free();
+        unsigned long len = msb - lsb + 1;
+        const Term_ *r = bv(value_of(value), len);
+        if (lsb > 0) r = fold<termsimpl::BVConcatSimpl>(mgr_, mgr_->make_bv_concat_symbol(len, lsb), {r, bv(0, lsb)});
+        if (lsb + len < n)
+            r = fold<termsimpl::BVZextSimpl>(mgr_, mgr_->make_bv_zero_extend_symbol(n - lsb - len, lsb + len), {r});
+        calculated_value(x, r);
+    }
+};
+
+class BVRolAdHocCalculator : public BvAdHocCalculator {
+public:
+    using BvAdHocCalculator::BvAdHocCalculator;
+    void operator()(const Term_ *t, const Term_ *value) override
+    {
+        const Term_ *x = t->children[0];
+        if (!is_free(x)) not_free();
+        unsigned long k = 0, w = 0;
+        mgr_->is_bv_rotate_left(t->symbol, &k, &w);
+        calculated_value(x, fold<termsimpl::BVRorSimpl>(mgr_, mgr_->make_bv_rotate_right_symbol(k, w), {value}));
+    }
+};
+
+class BVRorAdHocCalculator : public BvAdHocCalculator {
+public:
+    using BvAdHocCalculator::BvAdHocCalculator;
+    void operator()(const Term_ *t, const Term_ *value) override
+    {
+        const Term_ *x = t->children[0];
+        if (!is_free(x)) not_free();
+        unsigned long k = 0, w = 0;
+        mgr_->is_bv_rotate_right(t->symbol, &k, &w);
+        calculated_value(x, fold<termsimpl::BVRolSimpl>(mgr_, mgr_->make_bv_rotate_left_symbol(k, w), {value}));
+    }
+};
+
+// Both operands free: x takes the wanted value and y the neutral amount
+// (shifts: 0, divisions: 1).
+template <int Neutral>
+class NeutralRightAdHocCalculator : public BvAdHocCalculator {
+public:
+    using BvAdHocCalculator::BvAdHocCalculator;
+    void operator()(const Term_ *t, const Term_ *value) override
+    {
+        const Term_ *x = t->children[0], *y = t->children[1];
+        const Term_ *ox = x, *oy = y;
+        bool fx = is_free(x), fy = is_free(y);
+        if (!fx || !fy) not_free();
+        unsigned long w = width_of(t);
+        calculated_value(ox, bv(value_of(value), w));
+        calculated_value(oy, bv(Neutral, w));
+    }
+};
+
+#define TRUX_NEUTRAL_CALCULATOR(NAME, N)                                                                              \
+    class NAME : public NeutralRightAdHocCalculator<N> {                                                              \
+    public:                                                                                                           \
+        using NeutralRightAdHocCalculator::NeutralRightAdHocCalculator;                                               \
+        void operator()(const Term_ *t, const Term_ *v) override { NeutralRightAdHocCalculator::operator()(t, v); }   \
+    };
+TRUX_NEUTRAL_CALCULATOR(BVLslAdHocCalculator, 0)
+TRUX_NEUTRAL_CALCULATOR(BVLsrAdHocCalculator, 0)
+TRUX_NEUTRAL_CALCULATOR(BVAsrAdHocCalculator, 0)
+TRUX_NEUTRAL_CALCULATOR(BVUdivAdHocCalculator, 1)
+TRUX_NEUTRAL_CALCULATOR(BVSdivAdHocCalculator, 1)
+#undef TRUX_NEUTRAL_CALCULATOR
+
+// The eliminator never frees the inputs of these operators.
+class BVUremAdHocCalculator : public BvAdHocCalculator {
+public:
+    using BvAdHocCalculator::BvAdHocCalculator;
+    void operator()(const Term_ *, const Term_ *) override { throw error("Should not be called is never free!"); }
+};
+class BVSremAdHocCalculator : public BVUremAdHocCalculator {
+public:
+    using BVUremAdHocCalculator::BVUremAdHocCalculator;
+};
+class BVZextAdHocCalculator : public BVUremAdHocCalculator {
+public:
+    using BVUremAdHocCalculator::BVUremAdHocCalculator;
+};
+class BVSextAdHocCalculator : public BVUremAdHocCalculator {
+public:
+    using BVUremAdHocCalculator::BVUremAdHocCalculator;
 };
 
 // bvcomp: the wanted value 1 asks for equal arguments.
@@ -406,31 +487,6 @@ public:
     }
 };
 
-// The structural and bit-wise calculators share StructCalculator's body.
-#define TRUX_STRUCT_CALCULATOR(NAME, TAG)                                                                             \
-    class NAME : public StructCalculator {                                                                            \
-    public:                                                                                                           \
-        NAME(TermManager *m, ModelStore *s, FreeCoder *c) : StructCalculator(m, s, c, SymbolTag::TAG) {}              \
-    };
-TRUX_STRUCT_CALCULATOR(BVNotAdHocCalculator, BV_NOT)
-TRUX_STRUCT_CALCULATOR(BVNegAdHocCalculator, BV_NEG)
-TRUX_STRUCT_CALCULATOR(BVAndAdHocCalculator, BV_AND)
-TRUX_STRUCT_CALCULATOR(BVOrAdHocCalculator, BV_OR)
-TRUX_STRUCT_CALCULATOR(BVXorAdHocCalculator, BV_XOR)
-TRUX_STRUCT_CALCULATOR(BVConcatAdHocCalculator, BV_CONCAT)
-TRUX_STRUCT_CALCULATOR(BVSelectAdHocCalculator, BV_EXTRACT)
-TRUX_STRUCT_CALCULATOR(BVRolAdHocCalculator, BV_ROL)
-TRUX_STRUCT_CALCULATOR(BVRorAdHocCalculator, BV_ROR)
-TRUX_STRUCT_CALCULATOR(BVLslAdHocCalculator, BV_LSHL)
-TRUX_STRUCT_CALCULATOR(BVLsrAdHocCalculator, BV_LSHR)
-TRUX_STRUCT_CALCULATOR(BVAsrAdHocCalculator, BV_ASHR)
-TRUX_STRUCT_CALCULATOR(BVUdivAdHocCalculator, BV_UDIV)
-TRUX_STRUCT_CALCULATOR(BVSdivAdHocCalculator, BV_SDIV)
-TRUX_STRUCT_CALCULATOR(BVUremAdHocCalculator, BV_UREM)
-TRUX_STRUCT_CALCULATOR(BVSremAdHocCalculator, BV_SREM)
-TRUX_STRUCT_CALCULATOR(BVZextAdHocCalculator, BV_ZEXT)
-TRUX_STRUCT_CALCULATOR(BVSextAdHocCalculator, BV_SEXT)
-#undef TRUX_STRUCT_CALCULATOR
 
 template <class C>
 AdHocCalculator *make(TermManager *m, ModelStore *s, FreeCoder *c)
