@@ -58,7 +58,7 @@ AigWordClausifier::AigWordClausifier(TermManager *m, const Configuration::Theory
 {
     register_hook(SymbolTag::BV_NOT, &AigWordClausifier::word_not);
     register_hook(SymbolTag::BV_OR, &AigWordClausifier::word_or);
-    register_hook(SymbolTag::BV_AND, &AigWordClausifier::word_and_hook);
+    register_hook(SymbolTag::BV_AND, &AigWordClausifier::word_and);
     register_hook(SymbolTag::BV_XOR, &AigWordClausifier::word_xor);
     register_hook(SymbolTag::BV_LSHR, &AigWordClausifier::word_lsr);
     register_hook(SymbolTag::BV_ASHR, &AigWordClausifier::word_asr);
@@ -69,20 +69,20 @@ AigWordClausifier::AigWordClausifier(TermManager *m, const Configuration::Theory
     register_hook(SymbolTag::BV_CONCAT, &AigWordClausifier::word_concat);
     register_hook(SymbolTag::BV_ZEXT, &AigWordClausifier::word_zext);
     register_hook(SymbolTag::BV_SEXT, &AigWordClausifier::word_sext);
-    register_hook(SymbolTag::BV_NEG, &AigWordClausifier::word_neg_hook);
-    register_hook(SymbolTag::BV_ADD, &AigWordClausifier::word_add_hook);
+    register_hook(SymbolTag::BV_NEG, &AigWordClausifier::word_neg);
+    register_hook(SymbolTag::BV_ADD, &AigWordClausifier::word_add);
     register_hook(SymbolTag::BV_SUB, &AigWordClausifier::word_sub);
     register_hook(SymbolTag::BV_MUL, &AigWordClausifier::word_mul);
     register_hook(SymbolTag::BV_SDIV, &AigWordClausifier::word_sdiv);
     register_hook(SymbolTag::BV_SREM, &AigWordClausifier::word_srem);
     register_hook(SymbolTag::BV_UDIV, &AigWordClausifier::word_udiv);
     register_hook(SymbolTag::BV_UREM, &AigWordClausifier::word_urem);
-    register_hook(SymbolTag::BV_ULT, &AigWordClausifier::word_ult_hook);
-    register_hook(SymbolTag::BV_ULE, &AigWordClausifier::word_ule_hook);
+    register_hook(SymbolTag::BV_ULT, &AigWordClausifier::word_ult);
+    register_hook(SymbolTag::BV_ULE, &AigWordClausifier::word_ule);
     register_hook(SymbolTag::BV_SLT, &AigWordClausifier::word_slt);
     register_hook(SymbolTag::BV_SLE, &AigWordClausifier::word_sle);
-    register_hook(SymbolTag::BV_COMP, &AigWordClausifier::word_equal_hook);
-    register_hook(SymbolTag::EQ, &AigWordClausifier::word_equal_hook);
+    register_hook(SymbolTag::BV_COMP, &AigWordClausifier::word_equal);
+    register_hook(SymbolTag::EQ, &AigWordClausifier::word_equal);
     register_hook(SymbolTag::NOT, &AigWordClausifier::bool_not);
     register_hook(SymbolTag::AND, &AigWordClausifier::bool_and);
     register_hook(SymbolTag::OR, &AigWordClausifier::bool_or);

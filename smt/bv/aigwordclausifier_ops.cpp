@@ -49,9 +49,9 @@ void AigWordClausifier::bool_and(const Term_ *t) { add_to_cache(t, pool.take(1, 
 void AigWordClausifier::bool_or(const Term_ *t) { add_to_cache(t, pool.take(1, OR((*arg(t, 0))[0], (*arg(t, 1))[0]))); }
 void AigWordClausifier::bool_iff(const Term_ *t) { add_to_cache(t, pool.take(1, IFF((*arg(t, 0))[0], (*arg(t, 1))[0]))); }
 
-void AigWordClausifier::word_equal_hook(const Term_ *t) { add_to_cache(t, word_equal(*arg(t, 0), *arg(t, 1))); }
-void AigWordClausifier::word_ult_hook(const Term_ *t) { add_to_cache(t, word_ult(*arg(t, 0), *arg(t, 1))); }
-void AigWordClausifier::word_ule_hook(const Term_ *t) { add_to_cache(t, word_ule(*arg(t, 0), *arg(t, 1))); }
+void AigWordClausifier::word_equal(const Term_ *t) { add_to_cache(t, word_equal(*arg(t, 0), *arg(t, 1))); }
+void AigWordClausifier::word_ult(const Term_ *t) { add_to_cache(t, word_ult(*arg(t, 0), *arg(t, 1))); }
+void AigWordClausifier::word_ule(const Term_ *t) { add_to_cache(t, word_ule(*arg(t, 0), *arg(t, 1))); }
 
 void AigWordClausifier::word_slt(const Term_ *t)
 {
@@ -81,7 +81,7 @@ void AigWordClausifier::word_not(const Term_ *t)
     add_to_cache(t, r);
 }
 
-void AigWordClausifier::word_and_hook(const Term_ *t)
+void AigWordClausifier::word_and(const Term_ *t)
 {
     const AigList &a = *arg(t, 0), &b = *arg(t, 1);
     AigList *r = pool.take(a.size(), 0);
@@ -107,8 +107,8 @@ void AigWordClausifier::word_xor(const Term_ *t)
     add_to_cache(t, r);
 }
 
-void AigWordClausifier::word_neg_hook(const Term_ *t) { add_to_cache(t, word_neg(*arg(t, 0))); }
-void AigWordClausifier::word_add_hook(const Term_ *t) { add_to_cache(t, word_add(*arg(t, 0), *arg(t, 1))); }
+void AigWordClausifier::word_neg(const Term_ *t) { add_to_cache(t, word_neg(*arg(t, 0))); }
+void AigWordClausifier::word_add(const Term_ *t) { add_to_cache(t, word_add(*arg(t, 0), *arg(t, 1))); }
 
 void AigWordClausifier::word_sub(const Term_ *t)
 {
@@ -191,9 +191,15 @@ void AigWordClausifier::word_division(const Term_ *t, bool is_signed, bool remai
     add_to_cache(t, res);
 }
 
+AigList *AigWordClausifier::word_sr(const Term_ *t, bool arithmetic)
+{
+    if (log_active(3)) log(3) << "word_sr " << t->to_shallow_str() << endlog;
+    return word_shift(t, arithmetic ? 2 : 1);
+}
+
+// kind: 0 left, 1 logical right, 2 arithmetic right.
 AigList *AigWordClausifier::word_shift(const Term_ *t, int kind)
 {
-    if (kind != 0 && log_active(3)) log(3) << "word_sr " << t->to_shallow_str() << endlog;
     const AigList &a = *arg(t, 0);
     size_t n = width_of(t);
     AigEdge fill = (kind == 2 && n > 0) ? a[n - 1] : aig.aig_false();
@@ -214,8 +220,8 @@ AigList *AigWordClausifier::word_shift(const Term_ *t, int kind)
 }
 
 void AigWordClausifier::word_lsl(const Term_ *t) { add_to_cache(t, word_shift(t, 0)); }
-void AigWordClausifier::word_lsr(const Term_ *t) { add_to_cache(t, word_shift(t, 1)); }
-void AigWordClausifier::word_asr(const Term_ *t) { add_to_cache(t, word_shift(t, 2)); }
+void AigWordClausifier::word_lsr(const Term_ *t) { add_to_cache(t, word_sr(t, false)); }
+void AigWordClausifier::word_asr(const Term_ *t) { add_to_cache(t, word_sr(t, true)); }
 
 void AigWordClausifier::word_rol(const Term_ *t)
 {

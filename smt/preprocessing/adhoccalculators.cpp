@@ -11,6 +11,7 @@
 #include "smt/euf/eufsolver.h"
 #include "smt/preprocessing/freecoder.h"
 #include "smt/terms/termmanager.h"
+#include "smt/termsimplifications/termsimpl.h"
 #include "smt/theory/iesimplifier.h"
 
 namespace trux {
@@ -45,58 +46,60 @@ namespace {
 
 // The Boolean connectives: the admitted shapes have their arguments free
 // (iff: one of them), any other shape is refused.
-class BoolCalculator : public BvAdHocCalculator {
+class AndAdHocCalculator : public BvAdHocCalculator {
 public:
-    BoolCalculator(TermManager *m, ModelStore *s, FreeCoder *c, int tag) : BvAdHocCalculator(m, s, c), tag(tag) {}
+    using BvAdHocCalculator::BvAdHocCalculator;
+    void operator()(const Term_ *t, const Term_ *v) override
+    {
+        const Term_ *x = t->children[0], *y = t->children[1];
+        const Term_ *ox = x, *oy = y;
+        bool fx = is_free(x), fy = is_free(y);
+        if (!fx || !fy) not_free();
+        const Term_ *b = v->symbol == mgr_->true_symbol ? mgr_->true_term : mgr_->false_term;
+        calculated_value(ox, b);
+        calculated_value(oy, b);
+    }
+};
+
+class OrAdHocCalculator : public AndAdHocCalculator {
+public:
+    using AndAdHocCalculator::AndAdHocCalculator;
+    void operator()(const Term_ *t, const Term_ *v) override { AndAdHocCalculator::operator()(t, v); }
+};
+
+class NotAdHocCalculator : public BvAdHocCalculator {
+public:
+    using BvAdHocCalculator::BvAdHocCalculator;
+    void operator()(const Term_ *t, const Term_ *v) override
+    {
+        const Term_ *x = t->children[0];
+        if (!is_free(x)) not_free();
+        calculated_value(x, v->symbol == mgr_->true_symbol ? mgr_->false_term : mgr_->true_term);
+    }
+};
+
+class IffAdHocCalculator : public BvAdHocCalculator {
+public:
+    using BvAdHocCalculator::BvAdHocCalculator;
     void operator()(const Term_ *t, const Term_ *v) override
     {
         const bool want = v->symbol == mgr_->true_symbol;
         const Term_ *T = mgr_->true_term, *F = mgr_->false_term;
-        const Term_ *x = t->children[0];
-        const Term_ *y = t->arity() > 1 ? t->children[1] : nullptr;
+        const Term_ *x = t->children[0], *y = t->children[1];
         const Term_ *ox = x, *oy = y;
-        const bool fx = is_free(x);
-        const bool fy = y ? is_free(y) : false;
-        switch (tag) {
-        case SymbolTag::AND:
-        case SymbolTag::OR:
-            if (!fx || !fy) not_free();
-            calculated_value(ox, want ? T : F);
+        bool fx = is_free(x), fy = is_free(y);
+        if (fx && fy) {
+            calculated_value(ox, T);
             calculated_value(oy, want ? T : F);
-            return;
-        case SymbolTag::NOT:
-            if (!fx) not_free();
-            calculated_value(ox, want ? F : T);
-            return;
-        default: // IFF
-            if (fx && fy) {
-                calculated_value(ox, T);
-                calculated_value(oy, want ? T : F);
-            } else if (fx) {
-                calculated_value(ox, ((y == T) == want) ? T : F);
-            } else if (fy) {
-                calculated_value(oy, ((x == T) == want) ? T : F);
-            } else {
-                not_free();
-            }
-            return;
+        } else if (fx) {
+            calculated_value(ox, ((y == T) == want) ? T : F);
+        } else if (fy) {
+            calculated_value(oy, ((x == T) == want) ? T : F);
+        } else {
+            not_free();
         }
     }
-
-private:
-    int tag;
 };
-
-#define TRUX_BOOL_CALCULATOR(NAME, TAG)                                                                               \
-    class NAME : public BoolCalculator {                                                                              \
-    public:                                                                                                           \
-        NAME(TermManager *m, ModelStore *s, FreeCoder *c) : BoolCalculator(m, s, c, SymbolTag::TAG) {}                \
-    };
-TRUX_BOOL_CALCULATOR(AndAdHocCalculator, AND)
-TRUX_BOOL_CALCULATOR(OrAdHocCalculator, OR)
-TRUX_BOOL_CALCULATOR(NotAdHocCalculator, NOT)
-TRUX_BOOL_CALCULATOR(IffAdHocCalculator, IFF)
-#undef TRUX_BOOL_CALCULATOR
 
 class IteAdHocCalculator : public BvAdHocCalculator {
 public:
@@ -157,7 +160,8 @@ public:
         if (is_array(T)) throw error("arrays are not yet supported..\n");
         if (!mgr_->is_bv_type(T)) throw error("asked to create non supported type..\n");
         const unsigned long w = width_of(f);
-        calculated_value(f, bv(twos_complement(value_of(c) + QNumber(1), w), w));
+        termsimpl::BVAddSimpl add;
+        calculated_value(f, add(mgr_, mgr_->make_bv_add_symbol(w), {c, bv(1, w)}));
     }
 };
 

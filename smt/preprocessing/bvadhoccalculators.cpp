@@ -22,7 +22,7 @@ QNumber twos_complement(const QNumber &n, unsigned long w)
     return n;
 }
 
-bool BvAdHocCalculator::is_free(const Term_ *&a)
+bool AdHocCalculator::is_free(const Term_ *&a)
 {
     const Term_ *n = store_->get_normalized(a);
     if (store_->is_good_model_value(n)) {
@@ -36,7 +36,7 @@ bool BvAdHocCalculator::is_free(const Term_ *&a)
     return false;
 }
 
-void BvAdHocCalculator::calculated_value(const Term_ *a, const Term_ *value)
+void AdHocCalculator::calculated_value(const Term_ *a, const Term_ *value)
 {
     store_->log(2) << "calculated adhoc " << a->to_shallow_str() << " := " << value->to_shallow_str() << " .."
                   << endlog;
@@ -79,102 +79,187 @@ const Term_ *fold(TermManager *mgr, const Symbol *s, const Args &args)
     return f(mgr, s, args);
 }
 
-// Structural and bit-wise operators.
-class StructCalculator : public BvAdHocCalculator {
+// The calculators of one operand: the free operand takes the inverse
+// operation's value.
+class BVNotAdHocCalculator : public BvAdHocCalculator {
 public:
-    StructCalculator(TermManager *m, ModelStore *s, FreeCoder *c, SymbolTag::tag t) : BvAdHocCalculator(m, s, c), tag(t) {}
+    using BvAdHocCalculator::BvAdHocCalculator;
     void operator()(const Term_ *t, const Term_ *value) override
     {
-        unsigned long w = width_of(t);
-        QNumber V = value_of(value);
         const Term_ *x = t->children[0];
-        const Term_ *y = t->arity() > 1 ? t->children[1] : nullptr;
+        if (!is_free(x)) not_free();
+        unsigned long w = width_of(t);
+        calculated_value(x, fold<termsimpl::BVNotSimpl>(mgr_, mgr_->make_bv_not_symbol(w), {value}));
+    }
+};
+
+class BVNegAdHocCalculator : public BvAdHocCalculator {
+public:
+    using BvAdHocCalculator::BvAdHocCalculator;
+    void operator()(const Term_ *t, const Term_ *value) override
+    {
+        const Term_ *x = t->children[0];
+        if (!is_free(x)) not_free();
+        unsigned long w = width_of(t);
+        calculated_value(x, fold<termsimpl::BVNegSimpl>(mgr_, mgr_->make_bv_neg_symbol(w), {value}));
+    }
+};
+
+// Both operands take the wanted value: v & v = v | v = v.
+class BVAndAdHocCalculator : public BvAdHocCalculator {
+public:
+    using BvAdHocCalculator::BvAdHocCalculator;
+    void operator()(const Term_ *t, const Term_ *value) override
+    {
+        const Term_ *x = t->children[0], *y = t->children[1];
         const Term_ *ox = x, *oy = y;
-        bool fx = is_free(x);
-        bool fy = y ? is_free(y) : false;
-        switch (tag) {
-        case SymbolTag::BV_NOT:
-            if (!fx) not_free();
-            calculated_value(ox, fold<termsimpl::BVNotSimpl>(mgr_, mgr_->make_bv_not_symbol(w), {value}));
-            return;
-        case SymbolTag::BV_NEG:
-            if (!fx) not_free();
-            calculated_value(ox, fold<termsimpl::BVNegSimpl>(mgr_, mgr_->make_bv_neg_symbol(w), {value}));
-            return;
-        case SymbolTag::BV_AND:
-        case SymbolTag::BV_OR:
-            if (!fx || !fy) not_free();
-            calculated_value(ox, bv(V, w));
-            calculated_value(oy, bv(V, w));
-            return;
-        case SymbolTag::BV_XOR:
-            if (fx && fy) {
-                calculated_value(ox, bv(V, w));
-                calculated_value(oy, bv(0, w));
-            } else if (fx) {
-                calculated_value(ox, fold<termsimpl::BVXorSimpl>(mgr_, mgr_->make_bv_xor_symbol(w), {value, y}));
-            } else if (fy) {
-                calculated_value(oy, fold<termsimpl::BVXorSimpl>(mgr_, mgr_->make_bv_xor_symbol(w), {value, x}));
-            } else {
-                not_free();
-            }
-            return;
-        case SymbolTag::BV_CONCAT: {
-            if (!fx || !fy) not_free();
-            unsigned long w1 = 0, w2 = 0;
-            mgr_->is_bv_concat(t->symbol, &w1, &w2);
-            calculated_value(ox, fold<termsimpl::BVSelectSimpl>(mgr_, mgr_->make_bv_extract_symbol(w1 + w2 - 1, w2, w1 + w2),
-                                                                {value}));
-            calculated_value(oy, fold<termsimpl::BVSelectSimpl>(mgr_, mgr_->make_bv_extract_symbol(w2 - 1, 0, w1 + w2),
-                                                                {value}));
-            return;
-        }
-        case SymbolTag::BV_EXTRACT: {
-            if (!fx) not_free();
-            unsigned long msb = 0, lsb = 0, n = 0;
-            mgr_->is_bv_extract(t->symbol, &msb, &lsb, &n);
-            unsigned long len = msb - lsb + 1;
-            const Term_ *r = bv(V, len);
-            if (lsb > 0)
-                r = fold<termsimpl::BVConcatSimpl>(mgr_, mgr_->make_bv_concat_symbol(len, lsb), {r, bv(0, lsb)});
-            if (lsb + len < n)
-                r = fold<termsimpl::BVZextSimpl>(mgr_, mgr_->make_bv_zero_extend_symbol(n - lsb - len, lsb + len), {r});
-            calculated_value(ox, r);
-            return;
-        }
-        case SymbolTag::BV_ROL:
-        case SymbolTag::BV_ROR: {
-            if (!fx) not_free();
-            unsigned long k = 0, ww = 0;
-            if (tag == SymbolTag::BV_ROL) {
-                mgr_->is_bv_rotate_left(t->symbol, &k, &ww);
-                calculated_value(ox, fold<termsimpl::BVRorSimpl>(mgr_, mgr_->make_bv_rotate_right_symbol(k, ww), {value}));
-            } else {
-                mgr_->is_bv_rotate_right(t->symbol, &k, &ww);
-                calculated_value(ox, fold<termsimpl::BVRolSimpl>(mgr_, mgr_->make_bv_rotate_left_symbol(k, ww), {value}));
-            }
-            return;
-        }
-        case SymbolTag::BV_LSHL:
-        case SymbolTag::BV_LSHR:
-        case SymbolTag::BV_ASHR:
-            if (!fx || !fy) not_free();
-            calculated_value(ox, bv(V, w));
+        bool fx = is_free(x), fy = is_free(y);
+        if (!fx || !fy) not_free();
+        unsigned long w = width_of(t);
+        calculated_value(ox, bv(value_of(value), w));
+        calculated_value(oy, bv(value_of(value), w));
+    }
+};
+
+class BVOrAdHocCalculator : public BVAndAdHocCalculator {
+public:
+    using BVAndAdHocCalculator::BVAndAdHocCalculator;
+    void operator()(const Term_ *t, const Term_ *value) override { BVAndAdHocCalculator::operator()(t, value); }
+};
+
+class BVXorAdHocCalculator : public BvAdHocCalculator {
+public:
+    using BvAdHocCalculator::BvAdHocCalculator;
+    void operator()(const Term_ *t, const Term_ *value) override
+    {
+        const Term_ *x = t->children[0], *y = t->children[1];
+        const Term_ *ox = x, *oy = y;
+        bool fx = is_free(x), fy = is_free(y);
+        unsigned long w = width_of(t);
+        if (fx && fy) {
+            calculated_value(ox, bv(value_of(value), w));
             calculated_value(oy, bv(0, w));
-            return;
-        case SymbolTag::BV_UDIV:
-        case SymbolTag::BV_SDIV:
-            if (!fx || !fy) not_free();
-            calculated_value(ox, bv(V, w));
-            calculated_value(oy, bv(1, w));
-            return;
-        default:
-            throw error("Should not be called is never free!");
+        } else if (fx) {
+            calculated_value(ox, fold<termsimpl::BVXorSimpl>(mgr_, mgr_->make_bv_xor_symbol(w), {value, y}));
+        } else if (fy) {
+            calculated_value(oy, fold<termsimpl::BVXorSimpl>(mgr_, mgr_->make_bv_xor_symbol(w), {value, x}));
+        } else {
+            not_free();
         }
     }
+};
 
-private:
-    SymbolTag::tag tag;
+class BVConcatAdHocCalculator : public BvAdHocCalculator {
+public:
+    using BvAdHocCalculator::BvAdHocCalculator;
+    void operator()(const Term_ *t, const Term_ *value) override
+    {
+        const Term_ *x = t->children[0], *y = t->children[1];
+        const Term_ *ox = x, *oy = y;
+        bool fx = is_free(x), fy = is_free(y);
+        if (!fx || !fy) not_free();
+        unsigned long w1 = 0, w2 = 0;
+        mgr_->is_bv_concat(t->symbol, &w1, &w2);
+        calculated_value(ox, fold<termsimpl::BVSelectSimpl>(mgr_, mgr_->make_bv_extract_symbol(w1 + w2 - 1, w2, w1 + w2),
+                                                            {value}));
+        calculated_value(oy,
+                         fold<termsimpl::BVSelectSimpl>(mgr_, mgr_->make_bv_extract_symbol(w2 - 1, 0, w1 + w2), {value}));
+    }
+};
+
+// The selected bits carry the wanted value, all other bits are 0.
+class BVSelectAdHocCalculator : public BvAdHocCalculator {
+public:
+    using BvAdHocCalculator::BvAdHocCalculator;
+    void operator()(const Term_ *t, const Term_ *value) override
+    {
+        unsigned long msb = 0, lsb = 0, n = 0;
+        mgr_->is_bv_extract(t->symbol, &msb, &lsb, &n);
+        const Term_ *x = t->children[0];
+        if (!is_free(x)) not_free();
+        unsigned long len = msb - lsb + 1;
+        const Term_ *r = bv(value_of(value), len);
+        if (lsb > 0) r = fold<termsimpl::BVConcatSimpl>(mgr_, mgr_->make_bv_concat_symbol(len, lsb), {r, bv(0, lsb)});
+        if (lsb + len < n)
+            r = fold<termsimpl::BVZextSimpl>(mgr_, mgr_->make_bv_zero_extend_symbol(n - lsb - len, lsb + len), {r});
+        calculated_value(x, r);
+    }
+};
+
+class BVRolAdHocCalculator : public BvAdHocCalculator {
+public:
+    using BvAdHocCalculator::BvAdHocCalculator;
+    void operator()(const Term_ *t, const Term_ *value) override
+    {
+        const Term_ *x = t->children[0];
+        if (!is_free(x)) not_free();
+        unsigned long k = 0, w = 0;
+        mgr_->is_bv_rotate_left(t->symbol, &k, &w);
+        calculated_value(x, fold<termsimpl::BVRorSimpl>(mgr_, mgr_->make_bv_rotate_right_symbol(k, w), {value}));
+    }
+};
+
+class BVRorAdHocCalculator : public BvAdHocCalculator {
+public:
+    using BvAdHocCalculator::BvAdHocCalculator;
+    void operator()(const Term_ *t, const Term_ *value) override
+    {
+        const Term_ *x = t->children[0];
+        if (!is_free(x)) not_free();
+        unsigned long k = 0, w = 0;
+        mgr_->is_bv_rotate_right(t->symbol, &k, &w);
+        calculated_value(x, fold<termsimpl::BVRolSimpl>(mgr_, mgr_->make_bv_rotate_left_symbol(k, w), {value}));
+    }
+};
+
+// Both operands free: x takes the wanted value and y the neutral amount
+// (shifts: 0, divisions: 1).
+template <int Neutral>
+class NeutralRightAdHocCalculator : public BvAdHocCalculator {
+public:
+    using BvAdHocCalculator::BvAdHocCalculator;
+    void operator()(const Term_ *t, const Term_ *value) override
+    {
+        const Term_ *x = t->children[0], *y = t->children[1];
+        const Term_ *ox = x, *oy = y;
+        bool fx = is_free(x), fy = is_free(y);
+        if (!fx || !fy) not_free();
+        unsigned long w = width_of(t);
+        calculated_value(ox, bv(value_of(value), w));
+        calculated_value(oy, bv(Neutral, w));
+    }
+};
+
+#define TRUX_NEUTRAL_CALCULATOR(NAME, N)                                                                              \
+    class NAME : public NeutralRightAdHocCalculator<N> {                                                              \
+    public:                                                                                                           \
+        using NeutralRightAdHocCalculator::NeutralRightAdHocCalculator;                                               \
+        void operator()(const Term_ *t, const Term_ *v) override { NeutralRightAdHocCalculator::operator()(t, v); }   \
+    };
+TRUX_NEUTRAL_CALCULATOR(BVLslAdHocCalculator, 0)
+TRUX_NEUTRAL_CALCULATOR(BVLsrAdHocCalculator, 0)
+TRUX_NEUTRAL_CALCULATOR(BVAsrAdHocCalculator, 0)
+TRUX_NEUTRAL_CALCULATOR(BVUdivAdHocCalculator, 1)
+TRUX_NEUTRAL_CALCULATOR(BVSdivAdHocCalculator, 1)
+#undef TRUX_NEUTRAL_CALCULATOR
+
+// The eliminator never frees the inputs of these operators.
+class BVUremAdHocCalculator : public BvAdHocCalculator {
+public:
+    using BvAdHocCalculator::BvAdHocCalculator;
+    void operator()(const Term_ *, const Term_ *) override { throw error("Should not be called is never free!"); }
+};
+class BVSremAdHocCalculator : public BVUremAdHocCalculator {
+public:
+    using BVUremAdHocCalculator::BVUremAdHocCalculator;
+};
+class BVZextAdHocCalculator : public BVUremAdHocCalculator {
+public:
+    using BVUremAdHocCalculator::BVUremAdHocCalculator;
+};
+class BVSextAdHocCalculator : public BVUremAdHocCalculator {
+public:
+    using BVUremAdHocCalculator::BVUremAdHocCalculator;
 };
 
 // bvcomp: the wanted value 1 asks for equal arguments.
@@ -287,11 +372,12 @@ public:
     }
 };
 
-// The strict orderings; x <= y holds exactly when y < x does not.
+// The strict orderings: the free operand is placed just below or just above
+// the valued one (or at it, for a wanted false).
 class OrderingAdHocCalculator : public BvAdHocCalculator {
 public:
-    OrderingAdHocCalculator(TermManager *m, ModelStore *s, FreeCoder *c, bool is_signed, bool strict)
-        : BvAdHocCalculator(m, s, c), is_signed(is_signed), strict(strict)
+    OrderingAdHocCalculator(TermManager *m, ModelStore *s, FreeCoder *c, bool is_signed)
+        : BvAdHocCalculator(m, s, c), is_signed(is_signed)
     {
     }
     void operator()(const Term_ *t, const Term_ *value) override
@@ -300,25 +386,15 @@ public:
         const Term_ *x = t->children[0], *y = t->children[1];
         const Term_ *ox = x, *oy = y;
         bool fx = is_free(x), fy = is_free(y);
-        if (!fx && !fy) not_free();
-        unsigned long w = width_of(ox);
-        // The swapped comparison is solved here on the classified operands
-        // rather than through a comparison term built of them: its inputs
-        // were freed for t, not for a new term.
-        if (strict)
-            less(ox, x, fx, oy, y, fy, v, w);
-        else
-            less(oy, y, fy, ox, x, fx, !v, w);
-    }
-
-private:
-    // Gives the free operands of x < y values under which it is v; o* are
-    // the operands as written, x and y their values when not free.
-    void less(const Term_ *ox, const Term_ *x, bool fx, const Term_ *oy, const Term_ *y, bool fy, bool v,
-              unsigned long w)
-    {
+        unsigned long w = 0;
+        if (is_signed) {
+            w = width_of(x);
+        } else {
+            mgr_->is_bv_ult(t->symbol, &w);
+        }
         if (fx && fy) {
             if (is_signed && w == 1) {
+                // In one bit, 1 is -1.
                 calculated_value(ox, bv(v ? 1 : 0, 1));
                 calculated_value(oy, bv(0, 1));
             } else {
@@ -327,7 +403,6 @@ private:
             }
             return;
         }
-        QNumber M = BVNumber::pow2(w);
         if (fx) {
             QNumber Y = value_of(y);
             if (!v) {
@@ -338,60 +413,80 @@ private:
             calculated_value(ox, bv(is_signed ? twos_complement(Y - QNumber(1), w) : Y - QNumber(1), w));
             return;
         }
-        QNumber X = value_of(x);
-        if (!v) {
-            calculated_value(oy, bv(X, w));
+        if (fy) {
+            QNumber X = value_of(x);
+            if (!v) {
+                calculated_value(oy, bv(X, w));
+                return;
+            }
+            if (is_signed ? X == BVNumber::pow2(w - 1) - QNumber(1) : X == BVNumber::pow2(w) - QNumber(1))
+                throw error(NO_VALUE);
+            calculated_value(oy, bv(is_signed ? twos_complement(X + QNumber(1), w) : X + QNumber(1), w));
             return;
         }
-        if (is_signed ? X == BVNumber::pow2(w - 1) - QNumber(1) : X == M - QNumber(1)) throw error(NO_VALUE);
-        calculated_value(oy, bv(is_signed ? twos_complement(X + QNumber(1), w) : X + QNumber(1), w));
+        not_free();
     }
 
-    bool is_signed, strict;
+private:
+    bool is_signed;
 };
 
 class BVUltAdHocCalculator : public OrderingAdHocCalculator {
 public:
-    BVUltAdHocCalculator(TermManager *m, ModelStore *s, FreeCoder *c) : OrderingAdHocCalculator(m, s, c, false, true) {}
-};
-class BVUleAdHocCalculator : public OrderingAdHocCalculator {
-public:
-    BVUleAdHocCalculator(TermManager *m, ModelStore *s, FreeCoder *c) : OrderingAdHocCalculator(m, s, c, false, false) {}
+    BVUltAdHocCalculator(TermManager *m, ModelStore *s, FreeCoder *c) : OrderingAdHocCalculator(m, s, c, false) {}
 };
 class BVSltAdHocCalculator : public OrderingAdHocCalculator {
 public:
-    BVSltAdHocCalculator(TermManager *m, ModelStore *s, FreeCoder *c) : OrderingAdHocCalculator(m, s, c, true, true) {}
-};
-class BVSleAdHocCalculator : public OrderingAdHocCalculator {
-public:
-    BVSleAdHocCalculator(TermManager *m, ModelStore *s, FreeCoder *c) : OrderingAdHocCalculator(m, s, c, true, false) {}
+    BVSltAdHocCalculator(TermManager *m, ModelStore *s, FreeCoder *c) : OrderingAdHocCalculator(m, s, c, true) {}
 };
 
-// The structural and bit-wise calculators share StructCalculator's body.
-#define TRUX_STRUCT_CALCULATOR(NAME, TAG)                                                                             \
-    class NAME : public StructCalculator {                                                                            \
-    public:                                                                                                           \
-        NAME(TermManager *m, ModelStore *s, FreeCoder *c) : StructCalculator(m, s, c, SymbolTag::TAG) {}              \
-    };
-TRUX_STRUCT_CALCULATOR(BVNotAdHocCalculator, BV_NOT)
-TRUX_STRUCT_CALCULATOR(BVNegAdHocCalculator, BV_NEG)
-TRUX_STRUCT_CALCULATOR(BVAndAdHocCalculator, BV_AND)
-TRUX_STRUCT_CALCULATOR(BVOrAdHocCalculator, BV_OR)
-TRUX_STRUCT_CALCULATOR(BVXorAdHocCalculator, BV_XOR)
-TRUX_STRUCT_CALCULATOR(BVConcatAdHocCalculator, BV_CONCAT)
-TRUX_STRUCT_CALCULATOR(BVSelectAdHocCalculator, BV_EXTRACT)
-TRUX_STRUCT_CALCULATOR(BVRolAdHocCalculator, BV_ROL)
-TRUX_STRUCT_CALCULATOR(BVRorAdHocCalculator, BV_ROR)
-TRUX_STRUCT_CALCULATOR(BVLslAdHocCalculator, BV_LSHL)
-TRUX_STRUCT_CALCULATOR(BVLsrAdHocCalculator, BV_LSHR)
-TRUX_STRUCT_CALCULATOR(BVAsrAdHocCalculator, BV_ASHR)
-TRUX_STRUCT_CALCULATOR(BVUdivAdHocCalculator, BV_UDIV)
-TRUX_STRUCT_CALCULATOR(BVSdivAdHocCalculator, BV_SDIV)
-TRUX_STRUCT_CALCULATOR(BVUremAdHocCalculator, BV_UREM)
-TRUX_STRUCT_CALCULATOR(BVSremAdHocCalculator, BV_SREM)
-TRUX_STRUCT_CALCULATOR(BVZextAdHocCalculator, BV_ZEXT)
-TRUX_STRUCT_CALCULATOR(BVSextAdHocCalculator, BV_SEXT)
-#undef TRUX_STRUCT_CALCULATOR
+// x <= y holds exactly when y < x does not: the strict calculator of the
+// same signedness solves (y < x) for the negated wanted value.
+template <class Strict>
+class NonStrictOrderingAdHocCalculator : public BvAdHocCalculator {
+public:
+    NonStrictOrderingAdHocCalculator(TermManager *m, ModelStore *s, FreeCoder *c, bool is_signed)
+        : BvAdHocCalculator(m, s, c), is_signed(is_signed)
+    {
+    }
+    void operator()(const Term_ *t, const Term_ *value) override
+    {
+        bool v = value->symbol == mgr_->true_symbol;
+        const Term_ *x = t->children[0], *y = t->children[1];
+        bool fx = is_free(x), fy = is_free(y);
+        if (!fx && !fy) not_free();
+        unsigned long w = 0;
+        if (is_signed) {
+            mgr_->is_bv_sle(t->symbol, &w);
+        } else {
+            mgr_->is_bv_ule(t->symbol, &w);
+        }
+        const Symbol *lt = is_signed ? mgr_->make_bv_slt_symbol(w) : mgr_->make_bv_ult_symbol(w);
+        // Built as written: make-time simplification may turn (y < x) into
+        // another operator (0 < x becomes (not (= x 0))), which the strict
+        // calculator cannot read.
+        const Term_ *swapped = mgr_->do_make_term(lt, {y, x});
+        Strict strict(mgr_, store_, coder_);
+        strict(swapped, v ? mgr_->false_term : mgr_->true_term);
+    }
+
+private:
+    bool is_signed;
+};
+
+class BVUleAdHocCalculator : public NonStrictOrderingAdHocCalculator<BVUltAdHocCalculator> {
+public:
+    BVUleAdHocCalculator(TermManager *m, ModelStore *s, FreeCoder *c) : NonStrictOrderingAdHocCalculator(m, s, c, false)
+    {
+    }
+};
+class BVSleAdHocCalculator : public NonStrictOrderingAdHocCalculator<BVSltAdHocCalculator> {
+public:
+    BVSleAdHocCalculator(TermManager *m, ModelStore *s, FreeCoder *c) : NonStrictOrderingAdHocCalculator(m, s, c, true)
+    {
+    }
+};
+
 
 template <class C>
 AdHocCalculator *make(TermManager *m, ModelStore *s, FreeCoder *c)

@@ -17,20 +17,13 @@ class TermManager;
 
 namespace adhoccalculator {
 
-// Base of the bit-vector calculators: arguments are classified as free
-// (left to the calculator) or valued (replaced by their model value).
+// Base of the calculators that classify their arguments with is_free:
+// helpers for the values and widths they read and the numerals they make.
 class BvAdHocCalculator : public AdHocCalculator {
 public:
     using AdHocCalculator::AdHocCalculator;
 
 protected:
-    using AdHocCalculator::is_free;
-    // True when the argument a is a free input (a proxy or an input that
-    // frees a replaced term) without a value; otherwise a is replaced by
-    // its value, given to its unassigned constants first when it has none.
-    bool is_free(const Term_ *&a);
-    // Records a free argument's value (logged, fixed and asserted).
-    void calculated_value(const Term_ *a, const Term_ *value);
     [[noreturn]] void not_free() const;
     QNumber value_of(const Term_ *v) const;
     unsigned long width_of(const Term_ *t) const;

@@ -58,6 +58,14 @@ public:
     virtual ~AdHocCalculator() {}
     virtual void operator()(const Term_ *t, const Term_ *value) = 0;
 
+    // True when the argument a is a free input (a proxy of an unconstrained
+    // term) without a value; otherwise a is replaced by its model value,
+    // given to its unassigned constants first when it has none.
+    bool is_free(const Term_ *&a);
+    // Records that the free argument term takes value (logged, and asserted
+    // as a model constraint; a Boolean one is also fixed in the model).
+    void calculated_value(const Term_ *term, const Term_ *value);
+
 protected:
     // An argument of t that the free coder left free for t (its value may
     // be chosen here).
