@@ -577,6 +577,7 @@ lbool IC3SmtAbsAxioms::prove_invariant(int prop_idx)
 
 int IC3SmtAbsAxioms::get_counterexample_trace(Witness &trace)
 {
+    trace.clear();
     if (liveness_) {
         if (!engine_) return -2;
         return engine_->get_counterexample_trace(trace);

@@ -76,6 +76,11 @@ TEST_F(VexilTest, ChosenForEveryTheoryModel)
     std::unique_ptr<Prover> nl(new_ic3_prover(&env->logger(), &env->model(), &opts, 1));
     ASSERT_NE(dynamic_cast<IC3SmtAbsAxioms *>(nl.get()), nullptr);
     EXPECT_TRUE(dynamic_cast<IC3SmtAbsAxioms *>(nl.get())->nonlinear());
+    // Before a counterexample there is none, and the caller's vector is
+    // emptied all the same.
+    Witness w{{}, {}};
+    EXPECT_EQ(nl->get_counterexample_trace(w), -2);
+    EXPECT_TRUE(w.empty());
 }
 
 // Linear and non-linear systems with known answers; the statistics carry
