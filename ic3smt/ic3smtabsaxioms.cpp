@@ -501,6 +501,11 @@ lbool IC3SmtAbsAxioms::prove_invariant(int prop_idx)
     // liveness run on the concrete non-linear model keeps the concrete
     // ones).
     init_.linearize(prop_idx, true);
+    // The transformations were made on the concrete model: the abstract run
+    // is not to convert the property or add a reset state a second time.
+    OptionOverride<int> no_init_preds(opts_->vexil.max_init_preds, 0);
+    OptionOverride<bool> no_simple(opts_->vexil.make_simple_property, false);
+    OptionOverride<bool> no_reset(opts_->vexil.add_initial_reset, false);
     {
         // The initial states first: lemmas that exclude spurious bad
         // initial states.
@@ -577,6 +582,7 @@ lbool IC3SmtAbsAxioms::prove_invariant(int prop_idx)
 
 int IC3SmtAbsAxioms::get_counterexample_trace(Witness &trace)
 {
+    trace.clear();
     if (liveness_) {
         if (!engine_) return -2;
         return engine_->get_counterexample_trace(trace);

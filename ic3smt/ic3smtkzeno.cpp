@@ -314,11 +314,13 @@ const Term_ *IC3SmtLiveHandler::increment_kzeno()
             QNumber x(0), y(0);
             if (!check_time_bound_violation(x, y)) return increment_klive();
             const QNumber least(-d);
-            if (!(QNumber(0) < y)) {
-                // No usable bound value: grow the multiplier by one.
-                kzeno_mult_ = kzeno_mult_ + QNumber(1);
-            } else if (x < y * least) {
+            if (x < y * least) {
                 kzeno_mult_ = least;
+            } else if (y == QNumber(0)) {
+                // A bound of value 0 (the bound term 0, or a bound copy with
+                // no numeral value) has no quotient: grow the multiplier by
+                // one instead of dividing by zero.
+                kzeno_mult_ = kzeno_mult_ + QNumber(1);
             } else {
                 kzeno_mult_ = (x / y).floor() + QNumber(1);
             }

@@ -14,18 +14,12 @@
 
 namespace trux::ic3 {
 
-PredRefMinimizer::PredRefMinimizer(ModelManager *model, OptionsManager *opts,
-                                   std::function<const Term_ *(const Term_ *)> abstract, Unroller *unroller)
-    : model_(model), opts_(opts), abstract_(std::move(abstract)), unroller_(unroller),
+PredRefMinimizer::PredRefMinimizer(ModelManager *model, OptionsManager *opts, SmtAbstractor *abstractor,
+                                   Unroller *unroller)
+    : model_(model), opts_(opts), abstractor_(abstractor), unroller_(unroller),
       config_(new Configuration(opts->parvendopts(OptionsManager::SOLVER).config))
 {
     env_.reset(new Environment(config_.get(), model->term_manager(), false));
-}
-
-PredRefMinimizer::PredRefMinimizer(ModelManager *model, OptionsManager *opts, SmtAbstractor *abstractor,
-                                   Unroller *unroller)
-    : PredRefMinimizer(model, opts, [abstractor](const Term_ *t) { return abstractor->abstract(t); }, unroller)
-{
 }
 
 PredRefMinimizer::~PredRefMinimizer() = default;
@@ -43,7 +37,7 @@ const Term_ *PredRefMinimizer::create_assumption_label(int k)
 const Term_ *PredRefMinimizer::link_of(const Term_ *p)
 {
     const Term_ *n = model_->next(p);
-    return model_->make_eq(n, abstract_(n));
+    return model_->make_eq(n, abstractor_->abstract(n));
 }
 
 bool PredRefMinimizer::operator()(const Witness &trace, const Term_ *trans, const hsh::HashSet<const Term_ *> &preds,
@@ -63,7 +57,7 @@ bool PredRefMinimizer::operator()(const Witness &trace, const Term_ *trans, cons
     num_candidates += cands.size();
     env_->reset_assertions();
     int n = static_cast<int>(trace.size());
-    const Term_ *abs_trans = abstract_(trans);
+    const Term_ *abs_trans = abstractor_->abstract(trans);
     for (int i = 0; i < n; ++i) {
         for (const TheoryLit &l : trace[i]) env_->assert_formula(u.at_time(lit_to_term(tm, l), i));
         if (i + 1 < n) {

@@ -13,7 +13,6 @@
 #include "ic3smt/ic3types.h"
 #include "smt/utils/hashtable.h"
 
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -31,10 +30,6 @@ class Unroller;
 
 class PredRefMinimizer {
 public:
-    // abstract maps a term to its abstraction (next-state variables to
-    // their abstract copies).
-    PredRefMinimizer(ModelManager *model, OptionsManager *opts, std::function<const Term_ *(const Term_ *)> abstract,
-                     Unroller *unroller);
     // The abstraction of the implicit predicate abstractor (not owned; it
     // must outlive the minimizer).
     PredRefMinimizer(ModelManager *model, OptionsManager *opts, SmtAbstractor *abstractor, Unroller *unroller);
@@ -58,7 +53,7 @@ public:
 private:
     ModelManager *model_;
     OptionsManager *opts_;
-    std::function<const Term_ *(const Term_ *)> abstract_;
+    SmtAbstractor *abstractor_;
     Unroller *unroller_;
     std::unique_ptr<Configuration> config_;
     std::unique_ptr<Environment> env_;

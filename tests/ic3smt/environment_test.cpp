@@ -331,6 +331,13 @@ TEST_F(EnvironmentTest, FactoryDecisionTable)
     ASSERT_TRUE(env->options().ic3smt.cubegen_use_itp);
     std::unique_ptr<Prover> p(new_ic3_prover(&env->logger(), &env->model(), &env->options(), 3));
     EXPECT_TRUE(env->options().ic3smt.cubegen_use_itp);
+    EXPECT_NE(dynamic_cast<IC3SmtParam *>(p.get()), nullptr);
+    EXPECT_EQ(dynamic_cast<IC3SmtAbsParam *>(p.get()), nullptr);
+    // Any theory in the abstract parameter mode gets the abstract engine.
+    load(vmt({"r:Real"}, {}, "true", "(= r.n (+ r 1.0))", "true"));
+    env->initialize(3);
+    p.reset(new_ic3_prover(&env->logger(), &env->model(), &env->options(), 3));
+    EXPECT_NE(dynamic_cast<IC3SmtAbsParam *>(p.get()), nullptr);
 }
 
 // Each solver section reaches its role: with the solver switched off in

@@ -7,6 +7,7 @@
 #include "ic3smt/modelmanager.h"
 #include "ic3smt/optionsmanager.h"
 #include "ic3smt/predrefminimizer.h"
+#include "ic3smt/smtabstractor.h"
 #include "ic3smt/unroller.h"
 #include "ic3smt_fixture.h"
 
@@ -556,27 +557,16 @@ protected:
              "(define-fun .p () Bool (! (<= x 3) :invar-property 0))");
         env->initialize(0);
         model = &env->model();
-        const Term_ *xn = model->nextstatevars()[0];
-        copies[xn] = model->aux_var(".abs.", xn);
+        abstractor.reset(new SmtAbstractor(model, true));
         unroller.reset(new Unroller(model));
         min.reset(make_minimizer());
     }
-    PredRefMinimizer *make_minimizer()
-    {
-        return new PredRefMinimizer(
-            model, &opts,
-            [this](const Term_ *t) {
-                hsh::HashMap<const Term_ *, const Term_ *> m = copies;
-                return tm->substitute(t, m, marks, false);
-            },
-            unroller.get());
-    }
+    PredRefMinimizer *make_minimizer() { return new PredRefMinimizer(model, &opts, abstractor.get(), unroller.get()); }
     Cube cube(const char *text) { return {term_to_lit(tm, parse(text))}; }
 
     ModelManager *model = nullptr;
     OptionsManager opts;
-    hsh::HashMap<const Term_ *, const Term_ *> copies;
-    std::vector<bool> marks;
+    std::unique_ptr<SmtAbstractor> abstractor;
     std::unique_ptr<Unroller> unroller;
     std::unique_ptr<PredRefMinimizer> min;
 };

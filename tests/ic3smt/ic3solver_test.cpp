@@ -159,7 +159,7 @@ TEST_F(IC3SolverTest, PredicateMinimizerLimits)
 {
     SmtAbstractor abstractor(model, true);
     Unroller u(model);
-    PredRefMinimizer m(model, &opts, [&abstractor](const Term_ *t) { return abstractor.abstract(t); }, &u);
+    PredRefMinimizer m(model, &opts, &abstractor, &u);
     const Witness trace = {{lit("(= x 0)")}, {lit("(= x 5)")}};
     struct Row {
         int maxiter, maxfail;

@@ -139,6 +139,7 @@ TEST_F(KZenoStepTest, FrequencyLeavesPlainSteps)
 TEST_F(KZenoStepTest, MultiplierFromCounterexample)
 {
     struct Case {
+        const char *bound;
         long increment;
         std::vector<int> times;
         std::vector<bool> flag_false;
@@ -146,23 +147,31 @@ TEST_F(KZenoStepTest, MultiplierFromCounterexample)
     } cases[] = {
         // Reference time 1 (after the flag's last false), final time 7:
         // 6 > 2 is a violation, B = floor(7 / 2) + 1.
-        {0, {0, 1, 7}, {true, false, false}, "4"},
+        {"2", 0, {0, 1, 7}, {true, false, false}, "4"},
         // The same with a minimum of 5: 7 < 2 * 5.
-        {-5, {0, 1, 7}, {true, false, false}, "5"},
+        {"2", -5, {0, 1, 7}, {true, false, false}, "5"},
         // Elapsed 2 does not exceed the bound 2: unchanged.
-        {0, {0, 5, 7}, {true, false, false}, "1"},
+        {"2", 0, {0, 5, 7}, {true, false, false}, "1"},
         // No false flag before the last step: the first step is the reference.
-        {0, {0, 3, 9}, {false, false, false}, "5"},
+        {"2", 0, {0, 3, 9}, {false, false, false}, "5"},
+        // A bound of 0 has no quotient: the multiplier grows by one (the
+        // division by zero would end the check with an error).
+        {"0", 0, {0, 1, 7}, {true, false, false}, "2"},
+        {"0", -5, {0, 1, 7}, {true, false, false}, "2"},
+        // A negative bound is divided like any other: floor(7 / -2) + 1.
+        {"(- 2)", 0, {0, 1, 7}, {true, false, false}, "-3"},
+        // A replay that fails gives no trace: no violation, B unchanged.
+        {"2", 0, {}, {}, "1"},
     };
     for (const Case &c : cases) {
-        build("2");
+        build(c.bound);
         opts.live.kzeno_increment_frequency = 0;
         opts.live.kzeno_increment = c.increment;
         h->init(0);
         (*h)();
         cex(c.times, c.flag_false);
         (*h)();
-        EXPECT_EQ(h->mult(), c.expected) << c.increment << " " << c.times[1] << " " << c.times[2];
+        EXPECT_EQ(h->mult(), c.expected) << c.bound << " " << c.increment << " " << c.times.size();
     }
 }
 

@@ -76,6 +76,11 @@ TEST_F(VexilTest, ChosenForEveryTheoryModel)
     std::unique_ptr<Prover> nl(new_ic3_prover(&env->logger(), &env->model(), &opts, 1));
     ASSERT_NE(dynamic_cast<IC3SmtAbsAxioms *>(nl.get()), nullptr);
     EXPECT_TRUE(dynamic_cast<IC3SmtAbsAxioms *>(nl.get())->nonlinear());
+    // Before a counterexample there is none, and the caller's vector is
+    // emptied all the same.
+    Witness w{{}, {}};
+    EXPECT_EQ(nl->get_counterexample_trace(w), -2);
+    EXPECT_TRUE(w.empty());
 }
 
 // Linear and non-linear systems with known answers; the statistics carry
@@ -242,6 +247,12 @@ TEST_F(VexilTest, InitialPredicateLimitTransformsTheModel)
         // "prop" (behind the reset when there is one).
         bool simple = after != before && after->to_str().find(".prop") != std::string::npos;
         EXPECT_EQ(simple, row.want_simple) << after->to_str();
+        // The three options read as they were set once the run is over.
+        EXPECT_EQ(std::to_string(static_cast<unsigned>(env->options().vexil.max_init_preds)) == row.max_init_preds ||
+                      std::to_string(env->options().vexil.max_init_preds) == row.max_init_preds,
+                  true);
+        EXPECT_EQ(env->options().vexil.make_simple_property, row.simple);
+        EXPECT_EQ(env->options().vexil.add_initial_reset, row.reset);
     }
 }
 
