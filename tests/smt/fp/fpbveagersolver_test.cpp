@@ -3,6 +3,7 @@
 // implications and conflicts.
 #include "smt/dpll/dpllsolver.h"
 #include "smt/fp/fpbveagersolver.h"
+#include "smt/solver/smtlib2runner.h"
 #include "smt/terms/termmanager.h"
 #include "smt/utils/configuration.h"
 #include "smt/utils/exception.h"
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <sstream>
 
 namespace trux {
 namespace {
@@ -168,6 +170,41 @@ TEST(FpBvEagerSolver, ModelValuesOfEncodedTerms)
     EXPECT_TRUE(vx == g.mgr.make_fp_bits_number(QNumber(0), 3, 3) || vx == g.mgr.make_fp_bits_number(QNumber(0x40), 3, 3));
     EXPECT_EQ(g.s->equal_in_model(x, x), l_True);
     EXPECT_EQ(g.s->get_model_value(g.var("z")), nullptr);
+}
+
+
+// fp.min and fp.max of a -0 and a +0 follow theory.fp.minmax_zero_mode in
+// the bit-blasted circuit: each mode picks the -0, the +0, the first or the
+// second argument, or leaves the result free; other values are refused.
+TEST(FpBvEagerSolver, MinMaxOfOppositeZerosByMode)
+{
+    auto run = [](int mode, const char *op) {
+        std::string script = std::string("(declare-fun x () (_ FloatingPoint 3 3))\n"
+                                         "(declare-fun y () (_ FloatingPoint 3 3))\n"
+                                         "(assert (and (fp.isZero x) (fp.isNegative x) (fp.isZero y) (fp.isPositive y)))\n"
+                                         "(assert (fp.isNegative (") +
+                             op + " x y)))\n(check-sat)\n";
+        Configuration cfg;
+        cfg.theory.fp.minmax_zero_mode = mode;
+        std::ostringstream out;
+        SmtLib2Runner r(out, 30, &cfg);
+        std::istringstream in(script);
+        r.run_script(in);
+        return out.str();
+    };
+    // x = -0, y = +0: is the result the -0?
+    const struct {
+        int mode;
+        const char *min, *max;
+    } cases[] = {
+        {0, "sat\n", "unsat\n"}, {1, "unsat\n", "unsat\n"}, {2, "sat\n", "sat\n"},
+        {3, "unsat\n", "unsat\n"}, {4, "sat\n", "sat\n"},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(run(c.mode, "fp.min"), c.min) << c.mode;
+        EXPECT_EQ(run(c.mode, "fp.max"), c.max) << c.mode;
+    }
+    EXPECT_NE(run(7, "fp.min").find("unknown semantics for fp.min/fp.max"), std::string::npos);
 }
 
 } // namespace
