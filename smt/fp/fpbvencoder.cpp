@@ -9,7 +9,6 @@
 #include "smt/terms/termmanager.h"
 #include "smt/utils/logger.h"
 
-#include <algorithm>
 
 namespace trux {
 namespace fp {
@@ -169,10 +168,8 @@ const Term_ *FpBvEncoder::get_cached(const Term_ *t) const
 
 void FpBvEncoder::retract_upto(const Term_ *t)
 {
-    // Only what t's own encoding entered: a term encoded before (as part of
-    // another term) has no entry of its own and takes nothing.
-    if (std::find(encoded_trail.rbegin(), encoded_trail.rend(), t) == encoded_trail.rend())
-        return;
+    // Every term entered after t goes with it; a term that is not on the
+    // trail takes the whole trail. The rounding constants stay.
     while (!encoded_trail.empty()) {
         const Term_ *u = encoded_trail.back();
         encoded_trail.pop_back();

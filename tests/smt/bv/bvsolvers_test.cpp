@@ -656,6 +656,23 @@ TEST(FpBvSharing, LazyEnginesRefuseMixedTerms)
     EXPECT_EQ(lazy.find("sat"), std::string::npos) << lazy;
 }
 
+// The eager floating-point engine without the hub: the bit-vector b inside
+// the conversion would be a fresh word that nothing ties to the bit-vector
+// theory's b (the check would answer sat), so the atom is refused.
+TEST(FpBvSharing, EagerFloatingPointRefusesUnsharedBitVectorTerms)
+{
+    const char *script = "(set-logic QF_BVFP)\n"
+                         "(declare-fun b () (_ BitVec 4))\n"
+                         "(declare-fun x () (_ FloatingPoint 3 5))\n"
+                         "(assert (= x ((_ to_fp_unsigned 3 5) RNE b)))\n"
+                         "(assert (bvult #x5 b))\n"
+                         "(assert (fp.lt x ((_ to_fp 3 5) RNE 1.0)))\n"
+                         "(check-sat)\n";
+    std::string out = run_script(script, [](Configuration &c) { c.theory.fp.bv_combination_enabled = false; });
+    EXPECT_NE(out.find("(error \"bit-vector term b inside a floating-point term"), std::string::npos) << out;
+    EXPECT_EQ(out.find("sat"), std::string::npos) << out;
+}
+
 } // namespace
 } // namespace trux
 

@@ -437,14 +437,17 @@ TEST(FpEncoderFrame, CacheTrailAndNames)
     QNumber v;
     EXPECT_TRUE(F.bvmgr.is_number(F.enc.get_cached(F.mgr.make_fprounding_plus_inf())->symbol, &v));
     EXPECT_EQ(v, QNumber(2));
-    // A term without an entry of its own takes nothing; the first entry
-    // takes everything encoded since.
-    F.enc.retract_upto(F.mgr.true_term);
-    EXPECT_NE(F.enc.get_cached(x), nullptr);
+    // The first entry takes everything encoded since; a term that is not
+    // on the trail takes the whole trail, but never the rounding constants.
     F.enc.retract_upto(a);
     EXPECT_EQ(F.enc.get_cached(x), nullptr);
     EXPECT_EQ(F.enc.get_cached(bvv), nullptr);
     EXPECT_NE(F.enc.get_cached(F.mgr.make_fprounding_even()), nullptr);
+    F.enc.get_bv_encoding(a, &side);
+    F.enc.retract_upto(F.mgr.true_term);
+    EXPECT_EQ(F.enc.get_cached(x), nullptr);
+    EXPECT_EQ(F.enc.get_cached(a), nullptr);
+    EXPECT_NE(F.enc.get_cached(F.mgr.make_fprounding_plus_inf()), nullptr);
 }
 
 } // namespace
