@@ -123,7 +123,7 @@ Avy::Avy(Options opts, Model* m, uint64_t prop) : options(std::move(opts)), mode
     factory = SatSolverFactory::get(options.solver);
     if (!factory) throw Prover::error("unknown SAT solver " + options.solver);
     unroller = new ItpUnroll(model);
-    solver = factory->new_satsolver(true);
+    solver = new_proof_satsolver(options.solver);
     if (!solver) {
         delete unroller;
         unroller = nullptr;

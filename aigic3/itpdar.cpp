@@ -8,6 +8,7 @@
 #include "aigic3/cnf.h"
 #include "aigic3/ic3helpers.h"
 #include "aigic3/itp.h"
+#include "aigic3/proofsat.h"
 #include "aigic3/itpmc.h"
 #include "aigic3/model.h"
 #include "base/Sort.h"
@@ -18,7 +19,7 @@ ItpDar::ItpDar(Options opts, Model* m, uint64_t prop) : options(std::move(opts))
     verbosity = options.verb;
     solver_factory = SatSolverFactory::get(options.solver);
     if (!solver_factory) throw Prover::error("unknown SAT solver " + options.solver);
-    loc_solver = solver_factory->new_satsolver(true);
+    loc_solver = new_proof_satsolver(options.solver);
     plain_solver = solver_factory->new_satsolver(false);
     itp_unroll = new ItpUnroll(model);
     plain_cnf = new CnfConv(&itp_unroll->own(), plain_solver, options.cnf_algo, false, false);
@@ -51,7 +52,7 @@ void ItpDar::setup_init_trans() {
 void ItpDar::reset_loc() {
     delete loc_mgr;
     delete loc_solver;
-    loc_solver = solver_factory->new_satsolver(true);
+    loc_solver = new_proof_satsolver(options.solver);
     loc_mgr = new ItpManager(&itp_unroll->own(), loc_solver, options.cnf_algo);
     loc_trans_group = loc_mgr->new_group();
     loc_fwd_group = loc_mgr->new_group();
@@ -61,7 +62,7 @@ void ItpDar::reset_loc() {
 void ItpDar::reset_glb() {
     delete glb_mgr;
     delete glb_solver;
-    glb_solver = solver_factory->new_satsolver(true);
+    glb_solver = new_proof_satsolver(options.solver);
     glb_mgr = new ItpManager(&itp_unroll->own(), glb_solver, options.cnf_algo);
     glb_groups.clear();
 }

@@ -8,6 +8,7 @@
 #include "aigic3/cnf.h"
 #include "aigic3/ic3helpers.h"
 #include "aigic3/itp.h"
+#include "aigic3/proofsat.h"
 #include "aigic3/model.h"
 #include "base/Sort.h"
 
@@ -43,7 +44,7 @@ void ItpMc::reset_itp() {
     delete itp_mgr;
     itp_mgr = nullptr;
     delete itp_solver;
-    itp_solver = factory->new_satsolver(true);
+    itp_solver = new_proof_satsolver(options.solver);
     if (!itp_solver) throw Prover::error("no proof generation available for solver " + options.solver);
     itp_mgr = new ItpManager(&unroller->own(), itp_solver, options.cnf_algo);
     trans_group = itp_mgr->new_group();

@@ -14,6 +14,7 @@
 #include "aigic3/cnf.h"
 #include "aigic3/ic3helpers.h"
 #include "aigic3/itp.h"
+#include "aigic3/proofsat.h"
 #include "aigic3/model.h"
 #include "aigic3/unroll.h"
 #include "base/Sort.h"
@@ -24,7 +25,7 @@ ItpSeq::ItpSeq(Options opts, Model* m, uint64_t prop) : options(std::move(opts))
     verbosity = options.verb;
     solver_factory = SatSolverFactory::get(options.solver);
     if (!solver_factory) throw Prover::error("unknown SAT solver " + options.solver);
-    itp_solver = solver_factory->new_satsolver(true);
+    itp_solver = new_proof_satsolver(options.solver);
     plain_solver = solver_factory->new_satsolver(false);
     itp_unroll = new ItpUnroll(model);
     plain_cnf = new CnfConv(&model->aigmgr(), plain_solver, options.cnf_algo, false, false);

@@ -140,11 +140,15 @@ Aig Model::multi_fairness_degeneralisation(Property::FairnessList& pairs, int en
     if (encoding == 1 || encoding == 2) {
         Aig a = m.aig_true();
         for (auto& p : pairs) a = m.aig_and(a, p.second);
+        // d_i = m_0 and ... and m_(i-1), requested at the start of monitor i
+        // (after the previous monitor's next-state variable), so that the
+        // node ids follow the order in which the formulas are written.
         Aig d = m.aig_true();
         for (size_t i = 0; i < n; ++i) {
             Aig f = pairs[i].first, mi = pairs[i].second;
             Aig fx;
             if (encoding == 2) {
+                if (i > 0) d = m.aig_and(d, pairs[i - 1].second);
                 Aig fm = OR(f, mi);
                 Aig nd = m.aig_and(NOT(d), mi);
                 Aig dd = m.aig_and(d, fm);
@@ -152,7 +156,6 @@ Aig Model::multi_fairness_degeneralisation(Property::FairnessList& pairs, int en
                 Aig y = m.aig_and(NOT(a), X);
                 Aig g = m.aig_and(a, m.aig_false());
                 fx = OR(g, y);
-                d = m.aig_and(d, mi);
             } else {
                 Aig fm = OR(f, mi);
                 Aig y = m.aig_and(NOT(a), fm);

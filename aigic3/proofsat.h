@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "aigic3/satsolver.h"
@@ -136,5 +137,10 @@ private:
     std::vector<uint32_t> chain_buf;
     std::vector<int> lits_buf, rest_buf;
 };
+
+// A proof-recording solver for the interpolation engines running on the SAT
+// back end of this name ("-s"): the recording solver stands in for the
+// simplifying back end "zsat"; other back ends have none (null).
+SatSolver* new_proof_satsolver(const std::string& backend);
 
 }  // namespace grendal

@@ -663,7 +663,7 @@ bool SeqSimpl::merge_equivalent_latches(Model& in, Model& out) {
 
 bool SeqSimpl::do_simpl_tsim(Model& in, Model& out, int* cycle_start) {
     TSim sim(&in, verbosity);
-    sim.simulate(opts.simpl_tsim_abstract_after);
+    sim.simulate(opts.tsim_steps);
     std::vector<std::vector<bool>> seqs;
     sim.extract_concrete_states(&seqs);
     const auto& sv = in.statevars();

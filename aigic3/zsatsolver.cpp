@@ -166,10 +166,9 @@ namespace {
 class ZsatSolverFactory : public SatSolverFactory {
 public:
     explicit ZsatSolverFactory(bool s) : simp(s) {}
-    // Refutation proofs come from the proof-recording solver, offered under
-    // "zsat"; "zsat-core" has none.
+    // The Zsat back end produces no refutation proofs.
     SatSolver* new_satsolver(bool proof) override {
-        if (proof) return simp ? new ProofSatSolver() : nullptr;
+        if (proof) return nullptr;
         return new ZsatSolver(simp, false);
     }
     bool simp;
@@ -185,5 +184,9 @@ SatSolverFactory* SatSolverFactory::get(const std::string& name) {
 }
 
 std::vector<std::string> SatSolverFactory::getnames() { return {"zsat", "zsat-core"}; }
+
+SatSolver* new_proof_satsolver(const std::string& backend) {
+    return backend == "zsat" ? new ProofSatSolver() : nullptr;
+}
 
 }  // namespace grendal

@@ -11,6 +11,7 @@
 
 #include "aigic3/avy.h"
 #include "aigic3/itp.h"
+#include "aigic3/proofsat.h"
 #include "aigic3/itpdar.h"
 #include "aigic3/itpmc.h"
 #include "aigic3/itpseq.h"
@@ -651,7 +652,7 @@ TEST(ItpManager, GroupsAndInterpolants) {
     using namespace grendal;
     AigManager A;
     Aig x = A.aig_var(1), y = A.aig_var(2), z = A.aig_var(3);
-    std::unique_ptr<SatSolver> S(SatSolverFactory::get("zsat")->new_satsolver(true));
+    std::unique_ptr<SatSolver> S(new_proof_satsolver("zsat"));
     ASSERT_TRUE(S);
     ItpManager M(&A, S.get(), false);
     int a = M.new_group(), b = M.new_group();

@@ -244,6 +244,22 @@ TEST(ModelCopy, CopyTransferAndText) {
     EXPECT_EQ(t.aiger_maxvar, 0);
 }
 
+// Two liveness properties: both justice sizes first, then both accept
+// literals; an uninitialised latch writes its own literal as reset value.
+TEST(ModelCopy, TextOfJusticeProperties) {
+    Model m;
+    m.next_var_index = 1;
+    Aig i = m.new_var(), l = m.new_var();
+    m.add_aiger_input(i);
+    m.add_aiger_latch(l, l, i);
+    m.add_aiger_property(N(l), Property::LIVENESS);
+    m.add_aiger_property(i, Property::LIVENESS);
+    std::ostringstream text;
+    m.to_aiger(text);
+    // Ids: const 1, input 2, latch 3, next-state variable 4.
+    EXPECT_EQ(text.str(), "aag 5 1 1 0 0 0 0 2\n4\n6 4 6\n1\n1\n6\n5\n");
+}
+
 TEST(ModelCopy, DebugDump) {
     Model m;
     m.next_var_index = 1;

@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+
+#include "aigic3/proofsat.h"
+#include "aigic3/prover.h"
 #include "aigic3/satsolver.h"
 #include "aigic3/zsatsolver.h"
+#include "sat/zsat/Solver.h"
 
 using namespace grendal;
 
@@ -13,10 +18,31 @@ TEST(SatFactory, Names) {
     EXPECT_EQ(SatSolverFactory::get("quillsat"), nullptr);
     EXPECT_EQ(SatSolverFactory::get("cadical"), nullptr);
     ASSERT_NE(SatSolverFactory::get("zsat"), nullptr);
+    // Neither variant produces refutation proofs; the interpolation engines
+    // take the proof-recording solver, which stands in for "zsat" only.
     EXPECT_EQ(SatSolverFactory::get("zsat-core")->new_satsolver(true), nullptr);
-    SatSolver* p = SatSolverFactory::get("zsat")->new_satsolver(true);
+    EXPECT_EQ(SatSolverFactory::get("zsat")->new_satsolver(true), nullptr);
+    EXPECT_EQ(new_proof_satsolver("zsat-core"), nullptr);
+    SatSolver* p = new_proof_satsolver("zsat");
     EXPECT_NE(p, nullptr);
     delete p;
+}
+
+// A stop request leaves a search undecided; as the engines read any answer
+// but "satisfiable" as "unsatisfiable" (an interrupted IC3 query would block
+// a reachable cube and report the property as holding), an interrupted solve
+// ends the run by an engine error instead of answering.
+TEST(SatFactory, InterruptedSolveIsAnError) {
+    for (const char* name : {"zsat", "zsat-core"}) {
+        std::unique_ptr<SatSolver> s(SatSolverFactory::get(name)->new_satsolver(false));
+        s->new_var();
+        s->add_clause(std::vector<SatLit>{1});
+        static volatile int stop = 1;
+        Zsat::Solver::setStopFlag(&stop);
+        EXPECT_THROW(s->solve({}), Prover::error) << name;
+        Zsat::Solver::setStopFlag(nullptr);
+        EXPECT_TRUE(s->solve({})) << name;
+    }
 }
 
 class ZsatBackEnd : public ::testing::TestWithParam<const char*> {};
