@@ -55,6 +55,22 @@ protected:
 
 const char *kDecl = "(set-logic HORN)(declare-fun inv (Int) Bool)";
 
+// The one-line text of a clause: constraint, " AND [" body "]", " => ",
+// head or false; without the constraint it begins with " AND [".
+TEST_F(HornTest, ClauseText)
+{
+    Smt2HornParser &p = read(std::string(kDecl) + "(assert (forall ((x Int)) (=> (and (inv x) (> x 5)) false)))");
+    ASSERT_EQ(p.clauses.size(), 1u);
+    const HornClause &q = p.clauses[0];
+    const std::string app = q.body[0]->to_str();
+    EXPECT_EQ(q.to_str(), q.constraint->to_str() + " AND [" + app + "] => false");
+    EXPECT_EQ(q.to_str(false), " AND [" + app + "] => false");
+    HornClause fact;
+    fact.constraint = tm.true_term;
+    fact.head = q.body[0];
+    EXPECT_EQ(fact.to_str(), tm.true_term->to_str() + " => " + app);
+}
+
 TEST_F(HornTest, ReaderNormalisesClauses)
 {
     Smt2HornParser &p = read(std::string(kDecl) +
