@@ -416,6 +416,35 @@ TEST_F(HornSolveTest, ScriptWithoutHornLogicGivesTheEmptySystem)
     EXPECT_EQ(model.properties()[0].formula, tm->true_term);
 }
 
+// A variable of the bad condition that is no argument of the relation
+// becomes an extra state variable with a fresh next-state copy of the .xpv
+// series, and the summary counts it; the state variables of the relation
+// pair the transition's body arguments with its head arguments.
+TEST_F(HornSolveTest, ExtraStateVariablesOfTheBadCondition)
+{
+    std::ostringstream log;
+    Logger logger;
+    logger.set_stream(&log);
+    logger.enable_section("IC3");
+    logger.set_verbosity(3);
+    ModelManager model(tm);
+    HornManager hm(&logger, &model, &env->options());
+    std::istringstream in("(set-logic HORN)(declare-fun inv (Int) Bool)"
+                          "(assert (forall ((x Int)) (=> (= x 0) (inv x))))"
+                          "(assert (forall ((x Int) (y Int)) (=> (and (inv x) (< x 10) (= y (+ x 1))) (inv y))))"
+                          "(assert (forall ((x Int) (w Int)) (=> (and (inv x) (> x w) (> w 10)) false)))");
+    hm.parse(in);
+    ASSERT_EQ(model.statevars().size(), 2u);
+    int xpv = 0;
+    for (size_t i = 0; i < model.statevars().size(); ++i) {
+        xpv += std::string(model.nextstatevars()[i]->symbol->name) == ".xpv{1}";
+    }
+    EXPECT_EQ(xpv, 1);
+    EXPECT_NE(log.str().find("converting to model with 2 state vars (1 original, 1 extra)"), std::string::npos)
+        << log.str();
+    EXPECT_NE(log.str().find("initializing from 3 horn clauses"), std::string::npos) << log.str();
+}
+
 TEST_F(HornSolveTest, OneRelationLeftAsItIsIsRefused)
 {
     // With one derived relation the clauses are neither combined nor
