@@ -196,6 +196,36 @@ TEST_F(HornTest, PipelineEdges)
     EXPECT_EQ(out.size(), 3u);
 }
 
+// The pipeline's order with every switch on at level 2; collapse only
+// follows a make_single that combined relations.
+TEST_F(HornTest, PipelineOrder)
+{
+    HornRewriter::Options all;
+    all.binary_pass = all.collapse_pass = all.single_pass = all.coi_pass = true;
+    all.level = 2;
+    auto passes = [&](const std::string &script) {
+        Smt2HornParser &p = read(script);
+        HornRewriter rw(&logger, &tm, all, p.param_map);
+        std::string names;
+        rw.set_observer([](const char *pass, const HornClauses &, void *data) {
+            *static_cast<std::string *>(data) += std::string(pass) + " ";
+        }, &names);
+        EXPECT_TRUE(rw(p.clauses));
+        return names;
+    };
+    const std::string front = "coi inline_locals tautologies coi elim_nonrec elim_nonrec binary single ";
+    EXPECT_EQ(passes(std::string(kDecl) + "(assert (inv 0))"
+                                          "(assert (forall ((x Int) (y Int)) (=> (and (inv x) (= y (+ x 1))) (inv y))))"
+                                          "(assert (forall ((x Int)) (=> (and (inv x) (< x 0)) false)))"),
+              front + "tautologies ");
+    EXPECT_EQ(passes("(set-logic HORN)(declare-fun p (Int) Bool)(declare-fun q (Int) Bool)"
+                     "(assert (p 0))(assert (q 0))"
+                     "(assert (forall ((x Int) (y Int)) (=> (and (p x) (= y (+ x 1))) (p y))))"
+                     "(assert (forall ((x Int) (y Int)) (=> (and (q x) (= y (+ x 1))) (q y))))"
+                     "(assert (forall ((x Int) (y Int)) (=> (and (p x) (q y) (< x y)) false)))"),
+              front + "collapse tautologies ");
+}
+
 // Resolving a definition into a clause renames the definition's local
 // variables that the clause uses anywhere, its head and body arguments
 // included: R(y) <- P(w) with P(x) <- x = y + 1 and Q(y) must not tie the
