@@ -196,6 +196,46 @@ TEST_F(HornTest, PipelineEdges)
     EXPECT_EQ(out.size(), 3u);
 }
 
+// Inlining replaces a local defined by a top-level equality and keeps the
+// relation arguments; a 0-ary body application is protected as a whole. A
+// satisfiable body-less query survives the tautology pass at level 1.
+TEST_F(HornTest, InliningAndTautologies)
+{
+    Smt2HornParser &p = read(std::string(kDecl) +
+                             "(assert (forall ((x Int) (y Int)) (=> (and (= y (+ x 1)) (> y 0)) (inv x))))"
+                             "(assert (forall ((x Int)) (=> (> x 0) (inv x))))"
+                             "(assert (forall ((x Int)) (=> (> x 3) false)))");
+    HornRewriter::Options one;
+    one.level = 1;
+    HornRewriter rw(&logger, &tm, one, TermMap_());
+    const Term_ *x = var("x", tm.int_type);
+    HornClauses out;
+    EXPECT_TRUE(rw.inline_locals(p.clauses, out));
+    ASSERT_EQ(out.size(), 3u);
+    EXPECT_EQ(out[0].head, p.clauses[0].head);
+    EXPECT_TRUE(equivalent(out[0].constraint, tm.make_not(tm.make_leq(tm.make_plus(x, tm.make_number(1)), tm.make_number(0)))))
+        << out[0].to_str();
+    HornRewriter::Options none;
+    HornRewriter plain(&logger, &tm, none, TermMap_());
+    HornClauses rest(p.clauses.begin() + 1, p.clauses.end()), same;
+    EXPECT_FALSE(plain.inline_locals(rest, same));
+    ASSERT_EQ(same.size(), 2u);
+    EXPECT_EQ(same[0].constraint, rest[0].constraint);
+    HornClauses kept;
+    EXPECT_FALSE(rw.remove_tautologies(rest, kept));
+    EXPECT_EQ(kept.size(), 2u);
+    // r() in the body is protected: the equivalence with the local b turns
+    // into r itself, not into true.
+    const Term_ *r = var("r", tm.bool_type), *b = var("b", tm.bool_type);
+    HornClause c;
+    c.constraint = tm.make_and(tm.make_iff(r, b), b);
+    c.body = {r};
+    HornClause w;
+    plain.do_inline_locals(c, w);
+    EXPECT_NE(w.constraint, tm.true_term) << w.to_str();
+    EXPECT_EQ(w.body, c.body);
+}
+
 // The pipeline's order with every switch on at level 2; collapse only
 // follows a make_single that combined relations.
 TEST_F(HornTest, PipelineOrder)
