@@ -7,6 +7,7 @@
 #include "smt/terms/stdtermsimplifier.h"
 #include "smt/utils/logger.h"
 #include "tests/ic3smt/ic3smt_fixture.h"
+#include "base/Sort.h"
 
 namespace trux::ic3::testing {
 namespace {
@@ -293,6 +294,41 @@ TEST_F(HornTest, ResolutionRenamesLocalsUsedOnlyInRelationArguments)
     const Term_ *local = out.body[0]->children[0];
     EXPECT_NE(local, y) << out.to_str();
     EXPECT_TRUE(equivalent(out.constraint, tm.make_equal(w, tm.make_plus(local, tm.make_number(QNumber(1))))))
+        << out.to_str();
+}
+
+// Each occurrence of the resolved relation gets its own substitution: a
+// parameter mapped at the first occurrence (x to a) is not mapped again at
+// a later one whose argument is the parameter itself, and the definition's
+// local gets a fresh copy for the second occurrence only.
+TEST_F(HornTest, ResolutionSubstitutesEachOccurrenceOnItsOwn)
+{
+    Logger logger;
+    const Type *rel = tm.get_function_type({tm.int_type}, tm.bool_type);
+    const Symbol *T = tm.make_symbol("T", rel), *P = tm.make_symbol("P", rel), *S = tm.make_symbol("S", rel);
+    const Term_ *x = var("x", tm.int_type), *a = var("a", tm.int_type), *u = var("u", tm.int_type);
+    const Term_ *one = tm.make_number(QNumber(1));
+    HornClause user, def;
+    user.constraint = tm.make_not(tm.make_leq(tm.make_number(QNumber(0)), x));
+    user.head = tm.make_uninterpreted_function(T, {a});
+    user.body = {tm.make_uninterpreted_function(P, {a}), tm.make_uninterpreted_function(P, {x})};
+    sortimpl::sort(user.body.data(), user.body.size(), symbol_term_lt);
+    def.constraint = tm.make_equal(x, tm.make_plus(u, one));
+    def.head = tm.make_uninterpreted_function(P, {x});
+    def.body = {tm.make_uninterpreted_function(S, {u})};
+    HornRewriter rw(&logger, &tm, HornRewriter::Options(), TermMap_());
+    HornClause out;
+    uint64_t counter = 0;
+    ASSERT_TRUE(rw.do_resolve(user, def, out, counter));
+    ASSERT_EQ(out.body.size(), 2u);
+    const Term_ *u1 = out.body[0]->children[0], *u2 = out.body[1]->children[0];
+    EXPECT_NE(u1, u2) << out.to_str();
+    // Whichever occurrence came first, one copy ties a and the other x.
+    auto copies = [&](const Term_ *ua, const Term_ *ux) {
+        return tm.make_and(user.constraint,
+                           tm.make_and(tm.make_equal(a, tm.make_plus(ua, one)), tm.make_equal(x, tm.make_plus(ux, one))));
+    };
+    EXPECT_TRUE(equivalent(out.constraint, copies(u1, u2)) || equivalent(out.constraint, copies(u2, u1)))
         << out.to_str();
 }
 
