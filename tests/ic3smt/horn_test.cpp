@@ -297,6 +297,78 @@ TEST_F(HornTest, ResolutionRenamesLocalsUsedOnlyInRelationArguments)
         << out.to_str();
 }
 
+// Non-recursive elimination: P (one defining clause, no fact, no query)
+// goes into both users, each with its own copy of the local k where the
+// user's constraint has a k and the name k where it has none; relations
+// with two definitions, facts and queries stay; a two-relation cycle
+// becomes a self-loop of the relation that closes it.
+TEST_F(HornTest, NonRecursiveElimination)
+{
+    auto mentions = [&](const HornClause &c, const char *name) {
+        TermSet_ vars;
+        HornRewriter(&logger, &tm, HornRewriter::Options(), TermMap_()).collect_vars(c, vars);
+        for (const Term_ *v : vars)
+            if (std::string(v->symbol->name) == name) return true;
+        return false;
+    };
+    auto uses = [](const HornClauses &cs, const char *rel) {
+        for (const HornClause &c : cs) {
+            if (c.head && std::string(c.head->symbol->name) == rel) return true;
+            for (const Term_ *b : c.body)
+                if (std::string(b->symbol->name) == rel) return true;
+        }
+        return false;
+    };
+    Smt2HornParser &p = read(
+        "(set-logic HORN)(declare-fun S (Int) Bool)(declare-fun P (Int) Bool)(declare-fun U (Int) Bool)"
+        "(declare-fun V (Int) Bool)(declare-fun W (Int) Bool)"
+        "(assert (forall ((u Int)) (S u)))"
+        "(assert (forall ((x Int) (u Int) (k Int)) (=> (and (S u) (= x (+ u 1)) (> k x)) (P x))))"
+        "(assert (forall ((a Int) (k Int)) (=> (and (P a) (< k a)) (U a))))"
+        "(assert (forall ((b Int)) (=> (and (P b) (> b 3)) (V b))))"
+        "(assert (forall ((b Int)) (=> (and (S b) (> b 3)) (W b))))"
+        "(assert (forall ((b Int)) (=> (and (S b) (< b 3)) (W b))))"
+        "(assert (forall ((a Int)) (=> (U a) false)))"
+        "(assert (forall ((b Int)) (=> (and (V b) (W b)) false)))");
+    HornRewriter rw(&logger, &tm, HornRewriter::Options(), TermMap_());
+    HornClauses out;
+    EXPECT_TRUE(rw.elim_nonrec(p.clauses, out));
+    ASSERT_EQ(out.size(), p.clauses.size() - 1);
+    EXPECT_FALSE(uses(out, "P"));
+    EXPECT_TRUE(uses(out, "S") && uses(out, "U") && uses(out, "V") && uses(out, "W"));
+    // Input order without the definition: S, U's clause, V's clause, ...
+    ASSERT_NE(out[1].head, nullptr);
+    EXPECT_EQ(std::string(out[1].head->symbol->name), "U");
+    EXPECT_FALSE(mentions(out[1], ".z{0}") && mentions(out[2], ".z{0}"));
+    EXPECT_TRUE(mentions(out[1], "k"));
+    EXPECT_TRUE(mentions(out[2], "k")) << out[2].to_str();
+    EXPECT_TRUE(mentions(out[1], ".z{0}")) << out[1].to_str();
+    // Nothing left to eliminate: false, and the same clauses.
+    HornClauses again;
+    EXPECT_FALSE(rw.elim_nonrec(out, again));
+    ASSERT_EQ(again.size(), out.size());
+    for (size_t i = 0; i < out.size(); ++i) EXPECT_EQ(again[i].constraint, out[i].constraint);
+
+    Smt2HornParser &q = read("(set-logic HORN)(declare-fun A (Int) Bool)(declare-fun B (Int) Bool)"
+                             "(assert (A 0))"
+                             "(assert (forall ((x Int) (y Int)) (=> (and (B x) (= y (+ x 1))) (A y))))"
+                             "(assert (forall ((x Int) (y Int)) (=> (and (A x) (= y (+ x 2))) (B y))))"
+                             "(assert (forall ((x Int)) (=> (and (A x) (< x 0)) false)))");
+    std::vector<const Symbol *> order;
+    SymbolSet_ back;
+    rw.get_topo_order(q.clauses, order, &back);
+    ASSERT_EQ(order.size(), 2u);
+    EXPECT_EQ(std::string(order[0]->name), "B");
+    ASSERT_EQ(back.size(), 1u);
+    EXPECT_EQ(std::string((*back.begin())->name), "A");
+    HornClauses loop;
+    EXPECT_TRUE(rw.elim_nonrec(q.clauses, loop));
+    ASSERT_EQ(loop.size(), 3u);
+    EXPECT_FALSE(uses(loop, "B"));
+    ASSERT_EQ(loop[1].body.size(), 1u);
+    EXPECT_EQ(loop[1].body[0]->symbol, loop[1].head->symbol);
+}
+
 // Each occurrence of the resolved relation gets its own substitution: a
 // parameter mapped at the first occurrence (x to a) is not mapped again at
 // a later one whose argument is the parameter itself, and the definition's
