@@ -757,9 +757,10 @@ namespace trux::ic3 {
 void Environment::to_horn(std::ostream &out)
 {
     try {
+        // A term manager of its own, with its default refusal of function
+        // types over Boolean arguments: a model with a Boolean state variable
+        // has no Horn form here.
         TermManager priv;
-        // The relation takes the Boolean state variables as arguments.
-        priv.bool_args_forbidden = false;
         std::vector<const Type *> src_sorts, sorts;
         for (const auto &sv : ts_->statevars) src_sorts.push_back(sv.first->symbol->get_output_type());
         priv.copy_types(tm_, src_sorts, sorts);

@@ -31,25 +31,6 @@ private:
     std::vector<const Term_ *> &out_;
 };
 
-// Finds the first forall symbol (post-order) and, separately, whether a
-// relation application occurs.
-class ConstraintChecker : public TermVisitorCallback {
-public:
-    explicit ConstraintChecker(const Smt2HornParser *p) : parser(p) {}
-    int visit(const Term_ *t, bool preorder) override
-    {
-        if (preorder) return DESCEND;
-        if (parser->is_forall(t->symbol)) {
-            found = true;
-            return STOP;
-        }
-        if (parser->is_relation(t->symbol)) relation = true;
-        return DESCEND;
-    }
-    const Smt2HornParser *parser;
-    bool found = false;
-    bool relation = false;
-};
 } // namespace
 
 Smt2HornParser::Smt2HornParser(TermManager *tm) : SmtLib2Parser(tm, true) {}
@@ -258,12 +239,14 @@ void Smt2HornParser::make_horn_clause(const Term_ *t, HornClause &clause)
     }
     clause.body.resize(k);
     arg_vars.clear();
-    std::vector<const Type *> sorts;
+    // The walk stack is empty now: it holds the rebuilt argument list.
     auto fix_args = [&](const Term_ *&app) {
-        std::vector<const Term_ *> args(app->children, app->children + app->symbol->arity);
-        sorts.clear();
+        std::vector<const Term_ *> &args = work_stack;
+        args.assign(app->children, app->children + app->symbol->arity);
+        arg_sorts_.clear();
         const Type *result = nullptr;
-        mgr_->is_function_type(app->symbol->type, &sorts, &result);
+        mgr_->is_function_type(app->symbol->type, &arg_sorts_, &result);
+        const std::vector<const Type *> &sorts = arg_sorts_;
         bool changed = false;
         for (size_t i = 0; i < args.size(); ++i) {
             const Term_ *&a = args[i];
@@ -286,13 +269,24 @@ void Smt2HornParser::make_horn_clause(const Term_ *t, HornClause &clause)
     check_constraint(clause.constraint);
 }
 
+int Smt2HornParser::VisitCheckQuantifiers::visit(const Term_ *t, bool preorder)
+{
+    if (preorder) return DESCEND;
+    if (parser->is_forall(t->symbol)) {
+        found = true;
+        return STOP;
+    }
+    if (parser->is_relation(t->symbol)) relation = true;
+    return DESCEND;
+}
+
 void Smt2HornParser::check_constraint(const Term_ *constraint)
 {
-    ConstraintChecker cb(this);
-    TermVisitor<ConstraintChecker> v(&cb, &marks_);
-    v.visit(constraint, true);
-    if (cb.found) throw error("quantifiers found in the constraint part of a clause");
-    if (cb.relation) handle_error("make_horn_clause: relation application inside the constraint part of a clause");
+    quantifier_callback.found = false;
+    quantifier_callback.relation = false;
+    quantifier_check.visit(constraint, true);
+    if (quantifier_callback.found) throw error("quantifiers found in the constraint part of a clause");
+    if (quantifier_callback.relation) handle_error("make_horn_clause: relation application inside the constraint part of a clause");
 }
 
 } // namespace trux::ic3

@@ -32,6 +32,18 @@ public:
         explicit error(const std::string &msg) : Exception(msg, true) {}
     };
 
+    // The walker callback of quantifier_check: after a subterm's arguments
+    // it tests the subterm's symbol; the first forall symbol sets found and
+    // ends the walk. A relation symbol met on the way sets relation.
+    class VisitCheckQuantifiers : public TermVisitorCallback {
+    public:
+        explicit VisitCheckQuantifiers(const Smt2HornParser *p) : parser(p) {}
+        int visit(const Term_ *t, bool preorder) override;
+        const Smt2HornParser *parser;
+        bool found = false;
+        bool relation = false;
+    };
+
     explicit Smt2HornParser(TermManager *tm);
     ~Smt2HornParser() override;
 
@@ -69,6 +81,8 @@ public:
     std::vector<const Term_ *> work_stack;
     std::vector<bool> polarity_stack;
     hsh::HashSet<const Term_ *> arg_vars;
+    VisitCheckQuantifiers quantifier_callback{this};
+    TermVisitor<VisitCheckQuantifiers> quantifier_check{&quantifier_callback, &marks_};
     hsh::HashSet<const Symbol *, Symbol_hash> forall_symbols;
     hsh::HashMap<const Type *, const Symbol *> forall_symbol_by_sort;
     bool in_param_scope = false;
@@ -76,10 +90,14 @@ public:
     hsh::HashMap<const Term_ *, const Term_ *> param_map;
 
 private:
-    // A relation application (or its negation) left inside the constraint
-    // would turn the relation into an ordinary function: refused.
+    // Walks the constraint with quantifier_check. A relation application
+    // left inside the constraint (under an equality, say) would make the
+    // relation an ordinary function of the encoded system: refused.
     void check_constraint(const Term_ *constraint);
+    // Marks of the parser's walks, cleared after each.
     std::vector<bool> marks_;
+    // Scratch: the argument sorts of the relation whose arguments are fixed.
+    std::vector<const Type *> arg_sorts_;
 };
 
 } // namespace trux::ic3

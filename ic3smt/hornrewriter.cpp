@@ -308,7 +308,12 @@ bool HornRewriter::do_resolve(const HornClause &c, const HornClause &def, HornCl
         const Term_ *app = out.body[i];
         // The definition's parameters become the application's arguments;
         // its other variables are renamed when the clause already has a
-        // variable of that name (names are shared between clauses).
+        // variable of that name anywhere, relation arguments included (names
+        // are shared between clauses). A parameter equal to its argument is
+        // kept as it is, and every occurrence gets a substitution of its
+        // own: a mapping left from an earlier occurrence, or a parameter
+        // renamed because the clause uses it, would cut the copy loose from
+        // the argument it must speak about.
         std::vector<const Term_ *> from, to;
         seen_terms.clear();
         for (uint64_t j = 0; j < app->symbol->arity; ++j) {

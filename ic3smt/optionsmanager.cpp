@@ -8,7 +8,7 @@
 #include "smt/utils/exception.h"
 
 #include <algorithm>
-#include <cctype>
+#include <cstring>
 #include <iostream>
 #include <cstdint>
 #include <fstream>
@@ -22,50 +22,46 @@ namespace trux::ic3 {
 namespace {
 enum OptType { BOOL, INT, SINT, STR };
 
+// The values an option's field takes from its section's parser.
+bool fetch(const OptionParser &p, const char *name, bool &f) { return p.get_bool_option(name, &f); }
+bool fetch(const OptionParser &p, const char *name, int &f) { return p.get_int_option(name, &f); }
+bool fetch(const OptionParser &p, const char *name, std::string &f) { return p.get_str_option(name, &f); }
+
 struct OptDesc {
     const char *section;
     const char *name;
     OptType type;
-    const char *def;
     const char *help;
+    // Copies the option's value, when it has one, into its record field.
+    void (*copy)(OptionsManager &, const OptionParser &);
 };
 
+// Registration order, copy order and help all come from this one table.
 constexpr OptDesc kOptions[] = {
-#define IC3_OPTION(sec, name, type, def, help) {#sec, #name, type, def, help},
+#define IC3_OPTION(sec, name, type, help) \
+    {#sec, #name, type, help, [](OptionsManager &o, const OptionParser &p) { fetch(p, #name, o.sec.name); }},
 #include "ic3smt/ic3options.def"
 #undef IC3_OPTION
 };
 
-bool valid_value(OptType t, const std::string &v)
-{
-    switch (t) {
-    case BOOL:
-        return v == "true" || v == "false";
-    case INT:
-    case SINT: {
-        size_t i = (t == SINT && !v.empty() && v[0] == '-') ? 1 : 0;
-        if (i >= v.size()) return false;
-        for (; i < v.size(); ++i)
-            if (!std::isdigit(static_cast<unsigned char>(v[i]))) return false;
-        return true;
-    }
-    case STR:
-        return true;
-    }
-    return false;
-}
+constexpr OptionType kParserTypes[] = {OPT_BOOL, OPT_UINT, OPT_INT, OPT_STR};
 
-void assign(bool &f, const std::string &v) { f = v == "true"; }
-// A 32-bit number: longer digit strings wrap, as the stored field would.
-void assign(int &f, const std::string &v)
-{
-    const bool neg = !v.empty() && v[0] == '-';
-    uint32_t n = 0;
-    for (size_t i = neg ? 1 : 0; i < v.size(); ++i) n = n * 10u + static_cast<uint32_t>(v[i] - '0');
-    if (neg) n = 0u - n;
-    f = static_cast<int32_t>(n);
-}
-void assign(std::string &f, const std::string &v) { f = v; }
+struct SectionDesc {
+    const char *name;
+    const char *title;
+};
+constexpr SectionDesc kSections[] = {
+    {"ic3core", "\nCore IC3 options (section [ic3core]):"},
+    {"ic3smt", "\nSMT-IC3 options (section [ic3smt]):"},
+    {"vexil", "\nvexil options (section [vexil]):"},
+    {"ic3param", "\nIC3-Param options (section [ic3param]):"},
+    {"ctigar", "\nCTIGAR options (section [ctigar]):"},
+    {"horn", "\nHorn Clauses options (section [horn]):"},
+    {"live", "\nLiveness options (section [live]):"},
+    {"bmc", "\nBMC options (section [bmc]):"},
+    {"kind", "\nK-induction options (section [kind]):"},
+    {"linearization", "\nLinearization options (section [linearization]):"},
+};
 
 // The options whose type admits values they refuse are checked right after
 // they are copied (the liveness mode right before), in the copy order.
@@ -103,44 +99,43 @@ void check_after_copy(const OptionsManager &o, const std::string &key)
         }
     }
 }
-
-const char *section_title(const std::string &section)
-{
-    static const std::pair<const char *, const char *> titles[] = {
-        {"ic3core", "\nCore IC3 options (section [ic3core]):"},
-        {"ic3smt", "\nSMT-IC3 options (section [ic3smt]):"},
-        {"vexil", "\nvexil options (section [vexil]):"},
-        {"ic3param", "\nIC3-Param options (section [ic3param]):"},
-        {"ctigar", "\nCTIGAR options (section [ctigar]):"},
-        {"horn", "\nHorn Clauses options (section [horn]):"},
-        {"live", "\nLiveness options (section [live]):"},
-        {"bmc", "\nBMC options (section [bmc]):"},
-        {"kind", "\nK-induction options (section [kind]):"},
-        {"linearization", "\nLinearization options (section [linearization]):"},
-    };
-    for (const auto &t : titles)
-        if (section == t.first) return t.second;
-    return "";
-}
 } // namespace
 
 const char *const kRoleSections[OptionsManager::NUM_ROLES] = {"parvend-solver", "parvend-qelim", "parvend-itp",
                                                               "parvend-itpgen", "parvend-ic3solver"};
-const char *const kIc3Sections[] = {"ic3core", "ic3smt", "vexil", "ic3param", "ctigar",
-                                    "horn",    "live",   "bmc",   "kind",     "linearization"};
 
 OptionsManager::OptionsManager()
 {
+    for (const SectionDesc &s : kSections) parsers[s.name] = OptionParser(OPT_BOOL_VALUE);
     for (const char *name : kRoleSections) {
-        parvend_configs_.v.emplace_back(new Configuration());
-        parvend_config_names_.push_back(name);
+        parvend_configs.v.emplace_back(new Configuration());
+        parvend_config_names.push_back(name);
     }
+    initialize_ic3_options();
     initialize_trux_options();
     load(std::string());
     parvend.reset_frequency = 1000;
 }
 
 OptionsManager::~OptionsManager() = default;
+
+void OptionsManager::initialize_ic3_options()
+{
+    parsers["ic3core"].reset();
+    for (const SectionDesc &s : kSections) {
+        OptionParser &p = parsers[s.name];
+        p.set_cur_help_group(s.title);
+        for (const OptDesc &d : kOptions) {
+            if (std::strcmp(d.section, s.name) != 0) continue;
+            std::string help = d.help;
+            if (std::strcmp(d.section, "ic3core") == 0 && std::strcmp(d.name, "solver") == 0) {
+                for (const std::string &name : IC3SolverFactory::get_names()) help += " " + name;
+                help += ".";
+            }
+            p.add_option(d.name, kParserTypes[d.type], help);
+        }
+    }
+}
 
 void OptionsManager::initialize_trux_options()
 {
@@ -151,47 +146,43 @@ void OptionsManager::initialize_trux_options()
 
 void OptionsManager::reset()
 {
-    for (auto &c : parvend_configs_.v) c.reset(new Configuration());
+    for (auto &c : parvend_configs.v) c.reset(new Configuration());
 }
 
-void OptionsManager::set_ic3_option(const std::string &section, const std::string &option, const std::string &value,
-                                    int level)
+// The section parser's error carries the option and the value in its text;
+// the manager's callers get the kind of failure alone.
+void OptionsManager::parse_ic3(OptionParser &parser, const std::string &option, const std::string &value, int priority)
 {
-    bool known_section = false;
-    for (const OptDesc &d : kOptions) {
-        if (section != d.section) continue;
-        known_section = true;
-        if (option != d.name) continue;
-        // A value in range for its type is stored; the range of the value
-        // is checked when a refresh copies it.
-        if (!valid_value(d.type, value)) throw Exception("bad value for option");
-        auto it = values_.find(section + "." + option);
-        if (it == values_.end() || level <= it->second.level) values_[section + "." + option] = Value{value, level};
-        return;
+    try {
+        parser.parse_option(option, value, priority);
+    } catch (const OptionParser::error &) {
+        throw Exception(parser.has_option(option) ? "bad value for option" : "unknown option");
     }
-    if (!known_section) throw Exception("unknown options section " + section);
-    throw Exception("unknown option");
 }
 
 void OptionsManager::set_option(const std::string &section, const std::string &option, const std::string &value)
 {
     // Solver options are stored as text of their section and checked when a
     // refresh applies them.
-    if (section.compare(0, 7, "parvend") == 0) {
+    if (section.size() >= 7 && section.compare(0, 7, "parvend") == 0) {
         bool known = section == "parvend";
-        for (const std::string &name : parvend_config_names_) known |= section == name;
+        for (const std::string &name : parvend_config_names) known |= section == name;
         if (!known) throw Exception("unknown options section " + section);
         sections_[section].push_back(OptEntry{option, value, 0});
         return;
     }
-    set_ic3_option(section, option, value, 0);
+    auto it = parsers.find(section);
+    if (it == parsers.end()) throw Exception("unknown options section " + section);
+    parse_ic3(it->second, option, value, 0);
 }
 
 void OptionsManager::do_parse_config(const std::string &section)
 {
     const std::vector<OptEntry> *entries = section_entries(section);
     if (!entries) return;
-    for (const OptEntry &e : *entries) set_ic3_option(section, e.key, e.value, e.level);
+    auto it = parsers.find(section);
+    if (it == parsers.end()) return;
+    for (const OptEntry &e : *entries) parse_ic3(it->second, e.key, e.value, e.level);
 }
 
 bool OptionsManager::load(std::istream &in)
@@ -221,30 +212,26 @@ void OptionsManager::update_options(unsigned features)
     for (int role = 0; role < NUM_ROLES; ++role) update_trux_options(static_cast<ParvendMode>(role), features);
 }
 
-// Section by section: the stored text applied, then every option that has
-// a value copied into its field (an option without one leaves the field as
-// it is) and checked. The first refusal ends the refresh: the sections
-// before it keep their new values, the rest their old ones.
+// Section by section: the stored text applied to its parser, then every
+// option that has a value there copied into its field (an option without
+// one leaves the field as it is) and checked. The first refusal ends the
+// refresh: the sections before it keep their new values, the rest their
+// old ones.
 void OptionsManager::update_ic3_options(unsigned)
 {
-    for (const char *section : kIc3Sections) {
-        do_parse_config(section);
+    for (const SectionDesc &s : kSections) {
+        do_parse_config(s.name);
+        const OptionParser &p = parsers[s.name];
         for (const OptDesc &d : kOptions) {
-            if (std::string(d.section) != section) continue;
+            if (std::strcmp(d.section, s.name) != 0) continue;
             const std::string key = std::string(d.section) + "." + d.name;
-            auto it = values_.find(key);
-            if (it != values_.end()) {
-                const std::string &v = it->second.text;
-                if (key == "live.mode") {
-                    int m = 0;
-                    assign(m, v);
-                    if (static_cast<uint32_t>(m) > 2) throw Exception("invalid liveness mode: " + std::to_string(m));
+            if (key == "live.mode") {
+                int m = 0;
+                if (p.get_int_option("mode", &m) && static_cast<uint32_t>(m) > 2) {
+                    throw Exception("invalid liveness mode: " + std::to_string(m));
                 }
-#define IC3_OPTION(sec, name, type, def, help) \
-    if (key == #sec "." #name) assign(sec.name, v);
-#include "ic3smt/ic3options.def"
-#undef IC3_OPTION
             }
+            d.copy(*this, p);
             check_after_copy(*this, key);
         }
     }
@@ -317,8 +304,8 @@ void OptionsManager::finish_config(Configuration *config, ParvendMode role, unsi
 void OptionsManager::update_trux_options(ParvendMode role, unsigned features)
 {
     activate_trux_config("parvend");
-    activate_trux_config(parvend_config_names_[role]);
-    Configuration *config = parvend_configs_[role].get();
+    activate_trux_config(parvend_config_names[role]);
+    Configuration *config = parvend_configs[role].get();
     init_config(config, role, features);
     update_config(config);
     finish_config(config, role, features);
@@ -328,7 +315,7 @@ void OptionsManager::update_trux_options(ParvendMode role, unsigned features)
 
 ParvendOptions &OptionsManager::parvendopts(ParvendMode role)
 {
-    parvend_configs_[role]->copy_to(&parvend.config);
+    parvend_configs[role]->copy_to(&parvend.config);
     return parvend;
 }
 
@@ -338,21 +325,15 @@ std::ostream &OptionsManager::print_help(std::ostream &out, bool ic3, bool solve
 {
     if (ic3) {
         out << "\n* IC3 OPTIONS:\n";
-        for (const char *section : kIc3Sections) {
-            OptionParser p(OPT_BOOL_VALUE);
-            p.set_cur_help_group(section_title(section));
-            for (const OptDesc &d : kOptions) {
-                if (std::string(d.section) != section) continue;
-                static const OptionType types[] = {OPT_BOOL, OPT_UINT, OPT_INT, OPT_STR};
-                p.add_option(d.name, types[d.type], d.help);
-            }
-            p.print_help(out, "", OPT_ORDER_GROUP, OPT_PRINT_BELOW);
+        for (const SectionDesc &s : kSections) {
+            auto it = parsers.find(s.name);
+            if (it != parsers.end()) it->second.print_help(out, "", OPT_ORDER_GROUP, OPT_PRINT_BELOW);
         }
     }
     if (solver) {
         std::string heading = "\n* Parvend OPTIONS (sections [parvend]";
-        for (const std::string &name : parvend_config_names_) heading += ", [" + name + "]";
-        parser_.print_help(out, heading + "):", OPT_ORDER_GROUP, OPT_PRINT_BELOW);
+        for (const std::string &name : parvend_config_names) heading += ", [" + name + "]";
+        parser_.print_help(out, heading + "):\n", OPT_ORDER_GROUP, OPT_PRINT_BELOW);
     }
     out << "\n";
     return out;

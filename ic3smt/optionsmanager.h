@@ -1,5 +1,6 @@
 // Options of the SMT IC3 library: one typed table (ic3options.def) from
-// which records, parsing, defaults and help are generated, and the SMT
+// which the ten section parsers, the copy into the records and the help
+// are generated, and the SMT
 // solver's own options, kept as configuration text by section ("parvend"
 // for every solver role, "parvend-solver", "parvend-qelim", "parvend-itp",
 // "parvend-itpgen", "parvend-ic3solver" for one each) and turned into one
@@ -11,9 +12,10 @@
 
 #include "smt/utils/configuration.h"
 #include "smt/utils/configurationsetter.h"
+#include "smt/utils/hashtable.h"
+#include "smt/utils/optionparser.h"
 
 #include <iosfwd>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -221,6 +223,25 @@ struct ParvendOptions : IC3SatSolverOptions {
 };
 
 class OptionsManager : public ConfigurationSetter {
+    // Owned configurations, deep-copied with the manager.
+    struct RoleConfigs {
+        std::vector<std::unique_ptr<Configuration>> v;
+        RoleConfigs() = default;
+        RoleConfigs(const RoleConfigs &o) { *this = o; }
+        RoleConfigs &operator=(const RoleConfigs &o)
+        {
+            if (this == &o) return *this;
+            v.clear();
+            for (const auto &c : o.v) {
+                v.emplace_back(new Configuration());
+                c->copy_to(v.back().get());
+            }
+            return *this;
+        }
+        std::unique_ptr<Configuration> &operator[](size_t i) { return v[i]; }
+        const std::unique_ptr<Configuration> &operator[](size_t i) const { return v[i]; }
+    };
+
 public:
     // The jobs the engines give the solver, each with its configuration.
     enum ParvendMode { SOLVER = 0, QELIM = 1, ITP = 2, ITPGEN = 3, IC3SOLVER = 4 };
@@ -261,8 +282,8 @@ public:
     // The role's configuration copied into `parvend`, which is returned
     // (the same record at every call).
     ParvendOptions &parvendopts(ParvendMode role);
-    const Configuration &role_config(ParvendMode role) const { return *parvend_configs_[role]; }
-    const std::string &role_section(ParvendMode role) const { return parvend_config_names_[role]; }
+    const Configuration &role_config(ParvendMode role) const { return *parvend_configs[role]; }
+    const std::string &role_section(ParvendMode role) const { return parvend_config_names[role]; }
     // The stored entries of a solver section given to the solver option
     // table ("unknown option", "bad value for option" on a bad one).
     void activate_trux_config(const std::string &section);
@@ -271,19 +292,28 @@ public:
     void init_config(Configuration *config, ParvendMode role, unsigned features);
     void finish_config(Configuration *config, ParvendMode role, unsigned features);
     void update_trux_options(ParvendMode role, unsigned features);
+    // Every IC3 option registered in its section parser (the "ic3core"
+    // parser cleared first).
+    void initialize_ic3_options();
     void initialize_trux_options();
 
+    // The option sections' records, the role configurations and their
+    // section names, and one typed option parser per IC3 section, in this
+    // order.
     IC3CoreOptions ic3core;
     IC3SmtOptions ic3smt;
     IC3SmtAbsOptions vexil;
     IC3SmtParamOptions ic3param;
     CTIGAROptions ctigar;
     KInductionOptions kind;
+    RoleConfigs parvend_configs;
+    std::vector<std::string> parvend_config_names;
     ParvendOptions parvend;
     HornClausesOptions horn;
     LivenessOptions live;
     BmcOptions bmc;
     LinearizationOptions linearization;
+    hsh::HashMap<std::string, OptionParser> parsers{31};
     // Level of the library's messages (0, or 3 to 5: summaries at 3,
     // details at 5), which is the level of the logger below.
     long verbosity = 0;
@@ -292,36 +322,9 @@ public:
     Logger *logger = nullptr;
 
 private:
-    struct Value {
-        std::string text;
-        int level;
-    };
-    // Stores an IC3 option's value at a level (0 set_option, 2 loaded
-    // text); a weaker level never replaces a stronger one.
-    void set_ic3_option(const std::string &section, const std::string &option, const std::string &value, int level);
-
-    // Owned configurations, deep-copied with the manager.
-    struct RoleConfigs {
-        std::vector<std::unique_ptr<Configuration>> v;
-        RoleConfigs() = default;
-        RoleConfigs(const RoleConfigs &o) { *this = o; }
-        RoleConfigs &operator=(const RoleConfigs &o)
-        {
-            if (this == &o) return *this;
-            v.clear();
-            for (const auto &c : o.v) {
-                v.emplace_back(new Configuration());
-                c->copy_to(v.back().get());
-            }
-            return *this;
-        }
-        std::unique_ptr<Configuration> &operator[](size_t i) { return v[i]; }
-        const std::unique_ptr<Configuration> &operator[](size_t i) const { return v[i]; }
-    };
-
-    std::map<std::string, Value> values_;  // "section.option" -> value
-    RoleConfigs parvend_configs_;
-    std::vector<std::string> parvend_config_names_;
+    // One value given to an IC3 section's parser. Raises "unknown option"
+    // or "bad value for option" (the message alone).
+    static void parse_ic3(OptionParser &parser, const std::string &option, const std::string &value, int priority);
 };
 
 } // namespace trux::ic3

@@ -10,6 +10,7 @@
 #include "smt/terms/stdtermsimplifier.h"
 #include "smt/terms/termmanager.h"
 #include "smt/utils/logger.h"
+#include "base/Sort.h"
 
 #include <algorithm>
 #include <istream>
@@ -118,8 +119,8 @@ void SmtModelParser::parse(std::istream &in)
             }
         }
     }
-    std::stable_sort(statevars.begin(), statevars.end(), statevars_lt);
-    std::stable_sort(properties.begin(), properties.end(), props_lt);
+    sortimpl::sort(statevars.data(), statevars.size(), statevars_lt);
+    sortimpl::sort(properties.data(), properties.size(), props_lt);
 }
 
 } // namespace trux::ic3

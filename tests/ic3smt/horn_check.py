@@ -285,7 +285,7 @@ def main():
         return 77
     run = pos[0]
     tally = dict(safe=0, unsafe=0, unknown=0, nonlinear=0, not_collapsed=0, compared=0, z3_sat=0, z3_unsat=0, z3_unknown=0,
-                 pass_checks=0)
+                 pass_checks=0, bool_state_refused=0)
     bad = []
     tmp = tempfile.mkdtemp(prefix='ic3smt_horn_')
     try:
@@ -302,6 +302,11 @@ def main():
                     with open(vmt, 'w') as f:
                         f.write(random_check.to_vmt(random_check.gen_system(seed)))
                     text = '\n'.join(run_lines([run, '-H', vmt], timeout, must_answer=True)) + '\n'
+                    # A system with a Boolean state variable has no Horn form:
+                    # the relation would take a Boolean argument.
+                    if text.strip() == 'error: Functions with Bool arguments not supported':
+                        tally['bool_state_refused'] += 1
+                        continue
                     if not text.startswith('(set-logic HORN)'):
                         bad.append(('seed %d' % seed, 'Horn output: ' + text.strip()))
                         print('seed %d: Horn output: %s' % (seed, text.strip()))

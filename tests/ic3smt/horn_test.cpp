@@ -7,6 +7,7 @@
 #include "smt/terms/stdtermsimplifier.h"
 #include "smt/utils/logger.h"
 #include "tests/ic3smt/ic3smt_fixture.h"
+#include "base/Sort.h"
 
 namespace trux::ic3::testing {
 namespace {
@@ -54,6 +55,22 @@ protected:
 };
 
 const char *kDecl = "(set-logic HORN)(declare-fun inv (Int) Bool)";
+
+// The one-line text of a clause: constraint, " AND [" body "]", " => ",
+// head or false; without the constraint it begins with " AND [".
+TEST_F(HornTest, ClauseText)
+{
+    Smt2HornParser &p = read(std::string(kDecl) + "(assert (forall ((x Int)) (=> (and (inv x) (> x 5)) false)))");
+    ASSERT_EQ(p.clauses.size(), 1u);
+    const HornClause &q = p.clauses[0];
+    const std::string app = q.body[0]->to_str();
+    EXPECT_EQ(q.to_str(), q.constraint->to_str() + " AND [" + app + "] => false");
+    EXPECT_EQ(q.to_str(false), " AND [" + app + "] => false");
+    HornClause fact;
+    fact.constraint = tm.true_term;
+    fact.head = q.body[0];
+    EXPECT_EQ(fact.to_str(), tm.true_term->to_str() + " => " + app);
+}
 
 TEST_F(HornTest, ReaderNormalisesClauses)
 {
@@ -180,6 +197,76 @@ TEST_F(HornTest, PipelineEdges)
     EXPECT_EQ(out.size(), 3u);
 }
 
+// Inlining replaces a local defined by a top-level equality and keeps the
+// relation arguments; a 0-ary body application is protected as a whole. A
+// satisfiable body-less query survives the tautology pass at level 1.
+TEST_F(HornTest, InliningAndTautologies)
+{
+    Smt2HornParser &p = read(std::string(kDecl) +
+                             "(assert (forall ((x Int) (y Int)) (=> (and (= y (+ x 1)) (> y 0)) (inv x))))"
+                             "(assert (forall ((x Int)) (=> (> x 0) (inv x))))"
+                             "(assert (forall ((x Int)) (=> (> x 3) false)))");
+    HornRewriter::Options one;
+    one.level = 1;
+    HornRewriter rw(&logger, &tm, one, TermMap_());
+    const Term_ *x = var("x", tm.int_type);
+    HornClauses out;
+    EXPECT_TRUE(rw.inline_locals(p.clauses, out));
+    ASSERT_EQ(out.size(), 3u);
+    EXPECT_EQ(out[0].head, p.clauses[0].head);
+    EXPECT_TRUE(equivalent(out[0].constraint, tm.make_not(tm.make_leq(tm.make_plus(x, tm.make_number(1)), tm.make_number(0)))))
+        << out[0].to_str();
+    HornRewriter::Options none;
+    HornRewriter plain(&logger, &tm, none, TermMap_());
+    HornClauses rest(p.clauses.begin() + 1, p.clauses.end()), same;
+    EXPECT_FALSE(plain.inline_locals(rest, same));
+    ASSERT_EQ(same.size(), 2u);
+    EXPECT_EQ(same[0].constraint, rest[0].constraint);
+    HornClauses kept;
+    EXPECT_FALSE(rw.remove_tautologies(rest, kept));
+    EXPECT_EQ(kept.size(), 2u);
+    // r() in the body is protected: the equivalence with the local b turns
+    // into r itself, not into true.
+    const Term_ *r = var("r", tm.bool_type), *b = var("b", tm.bool_type);
+    HornClause c;
+    c.constraint = tm.make_and(tm.make_iff(r, b), b);
+    c.body = {r};
+    HornClause w;
+    plain.do_inline_locals(c, w);
+    EXPECT_NE(w.constraint, tm.true_term) << w.to_str();
+    EXPECT_EQ(w.body, c.body);
+}
+
+// The pipeline's order with every switch on at level 2; collapse only
+// follows a make_single that combined relations.
+TEST_F(HornTest, PipelineOrder)
+{
+    HornRewriter::Options all;
+    all.binary_pass = all.collapse_pass = all.single_pass = all.coi_pass = true;
+    all.level = 2;
+    auto passes = [&](const std::string &script) {
+        Smt2HornParser &p = read(script);
+        HornRewriter rw(&logger, &tm, all, p.param_map);
+        std::string names;
+        rw.set_observer([](const char *pass, const HornClauses &, void *data) {
+            *static_cast<std::string *>(data) += std::string(pass) + " ";
+        }, &names);
+        EXPECT_TRUE(rw(p.clauses));
+        return names;
+    };
+    const std::string front = "coi inline_locals tautologies coi elim_nonrec elim_nonrec binary single ";
+    EXPECT_EQ(passes(std::string(kDecl) + "(assert (inv 0))"
+                                          "(assert (forall ((x Int) (y Int)) (=> (and (inv x) (= y (+ x 1))) (inv y))))"
+                                          "(assert (forall ((x Int)) (=> (and (inv x) (< x 0)) false)))"),
+              front + "tautologies ");
+    EXPECT_EQ(passes("(set-logic HORN)(declare-fun p (Int) Bool)(declare-fun q (Int) Bool)"
+                     "(assert (p 0))(assert (q 0))"
+                     "(assert (forall ((x Int) (y Int)) (=> (and (p x) (= y (+ x 1))) (p y))))"
+                     "(assert (forall ((x Int) (y Int)) (=> (and (q x) (= y (+ x 1))) (q y))))"
+                     "(assert (forall ((x Int) (y Int)) (=> (and (p x) (q y) (< x y)) false)))"),
+              front + "collapse tautologies ");
+}
+
 // Resolving a definition into a clause renames the definition's local
 // variables that the clause uses anywhere, its head and body arguments
 // included: R(y) <- P(w) with P(x) <- x = y + 1 and Q(y) must not tie the
@@ -207,6 +294,113 @@ TEST_F(HornTest, ResolutionRenamesLocalsUsedOnlyInRelationArguments)
     const Term_ *local = out.body[0]->children[0];
     EXPECT_NE(local, y) << out.to_str();
     EXPECT_TRUE(equivalent(out.constraint, tm.make_equal(w, tm.make_plus(local, tm.make_number(QNumber(1))))))
+        << out.to_str();
+}
+
+// Non-recursive elimination: P (one defining clause, no fact, no query)
+// goes into both users, each with its own copy of the local k where the
+// user's constraint has a k and the name k where it has none; relations
+// with two definitions, facts and queries stay; a two-relation cycle
+// becomes a self-loop of the relation that closes it.
+TEST_F(HornTest, NonRecursiveElimination)
+{
+    auto mentions = [&](const HornClause &c, const char *name) {
+        TermSet_ vars;
+        HornRewriter(&logger, &tm, HornRewriter::Options(), TermMap_()).collect_vars(c, vars);
+        for (const Term_ *v : vars)
+            if (std::string(v->symbol->name) == name) return true;
+        return false;
+    };
+    auto uses = [](const HornClauses &cs, const char *rel) {
+        for (const HornClause &c : cs) {
+            if (c.head && std::string(c.head->symbol->name) == rel) return true;
+            for (const Term_ *b : c.body)
+                if (std::string(b->symbol->name) == rel) return true;
+        }
+        return false;
+    };
+    Smt2HornParser &p = read(
+        "(set-logic HORN)(declare-fun S (Int) Bool)(declare-fun P (Int) Bool)(declare-fun U (Int) Bool)"
+        "(declare-fun V (Int) Bool)(declare-fun W (Int) Bool)"
+        "(assert (forall ((u Int)) (S u)))"
+        "(assert (forall ((x Int) (u Int) (k Int)) (=> (and (S u) (= x (+ u 1)) (> k x)) (P x))))"
+        "(assert (forall ((a Int) (k Int)) (=> (and (P a) (< k a)) (U a))))"
+        "(assert (forall ((b Int)) (=> (and (P b) (> b 3)) (V b))))"
+        "(assert (forall ((b Int)) (=> (and (S b) (> b 3)) (W b))))"
+        "(assert (forall ((b Int)) (=> (and (S b) (< b 3)) (W b))))"
+        "(assert (forall ((a Int)) (=> (U a) false)))"
+        "(assert (forall ((b Int)) (=> (and (V b) (W b)) false)))");
+    HornRewriter rw(&logger, &tm, HornRewriter::Options(), TermMap_());
+    HornClauses out;
+    EXPECT_TRUE(rw.elim_nonrec(p.clauses, out));
+    ASSERT_EQ(out.size(), p.clauses.size() - 1);
+    EXPECT_FALSE(uses(out, "P"));
+    EXPECT_TRUE(uses(out, "S") && uses(out, "U") && uses(out, "V") && uses(out, "W"));
+    // Input order without the definition: S, U's clause, V's clause, ...
+    ASSERT_NE(out[1].head, nullptr);
+    EXPECT_EQ(std::string(out[1].head->symbol->name), "U");
+    EXPECT_FALSE(mentions(out[1], ".z{0}") && mentions(out[2], ".z{0}"));
+    EXPECT_TRUE(mentions(out[1], "k"));
+    EXPECT_TRUE(mentions(out[2], "k")) << out[2].to_str();
+    EXPECT_TRUE(mentions(out[1], ".z{0}")) << out[1].to_str();
+    // Nothing left to eliminate: false, and the same clauses.
+    HornClauses again;
+    EXPECT_FALSE(rw.elim_nonrec(out, again));
+    ASSERT_EQ(again.size(), out.size());
+    for (size_t i = 0; i < out.size(); ++i) EXPECT_EQ(again[i].constraint, out[i].constraint);
+
+    Smt2HornParser &q = read("(set-logic HORN)(declare-fun A (Int) Bool)(declare-fun B (Int) Bool)"
+                             "(assert (A 0))"
+                             "(assert (forall ((x Int) (y Int)) (=> (and (B x) (= y (+ x 1))) (A y))))"
+                             "(assert (forall ((x Int) (y Int)) (=> (and (A x) (= y (+ x 2))) (B y))))"
+                             "(assert (forall ((x Int)) (=> (and (A x) (< x 0)) false)))");
+    std::vector<const Symbol *> order;
+    SymbolSet_ back;
+    rw.get_topo_order(q.clauses, order, &back);
+    ASSERT_EQ(order.size(), 2u);
+    EXPECT_EQ(std::string(order[0]->name), "B");
+    ASSERT_EQ(back.size(), 1u);
+    EXPECT_EQ(std::string((*back.begin())->name), "A");
+    HornClauses loop;
+    EXPECT_TRUE(rw.elim_nonrec(q.clauses, loop));
+    ASSERT_EQ(loop.size(), 3u);
+    EXPECT_FALSE(uses(loop, "B"));
+    ASSERT_EQ(loop[1].body.size(), 1u);
+    EXPECT_EQ(loop[1].body[0]->symbol, loop[1].head->symbol);
+}
+
+// Each occurrence of the resolved relation gets its own substitution: a
+// parameter mapped at the first occurrence (x to a) is not mapped again at
+// a later one whose argument is the parameter itself, and the definition's
+// local gets a fresh copy for the second occurrence only.
+TEST_F(HornTest, ResolutionSubstitutesEachOccurrenceOnItsOwn)
+{
+    Logger logger;
+    const Type *rel = tm.get_function_type({tm.int_type}, tm.bool_type);
+    const Symbol *T = tm.make_symbol("T", rel), *P = tm.make_symbol("P", rel), *S = tm.make_symbol("S", rel);
+    const Term_ *x = var("x", tm.int_type), *a = var("a", tm.int_type), *u = var("u", tm.int_type);
+    const Term_ *one = tm.make_number(QNumber(1));
+    HornClause user, def;
+    user.constraint = tm.make_not(tm.make_leq(tm.make_number(QNumber(0)), x));
+    user.head = tm.make_uninterpreted_function(T, {a});
+    user.body = {tm.make_uninterpreted_function(P, {a}), tm.make_uninterpreted_function(P, {x})};
+    sortimpl::sort(user.body.data(), user.body.size(), symbol_term_lt);
+    def.constraint = tm.make_equal(x, tm.make_plus(u, one));
+    def.head = tm.make_uninterpreted_function(P, {x});
+    def.body = {tm.make_uninterpreted_function(S, {u})};
+    HornRewriter rw(&logger, &tm, HornRewriter::Options(), TermMap_());
+    HornClause out;
+    uint64_t counter = 0;
+    ASSERT_TRUE(rw.do_resolve(user, def, out, counter));
+    ASSERT_EQ(out.body.size(), 2u);
+    const Term_ *u1 = out.body[0]->children[0], *u2 = out.body[1]->children[0];
+    EXPECT_NE(u1, u2) << out.to_str();
+    // Whichever occurrence came first, one copy ties a and the other x.
+    auto copies = [&](const Term_ *ua, const Term_ *ux) {
+        return tm.make_and(user.constraint,
+                           tm.make_and(tm.make_equal(a, tm.make_plus(ua, one)), tm.make_equal(x, tm.make_plus(ux, one))));
+    };
+    EXPECT_TRUE(equivalent(out.constraint, copies(u1, u2)) || equivalent(out.constraint, copies(u2, u1)))
         << out.to_str();
 }
 
@@ -398,6 +592,35 @@ TEST_F(HornSolveTest, ScriptWithoutHornLogicGivesTheEmptySystem)
     EXPECT_EQ(model.trans(), tm->true_term);
     ASSERT_EQ(model.properties().size(), 1u);
     EXPECT_EQ(model.properties()[0].formula, tm->true_term);
+}
+
+// A variable of the bad condition that is no argument of the relation
+// becomes an extra state variable with a fresh next-state copy of the .xpv
+// series, and the summary counts it; the state variables of the relation
+// pair the transition's body arguments with its head arguments.
+TEST_F(HornSolveTest, ExtraStateVariablesOfTheBadCondition)
+{
+    std::ostringstream log;
+    Logger logger;
+    logger.set_stream(&log);
+    logger.enable_section("IC3");
+    logger.set_verbosity(3);
+    ModelManager model(tm);
+    HornManager hm(&logger, &model, &env->options());
+    std::istringstream in("(set-logic HORN)(declare-fun inv (Int) Bool)"
+                          "(assert (forall ((x Int)) (=> (= x 0) (inv x))))"
+                          "(assert (forall ((x Int) (y Int)) (=> (and (inv x) (< x 10) (= y (+ x 1))) (inv y))))"
+                          "(assert (forall ((x Int) (w Int)) (=> (and (inv x) (> x w) (> w 10)) false)))");
+    hm.parse(in);
+    ASSERT_EQ(model.statevars().size(), 2u);
+    int xpv = 0;
+    for (size_t i = 0; i < model.statevars().size(); ++i) {
+        xpv += std::string(model.nextstatevars()[i]->symbol->name) == ".xpv{1}";
+    }
+    EXPECT_EQ(xpv, 1);
+    EXPECT_NE(log.str().find("converting to model with 2 state vars (1 original, 1 extra)"), std::string::npos)
+        << log.str();
+    EXPECT_NE(log.str().find("initializing from 3 horn clauses"), std::string::npos) << log.str();
 }
 
 TEST_F(HornSolveTest, OneRelationLeftAsItIsIsRefused)

@@ -711,11 +711,99 @@ TEST(IC3SmtOptions, SectionsRefreshAndHelp)
     EXPECT_LT(h.find(" -solve_approx_limit=INT"), h.find(" -solver=STR"));
     EXPECT_NE(h.find("\n\nSMT-IC3 options (section [ic3smt]):\n -cube_semsub=BOOL\n"), std::string::npos);
     EXPECT_EQ(h.find("Parvend OPTIONS"), std::string::npos);
+    // The solver option's help names the registered IC3 solvers.
+    EXPECT_NE(h.find(" -solver=STR\n          SAT or SMT solver to use. Available solvers: parvend.\n"),
+              std::string::npos);
+    // The solver heading ends in a line break of its own, before the one
+    // the parser writes after it.
+    std::ostringstream both;
+    fresh.print_help(both, false, true);
+    EXPECT_EQ(both.str().rfind("\n* Parvend OPTIONS (sections [parvend], [parvend-solver], [parvend-qelim], "
+                               "[parvend-itp], [parvend-itpgen], [parvend-ic3solver]):\n\n",
+                               0),
+              0u)
+        << both.str().substr(0, 200);
+    // One typed parser per IC3 section holds the values set.
+    EXPECT_EQ(fresh.parsers.size(), 10u);
+    fresh.set_option("live", "klive_min_k", "4");
+    int k = 0;
+    EXPECT_TRUE(fresh.parsers["live"].get_int_option("klive_min_k", &k));
+    EXPECT_EQ(k, 4);
+    EXPECT_EQ(fresh.live.klive_min_k, 0);
 
     // Any solver name is stored; the refresh knows only the registered one.
     OptionsManager other;
     other.set_option("ic3core", "solver", "minisat");
     EXPECT_EQ(error([&] { other.update_options(0); }), "unknown solver: minisat");
+}
+
+// Every option of the table reaches its own record field at the refresh,
+// and no other: each is set to a value other than its default (Booleans
+// flipped, INT 1, signed INT -3), the STR one is left alone.
+void walk_set(OptionsManager &o, const char *sec, const char *name, bool def)
+{
+    o.set_option(sec, name, def ? "false" : "true");
+}
+void walk_set(OptionsManager &o, const char *sec, const char *name, int, bool sint)
+{
+    o.set_option(sec, name, sint ? "-3" : "1");
+}
+void walk_set(OptionsManager &, const char *, const char *, const std::string &) {}
+bool walk_expect(bool got, bool def) { return got == !def; }
+bool walk_expect(int got, int, bool sint) { return got == (sint ? -3 : 1); }
+bool walk_expect(const std::string &got, const std::string &def) { return got == def; }
+
+TEST(IC3SmtOptions, EveryOptionReachesItsField)
+{
+    const OptionsManager fresh;
+    OptionsManager o;
+#define WALK_ARGS_BOOL(f) f
+#define WALK_ARGS_STR(f) f
+#define WALK_ARGS_INT(f) f, false
+#define WALK_ARGS_SINT(f) f, true
+#define IC3_OPTION(sec, name, type, help) walk_set(o, #sec, #name, WALK_ARGS_##type(fresh.sec.name));
+#include "ic3smt/ic3options.def"
+#undef IC3_OPTION
+    o.update_options(0);
+#define IC3_OPTION(sec, name, type, help) \
+    EXPECT_TRUE(walk_expect(o.sec.name, WALK_ARGS_##type(fresh.sec.name))) << #sec "." #name;
+#include "ic3smt/ic3options.def"
+#undef IC3_OPTION
+    // The two fields no option reaches keep their defaults.
+    EXPECT_TRUE(o.live.use_kzeno);
+    EXPECT_TRUE(o.ic3param.use_fm_elimination);
+}
+
+// Values of the right type but out of range pass set_option and are
+// refused by the refresh, each with its own message.
+TEST(IC3SmtOptions, RangeChecksAtRefresh)
+{
+    const char *rows[][4] = {
+        {"vexil", "refinement_mode", "3", "invalid value for vexil.refinement_mode"},
+        {"linearization", "refine_mode", "2", "invalid value for linearization.refine_mode: 2"},
+        {"linearization", "refine_trig_initial_precision", "0",
+         "invalid value for linearization.refine_trig_initial_precision: 0"},
+        {"linearization", "refine_exp_initial_precision", "0",
+         "invalid value for linearization.refine_exp_initial_precision: 0"},
+        {"linearization", "refine_rational_approx", "4294967295",
+         "invalid value for linearization.refine_rational_approx: -1"},
+    };
+    for (auto &r : rows) {
+        OptionsManager o;
+        o.set_option(r[0], r[1], r[2]);
+        try {
+            o.update_options(0);
+            ADD_FAILURE() << r[0] << "." << r[1] << "=" << r[2] << " accepted";
+        } catch (Exception &e) {
+            EXPECT_STREQ(e.what(), r[3]);
+        }
+    }
+    OptionsManager o;
+    o.set_option("vexil", "refinement_mode", "2");
+    o.set_option("linearization", "refine_mode", "1");
+    o.update_options(0);
+    EXPECT_EQ(o.vexil.refinement_mode, 2);
+    EXPECT_EQ(o.linearization.refine_mode, 1);
 }
 
 // Options of the engines that change no verdict: their defaults,

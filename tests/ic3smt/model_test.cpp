@@ -584,6 +584,25 @@ TEST_F(VmtTest, HornClauses)
               std::string::npos)
         << out2.str();
     EXPECT_NE(out2.str().find("\n.inv\n) false))\n(check-sat)\n"), std::string::npos) << out2.str();
+    // A model variable named .inv: the relation takes the next free name.
+    load("(declare-fun |.inv| () Int)\n(declare-fun n () Int)\n(define-fun .x () Int (! |.inv| :next n))\n"
+         "(define-fun .p () Bool (! (<= |.inv| 5) :invar-property 0))\n");
+    std::ostringstream out3;
+    env->to_horn(out3);
+    EXPECT_EQ(out3.str().find("(declare-fun .inv (Int) Bool)"), std::string::npos) << out3.str();
+    EXPECT_NE(out3.str().find(".inv_"), std::string::npos) << out3.str();
+    // Function types over Boolean arguments are refused by the conversion's
+    // own term manager: a Boolean state variable has no Horn form.
+    load("(declare-fun b () Bool)\n(declare-fun b.n () Bool)\n(define-fun .x () Bool (! b :next b.n))\n"
+         "(define-fun .p () Bool (! b :invar-property 0))\n");
+    std::ostringstream out4;
+    try {
+        env->to_horn(out4);
+        ADD_FAILURE() << out4.str();
+    } catch (Prover::error &e) {
+        EXPECT_STREQ(e.what(), "Functions with Bool arguments not supported");
+    }
+    EXPECT_TRUE(out4.str().empty());
 }
 
 // Malformed VMT: every prefix of a valid file and random byte changes
