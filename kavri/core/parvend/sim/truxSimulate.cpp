@@ -673,10 +673,10 @@ int Parvend_generate_traces(TarvoEnv_ptr env, const char* ltl, const char* const
   }
   // A formula restricts the paths through a monitor of its own, dropped
   // with its layer at the end of the call.
-  if (!no_formula && ltl != nullptr) {
+  if (ltl != nullptr) {
     Prop_ptr prop = Prop_create_from_string(env, ltl, Prop_Ltl);
     if (prop == nullptr) return 1;
-    const bool ok = setup_monitor(enc, prop, g_generate_layer_counter);
+    const bool ok = no_formula || setup_monitor(enc, prop, g_generate_layer_counter);
     Prop_destroy(prop);
     if (!ok) return 1;
   }
