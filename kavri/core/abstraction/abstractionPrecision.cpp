@@ -105,7 +105,7 @@ int Abstraction_compute_precision(TarvoEnv_ptr env, bool all, int pred_index, in
           }
         }
         bool boolean = false;
-        ErrorMgr_protect(ErrorMgr_of(env), [&] {
+        const bool checked = ErrorMgr_protect(ErrorMgr_of(env), [&] {
           Compile_check_next(e.st, expr, nullptr, true);
           SymbType_ptr t = TypeChecker_get_expression_type(SymbTable_get_type_checker(e.st), expr, nullptr);
           if (t != nullptr && !SymbType_is_boolean(t) && !SymbType_is_error(t)) {
@@ -113,12 +113,9 @@ int Abstraction_compute_precision(TarvoEnv_ptr env, bool all, int pred_index, in
           }
           boolean = t != nullptr && SymbType_is_boolean(t);
         });
-        // Only Boolean predicates enter the manager: every back end
-        // expects them.
-        if (!boolean) {
-          failed = true;
-          break;
-        }
+        // A declaration that fails its checks is still taken; the walk
+        // stops after it.
+        if (!checked || !boolean) failed = true;
         node_ptr p = e.normalize(Compile_FlattenSexpExpandDefine(e.st, expr, nullptr));
         p = MasterCompilePredicateNormaliser_normalise_expr(pn, p, true);
         if (!AbstractionMgr_has_predicate(e.mgr, p)) {
@@ -132,6 +129,7 @@ int Abstraction_compute_precision(TarvoEnv_ptr env, bool all, int pred_index, in
         }
       }
       ++position;
+      if (failed) break;
     }
     MasterCompilePredicateNormaliser_destroy(pn);
     if (!failed && !all && pred_index >= position) {

@@ -75,6 +75,9 @@ void simp_cleanup_hierarchy(TarvoEnv_ptr env, FlatHierarchy_ptr fh, bool remove_
   if (log) Logger_log(Logger_of(env), "Starting hierarchy cleanup...\n");
   Set_t candidates = Set_Copy(FlatHierarchy_get_vars(fh));
   Set_t vars = FlatHierarchy_get_vars(fh);
+  // An assignment keeps what its normal form reads: a term the
+  // normalisation cancels (x - x) does not keep its variable.
+  MasterCompilePredicateNormaliser_ptr pn = MasterCompilePredicateNormaliser_create(st);
   SET_FOREACH(vars, it)
   {
     node_ptr v = (node_ptr)Set_GetMember(vars, it);
@@ -84,10 +87,11 @@ void simp_cleanup_hierarchy(TarvoEnv_ptr env, FlatHierarchy_ptr fh, bool remove_
     for (node_ptr k : keys) {
       node_ptr a = FlatHierarchy_lookup_assign(fh, k);
       if (a == nullptr) continue;
-      candidates = minus_deps(st, candidates, a);
+      candidates = minus_deps(st, candidates, MasterCompilePredicateNormaliser_normalise_expr(pn, a, true));
       candidates = Set_RemoveMember(candidates, v);
     }
   }
+  MasterCompilePredicateNormaliser_destroy(pn);
   node_ptr parts[] = {FlatHierarchy_get_trans(fh),   FlatHierarchy_get_init(fh),       FlatHierarchy_get_invar(fh),
                       FlatHierarchy_get_compassion(fh), FlatHierarchy_get_justice(fh), FlatHierarchy_get_input(fh),
                       FlatHierarchy_get_spec(fh)};

@@ -519,7 +519,7 @@ int* trux_simulate_check_feasible_constraints(SexpFsm_ptr fsm, TruxEnc_ptr enc, 
   ExprMgr_ptr x = exprs_of(env);
   std::vector<int> flags;
   TruxEnc_reset_assertions(enc);
-  node_ptr from = state != nullptr ? state : SexpFsm_get_init(fsm);
+  node_ptr from = state != nullptr ? state : or_true(x, SexpFsm_get_init(fsm));
   assert_or_fail(enc, ExprMgr_attime(x, ExprMgr_and(x, from, trux_simulate_get_transition_relation(fsm)), 0, nullptr));
   for (node_ptr l = constraints; l != nullptr; l = cdr(l)) {
     TruxEnc_push_backtrack_point(enc);
@@ -581,12 +581,9 @@ int Parvend_simulate_pick_state(TarvoEnv_ptr env, TraceMgr_ptr traces, const cha
     if (print && TraceMgr_execute_plugin(traces, nullptr, -1, number) == -1) return 1;
     return 0;
   }
-  node_ptr c = nullptr;
-  const bool is_true = constraint == nullptr || std::string(constraint) == "TRUE";
-  if (!is_true) {
-    c = Compile_compile_simpwff_from_string(env, st_of(enc), constraint);
-    if (c == nullptr) return 1;
-  }
+  node_ptr c = Compile_compile_simpwff_from_string(env, st_of(enc), constraint != nullptr ? constraint : "TRUE");
+  if (c == nullptr) return 1;
+  const bool is_true = node_get_type(c) == TRUEEXP;
   const int index = trux_pick_state_from_constr(fsm, enc, c, mode, show_all);
   if (index < 0) {
     StreamMgr_print_error(StreamMgr_of(env), is_true ? "No trace: initial state is inconsistent\n"
@@ -611,10 +608,16 @@ int Parvend_simulate(TarvoEnv_ptr env, const char* ltl, const char* constraint, 
       return 1;
     }
   }
+  // The formula is read even when it is not to be used: a text that does
+  // not parse fails the command either way.
   Prop_ptr prop = nullptr;
-  if (!no_formula && ltl != nullptr) {
+  if (ltl != nullptr) {
     prop = Prop_create_from_string(env, ltl, Prop_Ltl);
     if (prop == nullptr) return 1;
+    if (no_formula) {
+      Prop_destroy(prop);
+      prop = nullptr;
+    }
   }
   if (look_ahead) trux_simulate_look_ahead(fsm, enc, c, over_current, prop, steps);
   else trux_simulate(fsm, enc, c, over_current, prop, steps, mode, show_all);
@@ -670,10 +673,10 @@ int Parvend_generate_traces(TarvoEnv_ptr env, const char* ltl, const char* const
   }
   // A formula restricts the paths through a monitor of its own, dropped
   // with its layer at the end of the call.
-  if (!no_formula && ltl != nullptr) {
+  if (ltl != nullptr) {
     Prop_ptr prop = Prop_create_from_string(env, ltl, Prop_Ltl);
     if (prop == nullptr) return 1;
-    const bool ok = setup_monitor(enc, prop, g_generate_layer_counter);
+    const bool ok = no_formula || setup_monitor(enc, prop, g_generate_layer_counter);
     Prop_destroy(prop);
     if (!ok) return 1;
   }

@@ -89,16 +89,15 @@ SymbType_ptr transcendental_checker_check_expr(CheckerBase_ptr self, node_ptr ex
   SymbType_ptr result = nullptr;
   if (is_unary(t)) {
     SymbType_ptr a = checker_base_throw_check_expr(self, car(expr), context);
-    if (SymbType_is_error(a)) result = a;
-    else if (numeric(a)) result = SymbTablePkg_real_type(env);
+    // An operand of the error type is reported here too: only integer and
+    // real operands are accepted.
+    if (numeric(a)) result = SymbTablePkg_real_type(env);
     else if (self->viol_handler(self, TC_VIOLATION_PARAMS_TYPE_ERROR, key)) result = SymbTablePkg_error_type(env);
     else result = SymbTablePkg_real_type(env);
   } else if (t == POW_FUN) {
     SymbType_ptr b = checker_base_throw_check_expr(self, car(expr), context);
     SymbType_ptr e = checker_base_throw_check_expr(self, cdr(expr), context);
-    if (SymbType_is_error(b)) result = b;
-    else if (SymbType_is_error(e)) result = e;
-    else if (SymbType_is_integer(b) && SymbType_is_integer(e)) result = SymbTablePkg_integer_type(env);
+    if (SymbType_is_integer(b) && SymbType_is_integer(e)) result = SymbTablePkg_integer_type(env);
     else if (SymbType_is_real(b) && SymbType_is_integer(e)) result = SymbTablePkg_real_type(env);
     else if (self->viol_handler(self, TC_VIOLATION_PARAMS_TYPE_ERROR, key)) result = SymbTablePkg_error_type(env);
     else result = SymbTablePkg_real_type(env);

@@ -172,7 +172,8 @@ TEST(AbstractionPrecision, NameClashAndNonBooleanPredicates)
   EXPECT_EQ(a.preds(), 0);
   EXPECT_EQ(Abstraction_compute_precision(a.m.env, false, 1, -1), 1);
   EXPECT_NE(a.m.take_err().find("Error: found non boolean predicate\n"), std::string::npos);
-  EXPECT_EQ(a.preds(), 0);
+  // The declaration that failed its check is taken; the walk stops there.
+  EXPECT_EQ(a.preds(), 1);
 }
 
 TEST(AbstractionPrecision, FilesRoundTrip)

@@ -238,6 +238,12 @@ TEST(ParvendPkg, TranscendentalModelsTypeCheckAndUnroll)
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(std::string(c.type), SymbType_is_integer(t) ? "integer" : SymbType_is_real(t) ? "real" : "other");
   }
+  // An operand that is itself ill-typed is reported again by the function
+  // above it.
+  ErrorMgr_protect(ErrorMgr_of(base.env), [&] { (void)Compile_compile_nextwff_from_string(base.env, st, "sqrt(sin(b))"); });
+  const std::string nested = base.take_err();
+  EXPECT_NE(nested.find("illegal operand types of: sin\""), std::string::npos) << nested;
+  EXPECT_NE(nested.find("illegal operand types of: sqrt\""), std::string::npos) << nested;
   Parvend_quit(base.env);
   EXPECT_EQ(SymbTable_get_layer(st, "____PI___LAYER___"), nullptr);
 }

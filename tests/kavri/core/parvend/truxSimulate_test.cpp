@@ -138,6 +138,10 @@ TEST(TruxSimulate, DeadlocksStopTheExtension)
   EXPECT_NE(sim.m.take_err().find("Simulation is UNSAT (deadlock found at step 3)"), std::string::npos);
   EXPECT_EQ(Trace_get_length(sim.trace()), 3u);
   EXPECT_EQ(sim.replay(), 3);
+  // A formula that does not parse fails the command, used or not; the
+  // trace is left alone.
+  EXPECT_EQ(Parvend_simulate(sim.m.env, "G (x <", nullptr, 0, 2, true, false, false, false, false), 1);
+  EXPECT_EQ(Trace_get_length(sim.trace()), 3u);
 }
 
 TEST(TruxSimulate, ShiftToNextMovesStateVariablesOnly)

@@ -60,6 +60,20 @@ TEST(SimpHierarchy, CleanupRemovesWhatNothingUses)
   }
 }
 
+// An assignment keeps only the variables of its normal form: w, read by a
+// condition that normalises to TRUE, goes.
+TEST(SimpHierarchy, CleanupReadsTheNormalisedAssignments)
+{
+  ModelEnv m("MODULE main\nVAR x : 0..3; w : 0..3;\nASSIGN next(x) := case w = w : (x + 1) mod 4; TRUE : x; esac;\n");
+  ASSERT_TRUE(m.ok) << m.take_err();
+  auto fh = FlatHierarchy_copy((FlatHierarchy_ptr)TarvoEnv_get_value(m.env, ENV_FLAT_HIERARCHY));
+  ASSERT_TRUE(ErrorMgr_protect(ErrorMgr_of(m.env), [&] { simp_cleanup_hierarchy(m.env, fh, false); })) << m.take_err();
+  EXPECT_TRUE(Set_IsMember(FlatHierarchy_get_vars(fh), var(m, "x")));
+  EXPECT_FALSE(Set_IsMember(FlatHierarchy_get_vars(fh), var(m, "w")));
+  m.take_err();
+  FlatHierarchy_destroy(fh);
+}
+
 TEST(SimpHierarchy, NormalisedSpecificationsLoseTheirNames)
 {
   ModelEnv m("MODULE main\nVAR p : boolean; q : boolean;\nLTLSPEC NAME first := F p;\nLTLSPEC NAME second := G q;\n");
