@@ -144,6 +144,39 @@ TEST(FpAbduction, TheoryLiteralExplanationIsRemovedWhereTheConflictDoesNotNeedIt
     }
 }
 
+// x < y fails with y <= 1 (after y <= 2) and x >= 3 on the trail, no root
+// level. Neither bound can go, and the cheap search moves y's bound out to
+// its earlier value 2, where the conflict still holds; x >= 3 stays, since
+// dropping it loses the conflict.
+TEST(FpAbduction, CheapSearchRelaxesToAnEarlierBound)
+{
+    Fixture s;
+    s.push(s.y, false, 2);
+    s.push(s.y, false, 1);
+    s.push(s.x, true, 3);
+    FpTLitConstraint lt(TheoryLit(s.m.make_fp_lt(s.x, s.y), false));
+    FpIntervalChoiceHeuristic h(s.domain, s.trail);
+    FpIntervalAbductionManager abd(nullptr, s.domain, 1, false, true, 0, false);
+    FpIntervalAbductionManager::stats st;
+    abd.set_stats(st);
+    std::vector<const FpBoundElement *> out;
+    abd.abduce(h, s.trail, 3, s.domain.bottom(), lt, false, out);
+    ASSERT_EQ(out.size(), 2u);
+    for (const FpBoundElement *e : out) {
+        if (e->term() == s.x) {
+            EXPECT_TRUE(e->is_lower() && packed_eq(e->value, s.num(3))) << e->to_str();
+        } else {
+            EXPECT_TRUE(e->term() == s.y && !e->is_lower() && packed_eq(e->value, s.num(2))) << e->to_str();
+        }
+    }
+    EXPECT_EQ(st.search_generalizations, 1u);
+    for (const FpBoundElement *e : out) s.domain.release_element(e);
+    while (!s.trail.elements.empty()) {
+        s.domain.release_element(s.trail.elements.back());
+        s.trail.elements.pop_back();
+    }
+}
+
 TEST(FpIntervalText, IntervalsAndValueElements)
 {
     Fixture s;
