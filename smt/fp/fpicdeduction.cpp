@@ -55,7 +55,7 @@ IEEEFloat pick_mid_packed(const IEEEFloat &x, const IEEEFloat &y)
     bool rev = packed_lt(y, x);
     QNumber mx = magnitude(x), my = magnitude(y);
     const IEEEFloat::format &f = x.get_format();
-    if (x.get_sign() != y.get_sign() && mx == my && !x.is_nan() && !y.is_nan()) {
+    if (x.get_sign() != y.get_sign() && mx == my) {
         IEEEFloat z(f, IEEEFloat::ROUND_NEAREST_EVEN);
         return z;
     }
