@@ -55,7 +55,7 @@ IEEEFloat pick_mid_packed(const IEEEFloat &x, const IEEEFloat &y)
     bool rev = packed_lt(y, x);
     QNumber mx = magnitude(x), my = magnitude(y);
     const IEEEFloat::format &f = x.get_format();
-    if (x.get_sign() != y.get_sign() && mx == my && !x.is_nan() && !y.is_nan()) {
+    if (x.get_sign() != y.get_sign() && mx == my) {
         IEEEFloat z(f, IEEEFloat::ROUND_NEAREST_EVEN);
         return z;
     }
@@ -294,9 +294,7 @@ void FpIntervalAbductionManager::generalize_syntactically()
             if (packed_lt(J.lo(), iv.lo())) J.lower.back() = iv.lo();
             IEEEFloat w(e.value);
             w.packed_next(true);
-            // t <= +infinity is never false: no value past it widens J (the
-            // pattern after +infinity is a NaN below every float).
-            if (!(e.value.is_inf() && !e.value.get_sign()) && packed_lt(w, iv.lo())) {
+            if (packed_lt(w, iv.lo())) {
                 ++stats_->syntactic_generalizations;
                 J.lower.back() = w;
             }

@@ -95,14 +95,28 @@ bool FpDecDepManager::Order_lt::operator()(const Term_ *a, const Term_ *b) const
 void FpDecDepManager::compute_order()
 {
     decision_order.assign(decision_terms_order.begin(), decision_terms_order.end());
-    auto undefined_end = std::stable_partition(decision_order.begin(), decision_order.end(),
-                                               [&](const Term_ *t) { return !definitions.count(t); });
-    order_split = static_cast<size_t>(undefined_end - decision_order.begin());
-    // The comparison need not be a strict weak order when dependencies
-    // disagree with term ids; a merge sort stays within its range for it
-    // (a quicksort's unguarded scans need not).
-    std::stable_sort(decision_order.begin(), undefined_end, Order_lt{this});
-    std::stable_sort(undefined_end, decision_order.end(), Order_lt{this});
+    // Undefined terms to the front: a defined term met from the front
+    // changes places with the last undefined one met from the back.
+    std::vector<const Term_ *> &o = decision_order;
+    size_t i = 0, j = o.size();
+    while (i < j) {
+        if (!definitions.count(o[i])) {
+            ++i;
+            continue;
+        }
+        --j;
+        while (j > i && definitions.count(o[j])) --j;
+        if (j == i) break;
+        std::swap(o[i], o[j]);
+        ++i;
+    }
+    order_split = i;
+    // Order_lt is asymmetric and total (a dependency one way, else the
+    // ids), though not transitive where dependencies disagree with the
+    // ids: the sort then stays within its range, and only its order
+    // between such terms depends on the procedure.
+    std::sort(o.begin(), o.begin() + static_cast<long>(order_split), Order_lt{this});
+    std::sort(o.begin() + static_cast<long>(order_split), o.end(), Order_lt{this});
 }
 
 } // namespace fp

@@ -557,7 +557,7 @@ const Term_ *FpIcp::do_proj_order(const ProjData &d, bool drop_nan, bool upper, 
         IEEEFloat l(domain(o).lo());
         if (strict) l.next_representable(true);
         else if (zero(l)) l.set_sign(true);
-        if (!l.is_nan() && packed_lt(domain(t).lo(), l)) {
+        if (packed_lt(domain(t).lo(), l)) {
             set_lower(t, l);
             return t;
         }
@@ -668,23 +668,26 @@ const Term_ *FpIcp::do_proj_eq_neg_arg1(const ProjData &d, bool fp)
         return t;
     }
     if (v.is_nan()) return nullptr;
+    // The value next to v within the packed order of numbers: the zeros
+    // are neighbours, and the infinities step no further (+infinity at the
+    // lower end stays, and the upper end then moves below it; an interval
+    // {NaN, -infinity} keeps its NaN).
     bool changed = false;
     if (packed_eq(domain(t).lo(), v)) {
-        // Nothing lies above +infinity: excluding it from an interval that
-        // starts there leaves none (the pattern after it is a NaN, which
-        // the packed order puts at the bottom).
-        if (v.is_inf() && !v.get_sign()) {
-            set_empty(t);
-            return t;
-        }
         IEEEFloat l(v);
-        l.packed_next(true);
+        if (zero(l) && l.get_sign())
+            l.set_sign(false);
+        else
+            l.next_representable(true);
         set_lower(t, l);
         changed = true;
     }
     if (!packed_eq(domain(t).hi(), v)) return changed ? t : nullptr;
     IEEEFloat u(v);
-    u.packed_next(false);
+    if (zero(u) && !u.get_sign())
+        u.set_sign(true);
+    else
+        u.next_representable(false);
     set_upper(t, u);
     return t;
 }
@@ -709,7 +712,7 @@ const Term_ *FpIcp::proj_fpeq_arg1(const ProjData &d)
     IEEEFloat lo(domain(o).lo()), hi(domain(o).hi());
     if (zero(lo)) lo.set_sign(true);
     if (zero(hi)) hi.set_sign(false);
-    if (!lo.is_nan() && packed_lt(domain(t).lo(), lo)) {
+    if (packed_lt(domain(t).lo(), lo)) {
         set_lower(t, lo);
         changed = true;
     }

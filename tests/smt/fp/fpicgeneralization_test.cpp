@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <sstream>
 
 namespace trux {
@@ -144,6 +145,39 @@ TEST(FpAbduction, TheoryLiteralExplanationIsRemovedWhereTheConflictDoesNotNeedIt
     }
 }
 
+// x < y fails with y <= 1 (after y <= 2) and x >= 3 on the trail, no root
+// level. Neither bound can go, and the cheap search moves y's bound out to
+// its earlier value 2, where the conflict still holds; x >= 3 stays, since
+// dropping it loses the conflict.
+TEST(FpAbduction, CheapSearchRelaxesToAnEarlierBound)
+{
+    Fixture s;
+    s.push(s.y, false, 2);
+    s.push(s.y, false, 1);
+    s.push(s.x, true, 3);
+    FpTLitConstraint lt(TheoryLit(s.m.make_fp_lt(s.x, s.y), false));
+    FpIntervalChoiceHeuristic h(s.domain, s.trail);
+    FpIntervalAbductionManager abd(nullptr, s.domain, 1, false, true, 0, false);
+    FpIntervalAbductionManager::stats st;
+    abd.set_stats(st);
+    std::vector<const FpBoundElement *> out;
+    abd.abduce(h, s.trail, 3, s.domain.bottom(), lt, false, out);
+    ASSERT_EQ(out.size(), 2u);
+    for (const FpBoundElement *e : out) {
+        if (e->term() == s.x) {
+            EXPECT_TRUE(e->is_lower() && packed_eq(e->value, s.num(3))) << e->to_str();
+        } else {
+            EXPECT_TRUE(e->term() == s.y && !e->is_lower() && packed_eq(e->value, s.num(2))) << e->to_str();
+        }
+    }
+    EXPECT_EQ(st.search_generalizations, 1u);
+    for (const FpBoundElement *e : out) s.domain.release_element(e);
+    while (!s.trail.elements.empty()) {
+        s.domain.release_element(s.trail.elements.back());
+        s.trail.elements.pop_back();
+    }
+}
+
 TEST(FpIntervalText, IntervalsAndValueElements)
 {
     Fixture s;
@@ -225,6 +259,45 @@ TEST(FpIntervalText, TrailDumpListsLeavesByTermId)
     testing::internal::CaptureStdout();
     s.trail.debug_dump(false);
     EXPECT_NE(testing::internal::GetCapturedStdout().find(sum->to_shallow_str()), std::string::npos);
+}
+
+// Two variables defined from each other through asserted definitions go
+// by id; among many defined variables whose dependencies run against the
+// ids (each defined from the next younger one, the youngest from the
+// oldest), every term is still placed once in its group.
+TEST(FpDecisionOrder, DependencyCyclesGoByIdAndKeepEveryTerm)
+{
+    TermManager m;
+    auto var = [&](const std::string &n) { return m.make_constant(m.make_symbol(n, m.get_fp_type(3, 5))); };
+    const Term_ *rne = m.make_fprounding_even();
+    const Term_ *a = var("a"), *b = var("b"), *c = var("c");
+    FpDecDepManager d(&m);
+    for (const Term_ *def : {m.make_equal(a, m.make_fp_add(rne, b, c)), m.make_equal(b, m.make_fp_mul(rne, a, a))}) {
+        d.tell_atom(def);
+        d.active_lits.insert(TheoryLit(def, false).word());
+    }
+    d.compute_order();
+    ASSERT_EQ(d.decision_order.size(), 3u);
+    EXPECT_EQ(d.order_split, 1u);
+    EXPECT_EQ(d.decision_order[0], c);
+    EXPECT_EQ(d.decision_order[1], a->id < b->id ? a : b);
+
+    FpDecDepManager e(&m);
+    std::vector<const Term_ *> xs;
+    for (int i = 0; i < 100; ++i) xs.push_back(var("v" + std::to_string(i)));
+    const Term_ *free_var = var("free");
+    for (int i = 0; i < 100; ++i) {
+        const Term_ *next = i + 1 < 100 ? xs[i + 1] : xs[0];
+        const Term_ *def = m.make_equal(xs[i], m.make_fp_add(rne, next, free_var));
+        e.tell_atom(def);
+        e.active_lits.insert(TheoryLit(def, false).word());
+    }
+    e.compute_order();
+    ASSERT_EQ(e.decision_order.size(), 101u);
+    EXPECT_EQ(e.order_split, 1u);
+    EXPECT_EQ(e.decision_order[0], free_var);
+    std::set<const Term_ *> seen(e.decision_order.begin() + 1, e.decision_order.end());
+    EXPECT_EQ(seen, std::set<const Term_ *>(xs.begin(), xs.end()));
 }
 
 } // namespace

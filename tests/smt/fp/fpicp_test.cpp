@@ -372,6 +372,8 @@ TEST(FpIcp, ComparisonAndClassifierProjections)
     const IEEEFloat u = pz; // unused expectation
     const std::vector<Case> cases{
         {"lt, y = [-5, -0]", &FpIcp::proj_lt_arg1, minf, pinf, num(f, -5), mz, TO, minf, nleast},
+        {"lt, y = [-5, +0]", &FpIcp::proj_lt_arg1, minf, pinf, num(f, -5), pz, TO, minf, nleast},
+        {"leq, y = [-5, -0]: +0 <= -0", &FpIcp::proj_le_arg1, minf, pinf, num(f, -5), mz, TO, minf, pz},
         {"lt, y = {NaN}", &FpIcp::proj_lt_arg1, minf, pinf, nan, nan, EMPTY, u, u},
         {"lt, x = {NaN}", &FpIcp::proj_lt_arg1, nan, nan, num(f, 1), num(f, 1), SAME, u, u},
         {"lt (y, x), x = {-inf}: x above y.lower", &FpIcp::proj_lt_arg2, minf, minf, minf, pinf, EMPTY, u, u},
@@ -387,6 +389,12 @@ TEST(FpIcp, ComparisonAndClassifierProjections)
         {"not =, 2 inside", &FpIcp::proj_eq_neg_arg1, num(f, 1), num(f, 3), num(f, 2), num(f, 2), SAME, u, u},
         {"not =, 2 at the end", &FpIcp::proj_eq_neg_arg1, num(f, 2), num(f, 3), num(f, 2), num(f, 2), TO, two_up,
          num(f, 3)},
+        // The infinities and +0 at an end of the interval.
+        {"not =, {+inf} without +inf", &FpIcp::proj_eq_neg_arg1, pinf, pinf, pinf, pinf, EMPTY, u, u},
+        {"not =, {NaN, -inf} keeps NaN", &FpIcp::proj_eq_neg_arg1, nan, minf, minf, minf, TO, nan, minf},
+        {"not =, {-inf} without -inf", &FpIcp::proj_eq_neg_arg1, minf, minf, minf, minf, EMPTY, u, u},
+        {"not =, y = {+0}", &FpIcp::proj_eq_neg_arg1, num(f, -5), pz, pz, pz, TO, num(f, -5), mz},
+        {"not fp.eq, y = {+0}", &FpIcp::proj_fpeq_neg_arg1, num(f, -5), pz, pz, pz, TO, num(f, -5), nleast},
         {"isNormal on zeros", &FpIcp::proj_isnormal, mz, pz, u, u, EMPTY, u, u},
         {"not isSubnormal on [-M, M]", &FpIcp::proj_issubnormal_neg, nM, M, u, u, TO, mz, pz},
         {"not isSubnormal on normals", &FpIcp::proj_issubnormal_neg, minnorm, mx, u, u, SAME, u, u},

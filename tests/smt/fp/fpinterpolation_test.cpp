@@ -567,6 +567,61 @@ TEST(FpInterpolation, SharedHypothesisByMode)
 }
 
 
+// Partial interpolants of single nodes under McMillan's algorithm, and the
+// nodes that have none: x is A's, z is B's, s is shared; ra, rb and rs are
+// rounding variables of A, of B and of both. A lemma of bounds is coloured
+// by its first literal; a shared bound counts as B's.
+TEST(FpInterpolation, SingleNodesAndRefusals)
+{
+    TermManager m;
+    Configuration cfg;
+    DpllSolver ds(&cfg.dpll, &m);
+    itp::AtomClassifier groups;
+    groups.solver = &ds;
+    itp::TheoryAtomClassifier c(&groups);
+    const Term_ *x = fp_var(m, "x"), *z = fp_var(m, "z"), *sh = fp_var(m, "s");
+    auto rv = [&](const char *n) { return m.make_constant(m.make_symbol(n, m.get_fprounding_type())); };
+    const Term_ *ra = rv("ra"), *rb = rv("rb"), *rs = rv("rs");
+    c.add_A_atom(m.make_fp_le(x, sh));
+    c.add_B_atom(m.make_fp_le(z, sh));
+    c.add_A_atom(m.make_equal(ra, rs));
+    c.add_B_atom(m.make_equal(rb, rs));
+    const Term_ *one = m.make_fp_bits_number(QNumber(0x18L), 3, 5);
+    auto bound = [&](const Term_ *t) { return fp::FpBoundLit(t, reinterpret_cast<uintptr_t>(one)); };
+    auto lemma = [&](std::initializer_list<const Term_ *> ts) {
+        auto *l = new fp::FpIntervalLemma();
+        for (const Term_ *t : ts) l->lits.push_back(bound(t));
+        return static_cast<fp::FpIntervalProof *>(l);
+    };
+    const Term_ *s_lit = bound(sh).to_lit(&m).atom();
+    struct Case {
+        const char *what;
+        fp::FpIntervalProof *proof;
+        const Term_ *expected;  // null: refused with the message
+        const char *message;
+    } cases[] = {
+        {"no proof", nullptr, nullptr, "unknown proof step"},
+        {"split of A's rounding variable", new fp::FpRoundingLemma(ra), m.false_term, ""},
+        {"split of B's rounding variable", new fp::FpRoundingLemma(rb), m.true_term, ""},
+        {"split of a shared rounding variable", new fp::FpRoundingLemma(rs), nullptr,
+         "split lemma over a shared rounding variable"},
+        {"A lemma with a shared bound", lemma({x, sh}), m.make_or(m.false_term, s_lit), ""},
+        {"B lemma with a shared bound", lemma({z, sh}), m.make_not(m.false_term), ""},
+        {"lemma over both sides", lemma({x, z}), nullptr, "mixed lemma"},
+    };
+    for (const Case &k : cases) {
+        fp::FpIntervalInterpolator itp(&m, false, static_cast<itp::Interpolator::Algorithm>(0));
+        try {
+            const Term_ *r = itp.get_interpolant(&c, k.proof);
+            EXPECT_EQ(r, k.expected) << k.what;
+        } catch (const fp::FpIntervalInterpolator::error &e) {
+            EXPECT_EQ(k.expected, nullptr) << k.what << ": " << e.get_msg();
+            EXPECT_EQ(e.get_msg(), k.message) << k.what;
+        }
+        if (k.proof) k.proof->decref();
+    }
+}
+
 // A NaN hypothesis of A against an ordering of B, refuted by the interval
 // engine as the lazy bit-blasting engine re-solves its conflicts (literals
 // in the conflict's order, a propagation limit of 100): the search walks t
