@@ -136,6 +136,13 @@ TEST_F(AsyncNetwork, ProcessesAlphabetsAndMatrix)
   EXPECT_EQ(text(DravinNetworkAsync_lookup_shared_event(net, pn("p2"), t.atom("b"), pn("p1"))), "a");
   EXPECT_EQ(DravinNetworkAsync_lookup_shared_event(net, pn("p1"), t.atom("b"), pn("p2")), nullptr);
   EXPECT_EQ(set_text(DravinNetworkAsync_get_neighbor_processes_name(net, pn("p1"))), "p2");
+  {
+    // The processes themselves, found from a name built afresh.
+    Set_t near = DravinNetworkAsync_get_neighbor_processes(net, NodeMgr_new_node(t.nodes(), node_get_type(pn("p2")), car(pn("p2")), cdr(pn("p2"))));
+    EXPECT_EQ(Set_GiveCardinality(near), 1);
+    EXPECT_TRUE(Set_IsMember(near, (Set_Element_t)proc("p1")));
+    Set_ReleaseSet(near);
+  }
   // One alternative for the synchronised pair, one per local event, none
   // starting from p2's b; the events in the order of their declarations.
   EXPECT_EQ(vec_text(DravinNetworkDiscAsync_get_disj_events(net)),
