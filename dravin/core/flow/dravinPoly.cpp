@@ -36,12 +36,8 @@ struct Ctx {
   {
     ErrorMgr_internal_error(ErrorMgr_of(env), "Expression is not a normalized polynomial!\n");
   }
-  node_ptr sum(node_ptr a, node_ptr b) const
-  {
-    if (is_zero(a)) return b;
-    if (is_zero(b)) return a;
-    return find(PLUS, a, b);
-  }
+  // Terms are kept as they come, zero terms included: a sum is a PLUS node.
+  node_ptr sum(node_ptr a, node_ptr b) const { return find(PLUS, a, b); }
 };
 
 int exponent(node_ptr m) { return node_get_int(cdr(cdr(m))); }
@@ -115,11 +111,7 @@ node_ptr derive(const Ctx& c, node_ptr p)
       if (node_get_int(p) == 0) return p;
       c.not_normal();
     case PLUS: return c.sum(derive(c, car(p)), derive(c, cdr(p)));
-    case MINUS: {
-      node_ptr a = derive(c, car(p)), b = derive(c, cdr(p));
-      if (c.is_zero(b)) return a;
-      return c.sum(a, negate(c, b));
-    }
+    case MINUS: return c.sum(derive(c, car(p)), negate(c, derive(c, cdr(p))));
     case DRAVIN_COEF_TIMES: {
       const int k = exponent(p);
       if (k == 0) return c.zero();
@@ -281,7 +273,6 @@ node_ptr dravin_poly_be_to_expr(TarvoEnv_ptr env, node_ptr b)
     case IMPLIES: case IFF: case OR: case XOR: case XNOR: case AND:
       return c.find(k, dravin_poly_be_to_expr(env, car(b)), dravin_poly_be_to_expr(env, cdr(b)));
     case NOT: return ExprMgr_not(c.x, dravin_poly_be_to_expr(env, car(b)));
-    case TRUEEXP: case FALSEEXP: return b;
     case EQUAL: case NOTEQUAL: case LT: case GT: case LE: case GE:
       return c.find(k, to_expr(c, car(b)), to_expr(c, cdr(b)));
     default:

@@ -93,9 +93,7 @@ int kzeno_setup(trux_ic3* ic3, TruxEnc_ptr enc, int prop_index, void* data)
     if (trux_ic3_set_trans(*ic3, trux_make_and(s, trux_ic3_get_trans(*ic3), trux_make_and(s, b0, b1))) != 0)
       return -1;
   }
-  if (rec->kzeno_max_k >= 0) {
-    if (trux_ic3_setopt(*ic3, "live.klive_max_k", std::to_string(rec->kzeno_max_k).c_str()) != 0) return -1;
-  }
+  if (rec->kzeno_max_k >= 0) trux_ic3_setopt(*ic3, "live.klive_max_k", std::to_string(rec->kzeno_max_k).c_str());
   if (refine_decisions != 0 && trux_ic3_set_klive_refine_decisions(*ic3, refine_decisions) != 0) return -1;
   return res;
 }

@@ -17,6 +17,7 @@
 #include "tarvo/core/compile/symb_table/SymbType.h"
 #include "tarvo/core/fsm/sexp/SexpFsm.h"
 #include "tarvo/core/utils/node.h"
+#include "tarvo/core/node/normalizers/MasterNormalizer.h"
 #include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/Pair.h"
@@ -193,17 +194,14 @@ Set_t DravinNetworkAsync_get_neighbor_processes_name(DravinNetwork_ptr self, nod
 Set_t DravinNetworkAsync_get_neighbor_processes(DravinNetwork_ptr self, node_ptr name)
 {
   Set_t names = DravinNetworkAsync_get_neighbor_processes_name(self, name);
+  auto norm = (MasterNormalizer_ptr)TarvoEnv_get_value(self->env(), ENV_NODE_NORMALIZER);
   Set_t out = Set_MakeEmpty();
   for (DravinNetworkIter it = DravinNetworkIter_get_first(self, DRAVIN_NET_ITER_NAMED); !DravinNetworkIter_is_end(it);
        DravinNetworkIter_get_next(&it)) {
+    // The matrix keeps normalised names: each process is compared by its own.
     DravinNetworkProcess_ptr p = DravinNetworkIter_get_proc(it);
-    if (DravinNetwork_find_process_by_name(self, p->name) != p) continue;
-    SET_FOREACH(names, n) {
-      if (DravinNetwork_find_process_by_name(self, (node_ptr)Set_GetMember(names, n)) == p) {
-        out = Set_AddMember(out, (Set_Element_t)p);
-        break;
-      }
-    }
+    if (Set_IsMember(names, (Set_Element_t)MasterNormalizer_normalize_node(norm, p->name)))
+      out = Set_AddMember(out, (Set_Element_t)p);
   }
   Set_ReleaseSet(names);
   return out;

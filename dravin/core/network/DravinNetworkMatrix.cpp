@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "dravin/core/flow/dravinExact.h"
 #include "dravin/core/parser/dravinSymbols.h"
 #include "dravin/core/utils/dravinCmdUtils.h"
 #include "dravin/core/utils/dravinNames.h"
@@ -510,8 +511,11 @@ node_ptr DravinNetworkMatrix_get_shared_vars_eq(DravinNetworkMatrix_ptr self, no
   Edge* e = edge(self, p1, e1, p2);
   if (e == nullptr) return result;
   for (node_ptr c : e->conditions) {
-    // The left side is over p1, the right side over p2.
-    node_ptr eq = ExprMgr_equal(exprs, ExprMgr_attime(exprs, car(c), t1, st), ExprMgr_attime(exprs, cdr(c), t2, st), st);
+    // Each process's own variables are placed at its time, wherever they
+    // stand in the entry (the mirror edge shares the written condition).
+    node_ptr eq = node_get_type(c) == CONS ? ExprMgr_equal(exprs, car(c), cdr(c), st) : c;
+    eq = dravin_utils_expr_attime_context(self->env, eq, p1, t1);
+    eq = dravin_utils_expr_attime_context(self->env, eq, p2, t2);
     result = ExprMgr_and(exprs, result, eq);
   }
   return result;

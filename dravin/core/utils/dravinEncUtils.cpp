@@ -45,6 +45,7 @@
 #include "tarvo/core/utils/OStream.h"
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/utils/array.h"
+#include "tarvo/core/utils/utils.h"
 #include "tarvo/core/wff/ExprMgr.h"
 
 namespace {
@@ -255,7 +256,7 @@ void dravin_utils_copy_prop_to_hierarchy(TarvoEnv_ptr env, PropDbAccessor_ptr db
         FlatHierarchy_set_spec(fh, NodeMgr_cons(nodes, NodeMgr_find_node(nodes, SPEC, e, name),
                                                 FlatHierarchy_get_spec(fh)));
         break;
-      default: ErrorMgr_internal_error(ErrorMgr_of(env), "%s:%d:%s: reached invalid code\n", __FILE__, __LINE__, __func__);
+      default: UTILS_UNREACHABLE();
     }
   }
 }
@@ -319,8 +320,7 @@ node_ptr rahd_rewrite(TarvoEnv_ptr env, node_ptr e)
         case GT: return NodeMgr_find_node(nodes, LE, rahd_rewrite(env, car(a)), rahd_rewrite(env, cdr(a)));
         case LE: return NodeMgr_find_node(nodes, GT, rahd_rewrite(env, car(a)), rahd_rewrite(env, cdr(a)));
         case GE: return NodeMgr_find_node(nodes, LT, rahd_rewrite(env, car(a)), rahd_rewrite(env, cdr(a)));
-        default:
-          ErrorMgr_internal_error(ErrorMgr_of(env), "%s:%d:%s: reached invalid code\n", __FILE__, __LINE__, __func__);
+        default: UTILS_UNREACHABLE();
       }
     }
     default: return NodeMgr_find_node(nodes, k, rahd_rewrite(env, car(e)), rahd_rewrite(env, cdr(e)));

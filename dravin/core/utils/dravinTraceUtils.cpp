@@ -296,7 +296,10 @@ int dravin_trace_utils_construct_global_trace(TruxEnc_ptr enc, DravinNetwork_ptr
     p.moved = true;
   };
 
-  if (!procs.empty()) {
+  if (procs.empty()) {
+    // No process: a single empty step after the initial one.
+    Trace_append_step(global);
+  } else {
     for (ProcTrace& p : procs) {
       if (p.trace != nullptr) copy_rigid(env, env, p.trace, global);
     }

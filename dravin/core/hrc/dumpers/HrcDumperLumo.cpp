@@ -24,16 +24,11 @@ ErrorMgr_ptr errors_of(HrcDumper_ptr self) { return ErrorMgr_of(EnvObject_get_en
 void lumo_dump_var_type(HrcDumper_ptr self, node_ptr type)
 {
   auto W = [self](const char* text) { hrc_dumper_write(self, text); };
-  switch (node_get_type(type)) {
-    case CONTINUOUS: W("continuous"); return;
-    case ARRAY_TYPE:
-      W("array ");
-      self->dump_node(self, car(type));
-      W(" of ");
-      self->dump_var_type(self, cdr(type));
-      return;
-    default: kavri_hrc_dumper_smv_dump_var_type(self, type);
+  if (node_get_type(type) == CONTINUOUS) {
+    W("continuous");
+    return;
   }
+  kavri_hrc_dumper_smv_dump_var_type(self, type);
 }
 
 void lumo_dump_snippet(HrcDumper_ptr self, int snippet, const HrcDumperInfo* info)
@@ -72,7 +67,8 @@ void lumo_dump_snippet(HrcDumper_ptr self, int snippet, const HrcDumperInfo* inf
       }
       return;
     case HDS_SYNC:
-      // The printed declaration ends with its own "; ".
+      // The printed declaration ends with its own "; ": a second ";" is
+      // no declaration of the language.
       if (begin) {
         N(info->n1);
         NL();
@@ -80,16 +76,10 @@ void lumo_dump_snippet(HrcDumper_ptr self, int snippet, const HrcDumperInfo* inf
       }
       return;
     case HDS_EVENT:
+      // The list of values as the declaration node holds it.
       if (begin) {
-        // The values are stored last written first: written back in
-        // declaration order, so the event type keeps its value order.
         W("EVENT ");
-        std::vector<node_ptr> values;
-        for (node_ptr l = car(info->n1); l != nullptr; l = cdr(l)) values.push_back(car(l));
-        for (size_t i = values.size(); i-- > 0;) {
-          N(values[i]);
-          if (i > 0) W(", ");
-        }
+        N(car(info->n1));
         W(";");
         NL();
         NL();
@@ -97,11 +87,8 @@ void lumo_dump_snippet(HrcDumper_ptr self, int snippet, const HrcDumperInfo* inf
       return;
     case HDS_CONSTRAINT_FLOW:
     case HDS_CONSTRAINT_HYBRID_URGENT:
-    case HDS_CONSTRAINT_EXPLICIT_FLOW:
       if (begin) {
-        W(snippet == HDS_CONSTRAINT_FLOW            ? "FLOW "
-          : snippet == HDS_CONSTRAINT_HYBRID_URGENT ? "URGENT "
-                                                    : "EXPLICIT_FLOW ");
+        W(snippet == HDS_CONSTRAINT_FLOW ? "FLOW " : "URGENT ");
         N(info->n1);
         NL();
       }
@@ -248,6 +235,7 @@ struct Walk {
     symbols(HRC_SYMB_INPUT_VAR, entries(HrcNode_get_input_variables_iter(node)));
     symbols(HRC_SYMB_FROZEN_VAR, entries(HrcNode_get_frozen_variables_iter(node)));
     symbols(HRC_SYMB_DEFINE, entries(HrcNode_get_defines_iter(node)));
+    // Array defines under MDEFINE: the language reads "[...]" bodies there only.
     symbols(HRC_SYMB_DEFINE, entries(HrcNode_get_array_defines_iter(node)), true, HDS_LIST_ARRAY_DEFINES);
     symbols(HRC_SYMB_FROZEN_FUNCTION, entries(HrcNode_get_frozen_functions_iter(node)));
     symbols(HRC_SYMB_CONSTANT, entries(HrcNode_get_constants_iter(node)), false);
@@ -280,9 +268,9 @@ struct Walk {
     std::vector<node_ptr> c_trans = entries(HrcNode_get_trans_exprs_iter(node));
     std::vector<node_ptr> c_flow = hybrid_entries(DravinHrcNode_get_flow_exprs_iter, dnode);
     std::vector<node_ptr> c_urgent = hybrid_entries(DravinHrcNode_get_urgent_exprs_iter, dnode);
-    std::vector<node_ptr> c_explicit = hybrid_entries(DravinHrcNode_get_explicit_flow_exprs_iter, dnode);
-    const bool no_constraints = c_init.empty() && c_invar.empty() && c_trans.empty() && c_flow.empty() &&
-                                c_urgent.empty() && c_explicit.empty();
+    // Explicit flows are not written.
+    const bool no_constraints =
+        c_init.empty() && c_invar.empty() && c_trans.empty() && c_flow.empty() && c_urgent.empty();
     info.list_is_empty = no_constraints;
     snippet(HDS_LIST_CONSTRAINTS, HRC_STAGE_BEGIN);
     exprs(c_init, HDS_CONSTRAINT_INIT);
@@ -290,7 +278,6 @@ struct Walk {
     exprs(c_trans, HDS_CONSTRAINT_TRANS);
     exprs(c_flow, HDS_CONSTRAINT_FLOW);
     exprs(c_urgent, HDS_CONSTRAINT_HYBRID_URGENT);
-    exprs(c_explicit, HDS_CONSTRAINT_EXPLICIT_FLOW);
     info.list_is_empty = no_constraints;
     snippet(HDS_LIST_CONSTRAINTS, HRC_STAGE_END);
 

@@ -128,6 +128,12 @@ TEST(DravinPoly, NormalFormsAndErrors)
   EXPECT_EQ(dravin_poly_get_var(e.env, p), t);
   EXPECT_EQ(dravin_poly_get_var(e.env, e.num(0)), nullptr);
   EXPECT_TRUE(e.dies([&] { dravin_poly_negate(e.env, e.num(3)); }, "Expression is not a normalized polynomial!"));
+  // Sums keep their terms as they come, zero terms included.
+  auto mono = [&](node_ptr coef, int k) { return e.find(DRAVIN_COEF_TIMES, coef, e.find(DRAVIN_POWER, t, e.num(k))); };
+  node_ptr at = dravin_poly_normalize(e.env, e.find(PLUS, a, t), t);
+  EXPECT_EQ(at, e.find(PLUS, mono(a, 0), mono(e.num(1), 1)));
+  EXPECT_EQ(dravin_poly_derive(e.env, at), e.find(PLUS, e.num(0), mono(e.num(1), 0)));
+  EXPECT_EQ(dravin_poly_normalize(e.env, e.find(PLUS, e.num(0), t), t), e.find(PLUS, e.num(0), mono(e.num(1), 1)));
 }
 
 // The linear encoding adds one sign condition per derivative of order > 0.

@@ -977,6 +977,17 @@ TEST_F(HreltlWrapTest, GlobalTraceOfProcessTraces)
     EXPECT_EQ(rows[2].substr(0, 2), "- ") << rows[2];
   }
 
+  // A network without named processes gives the initial step and one more.
+  {
+    DravinNetwork_ptr empty = DravinNetworkDiscAsync_create(env, DravinNetworkAsync_get_event_symbol(net));
+    hash_ptr none = new_assoc();
+    const int at = dravin_trace_utils_construct_global_trace(Trux_get_trux_encoding(env), empty, none);
+    free_assoc(none);
+    DravinNetwork_destroy(empty);
+    ASSERT_GE(at, 0);
+    EXPECT_EQ(Trace_get_length(TraceMgr_get_trace_at_index(traces, at)), 1u);
+  }
+
   // An unregistered trace prints with the default plug-in.
   StreamMgr_ptr streams = StreamMgr_of(env);
   FILE* out = tmpfile();

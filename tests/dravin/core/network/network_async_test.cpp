@@ -136,6 +136,13 @@ TEST_F(AsyncNetwork, ProcessesAlphabetsAndMatrix)
   EXPECT_EQ(text(DravinNetworkAsync_lookup_shared_event(net, pn("p2"), t.atom("b"), pn("p1"))), "a");
   EXPECT_EQ(DravinNetworkAsync_lookup_shared_event(net, pn("p1"), t.atom("b"), pn("p2")), nullptr);
   EXPECT_EQ(set_text(DravinNetworkAsync_get_neighbor_processes_name(net, pn("p1"))), "p2");
+  {
+    // The processes themselves, found from a name built afresh.
+    Set_t near = DravinNetworkAsync_get_neighbor_processes(net, NodeMgr_new_node(t.nodes(), node_get_type(pn("p2")), car(pn("p2")), cdr(pn("p2"))));
+    EXPECT_EQ(Set_GiveCardinality(near), 1);
+    EXPECT_TRUE(Set_IsMember(near, (Set_Element_t)proc("p1")));
+    Set_ReleaseSet(near);
+  }
   // One alternative for the synchronised pair, one per local event, none
   // starting from p2's b; the events in the order of their declarations.
   EXPECT_EQ(vec_text(DravinNetworkDiscAsync_get_disj_events(net)),
@@ -287,6 +294,47 @@ TEST_F(Matrix, DumpOfAnEmptyMatrix)
   DravinNetworkMatrix_destroy(m);
   m = make({sync("p1", "p2", "a", "b")});
   EXPECT_NE(dump(m).find("\"node1\" -- \"node2\" [label = \"a_b_sync\"]"), std::string::npos);
+  DravinNetworkMatrix_destroy(m);
+}
+
+// Each side of a condition is placed at the time of the process it names,
+// in both directions of the edge: a written condition p1.x = p2.y is
+// shared unchanged by the mirror edge.
+TEST_F(Matrix, SharedVariableEqualitiesTakeEachProcessAtItsTime)
+{
+  node_ptr x = t.find(DOT, t.atom("p1"), t.atom("x"));
+  node_ptr y = t.find(DOT, t.atom("p2"), t.atom("y"));
+  DravinNetworkMatrix_ptr m = make({sync("p1", "p2", "a", "b", t.find(EQUAL, x, y)),
+                                    sync("p1", "p2", "c", "d", t.find(CONS, x, y))});
+  EXPECT_EQ(text(DravinNetworkMatrix_get_shared_vars_eq(m, t.atom("p1"), t.atom("a"), 0, t.atom("p2"), nullptr, 1)),
+            "@0{p1.x} = @1{p2.y}");
+  EXPECT_EQ(text(DravinNetworkMatrix_get_shared_vars_eq(m, t.atom("p2"), t.atom("b"), 0, t.atom("p1"), nullptr, 1)),
+            "@1{p1.x} = @0{p2.y}");
+  EXPECT_EQ(text(DravinNetworkMatrix_get_shared_vars_eq(m, t.atom("p2"), t.atom("d"), 0, t.atom("p1"), nullptr, 1)),
+            "(@0{p2.y} = @1{p1.x} & @1{p1.x} = @0{p2.y})");
+  EXPECT_EQ(text(DravinNetworkMatrix_get_shared_vars_eq(m, t.atom("p1"), t.atom("b"), 0, t.atom("p2"), nullptr, 1)),
+            "TRUE");
+  DravinNetworkMatrix_destroy(m);
+}
+
+// A stutterer's can-do guard is the one of the event it would take with
+// the mover (its partner event), not that of an own event that happens to
+// carry the mover's event name: p2 joins p1.a with b when gb holds, and
+// its event a (paired with p1.c, guard ga) has nothing to do with it.
+TEST_F(Matrix, StuttererGuardIsThatOfItsPartnerEvent)
+{
+  auto st = (SymbTable_ptr)TarvoEnv_get_value(t.env, ENV_SYMB_TABLE);
+  SymbLayer_ptr layer = SymbTable_create_layer(st, "guards", SYMB_LAYER_POS_BOTTOM);
+  for (const char* v : {"ga", "gb"})
+    SymbLayer_declare_state_var(layer, t.find(DOT, t.atom("p2"), t.atom(v)), SymbType_create(t.env, SYMB_TYPE_BOOLEAN, nullptr));
+  DravinNetworkMatrix_ptr m = make({weak("p1", "p2", "a", "b", nullptr, t.atom("gb")),
+                                    weak("p1", "p2", "c", "a", nullptr, t.atom("ga"))});
+  Olist_ptr ps = participants({{"p1", "a"}, {"p2", "b"}});
+  EXPECT_EQ(vec_text(DravinNetworkMatrix_get_sync_vectors(m, ps)),
+            "p1:p1.EVENT = a, p2:(!p2.gb & p2.EVENT = stutter) | "
+            "p2:(p2.gb & p2.EVENT = b), p1:p1.EVENT = a | "
+            "p2:p2.EVENT = b, p1:p1.EVENT = stutter");
+  free_participants(ps);
   DravinNetworkMatrix_destroy(m);
 }
 

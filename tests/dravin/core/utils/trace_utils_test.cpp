@@ -134,6 +134,13 @@ TEST(DravinTraceUtils, StepCopies)
   EXPECT_TRUE(TraceIter_is_end(s));
   EXPECT_EQ(Trace_get_length(dst), Trace_get_length(src));
   EXPECT_EQ(Trace_step_get_value(dst, Trace_last_iter(dst), f.sym("x")), ExprMgr_false(f.x()));
+  // A count beyond the source copies the steps there are.
+  Trace_ptr more = Trace_create(f.st(), "more", TRACE_TYPE_CNTEXAMPLE, lang, false);
+  s = Trace_first_iter(src);
+  d = Trace_first_iter(more);
+  dravin_trace_utils_copy_trace(f.m.env, src, more, &s, &d, 5, lang);
+  EXPECT_EQ(Trace_get_length(more), Trace_get_length(src));
+  Trace_destroy(more);
   NodeList_destroy(lang);
   Trace_destroy(src);
   Trace_destroy(dst);
