@@ -349,18 +349,20 @@ struct LayeredParamSolver {
     bool complete(const IC3SmtParamLearntInfo &learnt, const Term_ *property)
     {
         TermManager *tm = model->term_manager();
-        Configuration config(opts->parvendopts(OptionsManager::SOLVER).config);
-        trux::Environment env(&config, tm, false);
+        IC3SolverFactory *factory = IC3SolverFactory::get(opts);
+        if (!factory) throw Prover::error("unknown solver: " + opts->ic3core.solver, -1);
+        std::unique_ptr<IC3SatSolver> solver(factory->new_satsolver(model, opts, false, false));
         for (const Cube &clause : learnt.clauses) {
             const Term_ *f = tm->false_term;
             for (const TheoryLit &l : clause) f = tm->make_or(f, lit_to_term(tm, l));
-            env.assert_formula(f);
+            solver->add_formula(f, TheoryLit());
         }
-        for (const Term_ *c : learnt.blocked) env.assert_formula(c);
-        env.assert_formula(tm->make_not(property));
-        int s = env.check();
-        if (s != 0 && s != 1) throw Prover::error("parameter synthesis: the layer check was not decided", -4);
-        return s == 0;
+        for (const Term_ *c : learnt.blocked) solver->add_formula(c, TheoryLit());
+        solver->add_formula(tm->make_not(property), TheoryLit());
+        // An undecided check tells nothing about the layers left.
+        const lbool r = solver->solve_approx({}, 0);
+        if (r == l_Undef) throw Prover::error("parameter synthesis: the layer check was not decided", -4);
+        return r == l_False;
     }
 };
 
