@@ -695,5 +695,41 @@ TEST(FpInterpolation, NanAgainstOrderingUpToInfinity)
     }
 }
 
+// A refuted by itself, B satisfiable: the interpolant must be false. Both
+// sides hold an atom whose encoding is the constant false; the lazy
+// engine's conflict must name the A atom that was assumed, not the B atom
+// told later with the same encoding.
+TEST(FpInterpolation, LazyConflictAmongAtomsOfOneEncoding)
+{
+    for (int itp_mode : {0, 4}) {
+        Configuration cfg;
+        cfg.interpolation = true;
+        cfg.proof_generation = true;
+        cfg.model_generation = false;
+        cfg.preprocessor.toplevel_propagation = false;
+        cfg.theory.fp.mode = 0;
+        cfg.theory.fp.bv_combination_enabled = false;
+        cfg.theory.fp.interpolation_mode = itp_mode;
+        cfg.dpll.interpolation_mode = 2;
+        Environment env(&cfg, false);
+        TermManager &m = *env.get_term_manager();
+        const Term_ *s = fp_var(m, "s"), *t = fp_var(m, "t"), *a = fp_var(m, "a"), *b = fp_var(m, "b");
+        const Term_ *nan = m.make_fp_bits_number(QNumber(481L), 3, 5);
+        auto c = [&](long v) { return m.make_fp_bits_number(QNumber(v), 3, 5); };
+        int ga = env.new_interpolation_group(), gb = env.new_interpolation_group();
+        env.set_interpolation_group(ga);
+        env.assert_formula(m.make_fp_isneg(m.make_fp_abs(a)));
+        env.assert_formula(m.make_not(m.make_fp_isnan(m.make_fp_abs(s))));
+        env.set_interpolation_group(gb);
+        env.assert_formula(m.make_or(m.make_fp_isneg(m.make_fp_add(m.make_fprounding_plus_inf(), b, b)),
+                                     m.make_fp_isnan(m.make_fp_div(m.make_fprounding_even(), t, s))));
+        env.assert_formula(m.make_not(m.make_fp_equal(m.make_fp_mul(m.make_fprounding_even(), s, c(0x82)),
+                                                      m.make_fp_sub(m.make_fprounding_minus_inf(), c(0x87), t))));
+        env.assert_formula(m.make_or(m.make_fp_isneg(m.make_fp_add(m.make_fprounding_even(), t, nan)), m.make_fp_iszero(t)));
+        EXPECT_EQ(env.check(), 0);
+        EXPECT_EQ(env.get_interpolant({ga}), m.false_term) << "interpolation mode " << itp_mode;
+    }
+}
+
 } // namespace
 } // namespace trux
