@@ -7,6 +7,8 @@
 #include "smt/api/environment.h"
 #include "smt/dpll/dpllsolver.h"
 #include "smt/itp/atomclassifier.h"
+#include "smt/fp/fpbvlazyinterpolator.h"
+#include "smt/fp/fpbvlazysolver.h"
 #include "smt/fp/fpicacdclsolver.h"
 #include "smt/fp/fpicinterpolator.h"
 #include "smt/fp/fpicproof.h"
@@ -729,6 +731,44 @@ TEST(FpInterpolation, LazyConflictAmongAtomsOfOneEncoding)
         EXPECT_EQ(env.check(), 0);
         EXPECT_EQ(env.get_interpolant({ga}), m.false_term) << "interpolation mode " << itp_mode;
     }
+}
+
+// The lazy engine's interpolator: with equality inlining a conflict
+// literal the classifier cannot colour is refused before anything is
+// solved; without it, the same conflict goes to the interval engine, and
+// an empty conflict is consistent there.
+TEST(FpInterpolation, LazyInterpolatorRoutes)
+{
+    TermManager m;
+    Configuration cfg;
+    DpllSolver s(&cfg.dpll, &m);
+    itp::AtomClassifier groups;
+    groups.solver = &s;
+    itp::TheoryAtomClassifier c(&groups);
+    const Term_ *x = fp_var(m, "x"), *y = fp_var(m, "y");
+    c.add_A_atom(m.make_fp_isnan(x));
+    c.add_B_atom(m.make_fp_isnan(y));
+    const Term_ *mixed = m.make_fp_lt(x, y);
+    ASSERT_GT(c.classify_atom(mixed), itp::TheoryAtomClassifier::AB_COMMON);
+    auto message = [&](bool eq_inlining, fp::FpBvProof &p) {
+        fp::FpLazyBvInterpolator itp(&m, eq_inlining, static_cast<itp::Interpolator::Algorithm>(0));
+        try {
+            itp.get_interpolant(&c, &p);
+        } catch (const fp::FpLazyBvInterpolator::error &e) {
+            return "lazy: " + e.get_msg();
+        } catch (const fp::FpIntervalInterpolator::error &e) {
+            return "interval: " + e.get_msg();
+        }
+        return std::string("no error");
+    };
+    fp::FpBvProof conflict;
+    conflict.lits = {TheoryLit(mixed, false), TheoryLit(mixed, true)};
+    EXPECT_EQ(message(true, conflict), "lazy: bad status hyp");
+    // The interval engine refutes the pair and its own interpolator, which
+    // always tries equality inlining first, refuses the literal in turn.
+    EXPECT_EQ(message(false, conflict), "interval: bad status hyp");
+    fp::FpBvProof empty;
+    EXPECT_EQ(message(false, empty), "lazy: Impossible to get an unsat proof with ACDCL");
 }
 
 } // namespace
