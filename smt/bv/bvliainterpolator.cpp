@@ -6,6 +6,8 @@
 #include "smt/bv/bvlazyinterface.h"
 #include "smt/bv/bvliaencoder.h"
 #include "smt/dpll/dpllsolver.h"
+#include "smt/dpll/tseitincnfgenerator.h"
+#include "smt/combination/theorymanager.h"
 #include "smt/itp/atomclassifier.h"
 #include "smt/terms/stdtermsimplifier.h"
 #include "smt/terms/termaig.h"
@@ -42,21 +44,6 @@ public:
 private:
     const DpllSolver *solver;
     uint64_t decision_limit, conflict_limit, var_limit;
-};
-
-// Stops the check of a candidate after this many propagations.
-class PropagationLimit : public TerminationTest {
-public:
-    PropagationLimit(const DpllSolver *s, uint64_t limit) : solver(s), limit(limit) {}
-    void operator()() const override
-    {
-        if (solver->get_stats().propagations >= limit)
-            throw terminated("");
-    }
-
-private:
-    const DpllSolver *solver;
-    uint64_t limit;
 };
 
 // The integer solver: an environment whose pending formulas can be
@@ -234,18 +221,15 @@ bool LiaInterpolator::check_bv_interpolant(const Term_ *I)
     cfg.theory.bv.enabled = true;
     cfg.theory.la.enabled = false;
     cfg.theory.arr.enabled = false;
-    cfg.model_generation = false;
     cfg.preprocessor.simplification = 3;
     cfg.preprocessor.free_input_propagation = true;
-    Environment env(&cfg, mgr, false);
-    PropagationLimit limit(env.get_engine(), 10000000);
-    env.set_termination_test(&limit);
-    env.assert_formula(mgr->make_or(mgr->make_and(A, mgr->make_not(I)), mgr->make_and(B, I)));
-    try {
-        return env.check() == 0;
-    } catch (const TerminationTest::terminated &) {
-        return false;
-    }
+    DpllSolver solver(&cfg.dpll, mgr);
+    TheoryManager th(&cfg.theory, mgr, &solver);
+    solver.set_theory_manager(&th);
+    DpllClauseSink sink(mgr, &solver);
+    TseitinCNFGenerator<DpllClauseSink> gen(mgr, &sink, true);
+    gen(mgr->make_or(mgr->make_and(A, mgr->make_not(I)), mgr->make_and(B, I)));
+    return solver.solve_limited({}, 0, 10000000, 0) == l_False;
 }
 
 } // namespace lazy
