@@ -59,18 +59,23 @@ public:
 
 LiaInterpolator::LiaInterpolator(TermManager *m) : mgr(m) {}
 
-LiaInterpolator::~LiaInterpolator() { clear_problem(); }
-
-void LiaInterpolator::clear_problem()
+LiaInterpolator::~LiaInterpolator()
 {
     delete encoder;
-    encoder = nullptr;
     delete isimp;
-    isimp = nullptr;
-    if (imgr)
-        imgr->simplifier = nullptr;
+    delete imgr;
+}
+
+// The integer objects of an earlier problem: the manager first, then its
+// simplifier and the encoder (neither touches a term when destroyed).
+void LiaInterpolator::clear_problem()
+{
     delete imgr;
     imgr = nullptr;
+    delete isimp;
+    isimp = nullptr;
+    delete encoder;
+    encoder = nullptr;
 }
 
 unsigned long LiaInterpolator::get_width(const Term_ *t) const
@@ -122,21 +127,21 @@ void LiaInterpolator::encode_into_lia(const Term_ *a, const Term_ *b)
     std::tie(enc_A, aux_A) = (*encoder)(a);
     // A compound term over common symbols gets one integer name, equal to
     // its encoding on each side, so that the interpolant may mention it.
-    std::vector<std::pair<const Term_ *, const Term_ *>> names;
+    hsh::HashMap<const Term_ *, const Term_ *> names;
     for (auto &[k, v] : encoder->cache()) {
         if (k->arity() == 0 || !get_width(k) ||
             classifier->classify(k, false) != TheoryAtomClassifier::AB_COMMON)
             continue;
         const Term_ *c = d.make_constant(d.make_unique_symbol(".shared", d.int_type));
-        names.push_back({k, c});
+        names[k] = c;
         enc_A = d.make_and(enc_A, d.make_equal(c, v));
     }
     encoder->clear_nonconst_cache();
     std::tie(enc_B, aux_B) = (*encoder)(b);
-    for (auto &[k, c] : names) {
-        auto it = encoder->cache().find(k);
-        if (it != encoder->cache().end())
-            enc_B = d.make_and(enc_B, d.make_equal(c, it->second));
+    for (auto &[k, v] : encoder->cache()) {
+        auto it = names.find(k);
+        if (it != names.end())
+            enc_B = d.make_and(enc_B, d.make_equal(it->second, v));
     }
     for (auto &[k, c] : names)
         encoder->set_back(c, k);
@@ -152,7 +157,9 @@ const Term_ *LiaInterpolator::get_interpolant(bool use_aux)
         return ready;
     // The integer solver is an environment: its preprocessing encodes the
     // floors and congruences of the encoding, which the linear solver does
-    // not take as atoms.
+    // not take as atoms (a bare solver finds 5 <s (s0 >>a 2) satisfiable in
+    // four bits), and it takes formulas that contain true or false, which
+    // the clausifier refuses.
     Configuration cfg;
     cfg.proof_generation = true;
     cfg.interpolation = true;
