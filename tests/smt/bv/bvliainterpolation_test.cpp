@@ -486,6 +486,23 @@ TEST(BvLiaInterpolation, NegationIsTheSubtractionFromZero)
     }
 }
 
+// A leaf of another sort (elements of an uninterpreted sort compared in
+// an equality) has no bits: its integer is free, so two of them may
+// differ.
+TEST(BvLiaInterpolation, LeavesOfOtherSortsAreFreeIntegers)
+{
+    TermManager m;
+    const Type *u = m.get_simple_type("U");
+    const Term_ *u1 = m.make_constant(m.make_symbol("u1", u)), *u2 = m.make_constant(m.make_symbol("u2", u));
+    Configuration cfg;
+    cfg.model_generation = false;
+    Environment lia(&cfg, false);
+    TermManager &d = *lia.get_term_manager();
+    bv::lazy::BvLiaEncoder enc(&m, &d, false);
+    lia.assert_formula(enc(m.make_not(m.make_equal(u1, u2))).first);
+    EXPECT_EQ(lia.check(), 1);
+}
+
 // Fraction numerals belong to the floor they were met under: the same
 // fraction under a second floor is translated again with that floor's
 // divisor.
