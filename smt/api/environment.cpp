@@ -179,6 +179,7 @@ void Environment::construct(const Configuration *config, bool tracing)
         term_simplifier_ = new StdTermSimplifier(term_manager_);
         term_manager_->simplifier = term_simplifier_;
         term_manager_->simplification_enabled = true;
+        term_simplifier_->set_logger(&logger_);
         term_manager_->bool_args_forbidden = !config_.allow_bool_function_args;
     }
     if (!config_.debug.term_simplifications) {

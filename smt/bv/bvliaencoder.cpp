@@ -287,27 +287,19 @@ void BvLiaEncoder::encode(const Term_ *t)
     case Tag::BV_NOT: r = encode_bv_not(t); break;
     case Tag::BV_ZEXT: r = encode_bv_zext(t); break;
     case Tag::BV_SEXT: r = encode_bv_sext(t); break;
-    case Tag::BV_NEG:
-        if (unbounded_) {
-            // 0 - x, built as a term of its own without simplification.
-            bool simp = src_->simplification_enabled;
-            src_->simplification_enabled = false;
-            const Term_ *zero = src_->make_bv_number(0, w);
-            const Term_ *sub = src_->make_bv_sub(zero, t->children[0]);
-            src_->simplification_enabled = simp;
-            if (!cache_.count(zero)) cache_[zero] = encode_bv_number(zero);
-            if (!cache_.count(sub)) cache_[sub] = encode_bv_plus(sub);
-            r = get(sub);
-            break;
-        }
-        r = do_get_bv_neg(A(), w);
-        // The negation of 0 is 0, not 2^w.
-        {
-            const Term_ *c = get_fresh_range_var(1);
-            r = d.make_plus(r, d.make_times(num(-p2(w)), c));
-            push_sigma_constr(r, p2(w) - 1);
-        }
+    case Tag::BV_NEG: {
+        // 0 - x, built as a term of its own without simplification, and
+        // encoded as that subtraction.
+        bool simp = src_->simplification_enabled;
+        src_->simplification_enabled = false;
+        const Term_ *zero = src_->make_bv_number(0, w);
+        const Term_ *sub = src_->make_bv_sub(zero, t->children[0]);
+        src_->simplification_enabled = simp;
+        if (!cache_.count(zero)) cache_[zero] = encode_bv_number(zero);
+        if (!cache_.count(sub)) cache_[sub] = encode_bv_plus(sub);
+        r = get(sub);
         break;
+    }
     case Tag::BV_ADD:
     case Tag::BV_SUB: r = encode_bv_plus(t); break;
     case Tag::BV_MUL: r = encode_bv_times(t); break;
@@ -751,7 +743,13 @@ const Term_ *BvLiaEncoder::make_bv(const Term_ *e, bool unsigned_mode)
     // Width of a numeral: that of a translated bit-vector sibling; the
     // divisor of a floor: the denominator of its coefficient.
     std::vector<std::pair<const Term_ *, const Term_ *>> st{{e, nullptr}};
-    std::vector<QNumber> floor_div;
+    // Open floor terms, innermost last: the divisor recorded for each and
+    // the fraction numerals translated below it.
+    struct OpenFloor {
+        QNumber divisor;
+        std::vector<const Term_ *> fractions;
+    };
+    std::vector<OpenFloor> floors;
     while (!st.empty()) {
         auto [t, p] = st.back();
         if (tr.count(t)) {
@@ -773,7 +771,7 @@ const Term_ *BvLiaEncoder::make_bv(const Term_ *e, bool unsigned_mode)
             // Numerals were pushed first: they are translated after
             // their siblings, whose widths they take.
             for (const Term_ *a : later) st.push_back({a, t});
-            if (d.get_tag(t->symbol) == Tag::FLOOR) floor_div.push_back(QNumber(0));
+            if (d.get_tag(t->symbol) == Tag::FLOOR) floors.push_back({QNumber(0), {}});
             continue;
         }
         st.pop_back();
@@ -791,9 +789,10 @@ const Term_ *BvLiaEncoder::make_bv(const Term_ *e, bool unsigned_mode)
                 }
             if (!w) return nullptr;
             if (!v.is_integer()) {
-                if (floor_div.empty()) return nullptr;
+                if (floors.empty()) return nullptr;
                 // The innermost open floor keeps the first denominator met.
-                if (floor_div.back().is_zero()) floor_div.back() = v.get_den();
+                if (floors.back().divisor.is_zero()) floors.back().divisor = v.get_den();
+                floors.back().fractions.push_back(t);
                 v = v.get_num();
             }
             QNumber mag = abs(v);
@@ -833,10 +832,6 @@ const Term_ *BvLiaEncoder::make_bv(const Term_ *e, bool unsigned_mode)
         case Tag::LEQ:
         case Tag::EQ: {
             const Term_ *a = args[0], *b = args[1];
-            if (g == Tag::EQ && a->symbol->get_output_type() == s.bool_type) {
-                r = s.make_iff(a, b);
-                break;
-            }
             if (!widen(a, b)) return nullptr;
             r = g == Tag::PLUS  ? s.make_bv_add(a, b)
                 : g == Tag::TIMES ? s.make_bv_mul(a, b)
@@ -852,21 +847,18 @@ const Term_ *BvLiaEncoder::make_bv(const Term_ *e, bool unsigned_mode)
             break;
         }
         case Tag::FLOOR: {
-            if (floor_div.empty() || floor_div.back().is_zero()) return nullptr;
-            QNumber dv = floor_div.back();
-            floor_div.pop_back();
+            if (floors.empty() || floors.back().divisor.is_zero()) return nullptr;
+            QNumber dv = floors.back().divisor;
             unsigned long w = get_width(args[0]);
             if (!w) return nullptr;
             QNumber m = p2(w);
             if (!(dv < m)) dv = dv - (dv / m).floor() * m;
             r = unsigned_mode ? s.make_bv_udiv(args[0], s.make_bv_number(dv, w))
                               : s.make_bv_sdiv(args[0], s.make_bv_number(dv, w));
-            // Fraction numerals below it are not reused elsewhere.
-            for (auto it = tr.begin(); it != tr.end();) {
-                QNumber q;
-                if (d.is_number(it->first->symbol, &q) && !q.is_integer()) it = tr.erase(it);
-                else ++it;
-            }
+            // Its fraction numerals stand for their numerators only under
+            // this divisor: elsewhere they are translated again.
+            for (const Term_ *q : floors.back().fractions) tr.erase(q);
+            floors.pop_back();
             break;
         }
         case Tag::INT_MOD_CONGR: {

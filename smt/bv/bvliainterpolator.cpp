@@ -6,6 +6,8 @@
 #include "smt/bv/bvlazyinterface.h"
 #include "smt/bv/bvliaencoder.h"
 #include "smt/dpll/dpllsolver.h"
+#include "smt/dpll/tseitincnfgenerator.h"
+#include "smt/combination/theorymanager.h"
 #include "smt/itp/atomclassifier.h"
 #include "smt/terms/stdtermsimplifier.h"
 #include "smt/terms/termaig.h"
@@ -44,21 +46,6 @@ private:
     uint64_t decision_limit, conflict_limit, var_limit;
 };
 
-// Stops the check of a candidate after this many propagations.
-class PropagationLimit : public TerminationTest {
-public:
-    PropagationLimit(const DpllSolver *s, uint64_t limit) : solver(s), limit(limit) {}
-    void operator()() const override
-    {
-        if (solver->get_stats().propagations >= limit)
-            throw terminated("");
-    }
-
-private:
-    const DpllSolver *solver;
-    uint64_t limit;
-};
-
 // The integer solver: an environment whose pending formulas can be
 // clausified before a search, so that a limit can count the variables made
 // for them.
@@ -72,18 +59,23 @@ public:
 
 LiaInterpolator::LiaInterpolator(TermManager *m) : mgr(m) {}
 
-LiaInterpolator::~LiaInterpolator() { clear_problem(); }
-
-void LiaInterpolator::clear_problem()
+LiaInterpolator::~LiaInterpolator()
 {
     delete encoder;
-    encoder = nullptr;
     delete isimp;
-    isimp = nullptr;
-    if (imgr)
-        imgr->simplifier = nullptr;
+    delete imgr;
+}
+
+// The integer objects of an earlier problem: the manager first, then its
+// simplifier and the encoder (neither touches a term when destroyed).
+void LiaInterpolator::clear_problem()
+{
     delete imgr;
     imgr = nullptr;
+    delete isimp;
+    isimp = nullptr;
+    delete encoder;
+    encoder = nullptr;
 }
 
 unsigned long LiaInterpolator::get_width(const Term_ *t) const
@@ -135,21 +127,21 @@ void LiaInterpolator::encode_into_lia(const Term_ *a, const Term_ *b)
     std::tie(enc_A, aux_A) = (*encoder)(a);
     // A compound term over common symbols gets one integer name, equal to
     // its encoding on each side, so that the interpolant may mention it.
-    std::vector<std::pair<const Term_ *, const Term_ *>> names;
+    hsh::HashMap<const Term_ *, const Term_ *> names;
     for (auto &[k, v] : encoder->cache()) {
         if (k->arity() == 0 || !get_width(k) ||
             classifier->classify(k, false) != TheoryAtomClassifier::AB_COMMON)
             continue;
         const Term_ *c = d.make_constant(d.make_unique_symbol(".shared", d.int_type));
-        names.push_back({k, c});
+        names[k] = c;
         enc_A = d.make_and(enc_A, d.make_equal(c, v));
     }
     encoder->clear_nonconst_cache();
     std::tie(enc_B, aux_B) = (*encoder)(b);
-    for (auto &[k, c] : names) {
-        auto it = encoder->cache().find(k);
-        if (it != encoder->cache().end())
-            enc_B = d.make_and(enc_B, d.make_equal(c, it->second));
+    for (auto &[k, v] : encoder->cache()) {
+        auto it = names.find(k);
+        if (it != names.end())
+            enc_B = d.make_and(enc_B, d.make_equal(it->second, v));
     }
     for (auto &[k, c] : names)
         encoder->set_back(c, k);
@@ -165,7 +157,9 @@ const Term_ *LiaInterpolator::get_interpolant(bool use_aux)
         return ready;
     // The integer solver is an environment: its preprocessing encodes the
     // floors and congruences of the encoding, which the linear solver does
-    // not take as atoms.
+    // not take as atoms (a bare solver finds 5 <s (s0 >>a 2) satisfiable in
+    // four bits), and it takes formulas that contain true or false, which
+    // the clausifier refuses.
     Configuration cfg;
     cfg.proof_generation = true;
     cfg.interpolation = true;
@@ -234,18 +228,15 @@ bool LiaInterpolator::check_bv_interpolant(const Term_ *I)
     cfg.theory.bv.enabled = true;
     cfg.theory.la.enabled = false;
     cfg.theory.arr.enabled = false;
-    cfg.model_generation = false;
     cfg.preprocessor.simplification = 3;
     cfg.preprocessor.free_input_propagation = true;
-    Environment env(&cfg, mgr, false);
-    PropagationLimit limit(env.get_engine(), 10000000);
-    env.set_termination_test(&limit);
-    env.assert_formula(mgr->make_or(mgr->make_and(A, mgr->make_not(I)), mgr->make_and(B, I)));
-    try {
-        return env.check() == 0;
-    } catch (const TerminationTest::terminated &) {
-        return false;
-    }
+    DpllSolver solver(&cfg.dpll, mgr);
+    TheoryManager th(&cfg.theory, mgr, &solver);
+    solver.set_theory_manager(&th);
+    DpllClauseSink sink(mgr, &solver);
+    TseitinCNFGenerator<DpllClauseSink> gen(mgr, &sink, true);
+    gen(mgr->make_or(mgr->make_and(A, mgr->make_not(I)), mgr->make_and(B, I)));
+    return solver.solve_limited({}, 0, 10000000, 0) == l_False;
 }
 
 } // namespace lazy

@@ -15,6 +15,7 @@
 #include "smt/terms/termmanager.h"
 #include "smt/utils/configuration.h"
 #include "smt/printer/smtlibtermprinter.h"
+#include "smt/terms/stdtermsimplifier.h"
 #include "tests/smt/termsimplifications/termoracle.h"
 
 #include <gtest/gtest.h>
@@ -678,6 +679,20 @@ TEST_F(EnvFixture, GarbageCollectionKeepsTheStack)
     // p was kept; the application f(b) was neither asserted nor kept.
     EXPECT_NE(m->signature->get_symbol("p"), nullptr);
     EXPECT_EQ(env->get_model_value(m->make_equal(m->make_uninterpreted_function(f, {a}), b)), m->true_term);
+}
+
+// The make-time simplifier's rewrite steps log through the environment's
+// logger, from creation and again after a collection replaced it.
+TEST_F(EnvFixture, MakeTimeSimplifierLogsThroughTheEnvironment)
+{
+    make();
+    auto logger_of = [&] {
+        auto *simp = dynamic_cast<StdTermSimplifier *>(m->simplifier);
+        return simp ? simp->normalizer().logger() : nullptr;
+    };
+    EXPECT_EQ(&env->get_logger(), logger_of());
+    env->gc({p});
+    EXPECT_EQ(&env->get_logger(), logger_of());
 }
 
 // The hook sees the terms to keep in order: the roots, the asserted

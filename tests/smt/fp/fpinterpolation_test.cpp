@@ -7,6 +7,8 @@
 #include "smt/api/environment.h"
 #include "smt/dpll/dpllsolver.h"
 #include "smt/itp/atomclassifier.h"
+#include "smt/fp/fpbvlazyinterpolator.h"
+#include "smt/fp/fpbvlazysolver.h"
 #include "smt/fp/fpicacdclsolver.h"
 #include "smt/fp/fpicinterpolator.h"
 #include "smt/fp/fpicproof.h"
@@ -748,6 +750,80 @@ TEST(FpInterpolation, NanAgainstOrderingUpToInfinity)
         ASSERT_EQ(answers.size(), labels.size());
         for (size_t i = 0; i < answers.size(); ++i) EXPECT_EQ(answers[i], "unsat") << labels[i];
     }
+}
+
+// A refuted by itself, B satisfiable: the interpolant must be false. Both
+// sides hold an atom whose encoding is the constant false; the lazy
+// engine's conflict must name the A atom that was assumed, not the B atom
+// told later with the same encoding.
+TEST(FpInterpolation, LazyConflictAmongAtomsOfOneEncoding)
+{
+    for (int itp_mode : {0, 4}) {
+        Configuration cfg;
+        cfg.interpolation = true;
+        cfg.proof_generation = true;
+        cfg.model_generation = false;
+        cfg.preprocessor.toplevel_propagation = false;
+        cfg.theory.fp.mode = 0;
+        cfg.theory.fp.bv_combination_enabled = false;
+        cfg.theory.fp.interpolation_mode = itp_mode;
+        cfg.dpll.interpolation_mode = 2;
+        Environment env(&cfg, false);
+        TermManager &m = *env.get_term_manager();
+        const Term_ *s = fp_var(m, "s"), *t = fp_var(m, "t"), *a = fp_var(m, "a"), *b = fp_var(m, "b");
+        const Term_ *nan = m.make_fp_bits_number(QNumber(481L), 3, 5);
+        auto c = [&](long v) { return m.make_fp_bits_number(QNumber(v), 3, 5); };
+        int ga = env.new_interpolation_group(), gb = env.new_interpolation_group();
+        env.set_interpolation_group(ga);
+        env.assert_formula(m.make_fp_isneg(m.make_fp_abs(a)));
+        env.assert_formula(m.make_not(m.make_fp_isnan(m.make_fp_abs(s))));
+        env.set_interpolation_group(gb);
+        env.assert_formula(m.make_or(m.make_fp_isneg(m.make_fp_add(m.make_fprounding_plus_inf(), b, b)),
+                                     m.make_fp_isnan(m.make_fp_div(m.make_fprounding_even(), t, s))));
+        env.assert_formula(m.make_not(m.make_fp_equal(m.make_fp_mul(m.make_fprounding_even(), s, c(0x82)),
+                                                      m.make_fp_sub(m.make_fprounding_minus_inf(), c(0x87), t))));
+        env.assert_formula(m.make_or(m.make_fp_isneg(m.make_fp_add(m.make_fprounding_even(), t, nan)), m.make_fp_iszero(t)));
+        EXPECT_EQ(env.check(), 0);
+        EXPECT_EQ(env.get_interpolant({ga}), m.false_term) << "interpolation mode " << itp_mode;
+    }
+}
+
+// The lazy engine's interpolator: with equality inlining a conflict
+// literal the classifier cannot colour is refused before anything is
+// solved; without it, the same conflict goes to the interval engine, and
+// an empty conflict is consistent there.
+TEST(FpInterpolation, LazyInterpolatorRoutes)
+{
+    TermManager m;
+    Configuration cfg;
+    DpllSolver s(&cfg.dpll, &m);
+    itp::AtomClassifier groups;
+    groups.solver = &s;
+    itp::TheoryAtomClassifier c(&groups);
+    const Term_ *x = fp_var(m, "x"), *y = fp_var(m, "y");
+    c.add_A_atom(m.make_fp_isnan(x));
+    c.add_B_atom(m.make_fp_isnan(y));
+    const Term_ *mixed = m.make_fp_lt(x, y);
+    ASSERT_GT(c.classify_atom(mixed), itp::TheoryAtomClassifier::AB_COMMON);
+    auto message = [&](bool eq_inlining, fp::FpBvProof &p) {
+        fp::FpLazyBvInterpolator itp(&m, eq_inlining, static_cast<itp::Interpolator::Algorithm>(0));
+        try {
+            itp.get_interpolant(&c, &p);
+        } catch (const fp::FpLazyBvInterpolator::error &e) {
+            return "lazy: " + e.get_msg();
+        } catch (const fp::FpIntervalInterpolator::error &e) {
+            return "interval: " + e.get_msg();
+        }
+        return std::string("no error");
+    };
+    fp::FpBvProof conflict;
+    conflict.lits = {TheoryLit(mixed, false), TheoryLit(mixed, true)};
+    EXPECT_EQ(message(true, conflict), "lazy: bad status hyp");
+    // The interval engine refutes the pair and its own interpolator, which
+    // always tries equality inlining first, refuses the literal in turn.
+    EXPECT_EQ(message(false, conflict), "interval: bad status hyp");
+    fp::FpBvProof empty;
+    EXPECT_EQ(message(false, empty), "lazy: Impossible to get an unsat proof with ACDCL");
 }
 
 } // namespace
