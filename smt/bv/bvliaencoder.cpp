@@ -402,9 +402,7 @@ const Term_ *BvLiaEncoder::encode_bv_times(const Term_ *t)
     if (k == 1) return o;
     const Term_ *s = get_fresh_var(true);
     push_sigma_constr(s, k - 1);
-    const Term_ *r = d.make_plus(d.make_times(num(k), o), d.make_times(num(-p2(w)), s));
-    push_sigma_constr(r, p2(w) - 1);
-    return r;
+    return d.make_plus(d.make_times(num(k), o), d.make_times(num(-p2(w)), s));
 }
 
 const Term_ *BvLiaEncoder::encode_bv_plus(const Term_ *t)
