@@ -1028,3 +1028,75 @@ TEST_F(DepsTest, TreeProbabilityAgreesWithDirectSum)
 }
 
 }  // namespace
+
+// The task file reader: refused elements and attributes with their
+// messages, an unknown tag that only warns, a file whose length is a whole
+// number of read chunks, and a second read of the same file.
+TEST(VeltrumTask, FilesWithTheirMessages)
+{
+  ModelEnv m("MODULE main\nVAR f1 : boolean;\n");
+  ASSERT_TRUE(m.ok);
+  TarvoEnv_ptr env = m.env;
+  Sa_init_opt(env);
+  TempDir tmp;
+  struct File {
+    std::string text;
+    int result;
+    std::vector<const char*> messages;
+  };
+  const std::string fm = "<fm name=\"f1\" nominal_value=\"FALSE\" probability=\"0.1\"/>";
+  std::string exact = "<veltrum><fmlist>" + fm + "</fmlist><!--";
+  const std::string tail = "--></veltrum>";
+  exact += std::string(1024 - exact.size() - tail.size(), 'x') + tail;
+  ASSERT_EQ(exact.size(), 1024u);
+  const File files[] = {
+      {"<veltrum><fmlist>" + fm + "</fmlist></veltrum>", 0, {}},
+      {exact, 0, {}},
+      {"<veltrum><fm name=\"f1\"/></veltrum>", 1, {"Missing attribute: nominal_value\n"}},
+      {"<veltrum><fm nominal_value=\"FALSE\"/></veltrum>", 1, {"Missing attribute: name\n"}},
+      {"<veltrum><fm name=\"f1\" nominal_value=\"FALSE\" history=\"\"/></veltrum>", 1, {"Invalid attribute: history\n"}},
+      {"<veltrum><fm name=\"f1\" nominal_value=\"FALSE\"><latent p=\"1\"/></fm></veltrum>", 1,
+       {"Invalid attribute: p\n"}},
+      {"<veltrum><obslist><obs/></obslist></veltrum>", 1, {"Missing attribute: name\n"}},
+      {"<veltrum><cclist><cc name=\"c\"/></cclist></veltrum>", 1, {"Missing attribute: fm\n"}},
+      {"<veltrum><cclist><cc name=\"c\" fm=\"f1\"><cc_mode name=\"f1\" low=\"one\" high=\"2\"/></cc></cclist></veltrum>",
+       1,
+       {"Number was expected for 'low', got 'one' instead\n", "Invalid attribute: low\n"}},
+      {"<veltrum><cclist><cc name=\"c\" fm=\"f1\"><cc_mode name=\"f1\" low=\"3\" high=\"2\"/></cc></cclist></veltrum>", 1,
+       {"Attribute 'low' (3) must be lesseror equal to <= 'high' (2)\n"}},
+      {"<veltrum><cclist><cc name=\"c\" fm=\"f1\"><cc_mode name=\"f1\" high=\"2\"/></cc></cclist></veltrum>", 1,
+       {"Missing attribute: low\n"}},
+      {"<veltrum><foo/></veltrum>", 0,
+       {"Warning: The tag foo is not valid and will be ignored.\nWarning: The tag foo is not valid and will be ignored.\n"}},
+      {"<veltrum><fmlist>", 1, {"Error: "}},
+  };
+  int n = 0;
+  for (const File& f : files) {
+    VeltrumTaskInfo* task = Veltrum_task_create(env);
+    const std::string path = tmp.write("t" + std::to_string(n++) + ".xml", f.text);
+    EXPECT_EQ(Veltrum_task_load(task, path.c_str()), f.result) << f.text;
+    const std::string err = m.take_err();
+    for (const char* text : f.messages) EXPECT_NE(err.find(text), std::string::npos) << f.text << "\n" << err;
+    if (f.result == 0 && f.messages.empty()) {
+      EXPECT_EQ(task->fm_list.size(), 1u) << f.text;
+      EXPECT_EQ(err, "");
+    }
+    Veltrum_task_free(task);
+    delete task;
+  }
+  VeltrumTaskInfo* none = Veltrum_task_create(env);
+  EXPECT_EQ(Veltrum_task_load(none, tmp.path("none.xml").c_str()), 1);
+  EXPECT_NE(m.take_err().find("Error: XML File \"" + tmp.path("none.xml") + "\" does not exist"), std::string::npos);
+  delete none;
+
+  // A second read of the file in use keeps the loaded task.
+  EXPECT_EQ(Veltrum_read_task_file(env), 1);
+  EXPECT_NE(m.take_err().find("Warning: Veltrum task file not set"), std::string::npos);
+  const std::string path = tmp.write("task.xml", "<veltrum><fmlist>" + fm + "</fmlist></veltrum>");
+  ASSERT_TRUE(set_sa_veltrum_task_file(OptsHandler_of(env), path.c_str()));
+  ASSERT_EQ(Veltrum_read_task_file(env), 0);
+  VeltrumTaskInfo_ptr first = Veltrum_task_info;
+  ASSERT_EQ(Veltrum_read_task_file(env), 0);
+  EXPECT_EQ(Veltrum_task_info, first);
+  EXPECT_EQ(Veltrum_reset_task_file(), 0);
+}
