@@ -18,6 +18,7 @@
 #include "tarvo/core/compile/symb_table/SymbLayer.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/compile/symb_table/SymbType.h"
+#include "tarvo/core/compile/type_checking/TypeChecker.h"
 #include "tarvo/core/enc/base/BaseEnc.h"
 #include "tarvo/core/enc/bdd/BddEnc.h"
 #include "tarvo/core/enc/be/BeEnc.h"
@@ -328,8 +329,11 @@ node_ptr history_sections(TarvoEnv_ptr env, VeltrumTaskInfo_ptr task)
         StreamMgr_print_error(StreamMgr_of(env), "\nError: Fault variable not found: \"%s\"\n", name);
         abort_processing(env, "Veltrum_add_history_vars");
       }
-      SymbType_ptr t = SymbTable_is_symbol_var(st, f) ? SymbTable_get_var_type(st, f) : nullptr;
-      const bool boolean = t != nullptr ? SymbType_is_boolean(t) : true;
+      // A variable's declared type, or the type of a define's body.
+      SymbType_ptr t = SymbTable_is_symbol_var(st, f)
+                           ? SymbTable_get_var_type(st, f)
+                           : TypeChecker_get_expression_type(SymbTable_get_type_checker(st), f, nullptr);
+      const bool boolean = t != nullptr && SymbType_is_boolean(t);
       if (!boolean) {
         StreamMgr_print_error(StreamMgr_of(env), "Error: Fault variable is not boolean: %s\n", name);
         abort_processing(env, "Veltrum_add_history_vars");

@@ -561,6 +561,19 @@ TEST(FmeaMonitors, FutureAndGuessVariablesAndRefusals)
     EXPECT_FALSE(ErrorMgr_protect(ErrorMgr_of(t.m.env), [&] { CheckModelBuilt(t.m.env, 0, false, true, false, false); }));
     EXPECT_NE(t.m.take_err().find("Error: Fault variable not found: \"nowhere\""), std::string::npos);
   }
+  // A fault variable must be boolean, a define by the type of its body.
+  const char* fault_d = R"(<veltrum><fmlist><fm name="d" nominal_value="FALSE"/></fmlist></veltrum>)";
+  for (const char* model : {"MODULE main\nVAR x : 0..3;\nDEFINE d := x + 1;\n", "MODULE main\nVAR d : 0..3;\n",
+                            "MODULE main\nVAR x : 0..3;\nDEFINE d := x = 1;\n"}) {
+    TaskEnv t(model, fault_d);
+    ASSERT_TRUE(t.m.ok) << model;
+    const bool boolean = strstr(model, "x = 1") != nullptr;
+    EXPECT_EQ(ErrorMgr_protect(ErrorMgr_of(t.m.env), [&] { CheckModelBuilt(t.m.env, 0, false, true, false, false); }),
+              boolean)
+        << model;
+    const std::string err = t.m.take_err();
+    EXPECT_EQ(err.find("Error: Fault variable is not boolean: d") != std::string::npos, !boolean) << model << err;
+  }
 }
 
 // The fault-tree analysis by parameter synthesis over the history
