@@ -471,9 +471,7 @@ int compute_orderings(TarvoEnv_ptr env, BddFsm_ptr fsm, node_ptr tle, void** fau
     auto add_assign = [&](node_ptr a) { assigns = assigns == nullptr ? a : new_node(env, AND, assigns, a); };
     std::vector<node_ptr> stamps;
     for (const Fault& f : faults) {
-      char* plain = string_replace_dot(f.name.c_str());
-      const std::string base = std::string(plain) + "_#_" + f.value;
-      free(plain);
+      const std::string base = f.name + "_#_" + f.value;
       node_ptr c = fresh(env, &consistency_index,
                          [&](int k) { return base + "_#_" + std::to_string(k) + "_consistency_aux"; });
       decls = NodeMgr_cons(nodes, new_node(env, COLON, c, new_node(env, TWODOTS, ExprMgr_number(x, 1), ExprMgr_number(x, n))), decls);
@@ -489,11 +487,8 @@ int compute_orderings(TarvoEnv_ptr env, BddFsm_ptr fsm, node_ptr tle, void** fau
         SA_BUFFER_PRINTF(r->first_value, sizeof r->first_value, "%s", faults[(size_t)a].value.c_str());
         SA_BUFFER_PRINTF(r->second_name, sizeof r->second_name, "%s", faults[(size_t)b].name.c_str());
         SA_BUFFER_PRINTF(r->second_value, sizeof r->second_value, "%s", faults[(size_t)b].value.c_str());
-        char* p1 = string_replace_dot(r->first_name);
-        char* p2 = string_replace_dot(r->second_name);
-        const std::string base = std::string(p1) + "_#_" + r->first_value + "_#_" + p2 + "_#_" + r->second_value + "_#_";
-        free(p1);
-        free(p2);
+        const std::string base = std::string(r->first_name) + "_#_" + r->first_value + "_#_" + r->second_name + "_#_" +
+                                 r->second_value + "_#_";
         r->order_aux_var = fresh(env, &order_aux_index, [&](int k) { return base + std::to_string(k) + "_order_aux"; });
         r->order_var = fresh(env, &order_index, [&](int k) { return base + std::to_string(k) + "_order"; });
         r->comparison_aux_var =
@@ -553,8 +548,8 @@ int compute_orderings(TarvoEnv_ptr env, BddFsm_ptr fsm, node_ptr tle, void** fau
     bdd_handle cmp_cube = nullptr;
     bdd_handle not_cmp = nullptr;
     ComputeVariableListBdd(enc, is_comparison_var, &cmp_list, &cmp_cube, &not_cmp, true);
-    bdd_handle constraints = BddFsm_get_state_constraints(product);
-    bdd_handle cmp_values = bdd_forsome(dd, constraints, not_cmp);
+    // The comparison values of the event's states.
+    bdd_handle cmp_values = bdd_forsome(dd, S, not_cmp);
     bdd_handle consistent = nullptr;
     bdd_handle inconsistent = nullptr;
     ConvertBddCmp(env, cmp_values, nullptr, cmp_cube, &consistent, &inconsistent);
@@ -640,7 +635,6 @@ int compute_orderings(TarvoEnv_ptr env, BddFsm_ptr fsm, node_ptr tle, void** fau
     bdd_free(dd, consistent);
     bdd_free(dd, inconsistent);
     bdd_free(dd, cmp_values);
-    bdd_free(dd, constraints);
     bdd_free(dd, cmp_cube);
     bdd_free(dd, not_cmp);
     free_list(nodes, cmp_list);
