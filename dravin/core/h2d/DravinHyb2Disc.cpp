@@ -1,3 +1,4 @@
+#include "dravin/core/utils/dravinSymbolUtils.h"
 #include "dravin/core/h2d/DravinHyb2Disc.h"
 #include "dravin/core/parser/dravinSymbols.h"
 
@@ -591,7 +592,7 @@ void h2d_translate(DravinTranslateBase_ptr base)
     progress(s, "added process", p);
     FlatHierarchy_ptr fh = p != nullptr ? hybrid_hierarchy(s, (DravinNetworkProcHybrid_ptr)proc, src_p, p)
                                         : main_hierarchy(s, proc);
-    dravin_translate_utils_declare_hierarchy_vars(dst, fh, DravinNetworkProcess_get_proc_vars(DRAVIN_NETWORK_PROCESS(q)));
+    dravin_utils_declare_hierarchy_vars(dst, fh, DravinNetworkProcess_get_proc_vars(DRAVIN_NETWORK_PROCESS(q)));
     dravin_translate_utils_calc_var_cons(fh);
     DravinNetworkProcDisc_create_fsm(q, fh, FlatHierarchy_get_vars(fh));
     FlatHierarchy_destroy(fh);

@@ -1,3 +1,4 @@
+#include "dravin/core/utils/dravinSymbolUtils.h"
 #include "dravin/core/hreltl/DravinHreltl2Ltl.h"
 
 #include <vector>
@@ -192,7 +193,7 @@ SexpFsm_ptr machine_of(TarvoEnv_ptr env, node_ptr init, node_ptr trans, node_ptr
   if (init != nullptr) FlatHierarchy_set_init(fh, init);
   if (trans != nullptr) FlatHierarchy_set_trans(fh, trans);
   if (justice != nullptr) FlatHierarchy_set_justice(fh, justice);
-  dravin_translate_utils_declare_hierarchy_vars(env, fh, vars);
+  dravin_utils_declare_hierarchy_vars(env, fh, vars);
   dravin_translate_utils_calc_var_cons(fh);
   SexpFsm_ptr fsm = SexpFsm_create(fh, FlatHierarchy_get_vars(fh));
   FlatHierarchy_destroy(fh);

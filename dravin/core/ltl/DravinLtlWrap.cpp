@@ -181,7 +181,7 @@ BmcWrap* bmc_create(DravinTranslateBase_ptr translation, DravinTranslateBase_ptr
     break;
   }
   auto model = (SexpFsm_ptr)DravinTranslateBase_get_dst_model(translation);
-  dravin_translate_utils_declare_hierarchy_vars(dst, fh, SexpFsm_get_vars(model));
+  dravin_utils_declare_hierarchy_vars(dst, fh, SexpFsm_get_vars(model));
   dravin_translate_utils_calc_var_cons(fh);
   SexpFsm_ptr fair = SexpFsm_create(fh, SexpFsm_get_vars(model));
   FlatHierarchy_destroy(fh);

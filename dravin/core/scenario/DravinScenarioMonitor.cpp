@@ -1,3 +1,4 @@
+#include "dravin/core/utils/dravinSymbolUtils.h"
 #include "dravin/core/scenario/DravinScenarioMonitor.h"
 
 #include <cstdlib>
@@ -118,7 +119,7 @@ DravinNetworkProcess_ptr monitor_process(const Ctx& c, node_ptr name, const std:
 {
   Set_t set = Set_MakeEmpty();
   for (node_ptr v : vars) set = Set_AddMember(set, v);
-  dravin_translate_utils_declare_hierarchy_vars(c.env, fh, set);
+  dravin_utils_declare_hierarchy_vars(c.env, fh, set);
   dravin_translate_utils_calc_var_cons(fh);
   DravinNetworkProcDisc_ptr p = DravinNetworkProcDisc_create(c.env, name, set);
   DravinNetworkProcDisc_create_fsm(p, fh, set);

@@ -127,7 +127,7 @@ void copy_processes(DravinTranslateBase_ptr self, DravinNetwork_ptr N, node_ptr 
     FlatHierarchy_ptr fh = FlatHierarchy_create(st_of(dst));
     FlatHierarchy_set_trans(fh, sync);
     FlatHierarchy_set_assign(fh, NodeMgr_cons(nodes_of(dst), NodeMgr_cons(nodes_of(dst), nullptr, nullptr), nullptr));
-    dravin_translate_utils_declare_hierarchy_vars(dst, fh, nullptr);
+    dravin_utils_declare_hierarchy_vars(dst, fh, nullptr);
     dravin_translate_utils_calc_var_cons(fh);
     Set_t none = Set_MakeEmpty();
     DravinNetworkProcDisc_ptr q = DravinNetworkProcDisc_create(dst, nullptr, none);

@@ -1,5 +1,6 @@
 // Translation utilities: moving symbols, events, constraints and process
 // hierarchies into a destination environment.
+#include "dravin/core/utils/dravinSymbolUtils.h"
 #include "dravin/core/translate/dravinTranslateUtils.h"
 
 #include <cstring>
@@ -256,16 +257,6 @@ node_ptr dravin_translate_utils_frame_conditions(TarvoEnv_ptr env, Set_t vars)
   return result;
 }
 
-void dravin_translate_utils_declare_hierarchy_vars(TarvoEnv_ptr env, FlatHierarchy_ptr fh, Set_t extra)
-{
-  SymbTable_ptr st = st_of(env);
-  Set_t deps = Formulae_GetDependencies(st, FlatHierarchy_get_init(fh), FlatHierarchy_get_invar(fh),
-                                        FlatHierarchy_get_trans(fh));
-  SET_FOREACH(deps, it) FlatHierarchy_add_var(fh, (node_ptr)Set_GetMember(deps, it));
-  Set_ReleaseSet(deps);
-  if (extra != nullptr) SET_FOREACH(extra, it) FlatHierarchy_add_var(fh, (node_ptr)Set_GetMember(extra, it));
-}
-
 FlatHierarchy_ptr dravin_translate_utils_copy_hierarchy(TarvoEnv_ptr src, TarvoEnv_ptr dst, FlatHierarchy_ptr src_fh,
                                                         node_ptr name, Set_t vars, node_ptr event_symbol,
                                                         node_ptr sync)
@@ -300,7 +291,7 @@ FlatHierarchy_ptr dravin_translate_utils_copy_hierarchy(TarvoEnv_ptr src, TarvoE
                                                                        dravin_translate_utils_copy_assign, nullptr));
   if (FlatHierarchy_get_justice(src_fh) != nullptr)
     dravin_translate_utils_copy_justice(src, dst, nodes_of(dst), src_fh, fh);
-  dravin_translate_utils_declare_hierarchy_vars(dst, fh, V);
+  dravin_utils_declare_hierarchy_vars(dst, fh, V);
   dravin_translate_utils_calc_var_cons(fh);
   Set_ReleaseSet(V);
   return fh;

@@ -61,5 +61,3 @@ SexpFsm_ptr dravin_translate_utils_copy_fsm(TarvoEnv_ptr src, TarvoEnv_ptr dst, 
 // Shared by the steps: the frame conditions next(v) = v (next(v) <-> v for
 // booleans) of the state variables of a set, conjoined (TRUE when none).
 node_ptr dravin_translate_utils_frame_conditions(TarvoEnv_ptr env, Set_t vars);
-// Adds to the hierarchy every variable its constraints read, and `extra`.
-void dravin_translate_utils_declare_hierarchy_vars(TarvoEnv_ptr env, FlatHierarchy_ptr fh, Set_t extra);
