@@ -480,8 +480,9 @@ FlatHierarchy_ptr hybrid_hierarchy(Self s, DravinNetworkProcHybrid_ptr proc, nod
   Set_t vars = DravinNetworkProcess_get_proc_vars(DRAVIN_NETWORK_PROCESS(proc));
   SET_FOREACH(vars, it) {
     auto v = (node_ptr)Set_GetMember(vars, it);
-    if (!SymbTable_is_symbol_state_var(src_st, v)) continue;
-    SymbType_ptr t = SymbTable_get_var_type(src_st, v);
+    // State variables and arrays of them, of a type that is not continuous.
+    if (!dravin_utils_var_needs_fc(src_st, v)) continue;
+    SymbType_ptr t = dravin_utils_get_innermost_type(src_st, v);
     if (t != nullptr && SymbType_is_continuous(t)) continue;
     keep = Set_AddMember(keep, (Set_Element_t)port(s, v));
   }

@@ -248,11 +248,8 @@ node_ptr dravin_translate_utils_frame_conditions(TarvoEnv_ptr env, Set_t vars)
   node_ptr result = ExprMgr_true(exprs);
   SET_FOREACH(vars, it) {
     auto v = (node_ptr)Set_GetMember(vars, it);
-    if (!SymbTable_is_symbol_state_var(st, v)) continue;
-    node_ptr nv = ExprMgr_next(exprs, v, st);
-    node_ptr fc = SymbType_is_boolean(SymbTable_get_var_type(st, v)) ? ExprMgr_iff(exprs, nv, v)
-                                                                      : ExprMgr_equal(exprs, nv, v, st);
-    result = ExprMgr_and(exprs, fc, result);
+    if (!dravin_utils_var_needs_fc(st, v)) continue;
+    result = ExprMgr_and(exprs, dravin_utils_create_fc(v, nullptr, false, st), result);
   }
   return result;
 }

@@ -59,5 +59,6 @@ SexpFsm_ptr dravin_translate_utils_copy_fsm(TarvoEnv_ptr src, TarvoEnv_ptr dst, 
                                             Set_t vars, node_ptr event_symbol, node_ptr sync);
 
 // Shared by the steps: the frame conditions next(v) = v (next(v) <-> v for
-// booleans) of the state variables of a set, conjoined (TRUE when none).
+// booleans, element-wise for arrays) of the variables of a set that need
+// one (state variables and arrays of them), conjoined (TRUE when none).
 node_ptr dravin_translate_utils_frame_conditions(TarvoEnv_ptr env, Set_t vars);
