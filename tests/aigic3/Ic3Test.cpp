@@ -296,6 +296,31 @@ TEST(Ic3KLiveness, CounterCountsFailures) {
     EXPECT_EQ(m.next_var_index, 8);  // latch and next-state variable per step
 }
 
+// One counter latch over p failing at steps 2 and 4: the latch drops one
+// step after the first failure and the signal fails at the second.
+TEST(Ic3KLiveness, CounterRunOverTwoFailures) {
+    using namespace xbool;
+    Model m;
+    AigManager& A = m.aigmgr();
+    Aig p = A.aig_var(1);
+    m.next_var_index = 2;
+    m.add_aiger_input(p);
+    KLivenessCounter k;
+    k.init(&m, p);
+    k.increment(&m);
+    GenModelSim<ValueMgr> sim(&m, ValueMgr());
+    sim.init({X}, {}, true);
+    const value pv[] = {T, T, F, T, F, T};
+    std::string latch, signal;
+    for (value v : pv) {
+        latch += GenModelSim<ValueMgr>::state2str(sim.state);
+        sim.step({v});
+        signal += GenModelSim<ValueMgr>::state2str({sim.value_of(k.signal)});
+    }
+    EXPECT_EQ(latch, "111000");
+    EXPECT_EQ(signal, "111101");
+}
+
 TEST(Ic3Sim, ThreeValuedSimulation) {
     using namespace xbool;
     EXPECT_EQ(ValueMgr::conj(F, X), F);
