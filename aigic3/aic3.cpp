@@ -372,8 +372,6 @@ bool AbsIC3::refine_cex_ic3(ProofObligation*) {
             C.clausify(AigManager::aig_not(A.aig_and(AigManager::aig_not(both_true), AigManager::aig_not(both_false)))));
     }
     const size_t nl = sv.size();
-    Aig con = model->constraint();
-    if (con != A.aig_true()) S->add_clause(C.clausify(con));
     SatLitSet core, part;
     for (size_t i = inner->frames.size(); i-- > 0;) {
         if (inner->frames[i].size() <= sizes[i]) continue;
