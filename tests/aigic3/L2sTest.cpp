@@ -634,6 +634,50 @@ TEST(LiveExtract, SetOnceLatchBecomesAFixedFact) {
         }
     }
     {
+        // Encoding 2 strengthens every fairness signal with S, and the
+        // extractor's copy of the list is the strengthened one.
+        Options o;
+        o.simpl_live_extract = 1;
+        o.live_extract_encoding = 2;
+        Model m(&o);
+        m.next_var_index = 1;
+        AigManager& A = m.aigmgr();
+        Aig s = m.new_var(), i = m.new_var();
+        m.add_aiger_input(i);
+        m.add_aiger_latch(s, A.aig_false(), AigManager::aig_not(A.aig_and(AigManager::aig_not(s), AigManager::aig_not(i))));
+        Aig t = A.aig_and(s, i);
+        m.add_aiger_property(AigManager::aig_not(t), Property::LIVENESS);
+        m.properties()[0].set_fairness({{t, 0}});
+        LiveConstraintExtractor x(o, &m);
+        x(0);
+        ASSERT_EQ(x.get_constraint(), s);
+        ASSERT_EQ(x.get_fairness().size(), 1u);
+        EXPECT_EQ(x.get_fairness()[0].first, A.aig_and(t, s));
+        ASSERT_NE(m.properties()[0].fairness, nullptr);
+        EXPECT_EQ((*m.properties()[0].fairness)[0].first, A.aig_and(t, s));
+    }
+    {
+        // "-simpl-live-extract-max" 1 keeps the latch that the seeded
+        // shuffle puts first, the same one for the same seed.
+        for (int seed : {1, 2, 3, 4}) {
+            Options o;
+            o.simpl_live_extract = 1;
+            o.simpl_live_extract_max = 1;
+            o.seed = seed;
+            Model m(&o);
+            m.next_var_index = 1;
+            AigManager& A = m.aigmgr();
+            for (int k = 0; k < 5; ++k) m.add_aiger_latch(m.new_var(), A.aig_false(), A.aig_false());
+            m.add_aiger_property(m.statevars()[0], Property::LIVENESS);
+            std::vector<Aig> order = m.statevars();
+            uint64_t rng = (uint64_t)seed;
+            random_shuffle(order, rng);
+            LiveConstraintExtractor x(o, &m), y(o, &m);
+            EXPECT_EQ(x.get_candidates(), std::vector<Aig>{order[0]}) << seed;
+            EXPECT_EQ(y.get_candidates(), x.get_candidates()) << seed;
+        }
+    }
+    {
         // Without latches nothing is found and the property stays.
         Options o;
         o.simpl_live_extract = 1;
