@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <random>
 #include <set>
+#include <unordered_set>
 #include <sstream>
 #include <string>
 
@@ -562,6 +563,18 @@ TEST(Ic3Blocked, AgreesWithSubsumptionOverTheFrames) {
 struct RelevanceProbe : IC3 {
     using IC3::IC3;
     size_t lits = 0;
+    // Frame 0 holds the constraint and initial-state cones only: recorded
+    // cubes never reach it.
+    void check_frame0(const char* what) {
+        std::unordered_set<int> r;
+        fill_frame_relevant(0, r);
+        EXPECT_EQ(frame_relevant[0], r) << what;
+    }
+    bool all_empty() const {
+        for (const auto& r : frame_relevant)
+            if (!r.empty()) return false;
+        return true;
+    }
     void check(const char* what) {
         for (uint64_t k = 1; k <= depth; ++k)
             for (uint64_t f = k; f <= depth; ++f)
@@ -596,6 +609,14 @@ TEST(Ic3Relevance, FrameSetsHoldTheCubesOfTheirFrames) {
             RelevanceProbe e(o, &m, 0);
             ASSERT_EQ(e.prove(), 1);
             e.check(single ? "single" : "per frame");
+            e.check_frame0(single ? "single" : "per frame");
+            // Without the option the sets stay empty.
+            Model m2;
+            ASSERT_TRUE(m2.init_from_aiger(r.r));
+            o.ic3_sat_relevant = false;
+            RelevanceProbe off(o, &m2, 0);
+            ASSERT_EQ(off.prove(), 1);
+            EXPECT_TRUE(off.all_empty());
             lits += e.lits;
             bool timed = false;
             for (auto& [k, v] : e.get_stats()) timed = timed || k == "set_sat_relevant_time";
