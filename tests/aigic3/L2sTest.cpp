@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <iostream>
+#include <map>
 #include <random>
 
 #include "aigic3/grendal_state.h"
@@ -302,6 +303,30 @@ TEST(RLive, PropertyKindsInputsAndLassoShapes) {
         // "eventually always not y": y never rises, the first check fails.
         Small s(false);
         EXPECT_EQ(s.prove(AigManager::aig_not(s.y), Property::LIVENESS), 1);
+    }
+    {
+        // The same at verbosity 1: one initial check, its progress line is
+        // "^", the dots of the IC3 bounds and a newline, and without the
+        // bounded search nothing is counted for it.
+        Small s(false);
+        s.o.verb = 1;
+        s.m.add_aiger_property(AigManager::aig_not(s.y), Property::LIVENESS);
+        RLive e(s.o, &s.m, s.m.properties().size() - 1);
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(e.prove(), 1);
+        std::string out = testing::internal::GetCapturedStdout();
+        const std::string head = "proving via rlive\n^";
+        ASSERT_EQ(out.substr(0, head.size()), head) << out;
+        std::string rest = out.substr(head.size());
+        ASSERT_FALSE(rest.empty());
+        EXPECT_EQ(rest.back(), '\n') << out;
+        rest.pop_back();
+        EXPECT_EQ(rest.find_first_not_of('.'), std::string::npos) << out;
+        const Stats sv = e.get_stats();
+        std::map<std::string, std::string> st(sv.begin(), sv.end());
+        EXPECT_EQ(st["num_initial_prove_checks"], "1");
+        EXPECT_EQ(st["num_sequence_prove_checks"], "0");
+        EXPECT_EQ(st["num_prove_bounded"], "0");
     }
     {
         // x keeps its value and starts false: "eventually always x" fails
@@ -681,6 +706,7 @@ TEST(LiveExtract, SetOnceLatchBecomesAFixedFact) {
         // Without latches nothing is found and the property stays.
         Options o;
         o.simpl_live_extract = 1;
+        o.verb = 1;
         Model m(&o);
         m.next_var_index = 1;
         Aig i = m.new_var();
@@ -688,7 +714,13 @@ TEST(LiveExtract, SetOnceLatchBecomesAFixedFact) {
         m.add_aiger_property(i, Property::LIVENESS);
         m.properties()[0].set_fairness({{AigManager::aig_not(i), 0}});
         LiveConstraintExtractor x(o, &m);
+        testing::internal::CaptureStdout();
         x(0);
+        std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_NE(out.find("liveextract: found 0 monotonic and 0 constant signals\n"), std::string::npos) << out;
+        EXPECT_NE(out.find("liveextract: added 0 stabilizing constraints (0 monotonic, 0 constant)\n"),
+                  std::string::npos)
+            << out;
         EXPECT_TRUE(x.get_trail().empty());
         EXPECT_FALSE(x.changed());
         EXPECT_EQ(m.properties()[0].aig, i);
