@@ -134,15 +134,18 @@ int RLive::prove() {
 void RLive::do_reset(RLiveData& D, bool first) {
     TimeKeeper tk(&reset_time);
     if (!first) ++num_resets;
+    main_ic3.reset();
     main_ic3.reset(new IC3(inner_options, model, prop_index));
     main_ic3->set_rlive(D);
     dead_conv.reset();
+    dead_solver.reset();
     dead_solver.reset(solver_factory->new_satsolver(false));
     dead_solver->set_random_seed(options.seed);
     dead_conv.reset(new CnfConv(model->aig_manager_ptr(), dead_solver.get(), options.cnf_algo, false, false));
     const int N = options.rlive_prove_bounded;
     if (N > 0) {
         bounded_conv.reset();
+        bounded_solver.reset();
         bounded_solver.reset(solver_factory->new_satsolver(false));
         bounded_solver->set_random_seed(options.seed);
         bounded_conv.reset(

@@ -249,6 +249,44 @@ TEST(RLive, ShoalStatesWithDeadEndSuccessorsAreNotReachedAgain) {
     }
 }
 
+// With a reset after every new shoal the initial checks start over on new
+// instances, yet the user's callback sees every bound once, rising.
+TEST(RLive, CallbackBoundsRiseAcrossResets) {
+    std::mt19937 rng(951);
+    int resets = 0;
+    for (int n = 0; n < 300; ++n) {
+        Rec r;
+        unsigned ni = 1 + rng() % 2, nl = 3 + rng() % 4, na = 4 + rng() % 12;
+        random_circuit(r.r, rng, ni, nl, na, false);
+        unsigned top = ni + nl + na;
+        unsigned lit = 2 * (unsigned)(rng() % (top + 1)) + (unsigned)(rng() % 2);
+        r.r->num_bad = 0;
+        aiger_add_justice(r.r, 1, &lit, nullptr);
+        Handle h;
+        ASSERT_EQ(grendal_init(h.h, r.r), 0);
+        for (auto [k, v] : {std::pair{"-a", "rlive"}, {"-rlive-reset", "1"}, {"-rlive-prune-dead", "0"}})
+            ASSERT_EQ(grendal_setopt(h.h, k, v), 0) << k;
+        std::vector<int> seen;
+        grendal_set_search_bound_callback(
+            h.h,
+            [](int b, void* u) {
+                static_cast<std::vector<int>*>(u)->push_back(b);
+                return 0;
+            },
+            &seen);
+        ASSERT_EQ(grendal_prove(h.h, 0), fair_cycle(r.r) ? 1 : 0) << "circuit " << n;
+        for (size_t k = 1; k < seen.size(); ++k) EXPECT_LT(seen[k - 1], seen[k]) << "circuit " << n;
+        char** stats = grendal_stats(h.h);
+        for (char** p = stats; *p; p += 2) {
+            if (std::string(p[0]) == "num_resets") resets += atoi(p[1]);
+            grendal_free(p[0]);
+            grendal_free(p[1]);
+        }
+        grendal_free(stats);
+    }
+    EXPECT_GT(resets, 0);
+}
+
 TEST(RLive, AgreesWithTheOtherLivenessEngines) {
     int count = zelk_test::campaign_rounds(120, 600);
     std::mt19937 rng(950);
