@@ -83,9 +83,9 @@ Aig RLive::OR(Aig a, Aig b) {
     return AigManager::aig_not(A.aig_and(AigManager::aig_not(a), AigManager::aig_not(b)));
 }
 
-void RLive::remove_inputs(std::vector<Aig>& step) {
+void RLive::remove_inputs(Model* m, std::vector<Aig>& step) {
     step.erase(std::remove_if(step.begin(), step.end(),
-                              [&](Aig l) { return !model->is_statevar(AigManager::node(l)); }),
+                              [&](Aig l) { return !m->is_statevar(AigManager::node(l)); }),
                step.end());
 }
 
@@ -131,45 +131,49 @@ int RLive::prove() {
     return r;
 }
 
-void RLive::do_reset(RLiveData& D, bool first) {
-    TimeKeeper tk(&reset_time);
-    if (!first) ++num_resets;
-    main_ic3.reset();
-    main_ic3.reset(new IC3(inner_options, model, prop_index));
-    main_ic3->set_rlive(D);
-    dead_conv.reset();
-    dead_solver.reset();
-    dead_solver.reset(solver_factory->new_satsolver(false));
-    dead_solver->set_random_seed(options.seed);
-    dead_conv.reset(new CnfConv(model->aig_manager_ptr(), dead_solver.get(), options.cnf_algo, false, false));
-    const int N = options.rlive_prove_bounded;
-    if (N > 0) {
-        bounded_conv.reset();
-        bounded_solver.reset();
-        bounded_solver.reset(solver_factory->new_satsolver(false));
-        bounded_solver->set_random_seed(options.seed);
-        bounded_conv.reset(
-            new CnfConv(&unroller->dest(), bounded_solver.get(), options.cnf_algo, false, false));
-        for (int i = 0; i <= N; ++i) {
-            bounded_solver->add_clause(bounded_conv->clausify(unroller->unroll(model->constraint(), i)));
-            for (Aig x : model->statevars())
-                bounded_solver->set_frozen(var_of(bounded_conv->clausify(unroller->unroll(x, i))), true);
-            for (Aig x : model->inputs())
-                bounded_solver->set_frozen(var_of(bounded_conv->clausify(unroller->unroll(x, i))), true);
+// Returns the reset time accumulated so far, this reset included.
+double RLive::do_reset(RLiveData& D, bool first) {
+    {
+        TimeKeeper tk(&reset_time);
+        if (!first) ++num_resets;
+        main_ic3.reset();
+        main_ic3.reset(new IC3(inner_options, model, prop_index));
+        main_ic3->set_rlive(D);
+        dead_conv.reset();
+        dead_solver.reset();
+        dead_solver.reset(solver_factory->new_satsolver(false));
+        dead_solver->set_random_seed(options.seed);
+        dead_conv.reset(new CnfConv(model->aig_manager_ptr(), dead_solver.get(), options.cnf_algo, false, false));
+        const int N = options.rlive_prove_bounded;
+        if (N > 0) {
+            bounded_conv.reset();
+            bounded_solver.reset();
+            bounded_solver.reset(solver_factory->new_satsolver(false));
+            bounded_solver->set_random_seed(options.seed);
+            bounded_conv.reset(
+                new CnfConv(&unroller->dest(), bounded_solver.get(), options.cnf_algo, false, false));
+            for (int i = 0; i <= N; ++i) {
+                bounded_solver->add_clause(bounded_conv->clausify(unroller->unroll(model->constraint(), i)));
+                for (Aig x : model->statevars())
+                    bounded_solver->set_frozen(var_of(bounded_conv->clausify(unroller->unroll(x, i))), true);
+                for (Aig x : model->inputs())
+                    bounded_solver->set_frozen(var_of(bounded_conv->clausify(unroller->unroll(x, i))), true);
+            }
         }
+        next_subst.clear();
+        for (Aig l : model->statevars()) {
+            next_subst[l] = model->next(l);
+            dead_solver->set_frozen(var_of(dead_conv->clausify(l)), true);
+            dead_solver->set_frozen(var_of(dead_conv->clausify(model->next(l))), true);
+        }
+        dead_solver->add_clause(dead_conv->clausify(model->trans_relation()));
+        if (!first) {
+            add_dead_exclusion(D.shoals);
+            add_bounded_exclusion(D.shoals);
+        }
+        shoals_at_reset = num_shoals;
     }
-    next_subst.clear();
-    for (Aig l : model->statevars()) {
-        next_subst[l] = model->next(l);
-        dead_solver->set_frozen(var_of(dead_conv->clausify(l)), true);
-        dead_solver->set_frozen(var_of(dead_conv->clausify(model->next(l))), true);
-    }
-    dead_solver->add_clause(dead_conv->clausify(model->trans_relation()));
-    if (!first) {
-        add_dead_exclusion(D.shoals);
-        add_bounded_exclusion(D.shoals);
-    }
-    shoals_at_reset = num_shoals;
+    return reset_time;
 }
 
 void RLive::add_bounded_exclusion(Aig g) {
@@ -239,7 +243,7 @@ int RLive::do_prove() {
             return r;
         }
         max_sequence_length = std::max(max_sequence_length, (int)stack.size());
-        remove_inputs(stack.back().back());
+        remove_inputs(model, stack.back().back());
         bool first = true;
         while (!stack.empty()) {
             if (R > 0 && num_shoals - shoals_at_reset >= R) {
@@ -288,7 +292,7 @@ int RLive::do_prove() {
             }
             first = false;
             if (r == 0) {
-                remove_inputs(stack.back().back());
+                remove_inputs(model, stack.back().back());
                 max_sequence_length = std::max(max_sequence_length, (int)stack.size());
                 continue;
             }

@@ -65,14 +65,14 @@ private:
     int prove_aux(RLiveProver* prover, double& timer, RLiveData& D, Trace& out);
     void add_shoal(RLiveData& D, Aig g);
     Aig get_shoal(Trace& inv, RLiveData& D);
-    void do_reset(RLiveData& D, bool first);
+    double do_reset(RLiveData& D, bool first);
     void add_dead_exclusion(Aig g);
     void add_bounded_exclusion(Aig g);
     // Successor search by a bounded unrolling from D.cube; true with the
     // trace of the first accepting state found.
     bool prove_bounded(RLiveData& D, Trace& out);
     void widen(std::vector<Aig>& C, std::vector<SatLit>& X, int effort);
-    void remove_inputs(std::vector<Aig>& step);
+    void remove_inputs(Model* m, std::vector<Aig>& step);
     Aig OR(Aig a, Aig b);
 
     Options options;
