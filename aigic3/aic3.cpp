@@ -372,24 +372,23 @@ bool AbsIC3::refine_cex_ic3(ProofObligation*) {
             C.clausify(AigManager::aig_not(A.aig_and(AigManager::aig_not(both_true), AigManager::aig_not(both_false)))));
     }
     const size_t nl = sv.size();
-    Aig con = model->constraint();
-    if (con != A.aig_true()) S->add_clause(C.clausify(con));
     SatLitSet core, part;
     for (size_t i = inner->frames.size(); i-- > 0;) {
         if (inner->frames[i].size() <= sizes[i]) continue;
-        if (i > 0) {
-            SatLit a = C.clausify(get_frame_formula(inner->frames, (int)i - 1, false));
-            SatLit b = C.clausify(get_frame_formula(inner->frames, (int)i, true));
-            assumptions.push_back(a);
-            assumptions.push_back(-b);
-            S->solve(assumptions);
-            part.clear();
-            S->get_unsat_core(part);
-            core.insert(part.begin(), part.end());
-            assumptions.resize(nl);
+        // Frame -1 is outside the list, so at i = 0 the query starts from
+        // TRUE; its core joins the others, but no entry lies below frame 0.
+        SatLit a = C.clausify(get_frame_formula(inner->frames, (int)i - 1, false));
+        SatLit b = C.clausify(get_frame_formula(inner->frames, (int)i, true));
+        assumptions.push_back(a);
+        assumptions.push_back(-b);
+        S->solve(assumptions);
+        part.clear();
+        S->get_unsat_core(part);
+        core.insert(part.begin(), part.end());
+        assumptions.resize(nl);
+        if (i > 0)
             for (size_t u = 0; u < nl; ++u)
                 if (core.count(-assumptions[u])) make_visible(u, i - 1);
-        }
         // The inner top frame has no outer frame: its lemmas go to the
         // outer top frame. A lemma needs to be inductive only relative to
         // the frame it is in (every fixpoint below it is a stronger set),

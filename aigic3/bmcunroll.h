@@ -22,7 +22,10 @@ class ModelUnroll;
 // from 1, and renames them into a solver step by step.
 class BmcCnfSink : public CnfSink {
 public:
-    int new_var() override { return num_vars++; }
+    int new_var() override {
+        step_map.push_back(0);
+        return num_vars++;
+    }
     bool add_clause(const std::vector<SatLit>& c) override {
         clauses.push_back(c);
         return true;
@@ -39,7 +42,10 @@ public:
     int num_vars = 1;  // the next template variable (0 is none)
     std::vector<std::vector<SatLit>> clauses;
     std::vector<int> var_map;
-    std::vector<int> step_map;  // template variable -> solver variable (0: none yet)
+    // Template variable v -> the solver variable it stands for in the step
+    // being built (0: none yet); one slot more than there are variables,
+    // slot 0 unused.
+    std::vector<int> step_map = std::vector<int>(1, 0);
 };
 
 class BmcCnfUnroll {

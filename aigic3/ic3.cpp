@@ -601,25 +601,16 @@ void IC3::add_rlive_shoal(Aig a) {
         }
     }
     Aig na = AigManager::aig_not(a);
-    // The frames a frame solver serves: every frame in the single
-    // arrangement, its own otherwise.
-    auto frames_of = [&](size_t pos, uint64_t& lo, uint64_t& hi) {
-        lo = options.ic3_single_trans_solver ? 0 : pos - 1;
-        hi = options.ic3_single_trans_solver ? depth : pos - 1;
-        if (hi >= frame_relevant.size()) hi = frame_relevant.size() - 1;
-    };
     for (size_t pos = 1; pos + 1 < solvers.size(); ++pos) {
         IC3Solver& s = solvers[pos];
-        uint64_t lo = 0, hi = 0;
-        frames_of(pos, lo, hi);
         if (is_cube) {
             std::vector<SatLit>& c = s.sat_solver->clause;
             c.clear();
             for (Aig l : shoal_leaves) c.push_back(-s.cnf->lookup(l));
             s.sat_solver->add_clause(c);
             if (options.ic3_sat_relevant)
-                for (uint64_t k = lo; k <= hi && k < frame_relevant.size(); ++k)
-                    for (SatLit x : c) frame_relevant[k].insert(std::abs(x));
+                for (auto& r : frame_relevant)
+                    for (SatLit x : c) r.insert(std::abs(x));
             continue;
         }
         // A general shoal is encoded by a converter of its own over the
@@ -631,7 +622,7 @@ void IC3::add_rlive_shoal(Aig a) {
         s.sat_solver->add_clause(tmp.clausify(na));
         if (options.ic3_sat_relevant) {
             const CnfConv::VarSet& v = tmp.relevant(na);
-            for (uint64_t k = lo; k <= hi && k < frame_relevant.size(); ++k) frame_relevant[k].insert(v.begin(), v.end());
+            for (auto& r : frame_relevant) r.insert(v.begin(), v.end());
         }
     }
     // The property solver: a bad state lies outside the new shoal and so

@@ -23,7 +23,7 @@ void mus(SatSolver& s, SatLitSet& core) {
     for (;;) {
         core.clear();
         s.get_unsat_core(core);
-        if (core.size() <= 1) return;
+        if (core.size() == 1) return;
         L.clear();
         for (SatLit l : core) L.push_back(-l);
         random_shuffle(L, rng);

@@ -204,10 +204,9 @@ void LiveConstraintExtractor::add_stabilizing_constraint(uint64_t prop, Aig S) {
     if (enc == 1) {
         P.aig = NOT(A.aig_and(NOT(P.aig), S));
     } else if (enc == 2 && P.fairness) {
-        Property::FairnessList pairs = fairness;
-        for (auto& pr : pairs) pr.first = A.aig_and(pr.first, S);
-        P.aig = NOT(model->multi_fairness_degeneralisation(pairs, options.live_single_fairness_encoding));
-        model->properties()[prop].set_fairness(pairs);
+        for (auto& pr : fairness) pr.first = A.aig_and(pr.first, S);
+        P.aig = NOT(model->multi_fairness_degeneralisation(fairness, options.live_single_fairness_encoding));
+        model->properties()[prop].set_fairness(fairness);
     } else {
         Aig d = model->new_var(), f = model->new_var(), h = model->new_var();
         model->add_aiger_input(d);

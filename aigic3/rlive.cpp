@@ -14,45 +14,6 @@ namespace {
 
 inline int var_of(SatLit l) { return l < 0 ? -l : l; }
 
-// Values of AIG literals of one store under values of its variables (by
-// variable index; absent variables are false).
-class Evaluator {
-public:
-    explicit Evaluator(const std::unordered_map<int32_t, bool>& v) : vars(v) {}
-    bool operator()(Aig a) {
-        std::vector<Aig>& st = stack;
-        st.clear();
-        st.push_back(AigManager::node(a));
-        while (!st.empty()) {
-            Aig n = st.back();
-            if (memo.count(n)) {
-                st.pop_back();
-                continue;
-            }
-            if (AigManager::is_var(n)) {
-                auto it = vars.find(AigManager::var_index(n));
-                memo[n] = AigManager::var_index(n) == 0 ? true : it != vars.end() && it->second;
-                st.pop_back();
-                continue;
-            }
-            Aig l = AigManager::node(AigManager::left(n)), r = AigManager::node(AigManager::right(n));
-            bool ready = true;
-            if (!memo.count(l)) st.push_back(l), ready = false;
-            if (!memo.count(r)) st.push_back(r), ready = false;
-            if (!ready) continue;
-            memo[n] = (memo[l] ^ AigManager::is_neg(AigManager::left(n))) &&
-                      (memo[r] ^ AigManager::is_neg(AigManager::right(n)));
-            st.pop_back();
-        }
-        return memo[AigManager::node(a)] ^ AigManager::is_neg(a);
-    }
-
-private:
-    const std::unordered_map<int32_t, bool>& vars;
-    std::unordered_map<Aig, bool> memo;
-    std::vector<Aig> stack;
-};
-
 }  // namespace
 
 int RLive::PrintCB::operator()(int bound) const {
@@ -122,9 +83,9 @@ Aig RLive::OR(Aig a, Aig b) {
     return AigManager::aig_not(A.aig_and(AigManager::aig_not(a), AigManager::aig_not(b)));
 }
 
-void RLive::remove_inputs(std::vector<Aig>& step) {
+void RLive::remove_inputs(Model* m, std::vector<Aig>& step) {
     step.erase(std::remove_if(step.begin(), step.end(),
-                              [&](Aig l) { return !model->is_statevar(AigManager::node(l)); }),
+                              [&](Aig l) { return !m->is_statevar(AigManager::node(l)); }),
                step.end());
 }
 
@@ -170,42 +131,49 @@ int RLive::prove() {
     return r;
 }
 
-void RLive::do_reset(RLiveData& D, bool first) {
-    TimeKeeper tk(&reset_time);
-    if (!first) ++num_resets;
-    main_ic3.reset(new IC3(inner_options, model, prop_index));
-    main_ic3->set_rlive(D);
-    dead_conv.reset();
-    dead_solver.reset(solver_factory->new_satsolver(false));
-    dead_solver->set_random_seed(options.seed);
-    dead_conv.reset(new CnfConv(model->aig_manager_ptr(), dead_solver.get(), options.cnf_algo, false, false));
-    const int N = options.rlive_prove_bounded;
-    if (N > 0) {
-        bounded_conv.reset();
-        bounded_solver.reset(solver_factory->new_satsolver(false));
-        bounded_solver->set_random_seed(options.seed);
-        bounded_conv.reset(
-            new CnfConv(&unroller->dest(), bounded_solver.get(), options.cnf_algo, false, false));
-        for (int i = 0; i <= N; ++i) {
-            bounded_solver->add_clause(bounded_conv->clausify(unroller->unroll(model->constraint(), i)));
-            for (Aig x : model->statevars())
-                bounded_solver->set_frozen(var_of(bounded_conv->clausify(unroller->unroll(x, i))), true);
-            for (Aig x : model->inputs())
-                bounded_solver->set_frozen(var_of(bounded_conv->clausify(unroller->unroll(x, i))), true);
+// Returns the reset time accumulated so far, this reset included.
+double RLive::do_reset(RLiveData& D, bool first) {
+    {
+        TimeKeeper tk(&reset_time);
+        if (!first) ++num_resets;
+        main_ic3.reset();
+        main_ic3.reset(new IC3(inner_options, model, prop_index));
+        main_ic3->set_rlive(D);
+        dead_conv.reset();
+        dead_solver.reset();
+        dead_solver.reset(solver_factory->new_satsolver(false));
+        dead_solver->set_random_seed(options.seed);
+        dead_conv.reset(new CnfConv(model->aig_manager_ptr(), dead_solver.get(), options.cnf_algo, false, false));
+        const int N = options.rlive_prove_bounded;
+        if (N > 0) {
+            bounded_conv.reset();
+            bounded_solver.reset();
+            bounded_solver.reset(solver_factory->new_satsolver(false));
+            bounded_solver->set_random_seed(options.seed);
+            bounded_conv.reset(
+                new CnfConv(&unroller->dest(), bounded_solver.get(), options.cnf_algo, false, false));
+            for (int i = 0; i <= N; ++i) {
+                bounded_solver->add_clause(bounded_conv->clausify(unroller->unroll(model->constraint(), i)));
+                for (Aig x : model->statevars())
+                    bounded_solver->set_frozen(var_of(bounded_conv->clausify(unroller->unroll(x, i))), true);
+                for (Aig x : model->inputs())
+                    bounded_solver->set_frozen(var_of(bounded_conv->clausify(unroller->unroll(x, i))), true);
+            }
         }
+        next_subst.clear();
+        for (Aig l : model->statevars()) {
+            next_subst[l] = model->next(l);
+            dead_solver->set_frozen(var_of(dead_conv->clausify(l)), true);
+            dead_solver->set_frozen(var_of(dead_conv->clausify(model->next(l))), true);
+        }
+        dead_solver->add_clause(dead_conv->clausify(model->trans_relation()));
+        if (!first) {
+            add_dead_exclusion(D.shoals);
+            add_bounded_exclusion(D.shoals);
+        }
+        shoals_at_reset = num_shoals;
     }
-    next_subst.clear();
-    for (Aig l : model->statevars()) {
-        next_subst[l] = model->next(l);
-        dead_solver->set_frozen(var_of(dead_conv->clausify(l)), true);
-        dead_solver->set_frozen(var_of(dead_conv->clausify(model->next(l))), true);
-    }
-    dead_solver->add_clause(dead_conv->clausify(model->trans_relation()));
-    if (!first) {
-        add_dead_exclusion(D.shoals);
-        add_bounded_exclusion(D.shoals);
-    }
-    shoals_at_reset = num_shoals;
+    return reset_time;
 }
 
 void RLive::add_bounded_exclusion(Aig g) {
@@ -268,14 +236,14 @@ int RLive::do_prove() {
         progress("^");
         stack.clear();
         stack.emplace_back();
-        int r = prove_aux(main_ic3.get(), initial_prove_time, D, stack.back(), nullptr, nullptr);
+        int r = prove_aux(main_ic3.get(), initial_prove_time, D, stack.back());
         ++num_initial_prove_checks;
         if (r != 0) {
             progress("\n");
             return r;
         }
         max_sequence_length = std::max(max_sequence_length, (int)stack.size());
-        remove_inputs(stack.back().back());
+        remove_inputs(model, stack.back().back());
         bool first = true;
         while (!stack.empty()) {
             if (R > 0 && num_shoals - shoals_at_reset >= R) {
@@ -314,24 +282,24 @@ int RLive::do_prove() {
             ++num_sequence_prove_checks;
             D.cube = s;
             stack.emplace_back();
-            Trace inv;
             IC3 Q(inner_options, model, prop_index);
             Q.set_rlive(D);
-            r = prove_aux(&Q, sequence_prove_time, D, stack.back(), &inv, &P2);
+            Q.set_search_bound_callback(&P2);
+            r = prove_aux(&Q, sequence_prove_time, D, stack.back());
             if (r == 2) {
                 progress("\n");
                 return 2;
             }
             first = false;
             if (r == 0) {
-                remove_inputs(stack.back().back());
+                remove_inputs(model, stack.back().back());
                 max_sequence_length = std::max(max_sequence_length, (int)stack.size());
                 continue;
             }
             // The state s itself joins the shoal: every path from it runs
             // through the invariant's states. Its successors may all be
             // dead ends of the constraint, and the invariant then be empty.
-            Aig g = get_shoal(inv, D);
+            Aig g = get_shoal(stack.back(), D);
             {
                 AigManager& A = model->aigmgr();
                 Aig c = A.aig_true();
@@ -349,52 +317,6 @@ int RLive::do_prove() {
     }
 }
 
-// Recomputes a trace on the model from its first state (the initial state
-// it gives, or with first_given a state it gives in full) and its inputs,
-// listing every latch in model order and then every input. False when the
-// trace does not fit the model.
-bool RLive::simulate(const Trace& in, bool first_given, Trace& out) {
-    out.clear();
-    const auto& sv = model->statevars();
-    const auto& ins = model->inputs();
-    AigManager& A = model->aigmgr();
-    if (in.empty()) return false;
-    std::unordered_map<int32_t, bool> vals, given;
-    auto read = [&](const std::vector<Aig>& step) {
-        given.clear();
-        for (Aig l : step) given[AigManager::var_index(l)] = !AigManager::is_neg(l);
-    };
-    read(in[0]);
-    for (Aig l : sv) {
-        int32_t i = AigManager::var_index(l);
-        Aig iv = model->init_value(l);
-        if (given.count(i)) vals[i] = given[i];
-        else if (first_given) return false;
-        else if (iv == A.aig_true() || iv == A.aig_false()) vals[i] = iv == A.aig_true();
-        else if (AigManager::node(iv) == AigManager::node(l)) vals[i] = false;  // uninitialised
-        else return false;
-    }
-    for (size_t k = 0; k < in.size(); ++k) {
-        read(in[k]);
-        for (Aig x : ins) {
-            int32_t i = AigManager::var_index(x);
-            vals[i] = given.count(i) && given[i];
-        }
-        Evaluator ev(vals);
-        if (!first_given && k == 0)
-            for (Aig l : sv)
-                if (!ev(model->init_formula(l))) return false;
-        if (!ev(model->constraint())) return false;
-        out.emplace_back();
-        for (Aig l : sv) out.back().push_back(vals[AigManager::var_index(l)] ? l : AigManager::aig_not(l));
-        for (Aig x : ins) out.back().push_back(vals[AigManager::var_index(x)] ? x : AigManager::aig_not(x));
-        std::vector<bool> next;
-        for (Aig l : sv) next.push_back(ev(model->next_value(l)));
-        for (size_t j = 0; j < sv.size(); ++j) vals[AigManager::var_index(sv[j])] = next[j];
-    }
-    return true;
-}
-
 // A new shoal goes to the instance of the initial checks, to the shoal
 // disjunction and to the bounded search (the dead-state solver has it
 // already).
@@ -405,57 +327,14 @@ void RLive::add_shoal(RLiveData& D, Aig g) {
     ++num_shoals;
 }
 
-bool RLive::accept_trace(const Trace& t, const RLiveData& D, Trace& out) {
-    // A check from a state begins with a successor of that state.
-    if (!D.cube.empty() && (t.empty() || !is_successor(D.cube, t[0]))) return false;
-    if (!simulate(t, !D.cube.empty(), out) || out.empty()) return false;
-    // The last state must be accepting and no state may lie in a shoal.
-    std::unordered_map<int32_t, bool> vals;
-    for (Aig l : out.back()) vals[AigManager::var_index(l)] = !AigManager::is_neg(l);
-    Evaluator ev(vals);
-    if (ev(model->properties()[prop_index].aig)) return false;
-    for (const auto& st : out) {
-        std::unordered_map<int32_t, bool> sv;
-        for (Aig l : st) sv[AigManager::var_index(l)] = !AigManager::is_neg(l);
-        Evaluator es(sv);
-        if (es(D.shoals)) return false;
-    }
-    return true;
-}
-
-int RLive::prove_aux(RLiveProver* prover, double& timer, RLiveData& D, Trace& out, Trace* inv, const PrintCB* cb) {
+int RLive::prove_aux(RLiveProver* prover, double& timer, RLiveData& D, Trace& out) {
     TimeKeeper tk(&timer);
     out.clear();
     if (!D.cube.empty() && bounded_solver && prove_bounded(D, out)) return 0;
-    if (cb) prover->set_search_bound_callback(cb);
     int r = prover->prove();
-    if (r == 0) {
-        Trace t;
-        if (prover->get_counterexample_trace(&t) == -2) return 2;
-        return accept_trace(t, D, out) ? 0 : 2;
-    }
-    if (r == 1 && !D.cube.empty()) {
-        if (!inv) return 2;
-        inv->clear();
-        return prover->get_final_invariant(inv) ? 1 : 2;
-    }
-    return r == 1 ? 1 : 2;
-}
-
-bool RLive::is_successor(const std::vector<Aig>& s, const std::vector<Aig>& t) {
-    std::unique_ptr<SatSolver> S(solver_factory->new_satsolver(false));
-    CnfConv conv(model->aig_manager_ptr(), S.get(), options.cnf_algo, false, false);
-    S->add_clause(conv.clausify(model->trans_relation()));
-    S->add_clause(conv.clausify(model->constraint()));
-    std::vector<SatLit> as;
-    for (Aig l : s) as.push_back(conv.clausify(l));
-    for (Aig m : t) {
-        Aig v = AigManager::node(m);
-        if (!model->is_statevar(v)) continue;
-        SatLit n = conv.clausify(model->next(v));
-        as.push_back(AigManager::is_neg(m) ? -n : n);
-    }
-    return S->solve(as);
+    if (r == 0) return prover->get_counterexample_trace(&out) == -2 ? 2 : 0;
+    if (r == 1 && !D.cube.empty()) return prover->get_final_invariant(&out) ? 1 : 2;
+    return r;
 }
 
 Aig RLive::get_shoal(Trace& inv, RLiveData& D) {

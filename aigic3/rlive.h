@@ -59,26 +59,20 @@ private:
     };
 
     int do_prove();
-    // One reachability check: 0 an accepting state was reached (trace in
-    // out), 1 none (with a non-empty cube, the invariant in inv), 2 undecided.
-    int prove_aux(RLiveProver* prover, double& timer, RLiveData& D, Trace& out, Trace* inv, const PrintCB* cb);
-    // Replays the trace of a check and keeps it in out when it ends in an
-    // accepting state and never meets a shoal.
-    bool accept_trace(const Trace& t, const RLiveData& D, Trace& out);
+    // One reachability check: 0 an accepting state was reached (its trace
+    // in out), 1 none (with a non-empty cube, the invariant's clauses in
+    // out), 2 undecided.
+    int prove_aux(RLiveProver* prover, double& timer, RLiveData& D, Trace& out);
     void add_shoal(RLiveData& D, Aig g);
     Aig get_shoal(Trace& inv, RLiveData& D);
-    void do_reset(RLiveData& D, bool first);
+    double do_reset(RLiveData& D, bool first);
     void add_dead_exclusion(Aig g);
     void add_bounded_exclusion(Aig g);
     // Successor search by a bounded unrolling from D.cube; true with the
     // trace of the first accepting state found.
     bool prove_bounded(RLiveData& D, Trace& out);
-    bool simulate(const Trace& in, bool first_given, Trace& out);
-    // Has state s (latch literals) a successor under the constraint that
-    // agrees with the latch literals of t?
-    bool is_successor(const std::vector<Aig>& s, const std::vector<Aig>& t);
     void widen(std::vector<Aig>& C, std::vector<SatLit>& X, int effort);
-    void remove_inputs(std::vector<Aig>& step);
+    void remove_inputs(Model* m, std::vector<Aig>& step);
     Aig OR(Aig a, Aig b);
 
     Options options;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <random>
 #include <set>
+#include <unordered_set>
 #include <sstream>
 #include <string>
 
@@ -296,6 +297,31 @@ TEST(Ic3KLiveness, CounterCountsFailures) {
     EXPECT_EQ(m.next_var_index, 8);  // latch and next-state variable per step
 }
 
+// One counter latch over p failing at steps 2 and 4: the latch drops one
+// step after the first failure and the signal fails at the second.
+TEST(Ic3KLiveness, CounterRunOverTwoFailures) {
+    using namespace xbool;
+    Model m;
+    AigManager& A = m.aigmgr();
+    Aig p = A.aig_var(1);
+    m.next_var_index = 2;
+    m.add_aiger_input(p);
+    KLivenessCounter k;
+    k.init(&m, p);
+    k.increment(&m);
+    GenModelSim<ValueMgr> sim(&m, ValueMgr());
+    sim.init({X}, {}, true);
+    const value pv[] = {T, T, F, T, F, T};
+    std::string latch, signal;
+    for (value v : pv) {
+        latch += GenModelSim<ValueMgr>::state2str(sim.state);
+        sim.step({v});
+        signal += GenModelSim<ValueMgr>::state2str({sim.value_of(k.signal)});
+    }
+    EXPECT_EQ(latch, "111000");
+    EXPECT_EQ(signal, "111101");
+}
+
 TEST(Ic3Sim, ThreeValuedSimulation) {
     using namespace xbool;
     EXPECT_EQ(ValueMgr::conj(F, X), F);
@@ -537,6 +563,18 @@ TEST(Ic3Blocked, AgreesWithSubsumptionOverTheFrames) {
 struct RelevanceProbe : IC3 {
     using IC3::IC3;
     size_t lits = 0;
+    // Frame 0 holds the constraint and initial-state cones only: recorded
+    // cubes never reach it.
+    void check_frame0(const char* what) {
+        std::unordered_set<int> r;
+        fill_frame_relevant(0, r);
+        EXPECT_EQ(frame_relevant[0], r) << what;
+    }
+    bool all_empty() const {
+        for (const auto& r : frame_relevant)
+            if (!r.empty()) return false;
+        return true;
+    }
     void check(const char* what) {
         for (uint64_t k = 1; k <= depth; ++k)
             for (uint64_t f = k; f <= depth; ++f)
@@ -571,6 +609,14 @@ TEST(Ic3Relevance, FrameSetsHoldTheCubesOfTheirFrames) {
             RelevanceProbe e(o, &m, 0);
             ASSERT_EQ(e.prove(), 1);
             e.check(single ? "single" : "per frame");
+            e.check_frame0(single ? "single" : "per frame");
+            // Without the option the sets stay empty.
+            Model m2;
+            ASSERT_TRUE(m2.init_from_aiger(r.r));
+            o.ic3_sat_relevant = false;
+            RelevanceProbe off(o, &m2, 0);
+            ASSERT_EQ(off.prove(), 1);
+            EXPECT_TRUE(off.all_empty());
             lits += e.lits;
             bool timed = false;
             for (auto& [k, v] : e.get_stats()) timed = timed || k == "set_sat_relevant_time";

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <iostream>
+#include <map>
 #include <random>
 
 #include "aigic3/grendal_state.h"
@@ -248,6 +249,44 @@ TEST(RLive, ShoalStatesWithDeadEndSuccessorsAreNotReachedAgain) {
     }
 }
 
+// With a reset after every new shoal the initial checks start over on new
+// instances, yet the user's callback sees every bound once, rising.
+TEST(RLive, CallbackBoundsRiseAcrossResets) {
+    std::mt19937 rng(951);
+    int resets = 0;
+    for (int n = 0; n < 300; ++n) {
+        Rec r;
+        unsigned ni = 1 + rng() % 2, nl = 3 + rng() % 4, na = 4 + rng() % 12;
+        random_circuit(r.r, rng, ni, nl, na, false);
+        unsigned top = ni + nl + na;
+        unsigned lit = 2 * (unsigned)(rng() % (top + 1)) + (unsigned)(rng() % 2);
+        r.r->num_bad = 0;
+        aiger_add_justice(r.r, 1, &lit, nullptr);
+        Handle h;
+        ASSERT_EQ(grendal_init(h.h, r.r), 0);
+        for (auto [k, v] : {std::pair{"-a", "rlive"}, {"-rlive-reset", "1"}, {"-rlive-prune-dead", "0"}})
+            ASSERT_EQ(grendal_setopt(h.h, k, v), 0) << k;
+        std::vector<int> seen;
+        grendal_set_search_bound_callback(
+            h.h,
+            [](int b, void* u) {
+                static_cast<std::vector<int>*>(u)->push_back(b);
+                return 0;
+            },
+            &seen);
+        ASSERT_EQ(grendal_prove(h.h, 0), fair_cycle(r.r) ? 1 : 0) << "circuit " << n;
+        for (size_t k = 1; k < seen.size(); ++k) EXPECT_LT(seen[k - 1], seen[k]) << "circuit " << n;
+        char** stats = grendal_stats(h.h);
+        for (char** p = stats; *p; p += 2) {
+            if (std::string(p[0]) == "num_resets") resets += atoi(p[1]);
+            grendal_free(p[0]);
+            grendal_free(p[1]);
+        }
+        grendal_free(stats);
+    }
+    EXPECT_GT(resets, 0);
+}
+
 TEST(RLive, AgreesWithTheOtherLivenessEngines) {
     int count = zelk_test::campaign_rounds(120, 600);
     std::mt19937 rng(950);
@@ -302,6 +341,30 @@ TEST(RLive, PropertyKindsInputsAndLassoShapes) {
         // "eventually always not y": y never rises, the first check fails.
         Small s(false);
         EXPECT_EQ(s.prove(AigManager::aig_not(s.y), Property::LIVENESS), 1);
+    }
+    {
+        // The same at verbosity 1: one initial check, its progress line is
+        // "^", the dots of the IC3 bounds and a newline, and without the
+        // bounded search nothing is counted for it.
+        Small s(false);
+        s.o.verb = 1;
+        s.m.add_aiger_property(AigManager::aig_not(s.y), Property::LIVENESS);
+        RLive e(s.o, &s.m, s.m.properties().size() - 1);
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(e.prove(), 1);
+        std::string out = testing::internal::GetCapturedStdout();
+        const std::string head = "proving via rlive\n^";
+        ASSERT_EQ(out.substr(0, head.size()), head) << out;
+        std::string rest = out.substr(head.size());
+        ASSERT_FALSE(rest.empty());
+        EXPECT_EQ(rest.back(), '\n') << out;
+        rest.pop_back();
+        EXPECT_EQ(rest.find_first_not_of('.'), std::string::npos) << out;
+        const Stats sv = e.get_stats();
+        std::map<std::string, std::string> st(sv.begin(), sv.end());
+        EXPECT_EQ(st["num_initial_prove_checks"], "1");
+        EXPECT_EQ(st["num_sequence_prove_checks"], "0");
+        EXPECT_EQ(st["num_prove_bounded"], "0");
     }
     {
         // x keeps its value and starts false: "eventually always x" fails
@@ -634,9 +697,54 @@ TEST(LiveExtract, SetOnceLatchBecomesAFixedFact) {
         }
     }
     {
+        // Encoding 2 strengthens every fairness signal with S, and the
+        // extractor's copy of the list is the strengthened one.
+        Options o;
+        o.simpl_live_extract = 1;
+        o.live_extract_encoding = 2;
+        Model m(&o);
+        m.next_var_index = 1;
+        AigManager& A = m.aigmgr();
+        Aig s = m.new_var(), i = m.new_var();
+        m.add_aiger_input(i);
+        m.add_aiger_latch(s, A.aig_false(), AigManager::aig_not(A.aig_and(AigManager::aig_not(s), AigManager::aig_not(i))));
+        Aig t = A.aig_and(s, i);
+        m.add_aiger_property(AigManager::aig_not(t), Property::LIVENESS);
+        m.properties()[0].set_fairness({{t, 0}});
+        LiveConstraintExtractor x(o, &m);
+        x(0);
+        ASSERT_EQ(x.get_constraint(), s);
+        ASSERT_EQ(x.get_fairness().size(), 1u);
+        EXPECT_EQ(x.get_fairness()[0].first, A.aig_and(t, s));
+        ASSERT_NE(m.properties()[0].fairness, nullptr);
+        EXPECT_EQ((*m.properties()[0].fairness)[0].first, A.aig_and(t, s));
+    }
+    {
+        // "-simpl-live-extract-max" 1 keeps the latch that the seeded
+        // shuffle puts first, the same one for the same seed.
+        for (int seed : {1, 2, 3, 4}) {
+            Options o;
+            o.simpl_live_extract = 1;
+            o.simpl_live_extract_max = 1;
+            o.seed = seed;
+            Model m(&o);
+            m.next_var_index = 1;
+            AigManager& A = m.aigmgr();
+            for (int k = 0; k < 5; ++k) m.add_aiger_latch(m.new_var(), A.aig_false(), A.aig_false());
+            m.add_aiger_property(m.statevars()[0], Property::LIVENESS);
+            std::vector<Aig> order = m.statevars();
+            uint64_t rng = (uint64_t)seed;
+            random_shuffle(order, rng);
+            LiveConstraintExtractor x(o, &m), y(o, &m);
+            EXPECT_EQ(x.get_candidates(), std::vector<Aig>{order[0]}) << seed;
+            EXPECT_EQ(y.get_candidates(), x.get_candidates()) << seed;
+        }
+    }
+    {
         // Without latches nothing is found and the property stays.
         Options o;
         o.simpl_live_extract = 1;
+        o.verb = 1;
         Model m(&o);
         m.next_var_index = 1;
         Aig i = m.new_var();
@@ -644,7 +752,13 @@ TEST(LiveExtract, SetOnceLatchBecomesAFixedFact) {
         m.add_aiger_property(i, Property::LIVENESS);
         m.properties()[0].set_fairness({{AigManager::aig_not(i), 0}});
         LiveConstraintExtractor x(o, &m);
+        testing::internal::CaptureStdout();
         x(0);
+        std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_NE(out.find("liveextract: found 0 monotonic and 0 constant signals\n"), std::string::npos) << out;
+        EXPECT_NE(out.find("liveextract: added 0 stabilizing constraints (0 monotonic, 0 constant)\n"),
+                  std::string::npos)
+            << out;
         EXPECT_TRUE(x.get_trail().empty());
         EXPECT_FALSE(x.changed());
         EXPECT_EQ(m.properties()[0].aig, i);
