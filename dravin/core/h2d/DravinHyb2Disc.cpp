@@ -500,7 +500,7 @@ FlatHierarchy_ptr hybrid_hierarchy(Self s, DravinNetworkProcHybrid_ptr proc, nod
   FlatHierarchy_ptr fh = FlatHierarchy_create(st_of(dst));
   if (node_get_type(init) != TRUEEXP) FlatHierarchy_set_init(fh, init);
   if (node_get_type(invar) != TRUEEXP) FlatHierarchy_set_invar(fh, invar);
-  FlatHierarchy_set_trans(fh, trans);
+  if (node_get_type(trans) != TRUEEXP) FlatHierarchy_set_trans(fh, trans);
   if (assigns != nullptr) FlatHierarchy_set_assign(fh, assigns);
   node_ptr justice = DravinSymbolicHA_get_justice_expr(H);
   if (node_get_type(justice) != TRUEEXP) {
@@ -560,7 +560,7 @@ FlatHierarchy_ptr main_hierarchy(Self s, DravinNetworkProcess_ptr proc)
   }
   if (node_get_type(init) != TRUEEXP) FlatHierarchy_set_init(fh, init);
   if (node_get_type(invar) != TRUEEXP) FlatHierarchy_set_invar(fh, invar);
-  FlatHierarchy_set_trans(fh, trans);
+  if (node_get_type(trans) != TRUEEXP) FlatHierarchy_set_trans(fh, trans);
   if (assigns != nullptr) FlatHierarchy_set_assign(fh, assigns);
   return fh;
 }
