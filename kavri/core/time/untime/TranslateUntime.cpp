@@ -396,11 +396,15 @@ struct UntimeWalker : BaseNodeWalker_TAG {
 
 node_ptr untime(UntimeWalker* w, node_ptr e);
 
+int untime_children_code(node_ptr n) { return translate_untime_children_code(n); }
+
+}  // namespace
+
 // The walker's children: those of the base walker, and those of the
 // extended language's nodes that problems and patterns carry (predicates,
 // parameter-synthesis quantifiers and options, knowledge agents and
 // operators, property patterns).
-int untime_children_code(node_ptr n)
+int translate_untime_children_code(node_ptr n)
 {
   if (n == nullptr) return 0;
   switch (node_get_type(n)) {
@@ -416,6 +420,8 @@ int untime_children_code(node_ptr n)
       return base_node_walker_get_children_code(n);
   }
 }
+
+namespace {
 
 node_ptr memo_of(UntimeWalker* w, node_ptr n)
 {
@@ -446,7 +452,7 @@ std::string generated_name(const char* prefix, std::string text)
 int visit_untime_expression(BaseNodeWalker_ptr base, node_ptr n, int phase)
 {
   auto w = (UntimeWalker*)base;
-  TarvoEnv_ptr env = w->env;
+  TarvoEnv_ptr env = w->environment;
   ErrorMgr_ptr errors = ErrorMgr_of(env);
   if (phase == 0) {
     if (n == nullptr || w->memo.count(n) != 0) return 1;
