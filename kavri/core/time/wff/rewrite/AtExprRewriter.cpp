@@ -70,13 +70,8 @@ int base_visit(BaseNodeWalker_ptr, node_ptr, int)
   UTILS_UNREACHABLE();
 }
 
-// Node types of other languages (contracts, HRELTL, encodings) hold no
-// at-expression of a property: they are walked as leaves.
-int children_code(BaseNodeWalker_ptr, node_ptr n)
-{
-  const int code = base_node_walker_known_children_code(n);
-  return code < 0 ? 0 : code;
-}
+// The rewriters walk the children the base walker's table gives.
+int children_code(BaseNodeWalker_ptr, node_ptr n) { return base_node_walker_get_children_code(n); }
 
 // The node rebuilt from its children's images (unwalked children kept).
 node_ptr rebuild(TarvoEnv_ptr env, node_ptr n, hash_ptr images, bool pairs)
