@@ -1437,8 +1437,8 @@ void TranslateBase_destroy(TranslateBase_ptr self) { Object_destroy(OBJECT(self)
 void TranslateBase_translate(TranslateBase_ptr self)
 {
   if (self->translated) return;
-  self->translated = true;
   self->translate(self);
+  self->translated = true;
 }
 
 FlatHierarchy_ptr TranslateBase_get_src_model(TranslateBase_ptr self) { return self->get_src_model(self); }
