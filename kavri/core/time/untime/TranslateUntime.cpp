@@ -392,6 +392,12 @@ struct UntimeWalker : BaseNodeWalker_TAG {
   std::vector<std::pair<node_ptr, node_ptr>> time_at;  // (monitor, defining constraint)
   bool declare = true;    // monitors met join the translator's (for the untimed model)
   node_ptr v_time, v_delta, v_iota, v_timed;
+  // Every instance lives on a stack and is set up by walker_init right
+  // after its declaration; the walker record is released with it.
+  UntimeWalker() = default;
+  UntimeWalker(const UntimeWalker&) = delete;
+  UntimeWalker& operator=(const UntimeWalker&) = delete;
+  ~UntimeWalker() { base_node_walker_deinit(this); }
 };
 
 node_ptr untime(UntimeWalker* w, node_ptr e);
