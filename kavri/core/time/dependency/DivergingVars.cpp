@@ -4,6 +4,8 @@
 // thresholds) and drops every candidate used any other way.
 #include "kavri/core/time/dependency/DivergingVars.h"
 
+#include "kavri/core/time/untime/TranslateUntime.h"
+
 #include <set>
 #include <vector>
 
@@ -133,9 +135,9 @@ void check_increment(DivergingVarsWalker* w, node_ptr v, node_ptr r)
     remove_var(w->map, v);
     return;
   }
-  node_ptr cond = ExprMgr_ge(exprs_of(w->env), r, ExprMgr_number(exprs_of(w->env), 0), w->st);
-  if (ExprMgr_is_false(exprs_of(w->env), cond)) remove_var(w->map, v);
-  else if (!ExprMgr_is_true(exprs_of(w->env), cond)) add_condition(w->map, v, cond);
+  node_ptr cond = ExprMgr_ge(exprs_of(w->environment), r, ExprMgr_number(exprs_of(w->environment), 0), w->st);
+  if (ExprMgr_is_false(exprs_of(w->environment), cond)) remove_var(w->map, v);
+  else if (!ExprMgr_is_true(exprs_of(w->environment), cond)) add_condition(w->map, v, cond);
 }
 
 node_ptr other_of_sum(node_ptr sum, node_ptr v) { return car(sum) == v ? cdr(sum) : car(sum); }
@@ -166,7 +168,7 @@ int turned(int op) { return op == LT || op == GT ? GT : (op == LE ? GE : op); }
 int diverging_visit(BaseNodeWalker_ptr base, node_ptr n, int phase)
 {
   auto w = (DivergingVarsWalker*)base;
-  ExprMgr_ptr x = exprs_of(w->env);
+  ExprMgr_ptr x = exprs_of(w->environment);
   if (phase == 1) {
     if (n != nullptr && in_map(w->map, n)) remove_var(w->map, n);  // a use no pattern absorbed
     if (n != nullptr) NodeList_append(w->handled, n);
@@ -196,7 +198,7 @@ int diverging_visit(BaseNodeWalker_ptr base, node_ptr n, int phase)
         if (check && in_map(w->map, v)) check_increment(w, v, r);
         if (in_map(w->map, v)) {
           DivergingVarsWalker inner;
-          diverging_vars_walker_init(&inner, w->env, w->st);
+          diverging_vars_walker_init(&inner, w->environment, w->st);
           collect_diverging_vars(&inner, w->map, b);
           diverging_vars_walker_deinit(&inner);
         }
@@ -241,6 +243,7 @@ int diverging_visit(BaseNodeWalker_ptr base, node_ptr n, int phase)
 void diverging_vars_walker_init(DivergingVarsWalker* self, TarvoEnv_ptr env, SymbTable_ptr st)
 {
   base_node_walker_init(self, env, "diverging vars walker");
+  self->get_children_code = [](BaseNodeWalker_ptr, node_ptr n) { return translate_untime_children_code(n); };
   self->visit = diverging_visit;
   self->st = st;
   self->map = nullptr;

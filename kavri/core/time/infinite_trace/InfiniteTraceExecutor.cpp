@@ -596,7 +596,7 @@ int replace_expr_visit(BaseNodeWalker_ptr base, node_ptr n, int phase)
   };
   node_ptr l = (code & 1) != 0 ? image(car(n)) : nullptr;
   node_ptr r = (code & 2) != 0 ? image(cdr(n)) : nullptr;
-  auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(self->env, ENV_NODE_MGR);
+  auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(self->environment, ENV_NODE_MGR);
   insert_assoc(self->mapping, n, NodeMgr_find_node(nodes, node_get_type(n), l, r));
   return 0;
 }

@@ -50,11 +50,11 @@ int timed_prefix(PrinterBase_ptr self, node_ptr n, int priority, const char* op)
   return (!par || S(self, "(")) && S(self, op) && P(self, car(n)) && (!par || S(self, ")"));
 }
 
-int to_infinity(PrinterBase_ptr self, node_ptr n, int priority, const char* op)
+// G, F, H and O to +oo: written as the extended printer writes their
+// closed intervals.
+int to_infinity(PrinterBase_ptr self, node_ptr n, const char* op)
 {
-  const bool par = priority >= 8;
-  return (!par || S(self, "(")) && S(self, op) && P(self, car(cdr(n))) && S(self, ",+oo) ") && P(self, car(n), 8) &&
-         (!par || S(self, ")"));
+  return S(self, op) && P(self, car(cdr(n))) && S(self, ",+oo) ") && P(self, car(n), 8);
 }
 
 int timed_print_node(PrinterBase_ptr self, node_ptr n, int priority)
@@ -71,7 +71,7 @@ int timed_print_node(PrinterBase_ptr self, node_ptr n, int priority)
     case OP_GLOBAL: case OP_FUTURE: case OP_HISTORICAL: case OP_ONCE: {
       if (!open_interval(cdr(n)) || !timed_domain(self)) break;
       const int t = node_get_type(n);
-      return to_infinity(self, n, priority, t == OP_GLOBAL ? " G [" : t == OP_FUTURE ? " F [" : t == OP_HISTORICAL ? " H [" : " O [");
+      return to_infinity(self, n, t == OP_GLOBAL ? " G [" : t == OP_FUTURE ? " F [" : t == OP_HISTORICAL ? " H [" : " O [");
     }
     case BOUNDED_UNTIL: case BOUNDED_SINCE: {
       if (!open_interval(cdr(n)) || !timed_domain(self)) break;

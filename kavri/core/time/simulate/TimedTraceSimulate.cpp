@@ -437,7 +437,7 @@ int TimedTraceSimulate_simulate(TimedTraceSimulate_ptr self, node_ptr constraint
   if (deadlock != nullptr) *deadlock = dead;
   // A run that deadlocks at its last step reached fewer steps than asked
   // for, even though the step number equals n.
-  if (!dead) StreamMgr_print_error(StreamMgr_of(env), "Simulation is SAT (can be extended)\n");
+  if (!dead && r == n) StreamMgr_print_error(StreamMgr_of(env), "Simulation is SAT (can be extended)\n");
   else StreamMgr_print_error(StreamMgr_of(env), "Simulation is UNSAT (deadlock found at step %d)\n", r);
   return r;
 }

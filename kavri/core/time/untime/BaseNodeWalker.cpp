@@ -7,29 +7,36 @@
 #include <vector>
 
 #include "tarvo/core/utils/symbols.h"
+#include "tarvo/core/utils/utils.h"
+
+namespace {
+
+void base_node_walker_finalize(Object_ptr object, void*)
+{
+  base_node_walker_deinit((BaseNodeWalker_ptr)object);
+  MMfree(object);
+}
+
+}  // namespace
 
 void base_node_walker_init(BaseNodeWalker_ptr self, TarvoEnv_ptr env, const char* name)
 {
-  self->env = env;
-  self->name = name;
+  node_walker_init(NODE_WALKER(self), env, name, 100, 175, false);
+  self->finalize = base_node_walker_finalize;
   self->get_children_code = [](BaseNodeWalker_ptr, node_ptr n) { return base_node_walker_get_children_code(n); };
   self->visit = nullptr;
 }
 
-void base_node_walker_deinit(BaseNodeWalker_ptr) {}
+void base_node_walker_deinit(BaseNodeWalker_ptr self) { node_walker_deinit(NODE_WALKER(self)); }
 
 BaseNodeWalker_ptr BaseNodeWalker_create(TarvoEnv_ptr env, const char* name)
 {
-  auto self = new BaseNodeWalker_TAG;
+  auto self = ALLOC(BaseNodeWalker_TAG, 1);
   base_node_walker_init(self, env, name);
   return self;
 }
 
-void BaseNodeWalker_destroy(BaseNodeWalker_ptr self)
-{
-  base_node_walker_deinit(self);
-  delete self;
-}
+void BaseNodeWalker_destroy(BaseNodeWalker_ptr self) { Object_destroy(OBJECT(self), nullptr); }
 
 namespace {
 
@@ -72,8 +79,8 @@ int base_node_walker_get_children_code(node_ptr n)
   const int code = children_code_or_unknown(n);
   if (code < 0) {
     printf("unhandled node type: %d", node_get_type(n));
-    fprintf(stderr, "%s:%d:%s: reached invalid code\n", __FILE__, __LINE__, __func__);
-    exit(4);
+    fflush(stdout);
+    UTILS_UNREACHABLE();
   }
   return code;
 }

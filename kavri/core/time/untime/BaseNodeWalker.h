@@ -6,18 +6,17 @@
 // 2 right only, 3 both.
 #pragma once
 
+#include "tarvo/core/node/NodeWalker.h"
 #include "tarvo/core/utils/node.h"
 
-struct TarvoEnv_TAG;
-typedef struct TarvoEnv_TAG* TarvoEnv_ptr;
 typedef struct BaseNodeWalker_TAG* BaseNodeWalker_ptr;
 
 typedef int (*BaseNodeWalker_children_code_fn)(BaseNodeWalker_ptr self, node_ptr node);
 typedef int (*BaseNodeWalker_visit_fn)(BaseNodeWalker_ptr self, node_ptr node, int phase);
 
-struct BaseNodeWalker_TAG {
-  TarvoEnv_ptr env;
-  const char* name;
+// A node walker over the expression types (100 to 274, not null nodes);
+// subclasses append their own fields.
+struct BaseNodeWalker_TAG : NodeWalker_TAG {
   BaseNodeWalker_children_code_fn get_children_code;
   BaseNodeWalker_visit_fn visit;
 };

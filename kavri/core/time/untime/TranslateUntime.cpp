@@ -392,15 +392,25 @@ struct UntimeWalker : BaseNodeWalker_TAG {
   std::vector<std::pair<node_ptr, node_ptr>> time_at;  // (monitor, defining constraint)
   bool declare = true;    // monitors met join the translator's (for the untimed model)
   node_ptr v_time, v_delta, v_iota, v_timed;
+  // Every instance lives on a stack and is set up by walker_init right
+  // after its declaration; the walker record is released with it.
+  UntimeWalker() = default;
+  UntimeWalker(const UntimeWalker&) = delete;
+  UntimeWalker& operator=(const UntimeWalker&) = delete;
+  ~UntimeWalker() { base_node_walker_deinit(this); }
 };
 
 node_ptr untime(UntimeWalker* w, node_ptr e);
+
+int untime_children_code(node_ptr n) { return translate_untime_children_code(n); }
+
+}  // namespace
 
 // The walker's children: those of the base walker, and those of the
 // extended language's nodes that problems and patterns carry (predicates,
 // parameter-synthesis quantifiers and options, knowledge agents and
 // operators, property patterns).
-int untime_children_code(node_ptr n)
+int translate_untime_children_code(node_ptr n)
 {
   if (n == nullptr) return 0;
   switch (node_get_type(n)) {
@@ -416,6 +426,8 @@ int untime_children_code(node_ptr n)
       return base_node_walker_get_children_code(n);
   }
 }
+
+namespace {
 
 node_ptr memo_of(UntimeWalker* w, node_ptr n)
 {
@@ -446,7 +458,7 @@ std::string generated_name(const char* prefix, std::string text)
 int visit_untime_expression(BaseNodeWalker_ptr base, node_ptr n, int phase)
 {
   auto w = (UntimeWalker*)base;
-  TarvoEnv_ptr env = w->env;
+  TarvoEnv_ptr env = w->environment;
   ErrorMgr_ptr errors = ErrorMgr_of(env);
   if (phase == 0) {
     if (n == nullptr || w->memo.count(n) != 0) return 1;
@@ -1431,8 +1443,8 @@ void TranslateBase_destroy(TranslateBase_ptr self) { Object_destroy(OBJECT(self)
 void TranslateBase_translate(TranslateBase_ptr self)
 {
   if (self->translated) return;
-  self->translated = true;
   self->translate(self);
+  self->translated = true;
 }
 
 FlatHierarchy_ptr TranslateBase_get_src_model(TranslateBase_ptr self) { return self->get_src_model(self); }

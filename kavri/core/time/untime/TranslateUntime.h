@@ -54,6 +54,10 @@ Trace_ptr TranslateBase_trans_trace(TranslateBase_ptr self, Trace_ptr trace);
 void kavri_translate_base_init(TranslateBase_ptr self, TarvoEnv_ptr env, FlatHierarchy_ptr src);
 void kavri_translate_base_deinit(TranslateBase_ptr self);
 
+// Which children of a node the translator's walkers visit (the base walker's
+// table, with the extended language's problem and pattern nodes added).
+int translate_untime_children_code(node_ptr n);
+
 TranslateUntime_ptr TranslateUntime_create(TarvoEnv_ptr env, FlatHierarchy_ptr src);
 void TranslateUntime_destroy(TranslateUntime_ptr self);
 // The discrete environment (its model exists once translated).

@@ -25,13 +25,14 @@ TarvoEnv_ptr env_of(SymbTable_ptr st) { return EnvObject_get_environment(ENV_OBJ
 NodeMgr_ptr nodes_of(TarvoEnv_ptr env) { return (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR); }
 ExprMgr_ptr exprs_of(TarvoEnv_ptr env) { return (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER); }
 
-// Keeps the parser's line number for the duration of a call.
+// Nodes made while extracting or normalising carry no line: the parser's
+// line number is -1 for the call and restored on every return.
 Set_t timed_compute_preds(PredicateExtractorBase_ptr self, PredicateExtractorSupport* s, node_ptr expr,
                           node_ptr context)
 {
   if (expr == nullptr) return Set_MakeEmpty();
-  if (node_get_type(expr) != TIME) return kavri_predicate_extractor_compute_preds(self, s, expr, context);
   ScopedValue line(tarvo_yylineno, -1);
+  if (node_get_type(expr) != TIME) return kavri_predicate_extractor_compute_preds(self, s, expr, context);
   TarvoEnv_ptr env = env_of(s->st);
   node_ptr key = NodeMgr_find_node(nodes_of(env), CONTEXT, context, expr);
   void* memo = find_assoc(s->memo, key);
@@ -47,8 +48,8 @@ node_ptr timed_normalise_expr(PredicateNormaliserBase_ptr self, PredicateNormali
                               node_ptr context, bool expand)
 {
   if (expr == nullptr) return nullptr;
-  if (node_get_type(expr) != TIME) return kavri_predicate_normaliser_normalise_expr(self, s, expr, context, expand);
   ScopedValue line(tarvo_yylineno, -1);
+  if (node_get_type(expr) != TIME) return kavri_predicate_normaliser_normalise_expr(self, s, expr, context, expand);
   return ExprMgr_resolve(exprs_of(env_of(s->st)), s->st, TIME, car(expr), cdr(expr));
 }
 

@@ -103,6 +103,9 @@ TEST(VarDomain, SetOperations)
   EXPECT_EQ(r.text(d), "VarDomain (width:3): { 0..5 }");
   EXPECT_TRUE(VarDomain_add_interval(d, r.n(7), r.n(9)));
   EXPECT_FALSE(VarDomain_add_interval(d, r.n(4), r.n(4)));
+  // Adding an interval the domain holds as it is changes nothing.
+  EXPECT_FALSE(VarDomain_add_interval(d, r.n(7), r.n(9)));
+  EXPECT_FALSE(VarDomain_add_interval(d, r.n(0), r.n(5)));
   EXPECT_EQ(r.text(d), "VarDomain (width:4): { 0..5, 7..9 }");
   // Bridging the gap merges all three.
   VarDomain_ptr c = VarDomain_copy(d);

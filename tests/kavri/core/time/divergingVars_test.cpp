@@ -8,7 +8,10 @@
 
 #include "kavri/core/time/dependency/DivergingVars.h"
 #include "tarvo/core/utils/symbols.h"
+#include "tarvo/core/utils/Logger.h"
 #include "tarvo/core/utils/NodeList.h"
+#include "tarvo/core/utils/OStream.h"
+#include "tarvo/core/utils/opt.h"
 #include "timed_env.h"
 
 namespace {
@@ -67,6 +70,47 @@ TEST(DivergingVars, DocumentedShapes)
     DivergingVars_free_map(map);
     NodeList_destroy(candidates);
   }
+}
+
+// The map as the log shows it, from the given verbose level on.
+TEST(DivergingVars, LoggedMap)
+{
+  TimedModel m("MODULE main\nVAR c : integer; d : integer;\n");
+  ASSERT_TRUE(m.ok) << m.take_err();
+  node_ptr c = m.var("c"), d = m.var("d");
+  NodeList_ptr candidates = NodeList_create();
+  NodeList_append(candidates, c);
+  NodeList_append(candidates, d);
+  hash_ptr map = DivergingVars_new_map(candidates);
+  DivergingVarsWalker w;
+  diverging_vars_walker_init(&w, m.env, m.st());
+  collect_diverging_vars(&w, map, m.find(AND, m.find(GE, c, m.num(5)), m.find(GT, m.num(2), c)));
+  diverging_vars_walker_deinit(&w);
+  auto logged = [&](hash_ptr shown, int level) {
+    OStream_ptr log = Logger_get_ostream(Logger_of(m.env));
+    char* buf = nullptr;
+    size_t len = 0;
+    FILE* f = open_memstream(&buf, &len);
+    FILE* saved = OStream_reset_stream(log);
+    OStream_set_stream(log, f);
+    log_diverging_vars_map(m.env, shown, level);
+    OStream_reset_stream(log);
+    OStream_set_stream(log, saved);
+    fclose(f);
+    std::string r = buf;
+    free(buf);
+    return r;
+  };
+  set_verbose_level(OptsHandler_of(m.env), 2);
+  EXPECT_EQ(logged(map, 3), "");
+  EXPECT_EQ(logged(nullptr, 2), "diverging symbols map:\n\tNULL");
+  const std::string text = logged(map, 2);
+  EXPECT_EQ(text.rfind("diverging symbols map:\n", 0), 0u) << text;
+  EXPECT_NE(text.find("\tc :c >= 5, c > 2, \n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\td :\n"), std::string::npos) << text;
+  set_verbose_level(OptsHandler_of(m.env), 0);
+  DivergingVars_free_map(map);
+  NodeList_destroy(candidates);
 }
 
 }  // namespace

@@ -89,10 +89,12 @@ TEST_F(TimedPrint, IntervalsWithoutUpperEnd)
   node_ptr u = op(BOUNDED_UNTIL, op(UNTIL, v("b"), v("b2")), open);
   EXPECT_EQ(text(g), " G [2,+oo) b");
   EXPECT_EQ(text(op(OP_ONCE, v("b"), open)), " O [2,+oo) b");
-  EXPECT_EQ(text(op(NOT, g)), "!( G [2,+oo) b)");
+  EXPECT_EQ(text(op(NOT, g)), "! G [2,+oo) b");
   EXPECT_EQ(text(u), "((b) U [2,+oo) (b2))");
   // they read back as the intervals to +oo of the model language
   EXPECT_TRUE(same_tree(parse(text(g), "LTLWFF"), parse("G [2, +oo) b", "LTLWFF")));
+  EXPECT_TRUE(same_tree(parse(text(op(NOT, g)), "LTLWFF"), parse("!(G [2, +oo) b)", "LTLWFF")));
+  EXPECT_TRUE(same_tree(parse(text(op(IMPLIES, g, v("b2"))), "LTLWFF"), parse("(G [2, +oo) b) -> b2", "LTLWFF")));
   EXPECT_TRUE(same_tree(parse(text(u), "LTLWFF"), parse("b U [2, +oo) b2", "LTLWFF")));
   // closed intervals and untimed models are the extended printer's
   EXPECT_EQ(text(op(OP_FUTURE, v("b"), op(TWODOTS, t.num(0), t.num(3)))), " F [0,3] b");

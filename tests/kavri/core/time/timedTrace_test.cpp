@@ -449,6 +449,16 @@ TEST(TimedTrace, XmlLoaderEdgeCases)
   EXPECT_EQ(TimedTrace_get_time(TIMED_TRACE(t), Trace_last_iter(t)), m.num(3));
   EXPECT_EQ(TimedTrace_get_iota(TIMED_TRACE(t), Trace_last_iter(t)), e.tt());
   Trace_destroy(t);
+  // A source time written as `time` keeps the time the last transition
+  // reached.
+  t = load(head + node1 + "\t<transition id=\"2\" type=\"timed\" from=\"0\" to=\"3\" delta=\"3\">\t</transition>\n" +
+               node2 + "\t<transition id=\"3\" type=\"timed\" from=\"time\" to=\"5\" delta=\"2\">\t</transition>\n" +
+               "\t<node>\n\t\t<state id=\"3\">\n\t\t\t<value variable=\"s\">a</value>\n\t\t</state>\n\t</node>\n" + tail,
+           true);
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(TimedTrace_get_time(TIMED_TRACE(t), TraceIter_get_next(Trace_first_iter(t))), m.num(3));
+  EXPECT_EQ(TimedTrace_get_time(TIMED_TRACE(t), Trace_last_iter(t)), m.num(5));
+  Trace_destroy(t);
   t = load(head + node1 + "\t<transition id=\"2\" type=\"discrete\"/>\n" + node2 + tail, true);
   ASSERT_NE(t, nullptr);
   EXPECT_EQ(TimedTrace_get_delta(TIMED_TRACE(t), Trace_first_iter(t)), m.num(0));

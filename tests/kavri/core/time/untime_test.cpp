@@ -44,6 +44,7 @@
 #include "tarvo/core/utils/Slist.h"
 #include "tarvo/core/wff/wffFormulas.h"
 #include "tarvo/core/utils/ustring.h"
+#include "tarvo/core/utils/utils.h"
 #include "tarvo/core/node/MasterPrinter.h"
 #include "timed_env.h"
 
@@ -129,6 +130,20 @@ TEST(Untime, DiscreteModelShape)
     EXPECT_NE(at, std::string::npos) << phase << "\n" << logged;
   }
   EXPECT_TRUE(TarvoEnv_has_value(m.env, ENV_TRANSLATE_UNTIME));
+  // The timed model's traces are executed over the translator, one set of
+  // executors however often it is set up.
+  TraceMgr_ptr traces = TraceMgr_of(m.env);
+  EXPECT_STREQ(TraceMgr_get_complete_trace_executor_desc(traces, "timed"), "Timed SMT complete trace execution");
+  EXPECT_STREQ(TraceMgr_get_partial_trace_executor_desc(traces, "timed"), "Timed SMT partial trace execution (no restart)");
+  EXPECT_STREQ(TraceMgr_get_partial_trace_executor_desc(traces, "timed_r"), "Timed SMT partial trace execution (restart)");
+  int timed_ids = 0;
+  string_ptr* ids = TraceMgr_get_partial_trace_executor_ids_by_registration(traces);
+  for (string_ptr* id = ids; *id != nullptr; ++id) {
+    const std::string name = UStringMgr_get_string_text(*id);
+    timed_ids += name == "timed" || name == "timed_r";
+  }
+  MMfree(ids);
+  EXPECT_EQ(timed_ids, 2);
   TimePkg_clear_time(m.env);
 }
 

@@ -60,7 +60,7 @@ void compute_ranges(BaseRewriter_ptr self)
   free_ranges(self);
   if (self->hierarchy == nullptr) return;
   SexpFsm_ptr fsm = SexpFsm_create(self->hierarchy, FlatHierarchy_get_vars(self->hierarchy));
-  self->ranges = Simp_RangeRed_extract_var_ranges(self->env, fsm, 1);
+  self->ranges = Simp_RangeRed_extract_var_ranges(self->environment, fsm, 1);
   SexpFsm_destroy(fsm);
 }
 
@@ -70,13 +70,8 @@ int base_visit(BaseNodeWalker_ptr, node_ptr, int)
   UTILS_UNREACHABLE();
 }
 
-// Node types of other languages (contracts, HRELTL, encodings) hold no
-// at-expression of a property: they are walked as leaves.
-int children_code(BaseNodeWalker_ptr, node_ptr n)
-{
-  const int code = base_node_walker_known_children_code(n);
-  return code < 0 ? 0 : code;
-}
+// The rewriters walk the children the base walker's table gives.
+int children_code(BaseNodeWalker_ptr, node_ptr n) { return base_node_walker_get_children_code(n); }
 
 // The node rebuilt from its children's images (unwalked children kept).
 node_ptr rebuild(TarvoEnv_ptr env, node_ptr n, hash_ptr images, bool pairs)
@@ -104,12 +99,12 @@ int next_visit(BaseNodeWalker_ptr w, node_ptr n, int phase)
     UTILS_UNREACHABLE();
   }
   if (node_get_type(n) == NEXT) {
-    node_ptr m = monitor_name(self->env, n);
+    node_ptr m = monitor_name(self->environment, n);
     base_rewriter_declare_state_var_monitor_for_expr(self, m, n);
-    self->constraints = ExprMgr_and_nil(exprs_of(self->env), self->constraints, find(self->env, EQUAL, m, n));
+    self->constraints = ExprMgr_and_nil(exprs_of(self->environment), self->constraints, find(self->environment, EQUAL, m, n));
     insert_assoc(self->next_map, n, m);
   } else {
-    insert_assoc(self->next_map, n, rebuild(self->env, n, self->next_map, false));
+    insert_assoc(self->next_map, n, rebuild(self->environment, n, self->next_map, false));
   }
   return 0;
 }
@@ -120,7 +115,7 @@ int at_visit(BaseNodeWalker_ptr w, node_ptr n, int phase)
 {
   auto self = (AtExprRewriter_ptr)w;
   if (n == nullptr) return 1;  // an absent child
-  TarvoEnv_ptr env = self->env;
+  TarvoEnv_ptr env = self->environment;
   const int type = node_get_type(n);
   if (self->check_only) {
     if (phase != PRE_VISIT) return 0;
@@ -263,7 +258,7 @@ void base_rewriter_set_symb_layer(BaseRewriter_ptr self, SymbLayer_ptr layer)
 
 void base_rewriter_declare_state_var_monitor_for_expr(BaseRewriter_ptr self, node_ptr monitor, node_ptr expr)
 {
-  TarvoEnv_ptr env = self->env;
+  TarvoEnv_ptr env = self->environment;
   SymbTable_ptr st = base_rewriter_get_symb_table(self);
   node_ptr s = Compile_FlattenSexpExpandDefine(st, normalize(env, expr), nullptr);
   VarDomain_ptr domain = Simp_range_compute_range(env, st, self->ranges, s);
@@ -329,7 +324,7 @@ void NextRewriter_destroy(NextRewriter_ptr self)
 
 node_ptr NextRewriter_rewrite(NextRewriter_ptr self, node_ptr expr, FlatHierarchy_ptr hierarchy, SymbLayer_ptr layer)
 {
-  TarvoEnv_ptr env = self->env;
+  TarvoEnv_ptr env = self->environment;
   base_rewriter_set_flat_hierarchy(self, hierarchy);
   base_rewriter_set_symb_layer(self, layer);
   if (self->next_map == nullptr) self->next_map = new_assoc();
@@ -363,7 +358,7 @@ void AtExprRewriter_destroy(AtExprRewriter_ptr self)
 node_ptr AtExprRewriter_rewrite(AtExprRewriter_ptr self, node_ptr expr, FlatHierarchy_ptr hierarchy,
                                 SymbLayer_ptr layer)
 {
-  TarvoEnv_ptr env = self->env;
+  TarvoEnv_ptr env = self->environment;
   base_rewriter_set_flat_hierarchy(self, hierarchy);
   base_rewriter_set_symb_layer(self, layer);
   if (self->results != nullptr) free_assoc(self->results);
@@ -378,13 +373,11 @@ node_ptr AtExprRewriter_rewrite(AtExprRewriter_ptr self, node_ptr expr, FlatHier
 
 bool AtExprRewriter_is_rewriting_needed(AtExprRewriter_ptr self, node_ptr expr)
 {
-  const bool was = self->needed;
+  const bool was = self->check_only;
   self->check_only = true;
   self->needed = false;
   if (self->results == nullptr) self->results = new_assoc();
   BaseNodeWalker_walk(self, expr);
-  const bool needed = self->needed;
-  self->check_only = false;
-  self->needed = was;
-  return needed;
+  self->check_only = was;
+  return self->needed;
 }
