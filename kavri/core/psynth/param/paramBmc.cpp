@@ -613,8 +613,6 @@ bool zigzag_at_bound(TruxEnc_ptr enc, int bound, int step, void* data)
       break;
     }
     z->result = ExprMgr_or(em, z->result, cube);
-    // A cube of no parameter makes every valuation bad: nothing is left.
-    stop = node_get_type(cube) == TRUEEXP;
     node_ptr block = ExprMgr_not(em, cube);
     Olist_append(z->blocking, block);
     assert_or_fail(env, enc, ExprMgr_attime(em, block, step, nullptr));
@@ -675,7 +673,7 @@ node_ptr param_trux_bmc_invar(TarvoEnv_ptr env, TruxEnc_ptr enc, Olist_ptr block
       node_ptr cube = trux_cube(env, enc, params, monotonicity, d);
       progress.solution();
       found = ExprMgr_or(em, found, cube);
-      if (stop_at_first || node_get_type(cube) == TRUEEXP) {
+      if (stop_at_first) {
         leave = true;
         break;
       }

@@ -15,6 +15,12 @@
 #include "tarvo/core/enc/be/bmcConv.h"
 #include "tarvo/core/bmc/bmcModel.h"
 #include "tarvo/core/bmc/bmcTableau.h"
+#include "tarvo/core/bmc/bmcTrace.h"
+#include "tarvo/core/enc/base/BaseEnc.h"
+#include "tarvo/core/trace/Trace.h"
+#include "tarvo/core/trace/TraceMgr.h"
+#include "tarvo/core/trace/plugins/TracePlugin.h"
+#include "tarvo/core/utils/NodeList.h"
 #include "tarvo/core/utils/bmcUtils.h"
 #include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/enc/bool/compileBEval.h"
@@ -144,6 +150,13 @@ node_ptr param_bmc_incr(TarvoEnv_ptr env, Prop_ptr prop, int monotonicity, int s
   BeFsm_ptr fsm = Prop_compute_ground_be_fsm(env, checked);
   if (fsm == nullptr) ErrorMgr_rpterr(ErrorMgr_of(env), "The boolean model must be built before searching by BMC.\n");
   SatSearch s(env, fsm);
+  NodeList_ptr symbols = NodeList_create();
+  for (Oiter it = Olist_first(params); !Oiter_is_end(it); it = Oiter_next(it))
+    NodeList_append(symbols, (node_ptr)Oiter_element(it));
+  struct ListOwner {
+    NodeList_ptr list;
+    ~ListOwner() { NodeList_destroy(list); }
+  } symbols_owner{symbols};
   node_ptr f = Compile_detexpr2bexpr(bdd_enc, param_property_formula(env, checked));
   node_ptr nnf = Wff2Nnf(env, Wff_make_not(nodes, f));
   const char* name = get_sat_solver(opts);
@@ -176,12 +189,33 @@ node_ptr param_bmc_incr(TarvoEnv_ptr env, Prop_ptr prop, int monotonicity, int s
       const SatResultCode r = SatSolver_solve_all_groups(s.solver());
       Bmc_Check_sat_answer(env, r, "Bmc_GenSolveLtl: Unexpected value in sat result");
       if (r == SAT_RESULT_UNSATISFIABLE) break;
+      // A trace over the parameters from the model; the cube is the
+      // conjunction over its steps of the parameters' literals.
       Slist_ptr model = SatSolver_get_model(s.solver());
-      node_ptr cube = param_model_cube(env, params, monotonicity, [&](node_ptr p) -> node_ptr {
-        const int idx = s.untimed_index(p);
-        const int v = idx < 0 ? -1 : Bmc_Check_model_value(fsm, model, idx, i);
-        return v < 0 ? nullptr : v == 1 ? ExprMgr_true(em) : ExprMgr_false(em);
-      });
+      // A parameter the model leaves unassigned stays out of the trace,
+      // and so out of the cube.
+      Trace_ptr trace = Bmc_fill_trace_from_partial_cnf_model(
+          s.enc, model, i,
+          Trace_create(BaseEnc_get_symb_table(BASE_ENC(s.enc)), "Parameter valuation", TRACE_TYPE_CNTEXAMPLE, symbols,
+                       false),
+          false);
+      node_ptr cube = ExprMgr_true(em);
+      TraceIter step;
+      TRACE_FOREACH(trace, step)
+      {
+        cube = ExprMgr_and(em, cube, param_model_cube(env, params, monotonicity, [&](node_ptr p) -> node_ptr {
+                             return Trace_step_get_value(trace, step, p);
+                           }));
+      }
+      if (opt_verbose_level_gt(opts, 1)) {
+        TraceMgr_ptr shown = TraceMgr_create(env);
+        TraceMgr_register_trace(shown, trace);
+        const int plugin = TraceMgr_register_plugin(shown, (TracePlugin_ptr)TraceExplainer_create(true));
+        TraceMgr_execute_plugin(shown, nullptr, plugin, -1);
+        TraceMgr_destroy(shown);
+      } else {
+        Trace_destroy(trace);
+      }
       Prop_set_status(checked, Prop_False);
       result = ExprMgr_or(em, result, cube);
       found = true;
