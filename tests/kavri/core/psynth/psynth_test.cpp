@@ -20,6 +20,7 @@
 #include "kavri/core/prob/kavriProbPkg.h"
 #include "kavri/core/psynth/PSynthProblem.h"
 #include "kavri/core/psynth/param/paramBmc.h"
+#include "kavri/core/psynth/param/paramBmcInt.h"
 #include "kavri/core/psynth/param/paramIc3.h"
 #include "kavri/core/psynth/psynth.h"
 #include "tarvo/core/bmc/bmc.h"
@@ -1062,3 +1063,30 @@ TEST(PSynth, RealModelByEverySmtEngine)
 }
 
 }  // namespace
+
+// The cube of a model by monotonicity: the parameters TRUE (1), those FALSE
+// negated (2), or every parameter fixed (0); a parameter without a value
+// stays out.
+TEST(PSynth, ModelCubesByMonotonicity)
+{
+  Synth s("MODULE main\nFROZENVAR a : boolean; b : boolean; c : boolean; d : boolean;\n");
+  ASSERT_TRUE(s.m.ok);
+  TarvoEnv_ptr env = s.m.env;
+  ExprMgr_ptr em = (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER);
+  Olist_ptr params = Olist_create();
+  for (const char* p : {"a", "b", "c", "d"}) Olist_append(params, s.var(p));
+  auto value = [&](node_ptr p) -> node_ptr {
+    if (p == s.var("d")) return nullptr;
+    return p == s.var("b") ? ExprMgr_false(em) : ExprMgr_true(em);
+  };
+  auto printed = [&](node_ptr n) {
+    char* t = sprint_node((MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER), n);
+    std::string r = t;
+    free(t);
+    return r;
+  };
+  EXPECT_EQ(printed(param_model_cube(env, params, 1, value)), "(a & c)");
+  EXPECT_EQ(printed(param_model_cube(env, params, 2, value)), "!b");
+  EXPECT_EQ(printed(param_model_cube(env, params, 0, value)), "((a & !b) & c)");
+  Olist_destroy(params);
+}
