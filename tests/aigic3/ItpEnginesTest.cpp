@@ -262,23 +262,25 @@ TEST(ItpEngines, AgreeWithExplicitReachability) {
 
 // An uninitialised latch x (x' = x) that only the transition reads: y
 // starts false and copies x, and y is bad. The initial states do not mention
-// x, so the trace takes its first value from where the first transition
-// holds it; without it the trace would not reach the bad state.
+// x, so every engine's trace takes its first value from where the first
+// transition holds it; without it the trace would not reach the bad state.
 TEST(ItpEngines, UninitialisedLatchKeepsItsFirstValue) {
-    Rec r;
-    aiger_add_latch(r.r, 2, 2, nullptr);
-    aiger_add_reset(r.r, 2, 2);
-    aiger_add_latch(r.r, 4, 2, nullptr);
-    aiger_add_bad(r.r, 4, nullptr);
-    Handle h;
-    ASSERT_EQ(grendal_init(h.h, r.r), 0);
-    ASSERT_EQ(grendal_setopt(h.h, "-a", "itp"), 0);
-    ASSERT_EQ(grendal_prove(h.h, 0), 1);
-    int* w = grendal_witness(h.h);
-    ASSERT_NE(w, nullptr);
-    std::string why;
-    EXPECT_TRUE(replay(r.r, w, &why)) << why;
-    grendal_free(w);
+    for (const char* a : {"itp", "dar", "avy", "itps"}) {
+        Rec r;
+        aiger_add_latch(r.r, 2, 2, nullptr);
+        aiger_add_reset(r.r, 2, 2);
+        aiger_add_latch(r.r, 4, 2, nullptr);
+        aiger_add_bad(r.r, 4, nullptr);
+        Handle h;
+        ASSERT_EQ(grendal_init(h.h, r.r), 0);
+        ASSERT_EQ(grendal_setopt(h.h, "-a", a), 0);
+        ASSERT_EQ(grendal_prove(h.h, 0), 1) << a;
+        int* w = grendal_witness(h.h);
+        ASSERT_NE(w, nullptr) << a;
+        std::string why;
+        EXPECT_TRUE(replay(r.r, w, &why)) << a << ": " << why;
+        grendal_free(w);
+    }
 }
 
 // A bad state three steps from the initial state, where the backward
