@@ -37,8 +37,8 @@ ItpDar::~ItpDar() {
     delete glb_mgr;
     delete glb_solver;
     delete loc_mgr;
-    delete plain_cnf;
     delete itp_unroll;
+    delete plain_cnf;
     delete plain_solver;
     delete loc_solver;
 }
