@@ -513,6 +513,45 @@ void enabled_counter(aiger* rec) {
     aiger_add_bad(rec, 34, nullptr);
 }
 
+// Dual approximated reachability. A latch that keeps its initial 0 (bad when
+// 1): the first local test F[0] and T against B[0] fails, so one local
+// strengthening grows both sequences ("+", "-", then the new length), the
+// callback hears iteration 0 and the forward fixpoint ends the run; a
+// "-maxdepth" of 1 changes nothing. A latch initialised to 1 and bad: the
+// initial test finds a one-step trace and prints nothing.
+TEST(ItpEngines, DarProgressCallbackAndInitialViolation) {
+    for (const char* maxdepth : {"0", "1"}) {
+        StuckAtZero f;
+        f.o.set("-verb", "1");
+        f.o.set("-maxdepth", maxdepth);
+        grendal::ItpDar e(f.o, &f.m, 0);
+        Bounds cb;
+        EXPECT_TRUE(e.set_search_bound_callback(&cb));
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(e.prove(), 1);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "0: +-\n2: \n");
+        EXPECT_EQ(cb.told, std::vector<int>{0});
+        std::vector<std::vector<grendal::Aig>> t;
+        EXPECT_EQ(e.get_counterexample_trace(&t), -2);
+        EXPECT_FALSE(e.get_final_invariant(&t));
+    }
+    Rec r;
+    aiger_add_latch(r.r, 2, 2, nullptr);
+    aiger_add_reset(r.r, 2, 1);
+    aiger_add_bad(r.r, 2, nullptr);
+    grendal::Options o;
+    o.set("-verb", "1");
+    grendal::Model m(&o);
+    ASSERT_TRUE(m.init_from_aiger(r.r));
+    grendal::ItpDar e(o, &m, 0);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(e.prove(), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    std::vector<std::vector<grendal::Aig>> t;
+    EXPECT_EQ(e.get_counterexample_trace(&t), -1);
+    EXPECT_EQ(t, (std::vector<std::vector<grendal::Aig>>{{m.statevars()[0]}}));
+}
+
 // Interpolation sequences on three small circuits: a bad initial state, a
 // counter that is never decided within the bound, and a counter that
 // reaches its bad value after three steps.
