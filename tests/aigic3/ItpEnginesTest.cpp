@@ -513,6 +513,48 @@ void enabled_counter(aiger* rec) {
     aiger_add_bad(rec, 34, nullptr);
 }
 
+// Avy's progress lines, callback, traces and invariant on three one-latch
+// circuits: a property true in every state (the first query is refuted
+// under b and a_1 alone, frame 1 stays empty, the invariant appends nothing
+// to a non-empty vector); a toggling latch bad at step 1 (found in the first
+// iteration from step 0: "*", a two-step trace); a latch bad in its initial
+// state (one step, no frame, nothing printed).
+TEST(ItpEngines, AvyProgressTracesAndInvariant) {
+    struct Case {
+        unsigned reset, next, bad;
+        int result;
+        const char* out;
+        size_t steps;
+        std::vector<int> told;
+    } cases[] = {
+        {0, 2, 0, 1, "0: [1] 0 0 \n", 0, {0}},
+        {0, 3, 2, 0, "0: *\n", 2, {0}},
+        {1, 2, 2, 0, "", 1, {}},
+    };
+    for (const Case& c : cases) {
+        Rec r;
+        aiger_add_latch(r.r, 2, c.next, nullptr);
+        aiger_add_reset(r.r, 2, c.reset);
+        aiger_add_bad(r.r, c.bad, nullptr);
+        grendal::Options o;
+        o.set("-verb", "1");
+        grendal::Model m(&o);
+        ASSERT_TRUE(m.init_from_aiger(r.r));
+        grendal::Avy e(o, &m, 0);
+        Bounds cb;
+        EXPECT_TRUE(e.set_search_bound_callback(&cb));
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(e.prove(), c.result) << c.out;
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.out);
+        EXPECT_EQ(cb.told, c.told) << c.out;
+        std::vector<std::vector<grendal::Aig>> t, inv{{m.statevars()[0]}};
+        EXPECT_EQ(e.get_counterexample_trace(&t), c.steps ? -1 : -2) << c.out;
+        EXPECT_EQ(t.size(), c.steps) << c.out;
+        EXPECT_EQ(e.get_final_invariant(&inv), c.result == 1) << c.out;
+        EXPECT_EQ(inv.size(), 1u) << c.out;
+    }
+}
+
 // Dual approximated reachability. A latch that keeps its initial 0 (bad when
 // 1): the first local test F[0] and T against B[0] fails, so one local
 // strengthening grows both sequences ("+", "-", then the new length), the
