@@ -553,6 +553,24 @@ TEST(ItpEngines, AvyProgressTracesAndInvariant) {
         EXPECT_EQ(e.get_final_invariant(&inv), c.result == 1) << c.out;
         EXPECT_EQ(inv.size(), 1u) << c.out;
     }
+    // Latch y stores input i and nothing reads it; x toggles and is bad.
+    // y at step 1 occurs only in the transition of step 0, not in step 1's
+    // group, so step 1 of the trace leaves it out.
+    Rec r;
+    aiger_add_input(r.r, 2, nullptr);
+    aiger_add_latch(r.r, 4, 2, nullptr);
+    aiger_add_latch(r.r, 6, 7, nullptr);
+    aiger_add_bad(r.r, 6, nullptr);
+    grendal::Options o;
+    grendal::Model m(&o);
+    ASSERT_TRUE(m.init_from_aiger(r.r));
+    grendal::Avy e(o, &m, 0);
+    ASSERT_EQ(e.prove(), 0);
+    std::vector<std::vector<grendal::Aig>> t;
+    ASSERT_EQ(e.get_counterexample_trace(&t), -1);
+    ASSERT_EQ(t.size(), 2u);
+    grendal::Aig y = m.statevars()[0];
+    for (grendal::Aig l : t[1]) EXPECT_NE(grendal::AigManager::node(l), y);
 }
 
 // Dual approximated reachability. A latch that keeps its initial 0 (bad when
