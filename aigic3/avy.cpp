@@ -397,10 +397,9 @@ void Avy::extract_cex() {
     for (size_t i = 0; i < N; ++i) {
         std::vector<Aig> step;
         auto add = [&](Aig v) {
-            // AIG variables share one SAT variable across the groups.
-            Aig u = unroller->unroll(v, (int)i);
-            SatLit l = itp->lookup(u, step_groups[i]);
-            for (size_t g = 0; l == satLit_Undef && g < N; ++g) l = itp->lookup(u, step_groups[g]);
+            // Read from the group of its own step; a variable that step
+            // never converted is left out.
+            SatLit l = itp->lookup(unroller->unroll(v, (int)i), step_groups[i]);
             if (l == satLit_Undef) return;
             SatValue val = solver->get_model_value(l);
             if (val == satValue_True) step.push_back(v);

@@ -37,8 +37,8 @@ ItpDar::~ItpDar() {
     delete glb_mgr;
     delete glb_solver;
     delete loc_mgr;
-    delete plain_cnf;
     delete itp_unroll;
+    delete plain_cnf;
     delete plain_solver;
     delete loc_solver;
 }
@@ -180,7 +180,7 @@ int ItpDar::assert_in_new_group(Aig a) {
     int g = glb_mgr->new_group();
     glb_groups.push_back(g);
     TimeKeeper t(&clausify_time);
-    glb_mgr->assert_in_group(glb_mgr->clausify(a, g), g);
+    glb_solver->add_clause(std::vector<SatLit>{glb_mgr->clausify(a, g)});
     return g;
 }
 
@@ -214,7 +214,7 @@ bool ItpDar::glb_strengthen() {
             return false;
         }
         TimeKeeper tk(&clausify_time);
-        glb_mgr->assert_in_group(glb_mgr->clausify(itp_unroll->unroll(trans_aig, i), g), g);
+        glb_solver->add_clause(std::vector<SatLit>{glb_mgr->clausify(itp_unroll->unroll(trans_aig, i), g)});
     }
     // Only reached for i >= 2: with one element, F[0] AND T AND B[0] was
     // found satisfiable by the local test.
@@ -280,9 +280,18 @@ void ItpDar::extract_cex(int k) {
                 l = plain_cnf->lookup(u);
                 if (l != satLit_Undef) val = plain_solver->get_model_value(l);
             } else {
-                // AIG variables share one SAT variable across groups.
-                for (int g : glb_groups)
-                    if ((l = glb_mgr->lookup(u, g)) != satLit_Undef) break;
+                // A latch of step 0 is read where the initial states put it;
+                // everything else from the group of its own step (the
+                // target of that depth and the transition leaving it). The
+                // last step is the target's group: with one element of F
+                // the target of depth 1 has a group of its own after the
+                // transition at step 1.
+                size_t g = s == 0 && model->is_statevar(v) ? 0 : s == k ? glb_groups.size() - 1 : (size_t)s + 1;
+                l = glb_mgr->lookup(u, glb_groups[g]);
+                // An uninitialised latch is not in the initial states: its
+                // first value is where the first transition reads it, or
+                // the trace would not replay.
+                if (l == satLit_Undef && s == 0 && model->init_value(v) == v) l = glb_mgr->lookup(u, glb_groups[1]);
                 if (l != satLit_Undef) val = glb_solver->get_model_value(l);
             }
             if (val == satValue_True) step.push_back(v);
@@ -293,7 +302,6 @@ void ItpDar::extract_cex(int k) {
         trux::sortimpl::sort(step.data(), step.size(), aig_lt);
         cex.push_back(step);
     }
-    if (k > 0) trim_cex_at_bad(model, prop_index, cex);
 }
 
 int ItpDar::get_counterexample_trace(std::vector<std::vector<Aig>>* out) {

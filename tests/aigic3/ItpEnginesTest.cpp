@@ -262,23 +262,25 @@ TEST(ItpEngines, AgreeWithExplicitReachability) {
 
 // An uninitialised latch x (x' = x) that only the transition reads: y
 // starts false and copies x, and y is bad. The initial states do not mention
-// x, so the trace takes its first value from where the first transition
-// holds it; without it the trace would not reach the bad state.
+// x, so every engine's trace takes its first value from where the first
+// transition holds it; without it the trace would not reach the bad state.
 TEST(ItpEngines, UninitialisedLatchKeepsItsFirstValue) {
-    Rec r;
-    aiger_add_latch(r.r, 2, 2, nullptr);
-    aiger_add_reset(r.r, 2, 2);
-    aiger_add_latch(r.r, 4, 2, nullptr);
-    aiger_add_bad(r.r, 4, nullptr);
-    Handle h;
-    ASSERT_EQ(grendal_init(h.h, r.r), 0);
-    ASSERT_EQ(grendal_setopt(h.h, "-a", "itp"), 0);
-    ASSERT_EQ(grendal_prove(h.h, 0), 1);
-    int* w = grendal_witness(h.h);
-    ASSERT_NE(w, nullptr);
-    std::string why;
-    EXPECT_TRUE(replay(r.r, w, &why)) << why;
-    grendal_free(w);
+    for (const char* a : {"itp", "dar", "avy", "itps"}) {
+        Rec r;
+        aiger_add_latch(r.r, 2, 2, nullptr);
+        aiger_add_reset(r.r, 2, 2);
+        aiger_add_latch(r.r, 4, 2, nullptr);
+        aiger_add_bad(r.r, 4, nullptr);
+        Handle h;
+        ASSERT_EQ(grendal_init(h.h, r.r), 0);
+        ASSERT_EQ(grendal_setopt(h.h, "-a", a), 0);
+        ASSERT_EQ(grendal_prove(h.h, 0), 1) << a;
+        int* w = grendal_witness(h.h);
+        ASSERT_NE(w, nullptr) << a;
+        std::string why;
+        EXPECT_TRUE(replay(r.r, w, &why)) << a << ": " << why;
+        grendal_free(w);
+    }
 }
 
 // A bad state three steps from the initial state, where the backward
@@ -509,6 +511,105 @@ void enabled_counter(aiger* rec) {
     rec->latches[1].next = 19;
     rec->latches[2].next = 27;
     aiger_add_bad(rec, 34, nullptr);
+}
+
+// Avy's progress lines, callback, traces and invariant on three one-latch
+// circuits: a property true in every state (the first query is refuted
+// under b and a_1 alone, frame 1 stays empty, the invariant appends nothing
+// to a non-empty vector); a toggling latch bad at step 1 (found in the first
+// iteration from step 0: "*", a two-step trace); a latch bad in its initial
+// state (one step, no frame, nothing printed).
+TEST(ItpEngines, AvyProgressTracesAndInvariant) {
+    struct Case {
+        unsigned reset, next, bad;
+        int result;
+        const char* out;
+        size_t steps;
+        std::vector<int> told;
+    } cases[] = {
+        {0, 2, 0, 1, "0: [1] 0 0 \n", 0, {0}},
+        {0, 3, 2, 0, "0: *\n", 2, {0}},
+        {1, 2, 2, 0, "", 1, {}},
+    };
+    for (const Case& c : cases) {
+        Rec r;
+        aiger_add_latch(r.r, 2, c.next, nullptr);
+        aiger_add_reset(r.r, 2, c.reset);
+        aiger_add_bad(r.r, c.bad, nullptr);
+        grendal::Options o;
+        o.set("-verb", "1");
+        grendal::Model m(&o);
+        ASSERT_TRUE(m.init_from_aiger(r.r));
+        grendal::Avy e(o, &m, 0);
+        Bounds cb;
+        EXPECT_TRUE(e.set_search_bound_callback(&cb));
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(e.prove(), c.result) << c.out;
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.out);
+        EXPECT_EQ(cb.told, c.told) << c.out;
+        std::vector<std::vector<grendal::Aig>> t, inv{{m.statevars()[0]}};
+        EXPECT_EQ(e.get_counterexample_trace(&t), c.steps ? -1 : -2) << c.out;
+        EXPECT_EQ(t.size(), c.steps) << c.out;
+        EXPECT_EQ(e.get_final_invariant(&inv), c.result == 1) << c.out;
+        EXPECT_EQ(inv.size(), 1u) << c.out;
+    }
+    // Latch y stores input i and nothing reads it; x toggles and is bad.
+    // y at step 1 occurs only in the transition of step 0, not in step 1's
+    // group, so step 1 of the trace leaves it out.
+    Rec r;
+    aiger_add_input(r.r, 2, nullptr);
+    aiger_add_latch(r.r, 4, 2, nullptr);
+    aiger_add_latch(r.r, 6, 7, nullptr);
+    aiger_add_bad(r.r, 6, nullptr);
+    grendal::Options o;
+    grendal::Model m(&o);
+    ASSERT_TRUE(m.init_from_aiger(r.r));
+    grendal::Avy e(o, &m, 0);
+    ASSERT_EQ(e.prove(), 0);
+    std::vector<std::vector<grendal::Aig>> t;
+    ASSERT_EQ(e.get_counterexample_trace(&t), -1);
+    ASSERT_EQ(t.size(), 2u);
+    grendal::Aig y = m.statevars()[0];
+    for (grendal::Aig l : t[1]) EXPECT_NE(grendal::AigManager::node(l), y);
+}
+
+// Dual approximated reachability. A latch that keeps its initial 0 (bad when
+// 1): the first local test F[0] and T against B[0] fails, so one local
+// strengthening grows both sequences ("+", "-", then the new length), the
+// callback hears iteration 0 and the forward fixpoint ends the run; a
+// "-maxdepth" of 1 changes nothing. A latch initialised to 1 and bad: the
+// initial test finds a one-step trace and prints nothing.
+TEST(ItpEngines, DarProgressCallbackAndInitialViolation) {
+    for (const char* maxdepth : {"0", "1"}) {
+        StuckAtZero f;
+        f.o.set("-verb", "1");
+        f.o.set("-maxdepth", maxdepth);
+        grendal::ItpDar e(f.o, &f.m, 0);
+        Bounds cb;
+        EXPECT_TRUE(e.set_search_bound_callback(&cb));
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(e.prove(), 1);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "0: +-\n2: \n");
+        EXPECT_EQ(cb.told, std::vector<int>{0});
+        std::vector<std::vector<grendal::Aig>> t;
+        EXPECT_EQ(e.get_counterexample_trace(&t), -2);
+        EXPECT_FALSE(e.get_final_invariant(&t));
+    }
+    Rec r;
+    aiger_add_latch(r.r, 2, 2, nullptr);
+    aiger_add_reset(r.r, 2, 1);
+    aiger_add_bad(r.r, 2, nullptr);
+    grendal::Options o;
+    o.set("-verb", "1");
+    grendal::Model m(&o);
+    ASSERT_TRUE(m.init_from_aiger(r.r));
+    grendal::ItpDar e(o, &m, 0);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(e.prove(), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    std::vector<std::vector<grendal::Aig>> t;
+    EXPECT_EQ(e.get_counterexample_trace(&t), -1);
+    EXPECT_EQ(t, (std::vector<std::vector<grendal::Aig>>{{m.statevars()[0]}}));
 }
 
 // Interpolation sequences on three small circuits: a bad initial state, a

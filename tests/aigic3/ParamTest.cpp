@@ -385,6 +385,32 @@ void cutset_circuit(aiger* r) {
     aiger_add_bad(r, 14, nullptr);
 }
 
+// The BMC engine's parameter list: a latch listed twice counts once; an
+// input or gate, or a latch that changes, is refused with the engine's text.
+TEST(ParamSynthesis, BmcParameterList) {
+    struct Case {
+        const char* params;
+        const char* error;
+        size_t count;
+    } cases[] = {{"1 1", nullptr, 1}, {"3", "parameter is not a state var", 0}, {"2", "parameter is not a frozen var", 0}};
+    for (const auto& c : cases) {
+        Rec r;
+        small_circuit(r.r);
+        Loaded l(r.r);
+        l.opts.paramic3_params_list = c.params;
+        std::string err;
+        size_t count = 0;
+        try {
+            grendal::ParamBMC e(l.opts, &l.model, 0, false);
+            count = e.get_params().size();
+        } catch (const grendal::Prover::error& e) {
+            err = e.what();
+        }
+        EXPECT_EQ(err, c.error ? c.error : "") << c.params;
+        EXPECT_EQ(count, c.count) << c.params;
+    }
+}
+
 TEST(ParamSynthesis, LayersReportCutsetsInOrder) {
     for (const char* engine : {"paramic3", "parambmcic3"}) {
         Rec r;

@@ -305,6 +305,54 @@ TEST(Rarity, RelationalPatternDetection) {
     }
 }
 
+// More shapes for the detector. Two latches with next state true: the first
+// is the init latch, and a latch whose next state is it delays it; two
+// latches that store the same input: the later one is paired. A property
+// over inputs only, or a latch whose next state is a plain conjunction,
+// gives no valid latch. An index beyond the properties prints its message.
+TEST(Rarity, RelationalPatternShapes) {
+    {
+        Fixture f;
+        aiger_add_input(f.r.r, 2, nullptr);
+        aiger_add_input(f.r.r, 4, nullptr);
+        aiger_add_latch(f.r.r, 6, 1, nullptr);
+        aiger_add_latch(f.r.r, 8, 1, nullptr);
+        aiger_add_latch(f.r.r, 10, 6, nullptr);
+        aiger_add_latch(f.r.r, 12, 2, nullptr);
+        aiger_add_latch(f.r.r, 14, 2, nullptr);
+        aiger_add_and(f.r.r, 16, 2, 4);
+        aiger_add_bad(f.r.r, 16, nullptr);
+        f.load();
+        grendal::PatternRel2Fn p(f.o, f.m);
+        const auto& sv = f.m.statevars();
+        EXPECT_TRUE(p.init_flag);
+        EXPECT_EQ(p.init_latch, sv[0]);
+        EXPECT_TRUE(p.del_init_flag);
+        EXPECT_EQ(p.del_init_latch, sv[2]);
+        ASSERT_EQ(p.l2i.size(), 1u);
+        EXPECT_EQ(p.l2i.at(f.m.inputs()[0]), sv[4]);
+        EXPECT_FALSE(p.valid_flag);  // the property reads no latch
+        p.prop_index = 1;
+        testing::internal::CaptureStdout();
+        p.find_valid();
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "Specified a property index out of bouds\n");
+        EXPECT_FALSE(p.valid_flag);
+    }
+    {
+        Fixture f;
+        aiger_add_input(f.r.r, 2, nullptr);
+        aiger_add_latch(f.r.r, 4, 1, nullptr);
+        aiger_add_latch(f.r.r, 6, 8, nullptr);  // v' = i & init: a plain conjunction
+        aiger_add_and(f.r.r, 8, 2, 4);
+        aiger_add_and(f.r.r, 10, 6, 2);
+        aiger_add_bad(f.r.r, 10, nullptr);
+        f.load();
+        grendal::PatternRel2Fn p(f.o, f.m);
+        EXPECT_TRUE(p.init_flag);
+        EXPECT_FALSE(p.valid_flag);
+    }
+}
+
 // With "-rarity-relenc-opt" the recoded model is searched; its trace
 // replays on the given model.
 TEST(Rarity, RecodedSearchTracesReplayOnTheGivenModel) {

@@ -347,6 +347,78 @@ TEST(SeqSimpl, TernaryConstantsEquivalencesAndMerging) {
 
 namespace {
 
+// Van Eijk's pass ("-simpl" 2) at verbosity 2 on small models: x and y
+// run the same function of themselves from equal initial values, so
+// induction keeps them together and the final merge leaves one latch; x
+// toggles from 0 and y from 1, so y becomes the complement of x; two
+// uninitialised latches are never merged, and neither is a model without
+// latches; a latch initialised to 1 and one to 0 that random simulation
+// tells apart end in trivial classes.
+TEST(SeqSimpl, VanEijkClassesAndMessages) {
+    enum Shape { Same, Complement, Uninitialised, NoLatches, Apart };
+    struct Case {
+        Shape shape;
+        bool simplified;
+        size_t latches;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {Same, true, 1, {"vaneijk: refining initial eq classes with random simulation", "vaneijk: starting from 1 eq classes",
+                         "seqsimpl: found 1 latch equivalences", "vaneijk: sat_eq_calls/good = 0/0, time = ",
+                         "vaneijk: total time = ", "seqsimpl: (2, 1) -> (1, 1)"}},
+        {Complement, true, 1,
+         {"vaneijk: starting from 1 eq classes", "seqsimpl: found 1 latch equivalences", "seqsimpl: (2, 1) -> (1, 1)"}},
+        {Uninitialised, false, 2, {"vaneijk: no simplification possible"}},
+        {NoLatches, false, 0, {"vaneijk: no simplification possible"}},
+        {Apart, false, 2, {"vaneijk: reached trivial eq classes", "vaneijk: init time: "}},
+    };
+    using grendal::AigManager;
+    for (const Case& c : cases) {
+        grendal::Options o;
+        o.simpl = 2;
+        o.verb = 2;
+        grendal::Model m;
+        AigManager& A = m.aigmgr();
+        m.next_var_index = 1;
+        Aig in = m.new_var();
+        m.add_aiger_input(in);
+        Aig prop = in;
+        if (c.shape != NoLatches) {
+            Aig x = m.new_var(), y = m.new_var();
+            switch (c.shape) {
+            case Same:
+                m.add_aiger_latch(x, A.aig_false(), A.aig_and(in, AigManager::aig_not(x)));
+                m.add_aiger_latch(y, A.aig_false(), A.aig_and(in, AigManager::aig_not(y)));
+                break;
+            case Complement:
+                m.add_aiger_latch(x, A.aig_false(), AigManager::aig_not(x));
+                m.add_aiger_latch(y, A.aig_true(), AigManager::aig_not(y));
+                break;
+            case Uninitialised:
+                m.add_aiger_latch(x, x, A.aig_and(in, AigManager::aig_not(x)));
+                m.add_aiger_latch(y, y, A.aig_and(in, AigManager::aig_not(y)));
+                break;
+            default:  // x stays 0, y toggles from 1
+                m.add_aiger_latch(x, A.aig_false(), x);
+                m.add_aiger_latch(y, A.aig_true(), AigManager::aig_not(y));
+                break;
+            }
+            prop = AigManager::aig_not(A.aig_and(c.shape == Complement ? in : x, y));
+        }
+        m.add_aiger_property(prop, grendal::Property::INVARIANT);
+        grendal::SeqSimpl s(o, &m);
+        testing::internal::CaptureStdout();
+        grendal::Model* r = s.simplify();
+        std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(r->statevars().size(), c.latches) << c.shape << "\n" << out;
+        EXPECT_EQ(s.get_latches_substituted(), c.simplified) << c.shape;
+        EXPECT_EQ(s.get_td_depth(), -1);
+        for (const std::string& line : c.lines) EXPECT_NE(out.find(line), std::string::npos) << c.shape << ": " << line << "\n" << out;
+        if (!c.simplified) {
+            EXPECT_EQ(out.find("seqsimpl:"), std::string::npos) << c.shape << "\n" << out;
+        }
+    }
+}
+
 TEST(SeqSimpl, TemporalDecompositionDepthAndFactor) {
     struct Case {
         int td, td_min, cycle_start, depth;
