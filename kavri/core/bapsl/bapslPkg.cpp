@@ -68,7 +68,7 @@ void BaPsl_Log(TarvoEnv_ptr env, int level, const char* fmt, ...)
   va_start(args, fmt);
   vsnprintf(text, sizeof text, fmt, args);
   va_end(args);
-  OStream_print_text(Logger_get_ostream(log), text);
+  Logger_log(log, "%s", text);
 }
 
 void BaPsl_Log_entryexit(TarvoEnv_ptr env, const char* name, int exiting, int is_private)
