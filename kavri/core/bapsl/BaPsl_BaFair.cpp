@@ -531,8 +531,7 @@ int sat_search(BaPsl_Ba_ptr self, node_ptr f, bdd_handle* s, bool add_atoms, nod
     Prop_set_bool_sexp_fsm(run.ltl, run.product);
     Prop_set_be_fsm(run.ltl, run.product_be);
     if (!assume) {
-      // Virtual unrolling keeps the bound exact for past operators.
-      if (Sbmc_zigzag_incr(env, run.ltl, k, true, true) != 0) {
+      if (Sbmc_zigzag_incr(env, run.ltl, k, false, true) != 0) {
         result = 2;
       } else if (Prop_get_status(run.ltl) == Prop_True) {
         *s = bdd_false(dd);
@@ -556,7 +555,7 @@ int sat_search(BaPsl_Ba_ptr self, node_ptr f, bdd_handle* s, bool add_atoms, nod
         const bool positive = NODE_TO_INT(car(cdr(car(l)))) != 0;
         Slist_push(run.assumptions, positive ? var : NodeMgr_find_node(nodes, NOT, var, nullptr));
       }
-      if (Sbmc_zigzag_incr_assume(env, run.ltl, k, true, true, run.assumptions, &run.conflict) != 0) {
+      if (Sbmc_zigzag_incr_assume(env, run.ltl, k, false, true, run.assumptions, &run.conflict) != 0) {
         result = 2;
       } else if (Prop_get_status(run.ltl) == Prop_True) {
         node_ptr c = NodeMgr_find_node(nodes, TRUEEXP, nullptr, nullptr);
