@@ -511,7 +511,7 @@ TEST_F(KLiveSetupTest, LassoRankFinder)
 {
     OptionsManager opts;
     opts.update_options(0);
-    LassoRankFinder finder(m.get(), &opts);
+    LassoRankFinder finder(nullptr, m.get(), &opts);
     // The epsilons come first: their names carry the counter values 1 to 4.
     EXPECT_EQ(finder.get_epsilon(1)->symbol->name, std::string(".epsilon.1"));
     EXPECT_EQ(finder.get_epsilon(4)->symbol->name, std::string(".epsilon.4"));
@@ -556,7 +556,7 @@ TEST_F(KLiveSetupTest, LassoRankFinder)
     opts.set_option("parvend-itp", "debug.solver_enabled", "false");
     opts.update_options(0);
     try {
-        LassoRankFinder(m.get(), &opts)(stem, loop);
+        LassoRankFinder(nullptr, m.get(), &opts)(stem, loop);
         ADD_FAILURE() << "a relation without its interpolant";
     } catch (Exception &e) {
         EXPECT_STREQ(e.what(), "the environment status is not UNSAT");
@@ -564,7 +564,61 @@ TEST_F(KLiveSetupTest, LassoRankFinder)
     opts.set_option("parvend-solver", "debug.solver_enabled", "false");
     opts.set_option("parvend-itp", "debug.solver_enabled", "true");
     opts.update_options(0);
-    EXPECT_EQ(LassoRankFinder(m.get(), &opts)(stem, loop).first, nullptr);
+    EXPECT_EQ(LassoRankFinder(nullptr, m.get(), &opts)(stem, loop).first, nullptr);
+}
+
+// Rows of atoms and formulas, the constants' numbering and the multiplier
+// memo of the ranking-function finder.
+TEST_F(KLiveSetupTest, LassoRankFinderRows)
+{
+    OptionsManager opts;
+    opts.update_options(0);
+    LassoRankFinder finder(nullptr, m.get(), &opts);
+    // 4 epsilons, s and r for t, x and c (not for the Boolean b), s0, r0,
+    // delta and the two labels: the next constant gets 16.
+    EXPECT_EQ(finder.fresh_var("probe", tm->real_type)->symbol->name, std::string(".probe.16"));
+    const Term_ *l01 = finder.get_lambda(0, 1);
+    EXPECT_EQ(l01->symbol->name, std::string(".lambda.17"));
+    EXPECT_EQ(finder.get_lambda(0, 1), l01);
+    EXPECT_NE(finder.get_lambda(1, 1), l01);
+    EXPECT_NE(finder.get_lambda(0, 2), l01);
+    // A second finder over the same term manager makes the same names and
+    // so shares the constants: its first multiplier is numbered 16.
+    LassoRankFinder other(nullptr, m.get(), &opts);
+    EXPECT_EQ(other.get_epsilon(1), finder.get_epsilon(1));
+    EXPECT_EQ(other.get_lambda(0, 1)->symbol->name, std::string(".lambda.16"));
+
+    ivar("n");
+    struct Case {
+        const char *atom, *printed;
+    } cases[] = {
+        {"(<= x 3)", "(<= (+ (* 1 x)) 3)"},
+        // b - a < 0 over the rationals, b - a <= -1 over the integers.
+        {"(not (<= x 0))", "(< (+ (* (- 1) x)) 0)"},
+        {"(not (<= n 0))", "(<= (+ (* (- 1) n)) (- 1))"},
+        {"(<= (+ x 1) (* 2 x))", "(<= (+ (* (- 1) x)) (- 1))"},
+    };
+    for (const Case &c : cases) {
+        std::ostringstream out;
+        out << LassoRankFinder::outleq{tm, LassoRankFinder::mk_leq(tm, parse(c.atom))};
+        EXPECT_EQ(out.str(), c.printed) << c.atom;
+    }
+    LassoRankFinder::Leq two = LassoRankFinder::mk_leq(tm, parse("(<= (+ x (* 2 t)) (+ 3 c))"));
+    ASSERT_EQ(two.coeffs.size(), 3u);
+    EXPECT_EQ(two.coeffs.find(rvar("x"))->second, tm->make_number(1));
+    EXPECT_EQ(two.coeffs.find(rvar("t"))->second, tm->make_number(2));
+    EXPECT_EQ(two.coeffs.find(rvar("c"))->second, tm->make_number(-1));
+    EXPECT_EQ(two.rhs, tm->make_number(3));
+
+    // Equalities and Boolean atoms give no row, a disjunction is read as
+    // the conjunction of its <= literals, a shared literal counts once, and
+    // rows are appended.
+    std::vector<LassoRankFinder::Leq> rows(1);
+    finder.get_matrix(parse("(and (= x 1) b (or (<= x 1) (<= t 2)) (not (<= x 1)) (<= t 2))"), rows);
+    ASSERT_EQ(rows.size(), 4u);
+    int strict = 0;
+    for (size_t i = 1; i < rows.size(); ++i) strict += rows[i].strict;
+    EXPECT_EQ(strict, 1);
 }
 
 // The liveness-to-safety encoder: the minimal decrease from the model's
