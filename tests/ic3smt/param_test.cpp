@@ -384,6 +384,41 @@ TEST_F(ParamTest, TraceRegionsByLengthAndPivotBudget)
     EXPECT_TRUE(equivalent(extract("4294967295", "100000"), parse("(<= (* 3.0 tp) 10.0)")));
 }
 
+// Trace projection over integers: x starts at 0 and grows by 0 or 2 (an
+// integer input y), bad when x meets p; within two steps x is 0, 2 or 4.
+// Read over the rationals the projection would call every p in [0, 4]
+// bad; p = 1 and p = 3 are good. With a conditional step the eliminated
+// input must not stay behind in the constraint either.
+TEST_F(ParamTest, TraceRegionsOverIntegers)
+{
+    const Term_ *x = ivar("ix"), *xn = ivar("ix.n"), *p = ivar("ip");
+    ivar("iy");
+    System s;
+    s.vars = {{x, xn}};
+    s.params = {p};
+    s.init = parse("(= ix 0)");
+    s.prop = parse("(not (= ix ip))");
+    const Witness trace = {{term_to_lit(tm, parse("(<= ix 0)")), term_to_lit(tm, parse("(<= 0 ix)"))},
+                           {term_to_lit(tm, parse("(= ix ip)"))}};
+    for (const char *trans : {"(and (<= 0 iy) (<= iy 1) (= ix.n (+ ix (* 2 iy))))",
+                              "(and (<= 0 iy) (<= iy 1) (= ix.n (ite (<= ix 3) (+ ix (* 2 iy)) ix)))"}) {
+        s.trans = parse(trans);
+        load(s, nullptr, true);
+        env->initialize(2);
+        OptionsManager &o = env->options();
+        o.set_option("ic3param", "param_blktrace_maxlen", "4294967295");
+        o.update_options(env->model().features());
+        ParamRegionExtractor ex(&env->model(), &o);
+        ex.initialize(s.prop, s.params);
+        const Term_ *c = ex.extract_region(trace, false);
+        ASSERT_NE(c, nullptr) << trans;
+        std::vector<const Term_ *> left;
+        ex.get_vars(c, left);
+        EXPECT_EQ(left, std::vector<const Term_ *>{p}) << c->to_str();
+        EXPECT_TRUE(equivalent(c, parse("(not (or (= ip 0) (= ip 2) (= ip 4)))"))) << trans << " " << c->to_str();
+    }
+}
+
 // After a blocked region the whole obligation queue goes only with
 // ic3param.param_blk_preg_qflush; the region is the same either way.
 TEST_F(ParamTest, QueueFlushAfterBlockedRegion)
