@@ -262,12 +262,18 @@ TEST_F(ParamTest, MonotonicLayersAndBound)
                 // Each layer after the first starts from the clauses of the
                 // one before.
                 ASSERT_GE(cb.layers.size(), 2u);
-                std::string kept;
-                for (const auto &st : env->stats()) {
-                    if (st.first == "num_learnt_clauses_kept") kept = st.second;
-                }
-                EXPECT_NE(kept, "");
-                EXPECT_NE(kept, "0");
+                const auto *param = dynamic_cast<const IC3SmtParam *>(env->prover());
+                ASSERT_NE(param, nullptr);
+                EXPECT_GT(param->num_learnt_clauses_kept(), 0u);
+                // The prover's figures end with the five parameter counters
+                // (the library adds its own after them).
+                std::vector<std::string> names;
+                for (const auto &st : env->stats()) names.push_back(st.first);
+                auto at = std::find(names.begin(), names.end(), "num_bad_param_regions");
+                ASSERT_LE(at + 5, names.end());
+                EXPECT_EQ(std::vector<std::string>(at, at + 5),
+                          (std::vector<std::string>{"num_bad_param_regions", "num_bad_param_traces", "block_param_region_time",
+                                                    "block_param_trace_time", "param_region_minimization_time"}));
             }
         }
     }
