@@ -353,8 +353,8 @@ void LiveRefiner::init_ranking_templates()
     sortimpl::sort(templates_.data(), templates_.size(), [](const Term_ *a, const Term_ *b) { return a->id < b->id; });
     templates_.erase(std::unique(templates_.begin(), templates_.end()), templates_.end());
     if (opts_->verbosity >= 5) {
-        ic3log(opts_, 5) << "[init_ranking_templates:1] added " << templates_.size() << " ranking relation templates" << endlog;
-        ic3log(opts_, 5) << "[init_ranking_templates:2] " << outtermlist{tm_, &templates_} << endlog;
+        ic3log(opts_, 5) << "[init_ranking_templates:" << __LINE__ << "] added " << templates_.size() << " ranking relation templates" << endlog;
+        ic3log(opts_, 5) << "[init_ranking_templates:" << __LINE__ << "] " << outtermlist{tm_, &templates_} << endlog;
     }
 }
 

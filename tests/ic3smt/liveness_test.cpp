@@ -716,8 +716,22 @@ TEST_F(IC3LivenessTest, RankingRelations)
                        "(= dy.n (ite (and di (< 0 dy)) (- dy 2) dy))) :trans true))\n"
                        "(define-fun .l () Bool (! (<= dx 0) :live-property 0))\n";
     start(down, {{"live.mode", "1"}});
+    env->set_verbosity(5);
+    ::testing::internal::CaptureStderr();
     EXPECT_TRUE(env->prove(0));
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    env->set_verbosity(0);
     env->witness();
+    // The templates are the arithmetic terms of the transition formula over
+    // current-state variables: dx and dy, not dx - 1 (a numeral that is no
+    // coefficient) nor anything with a next-state variable.
+    std::smatch tm5;
+    ASSERT_TRUE(std::regex_search(log, tm5, std::regex("\\[init_ranking_templates:[0-9]+\\] added ([0-9]+) ranking relation templates\n"
+                                                        "\\[init_ranking_templates:[0-9]+\\] ([^\n]*)\n")))
+        << log;
+    EXPECT_EQ(tm5[1], "2") << tm5[2];
+    EXPECT_NE(tm5[2].str().find("dx"), std::string::npos);
+    EXPECT_NE(tm5[2].str().find("dy"), std::string::npos);
     // Without templates the relation comes from the lasso synthesis, which
     // reads the loop's equalities as pairs of inequalities.
     start(down, {{"live.mode", "1"}, {"live.l2s_refine_ranktemplates", "false"}});
