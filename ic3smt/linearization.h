@@ -84,7 +84,7 @@ public:
 // sine application F(x) gets a shifted twin F(s) with s in [-pi, pi).
 class NtaAbstractor {
 public:
-    NtaAbstractor(OptionsManager *opts, ModelManager *model);
+    NtaAbstractor(Logger *logger, OptionsManager *opts, ModelManager *model);
     ~NtaAbstractor();
     NtaAbstractor(const NtaAbstractor &) = delete;
     NtaAbstractor &operator=(const NtaAbstractor &) = delete;
@@ -102,6 +102,7 @@ public:
     class Abstractor;
     class Concretizer;
 
+    Logger *logger;
     OptionsManager *options;
     ModelManager *model_manager;
     TermManager *manager;

@@ -77,9 +77,9 @@ NtaRefiner::NtaRefiner(OptionsManager *opts, LinearizationRefiner *owner) : opti
 {
     TermManager *tm = owner->term_manager;
     LinearizationAbstractor *a = owner->abstractor;
-    exp_axioms.reset(new ExpAxioms(tm, a->fexp_symbol()));
-    sin_axioms.reset(new SinAxioms(tm, a->fsin_symbol(), a->pi_symbol()));
-    pi_axioms.reset(new PiAxioms(tm, a->pi_symbol()));
+    exp_axioms.reset(new ExpAxioms(&ic3_logger(opts), tm, a->fexp_symbol()));
+    sin_axioms.reset(new SinAxioms(&ic3_logger(opts), tm, a->fsin_symbol(), a->pi_symbol()));
+    pi_axioms.reset(new PiAxioms(&ic3_logger(opts), tm, a->pi_symbol()));
     approximator.reset(new na::PowerSeriesApproximator(owner->rat_approx));
     int bits = opts->linearization.refine_add_initial_axioms;
     exp_axioms->use_lower_bound = bits & 32;
