@@ -404,6 +404,15 @@ TEST_F(LinearizationTest, EngineKnownAnswers)
         WitnessChecker wc(&env->model(), IC3SolverFactory::get("parvend"));
         EXPECT_TRUE(holds ? wc.check_safe(0, w) : wc.check_unsafe(0, w));
     }
+    // The refiner's figures: one sine pair counts two sine terms.
+    load(rows[8].vmt);
+    env->set_verbosity(4);
+    env->initialize(1);
+    ::testing::internal::CaptureStderr();
+    EXPECT_TRUE(env->prove(0));
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("* fexps_cnt = 0\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("* fsins_cnt = 2\n"), std::string::npos) << log;
 }
 
 } // namespace
