@@ -98,6 +98,7 @@ public:
     std::vector<const Term_ *> get_fexps(const Term_ *t);
     std::vector<const Term_ *> get_fsins(const Term_ *t);
     bool contains_trig_fun(const Term_ *t);
+    Logger &log5() const;
 
     class Abstractor;
     class Concretizer;

@@ -40,9 +40,8 @@ std::ostream &operator<<(std::ostream &out, const LassoRankFinder::outleq &l)
 }
 
 LassoRankFinder::LassoRankFinder(Logger *logger, ModelManager *model, OptionsManager *opts)
-    : model_(model), opts_(use_logger(opts, logger)), tm_(model->term_manager())
+    : logger_(logger), model_(model), opts_(use_logger(opts, logger)), tm_(model->term_manager())
 {
-    logger_ = &ic3_logger(opts_);
     for (int i = 0; i < 4; ++i) epsilons_.push_back(fresh_var("epsilon", tm_->real_type));
     for (const Term_ *x : model_->statevars()) {
         const Type *ty = x->symbol->get_output_type();
@@ -148,7 +147,8 @@ LassoRankFinder::Leq LassoRankFinder::get_ineq(const std::vector<const Term_ *> 
 void LassoRankFinder::assert_farkas(Environment &env, const std::vector<Leq> &rows, const Leq &target, int cond)
 {
     const bool log = opts_->verbosity >= 5;
-    auto log5 = [&]() -> Logger & { return (*logger_)("IC3") << loglevel(5); };
+    // Without a logger of its own the finder writes through the options'.
+    auto log5 = [&]() -> Logger & { return (logger_ ? *logger_ : ic3_logger(opts_))("IC3") << loglevel(5); };
     if (log) {
         log5() << "[assert_farkas:" << __LINE__ << "] farkas constraint " << cond << "\nmatrix:" << endlog;
         for (const Leq &row : rows) log5() << "[assert_farkas:" << __LINE__ << "] " << outleq{tm_, row} << endlog;

@@ -98,9 +98,8 @@ public:
 };
 
 NtaAbstractor::NtaAbstractor(Logger *lg, OptionsManager *opts, ModelManager *model)
-    : options(use_logger(opts, lg)), model_manager(model), manager(model->term_manager())
+    : logger(lg), options(use_logger(opts, lg)), model_manager(model), manager(model->term_manager())
 {
-    logger = &ic3_logger(options);
     TermManager *tm = manager;
     const Type *ft = tm->get_function_type({tm->real_type}, tm->real_type);
     fexp_symbol = tm->make_symbol(".{fexp}", ft);
@@ -115,17 +114,20 @@ NtaAbstractor::NtaAbstractor(Logger *lg, OptionsManager *opts, ModelManager *mod
 
 NtaAbstractor::~NtaAbstractor() { delete abstract_ts; }
 
+// Without a logger of its own the abstraction writes through the options'.
+Logger &NtaAbstractor::log5() const { return (logger ? *logger : ic3_logger(options))("IC3") << loglevel(5); }
+
 const Term_ *NtaAbstractor::abstract(const Term_ *t)
 {
     auto it = abs_cache.find(t);
     if (it != abs_cache.end()) return it->second;
     const bool log = options->verbosity >= 5;
-    if (log) (*logger)("IC3") << loglevel(5) << "[abstract:1] NtaAbstractor -- Abstracting term : " << t->to_str() << endlog;
+    if (log) log5() << "[abstract:1] NtaAbstractor -- Abstracting term : " << t->to_str() << endlog;
     Abstractor cb(this);
     TermVisitor<Abstractor> v(&cb, &marks);
     v.visit(t, true);
     const Term_ *res = abs_cache[t];
-    if (log) (*logger)("IC3") << loglevel(5) << "[abstract:2] NtaAbstractor -- Abstracted term : " << res->to_str() << endlog;
+    if (log) log5() << "[abstract:2] NtaAbstractor -- Abstracted term : " << res->to_str() << endlog;
     return res;
 }
 
@@ -257,7 +259,7 @@ void NtaAbstractor::init(const TransitionSystem &ts, ModelManager *model)
         PiAxioms pa(logger, tm, pi_symbol);
         const std::vector<const Term_ *> bounds = pa.make_initial_axioms(pi_var);
         if (options->verbosity >= 5) {
-            (*logger)("IC3") << loglevel(5) << "[init:1] NtaAbstractor -- Adding pi initial bounds " << term_list_str(bounds) << endlog;
+            log5() << "[init:1] NtaAbstractor -- Adding pi initial bounds " << term_list_str(bounds) << endlog;
         }
         for (const Term_ *l : bounds) abstract_ts->add_init(l);
     }
@@ -271,7 +273,7 @@ void NtaAbstractor::add_pi()
     if (!present) abstract_ts->add_state_var(pi_var, pi_next_var);
     const Term_ *frozen = manager->make_equal(pi_var, pi_next_var);
     if (options->verbosity >= 5) {
-        (*logger)("IC3") << loglevel(5) << "[add_pi:1] NtaAbstractor -- Adding constraint that pi does not change : " << frozen->to_str() << endlog;
+        log5() << "[add_pi:1] NtaAbstractor -- Adding constraint that pi does not change : " << frozen->to_str() << endlog;
     }
     abstract_ts->add_trans(frozen);
 }
@@ -304,7 +306,7 @@ void NtaAbstractor::add_shift_vars()
         shift_list.emplace_back(t, ts);
         const std::vector<const Term_ *> inv = sa.make_shift_invariant(t, ts);
         if (options->verbosity >= 5) {
-            (*logger)("IC3") << loglevel(5) << "[add_shift_vars:1] NtaAbstractor -- Adding fsin shift invariant in init: "
+            log5() << "[add_shift_vars:1] NtaAbstractor -- Adding fsin shift invariant in init: "
                       << term_list_str(inv) << endlog;
         }
         for (const Term_ *l : inv) {
@@ -324,7 +326,7 @@ void NtaAbstractor::add_shift_vars()
         }
         const std::vector<const Term_ *> inv = sa.make_shift_invariant(t, shift_map[t]);
         if (options->verbosity >= 5) {
-            (*logger)("IC3") << loglevel(5) << "[add_shift_vars:2] NtaAbstractor -- Adding fsin shift invariant in trans: "
+            log5() << "[add_shift_vars:2] NtaAbstractor -- Adding fsin shift invariant in trans: "
                       << term_list_str(inv) << endlog;
         }
         for (const Term_ *l : inv) abstract_ts->add_trans(l);

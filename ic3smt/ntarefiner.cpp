@@ -74,7 +74,7 @@ private:
 } // namespace
 
 NtaRefiner::NtaRefiner(Logger *lg, OptionsManager *opts, LinearizationRefiner *owner)
-    : logger(lg ? lg : &ic3_logger(opts)), options(opts), refiner(owner)
+    : logger(lg), options(opts), refiner(owner)
 {
     TermManager *tm = owner->term_manager;
     LinearizationAbstractor *a = owner->abstractor;
@@ -97,7 +97,8 @@ NtaRefiner::~NtaRefiner() = default;
 
 QNumber NtaRefiner::value(const Term_ *t) { return refiner->get_model_num(t, true); }
 
-Logger &NtaRefiner::log(int level) const { return (*logger)("IC3") << loglevel(level); }
+// Without a logger of its own the refiner writes through the options'.
+Logger &NtaRefiner::log(int level) const { return (logger ? *logger : ic3_logger(options))("IC3") << loglevel(level); }
 
 bool NtaRefiner::transcendental() const
 {

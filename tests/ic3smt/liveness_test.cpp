@@ -613,6 +613,20 @@ TEST_F(KLiveSetupTest, LassoRankFinderRows)
     // Equalities and Boolean atoms give no row, a disjunction is read as
     // the conjunction of its <= literals, a shared literal counts once, and
     // rows are appended.
+    // The Farkas conditions at verbosity 5: header, rows, target, the
+    // multipliers' signs, the column equalities and the bound.
+    opts.verbosity = 5;
+    ::testing::internal::CaptureStderr();
+    finder(parse("true"), parse("(<= 1 x)"));
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    opts.verbosity = 0;
+    for (const char *re : {"\\[assert_farkas:[0-9]+\\] farkas constraint 1\nmatrix:\n",
+                           "\\[assert_farkas:[0-9]+\\] farkas constraint 4\nmatrix:\n\\[assert_farkas:[0-9]+\\] \\(<= \\(\\+ \\(\\* \\(- 1\\) x\\)\\) \\(- 1\\)\\)\n"
+                           "\\[assert_farkas:[0-9]+\\] ineq: \\(<= \\(\\+ \\(\\* ",
+                           "\\[assert_farkas:[0-9]+\\] leq: [^\n]*lambda", "\\[assert_farkas:[0-9]+\\] eq: "}) {
+        EXPECT_TRUE(std::regex_search(log, std::regex(re))) << re << "\n" << log;
+    }
+
     std::vector<LassoRankFinder::Leq> rows(1);
     finder.get_matrix(parse("(and (= x 1) b (or (<= x 1) (<= t 2)) (not (<= x 1)) (<= t 2))"), rows);
     ASSERT_EQ(rows.size(), 4u);
