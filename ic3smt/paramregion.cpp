@@ -315,14 +315,15 @@ const Term_ *ParamRegionExtractor::get_timed(const Term_ *t, int k) { return unr
 
 void ParamRegionExtractor::get_vars(const Term_ *t, std::vector<const Term_ *> &out)
 {
-    hsh::HashSet<const Term_ *> seen, listed;
-    for (const Term_ *v : out) listed.insert(v);
+    // Each variable once per call; entries already in out stay (callers
+    // that join several calls sort and drop repeats).
+    hsh::HashSet<const Term_ *> seen;
     std::vector<const Term_ *> stack{t};
     while (!stack.empty()) {
         const Term_ *u = stack.back();
         stack.pop_back();
         if (!seen.insert(u).second) continue;
-        if (is_var(tm_, u) && listed.insert(u).second) out.push_back(u);
+        if (is_var(tm_, u)) out.push_back(u);
         for (uint64_t i = u->arity(); i-- > 0;) stack.push_back(u->children[i]);
     }
 }
