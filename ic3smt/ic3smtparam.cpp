@@ -169,7 +169,7 @@ std::pair<bool, double> ParamCexHandler::block_bad_parameter_region(IC3Smt &engi
     if (!c) throw Exception("parameter synthesis: a counterexample outside the parameter region. This should not happen");
     if (c == tm->false_term) return {false, region_time};
     if (region_callback && !(*region_callback)(tm->make_not(c))) throw interrupted();
-    if (opts_->verbosity >= 3) ic3log(opts_, 3) << "blocked bad region: " << c->to_str() << endlog;
+    if (opts_->verbosity >= 3) ic3log(opts_, 3) << "blocked bad region: " << outterm{tm, c} << endlog;
     do_add_region(engine, c);
     pending_regions.push_back(c);
     return {engine.initial_states_left(), region_time};

@@ -122,12 +122,12 @@ const Term_ *NtaAbstractor::abstract(const Term_ *t)
     auto it = abs_cache.find(t);
     if (it != abs_cache.end()) return it->second;
     const bool log = options->verbosity >= 5;
-    if (log) log5() << "[abstract:1] NtaAbstractor -- Abstracting term : " << t->to_str() << endlog;
+    if (log) log5() << "[abstract:1] NtaAbstractor -- Abstracting term : " << outterm{manager, t} << endlog;
     Abstractor cb(this);
     TermVisitor<Abstractor> v(&cb, &marks);
     v.visit(t, true);
     const Term_ *res = abs_cache[t];
-    if (log) log5() << "[abstract:2] NtaAbstractor -- Abstracted term : " << res->to_str() << endlog;
+    if (log) log5() << "[abstract:2] NtaAbstractor -- Abstracted term : " << outterm{manager, res} << endlog;
     return res;
 }
 
@@ -273,7 +273,7 @@ void NtaAbstractor::add_pi()
     if (!present) abstract_ts->add_state_var(pi_var, pi_next_var);
     const Term_ *frozen = manager->make_equal(pi_var, pi_next_var);
     if (options->verbosity >= 5) {
-        log5() << "[add_pi:1] NtaAbstractor -- Adding constraint that pi does not change : " << frozen->to_str() << endlog;
+        log5() << "[add_pi:1] NtaAbstractor -- Adding constraint that pi does not change : " << outterm{manager, frozen} << endlog;
     }
     abstract_ts->add_trans(frozen);
 }

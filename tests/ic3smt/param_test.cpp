@@ -455,6 +455,8 @@ TEST_F(ParamTest, QueueFlushAfterBlockedRegion)
     env->prove(0);
     const std::string log = ::testing::internal::GetCapturedStderr();
     EXPECT_NE(log.find(" [1/1]\n"), std::string::npos) << log;
+    // The blocked constraint is logged at verbosity 3 in SMT-LIB text.
+    EXPECT_NE(log.find("blocked bad region: (not "), std::string::npos) << log;
     EXPECT_EQ(log.find(">]"), std::string::npos);
 }
 
