@@ -461,6 +461,7 @@ TEST(LinearizationOptions, RangesAndRecords)
 
 #include "smt/na/powerseries.h"
 
+#include <algorithm>
 #include <cmath>
 #include <gmp.h>
 
@@ -691,6 +692,41 @@ TEST_F(NtaAbstractionTest, AbstractSystems)
         const Term_ *fy = tm->make_uninterpreted_function(a.fsin_symbol, {y});
         EXPECT_EQ(a.conc(tm->make_times(fy, tm->make_number(2))), tm->make_times(tm->make_sin(y), tm->make_number(2)));
         EXPECT_EQ(a.conc(a.pi_var), tm->make_pi());
+    }
+    {
+        // One sine application in init and in trans: one shift variable, a
+        // state variable; its invariant goes to init, to trans, in its
+        // next-state form to trans, and once more to trans from trans.
+        const Term_ *sx = tm->make_sin(x);
+        auto m = model(x, xn, tm->make_leq(sx, one), tm->make_equal(xn, tm->make_plus(x, sx)), tm->make_leq(x, one));
+        NtaAbstractor a(nullptr, &opts, m.get());
+        TransitionSystem ts(m.get());
+        a.init(ts, m.get());
+        ASSERT_EQ(a.shift_list.size(), 1u);
+        const Term_ *shifted = a.shift_list[0].second;
+        EXPECT_EQ(a.shift_map.find(a.abstract(sx))->second, shifted);
+        const Term_ *s = shifted->children[0];
+        EXPECT_EQ(std::string(s->symbol->name).rfind(".sin_shift_v_0", 0), 0u);
+        bool state = false;
+        for (const auto &sv : a.abstract_ts->statevars) state = state || sv.first == s;
+        EXPECT_TRUE(state);
+        const Term_ *eq = tm->make_equal(a.abstract(sx), shifted);
+        auto conjuncts = [&](const Term_ *f) {
+            std::vector<const Term_ *> out, stack{f};
+            while (!stack.empty()) {
+                const Term_ *t = stack.back();
+                stack.pop_back();
+                if (t->symbol == tm->and_symbol) {
+                    for (uint64_t i = 0; i < t->arity(); ++i) stack.push_back(t->children[i]);
+                } else {
+                    out.push_back(t);
+                }
+            }
+            return out;
+        };
+        const std::vector<const Term_ *> in_init = conjuncts(a.abstract_ts->init), in_trans = conjuncts(a.abstract_ts->trans);
+        EXPECT_NE(std::find(in_init.begin(), in_init.end(), eq), in_init.end());
+        EXPECT_NE(std::find(in_trans.begin(), in_trans.end(), eq), in_trans.end());
     }
     {
         // The rewrite axioms tie cos, tan and log to the abstract functions,
