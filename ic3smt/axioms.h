@@ -12,6 +12,7 @@
 #include <vector>
 
 namespace trux {
+class Logger;
 struct Symbol;
 }
 
@@ -19,7 +20,8 @@ namespace trux::ic3 {
 
 class FunctionAxioms {
 public:
-    FunctionAxioms(TermManager *tm, const Symbol *f) : manager(tm), symbol(f) {}
+    // The logger is kept for the users; the templates write no log lines.
+    FunctionAxioms(Logger *lg, TermManager *tm, const Symbol *f) : logger(lg), manager(tm), symbol(f) {}
     virtual std::vector<const Term_ *> make_initial_axioms(const Term_ *app) = 0;
 
     const Term_ *make_leq(const Term_ *a, const Term_ *b);
@@ -42,6 +44,7 @@ public:
     const Term_ *make_secant(const Term_ *app, const QNumber &x1, const QNumber &y1, const QNumber &x2,
                              const QNumber &y2);
 
+    Logger *logger;
     TermManager *manager;
     const Symbol *symbol;
 
@@ -52,7 +55,7 @@ protected:
 // Templates for an abstract multiplication F(x, y).
 class MultAxioms final : public FunctionAxioms {
 public:
-    MultAxioms(TermManager *tm, const Symbol *f) : FunctionAxioms(tm, f) {}
+    MultAxioms(Logger *lg, TermManager *tm, const Symbol *f) : FunctionAxioms(lg, tm, f) {}
 
     std::vector<const Term_ *> make_initial_axioms(const Term_ *app) override;
     std::vector<const Term_ *> make_commutative_lemma(const Term_ *app);
@@ -87,7 +90,7 @@ using Bounds = std::pair<QNumber, QNumber>;
 // Templates for an abstract exponential F(x).
 class ExpAxioms final : public FunctionAxioms {
 public:
-    ExpAxioms(TermManager *tm, const Symbol *f) : FunctionAxioms(tm, f) {}
+    ExpAxioms(Logger *lg, TermManager *tm, const Symbol *f) : FunctionAxioms(lg, tm, f) {}
     std::vector<const Term_ *> make_initial_axioms(const Term_ *app) override;
     std::vector<const Term_ *> make_tangent_lemma(const Term_ *app, const QNumber &x0, const Bounds &value,
                                                   const Bounds &slope);
@@ -102,7 +105,7 @@ public:
 // Templates for the constant pi.
 class PiAxioms final : public FunctionAxioms {
 public:
-    PiAxioms(TermManager *tm, const Symbol *pi) : FunctionAxioms(tm, pi) {}
+    PiAxioms(Logger *lg, TermManager *tm, const Symbol *pi) : FunctionAxioms(lg, tm, pi) {}
     // pi < 355/113, pi > 333/106 (always, no switch).
     std::vector<const Term_ *> make_initial_axioms(const Term_ *pi) override;
     std::vector<const Term_ *> make_bounds(const Term_ *pi, const Bounds &bounds);
@@ -111,7 +114,7 @@ public:
 // Templates for an abstract sine F(x); pi is the constant of pi_symbol.
 class SinAxioms final : public FunctionAxioms {
 public:
-    SinAxioms(TermManager *tm, const Symbol *f, const Symbol *pi) : FunctionAxioms(tm, f), pi_symbol(pi) {}
+    SinAxioms(Logger *lg, TermManager *tm, const Symbol *f, const Symbol *pi) : FunctionAxioms(lg, tm, f), pi_symbol(pi) {}
     std::vector<const Term_ *> make_initial_axioms(const Term_ *app) override;
     // For F(s) with s the shifted argument in [-pi, pi).
     std::vector<const Term_ *> make_shift_initial_axioms(const Term_ *app);

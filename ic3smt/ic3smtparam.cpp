@@ -169,7 +169,7 @@ std::pair<bool, double> ParamCexHandler::block_bad_parameter_region(IC3Smt &engi
     if (!c) throw Exception("parameter synthesis: a counterexample outside the parameter region. This should not happen");
     if (c == tm->false_term) return {false, region_time};
     if (region_callback && !(*region_callback)(tm->make_not(c))) throw interrupted();
-    if (opts_->verbosity >= 3) ic3log(opts_, 3) << "blocked bad region: " << c->to_str() << endlog;
+    if (opts_->verbosity >= 3) ic3log(opts_, 3) << "blocked bad region: " << outterm{tm, c} << endlog;
     do_add_region(engine, c);
     pending_regions.push_back(c);
     return {engine.initial_states_left(), region_time};
@@ -442,7 +442,7 @@ bool IC3SmtParam::get_final_invariant(Witness &clauses)
     // Without a region (no run yet) the clause holds the undefined literal.
     const Term_ *region = handler_.get_param_region().first;
     clauses.clear();
-    clauses.push_back({region ? term_to_lit(model_->term_manager(), region) : TheoryLit()});
+    clauses.push_back({region ? TheoryLit(region, false) : TheoryLit()});
     return region != nullptr;
 }
 
@@ -497,10 +497,6 @@ Stats IC3SmtParam::get_stats() const
     Stats out;
     if (core_) out = engine_stats(*core_, abstract_, *opts_);
     if (layered_) out.insert(out.end(), layer_stats_.begin(), layer_stats_.end());
-    if (layered_) {
-        add_stat(out, "num_layers", layers_);
-        add_stat(out, "num_learnt_clauses_kept", learnt_clauses_kept_);
-    }
     add_stat(out, "num_bad_param_regions", static_cast<unsigned long>(handler_.num_regions));
     add_stat(out, "num_bad_param_traces", static_cast<unsigned long>(handler_.num_traces));
     add_stat(out, "block_param_region_time", handler_.region_time);

@@ -169,6 +169,10 @@ public:
     void set_param_learnt_info(const IC3SmtParamLearntInfo *info);
     // Adds the other prover's counters to this one's.
     void update_stats(const IC3SmtParam &other);
+    // Layered: the layers run, and the clauses that they took over from
+    // the layer before.
+    unsigned long num_layers() const { return layers_; }
+    unsigned long num_learnt_clauses_kept() const { return learnt_clauses_kept_; }
 
 private:
     friend struct LayeredParamSolver;

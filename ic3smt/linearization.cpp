@@ -454,7 +454,7 @@ void NraAbstractor::init(const TransitionSystem &ts, ModelManager *model)
 // --- the front ---------------------------------------------------------------------------------
 
 LinearizationAbstractor::LinearizationAbstractor(Logger *logger, ModelManager *model, OptionsManager *opts)
-    : options(use_logger(opts, logger)), model_manager(model), nra_abstractor(logger, opts, model), nta_abstractor(opts, model),
+    : options(use_logger(opts, logger)), model_manager(model), nra_abstractor(logger, opts, model), nta_abstractor(logger, opts, model),
       normalizer(new TermNormalizer(model->term_manager()))
 {
     Configuration rules;

@@ -84,7 +84,7 @@ public:
 // sine application F(x) gets a shifted twin F(s) with s in [-pi, pi).
 class NtaAbstractor {
 public:
-    NtaAbstractor(OptionsManager *opts, ModelManager *model);
+    NtaAbstractor(Logger *logger, OptionsManager *opts, ModelManager *model);
     ~NtaAbstractor();
     NtaAbstractor(const NtaAbstractor &) = delete;
     NtaAbstractor &operator=(const NtaAbstractor &) = delete;
@@ -98,10 +98,12 @@ public:
     std::vector<const Term_ *> get_fexps(const Term_ *t);
     std::vector<const Term_ *> get_fsins(const Term_ *t);
     bool contains_trig_fun(const Term_ *t);
+    Logger &log5() const;
 
     class Abstractor;
     class Concretizer;
 
+    Logger *logger;
     OptionsManager *options;
     ModelManager *model_manager;
     TermManager *manager;
@@ -151,11 +153,8 @@ public:
     const Symbol *cos_symbol() const { return nta_abstractor.cos_symbol; }
     const Symbol *tan_symbol() const { return nta_abstractor.tan_symbol; }
     const Term_ *pi_var() const { return nta_abstractor.pi_var; }
-    // Unshifted sine application to its shifted twin, in creation order.
-    const std::vector<std::pair<const Term_ *, const Term_ *>> &sin_shift_list() const
-    {
-        return nta_abstractor.shift_list;
-    }
+    // The sine pair table: unshifted sine application to its shifted twin.
+    const hsh::HashMap<const Term_ *, const Term_ *> &sin_shift_map() const { return nta_abstractor.shift_map; }
 
 private:
     OptionsManager *options;
@@ -239,7 +238,7 @@ public:
         unsigned long step = 0;
     };
 
-    NtaRefiner(OptionsManager *opts, LinearizationRefiner *owner);
+    NtaRefiner(Logger *logger, OptionsManager *opts, LinearizationRefiner *owner);
     ~NtaRefiner();
 
     void init();
@@ -273,7 +272,8 @@ public:
     hsh::HashSet<const Term_ *> fterms_in_formula;
     hsh::HashSet<const Term_ *> fterms_in_assignment;
     std::vector<const Term_ *> exp_terms;
-    std::vector<std::pair<const Term_ *, const Term_ *>> sin_pairs;
+    // A copy of the abstraction's sine pair table, walked in table order.
+    hsh::HashMap<const Term_ *, const Term_ *> sin_pairs;
     unsigned exp_tangent_count = 0, exp_secant_count = 0, exp_mono_count = 0;
     unsigned sin_shift_count = 0, sin_mono_count = 0, sin_tangent_count = 0, sin_secant_count = 0;
 
@@ -281,7 +281,9 @@ private:
     bool transcendental() const;
     bool relevant(const Term_ *u, unsigned long i);
     QNumber value(const Term_ *t);
+    Logger &log(int level) const;
 
+    Logger *logger;
     OptionsManager *options;
     LinearizationRefiner *refiner;
     std::unique_ptr<ExpAxioms> exp_axioms;

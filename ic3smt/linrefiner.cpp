@@ -36,7 +36,7 @@ bool term_id_lt(const Term_ *a, const Term_ *b) { return a->id < b->id; }
 LinearizationRefiner::LinearizationRefiner(Logger *logger, LinearizationAbstractor *abs, ModelManager *abstract_model,
                                            OptionsManager *opts)
     : logger(logger), abstractor(abs), model_manager(abstract_model), options(use_logger(opts, logger)), term_manager(abstract_model->term_manager()),
-      unroller(new Unroller(abstract_model)), nra_refiner(logger, opts, this), nta_refiner(opts, this)
+      unroller(new Unroller(abstract_model)), nra_refiner(logger, opts, this), nta_refiner(logger, opts, this)
 {
 }
 

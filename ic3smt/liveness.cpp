@@ -298,7 +298,7 @@ LiveRefiner::LiveRefiner(Logger *logger, ModelManager *model, OptionsManager *op
                          LiveEncoder *encoder, const Term_ *prop, bool abstract_bool_vars)
     : model_(model), opts_(use_logger(opts, logger)), abstractor_(abstractor), encoder_(encoder), tm_(model->term_manager()), statevars_(model->statevars()),
       max_unroll_(opts->live.l2s_max_unroll), eager_refine_(opts->live.l2s_eager_refine), unroller_(new Unroller(model)),
-      rank_finder_(new LassoRankFinder(model, opts)), use_ranking_(encoder->use_ranking()), trans_(model->trans()),
+      rank_finder_(new LassoRankFinder(logger, model, opts)), use_ranking_(encoder->use_ranking()), trans_(model->trans()),
       use_bmc_(opts->live.l2s_use_bmc), use_klive_(opts->live.l2s_use_klive), abstract_bool_vars_(abstract_bool_vars),
       prop_(prop), use_templates_(opts->live.l2s_refine_ranktemplates)
 {

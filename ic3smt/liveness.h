@@ -15,6 +15,7 @@
 #include "ic3smt/ic3types.h"
 #include "smt/utils/hashtable.h"
 
+#include <iosfwd>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -113,25 +114,86 @@ private:
 };
 
 // Linear ranking functions of simple lassos by Farkas' lemma: an affine
-// supporting invariant that the stem establishes and the loop preserves,
-// and an affine function that each loop pass decreases by a positive delta
-// and that stays non-negative.
+// supporting invariant SI = s.x + s0 that the stem establishes and the loop
+// preserves, and an affine f = r.x + r0 that each loop pass decreases by a
+// positive delta (while SI holds) and that stays non-negative. The unknown
+// coefficients are solver constants of the model's term manager, made once
+// by the constructor and shared by every call (and by every finder over
+// the same term manager, since the names repeat).
 class LassoRankFinder {
 public:
-    LassoRankFinder(ModelManager *model, OptionsManager *opts);
+    // sum over coeffs of coefficient * term, compared (< when strict, else
+    // <=) with rhs. Coefficients are numerals in rows read from formulas,
+    // terms over the unknown constants in the targets built here.
+    struct Leq {
+        hsh::HashMap<const Term_ *, const Term_ *> coeffs;
+        const Term_ *rhs = nullptr;
+        bool strict = false;
+    };
+    // Prints "(<= (+ (* c t) ...) rhs)", "<" for a strict row.
+    struct outleq {
+        TermManager *mgr;
+        const Leq &leq;
+    };
+    // Collects the <= literals (and their negations) of a formula as rows.
+    class LeqVisitor : public TermVisitorCallback {
+    public:
+        LeqVisitor(LassoRankFinder *finder, std::vector<Leq> *rows) : finder_(finder), rows_(rows) {}
+        int visit(const Term_ *t, bool preorder) override;
+
+    private:
+        LassoRankFinder *finder_;
+        std::vector<Leq> *rows_;
+    };
+    struct pair_hash_eq {
+        size_t operator()(const std::pair<int, int> &p) const
+        {
+            return static_cast<size_t>((static_cast<uint64_t>(static_cast<int64_t>(p.first)) << 32) +
+                                       static_cast<uint64_t>(static_cast<int64_t>(p.second)));
+        }
+        bool operator()(const std::pair<int, int> &a, const std::pair<int, int> &b) const { return a == b; }
+    };
+
+    LassoRankFinder(Logger *logger, ModelManager *model, OptionsManager *opts);
     ~LassoRankFinder();
+    LassoRankFinder(const LassoRankFinder &) = delete;
+    LassoRankFinder &operator=(const LassoRankFinder &) = delete;
+
     // (f, invariant) or (null, null). stem and loop are over current- and
     // next-state variables (and possibly other constants).
     std::pair<const Term_ *, const Term_ *> operator()(const Term_ *stem, const Term_ *loop);
+
+    // A new constant ".text.N" of the type, N the counter (which grows).
+    const Term_ *fresh_var(const char *text, const Type *type);
+    // The multiplier of row in condition cond, made on first request.
+    const Term_ *get_lambda(int row, int cond);
     // The k-th of the finder's four epsilon constants, k from 1.
     const Term_ *get_epsilon(int k) const;
-
-    struct Leq;
-    struct Impl;
+    // Appends the rows of formula (its <= literals, each distinct one once).
+    void get_matrix(const Term_ *formula, std::vector<Leq> &rows);
+    // The row of a <= b or of not (a <= b); the caller checks the shape.
+    static Leq mk_leq(TermManager *tm, const Term_ *atom);
+    // A target: x_i with coefficient cur[i], x_i' with next[i] (each when
+    // given), at most rhs.
+    Leq get_ineq(const std::vector<const Term_ *> *cur, const std::vector<const Term_ *> *next, const Term_ *rhs);
+    // Asserts in env the Farkas conditions under which rows imply target.
+    void assert_farkas(Environment &env, const std::vector<Leq> &rows, const Leq &target, int cond);
 
 private:
-    std::unique_ptr<Impl> impl_;
+    Logger *logger_;
+    ModelManager *model_;
+    OptionsManager *opts_;
+    TermManager *tm_;
+    int counter_ = 1;
+    std::vector<const Term_ *> vars_;
+    std::vector<const Term_ *> epsilons_;
+    std::vector<const Term_ *> s_, r_;
+    const Term_ *s0_, *r0_, *delta_;
+    const Term_ *lbl_r0_, *lbl_s0_;
+    hsh::HashMap<std::pair<int, int>, const Term_ *, pair_hash_eq, pair_hash_eq> lambdas_;
 };
+
+std::ostream &operator<<(std::ostream &out, const LassoRankFinder::outleq &l);
 
 class LiveRefiner {
 public:

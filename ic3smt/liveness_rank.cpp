@@ -26,272 +26,242 @@
 
 namespace trux::ic3 {
 
-// sum of coefficient * term  (< or <=)  rhs; coefficients are terms.
-struct LassoRankFinder::Leq {
-    std::vector<std::pair<const Term_ *, const Term_ *>> coeffs;
-    const Term_ *rhs = nullptr;
-    bool strict = false;
+// --- lasso ranking functions ---------------------------------------------------------------------
 
-    const Term_ *coeff(const Term_ *t) const
-    {
-        for (const auto &c : coeffs) {
-            if (c.first == t) return c.second;
-        }
-        return nullptr;
+namespace {
+bool is_leq_atom(TermManager *tm, const Term_ *t) { return t->arity() == 2 && tm->get_tag(t->symbol) == SymbolTag::LEQ; }
+} // namespace
+
+std::ostream &operator<<(std::ostream &out, const LassoRankFinder::outleq &l)
+{
+    out << "(" << (l.leq.strict ? "<" : "<=") << " (+";
+    for (const auto &c : l.leq.coeffs) out << " (* " << outterm{l.mgr, c.second} << " " << outterm{l.mgr, c.first} << ")";
+    return out << ") " << outterm{l.mgr, l.leq.rhs} << ")";
+}
+
+LassoRankFinder::LassoRankFinder(Logger *logger, ModelManager *model, OptionsManager *opts)
+    : logger_(logger), model_(model), opts_(use_logger(opts, logger)), tm_(model->term_manager())
+{
+    for (int i = 0; i < 4; ++i) epsilons_.push_back(fresh_var("epsilon", tm_->real_type));
+    for (const Term_ *x : model_->statevars()) {
+        const Type *ty = x->symbol->get_output_type();
+        if (ty != tm_->int_type && ty != tm_->real_type) continue;
+        vars_.push_back(x);
+        s_.push_back(fresh_var("rankfind.s", tm_->real_type));
+        r_.push_back(fresh_var("rankfind.r", tm_->real_type));
     }
-};
+    s0_ = fresh_var("rankfind.s0", tm_->real_type);
+    r0_ = fresh_var("rankfind.r0", tm_->real_type);
+    delta_ = fresh_var("rankfind.delta", tm_->real_type);
+    lbl_r0_ = fresh_var("rankfind.lbl_r0", tm_->bool_type);
+    lbl_s0_ = fresh_var("rankfind.lbl_s0", tm_->bool_type);
+}
 
-struct LassoRankFinder::Impl {
-    ModelManager *model;
-    OptionsManager *opts;
-    TermManager *tm;
-    int counter = 1;
-    std::vector<const Term_ *> vars, epsilons, s, r;
-    const Term_ *s0, *r0, *delta, *lbl_r0, *lbl_s0;
-    std::map<std::pair<int, int>, const Term_ *> lambdas;
-
-    Impl(ModelManager *m, OptionsManager *o) : model(m), opts(o), tm(m->term_manager())
-    {
-        for (int i = 0; i < 4; ++i) epsilons.push_back(fresh_var("epsilon", tm->real_type));
-        for (const Term_ *x : model->statevars()) {
-            const Type *ty = x->symbol->get_output_type();
-            if (ty != tm->int_type && ty != tm->real_type) continue;
-            vars.push_back(x);
-            s.push_back(fresh_var("rankfind.s", tm->real_type));
-            r.push_back(fresh_var("rankfind.r", tm->real_type));
-        }
-        s0 = fresh_var("rankfind.s0", tm->real_type);
-        r0 = fresh_var("rankfind.r0", tm->real_type);
-        delta = fresh_var("rankfind.delta", tm->real_type);
-        lbl_r0 = fresh_var("rankfind.lbl_r0", tm->bool_type);
-        lbl_s0 = fresh_var("rankfind.lbl_s0", tm->bool_type);
-    }
-
-    const Term_ *fresh_var(const char *text, const Type *type)
-    {
-        std::string name = std::string(".") + text + "." + std::to_string(counter++);
-        return tm->make_constant(tm->make_symbol(name, type));
-    }
-
-    const Term_ *get_lambda(int row, int cond)
-    {
-        const Term_ *&l = lambdas[{row, cond}];
-        if (!l) l = fresh_var("lambda", tm->real_type);
-        return l;
-    }
-
-    bool is_leq(const Term_ *t) const { return t->arity() == 2 && tm->get_tag(t->symbol) == SymbolTag::LEQ; }
-
-    // The row of a <= b, or of not (a <= b) (strict).
-    Leq mk_leq(const Term_ *atom)
-    {
-        bool neg = atom->symbol == tm->not_symbol;
-        const Term_ *a = neg ? atom->children[0]->children[0] : atom->children[0];
-        const Term_ *b = neg ? atom->children[0]->children[1] : atom->children[1];
-        Leq out;
-        out.strict = neg;
-        const Term_ *one = tm->make_number(1), *minus = tm->make_number(-1);
-        std::vector<std::pair<const Term_ *, const Term_ *>> work;
-        if (neg) work = {{b, one}, {a, minus}};
-        else work = {{a, one}, {b, minus}};
-        const Term_ *constant = tm->make_number(0);
-        while (!work.empty()) {
-            auto [t, c] = work.back();
-            work.pop_back();
-            SymbolTag::tag tag = tm->get_tag(t->symbol);
-            if (tag == SymbolTag::PLUS) {
-                for (uint64_t i = 0; i < t->arity(); ++i) work.emplace_back(t->children[i], c);
-            } else if (tag == SymbolTag::TIMES && t->arity() == 2) {
-                work.emplace_back(t->children[1], tm->make_times(c, t->children[0]));
-            } else if (tm->is_number(t->symbol)) {
-                constant = tm->make_plus(constant, tm->make_times(c, t));
-            } else {
-                bool found = false;
-                for (auto &e : out.coeffs) {
-                    if (e.first == t) {
-                        e.second = tm->make_plus(e.second, c);
-                        found = true;
-                    }
-                }
-                if (!found) out.coeffs.emplace_back(t, c);
-            }
-        }
-        out.rhs = tm->make_times(minus, constant);
-        if (out.strict && a->symbol->get_output_type() == tm->int_type && b->symbol->get_output_type() == tm->int_type) {
-            out.strict = false;
-            out.rhs = tm->make_plus(out.rhs, minus);
-        }
-        return out;
-    }
-
-    // The <= literals of a formula, each distinct one once.
-    void get_matrix(const Term_ *f, std::vector<Leq> &rows)
-    {
-        hsh::HashSet<const Term_ *> seen;
-        std::vector<const Term_ *> stack{f};
-        while (!stack.empty()) {
-            const Term_ *t = stack.back();
-            stack.pop_back();
-            if (!seen.insert(t).second) continue;
-            if (is_leq(t) || (t->symbol == tm->not_symbol && is_leq(t->children[0]))) {
-                rows.push_back(mk_leq(t));
-                continue;
-            }
-            for (uint64_t i = t->arity(); i-- > 0;) stack.push_back(t->children[i]);
-        }
-    }
-
-    // A target with entries x_i (coefficient cur[i]) and x_i' (next[i]).
-    Leq get_ineq(const std::vector<const Term_ *> *cur, const std::vector<const Term_ *> *next, const Term_ *rhs)
-    {
-        Leq out;
-        for (size_t i = 0; i < vars.size(); ++i) {
-            if (cur) out.coeffs.emplace_back(vars[i], (*cur)[i]);
-            if (next) out.coeffs.emplace_back(model->next(vars[i]), (*next)[i]);
-        }
-        out.rhs = rhs;
-        return out;
-    }
-
-    // The rows imply the target: non-negative multipliers whose
-    // combination of the rows has the target's coefficients and a
-    // right-hand side at most the target's.
-    // "(<= (+ (* c t) ...) rhs)", "<" for a strict row.
-    std::string outleq(const Leq &l) const
-    {
-        std::ostringstream out;
-        out << "(" << (l.strict ? "<" : "<=") << " (+";
-        for (const auto &c : l.coeffs) out << " (* " << outterm{tm, c.second} << " " << outterm{tm, c.first} << ")";
-        out << ") " << outterm{tm, l.rhs} << ")";
-        return out.str();
-    }
-
-    void assert_farkas(Environment &env, const std::vector<Leq> &rows, const Leq &target, int cond)
-    {
-        const bool log = opts->verbosity >= 5;
-        if (log) {
-            ic3log(opts, 5) << "[assert_farkas:1] farkas constraint " << cond << "\nmatrix:" << endlog;
-            for (const Leq &row : rows) ic3log(opts, 5) << "[assert_farkas:2] " << outleq(row) << endlog;
-            ic3log(opts, 5) << "[assert_farkas:3] ineq: " << outleq(target) << endlog;
-        }
-        const Term_ *zero = tm->make_number(0);
-        std::vector<const Term_ *> lam;
-        for (size_t j = 0; j < rows.size(); ++j) {
-            lam.push_back(get_lambda(static_cast<int>(j), cond));
-            const Term_ *nonneg = tm->make_leq(zero, lam.back());
-            if (log) ic3log(opts, 5) << "[assert_farkas:4] leq: " << outterm{tm, nonneg} << endlog;
-            env.assert_formula(nonneg);
-        }
-        std::vector<const Term_ *> keys;
-        std::vector<const Term_ *> sums, wanted;
-        auto index = [&](const Term_ *t) {
-            for (size_t i = 0; i < keys.size(); ++i) {
-                if (keys[i] == t) return i;
-            }
-            keys.push_back(t);
-            sums.push_back(zero);
-            wanted.push_back(zero);
-            return keys.size() - 1;
-        };
-        for (const auto &c : target.coeffs) wanted[index(c.first)] = c.second;
-        for (const Leq &row : rows) {
-            for (const auto &c : row.coeffs) index(c.first);
-        }
-        for (size_t j = 0; j < rows.size(); ++j) {
-            for (const auto &c : rows[j].coeffs) {
-                size_t i = index(c.first);
-                sums[i] = tm->make_plus(sums[i], tm->make_times(c.second, lam[j]));
-            }
-        }
-        for (size_t i = 0; i < keys.size(); ++i) {
-            const Term_ *eq = tm->make_equal(sums[i], wanted[i]);
-            if (log) ic3log(opts, 5) << "[assert_farkas:5] eq: " << outterm{tm, eq} << endlog;
-            env.assert_formula(eq);
-        }
-        const Term_ *total = zero;
-        for (size_t j = 0; j < rows.size(); ++j) total = tm->make_plus(total, tm->make_times(rows[j].rhs, lam[j]));
-        const Term_ *last = tm->make_leq(total, target.rhs);
-        if (log) ic3log(opts, 5) << "[assert_farkas:6] leq: " << outterm{tm, last} << endlog;
-        env.assert_formula(last);
-    }
-
-    std::pair<const Term_ *, const Term_ *> find(const Term_ *stem, const Term_ *loop)
-    {
-        Configuration config(opts->parvendopts(OptionsManager::SOLVER).config);
-        config.model_generation = true;
-        Environment env(&config, tm, false);
-        std::vector<Leq> rows_stem, rows_loop;
-        get_matrix(stem, rows_stem);
-        get_matrix(loop, rows_loop);
-        const Term_ *zero = tm->make_number(0), *minus = tm->make_number(-1);
-        std::vector<const Term_ *> neg_s, s_minus_r;
-        std::vector<const Term_ *> neg_r;
-        for (size_t i = 0; i < vars.size(); ++i) {
-            neg_s.push_back(tm->make_times(minus, s[i]));
-            neg_r.push_back(tm->make_times(minus, r[i]));
-            s_minus_r.push_back(tm->make_plus(s[i], tm->make_times(minus, r[i])));
-        }
-        // 1: after the stem, SI(x') >= 0.
-        assert_farkas(env, rows_stem, get_ineq(nullptr, &neg_s, s0), 1);
-        // 2: the loop never lowers s.x.
-        assert_farkas(env, rows_loop, get_ineq(&s, &neg_s, zero), 2);
-        // 3: f(x') <= f(x) - SI(x) - delta.
-        assert_farkas(env, rows_loop, get_ineq(&s_minus_r, &r, tm->make_times(minus, tm->make_plus(delta, s0))), 3);
-        env.assert_formula(tm->make_not(tm->make_leq(delta, zero)));
-        // 4: after each pass, f(x') >= 0.
-        assert_farkas(env, rows_loop, get_ineq(nullptr, &neg_r, r0), 4);
-        env.assert_formula(tm->make_iff(lbl_r0, tm->make_equal(r0, zero)));
-        env.assert_formula(tm->make_iff(lbl_s0, tm->make_equal(s0, zero)));
-        env.add_preferred_for_branching(lbl_r0, 0);
-        env.add_preferred_for_branching(lbl_s0, 0);
-        if (env.check() != 1) return {nullptr, nullptr};
-        auto value = [&](const Term_ *c) {
-            const Term_ *v = env.get_model_value(c);
-            return v ? v : zero;
-        };
-        const Term_ *si = value(s0), *rf = value(r0);
-        for (size_t i = 0; i < vars.size(); ++i) {
-            si = tm->make_plus(si, tm->make_times(value(s[i]), vars[i]));
-            rf = tm->make_plus(rf, tm->make_times(value(r[i]), vars[i]));
-        }
-        const Term_ *si_atom = tm->make_leq(zero, si), *rf_atom = tm->make_leq(zero, rf);
-        if (!is_leq(rf_atom)) return {nullptr, nullptr};
-        // f in the term manager's normal form: rhs - sum of the entries.
-        Leq l = mk_leq(rf_atom);
-        const Term_ *f = l.rhs;
-        for (const auto &c : l.coeffs) f = tm->make_plus(f, tm->make_times(tm->make_times(minus, c.second), c.first));
-        // An invariant by interpolation: what the loop implies that, with
-        // SI, keeps f non-negative after the step.
-        Configuration iconfig(opts->parvendopts(OptionsManager::ITP).config);
-        Environment ienv(&iconfig, tm, false);
-        int ga = ienv.new_interpolation_group();
-        ienv.set_interpolation_group(ga);
-        ienv.assert_formula(loop);
-        int gb = ienv.new_interpolation_group();
-        ienv.set_interpolation_group(gb);
-        std::vector<const Term_ *> nexts;
-        for (const Term_ *x : vars) nexts.push_back(model->next(x));
-        ienv.assert_formula(si_atom);
-        ienv.assert_formula(tm->make_not(tm->substitute(tm->make_leq(zero, f), vars, nexts)));
-        // Unsatisfiable whenever the loop implies its rows (a conjunction
-        // of literals does); otherwise the interpolant cannot be had, and
-        // the relation is not given without the part of its invariant that
-        // keeps f non-negative.
-        ienv.check();
-        const Term_ *itp = ienv.get_interpolant({ga});
-        return {f, tm->make_and(si_atom, tm->substitute(itp, nexts, vars))};
-    }
-};
-
-LassoRankFinder::LassoRankFinder(ModelManager *model, OptionsManager *opts) : impl_(new Impl(model, opts)) {}
 LassoRankFinder::~LassoRankFinder() = default;
+
+const Term_ *LassoRankFinder::fresh_var(const char *text, const Type *type)
+{
+    std::string name = std::string(".") + text + "." + std::to_string(counter_++);
+    return tm_->make_constant(tm_->make_symbol(name, type));
+}
+
+const Term_ *LassoRankFinder::get_lambda(int row, int cond)
+{
+    const Term_ *&l = lambdas_[{row, cond}];
+    if (!l) l = fresh_var("lambda", tm_->real_type);
+    return l;
+}
+
+const Term_ *LassoRankFinder::get_epsilon(int k) const { return epsilons_.at(static_cast<size_t>(k - 1)); }
+
+LassoRankFinder::Leq LassoRankFinder::mk_leq(TermManager *tm, const Term_ *atom)
+{
+    bool neg = atom->symbol == tm->not_symbol;
+    const Term_ *a = neg ? atom->children[0]->children[0] : atom->children[0];
+    const Term_ *b = neg ? atom->children[0]->children[1] : atom->children[1];
+    Leq out;
+    out.strict = neg;
+    const Term_ *zero = tm->make_number(0), *one = tm->make_number(1), *minus = tm->make_number(-1);
+    std::vector<std::pair<const Term_ *, const Term_ *>> work;
+    if (neg) work = {{b, one}, {a, minus}};
+    else work = {{a, one}, {b, minus}};
+    const Term_ *constant = zero;
+    while (!work.empty()) {
+        auto [t, c] = work.back();
+        work.pop_back();
+        SymbolTag::tag tag = tm->get_tag(t->symbol);
+        if (tag == SymbolTag::PLUS) {
+            for (uint64_t i = 0; i < t->arity(); ++i) work.emplace_back(t->children[i], c);
+        } else if (tag == SymbolTag::TIMES && t->arity() == 2) {
+            work.emplace_back(t->children[1], tm->make_times(c, t->children[0]));
+        } else if (tm->is_number(t->symbol)) {
+            constant = tm->make_plus(constant, tm->make_times(c, t));
+        } else {
+            const Term_ *&e = out.coeffs[t];
+            e = tm->make_plus(e ? e : zero, c);
+        }
+    }
+    out.rhs = tm->make_times(minus, constant);
+    // An integer sum below k is at most k - 1.
+    if (out.strict && a->symbol->get_output_type() == tm->int_type && b->symbol->get_output_type() == tm->int_type) {
+        out.strict = false;
+        out.rhs = tm->make_plus(out.rhs, minus);
+    }
+    return out;
+}
+
+int LassoRankFinder::LeqVisitor::visit(const Term_ *t, bool preorder)
+{
+    if (!preorder) return DESCEND;
+    TermManager *tm = finder_->tm_;
+    if (is_leq_atom(tm, t) || (t->symbol == tm->not_symbol && is_leq_atom(tm, t->children[0]))) {
+        rows_->push_back(mk_leq(tm, t));
+        return SKIP_CHILDREN;
+    }
+    return DESCEND;
+}
+
+void LassoRankFinder::get_matrix(const Term_ *formula, std::vector<Leq> &rows)
+{
+    LeqVisitor cb(this, &rows);
+    TermVisitor<LeqVisitor> v(&cb);
+    v.visit(formula, true);
+}
+
+LassoRankFinder::Leq LassoRankFinder::get_ineq(const std::vector<const Term_ *> *cur, const std::vector<const Term_ *> *next,
+                                               const Term_ *rhs)
+{
+    Leq out;
+    for (size_t i = 0; i < vars_.size(); ++i) {
+        if (cur) out.coeffs[vars_[i]] = (*cur)[i];
+        if (next) out.coeffs[model_->next(vars_[i])] = (*next)[i];
+    }
+    out.rhs = rhs;
+    return out;
+}
+
+// Farkas: the rows imply the target when non-negative multipliers combine
+// the rows' coefficients into exactly the target's and their right-hand
+// sides into at most the target's. A strict row is used as its non-strict
+// weakening, which keeps the implication sound.
+void LassoRankFinder::assert_farkas(Environment &env, const std::vector<Leq> &rows, const Leq &target, int cond)
+{
+    const bool log = opts_->verbosity >= 5;
+    // Without a logger of its own the finder writes through the options'.
+    auto log5 = [&]() -> Logger & { return (logger_ ? *logger_ : ic3_logger(opts_))("IC3") << loglevel(5); };
+    if (log) {
+        log5() << "[assert_farkas:" << __LINE__ << "] farkas constraint " << cond << "\nmatrix:" << endlog;
+        for (const Leq &row : rows) log5() << "[assert_farkas:" << __LINE__ << "] " << outleq{tm_, row} << endlog;
+        log5() << "[assert_farkas:" << __LINE__ << "] ineq: " << outleq{tm_, target} << endlog;
+    }
+    const Term_ *zero = tm_->make_number(0);
+    std::vector<const Term_ *> lam;
+    lam.reserve(rows.size());
+    for (size_t j = 0; j < rows.size(); ++j) {
+        lam.push_back(get_lambda(static_cast<int>(j), cond));
+        const Term_ *nonneg = tm_->make_leq(zero, lam.back());
+        if (log) log5() << "[assert_farkas:" << __LINE__ << "] leq: " << outterm{tm_, nonneg} << endlog;
+        env.assert_formula(nonneg);
+    }
+    // term -> (sum, wanted); the keys in the order they enter.
+    hsh::HashMap<const Term_ *, size_t> index;
+    std::vector<const Term_ *> keys, sums, wanted;
+    auto enter = [&](const Term_ *t, const Term_ *want) {
+        if (index.find(t) != index.end()) return;
+        index[t] = keys.size();
+        keys.push_back(t);
+        sums.push_back(zero);
+        wanted.push_back(want);
+    };
+    for (const auto &c : target.coeffs) enter(c.first, c.second);
+    for (const Leq &row : rows) {
+        for (const auto &c : row.coeffs) enter(c.first, zero);
+    }
+    for (size_t j = 0; j < rows.size(); ++j) {
+        for (const auto &c : rows[j].coeffs) {
+            size_t i = index[c.first];
+            sums[i] = tm_->make_plus(sums[i], tm_->make_times(c.second, lam[j]));
+        }
+    }
+    for (size_t i = 0; i < keys.size(); ++i) {
+        const Term_ *eq = tm_->make_equal(sums[i], wanted[i]);
+        if (log) log5() << "[assert_farkas:" << __LINE__ << "] eq: " << outterm{tm_, eq} << endlog;
+        env.assert_formula(eq);
+    }
+    const Term_ *total = zero;
+    for (size_t j = 0; j < rows.size(); ++j) total = tm_->make_plus(total, tm_->make_times(rows[j].rhs, lam[j]));
+    const Term_ *last = tm_->make_leq(total, target.rhs);
+    if (log) log5() << "[assert_farkas:" << __LINE__ << "] leq: " << outterm{tm_, last} << endlog;
+    env.assert_formula(last);
+}
 
 std::pair<const Term_ *, const Term_ *> LassoRankFinder::operator()(const Term_ *stem, const Term_ *loop)
 {
-    return impl_->find(stem, loop);
+    Configuration config(opts_->parvendopts(OptionsManager::SOLVER).config);
+    config.model_generation = true;
+    Environment env(&config, tm_, false);
+    std::vector<Leq> rows_stem, rows_loop;
+    get_matrix(stem, rows_stem);
+    get_matrix(loop, rows_loop);
+    const Term_ *zero = tm_->make_number(0), *minus = tm_->make_number(-1);
+    std::vector<const Term_ *> neg_s, neg_r, s_minus_r;
+    for (size_t i = 0; i < vars_.size(); ++i) {
+        neg_s.push_back(tm_->make_times(minus, s_[i]));
+        neg_r.push_back(tm_->make_times(minus, r_[i]));
+        s_minus_r.push_back(tm_->make_plus(s_[i], tm_->make_times(minus, r_[i])));
+    }
+    // 1: after the stem, SI(x') >= 0.
+    assert_farkas(env, rows_stem, get_ineq(nullptr, &neg_s, s0_), 1);
+    // 2: the loop never lowers s.x, so SI is preserved.
+    assert_farkas(env, rows_loop, get_ineq(&s_, &neg_s, zero), 2);
+    // 3: f(x') <= f(x) - SI(x) - delta; with SI(x) >= 0, f drops by delta.
+    assert_farkas(env, rows_loop, get_ineq(&s_minus_r, &r_, tm_->make_times(minus, tm_->make_plus(delta_, s0_))), 3);
+    env.assert_formula(tm_->make_not(tm_->make_leq(delta_, zero)));
+    // 4: after each pass, f(x') >= 0.
+    assert_farkas(env, rows_loop, get_ineq(nullptr, &neg_r, r0_), 4);
+    // Functions without constant terms are tried first.
+    env.assert_formula(tm_->make_iff(lbl_r0_, tm_->make_equal(r0_, zero)));
+    env.assert_formula(tm_->make_iff(lbl_s0_, tm_->make_equal(s0_, zero)));
+    env.add_preferred_for_branching(lbl_r0_, l_True);
+    env.add_preferred_for_branching(lbl_s0_, l_True);
+    if (env.check() != 1) return {nullptr, nullptr};
+    auto value = [&](const Term_ *c) {
+        const Term_ *v = env.get_model_value(c);
+        return v ? v : zero;
+    };
+    const Term_ *si = value(s0_), *rf = value(r0_);
+    for (size_t i = 0; i < vars_.size(); ++i) {
+        si = tm_->make_plus(si, tm_->make_times(value(s_[i]), vars_[i]));
+        rf = tm_->make_plus(rf, tm_->make_times(value(r_[i]), vars_[i]));
+    }
+    const Term_ *si_atom = tm_->make_leq(zero, si), *rf_atom = tm_->make_leq(zero, rf);
+    // Every r_i 0: the atom folded to true or false.
+    if (!is_leq_atom(tm_, rf_atom)) return {nullptr, nullptr};
+    // f in the term manager's normal form: rhs minus the entries.
+    Leq l = mk_leq(tm_, rf_atom);
+    const Term_ *f = l.rhs;
+    for (const auto &c : l.coeffs) f = tm_->make_plus(f, tm_->make_times(tm_->make_times(minus, c.second), c.first));
+    // An invariant by interpolation: what the loop implies that, with SI,
+    // keeps f non-negative after the step. The query is unsatisfiable
+    // whenever the loop implies its rows (a conjunction of literals does);
+    // otherwise taking the interpolant fails, and the failure reaches the
+    // caller.
+    Configuration iconfig(opts_->parvendopts(OptionsManager::ITP).config);
+    Environment ienv(&iconfig, tm_, false);
+    int ga = ienv.new_interpolation_group();
+    ienv.set_interpolation_group(ga);
+    ienv.assert_formula(loop);
+    int gb = ienv.new_interpolation_group();
+    ienv.set_interpolation_group(gb);
+    std::vector<const Term_ *> nexts;
+    nexts.reserve(vars_.size());
+    for (const Term_ *x : vars_) nexts.push_back(model_->next(x));
+    ienv.assert_formula(si_atom);
+    ienv.assert_formula(tm_->make_not(tm_->substitute(tm_->make_leq(zero, f), vars_, nexts)));
+    ienv.check();
+    const Term_ *itp = ienv.get_interpolant({ga});
+    return {f, tm_->make_and(si_atom, tm_->substitute(itp, nexts, vars_))};
 }
-
-const Term_ *LassoRankFinder::get_epsilon(int k) const { return impl_->epsilons.at(static_cast<size_t>(k - 1)); }
 
 // --- ranking-relation search of the refiner ------------------------------------------------------
 
@@ -383,8 +353,8 @@ void LiveRefiner::init_ranking_templates()
     sortimpl::sort(templates_.data(), templates_.size(), [](const Term_ *a, const Term_ *b) { return a->id < b->id; });
     templates_.erase(std::unique(templates_.begin(), templates_.end()), templates_.end());
     if (opts_->verbosity >= 5) {
-        ic3log(opts_, 5) << "[init_ranking_templates:1] added " << templates_.size() << " ranking relation templates" << endlog;
-        ic3log(opts_, 5) << "[init_ranking_templates:2] " << outtermlist{tm_, &templates_} << endlog;
+        ic3log(opts_, 5) << "[init_ranking_templates:" << __LINE__ << "] added " << templates_.size() << " ranking relation templates" << endlog;
+        ic3log(opts_, 5) << "[init_ranking_templates:" << __LINE__ << "] " << outtermlist{tm_, &templates_} << endlog;
     }
 }
 

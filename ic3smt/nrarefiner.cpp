@@ -52,7 +52,7 @@ const QNumber &qmax(const QNumber &a, const QNumber &b) { return a < b ? b : a; 
 NraRefiner::NraRefiner(Logger *lg, OptionsManager *opts, LinearizationRefiner *owner)
     : logger(lg), options(opts), refiner(owner)
 {
-    axioms.reset(new MultAxioms(owner->term_manager, owner->abstractor->fmul_symbol()));
+    axioms.reset(new MultAxioms(lg, owner->term_manager, owner->abstractor->fmul_symbol()));
     int bits = opts->linearization.refine_add_initial_axioms;
     axioms->use_commutative = bits & 1;
     axioms->use_sign = bits & 2;

@@ -97,8 +97,8 @@ public:
     std::vector<const Term_ *> args;
 };
 
-NtaAbstractor::NtaAbstractor(OptionsManager *opts, ModelManager *model)
-    : options(opts), model_manager(model), manager(model->term_manager())
+NtaAbstractor::NtaAbstractor(Logger *lg, OptionsManager *opts, ModelManager *model)
+    : logger(lg), options(use_logger(opts, lg)), model_manager(model), manager(model->term_manager())
 {
     TermManager *tm = manager;
     const Type *ft = tm->get_function_type({tm->real_type}, tm->real_type);
@@ -114,17 +114,20 @@ NtaAbstractor::NtaAbstractor(OptionsManager *opts, ModelManager *model)
 
 NtaAbstractor::~NtaAbstractor() { delete abstract_ts; }
 
+// Without a logger of its own the abstraction writes through the options'.
+Logger &NtaAbstractor::log5() const { return (logger ? *logger : ic3_logger(options))("IC3") << loglevel(5); }
+
 const Term_ *NtaAbstractor::abstract(const Term_ *t)
 {
     auto it = abs_cache.find(t);
     if (it != abs_cache.end()) return it->second;
     const bool log = options->verbosity >= 5;
-    if (log) ic3log(options, 5) << "[abstract:1] NtaAbstractor -- Abstracting term : " << t->to_str() << endlog;
+    if (log) log5() << "[abstract:1] NtaAbstractor -- Abstracting term : " << outterm{manager, t} << endlog;
     Abstractor cb(this);
     TermVisitor<Abstractor> v(&cb, &marks);
     v.visit(t, true);
     const Term_ *res = abs_cache[t];
-    if (log) ic3log(options, 5) << "[abstract:2] NtaAbstractor -- Abstracted term : " << res->to_str() << endlog;
+    if (log) log5() << "[abstract:2] NtaAbstractor -- Abstracted term : " << outterm{manager, res} << endlog;
     return res;
 }
 
@@ -159,7 +162,7 @@ public:
         if (t->arity() != 1 || (s != owner->cos_symbol && s != owner->tan_symbol && s != tm->log_symbol)) return DESCEND;
         const Term_ *x = t->children[0];
         const Term_ *f = tm->make_uninterpreted_function(
-            owner->fsin_symbol, {tm->make_plus(x, tm->make_times(tm->make_pi(), tm->make_number(QNumber(1L, 2L))))});
+            owner->fsin_symbol, {tm->make_plus(x, tm->make_times(owner->pi_var, tm->make_number(QNumber(1L, 2L))))});
         const Term_ *ax;
         if (s == owner->cos_symbol) {
             ax = tm->make_equal(t, f);
@@ -253,10 +256,10 @@ void NtaAbstractor::init(const TransitionSystem &ts, ModelManager *model)
     bool has_pi = false;
     for (const auto &sv : abstract_ts->statevars) has_pi = has_pi || (sv.first == pi_var && sv.second == pi_next_var);
     if (has_pi) {
-        PiAxioms pa(tm, pi_symbol);
+        PiAxioms pa(logger, tm, pi_symbol);
         const std::vector<const Term_ *> bounds = pa.make_initial_axioms(pi_var);
         if (options->verbosity >= 5) {
-            ic3log(options, 5) << "[init:1] NtaAbstractor -- Adding pi initial bounds " << term_list_str(bounds) << endlog;
+            log5() << "[init:1] NtaAbstractor -- Adding pi initial bounds " << term_list_str(bounds) << endlog;
         }
         for (const Term_ *l : bounds) abstract_ts->add_init(l);
     }
@@ -270,7 +273,7 @@ void NtaAbstractor::add_pi()
     if (!present) abstract_ts->add_state_var(pi_var, pi_next_var);
     const Term_ *frozen = manager->make_equal(pi_var, pi_next_var);
     if (options->verbosity >= 5) {
-        ic3log(options, 5) << "[add_pi:1] NtaAbstractor -- Adding constraint that pi does not change : " << frozen->to_str() << endlog;
+        log5() << "[add_pi:1] NtaAbstractor -- Adding constraint that pi does not change : " << outterm{manager, frozen} << endlog;
     }
     abstract_ts->add_trans(frozen);
 }
@@ -278,7 +281,7 @@ void NtaAbstractor::add_pi()
 void NtaAbstractor::add_shift_vars()
 {
     TermManager *tm = manager;
-    SinAxioms sa(tm, fsin_symbol, pi_symbol);
+    SinAxioms sa(logger, tm, fsin_symbol, pi_symbol);
     TermManager::TermMap subst;
     for (const auto &p : abstract_ts->statevars) subst[p.first] = p.second;
     std::vector<const Term_ *> l1 = get_fsins(abstract_ts->init), l2 = get_fsins(abstract_ts->trans);
@@ -303,7 +306,7 @@ void NtaAbstractor::add_shift_vars()
         shift_list.emplace_back(t, ts);
         const std::vector<const Term_ *> inv = sa.make_shift_invariant(t, ts);
         if (options->verbosity >= 5) {
-            ic3log(options, 5) << "[add_shift_vars:1] NtaAbstractor -- Adding fsin shift invariant in init: "
+            log5() << "[add_shift_vars:1] NtaAbstractor -- Adding fsin shift invariant in init: "
                       << term_list_str(inv) << endlog;
         }
         for (const Term_ *l : inv) {
@@ -323,7 +326,7 @@ void NtaAbstractor::add_shift_vars()
         }
         const std::vector<const Term_ *> inv = sa.make_shift_invariant(t, shift_map[t]);
         if (options->verbosity >= 5) {
-            ic3log(options, 5) << "[add_shift_vars:2] NtaAbstractor -- Adding fsin shift invariant in trans: "
+            log5() << "[add_shift_vars:2] NtaAbstractor -- Adding fsin shift invariant in trans: "
                       << term_list_str(inv) << endlog;
         }
         for (const Term_ *l : inv) abstract_ts->add_trans(l);

@@ -73,13 +73,14 @@ private:
 
 } // namespace
 
-NtaRefiner::NtaRefiner(OptionsManager *opts, LinearizationRefiner *owner) : options(opts), refiner(owner)
+NtaRefiner::NtaRefiner(Logger *lg, OptionsManager *opts, LinearizationRefiner *owner)
+    : logger(lg), options(opts), refiner(owner)
 {
     TermManager *tm = owner->term_manager;
     LinearizationAbstractor *a = owner->abstractor;
-    exp_axioms.reset(new ExpAxioms(tm, a->fexp_symbol()));
-    sin_axioms.reset(new SinAxioms(tm, a->fsin_symbol(), a->pi_symbol()));
-    pi_axioms.reset(new PiAxioms(tm, a->pi_symbol()));
+    exp_axioms.reset(new ExpAxioms(lg, tm, a->fexp_symbol()));
+    sin_axioms.reset(new SinAxioms(lg, tm, a->fsin_symbol(), a->pi_symbol()));
+    pi_axioms.reset(new PiAxioms(lg, tm, a->pi_symbol()));
     approximator.reset(new na::PowerSeriesApproximator(owner->rat_approx));
     int bits = opts->linearization.refine_add_initial_axioms;
     exp_axioms->use_lower_bound = bits & 32;
@@ -95,6 +96,9 @@ NtaRefiner::NtaRefiner(OptionsManager *opts, LinearizationRefiner *owner) : opti
 NtaRefiner::~NtaRefiner() = default;
 
 QNumber NtaRefiner::value(const Term_ *t) { return refiner->get_model_num(t, true); }
+
+// Without a logger of its own the refiner writes through the options'.
+Logger &NtaRefiner::log(int level) const { return (logger ? *logger : ic3_logger(options))("IC3") << loglevel(level); }
 
 bool NtaRefiner::transcendental() const
 {
@@ -138,10 +142,10 @@ void NtaRefiner::repopulate_f_terms()
         }
     }
     sortimpl::sort(exp_terms.data(), exp_terms.size(), term_id_lt);
-    if (options->verbosity >= 4) ic3log(options, 4) << "* fexps_cnt = " << exp_terms.size() << endlog;
-    if (options->verbosity >= 5) ic3log(options, 5) << "[repopulate_f_terms:1] fexp terms: " << term_list_str(exp_terms) << endlog;
-    sin_pairs = a->sin_shift_list();
-    if (options->verbosity >= 4) ic3log(options, 4) << "* fsins_cnt = " << 2 * sin_pairs.size() << endlog;
+    if (options->verbosity >= 4) log(4) << "* fexps_cnt = " << exp_terms.size() << endlog;
+    if (options->verbosity >= 5) log(5) << "[repopulate_f_terms:1] fexp terms: " << term_list_str(exp_terms) << endlog;
+    sin_pairs = a->sin_shift_map();
+    if (options->verbosity >= 4) log(4) << "* fsins_cnt = " << 2 * sin_pairs.size() << endlog;
     fterms_in_formula.clear();
     for (const Term_ *t : a->get_fexps(refiner->refine_formula)) fterms_in_formula.insert(t);
     for (const Term_ *t : a->get_fsins(refiner->refine_formula)) fterms_in_formula.insert(t);
@@ -265,7 +269,6 @@ NtaRefiner::FData NtaRefiner::get_fterm_data(const Term_ *u, unsigned long i)
     }
     TermManager *tm = refiner->term_manager;
     QNumber x = value(tu->children[0]);
-    QNumber fx = value(tu);
     int n = options->linearization.refine_rational_approx;
     if (n > 0) {
         std::set<QNumber> &used = approx_points[tu];
@@ -275,15 +278,13 @@ NtaRefiner::FData NtaRefiner::get_fterm_data(const Term_ *u, unsigned long i)
             if (ap == x || !used.count(ap)) break;
         }
         if (options->verbosity >= 5) {
-            ic3log(options, 5) << "[get_fterm_data:1] NtaRefiner : Approximated " << x << " to " << ap << endlog;
+            log(5) << "[get_fterm_data:1] NtaRefiner : Approximated " << x << " to " << ap << endlog;
         }
         used.insert(ap);
-        if (!(ap == x)) {
-            // The abstract function's value at the approximation point.
-            fx = refiner->get_model_num(tm->make_uninterpreted_function(u->symbol, {tm->make_number(ap)}), true);
-            x = ap;
-        }
+        x = ap;
     }
+    // The abstract function's value at the point itself.
+    QNumber fx = value(tm->make_uninterpreted_function(u->symbol, {tm->make_number(x)}));
     FData d;
     d.term = u;
     d.point = x;
@@ -475,7 +476,7 @@ QNumber NtaRefiner::get_pi_lb()
     for (unsigned n = 5;; ++n) {
         Bounds b = approximator->machin_pi_bounds(n);
         if (options->verbosity >= 5) {
-            ic3log(options, 5) << "[get_pi_lb:1] Calculated Pi LB = " << b.first << " with n = " << n << endlog;
+            log(5) << "[get_pi_lb:1] Calculated Pi LB = " << b.first << " with n = " << n << endlog;
         }
         if (!(b.first < pv) || !(pv < b.second)) return b.first;
     }
@@ -487,7 +488,7 @@ QNumber NtaRefiner::get_pi_ub()
     for (unsigned n = 5;; ++n) {
         Bounds b = approximator->machin_pi_bounds(n);
         if (options->verbosity >= 5) {
-            ic3log(options, 5) << "[get_pi_ub:1] Calculated Pi UB = " << b.second << " with n = " << n << endlog;
+            log(5) << "[get_pi_ub:1] Calculated Pi UB = " << b.second << " with n = " << n << endlog;
         }
         if (!(b.first < pv) || !(pv < b.second)) return b.second;
     }
@@ -500,7 +501,7 @@ void NtaRefiner::smt_refine_pi()
         Bounds b = approximator->machin_pi_bounds(n);
         if (pv < b.first || b.second < pv) {
             if (options->verbosity >= 4) {
-                ic3log(options, 4) << "LinearizationRefiner -- NtaRefiner: increasing pi precision to " << n << endlog;
+                log(4) << "LinearizationRefiner -- NtaRefiner: increasing pi precision to " << n << endlog;
             }
             refiner->add_lemma(pi_axioms->make_bounds(refiner->abstractor->pi_var(), b), 0);
             return;
@@ -612,8 +613,8 @@ bool NtaRefiner::try_check_sat(unsigned long k, bool main)
     marks.clear();
     const Term_ *p2 = etm->substitute(p1, V, marks, false);
     if (options->verbosity >= 5) {
-        ic3log(options, 5) << "[try_check_sat:1] universal bounds: " << env->to_smt2_string(G) << endlog;
-        ic3log(options, 5) << "[try_check_sat:2] phi(guess): " << env->to_smt2_string(p2) << endlog;
+        log(5) << "[try_check_sat:1] universal bounds: " << env->to_smt2_string(G) << endlog;
+        log(5) << "[try_check_sat:2] phi(guess): " << env->to_smt2_string(p2) << endlog;
     }
     env->assert_formula(etm->make_not(p2));
     int r = env->check();
@@ -624,15 +625,15 @@ void NtaRefiner::print_stats() const
 {
     if (!transcendental() || options->verbosity < 4) return;
     if (!exp_terms.empty()) {
-        ic3log(options, 4) << "* exp_tangnet_lemmas_cnt = " << exp_tangent_count << endlog;
-        ic3log(options, 4) << "* exp_secant_lemmas_cnt = " << exp_secant_count << endlog;
-        ic3log(options, 4) << "* exp_mono_lemmas_cnt = " << exp_mono_count << endlog;
+        log(4) << "* exp_tangnet_lemmas_cnt = " << exp_tangent_count << endlog;
+        log(4) << "* exp_secant_lemmas_cnt = " << exp_secant_count << endlog;
+        log(4) << "* exp_mono_lemmas_cnt = " << exp_mono_count << endlog;
     }
     if (!sin_pairs.empty()) {
-        ic3log(options, 4) << "* sin_shift_lemmas_cnt = " << sin_shift_count << endlog;
-        ic3log(options, 4) << "* sin_mono_lemmas_cnt = " << sin_mono_count << endlog;
-        ic3log(options, 4) << "* sin_tangent_lemmas_cnt = " << sin_tangent_count << endlog;
-        ic3log(options, 4) << "* sin_secant_lemmas_cnt = " << sin_secant_count << endlog;
+        log(4) << "* sin_shift_lemmas_cnt = " << sin_shift_count << endlog;
+        log(4) << "* sin_mono_lemmas_cnt = " << sin_mono_count << endlog;
+        log(4) << "* sin_tangent_lemmas_cnt = " << sin_tangent_count << endlog;
+        log(4) << "* sin_secant_lemmas_cnt = " << sin_secant_count << endlog;
     }
 }
 

@@ -274,16 +274,6 @@ bool preg_lt(const FrameCube &a, const FrameCube &b)
 
 bool term_id_lt(const Term_ *a, const Term_ *b) { return a->id < b->id; }
 
-// The conjuncts of f.
-void flatten_and(const TermManager *tm, const Term_ *f, std::vector<const Term_ *> &out)
-{
-    if (f->symbol == tm->and_symbol) {
-        for (uint64_t i = 0; i < f->arity(); ++i) flatten_and(tm, f->children[i], out);
-    } else if (f != tm->true_term) {
-        out.push_back(f);
-    }
-}
-
 } // namespace
 
 ParamRegionExtractor::ParamRegionExtractor(ModelManager *model, OptionsManager *opts)
@@ -325,14 +315,15 @@ const Term_ *ParamRegionExtractor::get_timed(const Term_ *t, int k) { return unr
 
 void ParamRegionExtractor::get_vars(const Term_ *t, std::vector<const Term_ *> &out)
 {
-    hsh::HashSet<const Term_ *> seen, listed;
-    for (const Term_ *v : out) listed.insert(v);
+    // Each variable once per call; entries already in out stay (callers
+    // that join several calls sort and drop repeats).
+    hsh::HashSet<const Term_ *> seen;
     std::vector<const Term_ *> stack{t};
     while (!stack.empty()) {
         const Term_ *u = stack.back();
         stack.pop_back();
         if (!seen.insert(u).second) continue;
-        if (is_var(tm_, u) && listed.insert(u).second) out.push_back(u);
+        if (is_var(tm_, u)) out.push_back(u);
         for (uint64_t i = u->arity(); i-- > 0;) stack.push_back(u->children[i]);
     }
 }
@@ -394,41 +385,29 @@ const Term_ *ParamRegionExtractor::extract_sat_region(const Witness &trace)
     return c;
 }
 
-// The bad region of the first cube: the exact projection of the initial
-// formula and the cube onto the parameters. Only the cube's initial states
-// are known to start a counterexample: the cube alone (a generalised
-// preimage) also holds states no initial state of some good valuations
-// reaches, and its projection would exclude those valuations too. A
-// conjunction of literals without disequalities is projected by one
-// Fourier-Motzkin elimination, anything else by the full elimination; the
+// The bad region of the first cube: its projection onto the parameters. A
+// cube without disequalities is projected by one Fourier-Motzkin
+// elimination of its literals, any other by the full elimination; the
 // eliminators' errors reach the caller.
 const Term_ *ParamRegionExtractor::extract_smt_region(const Cube &cube)
 {
     fm_lits_.clear();
-    std::vector<const Term_ *> init_conj;
-    flatten_and(tm_, get_init(), init_conj);
-    bool literals = true, diseq = false;
-    for (const Term_ *t : init_conj) {
-        TheoryLit l = term_to_lit(tm_, t);
-        const Term_ *a = l.atom();
-        if (a->symbol == tm_->and_symbol || a->symbol == tm_->or_symbol || a->symbol == tm_->iff_symbol ||
-            a->symbol == tm_->not_symbol) {
-            literals = false;
-            break;
-        }
-        fm_lits_.push_back(l);
-    }
-    fm_lits_.insert(fm_lits_.end(), cube.begin(), cube.end());
-    std::vector<TheoryLit> lits;
-    for (const TheoryLit &l : fm_lits_) {
+    vars_.clear();
+    bool diseq = false;
+    for (const TheoryLit &l : cube) {
         if (l.negated() && tm_->is_equality(l.atom()->symbol)) diseq = true;
-        else lits.push_back(l);
+        else fm_lits_.push_back(l);
+        get_vars(l.atom(), vars_);
     }
-    fm_lits_ = lits;
-    const Term_ *f = tm_->make_and(get_init(), cube2term(cube));
-    std::vector<const Term_ *> elim = vars_to_eliminate(f, params_);
+    sortimpl::sort(vars_.data(), vars_.size(), term_id_lt);
+    vars_.erase(std::unique(vars_.begin(), vars_.end()), vars_.end());
+    std::vector<const Term_ *> elim;
+    for (const Term_ *v : vars_) {
+        if (!params_.count(v)) elim.push_back(v);
+    }
+    vars_ = elim;
     const Term_ *bad = nullptr;
-    if (literals && !diseq && opts_->ic3param.use_fm_elimination) {
+    if (!diseq && opts_->ic3param.use_fm_elimination) {
         existelim::FMElim fm(tm_, nullptr, tm_->false_term, elim, false, true);
         fm_result_.clear();
         fm(fm_lits_, fm_result_);
@@ -439,7 +418,7 @@ const Term_ *ParamRegionExtractor::extract_smt_region(const Cube &cube)
         o.toplevel_propagation = false;
         o.boolean_simplifications = false;
         o.remove_redundant_constraints = false;
-        bad = existelim::exist_elim(tm_, nullptr, f, elim, existelim::FM, o);
+        bad = existelim::exist_elim(tm_, nullptr, cube2term(cube), elim, existelim::FM, o);
     }
     const Term_ *c = tm_->make_not(bad);
     add_constraint(c);
@@ -494,8 +473,8 @@ const Term_ *ParamRegionExtractor::extract_smt_region(const Witness &trace)
 }
 
 // Enumerates the models of f and joins their Fourier-Motzkin projections
-// onto the variables not in elim; null when the pivot budget stopped it,
-// when f has no model, or when the projection cannot be exact. The integer
+// onto the variables not in elim; null when the pivot budget stopped it
+// or when the projection cannot be exact. The integer
 // variables to eliminate, which Fourier-Motzkin would read as rational
 // (a weaker projection, a larger bad region), go to the full elimination
 // instead, without the budget.
@@ -549,11 +528,9 @@ const Term_ *ParamRegionExtractor::do_exist_elim(const Term_ *f, const std::vect
         }
     } catch (TerminationTest::terminated &) {
         result = nullptr;
-    } catch (Exception &) {
-        // A term the linear reading does not cover: no exact projection.
-        result = nullptr;
     }
     if (!result) return nullptr;
+    // A projection that still holds an eliminated variable blocks nothing.
     std::vector<const Term_ *> left;
     get_vars(result, left);
     for (const Term_ *v : left) {

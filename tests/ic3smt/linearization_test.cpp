@@ -91,7 +91,7 @@ protected:
 TEST_F(LinearizationTest, MultTemplatesAreValid)
 {
     const Term_ *x = rvar("lx"), *y = rvar("ly"), *z = rvar("lz");
-    MultAxioms ax(tm, nra.fmul_symbol);
+    MultAxioms ax(nullptr, tm, nra.fmul_symbol);
     ax.use_commutative = ax.use_sign = ax.use_zero = ax.use_neutral = ax.use_proportionality = true;
     const Term_ *xy = fmul(x, y), *xx = fmul(x, x), *xz = fmul(x, z), *zz = fmul(z, z);
     struct Row {
@@ -404,6 +404,15 @@ TEST_F(LinearizationTest, EngineKnownAnswers)
         WitnessChecker wc(&env->model(), IC3SolverFactory::get("parvend"));
         EXPECT_TRUE(holds ? wc.check_safe(0, w) : wc.check_unsafe(0, w));
     }
+    // The refiner's figures: one sine pair counts two sine terms.
+    load(rows[8].vmt);
+    env->set_verbosity(4);
+    env->initialize(1);
+    ::testing::internal::CaptureStderr();
+    EXPECT_TRUE(env->prove(0));
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("* fexps_cnt = 0\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("* fsins_cnt = 2\n"), std::string::npos) << log;
 }
 
 } // namespace
@@ -452,6 +461,7 @@ TEST(LinearizationOptions, RangesAndRecords)
 
 #include "smt/na/powerseries.h"
 
+#include <algorithm>
 #include <cmath>
 #include <gmp.h>
 
@@ -539,7 +549,7 @@ protected:
 TEST_F(TranscendentalTemplates, ExpLemmas)
 {
     const Term_ *x = rvar("ex"), *x2 = rvar("ex2");
-    ExpAxioms ax(tm, fexp);
+    ExpAxioms ax(nullptr, tm, fexp);
     const Term_ *t = tm->make_uninterpreted_function(fexp, {x});
     EXPECT_TRUE(ax.make_initial_axioms(t).empty());
     ax.use_lower_bound = ax.use_zero = true;
@@ -572,7 +582,7 @@ TEST_F(TranscendentalTemplates, ExpLemmas)
 TEST_F(TranscendentalTemplates, SinAndPiLemmas)
 {
     const Term_ *x = rvar("sx"), *s = rvar("ss");
-    SinAxioms ax(tm, fsin, pi_sym);
+    SinAxioms ax(nullptr, tm, fsin, pi_sym);
     const Term_ *t = tm->make_uninterpreted_function(fsin, {x});
     const Term_ *ts = tm->make_uninterpreted_function(fsin, {s});
     EXPECT_TRUE(ax.make_initial_axioms(t).empty());
@@ -608,7 +618,7 @@ TEST_F(TranscendentalTemplates, SinAndPiLemmas)
     EXPECT_THROW(ax.make_monotone_lemma(t, t2, 2), Exception);
     EXPECT_EQ(ax.make_shift_lemma(t, ts, QNumber(1L)).size(), 1u);
     EXPECT_EQ(ax.make_shift_invariant(t, ts).size(), 4u);
-    PiAxioms pa(tm, pi_sym);
+    PiAxioms pa(nullptr, tm, pi_sym);
     const Term_ *pi = tm->make_constant(pi_sym);
     std::vector<const Term_ *> pb = pa.make_initial_axioms(pi);
     EXPECT_EQ(pb.size(), 2u);
@@ -647,7 +657,7 @@ TEST_F(NtaAbstractionTest, AbstractSystems)
     {
         // Exponential only: no pi, no shift variables.
         auto m = model(x, xn, tm->make_equal(x, zero), tm->make_equal(xn, tm->make_exp(x)), tm->make_leq(zero, x));
-        NtaAbstractor a(&opts, m.get());
+        NtaAbstractor a(nullptr, &opts, m.get());
         TransitionSystem ts(m.get());
         a.init(ts, m.get());
         EXPECT_EQ(a.abstract_ts->statevars.size(), 1u);
@@ -668,7 +678,7 @@ TEST_F(NtaAbstractionTest, AbstractSystems)
         // variable.
         const Term_ *se = tm->make_sin(tm->make_exp(x));
         auto m = model(x, xn, tm->make_leq(se, one), tm->make_equal(xn, x), tm->make_leq(x, one));
-        NtaAbstractor a(&opts, m.get());
+        NtaAbstractor a(nullptr, &opts, m.get());
         TransitionSystem ts(m.get());
         a.init(ts, m.get());
         ASSERT_EQ(a.abstract_ts->statevars.size(), 4u);  // x, tran_fun_arg, pi, shift
@@ -684,9 +694,63 @@ TEST_F(NtaAbstractionTest, AbstractSystems)
         EXPECT_EQ(a.conc(a.pi_var), tm->make_pi());
     }
     {
+        // One sine application in init and in trans: one shift variable, a
+        // state variable; its invariant goes to init, to trans, in its
+        // next-state form to trans, and once more to trans from trans.
+        const Term_ *sx = tm->make_sin(x);
+        auto m = model(x, xn, tm->make_leq(sx, one), tm->make_equal(xn, tm->make_plus(x, sx)), tm->make_leq(x, one));
+        NtaAbstractor a(nullptr, &opts, m.get());
+        TransitionSystem ts(m.get());
+        a.init(ts, m.get());
+        ASSERT_EQ(a.shift_list.size(), 1u);
+        const Term_ *shifted = a.shift_list[0].second;
+        EXPECT_EQ(a.shift_map.find(a.abstract(sx))->second, shifted);
+        const Term_ *s = shifted->children[0];
+        EXPECT_EQ(std::string(s->symbol->name).rfind(".sin_shift_v_0", 0), 0u);
+        bool state = false;
+        for (const auto &sv : a.abstract_ts->statevars) state = state || sv.first == s;
+        EXPECT_TRUE(state);
+        const Term_ *eq = tm->make_equal(a.abstract(sx), shifted);
+        auto conjuncts = [&](const Term_ *f) {
+            std::vector<const Term_ *> out, stack{f};
+            while (!stack.empty()) {
+                const Term_ *t = stack.back();
+                stack.pop_back();
+                if (t->symbol == tm->and_symbol) {
+                    for (uint64_t i = 0; i < t->arity(); ++i) stack.push_back(t->children[i]);
+                } else {
+                    out.push_back(t);
+                }
+            }
+            return out;
+        };
+        const std::vector<const Term_ *> in_init = conjuncts(a.abstract_ts->init), in_trans = conjuncts(a.abstract_ts->trans);
+        EXPECT_NE(std::find(in_init.begin(), in_init.end(), eq), in_init.end());
+        EXPECT_NE(std::find(in_trans.begin(), in_trans.end(), eq), in_trans.end());
+    }
+    {
+        // The rewrite axioms tie cos, tan and log to the abstract functions,
+        // over the pi variable.
+        auto m = model(x, xn, tm->make_equal(x, zero), tm->make_equal(xn, x), tm->make_leq(zero, x));
+        NtaAbstractor a(nullptr, &opts, m.get());
+        const Term_ *F = tm->make_uninterpreted_function(
+            a.fsin_symbol, {tm->make_plus(x, tm->make_times(a.pi_var, tm->make_number(QNumber(1L, 2L))))});
+        const Term_ *c = tm->make_uninterpreted_function(a.cos_symbol, {x});
+        const Term_ *t = tm->make_uninterpreted_function(a.tan_symbol, {x});
+        const Term_ *l = tm->make_log(x);
+        EXPECT_EQ(a.get_rewrite_axioms(c), tm->make_equal(c, F));
+        EXPECT_EQ(a.get_rewrite_axioms(t),
+                  tm->make_or(tm->make_equal(F, zero),
+                              tm->make_equal(tm->make_times(F, t), tm->make_uninterpreted_function(a.fsin_symbol, {x}))));
+        EXPECT_EQ(a.get_rewrite_axioms(l),
+                  tm->make_or(tm->make_not(tm->make_not(tm->make_leq(x, zero))),
+                              tm->make_equal(tm->make_uninterpreted_function(a.fexp_symbol, {l}), x)));
+        EXPECT_EQ(a.get_rewrite_axioms(tm->make_plus(x, one)), tm->true_term);
+    }
+    {
         // No transcendental function: the system is copied as it is.
         auto m = model(x, xn, tm->make_equal(x, zero), tm->make_equal(xn, tm->make_plus(x, one)), tm->make_leq(zero, x));
-        NtaAbstractor a(&opts, m.get());
+        NtaAbstractor a(nullptr, &opts, m.get());
         TransitionSystem ts(m.get());
         a.init(ts, m.get());
         EXPECT_EQ(a.abstract_ts->trans, ts.trans);
@@ -703,13 +767,13 @@ TEST_F(NtaAbstractionTest, NameClashesAreReported)
     {
         const Term_ *c = rvar("cos"), *cn = rvar("cos.n");
         auto m = model(c, cn, tm->make_equal(c, zero), tm->make_equal(cn, c), tm->make_leq(zero, c));
-        EXPECT_THROW(NtaAbstractor(&opts, m.get()), Exception);
+        EXPECT_THROW(NtaAbstractor(nullptr, &opts, m.get()), Exception);
     }
     {
         const Term_ *p = rvar(".{next}.{pi}"), *pn = rvar(".{next}.{pi}.n");
         auto m = model(p, pn, tm->make_equal(p, zero), tm->make_equal(pn, p), tm->make_leq(zero, p));
         try {
-            NtaAbstractor a(&opts, m.get());
+            NtaAbstractor a(nullptr, &opts, m.get());
             ADD_FAILURE() << "no clash reported";
         } catch (Exception &e) {
             EXPECT_NE(std::string(e.what()).find("aux var clashing with model var"), std::string::npos) << e.what();

@@ -511,7 +511,7 @@ TEST_F(KLiveSetupTest, LassoRankFinder)
 {
     OptionsManager opts;
     opts.update_options(0);
-    LassoRankFinder finder(m.get(), &opts);
+    LassoRankFinder finder(nullptr, m.get(), &opts);
     // The epsilons come first: their names carry the counter values 1 to 4.
     EXPECT_EQ(finder.get_epsilon(1)->symbol->name, std::string(".epsilon.1"));
     EXPECT_EQ(finder.get_epsilon(4)->symbol->name, std::string(".epsilon.4"));
@@ -556,7 +556,7 @@ TEST_F(KLiveSetupTest, LassoRankFinder)
     opts.set_option("parvend-itp", "debug.solver_enabled", "false");
     opts.update_options(0);
     try {
-        LassoRankFinder(m.get(), &opts)(stem, loop);
+        LassoRankFinder(nullptr, m.get(), &opts)(stem, loop);
         ADD_FAILURE() << "a relation without its interpolant";
     } catch (Exception &e) {
         EXPECT_STREQ(e.what(), "the environment status is not UNSAT");
@@ -564,7 +564,75 @@ TEST_F(KLiveSetupTest, LassoRankFinder)
     opts.set_option("parvend-solver", "debug.solver_enabled", "false");
     opts.set_option("parvend-itp", "debug.solver_enabled", "true");
     opts.update_options(0);
-    EXPECT_EQ(LassoRankFinder(m.get(), &opts)(stem, loop).first, nullptr);
+    EXPECT_EQ(LassoRankFinder(nullptr, m.get(), &opts)(stem, loop).first, nullptr);
+}
+
+// Rows of atoms and formulas, the constants' numbering and the multiplier
+// memo of the ranking-function finder.
+TEST_F(KLiveSetupTest, LassoRankFinderRows)
+{
+    OptionsManager opts;
+    opts.update_options(0);
+    LassoRankFinder finder(nullptr, m.get(), &opts);
+    // 4 epsilons, s and r for t, x and c (not for the Boolean b), s0, r0,
+    // delta and the two labels: the next constant gets 16.
+    EXPECT_EQ(finder.fresh_var("probe", tm->real_type)->symbol->name, std::string(".probe.16"));
+    const Term_ *l01 = finder.get_lambda(0, 1);
+    EXPECT_EQ(l01->symbol->name, std::string(".lambda.17"));
+    EXPECT_EQ(finder.get_lambda(0, 1), l01);
+    EXPECT_NE(finder.get_lambda(1, 1), l01);
+    EXPECT_NE(finder.get_lambda(0, 2), l01);
+    // A second finder over the same term manager makes the same names and
+    // so shares the constants: its first multiplier is numbered 16.
+    LassoRankFinder other(nullptr, m.get(), &opts);
+    EXPECT_EQ(other.get_epsilon(1), finder.get_epsilon(1));
+    EXPECT_EQ(other.get_lambda(0, 1)->symbol->name, std::string(".lambda.16"));
+
+    ivar("n");
+    struct Case {
+        const char *atom, *printed;
+    } cases[] = {
+        {"(<= x 3)", "(<= (+ (* 1 x)) 3)"},
+        // b - a < 0 over the rationals, b - a <= -1 over the integers.
+        {"(not (<= x 0))", "(< (+ (* (- 1) x)) 0)"},
+        {"(not (<= n 0))", "(<= (+ (* (- 1) n)) (- 1))"},
+        {"(<= (+ x 1) (* 2 x))", "(<= (+ (* (- 1) x)) (- 1))"},
+    };
+    for (const Case &c : cases) {
+        std::ostringstream out;
+        out << LassoRankFinder::outleq{tm, LassoRankFinder::mk_leq(tm, parse(c.atom))};
+        EXPECT_EQ(out.str(), c.printed) << c.atom;
+    }
+    LassoRankFinder::Leq two = LassoRankFinder::mk_leq(tm, parse("(<= (+ x (* 2 t)) (+ 3 c))"));
+    ASSERT_EQ(two.coeffs.size(), 3u);
+    EXPECT_EQ(two.coeffs.find(rvar("x"))->second, tm->make_number(1));
+    EXPECT_EQ(two.coeffs.find(rvar("t"))->second, tm->make_number(2));
+    EXPECT_EQ(two.coeffs.find(rvar("c"))->second, tm->make_number(-1));
+    EXPECT_EQ(two.rhs, tm->make_number(3));
+
+    // Equalities and Boolean atoms give no row, a disjunction is read as
+    // the conjunction of its <= literals, a shared literal counts once, and
+    // rows are appended.
+    // The Farkas conditions at verbosity 5: header, rows, target, the
+    // multipliers' signs, the column equalities and the bound.
+    opts.verbosity = 5;
+    ::testing::internal::CaptureStderr();
+    finder(parse("true"), parse("(<= 1 x)"));
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    opts.verbosity = 0;
+    for (const char *re : {"\\[assert_farkas:[0-9]+\\] farkas constraint 1\nmatrix:\n",
+                           "\\[assert_farkas:[0-9]+\\] farkas constraint 4\nmatrix:\n\\[assert_farkas:[0-9]+\\] \\(<= \\(\\+ \\(\\* \\(- 1\\) x\\)\\) \\(- 1\\)\\)\n"
+                           "\\[assert_farkas:[0-9]+\\] ineq: \\(<= \\(\\+ \\(\\* ",
+                           "\\[assert_farkas:[0-9]+\\] leq: [^\n]*lambda", "\\[assert_farkas:[0-9]+\\] eq: "}) {
+        EXPECT_TRUE(std::regex_search(log, std::regex(re))) << re << "\n" << log;
+    }
+
+    std::vector<LassoRankFinder::Leq> rows(1);
+    finder.get_matrix(parse("(and (= x 1) b (or (<= x 1) (<= t 2)) (not (<= x 1)) (<= t 2))"), rows);
+    ASSERT_EQ(rows.size(), 4u);
+    int strict = 0;
+    for (size_t i = 1; i < rows.size(); ++i) strict += rows[i].strict;
+    EXPECT_EQ(strict, 1);
 }
 
 // The liveness-to-safety encoder: the minimal decrease from the model's
@@ -662,8 +730,22 @@ TEST_F(IC3LivenessTest, RankingRelations)
                        "(= dy.n (ite (and di (< 0 dy)) (- dy 2) dy))) :trans true))\n"
                        "(define-fun .l () Bool (! (<= dx 0) :live-property 0))\n";
     start(down, {{"live.mode", "1"}});
+    env->set_verbosity(5);
+    ::testing::internal::CaptureStderr();
     EXPECT_TRUE(env->prove(0));
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    env->set_verbosity(0);
     env->witness();
+    // The templates are the arithmetic terms of the transition formula over
+    // current-state variables: dx and dy, not dx - 1 (a numeral that is no
+    // coefficient) nor anything with a next-state variable.
+    std::smatch tm5;
+    ASSERT_TRUE(std::regex_search(log, tm5, std::regex("\\[init_ranking_templates:[0-9]+\\] added ([0-9]+) ranking relation templates\n"
+                                                        "\\[init_ranking_templates:[0-9]+\\] ([^\n]*)\n")))
+        << log;
+    EXPECT_EQ(tm5[1], "2") << tm5[2];
+    EXPECT_NE(tm5[2].str().find("dx"), std::string::npos);
+    EXPECT_NE(tm5[2].str().find("dy"), std::string::npos);
     // Without templates the relation comes from the lasso synthesis, which
     // reads the loop's equalities as pairs of inequalities.
     start(down, {{"live.mode", "1"}, {"live.l2s_refine_ranktemplates", "false"}});

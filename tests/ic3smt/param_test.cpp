@@ -262,12 +262,18 @@ TEST_F(ParamTest, MonotonicLayersAndBound)
                 // Each layer after the first starts from the clauses of the
                 // one before.
                 ASSERT_GE(cb.layers.size(), 2u);
-                std::string kept;
-                for (const auto &st : env->stats()) {
-                    if (st.first == "num_learnt_clauses_kept") kept = st.second;
-                }
-                EXPECT_NE(kept, "");
-                EXPECT_NE(kept, "0");
+                const auto *param = dynamic_cast<const IC3SmtParam *>(env->prover());
+                ASSERT_NE(param, nullptr);
+                EXPECT_GT(param->num_learnt_clauses_kept(), 0u);
+                // The prover's figures end with the five parameter counters
+                // (the library adds its own after them).
+                std::vector<std::string> names;
+                for (const auto &st : env->stats()) names.push_back(st.first);
+                auto at = std::find(names.begin(), names.end(), "num_bad_param_regions");
+                ASSERT_LE(at + 5, names.end());
+                EXPECT_EQ(std::vector<std::string>(at, at + 5),
+                          (std::vector<std::string>{"num_bad_param_regions", "num_bad_param_traces", "block_param_region_time",
+                                                    "block_param_trace_time", "param_region_minimization_time"}));
             }
         }
     }
@@ -384,6 +390,41 @@ TEST_F(ParamTest, TraceRegionsByLengthAndPivotBudget)
     EXPECT_TRUE(equivalent(extract("4294967295", "100000"), parse("(<= (* 3.0 tp) 10.0)")));
 }
 
+// Trace projection over integers: x starts at 0 and grows by 0 or 2 (an
+// integer input y), bad when x meets p; within two steps x is 0, 2 or 4.
+// Read over the rationals the projection would call every p in [0, 4]
+// bad; p = 1 and p = 3 are good. With a conditional step the eliminated
+// input must not stay behind in the constraint either.
+TEST_F(ParamTest, TraceRegionsOverIntegers)
+{
+    const Term_ *x = ivar("ix"), *xn = ivar("ix.n"), *p = ivar("ip");
+    ivar("iy");
+    System s;
+    s.vars = {{x, xn}};
+    s.params = {p};
+    s.init = parse("(= ix 0)");
+    s.prop = parse("(not (= ix ip))");
+    const Witness trace = {{term_to_lit(tm, parse("(<= ix 0)")), term_to_lit(tm, parse("(<= 0 ix)"))},
+                           {term_to_lit(tm, parse("(= ix ip)"))}};
+    for (const char *trans : {"(and (<= 0 iy) (<= iy 1) (= ix.n (+ ix (* 2 iy))))",
+                              "(and (<= 0 iy) (<= iy 1) (= ix.n (ite (<= ix 3) (+ ix (* 2 iy)) ix)))"}) {
+        s.trans = parse(trans);
+        load(s, nullptr, true);
+        env->initialize(2);
+        OptionsManager &o = env->options();
+        o.set_option("ic3param", "param_blktrace_maxlen", "4294967295");
+        o.update_options(env->model().features());
+        ParamRegionExtractor ex(&env->model(), &o);
+        ex.initialize(s.prop, s.params);
+        const Term_ *c = ex.extract_region(trace, false);
+        ASSERT_NE(c, nullptr) << trans;
+        std::vector<const Term_ *> left;
+        ex.get_vars(c, left);
+        EXPECT_EQ(left, std::vector<const Term_ *>{p}) << c->to_str();
+        EXPECT_TRUE(equivalent(c, parse("(not (or (= ip 0) (= ip 2) (= ip 4)))"))) << trans << " " << c->to_str();
+    }
+}
+
 // After a blocked region the whole obligation queue goes only with
 // ic3param.param_blk_preg_qflush; the region is the same either way.
 TEST_F(ParamTest, QueueFlushAfterBlockedRegion)
@@ -414,6 +455,8 @@ TEST_F(ParamTest, QueueFlushAfterBlockedRegion)
     env->prove(0);
     const std::string log = ::testing::internal::GetCapturedStderr();
     EXPECT_NE(log.find(" [1/1]\n"), std::string::npos) << log;
+    // The blocked constraint is logged at verbosity 3 in SMT-LIB text.
+    EXPECT_NE(log.find("blocked bad region: (not "), std::string::npos) << log;
     EXPECT_EQ(log.find(">]"), std::string::npos);
 }
 
