@@ -171,7 +171,7 @@ void FpAcdclTraits::print(std::ostream &out, const Constraint *c)
 
 FpAcdclSearch::FpAcdclSearch(TermManager *m, const TerminationTest *s, Logger *logger, int generalization,
                              int generalization_limit, bool fair, bool proofs, int single_propagation_limit)
-    : mgr(m), domain(m), trail(&domain), deduction(logger, &domain, m, single_propagation_limit), cdeps(m), choice(domain, trail),
+    : mgr(m), domain(m), trail(&domain), deduction(logger, &domain, m, single_propagation_limit), cdeps(m, &domain), choice(domain, trail),
       abduction(logger, domain, generalization == 2 || generalization == 3 ? 1 : 0, false, generalization != 3,
                 generalization_limit, !fair),
       decision(domain, trail), engine(logger, &domain, &deduction, &trail, &cdeps, &decision, &abduction, &choice)

@@ -56,17 +56,20 @@ public:
 };
 
 // The constraints to wake when a term gets a new bound: a literal is
-// listed under every term of its atom down to the leaves, a learnt clause
-// under the terms of its bounds.
+// listed under the leaves of its atom (variables, constants and the terms
+// the propagation treats as opaque), a learnt clause under the terms of
+// its bounds, once per bound.
 class FpIntervalConstraintDepManager {
 public:
-    explicit FpIntervalConstraintDepManager(TermManager *m) : mgr(m) {}
+    FpIntervalConstraintDepManager(TermManager *m, FpIntervalDomain *d) : domain(d), mgr(m) {}
     void register_constraint(const FpConstraint *c);
     const std::vector<const FpConstraint *> *find(const Term_ *t) const
     {
         auto it = deps.find(t);
         return it == deps.end() ? nullptr : &it->second;
     }
+    // Kept with the index; the lookups do not need it.
+    FpIntervalDomain *domain;
 
     // The walk's callback for a literal constraint: records it under every
     // FP terminal of its atom, where the walk stops.

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -218,6 +219,57 @@ TEST(FpAcdclSolver, ConflictProofsExportBottomUp)
         proof::release(split);
     }
     proof::release(root);
+}
+
+
+// The constraints woken by a term's new bound: a learnt clause once per
+// bound of the term, a literal under the leaves of its atom only (opaque
+// applications included, their arguments not), each leaf once.
+TEST(FpAcdclSolver, ConstraintIndexListsTheLeavesOfEachConstraint)
+{
+    Fixture f;
+    TermManager &m = f.m;
+    m.simplification_enabled = false;
+    FpIntervalDomain d(&m);
+    FpIntervalConstraintDepManager index(&m, &d);
+    auto count = [&](const Term_ *t, const FpConstraint *c) {
+        const std::vector<const FpConstraint *> *v = index.find(t);
+        return v ? std::count(v->begin(), v->end(), c) : 0;
+    };
+    IEEEFloat one = IEEEFloat::from_number(QNumber(1L), IEEEFloat::format(3, 5), IEEEFloat::ROUND_NEAREST_EVEN);
+    FpBoundsConstraint learnt;
+    learnt.push_back(FpBoundElement(f.x, true, one));
+    learnt.push_back(FpBoundElement(f.y, false, one));
+    learnt.push_back(FpBoundElement(f.x, false, one));
+    index.register_constraint(&learnt);
+    EXPECT_EQ(count(f.x, &learnt), 2);
+    EXPECT_EQ(count(f.y, &learnt), 1);
+
+    const Term_ *z = m.make_constant(m.make_symbol("z", m.get_fp_type(3, 5)));
+    const Term_ *rne = m.make_fprounding_even();
+    const Term_ *sum = m.make_fp_add(rne, f.x, f.y);
+    const Term_ *lt = m.make_fp_lt(sum, z);
+    FpTLitConstraint pos(TheoryLit(lt, false)), neg(TheoryLit(lt, true));
+    for (FpTLitConstraint *lit : {&pos, &neg}) {
+        const FpTLitConstraint &c = *lit;
+        index.register_constraint(&c);
+        for (const Term_ *t : {f.x, f.y, z, rne}) EXPECT_EQ(count(t, &c), 1) << t->to_str() << " " << c.lit.negated();
+        EXPECT_EQ(count(sum, &c), 0);
+        EXPECT_EQ(count(lt, &c), 0);
+    }
+
+    const Type *fp = m.get_fp_type(3, 5);
+    const Term_ *g = m.make_uninterpreted_function(m.make_symbol("g", m.get_function_type({fp}, fp)), {f.x});
+    // x occurs twice, once below g and once beside it: only g(x) and x
+    // itself (through the second occurrence) are leaves, each listed once.
+    FpTLitConstraint uf(TheoryLit(m.make_fp_le(g, m.make_fp_add(rne, f.x, f.x)), false));
+    index.register_constraint(&uf);
+    EXPECT_EQ(count(g, &uf), 1);
+    EXPECT_EQ(count(f.x, &uf), 1);
+    FpTLitConstraint only_uf(TheoryLit(m.make_fp_le(g, z), false));
+    index.register_constraint(&only_uf);
+    EXPECT_EQ(count(g, &only_uf), 1);
+    EXPECT_EQ(count(f.x, &only_uf), 0);
 }
 
 } // namespace
