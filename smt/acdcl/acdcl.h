@@ -321,24 +321,11 @@ public:
             return a.second < b.second;
         });
         for (auto &pm : marked) out.push_back(Traits::copy(*domain, pm.second));
-        if (level_starts.empty()) {
-            // The conflict holds at level 0: resolve the remaining marks
-            // down to the input constraints.
-            for (auto &pm : marked) {
-                const size_t p = pm.first;
-                Element orig = Traits::at(*trail, p);
-                const Constraint *r = reasons[p];
-                Traits::set_at(*trail, p, domain->bottom());
-                while (Traits::size(*trail) > p) pop_trail();
-                if (!r) throw Exception("conflict analysis: a decision at level 0", true);
-                generalize(p == 0 ? 0 : p - 1, pm.second, r, true, explanation);
-                update_marking(explanation, n_current, bt_level);
-                root->premises.push_back(proof_of(r));
-                if (proof_mgr) proof_mgr->add_res_proof(p, orig, pm.second, *r, explanation);
-                domain->release_element(orig);
-                release_all(explanation);
-            }
-        }
+        // The conflict holds at level 0: every remaining mark, and every
+        // mark its explanation adds below it, is resolved down to the input
+        // constraints, so that the refutation rests on all of them (the
+        // marks below the implication point are facts of level 0 too).
+        if (level_starts.empty()) resolve_to_root(root, n_current, bt_level);
         if (proof_mgr) proof_mgr->end_proof();
         clear_marking();
         guard.dismiss();
@@ -428,26 +415,7 @@ public:
         root->premises.push_back(proof_of(conflict));
         if (proof_mgr) proof_mgr->add_res_proof(size, domain->bottom(), domain->bottom(), *conflict, explanation);
         release_all(explanation);
-        for (size_t p = Traits::size(*trail); p-- > 0;) {
-            if (stop && (p & 255) == 0) (*stop)();
-            auto mk = marking.find(p);
-            if (mk == marking.end()) {
-                pop_trail();
-                continue;
-            }
-            Element m = mk->second;
-            const Constraint *r = reasons[p];
-            if (!r) throw Exception("conflict analysis: a decision at level 0", true);
-            Element orig = Traits::at(*trail, p);
-            Traits::set_at(*trail, p, domain->bottom());
-            pop_trail();
-            generalize(p > 0 ? p - 1 : 0, m, r, true, explanation);
-            update_marking(explanation, n, bt);
-            root->premises.push_back(proof_of(r));
-            if (proof_mgr) proof_mgr->add_res_proof(p, orig, m, *r, explanation);
-            domain->release_element(orig);
-            release_all(explanation);
-        }
+        resolve_to_root(root, n, bt);
         clear_marking();
         if (proof_mgr) {
             proof_mgr->end_proof();
@@ -536,6 +504,41 @@ private:
     {
         for (auto &kv : marking) domain->release_element(kv.second);
         marking.clear();
+    }
+
+    // Walks the trail from the top down to position 0: an unmarked position
+    // is popped; a marked one is explained from below by its reason, whose
+    // proof joins the root's premises. Marks are not removed; those the
+    // explanations add lower down are met by the walk in turn. Position 0
+    // has nothing below it: it is resolved without an explanation and stays
+    // on the trail (as bottom under a proof manager).
+    void resolve_to_root(InternalProof *root, int &n, size_t &bt)
+    {
+        for (size_t p = Traits::size(*trail); p-- > 0;) {
+            if (stop && (p & 255) == 0) (*stop)();
+            auto mk = marking.find(p);
+            if (mk == marking.end()) {
+                pop_trail();
+                continue;
+            }
+            Element m = mk->second;
+            const Constraint *r = reasons[p];
+            if (!r) throw Exception("conflict analysis: a decision at level 0", true);
+            Element orig = Traits::at(*trail, p);
+            if (proof_mgr) Traits::set_at(*trail, p, domain->bottom());
+            release_all(explanation);
+            if (p > 0) {
+                pop_trail();
+                generalize(p - 1, m, r, true, explanation);
+                update_marking(explanation, n, bt);
+            }
+            root->premises.push_back(proof_of(r));
+            if (proof_mgr) {
+                proof_mgr->add_res_proof(p, orig, m, *r, explanation);
+                domain->release_element(orig);
+            }
+            release_all(explanation);
+        }
     }
 
     InternalProof *proof_of(const Constraint *c)
