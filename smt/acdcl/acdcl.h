@@ -98,8 +98,9 @@ public:
 
     ~Acdcl()
     {
+        // The trail and its elements stay with the owner (the domain takes
+        // back what is left on it).
         clear_marking();
-        while (Traits::size(*trail) > 0) pop_trail();
         proof::release(unsat_proof);
         for (auto &kv : proofs) proof::release(kv.second);
         for (size_t i = constraints.size(); i-- > 0;) delete constraints[i];
@@ -212,9 +213,10 @@ public:
         const bool tightened = Traits::push(*trail, e);
         reasons.push_back(reason);
         const size_t pos = Traits::size(*trail) - 1;
-        const uintptr_t k = tightened ? Traits::key(e) : 0;
-        if (k) positions[k].push_back(pos);
-        element_keys.push_back(k);
+        const uintptr_t k = Traits::key(e);
+        all_positions[k].push_back(pos);
+        if (tightened) positions[k].push_back(pos);
+        element_keys.push_back(std::make_pair(k, tightened));
         if (level_starts.empty()) Traits::set_root_size(*choice, Traits::size(*trail));
     }
 
@@ -251,7 +253,9 @@ public:
         reasons.pop_back();
         const size_t pos = Traits::size(*trail) - 1;
         Element e = Traits::at(*trail, pos);
-        if (element_keys.back()) positions[element_keys.back()].pop_back();
+        const auto &k = element_keys.back();
+        all_positions[k.first].pop_back();
+        if (k.second) positions[k.first].pop_back();
         element_keys.pop_back();
         Traits::pop(*trail);
         domain->release_element(e);
@@ -343,10 +347,15 @@ public:
         const size_t size = Traits::size(*trail);
         for (Element e : elems) {
             if (log_on(4)) log(4) << "looking at: " << text(e) << endlog;
-            // The tightenings of one side of a term are monotone along the
-            // trail, so a binary search finds the first that entails e.
+            // The lowest position whose element entails e. The tightenings
+            // of one side of a term are monotone along the trail, so a
+            // binary search finds the first of them that entails e; an
+            // element below it that tightened nothing can entail e only
+            // when the term's initial bound already did, and the elements
+            // of e's term and side before it are searched for that one.
             size_t p = size;
-            auto pos = positions.find(Traits::key(e));
+            const uintptr_t key = Traits::key(e);
+            auto pos = positions.find(key);
             if (pos != positions.end()) {
                 const std::vector<size_t> &ps = pos->second;
                 size_t lo = 0, hi = ps.size();
@@ -359,6 +368,15 @@ public:
                 }
                 if (lo < ps.size()) p = ps[lo];
             }
+            auto all = all_positions.find(key);
+            if (all != all_positions.end())
+                for (size_t q : all->second) {
+                    if (q >= p) break;
+                    if (domain->leq(Traits::at(*trail, q), e)) {
+                        p = q;
+                        break;
+                    }
+                }
             // An element that no trail element entails is a fact of the
             // root: it goes to position 0 at level 0.
             size_t level = 0;
@@ -549,11 +567,12 @@ private:
         return it->second;
     }
 
-    // Trail positions of the elements that tightened a side of a term, by
-    // key, in trail order; and the key of each position (0 when it
-    // tightened nothing).
+    // Trail positions by key (a term and a side), in trail order: of the
+    // elements that tightened their side, and of all elements; and the key
+    // of each position with whether it tightened.
     hsh::HashMap<uintptr_t, std::vector<size_t>> positions;
-    std::vector<uintptr_t> element_keys;
+    hsh::HashMap<uintptr_t, std::vector<size_t>> all_positions;
+    std::vector<std::pair<uintptr_t, bool>> element_keys;
 };
 
 } // namespace acdcl

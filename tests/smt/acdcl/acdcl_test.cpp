@@ -268,8 +268,8 @@ Outcome solve(const std::vector<Clause> &cs, int n, bool decisions_only)
 {
     Domain d;
     Outcome r;
+    Trail t(n);
     {
-        Trail t(n);
         Deduction ded{&d};
         Deps deps;
         Decision dec{&d, &t, n};
@@ -306,6 +306,9 @@ Outcome solve(const std::vector<Clause> &cs, int n, bool decisions_only)
                 if (e.constraints[k] == first->leaf) r.first_premise_leaf = &cs[k];
         }
     }
+    // The engine leaves the trail to its owner, whose domain takes the
+    // elements back.
+    for (const Bound *b : t.elements) d.release_element(b);
     return r;
 }
 
