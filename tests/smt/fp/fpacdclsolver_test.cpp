@@ -272,6 +272,44 @@ TEST(FpAcdclSolver, ConstraintIndexListsTheLeavesOfEachConstraint)
     EXPECT_EQ(count(f.x, &only_uf), 0);
 }
 
+
+// Two constants for one rounding contradict each other in the equality
+// sub-solver before any interval search: the conflict names the two
+// equalities, not the distinctness of the constants, and the check stays
+// open (the next one searches again).
+TEST(FpAcdclSolver, RoundingEqualitiesConflictBeforeTheSearch)
+{
+    Fixture f;
+    const Term_ *atom = f.m.make_fp_lt(f.m.make_fp_add(f.r, f.x, f.y), f.x);
+    const Term_ *rne = f.m.make_equal(f.r, f.m.make_fprounding_even());
+    const Term_ *rtz = f.m.make_equal(f.r, f.m.make_fprounding_zero());
+    for (const Term_ *t : {atom, rne, rtz}) f.s.tell_atom(t);
+    f.s.new_decision_level();
+    f.s.assume(TheoryLit(atom, false));
+    f.s.assume(TheoryLit(rne, false));
+    f.s.assume(TheoryLit(rtz, false));
+    const auto before = f.s.get_stats();
+    EXPECT_FALSE(f.s.check(false));
+    EXPECT_EQ(f.s.get_stats(), before) << "no interval search";
+    std::vector<TheoryLit> c;
+    f.s.get_conflict(c);
+    std::sort(c.begin(), c.end(), [](TheoryLit a, TheoryLit b) { return a.word() < b.word(); });
+    std::vector<TheoryLit> want{TheoryLit(rne, false), TheoryLit(rtz, false)};
+    std::sort(want.begin(), want.end(), [](TheoryLit a, TheoryLit b) { return a.word() < b.word(); });
+    EXPECT_EQ(c, want);
+    // Without the second constant the mode is fixed and the search runs
+    // (its final check evaluates the literals).
+    StdTermSimplifier simp(&f.m);
+    f.m.simplifier = &simp;
+    f.s.cancel_until(0);
+    f.s.new_decision_level();
+    f.s.assume(TheoryLit(atom, false));
+    f.s.assume(TheoryLit(rne, false));
+    f.s.assume(TheoryLit(rtz, true));
+    EXPECT_TRUE(f.s.check(false));
+    f.m.simplifier = nullptr;
+}
+
 } // namespace
 } // namespace fp
 } // namespace trux
