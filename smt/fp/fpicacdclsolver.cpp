@@ -67,9 +67,10 @@ void FpBoundsTrail::debug_dump(bool leaves_only) const
 bool FpIntervalDeductionManager::deduce(FpBoundsTrail &trail, const FpConstraint *c,
                                         std::vector<const FpBoundElement *> &out)
 {
-    ++calls;
+    if (stats_ptr) ++stats_ptr->calls;
     if (trail.conflict_term) return false;
     if (!icp.check_sat(trail.intervals, *c, 1, true)) return false;
+    out.clear();
     for (auto &kv : icp.get_changes()) {
         const Term_ *t = kv.first;
         // Bounds of the operations inside the constraint stay in the
@@ -171,7 +172,7 @@ void FpAcdclTraits::print(std::ostream &out, const Constraint *c)
 
 FpAcdclSearch::FpAcdclSearch(TermManager *m, const TerminationTest *s, Logger *logger, int generalization,
                              int generalization_limit, bool fair, bool proofs, int single_propagation_limit)
-    : mgr(m), domain(m), trail(&domain), deduction(logger, &domain, m, single_propagation_limit), cdeps(m, &domain), choice(domain, trail),
+    : mgr(m), domain(m), trail(&domain), deduction(logger, &domain, single_propagation_limit), cdeps(m, &domain), choice(domain, trail),
       abduction(logger, domain, generalization == 2 || generalization == 3 ? 1 : 0, false, generalization != 3,
                 generalization_limit, !fair),
       decision(domain, trail), engine(logger, &domain, &deduction, &trail, &cdeps, &decision, &abduction, &choice)
@@ -194,7 +195,7 @@ FpAcdclSearch::~FpAcdclSearch() { delete proof_mgr; }
 void FpAcdclSearch::set_rounding_value(const Term_ *r, IEEEFloat::rounding_mode m)
 {
     rounding[r] = m;
-    deduction.icp.set_rounding_value(r, m);
+    deduction.set_rounding_value(r, m);
     abduction.set_rounding_value(r, m);
 }
 
@@ -696,6 +697,8 @@ bool FpAcdclSolver::check(bool approx)
                     config->acdcl_single_generalization_limit, config->acdcl_generalization_fair, proofs,
                     config->acdcl_single_propagation_limit);
     s.minmax_zero_mode = config->minmax_zero_mode;
+    // The propagation counters of every check add up in the solver's record.
+    s.set_icp_stats(icp_totals);
     for (auto &kv : modes) s.set_rounding_value(kv.first, kv.second.first);
     for (TheoryLit l : lits) s.add_literal(l);
     dec_dep.active_lits.clear();
@@ -816,9 +819,6 @@ void FpAcdclSolver::add_totals(const FpAcdclSearch &s)
     // The search counters are those of the most recent search; the others
     // add up over the solver's life.
     totals = s.stats;
-    icp_calls += s.deductions().calls;
-    icp_attempts += s.deductions().icp.stats.attempts;
-    icp_propagations += s.deductions().icp.stats.propagations;
     abduction_totals.calls += s.abduction_stats.calls;
     abduction_totals.search_attempts += s.abduction_stats.search_attempts;
     abduction_totals.search_generalizations += s.abduction_stats.search_generalizations;
@@ -924,9 +924,9 @@ std::vector<std::pair<std::string, std::string>> FpAcdclSolver::get_stats() cons
             {"acdcl propagations", text(totals.propagations)},
             {"acdcl learnts", text(totals.learnts)},
             {"acdcl restarts", text(totals.restarts)},
-            {"interval propagation calls", text(icp_calls)},
-            {"interval propagation attempts", text(icp_attempts)},
-            {"interval propagations", text(icp_propagations)},
+            {"interval propagation calls", text(icp_totals.calls)},
+            {"interval propagation attempts", text(icp_totals.attempts)},
+            {"interval propagations", text(icp_totals.propagations)},
             {"conflict generalization calls", text(abduction_totals.calls)},
             {"conflict search generalization attempts", text(abduction_totals.search_attempts)},
             {"conflict search generalizations", text(abduction_totals.search_generalizations)},

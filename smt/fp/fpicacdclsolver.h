@@ -42,17 +42,31 @@ class FpIntervalInterpolator;
 // variable.
 class FpIntervalDeductionManager {
 public:
-    FpIntervalDeductionManager(Logger *logger, FpIntervalDomain *d, TermManager *m, int single_propagation_limit)
-        : domain(d), icp(logger, *d, true, 1), mgr(m)
+    FpIntervalDeductionManager(Logger *logger, FpIntervalDomain *d, int single_propagation_limit)
+        : logger(logger), domain(d), icp(logger, *d, true, 1), mgr(d->mgr)
     {
         icp.set_single_propoagation_limit(single_propagation_limit);
     }
+    // Counts into the given record (shared with the propagator's counters).
+    void set_stats(FpIcp::Stats &s)
+    {
+        icp.stats_ptr = &s;
+        stats_ptr = &s;
+    }
+    void set_rounding_value(const Term_ *r, IEEEFloat::rounding_mode m) { icp.set_rounding_value(r, m); }
+    bool is_unit(FpBoundsTrail &trail, const FpConstraint *c) const
+    {
+        return !trail.conflict_term && icp.is_unit(trail.intervals, *c);
+    }
     bool deduce(FpBoundsTrail &trail, const FpConstraint *c, std::vector<const FpBoundElement *> &out);
 
+    Logger *logger;
     FpIntervalDomain *domain;
     FpIcp icp;
+    FpIcp::Stats *stats_ptr = nullptr;
+
+private:
     TermManager *mgr;
-    uint64_t calls = 0;
 };
 
 // The constraints to wake when a term gets a new bound: a literal is
@@ -186,6 +200,7 @@ public:
     int minmax_zero_mode = 1;
     FpIntervalAbductionManager::stats abduction_stats;
     const FpIntervalDeductionManager &deductions() const { return deduction; }
+    void set_icp_stats(FpIcp::Stats &s) { deduction.set_stats(s); }
 
 private:
     const FpConstraint *violated() override;
@@ -292,7 +307,7 @@ private:
     FpIntervalAbductionManager::stats abduction_totals;
     // Deductions asked for, projections applied and projections that
     // narrowed, over every check.
-    uint64_t icp_calls = 0, icp_attempts = 0, icp_propagations = 0;
+    FpIcp::Stats icp_totals;
 };
 
 } // namespace fp

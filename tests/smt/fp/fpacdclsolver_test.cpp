@@ -310,6 +310,83 @@ TEST(FpAcdclSolver, RoundingEqualitiesConflictBeforeTheSearch)
     f.m.simplifier = nullptr;
 }
 
+
+// The deduction of one constraint on the search's trail: each terminal
+// bound whose bit pattern changed becomes one element (the bounds of the
+// operations inside stay in the propagation), and a trail that already
+// holds an empty interval refuses at once, counting the call.
+TEST(FpAcdclSolver, DeductionHandsOutTheChangedBoundsOfTerminals)
+{
+    TermManager m;
+    m.simplification_enabled = false;
+    const IEEEFloat::format f(8, 23);
+    auto var = [&](const char *n) { return m.make_constant(m.make_symbol(n, m.get_fp_type(8, 23))); };
+    auto num = [&](long v) { return IEEEFloat::from_number(QNumber(v), f, IEEEFloat::ROUND_NEAREST_EVEN); };
+    const Term_ *x = var("x"), *y = var("y"), *z = var("z");
+    FpIntervalDomain d(&m);
+    FpBoundsTrail trail(&d);
+    FpIntervalDeductionManager ded(nullptr, &d, 0);
+    FpIcp::Stats st;
+    ded.set_stats(st);
+    auto set = [&](const Term_ *t, const IEEEFloat &lo, const IEEEFloat &hi) {
+        FpValueInterval &i = trail.get_interval(t);
+        i.lower.back() = lo;
+        i.upper.back() = hi;
+    };
+    std::vector<const FpBoundElement *> out;
+    auto deduce = [&](const FpConstraint &c) {
+        for (const FpBoundElement *e : out) d.release_element(e);
+        out.clear();
+        return ded.deduce(trail, &c, out);
+    };
+
+    // A fresh term reads [NaN, +infinity], a numeral its point.
+    const Term_ *two = m.make_fp_bits_number(num(2).get_bits(), 8, 23);
+    EXPECT_TRUE(trail.get_interval(z).lo().is_nan());
+    EXPECT_TRUE(trail.get_interval(z).hi().is_inf());
+    EXPECT_TRUE(trail.get_interval(two).singleton());
+
+    // x in [1, +inf], y in [2, 4]: fp.leq x y lowers only x's upper bound.
+    set(x, num(1), trail.get_interval(x).hi());
+    set(y, num(2), num(4));
+    FpTLitConstraint le(TheoryLit(m.make_fp_le(x, y), false));
+    ASSERT_TRUE(deduce(le));
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0]->term(), x);
+    EXPECT_FALSE(out[0]->is_lower());
+    EXPECT_TRUE(packed_eq(out[0]->value, num(4)));
+
+    // Fixed x and y narrow only their sum: no element.
+    set(x, num(1), num(1));
+    set(y, num(1), num(1));
+    set(z, num(5), num(6));
+    FpTLitConstraint lt(TheoryLit(m.make_fp_lt(m.make_fp_add(m.make_fprounding_even(), x, y), z), false));
+    EXPECT_TRUE(deduce(lt));
+    EXPECT_TRUE(out.empty());
+
+    // A unit clause x >= +0 over [-0, 1]: the zero of the other sign is a
+    // change.
+    IEEEFloat mz = num(0), pz = num(0);
+    mz.self_zero(true);
+    pz.self_zero(false);
+    set(x, mz, num(1));
+    FpBoundsConstraint unit;
+    unit.push_back(FpBoundElement(x, true, pz));
+    ASSERT_TRUE(deduce(unit));
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_TRUE(out[0]->is_lower());
+    EXPECT_TRUE(packed_eq(out[0]->value, pz));
+    EXPECT_TRUE(ded.is_unit(trail, &unit));
+
+    // An empty interval on the trail: refused at once, the call counted.
+    const uint64_t calls = st.calls;
+    trail.conflict_term = x;
+    EXPECT_FALSE(deduce(le));
+    EXPECT_EQ(st.calls, calls + 1);
+    EXPECT_FALSE(ded.is_unit(trail, &unit));
+    for (const FpBoundElement *e : out) d.release_element(e);
+}
+
 } // namespace
 } // namespace fp
 } // namespace trux
