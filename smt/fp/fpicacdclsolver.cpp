@@ -226,19 +226,18 @@ void FpAcdclSearch::add_literal(TheoryLit l)
         if (is_interval_variable(mgr, t) && variable_set.insert(t).second) variables.push_back(t);
 }
 
+// The decision terms are the dependency manager's order, both tiers, over
+// every atom it was told. A variable of an assigned literal outside it (its
+// atom never told) comes last: left undecided, the final check would refute
+// a consistent assignment it never completed.
 void FpAcdclSearch::set_decision_order(const std::vector<const Term_ *> &order, size_t split)
 {
-    std::vector<const Term_ *> first, second;
+    std::vector<const Term_ *> terms(order);
     hsh::HashSet<const Term_ *> placed;
-    for (size_t i = 0; i < order.size(); ++i)
-        if (variable_set.count(order[i]) && placed.insert(order[i]).second)
-            (i < split ? first : second).push_back(order[i]);
+    for (const Term_ *t : order) placed.insert(t);
     for (const Term_ *t : variables)
-        if (placed.insert(t).second) second.push_back(t);
-    const size_t first_tier = first.size();
-    variables = first;
-    variables.insert(variables.end(), second.begin(), second.end());
-    decision.set_order(variables, first_tier);
+        if (placed.insert(t).second) terms.push_back(t);
+    decision.set_order(terms, std::min(split, order.size()));
 }
 
 bool FpAcdclSearch::search()

@@ -184,8 +184,9 @@ public:
 
     void set_rounding_value(const Term_ *r, IEEEFloat::rounding_mode m);
     void add_literal(TheoryLit l);
-    // Decisions take the variables in this order, those before split
-    // first; variables outside the order come last.
+    // Decisions take the terms of this order (every term of the atoms the
+    // dependency manager was told), those before split first; variables of
+    // the literals outside it come last.
     void set_decision_order(const std::vector<const Term_ *> &order, size_t split);
     // true: consistent, values() holds a solution; false: unsatisfiable.
     bool search();
