@@ -389,6 +389,16 @@ const FpConstraint *FpAcdclSearch::violated()
     return nullptr;
 }
 
+void FpAcdclSearch::model_values(hsh::HashMap<const Term_ *, IEEEFloat> &out) const
+{
+    out.clear();
+    for (auto &kv : trail.intervals) {
+        const Term_ *t = kv.first;
+        if (!kv.second.initialized() || !is_terminal(mgr, t) || mgr->is_number(t->symbol) || !is_fp(mgr, t)) continue;
+        out[t] = kv.second.lo();
+    }
+}
+
 void FpAcdclSearch::used_literals(std::vector<TheoryLit> &out) const
 {
     out.clear();
@@ -713,7 +723,7 @@ bool FpAcdclSolver::check(bool approx)
     }
     add_totals(s);
     if (sat) {
-        model = s.values();
+        s.model_values(model);
         model_rounding.clear();
         for (auto &kv : modes) model_rounding[kv.first] = kv.second.first;
         status = l_True;

@@ -191,6 +191,9 @@ public:
     // true: consistent, values() holds a solution; false: unsatisfiable.
     bool search();
     const hsh::HashMap<const Term_ *, IEEEFloat> &values() const { return values_; }
+    // The model of a consistent search: the lower bound of every terminal
+    // of the trail's intervals that is not a numeral.
+    void model_values(hsh::HashMap<const Term_ *, IEEEFloat> &out) const;
     // The input literals the refutation used (all of them when the search
     // kept no account).
     void used_literals(std::vector<TheoryLit> &out) const;
