@@ -108,6 +108,8 @@ public:
         chain_length = 0;
         chain_term = nullptr;
     }
+    // The projections the next propagation applies, in order.
+    const std::deque<ProjConstr *> &get_queue() const { return queue; }
     // The overlay of the last check: the narrowed intervals.
     const hsh::HashMap<const Term_ *, FpValueInterval> &get_changes() const { return changes; }
     // Truth of a bound element under a value element (missing term: true).

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <sstream>
 #include <string>
@@ -310,6 +311,103 @@ TEST(FpIcp, ArithmeticProjectionEdgeCases)
     }
     // A zero operand makes a difference exact.
     EXPECT_TRUE(packed_eq(FpIcp::theta_round(FpIcp::OP_SUB, true, pz, num(f, 5), true), num(f, -5)));
+}
+
+// The queue of a literal: the direct projections of the operations below
+// its atom (innermost first), then the literal's own, then the inverse
+// ones; the operation projections are built once per atom and shared by
+// its two literals. Opaque terms (a function application, an
+// if-then-else) hide what is below them.
+TEST(FpIcp, SetUpQueuesOperationsThenTheLiteralThenInverses)
+{
+    IcpFixture F;
+    TermManager &m = F.mgr;
+    const Term_ *x = F.var("x", 8, 23), *y = F.var("y", 8, 23), *z = F.var("z", 8, 23), *a = F.var("a", 8, 23);
+    const Term_ *r = m.make_constant(m.make_symbol("r", m.get_fprounding_type()));
+    using P = FpIcp::Projection;
+    // The queue as names, a group of projections of equal rank sorted.
+    auto names = [](const FpIcp &icp, const std::vector<std::pair<P, std::string>> &known) {
+        std::vector<std::string> out;
+        for (const FpIcp::ProjConstr *c : icp.get_queue()) {
+            std::string n = "?";
+            for (auto &k : known)
+                if (k.first == c->proj) n = k.second;
+            out.push_back(n);
+        }
+        return out;
+    };
+    const std::vector<std::pair<P, std::string>> known = {
+        {&FpIcp::proj_add_direct, "add"},     {&FpIcp::proj_add_inv1, "add-1"},    {&FpIcp::proj_add_inv2, "add-2"},
+        {&FpIcp::proj_mul_direct, "mul"},     {&FpIcp::proj_mul_inv1, "mul-1"},    {&FpIcp::proj_mul_inv2, "mul-2"},
+        {&FpIcp::proj_lt_arg1, "lt1"},        {&FpIcp::proj_lt_arg2, "lt2"},       {&FpIcp::proj_lt_neg_arg1, "!lt1"},
+        {&FpIcp::proj_lt_neg_arg2, "!lt2"},   {&FpIcp::proj_eq_arg1, "eq1"},       {&FpIcp::proj_eq_arg2, "eq2"}};
+    using V = std::vector<std::string>;
+    auto sorted = [](V v, size_t from, size_t to) {
+        std::sort(v.begin() + from, v.begin() + to);
+        return v;
+    };
+
+    const Term_ *lt = m.make_fp_lt(x, m.make_fp_add(r, y, z));
+    {
+        FpIcp icp(&m);
+        icp.init_propagation(TheoryLit(lt, false));
+        EXPECT_EQ(sorted(sorted(names(icp, known), 1, 3), 3, 5), (V{"add", "lt1", "lt2", "add-1", "add-2"}));
+        icp.init_propagation(TheoryLit(lt, true));
+        EXPECT_EQ(sorted(sorted(names(icp, known), 1, 3), 3, 5), (V{"add", "!lt1", "!lt2", "add-1", "add-2"}));
+        icp.init_propagation(TheoryLit(lt, false));
+        EXPECT_EQ(sorted(sorted(names(icp, known), 1, 3), 3, 5), (V{"add", "lt1", "lt2", "add-1", "add-2"}));
+    }
+    {
+        // The other order of set-up gives the same queues.
+        FpIcp icp(&m);
+        icp.init_propagation(TheoryLit(lt, true));
+        EXPECT_EQ(sorted(sorted(names(icp, known), 1, 3), 3, 5), (V{"add", "!lt1", "!lt2", "add-1", "add-2"}));
+        icp.init_propagation(TheoryLit(lt, false));
+        EXPECT_EQ(sorted(sorted(names(icp, known), 1, 3), 3, 5), (V{"add", "lt1", "lt2", "add-1", "add-2"}));
+    }
+    {
+        // x = (a + y) * z: the inner operation first, among the direct and
+        // among the inverse projections.
+        FpIcp icp(&m);
+        icp.init_propagation(TheoryLit(m.make_equal(x, m.make_fp_mul(r, m.make_fp_add(r, a, y), z)), false));
+        EXPECT_EQ(sorted(sorted(sorted(names(icp, known), 2, 4), 4, 6), 6, 8),
+                  (V{"add", "mul", "eq1", "eq2", "add-1", "add-2", "mul-1", "mul-2"}));
+    }
+    {
+        FpIntervalDomain d(&m);
+        FpIcp icp(nullptr, d, false, 1);
+        icp.init_propagation(TheoryLit(lt, false));
+        EXPECT_EQ(sorted(names(icp, known), 1, 3), (V{"add", "lt1", "lt2"})) << "no inverse projections";
+    }
+    {
+        const Type *fp = m.get_fp_type(8, 23);
+        const Term_ *g = m.make_uninterpreted_function(m.make_symbol("g", m.get_function_type({fp}, fp)),
+                                                       {m.make_fp_add(r, y, z)});
+        const Term_ *c = m.make_constant(m.make_symbol("c", m.bool_type));
+        const Term_ *ite = m.make_term_ite(c, m.make_fp_add(r, y, a), z);
+        for (const Term_ *opaque : {g, ite}) {
+            FpIcp icp(&m);
+            icp.init_propagation(TheoryLit(m.make_fp_lt(x, opaque), false));
+            EXPECT_EQ(sorted(names(icp, known), 0, 2), (V{"lt1", "lt2"})) << opaque->to_str();
+        }
+    }
+    {
+        // rounds -1 applies nothing; one round applies each projection
+        // once; rounds 0 repeats rounds until one changes nothing.
+        FpValueElement val;
+        FpIcp icp(&m);
+        icp.set_current(&val);
+        icp.init_propagation(TheoryLit(lt, false));
+        EXPECT_TRUE(icp.propagate(-1, false));
+        EXPECT_EQ(icp.own_stats.attempts, 0u);
+        EXPECT_TRUE(icp.propagate(1, false));
+        EXPECT_EQ(icp.own_stats.attempts, 5u);
+        icp.set_current(&val);
+        icp.init_propagation(TheoryLit(lt, false));
+        EXPECT_TRUE(icp.propagate(0, false));
+        EXPECT_GT(icp.own_stats.attempts, 10u);
+        EXPECT_EQ(icp.own_stats.attempts % 5, 0u);
+    }
 }
 
 // The interval store and the point checks: special values, the fixed empty
