@@ -215,8 +215,6 @@ void FpAcdclSearch::collect_terms(const Term_ *atom, std::vector<const Term_ *> 
 
 void FpAcdclSearch::add_literal(TheoryLit l)
 {
-    // Checks that the engine can read the literal (raises otherwise).
-    deduction.icp.init_propagation(l);
     literals.push_back(l);
     FpTLitConstraint *c = new FpTLitConstraint(l);
     engine.do_add_constraint(c, new InternalProof(c), engine.constraints);
@@ -643,46 +641,48 @@ bool FpAcdclSolver::check(bool approx)
     conflict.clear();
     proof::release(conflict_proof);
     conflict_proof = nullptr;
+    const bool proofs = config->parent->parent->proof_generation;
+    // The engine objects of this check.
+    FpAcdclSearch s(term_manager, termination_test, logger, config->acdcl_conflict_generalization,
+                    config->acdcl_single_generalization_limit, config->acdcl_generalization_fair, proofs,
+                    config->acdcl_single_propagation_limit);
+    s.minmax_zero_mode = config->minmax_zero_mode;
+    // The propagation counters of every check add up in the solver's record.
+    s.set_icp_stats(icp_totals);
+    // The rounding equalities of this check go above one checkpoint of the
+    // equality sub-solver: when symbolic roundings are known, and also for
+    // a rounding equality assumed while none is (it is checked all the
+    // same). The checkpoint is taken back by the rounding check, or on the
+    // way out of an error.
+    bool rounding_checkpoint = !known_roundings.empty();
+    for (size_t k = 0; k < trail.size() && !rounding_checkpoint; ++k) {
+        const Term_ *r = nullptr;
+        int mode = 4;
+        rounding_checkpoint = is_rounding_eq(trail[k], r, mode);
+    }
+    if (rounding_checkpoint) init_rounding_solver_if_needed();
+    ScopeGuard open_checkpoint{[this] { rounding_solver->backtrack(1); }};
+    if (!rounding_checkpoint) open_checkpoint.dismiss();
     // Rounding-mode equalities go to the equality sub-solver, which knows
     // that the four modes differ; a positive one between a symbolic
     // rounding and a constant fixes that rounding's mode for the search
-    // (the last such literal wins).
+    // (the last such literal wins). Every other literal is a constraint.
     hsh::HashMap<const Term_ *, std::pair<IEEEFloat::rounding_mode, TheoryLit>> modes;
+    dec_dep.active_lits.clear();
     std::vector<TheoryLit> lits;
-    bool rounding_checkpoint = false;
     for (TheoryLit l : trail) {
         const Term_ *r = nullptr;
         int mode = 4;
         if (is_rounding_eq(l, r, mode)) {
-            if (!rounding_checkpoint) {
-                init_rounding_solver_if_needed();
-                rounding_checkpoint = true;
-            }
             add_rounding_eq(l);
-            if (!l.negated() && r) modes[r] = {static_cast<IEEEFloat::rounding_mode>(mode), l};
+            if (!l.negated() && r) {
+                s.set_rounding_value(r, static_cast<IEEEFloat::rounding_mode>(mode));
+                modes[r] = {static_cast<IEEEFloat::rounding_mode>(mode), l};
+            }
             continue;
         }
+        dec_dep.active_lits.insert(l.word());
         lits.push_back(l);
-    }
-    if (rounding_checkpoint && !check_rounding_eqs()) return false;
-    bool proofs = config->parent->parent->proof_generation;
-    // Intervals narrow a cycle of comparisons one representable value at a
-    // time; the cycle itself is the conflict. Its proof is the theory lemma
-    // that the cycle's literals do not hold together, resolved with each of
-    // them.
-    std::vector<const Term_ *> sources;
-    if (order_cycle(lits, conflict, sources)) {
-        if (proofs) {
-            auto *lemma = new FpIntervalLemma();
-            for (TheoryLit l : conflict) lemma->lits.push_back(~FpBoundLit(l));
-            auto *res = new FpOrderCycle(lemma, sources);
-            for (TheoryLit l : conflict) res->steps.emplace_back(FpBoundLit(l), new FpIntervalHyp(l));
-            conflict_proof = res;
-        }
-        model.clear();
-        model_rounding.clear();
-        status = l_False;
-        return false;
     }
     // The literals enter the search by kind: positive equalities first,
     // then positive fp.eq, NaN tests, class tests and orderings, then the
@@ -702,18 +702,31 @@ bool FpAcdclSolver::check(bool approx)
         }
     };
     std::stable_sort(lits.begin(), lits.end(), [&](TheoryLit a, TheoryLit b) { return rank(a) < rank(b); });
-    FpAcdclSearch s(term_manager, termination_test, logger, config->acdcl_conflict_generalization,
-                    config->acdcl_single_generalization_limit, config->acdcl_generalization_fair, proofs,
-                    config->acdcl_single_propagation_limit);
-    s.minmax_zero_mode = config->minmax_zero_mode;
-    // The propagation counters of every check add up in the solver's record.
-    s.set_icp_stats(icp_totals);
-    for (auto &kv : modes) s.set_rounding_value(kv.first, kv.second.first);
     for (TheoryLit l : lits) s.add_literal(l);
-    dec_dep.active_lits.clear();
-    for (TheoryLit l : lits) dec_dep.active_lits.insert(l.word());
     dec_dep.compute_order();
     s.set_decision_order(dec_dep.decision_order, dec_dep.order_split);
+    if (rounding_checkpoint) {
+        open_checkpoint.dismiss();
+        if (!check_rounding_eqs()) return false;
+    }
+    // Intervals narrow a cycle of comparisons one representable value at a
+    // time; the cycle itself is the conflict. Its proof is the theory lemma
+    // that the cycle's literals do not hold together, resolved with each of
+    // them.
+    std::vector<const Term_ *> sources;
+    if (order_cycle(lits, conflict, sources)) {
+        if (proofs) {
+            auto *lemma = new FpIntervalLemma();
+            for (TheoryLit l : conflict) lemma->lits.push_back(~FpBoundLit(l));
+            auto *res = new FpOrderCycle(lemma, sources);
+            for (TheoryLit l : conflict) res->steps.emplace_back(FpBoundLit(l), new FpIntervalHyp(l));
+            conflict_proof = res;
+        }
+        model.clear();
+        model_rounding.clear();
+        status = l_False;
+        return false;
+    }
     bool sat;
     try {
         sat = s.search();
