@@ -667,7 +667,8 @@ bool FpAcdclSolver::check(bool approx)
     // that the four modes differ; a positive one between a symbolic
     // rounding and a constant fixes that rounding's mode for the search
     // (the last such literal wins). Every other literal is a constraint.
-    hsh::HashMap<const Term_ *, std::pair<IEEEFloat::rounding_mode, TheoryLit>> modes;
+    hsh::HashMap<const Term_ *, IEEEFloat::rounding_mode> modes;
+    rounding_lits.clear();
     dec_dep.active_lits.clear();
     std::vector<TheoryLit> lits;
     for (TheoryLit l : trail) {
@@ -677,7 +678,8 @@ bool FpAcdclSolver::check(bool approx)
             add_rounding_eq(l);
             if (!l.negated() && r) {
                 s.set_rounding_value(r, static_cast<IEEEFloat::rounding_mode>(mode));
-                modes[r] = {static_cast<IEEEFloat::rounding_mode>(mode), l};
+                modes[r] = static_cast<IEEEFloat::rounding_mode>(mode);
+                rounding_lits[r] = l;
             }
             continue;
         }
@@ -738,28 +740,29 @@ bool FpAcdclSolver::check(bool approx)
     if (sat) {
         s.model_values(model);
         model_rounding.clear();
-        for (auto &kv : modes) model_rounding[kv.first] = kv.second.first;
+        for (auto &kv : modes) model_rounding[kv.first] = kv.second;
         status = l_True;
         return true;
     }
     // No model survives an unsatisfiable search.
+    conflict.clear();
     model.clear();
     model_rounding.clear();
+    rounding_conflict_lits.clear();
     // The conflict: the literals the refutation used, then the
     // rounding-mode equalities that fixed the modes of their rounding terms.
     std::vector<TheoryLit> used;
     s.used_literals(used);
-    std::vector<TheoryLit> rounding_lits;
     for (TheoryLit l : used) {
         conflict.push_back(l);
         auto ar = atom_roundings.find(l.atom());
         if (ar == atom_roundings.end()) continue;
         for (const Term_ *t : ar->second) {
-            auto m = modes.find(t);
-            if (m != modes.end()) rounding_lits.push_back(m->second.second);
+            auto m = rounding_lits.find(t);
+            if (m != rounding_lits.end()) rounding_conflict_lits.push_back(m->second);
         }
     }
-    conflict.insert(conflict.end(), rounding_lits.begin(), rounding_lits.end());
+    conflict.insert(conflict.end(), rounding_conflict_lits.begin(), rounding_conflict_lits.end());
     status = l_False;
     proof::release(conflict_proof);
     conflict_proof = nullptr;
@@ -767,9 +770,9 @@ bool FpAcdclSolver::check(bool approx)
         FpIntervalProof *u = s.unsat_interval_proof();
         if (u) {
             u->incref();
-            if (!rounding_lits.empty()) {
+            if (!rounding_conflict_lits.empty()) {
                 std::vector<const Term_ *> eqs;
-                for (TheoryLit r : rounding_lits) eqs.push_back(r.atom());
+                for (TheoryLit r : rounding_conflict_lits) eqs.push_back(r.atom());
                 u = new FpIntervalSymbolicRounding(u, eqs);
             }
             conflict_proof = u;

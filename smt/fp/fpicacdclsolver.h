@@ -296,6 +296,11 @@ private:
     hsh::HashMap<const Term_ *, std::vector<const Term_ *>> atom_roundings;
     std::vector<const Term_ *> pending_lemmas;
     std::vector<const Term_ *> collected;
+    // Rebuilt by every complete check: the positive rounding equality that
+    // fixed each symbolic rounding's mode in it; and the rounding literals
+    // appended to the last conflict of the interval search.
+    hsh::HashMap<const Term_ *, TheoryLit> rounding_lits;
+    std::vector<TheoryLit> rounding_conflict_lits;
     // The outcome of the last complete search, l_Undef once a literal or
     // an equality is assumed or retracted (or a rounding conflict ended
     // the check before its search).
