@@ -170,12 +170,13 @@ void FpAcdclTraits::print(std::ostream &out, const Constraint *c)
         out << "NULL";
 }
 
-FpAcdclSearch::FpAcdclSearch(TermManager *m, const TerminationTest *s, Logger *logger, int generalization,
-                             int generalization_limit, bool fair, bool proofs, int single_propagation_limit)
+FpAcdclSearch::FpAcdclSearch(TermManager *m, FpDecDepManager &dec_dep, const TerminationTest *s, Logger *logger,
+                             int generalization, int generalization_limit, bool fair, bool proofs,
+                             int single_propagation_limit)
     : mgr(m), domain(m), trail(&domain), deduction(logger, &domain, single_propagation_limit), cdeps(m, &domain), choice(domain, trail),
       abduction(logger, domain, generalization == 2 || generalization == 3 ? 1 : 0, false, generalization != 3,
                 generalization_limit, !fair),
-      decision(domain, trail), engine(logger, &domain, &deduction, &trail, &cdeps, &decision, &abduction, &choice)
+      decision(domain, trail, dec_dep), engine(logger, &domain, &deduction, &trail, &cdeps, &decision, &abduction, &choice)
 {
     engine.decisions_only = generalization == 0;
     engine.stats = &stats;
@@ -228,20 +229,17 @@ void FpAcdclSearch::add_literal(TheoryLit l)
 // every atom it was told. A variable of an assigned literal outside it (its
 // atom never told) comes last: left undecided, the final check would refute
 // a consistent assignment it never completed.
-void FpAcdclSearch::set_decision_order(const std::vector<const Term_ *> &order, size_t split)
+void FpAcdclSearch::set_decision_order()
 {
-    std::vector<const Term_ *> terms(order);
+    decision.extra.clear();
     hsh::HashSet<const Term_ *> placed;
-    for (const Term_ *t : order) placed.insert(t);
+    for (const Term_ *t : decision.dec_dep->decision_order) placed.insert(t);
     for (const Term_ *t : variables)
-        if (placed.insert(t).second) terms.push_back(t);
-    decision.set_order(terms, std::min(split, order.size()));
+        if (placed.insert(t).second) decision.extra.push_back(t);
 }
 
 bool FpAcdclSearch::search()
 {
-    // Without a decision order every variable is in the second tier.
-    if (decision.terms.empty()) decision.set_order(variables, 0);
     return engine.do_search();
 }
 
@@ -276,14 +274,18 @@ const FpBoundElement *FpIntervalDecisionHeuristic::remember(const FpBoundElement
 // candidates in turn, the side at random).
 const FpBoundElement *FpIntervalDecisionHeuristic::decide()
 {
+    const std::vector<const Term_ *> &terms = dec_dep->decision_order;
+    const size_t first_tier = std::min(dec_dep->order_split, terms.size());
     std::vector<const Term_ *> &cands = candidates;
     cands.clear();
-    for (size_t k = 0; k < first_tier && k < terms.size(); ++k)
+    for (size_t k = 0; k < first_tier; ++k)
         if (!singleton(terms[k])) cands.push_back(terms[k]);
     if (cands.empty()) {
-        if (first_tier >= terms.size()) return domain->top();
+        if (first_tier >= terms.size() && extra.empty()) return domain->top();
         for (size_t k = first_tier; k < terms.size(); ++k)
             if (!singleton(terms[k])) cands.push_back(terms[k]);
+        for (const Term_ *t : extra)
+            if (!singleton(t)) cands.push_back(t);
         if (cands.empty()) return domain->top();
     }
     // NaN precedes -infinity in the packed order: t >= -infinity excludes it.
@@ -643,7 +645,7 @@ bool FpAcdclSolver::check(bool approx)
     conflict_proof = nullptr;
     const bool proofs = config->parent->parent->proof_generation;
     // The engine objects of this check.
-    FpAcdclSearch s(term_manager, termination_test, logger, config->acdcl_conflict_generalization,
+    FpAcdclSearch s(term_manager, dec_dep, termination_test, logger, config->acdcl_conflict_generalization,
                     config->acdcl_single_generalization_limit, config->acdcl_generalization_fair, proofs,
                     config->acdcl_single_propagation_limit);
     s.minmax_zero_mode = config->minmax_zero_mode;
@@ -706,7 +708,7 @@ bool FpAcdclSolver::check(bool approx)
     std::stable_sort(lits.begin(), lits.end(), [&](TheoryLit a, TheoryLit b) { return rank(a) < rank(b); });
     for (TheoryLit l : lits) s.add_literal(l);
     dec_dep.compute_order();
-    s.set_decision_order(dec_dep.decision_order, dec_dep.order_split);
+    s.set_decision_order();
     if (rounding_checkpoint) {
         open_checkpoint.dismiss();
         if (!check_rounding_eqs()) return false;

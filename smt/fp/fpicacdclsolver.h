@@ -108,12 +108,9 @@ private:
 // term is fixed.
 class FpIntervalDecisionHeuristic {
 public:
-    FpIntervalDecisionHeuristic(FpIntervalDomain &domain, FpBoundsTrail &trail) : domain(&domain), trail(&trail) {}
-    // The decision terms, those before split first.
-    void set_order(const std::vector<const Term_ *> &order, size_t split)
+    FpIntervalDecisionHeuristic(FpIntervalDomain &domain, FpBoundsTrail &trail, FpDecDepManager &dec_dep)
+        : domain(&domain), trail(&trail), dec_dep(&dec_dep)
     {
-        terms = order;
-        first_tier = split;
     }
     const FpBoundElement *decide();
     // Whether t's current interval holds one bit pattern (false when it is
@@ -123,8 +120,11 @@ public:
 
     FpIntervalDomain *domain;
     FpBoundsTrail *trail;
-    std::vector<const Term_ *> terms;
-    size_t first_tier = 0;
+    // The order of the decision terms, in two tiers split at order_split.
+    FpDecDepManager *dec_dep;
+    // Terms decided after the second tier: the variables of assigned
+    // literals outside the order (their atoms never told).
+    std::vector<const Term_ *> extra;
     uint64_t seed = 42;
 
 private:
@@ -178,16 +178,16 @@ public:
 
     // generalization: the acdcl_conflict_generalization option (0 learns
     // the negated decisions); proofs: record interval proofs.
-    FpAcdclSearch(TermManager *mgr, const TerminationTest *stop, Logger *logger, int generalization,
-                  int generalization_limit, bool fair, bool proofs, int single_propagation_limit = 0);
+    FpAcdclSearch(TermManager *mgr, FpDecDepManager &dec_dep, const TerminationTest *stop, Logger *logger,
+                  int generalization, int generalization_limit, bool fair, bool proofs,
+                  int single_propagation_limit = 0);
     ~FpAcdclSearch() override;
 
     void set_rounding_value(const Term_ *r, IEEEFloat::rounding_mode m);
     void add_literal(TheoryLit l);
-    // Decisions take the terms of this order (every term of the atoms the
-    // dependency manager was told), those before split first; variables of
-    // the literals outside it come last.
-    void set_decision_order(const std::vector<const Term_ *> &order, size_t split);
+    // After the dependency manager's order is computed: the variables of
+    // the literals outside it, decided last.
+    void set_decision_order();
     // true: consistent, values() holds a solution; false: unsatisfiable.
     bool search();
     const hsh::HashMap<const Term_ *, IEEEFloat> &values() const { return values_; }
