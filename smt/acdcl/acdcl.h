@@ -98,8 +98,9 @@ public:
 
     ~Acdcl()
     {
+        // The trail and its elements stay with the owner (the domain takes
+        // back what is left on it).
         clear_marking();
-        while (Traits::size(*trail) > 0) pop_trail();
         proof::release(unsat_proof);
         for (auto &kv : proofs) proof::release(kv.second);
         for (size_t i = constraints.size(); i-- > 0;) delete constraints[i];
@@ -212,9 +213,10 @@ public:
         const bool tightened = Traits::push(*trail, e);
         reasons.push_back(reason);
         const size_t pos = Traits::size(*trail) - 1;
-        const uintptr_t k = tightened ? Traits::key(e) : 0;
-        if (k) positions[k].push_back(pos);
-        element_keys.push_back(k);
+        const uintptr_t k = Traits::key(e);
+        all_positions[k].push_back(pos);
+        if (tightened) positions[k].push_back(pos);
+        element_keys.push_back(std::make_pair(k, tightened));
         if (level_starts.empty()) Traits::set_root_size(*choice, Traits::size(*trail));
     }
 
@@ -251,7 +253,9 @@ public:
         reasons.pop_back();
         const size_t pos = Traits::size(*trail) - 1;
         Element e = Traits::at(*trail, pos);
-        if (element_keys.back()) positions[element_keys.back()].pop_back();
+        const auto &k = element_keys.back();
+        all_positions[k.first].pop_back();
+        if (k.second) positions[k.first].pop_back();
         element_keys.pop_back();
         Traits::pop(*trail);
         domain->release_element(e);
@@ -321,24 +325,11 @@ public:
             return a.second < b.second;
         });
         for (auto &pm : marked) out.push_back(Traits::copy(*domain, pm.second));
-        if (level_starts.empty()) {
-            // The conflict holds at level 0: resolve the remaining marks
-            // down to the input constraints.
-            for (auto &pm : marked) {
-                const size_t p = pm.first;
-                Element orig = Traits::at(*trail, p);
-                const Constraint *r = reasons[p];
-                Traits::set_at(*trail, p, domain->bottom());
-                while (Traits::size(*trail) > p) pop_trail();
-                if (!r) throw Exception("conflict analysis: a decision at level 0", true);
-                generalize(p == 0 ? 0 : p - 1, pm.second, r, true, explanation);
-                update_marking(explanation, n_current, bt_level);
-                root->premises.push_back(proof_of(r));
-                if (proof_mgr) proof_mgr->add_res_proof(p, orig, pm.second, *r, explanation);
-                domain->release_element(orig);
-                release_all(explanation);
-            }
-        }
+        // The conflict holds at level 0: every remaining mark, and every
+        // mark its explanation adds below it, is resolved down to the input
+        // constraints, so that the refutation rests on all of them (the
+        // marks below the implication point are facts of level 0 too).
+        if (level_starts.empty()) resolve_to_root(root, n_current, bt_level);
         if (proof_mgr) proof_mgr->end_proof();
         clear_marking();
         guard.dismiss();
@@ -356,10 +347,15 @@ public:
         const size_t size = Traits::size(*trail);
         for (Element e : elems) {
             if (log_on(4)) log(4) << "looking at: " << text(e) << endlog;
-            // The tightenings of one side of a term are monotone along the
-            // trail, so a binary search finds the first that entails e.
+            // The lowest position whose element entails e. The tightenings
+            // of one side of a term are monotone along the trail, so a
+            // binary search finds the first of them that entails e; an
+            // element below it that tightened nothing can entail e only
+            // when the term's initial bound already did, and the elements
+            // of e's term and side before it are searched for that one.
             size_t p = size;
-            auto pos = positions.find(Traits::key(e));
+            const uintptr_t key = Traits::key(e);
+            auto pos = positions.find(key);
             if (pos != positions.end()) {
                 const std::vector<size_t> &ps = pos->second;
                 size_t lo = 0, hi = ps.size();
@@ -372,6 +368,15 @@ public:
                 }
                 if (lo < ps.size()) p = ps[lo];
             }
+            auto all = all_positions.find(key);
+            if (all != all_positions.end())
+                for (size_t q : all->second) {
+                    if (q >= p) break;
+                    if (domain->leq(Traits::at(*trail, q), e)) {
+                        p = q;
+                        break;
+                    }
+                }
             // An element that no trail element entails is a fact of the
             // root: it goes to position 0 at level 0.
             size_t level = 0;
@@ -428,26 +433,7 @@ public:
         root->premises.push_back(proof_of(conflict));
         if (proof_mgr) proof_mgr->add_res_proof(size, domain->bottom(), domain->bottom(), *conflict, explanation);
         release_all(explanation);
-        for (size_t p = Traits::size(*trail); p-- > 0;) {
-            if (stop && (p & 255) == 0) (*stop)();
-            auto mk = marking.find(p);
-            if (mk == marking.end()) {
-                pop_trail();
-                continue;
-            }
-            Element m = mk->second;
-            const Constraint *r = reasons[p];
-            if (!r) throw Exception("conflict analysis: a decision at level 0", true);
-            Element orig = Traits::at(*trail, p);
-            Traits::set_at(*trail, p, domain->bottom());
-            pop_trail();
-            generalize(p > 0 ? p - 1 : 0, m, r, true, explanation);
-            update_marking(explanation, n, bt);
-            root->premises.push_back(proof_of(r));
-            if (proof_mgr) proof_mgr->add_res_proof(p, orig, m, *r, explanation);
-            domain->release_element(orig);
-            release_all(explanation);
-        }
+        resolve_to_root(root, n, bt);
         clear_marking();
         if (proof_mgr) {
             proof_mgr->end_proof();
@@ -538,6 +524,41 @@ private:
         marking.clear();
     }
 
+    // Walks the trail from the top down to position 0: an unmarked position
+    // is popped; a marked one is explained from below by its reason, whose
+    // proof joins the root's premises. Marks are not removed; those the
+    // explanations add lower down are met by the walk in turn. Position 0
+    // has nothing below it: it is resolved without an explanation and stays
+    // on the trail (as bottom under a proof manager).
+    void resolve_to_root(InternalProof *root, int &n, size_t &bt)
+    {
+        for (size_t p = Traits::size(*trail); p-- > 0;) {
+            if (stop && (p & 255) == 0) (*stop)();
+            auto mk = marking.find(p);
+            if (mk == marking.end()) {
+                pop_trail();
+                continue;
+            }
+            Element m = mk->second;
+            const Constraint *r = reasons[p];
+            if (!r) throw Exception("conflict analysis: a decision at level 0", true);
+            Element orig = Traits::at(*trail, p);
+            if (proof_mgr) Traits::set_at(*trail, p, domain->bottom());
+            release_all(explanation);
+            if (p > 0) {
+                pop_trail();
+                generalize(p - 1, m, r, true, explanation);
+                update_marking(explanation, n, bt);
+            }
+            root->premises.push_back(proof_of(r));
+            if (proof_mgr) {
+                proof_mgr->add_res_proof(p, orig, m, *r, explanation);
+                domain->release_element(orig);
+            }
+            release_all(explanation);
+        }
+    }
+
     InternalProof *proof_of(const Constraint *c)
     {
         auto it = proofs.find(c);
@@ -546,11 +567,12 @@ private:
         return it->second;
     }
 
-    // Trail positions of the elements that tightened a side of a term, by
-    // key, in trail order; and the key of each position (0 when it
-    // tightened nothing).
+    // Trail positions by key (a term and a side), in trail order: of the
+    // elements that tightened their side, and of all elements; and the key
+    // of each position with whether it tightened.
     hsh::HashMap<uintptr_t, std::vector<size_t>> positions;
-    std::vector<uintptr_t> element_keys;
+    hsh::HashMap<uintptr_t, std::vector<size_t>> all_positions;
+    std::vector<std::pair<uintptr_t, bool>> element_keys;
 };
 
 } // namespace acdcl

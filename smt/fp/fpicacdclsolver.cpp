@@ -67,9 +67,10 @@ void FpBoundsTrail::debug_dump(bool leaves_only) const
 bool FpIntervalDeductionManager::deduce(FpBoundsTrail &trail, const FpConstraint *c,
                                         std::vector<const FpBoundElement *> &out)
 {
-    ++calls;
+    if (stats_ptr) ++stats_ptr->calls;
     if (trail.conflict_term) return false;
     if (!icp.check_sat(trail.intervals, *c, 1, true)) return false;
+    out.clear();
     for (auto &kv : icp.get_changes()) {
         const Term_ *t = kv.first;
         // Bounds of the operations inside the constraint stay in the
@@ -169,12 +170,13 @@ void FpAcdclTraits::print(std::ostream &out, const Constraint *c)
         out << "NULL";
 }
 
-FpAcdclSearch::FpAcdclSearch(TermManager *m, const TerminationTest *s, Logger *logger, int generalization,
-                             int generalization_limit, bool fair, bool proofs, int single_propagation_limit)
-    : mgr(m), domain(m), trail(&domain), deduction(logger, &domain, m, single_propagation_limit), cdeps(m), choice(domain, trail),
+FpAcdclSearch::FpAcdclSearch(TermManager *m, FpDecDepManager &dec_dep, const TerminationTest *s, Logger *logger,
+                             int generalization, int generalization_limit, bool fair, bool proofs,
+                             int single_propagation_limit)
+    : mgr(m), domain(m), trail(&domain), deduction(logger, &domain, single_propagation_limit), cdeps(m, &domain), choice(domain, trail),
       abduction(logger, domain, generalization == 2 || generalization == 3 ? 1 : 0, false, generalization != 3,
                 generalization_limit, !fair),
-      decision(domain, trail), engine(logger, &domain, &deduction, &trail, &cdeps, &decision, &abduction, &choice)
+      decision(domain, trail, dec_dep), engine(logger, &domain, &deduction, &trail, &cdeps, &decision, &abduction, &choice)
 {
     engine.decisions_only = generalization == 0;
     engine.stats = &stats;
@@ -194,7 +196,7 @@ FpAcdclSearch::~FpAcdclSearch() { delete proof_mgr; }
 void FpAcdclSearch::set_rounding_value(const Term_ *r, IEEEFloat::rounding_mode m)
 {
     rounding[r] = m;
-    deduction.icp.set_rounding_value(r, m);
+    deduction.set_rounding_value(r, m);
     abduction.set_rounding_value(r, m);
 }
 
@@ -214,8 +216,6 @@ void FpAcdclSearch::collect_terms(const Term_ *atom, std::vector<const Term_ *> 
 
 void FpAcdclSearch::add_literal(TheoryLit l)
 {
-    // Checks that the engine can read the literal (raises otherwise).
-    deduction.icp.init_propagation(l);
     literals.push_back(l);
     FpTLitConstraint *c = new FpTLitConstraint(l);
     engine.do_add_constraint(c, new InternalProof(c), engine.constraints);
@@ -225,25 +225,21 @@ void FpAcdclSearch::add_literal(TheoryLit l)
         if (is_interval_variable(mgr, t) && variable_set.insert(t).second) variables.push_back(t);
 }
 
-void FpAcdclSearch::set_decision_order(const std::vector<const Term_ *> &order, size_t split)
+// The decision terms are the dependency manager's order, both tiers, over
+// every atom it was told. A variable of an assigned literal outside it (its
+// atom never told) comes last: left undecided, the final check would refute
+// a consistent assignment it never completed.
+void FpAcdclSearch::set_decision_order()
 {
-    std::vector<const Term_ *> first, second;
+    decision.extra.clear();
     hsh::HashSet<const Term_ *> placed;
-    for (size_t i = 0; i < order.size(); ++i)
-        if (variable_set.count(order[i]) && placed.insert(order[i]).second)
-            (i < split ? first : second).push_back(order[i]);
+    for (const Term_ *t : decision.dec_dep->decision_order) placed.insert(t);
     for (const Term_ *t : variables)
-        if (placed.insert(t).second) second.push_back(t);
-    const size_t first_tier = first.size();
-    variables = first;
-    variables.insert(variables.end(), second.begin(), second.end());
-    decision.set_order(variables, first_tier);
+        if (placed.insert(t).second) decision.extra.push_back(t);
 }
 
 bool FpAcdclSearch::search()
 {
-    // Without a decision order every variable is in the second tier.
-    if (decision.terms.empty()) decision.set_order(variables, 0);
     return engine.do_search();
 }
 
@@ -278,14 +274,18 @@ const FpBoundElement *FpIntervalDecisionHeuristic::remember(const FpBoundElement
 // candidates in turn, the side at random).
 const FpBoundElement *FpIntervalDecisionHeuristic::decide()
 {
+    const std::vector<const Term_ *> &terms = dec_dep->decision_order;
+    const size_t first_tier = std::min(dec_dep->order_split, terms.size());
     std::vector<const Term_ *> &cands = candidates;
     cands.clear();
-    for (size_t k = 0; k < first_tier && k < terms.size(); ++k)
+    for (size_t k = 0; k < first_tier; ++k)
         if (!singleton(terms[k])) cands.push_back(terms[k]);
     if (cands.empty()) {
-        if (first_tier >= terms.size()) return domain->top();
+        if (first_tier >= terms.size() && extra.empty()) return domain->top();
         for (size_t k = first_tier; k < terms.size(); ++k)
             if (!singleton(terms[k])) cands.push_back(terms[k]);
+        for (const Term_ *t : extra)
+            if (!singleton(t)) cands.push_back(t);
         if (cands.empty()) return domain->top();
     }
     // NaN precedes -infinity in the packed order: t >= -infinity excludes it.
@@ -387,6 +387,16 @@ const FpConstraint *FpAcdclSearch::violated()
         if ((r == mgr->true_term) == l.negated()) return engine.constraints[k];
     }
     return nullptr;
+}
+
+void FpAcdclSearch::model_values(hsh::HashMap<const Term_ *, IEEEFloat> &out) const
+{
+    out.clear();
+    for (auto &kv : trail.intervals) {
+        const Term_ *t = kv.first;
+        if (!kv.second.initialized() || !is_terminal(mgr, t) || mgr->is_number(t->symbol) || !is_fp(mgr, t)) continue;
+        out[t] = kv.second.lo();
+    }
 }
 
 void FpAcdclSearch::used_literals(std::vector<TheoryLit> &out) const
@@ -633,46 +643,50 @@ bool FpAcdclSolver::check(bool approx)
     conflict.clear();
     proof::release(conflict_proof);
     conflict_proof = nullptr;
+    const bool proofs = config->parent->parent->proof_generation;
+    // The engine objects of this check.
+    FpAcdclSearch s(term_manager, dec_dep, termination_test, logger, config->acdcl_conflict_generalization,
+                    config->acdcl_single_generalization_limit, config->acdcl_generalization_fair, proofs,
+                    config->acdcl_single_propagation_limit);
+    s.minmax_zero_mode = config->minmax_zero_mode;
+    // The propagation counters of every check add up in the solver's record.
+    s.set_icp_stats(icp_totals);
+    // The rounding equalities of this check go above one checkpoint of the
+    // equality sub-solver: when symbolic roundings are known, and also for
+    // a rounding equality assumed while none is (it is checked all the
+    // same). The checkpoint is taken back by the rounding check, or on the
+    // way out of an error.
+    bool rounding_checkpoint = !known_roundings.empty();
+    for (size_t k = 0; k < trail.size() && !rounding_checkpoint; ++k) {
+        const Term_ *r = nullptr;
+        int mode = 4;
+        rounding_checkpoint = is_rounding_eq(trail[k], r, mode);
+    }
+    if (rounding_checkpoint) init_rounding_solver_if_needed();
+    ScopeGuard open_checkpoint{[this] { rounding_solver->backtrack(1); }};
+    if (!rounding_checkpoint) open_checkpoint.dismiss();
     // Rounding-mode equalities go to the equality sub-solver, which knows
     // that the four modes differ; a positive one between a symbolic
     // rounding and a constant fixes that rounding's mode for the search
-    // (the last such literal wins).
-    hsh::HashMap<const Term_ *, std::pair<IEEEFloat::rounding_mode, TheoryLit>> modes;
+    // (the last such literal wins). Every other literal is a constraint.
+    hsh::HashMap<const Term_ *, IEEEFloat::rounding_mode> modes;
+    rounding_lits.clear();
+    dec_dep.active_lits.clear();
     std::vector<TheoryLit> lits;
-    bool rounding_checkpoint = false;
     for (TheoryLit l : trail) {
         const Term_ *r = nullptr;
         int mode = 4;
         if (is_rounding_eq(l, r, mode)) {
-            if (!rounding_checkpoint) {
-                init_rounding_solver_if_needed();
-                rounding_checkpoint = true;
-            }
             add_rounding_eq(l);
-            if (!l.negated() && r) modes[r] = {static_cast<IEEEFloat::rounding_mode>(mode), l};
+            if (!l.negated() && r) {
+                s.set_rounding_value(r, static_cast<IEEEFloat::rounding_mode>(mode));
+                modes[r] = static_cast<IEEEFloat::rounding_mode>(mode);
+                rounding_lits[r] = l;
+            }
             continue;
         }
+        dec_dep.active_lits.insert(l.word());
         lits.push_back(l);
-    }
-    if (rounding_checkpoint && !check_rounding_eqs()) return false;
-    bool proofs = config->parent->parent->proof_generation;
-    // Intervals narrow a cycle of comparisons one representable value at a
-    // time; the cycle itself is the conflict. Its proof is the theory lemma
-    // that the cycle's literals do not hold together, resolved with each of
-    // them.
-    std::vector<const Term_ *> sources;
-    if (order_cycle(lits, conflict, sources)) {
-        if (proofs) {
-            auto *lemma = new FpIntervalLemma();
-            for (TheoryLit l : conflict) lemma->lits.push_back(~FpBoundLit(l));
-            auto *res = new FpOrderCycle(lemma, sources);
-            for (TheoryLit l : conflict) res->steps.emplace_back(FpBoundLit(l), new FpIntervalHyp(l));
-            conflict_proof = res;
-        }
-        model.clear();
-        model_rounding.clear();
-        status = l_False;
-        return false;
     }
     // The literals enter the search by kind: positive equalities first,
     // then positive fp.eq, NaN tests, class tests and orderings, then the
@@ -692,16 +706,31 @@ bool FpAcdclSolver::check(bool approx)
         }
     };
     std::stable_sort(lits.begin(), lits.end(), [&](TheoryLit a, TheoryLit b) { return rank(a) < rank(b); });
-    FpAcdclSearch s(term_manager, termination_test, logger, config->acdcl_conflict_generalization,
-                    config->acdcl_single_generalization_limit, config->acdcl_generalization_fair, proofs,
-                    config->acdcl_single_propagation_limit);
-    s.minmax_zero_mode = config->minmax_zero_mode;
-    for (auto &kv : modes) s.set_rounding_value(kv.first, kv.second.first);
     for (TheoryLit l : lits) s.add_literal(l);
-    dec_dep.active_lits.clear();
-    for (TheoryLit l : lits) dec_dep.active_lits.insert(l.word());
     dec_dep.compute_order();
-    s.set_decision_order(dec_dep.decision_order, dec_dep.order_split);
+    s.set_decision_order();
+    if (rounding_checkpoint) {
+        open_checkpoint.dismiss();
+        if (!check_rounding_eqs()) return false;
+    }
+    // Intervals narrow a cycle of comparisons one representable value at a
+    // time; the cycle itself is the conflict. Its proof is the theory lemma
+    // that the cycle's literals do not hold together, resolved with each of
+    // them.
+    std::vector<const Term_ *> sources;
+    if (order_cycle(lits, conflict, sources)) {
+        if (proofs) {
+            auto *lemma = new FpIntervalLemma();
+            for (TheoryLit l : conflict) lemma->lits.push_back(~FpBoundLit(l));
+            auto *res = new FpOrderCycle(lemma, sources);
+            for (TheoryLit l : conflict) res->steps.emplace_back(FpBoundLit(l), new FpIntervalHyp(l));
+            conflict_proof = res;
+        }
+        model.clear();
+        model_rounding.clear();
+        status = l_False;
+        return false;
+    }
     bool sat;
     try {
         sat = s.search();
@@ -711,30 +740,31 @@ bool FpAcdclSolver::check(bool approx)
     }
     add_totals(s);
     if (sat) {
-        model = s.values();
+        s.model_values(model);
         model_rounding.clear();
-        for (auto &kv : modes) model_rounding[kv.first] = kv.second.first;
+        for (auto &kv : modes) model_rounding[kv.first] = kv.second;
         status = l_True;
         return true;
     }
     // No model survives an unsatisfiable search.
+    conflict.clear();
     model.clear();
     model_rounding.clear();
+    rounding_conflict_lits.clear();
     // The conflict: the literals the refutation used, then the
     // rounding-mode equalities that fixed the modes of their rounding terms.
     std::vector<TheoryLit> used;
     s.used_literals(used);
-    std::vector<TheoryLit> rounding_lits;
     for (TheoryLit l : used) {
         conflict.push_back(l);
         auto ar = atom_roundings.find(l.atom());
         if (ar == atom_roundings.end()) continue;
         for (const Term_ *t : ar->second) {
-            auto m = modes.find(t);
-            if (m != modes.end()) rounding_lits.push_back(m->second.second);
+            auto m = rounding_lits.find(t);
+            if (m != rounding_lits.end()) rounding_conflict_lits.push_back(m->second);
         }
     }
-    conflict.insert(conflict.end(), rounding_lits.begin(), rounding_lits.end());
+    conflict.insert(conflict.end(), rounding_conflict_lits.begin(), rounding_conflict_lits.end());
     status = l_False;
     proof::release(conflict_proof);
     conflict_proof = nullptr;
@@ -742,9 +772,9 @@ bool FpAcdclSolver::check(bool approx)
         FpIntervalProof *u = s.unsat_interval_proof();
         if (u) {
             u->incref();
-            if (!rounding_lits.empty()) {
+            if (!rounding_conflict_lits.empty()) {
                 std::vector<const Term_ *> eqs;
-                for (TheoryLit r : rounding_lits) eqs.push_back(r.atom());
+                for (TheoryLit r : rounding_conflict_lits) eqs.push_back(r.atom());
                 u = new FpIntervalSymbolicRounding(u, eqs);
             }
             conflict_proof = u;
@@ -816,9 +846,6 @@ void FpAcdclSolver::add_totals(const FpAcdclSearch &s)
     // The search counters are those of the most recent search; the others
     // add up over the solver's life.
     totals = s.stats;
-    icp_calls += s.deductions().calls;
-    icp_attempts += s.deductions().icp.stats.attempts;
-    icp_propagations += s.deductions().icp.stats.propagations;
     abduction_totals.calls += s.abduction_stats.calls;
     abduction_totals.search_attempts += s.abduction_stats.search_attempts;
     abduction_totals.search_generalizations += s.abduction_stats.search_generalizations;
@@ -924,9 +951,9 @@ std::vector<std::pair<std::string, std::string>> FpAcdclSolver::get_stats() cons
             {"acdcl propagations", text(totals.propagations)},
             {"acdcl learnts", text(totals.learnts)},
             {"acdcl restarts", text(totals.restarts)},
-            {"interval propagation calls", text(icp_calls)},
-            {"interval propagation attempts", text(icp_attempts)},
-            {"interval propagations", text(icp_propagations)},
+            {"interval propagation calls", text(icp_totals.calls)},
+            {"interval propagation attempts", text(icp_totals.attempts)},
+            {"interval propagations", text(icp_totals.propagations)},
             {"conflict generalization calls", text(abduction_totals.calls)},
             {"conflict search generalization attempts", text(abduction_totals.search_attempts)},
             {"conflict search generalizations", text(abduction_totals.search_generalizations)},

@@ -42,31 +42,48 @@ class FpIntervalInterpolator;
 // variable.
 class FpIntervalDeductionManager {
 public:
-    FpIntervalDeductionManager(Logger *logger, FpIntervalDomain *d, TermManager *m, int single_propagation_limit)
-        : domain(d), icp(logger, *d, true, 1), mgr(m)
+    FpIntervalDeductionManager(Logger *logger, FpIntervalDomain *d, int single_propagation_limit)
+        : logger(logger), domain(d), icp(logger, *d, true, 1), mgr(d->mgr)
     {
         icp.set_single_propoagation_limit(single_propagation_limit);
     }
+    // Counts into the given record (shared with the propagator's counters).
+    void set_stats(FpIcp::Stats &s)
+    {
+        icp.stats_ptr = &s;
+        stats_ptr = &s;
+    }
+    void set_rounding_value(const Term_ *r, IEEEFloat::rounding_mode m) { icp.set_rounding_value(r, m); }
+    bool is_unit(FpBoundsTrail &trail, const FpConstraint *c) const
+    {
+        return !trail.conflict_term && icp.is_unit(trail.intervals, *c);
+    }
     bool deduce(FpBoundsTrail &trail, const FpConstraint *c, std::vector<const FpBoundElement *> &out);
 
+    Logger *logger;
     FpIntervalDomain *domain;
     FpIcp icp;
+    FpIcp::Stats *stats_ptr = nullptr;
+
+private:
     TermManager *mgr;
-    uint64_t calls = 0;
 };
 
 // The constraints to wake when a term gets a new bound: a literal is
-// listed under every term of its atom down to the leaves, a learnt clause
-// under the terms of its bounds.
+// listed under the leaves of its atom (variables, constants and the terms
+// the propagation treats as opaque), a learnt clause under the terms of
+// its bounds, once per bound.
 class FpIntervalConstraintDepManager {
 public:
-    explicit FpIntervalConstraintDepManager(TermManager *m) : mgr(m) {}
+    FpIntervalConstraintDepManager(TermManager *m, FpIntervalDomain *d) : domain(d), mgr(m) {}
     void register_constraint(const FpConstraint *c);
     const std::vector<const FpConstraint *> *find(const Term_ *t) const
     {
         auto it = deps.find(t);
         return it == deps.end() ? nullptr : &it->second;
     }
+    // Kept with the index; the lookups do not need it.
+    FpIntervalDomain *domain;
 
     // The walk's callback for a literal constraint: records it under every
     // FP terminal of its atom, where the walk stops.
@@ -91,12 +108,9 @@ private:
 // term is fixed.
 class FpIntervalDecisionHeuristic {
 public:
-    FpIntervalDecisionHeuristic(FpIntervalDomain &domain, FpBoundsTrail &trail) : domain(&domain), trail(&trail) {}
-    // The decision terms, those before split first.
-    void set_order(const std::vector<const Term_ *> &order, size_t split)
+    FpIntervalDecisionHeuristic(FpIntervalDomain &domain, FpBoundsTrail &trail, FpDecDepManager &dec_dep)
+        : domain(&domain), trail(&trail), dec_dep(&dec_dep)
     {
-        terms = order;
-        first_tier = split;
     }
     const FpBoundElement *decide();
     // Whether t's current interval holds one bit pattern (false when it is
@@ -106,8 +120,11 @@ public:
 
     FpIntervalDomain *domain;
     FpBoundsTrail *trail;
-    std::vector<const Term_ *> terms;
-    size_t first_tier = 0;
+    // The order of the decision terms, in two tiers split at order_split.
+    FpDecDepManager *dec_dep;
+    // Terms decided after the second tier: the variables of assigned
+    // literals outside the order (their atoms never told).
+    std::vector<const Term_ *> extra;
     uint64_t seed = 42;
 
 private:
@@ -161,18 +178,22 @@ public:
 
     // generalization: the acdcl_conflict_generalization option (0 learns
     // the negated decisions); proofs: record interval proofs.
-    FpAcdclSearch(TermManager *mgr, const TerminationTest *stop, Logger *logger, int generalization,
-                  int generalization_limit, bool fair, bool proofs, int single_propagation_limit = 0);
+    FpAcdclSearch(TermManager *mgr, FpDecDepManager &dec_dep, const TerminationTest *stop, Logger *logger,
+                  int generalization, int generalization_limit, bool fair, bool proofs,
+                  int single_propagation_limit = 0);
     ~FpAcdclSearch() override;
 
     void set_rounding_value(const Term_ *r, IEEEFloat::rounding_mode m);
     void add_literal(TheoryLit l);
-    // Decisions take the variables in this order, those before split
-    // first; variables outside the order come last.
-    void set_decision_order(const std::vector<const Term_ *> &order, size_t split);
+    // After the dependency manager's order is computed: the variables of
+    // the literals outside it, decided last.
+    void set_decision_order();
     // true: consistent, values() holds a solution; false: unsatisfiable.
     bool search();
     const hsh::HashMap<const Term_ *, IEEEFloat> &values() const { return values_; }
+    // The model of a consistent search: the lower bound of every terminal
+    // of the trail's intervals that is not a numeral.
+    void model_values(hsh::HashMap<const Term_ *, IEEEFloat> &out) const;
     // The input literals the refutation used (all of them when the search
     // kept no account).
     void used_literals(std::vector<TheoryLit> &out) const;
@@ -183,6 +204,7 @@ public:
     int minmax_zero_mode = 1;
     FpIntervalAbductionManager::stats abduction_stats;
     const FpIntervalDeductionManager &deductions() const { return deduction; }
+    void set_icp_stats(FpIcp::Stats &s) { deduction.set_stats(s); }
 
 private:
     const FpConstraint *violated() override;
@@ -274,6 +296,11 @@ private:
     hsh::HashMap<const Term_ *, std::vector<const Term_ *>> atom_roundings;
     std::vector<const Term_ *> pending_lemmas;
     std::vector<const Term_ *> collected;
+    // Rebuilt by every complete check: the positive rounding equality that
+    // fixed each symbolic rounding's mode in it; and the rounding literals
+    // appended to the last conflict of the interval search.
+    hsh::HashMap<const Term_ *, TheoryLit> rounding_lits;
+    std::vector<TheoryLit> rounding_conflict_lits;
     // The outcome of the last complete search, l_Undef once a literal or
     // an equality is assumed or retracted (or a rounding conflict ended
     // the check before its search).
@@ -289,7 +316,7 @@ private:
     FpIntervalAbductionManager::stats abduction_totals;
     // Deductions asked for, projections applied and projections that
     // narrowed, over every check.
-    uint64_t icp_calls = 0, icp_attempts = 0, icp_propagations = 0;
+    FpIcp::Stats icp_totals;
 };
 
 } // namespace fp

@@ -57,7 +57,8 @@ bool FpIcp::ProjConstr_lt::operator()(const ProjConstr *a, const ProjConstr *b) 
 }
 
 // Called before and after the children of every distinct term below the
-// atom; leaves are not entered. A term the engine cannot read raises the
+// atom; leaves are not entered, and an operation's projections are made
+// before its children are walked. A term the engine cannot read raises the
 // error (the caller then keeps nothing of the walk).
 int FpIcp::ProjVisitor::visit(const Term_ *t, bool pre)
 {
@@ -78,7 +79,9 @@ int FpIcp::ProjVisitor::visit(const Term_ *t, bool pre)
             throw error("the interval floating-point engine does not reason about " + t->to_shallow_str());
         return SKIP_CHILDREN;
     }
-    if (pre || t == root) return DESCEND;
+    // An operation's projections are made when the walk enters it (the
+    // list is sorted by result afterwards, innermost first).
+    if (!pre || t == root) return DESCEND;
     const Type *ty = t->symbol->get_output_type();
     if (ty == mgr->fprounding_type) return DESCEND;
     if (!mgr->is_fp_type(ty)) {

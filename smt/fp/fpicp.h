@@ -74,7 +74,11 @@ public:
         SPECIAL_PLUS_ZERO = 3,
         SPECIAL_MINUS_ZERO = 4
     };
+    // calls: deductions asked of the engine (counted by the deduction
+    // manager); attempts: projections applied; propagations: projections
+    // that changed a term.
     struct Stats {
+        uint64_t calls = 0;
         uint64_t attempts = 0;
         uint64_t propagations = 0;
     };
@@ -104,6 +108,8 @@ public:
         chain_length = 0;
         chain_term = nullptr;
     }
+    // The projections the next propagation applies, in order.
+    const std::deque<ProjConstr *> &get_queue() const { return queue; }
     // The overlay of the last check: the narrowed intervals.
     const hsh::HashMap<const Term_ *, FpValueInterval> &get_changes() const { return changes; }
     // Truth of a bound element under a value element (missing term: true).
@@ -196,8 +202,8 @@ public:
     const Term_ *value_term(const IEEEFloat &v);
     const Term_ *rounding_term(IEEEFloat::rounding_mode m);
 
-    Stats stats;
-    Stats *stats_ptr = &stats;
+    Stats own_stats;
+    Stats *stats_ptr = &own_stats;
 
 private:
     // The bound an order atom a < b (strict) or a <= b gives: with `upper`
@@ -237,7 +243,7 @@ private:
     std::deque<ProjConstr *> queue;
     ObjectPool<ProjConstr> proj_pool{1024, 1.0f, 0};
     hsh::HashMap<const Term_ *, IEEEFloat::rounding_mode> rounding_values;
-    int chain_limit = 0;
+    int chain_limit = -1;
     int chain_length = 0;
     const Term_ *chain_term = nullptr;
 };

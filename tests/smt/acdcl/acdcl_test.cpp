@@ -9,6 +9,7 @@
 #include <map>
 #include <ostream>
 #include <random>
+#include <set>
 #include <vector>
 
 namespace {
@@ -24,6 +25,9 @@ struct Bound {
 struct Clause {
     virtual ~Clause() {}
     std::vector<Bound> lits;
+    // Examinations the deduction lets pass without looking (an incomplete
+    // propagation, as a limited interval propagation can be).
+    mutable int skip = 0;
 };
 
 // Owns the bound elements; top and bottom are its two fixed records.
@@ -94,6 +98,10 @@ struct Deduction {
     bool deduce(Trail &t, const Clause *c, std::vector<const Bound *> &out)
     {
         if (t.conflict) return false;
+        if (c->skip > 0) {
+            --c->skip;
+            return true;
+        }
         const Bound *open = nullptr;
         int n_open = 0;
         for (const Bound &b : c->lits) {
@@ -252,14 +260,16 @@ struct Outcome {
     Engine::Stats stats;
     const Clause *first_premise_leaf = nullptr;
     bool proof = false;
+    // The input clauses the refutation rests on.
+    std::vector<Clause> core;
 };
 
 Outcome solve(const std::vector<Clause> &cs, int n, bool decisions_only)
 {
     Domain d;
     Outcome r;
+    Trail t(n);
     {
-        Trail t(n);
         Deduction ded{&d};
         Deps deps;
         Decision dec{&d, &t, n};
@@ -278,11 +288,27 @@ Outcome solve(const std::vector<Clause> &cs, int n, bool decisions_only)
             r.proof = true;
             auto *first = static_cast<Engine::InternalProof *>(e.unsat_proof->premises.at(0));
             r.first_premise_leaf = first->leaf;
+            // The input clauses at the leaves of the refutation.
+            std::vector<const Engine::InternalProof *> stack{e.unsat_proof};
+            std::set<const Engine::InternalProof *> seen;
+            std::set<const Clause *> leaves;
+            while (!stack.empty()) {
+                const Engine::InternalProof *p = stack.back();
+                stack.pop_back();
+                if (!seen.insert(p).second) continue;
+                if (p->leaf) leaves.insert(p->leaf);
+                for (const Engine::InternalProof *q : p->premises) stack.push_back(q);
+            }
+            for (size_t k = 0; k < cs.size(); ++k)
+                if (leaves.count(e.constraints[k])) r.core.push_back(cs[k]);
             // Index of the input constraint, for the caller.
             for (size_t k = 0; k < cs.size(); ++k)
                 if (e.constraints[k] == first->leaf) r.first_premise_leaf = &cs[k];
         }
     }
+    // The engine leaves the trail to its owner, whose domain takes the
+    // elements back.
+    for (const Bound *b : t.elements) d.release_element(b);
     return r;
 }
 
@@ -377,11 +403,42 @@ TEST(Acdcl, RandomClauseSetsAgreeWithEnumeration)
                 continue;
             }
             expect_restart_schedule(r);
+            // The clauses at the leaves of the proof are unsatisfiable by
+            // themselves: a theory conflict made of them is a conflict.
+            if (r.proof) {
+                EXPECT_FALSE(brute_force(r.core, n)) << r.core.size() << " of " << cs.size() << " clauses";
+            }
         }
         (expected ? sat : unsat) += 1;
     }
     EXPECT_GT(sat, 100);
     EXPECT_GT(unsat, 100);
+}
+
+
+// A propagation that misses a conflict at level 0 finds it after a
+// decision: the analysis then explains it by level-0 facts alone, and the
+// refutation must still rest on every clause behind them.
+TEST(Acdcl, ConflictOfLevelZeroFactsFoundAboveItKeepsEveryPremise)
+{
+    // x0 >= 3; x0 <= 2 or x1 >= 2; x2 <= 2; x3 <= 2; and x1 <= 1 or
+    // x2 >= 3 or x3 >= 3, missed at its four examinations at level 0. The
+    // decision x1 <= 2 wakes that clause, false under the facts of level 0;
+    // the fact x1 >= 2 below the implication point rests on the first two
+    // clauses.
+    std::vector<Clause> cs(5);
+    cs[0].lits = {ge(0, 3)};
+    cs[1].lits = {le(0, 2), ge(1, 2)};
+    cs[2].lits = {le(1, 1), ge(2, 3), ge(3, 3)};
+    cs[2].skip = 4;
+    cs[3].lits = {le(2, 2)};
+    cs[4].lits = {le(3, 2)};
+    Outcome r = solve(cs, 4, false);
+    EXPECT_FALSE(r.sat);
+    EXPECT_EQ(r.stats.decisions, 1u);
+    ASSERT_TRUE(r.proof);
+    EXPECT_EQ(r.core.size(), cs.size());
+    EXPECT_FALSE(brute_force(r.core, 4));
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -218,6 +219,172 @@ TEST(FpAcdclSolver, ConflictProofsExportBottomUp)
         proof::release(split);
     }
     proof::release(root);
+}
+
+
+// The constraints woken by a term's new bound: a learnt clause once per
+// bound of the term, a literal under the leaves of its atom only (opaque
+// applications included, their arguments not), each leaf once.
+TEST(FpAcdclSolver, ConstraintIndexListsTheLeavesOfEachConstraint)
+{
+    Fixture f;
+    TermManager &m = f.m;
+    m.simplification_enabled = false;
+    FpIntervalDomain d(&m);
+    FpIntervalConstraintDepManager index(&m, &d);
+    auto count = [&](const Term_ *t, const FpConstraint *c) {
+        const std::vector<const FpConstraint *> *v = index.find(t);
+        return v ? std::count(v->begin(), v->end(), c) : 0;
+    };
+    IEEEFloat one = IEEEFloat::from_number(QNumber(1L), IEEEFloat::format(3, 5), IEEEFloat::ROUND_NEAREST_EVEN);
+    FpBoundsConstraint learnt;
+    learnt.push_back(FpBoundElement(f.x, true, one));
+    learnt.push_back(FpBoundElement(f.y, false, one));
+    learnt.push_back(FpBoundElement(f.x, false, one));
+    index.register_constraint(&learnt);
+    EXPECT_EQ(count(f.x, &learnt), 2);
+    EXPECT_EQ(count(f.y, &learnt), 1);
+
+    const Term_ *z = m.make_constant(m.make_symbol("z", m.get_fp_type(3, 5)));
+    const Term_ *rne = m.make_fprounding_even();
+    const Term_ *sum = m.make_fp_add(rne, f.x, f.y);
+    const Term_ *lt = m.make_fp_lt(sum, z);
+    FpTLitConstraint pos(TheoryLit(lt, false)), neg(TheoryLit(lt, true));
+    for (FpTLitConstraint *lit : {&pos, &neg}) {
+        const FpTLitConstraint &c = *lit;
+        index.register_constraint(&c);
+        for (const Term_ *t : {f.x, f.y, z, rne}) EXPECT_EQ(count(t, &c), 1) << t->to_str() << " " << c.lit.negated();
+        EXPECT_EQ(count(sum, &c), 0);
+        EXPECT_EQ(count(lt, &c), 0);
+    }
+
+    const Type *fp = m.get_fp_type(3, 5);
+    const Term_ *g = m.make_uninterpreted_function(m.make_symbol("g", m.get_function_type({fp}, fp)), {f.x});
+    // x occurs twice, once below g and once beside it: only g(x) and x
+    // itself (through the second occurrence) are leaves, each listed once.
+    FpTLitConstraint uf(TheoryLit(m.make_fp_le(g, m.make_fp_add(rne, f.x, f.x)), false));
+    index.register_constraint(&uf);
+    EXPECT_EQ(count(g, &uf), 1);
+    EXPECT_EQ(count(f.x, &uf), 1);
+    FpTLitConstraint only_uf(TheoryLit(m.make_fp_le(g, z), false));
+    index.register_constraint(&only_uf);
+    EXPECT_EQ(count(g, &only_uf), 1);
+    EXPECT_EQ(count(f.x, &only_uf), 0);
+}
+
+
+// Two constants for one rounding contradict each other in the equality
+// sub-solver before any interval search: the conflict names the two
+// equalities, not the distinctness of the constants, and the check stays
+// open (the next one searches again).
+TEST(FpAcdclSolver, RoundingEqualitiesConflictBeforeTheSearch)
+{
+    Fixture f;
+    const Term_ *atom = f.m.make_fp_lt(f.m.make_fp_add(f.r, f.x, f.y), f.x);
+    const Term_ *rne = f.m.make_equal(f.r, f.m.make_fprounding_even());
+    const Term_ *rtz = f.m.make_equal(f.r, f.m.make_fprounding_zero());
+    for (const Term_ *t : {atom, rne, rtz}) f.s.tell_atom(t);
+    f.s.new_decision_level();
+    f.s.assume(TheoryLit(atom, false));
+    f.s.assume(TheoryLit(rne, false));
+    f.s.assume(TheoryLit(rtz, false));
+    const auto before = f.s.get_stats();
+    EXPECT_FALSE(f.s.check(false));
+    EXPECT_EQ(f.s.get_stats(), before) << "no interval search";
+    std::vector<TheoryLit> c;
+    f.s.get_conflict(c);
+    std::sort(c.begin(), c.end(), [](TheoryLit a, TheoryLit b) { return a.word() < b.word(); });
+    std::vector<TheoryLit> want{TheoryLit(rne, false), TheoryLit(rtz, false)};
+    std::sort(want.begin(), want.end(), [](TheoryLit a, TheoryLit b) { return a.word() < b.word(); });
+    EXPECT_EQ(c, want);
+    // Without the second constant the mode is fixed and the search runs
+    // (its final check evaluates the literals).
+    StdTermSimplifier simp(&f.m);
+    f.m.simplifier = &simp;
+    f.s.cancel_until(0);
+    f.s.new_decision_level();
+    f.s.assume(TheoryLit(atom, false));
+    f.s.assume(TheoryLit(rne, false));
+    f.s.assume(TheoryLit(rtz, true));
+    EXPECT_TRUE(f.s.check(false));
+    f.m.simplifier = nullptr;
+}
+
+
+// The deduction of one constraint on the search's trail: each terminal
+// bound whose bit pattern changed becomes one element (the bounds of the
+// operations inside stay in the propagation), and a trail that already
+// holds an empty interval refuses at once, counting the call.
+TEST(FpAcdclSolver, DeductionHandsOutTheChangedBoundsOfTerminals)
+{
+    TermManager m;
+    m.simplification_enabled = false;
+    const IEEEFloat::format f(8, 23);
+    auto var = [&](const char *n) { return m.make_constant(m.make_symbol(n, m.get_fp_type(8, 23))); };
+    auto num = [&](long v) { return IEEEFloat::from_number(QNumber(v), f, IEEEFloat::ROUND_NEAREST_EVEN); };
+    const Term_ *x = var("x"), *y = var("y"), *z = var("z");
+    FpIntervalDomain d(&m);
+    FpBoundsTrail trail(&d);
+    FpIntervalDeductionManager ded(nullptr, &d, 0);
+    FpIcp::Stats st;
+    ded.set_stats(st);
+    auto set = [&](const Term_ *t, const IEEEFloat &lo, const IEEEFloat &hi) {
+        FpValueInterval &i = trail.get_interval(t);
+        i.lower.back() = lo;
+        i.upper.back() = hi;
+    };
+    std::vector<const FpBoundElement *> out;
+    auto deduce = [&](const FpConstraint &c) {
+        for (const FpBoundElement *e : out) d.release_element(e);
+        out.clear();
+        return ded.deduce(trail, &c, out);
+    };
+
+    // A fresh term reads [NaN, +infinity], a numeral its point.
+    const Term_ *two = m.make_fp_bits_number(num(2).get_bits(), 8, 23);
+    EXPECT_TRUE(trail.get_interval(z).lo().is_nan());
+    EXPECT_TRUE(trail.get_interval(z).hi().is_inf());
+    EXPECT_TRUE(trail.get_interval(two).singleton());
+
+    // x in [1, +inf], y in [2, 4]: fp.leq x y lowers only x's upper bound.
+    set(x, num(1), trail.get_interval(x).hi());
+    set(y, num(2), num(4));
+    FpTLitConstraint le(TheoryLit(m.make_fp_le(x, y), false));
+    ASSERT_TRUE(deduce(le));
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0]->term(), x);
+    EXPECT_FALSE(out[0]->is_lower());
+    EXPECT_TRUE(packed_eq(out[0]->value, num(4)));
+
+    // Fixed x and y narrow only their sum: no element.
+    set(x, num(1), num(1));
+    set(y, num(1), num(1));
+    set(z, num(5), num(6));
+    FpTLitConstraint lt(TheoryLit(m.make_fp_lt(m.make_fp_add(m.make_fprounding_even(), x, y), z), false));
+    EXPECT_TRUE(deduce(lt));
+    EXPECT_TRUE(out.empty());
+
+    // A unit clause x >= +0 over [-0, 1]: the zero of the other sign is a
+    // change.
+    IEEEFloat mz = num(0), pz = num(0);
+    mz.self_zero(true);
+    pz.self_zero(false);
+    set(x, mz, num(1));
+    FpBoundsConstraint unit;
+    unit.push_back(FpBoundElement(x, true, pz));
+    ASSERT_TRUE(deduce(unit));
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_TRUE(out[0]->is_lower());
+    EXPECT_TRUE(packed_eq(out[0]->value, pz));
+    EXPECT_TRUE(ded.is_unit(trail, &unit));
+
+    // An empty interval on the trail: refused at once, the call counted.
+    const uint64_t calls = st.calls;
+    trail.conflict_term = x;
+    EXPECT_FALSE(deduce(le));
+    EXPECT_EQ(st.calls, calls + 1);
+    EXPECT_FALSE(ded.is_unit(trail, &unit));
+    for (const FpBoundElement *e : out) d.release_element(e);
 }
 
 } // namespace

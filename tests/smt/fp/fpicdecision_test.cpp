@@ -15,7 +15,14 @@ struct Fixture {
     IEEEFloat::format f{3, 5};
     FpIntervalDomain domain{&m};
     FpBoundsTrail trail{&domain};
-    FpIntervalDecisionHeuristic h{domain, trail};
+    FpDecDepManager dec_dep{&m};
+    FpIntervalDecisionHeuristic h{domain, trail, dec_dep};
+    // The decision order the dependency manager would have computed.
+    void order(const std::vector<const Term_ *> &terms, size_t split)
+    {
+        dec_dep.decision_order = terms;
+        dec_dep.order_split = split;
+    }
     const Term_ *x = m.make_constant(m.make_symbol("x", m.get_fp_type(3, 5)));
     const Term_ *y = m.make_constant(m.make_symbol("y", m.get_fp_type(3, 5)));
 
@@ -32,7 +39,7 @@ struct Fixture {
 TEST(FpIntervalDecision, SpecialValuesFirstThenMidpoints)
 {
     Fixture s;
-    s.h.set_order({s.x}, 0);
+    s.order({s.x}, 0);
     IEEEFloat minf = s.num(0), pinf = s.num(0);
     minf.self_inf(true);
     pinf.self_inf(false);
@@ -69,7 +76,7 @@ TEST(FpIntervalDecision, SpecialValuesFirstThenMidpoints)
 TEST(FpIntervalDecision, CandidatesInTurnAndTopWhenFixed)
 {
     Fixture s;
-    s.h.set_order({s.x, s.y}, 1);
+    s.order({s.x, s.y}, 1);
     for (const Term_ *t : {s.x, s.y}) {
         FpValueInterval &i = s.trail.get_interval(t);
         i.lower.push_back(s.num(1));
@@ -85,7 +92,7 @@ TEST(FpIntervalDecision, CandidatesInTurnAndTopWhenFixed)
     EXPECT_TRUE(s.h.singleton(s.x));
     EXPECT_EQ(s.h.decide()->term(), s.y);
     // With the two tiers mixed, the term after the last decision comes next.
-    s.h.set_order({s.x, s.y}, 0);
+    s.order({s.x, s.y}, 0);
     ix.upper.pop_back();
     ix.info.pop_back();
     EXPECT_EQ(s.h.decide()->term(), s.x) << "y was last: x follows it";
@@ -96,7 +103,7 @@ TEST(FpIntervalDecision, CandidatesInTurnAndTopWhenFixed)
         i.info.push_back(false);
     }
     EXPECT_EQ(s.h.decide(), s.domain.top());
-    s.h.set_order({}, 0);
+    s.order({}, 0);
     EXPECT_EQ(s.h.decide(), s.domain.top());
 }
 

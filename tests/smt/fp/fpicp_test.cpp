@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <sstream>
 #include <string>
@@ -209,6 +210,204 @@ TEST(FpIcp, FixedProjections)
     c.first = x;
     icp.proj_iszero_neg(c);
     EXPECT_TRUE(icp.domain(x).empty());
+}
+
+// Fixed cases of the arithmetic projections, one row each: the special
+// values, a NaN that must stay possible, the both-zeros rule of an inverse
+// sum, corners that are never computed, and the bounds that must keep a
+// solution (an underflowing product, a quotient by zero). Result: the
+// target's interval, empty, or no change (null).
+TEST(FpIcp, ArithmeticProjectionEdgeCases)
+{
+    IcpFixture F;
+    const IEEEFloat::format f(8, 23), g(11, 52);
+    const Term_ *x = F.var("x", 8, 23), *y = F.var("y", 8, 23);
+    const Term_ *rne = F.mgr.make_fprounding_even();
+    const IEEEFloat nan = special(f, 0), pinf = special(f, 1), minf = special(f, 2), pz = special(f, 3),
+                    mz = special(f, 4), maxf = IEEEFloat::max_value(f);
+    IEEEFloat least = pz, after1 = num(f, 1);
+    least.packed_next(true);
+    after1.next_representable(true);
+    const IEEEFloat half = IEEEFloat::from_number(QNumber(1L) / QNumber(2L), f, IEEEFloat::ROUND_NEAREST_EVEN);
+    enum Op { ADD, MUL, DIV, NEG, CAST };
+    enum Want { NONE, INTERVAL, EMPTY, CONTAINS };
+    struct Iv {
+        IEEEFloat lo, hi;
+    };
+    const Iv full{nan, pinf};
+    struct Case {
+        const char *what;
+        Op op;
+        FpIcp::Projection proj;
+        char target;
+        Iv X, Y, Z;
+        Want want;
+        Iv expect; // INTERVAL: the interval; CONTAINS: a value (lo) it keeps
+    };
+    const std::vector<Case> cases = {
+        {"+inf + -inf", ADD, &FpIcp::proj_add_direct, 'z', {pinf, pinf}, {minf, minf}, full, INTERVAL, {nan, nan}},
+        {"+inf + -inf, z already NaN", ADD, &FpIcp::proj_add_direct, 'z', {pinf, pinf}, {minf, minf}, {nan, nan}, NONE, {}},
+        {"+inf + -inf, z in [1, 2]", ADD, &FpIcp::proj_add_direct, 'z', {pinf, pinf}, {minf, minf}, {num(f, 1), num(f, 2)}, EMPTY, {}},
+        {"+inf + +inf", ADD, &FpIcp::proj_add_direct, 'z', {pinf, pinf}, {pinf, pinf}, full, INTERVAL, {pinf, pinf}},
+        {"y may be NaN", ADD, &FpIcp::proj_add_direct, 'z', {num(f, 1), num(f, 1)}, {nan, num(f, 2)}, full, NONE, {}},
+        {"inverse sum of zeros", ADD, &FpIcp::proj_add_inv1, 'x', full, {mz, pz}, {mz, pz}, INTERVAL, {mz, pz}},
+        {"inverse sum at +inf", ADD, &FpIcp::proj_add_inv1, 'x', full, {num(f, 1), num(f, 1)}, {pinf, pinf}, INTERVAL, {maxf, pinf}},
+        {"inverse onto NaN", ADD, &FpIcp::proj_add_inv1, 'x', {nan, nan}, {num(f, 1), num(f, 1)}, {nan, nan}, NONE, {}},
+        {"+inf * +0", MUL, &FpIcp::proj_mul_direct, 'z', {pinf, pinf}, {pz, pz}, full, INTERVAL, {nan, nan}},
+        {"+inf * [+0, 1]", MUL, &FpIcp::proj_mul_direct, 'z', {pinf, pinf}, {pz, num(f, 1)}, full, NONE, {}},
+        {"[1, +inf] * [-1, 1] keeps NaN", MUL, &FpIcp::proj_mul_direct, 'z', {num(f, 1), pinf}, {num(f, -1), num(f, 1)}, full, CONTAINS, {nan, nan}},
+        {"underflow to +0 keeps the least x", MUL, &FpIcp::proj_mul_inv1, 'x', full, {half, half}, {pz, pz}, CONTAINS, {least, least}},
+        {"[1, 2] / +0", DIV, &FpIcp::proj_div_direct, 'z', {num(f, 1), num(f, 2)}, {pz, pz}, full, INTERVAL, {pinf, pinf}},
+        {"[+0, 2] / +0", DIV, &FpIcp::proj_div_direct, 'z', {pz, num(f, 2)}, {pz, pz}, full, NONE, {}},
+        {"+0 / +0", DIV, &FpIcp::proj_div_direct, 'z', {pz, pz}, {pz, pz}, full, INTERVAL, {nan, nan}},
+        {"[1, 2] / [+0, 1]: no corners", DIV, &FpIcp::proj_div_direct, 'z', {num(f, 1), num(f, 2)}, {pz, num(f, 1)}, full, NONE, {}},
+        {"1 / y = +inf keeps y = +0", DIV, &FpIcp::proj_div_inv2, 'y', {num(f, 1), num(f, 1)}, {pz, num(f, 1)}, {pinf, pinf}, CONTAINS, {pz, pz}},
+        {"-[NaN, 5]", NEG, &FpIcp::proj_neg_direct, 'z', {nan, num(f, 5)}, {}, full, NONE, {}},
+        {"cast inverse from -inf", CAST, &FpIcp::proj_cast_inv, 'x', full, {}, {special(g, 2), IEEEFloat::from_number(QNumber(1L), g, IEEEFloat::ROUND_NEAREST_EVEN)}, INTERVAL, {minf, after1}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const Term_ *z = nullptr;
+        FpIcp::ProjData d;
+        d.first = x;
+        switch (c.op) {
+        case ADD: z = F.mgr.make_fp_add(rne, x, y); break;
+        case MUL: z = F.mgr.make_fp_mul(rne, x, y); break;
+        case DIV: z = F.mgr.make_fp_div(rne, x, y); break;
+        case NEG: z = F.mgr.make_fp_neg(x); break;
+        case CAST: z = F.mgr.make_fp_cast(11, 52, rne, x); break;
+        }
+        d.result = z;
+        if (c.op != NEG) d.rounding = rne;
+        if (c.op == ADD || c.op == MUL || c.op == DIV) d.second = y;
+        FpValueElement val;
+        auto set = [&](const Term_ *t, const Iv &i) {
+            FpValueInterval &v = val[t];
+            v.init(&F.mgr, t);
+            if (i.lo.get_format().exp_width == 0) return;
+            v.lower.back() = i.lo;
+            v.upper.back() = i.hi;
+        };
+        set(x, c.X);
+        if (d.second) set(y, c.Y);
+        set(z, c.Z);
+        FpIcp icp(&F.mgr);
+        icp.set_current(&val);
+        const Term_ *t = c.target == 'x' ? x : c.target == 'y' ? y : z;
+        const Term_ *r = (icp.*c.proj)(d);
+        const FpValueInterval &T = icp.domain(t);
+        switch (c.want) {
+        case NONE: EXPECT_EQ(r, nullptr) << T.to_str(); break;
+        case EMPTY:
+            EXPECT_EQ(r, t);
+            EXPECT_TRUE(T.empty()) << T.to_str();
+            break;
+        case INTERVAL:
+            EXPECT_EQ(r, t);
+            EXPECT_TRUE(packed_eq(T.lo(), c.expect.lo) && packed_eq(T.hi(), c.expect.hi)) << T.to_str();
+            break;
+        case CONTAINS: EXPECT_TRUE(T.contains(c.expect.lo)) << T.to_str(); break;
+        }
+    }
+    // A zero operand makes a difference exact.
+    EXPECT_TRUE(packed_eq(FpIcp::theta_round(FpIcp::OP_SUB, true, pz, num(f, 5), true), num(f, -5)));
+}
+
+// The queue of a literal: the direct projections of the operations below
+// its atom (innermost first), then the literal's own, then the inverse
+// ones; the operation projections are built once per atom and shared by
+// its two literals. Opaque terms (a function application, an
+// if-then-else) hide what is below them.
+TEST(FpIcp, SetUpQueuesOperationsThenTheLiteralThenInverses)
+{
+    IcpFixture F;
+    TermManager &m = F.mgr;
+    const Term_ *x = F.var("x", 8, 23), *y = F.var("y", 8, 23), *z = F.var("z", 8, 23), *a = F.var("a", 8, 23);
+    const Term_ *r = m.make_constant(m.make_symbol("r", m.get_fprounding_type()));
+    using P = FpIcp::Projection;
+    // The queue as names, a group of projections of equal rank sorted.
+    auto names = [](const FpIcp &icp, const std::vector<std::pair<P, std::string>> &known) {
+        std::vector<std::string> out;
+        for (const FpIcp::ProjConstr *c : icp.get_queue()) {
+            std::string n = "?";
+            for (auto &k : known)
+                if (k.first == c->proj) n = k.second;
+            out.push_back(n);
+        }
+        return out;
+    };
+    const std::vector<std::pair<P, std::string>> known = {
+        {&FpIcp::proj_add_direct, "add"},     {&FpIcp::proj_add_inv1, "add-1"},    {&FpIcp::proj_add_inv2, "add-2"},
+        {&FpIcp::proj_mul_direct, "mul"},     {&FpIcp::proj_mul_inv1, "mul-1"},    {&FpIcp::proj_mul_inv2, "mul-2"},
+        {&FpIcp::proj_lt_arg1, "lt1"},        {&FpIcp::proj_lt_arg2, "lt2"},       {&FpIcp::proj_lt_neg_arg1, "!lt1"},
+        {&FpIcp::proj_lt_neg_arg2, "!lt2"},   {&FpIcp::proj_eq_arg1, "eq1"},       {&FpIcp::proj_eq_arg2, "eq2"}};
+    using V = std::vector<std::string>;
+    auto sorted = [](V v, size_t from, size_t to) {
+        std::sort(v.begin() + from, v.begin() + to);
+        return v;
+    };
+
+    const Term_ *lt = m.make_fp_lt(x, m.make_fp_add(r, y, z));
+    {
+        FpIcp icp(&m);
+        icp.init_propagation(TheoryLit(lt, false));
+        EXPECT_EQ(sorted(sorted(names(icp, known), 1, 3), 3, 5), (V{"add", "lt1", "lt2", "add-1", "add-2"}));
+        icp.init_propagation(TheoryLit(lt, true));
+        EXPECT_EQ(sorted(sorted(names(icp, known), 1, 3), 3, 5), (V{"add", "!lt1", "!lt2", "add-1", "add-2"}));
+        icp.init_propagation(TheoryLit(lt, false));
+        EXPECT_EQ(sorted(sorted(names(icp, known), 1, 3), 3, 5), (V{"add", "lt1", "lt2", "add-1", "add-2"}));
+    }
+    {
+        // The other order of set-up gives the same queues.
+        FpIcp icp(&m);
+        icp.init_propagation(TheoryLit(lt, true));
+        EXPECT_EQ(sorted(sorted(names(icp, known), 1, 3), 3, 5), (V{"add", "!lt1", "!lt2", "add-1", "add-2"}));
+        icp.init_propagation(TheoryLit(lt, false));
+        EXPECT_EQ(sorted(sorted(names(icp, known), 1, 3), 3, 5), (V{"add", "lt1", "lt2", "add-1", "add-2"}));
+    }
+    {
+        // x = (a + y) * z: the inner operation first, among the direct and
+        // among the inverse projections.
+        FpIcp icp(&m);
+        icp.init_propagation(TheoryLit(m.make_equal(x, m.make_fp_mul(r, m.make_fp_add(r, a, y), z)), false));
+        EXPECT_EQ(sorted(sorted(sorted(names(icp, known), 2, 4), 4, 6), 6, 8),
+                  (V{"add", "mul", "eq1", "eq2", "add-1", "add-2", "mul-1", "mul-2"}));
+    }
+    {
+        FpIntervalDomain d(&m);
+        FpIcp icp(nullptr, d, false, 1);
+        icp.init_propagation(TheoryLit(lt, false));
+        EXPECT_EQ(sorted(names(icp, known), 1, 3), (V{"add", "lt1", "lt2"})) << "no inverse projections";
+    }
+    {
+        const Type *fp = m.get_fp_type(8, 23);
+        const Term_ *g = m.make_uninterpreted_function(m.make_symbol("g", m.get_function_type({fp}, fp)),
+                                                       {m.make_fp_add(r, y, z)});
+        const Term_ *c = m.make_constant(m.make_symbol("c", m.bool_type));
+        const Term_ *ite = m.make_term_ite(c, m.make_fp_add(r, y, a), z);
+        for (const Term_ *opaque : {g, ite}) {
+            FpIcp icp(&m);
+            icp.init_propagation(TheoryLit(m.make_fp_lt(x, opaque), false));
+            EXPECT_EQ(sorted(names(icp, known), 0, 2), (V{"lt1", "lt2"})) << opaque->to_str();
+        }
+    }
+    {
+        // rounds -1 applies nothing; one round applies each projection
+        // once; rounds 0 repeats rounds until one changes nothing.
+        FpValueElement val;
+        FpIcp icp(&m);
+        icp.set_current(&val);
+        icp.init_propagation(TheoryLit(lt, false));
+        EXPECT_TRUE(icp.propagate(-1, false));
+        EXPECT_EQ(icp.own_stats.attempts, 0u);
+        EXPECT_TRUE(icp.propagate(1, false));
+        EXPECT_EQ(icp.own_stats.attempts, 5u);
+        icp.set_current(&val);
+        icp.init_propagation(TheoryLit(lt, false));
+        EXPECT_TRUE(icp.propagate(0, false));
+        EXPECT_GT(icp.own_stats.attempts, 10u);
+        EXPECT_EQ(icp.own_stats.attempts % 5, 0u);
+    }
 }
 
 // The interval store and the point checks: special values, the fixed empty
