@@ -100,6 +100,16 @@ node_ptr instance_context(TarvoEnv_ptr env, ZelkComponent_ptr component)
   return CompileFlatten_concat_contexts(env, nullptr, ZelkImplementation_get_module_instance_name(env, component));
 }
 
+bool has_infinite_vars(SymbTable_ptr st)
+{
+  SymbTableIter iter;
+  for (SymbTable_gen_iter(st, &iter, STT_VAR); !SymbTable_iter_is_end(st, &iter); SymbTable_iter_next(st, &iter)) {
+    SymbType_ptr t = SymbTable_get_var_type(st, SymbTable_iter_get_symbol(st, &iter));
+    if (t != nullptr && SymbType_is_infinite_precision(t)) return true;
+  }
+  return false;
+}
+
 // Refuses tables with variables of infinite types: their regions need the
 // SMT solver.
 void require_finite(TarvoEnv_ptr env, SymbTable_ptr st)
@@ -233,8 +243,12 @@ node_ptr region_of(TarvoEnv_ptr env, FlatHierarchy_ptr fh, node_ptr flat,
   const bool ok = ErrorMgr_protect(errors, [&] {
     // Boolean and BDD encodings, then the BE and the SMT ones, each with
     // every layer of the default class committed.
-    ReqanProxy_set_up(proxy, REQAN_PROXY_LAYER_BDD);
-    ReqanProxy_set_up(proxy, REQAN_PROXY_LAYER_SAT);
+    // Infinite domains have no machine of decision diagrams and no
+    // boolean machine: their regions are computed on the SMT encoding.
+    if (!has_infinite_vars(FlatHierarchy_get_symb_table(fh))) {
+      ReqanProxy_set_up(proxy, REQAN_PROXY_LAYER_BDD);
+      ReqanProxy_set_up(proxy, REQAN_PROXY_LAYER_SAT);
+    }
     ReqanProxy_set_up(proxy, REQAN_PROXY_LAYER_SMT);
     prop = Prop_create_partial(env, flat, Prop_Ltl);
     auto sexp = (SexpFsm_ptr)TarvoEnv_get_value(env, ENV_SEXP_FSM);
@@ -289,7 +303,6 @@ node_ptr ZelkParamUtil_compute_param_region(TarvoEnv_ptr env, ZelkSpec_ptr spec,
                                             SymbTable_ptr st)
 {
   (void)spec;
-  require_finite(env, st);
   SymbTable_ptr copy = SymbTable_copy(st, nullptr);
   node_ptr flat = nullptr;
   auto logger = (Logger_ptr)TarvoEnv_get_value(env, ZELK_ENV_LOGGER);
