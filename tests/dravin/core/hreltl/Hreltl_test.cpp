@@ -37,6 +37,7 @@
 #include "tarvo/core/compile/compileFlatten.h"
 #include "tarvo/core/compile/symb_table/symb_table.h"
 #include "tarvo/core/parser/parser.h"
+#include "tarvo/core/parser/parserInt.h"
 #include "tarvo/core/wff/ExprMgr.h"
 #include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/utils/ErrorMgr.h"
@@ -512,6 +513,70 @@ TEST(Hreltl, DumpedProblemsReadBack)
   got.erase(got.find("        ev : boolean;\n"), std::string("        ev : boolean;\n").size());
   EXPECT_EQ(got.substr(got.find("FROZENVAR")), expected.substr(expected.find("FROZENVAR")));
   Hreltl_destroy(q);
+  Hreltl_destroy(p);
+}
+
+// The sections the reader does not produce: constants on one line, the
+// assignments (an empty line after next ones only), the INIT and fairness
+// lines, a named formula, a child module written once however often it is
+// instantiated, and the syntax errors of the last parse at the end.
+TEST(Hreltl, DumpedSectionsAndSyntaxErrors)
+{
+  HreltlEnv e;
+  NodeMgr_ptr n = nodes(e);
+  Hreltl_ptr p = Hreltl_create(e.env);
+  auto hrc = (HrcNode_ptr)p;
+  node_ptr a = sym_atom(e, "a"), b = sym_atom(e, "b"), on = sym_atom(e, "on"), off = sym_atom(e, "off");
+  HrcNode_add_constants(hrc, NodeMgr_cons(n, on, NodeMgr_cons(n, off, nullptr)));
+  HrcNode_add_init_assign_expr(hrc, NodeMgr_cons(n, a, T(e, TRUEEXP)));
+  HrcNode_add_invar_assign_expr(hrc, NodeMgr_cons(n, b, a));
+  HrcNode_add_next_assign_expr(hrc, NodeMgr_cons(n, a, b));
+  HrcNode_add_init_expr(hrc, a);
+  HrcNode_add_justice_expr(hrc, b);
+  HrcNode_add_compassion_expr(hrc, NodeMgr_cons(n, a, b));
+  Hreltl_add_hreltl_property_expr(p, T(e, DRAVIN_HRELTLSPEC, T(e, OP_GLOBAL, a), sym_atom(e, "safe")));
+  HrcNode_ptr child = HrcNode_create(e.env);
+  HrcNode_set_name(child, sym_atom(e, "Sub"));
+  HrcNode_add_justice_expr(child, sym_atom(e, "c"));
+  HrcNode_ptr twin = HrcNode_create(e.env);
+  HrcNode_set_name(twin, sym_atom(e, "Sub"));
+  HrcNode_add_justice_expr(twin, sym_atom(e, "c"));
+  HrcNode_add_child_hrc_node(hrc, child);
+  HrcNode_add_child_hrc_node(hrc, twin);
+  parser_add_syntax_error(e.env, nullptr, 3, nullptr, "unexpected end");
+  parser_add_syntax_error(e.env, "m.hreltl", 7, "esac", "syntax error");
+  const std::string text = dump(e, hrc);
+  const std::string expected =
+      "CONSTANTS on, off;\n"
+      "\n"
+      "    ASSIGN\n"
+      "        init(a) := TRUE;\n"
+      "        b := a;\n"
+      "        next(a) := b;\n"
+      "\n"
+      "    INIT a;\n"
+      "\n"
+      "    JUSTICE b;\n"
+      "\n"
+      "    COMPASSION (a, b);\n"
+      "\n"
+      "    CONSTRAINT NAME safe :=  G a;\n"
+      "\n"
+      "    JUSTICE c;\n"
+      "\n";
+  ASSERT_EQ(text.substr(0, expected.size()), expected) << text;
+  const std::string tail = text.substr(expected.size());
+  EXPECT_NE(tail.find("Syntactic Errors"), std::string::npos) << tail;
+  EXPECT_NE(tail.find("-- File stdin: line 3: : unexpected end\n"), std::string::npos) << tail;
+  EXPECT_NE(tail.find("-- File m.hreltl: line 7: at token \"esac\": syntax error\n"), std::string::npos) << tail;
+  EXPECT_NE(tail.find("End of Syntactic Errors"), std::string::npos) << tail;
+  // The errors stay with every later dump, whatever the problem.
+  Hreltl_ptr empty = Hreltl_create(e.env);
+  EXPECT_NE(dump(e, (HrcNode_ptr)empty).find("unexpected end"), std::string::npos);
+  Hreltl_destroy(empty);
+  parser_free_syntax_errors(e.env);
+  HrcNode_destroy(child);
+  HrcNode_destroy(twin);
   Hreltl_destroy(p);
 }
 
