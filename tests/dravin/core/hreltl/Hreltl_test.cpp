@@ -36,6 +36,7 @@
 #include "tarvo/core/node/compileContexts.h"
 #include "tarvo/core/compile/compileFlatten.h"
 #include "tarvo/core/compile/symb_table/symb_table.h"
+#include "tarvo/core/compile/symb_table/SymbType.h"
 #include "tarvo/core/parser/parser.h"
 #include "tarvo/core/parser/parserInt.h"
 #include "tarvo/core/wff/ExprMgr.h"
@@ -204,6 +205,41 @@ TEST(Hreltl, TypeErrorsNameTheLineOfTheProperty)
     EXPECT_NE(err.find("TYPE ERROR"), std::string::npos) << err;
     EXPECT_NE(err.find(line), std::string::npos) << err;
   }
+  SymbTable_destroy(st);
+  Hreltl_destroy(p);
+}
+
+// The types the HRELTL checker gives: an event clock over a formula is
+// continuous, over an integer an illegal operand; der keeps the operand's
+// type, an integer included. Printing der leaves a blank after it.
+TEST(Hreltl, CheckerTypesOfDerAndTheEventClocks)
+{
+  HreltlEnv e;
+  Hreltl_ptr p = e.read("VAR a : boolean; n : integer;");
+  SymbTable_ptr st = SymbTable_create(e.env);
+  SymbLayer_ptr layer = SymbTable_create_layer(st, "checker_layer", SYMB_LAYER_POS_BOTTOM);
+  HrcFlattener_ptr fl = HrcFlattener_create(e.env, st, (HrcNode_ptr)p, layer);
+  HrcFlattener_allow_symb_table_update(fl);
+  HrcFlattener_populate_symbol_table(fl);
+  HrcFlattener_destroy(fl);
+  TypeChecker_ptr tc = SymbTable_get_type_checker(st);
+  CheckerDravinHreltl_register(tc);
+  node_ptr a = sym_atom(e, "a"), n = sym_atom(e, "n");
+  auto type_of = [&](node_ptr expr) {
+    SymbType_ptr t = nullptr;
+    ErrorMgr_protect(ErrorMgr_of(e.env), [&] { t = TypeChecker_get_expression_type(tc, expr, nullptr); });
+    return t;
+  };
+  e.take_err();
+  EXPECT_TRUE(SymbType_is_continuous(type_of(T(e, HRELTL_TIME_UNTIL, a))));
+  EXPECT_TRUE(SymbType_is_continuous(type_of(T(e, HRELTL_TIME_SINCE, a))));
+  EXPECT_EQ(type_of(T(e, HRELTL_DER, n)), SymbTablePkg_integer_type(e.env));
+  EXPECT_EQ(e.take_err(), "");
+  SymbType_ptr bad = type_of(T(e, HRELTL_TIME_UNTIL, n));
+  EXPECT_TRUE(bad == nullptr || SymbType_is_error(bad));
+  const std::string err = e.take_err();
+  EXPECT_NE(err.find("illegal operand type of: time_until\" : integer"), std::string::npos) << err;
+  EXPECT_EQ(e.print(T(e, HRELTL_DER, n)), "der(n) ");
   SymbTable_destroy(st);
   Hreltl_destroy(p);
 }
