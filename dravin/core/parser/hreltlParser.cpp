@@ -420,7 +420,6 @@ class Parser {
       const int line = prev_line();
       if (is_section_start()) return N(line, HRELTL_CONSTRAINT);
       node_ptr f = formula();
-      accept(";");  // as the HRELTL dumper ends every constraint
       return N(line, HRELTL_CONSTRAINT, f);
     }
     throw SyntaxError{};
