@@ -202,7 +202,7 @@ class Parser {
         int n;
         if (directive.size() > 2 && directive[1] == ' ' && isdigit((unsigned char)directive[2]) &&
             sscanf(directive.c_str(), "# %d", &n) == 1) {
-          line_ = n - 1;
+          line_ = n;  // the directive's own line; the newline after it counts on
           p += directive.size();
           continue;
         }

@@ -138,6 +138,9 @@ TEST(Hreltl, ReaderRejectsMalformedText)
     EXPECT_NE(e.take_err().find(message), std::string::npos) << text;
     EXPECT_EQ(hreltl_parsed, nullptr) << text;
   }
+  // A line directive numbers its own line: the lines after "# 5" are 6, 7.
+  EXPECT_EQ(Hreltl_parser_read_from_string(e.env, "# 5\nVAR x : real;\nCONSTRAINT x >"), 1);
+  EXPECT_NE(e.take_err().find("line 7: at token \"\": syntax error"), std::string::npos);
   // Nesting beyond the parser's stack is refused, not followed down the
   // machine stack.
   std::string minus, next = "x", index = "x";
