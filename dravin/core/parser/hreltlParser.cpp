@@ -901,8 +901,16 @@ class Parser {
       return u;
     }
     node_ptr a = arith();
-    if (accept("..")) return bin(TWODOTS, a, [&] { return arith(); });
+    if (accept("..")) return bin(TWODOTS, range_bound(a), [&] { return range_bound(arith()); });
     return a;
+  }
+
+  // In a range a minus before a number negates the number itself.
+  node_ptr range_bound(node_ptr b)
+  {
+    if (b != nullptr && node_get_type(b) == UMINUS && car(b) != nullptr && node_get_type(car(b)) == NUMBER)
+      return F(NUMBER, NODE_FROM_INT(-node_get_int(car(b))));
+    return b;
   }
 
   node_ptr arith()

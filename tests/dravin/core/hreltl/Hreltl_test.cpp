@@ -161,6 +161,13 @@ TEST(Hreltl, ReaderRejectsMalformedText)
                 e.env, ("VAR a : boolean; CONSTRAINT " + std::string(4000, '(') + "a" + std::string(4000, ')')).c_str()),
             0)
       << e.take_err();
+  // A range of a define negates its numbers themselves.
+  EXPECT_EQ(Hreltl_parser_read_from_string(e.env, "VAR x : integer; DEFINE d := x = -2 .. 3;"), 0) << e.take_err();
+  node_ptr body = cdr(car(car(car(hreltl_parsed))));  // DEFINE, first EQDEF, its body
+  ASSERT_EQ(node_get_type(body), EQUAL);
+  ASSERT_EQ(node_get_type(cdr(body)), TWODOTS);
+  EXPECT_EQ(car(cdr(body)), T(e, NUMBER, NODE_FROM_INT(-2)));
+  EXPECT_EQ(cdr(cdr(body)), T(e, NUMBER, NODE_FROM_INT(3)));
   // Accepted: a sum on the right of a define's comparison, an identifier
   // swallowing a minus sign.
   EXPECT_EQ(Hreltl_parser_read_from_string(e.env, "VAR x : integer; DEFINE d := x > 2 + x;"), 0) << e.take_err();
