@@ -21,6 +21,12 @@ namespace {
 
 struct HrcDumperHreltl_TAG : KavriHrcDumperSmv_TAG {};
 
+void hreltl_dumper_finalize(Object_ptr object, void*)
+{
+  kavri_hrc_dumper_smv_deinit((KavriHrcDumperSmv_ptr)object);
+  MMfree(object);
+}
+
 void dump_comment(HrcDumper_ptr self, const char* text)
 {
   hrc_dumper_write(self, "-- ");
@@ -392,6 +398,7 @@ HrcDumper_ptr HrcDumperHreltl_create(TarvoEnv_ptr env, FILE* out)
 {
   auto self = ALLOC(HrcDumperHreltl_TAG, 1);
   kavri_hrc_dumper_smv_init(self, env, out);
+  OBJECT(self)->finalize = hreltl_dumper_finalize;
   self->dump_snippet = dump_snippet;
   self->dump_comment = dump_comment;
   self->dump_var_type = dump_var_type;

@@ -25,6 +25,7 @@ node_ptr Hreltl_find_int_symbolic_enum_type(TarvoEnv_ptr env) { return shared(en
 
 node_ptr Hreltl_get_greater_type(TarvoEnv_ptr env, node_ptr a, node_ptr b)
 {
+  // Type nodes are shared: equal types are the same pointer.
   if (a == b) return a;
   if (a == nullptr || b == nullptr) return nullptr;
   auto is_first = [](node_ptr t) {
@@ -35,16 +36,14 @@ node_ptr Hreltl_get_greater_type(TarvoEnv_ptr env, node_ptr a, node_ptr b)
   const int ka = node_get_type(a), kb = node_get_type(b);
   switch (ka) {
     case CONTINUOUS:
-      if (kb == INTEGER || kb == REAL || kb == CONTINUOUS) return Hreltl_find_continuous_type(env);
+      if (kb == INTEGER || kb == REAL) return Hreltl_find_continuous_type(env);
       return nullptr;
     case REAL:
-      if (kb == INTEGER || kb == REAL) return shared(env, REAL);
+      if (kb == INTEGER) return shared(env, REAL);
       if (kb == CONTINUOUS) return Hreltl_find_continuous_type(env);
       return nullptr;
     case HRELTL_INT_SYMBOLIC_ENUM_TYPE:
-      if (kb == INTEGER || kb == HRELTL_PURE_SYMBOL_ENUM_TYPE || kb == HRELTL_INT_SYMBOLIC_ENUM_TYPE) {
-        return Hreltl_find_int_symbolic_enum_type(env);
-      }
+      if (kb == INTEGER || kb == HRELTL_PURE_SYMBOL_ENUM_TYPE) return Hreltl_find_int_symbolic_enum_type(env);
       return nullptr;
     default: return nullptr;
   }

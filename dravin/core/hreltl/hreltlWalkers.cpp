@@ -231,6 +231,8 @@ CheckerBase_ptr CheckerDravinHreltl_create(TarvoEnv_ptr env)
   return self;
 }
 
+void CheckerDravinHreltl_destroy(CheckerBase_ptr self) { Object_destroy(OBJECT(self), nullptr); }
+
 void CheckerDravinHreltl_register(TypeChecker_ptr checker)
 {
   auto master = (MasterNodeWalker_ptr)checker;
@@ -332,6 +334,9 @@ DependencyBase_ptr DravinHreltlDep_create(TarvoEnv_ptr env)
   OBJECT(self)->finalize = dravin_hreltl_dep_finalize;
   return self;
 }
+
+void FlattenerHreltl_destroy(FlattenerBase_ptr self) { Object_destroy(OBJECT(self), nullptr); }
+void DravinHreltlDep_destroy(DependencyBase_ptr self) { Object_destroy(OBJECT(self), nullptr); }
 
 void Hreltl_Init(TarvoEnv_ptr env)
 {

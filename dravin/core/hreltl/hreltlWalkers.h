@@ -19,6 +19,8 @@ typedef struct DependencyBase_TAG* DependencyBase_ptr;
 // Hreltl_Init with the masters under "+=_flattener" and "+>_dependency".
 FlattenerBase_ptr FlattenerHreltl_create(TarvoEnv_ptr env);
 DependencyBase_ptr DravinHreltlDep_create(TarvoEnv_ptr env);
+void FlattenerHreltl_destroy(FlattenerBase_ptr self);
+void DravinHreltlDep_destroy(DependencyBase_ptr self);
 #define HRELTL_SEXP_PRINTER_NAME "DRAVIN_HRELTL_SEXP_PRINTER_NAME"
 
 typedef struct CheckerBase_TAG* CheckerBase_ptr;
@@ -26,6 +28,7 @@ typedef struct TypeChecker_TAG* TypeChecker_ptr;
 // Types der (its operand's type), time_until and time_since (continuous,
 // over a boolean operand) and CONSTRAINT sections.
 CheckerBase_ptr CheckerDravinHreltl_create(TarvoEnv_ptr env);
+void CheckerDravinHreltl_destroy(CheckerBase_ptr self);
 // Adds the checker to a symbol table's type checker (once).
 void CheckerDravinHreltl_register(TypeChecker_ptr checker);
 

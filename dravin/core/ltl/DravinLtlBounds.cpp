@@ -13,6 +13,7 @@
 #include "dravin/core/network/DravinNetworkAsync.h"
 #include "dravin/core/translate/DravinTranslateBase.h"
 #include "tarvo/core/utils/TarvoEnv.h"
+#include "tarvo/core/compile/compileCone.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/utils/node.h"
@@ -278,8 +279,16 @@ node_ptr predicate_bound(const ModelWalk& w, node_ptr pred)
             coef = ExprMgr_unary_minus(w.x, coef);
             factors.push_back(car(f));
           } else if (f != ind) {
-            if (node_get_type(f) == DIVIDE && reads_identifier(f))
-              ErrorMgr_internal_error(ErrorMgr_of(w.env), "Found non-constant division while extracting bounds.\n");
+            switch (node_get_type(f)) {
+              case DIVIDE:
+                if (reads_identifier(f))
+                  ErrorMgr_internal_error(ErrorMgr_of(w.env), "Found non-constant division while extracting bounds.\n");
+                break;
+              case NUMBER: case NUMBER_FRAC: case NUMBER_REAL: case NUMBER_EXP: case ATOM: case DOT: case BIT:
+              case ARRAY:
+                break;
+              default: UTILS_UNREACHABLE();
+            }
             coef = ExprMgr_times(w.x, coef, f);
           }
         }
@@ -287,6 +296,7 @@ node_ptr predicate_bound(const ModelWalk& w, node_ptr pred)
         break;
       }
       default:
+        if (!is_var_kind(node_get_type(n))) UTILS_UNREACHABLE();
         if (n == ind) {
           d = ExprMgr_plus(w.x, d, ExprMgr_number(w.x, sign));
         } else {
@@ -301,6 +311,36 @@ node_ptr predicate_bound(const ModelWalk& w, node_ptr pred)
   return bound;
 }
 
+// The conjuncts of an expression, left to right (an expression that is
+// no conjunction is its own single conjunct).
+void conjuncts(node_ptr e, std::vector<node_ptr>& out)
+{
+  std::vector<node_ptr> todo{e};
+  while (!todo.empty()) {
+    node_ptr n = todo.back();
+    todo.pop_back();
+    if (n == nullptr) continue;
+    if (node_get_type(n) == AND) {
+      todo.push_back(cdr(n));
+      todo.push_back(car(n));
+    } else {
+      out.push_back(n);
+    }
+  }
+}
+
+void predicates_of(const ModelWalk& w, node_ptr e)
+{
+  std::vector<node_ptr> parts;
+  conjuncts(e, parts);
+  for (node_ptr c : parts) {
+    if (node_ptr b = predicate_bound(w, c)) w.out->push_back(b);
+  }
+}
+
+// A case gives the step to the value of each alternative, an implication
+// the predicates of its consequent, anything else the predicates of its
+// conjuncts.
 void conjunction_step(const ModelWalk& w, node_ptr e)
 {
   if (e == nullptr || node_get_type(e) == TRUEEXP) return;
@@ -308,30 +348,19 @@ void conjunction_step(const ModelWalk& w, node_ptr e)
     case CASE:
       for (node_ptr c = e; c != nullptr && node_get_type(c) == CASE; c = cdr(c)) conjunction_step(w, cdr(car(c)));
       return;
-    case IMPLIES: conjunction_step(w, cdr(e)); return;
+    case IMPLIES: predicates_of(w, cdr(e)); return;
     case OR: UTILS_UNREACHABLE();
-    case AND:
-      conjunction_step(w, car(e));
-      conjunction_step(w, cdr(e));
-      return;
-    default:
-      if (node_ptr b = predicate_bound(w, e)) w.out->push_back(b);
+    default: predicates_of(w, e);
   }
 }
 
-bool reads_next(node_ptr e)
+// Whether a predicate reads a variable in the next state.
+bool reads_next(const ModelWalk& w, node_ptr e)
 {
-  std::vector<node_ptr> todo{e};
-  while (!todo.empty()) {
-    node_ptr n = todo.back();
-    todo.pop_back();
-    if (n == nullptr) continue;
-    if (node_get_type(n) == NEXT) return true;
-    if (is_var_kind(node_get_type(n)) || node_get_type(n) == NUMBER) continue;
-    todo.push_back(car(n));
-    todo.push_back(cdr(n));
-  }
-  return false;
+  Set_t deps = Formula_GetDependenciesByType(w.st, e, nullptr, VFT_NEXT, false);
+  const bool next = !Set_IsEmpty(deps);
+  Set_ReleaseSet(deps);
+  return next;
 }
 
 void combination_step(const ModelWalk& w, node_ptr e, bool positive)
@@ -340,7 +369,7 @@ void combination_step(const ModelWalk& w, node_ptr e, bool positive)
   const int k = node_get_type(e);
   auto relation = [&](int kind) {
     node_ptr p = NodeMgr_find_node(w.nodes, kind, car(e), cdr(e));
-    if (!reads_next(p)) conjunction_step(w, p);
+    if (!reads_next(w, p)) conjunction_step(w, p);
   };
   switch (k) {
     case TRUEEXP:
@@ -414,7 +443,9 @@ Olist_ptr DravinLtlBounds_compute_bound_model(DravinLtlBounds_ptr self)
       ModelWalk w{self->env, st, (ExprMgr_ptr)TarvoEnv_get_value(self->env, ENV_EXPR_MANAGER),
                   (NodeMgr_ptr)TarvoEnv_get_value(self->env, ENV_NODE_MGR), cont, DravinDynHandler_get_dyn_sys(h, m),
                   &found};
-      conjunction_step(w, DravinDynSys_get_invariant(w.sys));
+      std::vector<node_ptr> invariant;
+      conjuncts(DravinDynSys_get_invariant(w.sys), invariant);
+      for (node_ptr c : invariant) conjunction_step(w, c);
       combination_step(w, transition_of(self->env, ha), true);
     }
     DravinDynHandler_destroy(h);

@@ -202,7 +202,7 @@ class Parser {
         int n;
         if (directive.size() > 2 && directive[1] == ' ' && isdigit((unsigned char)directive[2]) &&
             sscanf(directive.c_str(), "# %d", &n) == 1) {
-          line_ = n - 1;
+          line_ = n;  // the directive's own line; the newline after it counts on
           p += directive.size();
           continue;
         }
@@ -420,7 +420,6 @@ class Parser {
       const int line = prev_line();
       if (is_section_start()) return N(line, HRELTL_CONSTRAINT);
       node_ptr f = formula();
-      accept(";");  // as the HRELTL dumper ends every constraint
       return N(line, HRELTL_CONSTRAINT, f);
     }
     throw SyntaxError{};
@@ -902,8 +901,16 @@ class Parser {
       return u;
     }
     node_ptr a = arith();
-    if (accept("..")) return bin(TWODOTS, a, [&] { return arith(); });
+    if (accept("..")) return bin(TWODOTS, range_bound(a), [&] { return range_bound(arith()); });
     return a;
+  }
+
+  // In a range a minus before a number negates the number itself.
+  node_ptr range_bound(node_ptr b)
+  {
+    if (b != nullptr && node_get_type(b) == UMINUS && car(b) != nullptr && node_get_type(car(b)) == NUMBER)
+      return F(NUMBER, NODE_FROM_INT(-node_get_int(car(b))));
+    return b;
   }
 
   node_ptr arith()

@@ -57,7 +57,6 @@ DravinAsync2SyncOpt_ptr opt_of(DravinTranslateBase_ptr self) { return (DravinAsy
 DravinNetwork_ptr src_net(DravinTranslateBase_ptr self) { return (DravinNetwork_ptr)self->src_model; }
 ExprMgr_ptr exprs_of(TarvoEnv_ptr env) { return (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER); }
 SymbTable_ptr st_of(TarvoEnv_ptr env) { return (SymbTable_ptr)TarvoEnv_get_value(env, ENV_SYMB_TABLE); }
-NodeMgr_ptr nodes_of(TarvoEnv_ptr env) { return (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR); }
 
 void destroy_network(void* model) { DravinNetwork_destroy((DravinNetwork_ptr)model); }
 
@@ -100,9 +99,8 @@ node_ptr copy_symbols(DravinTranslateBase_ptr self, bool create_model_layer)
   return s;
 }
 
-// Copies every process (the main one carries `sync`) into `N`; a network
-// without a main process gets one that carries only `sync`, so that the
-// constraint is never lost.
+// Copies every process into `N`: named processes get stuttering semantics,
+// the main one carries `sync` in its transition relation.
 void copy_processes(DravinTranslateBase_ptr self, DravinNetwork_ptr N, node_ptr s, node_ptr sync)
 {
   TarvoEnv_ptr src = self->src_env;
@@ -119,19 +117,6 @@ void copy_processes(DravinTranslateBase_ptr self, DravinNetwork_ptr N, node_ptr 
     Set_t dst_vars = E2E_port_node_set(src, dst, vars);
     DravinNetworkProcDisc_ptr q = DravinNetworkProcDisc_create(dst, E2E_port_node(src, dst, name), dst_vars);
     Set_ReleaseSet(dst_vars);
-    DravinNetworkProcDisc_create_fsm(q, fh, FlatHierarchy_get_vars(fh));
-    FlatHierarchy_destroy(fh);
-    DravinNetwork_add_process(N, DRAVIN_NETWORK_PROCESS(q));
-  }
-  if (!DravinNetwork_has_main(S) && sync != nullptr && node_get_type(sync) != TRUEEXP) {
-    FlatHierarchy_ptr fh = FlatHierarchy_create(st_of(dst));
-    FlatHierarchy_set_trans(fh, sync);
-    FlatHierarchy_set_assign(fh, NodeMgr_cons(nodes_of(dst), NodeMgr_cons(nodes_of(dst), nullptr, nullptr), nullptr));
-    dravin_utils_declare_hierarchy_vars(dst, fh, nullptr);
-    dravin_translate_utils_calc_var_cons(fh);
-    Set_t none = Set_MakeEmpty();
-    DravinNetworkProcDisc_ptr q = DravinNetworkProcDisc_create(dst, nullptr, none);
-    Set_ReleaseSet(none);
     DravinNetworkProcDisc_create_fsm(q, fh, FlatHierarchy_get_vars(fh));
     FlatHierarchy_destroy(fh);
     DravinNetwork_add_process(N, DRAVIN_NETWORK_PROCESS(q));

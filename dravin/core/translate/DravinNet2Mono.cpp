@@ -125,7 +125,7 @@ SexpFsm_ptr partition(Net2Mono* self, SexpFsm_ptr mono)
   FlatHierarchy_set_init(fh, I);
   FlatHierarchy_set_trans(fh, ExprMgr_and(exprs, D, ExprMgr_true(exprs)));
   FlatHierarchy_set_invarspec(fh, FlatHierarchy_get_invarspec(H));
-  if (FlatHierarchy_get_justice(H) != nullptr) FlatHierarchy_set_justice(fh, FlatHierarchy_get_justice(H));
+  if (FlatHierarchy_get_justice(H) != nullptr) dravin_translate_utils_copy_justice(dst, dst, nodes_of(dst), H, fh);
   FlatHierarchy_set_assign(fh, empty_assign(nodes_of(dst)));
   Set_t vars = Set_Copy(SexpFsm_get_vars(mono));
   SET_FOREACH(vars, it) FlatHierarchy_add_var(fh, (node_ptr)Set_GetMember(vars, it));

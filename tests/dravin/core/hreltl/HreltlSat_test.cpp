@@ -326,8 +326,8 @@ TEST(HreltlSat, ProofObligationsOfTheTankExample)
   const std::string pump =
       "(((p.out = 0 &  G !(next(p.out) != p.out)) &  G (((open -> der(p.out)  = 1) & ((!open & p.out > 0) -> "
       "der(p.out)  = -1)) & ((!open & p.out <= 0) -> der(p.out)  = 0)))";
-  const std::string nonneg = decls + "    CONSTRAINT " + pump + " & !( G p.out >= 0));\n";
-  const std::string capped = decls + "    CONSTRAINT " + pump + " & !( G p.out <= 5));\n";
+  const std::string nonneg = decls + "    CONSTRAINT " + pump + " & !( G p.out >= 0))\n";
+  const std::string capped = decls + "    CONSTRAINT " + pump + " & !( G p.out <= 5))\n";
   EXPECT_EQ(check(e, {nonneg.c_str(), HRELTL_SAT_KZENO, false, 0}), HRELTL_STATUS_UNSAT);
   EXPECT_EQ(check(e, {capped.c_str(), HRELTL_SAT_KZENO, false, 0}), HRELTL_STATUS_SAT);
   EXPECT_EQ(check(e, {nonneg.c_str(), HRELTL_SAT_BMC, false, 0}), HRELTL_STATUS_BOUND);

@@ -36,7 +36,9 @@
 #include "tarvo/core/node/compileContexts.h"
 #include "tarvo/core/compile/compileFlatten.h"
 #include "tarvo/core/compile/symb_table/symb_table.h"
+#include "tarvo/core/compile/symb_table/SymbType.h"
 #include "tarvo/core/parser/parser.h"
+#include "tarvo/core/parser/parserInt.h"
 #include "tarvo/core/wff/ExprMgr.h"
 #include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/utils/ErrorMgr.h"
@@ -128,6 +130,7 @@ TEST(Hreltl, ReaderRejectsMalformedText)
       {"VAR x : real; CONSTRAINT next(x + 1) = x", "syntax error"},
       {"VAR x : integer; DEFINE d := x + 1 > 2;", "syntax error"},
       {"VAR x : real CONSTRAINT x > 0", "syntax error"},
+      {"VAR a : boolean; CONSTRAINT a;", "syntax error"},
       {"VAR x : integer; CONSTRAINT 3.a = 1", "incorrect DOT expression"},
   };
   for (const auto& [text, message] : syntax) {
@@ -135,6 +138,9 @@ TEST(Hreltl, ReaderRejectsMalformedText)
     EXPECT_NE(e.take_err().find(message), std::string::npos) << text;
     EXPECT_EQ(hreltl_parsed, nullptr) << text;
   }
+  // A line directive numbers its own line: the lines after "# 5" are 6, 7.
+  EXPECT_EQ(Hreltl_parser_read_from_string(e.env, "# 5\nVAR x : real;\nCONSTRAINT x >"), 1);
+  EXPECT_NE(e.take_err().find("line 7: at token \"\": syntax error"), std::string::npos);
   // Nesting beyond the parser's stack is refused, not followed down the
   // machine stack.
   std::string minus, next = "x", index = "x";
@@ -155,6 +161,13 @@ TEST(Hreltl, ReaderRejectsMalformedText)
                 e.env, ("VAR a : boolean; CONSTRAINT " + std::string(4000, '(') + "a" + std::string(4000, ')')).c_str()),
             0)
       << e.take_err();
+  // A range of a define negates its numbers themselves.
+  EXPECT_EQ(Hreltl_parser_read_from_string(e.env, "VAR x : integer; DEFINE d := x = -2 .. 3;"), 0) << e.take_err();
+  node_ptr body = cdr(car(car(car(hreltl_parsed))));  // DEFINE, first EQDEF, its body
+  ASSERT_EQ(node_get_type(body), EQUAL);
+  ASSERT_EQ(node_get_type(cdr(body)), TWODOTS);
+  EXPECT_EQ(car(cdr(body)), T(e, NUMBER, NODE_FROM_INT(-2)));
+  EXPECT_EQ(cdr(cdr(body)), T(e, NUMBER, NODE_FROM_INT(3)));
   // Accepted: a sum on the right of a define's comparison, an identifier
   // swallowing a minus sign.
   EXPECT_EQ(Hreltl_parser_read_from_string(e.env, "VAR x : integer; DEFINE d := x > 2 + x;"), 0) << e.take_err();
@@ -203,6 +216,41 @@ TEST(Hreltl, TypeErrorsNameTheLineOfTheProperty)
     EXPECT_NE(err.find("TYPE ERROR"), std::string::npos) << err;
     EXPECT_NE(err.find(line), std::string::npos) << err;
   }
+  SymbTable_destroy(st);
+  Hreltl_destroy(p);
+}
+
+// The types the HRELTL checker gives: an event clock over a formula is
+// continuous, over an integer an illegal operand; der keeps the operand's
+// type, an integer included. Printing der leaves a blank after it.
+TEST(Hreltl, CheckerTypesOfDerAndTheEventClocks)
+{
+  HreltlEnv e;
+  Hreltl_ptr p = e.read("VAR a : boolean; n : integer;");
+  SymbTable_ptr st = SymbTable_create(e.env);
+  SymbLayer_ptr layer = SymbTable_create_layer(st, "checker_layer", SYMB_LAYER_POS_BOTTOM);
+  HrcFlattener_ptr fl = HrcFlattener_create(e.env, st, (HrcNode_ptr)p, layer);
+  HrcFlattener_allow_symb_table_update(fl);
+  HrcFlattener_populate_symbol_table(fl);
+  HrcFlattener_destroy(fl);
+  TypeChecker_ptr tc = SymbTable_get_type_checker(st);
+  CheckerDravinHreltl_register(tc);
+  node_ptr a = sym_atom(e, "a"), n = sym_atom(e, "n");
+  auto type_of = [&](node_ptr expr) {
+    SymbType_ptr t = nullptr;
+    ErrorMgr_protect(ErrorMgr_of(e.env), [&] { t = TypeChecker_get_expression_type(tc, expr, nullptr); });
+    return t;
+  };
+  e.take_err();
+  EXPECT_TRUE(SymbType_is_continuous(type_of(T(e, HRELTL_TIME_UNTIL, a))));
+  EXPECT_TRUE(SymbType_is_continuous(type_of(T(e, HRELTL_TIME_SINCE, a))));
+  EXPECT_EQ(type_of(T(e, HRELTL_DER, n)), SymbTablePkg_integer_type(e.env));
+  EXPECT_EQ(e.take_err(), "");
+  SymbType_ptr bad = type_of(T(e, HRELTL_TIME_UNTIL, n));
+  EXPECT_TRUE(bad == nullptr || SymbType_is_error(bad));
+  const std::string err = e.take_err();
+  EXPECT_NE(err.find("illegal operand type of: time_until\" : integer"), std::string::npos) << err;
+  EXPECT_EQ(e.print(T(e, HRELTL_DER, n)), "der(n) ");
   SymbTable_destroy(st);
   Hreltl_destroy(p);
 }
@@ -463,6 +511,23 @@ TEST(Hreltl, DerivativeOfALinearExpression)
 
 namespace {
 
+// The text of a dump as the reader takes it: a constraint section holds
+// the formula alone, without the ";" the dumper closes it with.
+std::string readable(const std::string& dumped)
+{
+  std::string out;
+  size_t start = 0;
+  while (start < dumped.size()) {
+    size_t end = dumped.find('\n', start);
+    if (end == std::string::npos) end = dumped.size();
+    std::string line = dumped.substr(start, end - start);
+    if (line.find("CONSTRAINT ") != std::string::npos && !line.empty() && line.back() == ';') line.pop_back();
+    out += line + "\n";
+    start = end + 1;
+  }
+  return out;
+}
+
 std::string dump(HreltlEnv& e, HrcNode_ptr node)
 {
   FILE* f = tmpfile();
@@ -497,13 +562,13 @@ TEST(Hreltl, DumpedProblemsReadBack)
   EXPECT_NE(first.find("        ev : event;\n"), std::string::npos) << first;
   EXPECT_NE(first.find("        x : continuous;\n"), std::string::npos) << first;
   EXPECT_NE(first.find("    CONSTRAINT "), std::string::npos) << first;
-  Hreltl_ptr q = e.read(first);
+  Hreltl_ptr q = e.read(readable(first));
   const std::string second = dump(e, (HrcNode_ptr)q);
   // The event variable reads back as a boolean input; all else is the same.
   EXPECT_NE(second.find("        ev : boolean;\n"), std::string::npos) << second;
   // Sections are compiled from the last to the first: each reading reverses
   // the order of the constraints, a second one restores it.
-  Hreltl_ptr r = e.read(second);
+  Hreltl_ptr r = e.read(readable(second));
   const std::string third = dump(e, (HrcNode_ptr)r);
   Hreltl_destroy(r);
   std::string expected = first;
@@ -512,6 +577,70 @@ TEST(Hreltl, DumpedProblemsReadBack)
   got.erase(got.find("        ev : boolean;\n"), std::string("        ev : boolean;\n").size());
   EXPECT_EQ(got.substr(got.find("FROZENVAR")), expected.substr(expected.find("FROZENVAR")));
   Hreltl_destroy(q);
+  Hreltl_destroy(p);
+}
+
+// The sections the reader does not produce: constants on one line, the
+// assignments (an empty line after next ones only), the INIT and fairness
+// lines, a named formula, a child module written once however often it is
+// instantiated, and the syntax errors of the last parse at the end.
+TEST(Hreltl, DumpedSectionsAndSyntaxErrors)
+{
+  HreltlEnv e;
+  NodeMgr_ptr n = nodes(e);
+  Hreltl_ptr p = Hreltl_create(e.env);
+  auto hrc = (HrcNode_ptr)p;
+  node_ptr a = sym_atom(e, "a"), b = sym_atom(e, "b"), on = sym_atom(e, "on"), off = sym_atom(e, "off");
+  HrcNode_add_constants(hrc, NodeMgr_cons(n, on, NodeMgr_cons(n, off, nullptr)));
+  HrcNode_add_init_assign_expr(hrc, NodeMgr_cons(n, a, T(e, TRUEEXP)));
+  HrcNode_add_invar_assign_expr(hrc, NodeMgr_cons(n, b, a));
+  HrcNode_add_next_assign_expr(hrc, NodeMgr_cons(n, a, b));
+  HrcNode_add_init_expr(hrc, a);
+  HrcNode_add_justice_expr(hrc, b);
+  HrcNode_add_compassion_expr(hrc, NodeMgr_cons(n, a, b));
+  Hreltl_add_hreltl_property_expr(p, T(e, DRAVIN_HRELTLSPEC, T(e, OP_GLOBAL, a), sym_atom(e, "safe")));
+  HrcNode_ptr child = HrcNode_create(e.env);
+  HrcNode_set_name(child, sym_atom(e, "Sub"));
+  HrcNode_add_justice_expr(child, sym_atom(e, "c"));
+  HrcNode_ptr twin = HrcNode_create(e.env);
+  HrcNode_set_name(twin, sym_atom(e, "Sub"));
+  HrcNode_add_justice_expr(twin, sym_atom(e, "c"));
+  HrcNode_add_child_hrc_node(hrc, child);
+  HrcNode_add_child_hrc_node(hrc, twin);
+  parser_add_syntax_error(e.env, nullptr, 3, nullptr, "unexpected end");
+  parser_add_syntax_error(e.env, "m.hreltl", 7, "esac", "syntax error");
+  const std::string text = dump(e, hrc);
+  const std::string expected =
+      "CONSTANTS on, off;\n"
+      "\n"
+      "    ASSIGN\n"
+      "        init(a) := TRUE;\n"
+      "        b := a;\n"
+      "        next(a) := b;\n"
+      "\n"
+      "    INIT a;\n"
+      "\n"
+      "    JUSTICE b;\n"
+      "\n"
+      "    COMPASSION (a, b);\n"
+      "\n"
+      "    CONSTRAINT NAME safe :=  G a;\n"
+      "\n"
+      "    JUSTICE c;\n"
+      "\n";
+  ASSERT_EQ(text.substr(0, expected.size()), expected) << text;
+  const std::string tail = text.substr(expected.size());
+  EXPECT_NE(tail.find("Syntactic Errors"), std::string::npos) << tail;
+  EXPECT_NE(tail.find("-- File stdin: line 3: : unexpected end\n"), std::string::npos) << tail;
+  EXPECT_NE(tail.find("-- File m.hreltl: line 7: at token \"esac\": syntax error\n"), std::string::npos) << tail;
+  EXPECT_NE(tail.find("End of Syntactic Errors"), std::string::npos) << tail;
+  // The errors stay with every later dump, whatever the problem.
+  Hreltl_ptr empty = Hreltl_create(e.env);
+  EXPECT_NE(dump(e, (HrcNode_ptr)empty).find("unexpected end"), std::string::npos);
+  Hreltl_destroy(empty);
+  parser_free_syntax_errors(e.env);
+  HrcNode_destroy(child);
+  HrcNode_destroy(twin);
   Hreltl_destroy(p);
 }
 

@@ -638,6 +638,26 @@ TEST_F(HreltlWrapTest, ModelBoundsAreCrossingTimes)
   EXPECT_EQ(out, "(10 - t.x) / (2 / f'1/1);(10 - t.x) / 2;");
   DravinLtlBounds_destroy(b);
   DravinTranslateComp_destroy(comp);
+  // The consequent of an invariant implication and the antecedent of a
+  // transition implication (negated: x < 3) are crossed at rate 2; the
+  // discrete predicate and the relations over next values give nothing.
+  comp = chain(
+      "MODULE main VAR t : Proc;\n"
+      "MODULE Proc EVENT go;\n"
+      "VAR x : continuous; fast : boolean; k : 0..3;\n"
+      "INIT x = 0\n"
+      "INVAR (fast -> x <= 5) & k <= 2\n"
+      "FLOW der(x) = 2\n"
+      "TRANS (x >= 3 -> next(k) = k) & next(x) = x\n");
+  ASSERT_NE(comp, nullptr);
+  b = DravinLtlBounds_create(DravinTranslate_get_hyb2disc(env));
+  out.clear();
+  l = DravinLtlBounds_compute_bound_model(b);
+  for (Oiter it = Olist_first(l); !Oiter_is_end(it); it = Oiter_next(it)) out += in_env((node_ptr)Oiter_element(it)) + ";";
+  Olist_destroy(l);
+  EXPECT_EQ(out, "(5 - t.x) / (2 / f'1/1);(3 - t.x) / (2 / f'1/1);");
+  DravinLtlBounds_destroy(b);
+  DravinTranslateComp_destroy(comp);
 }
 
 }  // namespace

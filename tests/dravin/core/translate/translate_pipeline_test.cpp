@@ -456,6 +456,13 @@ TEST_F(TranslatePipeline, MonolithicMachineShapes)
   EXPECT_NE(DravinTranslateBase_trans_prop(none, ctl), nullptr);
   EXPECT_FALSE(DravinTranslateBase_is_dst_abstract(none));
   DravinTranslateBase_destroy(none);
+  // Partitioning asked for without a vector keeps the synchronous product.
+  DravinTranslateBase_ptr plain = DravinNet2Mono_create(sync_env, sync_net, opt, nullptr);
+  DravinTranslateBase_translate(plain);
+  auto product = (SexpFsm_ptr)DravinTranslateBase_get_dst_model(plain);
+  ASSERT_NE(product, nullptr);
+  EXPECT_NE(printed_in(DravinTranslateBase_get_dst_env(plain), SexpFsm_get_trans(product)), "FALSE");
+  DravinTranslateBase_destroy(plain);
   Prop_destroy(ctl);
   DravinNet2MonoOpt_destroy(opt);
   Olist_destroy(empty);
