@@ -195,6 +195,33 @@ TEST_F(SugarTarvo, NegationNormalFormKeepsTheWords)
   RecordProperty("checks", std::to_string(checks));
 }
 
+// Whether psl_sere_compute_length answers for r rather than stopping the
+// program: chains of letters, zero counts and uncounted stars, compounds,
+// where a chain stops at its first part of no fixed length.
+int measured_length(node_ptr r, bool* ok)
+{
+  while (r != nullptr && node_get_type(r) == PSL_SEREBRACKETS && !psl_node_sere_is_trans_propositional(r)) r = car(r);
+  if (r == nullptr || psl_node_sere_is_trans_propositional(r) || PslNode_is_propositional(r)) return 1;
+  const int op = node_get_type(r);
+  if (op == PSL_SEREREPEATED && psl_node_sere_is_star_count_zero(r)) return 0;
+  if (op == PSL_SEREREPEATED && psl_node_sere_is_star(r) && cdr(r) == nullptr) return -1;
+  if (op == PSL_SERECOMPOUND) return -1;
+  if (op != PSL_SERECONCAT && op != PSL_SEREFUSION) {
+    *ok = false;
+    return -1;
+  }
+  const int l1 = measured_length(car(r), ok);
+  if (!*ok || l1 < 0) return -1;
+  const int l2 = measured_length(cdr(r), ok);
+  return *ok && l2 >= 0 ? l1 + l2 - (op == PSL_SEREFUSION) : -1;
+}
+bool measured(node_ptr r)
+{
+  bool ok = true;
+  measured_length(r, &ok);
+  return ok;
+}
+
 // The SERE utilities against the matcher: the emptiness test is the empty
 // match, a fixed length is the length of every match, and expanding counted
 // stars keeps every match, on random SEREs and every short lasso word.
@@ -207,8 +234,9 @@ TEST_F(SugarTarvo, SereUtilitiesAgreeWithTheMatcher)
     node_ptr r = sere_gen(1 + round % 3);
     register_atoms(r);
     const bool empty = psl_sere_contain_empty(r);
-    int length = -2;
-    if (!ErrorMgr_protect(ErrorMgr_of(t.env), [&] { length = psl_sere_compute_length(t.env, r); })) length = -2;
+    // The length is only asked of the shapes it measures: any other one
+    // ends the program.
+    const int length = measured(r) ? psl_sere_compute_length(t.env, r) : -2;
     fixed += length >= 0;
     node_ptr x = psl_node_sere_remove_star_count(nodes, r);
     bool failed = false;
