@@ -40,9 +40,10 @@ struct Rewriter {
   // The rule that gave the result of the current step (its trace label).
   const char* label = nullptr;
 
-  // At verbose level 3 and above every pass over a SERE is traced: "Enter"
-  // with the SERE, then the rule's label with the result.
-  bool tracing() const { return env != nullptr && get_verbose_level(OptsHandler_of(env)) > 2; }
+  // Every pass over a SERE is traced, whatever the verbose level: "Enter"
+  // with the SERE, then the rule's label with the result (the SERE itself
+  // goes to the standard output, the rest to the error stream).
+  bool tracing() const { return env != nullptr; }
   void trace(const char* what, PslNode_ptr e) const
   {
     StreamMgr_ptr streams = StreamMgr_of(env);
@@ -197,7 +198,7 @@ struct Rewriter {
       PslNode_ptr inner = psl_node_get_left(q);
       PslNode_ptr body = psl_node_get_left(inner);
       return L("r[]:Exit",
-               mk(op, mk(psl_node_get_op(inner), body == nullptr ? nullptr : core(body)), psl_node_get_right(q)));
+               mk(op, mk(psl_node_get_op(inner), body == nullptr ? nullptr : strip(body)), psl_node_get_right(q)));
     }
     char f1 = 0, f2 = 0;
     if (op == PSL_SERECOMPOUND) {

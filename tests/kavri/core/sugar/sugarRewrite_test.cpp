@@ -56,25 +56,22 @@ TEST_F(SugarRewrite, Shapes)
   EXPECT_EQ(changed, 0);
 }
 
-// At verbose level 3 each pass over a SERE traces its entry and the rule
-// that gave its result; below that level nothing is printed.
+// Each pass over a SERE, the recursive ones included, traces its entry and
+// the rule that gave its result, at every verbose level; the SERE texts go
+// to the standard output.
 TEST_F(SugarRewrite, TraceNamesTheRuleApplied)
 {
   TarvoEnv_ptr env = t.env;
-  OptsHandler_ptr opts = OptsHandler_of(env);
   node_ptr d = br(t.atom("d"));
   t.take_err();
-  PSL_rewrite_sere(env, both(PSL_2AMPERSAND, d, cat(b, star(c))));
-  EXPECT_EQ(t.take_err(), "");
-  set_verbose_level(opts, 3);
-  node_ptr e = br(t.atom("e"));
   testing::internal::CaptureStdout();
-  PSL_rewrite_sere(env, both(PSL_2AMPERSAND, e, cat(b, star(c))));
-  testing::internal::GetCapturedStdout();
+  PSL_rewrite_sere(env, both(PSL_2AMPERSAND, d, cat(b, star(c))));
+  const std::string out = testing::internal::GetCapturedStdout();
   const std::string err = t.take_err();
-  set_verbose_level(opts, 0);
-  EXPECT_NE(err.find("-- SERE Rewrite -- Enter: "), std::string::npos) << err;
-  EXPECT_NE(err.find("-- SERE Rewrite -- &&5.2:Exit: "), std::string::npos) << err;
+  EXPECT_NE(err.find("-- SERE Rewrite -- Enter: \n"), std::string::npos) << err;
+  EXPECT_NE(err.find("-- SERE Rewrite -- &&5.2:Exit: \n"), std::string::npos) << err;
+  EXPECT_NE(err.find("-- SERE Rewrite -- &&1:Exit: \n"), std::string::npos) << err;
+  EXPECT_NE(out.find("{d}"), std::string::npos) << out;
 }
 
 TEST_F(SugarRewrite, SuffixOperators)
