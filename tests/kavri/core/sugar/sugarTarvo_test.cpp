@@ -289,6 +289,10 @@ TEST_F(SugarTarvo, SereRewritingKeepsTheMatches)
       both(PSL_2AMPERSAND, rep(PSL_STAR, a, t.num(0)), rep(PSL_STAR, b)),
       both(PSL_2AMPERSAND, rep(PSL_STAR, rep(PSL_PLUS, a)), rep(PSL_STAR, cat(b, c))),
       both(OR, fuse(cat(a, rep(PSL_STAR, b)), c), cat(a, c)),
+      // Chains whose end element sits under another operator than the
+      // rest's: regrouping them would let a star match the empty word.
+      both(AND, b, cat(fuse(a, rep(PSL_STAR, c)), c)),
+      both(PSL_2AMPERSAND, cat(a, fuse(rep(PSL_STAR, c), b)), fuse(a, b)),
   };
   int intersection_free = 0;
   const int rounds = zelk_test::campaign_rounds(40, 400);
