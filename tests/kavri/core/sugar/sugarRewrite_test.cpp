@@ -50,6 +50,11 @@ TEST_F(SugarRewrite, Shapes)
   node_ptr ab = cat(a, b), cde = cat(c, cat(b, a));
   node_ptr want = star(both(PSL_2AMPERSAND, cat(ab, cat(ab, ab)), cat(cde, cde)));
   EXPECT_EQ(PSL_rewrite_sere(env, both(PSL_2AMPERSAND, star(ab), star(cde))), want);
+  // A starred SERE of no measured length (a goto inside) is not fixed: the
+  // intersection stays, and the rewriting does not stop the program.
+  node_ptr go = cat(a, mk(PSL_SEREREPEATED, mk(PSL_STARMINUSGT, t.atom("b"))));
+  node_ptr both_stars = both(PSL_2AMPERSAND, star(go), star(cat(c, a)));
+  EXPECT_EQ(PSL_rewrite_sere(env, both_stars), br(both_stars));
   // Found in the table: one pass, nothing changed.
   changed = 0;
   EXPECT_EQ(PSL_sere_rewrite_1(env, both(PSL_2AMPERSAND, star(ab), star(cde)), &changed), want);
