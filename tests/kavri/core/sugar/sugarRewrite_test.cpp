@@ -116,6 +116,17 @@ TEST_F(SugarRewrite, SuffixOperators)
   PSL_sonf_rewrite_1(env, q, vars, &changed);
   set_verbose_level(OptsHandler_of(env), 0);
   EXPECT_NE(t.take_err().find("--- PSL_sonf_rewrite_1: rewriting formula "), std::string::npos);
+  // "|=>" is removed before these rewritings, and so is anything but
+  // separated and LTL conjuncts before the sorting: impossible cases.
+  node_ptr late = suffix(PSL_SUFFIX_NONOVERLAP, cat(a, b), C);
+  EXPECT_EXIT(PSL_suffix_operators_rewrite_1(env, late, &changed), ::testing::ExitedWithCode(4), "reached invalid code");
+  EXPECT_EXIT(PSL_sonf_rewrite_1(env, mk(PSL_ALWAYS, mk(IMPLIES, A, late)), vars, &changed),
+              ::testing::ExitedWithCode(4), "reached invalid code");
+  lsList ltl = lsCreate(), sonf = lsCreate();
+  EXPECT_EXIT(PSL_sonf_extract_sonf_ltl(env, mk(OR, A, B), ltl, sonf), ::testing::ExitedWithCode(4),
+              "reached invalid code");
+  lsDestroy(ltl, nullptr);
+  lsDestroy(sonf, nullptr);
   lsDestroy(vars, nullptr);
 }
 

@@ -589,9 +589,16 @@ TEST_F(SugarTarvo, SuffixOperatorRewritingKeepsTheWords)
 {
   auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(t.env, ENV_NODE_MGR);
   int judged = 0, left = 0;
+  // Premises ending in a zero count or starting with one, which a Boolean
+  // star rule would unfold as a star.
+  node_ptr a = br(t.atom("a")), b = br(t.atom("b")), c = t.atom("c");
+  node_ptr a0 = mk(PSL_SEREREPEATED, mk(PSL_STAR, a), t.num(0));
+  auto every = [&](node_ptr r) { return mk(PSL_SUFFIX_OVERLAP, mk(COLON, r, c), mk(NOT)); };
+  const std::vector<node_ptr> fixed = {every(mk(PSL_SERECONCAT, b, a0)),
+                                       every(mk(PSL_SERECONCAT, a0, mk(PSL_SERECONCAT, b, a)))};
   const int rounds = zelk_test::campaign_rounds(35, 400);
-  for (int round = 0; round < rounds; ++round) {
-    node_ptr p = gen(1 + round % 3);
+  for (int round = 0; round < rounds + (int)fixed.size(); ++round) {
+    node_ptr p = round < (int)fixed.size() ? fixed[round] : gen(1 + round % 3);
     if (round % 2) p = mk(NOT, p);
     register_atoms(p);
     node_ptr s = nullptr;
