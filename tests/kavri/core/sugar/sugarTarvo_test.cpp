@@ -645,11 +645,19 @@ TEST_F(SugarTarvo, SuffixOperatorRewritingKeepsTheWords)
 TEST_F(SugarTarvo, SeparatedFormSplittingKeepsTheWords)
 {
   int judged = 0, skipped = 0;
+  // Starred and plus premises: each further match of the repeated SERE
+  // starts one letter after the last one ended (b -> ({a}[*] |-> c) asks c
+  // at every letter of a run of a).
+  node_ptr a1 = mk(PSL_SEREBRACKETS, t.atom("a"));
+  const std::vector<node_ptr> fixed = {mk(PSL_SEREREPEATED, mk(PSL_STAR, a1)),
+                                       mk(PSL_SEREREPEATED, mk(PSL_PLUS, a1))};
   const int rounds = zelk_test::campaign_rounds(10, 300);
-  for (int round = 0; round < rounds; ++round) {
-    const int a = round % 2 ? PSL_SUFFIX_DIAMOND : PSL_SUFFIX_OVERLAP;
-    node_ptr r = PSL_rewrite_sere(t.env, sere_gen(1 + round % 2));
-    node_ptr q = mk(PSL_ALWAYS, mk(IMPLIES, boolean_gen(), mk(a, mk(COLON, r, boolean_gen()), mk(NOT))));
+  for (int round = 0; round < rounds + (int)fixed.size(); ++round) {
+    const bool given = round < (int)fixed.size();
+    const int a = round % 2 && !given ? PSL_SUFFIX_DIAMOND : PSL_SUFFIX_OVERLAP;
+    node_ptr r = given ? fixed[round] : PSL_rewrite_sere(t.env, sere_gen(1 + round % 2));
+    node_ptr q = mk(PSL_ALWAYS, mk(IMPLIES, given ? t.atom("b") : boolean_gen(),
+                                   mk(a, mk(COLON, r, given ? t.atom("c") : boolean_gen()), mk(NOT))));
     register_atoms(q);
     lsList vars = lsCreate();
     node_ptr s = q;
