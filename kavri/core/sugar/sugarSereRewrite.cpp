@@ -198,7 +198,7 @@ struct Rewriter {
       PslNode_ptr inner = psl_node_get_left(q);
       PslNode_ptr body = psl_node_get_left(inner);
       return L("r[]:Exit",
-               mk(op, mk(psl_node_get_op(inner), body == nullptr ? nullptr : strip(body)), psl_node_get_right(q)));
+               mk(op, mk(psl_node_get_op(inner), body == nullptr ? nullptr : core(body)), psl_node_get_right(q)));
     }
     char f1 = 0, f2 = 0;
     if (op == PSL_SERECOMPOUND) {

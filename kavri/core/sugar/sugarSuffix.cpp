@@ -149,7 +149,10 @@ struct Rw {
     if (PSL_sere_rewrite_1_is_concat_fusion_prop_star(r, 1) && !psl_sere_contain_empty(r)) {
       PslNode_ptr c = psl_node_sere_get_leftmost_prop_star(r);
       PslNode_ptr rest = c == nullptr ? nullptr : psl_node_prune_date07(nodes, r, c, 1);
-      if (PSL_sere_rewrite_1_get_op(r, c, 1) == PSL_SERECONCAT) {
+      // A counted star ([*0]) is not a Boolean star, and the star leaves the
+      // chain only when regrouping the rest keeps the words.
+      if (rest != nullptr && uncounted(c, PSL_STAR) && PSL_sere_rewrite_1_get_op(r, c, 1) == PSL_SERECONCAT &&
+          psl_sere_split_is_sound(nodes, r, c, 1)) {
         PslNode_ptr e = strip(psl_node_sere_repeated_get_expr(strip(c)));
         PslNode_ptr d = again(rest, phi);
         return E ? U(e, d) : R(NEG(e), d);
@@ -158,7 +161,7 @@ struct Rw {
     if (psl_node_get_op(rc) == PSL_SERECONCAT) {
       PslNode_ptr l = psl_node_get_left(rc), r2 = psl_node_get_right(rc);
       if (!psl_sere_contain_empty(l) && !psl_sere_contain_empty(r2)) return again(l, Xs(again(r2, phi)));
-      if (psl_node_is_propstar(r2) && !psl_sere_contain_empty(r)) {
+      if (psl_node_is_propstar(r2) && uncounted(r2, PSL_STAR) && !psl_sere_contain_empty(r)) {
         PslNode_ptr e = strip(psl_node_sere_repeated_get_expr(core(r2)));
         return again(l, E ? U(Xs(e), phi) : R(Xs(NEG(e)), phi));
       }
