@@ -73,21 +73,6 @@ void collect_ids(node_ptr e, Set_t& s)
   }
 }
 
-// The variables a label depends on. A label of a property written inside
-// an instance names that instance's symbols, which the table does not know
-// at the top level: its identifiers are then taken as they are written.
-Set_t extract_atoms(SymbTable_ptr st, node_ptr f)
-{
-  Set_t s = Set_MakeEmpty();
-  collect_ids(f, s);
-  if (st == nullptr) return s;
-  SET_FOREACH(s, it)
-  {
-    if (!ResolveSymbol_is_defined(SymbTable_resolve_symbol(st, (node_ptr)Set_GetMember(s, it), nullptr))) return s;
-  }
-  Set_ReleaseSet(s);
-  return Formula_GetDependencies(st, f, nullptr);
-}
 
 
 Sugar_Automaton_SMV_ptr encode(TarvoEnv_ptr env, SymbTable_ptr st, Sugar_Automaton_ptr a, int guard, bool opt)
@@ -209,6 +194,22 @@ Sugar_Automaton_SMV_ptr encode(TarvoEnv_ptr env, SymbTable_ptr st, Sugar_Automat
 }
 
 }  // namespace
+
+// The variables a label depends on. A label of a property written inside
+// an instance names that instance's symbols, which the table does not know
+// at the top level: its identifiers are then taken as they are written.
+Set_t extract_atoms(SymbTable_ptr st, node_ptr f)
+{
+  Set_t s = Set_MakeEmpty();
+  collect_ids(f, s);
+  if (st == nullptr) return s;
+  SET_FOREACH(s, it)
+  {
+    if (!ResolveSymbol_is_defined(SymbTable_resolve_symbol(st, (node_ptr)Set_GetMember(s, it), nullptr))) return s;
+  }
+  Set_ReleaseSet(s);
+  return Formula_GetDependencies(st, f, nullptr);
+}
 
 Sugar_Automaton_SMV_ptr Sugar_Automaton_SMVCreate(TarvoEnv_ptr)
 {

@@ -15,6 +15,7 @@
 
 #include "kavri/core/sugar/sugarAutomaton.h"
 #include "tarvo/core/utils/node.h"
+#include "tarvo/core/node/Set.h"
 
 typedef struct MasterPrinter_TAG* MasterPrinter_ptr;
 typedef struct NodeList_TAG* NodeList_ptr;
@@ -36,6 +37,9 @@ struct Sugar_Automaton_SMV {
 typedef Sugar_Automaton_SMV* Sugar_Automaton_SMV_ptr;
 
 Sugar_Automaton_SMV_ptr Sugar_Automaton_SMVCreate(TarvoEnv_ptr env);
+// The variables a label formula depends on (its identifiers as written when
+// the table does not know them all); the caller releases the set.
+Set_t extract_atoms(SymbTable_ptr st, node_ptr f);
 void Sugar_Automaton_SMVFree(TarvoEnv_ptr env, Sugar_Automaton_SMV_ptr r);
 NodeList_ptr Sugar_Automaton_SMV_GetSymbols(const Sugar_Automaton_SMV* r);
 node_ptr Sugar_Automaton_SMV_GetL(const Sugar_Automaton_SMV* r);

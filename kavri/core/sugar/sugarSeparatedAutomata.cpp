@@ -143,25 +143,6 @@ std::string prefix(const char* base, unsigned k)
   return buf;
 }
 
-// The identifiers a label reads, collected syntactically: a label may
-// name an atom the symbol table does not resolve by itself (a printed
-// sub-expression of the premise).
-void collect_ids(node_ptr e, Set_t& s)
-{
-  if (e == nullptr) return;
-  switch (node_get_type(e)) {
-    case ATOM:
-    case DOT:
-    case ARRAY: s = Set_AddMember(s, e); return;
-    case NUMBER:
-    case TRUEEXP:
-    case FALSEEXP: return;
-    default:
-      collect_ids(car(e), s);
-      collect_ids(cdr(e), s);
-  }
-}
-
 // The subsets of {0..n-1} in the order of make_powerset.
 void powerset(const std::vector<size_t>& s, std::vector<std::vector<size_t>>& out)
 {
@@ -255,7 +236,7 @@ Sugar_Automaton_SMV_ptr construction_u(TarvoEnv_ptr env, const Premise& p, node_
 
 // Existential reading with a breakpoint: L holds the obligations, R the
 // ones not yet discharged since R was last empty.
-Sugar_Automaton_SMV_ptr construction_e(TarvoEnv_ptr env, const Premise& p, node_ptr B, node_ptr C)
+Sugar_Automaton_SMV_ptr construction_e(TarvoEnv_ptr env, SymbTable_ptr st, const Premise& p, node_ptr B, node_ptr C)
 {
   const Mk k{nm(env)};
   const unsigned id = ++automaton_counter;
@@ -264,7 +245,9 @@ Sugar_Automaton_SMV_ptr construction_e(TarvoEnv_ptr env, const Premise& p, node_
   Set_t atoms = Set_MakeEmpty();
   for (const Loc& l : p.locs)
     for (const Arc& a : l.arcs) {
-      collect_ids(a.label, atoms);
+      Set_t d = extract_atoms(st, a.label);
+      atoms = Set_Union(atoms, d);
+      Set_ReleaseSet(d);
     }
   // The record's own list: the set's list goes with the set, and the empty
   // set's is shared by every empty set.
@@ -454,7 +437,7 @@ Sugar_Automaton_SMV_ptr build(BoolEnc_ptr enc, PslNode_ptr x, int mode, bool add
     p = from_tableau(env, a);
   }
   if (psl_node_is_suffix_implication(s)) return construction_u(env, p, B, C);
-  return construction_e(env, p, B, C);
+  return construction_e(env, st, p, B, C);
 }
 
 lsList list_of(BoolEnc_ptr enc, lsList formulas, int mode, bool addon)

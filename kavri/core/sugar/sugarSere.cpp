@@ -8,6 +8,7 @@
 #include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/Logger.h"
+#include "tarvo/core/utils/utils.h"
 
 namespace {
 
@@ -249,7 +250,9 @@ int psl_sere_compute_length(TarvoEnv_ptr env, PslNode_ptr r)
     return l1 + l2 - (op == PSL_SEREFUSION ? 1 : 0);
   }
   if (op == PSL_SERECOMPOUND) return -1;
-  ErrorMgr_internal_error(ErrorMgr_of(env), "reached invalid code");
+  // A counted star other than 0, a goto or non-consecutive repetition, a
+  // plus: the callers only measure chains of letters and stars.
+  UTILS_UNREACHABLE();
 }
 
 /* ---------------------------------------------------- counted repetitions */

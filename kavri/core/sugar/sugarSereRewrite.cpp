@@ -40,9 +40,10 @@ struct Rewriter {
   // The rule that gave the result of the current step (its trace label).
   const char* label = nullptr;
 
-  // At verbose level 3 and above every pass over a SERE is traced: "Enter"
-  // with the SERE, then the rule's label with the result.
-  bool tracing() const { return env != nullptr && get_verbose_level(OptsHandler_of(env)) > 2; }
+  // Every pass over a SERE is traced, whatever the verbose level: "Enter"
+  // with the SERE, then the rule's label with the result (the SERE itself
+  // goes to the standard output, the rest to the error stream).
+  bool tracing() const { return env != nullptr; }
   void trace(const char* what, PslNode_ptr e) const
   {
     StreamMgr_ptr streams = StreamMgr_of(env);

@@ -15,6 +15,7 @@
 #include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/StreamMgr.h"
+#include "tarvo/core/utils/utils.h"
 
 namespace {
 
@@ -68,7 +69,7 @@ struct Rw {
   [[noreturn]] void unexpected(const char* where)
   {
     StreamMgr_print_error(StreamMgr_of(env), "%s: Unexpected suffix operator |=> \n", where);
-    ErrorMgr_internal_error(ErrorMgr_of(env), "reached invalid code");
+    UTILS_UNREACHABLE();
   }
 
   /* ------------------------------------------------- suffix operators */
@@ -148,7 +149,8 @@ struct Rw {
     if (PSL_sere_rewrite_1_is_concat_fusion_prop_star(r, 1) && !psl_sere_contain_empty(r)) {
       PslNode_ptr c = psl_node_sere_get_leftmost_prop_star(r);
       PslNode_ptr rest = c == nullptr ? nullptr : psl_node_prune_date07(nodes, r, c, 1);
-      // A counted star ([*0]) is not a Boolean star.
+      // A counted star ([*0]) is not a Boolean star, and the star leaves the
+      // chain only when regrouping the rest keeps the words.
       if (rest != nullptr && uncounted(c, PSL_STAR) && PSL_sere_rewrite_1_get_op(r, c, 1) == PSL_SERECONCAT &&
           psl_sere_split_is_sound(nodes, r, c, 1)) {
         PslNode_ptr e = strip(psl_node_sere_repeated_get_expr(strip(c)));
@@ -281,7 +283,7 @@ struct Rw {
       return;
     }
     StreamMgr_print_error(StreamMgr_of(env), "--- %s: unexpected PSL operator %d \n", "PSL_sonf_extract_sonf_ltl", op);
-    ErrorMgr_internal_error(ErrorMgr_of(env), "reached invalid code");
+    UTILS_UNREACHABLE();
   }
 };
 

@@ -149,6 +149,14 @@ TEST_F(LtlRewrite, ShapesDualAndPurity)
   EXPECT_EQ(LTL_make_not(m(), t.num(1), &changed), Fl());
   EXPECT_TRUE(changed);
   EXPECT_EQ(LTL_rename_X_to_next(m(), mk(AND, p, X(X(q)))), mk(AND, p, mk(NEXT, X(q))));
+  // Comparisons other than = and != are propositions too: their dual is the
+  // opposite comparison, they are neither pure universal nor pure eventual,
+  // and the rewriting keeps p U (x < 4) as it is.
+  node_ptr lt = mk(LT, t.atom("x"), t.num(4));
+  EXPECT_EQ(LTL_dual(m(), lt), mk(GE, t.atom("x"), t.num(4)));
+  EXPECT_FALSE(LTL_puf(lt));
+  EXPECT_FALSE(LTL_pef(lt));
+  EXPECT_EQ(LTL_rewrite_SB00_EH00(st(), mk(UNTIL, p, lt)), mk(UNTIL, p, lt));
 }
 
 TEST_F(LtlRewrite, ImplicationAndConstructors)

@@ -50,31 +50,33 @@ TEST_F(SugarRewrite, Shapes)
   node_ptr ab = cat(a, b), cde = cat(c, cat(b, a));
   node_ptr want = star(both(PSL_2AMPERSAND, cat(ab, cat(ab, ab)), cat(cde, cde)));
   EXPECT_EQ(PSL_rewrite_sere(env, both(PSL_2AMPERSAND, star(ab), star(cde))), want);
+  // A starred SERE of no measured length (a goto inside) is not fixed: the
+  // intersection stays, and the rewriting does not stop the program.
+  node_ptr go = cat(a, mk(PSL_SEREREPEATED, mk(PSL_STARMINUSGT, t.atom("b"))));
+  node_ptr both_stars = both(PSL_2AMPERSAND, star(go), star(cat(c, a)));
+  EXPECT_EQ(PSL_rewrite_sere(env, both_stars), br(both_stars));
   // Found in the table: one pass, nothing changed.
   changed = 0;
   EXPECT_EQ(PSL_sere_rewrite_1(env, both(PSL_2AMPERSAND, star(ab), star(cde)), &changed), want);
   EXPECT_EQ(changed, 0);
 }
 
-// At verbose level 3 each pass over a SERE traces its entry and the rule
-// that gave its result; below that level nothing is printed.
+// Each pass over a SERE, the recursive ones included, traces its entry and
+// the rule that gave its result, at every verbose level; the SERE texts go
+// to the standard output.
 TEST_F(SugarRewrite, TraceNamesTheRuleApplied)
 {
   TarvoEnv_ptr env = t.env;
-  OptsHandler_ptr opts = OptsHandler_of(env);
   node_ptr d = br(t.atom("d"));
   t.take_err();
-  PSL_rewrite_sere(env, both(PSL_2AMPERSAND, d, cat(b, star(c))));
-  EXPECT_EQ(t.take_err(), "");
-  set_verbose_level(opts, 3);
-  node_ptr e = br(t.atom("e"));
   testing::internal::CaptureStdout();
-  PSL_rewrite_sere(env, both(PSL_2AMPERSAND, e, cat(b, star(c))));
-  testing::internal::GetCapturedStdout();
+  PSL_rewrite_sere(env, both(PSL_2AMPERSAND, d, cat(b, star(c))));
+  const std::string out = testing::internal::GetCapturedStdout();
   const std::string err = t.take_err();
-  set_verbose_level(opts, 0);
-  EXPECT_NE(err.find("-- SERE Rewrite -- Enter: "), std::string::npos) << err;
-  EXPECT_NE(err.find("-- SERE Rewrite -- &&5.2:Exit: "), std::string::npos) << err;
+  EXPECT_NE(err.find("-- SERE Rewrite -- Enter: \n"), std::string::npos) << err;
+  EXPECT_NE(err.find("-- SERE Rewrite -- &&5.2:Exit: \n"), std::string::npos) << err;
+  EXPECT_NE(err.find("-- SERE Rewrite -- &&1:Exit: \n"), std::string::npos) << err;
+  EXPECT_NE(out.find("{d}"), std::string::npos) << out;
 }
 
 TEST_F(SugarRewrite, SuffixOperators)
@@ -114,6 +116,17 @@ TEST_F(SugarRewrite, SuffixOperators)
   PSL_sonf_rewrite_1(env, q, vars, &changed);
   set_verbose_level(OptsHandler_of(env), 0);
   EXPECT_NE(t.take_err().find("--- PSL_sonf_rewrite_1: rewriting formula "), std::string::npos);
+  // "|=>" is removed before these rewritings, and so is anything but
+  // separated and LTL conjuncts before the sorting: impossible cases.
+  node_ptr late = suffix(PSL_SUFFIX_NONOVERLAP, cat(a, b), C);
+  EXPECT_EXIT(PSL_suffix_operators_rewrite_1(env, late, &changed), ::testing::ExitedWithCode(4), "reached invalid code");
+  EXPECT_EXIT(PSL_sonf_rewrite_1(env, mk(PSL_ALWAYS, mk(IMPLIES, A, late)), vars, &changed),
+              ::testing::ExitedWithCode(4), "reached invalid code");
+  lsList ltl = lsCreate(), sonf = lsCreate();
+  EXPECT_EXIT(PSL_sonf_extract_sonf_ltl(env, mk(OR, A, B), ltl, sonf), ::testing::ExitedWithCode(4),
+              "reached invalid code");
+  lsDestroy(ltl, nullptr);
+  lsDestroy(sonf, nullptr);
   lsDestroy(vars, nullptr);
 }
 

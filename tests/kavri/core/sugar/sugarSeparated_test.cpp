@@ -146,6 +146,18 @@ TEST_F(SugarSeparated, RecordsAreMemoisedPerFormulaAndMode)
   EXPECT_EQ(std::string(w).rfind("q_SC_L_" + std::to_string(k + 1) + "_", 0), 0u) << w;
   free(w);
   EXPECT_NE(record(x, 1), r);
+  // The existential record lists the atoms its premise's labels read.
+  node_ptr ab = mk(PSL_SERECONCAT, mk(PSL_SEREBRACKETS, t.atom("a")), mk(PSL_SEREBRACKETS, t.atom("b")));
+  Sugar_Automaton_SMV_ptr s =
+      record(mk(PSL_ALWAYS, mk(IMPLIES, t.atom("c"), mk(PSL_SUFFIX_DIAMOND, mk(COLON, ab, t.atom("c")), mk(NOT)))), 0);
+  std::string names;
+  for (ListIter_ptr i = NodeList_get_first_iter(s->symbols); !ListIter_is_end(i); i = ListIter_get_next(i)) {
+    char* n = sprint_node(wff, (node_ptr)NodeList_get_elem_at(s->symbols, i));
+    names += std::string(n) + " ";
+    free(n);
+  }
+  EXPECT_NE(names.find("a "), std::string::npos) << names;
+  EXPECT_NE(names.find("b "), std::string::npos) << names;
 }
 
 TEST_F(SugarSeparated, PremisesWithoutAcceptingLocations)

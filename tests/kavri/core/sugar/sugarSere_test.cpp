@@ -78,6 +78,10 @@ TEST_F(SugarSere, ChainsEmptinessLengthsAndExpansion)
   EXPECT_EQ(psl_sere_compute_length(t.env, br(mk(PSL_SERECONCAT, br(a()), mk(PSL_SERECONCAT, br(b()), br(c()))))), 3);
   EXPECT_EQ(psl_sere_compute_length(t.env, br(star(br(a())))), -1);
   EXPECT_EQ(psl_sere_compute_length(t.env, br(star(br(a()), t.num(0)))), 0);
+  // A goto repetition has no length the measure knows: an impossible case.
+  node_ptr go = mk(PSL_SEREREPEATED, mk(PSL_STARMINUSGT, b()), nullptr);
+  EXPECT_EXIT(psl_sere_compute_length(t.env, br(mk(PSL_SERECONCAT, br(a()), go))), ::testing::ExitedWithCode(4),
+              "psl_sere_compute_length: reached invalid code");
   // Counted stars expanded.
   EXPECT_EQ(psl_node_sere_remove_star_count(n, star(br(a()), t.num(3))),
             mk(PSL_SERECONCAT, br(a()), mk(PSL_SERECONCAT, br(a()), br(a()))));

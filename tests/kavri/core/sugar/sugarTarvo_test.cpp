@@ -195,6 +195,33 @@ TEST_F(SugarTarvo, NegationNormalFormKeepsTheWords)
   RecordProperty("checks", std::to_string(checks));
 }
 
+// Whether psl_sere_compute_length answers for r rather than stopping the
+// program: chains of letters, zero counts and uncounted stars, compounds,
+// where a chain stops at its first part of no fixed length.
+int measured_length(node_ptr r, bool* ok)
+{
+  while (r != nullptr && node_get_type(r) == PSL_SEREBRACKETS && !psl_node_sere_is_trans_propositional(r)) r = car(r);
+  if (r == nullptr || psl_node_sere_is_trans_propositional(r) || PslNode_is_propositional(r)) return 1;
+  const int op = node_get_type(r);
+  if (op == PSL_SEREREPEATED && psl_node_sere_is_star_count_zero(r)) return 0;
+  if (op == PSL_SEREREPEATED && psl_node_sere_is_star(r) && cdr(r) == nullptr) return -1;
+  if (op == PSL_SERECOMPOUND) return -1;
+  if (op != PSL_SERECONCAT && op != PSL_SEREFUSION) {
+    *ok = false;
+    return -1;
+  }
+  const int l1 = measured_length(car(r), ok);
+  if (!*ok || l1 < 0) return -1;
+  const int l2 = measured_length(cdr(r), ok);
+  return *ok && l2 >= 0 ? l1 + l2 - (op == PSL_SEREFUSION) : -1;
+}
+bool measured(node_ptr r)
+{
+  bool ok = true;
+  measured_length(r, &ok);
+  return ok;
+}
+
 // The SERE utilities against the matcher: the emptiness test is the empty
 // match, a fixed length is the length of every match, and expanding counted
 // stars keeps every match, on random SEREs and every short lasso word.
@@ -207,8 +234,9 @@ TEST_F(SugarTarvo, SereUtilitiesAgreeWithTheMatcher)
     node_ptr r = sere_gen(1 + round % 3);
     register_atoms(r);
     const bool empty = psl_sere_contain_empty(r);
-    int length = -2;
-    if (!ErrorMgr_protect(ErrorMgr_of(t.env), [&] { length = psl_sere_compute_length(t.env, r); })) length = -2;
+    // The length is only asked of the shapes it measures: any other one
+    // ends the program.
+    const int length = measured(r) ? psl_sere_compute_length(t.env, r) : -2;
     fixed += length >= 0;
     node_ptr x = psl_node_sere_remove_star_count(nodes, r);
     bool failed = false;
@@ -261,6 +289,10 @@ TEST_F(SugarTarvo, SereRewritingKeepsTheMatches)
       both(PSL_2AMPERSAND, rep(PSL_STAR, a, t.num(0)), rep(PSL_STAR, b)),
       both(PSL_2AMPERSAND, rep(PSL_STAR, rep(PSL_PLUS, a)), rep(PSL_STAR, cat(b, c))),
       both(OR, fuse(cat(a, rep(PSL_STAR, b)), c), cat(a, c)),
+      // Chains whose end element sits under another operator than the
+      // rest's: regrouping them would let a star match the empty word.
+      both(AND, b, cat(fuse(a, rep(PSL_STAR, c)), c)),
+      both(PSL_2AMPERSAND, cat(a, fuse(rep(PSL_STAR, c), b)), fuse(a, b)),
   };
   int intersection_free = 0;
   const int rounds = zelk_test::campaign_rounds(40, 400);
@@ -557,9 +589,16 @@ TEST_F(SugarTarvo, SuffixOperatorRewritingKeepsTheWords)
 {
   auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(t.env, ENV_NODE_MGR);
   int judged = 0, left = 0;
+  // Premises ending in a zero count or starting with one, which a Boolean
+  // star rule would unfold as a star.
+  node_ptr a = br(t.atom("a")), b = br(t.atom("b")), c = t.atom("c");
+  node_ptr a0 = mk(PSL_SEREREPEATED, mk(PSL_STAR, a), t.num(0));
+  auto every = [&](node_ptr r) { return mk(PSL_SUFFIX_OVERLAP, mk(COLON, r, c), mk(NOT)); };
+  const std::vector<node_ptr> fixed = {every(mk(PSL_SERECONCAT, b, a0)),
+                                       every(mk(PSL_SERECONCAT, a0, mk(PSL_SERECONCAT, b, a)))};
   const int rounds = zelk_test::campaign_rounds(35, 400);
-  for (int round = 0; round < rounds; ++round) {
-    node_ptr p = gen(1 + round % 3);
+  for (int round = 0; round < rounds + (int)fixed.size(); ++round) {
+    node_ptr p = round < (int)fixed.size() ? fixed[round] : gen(1 + round % 3);
     if (round % 2) p = mk(NOT, p);
     register_atoms(p);
     node_ptr s = nullptr;
@@ -606,11 +645,19 @@ TEST_F(SugarTarvo, SuffixOperatorRewritingKeepsTheWords)
 TEST_F(SugarTarvo, SeparatedFormSplittingKeepsTheWords)
 {
   int judged = 0, skipped = 0;
+  // Starred and plus premises: each further match of the repeated SERE
+  // starts one letter after the last one ended (b -> ({a}[*] |-> c) asks c
+  // at every letter of a run of a).
+  node_ptr a1 = mk(PSL_SEREBRACKETS, t.atom("a"));
+  const std::vector<node_ptr> fixed = {mk(PSL_SEREREPEATED, mk(PSL_STAR, a1)),
+                                       mk(PSL_SEREREPEATED, mk(PSL_PLUS, a1))};
   const int rounds = zelk_test::campaign_rounds(10, 300);
-  for (int round = 0; round < rounds; ++round) {
-    const int a = round % 2 ? PSL_SUFFIX_DIAMOND : PSL_SUFFIX_OVERLAP;
-    node_ptr r = PSL_rewrite_sere(t.env, sere_gen(1 + round % 2));
-    node_ptr q = mk(PSL_ALWAYS, mk(IMPLIES, boolean_gen(), mk(a, mk(COLON, r, boolean_gen()), mk(NOT))));
+  for (int round = 0; round < rounds + (int)fixed.size(); ++round) {
+    const bool given = round < (int)fixed.size();
+    const int a = round % 2 && !given ? PSL_SUFFIX_DIAMOND : PSL_SUFFIX_OVERLAP;
+    node_ptr r = given ? fixed[round] : PSL_rewrite_sere(t.env, sere_gen(1 + round % 2));
+    node_ptr q = mk(PSL_ALWAYS, mk(IMPLIES, given ? t.atom("b") : boolean_gen(),
+                                   mk(a, mk(COLON, r, given ? t.atom("c") : boolean_gen()), mk(NOT))));
     register_atoms(q);
     lsList vars = lsCreate();
     node_ptr s = q;
