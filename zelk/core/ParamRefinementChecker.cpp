@@ -3069,42 +3069,6 @@ bool ParamRefinementChecker_any_refinement(ZelkSpec_ptr spec)
   return false;
 }
 
-void ParamRefinementChecker_check_parameter_domains(ZelkSpec_ptr spec)
-{
-  TarvoEnv_ptr env = env_of(spec);
-  ZelkSpec_ptr copy = ZelkSpec_copy(spec);
-  bool ok = true;
-  // One assignment is enough to meet every parameter of the system and of
-  // its instances; deeper ones are met when their component is prepared.
-  // Real parameters are met by the checks themselves (where a component's
-  // check keeps them symbolic, or refuses them): the level-by-level search
-  // leaves them without a value.
-  if (has_real_parameters(env, copy)) {
-    std::vector<node_ptr> reals;
-    quietly(env, [&] {
-      ok = ErrorMgr_protect(ErrorMgr_of(env), [&] { ZelkAssignments_collect(copy, nullptr, 1, &reals); });
-    });
-    ZelkSpec_destroy(copy);
-  } else {
-    ZelkInstantiator_ptr inst = ZelkInstantiator_create(copy, ZelkParamFileHandler_create_from_cons(env, nullptr));
-    ZelkAssignmentsCollector_ptr collector = ZelkAssignmentsCollector_create(inst, env);
-    ZelkAssignmentsGetter_set_bound(ZELK_ASSIGNMENTS_GETTER(collector), 1);
-    Set_t set = nullptr;
-    bool none = false;
-    quietly(env, [&] {
-      ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
-        ZelkInstantiator_preprocess_arch_parameters(inst);
-        ZelkComponent_ptr system = ZelkSpec_get_system(copy);
-        if (system != nullptr) none = ZelkAssignmentsCollector_collect_for_check_refinement(collector, system, nullptr, &set);
-      });
-    });
-    if (!none && set != nullptr) Set_ReleaseSet(set);
-    ZelkAssignmentsCollector_destroy(collector);
-    ZelkInstantiator_destroy(inst);
-  }
-  if (!ok) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
-}
-
 namespace {
 
 // The component the checks read for one of the instantiator's specification

@@ -92,12 +92,6 @@ bool ParamRefinementChecker_has_contract(ZelkComponent_ptr component, node_ptr i
 bool ParamRefinementChecker_is_refined(ZelkComponent_ptr component, node_ptr id);
 bool ParamRefinementChecker_any_refinement(ZelkSpec_ptr spec);
 
-// Leaves through the error manager, with the reason, when the parameters of
-// the (partially compiled) specification cannot be enumerated: a parameter
-// of an infinite type needs the SMT solver. Done before the engine is
-// chosen, since the parameters are no variables of the checked models.
-void ParamRefinementChecker_check_parameter_domains(ZelkSpec_ptr spec);
-
 // The walks; each opens and closes the result document (text summary at
 // the end). Errors leave through the error manager.
 // Collects the configurations of the system component and of every type

@@ -118,9 +118,7 @@ int zelk_cmd_zelk_check_param_refinement(TarvoEnv_ptr env, int argc, char** argv
         ErrorMgr_tarvo_exit(errors, 1);
       }
     }
-    if (!built) ParamRefinementChecker_check_parameter_domains(spec);
     const int algorithm = ZelkCmdOpts_precondition_algorithm(opts, spec);
-    ZelkSat_check_engine_available(spec, algorithm);
     if (zelk_cmd_parse_and_set_time_port(env, spec, opts, algorithm) != 0) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
 
     // Results found with another engine, bound or assignment bound answer
