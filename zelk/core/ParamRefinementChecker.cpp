@@ -1,7 +1,7 @@
 // Refinement checks of parametric architectures, with parameter regions as
-// results: one parametric obligation per refinement item when the
-// parameters are only read by formulas, one configuration at a time
-// otherwise.
+// results: one parametric obligation per refinement item over the
+// largest-size instance, one configuration at a time for what its rewrite
+// does not cover.
 #include "zelk/core/ParamRefinementChecker.h"
 
 #include <algorithm>
@@ -840,61 +840,6 @@ void check_instance_contract(ParamRefinementChecker_ptr self, ZelkSpec_ptr spec,
 
 /* ------------------------------------------- one parametric obligation */
 
-// Whether the parameters of `c` and of the component types below it are
-// only read by formulas (contracts, assumptions, defines): no array of
-// sub-components, parametric port, connection, contract family or
-// REFINEDBY clause depends on them. Such a component is checked with one
-// obligation per refinement, the parameters being frozen variables of its
-// refinement problem.
-bool parameters_only_in_formulas(ParamRefinementChecker_ptr self, ZelkComponent_ptr c, bool* any)
-{
-  *any = false;
-  TarvoEnv_ptr env = self->env;
-  std::set<node_ptr> seen;
-  std::vector<ZelkComponent_ptr> work{c};
-  while (!work.empty()) {
-    ZelkComponent_ptr k = work.back();
-    work.pop_back();
-    if (!seen.insert(norm(env, ZelkComponent_get_name(k))).second) continue;
-    if (k->parameter_decls != nullptr && !Olist_is_empty(k->parameter_decls)) *any = true;
-    if (!Olist_is_empty(ZelkComponent_get_param_sub_list(k)) || !Olist_is_empty(ZelkComponent_get_param_ports(k)) ||
-        !Olist_is_empty(ZelkComponent_get_param_connections(k)) ||
-        !Olist_is_empty(ZelkComponent_get_param_contracts(k)) ||
-        !entries(ZelkComponent_get_param_refine_assoc(k)).empty()) {
-      return false;
-    }
-    for (node_ptr t : sub_types(env, k)) {
-      ZelkComponent_ptr sub = ZelkSpec_get_component(self->spec, t);
-      if (sub != nullptr) work.push_back(sub);
-    }
-  }
-  return true;
-}
-
-// The specification rooted at `c` compiled with its parameters left
-// without values: they stay declared, and the refinement problems make
-// them frozen variables. Null after an error (printed).
-ZelkSpec_ptr with_frozen_parameters(ParamRefinementChecker_ptr self, ZelkComponent_ptr c)
-{
-  TarvoEnv_ptr env = self->env;
-  ZelkSpec_ptr copy = rooted_copy(self, c);
-  ZelkSpec_ptr out = nullptr;
-  const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
-    quietly(env, [&] {
-      ZelkInstantiator_ptr inst = ZelkInstantiator_create(copy, nullptr);
-      ZelkInstantiator_preprocess_arch_parameters(inst);
-      ZelkInstantiator_instantiate(inst);
-      ZelkInstantiator_set_zelk_spec(inst, nullptr);
-      ZelkInstantiator_destroy(inst);
-      out = ZelkCompile_complete_compilation(copy);
-      copy = nullptr;
-    });
-  });
-  if (!ok && copy != nullptr) ZelkSpec_destroy(copy);
-  if (out != nullptr) ZelkSpec_normalize(out);
-  return ok ? out : nullptr;
-}
-
 // Detaches the error stream, with a sink in its place (the type checker
 // writes its messages to the stream directly); gives the detached stream,
 // to be set back with StreamMgr_set_error_stream, which closes the sink.
@@ -1450,80 +1395,6 @@ void drop_inadmissible(ParamRefinementChecker_ptr self, ZelkSpec_ptr spec, ZelkC
         ZelkComponent_get_name(c));
   }
   configs->swap(kept);
-}
-
-// The outcomes of every obligation of the clauses, per configuration, by
-// the parametric obligations of the component; false when the component
-// cannot be compiled with frozen parameters.
-bool check_with_frozen_parameters(ParamRefinementChecker_ptr self, ZelkComponent_ptr c,
-                                  const std::vector<Clause>& clauses, std::vector<ZelkAssignment>* configs,
-                                  std::vector<std::vector<std::vector<Outcome>>>* outcomes)
-{
-  TarvoEnv_ptr env = self->env;
-  ZelkSpec_ptr rooted = rooted_copy(self, c);
-  const bool got = ErrorMgr_protect(ErrorMgr_of(env), [&] {
-    *configs = collect(self, rooted, &self->reals);
-  });
-  ZelkSpec_destroy(rooted);
-  if (!got) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
-  if (!set_real_assumption(self, c, nullptr)) {
-    log_route(env, 1, "component '%N' is checked configuration by configuration", ZelkComponent_get_name(c),
-              "the assumption of a real parameter cannot be placed");
-    self->real_refusal = "the assumption of a real parameter cannot be placed: an assumption reads a parameter "
-                         "that no plain connection sets, or lies below an array of sub-components or a guarded SUB";
-    return false;
-  }
-  if (configs->empty()) {
-    Zelk_warning_or_error_message(
-        env, false, "Error: unable to find assignments that satisfy the parameters assumptions of component '%N'.\n",
-        ZelkComponent_get_name(c));
-  }
-  ZelkSpec_ptr spec = with_frozen_parameters(self, c);
-  if (spec == nullptr) return false;
-  if (configs->size() == 1 && (*configs)[0].empty() && self->reals.empty()) {
-    if (!self->prepared) Zelk_warning_or_error_message(env, true, "Warning: component '%N' is not parametrized.\n", ZelkComponent_get_name(c));
-  }
-  ZelkComponent_ptr k = ZelkSpec_get_component(spec, ZelkComponent_get_name(c));
-  drop_inadmissible(self, spec, k, c, configs);
-  outcomes->assign(clauses.size(), {});
-  StreamMgr_ptr streams = StreamMgr_of(env);
-  FILE* detached = StreamMgr_reset_output_stream(streams);
-  const int saved_bound = get_bmc_pb_length(OptsHandler_of(env));
-  const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] { quietly(env, [&] {
-    if (self->bound >= 0) set_bmc_pb_length(OptsHandler_of(env), self->bound);
-    for (size_t n = 0; n < clauses.size(); ++n) {
-      const Clause& clause = clauses[n];
-      (*outcomes)[n].assign(clause.items.size() + 1, std::vector<Outcome>(configs->size(), Outcome::Holds));
-      ZelkContract_ptr contract = ZelkComponent_get_contract(k, clause.contract);
-      if (contract == nullptr || !ZelkComponent_is_contract_refined(k, contract)) continue;
-      Olist_ptr subs = ZelkRefinement_get_subcontracts_contextualized(spec, k, contract);
-      const bool done = ErrorMgr_protect(ErrorMgr_of(env), [&] {
-        node_ptr po = ZelkRefinement_build_PO_implementation(spec, k, contract, nullptr, subs);
-        (*outcomes)[n][0] =
-            check_parametric_po(self, spec, k, po, *configs, &self->witnesses[{n, 0}], &self->fail_order[{n, 0}]);
-        for (Oiter it = Olist_first(subs); !Oiter_is_end(it); it = Oiter_next(it)) {
-          auto sub = (ZelkContract_ptr)Oiter_element(it);
-          node_ptr psi = ZelkRefinement_build_PO_environment(spec, k, contract, sub, nullptr, subs);
-          node_ptr id = norm(env, ZelkContract_get_id(sub));
-          for (size_t j = 0; j < clause.items.size(); ++j) {
-            if (norm(env, clause.items[j]) == id) {
-              (*outcomes)[n][j + 1] = check_parametric_po(self, spec, k, psi, *configs, &self->witnesses[{n, j + 1}],
-                                                            &self->fail_order[{n, j + 1}]);
-            }
-          }
-        }
-      });
-      ZelkRefinement_destroy_subcontracts(subs);
-      if (!done) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
-    }
-  }); });
-  set_bmc_pb_length(OptsHandler_of(env), saved_bound);
-  if (detached != nullptr) StreamMgr_set_output_stream(streams, detached);
-  // The traces point into the problem's symbol tables, which the checks
-  // keep; the specification itself is not needed any more.
-  ZelkSpec_destroy(spec);
-  if (!ok) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
-  return true;
 }
 
 /* ------------------------------------------ the largest-size instance */
@@ -2533,16 +2404,7 @@ void check_component(ParamRefinementChecker_ptr self, ZelkComponent_ptr c, node_
   // Per clause: the implementation outcome and one per item, per
   // configuration.
   std::vector<std::vector<std::vector<Outcome>>> outcomes(clauses.size());
-  bool parametric = false;
-  if (!self->built && parameters_only_in_formulas(self, c, &parametric) && parametric &&
-      check_with_frozen_parameters(self, c, clauses, &configs, &outcomes)) {
-    store_and_print(self, c, clauses, configs, outcomes);
-    forget_reals();
-    return;
-  }
-  forget_reals();
-  if (!self->built && !parameters_only_in_formulas(self, c, &parametric) &&
-      check_with_largest_size(self, c, clauses, &configs, &outcomes)) {
+  if (!self->built && check_with_largest_size(self, c, clauses, &configs, &outcomes)) {
     store_and_print(self, c, clauses, configs, outcomes);
     forget_reals();
     return;
