@@ -2404,7 +2404,7 @@ void check_component(ParamRefinementChecker_ptr self, ZelkComponent_ptr c, node_
   // Per clause: the implementation outcome and one per item, per
   // configuration.
   std::vector<std::vector<std::vector<Outcome>>> outcomes(clauses.size());
-  if (!self->built && check_with_largest_size(self, c, clauses, &configs, &outcomes)) {
+  if (check_with_largest_size(self, c, clauses, &configs, &outcomes)) {
     store_and_print(self, c, clauses, configs, outcomes);
     forget_reals();
     return;
