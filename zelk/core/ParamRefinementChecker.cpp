@@ -1864,9 +1864,6 @@ ZelkSpec_ptr largest_instance(ParamRefinementChecker_ptr self, ZelkComponent_ptr
   return out;
 }
 
-// Up to this many configurations, an asynchronous refinement checked with
-// decision diagrams is checked configuration by configuration.
-constexpr size_t kFewConfigurations = 64;
 
 // The outcomes of every obligation of the clauses, per configuration, by the
 // parametric obligations over the largest-size instance; false when the
@@ -1901,16 +1898,6 @@ bool check_with_largest_size(ParamRefinementChecker_ptr self, ZelkComponent_ptr 
   if (ZelkParamRefinement_needs_well_formed_configurations(self->spec, c) ||
       ZelkParamRefinement_has_refinement_formulas(c)) {
     check_well_formed(self, c, *configs);
-  }
-  // Decision diagrams of an asynchronous refinement over the largest-size
-  // instance grow with the number of instances that stutter (every one of
-  // them, in every configuration): a few configurations are checked
-  // faster one by one.
-  if (ZelkComponent_is_async(c) && self->reals.empty() && configs->size() <= kFewConfigurations &&
-      ZelkSat_resolve_algorithm(self->spec, self->algorithm) == ZELK_ALG_BDD) {
-    log_route(env, 1, "component '%N' is checked configuration by configuration", ZelkComponent_get_name(c),
-              "an asynchronous refinement with few configurations, checked with decision diagrams");
-    return false;
   }
   // An attempt that fails falls back to the configurations, which report
   // their own errors: its messages are not shown.
