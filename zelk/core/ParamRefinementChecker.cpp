@@ -1026,6 +1026,8 @@ std::vector<Outcome> check_parametric_po(ParamRefinementChecker_ptr self, ZelkSp
   while (!Set_IsEmpty(remaining)) {
     const std::vector<size_t> open = open_indexes();
     const int r = ask(f, configs_region(env, configs, open));
+    // An answer that is none of the three verdicts asks again.
+    if (r != ZELK_SAT_MODEL && r != ZELK_SAT_NO_MODEL && r != ZELK_SAT_NO_MODEL_UP_TO_BOUND) continue;
     if (r != ZELK_SAT_MODEL) {
       for (size_t i : open) settle(i, r);
       break;
