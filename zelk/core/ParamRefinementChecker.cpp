@@ -22,6 +22,7 @@
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/Olist.h"
 #include "tarvo/core/node/Set.h"
+#include "tarvo/core/utils/OStream.h"
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/utils/utils.h"
 #include "tarvo/core/trace/Trace.h"
@@ -404,6 +405,7 @@ struct Printer {
     std::string members;
     for (const std::string& i : items) members += (members.empty() ? "" : ", ") + i;
     StreamMgr_print_output(streams(), "Checking \"CONTRACT %s REFINEDBY %s;\"\n", contract.c_str(), members.c_str());
+    StreamMgr_flush_streams(streams());
     StreamMgr_inc_indent_size(streams());
   }
   void proof_type(const std::string& name, int kind) const
@@ -416,6 +418,7 @@ struct Printer {
     }
     if (!has_text()) return;
     StreamMgr_print_output(streams(), "Checking the correct %s of \"%s\"... ", k, name.c_str());
+    StreamMgr_flush_streams(streams());
   }
   // The stored value of the obligation of (contract, refining item or
   // none), through the dumper.
@@ -1871,9 +1874,15 @@ ZelkSpec_ptr largest_instance(ParamRefinementChecker_ptr self, ZelkComponent_ptr
 // parametric obligations over the largest-size instance; false when the
 // component has a construct the rewrite does not cover (the caller then
 // checks configuration by configuration).
+// Obligation `j` of clause `n` (0 the implementation, then the items):
+// the printing of the check, called before the clause, before and after
+// each of its obligations and after it.
+enum class CheckStep { ClauseBegin, Before, After, ClauseEnd };
+typedef std::function<void(size_t n, size_t j, CheckStep step)> CheckHook;
+
 bool check_with_largest_size(ParamRefinementChecker_ptr self, ZelkComponent_ptr c, const std::vector<Clause>& clauses,
                              std::vector<ZelkAssignment>* configs,
-                             std::vector<std::vector<std::vector<Outcome>>>* outcomes)
+                             std::vector<std::vector<std::vector<Outcome>>>* outcomes, const CheckHook& hook)
 {
   TarvoEnv_ptr env = self->env;
   const std::string why = ZelkParamRefinement_unsupported(self->spec, c);
@@ -2035,19 +2044,36 @@ bool check_with_largest_size(ParamRefinementChecker_ptr self, ZelkComponent_ptr 
   drop_inadmissible(self, spec, k, c, configs);
   outcomes->assign(clauses.size(), {});
   FILE* detached = StreamMgr_reset_output_stream(streams);
+  // The result lines go out between the checks, with the output stream
+  // attached for them only; what the checks wrote to the detached stream
+  // does not move the printed line on.
+  OStream_ptr output = StreamMgr_get_output_ostream(streams);
+  bool line_start = OStream_is_at_line_start(output);
+  auto printing = [&](size_t n, size_t j, CheckStep step) {
+    if (detached != nullptr) StreamMgr_set_output_stream(streams, detached);
+    OStream_set_at_line_start(output, line_start);
+    hook(n, j, step);
+    line_start = OStream_is_at_line_start(output);
+    detached = StreamMgr_reset_output_stream(streams);
+  };
   const int saved_bound = get_bmc_pb_length(OptsHandler_of(env));
   const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] { quietly(env, [&] {
     if (self->bound >= 0) set_bmc_pb_length(OptsHandler_of(env), self->bound);
     for (size_t n = 0; n < clauses.size(); ++n) {
+      printing(n, 0, CheckStep::ClauseBegin);
       for (node_ptr f : formulas[n]) {
         const size_t j = (*outcomes)[n].size();
+        printing(n, j, CheckStep::Before);
         (*outcomes)[n].push_back(
             check_parametric_po(self, spec, k, f, *configs, &self->witnesses[{n, j}], &self->fail_order[{n, j}]));
+        printing(n, j, CheckStep::After);
       }
+      printing(n, 0, CheckStep::ClauseEnd);
     }
   }); });
   set_bmc_pb_length(OptsHandler_of(env), saved_bound);
   if (detached != nullptr) StreamMgr_set_output_stream(streams, detached);
+  OStream_set_at_line_start(output, line_start);
   ZelkSpec_destroy(spec);
   if (!ok) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
   return true;
@@ -2358,6 +2384,53 @@ const ParamCrrSingleResult& store(ParamCheckRefinementResult_ptr result, node_pt
 
 /* --------------------------------------------------------------- walks */
 
+// Prints the checks of a component's clauses and stores their results:
+// each clause's REFINEDBY line, then for each obligation its proof-type
+// line before its check and its value after it, then the clause's footer.
+struct ObligationPrinter {
+  ParamRefinementChecker_ptr self;
+  ZelkComponent_ptr c;
+  const std::vector<Clause>& clauses;
+  const std::vector<ZelkAssignment>& configs;
+  const std::vector<std::vector<std::vector<Outcome>>>& outcomes;
+  Printer out{self};
+  node_ptr cname = norm(self->env, ZelkComponent_get_name(c));
+  node_ptr assumption = ZelkParamRefinement_get_refinement_param_assumption(self->spec, c);
+
+  void operator()(size_t n, size_t j, CheckStep step)
+  {
+    TarvoEnv_ptr env = self->env;
+    const Clause& k = clauses[n];
+    node_ptr key = j == 0 ? nullptr : item_key(env, k, k.items[j - 1]);
+    const int kind = j == 0 ? ZELK_PO_IMPLEMENTATION : ZELK_PO_ENVIRONMENT;
+    switch (step) {
+      case CheckStep::ClauseBegin: {
+        std::vector<std::string> items;
+        for (node_ptr item : k.items) items.push_back(item_text(env, item));
+        out.refinedby(contract_text(env, c, k), items);
+        break;
+      }
+      case CheckStep::Before:
+        out.proof_type(j == 0 ? contract_text(env, c, k) : text(env, item_reference(k.items[j - 1])), kind);
+        break;
+      case CheckStep::After: {
+        auto w = self->witnesses.find({n, j});
+        const std::vector<node_ptr>* witness = self->reals.empty() || w == self->witnesses.end() ? nullptr : &w->second;
+        auto o = self->fail_order.find({n, j});
+        const std::vector<size_t>* order = o == self->fail_order.end() ? nullptr : &o->second;
+        const Summary s = summarise(env, assumption, self->cut, configs, outcomes[n][j], witness, order);
+        merge_summary(self, store(self->result, cname, k.contract, key, s, kind));
+        out.value(c, k.contract, key, kind);
+        break;
+      }
+      case CheckStep::ClauseEnd:
+        self->result->checked.insert({cname, k.contract});
+        out.footer();
+        break;
+    }
+  }
+};
+
 void store_and_print(ParamRefinementChecker_ptr self, ZelkComponent_ptr c, const std::vector<Clause>& clauses,
                      const std::vector<ZelkAssignment>& configs,
                      const std::vector<std::vector<std::vector<Outcome>>>& outcomes);
@@ -2393,8 +2466,9 @@ void check_component(ParamRefinementChecker_ptr self, ZelkComponent_ptr c, node_
   // Per clause: the implementation outcome and one per item, per
   // configuration.
   std::vector<std::vector<std::vector<Outcome>>> outcomes(clauses.size());
-  if (check_with_largest_size(self, c, clauses, &configs, &outcomes)) {
-    store_and_print(self, c, clauses, configs, outcomes);
+  ObligationPrinter printer{self, c, clauses, configs, outcomes};
+  if (check_with_largest_size(self, c, clauses, &configs, &outcomes, printer)) {
+    printer.out.footer();
     forget_reals();
     return;
   }
@@ -2473,42 +2547,16 @@ void store_and_print(ParamRefinementChecker_ptr self, ZelkComponent_ptr c, const
                      const std::vector<ZelkAssignment>& configs,
                      const std::vector<std::vector<std::vector<Outcome>>>& outcomes)
 {
-  TarvoEnv_ptr env = self->env;
-  Printer out{self};
-  node_ptr cname = norm(env, ZelkComponent_get_name(c));
-  node_ptr assumption = ZelkParamRefinement_get_refinement_param_assumption(self->spec, c);
-  // Clauses of one contract are printed and stored together.
+  ObligationPrinter printer{self, c, clauses, configs, outcomes};
   for (size_t n = 0; n < clauses.size(); ++n) {
-    const Clause& k = clauses[n];
-    std::vector<std::string> items;
-    for (node_ptr item : k.items) items.push_back(item_text(env, item));
-    out.refinedby(contract_text(env, c, k), items);
-    auto witness_of = [&](size_t j) -> const std::vector<node_ptr>* {
-      auto it = self->witnesses.find({n, j});
-      return self->reals.empty() || it == self->witnesses.end() ? nullptr : &it->second;
-    };
-    auto order_of = [&](size_t j) -> const std::vector<size_t>* {
-      auto it = self->fail_order.find({n, j});
-      return it == self->fail_order.end() ? nullptr : &it->second;
-    };
-    const Summary imp_s = summarise(env, assumption, self->cut, configs, outcomes[n][0], witness_of(0), order_of(0));
-    const ParamCrrSingleResult& imp = store(self->result, cname, k.contract, nullptr, imp_s, ZELK_PO_IMPLEMENTATION);
-    out.proof_type(contract_text(env, c, k), ZELK_PO_IMPLEMENTATION);
-    out.value(c, k.contract, nullptr, ZELK_PO_IMPLEMENTATION);
-    merge_summary(self, imp);
-    for (size_t j = 0; j < k.items.size(); ++j) {
-      const Summary env_s = summarise(env, assumption, self->cut, configs, outcomes[n][j + 1], witness_of(j + 1),
-                                      order_of(j + 1));
-      node_ptr key = item_key(env, k, k.items[j]);
-      const ParamCrrSingleResult& env_r = store(self->result, cname, k.contract, key, env_s, ZELK_PO_ENVIRONMENT);
-      out.proof_type(text(env, item_reference(k.items[j])), ZELK_PO_ENVIRONMENT);
-      out.value(c, k.contract, key, ZELK_PO_ENVIRONMENT);
-      merge_summary(self, env_r);
+    printer(n, 0, CheckStep::ClauseBegin);
+    for (size_t j = 0; j <= clauses[n].items.size(); ++j) {
+      printer(n, j, CheckStep::Before);
+      printer(n, j, CheckStep::After);
     }
-    self->result->checked.insert({cname, k.contract});
-    out.footer();
+    printer(n, 0, CheckStep::ClauseEnd);
   }
-  out.footer();
+  printer.out.footer();
 }
 
 void record_refined(ParamRefinementChecker_ptr self)
