@@ -8,6 +8,9 @@
 #include "zelk/core/ZelkSpec.h"
 #include "zelk/core/prop/CheckRefinementResult.h"
 
+ParamCrrSingleResult_ptr ParamCrrSingleResult_create() { return new ParamCrrSingleResult; }
+void ParamCrrSingleResult_destroy(ParamCrrSingleResult_ptr self) { delete self; }
+
 int ParamCrrSingleResult_value_of_verdict_index(int index)
 {
   switch (index) {

@@ -36,6 +36,10 @@ struct ParamCrrSingleResult {
 };
 typedef ParamCrrSingleResult* ParamCrrSingleResult_ptr;
 
+// A single result with both regions empty and the bound-only flag off;
+// freed with ParamCrrSingleResult_destroy.
+ParamCrrSingleResult_ptr ParamCrrSingleResult_create();
+void ParamCrrSingleResult_destroy(ParamCrrSingleResult_ptr self);
 // The single result's value from a verdict index 1-5 (1 OK, 2 BOUND OK,
 // 3 UNKNOWN, 4 none, 5 NOT OK).
 int ParamCrrSingleResult_value_of_verdict_index(int index);

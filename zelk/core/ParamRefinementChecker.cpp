@@ -1,7 +1,7 @@
 // Refinement checks of parametric architectures, with parameter regions as
-// results: one parametric obligation per refinement item when the
-// parameters are only read by formulas, one configuration at a time
-// otherwise.
+// results: one parametric obligation per refinement item over the
+// largest-size instance, one configuration at a time for what its rewrite
+// does not cover.
 #include "zelk/core/ParamRefinementChecker.h"
 
 #include <algorithm>
@@ -22,6 +22,7 @@
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/Olist.h"
 #include "tarvo/core/node/Set.h"
+#include "tarvo/core/utils/OStream.h"
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/utils/utils.h"
 #include "tarvo/core/trace/Trace.h"
@@ -404,6 +405,7 @@ struct Printer {
     std::string members;
     for (const std::string& i : items) members += (members.empty() ? "" : ", ") + i;
     StreamMgr_print_output(streams(), "Checking \"CONTRACT %s REFINEDBY %s;\"\n", contract.c_str(), members.c_str());
+    StreamMgr_flush_streams(streams());
     StreamMgr_inc_indent_size(streams());
   }
   void proof_type(const std::string& name, int kind) const
@@ -416,6 +418,7 @@ struct Printer {
     }
     if (!has_text()) return;
     StreamMgr_print_output(streams(), "Checking the correct %s of \"%s\"... ", k, name.c_str());
+    StreamMgr_flush_streams(streams());
   }
   // The stored value of the obligation of (contract, refining item or
   // none), through the dumper.
@@ -840,61 +843,6 @@ void check_instance_contract(ParamRefinementChecker_ptr self, ZelkSpec_ptr spec,
 
 /* ------------------------------------------- one parametric obligation */
 
-// Whether the parameters of `c` and of the component types below it are
-// only read by formulas (contracts, assumptions, defines): no array of
-// sub-components, parametric port, connection, contract family or
-// REFINEDBY clause depends on them. Such a component is checked with one
-// obligation per refinement, the parameters being frozen variables of its
-// refinement problem.
-bool parameters_only_in_formulas(ParamRefinementChecker_ptr self, ZelkComponent_ptr c, bool* any)
-{
-  *any = false;
-  TarvoEnv_ptr env = self->env;
-  std::set<node_ptr> seen;
-  std::vector<ZelkComponent_ptr> work{c};
-  while (!work.empty()) {
-    ZelkComponent_ptr k = work.back();
-    work.pop_back();
-    if (!seen.insert(norm(env, ZelkComponent_get_name(k))).second) continue;
-    if (k->parameter_decls != nullptr && !Olist_is_empty(k->parameter_decls)) *any = true;
-    if (!Olist_is_empty(ZelkComponent_get_param_sub_list(k)) || !Olist_is_empty(ZelkComponent_get_param_ports(k)) ||
-        !Olist_is_empty(ZelkComponent_get_param_connections(k)) ||
-        !Olist_is_empty(ZelkComponent_get_param_contracts(k)) ||
-        !entries(ZelkComponent_get_param_refine_assoc(k)).empty()) {
-      return false;
-    }
-    for (node_ptr t : sub_types(env, k)) {
-      ZelkComponent_ptr sub = ZelkSpec_get_component(self->spec, t);
-      if (sub != nullptr) work.push_back(sub);
-    }
-  }
-  return true;
-}
-
-// The specification rooted at `c` compiled with its parameters left
-// without values: they stay declared, and the refinement problems make
-// them frozen variables. Null after an error (printed).
-ZelkSpec_ptr with_frozen_parameters(ParamRefinementChecker_ptr self, ZelkComponent_ptr c)
-{
-  TarvoEnv_ptr env = self->env;
-  ZelkSpec_ptr copy = rooted_copy(self, c);
-  ZelkSpec_ptr out = nullptr;
-  const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
-    quietly(env, [&] {
-      ZelkInstantiator_ptr inst = ZelkInstantiator_create(copy, nullptr);
-      ZelkInstantiator_preprocess_arch_parameters(inst);
-      ZelkInstantiator_instantiate(inst);
-      ZelkInstantiator_set_zelk_spec(inst, nullptr);
-      ZelkInstantiator_destroy(inst);
-      out = ZelkCompile_complete_compilation(copy);
-      copy = nullptr;
-    });
-  });
-  if (!ok && copy != nullptr) ZelkSpec_destroy(copy);
-  if (out != nullptr) ZelkSpec_normalize(out);
-  return ok ? out : nullptr;
-}
-
 // Detaches the error stream, with a sink in its place (the type checker
 // writes its messages to the stream directly); gives the detached stream,
 // to be set back with StreamMgr_set_error_stream, which closes the sink.
@@ -1081,6 +1029,8 @@ std::vector<Outcome> check_parametric_po(ParamRefinementChecker_ptr self, ZelkSp
   while (!Set_IsEmpty(remaining)) {
     const std::vector<size_t> open = open_indexes();
     const int r = ask(f, configs_region(env, configs, open));
+    // An answer that is none of the three verdicts asks again.
+    if (r != ZELK_SAT_MODEL && r != ZELK_SAT_NO_MODEL && r != ZELK_SAT_NO_MODEL_UP_TO_BOUND) continue;
     if (r != ZELK_SAT_MODEL) {
       for (size_t i : open) settle(i, r);
       break;
@@ -1450,80 +1400,6 @@ void drop_inadmissible(ParamRefinementChecker_ptr self, ZelkSpec_ptr spec, ZelkC
         ZelkComponent_get_name(c));
   }
   configs->swap(kept);
-}
-
-// The outcomes of every obligation of the clauses, per configuration, by
-// the parametric obligations of the component; false when the component
-// cannot be compiled with frozen parameters.
-bool check_with_frozen_parameters(ParamRefinementChecker_ptr self, ZelkComponent_ptr c,
-                                  const std::vector<Clause>& clauses, std::vector<ZelkAssignment>* configs,
-                                  std::vector<std::vector<std::vector<Outcome>>>* outcomes)
-{
-  TarvoEnv_ptr env = self->env;
-  ZelkSpec_ptr rooted = rooted_copy(self, c);
-  const bool got = ErrorMgr_protect(ErrorMgr_of(env), [&] {
-    *configs = collect(self, rooted, &self->reals);
-  });
-  ZelkSpec_destroy(rooted);
-  if (!got) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
-  if (!set_real_assumption(self, c, nullptr)) {
-    log_route(env, 1, "component '%N' is checked configuration by configuration", ZelkComponent_get_name(c),
-              "the assumption of a real parameter cannot be placed");
-    self->real_refusal = "the assumption of a real parameter cannot be placed: an assumption reads a parameter "
-                         "that no plain connection sets, or lies below an array of sub-components or a guarded SUB";
-    return false;
-  }
-  if (configs->empty()) {
-    Zelk_warning_or_error_message(
-        env, false, "Error: unable to find assignments that satisfy the parameters assumptions of component '%N'.\n",
-        ZelkComponent_get_name(c));
-  }
-  ZelkSpec_ptr spec = with_frozen_parameters(self, c);
-  if (spec == nullptr) return false;
-  if (configs->size() == 1 && (*configs)[0].empty() && self->reals.empty()) {
-    if (!self->prepared) Zelk_warning_or_error_message(env, true, "Warning: component '%N' is not parametrized.\n", ZelkComponent_get_name(c));
-  }
-  ZelkComponent_ptr k = ZelkSpec_get_component(spec, ZelkComponent_get_name(c));
-  drop_inadmissible(self, spec, k, c, configs);
-  outcomes->assign(clauses.size(), {});
-  StreamMgr_ptr streams = StreamMgr_of(env);
-  FILE* detached = StreamMgr_reset_output_stream(streams);
-  const int saved_bound = get_bmc_pb_length(OptsHandler_of(env));
-  const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] { quietly(env, [&] {
-    if (self->bound >= 0) set_bmc_pb_length(OptsHandler_of(env), self->bound);
-    for (size_t n = 0; n < clauses.size(); ++n) {
-      const Clause& clause = clauses[n];
-      (*outcomes)[n].assign(clause.items.size() + 1, std::vector<Outcome>(configs->size(), Outcome::Holds));
-      ZelkContract_ptr contract = ZelkComponent_get_contract(k, clause.contract);
-      if (contract == nullptr || !ZelkComponent_is_contract_refined(k, contract)) continue;
-      Olist_ptr subs = ZelkRefinement_get_subcontracts_contextualized(spec, k, contract);
-      const bool done = ErrorMgr_protect(ErrorMgr_of(env), [&] {
-        node_ptr po = ZelkRefinement_build_PO_implementation(spec, k, contract, nullptr, subs);
-        (*outcomes)[n][0] =
-            check_parametric_po(self, spec, k, po, *configs, &self->witnesses[{n, 0}], &self->fail_order[{n, 0}]);
-        for (Oiter it = Olist_first(subs); !Oiter_is_end(it); it = Oiter_next(it)) {
-          auto sub = (ZelkContract_ptr)Oiter_element(it);
-          node_ptr psi = ZelkRefinement_build_PO_environment(spec, k, contract, sub, nullptr, subs);
-          node_ptr id = norm(env, ZelkContract_get_id(sub));
-          for (size_t j = 0; j < clause.items.size(); ++j) {
-            if (norm(env, clause.items[j]) == id) {
-              (*outcomes)[n][j + 1] = check_parametric_po(self, spec, k, psi, *configs, &self->witnesses[{n, j + 1}],
-                                                            &self->fail_order[{n, j + 1}]);
-            }
-          }
-        }
-      });
-      ZelkRefinement_destroy_subcontracts(subs);
-      if (!done) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
-    }
-  }); });
-  set_bmc_pb_length(OptsHandler_of(env), saved_bound);
-  if (detached != nullptr) StreamMgr_set_output_stream(streams, detached);
-  // The traces point into the problem's symbol tables, which the checks
-  // keep; the specification itself is not needed any more.
-  ZelkSpec_destroy(spec);
-  if (!ok) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
-  return true;
 }
 
 /* ------------------------------------------ the largest-size instance */
@@ -1993,17 +1869,20 @@ ZelkSpec_ptr largest_instance(ParamRefinementChecker_ptr self, ZelkComponent_ptr
   return out;
 }
 
-// Up to this many configurations, an asynchronous refinement checked with
-// decision diagrams is checked configuration by configuration.
-constexpr size_t kFewConfigurations = 64;
 
 // The outcomes of every obligation of the clauses, per configuration, by the
 // parametric obligations over the largest-size instance; false when the
 // component has a construct the rewrite does not cover (the caller then
 // checks configuration by configuration).
+// Obligation `j` of clause `n` (0 the implementation, then the items):
+// the printing of the check, called before the clause, before and after
+// each of its obligations and after it.
+enum class CheckStep { ClauseBegin, Before, After, ClauseEnd };
+typedef std::function<void(size_t n, size_t j, CheckStep step)> CheckHook;
+
 bool check_with_largest_size(ParamRefinementChecker_ptr self, ZelkComponent_ptr c, const std::vector<Clause>& clauses,
                              std::vector<ZelkAssignment>* configs,
-                             std::vector<std::vector<std::vector<Outcome>>>* outcomes)
+                             std::vector<std::vector<std::vector<Outcome>>>* outcomes, const CheckHook& hook)
 {
   TarvoEnv_ptr env = self->env;
   const std::string why = ZelkParamRefinement_unsupported(self->spec, c);
@@ -2030,16 +1909,6 @@ bool check_with_largest_size(ParamRefinementChecker_ptr self, ZelkComponent_ptr 
   if (ZelkParamRefinement_needs_well_formed_configurations(self->spec, c) ||
       ZelkParamRefinement_has_refinement_formulas(c)) {
     check_well_formed(self, c, *configs);
-  }
-  // Decision diagrams of an asynchronous refinement over the largest-size
-  // instance grow with the number of instances that stutter (every one of
-  // them, in every configuration): a few configurations are checked
-  // faster one by one.
-  if (ZelkComponent_is_async(c) && self->reals.empty() && configs->size() <= kFewConfigurations &&
-      ZelkSat_resolve_algorithm(self->spec, self->algorithm) == ZELK_ALG_BDD) {
-    log_route(env, 1, "component '%N' is checked configuration by configuration", ZelkComponent_get_name(c),
-              "an asynchronous refinement with few configurations, checked with decision diagrams");
-    return false;
   }
   // An attempt that fails falls back to the configurations, which report
   // their own errors: its messages are not shown.
@@ -2175,19 +2044,36 @@ bool check_with_largest_size(ParamRefinementChecker_ptr self, ZelkComponent_ptr 
   drop_inadmissible(self, spec, k, c, configs);
   outcomes->assign(clauses.size(), {});
   FILE* detached = StreamMgr_reset_output_stream(streams);
+  // The result lines go out between the checks, with the output stream
+  // attached for them only; what the checks wrote to the detached stream
+  // does not move the printed line on.
+  OStream_ptr output = StreamMgr_get_output_ostream(streams);
+  bool line_start = OStream_is_at_line_start(output);
+  auto printing = [&](size_t n, size_t j, CheckStep step) {
+    if (detached != nullptr) StreamMgr_set_output_stream(streams, detached);
+    OStream_set_at_line_start(output, line_start);
+    hook(n, j, step);
+    line_start = OStream_is_at_line_start(output);
+    detached = StreamMgr_reset_output_stream(streams);
+  };
   const int saved_bound = get_bmc_pb_length(OptsHandler_of(env));
   const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] { quietly(env, [&] {
     if (self->bound >= 0) set_bmc_pb_length(OptsHandler_of(env), self->bound);
     for (size_t n = 0; n < clauses.size(); ++n) {
+      printing(n, 0, CheckStep::ClauseBegin);
       for (node_ptr f : formulas[n]) {
         const size_t j = (*outcomes)[n].size();
+        printing(n, j, CheckStep::Before);
         (*outcomes)[n].push_back(
             check_parametric_po(self, spec, k, f, *configs, &self->witnesses[{n, j}], &self->fail_order[{n, j}]));
+        printing(n, j, CheckStep::After);
       }
+      printing(n, 0, CheckStep::ClauseEnd);
     }
   }); });
   set_bmc_pb_length(OptsHandler_of(env), saved_bound);
   if (detached != nullptr) StreamMgr_set_output_stream(streams, detached);
+  OStream_set_at_line_start(output, line_start);
   ZelkSpec_destroy(spec);
   if (!ok) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
   return true;
@@ -2498,6 +2384,53 @@ const ParamCrrSingleResult& store(ParamCheckRefinementResult_ptr result, node_pt
 
 /* --------------------------------------------------------------- walks */
 
+// Prints the checks of a component's clauses and stores their results:
+// each clause's REFINEDBY line, then for each obligation its proof-type
+// line before its check and its value after it, then the clause's footer.
+struct ObligationPrinter {
+  ParamRefinementChecker_ptr self;
+  ZelkComponent_ptr c;
+  const std::vector<Clause>& clauses;
+  const std::vector<ZelkAssignment>& configs;
+  const std::vector<std::vector<std::vector<Outcome>>>& outcomes;
+  Printer out{self};
+  node_ptr cname = norm(self->env, ZelkComponent_get_name(c));
+  node_ptr assumption = ZelkParamRefinement_get_refinement_param_assumption(self->spec, c);
+
+  void operator()(size_t n, size_t j, CheckStep step)
+  {
+    TarvoEnv_ptr env = self->env;
+    const Clause& k = clauses[n];
+    node_ptr key = j == 0 ? nullptr : item_key(env, k, k.items[j - 1]);
+    const int kind = j == 0 ? ZELK_PO_IMPLEMENTATION : ZELK_PO_ENVIRONMENT;
+    switch (step) {
+      case CheckStep::ClauseBegin: {
+        std::vector<std::string> items;
+        for (node_ptr item : k.items) items.push_back(item_text(env, item));
+        out.refinedby(contract_text(env, c, k), items);
+        break;
+      }
+      case CheckStep::Before:
+        out.proof_type(j == 0 ? contract_text(env, c, k) : text(env, item_reference(k.items[j - 1])), kind);
+        break;
+      case CheckStep::After: {
+        auto w = self->witnesses.find({n, j});
+        const std::vector<node_ptr>* witness = self->reals.empty() || w == self->witnesses.end() ? nullptr : &w->second;
+        auto o = self->fail_order.find({n, j});
+        const std::vector<size_t>* order = o == self->fail_order.end() ? nullptr : &o->second;
+        const Summary s = summarise(env, assumption, self->cut, configs, outcomes[n][j], witness, order);
+        merge_summary(self, store(self->result, cname, k.contract, key, s, kind));
+        out.value(c, k.contract, key, kind);
+        break;
+      }
+      case CheckStep::ClauseEnd:
+        self->result->checked.insert({cname, k.contract});
+        out.footer();
+        break;
+    }
+  }
+};
+
 void store_and_print(ParamRefinementChecker_ptr self, ZelkComponent_ptr c, const std::vector<Clause>& clauses,
                      const std::vector<ZelkAssignment>& configs,
                      const std::vector<std::vector<std::vector<Outcome>>>& outcomes);
@@ -2533,17 +2466,9 @@ void check_component(ParamRefinementChecker_ptr self, ZelkComponent_ptr c, node_
   // Per clause: the implementation outcome and one per item, per
   // configuration.
   std::vector<std::vector<std::vector<Outcome>>> outcomes(clauses.size());
-  bool parametric = false;
-  if (!self->built && parameters_only_in_formulas(self, c, &parametric) && parametric &&
-      check_with_frozen_parameters(self, c, clauses, &configs, &outcomes)) {
-    store_and_print(self, c, clauses, configs, outcomes);
-    forget_reals();
-    return;
-  }
-  forget_reals();
-  if (!self->built && !parameters_only_in_formulas(self, c, &parametric) &&
-      check_with_largest_size(self, c, clauses, &configs, &outcomes)) {
-    store_and_print(self, c, clauses, configs, outcomes);
+  ObligationPrinter printer{self, c, clauses, configs, outcomes};
+  if (check_with_largest_size(self, c, clauses, &configs, &outcomes, printer)) {
+    printer.out.footer();
     forget_reals();
     return;
   }
@@ -2622,42 +2547,16 @@ void store_and_print(ParamRefinementChecker_ptr self, ZelkComponent_ptr c, const
                      const std::vector<ZelkAssignment>& configs,
                      const std::vector<std::vector<std::vector<Outcome>>>& outcomes)
 {
-  TarvoEnv_ptr env = self->env;
-  Printer out{self};
-  node_ptr cname = norm(env, ZelkComponent_get_name(c));
-  node_ptr assumption = ZelkParamRefinement_get_refinement_param_assumption(self->spec, c);
-  // Clauses of one contract are printed and stored together.
+  ObligationPrinter printer{self, c, clauses, configs, outcomes};
   for (size_t n = 0; n < clauses.size(); ++n) {
-    const Clause& k = clauses[n];
-    std::vector<std::string> items;
-    for (node_ptr item : k.items) items.push_back(item_text(env, item));
-    out.refinedby(contract_text(env, c, k), items);
-    auto witness_of = [&](size_t j) -> const std::vector<node_ptr>* {
-      auto it = self->witnesses.find({n, j});
-      return self->reals.empty() || it == self->witnesses.end() ? nullptr : &it->second;
-    };
-    auto order_of = [&](size_t j) -> const std::vector<size_t>* {
-      auto it = self->fail_order.find({n, j});
-      return it == self->fail_order.end() ? nullptr : &it->second;
-    };
-    const Summary imp_s = summarise(env, assumption, self->cut, configs, outcomes[n][0], witness_of(0), order_of(0));
-    const ParamCrrSingleResult& imp = store(self->result, cname, k.contract, nullptr, imp_s, ZELK_PO_IMPLEMENTATION);
-    out.proof_type(contract_text(env, c, k), ZELK_PO_IMPLEMENTATION);
-    out.value(c, k.contract, nullptr, ZELK_PO_IMPLEMENTATION);
-    merge_summary(self, imp);
-    for (size_t j = 0; j < k.items.size(); ++j) {
-      const Summary env_s = summarise(env, assumption, self->cut, configs, outcomes[n][j + 1], witness_of(j + 1),
-                                      order_of(j + 1));
-      node_ptr key = item_key(env, k, k.items[j]);
-      const ParamCrrSingleResult& env_r = store(self->result, cname, k.contract, key, env_s, ZELK_PO_ENVIRONMENT);
-      out.proof_type(text(env, item_reference(k.items[j])), ZELK_PO_ENVIRONMENT);
-      out.value(c, k.contract, key, ZELK_PO_ENVIRONMENT);
-      merge_summary(self, env_r);
+    printer(n, 0, CheckStep::ClauseBegin);
+    for (size_t j = 0; j <= clauses[n].items.size(); ++j) {
+      printer(n, j, CheckStep::Before);
+      printer(n, j, CheckStep::After);
     }
-    self->result->checked.insert({cname, k.contract});
-    out.footer();
+    printer(n, 0, CheckStep::ClauseEnd);
   }
-  out.footer();
+  printer.out.footer();
 }
 
 void record_refined(ParamRefinementChecker_ptr self)
@@ -3067,42 +2966,6 @@ bool ParamRefinementChecker_any_refinement(ZelkSpec_ptr spec)
     if (!clauses_of(env, (ZelkComponent_ptr)Oiter_element(it)).empty()) return true;
   }
   return false;
-}
-
-void ParamRefinementChecker_check_parameter_domains(ZelkSpec_ptr spec)
-{
-  TarvoEnv_ptr env = env_of(spec);
-  ZelkSpec_ptr copy = ZelkSpec_copy(spec);
-  bool ok = true;
-  // One assignment is enough to meet every parameter of the system and of
-  // its instances; deeper ones are met when their component is prepared.
-  // Real parameters are met by the checks themselves (where a component's
-  // check keeps them symbolic, or refuses them): the level-by-level search
-  // leaves them without a value.
-  if (has_real_parameters(env, copy)) {
-    std::vector<node_ptr> reals;
-    quietly(env, [&] {
-      ok = ErrorMgr_protect(ErrorMgr_of(env), [&] { ZelkAssignments_collect(copy, nullptr, 1, &reals); });
-    });
-    ZelkSpec_destroy(copy);
-  } else {
-    ZelkInstantiator_ptr inst = ZelkInstantiator_create(copy, ZelkParamFileHandler_create_from_cons(env, nullptr));
-    ZelkAssignmentsCollector_ptr collector = ZelkAssignmentsCollector_create(inst, env);
-    ZelkAssignmentsGetter_set_bound(ZELK_ASSIGNMENTS_GETTER(collector), 1);
-    Set_t set = nullptr;
-    bool none = false;
-    quietly(env, [&] {
-      ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
-        ZelkInstantiator_preprocess_arch_parameters(inst);
-        ZelkComponent_ptr system = ZelkSpec_get_system(copy);
-        if (system != nullptr) none = ZelkAssignmentsCollector_collect_for_check_refinement(collector, system, nullptr, &set);
-      });
-    });
-    if (!none && set != nullptr) Set_ReleaseSet(set);
-    ZelkAssignmentsCollector_destroy(collector);
-    ZelkInstantiator_destroy(inst);
-  }
-  if (!ok) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
 }
 
 namespace {

@@ -10,18 +10,14 @@
 // as for automatic instantiation (integer parameters get the values the SMT
 // solver finds for their assumptions).
 //
-// Three routes decide the obligations on the configurations:
-// - when the parameters are only read by formulas (no array of
-//   sub-components, parametric port, connection, contract family or
-//   REFINEDBY clause depends on them), each obligation is one check of the
-//   component's refinement problem with the parameters as frozen variables;
-// - when structure depends on them, the same over the component's
-//   largest-size instance, with the obligations rewritten for it
-//   (ZelkParamRefinement.h);
+// Two routes decide the obligations on the configurations:
+// - each obligation is built by the parametric obligation builder and
+//   checked over the component's largest-size instance, the parameters
+//   being frozen variables (ZelkParamRefinement.h);
 // - for what that rewrite does not cover, the component is instantiated for
 //   each configuration, and an obligation of the parametric component holds
 //   for the configuration when every plain obligation it became holds.
-// In the first two, each check is restricted to the configurations still
+// In the first, each check is restricted to the configurations still
 // open; a violation's trace settles the configurations it violates (checked
 // on the trace, ZelkGetParamRegion.h, or else the one its first state
 // fixes), which are taken out, and the check is asked again until no
@@ -91,12 +87,6 @@ bool ParamRefinementChecker_has_contract(ZelkComponent_ptr component, node_ptr i
 // Whether the contract is refined (by plain or parametric items).
 bool ParamRefinementChecker_is_refined(ZelkComponent_ptr component, node_ptr id);
 bool ParamRefinementChecker_any_refinement(ZelkSpec_ptr spec);
-
-// Leaves through the error manager, with the reason, when the parameters of
-// the (partially compiled) specification cannot be enumerated: a parameter
-// of an infinite type needs the SMT solver. Done before the engine is
-// chosen, since the parameters are no variables of the checked models.
-void ParamRefinementChecker_check_parameter_domains(ZelkSpec_ptr spec);
 
 // The walks; each opens and closes the result document (text summary at
 // the end). Errors leave through the error manager.

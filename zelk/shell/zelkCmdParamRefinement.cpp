@@ -118,9 +118,7 @@ int zelk_cmd_zelk_check_param_refinement(TarvoEnv_ptr env, int argc, char** argv
         ErrorMgr_tarvo_exit(errors, 1);
       }
     }
-    if (!built) ParamRefinementChecker_check_parameter_domains(spec);
     const int algorithm = ZelkCmdOpts_precondition_algorithm(opts, spec);
-    ZelkSat_check_engine_available(spec, algorithm);
     if (zelk_cmd_parse_and_set_time_port(env, spec, opts, algorithm) != 0) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
 
     // Results found with another engine, bound or assignment bound answer
@@ -216,10 +214,11 @@ extern const ZelkCommand ZelkCommand_zelk_check_param_refinement = {
                    "architecture parameters that satisfies the parameter assumptions, and\n"
                    "gives for each obligation the parameter values where it holds and\n"
                    "where it fails. Parameters of integer or real type need the SMT\n"
-                   "solver. When no structure depends on the parameters (they are only\n"
-                   "read by formulas), each obligation is checked once for all\n"
-                   "configurations, the parameters being frozen variables; otherwise\n"
-                   "every configuration is instantiated and checked.",
+                   "solver. Each obligation is checked once for all configurations,\n"
+                   "over the architecture with the largest sizes, the parameters being\n"
+                   "frozen variables; a component with constructs that this check does\n"
+                   "not cover is instantiated and checked configuration by\n"
+                   "configuration.",
     .side_effects = "the results are kept; a later run without -C on the same\n"
                     "specification, with the same engine and bounds, prints them again once\n"
                     "every refinement was checked.",

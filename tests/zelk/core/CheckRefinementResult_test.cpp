@@ -147,6 +147,17 @@ TEST_F(CrrTest, ParametricResultsArePlainResultsFirst)
   EXPECT_EQ(CrrSingleResult_get_contractName(single), t.atom("s"));
   EXPECT_EQ(CrrSingleResult_get_trace_index(single), -1);
   ParamCheckRefinementResult_destroy(p);
+  // A new single result has no regions and is neither valid nor bound-ok
+  // until a region says so.
+  ParamCrrSingleResult_ptr r = ParamCrrSingleResult_create();
+  EXPECT_EQ(ParamCrrSingleResult_get_valid_param_region(r), nullptr);
+  EXPECT_EQ(ParamCrrSingleResult_get_invalid_param_region(r), nullptr);
+  EXPECT_FALSE(ParamCrrSingleResult_valid_region_is_bound_ok(r));
+  EXPECT_FALSE(ParamCrrSingleResult_is_valid(r));
+  ParamCrrSingleResult_set_invalid_param_region(r, t.find(FALSEEXP, nullptr, nullptr));
+  EXPECT_TRUE(ParamCrrSingleResult_is_valid(r));
+  EXPECT_FALSE(ParamCrrSingleResult_is_bound_ok(r));
+  ParamCrrSingleResult_destroy(r);
 }
 
 struct XmlCase {

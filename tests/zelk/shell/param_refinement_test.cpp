@@ -30,19 +30,6 @@ std::string read(const std::string& path)
   return s.str();
 }
 
-// The route of the system: asynchronous refinements checked with decision
-// diagrams over few configurations are checked configuration by
-// configuration.
-std::string route_for(const std::string& text, const std::string& engine, const std::string& route)
-{
-  const std::string largest = "component 'System' is checked over its largest-size instance";
-  if (route != largest || engine.rfind("bdd", 0) != 0 || text.find("ASYNC REFINEMENT") == std::string::npos) {
-    return route;
-  }
-  return "component 'System' is checked configuration by configuration (an asynchronous refinement with few "
-         "configurations, checked with decision diagrams)";
-}
-
 // A chain of n stages (n in 1..3) with a family of tap contracts, one per
 // stage output, and a contract on the chain's end.
 std::string chain(const std::string& stage_assume, const std::string& stage_guarantee, const std::string& sys_assume,
@@ -476,7 +463,7 @@ TEST(ParamRefinement, LargestSizeInstanceRandomCampaign)
       ASSERT_EQ(tool.run("set verbose_level 0"), 0);
       ASSERT_EQ(rc, 0) << text << tool.take(tool.err);
       // The parametric route, not the configuration by configuration one.
-      EXPECT_NE(read(log).find(route_for(text, engine, "component 'System' is checked over its largest-size instance")), std::string::npos)
+      EXPECT_NE(read(log).find("component 'System' is checked over its largest-size instance"), std::string::npos)
           << text;
       param = parse_results(read(dir + "/param.xml"));
     }
@@ -548,7 +535,7 @@ TEST(ParamRefinement, LargestSizeInstanceWithStageParameters)
     {
       std::string log;
       ASSERT_NO_FATAL_FAILURE(check_param_logged({"set zelk_discrete_time"}, text, "bdd", &param, &log));
-      EXPECT_NE(log.find(route_for(text, "bdd", "component 'System' is checked over its largest-size instance")), std::string::npos)
+      EXPECT_NE(log.find("component 'System' is checked over its largest-size instance"), std::string::npos)
           << text;
       ASSERT_NO_FATAL_FAILURE(automatic_configurations({"set zelk_discrete_time"}, "spec.jov", &configs));
     }
@@ -1273,7 +1260,7 @@ TEST(ParamRefinement, PortRangesRandomCampaign)
       std::string log;
       ASSERT_NO_FATAL_FAILURE(check_param_logged({"set zelk_discrete_time", "set keep_single_value_vars"}, text, engine, &param, &log));
       const bool over_largest =
-          log.find(route_for(text, engine, "component 'System' is checked over its largest-size instance")) != std::string::npos;
+          log.find("component 'System' is checked over its largest-size instance") != std::string::npos;
       EXPECT_TRUE(over_largest) << text;
       largest += over_largest ? 1 : 0;
       ASSERT_NO_FATAL_FAILURE(automatic_configurations({"set zelk_discrete_time", "set keep_single_value_vars"}, "spec.jov", &configs));
@@ -1356,7 +1343,7 @@ void guarded_items_campaign(unsigned seed, int specs, bool async)
     {
       std::string log;
       ASSERT_NO_FATAL_FAILURE(check_param_logged({"set zelk_discrete_time", "set keep_single_value_vars"}, text, engine, &param, &log));
-      EXPECT_NE(log.find(route_for(text, engine, "component 'System' is checked over its largest-size instance")),
+      EXPECT_NE(log.find("component 'System' is checked over its largest-size instance"),
                 std::string::npos)
           << text << log.substr(0, 400);
       ASSERT_NO_FATAL_FAILURE(automatic_configurations({"set zelk_discrete_time", "set keep_single_value_vars"}, "spec.jov", &configs));
@@ -1478,7 +1465,7 @@ void compare_over_configurations(const std::string& text, const std::string& eng
   {
     std::string log;
     ASSERT_NO_FATAL_FAILURE(check_param_logged({g_time_domain, "set keep_single_value_vars"}, text, engine, &param, &log));
-    EXPECT_NE(log.find(route_for(text, engine, g_route)), std::string::npos)
+    EXPECT_NE(log.find(g_route), std::string::npos)
         << text << log.substr(0, 600);
     ASSERT_NO_FATAL_FAILURE(automatic_configurations({g_time_domain, "set keep_single_value_vars"}, "spec.jov", &configs));
   }

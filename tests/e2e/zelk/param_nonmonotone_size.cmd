@@ -1,0 +1,1 @@
+# the commands are given on standard input (see .args)
