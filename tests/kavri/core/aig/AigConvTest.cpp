@@ -409,6 +409,63 @@ TEST(Aig2Smv, RelationalRepresentationAndOutputs)
   EXPECT_EQ(car(cdr(outs)), SymbTable_get_symbol_from_str(st, "_aiger_o0__"));
 }
 
+// A graph written by the SMV-to-AIG converter, read back with the monitor
+// recognition: INIT and TRANS over the model's own latch, without the
+// initialized, valid and next-input variables.
+TEST(Aig2Smv, MonitorRecognitionUndoesTheEncoding)
+{
+  std::string aag;
+  {
+    AigModel a(
+        "MODULE main\n"
+        "VAR x : boolean;\n"
+        "ASSIGN init(x) := FALSE; next(x) := !x;\n"
+        "INVARSPEC !x\n");
+    ASSERT_TRUE(a.built);
+    Smv2Aig_ptr c = Smv2Aig_create(a.m.enc(), a.bool_fsm());
+    Smv2Aig_set_property(c, a.prop(0));
+    FILE* f = tmpfile();
+    ASSERT_NE(Smv2Aig_dump(c, f, false), 0);
+    rewind(f);
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, f)) > 0) aag.append(buf, n);
+    fclose(f);
+    Smv2Aig_destroy(c);
+  }
+  AigerEnv m;
+  FILE* f = text_stream(aag);
+  ASSERT_EQ(Aig_read_aig(m.env, f, "enc.aag", false, true), 0);
+  fclose(f);
+  const std::string out = m.read(m.out);
+  EXPECT_NE(out.find("[MVR] Using \"__aig_initialized__\" as initialization variable"), std::string::npos) << out;
+  EXPECT_NE(out.find("[MVR] Using \"__aig_model_valid__\" as model valid variable"), std::string::npos) << out;
+  SymbTable_ptr st = m.st();
+  node_ptr x = SymbTable_get_symbol_from_str(st, "x");
+  ASSERT_NE(x, nullptr);
+  EXPECT_TRUE(SymbTable_is_symbol_state_var(st, x));
+  for (const char* gone : {"__aig_initialized__", "__aig_model_valid__", "__aig_next_x"}) {
+    node_ptr g = SymbTable_get_symbol_from_str(st, gone);
+    EXPECT_TRUE(g == nullptr || !SymbTable_is_symbol_var(st, g)) << gone;
+  }
+  auto conv = (Aig2Smv_ptr)TarvoEnv_get_value(m.env, AIG2SMV_ENV_KEY);
+  std::set<node_ptr> vars;
+  std::vector<node_ptr> stack{Aig2Smv_get_init(conv), Aig2Smv_get_trans(conv)};
+  while (!stack.empty()) {
+    node_ptr n = stack.back();
+    stack.pop_back();
+    if (n == nullptr) continue;
+    const int t = node_get_type(n);
+    if (t == ATOM || t == DOT) {
+      vars.insert(n);
+    } else if (t != TRUEEXP && t != FALSEEXP) {
+      stack.push_back(car(n));
+      stack.push_back(cdr(n));
+    }
+  }
+  EXPECT_EQ(vars, std::set<node_ptr>{x});
+}
+
 TEST(FSmv2Aig, ControllableInputsDefinesAndOutput)
 {
   AigModel a(
