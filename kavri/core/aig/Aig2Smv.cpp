@@ -16,6 +16,7 @@
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/compile/symb_table/SymbType.h"
 #include "tarvo/core/node/MasterPrinter.h"
+#include "tarvo/core/utils/EnvObject.h"
 #include "tarvo/core/utils/node.h"
 #include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/utils/StreamMgr.h"
@@ -23,8 +24,8 @@
 #include "tarvo/core/utils/utils.h"
 #include "tarvo/core/wff/ExprMgr.h"
 
-struct Aig2Smv_TAG {
-  TarvoEnv_ptr env;
+// An EnvObject: its finalizer resets the AIGER structure.
+struct Aig2Smv_TAG : EnvObject_TAG {
   aiger* aig;
   std::vector<node_ptr> symbols;  // by AIGER variable index
   std::unordered_map<node_ptr, node_ptr> defines;
@@ -49,13 +50,13 @@ struct Aig2Smv_TAG {
 
 namespace {
 
-ExprMgr_ptr exprs(Aig2Smv_ptr self) { return (ExprMgr_ptr)TarvoEnv_get_value(self->env, ENV_EXPR_MANAGER); }
-NodeMgr_ptr nodes(Aig2Smv_ptr self) { return (NodeMgr_ptr)TarvoEnv_get_value(self->env, ENV_NODE_MGR); }
-StreamMgr_ptr streams(Aig2Smv_ptr self) { return StreamMgr_of(self->env); }
+ExprMgr_ptr exprs(Aig2Smv_ptr self) { return (ExprMgr_ptr)TarvoEnv_get_value(self->environment, ENV_EXPR_MANAGER); }
+NodeMgr_ptr nodes(Aig2Smv_ptr self) { return (NodeMgr_ptr)TarvoEnv_get_value(self->environment, ENV_NODE_MGR); }
+StreamMgr_ptr streams(Aig2Smv_ptr self) { return StreamMgr_of(self->environment); }
 
 node_ptr make_symbol(Aig2Smv_ptr self, const char* text)
 {
-  auto strings = (UStringMgr_ptr)TarvoEnv_get_value(self->env, ENV_STRING_MGR);
+  auto strings = (UStringMgr_ptr)TarvoEnv_get_value(self->environment, ENV_STRING_MGR);
   node_ptr atom = NodeMgr_find_node(nodes(self), ATOM, (node_ptr)UStringMgr_find_string(strings, text), nullptr);
   return NodeMgr_find_node(nodes(self), DOT, nullptr, atom);
 }
@@ -79,28 +80,6 @@ node_ptr format_symbol(Aig2Smv_ptr self, const char* func, const char* fmt, Args
 
 }  // namespace
 
-bool Aig2Smv_find_long_name(const aiger* aig, char* what, size_t size)
-{
-  const struct {
-    const aiger_symbol* arr;
-    unsigned num;
-    const char* kind;
-  } lists[] = {{aig->inputs, aig->num_inputs, "input"},      {aig->latches, aig->num_latches, "latch"},
-               {aig->outputs, aig->num_outputs, "output"},   {aig->bad, aig->num_bad, "bad"},
-               {aig->constraints, aig->num_constraints, "constraint"}, {aig->justice, aig->num_justice, "justice"},
-               {aig->fairness, aig->num_fairness, "fairness"}};
-  for (const auto& l : lists) {
-    for (unsigned k = 0; k < l.num; ++k) {
-      const char* name = l.arr[k].name;
-      if (name != nullptr && strlen(name) > AIG2SMV_MAX_NAME_LENGTH) {
-        snprintf(what, size, "%s %u", l.kind, k);
-        return true;
-      }
-    }
-  }
-  return false;
-}
-
 namespace {
 
 node_ptr named_or(Aig2Smv_ptr self, const char* name, const char* fmt, unsigned pos)
@@ -116,7 +95,7 @@ void define(Aig2Smv_ptr self, node_ptr sym, node_ptr body)
 
 std::string printed(Aig2Smv_ptr self, node_ptr n)
 {
-  char* s = sprint_node((MasterPrinter_ptr)TarvoEnv_get_value(self->env, ENV_WFF_PRINTER), n);
+  char* s = sprint_node((MasterPrinter_ptr)TarvoEnv_get_value(self->environment, ENV_WFF_PRINTER), n);
   std::string r = s != nullptr ? s : "";
   FREE(s);
   return r;
@@ -260,7 +239,7 @@ void process(Aig2Smv_ptr self)
   ExprMgr_ptr em = exprs(self);
   StreamMgr_ptr out = streams(self);
   // Every declaration owns its type.
-  auto boolean = [&] { return SymbType_create(self->env, SYMB_TYPE_BOOLEAN, nullptr); };
+  auto boolean = [&] { return SymbType_create(self->environment, SYMB_TYPE_BOOLEAN, nullptr); };
   for (unsigned k = 0; k < a->num_inputs; ++k) {
     self->symbols[a->inputs[k].lit / 2] = named_or(self, a->inputs[k].name, "_aiger_i%d__", k);
   }
@@ -341,8 +320,8 @@ void process(Aig2Smv_ptr self)
       }
       self->assignments.emplace_back(NodeMgr_find_node(nodes(self), NEXT, x, nullptr), n);
     } else {
-      if (r != x) self->init = ExprMgr_and(em, ExprMgr_iff(em, x, r), self->init);
-      self->trans = ExprMgr_and(em, ExprMgr_iff(em, ExprMgr_next(em, x, self->st), n), self->trans);
+      self->init = ExprMgr_and(em, ExprMgr_equal(em, x, r, self->st), self->init);
+      self->trans = ExprMgr_and(em, ExprMgr_equal(em, ExprMgr_next(em, x, self->st), n, self->st), self->trans);
     }
   }
   for (unsigned k = 0; k < a->num_constraints; ++k) {
@@ -356,6 +335,18 @@ void process(Aig2Smv_ptr self)
 
 }  // namespace
 
+namespace {
+
+void aig2smv_finalize(Object_ptr object, void* /*arg*/)
+{
+  auto self = (Aig2Smv_ptr)object;
+  aiger_reset(self->aig);
+  env_object_deinit(ENV_OBJECT(self));
+  delete self;
+}
+
+}  // namespace
+
 Aig2Smv_ptr Aig2Smv_create(SymbTable_ptr st, aiger* aig)
 {
   auto self = new Aig2Smv_TAG();
@@ -363,7 +354,8 @@ Aig2Smv_ptr Aig2Smv_create(SymbTable_ptr st, aiger* aig)
   self->symbols.assign(aig->maxvar + 1, nullptr);
   self->st = st;
   self->layer = SymbTable_create_layer(st, "model", SYMB_LAYER_POS_BOTTOM);
-  self->env = SymbLayer_get_environment(self->layer);
+  env_object_init(ENV_OBJECT(self), SymbLayer_get_environment(self->layer));
+  OBJECT(self)->finalize = aig2smv_finalize;
   if (!SymbTable_layer_class_exists(st, "Model Class")) SymbTable_create_layer_class(st, "Model Class");
   SymbTable_layer_add_to_class(st, "model", "Model Class");
   SymbTable_set_default_layers_class_name(st, "Model Class");
@@ -384,8 +376,7 @@ Aig2Smv_ptr Aig2Smv_create(SymbTable_ptr st, aiger* aig)
 void Aig2Smv_destroy(Aig2Smv_ptr self)
 {
   if (self == nullptr) return;
-  aiger_reset(self->aig);
-  delete self;
+  Object_destroy(OBJECT(self), nullptr);
 }
 
 void Aig2Smv_use_monitor_vars_recognition(Aig2Smv_ptr self, bool flag) { self->recognition = flag; }
@@ -402,7 +393,11 @@ node_ptr Aig2Smv_get_symbol(Aig2Smv_ptr self, unsigned lit)
   return (lit & 1) ? ExprMgr_not(em, s) : s;
 }
 
-SymbTable_ptr Aig2Smv_get_symbol_table(Aig2Smv_ptr self) { return self->st; }
+SymbTable_ptr Aig2Smv_get_symbol_table(Aig2Smv_ptr self)
+{
+  process(self);
+  return self->st;
+}
 node_ptr Aig2Smv_get_init(Aig2Smv_ptr self)
 {
   process(self);
@@ -416,8 +411,10 @@ node_ptr Aig2Smv_get_trans(Aig2Smv_ptr self)
 node_ptr Aig2Smv_get_outputs(Aig2Smv_ptr self)
 {
   process(self);
+  // The list is built by prepending: the last output first (after the
+  // monitor recognition, which rebuilds it in reverse, the first).
   node_ptr l = nullptr;
-  for (auto it = self->outputs.rbegin(); it != self->outputs.rend(); ++it) l = NodeMgr_cons(nodes(self), *it, l);
+  for (node_ptr o : self->outputs) l = NodeMgr_cons(nodes(self), o, l);
   return l;
 }
 int Aig2Smv_outputs_num(Aig2Smv_ptr self)

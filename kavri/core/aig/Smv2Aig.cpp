@@ -32,6 +32,7 @@
 #include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/prob/prop/Prop.h"
 #include "tarvo/core/prob/prop/PropRewriter.h"
+#include "tarvo/core/utils/EnvObject.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/Logger.h"
 #include "tarvo/core/utils/Olist.h"
@@ -57,8 +58,9 @@ struct PairHash {
 
 }  // namespace
 
-struct Smv2Aig_TAG {
-  TarvoEnv_ptr env;
+// An EnvObject: its finalizer releases the graph, the artifacts layer and the
+// machine copy.
+struct Smv2Aig_TAG : EnvObject_TAG {
   BoolSexpFsm_ptr fsm;  // own copy
   BddEnc_ptr enc;
   SymbTable_ptr st;
@@ -84,13 +86,12 @@ struct Smv2Aig_TAG {
   unsigned next_lit;
   // latches in creation order, for the re-encoded numbering
   std::vector<node_ptr> latch_order;
-  unsigned input_count;
 };
 
 namespace {
 
-ExprMgr_ptr exprs(Smv2Aig_ptr self) { return (ExprMgr_ptr)TarvoEnv_get_value(self->env, ENV_EXPR_MANAGER); }
-NodeMgr_ptr nodes(Smv2Aig_ptr self) { return (NodeMgr_ptr)TarvoEnv_get_value(self->env, ENV_NODE_MGR); }
+ExprMgr_ptr exprs(Smv2Aig_ptr self) { return (ExprMgr_ptr)TarvoEnv_get_value(self->environment, ENV_EXPR_MANAGER); }
+NodeMgr_ptr nodes(Smv2Aig_ptr self) { return (NodeMgr_ptr)TarvoEnv_get_value(self->environment, ENV_NODE_MGR); }
 BoolEnc_ptr bool_enc(Smv2Aig_ptr self) { return BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(self->enc)); }
 
 std::string printed(TarvoEnv_ptr env, node_ptr n)
@@ -198,80 +199,112 @@ void collect_support(Smv2Aig_ptr self, node_ptr expr, std::unordered_set<node_pt
 }
 
 // Replaces variables by the expressions of `map`. With `under_next` the
-// replacement applies only below next(...), and next(e) becomes e.
+// replacement applies only below next(...), and next(e) becomes e. Walked
+// with an explicit stack and a memo per node and mode, so shared
+// subexpressions are rebuilt once and long conjunctions do not deepen the
+// call stack. A number or a symbolic constant has no place in a boolean
+// model: it stops the program as invalid code.
 node_ptr substitute(Smv2Aig_ptr self, node_ptr expr, const std::unordered_map<node_ptr, node_ptr>& map,
                     bool under_next)
 {
-  std::unordered_map<std::pair<node_ptr, bool>, node_ptr, PairHash> memo;
+  if (expr == nullptr) return expr;
   NodeMgr_ptr nm = nodes(self);
-  struct Rec {
-    Smv2Aig_ptr self;
-    const std::unordered_map<node_ptr, node_ptr>& map;
-    bool under_next;
-    std::unordered_map<std::pair<node_ptr, bool>, node_ptr, PairHash>& memo;
-    NodeMgr_ptr nm;
-    node_ptr go(node_ptr n, bool active)
-    {
-      if (n == nullptr) return n;
-      auto key = std::make_pair(n, active);
-      auto f = memo.find(key);
-      if (f != memo.end()) return f->second;
+  std::unordered_map<std::pair<node_ptr, bool>, node_ptr, PairHash> memo;
+  auto done = [&](node_ptr n, bool active) { return n == nullptr ? n : memo.at({n, active}); };
+  struct Frame {
+    node_ptr n;
+    bool active;
+    bool expanded;
+  };
+  std::vector<Frame> stack{{expr, !under_next, false}};
+  while (!stack.empty()) {
+    const Frame f = stack.back();
+    const auto key = std::make_pair(f.n, f.active);
+    if (f.n == nullptr || (!f.expanded && memo.count(key) != 0)) {
+      stack.pop_back();
+      continue;
+    }
+    node_ptr n = f.n;
+    const int t = node_get_type(n);
+    if (is_var_node(self, n)) {
       node_ptr r = n;
-      const int t = node_get_type(n);
-      if (is_var_node(self, n)) {
-        if (active) {
-          auto m = map.find(n);
-          if (m != map.end()) r = m->second;
-          // A variable without a next input (a recognised assignment, a
-          // frozen variable) keeps its next: its latch's next function.
-          else if (under_next) r = NodeMgr_find_node(nm, NEXT, n, nullptr);
-        }
-      } else if (t == NEXT && under_next) {
-        r = go(car(n), true);
-      } else if (t == NUMBER || t == TRUEEXP || t == FALSEEXP || t == FAILURE || node_is_leaf(n)) {
-        r = n;
-      } else {
-        node_ptr l = go(car(n), active);
-        node_ptr rr = go(cdr(n), active);
-        if (l != car(n) || rr != cdr(n)) r = NodeMgr_find_node(nm, t, l, rr);
+      if (f.active) {
+        auto m = map.find(n);
+        if (m != map.end()) r = m->second;
+        // A variable without a next input (a recognised assignment, a
+        // frozen variable) keeps its next: its latch's next function.
+        else if (under_next) r = NodeMgr_find_node(nm, NEXT, n, nullptr);
       }
       memo[key] = r;
-      return r;
+      stack.pop_back();
+      continue;
     }
-  } rec{self, map, under_next, memo, nm};
-  return rec.go(expr, !under_next);
+    if (t == NUMBER || ((t == ATOM || t == DOT) && SymbTable_is_symbol_constant(self->st, n))) UTILS_UNREACHABLE();
+    if (t == TRUEEXP || t == FALSEEXP || t == FAILURE || node_is_leaf(n)) {
+      memo[key] = n;
+      stack.pop_back();
+      continue;
+    }
+    const bool into_next = t == NEXT && under_next;
+    if (!f.expanded) {
+      stack.back().expanded = true;
+      if (into_next) {
+        stack.push_back({car(n), true, false});
+      } else {
+        stack.push_back({cdr(n), f.active, false});
+        stack.push_back({car(n), f.active, false});
+      }
+      continue;
+    }
+    node_ptr r = n;
+    if (into_next) {
+      r = done(car(n), true);
+    } else {
+      node_ptr l = done(car(n), f.active);
+      node_ptr rr = done(cdr(n), f.active);
+      if (l != car(n) || rr != cdr(n)) r = NodeMgr_find_node(nm, t, l, rr);
+    }
+    memo[key] = r;
+    stack.pop_back();
+  }
+  return memo.at({expr, !under_next});
 }
 
 // Replaces whole nodes (variables or next(variable)) by the expressions of
-// `map`, rebuilding what lies above them.
+// `map`, rebuilding what lies above them (explicit stack, memoised).
 node_ptr replace_nodes(Smv2Aig_ptr self, node_ptr expr, const std::unordered_map<node_ptr, node_ptr>& map)
 {
-  std::unordered_map<node_ptr, node_ptr> memo;
+  if (expr == nullptr) return expr;
   NodeMgr_ptr nm = nodes(self);
-  struct Rec {
-    const std::unordered_map<node_ptr, node_ptr>& map;
-    std::unordered_map<node_ptr, node_ptr>& memo;
-    NodeMgr_ptr nm;
-    node_ptr go(node_ptr n)
-    {
-      if (n == nullptr) return n;
-      auto m = map.find(n);
-      if (m != map.end()) return m->second;
-      auto f = memo.find(n);
-      if (f != memo.end()) return f->second;
-      node_ptr r = n;
-      const int t = node_get_type(n);
-      if (!(t == NUMBER || t == TRUEEXP || t == FALSEEXP || t == FAILURE || t == ATOM || t == DOT || t == ARRAY ||
-            t == BIT || node_is_leaf(n))) {
-        node_ptr l = go(car(n));
-        node_ptr rr = go(cdr(n));
-        if (l != car(n) || rr != cdr(n)) r = NodeMgr_find_node(nm, t, l, rr);
-      }
-      memo[n] = r;
-      return r;
+  std::unordered_map<node_ptr, node_ptr> memo;
+  auto done = [&](node_ptr n) { return n == nullptr ? n : memo.at(n); };
+  std::vector<std::pair<node_ptr, bool>> stack{{expr, false}};
+  while (!stack.empty()) {
+    const auto [n, expanded] = stack.back();
+    if (n == nullptr || (!expanded && memo.count(n) != 0)) {
+      stack.pop_back();
+      continue;
     }
-  } rec{map, memo, nm};
-  return rec.go(expr);
+    auto m = map.find(n);
+    const int t = node_get_type(n);
+    if (m != map.end() || t == NUMBER || t == TRUEEXP || t == FALSEEXP || t == FAILURE || t == ATOM || t == DOT ||
+        t == ARRAY || t == BIT || node_is_leaf(n)) {
+      memo[n] = m != map.end() ? m->second : n;
+      stack.pop_back();
+      continue;
+    }
+    if (!expanded) {
+      stack.back().second = true;
+      stack.push_back({cdr(n), false});
+      stack.push_back({car(n), false});
+      continue;
+    }
+    node_ptr l = done(car(n));
+    node_ptr rr = done(cdr(n));
+    memo[n] = (l != car(n) || rr != cdr(n)) ? NodeMgr_find_node(nm, t, l, rr) : n;
+    stack.pop_back();
+  }
+  return memo.at(expr);
 }
 
 unsigned translate(Smv2Aig_ptr self, node_ptr expr, bool next_mode);
@@ -287,14 +320,14 @@ unsigned translate_var(Smv2Aig_ptr self, node_ptr v, bool next_mode)
     d = take_lit(self);
     self->expr_lits[{v, false}] = d;
     self->lit_vars[d] = v;
-    const std::string name = printed(self->env, v);
+    const std::string name = printed(self->environment, v);
     if (self->inputs.count(v) != 0) {
       aiger_add_input(self->aig, d, name.c_str());
       self->index_vars[self->aig->num_inputs] = v;
     } else {
       auto nf = self->next_funs.find(v);
       if (nf == self->next_funs.end()) {
-        debug_print_node(self->env, v);
+        debug_print_node(self->environment, v);
         UTILS_UNREACHABLE();
       }
       const unsigned n = translate(self, nf->second, false);
@@ -379,7 +412,7 @@ unsigned translate(Smv2Aig_ptr self, node_ptr expr, bool next_mode)
       r = translate(self, car(expr), true);
       break;
     case FAILURE:
-      ErrorMgr_report_failure_node(ErrorMgr_of(self->env), expr);
+      ErrorMgr_report_failure_node(ErrorMgr_of(self->environment), expr);
     case ATOM:
     case DOT:
     case ARRAY:
@@ -674,9 +707,9 @@ void smv2aig_recognise_assignments(Smv2Aig_ptr self, node_ptr* init1, node_ptr* 
       }
       if (candidates.empty()) break;
       node_ptr drop = candidates[0];
-      std::string best = printed(self->env, drop);
+      std::string best = printed(self->environment, drop);
       for (node_ptr c : candidates) {
-        const std::string p = printed(self->env, c);
+        const std::string p = printed(self->environment, c);
         if (p < best) {
           best = p;
           drop = c;
@@ -756,7 +789,7 @@ void convert_model(Smv2Aig_ptr self)
   set_next_function(self, self->valid, ExprMgr_true(em));
 
   const std::vector<node_ptr> vars = collect_bool_vars(self);
-  OptsHandler_ptr opts = OptsHandler_of(self->env);
+  OptsHandler_ptr opts = OptsHandler_of(self->environment);
   if (OptsHandler_is_option_registered(opts, "smv2aig_new_encoding") &&
       OptsHandler_get_bool_option_value(opts, "smv2aig_new_encoding")) {
     smv2aig_recognise_assignments(self, &init1, &trans1);
@@ -773,7 +806,7 @@ void convert_model(Smv2Aig_ptr self)
       const auto& a = self->assignments.at(v);
       set_next_function(self, v, ExprMgr_ite(em, ExprMgr_not(em, self->initialized), a.first, a.second, self->st));
     } else {
-      node_ptr in = make_name(self->env, "__aig_next_" + printed(self->env, v));
+      node_ptr in = make_name(self->environment, "__aig_next_" + printed(self->environment, v));
       set_next_function(self, v, in);
       self->next_inputs[v] = in;
       self->inputs.insert(in);
@@ -792,10 +825,10 @@ void convert_model(Smv2Aig_ptr self)
 // The fast path: the model was read from this AIGER structure; copy it.
 void convert_from_aiger(Smv2Aig_ptr self)
 {
-  if (opt_verbose_level_gt(OptsHandler_of(self->env), 0)) {
-    Logger_log(Logger_of(self->env), "smv2aig: using fast conversion from the input aiger\n");
+  if (opt_verbose_level_gt(OptsHandler_of(self->environment), 0)) {
+    Logger_log(Logger_of(self->environment), "smv2aig: using fast conversion from the input aiger\n");
   }
-  auto a2s = (Aig2Smv_ptr)TarvoEnv_get_value(self->env, AIG2SMV_ENV_KEY);
+  auto a2s = (Aig2Smv_ptr)TarvoEnv_get_value(self->environment, AIG2SMV_ENV_KEY);
   aiger* src = Aig2Smv_get_aiger(a2s);
   for (unsigned i = 0; i < src->num_inputs; ++i) {
     const unsigned l = src->inputs[i].lit;
@@ -834,12 +867,6 @@ void convert(Smv2Aig_ptr self)
   self->converted = true;
   if (self->from_aiger) convert_from_aiger(self);
   else convert_model(self);
-  if (!self->from_aiger) {
-    // Re-encoded numbering: inputs first, then latches, in creation order.
-    for (size_t k = 0; k < self->latch_order.size(); ++k) {
-      self->index_vars[self->aig->num_inputs + (unsigned)k + 1] = self->latch_order[k];
-    }
-  }
   if (self->props.size() == 1) {
     aiger_add_bad(self->aig, translate(self, self->props[0], false), nullptr);
   } else {
@@ -847,8 +874,16 @@ void convert(Smv2Aig_ptr self)
     for (node_ptr p : self->props) lits.push_back(translate(self, p, false));
     aiger_add_justice(self->aig, (unsigned)lits.size(), lits.empty() ? nullptr : lits.data(), nullptr);
   }
+  if (!self->from_aiger) {
+    // Re-encoded numbering of the finished graph: inputs first, then
+    // latches, in creation order (the property may still add inputs, such
+    // as one that only a justice constraint reads).
+    for (size_t k = 0; k < self->latch_order.size(); ++k) {
+      self->index_vars[self->aig->num_inputs + (unsigned)k + 1] = self->latch_order[k];
+    }
+  }
   const char* msg = aiger_check(self->aig);
-  if (msg != nullptr) ErrorMgr_internal_error(ErrorMgr_of(self->env), "Aiger reported an error: '%s'\n", msg);
+  if (msg != nullptr) ErrorMgr_internal_error(ErrorMgr_of(self->environment), "Aiger reported an error: '%s'\n", msg);
 }
 
 // The fast path's walk of a property over the symbols of a model read from
@@ -902,7 +937,7 @@ bool fast_walk(Smv2Aig_ptr self, Aig2Smv_ptr a2s, const std::unordered_set<node_
 
 bool set_property_fast(Smv2Aig_ptr self, Prop_ptr prop, node_ptr formula)
 {
-  auto a2s = (Aig2Smv_ptr)TarvoEnv_get_value(self->env, AIG2SMV_ENV_KEY);
+  auto a2s = (Aig2Smv_ptr)TarvoEnv_get_value(self->environment, AIG2SMV_ENV_KEY);
   if (a2s == nullptr) return false;
   aiger* src = Aig2Smv_get_aiger(a2s);
   std::unordered_set<node_ptr> known;
@@ -944,10 +979,30 @@ bool set_property_fast(Smv2Aig_ptr self, Prop_ptr prop, node_ptr formula)
 
 }  // namespace
 
+namespace {
+
+void smv2aig_finalize(Object_ptr object, void* /*arg*/)
+{
+  auto self = (Smv2Aig_ptr)object;
+  aiger_reset(self->aig);
+  const char* name = SymbLayer_get_name(self->layer);
+  BoolEnc_ptr be = bool_enc(self);
+  if (BaseEnc_layer_occurs(BASE_ENC(self->enc), name)) BaseEnc_remove_layer(BASE_ENC(self->enc), name);
+  if (BaseEnc_layer_occurs(BASE_ENC(be), name)) BaseEnc_remove_layer(BASE_ENC(be), name);
+  SymbTable_layer_remove_from_class(self->st, name, kArtifactsClass);
+  SymbTable_remove_layer(self->st, self->layer);
+  BoolSexpFsm_destroy(self->fsm);
+  env_object_deinit(ENV_OBJECT(self));
+  delete self;
+}
+
+}  // namespace
+
 Smv2Aig_ptr Smv2Aig_create(BddEnc_ptr enc, BoolSexpFsm_ptr fsm)
 {
   auto self = new Smv2Aig_TAG();
-  self->env = EnvObject_get_environment(ENV_OBJECT(enc));
+  env_object_init(ENV_OBJECT(self), EnvObject_get_environment(ENV_OBJECT(enc)));
+  OBJECT(self)->finalize = smv2aig_finalize;
   self->fsm = BoolSexpFsm_copy(fsm);
   self->enc = enc;
   self->st = SexpFsm_get_symb_table(SEXP_FSM(self->fsm));
@@ -956,18 +1011,17 @@ Smv2Aig_ptr Smv2Aig_create(BddEnc_ptr enc, BoolSexpFsm_ptr fsm)
   self->layer = SymbTable_create_layer(self->st, nullptr, SYMB_LAYER_POS_BOTTOM);
   if (!SymbTable_layer_class_exists(self->st, kArtifactsClass)) SymbTable_create_layer_class(self->st, kArtifactsClass);
   SymbTable_layer_add_to_class(self->st, SymbLayer_get_name(self->layer), kArtifactsClass);
-  self->initialized = make_name(self->env, "__aig_initialized__");
-  self->valid = make_name(self->env, "__aig_model_valid__");
+  self->initialized = make_name(self->environment, "__aig_initialized__");
+  self->valid = make_name(self->environment, "__aig_model_valid__");
   self->converted = false;
   self->from_aiger = false;
   self->next_lit = 2;
-  self->input_count = 0;
   return self;
 }
 
 void Smv2Aig_set_property(Smv2Aig_ptr self, Prop_ptr prop)
 {
-  TarvoEnv_ptr env = self->env;
+  TarvoEnv_ptr env = self->environment;
   ExprMgr_ptr em = exprs(self);
   node_ptr formula = Compile_FlattenSexp(self->st, Prop_get_expr_core(prop), nullptr);
   collect_support(self, formula, self->prop_deps);
@@ -1063,7 +1117,7 @@ node_ptr Smv2Aig_lit_to_var(Smv2Aig_ptr self, unsigned lit, bool reencoded)
 {
   node_ptr v = Smv2Aig_lit_to_var_internal(self, lit, reencoded);
   if (v == nullptr) {
-    StreamMgr_print_output(StreamMgr_of(self->env), "Error: %u (%d)", lit, reencoded ? 1 : 0);
+    StreamMgr_print_output(StreamMgr_of(self->environment), "Error: %u (%d)", lit, reencoded ? 1 : 0);
   }
   return v;
 }
@@ -1080,20 +1134,12 @@ bool Smv2Aig_is_variable_aux(Smv2Aig_ptr self, node_ptr var)
 }
 
 bool Smv2Aig_is_from_aiger(Smv2Aig_ptr self) { return self->from_aiger; }
-TarvoEnv_ptr Smv2Aig_get_environment(Smv2Aig_ptr self) { return self->env; }
+TarvoEnv_ptr Smv2Aig_get_environment(Smv2Aig_ptr self) { return self->environment; }
 
 void Smv2Aig_destroy(Smv2Aig_ptr self)
 {
   if (self == nullptr) return;
-  aiger_reset(self->aig);
-  const char* name = SymbLayer_get_name(self->layer);
-  BoolEnc_ptr be = bool_enc(self);
-  if (BaseEnc_layer_occurs(BASE_ENC(self->enc), name)) BaseEnc_remove_layer(BASE_ENC(self->enc), name);
-  if (BaseEnc_layer_occurs(BASE_ENC(be), name)) BaseEnc_remove_layer(BASE_ENC(be), name);
-  SymbTable_layer_remove_from_class(self->st, name, kArtifactsClass);
-  SymbTable_remove_layer(self->st, self->layer);
-  BoolSexpFsm_destroy(self->fsm);
-  delete self;
+  Object_destroy(OBJECT(self), nullptr);
 }
 
 Olist_ptr Smv2Aig_write_aig(Smv2Aig_ptr self, bool binary, const char* name, const char* dir, const char* base,
@@ -1102,7 +1148,7 @@ Olist_ptr Smv2Aig_write_aig(Smv2Aig_ptr self, bool binary, const char* name, con
   const char* ext = binary ? "aig" : "aag";
   if (dir == nullptr) dir = ".";
   Olist_ptr written = Olist_create();
-  ErrorMgr_ptr errors = ErrorMgr_of(self->env);
+  ErrorMgr_ptr errors = ErrorMgr_of(self->environment);
   auto write_one = [&](Smv2Aig_ptr conv, const std::string& path) {
     FILE* f = fopen(path.c_str(), "w");
     if (f == nullptr) {
@@ -1119,8 +1165,8 @@ Olist_ptr Smv2Aig_write_aig(Smv2Aig_ptr self, bool binary, const char* name, con
     return written;
   }
   int count = 0;
-  auto enc = (BddEnc_ptr)TarvoEnv_get_value(self->env, ENV_BDD_ENCODER);
-  auto fsm = (BoolSexpFsm_ptr)TarvoEnv_get_value(self->env, ENV_BOOL_FSM);
+  auto enc = (BddEnc_ptr)TarvoEnv_get_value(self->environment, ENV_BDD_ENCODER);
+  auto fsm = (BoolSexpFsm_ptr)TarvoEnv_get_value(self->environment, ENV_BOOL_FSM);
   for (Oiter it = Olist_first(props); !Oiter_is_end(it); it = Oiter_next(it)) {
     auto p = (Prop_ptr)Oiter_element(it);
     Smv2Aig_ptr conv = Smv2Aig_create(enc, fsm);

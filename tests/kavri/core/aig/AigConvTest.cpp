@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "../../../tarvo/core/mc/model_env.h"
 #include "aigic3/aiger/aiger.h"
@@ -162,6 +163,39 @@ TEST(Smv2Aig, VariablesOnlyJusticeReadsStayFree)
   Smv2Aig_destroy(c);
 }
 
+// An input that only a justice constraint reads enters the graph with the
+// property, after every latch: the re-encoded numbering is that of the
+// finished graph, so the latches of a binary dump still map back.
+TEST(Smv2Aig, ReencodedLatchesAfterInputsOfTheProperty)
+{
+  AigModel a(
+      "MODULE main\n"
+      "VAR x : boolean; y : boolean;\n"
+      "IVAR i : boolean;\n"
+      "ASSIGN init(x) := FALSE; next(x) := !x;\n"
+      "JUSTICE i\n"
+      "LTLSPEC G F x\n");
+  ASSERT_TRUE(a.built);
+  Smv2Aig_ptr c = Smv2Aig_create(a.m.enc(), a.bool_fsm());
+  Smv2Aig_set_property(c, a.prop(0));
+  aiger* g = Smv2Aig_get_aiger_manager(c);
+  ASSERT_NE(find_named(g->inputs, g->num_inputs, "i"), nullptr);
+  FILE* sink = tmpfile();
+  ASSERT_NE(Smv2Aig_dump(c, sink, true), 0);
+  fclose(sink);
+  for (unsigned k = 0; k < g->num_latches; ++k) {
+    node_ptr v = Smv2Aig_lit_to_var(c, g->latches[k].lit, true);
+    ASSERT_NE(v, nullptr) << k;
+    EXPECT_EQ(a.name(v), g->latches[k].name);
+  }
+  for (unsigned k = 0; k < g->num_inputs; ++k) {
+    node_ptr v = Smv2Aig_lit_to_var(c, g->inputs[k].lit, true);
+    ASSERT_NE(v, nullptr) << k;
+    EXPECT_EQ(a.name(v), g->inputs[k].name);
+  }
+  Smv2Aig_destroy(c);
+}
+
 TEST(Smv2Aig, FunctionalAssignmentsAndTheirCycles)
 {
   AigModel a(
@@ -312,18 +346,124 @@ TEST(Aig2Smv, NamesInitialValuesAndReaderErrors)
   EXPECT_NE(bad.read(bad.err).find("ERROR: "), std::string::npos);
   EXPECT_FALSE(TarvoEnv_has_value(bad.env, AIG2SMV_ENV_KEY));
 
-  // Names are formatted into the converter's fixed buffers: one too long for
-  // them is refused as bad input; the longest accepted one is read.
-  for (size_t n : {(size_t)AIG2SMV_MAX_NAME_LENGTH, (size_t)AIG2SMV_MAX_NAME_LENGTH + 1, (size_t)5000}) {
-    AigerEnv named;
-    const std::string text = "aag 1 1 0 1 0\n2\n2\ni0 " + std::string(n, 'x') + "\no0 " + std::string(n, 'y') + "\n";
-    FILE* h = text_stream(text.c_str());
-    const bool fits = n <= AIG2SMV_MAX_NAME_LENGTH;
-    EXPECT_EQ(Aig_read_aig(named.env, h, "long.aag", false, false), fits ? 0 : 1) << n;
-    fclose(h);
-    const std::string err = named.read(named.err);
-    EXPECT_EQ(err.find("ERROR: the name of input 0 is longer than"), fits ? std::string::npos : 0u) << err;
+  // Names are formatted into 400-byte buffers: a name of 400 bytes or more
+  // ends the program; one byte less is read. The justice suffix counts.
+  struct Long {
+    const char* head;
+    size_t length;
+    bool fits;
+  };
+  const Long longs[] = {{"aag 1 1 0 1 0\n2\n2\ni0 ", 399, true},
+                        {"aag 1 1 0 1 0\n2\n2\ni0 ", 400, false},
+                        {"aag 1 1 0 0 0 0 0 1\n2\n1\n3\nj0 ", 397, true},
+                        {"aag 1 1 0 0 0 0 0 1\n2\n1\n3\nj0 ", 398, false}};
+  for (const Long& l : longs) {
+    const std::string text = l.head + std::string(l.length, 'x') + "\n";
+    auto read = [&] {
+      AigerEnv named;
+      FILE* h = text_stream(text);
+      const int rc = Aig_read_aig(named.env, h, "long.aag", false, false);
+      fclose(h);
+      exit(rc == 0 ? 0 : 1);
+    };
+    if (l.fits) EXPECT_EXIT(read(), testing::ExitedWithCode(0), "") << l.length;
+    else EXPECT_EXIT(read(), testing::ExitedWithCode(5), "String buffer overflow") << l.length;
   }
+}
+
+// The relational representation: INIT and TRANS conjoin x = r and
+// next(x) = n; an uninitialised latch adds nothing to INIT. The outputs list
+// is built by prepending.
+TEST(Aig2Smv, RelationalRepresentationAndOutputs)
+{
+  AigerEnv m;
+  FILE* f = text_stream("aag 3 1 2 2 0\n2\n4 2 4\n6 7 1\n4\n6\ni0 req\nl1 flag\n");
+  ASSERT_EQ(Aig_read_aig(m.env, f, "t.aag", true, false), 0);
+  fclose(f);
+  auto conv = (Aig2Smv_ptr)TarvoEnv_get_value(m.env, AIG2SMV_ENV_KEY);
+  SymbTable_ptr st = m.st();
+  node_ptr flag = SymbTable_get_symbol_from_str(st, "flag");
+  node_ptr l0 = SymbTable_get_symbol_from_str(st, "_aiger_l0__");
+  ASSERT_NE(flag, nullptr);
+  EXPECT_EQ(Aig2Smv_get_init(conv), flag);  // flag = TRUE, simplified
+  std::set<int> kinds;
+  std::set<node_ptr> nexts;
+  std::vector<node_ptr> stack{Aig2Smv_get_trans(conv)};
+  while (!stack.empty()) {
+    node_ptr n = stack.back();
+    stack.pop_back();
+    if (node_get_type(n) == AND) {
+      stack.push_back(car(n));
+      stack.push_back(cdr(n));
+      continue;
+    }
+    kinds.insert(node_get_type(n));
+    if (node_get_type(n) == EQUAL && node_get_type(car(n)) == NEXT) nexts.insert(car(car(n)));
+  }
+  EXPECT_EQ(kinds, std::set<int>{EQUAL});
+  EXPECT_EQ(nexts, (std::set<node_ptr>{l0, flag}));
+  node_ptr outs = Aig2Smv_get_outputs(conv);
+  ASSERT_NE(outs, nullptr);
+  EXPECT_EQ(car(outs), SymbTable_get_symbol_from_str(st, "_aiger_o1__"));
+  ASSERT_NE(cdr(outs), nullptr);
+  EXPECT_EQ(car(cdr(outs)), SymbTable_get_symbol_from_str(st, "_aiger_o0__"));
+}
+
+// A graph written by the SMV-to-AIG converter, read back with the monitor
+// recognition: INIT and TRANS over the model's own latch, without the
+// initialized, valid and next-input variables.
+TEST(Aig2Smv, MonitorRecognitionUndoesTheEncoding)
+{
+  std::string aag;
+  {
+    AigModel a(
+        "MODULE main\n"
+        "VAR x : boolean;\n"
+        "ASSIGN init(x) := FALSE; next(x) := !x;\n"
+        "INVARSPEC !x\n");
+    ASSERT_TRUE(a.built);
+    Smv2Aig_ptr c = Smv2Aig_create(a.m.enc(), a.bool_fsm());
+    Smv2Aig_set_property(c, a.prop(0));
+    FILE* f = tmpfile();
+    ASSERT_NE(Smv2Aig_dump(c, f, false), 0);
+    rewind(f);
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, f)) > 0) aag.append(buf, n);
+    fclose(f);
+    Smv2Aig_destroy(c);
+  }
+  AigerEnv m;
+  FILE* f = text_stream(aag);
+  ASSERT_EQ(Aig_read_aig(m.env, f, "enc.aag", false, true), 0);
+  fclose(f);
+  const std::string out = m.read(m.out);
+  EXPECT_NE(out.find("[MVR] Using \"__aig_initialized__\" as initialization variable"), std::string::npos) << out;
+  EXPECT_NE(out.find("[MVR] Using \"__aig_model_valid__\" as model valid variable"), std::string::npos) << out;
+  SymbTable_ptr st = m.st();
+  node_ptr x = SymbTable_get_symbol_from_str(st, "x");
+  ASSERT_NE(x, nullptr);
+  EXPECT_TRUE(SymbTable_is_symbol_state_var(st, x));
+  for (const char* gone : {"__aig_initialized__", "__aig_model_valid__", "__aig_next_x"}) {
+    node_ptr g = SymbTable_get_symbol_from_str(st, gone);
+    EXPECT_TRUE(g == nullptr || !SymbTable_is_symbol_var(st, g)) << gone;
+  }
+  auto conv = (Aig2Smv_ptr)TarvoEnv_get_value(m.env, AIG2SMV_ENV_KEY);
+  std::set<node_ptr> vars;
+  std::vector<node_ptr> stack{Aig2Smv_get_init(conv), Aig2Smv_get_trans(conv)};
+  while (!stack.empty()) {
+    node_ptr n = stack.back();
+    stack.pop_back();
+    if (n == nullptr) continue;
+    const int t = node_get_type(n);
+    if (t == ATOM || t == DOT) {
+      vars.insert(n);
+    } else if (t != TRUEEXP && t != FALSEEXP) {
+      stack.push_back(car(n));
+      stack.push_back(cdr(n));
+    }
+  }
+  EXPECT_EQ(vars, std::set<node_ptr>{x});
 }
 
 TEST(FSmv2Aig, ControllableInputsDefinesAndOutput)
