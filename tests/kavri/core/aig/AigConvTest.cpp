@@ -346,28 +346,29 @@ TEST(Aig2Smv, NamesInitialValuesAndReaderErrors)
   EXPECT_NE(bad.read(bad.err).find("ERROR: "), std::string::npos);
   EXPECT_FALSE(TarvoEnv_has_value(bad.env, AIG2SMV_ENV_KEY));
 
-  // Names are formatted into 400-byte buffers: a name of 400 bytes or more
-  // ends the program; one byte less is read. The justice suffix counts.
+  // Names are formatted into the converter's fixed buffers: one too long for
+  // them is refused as bad input (the session goes on); the longest
+  // accepted one is read, a justice name with its suffix too.
   struct Long {
     const char* head;
+    const char* kind;
     size_t length;
-    bool fits;
   };
-  const Long longs[] = {{"aag 1 1 0 1 0\n2\n2\ni0 ", 399, true},
-                        {"aag 1 1 0 1 0\n2\n2\ni0 ", 400, false},
-                        {"aag 1 1 0 0 0 0 0 1\n2\n1\n3\nj0 ", 397, true},
-                        {"aag 1 1 0 0 0 0 0 1\n2\n1\n3\nj0 ", 398, false}};
+  const Long longs[] = {{"aag 1 1 0 1 0\n2\n2\ni0 ", "input 0", AIG2SMV_MAX_NAME_LENGTH},
+                        {"aag 1 1 0 1 0\n2\n2\ni0 ", "input 0", AIG2SMV_MAX_NAME_LENGTH + 1},
+                        {"aag 1 1 0 1 0\n2\n2\ni0 ", "input 0", 5000},
+                        {"aag 1 1 0 0 0 0 0 1\n2\n1\n3\nj0 ", "justice 0", AIG2SMV_MAX_NAME_LENGTH},
+                        {"aag 1 1 0 0 0 0 0 1\n2\n1\n3\nj0 ", "justice 0", AIG2SMV_MAX_NAME_LENGTH + 1}};
   for (const Long& l : longs) {
+    AigerEnv named;
     const std::string text = l.head + std::string(l.length, 'x') + "\n";
-    auto read = [&] {
-      AigerEnv named;
-      FILE* h = text_stream(text);
-      const int rc = Aig_read_aig(named.env, h, "long.aag", false, false);
-      fclose(h);
-      exit(rc == 0 ? 0 : 1);
-    };
-    if (l.fits) EXPECT_EXIT(read(), testing::ExitedWithCode(0), "") << l.length;
-    else EXPECT_EXIT(read(), testing::ExitedWithCode(5), "String buffer overflow") << l.length;
+    FILE* h = text_stream(text.c_str());
+    const bool fits = l.length <= AIG2SMV_MAX_NAME_LENGTH;
+    EXPECT_EQ(Aig_read_aig(named.env, h, "long.aag", false, false), fits ? 0 : 1) << l.length;
+    fclose(h);
+    const std::string err = named.read(named.err);
+    EXPECT_EQ(err.find(std::string("ERROR: the name of ") + l.kind + " is longer than"), fits ? std::string::npos : 0u)
+        << err;
   }
 }
 
