@@ -25,7 +25,6 @@ bool L2S::initialize() {
     if (model->properties()[prop_index].prop_kind != Property::LIVENESS) return false;
     kind = options.l2s_kind;
     if ((unsigned)kind > 2) return false;
-    inner.reset();  // it refers to the previous copy
     model->copy_to(l2s_model);
     copies.clear();
     Aig bad = kind == 0 ? encode_0() : kind == 1 ? encode_1() : encode_2();
@@ -99,30 +98,42 @@ int L2S::get_counterexample_trace(std::vector<std::vector<Aig>>* out) {
     std::vector<std::vector<Aig>> T;
     if (inner->get_counterexample_trace(&T) != -1 || T.empty()) return -2;
     const std::vector<Aig>& ls = model->statevars();
+    // The latches of the given model open the latch list of the copy; their
+    // nodes, like those of the copies, ascend in list order, as do the
+    // literals of a step, so both walks below are merges by node id.
+    const std::vector<Aig>& ll = l2s_model.statevars();
+    const size_t n = copies.size();
+    auto id_of = [](Aig a) { return AigManager::id(AigManager::node(a)); };
     // The loop state: the guessed copies in the last step.
-    std::vector<Aig> S(ls.size(), 0);
-    std::unordered_map<Aig, size_t> copy_pos;
-    for (size_t i = 0; i < copies.size(); ++i) copy_pos[AigManager::node(copies[i])] = i;
-    for (Aig x : T.back()) {
-        auto it = copy_pos.find(AigManager::node(x));
-        if (it != copy_pos.end()) S[it->second] = ls[it->second] ^ (x & 1);
+    std::vector<Aig> S(n, 0);
+    {
+        size_t i = 0;
+        for (Aig x : T.back()) {
+            while (i < n && id_of(copies[i]) < id_of(x)) ++i;
+            if (i == n) break;
+            if (AigManager::node(copies[i]) == AigManager::node(x)) {
+                S[i] = ls[i] ^ (x & 1);
+                ++i;
+            }
+        }
     }
     int result = -2;
     AigManager& A = model->aigmgr();
     const int32_t limit = model->next_var_index;
-    std::unordered_map<int32_t, size_t> latch_pos;
-    for (size_t i = 0; i < ls.size(); ++i) latch_pos[AigManager::var_index(ls[i])] = i;
     for (size_t t = 0; t < T.size(); ++t) {
         if (kind == 0) {
             for (Aig x : T[t])
-                if (AigManager::node(x) == AigManager::node(oracle) && !AigManager::is_neg(x)) result = (int)t;
+                if (x == oracle) result = (int)t;
         } else if (result == -2) {
             bool all = true;
+            size_t i = 0;
             for (Aig x : T[t]) {
-                auto it = latch_pos.find(AigManager::var_index(x));
-                if (it == latch_pos.end() || AigManager::var_index(x) >= limit) continue;
+                while (i < n && id_of(ll[i]) < id_of(x)) ++i;
+                if (i == n) break;
+                if (AigManager::node(ll[i]) != AigManager::node(x)) continue;
                 // A latch whose copy the last step leaves open agrees with no value.
-                if (!S[it->second] || S[it->second] != (ls[it->second] ^ (x & 1))) all = false;
+                if (!S[i] || S[i] != (ls[i] ^ (x & 1))) all = false;
+                ++i;
             }
             if (all) result = (int)t;
         }

@@ -26,7 +26,11 @@ namespace {
 auto NOT = AigManager::aig_not;
 
 Aig implies(AigManager& m, Aig a, Aig b) { return NOT(m.aig_and(a, NOT(b))); }
-Aig iff(AigManager& m, Aig a, Aig b) { return m.aig_and(implies(m, a, b), implies(m, b, a)); }
+// a <-> b as not((a or b) and not(a and b)).
+Aig iff(AigManager& m, Aig a, Aig b) {
+    Aig either = NOT(m.aig_and(NOT(a), NOT(b)));
+    return NOT(m.aig_and(either, NOT(m.aig_and(a, b))));
+}
 
 // e with every latch replaced by its next-state variable, after the
 // renaming m (whose latch entries are overridden).

@@ -455,6 +455,35 @@ TEST(L2S, LassoMappingUnderEachEncoding) {
         EXPECT_EQ(f.prove(), 2);
         EXPECT_EQ(f.engine(), nullptr);
     }
+    {
+        // Every inner engine, proved twice by one wrapper: the second run
+        // rebuilds the copy while the first run's engine still refers to it.
+        // An inner name without an engine is an error, not a null engine.
+        for (const char* name : {"ic3", "ind", "itp", "avy", "aic3", "itps", "dar"}) {
+            Options o;
+            Model m(&o);
+            m.next_var_index = 1;
+            Aig i = m.new_var();
+            m.add_aiger_input(i);
+            Aig x = m.new_var();
+            m.add_aiger_latch(x, m.aigmgr().aig_false(), i);
+            m.add_aiger_property(AigManager::aig_not(x), Property::LIVENESS);
+            OpenL2S e(name, o, &m, 0);
+            for (int run = 0; run < 2; ++run) {
+                EXPECT_EQ(e.prove(), 0) << name;
+                std::vector<std::vector<Aig>> out;
+                EXPECT_GE(e.get_counterexample_trace(&out), 0) << name;
+            }
+        }
+        Options o;
+        Model m(&o);
+        m.next_var_index = 1;
+        Aig i = m.new_var();
+        m.add_aiger_input(i);
+        m.add_aiger_property(i, Property::LIVENESS);
+        OpenL2S e("nosuch", o, &m, 0);
+        EXPECT_THROW(e.prove(), Prover::error);
+    }
 }
 
 }  // namespace
