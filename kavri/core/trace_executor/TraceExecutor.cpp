@@ -367,14 +367,14 @@ struct Translator {
       case NUMBER_UNSIGNED_WORD: {
         WordNumber_ptr w = (WordNumber_ptr)car(e);
         char buf[128];
-        snprintf(buf, sizeof buf, "WordNumberMgr_integer_to_word_number(words, %lluULL, %d)",
-                 (unsigned long long)WordNumber_get_unsigned_value(w), WordNumber_get_width(w));
+        snprintf(buf, sizeof buf, "WordNumberMgr_integer_to_word_number(words, %lld, %d)",
+                 (long long)WordNumber_get_unsigned_value(w), WordNumber_get_width(w));
         return buf;
       }
       case NUMBER_SIGNED_WORD: {
         WordNumber_ptr w = (WordNumber_ptr)car(e);
         char buf[128];
-        snprintf(buf, sizeof buf, "WordNumberMgr_signed_integer_to_word_number(words, %lldLL, %d)",
+        snprintf(buf, sizeof buf, "WordNumberMgr_signed_integer_to_word_number(words, %lld, %d)",
                  (long long)WordNumber_get_signed_value(w), WordNumber_get_width(w));
         return buf;
       }
@@ -485,7 +485,6 @@ struct Translator {
       case RSHIFT: return bin(e, in_next, ">>");
       default: break;
     }
-    fprintf(stderr, "Unsupported expression (node type %d) in the trace checker generator\n", t);
     UTILS_UNREACHABLE();
   }
 };
@@ -680,11 +679,6 @@ void write_verify_step(TraceExecutor_ptr self)
   emit(self, "Status verifyStep(Types* current, Types* next, long cycle) {\n");
   emit(self, "Status res;\n");
   emit(self, "res.status = OK;\n\n");
-  emit(self, "res.step = (int)cycle;\n");
-  emit(self, "res.cause = INIT;\n");
-  emit(self, "res.formula = \"\";\n");
-  emit(self, "(void)current;\n");
-  emit(self, "(void)next;\n");
   if (self->completeness) emit(self, "check_completeness((Types*)NULL == next);\n");
   // Every local first, then the defines in an order where each reads only
   // locals computed before it.
@@ -812,15 +806,15 @@ void TraceExecutor_output_model(TraceExecutor_ptr self)
   for (size_t i = 0; i < self->symbols.size(); ++i) emit(self, "%s%s", i > 0 ? ", " : "", kKindName[self->symbols[i].type]);
   if (self->symbols.empty()) emit(self, "INTEGER");
   emit(self, "};\n\n");
-  // Equality of two stored values of the same kind.
-  emit(self, "boolean equal_types(Types a, Types b, VarType kind) {\n");
-  emit(self, "switch (kind) {\n");
+  // Member-wise equality of two stored values. The runtime's sets compare
+  // their tagged elements themselves (a value of another kind may share a
+  // member's bits), so this is not called by them.
+  emit(self, "boolean equal_types(Types a, Types b) {\n");
   for (Kind k : self->types) {
-    if (k == K_SWORD || k == K_UWORD) emit(self, "case %s: return WordNumber_equal(a.%s, b.%s);\n", kKindName[k], kMember[k], kMember[k]);
-    else emit(self, "case %s: return a.%s == b.%s;\n", kKindName[k], kMember[k], kMember[k]);
+    emit(self, "if (a.%s == b.%s) {\n", kMember[k], kMember[k]);
+    emit(self, "return true;\n");
+    emit(self, "};\n");
   }
-  emit(self, "default: break;\n");
-  emit(self, "};\n");
   emit(self, "return false;\n");
   emit(self, "}\n\n");
   // The union of two sets (a set on both sides of "union").

@@ -103,6 +103,12 @@ TEST(TraceChecker, VerdictsAndReports)
   EXPECT_NE(c.source.find("Types scalarvector[VARNUM];\nTypes scalarvector1[VARNUM];\n\n"), std::string::npos);
   for (const char* cause : {"DEFINE", "INIT", "INVAR", "TRANS"})
     EXPECT_NE(c.source.find(std::string("res.step = cycle;\nres.cause = ") + cause + ";\n"), std::string::npos) << cause;
+  // The step check opens with its status alone; the member-wise equality
+  // has one test per value type.
+  EXPECT_NE(c.source.find("Status verifyStep(Types* current, Types* next, long cycle) {\nStatus res;\nres.status = OK;\n\n"),
+            std::string::npos);
+  EXPECT_NE(c.source.find("boolean equal_types(Types a, Types b) {\nif (a."), std::string::npos);
+  EXPECT_NE(c.source.find("return true;\n};\nreturn false;\n}\n\n"), std::string::npos);
 
   const std::string last_bad_d = trace_xml({good(0), good(1), with(good(2), "d", "7")});
   struct Case {
