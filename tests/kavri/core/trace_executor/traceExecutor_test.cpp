@@ -186,6 +186,24 @@ TEST(TraceChecker, VerdictsAndReports)
   EXPECT_EQ(r.status, 0) << r.out;
 }
 
+// The next value of a define is its body over the next values: a trace
+// need not carry define values, and one without them is judged by the
+// variables alone (from the next vector, a define never read would be 0).
+TEST(TraceChecker, NextValueOfADefineFollowsItsBody)
+{
+  if (!checkers_available()) GTEST_SKIP() << "no expat";
+  TimedModel m("MODULE main\nVAR x : 0..3;\nDEFINE d := x + 1;\nINIT x = 0\nTRANS next(d) = (d mod 4) + 1\n");
+  ASSERT_TRUE(m.ok) << m.take_err();
+  GeneratedChecker c(m, false);
+  ASSERT_TRUE(c.ok) << c.error << c.source;
+  CheckerRun r = c.run(trace_xml({{{"x", "0"}}, {{"x", "1"}}, {{"x", "2"}}}));
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out, kCompatible);
+  r = c.run(trace_xml({{{"x", "0"}}, {{"x", "2"}}}));
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_NE(r.out.find("unmatching TRANS"), std::string::npos) << r.out;
+}
+
 TEST(TraceChecker, Completeness)
 {
   if (!checkers_available()) GTEST_SKIP() << "no expat";
