@@ -511,43 +511,6 @@ bool has_next(node_ptr e)
   }
 }
 
-// The defines a define's body reads (current values), for the order in
-// which their locals are computed.
-void defines_read(TraceExecutor_ptr self, node_ptr e, bool in_next, std::vector<node_ptr>& out)
-{
-  if (e == nullptr) return;
-  switch (node_get_type(e)) {
-    case ATOM:
-    case DOT:
-    case ARRAY: {
-      auto it = self->position.find(e);
-      if (it != self->position.end()) {
-        if (self->symbols[it->second].is_define && !in_next) out.push_back(e);
-        return;
-      }
-      if (node_get_type(e) != ATOM && SymbTable_is_symbol_define(self->st, e)) {
-        defines_read(self, SymbTable_get_define_flatten_body(self->st, e), in_next, out);
-      }
-      if (node_get_type(e) == ARRAY) defines_read(self, cdr(e), in_next, out);
-      return;
-    }
-    case NEXT: defines_read(self, car(e), true, out); return;
-    case NUMBER:
-    case NUMBER_REAL:
-    case NUMBER_FRAC:
-    case NUMBER_EXP:
-    case NUMBER_UNSIGNED_WORD:
-    case NUMBER_SIGNED_WORD:
-    case BIT:
-    case TRUEEXP:
-    case FALSEEXP:
-    case FAILURE: return;
-    default:
-      defines_read(self, car(e), in_next, out);
-      defines_read(self, cdr(e), in_next, out);
-  }
-}
-
 void conjuncts(node_ptr e, std::vector<node_ptr>& out)
 {
   if (e == nullptr) return;
@@ -680,25 +643,12 @@ void write_verify_step(TraceExecutor_ptr self)
   emit(self, "Status res;\n");
   emit(self, "res.status = OK;\n\n");
   if (self->completeness) emit(self, "check_completeness((Types*)NULL == next);\n");
-  // Every local first, then the defines in an order where each reads only
-  // locals computed before it.
+  // The defines in symbol order, each a local holding its flattened body
+  // (which reads variables only), compared with the value the step gives.
   for (const Symbol& s : self->symbols) {
     if (!s.is_define) continue;
-    put(self, std::string(kCType[s.type]) + " " + encode(s.printed) + " = (" + kCType[s.type] + ")0;\n");
-  }
-  std::vector<int> state(self->symbols.size(), 0);
-  std::function<void(int)> visit = [&](int i) {
-    if (state[i] != 0) return;
-    state[i] = 1;
-    const Symbol& s = self->symbols[i];
     node_ptr body = SymbTable_get_define_flatten_body(self->st, s.name);
-    std::vector<node_ptr> deps;
-    defines_read(self, body, false, deps);
-    for (node_ptr d : deps) {
-      const int j = self->position[d];
-      if (state[j] == 1) ErrorMgr_rpterr(ErrorMgr_of(self->env), "Circular definition of '%s'.", s.printed.c_str());
-      visit(j);
-    }
+    put(self, std::string(kCType[s.type]) + " " + encode(s.printed) + ";\n");
     const bool next = has_next(body);
     if (next) emit(self, "if ((Types*)NULL != next) {\n");
     put(self, encode(s.printed) + " = " + tr.tr(body, false) + ";\n");
@@ -710,10 +660,6 @@ void write_verify_step(TraceExecutor_ptr self)
     emit(self, "}\n");
     emit(self, "}\n");
     if (next) emit(self, "}\n");
-    state[i] = 2;
-  };
-  for (size_t i = 0; i < self->symbols.size(); ++i) {
-    if (self->symbols[i].is_define) visit((int)i);
   }
   std::vector<node_ptr> parts;
   emit(self, "if (cycle == 0) {\n");
