@@ -734,23 +734,17 @@ void TraceExecutor_output_model(TraceExecutor_ptr self)
   }
   emit(self, "union _Types {\n");
   for (Kind k : self->types) emit(self, "%s %s;\n", kCType[k], kMember[k]);
-  // A member that every union has, so that a model without symbols still
-  // compiles.
-  if (self->types.empty()) emit(self, "int Integer;\n");
   emit(self, "};\n\n");
   emit(self, "Types scalarvector[VARNUM];\n");
   emit(self, "Types scalarvector1[VARNUM];\n\n");
   emit(self, "const char* names[] = {");
   for (size_t i = 0; i < self->symbols.size(); ++i) put(self, (i > 0 ? ", \"" : "\"") + escape(self->symbols[i].printed) + "\"");
-  if (self->symbols.empty()) emit(self, "\"\"");
   emit(self, "};\n\n");
   emit(self, "const VarKind varkinds[] = {");
   for (size_t i = 0; i < self->symbols.size(); ++i) emit(self, "%s%s", i > 0 ? ", " : "", self->symbols[i].kind);
-  if (self->symbols.empty()) emit(self, "STATE_VAR");
   emit(self, "};\n\n");
   emit(self, "const VarType vartypes[] = {");
   for (size_t i = 0; i < self->symbols.size(); ++i) emit(self, "%s%s", i > 0 ? ", " : "", kKindName[self->symbols[i].type]);
-  if (self->symbols.empty()) emit(self, "INTEGER");
   emit(self, "};\n\n");
   // Member-wise equality of two stored values. The runtime's sets compare
   // their tagged elements themselves (a value of another kind may share a

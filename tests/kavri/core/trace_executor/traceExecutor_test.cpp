@@ -204,6 +204,25 @@ TEST(TraceChecker, NextValueOfADefineFollowsItsBody)
   EXPECT_NE(r.out.find("unmatching TRANS"), std::string::npos) << r.out;
 }
 
+// Forms the generated C must take to compile and to judge right: a union
+// of two sets (whose right operand is no single value) and the negation of
+// a word (a pointer to the manager's number).
+TEST(TraceChecker, SetUnionsAndWordNegation)
+{
+  if (!checkers_available()) GTEST_SKIP() << "no expat";
+  {
+    TimedModel m("MODULE main\nVAR x : 0..3; w : signed word[4];\nINVAR x in ({0, 1} union {2, 3}) & -w != 0sd4_1\n");
+    ASSERT_TRUE(m.ok) << m.take_err();
+    GeneratedChecker c(m, false);
+    ASSERT_TRUE(c.ok) << c.error;
+    CheckerRun r = c.run(trace_xml({{{"x", "3"}, {"w", "0sd4_2"}}, {{"x", "2"}, {"w", "0sd4_0"}}}));
+    EXPECT_EQ(r.status, 0) << r.out;
+    r = c.run(trace_xml({{{"x", "3"}, {"w", "-0sd4_1"}}}));
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_NE(r.out.find("unmatching INVAR"), std::string::npos) << r.out;
+  }
+}
+
 TEST(TraceChecker, Completeness)
 {
   if (!checkers_available()) GTEST_SKIP() << "no expat";
