@@ -205,9 +205,10 @@ TEST(TraceChecker, NextValueOfADefineFollowsItsBody)
 }
 
 // Forms the generated C must take to compile and to judge right: a union
-// of two sets (whose right operand is no single value) and the negation of
-// a word (a pointer to the manager's number).
-TEST(TraceChecker, SetUnionsAndWordNegation)
+// of two sets (whose right operand is no single value), the negation of a
+// word (a pointer to the manager's number), and sets of reals, whose
+// elements keep their kind.
+TEST(TraceChecker, SetUnionsWordNegationAndRealSets)
 {
   if (!checkers_available()) GTEST_SKIP() << "no expat";
   {
@@ -218,6 +219,20 @@ TEST(TraceChecker, SetUnionsAndWordNegation)
     CheckerRun r = c.run(trace_xml({{{"x", "3"}, {"w", "0sd4_2"}}, {{"x", "2"}, {"w", "0sd4_0"}}}));
     EXPECT_EQ(r.status, 0) << r.out;
     r = c.run(trace_xml({{{"x", "3"}, {"w", "-0sd4_1"}}}));
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_NE(r.out.find("unmatching INVAR"), std::string::npos) << r.out;
+  }
+  {
+    // Reals in a set beside an integer: 0.5 and 0.25 agree in their low 32
+    // bits, and a double is passed apart from the integer arguments.
+    TimedModel m("MODULE main\nVAR r : real; x : 0..3;\nINVAR r in {0.5, 1.5} & x in {1, 2}\n");
+    ASSERT_TRUE(m.ok) << m.take_err();
+    GeneratedChecker c(m, false);
+
+    ASSERT_TRUE(c.ok) << c.error;
+    CheckerRun r = c.run(trace_xml({{{"r", "1/2"}, {"x", "1"}}, {{"r", "1.5"}, {"x", "2"}}}));
+    EXPECT_EQ(r.status, 0) << r.out;
+    r = c.run(trace_xml({{{"r", "1/4"}, {"x", "1"}}}));
     EXPECT_EQ(r.status, 1) << r.out;
     EXPECT_NE(r.out.find("unmatching INVAR"), std::string::npos) << r.out;
   }
