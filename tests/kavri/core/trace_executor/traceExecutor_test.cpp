@@ -206,8 +206,9 @@ TEST(TraceChecker, NextValueOfADefineFollowsItsBody)
 
 // Forms the generated C must take to compile and to judge right: a union
 // of two sets (whose right operand is no single value), the negation of a
-// word (a pointer to the manager's number), and sets of reals, whose
-// elements keep their kind.
+// word (a pointer to the manager's number), sets of reals, whose elements
+// keep their kind, a word shift amount (an int to the manager) and a
+// fraction constant (no C number as written).
 TEST(TraceChecker, SetUnionsWordNegationAndRealSets)
 {
   if (!checkers_available()) GTEST_SKIP() << "no expat";
@@ -235,6 +236,16 @@ TEST(TraceChecker, SetUnionsWordNegationAndRealSets)
     r = c.run(trace_xml({{{"r", "1/4"}, {"x", "1"}}}));
     EXPECT_EQ(r.status, 1) << r.out;
     EXPECT_NE(r.out.find("unmatching INVAR"), std::string::npos) << r.out;
+  }
+  {
+    // A word shift by a word amount, and a fraction constant.
+    TimedModel m("MODULE main\nVAR w : unsigned word[4]; r : real;\nINVAR (w << 0ud4_1) != 0ud4_2 & r != f'1/3\n");
+    ASSERT_TRUE(m.ok) << m.take_err();
+    GeneratedChecker c(m, false);
+    ASSERT_TRUE(c.ok) << c.error;
+    EXPECT_EQ(c.run(trace_xml({{{"w", "0ud4_2"}, {"r", "0"}}})).status, 0);
+    EXPECT_EQ(c.run(trace_xml({{{"w", "0ud4_1"}, {"r", "0"}}})).status, 1);
+    EXPECT_EQ(c.run(trace_xml({{{"w", "0ud4_2"}, {"r", "1/3"}}})).status, 1);
   }
 }
 
