@@ -207,8 +207,8 @@ TEST(TraceChecker, NextValueOfADefineFollowsItsBody)
 // Forms the generated C must take to compile and to judge right: a union
 // of two sets (whose right operand is no single value), the negation of a
 // word (a pointer to the manager's number), sets of reals, whose elements
-// keep their kind, a word shift amount (an int to the manager) and a
-// fraction constant (no C number as written).
+// keep their kind, a set chosen by a condition, a word shift amount (an
+// int to the manager) and a fraction constant (no C number as written).
 TEST(TraceChecker, SetUnionsWordNegationAndRealSets)
 {
   if (!checkers_available()) GTEST_SKIP() << "no expat";
@@ -236,6 +236,15 @@ TEST(TraceChecker, SetUnionsWordNegationAndRealSets)
     r = c.run(trace_xml({{{"r", "1/4"}, {"x", "1"}}}));
     EXPECT_EQ(r.status, 1) << r.out;
     EXPECT_NE(r.out.find("unmatching INVAR"), std::string::npos) << r.out;
+  }
+  {
+    // A set chosen by a condition.
+    TimedModel m("MODULE main\nVAR x : 0..3; b : boolean;\nINVAR x in (case b : {0, 1}; TRUE : {2, 3}; esac)\n");
+    ASSERT_TRUE(m.ok) << m.take_err();
+    GeneratedChecker c(m, false);
+    ASSERT_TRUE(c.ok) << c.error;
+    EXPECT_EQ(c.run(trace_xml({{{"x", "1"}, {"b", "TRUE"}}, {{"x", "3"}, {"b", "FALSE"}}})).status, 0);
+    EXPECT_EQ(c.run(trace_xml({{{"x", "3"}, {"b", "TRUE"}}})).status, 1);
   }
   {
     // A word shift by a word amount, and a fraction constant.
