@@ -23,7 +23,7 @@ Aig l2s_or(AigManager& A, Aig a, Aig b) {
 
 bool L2S::initialize() {
     if (model->properties()[prop_index].prop_kind != Property::LIVENESS) return false;
-    kind = options.l2s_kind;
+    const int kind = options.l2s_kind;
     if ((unsigned)kind > 2) return false;
     model->copy_to(l2s_model);
     copies.clear();
@@ -59,7 +59,8 @@ Aig L2S::encode_0() {
     return A.aig_and(bad, M.next_value(seen));
 }
 
-Aig L2S::encode_1() {
+// Steps shared by encodings 1 and 2: the guessed copies, eq, trig and seen.
+void L2S::encode_guess(Aig& eq, Aig& seen) {
     Model& M = l2s_model;
     AigManager& A = M.aigmgr();
     Aig acc = AigManager::aig_not(M.properties()[prop_index].aig);
@@ -70,21 +71,32 @@ Aig L2S::encode_1() {
         copies.push_back(c);
         M.add_aiger_latch(c, c, c);
     }
-    Aig eq = A.aig_true();
+    eq = A.aig_true();
     for (size_t i = 0; i < ls.size(); ++i) eq = A.aig_and(eq, l2s_equiv(A, ls[i], copies[i]));
     Aig trig = M.new_var();
     Aig f = l2s_or(A, eq, trig);
     M.add_aiger_latch(trig, A.aig_false(), f);
-    Aig seen = M.new_var();
+    seen = M.new_var();
     Aig seen_next = l2s_or(A, A.aig_and(acc, f), seen);
     M.add_aiger_latch(seen, A.aig_false(), seen_next);
-    if (kind == 2) return A.aig_and(eq, seen);
+}
+
+Aig L2S::encode_1() {
+    Model& M = l2s_model;
+    AigManager& A = M.aigmgr();
+    const size_t n = M.statevars().size();
+    Aig eq = 0, seen = 0;
+    encode_guess(eq, seen);
     Aig bad = A.aig_true();
-    for (size_t i = 0; i < ls.size(); ++i) bad = A.aig_and(bad, l2s_equiv(A, M.next_value(ls[i]), copies[i]));
+    for (size_t i = 0; i < n; ++i) bad = A.aig_and(bad, l2s_equiv(A, M.next_value(M.statevars()[i]), copies[i]));
     return A.aig_and(bad, M.next_value(seen));
 }
 
-Aig L2S::encode_2() { return encode_1(); }
+Aig L2S::encode_2() {
+    Aig eq = 0, seen = 0;
+    encode_guess(eq, seen);
+    return l2s_model.aigmgr().aig_and(eq, seen);
+}
 
 int L2S::prove() {
     if (!initialize()) return 2;
@@ -95,6 +107,7 @@ Stats L2S::get_stats() { return inner ? inner->get_stats() : Stats(); }
 
 int L2S::get_counterexample_trace(std::vector<std::vector<Aig>>* out) {
     if (!inner) return -2;
+    const int kind = options.l2s_kind;
     std::vector<std::vector<Aig>> T;
     if (inner->get_counterexample_trace(&T) != -1 || T.empty()) return -2;
     const std::vector<Aig>& ls = model->statevars();
