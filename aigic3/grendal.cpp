@@ -135,7 +135,7 @@ bool ProverState::invariant_fits_loaded_model() {
     quiet.verb = 0;
     InvarProofChecker check(nullptr);
     try {
-        check.check(quiet, model, (size_t)property_index, witness);
+        check.check(quiet, model, property_index, witness);
     } catch (const ProofChecker::invalid&) {
         return false;
     }
@@ -553,11 +553,11 @@ int grendal_do_check_dump_witness(grendal_t h, const char* file_name) {
     }
     try {
         if (!file_name) {
-            h->checker->check(h->options, h->model, (size_t)h->property_index, h->witness);
+            h->checker->check(h->options, h->model, h->property_index, h->witness);
             return 1;
         }
         std::ofstream out(file_name, std::ios::trunc);
-        h->checker->dump_smt2(out, h->options, h->model, (size_t)h->property_index, h->witness);
+        h->checker->dump_smt2(out, h->options, h->model, h->property_index, h->witness);
         return 0;
     } catch (const grendal::ProofChecker::invalid&) {
         return 0;

@@ -23,9 +23,8 @@ Aig l2s_or(AigManager& A, Aig a, Aig b) {
 
 bool L2S::initialize() {
     if (model->properties()[prop_index].prop_kind != Property::LIVENESS) return false;
-    kind = options.l2s_kind;
+    const int kind = options.l2s_kind;
     if ((unsigned)kind > 2) return false;
-    inner.reset();  // it refers to the previous copy
     model->copy_to(l2s_model);
     copies.clear();
     Aig bad = kind == 0 ? encode_0() : kind == 1 ? encode_1() : encode_2();
@@ -60,7 +59,8 @@ Aig L2S::encode_0() {
     return A.aig_and(bad, M.next_value(seen));
 }
 
-Aig L2S::encode_1() {
+// Steps shared by encodings 1 and 2: the guessed copies, eq, trig and seen.
+void L2S::encode_guess(Aig& eq, Aig& seen) {
     Model& M = l2s_model;
     AigManager& A = M.aigmgr();
     Aig acc = AigManager::aig_not(M.properties()[prop_index].aig);
@@ -71,21 +71,32 @@ Aig L2S::encode_1() {
         copies.push_back(c);
         M.add_aiger_latch(c, c, c);
     }
-    Aig eq = A.aig_true();
+    eq = A.aig_true();
     for (size_t i = 0; i < ls.size(); ++i) eq = A.aig_and(eq, l2s_equiv(A, ls[i], copies[i]));
     Aig trig = M.new_var();
     Aig f = l2s_or(A, eq, trig);
     M.add_aiger_latch(trig, A.aig_false(), f);
-    Aig seen = M.new_var();
+    seen = M.new_var();
     Aig seen_next = l2s_or(A, A.aig_and(acc, f), seen);
     M.add_aiger_latch(seen, A.aig_false(), seen_next);
-    if (kind == 2) return A.aig_and(eq, seen);
+}
+
+Aig L2S::encode_1() {
+    Model& M = l2s_model;
+    AigManager& A = M.aigmgr();
+    const size_t n = M.statevars().size();
+    Aig eq = 0, seen = 0;
+    encode_guess(eq, seen);
     Aig bad = A.aig_true();
-    for (size_t i = 0; i < ls.size(); ++i) bad = A.aig_and(bad, l2s_equiv(A, M.next_value(ls[i]), copies[i]));
+    for (size_t i = 0; i < n; ++i) bad = A.aig_and(bad, l2s_equiv(A, M.next_value(M.statevars()[i]), copies[i]));
     return A.aig_and(bad, M.next_value(seen));
 }
 
-Aig L2S::encode_2() { return encode_1(); }
+Aig L2S::encode_2() {
+    Aig eq = 0, seen = 0;
+    encode_guess(eq, seen);
+    return l2s_model.aigmgr().aig_and(eq, seen);
+}
 
 int L2S::prove() {
     if (!initialize()) return 2;
@@ -96,33 +107,46 @@ Stats L2S::get_stats() { return inner ? inner->get_stats() : Stats(); }
 
 int L2S::get_counterexample_trace(std::vector<std::vector<Aig>>* out) {
     if (!inner) return -2;
+    const int kind = options.l2s_kind;
     std::vector<std::vector<Aig>> T;
     if (inner->get_counterexample_trace(&T) != -1 || T.empty()) return -2;
     const std::vector<Aig>& ls = model->statevars();
+    // The latches of the given model open the latch list of the copy; their
+    // nodes, like those of the copies, ascend in list order, as do the
+    // literals of a step, so both walks below are merges by node id.
+    const std::vector<Aig>& ll = l2s_model.statevars();
+    const size_t n = copies.size();
+    auto id_of = [](Aig a) { return AigManager::id(AigManager::node(a)); };
     // The loop state: the guessed copies in the last step.
-    std::vector<Aig> S(ls.size(), 0);
-    std::unordered_map<Aig, size_t> copy_pos;
-    for (size_t i = 0; i < copies.size(); ++i) copy_pos[AigManager::node(copies[i])] = i;
-    for (Aig x : T.back()) {
-        auto it = copy_pos.find(AigManager::node(x));
-        if (it != copy_pos.end()) S[it->second] = ls[it->second] ^ (x & 1);
+    std::vector<Aig> S(n, 0);
+    {
+        size_t i = 0;
+        for (Aig x : T.back()) {
+            while (i < n && id_of(copies[i]) < id_of(x)) ++i;
+            if (i == n) break;
+            if (AigManager::node(copies[i]) == AigManager::node(x)) {
+                S[i] = ls[i] ^ (x & 1);
+                ++i;
+            }
+        }
     }
     int result = -2;
     AigManager& A = model->aigmgr();
     const int32_t limit = model->next_var_index;
-    std::unordered_map<int32_t, size_t> latch_pos;
-    for (size_t i = 0; i < ls.size(); ++i) latch_pos[AigManager::var_index(ls[i])] = i;
     for (size_t t = 0; t < T.size(); ++t) {
         if (kind == 0) {
             for (Aig x : T[t])
-                if (AigManager::node(x) == AigManager::node(oracle) && !AigManager::is_neg(x)) result = (int)t;
+                if (x == oracle) result = (int)t;
         } else if (result == -2) {
             bool all = true;
+            size_t i = 0;
             for (Aig x : T[t]) {
-                auto it = latch_pos.find(AigManager::var_index(x));
-                if (it == latch_pos.end() || AigManager::var_index(x) >= limit) continue;
+                while (i < n && id_of(ll[i]) < id_of(x)) ++i;
+                if (i == n) break;
+                if (AigManager::node(ll[i]) != AigManager::node(x)) continue;
                 // A latch whose copy the last step leaves open agrees with no value.
-                if (!S[it->second] || S[it->second] != (ls[it->second] ^ (x & 1))) all = false;
+                if (!S[i] || S[i] != (ls[i] ^ (x & 1))) all = false;
+                ++i;
             }
             if (all) result = (int)t;
         }

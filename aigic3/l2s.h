@@ -39,6 +39,7 @@ protected:
     Aig encode_0();
     Aig encode_1();
     Aig encode_2();
+    void encode_guess(Aig& eq, Aig& seen);
 
     std::string inner_name;
     Options options;
@@ -49,7 +50,6 @@ protected:
     std::unique_ptr<Prover> inner;
     std::vector<Aig> copies;
     Aig oracle = 0;
-    int kind = 0;
 };
 
 }  // namespace grendal

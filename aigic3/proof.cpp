@@ -26,7 +26,11 @@ namespace {
 auto NOT = AigManager::aig_not;
 
 Aig implies(AigManager& m, Aig a, Aig b) { return NOT(m.aig_and(a, NOT(b))); }
-Aig iff(AigManager& m, Aig a, Aig b) { return m.aig_and(implies(m, a, b), implies(m, b, a)); }
+// a <-> b as not((a or b) and not(a and b)).
+Aig iff(AigManager& m, Aig a, Aig b) {
+    Aig either = NOT(m.aig_and(NOT(a), NOT(b)));
+    return NOT(m.aig_and(either, NOT(m.aig_and(a, b))));
+}
 
 // e with every latch replaced by its next-state variable, after the
 // renaming m (whose latch entries are overridden).
@@ -264,7 +268,7 @@ Aig get_inv(Model& model, const std::vector<std::vector<Aig>>& inv) {
 // ---------------------------------------------------------------------------
 // Invariants
 
-void InvarProofChecker::check(const Options& opts, Model& model, size_t prop,
+void InvarProofChecker::check(const Options& opts, Model& model, int prop,
                               const std::vector<std::vector<Aig>>& inv) {
     CheckTimer timer(check_time);
     AigManager& A = model.aigmgr();
@@ -296,7 +300,7 @@ void InvarProofChecker::check(const Options& opts, Model& model, size_t prop,
     sc.check_simpl_inv(ob);
 }
 
-void InvarProofChecker::dump_smt2(std::ostream& out, const Options&, Model& model, size_t prop,
+void InvarProofChecker::dump_smt2(std::ostream& out, const Options&, Model& model, int prop,
                                   const std::vector<std::vector<Aig>>& inv) {
     CheckTimer timer(check_time);
     AigManager& A = model.aigmgr();
@@ -387,7 +391,7 @@ struct KLiveDumpSink : KLiveSink {
 // Sets the model's next_var_index back when the scope ends.
 }  // namespace
 
-void KLiveProofChecker::run(KLiveSink& sink, Model& model, size_t prop, const std::vector<std::vector<Aig>>& inv) {
+void KLiveProofChecker::run(KLiveSink& sink, Model& model, int prop, const std::vector<std::vector<Aig>>& inv) {
     AigManager& A = model.aigmgr();
     const int32_t saved_index = model.next_var_index;
     ScopeGuard keep_index{[&model, saved_index] { model.next_var_index = saved_index; }};
@@ -656,7 +660,7 @@ void KLiveProofChecker::run(KLiveSink& sink, Model& model, size_t prop, const st
     sink.simpl_obligations(sc);
 }
 
-void KLiveProofChecker::check(const Options& opts, Model& model, size_t prop,
+void KLiveProofChecker::check(const Options& opts, Model& model, int prop,
                               const std::vector<std::vector<Aig>>& inv) {
     check_time = 0;
     CheckTimer timer(check_time);
@@ -665,7 +669,7 @@ void KLiveProofChecker::check(const Options& opts, Model& model, size_t prop,
     run(sink, model, prop, inv);
 }
 
-void KLiveProofChecker::dump_smt2(std::ostream& out, const Options&, Model& model, size_t prop,
+void KLiveProofChecker::dump_smt2(std::ostream& out, const Options&, Model& model, int prop,
                                   const std::vector<std::vector<Aig>>& inv) {
     dump_time = 0;
     CheckTimer timer(dump_time);

@@ -35,9 +35,9 @@ class ProofChecker {
 public:
     class invalid : public std::exception {};
     virtual ~ProofChecker() {}
-    virtual void check(const Options& opts, Model& model, size_t prop,
+    virtual void check(const Options& opts, Model& model, int prop,
                        const std::vector<std::vector<Aig>>& inv) = 0;
-    virtual void dump_smt2(std::ostream& out, const Options& opts, Model& model, size_t prop,
+    virtual void dump_smt2(std::ostream& out, const Options& opts, Model& model, int prop,
                            const std::vector<std::vector<Aig>>& inv) = 0;
     virtual Stats get_stats() const { return Stats(); }
 };
@@ -45,9 +45,9 @@ public:
 class InvarProofChecker : public ProofChecker {
 public:
     explicit InvarProofChecker(SeqSimpl* simplifier) : simpl(simplifier) {}
-    void check(const Options& opts, Model& model, size_t prop,
+    void check(const Options& opts, Model& model, int prop,
                const std::vector<std::vector<Aig>>& inv) override;
-    void dump_smt2(std::ostream& out, const Options& opts, Model& model, size_t prop,
+    void dump_smt2(std::ostream& out, const Options& opts, Model& model, int prop,
                    const std::vector<std::vector<Aig>>& inv) override;
     Stats get_stats() const override;
 
@@ -72,9 +72,9 @@ class KLiveProofChecker : public ProofChecker {
 public:
     KLiveProofChecker(const KLivenessCounter& counter, LiveConstraintExtractor* extractor, SeqSimpl* simplifier)
         : counter(counter), extractor(extractor), simpl(simplifier) {}
-    void check(const Options& opts, Model& model, size_t prop,
+    void check(const Options& opts, Model& model, int prop,
                const std::vector<std::vector<Aig>>& inv) override;
-    void dump_smt2(std::ostream& out, const Options& opts, Model& model, size_t prop,
+    void dump_smt2(std::ostream& out, const Options& opts, Model& model, int prop,
                    const std::vector<std::vector<Aig>>& inv) override;
     Stats get_stats() const override;
 
@@ -85,7 +85,7 @@ private:
     KLivenessCounter counter;
     std::vector<std::pair<Aig, Aig>> fairness;
     // Obligations of check and dump alike, handed to a receiver of them.
-    void run(KLiveSink& sink, Model& model, size_t prop, const std::vector<std::vector<Aig>>& inv);
+    void run(KLiveSink& sink, Model& model, int prop, const std::vector<std::vector<Aig>>& inv);
 
     LiveConstraintExtractor* extractor;  // of the proof, or null
     SeqSimpl* simpl;

@@ -202,6 +202,93 @@ struct Small {
     }
 };
 
+// Dead-state pruning on a model whose constraint forbids x and y together:
+// the state (x, y) has no transition at all, and (not x, y) steps to (x, y)
+// or to (not x, y) by the input. The engine is run once ("eventually always
+// not y" holds) so that its dead-state solver exists.
+TEST(RLive, DeadStatePruningUnderAConstraint) {
+    struct Case {
+        int effort;
+        bool constraint_false;
+    };
+    for (Case c : {Case{1, false}, Case{2, false}, Case{3, false}, Case{2, true}}) {
+        SCOPED_TRACE("effort " + std::to_string(c.effort) + (c.constraint_false ? " constraint false" : ""));
+        Options o;
+        o.rlive_prune_dead = c.effort;
+        o.verb = c.effort == 2 ? 3 : 0;
+        Model m(&o);
+        AigManager& A = m.aigmgr();
+        m.next_var_index = 1;
+        Aig x = m.new_var(), y = m.new_var(), i = m.new_var();
+        m.add_aiger_input(i);
+        m.add_aiger_latch(x, A.aig_false(), i);
+        m.add_aiger_latch(y, A.aig_false(), y);
+        m.set_aiger_constraint(c.constraint_false ? A.aig_false() : AigManager::aig_not(A.aig_and(x, y)));
+        m.add_aiger_property(AigManager::aig_not(y), Property::LIVENESS);
+        RLive e(o, &m, 0);
+        testing::internal::CaptureStdout();
+        int r = e.prove();
+        testing::internal::GetCapturedStdout();
+        ASSERT_EQ(r, 1);
+        auto stat = [&](const char* k) {
+            for (auto& [n, v] : e.get_stats())
+                if (n == k) return std::stol(v);
+            return -1L;
+        };
+        auto holds_at = [&](Aig g, bool vx, bool vy) {
+            AigMap at{{x, vx ? A.aig_true() : A.aig_false()}, {y, vy ? A.aig_true() : A.aig_false()}};
+            return A.apply_subst(g, at) == A.aig_true();
+        };
+        std::vector<Aig> L{A.aig_true()};
+        long calls = stat("num_dead_pruning_calls");
+        if (c.constraint_false) {
+            // No state has a transition: the core is empty, the shoal is true.
+            testing::internal::CaptureStdout();
+            EXPECT_TRUE(e.prune_dead({x}, L));
+            testing::internal::GetCapturedStdout();
+            ASSERT_EQ(L.size(), 1u);
+            EXPECT_EQ(L[0], A.aig_true());
+            continue;
+        }
+        // (x, y) is dead after one query; from effort 2 on it gets a shoal
+        // of its own, reported at verbosity 3.
+        testing::internal::CaptureStdout();
+        EXPECT_TRUE(e.prune_dead({x, y}, L));
+        std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(stat("num_dead_pruning_calls"), calls + 1);
+        if (c.effort == 1) {
+            EXPECT_TRUE(L.empty());
+        } else {
+            ASSERT_EQ(L.size(), 1u);
+            EXPECT_TRUE(holds_at(L[0], true, true));
+        }
+        EXPECT_EQ(out, c.effort == 2 ? "rlive - dead pruning shoal: " + A.aig2str(L[0]) + "\n" : "");
+        // (not x, y) is not dead: a dead successor it meets becomes a shoal,
+        // which holds at (x, y) and not at the live successor.
+        std::vector<Aig> L2;
+        EXPECT_FALSE(e.prune_dead({AigManager::aig_not(x), y}, L2));
+        for (Aig g : L2) {
+            EXPECT_TRUE(holds_at(g, true, true));
+            EXPECT_FALSE(holds_at(g, false, true));
+        }
+    }
+    {
+        // Effort 0 adds nothing and counts nothing.
+        Options o;
+        o.rlive_prune_dead = 0;
+        Model m(&o);
+        m.next_var_index = 1;
+        Aig x = m.new_var();
+        m.add_aiger_latch(x, m.aigmgr().aig_false(), x);
+        m.add_aiger_property(AigManager::aig_not(x), Property::LIVENESS);
+        RLive e(o, &m, 0);
+        ASSERT_EQ(e.prove(), 1);
+        std::vector<Aig> L;
+        EXPECT_FALSE(e.prune_dead({x}, L));
+        EXPECT_TRUE(L.empty());
+    }
+}
+
 // On the same circuits, repeated reachability, k-liveness IC3 and
 // liveness to safety give one verdict, the fair-cycle search's.
 // Circuits whose paths end where the constraint fails: a state may have
@@ -454,6 +541,35 @@ TEST(L2S, LassoMappingUnderEachEncoding) {
         OpenL2S f("ic3", o, &m, 1);
         EXPECT_EQ(f.prove(), 2);
         EXPECT_EQ(f.engine(), nullptr);
+    }
+    {
+        // Every inner engine, proved twice by one wrapper: the second run
+        // rebuilds the copy while the first run's engine still refers to it.
+        // An inner name without an engine is an error, not a null engine.
+        for (const char* name : {"ic3", "ind", "itp", "avy", "aic3", "itps", "dar"}) {
+            Options o;
+            Model m(&o);
+            m.next_var_index = 1;
+            Aig i = m.new_var();
+            m.add_aiger_input(i);
+            Aig x = m.new_var();
+            m.add_aiger_latch(x, m.aigmgr().aig_false(), i);
+            m.add_aiger_property(AigManager::aig_not(x), Property::LIVENESS);
+            OpenL2S e(name, o, &m, 0);
+            for (int run = 0; run < 2; ++run) {
+                EXPECT_EQ(e.prove(), 0) << name;
+                std::vector<std::vector<Aig>> out;
+                EXPECT_GE(e.get_counterexample_trace(&out), 0) << name;
+            }
+        }
+        Options o;
+        Model m(&o);
+        m.next_var_index = 1;
+        Aig i = m.new_var();
+        m.add_aiger_input(i);
+        m.add_aiger_property(i, Property::LIVENESS);
+        OpenL2S e("nosuch", o, &m, 0);
+        EXPECT_THROW(e.prove(), Prover::error);
     }
 }
 

@@ -367,14 +367,14 @@ struct Translator {
       case NUMBER_UNSIGNED_WORD: {
         WordNumber_ptr w = (WordNumber_ptr)car(e);
         char buf[128];
-        snprintf(buf, sizeof buf, "WordNumberMgr_integer_to_word_number(words, %lluULL, %d)",
-                 (unsigned long long)WordNumber_get_unsigned_value(w), WordNumber_get_width(w));
+        snprintf(buf, sizeof buf, "WordNumberMgr_integer_to_word_number(words, %lld, %d)",
+                 (long long)WordNumber_get_unsigned_value(w), WordNumber_get_width(w));
         return buf;
       }
       case NUMBER_SIGNED_WORD: {
         WordNumber_ptr w = (WordNumber_ptr)car(e);
         char buf[128];
-        snprintf(buf, sizeof buf, "WordNumberMgr_signed_integer_to_word_number(words, %lldLL, %d)",
+        snprintf(buf, sizeof buf, "WordNumberMgr_signed_integer_to_word_number(words, %lld, %d)",
                  (long long)WordNumber_get_signed_value(w), WordNumber_get_width(w));
         return buf;
       }
@@ -485,7 +485,6 @@ struct Translator {
       case RSHIFT: return bin(e, in_next, ">>");
       default: break;
     }
-    fprintf(stderr, "Unsupported expression (node type %d) in the trace checker generator\n", t);
     UTILS_UNREACHABLE();
   }
 };
@@ -509,43 +508,6 @@ bool has_next(node_ptr e)
     case DOT:
     case ARRAY: return false;
     default: return has_next(car(e)) || has_next(cdr(e));
-  }
-}
-
-// The defines a define's body reads (current values), for the order in
-// which their locals are computed.
-void defines_read(TraceExecutor_ptr self, node_ptr e, bool in_next, std::vector<node_ptr>& out)
-{
-  if (e == nullptr) return;
-  switch (node_get_type(e)) {
-    case ATOM:
-    case DOT:
-    case ARRAY: {
-      auto it = self->position.find(e);
-      if (it != self->position.end()) {
-        if (self->symbols[it->second].is_define && !in_next) out.push_back(e);
-        return;
-      }
-      if (node_get_type(e) != ATOM && SymbTable_is_symbol_define(self->st, e)) {
-        defines_read(self, SymbTable_get_define_flatten_body(self->st, e), in_next, out);
-      }
-      if (node_get_type(e) == ARRAY) defines_read(self, cdr(e), in_next, out);
-      return;
-    }
-    case NEXT: defines_read(self, car(e), true, out); return;
-    case NUMBER:
-    case NUMBER_REAL:
-    case NUMBER_FRAC:
-    case NUMBER_EXP:
-    case NUMBER_UNSIGNED_WORD:
-    case NUMBER_SIGNED_WORD:
-    case BIT:
-    case TRUEEXP:
-    case FALSEEXP:
-    case FAILURE: return;
-    default:
-      defines_read(self, car(e), in_next, out);
-      defines_read(self, cdr(e), in_next, out);
   }
 }
 
@@ -680,31 +642,13 @@ void write_verify_step(TraceExecutor_ptr self)
   emit(self, "Status verifyStep(Types* current, Types* next, long cycle) {\n");
   emit(self, "Status res;\n");
   emit(self, "res.status = OK;\n\n");
-  emit(self, "res.step = (int)cycle;\n");
-  emit(self, "res.cause = INIT;\n");
-  emit(self, "res.formula = \"\";\n");
-  emit(self, "(void)current;\n");
-  emit(self, "(void)next;\n");
   if (self->completeness) emit(self, "check_completeness((Types*)NULL == next);\n");
-  // Every local first, then the defines in an order where each reads only
-  // locals computed before it.
+  // The defines in symbol order, each a local holding its flattened body
+  // (which reads variables only), compared with the value the step gives.
   for (const Symbol& s : self->symbols) {
     if (!s.is_define) continue;
-    put(self, std::string(kCType[s.type]) + " " + encode(s.printed) + " = (" + kCType[s.type] + ")0;\n");
-  }
-  std::vector<int> state(self->symbols.size(), 0);
-  std::function<void(int)> visit = [&](int i) {
-    if (state[i] != 0) return;
-    state[i] = 1;
-    const Symbol& s = self->symbols[i];
     node_ptr body = SymbTable_get_define_flatten_body(self->st, s.name);
-    std::vector<node_ptr> deps;
-    defines_read(self, body, false, deps);
-    for (node_ptr d : deps) {
-      const int j = self->position[d];
-      if (state[j] == 1) ErrorMgr_rpterr(ErrorMgr_of(self->env), "Circular definition of '%s'.", s.printed.c_str());
-      visit(j);
-    }
+    put(self, std::string(kCType[s.type]) + " " + encode(s.printed) + ";\n");
     const bool next = has_next(body);
     if (next) emit(self, "if ((Types*)NULL != next) {\n");
     put(self, encode(s.printed) + " = " + tr.tr(body, false) + ";\n");
@@ -716,10 +660,6 @@ void write_verify_step(TraceExecutor_ptr self)
     emit(self, "}\n");
     emit(self, "}\n");
     if (next) emit(self, "}\n");
-    state[i] = 2;
-  };
-  for (size_t i = 0; i < self->symbols.size(); ++i) {
-    if (self->symbols[i].is_define) visit((int)i);
   }
   std::vector<node_ptr> parts;
   emit(self, "if (cycle == 0) {\n");
@@ -794,33 +734,27 @@ void TraceExecutor_output_model(TraceExecutor_ptr self)
   }
   emit(self, "union _Types {\n");
   for (Kind k : self->types) emit(self, "%s %s;\n", kCType[k], kMember[k]);
-  // A member that every union has, so that a model without symbols still
-  // compiles.
-  if (self->types.empty()) emit(self, "int Integer;\n");
   emit(self, "};\n\n");
   emit(self, "Types scalarvector[VARNUM];\n");
   emit(self, "Types scalarvector1[VARNUM];\n\n");
   emit(self, "const char* names[] = {");
   for (size_t i = 0; i < self->symbols.size(); ++i) put(self, (i > 0 ? ", \"" : "\"") + escape(self->symbols[i].printed) + "\"");
-  if (self->symbols.empty()) emit(self, "\"\"");
   emit(self, "};\n\n");
   emit(self, "const VarKind varkinds[] = {");
   for (size_t i = 0; i < self->symbols.size(); ++i) emit(self, "%s%s", i > 0 ? ", " : "", self->symbols[i].kind);
-  if (self->symbols.empty()) emit(self, "STATE_VAR");
   emit(self, "};\n\n");
   emit(self, "const VarType vartypes[] = {");
   for (size_t i = 0; i < self->symbols.size(); ++i) emit(self, "%s%s", i > 0 ? ", " : "", kKindName[self->symbols[i].type]);
-  if (self->symbols.empty()) emit(self, "INTEGER");
   emit(self, "};\n\n");
-  // Equality of two stored values of the same kind.
-  emit(self, "boolean equal_types(Types a, Types b, VarType kind) {\n");
-  emit(self, "switch (kind) {\n");
+  // Member-wise equality of two stored values. The runtime's sets compare
+  // their tagged elements themselves (a value of another kind may share a
+  // member's bits), so this is not called by them.
+  emit(self, "boolean equal_types(Types a, Types b) {\n");
   for (Kind k : self->types) {
-    if (k == K_SWORD || k == K_UWORD) emit(self, "case %s: return WordNumber_equal(a.%s, b.%s);\n", kKindName[k], kMember[k], kMember[k]);
-    else emit(self, "case %s: return a.%s == b.%s;\n", kKindName[k], kMember[k], kMember[k]);
+    emit(self, "if (a.%s == b.%s) {\n", kMember[k], kMember[k]);
+    emit(self, "return true;\n");
+    emit(self, "};\n");
   }
-  emit(self, "default: break;\n");
-  emit(self, "};\n");
   emit(self, "return false;\n");
   emit(self, "}\n\n");
   // The union of two sets (a set on both sides of "union").

@@ -326,8 +326,6 @@ static void XMLCALL starter(void*, const char* el, const char** attr)
     printf(" -- Unknown symbol '%s' in state %ld: it is not a symbol of the model. --\n", name, cycle + 2);
     exit(1);
   }
-  /* a later value of the same symbol in the same step replaces the earlier */
-  values_pos[current_var] = 0;
   in_value_tag = true;
 }
 

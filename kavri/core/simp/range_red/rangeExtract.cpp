@@ -16,6 +16,7 @@
 #include "kavri/core/simp/range_red/rangeRed.h"
 #include "kavri/core/simp/range_red/rangeRedInt.h"
 #include "tarvo/core/compile/FlatHierarchy.h"
+#include "tarvo/core/compile/pne/pne.h"
 #include "tarvo/core/compile/compileCone.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/compile/symb_table/SymbType.h"
@@ -462,14 +463,28 @@ bool extract_var_range_from_assigns(const Extractor& x, node_ptr key, Set_t assi
   return changed;
 }
 
-// The assignments of the phase among the conjuncts of INIT and INVAR
+// The assignments of the phase among the predicates of INIT and INVAR
 // (initial: v := e and init(v) := e, keyed by v) or TRANS and INVAR
 // (transition: next(v) := e, and v := e as next(v) := next(e), keyed by
 // next(v)), of variables whose type is not infinite-precision.
+// The predicates of `e` by a fresh predicate extractor, assignments
+// included as assignment nodes, in the order found.
+std::vector<node_ptr> predicates(const Extractor& x, node_ptr e)
+{
+  std::vector<node_ptr> out;
+  if (e == nullptr) return out;
+  MasterCompilePredicateExtractor_ptr pe = MasterCompilePredicateExtractor_create(x.st, false);
+  MasterCompilePredicateExtractor_compute_preds(pe, e);
+  Set_t all = MasterCompilePredicateExtractor_get_all_preds(pe);
+  SET_FOREACH(all, it) out.push_back((node_ptr)Set_GetMember(all, it));
+  MasterCompilePredicateExtractor_destroy(pe);
+  return out;
+}
+
 void collect_assigns(const Extractor& x, node_ptr first, node_ptr invar, bool transition, Assigns& out)
 {
   for (node_ptr e : {first, invar}) {
-    for (node_ptr a : conjuncts(e)) {
+    for (node_ptr a : predicates(x, e)) {
       if (node_get_type(a) != EQDEF) continue;
       node_ptr lhs = car(a);
       const int kind = node_get_type(lhs);

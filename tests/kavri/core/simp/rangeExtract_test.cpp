@@ -349,6 +349,9 @@ TEST(RangeExtract, RelationalBounds)
        nullptr},
       {"VAR x : 0..20;", "INVAR x >= 4 & x <= 2;", "x", "VarDomain (width:1): { 0 }",
        "\nWarning : relational constraints for variable \"x\" are inconsistent\n"},
+      // A boolean keeps its type range: read as the integer bounds of
+      // 1 = b, a bare b would leave no value of {FALSE, TRUE}.
+      {"VAR b : boolean;", "INVAR b;", "b", "VarDomain (width:1): { FALSE, TRUE }", nullptr},
   };
   for (const Case& c : cases) {
     const std::string model = std::string("MODULE main\n") + c.decls + "\n" + c.constraints + "\n";

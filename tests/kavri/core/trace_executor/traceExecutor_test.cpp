@@ -103,6 +103,12 @@ TEST(TraceChecker, VerdictsAndReports)
   EXPECT_NE(c.source.find("Types scalarvector[VARNUM];\nTypes scalarvector1[VARNUM];\n\n"), std::string::npos);
   for (const char* cause : {"DEFINE", "INIT", "INVAR", "TRANS"})
     EXPECT_NE(c.source.find(std::string("res.step = cycle;\nres.cause = ") + cause + ";\n"), std::string::npos) << cause;
+  // The step check opens with its status alone; the member-wise equality
+  // has one test per value type.
+  EXPECT_NE(c.source.find("Status verifyStep(Types* current, Types* next, long cycle) {\nStatus res;\nres.status = OK;\n\n"),
+            std::string::npos);
+  EXPECT_NE(c.source.find("boolean equal_types(Types a, Types b) {\nif (a."), std::string::npos);
+  EXPECT_NE(c.source.find("return true;\n};\nreturn false;\n}\n\n"), std::string::npos);
 
   const std::string last_bad_d = trace_xml({good(0), good(1), with(good(2), "d", "7")});
   struct Case {
@@ -178,6 +184,78 @@ TEST(TraceChecker, VerdictsAndReports)
   // Unknown options are ignored.
   r = c.run(cases[0].xml, "-q");
   EXPECT_EQ(r.status, 0) << r.out;
+}
+
+// The next value of a define is its body over the next values: a trace
+// need not carry define values, and one without them is judged by the
+// variables alone (from the next vector, a define never read would be 0).
+TEST(TraceChecker, NextValueOfADefineFollowsItsBody)
+{
+  if (!checkers_available()) GTEST_SKIP() << "no expat";
+  TimedModel m("MODULE main\nVAR x : 0..3;\nDEFINE d := x + 1;\nINIT x = 0\nTRANS next(d) = (d mod 4) + 1\n");
+  ASSERT_TRUE(m.ok) << m.take_err();
+  GeneratedChecker c(m, false);
+  ASSERT_TRUE(c.ok) << c.error << c.source;
+  CheckerRun r = c.run(trace_xml({{{"x", "0"}}, {{"x", "1"}}, {{"x", "2"}}}));
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out, kCompatible);
+  r = c.run(trace_xml({{{"x", "0"}}, {{"x", "2"}}}));
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_NE(r.out.find("unmatching TRANS"), std::string::npos) << r.out;
+}
+
+// Forms the generated C must take to compile and to judge right: a union
+// of two sets (whose right operand is no single value), the negation of a
+// word (a pointer to the manager's number), sets of reals, whose elements
+// keep their kind, a set chosen by a condition, a word shift amount (an
+// int to the manager) and a fraction constant (no C number as written).
+TEST(TraceChecker, SetUnionsWordNegationAndRealSets)
+{
+  if (!checkers_available()) GTEST_SKIP() << "no expat";
+  {
+    TimedModel m("MODULE main\nVAR x : 0..3; w : signed word[4];\nINVAR x in ({0, 1} union {2, 3}) & -w != 0sd4_1\n");
+    ASSERT_TRUE(m.ok) << m.take_err();
+    GeneratedChecker c(m, false);
+    ASSERT_TRUE(c.ok) << c.error;
+    CheckerRun r = c.run(trace_xml({{{"x", "3"}, {"w", "0sd4_2"}}, {{"x", "2"}, {"w", "0sd4_0"}}}));
+    EXPECT_EQ(r.status, 0) << r.out;
+    r = c.run(trace_xml({{{"x", "3"}, {"w", "-0sd4_1"}}}));
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_NE(r.out.find("unmatching INVAR"), std::string::npos) << r.out;
+  }
+  {
+    // Reals in a set beside an integer: 0.5 and 0.25 agree in their low 32
+    // bits, and a double is passed apart from the integer arguments.
+    TimedModel m("MODULE main\nVAR r : real; x : 0..3;\nINVAR r in {0.5, 1.5} & x in {1, 2}\n");
+    ASSERT_TRUE(m.ok) << m.take_err();
+    GeneratedChecker c(m, false);
+
+    ASSERT_TRUE(c.ok) << c.error;
+    CheckerRun r = c.run(trace_xml({{{"r", "1/2"}, {"x", "1"}}, {{"r", "1.5"}, {"x", "2"}}}));
+    EXPECT_EQ(r.status, 0) << r.out;
+    r = c.run(trace_xml({{{"r", "1/4"}, {"x", "1"}}}));
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_NE(r.out.find("unmatching INVAR"), std::string::npos) << r.out;
+  }
+  {
+    // A set chosen by a condition.
+    TimedModel m("MODULE main\nVAR x : 0..3; b : boolean;\nINVAR x in (case b : {0, 1}; TRUE : {2, 3}; esac)\n");
+    ASSERT_TRUE(m.ok) << m.take_err();
+    GeneratedChecker c(m, false);
+    ASSERT_TRUE(c.ok) << c.error;
+    EXPECT_EQ(c.run(trace_xml({{{"x", "1"}, {"b", "TRUE"}}, {{"x", "3"}, {"b", "FALSE"}}})).status, 0);
+    EXPECT_EQ(c.run(trace_xml({{{"x", "3"}, {"b", "TRUE"}}})).status, 1);
+  }
+  {
+    // A word shift by a word amount, and a fraction constant.
+    TimedModel m("MODULE main\nVAR w : unsigned word[4]; r : real;\nINVAR (w << 0ud4_1) != 0ud4_2 & r != f'1/3\n");
+    ASSERT_TRUE(m.ok) << m.take_err();
+    GeneratedChecker c(m, false);
+    ASSERT_TRUE(c.ok) << c.error;
+    EXPECT_EQ(c.run(trace_xml({{{"w", "0ud4_2"}, {"r", "0"}}})).status, 0);
+    EXPECT_EQ(c.run(trace_xml({{{"w", "0ud4_1"}, {"r", "0"}}})).status, 1);
+    EXPECT_EQ(c.run(trace_xml({{{"w", "0ud4_2"}, {"r", "1/3"}}})).status, 1);
+  }
 }
 
 TEST(TraceChecker, Completeness)
