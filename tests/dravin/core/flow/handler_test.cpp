@@ -168,6 +168,10 @@ TEST(DravinDynHandler, EnumeratedModesAreTheSatisfiableGuardCombinations)
     }
     EXPECT_FALSE(SymbTable_is_symbol_declared(e.st(), e.var("FLAG"))) << c.flow;
   }
+  // Guards that can hold together (at m = 1) with two equations for x: the
+  // mode's system refuses the second one.
+  Handler h(e, "(m >= 1 -> der(x) = 1) & (m <= 1 -> der(x) = 2)", "TRUE");
+  EXPECT_TRUE(e.dies([&] { DravinDynHandler_enumerate_modes(h.h); }, "Duplicate assignment to derivative"));
 }
 
 }  // namespace
