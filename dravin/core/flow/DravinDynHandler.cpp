@@ -1,12 +1,21 @@
 #include "dravin/core/flow/DravinDynHandler.h"
 
 #include <cstdint>
+#include <map>
 #include <vector>
 
 #include "dravin/core/compile/dravinCompileUtils.h"
 #include "dravin/core/flow/DravinDynSys.h"
 #include "dravin/core/flow/DravinTranslateFlow_private.h"
 #include "dravin/core/flow/dravinDynUtils.h"
+#include "dravin/core/translate/dravinFlagsUtils.h"
+#include "kavri/core/parvend/bmc/truxBmcModels.h"
+#include "kavri/core/parvend/enc/TruxEnc.h"
+#include "tarvo/core/compile/symb_table/SymbLayer.h"
+#include "tarvo/core/enc/base/BaseEnc.h"
+#include "tarvo/core/enc/bdd/BddEnc.h"
+#include "tarvo/core/enc/bool/BoolEnc.h"
+#include "tarvo/core/utils/NodeList.h"
 #include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/compile/symb_table/SymbType.h"
@@ -23,6 +32,7 @@
 
 struct DravinDynHandler_TAG {
   TarvoEnv_ptr env;
+  TruxEnc_ptr enc;  // not owned: its symbol table holds the process's variables
   SymbTable_ptr st;
   ExprMgr_ptr x;
   node_ptr ind_var;
@@ -176,12 +186,13 @@ Set_t dravin_dyn_utils_guess_expr_dynamics(TarvoEnv_ptr env, ExprMgr_ptr, SymbTa
   return kinds;
 }
 
-DravinDynHandler_ptr DravinDynHandler_create(TarvoEnv_ptr env, SymbTable_ptr st, node_ptr flow, node_ptr explicit_flow,
+DravinDynHandler_ptr DravinDynHandler_create(TarvoEnv_ptr env, TruxEnc_ptr enc, node_ptr flow, node_ptr explicit_flow,
                                              node_ptr invariant, Set_t cont_vars, node_ptr ind_var)
 {
   auto s = new DravinDynHandler_TAG();
   s->env = env;
-  s->st = st;
+  s->enc = enc;
+  s->st = BaseEnc_get_symb_table(BASE_ENC(enc));
   s->x = (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER);
   s->flow = flow != nullptr ? flow : ExprMgr_true(s->x);
   s->explicit_flow = explicit_flow != nullptr ? explicit_flow : ExprMgr_true(s->x);
@@ -238,40 +249,58 @@ void DravinDynHandler_build_flow_expr(DravinDynHandler_ptr self)
   }
 }
 
-// Every combination of the guards of guarded flows is a mode: the guards
-// that hold contribute their flows, the unguarded flows belong to every
-// mode. A combination is dropped when two of its holding guards give one
-// variable two different constant values (m = 1 and m = 2); other
-// combinations whose guards cannot hold together stay as modes that never
-// apply, and a second equation for one variable there is kept as a
-// relational constraint.
+// The modes by enumeration: the flows are grouped by guard, every guard is
+// named by a fresh boolean flag in a layer of its own, and every model of
+// the flags' definitions (flag <-> guard) that the solver finds is a mode.
+// A guard is true in a mode exactly when its flows apply; the unguarded
+// flows (guard TRUE) belong to every mode. The layer and the assertions are
+// gone again when the enumeration ends.
 namespace {
 
-bool is_constant_node(node_ptr n)
+struct GuardParts {
+  node_ptr guard;
+  node_ptr flow;
+  node_ptr expl;
+};
+
+struct Enumeration {
+  Self handler;
+  std::vector<GuardParts>* parts;
+  std::map<node_ptr, size_t>* flag_of;  // flag -> index of its guard in parts
+};
+
+// A second equation for one variable in a mode is refused by the system.
+void add_part(DravinDynSys_ptr sys, node_ptr part, bool solution)
 {
-  switch (node_get_type(n)) {
-    case NUMBER: case NUMBER_FRAC: case NUMBER_REAL: case NUMBER_EXP: case TRUEEXP: case FALSEEXP: return true;
-    case ATOM: return true;  // a symbolic constant of an enumeration
-    default: return false;
-  }
+  if (node_get_type(part) == TRUEEXP) return;
+  std::vector<node_ptr> cs;
+  conjuncts(part, cs);
+  for (node_ptr c : cs) DravinDynSys_add_dynamic(sys, c, solution);
 }
 
-// True when the guards, all holding, give some identifier two different
-// constant values.
-bool guards_clash(const std::vector<node_ptr>& holding)
+int take_model(NodeList_ptr literals, void* arg)
 {
-  std::vector<std::pair<node_ptr, node_ptr>> values;
-  for (node_ptr g : holding) {
-    if (node_get_type(g) != EQUAL) continue;
-    node_ptr v = car(g), c = cdr(g);
-    if (is_constant_node(v) && !is_constant_node(c)) std::swap(v, c);
-    if (!is_constant_node(c) || is_constant_node(v)) continue;
-    for (auto& [w, d] : values) {
-      if (w == v && d != c) return true;
+  auto e = static_cast<Enumeration*>(arg);
+  Self s = e->handler;
+  node_ptr cond = ExprMgr_true(s->x);
+  DravinDynSys_ptr sys = new_sys(s);
+  NODE_LIST_FOREACH(literals, it)
+  {
+    auto lit = (node_ptr)NodeList_get_elem_at(literals, it);
+    const bool negated = node_get_type(lit) == NOT;
+    auto found = e->flag_of->find(negated ? car(lit) : lit);
+    if (found == e->flag_of->end()) continue;
+    const GuardParts& g = (*e->parts)[found->second];
+    if (negated) {
+      cond = ExprMgr_and(s->x, cond, ExprMgr_not(s->x, g.guard));
+    } else {
+      cond = ExprMgr_and(s->x, cond, g.guard);
+      add_part(sys, g.flow, false);
+      add_part(sys, g.expl, true);
     }
-    values.push_back({v, c});
   }
-  return false;
+  s->modes.push_back({cond, sys});
+  return 1;
 }
 
 }  // namespace
@@ -280,56 +309,58 @@ void DravinDynHandler_enumerate_modes(DravinDynHandler_ptr self)
 {
   clear_modes(self);
   ExprMgr_ptr x = self->x;
-  std::vector<node_ptr> guards;
-  std::vector<std::pair<node_ptr, node_ptr>> parts;  // (flow part, explicit part) per guard
-  std::pair<node_ptr, node_ptr> always{ExprMgr_true(x), ExprMgr_true(x)};
+  // The flows and explicit flows grouped by guard, in order of first use.
+  std::vector<GuardParts> parts;
   for (int pass = 0; pass < 2; ++pass) {
     std::vector<node_ptr> cs;
     conjuncts(pass == 0 ? self->flow : self->explicit_flow, cs);
     for (node_ptr c : cs) {
       if (node_get_type(c) == OR) UTILS_UNREACHABLE();
-      node_ptr g = node_get_type(c) == IMPLIES ? car(c) : nullptr;
-      node_ptr body = g != nullptr ? cdr(c) : c;
-      std::pair<node_ptr, node_ptr>* slot = &always;
-      if (g != nullptr) {
-        size_t i = 0;
-        while (i < guards.size() && guards[i] != g) ++i;
-        if (i == guards.size()) {
-          guards.push_back(g);
-          parts.push_back({ExprMgr_true(x), ExprMgr_true(x)});
-        }
-        slot = &parts[i];
-      }
-      node_ptr& part = pass == 0 ? slot->first : slot->second;
+      const bool guarded = node_get_type(c) == IMPLIES;
+      node_ptr g = guarded ? car(c) : ExprMgr_true(x);
+      node_ptr body = guarded ? cdr(c) : c;
+      size_t i = 0;
+      while (i < parts.size() && parts[i].guard != g) ++i;
+      if (i == parts.size()) parts.push_back({g, ExprMgr_true(x), ExprMgr_true(x)});
+      node_ptr& part = pass == 0 ? parts[i].flow : parts[i].expl;
       part = ExprMgr_and(x, body, part);
     }
   }
-  if (guards.size() > 20) {
-    ErrorMgr_internal_error(ErrorMgr_of(self->env), "Too many guarded flows (%d) to enumerate their modes.\n",
-                            (int)guards.size());
+  // Sections without flows still read as TRUE, a flow of the guard TRUE:
+  // their one mode always holds.
+  if (parts.empty()) parts.push_back({ExprMgr_true(x), ExprMgr_true(x), ExprMgr_true(x)});
+  // One flag per guard, in a layer of its own.
+  SymbTable_ptr st = self->st;
+  SymbLayer_ptr layer = SymbTable_create_layer(st, nullptr, SYMB_LAYER_POS_DEFAULT);
+  std::map<node_ptr, size_t> flag_of;
+  std::vector<node_ptr> flags;
+  for (size_t i = 0; i < parts.size(); ++i) {
+    node_ptr f = dravin_flags_utils_declare_flag_with_name(st, layer, "FLAG", VAR);
+    flag_of[f] = i;
+    flags.push_back(f);
   }
-  const uint64_t combos = (uint64_t)1 << guards.size();
-  for (uint64_t m = 0; m < combos; ++m) {
-    std::vector<node_ptr> holding;
-    for (size_t i = 0; i < guards.size(); ++i) {
-      if (((m >> i) & 1) != 0) holding.push_back(guards[i]);
-    }
-    if (guards_clash(holding)) continue;
-    node_ptr cond = ExprMgr_true(x);
-    DravinDynSys_ptr sys = new_sys(self);
-    add_body(self, sys, always.first, false);
-    add_body(self, sys, always.second, true);
-    for (size_t i = 0; i < guards.size(); ++i) {
-      if (((m >> i) & 1) == 0) {
-        cond = ExprMgr_and(x, cond, ExprMgr_not(x, guards[i]));
-      } else {
-        cond = ExprMgr_and(x, cond, guards[i]);
-        add_body(self, sys, parts[i].first, false);
-        add_body(self, sys, parts[i].second, true);
-      }
-    }
-    self->modes.push_back({cond, sys});
-  }
+  // The layer committed to the encodings under the SMT encoder.
+  BddEnc_ptr bdd = TruxEnc_get_bdd_enc(self->enc);
+  BaseEnc_ptr bool_enc = BASE_ENC(BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(bdd)));
+  const char* name = SymbLayer_get_name(layer);
+  BaseEnc_commit_layer(bool_enc, name);
+  BaseEnc_commit_layer(BASE_ENC(bdd), name);
+  BaseEnc_commit_layer(BASE_ENC(self->enc), name);
+  TruxEnc_reset_assertions(self->enc);
+  // flag <-> guard for every flag.
+  for (size_t i = 0; i < flags.size(); ++i) TruxEnc_assert_expr(self->enc, ExprMgr_iff(x, flags[i], parts[i].guard));
+  // A mode per model over the flags.
+  Set_t important = Set_MakeEmpty();
+  for (node_ptr f : flags) important = Set_AddMember(important, (Set_Element_t)f);
+  Enumeration e{self, &parts, &flag_of};
+  Trux_untimed_all_sat(self->enc, important, take_model, &e);
+  Set_ReleaseSet(important);
+  // The assertions and the layer dropped again.
+  TruxEnc_reset_assertions(self->enc);
+  BaseEnc_remove_layer(BASE_ENC(self->enc), name);
+  BaseEnc_remove_layer(BASE_ENC(bdd), name);
+  BaseEnc_remove_layer(bool_enc, name);
+  SymbTable_remove_layer(st, layer);
 }
 
 int DravinDynHandler_get_mode_count(DravinDynHandler_ptr self) { return (int)self->modes.size(); }

@@ -3,7 +3,7 @@
 // dynamics kinds (which discretisation applies), and the flows are cut into
 // modes: one discrete condition per mode with one dynamical system, either
 // conjunct by conjunct (linear hybrid automata) or as the combinations of
-// the guards of guarded flows.
+// guard values the solver finds satisfiable.
 #pragma once
 
 struct TarvoEnv_TAG;
@@ -11,6 +11,7 @@ typedef struct TarvoEnv_TAG* TarvoEnv_ptr;
 struct node;
 typedef struct node* node_ptr;
 typedef struct SymbTable_TAG* SymbTable_ptr;
+typedef struct TruxEnc_TAG* TruxEnc_ptr;
 typedef struct ExprMgr_TAG* ExprMgr_ptr;
 typedef struct Set_TAG* Set_t;
 typedef struct DravinDynSys_TAG* DravinDynSys_ptr;
@@ -26,9 +27,10 @@ typedef enum DravinDynamicsKind {
   DYN_NON_LINEAR = 9,
 } DravinDynamicsKind;
 
-// flow and explicit flow are flattened expressions over the names of `st`;
-// cont_vars is copied.
-DravinDynHandler_ptr DravinDynHandler_create(TarvoEnv_ptr env, SymbTable_ptr st, node_ptr flow, node_ptr explicit_flow,
+// flow and explicit flow are flattened expressions over the names of the
+// encoder's symbol table (the encoder is not owned and solves the guards of
+// the enumeration); cont_vars is copied.
+DravinDynHandler_ptr DravinDynHandler_create(TarvoEnv_ptr env, TruxEnc_ptr enc, node_ptr flow, node_ptr explicit_flow,
                                              node_ptr invariant, Set_t cont_vars, node_ptr ind_var);
 void DravinDynHandler_destroy(DravinDynHandler_ptr self);
 // The frozen set of kinds (elements are the codes cast to pointers); owned

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <complex>
 #include <cstdlib>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/utils/Olist.h"
 #include "tarvo/core/utils/Pair.h"
+#include "tarvo/core/utils/st.h"
 #include "tarvo/core/wff/ExprMgr.h"
 
 namespace {
@@ -513,17 +515,74 @@ Olist_ptr dravin_lin_alg_compute_eigenvectors(TarvoEnv_ptr env, node_ptr** A, Pa
   return result;
 }
 
+// The store: eigenvalue (a complex pair) -> Olist of eigenvectors, never
+// empty. Two eigenvalues are one key when both parts are the same nodes.
 struct DravinEigenSystem_TAG {
-  TarvoEnv_ptr env;
+  st_table* table;
   int n;
-  std::vector<std::pair<Pair_ptr, std::vector<Pair_ptr>>> pairs;  // eigenvalue, eigenvectors (each non-empty)
+  node_ptr** A;  // not owned
+  TarvoEnv_ptr env;
 };
 
+// The walk over the store, list by list: the table's generator, the
+// current eigenvalue, its list and the position in it; not valid once
+// every pair was seen.
 struct DravinEigenpairIter_TAG {
-  DravinEigenSystem_ptr sys;
-  size_t value = 0;
-  size_t vector = 0;
+  st_generator* gen;
+  Pair_ptr value;
+  Olist_ptr list;
+  Oiter pos;
+  bool valid;
 };
+
+namespace {
+
+int eigenvalue_cmp(const void* a, const void* b)
+{
+  auto p = (Pair_ptr)a, q = (Pair_ptr)b;
+  return Pair_get_first(p) == Pair_get_first(q) && Pair_get_second(p) == Pair_get_second(q) ? 0 : 1;
+}
+
+int eigenvalue_hash(const void* key, int modulus)
+{
+  auto p = (Pair_ptr)key;
+  const uintptr_t h = (uintptr_t)Pair_get_first(p) % 65535 + (uintptr_t)Pair_get_second(p) % 65535;
+  return (int)(h % (uintptr_t)modulus);
+}
+
+// Records the eigenvalue with its eigenvectors; an eigenvalue without one
+// is not stored (the pairs given are then freed).
+void store_eigenpairs(DravinEigenSystem_ptr self, Pair_ptr value, const std::vector<Pair_ptr>& vectors)
+{
+  if (vectors.empty()) {
+    Pair_destroy(value);
+    return;
+  }
+  Olist_ptr list = Olist_create();
+  for (Pair_ptr v : vectors) Olist_append(list, v);
+  st_insert(self->table, value, list);
+}
+
+// Moves the walk to the first eigenvector of the next stored eigenvalue.
+void next_eigenvalue(DravinEigenpairIter_ptr it)
+{
+  void* key = nullptr;
+  void* list = nullptr;
+  if (it->gen != nullptr && st_gen(it->gen, &key, &list)) {
+    it->value = (Pair_ptr)key;
+    it->list = (Olist_ptr)list;
+    it->pos = Olist_first(it->list);
+    it->valid = true;
+    return;
+  }
+  if (it->gen != nullptr) st_free_gen(it->gen);
+  it->gen = nullptr;
+  it->value = nullptr;
+  it->list = nullptr;
+  it->valid = false;
+}
+
+}  // namespace
 
 DravinEigenSystem_ptr DravinEigenSystem_create(TarvoEnv_ptr env, node_ptr** A, int n, bool left)
 {
@@ -542,8 +601,10 @@ DravinEigenSystem_ptr DravinEigenSystem_create(TarvoEnv_ptr env, node_ptr** A, i
   // The roots that are not rational must come in rational conjugate pairs.
   if (!rational_roots(char_poly(M), roots, &rest) && (rest.size() < 2 || !complex_roots(rest, pairs))) return nullptr;
   auto self = new DravinEigenSystem_TAG();
-  self->env = env;
+  self->table = st_init_table(eigenvalue_cmp, eigenvalue_hash);
   self->n = n;
+  self->A = A;
+  self->env = env;
   std::vector<Q> seen;
   for (const Q& r : roots) {
     bool dup = false;
@@ -562,11 +623,10 @@ DravinEigenSystem_ptr DravinEigenSystem_create(TarvoEnv_ptr env, node_ptr** A, i
       }
       vectors.push_back(Pair_create(re_part, im_part));
     }
-    if (vectors.empty()) continue;
-    self->pairs.push_back({Pair_create(dravin_utils_mpq_to_node(env, r.get_mpq_t()), fzero(env)), vectors});
+    store_eigenpairs(self, Pair_create(dravin_utils_mpq_to_node(env, r.get_mpq_t()), fzero(env)), vectors);
   }
-  // Each conjugate pair: the eigenvalue with the positive imaginary part,
-  // then the other, whose eigenvectors are the conjugates.
+  // Each conjugate pair: the eigenvalue with the positive imaginary part
+  // and the other, whose eigenvectors are the conjugates.
   std::vector<std::pair<Q, Q>> seen_pairs;
   for (const CQ& l : pairs) {
     bool dup = false;
@@ -590,28 +650,37 @@ DravinEigenSystem_ptr DravinEigenSystem_create(TarvoEnv_ptr env, node_ptr** A, i
       vectors.push_back(Pair_create(re_part, im_part));
       conjugates.push_back(Pair_create(conj_re, conj_im));
     }
-    if (vectors.empty()) continue;
     const Q minus_im = -l.im;
-    self->pairs.push_back({Pair_create(dravin_utils_mpq_to_node(env, l.re.get_mpq_t()),
-                                       dravin_utils_mpq_to_node(env, l.im.get_mpq_t())),
-                           vectors});
-    self->pairs.push_back({Pair_create(dravin_utils_mpq_to_node(env, l.re.get_mpq_t()),
-                                       dravin_utils_mpq_to_node(env, minus_im.get_mpq_t())),
-                           conjugates});
+    store_eigenpairs(self,
+                     Pair_create(dravin_utils_mpq_to_node(env, l.re.get_mpq_t()),
+                                 dravin_utils_mpq_to_node(env, l.im.get_mpq_t())),
+                     vectors);
+    store_eigenpairs(self,
+                     Pair_create(dravin_utils_mpq_to_node(env, l.re.get_mpq_t()),
+                                 dravin_utils_mpq_to_node(env, minus_im.get_mpq_t())),
+                     conjugates);
   }
   return self;
 }
 
 void DravinEigenSystem_destroy(DravinEigenSystem_ptr self)
 {
-  for (auto& [value, vectors] : self->pairs) {
-    for (Pair_ptr v : vectors) {
+  st_generator* gen;
+  void* key;
+  void* list;
+  st_foreach_item(self->table, gen, &key, &list)
+  {
+    auto l = (Olist_ptr)list;
+    for (Oiter it = Olist_first(l); !Oiter_is_end(it); it = Oiter_next(it)) {
+      auto v = (Pair_ptr)Oiter_element(it);
       delete[](node_ptr*) Pair_get_first(v);
       delete[](node_ptr*) Pair_get_second(v);
       Pair_destroy(v);
     }
-    Pair_destroy(value);
+    Olist_destroy(l);
+    Pair_destroy((Pair_ptr)key);
   }
+  st_free_table(self->table);
   delete self;
 }
 
@@ -629,25 +698,27 @@ int DravinEigenSystem_get_type(DravinEigenSystem_ptr self, Pair_ptr eigenvalue, 
 
 DravinEigenpairIter_ptr DravinEigenSystem_get_first(DravinEigenSystem_ptr self)
 {
-  auto it = new DravinEigenpairIter_TAG();
-  it->sys = self;
+  auto it = new DravinEigenpairIter_TAG{st_init_gen(self->table), nullptr, nullptr, Oiter(), false};
+  next_eigenvalue(it);
   return it;
 }
 
-bool DravinEigenpair_is_end(DravinEigenpairIter_ptr it) { return it->value >= it->sys->pairs.size(); }
+bool DravinEigenpair_is_end(DravinEigenpairIter_ptr it) { return !it->valid; }
 
 void DravinEigenpair_next(DravinEigenpairIter_ptr it)
 {
-  if (++it->vector >= it->sys->pairs[it->value].second.size()) {
-    ++it->value;
-    it->vector = 0;
-  }
+  it->pos = Oiter_next(it->pos);
+  if (Oiter_is_end(it->pos)) next_eigenvalue(it);
 }
 
 void DravinEigenpair_elements(DravinEigenpairIter_ptr it, Pair_ptr* eigenvalue, Pair_ptr* eigenvector)
 {
-  *eigenvalue = it->sys->pairs[it->value].first;
-  *eigenvector = it->sys->pairs[it->value].second[it->vector];
+  *eigenvalue = it->value;
+  *eigenvector = (Pair_ptr)Oiter_element(it->pos);
 }
 
-void DravinEigenpair_destroy(DravinEigenpairIter_ptr it) { delete it; }
+void DravinEigenpair_destroy(DravinEigenpairIter_ptr it)
+{
+  if (it->gen != nullptr) st_free_gen(it->gen);
+  delete it;
+}

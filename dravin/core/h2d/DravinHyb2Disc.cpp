@@ -21,9 +21,14 @@
 #include "dravin/core/translate/DravinTranslateBase_private.h"
 #include "dravin/core/translate/dravinTranslateUtils.h"
 #include "dravin/core/utils/dravinCmdUtils.h"
+#include "dravin/core/utils/dravinEncUtils.h"
 #include "dravin/core/utils/dravinNames.h"
 #include "dravin/core/utils/dravinSyncExpr.h"
+#include "kavri/core/parvend/enc/TruxEnc.h"
+#include "kavri/core/parvend/transc/TranscendentalWalkers.h"
 #include "kavri/core/utils/E2E.h"
+#include "tarvo/core/enc/base/BaseEnc.h"
+#include "tarvo/core/enc/bdd/BddEnc.h"
 #include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/compile/FlatHierarchy.h"
 #include "tarvo/core/node/compileContexts.h"
@@ -72,6 +77,9 @@ namespace {
 struct Hyb2Disc : DravinTranslateBase_TAG {
   // Per destination process name: the variables declared for it here.
   std::map<node_ptr, std::vector<node_ptr>> extra_vars;
+  // Boolean, BDD and SMT encodings over the source symbol table, every
+  // layer committed: the dynamics handlers solve their guards on it.
+  TruxEnc_ptr menc = nullptr;
 };
 
 using Self = Hyb2Disc*;
@@ -396,7 +404,7 @@ node_ptr flow_constraint(Self s, DravinNetworkProcHybrid_ptr proc, DravinSymboli
   // The step length of the solutions: the process's delta in source naming.
   node_ptr ind = dravin_utils_get_delta_var(src, src_p);
   node_ptr delta = dravin_utils_get_delta_var(dst, p);
-  DravinDynHandler_ptr h = DravinDynHandler_create(src, src_st, flow, expl, inv, cont, ind);
+  DravinDynHandler_ptr h = DravinDynHandler_create(src, s->menc, flow, expl, inv, cont, ind);
   Set_ReleaseSet(cont);
   DravinSymbolicHA_set_dynamics(H, DravinDynHandler_get_dynamics(h));
   ErrorMgr_ptr errors = ErrorMgr_of(src);
@@ -660,6 +668,7 @@ bool h2d_is_abstract(DravinTranslateBase_ptr base)
 void h2d_finalize(Object_ptr o, void*)
 {
   auto s = static_cast<Self>(DRAVIN_TRANSLATE_BASE(o));
+  if (s->menc != nullptr) dravin_utils_destroy_all_enc(s->menc);
   dravin_translate_base_deinit(s);
   delete s;
 }
@@ -728,11 +737,21 @@ DravinTranslateBase_ptr DravinHyb2Disc_create(TarvoEnv_ptr src_env, DravinNetwor
   self->trans_prop = dravin_hyb2_disc_trans_prop;
   self->is_dst_abstract = h2d_is_abstract;
   self->finalize = h2d_finalize;
+  self->menc = dravin_utils_create_all_enc(st_of(src_env), false, false, false, nullptr);
+  // The layer of the transcendental constants belongs to the solver
+  // package, which removes it from the table at its quit, before this step
+  // is destroyed: an encoding still holding it would then release a layer
+  // that is gone. No flow guard reads it.
+  BddEnc_ptr bdd = TruxEnc_get_bdd_enc(self->menc);
+  for (BaseEnc_ptr e : {BASE_ENC(self->menc), BASE_ENC(bdd), BASE_ENC(BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(bdd)))}) {
+    if (BaseEnc_layer_occurs(e, TRANSCENDENTAL_PI_LAYER)) BaseEnc_remove_layer(e, TRANSCENDENTAL_PI_LAYER);
+  }
   return self;
 }
 
 void DravinHyb2Disc_destroy(DravinTranslateBase_ptr self) { DravinTranslateBase_destroy(self); }
 DravinNetwork_ptr DravinHyb2Disc_get_src_net(DravinTranslateBase_ptr self) { return (DravinNetwork_ptr)self->src_model; }
+TruxEnc_ptr DravinHyb2Disc_get_menc(DravinTranslateBase_ptr self) { return static_cast<Self>(self)->menc; }
 
 int DravinTranslate_discretize(TarvoEnv_ptr env, int untime_mode, bool avoid_cons_timed, bool add_time_var,
                                bool merge_time_vars, bool invar_add_lemmas, bool use_rel_abs, int rel_abs_l,

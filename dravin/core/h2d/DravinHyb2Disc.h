@@ -14,6 +14,7 @@
 
 typedef struct DravinNetwork_TAG* DravinNetwork_ptr;
 typedef struct DravinHyb2DiscOpt_TAG* DravinHyb2DiscOpt_ptr;
+typedef struct TruxEnc_TAG* TruxEnc_ptr;
 
 DravinHyb2DiscOpt_ptr DravinHyb2DiscOpt_create(int untime_mode, bool avoid_cons_timed, bool add_time_var,
                                                bool merge_time_vars, bool invar_add_lemmas, bool use_rel_abs,
@@ -41,6 +42,8 @@ DravinTranslateBase_ptr DravinHyb2Disc_create(TarvoEnv_ptr src_env, DravinNetwor
                                               DravinHyb2DiscOpt_ptr opt);
 void DravinHyb2Disc_destroy(DravinTranslateBase_ptr self);
 DravinNetwork_ptr DravinHyb2Disc_get_src_net(DravinTranslateBase_ptr self);
+// The step's SMT encoder over the source symbol table (owned by the step).
+TruxEnc_ptr DravinHyb2Disc_get_menc(DravinTranslateBase_ptr self);
 
 // The pipeline stage over the hybrid network the compiler stored: creates,
 // runs and stores the step (under DRAVIN_ENV_TRANSLATE_HYB2DISC) with the

@@ -435,9 +435,9 @@ Olist_ptr DravinLtlBounds_compute_bound_model(DravinLtlBounds_ptr self)
       continue;
     }
     node_ptr delta = dravin_utils_get_delta_var(self->env, DravinNetworkProcess_get_name((DravinNetworkProcess_ptr)proc));
-    DravinDynHandler_ptr h =
-        DravinDynHandler_create(self->env, st, DravinSymbolicHA_get_flow_expr(ha), DravinSymbolicHA_get_explicit_flow_expr(ha),
-                                DravinSymbolicHA_get_invar_expr(ha), cont, delta);
+    DravinDynHandler_ptr h = DravinDynHandler_create(
+        self->env, DravinHyb2Disc_get_menc(self->hyb2disc), DravinSymbolicHA_get_flow_expr(ha),
+        DravinSymbolicHA_get_explicit_flow_expr(ha), DravinSymbolicHA_get_invar_expr(ha), cont, delta);
     DravinDynHandler_enumerate_modes(h);
     for (int m = 0; m < DravinDynHandler_get_mode_count(h); ++m) {
       ModelWalk w{self->env, st, (ExprMgr_ptr)TarvoEnv_get_value(self->env, ENV_EXPR_MANAGER),

@@ -6,6 +6,8 @@
 
 #include "dravin/core/flow/DravinDynHandler.h"
 #include "dravin/core/flow/DravinDynSys.h"
+#include "dravin/core/utils/dravinEncUtils.h"
+#include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "flow_env.h"
 #include "tarvo/core/utils/node.h"
 #include "tarvo/core/utils/symbols.h"
@@ -17,17 +19,23 @@ const char* kDecls = "x : continuous; y : continuous; p : real; m : integer; del
 
 struct Handler {
   FlowEnv& e;
+  TruxEnc_ptr enc;
   DravinDynHandler_ptr h;
   Handler(FlowEnv& env, const std::string& flow, const std::string& expl) : e(env)
   {
     node_ptr f = e.hformula(kDecls, flow);
     node_ptr x = e.hformula(kDecls, expl);
+    enc = dravin_utils_create_all_enc(e.st(), false, false, false, nullptr);
     Set_t vars = Set_MakeSingleton((Set_Element_t)e.var("x"));
     vars = Set_AddMember(vars, (Set_Element_t)e.var("y"));
-    h = DravinDynHandler_create(e.env, e.st(), f, x, e.find(TRUEEXP), vars, e.var("delta"));
+    h = DravinDynHandler_create(e.env, enc, f, x, e.find(TRUEEXP), vars, e.var("delta"));
     Set_ReleaseSet(vars);
   }
-  ~Handler() { DravinDynHandler_destroy(h); }
+  ~Handler()
+  {
+    DravinDynHandler_destroy(h);
+    dravin_utils_destroy_all_enc(enc);
+  }
   std::string kinds()
   {
     std::string s;
@@ -101,8 +109,8 @@ TEST(DravinDynHandler, Modes)
     EXPECT_EQ(rels, 1);
   }
   {
-    // Guarded rates of one variable: each guard combination that can hold
-    // is a mode (m = 1 and m = 2 together cannot).
+    // Guarded rates of one variable: each guard combination the solver
+    // finds satisfiable is a mode (m = 1 and m = 2 together cannot hold).
     Handler h(e, "(m = 1 -> der(x) = x) & (m = 2 -> der(x) = -x) & der(y) = 1", "TRUE");
     DravinDynHandler_build_flow_expr(h.h);
     ASSERT_EQ(DravinDynHandler_get_mode_count(h.h), 3);
@@ -114,6 +122,56 @@ TEST(DravinDynHandler, Modes)
     }
     EXPECT_EQ(with_x, 2);
   }
+}
+
+// The enumeration keeps exactly the guard combinations that can hold: the
+// conditions of its modes are satisfiable and cover every state, a guard
+// true in a mode brings its flows, and the flags it names the guards with
+// are gone from the table afterwards.
+TEST(DravinDynHandler, EnumeratedModesAreTheSatisfiableGuardCombinations)
+{
+  FlowEnv e;
+  struct Case {
+    const char* flow;
+    int modes;
+    int odes;  // equations over all the modes
+  } cases[] = {
+      // Both guards true is absent; both false gives an empty system.
+      {"(m = 1 -> der(x) = 1) & (m = 2 -> der(x) = -1)", 3, 2},
+      // Guards that no constant pair tells apart: m > 2 and m < 1.
+      {"(m > 2 -> der(x) = 1) & (m < 1 -> der(x) = -1)", 3, 2},
+      // Guards over a continuous variable that split the line.
+      {"(x >= 5 -> der(x) = 1) & (x < 5 -> der(x) = 2)", 2, 2},
+      // One guard twice: its flows are joined under one flag.
+      {"(m = 1 -> der(x) = 1) & (m = 1 -> der(y) = 2)", 2, 2},
+      {"der(x) = 1", 1, 1},
+      // No flow at all: one mode that always holds, with an empty system.
+      {"TRUE", 1, 0},
+  };
+  for (const Case& c : cases) {
+    Handler h(e, c.flow, "TRUE");
+    DravinDynHandler_enumerate_modes(h.h);
+    ASSERT_EQ(DravinDynHandler_get_mode_count(h.h), c.modes) << c.flow;
+    int odes = 0;
+    for (int i = 0; i < c.modes; ++i) odes += DravinDynSys_get_ode_count(DravinDynHandler_get_dyn_sys(h.h, i));
+    EXPECT_EQ(odes, c.odes) << c.flow;
+    for (int m = 0; m <= 3; ++m) {
+      for (int x : {0, 7}) {
+        int holding = 0;
+        for (int i = 0; i < c.modes; ++i) {
+          bool known = true;
+          holding += e.holds(DravinDynHandler_get_disc_expr(h.h, i), {{e.var("m"), m}, {e.var("x"), x}}, &known) ? 1 : 0;
+          EXPECT_TRUE(known) << c.flow;
+        }
+        EXPECT_EQ(holding, 1) << c.flow << " at m = " << m << ", x = " << x;
+      }
+    }
+    EXPECT_FALSE(SymbTable_is_symbol_declared(e.st(), e.var("FLAG"))) << c.flow;
+  }
+  // Guards that can hold together (at m = 1) with two equations for x: the
+  // mode's system refuses the second one.
+  Handler h(e, "(m >= 1 -> der(x) = 1) & (m <= 1 -> der(x) = 2)", "TRUE");
+  EXPECT_TRUE(e.dies([&] { DravinDynHandler_enumerate_modes(h.h); }, "Duplicate assignment to derivative"));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "tarvo/core/utils/opt.h"
 #include "tarvo/core/utils/OptsHandler.h"
 
+#include <algorithm>
 #include <random>
 
 #include "dravin/core/flow/DravinDynSys.h"
@@ -215,6 +216,39 @@ TEST(DravinLinAlg, RandomEigenSystems)
   EXPECT_GT(pairs, 50);
 }
 
+// The store keeps one entry per eigenvalue with all of its eigenvectors:
+// a double eigenvalue is walked once per eigenvector, both times as the
+// same key, and a walk left before its end is released with its iterator.
+TEST(DravinLinAlg, EigenStoreWalksListByList)
+{
+  FlowEnv e;
+  std::vector<std::vector<node_ptr>> rows = {{e.num(2), e.num(0), e.num(0)},
+                                             {e.num(0), e.num(2), e.num(0)},
+                                             {e.num(0), e.num(0), e.num(5)}};
+  std::vector<node_ptr*> Ap = {rows[0].data(), rows[1].data(), rows[2].data()};
+  DravinEigenSystem_ptr es = DravinEigenSystem_create(e.env, Ap.data(), 3, true);
+  ASSERT_NE(es, nullptr);
+  std::vector<Pair_ptr> values;
+  DravinEigenpairIter_ptr it = DravinEigenSystem_get_first(es);
+  for (; !DravinEigenpair_is_end(it); DravinEigenpair_next(it)) {
+    Pair_ptr value, vector;
+    DravinEigenpair_elements(it, &value, &vector);
+    values.push_back(value);
+  }
+  DravinEigenpair_destroy(it);
+  ASSERT_EQ(values.size(), 3u);
+  // The two pairs of eigenvalue 2 follow each other with one key.
+  int twos = 0;
+  for (size_t i = 0; i < values.size(); ++i) twos += val(e, (node_ptr)Pair_get_first(values[i])) == 2 ? 1 : 0;
+  EXPECT_EQ(twos, 2);
+  EXPECT_TRUE(values[0] == values[1] || values[1] == values[2]);
+  EXPECT_NE(values[0], values[2]);
+  it = DravinEigenSystem_get_first(es);
+  EXPECT_FALSE(DravinEigenpair_is_end(it));
+  DravinEigenpair_destroy(it);
+  DravinEigenSystem_destroy(es);
+}
+
 // Complex eigenvalues with rational parts come as one eigenvalue a + ib
 // (b > 0) per conjugate pair, with complex left eigenvectors checked
 // exactly; irrational eigenvalues give no system.
@@ -247,7 +281,7 @@ TEST(DravinLinAlg, ComplexEigenSystems)
     }
     ASSERT_NE(es, nullptr);
     int complex_pairs = 0, conjugates = 0;
-    mpq_class last_b = 0;
+    std::vector<std::pair<mpq_class, mpq_class>> above, below;  // (a, |b|) of b > 0 and of b < 0
     DravinEigenpairIter_ptr it = DravinEigenSystem_get_first(es);
     for (; !DravinEigenpair_is_end(it); DravinEigenpair_next(it)) {
       Pair_ptr value, vector;
@@ -265,20 +299,23 @@ TEST(DravinLinAlg, ComplexEigenSystems)
         EXPECT_EQ(sr, a * val(e, ur[j]) - b * val(e, ui[j]));
         EXPECT_EQ(si, a * val(e, ui[j]) + b * val(e, ur[j]));
       }
-      // The eigenvalue with b > 0, then its conjugate.
+      // Every eigenvalue with b > 0 comes with its conjugate.
       if (b != 0) {
         EXPECT_EQ(DravinEigenSystem_get_type(es, value, vector), 2);
         if (b > 0) {
           ++complex_pairs;
+          above.emplace_back(a, b);
         } else {
-          EXPECT_EQ(b, -last_b);
           ++conjugates;
+          below.emplace_back(a, -b);
         }
       }
-      last_b = b;
     }
     EXPECT_EQ(complex_pairs, c.pairs);
     EXPECT_EQ(conjugates, c.pairs);
+    std::sort(above.begin(), above.end());
+    std::sort(below.begin(), below.end());
+    EXPECT_EQ(above, below);
     DravinEigenpair_destroy(it);
     DravinEigenSystem_destroy(es);
   }

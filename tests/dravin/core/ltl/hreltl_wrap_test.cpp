@@ -632,10 +632,10 @@ TEST_F(HreltlWrapTest, ModelBoundsAreCrossingTimes)
   Olist_ptr l = DravinLtlBounds_compute_bound_model(b);
   for (Oiter it = Olist_first(l); !Oiter_is_end(it); it = Oiter_next(it)) out += in_env((node_ptr)Oiter_element(it)) + ";";
   Olist_destroy(l);
-  // Both modes cross x <= 10 after (10 - x) / 2; the rates come from the
-  // flow analysis as the exact quotient 2 / 1 and as the number 2, so the
-  // two equal bounds are two nodes.
-  EXPECT_EQ(out, "(10 - t.x) / (2 / f'1/1);(10 - t.x) / 2;");
+  // The two modes (fast and !fast; both guards together cannot hold) cross
+  // x <= 10 after the same time (10 - x) / 2, with the rate from the flow
+  // analysis as the exact quotient 2 / 1: one bound.
+  EXPECT_EQ(out, "(10 - t.x) / (2 / f'1/1);");
   DravinLtlBounds_destroy(b);
   DravinTranslateComp_destroy(comp);
   // The consequent of an invariant implication and the antecedent of a
