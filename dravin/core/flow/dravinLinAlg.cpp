@@ -519,16 +519,21 @@ Olist_ptr dravin_lin_alg_compute_eigenvectors(TarvoEnv_ptr env, node_ptr** A, Pa
 // empty. Two eigenvalues are one key when both parts are the same nodes.
 struct DravinEigenSystem_TAG {
   st_table* table;
+  // The eigenvalues in the order they were stored: the walk follows it, so
+  // that the eigenpairs (and what is built from them) come in the same
+  // order on every run; the table's own order depends on node addresses.
+  std::vector<Pair_ptr> order;
   int n;
   node_ptr** A;  // not owned
   TarvoEnv_ptr env;
 };
 
-// The walk over the store, list by list: the table's generator, the
-// current eigenvalue, its list and the position in it; not valid once
-// every pair was seen.
+// The walk over the store, list by list: the system and the position of
+// the current eigenvalue in its storing order, the eigenvalue, its list and
+// the position in it; not valid once every pair was seen.
 struct DravinEigenpairIter_TAG {
-  st_generator* gen;
+  DravinEigenSystem_ptr system;
+  size_t next;
   Pair_ptr value;
   Olist_ptr list;
   Oiter pos;
@@ -560,23 +565,22 @@ void store_eigenpairs(DravinEigenSystem_ptr self, Pair_ptr value, const std::vec
   }
   Olist_ptr list = Olist_create();
   for (Pair_ptr v : vectors) Olist_append(list, v);
-  st_insert(self->table, value, list);
+  if (st_insert(self->table, value, list) == 0) self->order.push_back(value);
 }
 
 // Moves the walk to the first eigenvector of the next stored eigenvalue.
 void next_eigenvalue(DravinEigenpairIter_ptr it)
 {
-  void* key = nullptr;
   void* list = nullptr;
-  if (it->gen != nullptr && st_gen(it->gen, &key, &list)) {
-    it->value = (Pair_ptr)key;
+  if (it->next < it->system->order.size() &&
+      st_lookup(it->system->table, it->system->order[it->next], &list)) {
+    it->value = it->system->order[it->next++];
     it->list = (Olist_ptr)list;
     it->pos = Olist_first(it->list);
     it->valid = true;
     return;
   }
-  if (it->gen != nullptr) st_free_gen(it->gen);
-  it->gen = nullptr;
+  it->next = it->system->order.size();
   it->value = nullptr;
   it->list = nullptr;
   it->valid = false;
@@ -698,7 +702,7 @@ int DravinEigenSystem_get_type(DravinEigenSystem_ptr self, Pair_ptr eigenvalue, 
 
 DravinEigenpairIter_ptr DravinEigenSystem_get_first(DravinEigenSystem_ptr self)
 {
-  auto it = new DravinEigenpairIter_TAG{st_init_gen(self->table), nullptr, nullptr, Oiter(), false};
+  auto it = new DravinEigenpairIter_TAG{self, 0, nullptr, nullptr, Oiter(), false};
   next_eigenvalue(it);
   return it;
 }
@@ -717,8 +721,4 @@ void DravinEigenpair_elements(DravinEigenpairIter_ptr it, Pair_ptr* eigenvalue, 
   *eigenvector = (Pair_ptr)Oiter_element(it->pos);
 }
 
-void DravinEigenpair_destroy(DravinEigenpairIter_ptr it)
-{
-  if (it->gen != nullptr) st_free_gen(it->gen);
-  delete it;
-}
+void DravinEigenpair_destroy(DravinEigenpairIter_ptr it) { delete it; }
