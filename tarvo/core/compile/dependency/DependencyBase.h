@@ -1,8 +1,9 @@
-// Dependency walkers of extension languages. The core computes the
-// dependencies of its own node types itself; the environment's dependency
-// master (under "+>_dependency") holds the walkers that other packages
-// register for the node types they add, and the core hands every node of
-// such a range to its walker. A walker reaches the operands it meets through
+// Dependency walkers. The environment's dependency master (under
+// "+>_dependency") holds the core walker, the PSL one and the walkers that
+// other packages register for the node types they add; a question starts
+// at the master's dispatch. The core walker computes the dependencies of
+// its own node types itself and hands every node of another range to the
+// master's walker for it. A walker reaches the operands it meets through
 // dependency_base_throw_get_dependencies, so that nested expressions of any
 // language are walked by their own walker.
 #pragma once
