@@ -293,7 +293,8 @@ Set_t dravin_hreltl_dep_get_dependencies(DependencyBase_ptr self, SymbTable_ptr 
                                          node_ptr context, int filter, bool preserve_time, int time, hash_ptr cache)
 {
   if (formula == nullptr || filter == 0) return Set_MakeEmpty();
-  node_ptr key = formula_dependency_mk_hash_key(st, formula, context);
+  Tuple5_TAG key;
+  formula_dependency_mk_hash_key(formula, context, filter, preserve_time, time, &key);
   const int type = node_get_type(formula);
   if (type != HRELTL_DER && type != HRELTL_TIME_UNTIL && type != HRELTL_TIME_SINCE) {
     TarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(self));
@@ -305,7 +306,9 @@ Set_t dravin_hreltl_dep_get_dependencies(DependencyBase_ptr self, SymbTable_ptr 
       dependency_base_throw_get_dependencies(self, st, car(formula), context, filter, preserve_time, time, cache);
   // The master consults the cache before dispatching; the result is stored
   // here.
-  if (cache != nullptr) formula_dependency_insert_hash(st, cache, key, result);
+  if (cache != nullptr) {
+    formula_dependency_insert_hash(cache, &key, Set_IsEmpty(result) ? DEPENDENCY_MEMO_EMPTY : result);
+  }
   return result;
 }
 

@@ -390,11 +390,14 @@ Set_t dependency_dravin_get_dependencies(DependencyBase_ptr self, SymbTable_ptr 
                                          int filter, bool preserve_time, int time, hash_ptr cache)
 {
   if (formula == nullptr || filter == 0) return Set_MakeEmpty();
-  node_ptr key = formula_dependency_mk_hash_key(st, formula, context);
+  Tuple5_TAG key;
+  formula_dependency_mk_hash_key(formula, context, filter, preserve_time, time, &key);
   if (node_get_type(formula) == DRAVIN_DER) {
     Set_t deps =
         dependency_base_throw_get_dependencies(self, st, car(formula), context, filter, preserve_time, time, cache);
-    if (cache != nullptr) formula_dependency_insert_hash(st, cache, key, deps);
+    if (cache != nullptr) {
+      formula_dependency_insert_hash(cache, &key, Set_IsEmpty(deps) ? DEPENDENCY_MEMO_EMPTY : deps);
+    }
     return deps;
   }
   TarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(self));

@@ -167,7 +167,11 @@ Set_t kavri_dependency_core_get_dependencies(DependencyBase_ptr self, SymbTable_
     default:
       return dependency_core_get_dependencies(self, st, formula, context, filter, preserve_time, time, cache);
   }
-  if (cache != nullptr) formula_dependency_insert_hash(st, cache, formula_dependency_mk_hash_key(st, formula, context), result);
+  if (cache != nullptr) {
+    Tuple5_TAG key;
+    formula_dependency_mk_hash_key(formula, context, filter, preserve_time, time, &key);
+    formula_dependency_insert_hash(cache, &key, Set_IsEmpty(result) ? DEPENDENCY_MEMO_EMPTY : result);
+  }
   return result;
 }
 

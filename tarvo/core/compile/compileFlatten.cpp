@@ -1035,10 +1035,19 @@ struct Flattener {
           values.push_back(ext(st, e, t.ctx));
           return;
         }
-        // Codes 7000-7016 are the operators and types of the hybrid
-        // temporal logic (derivatives, event clocks), and the at-expressions
-        // of timed models, and the transcendental functions and pi (codes
-        // 5241-5251): flattened child by child.
+        if (type < 100 || type > 270) {
+          // No walker of the master handles this type: the master reports it.
+          if (auto master = (MasterCompileFlattener_ptr)MasterCompileFlattener_of(env)) {
+            values.push_back(t.mode == 1 ? MasterCompileFlattener_flatten_expand_define(master, st, e, t.ctx)
+                                         : MasterCompileFlattener_flatten(master, st, e, t.ctx));
+            return;
+          }
+        }
+        // Without a master flattener in the environment, codes 7000-7016
+        // (the operators and types of the hybrid temporal logic), the
+        // at-expressions of timed models, the PSL operators, the property
+        // patterns and the transcendental functions and pi are flattened
+        // child by child.
         if (type < 100 || (type > 270 && type != AT_NEXT && type != AT_LAST && !(type >= 1000 && type <= 1061) &&
                            !(type >= INITIALLY_HOLDS && type <= DELAY_EVENT) && !(type >= 7000 && type <= 7016) &&
                            !(type >= SIN_FUN && type <= PI_CONST))) {

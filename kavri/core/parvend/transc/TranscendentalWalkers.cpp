@@ -169,7 +169,8 @@ Set_t transcendental_dependency_get_dependencies(DependencyBase_ptr self, SymbTa
 {
   if (expr == nullptr || filter == 0) return Set_MakeEmpty();
   TarvoEnv_ptr env = env_of(self);
-  node_ptr key = formula_dependency_mk_hash_key(st, expr, context);
+  Tuple5_TAG key;
+  formula_dependency_mk_hash_key(expr, context, filter, preserve_time, time, &key);
   const int t = node_get_type(expr);
   Set_t result = nullptr;
   if (t == POW_FUN) {
@@ -190,7 +191,9 @@ Set_t transcendental_dependency_get_dependencies(DependencyBase_ptr self, SymbTa
     StreamMgr_print_error(StreamMgr_of(env), "\ntranscendental_dependency_get_dependencies: Reached undefined connective (%d)\n", t);
     ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
   }
-  if (cache != nullptr) formula_dependency_insert_hash(st, cache, key, result);
+  if (cache != nullptr) {
+    formula_dependency_insert_hash(cache, &key, Set_IsEmpty(result) ? DEPENDENCY_MEMO_EMPTY : result);
+  }
   return result;
 }
 

@@ -83,7 +83,9 @@ Set_t timed_dependency_core_get_dependencies(DependencyBase_ptr self, SymbTable_
     case TIME: {
       Set_t result = Set_MakeEmpty();
       if (cache != nullptr) {
-        formula_dependency_insert_hash(st, cache, formula_dependency_mk_hash_key(st, formula, context), result);
+        Tuple5_TAG key;
+        formula_dependency_mk_hash_key(formula, context, filter, preserve_time, time, &key);
+        formula_dependency_insert_hash(cache, &key, DEPENDENCY_MEMO_EMPTY);
       }
       return result;
     }

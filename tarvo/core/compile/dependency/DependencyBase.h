@@ -1,16 +1,19 @@
-// Dependency walkers of extension languages. The core computes the
-// dependencies of its own node types itself; the environment's dependency
-// master (under "+>_dependency") holds the walkers that other packages
-// register for the node types they add, and the core hands every node of
-// such a range to its walker. A walker reaches the operands it meets through
+// Dependency walkers. The environment's dependency master (under
+// "+>_dependency") holds the core walker, the PSL one and the walkers that
+// other packages register for the node types they add; a question starts
+// at the master's dispatch. The core walker computes the dependencies of
+// its own node types itself and hands every node of another range to the
+// master's walker for it. A walker reaches the operands it meets through
 // dependency_base_throw_get_dependencies, so that nested expressions of any
 // language are walked by their own walker.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "tarvo/core/node/NodeWalker.h"
 #include "tarvo/core/node/Set.h"
+#include "tarvo/core/utils/Tuple5.h"
 
 typedef struct SymbTable_TAG* SymbTable_ptr;
 struct st_table;
@@ -21,9 +24,13 @@ typedef struct DependencyBase_TAG* DependencyBase_ptr;
 // Times of an occurrence: a step >= 0 (inside an ATTIME), or one of these.
 enum { DEPENDENCY_UNTIMED_CURRENT = -2, DEPENDENCY_UNTIMED_NEXT = -1 };
 
+// The memo's markers: an empty result, a define being expanded.
+#define DEPENDENCY_MEMO_EMPTY ((Set_t)(intptr_t)-11)
+#define DEPENDENCY_MEMO_EXPANDING ((Set_t)(intptr_t)-10)
+
 // `filter` is a DependencyFilter (compileCone.h); `preserve_time` keeps the
-// time of each occurrence in the result; `cache` is the memo of the
-// (filter, preserve_time, time) triple. Returns a new set.
+// time of each occurrence in the result; `cache` is the memo (the table's
+// "fdh" hash, keyed by formula_dependency_mk_hash_key). Returns a new set.
 typedef Set_t (*DependencyBaseGetFn)(DependencyBase_ptr self, SymbTable_ptr st, node_ptr formula, node_ptr context,
                                      int filter, bool preserve_time, int time, hash_ptr cache);
 
@@ -41,17 +48,20 @@ void DependencyBase_destroy(DependencyBase_ptr self);
 void dependency_base_init(DependencyBase_ptr self, TarvoEnv_ptr env, const char* name, int first, size_t count,
                           bool handles_null);
 void dependency_base_deinit(DependencyBase_ptr self);
-// With `self` when it handles the node (a memoised result first), else with
-// the core computation over the same filter, time and cache.
+// With `self` when it handles the node (a memoised result first), else
+// through the dispatch of the master `self` is registered with.
 Set_t dependency_base_throw_get_dependencies(DependencyBase_ptr self, SymbTable_ptr st, node_ptr formula,
                                              node_ptr context, int filter, bool preserve_time, int time,
                                              hash_ptr cache);
 
-// The memo key of a computation (the shared CONTEXT(context, formula); the
-// filter, time flag and time select the cache itself), and storing a result
-// under it (an empty set is stored as the cache's empty marker).
-node_ptr formula_dependency_mk_hash_key(SymbTable_ptr st, node_ptr formula, node_ptr context);
-void formula_dependency_insert_hash(SymbTable_ptr st, hash_ptr cache, node_ptr key, Set_t result);
+// The memo key of a computation: fills and freezes the caller's tuple
+// (formula, context, filter, preserve_time, time).
+void formula_dependency_mk_hash_key(node_ptr formula, node_ptr context, int filter, bool preserve_time, int time,
+                                    Tuple5_ptr key);
+// Stores a value under a heap copy of `key`: NULL and the markers (-12,
+// -11 the empty result, -10 a define being expanded) as they are, a set as
+// a frozen copy. Walkers store an empty result as -11.
+void formula_dependency_insert_hash(hash_ptr cache, Tuple5_ptr key, Set_t value);
 
 // The environment's dependency master, NULL before the dependency package
 // started; and the walker it holds for a node's type, NULL when none.
@@ -102,14 +112,12 @@ Set_t FormulaDependency_formulae_get_dependencies_by_type(MasterNodeWalker_ptr m
 
 // For walker writers: the master's dispatch (the first walker handling the
 // node; none gives the empty set), the dependencies of one resolved name,
-// and the memo. The memo is one table per (filter, time preservation,
-// time), keyed by formula_dependency_mk_hash_key; get_hash gives the one
-// of the default question (the four variable kinds, untimed, no time
-// preservation).
+// and the memo: a look-up gives the stored value or NULL; closing a define
+// stores under a key already present; get_hash is the table's "fdh" hash.
 Set_t formula_dependency_get_dependencies(MasterNodeWalker_ptr master, SymbTable_ptr st, node_ptr formula,
                                           node_ptr context, int filter, bool preserve_time, int time, hash_ptr cache);
 Set_t formula_dependency_get_definition_dependencies(MasterNodeWalker_ptr master, SymbTable_ptr st, node_ptr name,
                                                      int filter, bool preserve_time, int time, hash_ptr cache);
-node_ptr formula_dependency_lookup_hash(hash_ptr cache, node_ptr key);
-void formula_dependency_close_define_hash(SymbTable_ptr st, hash_ptr cache, node_ptr key, Set_t result);
+node_ptr formula_dependency_lookup_hash(hash_ptr cache, Tuple5_ptr key);
+void formula_dependency_close_define_hash(hash_ptr cache, Tuple5_ptr key, Set_t value);
 hash_ptr formula_dependency_get_hash(MasterNodeWalker_ptr master, SymbTable_ptr st);

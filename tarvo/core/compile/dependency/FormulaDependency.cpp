@@ -8,9 +8,10 @@
 // frame a subformula met again (same node, context, filter and time) is
 // skipped, so DAGs are walked in linear time.
 //
-// Memo tables: one per (filter, time preservation, time), keyed by the shared
-// node CONTEXT(context, formula); a value is the shared cons list of the
-// result, or a marker: empty result, or a define being expanded.
+// Memo: the symbol table's "fdh" hash, keyed by the five-part key (formula,
+// context, filter, time preservation, time); a value is a frozen result set
+// shared by reference count, or a marker: empty result, or a define being
+// expanded.
 #include <cstdio>
 #include <string>
 #include <unordered_set>
@@ -31,6 +32,7 @@
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/Logger.h"
 #include "tarvo/core/utils/StreamMgr.h"
+#include "tarvo/core/utils/Tuple5.h"
 #include "tarvo/core/utils/WordNumberMgr.h"
 #include "tarvo/core/utils/utils.h"
 #include "tarvo/core/wff/ExprMgr.h"
@@ -89,6 +91,29 @@ namespace {
 
 const node_ptr kEmpty = (node_ptr)(intptr_t)-11;
 const node_ptr kExpanding = (node_ptr)(intptr_t)-10;
+const node_ptr kUnknown = (node_ptr)(intptr_t)-12;
+
+bool is_marker(node_ptr v) { return v == nullptr || v == kEmpty || v == kExpanding || v == kUnknown; }
+
+// A stored value as a new set: the empty marker gives a new empty set, a set
+// a shared copy.
+Set_t stored_result(node_ptr v) { return v == kEmpty ? Set_MakeEmpty() : Set_Copy((Set_t)v); }
+
+// The value of a result in the memo: the empty marker or a frozen copy.
+Set_t memo_value(Set_t result) { return Set_IsEmpty(result) ? (Set_t)kEmpty : result; }
+
+st_retval free_memo_entry(void* key, void* value, void*) {
+  Tuple5_destroy((Tuple5_ptr)key);
+  if (!is_marker((node_ptr)value)) Set_ReleaseSet((Set_t)value);
+  return ST_DELETE;
+}
+
+// Drops an entry of the memo with its stored key.
+void remove_memo_entry(hash_ptr cache, Tuple5_ptr key) {
+  void* stored = key;
+  void* value = nullptr;
+  if (st_delete(cache, &stored, &value)) free_memo_entry(stored, value, nullptr);
+}
 constexpr int kUntimed = -2;
 constexpr int kNextTime = -1;
 
@@ -109,8 +134,8 @@ struct ItemHash {
 
 struct Frame {
   node_ptr name = nullptr;    // the define expanded by this frame (NULL: the request)
-  hash_ptr cache = nullptr;   // where the result goes
-  node_ptr key = nullptr;
+  bool stored = true;         // whether the result goes into the memo
+  Tuple5_TAG key{};
   int filter = 0;
   Set_t result = nullptr;
   std::vector<Item> todo;
@@ -124,51 +149,19 @@ struct Deps {
   ExprMgr_ptr exprs;
   ErrorMgr_ptr errors;
   bool preserve;
+  MasterNodeWalker_ptr master;  // where the nodes of other languages go
+  hash_ptr cache;
   std::vector<Frame> frames;
 
-  explicit Deps(SymbTable_ptr table, bool preserve_time)
+  Deps(SymbTable_ptr table, bool preserve_time, MasterNodeWalker_ptr walkers, hash_ptr memo)
       : st(table),
         env(env_of(table)),
         nodes((NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR)),
         exprs((ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER)),
         errors(ErrorMgr_of(env)),
-        preserve(preserve_time) {}
-
-  std::vector<std::pair<std::pair<int, int>, hash_ptr>> caches;  // looked up once per walk
-
-  hash_ptr cache_for(int filter, int time) {
-    for (const auto& c : caches) {
-      if (c.first.first == filter && c.first.second == time) return c.second;
-    }
-    hash_ptr h = lookup_cache(filter, time);
-    caches.push_back({{filter, time}, h});
-    return h;
-  }
-
-  hash_ptr lookup_cache(int filter, int time) const {
-    const std::string key = "fdh_" + std::to_string(filter) + "_" + (preserve ? "1" : "0") + "_" + std::to_string(time);
-    return SymbTable_get_handled_hash_ptr(st, key.c_str(), nullptr, nullptr, nullptr, nullptr,
-                                          SymbTable_clear_handled_remove_action_hash, nullptr);
-  }
-
-  // Shared cons list of a set, in set order.
-  node_ptr to_list(Set_t s) const {
-    if (Set_IsEmpty(s)) return kEmpty;
-    NodeList_ptr l = Set_Set2List(s);
-    std::vector<node_ptr> elems;
-    for (ListIter_ptr it = NodeList_get_first_iter(l); !ListIter_is_end(it); it = ListIter_get_next(it)) {
-      elems.push_back((node_ptr)NodeList_get_elem_at(l, it));
-    }
-    node_ptr list = nullptr;
-    for (auto it = elems.rbegin(); it != elems.rend(); ++it) list = NodeMgr_find_node(nodes, CONS, *it, list);
-    return list;
-  }
-
-  static Set_t add_list(Set_t s, node_ptr list) {
-    if (list == kEmpty) return s;
-    for (node_ptr l = list; l != nullptr; l = cdr(l)) s = Set_AddMember(s, car(l));
-    return s;
-  }
+        preserve(preserve_time),
+        master(walkers != nullptr ? walkers : FormulaDependency_of(env)),
+        cache(memo != nullptr ? memo : formula_dependency_get_hash(master, table)) {}
 
   void push(const Item& it) {
     if (it.e == nullptr || it.filter == 0) return;
@@ -216,20 +209,18 @@ struct Deps {
       return;
     }
     if (SymbTable_is_symbol_define(st, n)) {
-      hash_ptr cache = cache_for(filter, at.time);
-      node_ptr key = NodeMgr_find_node(nodes, CONTEXT, nullptr, n);
-      node_ptr cached = (node_ptr)find_assoc(cache, key);
+      Frame f;
+      formula_dependency_mk_hash_key(n, nullptr, filter, preserve, at.time, &f.key);
+      auto cached = (node_ptr)formula_dependency_lookup_hash(cache, &f.key);
       if (cached == kExpanding) ErrorMgr_error_circular(errors, n);
-      if (cached != nullptr) {
-        frames.back().result = add_list(frames.back().result, cached);
+      if (cached == kEmpty) return;
+      if (!is_marker(cached)) {
+        frames.back().result = Set_Union(frames.back().result, (Set_t)cached);
         return;
       }
-      insert_assoc(cache, key, kExpanding);
+      formula_dependency_insert_hash(cache, &f.key, (Set_t)kExpanding);
       ErrorMgr_io_atom_push(errors, n);
-      Frame f;
       f.name = n;
-      f.cache = cache;
-      f.key = key;
       f.filter = filter;
       f.result = Set_MakeEmpty();
       frames.push_back(std::move(f));
@@ -354,12 +345,11 @@ struct Deps {
       }
       default:
         if (node_get_type(e) < 100 || node_get_type(e) > 270) {
-          DependencyBase_ptr w = FormulaDependency_find_walker(env, e);
+          auto w = master != nullptr ? DEPENDENCY_BASE(master_node_walker_find_walker(master, e)) : nullptr;
           // The PSL walker's own operation is this walk: its nodes are
           // walked here, with the same frames and caches.
           if (w != nullptr && w->get_dependencies != dependency_psl_get_dependencies) {
-            Set_t s = dependency_base_throw_get_dependencies(w, st, e, it.ctx, it.filter, preserve, it.time,
-                                                             cache_for(it.filter, it.time));
+            Set_t s = dependency_base_throw_get_dependencies(w, st, e, it.ctx, it.filter, preserve, it.time, cache);
             frames.back().result = Set_Union(frames.back().result, s);
             Set_ReleaseSet(s);
             return;
@@ -435,7 +425,9 @@ struct Deps {
       ErrorMgr_io_atom_pop(errors);
       if (f.filter & VFT_DEFINE) f.result = Set_AddMember(f.result, f.name);
     }
-    insert_assoc(f.cache, f.key, to_list(f.result));
+    // The result is frozen: the memo and the frame below share it.
+    f.result = Set_Freeze(f.result);
+    if (f.stored) formula_dependency_close_define_hash(cache, &f.key, memo_value(f.result));
     if (frames.empty()) {
       *done = f.result;
       return true;
@@ -450,7 +442,7 @@ struct Deps {
     while (!frames.empty()) {
       Frame& f = frames.back();
       if (f.name != nullptr) {
-        remove_assoc(f.cache, f.key);
+        remove_memo_entry(cache, &f.key);
         if (!ErrorMgr_io_atom_is_empty(errors)) ErrorMgr_io_atom_pop(errors);
       }
       Set_ReleaseSet(f.result);
@@ -458,21 +450,24 @@ struct Deps {
     }
   }
 
-  Set_t run(node_ptr formula, node_ptr context, int filter, int time = kUntimed) {
+  // The dependencies of a formula in a context; with `of_name`, those of
+  // the resolved name `formula` (memoised only when it is a define).
+  Set_t run(node_ptr formula, node_ptr context, int filter, int time, bool of_name = false) {
     if (formula == nullptr || filter == 0) return Set_MakeEmpty();
-    hash_ptr cache = cache_for(filter, time);
-    node_ptr key = NodeMgr_find_node(nodes, CONTEXT, context, formula);
-    node_ptr cached = (node_ptr)find_assoc(cache, key);
-    if (cached != nullptr && cached != kExpanding) return add_list(Set_MakeEmpty(), cached);
-    const int saved_line = tarvo_yylineno;
     Frame top;
-    top.cache = cache;
-    top.key = key;
+    top.stored = !of_name;
+    formula_dependency_mk_hash_key(formula, context, filter, preserve, time, &top.key);
+    if (top.stored) {
+      auto cached = (node_ptr)formula_dependency_lookup_hash(cache, &top.key);
+      if (!is_marker(cached) || cached == kEmpty) return stored_result(cached);
+    }
+    const int saved_line = tarvo_yylineno;
     top.filter = filter;
     top.result = Set_MakeEmpty();
     frames.push_back(std::move(top));
-    push(Item{formula, context, filter, time});
     try {
+      if (of_name) symbol(formula, Item{formula, nullptr, filter, time});
+      else push(Item{formula, context, filter, time});
       for (;;) {
         Frame& f = frames.back();
         if (f.todo.empty()) {
@@ -531,13 +526,37 @@ DependencyBase_ptr DependencyBase_create(TarvoEnv_ptr env, const char* name, int
 
 void DependencyBase_destroy(DependencyBase_ptr self) { NodeWalker_destroy(self); }
 
-node_ptr formula_dependency_mk_hash_key(SymbTable_ptr st, node_ptr formula, node_ptr context) {
-  return NodeMgr_find_node((NodeMgr_ptr)TarvoEnv_get_value(env_of(st), ENV_NODE_MGR), CONTEXT, context, formula);
+void formula_dependency_mk_hash_key(node_ptr formula, node_ptr context, int filter, bool preserve_time, int time,
+                                    Tuple5_ptr key) {
+  Tuple5_init(key, formula, context, (void*)(intptr_t)filter, (void*)(intptr_t)(preserve_time ? 1 : 0),
+              (void*)(intptr_t)time);
+  Tuple5_freeze(key);
 }
 
-void formula_dependency_insert_hash(SymbTable_ptr st, hash_ptr cache, node_ptr key, Set_t result) {
-  Deps d(st, false);
-  insert_assoc(cache, key, d.to_list(result));
+node_ptr formula_dependency_lookup_hash(hash_ptr cache, Tuple5_ptr key) { return (node_ptr)find_assoc(cache, key); }
+
+namespace {
+
+void store_memo(hash_ptr cache, Tuple5_ptr key, Set_t value) {
+  if (!is_marker((node_ptr)value)) value = Set_Freeze(Set_Copy(value));
+  void** slot = nullptr;
+  if (st_find(cache, key, &slot)) {
+    // The key is there already: only the value changes.
+    if (!is_marker((node_ptr)*slot)) Set_ReleaseSet((Set_t)*slot);
+    *slot = value;
+    return;
+  }
+  Tuple5_ptr stored = Tuple5_create(key->first, key->second, key->third, key->forth, key->fifth);
+  Tuple5_freeze(stored);
+  insert_assoc(cache, stored, value);
+}
+
+}  // namespace
+
+void formula_dependency_insert_hash(hash_ptr cache, Tuple5_ptr key, Set_t value) { store_memo(cache, key, value); }
+
+void formula_dependency_close_define_hash(hash_ptr cache, Tuple5_ptr key, Set_t value) {
+  store_memo(cache, key, value);
 }
 
 Set_t dependency_base_throw_get_dependencies(DependencyBase_ptr self, SymbTable_ptr st, node_ptr formula,
@@ -545,12 +564,18 @@ Set_t dependency_base_throw_get_dependencies(DependencyBase_ptr self, SymbTable_
                                              hash_ptr cache) {
   if (NodeWalker_can_handle(self, formula)) {
     if (formula != nullptr && filter != 0 && cache != nullptr) {
-      auto cached = (node_ptr)find_assoc(cache, formula_dependency_mk_hash_key(st, formula, context));
-      if (cached != nullptr && cached != kExpanding) return Deps::add_list(Set_MakeEmpty(), cached);
+      Tuple5_TAG key;
+      formula_dependency_mk_hash_key(formula, context, filter, preserve_time, time, &key);
+      auto cached = formula_dependency_lookup_hash(cache, &key);
+      if (cached == kEmpty || !is_marker(cached)) return stored_result(cached);
     }
     return self->get_dependencies(self, st, formula, context, filter, preserve_time, time, cache);
   }
-  Deps d(st, preserve_time);
+  if (self->master != nullptr) {
+    return formula_dependency_get_dependencies(self->master, st, formula, context, filter, preserve_time, time, cache);
+  }
+  // A walker of no master: the core walk.
+  Deps d(st, preserve_time, nullptr, cache);
   return d.run(formula, context, filter, time);
 }
 
@@ -578,11 +603,11 @@ DependencyCore_ptr DependencyCore_create(TarvoEnv_ptr env, const char* name) {
   return self;
 }
 
-Set_t dependency_core_get_dependencies(DependencyBase_ptr, SymbTable_ptr st, node_ptr formula, node_ptr context,
-                                       int filter, bool preserve_time, int time, hash_ptr) {
-  // The core walk memoises in the table's caches of its own, one per
-  // (filter, time), and hands nodes of other languages to their walkers.
-  Deps d(st, preserve_time);
+Set_t dependency_core_get_dependencies(DependencyBase_ptr self, SymbTable_ptr st, node_ptr formula, node_ptr context,
+                                       int filter, bool preserve_time, int time, hash_ptr cache) {
+  // The core walk memoises in the cache given (the table's one when none)
+  // and hands nodes of other languages to the walkers of the master.
+  Deps d(st, preserve_time, self != nullptr ? self->master : nullptr, cache);
   return d.run(formula, context, filter, time);
 }
 
@@ -599,7 +624,7 @@ Set_t dependency_psl_get_dependencies(DependencyBase_ptr self, SymbTable_ptr st,
   return dependency_core_get_dependencies(self, st, formula, context, filter, preserve_time, time, cache);
 }
 
-Set_t FormulaDependency_get_dependencies_by_type(MasterNodeWalker_ptr, SymbTable_ptr st, node_ptr formula,
+Set_t FormulaDependency_get_dependencies_by_type(MasterNodeWalker_ptr master, SymbTable_ptr st, node_ptr formula,
                                                  node_ptr context, int filter, bool preserve_time) {
   if (formula == nullptr) return Set_MakeEmpty();
   // Errors met anywhere in the walk name the formula's line.
@@ -607,10 +632,14 @@ Set_t FormulaDependency_get_dependencies_by_type(MasterNodeWalker_ptr, SymbTable
   tarvo_yylineno = node_get_lineno(formula);
   Set_t result;
   try {
-    // Every walk starts at the core walker: it hands the node types of other
-    // languages to the walkers registered in the environment's master, with
-    // the caches they share.
-    result = dependency_core_get_dependencies(nullptr, st, formula, context, filter, preserve_time, kUntimed, nullptr);
+    if (master != nullptr) {
+      result = formula_dependency_get_dependencies(master, st, formula, context, filter, preserve_time, kUntimed,
+                                                   formula_dependency_get_hash(master, st));
+    } else {
+      // An environment without the dependency package: the core walk.
+      result = dependency_core_get_dependencies(nullptr, st, formula, context, filter, preserve_time, kUntimed,
+                                                nullptr);
+    }
   } catch (...) {
     tarvo_yylineno = saved_line;
     throw;
@@ -655,25 +684,24 @@ Set_t formula_dependency_get_dependencies(MasterNodeWalker_ptr master, SymbTable
                                           hash_ptr cache) {
   auto w = master != nullptr ? DEPENDENCY_BASE(master_node_walker_find_walker(master, formula)) : nullptr;
   if (w == nullptr) return Set_MakeEmpty();
-  return dependency_base_throw_get_dependencies(w, st, formula, context, filter, preserve_time, time, cache);
+  if (formula != nullptr && cache != nullptr) {
+    Tuple5_TAG key;
+    formula_dependency_mk_hash_key(formula, context, filter, preserve_time, time, &key);
+    auto cached = formula_dependency_lookup_hash(cache, &key);
+    if (cached == kEmpty || !is_marker(cached)) return stored_result(cached);
+  }
+  return w->get_dependencies(w, st, formula, context, filter, preserve_time, time, cache);
 }
 
-Set_t formula_dependency_get_definition_dependencies(MasterNodeWalker_ptr, SymbTable_ptr st, node_ptr name, int filter,
-                                                     bool preserve_time, int time, hash_ptr) {
-  // A resolved name resolves to itself without a context.
-  Deps d(st, preserve_time);
-  return d.run(name, nullptr, filter, time);
-}
-
-node_ptr formula_dependency_lookup_hash(hash_ptr cache, node_ptr key) { return (node_ptr)find_assoc(cache, key); }
-
-void formula_dependency_close_define_hash(SymbTable_ptr st, hash_ptr cache, node_ptr key, Set_t result) {
-  formula_dependency_insert_hash(st, cache, key, result);
+Set_t formula_dependency_get_definition_dependencies(MasterNodeWalker_ptr master, SymbTable_ptr st, node_ptr name,
+                                                     int filter, bool preserve_time, int time, hash_ptr cache) {
+  Deps d(st, preserve_time, master, cache);
+  return d.run(name, nullptr, filter, time, true);
 }
 
 hash_ptr formula_dependency_get_hash(MasterNodeWalker_ptr, SymbTable_ptr st) {
-  Deps d(st, false);
-  return d.lookup_cache(VFT_CNIF, kUntimed);
+  return SymbTable_get_handled_hash_ptr(st, "fdh", Tuple5_compare, Tuple5_hash, free_memo_entry, nullptr,
+                                        SymbTable_clear_handled_remove_action_hash, nullptr);
 }
 
 MasterNodeWalker_ptr FormulaDependency_of(TarvoEnv_ptr env) {

@@ -3,6 +3,10 @@
 
 #include "tarvo/core/compile/compileFlatten.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
+#include "tarvo/core/node/MasterPrinter.h"
+#include "tarvo/core/utils/ErrorMgr.h"
+#include "tarvo/core/utils/StreamMgr.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/utils/assoc.h"
 #include "tarvo/core/utils/utils.h"
 
@@ -60,15 +64,23 @@ hash_ptr define_cache_of(SymbTable_ptr st)
                                         SymbTable_clear_handled_remove_action_hash, nullptr);
 }
 
-// The walker registered for the node's type; the core walker also takes
-// the node types no walker is registered for (the extension types it
-// flattens operand by operand), and reports those it cannot flatten.
+// The first walker registered for the node's type (for a nil node, the one
+// handling nil); a node no walker handles is reported and the command left.
 node_ptr master_compile_flattener_flatten(MasterCompileFlattener_ptr self, SymbTable_ptr st, node_ptr expr,
                                           node_ptr context, int mode)
 {
   NodeWalker_ptr w = master_node_walker_find_walker(self, expr);
-  if (w == nullptr) w = master_node_walker_find_walker(self, nullptr);
-  if (w == nullptr) return flattener_core_flatten(nullptr, st, define_cache_of(st), expr, context, mode);
+  if (w == nullptr && expr == nullptr) return nullptr;
+  if (w == nullptr) {
+    TarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(self));
+    StreamMgr_ptr streams = StreamMgr_of(env);
+    FILE* err = StreamMgr_get_error_stream(streams);
+    StreamMgr_print_error(streams, "Error: no compatible flattener found for expression:\n");
+    print_node((MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER), err, expr);
+    StreamMgr_print_error(streams, "\n");
+    print_node((MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_SEXP_PRINTER), err, expr);
+    ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+  }
   return FlattenerBase_flatten(FLATTENER_BASE(w), st, define_cache_of(st), expr, context, mode);
 }
 

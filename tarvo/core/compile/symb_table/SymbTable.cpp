@@ -53,6 +53,9 @@ struct SymbTable_TAG : EnvObject_TAG {
   TypeChecker_ptr checker;
   ResolveSymbol_ptr resolver;
   hash_ptr handled_hashes;      // interned key -> Pair(map, structure kind 0)
+  // The memo tables whose entries own what they hold, with the function
+  // that frees one entry (run when the table goes).
+  std::unordered_map<hash_ptr, ST_PFSR> entry_freers;
   Set_t non_continuous;
   // The interned records of the texts this table looks its layers, classes
   // and memo tables up by, keyed by the interned text itself (which lives
@@ -139,7 +142,10 @@ void symb_table_deinit(SymbTable_ptr self) {
       fflush(stdout);
       UTILS_UNREACHABLE();
     }
-    free_assoc((hash_ptr)Pair_get_first(pair));
+    auto map = (hash_ptr)Pair_get_first(pair);
+    auto freer = self->entry_freers.find(map);
+    if (freer != self->entry_freers.end()) clear_assoc_and_free_entries(map, freer->second);
+    free_assoc(map);
     Pair_destroy(pair);
   }
   st_free_gen(gen);
@@ -983,6 +989,7 @@ hash_ptr SymbTable_get_handled_hash_ptr(SymbTable_ptr self, const char* key, ST_
                                              hash != nullptr ? hash : assoc_hash_fun)
                      : new_assoc();
   insert_assoc(self->handled_hashes, ukey, Pair_create(map, nullptr));
+  if (free_entry != nullptr) self->entry_freers[map] = free_entry;
   if (add_action != nullptr) SymbTable_add_trigger(self, add_action, ST_TRIGGER_SYMBOL_ADD, map, false);
   if (remove_action != nullptr) {
     auto* rec = (HandledHashRec*)MMalloc(sizeof(HandledHashRec));

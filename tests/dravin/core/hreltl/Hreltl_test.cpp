@@ -892,22 +892,26 @@ TEST(Hreltl, DependenciesOfTheHybridCodes)
   EXPECT_EQ(members(T(e, HRELTL_DER, x)), std::vector<node_ptr>{x});
   EXPECT_EQ(members(T(e, DRAVIN_DER, y)), std::vector<node_ptr>{y});
   EXPECT_EQ(members(T(e, HRELTL_TIME_SINCE, T(e, AND, T(e, GT, x, y), T(e, TRUEEXP)))), both);
-  // Called by its master: an empty filter gives nothing, and the result is
-  // stored in the cache under the key of (context, formula).
+  // Called by its master: an empty filter gives nothing and stores
+  // nothing; the result is stored in the table's cache under the key of
+  // (formula, context, filter, time flag, time).
   {
     node_ptr clock = T(e, HRELTL_TIME_UNTIL, T(e, GT, x, y));
     DependencyBase_ptr walker = FormulaDependency_find_walker(e.env, clock);
     ASSERT_NE(walker, nullptr);
-    hash_ptr cache = new_assoc();
+    hash_ptr cache = formula_dependency_get_hash(nullptr, st);
+    Tuple5_TAG key, none_key;
+    formula_dependency_mk_hash_key(clock, nullptr, VFT_CNIF, false, 0, &key);
+    formula_dependency_mk_hash_key(clock, nullptr, 0, false, 0, &none_key);
     Set_t none = walker->get_dependencies(walker, st, clock, nullptr, 0, false, 0, cache);
     EXPECT_TRUE(Set_IsEmpty(none));
     Set_ReleaseSet(none);
-    EXPECT_EQ(find_assoc(cache, formula_dependency_mk_hash_key(st, clock, nullptr)), nullptr);
+    EXPECT_EQ(formula_dependency_lookup_hash(cache, &none_key), nullptr);
+    EXPECT_EQ(formula_dependency_lookup_hash(cache, &key), nullptr);
     Set_t deps = walker->get_dependencies(walker, st, clock, nullptr, VFT_CNIF, false, 0, cache);
     EXPECT_EQ(Set_GiveCardinality(deps), 2);
     Set_ReleaseSet(deps);
-    EXPECT_NE(find_assoc(cache, formula_dependency_mk_hash_key(st, clock, nullptr)), nullptr);
-    free_assoc(cache);
+    EXPECT_NE(formula_dependency_lookup_hash(cache, &key), nullptr);
   }
   e.take_err();
   // The SYNC and FLOW codes of the hybrid language (its header and the

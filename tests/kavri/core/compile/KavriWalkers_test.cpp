@@ -18,6 +18,7 @@
 #include "tarvo/core/compile/compileFlatten.h"
 #include "tarvo/core/node/normalizers/MasterNormalizer.h"
 #include "tarvo/core/utils/symbols.h"
+#include "tarvo/core/utils/ErrorMgr.h"
 
 namespace {
 
@@ -160,7 +161,12 @@ TEST(KavriWalkers, TakeTheCorePlaces)
   KavriFlatteningPkg_quit(m.env);
   EXPECT_EQ(MasterNodeWalker_get_walker(flat, "Kavri Flattener"), nullptr);
   EXPECT_EQ(MasterNodeWalker_get_walker(flat, "Flattener core"), nullptr);  // not put back
-  EXPECT_EQ(Compile_FlattenSexp(st, e, nullptr), f);  // the core walk still flattens
+  // With no walker left, the master reports the expression (through both
+  // printers) and leaves the command.
+  m.take_err();
+  EXPECT_FALSE(ErrorMgr_protect(ErrorMgr_of(m.env), [&] { Compile_FlattenSexp(st, e, nullptr); }));
+  const std::string err = m.take_err();
+  EXPECT_EQ(err.rfind("Error: no compatible flattener found for expression:\n", 0), 0u) << err;
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 
 #include "kavri/core/reqan/reqanDiverging.h"
 #include "tarvo/core/utils/TarvoEnv.h"
+#include "kavri/core/compile/KavriWalkers.h"
 #include "tarvo/core/cinit/cinit.h"
 #include "tarvo/core/compile/FlatHierarchy.h"
 #include "tarvo/core/model/compileBuild.h"
@@ -63,6 +64,9 @@ struct Model {
     TarvoCore_init_data();
     env = TarvoEnv_create();
     TarvoCore_init(env, nullptr, 0);
+    // The at-expressions of the properties are flattened by the extended
+    // flattener.
+    KavriFlatteningPkg_init(env);
     out = tmpfile();
     err = tmpfile();
     StreamMgr_set_output_stream(StreamMgr_of(env), out);

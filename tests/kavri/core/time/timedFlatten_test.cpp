@@ -9,6 +9,8 @@
 #include "kavri/core/time/untime/TranslateUntime.h"
 #include "kavri/core/time/walker/TimedFlattener.h"
 #include "tarvo/core/compile/compileFlatten.h"
+#include "tarvo/core/compile/flattening/FlattenerCore.h"
+#include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/node/NodeWalker.h"
@@ -98,9 +100,15 @@ TEST(TimedFlatten, TimedOperatorsOverFlattenedOperands)
   // interval bounds are flattened in the module, parameters to their values
   EXPECT_EQ(flat(m.find(OP_GLOBAL, d, m.find(TWODOTS, m.num(0), k)), false), " G [0,2] s.d");
   EXPECT_EQ(flat(m.find(OP_FUTURE, d, m.find(TWODOTS, k, m.find(PLUS_INFINITY))), false), " F [2,+oo) s.d");
-  // the time package's end puts back the ranges kept as written
+  // the time package's end puts back the ranges kept as written (seen
+  // through the core walker's operation: the master is left without a
+  // walker, and refuses the expression)
   TimedFlatteningPkg_quit(m.env);
-  EXPECT_EQ(flat(m.find(OP_GLOBAL, d, m.find(TWODOTS, m.num(0), k)), false), " G [0,k] s.d");
+  EXPECT_EQ(m.text(flattener_core_flatten(nullptr, m.st(), nullptr, m.find(OP_GLOBAL, d, m.find(TWODOTS, m.num(0), k)),
+                                          ctx, 0)),
+            " G [0,k] s.d");
+  EXPECT_FALSE(ErrorMgr_protect(ErrorMgr_of(m.env), [&] { Compile_FlattenSexp(m.st(), d, ctx); }));
+  EXPECT_EQ(m.take_err().rfind("Error: no compatible flattener found for expression:\n", 0), 0u);
   TimedFlatteningPkg_init(m.env);
 }
 
@@ -126,7 +134,9 @@ TEST(TimedFlatten, TimedFlattenerTakesTheExtendedPlace)
   TimedFlatteningPkg_quit(m.env);
   EXPECT_EQ(MasterNodeWalker_get_walker(master, "Timed Flattener"), nullptr);
   EXPECT_EQ(MasterNodeWalker_get_walker(master, "Kavri Flattener"), nullptr);  // not put back
-  EXPECT_EQ(Compile_FlattenSexp(m.st(), m.find(TIME), ctx), m.find(TIME));  // the core walk still flattens
+  // No flattener is left: the master refuses.
+  EXPECT_FALSE(ErrorMgr_protect(ErrorMgr_of(m.env), [&] { Compile_FlattenSexp(m.st(), m.find(TIME), ctx); }));
+  EXPECT_EQ(m.take_err().rfind("Error: no compatible flattener found for expression:\n", 0), 0u);
   TimedFlatteningPkg_init(m.env);
 }
 

@@ -58,18 +58,19 @@ TEST(TimedPne, TimedDependencyWalkerTakesTheExtendedPlace)
   EXPECT_EQ(MasterNodeWalker_get_walker(master, "Kavri Dependency core"), nullptr);
   auto w = (DependencyBase_ptr)MasterNodeWalker_get_walker(master, "Timed Dependency core");
   ASSERT_NE(w, nullptr);
-  hash_ptr cache = new_assoc();
+  hash_ptr cache = formula_dependency_get_hash(master, m.st());
   node_ptr time = m.find(TIME);
   Set_t d = w->get_dependencies(w, m.st(), time, nullptr, VFT_CNIF, false, DEPENDENCY_UNTIMED_CURRENT, cache);
   EXPECT_TRUE(Set_IsEmpty(d));
   Set_ReleaseSet(d);
-  EXPECT_NE(find_assoc(cache, formula_dependency_mk_hash_key(m.st(), time, nullptr)), nullptr);
+  Tuple5_TAG key;
+  formula_dependency_mk_hash_key(time, nullptr, VFT_CNIF, false, DEPENDENCY_UNTIMED_CURRENT, &key);
+  EXPECT_EQ(formula_dependency_lookup_hash(cache, &key), (node_ptr)DEPENDENCY_MEMO_EMPTY);
   // Other nodes are the extended walker's: x @F~ s depends on both.
   d = w->get_dependencies(w, m.st(), m.find(AT_NEXT, m.var("x"), m.var("s")), nullptr, VFT_CNIF, false,
                           DEPENDENCY_UNTIMED_CURRENT, cache);
   EXPECT_EQ(Set_GiveCardinality(d), 2);
   Set_ReleaseSet(d);
-  free_assoc(cache);
   // time_until is translated away before any dependency question.
   EXPECT_EXIT(w->get_dependencies(w, m.st(), m.find(TIME_UNTIL, m.var("s")), nullptr, VFT_CNIF, false,
                                   DEPENDENCY_UNTIMED_CURRENT, nullptr),

@@ -170,6 +170,71 @@ TEST_F(ConeTest, DependencyMasterHoldsTheCoreWalker)
   EXPECT_FALSE(TarvoEnv_has_value(t.env, ENV_DEPENDENCY));
 }
 
+// The memo is the table's "fdh" hash, keyed by (formula, context, filter,
+// time flag, time): a define's entry is keyed without context, a value is
+// a frozen set or a marker, stored as it is; a walker looks the key up
+// before computing, and a node out of its range goes to its master.
+TEST_F(ConeTest, DependencyMemoIsKeyedByFiveParts)
+{
+  DependencyPkg_init(t.env);
+  auto master = (MasterNodeWalker_ptr)TarvoEnv_get_value(t.env, ENV_DEPENDENCY);
+  hash_ptr cache = formula_dependency_get_hash(master, st());
+  EXPECT_EQ(deps("dd > 2", VFT_CNIF | VFT_DEFINE), "{d, dd, x, y}");
+  Tuple5_TAG key;
+  formula_dependency_mk_hash_key(var("dd"), nullptr, VFT_CNIF | VFT_DEFINE, false, -2, &key);
+  EXPECT_TRUE(Tuple5_is_freezed(&key));
+  auto dd = (Set_t)formula_dependency_lookup_hash(cache, &key);
+  ASSERT_NE(dd, nullptr);
+  EXPECT_TRUE(Set_IsFrozen(dd));
+  EXPECT_EQ(names(dd), "{d, dd, x, y}");
+  // Another filter, another time: other keys, not asked yet.
+  formula_dependency_mk_hash_key(var("dd"), nullptr, VFT_CNIF, false, -2, &key);
+  EXPECT_EQ(formula_dependency_lookup_hash(cache, &key), nullptr);
+  formula_dependency_mk_hash_key(var("dd"), nullptr, VFT_CNIF | VFT_DEFINE, false, -1, &key);
+  EXPECT_EQ(formula_dependency_lookup_hash(cache, &key), nullptr);
+  // Of one name through the dispatch of a master of one's own: the define
+  // keyed in the cache given.
+  MasterNodeWalker_ptr own = FormulaDependency_create(t.env);
+  Set_t of_d = formula_dependency_get_definition_dependencies(own, st(), var("d"), VFT_CNIF, true, -1, cache);
+  EXPECT_EQ(names(of_d), "{next(x), next(y)}");
+  Set_ReleaseSet(of_d);
+  formula_dependency_mk_hash_key(var("d"), nullptr, VFT_CNIF, true, -1, &key);
+  EXPECT_NE(formula_dependency_lookup_hash(cache, &key), nullptr);
+  FormulaDependency_destroy(own);
+  // Stored as given: a marker stays a marker, a set becomes a frozen copy,
+  // and storing under a key already there changes only the value.
+  node_ptr lone = var("lone");
+  formula_dependency_mk_hash_key(lone, nullptr, VFT_CNIF, false, -2, &key);
+  Set_t fake = Set_MakeSingleton(var("w"));
+  formula_dependency_insert_hash(cache, &key, fake);
+  auto stored = (Set_t)formula_dependency_lookup_hash(cache, &key);
+  EXPECT_TRUE(Set_IsFrozen(stored) && !Set_IsFrozen(fake));
+  const int entries = st_count(cache);
+  formula_dependency_close_define_hash(cache, &key, DEPENDENCY_MEMO_EMPTY);
+  EXPECT_EQ(st_count(cache), entries);
+  EXPECT_EQ(formula_dependency_lookup_hash(cache, &key), (node_ptr)DEPENDENCY_MEMO_EMPTY);
+  formula_dependency_close_define_hash(cache, &key, fake);
+  Set_ReleaseSet(fake);
+  // The walker answers from the memo before computing (here the stored
+  // set, not the variable); the PSL walker hands a core node to the master.
+  auto core = DEPENDENCY_BASE(MasterNodeWalker_get_walker(master, "Dependency core"));
+  auto psl = DEPENDENCY_BASE(MasterNodeWalker_get_walker(master, "Dependency psl"));
+  Set_t memo = dependency_base_throw_get_dependencies(core, st(), lone, nullptr, VFT_CNIF, false, -2, cache);
+  EXPECT_EQ(names(memo), "{w}");
+  Set_ReleaseSet(memo);
+  Set_t handed = dependency_base_throw_get_dependencies(psl, st(), t.find(AND, var("x"), var("z")), nullptr,
+                                                        VFT_CNIF, false, -2, cache);
+  EXPECT_EQ(names(handed), "{x, z}");
+  Set_ReleaseSet(handed);
+  // Removing a symbol clears the memo.
+  SymbLayer_ptr layer = SymbTable_create_layer(st(), "gone", SYMB_LAYER_POS_BOTTOM);
+  SymbLayer_declare_state_var(layer, var("gone"), SymbTablePkg_boolean_type(t.env));
+  SymbTable_remove_layer(st(), layer);
+  EXPECT_EQ(st_count(cache), 0);
+  EXPECT_EQ(deps("lone"), "{lone}");
+  DependencyPkg_quit(t.env);
+}
+
 TEST_F(ConeTest, ConesFollowAssignmentsAndConstraints)
 {
   struct Case {

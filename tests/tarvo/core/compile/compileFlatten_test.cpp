@@ -437,6 +437,16 @@ TEST_F(Flatten, NodeTypesWithoutFlattenerAreRefused)
     EXPECT_EQ(err.rfind("Error: no compatible flattener found for expression:\n", 0), 0u) << err;
     EXPECT_EQ(err.find("unhandled node"), std::string::npos) << err;
   }
+  // With the master flattener, the node types of other languages (here a
+  // derivative and a sine) go to the walkers registered for them: with
+  // none, the master refuses them, at the top or under a core operator.
+  FlatteningPkg_init(t.env);
+  for (node_ptr e : {t.find(7004, var("b"), nullptr), t.find(AND, var("b"), t.find(SIN_FUN, var("b"), nullptr))}) {
+    EXPECT_TRUE(t.fails([&] { Compile_FlattenSexp(st(), e, nullptr); })) << node_get_type(e);
+    const std::string err = t.take_err();
+    EXPECT_EQ(err.rfind("Error: no compatible flattener found for expression:\n", 0), 0u) << err;
+  }
+  FlatteningPkg_quit(t.env);
   // Sections and declarations of the core are no expressions.
   for (int type : {TRANS, VAR}) {
     node_ptr e = t.find(AND, var("b"), t.find(type, var("b"), nullptr));
