@@ -170,17 +170,21 @@ void print_trace(TarvoEnv_ptr env, Trace_ptr t)
 // t with its stutter steps removed: each run of stutter steps is folded
 // into the step before it, keeping that step's inputs and the state the
 // run ends in.
-Trace_ptr filter_trace(TarvoEnv_ptr env, Trace_ptr t, node_ptr s)
+// u is over a copy of t's table without x (*table; the caller destroys it
+// after u), its language every variable, define and function of that table.
+Trace_ptr filter_trace(TarvoEnv_ptr env, Trace_ptr t, node_ptr s, SymbTable_ptr* table)
 {
   node_ptr x = stutter_in(t, s);
+  SymbTable_ptr st = SymbTable_copy(Trace_get_symb_table(t), nullptr);
+  if (x != nullptr && SymbTable_is_symbol_var(st, x)) SymbLayer_remove_var(SymbTable_variable_get_layer(st, x), x);
+  *table = st;
   NodeList_ptr lang = NodeList_create();
-  NodeList_ptr symbols = Trace_get_symbols(t);
-  NODE_LIST_FOREACH(symbols, it)
+  SymbTableIter it;
+  SYMB_TABLE_FOREACH(st, it, STT_VAR | STT_DEFINE | STT_FUNCTION)
   {
-    auto y = (node_ptr)NodeList_get_elem_at(symbols, it);
-    if (y != x) NodeList_append(lang, y);
+    NodeList_append(lang, SymbTable_iter_get_symbol(st, &it));
   }
-  Trace_ptr u = Trace_create(Trace_get_symb_table(t), Trace_get_desc(t), Trace_get_type(t), lang, false);
+  Trace_ptr u = Trace_create(st, Trace_get_desc(t), Trace_get_type(t), lang, false);
   NodeList_destroy(lang);
   copy_rigid(t, u);
   ExprMgr_ptr exprs = exprs_of(env);
@@ -234,10 +238,13 @@ Trace_ptr filter_trace(TarvoEnv_ptr env, Trace_ptr t, node_ptr s)
 // t2 with 0 to 5 stutter steps after each of its steps, over t1's language:
 // a step of t2 gives its inputs to the first step it makes and its state to
 // the last one, the stutter steps between them hold the stutter port TRUE.
-Trace_ptr stutter_trace(Trace_ptr t1, Trace_ptr t2, node_ptr s, ExprMgr_ptr exprs)
+// t3 is over a copy of t1's table (*table; the caller destroys it after t3).
+Trace_ptr stutter_trace(Trace_ptr t1, Trace_ptr t2, node_ptr s, ExprMgr_ptr exprs, SymbTable_ptr* table)
 {
-  Trace_ptr t3 = Trace_create(Trace_get_symb_table(t1), Trace_get_desc(t2), Trace_get_type(t2),
-                              Trace_get_symbols(t1), false);
+  *table = SymbTable_copy(Trace_get_symb_table(t1), nullptr);
+  NodeList_ptr lang = NodeList_copy(Trace_get_symbols(t1));
+  Trace_ptr t3 = Trace_create(*table, Trace_get_desc(t2), Trace_get_type(t2), lang, false);
+  NodeList_destroy(lang);
   node_ptr x = stutter_in(t3, s);
   copy_rigid(t2, t3);
   std::vector<TraceIter> loops;
@@ -324,10 +331,12 @@ int validate_contract(ZelkSpec_ptr spec, ZelkComponent_ptr work, ZelkComponent_p
     print_trace(env, t2);
     return 1;
   }
-  Trace_ptr f1 = filter_trace(env, t1, s);
+  SymbTable_ptr f1_table = nullptr;
+  Trace_ptr f1 = filter_trace(env, t1, s, &f1_table);
   swap_component(spec, work, orig);
   const int v = verif_on_trace(spec, orig, f1, g);
   Trace_destroy(f1);
+  SymbTable_destroy(f1_table);
   if (v != 0) {
     swap_component(spec, orig, work);
     return v;
@@ -342,9 +351,11 @@ int validate_contract(ZelkSpec_ptr spec, ZelkComponent_ptr work, ZelkComponent_p
     return 1;
   }
   print_trace(env, t2);
-  Trace_ptr t3 = stutter_trace(t1, t2, s, exprs_of(env));
+  SymbTable_ptr t3_table = nullptr;
+  Trace_ptr t3 = stutter_trace(t1, t2, s, exprs_of(env), &t3_table);
   const int w = verif_on_trace(spec, work, t3, p);
   Trace_destroy(t3);
+  SymbTable_destroy(t3_table);
   return w == 0 ? 0 : 1;
 }
 

@@ -15,6 +15,11 @@
 
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/ltl/ltl2smv.h"
+#include "tarvo/core/ltl/ltl.h"
+#include "tarvo/core/compile/compileFlatten.h"
+#include "tarvo/core/compile/symb_table/SymbType.h"
+#include "tarvo/core/utils/TarvoEnv.h"
+#include "base/ScopeGuard.h"
 #include "tarvo/core/utils/Olist.h"
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/utils/opt.h"
@@ -28,17 +33,6 @@
 using namespace zelk_int;
 
 namespace {
-
-// A specification number whose tableau names are all new in the table.
-unsigned fresh_spec_number(ZelkComponent_ptr c)
-{
-  TarvoEnv_ptr env = env_of(c);
-  for (unsigned n = 0;; ++n) {
-    std::string probe = "LTL_" + std::to_string(n) + "_SPECF_0";
-    node_ptr name = ZelkNode_concat_contexts(env, nullptr, Zelk_atom(env, probe.c_str()));
-    if (!SymbTable_is_symbol_declared(ZelkComponent_get_symb_table(c), name)) return n;
-  }
-}
 
 void add_conjuncts(ZelkComponent_ptr c, node_ptr f, void (*add)(ZelkComponent_ptr, node_ptr))
 {
@@ -58,58 +52,6 @@ void dump_translation(ZelkComponent_ptr self, FlatHierarchy_ptr constraints)
                             SymbTable_get_class_layer_names(st, nullptr), "MODULE main", constraints, false);
 }
 
-// A constraint that reads input variables or next() under temporal
-// operators cannot go to the tableau as it is: those sub-expressions are
-// replaced by monitor variables of the refinement layer, tied to them by
-// TRANS constraints that join the behaviour. Returns the rewritten formula.
-// The monitors' constraints are also added to `dumped` when one is given.
-node_ptr rewrite_inputs_and_next(ZelkComponent_ptr self, node_ptr f, FlatHierarchy_ptr dumped)
-{
-  TarvoEnv_ptr env = env_of(self);
-  SymbTable_ptr st = ZelkComponent_get_symb_table(self);
-  MasterWffRewriter_ptr master = MasterWffRewriter_create(env);
-  if (!MasterWffRewriter_is_rewriting_needed(master, st, WFF_REWRITER_REWRITE_INPUT_NEXT, f, nullptr)) {
-    MasterWffRewriter_destroy(master);
-    return f;
-  }
-  SymbLayer_ptr layer = SymbTable_get_layer(st, ZELK_REFINEMENT_LAYER);
-  std::unordered_set<node_ptr> before;
-  SymbLayerIter it;
-  for (SymbLayer_gen_iter(layer, &it, STT_VAR); !SymbLayer_iter_is_end(layer, &it); SymbLayer_iter_next(layer, &it)) {
-    before.insert(SymbLayer_iter_get_symbol(layer, &it));
-  }
-  FlatHierarchy_ptr monitors = FlatHierarchy_create(st);
-  Pair_ptr res = MasterWffRewriter_rewrite_formula(master, WFF_REWRITE_METHOD_DEADLOCK_FREE,
-                                                   WFF_REWRITER_REWRITE_INPUT_NEXT, layer, monitors, f, LTLSPEC, false,
-                                                   false);
-  MasterWffRewriter_destroy(master);
-  node_ptr out = (node_ptr)Pair_get_first(res);
-  Pair_destroy(res);
-  add_conjuncts(self, FlatHierarchy_get_init(monitors), ZelkComponent_add_init);
-  add_conjuncts(self, FlatHierarchy_get_trans(monitors), ZelkComponent_add_trans);
-  add_conjuncts(self, FlatHierarchy_get_invar(monitors), ZelkComponent_add_invar);
-  for (node_ptr j = FlatHierarchy_get_justice(monitors); j != nullptr; j = cdr(j)) {
-    add_conjuncts(self, car(j), ZelkComponent_add_fairness);
-  }
-  if (dumped != nullptr) {
-    FlatHierarchy_add_init(dumped, FlatHierarchy_get_init(monitors));
-    FlatHierarchy_add_trans(dumped, FlatHierarchy_get_trans(monitors));
-    FlatHierarchy_add_invar(dumped, FlatHierarchy_get_invar(monitors));
-    FlatHierarchy_set_justice(dumped, FlatHierarchy_get_justice(monitors));
-  }
-  FlatHierarchy_destroy(monitors);
-  // The monitors are behaviour variables of the component.
-  NodeMgr_ptr nodes = nodes_of(env);
-  for (SymbLayer_gen_iter(layer, &it, STT_VAR); !SymbLayer_iter_is_end(layer, &it); SymbLayer_iter_next(layer, &it)) {
-    node_ptr v = SymbLayer_iter_get_symbol(layer, &it);
-    if (before.count(v) != 0) continue;
-    ZelkComponent_declare_symbol(
-        self, NodeMgr_find_node(nodes, VAR, ZelkNode_remove_nil_context_from_expr(env, v),
-                                NodeMgr_find_node(nodes, BOOLEAN, nullptr, nullptr)));
-  }
-  return out;
-}
-
 }  // namespace
 
 void ZelkComponent_constraint2behaviour(ZelkComponent_ptr self)
@@ -118,62 +60,74 @@ void ZelkComponent_constraint2behaviour(ZelkComponent_ptr self)
   auto exprs = (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER);
   node_ptr constraint = ZelkComponent_get_constraint(self);
   if (ExprMgr_is_true(exprs, constraint)) return;
-  NodeMgr_ptr nodes = nodes_of(env);
-  FlatHierarchy_ptr dumped = opt_verbose_level_ge(OptsHandler_of(env), 5)
-                                 ? FlatHierarchy_create(ZelkComponent_get_symb_table(self))
-                                 : nullptr;
-  node_ptr formula = rewrite_inputs_and_next(self, ZelkNode_remove_nil_context_from_expr(env, constraint), dumped);
-  dump_translation(self, dumped);
-  node_ptr module = ltl2smv(ZelkComponent_get_symb_table(self), fresh_spec_number(self),
-                            ZelkNode_remove_nil_context_from_expr(env, formula));
-  for (node_ptr l = cdr(module); l != nullptr; l = cdr(l)) {
-    node_ptr section = car(l);
-    switch (node_get_type(section)) {
-      case VAR:
-        for (node_ptr v = car(section); v != nullptr; v = cdr(v)) {
-          node_ptr decl = car(v);  // name : type
-          ZelkComponent_declare_symbol(self, NodeMgr_find_node(nodes, VAR, car(decl), cdr(decl)));
-          ZelkComponent_declare_refinement_var(
-              self, NodeMgr_find_node(nodes, VAR, NodeMgr_find_node(nodes, CONS, car(decl), cdr(decl)), nullptr));
-        }
-        break;
-      case DEFINE:
-        for (node_ptr d = car(section); d != nullptr; d = cdr(d)) {
-          ZelkComponent_declare_refinement_define(self, NodeMgr_find_node(nodes, DEFINE, car(d), nullptr));
-        }
-        break;
-      case INIT: ZelkComponent_add_init(self, car(section)); break;
-      case TRANS: ZelkComponent_add_trans(self, car(section)); break;
-      case INVAR: ZelkComponent_add_invar(self, car(section)); break;
-      case JUSTICE: ZelkComponent_add_fairness(self, car(section)); break;
-      default: break;
-    }
-    if (dumped == nullptr) continue;
-    switch (node_get_type(section)) {
-      case INIT: FlatHierarchy_add_init(dumped, car(section)); break;
-      case TRANS: FlatHierarchy_add_trans(dumped, car(section)); break;
-      case INVAR: FlatHierarchy_add_invar(dumped, car(section)); break;
-      case JUSTICE:
-        FlatHierarchy_set_justice(dumped, NodeMgr_cons(nodes, car(section), FlatHierarchy_get_justice(dumped)));
-        break;
-      default: break;
-    }
-  }
-  if (dumped != nullptr) {
-    dump_translation(self, dumped);
-    FlatHierarchy_destroy(dumped);
-  }
-  // Behaviour holds state variables only: an input or frozen variable of
-  // the refinement layer has no place in it.
-  SymbLayer_ptr layer = SymbTable_get_layer(ZelkComponent_get_symb_table(self), ZELK_REFINEMENT_LAYER);
+  SymbTable_ptr st = ZelkComponent_get_symb_table(self);
+  SymbLayer_ptr layer = SymbTable_get_layer(st, ZELK_REFINEMENT_LAYER);
+  FlatHierarchy_ptr fh = FlatHierarchy_create(st);
+  // The state variables the layer has already are behaviour variables of
+  // the component: declaring one again ends the program.
+  std::unordered_set<node_ptr> before;
   SymbLayerIter it;
-  for (SymbLayer_gen_iter(layer, &it, STT_INPUT_VAR | STT_FROZEN_VAR); !SymbLayer_iter_is_end(layer, &it);
+  for (SymbLayer_gen_iter(layer, &it, STT_STATE_VAR); !SymbLayer_iter_is_end(layer, &it); SymbLayer_iter_next(layer, &it)) {
+    before.insert(SymbLayer_iter_get_symbol(layer, &it));
+  }
+  const bool dump = opt_verbose_level_ge(OptsHandler_of(env), 5);
+
+  // Inputs and next() under temporal operators are replaced by monitor
+  // variables of the refinement layer, tied to them by constraints of the
+  // hierarchy.
+  node_ptr formula = ZelkNode_remove_nil_context_from_expr(env, constraint);
+  MasterWffRewriter_ptr master = MasterWffRewriter_create(env);
+  if (MasterWffRewriter_is_rewriting_needed(master, st, WFF_REWRITER_REWRITE_INPUT_NEXT, formula, nullptr)) {
+    Pair_ptr res = MasterWffRewriter_rewrite_formula(master, WFF_REWRITE_METHOD_DEADLOCK_FREE,
+                                                     WFF_REWRITER_REWRITE_INPUT_NEXT, layer, fh, formula, LTLSPEC,
+                                                     false, false);
+    formula = (node_ptr)Pair_get_first(res);
+    Pair_destroy(res);
+  }
+  MasterWffRewriter_destroy(master);
+  if (dump) dump_translation(self, fh);
+
+  // The tableau of the constraint, read in the component's own table: its
+  // variables go to the refinement layer, its constraints to the hierarchy.
+  void* saved = TarvoEnv_has_value(env, ENV_SYMB_TABLE) ? TarvoEnv_remove_value(env, ENV_SYMB_TABLE) : nullptr;
+  TarvoEnv_set_value(env, ENV_SYMB_TABLE, st);
+  ScopeGuard restore{[&] {
+    TarvoEnv_remove_value(env, ENV_SYMB_TABLE);
+    if (saved != nullptr) TarvoEnv_set_value(env, ENV_SYMB_TABLE, saved);
+  }};
+  CompileFlatten_init_flattener(env);
+  Ltl_spec_to_hierarchy(env, ZelkNode_remove_nil_context_from_expr(env, formula), nullptr, ltl2smv, layer, fh);
+  restore.run();
+  if (dump) dump_translation(self, fh);
+
+  add_conjuncts(self, FlatHierarchy_get_init(fh), ZelkComponent_add_init);
+  add_conjuncts(self, FlatHierarchy_get_trans(fh), ZelkComponent_add_trans);
+  add_conjuncts(self, FlatHierarchy_get_invar(fh), ZelkComponent_add_invar);
+  for (node_ptr j = FlatHierarchy_get_justice(fh); j != nullptr; j = cdr(j)) {
+    add_conjuncts(self, car(j), ZelkComponent_add_fairness);
+  }
+
+  // The state variables of the refinement layer are behaviour variables;
+  // its defines stay where they are.
+  NodeMgr_ptr nodes = nodes_of(env);
+  for (SymbLayer_gen_iter(layer, &it, STT_VAR | STT_DEFINE | STT_FUNCTION); !SymbLayer_iter_is_end(layer, &it);
        SymbLayer_iter_next(layer, &it)) {
-    char* name = Zelk_sprint(env, SymbLayer_iter_get_symbol(layer, &it));
-    Zelk_warning_or_error_message(env, true, "Unmanaged symbol %s in %s\n", name, "ZelkComponent_constraint2behaviour");
-    free(name);
+    node_ptr v = SymbLayer_iter_get_symbol(layer, &it);
+    if (SymbTable_is_symbol_state_var(st, v)) {
+      if (before.count(v) != 0) continue;
+      node_ptr type = SymbType_to_node(SymbTable_get_var_type(st, v), nodes);
+      ZelkComponent_declare_symbol(self, NodeMgr_find_node(nodes, VAR, ZelkNode_remove_nil_context_from_expr(env, v), type));
+    } else if (SymbTable_is_symbol_define(st, v)) {
+      continue;
+    } else {
+      char* name = Zelk_sprint(env, v);
+      Zelk_warning_or_error_message(env, true, "Unmanaged symbol %s in %s\n", name, "ZelkComponent_constraint2behaviour");
+      free(name);
+    }
   }
   ZelkComponent_set_constraint(self, ExprMgr_true(exprs));
+  FlatHierarchy_destroy(fh);
+  CompileFlatten_quit_flattener(env);
 }
 
 ZelkSpec_ptr ZelkSpec_constraint2behaviour(const ZelkSpec_ptr self)

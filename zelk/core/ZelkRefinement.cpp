@@ -8,6 +8,11 @@
 
 #include "tarvo/core/node/compileContexts.h"
 #include "tarvo/core/compile/compileUtil.h"
+#include "tarvo/core/compile/compileFlatten.h"
+#include "tarvo/core/compile/symb_table/SymbTable.h"
+#include "tarvo/core/node/MasterPrinter.h"
+#include "tarvo/core/utils/NodeList.h"
+#include "zelk/core/utils/ZelkSymbTable.h"
 #include "tarvo/core/utils/OptsHandler.h"
 #include "tarvo/core/utils/opt.h"
 #include "tarvo/core/utils/symbols.h"
@@ -324,4 +329,87 @@ OutFile_ptr ZelkRefinement_open_file_for_proof_obligation(ZelkSpec_ptr spec, Zel
   if (d->subcontract != nullptr) name += "_" + print(ZelkContract_get_id(d->subcontract));
   name += ext;
   return open_new_file(env, name, path);
+}
+
+namespace {
+
+[[noreturn]] void symbol_not_handled(TarvoEnv_ptr env, node_ptr sym)
+{
+  char* text = sprint_node((MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER), sym);
+  std::string name = text;
+  std::free(text);
+  ErrorMgr_rpterr(ErrorMgr_of(env), "SymbTable_copy: Symbol %s not handled.\n", name.c_str());
+}
+
+// The constants of an enumeration type, declared in the new layer where it
+// allows them: a dotted value is the name it resolves to in the source.
+void declare_enum_values(TarvoEnv_ptr env, SymbTable_ptr source, SymbLayer_ptr layer, SymbType_ptr type)
+{
+  if (!SymbType_is_enum(type)) return;
+  for (node_ptr l = SymbType_get_enum_type_values(type); l != nullptr; l = cdr(l)) {
+    node_ptr value = car(l);
+    node_ptr c = node_get_type(value) == DOT
+                     ? ResolveSymbol_get_resolved_name(SymbTable_resolve_symbol(source, value, nullptr))
+                     : NodeMgr_find_atom(nodes_of(env), value);
+    if (SymbLayer_can_declare_constant(layer, c)) SymbLayer_declare_constant(layer, c);
+  }
+}
+
+}  // namespace
+
+SymbTable_ptr Zelk_Refinement_compute_symb_table(ZelkComponent_ptr component)
+{
+  SymbTable_ptr source = ZelkComponent_get_symb_table(component);
+  TarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(source));
+  SymbTable_ptr copy = ZelkSymbTable_create(env);
+  SymbTable_set_default_layers_class_name(copy, SymbTable_get_default_layers_class_name(source));
+  hash_ptr connections = ZelkComponent_get_connection_assoc(component);
+  NodeList_ptr layers = SymbTable_get_layers(source);
+  NODE_LIST_FOREACH(layers, it)
+  {
+    auto src = (SymbLayer_ptr)NodeList_get_elem_at(layers, it);
+    const char* name = SymbLayer_get_name(src);
+    SymbLayer_ptr layer = SymbTable_create_layer(copy, name, SymbLayer_get_insert_policy(src));
+    const char* class_name = SymbTable_get_class_of_layer(source, name);
+    if (class_name != nullptr) SymbTable_layer_add_to_class(copy, name, class_name);
+    SymbLayerIter iter;
+    for (SymbLayer_gen_iter(src, &iter, STT_ALL); !SymbLayer_iter_is_end(src, &iter); SymbLayer_iter_next(src, &iter)) {
+      node_ptr sym = SymbLayer_iter_get_symbol(src, &iter);
+      // A connected port takes its value from the connection's right side:
+      // it is no symbol of the refinement problem.
+      if (connections != nullptr && find_assoc(connections, ZelkNode_remove_nil_context_from_expr(env, sym)) != nullptr) {
+        log_formula(env, 3, "Zelk_Refinement_compute_symb_table", "Skipped lhs connection symbol %N\n", sym);
+        continue;
+      }
+      if (SymbTable_is_symbol_var(source, sym)) {
+        SymbType_ptr type = SymbTable_get_var_type(source, sym);
+        declare_enum_values(env, source, layer, type);
+        SymbType_ptr t = SymbType_copy(type);
+        if (SymbTable_is_symbol_state_var(source, sym)) SymbLayer_declare_state_var(layer, sym, t);
+        else if (SymbTable_is_symbol_frozen_var(source, sym)) SymbLayer_declare_frozen_var(layer, sym, t);
+        else if (SymbTable_is_symbol_input_var(source, sym)) SymbLayer_declare_input_var(layer, sym, t);
+        else symbol_not_handled(env, sym);
+      } else if (SymbTable_is_symbol_constant(source, sym)) {
+        if (SymbLayer_can_declare_constant(layer, sym)) SymbLayer_declare_constant(layer, sym);
+      } else if (SymbTable_is_symbol_variable_array(source, sym)) {
+        SymbLayer_declare_variable_array(layer, sym, SymbType_copy(SymbTable_get_variable_array_type(source, sym)));
+      } else if (SymbTable_is_symbol_array_define(source, sym)) {
+        Flatten_remove_symbol_info(env, sym);
+        SymbLayer_declare_array_define(layer, sym, nullptr, SymbTable_get_array_define_flatten_body(source, sym));
+      } else if (SymbTable_is_symbol_define(source, sym)) {
+        Flatten_remove_symbol_info(env, sym);
+        node_ptr body = ZelkNode_remove_nil_context_from_expr(env, SymbTable_get_define_flatten_body(source, sym));
+        SymbLayer_declare_define(layer, sym, nullptr, ZelkComponent_apply_connection(component, body));
+      } else if (SymbTable_is_symbol_parameter(source, sym)) {
+        SymbLayer_declare_parameter(layer, sym, SymbTable_get_actual_parameter_context(source, sym),
+                                    SymbTable_get_actual_parameter(source, sym));
+      } else if (SymbTable_is_symbol_function(source, sym)) {
+        SymbLayer_declare_function(layer, sym, SymbTable_get_function_context(source, sym),
+                                   SymbType_copy(SymbTable_get_function_type(source, sym)));
+      } else {
+        symbol_not_handled(env, sym);
+      }
+    }
+  }
+  return copy;
 }

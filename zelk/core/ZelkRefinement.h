@@ -69,3 +69,9 @@ OutFile_ptr ZelkRefinement_open_file_with_counter(TarvoEnv_ptr env, const char* 
 OutFile_ptr ZelkRefinement_open_file_for_proof_obligation(ZelkSpec_ptr spec, ZelkComponent_ptr component,
                                                          const char* ext, char** path,
                                                          const ZelkProofObligDescriptor* descriptor);
+
+// A copy of the component's symbol table (same layers, classes and
+// insertion policies) without the left sides of its connections; defines
+// get their flattened bodies with the connections applied. Owned by the
+// caller (ZelkSymbTable_destroy).
+SymbTable_ptr Zelk_Refinement_compute_symb_table(ZelkComponent_ptr component);

@@ -571,7 +571,7 @@ int ZelkTightenContractRefinem_tighten_contract(ZelkSpec_ptr spec, ZelkContract_
     // The obligations renamed apart: each one but TRUE and FALSE gets fresh
     // copies of the variables of the refinement problem (the parameters
     // stay shared).
-    problem = Zelk_Refinement_compute_symb_table(spec, component);
+    problem = ZelkParamUtil_refinement_problem_symb_table(spec, component);
     for (node_ptr& po : pos) {
       if (ExprMgr_is_true(exprs, po) || ExprMgr_is_false(exprs, po)) {
         renamings.push_back(nullptr);

@@ -626,7 +626,7 @@ int ZelkComputeUnsatCore_on_validation_prop(ZelkSpec_ptr spec, ZelkComponent_ptr
     if (!done) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
     return 0;
   }
-  SymbTable_ptr problem = Zelk_Refinement_compute_symb_table(spec, component);
+  SymbTable_ptr problem = ZelkParamUtil_refinement_problem_symb_table(spec, component);
   // The formula is read in the component's module instance (at the top in
   // the old model format), and so are its parameters.
   node_ptr ctx =

@@ -16,6 +16,11 @@
 #include "tarvo/core/utils/opt.h"
 #include "tarvo/core/parser/parser.h"
 #include "tarvo/core/utils/Olist.h"
+#include "tarvo/core/utils/NodeList.h"
+#include "tarvo/core/utils/Logger.h"
+#include "zelk/core/ZelkEnvKeys.h"
+#include "tarvo/core/compile/symb_table/SymbTable.h"
+#include "zelk/core/utils/ZelkSymbTable.h"
 #include "tarvo/core/wff/ExprMgr.h"
 #include "zelk/core/RefinementChecker.h"
 #include "zelk/core/ZelkCompile.h"
@@ -165,3 +170,86 @@ TEST_F(RefinementTest, ObligationFilesAreNumberedNeverOverwrittenAndReadBack)
 
 }  // namespace
 
+
+// The refinement symbol table: the component's table without the connected
+// ports, its defines read through the connections.
+TEST(RefinementSymbTable, CopiesTheComponentTableWithoutConnectionLeftSides)
+{
+  ZelkEnv t;
+  OptsHandler_set_bool_option_value(OptsHandler_of(t.env), ZELK_DISCRETE_TIME, true);
+  const char* text = R"(
+COMPONENT Sys system
+ INTERFACE
+  INPUT PORT x : boolean;
+  OUTPUT PORT y : boolean;
+  OUTPUT PORT m : {red, green};
+  DEFINE d := y & x;
+  CONTRACT c assume : TRUE; guarantee : always y;
+ REFINEMENT
+  SUB s1 : Part;
+  CONNECTION s1.i := x;
+  CONNECTION y := s1.o;
+  CONNECTION m := s1.k;
+  CONTRACT c REFINEDBY s1.p;
+COMPONENT Part
+ INTERFACE
+  INPUT PORT i : boolean;
+  OUTPUT PORT o : boolean;
+  OUTPUT PORT k : {red, green};
+  CONTRACT p assume : TRUE; guarantee : always o;
+)";
+  ASSERT_FALSE(t.fails([&] { ASSERT_EQ(ZelkParser_ReadJOVFromString(t.env, text, false), 0); })) << t.take_err();
+  ZelkSpec_ptr spec = ZelkCompile_compile_with_assignments(ZelkSpec_create(t.env), zelk_parsed, nullptr);
+  ASSERT_NE(spec, nullptr) << t.take_err();
+  ZelkComponent_ptr sys = ZelkSpec_get_system_component(spec);
+  SymbTable_ptr source = ZelkComponent_get_symb_table(sys);
+  // The level-3 log goes to the package logger, here on a file of its own.
+  FILE* log_file = tmpfile();
+  auto stderr_logger = (Logger_ptr)TarvoEnv_remove_value(t.env, ZELK_ENV_LOGGER);
+  TarvoEnv_set_value(t.env, ZELK_ENV_LOGGER, Logger_create(log_file));
+  OptsHandler_set_int_option_value(OptsHandler_of(t.env), "verbose_level", 3);
+  SymbTable_ptr copy = Zelk_Refinement_compute_symb_table(sys);
+  OptsHandler_set_int_option_value(OptsHandler_of(t.env), "verbose_level", 0);
+  fflush(log_file);
+  rewind(log_file);
+  std::string log;
+  for (int ch = fgetc(log_file); ch != EOF; ch = fgetc(log_file)) log += (char)ch;
+  // (the logger closes its file)
+  Logger_destroy((Logger_ptr)TarvoEnv_remove_value(t.env, ZELK_ENV_LOGGER));
+  TarvoEnv_set_value(t.env, ZELK_ENV_LOGGER, stderr_logger);
+
+  // Same layers, in the same order, with their policies.
+  NodeList_ptr src_layers = SymbTable_get_layers(source);
+  NodeList_ptr layers = SymbTable_get_layers(copy);
+  ASSERT_EQ(NodeList_get_length(layers), NodeList_get_length(src_layers));
+  for (ListIter_ptr a = NodeList_get_first_iter(src_layers), b = NodeList_get_first_iter(layers); !ListIter_is_end(a);
+       a = ListIter_get_next(a), b = ListIter_get_next(b)) {
+    auto la = (SymbLayer_ptr)NodeList_get_elem_at(src_layers, a);
+    auto lb = (SymbLayer_ptr)NodeList_get_elem_at(layers, b);
+    EXPECT_STREQ(SymbLayer_get_name(la), SymbLayer_get_name(lb));
+    EXPECT_EQ(SymbLayer_get_insert_policy(la), SymbLayer_get_insert_policy(lb));
+  }
+
+  std::string vars, defines;
+  SymbTableIter it;
+  SYMB_TABLE_FOREACH(copy, it, STT_VAR)
+  {
+    vars += t.text(SymbTable_iter_get_symbol(copy, &it)) + " ";
+  }
+  SYMB_TABLE_FOREACH(copy, it, STT_DEFINE)
+  {
+    node_ptr s = SymbTable_iter_get_symbol(copy, &it);
+    defines += t.text(s) + " := " + t.text(SymbTable_get_define_body(copy, s)) + " ";
+  }
+  for (const std::string gone : {"y", "m", "s1.i"}) {
+    EXPECT_EQ((" " + vars).find(" " + gone + " "), std::string::npos) << gone << " in " << vars;
+    EXPECT_NE(log.find("Skipped lhs connection symbol " + gone + "\n"), std::string::npos) << log;
+  }
+  for (const std::string kept : {"x", "s1.o", "s1.k"}) {
+    EXPECT_NE((" " + vars).find(" " + kept + " "), std::string::npos) << kept << " not in " << vars;
+  }
+  EXPECT_NE(defines.find("d := (s1.o & x)"), std::string::npos) << defines;
+  EXPECT_TRUE(SymbTable_is_symbol_constant(copy, t.atom("green")));
+  ZelkSymbTable_destroy(copy);
+  ZelkSpec_destroy(spec);
+}

@@ -196,7 +196,7 @@ SymbTable_ptr ZelkParamUtil_declare_params_and_fresh_vars(TarvoEnv_ptr env, Symb
   return copy;
 }
 
-SymbTable_ptr Zelk_Refinement_compute_symb_table(ZelkSpec_ptr spec, ZelkComponent_ptr component)
+SymbTable_ptr ZelkParamUtil_refinement_problem_symb_table(ZelkSpec_ptr spec, ZelkComponent_ptr component)
 {
   TarvoEnv_ptr env = env_of(spec);
   Zelk2Hrc_ptr tr = Zelk2Hrc_create(spec, ZelkComponent_get_name(component));

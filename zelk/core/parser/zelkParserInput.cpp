@@ -52,7 +52,33 @@ void zelk_parser_open_input_pp(TarvoEnv_ptr env, const char* path, const char* l
 // last pre-processor.
 int zelk_parser_close_input_pp(TarvoEnv_ptr env) { return ScanInput_close_chain(&g_input, env); }
 
-void zelk_parser_close_input() { ScanInput_close_file(&g_input); }
+// The scanner buffer of a file (or of the standard input) read without
+// pre-processors; deleted when the read ends.
+YY_BUFFER_STATE zelk_yy_current_buffer = nullptr;
+
+void zelk_parser_open_input(TarvoEnv_ptr env, const char* path)
+{
+  FILE* stream = stdin;
+  if (path != nullptr) {
+    // A directory opens for reading but cannot be read: the same error as
+    // a file that cannot be opened.
+    stream = ScanInput_is_directory(path) ? nullptr : Utils_fopen_read(path);
+    if (stream == nullptr) ErrorMgr_rpterr(ErrorMgr_of(env), "cannot open input file %s", path);
+  }
+  zelk_yyin = stream;
+  zelk_yy_current_buffer = zelk_yy_create_buffer(stream, ZELK_PARSER_BUFFER_SIZE);
+  zelk_yy_switch_to_buffer(zelk_yy_current_buffer);
+}
+
+void zelk_parser_close_input()
+{
+  if (zelk_yy_current_buffer != nullptr) {
+    zelk_yy_delete_buffer(zelk_yy_current_buffer);
+    zelk_yy_current_buffer = nullptr;
+  }
+  if (zelk_yyin != nullptr && zelk_yyin != stdin) fclose(zelk_yyin);
+  zelk_yyin = nullptr;
+}
 
 void start_parse(TarvoEnv_ptr env, int start_token)
 {
@@ -80,19 +106,22 @@ int zelk_parser_read_from_file(TarvoEnv_ptr env, const char* path, int start_tok
     // The pre-processors read the file themselves.
     zelk_parser_open_input_pp(env, file, list);
   } else {
-    // A directory opens for reading but cannot be read: the same error as
-    // a file that cannot be opened.
-    if (file != nullptr && ScanInput_is_directory(file))
-      ErrorMgr_rpterr(ErrorMgr_of(env), "cannot open input file %s", file);
-    ScanInput_open(&g_input, env, file, nullptr);
+    zelk_parser_open_input(env, file);
   }
 
   // Reports of the read name the file, unless the option input_file already
   // names it (a name the caller has set, the file as the user calls it).
   ScanInput_InputName named(OptsHandler_of(env), file, true);
   start_parse(env, start_token);
+  zelk_yyrestart(zelk_yyin);
   // The report names the line the read stopped at.
-  const int res = ScanInput_parse_guarded(env, grammar, [] { ScanInput_abandon(&g_input); }, &zelk_yylineno);
+  const int res = ScanInput_parse_guarded(
+      env, grammar,
+      [list] {
+        if (list != nullptr) ScanInput_abandon(&g_input);
+        else zelk_parser_close_input();
+      },
+      &zelk_yylineno);
   if (res == 0) zelk_yylineno = 0;
   if (list != nullptr) zelk_parser_close_input_pp(env);
   else zelk_parser_close_input();
