@@ -276,8 +276,8 @@ node_ptr compute_region(TarvoEnv_ptr env, Prop_ptr prop, Olist_ptr params, int b
       return param_bmc_incr(env, prop, cfg.monotonicity, start, k, blocking, params, stop_at_first, constraint);
     if (type == Prop_Ltl) {
       int last = k;
-      node_ptr r = param_trux_sbmc_zigzag_incr(env, enc, prop, cfg.monotonicity, start, &last, blocking,
-                                               stop_at_first, params, constraint);
+      node_ptr r = param_trux_sbmc_zigzag_incr(env, enc, prop, cfg.monotonicity, start, &last, 0, false, blocking,
+                                               stop_at_first, !stop_at_first, params, constraint);
       kmin = std::min(kmin, last);
       return r;
     }
@@ -397,9 +397,7 @@ node_ptr compute_region(TarvoEnv_ptr env, Prop_ptr prop, Olist_ptr params, int b
           }
         } else {
           progress = false;
-          // The check of a pass without a search (the closing one over
-          // every valuation) stays.
-          if (cfg.layering && do_search) check = each_layer;
+          if (cfg.layering) check = each_layer;
         }
         if (check) {
           if (talk) StreamMgr_print_output(streams, "\nPARAM-LTL: IC3 check started.\n");
@@ -582,6 +580,7 @@ struct ZigzagSearch {
   Olist_ptr params;
   int monotonicity;
   bool stop_at_first;
+  bool record;
   node_ptr constraint;
   node_ptr result;
   ParamProgress* progress;
@@ -620,7 +619,7 @@ bool zigzag_at_bound(TruxEnc_ptr enc, int bound, int step, void* data)
   }
   if (z->monotonicity != 0) trux_clear_preferred_for_branching(TruxEnc_get_environment(enc));
   z->progress->bound_done(found);
-  if (!stop && z->since >= 0 && ++z->since == kBoundsAfterLastSolution && !z->stop_at_first) {
+  if (!stop && z->since >= 0 && ++z->since == kBoundsAfterLastSolution && z->record) {
     z->stopped_at = bound;
     stop = true;
   }
@@ -630,11 +629,15 @@ bool zigzag_at_bound(TruxEnc_ptr enc, int bound, int step, void* data)
 }  // namespace
 
 node_ptr param_trux_sbmc_zigzag_incr(TarvoEnv_ptr env, TruxEnc_ptr enc, Prop_ptr prop, int monotonicity, int,
-                                     int* last, Olist_ptr blocking, bool stop_at_first, Olist_ptr params,
-                                     node_ptr constraint)
+                                     int* last, int loop, bool completeness, Olist_ptr blocking, bool stop_at_first,
+                                     bool record, Olist_ptr params, node_ptr constraint)
 {
+  if (loop != 0 || completeness)
+    ErrorMgr_internal_error(ErrorMgr_of(env), "param_trux_sbmc_zigzag_incr: only every loopback, without the "
+                                              "completeness check, is searched");
   ParamProgress progress(env);
-  ZigzagSearch z{env, blocking, params, monotonicity, stop_at_first, constraint, ExprMgr_false(em_of(env)), &progress};
+  ZigzagSearch z{env, blocking, params, monotonicity, stop_at_first, record, constraint, ExprMgr_false(em_of(env)),
+                 &progress};
   // A property already decided is not searched again.
   if (Prop_get_type(prop) != Prop_Ltl || Prop_get_status(prop) != Prop_Unchecked) return z.result;
   Trux_Sbmc_zigzag_search(env, enc, prop, *last, TruxSbmcBoundSearch{zigzag_at_bound, &z});

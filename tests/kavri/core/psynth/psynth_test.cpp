@@ -290,11 +290,12 @@ TEST(PSynth, SimplePathSearchEndsTenBoundsAfterItsLastSolution)
     // A decided property is not searched; the region computation marks it
     // unchecked before each search.
     Prop_set_status(prop, Prop_True);
-    EXPECT_EQ(node_get_type(param_trux_sbmc_zigzag_incr(env, enc, prop, 0, 0, &last, blocking, stop_at_first, params,
-                                                        nullptr)),
+    EXPECT_EQ(node_get_type(param_trux_sbmc_zigzag_incr(env, enc, prop, 0, 0, &last, 0, false, blocking, stop_at_first,
+                                                        !stop_at_first, params, nullptr)),
               FALSEEXP);
     Prop_set_status(prop, Prop_Unchecked);
-    node_ptr found = param_trux_sbmc_zigzag_incr(env, enc, prop, 0, 0, &last, blocking, stop_at_first, params, nullptr);
+    node_ptr found = param_trux_sbmc_zigzag_incr(env, enc, prop, 0, 0, &last, 0, false, blocking, stop_at_first,
+                                                 !stop_at_first, params, nullptr);
     if (stop_at_first) {
       EXPECT_EQ(node_get_type(found), FALSEEXP);
       EXPECT_EQ(last, 30);
