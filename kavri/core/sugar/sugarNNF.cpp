@@ -547,7 +547,21 @@ struct Nnf {
   // f abort b without abort, for the negation normal form to take.
   PslNode_ptr eliminate(PslNode_ptr f, PslNode_ptr b) { return cut(b, f, kAccept); }
 
-  // The operators written out, the rest of the formula as it is.
+  // Operands the negation normal form keeps as they are under a negation.
+  static bool negated_leaf(int op)
+  {
+    switch (op) {
+      case ATOM: case ARRAY: case TRUEEXP: case FALSEEXP: case EQUAL: case NOTEQUAL: case DOT: case BIT: return true;
+      default: return false;
+    }
+  }
+
+  // The operators written out, the rest of the formula as it is. The weak
+  // and the inclusive untils become the strong until and release over the
+  // same words (y until z is z R (y | z), y until!_ z is y until! (y & z),
+  // y until_ z is (y & z) R y), and any other propositional expression (a
+  // comparison, a set membership) becomes the equality of itself with TRUE,
+  // so that the negation normal form keeps its negation.
   PslNode_ptr write_out(PslNode_ptr q)
   {
     if (q == nullptr || psl_node_is_leaf(q) || psl_node_is_id(q)) return q;
@@ -557,6 +571,15 @@ struct Nnf {
       if (d != nullptr) return write_out(d);
     }
     if (op == PSL_ABORT) return write_out(eliminate(psl_node_get_left(q), psl_node_get_right(q)));
+    if (op == PSL_UNTIL || op == PSL_UNTIL_STRONG_INCL || op == PSL_UNTIL_INCL) {
+      PslNode_ptr y = write_out(psl_node_get_left(q)), z = write_out(psl_node_get_right(q));
+      if (op == PSL_UNTIL) return mk(RELEASES, z, Or(y, z));
+      if (op == PSL_UNTIL_STRONG_INCL) return mk(PSL_UNTIL_STRONG, y, And(y, z));
+      return mk(RELEASES, And(y, z), y);
+    }
+    if (negated_leaf(op)) return q;
+    if (op != NOT && op != AND && op != OR && op != IMPLIES && op != IFF && PslNode_is_propositional(q))
+      return mk(EQUAL, q, T());
     PslNode_ptr l = write_out(psl_node_get_left(q)), r = write_out(psl_node_get_right(q));
     if (l == psl_node_get_left(q) && r == psl_node_get_right(q)) return q;
     return mk(op, l, r);
@@ -567,19 +590,6 @@ struct Nnf {
     if (q == nullptr || psl_node_is_leaf(q) || psl_node_is_id(q)) return q;
     const int op = psl_node_get_op(q);
     PslNode_ptr l = psl_node_get_left(q), r = psl_node_get_right(q);
-    if (is_desugared(op)) {
-      PslNode_ptr d = desugar(q);
-      if (d != nullptr) return run(d);
-    }
-    if (op == PSL_ABORT) return run(eliminate(l, r));
-    if (op == NOT && l != nullptr) {
-      const int xop = psl_node_get_op(l);
-      if (is_desugared(xop)) {
-        PslNode_ptr d = desugar(l);
-        if (d != nullptr) return run(neg(d));
-      }
-      if (xop == PSL_ABORT) return run(neg(eliminate(psl_node_get_left(l), psl_node_get_right(l))));
-    }
     if (op != NOT) {
       switch (op) {
         case PSL_NEVER: return mk(PSL_ALWAYS, run(neg(l)));
@@ -612,10 +622,7 @@ struct Nnf {
       case RELEASES: return mk(PSL_UNTIL_STRONG, run(neg(y)), run(neg(z)));
       // y holds until z, or forever: it fails when z stays false until y
       // does (the dual of release does not fit weak until).
-      case PSL_W: case PSL_UNTIL: return mk(PSL_UNTIL_STRONG, run(neg(z)), run(mk(AND, neg(y), neg(z))));
-      // The inclusive untils are the plain ones with y AND z as the goal.
-      case PSL_UNTIL_STRONG_INCL: return mk(RELEASES, run(neg(y)), run(mk(OR, neg(y), neg(z))));
-      case PSL_UNTIL_INCL: return mk(PSL_UNTIL_STRONG, run(mk(OR, neg(y), neg(z))), run(neg(y)));
+      case PSL_W: return mk(PSL_UNTIL_STRONG, run(neg(z)), run(mk(AND, neg(y), neg(z))));
       // The count of a next operator stays: only its operand is negated.
       case OP_NEXT: case PSL_NEXT_STRONG: case PSL_NEXT: case PSL_X_STRONG: case PSL_X:
         return mk(xop, run(neg(y)), z);
@@ -632,9 +639,6 @@ struct Nnf {
         return mk(PSL_SUFFIX_OVERLAP, mk(COLON, p, run(neg(consequence(c)))), strong());
       }
       default:
-        // Any other propositional expression (a comparison, a set
-        // membership) is a leaf: its negation stays as it is.
-        if (PslNode_is_propositional(x)) return q;
         if (is_sere(x)) {
           if (nullable(x)) return psl_node_make_false(nodes);
           return mk(PSL_SUFFIX_OVERLAP, mk(COLON, x, psl_node_make_false(nodes)), strong());

@@ -11,9 +11,10 @@
 // "PslNNF: operator type not supported".
 PslNode_ptr PslNNF(NodeMgr_ptr nodes, PslNode_ptr formula);
 
-// The formula with the operators that the negation normal form writes out
-// in terms of others (the next family with ranges, next_event with counts
-// and ranges, the before family, abort) written out, and nothing else
-// changed; for translations that take the formula without the normal form.
-// Refusals end the command as in PslNNF.
+// The formula with the operators that the negation normal form has no
+// dual for written out in terms of others (the next family with ranges,
+// next_event with counts and ranges, the before family, abort, the weak and
+// the inclusive untils) and every other propositional expression (a
+// comparison, a set membership) made an equality with TRUE; the words are
+// the same. Refusals of a count or range end the command as in PslNNF.
 PslNode_ptr PslNNF_write_out(NodeMgr_ptr nodes, PslNode_ptr formula);

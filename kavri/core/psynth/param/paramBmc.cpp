@@ -32,7 +32,9 @@
 #include "tarvo/core/compile/compileFlatten.h"
 #include "tarvo/core/dd/dd.h"
 #include "tarvo/core/enc/bdd/BddEnc.h"
+#include "tarvo/core/enc/be/BeEnc.h"
 #include "tarvo/core/fsm/bdd/BddFsm.h"
+#include "tarvo/core/fsm/be/BeFsm.h"
 #include "tarvo/core/fsm/sexp/SexpFsm.h"
 #include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/utils/opt.h"
@@ -246,9 +248,21 @@ node_ptr compute_region(TarvoEnv_ptr env, Prop_ptr prop, Olist_ptr params, int b
   const bool more = n > maxk;
   const bool layered = cfg.check_each_layer || cfg.layering;
   const PropType type = Prop_get_type(prop);
+  // The searches and the checks work on a copy of the property whose
+  // machines carry the cardinality constraint of the pass; the model is
+  // the property's machine as it was (the environment's when it has none).
+  Prop_ptr work = Prop_copy(prop);
+  if (Prop_get_scalar_sexp_fsm(work) == nullptr) Prop_set_environment_fsms(env, work);
+  if (Prop_get_bool_sexp_fsm(work) == nullptr && TarvoEnv_has_value(env, ENV_BOOL_FSM))
+    Prop_set_bool_sexp_fsm(work, (BoolSexpFsm_ptr)TarvoEnv_get_value(env, ENV_BOOL_FSM));
+  if (Prop_get_be_fsm(work) == nullptr && TarvoEnv_has_value(env, ENV_BE_FSM))
+    Prop_set_be_fsm(work, (BeFsm_ptr)TarvoEnv_get_value(env, ENV_BE_FSM));
+  SexpFsm_ptr ground = Prop_compute_ground_sexp_fsm(env, work);
+  SexpFsm_ptr model = ground != nullptr ? SexpFsm_copy(ground) : nullptr;
+  BoolSexpFsm_ptr bool_model =
+      Prop_get_bool_sexp_fsm(work) != nullptr ? BoolSexpFsm_copy(Prop_get_bool_sexp_fsm(work)) : nullptr;
   // With no transition constraint every state is a successor of every
   // state: a search of bound 1 or more has seen every violation.
-  SexpFsm_ptr model = Prop_compute_ground_sexp_fsm(env, prop);
   const bool free_trans = type == Prop_Invar && model != nullptr && node_get_type(SexpFsm_get_trans(model)) == TRUEEXP;
   const bool jump = free_trans && smt && more;
   Olist_ptr sorted = sorting_network(env, params);
@@ -256,7 +270,42 @@ node_ptr compute_region(TarvoEnv_ptr env, Prop_ptr prop, Olist_ptr params, int b
   // The SAT side searches over the boolean-expression machine; a model
   // built for the BDD engines only has none, and its search runs on the SMT
   // encoding (the same bounded question, answered exactly).
-  const bool sat_search = !smt && (Prop_get_be_fsm(prop) != nullptr || TarvoEnv_has_value(env, ENV_BE_FSM));
+  const bool sat_search = !smt && Prop_get_be_fsm(work) != nullptr;
+  // Without a boolean machine to compose, the SAT search takes the
+  // constraint as an expression instead.
+  node_ptr sat_constraint = nullptr;
+  auto be_enc = (BeEnc_ptr)TarvoEnv_get_value(env, ENV_BE_ENCODER);
+  SymbLayer_ptr determ = SymbTable_get_layer(st_of(env), "determ");
+  // The pass's model: a copy of the model, in synchronous product with the
+  // machine of the cardinality constraint (none: the model itself); on the
+  // SAT side the boolean and the boolean-expression machines too.
+  // The completeness check still takes the expression of the constraint:
+  // its BDD route reads the BDD machine, not the product.
+  auto set_model = [&](node_ptr constraint, int count, bool at_most) {
+    sat_constraint = constraint;
+    if (model == nullptr) return;
+    SexpFsm_ptr m = SexpFsm_copy(model);
+    SexpFsm_ptr card = constraint != nullptr ? get_cardinality_sexp(env, count, at_most, cfg.monotonicity, params, sorted)
+                                             : nullptr;
+    if (card != nullptr) SexpFsm_apply_synchronous_product(m, card);
+    Prop_set_scalar_sexp_fsm(work, m);
+    SexpFsm_destroy(m);
+    sat_constraint = bool_model == nullptr ? constraint : nullptr;
+    if (sat_search && bool_model != nullptr) {
+      BoolSexpFsm_ptr b = BoolSexpFsm_copy(bool_model);
+      if (card != nullptr) {
+        BoolSexpFsm_ptr bcard = BoolSexpFsm_create_from_scalar_fsm(card, bdd_enc, determ);
+        SexpFsm_apply_synchronous_product(SEXP_FSM(b), SEXP_FSM(bcard));
+        BoolSexpFsm_destroy(bcard);
+      }
+      Prop_set_bool_sexp_fsm(work, b);
+      BeFsm_ptr be = BeFsm_create_from_sexp_fsm(be_enc, b);
+      Prop_set_be_fsm(work, be);
+      BeFsm_destroy(be);
+      BoolSexpFsm_destroy(b);
+    }
+    if (card != nullptr) SexpFsm_destroy(card);
+  };
   TruxEnc_ptr enc = sat_search ? nullptr : trux_bmc_new_encoder(bdd_enc);
   if (enc != nullptr) TruxEnc_reset_assertions(enc);
   Olist_ptr blocking = Olist_create();
@@ -270,19 +319,20 @@ node_ptr compute_region(TarvoEnv_ptr env, Prop_ptr prop, Olist_ptr params, int b
   mark("[", 0);
 
   // One search for bad valuations with paths from `start` up to the
-  // current bound, under a cardinality constraint (none for null).
-  auto search = [&](bool stop_at_first, node_ptr constraint) -> node_ptr {
+  // current bound, on the pass's model.
+  auto search = [&](bool stop_at_first) -> node_ptr {
+    node_ptr constraint = nullptr;
     if (sat_search)
-      return param_bmc_incr(env, prop, cfg.monotonicity, start, k, blocking, params, stop_at_first, constraint);
+      return param_bmc_incr(env, work, cfg.monotonicity, start, k, blocking, params, stop_at_first, sat_constraint);
     if (type == Prop_Ltl) {
       int last = k;
-      node_ptr r = param_trux_sbmc_zigzag_incr(env, enc, prop, cfg.monotonicity, start, &last, blocking,
-                                               stop_at_first, params, constraint);
+      node_ptr r = param_trux_sbmc_zigzag_incr(env, enc, work, cfg.monotonicity, start, &last, 0, false, blocking,
+                                               stop_at_first, !stop_at_first, params, constraint);
       kmin = std::min(kmin, last);
       return r;
     }
     if (type == Prop_Invar)
-      return param_trux_bmc_invar(env, enc, blocking, prop, cfg.monotonicity, start, k, params, stop_at_first,
+      return param_trux_bmc_invar(env, enc, blocking, work, cfg.monotonicity, start, k, params, stop_at_first,
                                   constraint);
     return ExprMgr_false(em);
   };
@@ -321,6 +371,7 @@ node_ptr compute_region(TarvoEnv_ptr env, Prop_ptr prop, Olist_ptr params, int b
             mark("(any)", 0);
             break;
         }
+        set_model(constraint, u, ph != Phase::AtLeast);
       };
       bool done = false;  // the passes ended
       while (!done) {
@@ -377,8 +428,8 @@ node_ptr compute_region(TarvoEnv_ptr env, Prop_ptr prop, Olist_ptr params, int b
         node_ptr found = ExprMgr_false(em);
         if (do_search) {
           node_ptr before = bad;
-          Prop_set_status(prop, Prop_Unchecked);
-          found = search(!record, constraint);
+          Prop_set_status(work, Prop_Unchecked);
+          found = search(!record);
           if (talk) StreamMgr_nprint_output(streams, printer_of(env), "Current region: %N\n", before);
         }
         if (node_get_type(found) != FALSEEXP) {
@@ -397,9 +448,7 @@ node_ptr compute_region(TarvoEnv_ptr env, Prop_ptr prop, Olist_ptr params, int b
           }
         } else {
           progress = false;
-          // The check of a pass without a search (the closing one over
-          // every valuation) stays.
-          if (cfg.layering && do_search) check = each_layer;
+          if (cfg.layering) check = each_layer;
         }
         if (check) {
           if (talk) StreamMgr_print_output(streams, "\nPARAM-LTL: IC3 check started.\n");
@@ -410,7 +459,7 @@ node_ptr compute_region(TarvoEnv_ptr env, Prop_ptr prop, Olist_ptr params, int b
             proved = true;
           } else {
             if (shown) mark("(C)", 0);
-            proved = check_compleness_with_ic3(env, bad, prop, constraint, smt);
+            proved = check_compleness_with_ic3(env, bad, work, constraint, smt);
           }
           if (proved) {
             if (constraint == nullptr || node_get_type(constraint) == TRUEEXP || constraint == final_constraint)
@@ -449,7 +498,8 @@ node_ptr compute_region(TarvoEnv_ptr env, Prop_ptr prop, Olist_ptr params, int b
       if (!klive || node_get_type(bad) == TRUEEXP || proved_bad == bad) return;
       if (talk) StreamMgr_print_output(streams, "\nPARAM-LTL: IC3 check started.\n");
       mark("(C)", 0);
-      if (check_compleness_with_ic3(env, bad, prop, final_constraint, smt)) {
+      set_model(final_constraint, maxk + 1, true);
+      if (check_compleness_with_ic3(env, bad, work, final_constraint, smt)) {
         if (talk) StreamMgr_print_output(streams, "\nPARAM-LTL: No more solutions.\n");
         return;
       }
@@ -463,6 +513,10 @@ node_ptr compute_region(TarvoEnv_ptr env, Prop_ptr prop, Olist_ptr params, int b
     }
   });
   mark("]\n", 0);
+  Prop_set_status(prop, Prop_get_status(work));
+  Prop_destroy(work);
+  if (model != nullptr) SexpFsm_destroy(model);
+  if (bool_model != nullptr) BoolSexpFsm_destroy(bool_model);
   Olist_destroy(blocking);
   Olist_destroy(sorted);
   if (enc != nullptr) TruxEnc_destroy(enc);
@@ -582,6 +636,7 @@ struct ZigzagSearch {
   Olist_ptr params;
   int monotonicity;
   bool stop_at_first;
+  bool record;
   node_ptr constraint;
   node_ptr result;
   ParamProgress* progress;
@@ -620,7 +675,7 @@ bool zigzag_at_bound(TruxEnc_ptr enc, int bound, int step, void* data)
   }
   if (z->monotonicity != 0) trux_clear_preferred_for_branching(TruxEnc_get_environment(enc));
   z->progress->bound_done(found);
-  if (!stop && z->since >= 0 && ++z->since == kBoundsAfterLastSolution && !z->stop_at_first) {
+  if (!stop && z->since >= 0 && ++z->since == kBoundsAfterLastSolution && z->record) {
     z->stopped_at = bound;
     stop = true;
   }
@@ -630,11 +685,15 @@ bool zigzag_at_bound(TruxEnc_ptr enc, int bound, int step, void* data)
 }  // namespace
 
 node_ptr param_trux_sbmc_zigzag_incr(TarvoEnv_ptr env, TruxEnc_ptr enc, Prop_ptr prop, int monotonicity, int,
-                                     int* last, Olist_ptr blocking, bool stop_at_first, Olist_ptr params,
-                                     node_ptr constraint)
+                                     int* last, int loop, bool completeness, Olist_ptr blocking, bool stop_at_first,
+                                     bool record, Olist_ptr params, node_ptr constraint)
 {
+  if (loop != 0 || completeness)
+    ErrorMgr_internal_error(ErrorMgr_of(env), "param_trux_sbmc_zigzag_incr: only every loopback, without the "
+                                              "completeness check, is searched");
   ParamProgress progress(env);
-  ZigzagSearch z{env, blocking, params, monotonicity, stop_at_first, constraint, ExprMgr_false(em_of(env)), &progress};
+  ZigzagSearch z{env, blocking, params, monotonicity, stop_at_first, record, constraint, ExprMgr_false(em_of(env)),
+                 &progress};
   // A property already decided is not searched again.
   if (Prop_get_type(prop) != Prop_Ltl || Prop_get_status(prop) != Prop_Unchecked) return z.result;
   Trux_Sbmc_zigzag_search(env, enc, prop, *last, TruxSbmcBoundSearch{zigzag_at_bound, &z});

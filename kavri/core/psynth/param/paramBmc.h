@@ -49,10 +49,14 @@ Olist_ptr get_sub_formulas(TarvoEnv_ptr env, node_ptr expr, Olist_ptr list, int 
 node_ptr param_bmc_incr(TarvoEnv_ptr env, Prop_ptr prop, int monotonicity, int first, int last, Olist_ptr blocking,
                         Olist_ptr params, bool stop_at_first, node_ptr constraint);
 // SMT-based by the simple-path encoding, LTL only, bounds 0 .. *last (the
-// first bound is not used; *last is left as given).
+// first bound is not used). In record mode the search ends 10 bounds after
+// its last solution and *last is that bound; else *last is left as given.
+// Every loopback is searched (loop option 0); a single loopback and the
+// completeness check of the encoding are not available here and are
+// reported as internal errors.
 node_ptr param_trux_sbmc_zigzag_incr(TarvoEnv_ptr env, TruxEnc_ptr enc, Prop_ptr prop, int monotonicity, int first,
-                                     int* last, Olist_ptr blocking, bool stop_at_first, Olist_ptr params,
-                                     node_ptr constraint);
+                                     int* last, int loop, bool completeness, Olist_ptr blocking, bool stop_at_first,
+                                     bool record, Olist_ptr params, node_ptr constraint);
 // SMT-based by incremental falsification, invariants only, bounds first ..
 // last, inside one backtrack point of the encoder.
 node_ptr param_trux_bmc_invar(TarvoEnv_ptr env, TruxEnc_ptr enc, Olist_ptr blocking, Prop_ptr prop, int monotonicity,

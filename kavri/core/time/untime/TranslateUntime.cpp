@@ -1976,14 +1976,21 @@ struct LentSettings {
   }
 };
 
-bool timed_complete_execute(const CompleteTraceExecutor_ptr self, const Trace_ptr trace, int* n_steps)
+// The complete executor over a translator; the translator is forgotten
+// (null) when it is destroyed while the executor is still registered.
+struct TimedCompleteExecutor : CompleteTraceExecutor_TAG {
+  TranslateUntime_ptr translator;
+};
+
+bool timed_complete_execute(const CompleteTraceExecutor_ptr base, const Trace_ptr trace, int* n_steps)
 {
+  auto self = (TimedCompleteExecutor*)base;
   TarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(self));
-  if (!TarvoEnv_has_value(env, ENV_TRANSLATE_UNTIME) || trace->kind != TRACE_KIND_TIMED) {
+  if (self->translator == nullptr || trace->kind != TRACE_KIND_TIMED) {
     StreamMgr_print_error(StreamMgr_of(env), "Error: no timed model to execute the trace on\n");
     return false;
   }
-  return execute_with(self, (TranslateUntime_ptr)TarvoEnv_get_value(env, ENV_TRANSLATE_UNTIME), trace, n_steps);
+  return execute_with(self, self->translator, trace, n_steps);
 }
 
 // Replays a timed trace of the translator's source model on its discrete
@@ -2006,9 +2013,9 @@ bool execute_with(const CompleteTraceExecutor_ptr self, TranslateUntime_ptr t, c
 
 void timed_complete_finalize(Object_ptr object, void*)
 {
-  auto self = (CompleteTraceExecutor_ptr)object;
+  auto self = (TimedCompleteExecutor*)object;
   complete_trace_executor_deinit(self);
-  MMfree(self);
+  delete self;
 }
 
 }  // namespace
@@ -2016,6 +2023,7 @@ void timed_complete_finalize(Object_ptr object, void*)
 namespace {
 
 struct TimedPartialExecutor : PartialTraceExecutor_TAG {
+  TranslateUntime_ptr translator;  // null once destroyed under the executor
   bool restart;
 };
 
@@ -2026,11 +2034,11 @@ Trace_ptr timed_partial_execute(const PartialTraceExecutor_ptr base, const Trace
 {
   auto self = (TimedPartialExecutor*)base;
   TarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(self));
-  if (!TarvoEnv_has_value(env, ENV_TRANSLATE_UNTIME) || trace->kind != TRACE_KIND_TIMED) {
+  if (self->translator == nullptr || trace->kind != TRACE_KIND_TIMED) {
     StreamMgr_print_error(StreamMgr_of(env), "Error: no timed model to execute the trace on\n");
     return nullptr;
   }
-  auto t = (TranslateUntime_ptr)TarvoEnv_get_value(env, ENV_TRANSLATE_UNTIME);
+  TranslateUntime_ptr t = self->translator;
   Trace_ptr d = TranslateUntime_discretize_trace(t, TIMED_TRACE(trace), language);
   Trace_ptr completed = nullptr;
   {
@@ -2057,24 +2065,50 @@ void timed_partial_finalize(Object_ptr object, void*)
 
 }  // namespace
 
-PartialTraceExecutor_ptr TimedPartialTraceExecutor_create(TarvoEnv_ptr env, bool restart)
+PartialTraceExecutor_ptr TimedPartialTraceExecutor_create(TranslateUntime_ptr translator, bool restart)
 {
   auto self = new TimedPartialExecutor();
-  partial_trace_executor_init(self, env);
+  partial_trace_executor_init(self, env_of(translator));
+  self->translator = translator;
   self->restart = restart;
   self->execute = timed_partial_execute;
   self->finalize = timed_partial_finalize;
   return self;
 }
 
-CompleteTraceExecutor_ptr TimedCompleteTraceExecutor_create(TarvoEnv_ptr env)
+void TimedPartialTraceExecutor_destroy(PartialTraceExecutor_ptr self) { PartialTraceExecutor_destroy(self); }
+
+CompleteTraceExecutor_ptr TimedCompleteTraceExecutor_create(TranslateUntime_ptr translator)
 {
-  auto self = (CompleteTraceExecutor_ptr)MMalloc(sizeof(CompleteTraceExecutor_TAG));
-  complete_trace_executor_init(self, env);
+  auto self = new TimedCompleteExecutor();
+  complete_trace_executor_init(self, env_of(translator));
+  self->translator = translator;
   self->execute = timed_complete_execute;
   self->finalize = timed_complete_finalize;
   return self;
 }
+
+void TimedCompleteTraceExecutor_destroy(CompleteTraceExecutor_ptr self) { CompleteTraceExecutor_destroy(self); }
+
+namespace {
+
+// The timed executors registered over `t` forget it: a trace executed
+// through them after the translator is gone finds no timed model.
+void forget_translator(TarvoEnv_ptr env, TranslateUntime_ptr t)
+{
+  auto traces = (TraceMgr_ptr)TarvoEnv_get_value(env, ENV_TRACE_MGR);
+  if (traces == nullptr) return;
+  CompleteTraceExecutor_ptr c = TraceMgr_get_complete_trace_executor(traces, "timed");
+  if (c != nullptr && c->execute == timed_complete_execute && ((TimedCompleteExecutor*)c)->translator == t)
+    ((TimedCompleteExecutor*)c)->translator = nullptr;
+  for (const char* name : {"timed", "timed_r"}) {
+    PartialTraceExecutor_ptr p = TraceMgr_get_partial_trace_executor(traces, name);
+    if (p != nullptr && p->execute == timed_partial_execute && ((TimedPartialExecutor*)p)->translator == t)
+      ((TimedPartialExecutor*)p)->translator = nullptr;
+  }
+}
+
+}  // namespace
 
 TimedTrace_ptr TranslateUntime_simulate(TranslateUntime_ptr self, const char* constraint, int steps, int* reached)
 {
@@ -2129,7 +2163,9 @@ TimedTraceSimulate_ptr TranslateUntime_get_trace_simulator(TranslateUntime_ptr s
 void TimePkg_clear_time(TarvoEnv_ptr env)
 {
   if (!TarvoEnv_has_value(env, ENV_TRANSLATE_UNTIME)) return;
-  TranslateUntime_destroy((TranslateUntime_ptr)TarvoEnv_remove_value(env, ENV_TRANSLATE_UNTIME));
+  auto t = (TranslateUntime_ptr)TarvoEnv_remove_value(env, ENV_TRANSLATE_UNTIME);
+  forget_translator(env, t);
+  TranslateUntime_destroy(t);
 }
 
 int TimePkg_setup_time(TarvoEnv_ptr env)
@@ -2145,16 +2181,15 @@ int TimePkg_setup_time(TarvoEnv_ptr env)
     TimePkg_clear_time(env);
     return 1;
   }
+  // The executors over this translator replace those of the one before.
   auto traces = (TraceMgr_ptr)TarvoEnv_get_value(env, ENV_TRACE_MGR);
-  if (traces != nullptr && TraceMgr_get_complete_trace_executor(traces, "timed") == nullptr) {
+  if (traces != nullptr) {
     TraceMgr_register_complete_trace_executor(traces, "timed", "Timed SMT complete trace execution",
-                                              TimedCompleteTraceExecutor_create(env));
-  }
-  if (traces != nullptr && TraceMgr_get_partial_trace_executor(traces, "timed") == nullptr) {
+                                              TimedCompleteTraceExecutor_create(t));
     TraceMgr_register_partial_trace_executor(traces, "timed", "Timed SMT partial trace execution (no restart)",
-                                             TimedPartialTraceExecutor_create(env, false));
+                                             TimedPartialTraceExecutor_create(t, false));
     TraceMgr_register_partial_trace_executor(traces, "timed_r", "Timed SMT partial trace execution (restart)",
-                                             TimedPartialTraceExecutor_create(env, true));
+                                             TimedPartialTraceExecutor_create(t, true));
   }
   return 0;
 }

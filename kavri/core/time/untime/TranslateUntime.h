@@ -118,16 +118,18 @@ void TranslateUntime_in_disc_env(TranslateUntime_ptr self, void (*body)(void* ar
 Trace_ptr TranslateUntime_discretize_trace(TranslateUntime_ptr self, TimedTrace_ptr trace, NodeList_ptr symbols);
 
 typedef struct CompleteTraceExecutor_TAG* CompleteTraceExecutor_ptr;
-// Replays timed traces of the environment's timed model on its discrete
-// model with the SMT solver (the environment's translator at the time of
-// the execution); the loop of a lasso is replayed for every number of
-// turns at once.
-CompleteTraceExecutor_ptr TimedCompleteTraceExecutor_create(TarvoEnv_ptr env);
-// Completes timed traces with missing values on the discrete model (loops
-// for every number of turns); with `restart` the completion restarts from
-// every complete state. Registered as "timed" and "timed_r".
+// Replays timed traces of the translator's timed model on its discrete
+// model with the SMT solver; the loop of a lasso is replayed for every
+// number of turns at once. The executor holds the translator; once the
+// translator is destroyed (TimePkg_clear_time) it finds no timed model.
+CompleteTraceExecutor_ptr TimedCompleteTraceExecutor_create(TranslateUntime_ptr translator);
+void TimedCompleteTraceExecutor_destroy(CompleteTraceExecutor_ptr self);
+// Completes timed traces with missing values on the translator's discrete
+// model (loops for every number of turns); with `restart` the completion
+// restarts from every complete state. Registered as "timed" and "timed_r".
 typedef struct PartialTraceExecutor_TAG* PartialTraceExecutor_ptr;
-PartialTraceExecutor_ptr TimedPartialTraceExecutor_create(TarvoEnv_ptr env, bool restart);
+PartialTraceExecutor_ptr TimedPartialTraceExecutor_create(TranslateUntime_ptr translator, bool restart);
+void TimedPartialTraceExecutor_destroy(PartialTraceExecutor_ptr self);
 
 // Simulates the timed model on its discrete model with the translator's
 // simulator: a run of `steps` transitions between time points (discrete

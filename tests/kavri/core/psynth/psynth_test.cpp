@@ -58,7 +58,7 @@ struct Synth {
   ModelEnv m;
   std::vector<Prop_ptr> props;
   std::vector<PSynthProblem_ptr> problems;
-  explicit Synth(const std::string& model) : m(model)
+  explicit Synth(const std::string& model, bool boolean_model = true) : m(model)
   {
     if (m.ok) {
       KavriProbPkg_init(m.env);
@@ -67,7 +67,7 @@ struct Synth {
     // The AIG engines (engines 0 and 3 on invariants) read the boolean
     // machine, the SAT-based searches (engines 2 and 3) the
     // boolean-expression machine.
-    if (m.ok) {
+    if (m.ok && boolean_model) {
       m.ok = ErrorMgr_protect(ErrorMgr_of(m.env), [&] {
         Compile_create_boolean_model(m.env);
         Bmc_Pkg_bmc_setup(m.env, true);
@@ -290,11 +290,12 @@ TEST(PSynth, SimplePathSearchEndsTenBoundsAfterItsLastSolution)
     // A decided property is not searched; the region computation marks it
     // unchecked before each search.
     Prop_set_status(prop, Prop_True);
-    EXPECT_EQ(node_get_type(param_trux_sbmc_zigzag_incr(env, enc, prop, 0, 0, &last, blocking, stop_at_first, params,
-                                                        nullptr)),
+    EXPECT_EQ(node_get_type(param_trux_sbmc_zigzag_incr(env, enc, prop, 0, 0, &last, 0, false, blocking, stop_at_first,
+                                                        !stop_at_first, params, nullptr)),
               FALSEEXP);
     Prop_set_status(prop, Prop_Unchecked);
-    node_ptr found = param_trux_sbmc_zigzag_incr(env, enc, prop, 0, 0, &last, blocking, stop_at_first, params, nullptr);
+    node_ptr found = param_trux_sbmc_zigzag_incr(env, enc, prop, 0, 0, &last, 0, false, blocking, stop_at_first,
+                                                 !stop_at_first, params, nullptr);
     if (stop_at_first) {
       EXPECT_EQ(node_get_type(found), FALSEEXP);
       EXPECT_EQ(last, 30);
@@ -630,6 +631,24 @@ TEST(PSynth, CompletenessCheckOfTheBoundedEngines)
     EXPECT_EQ(s.oracle(s.props.back(), p), c.region) << c.name;
     for (const std::string& t : c.shown) EXPECT_NE(out.find(t), std::string::npos) << c.name << ": " << t << "\n" << out;
     for (const std::string& t : c.not_shown) EXPECT_EQ(out.find(t), std::string::npos) << c.name << ": " << t << "\n" << out;
+  }
+}
+
+// Without a boolean model the bounded engines of the SAT side still give
+// the region of a nondeterministic machine: the search runs on the SMT
+// encoding and the completeness check proves the rest.
+TEST(PSynth, BoundedSatEnginesWithoutABooleanModel)
+{
+  Synth s("MODULE main\nFROZENVAR p : boolean; q : boolean;\nVAR x : 0..3;\nASSIGN init(x) := 0;\n"
+          "next(x) := case x = 0 & p : {1, 2}; x = 0 : 0; x = 1 & q : 3; TRUE : x; esac;\n",
+          false);
+  ASSERT_TRUE(s.m.ok) << s.m.take_err();
+  for (const char* text : {"G x != 3", "G (x = 2 -> F x = 2)"}) {
+    Prop_ptr prop = s.prop(text, Prop_Ltl);
+    ASSERT_NE(prop, nullptr);
+    PSynthProblem_ptr p = s.problem({"p", "q"}, prop);
+    const std::string expected = s.oracle(prop, p);
+    for (int engine : {2, 3}) EXPECT_EQ(s.solve(p, engine), expected) << text << " engine " << engine;
   }
 }
 

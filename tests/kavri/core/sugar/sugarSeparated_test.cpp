@@ -80,16 +80,20 @@ class SugarSeparated : public psl_oracle::PslModules {
     psl_SONF_print_module(f, wff, Sugar_Automaton_SMVGetLTLModule(t.env, r, 0), 0);
   }
   // A random property the printers take: no "|=>", and negation normal
-  // forms of it and of its negation exist.
-  node_ptr property(int round)
+  // forms of it and of its negation exist. With `source` the property is
+  // the random one with its operators written out, as the Boolean-abstraction
+  // tableaux give it, and `source` receives the random one.
+  node_ptr property(int round, node_ptr* source = nullptr)
   {
     for (;;) {
-      node_ptr p = overlapping(t, gen(1 + round % 3));
+      node_ptr g = gen(1 + round % 3), p = nullptr;
       if (!ErrorMgr_protect(ErrorMgr_of(t.env), [&] {
+            p = overlapping(t, source != nullptr ? PslNNF_write_out(t.nodes(), g) : g);
             PslNNF(t.nodes(), p);
             PslNNF(t.nodes(), mk(NOT, p));
           }))
         continue;
+      if (source != nullptr) *source = g;
       return p;
     }
   }
@@ -242,7 +246,8 @@ TEST_F(SugarSeparated, Date07FormAdmitsExactlyTheWordsOfTheProperty)
 }
 
 // Both normal forms of properties with the next family over ranges,
-// next_event with counts and ranges, the before family and abort.
+// next_event with counts and ranges, the before family and abort, once
+// these are written out.
 TEST_F(SugarSeparated, NormalFormsTakeWrittenOutOperators)
 {
   extended = true;
@@ -256,8 +261,9 @@ TEST_F(SugarSeparated, NormalFormsTakeWrittenOutOperators)
   int with_new = 0;
   for (int variant = 0; variant < 2; ++variant)
     for (int round = 0; round < 30 && !HasFailure(); ++round) {
-      node_ptr p = property(round);
-      with_new += has_new(p);
+      node_ptr source = nullptr;
+      node_ptr p = property(round, &source);
+      with_new += has_new(source);
       check_text(p,
                  [&](FILE* f) {
                    EXPECT_EQ(variant == 0 ? psl_print_SONF_internal(t.env, p, 0, 0, 1, 0, 1, 0, 0)

@@ -135,12 +135,12 @@ TEST_F(SugarTarvo, AbortOverAHugeRepetitionIsRefused)
   node_ptr huge = mk(PSL_SEREREPEATED, mk(PSL_STAR, br(t.atom("a"))), t.num(5000));
   auto some = [&](node_ptr r) { return mk(OP_GLOBAL, mk(PSL_SUFFIX_DIAMOND, mk(COLON, r, t.atom("b")), mk(NOT))); };
   node_ptr p = mk(PSL_ABORT, some(huge), t.atom("c"));
-  EXPECT_FALSE(ErrorMgr_protect(ErrorMgr_of(t.env), [&] { PslNNF(nodes, p); }));
+  EXPECT_FALSE(ErrorMgr_protect(ErrorMgr_of(t.env), [&] { PslNNF_write_out(nodes, p); }));
   EXPECT_EQ(t.take_err(), "PslNNF: abort over a SERE whose repetition counts make more than 4096 states to measure "
                           "is not supported; write the SERE with smaller counts\n");
   node_ptr small = mk(PSL_SEREREPEATED, mk(PSL_STAR, br(t.atom("a"))), t.num(50));
   node_ptr q = mk(PSL_ABORT, some(small), t.atom("c"));
-  EXPECT_TRUE(ErrorMgr_protect(ErrorMgr_of(t.env), [&] { PslNNF(nodes, q); })) << t.take_err();
+  EXPECT_TRUE(ErrorMgr_protect(ErrorMgr_of(t.env), [&] { PslNNF(nodes, PslNNF_write_out(nodes, q)); })) << t.take_err();
 }
 
 // The negation normal form keeps the words of a property: random
@@ -358,7 +358,7 @@ TEST_F(SugarTarvo, WrittenOutOperatorsKeepTheWords)
     // On half the rounds as the Boolean-abstraction tableaux do: the operators
     // written out first (abort over |=> too), then |=> as |->.
     ASSERT_TRUE(ErrorMgr_protect(ErrorMgr_of(t.env), [&] {
-      n = PslNNF(nodes, round % 4 < 2 ? overlapping(t, p) : overlapping(t, PslNNF_write_out(nodes, p)));
+      n = PslNNF(nodes, round % 4 < 2 ? PslNNF_write_out(nodes, overlapping(t, p)) : overlapping(t, PslNNF_write_out(nodes, p)));
     })) << dump(p);
     ++judged;
     with_abort += has(p, PSL_ABORT);
@@ -431,7 +431,7 @@ TEST_F(SugarTarvo, AbortCases)
     new_word();
     EXPECT_EQ(psl(k.f, L, 0), k.holds) << dump(k.f);
     node_ptr n = nullptr;
-    ASSERT_TRUE(ErrorMgr_protect(ErrorMgr_of(t.env), [&] { n = PslNNF(nodes, k.f); })) << dump(k.f);
+    ASSERT_TRUE(ErrorMgr_protect(ErrorMgr_of(t.env), [&] { n = PslNNF(nodes, PslNNF_write_out(nodes, k.f)); })) << dump(k.f);
     new_word();
     EXPECT_EQ(psl(n, L, 0), k.holds) << dump(k.f) << " -> " << dump(n);
   }
@@ -476,7 +476,7 @@ TEST_F(SugarTarvo, AbortCases)
     new_word();
     EXPECT_EQ(psl(k.f, L, 0), k.holds) << dump(k.f);
     node_ptr n = nullptr;
-    ASSERT_TRUE(ErrorMgr_protect(ErrorMgr_of(t.env), [&] { n = PslNNF(nodes, k.f); })) << dump(k.f);
+    ASSERT_TRUE(ErrorMgr_protect(ErrorMgr_of(t.env), [&] { n = PslNNF(nodes, PslNNF_write_out(nodes, k.f)); })) << dump(k.f);
     new_word();
     EXPECT_EQ(psl(n, L, 0), k.holds) << dump(k.f) << " -> " << dump(n);
   }
@@ -519,7 +519,7 @@ TEST_F(SugarTarvo, AbortOverIntersectionsAndSuffixImplications)
     if (pick(2)) p = mk(NOT, p);
     register_atoms(p);
     node_ptr n = nullptr;
-    ASSERT_TRUE(ErrorMgr_protect(ErrorMgr_of(t.env), [&] { n = PslNNF(nodes, overlapping(t, p)); }))
+    ASSERT_TRUE(ErrorMgr_protect(ErrorMgr_of(t.env), [&] { n = PslNNF(nodes, PslNNF_write_out(nodes, overlapping(t, p))); }))
         << dump(p) << t.take_err();
     EXPECT_FALSE(has(n, PSL_ABORT)) << dump(n);
     ++judged;
@@ -577,10 +577,45 @@ TEST_F(SugarTarvo, WrittenOutOperatorsRefuseBadCounts)
       mk(PSL_NEXT_A_STRONG, a, mk(COLON, range(0, -1))),
   };
   for (node_ptr f : bad) {
-    EXPECT_FALSE(ErrorMgr_protect(ErrorMgr_of(t.env), [&] { PslNNF(nodes, f); })) << dump(f);
-    EXPECT_FALSE(ErrorMgr_protect(ErrorMgr_of(t.env), [&] { PslNNF(nodes, mk(NOT, f)); })) << dump(f);
+    EXPECT_FALSE(ErrorMgr_protect(ErrorMgr_of(t.env), [&] { PslNNF_write_out(nodes, f); })) << dump(f);
+    EXPECT_FALSE(ErrorMgr_protect(ErrorMgr_of(t.env), [&] { PslNNF_write_out(nodes, mk(NOT, f)); })) << dump(f);
   }
   EXPECT_NE(t.take_err().find("PslNNF: next_a and next_e need a range of numbers, low bound first"), std::string::npos);
+}
+
+// The normal form keeps the operators it has no rule for and refuses their
+// negations, naming the operator code; a negated comparison too. Written
+// out first, every one of them has a normal form, and the positive ones
+// keep the operator.
+TEST_F(SugarTarvo, NegationsWithoutADualAreRefused)
+{
+  auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(t.env, ENV_NODE_MGR);
+  node_ptr a = t.atom("a"), b = t.atom("b");
+  const std::pair<node_ptr, int> cases[] = {
+      {mk(PSL_UNTIL, a, b), PSL_UNTIL},
+      {mk(PSL_UNTIL_INCL, a, b), PSL_UNTIL_INCL},
+      {mk(PSL_UNTIL_STRONG_INCL, a, b), PSL_UNTIL_STRONG_INCL},
+      {mk(PSL_BEFORE, a, b), PSL_BEFORE},
+      {mk(PSL_NEXT_EVENT, a, mk(COLON, t.num(2), b)), PSL_NEXT_EVENT},
+      {mk(PSL_ABORT, mk(OP_GLOBAL, a), b), PSL_ABORT},
+      {mk(LT, t.atom("x"), t.num(1)), LT},
+  };
+  for (const auto& [formula, op] : cases) {
+    node_ptr f = formula;
+    EXPECT_FALSE(ErrorMgr_protect(ErrorMgr_of(t.env), [&] { PslNNF(nodes, mk(NOT, f)); })) << dump(f);
+    EXPECT_EQ(t.take_err(), "PslNNF: operator type not supported \"" + std::to_string(op) + "\"\n") << dump(f);
+    node_ptr n = nullptr;
+    ASSERT_TRUE(ErrorMgr_protect(ErrorMgr_of(t.env), [&] { n = PslNNF(nodes, mk(AND, a, f)); })) << t.take_err();
+    EXPECT_EQ(node_get_type(cdr(n)), op) << dump(n);
+    EXPECT_TRUE(ErrorMgr_protect(ErrorMgr_of(t.env), [&] { PslNNF(nodes, mk(NOT, PslNNF_write_out(nodes, f))); }))
+        << dump(f) << t.take_err();
+  }
+  // An equality stays negated; the comparison written out becomes one.
+  node_ptr eq = mk(EQUAL, t.atom("x"), t.num(1));
+  EXPECT_EQ(node_get_type(car(PslNNF(nodes, mk(NOT, eq)))), EQUAL);
+  node_ptr lt = PslNNF_write_out(nodes, mk(LT, t.atom("x"), t.num(1)));
+  EXPECT_EQ(node_get_type(lt), EQUAL);
+  EXPECT_EQ(node_get_type(car(lt)), LT);
 }
 
 // Unfolding the suffix operators of the negation normal form keeps the

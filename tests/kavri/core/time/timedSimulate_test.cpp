@@ -64,6 +64,33 @@ void expect_timed_run(TimedModel& m, TimedTrace_ptr run, unsigned length)
   EXPECT_TRUE(CompleteTraceExecutor_execute(exec, TRACE(run), &steps)) << m.take_out() << m.take_err();
 }
 
+// The timed executors work over the translator they were made for: a new
+// setup replaces them with executors over the new translator, and once the
+// translator is cleared they find no timed model (and touch nothing).
+TEST(TimedSimulate, TimedExecutorsFollowTheirTranslator)
+{
+  ReadModel m(kToggle);
+  ASSERT_TRUE(m.ok) << m.take_err();
+  ASSERT_EQ(TimePkg_go(m.env), 0) << m.take_err();
+  ASSERT_EQ(TimePkg_pick_state(m.env, traces(m), nullptr, "s = a", 0, false, false), 0) << m.take_err();
+  auto run = (TimedTrace_ptr)TraceMgr_get_trace_at_index(traces(m), 0);
+  CompleteTraceExecutor_ptr first = TraceMgr_get_complete_trace_executor(traces(m), "timed");
+  ASSERT_EQ(TimePkg_setup_time(m.env), 0) << m.take_err();
+  EXPECT_NE(TraceMgr_get_complete_trace_executor(traces(m), "timed"), first);
+  expect_timed_run(m, run, 0);
+  TimePkg_clear_time(m.env);
+  m.take_err();
+  int steps = -2;
+  EXPECT_FALSE(CompleteTraceExecutor_execute(TraceMgr_get_complete_trace_executor(traces(m), "timed"), TRACE(run), &steps));
+  EXPECT_EQ(m.take_err(), "Error: no timed model to execute the trace on\n");
+  for (const char* name : {"timed", "timed_r"}) {
+    EXPECT_EQ(PartialTraceExecutor_execute(TraceMgr_get_partial_trace_executor(traces(m), name), TRACE(run), nullptr,
+                                           &steps),
+              nullptr);
+    EXPECT_EQ(m.take_err(), "Error: no timed model to execute the trace on\n") << name;
+  }
+}
+
 TEST(TimedSimulate, PickStateThenSimulateGivesATimedTraceThatReplays)
 {
   for (bool look_ahead : {false, true}) {
