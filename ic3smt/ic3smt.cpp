@@ -216,7 +216,6 @@ struct IC3Smt::Impl : public LiveHost {
     std::unique_ptr<CTIGARProofObligationManager> cti_pom;
     std::unique_ptr<CTIGARModelExtractor> cti_extractor;
     // The successor state of the predecessor extracted last.
-    Cube cti_next;
     const Term_ *prop_label = nullptr;
 
     // Liveness: the handler, and the formulas it asserted for good outside
@@ -666,7 +665,7 @@ struct IC3Smt::Impl : public LiveHost {
         state.bad_label = new_label();
         solver->add_labelled(state.init_label.atom(), model->init());
         if (abstract) {
-            initializer.make_refiner(&state);
+            if (ctigar) initializer.make_refiner(&state);
             concrete_bools = !ctigar && !opts->vexil.abstract_bool_vars;
             bool_statevars.clear();
             bool_statevar_set.clear();
@@ -1051,51 +1050,9 @@ struct IC3Smt::Impl : public LiveHost {
     // --- CTIGAR ---
 
     // The full state and inputs of the last model, one value literal per
-    // variable (a variable without a value is left out); its successor
-    // state is kept for the lifting of that predecessor.
-    void full_state(Cube &cur, Cube &inputs)
-    {
-        (*cti_extractor)(0, cur, inputs);
-        cti_next.clear();
-        cti_extractor->extract_next(cti_next);
-    }
-
-    // The formulas of F_{k-1} for the refinement of an obligation at k.
-    std::vector<const Term_ *> frame_formulas(int k)
-    {
-        std::vector<const Term_ *> out;
-        if (k <= 1) {
-            out.push_back(model->init());
-            return out;
-        }
-        for (int j = k - 1; j <= top(); ++j) {
-            for (const FrameCube &fc : state.frames[j]) {
-                if (fc.active) out.push_back(cube_term(fc.lits, true, false));
-            }
-        }
-        return out;
-    }
-
-    // Refines the abstract cube of po in place by the interpolant of its
-    // concrete cube (blocked at po's level): the abstract cube's literals
-    // and the interpolant's conjuncts, sorted without repeats; the
-    // conjuncts and the interpolant's atoms become predicates. The engine
-    // takes the refined cube as blocked (core receives the whole cube).
-    // False when no interpolant was found: the failure then only counts.
-    bool refine_cube(const CTIGARProofObligation &po, Cube &out, Cube &core)
-    {
-        std::vector<const Term_ *> conj, atoms;
-        cti_cex->refine_step(po.concrete_cube, frame_formulas(po.level), conj, &atoms);
-        out = *po.cube;
-        for (const Term_ *c : conj) out.push_back(term_to_lit(tm, c));
-        sort_cube(out);
-        std::vector<const Term_ *> preds = conj;
-        preds.insert(preds.end(), atoms.begin(), atoms.end());
-        cti_init->add_predicates(preds);
-        if (conj.empty()) return false;
-        core = out;
-        return true;
-    }
+    // variable (a variable without a value is left out); the extractor
+    // keeps its successor state for the lifting of that predecessor.
+    void full_state(Cube &cur, Cube &inputs) { (*cti_extractor)(0, cur, inputs); }
 
     // An abstract counterexample reached the initial states: each drop of
     // the failure count along the chain, from the initial end, is refined
@@ -1103,21 +1060,7 @@ struct IC3Smt::Impl : public LiveHost {
     // ctigar.refine_max_steps of them, 0 no bound, negative none).
     bool refine_abstraction(const CTIGARProofObligation *p)
     {
-        int a = p->caf_count;
-        if (a <= 0) return false;
-        int m = opts->ctigar.refine_max_steps;
-        if (m < 0) return false;
-        int i = 0;
-        bool result = false;
-        for (const CTIGARProofObligation *q = p->succ(); q && a > 0 && !(m > 0 && i >= m); q = q->succ()) {
-            if (q->caf_count >= a || q->concrete_cube.empty()) continue;
-            std::vector<const Term_ *> v;
-            cti_cex->refine_step(q->concrete_cube, frame_formulas(q->level), v, &v);
-            cti_init->add_predicates(v);
-            a = q->caf_count;
-            ++i;
-            result = true;
-        }
+        bool result = cti_cex->refine_abstraction(p);
         if (result && opts->verbosity >= 3) {
             ic3log(opts, 3) << "CTIGAR: refinement " << cti_cex->num_refinements << ", " << cti_init->num_predicates
                       << " predicates" << endlog;
@@ -1168,13 +1111,7 @@ struct IC3Smt::Impl : public LiveHost {
             double *acc;
             ~Timer() { *acc += get_cpu_time_sec() - t0; }
         } timer{get_cpu_time_sec(), &state.generalize_model_time};
-        Cube conc;
-        if (!target) {
-            (*cti_gen)(cur, inputs, nullptr, cti_next, out, conc);
-            return;
-        }
-        (*cti_gen)(cur, inputs, target, cti_next, out, conc);
-        cti_pom->set_concrete_cube(conc.empty() ? nullptr : &conc);
+        (*cti_gen)(cur, inputs, target, cti_extractor->next_state, out);
     }
 
     // Replays the obligation chain on an unrolling and reads the values of
@@ -1279,6 +1216,7 @@ void IC3SmtAbsInitializer::init(IC3State *st)
     const int prop_idx = st->prop_idx;
     live_refiner.reset();
     live_encoder.reset();
+    refiner.reset();
     if (implicit) {
         abstract_bool_vars = opts->vexil.abstract_bool_vars;
         abstractor.reset(new SmtAbstractor(model, abstract_bool_vars));
@@ -1319,6 +1257,7 @@ void IC3SmtAbsInitializer::init(IC3State *st)
                             << ", tflag = " << str(d.time_set) << endlog;
         }
     }
+    if (implicit) make_refiner(st);
 }
 
 void IC3SmtAbsInitializer::make_refiner(IC3State *st)
@@ -1334,8 +1273,6 @@ void IC3SmtAbsInitializer::make_refiner(IC3State *st)
     // The property as it stands now (the liveness set-up may have changed
     // the model).
     refiner->initialize(model->properties()[prop_idx].formula);
-    // A later run of the same engine keeps the predicates found so far.
-    if (!predicate_list.empty()) refiner->add_predicates(predicate_list);
     refiner->add_initial_predicates(init_preds);
     init_preds.clear();
 }
@@ -1677,13 +1614,17 @@ CTIGAR::CTIGAR(Logger *logger, ModelManager *model, OptionsManager *opts) : IC3S
     s.cti_init.reset(new CTIGARInitializer(model, opts));
     s.cti_gen.reset(new CTIGARModelGeneralizer(model, opts, s.cti_init.get()));
     s.cti_cex.reset(new CTIGARCexHandler(model, opts));
+    s.cti_cex->init(&s.state);
+    s.cti_cex->initializer = s.cti_init.get();
     s.cti_extractor.reset(new CTIGARModelExtractor());
     s.cti_extractor->init(&s.state);
+    s.cti_extractor->keep_next = true;
     s.cti_pom.reset(new CTIGARProofObligationManager());
     s.cti_pom->init(&s.state);
-    s.cti_pom->extract = [&s](Cube &pred, Cube &inputs) {
-        s.full_state(pred, inputs);
-    };
+    s.cti_pom->initializer = s.cti_init.get();
+    s.cti_pom->extractor = s.cti_extractor.get();
+    s.cti_pom->cex_handler = s.cti_cex.get();
+    s.cti_gen->po_manager = s.cti_pom.get();
     // The generic engine drives CTIGAR's modules: full concrete states,
     // lifting and abstraction, the obligation manager and the
     // counterexample handling above.
@@ -1699,9 +1640,6 @@ CTIGAR::CTIGAR(Logger *logger, ModelManager *model, OptionsManager *opts) : IC3S
     s.core.model_extractor = &s.cti_core_extractor;
     s.core.model_generalizer = &s.cti_core_gen;
     s.core.po_manager = s.cti_pom.get();
-    s.cti_pom->refine_cube = [&s](const CTIGARProofObligation &o, Cube &out, Cube &core) {
-        return s.refine_cube(o, out, core);
-    };
 }
 
 void IC3Smt::set_cex_filter(CexFilter *filter) { impl_->cex_filter = filter; }
@@ -1775,7 +1713,10 @@ lbool IC3Smt::prove(int prop_idx)
     }
     // CTIGAR refuses liveness and collects its predicates before anything
     // else (the model stays relational; see CTIGARModelGeneralizer).
-    if (s.ctigar) s.cti_init->init(prop_idx);
+    if (s.ctigar) {
+        s.state.prop_idx = prop_idx;
+        s.cti_init->init(&s.state);
+    }
     // The plain engine works on a model free of term-level if-then-else, so
     // that every atom it extracts is free of them too (a second proof finds
     // none left).

@@ -136,11 +136,9 @@ public:
     // property transformations of the vexil engine are its own.
     void init(IC3State *st) override;
     // The refiner that the solver factory makes for the abstractor,
-    // initialised on the property and given the predicates of earlier runs
-    // and those handed in before the run (then dropped). The engine makes
-    // it when it encodes the run, after the solver: made before it (in
-    // init), the refinement check of tests/e2e/zelk/hybrid_square_clock.cmd
-    // ('square_late') no longer ended.
+    // initialised on the property as it stands after the set-up and given
+    // the predicates handed in before the run (then dropped). init makes it
+    // last with implicit abstraction; CTIGAR's engine makes it itself.
     void make_refiner(IC3State *st);
     // Adds the predicates of ps not in the set yet, in list order: each is
     // logged at level 4 ("adding predicate " n ": " p, n the size of the

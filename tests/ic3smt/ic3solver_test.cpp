@@ -969,12 +969,13 @@ TEST_F(IC3SolverTest, AbstractionInitializerSetsTheRunUp)
         EXPECT_EQ(ini.live_encoder != nullptr, r.l2s);
         EXPECT_EQ(ini.live_refiner != nullptr, r.l2s);
         EXPECT_EQ(model->get_klive_data(1).initialized, r.klive);
-        EXPECT_EQ(ini.refiner, nullptr);
+        // The refiner is made at the end of the set-up, with the
+        // predicates handed in (then dropped); a concrete run has none.
+        EXPECT_EQ(ini.refiner != nullptr, r.implicit);
+        EXPECT_EQ(ini.init_preds.empty(), r.implicit);
         if (r.implicit) {
-            ini.make_refiner(&st);
             ASSERT_NE(ini.refiner, nullptr);
             EXPECT_EQ(ini.refiner->abstract_bool_vars, ini.abstract_bool_vars);
-            EXPECT_TRUE(ini.init_preds.empty());
         }
     }
     opts.live.mode = OptionsManager().live.mode;
