@@ -1217,6 +1217,8 @@ void IC3SmtAbsInitializer::init(IC3State *st)
     live_refiner.reset();
     live_encoder.reset();
     refiner.reset();
+    rankrels.clear();
+    live_preds.clear();
     if (implicit) {
         abstract_bool_vars = opts->vexil.abstract_bool_vars;
         abstractor.reset(new SmtAbstractor(model, abstract_bool_vars));

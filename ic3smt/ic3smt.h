@@ -112,6 +112,7 @@ class SmtAbsRefiner;
 class IC3TruxSolver;
 class LiveEncoder;
 class LiveRefiner;
+struct RankRel;
 
 // The initializer of the implicit-abstraction engines. Besides the atoms
 // of the SMT initializer (the predicates and, with vexil.abstract_bool_vars
@@ -168,6 +169,10 @@ public:
     // destroyed before the refiner and the abstractor.
     std::unique_ptr<LiveEncoder> live_encoder;
     std::unique_ptr<LiveRefiner> live_refiner;
+    // With them: the ranking relations that liveness refinement found so
+    // far and the predicates the encoding is built over (emptied by init).
+    std::vector<RankRel> rankrels;
+    hsh::HashSet<const Term_ *> live_preds;
     // Boolean state variables are predicates like any other atom (else
     // they stay concrete, in every cube).
     bool abstract_bool_vars = true;

@@ -173,8 +173,13 @@ protected:
     // Liveness to safety.
     LiveRefiner *refiner_ = nullptr;
     std::unique_ptr<LiveRefiner> own_refiner_;
-    std::vector<RankRel> rank_relations_;
-    hsh::HashSet<const Term_ *> live_preds_;
+    std::vector<RankRel> own_rank_relations_;
+    hsh::HashSet<const Term_ *> own_live_preds_;
+    // The ranking relations and the predicates the encoding is built
+    // over: the handler's own, or those of the abstraction initializer
+    // whose encoder and refiner the run uses.
+    std::vector<RankRel> *rank_relations_ = &own_rank_relations_;
+    hsh::HashSet<const Term_ *> *live_preds_ = &own_live_preds_;
     int num_live_refinements_ = 0;
     double live_refinement_time_ = 0;
 };
