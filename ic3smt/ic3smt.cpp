@@ -1069,31 +1069,35 @@ struct IC3Smt::Impl : public LiveHost {
     }
 
     // CTIGAR on the generic engine. An abstract chain from the initial
-    // states: one with consecution abstraction failures is first replayed
-    // (real, it stands) and then refined at its failures; a chain the
-    // concrete model does not realise is refined by the atoms of sequence
-    // interpolants (see check_and_refine). Refined, the queue is emptied.
-    // The concrete checks keep the search sound and ending: a chain taken
-    // as real whenever no refinement step ran makes the safe "defined
-    // inputs" system of tests/ic3smt/ctigar_test.cpp unsafe under a
-    // negative ctigar.refine_max_steps; refining a real chain at its
-    // failures instead of reporting it, or a spurious one only there, adds
-    // one predicate per round without end on the unsafe "drifting pair"
-    // and the safe "coupled growth" systems of the same tests.
+    // states without consecution abstraction failures (count 0 at its top)
+    // is a counterexample. One with failures is first replayed (real, it
+    // stands) and then refined at its failures; a chain the concrete model
+    // does not realise and whose refinement added no predicate is refined
+    // by the atoms of sequence interpolants (see check_and_refine).
+    // Refined, the queue is emptied. The concrete checks keep the search
+    // sound and ending: a chain taken as real whenever no refinement step
+    // ran makes the safe "defined inputs" system of
+    // tests/ic3smt/ctigar_test.cpp unsafe under a negative
+    // ctigar.refine_max_steps; refining a real chain at its failures
+    // instead of reporting it, or a spurious one only there, adds one
+    // predicate per round without end on the unsafe "drifting pair" and
+    // the safe "coupled growth" systems of the same tests; and emptying
+    // the queue after refinement steps that added no predicate leaves the
+    // unsafe systems of seeds 409 and 419 of tests/ic3smt/random_check.py
+    // (CTIGAR) unanswered, which the interpolants answer at once.
     bool ctigar_accept(ProofObligationQueue &queue)
     {
         const ProofObligation *po = queue.top();
         state.cex.clear();
         for (const ProofObligation *p = po; p; p = p->next) state.cex.push_back(*p->cube);
-        if (cti(po)->caf_count > 0) {
-            Witness w;
-            if (replay(w) != -2) return true;
-            int before = cti_init->num_predicates;
-            if (refine_abstraction(cti(po)) && cti_init->num_predicates > before) {
-                if (check_and_refine(false)) return true;
-                queue.clear();
-                return false;
-            }
+        if (cti(po)->caf_count <= 0) return true;
+        Witness w;
+        if (replay(w) != -2) return true;
+        int before = cti_init->num_predicates;
+        if (refine_abstraction(cti(po)) && cti_init->num_predicates > before) {
+            if (check_and_refine(false)) return true;
+            queue.clear();
+            return false;
         }
         if (check_and_refine()) return true;
         queue.clear();
