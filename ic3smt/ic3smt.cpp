@@ -1223,6 +1223,7 @@ void IC3SmtAbsInitializer::init(IC3State *st)
     refiner.reset();
     rankrels.clear();
     live_preds.clear();
+    encode_l2s = nullptr;
     if (implicit) {
         abstract_bool_vars = opts->vexil.abstract_bool_vars;
         abstractor.reset(new SmtAbstractor(model, abstract_bool_vars));
@@ -1264,6 +1265,18 @@ void IC3SmtAbsInitializer::init(IC3State *st)
         }
     }
     if (implicit) make_refiner(st);
+}
+
+void IC3SmtAbsInitializer::operator()()
+{
+    build();
+    if (!live_encoder || !encode_l2s || !refiner) return;
+    if (state->model->properties()[state->prop_idx].kind != Property::LIVENESS || state->options->live.mode != 1) {
+        return;
+    }
+    live_preds.clear();
+    for (const Term_ *p : refiner->get_initial_predicates()) live_preds.insert(p);
+    encode_l2s();
 }
 
 void IC3SmtAbsInitializer::make_refiner(IC3State *st)

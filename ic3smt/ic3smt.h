@@ -136,6 +136,15 @@ public:
     // monitor). A concrete run sets up the k-liveness counter only. The
     // property transformations of the vexil engine are its own.
     void init(IC3State *st) override;
+    // Builds the run (build); for a liveness property under abstract
+    // liveness-to-safety (live.mode 1) the encoding then starts over the
+    // refiner's initial predicates: live_preds becomes that set and
+    // encode_l2s runs.
+    void operator()() override;
+    // The encoding of live_preds and rankrels into the run, given by the
+    // liveness handler that takes this module's encoder and refiner
+    // (cleared by init).
+    std::function<void()> encode_l2s;
     // The refiner that the solver factory makes for the abstractor,
     // initialised on the property as it stands after the set-up and given
     // the predicates handed in before the run (then dropped). init makes it

@@ -61,6 +61,7 @@ void IC3SmtLiveHandler::init(int prop_idx)
     refiner_ = nullptr;
     rank_relations_ = &own_rank_relations_;
     live_preds_ = &own_live_preds_;
+    encoded_by_initializer_ = false;
     own_encoder_.reset();
     bmc_.reset();
     own_refiner_.reset();
@@ -111,10 +112,16 @@ void IC3SmtAbsLiveHandler::set_up_l2s()
     refiner_ = initializer->live_refiner.get();
     rank_relations_ = &initializer->rankrels;
     live_preds_ = &initializer->live_preds;
+    // The first encoding is the initializer's, over the run's initial
+    // predicates, once the run is built.
+    initializer->encode_l2s = [this]() { encode_l2s(); };
+    encoded_by_initializer_ = true;
 }
 
 void IC3SmtLiveHandler::operator()()
 {
+    // Then liveness to safety has nothing left to do here.
+    if (mode_ == 1 && encoded_by_initializer_) return;
     host_->reset_generalizers();
     if (mode_ == 1) {
         // Over the implicit abstraction the encoding starts from the run's

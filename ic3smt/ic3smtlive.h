@@ -180,6 +180,9 @@ protected:
     // whose encoder and refiner the run uses.
     std::vector<RankRel> *rank_relations_ = &own_rank_relations_;
     hsh::HashSet<const Term_ *> *live_preds_ = &own_live_preds_;
+    // The abstraction initializer makes the first encoding (its own
+    // encoder and refiner are in use).
+    bool encoded_by_initializer_ = false;
     int num_live_refinements_ = 0;
     double live_refinement_time_ = 0;
 };
