@@ -373,6 +373,13 @@ struct IC3Smt::Impl : public LiveHost {
     // liveness handler gave one for the current bad states (else their
     // negation).
     const Term_ *refiner_prop = nullptr;
+    void extend_refiner_system(const Term_ *init, const Term_ *trans) override
+    {
+        if (!refiner) return;
+        refiner->set_init(tm->make_and(refiner->get_init(), init));
+        refiner->set_trans(tm->make_and(refiner->get_trans(), trans));
+        refiner->set_property(state.prop);
+    }
     void set_refiner_property(const Term_ *p) override
     {
         refiner_prop = p;

@@ -333,6 +333,7 @@ void IC3SmtLiveHandler::encode_l2s()
     // the abstraction; the concrete engine takes every atom of it.
     if (host_->implicit_abstraction()) {
         host_->add_atoms(encoder_->predicates());
+        host_->extend_refiner_system(encoder_->init_formula(), encoder_->trans_formula());
         return;
     }
     hsh::HashSet<const Term_ *> atoms;

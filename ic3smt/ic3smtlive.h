@@ -60,6 +60,15 @@ public:
     // Implicit abstraction: the property the abstraction refiner decides
     // counterexamples against until the next set_bad.
     virtual void set_refiner_property(const Term_ *) {}
+    // Implicit abstraction: the abstraction refiner's concrete system
+    // takes a liveness-to-safety encoding (init and trans join its
+    // initial formula and transition relation; its property becomes the
+    // current one).
+    virtual void extend_refiner_system(const Term_ *init, const Term_ *trans)
+    {
+        (void)init;
+        (void)trans;
+    }
     // The transition relation seen by preimages and generalizers changed.
     virtual void reset_generalizers() = 0;
     // The last counterexample chain replayed on the concrete model, one
