@@ -676,8 +676,7 @@ struct IC3Smt::Impl : public LiveHost {
             concrete_bools = !ctigar && !opts->vexil.abstract_bool_vars;
             bool_statevars.clear();
             bool_statevar_set.clear();
-            abs_debugger.abstractor = abstractor.get();
-            abs_debugger.predicates = &predicates;
+            abs_debugger.initializer = &initializer;
             if (!ctigar) {
                 sync_refiner();
                 if (given_cex_handler) {
@@ -1914,12 +1913,13 @@ IC3SatSolver *IC3SmtAbsDebugger::new_satsolver()
 
 const Term_ *IC3SmtAbsDebugger::get_trans()
 {
-    if (!abstractor) throw Prover::error("IC3: the abstraction is not set up yet", -1);
+    if (!initializer || !initializer->abstractor) throw Prover::error("IC3: the abstraction is not set up yet", -1);
+    SmtAbstractor *abstractor = initializer->abstractor.get();
     ModelManager *m = state->model;
     TermManager *tm = m->term_manager();
     const Term_ *abs = abstractor->abstract(m->trans());
     std::vector<const Term_ *> preds;
-    if (predicates) preds = *predicates;
+    for (const Term_ *p : initializer->preds) preds.push_back(p);
     sortimpl::sort(preds.data(), preds.size(), [](const Term_ *a, const Term_ *b) { return a->id < b->id; });
     const Term_ *links = tm->true_term;
     for (const Term_ *p : preds) {

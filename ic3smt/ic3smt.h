@@ -49,19 +49,21 @@ public:
 
 class SmtAbstractor;
 
+class IC3SmtAbsInitializer;
+
 // The debugging views of implicit abstraction: a fresh back end from the
-// "parvend" factory (without a forced model), the unrolling and the
-// initial formula of the state's model, and the abstract transition
-// relation, the abstraction of the model's with the link
-// next(p) <-> abstraction of next(p) of every predicate p, in ascending
-// term id. The engine sets the predicates and the abstractor (not owned).
+// "parvend" factory (without a forced model), the unrolling (owned, made
+// by init) and the initial formula of the state's model, and the abstract
+// transition relation, the abstraction of the model's with the link
+// next(p) <-> abstraction of next(p) of every predicate p of the
+// initializer, in ascending term id. The engine sets the initializer (not
+// owned), whose abstractor and predicate set are read.
 class IC3SmtAbsDebugger : public IC3SmtDebugger {
 public:
     IC3SatSolver *new_satsolver() override;
     const Term_ *get_trans() override;
 
-    const std::vector<const Term_ *> *predicates = nullptr;
-    SmtAbstractor *abstractor = nullptr;
+    const IC3SmtAbsInitializer *initializer = nullptr;
 };
 
 // Semantic subsumption (ic3smt.cube_semsub): a cube is blocked at frame k
