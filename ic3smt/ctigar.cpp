@@ -42,19 +42,20 @@ struct TimeScope {
 
 CTIGARInitializer::CTIGARInitializer(ModelManager *model, OptionsManager *opts) : model_(model), opts_(opts) {}
 
-bool CTIGARInitializer::insert(const Term_ *t)
+bool CTIGARInitializer::insert(const Term_ *t) { return insert_as_is(strip_not(model_->term_manager(), t)); }
+
+bool CTIGARInitializer::insert_as_is(const Term_ *t)
 {
-    TermManager *tm = model_->term_manager();
-    t = strip_not(tm, t);
     if (!preds_.insert(t).second) return false;
     list_.push_back(t);
-    ++num_predicates;
+    num_predicates = static_cast<int>(preds_.size());
     return true;
 }
 
-void CTIGARInitializer::init(int prop_idx)
+void CTIGARInitializer::init(IC3State *st)
 {
-    const Property &p = model_->properties().at(prop_idx);
+    state = st;
+    const Property &p = model_->properties().at(st->prop_idx);
     if (p.kind == Property::LIVENESS) throw Prover::error("liveness not yet supported by CTIGAR", -1);
     // The model is kept as it is: the functional form would rewrite the
     // library's model in place, and the witness, read back over the user's
@@ -77,8 +78,9 @@ void CTIGARInitializer::init(int prop_idx)
         size_t n = extra.size();
         int m = opts_->ctigar.max_init_preds;
         if (m > 0 && static_cast<size_t>(m) < n) n = static_cast<size_t>(m);
-        for (size_t i = 0; i < n; ++i) insert(extra[i]);
+        for (size_t i = 0; i < n; ++i) insert_as_is(extra[i]);
     }
+    num_predicates = static_cast<int>(preds_.size());
 }
 
 void CTIGARInitializer::add_predicates(const std::vector<const Term_ *> &terms)
@@ -124,10 +126,9 @@ void CTIGARModelGeneralizer::core_of(const Cube &lits, size_t first, Cube &out)
 }
 
 void CTIGARModelGeneralizer::operator()(const Cube &cube, const Cube &inputs, const Cube *succ, const Cube &next,
-                                        Cube &out, Cube &concrete)
+                                        Cube &out)
 {
     TimeScope ts(time);
-    concrete.clear();
     if (!solver_) {
         reset_solver();
     } else if (solver_uses_++ > 10) {
@@ -185,6 +186,7 @@ void CTIGARModelGeneralizer::operator()(const Cube &cube, const Cube &inputs, co
         }
         return;
     }
+    if (po_manager) po_manager->set_concrete_cube(&lifted);
     Cube abs;
     extract_abstract_cube(lifted, abs);
     assumptions_.resize(first);
@@ -192,10 +194,10 @@ void CTIGARModelGeneralizer::operator()(const Cube &cube, const Cube &inputs, co
     lbool r = solver_->solve(assumptions_);
     if (r == l_False) {
         core_of(abs, first, out);
+        if (po_manager) po_manager->set_concrete_cube(nullptr);
         ++num_lift_successes;
     } else {
         out = abs;
-        concrete = lifted;
         ++num_lift_failures;
     }
 }
@@ -227,9 +229,10 @@ void CTIGARModelGeneralizer::extract_abstract_cube(const Cube &cube, Cube &out)
 
 // --- refinement step ---------------------------------------------------------------------------------
 
-bool CTIGARCexHandler::refine_step(const Cube &concrete, const std::vector<const Term_ *> &frame,
+bool CTIGARCexHandler::refine_step(const Cube &abstract_cube, const Cube &concrete, int k,
                                    std::vector<const Term_ *> &conjuncts, std::vector<const Term_ *> *atoms)
 {
+    (void)abstract_cube;
     ++num_refinements;
     TimeScope ts(refinement_time);
     TermManager *tm = model_->term_manager();
@@ -240,7 +243,15 @@ bool CTIGARCexHandler::refine_step(const Cube &concrete, const std::vector<const
     SmtGeneralizer gen(model_, opts_);
     Environment &env = *gen.environment();
     gen.begin_compute();
-    for (const Term_ *f : frame) env.assert_formula(f);
+    if (k <= 1) {
+        gen.add_init();
+    } else {
+        for (size_t j = static_cast<size_t>(k - 1); j < state->frames.size(); ++j) {
+            for (const FrameCube &fc : state->frames[j]) {
+                if (fc.active) gen.add_frame_cube(fc.lits);
+            }
+        }
+    }
     gen.add_frame_cube(concrete);
     int xg = env.new_interpolation_group();
     env.set_interpolation_group(xg);
@@ -275,6 +286,29 @@ bool CTIGARCexHandler::refine_step(const Cube &concrete, const std::vector<const
     return true;
 }
 
+bool CTIGARCexHandler::refine_abstraction(const CTIGARProofObligation *p)
+{
+    int a = p->caf_count;
+    if (a <= 0) return false;
+    int m = opts_->ctigar.refine_max_steps;
+    if (m < 0) return false;
+    int i = 0;
+    bool result = false;
+    std::vector<const Term_ *> v;
+    for (const CTIGARProofObligation *q = p->succ(); q && a > 0 && !(m > 0 && i >= m); q = q->succ()) {
+        // A drop of the count means q's concrete cube was tested; one
+        // without a concrete cube has nothing to refine.
+        if (q->caf_count >= a || q->concrete_cube.empty()) continue;
+        v.clear();
+        refine_step(*q->cube, q->concrete_cube, q->level, v, &v);
+        initializer->add_predicates(v);
+        a = q->caf_count;
+        ++i;
+        result = true;
+    }
+    return result;
+}
+
 // --- model extraction ------------------------------------------------------------------------------
 
 void CTIGARModelExtractor::extract_next(Cube &next)
@@ -300,6 +334,10 @@ bool CTIGARModelExtractor::operator()(int k, Cube &cube, Cube &inputs)
     for (const Term_ *v : state->model->inputs()) add(v, inputs);
     sortimpl::sort(cube.data(), cube.size(), cube_lt);
     sortimpl::sort(inputs.data(), inputs.size(), cube_lt);
+    if (keep_next) {
+        next_state.clear();
+        extract_next(next_state);
+    }
     return true;
 }
 
@@ -327,8 +365,10 @@ lbool CTIGARProofObligationManager::operator()(const ProofObligation *o, int k, 
     ++num_cafs;
     int t = state->options->ctigar.refine_caf_threshold;
     Cube refined;
-    if (t != 0 && c + 1 > t && refine_cube && refine_cube(co, refined, refined_core)) {
+    if (t != 0 && c + 1 > t &&
+        (refine_stub ? refine_stub(co, refined) : refine_cube(k, *co.cube, co.concrete_cube, refined))) {
         pred.swap(refined);
+        refined_core = pred;
         set_info(&co.concrete_cube, c);
         return l_True;
     }
@@ -341,6 +381,22 @@ void CTIGARProofObligationManager::operator()(const ProofObligation *o, int leve
     (void)level;
     const auto &co = static_cast<const CTIGARProofObligation &>(*o);
     set_info(co.concrete_cube.empty() ? nullptr : &co.concrete_cube, co.caf_count);
+}
+
+bool CTIGARProofObligationManager::refine_cube(int k, const Cube &cube, const Cube &concrete, Cube &out)
+{
+    TermManager *tm = state->model->term_manager();
+    std::vector<const Term_ *> conj, atoms;
+    cex_handler->refine_step(cube, concrete, k, conj, &atoms);
+    state->solver->end_temp_clauses();
+    out = cube;
+    for (const Term_ *c : conj) out.push_back(term_to_lit(tm, c));
+    state->solver->begin_temp_clauses();
+    initializer->add_predicates(conj);
+    initializer->add_predicates(atoms);
+    sortimpl::sort(out.data(), out.size(), cube_lt);
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return !conj.empty();
 }
 
 void CTIGARProofObligationManager::set_info(const Cube *cube, int count)
@@ -369,7 +425,8 @@ bool CTIGARProofObligationManager::try_concrete_consecution(const Cube *cube, in
         pred.clear();
         inputs.clear();
         succ.clear();
-        extract(pred, inputs);
+        if (extract) extract(pred, inputs);
+        else (*extractor)(k - 1, pred, inputs);
         for (const TheoryLit &l : sorted) succ.push_back(TheoryLit(state->model->next(l.atom()), l.negated()));
         return false;
     }
@@ -393,7 +450,8 @@ bool CTIGARProofObligationManager::try_concrete_consecution(const Cube *cube, in
     if (sat) {
         pred.clear();
         inputs.clear();
-        extract(pred, inputs);
+        if (extract) extract(pred, inputs);
+        else (*extractor)(k - 1, pred, inputs);
         succ = primed;
     }
     s.solver->add_clause(~a);

@@ -23,6 +23,8 @@
 namespace trux::ic3 {
 
 class IC3TruxSolver;
+class CTIGARProofObligation;
+class CTIGARProofObligationManager;
 
 // The predicate set: atoms (terms with their leading negations removed),
 // compound formulas allowed; it never shrinks over the prover's life.
@@ -36,16 +38,21 @@ public:
     // of the abstraction (the atoms of both, the Boolean state variables and
     // the model's own predicates) when ctigar.refine_add_extra_preds is set,
     // at most ctigar.max_init_preds of them when that is positive.
-    void init(int prop_idx);
+    // The state's property (its prop_idx) is the one proved; the state
+    // stays bound to the module.
+    void init(IC3State *st);
     void add_predicates(const std::vector<const Term_ *> &terms);
     // In insertion order, which carries no meaning.
     const std::vector<const Term_ *> &predicates() const { return list_; }
     bool contains(const Term_ *t) const { return preds_.count(t) != 0; }
 
     int num_predicates = 0;
+    IC3State *state = nullptr;
 
 private:
+    // Strips the leading negations first.
     bool insert(const Term_ *t);
+    bool insert_as_is(const Term_ *t);
 
     ModelManager *model_;
     OptionsManager *opts_;
@@ -80,16 +87,19 @@ public:
     // obligation's cube, or its concrete cube), null when the predecessor
     // is a bad state; next: the successor state of the same model (value
     // literals over next-state variables, inside succ). out receives the
-    // abstract cube; concrete the lifted concrete cube when the abstract
-    // cube does not force the step, and nothing otherwise.
-    void operator()(const Cube &cube, const Cube &inputs, const Cube *succ, const Cube &next, Cube &out,
-                    Cube &concrete);
+    // abstract cube. With a successor the obligation manager's pending
+    // concrete cube becomes the lifted concrete cube, and is cleared again
+    // when the abstract cube forces the step; a bad state's lifting tells
+    // the manager nothing.
+    void operator()(const Cube &cube, const Cube &inputs, const Cube *succ, const Cube &next, Cube &out);
     // The predicates that the value literals of the cube decide, as
     // literals in cube order.
     void extract_abstract_cube(const Cube &cube, Cube &out);
 
     unsigned num_lift_failures = 0, num_lift_successes = 0;
     double time = 0;
+    // Receives the pending concrete cube (not owned).
+    CTIGARProofObligationManager *po_manager = nullptr;
 
 private:
     void reset_solver();
@@ -109,23 +119,37 @@ private:
     std::vector<bool> marks_;
 };
 
-// The refinement step: given a concrete cube c blocked relative to the
-// frame formulas while its abstract cube is not, an interpolant I of c'
-// against (frame and not c and T), split into its conjuncts, and optionally
-// its atoms, all over current-state variables.
+// The refinement step: given a concrete cube c blocked at level k while
+// its abstract cube is not, an interpolant I of c' against (F_{k-1} and
+// not c and T), F_0 the initial states, split into its conjuncts, and
+// optionally its atoms, all over current-state variables. The refinement
+// of an abstract counterexample runs such steps along its chain, and the
+// new predicates go to the initializer.
 class CTIGARCexHandler {
 public:
     CTIGARCexHandler(ModelManager *model, OptionsManager *opts) : model_(model), opts_(opts) {}
 
-    // frame: the formulas of the frame (the initial formula, or the negated
-    // active frame cubes of levels k-1 and above). conjuncts and atoms are
-    // appended to (atoms may be null, or the conjunct vector itself); false
-    // when the query was not unsatisfiable and nothing was appended.
-    bool refine_step(const Cube &concrete, const std::vector<const Term_ *> &frame,
-                     std::vector<const Term_ *> &conjuncts, std::vector<const Term_ *> *atoms);
+    // Binds the state whose frames the steps read.
+    void init(IC3State *st) { state = st; }
+    // The abstract cube is not read. The frame of level k - 1: the initial
+    // formula at k = 1, else the negations of the active cubes of every
+    // frame from k - 1 up. conjuncts and atoms are appended to (atoms may
+    // be null, or the conjunct vector itself); false when the query was
+    // not unsatisfiable and nothing was appended.
+    bool refine_step(const Cube &abstract_cube, const Cube &concrete, int k, std::vector<const Term_ *> &conjuncts,
+                     std::vector<const Term_ *> *atoms);
+    // An abstract counterexample whose top obligation is p: from the
+    // initial end, each drop of the failure count along the chain (p
+    // itself never) is refined by a step, at most ctigar.refine_max_steps
+    // of them (0 no bound; negative: none); the step's conjuncts and atoms
+    // become predicates. Whether a step ran.
+    bool refine_abstraction(const CTIGARProofObligation *p);
 
     unsigned num_refinements = 0;
     double refinement_time = 0;
+    IC3State *state = nullptr;
+    // Receives the new predicates (not owned).
+    CTIGARInitializer *initializer = nullptr;
 
 private:
     ModelManager *model_;
@@ -142,6 +166,11 @@ public:
     bool operator()(int k, Cube &cube, Cube &inputs) override;
     // The next-state variables of the last model, the same way.
     void extract_next(Cube &next);
+
+    // With keep_next, each extraction also reads the successor state into
+    // next_state (the lifting of that predecessor holds the step to it).
+    bool keep_next = false;
+    Cube next_state;
 
 private:
     void add(const Term_ *v, Cube &out);
@@ -170,15 +199,13 @@ public:
 // Creates CTIGAR's obligations and carries a concrete cube and a failure
 // count from one obligation to the next (the pending pair, consumed by the
 // next creation). When the abstract cube of an obligation has a
-// predecessor, its concrete cube is tested at the same level: blocked, the
-// abstraction was too coarse there (a consecution abstraction failure),
-// counted down the chain; past ctigar.refine_caf_threshold the abstract
-// cube is refined in place and reported blocked. The engine supplies the
-// queries over its solver: consecution of a concrete cube relative to the
-// frame below a level, the full state of the last model (state, inputs,
-// next state), and the refinement of an obligation's cube (the abstract
-// cube with the interpolant's literals; false when no interpolant was
-// found).
+// predecessor, its concrete cube is tested at the same level on the
+// state's solver: blocked, the abstraction was too coarse there (a
+// consecution abstraction failure), counted down the chain; past
+// ctigar.refine_caf_threshold the abstract cube is refined in place by the
+// counterexample handler's step and reported blocked. The full states of
+// the solver's models come from the model extractor; the new predicates go
+// to the initializer.
 class CTIGARProofObligationManager : public IC3ProofObligationManager {
 public:
     using IC3ProofObligationManager::operator();
@@ -203,13 +230,25 @@ public:
     // predecessor discarded.
     bool debug_is_refined(int k, const Cube &cube);
 
-    // Stand-in for the concrete query (tests of the bookkeeping); unset,
-    // the state's solver answers it.
+    // The abstract cube of an obligation at level k whose concrete cube is
+    // blocked there, refined: its literals and the literals of the
+    // conjuncts of the step's interpolant, sorted without repeats; the
+    // conjuncts and the interpolant's atoms become predicates. False when
+    // the step found no conjunct (the cube is then not taken as refined).
+    bool refine_cube(int k, const Cube &cube, const Cube &concrete, Cube &out);
+    const Cube *pending_concrete() const { return &pending_concrete_; }
+
+    // Stand-ins for the concrete query, the extraction and the refinement
+    // (tests of the bookkeeping); unset, the state's solver, the model
+    // extractor and refine_cube answer them.
     std::function<bool(const Cube &, int)> concrete_blocked;
-    // The model extractor over the last model (the engine also keeps the
-    // successor state for lifting).
     std::function<void(Cube &, Cube &)> extract;
-    std::function<bool(const CTIGARProofObligation &, Cube &, Cube &)> refine_cube;
+    std::function<bool(const CTIGARProofObligation &, Cube &)> refine_stub;
+
+    // Not owned.
+    CTIGARInitializer *initializer = nullptr;
+    CTIGARModelExtractor *extractor = nullptr;
+    CTIGARCexHandler *cex_handler = nullptr;
 
     unsigned num_cafs = 0;
     Cube refined_core;

@@ -216,7 +216,6 @@ struct IC3Smt::Impl : public LiveHost {
     std::unique_ptr<CTIGARProofObligationManager> cti_pom;
     std::unique_ptr<CTIGARModelExtractor> cti_extractor;
     // The successor state of the predecessor extracted last.
-    Cube cti_next;
     const Term_ *prop_label = nullptr;
 
     // Liveness: the handler, and the formulas it asserted for good outside
@@ -374,6 +373,13 @@ struct IC3Smt::Impl : public LiveHost {
     // liveness handler gave one for the current bad states (else their
     // negation).
     const Term_ *refiner_prop = nullptr;
+    void extend_refiner_system(const Term_ *init, const Term_ *trans) override
+    {
+        if (!refiner) return;
+        refiner->set_init(tm->make_and(refiner->get_init(), init));
+        refiner->set_trans(tm->make_and(refiner->get_trans(), trans));
+        refiner->set_property(state.prop);
+    }
     void set_refiner_property(const Term_ *p) override
     {
         refiner_prop = p;
@@ -666,12 +672,11 @@ struct IC3Smt::Impl : public LiveHost {
         state.bad_label = new_label();
         solver->add_labelled(state.init_label.atom(), model->init());
         if (abstract) {
-            initializer.make_refiner(&state);
+            if (ctigar) initializer.make_refiner(&state);
             concrete_bools = !ctigar && !opts->vexil.abstract_bool_vars;
             bool_statevars.clear();
             bool_statevar_set.clear();
-            abs_debugger.abstractor = abstractor.get();
-            abs_debugger.predicates = &predicates;
+            abs_debugger.initializer = &initializer;
             if (!ctigar) {
                 sync_refiner();
                 if (given_cex_handler) {
@@ -1051,51 +1056,9 @@ struct IC3Smt::Impl : public LiveHost {
     // --- CTIGAR ---
 
     // The full state and inputs of the last model, one value literal per
-    // variable (a variable without a value is left out); its successor
-    // state is kept for the lifting of that predecessor.
-    void full_state(Cube &cur, Cube &inputs)
-    {
-        (*cti_extractor)(0, cur, inputs);
-        cti_next.clear();
-        cti_extractor->extract_next(cti_next);
-    }
-
-    // The formulas of F_{k-1} for the refinement of an obligation at k.
-    std::vector<const Term_ *> frame_formulas(int k)
-    {
-        std::vector<const Term_ *> out;
-        if (k <= 1) {
-            out.push_back(model->init());
-            return out;
-        }
-        for (int j = k - 1; j <= top(); ++j) {
-            for (const FrameCube &fc : state.frames[j]) {
-                if (fc.active) out.push_back(cube_term(fc.lits, true, false));
-            }
-        }
-        return out;
-    }
-
-    // Refines the abstract cube of po in place by the interpolant of its
-    // concrete cube (blocked at po's level): the abstract cube's literals
-    // and the interpolant's conjuncts, sorted without repeats; the
-    // conjuncts and the interpolant's atoms become predicates. The engine
-    // takes the refined cube as blocked (core receives the whole cube).
-    // False when no interpolant was found: the failure then only counts.
-    bool refine_cube(const CTIGARProofObligation &po, Cube &out, Cube &core)
-    {
-        std::vector<const Term_ *> conj, atoms;
-        cti_cex->refine_step(po.concrete_cube, frame_formulas(po.level), conj, &atoms);
-        out = *po.cube;
-        for (const Term_ *c : conj) out.push_back(term_to_lit(tm, c));
-        sort_cube(out);
-        std::vector<const Term_ *> preds = conj;
-        preds.insert(preds.end(), atoms.begin(), atoms.end());
-        cti_init->add_predicates(preds);
-        if (conj.empty()) return false;
-        core = out;
-        return true;
-    }
+    // variable (a variable without a value is left out); the extractor
+    // keeps its successor state for the lifting of that predecessor.
+    void full_state(Cube &cur, Cube &inputs) { (*cti_extractor)(0, cur, inputs); }
 
     // An abstract counterexample reached the initial states: each drop of
     // the failure count along the chain, from the initial end, is refined
@@ -1103,21 +1066,7 @@ struct IC3Smt::Impl : public LiveHost {
     // ctigar.refine_max_steps of them, 0 no bound, negative none).
     bool refine_abstraction(const CTIGARProofObligation *p)
     {
-        int a = p->caf_count;
-        if (a <= 0) return false;
-        int m = opts->ctigar.refine_max_steps;
-        if (m < 0) return false;
-        int i = 0;
-        bool result = false;
-        for (const CTIGARProofObligation *q = p->succ(); q && a > 0 && !(m > 0 && i >= m); q = q->succ()) {
-            if (q->caf_count >= a || q->concrete_cube.empty()) continue;
-            std::vector<const Term_ *> v;
-            cti_cex->refine_step(q->concrete_cube, frame_formulas(q->level), v, &v);
-            cti_init->add_predicates(v);
-            a = q->caf_count;
-            ++i;
-            result = true;
-        }
+        bool result = cti_cex->refine_abstraction(p);
         if (result && opts->verbosity >= 3) {
             ic3log(opts, 3) << "CTIGAR: refinement " << cti_cex->num_refinements << ", " << cti_init->num_predicates
                       << " predicates" << endlog;
@@ -1126,31 +1075,35 @@ struct IC3Smt::Impl : public LiveHost {
     }
 
     // CTIGAR on the generic engine. An abstract chain from the initial
-    // states: one with consecution abstraction failures is first replayed
-    // (real, it stands) and then refined at its failures; a chain the
-    // concrete model does not realise is refined by the atoms of sequence
-    // interpolants (see check_and_refine). Refined, the queue is emptied.
-    // The concrete checks keep the search sound and ending: a chain taken
-    // as real whenever no refinement step ran makes the safe "defined
-    // inputs" system of tests/ic3smt/ctigar_test.cpp unsafe under a
-    // negative ctigar.refine_max_steps; refining a real chain at its
-    // failures instead of reporting it, or a spurious one only there, adds
-    // one predicate per round without end on the unsafe "drifting pair"
-    // and the safe "coupled growth" systems of the same tests.
+    // states without consecution abstraction failures (count 0 at its top)
+    // is a counterexample. One with failures is first replayed (real, it
+    // stands) and then refined at its failures; a chain the concrete model
+    // does not realise and whose refinement added no predicate is refined
+    // by the atoms of sequence interpolants (see check_and_refine).
+    // Refined, the queue is emptied. The concrete checks keep the search
+    // sound and ending: a chain taken as real whenever no refinement step
+    // ran makes the safe "defined inputs" system of
+    // tests/ic3smt/ctigar_test.cpp unsafe under a negative
+    // ctigar.refine_max_steps; refining a real chain at its failures
+    // instead of reporting it, or a spurious one only there, adds one
+    // predicate per round without end on the unsafe "drifting pair" and
+    // the safe "coupled growth" systems of the same tests; and emptying
+    // the queue after refinement steps that added no predicate leaves the
+    // unsafe systems of seeds 409 and 419 of tests/ic3smt/random_check.py
+    // (CTIGAR) unanswered, which the interpolants answer at once.
     bool ctigar_accept(ProofObligationQueue &queue)
     {
         const ProofObligation *po = queue.top();
         state.cex.clear();
         for (const ProofObligation *p = po; p; p = p->next) state.cex.push_back(*p->cube);
-        if (cti(po)->caf_count > 0) {
-            Witness w;
-            if (replay(w) != -2) return true;
-            int before = cti_init->num_predicates;
-            if (refine_abstraction(cti(po)) && cti_init->num_predicates > before) {
-                if (check_and_refine(false)) return true;
-                queue.clear();
-                return false;
-            }
+        if (cti(po)->caf_count <= 0) return true;
+        Witness w;
+        if (replay(w) != -2) return true;
+        int before = cti_init->num_predicates;
+        if (refine_abstraction(cti(po)) && cti_init->num_predicates > before) {
+            if (check_and_refine(false)) return true;
+            queue.clear();
+            return false;
         }
         if (check_and_refine()) return true;
         queue.clear();
@@ -1168,13 +1121,7 @@ struct IC3Smt::Impl : public LiveHost {
             double *acc;
             ~Timer() { *acc += get_cpu_time_sec() - t0; }
         } timer{get_cpu_time_sec(), &state.generalize_model_time};
-        Cube conc;
-        if (!target) {
-            (*cti_gen)(cur, inputs, nullptr, cti_next, out, conc);
-            return;
-        }
-        (*cti_gen)(cur, inputs, target, cti_next, out, conc);
-        cti_pom->set_concrete_cube(conc.empty() ? nullptr : &conc);
+        (*cti_gen)(cur, inputs, target, cti_extractor->next_state, out);
     }
 
     // Replays the obligation chain on an unrolling and reads the values of
@@ -1279,6 +1226,10 @@ void IC3SmtAbsInitializer::init(IC3State *st)
     const int prop_idx = st->prop_idx;
     live_refiner.reset();
     live_encoder.reset();
+    refiner.reset();
+    rankrels.clear();
+    live_preds.clear();
+    encode_l2s = nullptr;
     if (implicit) {
         abstract_bool_vars = opts->vexil.abstract_bool_vars;
         abstractor.reset(new SmtAbstractor(model, abstract_bool_vars));
@@ -1319,6 +1270,19 @@ void IC3SmtAbsInitializer::init(IC3State *st)
                             << ", tflag = " << str(d.time_set) << endlog;
         }
     }
+    if (implicit) make_refiner(st);
+}
+
+void IC3SmtAbsInitializer::operator()()
+{
+    build();
+    if (!live_encoder || !encode_l2s || !refiner) return;
+    if (state->model->properties()[state->prop_idx].kind != Property::LIVENESS || state->options->live.mode != 1) {
+        return;
+    }
+    live_preds.clear();
+    for (const Term_ *p : refiner->get_initial_predicates()) live_preds.insert(p);
+    encode_l2s();
 }
 
 void IC3SmtAbsInitializer::make_refiner(IC3State *st)
@@ -1334,8 +1298,6 @@ void IC3SmtAbsInitializer::make_refiner(IC3State *st)
     // The property as it stands now (the liveness set-up may have changed
     // the model).
     refiner->initialize(model->properties()[prop_idx].formula);
-    // A later run of the same engine keeps the predicates found so far.
-    if (!predicate_list.empty()) refiner->add_predicates(predicate_list);
     refiner->add_initial_predicates(init_preds);
     init_preds.clear();
 }
@@ -1677,13 +1639,17 @@ CTIGAR::CTIGAR(Logger *logger, ModelManager *model, OptionsManager *opts) : IC3S
     s.cti_init.reset(new CTIGARInitializer(model, opts));
     s.cti_gen.reset(new CTIGARModelGeneralizer(model, opts, s.cti_init.get()));
     s.cti_cex.reset(new CTIGARCexHandler(model, opts));
+    s.cti_cex->init(&s.state);
+    s.cti_cex->initializer = s.cti_init.get();
     s.cti_extractor.reset(new CTIGARModelExtractor());
     s.cti_extractor->init(&s.state);
+    s.cti_extractor->keep_next = true;
     s.cti_pom.reset(new CTIGARProofObligationManager());
     s.cti_pom->init(&s.state);
-    s.cti_pom->extract = [&s](Cube &pred, Cube &inputs) {
-        s.full_state(pred, inputs);
-    };
+    s.cti_pom->initializer = s.cti_init.get();
+    s.cti_pom->extractor = s.cti_extractor.get();
+    s.cti_pom->cex_handler = s.cti_cex.get();
+    s.cti_gen->po_manager = s.cti_pom.get();
     // The generic engine drives CTIGAR's modules: full concrete states,
     // lifting and abstraction, the obligation manager and the
     // counterexample handling above.
@@ -1699,9 +1665,6 @@ CTIGAR::CTIGAR(Logger *logger, ModelManager *model, OptionsManager *opts) : IC3S
     s.core.model_extractor = &s.cti_core_extractor;
     s.core.model_generalizer = &s.cti_core_gen;
     s.core.po_manager = s.cti_pom.get();
-    s.cti_pom->refine_cube = [&s](const CTIGARProofObligation &o, Cube &out, Cube &core) {
-        return s.refine_cube(o, out, core);
-    };
 }
 
 void IC3Smt::set_cex_filter(CexFilter *filter) { impl_->cex_filter = filter; }
@@ -1775,7 +1738,10 @@ lbool IC3Smt::prove(int prop_idx)
     }
     // CTIGAR refuses liveness and collects its predicates before anything
     // else (the model stays relational; see CTIGARModelGeneralizer).
-    if (s.ctigar) s.cti_init->init(prop_idx);
+    if (s.ctigar) {
+        s.state.prop_idx = prop_idx;
+        s.cti_init->init(&s.state);
+    }
     // The plain engine works on a model free of term-level if-then-else, so
     // that every atom it extracts is free of them too (a second proof finds
     // none left).
@@ -1947,12 +1913,13 @@ IC3SatSolver *IC3SmtAbsDebugger::new_satsolver()
 
 const Term_ *IC3SmtAbsDebugger::get_trans()
 {
-    if (!abstractor) throw Prover::error("IC3: the abstraction is not set up yet", -1);
+    if (!initializer || !initializer->abstractor) throw Prover::error("IC3: the abstraction is not set up yet", -1);
+    SmtAbstractor *abstractor = initializer->abstractor.get();
     ModelManager *m = state->model;
     TermManager *tm = m->term_manager();
     const Term_ *abs = abstractor->abstract(m->trans());
     std::vector<const Term_ *> preds;
-    if (predicates) preds = *predicates;
+    for (const Term_ *p : initializer->preds) preds.push_back(p);
     sortimpl::sort(preds.data(), preds.size(), [](const Term_ *a, const Term_ *b) { return a->id < b->id; });
     const Term_ *links = tm->true_term;
     for (const Term_ *p : preds) {

@@ -49,19 +49,21 @@ public:
 
 class SmtAbstractor;
 
+class IC3SmtAbsInitializer;
+
 // The debugging views of implicit abstraction: a fresh back end from the
-// "parvend" factory (without a forced model), the unrolling and the
-// initial formula of the state's model, and the abstract transition
-// relation, the abstraction of the model's with the link
-// next(p) <-> abstraction of next(p) of every predicate p, in ascending
-// term id. The engine sets the predicates and the abstractor (not owned).
+// "parvend" factory (without a forced model), the unrolling (owned, made
+// by init) and the initial formula of the state's model, and the abstract
+// transition relation, the abstraction of the model's with the link
+// next(p) <-> abstraction of next(p) of every predicate p of the
+// initializer, in ascending term id. The engine sets the initializer (not
+// owned), whose abstractor and predicate set are read.
 class IC3SmtAbsDebugger : public IC3SmtDebugger {
 public:
     IC3SatSolver *new_satsolver() override;
     const Term_ *get_trans() override;
 
-    const std::vector<const Term_ *> *predicates = nullptr;
-    SmtAbstractor *abstractor = nullptr;
+    const IC3SmtAbsInitializer *initializer = nullptr;
 };
 
 // Semantic subsumption (ic3smt.cube_semsub): a cube is blocked at frame k
@@ -112,6 +114,7 @@ class SmtAbsRefiner;
 class IC3TruxSolver;
 class LiveEncoder;
 class LiveRefiner;
+struct RankRel;
 
 // The initializer of the implicit-abstraction engines. Besides the atoms
 // of the SMT initializer (the predicates and, with vexil.abstract_bool_vars
@@ -135,12 +138,19 @@ public:
     // monitor). A concrete run sets up the k-liveness counter only. The
     // property transformations of the vexil engine are its own.
     void init(IC3State *st) override;
+    // Builds the run (build); for a liveness property under abstract
+    // liveness-to-safety (live.mode 1) the encoding then starts over the
+    // refiner's initial predicates: live_preds becomes that set and
+    // encode_l2s runs.
+    void operator()() override;
+    // The encoding of live_preds and rankrels into the run, given by the
+    // liveness handler that takes this module's encoder and refiner
+    // (cleared by init).
+    std::function<void()> encode_l2s;
     // The refiner that the solver factory makes for the abstractor,
-    // initialised on the property and given the predicates of earlier runs
-    // and those handed in before the run (then dropped). The engine makes
-    // it when it encodes the run, after the solver: made before it (in
-    // init), the refinement check of tests/e2e/zelk/hybrid_square_clock.cmd
-    // ('square_late') no longer ended.
+    // initialised on the property as it stands after the set-up and given
+    // the predicates handed in before the run (then dropped). init makes it
+    // last with implicit abstraction; CTIGAR's engine makes it itself.
     void make_refiner(IC3State *st);
     // Adds the predicates of ps not in the set yet, in list order: each is
     // logged at level 4 ("adding predicate " n ": " p, n the size of the
@@ -170,6 +180,10 @@ public:
     // destroyed before the refiner and the abstractor.
     std::unique_ptr<LiveEncoder> live_encoder;
     std::unique_ptr<LiveRefiner> live_refiner;
+    // With them: the ranking relations that liveness refinement found so
+    // far and the predicates the encoding is built over (emptied by init).
+    std::vector<RankRel> rankrels;
+    hsh::HashSet<const Term_ *> live_preds;
     // Boolean state variables are predicates like any other atom (else
     // they stay concrete, in every cube).
     bool abstract_bool_vars = true;

@@ -59,6 +59,9 @@ void IC3SmtLiveHandler::init(int prop_idx)
     live_prop_ = model_->properties().at(prop_idx).formula;
     encoder_ = nullptr;
     refiner_ = nullptr;
+    rank_relations_ = &own_rank_relations_;
+    live_preds_ = &own_live_preds_;
+    encoded_by_initializer_ = false;
     own_encoder_.reset();
     bmc_.reset();
     own_refiner_.reset();
@@ -107,20 +110,28 @@ void IC3SmtAbsLiveHandler::set_up_l2s()
     }
     encoder_ = initializer->live_encoder.get();
     refiner_ = initializer->live_refiner.get();
+    rank_relations_ = &initializer->rankrels;
+    live_preds_ = &initializer->live_preds;
+    // The first encoding is the initializer's, over the run's initial
+    // predicates, once the run is built.
+    initializer->encode_l2s = [this]() { encode_l2s(); };
+    encoded_by_initializer_ = true;
 }
 
 void IC3SmtLiveHandler::operator()()
 {
+    // Then liveness to safety has nothing left to do here.
+    if (mode_ == 1 && encoded_by_initializer_) return;
     host_->reset_generalizers();
     if (mode_ == 1) {
         // Over the implicit abstraction the encoding starts from the run's
         // initial predicates.
         if (const std::vector<const Term_ *> *ps = host_->abstraction_predicates()) {
-            for (const Term_ *p : *ps) live_preds_.insert(p);
+            for (const Term_ *p : *ps) live_preds_->insert(p);
         } else {
             TermManager *tm = model_->term_manager();
-            get_predicates(tm, model_->init(), live_preds_, false);
-            get_predicates(tm, live_prop_, live_preds_, false);
+            get_predicates(tm, model_->init(), *live_preds_, false);
+            get_predicates(tm, live_prop_, *live_preds_, false);
         }
         encode_l2s();
     } else if (mode_ == 2) {
@@ -154,10 +165,21 @@ void IC3SmtLiveHandler::operator()()
                 host_->hand_predicates(preds);
             }
         } else {
-            // The first bound is live.klive_min_k at least.
+            // The first bound is live.klive_min_k at least. Over the
+            // implicit abstraction the step's formula, its negations
+            // stripped, is the one new predicate.
             do {
                 if (log) ic3log(opts_, 4) << "incrementing k-liveness counter" << endlog;
-                increment_klive();
+                if (host_->implicit_abstraction()) {
+                    const Term_ *t = nullptr;
+                    {
+                        AtomHold hold(host_, true);
+                        t = increment_klive();
+                    }
+                    host_->hand_predicates({strip_negations(tm, t)});
+                } else {
+                    increment_klive();
+                }
             } while (k_ < opts_->live.klive_min_k);
         }
         last_k_ = k_;
@@ -176,8 +198,8 @@ int IC3SmtLiveHandler::operator()(Witness &trace) { return get_counterexample_tr
 void IC3SmtLiveHandler::abstraction_stats(Stats &out, bool with_k) const
 {
     if (encoder_) {
-        add_stat(out, "num_liveness_predicates", static_cast<unsigned long>(live_preds_.size()));
-        add_stat(out, "num_liveness_rankrels", static_cast<unsigned long>(rank_relations_.size()));
+        add_stat(out, "num_liveness_predicates", static_cast<unsigned long>(live_preds_->size()));
+        add_stat(out, "num_liveness_rankrels", static_cast<unsigned long>(rank_relations_->size()));
     }
     add_stat(out, "num_liveness_refinements", num_live_refinements_);
     add_stat(out, "liveness_refinement_time", live_refinement_time_);
@@ -195,15 +217,15 @@ lbool IC3SmtLiveHandler::judge(const std::vector<Cube> &chain)
     if (mode_ == 1) {
         // The abstract lasso: the cubes of the chain.
         Witness abstract(chain.begin(), chain.end());
-        lbool r = refiner_->refine(abstract, live_preds_, rank_relations_);
+        lbool r = refiner_->refine(abstract, *live_preds_, *rank_relations_);
         if (r == l_True) {
             // The new encoding goes in outside the temporary clauses of the
             // blocking that found the lasso.
             IC3SatSolver *solver = state ? state->solver : nullptr;
             if (solver) solver->end_temp_clauses();
-            for (const Term_ *p : refiner_->predicates()) live_preds_.insert(p);
+            for (const Term_ *p : refiner_->predicates()) live_preds_->insert(p);
             host_->add_atoms(refiner_->predicates());
-            for (const RankRel &rr : refiner_->rank_rels()) rank_relations_.push_back(rr);
+            for (const RankRel &rr : refiner_->rank_rels()) rank_relations_->push_back(rr);
             encode_l2s();
             if (solver) solver->begin_temp_clauses();
         }
@@ -298,7 +320,7 @@ const Term_ *IC3SmtLiveHandler::increment_monitor()
 void IC3SmtLiveHandler::encode_l2s()
 {
     TermManager *tm = model_->term_manager();
-    encoder_->encode(live_preds_, rank_relations_);
+    encoder_->encode(*live_preds_, *rank_relations_);
     // The encoding joins the model too, so that preimages, interpolants,
     // counterexample replays and witness checks see the encoded system.
     model_->add_init_constraint(encoder_->init_formula());
@@ -311,6 +333,7 @@ void IC3SmtLiveHandler::encode_l2s()
     // the abstraction; the concrete engine takes every atom of it.
     if (host_->implicit_abstraction()) {
         host_->add_atoms(encoder_->predicates());
+        host_->extend_refiner_system(encoder_->init_formula(), encoder_->trans_formula());
         return;
     }
     hsh::HashSet<const Term_ *> atoms;

@@ -60,6 +60,15 @@ public:
     // Implicit abstraction: the property the abstraction refiner decides
     // counterexamples against until the next set_bad.
     virtual void set_refiner_property(const Term_ *) {}
+    // Implicit abstraction: the abstraction refiner's concrete system
+    // takes a liveness-to-safety encoding (init and trans join its
+    // initial formula and transition relation; its property becomes the
+    // current one).
+    virtual void extend_refiner_system(const Term_ *init, const Term_ *trans)
+    {
+        (void)init;
+        (void)trans;
+    }
     // The transition relation seen by preimages and generalizers changed.
     virtual void reset_generalizers() = 0;
     // The last counterexample chain replayed on the concrete model, one
@@ -173,8 +182,16 @@ protected:
     // Liveness to safety.
     LiveRefiner *refiner_ = nullptr;
     std::unique_ptr<LiveRefiner> own_refiner_;
-    std::vector<RankRel> rank_relations_;
-    hsh::HashSet<const Term_ *> live_preds_;
+    std::vector<RankRel> own_rank_relations_;
+    hsh::HashSet<const Term_ *> own_live_preds_;
+    // The ranking relations and the predicates the encoding is built
+    // over: the handler's own, or those of the abstraction initializer
+    // whose encoder and refiner the run uses.
+    std::vector<RankRel> *rank_relations_ = &own_rank_relations_;
+    hsh::HashSet<const Term_ *> *live_preds_ = &own_live_preds_;
+    // The abstraction initializer makes the first encoding (its own
+    // encoder and refiner are in use).
+    bool encoded_by_initializer_ = false;
     int num_live_refinements_ = 0;
     double live_refinement_time_ = 0;
 };

@@ -38,6 +38,8 @@ public:
     virtual ~SmtAbsRefiner();
 
     void set_init(const Term_ *t) { init_ = t; }
+    const Term_ *get_init() const { return init_; }
+    const Term_ *get_trans() const { return trans_; }
     // The concrete transition relation and its abstraction.
     void set_trans(const Term_ *t);
     void set_property(const Term_ *t) { prop_ = t; }

@@ -38,10 +38,12 @@ protected:
         env->initialize(5);
         env->options().ctigar.refine_add_extra_preds = false;
         init_ = std::make_unique<CTIGARInitializer>(&env->model(), &env->options());
-        init_->init(0);
+        st_.prop_idx = 0;
+        init_->init(&st_);
         return *init_;
     }
     std::unique_ptr<CTIGARInitializer> init_;
+    IC3State st_;
 };
 
 TEST_F(CTIGARTest, VerdictsUnderEveryOption)
@@ -221,7 +223,10 @@ TEST_F(CTIGARTest, InitialPredicatesOfTheAbstractionRefiner)
         env->options().ctigar.refine_add_extra_preds = true;
         env->options().ctigar.max_init_preds = limit;
         CTIGARInitializer init(&m, &env->options());
-        init.init(0);
+        IC3State st;
+        st.prop_idx = 0;
+        init.init(&st);
+        EXPECT_EQ(init.state, &st);
         std::vector<const Term_ *> expect = {m.init(), m.properties().at(0).formula};
         const size_t n = limit == 2 ? 2 : refiner_preds.size();
         expect.insert(expect.end(), refiner_preds.begin(), refiner_preds.begin() + static_cast<long>(n));
@@ -282,8 +287,14 @@ TEST_F(CTIGARTest, BadCubeHoldsTheViolatedProperty)
     gen.init(prop);
     Cube cube = {term_to_lit(tm, parse("(= x 5)")), term_to_lit(tm, parse("(= y 4)")), TheoryLit(bvar("b"), true)};
     std::sort(cube.begin(), cube.end(), cube_lt);
-    Cube out, concrete;
-    gen(cube, {}, nullptr, {}, out, concrete);
+    // A bad state's lifting leaves the pending concrete cube alone.
+    CTIGARProofObligationManager pom;
+    Cube pending{TheoryLit(bvar("b"), false)};
+    pom.set_concrete_cube(&pending);
+    gen.po_manager = &pom;
+    Cube out;
+    gen(cube, {}, nullptr, {}, out);
+    EXPECT_EQ(*pom.pending_concrete(), pending);
     const TheoryLit bad = term_to_lit(tm, tm->make_not(prop));
     EXPECT_TRUE(std::find(out.begin(), out.end(), bad) != out.end());
     EXPECT_TRUE(std::find(out.begin(), out.end(), TheoryLit(env->model().init(), true)) != out.end());
@@ -307,26 +318,28 @@ TEST_F(CTIGARTest, LiftingAgainstTheSuccessorCube)
         const Term_ *xv = parse("(= x 2)"), *yv = parse("(= y 4)"), *bv = bvar("b");
         init.add_predicates({parse("(<= y 5)")});
         CTIGARModelGeneralizer gen(&env->model(), &env->options(), &init);
+        CTIGARProofObligationManager pom;
+        gen.po_manager = &pom;
         gen.init(env->model().properties().at(0).formula);
         Cube cube = {term_to_lit(tm, xv), term_to_lit(tm, yv), TheoryLit(bv, true)};
         std::sort(cube.begin(), cube.end(), cube_lt);
         Cube inputs = {term_to_lit(tm, parse("(= i 1)"))};
         Cube next = {term_to_lit(tm, parse("(= x.n 3)")), term_to_lit(tm, parse("(= y.n 5)")),
                      TheoryLit(bvar("b.n"), true)};
-        Cube succ = {term_to_lit(tm, parse("(<= x.n 4)"))}, out, concrete;
-        gen(cube, inputs, &succ, next, out, concrete);
+        Cube succ = {term_to_lit(tm, parse("(<= x.n 4)"))}, out;
+        gen(cube, inputs, &succ, next, out);
         EXPECT_EQ(gen.num_lift_successes, 0u);
-        EXPECT_EQ(concrete, cube);
+        EXPECT_EQ(*pom.pending_concrete(), cube);
         EXPECT_TRUE(std::find(out.begin(), out.end(), TheoryLit(parse("(<= x 3)"), false)) != out.end());
 
         init.add_predicates({xv, yv, bv});
-        gen(cube, inputs, &succ, next, out, concrete);
+        gen(cube, inputs, &succ, next, out);
         EXPECT_EQ(gen.num_lift_successes, 1u);
         std::sort(out.begin(), out.end(), tlit_lt);
         Cube want = cube;
         std::sort(want.begin(), want.end(), tlit_lt);
         EXPECT_EQ(out, want);
-        EXPECT_TRUE(concrete.empty());
+        EXPECT_TRUE(pom.pending_concrete()->empty());
     }
 }
 
@@ -356,10 +369,9 @@ protected:
             pred = concrete_pred;
             inputs.clear();
         };
-        pom.refine_cube = [this](const CTIGARProofObligation &o, Cube &out, Cube &core) {
+        pom.refine_stub = [this](const CTIGARProofObligation &o, Cube &out) {
             out = *o.cube;
             out.push_back(l("r"));
-            core = {l("r")};
             return true;
         };
     }
@@ -438,7 +450,7 @@ TEST_F(CTIGARManagerTest, FailuresAreCountedAndRefinedPastTheThreshold)
         } else {
             EXPECT_EQ(r, l_True);
             EXPECT_EQ(pred, (Cube{l("a"), l("r")}));
-            EXPECT_EQ(pom.refined_core, Cube{l("r")});
+            EXPECT_EQ(pom.refined_core, (Cube{l("a"), l("r")}));
         }
     }
     EXPECT_EQ(pom.num_cafs, 4u);
@@ -510,6 +522,57 @@ TEST_F(CTIGARManagerTest, ConcreteConsecutionOnTheStateSolver)
     state.add_cube_as_clause(one, ~state.frame_labels[1]);
     EXPECT_TRUE(pom.try_concrete_consecution(&two, 2, pred, in, succ));
     EXPECT_EQ(extracted, 2);
+}
+
+// Refining a cube at level k reads the frame below it, for the counter x
+// from 0 up by one and the concrete cube x = 2: at level 1 the initial
+// states keep it out of the step, and the interpolant's conjuncts (over
+// current-state variables) join the abstract cube, sorted, and the
+// predicates; at level 2 only the active cubes of frames 1 and up count
+// (frame 0's is ignored), and a satisfiable query counts as a step that
+// appends nothing.
+TEST_F(CTIGARManagerTest, RefineCubeReadsTheFrameBelowTheLevel)
+{
+    load(sys("(and (= x 0) (= y 0) (not b))", "(and (= x.n (+ x 1)) (= y.n y) (= b.n b))", "(< x 5)"));
+    env->initialize(5);
+    ModelManager *m = &env->model();
+    state.model = m;
+    state.options = &env->options();
+    state.solver = new IC3TruxSolverAdapter(tm, 1000);
+    state.frames.resize(3);
+    CTIGARInitializer init(m, &env->options());
+    CTIGARCexHandler cex(m, &env->options());
+    cex.init(&state);
+    cex.initializer = &init;
+    pom.initializer = &init;
+    pom.cex_handler = &cex;
+    const TheoryLit x1 = TheoryLit(parse("(= x 1)"), false);
+    const Cube two{TheoryLit(parse("(= x 2)"), false)}, abs{l("a")};
+    Cube out;
+    ASSERT_TRUE(pom.refine_cube(1, abs, two, out));
+    EXPECT_EQ(cex.num_refinements, 1u);
+    EXPECT_GE(out.size(), 2u);
+    EXPECT_TRUE(std::find(out.begin(), out.end(), l("a")) != out.end());
+    EXPECT_TRUE(std::is_sorted(out.begin(), out.end(), cube_lt));
+    EXPECT_TRUE(std::adjacent_find(out.begin(), out.end()) == out.end());
+    for (const TheoryLit &lit : out) {
+        if (lit == l("a")) continue;
+        EXPECT_TRUE(m->is_state_predicate(lit.atom(), false));
+        EXPECT_TRUE(init.contains(lit.atom()));
+    }
+
+    std::vector<const Term_ *> v;
+    state.frames[0].push_back(FrameCube(Cube{x1}));
+    EXPECT_FALSE(cex.refine_step(abs, two, 2, v, &v));
+    EXPECT_TRUE(v.empty());
+    EXPECT_EQ(cex.num_refinements, 2u);
+    state.frames[2].push_back(FrameCube(Cube{x1}));
+    EXPECT_TRUE(cex.refine_step(abs, two, 2, v, &v));
+    EXPECT_FALSE(v.empty());
+    state.frames[2].back().active = false;
+    v.clear();
+    EXPECT_FALSE(cex.refine_step(abs, two, 2, v, &v));
+    EXPECT_EQ(cex.num_refinements, 4u);
 }
 
 // The debugging check answers the concrete consecution query (the cube

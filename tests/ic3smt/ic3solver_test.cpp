@@ -969,12 +969,13 @@ TEST_F(IC3SolverTest, AbstractionInitializerSetsTheRunUp)
         EXPECT_EQ(ini.live_encoder != nullptr, r.l2s);
         EXPECT_EQ(ini.live_refiner != nullptr, r.l2s);
         EXPECT_EQ(model->get_klive_data(1).initialized, r.klive);
-        EXPECT_EQ(ini.refiner, nullptr);
+        // The refiner is made at the end of the set-up, with the
+        // predicates handed in (then dropped); a concrete run has none.
+        EXPECT_EQ(ini.refiner != nullptr, r.implicit);
+        EXPECT_EQ(ini.init_preds.empty(), r.implicit);
         if (r.implicit) {
-            ini.make_refiner(&st);
             ASSERT_NE(ini.refiner, nullptr);
             EXPECT_EQ(ini.refiner->abstract_bool_vars, ini.abstract_bool_vars);
-            EXPECT_TRUE(ini.init_preds.empty());
         }
     }
     opts.live.mode = OptionsManager().live.mode;
@@ -1279,16 +1280,19 @@ TEST_F(IC3SolverTest, AbstractDebuggerViews)
     IC3State state;
     state.model = model;
     state.options = &opts;
-    SmtAbstractor abstractor(model, true);
+    IC3SmtAbsInitializer ini;
     IC3SmtAbsDebugger d;
     d.init(&state);
     EXPECT_THROW(d.get_trans(), Prover::error);
-    d.abstractor = &abstractor;
+    d.initializer = &ini;
+    EXPECT_THROW(d.get_trans(), Prover::error);
+    ini.abstractor.reset(new SmtAbstractor(model, true));
+    SmtAbstractor &abstractor = *ini.abstractor;
     const Term_ *abs = abstractor.abstract(model->trans());
     EXPECT_EQ(d.get_trans(), tm->make_and(abs, tm->true_term));
     std::vector<const Term_ *> preds{parse("(< x 1)"), parse("(= x 0)")};
     if (preds[0]->id < preds[1]->id) std::swap(preds[0], preds[1]);
-    d.predicates = &preds;
+    for (const Term_ *p : preds) ini.preds.insert(p);
     const Term_ *links = tm->true_term;
     for (const Term_ *p : {preds[1], preds[0]}) {
         const Term_ *n = model->next(p);
