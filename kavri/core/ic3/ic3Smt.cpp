@@ -364,17 +364,17 @@ int map_result(TarvoEnv_ptr env, trux_ic3 ic3, TruxEnc_ptr enc, Prop_ptr p, int 
 bool fail_refinements = false;
 bool force_undecided = false;
 
-int prove(TarvoEnv_ptr env, trux_ic3 ic3, int index, const Ic3TruxOpts* opts)
+// Proves the property under a recovery point. A run that an error unwound
+// decided nothing: `unwound` is set, and the check fails (result 1) with
+// the status untouched after its usual clean-up; an interrupt, which stops
+// the engine's solver part way, then ends the command.
+int prove(TarvoEnv_ptr env, trux_ic3 ic3, int index, const Ic3TruxOpts* opts, bool* unwound)
 {
+  *unwound = false;
   if (fail_refinements) return -5;
   if (force_undecided) return -4;
-  int res = 1;
-  const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] { res = trux_ic3_prove(ic3, index); });
-  // A run that an error unwound decided nothing (1 would read as a
-  // counterexample): the error goes on to the caller's recovery point. So
-  // does an interrupt, which stops the engine's solver part way.
-  if (!ok) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
-  Cmd_poll_interrupt(env);
+  int res = 0;
+  *unwound = !ErrorMgr_protect(ErrorMgr_of(env), [&] { res = trux_ic3_prove(ic3, index); });
   print_stats(env, ic3, opts);
   return res;
 }
@@ -552,8 +552,10 @@ int Ic3_smt_check_invar_property_extended(TarvoEnv_ptr env, Prop_ptr prop, Ic3Tr
                             trux_ic3_last_error_message(ic3));
       return;
     }
-    const int res = prove(env, ic3, index, opts);
-    if (result_hook != nullptr) result = result_hook(&ic3, enc, res, result_data);
+    bool unwound = false;
+    const int res = prove(env, ic3, index, opts, &unwound);
+    if (unwound) result = 1;
+    else if (result_hook != nullptr) result = result_hook(&ic3, enc, res, result_data);
     else result = map_result(env, ic3, enc, p, res, opts, false, nullptr, &internal_failure);
     rw->update();
   });
@@ -697,8 +699,9 @@ int Ic3_smt_check_ltl_property_diverging_vars(TarvoEnv_ptr env, Prop_ptr prop, I
   int result = 1;
   bool internal_failure = false;
   ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
-    const int res = prove(env, ic3, index, opts);
-    result = map_result(env, ic3, enc, prop, res, opts, true, diverging, &internal_failure);
+    bool unwound = false;
+    const int res = prove(env, ic3, index, opts, &unwound);
+    result = unwound ? 1 : map_result(env, ic3, enc, prop, res, opts, true, diverging, &internal_failure);
   });
   // 3. Done. An interrupted run decided nothing: the command ends as
   // interrupted.

@@ -88,9 +88,11 @@ void attach_empty_fsms(TarvoEnv_ptr env, Prop_ptr prop, Machines kind)
   BeFsm_destroy(be);
 }
 
-// The questions over an empty requirement set have no type of their own
-// (consistency is "not TRUE"): they are asked as LTL properties, which
-// every engine here checks, so that "consistent" still needs a path.
+// The consistency of an empty requirement set is "not TRUE", of no type.
+// The BDD checker has no engine for a property without a type (verifying
+// one is an impossible case that ends the program): it is asked as an LTL
+// property there, so that "consistent" still needs a path. The bounded and
+// SMT engines refuse it as an invalid property type.
 Prop_ptr typed(TarvoEnv_ptr env, Prop_ptr prop)
 {
   if (Prop_get_type(prop) != Prop_NoType) return prop;
@@ -177,7 +179,6 @@ Prop_ptr run_bdd(TarvoEnv_ptr env, Prop_ptr prop, bool use_empty_fsm)
 
 Prop_ptr run_sbmc(TarvoEnv_ptr env, Prop_ptr prop, int bound, int loop, bool use_empty_fsm)
 {
-  prop = typed(env, prop);
   if (use_empty_fsm) attach_empty_fsms(env, prop, Machines::Sat);
   prop = under_compassion(env, prop, Machines::Sat);
   return run_owning(env, prop, [&] {
@@ -195,7 +196,6 @@ Prop_ptr run_sbmc(TarvoEnv_ptr env, Prop_ptr prop, int bound, int loop, bool use
 // caller's, or one made here over the environment's BDD encoding.
 Prop_ptr run_trux(TarvoEnv_ptr env, TruxEnc_ptr enc, Prop_ptr prop, ReqanOptTrux opts, bool use_empty_fsm)
 {
-  prop = typed(env, prop);
   if (use_empty_fsm) attach_empty_fsms(env, prop, Machines::Sexp);
   prop = under_compassion(env, prop, Machines::Sexp);
   auto bdd_enc = (BddEnc_ptr)TarvoEnv_get_value(env, ENV_BDD_ENCODER);
@@ -227,7 +227,6 @@ Prop_ptr run_trux(TarvoEnv_ptr env, TruxEnc_ptr enc, Prop_ptr prop, ReqanOptTrux
 // option record the defaults of the property's kind are used.
 Prop_ptr run_ic3(TarvoEnv_ptr env, Prop_ptr prop, bool use_empty_fsm, Ic3TruxOpts* opts)
 {
-  prop = typed(env, prop);
   if (use_empty_fsm) attach_empty_fsms(env, prop, Machines::Sexp);
   const PropType type = Prop_get_type(prop);
   Ic3TruxOpts local;
@@ -251,8 +250,10 @@ Prop_ptr run_ic3(TarvoEnv_ptr env, Prop_ptr prop, bool use_empty_fsm, Ic3TruxOpt
     }
     Ic3_print_verification_result(env, prop);
   });
-  // An engine that failed decided nothing: its Unchecked status must not
-  // read as "no counterexample up to a bound" to the callers.
+  // An engine that failed decided nothing, and the contract checks read an
+  // Unchecked status as "no counterexample up to the bound": a failure (a
+  // division by zero met while proving, say) would pass as a bounded
+  // success. It ends the command instead.
   if (ok && res != 0) {
     StreamMgr_print_error(StreamMgr_of(env), "Error: the SMT IC3 engine could not check the property\n");
   }
@@ -292,7 +293,6 @@ bool free_diverging(TarvoEnv_ptr env, hash_ptr table)
 Prop_ptr run_kzeno(TarvoEnv_ptr env, Prop_ptr prop, bool use_empty_fsm, Olist_ptr bound_out,
                    const PrenvoZenoOpts* opts)
 {
-  prop = typed(env, prop);
   if (use_empty_fsm) attach_empty_fsms(env, prop, Machines::Sexp);
   // The SMT IC3 bridge under the k-zeno check honours the model's
   // compassion pairs itself (each as the justice of a monitor).
@@ -351,7 +351,7 @@ Prop_ptr run_kzeno(TarvoEnv_ptr env, Prop_ptr prop, bool use_empty_fsm, Olist_pt
     }
     if (bound_out != nullptr && bound != nullptr) Olist_append(bound_out, bound);
     // As for IC3: a run that failed decided nothing, and its Unchecked
-    // status must not read as "no counterexample up to a bound".
+    // status must not read as "no counterexample up to the bound".
     if (res != 0) {
       StreamMgr_print_error(StreamMgr_of(env), "Error: the SMT IC3 engine could not check the property\n");
       ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
@@ -597,12 +597,6 @@ int Reqan_common_checks(TarvoEnv_ptr env, int engine, Set_t requirements)
     case REQAN_ENGINE_BDD: return Compile_check_if_model_was_built(env, StreamMgr_get_error_stream(streams), false) != 0;
     case REQAN_ENGINE_SAT:
       if (Bmc_check_if_model_was_built(env, StreamMgr_get_error_stream(streams), false) != 0) return 1;
-      // SAT BMC has no CTL engine: refused here rather than stopping later
-      // on an invalid property type.
-      if (type == Prop_Ctl) {
-        StreamMgr_print_error(streams, "CTL properties can be checked only with BDD engine\n");
-        return 1;
-      }
       return 0;
     case REQAN_ENGINE_IC3:
     case REQAN_ENGINE_TRUX:

@@ -237,15 +237,15 @@ TEST(Reqan, PossibilityAssertionAndInvariants) {
   EXPECT_EQ(Prop_get_type(inv), Prop_Invar);
   EXPECT_EQ(Prop_get_status(inv), Prop_False);
   e.expect_model_path(inv);
-  // The empty set is consistent exactly when the model has a path: "not
-  // TRUE" is checked as an LTL property by both engines.
+  // The empty set gives "not TRUE" of no type: BDDs ask it as an LTL
+  // property (consistent exactly when the model has a path); the bounded
+  // engines refuse it (an internal error, reported on the captured error
+  // stream).
   Set_t none = Set_MakeEmpty();
   Prop_ptr bdd_empty = e.keep(Reqan_check_consistency_bdd(e.m.env, none, false));
   EXPECT_EQ(Prop_get_type(bdd_empty), Prop_Ltl);
   EXPECT_EQ(Prop_get_status(bdd_empty), Prop_False);
-  Prop_ptr sbmc_empty = e.keep(Reqan_check_consistency_sbmc(e.m.env, none, 3, loop, false));
-  EXPECT_EQ(Prop_get_status(sbmc_empty), Prop_False);
-  e.expect_model_path(sbmc_empty);
+  EXPECT_EXIT(Reqan_check_consistency_sbmc(e.m.env, none, 3, loop, false), ::testing::ExitedWithCode(1), "");
   // SMT BMC gives the same answers, invariants by its own zig-zag.
   ReqanOptTrux o{loop, 6, true, false};
   EXPECT_EQ(Prop_get_status(e.keep(Reqan_check_possibility_trux(e.m.env, nullptr, reqs, possible, o, false))),
@@ -384,8 +384,10 @@ TEST(Reqan, ResultLinesEngineNamesAndCommonChecks) {
   Set_t ctl = set_of({e.prop("AG y", Prop_Ctl)});
   EXPECT_EQ(Reqan_common_checks(e.m.env, 1, ltl), 0);
   EXPECT_EQ(Reqan_common_checks(e.m.env, 1, ctl), 0);
-  EXPECT_EQ(Reqan_common_checks(e.m.env, 2, ctl), 1);
-  EXPECT_EQ(e.m.take_err(), "CTL properties can be checked only with BDD engine\n");
+  // SAT BMC asks only for its model; a CTL requirement is refused later,
+  // by the engine run, as an invalid property type.
+  EXPECT_EQ(Reqan_common_checks(e.m.env, 2, ctl), 0);
+  EXPECT_EQ(e.m.take_err(), "");
   // The SMT engines need the SMT model of the loaded one.
   EXPECT_EQ(Reqan_common_checks(e.m.env, 4, ltl), 1);
   EXPECT_EQ(e.m.take_err(), "SMT model not built. Use the 'go_trux' command.\n");
