@@ -367,15 +367,18 @@ Prop_ptr run_kzeno(TarvoEnv_ptr env, Prop_ptr prop, bool use_empty_fsm, Olist_pt
 // The region of parameter valuations under which the requirements hold:
 // parameter synthesis of their plain conjunction, universal, negatively
 // monotone, layer by layer. With `use_empty_fsm` the conjunction gets
-// unconstrained machines: the decision-diagram ones whenever the model has
-// a BDD encoding (the completeness check reads them), else the scalar one.
+// unconstrained machines: the scalar one for the SMT engines, the SAT BMC
+// and then the BDD ones for the others.
 node_ptr param_region(TarvoEnv_ptr env, Set_t requirements, Olist_ptr params, bool use_empty_fsm, int engine)
 {
   Prop_ptr p = typed(env, Reqan_get_plain_conjunction(env, requirements));
   if (use_empty_fsm) {
-    const bool bdd = TarvoEnv_get_value(env, ENV_BDD_ENCODER) != nullptr;
-    if (bdd && TarvoEnv_get_value(env, ENV_BE_ENCODER) != nullptr && engine < 4) attach_empty_fsms(env, p, Machines::Sat);
-    attach_empty_fsms(env, p, bdd ? Machines::Bdd : Machines::Sexp);
+    if (engine == 4 || engine == 5) {
+      attach_empty_fsms(env, p, Machines::Sexp);
+    } else {
+      attach_empty_fsms(env, p, Machines::Sat);
+      attach_empty_fsms(env, p, Machines::Bdd);
+    }
   }
   PSynthOptions opts;
   PSynth_init_options(&opts);
