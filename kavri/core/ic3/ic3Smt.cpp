@@ -495,8 +495,13 @@ bool Ic3_smt_check_theory_fsm_constraints(TarvoEnv_ptr env, SexpFsm_ptr fsm, con
 TruxEnc_ptr Ic3_smt_create_mencoder_extended(TarvoEnv_ptr env, TruxEnc_ptr base)
 {
   if (base != nullptr) ErrorMgr_internal_error(ErrorMgr_of(env), "ic3_smt: a base encoder is not supported");
-  BddEnc_ptr bdd_enc = nullptr;
-  if (TarvoEnv_has_value(env, ENV_TRUX_ENCODER)) bdd_enc = TruxEnc_get_bdd_enc(Trux_get_trux_encoding(env));
+  // The encoder follows the environment's SMT encoder: its BDD encoding and
+  // the layers committed in it. A model encoded for BDDs only (finite
+  // models checked through this bridge) gives the BDD encoding and the
+  // layers of its boolean encoding.
+  TruxEnc_ptr model_enc = TarvoEnv_has_value(env, ENV_TRUX_ENCODER) ? Trux_get_trux_encoding(env) : nullptr;
+  BddEnc_ptr bdd_enc = model_enc != nullptr ? TruxEnc_get_bdd_enc(model_enc) : nullptr;
+  if (bdd_enc == nullptr) model_enc = nullptr;
   if (bdd_enc == nullptr && TarvoEnv_has_value(env, ENV_BDD_ENCODER)) {
     bdd_enc = (BddEnc_ptr)TarvoEnv_get_value(env, ENV_BDD_ENCODER);
   }
@@ -504,8 +509,9 @@ TruxEnc_ptr Ic3_smt_create_mencoder_extended(TarvoEnv_ptr env, TruxEnc_ptr base)
   // No frozen-variable optimisation: a frozen variable is a state variable
   // of the transition system with distinct current and next constants.
   TruxEnc_ptr enc = TruxEnc_create_ext(bdd_enc, false, false, nullptr);
-  BoolEnc_ptr benc = BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(bdd_enc));
-  array_t* names = BaseEnc_get_committed_layer_names(BASE_ENC(benc));
+  BaseEnc_ptr source =
+      model_enc != nullptr ? BASE_ENC(model_enc) : BASE_ENC(BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(bdd_enc)));
+  array_t* names = BaseEnc_get_committed_layer_names(source);
   std::vector<std::string> layers;
   for (int i = 0; names != nullptr && i < array_count(names); ++i) layers.emplace_back(array_fetch(const char*, names, i));
   for (const std::string& name : layers) {
