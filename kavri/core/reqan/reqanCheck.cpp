@@ -1,8 +1,8 @@
 // Requirements checks per engine: each builds the question's property,
 // optionally gives it machines of its own without constraints, and runs
-// one engine on it. Compassion reaches every engine: BDDs and the SMT IC3
-// bridge (k-zeno included) take the model's pairs themselves, the bounded
-// engines get them as a premise of the LTL property (below).
+// one engine on it. BDDs and the SMT IC3 bridge (k-zeno included) take the
+// model's compassion pairs themselves; the bounded engines know justice
+// only and refuse a machine with compassion.
 #include <cstring>
 
 #include "kavri/core/reqan/reqan.h"
@@ -101,61 +101,6 @@ Prop_ptr typed(TarvoEnv_ptr env, Prop_ptr prop)
   return ltl;
 }
 
-// Compassion for the bounded engines, which read justice constraints only:
-// the LTL property P over a machine with pairs (p, q) becomes
-// (G F p -> G F q) & ... -> P over a copy of the machine without them. On a
-// lasso G F p says that p holds in the loop, so the lassos that refute the
-// new property are exactly the compassionate ones that refute P; a path
-// without a loop refutes no G F, so it never stands for a counterexample
-// that compassion might rule out. Invariants are reachability questions,
-// where fairness plays no part (as for BDDs and IC3).
-Prop_ptr under_compassion(TarvoEnv_ptr env, Prop_ptr prop, Machines kind)
-{
-  if (Prop_get_type(prop) != Prop_Ltl) return prop;
-  // The machines the engine reads: the property's own, else the model's
-  // (the SAT engine's property rewriter takes the scalar one as well).
-  SexpFsm_ptr scalar = Prop_get_scalar_sexp_fsm(prop);
-  if (scalar == nullptr) scalar = (SexpFsm_ptr)TarvoEnv_get_value(env, ENV_SEXP_FSM);
-  SexpFsm_ptr boolean = nullptr;
-  BeFsm_ptr be = nullptr;
-  if (kind == Machines::Sat) {
-    boolean = SEXP_FSM(Prop_get_bool_sexp_fsm(prop));
-    if (boolean == nullptr) boolean = SEXP_FSM(TarvoEnv_get_value(env, ENV_BOOL_FSM));
-    be = Prop_get_be_fsm(prop);
-    if (be == nullptr) be = (BeFsm_ptr)TarvoEnv_get_value(env, ENV_BE_FSM);
-  }
-  auto has_pairs = [](SexpFsm_ptr m) { return m != nullptr && SexpFsm_get_compassion(m) != nullptr; };
-  if (!has_pairs(scalar) && !has_pairs(boolean)) return prop;
-  // The pairs as the model states them where there are (the boolean
-  // machine holds their bit-level forms).
-  SexpFsm_ptr pairs = has_pairs(scalar) ? scalar : boolean;
-  ExprMgr_ptr exprs = (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER);
-  NodeMgr_ptr nodes = (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR);
-  auto gf = [&](node_ptr e) {
-    return NodeMgr_find_node(nodes, OP_GLOBAL, NodeMgr_find_node(nodes, OP_FUTURE, e, nullptr), nullptr);
-  };
-  node_ptr fair = nullptr;
-  for (node_ptr l = SexpFsm_get_compassion(pairs); l != nullptr; l = cdr(l)) {
-    node_ptr pair = NodeMgr_find_node(nodes, IMPLIES, gf(car(car(l))), gf(cdr(car(l))));
-    fair = fair == nullptr ? pair : NodeMgr_find_node(nodes, AND, fair, pair);
-  }
-  Prop_ptr fair_prop = Prop_create_partial(env, ExprMgr_implies(exprs, fair, Prop_get_expr(prop)), Prop_Ltl);
-  auto drop_compassion = [](SexpFsm_ptr m) {
-    if (m != nullptr) FlatHierarchy_set_compassion(SexpFsm_get_hierarchy(m), nullptr);
-  };
-  if (scalar != nullptr) {
-    Prop_set_scalar_sexp_fsm(fair_prop, scalar);
-    drop_compassion(Prop_get_scalar_sexp_fsm(fair_prop));
-  }
-  if (boolean != nullptr) {
-    Prop_set_bool_sexp_fsm(fair_prop, BOOL_SEXP_FSM(boolean));
-    drop_compassion(SEXP_FSM(Prop_get_bool_sexp_fsm(fair_prop)));
-  }
-  if (be != nullptr) Prop_set_be_fsm(fair_prop, be);
-  Prop_destroy(prop);
-  return fair_prop;
-}
-
 // Runs `check` on the property made for it, which goes when the check
 // fails (an error or an interrupt unwinding it).
 template <typename F>
@@ -180,7 +125,6 @@ Prop_ptr run_bdd(TarvoEnv_ptr env, Prop_ptr prop, bool use_empty_fsm)
 Prop_ptr run_sbmc(TarvoEnv_ptr env, Prop_ptr prop, int bound, int loop, bool use_empty_fsm)
 {
   if (use_empty_fsm) attach_empty_fsms(env, prop, Machines::Sat);
-  prop = under_compassion(env, prop, Machines::Sat);
   return run_owning(env, prop, [&] {
     switch (Prop_get_type(prop)) {
       case Prop_Ltl: Bmc_SBMCGenSolveLtl(env, prop, bound, loop, true, true, 0, nullptr); break;
@@ -197,7 +141,6 @@ Prop_ptr run_sbmc(TarvoEnv_ptr env, Prop_ptr prop, int bound, int loop, bool use
 Prop_ptr run_trux(TarvoEnv_ptr env, TruxEnc_ptr enc, Prop_ptr prop, ReqanOptTrux opts, bool use_empty_fsm)
 {
   if (use_empty_fsm) attach_empty_fsms(env, prop, Machines::Sexp);
-  prop = under_compassion(env, prop, Machines::Sexp);
   auto bdd_enc = (BddEnc_ptr)TarvoEnv_get_value(env, ENV_BDD_ENCODER);
   if (enc == nullptr && bdd_enc == nullptr) {
     Prop_destroy(prop);
