@@ -12,7 +12,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "kavri/core/compile/compileTheory.h"
@@ -122,19 +121,6 @@ SystemFormulas ic3_smt_get_prop_fsm(TruxEnc_ptr enc, SexpFsm_ptr fsm, node_ptr p
   return f;
 }
 
-// The ids of the terms that occur in `t` (a walk of its DAG).
-void collect_term_ids(trux_term t, std::unordered_set<size_t>& seen)
-{
-  std::vector<trux_term> stack{t};
-  while (!stack.empty()) {
-    trux_term u = stack.back();
-    stack.pop_back();
-    if (TRUX_ERROR_TERM(u) || !seen.insert(trux_term_id(u)).second) continue;
-    const size_t n = trux_term_arity(u);
-    for (size_t i = 0; i < n; ++i) stack.push_back(trux_term_get_arg(u, i));
-  }
-}
-
 // Creates the engine on the encoder's solver environment with the system
 // of the formulas and the property of the given kind (1 invariant, 2
 // liveness). Null, after a message, when the library refuses the system.
@@ -147,25 +133,16 @@ trux_ic3 ic3_smt_setup_solver(TarvoEnv_ptr env, TruxEnc_ptr enc, const SystemFor
   trux_term prop = TruxEnc_expr_to_term(enc, f.prop);
   SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(enc));
   std::vector<std::pair<trux_term, trux_term>> state_vars;
-  // An input read at the next step (next(i), in a monitor of a property
-  // such as next(i = FALSE)) must be the input of the next transition: the
-  // input becomes a state variable, whose next value is as free as an
-  // input. Otherwise its next copy would be a fresh value at every step,
-  // unrelated to the input that the next step reads, and a property over
-  // it could hold or fail on paths that do not exist.
-  std::unordered_set<size_t> occurring;
-  collect_term_ids(trans, occurring);
-  collect_term_ids(prop, occurring);
+  // The state and frozen variables the encoder has, each with its terms at
+  // steps 0 and 1. Inputs are not state variables: an input that a
+  // property reads at the next step is a monitor of the property rewriter.
   NodeList_ptr vars = TruxEnc_get_vars(enc);
   for (ListIter_ptr it = NodeList_get_first_iter(vars); !ListIter_is_end(it); it = ListIter_get_next(it)) {
     auto v = (node_ptr)NodeList_get_elem_at(vars, it);
     node_ptr o = owner_of(enc, v);
-    const bool frozen = SymbTable_is_symbol_frozen_var(st, o);
-    const bool state = frozen || SymbTable_is_symbol_state_var(st, o);
-    if (!state && !SymbTable_is_symbol_input_var(st, o)) continue;
+    if (!SymbTable_is_symbol_frozen_var(st, o) && !SymbTable_is_symbol_state_var(st, o)) continue;
     trux_term cur = TruxEnc_term_from_timed_var(enc, v, 0), next = TruxEnc_term_from_timed_var(enc, v, 1);
     if (TRUX_ERROR_TERM(cur) || TRUX_ERROR_TERM(next)) continue;
-    if (!state && occurring.count(trux_term_id(next)) == 0) continue;
     state_vars.emplace_back(cur, next);
   }
   trux_ic3 ic3 = trux_create_ic3(s);
