@@ -3,17 +3,12 @@
 
 #include "kavri/core/compile/KavriTypeChecking.h"
 #include "kavri/core/compile/KavriWalkers.h"
-#include "kavri/core/parvend/transc/TranscendentalWalkers.h"
 
 void kavri_symb_table_init(KavriSymbTable_ptr self, TarvoEnv_ptr)
 {
   TypeChecker_ptr checker = SymbTable_get_type_checker(self);
   KavriCheckerPkg_register_walkers(checker);
   KavriTypeInExprWalkerPkg_register_walkers(checker);
-  // The extended language has the transcendental functions: the tables the
-  // hybrid checks make for their discrete problems must type them as the
-  // environment's own table does.
-  TranscendentalChecker_register(checker);
 }
 
 void kavri_symb_table_deinit(KavriSymbTable_ptr) {}

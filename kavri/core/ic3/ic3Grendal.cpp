@@ -459,16 +459,8 @@ int as_invar(TarvoEnv_ptr env, Olist_ptr props, Ic3GrendalOpts* opts, BddEnc_ptr
       Prop_Rewriter_destroy(rw);
     } else if (Prop_get_type(p) == Prop_Ltl) {
       Prop_ptr q = Ltl2Invar_safetyltl2invar(env, p, enc);
-      if (Prop_get_type(q) == Prop_Invar) {
-        check(env, q, opts, enc);
-      } else if (!Ltl2Invar_is_cosafety_prop(env, p)) {
-        // A safety property that stayed LTL: the graph gets its tableau.
-        Ic3GrendalOpts live = *opts;
-        live.liveness = true;
-        check(env, p, &live, enc);
-      } else {
-        print_skip(env, p, kEndingB);
-      }
+      if (Prop_get_type(q) == Prop_Invar) check(env, q, opts, enc);
+      else print_skip(env, p, kEndingB);
       if (q != p) {
         copy_result(q, p);
         Prop_destroy(q);

@@ -12,7 +12,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "kavri/core/compile/compileTheory.h"
@@ -122,19 +121,6 @@ SystemFormulas ic3_smt_get_prop_fsm(TruxEnc_ptr enc, SexpFsm_ptr fsm, node_ptr p
   return f;
 }
 
-// The ids of the terms that occur in `t` (a walk of its DAG).
-void collect_term_ids(trux_term t, std::unordered_set<size_t>& seen)
-{
-  std::vector<trux_term> stack{t};
-  while (!stack.empty()) {
-    trux_term u = stack.back();
-    stack.pop_back();
-    if (TRUX_ERROR_TERM(u) || !seen.insert(trux_term_id(u)).second) continue;
-    const size_t n = trux_term_arity(u);
-    for (size_t i = 0; i < n; ++i) stack.push_back(trux_term_get_arg(u, i));
-  }
-}
-
 // Creates the engine on the encoder's solver environment with the system
 // of the formulas and the property of the given kind (1 invariant, 2
 // liveness). Null, after a message, when the library refuses the system.
@@ -147,25 +133,16 @@ trux_ic3 ic3_smt_setup_solver(TarvoEnv_ptr env, TruxEnc_ptr enc, const SystemFor
   trux_term prop = TruxEnc_expr_to_term(enc, f.prop);
   SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(enc));
   std::vector<std::pair<trux_term, trux_term>> state_vars;
-  // An input read at the next step (next(i), in a monitor of a property
-  // such as next(i = FALSE)) must be the input of the next transition: the
-  // input becomes a state variable, whose next value is as free as an
-  // input. Otherwise its next copy would be a fresh value at every step,
-  // unrelated to the input that the next step reads, and a property over
-  // it could hold or fail on paths that do not exist.
-  std::unordered_set<size_t> occurring;
-  collect_term_ids(trans, occurring);
-  collect_term_ids(prop, occurring);
+  // The state and frozen variables the encoder has, each with its terms at
+  // steps 0 and 1. Inputs are not state variables: an input that a
+  // property reads at the next step is a monitor of the property rewriter.
   NodeList_ptr vars = TruxEnc_get_vars(enc);
   for (ListIter_ptr it = NodeList_get_first_iter(vars); !ListIter_is_end(it); it = ListIter_get_next(it)) {
     auto v = (node_ptr)NodeList_get_elem_at(vars, it);
     node_ptr o = owner_of(enc, v);
-    const bool frozen = SymbTable_is_symbol_frozen_var(st, o);
-    const bool state = frozen || SymbTable_is_symbol_state_var(st, o);
-    if (!state && !SymbTable_is_symbol_input_var(st, o)) continue;
+    if (!SymbTable_is_symbol_frozen_var(st, o) && !SymbTable_is_symbol_state_var(st, o)) continue;
     trux_term cur = TruxEnc_term_from_timed_var(enc, v, 0), next = TruxEnc_term_from_timed_var(enc, v, 1);
     if (TRUX_ERROR_TERM(cur) || TRUX_ERROR_TERM(next)) continue;
-    if (!state && occurring.count(trux_term_id(next)) == 0) continue;
     state_vars.emplace_back(cur, next);
   }
   trux_ic3 ic3 = trux_create_ic3(s);
@@ -364,17 +341,17 @@ int map_result(TarvoEnv_ptr env, trux_ic3 ic3, TruxEnc_ptr enc, Prop_ptr p, int 
 bool fail_refinements = false;
 bool force_undecided = false;
 
-int prove(TarvoEnv_ptr env, trux_ic3 ic3, int index, const Ic3TruxOpts* opts)
+// Proves the property under a recovery point. A run that an error unwound
+// decided nothing: `unwound` is set, and the check fails (result 1) with
+// the status untouched after its usual clean-up; an interrupt, which stops
+// the engine's solver part way, then ends the command.
+int prove(TarvoEnv_ptr env, trux_ic3 ic3, int index, const Ic3TruxOpts* opts, bool* unwound)
 {
+  *unwound = false;
   if (fail_refinements) return -5;
   if (force_undecided) return -4;
-  int res = 1;
-  const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] { res = trux_ic3_prove(ic3, index); });
-  // A run that an error unwound decided nothing (1 would read as a
-  // counterexample): the error goes on to the caller's recovery point. So
-  // does an interrupt, which stops the engine's solver part way.
-  if (!ok) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
-  Cmd_poll_interrupt(env);
+  int res = 0;
+  *unwound = !ErrorMgr_protect(ErrorMgr_of(env), [&] { res = trux_ic3_prove(ic3, index); });
   print_stats(env, ic3, opts);
   return res;
 }
@@ -495,8 +472,13 @@ bool Ic3_smt_check_theory_fsm_constraints(TarvoEnv_ptr env, SexpFsm_ptr fsm, con
 TruxEnc_ptr Ic3_smt_create_mencoder_extended(TarvoEnv_ptr env, TruxEnc_ptr base)
 {
   if (base != nullptr) ErrorMgr_internal_error(ErrorMgr_of(env), "ic3_smt: a base encoder is not supported");
-  BddEnc_ptr bdd_enc = nullptr;
-  if (TarvoEnv_has_value(env, ENV_TRUX_ENCODER)) bdd_enc = TruxEnc_get_bdd_enc(Trux_get_trux_encoding(env));
+  // The encoder follows the environment's SMT encoder: its BDD encoding and
+  // the layers committed in it. A model encoded for BDDs only (finite
+  // models checked through this bridge) gives the BDD encoding and the
+  // layers of its boolean encoding.
+  TruxEnc_ptr model_enc = TarvoEnv_has_value(env, ENV_TRUX_ENCODER) ? Trux_get_trux_encoding(env) : nullptr;
+  BddEnc_ptr bdd_enc = model_enc != nullptr ? TruxEnc_get_bdd_enc(model_enc) : nullptr;
+  if (bdd_enc == nullptr) model_enc = nullptr;
   if (bdd_enc == nullptr && TarvoEnv_has_value(env, ENV_BDD_ENCODER)) {
     bdd_enc = (BddEnc_ptr)TarvoEnv_get_value(env, ENV_BDD_ENCODER);
   }
@@ -504,8 +486,9 @@ TruxEnc_ptr Ic3_smt_create_mencoder_extended(TarvoEnv_ptr env, TruxEnc_ptr base)
   // No frozen-variable optimisation: a frozen variable is a state variable
   // of the transition system with distinct current and next constants.
   TruxEnc_ptr enc = TruxEnc_create_ext(bdd_enc, false, false, nullptr);
-  BoolEnc_ptr benc = BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(bdd_enc));
-  array_t* names = BaseEnc_get_committed_layer_names(BASE_ENC(benc));
+  BaseEnc_ptr source =
+      model_enc != nullptr ? BASE_ENC(model_enc) : BASE_ENC(BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(bdd_enc)));
+  array_t* names = BaseEnc_get_committed_layer_names(source);
   std::vector<std::string> layers;
   for (int i = 0; names != nullptr && i < array_count(names); ++i) layers.emplace_back(array_fetch(const char*, names, i));
   for (const std::string& name : layers) {
@@ -552,8 +535,10 @@ int Ic3_smt_check_invar_property_extended(TarvoEnv_ptr env, Prop_ptr prop, Ic3Tr
                             trux_ic3_last_error_message(ic3));
       return;
     }
-    const int res = prove(env, ic3, index, opts);
-    if (result_hook != nullptr) result = result_hook(&ic3, enc, res, result_data);
+    bool unwound = false;
+    const int res = prove(env, ic3, index, opts, &unwound);
+    if (unwound) result = 1;
+    else if (result_hook != nullptr) result = result_hook(&ic3, enc, res, result_data);
     else result = map_result(env, ic3, enc, p, res, opts, false, nullptr, &internal_failure);
     rw->update();
   });
@@ -697,8 +682,9 @@ int Ic3_smt_check_ltl_property_diverging_vars(TarvoEnv_ptr env, Prop_ptr prop, I
   int result = 1;
   bool internal_failure = false;
   ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
-    const int res = prove(env, ic3, index, opts);
-    result = map_result(env, ic3, enc, prop, res, opts, true, diverging, &internal_failure);
+    bool unwound = false;
+    const int res = prove(env, ic3, index, opts, &unwound);
+    result = unwound ? 1 : map_result(env, ic3, enc, prop, res, opts, true, diverging, &internal_failure);
   });
   // 3. Done. An interrupted run decided nothing: the command ends as
   // interrupted.

@@ -201,7 +201,10 @@ int ltlmc_check_ltlspec_on_trace(TarvoEnv_ptr env, Prop_ptr prop, Trace_ptr trac
   if (l >= 0 && (l >= k || !Trace_validate_loopback(trace, (unsigned)l))) {
     ErrorMgr_rpterr(errors, "loopback %d is not a loopback of trace %d\n", l, Trace_get_id(trace));
   }
-  if (l < 0) l = Bmc_Utils_GetNoLoopback();
+  // The tableau's codes for no loop and for all loops pass as they are;
+  // any other negative value (a trace without a loopback gives -1) means
+  // no loop.
+  if (l < 0 && !Bmc_Utils_IsAllLoopbacks(l)) l = Bmc_Utils_GetNoLoopback();
 
   TruxEnc_ptr enc = trux_bmc_new_encoder(bdd_enc);
   TruxPropRewriter_ptr rewriter =

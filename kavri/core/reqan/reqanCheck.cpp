@@ -1,8 +1,8 @@
 // Requirements checks per engine: each builds the question's property,
 // optionally gives it machines of its own without constraints, and runs
-// one engine on it. Compassion reaches every engine: BDDs and the SMT IC3
-// bridge (k-zeno included) take the model's pairs themselves, the bounded
-// engines get them as a premise of the LTL property (below).
+// one engine on it. BDDs and the SMT IC3 bridge (k-zeno included) take the
+// model's compassion pairs themselves; the bounded engines know justice
+// only and refuse a machine with compassion.
 #include <cstring>
 
 #include "kavri/core/reqan/reqan.h"
@@ -88,70 +88,17 @@ void attach_empty_fsms(TarvoEnv_ptr env, Prop_ptr prop, Machines kind)
   BeFsm_destroy(be);
 }
 
-// The questions over an empty requirement set have no type of their own
-// (consistency is "not TRUE"): they are asked as LTL properties, which
-// every engine here checks, so that "consistent" still needs a path.
+// The consistency of an empty requirement set is "not TRUE", of no type.
+// The BDD checker has no engine for a property without a type (verifying
+// one is an impossible case that ends the program): it is asked as an LTL
+// property there, so that "consistent" still needs a path. The bounded and
+// SMT engines refuse it as an invalid property type.
 Prop_ptr typed(TarvoEnv_ptr env, Prop_ptr prop)
 {
   if (Prop_get_type(prop) != Prop_NoType) return prop;
   Prop_ptr ltl = Prop_create_partial(env, Prop_get_expr(prop), Prop_Ltl);
   Prop_destroy(prop);
   return ltl;
-}
-
-// Compassion for the bounded engines, which read justice constraints only:
-// the LTL property P over a machine with pairs (p, q) becomes
-// (G F p -> G F q) & ... -> P over a copy of the machine without them. On a
-// lasso G F p says that p holds in the loop, so the lassos that refute the
-// new property are exactly the compassionate ones that refute P; a path
-// without a loop refutes no G F, so it never stands for a counterexample
-// that compassion might rule out. Invariants are reachability questions,
-// where fairness plays no part (as for BDDs and IC3).
-Prop_ptr under_compassion(TarvoEnv_ptr env, Prop_ptr prop, Machines kind)
-{
-  if (Prop_get_type(prop) != Prop_Ltl) return prop;
-  // The machines the engine reads: the property's own, else the model's
-  // (the SAT engine's property rewriter takes the scalar one as well).
-  SexpFsm_ptr scalar = Prop_get_scalar_sexp_fsm(prop);
-  if (scalar == nullptr) scalar = (SexpFsm_ptr)TarvoEnv_get_value(env, ENV_SEXP_FSM);
-  SexpFsm_ptr boolean = nullptr;
-  BeFsm_ptr be = nullptr;
-  if (kind == Machines::Sat) {
-    boolean = SEXP_FSM(Prop_get_bool_sexp_fsm(prop));
-    if (boolean == nullptr) boolean = SEXP_FSM(TarvoEnv_get_value(env, ENV_BOOL_FSM));
-    be = Prop_get_be_fsm(prop);
-    if (be == nullptr) be = (BeFsm_ptr)TarvoEnv_get_value(env, ENV_BE_FSM);
-  }
-  auto has_pairs = [](SexpFsm_ptr m) { return m != nullptr && SexpFsm_get_compassion(m) != nullptr; };
-  if (!has_pairs(scalar) && !has_pairs(boolean)) return prop;
-  // The pairs as the model states them where there are (the boolean
-  // machine holds their bit-level forms).
-  SexpFsm_ptr pairs = has_pairs(scalar) ? scalar : boolean;
-  ExprMgr_ptr exprs = (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER);
-  NodeMgr_ptr nodes = (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR);
-  auto gf = [&](node_ptr e) {
-    return NodeMgr_find_node(nodes, OP_GLOBAL, NodeMgr_find_node(nodes, OP_FUTURE, e, nullptr), nullptr);
-  };
-  node_ptr fair = nullptr;
-  for (node_ptr l = SexpFsm_get_compassion(pairs); l != nullptr; l = cdr(l)) {
-    node_ptr pair = NodeMgr_find_node(nodes, IMPLIES, gf(car(car(l))), gf(cdr(car(l))));
-    fair = fair == nullptr ? pair : NodeMgr_find_node(nodes, AND, fair, pair);
-  }
-  Prop_ptr fair_prop = Prop_create_partial(env, ExprMgr_implies(exprs, fair, Prop_get_expr(prop)), Prop_Ltl);
-  auto drop_compassion = [](SexpFsm_ptr m) {
-    if (m != nullptr) FlatHierarchy_set_compassion(SexpFsm_get_hierarchy(m), nullptr);
-  };
-  if (scalar != nullptr) {
-    Prop_set_scalar_sexp_fsm(fair_prop, scalar);
-    drop_compassion(Prop_get_scalar_sexp_fsm(fair_prop));
-  }
-  if (boolean != nullptr) {
-    Prop_set_bool_sexp_fsm(fair_prop, BOOL_SEXP_FSM(boolean));
-    drop_compassion(SEXP_FSM(Prop_get_bool_sexp_fsm(fair_prop)));
-  }
-  if (be != nullptr) Prop_set_be_fsm(fair_prop, be);
-  Prop_destroy(prop);
-  return fair_prop;
 }
 
 // Runs `check` on the property made for it, which goes when the check
@@ -177,9 +124,7 @@ Prop_ptr run_bdd(TarvoEnv_ptr env, Prop_ptr prop, bool use_empty_fsm)
 
 Prop_ptr run_sbmc(TarvoEnv_ptr env, Prop_ptr prop, int bound, int loop, bool use_empty_fsm)
 {
-  prop = typed(env, prop);
   if (use_empty_fsm) attach_empty_fsms(env, prop, Machines::Sat);
-  prop = under_compassion(env, prop, Machines::Sat);
   return run_owning(env, prop, [&] {
     switch (Prop_get_type(prop)) {
       case Prop_Ltl: Bmc_SBMCGenSolveLtl(env, prop, bound, loop, true, true, 0, nullptr); break;
@@ -195,9 +140,7 @@ Prop_ptr run_sbmc(TarvoEnv_ptr env, Prop_ptr prop, int bound, int loop, bool use
 // caller's, or one made here over the environment's BDD encoding.
 Prop_ptr run_trux(TarvoEnv_ptr env, TruxEnc_ptr enc, Prop_ptr prop, ReqanOptTrux opts, bool use_empty_fsm)
 {
-  prop = typed(env, prop);
   if (use_empty_fsm) attach_empty_fsms(env, prop, Machines::Sexp);
-  prop = under_compassion(env, prop, Machines::Sexp);
   auto bdd_enc = (BddEnc_ptr)TarvoEnv_get_value(env, ENV_BDD_ENCODER);
   if (enc == nullptr && bdd_enc == nullptr) {
     Prop_destroy(prop);
@@ -227,7 +170,6 @@ Prop_ptr run_trux(TarvoEnv_ptr env, TruxEnc_ptr enc, Prop_ptr prop, ReqanOptTrux
 // option record the defaults of the property's kind are used.
 Prop_ptr run_ic3(TarvoEnv_ptr env, Prop_ptr prop, bool use_empty_fsm, Ic3TruxOpts* opts)
 {
-  prop = typed(env, prop);
   if (use_empty_fsm) attach_empty_fsms(env, prop, Machines::Sexp);
   const PropType type = Prop_get_type(prop);
   Ic3TruxOpts local;
@@ -251,8 +193,10 @@ Prop_ptr run_ic3(TarvoEnv_ptr env, Prop_ptr prop, bool use_empty_fsm, Ic3TruxOpt
     }
     Ic3_print_verification_result(env, prop);
   });
-  // An engine that failed decided nothing: its Unchecked status must not
-  // read as "no counterexample up to a bound" to the callers.
+  // An engine that failed decided nothing, and the contract checks read an
+  // Unchecked status as "no counterexample up to the bound": a failure (a
+  // division by zero met while proving, say) would pass as a bounded
+  // success. It ends the command instead.
   if (ok && res != 0) {
     StreamMgr_print_error(StreamMgr_of(env), "Error: the SMT IC3 engine could not check the property\n");
   }
@@ -292,7 +236,6 @@ bool free_diverging(TarvoEnv_ptr env, hash_ptr table)
 Prop_ptr run_kzeno(TarvoEnv_ptr env, Prop_ptr prop, bool use_empty_fsm, Olist_ptr bound_out,
                    const PrenvoZenoOpts* opts)
 {
-  prop = typed(env, prop);
   if (use_empty_fsm) attach_empty_fsms(env, prop, Machines::Sexp);
   // The SMT IC3 bridge under the k-zeno check honours the model's
   // compassion pairs itself (each as the justice of a monitor).
@@ -351,7 +294,7 @@ Prop_ptr run_kzeno(TarvoEnv_ptr env, Prop_ptr prop, bool use_empty_fsm, Olist_pt
     }
     if (bound_out != nullptr && bound != nullptr) Olist_append(bound_out, bound);
     // As for IC3: a run that failed decided nothing, and its Unchecked
-    // status must not read as "no counterexample up to a bound".
+    // status must not read as "no counterexample up to the bound".
     if (res != 0) {
       StreamMgr_print_error(StreamMgr_of(env), "Error: the SMT IC3 engine could not check the property\n");
       ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
@@ -367,15 +310,18 @@ Prop_ptr run_kzeno(TarvoEnv_ptr env, Prop_ptr prop, bool use_empty_fsm, Olist_pt
 // The region of parameter valuations under which the requirements hold:
 // parameter synthesis of their plain conjunction, universal, negatively
 // monotone, layer by layer. With `use_empty_fsm` the conjunction gets
-// unconstrained machines: the decision-diagram ones whenever the model has
-// a BDD encoding (the completeness check reads them), else the scalar one.
+// unconstrained machines: the scalar one for the SMT engines, the SAT BMC
+// and then the BDD ones for the others.
 node_ptr param_region(TarvoEnv_ptr env, Set_t requirements, Olist_ptr params, bool use_empty_fsm, int engine)
 {
   Prop_ptr p = typed(env, Reqan_get_plain_conjunction(env, requirements));
   if (use_empty_fsm) {
-    const bool bdd = TarvoEnv_get_value(env, ENV_BDD_ENCODER) != nullptr;
-    if (bdd && TarvoEnv_get_value(env, ENV_BE_ENCODER) != nullptr && engine < 4) attach_empty_fsms(env, p, Machines::Sat);
-    attach_empty_fsms(env, p, bdd ? Machines::Bdd : Machines::Sexp);
+    if (engine == 4 || engine == 5) {
+      attach_empty_fsms(env, p, Machines::Sexp);
+    } else {
+      attach_empty_fsms(env, p, Machines::Sat);
+      attach_empty_fsms(env, p, Machines::Bdd);
+    }
   }
   PSynthOptions opts;
   PSynth_init_options(&opts);
@@ -597,12 +543,6 @@ int Reqan_common_checks(TarvoEnv_ptr env, int engine, Set_t requirements)
     case REQAN_ENGINE_BDD: return Compile_check_if_model_was_built(env, StreamMgr_get_error_stream(streams), false) != 0;
     case REQAN_ENGINE_SAT:
       if (Bmc_check_if_model_was_built(env, StreamMgr_get_error_stream(streams), false) != 0) return 1;
-      // SAT BMC has no CTL engine: refused here rather than stopping later
-      // on an invalid property type.
-      if (type == Prop_Ctl) {
-        StreamMgr_print_error(streams, "CTL properties can be checked only with BDD engine\n");
-        return 1;
-      }
       return 0;
     case REQAN_ENGINE_IC3:
     case REQAN_ENGINE_TRUX:

@@ -545,8 +545,8 @@ TEST(Ltl2Invar, TranslationKeepsTheModel)
 
 // An input under a temporal operator is a value of a later transition:
 // translated as it stands, the invariant of the tableau reads it as free
-// and proves the property. It stays LTL, and its violation (y = FALSE,
-// i = TRUE, then i = FALSE with x = TRUE) is found.
+// and proves the property. It stays LTL, so the as-invariant driver skips
+// it as not a safety LTL property and decides nothing.
 TEST(Ltl2Invar, InputsUnderTemporalOperatorsStayLtl)
 {
   AigModel a("MODULE main\nVAR x : boolean; y : boolean;\nIVAR i : boolean;\n"
@@ -559,9 +559,13 @@ TEST(Ltl2Invar, InputsUnderTemporalOperatorsStayLtl)
   Olist_append(one, p);
   Ic3GrendalOpts o;
   Ic3_grendal_opts_init_ltl(&o, a.m.env);
+  a.m.take_err();
   Ic3_check_properties_as_invar_lib(a.m.env, one, &o, a.m.enc(), false);
   Olist_destroy(one);
-  EXPECT_EQ(Prop_get_status(p), Prop_False);
+  EXPECT_EQ(Prop_get_status(p), Prop_Unchecked);
+  const std::string err = a.m.take_err();
+  EXPECT_NE(err.find("The property \""), std::string::npos) << err;
+  EXPECT_NE(err.find("\" is not a safetyLTL property. Skipping it.\n"), std::string::npos) << err;
 }
 
 TEST(Portfolio, BoundTable)

@@ -41,9 +41,8 @@ TEST_F(KavriTc, WalkersReplaceTheCoreOnes)
   EXPECT_NE(MasterNodeWalker_get_walker(finders, "Kavri Type In Expr"), nullptr);
   // Installing again keeps one walker of each kind.
   kavri_symb_table_init(st, t.env);
-  // expressions, statements, PSL and the transcendental functions
-  EXPECT_EQ(NodeList_get_length(master->walkers), 4);
-  EXPECT_NE(MasterNodeWalker_get_walker(master, "Transcendental Checker"), nullptr);
+  // expressions, statements and PSL
+  EXPECT_EQ(NodeList_get_length(master->walkers), 3);
   EXPECT_EQ(t.take_err(), "");
 }
 

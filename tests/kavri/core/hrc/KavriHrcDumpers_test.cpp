@@ -124,6 +124,18 @@ TEST_F(KavriDump, SmvFunctionsTypesPredicatesAndMirrors)
   EXPECT_TRUE(has(smv, "MIRROR i;\n\n")) << smv;
 }
 
+// The SMV dump, predicates and mirrors included, is a model the parser
+// reads back.
+TEST_F(KavriDump, SmvDumpReadsBack)
+{
+  ASSERT_NE(h, nullptr);
+  HrcNode_add_predicate(h, t.find(PRED, t.find(EQDEF, nullptr, t.find(GT, id("i"), t.num(0))), t.num(0)));
+  HrcNode_add_predicate(h, t.find(PRED, t.find(EQDEF, id("p"), t.find(LT, id("r"), id("i"))), t.num(2)));
+  HrcNode_add_mirror(h, t.find(MIRROR, id("i"), nullptr));
+  const std::string smv = by_format(HRC_DUMP_FORMAT_SMV);
+  EXPECT_EQ(read_model(smv), 0) << t.take_err() << smv;
+}
+
 TEST_F(KavriDump, XmlFunctionsPredicatesAndMirrors)
 {
   ASSERT_NE(h, nullptr);

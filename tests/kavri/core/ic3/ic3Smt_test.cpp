@@ -5,6 +5,7 @@
 // clean-up.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <sstream>
 #include <string>
@@ -279,6 +280,27 @@ TEST(Ic3Smt, TheoryCheck)
                                 SymbType_create_array(SymbType_create(arr.env, SYMB_TYPE_BOOLEAN, nullptr), 0, 1));
   }
   EXPECT_EQ(Kavri_compile_check_theory_symb_table(arr.env, arr.st(), 127), 64);
+  // A clock is an integer in discrete time and a real in continuous time.
+  Model clk("MODULE main\nVAR b : boolean;\n");
+  ASSERT_TRUE(clk.ok);
+  {
+    auto strings = (UStringMgr_ptr)TarvoEnv_get_value(clk.env, ENV_STRING_MGR);
+    auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(clk.env, ENV_NODE_MGR);
+    node_ptr name = NodeMgr_find_node(nodes, ATOM, NODE_PTR(UStringMgr_find_string(strings, "c")), nullptr);
+    SymbLayer_ptr layer = SymbTable_create_layer(clk.st(), "theory_clock", SYMB_LAYER_POS_BOTTOM);
+    SymbLayer_declare_state_var(layer, name, SymbType_create(clk.env, SYMB_TYPE_CLOCK, nullptr));
+  }
+  const char* const domain = "env_time_domain_type";
+  const bool had = TarvoEnv_has_value(clk.env, domain);
+  void* const saved = had ? TarvoEnv_get_value(clk.env, domain) : nullptr;
+  TarvoEnv_set_or_replace_value(clk.env, domain, (void*)(intptr_t)2);
+  EXPECT_EQ(Kavri_compile_check_theory_symb_table(clk.env, clk.st(), 1 | 2), 0);
+  EXPECT_EQ(Kavri_compile_check_theory_symb_table(clk.env, clk.st(), 1 | 4), 2);
+  TarvoEnv_set_or_replace_value(clk.env, domain, (void*)(intptr_t)3);
+  EXPECT_EQ(Kavri_compile_check_theory_symb_table(clk.env, clk.st(), 1 | 4), 0);
+  EXPECT_EQ(Kavri_compile_check_theory_symb_table(clk.env, clk.st(), 1 | 2), 4);
+  if (had) TarvoEnv_set_or_replace_value(clk.env, domain, saved);
+  else TarvoEnv_remove_value(clk.env, domain);
   Model defs("MODULE main\nVAR b : boolean;\nDEFINE d := 1.5;\n");
   ASSERT_TRUE(defs.ok);
   EXPECT_EQ(Kavri_compile_check_theory_symb_table(defs.env, defs.st(), 1), 0);

@@ -4,6 +4,7 @@
 // the SAT and SMT questions must be the evaluator's. Also the messages and
 // the loopback argument.
 #include <gtest/gtest.h>
+#include "tarvo/core/utils/bmcUtils.h"
 
 #include <random>
 #include <string>
@@ -340,6 +341,11 @@ TEST(Ltlmc, MessagesAndRefusals)
   Prop_destroy(past_yes);
   // A step that is not a loopback of the trace.
   EXPECT_EQ(Ltlmc_check_ltlspec_on_trace(e.m.env, yes, t, 1, false), -1);
+  // The all-loops code of the tableau is taken as it is.
+  for (bool smt : {false, true}) {
+    EXPECT_EQ(Ltlmc_check_ltlspec_on_trace(e.m.env, yes, t, Bmc_Utils_GetAllLoopbacks(), smt), 0) << smt;
+    EXPECT_EQ(Ltlmc_check_ltlspec_on_trace(e.m.env, no, t, Bmc_Utils_GetAllLoopbacks(), smt), 1) << smt;
+  }
   Prop_destroy(yes);
   Prop_destroy(no);
 }

@@ -57,7 +57,7 @@ TEST_F(TimedTc, WalkersReplaceTheExtendedOnes)
   TimedCheckerPkg_register_walkers(tc);
   TimedTypeInExprWalkerPkg_register_walkers(tc);
   kavri_symb_table_init(st, t.env);
-  EXPECT_EQ(NodeList_get_length(master->walkers), 4);  // with the transcendental checker
+  EXPECT_EQ(NodeList_get_length(master->walkers), 3);  // expressions, statements and PSL
   EXPECT_NE(MasterNodeWalker_get_walker(master, "Timed expr SMV Type Checker"), nullptr);
   EXPECT_NE(MasterNodeWalker_get_walker(finders, "Timed Type In Expr"), nullptr);
 }
