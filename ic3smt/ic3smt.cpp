@@ -448,11 +448,19 @@ struct IC3Smt::Impl : public LiveHost {
         // The marks stay between the walks: each atom is taken once.
         for (const Term_ *f : extra_formulas) v.visit(f, false);
     }
+    void reset_preimage() override
+    {
+        if (preimage) make_preimage();
+    }
+    void add_generalizer_constraints(const Term_ *init_c, const Term_ *trans_c) override
+    {
+        if (cube_gen.generalizer()) cube_gen.generalizer()->add_constraints(init_c, trans_c);
+    }
     void reset_generalizers() override
     {
         // Preimages and interpolants are taken over the model's current
         // transition relation.
-        if (preimage) make_preimage();
+        reset_preimage();
         if (cube_gen.generalizer()) {
             cube_gen.init(&state);
             for (const Term_ *f : extra_formulas) cube_gen.generalizer()->add_constraints(tm->true_term, f);
