@@ -145,7 +145,6 @@ struct IC3Smt::Impl : public LiveHost {
     IC3SmtAbsInitializer &initializer;
     std::vector<const Term_ *> &state_atoms = initializer.atoms;
     std::vector<const Term_ *> prop_atoms;
-    std::unique_ptr<SmtPreimage> preimage;
     // The atoms of the transition relation and of the formulas asserted
     // for good beside it, collected again when either has grown (the
     // relation they were collected from is trans_atoms_of).
@@ -433,11 +432,6 @@ struct IC3Smt::Impl : public LiveHost {
         }
         initializer.add_atoms(atoms);
     }
-    void make_preimage()
-    {
-        preimage.reset(new SmtPreimage(model, opts));
-        preimage->caller_value = [this](const Term_ *v) { return solver->value(v); };
-    }
     void collect_trans_atoms()
     {
         trans_atoms_of = model->trans();
@@ -450,7 +444,7 @@ struct IC3Smt::Impl : public LiveHost {
     }
     void reset_preimage() override
     {
-        if (preimage) make_preimage();
+        if (model_gen.state) model_gen.reset();
     }
     void add_generalizer_constraints(const Term_ *init_c, const Term_ *trans_c) override
     {
@@ -627,6 +621,7 @@ struct IC3Smt::Impl : public LiveHost {
         extractor.atoms = &state_atoms;
         abs_extractor.init(&state);
         abs_extractor.initializer = &initializer;
+        model_gen.caller_value = [this](const Term_ *v) { return solver->value(v); };
         model_gen.init(&state);
         model_gen.abstract = abstract;
         model_gen.initializer = &initializer;
@@ -636,7 +631,6 @@ struct IC3Smt::Impl : public LiveHost {
         model_gen.point = [this](Cube &c) { c = point_cube(); };
         // The core hands the target over in next-state form.
         model_gen.preimage = [this](const Cube &state_cube, const Cube &target, Cube &out) {
-            if (!preimage) return false;
             // The model's literals of every transition atom: those over the
             // current state alone join the extracted state cube, the others
             // are the transition literals. Together with the target they
@@ -650,7 +644,7 @@ struct IC3Smt::Impl : public LiveHost {
                 if (v == l_Undef) return false;
                 (model->is_state_predicate(a, false) ? cur : step).push_back(TheoryLit(a, v == l_False));
             }
-            (*preimage)(cur, step, target, &out);
+            (*model_gen.smt_preimage)(cur, step, target, &out);
             return true;
         };
         // The equalities of a preimage become two bounds: integer
@@ -746,7 +740,6 @@ struct IC3Smt::Impl : public LiveHost {
             for (const Term_ *f : permanent) apply_permanent(f);
             return;
         }
-        if (!model->is_boolean_model()) make_preimage();
         cube_gen.init(&state);
         for (const Term_ *f : permanent) apply_permanent(f);
     }
@@ -1416,6 +1409,22 @@ void IC3SmtInitializer::add_atoms(const hsh::HashSet<const Term_ *> &terms)
     for (const Term_ *t : terms) lits.push_back(term_to_lit(tm, t));
     sortimpl::sort(lits.data(), lits.size(), tlit_lt);
     add_atoms(lits);
+}
+
+IC3SmtModelGeneralizer::IC3SmtModelGeneralizer() = default;
+IC3SmtModelGeneralizer::~IC3SmtModelGeneralizer() = default;
+
+void IC3SmtModelGeneralizer::init(IC3State *st)
+{
+    IC3ModelGeneralizer::init(st);
+    reset();
+}
+
+void IC3SmtModelGeneralizer::reset()
+{
+    smt_preimage.reset();
+    smt_preimage.reset(new SmtPreimage(state->model, state->options));
+    smt_preimage->caller_value = caller_value;
 }
 
 void IC3SmtModelGeneralizer::operator()(int k, const Cube &cube, const Cube &inputs, const Cube *target, Cube &out)

@@ -225,10 +225,25 @@ public:
 // state's generalize_model_time. The result is in cube order; without
 // abstraction its atoms are registered with the initializer (when set), so
 // that later models are read on them too.
+class SmtPreimage;
+
 class IC3SmtModelGeneralizer : public IC3ModelGeneralizer {
 public:
+    IC3SmtModelGeneralizer();
+    ~IC3SmtModelGeneralizer() override;
+    // Stores the state and makes the preimage computer over its model and
+    // options.
+    void init(IC3State *st) override;
     void operator()(int k, const Cube &cube, const Cube &inputs, const Cube *target, Cube &out) override;
     bool assume_relational_model() override { return true; }
+    // A fresh preimage computer over the same model and options, which
+    // forgets what the old one knew of the transition relation.
+    void reset();
+
+    // The preimage computer, from init on; each one reads the values of
+    // the engine's model through caller_value.
+    std::unique_ptr<SmtPreimage> smt_preimage;
+    std::function<const Term_ *(const Term_ *)> caller_value;
 
     bool abstract = false;
     IC3SmtInitializer *initializer = nullptr;
