@@ -348,6 +348,11 @@ lbool IC3SmtAbsAxioms::prove(int prop_idx)
 lbool IC3SmtAbsAxioms::prove_liveness(int prop_idx)
 {
     OptionOverride<int> mode(opts_->live.mode, nonlinear() ? 2 : opts_->live.mode);
+    // As for an invariant, the abstract run makes no model transformation
+    // of its own (a liveness property gets none at all, see prove).
+    OptionOverride<int> no_init_preds(opts_->vexil.max_init_preds, 0);
+    OptionOverride<bool> no_simple(opts_->vexil.make_simple_property, false);
+    OptionOverride<bool> no_reset(opts_->vexil.add_initial_reset, false);
     // K-zeno counts with the monitor's save variable, whatever the counter
     // option says.
     const bool kzeno = model_->kzeno_time_var() != nullptr && opts_->live.use_kzeno;
