@@ -1727,17 +1727,34 @@ void IC3Smt::set_progress_printer(IC3ProgressPrinter *printer) { impl_->core.pro
 void IC3Smt::add_permanent(const Term_ *f) { impl_->add_permanent(f); }
 bool IC3Smt::initial_states_left() { return impl_->initial_states_left(); }
 
-void IC3Smt::add_init_constraint(const Term_ *f)
+void IC3Smt::add_init_constraint(const Term_ *f, bool with_atoms)
 {
     Impl &s = *impl_;
     s.model->add_init_constraint(f);
     if (!s.solver) return;
+    if (!with_atoms) {
+        s.add_init_formula(f);
+        return;
+    }
     std::vector<const Term_ *> atoms;
     PredExtractor cb(s.tm, &atoms, true);
     TermVisitor<PredExtractor> v(&cb);
     v.visit(f, true);
     s.add_atoms(atoms);
     s.add_init_formula(f);
+}
+
+void IC3Smt::add_abstraction_predicates(const std::vector<const Term_ *> &ps)
+{
+    Impl &s = *impl_;
+    if (!s.solver || !s.abstract) return;
+    s.track_bool_statevars();
+    std::vector<const Term_ *> ok;
+    for (const Term_ *p : ps) {
+        if (s.model->is_state_predicate(p, false)) ok.push_back(p);
+    }
+    s.add_abstraction_predicates(ok);
+    s.sync_refiner();
 }
 
 void IC3Smt::add_trans_constraint(const Term_ *f)

@@ -430,10 +430,15 @@ public:
     void add_permanent(const Term_ *f);
     // Strengthens the model's initial formula or transition relation (for
     // good, in the model and in the solver); with abstraction the state
-    // atoms of an initial constraint become predicates. Frames stay valid: they over-approximate
-    // the states reachable in the weaker system.
-    void add_init_constraint(const Term_ *f);
+    // atoms of an initial constraint become predicates unless with_atoms
+    // is false. Frames stay valid: they over-approximate the states
+    // reachable in the weaker system.
+    void add_init_constraint(const Term_ *f, bool with_atoms = true);
     void add_trans_constraint(const Term_ *f);
+    // Implicit abstraction: the state predicates among ps extend the
+    // abstraction and the abstraction refiner, which then refines over the
+    // model's current initial formula and transition relation.
+    void add_abstraction_predicates(const std::vector<const Term_ *> &ps);
     // Whether some initial state satisfies the permanent formulas.
     bool initial_states_left();
     int num_frames() const;
