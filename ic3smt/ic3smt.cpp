@@ -1685,6 +1685,7 @@ IC3Smt::IC3Smt(Logger *logger, ModelManager *model, OptionsManager *opts, bool a
         impl_->core.model_extractor = &impl_->abs_extractor;
         impl_->core.model_generalizer = &impl_->abs_model_gen;
     }
+    if (modules.no_debugger) impl_->core.debugger = nullptr;
 }
 
 CTIGAR::CTIGAR(Logger *logger, ModelManager *model, OptionsManager *opts) : IC3Smt(logger, model, opts)

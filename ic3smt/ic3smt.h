@@ -384,6 +384,8 @@ public:
         // set-up of each run gives it the run's refiner and starts its
         // counts and its trace afresh.
         IC3SmtAbsCexHandler *abs_cex_handler = nullptr;
+        // The core is given no debugger (the parameter provers have none).
+        bool no_debugger = false;
     };
     IC3Smt(Logger *logger, ModelManager *model, OptionsManager *opts, bool abstract, const Modules &modules);
     IC3Smt(Logger *logger, ModelManager *model, OptionsManager *opts, bool abstract = false,

@@ -406,6 +406,7 @@ lbool IC3SmtParam::prove(int prop_idx)
     IC3Smt::Modules modules;
     modules.initializer = initializer_.get();
     modules.cube_blocker = &cube_blocker_;
+    modules.no_debugger = true;
     if (abstract_) {
         modules.abs_extractor = abs_extractor_.get();
         modules.abs_model_gen = static_cast<IC3SmtAbsModelGeneralizer *>(model_gen_.get());
