@@ -145,7 +145,6 @@ struct IC3Smt::Impl : public LiveHost {
     IC3SmtAbsInitializer &initializer;
     std::vector<const Term_ *> &state_atoms = initializer.atoms;
     std::vector<const Term_ *> prop_atoms;
-    std::unique_ptr<SmtPreimage> preimage;
     // The atoms of the transition relation and of the formulas asserted
     // for good beside it, collected again when either has grown (the
     // relation they were collected from is trans_atoms_of).
@@ -439,11 +438,6 @@ struct IC3Smt::Impl : public LiveHost {
         }
         initializer.add_atoms(atoms);
     }
-    void make_preimage()
-    {
-        preimage.reset(new SmtPreimage(model, opts));
-        preimage->caller_value = [this](const Term_ *v) { return solver->value(v); };
-    }
     void collect_trans_atoms()
     {
         trans_atoms_of = model->trans();
@@ -454,11 +448,19 @@ struct IC3Smt::Impl : public LiveHost {
         // The marks stay between the walks: each atom is taken once.
         for (const Term_ *f : extra_formulas) v.visit(f, false);
     }
+    void reset_preimage() override
+    {
+        if (model_gen.state) model_gen.reset();
+    }
+    void add_generalizer_constraints(const Term_ *init_c, const Term_ *trans_c) override
+    {
+        if (cube_gen.generalizer()) cube_gen.generalizer()->add_constraints(init_c, trans_c);
+    }
     void reset_generalizers() override
     {
         // Preimages and interpolants are taken over the model's current
         // transition relation.
-        if (preimage) make_preimage();
+        reset_preimage();
         if (cube_gen.generalizer()) {
             cube_gen.init(&state);
             for (const Term_ *f : extra_formulas) cube_gen.generalizer()->add_constraints(tm->true_term, f);
@@ -625,6 +627,7 @@ struct IC3Smt::Impl : public LiveHost {
         extractor.atoms = &state_atoms;
         abs_extractor.init(&state);
         abs_extractor.initializer = &initializer;
+        model_gen.caller_value = [this](const Term_ *v) { return solver->value(v); };
         model_gen.init(&state);
         model_gen.abstract = abstract;
         model_gen.initializer = &initializer;
@@ -634,7 +637,6 @@ struct IC3Smt::Impl : public LiveHost {
         model_gen.point = [this](Cube &c) { c = point_cube(); };
         // The core hands the target over in next-state form.
         model_gen.preimage = [this](const Cube &state_cube, const Cube &target, Cube &out) {
-            if (!preimage) return false;
             // The model's literals of every transition atom: those over the
             // current state alone join the extracted state cube, the others
             // are the transition literals. Together with the target they
@@ -648,7 +650,7 @@ struct IC3Smt::Impl : public LiveHost {
                 if (v == l_Undef) return false;
                 (model->is_state_predicate(a, false) ? cur : step).push_back(TheoryLit(a, v == l_False));
             }
-            (*preimage)(cur, step, target, &out);
+            (*model_gen.smt_preimage)(cur, step, target, &out);
             return true;
         };
         // The equalities of a preimage become two bounds: integer
@@ -743,7 +745,6 @@ struct IC3Smt::Impl : public LiveHost {
             for (const Term_ *f : permanent) apply_permanent(f);
             return;
         }
-        if (!model->is_boolean_model()) make_preimage();
         cube_gen.init(&state);
         for (const Term_ *f : permanent) apply_permanent(f);
     }
@@ -1372,6 +1373,22 @@ void IC3SmtInitializer::add_atoms(const hsh::HashSet<const Term_ *> &terms)
     add_atoms(lits);
 }
 
+IC3SmtModelGeneralizer::IC3SmtModelGeneralizer() = default;
+IC3SmtModelGeneralizer::~IC3SmtModelGeneralizer() = default;
+
+void IC3SmtModelGeneralizer::init(IC3State *st)
+{
+    IC3ModelGeneralizer::init(st);
+    reset();
+}
+
+void IC3SmtModelGeneralizer::reset()
+{
+    smt_preimage.reset();
+    smt_preimage.reset(new SmtPreimage(state->model, state->options));
+    smt_preimage->caller_value = caller_value;
+}
+
 void IC3SmtModelGeneralizer::operator()(int k, const Cube &cube, const Cube &inputs, const Cube *target, Cube &out)
 {
     generalize(k, cube, inputs, target, out);
@@ -1630,6 +1647,7 @@ IC3Smt::IC3Smt(Logger *logger, ModelManager *model, OptionsManager *opts, bool a
         impl_->core.model_extractor = &impl_->abs_extractor;
         impl_->core.model_generalizer = &impl_->abs_model_gen;
     }
+    if (modules.no_debugger) impl_->core.debugger = nullptr;
 }
 
 CTIGAR::CTIGAR(Logger *logger, ModelManager *model, OptionsManager *opts) : IC3Smt(logger, model, opts)
@@ -1673,17 +1691,34 @@ void IC3Smt::set_progress_printer(IC3ProgressPrinter *printer) { impl_->core.pro
 void IC3Smt::add_permanent(const Term_ *f) { impl_->add_permanent(f); }
 bool IC3Smt::initial_states_left() { return impl_->initial_states_left(); }
 
-void IC3Smt::add_init_constraint(const Term_ *f)
+void IC3Smt::add_init_constraint(const Term_ *f, bool with_atoms)
 {
     Impl &s = *impl_;
     s.model->add_init_constraint(f);
     if (!s.solver) return;
+    if (!with_atoms) {
+        s.add_init_formula(f);
+        return;
+    }
     std::vector<const Term_ *> atoms;
     PredExtractor cb(s.tm, &atoms, true);
     TermVisitor<PredExtractor> v(&cb);
     v.visit(f, true);
     s.add_atoms(atoms);
     s.add_init_formula(f);
+}
+
+void IC3Smt::add_abstraction_predicates(const std::vector<const Term_ *> &ps)
+{
+    Impl &s = *impl_;
+    if (!s.solver || !s.abstract) return;
+    s.track_bool_statevars();
+    std::vector<const Term_ *> ok;
+    for (const Term_ *p : ps) {
+        if (s.model->is_state_predicate(p, false)) ok.push_back(p);
+    }
+    s.add_abstraction_predicates(ok);
+    s.sync_refiner();
 }
 
 void IC3Smt::add_trans_constraint(const Term_ *f)

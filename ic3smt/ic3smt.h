@@ -239,10 +239,25 @@ public:
 // state's generalize_model_time. The result is in cube order; without
 // abstraction its atoms are registered with the initializer (when set), so
 // that later models are read on them too.
+class SmtPreimage;
+
 class IC3SmtModelGeneralizer : public IC3ModelGeneralizer {
 public:
+    IC3SmtModelGeneralizer();
+    ~IC3SmtModelGeneralizer() override;
+    // Stores the state and makes the preimage computer over its model and
+    // options.
+    void init(IC3State *st) override;
     void operator()(int k, const Cube &cube, const Cube &inputs, const Cube *target, Cube &out) override;
     bool assume_relational_model() override { return true; }
+    // A fresh preimage computer over the same model and options, which
+    // forgets what the old one knew of the transition relation.
+    void reset();
+
+    // The preimage computer, from init on; each one reads the values of
+    // the engine's model through caller_value.
+    std::unique_ptr<SmtPreimage> smt_preimage;
+    std::function<const Term_ *(const Term_ *)> caller_value;
 
     bool abstract = false;
     IC3SmtInitializer *initializer = nullptr;
@@ -383,6 +398,8 @@ public:
         // set-up of each run gives it the run's refiner and starts its
         // counts and its trace afresh.
         IC3SmtAbsCexHandler *abs_cex_handler = nullptr;
+        // The core is given no debugger (the parameter provers have none).
+        bool no_debugger = false;
     };
     IC3Smt(Logger *logger, ModelManager *model, OptionsManager *opts, bool abstract, const Modules &modules);
     IC3Smt(Logger *logger, ModelManager *model, OptionsManager *opts, bool abstract = false,
@@ -429,10 +446,15 @@ public:
     void add_permanent(const Term_ *f);
     // Strengthens the model's initial formula or transition relation (for
     // good, in the model and in the solver); with abstraction the state
-    // atoms of an initial constraint become predicates. Frames stay valid: they over-approximate
-    // the states reachable in the weaker system.
-    void add_init_constraint(const Term_ *f);
+    // atoms of an initial constraint become predicates unless with_atoms
+    // is false. Frames stay valid: they over-approximate the states
+    // reachable in the weaker system.
+    void add_init_constraint(const Term_ *f, bool with_atoms = true);
     void add_trans_constraint(const Term_ *f);
+    // Implicit abstraction: the state predicates among ps extend the
+    // abstraction and the abstraction refiner, which then refines over the
+    // model's current initial formula and transition relation.
+    void add_abstraction_predicates(const std::vector<const Term_ *> &ps);
     // Whether some initial state satisfies the permanent formulas.
     bool initial_states_left();
     int num_frames() const;

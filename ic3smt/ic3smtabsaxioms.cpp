@@ -83,7 +83,7 @@ public:
         std::vector<const Term_ *> atoms;
         for (const Term_ *l : refiner->init_lemmas) {
             if (!given_init.insert(l).second) continue;
-            engine.add_init_constraint(l);
+            engine.add_init_constraint(l, false);
             if (opts->verbosity >= 4) ic3log(opts, 4) << "adding init lemma: " << l->to_str() << endlog;
             PredExtractor cb(tm, &atoms, opts->vexil.abstract_bool_vars);
             TermVisitor<PredExtractor> v(&cb);
@@ -96,17 +96,20 @@ public:
             if (opts->verbosity >= 4) ic3log(opts, 4) << "adding trans lemma: " << l->to_str() << endlog;
             ++*trans_count;
         }
-        // The state atoms of the init lemmas became predicates of the run
-        // (add_init_constraint); atoms over inputs do not.
+        // The state atoms of the init lemmas become predicates of the run;
+        // atoms over inputs do not.
         sortimpl::sort(atoms.data(), atoms.size(), [](const Term_ *a, const Term_ *b) { return a->id < b->id; });
         atoms.erase(std::unique(atoms.begin(), atoms.end()), atoms.end());
-        unsigned long preds = 0;
-        for (const Term_ *a : atoms) preds += model->is_state_predicate(a, false) ? 1 : 0;
-        *pred_count += preds;
+        std::vector<const Term_ *> kept;
+        for (const Term_ *a : atoms) {
+            if (model->is_state_predicate(a, false)) kept.push_back(a);
+        }
+        *pred_count += kept.size();
         if (opts->verbosity >= 3) {
             ic3log(opts, 3) << "...... [+" << refiner->init_lemmas.size() << "|+" << refiner->trans_lemmas.size() << "] {+"
-                      << preds << "}" << endlog;
+                      << kept.size() << "}" << endlog;
         }
+        engine.add_abstraction_predicates(kept);
         outcome = NONE;
         return false;
     }
@@ -348,6 +351,11 @@ lbool IC3SmtAbsAxioms::prove(int prop_idx)
 lbool IC3SmtAbsAxioms::prove_liveness(int prop_idx)
 {
     OptionOverride<int> mode(opts_->live.mode, nonlinear() ? 2 : opts_->live.mode);
+    // As for an invariant, the abstract run makes no model transformation
+    // of its own (a liveness property gets none at all, see prove).
+    OptionOverride<int> no_init_preds(opts_->vexil.max_init_preds, 0);
+    OptionOverride<bool> no_simple(opts_->vexil.make_simple_property, false);
+    OptionOverride<bool> no_reset(opts_->vexil.add_initial_reset, false);
     // K-zeno counts with the monitor's save variable, whatever the counter
     // option says.
     const bool kzeno = model_->kzeno_time_var() != nullptr && opts_->live.use_kzeno;

@@ -325,10 +325,11 @@ void IC3SmtLiveHandler::encode_l2s()
     // counterexample replays and witness checks see the encoded system.
     model_->add_init_constraint(encoder_->init_formula());
     model_->add_trans_constraint(encoder_->trans_formula());
-    host_->reset_generalizers();
+    host_->reset_preimage();
     host_->add_init_formula(encoder_->init_formula());
     host_->add_trans_formula(encoder_->trans_formula());
     host_->set_bad(tm->make_not(encoder_->prop_formula()));
+    host_->add_generalizer_constraints(encoder_->init_formula(), encoder_->trans_formula());
     // Over the implicit abstraction the encoding's own predicates join
     // the abstraction; the concrete engine takes every atom of it.
     if (host_->implicit_abstraction()) {

@@ -71,6 +71,11 @@ public:
     }
     // The transition relation seen by preimages and generalizers changed.
     virtual void reset_generalizers() = 0;
+    // The transition relation seen by preimages changed.
+    virtual void reset_preimage() {}
+    // A liveness-to-safety encoding joins the cube generaliser's initial
+    // formula and transition group (the earlier ones stay there).
+    virtual void add_generalizer_constraints(const Term_ *, const Term_ *) {}
     // The last counterexample chain replayed on the concrete model, one
     // state (values of state and input variables) per step; -2 on failure.
     virtual int concrete_counterexample(Witness &trace) = 0;

@@ -125,6 +125,17 @@ void ParamCexHandler::init(const Term_ *property)
     extractor_->initialize(property, model_->params());
 }
 
+void IC3SmtAbsParamCexHandler::init(const Term_ *property)
+{
+    for (const Term_ *p : model_->params()) {
+        if (p->symbol->get_output_type() != model_->term_manager()->bool_type) {
+            throw Exception("Only Boolean parameters allowed with implicit abstraction");
+        }
+    }
+    ParamCexHandler::init(property);
+    if (opts_->vexil.abstract_bool_vars && engine) engine->add_initial_predicates(model_->params());
+}
+
 bool ParamCexHandler::flush_queue() const { return opts_->ic3param.param_blk_preg_qflush; }
 
 void ParamCexHandler::do_add_region(IC3Smt &engine, const Term_ *c)
@@ -253,7 +264,8 @@ template class IC3SmtParamProgressPrinter<ParamCexHandler>;
 
 IC3SmtParam::IC3SmtParam(Logger *logger, ModelManager *model, OptionsManager *opts, bool abstract, lbool layering,
                          int atmost)
-    : model_(model), opts_(use_logger(opts, logger)), abstract_(abstract), handler_(model, opts),
+    : model_(model), opts_(use_logger(opts, logger)), abstract_(abstract),
+      handler_(abstract ? new IC3SmtAbsParamCexHandler(model, opts) : new IC3SmtParamCexHandler(model, opts)),
       initializer_(abstract ? new IC3SmtAbsParamInitializer() : new IC3SmtParamInitializer()),
       extractor_(abstract ? nullptr : new IC3SmtModelExtractor()),
       abs_extractor_(abstract ? new IC3SmtAbsModelExtractor() : nullptr),
@@ -268,12 +280,12 @@ IC3SmtParam::IC3SmtParam(Logger *logger, ModelManager *model, OptionsManager *op
         layered_ = layering == l_True;
         atmost_ = atmost;
     }
-    initializer_->cex_handler = &handler_;
+    initializer_->cex_handler = handler_.get();
     if (!abstract) {
-        handler_.generalizer = &cube_gen_;
-        handler_.initializer = initializer_.get();
+        handler_->generalizer = &cube_gen_;
+        handler_->initializer = initializer_.get();
     }
-    printer_.cex_handler = &handler_;
+    printer_.cex_handler = handler_.get();
     printer_.atmost = atmost_;
 }
 
@@ -281,7 +293,7 @@ IC3SmtParam::~IC3SmtParam() { core_.reset(); }
 
 bool IC3SmtParam::set_param_region_callback(const ParamRegionCallback *cb)
 {
-    handler_.region_callback = cb;
+    handler_->region_callback = cb;
     return true;
 }
 
@@ -292,7 +304,7 @@ IC3SmtParamLearntInfo *IC3SmtParam::get_param_learnt_info() const
         if (!core_->get_final_invariant(info->clauses)) core_->last_frame_clauses(info->clauses);
         if (abstract_) info->predicates = core_->predicates();
     }
-    info->blocked = handler_.pending_regions;
+    info->blocked = handler_->pending_regions;
     return info;
 }
 
@@ -300,7 +312,7 @@ void IC3SmtParam::set_param_learnt_info(const IC3SmtParamLearntInfo *info)
 {
     initial_clauses_ = info->clauses;
     if (abstract_) initial_predicates_ = info->predicates;
-    handler_.pending_regions = info->blocked;
+    handler_->pending_regions = info->blocked;
 }
 
 // The layers of a monotonic run: layer k asks the question for at most k
@@ -371,23 +383,16 @@ lbool IC3SmtParam::prove(int prop_idx)
     if (prop_idx < 0 || static_cast<size_t>(prop_idx) >= model_->properties().size()) {
         throw Prover::error("invalid property index", -2);
     }
-    if (abstract_) {
-        for (const Term_ *p : model_->params()) {
-            if (p->symbol->get_output_type() != model_->term_manager()->bool_type) {
-                throw Exception("Only Boolean parameters allowed with implicit abstraction");
-            }
-        }
-    }
     TermManager *tm = model_->term_manager();
     if (layered_) {
         LayeredParamSolver layers{model_, opts_, tm->true_term, this};
         lbool r;
         try {
-            r = layers.do_prove(prop_idx, atmost_, handler_.region_callback);
+            r = layers.do_prove(prop_idx, atmost_, handler_->region_callback);
         } catch (ParamCexHandler::interrupted &) {
             return l_Undef;
         }
-        if (r == l_True) handler_.final_region = layers.region;
+        if (r == l_True) handler_->final_region = layers.region;
         return r;
     }
     Property &prop = model_->properties()[prop_idx];
@@ -401,6 +406,7 @@ lbool IC3SmtParam::prove(int prop_idx)
     IC3Smt::Modules modules;
     modules.initializer = initializer_.get();
     modules.cube_blocker = &cube_blocker_;
+    modules.no_debugger = true;
     if (abstract_) {
         modules.abs_extractor = abs_extractor_.get();
         modules.abs_model_gen = static_cast<IC3SmtAbsModelGeneralizer *>(model_gen_.get());
@@ -412,15 +418,14 @@ lbool IC3SmtParam::prove(int prop_idx)
     }
     core_.reset(new IC3Smt(nullptr, model_, opts_, abstract_, modules));
     core_->set_search_bound_callback(search_bound_cb_);
-    core_->set_cex_filter(&handler_);
-    handler_.engine = core_.get();
+    core_->set_cex_filter(handler_.get());
+    handler_->engine = core_.get();
     core_->set_progress_printer(&printer_);
     if (!initial_clauses_.empty()) core_->add_initial_clauses(initial_clauses_);
-    if (abstract_ && opts_->vexil.abstract_bool_vars) core_->add_initial_predicates(model_->params());
-    if (!initial_predicates_.empty()) core_->add_initial_predicates(initial_predicates_);
     lbool r;
     try {
-        handler_.init(prop.formula);
+        handler_->init(prop.formula);
+        if (!initial_predicates_.empty()) core_->add_initial_predicates(initial_predicates_);
         r = core_->prove(prop_idx);
     } catch (...) {
         prop.formula = original;
@@ -440,7 +445,7 @@ int IC3SmtParam::get_counterexample_trace(Witness &trace)
 bool IC3SmtParam::get_final_invariant(Witness &clauses)
 {
     // Without a region (no run yet) the clause holds the undefined literal.
-    const Term_ *region = handler_.get_param_region().first;
+    const Term_ *region = handler_->get_param_region().first;
     clauses.clear();
     clauses.push_back({region ? TheoryLit(region, false) : TheoryLit()});
     return region != nullptr;
@@ -485,11 +490,11 @@ void IC3SmtParam::update_stats(const IC3SmtParam &other)
             }
         }
     }
-    handler_.num_regions += other.handler_.num_regions;
-    handler_.num_traces += other.handler_.num_traces;
-    handler_.region_time += other.handler_.region_time;
-    handler_.trace_time += other.handler_.trace_time;
-    handler_.minimization_time += other.handler_.minimization_time;
+    handler_->num_regions += other.handler_->num_regions;
+    handler_->num_traces += other.handler_->num_traces;
+    handler_->region_time += other.handler_->region_time;
+    handler_->trace_time += other.handler_->trace_time;
+    handler_->minimization_time += other.handler_->minimization_time;
 }
 
 Stats IC3SmtParam::get_stats() const
@@ -497,11 +502,11 @@ Stats IC3SmtParam::get_stats() const
     Stats out;
     if (core_) out = engine_stats(*core_, abstract_, *opts_);
     if (layered_) out.insert(out.end(), layer_stats_.begin(), layer_stats_.end());
-    add_stat(out, "num_bad_param_regions", static_cast<unsigned long>(handler_.num_regions));
-    add_stat(out, "num_bad_param_traces", static_cast<unsigned long>(handler_.num_traces));
-    add_stat(out, "block_param_region_time", handler_.region_time);
-    add_stat(out, "block_param_trace_time", handler_.trace_time);
-    add_stat(out, "param_region_minimization_time", handler_.minimization_time);
+    add_stat(out, "num_bad_param_regions", static_cast<unsigned long>(handler_->num_regions));
+    add_stat(out, "num_bad_param_traces", static_cast<unsigned long>(handler_->num_traces));
+    add_stat(out, "block_param_region_time", handler_->region_time);
+    add_stat(out, "block_param_trace_time", handler_->trace_time);
+    add_stat(out, "param_region_minimization_time", handler_->minimization_time);
     return out;
 }
 

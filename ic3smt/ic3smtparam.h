@@ -68,7 +68,9 @@ public:
     ParamCexHandler(ModelManager *model, OptionsManager *opts);
     ~ParamCexHandler() override;
 
-    void init(const Term_ *property);
+    // The region extractor over the property in force and the model's
+    // parameters.
+    virtual void init(const Term_ *property);
     bool operator()(IC3Smt &engine, const Witness &trace) override;
     // ic3param.param_blk_preg_qflush: the whole obligation queue goes after
     // a blocked region, else only its top.
@@ -107,9 +109,29 @@ private:
     // Reports a bad region (false: the caller stops the run) and blocks it.
     void report_and_add(IC3Smt &engine, const Term_ *c);
 
+protected:
     ModelManager *model_;
     OptionsManager *opts_;
+
+private:
     std::unique_ptr<ParamRegionExtractor> extractor_;
+};
+
+// The counterexample handler of concrete parameter runs (mode 2).
+class IC3SmtParamCexHandler : public ParamCexHandler {
+public:
+    using ParamCexHandler::ParamCexHandler;
+};
+
+// The counterexample handler of parameter runs over implicit abstraction
+// (mode 3). Parameters must be Boolean; with vexil.abstract_bool_vars they
+// are initial predicates of the abstraction. The engine's abstraction
+// handler sees each counterexample first: a spurious one is refined there
+// and never reaches this filter.
+class IC3SmtAbsParamCexHandler : public IC3SmtParamCexHandler {
+public:
+    using IC3SmtParamCexHandler::IC3SmtParamCexHandler;
+    void init(const Term_ *property) override;
 };
 
 // The initializer of a parameter run: the engine's encoding; then, with
@@ -185,7 +207,8 @@ private:
     // The modules of the runs (those of the mode), connected in the
     // constructor and handed to the engine, which is built for each run and
     // goes first.
-    ParamCexHandler handler_;
+    // IC3SmtParamCexHandler, IC3SmtAbsParamCexHandler in mode 3.
+    std::unique_ptr<ParamCexHandler> handler_;
     std::unique_ptr<IC3SmtParamInitializer> initializer_;
     // Mode 2 (concrete runs): the extractor and model generaliser of the
     // SMT engine and the interpolating cube generaliser, whose generaliser

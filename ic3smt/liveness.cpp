@@ -48,12 +48,14 @@ std::string cube_str(TermManager *tm, const Cube &c)
     return terms_str(tm, ts);
 }
 
-// min(d, the least absolute value of a non-zero numeral of t) / 10; throws
-// on a numeral that is not a rational.
-QNumber update_delta(TermManager *tm, const QNumber &d, const Term_ *t)
+// The next minimal decrease: min(d, |c|) over the distinct non-zero
+// numerals c of t, times 1/10. The minimum is built from if-then-else terms
+// that the term manager evaluates on numerals; a numeral of another sort
+// (a bit-vector, say) makes the comparison throw.
+const Term_ *update_delta(TermManager *tm, const Term_ *d, const Term_ *t)
 {
-    QNumber out = d;
     std::vector<const Term_ *> stack{t};
+    std::vector<const Term_ *> numerals;
     hsh::HashSet<const Term_ *> seen;
     while (!stack.empty()) {
         const Term_ *s = stack.back();
@@ -61,15 +63,20 @@ QNumber update_delta(TermManager *tm, const QNumber &d, const Term_ *t)
         if (!seen.insert(s).second) continue;
         QNumber v;
         if (tm->is_number(s->symbol, &v)) {
-            const Type *ty = s->symbol->get_output_type();
-            if (ty != tm->int_type && ty != tm->real_type) throw Exception("non-rational numeral");
-            if (v == QNumber(0)) continue;
-            if (abs(v) < out) out = abs(v);
+            if (v != QNumber(0)) numerals.push_back(s);
             continue;
         }
         for (uint64_t i = 0; i < s->arity(); ++i) stack.push_back(s->children[i]);
     }
-    return out / 10;
+    const Term_ *zero = tm->make_number(0);
+    const Term_ *minus_one = tm->make_number(-1);
+    for (const Term_ *c : numerals) {
+        const Term_ *nonneg = tm->make_leq(zero, c);
+        const Term_ *a = tm->make_term_ite(nonneg, c, tm->make_times(minus_one, c));
+        const Term_ *smaller = tm->make_leq(d, a);
+        d = tm->make_term_ite(smaller, d, a);
+    }
+    return tm->make_times(d, tm->make_number(QNumber(1, 10)));
 }
 } // namespace
 
@@ -100,19 +107,17 @@ void get_predicates(TermManager *tm, const Term_ *formula, hsh::HashSet<const Te
 
 LiveEncoder::LiveEncoder(Logger *logger, ModelManager *model, OptionsManager *opts, const Term_ *prop,
                          bool abstract_bool_vars)
-    : model_(model), tm_(model->term_manager()), live_prop_(prop), abstract_bool_vars_(abstract_bool_vars),
+    : logger_(logger), model_(model), opts_(use_logger(opts, logger_)), tm_(model->term_manager()), live_prop_(prop), abstract_bool_vars_(abstract_bool_vars),
       statevars_(model->statevars()), use_ranking_(opts->live.l2s_use_ranking), use_klive_(opts->live.l2s_use_klive)
 {
-    use_logger(opts, logger);
     try {
-        QNumber d(1);
+        const Term_ *d = tm_->make_number(1);
         d = update_delta(tm_, d, prop);
         d = update_delta(tm_, d, model->init());
-        d = update_delta(tm_, d, model->trans());
-        rank_delta_ = tm_->make_number(d);
+        rank_delta_ = update_delta(tm_, d, model->trans());
     } catch (Exception &e) {
-        if (opts->verbosity >= 2) {
-            ic3log(opts, 2) << "[LiveEncoder:1] ranking function synthesis disabled (error: " << e.what() << ")" << endlog;
+        if (opts_->verbosity >= 2) {
+            ic3log(opts_, 2) << "[LiveEncoder:1] ranking function synthesis disabled (error: " << e.what() << ")" << endlog;
         }
         use_ranking_ = false;
         rank_delta_ = nullptr;
@@ -215,13 +220,10 @@ void LiveEncoder::encode(const hsh::HashSet<const Term_ *> &preds, const std::ve
         const Term_ *save_t = tm_->make_or(tm_->make_and(keep, tm_->make_not(saved_var_)), tm_->make_and(save, saved_var_));
         const Term_ *dec = tm_->false_term;
         if (use_klive_) dec = tm_->make_leq(klive_counter_, klive_bound_);
-        QNumber d;
-        tm_->is_number(rank_delta_->symbol, &d);
         for (const RankRel &r : rels) {
             if (r.none()) continue;
-            d = update_delta(tm_, update_delta(tm_, d, r.invariant), r.function);
+            rank_delta_ = update_delta(tm_, update_delta(tm_, rank_delta_, r.invariant), r.function);
         }
-        rank_delta_ = tm_->make_number(d);
         for (const RankRel &r : rels) {
             if (r.none()) continue;
             const Term_ *fn = model_->next(r.function);
@@ -296,9 +298,9 @@ int LiveEncoder::get_loop_index(const Witness &trace, const hsh::HashSet<const T
 
 LiveRefiner::LiveRefiner(Logger *logger, ModelManager *model, OptionsManager *opts, SmtAbstractor *abstractor,
                          LiveEncoder *encoder, const Term_ *prop, bool abstract_bool_vars)
-    : model_(model), opts_(use_logger(opts, logger)), abstractor_(abstractor), encoder_(encoder), tm_(model->term_manager()), statevars_(model->statevars()),
+    : logger_(logger), model_(model), opts_(use_logger(opts, logger_)), abstractor_(abstractor), encoder_(encoder), tm_(model->term_manager()), statevars_(model->statevars()),
       max_unroll_(opts->live.l2s_max_unroll), eager_refine_(opts->live.l2s_eager_refine), unroller_(new Unroller(model)),
-      rank_finder_(new LassoRankFinder(logger, model, opts)), use_ranking_(encoder->use_ranking()), trans_(model->trans()),
+      rank_finder_(new LassoRankFinder(logger_, model, opts_)), use_ranking_(encoder->use_ranking()), trans_(model->trans()),
       use_bmc_(opts->live.l2s_use_bmc), use_klive_(opts->live.l2s_use_klive), abstract_bool_vars_(abstract_bool_vars),
       prop_(prop), use_templates_(opts->live.l2s_refine_ranktemplates)
 {
@@ -309,7 +311,7 @@ LiveRefiner::LiveRefiner(Logger *logger, ModelManager *model, OptionsManager *op
         minimizer_.reset(new PredRefMinimizer(model, opts, abstractor, unroller_.get()));
     }
     if (use_bmc_) {
-        bmc_.reset(new BmcProver(logger, model, opts));
+        bmc_.reset(new BmcProver(logger_, model, opts_));
         bmc_->initialize(prop, BmcProver::LIVE_LASSO, ModelManager::KLiveData());
     }
 }

@@ -93,7 +93,10 @@ private:
     void encode_kliveness();
     const Term_ *eq(const Term_ *a, const Term_ *b);
 
+    // The message sink (section "IC3"), also installed into the options.
+    Logger *logger_;
     ModelManager *model_;
+    OptionsManager *opts_;
     TermManager *tm_;
     const Term_ *fair_var_ = nullptr;
     const Term_ *live_prop_;
@@ -222,6 +225,8 @@ private:
     RankRel refine_ranking_templates(trux::Environment &env, const Witness &p, int liveloop,
                                      const hsh::HashSet<const Term_ *> &preds, const std::vector<RankRel> &rels);
 
+    // The message sink (section "IC3"), also installed into the options.
+    Logger *logger_;
     ModelManager *model_;
     OptionsManager *opts_;
     SmtAbstractor *abstractor_;

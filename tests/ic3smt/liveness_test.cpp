@@ -649,6 +649,24 @@ TEST_F(KLiveSetupTest, LiveEncoder)
     // (transitions): each of the three folds divides by 10.
     LiveEncoder enc(nullptr, m.get(), &opts, parse("(<= x 5)"), false);
     EXPECT_EQ(enc.rank_delta(), tm->make_number(QNumber(1, 1000)));
+    // The absolute value counts: -1/4 gives 1/40, then 1/400 and 1/4000.
+    EXPECT_EQ(LiveEncoder(nullptr, m.get(), &opts, tm->make_leq(rvar("x"), tm->make_number(QNumber(-1, 4))), false)
+                  .rank_delta(),
+              tm->make_number(QNumber(1, 4000)));
+    // A numeral of another sort turns the ranking layer off, with the term
+    // manager's own complaint about the comparison.
+    const Term_ *bv = var("w", tm->get_bv_type(4));
+    const Term_ *bvprop = tm->make_equal(bv, tm->make_bv_number(3, 4));
+    opts.verbosity = 2;
+    ::testing::internal::CaptureStderr();
+    LiveEncoder bvenc(nullptr, m.get(), &opts, bvprop, false);
+    const std::string bvlog = ::testing::internal::GetCapturedStderr();
+    opts.verbosity = 0;
+    EXPECT_FALSE(bvenc.use_ranking());
+    EXPECT_EQ(bvenc.rank_delta(), nullptr);
+    EXPECT_TRUE(std::regex_search(bvlog, std::regex("\\[LiveEncoder:[0-9]+\\] ranking function synthesis disabled "
+                                                    "\\(error: [^\n]*make_leq[^\n]*\\)\n")))
+        << bvlog;
     enc.encode(preds, {});
     const size_t after_first = m->statevars().size();
     enc.encode(preds, {});

@@ -321,7 +321,13 @@ TEST_F(ParamTest, RealParametersAndEdgeCases)
     EXPECT_FALSE(holds);
     load(s, nullptr, true);
     env->initialize(3);
-    EXPECT_THROW(env->prove(0), Prover::error);
+    try {
+        env->prove(0);
+        ADD_FAILURE() << "a real parameter over implicit abstraction";
+    } catch (Prover::error &e) {
+        EXPECT_NE(std::string(e.what()).find("Only Boolean parameters allowed with implicit abstraction"), std::string::npos)
+            << e.what();
+    }
     // No parameters: the first counterexample is final.
     s.params.clear();
     s.init = parse("(= rx 1.0)");
