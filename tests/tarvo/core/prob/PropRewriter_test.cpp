@@ -16,6 +16,7 @@
 #include "tarvo/core/trace/Trace.h"
 #include "tarvo/core/bmc/SATTraceExecutor.h"
 #include "tarvo/core/fsm/sexp/SexpFsm.h"
+#include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/prob/prop/PropRewriter.h"
 #include "tarvo/core/trans/trans.h"
 #include "tarvo/core/utils/NodeList.h"
@@ -109,6 +110,29 @@ TEST_F(RewriterTest, InputsUnderTemporalOperatorsGetMonitors) {
   EXPECT_EQ(Prop_get_trace(p), 3);
   Prop_Rewriter_destroy(rw);
   EXPECT_EQ(layers(), before);
+  Prop_destroy(p);
+}
+
+// With monitors defined one step later and started false, each monitor's
+// INIT constraint is its negation, and its definition moves to next().
+TEST_F(RewriterTest, DeferredMonitorsStartFalse) {
+  Prop_ptr p = prop(OP_GLOBAL, t.find(IMPLIES, i, a), Prop_Ltl);
+  Prop_Rewriter_ptr rw = Prop_Rewriter_create(t.env, p, PROP_REWRITE_METHOD_DEADLOCK_FREE, PROP_REWRITE_INPUT_NEXT,
+                                              PROP_FSM_SCALAR, enc);
+  Prop_Rewriter_initialize_monitor_vars_to_false(rw);
+  ASSERT_NE(Prop_Rewriter_rewrite(rw), nullptr);
+  FlatHierarchy_ptr mon = Prop_Rewriter_get_flat_hierarchy(rw);
+  ASSERT_NE(mon, nullptr);
+  MasterPrinter_ptr printer = (MasterPrinter_ptr)TarvoEnv_get_value(t.env, ENV_WFF_PRINTER);
+  char* init = sprint_node(printer, FlatHierarchy_get_init(mon));
+  char* trans = sprint_node(printer, FlatHierarchy_get_trans(mon));
+  const std::string init_text(init), trans_text(trans);
+  free(init);
+  free(trans);
+  EXPECT_NE(init_text.find("!__WFF_MONITOR_"), std::string::npos) << init_text;
+  EXPECT_NE(trans_text.find("next(__WFF_MONITOR_"), std::string::npos) << trans_text;
+  Prop_Rewriter_update_original_property(rw);
+  Prop_Rewriter_destroy(rw);
   Prop_destroy(p);
 }
 
