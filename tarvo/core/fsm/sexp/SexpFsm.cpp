@@ -43,22 +43,10 @@ VarFsm* var_fsm_create(node_ptr init, node_ptr invar, node_ptr next) { return ne
 // Most recent group in which each conjunct was taken (keyed by node).
 typedef std::unordered_map<node_ptr, int> SimplifyTable;
 
-// The table key of a conjunct: the node itself, except for an equation,
-// keyed by its shared twin. The invariant and next-state equations of the
-// per-variable triples are fresh nodes, and a machine rebuilt from another
-// machine's hierarchy (the boolean machine made from a scalar one) meets the
-// earlier equation in the sections and makes its own again: both must count
-// as the same conjunct.
-node_ptr conjunct_key(NodeMgr_ptr nodes, node_ptr n) {
-  if (node_get_type(n) != EQDEF) return n;
-  return NodeMgr_find_node(nodes, EQDEF, car(n), cdr(n));
-}
-
 // Walks the top-level AND spine; a conjunct already taken in this group
 // becomes TRUE, so every conjunct enters the group once.
 node_ptr simplify_expr(SexpFsm_ptr self, SimplifyTable& table, node_ptr expr, int group) {
   ExprMgr_ptr em = exprs_of(self);
-  NodeMgr_ptr nodes = nodes_of(self);
   if (expr == nullptr) return ExprMgr_true(em);
   // Iterative post-order over the AND spine (long conjunctions are deep):
   // state 0 visits a node, state 1 combines the results of its operands.
@@ -67,14 +55,13 @@ node_ptr simplify_expr(SexpFsm_ptr self, SimplifyTable& table, node_ptr expr, in
   while (!work.empty()) {
     auto [n, state] = work.back();
     work.pop_back();
+    auto it = table.find(n);
     if (state == 0) {
       // An empty operand (a section that was never set) is TRUE.
       if (n == nullptr) {
         results.push_back(ExprMgr_true(em));
         continue;
       }
-      const node_ptr key = conjunct_key(nodes, n);
-      auto it = table.find(key);
       if (it != table.end() && it->second == group) {
         results.push_back(ExprMgr_true(em));
         continue;
@@ -85,7 +72,7 @@ node_ptr simplify_expr(SexpFsm_ptr self, SimplifyTable& table, node_ptr expr, in
         work.push_back({car(n), 0});
       } else {
         results.push_back(n);
-        table[key] = group;
+        table[n] = group;
       }
     } else {
       node_ptr r = results.back();

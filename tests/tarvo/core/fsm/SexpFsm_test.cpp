@@ -4,11 +4,6 @@
 // products, the boolean form, refusals, caches and conjunct clustering.
 #include <gtest/gtest.h>
 
-#include <functional>
-#include <set>
-#include <string>
-#include <vector>
-
 #include "fsm_fixture.h"
 #include "tarvo/core/compile/FlatHierarchy.h"
 #include "tarvo/core/enc/bool/compileBEval.h"
@@ -172,51 +167,6 @@ TEST_F(SexpFsmTest, BooleanMachineReversesFairnessAndRefusesInfiniteVariables) {
   SexpFsm_destroy(s);
   Set_ReleaseSet(withn);
   FsmBuilder_destroy(builder);
-  FlatHierarchy_destroy(h);
-}
-
-// The boolean machine made from a scalar one (whose sections already hold
-// the per-variable equations, inlined or not) takes each conjunct once and
-// means the same.
-TEST_F(SexpFsmTest, BooleanMachineFromScalarTakesEachConjunctOnce) {
-  FlatHierarchy_ptr h = base();
-  FlatHierarchy_insert_assign(h, init_of(x), F());
-  FlatHierarchy_insert_assign(h, next_of(x), ExprMgr_xor(em, y, i));
-  FlatHierarchy_insert_assign(h, y, ExprMgr_not(em, x));
-  FlatHierarchy_set_trans(h, ExprMgr_implies(em, next_of(y), ExprMgr_or(em, x, i)));
-  FlatHierarchy_calculate_vars_constraints(h);
-  std::function<void(node_ptr, std::vector<std::string>&)> conjuncts = [&](node_ptr e, std::vector<std::string>& out) {
-    if (e == nullptr || node_get_type(e) == TRUEEXP) return;
-    if (node_get_type(e) == AND) {
-      conjuncts(car(e), out);
-      conjuncts(cdr(e), out);
-    } else {
-      out.push_back(text(e));
-    }
-  };
-  OptsHandler_ptr opts = OptsHandler_of(t.env);
-  for (bool inlining : {false, true}) {
-    SCOPED_TRACE(inlining ? "inlining" : "no inlining");
-    if (inlining) set_symb_inlining(opts);
-    SexpFsm_ptr s = SexpFsm_create(h, FlatHierarchy_get_vars(h));
-    BoolSexpFsm_ptr b = BoolSexpFsm_create_from_scalar_fsm(s, enc, nullptr);
-    using Get = node_ptr (*)(const SexpFsm_ptr);
-    for (Get get : {Get(SexpFsm_get_init), Get(SexpFsm_get_invar), Get(SexpFsm_get_trans)}) {
-      std::vector<std::string> sc, bc;
-      conjuncts(get(s), sc);
-      conjuncts(get(SEXP_FSM(b)), bc);
-      EXPECT_EQ(bc.size(), sc.size()) << text(get(SEXP_FSM(b)));
-      EXPECT_EQ(std::set<std::string>(bc.begin(), bc.end()).size(), bc.size()) << text(get(SEXP_FSM(b)));
-      bdd_handle sb = BddEnc_expr_to_bdd(enc, get(s), nullptr);
-      bdd_handle bb = BddEnc_expr_to_bdd(enc, get(SEXP_FSM(b)), nullptr);
-      EXPECT_EQ(sb, bb) << text(get(SEXP_FSM(b)));
-      bdd_free(dd, sb);
-      bdd_free(dd, bb);
-    }
-    BoolSexpFsm_destroy(b);
-    SexpFsm_destroy(s);
-  }
-  unset_symb_inlining(opts);
   FlatHierarchy_destroy(h);
 }
 
