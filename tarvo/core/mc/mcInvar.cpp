@@ -83,54 +83,22 @@ struct Inv {
         nodes((NodeMgr_ptr)TarvoEnv_get_value(e, ENV_NODE_MGR)), opts(OptsHandler_of(e)), logger(Logger_of(e)) {}
   bool verbose() const { return opt_verbose_level_gt(opts, 1); }
 
-  // Layers are cumulative, index 0 the oldest. The path starts at an
-  // initial state (walking back through the forward layers), passes the
-  // meeting state s and ends at a bad state (walking forward through the
-  // backward layers).
-  node_ptr prefix_path(bdd_handle s, const std::vector<bdd_handle>& fl) { return walk(s, fl, false); }
-  node_ptr suffix_path(bdd_handle s, const std::vector<bdd_handle>& bl) { return reverse(walk(s, bl, true)); }
-
-  // Walks from s through the layers (last but one down to the first), a
-  // state and the inputs between at each step: backward images for the
-  // prefix, forward images for the suffix. The list is built head first,
-  // so the prefix comes out in path order and the suffix reversed.
-  node_ptr walk(bdd_handle s, const std::vector<bdd_handle>& layers, bool forward) {
-    node_ptr path = NodeMgr_cons(nodes, (node_ptr)bdd_dup(s), nullptr);
-    for (int j = (int)layers.size() - 2; j >= 0; --j) {
-      bdd_handle cur = (bdd_handle)car(path);
-      bdd_handle step = forward ? BddFsm_get_forward_image(fsm, cur) : BddFsm_get_backward_image(fsm, cur);
-      bdd_and_accumulate(dd, &step, layers[j]);
-      if (bdd_is_false(dd, step)) ErrorMgr_internal_error(ErrorMgr_of(env), "Intersection == emptyset");
-      bdd_handle p = BddEnc_pick_one_state(enc, step);
-      bdd_free(dd, step);
-      bdd_handle in = forward ? BddFsm_states_to_states_get_inputs(fsm, cur, p)
-                              : BddFsm_states_to_states_get_inputs(fsm, p, cur);
-      bdd_handle i = BddEnc_pick_one_input(enc, in);
-      bdd_free(dd, in);
-      path = NodeMgr_cons(nodes, (node_ptr)p, NodeMgr_cons(nodes, (node_ptr)i, path));
-    }
-    return path;
-  }
-  node_ptr compute_and_complete_path(bdd_handle s, const std::vector<bdd_handle>& fl,
-                                     const std::vector<bdd_handle>* bl) {
-    // prefix, newest first
-    node_ptr path = NodeMgr_cons(nodes, (node_ptr)bdd_dup(s), nullptr);
-    for (int j = (int)fl.size() - 2; j >= 0; --j) {
-      bdd_handle cur = (bdd_handle)car(path);
-      bdd_handle prev = BddFsm_get_backward_image(fsm, cur);
-      bdd_and_accumulate(dd, &prev, fl[j]);
-      if (bdd_is_false(dd, prev)) ErrorMgr_internal_error(ErrorMgr_of(env), "Intersection == emptyset");
-      bdd_handle p = BddEnc_pick_one_state(enc, prev);
-      bdd_free(dd, prev);
-      bdd_handle in = BddFsm_states_to_states_get_inputs(fsm, p, cur);
-      bdd_handle i = BddEnc_pick_one_input(enc, in);
-      bdd_free(dd, in);
-      path = NodeMgr_cons(nodes, (node_ptr)p, NodeMgr_cons(nodes, (node_ptr)i, path));
-    }
-    path = reverse(path);  // now newest (s) first
+  // Layers are cumulative, index 0 the oldest. The prefix walks back from
+  // the forward meeting state s_f through the forward layers (last but one
+  // down to the first) to an initial state; the suffix walks on from the
+  // backward meeting state s_b through the backward layers to a bad state.
+  // Each step picks a state of the image within the layer and an input
+  // between the two states. The prefix, then the middle trace (when one is
+  // given, its first state is s_f's and its last s_b's), then the suffix are
+  // concatenated; the concatenation merges the junction steps, which carry
+  // the same state. The middle trace is taken over.
+  Trace_ptr compute_and_complete_path(bdd_handle s_f, bdd_handle s_b, const std::vector<bdd_handle>& fl,
+                                      const std::vector<bdd_handle>* bl, NodeList_ptr symbols, Trace_ptr* middle) {
+    node_ptr suffix = nullptr;
     if (bl != nullptr) {
+      suffix = NodeMgr_cons(nodes, (node_ptr)bdd_dup(s_b), nullptr);
       for (int j = (int)bl->size() - 2; j >= 0; --j) {
-        bdd_handle cur = (bdd_handle)car(path);
+        bdd_handle cur = (bdd_handle)car(suffix);
         bdd_handle next = BddFsm_get_forward_image(fsm, cur);
         bdd_and_accumulate(dd, &next, (*bl)[j]);
         if (bdd_is_false(dd, next)) ErrorMgr_internal_error(ErrorMgr_of(env), "Intersection == emptyset");
@@ -139,10 +107,30 @@ struct Inv {
         bdd_handle in = BddFsm_states_to_states_get_inputs(fsm, cur, t);
         bdd_handle i = BddEnc_pick_one_input(enc, in);
         bdd_free(dd, in);
-        path = NodeMgr_cons(nodes, (node_ptr)t, NodeMgr_cons(nodes, (node_ptr)i, path));
+        suffix = NodeMgr_cons(nodes, (node_ptr)t, NodeMgr_cons(nodes, (node_ptr)i, suffix));
       }
+      suffix = reverse(suffix);  // built newest first
     }
-    return reverse(path);
+    node_ptr prefix = NodeMgr_cons(nodes, (node_ptr)bdd_dup(s_f), nullptr);
+    for (int j = (int)fl.size() - 2; j >= 0; --j) {
+      bdd_handle cur = (bdd_handle)car(prefix);
+      bdd_handle prev = BddFsm_get_backward_image(fsm, cur);
+      bdd_and_accumulate(dd, &prev, fl[j]);
+      if (bdd_is_false(dd, prev)) ErrorMgr_internal_error(ErrorMgr_of(env), "Intersection == emptyset");
+      bdd_handle p = BddEnc_pick_one_state(enc, prev);
+      bdd_free(dd, prev);
+      bdd_handle in = BddFsm_states_to_states_get_inputs(fsm, p, cur);
+      bdd_handle i = BddEnc_pick_one_input(enc, in);
+      bdd_free(dd, in);
+      prefix = NodeMgr_cons(nodes, (node_ptr)p, NodeMgr_cons(nodes, (node_ptr)i, prefix));
+    }
+    Trace_ptr trace = make_trace(prefix, symbols);
+    if (middle != nullptr && *middle != nullptr) Trace_concat(trace, middle);
+    if (suffix != nullptr) {
+      Trace_ptr tail = make_trace(suffix, symbols);
+      Trace_concat(trace, &tail);
+    }
+    return trace;
   }
 
   Trace_ptr make_trace(node_ptr path, NodeList_ptr symbols) {
@@ -206,15 +194,7 @@ void switch_to_bmc(Inv& v, Prop_ptr prop, BeFsm_ptr be, const std::vector<bdd_ha
       if (opt_counter_examples(v.opts) && bmc_trace != nullptr) {
         bdd_handle first = TraceUtils_fetch_as_bdd(bmc_trace, Trace_first_iter(bmc_trace), TRACE_ITER_SF_VARS, v.enc);
         bdd_handle last = TraceUtils_fetch_as_bdd(bmc_trace, Trace_last_iter(bmc_trace), TRACE_ITER_SF_VARS, v.enc);
-        node_ptr pre = v.prefix_path(first, fl);
-        node_ptr post = v.suffix_path(last, bl);
-        Trace_ptr t = v.make_trace(pre, symbols);
-        Trace_ptr middle = bmc_trace;
-        bmc_trace = nullptr;
-        Trace_concat(t, &middle);
-        Trace_ptr tail = v.make_trace(post, symbols);
-        Trace_concat(t, &tail);
-        *trace = t;
+        *trace = v.compute_and_complete_path(first, last, fl, &bl, symbols, &bmc_trace);
         for (bdd_handle h : {first, last}) bdd_free(v.dd, h);
       }
       Prop_set_status(prop, Prop_False);
@@ -299,7 +279,9 @@ void check_invariant_forward_backward_with_break(TarvoEnv_ptr env, BddFsm_ptr fs
       INV_LOG("Bug found in initial state, terminating analysis.\n");
       if (cex) {
         bdd_handle s = BddEnc_pick_one_state(v.enc, ib);
-        *trace = v.make_trace(NodeMgr_cons(v.nodes, (node_ptr)s, nullptr), symbols);
+        const std::vector<bdd_handle> first_layer{ic};
+        *trace = v.compute_and_complete_path(s, s, first_layer, nullptr, symbols, nullptr);
+        bdd_free(dd, s);
       }
       Prop_set_status(prop, Prop_False);
       if (n == 0) {
@@ -321,7 +303,7 @@ void check_invariant_forward_backward_with_break(TarvoEnv_ptr env, BddFsm_ptr fs
         bdd_handle lb = bdd_and(dd, fl[k], b);
         bdd_handle s = BddEnc_pick_one_state(v.enc, lb);
         bdd_free(dd, lb);
-        *trace = v.make_trace(v.compute_and_complete_path(s, kept, nullptr), symbols);
+        *trace = v.compute_and_complete_path(s, s, kept, nullptr, symbols, nullptr);
         bdd_free(dd, s);
       }
       Prop_set_status(prop, Prop_False);
@@ -373,7 +355,7 @@ void check_invariant_forward_backward_with_break(TarvoEnv_ptr env, BddFsm_ptr fs
         Prop_set_status(prop, Prop_False);
         if (cex) {
           bdd_handle s = BddEnc_pick_one_state(v.enc, x);
-          *trace = v.make_trace(v.compute_and_complete_path(s, fl, &bl), symbols);
+          *trace = v.compute_and_complete_path(s, s, fl, &bl, symbols, nullptr);
           bdd_free(dd, s);
         }
       } else {
