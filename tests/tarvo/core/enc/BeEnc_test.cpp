@@ -110,6 +110,13 @@ TEST_F(BeEncTest, ShiftsKeepTheirMeaningAcrossCommits) {
   EXPECT_EQ(BeEnc_untimed_expr_to_timed(enc, e, 2), at2);
 }
 
+// Shifting current to next has no place for an input: the substitution
+// meets the not-allowed entry and stops with an internal error.
+TEST_F(BeEncTest, CurrentToNextRefusesInputs) {
+  be_ptr e = Be_And(mgr(), var("s0"), var("i"));
+  EXPECT_DEATH(BeEnc_shift_curr_to_next(enc, e), "");
+}
+
 }  // namespace
 
 #include "tarvo/core/utils/opt.h"
