@@ -164,17 +164,16 @@ void poly_norm(TermManager *mgr, const Term_ *t1, const Term_ *t2, bool integral
     for (auto &e : coeffs) {
         if (!e.second.is_zero()) monomials.push_back(e.first);
     }
-    auto lt = [](const Term_ *a, const Term_ *b) { return a->id < b->id; };
     if (monomials.size() <= 15) {
         for (size_t i = 0; i < monomials.size(); ++i) {
             size_t best = i;
             for (size_t j = i + 1; j < monomials.size(); ++j) {
-                if (lt(monomials[j], monomials[best])) best = j;
+                if (Term_lt(monomials[j], monomials[best])) best = j;
             }
             std::swap(monomials[i], monomials[best]);
         }
     } else {
-        sortimpl::sort(monomials.data(), monomials.size(), lt);
+        sortimpl::sort(monomials.data(), monomials.size(), Term_lt);
     }
     if (integral && !monomials.empty()) {
         QNumber d(1L);

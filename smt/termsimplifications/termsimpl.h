@@ -29,6 +29,9 @@ bool is_value(TermManager *mgr, const Term_ *t, bool accept_at_names);
 // 1 equal, -1 different, 0 undecided, for two array values of one type.
 int eval_array_values(TermManager *mgr, const Term_ *a, const Term_ *b);
 
+// The order of monomials: ascending term id (ids are unique).
+inline bool Term_lt(const Term_ *a, const Term_ *b) { return a->id < b->id; }
+
 // Linear normal form of t1 - t2 (t1 alone when t2 is null): monomials in
 // ascending id, coefficients in coeffs, the constant in k. With integral
 // the listed coefficients become coprime integers (positive factor).
