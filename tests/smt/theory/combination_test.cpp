@@ -70,6 +70,27 @@ TEST_F(Combination, SharedConstantBecomesInterfaceTermOnce)
     EXPECT_EQ(th.get_term_marks().find(x)->second.mask, 1);
 }
 
+// With EUF as the only solver there is nothing to combine: an atom leaves
+// no marks, positions or constant equalities behind.
+TEST(CombinationAlone, OnlyEufCollectsNothing)
+{
+    TermManager mgr;
+    mgr.simplification_enabled = false;
+    const Symbol *f = mgr.make_symbol("f", mgr.get_function_type({mgr.int_type}, mgr.int_type));
+    Configuration cfg;
+    DpllSolver s{&cfg.dpll, &mgr};
+    TheoryManager th{&cfg.theory, &mgr, &s, [](TheorySolverContext &, int) -> TheorySolver * { return nullptr; }};
+    s.set_theory_manager(&th);
+    const Term_ *x = mgr.make_constant(mgr.make_symbol("x", mgr.int_type));
+    const Term_ *c = mgr.make_constant(mgr.make_symbol("c", mgr.int_type));
+    int v;
+    s.make_proxy(mgr.make_equal(mgr.make_uninterpreted_function(f, {x}), c), &v);
+    EXPECT_TRUE(th.get_term_marks().empty());
+    EXPECT_TRUE(th.get_arg_positions().empty());
+    EXPECT_TRUE(th.get_const_eqs().empty());
+    EXPECT_TRUE(th.get_interface_terms().empty());
+}
+
 TEST_F(Combination, AlienApplicationInOrderAtomIsShared)
 {
     // f(x) <= y: f(x) has no owner among the order solvers, so it and its
