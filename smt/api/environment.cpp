@@ -626,7 +626,19 @@ void Environment::push_backtrack_point()
         tracer_->trace_push_backtrack_point();
     }
     assertion_stack_.push_back(nullptr);
+    if (config_.interpolation) {
+        assertion_groups_.push_back(-1);
+    }
     ++num_markers_;
+}
+
+// With interpolation on, the group of each stack entry (-1 for a marker)
+// leaves with the entry.
+void Environment::drop_last_group()
+{
+    if (config_.interpolation && !assertion_groups_.empty()) {
+        assertion_groups_.pop_back();
+    }
 }
 
 int Environment::num_backtrack_points() const
@@ -655,6 +667,7 @@ void Environment::pop_backtrack_point()
     while (assertion_stack_.size() > num_asserted_) {
         const Term_ *t = assertion_stack_.back();
         assertion_stack_.pop_back();
+        drop_last_group();
         if (!t) {
             --num_markers_;
             return;
@@ -667,9 +680,15 @@ void Environment::do_pop_backtrack_point()
 {
     logger_("") << loglevel(1) << "pop" << endlog;
     reset_model();
+    // The classifier goes first: undoing an atom's symbol counts reads the
+    // atom's term, which the engine's pop forgets.
+    if (classifier_ && !config_.shallow_incrementality) {
+        classifier_->pop_backtrack_point();
+    }
     while (!assertion_stack_.empty()) {
         const Term_ *t = assertion_stack_.back();
         assertion_stack_.pop_back();
+        drop_last_group();
         --num_asserted_;
         if (!t) {
             --num_markers_;
@@ -683,11 +702,6 @@ void Environment::do_pop_backtrack_point()
         }
         constraint_encoder_->reset(rewrite_stack_);
         return;
-    }
-    // The classifier goes first: undoing an atom's symbol counts reads the
-    // atom's term, which the engine's pop forgets.
-    if (classifier_) {
-        classifier_->pop_backtrack_point();
     }
     dpll_->pop_backtrack_point();
     --engine_depth_;
@@ -790,12 +804,11 @@ void Environment::assert_formula(const Term_ *formula)
         throw error("Interpolation enabled, but no interpolation group set");
     }
     assertion_stack_.push_back(formula);
+    if (config_.interpolation) {
+        assertion_groups_.push_back(current_itp_group_);
+    }
     if (tracer_) {
         tracer_->trace_assert_formula(formula);
-    }
-    if (config_.interpolation) {
-        assertion_groups_.resize(assertion_stack_.size() - 1, -1);
-        assertion_groups_.push_back(current_itp_group_);
     }
 }
 

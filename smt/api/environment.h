@@ -398,6 +398,7 @@ protected:
     void destroy_pipeline();
     // The engine's depth of open backtrack points.
     int engine_depth() const;
+    void drop_last_group();
 
     Configuration config_;
     Logger logger_;
