@@ -160,7 +160,8 @@ class Localizer {
   SymbTable_ptr st_;
   bool transitive_;
   std::map<node_ptr, HrcNode_ptr> localized_;  // flattened instance name -> new node
-  std::map<node_ptr, Names> uses_;             // memo: symbols a define's body uses
+  std::map<node_ptr, HrcNode_ptr> owner_;      // define -> the source node declaring it
+  std::map<node_ptr, Names> unowned_uses_;     // memo for a define no node declares
   Names added_, declare_only_;
   std::map<node_ptr, node_ptr> define_names_;  // define through a prefix -> resolved name
   std::map<HrcNode_ptr, Names> declared_;      // per new node: flattened names declared
@@ -290,14 +291,17 @@ class Localizer {
 
   const Names& body_uses(node_ptr define, node_ptr body, node_ptr context)
   {
-    auto f = uses_.find(define);
-    if (f != uses_.end()) return f->second;
-    uses_[define];  // guards against a define reaching itself
+    // The memo of the node that declares the define.
+    auto o = owner_.find(define);
+    std::map<node_ptr, Names>& memo = o != owner_.end() ? infos_[o->second].body_uses : unowned_uses_;
+    auto f = memo.find(define);
+    if (f != memo.end()) return f->second;
+    memo[define];  // guards against a define reaching itself
     Names u;
     // Array define bodies are lists of expressions: walked as they are.
     symbols_of(Compile_FlattenSexp(st_, body, context), u);
     u.erase(define);
-    return uses_[define] = u;
+    return memo[define] = u;
   }
 
   // Whether one of the used symbols is the symbol or lies above it.
@@ -338,6 +342,8 @@ class Localizer {
     Names own;
     std::vector<node_ptr> formals;  // flattened names, in order
     std::map<node_ptr, std::set<size_t>> actual_to_formals;
+    std::map<node_ptr, Names> body_uses;  // memo: the symbols of each define body
+    bool ready = false;                   // the fields above body_uses are filled
   };
   std::map<HrcNode_ptr, NodeInfo> infos_;
 
@@ -350,9 +356,9 @@ class Localizer {
 
   const NodeInfo& info_of(HrcNode_ptr source, node_ptr flat, node_ptr parent_flat)
   {
-    auto f = infos_.find(source);
-    if (f != infos_.end()) return f->second;
     NodeInfo& info = infos_[source];
+    if (info.ready) return info;
+    info.ready = true;
     for (node_ptr e : own_entries(source)) info.own.insert(own_name(flat, car(e)));
     std::vector<node_ptr> formals = entries(HrcNode_get_formal_parameters_iter(source));
     std::vector<node_ptr> actuals = entries(HrcNode_get_actual_parameters_iter(source));
@@ -429,7 +435,8 @@ class Localizer {
 
   // The defines whose names run through an instance or a formal parameter
   // prefix, mapped from their flattened name to the name the symbol table
-  // resolves them to; children first.
+  // resolves them to; children first. Every define is also recorded with
+  // the node declaring it, whose memo keeps what its body uses.
   void resolve_defines(HrcNode_ptr node, node_ptr flat)
   {
     std::vector<HrcNode_ptr> kids = children_oldest_first(node);
@@ -440,9 +447,9 @@ class Localizer {
     for (Oiter (*get)(const HrcNode_ptr) : {HrcNode_get_defines_iter, HrcNode_get_array_defines_iter}) {
       for (node_ptr e : entries(get(node))) {
         node_ptr name = car(e);
-        if (name == nullptr || node_get_type(name) == ATOM) continue;
+        if (name == nullptr) continue;
         node_ptr n_name = normal(name);
-        for (node_ptr prefix : prefixes) {
+        for (node_ptr prefix : node_get_type(name) == ATOM ? std::vector<node_ptr>{} : prefixes) {
           node_ptr n_prefix = normal(prefix);
           if (n_prefix == n_name || !hrc_prefix_utils_is_subprefix(n_prefix, n_name)) continue;
           ResolveSymbol_ptr rs = SymbTable_resolve_symbol(st_, name, flat);
@@ -450,6 +457,7 @@ class Localizer {
           if (resolved != nullptr) define_names_[flat_name(flat, name)] = normal(resolved);
           break;
         }
+        owner_[own_name(flat, name)] = node;
       }
     }
   }
