@@ -134,9 +134,10 @@ class Localizer {
       wanted.clear();
       for (node_ptr s : added_)
         if (!seen.count(s)) wanted.insert(s);
-      // A declare-only symbol no node declares (an array element, declared
-      // with its array) would keep the rounds going: stop when a round
-      // asks for nothing new and declares nothing.
+      // A declare-only symbol no node declares (an element of a variable
+      // array, declared with its array) would keep the rounds going: a
+      // round that asks for nothing new and declares nothing would repeat
+      // itself, so the rounds stop there.
       if (wanted.empty() && declare_only_ == declare_before) break;
     }
     HrcNode_ptr root = localized_for(nullptr, top_);
@@ -590,9 +591,7 @@ class Localizer {
       for (const Decl& d : decls) {
         for (node_ptr e : entries(d.get(source))) {
           node_ptr name = own_name(flat, car(e));
-          if (!declare_only_.count(name) || done.count(name)) continue;
-          done.insert(name);
-          declare_only_.erase(name);
+          if (declare_only_.erase(name) == 0 || !done.insert(name).second) continue;
           d.add(n, copy_entry(e));
           if (!d.define) continue;
           // A define named through a formal parameter needs the formal.
