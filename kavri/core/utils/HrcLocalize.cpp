@@ -258,11 +258,17 @@ class Localizer {
     symbols_of(cdr(n), out);
   }
 
+  // The kinds of symbol a localised model declares.
+  bool declarable(node_ptr s)
+  {
+    return SymbTable_is_symbol_var(st_, s) || SymbTable_is_symbol_parameter(st_, s) ||
+           SymbTable_is_symbol_define(st_, s) || SymbTable_is_symbol_array_define(st_, s) ||
+           SymbTable_is_symbol_variable_array(st_, s);
+  }
+
   void add_symbol(node_ptr s, Names& out)
   {
-    if (!SymbTable_is_symbol_var(st_, s) && !SymbTable_is_symbol_parameter(st_, s) &&
-        !SymbTable_is_symbol_define(st_, s) && !SymbTable_is_symbol_array_define(st_, s) &&
-        !SymbTable_is_symbol_variable_array(st_, s)) {
+    if (!declarable(s)) {
       // A function or another kind of symbol the localised model cannot
       // declare: the localisation stops here.
       StreamMgr_print_error(StreamMgr_of(env_), "HrcLocalization: Undefined symbol \"%s\"\n", printed(env_, s).c_str());
@@ -388,7 +394,9 @@ class Localizer {
     if (t == ATOM || t == DOT || t == ARRAY) {
       node_ptr f = flat_name(context, e);
       out.insert(f);
-      if (SymbTable_is_symbol_declared(st_, f) && !SymbTable_is_symbol_constant(st_, f)) {
+      // Defines and parameters stand for what they are bound to.
+      if (SymbTable_is_symbol_define(st_, f) || SymbTable_is_symbol_array_define(st_, f) ||
+          SymbTable_is_symbol_parameter(st_, f)) {
         symbols_of(Compile_FlattenSexp(st_, e, context), out);
       }
       if (t == ARRAY) identifiers(cdr(e), context, out);
@@ -622,7 +630,7 @@ class Localizer {
       Names ids;
       if (i < actuals.size()) identifiers(car(actuals[i]), parent_flat, ids);
       for (node_ptr u : ids) {
-        if (u == nullptr || !SymbTable_is_symbol_declared(st_, u) || SymbTable_is_symbol_constant(st_, u)) continue;
+        if (u == nullptr || !declarable(u)) continue;
         if (SymbTable_is_symbol_define(st_, u) || SymbTable_is_symbol_array_define(st_, u) || transitive_) {
           added_.insert(u);
         } else {

@@ -215,6 +215,20 @@ TEST(HrcLocalize, FunctionInAFormulaStopsTheLocalisation)
   EXPECT_FALSE(ok);
   EXPECT_NE(m.take_err().find("HrcLocalization: Undefined symbol \"f\"\n"), std::string::npos);
   if (loc != nullptr) HrcNode_destroy_recur(loc);
+
+  // In an actual parameter the function stops nothing while no copied
+  // formula reads the formal it feeds.
+  ModelEnv a("MODULE sub(q)\nVAR y : boolean;\nASSIGN next(y) := !y;\n"
+             "MODULE main\nVAR x : integer; s : sub(f(x));\nFUN f : integer -> boolean;\nASSIGN next(x) := x;\n");
+  a.take_err();
+  ASSERT_TRUE(TarvoEnv_has_value(a.env, ENV_HRC_HIERARCHY));
+  hrc = (HrcNode_ptr)TarvoEnv_get_value(a.env, ENV_HRC_HIERARCHY);
+  set = Set_AddMember(Set_MakeEmpty(), (Set_Element_t)name(a.env, "s.y"));
+  loc = nullptr;
+  EXPECT_TRUE(ErrorMgr_protect(ErrorMgr_of(a.env), [&] { loc = hrc_localize_localize_hierarchy(hrc, set, false); }))
+      << a.take_err();
+  Set_ReleaseSet(set);
+  if (loc != nullptr) HrcNode_destroy_recur(loc);
 }
 
 TEST(HrcLocalize, TestDriverOnEverySubset)
