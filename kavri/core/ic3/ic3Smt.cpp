@@ -686,11 +686,19 @@ int Ic3_smt_check_ltl_property_diverging_vars(TarvoEnv_ptr env, Prop_ptr prop, I
     const int res = prove(env, ic3, index, opts, &unwound);
     result = unwound ? 1 : map_result(env, ic3, enc, prop, res, opts, true, diverging, &internal_failure);
   });
-  // 3. Done. An interrupted run decided nothing: the command ends as
-  // interrupted.
+  // 3. Done. A counterexample that could not be computed is an internal
+  // error, raised before anything is destroyed: what the run made goes
+  // while the error unwinds to the recovery point. An interrupted run
+  // decided nothing: the command ends as interrupted.
+  if (internal_failure) {
+    struct AtUnwind {
+      decltype(cleanup)& done;
+      ~AtUnwind() { done(); }
+    } at_unwind{cleanup};
+    no_counterexample(env);
+  }
   cleanup();
   Cmd_poll_interrupt(env);
-  if (internal_failure) no_counterexample(env);
   return ok ? result : 1;
 }
 

@@ -2,12 +2,15 @@
 //
 // Symbols are handled by their flattened names, resolved with the source
 // symbol table (that of the top node), which the source model was
-// flattened into. Each round walks the source tree top-down: a node copies
-// the formulas that mention a symbol of the working set and declares the
-// symbols of its own that were asked for; what the copied formulas use
-// becomes the next working set (defines always; variables when the
-// localisation is transitive, else they are declared only). Rounds end
-// when nothing new is asked for.
+// flattened into; defines named through an instance or formal-parameter
+// prefix are first mapped to the names the table resolves them to. Each
+// round walks the source tree top-down: a node takes the wanted symbols
+// under its instance and those occurring in its actual parameters, copies
+// the formulas that mention them, declares the declare-only symbols of its
+// own and merges the formal parameters it needs with their actuals; what
+// the copied formulas use becomes the next working set (defines always;
+// variables when the localisation is transitive, else they are declared
+// only). Rounds end when nothing new is asked for.
 #include "kavri/core/utils/HrcLocalize.h"
 
 #include <algorithm>
@@ -23,6 +26,7 @@
 #include "tarvo/core/node/compileContexts.h"
 #include "tarvo/core/compile/compileFlatten.h"
 #include "tarvo/core/compile/compileWrite.h"
+#include "tarvo/core/compile/symb_table/ResolveSymbol.h"
 #include "tarvo/core/compile/symb_table/SymbLayer.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/fsm/FsmBuilder.h"
@@ -87,6 +91,7 @@ const FormulaList kConstraints[] = {
     {HrcNode_get_trans_exprs_iter, HrcNode_add_trans_expr, FormulaList::kExpr, false},
     {HrcNode_get_justice_exprs_iter, HrcNode_add_justice_expr, FormulaList::kExpr, false},
     {HrcNode_get_compassion_exprs_iter, HrcNode_add_compassion_expr, FormulaList::kPair, true},
+    // Properties: the formula on the left, the name on the right.
     {HrcNode_get_ctl_properties_iter, HrcNode_add_ctl_property_expr, FormulaList::kSpec, false},
     {HrcNode_get_ltl_properties_iter, HrcNode_add_ltl_property_expr, FormulaList::kSpec, false},
     {HrcNode_get_psl_properties_iter, HrcNode_add_psl_property_expr, FormulaList::kSpec, false},
@@ -115,6 +120,7 @@ class Localizer {
 
   HrcNode_ptr run(Set_t names)
   {
+    resolve_defines(top_, nullptr);
     Names wanted;
     for (Set_Iterator_t it = Set_GetFirstIter(names); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
       add_name(normal((node_ptr)Set_GetMember(names, it)), wanted);
@@ -123,20 +129,16 @@ class Localizer {
     while (!wanted.empty() || !declare_only_.empty()) {
       for (node_ptr s : wanted) seen.insert(s);
       added_.clear();
-      round(top_, nullptr, wanted);
+      const Names declare_before = declare_only_;
+      round(top_, nullptr, nullptr, wanted);
       wanted.clear();
       for (node_ptr s : added_)
         if (!seen.count(s)) wanted.insert(s);
-      // Declare-only symbols are declared within the round that names them.
-      declare_only_.clear();
-      for (node_ptr s : pending_declare_)
-        if (!declared_any_.count(s)) declare_only_.insert(s);
-      pending_declare_.clear();
-      if (!wanted.empty() || !declare_only_.empty()) {
-        // One more round declares them; stop when it makes no progress.
-        if (wanted.empty() && declare_only_ == last_declare_only_) break;
-        last_declare_only_ = declare_only_;
-      }
+      // A declare-only symbol no node declares (an element of a variable
+      // array, declared with its array) would keep the rounds going: a
+      // round that asks for nothing new and declares nothing would repeat
+      // itself, so the rounds stop there.
+      if (wanted.empty() && declare_only_ == declare_before) break;
     }
     HrcNode_ptr root = localized_for(nullptr, top_);
     connect(top_, root);
@@ -159,8 +161,10 @@ class Localizer {
   SymbTable_ptr st_;
   bool transitive_;
   std::map<node_ptr, HrcNode_ptr> localized_;  // flattened instance name -> new node
-  std::map<node_ptr, Names> uses_;             // memo: symbols a define's body uses
-  Names added_, declare_only_, pending_declare_, declared_any_, last_declare_only_;
+  std::map<node_ptr, HrcNode_ptr> owner_;      // define -> the source node declaring it
+  std::map<node_ptr, Names> unowned_uses_;     // memo for a define no node declares
+  Names added_, declare_only_;
+  std::map<node_ptr, node_ptr> define_names_;  // define through a prefix -> resolved name
   std::map<HrcNode_ptr, Names> declared_;      // per new node: flattened names declared
   std::map<HrcNode_ptr, std::set<node_ptr>> copied_;  // per new node: entries copied
 
@@ -254,11 +258,17 @@ class Localizer {
     symbols_of(cdr(n), out);
   }
 
+  // The kinds of symbol a localised model declares.
+  bool declarable(node_ptr s)
+  {
+    return SymbTable_is_symbol_var(st_, s) || SymbTable_is_symbol_parameter(st_, s) ||
+           SymbTable_is_symbol_define(st_, s) || SymbTable_is_symbol_array_define(st_, s) ||
+           SymbTable_is_symbol_variable_array(st_, s);
+  }
+
   void add_symbol(node_ptr s, Names& out)
   {
-    if (!SymbTable_is_symbol_var(st_, s) && !SymbTable_is_symbol_parameter(st_, s) &&
-        !SymbTable_is_symbol_define(st_, s) && !SymbTable_is_symbol_array_define(st_, s) &&
-        !SymbTable_is_symbol_variable_array(st_, s)) {
+    if (!declarable(s)) {
       // A function or another kind of symbol the localised model cannot
       // declare: the localisation stops here.
       StreamMgr_print_error(StreamMgr_of(env_), "HrcLocalization: Undefined symbol \"%s\"\n", printed(env_, s).c_str());
@@ -288,14 +298,17 @@ class Localizer {
 
   const Names& body_uses(node_ptr define, node_ptr body, node_ptr context)
   {
-    auto f = uses_.find(define);
-    if (f != uses_.end()) return f->second;
-    uses_[define];  // guards against a define reaching itself
+    // The memo of the node that declares the define.
+    auto o = owner_.find(define);
+    std::map<node_ptr, Names>& memo = o != owner_.end() ? infos_[o->second].body_uses : unowned_uses_;
+    auto f = memo.find(define);
+    if (f != memo.end()) return f->second;
+    memo[define];  // guards against a define reaching itself
     Names u;
     // Array define bodies are lists of expressions: walked as they are.
     symbols_of(Compile_FlattenSexp(st_, body, context), u);
     u.erase(define);
-    return uses_[define] = u;
+    return memo[define] = u;
   }
 
   // Whether one of the used symbols is the symbol or lies above it.
@@ -325,189 +338,342 @@ class Localizer {
     return n;
   }
 
-  void take_uses(const Names& used)
+  node_ptr copy_entry(node_ptr e) { return NodeMgr_new_node(nodes_of(env_), node_get_type(e), car(e), cdr(e)); }
+
+  // What the rounds need of a source node: its own symbols (variables,
+  // formal parameters, defines and array defines, flattened with the
+  // instance name and, for a define named through a prefix, resolved),
+  // its formal parameters' flattened names, and, for each symbol occurring
+  // in an actual parameter, the formal parameters it feeds.
+  struct NodeInfo {
+    Names own;
+    std::vector<node_ptr> formals;  // flattened names, in order
+    std::map<node_ptr, std::set<size_t>> actual_to_formals;
+    std::map<node_ptr, Names> body_uses;  // memo: the symbols of each define body
+    bool ready = false;                   // the fields above body_uses are filled
+  };
+  std::map<HrcNode_ptr, NodeInfo> infos_;
+
+  node_ptr own_name(node_ptr flat, node_ptr raw)
   {
-    for (node_ptr u : used) {
-      if (SymbTable_is_symbol_define(st_, u) || SymbTable_is_symbol_array_define(st_, u) || transitive_) {
-        added_.insert(u);
-      } else {
-        pending_declare_.insert(u);
+    node_ptr f = flat_name(flat, raw);
+    auto d = define_names_.find(f);
+    return d != define_names_.end() ? d->second : f;
+  }
+
+  const NodeInfo& info_of(HrcNode_ptr source, node_ptr flat, node_ptr parent_flat)
+  {
+    NodeInfo& info = infos_[source];
+    if (info.ready) return info;
+    info.ready = true;
+    for (node_ptr e : own_entries(source)) info.own.insert(own_name(flat, car(e)));
+    std::vector<node_ptr> formals = entries(HrcNode_get_formal_parameters_iter(source));
+    std::vector<node_ptr> actuals = entries(HrcNode_get_actual_parameters_iter(source));
+    for (node_ptr e : formals) {
+      info.formals.push_back(flat_name(flat, car(e)));
+      info.own.insert(info.formals.back());
+    }
+    for (size_t i = 0; i < formals.size() && i < actuals.size(); ++i) {
+      Names ids;
+      identifiers(car(actuals[i]), parent_flat, ids);
+      for (node_ptr id : ids) info.actual_to_formals[id].insert(i);
+    }
+    return info;
+  }
+
+  // The identifiers of an expression written in `context`, flattened, with
+  // the symbols they stand for once parameters and defines are expanded.
+  void identifiers(node_ptr e, node_ptr context, Names& out)
+  {
+    if (e == nullptr) return;
+    const int t = node_get_type(e);
+    if (t == SELF) {
+      out.insert(context);
+      return;
+    }
+    if (t == ATOM || t == DOT || t == ARRAY) {
+      node_ptr f = flat_name(context, e);
+      out.insert(f);
+      // Defines and parameters stand for what they are bound to.
+      if (SymbTable_is_symbol_define(st_, f) || SymbTable_is_symbol_array_define(st_, f) ||
+          SymbTable_is_symbol_parameter(st_, f)) {
+        symbols_of(Compile_FlattenSexp(st_, e, context), out);
+      }
+      if (t == ARRAY) identifiers(cdr(e), context, out);
+      return;
+    }
+    if (node_is_leaf(e)) return;
+    identifiers(car(e), context, out);
+    identifiers(cdr(e), context, out);
+  }
+
+  // The context of a symbol: the left part of the first DOT met going
+  // down its left children (null, the top module's own context, when that
+  // part is empty).
+  static node_ptr context_of(node_ptr s)
+  {
+    for (node_ptr n = s; n != nullptr; n = car(n)) {
+      if (node_get_type(n) == DOT) return car(n);
+      if (node_get_type(n) != ARRAY && node_get_type(n) != BIT) return nullptr;
+    }
+    return nullptr;
+  }
+
+  // Whether the context chain of a symbol reaches an instance.
+  static bool under(node_ptr flat, node_ptr s)
+  {
+    if (flat == nullptr) return true;
+    for (node_ptr n = s; n != nullptr; n = car(n)) {
+      if (n == flat) return true;
+      const int t = node_get_type(n);
+      if (t != DOT && t != ARRAY && t != BIT) return false;
+    }
+    return false;
+  }
+
+  // The formal parameters an actual-parameter symbol feeds, itself or
+  // through its context; null when it occurs in no actual parameter.
+  static const std::set<size_t>* fed_formals(const NodeInfo& info, node_ptr s)
+  {
+    auto f = info.actual_to_formals.find(s);
+    if (f != info.actual_to_formals.end()) return &f->second;
+    if (s == nullptr) return nullptr;
+    f = info.actual_to_formals.find(context_of(s));
+    return f != info.actual_to_formals.end() ? &f->second : nullptr;
+  }
+
+  // The defines whose names run through an instance or a formal parameter
+  // prefix, mapped from their flattened name to the name the symbol table
+  // resolves them to; children first. Every define is also recorded with
+  // the node declaring it, whose memo keeps what its body uses.
+  void resolve_defines(HrcNode_ptr node, node_ptr flat)
+  {
+    std::vector<HrcNode_ptr> kids = children_oldest_first(node);
+    for (HrcNode_ptr c : kids) resolve_defines(c, flat_name(flat, HrcNode_get_instance_name(c)));
+    std::vector<node_ptr> prefixes;
+    for (HrcNode_ptr c : kids) prefixes.push_back(HrcNode_get_instance_name(c));
+    for (node_ptr e : entries(HrcNode_get_formal_parameters_iter(node))) prefixes.push_back(car(e));
+    for (Oiter (*get)(const HrcNode_ptr) : {HrcNode_get_defines_iter, HrcNode_get_array_defines_iter}) {
+      for (node_ptr e : entries(get(node))) {
+        node_ptr name = car(e);
+        if (name == nullptr) continue;
+        node_ptr n_name = normal(name);
+        for (node_ptr prefix : node_get_type(name) == ATOM ? std::vector<node_ptr>{} : prefixes) {
+          node_ptr n_prefix = normal(prefix);
+          if (n_prefix == n_name || !hrc_prefix_utils_is_subprefix(n_prefix, n_name)) continue;
+          ResolveSymbol_ptr rs = SymbTable_resolve_symbol(st_, name, flat);
+          node_ptr resolved = ResolveSymbol_get_resolved_name(rs);
+          if (resolved != nullptr) define_names_[flat_name(flat, name)] = normal(resolved);
+          break;
+        }
+        owner_[own_name(flat, name)] = node;
       }
     }
   }
 
-  node_ptr copy_entry(node_ptr e) { return NodeMgr_new_node(nodes_of(env_), node_get_type(e), car(e), cdr(e)); }
+  // Where a used symbol goes: defines to the working set; variables to the
+  // working set when the localisation is transitive, else to the
+  // declare-only set; formal parameters of the node become needed.
+  void take_use(node_ptr u, const NodeInfo& info, std::set<size_t>& needed)
+  {
+    for (size_t i = 0; i < info.formals.size(); ++i) {
+      if (info.formals[i] == u) {
+        needed.insert(i);
+        return;
+      }
+    }
+    if (SymbTable_is_symbol_define(st_, u) || SymbTable_is_symbol_array_define(st_, u) || transitive_) {
+      added_.insert(u);
+    } else {
+      declare_only_.insert(u);
+    }
+  }
 
   // One round over a source node and its children.
-  void round(HrcNode_ptr source, node_ptr flat, const Names& wanted)
+  void round(HrcNode_ptr source, node_ptr flat, node_ptr parent_flat, const Names& wanted)
   {
-    // The formal parameters of the node with the flattened names they get.
+    const NodeInfo& info = info_of(source, flat, parent_flat);
     std::vector<node_ptr> formals = entries(HrcNode_get_formal_parameters_iter(source));
     std::vector<node_ptr> actuals = entries(HrcNode_get_actual_parameters_iter(source));
-    Names own;
-    for (node_ptr e : own_entries(source)) own.insert(flat_name(flat, car(e)));
-    Names own_formals;
-    for (node_ptr e : formals) own_formals.insert(flat_name(flat, car(e)));
 
-    // The wanted symbols this node deals with.
-    Names mine;
-    for (node_ptr s : wanted)
-      if (own.count(s) || own_formals.count(s) || (flat != nullptr && hrc_prefix_utils_is_subprefix(flat, s)) ||
-          (flat == nullptr && under_no_instance(s))) {
-        mine.insert(s);
-      }
-    Names asked_here;  // declare-only symbols of this node
-    for (node_ptr s : declare_only_)
-      if (own.count(s) || own_formals.count(s)) asked_here.insert(s);
-    for (node_ptr s : mine)
-      if (own.count(s) || own_formals.count(s)) asked_here.insert(s);
-
-    HrcNode_ptr loc = nullptr;
+    // The wanted symbols under this instance and those that occur in one
+    // of its actual parameters, less those it already declares.
+    auto found = localized_.find(flat);
+    HrcNode_ptr loc = found != localized_.end() ? found->second : nullptr;
+    std::vector<node_ptr> mine;
+    for (node_ptr s : wanted) {
+      if (!under(flat, s) && fed_formals(info, s) == nullptr) continue;
+      if (loc != nullptr && declared_[loc].count(s)) continue;
+      mine.push_back(s);
+    }
     auto local = [&]() {
       if (loc == nullptr) loc = localized_for(flat, source);
       return loc;
     };
 
+    std::set<size_t> needed;  // formal parameters to merge
+    Names used;               // what the copied formulas use
+    if (!mine.empty()) local();
+    for (node_ptr s : mine) {
+      const std::set<size_t>* fed = under(flat, s) ? nullptr : fed_formals(info, s);
+      if (SymbTable_is_symbol_define(st_, s) || SymbTable_is_symbol_array_define(st_, s)) {
+        declare_only_.insert(s);
+        add_symbol(s, used);
+        used.erase(s);
+      } else if (fed != nullptr) {
+        needed.insert(fed->begin(), fed->end());
+      } else {
+        declare_only_.insert(s);
+      }
+    }
     if (!mine.empty()) {
-      // Assignments to a wanted variable.
+      // Assignments to a wanted variable that the node may declare.
       for (const AssignList& a : kAssigns) {
         for (node_ptr e : entries(a.get(source))) {
           node_ptr lhs = flat_name(flat, car(e));
-          if (!mentions(Names{lhs, array_base(lhs)}, nullptr) && !mine.count(lhs) && !mine.count(array_base(lhs))) {
-            continue;
-          }
-          HrcNode_ptr n = local();
-          if (copied_[n].count(e) || !HrcNode_can_declare_assign(n, car(e), a.kind)) continue;
-          copied_[n].insert(e);
-          a.add(n, copy_entry(e));
-          formals_in(cdr(e), flat, own_formals, asked_here);
-          Names used;
+          const Names target{lhs, array_base(lhs)};
+          bool hit = false;
+          for (node_ptr s : mine) hit = hit || mentions(target, s);
+          if (!hit) continue;
+          if (copied_[loc].count(e) || !HrcNode_can_declare_assign(loc, car(e), a.kind)) continue;
+          copied_[loc].insert(e);
+          a.add(loc, copy_entry(e));
+          formals_in(cdr(e), flat, info, needed);
           add_symbol(lhs, used);
           symbols_of(Compile_FlattenSexp(st_, cdr(e), flat), used);
-          take_uses(used);
-          mark_declared(lhs, asked_here, own, own_formals);
         }
       }
       // Constraints, fairness and properties that mention a wanted symbol.
       for (const FormulaList& l : kConstraints) {
         for (node_ptr e : entries(l.get(source))) {
-          Names used;
+          Names syms;
           switch (l.shape) {
-            case FormulaList::kExpr: symbols_of(Compile_FlattenSexp(st_, e, flat), used); break;
+            case FormulaList::kExpr: symbols_of(Compile_FlattenSexp(st_, e, flat), syms); break;
             case FormulaList::kPair:
-              symbols_of(Compile_FlattenSexp(st_, car(e), flat), used);
-              symbols_of(Compile_FlattenSexp(st_, cdr(e), flat), used);
+              symbols_of(Compile_FlattenSexp(st_, car(e), flat), syms);
+              symbols_of(Compile_FlattenSexp(st_, cdr(e), flat), syms);
               break;
-            case FormulaList::kSpec: symbols_of(Compile_FlattenSexp(st_, cdr(e), flat), used); break;
+            case FormulaList::kSpec: symbols_of(Compile_FlattenSexp(st_, car(e), flat), syms); break;
             default:
               StreamMgr_print_error(StreamMgr_of(env_), "Undefined constraint type %d", (int)l.shape);
               ErrorMgr_tarvo_exit(ErrorMgr_of(env_), 1);
           }
           bool hit = false;
-          for (node_ptr s : mine) hit = hit || mentions(used, s);
+          for (node_ptr s : mine) hit = hit || mentions(syms, s);
           if (!hit) continue;
-          HrcNode_ptr n = local();
-          if (copied_[n].count(e)) continue;
-          copied_[n].insert(e);
-          l.add(n, l.owned ? copy_entry(e) : e);
-          formals_in(e, flat, own_formals, asked_here);
-          take_uses(used);
-          for (node_ptr u : used) mark_declared(u, asked_here, own, own_formals);
+          if (copied_[loc].count(e)) continue;
+          copied_[loc].insert(e);
+          l.add(loc, l.owned ? copy_entry(e) : e);
+          formals_in(e, flat, info, needed);
+          used.insert(syms.begin(), syms.end());
         }
       }
     }
+    for (node_ptr u : used) take_use(u, info, needed);
 
-    // Declarations: the node's own symbols that were asked for, in the
-    // source order.
-    if (!asked_here.empty()) {
-      HrcNode_ptr n = local();
-      Names& done = declared_[n];
-      struct Decl {
-        Oiter (*get)(const HrcNode_ptr);
-        void (*add)(HrcNode_ptr, node_ptr);
-        bool define;
-      } decls[] = {{HrcNode_get_state_variables_iter, HrcNode_add_state_variable, false},
-                   {HrcNode_get_input_variables_iter, HrcNode_add_input_variable, false},
-                   {HrcNode_get_frozen_variables_iter, HrcNode_add_frozen_variable, false},
-                   {HrcNode_get_defines_iter, HrcNode_add_define, true},
-                   {HrcNode_get_array_defines_iter, HrcNode_add_array_define, true}};
+    // The declare-only symbols of the node, in the source order; formal
+    // parameters among them are merged with the needed ones.
+    for (size_t i = 0; i < info.formals.size(); ++i)
+      if (declare_only_.count(info.formals[i])) needed.insert(i);
+    bool any = !needed.empty();
+    for (node_ptr s : declare_only_) any = any || info.own.count(s);
+    if (!any) {
+      recurse(source, flat, wanted);
+      return;
+    }
+    HrcNode_ptr n = local();
+    Names& done = declared_[n];
+    struct Decl {
+      Oiter (*get)(const HrcNode_ptr);
+      void (*add)(HrcNode_ptr, node_ptr);
+      bool define;
+    } decls[] = {{HrcNode_get_state_variables_iter, HrcNode_add_state_variable, false},
+                 {HrcNode_get_input_variables_iter, HrcNode_add_input_variable, false},
+                 {HrcNode_get_frozen_variables_iter, HrcNode_add_frozen_variable, false},
+                 {HrcNode_get_defines_iter, HrcNode_add_define, true},
+                 {HrcNode_get_array_defines_iter, HrcNode_add_array_define, true}};
+    // Declaring a define can ask for more of the node's own symbols:
+    // repeat until nothing more of them is asked for.
+    for (bool more = true; more;) {
+      more = false;
       for (const Decl& d : decls) {
         for (node_ptr e : entries(d.get(source))) {
-          node_ptr name = flat_name(flat, car(e));
-          if (!asked_here.count(name) || done.count(name)) continue;
-          done.insert(name);
-          declared_any_.insert(name);
+          node_ptr name = own_name(flat, car(e));
+          if (declare_only_.erase(name) == 0 || !done.insert(name).second) continue;
           d.add(n, copy_entry(e));
-          if (d.define) {
-            formals_in(cdr(e), flat, own_formals, asked_here);
-            Names used;
-            add_symbol(name, used);
-            used.erase(name);
-            take_uses(used);
+          if (!d.define) continue;
+          // A define named through a formal parameter needs the formal.
+          formals_in(car(e), flat, info, needed);
+          formals_in(cdr(e), flat, info, needed);
+          Names body;
+          add_symbol(name, body);
+          body.erase(name);
+          for (node_ptr u : body) {
+            const bool pending = declare_only_.count(u) != 0;
+            take_use(u, info, needed);
+            more = more || (!pending && declare_only_.count(u) && info.own.count(u) && !done.count(u));
           }
         }
       }
-      // Formal parameters, with their actual parameters; what the actuals
-      // use is asked of the parent.
-      for (size_t i = 0; i < formals.size(); ++i) {
-        node_ptr name = flat_name(flat, car(formals[i]));
-        if (!asked_here.count(name) || done.count(name)) continue;
-        done.insert(name);
-        declared_any_.insert(name);
-        HrcNode_add_formal_parameter(n, copy_entry(formals[i]));
-        if (i < actuals.size()) HrcNode_add_actual_parameter(n, copy_entry(actuals[i]));
-        Names used;
-        add_symbol(name, used);
-        used.erase(name);
-        take_uses(used);
+    }
+    // Formal parameters, with their actual parameters; what the actuals
+    // use is asked of the parent.
+    for (size_t i : needed) {
+      node_ptr name = info.formals[i];
+      declare_only_.erase(name);
+      if (done.count(name)) continue;
+      done.insert(name);
+      HrcNode_add_formal_parameter(n, copy_entry(formals[i]));
+      if (i < actuals.size()) HrcNode_add_actual_parameter(n, copy_entry(actuals[i]));
+      // The actual may name an instance: only its declared identifiers
+      // are asked for.
+      Names ids;
+      if (i < actuals.size()) identifiers(car(actuals[i]), parent_flat, ids);
+      for (node_ptr u : ids) {
+        if (u == nullptr || !declarable(u)) continue;
+        if (SymbTable_is_symbol_define(st_, u) || SymbTable_is_symbol_array_define(st_, u) || transitive_) {
+          added_.insert(u);
+        } else {
+          declare_only_.insert(u);
+        }
       }
     }
+    recurse(source, flat, wanted);
+  }
 
-    // The children, each with the same wanted symbols.
+  // The children, last first, each with the same wanted symbols.
+  void recurse(HrcNode_ptr source, node_ptr flat, const Names& wanted)
+  {
     std::vector<HrcNode_ptr> kids = children_oldest_first(source);
     for (auto it = kids.rbegin(); it != kids.rend(); ++it) {
-      round(*it, flat_name(flat, HrcNode_get_instance_name(*it)), wanted);
+      round(*it, flat_name(flat, HrcNode_get_instance_name(*it)), flat, wanted);
     }
   }
 
   // The formal parameters of the node that an expression of it names
   // (flattening replaces them by their actual parameters).
-  void formals_in(node_ptr e, node_ptr flat, const Names& own_formals, Names& asked_here)
+  void formals_in(node_ptr e, node_ptr flat, const NodeInfo& info, std::set<size_t>& needed)
   {
-    if (e == nullptr || own_formals.empty()) return;
+    if (e == nullptr || info.formals.empty()) return;
     const int t = node_get_type(e);
     if (t == ATOM) {
       node_ptr f = flat_name(flat, e);
-      if (own_formals.count(f)) asked_here.insert(f);
+      for (size_t i = 0; i < info.formals.size(); ++i)
+        if (info.formals[i] == f) needed.insert(i);
       return;
     }
     if (t == DOT && car(e) == nullptr) {
-      formals_in(cdr(e), flat, own_formals, asked_here);
+      formals_in(cdr(e), flat, info, needed);
       return;
     }
     if (t == DOT || t == ARRAY) {
-      formals_in(car(e), flat, own_formals, asked_here);
-      if (t == ARRAY) formals_in(cdr(e), flat, own_formals, asked_here);
+      formals_in(car(e), flat, info, needed);
+      if (t == ARRAY) formals_in(cdr(e), flat, info, needed);
       return;
     }
     if (node_is_leaf(e) || t == BIT) return;
-    formals_in(car(e), flat, own_formals, asked_here);
-    formals_in(cdr(e), flat, own_formals, asked_here);
-  }
-
-  // A used symbol of this node gets declared here in this round.
-  void mark_declared(node_ptr u, Names& asked_here, const Names& own, const Names& own_formals)
-  {
-    if (own.count(u) || own_formals.count(u)) asked_here.insert(u);
-  }
-
-  // Top-level symbols: those whose name has no instance prefix.
-  bool under_no_instance(node_ptr s)
-  {
-    for (HrcNode_ptr c : children_oldest_first(top_)) {
-      if (hrc_prefix_utils_is_subprefix(flat_name(nullptr, HrcNode_get_instance_name(c)), s)) return false;
-    }
-    return true;
+    formals_in(car(e), flat, info, needed);
+    formals_in(cdr(e), flat, info, needed);
   }
 
   // Links the new nodes as their sources are linked.

@@ -28,6 +28,7 @@
 #include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/compile/FlatHierarchy.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
+#include "tarvo/core/utils/array.h"
 #include "tarvo/core/compile/symb_table/SymbType.h"
 #include "tarvo/core/compile/compileFlatten.h"
 #include "tarvo/core/dd/dd.h"
@@ -206,18 +207,6 @@ bool report_region(TarvoEnv_ptr env, node_ptr found, const ParamConfig& cfg)
     const bool go_on = cfg.region_callback(lits, cfg.user_data);
     Olist_destroy(lits);
     if (!go_on) return false;
-  }
-  return true;
-}
-
-bool is_finite_machine(TarvoEnv_ptr env, SexpFsm_ptr fsm)
-{
-  SymbTable_ptr st = st_of(env);
-  NodeList_ptr vars = SexpFsm_get_vars_list(fsm);
-  for (ListIter_ptr it = NodeList_get_first_iter(vars); !ListIter_is_end(it); it = ListIter_get_next(it)) {
-    SymbType_ptr t = SymbTable_get_var_type(st, (node_ptr)NodeList_get_elem_at(vars, it));
-    if (t != nullptr && (SymbType_is_infinite_precision(t) || SymbType_is_intarray(t) || SymbType_is_wordarray(t)))
-      return false;
   }
   return true;
 }
@@ -811,9 +800,12 @@ bool check_completeness_smt(TarvoEnv_ptr env, node_ptr good, Prop_ptr prop, Sexp
 }
 
 // IC3 on AIGs (k-liveness for LTL) on the restricted machine, booleanised
-// over the determinisation layer of the boolean model.
+// over the given layer.
 bool check_completeness_aig(TarvoEnv_ptr env, node_ptr good, Prop_ptr prop, SexpFsm_ptr sexp, SymbLayer_ptr determ)
 {
+  if (!TarvoEnv_has_value(env, ENV_BDD_ENCODER)) {
+    ErrorMgr_rpterr(ErrorMgr_of(env), "The encodings of the model are not built.\n");
+  }
   auto bdd_enc = (BddEnc_ptr)TarvoEnv_get_value(env, ENV_BDD_ENCODER);
   Prop_ptr check = Prop_create_partial(env, Prop_get_expr(prop), Prop_get_type(prop));
   SexpFsm_ptr restricted = restricted_machine(env, good, sexp);
@@ -847,42 +839,6 @@ bool check_completeness_aig(TarvoEnv_ptr env, node_ptr good, Prop_ptr prop, Sexp
   return proved;
 }
 
-// BDD model checking of a finite machine without a boolean model: the BDD
-// machine with its initial states restricted to the good valuations.
-bool check_completeness_bdd(TarvoEnv_ptr env, node_ptr good, Prop_ptr prop, BddFsm_ptr bdd_fsm)
-{
-  // Building the BDD machine may have replaced (and freed) the property's
-  // scalar machine: the one it holds now goes with the BDD machine.
-  SexpFsm_ptr sexp = Prop_get_scalar_sexp_fsm(prop);
-  auto bdd_enc = (BddEnc_ptr)TarvoEnv_get_value(env, ENV_BDD_ENCODER);
-  DDMgr_ptr dd = BddEnc_get_dd_manager(bdd_enc);
-  bdd_handle g = BddEnc_expr_to_bdd(bdd_enc, good, nullptr);
-  BddFsm_ptr restricted = BddFsm_copy(bdd_fsm);
-  bdd_handle init = BddFsm_get_init(restricted);
-  bdd_handle narrowed = bdd_and(dd, init, g);
-  BddFsm_set_init(restricted, narrowed);
-  // A new initial set keeps the copied machine's reachable layers, those of
-  // the unrestricted machine: they would report bad states that only the
-  // blocked valuations reach.
-  BddFsm_update_cached_reachable_states(restricted, nullptr, 0, false);
-  bdd_free(dd, narrowed);
-  bdd_free(dd, init);
-  bdd_free(dd, g);
-  Prop_ptr check = Prop_create_partial(env, Prop_get_expr(prop), Prop_get_type(prop));
-  Prop_set_scalar_sexp_fsm(check, sexp);
-  Prop_set_bdd_fsm(check, restricted);
-  BddFsm_destroy(restricted);
-  const bool counterexamples = opt_counter_examples(OptsHandler_of(env));
-  unset_counter_examples(OptsHandler_of(env));
-  with_output_suppressed(env, [&] { Prop_verify(check); });
-  if (counterexamples) set_counter_examples(OptsHandler_of(env));
-  const bool proved = Prop_get_status(check) == Prop_True;
-  // The verdict on the restricted machine is the property's own.
-  Prop_set_status(prop, Prop_get_status(check));
-  Prop_destroy(check);
-  return proved;
-}
-
 }  // namespace
 
 bool check_compleness_with_ic3(TarvoEnv_ptr env, node_ptr bad, Prop_ptr prop, node_ptr constraint, bool smt)
@@ -890,17 +846,17 @@ bool check_compleness_with_ic3(TarvoEnv_ptr env, node_ptr bad, Prop_ptr prop, no
   ExprMgr_ptr em = em_of(env);
   node_ptr good = ExprMgr_and(em, ExprMgr_not(em, bad), constraint != nullptr ? constraint : ExprMgr_true(em));
   SexpFsm_ptr sexp = Prop_compute_ground_sexp_fsm(env, prop);
-  const bool finite = is_finite_machine(env, sexp) && TarvoEnv_has_value(env, ENV_BDD_ENCODER);
-  if (smt || !finite) return check_completeness_smt(env, good, prop, sexp);
-  // The AIG route needs the boolean model (its determinisation layer).
-  SymbLayer_ptr determ = SymbTable_get_layer(st_of(env), "determ");
-  const bool boolean = Prop_get_bool_sexp_fsm(prop) != nullptr || TarvoEnv_has_value(env, ENV_BOOL_FSM);
-  if (determ != nullptr && boolean) return check_completeness_aig(env, good, prop, sexp, determ);
-  BddFsm_ptr bdd_fsm = Prop_compute_ground_bdd_fsm(env, prop);
-  // Looking for the BDD machine may have replaced the property's scalar
-  // machine: it is taken again.
-  if (bdd_fsm == nullptr) return check_completeness_smt(env, good, prop, Prop_compute_ground_sexp_fsm(env, prop));
-  return check_completeness_bdd(env, good, prop, bdd_fsm);
+  if (smt) return check_completeness_smt(env, good, prop, sexp);
+  // The AIG route booleanises over the determinisation layer of the
+  // boolean model, or, without one, over the first layer of the default
+  // class.
+  SymbTable_ptr st = st_of(env);
+  SymbLayer_ptr determ = SymbTable_get_layer(st, "determ");
+  if (determ == nullptr) {
+    array_t* names = SymbTable_get_class_layer_names(st, nullptr);
+    if (names != nullptr && array_count(names) > 0) determ = SymbTable_get_layer(st, array_fetch(char*, names, 0));
+  }
+  return check_completeness_aig(env, good, prop, sexp, determ);
 }
 
 node_ptr param_compute_region_bmc_ltl(TarvoEnv_ptr env, Prop_ptr prop, Olist_ptr params, int bound, bool smt,

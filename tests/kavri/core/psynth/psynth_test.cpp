@@ -652,6 +652,42 @@ TEST(PSynth, BoundedSatEnginesWithoutABooleanModel)
   }
 }
 
+// The completeness check on the AIG side without a boolean model: the
+// machine is booleanised over the model's own layer. Only the valuations
+// outside `bad` are checked; the bad ones are p and q together.
+TEST(PSynth, CompletenessOnAigsWithoutABooleanModel)
+{
+  Synth s("MODULE main\nFROZENVAR p : boolean; q : boolean;\nVAR x : 0..3;\nASSIGN init(x) := 0;\n"
+          "next(x) := case x = 0 & p : {1, 2}; x = 0 : 0; x = 1 & q : 3; TRUE : x; esac;\n",
+          false);
+  ASSERT_TRUE(s.m.ok) << s.m.take_err();
+  ExprMgr_ptr em = (ExprMgr_ptr)TarvoEnv_get_value(s.m.env, ENV_EXPR_MANAGER);
+  const node_ptr both = ExprMgr_and(em, s.var("p"), s.var("q"));
+  struct Case {
+    const char* text;
+    PropType type;
+    node_ptr bad;
+    bool complete;
+  } cases[] = {
+      {"x != 3", Prop_Invar, both, true},
+      {"x != 3", Prop_Invar, ExprMgr_false(em), false},
+      {"x != 3", Prop_Invar, s.var("p"), true},
+      {"G x != 3", Prop_Ltl, both, true},
+      {"G x != 3", Prop_Ltl, s.var("q"), true},
+      {"G x != 3", Prop_Ltl, ExprMgr_not(em, s.var("p")), false},
+  };
+  for (const Case& c : cases) {
+    Prop_ptr prop = s.prop(c.text, c.type);
+    ASSERT_NE(prop, nullptr);
+    bool complete = false;
+    ASSERT_TRUE(ErrorMgr_protect(ErrorMgr_of(s.m.env), [&] {
+      complete = check_compleness_with_ic3(s.m.env, c.bad, prop, nullptr, false);
+    })) << c.text << s.m.take_err();
+    EXPECT_EQ(complete, c.complete) << c.text;
+    EXPECT_EQ(Prop_get_status(prop), c.complete ? Prop_True : Prop_False) << c.text;
+  }
+}
+
 // Validation checks region -> property with the engine family of the
 // options: AIG IC3 (0, 3), SAT BMC (2), SMT BMC (4), SMT IC3 (1, 5); the
 // bounded ones never prove a region correct.

@@ -17,6 +17,7 @@
 #include "tarvo/core/utils/node.h"
 #include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/utils/ErrorMgr.h"
+#include "tarvo/core/utils/Olist.h"
 #include "tarvo/core/node/Set.h"
 #include "tarvo/core/utils/ustring.h"
 #include "tests/tarvo/core/mc/model_env.h"
@@ -62,6 +63,7 @@ node_ptr name(TarvoEnv_ptr env, const std::string& text)
 // What a localised hierarchy declares and assigns, once flattened.
 struct Flat {
   std::set<std::string> vars, defines, nexts, invars;
+  int invarspecs = 0;
 };
 
 Flat localise(ModelEnv& m, const std::set<std::string>& names, bool transitive)
@@ -91,6 +93,7 @@ Flat localise(ModelEnv& m, const std::set<std::string>& names, bool transitive)
   }
   if (fh != nullptr) FlatHierarchy_destroy(fh);
   SymbTable_destroy(st);
+  for (Oiter p = HrcNode_get_invar_properties_iter(loc); !Oiter_is_end(p); p = Oiter_next(p)) ++out.invarspecs;
   HrcNode_destroy_recur(loc);
   return out;
 }
@@ -110,6 +113,9 @@ TEST(HrcLocalize, KeepsWhatTheVariablesNeed)
   EXPECT_EQ(c.vars, (Names{"m1.c", "a"}));
   EXPECT_EQ(c.nexts, Names{"m1.c"});
   EXPECT_EQ(c.invars, Names{});
+  // The property main states about the instance's variable comes along.
+  EXPECT_EQ(c.invarspecs, 1);
+  EXPECT_EQ(localise(m, {"a"}, false).invarspecs, 0);
   // With the closure every variable reached gets its formulas in turn.
   Flat ct = localise(m, {"m1.c"}, true);
   EXPECT_EQ(ct.vars, (Names{"m1.c", "a", "b", "d"}));
@@ -128,6 +134,43 @@ TEST(HrcLocalize, KeepsWhatTheVariablesNeed)
   Flat both = localise(m, {"both"}, false);
   EXPECT_TRUE(both.defines.count("both"));
   EXPECT_EQ(both.vars, (Names{"a", "b"}));
+}
+
+// A variable passed as an actual parameter brings the formulas of the
+// instance that mention the formal parameter it feeds, with the formal and
+// what those formulas declare; a define named through an instance prefix
+// is declared where the table resolves it.
+TEST(HrcLocalize, ActualParametersBringTheFormulasOfTheirFormals)
+{
+  ModelEnv m("MODULE sub(p)\nVAR y : boolean;\nASSIGN next(y) := y;\nINVAR p -> !y\n"
+             "MODULE main\nVAR x : boolean; z : boolean; s : sub(x);\nASSIGN next(x) := !x; next(z) := z;\n"
+             "DEFINE s.extra := z;\n");
+  ASSERT_TRUE(m.ok) << m.take_err();
+  Flat x = localise(m, {"x"}, false);
+  EXPECT_EQ(x.vars, (Names{"x", "s.y"}));
+  EXPECT_EQ(x.invars, Names{"((x -> !s.y) & TRUE)"});
+  EXPECT_EQ(x.nexts, Names{"x"});
+  // Not the instance's other formulas.
+  Flat y = localise(m, {"s.y"}, false);
+  EXPECT_EQ(y.nexts, Names{"s.y"});
+  EXPECT_EQ(y.vars, (Names{"x", "s.y"}));
+  Flat e = localise(m, {"s.extra"}, false);
+  EXPECT_EQ(e.defines, Names{"s.extra"});
+  EXPECT_EQ(e.vars, Names{"z"});
+}
+
+// A define named through a formal parameter is known by the name the
+// table resolves it to: asking for that name declares it, with the formal
+// parameter and the actual it goes through.
+TEST(HrcLocalize, DefineNamedThroughAFormalParameter)
+{
+  ModelEnv m("MODULE sub\nVAR y : boolean;\nMODULE w(q)\nVAR v : boolean;\nDEFINE q.zz := v;\n"
+             "MODULE main\nVAR s : sub; t : w(s);\nINVAR s.zz\n");
+  ASSERT_TRUE(m.ok) << m.take_err();
+  Flat zz = localise(m, {"s.zz"}, false);
+  EXPECT_EQ(zz.defines, Names{"s.zz"});
+  EXPECT_EQ(zz.vars, Names{"t.v"});
+  EXPECT_EQ(zz.invars, Names{"s.zz"});
 }
 
 // An array element stands for its whole array.
@@ -171,6 +214,20 @@ TEST(HrcLocalize, FunctionInAFormulaStopsTheLocalisation)
   Set_ReleaseSet(set);
   EXPECT_FALSE(ok);
   EXPECT_NE(m.take_err().find("HrcLocalization: Undefined symbol \"f\"\n"), std::string::npos);
+  if (loc != nullptr) HrcNode_destroy_recur(loc);
+
+  // In an actual parameter the function stops nothing while no copied
+  // formula reads the formal it feeds.
+  ModelEnv a("MODULE sub(q)\nVAR y : boolean;\nASSIGN next(y) := !y;\n"
+             "MODULE main\nVAR x : integer; s : sub(f(x));\nFUN f : integer -> boolean;\nASSIGN next(x) := x;\n");
+  a.take_err();
+  ASSERT_TRUE(TarvoEnv_has_value(a.env, ENV_HRC_HIERARCHY));
+  hrc = (HrcNode_ptr)TarvoEnv_get_value(a.env, ENV_HRC_HIERARCHY);
+  set = Set_AddMember(Set_MakeEmpty(), (Set_Element_t)name(a.env, "s.y"));
+  loc = nullptr;
+  EXPECT_TRUE(ErrorMgr_protect(ErrorMgr_of(a.env), [&] { loc = hrc_localize_localize_hierarchy(hrc, set, false); }))
+      << a.take_err();
+  Set_ReleaseSet(set);
   if (loc != nullptr) HrcNode_destroy_recur(loc);
 }
 
