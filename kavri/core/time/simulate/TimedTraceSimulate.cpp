@@ -31,7 +31,7 @@
 #include "tarvo/core/wff/ExprMgr.h"
 
 struct TimedTraceSimulate_TAG : EnvObject_TAG {
-  TranslateUntime_ptr translator;  // not owned
+  TranslateUntime_ptr translator;  // owner of the machine's environment; not owned
   SexpFsm_ptr fsm;                 // of the discrete environment; not owned
   node_ptr time;
   node_ptr iota;
@@ -368,13 +368,13 @@ TruxEnc_ptr new_encoder(TimedTraceSimulate_ptr self)
 
 }  // namespace
 
-TimedTraceSimulate_ptr TimedTraceSimulate_create(TarvoEnv_ptr env, TranslateUntime_ptr translator, SexpFsm_ptr fsm,
-                                                 node_ptr time, node_ptr iota, node_ptr delta)
+TimedTraceSimulate_ptr TimedTraceSimulate_create(TarvoEnv_ptr env, SexpFsm_ptr fsm, node_ptr time, node_ptr iota,
+                                                 node_ptr delta)
 {
   auto self = new TimedTraceSimulate_TAG();
   env_object_init(ENV_OBJECT(self), env);
   self->finalize = simulate_finalize;
-  self->translator = translator;
+  self->translator = TranslateUntime_of_disc_env(EnvObject_get_environment(ENV_OBJECT(SexpFsm_get_symb_table(fsm))));
   self->fsm = fsm;
   self->time = time;
   self->iota = iota;
