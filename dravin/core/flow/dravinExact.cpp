@@ -13,6 +13,7 @@
 
 #include "dravin/core/flow/dravinExactPoly.h"
 #include "kavri/core/parvend/enc/TruxEnc.h"
+#include "tarvo/core/utils/EnvObject.h"
 #include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/enc/base/BaseEnc.h"
 #include "tarvo/core/node/Set.h"
@@ -194,6 +195,20 @@ char* dravin_utils_int2str(int v)
   auto s = (char*)malloc((size_t)len + 1);
   snprintf(s, (size_t)len + 1, "%d", v);
   return s;
+}
+
+int dravin_utils_compare_node_num_zero(TruxEnc_ptr enc, node_ptr e)
+{
+  TarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(enc));
+  NodeMgr_ptr nodes = nodes_of(env);
+  node_ptr zero = dravin_utils_num_frac(exprs_of(env), "0", "1");
+  auto holds = [&](int relation) {
+    node_ptr r = TruxEnc_normalize_expr(enc, NodeMgr_find_node(nodes, relation, e, zero));
+    return r != nullptr && node_get_type(r) == TRUEEXP;
+  };
+  if (holds(EQUAL)) return 0;
+  if (holds(LT)) return -1;
+  return 1;
 }
 
 int dravin_utils_compare_node_num_zero(TarvoEnv_ptr env, node_ptr e)

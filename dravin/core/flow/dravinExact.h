@@ -35,8 +35,14 @@ double dravin_utils_node_to_double(TarvoEnv_ptr env, node_ptr n);
 // |v| < 1e-10 gives f'0/1; otherwise the real literal of "%g" (negated).
 node_ptr dravin_utils_double_to_node(TarvoEnv_ptr env, double v);
 char* dravin_utils_int2str(int v);
-// -1, 0 or 1: the sign of an expression whose normal form is a constant;
-// any expression that is not provably zero or negative counts as 1.
+// -1, 0 or 1: the sign of an expression as the SMT encoder decides it: 0
+// when it normalises e = f'0/1 to TRUE, else -1 when it normalises
+// e < f'0/1 to TRUE, else 1 (an expression it cannot decide counts as
+// positive). The expression is one of the encoder's symbol table.
+int dravin_utils_compare_node_num_zero(TruxEnc_ptr enc, node_ptr e);
+// The same sign code for the flow computations that run without an
+// encoder, decided by the exact normal form (below): the sign of a
+// constant normal form, 1 for any other expression.
 int dravin_utils_compare_node_num_zero(TarvoEnv_ptr env, node_ptr e);
 // a / b as a rational quotient: exact for two constants, else a DIVIDE node.
 node_ptr dravin_utils_divide(ExprMgr_ptr exprs, node_ptr a, node_ptr b);

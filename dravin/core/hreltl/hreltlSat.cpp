@@ -1,6 +1,7 @@
 #include "dravin/core/hreltl/hreltlSat.h"
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -105,6 +106,33 @@ void show_stage(TarvoEnv_ptr env, const char* title, HrcNode_ptr node, bool as_s
 
 }  // namespace
 
+namespace {
+
+HrcNode_ptr discretize_stages(TarvoEnv_ptr env, Hreltl_ptr problem, node_ptr delta, node_ptr time_point,
+                              node_ptr* formula, bool log_stages, const std::function<void()>& before_discretising);
+
+// The model compiler's state as the check finds it: a hierarchy already
+// flattened or variables already encoded are reported on the error stream,
+// and the check goes on with its own machine and encodings.
+void report_compile_state(TarvoEnv_ptr env)
+{
+  if (cmps == nullptr) return;
+  StreamMgr_ptr streams = StreamMgr_of(env);
+  if (cmp_struct_get_flatten_hrc(cmps) != 0) StreamMgr_print_error(streams, "The hierarchy has already been flattened.\n");
+  if (cmp_struct_get_encode_variables(cmps) != 0) {
+    StreamMgr_print_error(streams, "The variables appear to be already built.\n");
+  }
+}
+
+// The discretisation of the satisfiability check, with the report of the
+// compiler's state between the rewriting and the discretising.
+HrcNode_ptr check_discretize(TarvoEnv_ptr env, Hreltl_ptr problem, node_ptr* formula)
+{
+  return discretize_stages(env, problem, nullptr, nullptr, formula, true, [env] { report_compile_state(env); });
+}
+
+}  // namespace
+
 HrcNode_ptr Hreltl_Sat_discretize(TarvoEnv_ptr env, Hreltl_ptr problem, node_ptr* formula)
 {
   return Hreltl_Sat_discretize_over(env, problem, nullptr, nullptr, formula);
@@ -122,6 +150,14 @@ bool Hreltl_Sat_confirm_last_run(TarvoEnv_ptr env, SymbTable_ptr st, Trace_ptr t
 
 HrcNode_ptr Hreltl_Sat_discretize_over(TarvoEnv_ptr env, Hreltl_ptr problem, node_ptr delta, node_ptr time_point,
                                        node_ptr* formula, bool log_stages)
+{
+  return discretize_stages(env, problem, delta, time_point, formula, log_stages, {});
+}
+
+namespace {
+
+HrcNode_ptr discretize_stages(TarvoEnv_ptr env, Hreltl_ptr problem, node_ptr delta, node_ptr time_point,
+                              node_ptr* formula, bool log_stages, const std::function<void()>& before_discretising)
 {
   ExprMgr_ptr exprs = exprs_of(env);
   Hreltl_ptr copy = Hreltl_copy(problem);
@@ -142,6 +178,7 @@ HrcNode_ptr Hreltl_Sat_discretize_over(TarvoEnv_ptr env, Hreltl_ptr problem, nod
     populate(env, hrc);
     if (log_stages) show_stage(env, "Rewritten the time_until operator in the hreltl specification:", hrc, false);
     if (log_stages) Logger_vlog(Logger_of(env), OptsHandler_of(env), 1, "\nDiscretizing ...\n");
+    if (before_discretising) before_discretising();
     disc = HreltlDiscretizer_create(copy);
     if (delta != nullptr) HreltlDiscretizer_set_delta_time(disc, delta);
     if (time_point != nullptr) HreltlDiscretizer_set_time_point(disc, time_point);
@@ -167,6 +204,8 @@ HrcNode_ptr Hreltl_Sat_discretize_over(TarvoEnv_ptr env, Hreltl_ptr problem, nod
   if (TarvoEnv_has_value(env, kAbstractedKey)) ((HreltlRunCheck*)TarvoEnv_get_value(env, kAbstractedKey))->formula = conj;
   return module;
 }
+
+}  // namespace
 
 node_ptr Hreltl_Sat_add_time(TarvoEnv_ptr env, HrcNode_ptr module)
 {
@@ -400,11 +439,11 @@ namespace {
 // flow through its abstraction once replayed on the exact flow; otherwise
 // no verdict, with a warning). `answered` tells whether the engine gave a
 // proof or a counterexample.
-int check_by_proxy(TarvoEnv_ptr env, Hreltl_ptr problem, int proxy_alg, bool* answered)
+int check_by_proxy(TarvoEnv_ptr env, Hreltl_ptr problem, int proxy_alg, bool* answered, bool in_check = false)
 {
   const int layer = ReqanProxyAlg_row(proxy_alg)->layer;
   node_ptr formula = nullptr;
-  HrcNode_ptr module = Hreltl_Sat_discretize(env, problem, &formula);
+  HrcNode_ptr module = in_check ? check_discretize(env, problem, &formula) : Hreltl_Sat_discretize(env, problem, &formula);
   const bool plain = Hreltl_get_language_fragment(problem) == HRELTL_FRAGMENT_LTL ||
                      Hreltl_get_language_fragment(problem) == HRELTL_FRAGMENT_LTL_SMT;
   // Time for the k-zeno check, the sum of the step lengths; a plain LTL
@@ -504,7 +543,7 @@ int hreltl_check_satisfiability(TarvoEnv_ptr env, Hreltl_ptr problem, bool at_bo
   }
   if (algorithm == HRELTL_SAT_IC3) {
     bool answered = false;
-    const int status = check_by_proxy(env, problem, REQAN_PROXY_ALG_SMT_IC3, &answered);
+    const int status = check_by_proxy(env, problem, REQAN_PROXY_ALG_SMT_IC3, &answered, true);
     // IC3 answers with a proof or a counterexample; anything else ends the
     // program.
     if (!answered) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
@@ -512,7 +551,7 @@ int hreltl_check_satisfiability(TarvoEnv_ptr env, Hreltl_ptr problem, bool at_bo
     return 0;
   }
   node_ptr formula = nullptr;
-  HrcNode_ptr module = Hreltl_Sat_discretize(env, problem, &formula);
+  HrcNode_ptr module = check_discretize(env, problem, &formula);
   SymbTable_ptr st = KavriSymbTable_create(env);
   Hreltl_Sat_keep_table(env, st);
   ErrorMgr_ptr errors = ErrorMgr_of(env);

@@ -138,6 +138,7 @@ namespace {
 
 struct ModelWalk {
   TarvoEnv_ptr env;
+  TruxEnc_ptr enc;  // the translation's SMT encoder
   SymbTable_ptr st;
   ExprMgr_ptr x;
   NodeMgr_ptr nodes;
@@ -187,7 +188,7 @@ bool negative(const ModelWalk& w, node_ptr c)
     case NUMBER: return node_get_int(c) < 0;
     case NUMBER_FRAC:
     case NUMBER_REAL:
-    case NUMBER_EXP: return dravin_utils_compare_node_num_zero(w.env, c) < 0;
+    case NUMBER_EXP: return dravin_utils_compare_node_num_zero(w.enc, c) < 0;
     default: UTILS_UNREACHABLE();
   }
 }
@@ -440,7 +441,7 @@ Olist_ptr DravinLtlBounds_compute_bound_model(DravinLtlBounds_ptr self)
         DravinSymbolicHA_get_explicit_flow_expr(ha), DravinSymbolicHA_get_invar_expr(ha), cont, delta);
     DravinDynHandler_enumerate_modes(h);
     for (int m = 0; m < DravinDynHandler_get_mode_count(h); ++m) {
-      ModelWalk w{self->env, st, (ExprMgr_ptr)TarvoEnv_get_value(self->env, ENV_EXPR_MANAGER),
+      ModelWalk w{self->env, DravinHyb2Disc_get_menc(self->hyb2disc), st, (ExprMgr_ptr)TarvoEnv_get_value(self->env, ENV_EXPR_MANAGER),
                   (NodeMgr_ptr)TarvoEnv_get_value(self->env, ENV_NODE_MGR), cont, DravinDynHandler_get_dyn_sys(h, m),
                   &found};
       std::vector<node_ptr> invariant;

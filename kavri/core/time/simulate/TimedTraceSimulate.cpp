@@ -31,7 +31,7 @@
 #include "tarvo/core/wff/ExprMgr.h"
 
 struct TimedTraceSimulate_TAG : EnvObject_TAG {
-  TranslateUntime_ptr translator;  // not owned
+  TranslateUntime_ptr translator;  // owner of the machine's environment; not owned
   SexpFsm_ptr fsm;                 // of the discrete environment; not owned
   node_ptr time;
   node_ptr iota;
@@ -81,38 +81,46 @@ node_ptr discrete_relation(TimedTraceSimulate_ptr self, TruxEnc_ptr enc, int t)
   return ExprMgr_and(x, r, TruxBmc_untimed_expr_to_time(x, self->iota, t + 1));
 }
 
-// The state of step `index` of a timed trace as a formula of the discrete
-// environment: its frozen and state variables, time and iota.
-node_ptr state_formula(TimedTraceSimulate_ptr self, TimedTrace_ptr trace, unsigned index)
+// The step `index` of a timed trace as a formula of the discrete
+// environment: symbol = value for its values in the sections of `mask`,
+// ported into the discrete environment, then time and iota as the step has
+// them, and the step's delta when the mask holds the inputs.
+node_ptr timed_trace_simulate_fetch_as_sexp(TimedTraceSimulate_ptr self, TimedTrace_ptr trace, unsigned index,
+                                            TraceSectionMask mask)
 {
+  TarvoEnv_ptr env = env_of(self);
   TarvoEnv_ptr disc = disc_of(self);
   ExprMgr_ptr x = exprs_of(disc);
   SymbTable_ptr st = disc_symbols(self);
-  Trace_ptr d = TranslateUntime_discretize_trace(self->translator, trace, nullptr);
-  TraceIter step = Trace_first_iter(d);
+  TraceIter step = Trace_first_iter(TRACE(trace));
   for (unsigned i = 0; i < index; ++i) step = TraceIter_get_next(step);
-  TraceIter ts = Trace_first_iter(TRACE(trace));
-  for (unsigned i = 0; i < index; ++i) ts = TraceIter_get_next(ts);
   node_ptr f = ExprMgr_true(x);
-  bool has_time = false, has_iota = false;
-  NODE_LIST_FOREACH(Trace_get_symbols(d), it)
+  auto conjoin = [&](node_ptr symbol, node_ptr value) {
+    if (value == nullptr) return;
+    f = ExprMgr_and(x, f, ExprMgr_equal(x, symbol, E2E_port_node(env, disc, value), st));
+  };
+  // The sections are the discrete model's: an input clock is a state
+  // variable there.
+  auto in_mask = [&](node_ptr d) {
+    const bool state = SymbTable_is_symbol_state_var(st, d) || SymbTable_is_symbol_frozen_var(st, d);
+    return state ? (mask & TRACE_ITER_SF_VARS) != 0 : (mask & TRACE_ITER_I_VARS) != 0;
+  };
+  TraceStepIter it;
+  node_ptr symbol, value;
+  TRACE_STEP_FOREACH(TRACE(trace), step, TRACE_ITER_SF_VARS | TRACE_ITER_I_VARS, it, symbol, value)
   {
-    node_ptr s = (node_ptr)NodeList_get_elem_at(Trace_get_symbols(d), it);
-    if (!SymbTable_is_symbol_state_var(st, s) && !SymbTable_is_symbol_frozen_var(st, s)) continue;
-    node_ptr v = Trace_step_get_value(d, step, s);
-    if (v == nullptr) continue;
-    has_time = has_time || s == self->time;
-    has_iota = has_iota || s == self->iota;
-    f = ExprMgr_and(x, f, ExprMgr_equal(x, s, v, st));
+    node_ptr d = E2E_port_node(env, disc, symbol);
+    if (in_mask(d)) conjoin(d, value);
   }
-  if (!has_time && TimedTrace_get_time(trace, ts) != nullptr) {
-    f = ExprMgr_and(x, f, ExprMgr_equal(x, self->time, E2E_port_node(env_of(self), disc, TimedTrace_get_time(trace, ts)), st));
-  }
-  if (!has_iota && TimedTrace_get_iota(trace, ts) != nullptr) {
-    f = ExprMgr_and(x, f, ExprMgr_equal(x, self->iota, E2E_port_node(env_of(self), disc, TimedTrace_get_iota(trace, ts)), st));
-  }
-  Trace_destroy(d);
+  conjoin(self->time, TimedTrace_get_time(trace, step));
+  conjoin(self->iota, TimedTrace_get_iota(trace, step));
+  if ((mask & TRACE_ITER_I_VARS) != 0) conjoin(self->delta, TimedTrace_get_delta(trace, step));
   return f;
+}
+
+node_ptr state_formula(TimedTraceSimulate_ptr self, TimedTrace_ptr trace, unsigned index)
+{
+  return timed_trace_simulate_fetch_as_sexp(self, trace, index, TRACE_ITER_SF_VARS);
 }
 
 node_ptr last_state_formula(TimedTraceSimulate_ptr self)
@@ -368,13 +376,13 @@ TruxEnc_ptr new_encoder(TimedTraceSimulate_ptr self)
 
 }  // namespace
 
-TimedTraceSimulate_ptr TimedTraceSimulate_create(TarvoEnv_ptr env, TranslateUntime_ptr translator, SexpFsm_ptr fsm,
-                                                 node_ptr time, node_ptr iota, node_ptr delta)
+TimedTraceSimulate_ptr TimedTraceSimulate_create(TarvoEnv_ptr env, SexpFsm_ptr fsm, node_ptr time, node_ptr iota,
+                                                 node_ptr delta)
 {
   auto self = new TimedTraceSimulate_TAG();
   env_object_init(ENV_OBJECT(self), env);
   self->finalize = simulate_finalize;
-  self->translator = translator;
+  self->translator = TranslateUntime_of_disc_env(EnvObject_get_environment(ENV_OBJECT(SexpFsm_get_symb_table(fsm))));
   self->fsm = fsm;
   self->time = time;
   self->iota = iota;

@@ -15,10 +15,13 @@ typedef struct TraceMgr_TAG* TraceMgr_ptr;
 typedef node_ptr TraceLabel;
 typedef struct TimedTraceSimulate_TAG* TimedTraceSimulate_ptr;
 
-// `fsm` is the discrete model's expression machine and the three variables
-// its `time`, `__iota` and `__delta` (nodes of the discrete environment).
-TimedTraceSimulate_ptr TimedTraceSimulate_create(TarvoEnv_ptr env, TranslateUntime_ptr translator, SexpFsm_ptr fsm,
-                                                 node_ptr time, node_ptr iota, node_ptr delta);
+// `env` is the timed model's environment, `fsm` the discrete model's
+// expression machine (not owned) and the three variables its `time`,
+// `__iota` and `__delta` (nodes of the discrete environment). The runs are
+// read back through the untiming translator whose discrete environment
+// holds the machine.
+TimedTraceSimulate_ptr TimedTraceSimulate_create(TarvoEnv_ptr env, SexpFsm_ptr fsm, node_ptr time, node_ptr iota,
+                                                 node_ptr delta);
 void TimedTraceSimulate_destroy(TimedTraceSimulate_ptr self);
 void TimedTraceSimulate_set_working_trace(TimedTraceSimulate_ptr self, TimedTrace_ptr trace);
 TimedTrace_ptr TimedTraceSimulate_get_timed_trace(TimedTraceSimulate_ptr self);

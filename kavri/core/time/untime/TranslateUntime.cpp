@@ -94,6 +94,11 @@ struct TranslateUntime_TAG : TranslateBase_TAG {
   bool disc_ready;              // its packages are started
   cmp_struct_ptr disc_cmps;     // its compile status, held between uses
   node_ptr disc_parsed;         // its parse tree, held between uses
+  // The source environment's parse tree, held while the discrete
+  // environment is current (the global one is then the discrete
+  // environment's) and put back as the global tree on the way out.
+  node_ptr held_parsed;
+  int disc_depth;               // nesting of the uses of the discrete environment
   FsmBuilder_ptr builder;       // of the discrete environment
   int domain;                   // 2 discrete, 3 continuous
   SymbType_ptr clock_type;      // the type of clocks in the discrete model (shared)
@@ -112,6 +117,9 @@ struct TranslateUntime_TAG : TranslateBase_TAG {
 };
 
 namespace {
+
+// The discrete environment's entry naming the translator that owns it.
+const char* const kOwnerKey = "+_untime_translator";
 
 /* ------------------------------------------------ environments and nodes */
 
@@ -197,24 +205,32 @@ struct FollowOutput {
 struct InDisc {
   TranslateUntime_ptr t;
   cmp_struct_ptr saved_cmps;
-  node_ptr saved_parsed;
   TarvoEnv_ptr saved_parser_env;
   explicit InDisc(TranslateUntime_ptr tr) : t(tr)
   {
     saved_cmps = cmps;
-    saved_parsed = parsed_tree;
     saved_parser_env = __tarvo_parser_env__;
     cmps = t->disc_cmps;
-    parsed_tree = t->disc_parsed;
+    // The outermost use takes the source's parse tree into the translator
+    // and makes the discrete environment's the global one; nested uses
+    // find it current already.
+    if (t->disc_depth++ == 0) {
+      t->held_parsed = parsed_tree;
+      parsed_tree = t->disc_parsed;
+    }
   }
   ~InDisc()
   {
     t->disc_cmps = cmps;
-    t->disc_parsed = parsed_tree;
     cmps = saved_cmps;
-    parsed_tree = saved_parsed;
+    if (--t->disc_depth == 0) {
+      t->disc_parsed = parsed_tree;
+      parsed_tree = t->held_parsed;
+    }
     __tarvo_parser_env__ = saved_parser_env;
   }
+  InDisc(const InDisc&) = delete;
+  InDisc& operator=(const InDisc&) = delete;
 };
 
 /* ------------------------------------------------------------- analyses */
@@ -385,6 +401,9 @@ bool is_number(node_ptr n, int value) { return n != nullptr && node_get_type(n) 
 // discrete environment).
 struct UntimeWalker : BaseNodeWalker_TAG {
   TranslateUntime_ptr tr;
+  // The layer of the discrete environment where the monitors and
+  // triggers met are declared; null to declare none.
+  SymbLayer_ptr layer = nullptr;
   SymbTable_ptr st;
   std::unordered_map<node_ptr, node_ptr> memo;
   node_ptr divergence = nullptr;
@@ -401,6 +420,20 @@ struct UntimeWalker : BaseNodeWalker_TAG {
 };
 
 node_ptr untime(UntimeWalker* w, node_ptr e);
+
+// Declares a monitor or trigger `v` (a name of the source environment) in
+// the walker's layer, when there is one and the name is still free there: a
+// state variable of the clocks' type, or boolean for a trigger.
+void declare_generated(UntimeWalker* w, node_ptr v, bool boolean)
+{
+  if (w->layer == nullptr) return;
+  TarvoEnv_ptr d = w->tr->disc;
+  node_ptr dv = port(d, v);
+  if (!SymbLayer_can_declare_var(w->layer, dv)) return;
+  SymbType_ptr type = boolean ? SymbType_create(d, SYMB_TYPE_BOOLEAN, nullptr)
+                              : SymbType_create(d, w->tr->domain == 2 ? SYMB_TYPE_INTEGER : SYMB_TYPE_REAL, nullptr);
+  SymbLayer_declare_state_var(w->layer, dv, type);
+}
 
 int untime_children_code(node_ptr n) { return translate_untime_children_code(n); }
 
@@ -548,6 +581,7 @@ int visit_untime_expression(BaseNodeWalker_ptr base, node_ptr n, int phase)
       bool defined = false;
       for (auto& m : w->time_at) defined = defined || m.first == v;
       if (!defined) {
+        declare_generated(w, v, false);
         node_ptr iota = w->v_iota, delta = w->v_delta;
         node_ptr na = find(env, NOT, a);
         auto X = [&](node_ptr e) { return find(env, OP_NEXT, e); };
@@ -592,7 +626,10 @@ int visit_untime_expression(BaseNodeWalker_ptr base, node_ptr n, int phase)
       }
       bool defined = false;
       for (auto& mm : w->time_at) defined = defined || mm.first == t;
-      if (!defined) w->time_at.emplace_back(t, find(env, IFF, t, find(env, OR, bb, N)));
+      if (!defined) {
+        declare_generated(w, t, true);
+        w->time_at.emplace_back(t, find(env, IFF, t, find(env, OR, bb, N)));
+      }
       r = find(env, IFTHENELSE, find(env, COLON, t, a), find(env, type, a, find(env, OR, b, N)));
       break;
     }
@@ -756,13 +793,14 @@ int visit_untime_expression(BaseNodeWalker_ptr base, node_ptr n, int phase)
   return 0;
 }
 
-void walker_init(UntimeWalker* w, TranslateUntime_ptr tr)
+void walker_init(UntimeWalker* w, TranslateUntime_ptr tr, SymbLayer_ptr layer = nullptr)
 {
   TarvoEnv_ptr env = env_of(tr);
   base_node_walker_init(w, env, "untime expression walker");
   w->visit = visit_untime_expression;
   w->get_children_code = [](BaseNodeWalker_ptr, node_ptr n) { return untime_children_code(n); };
   w->tr = tr;
+  w->layer = layer;
   w->st = FlatHierarchy_get_symb_table(tr->src);
   w->v_time = name_node(env, "time");
   w->v_delta = name_node(env, "__delta");
@@ -1264,7 +1302,7 @@ node_ptr run_premise(TranslateUntime_ptr self, UntimeWalker& w, std::vector<std:
 }
 
 node_ptr property_node(TranslateUntime_ptr self, Prop_ptr prop, std::vector<std::string>* monitors,
-                       bool* as_ltl = nullptr);
+                       bool* as_ltl = nullptr, SymbLayer_ptr layer = nullptr);
 
 // The property over the discrete model, named as the source property.
 Prop_ptr kavri_translate_untime_property(TranslateBase_ptr base, Prop_ptr prop, SymbLayer_ptr layer)
@@ -1276,20 +1314,9 @@ Prop_ptr kavri_translate_untime_property(TranslateBase_ptr base, Prop_ptr prop, 
   InDisc in(t);
   Logger_vlog(Logger_of(env), OptsHandler_of(env), 2, "%s: %s\n", "TranslateUntime", "translate properties\n");
   bool ltl = false;
-  std::vector<std::string> monitors;
-  node_ptr expr = property_node(t, prop, &monitors, &ltl);
-  // The time-at monitors it reads are state variables of the given layer:
-  // of the clocks' type, or of the type of the value they keep.
-  for (const std::string& m : monitors) {
-    if (layer == nullptr) break;
-    node_ptr v = name_node(t->disc, m.c_str());
-    if (!SymbLayer_can_declare_var(layer, v)) continue;
-    auto typed = t->monitor_types->find(m);
-    SymbType_ptr type = typed != t->monitor_types->end()
-                            ? SymbType_from_node(t->disc, port(t->disc, typed->second))
-                            : SymbType_create(t->disc, t->domain == 2 ? SYMB_TYPE_INTEGER : SYMB_TYPE_REAL, nullptr);
-    SymbLayer_declare_state_var(layer, v, type);
-  }
+  // The time-at monitors and triggers it reads are declared in the given
+  // layer as the walker meets them.
+  node_ptr expr = property_node(t, prop, nullptr, &ltl, layer);
   Prop_ptr result = Prop_create_partial(t->disc, E2E_port_node(env, t->disc, expr), ltl ? Prop_Ltl : Prop_get_type(prop));
   if (Prop_get_name(prop) != nullptr) Prop_set_name(result, port(t->disc, Prop_get_name(prop)));
   return result;
@@ -1464,9 +1491,12 @@ TranslateUntime_ptr TranslateUntime_create(TarvoEnv_ptr env, FlatHierarchy_ptr s
   t->trans_prop = kavri_translate_untime_property;
   t->trans_trace = untime_trace;
   t->disc = TarvoEnv_create();
+  TarvoEnv_set_value(t->disc, kOwnerKey, t);
   t->disc_ready = false;
   t->disc_cmps = nullptr;
   t->disc_parsed = nullptr;
+  t->held_parsed = nullptr;
+  t->disc_depth = 0;
   t->builder = nullptr;
   t->domain = 1;
   t->clock_type = nullptr;
@@ -1486,6 +1516,12 @@ hash_ptr TranslateUntime_get_diverging_map(TranslateUntime_ptr self) { return se
 
 void TranslateUntime_destroy(TranslateUntime_ptr self) { Object_destroy(OBJECT(self), nullptr); }
 TarvoEnv_ptr translate_untime_get_disc_env(TranslateUntime_ptr self) { return self->disc; }
+
+TranslateUntime_ptr TranslateUntime_of_disc_env(TarvoEnv_ptr disc)
+{
+  if (disc == nullptr || !TarvoEnv_has_value(disc, kOwnerKey)) return nullptr;
+  return (TranslateUntime_ptr)TarvoEnv_get_value(disc, kOwnerKey);
+}
 node_ptr kavri_translate_untime_get_time_var(TranslateUntime_ptr self) { return name_node(self->disc, "time"); }
 node_ptr kavri_translate_untime_get_delta_var(TranslateUntime_ptr self) { return name_node(self->disc, "__delta"); }
 node_ptr kavri_translate_untime_get_is_timed_var(TranslateUntime_ptr self)
@@ -1505,19 +1541,21 @@ void TranslateUntime_in_disc_env(TranslateUntime_ptr self, void (*body)(void* ar
   body(arg);
 }
 
-// A constraint holds state by state: monitors, whose meaning the defining
-// constraints give only along a run, and comparisons of time, which need
-// the premise of faithful runs, make it null. The walker then declares
-// nothing for the monitors it meets.
-node_ptr TranslateUntime_trans_expression(TranslateUntime_ptr self, node_ptr expr, SymbLayer_ptr, FILE* err)
+// A constraint holds state by state: comparisons of time, which need the
+// premise of faithful runs, make it null. Without a layer, monitors (whose
+// meaning the defining constraints give only along a run) make it null
+// too, and nothing is declared; with a layer, the monitors and triggers it
+// meets are declared there and their defining constraints are dropped.
+node_ptr TranslateUntime_trans_expression(TranslateUntime_ptr self, node_ptr expr, SymbLayer_ptr layer, FILE* err)
 {
   UntimeWalker w;
-  walker_init(&w, self);
+  walker_init(&w, self, layer);
   w.declare = false;
   node_ptr r = untime(&w, expr);
-  if (!w.time_at.empty() && err != nullptr) fputs("Constraint cannot contain `time at` operators\n", err);
+  const bool refused_at = layer == nullptr && !w.time_at.empty();
+  if (refused_at && err != nullptr) fputs("Constraint cannot contain `time at` operators\n", err);
   if (!w.time_cmps.empty() && err != nullptr) fputs("Constraint cannot contain `time` comparisons\n", err);
-  return w.time_at.empty() && w.time_cmps.empty() ? r : nullptr;
+  return !refused_at && w.time_cmps.empty() ? r : nullptr;
 }
 
 namespace {
@@ -1559,7 +1597,8 @@ node_ptr event_clocks_as_timed(TarvoEnv_ptr env, node_ptr e, std::unordered_map<
 // premise -> G (__iota -> tr(e)) with the premise of the LTL properties
 // (the monitors of a free variable would make counterexamples that no
 // timed run has).
-node_ptr property_node(TranslateUntime_ptr self, Prop_ptr prop, std::vector<std::string>* monitors, bool* as_ltl)
+node_ptr property_node(TranslateUntime_ptr self, Prop_ptr prop, std::vector<std::string>* monitors, bool* as_ltl,
+                       SymbLayer_ptr layer)
 {
   TarvoEnv_ptr env = env_of(self);
   SymbTable_ptr st = FlatHierarchy_get_symb_table(self->src);
@@ -1568,7 +1607,7 @@ node_ptr property_node(TranslateUntime_ptr self, Prop_ptr prop, std::vector<std:
   std::unordered_map<node_ptr, node_ptr> memo;
   e = event_clocks_as_timed(env, e, memo);
   UntimeWalker w;
-  walker_init(&w, self);
+  walker_init(&w, self, layer);
   const PropType type = Prop_get_type(prop);
   node_ptr r = untime(&w, e);
   const bool ltl = type == Prop_Ltl || (type == Prop_Invar && !w.time_at.empty());
@@ -1611,13 +1650,13 @@ namespace {
 // the property translation (monitor constraints, runs made of time points
 // and intervals, stable time comparisons inside intervals, divergence)
 // implies the translated formula.
-node_ptr ltl_formula_node(TranslateUntime_ptr self, node_ptr f)
+node_ptr ltl_formula_node(TranslateUntime_ptr self, node_ptr f, SymbLayer_ptr layer)
 {
   TarvoEnv_ptr env = env_of(self);
   std::unordered_map<node_ptr, node_ptr> memo;
   node_ptr e = event_clocks_as_timed(env, f, memo);
   UntimeWalker w;
-  walker_init(&w, self);
+  walker_init(&w, self, layer);
   node_ptr r = untime(&w, e);
   node_ptr premise = run_premise(self, w, nullptr);
   return find(env, IMPLIES, premise, r);
@@ -1625,14 +1664,14 @@ node_ptr ltl_formula_node(TranslateUntime_ptr self, node_ptr f)
 
 // A plain expression of the source model, null when it reads monitors or
 // compares `time` (the message then goes to `err` when given).
-node_ptr plain_node(TranslateUntime_ptr self, node_ptr e, FILE* err)
+node_ptr plain_node(TranslateUntime_ptr self, node_ptr e, FILE* err, SymbLayer_ptr layer = nullptr)
 {
-  return TranslateUntime_trans_expression(self, e, nullptr, err);
+  return TranslateUntime_trans_expression(self, e, layer, err);
 }
 
 }  // namespace
 
-node_ptr TranslateUntime_trans_psynth(TranslateUntime_ptr self, node_ptr problem, SymbLayer_ptr)
+node_ptr TranslateUntime_trans_psynth(TranslateUntime_ptr self, node_ptr problem, SymbLayer_ptr layer)
 {
   if (problem == nullptr) return nullptr;
   TarvoEnv_ptr env = env_of(self);
@@ -1655,7 +1694,7 @@ node_ptr TranslateUntime_trans_psynth(TranslateUntime_ptr self, node_ptr problem
   node_ptr colon = car(body);
   node_ptr quantified = car(colon);
   node_ptr params = each(car(quantified), [&](node_ptr p) { return plain_node(self, flat(p), nullptr); });
-  node_ptr formula = ltl_formula_node(self, flat(cdr(quantified)));
+  node_ptr formula = ltl_formula_node(self, flat(cdr(quantified)), layer);
   node_ptr options = each(cdr(colon), [&](node_ptr o) {
     if (o == nullptr || (node_get_type(o) != MAXU && node_get_type(o) != MINU)) return o;
     return find(env, node_get_type(o), plain_node(self, flat(car(o)), nullptr));
@@ -1666,7 +1705,7 @@ node_ptr TranslateUntime_trans_psynth(TranslateUntime_ptr self, node_ptr problem
               find(env, CONTEXT, nullptr, find(env, PSYNTH_PROB_BODY, find(env, COLON, kind, options), name)));
 }
 
-node_ptr TranslateUntime_trans_kltlproblem(TranslateUntime_ptr self, node_ptr problem, SymbLayer_ptr)
+node_ptr TranslateUntime_trans_kltlproblem(TranslateUntime_ptr self, node_ptr problem, SymbLayer_ptr layer)
 {
   if (problem == nullptr) return nullptr;
   TarvoEnv_ptr env = env_of(self);
@@ -1675,7 +1714,7 @@ node_ptr TranslateUntime_trans_kltlproblem(TranslateUntime_ptr self, node_ptr pr
   node_ptr eq = cdr(ctx);
   node_ptr body = cdr(eq);
   node_ptr rest = cdr(body);
-  node_ptr formula = ltl_formula_node(self, cdr(rest));
+  node_ptr formula = ltl_formula_node(self, cdr(rest), layer);
   node_ptr inner = find(env, KLTL_PROB_BODY, plain_node(self, car(body), nullptr),
                         find(env, CONS, plain_node(self, car(rest), nullptr), formula));
   return find(env, KLTL_PROB,
@@ -1683,11 +1722,12 @@ node_ptr TranslateUntime_trans_kltlproblem(TranslateUntime_ptr self, node_ptr pr
                    find(env, EQDEF, plain_node(self, car(eq), nullptr), inner)));
 }
 
-node_ptr TranslateUntime_trans_prop_pattern(TranslateUntime_ptr self, node_ptr patterns, SymbLayer_ptr, FILE* err)
+node_ptr TranslateUntime_trans_prop_pattern(TranslateUntime_ptr self, node_ptr patterns, SymbLayer_ptr layer,
+                                            FILE* err)
 {
   if (patterns == nullptr) return nullptr;
   SymbTable_ptr st = FlatHierarchy_get_symb_table(self->src);
-  return plain_node(self, Compile_FlattenSexp(st, patterns, nullptr), err);
+  return plain_node(self, Compile_FlattenSexp(st, patterns, nullptr), err, layer);
 }
 
 InfiniteTrace_ptr kavri_translate_untime_build_infinite_trace(TranslateUntime_ptr self, Trace_ptr t,
@@ -2150,8 +2190,7 @@ TimedTraceSimulate_ptr TranslateUntime_get_trace_simulator(TranslateUntime_ptr s
     // Its expression machine is the discrete model's, which the first
     // request finds translated.
     TranslateBase_get_dst_model(self);
-    self->simulator = TimedTraceSimulate_create(env_of(self), self,
-                                                (SexpFsm_ptr)TarvoEnv_get_value(self->disc, ENV_SEXP_FSM),
+    self->simulator = TimedTraceSimulate_create(env_of(self), (SexpFsm_ptr)TarvoEnv_get_value(self->disc, ENV_SEXP_FSM),
                                                 name_node(self->disc, "time"), name_node(self->disc, "__iota"),
                                                 name_node(self->disc, "__delta"));
   }

@@ -62,6 +62,9 @@ TranslateUntime_ptr TranslateUntime_create(TarvoEnv_ptr env, FlatHierarchy_ptr s
 void TranslateUntime_destroy(TranslateUntime_ptr self);
 // The discrete environment (its model exists once translated).
 TarvoEnv_ptr translate_untime_get_disc_env(TranslateUntime_ptr self);
+// The translator that owns the discrete environment `disc`; null for any
+// other environment.
+TranslateUntime_ptr TranslateUntime_of_disc_env(TarvoEnv_ptr disc);
 // The generated symbols, as nodes of the discrete environment.
 node_ptr kavri_translate_untime_get_time_var(TranslateUntime_ptr self);
 node_ptr kavri_translate_untime_get_delta_var(TranslateUntime_ptr self);

@@ -11,6 +11,7 @@
 #include "dravin/core/hreltl/hreltlSat.h"
 #include "hreltl_env.h"
 #include "tarvo/core/utils/TarvoEnv.h"
+#include "tarvo/core/compile/compileUtil.h"
 #include "tarvo/core/compile/symb_table/SymbLayer.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/fsm/sexp/SexpFsm.h"
@@ -222,6 +223,44 @@ TEST(HreltlSat, TrivialAndContradictoryConjunctionsAreNotSearched)
   hreltl_check_satisfiability(e.env, p, false, true, HRELTL_SAT_BMC, nullptr, false);
   EXPECT_EQ(Hreltl_get_status(e.env), HRELTL_STATUS_SAT);
   Hreltl_destroy(p);
+}
+
+// The check finds the model compiler's state as it is: an environment whose
+// hierarchy is flattened and whose variables are encoded gets one line for
+// each on the error stream, and the check still answers; a clean state
+// gets neither line.
+TEST(HreltlSat, CompileStateAlreadyBuiltIsReported)
+{
+  HreltlEnv e;
+  e.set_bound(3);
+  const char* text = "VAR a : boolean; CONSTRAINT F a & F !a";
+  cmp_struct_ptr saved = cmps;
+  for (bool built : {false, true}) {
+    cmps = cmp_struct_init();
+    if (built) {
+      cmp_struct_set_flatten_hrc(cmps);
+      cmp_struct_set_encode_variables(cmps);
+    }
+    Hreltl_ptr p = e.read(text);
+    e.take_err();
+    for (int algorithm : {HRELTL_SAT_BMC, HRELTL_SAT_IC3}) {
+      hreltl_check_satisfiability(e.env, p, false, true, algorithm, nullptr, true);
+      EXPECT_EQ(Hreltl_get_status(e.env), HRELTL_STATUS_SAT) << algorithm;
+      const std::string err = e.take_err();
+      const size_t flat = err.find("The hierarchy has already been flattened.\n");
+      const size_t vars = err.find("The variables appear to be already built.\n");
+      if (!built) {
+        EXPECT_EQ(flat, std::string::npos) << err;
+        EXPECT_EQ(vars, std::string::npos) << err;
+        continue;
+      }
+      ASSERT_NE(flat, std::string::npos) << algorithm << err;
+      EXPECT_LT(flat, vars) << err;
+    }
+    Hreltl_destroy(p);
+    cmp_struct_quit(cmps);
+  }
+  cmps = saved;
 }
 
 // Above verbose level 3 the check shows its stages on the error stream: the

@@ -9,6 +9,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "dravin/core/flow/dravinExact.h"
 #include "dravin/core/ltl/DravinKZeno.h"
 #include "kavri/core/ic3/ic3Smt.h"
 #include "kavri/core/parvend/enc/TruxEnc.h"
@@ -25,6 +26,7 @@
 #include "tarvo/core/utils/opt.h"
 #include "tarvo/core/parser/parser.h"
 #include "tarvo/core/utils/symbols.h"
+#include "tarvo/core/utils/ustring.h"
 #include "tarvo/core/prob/prop/Prop.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/Logger.h"
@@ -243,6 +245,37 @@ TEST(DravinKZeno, VmtOutputAndPackages)
   EXPECT_FALSE(TarvoEnv_has_flag(m.env, "env_dravin_is_ltl_init"));
   DravinLtl_quit(m.env);  // quitting twice does nothing
   EXPECT_FALSE(TarvoEnv_has_flag(m.env, "env_dravin_is_ltl_init"));
+}
+
+// Signs decided by the SMT encoder: provable constants, and a free
+// variable, which is neither provably zero nor provably negative.
+TEST(DravinExact, SignThroughTheEncoder)
+{
+  Model m("MODULE main\nVAR p : real;\nINIT p = 0\n");
+  ASSERT_TRUE(m.ok) << m.take_err();
+  TruxEnc_ptr enc = Trux_get_trux_encoding(m.env);
+  ExprMgr_ptr x = m.exprs();
+  auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(m.env, ENV_NODE_MGR);
+  auto strings = (UStringMgr_ptr)TarvoEnv_get_value(m.env, ENV_STRING_MGR);
+  node_ptr half = dravin_utils_num_frac(x, "1", "2");
+  node_ptr three_quarters = dravin_utils_num_frac(x, "3", "4");
+  node_ptr real_half = NodeMgr_find_node(nodes, NUMBER_REAL, (node_ptr)UStringMgr_find_string(strings, "0.5"), nullptr);
+  node_ptr p = m.var("p");
+  const struct {
+    node_ptr e;
+    int sign;
+  } cases[] = {
+      {NodeMgr_find_node(nodes, MINUS, half, half), 0},
+      {NodeMgr_find_node(nodes, MINUS, real_half, half), 0},
+      {NodeMgr_find_node(nodes, MINUS, real_half, three_quarters), -1},
+      {NodeMgr_find_node(nodes, UMINUS, three_quarters, nullptr), -1},
+      {three_quarters, 1},
+      {p, 1},
+      {NodeMgr_find_node(nodes, UMINUS, p, nullptr), 1},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(dravin_utils_compare_node_num_zero(enc, c.e), c.sign) << m.print(c.e) << m.take_err();
+  }
 }
 
 }  // namespace

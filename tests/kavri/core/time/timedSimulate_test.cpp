@@ -128,6 +128,46 @@ TEST(TimedSimulate, PickStateThenSimulateGivesATimedTraceThatReplays)
   }
 }
 
+// An input clock is a state of the discrete model: it advances by the
+// elapsed time on every time step, also across the pieces the simulation
+// joins, step by step and with look-ahead.
+TEST(TimedSimulate, InputClocksAdvanceAcrossSimulatedPieces)
+{
+  const char* text =
+      "@TIME_DOMAIN discrete\nMODULE main\nVAR s : boolean;\nIVAR ic : clock;\n"
+      "INIT s;\nTRANS next(s) = !s;\n";
+  for (bool look_ahead : {false, true}) {
+    SCOPED_TRACE(look_ahead ? "look-ahead" : "step by step");
+    ReadModel m(text);
+    ASSERT_TRUE(m.ok) << m.take_err();
+    ASSERT_EQ(TimePkg_go(m.env), 0) << m.take_err();
+    ASSERT_EQ(TimePkg_pick_state(m.env, traces(m), nullptr, nullptr, 0, false, false), 0) << m.take_err();
+    auto t = (TranslateUntime_ptr)TarvoEnv_get_value(m.env, ENV_TRANSLATE_UNTIME);
+    TimedTrace_ptr run = TimedTraceSimulate_get_timed_trace(TranslateUntime_get_trace_simulator(t));
+    for (int round = 0; round < 4; ++round) {
+      ASSERT_EQ(TimePkg_simulate(m.env, nullptr, false, 2, look_ahead, 0, false, false, false), 0) << m.take_err();
+    }
+    ASSERT_EQ(Trace_get_length(TRACE(run)), 8u);
+    int timed_steps = 0;
+    for (TraceIter s = Trace_first_iter(TRACE(run)); !TraceIter_is_end(s); s = TraceIter_get_next(s)) {
+      TraceIter n = TraceIter_get_next(s);
+      if (TraceIter_is_end(n)) break;
+      node_ptr now = TimedTrace_get_time(run, s), later = TimedTrace_get_time(run, n);
+      ASSERT_NE(now, nullptr);
+      ASSERT_NE(later, nullptr);
+      if (node_get_int(now) == node_get_int(later)) continue;
+      ++timed_steps;
+      node_ptr a = Trace_step_get_value(TRACE(run), s, m.var("ic"));
+      node_ptr b = Trace_step_get_value(TRACE(run), n, m.var("ic"));
+      ASSERT_NE(a, nullptr);
+      ASSERT_NE(b, nullptr);
+      EXPECT_EQ(node_get_int(b) - node_get_int(a), node_get_int(later) - node_get_int(now))
+          << "ic " << m.text(a) << " -> " << m.text(b) << " over " << m.text(now) << " -> " << m.text(later);
+    }
+    EXPECT_GT(timed_steps, 0);
+  }
+}
+
 TEST(TimedSimulate, ConstraintsRestrictStartAndSteps)
 {
   ReadModel m(kToggle);

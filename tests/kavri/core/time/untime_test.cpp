@@ -30,6 +30,7 @@
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/hrc/dumpers/HrcDumper.h"
 #include "tarvo/core/utils/symbols.h"
+#include "tarvo/core/parser/parser.h"
 #include "tarvo/core/prob/prop/Prop.h"
 #include "tarvo/core/prob/prop/PropDb.h"
 #include "tarvo/core/trace/Trace.h"
@@ -226,6 +227,63 @@ TEST(Untime, RefusedModels)
   ASSERT_TRUE(plain.ok);
   EXPECT_EQ(TimePkg_setup_time(plain.env), 1);
   EXPECT_EQ(plain.take_err(), "");
+}
+
+// The monitors and triggers a translation meets are declared in the layer
+// it is given (one declaration for two properties reading the same
+// monitor); with a layer, an expression keeps its monitors and drops their
+// constraints, while a time comparison still refuses it.
+TEST(Untime, GeneratedSymbolsGoToTheGivenLayer)
+{
+  TimedModel m("@TIME_DOMAIN discrete\nMODULE main\nVAR c : clock; x : 0..9;\nINIT c = 0;\n");
+  ASSERT_TRUE(m.ok) << m.take_err();
+  ASSERT_EQ(TimePkg_setup_time(m.env), 0) << m.take_err();
+  auto t = (TranslateUntime_ptr)TarvoEnv_get_value(m.env, ENV_TRANSLATE_UNTIME);
+  TarvoEnv_ptr d = translate_untime_get_disc_env(t);
+  auto dst = (SymbTable_ptr)TarvoEnv_get_value(d, ENV_SYMB_TABLE);
+  SymbLayer_ptr layer = SymbTable_create_layer(dst, "props", SYMB_LAYER_POS_BOTTOM);
+  auto names = [&] {
+    std::vector<std::string> r;
+    SymbLayerIter iter;
+    for (SymbLayer_gen_iter(layer, &iter, STT_VAR); !SymbLayer_iter_is_end(layer, &iter);
+         SymbLayer_iter_next(layer, &iter)) {
+      node_ptr v = SymbLayer_iter_get_symbol(layer, &iter);
+      SymbType_ptr type = SymbTable_get_var_type(dst, v);
+      char* text = sprint_node((MasterPrinter_ptr)TarvoEnv_get_value(d, ENV_WFF_PRINTER), v);
+      r.push_back(text + std::string(SymbType_is_boolean(type) ? ":bool" : SymbType_is_integer(type) ? ":int" : ":other"));
+      free(text);
+    }
+    return r;
+  };
+  node_ptr p = m.find(GT, m.var("x"), m.num(1));
+  node_ptr bound = m.find(TWODOTS, m.num(0), m.num(5));
+  for (int round = 0; round < 2; ++round) {
+    Prop_ptr prop = Prop_create_partial(m.env, m.find(OP_FUTURE, p, bound), Prop_Ltl);
+    Prop_ptr dp = nullptr;
+    ASSERT_TRUE(ErrorMgr_protect(ErrorMgr_of(m.env), [&] { dp = TranslateBase_trans_property((TranslateBase_ptr)t, prop, layer); }))
+        << m.take_err();
+    ASSERT_NE(dp, nullptr);
+    const std::vector<std::string> declared = names();
+    ASSERT_EQ(declared.size(), 1u) << round;
+    EXPECT_EQ(declared[0].rfind("\"__time_at_", 0), 0u) << declared[0];
+    EXPECT_NE(declared[0].find(":int"), std::string::npos) << declared[0];
+    Prop_destroy(dp);
+    Prop_destroy(prop);
+  }
+  node_ptr at = m.find(AT_NEXT, m.var("x"), m.find(GT, m.var("c"), m.num(2)));
+  node_ptr r = nullptr;
+  ASSERT_TRUE(ErrorMgr_protect(ErrorMgr_of(m.env), [&] {
+    r = TranslateUntime_trans_expression(t, m.find(EQUAL, at, m.num(3)), layer, nullptr);
+  })) << m.take_err();
+  EXPECT_NE(r, nullptr);
+  EXPECT_EQ(names().size(), 2u);
+  EXPECT_NE(names()[1].find("__at_trigger_"), std::string::npos);
+  EXPECT_NE(names()[1].find(":bool"), std::string::npos);
+  ASSERT_TRUE(ErrorMgr_protect(ErrorMgr_of(m.env), [&] {
+    r = TranslateUntime_trans_expression(t, m.find(GE, m.find(TIME), m.num(3)), layer, nullptr);
+  }));
+  EXPECT_EQ(r, nullptr);
+  TimePkg_clear_time(m.env);
 }
 
 // A discrete lasso becomes an infinite trace: the prefix as it is, the
@@ -801,6 +859,40 @@ TEST(Untime, DefinesReadTheDiscreteNames)
     NodeList_destroy(props);
     Prop_destroy(p);
   }
+}
+
+// The source's parse tree is held by the translator while the discrete
+// environment is current, and is the global tree again after every
+// operation and after the translator is gone.
+TEST(Untime, SourceParseTreeIsHeldAndComesBack)
+{
+  TimedModel m("@TIME_DOMAIN discrete\nMODULE main\nVAR x : clock;\nINIT x = 0;\n");
+  ASSERT_TRUE(m.ok) << m.take_err();
+  node_ptr saved = parsed_tree;
+  node_ptr source_tree = m.num(7);
+  parsed_tree = source_tree;
+  ASSERT_EQ(TimePkg_setup_time(m.env), 0) << m.take_err();
+  EXPECT_EQ(parsed_tree, source_tree);
+  auto t = (TranslateUntime_ptr)TarvoEnv_get_value(m.env, ENV_TRANSLATE_UNTIME);
+  struct Seen {
+    node_ptr inside;
+    node_ptr nested;
+    TranslateUntime_ptr t;
+  } seen{source_tree, source_tree, t};
+  TranslateUntime_in_disc_env(
+      t,
+      [](void* a) {
+        auto s = (Seen*)a;
+        s->inside = parsed_tree;
+        TranslateUntime_in_disc_env(s->t, [](void* b) { ((Seen*)b)->nested = parsed_tree; }, s);
+      },
+      &seen);
+  EXPECT_NE(seen.inside, source_tree);
+  EXPECT_EQ(seen.nested, seen.inside);
+  EXPECT_EQ(parsed_tree, source_tree);
+  TimePkg_clear_time(m.env);
+  EXPECT_EQ(parsed_tree, source_tree);
+  parsed_tree = saved;
 }
 
 // The untimed model with its properties is a model of its own.
