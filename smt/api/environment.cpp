@@ -406,13 +406,19 @@ void Environment::do_reset()
         constraint_encoder_->reset(rewrite_stack_);
     }
     destroy_pipeline();
-    // The next pipeline numbers its variables from the start again: the
-    // external engine forgets what it was given.
+    assertion_stack_.clear();
+    assertion_groups_.clear();
+    shallow_labels_.clear();
+    num_markers_ = 0;
+}
+
+// The next pipeline numbers its variables from the start again: the
+// external engine forgets what it was given.
+void Environment::reset_external_interface()
+{
     if (external_dpll_) {
         external_dpll_->reset_interface();
     }
-    assertion_stack_.clear();
-    num_markers_ = 0;
 }
 
 void Environment::set_external_solver(dpll::ExternalDpllInterface *e)
@@ -421,8 +427,8 @@ void Environment::set_external_solver(dpll::ExternalDpllInterface *e)
         throw error("can't set external solver, assertion stack is not empty");
     }
     reset_model();
-    do_reset();
     external_dpll_ = e;
+    do_reset();
     init();
 }
 
@@ -530,9 +536,12 @@ void Environment::reset_after_interrupted()
     interrupted_ = false;
     reset_model();
     std::vector<const Term_ *> stack = std::move(assertion_stack_);
+    std::vector<int> groups = std::move(assertion_groups_);
     do_reset();
+    reset_external_interface();
     init();
     assertion_stack_ = std::move(stack);
+    assertion_groups_ = std::move(groups);
     num_markers_ = static_cast<int>(std::count(assertion_stack_.begin(), assertion_stack_.end(), nullptr));
 }
 
@@ -697,19 +706,14 @@ void Environment::do_pop_backtrack_point()
     }
     if (config_.shallow_incrementality) {
         do_pop_shallow_backtrack_point();
-        if (engine_depth() < false_formula_depth_) {
-            false_formula_group_ = -1;
-        }
         constraint_encoder_->reset(rewrite_stack_);
         return;
     }
     dpll_->pop_backtrack_point();
     --engine_depth_;
-    if (engine_depth_ < false_formula_depth_) {
-        false_formula_group_ = -1;
-    }
     if (trivial_unsat_level_ >= 0 && engine_depth() < trivial_unsat_level_) {
         trivial_unsat_level_ = -1;
+        false_formula_group_ = -1;
     }
     constraint_encoder_->reset(rewrite_stack_);
     rewrite_stack_->pop_backtrack_point();
@@ -764,9 +768,6 @@ int Environment::do_push_shallow_backtrack_point()
     if (toplevel_propagator_) {
         toplevel_propagator_->set_protected(label);
     }
-    if (free_coder_) {
-        free_coder_->set_protected(label);
-    }
     int v = -1;
     dpll_->make_proxy(label, &v);
     return v;
@@ -818,7 +819,7 @@ void Environment::reset_assertions()
         tracer_->trace_reset_assertions();
     }
     do_reset();
-    assertion_groups_.clear();
+    reset_external_interface();
     num_itp_groups_ = 0;
     current_itp_group_ = -1;
     init();
@@ -864,16 +865,7 @@ void Environment::do_assert_stack()
                     size_t i = num_asserted_ - 1;
                     classifier_->cur_group = i < assertion_groups_.size() ? assertion_groups_[i] : -1;
                 }
-                const Term_ *f = t;
-                if (unsat_core_store_) {
-                    f = unsat_core_store_->add_formula(t);
-                    // The label is assumed at every check: the free coder
-                    // must not take it for an unconstrained input.
-                    if (free_coder_ && unsat_core_store_->last_label()) {
-                        free_coder_->set_protected(unsat_core_store_->last_label());
-                    }
-                }
-                do_assert_formula(f, true);
+                do_assert_formula(t, true);
             }
         } else {
             if (pending) {
@@ -890,10 +882,18 @@ void Environment::do_assert_stack()
 
 void Environment::do_assert_formula(const Term_ *formula, bool encode)
 {
+    const Term_ *f = formula;
+    if (unsat_core_store_) {
+        f = unsat_core_store_->add_formula(f);
+        // The label is assumed at every check: the free coder must not take
+        // it for an unconstrained input.
+        if (free_coder_ && unsat_core_store_->last_label()) {
+            free_coder_->set_protected(unsat_core_store_->last_label());
+        }
+    }
     if (trivial_unsat_level_ >= 0) {
         return;
     }
-    const Term_ *f = formula;
     if (config_.shallow_incrementality && !shallow_labels_.empty()) {
         f = term_manager_->make_or(shallow_labels_.back(), f);
     }
@@ -945,9 +945,8 @@ void Environment::do_assert_formula(const Term_ *formula, bool encode)
         if (unsat_core_store_) {
             unsat_core_store_->set_trivial_unsat_core();
         }
-        if (classifier_ && false_formula_group_ < 0) {
+        if (classifier_) {
             false_formula_group_ = classifier_->cur_group;
-            false_formula_depth_ = engine_depth();
         }
     } else if (f != term_manager_->true_term) {
         reset_model();
@@ -1882,8 +1881,12 @@ void Environment::gc(const std::unordered_set<const Term_ *> &roots, gc_hook *ho
     logger_("") << loglevel(2) << "gc" << endlog;
     reset_model();
     std::vector<const Term_ *> stack = std::move(assertion_stack_);
-    std::vector<const Term_ *> labels = shallow_labels_;
+    std::vector<int> groups = std::move(assertion_groups_);
+    std::vector<const Term_ *> labels = std::move(shallow_labels_);
     do_reset();
+    // The new pipeline numbers its variables from 0: an external engine
+    // that kept the old clauses would read them over other atoms.
+    reset_external_interface();
     // A traced session must stay replayable: its terms are not freed.
     if (owns_term_manager_ && !tracer_) {
         std::vector<const Term_ *> keep(roots.begin(), roots.end());
@@ -1907,6 +1910,7 @@ void Environment::gc(const std::unordered_set<const Term_ *> &roots, gc_hook *ho
     }
     init();
     assertion_stack_ = std::move(stack);
+    assertion_groups_ = std::move(groups);
     num_markers_ = static_cast<int>(std::count(assertion_stack_.begin(), assertion_stack_.end(), nullptr));
 }
 

@@ -89,6 +89,7 @@ public:
 
     virtual void init();
     virtual void do_reset();
+    void reset_external_interface();
     virtual void reset_model();
     virtual void reset_after_interrupted();
     void set_termination_test(const TerminationTest *t);
@@ -448,7 +449,6 @@ protected:
     int num_itp_groups_ = 0;
     int current_itp_group_ = -1;
     int false_formula_group_ = -1;
-    int false_formula_depth_ = 0;
     std::vector<const Term_ *> model_assumptions_;
     // The variables of the assumptions of the last satisfiable check with
     // assumptions, sorted, while its store is current: the store read

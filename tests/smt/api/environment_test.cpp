@@ -118,6 +118,7 @@ TEST(EnvironmentOracle, RandomQfUfModelsHoldAndAgreeWithZ3)
         {"everything", true, true, true, 63, 1},
         {"shallow backtrack points", true, false, false, 55, 0, true},
         {"shallow, no propagation", false, false, false, 0, 0, true},
+        {"shallow, free inputs", true, true, false, 55, 0, true},
     };
     Z3Scripts answers, models;
     std::vector<bool> ours;
@@ -240,7 +241,7 @@ TEST(EnvironmentOracle, RandomQfUfModelsHoldAndAgreeWithZ3)
     std::vector<std::string> held = models.run();
     ASSERT_EQ(held.size(), model_labels.size());
     for (size_t i = 0; i < held.size(); ++i) EXPECT_EQ(held[i], "sat") << "model of " << model_labels[i];
-    EXPECT_EQ(checks, 35 * rounds);
+    EXPECT_EQ(checks, 5 * static_cast<int>(std::size(settings)) * rounds);
     EXPECT_GT(sat_models, 8 * rounds);
     EXPECT_GT(engine_reads, 0);
 }
@@ -363,6 +364,30 @@ TEST_F(EnvFixture, ShallowBacktrackPoints)
     EXPECT_EQ(env->check(), 0);
     env->pop_backtrack_point();
     EXPECT_EQ(env->check(), 1);
+}
+
+// With free-input propagation a level's label occurs in its formulas like
+// an unconstrained input: unless it is protected, the disjunction with the
+// label is satisfied away and the level's formulas are lost.
+TEST_F(EnvFixture, ShallowLabelsAreNoFreeInputs)
+{
+    cfg.shallow_incrementality = true;
+    cfg.preprocessor.free_input_propagation = true;
+    for (bool toplevel : {true, false}) {
+        cfg.preprocessor.toplevel_propagation = toplevel;
+        make();
+        env->push_backtrack_point();
+        env->assert_formula(m->make_and(m->make_or(p, q), m->make_and(m->make_not(p), m->make_not(q))));
+        EXPECT_EQ(env->check(), 0) << toplevel;
+        env->pop_backtrack_point();
+        EXPECT_EQ(env->check(), 1) << toplevel;
+        env->push_backtrack_point();
+        env->assert_formula(m->make_and(p, m->make_not(m->make_and(p, q))));
+        env->assert_formula(q);
+        EXPECT_EQ(env->check(), 0) << toplevel;
+        env->pop_backtrack_point();
+        EXPECT_EQ(env->check(), 1) << toplevel;
+    }
 }
 
 // Backtrack points that no check has handed over never reach the
@@ -869,6 +894,24 @@ TEST_F(EnvFixture, InterpolationNeedsAGroupBeforeAsserting)
     env->assert_formula(p);
     env->get_asserted_formulas(fs);
     EXPECT_EQ(fs.size(), 1u);
+}
+
+// The group of an assertion is the one the caller made current last, also
+// when a check handed the earlier assertions over in between (handing over
+// sets the classifier's group entry by entry).
+TEST_F(EnvFixture, AssertionAfterACheckTakesTheCallersGroup)
+{
+    cfg.interpolation = true;
+    make();
+    int ga = env->new_interpolation_group();
+    int gb = env->new_interpolation_group();
+    env->set_interpolation_group(gb);
+    env->assert_formula(m->make_not(p));
+    env->set_interpolation_group(ga);
+    EXPECT_EQ(env->check(), 1);
+    env->assert_formula(p);
+    EXPECT_EQ(env->check(), 0);
+    EXPECT_EQ(env->get_interpolant({ga}), p);
 }
 
 // Atoms with floor, to_int, div, mod and term if-then-else that only
