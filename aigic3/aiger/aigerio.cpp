@@ -121,9 +121,10 @@ struct Reader {
         return nullptr;
     }
 
-    // charno - 1 is the offset of the current character in the input.
+    // A code's position is the charno of its first byte, which is current
+    // (and counted) when the code begins.
     const char* delta(unsigned& out) {
-        unsigned start = charno - 1;
+        unsigned start = charno;
         uint64_t x = 0;
         unsigned shift = 0;
         for (;;) {
@@ -319,14 +320,14 @@ const char* Reader::read() {
         unsigned lhs, rhs0, rhs1;
         if (binary) {
             lhs = m + 2 * (k + 1);
-            unsigned start = charno - 1, d0, d1;
+            unsigned start = charno, d0, d1;
             if (const char* e = delta(d0)) return e;
             if (d0 > lhs) {
                 aiger_set_error(p, "character %u: invalid delta", start);
                 return fail();
             }
             rhs0 = lhs - d0;
-            start = charno - 1;
+            start = charno;
             if (const char* e = delta(d1)) return e;
             if (d1 > rhs0) {
                 aiger_set_error(p, "character %u: invalid delta", start);

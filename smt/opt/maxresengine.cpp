@@ -188,10 +188,10 @@ int MaxResEngine::check(iterator first, iterator)
         reset();
         while (env->num_backtrack_points() > base) env->pop_backtrack_point();
         throw;
-    } catch (...) {
+    } catch (const Exception &e) {
         reset();
         while (env->num_backtrack_points() > base) env->pop_backtrack_point();
-        throw;
+        throw Exception(e);
     }
 }
 
