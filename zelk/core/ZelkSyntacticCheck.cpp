@@ -1456,9 +1456,8 @@ void check_expr_scope(ZelkSpec_ptr spec, ZelkComponent_ptr c, node_ptr e, bool i
 }
 
 // An iteration bound cons(R1(lower, i), R2(i, upper)): an atomic, fresh
-// index variable and limits made of names of the component (and of the
-// index variables of `limits`, the enclosing iterations).
-node_ptr check_iteration_bound(ZelkSpec_ptr spec, ZelkComponent_ptr c, node_ptr bound, const Scope& limits = Scope())
+// index variable and limits made of names of the component.
+node_ptr check_iteration_bound(ZelkSpec_ptr spec, ZelkComponent_ptr c, node_ptr bound)
 {
   TarvoEnv_ptr env = env_of(spec);
   if (bound == nullptr || car(bound) == nullptr || cdr(bound) == nullptr) return nullptr;
@@ -1473,8 +1472,8 @@ node_ptr check_iteration_bound(ZelkSpec_ptr spec, ZelkComponent_ptr c, node_ptr 
                                   "variable.\n",
                                   node_get_lineno(car(bound)), var);
   }
-  check_expr_scope(spec, c, car(car(bound)), false, limits);
-  check_expr_scope(spec, c, cdr(cdr(bound)), false, limits);
+  check_expr_scope(spec, c, car(car(bound)), false);
+  check_expr_scope(spec, c, cdr(cdr(bound)), false);
   return NodeMgr_find_atom(nodes_of(env), var);
 }
 
@@ -1689,13 +1688,10 @@ void check_refinedby_items(ZelkSpec_ptr spec, ZelkComponent_ptr c, node_ptr head
     node_ptr name = guarded ? car(car(item)) : car(item);
     node_ptr guard = guarded ? cdr(car(item)) : nullptr;
     Scope scope = outer;
-    // Each bound with the index variables its limits may read: the
-    // header's and those of the item's earlier bounds (a member of a
-    // family refined by the items up to its own index: 0 <= i <= j).
-    std::vector<std::pair<node_ptr, Scope>> bounds;
+    std::vector<node_ptr> bounds;
     for (node_ptr b : IterationBound_list(cdr(item))) {
       if (b == nullptr || car(b) == nullptr || cdr(b) == nullptr) continue;
-      bounds.emplace_back(b, scope);
+      bounds.push_back(b);
       node_ptr var = cdr(car(b));
       node_ptr interned = var != nullptr ? NodeMgr_find_atom(nodes, var) : nullptr;
       if (interned != nullptr && scope.has(interned)) {
@@ -1707,7 +1703,9 @@ void check_refinedby_items(ZelkSpec_ptr spec, ZelkComponent_ptr c, node_ptr head
       if (interned != nullptr) scope.vars.push_back(interned);
     }
     if (guard != nullptr) check_expr_scope(spec, c, guard, false, scope);
-    for (auto& [b, limits] : bounds) check_iteration_bound(spec, c, b, limits);
+    // The limits of an item's bounds read names of the component only: an
+    // item that depends on another index variable says so in its guard.
+    for (node_ptr b : bounds) check_iteration_bound(spec, c, b);
     check_param_refinedby_decl(spec, c, name);
   }
 }

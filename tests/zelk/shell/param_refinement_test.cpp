@@ -51,7 +51,7 @@ std::string chain(const std::string& stage_assume, const std::string& stage_guar
          "  CONNECTION t[i] := s[i].o for 0 <= i < n;\n"
          "  CONNECTION ack := s[n - 1].o;\n"
          "  CONTRACT last REFINEDBY s[i].g for 0 <= i < n;\n"
-         "  CONTRACT tap[j] (for all j, 0 <= j < n) REFINEDBY s[i].g for 0 <= i <= j;\n"
+         "  CONTRACT tap[j] (for all j, 0 <= j < n) REFINEDBY s[i].g if (i <= j) for 0 <= i < n;\n"
          "COMPONENT Stage\n"
          " INTERFACE\n"
          "  INPUT PORT i : boolean;\n"
@@ -444,7 +444,7 @@ TEST(ParamRefinement, LargestSizeInstanceRandomCampaign)
         "  CONTRACT last REFINEDBY " +
         one_of({"s[i].g for 0 <= i < n", "s[i].g if (i != 1) for 0 <= i < n", "s[0].g"}) + ";\n" +
         (tap_guard.empty() ? "  CONTRACT tap[j] (for all j, 0 <= j < n) REFINEDBY " : "  CONTRACT tap REFINEDBY ") +
-        one_of({"s[i].g for 0 <= i <= j", "s[j].g", "s[i].g for 0 <= i < n"}) + ";\n"
+        one_of({"s[i].g if (i <= j) for 0 <= i < n", "s[j].g", "s[i].g for 0 <= i < n"}) + ";\n"
         "COMPONENT Stage\n INTERFACE\n  INPUT PORT i : boolean;\n  OUTPUT PORT o : boolean;\n"
         "  DEFINE d := " + one_of({"i", "not i"}) + ";\n"
         "  CONTRACT g assume : " + one_of({"TRUE", "TRUE", "always (i)", "always (not i)"}) +
@@ -1239,7 +1239,7 @@ TEST(ParamRefinement, PortRangesRandomCampaign)
               (taps ? "  CONNECTION t[i] := s[i].o for 0 <= i < n;\n" : "") +
               one_of({"  CONNECTION z := high;\n", "  CONNECTION z := below;\n", "  CONNECTION z := high & below;\n"}) +
               "  CONTRACT c REFINEDBY " + one_of({"s[i].g for 0 <= i < n", "s[0].g"}) + ";\n" +
-              (taps ? "  CONTRACT tap[j] (for all j, 0 <= j < n) REFINEDBY " + one_of({"s[i].g for 0 <= i <= j", "s[j].g"}) +
+              (taps ? "  CONTRACT tap[j] (for all j, 0 <= j < n) REFINEDBY " + one_of({"s[i].g if (i <= j) for 0 <= i < n", "s[j].g"}) +
                           ";\n"
                     : "");
     } else {
@@ -1599,7 +1599,7 @@ TEST(ParamRefinement, TwoDimensionalPortRangesRandomCampaign)
   }, kBddAndBmc, 2);
 }
 
-// REFINEDBY items over two bounds (the second may read the first's
+// REFINEDBY items over two bounds (guards may tie the second to the first's
 // variable; several tuples may name one contract, and guards read both
 // variables; a configuration may leave an item without instances), next to
 // plain items: every obligation against those of the instantiated items.
@@ -1608,9 +1608,9 @@ TEST(ParamRefinement, ItemsOverSeveralBoundsRandomCampaign)
   run_campaign("param_bounds_", 3307, 24, [](const std::function<int(int)>& pick) {
     auto one_of = [&](std::initializer_list<std::string> l) { return l.begin()[pick((int)l.size())]; };
     auto item = [&] {
-      return one_of({"s[j].g (for 0 <= i < m, i <= j < n)", "s[i].g (for 0 <= i < n, 0 <= j < m)",
-                     "s[j].g (for 1 <= i < m, i <= j < n)", "s[i].g if (j = 0) (for 0 <= i < n, 0 <= j < m)",
-                     "s[i].g if (i + j != 1) (for 0 <= i < n, 0 <= j < m)", "s[i + j].g (for 0 <= i < m, 0 <= j < n - i)"});
+      return one_of({"s[j].g if (i <= j) (for 0 <= i < m, 0 <= j < n)", "s[i].g (for 0 <= i < n, 0 <= j < m)",
+                     "s[j].g if (i <= j) (for 1 <= i < m, 0 <= j < n)", "s[i].g if (j = 0) (for 0 <= i < n, 0 <= j < m)",
+                     "s[i].g if (i + j != 1) (for 0 <= i < n, 0 <= j < m)", "s[i + j].g (for 0 <= i < m, 0 <= j < n - 1)"});
     };
     return "COMPONENT System system\n INTERFACE\n  PARAMETER n : 1..3;\n  PARAMETER m : 1..2;\n"
            "  INPUT PORT x : boolean;\n  OUTPUT PORT y : boolean;\n"
@@ -1642,9 +1642,9 @@ TEST(ParamRefinement, ContractFamiliesOfSubComponentsRandomCampaign)
     auto item = [&] {
       if (members == 0) return one_of({"s[i].h[j] (for 0 <= i < n, 0 <= j < n)", "s[i].h[0] for 0 <= i < n",
                                        "s[n - 1].h[n - 1]", "s[i].h[j] if (i != j) (for 0 <= i < n, 0 <= j < n)"});
-      if (members == 1) return one_of({"s[i].h[j] (for 0 <= i < n, 0 <= j < n - i)", "s[0].h[j] for 0 <= j < n",
+      if (members == 1) return one_of({"s[i].h[j] if (i + j < n) (for 0 <= i < n, 0 <= j < n)", "s[0].h[j] for 0 <= j < n",
                                        "s[i].h[0] for 0 <= i < n"});
-      return one_of({"s[i].h[j] (for 0 <= i < n, 0 <= j <= i)", "s[i].h[i] for 0 <= i < n", "s[i].h[0] for 0 <= i < n"});
+      return one_of({"s[i].h[j] if (j <= i) (for 0 <= i < n, 0 <= j < n)", "s[i].h[i] for 0 <= i < n", "s[i].h[0] for 0 <= i < n"});
     };
     return "COMPONENT System system\n INTERFACE\n  PARAMETER n : 1..3;\n" +
            std::string(pick(3) == 0 ? "  PARAMETER ASSUMPTIONS n != 2;\n" : "") +
@@ -1755,7 +1755,7 @@ TEST(ParamRefinement, ConstructsTogetherRandomCampaign)
     const auto& [guard, other] = guards[pick(3)];
     const std::string k = one_of({"n", "2", "m + 1"});
     const std::string items = one_of({"s[i].g for 0 <= i < n", "s[i].h[j] (for 0 <= i < n, 0 <= j < " + k + ")",
-                                      "s[i].h[0] for 0 <= i < n", "s[j].g (for 0 <= i < m + 1, i <= j < n)",
+                                      "s[i].h[0] for 0 <= i < n", "s[j].g if (i <= j) (for 0 <= i < m + 1, 0 <= j < n)",
                                       "s[i].g if (i != 1) for 0 <= i < n"});
     const std::string items2 = one_of({"b.g if (" + guard + ")", "b.h[0] if (" + guard + ")", ""});
     return "COMPONENT System system\n INTERFACE\n  PARAMETER n : 1..3;\n  PARAMETER m : 0..1;\n"
