@@ -1304,9 +1304,8 @@ ZelkComponent_ptr prefix_component(ZelkSpec_ptr spec, ZelkComponent_ptr c, node_
 
 // An element a[k] that is neither declared nor an index variable: an
 // element of an array declared in the component under an index that is not
-// a number, of a parametric port (where iterated formulas may stand) under
-// an index within its size and with a guard that is not false, or of a
-// variable whose type reads parameters.
+// a number, or of a parametric port (where iterated formulas may stand)
+// under an index within its size and with a guard that is not false.
 bool element_allowed(ZelkSpec_ptr spec, ZelkComponent_ptr c, node_ptr e, bool iterated_allowed)
 {
   TarvoEnv_ptr env = env_of(spec);
@@ -1318,9 +1317,7 @@ bool element_allowed(ZelkSpec_ptr spec, ZelkComponent_ptr c, node_ptr e, bool it
   node_ptr atom = NodeMgr_find_atom(nodes_of(env), base);
   if (find_assoc(ZelkComponent_get_simple_symb_table(c), atom) == nullptr) return false;
   node_ptr item = ZelkComponent_get_param_port(c, atom);
-  // A variable of the refinement whose type reads parameters is declared
-  // at instantiation; its elements are read as its instances will have them.
-  if (item == nullptr) return true;
+  if (item == nullptr) return false;
   if (!iterated_allowed) return false;
   node_ptr guard = cdr(item);
   if (guard != nullptr && node_get_type(guard) == FALSEEXP) return false;
@@ -1398,7 +1395,7 @@ void scope_check(ZelkSpec_ptr spec, ZelkComponent_ptr home, ZelkComponent_ptr st
       }
       if (sub == nullptr) not_defined(env, whole, e);
       node_ptr rest = cdr(e);
-      if (rest != nullptr && !known_in(spec, sub, rest, Scope())) not_defined(env, whole, e);
+      if (rest != nullptr && !known_in(spec, sub, rest, scope)) not_defined(env, whole, e);
       if (node_get_type(car(e)) == ARRAY) todo.push_back({home, cdr(car(e)), iterated_allowed, false});
       continue;
     }
@@ -1410,11 +1407,16 @@ void scope_check(ZelkSpec_ptr spec, ZelkComponent_ptr home, ZelkComponent_ptr st
       todo.push_back({home, cdr(e), iterated_allowed, false});
       if (!ZelkComponent_is_symbol_declared(c, e) && !scope.has(NodeMgr_find_atom(nodes_of(env), e))) {
         node_ptr base = car(e);
-        if (base != nullptr && node_get_type(base) == ARRAY) {
-          // An element of an array of several dimensions: t[i][0].
+        if (base != nullptr && node_get_type(base) == ARRAY && !ZelkComponent_is_symbol_declared(c, base)) {
+          // An element of an array of several dimensions, t[i][0]: its
+          // array t[i], not declared as such, is itself an element,
+          // checked as one.
           todo.push_back({c, base, iterated_allowed, false});
-        } else if (base != nullptr && node_get_type(base) == DOT && car(base) != nullptr) {
-          // An element of a port array of an instance: s.w[i].
+        } else if (base != nullptr && node_get_type(base) == DOT && car(base) != nullptr &&
+                   !ZelkComponent_is_symbol_declared(c, base)) {
+          // An element of a port array of an instance the table does not
+          // hold yet (s[j].w[i], s.w[i] of a parametric port w): the
+          // instance and the port are looked up through the prefix.
           todo.push_back({c, base, iterated_allowed, false});
         } else if (!element_allowed(spec, c, e, iterated_allowed)) {
           not_defined(env, whole, e);

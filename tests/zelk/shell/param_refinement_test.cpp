@@ -2125,6 +2125,10 @@ static std::string behaviour_types_spec(const std::function<int(int)>& pick)
   std::string items = "  VAR w : " + std::string(v.type) + ";\n";
   if (pick(2) == 0) items += "  INVAR " + one_of({"(" + reads + ") -> x", "x -> (" + reads + ")"}) + ";\n";
   if (pick(3) == 0) items += "  TRANS " + one_of({"(" + reads + ") -> next(" + reads + ")", "next(x) -> (" + reads + ")"}) + ";\n";
+  // A connection names the variable whole; its elements are read through a
+  // definition.
+  const bool elements = reads.find('[') != std::string::npos;
+  if (elements) items += "  DEFINE r := " + reads + ";\n";
   return "COMPONENT System system\n INTERFACE\n  PARAMETER n : 1..3;\n" +
          std::string(pick(3) == 0 ? "  PARAMETER ASSUMPTIONS n != 2;\n" : "") +
          "  INPUT PORT x : boolean;\n  OUTPUT PORT y : boolean;\n  OUTPUT PORT z : boolean;\n"
@@ -2133,7 +2137,7 @@ static std::string behaviour_types_spec(const std::function<int(int)>& pick)
          one_of({"always (not z)", "always (z -> x)", "in the future z", "always (x -> z)", "always (z)"}) + ";\n" +
          (async ? " ASYNC REFINEMENT\n" : " REFINEMENT\n") + "  SUB s : array(n) of Stage;\n" + items +
          "  CONNECTION s[0].i := x;\n  CONNECTION s[i].i := s[i - 1].o for 1 <= i < n;\n"
-         "  CONNECTION y := s[n - 1].o;\n  CONNECTION z := " + reads + ";\n"
+         "  CONNECTION y := s[n - 1].o;\n  CONNECTION z := " + (elements ? std::string("r") : reads) + ";\n"
          "  CONTRACT c REFINEDBY s[i].g for 0 <= i < n;\n  CONTRACT d REFINEDBY s[i].g for 0 <= i < n;\n"
          "COMPONENT Stage\n INTERFACE\n  INPUT PORT i : boolean;\n  OUTPUT PORT o : boolean;\n"
          "  CONTRACT g assume : TRUE; guarantee : always (o -> i);\n";
@@ -2291,8 +2295,14 @@ static std::string whole_arrays_spec(const std::function<int(int)>& pick)
   if (pick(3) == 0) items += "  INIT " + one_of({"w = u", "w != u"}) + ";\n";
   const bool by_define = pick(4) == 0;
   if (by_define) items += "  DEFINE same := w = u;\n";
-  const std::string z = one_of({std::string(by_define ? "same" : "w = u"), "w != u & x", all_same, "!" + all_same,
-                                el_w + " & !" + el_u, el_w + " <-> " + el_u});
+  std::string z = one_of({std::string(by_define ? "same" : "w = u"), "w != u & x", all_same, "!" + all_same,
+                          el_w + " & !" + el_u, el_w + " <-> " + el_u});
+  // A connection names the variables whole; their elements are read
+  // through a definition.
+  if (z.find('[') != std::string::npos) {
+    items += "  DEFINE r := " + z + ";\n";
+    z = "r";
+  }
   const bool async = pick(5) == 0;
   return "COMPONENT System system\n INTERFACE\n  PARAMETER n : 1..3;\n" +
          std::string(pick(3) == 0 ? "  PARAMETER ASSUMPTIONS n != 2;\n" : "") +
@@ -2655,8 +2665,8 @@ TEST(ParamRefinement, WideningsSettleTheConfigurationsTheyViolate)
     std::set<int> failing;  // the values of n for which d's implementation fails
   };
   const Case cases[] = {
-      {head + "  VAR w : {0, n};\n  VAR a : array n..3 of -n..n;\n  CONNECTION s.k := n;\n"
-              "  CONNECTION z := w = 2 | a[n] = -3;\n" + tail,
+      {head + "  VAR w : {0, n};\n  VAR a : array n..3 of -n..n;\n  DEFINE r := a[n] = -3;\n  CONNECTION s.k := n;\n"
+              "  CONNECTION z := w = 2 | r;\n" + tail,
        {2, 3}},
       {head + "  CONNECTION s.k := 4 - n;\n  CONNECTION z := s.w[3 - n] & n = 1;\n" + tail, {1}},
       // Port arrays whose lower index reads a parameter, of the system and
@@ -2685,7 +2695,8 @@ TEST(ParamRefinement, WideningsSettleTheConfigurationsTheyViolate)
               "  CONNECTION s.k := n;\n  CONNECTION z := toint(w) >= 4 | (n = 2 & toint(w) = 3 & x);\n" + tail,
        {2, 3}},
       {head + "  VAR a : array 0..n of boolean;\n  VAR b : array 0..n of boolean;\n  INVAR a != b;\n"
-              "  CONNECTION s.k := n;\n  CONNECTION z := big_and(for 0 <= i <= n, a[i] = b[i]);\n" + tail,
+              "  DEFINE r := big_and(for 0 <= i <= n, a[i] = b[i]);\n"
+              "  CONNECTION s.k := n;\n  CONNECTION z := r;\n" + tail,
        {}},
   };
   ScratchDir dir("param_widenings_");
