@@ -45,7 +45,6 @@ void zelk_component_deinit(ZelkComponent_ptr self)
 {
   for (auto& [k, v] : entries(self->contract_assoc)) ZelkContract_destroy((ZelkContract_ptr)v);
   for (auto& [k, v] : entries(self->operation_assoc)) ZelkOperation_destroy((ZelkOperation_ptr)v);
-  for (auto& [k, v] : entries(self->validation_props)) ZelkValidationProp_destroy((ZelkValidationProp_ptr)v);
   release_sets(self->refine_assoc);
   release_sets(self->param_refine_assoc);
   for (Oiter it = Olist_first(self->param_connections); !Oiter_is_end(it); it = Oiter_next(it)) {
@@ -208,14 +207,7 @@ ZelkComponent_ptr ZelkComponent_copy(const ZelkComponent_ptr self)
   replace_map(&copy->simple_symb_table, self->simple_symb_table);
   replace_map(&copy->port_directions, self->port_directions);
   replace_map(&copy->param_port_directions, self->param_port_directions);
-  for (auto& [k, v] : entries(self->validation_props)) {
-    auto p = (ZelkValidationProp_ptr)v;
-    insert_assoc(copy->validation_props, (node_ptr)k,
-                 ZelkValidationProp_create(env, ZelkValidationProp_get_prop_id(p), ZelkValidationProp_get_comp_id(p),
-                                           Olist_copy(ZelkValidationProp_get_props(p)),
-                                           ZelkValidationProp_get_assertion(p),
-                                           ZelkValidationProp_get_validation_type(p)));
-  }
+  replace_map(&copy->validation_props, self->validation_props);
   replace_list(&copy->ltlspecs, self->ltlspecs);
   replace_map(&copy->ltlspec_assoc, self->ltlspec_assoc);
   replace_list(&copy->ltlspecs_ref, self->ltlspecs_ref);
@@ -572,8 +564,6 @@ void ZelkComponent_set_operation_assoc(ZelkComponent_ptr self, hash_ptr map)
 void ZelkComponent_add_validation_prop(ZelkComponent_ptr self, ZelkValidationProp_ptr prop)
 {
   node_ptr key = NodeMgr_find_atom(nodes_of(env_of(self)), ZelkValidationProp_get_prop_id(prop));
-  auto old = (ZelkValidationProp_ptr)find_assoc(self->validation_props, key);
-  if (old != nullptr && old != prop) ZelkValidationProp_destroy(old);
   insert_assoc(self->validation_props, key, prop);
 }
 

@@ -1304,9 +1304,8 @@ ZelkComponent_ptr prefix_component(ZelkSpec_ptr spec, ZelkComponent_ptr c, node_
 
 // An element a[k] that is neither declared nor an index variable: an
 // element of an array declared in the component under an index that is not
-// a number, of a parametric port (where iterated formulas may stand) under
-// an index within its size and with a guard that is not false, or of a
-// variable whose type reads parameters.
+// a number, or of a parametric port (where iterated formulas may stand)
+// under an index within its size and with a guard that is not false.
 bool element_allowed(ZelkSpec_ptr spec, ZelkComponent_ptr c, node_ptr e, bool iterated_allowed)
 {
   TarvoEnv_ptr env = env_of(spec);
@@ -1318,9 +1317,7 @@ bool element_allowed(ZelkSpec_ptr spec, ZelkComponent_ptr c, node_ptr e, bool it
   node_ptr atom = NodeMgr_find_atom(nodes_of(env), base);
   if (find_assoc(ZelkComponent_get_simple_symb_table(c), atom) == nullptr) return false;
   node_ptr item = ZelkComponent_get_param_port(c, atom);
-  // A variable of the refinement whose type reads parameters is declared
-  // at instantiation; its elements are read as its instances will have them.
-  if (item == nullptr) return true;
+  if (item == nullptr) return false;
   if (!iterated_allowed) return false;
   node_ptr guard = cdr(item);
   if (guard != nullptr && node_get_type(guard) == FALSEEXP) return false;
@@ -1398,7 +1395,7 @@ void scope_check(ZelkSpec_ptr spec, ZelkComponent_ptr home, ZelkComponent_ptr st
       }
       if (sub == nullptr) not_defined(env, whole, e);
       node_ptr rest = cdr(e);
-      if (rest != nullptr && !known_in(spec, sub, rest, Scope())) not_defined(env, whole, e);
+      if (rest != nullptr && !known_in(spec, sub, rest, scope)) not_defined(env, whole, e);
       if (node_get_type(car(e)) == ARRAY) todo.push_back({home, cdr(car(e)), iterated_allowed, false});
       continue;
     }
@@ -1410,11 +1407,16 @@ void scope_check(ZelkSpec_ptr spec, ZelkComponent_ptr home, ZelkComponent_ptr st
       todo.push_back({home, cdr(e), iterated_allowed, false});
       if (!ZelkComponent_is_symbol_declared(c, e) && !scope.has(NodeMgr_find_atom(nodes_of(env), e))) {
         node_ptr base = car(e);
-        if (base != nullptr && node_get_type(base) == ARRAY) {
-          // An element of an array of several dimensions: t[i][0].
+        if (base != nullptr && node_get_type(base) == ARRAY && !ZelkComponent_is_symbol_declared(c, base)) {
+          // An element of an array of several dimensions, t[i][0]: its
+          // array t[i], not declared as such, is itself an element,
+          // checked as one.
           todo.push_back({c, base, iterated_allowed, false});
-        } else if (base != nullptr && node_get_type(base) == DOT && car(base) != nullptr) {
-          // An element of a port array of an instance: s.w[i].
+        } else if (base != nullptr && node_get_type(base) == DOT && car(base) != nullptr &&
+                   !ZelkComponent_is_symbol_declared(c, base)) {
+          // An element of a port array of an instance the table does not
+          // hold yet (s[j].w[i], s.w[i] of a parametric port w): the
+          // instance and the port are looked up through the prefix.
           todo.push_back({c, base, iterated_allowed, false});
         } else if (!element_allowed(spec, c, e, iterated_allowed)) {
           not_defined(env, whole, e);
@@ -1456,9 +1458,8 @@ void check_expr_scope(ZelkSpec_ptr spec, ZelkComponent_ptr c, node_ptr e, bool i
 }
 
 // An iteration bound cons(R1(lower, i), R2(i, upper)): an atomic, fresh
-// index variable and limits made of names of the component (and of the
-// index variables of `limits`, the enclosing iterations).
-node_ptr check_iteration_bound(ZelkSpec_ptr spec, ZelkComponent_ptr c, node_ptr bound, const Scope& limits = Scope())
+// index variable and limits made of names of the component.
+node_ptr check_iteration_bound(ZelkSpec_ptr spec, ZelkComponent_ptr c, node_ptr bound)
 {
   TarvoEnv_ptr env = env_of(spec);
   if (bound == nullptr || car(bound) == nullptr || cdr(bound) == nullptr) return nullptr;
@@ -1473,8 +1474,8 @@ node_ptr check_iteration_bound(ZelkSpec_ptr spec, ZelkComponent_ptr c, node_ptr 
                                   "variable.\n",
                                   node_get_lineno(car(bound)), var);
   }
-  check_expr_scope(spec, c, car(car(bound)), false, limits);
-  check_expr_scope(spec, c, cdr(cdr(bound)), false, limits);
+  check_expr_scope(spec, c, car(car(bound)), false);
+  check_expr_scope(spec, c, cdr(cdr(bound)), false);
   return NodeMgr_find_atom(nodes_of(env), var);
 }
 
@@ -1689,13 +1690,10 @@ void check_refinedby_items(ZelkSpec_ptr spec, ZelkComponent_ptr c, node_ptr head
     node_ptr name = guarded ? car(car(item)) : car(item);
     node_ptr guard = guarded ? cdr(car(item)) : nullptr;
     Scope scope = outer;
-    // Each bound with the index variables its limits may read: the
-    // header's and those of the item's earlier bounds (a member of a
-    // family refined by the items up to its own index: 0 <= i <= j).
-    std::vector<std::pair<node_ptr, Scope>> bounds;
+    std::vector<node_ptr> bounds;
     for (node_ptr b : IterationBound_list(cdr(item))) {
       if (b == nullptr || car(b) == nullptr || cdr(b) == nullptr) continue;
-      bounds.emplace_back(b, scope);
+      bounds.push_back(b);
       node_ptr var = cdr(car(b));
       node_ptr interned = var != nullptr ? NodeMgr_find_atom(nodes, var) : nullptr;
       if (interned != nullptr && scope.has(interned)) {
@@ -1707,7 +1705,9 @@ void check_refinedby_items(ZelkSpec_ptr spec, ZelkComponent_ptr c, node_ptr head
       if (interned != nullptr) scope.vars.push_back(interned);
     }
     if (guard != nullptr) check_expr_scope(spec, c, guard, false, scope);
-    for (auto& [b, limits] : bounds) check_iteration_bound(spec, c, b, limits);
+    // The limits of an item's bounds read names of the component only: an
+    // item that depends on another index variable says so in its guard.
+    for (node_ptr b : bounds) check_iteration_bound(spec, c, b);
     check_param_refinedby_decl(spec, c, name);
   }
 }

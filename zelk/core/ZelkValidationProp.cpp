@@ -3,6 +3,9 @@
 #include "zelk/core/ZelkValidationProp.h"
 
 #include <cstdlib>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
 
 #include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/node/MasterPrinter.h"
@@ -21,7 +24,25 @@ const char* ValidationType_to_str(int type)
   }
 }
 
-ZelkValidationProp_ptr ZelkValidationProp_create(TarvoEnv_ptr, node_ptr name, node_ptr comp_name, Olist_ptr ids,
+namespace {
+
+// A validation property belongs to no component: the components that hold
+// it (a component and its copies) share it. Each one is kept here under
+// the environment it was made in, until it is destroyed or the package
+// quits.
+std::mutex g_live_mutex;
+std::unordered_map<ZelkValidationProp_ptr, TarvoEnv_ptr> g_live;
+
+void release(ZelkValidationProp_ptr self)
+{
+  self->prop_id = nullptr;
+  Olist_destroy(self->props);
+  free(self);
+}
+
+}  // namespace
+
+ZelkValidationProp_ptr ZelkValidationProp_create(TarvoEnv_ptr env, node_ptr name, node_ptr comp_name, Olist_ptr ids,
                                                  node_ptr assertion, int type)
 {
   auto self = ALLOC(ZelkValidationProp_TAG, 1);
@@ -30,14 +51,35 @@ ZelkValidationProp_ptr ZelkValidationProp_create(TarvoEnv_ptr, node_ptr name, no
   self->props = ids;
   self->assertion = assertion;
   self->validation_type = type;
+  std::lock_guard<std::mutex> lock(g_live_mutex);
+  g_live.emplace(self, env);
   return self;
 }
 
 void ZelkValidationProp_destroy(ZelkValidationProp_ptr self)
 {
-  self->prop_id = nullptr;
-  Olist_destroy(self->props);
-  free(self);
+  {
+    std::lock_guard<std::mutex> lock(g_live_mutex);
+    g_live.erase(self);
+  }
+  release(self);
+}
+
+void ZelkValidationProp_release_all(TarvoEnv_ptr env)
+{
+  std::vector<ZelkValidationProp_ptr> mine;
+  {
+    std::lock_guard<std::mutex> lock(g_live_mutex);
+    for (auto it = g_live.begin(); it != g_live.end();) {
+      if (it->second == env) {
+        mine.push_back(it->first);
+        it = g_live.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+  for (ZelkValidationProp_ptr p : mine) release(p);
 }
 
 node_ptr ZelkValidationProp_get_prop_id(const ZelkValidationProp_ptr self) { return self->prop_id; }

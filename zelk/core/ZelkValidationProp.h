@@ -26,6 +26,9 @@ struct ZelkValidationProp_TAG {
 ZelkValidationProp_ptr ZelkValidationProp_create(TarvoEnv_ptr env, node_ptr name, node_ptr comp_name, Olist_ptr ids,
                                                  node_ptr assertion, int type);
 void ZelkValidationProp_destroy(ZelkValidationProp_ptr self);
+// Destroys every validation property made in the environment and not yet
+// destroyed (the package's quit).
+void ZelkValidationProp_release_all(TarvoEnv_ptr env);
 node_ptr ZelkValidationProp_get_prop_id(const ZelkValidationProp_ptr self);
 node_ptr ZelkValidationProp_get_comp_id(const ZelkValidationProp_ptr self);
 int ZelkValidationProp_get_validation_type(const ZelkValidationProp_ptr self);

@@ -16,6 +16,7 @@
 #include "zelk/core/ZelkCmdState.h"
 #include "zelk/core/ZelkHybridImplementation.h"
 #include "zelk/core/ZelkSpec.h"
+#include "zelk/core/ZelkValidationProp.h"
 #include "zelk/core/ZelkImplementation.h"
 #include "zelk/core/recept/ZelkReceptiveness.h"
 #include "zelk/core/ZelkOpt.h"
@@ -89,6 +90,7 @@ void ZelkPkg_Quit(TarvoEnv_ptr env)
     Logger_log(logger, "Quitting the Zelk package... \n");
   }
   if (TarvoEnv_has_value(env, ZELK_ENV_PROP_DBA)) ZelkPropPkg_quit(env);
+  ZelkValidationProp_release_all(env);
   Recept_quit(env);
   ZelkSat_release_kept_tables(env);
   // The last specification tree read is made of this environment's nodes.

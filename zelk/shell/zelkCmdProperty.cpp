@@ -76,31 +76,30 @@ int zelk_cmd_zelk_show_property(TarvoEnv_ptr env, int argc, char** argv)
         return;
       }
     }
-    ZelkPropListFilter filter{ZelkCmdOpts_get_flag(opts, 'a'), ZelkCmdOpts_get_flag(opts, 'g'),
-                              ZelkCmdOpts_get_flag(opts, 'q'), ZelkCmdOpts_get_flag(opts, 'r'),
-                              ZelkCmdOpts_get_flag(opts, 't'), ZelkCmdOpts_get_flag(opts, 'f'),
-                              ZelkCmdOpts_get_int(opts, 'n')};
-    if (filter.index != -1 && !ProblemDbAccessor_is_index_valid(db, filter.index)) {
+    int index = ZelkCmdOpts_get_int(opts, 'n');
+    if (index != -1 && !ProblemDbAccessor_is_index_valid(db, index)) {
       int first = 0, last = -1;
       ProblemDbAccessor_get_indices_range(db, &first, &last);
       StreamMgr_print_error(streams, "Error: property index \"%d\" is not valid (must be in the range [%d,%d]).\n",
-                            filter.index, first, last);
+                            index, first, last);
       status = 1;
       return;
     }
     const char* P = ZelkCmdOpts_get_string(opts, 'P');
     if (P != nullptr) {
-      filter.index = zelk_cmd_get_prop_index(env, spec, P);
-      if (filter.index == -1) {
+      index = zelk_cmd_get_prop_index(env, spec, P);
+      if (index == -1) {
         StreamMgr_print_error(streams, "No property named '%s'\n", P);
         status = 1;
         return;
       }
     }
-    status = ZelkPropDbAccessor_show_property(db, spec, ZelkCmdOpts_get_flag(opts, 's'),
-                                              StreamMgr_get_output_stream(streams), comp,
-                                              ZelkCmdOpts_get_flag(opts, 'v'), &filter);
-    if (filter.obligations && !ZelkPropDbAccessor_exists_proof_oblig(db, spec)) {
+    status = ZelkPropDbAccessor_show_property(
+        db, spec, ZelkCmdOpts_get_flag(opts, 's'), 0, 101, 0, -1, StreamMgr_get_output_stream(streams), comp,
+        ZelkCmdOpts_get_flag(opts, 'v'), ZelkCmdOpts_get_flag(opts, 'a'), ZelkCmdOpts_get_flag(opts, 'g'),
+        ZelkCmdOpts_get_flag(opts, 'q'), ZelkCmdOpts_get_flag(opts, 'r'), ZelkCmdOpts_get_flag(opts, 't'),
+        ZelkCmdOpts_get_flag(opts, 'f'), index);
+    if (ZelkCmdOpts_get_flag(opts, 'r') && !ZelkPropDbAccessor_exists_proof_oblig(db, spec)) {
       StreamMgr_print_output(streams,
                              "No proof obligation has been yet stored. \nUse command 'zelk_check_refinement' in "
                              "order to store them. \n");

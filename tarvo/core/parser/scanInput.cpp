@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include <sys/stat.h>
@@ -74,7 +75,7 @@ std::string stage_command(const ScanInput* in, TarvoEnv_ptr env, const std::stri
 {
   const char* call = get_preprocessor_call(env, name.c_str());
   if (call == nullptr) ErrorMgr_error_unknown_preprocessor(errors(env), name.c_str());
-  if (in->has_input) return std::string(call) + " " + shell_quote(in->input);
+  if (in->tmpfname1) return std::string(call) + " " + shell_quote(*in->tmpfname1);
   return std::string(call) + " -";
 }
 
@@ -96,9 +97,13 @@ void start_scanner(ScanInput* in, FILE* stream, YY_BUFFER_STATE* slot)
   in->scanner.restart(stream);
 }
 
+// The single-stage marker of `tmpfname2`.
+const char* const kSingleStage = "x";
+
 // Runs every stage but the last into temporary files; the last one's pipe
-// becomes the scanner's input.
-void open_chain(ScanInput* in, TarvoEnv_ptr env, const char* path, const char* list)
+// becomes the scanner's input. `moved` tells whether `tmpfname1` is
+// already a temporary file of the chain.
+void open_chain(ScanInput* in, TarvoEnv_ptr env, const char* path, const char* list, bool* moved)
 {
   std::vector<std::string> names;
   for (const char* p = list; *p != '\0';) {
@@ -113,9 +118,8 @@ void open_chain(ScanInput* in, TarvoEnv_ptr env, const char* path, const char* l
         ErrorMgr_error_unknown_preprocessor(errors(env), name.c_str());
 
   in->chain_active = true;
-  in->has_input = path != nullptr;
-  in->input = path != nullptr ? path : "";
-  in->input_is_temp = false;
+  in->tmpfname1 = path != nullptr ? std::optional<std::string>(path) : std::nullopt;
+  in->tmpfname2.clear();
   in->last_stage = nullptr;
   in->chain_buffer = nullptr;
   std::string dir;  // empty: the working directory
@@ -123,7 +127,8 @@ void open_chain(ScanInput* in, TarvoEnv_ptr env, const char* path, const char* l
     const char* slash = strrchr(path, '/');
     if (slash != nullptr) dir.assign(path, (size_t)(slash - path + 1));
   }
-  if (names.size() > 1 && in->has_input) check_readable(in, env, in->input);
+  if (names.size() == 1) in->tmpfname2 = kSingleStage;
+  if (names.size() > 1 && in->tmpfname1) check_readable(in, env, *in->tmpfname1);
 
   for (size_t i = 0; i + 1 < names.size(); ++i) {
     // An intermediate stage is announced before its name is looked up.
@@ -139,10 +144,11 @@ void open_chain(ScanInput* in, TarvoEnv_ptr env, const char* path, const char* l
       pclose(pipe);
       ErrorMgr_rpterr(errors(env),
                       "Unable to generate unique temporary file. (Previously generated temporary file: %s)\n",
-                      in->has_input ? in->input.c_str() : "(null)");
+                      in->tmpfname1 ? in->tmpfname1->c_str() : "(null)");
     }
-    std::string temp_name = temp;
+    in->tmpfname2 = temp;
     free(temp);
+    const std::string temp_name = in->tmpfname2;
     FILE* out = fopen(temp_name.c_str(), "w");
     if (out == nullptr) {
       pclose(pipe);
@@ -159,17 +165,17 @@ void open_chain(ScanInput* in, TarvoEnv_ptr env, const char* path, const char* l
       ErrorMgr_rpterr(errors(env), "cannot write %s", temp_name.c_str());
     }
 
-    if (in->input_is_temp) remove_temp(env, in->input, "error deleting temporary file \"%s\"");
-    in->input = temp_name;
-    in->has_input = true;
-    in->input_is_temp = true;
+    if (*moved) remove_temp(env, *in->tmpfname1, "error deleting temporary file \"%s\"");
+    in->tmpfname1 = std::move(in->tmpfname2);
+    in->tmpfname2.clear();
+    *moved = true;
     // The next stage reads this file.
-    check_readable(in, env, in->input);
+    check_readable(in, env, *in->tmpfname1);
   }
 
   const std::string& last = names.back();
   std::string cmd = stage_command(in, env, last);
-  if (names.size() == 1 && in->has_input && in->rules.check_single_input) check_readable(in, env, in->input);
+  if (names.size() == 1 && in->tmpfname1 && in->rules.check_single_input) check_readable(in, env, *in->tmpfname1);
   log_calling(in, env, last);
   set_line(in, 1);
   log_invoking(in, env, cmd);
@@ -179,17 +185,22 @@ void open_chain(ScanInput* in, TarvoEnv_ptr env, const char* path, const char* l
   set_line(in, 1);
 }
 
-void abandon_chain(ScanInput* in)
+// Closes the chain on an error path, reporting nothing; `temp` tells
+// whether `tmpfname1` is a temporary file of the chain.
+void abandon_chain(ScanInput* in, bool temp)
 {
   if (!in->chain_active) return;
   if (in->chain_buffer != nullptr) in->scanner.delete_buffer(in->chain_buffer);
   if (in->last_stage != nullptr) pclose(in->last_stage);
-  if (in->input_is_temp) remove(in->input.c_str());
+  if (temp && in->tmpfname1) remove(in->tmpfname1->c_str());
+  // A stage that failed after naming its output leaves that file behind.
+  if (!in->tmpfname2.empty() && in->tmpfname2 != kSingleStage) remove(in->tmpfname2.c_str());
   *in->scanner.yyin = nullptr;
   in->chain_active = false;
   in->chain_buffer = nullptr;
   in->last_stage = nullptr;
-  in->input_is_temp = false;
+  in->tmpfname1.reset();
+  in->tmpfname2.clear();
 }
 
 }  // namespace
@@ -226,10 +237,11 @@ void ScanInput_open(ScanInput* in, TarvoEnv_ptr env, const char* path, const cha
     set_line(in, 1);
     return;
   }
+  bool moved = false;
   try {
-    open_chain(in, env, path, list);
+    open_chain(in, env, path, list, &moved);
   } catch (...) {
-    abandon_chain(in);
+    abandon_chain(in, moved);
     throw;
   }
 }
@@ -250,12 +262,14 @@ int ScanInput_close_chain(ScanInput* in, TarvoEnv_ptr env)
   if (!in->chain_active) return 0;
   YY_BUFFER_STATE buffer = in->chain_buffer;
   FILE* last = in->last_stage;
-  const bool temp = in->input_is_temp;
-  const std::string input = in->input;
+  // Under the single-stage marker `tmpfname1` is the user's own file.
+  const bool temp = in->tmpfname2 != kSingleStage && in->tmpfname1.has_value();
+  const std::string input = in->tmpfname1.value_or("");
   in->chain_active = false;
   in->chain_buffer = nullptr;
   in->last_stage = nullptr;
-  in->input_is_temp = false;
+  in->tmpfname1.reset();
+  in->tmpfname2.clear();
   if (buffer != nullptr) in->scanner.delete_buffer(buffer);
   *in->scanner.yyin = nullptr;
   // The last temporary file goes first, then the pipe is closed; a failed
@@ -276,7 +290,7 @@ int ScanInput_close(ScanInput* in, TarvoEnv_ptr env)
 
 void ScanInput_abandon(ScanInput* in)
 {
-  if (in->chain_active) abandon_chain(in);
+  if (in->chain_active) abandon_chain(in, in->tmpfname2 != kSingleStage);
   else ScanInput_close_file(in);
 }
 

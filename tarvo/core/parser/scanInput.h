@@ -24,6 +24,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <string>
 
 typedef struct TarvoEnv_TAG* TarvoEnv_ptr;
@@ -66,12 +67,15 @@ struct ScanInput {
   ScanInput_ChainRules rules;
   // The buffer over a file or standard input opened without pre-processors.
   YY_BUFFER_STATE file_buffer = nullptr;
-  // The pre-processor chain, alive from its opening to its closing. While
-  // `input_is_temp` is false, `input` is the user's own file.
+  // The pre-processor chain, alive from its opening to its closing.
   bool chain_active = false;
-  std::string input;  // the file the next stage reads
-  bool has_input = false;
-  bool input_is_temp = false;
+  // The file the next (or last) stage reads: the user's own file (none for
+  // the standard input) or a temporary file of the chain.
+  std::optional<std::string> tmpfname1;
+  // The temporary file the running stage writes; the single-stage marker
+  // "x" when the chain has one stage, so that `tmpfname1` is the user's
+  // own file and is never deleted.
+  std::string tmpfname2;
   FILE* last_stage = nullptr;  // pipe of the last stage
   YY_BUFFER_STATE chain_buffer = nullptr;
 };

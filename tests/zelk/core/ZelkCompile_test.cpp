@@ -963,6 +963,21 @@ TEST_F(CompileTest, ParametricDeclarationErrors)
        "  CONTRACT d assume : TRUE; guarantee : v[5];", "in expression 'v[5]', 'v[5]' is not defined"},
       {"CONNECTION u.i := req if n > 2;", "CONNECTION u.i := req if n > 2;\n  CONTRACT top REFINEDBY u.c[0];",
        "contract 'top' has not been defined in component 'System'"},
+      // The limits of an item's bounds read no other index variable (a
+      // guard ties the item's variables together).
+      {"INPUT PORT req : boolean;\n REFINEMENT\n",
+       "INPUT PORT req : boolean;\n  CONTRACT top assume : TRUE; guarantee : TRUE;\n REFINEMENT\n"
+       "  CONTRACT top REFINEDBY s[i].c[h] (for 0 <= i < n, 0 <= h <= i);\n",
+       "in expression 'i', 'i' is not defined"},
+      // An element of a declared array of arrays under numbers is one it has.
+      {"guarantee : w[j];", "guarantee : w[j];\n  OUTPUT PORT v : array(2) of array(2) of boolean;\n"
+       "  CONTRACT d assume : TRUE; guarantee : v[1][5];", "in expression 'v[1][5]', 'v[1][5]' is not defined"},
+      // An element of a variable whose type reads a parameter is read
+      // through a definition.
+      {"INPUT PORT req : boolean;\n REFINEMENT\n",
+       "INPUT PORT req : boolean;\n  CONTRACT top assume : TRUE; guarantee : a[0];\n REFINEMENT\n"
+       "  VAR a : array 0..n of boolean;\n",
+       "in expression 'a[0]', 'a[0]' is not defined"},
       {"c[j] (for all j, 0 <= j < k)", "c[j] (for all j, 0 <= m < k)",
        "In ParamContract 'c', index var 'j' differs from iteration bound index var 'm'."},
       // A parameter whose type reads a parameter is no parameter yet.

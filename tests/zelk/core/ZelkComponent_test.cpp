@@ -12,6 +12,7 @@
 #include "tarvo/core/node/Set.h"
 #include "tarvo/core/wff/ExprMgr.h"
 #include "zelk/core/ZelkComponent.h"
+#include "zelk/core/ZelkValidationProp.h"
 #include "zelk/core/ZelkContract.h"
 #include "zelk/core/ParamZelk.h"
 #include "zelk/core/parser/zelkSymbols.h"
@@ -204,6 +205,29 @@ TEST_F(ZelkComponentTest, CopyIsDeepAndKeepsOrder)
   EXPECT_TRUE(ZelkComponent_is_input_symbol(copy, t.atom("i")));
   ZelkComponent_destroy(copy);  // the source stays whole
   EXPECT_TRUE(ZelkComponent_is_contract_refined(c, ZelkComponent_get_contract(c, t.atom("k1"))));
+}
+
+// Validation properties belong to no component: a copy holds the same
+// ones in a map of its own, and destroying either component leaves them.
+TEST_F(ZelkComponentTest, CopySharesValidationProperties)
+{
+  Olist_ptr ids = Olist_create();
+  Olist_append(ids, t.dot("k", "GUARANTEE"));
+  ZelkValidationProp_ptr v =
+      ZelkValidationProp_create(t.env, t.atom("v"), t.atom("C"), ids, nullptr, ZELK_VALIDATION_CONSISTENCY);
+  ZelkComponent_add_validation_prop(c, v);
+  ZelkComponent_ptr copy = ZelkComponent_copy(c);
+  EXPECT_EQ(ZelkComponent_get_validation_prop(copy, "v"), v);
+  EXPECT_NE(ZelkComponent_get_validation_props_assoc(copy), ZelkComponent_get_validation_props_assoc(c));
+  Olist_ptr other_ids = Olist_create();
+  ZelkValidationProp_ptr w =
+      ZelkValidationProp_create(t.env, t.atom("v"), t.atom("C"), other_ids, nullptr, ZELK_VALIDATION_CONSISTENCY);
+  ZelkComponent_add_validation_prop(copy, w);  // replaces v in the copy only
+  EXPECT_EQ(ZelkComponent_get_validation_prop(c, "v"), v);
+  ZelkComponent_destroy(copy);
+  EXPECT_EQ(ZelkValidationProp_get_prop_id(v), t.atom("v"));
+  EXPECT_EQ(ZelkValidationProp_get_prop_id(w), t.atom("v"));
+  EXPECT_EQ(Olist_get_size(ZelkValidationProp_get_props(v)), 1);
 }
 
 TEST_F(ZelkComponentTest, DeclarationsGoToTheirKindsAndDirections)

@@ -31,6 +31,12 @@ std::string read_all(FILE* f)
   return out;
 }
 
+// The listing's switches: -a, -g, -q, -r, -t, -f and the index.
+struct Filter {
+  bool a, g, q, r, t, f;
+  int index;
+};
+
 struct ZelkPropTest : ::testing::Test {
   ZelkPropTest()
   {
@@ -74,10 +80,11 @@ struct ZelkPropTest : ::testing::Test {
     return out;
   }
   // The numbers of the listed properties, in listing order.
-  std::string listed(const ZelkPropListFilter& filter)
+  std::string listed(const Filter& c)
   {
     FILE* f = tmpfile();
-    ZelkPropDbAccessor_show_property(dba, spec, false, f, nullptr, false, &filter);
+    ZelkPropDbAccessor_show_property(dba, spec, false, 0, 101, 0, -1, f, nullptr, false, c.a, c.g, c.q, c.r, c.t, c.f,
+                                     c.index);
     std::string text = read_all(f);
     fclose(f);
     std::string out;
@@ -128,8 +135,8 @@ TEST_F(ZelkPropTest, ListingOfANewProperty)
 {
   ZelkSpec_add_contract_property(spec, contract("k"), comp);
   FILE* f = tmpfile();
-  ZelkPropListFilter all = {false, false, false, false, false, false, -1};
-  ZelkPropDbAccessor_show_property(dba, spec, false, f, t.atom("Sys"), false, &all);
+  ZelkPropDbAccessor_show_property(dba, spec, false, 0, 101, 0, -1, f, t.atom("Sys"), false, false, false, false,
+                                   false, false, false, -1);
   EXPECT_EQ(read_all(f),
             "Property list for component: 'Sys'.\n"
             "**** PROPERTY LIST [ Category, Context type, Component, Status, Ctx/Witness Number, Traces OK, "
@@ -140,7 +147,8 @@ TEST_F(ZelkPropTest, ListingOfANewProperty)
             "001 :\n  [GUARANTEE PROP   N/A           Sys              N/A            N/A    "
             "  N/A              N/A              Sys.k.GUARANTEE]\n");
   fclose(f);
-  ZelkPropDbAccessor_show_property(dba, spec, true, nullptr, nullptr, false, &all);
+  ZelkPropDbAccessor_show_property(dba, spec, true, 0, 101, 0, -1, nullptr, nullptr, false, false, false, false, false,
+                                   false, false, -1);
   EXPECT_EQ(t.take_out(), "Current number of stored properties: 2\n");
 }
 
@@ -152,7 +160,7 @@ TEST_F(ZelkPropTest, ListingFilters)
   add(ZELK_PROP_CONSISTENCY, ZELK_PROP_NA);       // 3
   add(ZELK_PROP_ENTAILMENT, ZELK_PROP_NOT_OK);    // 4
   struct Case {
-    ZelkPropListFilter filter;
+    Filter filter;
     const char* listed;
   } cases[] = {
       {{false, false, false, false, false, false, -1}, "0,1,2,3,4"},

@@ -158,7 +158,8 @@ TEST(ParamConfigurations, BehaviourVariableTypesReadBack)
                                       "  VAR b : array (2) of array 0..n of boolean;\n"
                                       "  VAR u : array word[n] of boolean;\n"
                                       "  CONNECTION s[i].i := x for 0 <= i < n;\n"
-                                      "  CONNECTION y := s[0].o & (a[0] >= -1) & b[1][n];\n"
+                                      "  DEFINE r := (a[0] >= -1) & b[1][n];\n"
+                                      "  CONNECTION y := s[0].o & r;\n"
                                       "  CONTRACT c REFINEDBY s[0].g;\n"
                                       "COMPONENT Stage\n INTERFACE\n  INPUT PORT i : boolean;\n"
                                       "  OUTPUT PORT o : boolean;\n  CONTRACT g assume : TRUE; guarantee : always (o -> i);\n";

@@ -51,7 +51,7 @@ std::string chain(const std::string& stage_assume, const std::string& stage_guar
          "  CONNECTION t[i] := s[i].o for 0 <= i < n;\n"
          "  CONNECTION ack := s[n - 1].o;\n"
          "  CONTRACT last REFINEDBY s[i].g for 0 <= i < n;\n"
-         "  CONTRACT tap[j] (for all j, 0 <= j < n) REFINEDBY s[i].g for 0 <= i <= j;\n"
+         "  CONTRACT tap[j] (for all j, 0 <= j < n) REFINEDBY s[i].g if (i <= j) for 0 <= i < n;\n"
          "COMPONENT Stage\n"
          " INTERFACE\n"
          "  INPUT PORT i : boolean;\n"
@@ -444,7 +444,7 @@ TEST(ParamRefinement, LargestSizeInstanceRandomCampaign)
         "  CONTRACT last REFINEDBY " +
         one_of({"s[i].g for 0 <= i < n", "s[i].g if (i != 1) for 0 <= i < n", "s[0].g"}) + ";\n" +
         (tap_guard.empty() ? "  CONTRACT tap[j] (for all j, 0 <= j < n) REFINEDBY " : "  CONTRACT tap REFINEDBY ") +
-        one_of({"s[i].g for 0 <= i <= j", "s[j].g", "s[i].g for 0 <= i < n"}) + ";\n"
+        one_of({"s[i].g if (i <= j) for 0 <= i < n", "s[j].g", "s[i].g for 0 <= i < n"}) + ";\n"
         "COMPONENT Stage\n INTERFACE\n  INPUT PORT i : boolean;\n  OUTPUT PORT o : boolean;\n"
         "  DEFINE d := " + one_of({"i", "not i"}) + ";\n"
         "  CONTRACT g assume : " + one_of({"TRUE", "TRUE", "always (i)", "always (not i)"}) +
@@ -1239,7 +1239,7 @@ TEST(ParamRefinement, PortRangesRandomCampaign)
               (taps ? "  CONNECTION t[i] := s[i].o for 0 <= i < n;\n" : "") +
               one_of({"  CONNECTION z := high;\n", "  CONNECTION z := below;\n", "  CONNECTION z := high & below;\n"}) +
               "  CONTRACT c REFINEDBY " + one_of({"s[i].g for 0 <= i < n", "s[0].g"}) + ";\n" +
-              (taps ? "  CONTRACT tap[j] (for all j, 0 <= j < n) REFINEDBY " + one_of({"s[i].g for 0 <= i <= j", "s[j].g"}) +
+              (taps ? "  CONTRACT tap[j] (for all j, 0 <= j < n) REFINEDBY " + one_of({"s[i].g if (i <= j) for 0 <= i < n", "s[j].g"}) +
                           ";\n"
                     : "");
     } else {
@@ -1599,7 +1599,7 @@ TEST(ParamRefinement, TwoDimensionalPortRangesRandomCampaign)
   }, kBddAndBmc, 2);
 }
 
-// REFINEDBY items over two bounds (the second may read the first's
+// REFINEDBY items over two bounds (guards may tie the second to the first's
 // variable; several tuples may name one contract, and guards read both
 // variables; a configuration may leave an item without instances), next to
 // plain items: every obligation against those of the instantiated items.
@@ -1608,9 +1608,9 @@ TEST(ParamRefinement, ItemsOverSeveralBoundsRandomCampaign)
   run_campaign("param_bounds_", 3307, 24, [](const std::function<int(int)>& pick) {
     auto one_of = [&](std::initializer_list<std::string> l) { return l.begin()[pick((int)l.size())]; };
     auto item = [&] {
-      return one_of({"s[j].g (for 0 <= i < m, i <= j < n)", "s[i].g (for 0 <= i < n, 0 <= j < m)",
-                     "s[j].g (for 1 <= i < m, i <= j < n)", "s[i].g if (j = 0) (for 0 <= i < n, 0 <= j < m)",
-                     "s[i].g if (i + j != 1) (for 0 <= i < n, 0 <= j < m)", "s[i + j].g (for 0 <= i < m, 0 <= j < n - i)"});
+      return one_of({"s[j].g if (i <= j) (for 0 <= i < m, 0 <= j < n)", "s[i].g (for 0 <= i < n, 0 <= j < m)",
+                     "s[j].g if (i <= j) (for 1 <= i < m, 0 <= j < n)", "s[i].g if (j = 0) (for 0 <= i < n, 0 <= j < m)",
+                     "s[i].g if (i + j != 1) (for 0 <= i < n, 0 <= j < m)", "s[i + j].g (for 0 <= i < m, 0 <= j < n - 1)"});
     };
     return "COMPONENT System system\n INTERFACE\n  PARAMETER n : 1..3;\n  PARAMETER m : 1..2;\n"
            "  INPUT PORT x : boolean;\n  OUTPUT PORT y : boolean;\n"
@@ -1642,9 +1642,9 @@ TEST(ParamRefinement, ContractFamiliesOfSubComponentsRandomCampaign)
     auto item = [&] {
       if (members == 0) return one_of({"s[i].h[j] (for 0 <= i < n, 0 <= j < n)", "s[i].h[0] for 0 <= i < n",
                                        "s[n - 1].h[n - 1]", "s[i].h[j] if (i != j) (for 0 <= i < n, 0 <= j < n)"});
-      if (members == 1) return one_of({"s[i].h[j] (for 0 <= i < n, 0 <= j < n - i)", "s[0].h[j] for 0 <= j < n",
+      if (members == 1) return one_of({"s[i].h[j] if (i + j < n) (for 0 <= i < n, 0 <= j < n)", "s[0].h[j] for 0 <= j < n",
                                        "s[i].h[0] for 0 <= i < n"});
-      return one_of({"s[i].h[j] (for 0 <= i < n, 0 <= j <= i)", "s[i].h[i] for 0 <= i < n", "s[i].h[0] for 0 <= i < n"});
+      return one_of({"s[i].h[j] if (j <= i) (for 0 <= i < n, 0 <= j < n)", "s[i].h[i] for 0 <= i < n", "s[i].h[0] for 0 <= i < n"});
     };
     return "COMPONENT System system\n INTERFACE\n  PARAMETER n : 1..3;\n" +
            std::string(pick(3) == 0 ? "  PARAMETER ASSUMPTIONS n != 2;\n" : "") +
@@ -1755,7 +1755,7 @@ TEST(ParamRefinement, ConstructsTogetherRandomCampaign)
     const auto& [guard, other] = guards[pick(3)];
     const std::string k = one_of({"n", "2", "m + 1"});
     const std::string items = one_of({"s[i].g for 0 <= i < n", "s[i].h[j] (for 0 <= i < n, 0 <= j < " + k + ")",
-                                      "s[i].h[0] for 0 <= i < n", "s[j].g (for 0 <= i < m + 1, i <= j < n)",
+                                      "s[i].h[0] for 0 <= i < n", "s[j].g if (i <= j) (for 0 <= i < m + 1, 0 <= j < n)",
                                       "s[i].g if (i != 1) for 0 <= i < n"});
     const std::string items2 = one_of({"b.g if (" + guard + ")", "b.h[0] if (" + guard + ")", ""});
     return "COMPONENT System system\n INTERFACE\n  PARAMETER n : 1..3;\n  PARAMETER m : 0..1;\n"
@@ -2125,6 +2125,10 @@ static std::string behaviour_types_spec(const std::function<int(int)>& pick)
   std::string items = "  VAR w : " + std::string(v.type) + ";\n";
   if (pick(2) == 0) items += "  INVAR " + one_of({"(" + reads + ") -> x", "x -> (" + reads + ")"}) + ";\n";
   if (pick(3) == 0) items += "  TRANS " + one_of({"(" + reads + ") -> next(" + reads + ")", "next(x) -> (" + reads + ")"}) + ";\n";
+  // A connection names the variable whole; its elements are read through a
+  // definition.
+  const bool elements = reads.find('[') != std::string::npos;
+  if (elements) items += "  DEFINE r := " + reads + ";\n";
   return "COMPONENT System system\n INTERFACE\n  PARAMETER n : 1..3;\n" +
          std::string(pick(3) == 0 ? "  PARAMETER ASSUMPTIONS n != 2;\n" : "") +
          "  INPUT PORT x : boolean;\n  OUTPUT PORT y : boolean;\n  OUTPUT PORT z : boolean;\n"
@@ -2133,7 +2137,7 @@ static std::string behaviour_types_spec(const std::function<int(int)>& pick)
          one_of({"always (not z)", "always (z -> x)", "in the future z", "always (x -> z)", "always (z)"}) + ";\n" +
          (async ? " ASYNC REFINEMENT\n" : " REFINEMENT\n") + "  SUB s : array(n) of Stage;\n" + items +
          "  CONNECTION s[0].i := x;\n  CONNECTION s[i].i := s[i - 1].o for 1 <= i < n;\n"
-         "  CONNECTION y := s[n - 1].o;\n  CONNECTION z := " + reads + ";\n"
+         "  CONNECTION y := s[n - 1].o;\n  CONNECTION z := " + (elements ? std::string("r") : reads) + ";\n"
          "  CONTRACT c REFINEDBY s[i].g for 0 <= i < n;\n  CONTRACT d REFINEDBY s[i].g for 0 <= i < n;\n"
          "COMPONENT Stage\n INTERFACE\n  INPUT PORT i : boolean;\n  OUTPUT PORT o : boolean;\n"
          "  CONTRACT g assume : TRUE; guarantee : always (o -> i);\n";
@@ -2291,8 +2295,14 @@ static std::string whole_arrays_spec(const std::function<int(int)>& pick)
   if (pick(3) == 0) items += "  INIT " + one_of({"w = u", "w != u"}) + ";\n";
   const bool by_define = pick(4) == 0;
   if (by_define) items += "  DEFINE same := w = u;\n";
-  const std::string z = one_of({std::string(by_define ? "same" : "w = u"), "w != u & x", all_same, "!" + all_same,
-                                el_w + " & !" + el_u, el_w + " <-> " + el_u});
+  std::string z = one_of({std::string(by_define ? "same" : "w = u"), "w != u & x", all_same, "!" + all_same,
+                          el_w + " & !" + el_u, el_w + " <-> " + el_u});
+  // A connection names the variables whole; their elements are read
+  // through a definition.
+  if (z.find('[') != std::string::npos) {
+    items += "  DEFINE r := " + z + ";\n";
+    z = "r";
+  }
   const bool async = pick(5) == 0;
   return "COMPONENT System system\n INTERFACE\n  PARAMETER n : 1..3;\n" +
          std::string(pick(3) == 0 ? "  PARAMETER ASSUMPTIONS n != 2;\n" : "") +
@@ -2655,8 +2665,8 @@ TEST(ParamRefinement, WideningsSettleTheConfigurationsTheyViolate)
     std::set<int> failing;  // the values of n for which d's implementation fails
   };
   const Case cases[] = {
-      {head + "  VAR w : {0, n};\n  VAR a : array n..3 of -n..n;\n  CONNECTION s.k := n;\n"
-              "  CONNECTION z := w = 2 | a[n] = -3;\n" + tail,
+      {head + "  VAR w : {0, n};\n  VAR a : array n..3 of -n..n;\n  DEFINE r := a[n] = -3;\n  CONNECTION s.k := n;\n"
+              "  CONNECTION z := w = 2 | r;\n" + tail,
        {2, 3}},
       {head + "  CONNECTION s.k := 4 - n;\n  CONNECTION z := s.w[3 - n] & n = 1;\n" + tail, {1}},
       // Port arrays whose lower index reads a parameter, of the system and
@@ -2685,7 +2695,8 @@ TEST(ParamRefinement, WideningsSettleTheConfigurationsTheyViolate)
               "  CONNECTION s.k := n;\n  CONNECTION z := toint(w) >= 4 | (n = 2 & toint(w) = 3 & x);\n" + tail,
        {2, 3}},
       {head + "  VAR a : array 0..n of boolean;\n  VAR b : array 0..n of boolean;\n  INVAR a != b;\n"
-              "  CONNECTION s.k := n;\n  CONNECTION z := big_and(for 0 <= i <= n, a[i] = b[i]);\n" + tail,
+              "  DEFINE r := big_and(for 0 <= i <= n, a[i] = b[i]);\n"
+              "  CONNECTION s.k := n;\n  CONNECTION z := r;\n" + tail,
        {}},
   };
   ScratchDir dir("param_widenings_");

@@ -104,7 +104,17 @@ void print_line_pair(ZelkProp_ptr p, OStream_ptr out, MasterPrinter_ptr printer,
   }
 }
 
-bool passes(const ZelkProp_ptr p, node_ptr component_name, const ZelkPropListFilter* f)
+// Selection of the listing (the command's switches).
+struct ListFilter {
+  bool assumptions;  // -a
+  bool guarantees;   // -g
+  bool validation;   // -q
+  bool obligations;  // -r
+  bool ok_only;      // -t
+  bool not_ok_only;  // -f
+};
+
+bool passes(const ZelkProp_ptr p, node_ptr component_name, const ListFilter* f)
 {
   if (component_name != nullptr &&
       (p->component == nullptr || ZelkComponent_get_name(p->component) != component_name)) {
@@ -322,8 +332,10 @@ int ZelkPropDbAccessor_prop_parse_name(const ZelkPropDbAccessor_ptr self, const 
   return p != nullptr ? ZelkProp_get_prop_id(p) : -1;
 }
 
-int ZelkPropDbAccessor_show_property(const ZelkPropDbAccessor_ptr self, ZelkSpec_ptr, bool count_only, FILE* out,
-                                     node_ptr component_name, bool verbose, const ZelkPropListFilter* filter)
+int ZelkPropDbAccessor_show_property(const ZelkPropDbAccessor_ptr self, ZelkSpec_ptr, bool count_only, int, int, int,
+                                     int, FILE* out, node_ptr component_name, bool verbose, bool assumptions,
+                                     bool guarantees, bool validation, bool obligations, bool ok_only,
+                                     bool not_ok_only, int index)
 {
   TarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(self));
   if (count_only) {
@@ -338,15 +350,16 @@ int ZelkPropDbAccessor_show_property(const ZelkPropDbAccessor_ptr self, ZelkSpec
                  "**** PROPERTY LIST [ Category, Context type, Component, Status, Ctx/Witness Number, Traces OK, "
                  "Traces NOT OK, Name ] ****\n");
   OStream_printf(stream, "--------------------------  PROPERTY LIST  -------------------------\n");
-  if (filter->index != -1) {
-    ZelkProp_ptr p = ZelkPropDbAccessor_get_prop_at_index(self, filter->index);
+  const ListFilter filter{assumptions, guarantees, validation, obligations, ok_only, not_ok_only};
+  if (index != -1) {
+    ZelkProp_ptr p = ZelkPropDbAccessor_get_prop_at_index(self, index);
     if (p != nullptr) print_line_pair(p, stream, printer, verbose);
   } else {
     ProblemDbIter iter;
     PROBLEM_DB_FOREACH(self->db, self->mask, iter)
     {
       auto p = ZELK_PROP(ProblemDb_iter_get_problem(self->db, &iter));
-      if (passes(p, component_name, filter)) print_line_pair(p, stream, printer, verbose);
+      if (passes(p, component_name, &filter)) print_line_pair(p, stream, printer, verbose);
     }
   }
   OStream_destroy_safe(stream);

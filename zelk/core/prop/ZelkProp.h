@@ -112,19 +112,13 @@ ZelkProp_ptr ZelkPropDbAccessor_get_last_by_name(const ZelkPropDbAccessor_ptr se
 bool ZelkPropDbAccessor_exists_proof_oblig(const ZelkPropDbAccessor_ptr self, ZelkSpec_ptr spec);
 int ZelkPropDbAccessor_prop_parse_name(const ZelkPropDbAccessor_ptr self, const char* text);
 
-// Selection of the listing (the command's switches).
-struct ZelkPropListFilter {
-  bool assumptions;    // -a
-  bool guarantees;     // -g
-  bool validation;     // -q
-  bool obligations;    // -r
-  bool ok_only;        // -t
-  bool not_ok_only;    // -f
-  int index;           // -1 for none
-};
-int ZelkPropDbAccessor_show_property(const ZelkPropDbAccessor_ptr self, ZelkSpec_ptr spec, bool count_only,
-                                     FILE* out, node_ptr component_name, bool verbose,
-                                     const ZelkPropListFilter* filter);
+// The property listing. The four integers after the count-only flag are
+// not read (the command passes 0, 101, 0 and -1); then the switches of the
+// command: -a, -g, -q, -r, -t, -f and the index (-1 for none).
+int ZelkPropDbAccessor_show_property(const ZelkPropDbAccessor_ptr self, ZelkSpec_ptr spec, bool count_only, int,
+                                     int, int, int, FILE* out, node_ptr component_name, bool verbose,
+                                     bool assumptions, bool guarantees, bool validation, bool obligations,
+                                     bool ok_only, bool not_ok_only, int index);
 
 // The accessor of the environment (none before the package starts).
 ZelkPropDbAccessor_ptr ZelkPropDb_of(TarvoEnv_ptr env);
