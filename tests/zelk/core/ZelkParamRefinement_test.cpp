@@ -11,6 +11,7 @@
 #include "tarvo/core/utils/Olist.h"
 #include "tarvo/core/utils/node.h"
 #include "zelk/core/ParamRefinementChecker.h"
+#include "zelk/core/ParamZelk.h"
 #include "zelk/core/ZelkCompile.h"
 #include "zelk/core/ZelkComponent.h"
 #include "zelk/core/ZelkContract.h"
@@ -322,6 +323,19 @@ TEST(ParamRefinementPreparation, DeclaresTheLargestSizesInTheComponent)
   EXPECT_FALSE(ZelkComponent_is_symbol_declared(sys, t.find(DOT, t.elem(t.atom("s"), 3), t.atom("o"))));
   EXPECT_EQ(Olist_get_size(ZelkComponent_get_param_sub_list(sys)), 1);
   EXPECT_EQ(Olist_get_size(ZelkComponent_get_param_ports(sys)), 2);
+  // The plain connection y := s[n - 1].o, whose index reads n, is a
+  // parametric connection now, after those written so, with guard TRUE and
+  // no bounds.
+  EXPECT_EQ(Olist_get_size(ZelkComponent_get_connection_list(sys)), 0);
+  std::string conns;
+  for (Oiter it = Olist_first(ZelkComponent_get_param_connections(sys)); !Oiter_is_end(it); it = Oiter_next(it)) {
+    auto k = (ParamZelkConnection_ptr)Oiter_element(it);
+    Olist_ptr bounds = ParamZelkConnection_get_iteration_bounds(k);
+    const bool bounded = bounds != nullptr && !Olist_is_empty(bounds);
+    conns += t.text(ParamZelkConnection_get_left_side(k)) + " if " + t.text(ParamZelkConnection_get_guard(k)) +
+             (bounded ? " for;" : ";");
+  }
+  EXPECT_EQ(conns.substr(conns.rfind(';', conns.size() - 2) + 1), "y if TRUE;") << conns;
   ParamRefinementChecker_destroy(checker);
   ZelkInstantiator_destroy(inst);
 }
