@@ -806,20 +806,24 @@ void define_component(ZelkInstantiator_ptr self, ZelkComponent_ptr d)
   std::vector<node_ptr> before;
   std::vector<node_ptr> after;
   bool changed = false;
-  const bool has_values = ZelkComponent_contains_used_parameters(d);
   each(ZelkComponent_get_connection_list(d), [&](void* e) {
     auto conn = (node_ptr)e;
     before.push_back(conn);
-    // The indexes of array elements are evaluated under the values: c[last].o
-    // with a define last := n - 1 names an instance once n has its value.
-    // Without values there is nothing to evaluate (the parametric refinement
-    // instantiates such types, whose indexes may read parameters that are
-    // no longer architecture parameters there).
-    node_ptr l = rw.rewrite(car(conn), none, false);
-    node_ptr r = rewrite_formula(rw, cdr(conn), none);
-    if (has_values) {
-      l = ZelkParamExprResolver_eval_array_indexes_in_expr(self, d, l);
-      r = ZelkParamExprResolver_eval_array_indexes_in_expr(self, d, r);
+    // The indexes of array elements are evaluated: c[last].o with a define
+    // last := n - 1 names an instance once n has its value.
+    node_ptr l = ZelkParamExprResolver_eval_array_indexes_in_expr(self, d, rw.rewrite(car(conn), none, false));
+    node_ptr r = ZelkParamExprResolver_eval_array_indexes_in_expr(self, d, rewrite_formula(rw, cdr(conn), none));
+    // A connection that sets a parameter of a sub-component: its value is
+    // evaluated when the parameter is an architecture parameter of the
+    // sub-component's type, else only given the known values.
+    // (The right side as written, when the rewrite left it, keeps its line
+    // numbers for the errors.)
+    if (ZelkParamUtil_is_subcomp_parameter(self->spec, d, l)) {
+      node_ptr t = sub_type_name(d, ZelkNode_normalize(env, car(l)));
+      node_ptr value = ZelkNode_normalize(env, r) == ZelkNode_normalize(env, cdr(conn)) ? cdr(conn) : r;
+      r = t != nullptr && is_arch_param_of(self, t, cdr(l))
+              ? ZelkParamExprResolver_eval_param_expr(self, d, value, Set_MakeEmpty())
+              : ZelkParamExprResolver_resolve_only_arch_params(self, d, value);
     }
     if (ZelkNode_normalize(env, l) == ZelkNode_normalize(env, car(conn)) &&
         ZelkNode_normalize(env, r) == ZelkNode_normalize(env, cdr(conn))) {
