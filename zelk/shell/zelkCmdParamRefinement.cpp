@@ -83,15 +83,9 @@ int zelk_cmd_zelk_check_param_refinement(TarvoEnv_ptr env, int argc, char** argv
       ZelkSpec_normalize(spec);
       // The parametric specification of an earlier run goes; its results
       // take the new one below, or go with their source.
-      ZelkSpec_ptr old = ZelkCmdState_get_zelk(state);
+      zelk_cmd_release_unbuilt_zelk(env);
       ZelkCmdState_set_zelk(state, spec);
       ZelkCmdState_set_is_zelk_built(state, false);
-      if (old != nullptr && old != spec) {
-        if (stored != nullptr && CheckRefinementResult_get_zelk(&stored->base) == old) {
-          CheckRefinementResult_set_zelk(&stored->base, nullptr);
-        }
-        ZelkSpec_destroy(old);
-      }
     }
     ParamCheckRefinementResult_ptr result = stored;
     if (result == nullptr || result->source != source || source == "\x01stdin") {

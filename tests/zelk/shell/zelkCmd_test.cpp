@@ -249,6 +249,12 @@ TEST(ZelkCommandState, ParametricRefinementKeepsItsSpecificationUnbuilt)
   EXPECT_NE(ZelkCmdState_get_zelk(state), nullptr);
   EXPECT_FALSE(ZelkCmdState_is_zelk_built(state));
   EXPECT_NE(t.take(t.out).find("[OK with the following assumption '!(n = 1 | n = 3)']"), std::string::npos);
+  // A specification built afterwards takes the unbuilt one's place (which
+  // goes with it); the stored parametric verdicts stay.
+  ASSERT_EQ(t.run("go_zelk -i " ZELK_SOURCE_DIR "/tests/e2e/zelk/specs/pipeline.jov"), 0) << t.take(t.err);
+  EXPECT_TRUE(ZelkCmdState_is_zelk_built(state));
+  EXPECT_NE(ZelkCmdState_get_zelk(state), nullptr);
+  EXPECT_NE(ZelkCmdState_get_param_refinement(state), nullptr);
 }
 
 }  // namespace
