@@ -66,7 +66,6 @@ void ParamCheckRefinementResult_destroy(ParamCheckRefinementResult_ptr self)
 {
   if (self == nullptr) return;
   check_refinement_result_deinit(&self->base);
-  if (self->spec != nullptr) ZelkSpec_destroy(self->spec);
   delete self;
 }
 

@@ -62,7 +62,6 @@ struct ParamCheckRefinementResult_TAG {
   CheckRefinementResult_TAG base;
   TarvoEnv_ptr env;
   std::string source;  // the specification file the results belong to
-  ZelkSpec_ptr spec = nullptr;  // the partially compiled specification read from it (owned)
   // (component, contract, refining item or none) -> result
   std::map<std::tuple<node_ptr, node_ptr, node_ptr>, ParamCrrSingleResult> results;
   std::set<std::pair<node_ptr, node_ptr>> checked;  // (component, contract)

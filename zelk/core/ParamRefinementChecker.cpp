@@ -2857,6 +2857,18 @@ void declare_largest(ParamRefinementChecker_ptr self, ZelkComponent_ptr c, std::
     self->stutter_declared = true;
     declaring(self, c, "the stutter ports", [&] { ZelkAsync_zelk_declare_stutter_vars(spec); });
   }
+  // A plain connection whose array indexes read an identifier (a parameter
+  // or an index variable) becomes a parametric connection, guard TRUE and
+  // no bounds, in list order.
+  std::vector<node_ptr> indexed;
+  for (Oiter it = Olist_first(ZelkComponent_get_connection_list(c)); !Oiter_is_end(it); it = Oiter_next(it)) {
+    if (ZelkParamRefinement_is_indexed_connection((node_ptr)Oiter_element(it))) indexed.push_back((node_ptr)Oiter_element(it));
+  }
+  for (node_ptr k : indexed) {
+    ZelkComponent_remove_connection(c, k);
+    ZelkComponent_add_param_connection(
+        c, ParamZelkConnection_create(env, car(k), cdr(k), NodeMgr_find_node(nodes, TRUEEXP, nullptr, nullptr), nullptr));
+  }
   std::vector<node_ptr> subs;
   for (Oiter it = Olist_first(ZelkComponent_get_param_sub_list(c)); !Oiter_is_end(it); it = Oiter_next(it)) {
     subs.push_back((node_ptr)Oiter_element(it));

@@ -250,7 +250,7 @@ node_ptr ZelkSpec_fault_tree_analysis(ZelkSpec_ptr spec, ZelkComponent_ptr compo
   ErrorMgr_ptr errors = ErrorMgr_of(env);
   set_dynamic_reorder(opts);
   ZelkSpec_declare_refinement_vars(spec, true);
-  SymbTable_ptr refinement_st = ZelkParamUtil_refinement_problem_symb_table(spec, component);
+  SymbTable_ptr refinement_st = Zelk_Refinement_compute_symb_table(component);
   void* saved_st = TarvoEnv_has_value(env, ENV_SYMB_TABLE) ? TarvoEnv_remove_value(env, ENV_SYMB_TABLE) : nullptr;
   Zelk2Hrc_ptr tr = Zelk2Hrc_create(spec, ZelkComponent_get_name(component));
   HrcNode_ptr hrc = nullptr;

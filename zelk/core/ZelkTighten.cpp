@@ -571,7 +571,7 @@ int ZelkTightenContractRefinem_tighten_contract(ZelkSpec_ptr spec, ZelkContract_
     // The obligations renamed apart: each one but TRUE and FALSE gets fresh
     // copies of the variables of the refinement problem (the parameters
     // stay shared).
-    problem = ZelkParamUtil_refinement_problem_symb_table(spec, component);
+    problem = Zelk_Refinement_compute_symb_table(component);
     for (node_ptr& po : pos) {
       if (ExprMgr_is_true(exprs, po) || ExprMgr_is_false(exprs, po)) {
         renamings.push_back(nullptr);
@@ -600,11 +600,9 @@ int ZelkTightenContractRefinem_tighten_contract(ZelkSpec_ptr spec, ZelkContract_
       node_ptr neg = NodeMgr_find_node(nodes, NOT, po, nullptr);
       n = n == nullptr ? neg : NodeMgr_find_node(nodes, AND, n, neg);
     }
-    // The parameters are declared where the region flattens the formula: in
-    // the component's module instance, or at the top in the old model format.
-    node_ptr ctx = opt_zelk_old_smv_format(env)
-                       ? nullptr
-                       : CompileFlatten_concat_contexts(env, nullptr, ZelkImplementation_get_module_instance_name(env, component));
+    // The refinement symbol table names the component's symbols as the
+    // component does: the formula and the parameters are read at the top.
+    node_ptr ctx = nullptr;
     std::vector<void*> maps(renamings.begin(), renamings.end());
     placed = ZelkParamUtil_params_in_context(env, params, ctx);
     declared = ZelkParamUtil_declare_params_and_fresh_vars(env, problem, placed, &maps);

@@ -24,6 +24,7 @@
 #include "zelk/core/ZelkComponent.h"
 #include "zelk/core/ZelkComponentInt.h"
 #include "zelk/core/ZelkImplementation.h"
+#include "zelk/core/ZelkRefinement.h"
 #include "zelk/core/ZelkSpec.h"
 #include "zelk/core/ZelkValidationProp.h"
 #include "zelk/core/ZelkValidationPropResolve.h"
@@ -626,13 +627,10 @@ int ZelkComputeUnsatCore_on_validation_prop(ZelkSpec_ptr spec, ZelkComponent_ptr
     if (!done) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
     return 0;
   }
-  SymbTable_ptr problem = ZelkParamUtil_refinement_problem_symb_table(spec, component);
-  // The formula is read in the component's module instance (at the top in
-  // the old model format), and so are its parameters.
-  node_ptr ctx =
-      opt_zelk_old_smv_format(env)
-          ? nullptr
-          : CompileFlatten_concat_contexts(env, nullptr, ZelkImplementation_get_module_instance_name(env, component));
+  SymbTable_ptr problem = Zelk_Refinement_compute_symb_table(component);
+  // The refinement symbol table names the component's symbols as the
+  // component does: the formula and its parameters are read at the top.
+  node_ptr ctx = nullptr;
   Olist_ptr placed = ZelkParamUtil_params_in_context(env, params, ctx);
   SymbTable_ptr t = nullptr;
   const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {

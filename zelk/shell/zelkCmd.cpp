@@ -17,6 +17,7 @@
 #include "tarvo/core/compile/compileUtil.h"
 #include "dravin/core/reqan/ReqanEngine.h"
 #include "zelk/core/ZelkCmdState.h"
+#include "zelk/core/ParamCheckRefinementResult.h"
 #include "zelk/core/ZelkComponent.h"
 #include "zelk/core/ZelkCompile.h"
 #include "zelk/core/ZelkOpt.h"
@@ -143,9 +144,23 @@ ZelkSpec_ptr zelk_cmd_compile_zelk(ZelkCmdOpts_ptr opts)
   if (spec == nullptr) leave(env);
   ZelkSpec_normalize(spec);
   ZelkCmdState_ptr state = state_of(env);
+  zelk_cmd_release_unbuilt_zelk(env);
   ZelkCmdState_set_zelk(state, spec);
   ZelkCmdState_set_is_zelk_built(state, true);
   return spec;
+}
+
+void zelk_cmd_release_unbuilt_zelk(TarvoEnv_ptr env)
+{
+  ZelkCmdState_ptr state = state_of(env);
+  ZelkSpec_ptr old = ZelkCmdState_get_zelk(state);
+  if (old == nullptr || ZelkCmdState_is_zelk_built(state)) return;
+  ParamCheckRefinementResult_ptr stored = ZelkCmdState_get_param_refinement(state);
+  if (stored != nullptr && CheckRefinementResult_get_zelk(&stored->base) == old) {
+    CheckRefinementResult_set_zelk(&stored->base, nullptr);
+  }
+  ZelkCmdState_set_zelk(state, nullptr);
+  ZelkSpec_destroy(old);
 }
 
 int zelk_cmd_parse_and_set_time_port(TarvoEnv_ptr env, ZelkSpec_ptr spec, ZelkCmdOpts_ptr opts, int algorithm)

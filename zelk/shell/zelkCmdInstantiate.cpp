@@ -237,6 +237,7 @@ ZelkInstantiator_ptr zelk_cmd_instantiate_zelk(ZelkCmdOpts_ptr opts)
   }
   ZelkSpec_ptr built = ZelkInstantiator_get_zelk_spec(inst);
   ZelkSpec_normalize(built);
+  zelk_cmd_release_unbuilt_zelk(env);
   ZelkCmdState_set_zelk(state_of(env), built);
   ZelkCmdState_set_is_zelk_built(state_of(env), true);
   warn_unused(opts, inst);
@@ -269,6 +270,7 @@ int zelk_cmd_zelk_instantiate_parametric_arch(TarvoEnv_ptr env, int argc, char**
     ZelkSpec_ptr plain = reread(env, spec);
     ZelkSpec_destroy(spec);
     spec = plain;
+    zelk_cmd_release_unbuilt_zelk(env);
     ZelkCmdState_set_zelk(state_of(env), spec);
     ZelkCmdState_set_is_zelk_built(state_of(env), true);
     const char* name = nullptr;

@@ -91,6 +91,10 @@ const char* ZelkCmdOpts_default_component(ZelkCmdOpts_ptr self);
 // else the one read and built now.
 void zelk_cmd_parse_jov_model(ZelkCmdOpts_ptr opts);
 ZelkSpec_ptr zelk_cmd_compile_zelk(ZelkCmdOpts_ptr opts);
+// A specification the state keeps unbuilt (the parametric one of the
+// parametric refinement check) goes when another one takes its place; the
+// stored parametric results keep their verdicts but no longer reference it.
+void zelk_cmd_release_unbuilt_zelk(TarvoEnv_ptr env);
 // Instantiating for a command: the values (-I or -p, for
 // zelk_instantiate_parametric_arch only; none otherwise), the specification
 // of -i read and compiled without its completion, checked against them,

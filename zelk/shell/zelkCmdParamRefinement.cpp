@@ -61,8 +61,10 @@ int zelk_cmd_zelk_check_param_refinement(TarvoEnv_ptr env, int argc, char** argv
     const bool only = ZelkCmdOpts_get_flag(opts, 'O');
 
     // The specification: a built (plain) one of the command state, else the
-    // parametric one read from -i and compiled up to instantiation. Results
-    // of an earlier run are kept while the same source is checked.
+    // parametric one read from -i and compiled up to instantiation, which
+    // the state keeps (not built: the commands that need a built
+    // specification do not take it). Results of an earlier run are kept
+    // while the same source is checked.
     auto state = (ZelkCmdState_ptr)TarvoEnv_get_value(env, ZELK_ENV_CMD_STATE);
     ParamCheckRefinementResult_ptr stored = ZelkCmdState_get_param_refinement(state);
     ZelkSpec_ptr spec = nullptr;
@@ -78,19 +80,21 @@ int zelk_cmd_zelk_check_param_refinement(TarvoEnv_ptr env, int argc, char** argv
       source = path != nullptr ? path : "\x01stdin";
       spec = ZelkCompile_compile_partial(ZelkSpec_create(env), zelk_parsed);
       if (spec == nullptr) ErrorMgr_tarvo_exit(errors, 1);
+      ZelkSpec_normalize(spec);
+      // The parametric specification of an earlier run goes; its results
+      // take the new one below, or go with their source.
+      zelk_cmd_release_unbuilt_zelk(env);
+      ZelkCmdState_set_zelk(state, spec);
+      ZelkCmdState_set_is_zelk_built(state, false);
     }
     ParamCheckRefinementResult_ptr result = stored;
     if (result == nullptr || result->source != source || source == "\x01stdin") {
       fresh = ParamCheckRefinementResult_create(env, source.c_str());
       result = fresh;
     }
-    if (!built) {
-      if (result->spec != nullptr) ZelkSpec_destroy(result->spec);
-      result->spec = spec;
-      CheckRefinementResult_set_zelk(&result->base, spec);
-    }
+    if (!built) CheckRefinementResult_set_zelk(&result->base, spec);
     if (fresh != nullptr) {
-      // The state keeps the result (and the specification it owns) from now on.
+      // The state keeps the result from now on.
       store_param_refinement(state, fresh);
       fresh = nullptr;
     }
@@ -128,9 +132,7 @@ int zelk_cmd_zelk_check_param_refinement(TarvoEnv_ptr env, int argc, char** argv
     if (!(result->question == question)) {
       if (!result->results.empty() || !result->checked.empty()) {
         ParamCheckRefinementResult_ptr again = ParamCheckRefinementResult_create(env, source.c_str());
-        again->spec = result->spec;
-        CheckRefinementResult_set_zelk(&again->base, again->spec);
-        result->spec = nullptr;
+        CheckRefinementResult_set_zelk(&again->base, CheckRefinementResult_get_zelk(&result->base));
         CheckRefinementResult_set_zelk(&result->base, nullptr);
         store_param_refinement(state, again);
         result = again;

@@ -7,9 +7,11 @@
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/compile/symb_table/SymbType.h"
 #include "tarvo/core/dd/dd.h"
+#include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/Olist.h"
 #include "tarvo/core/utils/node.h"
 #include "zelk/core/ParamRefinementChecker.h"
+#include "zelk/core/ParamZelk.h"
 #include "zelk/core/ZelkCompile.h"
 #include "zelk/core/ZelkComponent.h"
 #include "zelk/core/ZelkContract.h"
@@ -321,6 +323,77 @@ TEST(ParamRefinementPreparation, DeclaresTheLargestSizesInTheComponent)
   EXPECT_FALSE(ZelkComponent_is_symbol_declared(sys, t.find(DOT, t.elem(t.atom("s"), 3), t.atom("o"))));
   EXPECT_EQ(Olist_get_size(ZelkComponent_get_param_sub_list(sys)), 1);
   EXPECT_EQ(Olist_get_size(ZelkComponent_get_param_ports(sys)), 2);
+  // The plain connection y := s[n - 1].o, whose index reads n, is a
+  // parametric connection now, after those written so, with guard TRUE and
+  // no bounds.
+  EXPECT_EQ(Olist_get_size(ZelkComponent_get_connection_list(sys)), 0);
+  std::string conns;
+  for (Oiter it = Olist_first(ZelkComponent_get_param_connections(sys)); !Oiter_is_end(it); it = Oiter_next(it)) {
+    auto k = (ParamZelkConnection_ptr)Oiter_element(it);
+    Olist_ptr bounds = ParamZelkConnection_get_iteration_bounds(k);
+    const bool bounded = bounds != nullptr && !Olist_is_empty(bounds);
+    conns += t.text(ParamZelkConnection_get_left_side(k)) + " if " + t.text(ParamZelkConnection_get_guard(k)) +
+             (bounded ? " for;" : ";");
+  }
+  EXPECT_EQ(conns.substr(conns.rfind(';', conns.size() - 2) + 1), "y if TRUE;") << conns;
+  ParamRefinementChecker_destroy(checker);
+  ZelkInstantiator_destroy(inst);
+}
+
+}  // namespace
+
+namespace {
+
+// A refining item that names a sub-component's contract family as a whole
+// gives the family's guarded normalised guarantee under the instance, its
+// index variable put under the instance too, where it names nothing (the
+// obligation is refused); one that names no contract of the instance gives
+// nothing.
+TEST(ParamRefinementItems, WholeFamilyAndMissingContract)
+{
+  ZelkEnv t;
+  const char* text =
+      "COMPONENT System system\n INTERFACE\n  INPUT PORT x : 0..3;\n  OUTPUT PORT y : 0..3;\n"
+      "  CONTRACT c assume : always (x >= 1); guarantee : always (y >= 1);\n"
+      " REFINEMENT\n  SUB s : Stage;\n  CONNECTION s.i := x;\n  CONNECTION y := s.o;\n"
+      "COMPONENT Stage\n INTERFACE\n  PARAMETER k : 1..3;\n  INPUT PORT i : 0..3;\n  OUTPUT PORT o : 0..3;\n"
+      "  CONTRACT g assume : always (i >= 1); guarantee : always (o >= i);\n"
+      "  CONTRACT h[j] (for all j, 0 <= j < k) assume : always (i >= 1); guarantee : always (o >= j + 1);\n";
+  ASSERT_EQ(ZelkParser_ReadJOVFromString(t.env, text, false), 0);
+  ZelkSpec_ptr spec = ZelkCompile_compile_partial(ZelkSpec_create(t.env), zelk_parsed);
+  ASSERT_NE(spec, nullptr) << t.take_err();
+  DdScope dd(t.env);
+  ZelkInstantiator_ptr inst = ZelkInstantiator_create(spec, ZelkParamFileHandler_create_from_cons(t.env, nullptr));
+  ParamRefinementChecker_ptr checker =
+      ParamRefinementChecker_create(inst, ZelkAssignmentsCollector_create(inst, t.env), false, nullptr);
+  ZelkInstantiator_preprocess_arch_parameters(inst);
+  ParamRefinementChecker_prepare(checker);
+  ZelkComponent_ptr sys = ZelkSpec_get_system(spec);
+  const ZelkParamObligations p{spec, sys, sys, {}, {}};
+  node_ptr c = ZelkNode_normalize(t.env, t.atom("c"));
+  node_ptr whole = ZelkNode_normalize(t.env, t.find(DOT, t.atom("s"), t.atom("h")));
+  node_ptr missing = ZelkNode_normalize(t.env, t.find(DOT, t.atom("s"), t.atom("q")));
+  node_ptr plain = ZelkNode_normalize(t.env, t.find(DOT, t.atom("s"), t.atom("g")));
+  std::string none, missing_imp, missing_env, none_env;
+  ASSERT_TRUE(ErrorMgr_protect(ErrorMgr_of(t.env), [&] {
+    none = t.text(ZelkParamRefinement_build_imp_ppo(p, c, {plain}));
+    missing_imp = t.text(ZelkParamRefinement_build_imp_ppo(p, c, {plain, missing}));
+    none_env = t.text(ZelkParamRefinement_build_env_ppo(p, c, {plain}, 0));
+    missing_env = t.text(ZelkParamRefinement_build_env_ppo(p, c, {plain, missing}, 0));
+  })) << t.take_err();
+  EXPECT_EQ(missing_imp, none);
+  EXPECT_EQ(missing_env, none_env);
+  EXPECT_NE(none.find("s.o >= s.i"), std::string::npos) << none;
+  t.take_err();
+  for (size_t mode = 0; mode < 2; ++mode) {
+    EXPECT_FALSE(ErrorMgr_protect(ErrorMgr_of(t.env), [&] {
+      if (mode == 0) ZelkParamRefinement_build_imp_ppo(p, c, {whole});
+      else ZelkParamRefinement_build_env_ppo(p, c, {whole}, 0);
+    }));
+    const std::string err = t.take_err();
+    EXPECT_NE(err.find("\"s.__index_"), std::string::npos) << err;
+    EXPECT_NE(err.find("undefined"), std::string::npos) << err;
+  }
   ParamRefinementChecker_destroy(checker);
   ZelkInstantiator_destroy(inst);
 }

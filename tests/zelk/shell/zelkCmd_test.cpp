@@ -226,3 +226,35 @@ TEST(ZelkCmd, CheckSyntaxInstantiatesWithTheParameterChecks)
 }
 
 }  // namespace
+
+namespace {
+
+// The parametric refinement check keeps the parametric specification it
+// read in the command state, not built: the commands that need a built
+// specification do not take it, and the next run reads the file again.
+TEST(ZelkCommandState, ParametricRefinementKeepsItsSpecificationUnbuilt)
+{
+  const std::string file = std::string(ZELK_SOURCE_DIR "/tests/e2e/zelk/specs/param_chain.jov");
+  Tool t;
+  ASSERT_EQ(t.run("set zelk_discrete_time"), 0);
+  ASSERT_EQ(t.run("zelk_check_param_refinement -i " + file + " -a bdd -C same"), 0) << t.take(t.err);
+  auto state = (ZelkCmdState_ptr)TarvoEnv_get_value(t.env, ZELK_ENV_CMD_STATE);
+  ZelkSpec_ptr first = ZelkCmdState_get_zelk(state);
+  EXPECT_NE(first, nullptr);
+  EXPECT_FALSE(ZelkCmdState_is_zelk_built(state));
+  t.take(t.err);
+  t.run("zelk_show_property");
+  EXPECT_NE(t.take(t.err).find("A model must be read before"), std::string::npos);
+  ASSERT_EQ(t.run("zelk_check_param_refinement -i " + file + " -a bdd -C same"), 0) << t.take(t.err);
+  EXPECT_NE(ZelkCmdState_get_zelk(state), nullptr);
+  EXPECT_FALSE(ZelkCmdState_is_zelk_built(state));
+  EXPECT_NE(t.take(t.out).find("[OK with the following assumption '!(n = 1 | n = 3)']"), std::string::npos);
+  // A specification built afterwards takes the unbuilt one's place (which
+  // goes with it); the stored parametric verdicts stay.
+  ASSERT_EQ(t.run("go_zelk -i " ZELK_SOURCE_DIR "/tests/e2e/zelk/specs/pipeline.jov"), 0) << t.take(t.err);
+  EXPECT_TRUE(ZelkCmdState_is_zelk_built(state));
+  EXPECT_NE(ZelkCmdState_get_zelk(state), nullptr);
+  EXPECT_NE(ZelkCmdState_get_param_refinement(state), nullptr);
+}
+
+}  // namespace

@@ -47,7 +47,7 @@ struct ZelkInstantiator_TAG {
   hash_ptr arch_params;  // component type name atom -> Set of parameter atoms (owned)
   hash_ptr partial_comps;  // CONS(type name, canonical assignment) -> defined component (owned)
   hash_ptr templates;    // visited: type name atom -> copy of the type before instantiation (owned)
-  hash_ptr configs;      // complete components: CONS(type name, canonical assignment) -> instantiated type name
+  hash_ptr configs;      // complete components: type name -> (canonical assignment -> instantiated component)
   hash_ptr counters;     // type name atom -> number of extra configurations
   bool check_assumptions;  // a parameter assumption FALSE under the values is an error
 };
@@ -806,20 +806,24 @@ void define_component(ZelkInstantiator_ptr self, ZelkComponent_ptr d)
   std::vector<node_ptr> before;
   std::vector<node_ptr> after;
   bool changed = false;
-  const bool has_values = ZelkComponent_contains_used_parameters(d);
   each(ZelkComponent_get_connection_list(d), [&](void* e) {
     auto conn = (node_ptr)e;
     before.push_back(conn);
-    // The indexes of array elements are evaluated under the values: c[last].o
-    // with a define last := n - 1 names an instance once n has its value.
-    // Without values there is nothing to evaluate (the parametric refinement
-    // instantiates such types, whose indexes may read parameters that are
-    // no longer architecture parameters there).
-    node_ptr l = rw.rewrite(car(conn), none, false);
-    node_ptr r = rewrite_formula(rw, cdr(conn), none);
-    if (has_values) {
-      l = ZelkParamExprResolver_eval_array_indexes_in_expr(self, d, l);
-      r = ZelkParamExprResolver_eval_array_indexes_in_expr(self, d, r);
+    // The indexes of array elements are evaluated: c[last].o with a define
+    // last := n - 1 names an instance once n has its value.
+    node_ptr l = ZelkParamExprResolver_eval_array_indexes_in_expr(self, d, rw.rewrite(car(conn), none, false));
+    node_ptr r = ZelkParamExprResolver_eval_array_indexes_in_expr(self, d, rewrite_formula(rw, cdr(conn), none));
+    // A connection that sets a parameter of a sub-component: its value is
+    // evaluated when the parameter is an architecture parameter of the
+    // sub-component's type, else only given the known values.
+    // (The right side as written, when the rewrite left it, keeps its line
+    // numbers for the errors.)
+    if (ZelkParamUtil_is_subcomp_parameter(self->spec, d, l)) {
+      node_ptr t = sub_type_name(d, ZelkNode_normalize(env, car(l)));
+      node_ptr value = ZelkNode_normalize(env, r) == ZelkNode_normalize(env, cdr(conn)) ? cdr(conn) : r;
+      r = t != nullptr && is_arch_param_of(self, t, cdr(l))
+              ? ZelkParamExprResolver_eval_param_expr(self, d, value, Set_MakeEmpty())
+              : ZelkParamExprResolver_resolve_only_arch_params(self, d, value);
     }
     if (ZelkNode_normalize(env, l) == ZelkNode_normalize(env, car(conn)) &&
         ZelkNode_normalize(env, r) == ZelkNode_normalize(env, cdr(conn))) {
@@ -1113,6 +1117,14 @@ std::vector<node_ptr> expand_refinedby_item(const Rewriter& rw, node_ptr item, c
 
 /* -------------------------------------------------------- instantiation */
 
+// Empties the complete-component cache (the maps of the types' own
+// configurations; the instantiated components belong to the specification).
+void clear_configs(ZelkInstantiator_ptr self)
+{
+  for (auto& [k, v] : entries(self->configs)) free_assoc((hash_ptr)v);
+  clear_assoc(self->configs);
+}
+
 }  // namespace
 
 ZelkComponent_ptr ZelkParamCompDefiner_define_component(ZelkInstantiator_ptr self, ZelkComponent_ptr c,
@@ -1173,9 +1185,16 @@ node_ptr instantiate_type(ZelkInstantiator_ptr self, node_ptr type_name, hash_pt
   ZelkComponent_ptr type = templ != nullptr ? templ : ZelkSpec_get_component(self->spec, tname);
   if (type == nullptr) return tname;
   OwnedList list(nodes, assignment_list(nodes, assignment));
-  node_ptr key = config_key(self, type, list.l);
-  auto done = (node_ptr)find_assoc(self->configs, key);
-  if (done != nullptr) return done;
+  // The configurations of the type already instantiated, by their
+  // canonical assignment.
+  auto of_type = (hash_ptr)find_assoc(self->configs, tname);
+  if (of_type == nullptr) {
+    of_type = new_assoc();
+    insert_assoc(self->configs, tname, of_type);
+  }
+  node_ptr unique = ZelkParamUtil_get_unique_assignment(self, type, list.l);
+  auto done = (ZelkComponent_ptr)find_assoc(of_type, unique);
+  if (done != nullptr) return NodeMgr_find_atom(nodes, ZelkComponent_get_name(done));
 
   // The instance's own copy of the type defined under the assignment.
   ZelkComponent_ptr d = ZelkComponent_copy(ZelkParamCompDefiner_define_component(self, type, list.l));
@@ -1196,7 +1215,7 @@ node_ptr instantiate_type(ZelkInstantiator_ptr self, node_ptr type_name, hash_pt
     ZelkComponent_set_name(d, name);
     ZelkSpec_add_component(self->spec, d);
   }
-  insert_assoc(self->configs, key, name);
+  insert_assoc(of_type, unique, d);
   if (is_system) ZelkSpec_set_system(self->spec, d);
 
   OwnedAssoc from_conn_owner(ZelkInstantiator_get_params_value_from_connections(self, d));
@@ -1268,6 +1287,7 @@ void ZelkInstantiator_destroy(ZelkInstantiator_ptr self)
     ZelkComponent_destroy((ZelkComponent_ptr)v);
   }
   free_assoc(self->templates);
+  clear_configs(self);
   free_assoc(self->configs);
   free_assoc(self->counters);
   if (self->handler != nullptr) ZelkParamFileHandler_destroy(self->handler);
@@ -1297,7 +1317,7 @@ void ZelkInstantiator_clear_configuration_maps(ZelkInstantiator_ptr self)
 {
   for (auto& [k, v] : entries(self->templates)) ZelkComponent_destroy((ZelkComponent_ptr)v);
   clear_assoc(self->templates);
-  clear_assoc(self->configs);
+  clear_configs(self);
   clear_assoc(self->counters);
 }
 hash_ptr ZelkInstantiator_get_arch_param_assoc(const ZelkInstantiator_ptr self) { return self->arch_params; }

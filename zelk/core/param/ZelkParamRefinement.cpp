@@ -1182,12 +1182,15 @@ struct Rw {
       assume = ZelkContract_get_assumption(k);
       guarantee = ZelkContract_get_guarantee(k);
     } else {
+      ParamZelkContract_ptr pk = ZelkComponent_get_param_contract(t, cdr(r));
+      // No contract of that name: no formula.
+      if (pk == nullptr) {
+        progress_at(3, env, "get_single_subcomp_po", "Return value: '%N'\n", nullptr);
+        return nullptr;
+      }
+      if (ParamZelkContract_get_iteration_bound(pk) != nullptr) return family_formula(t, car(r), pk);
       // A guarded contract (not a family): its guarantee binds where its
       // guard holds.
-      ParamZelkContract_ptr pk = ZelkComponent_get_param_contract(t, cdr(r));
-      if (pk == nullptr || ParamZelkContract_get_iteration_bound(pk) != nullptr) {
-        unsupported("a refining item that is not an instance's plain or guarded contract");
-      }
       assume = ParamZelkContract_get_assumption(pk);
       guarantee = ParamZelkContract_get_guarantee(pk);
       guard = ParamZelkContract_get_guard(pk);
@@ -1209,6 +1212,22 @@ struct Rw {
     // The assumption is violated only where the contract exists.
     node_ptr f = assumption ? (exists != nullptr ? and_(exists, not_(a)) : not_(a)) : g;
     node_ptr out = contextualize(t, car(r), f);
+    progress_at(3, env, "get_single_subcomp_po", "Return value: '%N'\n", out);
+    return out;
+  }
+
+  // The contract family `pk` of type `t` named as a whole under the
+  // instance `ctx`: its guarded normalised guarantee, read under the
+  // instance with the family's index variable put under it as well, in
+  // either mode.
+  node_ptr family_formula(ZelkComponent_ptr t, node_ptr ctx, ParamZelkContract_ptr pk) const
+  {
+    node_ptr f = expand_defines(t, norm(ParamZelkContract_get_guarded_norm_guarantee(pk)));
+    if (async()) {
+      if (ZelkNode_contains_iteratives_nodes(f)) unsupported("an iterative formula in an asynchronous refinement");
+      f = norm(ZelkAsync_rewrite_with_stuttering(largest_sub(ctx), f));
+    }
+    node_ptr out = contextualize(t, ctx, f);
     progress_at(3, env, "get_single_subcomp_po", "Return value: '%N'\n", out);
     return out;
   }
@@ -1366,12 +1385,15 @@ struct Rw {
     return f;
   }
 
+  // An item that names no contract gives nothing to the conjunction.
+  node_ptr or_true(node_ptr f) const { return f != nullptr ? f : truth(true); }
+
   // The guarantees of every instance of an item.
   node_ptr guarantee(node_ptr i) const
   {
     progress_at(3, env, "zpr_get_subcomp_po", "input value: '%N'\n", i);
     const Item it = item(i);
-    node_ptr f = sub_formula(it.ref, false);
+    node_ptr f = or_true(sub_formula(it.ref, false));
     if (it.guard != nullptr) f = implies(it.guard, f);
     for (size_t k = it.bounds.size(); k-- > 0;) f = mk(ZELK_BIG_AND, f, it.bounds[k]);
     progress_at(3, env, "zpr_get_subcomp_po", "Return value: '%N'\n", f);
@@ -1412,7 +1434,7 @@ struct Rw {
   {
     const Item it = item(i);
     if (it.bounds.empty()) {
-      node_ptr w = sub_formula(it.ref, true);
+      node_ptr w = or_true(sub_formula(it.ref, true));
       return it.guard != nullptr ? and_(it.guard, w) : w;
     }
     std::vector<node_ptr> ts;
@@ -1438,12 +1460,12 @@ struct Rw {
     node_ptr differ = truth(false);
     for (size_t k = 0; k < idx_t.size(); ++k) differ = or_(differ, simplify(mk(NOTEQUAL, idx_t[k], idx_u[k])));
     node_ptr g_t = it.guard != nullptr ? it.guard : truth(true);
-    node_ptr v = implies(differ, implies(to_u(g_t), to_u(sub_formula(it.ref, false))));
+    node_ptr v = implies(differ, implies(to_u(g_t), to_u(or_true(sub_formula(it.ref, false)))));
     // The other instances range over the item's own bound, its
     // comparisons as written: an inclusive upper end keeps the instance at
     // that end (s[i].g for 0 <= i <= n - 1, where s[n - 2] reads s[n - 1]).
     for (size_t k = it.bounds.size(); k-- > 0;) v = mk(ZELK_BIG_AND, v, to_u(it.bounds[k]));
-    node_ptr w = and_(and_(g_t, sub_formula(it.ref, true)), v);
+    node_ptr w = and_(and_(g_t, or_true(sub_formula(it.ref, true))), v);
     for (size_t k = it.bounds.size(); k-- > 0;) w = mk(ZELK_BIG_OR, w, it.bounds[k]);
     return w;
   }

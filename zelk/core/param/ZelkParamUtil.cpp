@@ -196,27 +196,6 @@ SymbTable_ptr ZelkParamUtil_declare_params_and_fresh_vars(TarvoEnv_ptr env, Symb
   return copy;
 }
 
-SymbTable_ptr ZelkParamUtil_refinement_problem_symb_table(ZelkSpec_ptr spec, ZelkComponent_ptr component)
-{
-  TarvoEnv_ptr env = env_of(spec);
-  Zelk2Hrc_ptr tr = Zelk2Hrc_create(spec, ZelkComponent_get_name(component));
-  HrcNode_ptr hrc = nullptr;
-  FlatHierarchy_ptr fh = nullptr;
-  SymbTable_ptr st = ZelkSymbTable_create(env);
-  const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
-    hrc = Zelk2Hrc_build_refinement_problem_hrc(tr);
-    fh = HrcToFlatHierarchy(env, st, hrc, nullptr);
-  });
-  if (fh != nullptr) FlatHierarchy_destroy(fh);
-  if (hrc != nullptr) HrcNode_destroy_recur(hrc);
-  Zelk2Hrc_destroy(tr);
-  if (!ok) {
-    ZelkSymbTable_destroy(st);
-    ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
-  }
-  return st;
-}
-
 namespace {
 
 // The parameter values for which `flat` (flattened in `copy`) holds on

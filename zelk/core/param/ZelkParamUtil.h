@@ -55,9 +55,6 @@ SymbTable_ptr ZelkParamUtil_declare_params_and_fresh_vars(TarvoEnv_ptr env, Symb
 // in a module instance has its parameters there.
 Olist_ptr ZelkParamUtil_params_in_context(TarvoEnv_ptr env, Olist_ptr params, node_ptr context);
 node_ptr ZelkParamUtil_region_out_of_context(TarvoEnv_ptr env, node_ptr region, Olist_ptr params, Olist_ptr in_context);
-// The symbol table of the flattened refinement problem of the component
-// (its module instance with the sub-instances; a new table).
-SymbTable_ptr ZelkParamUtil_refinement_problem_symb_table(ZelkSpec_ptr spec, ZelkComponent_ptr component);
 // The parameter values (a formula over the parameters, in negation normal
 // form) for which `formula`, flattened in the empty context (a CONTEXT node
 // places it), holds on every path of the free machine over `st` (which has

@@ -590,6 +590,45 @@ COMPONENT Leaf
   ZelkInstantiator_destroy(inst);
 }
 
+// A connection that sets a sub-instance's parameter gets its right side
+// evaluated when that parameter is an architecture parameter of the
+// sub-instance's type (k sizes a port), else only the known values put in
+// (q sizes nothing); both arrive at the definition under the parent's
+// values.
+TEST_F(ParamTest, ConnectionsToSubInstanceParametersAreEvaluated)
+{
+  const char* text = R"(
+COMPONENT System system
+ INTERFACE
+  PARAMETER m : 1..2;
+ REFINEMENT
+  SUB s : Leaf;
+  CONNECTION s.k := m + 1;
+  CONNECTION s.q := m + 2;
+COMPONENT Leaf
+ INTERFACE
+  PARAMETER k : 1..3;
+  PARAMETER q : 1..5;
+  OUTPUT PORT w : array(k) of boolean;
+)";
+  ASSERT_NE(partial(text, "System"), nullptr) << t.take_err();
+  ZelkInstantiator_ptr inst = ZelkInstantiator_create(ZelkSpec_copy(spec), nullptr);
+  ZelkInstantiator_preprocess_arch_parameters(inst);
+  ZelkComponent_ptr sys = ZelkSpec_get_component(ZelkInstantiator_get_zelk_spec(inst), t.atom("System"));
+  ASSERT_NE(sys, nullptr);
+  ZelkComponent_ptr d = nullptr;
+  ASSERT_FALSE(t.fails([&] {
+    d = ZelkParamCompDefiner_define_component(inst, sys, t.find(CONS, t.find(EQDEF, t.atom("m"), t.num(1)), nullptr));
+  })) << t.take_err();
+  std::string conns;
+  for (Oiter it = Olist_first(ZelkComponent_get_connection_list(d)); !Oiter_is_end(it); it = Oiter_next(it)) {
+    auto k = (node_ptr)Oiter_element(it);
+    conns += t.text(car(k)) + " := " + t.text(cdr(k)) + ";";
+  }
+  EXPECT_EQ(conns, "s.k := 2;s.q := 1 + 2;");
+  ZelkInstantiator_destroy(inst);
+}
+
 // A type is defined once per canonical assignment (parameters that are not
 // its architecture parameters do not count), into a copy: the type itself
 // keeps its parametric port.

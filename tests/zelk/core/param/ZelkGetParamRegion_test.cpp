@@ -48,7 +48,10 @@ class ZelkGetParamRegionTest : public ::testing::Test {
     env = tool.env;
     nodes = (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR);
     auto state = (ZelkCmdState_ptr)TarvoEnv_get_value(env, ZELK_ENV_CMD_STATE);
-    ASSERT_NE(ZelkCmdState_get_param_refinement(state)->spec, nullptr);
+    // The command state keeps the parametric specification, not built.
+    ASSERT_NE(ZelkCmdState_get_zelk(state), nullptr);
+    ASSERT_FALSE(ZelkCmdState_is_zelk_built(state));
+    ASSERT_EQ(CheckRefinementResult_get_zelk(&ZelkCmdState_get_param_refinement(state)->base), ZelkCmdState_get_zelk(state));
     // The specification the checks ran on: the one of the file (the command
     // state keeps it with the largest sizes the preparation declared),
     // instantiated with no values and compiled, the parameter a frozen
