@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,9 @@ TEST_F(FtTest, ConstructorsAndPredicates)
   EXPECT_EQ(0, ft_get_page(t));
   EXPECT_EQ(-1.0, ft_get_prob(t));
   EXPECT_NE(nullptr, ft_get_points(t));
+  // A blank node is no tree yet: freeing it is an impossible case.
+  EXPECT_EXIT(ft_free(&t), ::testing::ExitedWithCode(4), ":ft_free: reached invalid code");
+  ft_set_type(t, FT_TYPE_BASIC);
   ft_free(&t);
   EXPECT_EQ(nullptr, t);
 
@@ -144,6 +148,49 @@ TEST_F(FtTest, CompareAndCanonicalOrder)
   EXPECT_EQ((std::vector<std::string>{"m", "small", "big", "p"}), child_names(t));
   EXPECT_EQ((std::vector<std::string>{"z", "a", "inner"}), child_names(pand));
   EXPECT_EQ((std::vector<std::string>{"c", "d"}), child_names(ft_search_by_name(t, "inner")));
+  ft_free(&t);
+}
+
+// A type code outside 1 to 5 stops the program naming the function that
+// met it.
+TEST_F(FtTest, InvalidTypeCodeStopsNamingTheFunction)
+{
+  FaultTree_ptr bad = leaf("bad");
+  ft_set_type(bad, 7);
+  FaultTree_ptr top = gate(FT_TYPE_OR, "top", {bad});
+  FaultTree_ptr other = leaf("other");
+  const struct {
+    const char* func;
+    std::function<void()> call;
+  } cases[] = {
+      {"ft_type2string", [&] { ft_type2string(env, 7); }},
+      {"ft_cmp", [&] { ft_cmp(bad, other); }},
+      {"ft_order", [&] { ft_order(top); }},
+      {"ft_get_leaves_lowlevel", [&] { ft_get_leaves(top); }},
+      {"ft_free", [&] { ft_free(&top); }},
+      // The printers name the type through ft_type2string.
+      {"ft_type2string", [&] { ft_print_tree_preorder(top); }},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EXIT(c.call(), ::testing::ExitedWithCode(4), std::string(":") + c.func + ": reached invalid code") << c.func;
+  }
+  ft_set_type(bad, FT_TYPE_BASIC);
+  ft_free(&top);
+  ft_free(&other);
+}
+
+TEST_F(FtTest, PreorderPrinterWithLevelLines)
+{
+  FaultTree_ptr t = gate(FT_TYPE_OR, "top", {leaf("E1")}, "d");
+  m.take_out();
+  ft_print_tree_preorder(t);
+  EXPECT_EQ(m.take_out(),
+            "Printing tree...\n"
+            "   >>> Level 1\n"
+            "Node:\n  name:        top\n  description: d\n  type         OR\n\n"
+            "     >>> Level 2\n"
+            "Node:\n  name:        E1\n  description: E1\n  type         BASIC\n\n"
+            "...done!\n\n");
   ft_free(&t);
 }
 
