@@ -1,6 +1,8 @@
 #include "rilm/core/sa/ft/FaultTree.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <functional>
 #include <string>
@@ -301,7 +303,9 @@ TEST_F(FtTest, XmlDocumentValidatesAndEscapes)
             "</fault-tree>\n",
             read_file(tmp.path("tree.xml")));
   EXPECT_EQ("", xsd_errors(tmp.path("tree.xml"), schema));
+  m.take_err();
   EXPECT_EQ(-1, fault_tree2xml(nullptr, t, 0, "/nonexistent/dir/x.xml"));
+  EXPECT_EQ("", m.take_err());
   ft_free(&t);
 }
 
@@ -322,23 +326,56 @@ TEST_F(FtTest, FtPlusTables)
   FaultTree_ptr t = gate(FT_TYPE_OR, "G1", {gate(FT_TYPE_AND, "A", {shared, leaf("E3")}),
                                            gate(FT_TYPE_AND, "B", {shared})});
   ft_set_prob(ft_search_by_name(t, "E3"), 0.0015);
+  ft_set_prob(ft_search_by_name(t, "B"), 0.0015);
   fault_tree2FTPlus(env, nullptr, tmp.path("t_").c_str(), t, 1);
   std::string gates = read_file(tmp.path("t_gates.txt"));
-  auto row = [](std::string label, std::string type, std::string desc, std::vector<std::string> in) {
+  auto row = [](std::string label, std::string type, std::string desc, std::vector<std::string> in,
+                std::string prob = "NA") {
     std::string r = label + "\t" + type + "\t\"" + desc + "\"";
     for (auto& i : in) r += "\t" + i;
     for (size_t k = in.size(); k < 18; ++k) r += "\t";
-    return r + "\tOff\tOn\tTarvo-SA probability: NA\r\n";
+    return r + "\tOff\tOn\tTarvo-SA probability: " + prob + "\r\n";
   };
   std::string expected_header = header + "\tRetain Results\tNotes1\r\n";
   EXPECT_EQ(expected_header + row("G1_000", "OR", "G1", {"G:A_000", "G:B_000"}) +
                 row("A_000", "AND", "A", {"G:S_000", "E:E3"}) + row("S_000", "OR", "S", {"E:E2"}) +
-                row("B_000", "AND", "B", {"G:S_001"}) + row("S_001", "OR", "S", {"E:E2"}),
+                row("B_000", "AND", "B", {"G:S_001"}, "1.50e-03") + row("S_001", "OR", "S", {"E:E2"}),
             gates);
   EXPECT_EQ("Name\tSymbol Type\tDescription\tFailure Model Type\tFailure Model Parameter 0\r\n"
             "E2\tBasic\tE2\tFixed\tNA\r\nE3\tBasic\tE3\tFixed\t1,50e-03\r\n",
             read_file(tmp.path("t_events.txt")));
   ft_free(&t);
+}
+
+// A table that cannot be opened is named on the output stream; the events
+// table is still written after a gates table that could not be.
+TEST_F(FtTest, FtPlusTableThatCannotBeOpened)
+{
+  FaultTree_ptr t = gate(FT_TYPE_AND, "G", {leaf("E1"), leaf("E2")});
+  ASSERT_EQ(0, mkdir(tmp.path("a_gates.txt").c_str(), 0755));
+  ASSERT_EQ(0, mkdir(tmp.path("b_events.txt").c_str(), 0755));
+  m.take_out();
+  fault_tree2FTPlus(env, nullptr, tmp.path("a_").c_str(), t, 0);
+  EXPECT_EQ("Unable to open file \"" + tmp.path("a_gates.txt") + "\".\n", m.take_out());
+  EXPECT_EQ("Name\tSymbol Type\tDescription\r\nE1\tBasic\tE1\r\nE2\tBasic\tE2\r\n", read_file(tmp.path("a_events.txt")));
+  fault_tree2FTPlus(env, nullptr, tmp.path("b_").c_str(), t, 0);
+  EXPECT_EQ("Unable to open file \"" + tmp.path("b_events.txt") + "\".\n", m.take_out());
+  EXPECT_NE(std::string::npos, read_file(tmp.path("b_gates.txt")).find("G_000\tAND\t\"G\"\tE:E1\tE:E2"));
+  rmdir(tmp.path("a_gates.txt").c_str());
+  rmdir(tmp.path("b_events.txt").c_str());
+  ft_free(&t);
+}
+
+// A path of 1024 characters or more stops the program with status 5.
+TEST_F(FtTest, OverlongPathStops)
+{
+  FaultTree_ptr e = leaf("E1");
+  const std::string prefix = "/tmp/" + std::string(1015, 'p');  // with "ft.xml": 1026 characters
+  EXPECT_EXIT(fault_tree2xml(prefix.c_str(), e, 0, nullptr), ::testing::ExitedWithCode(5),
+              ":fault_tree2xml: String buffer overflow");
+  EXPECT_EXIT(fault_tree2FTPlus(env, nullptr, prefix.c_str(), e, 0), ::testing::ExitedWithCode(5),
+              ":fault_tree2FTPlus: String buffer overflow");
+  ft_free(&e);
 }
 
 TEST_F(FtTest, FtPlusContinuationRows)
