@@ -84,9 +84,10 @@ int fault_tree2xml(const char* prefix, FaultTree_ptr tree, int with_prob, const 
     SA_BUFFER_PRINTF(path, sizeof(path), "%sft.xml", prefix);
   }
   // Written completely or not at all: a failed write leaves no partial tree
-  // and the earlier file as it was. A file that cannot be opened gives -1
-  // and nothing else.
-  OutFileScope out(OutFile_try_open(tree->env, path));
+  // and the earlier file as it was. A file that cannot be opened or written
+  // is named with the reason on the error stream, since the callers stop
+  // without a word of their own.
+  OutFileScope out(OutFile_open(tree->env, path));
   if (out.get() == nullptr) return -1;
   FILE* f = out.stream();
   fputs("<fault-tree>\n", f);

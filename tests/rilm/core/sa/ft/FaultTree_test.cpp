@@ -305,7 +305,7 @@ TEST_F(FtTest, XmlDocumentValidatesAndEscapes)
   EXPECT_EQ("", xsd_errors(tmp.path("tree.xml"), schema));
   m.take_err();
   EXPECT_EQ(-1, fault_tree2xml(nullptr, t, 0, "/nonexistent/dir/x.xml"));
-  EXPECT_EQ("", m.take_err());
+  EXPECT_EQ("Error: file /nonexistent/dir/x.xml cannot be written: No such file or directory\n", m.take_err());
   ft_free(&t);
 }
 
