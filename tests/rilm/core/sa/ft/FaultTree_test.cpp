@@ -274,6 +274,34 @@ TEST_F(FtTest, LatentExpansion)
   EXPECT_TRUE(ft_is_latent(ft_list_get(ft_get_children(copied), 0)));
   ft_free(&x);
   ft_free(&t);
+
+  // A NULL-gate input of a case is copied with its events not latent and
+  // shows its own flag; the enumeration gives every probability back.
+  FaultTree_ptr a = latent("A");
+  t = gate(FT_TYPE_NULL, "top", {gate(FT_TYPE_AND, "G", {a, gate(FT_TYPE_NULL, "N", {latent("C")})})});
+  x = ft_mk_latent(env, t);
+  EXPECT_FALSE(ft_is_latent(ft_search_by_name(x, "C")));
+  ft_free(&x);
+  x = ft_mk_latent(env, ft_list_get(ft_get_children(t), 0));
+  EXPECT_EQ((std::vector<std::string>{"G LATENT case 10", "G NON-LATENT case"}), child_names(x));
+  FaultTree_ptr n_copy = ft_list_get(ft_get_children(ft_list_get(ft_get_children(x), 0)), 1);
+  EXPECT_STREQ("N", ft_get_name(n_copy));
+  EXPECT_FALSE(ft_is_latent(ft_list_get(ft_get_children(n_copy), 0)));
+  EXPECT_EQ(0.5, ft_get_latent_prob(a));
+  ft_free(&x);
+  ft_free(&t);
+
+  // Node kinds the expansion does not take stop it, naming the step.
+  FaultTree_ptr e = leaf("E");
+  EXPECT_EXIT(ft_mk_latent(env, e), ::testing::ExitedWithCode(4), ":ft_mk_latent: reached invalid code");
+  t = gate(FT_TYPE_AND, "G", {latent("A"), gate(FT_TYPE_PAND, "P", {leaf("B")})});
+  EXPECT_EXIT(ft_mk_latent(env, t), ::testing::ExitedWithCode(4), ":ft_mk_latent_aux: reached invalid code");
+  ft_set_type(e, 9);
+  EXPECT_EXIT(ft_copy(env, e), ::testing::ExitedWithCode(4), ":ft_copy: reached invalid code");
+  EXPECT_EXIT(make_leaves_not_latent(&e), ::testing::ExitedWithCode(4), ":make_leaves_not_latent: reached invalid code");
+  ft_set_type(e, FT_TYPE_BASIC);
+  ft_free(&e);
+  ft_free(&t);
 }
 
 TEST_F(FtTest, XmlDocumentValidatesAndEscapes)
