@@ -202,13 +202,15 @@ add_handle compute_add_positive_primes(BddEnc_ptr enc, node_ptr vars, add_handle
   node_ptr w = nullptr;
   add_handle xv = add_new_var_with_index(dd, x);
   bdd_handle xb = add_to_bdd(dd, xv);
+  bdd_handle xs = bdd_support(dd, xb);
   for (node_ptr l = vars; l != nullptr && w == nullptr; l = cdr(l)) {
     bdd_handle s = var_support(enc, car(l));
-    bdd_handle both = bdd_cube_intersection(dd, s, bdd_support(dd, xb));
+    bdd_handle both = bdd_cube_intersection(dd, s, xs);
     if (!bdd_is_true(dd, both)) w = car(l);
     bdd_free(dd, both);
     bdd_free(dd, s);
   }
+  bdd_free(dd, xs);
   bdd_free(dd, xb);
   if (w == nullptr) UTILS_UNREACHABLE();
   ExprMgr_ptr exprs = exprs_of(env);
@@ -604,14 +606,19 @@ node_ptr get_minimal_cutsets_dnf(TarvoEnv_ptr env, node_ptr formula)
   DDMgr_ptr dd = dd_of(enc);
   ExprMgr_ptr exprs = exprs_of(env);
   bdd_handle b = BddEnc_expr_to_bdd(enc, formula, nullptr);
-  // The minterms are taken over the BDD variables of the support.
+  // m counts the minterms over the formula's variables; the array of BDD
+  // variables is sized by the support, which is larger when a variable is
+  // encoded with several BDD variables.
+  NodeList_ptr formula_vars = formula_get_variables(env, formula, nullptr);
+  const int n = NodeList_get_length(formula_vars);
+  NodeList_destroy(formula_vars);
   std::vector<bdd_handle> vars;
   bdd_handle s = bdd_support(dd, b);
   for (bdd_handle c = s; !bdd_isleaf(c); c = bdd_then(dd, c)) {
     vars.push_back(bdd_new_var_with_index(dd, bdd_index(dd, c)));
   }
   bdd_free(dd, s);
-  const int m = (int)bdd_count_minterm(dd, b, (int)vars.size());
+  const int m = (int)bdd_count_minterm(dd, b, n);
   std::vector<bdd_handle> terms((size_t)m);
   if (m > 0) bdd_pick_all_terms(dd, b, vars.data(), (int)vars.size(), terms.data(), m);
   std::vector<node_ptr> conj;

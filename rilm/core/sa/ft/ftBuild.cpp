@@ -114,9 +114,8 @@ FaultTree_ptr fault_event(VeltrumTaskInfo* task, TarvoEnv_ptr env, node_ptr v, n
     ft_list_cons(ft_make_leaf(env, name, desc, vtext.c_str(), valtext.c_str()), l);
     return ft_make_ng(env, gname, gdesc, l);
   }
-  char desc[FT_TEXT_SIZE];
-  SA_BUFFER_PRINTF(desc, sizeof desc, "%s", mode != nullptr ? UStringMgr_get_string_text(mode) : "");
-  FaultTree_ptr e = ft_make_leaf(env, name, desc, vtext.c_str(), valtext.c_str());
+  FaultTree_ptr e =
+      ft_make_leaf(env, name, mode != nullptr ? UStringMgr_get_string_text(mode) : "", vtext.c_str(), valtext.c_str());
   if (Veltrum_is_fault_latent(task, h)) ft_set_latent_prob(e, Veltrum_get_latent_probability(task, h));
   return e;
 }

@@ -79,7 +79,8 @@ FaultTree_ptr make_case(TarvoEnv_ptr env, const char* name, const char* desc, Fa
       any = any || c->latent;
       ft_list_cons(copy_not_latent(env, c), list);
     } else {
-      UTILS_UNREACHABLE();
+      // The cases belong to the enumeration: the stop names it.
+      Utils_unreachable_code(__FILE__, __LINE__, "ft_mk_latent_aux");
     }
   }
   std::string gname = name;

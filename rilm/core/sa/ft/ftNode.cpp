@@ -13,6 +13,13 @@
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/utils/utils.h"
 
+// A node type outside 1 to 5 is an impossible case; the stop names the
+// function that met it.
+#define FT_CHECK_TYPE(type)                                                  \
+  do {                                                                       \
+    if ((type) < FT_TYPE_BASIC || (type) > FT_TYPE_NULL) UTILS_UNREACHABLE(); \
+  } while (0)
+
 struct FaultTreeList_TAG {
   FaultTree_ptr slots[FT_LIST_BLOCK];
   int last;  // index of the last used slot, -1 when the block is empty
@@ -306,14 +313,10 @@ FaultTree_ptr ft_search_by_name(FaultTree_ptr tree, const char* name)
 
 namespace {
 
-void check_type(unsigned type)
-{
-  if (type < FT_TYPE_BASIC || type > FT_TYPE_NULL) UTILS_UNREACHABLE();
-}
 
 void ft_get_leaves_lowlevel(FaultTree_ptr node, FaultTreeList_ptr list)
 {
-  check_type(node->type);
+  FT_CHECK_TYPE(node->type);
   if (node->type == FT_TYPE_BASIC) {
     if (ft_list_find(list, node) < 0) ft_list_cons(node, list);
     return;
@@ -334,8 +337,8 @@ FaultTreeList_ptr ft_get_leaves(FaultTree_ptr tree)
 
 int ft_cmp(const FaultTree_ptr a, const FaultTree_ptr b)
 {
-  check_type(a->type);
-  check_type(b->type);
+  FT_CHECK_TYPE(a->type);
+  FT_CHECK_TYPE(b->type);
   if (a->type != b->type) return a->type < b->type ? -1 : 1;
   if (a->type == FT_TYPE_BASIC) return strcmp(a->desc, b->desc);
   const int na = a->children != nullptr ? ft_list_get_size(a->children) : 0;
@@ -361,7 +364,7 @@ void ft_order(FaultTree_ptr tree)
   std::vector<FaultTree_ptr> scratch;
   while (!stack.empty()) {
     auto& [node, marked] = stack.back();
-    check_type(node->type);
+    FT_CHECK_TYPE(node->type);
     if (node->type == FT_TYPE_BASIC) {
       stack.pop_back();
       continue;
@@ -407,8 +410,7 @@ void ft_free(FaultTree_ptr* tree)
     FaultTree_ptr n = stack.back();
     stack.pop_back();
     if (!seen.insert(n).second) continue;
-    // A blank node (type 0, just made by ft_init) has nothing below it.
-    if (n->type != FT_TYPE_UNSET) check_type(n->type);
+    FT_CHECK_TYPE(n->type);
     if (n->children != nullptr) {
       const int k = ft_list_get_size(n->children);
       for (int i = 0; i < k; ++i) stack.push_back(ft_list_get(n->children, i));
@@ -448,7 +450,7 @@ void ft_print_tree_preorder_lowlevel(FaultTree_ptr node, int depth)
   StreamMgr_print_output(streams, fmt, " ", depth);
 #pragma GCC diagnostic pop
   ft_print_node(node);
-  check_type(node->type);
+  FT_CHECK_TYPE(node->type);
   if (node->type == FT_TYPE_BASIC || node->children == nullptr) return;
   const int n = ft_list_get_size(node->children);
   for (int i = 0; i < n; ++i) ft_print_tree_preorder_lowlevel(ft_list_get(node->children, i), depth + 1);

@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
-#include <string>
 #include <utility>
 
 #include "rilm/core/sa/ft/FaultTree.h"
@@ -11,6 +10,7 @@
 #include "rilm/core/sa/saBuffer.h"
 #include "tarvo/core/utils/OutFile.h"
 #include "tarvo/core/utils/StreamMgr.h"
+#include "tarvo/core/utils/ustring.h"
 #include "tarvo/core/utils/utils.h"
 
 /* ------------------------------------------------------------------- XML */
@@ -83,7 +83,10 @@ int fault_tree2xml(const char* prefix, FaultTree_ptr tree, int with_prob, const 
   } else {
     SA_BUFFER_PRINTF(path, sizeof(path), "%sft.xml", prefix);
   }
-  // Written completely or not at all: a failed write leaves no partial tree.
+  // Written completely or not at all: a failed write leaves no partial tree
+  // and the earlier file as it was. A file that cannot be opened or written
+  // is named with the reason on the error stream, since the callers stop
+  // without a word of their own.
   OutFileScope out(OutFile_open(tree->env, path));
   if (out.get() == nullptr) return -1;
   FILE* f = out.stream();
@@ -97,11 +100,13 @@ int fault_tree2xml(const char* prefix, FaultTree_ptr tree, int with_prob, const 
 
 namespace {
 
-// State of one pair of tables. Gate names are compared as text; each name
-// keeps (rows written, references made).
+// State of one pair of tables. Gate names are interned in a fresh table of
+// the call, so equal names are one string; each name keeps (rows written,
+// references made).
 struct GatesTable {
   TarvoEnv_ptr env;
-  std::map<std::string, std::pair<int, int>> counts;
+  UStringMgr_ptr names;
+  std::map<string_ptr, std::pair<int, int>> counts;
   int extended;
   FILE* gates;
   int internal_gate_id;
@@ -110,12 +115,12 @@ struct GatesTable {
 
 std::pair<int, int> fault_tree2GatesTable_get_count(FaultTree_ptr node, GatesTable& t)
 {
-  return t.counts.try_emplace(node->name, 0, 0).first->second;
+  return t.counts.try_emplace(UStringMgr_find_string(t.names, node->name), 0, 0).first->second;
 }
 
 void fault_tree2GatesTable_set_count(FaultTree_ptr node, GatesTable& t, int rows, int refs)
 {
-  t.counts[node->name] = {rows, refs};
+  t.counts[UStringMgr_find_string(t.names, node->name)] = {rows, refs};
 }
 
 void write_prob_note(FILE* f, double prob)
@@ -215,7 +220,7 @@ int fault_tree2FTPlus(TarvoEnv_ptr env, void*, const char* prefix, FaultTree_ptr
   char events_path[FT_TEXT_SIZE];
   snprintf(events_path, sizeof(events_path), "%sevents.txt", prefix);
 
-  GatesTable t{env, {}, extended, nullptr, 0, 0};
+  GatesTable t{env, UStringMgr_create(), {}, extended, nullptr, 0, 0};
   OutFileScope gates(OutFile_try_open(env, gates_path));
   t.gates = gates.get() != nullptr ? gates.stream() : nullptr;
   if (t.gates == nullptr) {
@@ -230,6 +235,7 @@ int fault_tree2FTPlus(TarvoEnv_ptr env, void*, const char* prefix, FaultTree_ptr
     t.gates = nullptr;
     if (!gates.commit()) result = -1;
   }
+  UStringMgr_destroy(t.names);
 
   OutFileScope events_file(OutFile_try_open(env, events_path));
   if (events_file.get() == nullptr) {

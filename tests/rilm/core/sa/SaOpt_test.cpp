@@ -70,13 +70,14 @@ TEST(SaOptions, DefaultsAfterRegistration)
 }
 
 // A refused text leaves the previous value. A value that does not fit an
-// int is refused too: read back it would be some other number of digits.
+// int is refused too: read back it would be some other number of digits,
+// or no value at all (3000000000 is negative as an int).
 TEST(SaOptions, ProbabilityDigitsAcceptOnlyNonNegativeIntegers)
 {
   OptEnv e;
   ASSERT_TRUE(OptsHandler_set_option_value(e.opts, SA_PRINT_PROBABILITY_DIGITS, "3"));
   EXPECT_EQ(get_sa_print_probability_digits(e.opts), 3);
-  for (const char* bad : {"3x", "-1", "", "99999999999"}) {
+  for (const char* bad : {"3x", "-1", "", "3000000000", "99999999999"}) {
     EXPECT_FALSE(OptsHandler_set_option_value(e.opts, SA_PRINT_PROBABILITY_DIGITS, bad)) << bad;
     EXPECT_EQ(get_sa_print_probability_digits(e.opts), 3) << bad;
   }

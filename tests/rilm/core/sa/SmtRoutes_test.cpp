@@ -287,6 +287,34 @@ TEST(SafetySmt, MonitorsCommittedForTheSmtEngine)
 
 // Which encodings receive the shared monitor layers when the families are
 // added for the SAT and the SMT engines in turn.
+// An engine kind without a model check (3): a model not built for any
+// engine passes, the task file is read and the wanted monitors are added
+// once; an unreadable task file is still refused with its message.
+TEST(SafetySmt, ModelCheckOfAnotherEngineKindOnlyReadsTheTaskAndAddsMonitors)
+{
+  {
+    SmtTaskEnv t(sensor_model("integer"), kTask, false);
+    ASSERT_TRUE(t.ok) << t.take_err();
+    ASSERT_EQ(CheckModelBuilt(t.env, 3, false, true, false, false), 0) << t.take_err();
+    ASSERT_NE(Veltrum_task_info, nullptr);
+    EXPECT_TRUE(Veltrum_history_vars_added(3));
+    EXPECT_FALSE(Veltrum_history_vars_added(2));
+    EXPECT_FALSE(Veltrum_future_vars_added(3));
+    const size_t entries_before = Veltrum_task_info->fm_list.front()->history.size();
+    EXPECT_GT(entries_before, 0u);
+    ASSERT_EQ(CheckModelBuilt(t.env, 3, false, true, false, false), 0) << t.take_err();
+    EXPECT_EQ(Veltrum_task_info->fm_list.front()->history.size(), entries_before);
+    EXPECT_EQ(t.take_err().find("not built"), std::string::npos);
+  }
+  {
+    SmtTaskEnv t(sensor_model("integer"), "<veltrum><fmlist>", false);
+    ASSERT_TRUE(t.ok) << t.take_err();
+    EXPECT_EQ(CheckModelBuilt(t.env, 3, false, true, false, false), 1);
+    EXPECT_NE(t.take_err().find("Error: the Veltrum task file could not be read\n"), std::string::npos);
+    EXPECT_FALSE(Veltrum_history_vars_added(3));
+  }
+}
+
 TEST(SafetySmt, MonitorLayersCommittedPerEngine)
 {
   {

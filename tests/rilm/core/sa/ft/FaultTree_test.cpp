@@ -1,7 +1,10 @@
 #include "rilm/core/sa/ft/FaultTree.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -71,6 +74,9 @@ TEST_F(FtTest, ConstructorsAndPredicates)
   EXPECT_EQ(0, ft_get_page(t));
   EXPECT_EQ(-1.0, ft_get_prob(t));
   EXPECT_NE(nullptr, ft_get_points(t));
+  // A blank node is no tree yet: freeing it is an impossible case.
+  EXPECT_EXIT(ft_free(&t), ::testing::ExitedWithCode(4), ":ft_free: reached invalid code");
+  ft_set_type(t, FT_TYPE_BASIC);
   ft_free(&t);
   EXPECT_EQ(nullptr, t);
 
@@ -144,6 +150,49 @@ TEST_F(FtTest, CompareAndCanonicalOrder)
   EXPECT_EQ((std::vector<std::string>{"m", "small", "big", "p"}), child_names(t));
   EXPECT_EQ((std::vector<std::string>{"z", "a", "inner"}), child_names(pand));
   EXPECT_EQ((std::vector<std::string>{"c", "d"}), child_names(ft_search_by_name(t, "inner")));
+  ft_free(&t);
+}
+
+// A type code outside 1 to 5 stops the program naming the function that
+// met it.
+TEST_F(FtTest, InvalidTypeCodeStopsNamingTheFunction)
+{
+  FaultTree_ptr bad = leaf("bad");
+  ft_set_type(bad, 7);
+  FaultTree_ptr top = gate(FT_TYPE_OR, "top", {bad});
+  FaultTree_ptr other = leaf("other");
+  const struct {
+    const char* func;
+    std::function<void()> call;
+  } cases[] = {
+      {"ft_type2string", [&] { ft_type2string(env, 7); }},
+      {"ft_cmp", [&] { ft_cmp(bad, other); }},
+      {"ft_order", [&] { ft_order(top); }},
+      {"ft_get_leaves_lowlevel", [&] { ft_get_leaves(top); }},
+      {"ft_free", [&] { ft_free(&top); }},
+      // The printers name the type through ft_type2string.
+      {"ft_type2string", [&] { ft_print_tree_preorder(top); }},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EXIT(c.call(), ::testing::ExitedWithCode(4), std::string(":") + c.func + ": reached invalid code") << c.func;
+  }
+  ft_set_type(bad, FT_TYPE_BASIC);
+  ft_free(&top);
+  ft_free(&other);
+}
+
+TEST_F(FtTest, PreorderPrinterWithLevelLines)
+{
+  FaultTree_ptr t = gate(FT_TYPE_OR, "top", {leaf("E1")}, "d");
+  m.take_out();
+  ft_print_tree_preorder(t);
+  EXPECT_EQ(m.take_out(),
+            "Printing tree...\n"
+            "   >>> Level 1\n"
+            "Node:\n  name:        top\n  description: d\n  type         OR\n\n"
+            "     >>> Level 2\n"
+            "Node:\n  name:        E1\n  description: E1\n  type         BASIC\n\n"
+            "...done!\n\n");
   ft_free(&t);
 }
 
@@ -225,6 +274,34 @@ TEST_F(FtTest, LatentExpansion)
   EXPECT_TRUE(ft_is_latent(ft_list_get(ft_get_children(copied), 0)));
   ft_free(&x);
   ft_free(&t);
+
+  // A NULL-gate input of a case is copied with its events not latent and
+  // shows its own flag; the enumeration gives every probability back.
+  FaultTree_ptr a = latent("A");
+  t = gate(FT_TYPE_NULL, "top", {gate(FT_TYPE_AND, "G", {a, gate(FT_TYPE_NULL, "N", {latent("C")})})});
+  x = ft_mk_latent(env, t);
+  EXPECT_FALSE(ft_is_latent(ft_search_by_name(x, "C")));
+  ft_free(&x);
+  x = ft_mk_latent(env, ft_list_get(ft_get_children(t), 0));
+  EXPECT_EQ((std::vector<std::string>{"G LATENT case 10", "G NON-LATENT case"}), child_names(x));
+  FaultTree_ptr n_copy = ft_list_get(ft_get_children(ft_list_get(ft_get_children(x), 0)), 1);
+  EXPECT_STREQ("N", ft_get_name(n_copy));
+  EXPECT_FALSE(ft_is_latent(ft_list_get(ft_get_children(n_copy), 0)));
+  EXPECT_EQ(0.5, ft_get_latent_prob(a));
+  ft_free(&x);
+  ft_free(&t);
+
+  // Node kinds the expansion does not take stop it, naming the step.
+  FaultTree_ptr e = leaf("E");
+  EXPECT_EXIT(ft_mk_latent(env, e), ::testing::ExitedWithCode(4), ":ft_mk_latent: reached invalid code");
+  t = gate(FT_TYPE_AND, "G", {latent("A"), gate(FT_TYPE_PAND, "P", {leaf("B")})});
+  EXPECT_EXIT(ft_mk_latent(env, t), ::testing::ExitedWithCode(4), ":ft_mk_latent_aux: reached invalid code");
+  ft_set_type(e, 9);
+  EXPECT_EXIT(ft_copy(env, e), ::testing::ExitedWithCode(4), ":ft_copy: reached invalid code");
+  EXPECT_EXIT(make_leaves_not_latent(&e), ::testing::ExitedWithCode(4), ":make_leaves_not_latent: reached invalid code");
+  ft_set_type(e, FT_TYPE_BASIC);
+  ft_free(&e);
+  ft_free(&t);
 }
 
 TEST_F(FtTest, XmlDocumentValidatesAndEscapes)
@@ -254,7 +331,9 @@ TEST_F(FtTest, XmlDocumentValidatesAndEscapes)
             "</fault-tree>\n",
             read_file(tmp.path("tree.xml")));
   EXPECT_EQ("", xsd_errors(tmp.path("tree.xml"), schema));
+  m.take_err();
   EXPECT_EQ(-1, fault_tree2xml(nullptr, t, 0, "/nonexistent/dir/x.xml"));
+  EXPECT_EQ("Error: file /nonexistent/dir/x.xml cannot be written: No such file or directory\n", m.take_err());
   ft_free(&t);
 }
 
@@ -275,23 +354,56 @@ TEST_F(FtTest, FtPlusTables)
   FaultTree_ptr t = gate(FT_TYPE_OR, "G1", {gate(FT_TYPE_AND, "A", {shared, leaf("E3")}),
                                            gate(FT_TYPE_AND, "B", {shared})});
   ft_set_prob(ft_search_by_name(t, "E3"), 0.0015);
+  ft_set_prob(ft_search_by_name(t, "B"), 0.0015);
   fault_tree2FTPlus(env, nullptr, tmp.path("t_").c_str(), t, 1);
   std::string gates = read_file(tmp.path("t_gates.txt"));
-  auto row = [](std::string label, std::string type, std::string desc, std::vector<std::string> in) {
+  auto row = [](std::string label, std::string type, std::string desc, std::vector<std::string> in,
+                std::string prob = "NA") {
     std::string r = label + "\t" + type + "\t\"" + desc + "\"";
     for (auto& i : in) r += "\t" + i;
     for (size_t k = in.size(); k < 18; ++k) r += "\t";
-    return r + "\tOff\tOn\tTarvo-SA probability: NA\r\n";
+    return r + "\tOff\tOn\tTarvo-SA probability: " + prob + "\r\n";
   };
   std::string expected_header = header + "\tRetain Results\tNotes1\r\n";
   EXPECT_EQ(expected_header + row("G1_000", "OR", "G1", {"G:A_000", "G:B_000"}) +
                 row("A_000", "AND", "A", {"G:S_000", "E:E3"}) + row("S_000", "OR", "S", {"E:E2"}) +
-                row("B_000", "AND", "B", {"G:S_001"}) + row("S_001", "OR", "S", {"E:E2"}),
+                row("B_000", "AND", "B", {"G:S_001"}, "1.50e-03") + row("S_001", "OR", "S", {"E:E2"}),
             gates);
   EXPECT_EQ("Name\tSymbol Type\tDescription\tFailure Model Type\tFailure Model Parameter 0\r\n"
             "E2\tBasic\tE2\tFixed\tNA\r\nE3\tBasic\tE3\tFixed\t1,50e-03\r\n",
             read_file(tmp.path("t_events.txt")));
   ft_free(&t);
+}
+
+// A table that cannot be opened is named on the output stream; the events
+// table is still written after a gates table that could not be.
+TEST_F(FtTest, FtPlusTableThatCannotBeOpened)
+{
+  FaultTree_ptr t = gate(FT_TYPE_AND, "G", {leaf("E1"), leaf("E2")});
+  ASSERT_EQ(0, mkdir(tmp.path("a_gates.txt").c_str(), 0755));
+  ASSERT_EQ(0, mkdir(tmp.path("b_events.txt").c_str(), 0755));
+  m.take_out();
+  fault_tree2FTPlus(env, nullptr, tmp.path("a_").c_str(), t, 0);
+  EXPECT_EQ("Unable to open file \"" + tmp.path("a_gates.txt") + "\".\n", m.take_out());
+  EXPECT_EQ("Name\tSymbol Type\tDescription\r\nE1\tBasic\tE1\r\nE2\tBasic\tE2\r\n", read_file(tmp.path("a_events.txt")));
+  fault_tree2FTPlus(env, nullptr, tmp.path("b_").c_str(), t, 0);
+  EXPECT_EQ("Unable to open file \"" + tmp.path("b_events.txt") + "\".\n", m.take_out());
+  EXPECT_NE(std::string::npos, read_file(tmp.path("b_gates.txt")).find("G_000\tAND\t\"G\"\tE:E1\tE:E2"));
+  rmdir(tmp.path("a_gates.txt").c_str());
+  rmdir(tmp.path("b_events.txt").c_str());
+  ft_free(&t);
+}
+
+// A path of 1024 characters or more stops the program with status 5.
+TEST_F(FtTest, OverlongPathStops)
+{
+  FaultTree_ptr e = leaf("E1");
+  const std::string prefix = "/tmp/" + std::string(1015, 'p');  // with "ft.xml": 1026 characters
+  EXPECT_EXIT(fault_tree2xml(prefix.c_str(), e, 0, nullptr), ::testing::ExitedWithCode(5),
+              ":fault_tree2xml: String buffer overflow");
+  EXPECT_EXIT(fault_tree2FTPlus(env, nullptr, prefix.c_str(), e, 0), ::testing::ExitedWithCode(5),
+              ":fault_tree2FTPlus: String buffer overflow");
+  ft_free(&e);
 }
 
 TEST_F(FtTest, FtPlusContinuationRows)
