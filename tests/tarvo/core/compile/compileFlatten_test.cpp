@@ -368,8 +368,8 @@ TEST_F(Flatten, ArrayValuesOfReadWriteAndConstArray)
   ASSERT_EQ(load(R"(
 MODULE main
 VAR a : array 0..3 of boolean; b : array 0..3 of boolean; u : unsigned word[1]; s : signed word[1];
-    e : array -1..1 of boolean;
-DEFINE c := CONSTARRAY(typeof(a), FALSE); d := WRITE(a, 0ud1_1, TRUE);
+    e : array -1..1 of boolean; x : boolean;
+DEFINE c := CONSTARRAY(typeof(a), FALSE); d := WRITE(a, 0ud1_1, TRUE); al := a;
 ASSIGN next(b) := WRITE(a, u, TRUE);
 )"), 0) << errors;
   struct Case {
@@ -387,6 +387,10 @@ ASSIGN next(b) := WRITE(a, u, TRUE);
       {"READ(c, u)", "FALSE"},
       {"d = a", "(a[0] = a[0] & (TRUE = a[1] & (a[2] = a[2] & a[3] = a[3])))"},
       {"c != b", "(FALSE != b[0] | (FALSE != b[1] | (FALSE != b[2] | FALSE != b[3])))"},
+      // A define standing for an array is written through its body; a
+      // read of no array stays, for the type checker to refuse.
+      {"READ(WRITE(al, u, TRUE), 0ud1_1)", "(0ud1_1 = u ? TRUE : a[1])"},
+      {"READ(x, u)", "READ(x, u)"},
   };
   for (const Case& c : cases) EXPECT_EQ(text(Compile_FlattenSexp(st(), parse_expr(c.expr), nullptr)), c.flat) << c.expr;
   EXPECT_EQ(text(FlatHierarchy_lookup_assign(fh(), t.find(NEXT, t.find(ARRAY, var("b"), t.num(1))))),
