@@ -308,6 +308,161 @@ struct Flattener {
     }
   }
 
+  // The integer of a constant index (a word by its unsigned value, as an
+  // index written in brackets); false for any other index.
+  static bool constant_index_value(node_ptr n, long long* out) {
+    if (n == nullptr) return false;
+    if (node_get_type(n) == NUMBER) {
+      *out = node_get_int(n);
+      return true;
+    }
+    if (node_get_type(n) == NUMBER_UNSIGNED_WORD || node_get_type(n) == NUMBER_SIGNED_WORD) {
+      *out = (long long)WordNumber_get_unsigned_value((WordNumber_ptr)car(n));
+      return true;
+    }
+    return false;
+  }
+
+  // The elements lo..hi of an array value: a WRITE or CONSTARRAY over an
+  // array (also under init or next: each element is), a define standing
+  // for one, a variable array or an array define (its flattened elements).
+  // A write gives element k the value v when its index is the constant k,
+  // (i != k ? old : v) for a variable index i (a word index compared with
+  // the word constant of its type; elements it cannot reach stay old).
+  // False for values of other kinds (integer-indexed and word arrays).
+  bool array_elements(node_ptr a, int mode, std::vector<node_ptr>* elems, int* lo, int* hi) {
+    if (a == nullptr) return false;
+    const int t = node_get_type(a);
+    if (t == NEXT || t == SMALLINIT) {
+      if (!array_elements(car(a), mode, elems, lo, hi)) return false;
+      for (node_ptr& e : *elems) e = find(t, e);
+      return true;
+    }
+    if (t == CONST_ARRAY) {
+      SymbType_ptr type = type_of(a);
+      if (type == nullptr || !SymbType_is_array(type)) return false;
+      *lo = SymbType_get_array_lower_bound(type);
+      *hi = SymbType_get_array_upper_bound(type);
+      elems->assign(*hi >= *lo ? (size_t)(*hi - *lo + 1) : 0, cdr(a));
+      return true;
+    }
+    if (t == WAWRITE) {
+      node_ptr base = car(a);
+      if (base != nullptr && (node_get_type(base) == CASE || node_get_type(base) == IFTHENELSE)) {
+        // A write over a choice goes into every branch (failures stay).
+        std::vector<std::pair<node_ptr, node_ptr>> arms;
+        node_ptr tail = base;
+        auto write = [&](node_ptr v) { return v != nullptr && node_get_type(v) == FAILURE ? v : find(WAWRITE, v, cdr(a)); };
+        while (tail != nullptr && (node_get_type(tail) == CASE || node_get_type(tail) == IFTHENELSE)) {
+          arms.emplace_back(car(car(tail)), write(cdr(car(tail))));
+          tail = cdr(tail);
+        }
+        node_ptr pushed = write(tail);
+        for (auto it = arms.rbegin(); it != arms.rend(); ++it) {
+          pushed = find(node_get_type(base), find(COLON, it->first, it->second), pushed);
+        }
+        return array_elements(pushed, mode, elems, lo, hi);
+      }
+      if (!array_elements(base, mode, elems, lo, hi)) return false;
+      node_ptr written = car(cdr(a));
+      node_ptr value = cdr(cdr(a));
+      long long c = 0;
+      if (constant_index_value(written, &c)) {
+        if (c >= *lo && c <= *hi) (*elems)[(size_t)(c - *lo)] = value;
+        return true;
+      }
+      SymbType_ptr itype = type_of(written);
+      int klo = *lo, khi = *hi;
+      clip_to_index(itype, &klo, &khi);
+      for (int k = klo; k <= khi; ++k) {
+        node_ptr& old = (*elems)[(size_t)(k - *lo)];
+        old = find(IFTHENELSE, find(COLON, find(NOTEQUAL, written, index_value(itype, k)), old), value);
+      }
+      return true;
+    }
+    if (t == CASE || t == IFTHENELSE) {
+      // A choice between arrays: element k chooses between the branches'
+      // elements k (a failure branch stays in every element).
+      struct Arm {
+        node_ptr cond, leaf;
+        std::vector<node_ptr> elems;
+      };
+      std::vector<Arm> arms;
+      bool bounded = false;
+      auto branch = [&](Arm* arm) {
+        if (arm->leaf != nullptr && node_get_type(arm->leaf) == FAILURE) return true;
+        int blo = 0, bhi = -1;
+        if (!array_elements(arm->leaf, mode, &arm->elems, &blo, &bhi)) return false;
+        if (bounded && (blo != *lo || bhi != *hi)) return false;
+        bounded = true;
+        *lo = blo;
+        *hi = bhi;
+        return true;
+      };
+      node_ptr tail = a;
+      while (tail != nullptr && (node_get_type(tail) == CASE || node_get_type(tail) == IFTHENELSE)) {
+        arms.push_back(Arm{car(car(tail)), cdr(car(tail)), {}});
+        tail = cdr(tail);
+      }
+      arms.push_back(Arm{nullptr, tail, {}});
+      for (Arm& arm : arms) {
+        if (!branch(&arm)) return false;
+      }
+      if (!bounded) return false;
+      const size_t n = *hi >= *lo ? (size_t)(*hi - *lo + 1) : 0;
+      elems->clear();
+      for (size_t k = 0; k < n; ++k) {
+        auto at = [&](const Arm& arm) { return arm.elems.empty() ? arm.leaf : arm.elems[k]; };
+        node_ptr result = at(arms.back());
+        for (size_t j = arms.size() - 1; j-- > 0;) result = find(t, find(COLON, arms[j].cond, at(arms[j])), result);
+        elems->push_back(result);
+      }
+      return true;
+    }
+    if (SymbTable_is_symbol_define(st, a)) {
+      node_ptr body = Compile_FlattenSexpExpandDefine(st, a, nullptr);
+      return body != a && array_elements(body, mode, elems, lo, hi);
+    }
+    if (!array_bounds(a, lo, hi)) return false;
+    elems->clear();
+    for (int k = *lo; k <= *hi; ++k) {
+      node_ptr access = find(ARRAY, a, find(NUMBER, NODE_FROM_INT(k)));
+      elems->push_back(mode == 1 ? Compile_FlattenSexpExpandDefine(st, access, nullptr) : Compile_FlattenSexp(st, access, nullptr));
+    }
+    return true;
+  }
+
+  // A read of the elements lo..hi of an array value (each under `wrap`,
+  // NEXT or 0): a constant index gives its element (outside the bounds it
+  // is refused); a variable one an if-then-else chain over the indices,
+  // from the upper bound down, ending in the out-of-bounds failure. A word
+  // index compares with word constants of its type over the values it can
+  // take, as in the multiplexer of a[i].
+  node_ptr read_elements(const std::vector<node_ptr>& elems, int lo, int hi, node_ptr index, int wrap) {
+    auto at = [&](int k) { return wrap != 0 ? find(wrap, elems[(size_t)(k - lo)]) : elems[(size_t)(k - lo)]; };
+    long long c = 0;
+    if (constant_index_value(index, &c)) {
+      if (c < lo || c > hi) {
+        ErrorMgr_start_parsing_err(errors);
+        StreamMgr_print_error(StreamMgr_of(env), "array index has value %d which is outside of allowed range [%d, %d]\n",
+                              (int)c, lo, hi);
+        ErrorMgr_finish_parsing_err(errors);
+      }
+      return at((int)c);
+    }
+    // The failure names the line of the read (typing the index may move
+    // the current line).
+    const int line = tarvo_yylineno;
+    SymbType_ptr itype = index != nullptr ? type_of(index) : nullptr;
+    int klo = lo, khi = hi;
+    clip_to_index(itype, &klo, &khi);
+    node_ptr chain = ErrorMgr_failure_make(errors, "array access out of bounds", 2, line);
+    for (int k = khi; k >= klo; --k) {
+      chain = find(IFTHENELSE, find(COLON, find(EQUAL, index, index_value(itype, k)), at(k)), chain);
+    }
+    return chain;
+  }
+
   // An array value read at a flattened index. `a` is a flattened array
   // value: a variable array or array define, a define standing for an
   // array value, WRITE or CONSTARRAY over one, a choice between such, or
@@ -340,18 +495,12 @@ struct Flattener {
         }
         return result;
       }
-      case WAWRITE: {
-        node_ptr rest = read_array(car(a), index, under_next, mode);
-        if (rest == nullptr) return nullptr;
-        node_ptr written = car(cdr(a));
-        node_ptr value = in_time(cdr(cdr(a)));
-        if (is_constant_index(index) && is_constant_index(written) && node_get_type(index) == node_get_type(written)) {
-          return index == written ? value : rest;
-        }
-        return find(IFTHENELSE, find(COLON, find(EQUAL, index, in_time(written)), value), rest);
+      case WAWRITE: case CONST_ARRAY: {
+        std::vector<node_ptr> elems;
+        int lo = 0, hi = -1;
+        if (!array_elements(a, mode, &elems, &lo, &hi)) return nullptr;
+        return read_elements(elems, lo, hi, index, under_next ? NEXT : 0);
       }
-      case CONST_ARRAY:
-        return in_time(cdr(a));
       default:
         break;
     }
@@ -564,7 +713,7 @@ struct Flattener {
       if (is_constant_index(written) && node_get_type(written) == node_get_type(at)) {
         return written == at ? cdr(cdr(a)) : element_of(car(a), k);
       }
-      return find(IFTHENELSE, find(COLON, find(EQUAL, written, at), cdr(cdr(a))), element_of(car(a), k));
+      return find(IFTHENELSE, find(COLON, find(NOTEQUAL, written, at), element_of(car(a), k)), cdr(cdr(a)));
     }
     if (SymbTable_is_symbol_define(st, a)) {
       node_ptr body = Compile_FlattenSexpExpandDefine(st, a, nullptr);
