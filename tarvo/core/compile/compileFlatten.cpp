@@ -330,6 +330,14 @@ struct Flattener {
   // (i != k ? old : v) for a variable index i (a word index compared with
   // the word constant of its type; elements it cannot reach stay old).
   // False for values of other kinds (integer-indexed and word arrays).
+  // The address width of a word array expanded into elements (one to 30
+  // bits), else 0.
+  int expanded_width(SymbType_ptr type) const {
+    if (type == nullptr || !SymbType_is_wordarray(type) || !opt_expand_wordarrays(OptsHandler_of(env))) return 0;
+    const int w = SymbType_get_wordarray_awidth(type);
+    return w >= 1 && w <= 30 ? w : 0;
+  }
+
   bool array_elements(node_ptr a, int mode, std::vector<node_ptr>* elems, int* lo, int* hi) {
     if (a == nullptr) return false;
     const int t = node_get_type(a);
@@ -340,9 +348,16 @@ struct Flattener {
     }
     if (t == CONST_ARRAY) {
       SymbType_ptr type = type_of(a);
-      if (type == nullptr || !SymbType_is_array(type)) return false;
-      *lo = SymbType_get_array_lower_bound(type);
-      *hi = SymbType_get_array_upper_bound(type);
+      if (type == nullptr) return false;
+      if (SymbType_is_array(type)) {
+        *lo = SymbType_get_array_lower_bound(type);
+        *hi = SymbType_get_array_upper_bound(type);
+      } else if (expanded_width(type) > 0) {
+        *lo = 0;
+        *hi = (1 << expanded_width(type)) - 1;
+      } else {
+        return false;
+      }
       elems->assign(*hi >= *lo ? (size_t)(*hi - *lo + 1) : 0, cdr(a));
       return true;
     }
@@ -423,10 +438,20 @@ struct Flattener {
       node_ptr body = Compile_FlattenSexpExpandDefine(st, a, nullptr);
       return body != a && array_elements(body, mode, elems, lo, hi);
     }
-    if (!array_bounds(a, lo, hi)) return false;
+    // A word array expanded into elements is indexed by the unsigned word
+    // constants of its address width.
+    const int awidth = SymbTable_is_symbol_variable_array(st, a) ? expanded_width(SymbTable_get_variable_array_type(st, a)) : 0;
+    if (awidth > 0) {
+      *lo = 0;
+      *hi = (1 << awidth) - 1;
+    } else if (!array_bounds(a, lo, hi)) {
+      return false;
+    }
     elems->clear();
     for (int k = *lo; k <= *hi; ++k) {
-      node_ptr access = find(ARRAY, a, find(NUMBER, NODE_FROM_INT(k)));
+      node_ptr at = awidth > 0 ? find(NUMBER_UNSIGNED_WORD, (node_ptr)WordNumberMgr_integer_to_word_number(words(), (uint64_t)k, awidth))
+                               : find(NUMBER, NODE_FROM_INT(k));
+      node_ptr access = find(ARRAY, a, at);
       elems->push_back(mode == 1 ? Compile_FlattenSexpExpandDefine(st, access, nullptr) : Compile_FlattenSexp(st, access, nullptr));
     }
     return true;
@@ -993,14 +1018,14 @@ struct Flattener {
         return;
       case kWriteDone: {
         // The array written must be an array value, or of integer-indexed
-        // or word-array type (those writes stay as they are).
+        // or word-array type (those writes stay as they are); anything
+        // else, an ill-typed array too, is no array to write.
         node_ptr value = pop();
         node_ptr index = pop();
         node_ptr array = pop();
         if (!is_array_value(array, nullptr)) {
           SymbType_ptr type = type_of(array);
-          if (type != nullptr && !SymbType_is_error(type) && !SymbType_is_array(type) && !SymbType_is_intarray(type) &&
-              !SymbType_is_wordarray(type)) {
+          if (type == nullptr || !(SymbType_is_array(type) || SymbType_is_intarray(type) || SymbType_is_wordarray(type))) {
             ErrorMgr_rpterr(errors, "Unexpected array type");
           }
         }

@@ -418,6 +418,19 @@ ASSIGN next(b) := WRITE(a, u, TRUE);
   EXPECT_NE(t.take_err().find("array index has value 4 which is outside of allowed range [0, 3]"), std::string::npos);
 }
 
+// A word array expanded into elements reads a write or a constant array
+// element by element too, over the addresses of its width.
+TEST_F(Flatten, ExpandedWordArraysReadWritesElementByElement)
+{
+  set_expand_wordarrays(OptsHandler_of(t.env));
+  const int loaded = load("MODULE main\nVAR w : array word[1] of boolean; u : unsigned word[1];\n");
+  ASSERT_EQ(loaded, 0) << errors;
+  EXPECT_EQ(text(Compile_FlattenSexp(st(), parse_expr("READ(WRITE(w, u, TRUE), 0ud1_1)"), nullptr)),
+            "(u != 0ud1_1 ? w[1] : TRUE)");
+  EXPECT_EQ(text(Compile_FlattenSexp(st(), parse_expr("READ(CONSTARRAY(typeof(w), FALSE), 0ud1_0)"), nullptr)), "FALSE");
+  unset_expand_wordarrays(OptsHandler_of(t.env));
+}
+
 // The environment's master flattener starts with the core walker over the
 // core node types and NULL; its flatten keeps defines in mode 0 and expands
 // them in mode 1, like the two entry points.
