@@ -1034,10 +1034,15 @@ struct Flattener {
       }
       case kReadDone: {
         // READ over arrays reads the element; over word arrays and
-        // integer-indexed arrays the read stays.
+        // integer-indexed arrays the read stays. An array the type checker
+        // refuses (it has reported why) ends the command.
         node_ptr index = pop();
         node_ptr array = pop();
         node_ptr read = read_array(array, index, false, t.mode);
+        if (read == nullptr) {
+          SymbType_ptr type = type_of(array);
+          if (type != nullptr && SymbType_is_error(type)) ErrorMgr_tarvo_exit(errors, 1);
+        }
         finish(t, read != nullptr ? read : find(WAREAD, array, index));
         return;
       }

@@ -416,6 +416,10 @@ ASSIGN next(b) := WRITE(a, u, TRUE);
   // A constant index outside a written array's bounds is refused.
   EXPECT_TRUE(t.fails([&] { Compile_FlattenSexp(st(), parse_expr("READ(d, 4)"), nullptr); }));
   EXPECT_NE(t.take_err().find("array index has value 4 which is outside of allowed range [0, 3]"), std::string::npos);
+  // A read of an array the type checker refuses ends the command with its
+  // report.
+  EXPECT_TRUE(t.fails([&] { Compile_FlattenSexp(st(), parse_expr("READ(x + TRUE, u)"), nullptr); }));
+  EXPECT_NE(t.take_err().find("illegal operand types of \"+\" : boolean and boolean"), std::string::npos);
 }
 
 // A word array expanded into elements reads a write or a constant array
