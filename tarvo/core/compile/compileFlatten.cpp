@@ -788,6 +788,11 @@ struct Flattener {
     }
     int rlo = 0, rhi = -1;
     if (!operand_bounds(right, &rlo, &rhi)) return nullptr;
+    // A comparison or assignment the type checker refuses stays as it is,
+    // for the type checker to report.
+    node_ptr whole = find(op, left, right);
+    SymbType_ptr type = type_of(whole);
+    if (type == nullptr || SymbType_is_error(type)) return whole;
     const int join = op == NOTEQUAL ? OR : AND;
     node_ptr result = nullptr;
     for (int k = hi; k >= lo; --k) {
@@ -798,6 +803,30 @@ struct Flattener {
       result = result == nullptr ? term : find(join, term, result);
     }
     return result;
+  }
+
+  // A comparison of flattened sides: a choice between arrays on the left
+  // takes the comparison into its branches (conditions and failure
+  // branches stay); a whole array on the left is compared element by
+  // element; anything else is the plain comparison.
+  node_ptr compare(int op, node_ptr left, node_ptr right) {
+    if (left != nullptr && (node_get_type(left) == CASE || node_get_type(left) == IFTHENELSE) &&
+        is_array_value(left, nullptr)) {
+      std::vector<std::pair<node_ptr, node_ptr>> arms;
+      node_ptr tail = left;
+      auto leaf = [&](node_ptr a) { return a != nullptr && node_get_type(a) == FAILURE ? a : compare(op, a, right); };
+      while (tail != nullptr && (node_get_type(tail) == CASE || node_get_type(tail) == IFTHENELSE)) {
+        arms.emplace_back(car(car(tail)), leaf(cdr(car(tail))));
+        tail = cdr(tail);
+      }
+      node_ptr result = leaf(tail);
+      for (auto it = arms.rbegin(); it != arms.rend(); ++it) {
+        result = find(node_get_type(left), find(COLON, it->first, it->second), result);
+      }
+      return result;
+    }
+    node_ptr whole = element_wise(op, left, right);
+    return whole != nullptr ? whole : find(op, left, right);
   }
 
   void eqdef_done(const Task& t) {
@@ -1049,8 +1078,7 @@ struct Flattener {
       case kCompareDone: {
         node_ptr r = pop();
         node_ptr l = pop();
-        node_ptr whole = element_wise(node_get_type(e), l, r);
-        finish(t, whole != nullptr ? whole : find(node_get_type(e), l, r));
+        finish(t, compare(node_get_type(e), l, r));
         return;
       }
       case kVisit:

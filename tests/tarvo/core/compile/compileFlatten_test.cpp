@@ -396,6 +396,11 @@ ASSIGN next(b) := WRITE(a, u, TRUE);
       {"READ(WRITE(n > 0 ? a : b, 0ud1_0, TRUE), 0ud1_1)", "(n > 0 ? a[1] : b[1])"},
       {"d = a", "(a[0] = a[0] & (TRUE = a[1] & (a[2] = a[2] & a[3] = a[3])))"},
       {"c != b", "(FALSE != b[0] | (FALSE != b[1] | (FALSE != b[2] | FALSE != b[3])))"},
+      // A choice between arrays takes the comparison into its branches;
+      // a comparison the type checker refuses stays for it to report.
+      {"(x ? a : b) = c", "(x ? (a[0] = FALSE & (a[1] = FALSE & (a[2] = FALSE & a[3] = FALSE))) : "
+                          "(b[0] = FALSE & (b[1] = FALSE & (b[2] = FALSE & b[3] = FALSE))))"},
+      {"a = e", "a = e"},
       // A define standing for an array is written through its body; a
       // read of no array stays, for the type checker to refuse.
       {"READ(WRITE(al, u, TRUE), 0ud1_1)", "(u != 0ud1_1 ? a[1] : TRUE)"},
