@@ -11,6 +11,7 @@
 #include "tarvo/core/hrc/HrcNode.h"
 #include "tarvo/core/compile/flattening/FlattenerCore.h"
 #include "tarvo/core/compile/symb_table/SymbType.h"
+#include "tarvo/core/compile/symb_table/symb_table.h"
 #include "tarvo/core/compile/type_checking/TypeChecker.h"
 #include "tarvo/core/compile/wff/ExprMgrAnalyses.h"
 #include "tarvo/core/hrc/HrcNode.h"
@@ -418,6 +419,27 @@ ASSIGN next(b) := WRITE(a, u, TRUE);
   }
   EXPECT_EQ(text(FlatHierarchy_lookup_assign(fh(), t.find(NEXT, t.find(ARRAY, var("b"), t.num(1))))),
             "(u != 0ud1_1 ? a[1] : TRUE)");
+  // READ over an internal array structure (the value of a whole array):
+  // its element, a chain over its elements, a write through it.
+  node_ptr elems[2] = {t.find(TRUEEXP, nullptr, nullptr), var("x")};
+  node_ptr whole = NodeMgr_new_node(t.nodes(), INTERNAL_ARRAY_STRUCT,
+                                    NodeMgr_new_node(t.nodes(), TYPEOF, (node_ptr)SymbTablePkg_boolean_type(t.env),
+                                                     t.find(TWODOTS, t.num(1), t.num(2))),
+                                    (node_ptr)elems);
+  node_ptr u = var("u");
+  EXPECT_EQ(text(Compile_FlattenSexp(st(), t.find(WAREAD, whole, t.num(2)), nullptr)), "x");
+  EXPECT_EQ(text(Compile_FlattenSexp(st(), t.find(WAREAD, t.find(NEXT, whole, nullptr), t.num(1)), nullptr)), "next(TRUE)");
+  EXPECT_EQ(text(Compile_FlattenSexp(st(), t.find(WAREAD, whole, u), nullptr))
+                .rfind("(u = 0ud1_1 ? TRUE : FAILURE(\"array access out of bounds\", line ", 0),
+            0u);
+  EXPECT_EQ(text(Compile_FlattenSexp(
+                st(), t.find(WAREAD, t.find(WAWRITE, whole, t.find(WAWRITE, u, var("x"))), t.num(2)), nullptr)),
+            "x");
+  EXPECT_EQ(text(Compile_FlattenSexp(
+                st(), t.find(WAREAD, t.find(WAWRITE, whole, t.find(WAWRITE, u, var("x"))), t.num(1)), nullptr)),
+            "(u != 0ud1_1 ? TRUE : x)");
+  NodeMgr_free_node(t.nodes(), car(whole));
+  NodeMgr_free_node(t.nodes(), whole);
   // A constant index outside a written array's bounds is refused.
   EXPECT_TRUE(t.fails([&] { Compile_FlattenSexp(st(), parse_expr("READ(d, 4)"), nullptr); }));
   EXPECT_NE(t.take_err().find("array index has value 4 which is outside of allowed range [0, 3]"), std::string::npos);
