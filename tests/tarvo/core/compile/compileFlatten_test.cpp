@@ -402,6 +402,8 @@ ASSIGN next(b) := WRITE(a, u, TRUE);
       {"(x ? a : b) = c", "(x ? (a[0] = FALSE & (a[1] = FALSE & (a[2] = FALSE & a[3] = FALSE))) : "
                           "(b[0] = FALSE & (b[1] = FALSE & (b[2] = FALSE & b[3] = FALSE))))"},
       {"a = e", "a = e"},
+      // A define standing for a variable array is compared through it.
+      {"al = b", "(a[0] = b[0] & (a[1] = b[1] & (a[2] = b[2] & a[3] = b[3])))"},
       // A define standing for an array is written through its body; a
       // read of no array stays, for the type checker to refuse.
       {"READ(WRITE(al, u, TRUE), 0ud1_1)", "(u != 0ud1_1 ? a[1] : TRUE)"},
