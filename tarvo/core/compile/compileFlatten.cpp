@@ -13,6 +13,7 @@
 #include "tarvo/core/compile/flattening/FlattenerCore.h"
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -20,6 +21,7 @@
 
 #include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/node/compileContexts.h"
+#include "tarvo/core/node/compile_internal_array.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/compile/symb_table/SymbType.h"
 #include "tarvo/core/compile/type_checking/TypeChecker.h"
@@ -168,6 +170,9 @@ struct Flattener {
   std::unordered_map<Key, node_ptr, KeyHash> memo;
   std::vector<node_ptr> open_defines;  // markers set by this walk
   bool flatten_range_bounds;
+  // Internal array structures made by this walk and their element blocks.
+  std::vector<node_ptr> structures;
+  std::vector<std::unique_ptr<node_ptr[]>> blocks;
 
   explicit Flattener(SymbTable_ptr table)
       : st(table),
@@ -177,6 +182,14 @@ struct Flattener {
         errors(ErrorMgr_of(env)),
         cache(define_cache(table)),
         flatten_range_bounds(CompileFlatten_get_flatten_range_bounds(env)) {}
+  Flattener(const Flattener&) = delete;
+  Flattener& operator=(const Flattener&) = delete;
+  ~Flattener() {
+    for (node_ptr array : structures) {
+      NodeMgr_free_node(nodes, car(array));
+      NodeMgr_free_node(nodes, array);
+    }
+  }
 
   node_ptr find(int t, node_ptr l, node_ptr r = nullptr) const { return NodeMgr_find_node(nodes, t, l, r); }
   MasterPrinter_ptr printer() const { return (MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER); }
@@ -308,6 +321,228 @@ struct Flattener {
     }
   }
 
+  // The integer of a constant index (a word by its unsigned value, as an
+  // index written in brackets); false for any other index.
+  static bool constant_index_value(node_ptr n, long long* out) {
+    if (n == nullptr) return false;
+    if (node_get_type(n) == NUMBER) {
+      *out = node_get_int(n);
+      return true;
+    }
+    if (node_get_type(n) == NUMBER_UNSIGNED_WORD || node_get_type(n) == NUMBER_SIGNED_WORD) {
+      *out = (long long)WordNumber_get_unsigned_value((WordNumber_ptr)car(n));
+      return true;
+    }
+    return false;
+  }
+
+  // The address width of a word array expanded into elements (one to 30
+  // bits), else 0.
+  int expanded_width(SymbType_ptr type) const {
+    if (type == nullptr || !SymbType_is_wordarray(type) || !opt_expand_wordarrays(OptsHandler_of(env))) return 0;
+    const int w = SymbType_get_wordarray_awidth(type);
+    return w >= 1 && w <= 30 ? w : 0;
+  }
+
+  // An internal array structure over lo..hi with the given elements:
+  // TYPEOF(element type, TWODOTS(lo, hi)) and the block of elements,
+  // element k - lo at k. The structures live as long as this walk: they
+  // stand for whole array values while reads of them are worked out.
+  node_ptr make_internal_array(SymbType_ptr subtype, int lo, int hi, const std::vector<node_ptr>& elems) {
+    const size_t n = hi >= lo ? (size_t)(hi - lo + 1) : 0;
+    blocks.emplace_back(new node_ptr[n > 0 ? n : 1]);
+    node_ptr* block = blocks.back().get();
+    for (size_t k = 0; k < n; ++k) block[k] = k < elems.size() ? elems[k] : nullptr;
+    node_ptr bounds = find(TWODOTS, find(NUMBER, NODE_FROM_INT(lo)), find(NUMBER, NODE_FROM_INT(hi)));
+    node_ptr left = NodeMgr_new_node(nodes, TYPEOF, (node_ptr)subtype, bounds);
+    node_ptr array = NodeMgr_new_node(nodes, INTERNAL_ARRAY_STRUCT, left, (node_ptr)block);
+    structures.push_back(array);
+    return array;
+  }
+
+  // The elements of an internal array structure, in index order.
+  static std::vector<node_ptr> elements_of(node_ptr array) {
+    node_ptr* block = Compile_get_internal_array_local_array(array);
+    return std::vector<node_ptr>(block, block + Compile_get_internal_array_local_array_size(array));
+  }
+
+  // The element type of an array type (NULL for other types).
+  static SymbType_ptr element_type(SymbType_ptr type) {
+    if (type == nullptr) return nullptr;
+    if (SymbType_is_array(type)) return SymbType_get_array_subtype(type);
+    if (SymbType_is_wordarray(type)) return SymbType_get_wordarray_subtype(type);
+    return nullptr;
+  }
+
+  // The internal array structure of an array value: WRITE or CONSTARRAY
+  // over an array (also under init or next: each element is), a define
+  // standing for one, a variable array or an array define (its flattened
+  // elements), a choice between such. A write makes a new structure with
+  // the same bounds and element type in which element k is v when its
+  // index is the constant k, (i != k ? old : v) for a variable index i (a
+  // word index compared with the word constant of its type; elements it
+  // cannot reach stay old). NULL for values of other kinds
+  // (integer-indexed and word arrays).
+  node_ptr internal_array(node_ptr a, int mode) {
+    if (a == nullptr) return nullptr;
+    const int t = node_get_type(a);
+    if (t == INTERNAL_ARRAY_STRUCT) return a;
+    if (t == NEXT || t == SMALLINIT) {
+      node_ptr inner = internal_array(car(a), mode);
+      if (inner == nullptr) return nullptr;
+      std::vector<node_ptr> elems = elements_of(inner);
+      for (node_ptr& e : elems) e = find(t, e);
+      return make_internal_array((SymbType_ptr)Compile_get_internal_array_subtype(inner),
+                                 Compile_get_internal_array_lower_bound(inner),
+                                 Compile_get_internal_array_upper_bound(inner), elems);
+    }
+    if (t == CONST_ARRAY) {
+      SymbType_ptr type = type_of(a);
+      if (type == nullptr) return nullptr;
+      int lo = 0, hi = -1;
+      if (SymbType_is_array(type)) {
+        lo = SymbType_get_array_lower_bound(type);
+        hi = SymbType_get_array_upper_bound(type);
+      } else if (expanded_width(type) > 0) {
+        hi = (1 << expanded_width(type)) - 1;
+      } else {
+        return nullptr;
+      }
+      return make_internal_array(element_type(type), lo, hi,
+                                 std::vector<node_ptr>(hi >= lo ? (size_t)(hi - lo + 1) : 0, cdr(a)));
+    }
+    if (t == WAWRITE) {
+      node_ptr base = car(a);
+      if (base != nullptr && (node_get_type(base) == CASE || node_get_type(base) == IFTHENELSE)) {
+        // A write over a choice goes into every branch (failures stay).
+        std::vector<std::pair<node_ptr, node_ptr>> arms;
+        node_ptr tail = base;
+        auto write = [&](node_ptr v) { return v != nullptr && node_get_type(v) == FAILURE ? v : find(WAWRITE, v, cdr(a)); };
+        while (tail != nullptr && (node_get_type(tail) == CASE || node_get_type(tail) == IFTHENELSE)) {
+          arms.emplace_back(car(car(tail)), write(cdr(car(tail))));
+          tail = cdr(tail);
+        }
+        node_ptr pushed = write(tail);
+        for (auto it = arms.rbegin(); it != arms.rend(); ++it) {
+          pushed = find(node_get_type(base), find(COLON, it->first, it->second), pushed);
+        }
+        return internal_array(pushed, mode);
+      }
+      node_ptr old = internal_array(base, mode);
+      if (old == nullptr) return nullptr;
+      const int lo = Compile_get_internal_array_lower_bound(old), hi = Compile_get_internal_array_upper_bound(old);
+      std::vector<node_ptr> elems = elements_of(old);
+      node_ptr written = car(cdr(a));
+      node_ptr value = cdr(cdr(a));
+      long long c = 0;
+      if (constant_index_value(written, &c)) {
+        if (c >= lo && c <= hi) elems[(size_t)(c - lo)] = value;
+      } else {
+        SymbType_ptr itype = type_of(written);
+        int klo = lo, khi = hi;
+        clip_to_index(itype, &klo, &khi);
+        for (int k = klo; k <= khi; ++k) {
+          node_ptr& e = elems[(size_t)(k - lo)];
+          e = find(IFTHENELSE, find(COLON, find(NOTEQUAL, written, index_value(itype, k)), e), value);
+        }
+      }
+      return make_internal_array((SymbType_ptr)Compile_get_internal_array_subtype(old), lo, hi, elems);
+    }
+    if (t == CASE || t == IFTHENELSE) {
+      // A choice between arrays: element k chooses between the branches'
+      // elements k (a failure branch stays in every element).
+      struct Arm {
+        node_ptr cond, leaf, array;
+      };
+      std::vector<Arm> arms;
+      node_ptr tail = a;
+      while (tail != nullptr && (node_get_type(tail) == CASE || node_get_type(tail) == IFTHENELSE)) {
+        arms.push_back(Arm{car(car(tail)), cdr(car(tail)), nullptr});
+        tail = cdr(tail);
+      }
+      arms.push_back(Arm{nullptr, tail, nullptr});
+      node_ptr shape = nullptr;
+      for (Arm& arm : arms) {
+        if (arm.leaf != nullptr && node_get_type(arm.leaf) == FAILURE) continue;
+        arm.array = internal_array(arm.leaf, mode);
+        if (arm.array == nullptr) return nullptr;
+        if (shape != nullptr &&
+            (Compile_get_internal_array_lower_bound(arm.array) != Compile_get_internal_array_lower_bound(shape) ||
+             Compile_get_internal_array_upper_bound(arm.array) != Compile_get_internal_array_upper_bound(shape))) {
+          return nullptr;
+        }
+        if (shape == nullptr) shape = arm.array;
+      }
+      if (shape == nullptr) return nullptr;
+      const int lo = Compile_get_internal_array_lower_bound(shape), hi = Compile_get_internal_array_upper_bound(shape);
+      std::vector<node_ptr> elems;
+      for (int k = 0; k <= hi - lo; ++k) {
+        auto at = [&](const Arm& arm) {
+          return arm.array == nullptr ? arm.leaf : Compile_get_internal_array_local_array(arm.array)[k];
+        };
+        node_ptr result = at(arms.back());
+        for (size_t j = arms.size() - 1; j-- > 0;) result = find(t, find(COLON, arms[j].cond, at(arms[j])), result);
+        elems.push_back(result);
+      }
+      return make_internal_array((SymbType_ptr)Compile_get_internal_array_subtype(shape), lo, hi, elems);
+    }
+    if (SymbTable_is_symbol_define(st, a)) {
+      node_ptr body = Compile_FlattenSexpExpandDefine(st, a, nullptr);
+      return body != a ? internal_array(body, mode) : nullptr;
+    }
+    // A word array expanded into elements is indexed by the unsigned word
+    // constants of its address width.
+    SymbType_ptr type = SymbTable_is_symbol_variable_array(st, a) ? SymbTable_get_variable_array_type(st, a) : nullptr;
+    const int awidth = expanded_width(type);
+    int lo = 0, hi = -1;
+    if (awidth > 0) {
+      hi = (1 << awidth) - 1;
+    } else if (!array_bounds(a, &lo, &hi)) {
+      return nullptr;
+    }
+    std::vector<node_ptr> elems;
+    for (int k = lo; k <= hi; ++k) {
+      node_ptr at = awidth > 0 ? find(NUMBER_UNSIGNED_WORD, (node_ptr)WordNumberMgr_integer_to_word_number(words(), (uint64_t)k, awidth))
+                               : find(NUMBER, NODE_FROM_INT(k));
+      node_ptr access = find(ARRAY, a, at);
+      elems.push_back(mode == 1 ? Compile_FlattenSexpExpandDefine(st, access, nullptr) : Compile_FlattenSexp(st, access, nullptr));
+    }
+    return make_internal_array(element_type(type), lo, hi, elems);
+  }
+
+  // READ over an internal array structure (each element under `wrap`,
+  // NEXT or 0): a constant index gives its element (outside the bounds it
+  // is refused); a variable one an if-then-else chain over the indices,
+  // from the upper bound down, ending in the out-of-bounds failure. A word
+  // index compares with word constants of its type over the values it can
+  // take, as in the multiplexer of a[i].
+  node_ptr read_internal_array(node_ptr array, node_ptr index, int wrap) {
+    const int lo = Compile_get_internal_array_lower_bound(array), hi = Compile_get_internal_array_upper_bound(array);
+    node_ptr* elems = Compile_get_internal_array_local_array(array);
+    auto at = [&](int k) { return wrap != 0 ? find(wrap, elems[k - lo]) : elems[k - lo]; };
+    long long c = 0;
+    if (constant_index_value(index, &c)) {
+      if (c < lo || c > hi) {
+        ErrorMgr_start_parsing_err(errors);
+        StreamMgr_print_error(StreamMgr_of(env), "array index has value %d which is outside of allowed range [%d, %d]\n",
+                              (int)c, lo, hi);
+        ErrorMgr_finish_parsing_err(errors);
+      }
+      return at((int)c);
+    }
+    // The failure names the line of the read (typing the index may move
+    // the current line).
+    const int line = tarvo_yylineno;
+    SymbType_ptr itype = index != nullptr ? type_of(index) : nullptr;
+    int klo = lo, khi = hi;
+    clip_to_index(itype, &klo, &khi);
+    node_ptr chain = ErrorMgr_failure_make(errors, "array access out of bounds", 2, line);
+    for (int k = khi; k >= klo; --k) {
+      chain = find(IFTHENELSE, find(COLON, find(EQUAL, index, index_value(itype, k)), at(k)), chain);
+    }
+    return chain;
+  }
+
   // An array value read at a flattened index. `a` is a flattened array
   // value: a variable array or array define, a define standing for an
   // array value, WRITE or CONSTARRAY over one, a choice between such, or
@@ -340,18 +575,10 @@ struct Flattener {
         }
         return result;
       }
-      case WAWRITE: {
-        node_ptr rest = read_array(car(a), index, under_next, mode);
-        if (rest == nullptr) return nullptr;
-        node_ptr written = car(cdr(a));
-        node_ptr value = in_time(cdr(cdr(a)));
-        if (is_constant_index(index) && is_constant_index(written) && node_get_type(index) == node_get_type(written)) {
-          return index == written ? value : rest;
-        }
-        return find(IFTHENELSE, find(COLON, find(EQUAL, index, in_time(written)), value), rest);
+      case WAWRITE: case CONST_ARRAY: case INTERNAL_ARRAY_STRUCT: {
+        node_ptr array = internal_array(a, mode);
+        return array != nullptr ? read_internal_array(array, index, under_next ? NEXT : 0) : nullptr;
       }
-      case CONST_ARRAY:
-        return in_time(cdr(a));
       default:
         break;
     }
@@ -375,7 +602,7 @@ struct Flattener {
       case NEXT: case SMALLINIT: case CONTEXT:
         return node_get_type(a) == CONTEXT ? is_array_value(cdr(a), car(a), depth + 1)
                                            : is_array_value(car(a), context, depth + 1);
-      case WAWRITE: case CONST_ARRAY:
+      case WAWRITE: case CONST_ARRAY: case INTERNAL_ARRAY_STRUCT:
         return true;
       case CASE: case IFTHENELSE:
         return car(a) != nullptr && is_array_value(cdr(car(a)), context, depth + 1);
@@ -553,6 +780,11 @@ struct Flattener {
     }
     if (t == FAILURE) return a;
     if (t == CONST_ARRAY) return cdr(a);
+    if (t == INTERNAL_ARRAY_STRUCT) {
+      const int lo = Compile_get_internal_array_lower_bound(a);
+      return k >= lo && k <= Compile_get_internal_array_upper_bound(a) ? Compile_get_internal_array_local_array(a)[k - lo]
+                                                                        : ErrorMgr_failure_make(errors, "array access out of bounds", 2, tarvo_yylineno);
+    }
     if (t == WAWRITE) {
       node_ptr written = car(cdr(a));
       SymbType_ptr itype = type_of(written);
@@ -564,7 +796,7 @@ struct Flattener {
       if (is_constant_index(written) && node_get_type(written) == node_get_type(at)) {
         return written == at ? cdr(cdr(a)) : element_of(car(a), k);
       }
-      return find(IFTHENELSE, find(COLON, find(EQUAL, written, at), cdr(cdr(a))), element_of(car(a), k));
+      return find(IFTHENELSE, find(COLON, find(NOTEQUAL, written, at), element_of(car(a), k)), cdr(cdr(a)));
     }
     if (SymbTable_is_symbol_define(st, a)) {
       node_ptr body = Compile_FlattenSexpExpandDefine(st, a, nullptr);
@@ -583,6 +815,11 @@ struct Flattener {
       return operand_bounds(cdr(car(a)), lo, hi) || operand_bounds(cdr(a), lo, hi);
     }
     if (t == WAWRITE) return operand_bounds(car(a), lo, hi);
+    if (t == INTERNAL_ARRAY_STRUCT) {
+      *lo = Compile_get_internal_array_lower_bound(a);
+      *hi = Compile_get_internal_array_upper_bound(a);
+      return true;
+    }
     if (array_bounds(a, lo, hi)) return true;
     if (t == CONST_ARRAY || (t != FAILURE && SymbTable_is_symbol_define(st, a) && is_array_value(a, nullptr))) {
       SymbType_ptr type = type_of(a);
@@ -614,6 +851,11 @@ struct Flattener {
     }
     int rlo = 0, rhi = -1;
     if (!operand_bounds(right, &rlo, &rhi)) return nullptr;
+    // A comparison or assignment the type checker refuses stays as it is,
+    // for the type checker to report.
+    node_ptr whole = find(op, left, right);
+    SymbType_ptr type = type_of(whole);
+    if (type == nullptr || SymbType_is_error(type)) return whole;
     const int join = op == NOTEQUAL ? OR : AND;
     node_ptr result = nullptr;
     for (int k = hi; k >= lo; --k) {
@@ -624,6 +866,30 @@ struct Flattener {
       result = result == nullptr ? term : find(join, term, result);
     }
     return result;
+  }
+
+  // A comparison of flattened sides: a choice between arrays on the left
+  // takes the comparison into its branches (conditions and failure
+  // branches stay); a whole array on the left is compared element by
+  // element; anything else is the plain comparison.
+  node_ptr compare(int op, node_ptr left, node_ptr right) {
+    if (left != nullptr && (node_get_type(left) == CASE || node_get_type(left) == IFTHENELSE) &&
+        is_array_value(left, nullptr)) {
+      std::vector<std::pair<node_ptr, node_ptr>> arms;
+      node_ptr tail = left;
+      auto leaf = [&](node_ptr a) { return a != nullptr && node_get_type(a) == FAILURE ? a : compare(op, a, right); };
+      while (tail != nullptr && (node_get_type(tail) == CASE || node_get_type(tail) == IFTHENELSE)) {
+        arms.emplace_back(car(car(tail)), leaf(cdr(car(tail))));
+        tail = cdr(tail);
+      }
+      node_ptr result = leaf(tail);
+      for (auto it = arms.rbegin(); it != arms.rend(); ++it) {
+        result = find(node_get_type(left), find(COLON, it->first, it->second), result);
+      }
+      return result;
+    }
+    node_ptr whole = element_wise(op, left, right);
+    return whole != nullptr ? whole : find(op, left, right);
   }
 
   void eqdef_done(const Task& t) {
@@ -844,14 +1110,14 @@ struct Flattener {
         return;
       case kWriteDone: {
         // The array written must be an array value, or of integer-indexed
-        // or word-array type (those writes stay as they are).
+        // or word-array type (those writes stay as they are); anything
+        // else, an ill-typed array too, is no array to write.
         node_ptr value = pop();
         node_ptr index = pop();
         node_ptr array = pop();
         if (!is_array_value(array, nullptr)) {
           SymbType_ptr type = type_of(array);
-          if (type != nullptr && !SymbType_is_error(type) && !SymbType_is_array(type) && !SymbType_is_intarray(type) &&
-              !SymbType_is_wordarray(type)) {
+          if (type == nullptr || !(SymbType_is_array(type) || SymbType_is_intarray(type) || SymbType_is_wordarray(type))) {
             ErrorMgr_rpterr(errors, "Unexpected array type");
           }
         }
@@ -860,18 +1126,22 @@ struct Flattener {
       }
       case kReadDone: {
         // READ over arrays reads the element; over word arrays and
-        // integer-indexed arrays the read stays.
+        // integer-indexed arrays the read stays. An array the type checker
+        // refuses (it has reported why) ends the command.
         node_ptr index = pop();
         node_ptr array = pop();
         node_ptr read = read_array(array, index, false, t.mode);
+        if (read == nullptr) {
+          SymbType_ptr type = type_of(array);
+          if (type != nullptr && SymbType_is_error(type)) ErrorMgr_tarvo_exit(errors, 1);
+        }
         finish(t, read != nullptr ? read : find(WAREAD, array, index));
         return;
       }
       case kCompareDone: {
         node_ptr r = pop();
         node_ptr l = pop();
-        node_ptr whole = element_wise(node_get_type(e), l, r);
-        finish(t, whole != nullptr ? whole : find(node_get_type(e), l, r));
+        finish(t, compare(node_get_type(e), l, r));
         return;
       }
       case kVisit:

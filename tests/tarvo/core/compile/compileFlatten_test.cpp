@@ -11,6 +11,7 @@
 #include "tarvo/core/hrc/HrcNode.h"
 #include "tarvo/core/compile/flattening/FlattenerCore.h"
 #include "tarvo/core/compile/symb_table/SymbType.h"
+#include "tarvo/core/compile/symb_table/symb_table.h"
 #include "tarvo/core/compile/type_checking/TypeChecker.h"
 #include "tarvo/core/compile/wff/ExprMgrAnalyses.h"
 #include "tarvo/core/hrc/HrcNode.h"
@@ -362,35 +363,105 @@ ASSIGN next(a) := b;
 
 // Word indices compare with word constants over the values the word can
 // take; READ, WRITE and CONSTARRAY over arrays come apart element by
-// element.
+// element: a write makes element k (i != k ? old : v), a read of a written
+// or constant array with a variable index is a chain over its elements.
+// Over integer-indexed and word arrays the nodes stay.
 TEST_F(Flatten, ArrayValuesOfReadWriteAndConstArray)
 {
   ASSERT_EQ(load(R"(
 MODULE main
 VAR a : array 0..3 of boolean; b : array 0..3 of boolean; u : unsigned word[1]; s : signed word[1];
-    e : array -1..1 of boolean;
-DEFINE c := CONSTARRAY(typeof(a), FALSE); d := WRITE(a, 0ud1_1, TRUE);
+    e : array -1..1 of boolean; x : boolean; m : array integer of boolean; w : array word[1] of boolean;
+    n : integer;
+DEFINE c := CONSTARRAY(typeof(a), FALSE); d := WRITE(a, 0ud1_1, TRUE); al := a; f := WRITE(next(a), u, n > 0);
 ASSIGN next(b) := WRITE(a, u, TRUE);
 )"), 0) << errors;
   struct Case {
     const char* expr;
-    const char* flat;
+    const char* flat;  // "line ?": any line (an expression parsed alone)
   } cases[] = {
       {"a[u]", "(u = 0ud1_0 ? a[0] : (u = 0ud1_1 ? a[1] : FAILURE(\"array access out of bounds\", line 1)) )"},
       {"e[s]", "(s = -0sd1_1 ? e[-1] : (s = 0sd1_0 ? e[0] : FAILURE(\"array access out of bounds\", line 1)) )"},
       {"READ(a, u)", "(u = 0ud1_0 ? a[0] : (u = 0ud1_1 ? a[1] : FAILURE(\"array access out of bounds\", line 2)) )"},
       {"READ(next(a), 0ud1_1)", "next(a[1])"},
-      {"READ(d, u)",
-       "(u = 0ud1_1 ? TRUE : (u = 0ud1_0 ? a[0] : (u = 0ud1_1 ? a[1] : FAILURE(\"array access out of bounds\", line 2)) ) )"},
+      {"READ(d, u)", "(u = 0ud1_0 ? a[0] : (u = 0ud1_1 ? TRUE : FAILURE(\"array access out of bounds\", line ?)) )"},
       {"READ(d, 0ud1_0)", "a[0]"},
+      {"d[1]", "TRUE"},
+      {"next(d)[0]", "next(a[0])"},
       {"c[2]", "FALSE"},
-      {"READ(c, u)", "FALSE"},
+      {"READ(c, u)", "(u = 0ud1_0 ? FALSE : (u = 0ud1_1 ? FALSE : FAILURE(\"array access out of bounds\", line ?)) )"},
+      {"READ(f, 0ud1_1)", "(u != 0ud1_1 ? next(a[1]) : n > 0)"},
+      {"f[3]", "next(a[3])"},
+      {"READ(WRITE(d, u, FALSE), 0ud1_1)", "(u != 0ud1_1 ? TRUE : FALSE)"},
+      {"READ(WRITE(n > 0 ? a : b, 0ud1_0, TRUE), 0ud1_0)", "(n > 0 ? TRUE : TRUE)"},
+      {"READ(WRITE(n > 0 ? a : b, 0ud1_0, TRUE), 0ud1_1)", "(n > 0 ? a[1] : b[1])"},
       {"d = a", "(a[0] = a[0] & (TRUE = a[1] & (a[2] = a[2] & a[3] = a[3])))"},
       {"c != b", "(FALSE != b[0] | (FALSE != b[1] | (FALSE != b[2] | FALSE != b[3])))"},
+      // A choice between arrays takes the comparison into its branches;
+      // a comparison the type checker refuses stays for it to report.
+      {"(x ? a : b) = c", "(x ? (a[0] = FALSE & (a[1] = FALSE & (a[2] = FALSE & a[3] = FALSE))) : "
+                          "(b[0] = FALSE & (b[1] = FALSE & (b[2] = FALSE & b[3] = FALSE))))"},
+      {"a = e", "a = e"},
+      // A define standing for a variable array is compared through it.
+      {"al = b", "(a[0] = b[0] & (a[1] = b[1] & (a[2] = b[2] & a[3] = b[3])))"},
+      // A define standing for an array is written through its body; a
+      // read of no array stays, for the type checker to refuse.
+      {"READ(WRITE(al, u, TRUE), 0ud1_1)", "(u != 0ud1_1 ? a[1] : TRUE)"},
+      {"READ(x, u)", "READ(x, u)"},
+      // Integer-indexed arrays and word arrays keep the nodes.
+      {"READ(WRITE(m, n, TRUE), 3)", "READ(WRITE(m, n, TRUE), 3)"},
+      {"READ(CONSTARRAY(typeof(m), FALSE), 3)", "READ(CONSTARRAY(typeof(m), FALSE), 3)"},
+      {"READ(WRITE(w, u, TRUE), u)", "READ(WRITE(w, u, TRUE), u)"},
   };
-  for (const Case& c : cases) EXPECT_EQ(text(Compile_FlattenSexp(st(), parse_expr(c.expr), nullptr)), c.flat) << c.expr;
+  for (const Case& c : cases) {
+    std::string flat = text(Compile_FlattenSexp(st(), parse_expr(c.expr), nullptr));
+    const size_t any = std::string(c.flat).find("line ?");
+    if (any != std::string::npos && flat.size() > any + 5) flat.replace(any + 5, flat.find(')', any) - any - 5, "?");
+    EXPECT_EQ(flat, c.flat) << c.expr;
+  }
   EXPECT_EQ(text(FlatHierarchy_lookup_assign(fh(), t.find(NEXT, t.find(ARRAY, var("b"), t.num(1))))),
-            "(u = 0ud1_1 ? TRUE : a[1])");
+            "(u != 0ud1_1 ? a[1] : TRUE)");
+  // READ over an internal array structure (the value of a whole array):
+  // its element, a chain over its elements, a write through it.
+  node_ptr elems[2] = {t.find(TRUEEXP, nullptr, nullptr), var("x")};
+  node_ptr whole = NodeMgr_new_node(t.nodes(), INTERNAL_ARRAY_STRUCT,
+                                    NodeMgr_new_node(t.nodes(), TYPEOF, (node_ptr)SymbTablePkg_boolean_type(t.env),
+                                                     t.find(TWODOTS, t.num(1), t.num(2))),
+                                    (node_ptr)elems);
+  node_ptr u = var("u");
+  EXPECT_EQ(text(Compile_FlattenSexp(st(), t.find(WAREAD, whole, t.num(2)), nullptr)), "x");
+  EXPECT_EQ(text(Compile_FlattenSexp(st(), t.find(WAREAD, t.find(NEXT, whole, nullptr), t.num(1)), nullptr)), "next(TRUE)");
+  EXPECT_EQ(text(Compile_FlattenSexp(st(), t.find(WAREAD, whole, u), nullptr))
+                .rfind("(u = 0ud1_1 ? TRUE : FAILURE(\"array access out of bounds\", line ", 0),
+            0u);
+  EXPECT_EQ(text(Compile_FlattenSexp(
+                st(), t.find(WAREAD, t.find(WAWRITE, whole, t.find(WAWRITE, u, var("x"))), t.num(2)), nullptr)),
+            "x");
+  EXPECT_EQ(text(Compile_FlattenSexp(
+                st(), t.find(WAREAD, t.find(WAWRITE, whole, t.find(WAWRITE, u, var("x"))), t.num(1)), nullptr)),
+            "(u != 0ud1_1 ? TRUE : x)");
+  NodeMgr_free_node(t.nodes(), car(whole));
+  NodeMgr_free_node(t.nodes(), whole);
+  // A constant index outside a written array's bounds is refused.
+  EXPECT_TRUE(t.fails([&] { Compile_FlattenSexp(st(), parse_expr("READ(d, 4)"), nullptr); }));
+  EXPECT_NE(t.take_err().find("array index has value 4 which is outside of allowed range [0, 3]"), std::string::npos);
+  // A read of an array the type checker refuses ends the command with its
+  // report.
+  EXPECT_TRUE(t.fails([&] { Compile_FlattenSexp(st(), parse_expr("READ(x + TRUE, u)"), nullptr); }));
+  EXPECT_NE(t.take_err().find("illegal operand types of \"+\" : boolean and boolean"), std::string::npos);
+}
+
+// A word array expanded into elements reads a write or a constant array
+// element by element too, over the addresses of its width.
+TEST_F(Flatten, ExpandedWordArraysReadWritesElementByElement)
+{
+  set_expand_wordarrays(OptsHandler_of(t.env));
+  const int loaded = load("MODULE main\nVAR w : array word[1] of boolean; u : unsigned word[1];\n");
+  ASSERT_EQ(loaded, 0) << errors;
+  EXPECT_EQ(text(Compile_FlattenSexp(st(), parse_expr("READ(WRITE(w, u, TRUE), 0ud1_1)"), nullptr)),
+            "(u != 0ud1_1 ? w[1] : TRUE)");
+  EXPECT_EQ(text(Compile_FlattenSexp(st(), parse_expr("READ(CONSTARRAY(typeof(w), FALSE), 0ud1_0)"), nullptr)), "FALSE");
+  unset_expand_wordarrays(OptsHandler_of(t.env));
 }
 
 // The environment's master flattener starts with the core walker over the
