@@ -30,29 +30,6 @@
 namespace trux::ic3 {
 
 namespace {
-// The atoms of a formula, without descending into an atom: the vocabulary
-// of the transition literals that a preimage projects.
-class TransAtomCollector : public TermVisitorCallback {
-public:
-    TransAtomCollector(TermManager *tm, std::vector<const Term_ *> *out) : tm_(tm), out_(out) {}
-    int visit(const Term_ *t, bool preorder) override
-    {
-        if (!preorder) return DESCEND;
-        const Symbol *s = t->symbol;
-        if (s->get_output_type() != tm_->bool_type) return SKIP_CHILDREN;
-        if (s == tm_->true_symbol || s == tm_->false_symbol || s == tm_->and_symbol || s == tm_->or_symbol ||
-            s == tm_->not_symbol || s == tm_->iff_symbol) {
-            return DESCEND;
-        }
-        out_->push_back(t);
-        return SKIP_CHILDREN;
-    }
-
-private:
-    TermManager *tm_;
-    std::vector<const Term_ *> *out_;
-};
-
 void sort_cube(Cube &c)
 {
     sortimpl::sort(c.data(), c.size(), tlit_lt);
@@ -145,11 +122,6 @@ struct IC3Smt::Impl : public LiveHost {
     IC3SmtAbsInitializer &initializer;
     std::vector<const Term_ *> &state_atoms = initializer.atoms;
     std::vector<const Term_ *> prop_atoms;
-    // The atoms of the transition relation and of the formulas asserted
-    // for good beside it, collected again when either has grown (the
-    // relation they were collected from is trans_atoms_of).
-    std::vector<const Term_ *> trans_atoms;
-    const Term_ *trans_atoms_of = nullptr;
     // The strategy modules of the search, bound to the state: the engine's
     // own or a prover's (not owned).
     IC3SmtModelExtractor own_extractor;
@@ -405,7 +377,6 @@ struct IC3Smt::Impl : public LiveHost {
     {
         solver->add(for_solver(f));
         extra_formulas.push_back(f);
-        trans_atoms_of = nullptr;
     }
 
     // The refiner decides abstract counterexamples on the system this
@@ -437,16 +408,6 @@ struct IC3Smt::Impl : public LiveHost {
             return;
         }
         initializer.add_atoms(atoms);
-    }
-    void collect_trans_atoms()
-    {
-        trans_atoms_of = model->trans();
-        trans_atoms.clear();
-        TransAtomCollector cb(tm, &trans_atoms);
-        TermVisitor<TransAtomCollector> v(&cb);
-        v.visit(trans_atoms_of, false);
-        // The marks stay between the walks: each atom is taken once.
-        for (const Term_ *f : extra_formulas) v.visit(f, false);
     }
     void reset_preimage() override
     {
@@ -635,24 +596,6 @@ struct IC3Smt::Impl : public LiveHost {
         model_gen.atoms = &state_atoms;
         model_gen.property_atoms = &prop_atoms;
         model_gen.point = [this](Cube &c) { c = point_cube(); };
-        // The core hands the target over in next-state form.
-        model_gen.preimage = [this](const Cube &state_cube, const Cube &target, Cube &out) {
-            // The model's literals of every transition atom: those over the
-            // current state alone join the extracted state cube, the others
-            // are the transition literals. Together with the target they
-            // imply a transition into it; the extracted cube keeps every
-            // state of the result on the model's side of each atom the
-            // frames know.
-            if (model->trans() != trans_atoms_of) collect_trans_atoms();
-            Cube cur = state_cube, step;
-            for (const Term_ *a : trans_atoms) {
-                lbool v = solver->model_value(a);
-                if (v == l_Undef) return false;
-                (model->is_state_predicate(a, false) ? cur : step).push_back(TheoryLit(a, v == l_False));
-            }
-            (*model_gen.smt_preimage)(cur, step, target, &out);
-            return true;
-        };
         // The equalities of a preimage become two bounds: integer
         // projections over cubes that keep them grow congruences without
         // end.
@@ -1378,7 +1321,7 @@ IC3SmtModelGeneralizer::~IC3SmtModelGeneralizer() = default;
 
 void IC3SmtModelGeneralizer::init(IC3State *st)
 {
-    IC3ModelGeneralizer::init(st);
+    IC3SatModelGeneralizer::init(st);
     reset();
 }
 
@@ -1412,8 +1355,6 @@ void IC3SmtAbsModelGeneralizer::operator()(int k, const Cube &cube, const Cube &
 
 void IC3SmtModelGeneralizer::generalize(int k, const Cube &cube, const Cube &inputs, const Cube *target, Cube &out)
 {
-    (void)k;
-    (void)inputs;
     if (!target) {
         out = cube;
         sort_cube(out);
@@ -1438,24 +1379,21 @@ void IC3SmtModelGeneralizer::generalize(int k, const Cube &cube, const Cube &inp
         sort_cube(out);
         return;
     }
+    // The base keeps a relational model's predecessor whole (and adds its
+    // own time to generalize_model_time).
     double t0 = get_cpu_time_sec();
+    IC3SatModelGeneralizer::operator()(k, cube, inputs, target, base_cube_);
     if (state->model->is_boolean_model()) {
-        // Without theory state the extracted cube is the predecessor: no
+        // Without theory state the base's cube is the predecessor: no
         // preimage.
-        if (&out != &cube) out = cube;
+        out = base_cube_;
         sort_cube(out);
-        state->generalize_model_time += get_cpu_time_sec() - t0;
-        return;
-    }
-    bool found;
-    {
+    } else {
         ++num_preimages;
         CpuTimer timer(preimage_time);
-        found = preimage(cube, *target, out);
-    }
-    if (!found) {
-        point(out);
-    } else {
+        // The base's cube, the extracted inputs (every other atom of the
+        // model, the transition atoms among them) and the target.
+        (*smt_preimage)(base_cube_, inputs, *target, &out);
         // In cube order with each literal once, split or not.
         sort_cube(out);
         split_equalities(out);
