@@ -604,11 +604,7 @@ struct IC3Smt::Impl : public LiveHost {
         };
         // The abstract engines' generaliser treats bad cubes alike.
         abs_model_gen.init(&state);
-        abs_model_gen.initializer = &initializer;
-        abs_model_gen.split_bad = model_gen.split_bad;
-        abs_model_gen.atoms = model_gen.atoms;
-        abs_model_gen.property_atoms = model_gen.property_atoms;
-        abs_model_gen.point = model_gen.point;
+        abs_model_gen.bad_cube_gen = &model_gen;
         abs_cube_gen.init(&state);
         if (!state.prop) state.prop = model->properties()[state.prop_idx].formula;
         state.cex.clear();
@@ -1347,7 +1343,11 @@ void IC3SmtModelGeneralizer::operator()(int k, const Cube &cube, const Cube &inp
 void IC3SmtAbsModelGeneralizer::operator()(int k, const Cube &cube, const Cube &inputs, const Cube *target, Cube &out)
 {
     if (!target) {
-        IC3SmtModelGeneralizer::operator()(k, cube, inputs, target, out);
+        // The base's shrinking against the property keeps abstract cubes
+        // whose states need not violate it, and the refinement then finds
+        // no spurious step to remove.
+        if (bad_cube_gen) (*bad_cube_gen)(k, cube, inputs, nullptr, out);
+        else IC3SatModelGeneralizer::operator()(k, cube, inputs, nullptr, out);
         return;
     }
     if (&out != &cube) out = cube;

@@ -282,11 +282,16 @@ private:
 // Model generalisation of the implicit-abstraction engines. A predecessor
 // of a target cube is an abstract cube over the predicates already: it is
 // copied as it is, with no solver call and no generalisation time. A bad
-// cube (no target) is generalised as the SMT engine does it.
-class IC3SmtAbsModelGeneralizer : public IC3SmtModelGeneralizer {
+// cube (no target) is generalised by the SMT engine's generaliser
+// (bad_cube_gen, not owned): the cube joined with the state's point when
+// the predicates leave an atom of the property open, so that every state
+// of it violates the property. Without that link the unsat-core
+// generalisation of the base runs.
+class IC3SmtAbsModelGeneralizer : public IC3SatModelGeneralizer {
 public:
-    IC3SmtAbsModelGeneralizer() { abstract = true; }
     void operator()(int k, const Cube &cube, const Cube &inputs, const Cube *target, Cube &out) override;
+
+    IC3SmtModelGeneralizer *bad_cube_gen = nullptr;
 };
 
 class SmtGeneralizer;

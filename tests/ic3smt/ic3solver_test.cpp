@@ -807,6 +807,22 @@ TEST_F(IC3SolverTest, SmtModelAndCubeModules)
     EXPECT_EQ(points, 0);
     EXPECT_EQ(gen.num_preimages, 1u);
     EXPECT_EQ(st.generalize_model_time, -1);
+    // The implicit-abstraction generaliser: a predecessor is its cube,
+    // literal for literal and in its order, at no cost; a bad cube goes to
+    // the SMT generaliser, which completes it by the point.
+    IC3SmtAbsModelGeneralizer abs;
+    abs.init(&st);
+    abs.bad_cube_gen = &gen;
+    const Cube unsorted{le5, ~le2};
+    abs(0, unsorted, inputs, &target, out);
+    EXPECT_EQ(out, unsorted);
+    EXPECT_EQ(st.generalize_model_time, -1);
+    prop = {le2.atom()};
+    abs(1, partial, inputs, nullptr, out);
+    Cube completed{le5, le9};
+    std::sort(completed.begin(), completed.end(), cube_lt);
+    EXPECT_EQ(out, completed);
+    EXPECT_EQ(points, 1);
 }
 
 // The interpolating cube generaliser module on x.n = x + 1 from x = 0: off
