@@ -90,9 +90,9 @@ void CTIGARInitializer::add_predicates(const std::vector<const Term_ *> &terms)
 
 // --- lifting ---------------------------------------------------------------------------------------
 
-CTIGARModelGeneralizer::CTIGARModelGeneralizer(ModelManager *model, OptionsManager *opts,
+CTIGARModelGeneralizer::CTIGARModelGeneralizer(IC3SolverFactory *f, ModelManager *model, OptionsManager *opts,
                                                const CTIGARInitializer *initializer)
-    : model_(model), opts_(opts), initializer_(initializer)
+    : factory(f), model_(model), opts_(opts), initializer_(initializer)
 {
 }
 
@@ -107,21 +107,39 @@ void CTIGARModelGeneralizer::init(const Term_ *prop)
 void CTIGARModelGeneralizer::reset_solver()
 {
     solver_uses_ = 0;
-    solver_.reset(new IC3TruxSolver(model_->term_manager(), 1000,
-                                    &opts_->parvendopts(OptionsManager::IC3SOLVER).config));
-    const Term_ *t = solver_->new_var();
-    const Term_ *p = solver_->new_var();
-    step_fails_label_ = TheoryLit(t, false);
-    prop_label_ = TheoryLit(p, false);
-    solver_->add_labelled(t, model_->term_manager()->make_not(model_->trans()));
-    solver_->add_labelled(p, prop_);
+    solver_.reset();
+    names_.clear();
+    solver_.reset(factory->new_satsolver(model_, opts_, true, true));
+    step_fails_label_ = solver_->new_var();
+    prop_label_ = solver_->new_var();
+    solver_->add_formula(model_->term_manager()->make_not(model_->trans()), step_fails_label_);
+    solver_->add_formula(prop_, prop_label_);
 }
+
+TheoryLit CTIGARModelGeneralizer::assumable(const TheoryLit &l)
+{
+    TermManager *tm = model_->term_manager();
+    const Term_ *a = l.atom();
+    SymbolTag::tag tag = tm->get_tag(a->symbol);
+    bool compound = tag == SymbolTag::AND || tag == SymbolTag::OR || tag == SymbolTag::IFF || tag == SymbolTag::NOT ||
+                    (tag == SymbolTag::ITE && a->symbol->get_output_type() == tm->bool_type);
+    if (!compound) return l;
+    auto it = names_.find(a);
+    if (it != names_.end()) return TheoryLit(it->second.atom(), l.negated());
+    TheoryLit n = solver_->new_var();
+    names_[a] = n;
+    solver_->add_formula(tm->make_iff(n.atom(), a), TheoryLit());
+    return TheoryLit(n.atom(), l.negated());
+}
+
+lbool CTIGARModelGeneralizer::lift_check() { return solver_->solve_approx(assumptions_, 0); }
 
 void CTIGARModelGeneralizer::core_of(const Cube &lits, size_t first, Cube &out)
 {
     out.clear();
+    solver_->get_unsat_core(core_);
     for (size_t i = 0; i < lits.size(); ++i) {
-        if (solver_->in_core(assumptions_[first + i])) out.push_back(lits[i]);
+        if (core_.count(~assumptions_[first + i])) out.push_back(lits[i]);
     }
 }
 
@@ -141,33 +159,34 @@ void CTIGARModelGeneralizer::operator()(const Cube &cube, const Cube &inputs, co
     // for good before returning). Unsatisfiable under a cube exactly when
     // each of its states, with the inputs, has the transition to the
     // successor state, which lies in the cube.
-    const Term_ *act = nullptr;
+    TheoryLit act;
     if (succ) {
         act = solver_->new_var();
         const Term_ *fails = step_fails_label_.atom();
         for (const TheoryLit &l : *succ) fails = tm->make_or(fails, lit_to_term(tm, ~l));
-        solver_->add_labelled(act, fails);
-        assumptions_.push_back(TheoryLit(act, false));
-        for (const TheoryLit &l : next) assumptions_.push_back(solver_->assumable(l));
+        solver_->add_formula(fails, act);
+        assumptions_.push_back(act);
+        for (const TheoryLit &l : next) assumptions_.push_back(assumable(l));
     } else {
         assumptions_.push_back(prop_label_);
     }
+    // The activation clause is switched off for good on every way out.
     struct Off {
-        IC3TruxSolver *solver;
-        const Term_ *act;
+        IC3SatSolver *solver;
+        TheoryLit act;
         ~Off()
         {
-            if (act) solver->kill(act);
+            if (act.atom()) solver->add_clause(~act);
         }
     } off{solver_.get(), act};
-    for (const TheoryLit &l : inputs) assumptions_.push_back(solver_->assumable(l));
+    for (const TheoryLit &l : inputs) assumptions_.push_back(assumable(l));
     size_t first = assumptions_.size();
-    for (const TheoryLit &l : cube) assumptions_.push_back(solver_->assumable(l));
+    for (const TheoryLit &l : cube) assumptions_.push_back(assumable(l));
     Cube lifted;
     // Unsatisfiable when the state and inputs make the step to the
     // successor state (or violate the property); should the model's values
     // not be one step, the state is kept whole.
-    if (opts_->ctigar.use_lifting && solver_->solve(assumptions_) == l_False) {
+    if (opts_->ctigar.use_lifting && lift_check() == l_False) {
         core_of(cube, first, lifted);
     } else {
         lifted = cube;
@@ -190,8 +209,8 @@ void CTIGARModelGeneralizer::operator()(const Cube &cube, const Cube &inputs, co
     Cube abs;
     extract_abstract_cube(lifted, abs);
     assumptions_.resize(first);
-    for (const TheoryLit &l : abs) assumptions_.push_back(solver_->assumable(l));
-    lbool r = solver_->solve(assumptions_);
+    for (const TheoryLit &l : abs) assumptions_.push_back(assumable(l));
+    lbool r = lift_check();
     if (r == l_False) {
         core_of(abs, first, out);
         if (po_manager) po_manager->set_concrete_cube(nullptr);

@@ -71,13 +71,15 @@ private:
 // state no transition under given inputs (a guard, or the values of the
 // variables the model made for its div, mod and if-then-else terms), and
 // "every transition ends in the cube" alone would then lift to states that
-// have none. The lifting solver holds the negated transition relation and
-// the property under two labels, and each call the clause "the step fails
-// or leaves the cube" under an activation literal of its own; it serves
-// twelve calls before it is made anew.
+// have none. The lifting solver, a back end of the solver factory (the IC3
+// solver role, model generation on), holds the negated transition relation
+// and the property under two labels, and each call the clause "the step
+// fails or leaves the cube" under an activation literal of its own; it
+// serves twelve calls before it is made anew.
 class CTIGARModelGeneralizer {
 public:
-    CTIGARModelGeneralizer(ModelManager *model, OptionsManager *opts, const CTIGARInitializer *initializer);
+    CTIGARModelGeneralizer(IC3SolverFactory *factory, ModelManager *model, OptionsManager *opts,
+                           const CTIGARInitializer *initializer);
     ~CTIGARModelGeneralizer();
 
     // A new proof of the property prop (a state formula): the solver is
@@ -100,9 +102,18 @@ public:
     double time = 0;
     // Receives the pending concrete cube (not owned).
     CTIGARProofObligationManager *po_manager = nullptr;
+    // Makes the lifting solvers (not owned).
+    IC3SolverFactory *factory = nullptr;
 
 private:
     void reset_solver();
+    // A literal the lifting solver can assume: one over a compound formula
+    // (a predicate may be one) is taken by a name asserted equivalent to
+    // the formula, one name per formula for the solver's life.
+    TheoryLit assumable(const TheoryLit &l);
+    // The lifting check under the assumptions: l_Undef when the solver
+    // leaves it undecided (a refutation is then not read).
+    lbool lift_check();
     // Unsat core of the assumptions: the literals of lits whose assumption
     // took part, in their order.
     void core_of(const Cube &lits, size_t first, Cube &out);
@@ -111,9 +122,11 @@ private:
     OptionsManager *opts_;
     const CTIGARInitializer *initializer_;
     const Term_ *prop_ = nullptr;
-    std::unique_ptr<IC3TruxSolver> solver_;
+    std::unique_ptr<IC3SatSolver> solver_;
     TheoryLit step_fails_label_, prop_label_;
     std::vector<TheoryLit> assumptions_;
+    hsh::HashSet<TheoryLit> core_;
+    hsh::HashMap<const Term_ *, TheoryLit> names_;
     int solver_uses_ = 0;
     hsh::HashMap<const Term_ *, const Term_ *> subst_;
     std::vector<bool> marks_;

@@ -1593,7 +1593,9 @@ CTIGAR::CTIGAR(Logger *logger, ModelManager *model, OptionsManager *opts) : IC3S
     Impl &s = *impl_;
     s.ctigar = true;
     s.cti_init.reset(new CTIGARInitializer(model, opts));
-    s.cti_gen.reset(new CTIGARModelGeneralizer(model, opts, s.cti_init.get()));
+    IC3SolverFactory *factory = IC3SolverFactory::get(opts);
+    s.cti_gen.reset(new CTIGARModelGeneralizer(factory ? factory : IC3SolverFactory::get("parvend"), model, opts,
+                                               s.cti_init.get()));
     s.cti_cex.reset(new CTIGARCexHandler(model, opts));
     s.cti_cex->init(&s.state);
     s.cti_cex->initializer = s.cti_init.get();

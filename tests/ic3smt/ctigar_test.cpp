@@ -253,7 +253,7 @@ TEST_F(CTIGARTest, PredicateSetAndAbstractCube)
     init.add_predicates({tm->make_not(q), r, bq});
     EXPECT_EQ(init.num_predicates, 5);
 
-    CTIGARModelGeneralizer gen(&m, &env->options(), &init);
+    CTIGARModelGeneralizer gen(IC3SolverFactory::get("parvend"), &m, &env->options(), &init);
     // x = 5 as x on the left, y = 1 with the value on the left: both
     // substitute; r depends on the input and stays out; b is false.
     Cube concrete = {term_to_lit(tm, parse("(= x 5)")), term_to_lit(tm, tm->make_equal(parse("1"), parse("y"))),
@@ -283,7 +283,7 @@ TEST_F(CTIGARTest, BadCubeHoldsTheViolatedProperty)
     CTIGARInitializer &init = initializer(sys("(and (= x 0) (= y 0) (not b))", "(and (= x.n x) (= y.n y) (= b.n b))",
                                               "(<= (ite (<= (mod y 2) 5) x 0) 3)"));
     const Term_ *prop = env->model().properties().at(0).formula;
-    CTIGARModelGeneralizer gen(&env->model(), &env->options(), &init);
+    CTIGARModelGeneralizer gen(IC3SolverFactory::get("parvend"), &env->model(), &env->options(), &init);
     gen.init(prop);
     Cube cube = {term_to_lit(tm, parse("(= x 5)")), term_to_lit(tm, parse("(= y 4)")), TheoryLit(bvar("b"), true)};
     std::sort(cube.begin(), cube.end(), cube_lt);
@@ -299,6 +299,39 @@ TEST_F(CTIGARTest, BadCubeHoldsTheViolatedProperty)
     EXPECT_TRUE(std::find(out.begin(), out.end(), bad) != out.end());
     EXPECT_TRUE(std::find(out.begin(), out.end(), TheoryLit(env->model().init(), true)) != out.end());
     EXPECT_EQ(out.size(), 2u);
+}
+
+// The lifting solvers are back ends of the solver factory (the IC3 solver
+// role, model generation forced): one at the first call, serving twelve
+// calls, and a fresh one at the thirteenth.
+TEST_F(CTIGARTest, LiftingSolversComeFromTheFactory)
+{
+    struct CountingFactory : IC3SolverFactory {
+        IC3SolverFactory *real = IC3SolverFactory::get("parvend");
+        int made = 0;
+        IC3SatSolver *new_satsolver(ModelManager *m, OptionsManager *o, bool role, bool force) override
+        {
+            ++made;
+            EXPECT_TRUE(role);
+            EXPECT_TRUE(force);
+            return real->new_satsolver(m, o, role, force);
+        }
+        IC3SatSolverOptions *get_solveropts(OptionsManager *o) override { return real->get_solveropts(o); }
+    } factory;
+    CTIGARInitializer &init = initializer(sys("(and (= x 0) (= y 0) (not b))", "(and (= x.n x) (= y.n y) (= b.n b))",
+                                              "(<= x 3)"));
+    CTIGARModelGeneralizer gen(&factory, &env->model(), &env->options(), &init);
+    gen.init(env->model().properties().at(0).formula);
+    Cube cube = {term_to_lit(tm, parse("(= x 5)")), term_to_lit(tm, parse("(= y 4)")), TheoryLit(bvar("b"), true)};
+    std::sort(cube.begin(), cube.end(), cube_lt);
+    // Lifted to x = 5, which violates the property and is not initial.
+    Cube bad{TheoryLit(parse("(<= x 3)"), true), TheoryLit(env->model().init(), true)}, out;
+    std::sort(bad.begin(), bad.end(), tlit_lt);
+    for (int call = 1; call <= 13; ++call) {
+        gen(cube, {}, nullptr, {}, out);
+        EXPECT_EQ(factory.made, call < 13 ? 1 : 2) << call;
+        EXPECT_EQ(out, bad) << call;
+    }
 }
 
 // Lifting a predecessor against the cube it must reach, with the step to
@@ -317,7 +350,7 @@ TEST_F(CTIGARTest, LiftingAgainstTheSuccessorCube)
         CTIGARInitializer &init = initializer(sys("(and (= x 0) (= y 0) (not b))", trans, "(<= x 3)"));
         const Term_ *xv = parse("(= x 2)"), *yv = parse("(= y 4)"), *bv = bvar("b");
         init.add_predicates({parse("(<= y 5)")});
-        CTIGARModelGeneralizer gen(&env->model(), &env->options(), &init);
+        CTIGARModelGeneralizer gen(IC3SolverFactory::get("parvend"), &env->model(), &env->options(), &init);
         CTIGARProofObligationManager pom;
         gen.po_manager = &pom;
         gen.init(env->model().properties().at(0).formula);
