@@ -272,7 +272,30 @@ private:
 };
 
 // The prover of operating mode 5.
-class CTIGAR : public IC3Smt {
+// The modules of the CTIGAR prover, owned by it and made in this order:
+// the solver factory (shared, the one the options name), the initializer,
+// the model extractor, the model generalizer (lifting solvers from the
+// factory), the counterexample handler and the proof-obligation manager.
+// A base made before the engine and destroyed after it, so that no module
+// is gone while the engine still holds it.
+class CTIGARModules {
+protected:
+    CTIGARModules(ModelManager *model, OptionsManager *opts);
+
+    IC3SolverFactory *factory_;
+    CTIGARInitializer initializer_;
+    CTIGARModelExtractor extractor_;
+    CTIGARModelGeneralizer model_gen_;
+    CTIGARCexHandler cex_handler_;
+    CTIGARProofObligationManager po_manager_;
+};
+
+// The prover of operating mode 5: the SMT engine (IC3Smt) over CTIGAR's
+// modules. The constructor links them: the model generalizer to the
+// proof-obligation manager and the initializer's predicates; the manager to
+// the model extractor, the initializer and the counterexample handler; the
+// counterexample handler to the initializer.
+class CTIGAR : private CTIGARModules, public IC3Smt {
 public:
     CTIGAR(Logger *logger, ModelManager *model, OptionsManager *opts);
     // The engine's list, then the predicate, refinement, lifting and

@@ -179,13 +179,13 @@ struct IC3Smt::Impl : public LiveHost {
     // CTIGAR: cubes are valuations of the predicate set over the concrete
     // transition relation; see ctigar.h.
     bool ctigar = false;
-    std::unique_ptr<CTIGARInitializer> cti_init;
-    std::unique_ptr<CTIGARModelGeneralizer> cti_gen;
-    std::unique_ptr<CTIGARCexHandler> cti_cex;
+    CTIGARInitializer *cti_init = nullptr;
+    CTIGARModelGeneralizer *cti_gen = nullptr;
+    CTIGARCexHandler *cti_cex = nullptr;
     // Creates the obligations (with their concrete cubes and failure
     // counts) and vets the predecessors of abstract cubes.
-    std::unique_ptr<CTIGARProofObligationManager> cti_pom;
-    std::unique_ptr<CTIGARModelExtractor> cti_extractor;
+    CTIGARProofObligationManager *cti_pom = nullptr;
+    CTIGARModelExtractor *cti_extractor = nullptr;
     // The successor state of the predecessor extracted last.
     const Term_ *prop_label = nullptr;
 
@@ -1588,26 +1588,31 @@ IC3Smt::IC3Smt(Logger *logger, ModelManager *model, OptionsManager *opts, bool a
     if (modules.no_debugger) impl_->core.debugger = nullptr;
 }
 
-CTIGAR::CTIGAR(Logger *logger, ModelManager *model, OptionsManager *opts) : IC3Smt(logger, model, opts)
+CTIGARModules::CTIGARModules(ModelManager *model, OptionsManager *opts)
+    : factory_(IC3SolverFactory::get(opts) ? IC3SolverFactory::get(opts) : IC3SolverFactory::get("parvend")),
+      initializer_(model, opts), model_gen_(factory_, model, opts, &initializer_), cex_handler_(model, opts)
+{
+}
+
+CTIGAR::CTIGAR(Logger *logger, ModelManager *model, OptionsManager *opts)
+    : CTIGARModules(model, opts), IC3Smt(logger, model, opts)
 {
     Impl &s = *impl_;
     s.ctigar = true;
-    s.cti_init.reset(new CTIGARInitializer(model, opts));
-    IC3SolverFactory *factory = IC3SolverFactory::get(opts);
-    s.cti_gen.reset(new CTIGARModelGeneralizer(factory ? factory : IC3SolverFactory::get("parvend"), model, opts,
-                                               s.cti_init.get()));
-    s.cti_cex.reset(new CTIGARCexHandler(model, opts));
-    s.cti_cex->init(&s.state);
-    s.cti_cex->initializer = s.cti_init.get();
-    s.cti_extractor.reset(new CTIGARModelExtractor());
-    s.cti_extractor->init(&s.state);
-    s.cti_extractor->keep_next = true;
-    s.cti_pom.reset(new CTIGARProofObligationManager());
-    s.cti_pom->init(&s.state);
-    s.cti_pom->initializer = s.cti_init.get();
-    s.cti_pom->extractor = s.cti_extractor.get();
-    s.cti_pom->cex_handler = s.cti_cex.get();
-    s.cti_gen->po_manager = s.cti_pom.get();
+    s.cti_init = &initializer_;
+    s.cti_gen = &model_gen_;
+    s.cti_cex = &cex_handler_;
+    s.cti_extractor = &extractor_;
+    s.cti_pom = &po_manager_;
+    cex_handler_.init(&s.state);
+    cex_handler_.initializer = &initializer_;
+    extractor_.init(&s.state);
+    extractor_.keep_next = true;
+    po_manager_.init(&s.state);
+    po_manager_.initializer = &initializer_;
+    po_manager_.extractor = &extractor_;
+    po_manager_.cex_handler = &cex_handler_;
+    model_gen_.po_manager = &po_manager_;
     // The generic engine drives CTIGAR's modules: full concrete states,
     // lifting and abstraction, the obligation manager and the
     // counterexample handling above.
@@ -1622,7 +1627,7 @@ CTIGAR::CTIGAR(Logger *logger, ModelManager *model, OptionsManager *opts) : IC3S
     };
     s.core.model_extractor = &s.cti_core_extractor;
     s.core.model_generalizer = &s.cti_core_gen;
-    s.core.po_manager = s.cti_pom.get();
+    s.core.po_manager = s.cti_pom;
 }
 
 void IC3Smt::set_cex_filter(CexFilter *filter) { impl_->cex_filter = filter; }
