@@ -18,11 +18,9 @@
 // its refutation core, the literals that keep it off the initial states,
 // interpolation, literal dropping), the cube blocker (semantic
 // subsumption), the counterexample handler (abstraction refinement, the
-// counterexample filter, the replay) and the debugger; CTIGAR's proofs run
-// there too, with CTIGAR's model extractor (full concrete states),
-// lifting model generaliser and obligation manager, and its
-// counterexample handling. Liveness proofs run there as well, with the
-// liveness handler judging the counterexamples of each safety question.
+// counterexample filter, the replay) and the debugger. Liveness proofs run
+// there as well, with the liveness handler judging the counterexamples of
+// each safety question.
 #pragma once
 
 #include "ic3smt/ic3sat.h"

@@ -201,6 +201,73 @@ TEST_F(CTIGARTest, LivenessRefusedAndStatistics)
     EXPECT_EQ(learnt, nullptr);
 }
 
+// The prover on its own, for x counting from 0 up to 10 against x <= 9:
+// before any proof there is no trace; an index past the properties is
+// refused; a run cut off by the frame
+// limit leaves no invariant; a later run on the same prover starts from
+// fresh frames and finds the violation, whose trace (eleven states, the
+// first with x = 0) replaces whatever the caller's vector held.
+TEST_F(CTIGARTest, ProverRunsAndWitnessQueries)
+{
+    load(sys("(and (= x 0) (= y 0) (not b))", "(and (= x.n (ite (< x 10) (+ x 1) 0)) (= y.n y) (= b.n b))",
+             "(<= x 9)"));
+    env->initialize(5);
+    OptionsManager &opts = env->options();
+    CTIGAR p(nullptr, &env->model(), &opts);
+    Witness none{{TheoryLit(bvar("b"), false)}};
+    EXPECT_EQ(p.get_counterexample_trace(none), -2);
+    EXPECT_TRUE(none.empty());
+    try {
+        p.prove(1);
+        ADD_FAILURE() << "index 1 accepted";
+    } catch (Prover::error &e) {
+        EXPECT_EQ(e.code(), -2);
+        EXPECT_STREQ(e.what(), "invalid property index");
+    }
+    opts.ic3core.max_frames = 2;
+    EXPECT_EQ(p.prove(0), l_Undef);
+    Witness inv{{TheoryLit(bvar("b"), false)}};
+    EXPECT_FALSE(p.get_final_invariant(inv));
+    opts.ic3core.max_frames = 0;
+    EXPECT_EQ(p.prove(0), l_False);
+    EXPECT_FALSE(p.get_final_invariant(inv));
+    Witness trace{{TheoryLit(bvar("b"), false)}, {}};
+    EXPECT_EQ(p.get_counterexample_trace(trace), -1);
+    ASSERT_EQ(trace.size(), 11u);
+    const TheoryLit x0 = term_to_lit(tm, parse("(= x 0)"));
+    EXPECT_TRUE(std::find(trace[0].begin(), trace[0].end(), x0) != trace[0].end());
+    EXPECT_TRUE(std::find(trace[0].begin(), trace[0].end(), TheoryLit(bvar("b"), false)) == trace[0].end());
+}
+
+// Proofs of several properties, one after the other and again, on one
+// prover: each starts from fresh frames (those of the last proof hold
+// clauses over that proof's solver; kept, the third proof did not end),
+// and each verdict comes with a witness that checks.
+TEST_F(CTIGARTest, SeveralProofsOnOneProver)
+{
+    load(sys("(and (= x 0) (= y 0) (not b))",
+             "(and (= x.n (ite (< x 10) (+ x 1) 0)) (= y.n (+ y 1)) (= b.n b))", "(<= x 10)") +
+         "(define-fun .q () Bool (! (<= x 9) :invar-property 1))\n"
+         "(define-fun .r () Bool (! (>= y 0) :invar-property 2))\n");
+    env->initialize(5);
+    CTIGAR p(nullptr, &env->model(), &env->options());
+    WitnessChecker wc(&env->model(), IC3SolverFactory::get("parvend"));
+    for (int idx : {0, 1, 2, 1, 0, 2}) {
+        SCOPED_TRACE(idx);
+        const lbool r = p.prove(idx);
+        ASSERT_EQ(r, idx == 1 ? l_False : l_True);
+        Witness w;
+        if (r == l_True) {
+            ASSERT_TRUE(p.get_final_invariant(w));
+            EXPECT_TRUE(wc.check_safe(idx, w));
+        } else {
+            EXPECT_EQ(p.get_counterexample_trace(w), -1);
+            EXPECT_EQ(w.size(), 11u);
+            EXPECT_TRUE(wc.check_unsafe(idx, w));
+        }
+    }
+}
+
 // With ctigar.refine_add_extra_preds the set also takes the initial
 // predicates of implicit abstraction, in the refiner's order, the first
 // ctigar.max_init_preds of them when that is positive.
