@@ -166,13 +166,13 @@ struct IC3Smt::Impl : public LiveHost {
     IC3Smt::CexFilter *cex_filter = nullptr;
     std::vector<const Term_ *> permanent;
 
-    // The generic IC3 engine drives the modules above. Its state is the run's working state: the
-    // property under proof (state.prop: the safety question in force, the
-    // property or the liveness handler's reduction of it), the frames, the
-    // scratch assumptions, the counterexample chain (obligation cubes,
-    // initial state first) and the counters and times. It also owns the
-    // solver and holds the activation labels (positive literals of the
-    // labelled solver).
+    // The generic IC3 engine drives the modules above. Its state is the
+    // run's working state: the property under proof (state.prop: the
+    // safety question in force, the property or the liveness handler's
+    // reduction of it), the frames, the scratch assumptions, the
+    // counterexample chain (obligation cubes, initial state first) and the
+    // counters and times. It also owns the solver and holds the activation
+    // labels (positive literals of the labelled solver).
     IC3SmtEngineCexHandler core_cex;
     IC3SmtEngineObligations core_obligations;
     IC3SmtEngineCubeGeneralizer core_gen;
