@@ -1,11 +1,14 @@
-// CTIGAR modules: the predicate set, predecessor lifting to abstract cubes,
-// the interpolating refinement step, concrete model extraction and the
-// proof-obligation manager (the generic IC3 engine drives them, bound in
-// ic3smt.cpp). Every module keeps its own solver contexts over the
-// model's term manager, apart from the engine's main solver.
+// CTIGAR: its modules (the predicate set, predecessor lifting to abstract
+// cubes, the interpolating refinement step and the handling of abstract
+// counterexamples, concrete model extraction and the proof-obligation
+// manager) and the prover that runs the generic IC3 engine over them.
+// Every module keeps its own solver contexts over the model's term
+// manager, apart from the engine's main solver.
 #include "ic3smt/ctigar.h"
 
+#include "ic3smt/ic3log.h"
 #include "ic3smt/ic3truxsolver.h"
+#include "ic3smt/unroller.h"
 #include "ic3smt/liveness.h"
 #include "ic3smt/modelmanager.h"
 #include "ic3smt/smtabsrefiner.h"
@@ -29,6 +32,21 @@ const Term_ *strip_not(TermManager *tm, const Term_ *t)
     return t;
 }
 
+// The solver factory the options name, else the SMT back end.
+IC3SolverFactory *factory_of(OptionsManager *opts)
+{
+    IC3SolverFactory *f = IC3SolverFactory::get(opts);
+    return f ? f : IC3SolverFactory::get("parvend");
+}
+
+// The conjunction of a cube's literals.
+const Term_ *conjunction(TermManager *tm, const Cube &c)
+{
+    const Term_ *f = tm->true_term;
+    for (const TheoryLit &l : c) f = tm->make_and(f, l.negated() ? tm->make_not(l.atom()) : l.atom());
+    return f;
+}
+
 // Adds the CPU time of a scope to a counter, also when an exception leaves it.
 struct TimeScope {
     double &acc;
@@ -40,7 +58,37 @@ struct TimeScope {
 
 // --- predicate set -------------------------------------------------------------------------------
 
-CTIGARInitializer::CTIGARInitializer(ModelManager *model, OptionsManager *opts) : model_(model), opts_(opts) {}
+CTIGARInitializer::CTIGARInitializer(IC3SolverFactory *factory, ModelManager *model, OptionsManager *opts)
+    : IC3SatInitializer(factory, true), model_(model), opts_(opts)
+{
+}
+
+CTIGARInitializer::CTIGARInitializer(ModelManager *model, OptionsManager *opts)
+    : CTIGARInitializer(factory_of(opts), model, opts)
+{
+}
+
+// The main solver is the labelled SMT solver behind the solver interface,
+// not a back end of the factory: cubes are over predicates, compound
+// formulas among them (the initial formula is one), which the labelled
+// solver takes as assumptions under names of its own, and the factory's
+// back end takes literals only ("assumptions can only be literals" on the
+// first cube over the initial formula).
+void CTIGARInitializer::operator()()
+{
+    IC3State &s = *state;
+    delete s.solver;
+    s.solver = nullptr;
+    const int reset_frequency = opts_->parvend.reset_frequency;
+    s.solver = new IC3TruxSolverAdapter(model_->term_manager(), reset_frequency,
+                                        &opts_->parvendopts(OptionsManager::IC3SOLVER).config);
+    s.reset_frequency = static_cast<uint64_t>(std::max(reset_frequency, 0));
+    s.init_label = s.solver->new_var();
+    s.trans_label = s.solver->new_var();
+    s.bad_label = s.solver->new_var();
+    s.cex.clear();
+    do_initialize();
+}
 
 bool CTIGARInitializer::insert(const Term_ *t) { return insert_as_is(strip_not(model_->term_manager(), t)); }
 
@@ -54,7 +102,7 @@ bool CTIGARInitializer::insert_as_is(const Term_ *t)
 
 void CTIGARInitializer::init(IC3State *st)
 {
-    state = st;
+    IC3SatInitializer::init(st);
     const Property &p = model_->properties().at(st->prop_idx);
     if (p.kind == Property::LIVENESS) throw Prover::error("liveness not yet supported by CTIGAR", -1);
     // The model is kept as it is: the functional form would rewrite the
@@ -90,9 +138,9 @@ void CTIGARInitializer::add_predicates(const std::vector<const Term_ *> &terms)
 
 // --- lifting ---------------------------------------------------------------------------------------
 
-CTIGARModelGeneralizer::CTIGARModelGeneralizer(ModelManager *model, OptionsManager *opts,
+CTIGARModelGeneralizer::CTIGARModelGeneralizer(IC3SolverFactory *f, ModelManager *model, OptionsManager *opts,
                                                const CTIGARInitializer *initializer)
-    : model_(model), opts_(opts), initializer_(initializer)
+    : factory(f), model_(model), opts_(opts), initializer_(initializer)
 {
 }
 
@@ -104,24 +152,55 @@ void CTIGARModelGeneralizer::init(const Term_ *prop)
     solver_.reset();
 }
 
+void CTIGARModelGeneralizer::init(IC3State *st)
+{
+    IC3ModelGeneralizer::init(st);
+    init(st->prop ? st->prop : model_->properties().at(st->prop_idx).formula);
+}
+
+void CTIGARModelGeneralizer::operator()(int k, const Cube &cube, const Cube &inputs, const Cube *succ, Cube &out)
+{
+    (void)k;
+    TimeScope ts(state->generalize_model_time);
+    (*this)(cube, inputs, succ, extractor->next_state, out);
+}
+
 void CTIGARModelGeneralizer::reset_solver()
 {
     solver_uses_ = 0;
-    solver_.reset(new IC3TruxSolver(model_->term_manager(), 1000,
-                                    &opts_->parvendopts(OptionsManager::IC3SOLVER).config));
-    const Term_ *t = solver_->new_var();
-    const Term_ *p = solver_->new_var();
-    step_fails_label_ = TheoryLit(t, false);
-    prop_label_ = TheoryLit(p, false);
-    solver_->add_labelled(t, model_->term_manager()->make_not(model_->trans()));
-    solver_->add_labelled(p, prop_);
+    solver_.reset();
+    names_.clear();
+    solver_.reset(factory->new_satsolver(model_, opts_, true, true));
+    step_fails_label_ = solver_->new_var();
+    prop_label_ = solver_->new_var();
+    solver_->add_formula(model_->term_manager()->make_not(model_->trans()), step_fails_label_);
+    solver_->add_formula(prop_, prop_label_);
 }
+
+TheoryLit CTIGARModelGeneralizer::assumable(const TheoryLit &l)
+{
+    TermManager *tm = model_->term_manager();
+    const Term_ *a = l.atom();
+    SymbolTag::tag tag = tm->get_tag(a->symbol);
+    bool compound = tag == SymbolTag::AND || tag == SymbolTag::OR || tag == SymbolTag::IFF || tag == SymbolTag::NOT ||
+                    (tag == SymbolTag::ITE && a->symbol->get_output_type() == tm->bool_type);
+    if (!compound) return l;
+    auto it = names_.find(a);
+    if (it != names_.end()) return TheoryLit(it->second.atom(), l.negated());
+    TheoryLit n = solver_->new_var();
+    names_[a] = n;
+    solver_->add_formula(tm->make_iff(n.atom(), a), TheoryLit());
+    return TheoryLit(n.atom(), l.negated());
+}
+
+lbool CTIGARModelGeneralizer::lift_check() { return solver_->solve_approx(assumptions_, 0); }
 
 void CTIGARModelGeneralizer::core_of(const Cube &lits, size_t first, Cube &out)
 {
     out.clear();
+    solver_->get_unsat_core(core_);
     for (size_t i = 0; i < lits.size(); ++i) {
-        if (solver_->in_core(assumptions_[first + i])) out.push_back(lits[i]);
+        if (core_.count(~assumptions_[first + i])) out.push_back(lits[i]);
     }
 }
 
@@ -141,33 +220,34 @@ void CTIGARModelGeneralizer::operator()(const Cube &cube, const Cube &inputs, co
     // for good before returning). Unsatisfiable under a cube exactly when
     // each of its states, with the inputs, has the transition to the
     // successor state, which lies in the cube.
-    const Term_ *act = nullptr;
+    TheoryLit act;
     if (succ) {
         act = solver_->new_var();
         const Term_ *fails = step_fails_label_.atom();
         for (const TheoryLit &l : *succ) fails = tm->make_or(fails, lit_to_term(tm, ~l));
-        solver_->add_labelled(act, fails);
-        assumptions_.push_back(TheoryLit(act, false));
-        for (const TheoryLit &l : next) assumptions_.push_back(solver_->assumable(l));
+        solver_->add_formula(fails, act);
+        assumptions_.push_back(act);
+        for (const TheoryLit &l : next) assumptions_.push_back(assumable(l));
     } else {
         assumptions_.push_back(prop_label_);
     }
+    // The activation clause is switched off for good on every way out.
     struct Off {
-        IC3TruxSolver *solver;
-        const Term_ *act;
+        IC3SatSolver *solver;
+        TheoryLit act;
         ~Off()
         {
-            if (act) solver->kill(act);
+            if (act.atom()) solver->add_clause(~act);
         }
     } off{solver_.get(), act};
-    for (const TheoryLit &l : inputs) assumptions_.push_back(solver_->assumable(l));
+    for (const TheoryLit &l : inputs) assumptions_.push_back(assumable(l));
     size_t first = assumptions_.size();
-    for (const TheoryLit &l : cube) assumptions_.push_back(solver_->assumable(l));
+    for (const TheoryLit &l : cube) assumptions_.push_back(assumable(l));
     Cube lifted;
     // Unsatisfiable when the state and inputs make the step to the
     // successor state (or violate the property); should the model's values
     // not be one step, the state is kept whole.
-    if (opts_->ctigar.use_lifting && solver_->solve(assumptions_) == l_False) {
+    if (opts_->ctigar.use_lifting && lift_check() == l_False) {
         core_of(cube, first, lifted);
     } else {
         lifted = cube;
@@ -190,8 +270,8 @@ void CTIGARModelGeneralizer::operator()(const Cube &cube, const Cube &inputs, co
     Cube abs;
     extract_abstract_cube(lifted, abs);
     assumptions_.resize(first);
-    for (const TheoryLit &l : abs) assumptions_.push_back(solver_->assumable(l));
-    lbool r = solver_->solve(assumptions_);
+    for (const TheoryLit &l : abs) assumptions_.push_back(assumable(l));
+    lbool r = lift_check();
     if (r == l_False) {
         core_of(abs, first, out);
         if (po_manager) po_manager->set_concrete_cube(nullptr);
@@ -225,6 +305,139 @@ void CTIGARModelGeneralizer::extract_abstract_cube(const Cube &cube, Cube &out)
         else if (v == tm->false_term) out.push_back(TheoryLit(p, true));
     }
     sortimpl::sort(out.data(), out.size(), tlit_lt);
+}
+
+// --- counterexample handling ---------------------------------------------------------------------
+
+CTIGARCexHandler::CTIGARCexHandler(ModelManager *model, OptionsManager *opts)
+    : CTIGARCexHandler(factory_of(opts), model, opts)
+{
+}
+
+const Term_ *CTIGARCexHandler::property() const
+{
+    return state->prop ? state->prop : model_->properties().at(state->prop_idx).formula;
+}
+
+// An abstract chain from the initial states without consecution
+// abstraction failures (count 0 at its top) is a counterexample. One with
+// failures is first checked on the concrete model (realised, it stands)
+// and then refined at its failures; a chain the concrete model does not
+// realise and whose refinement added no predicate is refined by the atoms
+// of sequence interpolants (see refine_by_interpolants). Refined, the
+// queue is emptied. The concrete checks keep the search sound and ending:
+// a chain taken as real whenever no refinement step ran makes the safe
+// "defined inputs" system of tests/ic3smt/ctigar_test.cpp unsafe under a
+// negative ctigar.refine_max_steps; refining a real chain at its failures
+// instead of reporting it, or a spurious one only there, adds one
+// predicate per round without end on the unsafe "drifting pair" and the
+// safe "coupled growth" systems of the same tests; and emptying the queue
+// after refinement steps that added no predicate leaves the unsafe systems
+// of seeds 409 and 419 of tests/ic3smt/random_check.py (CTIGAR)
+// unanswered, which the interpolants answer at once.
+bool CTIGARCexHandler::operator()(ProofObligationQueue &queue)
+{
+    const auto *po = static_cast<const CTIGARProofObligation *>(queue.top());
+    state->cex.clear();
+    for (const ProofObligation *p = po; p; p = p->next) state->cex.push_back(*p->cube);
+    if (po->caf_count <= 0) return true;
+    if (realised()) return true;
+    int before = initializer->num_predicates;
+    bool refined = refine_abstraction(po);
+    if (refined && opts_->verbosity >= 3) {
+        ic3log(opts_, 3) << "CTIGAR: refinement " << num_refinements << ", " << initializer->num_predicates
+                         << " predicates" << endlog;
+    }
+    if (refined && initializer->num_predicates > before) {
+        if (refine_by_interpolants(false)) return true;
+        queue.clear();
+        return false;
+    }
+    if (refine_by_interpolants(true)) return true;
+    queue.clear();
+    return false;
+}
+
+bool CTIGARCexHandler::realised()
+{
+    const Witness &cex = state->cex;
+    if (cex.empty()) return false;
+    TermManager *tm = model_->term_manager();
+    Configuration config(opts_->parvendopts(OptionsManager::IC3SOLVER).config);
+    config.model_generation = true;
+    Environment env(&config, tm, false);
+    Unroller u(model_);
+    int n = static_cast<int>(cex.size());
+    env.assert_formula(u.at_time(model_->init(), 0));
+    for (int i = 0; i < n; ++i) {
+        if (i > 0) env.assert_formula(u.at_time(model_->trans(), i - 1));
+        env.assert_formula(u.at_time(conjunction(tm, cex[i]), i));
+    }
+    env.assert_formula(u.at_time(tm->make_not(property()), n - 1));
+    return env.check() == 1;
+}
+
+// Group i holds the initial formula (i = 0) or the transition from step
+// i-1 to i, and cube i; the last group also the bad states.
+bool CTIGARCexHandler::refine_by_interpolants(bool must_add)
+{
+    TermManager *tm = model_->term_manager();
+    Witness &cex = state->cex;
+    int n = static_cast<int>(cex.size());
+    Configuration config(opts_->parvendopts(OptionsManager::ITPGEN).config);
+    Environment env(&config, tm, false);
+    Unroller u(model_);
+    std::vector<int> groups;
+    for (int i = 0; i < n; ++i) groups.push_back(env.new_interpolation_group());
+    for (int i = 0; i < n; ++i) {
+        env.set_interpolation_group(groups[i]);
+        if (i == 0) env.assert_formula(u.at_time(model_->init(), 0));
+        else env.assert_formula(u.at_time(model_->trans(), i - 1));
+        env.assert_formula(u.at_time(conjunction(tm, cex[i]), i));
+        if (i == n - 1) env.assert_formula(u.at_time(tm->make_not(property()), i));
+    }
+    ++interpolant_checks_;
+    int r = env.check();
+    if (r == 1) return true;
+    if (r != 0) throw Prover::error("refinement failure (the SMT solver answered unknown)", -5);
+    std::vector<const Term_ *> found;
+    try {
+        std::vector<int> a;
+        for (int i = 0; i + 1 < n; ++i) {
+            a.push_back(groups[i]);
+            const Term_ *itp = env.get_interpolant(a);
+            if (!itp) continue;
+            if (opts_->verbosity >= 4) {
+                ic3log(opts_, 4) << "CTIGAR: interpolant " << i << ": " << tm->to_shallow_str_literal(u.untime(itp))
+                                 << endlog;
+            }
+            PredExtractor cb(tm, &found, true);
+            TermVisitor<PredExtractor> v(&cb);
+            v.visit(u.untime(itp), true);
+        }
+    } catch (Prover::error &) {
+        throw;
+    } catch (Exception &e) {
+        throw Prover::error(std::string("refinement failure: ") + e.what(), -5);
+    }
+    std::vector<const Term_ *> fresh;
+    for (const Term_ *p : found) {
+        if (!initializer->contains(p) && model_->is_state_predicate(p, false)) fresh.push_back(p);
+    }
+    sortimpl::sort(fresh.data(), fresh.size(), term_lt);
+    fresh.erase(std::unique(fresh.begin(), fresh.end()), fresh.end());
+    if (fresh.empty()) {
+        if (must_add) throw Prover::error("refinement failure (no new predicate found)", -5);
+        cex.clear();
+        return false;
+    }
+    if (opts_->verbosity >= 3) {
+        ic3log(opts_, 3) << "CTIGAR: refinement " << interpolant_checks_ << ", " << fresh.size()
+                         << " new predicates" << endlog;
+    }
+    initializer->add_predicates(fresh);
+    cex.clear();
+    return false;
 }
 
 // --- refinement step ---------------------------------------------------------------------------------
@@ -462,6 +675,80 @@ bool CTIGARProofObligationManager::debug_is_refined(int k, const Cube &cube)
 {
     Cube pred, inputs, succ;
     return try_concrete_consecution(&cube, k, pred, inputs, succ);
+}
+
+// --- the prover ------------------------------------------------------------------------------------
+
+CTIGAR::CTIGAR(Logger *logger, ModelManager *model, OptionsManager *opts)
+    : factory_(factory_of(use_logger(opts, logger))), initializer_(factory_, model, opts),
+      model_gen_(factory_, model, opts, &initializer_), cex_handler_(factory_, model, opts),
+      cube_blocker_(opts->ic3smt.cube_semsub),
+      core_(&ic3_logger(opts), model, opts, &initializer_, &extractor_, &model_gen_, &cube_gen_, &cex_handler_,
+            &cube_blocker_, nullptr, &po_manager_, nullptr, nullptr)
+{
+    model_gen_.po_manager = &po_manager_;
+    po_manager_.extractor = &extractor_;
+    po_manager_.initializer = &initializer_;
+    po_manager_.cex_handler = &cex_handler_;
+    cex_handler_.initializer = &initializer_;
+    // The lifting of a predecessor holds the step to the successor state
+    // of its model (see CTIGARModelGeneralizer).
+    extractor_.keep_next = true;
+    model_gen_.extractor = &extractor_;
+    // Bound to the engine's state from the start, so that a trace asked
+    // for before any proof is none.
+    cex_handler_.init(&core_.state);
+    // Blocked cubes are pushed forward up to the top frame, as in the SMT
+    // engine.
+    core_.push_to_top = true;
+}
+
+CTIGAR::~CTIGAR() = default;
+
+lbool CTIGAR::prove(int prop_idx)
+{
+    // Refused here: the initializer's look-up of the property would fail
+    // with an error of the standard library instead.
+    if (prop_idx < 0 || static_cast<size_t>(prop_idx) >= core_.model->properties().size()) {
+        throw Prover::error("invalid property index", -2);
+    }
+    // A proof starts from fresh frames: those of an earlier proof hold
+    // clauses over that proof's solver, which the new solver lacks.
+    core_.state.frames.clear();
+    core_.state.frame_labels.clear();
+    core_.state.frame_inactive.clear();
+    last_ = l_Undef;
+    last_ = core_.prove(prop_idx);
+    return last_;
+}
+
+int CTIGAR::get_counterexample_trace(Witness &trace)
+{
+    trace.clear();
+    return core_.get_counterexample_trace(trace);
+}
+
+// Only a proof that held has an invariant: the frames of one cut off by
+// the frame limit make none.
+bool CTIGAR::get_final_invariant(Witness &clauses)
+{
+    if (last_ != l_True) return false;
+    clauses.clear();
+    return core_.get_final_invariant(clauses);
+}
+
+void CTIGAR::set_search_bound_callback(const SearchBoundCallback *cb) { core_.set_search_bound_callback(cb); }
+
+Stats CTIGAR::get_stats() const
+{
+    Stats out = core_.get_stats();
+    add_stat(out, "num_predicates", static_cast<unsigned long>(initializer_.num_predicates));
+    add_stat(out, "num_refinements", static_cast<unsigned long>(cex_handler_.num_refinements));
+    add_stat(out, "refinement_time", cex_handler_.refinement_time);
+    add_stat(out, "num_lifting_abstraction_successes", static_cast<unsigned long>(model_gen_.num_lift_successes));
+    add_stat(out, "num_lifting_abstraction_failures", static_cast<unsigned long>(model_gen_.num_lift_failures));
+    add_stat(out, "num_consecution_abstraction_failures", static_cast<unsigned long>(po_manager_.num_cafs));
+    return out;
 }
 
 } // namespace trux::ic3

@@ -1,7 +1,6 @@
 // CTIGAR: IC3 with counterexample-to-induction-guided abstraction
-// refinement. The generic IC3 engine (IC3Core, driven from ic3smt.cpp)
-// works on abstract cubes, each the
-// valuation of a growing set of state predicates in one concrete state;
+// refinement. The generic IC3 engine (IC3Core) works on abstract cubes,
+// each the valuation of a growing set of state predicates in one concrete state;
 // concrete cubes travel with the abstract obligations whose predecessor
 // could not be lifted, and a concrete cube that is blocked while its
 // abstract cube is not (a consecution abstraction failure) is the signal to
@@ -13,6 +12,7 @@
 #pragma once
 
 #include "ic3smt/ic3core.h"
+#include "ic3smt/ic3sat.h"
 #include "ic3smt/ic3smt.h"
 #include "smt/utils/hashtable.h"
 
@@ -25,11 +25,19 @@ namespace trux::ic3 {
 class IC3TruxSolver;
 class CTIGARProofObligation;
 class CTIGARProofObligationManager;
+class CTIGARModelExtractor;
 
-// The predicate set: atoms (terms with their leading negations removed),
-// compound formulas allowed; it never shrinks over the prover's life.
-class CTIGARInitializer {
+// The initializer of CTIGAR: the predicate set, atoms (terms with their
+// leading negations removed), compound formulas allowed; it never shrinks
+// over the prover's life. operator() makes the run's main solver, the
+// labelled SMT solver (which takes compound predicates as assumptions,
+// the factory's back ends only literals), with model generation on (the
+// model extractor reads its SMT model), and asserts the model under the
+// initial, transition and bad labels.
+class CTIGARInitializer : public IC3SatInitializer {
 public:
+    CTIGARInitializer(IC3SolverFactory *factory, ModelManager *model, OptionsManager *opts);
+    // On the solver factory the options name.
     CTIGARInitializer(ModelManager *model, OptionsManager *opts);
 
     // Before each proof: liveness is refused ("liveness not yet supported by
@@ -40,14 +48,14 @@ public:
     // at most ctigar.max_init_preds of them when that is positive.
     // The state's property (its prop_idx) is the one proved; the state
     // stays bound to the module.
-    void init(IC3State *st);
+    void init(IC3State *st) override;
+    void operator()() override;
     void add_predicates(const std::vector<const Term_ *> &terms);
     // In insertion order, which carries no meaning.
     const std::vector<const Term_ *> &predicates() const { return list_; }
     bool contains(const Term_ *t) const { return preds_.count(t) != 0; }
 
     int num_predicates = 0;
-    IC3State *state = nullptr;
 
 private:
     // Strips the leading negations first.
@@ -71,18 +79,30 @@ private:
 // state no transition under given inputs (a guard, or the values of the
 // variables the model made for its div, mod and if-then-else terms), and
 // "every transition ends in the cube" alone would then lift to states that
-// have none. The lifting solver holds the negated transition relation and
-// the property under two labels, and each call the clause "the step fails
-// or leaves the cube" under an activation literal of its own; it serves
-// twelve calls before it is made anew.
-class CTIGARModelGeneralizer {
+// have none. The lifting solver, a back end of the solver factory (the IC3
+// solver role, model generation on), holds the negated transition relation
+// and the property under two labels, and each call the clause "the step
+// fails or leaves the cube" under an activation literal of its own; it
+// serves twelve calls before it is made anew.
+class CTIGARModelGeneralizer : public IC3ModelGeneralizer {
 public:
-    CTIGARModelGeneralizer(ModelManager *model, OptionsManager *opts, const CTIGARInitializer *initializer);
-    ~CTIGARModelGeneralizer();
+    CTIGARModelGeneralizer(IC3SolverFactory *factory, ModelManager *model, OptionsManager *opts,
+                           const CTIGARInitializer *initializer);
+    ~CTIGARModelGeneralizer() override;
 
     // A new proof of the property prop (a state formula): the solver is
     // made anew on the next call.
     void init(const Term_ *prop);
+    // A new proof of the state's property (its prop, or the model's
+    // property prop_idx when that is null), the state bound.
+    void init(IC3State *st) override;
+    // The engine's call: the predecessor is the extractor's last state,
+    // lifted against the step to the successor state the extractor kept
+    // (below); the time counts as model generalisation time.
+    void operator()(int k, const Cube &cube, const Cube &inputs, const Cube *succ, Cube &out) override;
+    // Predecessors are kept whole where the lifting cannot shrink them:
+    // the model is taken as relational.
+    bool assume_relational_model() override { return true; }
     // succ: the cube the predecessor must reach, in next-state form (the
     // obligation's cube, or its concrete cube), null when the predecessor
     // is a bad state; next: the successor state of the same model (value
@@ -100,9 +120,20 @@ public:
     double time = 0;
     // Receives the pending concrete cube (not owned).
     CTIGARProofObligationManager *po_manager = nullptr;
+    // Makes the lifting solvers (not owned).
+    IC3SolverFactory *factory = nullptr;
+    // The successor states of the engine's predecessors (not owned).
+    CTIGARModelExtractor *extractor = nullptr;
 
 private:
     void reset_solver();
+    // A literal the lifting solver can assume: one over a compound formula
+    // (a predicate may be one) is taken by a name asserted equivalent to
+    // the formula, one name per formula for the solver's life.
+    TheoryLit assumable(const TheoryLit &l);
+    // The lifting check under the assumptions: l_Undef when the solver
+    // leaves it undecided (a refutation is then not read).
+    lbool lift_check();
     // Unsat core of the assumptions: the literals of lits whose assumption
     // took part, in their order.
     void core_of(const Cube &lits, size_t first, Cube &out);
@@ -111,9 +142,11 @@ private:
     OptionsManager *opts_;
     const CTIGARInitializer *initializer_;
     const Term_ *prop_ = nullptr;
-    std::unique_ptr<IC3TruxSolver> solver_;
+    std::unique_ptr<IC3SatSolver> solver_;
     TheoryLit step_fails_label_, prop_label_;
     std::vector<TheoryLit> assumptions_;
+    hsh::HashSet<TheoryLit> core_;
+    hsh::HashMap<const Term_ *, TheoryLit> names_;
     int solver_uses_ = 0;
     hsh::HashMap<const Term_ *, const Term_ *> subst_;
     std::vector<bool> marks_;
@@ -125,12 +158,23 @@ private:
 // optionally its atoms, all over current-state variables. The refinement
 // of an abstract counterexample runs such steps along its chain, and the
 // new predicates go to the initializer.
-class CTIGARCexHandler {
+// As the engine's counterexample handler it decides each abstract chain
+// that reached the initial states (see operator() below); the trace of a
+// real one is the SMT engine's replay.
+class CTIGARCexHandler : public IC3SmtCexHandler {
 public:
-    CTIGARCexHandler(ModelManager *model, OptionsManager *opts) : model_(model), opts_(opts) {}
-
-    // Binds the state whose frames the steps read.
-    void init(IC3State *st) { state = st; }
+    CTIGARCexHandler(IC3SolverFactory *factory, ModelManager *model, OptionsManager *opts)
+        : IC3SmtCexHandler(factory), model_(model), opts_(opts)
+    {
+    }
+    // On the solver factory the options name.
+    CTIGARCexHandler(ModelManager *model, OptionsManager *opts);
+    using IC3SmtCexHandler::operator();
+    // The chain from the queue's top obligation (at the initial states) to
+    // the bad cube: true when it stands as a counterexample (state.cex
+    // then holds its cubes, initial state first), false when it was
+    // refined and the queue emptied.
+    bool operator()(ProofObligationQueue &queue) override;
     // The abstract cube is not read. The frame of level k - 1: the initial
     // formula at k = 1, else the negations of the active cubes of every
     // frame from k - 1 up. conjuncts and atoms are appended to (atoms may
@@ -147,13 +191,24 @@ public:
 
     unsigned num_refinements = 0;
     double refinement_time = 0;
-    IC3State *state = nullptr;
     // Receives the new predicates (not owned).
     CTIGARInitializer *initializer = nullptr;
 
 private:
+    // Whether the chain of state.cex (initial state first, the last cube
+    // violating the property) is a path of the concrete model.
+    bool realised();
+    // The sequence interpolants of the spurious chain of state.cex: their
+    // state atoms not yet predicates join the set. With must_add, a chain
+    // without such atoms is a refinement failure (Prover::error, -5).
+    // True when the chain turned out real.
+    bool refine_by_interpolants(bool must_add);
+    const Term_ *property() const;
+
     ModelManager *model_;
     OptionsManager *opts_;
+    // Chains checked for sequence interpolants.
+    unsigned long interpolant_checks_ = 0;
 };
 
 // The model extractor of CTIGAR: the full concrete state and inputs of the
@@ -258,17 +313,46 @@ private:
     int pending_caf_count_ = 0;
 };
 
-// The prover of operating mode 5.
-class CTIGAR : public IC3Smt {
+// The prover of operating mode 5: the generic IC3 engine over CTIGAR's
+// modules, all owned and made in this order (the engine last, with no
+// liveness handler, progress printer or debugger): the solver factory the
+// options name (shared), the initializer, the model extractor, the model
+// generalizer, the cube generalizer (the plain one, which leaves cubes as
+// they are), the counterexample handler, the cube blocker
+// (ic3smt.cube_semsub) and the proof-obligation manager. The constructor
+// links them: the model generalizer to the proof-obligation manager and the
+// initializer's predicates; the manager to the model extractor, the
+// initializer and the counterexample handler; the counterexample handler
+// to the initializer.
+class CTIGAR : public Prover {
 public:
     CTIGAR(Logger *logger, ModelManager *model, OptionsManager *opts);
+    ~CTIGAR() override;
+
+    lbool prove(int prop_idx) override;
+    int get_counterexample_trace(Witness &trace) override;
+    bool get_final_invariant(Witness &clauses) override;
     // The engine's list, then the predicate, refinement, lifting and
     // consecution-failure figures.
     Stats get_stats() const override;
+    void set_search_bound_callback(const SearchBoundCallback *cb) override;
     // Its frames speak of its own predicates: it neither hands on nor
     // takes learnt clauses.
     LearntInfo *get_learnt_info() override { return nullptr; }
     void set_learnt_info(const LearntInfo *info) override { (void)info; }
+
+private:
+    IC3SolverFactory *factory_;
+    CTIGARInitializer initializer_;
+    CTIGARModelExtractor extractor_;
+    CTIGARModelGeneralizer model_gen_;
+    IC3SatCubeGeneralizer cube_gen_;
+    CTIGARCexHandler cex_handler_;
+    IC3SmtCubeBlocker cube_blocker_;
+    CTIGARProofObligationManager po_manager_;
+    IC3Core core_;
+    // The answer of the last proof (an invariant only after l_True).
+    lbool last_ = l_Undef;
 };
 
 } // namespace trux::ic3

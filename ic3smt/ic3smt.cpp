@@ -1,13 +1,12 @@
 // IC3 modulo theories: the strategy modules that the generic IC3 engine
 // drives over theory atoms (the solver encoding, bad cubes and
 // predecessors, generalisation of blocked cubes by unsat cores and
-// interpolants, semantic subsumption, abstraction refinement, CTIGAR,
+// interpolants, semantic subsumption, abstraction refinement,
 // liveness), and counterexamples replayed on an unrolling of the model.
 #include "ic3smt/ic3smt.h"
 #include "ic3smt/ic3smtabsaxioms.h"
 #include "ic3smt/ic3log.h"
 
-#include "ic3smt/ctigar.h"
 #include "ic3smt/ic3smtlive.h"
 #include "ic3smt/liveness.h"
 #include "ic3smt/smtabsrefiner.h"
@@ -30,29 +29,6 @@
 namespace trux::ic3 {
 
 namespace {
-// The atoms of a formula, without descending into an atom: the vocabulary
-// of the transition literals that a preimage projects.
-class TransAtomCollector : public TermVisitorCallback {
-public:
-    TransAtomCollector(TermManager *tm, std::vector<const Term_ *> *out) : tm_(tm), out_(out) {}
-    int visit(const Term_ *t, bool preorder) override
-    {
-        if (!preorder) return DESCEND;
-        const Symbol *s = t->symbol;
-        if (s->get_output_type() != tm_->bool_type) return SKIP_CHILDREN;
-        if (s == tm_->true_symbol || s == tm_->false_symbol || s == tm_->and_symbol || s == tm_->or_symbol ||
-            s == tm_->not_symbol || s == tm_->iff_symbol) {
-            return DESCEND;
-        }
-        out_->push_back(t);
-        return SKIP_CHILDREN;
-    }
-
-private:
-    TermManager *tm_;
-    std::vector<const Term_ *> *out_;
-};
-
 void sort_cube(Cube &c)
 {
     sortimpl::sort(c.data(), c.size(), tlit_lt);
@@ -103,24 +79,6 @@ public:
     int blocked_level = 0;
 };
 
-// CTIGAR's model modules handed to the engine: the extractor also reads
-// the successor state of the model, which lifting needs; the generaliser
-// lifts and abstracts (see cti_generalize).
-class IC3SmtEngineFunctions : public IC3ModelExtractor {
-public:
-    bool operator()(int k, Cube &cube, Cube &inputs) override { return extract(k, cube, inputs); }
-    std::function<bool(int, Cube &, Cube &)> extract;
-};
-class IC3SmtEngineModelGen : public IC3ModelGeneralizer {
-public:
-    void operator()(int k, const Cube &cube, const Cube &inputs, const Cube *target, Cube &out) override
-    {
-        generalize(k, cube, inputs, target, out);
-    }
-    bool assume_relational_model() override { return true; }
-    std::function<void(int, const Cube &, const Cube &, const Cube *, Cube &)> generalize;
-};
-
 // The cube generalizer handed to the engine (see block_generalize).
 class IC3SmtEngineCubeGeneralizer : public IC3CubeGeneralizer {
 public:
@@ -145,11 +103,6 @@ struct IC3Smt::Impl : public LiveHost {
     IC3SmtAbsInitializer &initializer;
     std::vector<const Term_ *> &state_atoms = initializer.atoms;
     std::vector<const Term_ *> prop_atoms;
-    // The atoms of the transition relation and of the formulas asserted
-    // for good beside it, collected again when either has grown (the
-    // relation they were collected from is trans_atoms_of).
-    std::vector<const Term_ *> trans_atoms;
-    const Term_ *trans_atoms_of = nullptr;
     // The strategy modules of the search, bound to the state: the engine's
     // own or a prover's (not owned).
     IC3SmtModelExtractor own_extractor;
@@ -188,8 +141,6 @@ struct IC3Smt::Impl : public LiveHost {
     bool concrete_bools = false;
     std::vector<const Term_ *> bool_statevars;
     hsh::HashSet<const Term_ *> bool_statevar_set;
-    unsigned long num_refinements = 0;
-    double time_refine = 0;
     // Semantic subsumption of cubes by frames, bound to the state.
     IC3SmtCubeBlocker own_cube_blocker{true};
     IC3SmtCubeBlocker &cube_blocker;
@@ -204,19 +155,6 @@ struct IC3Smt::Impl : public LiveHost {
     // unrolling and finds the predicates of spurious ones.
     std::unique_ptr<SmtAbsRefiner> &refiner = initializer.refiner;
 
-    // CTIGAR: cubes are valuations of the predicate set over the concrete
-    // transition relation; see ctigar.h.
-    bool ctigar = false;
-    std::unique_ptr<CTIGARInitializer> cti_init;
-    std::unique_ptr<CTIGARModelGeneralizer> cti_gen;
-    std::unique_ptr<CTIGARCexHandler> cti_cex;
-    // Creates the obligations (with their concrete cubes and failure
-    // counts) and vets the predecessors of abstract cubes.
-    std::unique_ptr<CTIGARProofObligationManager> cti_pom;
-    std::unique_ptr<CTIGARModelExtractor> cti_extractor;
-    // The successor state of the predecessor extracted last.
-    const Term_ *prop_label = nullptr;
-
     // Liveness: the handler, and the formulas it asserted for good outside
     // the model (replayed with every transition of a counterexample).
     std::unique_ptr<IC3SmtLiveHandler> live;
@@ -228,19 +166,16 @@ struct IC3Smt::Impl : public LiveHost {
     IC3Smt::CexFilter *cex_filter = nullptr;
     std::vector<const Term_ *> permanent;
 
-    // The generic IC3 engine drives the modules above (for CTIGAR its own
-    // extractor, model generaliser and obligation manager). Its state is the run's working state: the
-    // property under proof (state.prop: the safety question in force, the
-    // property or the liveness handler's reduction of it), the frames, the
-    // scratch assumptions, the counterexample chain (obligation cubes,
-    // initial state first) and the counters and times. It also owns the
-    // solver and holds the activation labels (positive literals of the
-    // labelled solver).
+    // The generic IC3 engine drives the modules above. Its state is the
+    // run's working state: the property under proof (state.prop: the
+    // safety question in force, the property or the liveness handler's
+    // reduction of it), the frames, the scratch assumptions, the
+    // counterexample chain (obligation cubes, initial state first) and the
+    // counters and times. It also owns the solver and holds the activation
+    // labels (positive literals of the labelled solver).
     IC3SmtEngineCexHandler core_cex;
     IC3SmtEngineObligations core_obligations;
     IC3SmtEngineCubeGeneralizer core_gen;
-    IC3SmtEngineFunctions cti_core_extractor;
-    IC3SmtEngineModelGen cti_core_gen;
     IC3SmtDebugger debugger;
     IC3SmtAbsDebugger abs_debugger;
     // Implicit abstraction: the frame summary line ends with
@@ -353,7 +288,7 @@ struct IC3Smt::Impl : public LiveHost {
     // While the liveness handler holds the atoms of its formulas back, it
     // hands them over itself, in its own order (hand_predicates).
     int atom_holds = 0;
-    bool atoms_held() const { return abstract && !ctigar && atom_holds > 0; }
+    bool atoms_held() const { return abstract && atom_holds > 0; }
     void hold_atoms(bool on) override { atom_holds += on ? 1 : -1; }
     void hand_predicates(const std::vector<const Term_ *> &ps) override
     {
@@ -405,7 +340,6 @@ struct IC3Smt::Impl : public LiveHost {
     {
         solver->add(for_solver(f));
         extra_formulas.push_back(f);
-        trans_atoms_of = nullptr;
     }
 
     // The refiner decides abstract counterexamples on the system this
@@ -437,16 +371,6 @@ struct IC3Smt::Impl : public LiveHost {
             return;
         }
         initializer.add_atoms(atoms);
-    }
-    void collect_trans_atoms()
-    {
-        trans_atoms_of = model->trans();
-        trans_atoms.clear();
-        TransAtomCollector cb(tm, &trans_atoms);
-        TermVisitor<TransAtomCollector> v(&cb);
-        v.visit(trans_atoms_of, false);
-        // The marks stay between the walks: each atom is taken once.
-        for (const Term_ *f : extra_formulas) v.visit(f, false);
     }
     void reset_preimage() override
     {
@@ -525,16 +449,16 @@ struct IC3Smt::Impl : public LiveHost {
         return false;
     }
     int concrete_counterexample(Witness &trace) override { return replay(trace); }
-    bool abstract_bool_vars() const override { return abstract && !ctigar && !concrete_bools; }
+    bool abstract_bool_vars() const override { return abstract && !concrete_bools; }
     ModelManager *falsifier = nullptr;
     ModelManager *falsifier_model() const override { return falsifier; }
     ModelManager *concrete = nullptr;
-    SmtAbstractor *live_abstractor() const override { return abstract && !ctigar ? abstractor.get() : nullptr; }
+    SmtAbstractor *live_abstractor() const override { return abstract ? abstractor.get() : nullptr; }
     const std::vector<const Term_ *> *abstraction_predicates() const override
     {
-        return abstract && !ctigar ? &predicates : nullptr;
+        return abstract ? &predicates : nullptr;
     }
-    bool implicit_abstraction() const override { return abstract && !ctigar; }
+    bool implicit_abstraction() const override { return abstract; }
 
     const Term_ *abstract_next(const Term_ *t) { return abstractor->abstract(t); }
 
@@ -605,7 +529,6 @@ struct IC3Smt::Impl : public LiveHost {
         for (const TheoryLit &l : c) {
             TheoryLit a = l;
             if (prime) a = term_to_lit(tm, model->next(lit_to_term(tm, l)));
-            if (ctigar) a = solver->assumable(a);
             if (primed) primed->push_back(a);
             if (a.atom() == tm->true_term) a = TheoryLit(tm->false_term, !a.negated());
             state.assumptions.push_back(a);
@@ -635,24 +558,6 @@ struct IC3Smt::Impl : public LiveHost {
         model_gen.atoms = &state_atoms;
         model_gen.property_atoms = &prop_atoms;
         model_gen.point = [this](Cube &c) { c = point_cube(); };
-        // The core hands the target over in next-state form.
-        model_gen.preimage = [this](const Cube &state_cube, const Cube &target, Cube &out) {
-            // The model's literals of every transition atom: those over the
-            // current state alone join the extracted state cube, the others
-            // are the transition literals. Together with the target they
-            // imply a transition into it; the extracted cube keeps every
-            // state of the result on the model's side of each atom the
-            // frames know.
-            if (model->trans() != trans_atoms_of) collect_trans_atoms();
-            Cube cur = state_cube, step;
-            for (const Term_ *a : trans_atoms) {
-                lbool v = solver->model_value(a);
-                if (v == l_Undef) return false;
-                (model->is_state_predicate(a, false) ? cur : step).push_back(TheoryLit(a, v == l_False));
-            }
-            (*model_gen.smt_preimage)(cur, step, target, &out);
-            return true;
-        };
         // The equalities of a preimage become two bounds: integer
         // projections over cubes that keep them grow congruences without
         // end.
@@ -661,11 +566,7 @@ struct IC3Smt::Impl : public LiveHost {
         };
         // The abstract engines' generaliser treats bad cubes alike.
         abs_model_gen.init(&state);
-        abs_model_gen.initializer = &initializer;
-        abs_model_gen.split_bad = model_gen.split_bad;
-        abs_model_gen.atoms = model_gen.atoms;
-        abs_model_gen.property_atoms = model_gen.property_atoms;
-        abs_model_gen.point = model_gen.point;
+        abs_model_gen.bad_cube_gen = &model_gen;
         abs_cube_gen.init(&state);
         if (!state.prop) state.prop = model->properties()[state.prop_idx].formula;
         state.cex.clear();
@@ -674,28 +575,25 @@ struct IC3Smt::Impl : public LiveHost {
         state.bad_label = new_label();
         solver->add_labelled(state.init_label.atom(), model->init());
         if (abstract) {
-            if (ctigar) initializer.make_refiner(&state);
-            concrete_bools = !ctigar && !opts->vexil.abstract_bool_vars;
+            concrete_bools = !opts->vexil.abstract_bool_vars;
             bool_statevars.clear();
             bool_statevar_set.clear();
             abs_debugger.initializer = &initializer;
-            if (!ctigar) {
-                sync_refiner();
-                if (given_cex_handler) {
-                    cex_handler = given_cex_handler;
-                    cex_handler->num_refinements = 0;
-                    cex_handler->refinement_time = 0;
-                    cex_handler->abstract_trace.clear();
-                } else {
-                    own_cex_handler.reset(new IC3SmtAbsCexHandler(IC3SolverFactory::get(opts)));
-                    cex_handler = own_cex_handler.get();
-                }
-                cex_handler->initializer = &initializer;
-                cex_handler->init(&state);
-                if (!core.progress_printer) {
-                    abs_printer.impl = this;
-                    core.progress_printer = &abs_printer;
-                }
+            sync_refiner();
+            if (given_cex_handler) {
+                cex_handler = given_cex_handler;
+                cex_handler->num_refinements = 0;
+                cex_handler->refinement_time = 0;
+                cex_handler->abstract_trace.clear();
+            } else {
+                own_cex_handler.reset(new IC3SmtAbsCexHandler(IC3SolverFactory::get(opts)));
+                cex_handler = own_cex_handler.get();
+            }
+            cex_handler->initializer = &initializer;
+            cex_handler->init(&state);
+            if (!core.progress_printer) {
+                abs_printer.impl = this;
+                core.progress_printer = &abs_printer;
             }
             track_bool_statevars();
             solver->add_labelled(state.trans_label.atom(), abstract_next(model->trans()));
@@ -707,12 +605,6 @@ struct IC3Smt::Impl : public LiveHost {
         state.frame_labels.clear();
         state.frames.clear();
         state.frame_inactive.clear();
-        if (ctigar) {
-            prop_label = solver->new_var();
-            solver->add_labelled(prop_label, state.prop);
-            cti_gen->init(state.prop);
-            return;
-        }
         std::vector<const Term_ *> atoms;
         {
             PredExtractor cb(tm, &atoms, true);
@@ -749,17 +641,6 @@ struct IC3Smt::Impl : public LiveHost {
         for (const Term_ *f : permanent) apply_permanent(f);
     }
 
-    // CTIGAR's figures.
-    void ctigar_stats(Stats &out) const
-    {
-        add_stat(out, "num_predicates", static_cast<unsigned long>(cti_init->num_predicates));
-        add_stat(out, "num_refinements", static_cast<unsigned long>(cti_cex->num_refinements));
-        add_stat(out, "refinement_time", cti_cex->refinement_time);
-        add_stat(out, "num_lifting_abstraction_successes", static_cast<unsigned long>(cti_gen->num_lift_successes));
-        add_stat(out, "num_lifting_abstraction_failures", static_cast<unsigned long>(cti_gen->num_lift_failures));
-        add_stat(out, "num_consecution_abstraction_failures", static_cast<unsigned long>(cti_pom->num_cafs));
-    }
-
     void abstraction_stats(Stats &out) const
     {
         add_stat(out, "num_predicates", static_cast<unsigned long>(predicates.size()));
@@ -770,75 +651,6 @@ struct IC3Smt::Impl : public LiveHost {
         add_stat(out, "num_minimization_checks", m ? m->num_checks : 0ul);
         add_stat(out, "num_minimization_candidates", m ? m->num_candidates : 0ul);
         add_stat(out, "num_minimized_predicates", m ? m->num_removed : 0ul);
-    }
-
-    // CTIGAR: the chain of abstract cubes in state.cex, checked on the
-    // concrete unrolling with every cube; when it is spurious the state
-    // atoms of its sequence interpolants join the predicates.
-    //
-    // Group i holds the initial formula (i = 0) or the transition from step
-    // i-1 to i, and cube i; the last group also the bad states. With
-    // itp_must_add off, a spurious chain without new predicates is dropped
-    // (false) instead of failing.
-    bool check_and_refine(bool itp_must_add = true)
-    {
-        double t0 = get_cpu_time_sec();
-        ++num_refinements;
-        int n = static_cast<int>(state.cex.size());
-        Configuration config(opts->parvendopts(OptionsManager::ITPGEN).config);
-        Environment env(&config, tm, false);
-        Unroller u(model);
-        std::vector<int> groups;
-        for (int i = 0; i < n; ++i) groups.push_back(env.new_interpolation_group());
-        for (int i = 0; i < n; ++i) {
-            env.set_interpolation_group(groups[i]);
-            if (i == 0) env.assert_formula(u.at_time(model->init(), 0));
-            else env.assert_formula(u.at_time(model->trans(), i - 1));
-            env.assert_formula(u.at_time(cube_term(state.cex[i], false, false), i));
-            if (i == n - 1) env.assert_formula(u.at_time(tm->make_not(state.prop), i));
-        }
-        int r = env.check();
-        if (r == 1) {
-            time_refine += get_cpu_time_sec() - t0;
-            return true;
-        }
-        if (r != 0) throw Prover::error("refinement failure (the SMT solver answered unknown)", -5);
-        std::vector<const Term_ *> found;
-        try {
-            std::vector<int> a;
-            for (int i = 0; i + 1 < n; ++i) {
-                a.push_back(groups[i]);
-                const Term_ *itp = env.get_interpolant(a);
-                if (!itp) continue;
-                if (opts->verbosity >= 4) ic3log(opts, 4) << "CTIGAR: interpolant " << i << ": " << tm->to_shallow_str_literal(u.untime(itp)) << endlog;
-                PredExtractor cb(tm, &found, true);
-                TermVisitor<PredExtractor> v(&cb);
-                v.visit(u.untime(itp), true);
-            }
-        } catch (Prover::error &) {
-            throw;
-        } catch (Exception &e) {
-            throw Prover::error(std::string("refinement failure: ") + e.what(), -5);
-        }
-        std::vector<const Term_ *> fresh;
-        for (const Term_ *p : found) {
-            if (!cti_init->contains(p) && model->is_state_predicate(p, false)) fresh.push_back(p);
-        }
-        sortimpl::sort(fresh.data(), fresh.size(), [](const Term_ *a, const Term_ *b) { return a->id < b->id; });
-        fresh.erase(std::unique(fresh.begin(), fresh.end()), fresh.end());
-        if (fresh.empty()) {
-            if (!itp_must_add) {
-                state.cex.clear();
-                time_refine += get_cpu_time_sec() - t0;
-                return false;
-            }
-            throw Prover::error("refinement failure (no new predicate found)", -5);
-        }
-        if (opts->verbosity >= 3) ic3log(opts, 3) << "CTIGAR: refinement " << num_refinements << ", " << fresh.size() << " new predicates" << endlog;
-        cti_init->add_predicates(fresh);
-        state.cex.clear();
-        time_refine += get_cpu_time_sec() - t0;
-        return false;
     }
 
     // The point of the state variables in the last model: Boolean variables
@@ -880,7 +692,7 @@ struct IC3Smt::Impl : public LiveHost {
     // generalisation can keep one of them (a half-space instead of a plane).
     void split_equalities(Cube &c)
     {
-        if (abstract || ctigar) return;
+        if (abstract) return;
         Cube out;
         for (const TheoryLit &l : c) {
             const Term_ *a = l.atom();
@@ -979,7 +791,7 @@ struct IC3Smt::Impl : public LiveHost {
     void seed_initial_clauses()
     {
         num_given_clauses_kept = 0;
-        if (given_clauses.empty() || ctigar) return;
+        if (given_clauses.empty()) return;
         Witness kept;
         for (const Cube &g : valid_given_cubes()) {
             Cube c;
@@ -997,7 +809,6 @@ struct IC3Smt::Impl : public LiveHost {
     // counterexample filter.
     bool accept_cex(ProofObligationQueue &queue)
     {
-        if (ctigar) return ctigar_accept(queue);
         const ProofObligation *po = queue.top();
         if (cex_handler) {
             sync_refiner();
@@ -1049,82 +860,6 @@ struct IC3Smt::Impl : public LiveHost {
         cube_generalizer()(g, level);
         return g;
     }
-    static const CTIGARProofObligation *cti(const ProofObligation *o)
-    {
-        return static_cast<const CTIGARProofObligation *>(o);
-    }
-
-    // --- CTIGAR ---
-
-    // The full state and inputs of the last model, one value literal per
-    // variable (a variable without a value is left out); the extractor
-    // keeps its successor state for the lifting of that predecessor.
-    void full_state(Cube &cur, Cube &inputs) { (*cti_extractor)(0, cur, inputs); }
-
-    // An abstract counterexample reached the initial states: each drop of
-    // the failure count along the chain, from the initial end, is refined
-    // by the interpolant of its concrete cube (at most
-    // ctigar.refine_max_steps of them, 0 no bound, negative none).
-    bool refine_abstraction(const CTIGARProofObligation *p)
-    {
-        bool result = cti_cex->refine_abstraction(p);
-        if (result && opts->verbosity >= 3) {
-            ic3log(opts, 3) << "CTIGAR: refinement " << cti_cex->num_refinements << ", " << cti_init->num_predicates
-                      << " predicates" << endlog;
-        }
-        return result;
-    }
-
-    // CTIGAR on the generic engine. An abstract chain from the initial
-    // states without consecution abstraction failures (count 0 at its top)
-    // is a counterexample. One with failures is first replayed (real, it
-    // stands) and then refined at its failures; a chain the concrete model
-    // does not realise and whose refinement added no predicate is refined
-    // by the atoms of sequence interpolants (see check_and_refine).
-    // Refined, the queue is emptied. The concrete checks keep the search
-    // sound and ending: a chain taken as real whenever no refinement step
-    // ran makes the safe "defined inputs" system of
-    // tests/ic3smt/ctigar_test.cpp unsafe under a negative
-    // ctigar.refine_max_steps; refining a real chain at its failures
-    // instead of reporting it, or a spurious one only there, adds one
-    // predicate per round without end on the unsafe "drifting pair" and
-    // the safe "coupled growth" systems of the same tests; and emptying
-    // the queue after refinement steps that added no predicate leaves the
-    // unsafe systems of seeds 409 and 419 of tests/ic3smt/random_check.py
-    // (CTIGAR) unanswered, which the interpolants answer at once.
-    bool ctigar_accept(ProofObligationQueue &queue)
-    {
-        const ProofObligation *po = queue.top();
-        state.cex.clear();
-        for (const ProofObligation *p = po; p; p = p->next) state.cex.push_back(*p->cube);
-        if (cti(po)->caf_count <= 0) return true;
-        Witness w;
-        if (replay(w) != -2) return true;
-        int before = cti_init->num_predicates;
-        if (refine_abstraction(cti(po)) && cti_init->num_predicates > before) {
-            if (check_and_refine(false)) return true;
-            queue.clear();
-            return false;
-        }
-        if (check_and_refine()) return true;
-        queue.clear();
-        return false;
-    }
-
-    // The abstract cube of a bad state (no target), or of a predecessor of
-    // the successor state read last, with its lifted concrete cube handed
-    // to the obligation manager when the abstract cube does not force the
-    // successor.
-    void cti_generalize(const Cube &cur, const Cube &inputs, const Cube *target, Cube &out)
-    {
-        struct Timer {
-            double t0;
-            double *acc;
-            ~Timer() { *acc += get_cpu_time_sec() - t0; }
-        } timer{get_cpu_time_sec(), &state.generalize_model_time};
-        (*cti_gen)(cur, inputs, target, cti_extractor->next_state, out);
-    }
-
     // Replays the obligation chain on an unrolling and reads the values of
     // the state and input variables at each step, the last one included
     // (the environment's witness drops the inputs of the last step, which
@@ -1378,7 +1113,7 @@ IC3SmtModelGeneralizer::~IC3SmtModelGeneralizer() = default;
 
 void IC3SmtModelGeneralizer::init(IC3State *st)
 {
-    IC3ModelGeneralizer::init(st);
+    IC3SatModelGeneralizer::init(st);
     reset();
 }
 
@@ -1404,7 +1139,11 @@ void IC3SmtModelGeneralizer::operator()(int k, const Cube &cube, const Cube &inp
 void IC3SmtAbsModelGeneralizer::operator()(int k, const Cube &cube, const Cube &inputs, const Cube *target, Cube &out)
 {
     if (!target) {
-        IC3SmtModelGeneralizer::operator()(k, cube, inputs, target, out);
+        // The base's shrinking against the property keeps abstract cubes
+        // whose states need not violate it, and the refinement then finds
+        // no spurious step to remove.
+        if (bad_cube_gen) (*bad_cube_gen)(k, cube, inputs, nullptr, out);
+        else IC3SatModelGeneralizer::operator()(k, cube, inputs, nullptr, out);
         return;
     }
     if (&out != &cube) out = cube;
@@ -1412,8 +1151,6 @@ void IC3SmtAbsModelGeneralizer::operator()(int k, const Cube &cube, const Cube &
 
 void IC3SmtModelGeneralizer::generalize(int k, const Cube &cube, const Cube &inputs, const Cube *target, Cube &out)
 {
-    (void)k;
-    (void)inputs;
     if (!target) {
         out = cube;
         sort_cube(out);
@@ -1438,24 +1175,21 @@ void IC3SmtModelGeneralizer::generalize(int k, const Cube &cube, const Cube &inp
         sort_cube(out);
         return;
     }
+    // The base keeps a relational model's predecessor whole (and adds its
+    // own time to generalize_model_time).
     double t0 = get_cpu_time_sec();
+    IC3SatModelGeneralizer::operator()(k, cube, inputs, target, base_cube_);
     if (state->model->is_boolean_model()) {
-        // Without theory state the extracted cube is the predecessor: no
+        // Without theory state the base's cube is the predecessor: no
         // preimage.
-        if (&out != &cube) out = cube;
+        out = base_cube_;
         sort_cube(out);
-        state->generalize_model_time += get_cpu_time_sec() - t0;
-        return;
-    }
-    bool found;
-    {
+    } else {
         ++num_preimages;
         CpuTimer timer(preimage_time);
-        found = preimage(cube, *target, out);
-    }
-    if (!found) {
-        point(out);
-    } else {
+        // The base's cube, the extracted inputs (every other atom of the
+        // model, the transition atoms among them) and the target.
+        (*smt_preimage)(base_cube_, inputs, *target, &out);
         // In cube order with each literal once, split or not.
         sort_cube(out);
         split_equalities(out);
@@ -1650,41 +1384,6 @@ IC3Smt::IC3Smt(Logger *logger, ModelManager *model, OptionsManager *opts, bool a
     if (modules.no_debugger) impl_->core.debugger = nullptr;
 }
 
-CTIGAR::CTIGAR(Logger *logger, ModelManager *model, OptionsManager *opts) : IC3Smt(logger, model, opts)
-{
-    Impl &s = *impl_;
-    s.ctigar = true;
-    s.cti_init.reset(new CTIGARInitializer(model, opts));
-    s.cti_gen.reset(new CTIGARModelGeneralizer(model, opts, s.cti_init.get()));
-    s.cti_cex.reset(new CTIGARCexHandler(model, opts));
-    s.cti_cex->init(&s.state);
-    s.cti_cex->initializer = s.cti_init.get();
-    s.cti_extractor.reset(new CTIGARModelExtractor());
-    s.cti_extractor->init(&s.state);
-    s.cti_extractor->keep_next = true;
-    s.cti_pom.reset(new CTIGARProofObligationManager());
-    s.cti_pom->init(&s.state);
-    s.cti_pom->initializer = s.cti_init.get();
-    s.cti_pom->extractor = s.cti_extractor.get();
-    s.cti_pom->cex_handler = s.cti_cex.get();
-    s.cti_gen->po_manager = s.cti_pom.get();
-    // The generic engine drives CTIGAR's modules: full concrete states,
-    // lifting and abstraction, the obligation manager and the
-    // counterexample handling above.
-    s.cti_core_extractor.extract = [&s](int k, Cube &cube, Cube &inputs) {
-        (void)k;
-        s.full_state(cube, inputs);
-        return true;
-    };
-    s.cti_core_gen.generalize = [&s](int k, const Cube &cube, const Cube &inputs, const Cube *target, Cube &out) {
-        (void)k;
-        s.cti_generalize(cube, inputs, target, out);
-    };
-    s.core.model_extractor = &s.cti_core_extractor;
-    s.core.model_generalizer = &s.cti_core_gen;
-    s.core.po_manager = s.cti_pom.get();
-}
-
 void IC3Smt::set_cex_filter(CexFilter *filter) { impl_->cex_filter = filter; }
 
 void IC3Smt::set_progress_printer(IC3ProgressPrinter *printer) { impl_->core.progress_printer = printer; }
@@ -1771,16 +1470,10 @@ lbool IC3Smt::prove(int prop_idx)
     if (prop_idx < 0 || static_cast<size_t>(prop_idx) >= s.model->properties().size()) {
         throw Prover::error("invalid property index", -2);
     }
-    // CTIGAR refuses liveness and collects its predicates before anything
-    // else (the model stays relational; see CTIGARModelGeneralizer).
-    if (s.ctigar) {
-        s.state.prop_idx = prop_idx;
-        s.cti_init->init(&s.state);
-    }
     // The plain engine works on a model free of term-level if-then-else, so
     // that every atom it extracts is free of them too (a second proof finds
     // none left).
-    if (!s.abstract && !s.ctigar) s.model->remove_ites();
+    if (!s.abstract) s.model->remove_ites();
     const Property &p = s.model->properties()[prop_idx];
     if (p.kind == Property::LIVENESS) {
         if (s.implicit_abstraction()) {
@@ -1860,8 +1553,7 @@ Stats IC3Smt::get_stats() const
     add_stat(out, "num_smt_preimages", s.model_gen.num_preimages);
     add_stat(out, "smt_preimage_time", s.model_gen.preimage_time);
     if (s.abstract) s.abstraction_stats(out);
-    if (s.abstract && !s.ctigar && s.live) s.live->abstraction_stats(out);
-    if (s.ctigar) s.ctigar_stats(out);
+    if (s.abstract && s.live) s.live->abstraction_stats(out);
     return out;
 }
 
@@ -1882,16 +1574,6 @@ void IC3Smt::get_refinement_stats(Stats &out) const
 void IC3Smt::get_liveness_stats(Stats &out, bool with_k) const
 {
     if (impl_->live) impl_->live->abstraction_stats(out, with_k);
-}
-
-Stats CTIGAR::get_stats() const
-{
-    Stats out;
-    const Impl &s = *impl_;
-    Stats core = s.core.get_stats();
-    out.insert(out.end(), core.begin(), core.end());
-    s.ctigar_stats(out);
-    return out;
 }
 
 Prover::LearntInfo *IC3Smt::get_learnt_info()

@@ -18,11 +18,9 @@
 // its refutation core, the literals that keep it off the initial states,
 // interpolation, literal dropping), the cube blocker (semantic
 // subsumption), the counterexample handler (abstraction refinement, the
-// counterexample filter, the replay) and the debugger; CTIGAR's proofs run
-// there too, with CTIGAR's model extractor (full concrete states),
-// lifting model generaliser and obligation manager, and its
-// counterexample handling. Liveness proofs run there as well, with the
-// liveness handler judging the counterexamples of each safety question.
+// counterexample filter, the replay) and the debugger. Liveness proofs run
+// there as well, with the liveness handler judging the counterexamples of
+// each safety question.
 #pragma once
 
 #include "ic3smt/ic3sat.h"
@@ -230,23 +228,25 @@ public:
 // extracted cube, with the point of the state variables joined when an
 // atom of the property that is one of the engine's atoms has no value, so
 // that every state of the cube violates the property (then split by
-// split_bad when set). For a predecessor of a target cube: with
-// implicit abstraction the extracted cube; otherwise an under-approximated
-// preimage of the target through the last model (its equalities split
-// into two bounds with ic3smt.preimage_split_eq), or the point of the
-// state variables when there is no preimage. The engine supplies the
-// point, the preimage (unset: none) and the split; the time goes to the
-// state's generalize_model_time. The result is in cube order; without
-// abstraction its atoms are registered with the initializer (when set), so
-// that later models are read on them too.
+// split_bad when set). For a predecessor of a target cube the Boolean
+// generalisation of the base comes first (the model counts as relational,
+// so it keeps the cube whole); with implicit abstraction or a purely
+// Boolean model that is the result, otherwise the preimage computer
+// projects it, with the extracted inputs and the target, to an
+// under-approximated preimage of the target through the last model (its
+// equalities split into two bounds with ic3smt.preimage_split_eq). The
+// engine supplies the point and the splits; the time goes to the state's
+// generalize_model_time. The result is in cube order; without abstraction
+// its atoms are registered with the initializer (when set), so that later
+// models are read on them too.
 class SmtPreimage;
 
-class IC3SmtModelGeneralizer : public IC3ModelGeneralizer {
+class IC3SmtModelGeneralizer : public IC3SatModelGeneralizer {
 public:
     IC3SmtModelGeneralizer();
     ~IC3SmtModelGeneralizer() override;
-    // Stores the state and makes the preimage computer over its model and
-    // options.
+    // The base's init (the state and the model-generalisation limits),
+    // then the preimage computer over the state's model and options.
     void init(IC3State *st) override;
     void operator()(int k, const Cube &cube, const Cube &inputs, const Cube *target, Cube &out) override;
     bool assume_relational_model() override { return true; }
@@ -264,27 +264,32 @@ public:
     const std::vector<const Term_ *> *atoms = nullptr;
     const std::vector<const Term_ *> *property_atoms = nullptr;
     std::function<void(Cube &)> point;
-    // (state cube, target, result): false when there is no preimage.
-    std::function<bool(const Cube &, const Cube &, Cube &)> preimage;
     std::function<void(Cube &)> split_equalities;
     std::function<void(Cube &)> split_bad;
-    // Preimage computations (every predecessor of a target, whether a
-    // preimage came out or not) and the CPU seconds they took.
+    // Preimage computations (every predecessor of a target in a model with
+    // theory state) and the CPU seconds they took.
     unsigned long num_preimages = 0;
     double preimage_time = 0;
 
 private:
     void generalize(int k, const Cube &cube, const Cube &inputs, const Cube *target, Cube &out);
+    // The base's generalisation of a predecessor (reused between calls).
+    Cube base_cube_;
 };
 
 // Model generalisation of the implicit-abstraction engines. A predecessor
 // of a target cube is an abstract cube over the predicates already: it is
 // copied as it is, with no solver call and no generalisation time. A bad
-// cube (no target) is generalised as the SMT engine does it.
-class IC3SmtAbsModelGeneralizer : public IC3SmtModelGeneralizer {
+// cube (no target) is generalised by the SMT engine's generaliser
+// (bad_cube_gen, not owned): the cube joined with the state's point when
+// the predicates leave an atom of the property open, so that every state
+// of it violates the property. Without that link the unsat-core
+// generalisation of the base runs.
+class IC3SmtAbsModelGeneralizer : public IC3SatModelGeneralizer {
 public:
-    IC3SmtAbsModelGeneralizer() { abstract = true; }
     void operator()(int k, const Cube &cube, const Cube &inputs, const Cube *target, Cube &out) override;
+
+    IC3SmtModelGeneralizer *bad_cube_gen = nullptr;
 };
 
 class SmtGeneralizer;

@@ -269,7 +269,8 @@ IC3SmtParam::IC3SmtParam(Logger *logger, ModelManager *model, OptionsManager *op
       initializer_(abstract ? new IC3SmtAbsParamInitializer() : new IC3SmtParamInitializer()),
       extractor_(abstract ? nullptr : new IC3SmtModelExtractor()),
       abs_extractor_(abstract ? new IC3SmtAbsModelExtractor() : nullptr),
-      model_gen_(abstract ? new IC3SmtAbsModelGeneralizer() : new IC3SmtModelGeneralizer()),
+      model_gen_(abstract ? static_cast<IC3SatModelGeneralizer *>(new IC3SmtAbsModelGeneralizer())
+                          : new IC3SmtModelGeneralizer()),
       cube_gen_(opts->ic3smt.cubegen_use_itp), abs_cube_gen_(abstract ? new IC3SatCubeGeneralizer() : nullptr),
       cube_blocker_(opts->ic3smt.cube_semsub)
 {
@@ -413,7 +414,7 @@ lbool IC3SmtParam::prove(int prop_idx)
         modules.abs_cube_gen = abs_cube_gen_.get();
     } else {
         modules.extractor = extractor_.get();
-        modules.model_gen = model_gen_.get();
+        modules.model_gen = static_cast<IC3SmtModelGeneralizer *>(model_gen_.get());
         modules.cube_gen = &cube_gen_;
     }
     core_.reset(new IC3Smt(nullptr, model_, opts_, abstract_, modules));

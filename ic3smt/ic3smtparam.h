@@ -216,7 +216,7 @@ private:
     // and the Boolean cube generaliser.
     std::unique_ptr<IC3SmtModelExtractor> extractor_;
     std::unique_ptr<IC3SmtAbsModelExtractor> abs_extractor_;
-    std::unique_ptr<IC3SmtModelGeneralizer> model_gen_;
+    std::unique_ptr<IC3SatModelGeneralizer> model_gen_;
     IC3SmtParamCubeGeneralizer cube_gen_;
     std::unique_ptr<IC3SatCubeGeneralizer> abs_cube_gen_;
     // Semantic subsumption by ic3smt.cube_semsub.

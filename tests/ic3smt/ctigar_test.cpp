@@ -201,6 +201,73 @@ TEST_F(CTIGARTest, LivenessRefusedAndStatistics)
     EXPECT_EQ(learnt, nullptr);
 }
 
+// The prover on its own, for x counting from 0 up to 10 against x <= 9:
+// before any proof there is no trace; an index past the properties is
+// refused; a run cut off by the frame
+// limit leaves no invariant; a later run on the same prover starts from
+// fresh frames and finds the violation, whose trace (eleven states, the
+// first with x = 0) replaces whatever the caller's vector held.
+TEST_F(CTIGARTest, ProverRunsAndWitnessQueries)
+{
+    load(sys("(and (= x 0) (= y 0) (not b))", "(and (= x.n (ite (< x 10) (+ x 1) 0)) (= y.n y) (= b.n b))",
+             "(<= x 9)"));
+    env->initialize(5);
+    OptionsManager &opts = env->options();
+    CTIGAR p(nullptr, &env->model(), &opts);
+    Witness none{{TheoryLit(bvar("b"), false)}};
+    EXPECT_EQ(p.get_counterexample_trace(none), -2);
+    EXPECT_TRUE(none.empty());
+    try {
+        p.prove(1);
+        ADD_FAILURE() << "index 1 accepted";
+    } catch (Prover::error &e) {
+        EXPECT_EQ(e.code(), -2);
+        EXPECT_STREQ(e.what(), "invalid property index");
+    }
+    opts.ic3core.max_frames = 2;
+    EXPECT_EQ(p.prove(0), l_Undef);
+    Witness inv{{TheoryLit(bvar("b"), false)}};
+    EXPECT_FALSE(p.get_final_invariant(inv));
+    opts.ic3core.max_frames = 0;
+    EXPECT_EQ(p.prove(0), l_False);
+    EXPECT_FALSE(p.get_final_invariant(inv));
+    Witness trace{{TheoryLit(bvar("b"), false)}, {}};
+    EXPECT_EQ(p.get_counterexample_trace(trace), -1);
+    ASSERT_EQ(trace.size(), 11u);
+    const TheoryLit x0 = term_to_lit(tm, parse("(= x 0)"));
+    EXPECT_TRUE(std::find(trace[0].begin(), trace[0].end(), x0) != trace[0].end());
+    EXPECT_TRUE(std::find(trace[0].begin(), trace[0].end(), TheoryLit(bvar("b"), false)) == trace[0].end());
+}
+
+// Proofs of several properties, one after the other and again, on one
+// prover: each starts from fresh frames (those of the last proof hold
+// clauses over that proof's solver; kept, the third proof did not end),
+// and each verdict comes with a witness that checks.
+TEST_F(CTIGARTest, SeveralProofsOnOneProver)
+{
+    load(sys("(and (= x 0) (= y 0) (not b))",
+             "(and (= x.n (ite (< x 10) (+ x 1) 0)) (= y.n (+ y 1)) (= b.n b))", "(<= x 10)") +
+         "(define-fun .q () Bool (! (<= x 9) :invar-property 1))\n"
+         "(define-fun .r () Bool (! (>= y 0) :invar-property 2))\n");
+    env->initialize(5);
+    CTIGAR p(nullptr, &env->model(), &env->options());
+    WitnessChecker wc(&env->model(), IC3SolverFactory::get("parvend"));
+    for (int idx : {0, 1, 2, 1, 0, 2}) {
+        SCOPED_TRACE(idx);
+        const lbool r = p.prove(idx);
+        ASSERT_EQ(r, idx == 1 ? l_False : l_True);
+        Witness w;
+        if (r == l_True) {
+            ASSERT_TRUE(p.get_final_invariant(w));
+            EXPECT_TRUE(wc.check_safe(idx, w));
+        } else {
+            EXPECT_EQ(p.get_counterexample_trace(w), -1);
+            EXPECT_EQ(w.size(), 11u);
+            EXPECT_TRUE(wc.check_unsafe(idx, w));
+        }
+    }
+}
+
 // With ctigar.refine_add_extra_preds the set also takes the initial
 // predicates of implicit abstraction, in the refiner's order, the first
 // ctigar.max_init_preds of them when that is positive.
@@ -253,7 +320,7 @@ TEST_F(CTIGARTest, PredicateSetAndAbstractCube)
     init.add_predicates({tm->make_not(q), r, bq});
     EXPECT_EQ(init.num_predicates, 5);
 
-    CTIGARModelGeneralizer gen(&m, &env->options(), &init);
+    CTIGARModelGeneralizer gen(IC3SolverFactory::get("parvend"), &m, &env->options(), &init);
     // x = 5 as x on the left, y = 1 with the value on the left: both
     // substitute; r depends on the input and stays out; b is false.
     Cube concrete = {term_to_lit(tm, parse("(= x 5)")), term_to_lit(tm, tm->make_equal(parse("1"), parse("y"))),
@@ -283,7 +350,7 @@ TEST_F(CTIGARTest, BadCubeHoldsTheViolatedProperty)
     CTIGARInitializer &init = initializer(sys("(and (= x 0) (= y 0) (not b))", "(and (= x.n x) (= y.n y) (= b.n b))",
                                               "(<= (ite (<= (mod y 2) 5) x 0) 3)"));
     const Term_ *prop = env->model().properties().at(0).formula;
-    CTIGARModelGeneralizer gen(&env->model(), &env->options(), &init);
+    CTIGARModelGeneralizer gen(IC3SolverFactory::get("parvend"), &env->model(), &env->options(), &init);
     gen.init(prop);
     Cube cube = {term_to_lit(tm, parse("(= x 5)")), term_to_lit(tm, parse("(= y 4)")), TheoryLit(bvar("b"), true)};
     std::sort(cube.begin(), cube.end(), cube_lt);
@@ -299,6 +366,39 @@ TEST_F(CTIGARTest, BadCubeHoldsTheViolatedProperty)
     EXPECT_TRUE(std::find(out.begin(), out.end(), bad) != out.end());
     EXPECT_TRUE(std::find(out.begin(), out.end(), TheoryLit(env->model().init(), true)) != out.end());
     EXPECT_EQ(out.size(), 2u);
+}
+
+// The lifting solvers are back ends of the solver factory (the IC3 solver
+// role, model generation forced): one at the first call, serving twelve
+// calls, and a fresh one at the thirteenth.
+TEST_F(CTIGARTest, LiftingSolversComeFromTheFactory)
+{
+    struct CountingFactory : IC3SolverFactory {
+        IC3SolverFactory *real = IC3SolverFactory::get("parvend");
+        int made = 0;
+        IC3SatSolver *new_satsolver(ModelManager *m, OptionsManager *o, bool role, bool force) override
+        {
+            ++made;
+            EXPECT_TRUE(role);
+            EXPECT_TRUE(force);
+            return real->new_satsolver(m, o, role, force);
+        }
+        IC3SatSolverOptions *get_solveropts(OptionsManager *o) override { return real->get_solveropts(o); }
+    } factory;
+    CTIGARInitializer &init = initializer(sys("(and (= x 0) (= y 0) (not b))", "(and (= x.n x) (= y.n y) (= b.n b))",
+                                              "(<= x 3)"));
+    CTIGARModelGeneralizer gen(&factory, &env->model(), &env->options(), &init);
+    gen.init(env->model().properties().at(0).formula);
+    Cube cube = {term_to_lit(tm, parse("(= x 5)")), term_to_lit(tm, parse("(= y 4)")), TheoryLit(bvar("b"), true)};
+    std::sort(cube.begin(), cube.end(), cube_lt);
+    // Lifted to x = 5, which violates the property and is not initial.
+    Cube bad{TheoryLit(parse("(<= x 3)"), true), TheoryLit(env->model().init(), true)}, out;
+    std::sort(bad.begin(), bad.end(), tlit_lt);
+    for (int call = 1; call <= 13; ++call) {
+        gen(cube, {}, nullptr, {}, out);
+        EXPECT_EQ(factory.made, call < 13 ? 1 : 2) << call;
+        EXPECT_EQ(out, bad) << call;
+    }
 }
 
 // Lifting a predecessor against the cube it must reach, with the step to
@@ -317,7 +417,7 @@ TEST_F(CTIGARTest, LiftingAgainstTheSuccessorCube)
         CTIGARInitializer &init = initializer(sys("(and (= x 0) (= y 0) (not b))", trans, "(<= x 3)"));
         const Term_ *xv = parse("(= x 2)"), *yv = parse("(= y 4)"), *bv = bvar("b");
         init.add_predicates({parse("(<= y 5)")});
-        CTIGARModelGeneralizer gen(&env->model(), &env->options(), &init);
+        CTIGARModelGeneralizer gen(IC3SolverFactory::get("parvend"), &env->model(), &env->options(), &init);
         CTIGARProofObligationManager pom;
         gen.po_manager = &pom;
         gen.init(env->model().properties().at(0).formula);

@@ -713,8 +713,8 @@ TEST_F(IC3SolverTest, SmtCubeBlocker)
 // x.n = 4): the extracted literals (one over the next state goes to the
 // inputs); a bad cube completed by the state's point only when
 // a property atom among the engine's atoms has no value; a predecessor
-// from the preimage (split when asked), or the point when there is none,
-// or the extracted cube itself with abstraction. Then the interpolating
+// from the preimage of the base's cube (split when asked), or the
+// extracted cube itself with abstraction. Then the interpolating
 // cube generaliser: a checked interpolant replaces the cube.
 TEST_F(IC3SolverTest, SmtModelAndCubeModules)
 {
@@ -741,24 +741,18 @@ TEST_F(IC3SolverTest, SmtModelAndCubeModules)
     atoms.pop_back();
 
     IC3SmtModelGeneralizer gen;
+    gen.caller_value = [&](const Term_ *v) { return s->trux().value(v); };
     gen.init(&st);
     gen.atoms = &atoms;
     gen.property_atoms = &prop;
     int points = 0, splits = 0;
-    bool have_preimage = true;
     Cube point{le9};
     gen.point = [&](Cube &c) {
         ++points;
         c = point;
     };
-    gen.preimage = [&](const Cube &state_cube, const Cube &target, Cube &out) {
-        EXPECT_EQ(state_cube, cube);
-        EXPECT_EQ(target, Cube{le5});
-        out = {le2};
-        return have_preimage;
-    };
     gen.split_equalities = [&](Cube &) { ++splits; };
-    Cube out, target{le5};
+    Cube out;
     Cube partial{le5};  // x <= 2 has no value here
     struct Row {
         std::vector<const Term_ *> prop;
@@ -780,21 +774,55 @@ TEST_F(IC3SolverTest, SmtModelAndCubeModules)
         EXPECT_EQ(out, expected);
         EXPECT_EQ(points, r.points);
     }
+    EXPECT_EQ(gen.num_preimages, 0u);  // a bad cube has no preimage
+    EXPECT_EQ(gen.preimage_time, 0.0);
+    // A predecessor of x.n <= 5 at the model's step: the base keeps the
+    // cube, the preimage projects it with the extracted inputs (here the
+    // transition literal) and the target. Every state of the result steps
+    // into the target, and the model's x = 3 is one of them.
     points = 0;
-    gen(0, cube, inputs, &target, out);
-    EXPECT_EQ(out, Cube{le2});
+    TheoryLit step = lit("(= x.n (+ x 1))"), next5 = lit("(<= x.n 5)");
+    s->ensure_var(step.atom());
+    ASSERT_TRUE(s->solve({}));
+    Cube target{next5};
+    gen(0, cube, Cube{step}, &target, out);
+    EXPECT_EQ(gen.num_preimages, 1u);
     EXPECT_EQ(splits, 1);
-    have_preimage = false;
-    gen(0, cube, inputs, &target, out);
-    EXPECT_EQ(out, point);
-    EXPECT_EQ(points, 1);
+    EXPECT_EQ(points, 0);
+    EXPECT_TRUE(std::is_sorted(out.begin(), out.end(), cube_lt));
+    EXPECT_EQ(std::adjacent_find(out.begin(), out.end()), out.end());
+    const Term_ *got = tm->true_term;
+    for (const TheoryLit &l : out) got = tm->make_and(got, lit_to_term(tm, l));
+    hsh::HashMap<const Term_ *, const Term_ *> at3;
+    at3[parse("x")] = parse("3");
+    std::vector<bool> marks;
+    EXPECT_EQ(tm->substitute(got, at3, marks, false), tm->true_term) << tm->to_shallow_str_literal(got);
+    IC3TruxSolver outside(tm);
+    outside.add(tm->make_and(got, parse("(> x 4)")));
+    EXPECT_EQ(outside.solve({}), l_False) << tm->to_shallow_str_literal(got);
     gen.abstract = true;
     st.generalize_model_time = -1;  // an abstract predecessor adds no time
     gen(0, Cube{le5, ~le2}, inputs, &target, out);
     EXPECT_EQ(out, (Cube{~le2, le5}));
-    EXPECT_EQ(points, 1);
+    EXPECT_EQ(points, 0);
+    EXPECT_EQ(gen.num_preimages, 1u);
     EXPECT_EQ(st.generalize_model_time, -1);
-
+    // The implicit-abstraction generaliser: a predecessor is its cube,
+    // literal for literal and in its order, at no cost; a bad cube goes to
+    // the SMT generaliser, which completes it by the point.
+    IC3SmtAbsModelGeneralizer abs;
+    abs.init(&st);
+    abs.bad_cube_gen = &gen;
+    const Cube unsorted{le5, ~le2};
+    abs(0, unsorted, inputs, &target, out);
+    EXPECT_EQ(out, unsorted);
+    EXPECT_EQ(st.generalize_model_time, -1);
+    prop = {le2.atom()};
+    abs(1, partial, inputs, nullptr, out);
+    Cube completed{le5, le9};
+    std::sort(completed.begin(), completed.end(), cube_lt);
+    EXPECT_EQ(out, completed);
+    EXPECT_EQ(points, 1);
 }
 
 // The interpolating cube generaliser module on x.n = x + 1 from x = 0: off
@@ -983,10 +1011,9 @@ TEST_F(IC3SolverTest, AbstractionInitializerSetsTheRunUp)
 }
 
 // The SMT model generaliser registers the atoms of every cube it returns
-// with the initializer, whose atoms the extractor reads: a bad cube, a
+// with the initializer, whose atoms the extractor reads: a bad cube and a
 // preimage (returned in cube order without repeats, also with its
-// equalities left unsplit) and a point all add theirs (each once, in
-// term-id order); an abstract cube adds nothing.
+// equalities left unsplit) add theirs; an abstract cube adds nothing.
 TEST_F(IC3SolverTest, GeneralizedCubesRegisterTheirAtoms)
 {
     IC3State st;
@@ -994,7 +1021,7 @@ TEST_F(IC3SolverTest, GeneralizedCubesRegisterTheirAtoms)
     st.options = &opts;
     auto *s = new IC3TruxSolverAdapter(tm, 1000);
     st.solver = s;
-    TheoryLit le2 = lit("(<= x 2)"), le5 = lit("(<= x 5)"), le9 = lit("(<= x 9)"), ge7 = lit("(>= x 7)");
+    TheoryLit le5 = lit("(<= x 5)"), ge7 = lit("(>= x 7)");
     IC3SmtInitializer ini;
     ini.init(&st);
     std::vector<const Term_ *> prop;
@@ -1003,35 +1030,35 @@ TEST_F(IC3SolverTest, GeneralizedCubesRegisterTheirAtoms)
     gen.initializer = &ini;
     gen.atoms = &ini.atoms;
     gen.property_atoms = &prop;
-    Cube preimage_out;
-    gen.preimage = [&](const Cube &, const Cube &, Cube &out) {
-        out = preimage_out;
-        return !out.empty();
-    };
     gen.point = [&](Cube &c) { c = {ge7}; };
     gen.split_equalities = [](Cube &) {};
     auto ids = [](std::vector<const Term_ *> v) {
         std::sort(v.begin(), v.end(), [](const Term_ *a, const Term_ *b) { return a->id < b->id; });
         return v;
     };
-    Cube target{le5}, out;
+    Cube out;
     gen(1, Cube{le5}, Cube(), nullptr, out);
     EXPECT_EQ(ini.atoms, ids({le5.atom()}));
-    preimage_out = {~le9, le2, le2};
-    gen(0, Cube{le5}, Cube(), &target, out);
-    Cube sorted{le2, ~le9};
-    std::sort(sorted.begin(), sorted.end(), cube_lt);
-    EXPECT_EQ(out, sorted);  // in cube order, each literal once
-    EXPECT_EQ(ini.atoms, ids({le5.atom(), le2.atom(), le9.atom()}));
-    preimage_out.clear();  // no preimage: the point
-    gen(0, Cube{le5}, Cube(), &target, out);
-    EXPECT_EQ(out, Cube{ge7});
-    EXPECT_EQ(ini.atoms, ids({le5.atom(), le2.atom(), le9.atom(), ge7.atom()}));
+    // A preimage at the step x = 3 to x.n = 4: its atoms join the set.
+    TheoryLit step = lit("(= x.n (+ x 1))");
+    Cube target{lit("(<= x.n 5)")};
+    s->add_formula(parse("(and (= x 3) (= x.n 4))"), TheoryLit());
+    ini.add_atoms(Cube{step});
+    ASSERT_TRUE(s->solve({}));
+    gen(0, Cube{le5}, Cube{step}, &target, out);
+    ASSERT_FALSE(out.empty());
+    EXPECT_TRUE(std::is_sorted(out.begin(), out.end(), cube_lt));
+    EXPECT_EQ(std::adjacent_find(out.begin(), out.end()), out.end());
+    for (const TheoryLit &l : out) {
+        EXPECT_TRUE(std::binary_search(ini.atoms.begin(), ini.atoms.end(), l.atom(), term_lt))
+            << tm->to_shallow_str_literal(l.atom());
+    }
+    const size_t known = ini.atoms.size();
     gen.abstract = true;
     TheoryLit le1 = lit("(<= x 1)");
     gen(0, Cube{le1}, Cube(), &target, out);
     EXPECT_EQ(out, Cube{le1});
-    EXPECT_EQ(ini.atoms.size(), 4u);
+    EXPECT_EQ(ini.atoms.size(), known);
 }
 
 // In a purely Boolean model a predecessor of a target is the extracted
@@ -1054,8 +1081,6 @@ TEST_F(IC3SolverTest, BooleanPredecessorIsTheExtractedCube)
     std::vector<const Term_ *> none;
     gen.atoms = &none;
     gen.property_atoms = &none;
-    bool asked = false;
-    gen.preimage = [&](const Cube &, const Cube &, Cube &) { return asked = true; };
     gen.point = [](Cube &c) { c.clear(); };
     gen.split_equalities = [](Cube &) {};
     const TheoryLit b = lit("bm_b"), c = lit("bm_c");
@@ -1064,7 +1089,6 @@ TEST_F(IC3SolverTest, BooleanPredecessorIsTheExtractedCube)
     Cube want{~b, c};
     std::sort(want.begin(), want.end(), cube_lt);
     EXPECT_EQ(out, want);
-    EXPECT_FALSE(asked);
     EXPECT_EQ(gen.num_preimages, 0u);
 }
 
