@@ -19,6 +19,7 @@
 #include "zelk/core/ZelkComponent.h"
 #include "zelk/core/ZelkComponentInt.h"
 #include "zelk/core/ZelkContract.h"
+#include "zelk/core/ZelkEnvKeys.h"
 #include "zelk/core/ZelkSpec.h"
 #include "zelk/core/ZelkValidationProp.h"
 #include "zelk/core/ZelkValidationPropResolve.h"
@@ -519,10 +520,14 @@ int ZelkSpec_print_model_tl_contracts_guarantee_conjucts_splitted(const ZelkSpec
     for (Oiter it = Olist_first(sys->contracts); !Oiter_is_end(it); it = Oiter_next(it)) {
       auto k = (ZelkContract_ptr)Oiter_element(it);
       Olist_ptr conj = ZelkNode_split_formula_conjucts(env, ZelkContract_get_guarantee(k));
-      Logger_vnlog(Logger_of(env), printer_of(env), OptsHandler_of(env), 3, "%s: ",
-                   "ZelkSpec_print_model_tl_contracts_guarantee_conjucts_splitted");
-      Logger_vnlog(Logger_of(env), printer_of(env), OptsHandler_of(env), 3, "Contract %N: splitted in %d conjucts\n",
-                   ZelkContract_get_id(k), Olist_get_size(conj));
+      // Progress lines go to the contract layer's logger.
+      auto logger = (Logger_ptr)TarvoEnv_get_value(env, ZELK_ENV_LOGGER);
+      if (logger != nullptr) {
+        Logger_vnlog(logger, printer_of(env), OptsHandler_of(env), 3, "%s: ",
+                     "ZelkSpec_print_model_tl_contracts_guarantee_conjucts_splitted");
+        Logger_vnlog(logger, printer_of(env), OptsHandler_of(env), 3, "Contract %N: splitted in %d conjucts\n",
+                     ZelkContract_get_id(k), Olist_get_size(conj));
+      }
       Set_t ref = ZelkComponent_get_contract_refinement(sys, k);
       int i = 1;
       for (Oiter c = Olist_first(conj); !Oiter_is_end(c); c = Oiter_next(c), ++i) {

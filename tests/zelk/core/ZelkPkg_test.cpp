@@ -82,6 +82,12 @@ TEST_F(ZelkPkgTest, WarningsTriggerInformsOnlyWhenVerbose)
   EXPECT_EQ(t.take_err(), "Info: warnings treated as errors\n");
   OptsHandler_set_option_value(opts(), ZELK_MAKE_WARNINGS_ERRORS, "0");
   EXPECT_EQ(t.take_err(), "Info: warnings no more treated as errors\n");
+  // `unset` (a reset) tells the value the option returns to, not the one it
+  // leaves.
+  OptsHandler_set_option_value(opts(), ZELK_MAKE_WARNINGS_ERRORS, "1");
+  EXPECT_EQ(t.take_err(), "Info: warnings treated as errors\n");
+  ASSERT_TRUE(OptsHandler_reset_option_value(opts(), ZELK_MAKE_WARNINGS_ERRORS));
+  EXPECT_EQ(t.take_err(), "Info: warnings no more treated as errors\n");
 }
 
 TEST_F(ZelkPkgTest, SecondInitRegistersNothingAndKeepsValues)

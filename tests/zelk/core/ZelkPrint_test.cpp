@@ -11,6 +11,8 @@
 #include "tarvo/core/compile/symb_table/symb_table.h"
 #include "tarvo/core/hrc/HrcNode.h"
 #include "tarvo/core/utils/Olist.h"
+#include "tarvo/core/utils/OptsHandler.h"
+#include "tarvo/core/utils/opt.h"
 #include "tarvo/core/node/Set.h"
 #include "tarvo/core/wff/ExprMgr.h"
 #include "zelk/core/ZelkComponent.h"
@@ -265,7 +267,16 @@ TEST_F(ZelkPrintTest, GuaranteeConjunctsSplitIntoContracts)
   ZelkSpec_set_system(spec, top);
   add_contract(top, "g", t.atom("x"), t.find(AND, t.find(AND, t.atom("a"), t.atom("b")), t.atom("c")));
   ZelkComponent_add_refinedby(top, t.atom("g"), Set_MakeSingleton(t.dot("s", "k")));
+  // At verbose level 3 the split is told on the contract layer's logger
+  // (the standard error stream).
+  OptsHandler_set_int_option_value(OptsHandler_of(t.env), "verbose_level", 3);
+  testing::internal::CaptureStderr();
   EXPECT_EQ(ZelkSpec_print_model_tl_contracts_guarantee_conjucts_splitted(spec), 0);
+  const std::string log = testing::internal::GetCapturedStderr();
+  OptsHandler_set_int_option_value(OptsHandler_of(t.env), "verbose_level", 0);
+  EXPECT_NE(log.find("ZelkSpec_print_model_tl_contracts_guarantee_conjucts_splitted: Contract g: splitted in 3 conjucts\n"),
+            std::string::npos)
+      << log;
   FILE* f = fopen("tmp.jov", "r");
   ASSERT_NE(f, nullptr);
   std::string text;

@@ -98,6 +98,22 @@ TEST_F(ZelkSymbTableTest, MergeUnderAContext)
   Set_ReleaseSet(excluded);
 }
 
+// Without a destination layer the symbols go to a layer of the source
+// layer's name in the same class; a second merge finds that layer again,
+// so that the table never holds two layers of one name.
+TEST_F(ZelkSymbTableTest, MergeWithoutADestinationLayerUsesOneLayerOfTheSourceName)
+{
+  SymbTable_layer_add_to_class(src, "iface", "model");
+  SymbLayer_declare_input_var(sl, top("p"), SymbTablePkg_boolean_type(t.env));
+  EXPECT_EQ(Zelk_merge_symb_tables(dst, src, layers, nullptr, ctx(), nullptr, true), 0);
+  SymbLayer_declare_state_var(sl, top("q"), SymbTablePkg_boolean_type(t.env));
+  EXPECT_EQ(Zelk_merge_symb_tables(dst, src, layers, nullptr, ctx(), nullptr, true), 0);
+  SymbLayer_ptr made = SymbTable_get_layer(dst, "iface");
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(symbols(made), (Names{"s.p", "s.q"}));
+  EXPECT_STREQ(SymbTable_get_class_of_layer(dst, "iface"), "model");
+}
+
 TEST_F(ZelkSymbTableTest, EnumerationValuesComeOnceWithoutContext)
 {
   node_ptr values = t.list({t.atom("idle"), t.atom("busy")});
