@@ -366,7 +366,10 @@ lbool IC3SmtAbsAxioms::prove_liveness(int prop_idx)
         if (search_bound_cb_) engine_->set_search_bound_callback(search_bound_cb_);
         engine_->set_concrete_model(model_);
         engine_->add_initial_predicates(initial_predicates_);
-        return engine_->prove(prop_idx);
+        engine_->add_initial_clauses(initial_clauses_);
+        lbool r = engine_->prove(prop_idx);
+        initial_clauses_kept_ = engine_->num_initial_clauses_kept();
+        return r;
     }
     TermManager *tm = model_->term_manager();
     if (!model_->get_klive_data(prop_idx).initialized) {
@@ -410,13 +413,16 @@ lbool IC3SmtAbsAxioms::prove_liveness(int prop_idx)
     if (search_bound_cb_) engine_->set_search_bound_callback(search_bound_cb_);
     engine_->set_concrete_model(model_);
     engine_->add_initial_predicates(initial_predicates_);
+    engine_->add_initial_clauses(initial_clauses_);
     lbool r;
     try {
         OptionOverride<bool> minimize(opts_->vexil.refine_minimize_preds, false);
         r = engine_->prove(prop_idx);
+        initial_clauses_kept_ = engine_->num_initial_clauses_kept();
     } catch (Prover::error &e) {
         if (e.code() != -5) throw;
         r = prove_without_abstraction(prop_idx, e, filter, true);
+        initial_clauses_kept_ = engine_->num_initial_clauses_kept();
     }
     if (r != l_True) return r;
     Witness abs_inv;
@@ -487,7 +493,7 @@ lbool IC3SmtAbsAxioms::prove_without_abstraction(int prop_idx, const Prover::err
     if (search_bound_cb_) engine_->set_search_bound_callback(search_bound_cb_);
     engine_->set_cex_filter(&filter);
     if (liveness) engine_->set_falsifier_model(model_);
-    else engine_->add_initial_clauses(initial_clauses_);
+    engine_->add_initial_clauses(initial_clauses_);
     // When plain IC3 cannot go on either (a preimage whose projection meets
     // a non-linear term), the refinement failure stands.
     try {
@@ -637,13 +643,12 @@ Stats IC3SmtAbsAxioms::get_stats() const
 
 Prover::LearntInfo *IC3SmtAbsAxioms::get_learnt_info()
 {
-    // The clauses are the invariant of the linearized model as the IC3 run
-    // found it, else its last frame (not mapped back to the concrete
-    // products): the next run works on the same linearization and checks
-    // each clause before use.
+    // The clauses are the invariant of the run's model as the IC3 run found
+    // it, else its last frame (not mapped back to the concrete products),
+    // for a liveness run as for an invariant: the next run checks each
+    // clause before use.
     IC3SmtAbsLearntInfo *info = new IC3SmtAbsLearntInfo();
-    if (liveness_ || !engine_) info->clauses.clear();
-    else if (!has_invariant_ || !engine_->get_final_invariant(info->clauses)) engine_->last_frame_clauses(info->clauses);
+    if (engine_ && !engine_->get_final_invariant(info->clauses)) engine_->last_frame_clauses(info->clauses);
     if (engine_) info->predicates = engine_->predicates();
     return info;
 }
@@ -652,7 +657,7 @@ void IC3SmtAbsAxioms::set_learnt_info(const LearntInfo *info)
 {
     // The predicates of an earlier run seed the abstraction (extra
     // predicates never make a verdict wrong). Its clauses go into the first
-    // frame of an invariant run, each only when every initial state and
+    // frame of the next run, each only when every initial state and
     // every successor of one satisfies it on the model as it is now: the
     // model may have changed since (a reset state, a simple property), and a
     // clause that excludes an initial state would make a proof wrong.

@@ -814,6 +814,27 @@ TEST_F(VexilTest, ClausesCarryOverOnlyWhereTheyHold)
     ASSERT_NE(vexil, nullptr);
     EXPECT_LE(vexil->num_learnt_clauses_kept(), vexil->num_learnt_clauses_given());
     EXPECT_GE(vexil->num_learnt_clauses_given(), 1ul);
+
+    // A liveness proof hands its clauses on as well, on a linear model and
+    // on a linearized one; the next proof checks them and stays valid.
+    for (bool square : {false, true}) {
+        SCOPED_TRACE(square ? "non-linear liveness" : "linear liveness");
+        load(square ? sys("lq", "(and (= x 1) (= y 2))", "(and (= x.n (+ (* y y) x)) (= y.n y))", "(>= x 5)",
+                          ":live-property")
+                    : sys("ll", "(= x 0)", "(and (= x.n (+ x 1)) (= y.n y))", "(>= x 5)", ":live-property"));
+        env->set_option("ic3core.debug_check_witness", "true");
+        env->initialize(1);
+        EXPECT_TRUE(env->prove(0));
+        env->witness();
+        EXPECT_TRUE(env->prove(0));
+        env->witness();
+        WitnessChecker wcl(&env->model(), IC3SolverFactory::get("parvend"));
+        EXPECT_TRUE(wcl.check(0));
+        const auto *live = dynamic_cast<const IC3SmtAbsAxioms *>(env->prover());
+        ASSERT_NE(live, nullptr);
+        EXPECT_GE(live->num_learnt_clauses_given(), 1ul);
+        EXPECT_LE(live->num_learnt_clauses_kept(), live->num_learnt_clauses_given());
+    }
 }
 
 } // namespace
