@@ -16,6 +16,8 @@
 #include "ic3smt/liveness.h"
 #include "ic3smt/modelmanager.h"
 #include "ic3smt/optionsmanager.h"
+#include "ic3smt/smtabsrefiner.h"
+#include "ic3smt/smtabstractor.h"
 #include "ic3smt/transitionsystem.h"
 #include "smt/terms/termmanager.h"
 #include "smt/utils/rusage.h"
@@ -185,14 +187,18 @@ namespace {
 // step for the life of the scope.
 struct AbstractRun {
     IC3SmtAbsAxiomsCexHandler &handler;
+    IC3SmtAbsAxiomsInitializer &initializer;
     ~AbstractRun()
     {
         handler.engine = nullptr;
         handler.linearization = nullptr;
     }
+    // Called with no run left (the modules of the last one are dropped).
     IC3Smt *make(ModelManager *model, OptionsManager *opts, IC3Smt::CexFilter *linearization)
     {
         IC3Smt::Modules modules;
+        initializer.start_run();
+        modules.initializer = &initializer;
         modules.abs_cex_handler = &handler;
         IC3Smt *engine = new IC3Smt(nullptr, model, opts, true, modules);
         handler.engine = engine;
@@ -204,9 +210,11 @@ struct AbstractRun {
 
 IC3SmtAbsAxioms::~IC3SmtAbsAxioms()
 {
-    // The run, then the set-up (the linearization refiner, then its
+    // The run and what the initializer holds for it (over the run's
+    // model), then the set-up (the linearization refiner, then its
     // abstractor), the abstract model last.
     engine_.reset();
+    init_.start_run();
     round_.reset();
     refiner_.reset();
     abstractor_.reset();
@@ -278,6 +286,36 @@ IC3SmtAbsAxiomsInitializer::~IC3SmtAbsAxiomsInitializer()
 {
     lin_refiner.reset();
     lin_abstractor.reset();
+}
+
+void IC3SmtAbsAxiomsInitializer::init(IC3State *st)
+{
+    OptionOverride<int> no_init_preds(opts->vexil.max_init_preds, 0);
+    OptionOverride<bool> no_simple(opts->vexil.make_simple_property, false);
+    OptionOverride<bool> no_reset(opts->vexil.add_initial_reset, false);
+    IC3SmtAbsInitializer::init(st);
+}
+
+void IC3SmtAbsAxiomsInitializer::start_run()
+{
+    state = nullptr;
+    atoms.clear();
+    build = nullptr;
+    encode_l2s = nullptr;
+    pred2label.clear();
+    label2pred.clear();
+    num_preds = 0;
+    live_refiner.reset();
+    live_encoder.reset();
+    refiner.reset();
+    abstractor.reset();
+    preds.clear();
+    predicate_list.clear();
+    init_preds.clear();
+    rankrels.clear();
+    live_preds.clear();
+    abstract_bool_vars = true;
+    implicit = true;
 }
 
 void IC3SmtAbsAxiomsInitializer::transform(int prop_idx)
@@ -352,16 +390,14 @@ lbool IC3SmtAbsAxioms::prove_liveness(int prop_idx)
 {
     OptionOverride<int> mode(opts_->live.mode, nonlinear() ? 2 : opts_->live.mode);
     // As for an invariant, the abstract run makes no model transformation
-    // of its own (a liveness property gets none at all, see prove).
-    OptionOverride<int> no_init_preds(opts_->vexil.max_init_preds, 0);
-    OptionOverride<bool> no_simple(opts_->vexil.make_simple_property, false);
-    OptionOverride<bool> no_reset(opts_->vexil.add_initial_reset, false);
+    // of its own (a liveness property gets none at all, see prove): the
+    // initializer's init clears the options for the base set-up.
     // K-zeno counts with the monitor's save variable, whatever the counter
     // option says.
     const bool kzeno = model_->kzeno_time_var() != nullptr && opts_->live.use_kzeno;
     live_linearized_ = nonlinear() && (opts_->live.klive_use_counter || kzeno);
     if (!live_linearized_) {
-        AbstractRun run{cex_handler_};
+        AbstractRun run{cex_handler_, init_};
         engine_.reset(run.make(model_, opts_, nullptr));
         if (search_bound_cb_) engine_->set_search_bound_callback(search_bound_cb_);
         engine_->set_concrete_model(model_);
@@ -408,7 +444,7 @@ lbool IC3SmtAbsAxioms::prove_liveness(int prop_idx)
     filter.trans_count = &trans_lemmas_;
     filter.pred_count = &lemma_predicates_;
     filter.live = true;
-    AbstractRun run{cex_handler_};
+    AbstractRun run{cex_handler_, init_};
     engine_.reset(run.make(round_.get(), opts_, &filter));
     if (search_bound_cb_) engine_->set_search_bound_callback(search_bound_cb_);
     engine_->set_concrete_model(model_);
@@ -515,12 +551,13 @@ lbool IC3SmtAbsAxioms::prove_invariant(int prop_idx)
     // liveness run on the concrete non-linear model keeps the concrete
     // ones).
     init_.linearize(prop_idx, true);
-    // The transformations were made on the concrete model: the abstract run
-    // is not to convert the property or add a reset state a second time.
-    OptionOverride<int> no_init_preds(opts_->vexil.max_init_preds, 0);
-    OptionOverride<bool> no_simple(opts_->vexil.make_simple_property, false);
-    OptionOverride<bool> no_reset(opts_->vexil.add_initial_reset, false);
     {
+        // The transformations were made on the concrete model: neither the
+        // refinement nor the run's set-up (the initializer's init) is to
+        // convert the property or add a reset state a second time.
+        OptionOverride<int> no_init_preds(opts_->vexil.max_init_preds, 0);
+        OptionOverride<bool> no_simple(opts_->vexil.make_simple_property, false);
+        OptionOverride<bool> no_reset(opts_->vexil.add_initial_reset, false);
         // The initial states first: lemmas that exclude spurious bad
         // initial states.
         double t0 = get_cpu_time_sec();
@@ -539,7 +576,7 @@ lbool IC3SmtAbsAxioms::prove_invariant(int prop_idx)
     filter.init_count = &init_lemmas_;
     filter.trans_count = &trans_lemmas_;
     filter.pred_count = &lemma_predicates_;
-    AbstractRun run{cex_handler_};
+    AbstractRun run{cex_handler_, init_};
     engine_.reset(run.make(round_.get(), opts_, &filter));
     if (search_bound_cb_) engine_->set_search_bound_callback(search_bound_cb_);
     engine_->add_initial_predicates(initial_predicates_);

@@ -346,7 +346,8 @@ public:
     // refine_env after its last satisfiable check, and that of sat_env
     // after the last successful model search. Each is released before it
     // is replaced and at destruction (sat_model before sat_env, whose term
-    // manager its terms belong to).
+    // manager its terms belong to); refine_model also when a refinement
+    // makes refine_env anew.
     ModelStore *refine_model = nullptr;
     ModelStore *sat_model = nullptr;
     // Releases the model held in slot and takes the current one of env.

@@ -145,6 +145,8 @@ bool LinearizationRefiner::refine(const Witness &trace)
 bool LinearizationRefiner::do_refine(unsigned long k)
 {
     undecided_ = false;
+    // The model of the last check goes with its environment.
+    take_model(refine_model, nullptr);
     refine_env.reset();
     refine_config.reset(new Configuration(options->parvendopts(OptionsManager::SOLVER).config));
     refine_config->model_generation = true;

@@ -837,6 +837,37 @@ TEST_F(VexilTest, ClausesCarryOverOnlyWhereTheyHold)
     }
 }
 
+TEST_F(VexilTest, OneProverProvesPropertyAfterProperty)
+{
+    // The initializer sets up every run of the prover: the predicates and
+    // solver labels of an earlier run are not those of the next one, whose
+    // verdicts and invariants stay right, on a linear model and on a
+    // linearized one.
+    for (bool square : {false, true}) {
+        SCOPED_TRACE(square ? "non-linear" : "linear");
+        std::string p = square ? "oq" : "ol";
+        load(sys(p, "(and (= x 0) (= y 0))",
+                 square ? "(and (= x.n (+ x 1)) (= y.n (+ y (* x x))))" : "(and (= x.n (+ x 1)) (= y.n (+ y x)))",
+                 "(<= y 20)") +
+             "(define-fun .q () Bool (! (>= " + p + "y 0) :invar-property 1))\n");
+        env->initialize(1);
+        OptionsManager opts;
+        std::unique_ptr<Prover> prover(new_ic3_prover(&env->logger(), &env->model(), &opts, 1));
+        ASSERT_NE(dynamic_cast<IC3SmtAbsAxioms *>(prover.get()), nullptr);
+        WitnessChecker wc(&env->model(), IC3SolverFactory::get("parvend"));
+        for (int round = 0; round < 2; ++round) {
+            EXPECT_EQ(prover->prove(0), l_False);
+            Witness trace;
+            EXPECT_GE(prover->get_counterexample_trace(trace), -1);
+            EXPECT_FALSE(trace.empty());
+            EXPECT_EQ(prover->prove(1), l_True);
+            Witness inv;
+            ASSERT_TRUE(prover->get_final_invariant(inv));
+            EXPECT_TRUE(wc.check_safe(1, inv));
+        }
+    }
+}
+
 } // namespace
 } // namespace trux::ic3::testing
 
