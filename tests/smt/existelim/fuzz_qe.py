@@ -18,7 +18,9 @@ and the family intreal integer and real variables in the same atoms
 (model-based projection only).
 z3 decides every query with its qe tactic; an answer of that tactic that
 finds a fault is asked again of z3's default tactic and of cvc5, and
-counted as the oracle's error when they agree against it.
+counted as the oracle's error when they agree against it. A round whose
+redundancy removal (-r) is refused for want of an interpolant is counted
+and checks its elimination without -r.
 
 usage: fuzz_qe.py QE_RUN ROUNDS [SEED] [plain|rich|lia|mixed|intreal]
 Prints the counts and every failure; exit 1 on any, or when more than one
