@@ -16,6 +16,8 @@
 #include "ic3smt/liveness.h"
 #include "ic3smt/modelmanager.h"
 #include "ic3smt/optionsmanager.h"
+#include "ic3smt/smtabsrefiner.h"
+#include "ic3smt/smtabstractor.h"
 #include "ic3smt/transitionsystem.h"
 #include "smt/terms/termmanager.h"
 #include "smt/utils/rusage.h"
@@ -185,14 +187,18 @@ namespace {
 // step for the life of the scope.
 struct AbstractRun {
     IC3SmtAbsAxiomsCexHandler &handler;
+    IC3SmtAbsAxiomsInitializer &initializer;
     ~AbstractRun()
     {
         handler.engine = nullptr;
         handler.linearization = nullptr;
     }
+    // Called with no run left (the modules of the last one are dropped).
     IC3Smt *make(ModelManager *model, OptionsManager *opts, IC3Smt::CexFilter *linearization)
     {
         IC3Smt::Modules modules;
+        initializer.start_run();
+        modules.initializer = &initializer;
         modules.abs_cex_handler = &handler;
         IC3Smt *engine = new IC3Smt(nullptr, model, opts, true, modules);
         handler.engine = engine;
@@ -204,9 +210,11 @@ struct AbstractRun {
 
 IC3SmtAbsAxioms::~IC3SmtAbsAxioms()
 {
-    // The run, then the set-up (the linearization refiner, then its
+    // The run and what the initializer holds for it (over the run's
+    // model), then the set-up (the linearization refiner, then its
     // abstractor), the abstract model last.
     engine_.reset();
+    init_.start_run();
     round_.reset();
     refiner_.reset();
     abstractor_.reset();
@@ -278,6 +286,36 @@ IC3SmtAbsAxiomsInitializer::~IC3SmtAbsAxiomsInitializer()
 {
     lin_refiner.reset();
     lin_abstractor.reset();
+}
+
+void IC3SmtAbsAxiomsInitializer::init(IC3State *st)
+{
+    OptionOverride<int> no_init_preds(opts->vexil.max_init_preds, 0);
+    OptionOverride<bool> no_simple(opts->vexil.make_simple_property, false);
+    OptionOverride<bool> no_reset(opts->vexil.add_initial_reset, false);
+    IC3SmtAbsInitializer::init(st);
+}
+
+void IC3SmtAbsAxiomsInitializer::start_run()
+{
+    state = nullptr;
+    atoms.clear();
+    build = nullptr;
+    encode_l2s = nullptr;
+    pred2label.clear();
+    label2pred.clear();
+    num_preds = 0;
+    live_refiner.reset();
+    live_encoder.reset();
+    refiner.reset();
+    abstractor.reset();
+    preds.clear();
+    predicate_list.clear();
+    init_preds.clear();
+    rankrels.clear();
+    live_preds.clear();
+    abstract_bool_vars = true;
+    implicit = true;
 }
 
 void IC3SmtAbsAxiomsInitializer::transform(int prop_idx)
@@ -352,21 +390,22 @@ lbool IC3SmtAbsAxioms::prove_liveness(int prop_idx)
 {
     OptionOverride<int> mode(opts_->live.mode, nonlinear() ? 2 : opts_->live.mode);
     // As for an invariant, the abstract run makes no model transformation
-    // of its own (a liveness property gets none at all, see prove).
-    OptionOverride<int> no_init_preds(opts_->vexil.max_init_preds, 0);
-    OptionOverride<bool> no_simple(opts_->vexil.make_simple_property, false);
-    OptionOverride<bool> no_reset(opts_->vexil.add_initial_reset, false);
+    // of its own (a liveness property gets none at all, see prove): the
+    // initializer's init clears the options for the base set-up.
     // K-zeno counts with the monitor's save variable, whatever the counter
     // option says.
     const bool kzeno = model_->kzeno_time_var() != nullptr && opts_->live.use_kzeno;
     live_linearized_ = nonlinear() && (opts_->live.klive_use_counter || kzeno);
     if (!live_linearized_) {
-        AbstractRun run{cex_handler_};
+        AbstractRun run{cex_handler_, init_};
         engine_.reset(run.make(model_, opts_, nullptr));
         if (search_bound_cb_) engine_->set_search_bound_callback(search_bound_cb_);
         engine_->set_concrete_model(model_);
         engine_->add_initial_predicates(initial_predicates_);
-        return engine_->prove(prop_idx);
+        engine_->add_initial_clauses(initial_clauses_);
+        lbool r = engine_->prove(prop_idx);
+        initial_clauses_kept_ = engine_->num_initial_clauses_kept();
+        return r;
     }
     TermManager *tm = model_->term_manager();
     if (!model_->get_klive_data(prop_idx).initialized) {
@@ -405,18 +444,21 @@ lbool IC3SmtAbsAxioms::prove_liveness(int prop_idx)
     filter.trans_count = &trans_lemmas_;
     filter.pred_count = &lemma_predicates_;
     filter.live = true;
-    AbstractRun run{cex_handler_};
+    AbstractRun run{cex_handler_, init_};
     engine_.reset(run.make(round_.get(), opts_, &filter));
     if (search_bound_cb_) engine_->set_search_bound_callback(search_bound_cb_);
     engine_->set_concrete_model(model_);
     engine_->add_initial_predicates(initial_predicates_);
+    engine_->add_initial_clauses(initial_clauses_);
     lbool r;
     try {
         OptionOverride<bool> minimize(opts_->vexil.refine_minimize_preds, false);
         r = engine_->prove(prop_idx);
+        initial_clauses_kept_ = engine_->num_initial_clauses_kept();
     } catch (Prover::error &e) {
         if (e.code() != -5) throw;
         r = prove_without_abstraction(prop_idx, e, filter, true);
+        initial_clauses_kept_ = engine_->num_initial_clauses_kept();
     }
     if (r != l_True) return r;
     Witness abs_inv;
@@ -487,7 +529,7 @@ lbool IC3SmtAbsAxioms::prove_without_abstraction(int prop_idx, const Prover::err
     if (search_bound_cb_) engine_->set_search_bound_callback(search_bound_cb_);
     engine_->set_cex_filter(&filter);
     if (liveness) engine_->set_falsifier_model(model_);
-    else engine_->add_initial_clauses(initial_clauses_);
+    engine_->add_initial_clauses(initial_clauses_);
     // When plain IC3 cannot go on either (a preimage whose projection meets
     // a non-linear term), the refinement failure stands.
     try {
@@ -509,12 +551,13 @@ lbool IC3SmtAbsAxioms::prove_invariant(int prop_idx)
     // liveness run on the concrete non-linear model keeps the concrete
     // ones).
     init_.linearize(prop_idx, true);
-    // The transformations were made on the concrete model: the abstract run
-    // is not to convert the property or add a reset state a second time.
-    OptionOverride<int> no_init_preds(opts_->vexil.max_init_preds, 0);
-    OptionOverride<bool> no_simple(opts_->vexil.make_simple_property, false);
-    OptionOverride<bool> no_reset(opts_->vexil.add_initial_reset, false);
     {
+        // The transformations were made on the concrete model: neither the
+        // refinement nor the run's set-up (the initializer's init) is to
+        // convert the property or add a reset state a second time.
+        OptionOverride<int> no_init_preds(opts_->vexil.max_init_preds, 0);
+        OptionOverride<bool> no_simple(opts_->vexil.make_simple_property, false);
+        OptionOverride<bool> no_reset(opts_->vexil.add_initial_reset, false);
         // The initial states first: lemmas that exclude spurious bad
         // initial states.
         double t0 = get_cpu_time_sec();
@@ -533,7 +576,7 @@ lbool IC3SmtAbsAxioms::prove_invariant(int prop_idx)
     filter.init_count = &init_lemmas_;
     filter.trans_count = &trans_lemmas_;
     filter.pred_count = &lemma_predicates_;
-    AbstractRun run{cex_handler_};
+    AbstractRun run{cex_handler_, init_};
     engine_.reset(run.make(round_.get(), opts_, &filter));
     if (search_bound_cb_) engine_->set_search_bound_callback(search_bound_cb_);
     engine_->add_initial_predicates(initial_predicates_);
@@ -637,13 +680,12 @@ Stats IC3SmtAbsAxioms::get_stats() const
 
 Prover::LearntInfo *IC3SmtAbsAxioms::get_learnt_info()
 {
-    // The clauses are the invariant of the linearized model as the IC3 run
-    // found it, else its last frame (not mapped back to the concrete
-    // products): the next run works on the same linearization and checks
-    // each clause before use.
+    // The clauses are the invariant of the run's model as the IC3 run found
+    // it, else its last frame (not mapped back to the concrete products),
+    // for a liveness run as for an invariant: the next run checks each
+    // clause before use.
     IC3SmtAbsLearntInfo *info = new IC3SmtAbsLearntInfo();
-    if (liveness_ || !engine_) info->clauses.clear();
-    else if (!has_invariant_ || !engine_->get_final_invariant(info->clauses)) engine_->last_frame_clauses(info->clauses);
+    if (engine_ && !engine_->get_final_invariant(info->clauses)) engine_->last_frame_clauses(info->clauses);
     if (engine_) info->predicates = engine_->predicates();
     return info;
 }
@@ -652,7 +694,7 @@ void IC3SmtAbsAxioms::set_learnt_info(const LearntInfo *info)
 {
     // The predicates of an earlier run seed the abstraction (extra
     // predicates never make a verdict wrong). Its clauses go into the first
-    // frame of an invariant run, each only when every initial state and
+    // frame of the next run, each only when every initial state and
     // every successor of one satisfies it on the model as it is now: the
     // model may have changed since (a reset state, a simple property), and a
     // clause that excludes an initial state would make a proof wrong.

@@ -91,6 +91,14 @@ public:
     // never triggers them.
     void transform(int prop_idx);
     void linearize(int prop_idx, bool set_up_roles);
+    // The set-up of a run over the linearized model, as the module of its
+    // core: the base initialisation with vexil.max_init_preds,
+    // make_simple_property and add_initial_reset cleared while it runs (the
+    // concrete model was transformed already), then restored.
+    void init(IC3State *st) override;
+    // Makes the module ready for a new run: the atoms, predicates and
+    // labels of an earlier run belong to that run's solver.
+    void start_run();
 
     ModelManager *concrete;  // not owned
     std::unique_ptr<ModelManager> &abs_model;

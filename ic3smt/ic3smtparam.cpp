@@ -408,6 +408,10 @@ lbool IC3SmtParam::prove(int prop_idx)
     modules.initializer = initializer_.get();
     modules.cube_blocker = &cube_blocker_;
     modules.no_debugger = true;
+    // The core keeps the engine's obligation manager: without it a blocked
+    // cube is generalized from itself rather than from its obligation's
+    // whole cube, and the search for a real parameter (x counting from 0 to
+    // 10 under x <= p) did not end.
     if (abstract_) {
         modules.abs_extractor = abs_extractor_.get();
         modules.abs_model_gen = static_cast<IC3SmtAbsModelGeneralizer *>(model_gen_.get());

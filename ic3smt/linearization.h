@@ -30,6 +30,7 @@
 
 namespace trux {
 class Environment;
+class ModelStore;
 class Configuration;
 class TermNormalizer;
 struct Symbol;
@@ -341,6 +342,16 @@ public:
     std::unique_ptr<Configuration> refine_config;
     std::unique_ptr<Environment> refine_env;
     std::unique_ptr<Environment> sat_env;
+    // The models values are read from, one reference held on each: that of
+    // refine_env after its last satisfiable check, and that of sat_env
+    // after the last successful model search. Each is released before it
+    // is replaced and at destruction (sat_model before sat_env, whose term
+    // manager its terms belong to); refine_model also when a refinement
+    // makes refine_env anew.
+    ModelStore *refine_model = nullptr;
+    ModelStore *sat_model = nullptr;
+    // Releases the model held in slot and takes the current one of env.
+    static void take_model(ModelStore *&slot, Environment *env);
     std::unique_ptr<Unroller> unroller;
     // The property of the abstract model whose bad states a refinement asks
     // for, and the property in force when it is another one (the k-liveness

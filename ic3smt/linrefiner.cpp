@@ -16,6 +16,7 @@
 #include "ic3smt/transitionsystem.h"
 #include "ic3smt/unroller.h"
 #include "smt/api/environment.h"
+#include "smt/preprocessing/modelstore.h"
 #include "smt/terms/termmanager.h"
 #include "smt/utils/configuration.h"
 #include "base/Sort.h"
@@ -42,9 +43,19 @@ LinearizationRefiner::LinearizationRefiner(Logger *logger, LinearizationAbstract
 
 LinearizationRefiner::~LinearizationRefiner()
 {
-    // The environments go before their configuration.
+    // The held models go before the environments, which go before their
+    // configuration.
+    take_model(refine_model, nullptr);
+    take_model(sat_model, nullptr);
     refine_env.reset();
     sat_env.reset();
+}
+
+void LinearizationRefiner::take_model(ModelStore *&slot, Environment *env)
+{
+    if (slot) slot->unref();
+    slot = env ? env->get_model_store() : nullptr;
+    if (slot) slot->ref();
 }
 
 void LinearizationRefiner::init()
@@ -134,6 +145,8 @@ bool LinearizationRefiner::refine(const Witness &trace)
 bool LinearizationRefiner::do_refine(unsigned long k)
 {
     undecided_ = false;
+    // The model of the last check goes with its environment.
+    take_model(refine_model, nullptr);
     refine_env.reset();
     refine_config.reset(new Configuration(options->parvendopts(OptionsManager::SOLVER).config));
     refine_config->model_generation = true;
@@ -196,6 +209,7 @@ bool LinearizationRefiner::check_unsat(unsigned long k)
             undecided_ = true;
             return false;
         }
+        take_model(refine_model, refine_env.get());
         collect_bool_assignment();
         bool nra = nra_refiner.requires_refinement(), nta = nta_refiner.requires_refinement();
         if (!nra && !nta) {
@@ -214,6 +228,7 @@ bool LinearizationRefiner::check_unsat(unsigned long k)
                 if (options->verbosity >= 4) {
                     ic3log(options, 4) << "Linearization Refiner: Found NRA Model with SAT strategy " << endlog;
                 }
+                take_model(sat_model, sat_env.get());
                 // The trace of a confirmed model is kept, also when the
                 // transcendental side confirmed it: the violation found
                 // would otherwise have no trace to show.
@@ -425,9 +440,13 @@ void LinearizationRefiner::print_stats() const
 const Term_ *LinearizationRefiner::get_model_value(const Term_ *t, bool main)
 {
     try {
-        if (main) return refine_env->get_model_value(t);
+        if (main) {
+            if (!refine_model) throw ModelStore::error("no model");
+            return refine_model->get_value(t);
+        }
+        if (!sat_model) throw ModelStore::error("no model");
         TermManager *stm = sat_env->get_term_manager();
-        const Term_ *v = sat_env->get_model_value(stm->copy_term(term_manager, t));
+        const Term_ *v = sat_model->get_value(stm->copy_term(term_manager, t));
         return term_manager->copy_term(stm, v);
     } catch (Exception &e) {
         fail(std::string("Linearization refinement failure: Error getting model") + e.what());

@@ -236,9 +236,9 @@ const Term_ *FormulaSimplifier::simplify(const Term_ *f)
     e2.set_interpolation_group(gb);
     e2.assert_formula(b2);
     // The abstraction is unsatisfiable when the lemmas of the checks cover
-    // the refutation. They need not; there is then no interpolant, and the
-    // formula is returned as it is, so that the caller keeps its result.
-    if (e2.check() != 0) return f;
+    // the refutation; when they do not there is no interpolant, and the
+    // environment's refusal goes to the caller.
+    e2.check();
     const Term_ *itp = e2.get_interpolant({ga});
     if (logging) log(4) << ";  reconstructing reduced formula..." << endlog;
     const Term_ *r = manager->copy_term_with_subst(m2, itp, map_back);

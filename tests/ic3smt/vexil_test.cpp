@@ -814,6 +814,58 @@ TEST_F(VexilTest, ClausesCarryOverOnlyWhereTheyHold)
     ASSERT_NE(vexil, nullptr);
     EXPECT_LE(vexil->num_learnt_clauses_kept(), vexil->num_learnt_clauses_given());
     EXPECT_GE(vexil->num_learnt_clauses_given(), 1ul);
+
+    // A liveness proof hands its clauses on as well, on a linear model and
+    // on a linearized one; the next proof checks them and stays valid.
+    for (bool square : {false, true}) {
+        SCOPED_TRACE(square ? "non-linear liveness" : "linear liveness");
+        load(square ? sys("lq", "(and (= x 1) (= y 2))", "(and (= x.n (+ (* y y) x)) (= y.n y))", "(>= x 5)",
+                          ":live-property")
+                    : sys("ll", "(= x 0)", "(and (= x.n (+ x 1)) (= y.n y))", "(>= x 5)", ":live-property"));
+        env->set_option("ic3core.debug_check_witness", "true");
+        env->initialize(1);
+        EXPECT_TRUE(env->prove(0));
+        env->witness();
+        EXPECT_TRUE(env->prove(0));
+        env->witness();
+        WitnessChecker wcl(&env->model(), IC3SolverFactory::get("parvend"));
+        EXPECT_TRUE(wcl.check(0));
+        const auto *live = dynamic_cast<const IC3SmtAbsAxioms *>(env->prover());
+        ASSERT_NE(live, nullptr);
+        EXPECT_GE(live->num_learnt_clauses_given(), 1ul);
+        EXPECT_LE(live->num_learnt_clauses_kept(), live->num_learnt_clauses_given());
+    }
+}
+
+TEST_F(VexilTest, OneProverProvesPropertyAfterProperty)
+{
+    // The initializer sets up every run of the prover: the predicates and
+    // solver labels of an earlier run are not those of the next one, whose
+    // verdicts and invariants stay right, on a linear model and on a
+    // linearized one.
+    for (bool square : {false, true}) {
+        SCOPED_TRACE(square ? "non-linear" : "linear");
+        std::string p = square ? "oq" : "ol";
+        load(sys(p, "(and (= x 0) (= y 0))",
+                 square ? "(and (= x.n (+ x 1)) (= y.n (+ y (* x x))))" : "(and (= x.n (+ x 1)) (= y.n (+ y x)))",
+                 "(<= y 20)") +
+             "(define-fun .q () Bool (! (>= " + p + "y 0) :invar-property 1))\n");
+        env->initialize(1);
+        OptionsManager opts;
+        std::unique_ptr<Prover> prover(new_ic3_prover(&env->logger(), &env->model(), &opts, 1));
+        ASSERT_NE(dynamic_cast<IC3SmtAbsAxioms *>(prover.get()), nullptr);
+        WitnessChecker wc(&env->model(), IC3SolverFactory::get("parvend"));
+        for (int round = 0; round < 2; ++round) {
+            EXPECT_EQ(prover->prove(0), l_False);
+            Witness trace;
+            EXPECT_GE(prover->get_counterexample_trace(trace), -1);
+            EXPECT_FALSE(trace.empty());
+            EXPECT_EQ(prover->prove(1), l_True);
+            Witness inv;
+            ASSERT_TRUE(prover->get_final_invariant(inv));
+            EXPECT_TRUE(wc.check_safe(1, inv));
+        }
+    }
 }
 
 } // namespace

@@ -40,6 +40,9 @@ struct QeCase {
     const char *formula;
     std::vector<const char *> vars;
     const char *expected;
+    // The refusal of the redundancy removal, when the lemmas of its checks
+    // do not refute the Boolean abstraction (no interpolant).
+    const char *refused_with_redundancy = nullptr;
 };
 
 TEST(ExistElim, KnownProjections)
@@ -74,14 +77,16 @@ TEST(ExistElim, KnownProjections)
         {"(and (= b (< i 0)) (> i j) (< i 5))", {"i"}, "(ite b (< j (- 1)) (< j 4))"},
         {"(and (= b (< i 0)) (> i j) (< i 5))", {"i", "b"}, "(< j 4)"},
         {"(and (< i j) (< j (+ i 2)) (= (* 2 j) k))", {"i", "j"}, "((_ divisible 2) k)"},
-        // The theory lemmas of the redundancy checks do not refute the
-        // Boolean abstraction here: no interpolant, the result is kept.
         // Rational coefficients over integers: i exists exactly for even j.
         {"(and (<= (* 0.5 j) i) (< i (+ (* 0.5 j) 0.4)))", {"i"}, "((_ divisible 2) j)"},
+        // The theory lemmas of the redundancy checks do not refute the
+        // Boolean abstraction here: there is no interpolant, and the
+        // removal refuses.
         {"(and (< (+ j (* (- 3) i)) 4) (< (+ i (* (- 3) j)) 6))",
          {"j"},
          "(or (and (> i (- 3)) ((_ divisible 3) (- i 2))) (and (> i (- 2)) ((_ divisible 3) (- i 1)))"
-         " (and (> i (- 2)) ((_ divisible 3) i)))"},
+         " (and (> i (- 2)) ((_ divisible 3) i)))",
+         "the environment status is not UNSAT"},
     };
     for (const QeCase &k : cases) {
         for (int alg : {0, 1}) {
@@ -97,8 +102,20 @@ TEST(ExistElim, KnownProjections)
                     vs.push_back(f.var(n));
                 existelim::ExistElimOptions o;
                 o.remove_redundant_constraints = redundant;
-                const Term_ *r = existelim::exist_elim(f.m, nullptr, f.parse(k.formula), vs,
-                                                       static_cast<existelim::ExistElimAlgorithm>(alg), o);
+                auto elim = [&] {
+                    return existelim::exist_elim(f.m, nullptr, f.parse(k.formula), vs,
+                                                 static_cast<existelim::ExistElimAlgorithm>(alg), o);
+                };
+                if (redundant && k.refused_with_redundancy) {
+                    try {
+                        elim();
+                        ADD_FAILURE() << "no refusal";
+                    } catch (const Exception &e) {
+                        EXPECT_STREQ(e.what(), k.refused_with_redundancy);
+                    }
+                    continue;
+                }
+                const Term_ *r = elim();
                 EXPECT_TRUE(f.equivalent(r, f.parse(k.expected))) << r->to_str();
             }
         }

@@ -18,7 +18,9 @@ and the family intreal integer and real variables in the same atoms
 (model-based projection only).
 z3 decides every query with its qe tactic; an answer of that tactic that
 finds a fault is asked again of z3's default tactic and of cvc5, and
-counted as the oracle's error when they agree against it.
+counted as the oracle's error when they agree against it. A round whose
+redundancy removal (-r) is refused for want of an interpolant is counted
+and checks its elimination without -r.
 
 usage: fuzz_qe.py QE_RUN ROUNDS [SEED] [plain|rich|lia|mixed|intreal]
 Prints the counts and every failure; exit 1 on any, or when more than one
@@ -38,6 +40,8 @@ import oracle  # noqa: E402
 # The processor time one elimination may take; a CPU-time limit, so that a
 # loaded machine does not make a slow wall clock count as a slow run.
 QE_CPU_LIMIT = 60
+# The message of a redundancy removal that finds no interpolant.
+REFUSAL = 'qe_run: the environment status is not UNSAT'
 
 
 def gen(rnd):
@@ -337,7 +341,7 @@ def main():
         return 77
     rnd = random.Random(seed)
     tmp = tempfile.mkdtemp()
-    bad = checks = undecided = overruled = slow = 0
+    bad = checks = undecided = overruled = slow = refused = 0
     modes = modes_of(family)
     for rd in range(rounds):
         sorts, phi, elim = generate(rnd, family)
@@ -358,9 +362,23 @@ def main():
                 err = subprocess.run(cmd, capture_output=True, text=True, timeout=10 * QE_CPU_LIMIT).stderr
             except subprocess.TimeoutExpired:
                 err = ''
-            print('round %d %s: qe_run failed (exit %d): %s (%s)' % (rd, ' '.join(mode), rc, err.strip(), path))
-            bad += 1
-            continue
+            if '-r' in mode and err.strip() == REFUSAL:
+                # The redundancy removal refuses a result whose Boolean
+                # abstraction the stored theory lemmas do not refute (no
+                # interpolant; divisibility atoms get no primed twin). The
+                # round checks the elimination without it instead.
+                refused += 1
+                mode = [m for m in mode if m != '-r']
+                cmd = [qe_run] + mode + [path] + elim
+                out, rc = oracle.run_cpu_limited(cmd, None, QE_CPU_LIMIT)
+                if out is None:
+                    print('round %d %s: qe_run took more than %d CPU-s (%s)' % (rd, ' '.join(mode), QE_CPU_LIMIT, path))
+                    slow += 1
+                    continue
+            if rc != 0:
+                print('round %d %s: qe_run failed (exit %d): %s (%s)' % (rd, ' '.join(mode), rc, err.strip(), path))
+                bad += 1
+                continue
         lines = out.strip().split('\n')
         res = lines[0]
         sort_of = dict(sorts)
@@ -406,8 +424,8 @@ def main():
     # one in twenty fails the run.
     too_slow = slow > max(2, rounds // 20)
     print('%s: %d eliminations checked with z3 in both directions (%d queries z3 could not decide, %d answers of its qe '
-          'tactic overruled by the others); %d rounds past the CPU limit%s; failures: %d' % (
-              family, checks, undecided, overruled, slow, ' (too many)' if too_slow else '', bad))
+          'tactic overruled by the others); %d redundancy removals refused; %d rounds past the CPU limit%s; '
+          'failures: %d' % (family, checks, undecided, overruled, refused, slow, ' (too many)' if too_slow else '', bad))
     return 1 if bad or too_slow else 0
 
 
