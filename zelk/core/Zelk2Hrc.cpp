@@ -43,6 +43,7 @@
 #include "zelk/core/ZelkAsyncSMV.h"
 #include "zelk/core/Zelk2HrcHybrid.h"
 #include "dravin/core/hrc/DravinHrcNode.h"
+#include "dravin/core/parser/dravinSymbols.h"
 #include "dravin/core/hrc/dumpers/HrcDumperLumo.h"
 #include "zelk/core/ZelkComponentInt.h"
 #include "zelk/core/ZelkContract.h"
@@ -133,10 +134,30 @@ void for_interface_symbols(ZelkComponent_ptr c, F f)
 
 /* ---------------------------------------------------------------- modules */
 
-HrcNode_ptr component2hrc(Zelk2Hrc_ptr self, ZelkComponent_ptr c)
+bool hybrid_time(Zelk2Hrc_ptr self) { return ZelkTimeDomain_get_time_domain(env_of_tr(self)) == ZELK_TIME_HYBRID; }
+
+// A module node: a hybrid one in hybrid time, where the problems are read
+// by the hybrid flattener.
+HrcNode_ptr new_module(Zelk2Hrc_ptr self)
 {
   TarvoEnv_ptr env = env_of_tr(self);
-  HrcNode_ptr m = HrcNode_create(env);
+  return hybrid_time(self) ? HRC_NODE(DravinHrcNode_create(env)) : HrcNode_create(env);
+}
+
+// A named property (formula, name) of m: an LTL specification of type
+// `type`, or an HRELTL one in hybrid time.
+void add_named_property(Zelk2Hrc_ptr self, HrcNode_ptr m, int type, node_ptr formula, node_ptr name)
+{
+  if (DravinHrcNode_is_hybrid(m)) {
+    DravinHrcNode_add_hreltl_property_expr(DRAVIN_HRC_NODE(m), find(self, DRAVIN_HRELTLSPEC, formula, name));
+  } else {
+    HrcNode_add_ltl_property_expr(m, find(self, type, formula, name));
+  }
+}
+
+HrcNode_ptr component2hrc(Zelk2Hrc_ptr self, ZelkComponent_ptr c)
+{
+  HrcNode_ptr m = new_module(self);
   HrcNode_set_name(m, ZelkComponent_get_name(c));
   SymbTable_ptr st = ZelkComponent_get_symb_table(c);
   for_interface_symbols(c, [&](node_ptr sym) {
@@ -155,11 +176,11 @@ HrcNode_ptr component2hrc(Zelk2Hrc_ptr self, ZelkComponent_ptr c)
   for (Olist_ptr l : {ZelkComponent_get_ltlspec_list(c), ZelkComponent_get_ltlspec_ref_list(c)}) {
     for (Oiter it = Olist_first(l); !Oiter_is_end(it); it = Oiter_next(it)) {
       node_ptr item = car((node_ptr)Oiter_element(it));  // EQDEF(name, formula)
-      HrcNode_add_ltl_property_expr(m, find(self, LTLSPEC, plain(self, cdr(item)), car(item)));
+      add_named_property(self, m, LTLSPEC, plain(self, cdr(item)), car(item));
     }
   }
   auto add_named = [&](node_ptr named) {
-    HrcNode_add_ltl_property_expr(m, find(self, node_get_type(named), plain(self, car(named)), cdr(named)));
+    add_named_property(self, m, node_get_type(named), plain(self, car(named)), cdr(named));
   };
   for (Oiter it = Olist_first(ZelkComponent_get_contract_list(c)); !Oiter_is_end(it); it = Oiter_next(it)) {
     auto k = (ZelkContract_ptr)Oiter_element(it);
@@ -655,6 +676,14 @@ HrcNode_ptr read_implementation(Zelk2Hrc_ptr self, ZelkComponent_ptr c, const ch
     HrcNode_unlink_nodes(hrc, m);
     HrcNode_destroy_recur(hrc);
   }
+  if (hybrid_time(self)) {
+    // A module of a hybrid hierarchy, without the process's event
+    // declaration: it is an instance of the architecture, not a process.
+    HrcNode_ptr h = HRC_NODE(DravinHrcNode_recursive_copy_as_hybrid(m));
+    HrcNode_destroy_recur(m);
+    m = h;
+    DravinHrcNode_replace_event_var(DRAVIN_HRC_NODE(m), nullptr);
+  }
   HrcNode_set_symbol_table(m, st);
   return m;
 }
@@ -739,7 +768,7 @@ HrcNode_ptr embed_into_empty_env(Zelk2Hrc_ptr self, ZelkComponent_ptr c, HrcNode
     HrcNode_set_name(m, Zelk_atom(env, "main"));
     return m;
   }
-  HrcNode_ptr main = HrcNode_create(env);
+  HrcNode_ptr main = new_module(self);
   HrcNode_set_name(main, Zelk_atom(env, "main"));
   HrcNode_set_instance_name(m, HrcNode_get_name(m));
   HrcNode_link_nodes(main, m);
@@ -752,7 +781,7 @@ HrcNode_ptr embed_into_environment(Zelk2Hrc_ptr self, ZelkComponent_ptr c, HrcNo
 {
   TarvoEnv_ptr env = env_of_tr(self);
   SymbTable_ptr st = ZelkComponent_get_symb_table(c);
-  HrcNode_ptr main = HrcNode_create(env);
+  HrcNode_ptr main = new_module(self);
   HrcNode_set_name(main, Zelk_atom(env, "main"));
   HrcNode_set_instance_name(m, HrcNode_get_name(m));
   HrcNode_link_nodes(main, m);
@@ -968,6 +997,22 @@ FILE* duplicate(FILE* out)
   return f;
 }
 
+
+// The HRELTL properties of every hybrid node of the subtree moved to its
+// LTL specifications, in order, after the ones it has.
+void hreltl_properties_as_ltl(Zelk2Hrc_ptr self, HrcNode_ptr n)
+{
+  if (DravinHrcNode_is_hybrid(n)) {
+    auto h = DRAVIN_HRC_NODE(n);
+    for (Oiter it = DravinHrcNode_get_hreltl_properties_iter(h); !Oiter_is_end(it); it = Oiter_next(it)) {
+      auto p = (node_ptr)Oiter_element(it);
+      HrcNode_add_ltl_property_expr(n, find(self, LTLSPEC, car(p), cdr(p)));
+    }
+    DravinHrcNode_replace_hreltl_properties(h, Olist_create());
+  }
+  SLIST_FOREACH(HrcNode_get_child_hrc_nodes(n), ci) hreltl_properties_as_ltl(self, HRC_NODE(Siter_element(ci)));
+}
+
 }  // namespace
 
 int Zelk2Hrc_dump(Zelk2Hrc_ptr self, FILE* out)
@@ -993,7 +1038,6 @@ int Zelk2Hrc_dump(Zelk2Hrc_ptr self, FILE* out)
   if (HrcNode_get_name(copy) != Zelk_atom(env, "main")) {
     main = opt_zelk_old_smv_format(env) ? embed_into_empty_env(self, c, copy) : embed_into_environment(self, c, copy);
   }
-  // Plain architectures in hybrid time are written as in discrete time.
   const ZelkTimeDomain time = ZelkTimeDomain_get_time_domain(env);
   // The dumper closes its file when destroyed: it writes to a duplicate so
   // that the caller's file stays open.
@@ -1002,6 +1046,11 @@ int Zelk2Hrc_dump(Zelk2Hrc_ptr self, FILE* out)
     HrcNode_destroy_recur(main);
     return 2;
   }
+  // A plain architecture in hybrid time is written as SMV, as in discrete
+  // time: the implementation checks read the saved model back as an SMV
+  // model. Its modules' HRELTL properties are written as the LTL
+  // specifications they are (hybrid operators make a network instead).
+  if (time == ZELK_TIME_HYBRID) hreltl_properties_as_ltl(self, main);
   // Timed models: clock types and the time domain annotation, the dumper
   // reading the symbols through a table of their own during the dump.
   // Otherwise the extended dumper, which also writes integer, real,

@@ -13,6 +13,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "dravin/core/hrc/DravinHrcNode.h"
 #include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/hrc/HrcNode.h"
@@ -396,6 +397,24 @@ struct Encoder {
     return out;
   }
 
+  // `fresh` takes the place of `old` among the children of `n` (same
+  // position); `old` and its subtree are destroyed.
+  static void replace_child(HrcNode_ptr n, HrcNode_ptr old, HrcNode_ptr fresh)
+  {
+    Slist_ptr kept = Slist_create();
+    // The list is newest first: pushed back oldest first it keeps its order.
+    Slist_ptr oldest_first = Slist_copy_reversed(HrcNode_get_child_hrc_nodes(n));
+    SLIST_FOREACH(oldest_first, ci)
+    {
+      auto c = HRC_NODE(Siter_element(ci));
+      Slist_push(kept, c == old ? fresh : c);
+    }
+    Slist_destroy(oldest_first);
+    HrcNode_set_child_hrc_nodes(n, kept);
+    HrcNode_set_parent(fresh, n);
+    HrcNode_destroy_recur(old);
+  }
+
   // "all of the instances stutter", each new instance on the left.
   node_ptr all_stutter(const std::vector<Sub>& subs)
   {
@@ -425,6 +444,14 @@ struct Encoder {
           props.push_back(cx.mk(node_get_type(p), ZelkAsync_rewrite_with_stuttering(d, car(p)), cdr(p)));
         }
         HrcNode_replace_ltl_properties(n, olist_of(props));
+        if (DravinHrcNode_is_hybrid(n)) {
+          // A hybrid module's properties are its HRELTL ones.
+          std::vector<node_ptr> hprops;
+          for (node_ptr p : list_of(DravinHrcNode_get_hreltl_properties_iter(DRAVIN_HRC_NODE(n)))) {
+            hprops.push_back(cx.mk(node_get_type(p), ZelkAsync_rewrite_with_stuttering(d, car(p)), cdr(p)));
+          }
+          DravinHrcNode_replace_hreltl_properties(DRAVIN_HRC_NODE(n), olist_of(hprops));
+        }
       }
       if (fairness) HrcNode_add_justice_expr(n, cx.mk(NOT, cx.stutter));
       if (frame_only) {
@@ -442,7 +469,14 @@ struct Encoder {
     }
     const bool async = d != nullptr && ZelkComponent_is_async(d);
     std::vector<Sub> subs = subs_of(d, n);
-    for (const Sub& s : subs) encode(s.node, s.type, async, has_stutter, false);
+    // Each instance node is replaced by the encoding of a deep copy of it:
+    // the encoding never writes into a node the caller may still share.
+    for (Sub& s : subs) {
+      HrcNode_ptr copy = HrcNode_recursive_copy(s.node);
+      encode(copy, s.type, async, has_stutter, false);
+      replace_child(n, s.node, copy);
+      s.node = copy;
+    }
     if (async && constraints && !subs.empty()) {
       node_ptr a = all_stutter(subs);
       HrcNode_add_trans_expr(n, has_stutter ? cx.mk(IFF, cx.stutter, a) : cx.mk(NOT, a));

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "tarvo/core/hrc/HrcNode_private.h"
+#include "tarvo/core/utils/Slist.h"
 #include "tarvo/core/utils/utils.h"
 
 struct DravinHrcNode_TAG : HrcNode_TAG {
@@ -89,6 +90,33 @@ void DravinHrcNode_destroy_recur(DravinHrcNode_ptr self) { HrcNode_destroy_recur
 DravinHrcNode_ptr DravinHrcNode_copy(const DravinHrcNode_ptr self)
 {
   return (DravinHrcNode_ptr)Object_copy(OBJECT(self));
+}
+
+DravinHrcNode_ptr DravinHrcNode_recursive_copy_as_hybrid(const HrcNode_ptr node)
+{
+  DravinHrcNode_ptr self = nullptr;
+  if (DravinHrcNode_is_hybrid(node)) {
+    self = DravinHrcNode_copy(DRAVIN_HRC_NODE(node));
+  } else {
+    self = ALLOC(DravinHrcNode_TAG, 1);
+    hrc_node_copy_aux(node, self);
+    self->event_var = nullptr;
+    self->syncs = Olist_create();
+    self->flows = Olist_create();
+    self->explicit_flows = Olist_create();
+    self->urgents = Olist_create();
+    self->hreltl_props = Olist_create();
+    set_slots(self);
+  }
+  // The children list is newest first: copies pushed oldest first keep it.
+  Slist_ptr oldest_first = Slist_copy_reversed(HrcNode_get_child_hrc_nodes(node));
+  SLIST_FOREACH(oldest_first, it)
+  {
+    DravinHrcNode_ptr child = DravinHrcNode_recursive_copy_as_hybrid(HRC_NODE(Siter_element(it)));
+    HrcNode_link_nodes(HRC_NODE(self), HRC_NODE(child));
+  }
+  Slist_destroy(oldest_first);
+  return self;
 }
 
 bool DravinHrcNode_is_main(const DravinHrcNode_ptr self) { return HrcNode_get_parent(HRC_NODE(self)) == nullptr; }

@@ -21,6 +21,11 @@ bool DravinHrcNode_is_hybrid(const HrcNode_ptr node);
 void DravinHrcNode_destroy(DravinHrcNode_ptr self);
 void DravinHrcNode_destroy_recur(DravinHrcNode_ptr self);
 DravinHrcNode_ptr DravinHrcNode_copy(const DravinHrcNode_ptr self);
+// A copy of the subtree of `node` made of hybrid nodes: each node keeps the
+// module data of its source (shared expressions, owned cells copied) and has
+// no event declaration and empty hybrid lists; a hybrid source node is
+// copied as it is. The children keep their order; `node` stays the caller's.
+DravinHrcNode_ptr DravinHrcNode_recursive_copy_as_hybrid(const HrcNode_ptr node);
 
 bool DravinHrcNode_is_main(const DravinHrcNode_ptr self);
 // A child of the root.

@@ -215,6 +215,20 @@ Engine engine_of(int code)
 Prop_ptr ask_discrete(TarvoEnv_ptr env, FlatHierarchy_ptr fh, Question q, Set_t formulas, Prop_ptr p, Engine e,
                       const PrenvoZenoOpts* kzeno = nullptr)
 {
+  // The HRELTL properties of a problem without continuous variables nor
+  // event clocks are LTL properties: the discrete engines take them so.
+  std::vector<Prop_ptr> made;
+  auto as_ltl = [&](Prop_ptr x) {
+    if (x == nullptr || (int)Prop_get_type(x) != Prop_Hreltl) return x;
+    made.push_back(Prop_create_partial(env, Prop_get_expr_core(x), Prop_Ltl));
+    return made.back();
+  };
+  Set_t ltl = Set_MakeEmpty();
+  for (Set_Iterator_t it = Set_GetFirstIter(formulas); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+    ltl = Set_AddMember(ltl, as_ltl((Prop_ptr)Set_GetMember(formulas, it)));
+  }
+  formulas = ltl;
+  p = as_ltl(p);
   ReqanProxy_ptr proxy = ReqanProxy_create(env, fh, REQAN_PROXY_DISCRETE, REQAN_LANGUAGE_DEFAULT, false);
   Prop_ptr result = nullptr;
   const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
@@ -236,6 +250,8 @@ Prop_ptr ask_discrete(TarvoEnv_ptr env, FlatHierarchy_ptr fh, Question q, Set_t 
   if ((ReqanProxy_get_layers(proxy) & REQAN_PROXY_LAYER_BASE) == 0) FlatHierarchy_destroy(fh);
   ReqanProxy_reset(proxy);
   ReqanProxy_destroy(proxy);
+  for (Prop_ptr x : made) Prop_destroy(x);
+  Set_ReleaseSet(ltl);
   if (!ok) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
   return answer;
 }

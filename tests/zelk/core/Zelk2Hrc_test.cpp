@@ -25,7 +25,12 @@
 #include "tarvo/core/utils/opt.h"
 #include "tarvo/core/parser/parser.h"
 #include "tarvo/core/utils/Slist.h"
+#include "dravin/core/hrc/DravinHrcFlattener.h"
+#include "dravin/core/hrc/DravinHrcNode.h"
+#include "dravin/core/utils/dravinNames.h"
+#include "tarvo/core/compile/symb_table/SymbLayer.h"
 #include "zelk/core/ZelkCompile.h"
+#include "zelk/core/utils/ZelkSymbTable.h"
 #include "zelk/core/ZelkOpt.h"
 #include "zelk/core/ZelkSpec.h"
 #include "zelk/core/parser/zelkParser.h"
@@ -206,6 +211,70 @@ TEST_F(Zelk2HrcTest, ArchitectureSharesOneModulePerTypeAndDumpsADrivingEnvironme
   // One module text per type.
   EXPECT_EQ(model.find("MODULE Stage"), model.rfind("MODULE Stage")) << model;
   EXPECT_NE(model.find("System : System(req)"), std::string::npos) << model;
+}
+
+// Every node of the subtree that is not a hybrid one.
+int plain_nodes(HrcNode_ptr n)
+{
+  int plain = DravinHrcNode_is_hybrid(n) ? 0 : 1;
+  SLIST_FOREACH(HrcNode_get_child_hrc_nodes(n), ci) plain += plain_nodes(HRC_NODE(Siter_element(ci)));
+  return plain;
+}
+
+std::string property_names(Oiter it, ZelkEnv& t)
+{
+  std::string out;
+  for (; !Oiter_is_end(it); it = Oiter_next(it)) out += t.text(cdr((node_ptr)Oiter_element(it))) + " ";
+  return out;
+}
+
+TEST_F(Zelk2HrcTest, HybridTimeProblemIsAHierarchyOfHybridNodesForTheHybridFlattener)
+{
+  OptsHandler_set_bool_option_value(OptsHandler_of(t.env), ZELK_DISCRETE_TIME, false);
+  ASSERT_TRUE(compile(kSpec)) << t.take_err();
+  tr = Zelk2Hrc_create(spec, t.atom("System"));
+  Zelk2Hrc_set_process_contracts(tr);
+  HrcNode_ptr main = Zelk2Hrc_build_refinement_problem_hrc(tr);
+  EXPECT_EQ(plain_nodes(main), 0);
+  HrcNode_ptr system = child(main, "System");
+  ASSERT_NE(system, nullptr);
+  HrcNode_ptr a = child(system, "a");
+  ASSERT_NE(a, nullptr);
+  // The contracts are HRELTL properties of the modules.
+  EXPECT_EQ(property_names(HrcNode_get_ltl_properties_iter(a), t), "");
+  EXPECT_EQ(property_names(DravinHrcNode_get_hreltl_properties_iter(DRAVIN_HRC_NODE(a)), t),
+            "pass_assumption pass_guarantee pass_norm_guarantee ");
+  // The hybrid flattener declares the problem: the component's instance is
+  // the process, with its event variable, the subcomponents inside it.
+  SymbTable_ptr st = ZelkSymbTable_create(t.env);
+  SymbLayer_ptr layer = SymbTable_create_layer(st, nullptr, SYMB_LAYER_POS_DEFAULT);
+  DravinHrcFlattener_ptr flattener = DravinHrcFlattener_create(t.env, false, DRAVIN_HRC_NODE(main), st, layer);
+  EXPECT_FALSE(t.fails([&] { DravinHrcFlattener_populate_symbol_table(flattener); })) << t.take_err();
+  DravinHrcFlattener_destroy(flattener);
+  node_ptr context = HrcNode_get_flattened_instance_name(system);
+  EXPECT_TRUE(SymbTable_is_symbol_input_var(st, dravin_utils_get_event_var(t.env, context)));
+  EXPECT_NE(DravinHrcNode_get_event_var(DRAVIN_HRC_NODE(system)), nullptr);
+  node_ptr ao = CompileFlatten_concat_contexts(
+      t.env, CompileFlatten_concat_contexts(t.env, context, t.atom("a")), t.atom("o"));
+  EXPECT_TRUE(SymbTable_is_symbol_declared(st, ao));
+  ZelkSymbTable_destroy(st);
+  HrcNode_destroy_recur(main);
+}
+
+TEST_F(Zelk2HrcTest, HybridTimeArchitectureDumpsItsPropertiesAsLtlSpecifications)
+{
+  OptsHandler_set_bool_option_value(OptsHandler_of(t.env), ZELK_DISCRETE_TIME, false);
+  ASSERT_TRUE(compile(kSpec)) << t.take_err();
+  tr = Zelk2Hrc_create(spec, ZELK2HRC_SYSTEM);
+  Zelk2Hrc_set_process_norm_guarantee(tr);
+  HrcNode_ptr root = Zelk2Hrc_do(tr, false);
+  EXPECT_EQ(plain_nodes(root), 0);
+  HrcNode_destroy_recur(root);
+  int status = 1;
+  const std::string model = dump_and_reload(&status);
+  EXPECT_EQ(status, 0) << model << reloaded_errors;
+  EXPECT_NE(model.find("LTLSPEC NAME pass_norm_guarantee"), std::string::npos) << model;
+  EXPECT_NE(model.find("LTLSPEC NAME resp_norm_guarantee"), std::string::npos) << model;
 }
 
 TEST_F(Zelk2HrcTest, DumpWithoutABuildReportsNothingBuilt)

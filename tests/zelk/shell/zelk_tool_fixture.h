@@ -11,6 +11,7 @@
 #include "tarvo/core/cinit/cinit.h"
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/shell/cmd/cmd.h"
+#include "dravin/core/utils/dravinUtils.h"
 #include "zelk/shell/zelkMain.h"
 
 struct Tool {
@@ -21,6 +22,9 @@ struct Tool {
     int n = 0;
     const FP_V_E_pair* addons = zelk_main_addons(&n);
     TarvoCore_init(env, addons, n);
+    // As the executable: the hybrid language's stutter event value leaves
+    // the name "stutter" to the stutter ports of the contract layer.
+    dravin_utils_set_stutter_event_value(env, "__dravin_stutter__");
     auto streams = (StreamMgr_ptr)TarvoEnv_get_value(env, ENV_STREAM_MANAGER);
     StreamMgr_set_output_stream(streams, out);
     StreamMgr_set_error_stream(streams, err);

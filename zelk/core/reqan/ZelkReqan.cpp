@@ -3,7 +3,18 @@
 // and the hand-over to the proxy.
 #include "zelk/core/reqan/ZelkReqan.h"
 
+#include <memory>
+
+#include "base/ScopeGuard.h"
+#include "dravin/core/hrc/DravinHrcFlattener.h"
+#include "dravin/core/hrc/DravinHrcNode.h"
+#include "dravin/core/prop/DravinProp.h"
 #include "dravin/core/reqan/ReqanProxy.h"
+#include "tarvo/core/compile/symb_table/SymbLayer.h"
+#include "tarvo/core/hrc/HrcNode.h"
+#include "tarvo/core/utils/Slist.h"
+#include "zelk/core/utils/ZelkNode.h"
+#include "zelk/core/utils/ZelkSymbTable.h"
 #include "kavri/core/prenvo/prenvo.h"
 #include "tarvo/core/bmc/bmc.h"
 #include "kavri/core/reqan/reqan.h"
@@ -52,6 +63,72 @@ void mark_noncontinuous(TarvoEnv_ptr env, ReqanProxy_ptr proxy, ZelkComponent_pt
   }
 }
 
+// Whether the proxy's hierarchy is a problem of the component: its first
+// child is the component's module instance. A network of the hybrid
+// language (the system itself as main, the leaves' processes as children)
+// is not: its requirements come over its flat names.
+bool is_problem_of(TarvoEnv_ptr env, ReqanProxy_ptr proxy, ZelkComponent_ptr component)
+{
+  auto hrc = (HrcNode_ptr)ReqanProxy_get_language(proxy);
+  if (hrc == nullptr || component == nullptr) return false;
+  Slist_ptr children = HrcNode_get_child_hrc_nodes(hrc);
+  if (Slist_is_empty(children)) return false;
+  node_ptr name = HrcNode_get_instance_name((HrcNode_ptr)Slist_top(children));
+  return name != nullptr &&
+         ZelkNode_symbol_names_equal(name, ZelkImplementation_get_module_instance_name(env, component));
+}
+
+// Hybrid time: the proxy's problem hierarchy declared in a fresh contract
+// symbol table through the hybrid flattener (one unnamed layer), the table
+// attached to the hierarchy, and the requirements and the assertion or
+// possibility rebuilt as HRELTL properties over their formulas flattened
+// in the component's instance, the hierarchy's first child.
+struct HybridRequest {
+  HrcNode_ptr hrc = nullptr;
+  SymbTable_ptr st = nullptr;
+  Set_t requirements = nullptr;
+  Prop_ptr prop = nullptr;
+
+  HybridRequest(TarvoEnv_ptr env, ReqanProxy_ptr proxy, Set_t given, Prop_ptr given_prop)
+  {
+    hrc = (HrcNode_ptr)ReqanProxy_get_language(proxy);
+    if (hrc == nullptr) UTILS_UNREACHABLE();
+    st = ZelkSymbTable_create(env);
+    SymbLayer_ptr layer = SymbTable_create_layer(st, nullptr, SYMB_LAYER_POS_DEFAULT);
+    DravinHrcFlattener_ptr flattener = DravinHrcFlattener_create(env, false, DRAVIN_HRC_NODE(hrc), st, layer);
+    ScopeGuard release{[&] { DravinHrcFlattener_destroy(flattener); }};
+    DravinHrcFlattener_populate_symbol_table(flattener);
+    release.run();
+    // (a problem of the component: its first child is there)
+    node_ptr context = HrcNode_get_flattened_instance_name((HrcNode_ptr)Slist_top(HrcNode_get_child_hrc_nodes(hrc)));
+    HrcNode_set_symbol_table(hrc, st);
+    auto rebuilt = [&](Prop_ptr p) {
+      node_ptr flat = Compile_FlattenSexp(st, Prop_get_expr_core(p), context);
+      return (Prop_ptr)DravinProp_create_partial(env, flat, Prop_Hreltl);
+    };
+    requirements = Set_MakeEmpty();
+    for (Set_Iterator_t it = Set_GetFirstIter(given); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+      requirements = Set_AddMember(requirements, rebuilt((Prop_ptr)Set_GetMember(given, it)));
+    }
+    if (given_prop != nullptr) prop = rebuilt(given_prop);
+  }
+  ~HybridRequest()
+  {
+    if (requirements != nullptr) {
+      for (Set_Iterator_t it = Set_GetFirstIter(requirements); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+        Prop_destroy((Prop_ptr)Set_GetMember(requirements, it));
+      }
+      Set_ReleaseSet(requirements);
+    }
+    if (prop != nullptr) Prop_destroy(prop);
+    // The check's answer and traces are over the analysis's own tables.
+    if (hrc != nullptr && HrcNode_get_symbol_table(hrc) == st) HrcNode_set_symbol_table(hrc, nullptr);
+    if (st != nullptr) ZelkSymbTable_destroy(st);
+  }
+  HybridRequest(const HybridRequest&) = delete;
+  HybridRequest& operator=(const HybridRequest&) = delete;
+};
+
 enum ReqanKind { REQAN_CONSISTENCY = 0, REQAN_ASSERTION = 1, REQAN_POSSIBILITY = 2 };
 
 const char* kind_name(int kind)
@@ -83,6 +160,12 @@ Prop_ptr zelk_reqan_check(ReqanProxy_ptr proxy, Set_t requirements, Prop_ptr pro
   const bool smt = engine->check_sat != engine->check_smt &&
                    (ZelkSpec_is_parvend_required(spec) || time != ZELK_TIME_DISCRETE);
   const int proxy_alg = smt ? engine->check_smt : engine->check_sat;
+  std::unique_ptr<HybridRequest> hybrid;
+  if (time == ZELK_TIME_HYBRID && is_problem_of(env, proxy, component)) {
+    hybrid = std::make_unique<HybridRequest>(env, proxy, requirements, prop);
+    requirements = hybrid->requirements;
+    prop = hybrid->prop;
+  }
   if (time == ZELK_TIME_TIMED && component != nullptr) mark_noncontinuous(env, proxy, component);
   const int layer = ReqanProxyAlg_row(proxy_alg)->layer;
   ReqanProxy_set_up(proxy, layer);

@@ -35,6 +35,7 @@
 #include "zelk/core/utils/ZelkSymbTable.h"
 #include "zelk/core/utils/ZelkWarning.h"
 #include "zelk/core/reqan/ZelkReqan.h"
+#include "dravin/core/prop/DravinProp.h"
 #include "dravin/core/reqan/ReqanProxy.h"
 #include "kavri/core/ic3/ic3Smt.h"
 #include "kavri/core/reqan/reqan.h"
@@ -192,27 +193,32 @@ int ZelkSat_check_satisfiability_limited(ZelkSpec_ptr spec, ZelkComponent_ptr co
   const bool ok = ErrorMgr_protect(errors, [&] {
     // The discrete and timed checks run their BDDs with dynamic reordering
     // (left on afterwards); a hybrid check keeps the user's setting.
-    if (time != ZELK_TIME_HYBRID) set_dynamic_reorder(opts);
-    fh = HrcToFlatHierarchy(env, st, hrc, nullptr);
-    ZelkFlatHierarchy_drop_empty_sections(env, fh);
-    node_ptr context = opt_zelk_old_smv_format(env) || network
-                           ? nullptr
-                           : CompileFlatten_concat_contexts(env, nullptr,
-                                                            ZelkImplementation_get_module_instance_name(env, component));
-    node_ptr flat = Compile_FlattenSexp(st, ZelkNode_remove_nil_context_from_expr(env, formula), context);
-    requirements = Set_MakeSingleton(Prop_create_partial(env, flat, Prop_Ltl));
     if (time == ZELK_TIME_HYBRID) {
-      // The hybrid analysis flattens the problem itself, to the same names:
-      // the flat model served to flatten the formula. The requirement stays
-      // an LTL property over those names: the problem's modules are plain
-      // module nodes, into which the hybrid flattener would write the event
-      // variables of hybrid nodes past their end, and the analysis hands a
-      // problem without continuous variables to the discrete engines, which
-      // take LTL properties only.
-      FlatHierarchy_destroy(fh);
-      fh = nullptr;
+      // The problem's hierarchy of hybrid nodes goes to the hybrid analysis
+      // as it is, the formula as an HRELTL property in the component's name
+      // space: the request flattens both through the hybrid flattener. A
+      // network is not flattened so (its processes are the leaves' own,
+      // which declare the event values each): the formula is given over
+      // its flat names, those of the system, which the network's main is.
+      node_ptr f = ZelkNode_remove_nil_context_from_expr(env, formula);
+      if (network) {
+        fh = HrcToFlatHierarchy(env, st, hrc, nullptr);
+        f = Compile_FlattenSexp(st, f, nullptr);
+        FlatHierarchy_destroy(fh);
+        fh = nullptr;
+      }
+      requirements = Set_MakeSingleton((Prop_ptr)DravinProp_create_partial(env, f, Prop_Hreltl));
       proxy = ReqanProxy_create(env, hrc, REQAN_PROXY_HYBRID, ZelkReqan_get_language_fragment(spec), false);
     } else {
+      set_dynamic_reorder(opts);
+      fh = HrcToFlatHierarchy(env, st, hrc, nullptr);
+      ZelkFlatHierarchy_drop_empty_sections(env, fh);
+      node_ptr context = opt_zelk_old_smv_format(env) || network
+                             ? nullptr
+                             : CompileFlatten_concat_contexts(
+                                   env, nullptr, ZelkImplementation_get_module_instance_name(env, component));
+      node_ptr flat = Compile_FlattenSexp(st, ZelkNode_remove_nil_context_from_expr(env, formula), context);
+      requirements = Set_MakeSingleton(Prop_create_partial(env, flat, Prop_Ltl));
       proxy = ReqanProxy_create(env, fh, time == ZELK_TIME_TIMED ? REQAN_PROXY_TIMED : REQAN_PROXY_DISCRETE,
                                 REQAN_LANGUAGE_DEFAULT, false);
     }

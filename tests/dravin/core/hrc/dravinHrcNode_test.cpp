@@ -1,11 +1,14 @@
 // The hybrid hierarchy node: its lists, its place in the tree and its copies.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "dravin/core/hrc/DravinHrcNode.h"
 #include "dravin/core/parser/dravinSymbols.h"
 #include "tarvo/core/hrc/HrcNode.h"
 #include "tarvo/core/node/pkg_test_env.h"
 #include "tarvo/core/utils/Olist.h"
+#include "tarvo/core/utils/Slist.h"
 #include "tarvo/core/utils/symbols.h"
 
 namespace {
@@ -70,6 +73,42 @@ TEST(DravinHrcNode, PlaceInTheTreeAndCopies)
   DravinHrcNode_destroy_recur(tree);
   DravinHrcNode_destroy_recur(root);
   EXPECT_EQ(node_get_type(event), DRAVIN_EVENT);  // the shared nodes stay
+}
+
+// A plain tree copied as hybrid nodes: the module data and the children in
+// their order, every node a hybrid one, the source left as it was.
+TEST(DravinHrcNode, PlainTreeCopiedAsHybridNodes)
+{
+  PkgTestEnv t;
+  HrcNode_ptr root = HrcNode_create(t.env);
+  HrcNode_set_name(root, t.atom("main"));
+  for (const char* name : {"a", "b"}) {
+    HrcNode_ptr child = HrcNode_create(t.env);
+    HrcNode_set_name(child, t.atom("M"));
+    HrcNode_set_instance_name(child, t.atom(name));
+    HrcNode_add_state_variable(child, t.find(CONS, t.atom("x"), t.find(BOOLEAN, nullptr, nullptr)));
+    HrcNode_link_nodes(root, child);
+  }
+  HrcNode_ptr copy = HRC_NODE(DravinHrcNode_recursive_copy_as_hybrid(root));
+  EXPECT_TRUE(DravinHrcNode_is_hybrid(copy));
+  EXPECT_FALSE(DravinHrcNode_is_hybrid(root));
+  EXPECT_EQ(HrcNode_get_name(copy), t.atom("main"));
+  std::vector<node_ptr> order;
+  SLIST_FOREACH(HrcNode_get_child_hrc_nodes(copy), it)
+  {
+    auto child = HRC_NODE(Siter_element(it));
+    EXPECT_TRUE(DravinHrcNode_is_hybrid(child));
+    EXPECT_EQ(HrcNode_get_parent(child), copy);
+    EXPECT_EQ(DravinHrcNode_get_event_var(DRAVIN_HRC_NODE(child)), nullptr);
+    EXPECT_EQ(length(HrcNode_get_state_variables_iter(child)), 1);
+    order.push_back(HrcNode_get_instance_name(child));
+  }
+  std::vector<node_ptr> source;
+  SLIST_FOREACH(HrcNode_get_child_hrc_nodes(root), it) source.push_back(HrcNode_get_instance_name(HRC_NODE(Siter_element(it))));
+  EXPECT_EQ(order, source);
+  EXPECT_EQ(order.size(), 2u);
+  HrcNode_destroy_recur(copy);
+  HrcNode_destroy_recur(root);
 }
 
 }  // namespace
