@@ -75,7 +75,9 @@ const Term_ *EqSubstInterpolator::inline_equalities(const std::vector<TheoryLit>
         if (!l.negated() && mgr->is_equality(l.atom()->symbol))
             E.insert(l.atom());
     solver.push_checkpoint();
-    for (int pass = 0; pass < 1000; ++pass) {
+    // Each pass asserts E again; a pass that adds no equality to E ends the
+    // search.
+    for (;;) {
         solver.backtrack(1);
         solver.push_checkpoint();
         for (const Term_ *e : E) {
@@ -128,7 +130,6 @@ const Term_ *EqSubstInterpolator::inline_equalities(const std::vector<TheoryLit>
         if (!grew)
             return nullptr;
     }
-    return nullptr;
 }
 
 } // namespace itp
