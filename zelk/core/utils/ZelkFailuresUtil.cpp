@@ -569,6 +569,10 @@ node_ptr ZelkFailuresUtil_get_new_hvar(TarvoEnv_ptr env, SymbTable_ptr table, no
   const std::string base = printed(env, last);
   node_ptr fresh = SymbTable_get_fresh_symbol_name(table, base.c_str());
   node_ptr hvar = CompileFlatten_concat_contexts(env, context, fresh);
+  // The fresh name is new only without the context: in it, another fault
+  // mode's predicate may have that name (mode_is_stuck_at_0 with the counter
+  // at 3 gives mode_is_stuck_at_03, the predicate of a mode stuck_at_03 of
+  // the same fault model).
   while (SymbTable_is_symbol_declared(table, hvar)) {
     fresh = SymbTable_get_fresh_symbol_name(table, (printed(env, fresh) + "_").c_str());
     hvar = CompileFlatten_concat_contexts(env, context, fresh);
