@@ -78,6 +78,53 @@ TEST_F(FailuresUtilTest, MutuallyDependentPortsAreDecomposedOnce)
   EXPECT_EQ(texts(gates.basic_list), (std::vector<std::string>{"a.fault1", "b.fault2"}));
 }
 
+// A leaf with no formula of its own, below a name that is the whole formula
+// of a port, takes the formula of its alias: the port's context with the
+// leaf's last name. A leaf with neither is a basic event.
+TEST_F(FailuresUtilTest, LeavesWithoutFormulaTakeTheFormulaOfTheirAlias)
+{
+  node_ptr top = name("sys", "out-FAILURE_O");
+  node_ptr inner = name("x", "g-FAILURE_O");
+  node_ptr leaf = name("x", "e-FAILURE_O");
+  node_ptr alias = name("sys", "e-FAILURE_O");
+  node_ptr k = name("a", "k"), f = name("z", "f");
+  std::unordered_map<node_ptr, node_ptr> formulas{{top, inner}, {inner, op(OR, leaf, f)}, {alias, k}};
+  ZelkFtaGates gates;
+  ZelkFailuresUtil_compute_gates(t.env, formulas, top, &gates);
+  EXPECT_EQ(texts(gates.gate_list), (std::vector<std::string>{"sys.out-FAILURE_O", "x.g-FAILURE_O", "x.e-FAILURE_O"}));
+  EXPECT_EQ(t.text(gates.gates.at(leaf)), "a.k");
+  EXPECT_EQ(texts(gates.basic_list), (std::vector<std::string>{"z.f"}));
+}
+
+// Of two ports with one formula, the alias comes from the one stored last.
+TEST_F(FailuresUtilTest, AliasOfTheLastPortWithTheFormula)
+{
+  node_ptr top = name("sys", "out-FAILURE_O");
+  node_ptr other = ZelkFailuresUtil_expr_normalize(t.env, op(DOT, t.dot("w", "y"), t.atom("o-FAILURE_O")));
+  node_ptr inner = name("x", "g-FAILURE_O");
+  node_ptr leaf = name("x", "e-FAILURE_O");
+  node_ptr alias = name("sys", "e-FAILURE_O");
+  for (bool other_last : {true, false}) {
+    ZelkFtaResults results;
+    if (!other_last) results.store(other, nullptr, inner);
+    results.store(top, nullptr, inner);
+    if (other_last) results.store(other, nullptr, inner);
+    results.store(inner, nullptr, leaf);
+    results.store(alias, nullptr, name("a", "k"));
+    t.take_out();
+    ZelkFailuresUtil_print_hft(t.env, results, "", top, false, nullptr);
+    // w.y.o-FAILURE_O has three names, x.e-FAILURE_O two: no alias.
+    EXPECT_EQ(t.take_out(), other_last ? "\n\nIntermediate Event: sys.out-FAILURE_O := x.g-FAILURE_O;\n"
+                                         "Intermediate Event: x.g-FAILURE_O := x.e-FAILURE_O;\n"
+                                         "\n"
+                                         "Basic Fault:        x.e-FAILURE_O;\n"
+                                       : "\n\nIntermediate Event: sys.out-FAILURE_O := x.g-FAILURE_O;\n"
+                                         "Intermediate Event: x.g-FAILURE_O := x.e-FAILURE_O;\n"
+                                         "Intermediate Event: x.e-FAILURE_O := a.k;\n"
+                                         "\n");
+  }
+}
+
 // The numbered tree of a top event, as its XML lines without the page
 // attribute. A dependency that is not a disjunction of conjunctions is drawn
 // by the cut sets of its disjunctive normal form (taking the operands of the
