@@ -40,6 +40,7 @@
 #include "tarvo/core/utils/OStream.h"
 #include "tarvo/core/utils/Olist.h"
 #include "tarvo/core/utils/OutFile.h"
+#include "tarvo/core/utils/OutFileCleanup.h"
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/utils/array.h"
 #include "tarvo/core/utils/assoc.h"
@@ -155,30 +156,30 @@ int ZelkFailuresUtil_get_failure_port_direction(TarvoEnv_ptr, const char* name)
 
 /* ---------------------------------------------------- leaves and disjuncts */
 
-std::vector<node_ptr> ZelkFailuresUtil_all_leaves(node_ptr formula)
+std::vector<node_ptr> get_all_subtrees(node_ptr formula, int kind)
 {
   std::vector<node_ptr> out;
-  std::vector<node_ptr> stack;
-  if (formula != nullptr) stack.push_back(formula);
-  while (!stack.empty()) {
-    node_ptr n = stack.back();
-    stack.pop_back();
-    if (n == nullptr) continue;
-    const int t = node_get_type(n);
-    if (t == ATOM || t == DOT || t == TRUEEXP || t == FALSEEXP) {
-      out.push_back(n);
-      continue;
+  if (kind != OR) {
+    // Every name and constant, left to right, through every operator.
+    std::vector<node_ptr> stack;
+    if (formula != nullptr) stack.push_back(formula);
+    while (!stack.empty()) {
+      node_ptr n = stack.back();
+      stack.pop_back();
+      if (n == nullptr) continue;
+      const int t = node_get_type(n);
+      if (t == ATOM || t == DOT || t == TRUEEXP || t == FALSEEXP) {
+        out.push_back(n);
+        continue;
+      }
+      if (node_is_leaf(n)) continue;
+      if (cdr(n) != nullptr) stack.push_back(cdr(n));
+      if (car(n) != nullptr) stack.push_back(car(n));
     }
-    if (node_is_leaf(n)) continue;
-    if (cdr(n) != nullptr) stack.push_back(cdr(n));
-    if (car(n) != nullptr) stack.push_back(car(n));
+    return out;
   }
-  return out;
-}
-
-std::vector<node_ptr> ZelkFailuresUtil_disjuncts(node_ptr formula)
-{
-  std::vector<node_ptr> out;
+  // The operands of an OR chain, nested ORs flattened; below any other
+  // operator, the chains met first in each operand. Names end the search.
   std::function<void(node_ptr)> chain = [&](node_ptr n) {
     if (n != nullptr && node_get_type(n) == OR) {
       chain(car(n));
@@ -187,13 +188,14 @@ std::vector<node_ptr> ZelkFailuresUtil_disjuncts(node_ptr formula)
       out.push_back(n);
     }
   };
-  std::function<bool(node_ptr)> search = [&](node_ptr n) {
-    if (n == nullptr || is_name(n) || is_constant(n)) return false;
+  std::function<void(node_ptr)> search = [&](node_ptr n) {
+    if (n == nullptr || is_name(n) || is_constant(n)) return;
     if (node_get_type(n) == OR) {
       chain(n);
-      return true;
+      return;
     }
-    return search(car(n)) || search(cdr(n));
+    search(car(n));
+    search(cdr(n));
   };
   search(formula);
   return out;
@@ -202,11 +204,18 @@ std::vector<node_ptr> ZelkFailuresUtil_disjuncts(node_ptr formula)
 /* ------------------------------------------------------ gate decomposition */
 
 void ZelkFailuresUtil_compute_gates(TarvoEnv_ptr env, const std::unordered_map<node_ptr, node_ptr>& formulas,
-                                    node_ptr top, ZelkFtaGates* out)
+                                    node_ptr top, ZelkFtaGates* out, const std::vector<node_ptr>& key_order)
 {
+  // Formula -> the port it defines; of ports with one formula, the last in
+  // the order of the results.
   std::unordered_map<node_ptr, node_ptr> reverse;
-  for (auto& [k, f] : formulas) {
+  auto reverse_entry = [&](node_ptr k, node_ptr f) {
     if (ZelkFailuresUtil_is_failure_port(env, printed(env, k).c_str())) reverse[f] = k;
+  };
+  if (key_order.empty()) {
+    for (auto& [k, f] : formulas) reverse_entry(k, f);
+  } else {
+    for (node_ptr k : key_order) reverse_entry(k, formulas.at(k));
   }
   std::unordered_map<node_ptr, node_ptr> alias;
   std::unordered_set<node_ptr> processed;
@@ -266,16 +275,30 @@ void ZelkFailuresUtil_compute_gates(TarvoEnv_ptr env, const std::unordered_map<n
 
 namespace {
 
-std::unordered_map<node_ptr, node_ptr> formula_map(TarvoEnv_ptr env, const ZelkFtaResults& results)
+// The formula map of the results (keys and formulas in canonical form),
+// with its keys in the order of the results.
+struct FormulaMap {
+  std::unordered_map<node_ptr, node_ptr> formulas;
+  std::vector<node_ptr> keys;
+};
+
+FormulaMap formula_map(TarvoEnv_ptr env, const ZelkFtaResults& results)
 {
-  std::unordered_map<node_ptr, node_ptr> f;
+  FormulaMap f;
   for (node_ptr k : results.keys) {
     node_ptr v = results.values.at(k).second;
     if (v == nullptr) continue;
-    f[normalize_node(env, ZelkFailuresUtil_expr_normalize(env, k))] =
-        normalize_node(env, ZelkFailuresUtil_expr_normalize(env, v));
+    node_ptr key = normalize_node(env, ZelkFailuresUtil_expr_normalize(env, k));
+    if (f.formulas.count(key) == 0) f.keys.push_back(key);
+    f.formulas[key] = normalize_node(env, ZelkFailuresUtil_expr_normalize(env, v));
   }
   return f;
+}
+
+void decompose(TarvoEnv_ptr env, const ZelkFtaResults& results, node_ptr top, ZelkFtaGates* gates)
+{
+  const FormulaMap f = formula_map(env, results);
+  ZelkFailuresUtil_compute_gates(env, f.formulas, top, gates, f.keys);
 }
 
 }  // namespace
@@ -290,12 +313,19 @@ void ZelkFailuresUtil_print_hft(TarvoEnv_ptr env, const ZelkFtaResults& results,
   if (write_model) {
     const std::string path = std::string(prefix) + "model.smv";
     model_file.reset(OutFile_try_open(env, path.c_str()));
-    if (model_file.get() == nullptr) ErrorMgr_rpterr(ErrorMgr_of(env), "Unable to create file %s", path.c_str());
+    if (model_file.get() == nullptr) {
+      // A model file that cannot be created ends the program, as the stream
+      // layer does; the files being written are not left half made.
+      StreamMgr_flush_streams(streams);
+      OutFile_remove_pending();
+      printf("Unable to create file %s", path.c_str());
+      fflush(stdout);
+      UTILS_UNREACHABLE();
+    }
     model = OStream_create(model_file.stream());
   }
   ZelkFtaGates gates;
-  ZelkFailuresUtil_compute_gates(env, formula_map(env, results), normalize_node(env, ZelkFailuresUtil_expr_normalize(env, top)),
-                                 &gates);
+  decompose(env, results, normalize_node(env, ZelkFailuresUtil_expr_normalize(env, top)), &gates);
   StreamMgr_print_output(streams, "\n\n");
   if (model != nullptr) OStream_printf(model, "MODULE main\n DEFINE\n");
   for (node_ptr g : gates.gate_list) {
@@ -316,69 +346,90 @@ void ZelkFailuresUtil_print_hft(TarvoEnv_ptr env, const ZelkFtaResults& results,
 
 namespace {
 
-// The cubes of a formula in disjunctive normal form (AND distributed over
-// OR), each a list of leaves; a literal that is not a name or constant
-// stays one leaf.
-std::vector<std::vector<node_ptr>> cubes_of(node_ptr f)
+bool has_or(node_ptr f)
+{
+  if (f == nullptr || is_name(f) || is_constant(f)) return false;
+  return node_get_type(f) == OR || has_or(car(f)) || has_or(cdr(f));
+}
+
+// The terms of a formula in disjunctive normal form, AND distributed over
+// OR; a term without a disjunction in it is kept as it stands.
+std::vector<node_ptr> dnf_terms(TarvoEnv_ptr env, node_ptr f)
 {
   if (f == nullptr) return {};
   const int t = node_get_type(f);
   if (t == OR) {
-    auto l = cubes_of(car(f)), r = cubes_of(cdr(f));
+    auto l = dnf_terms(env, car(f)), r = dnf_terms(env, cdr(f));
     l.insert(l.end(), r.begin(), r.end());
     return l;
   }
-  if (t == AND) {
-    auto l = cubes_of(car(f)), r = cubes_of(cdr(f));
-    std::vector<std::vector<node_ptr>> out;
-    for (auto& a : l) {
-      for (auto& b : r) {
-        std::vector<node_ptr> c = a;
-        c.insert(c.end(), b.begin(), b.end());
-        out.push_back(c);
-      }
+  if (t == AND && has_or(f)) {
+    const auto l = dnf_terms(env, car(f)), r = dnf_terms(env, cdr(f));
+    std::vector<node_ptr> out;
+    for (node_ptr a : l) {
+      for (node_ptr b : r) out.push_back(NodeMgr_find_node(nodes_of(env), AND, a, b));
     }
     return out;
   }
-  return {{f}};
+  return {f};
 }
 
-}  // namespace
+// The disjuncts of a gate's formula, each drawn under the gate: a basic event
+// as an event, any other as an AND gate over its leaves. A formula with no
+// disjunction has its leaves as disjuncts, except a conjunction, which is
+// one disjunct. Where a disjunct holds a disjunction itself (a formula not
+// in disjunctive normal form, such as a & (b | c)), the formula's terms in
+// disjunctive normal form are the disjuncts: the operands of the first
+// disjunction below the top (b and c) would draw a tree that happens
+// without a.
+std::vector<node_ptr> gate_disjuncts(TarvoEnv_ptr env, node_ptr v)
+{
+  if (!has_or(v)) {
+    if (v != nullptr && node_get_type(v) == AND) return {v};
+    return get_all_subtrees(v, ZELK_SUBTREES_ANY);
+  }
+  std::vector<node_ptr> d = get_all_subtrees(v, OR);
+  bool flat = node_get_type(v) == OR;
+  for (node_ptr x : d) flat = flat && !has_or(x);
+  return flat ? d : dnf_terms(env, v);
+}
 
-void ZelkFailuresUtil_print_hft_ftplus(TarvoEnv_ptr env, const ZelkFtaResults& results, const char* prefix,
-                                       node_ptr top, Olist_ptr, const char* xml_path)
+// Writes a tree through the safety layer's writer, without probabilities; a
+// tree that cannot be written ends the command.
+void write_tree(TarvoEnv_ptr env, FaultTree_ptr* tree, const char* prefix, const char* xml_path)
+{
+  const int written = Sa_print_ft(env, nullptr, *tree, nullptr, prefix, false, false, false, xml_path);
+  ft_free(tree);
+  if (written != 0) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+}
+
+// The numbered fault tree of the top event `top` over a decomposition.
+void print_fault_tree(TarvoEnv_ptr env, const ZelkFtaGates& gates, node_ptr top, const char* prefix,
+                      const char* xml_path)
 {
   StreamMgr_ptr streams = StreamMgr_of(env);
   MasterPrinter_ptr printer = printer_of(env);
-  ZelkFtaGates gates;
-  node_ptr T = normalize_node(env, ZelkFailuresUtil_expr_normalize(env, top));
-  ZelkFailuresUtil_compute_gates(env, formula_map(env, results), T, &gates);
-  if (gates.gate_list.size() > 2000) {
-    StreamMgr_print_output(streams, "\nSKIP GENERATION OF FT+\n");
-    return;
-  }
   auto name_of = [](const char* letter, int n) { return std::string(letter) + std::to_string(n); };
   auto is_basic = [&](node_ptr n) { return gates.basics.count(ZelkFailuresUtil_expr_normalize(env, n)) != 0; };
   auto is_gate = [&](node_ptr n) { return gates.gates.count(ZelkFailuresUtil_expr_normalize(env, n)) != 0; };
   FaultTree_ptr root = nullptr;
-  std::deque<std::pair<node_ptr, int>> queue{{T, 1}};
+  std::deque<std::pair<node_ptr, int>> queue{{top, 1}};
   int m = 1;
   while (!queue.empty()) {
     auto [s, g] = queue.front();
     queue.pop_front();
     auto found = gates.gates.find(ZelkFailuresUtil_expr_normalize(env, s));
     if (found == gates.gates.end()) {
+      // Only the top event can be missing: every other event taken is a gate.
       StreamMgr_nprint_output(streams, printer, "WARNING: %N not found\n", s);
       FaultTreeList_ptr l = ft_list_init();
       ft_list_cons(ft_make_false_leaf(env), l);
       FaultTree_ptr tree = ft_make_or(env, name_of("G", g).c_str(), printed(env, s).c_str(), l);
-      const int written = Sa_print_ft(env, nullptr, tree, nullptr, prefix, false, false, false, xml_path);
-      ft_free(&tree);
       if (root != nullptr) ft_free(&root);
-      if (written != 0) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+      write_tree(env, &tree, prefix, xml_path);
       return;
     }
-    const auto cubes = cubes_of(found->second);
+    const std::vector<node_ptr> disjuncts = gate_disjuncts(env, found->second);
     FaultTree_ptr node;
     if (root == nullptr) {
       root = ft_make_or(env, name_of("G", g).c_str(), printed(env, s).c_str(), ft_list_init());
@@ -386,26 +437,23 @@ void ZelkFailuresUtil_print_hft_ftplus(TarvoEnv_ptr env, const ZelkFtaResults& r
     } else {
       node = ft_search_by_name(root, name_of("G", g).c_str());
     }
-    auto single_basic = [&](const std::vector<node_ptr>& c) { return c.size() == 1 && is_basic(c[0]); };
     int k = 0;
-    for (auto& c : cubes) k += single_basic(c) ? 0 : 1;
+    for (node_ptr d : disjuncts) k += is_basic(d) ? 0 : 1;
     int next_and = m + 1;
     int c = m + k;
-    for (auto& cube : cubes) {
-      if (!single_basic(cube)) continue;
+    for (node_ptr d : disjuncts) {
+      if (!is_basic(d)) continue;
       ++c;
-      ft_add_child(node, ft_make_leaf(env, name_of("E", c).c_str(), printed(env, cube[0]).c_str(), "", ""));
+      ft_add_child(node, ft_make_leaf(env, name_of("E", c).c_str(), printed(env, d).c_str(), "", ""));
     }
     std::vector<std::pair<node_ptr, int>> remembered;
-    for (auto& cube : cubes) {
-      if (single_basic(cube)) continue;
-      node_ptr d = cube[0];
-      for (size_t i = 1; i < cube.size(); ++i) d = NodeMgr_find_node(nodes_of(env), AND, d, cube[i]);
+    for (node_ptr d : disjuncts) {
+      if (is_basic(d)) continue;
       FaultTree_ptr and_gate = ft_make_and(env, name_of("G", next_and++).c_str(), printed(env, d).c_str(), ft_list_init());
       ft_add_child(node, and_gate);
-      // The children are the names and constants of the cut set (a negated
+      // The children are the names and constants of the disjunct (a negated
       // name gives the name).
-      const std::vector<node_ptr> leaves = ZelkFailuresUtil_all_leaves(d);
+      const std::vector<node_ptr> leaves = get_all_subtrees(d, ZELK_SUBTREES_ANY);
       for (node_ptr leaf : leaves) {
         if (!is_gate(leaf)) continue;
         ++c;
@@ -421,10 +469,23 @@ void ZelkFailuresUtil_print_hft_ftplus(TarvoEnv_ptr env, const ZelkFtaResults& r
     for (auto& r : remembered) queue.push_back(r);
     m = c;
   }
-  StreamMgr_nprint_output(streams, printer, "FT+ generated: %N\n", T);
-  const int written = Sa_print_ft(env, nullptr, root, nullptr, prefix, false, false, false, xml_path);
-  ft_free(&root);
-  if (written != 0) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+  StreamMgr_nprint_output(streams, printer, "FT+ generated: %N\n", top);
+  write_tree(env, &root, prefix, xml_path);
+}
+
+}  // namespace
+
+void ZelkFailuresUtil_print_hft_ftplus(TarvoEnv_ptr env, const ZelkFtaResults& results, const char* prefix,
+                                       node_ptr top, Olist_ptr, const char* xml_path)
+{
+  ZelkFtaGates gates;
+  node_ptr T = normalize_node(env, ZelkFailuresUtil_expr_normalize(env, top));
+  decompose(env, results, T, &gates);
+  if (gates.gate_list.size() > 2000) {
+    StreamMgr_print_output(StreamMgr_of(env), "\nSKIP GENERATION OF FT+\n");
+    return;
+  }
+  print_fault_tree(env, gates, T, prefix, xml_path);
 }
 
 /* ------------------------------------------------- implementation models */
@@ -499,13 +560,19 @@ node_ptr ZelkFailuresUtil_get_new_hvar(TarvoEnv_ptr env, SymbTable_ptr table, no
   // The innermost dotted node whose last part is an atom names the fault.
   node_ptr context = nullptr;
   node_ptr last = pred;
-  if (node_get_type(pred) == DOT) {
-    context = car(pred);
-    last = cdr(pred);
+  node_ptr n = pred;
+  while (n != nullptr && node_get_type(n) == DOT && cdr(n) != nullptr && node_get_type(cdr(n)) == DOT) n = cdr(n);
+  if (n != nullptr && node_get_type(n) == DOT) {
+    context = car(n);
+    last = cdr(n);
   }
   const std::string base = printed(env, last);
   node_ptr fresh = SymbTable_get_fresh_symbol_name(table, base.c_str());
   node_ptr hvar = CompileFlatten_concat_contexts(env, context, fresh);
+  // The fresh name is new only without the context: in it, another fault
+  // mode's predicate may have that name (mode_is_stuck_at_0 with the counter
+  // at 3 gives mode_is_stuck_at_03, the predicate of a mode stuck_at_03 of
+  // the same fault model).
   while (SymbTable_is_symbol_declared(table, hvar)) {
     fresh = SymbTable_get_fresh_symbol_name(table, (printed(env, fresh) + "_").c_str());
     hvar = CompileFlatten_concat_contexts(env, context, fresh);

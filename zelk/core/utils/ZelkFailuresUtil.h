@@ -55,8 +55,10 @@ node_ptr ZelkFailuresUtil_expr_add_prefix(TarvoEnv_ptr env, node_ptr expr, node_
 node_ptr ZelkFailuresUtil_expr_normalize(TarvoEnv_ptr env, node_ptr expr);
 bool ZelkFailuresUtil_is_failure_port(TarvoEnv_ptr env, const char* name);
 int ZelkFailuresUtil_get_failure_port_direction(TarvoEnv_ptr env, const char* name);
+// The gates and basic events below `top`. The ports of `formulas` are
+// taken in `key_order` when given (else in the map's order).
 void ZelkFailuresUtil_compute_gates(TarvoEnv_ptr env, const std::unordered_map<node_ptr, node_ptr>& formulas,
-                                    node_ptr top, ZelkFtaGates* out);
+                                    node_ptr top, ZelkFtaGates* out, const std::vector<node_ptr>& key_order = {});
 void ZelkFailuresUtil_print_hft(TarvoEnv_ptr env, const ZelkFtaResults& results, const char* prefix, node_ptr top,
                                 bool write_model, Olist_ptr gates);
 void ZelkFailuresUtil_print_hft_ftplus(TarvoEnv_ptr env, const ZelkFtaResults& results, const char* prefix,
@@ -76,6 +78,9 @@ node_ptr ZelkFailuresUtil_convert_hvar_to_fm(TarvoEnv_ptr env, node_ptr expr, ha
 bdd_handle ZelkFailuresUtil_compute_minimal_cutsets(TarvoEnv_ptr env, node_ptr formula);
 node_ptr ZelkFailuresUtil_construct_dnf(TarvoEnv_ptr env, bdd_handle b);
 
-// Leaves and disjuncts of a formula.
-std::vector<node_ptr> ZelkFailuresUtil_all_leaves(node_ptr formula);
-std::vector<node_ptr> ZelkFailuresUtil_disjuncts(node_ptr formula);
+// Parts of a formula, left to right. With kind OR, its disjuncts: the
+// operands of its OR chain, or below another operator the operands of the
+// chains met first (nothing for a name). With ZELK_SUBTREES_ANY, all its
+// leaves: every name, TRUE and FALSE, through every operator.
+#define ZELK_SUBTREES_ANY 0
+std::vector<node_ptr> get_all_subtrees(node_ptr formula, int kind);

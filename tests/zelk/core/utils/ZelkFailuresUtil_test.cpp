@@ -1,4 +1,5 @@
 // Failure-port names and the gate decomposition of collected dependencies.
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -23,6 +24,26 @@ struct FailuresUtilTest : ::testing::Test {
     std::vector<std::string> out;
     for (node_ptr n : v) out.push_back(t.text(n));
     return out;
+  }
+  // The numbered tree of a top event as XML: its gate and event lines without
+  // the page attribute.
+  std::string tree_of(const ZelkFtaResults& results, node_ptr top) const
+  {
+    const std::string xml = ::testing::TempDir() + "numbered_ft.xml";
+    std::remove(xml.c_str());
+    ZelkFailuresUtil_print_hft_ftplus(t.env, results, (::testing::TempDir() + "numbered_").c_str(), top, nullptr,
+                                      xml.c_str());
+    std::ifstream in(xml);
+    std::string lines;
+    for (std::string line; std::getline(in, line);) {
+      const size_t from = line.find('<');
+      if (from == std::string::npos || (line.find("<gate") == std::string::npos && line.find("<event") == std::string::npos)) {
+        continue;
+      }
+      const size_t page = line.find(" page=");
+      lines += line.substr(from, page == std::string::npos ? std::string::npos : page - from) + "\n";
+    }
+    return lines;
   }
 };
 
@@ -55,6 +76,53 @@ TEST_F(FailuresUtilTest, MutuallyDependentPortsAreDecomposedOnce)
   ZelkFailuresUtil_compute_gates(t.env, formulas, top, &gates);
   EXPECT_EQ(texts(gates.gate_list), (std::vector<std::string>{"sys.out-FAILURE_O", "b.o-FAILURE_O"}));
   EXPECT_EQ(texts(gates.basic_list), (std::vector<std::string>{"a.fault1", "b.fault2"}));
+}
+
+// A leaf with no formula of its own, below a name that is the whole formula
+// of a port, takes the formula of its alias: the port's context with the
+// leaf's last name. A leaf with neither is a basic event.
+TEST_F(FailuresUtilTest, LeavesWithoutFormulaTakeTheFormulaOfTheirAlias)
+{
+  node_ptr top = name("sys", "out-FAILURE_O");
+  node_ptr inner = name("x", "g-FAILURE_O");
+  node_ptr leaf = name("x", "e-FAILURE_O");
+  node_ptr alias = name("sys", "e-FAILURE_O");
+  node_ptr k = name("a", "k"), f = name("z", "f");
+  std::unordered_map<node_ptr, node_ptr> formulas{{top, inner}, {inner, op(OR, leaf, f)}, {alias, k}};
+  ZelkFtaGates gates;
+  ZelkFailuresUtil_compute_gates(t.env, formulas, top, &gates);
+  EXPECT_EQ(texts(gates.gate_list), (std::vector<std::string>{"sys.out-FAILURE_O", "x.g-FAILURE_O", "x.e-FAILURE_O"}));
+  EXPECT_EQ(t.text(gates.gates.at(leaf)), "a.k");
+  EXPECT_EQ(texts(gates.basic_list), (std::vector<std::string>{"z.f"}));
+}
+
+// Of two ports with one formula, the alias comes from the one stored last.
+TEST_F(FailuresUtilTest, AliasOfTheLastPortWithTheFormula)
+{
+  node_ptr top = name("sys", "out-FAILURE_O");
+  node_ptr other = ZelkFailuresUtil_expr_normalize(t.env, op(DOT, t.dot("w", "y"), t.atom("o-FAILURE_O")));
+  node_ptr inner = name("x", "g-FAILURE_O");
+  node_ptr leaf = name("x", "e-FAILURE_O");
+  node_ptr alias = name("sys", "e-FAILURE_O");
+  for (bool other_last : {true, false}) {
+    ZelkFtaResults results;
+    if (!other_last) results.store(other, nullptr, inner);
+    results.store(top, nullptr, inner);
+    if (other_last) results.store(other, nullptr, inner);
+    results.store(inner, nullptr, leaf);
+    results.store(alias, nullptr, name("a", "k"));
+    t.take_out();
+    ZelkFailuresUtil_print_hft(t.env, results, "", top, false, nullptr);
+    // w.y.o-FAILURE_O has three names, x.e-FAILURE_O two: no alias.
+    EXPECT_EQ(t.take_out(), other_last ? "\n\nIntermediate Event: sys.out-FAILURE_O := x.g-FAILURE_O;\n"
+                                         "Intermediate Event: x.g-FAILURE_O := x.e-FAILURE_O;\n"
+                                         "\n"
+                                         "Basic Fault:        x.e-FAILURE_O;\n"
+                                       : "\n\nIntermediate Event: sys.out-FAILURE_O := x.g-FAILURE_O;\n"
+                                         "Intermediate Event: x.g-FAILURE_O := x.e-FAILURE_O;\n"
+                                         "Intermediate Event: x.e-FAILURE_O := a.k;\n"
+                                         "\n");
+  }
 }
 
 // The numbered tree of a top event, as its XML lines without the page
@@ -97,21 +165,135 @@ TEST_F(FailuresUtilTest, NumberedTreesOfTopEvents)
   for (const Case& k : cases) {
     ZelkFtaResults results;
     for (auto& [port, f] : k.formulas) results.store(port, nullptr, f);
-    const std::string xml = ::testing::TempDir() + "numbered_ft.xml";
-    ZelkFailuresUtil_print_hft_ftplus(t.env, results, (::testing::TempDir() + "numbered_").c_str(), top, nullptr,
-                                      xml.c_str());
-    std::ifstream in(xml);
-    std::string lines;
-    for (std::string line; std::getline(in, line);) {
-      const size_t from = line.find('<');
-      if (from == std::string::npos || (line.find("<gate") == std::string::npos && line.find("<event") == std::string::npos)) {
-        continue;
-      }
-      const size_t page = line.find(" page=");
-      lines += line.substr(from, page == std::string::npos ? std::string::npos : page - from) + "\n";
-    }
-    EXPECT_EQ(lines, k.tree);
+    EXPECT_EQ(tree_of(results, top), k.tree);
   }
+}
+
+// The parts of a formula: its disjuncts (the OR chains met first, in every
+// operand of another operator) and all its leaves.
+TEST_F(FailuresUtilTest, DisjunctsAndLeavesOfFormulas)
+{
+  node_ptr a = name("a", "f"), b = name("b", "f"), c = name("c", "f"), d = name("d", "f");
+  node_ptr T = t.find(TRUEEXP), F = t.find(FALSEEXP);
+  struct Case {
+    node_ptr formula;
+    std::vector<std::string> disjuncts, leaves;
+  } cases[] = {
+      {op(OR, a, op(AND, b, c)), {"a.f", "(b.f & c.f)"}, {"a.f", "b.f", "c.f"}},
+      {op(OR, op(OR, a, b), op(NOT, c)), {"a.f", "b.f", "!c.f"}, {"a.f", "b.f", "c.f"}},
+      {op(AND, op(OR, a, b), op(OR, c, d)), {"a.f", "b.f", "c.f", "d.f"}, {"a.f", "b.f", "c.f", "d.f"}},
+      {op(OR, T, F), {"TRUE", "FALSE"}, {"TRUE", "FALSE"}},
+      {op(AND, a, op(NOT, b)), {}, {"a.f", "b.f"}},
+      {a, {}, {"a.f"}},
+      {T, {}, {"TRUE"}},
+  };
+  for (const Case& k : cases) {
+    EXPECT_EQ(texts(get_all_subtrees(k.formula, OR)), k.disjuncts) << t.text(k.formula);
+    EXPECT_EQ(texts(get_all_subtrees(k.formula, ZELK_SUBTREES_ANY)), k.leaves) << t.text(k.formula);
+  }
+}
+
+// Trees of top events whose formula has no disjunction, and of a top event
+// with no formula at all.
+TEST_F(FailuresUtilTest, TreesOfFormulasWithoutDisjunction)
+{
+  node_ptr top = name("sys", "out-FAILURE_O");
+  node_ptr gate = name("b", "o-FAILURE_O");
+  node_ptr a = name("a", "f"), b = name("b", "f"), c = name("c", "f");
+  struct Case {
+    std::vector<std::pair<node_ptr, node_ptr>> formulas;
+    const char* tree;
+    const char* out;
+  } cases[] = {
+      // A constant is the one disjunct: an AND gate over it.
+      {{{top, t.find(TRUEEXP)}},
+       "<gate type=\"OR\" name=\"G1\" description=\"sys.out-FAILURE_O\"\n"
+       "<gate type=\"AND\" name=\"G2\" description=\"TRUE\"\n"
+       "<event name=\"E3\" description=\"TRUE\"/>\n",
+       "FT+ generated: sys.out-FAILURE_O\n"},
+      {{{top, t.find(FALSEEXP)}},
+       "<gate type=\"OR\" name=\"G1\" description=\"sys.out-FAILURE_O\"\n"
+       "<gate type=\"AND\" name=\"G2\" description=\"FALSE\"\n"
+       "<event name=\"E3\" description=\"FALSE\"/>\n",
+       "FT+ generated: sys.out-FAILURE_O\n"},
+      // A basic event alone is an event of the top gate; a gate alone an AND
+      // gate over its OR gate.
+      {{{top, a}},
+       "<gate type=\"OR\" name=\"G1\" description=\"sys.out-FAILURE_O\"\n"
+       "<event name=\"E2\" description=\"a.f\"/>\n",
+       "FT+ generated: sys.out-FAILURE_O\n"},
+      {{{top, gate}, {gate, op(OR, a, b)}},
+       "<gate type=\"OR\" name=\"G1\" description=\"sys.out-FAILURE_O\"\n"
+       "<gate type=\"AND\" name=\"G2\" description=\"b.o-FAILURE_O\"\n"
+       "<gate type=\"OR\" name=\"G3\" description=\"b.o-FAILURE_O\"\n"
+       "<event name=\"E4\" description=\"a.f\"/>\n"
+       "<event name=\"E5\" description=\"b.f\"/>\n",
+       "FT+ generated: sys.out-FAILURE_O\n"},
+      // A conjunction is one AND gate, described as it stands.
+      {{{top, op(AND, a, op(AND, b, c))}},
+       "<gate type=\"OR\" name=\"G1\" description=\"sys.out-FAILURE_O\"\n"
+       "<gate type=\"AND\" name=\"G2\" description=\"(a.f &amp; (b.f &amp; c.f))\"\n"
+       "<event name=\"E3\" description=\"a.f\"/>\n"
+       "<event name=\"E4\" description=\"b.f\"/>\n"
+       "<event name=\"E5\" description=\"c.f\"/>\n",
+       "FT+ generated: sys.out-FAILURE_O\n"},
+      // No formula for the top event: its gate has the one child FALSE.
+      {{{gate, a}},
+       "<gate type=\"OR\" name=\"G1\" description=\"sys.out-FAILURE_O\"\n"
+       "<event name=\"false\" description=\"false\"/>\n",
+       "WARNING: sys.out-FAILURE_O not found\n"},
+  };
+  for (const Case& k : cases) {
+    ZelkFtaResults results;
+    for (auto& [port, f] : k.formulas) results.store(port, nullptr, f);
+    t.take_out();
+    EXPECT_EQ(tree_of(results, top), k.tree);
+    EXPECT_EQ(t.take_out(), k.out);
+  }
+}
+
+// The events of a top event as text and as an SMV model: gates in the order
+// found (an alias-free leaf without formula is a basic event), then the basic
+// events in the order met.
+TEST_F(FailuresUtilTest, EventsAsTextAndModel)
+{
+  node_ptr top = name("sys", "out-FAILURE_O");
+  node_ptr gate = name("b", "o-FAILURE_O");
+  node_ptr a = name("a", "f"), c = name("c", "f");
+  ZelkFtaResults results;
+  results.store(top, nullptr, op(OR, a, op(AND, gate, c)));
+  results.store(gate, nullptr, op(AND, c, a));
+  const std::string prefix = ::testing::TempDir() + "events_";
+  t.take_out();
+  ZelkFailuresUtil_print_hft(t.env, results, prefix.c_str(), top, true, nullptr);
+  EXPECT_EQ(t.take_out(),
+            "\n\nIntermediate Event: sys.out-FAILURE_O := (a.f | (b.o-FAILURE_O & c.f));\n"
+            "Intermediate Event: b.o-FAILURE_O := (c.f & a.f);\n"
+            "\n"
+            "Basic Fault:        a.f;\n"
+            "Basic Fault:        c.f;\n");
+  std::ifstream in(prefix + "model.smv");
+  std::stringstream model;
+  model << in.rdbuf();
+  EXPECT_EQ(model.str(),
+            "MODULE main\n DEFINE\n"
+            "  sys.out-FAILURE_O := (a.f | (b.o-FAILURE_O & c.f));\n"
+            "  b.o-FAILURE_O := (c.f & a.f);\n"
+            "VAR\n"
+            "  a.f : boolean;\n"
+            "  c.f : boolean;\n");
+}
+
+// A model file that cannot be created ends the program, as the stream layer
+// does for a file it cannot open.
+TEST_F(FailuresUtilTest, UncreatableModelFileEndsTheProgram)
+{
+  ZelkFtaResults results;
+  node_ptr top = name("sys", "out-FAILURE_O");
+  results.store(top, nullptr, name("a", "f"));
+  const std::string prefix = ::testing::TempDir() + "no_such_dir/x-";
+  EXPECT_EXIT(ZelkFailuresUtil_print_hft(t.env, results, prefix.c_str(), top, true, nullptr),
+              ::testing::ExitedWithCode(4), "reached invalid code");
 }
 
 }  // namespace
