@@ -16,6 +16,7 @@
 #include "dravin/core/translate/DravinTranslateBase_private.h"
 #include "dravin/core/translate/DravinTranslateComp.h"
 #include "dravin/core/translate/dravinTranslateUtils.h"
+#include "dravin/core/utils/dravinCmdUtils.h"
 #include "dravin/core/utils/dravinNames.h"
 #include "kavri/core/compile/KavriSymbTable.h"
 #include "kavri/core/parvend/enc/TruxEnc.h"
@@ -41,6 +42,7 @@
 #include "tarvo/core/utils/Olist.h"
 #include "tarvo/core/utils/array.h"
 #include "tarvo/core/utils/utils.h"
+#include "tarvo/core/utils/Vector.h"
 #include "tarvo/core/node/Set.h"
 #include "tarvo/core/wff/ExprMgr.h"
 
@@ -96,18 +98,22 @@ DravinNetwork_ptr source_network(DravinTranslateBase_ptr self)
   return (DravinNetwork_ptr)DravinTranslateBase_get_src_model(self);
 }
 
-// The problem over the symbols of the model-class layers of the
-// environment's table (but `skip`) without property: variables with their
-// kinds (the elements of variable arrays, taken when `with_arrays`),
+// The problem, made in `into`, over the symbols of the model-class layers
+// of the table of `from` (but `skip`) without property: variables with
+// their kinds (the elements of variable arrays, taken when `with_arrays`),
 // functions as frozen functions, defines with their flattened bodies;
-// constants and parameters need no declaration. Any other kind has no
-// place in it.
-Hreltl_ptr problem_over(TarvoEnv_ptr env, Set_t skip, bool with_arrays)
+// constants and parameters need no declaration. Each symbol is ported to
+// `into` and, when `pairs` is given, the pair (source, ported) recorded
+// there. Any other kind has no place in it.
+Hreltl_ptr problem_over(TarvoEnv_ptr from, TarvoEnv_ptr into, Set_t skip, bool with_arrays,
+                        DravinTranslateMap_ptr pairs)
 {
-  NodeMgr_ptr nodes = nodes_of(env);
-  SymbTable_ptr st = st_of(env);
-  Hreltl_ptr problem = Hreltl_create(env);
+  NodeMgr_ptr nodes = nodes_of(into);
+  NodeMgr_ptr from_nodes = nodes_of(from);
+  SymbTable_ptr st = st_of(from);
+  Hreltl_ptr problem = Hreltl_create(into);
   auto hrc = (HrcNode_ptr)problem;
+  auto port = [&](node_ptr e) { return from == into ? e : E2E_port_node(from, into, e); };
   array_t* names = SymbTable_get_class_layer_names(st, kModelClass);
   for (int i = 0; names != nullptr && i < array_count(names); ++i) {
     SymbLayer_ptr layer = SymbTable_get_layer(st, array_fetch(const char*, names, i));
@@ -117,37 +123,39 @@ Hreltl_ptr problem_over(TarvoEnv_ptr env, Set_t skip, bool with_arrays)
       // A parameter of a process instance names its actual, an expression
       // over the symbols declared here: the flattened formulas never read
       // it.
-      if (Set_IsMember(skip, sym) || SymbTable_is_symbol_constant(st, sym) || SymbTable_is_symbol_parameter(st, sym)) {
-        continue;
-      }
+      if (Set_IsMember(skip, sym) || SymbTable_is_symbol_parameter(st, sym)) continue;
+      node_ptr here = port(sym);
+      if (pairs != nullptr) DravinTranslateMap_add_symb_bijection(pairs, sym, here);
+      if (SymbTable_is_symbol_constant(st, sym)) continue;
       if (SymbTable_is_symbol_define(st, sym)) {
         // Defines over der() are the process flows' business (read there
         // with the defines expanded); a der() term has no place among the
         // problem's formulas.
         node_ptr body = SymbTable_get_define_flatten_body(st, sym);
         if (!reads_derivatives(Compile_FlattenSexpExpandDefine(st, body, nullptr)))
-          HrcNode_add_define(hrc, NodeMgr_cons(nodes, sym, body));
+          HrcNode_add_define(hrc, NodeMgr_cons(nodes, here, port(body)));
         continue;
       }
       if (SymbTable_is_symbol_function(st, sym)) {
-        HrcNode_add_frozen_function(hrc,
-                                    NodeMgr_cons(nodes, sym, SymbType_to_node(SymbTable_get_function_type(st, sym), nodes)));
+        node_ptr type = port(SymbType_to_node(SymbTable_get_function_type(st, sym), from_nodes));
+        HrcNode_add_frozen_function(hrc, NodeMgr_cons(nodes, here, type));
         continue;
       }
       // A variable array's elements are variables of the same layer: they
       // are declared one by one, the array itself would declare them twice.
       if (with_arrays && SymbTable_is_symbol_variable_array(st, sym)) continue;
       if (!SymbTable_is_symbol_var(st, sym)) UTILS_UNREACHABLE();
-      node_ptr decl = NodeMgr_cons(nodes, sym, SymbType_to_node(SymbTable_get_var_type(st, sym), nodes));
-      HrcNode_add_variable_of_kind(hrc, st, sym, decl);
+      node_ptr type = port(SymbType_to_node(SymbTable_get_var_type(st, sym), from_nodes));
+      HrcNode_add_variable_of_kind(hrc, st, sym, NodeMgr_cons(nodes, here, type));
     }
   }
   return problem;
 }
 
-// The problem over the source model's symbols (the processes' time
-// variables left out) whose single property is `formula`.
-Hreltl_ptr problem_of(DravinTranslateBase_ptr self, node_ptr formula)
+// The problem, in the temporary environment `tmp`, over the source model's
+// symbols (the processes' time variables left out, the others ported and
+// paired in `pairs`) whose single property is `formula` ported there.
+Hreltl_ptr problem_of(DravinTranslateBase_ptr self, TarvoEnv_ptr tmp, node_ptr formula, DravinTranslateMap_ptr pairs)
 {
   TarvoEnv_ptr env = self->src_env;
   NodeMgr_ptr nodes = nodes_of(env);
@@ -157,7 +165,7 @@ Hreltl_ptr problem_of(DravinTranslateBase_ptr self, node_ptr formula)
     node_ptr name = DravinNetworkProcess_get_name(DravinNetworkIter_get_proc(it));
     time_vars = Set_AddMember(time_vars, dravin_utils_get_time_var(env, name));
   }
-  Hreltl_ptr problem = problem_over(env, time_vars, true);
+  Hreltl_ptr problem = problem_over(env, tmp, time_vars, true, pairs);
   Set_ReleaseSet(time_vars);
   // At a discrete step of the network a derivative the formula reads is
   // that of the flow of the process's current mode: without this, it
@@ -181,7 +189,8 @@ Hreltl_ptr problem_of(DravinTranslateBase_ptr self, node_ptr formula)
   // The constraint goes in as it is: compiled from a constraint node, the
   // normalised formula read 'F (r > 1 & r < 1)' over a real r as
   // consistent.
-  Hreltl_add_hreltl_property_expr(problem, NodeMgr_find_node(nodes, DRAVIN_HRELTLSPEC, formula, nullptr));
+  Hreltl_add_hreltl_property_expr(
+      problem, NodeMgr_find_node(nodes_of(tmp), DRAVIN_HRELTLSPEC, E2E_port_node(env, tmp, formula), nullptr));
   hreltl_decide_fragment(problem);
   return problem;
 }
@@ -200,19 +209,23 @@ SexpFsm_ptr machine_of(TarvoEnv_ptr env, node_ptr init, node_ptr trans, node_ptr
   return fsm;
 }
 
-// The flat hierarchy of a discretised module (destroyed here) over a
-// symbol table of its own, kept as long as the discretisation's tables, its
+// The flat hierarchy of a discretised module (destroyed here), its
 // symbols declared in the layer "___HE_RELTL_LAYER_PROBLEM__" of the model
-// class, and the formula flattened over that table.
-FlatHierarchy_ptr flat_problem(TarvoEnv_ptr src, HrcNode_ptr module, node_ptr* formula, SymbTable_ptr* table)
+// class of `table` (without one, a table of its own made in `env` and kept
+// as long as the discretisation's tables), and the formula flattened over
+// that table.
+FlatHierarchy_ptr flat_problem(TarvoEnv_ptr env, HrcNode_ptr module, node_ptr* formula, SymbTable_ptr* table)
 {
-  SymbTable_ptr tmp = KavriSymbTable_create(src);
-  Hreltl_Sat_keep_table(src, tmp);
+  SymbTable_ptr tmp = *table;
+  if (tmp == nullptr) {
+    tmp = KavriSymbTable_create(env);
+    Hreltl_Sat_keep_table(env, tmp);
+  }
   SymbLayer_ptr layer = SymbTable_create_layer(tmp, kProblemLayer, SYMB_LAYER_POS_DEFAULT);
-  SymbTable_create_layer_class(tmp, kModelClass);
+  if (!SymbTable_layer_class_exists(tmp, kModelClass)) SymbTable_create_layer_class(tmp, kModelClass);
   SymbTable_layer_add_to_class(tmp, kProblemLayer, kModelClass);
   SymbTable_set_default_layers_class_name(tmp, kModelClass);
-  FlatHierarchy_ptr fh = HrcToFlatHierarchy(src, tmp, module, layer);
+  FlatHierarchy_ptr fh = HrcToFlatHierarchy(env, tmp, module, layer);
   HrcNode_destroy(module);
   *formula = Compile_FlattenSexp(tmp, *formula, nullptr);
   *table = tmp;
@@ -238,6 +251,26 @@ SymbLayer_ptr layer_like(SymbTable_ptr dst_st, SymbTable_ptr tmp, node_ptr sym)
   return layer;
 }
 
+// The environment a formula is discretised in, with the pairs of the
+// source symbols ported there and the map of the ported symbols to the
+// destination; everything goes on every way out.
+struct TempEnv {
+  TarvoEnv_ptr env = nullptr;
+  cmp_struct_ptr cmps = nullptr;
+  DravinTranslateMap_ptr pairs = DravinTranslateMap_create();
+  DravinTranslateMap_ptr to_dst = DravinTranslateMap_create();
+  explicit TempEnv(TarvoEnv_ptr primary) : env(dravin_env_utils_create(primary, &cmps)) {}
+  TempEnv(const TempEnv&) = delete;
+  TempEnv& operator=(const TempEnv&) = delete;
+  ~TempEnv()
+  {
+    DravinTranslateMap_destroy(to_dst);
+    DravinTranslateMap_destroy(pairs);
+    Hreltl_Sat_release_tables(env);
+    dravin_env_utils_destroy(env, cmps);
+  }
+};
+
 Prop_ptr h2l_trans_prop(DravinTranslateBase_ptr base, Prop_ptr prop)
 {
   auto self = (Hreltl2Ltl*)base;
@@ -251,32 +284,47 @@ Prop_ptr h2l_trans_prop(DravinTranslateBase_ptr base, Prop_ptr prop)
   NodeMgr_ptr dn = nodes_of(dst);
   SymbTable_ptr dst_st = st_of(dst);
 
-  // The discretisation of the violations: the negated formula.
+  // The violations are discretised in an environment of their own over
+  // the source symbols ported there (the pairs, source to temporary).
+  TempEnv temp(src);
+  TarvoEnv_ptr tmp_env = temp.env;
   node_ptr negated = ExprMgr_not(sx, Prop_get_flattened_expr(prop, st_of(src)));
-  Hreltl_ptr problem = problem_of(self, negated);
+  Hreltl_ptr problem = problem_of(self, tmp_env, negated, temp.pairs);
   node_ptr formula = nullptr;
   HrcNode_ptr module = nullptr;
-  const bool ok = ErrorMgr_protect(ErrorMgr_of(src), [&] {
-    module = Hreltl_Sat_discretize_over(src, problem, nullptr, nullptr, &formula, false);
+  const bool ok = ErrorMgr_protect(ErrorMgr_of(tmp_env), [&] {
+    module = Hreltl_Sat_discretize_over(tmp_env, problem, nullptr, nullptr, &formula, false);
   });
   Hreltl_destroy(problem);
-  if (ok && Hreltl_Sat_last_discretization_abstracts(src)) self->abstracts = true;
+  if (ok && Hreltl_Sat_last_discretization_abstracts(tmp_env)) self->abstracts = true;
+  // (the caller asks the source environment whether this discretisation
+  // read a flow through its abstraction)
+  if (ok) Hreltl_Sat_move_last_run(tmp_env, src);
   if (!ok) ErrorMgr_tarvo_exit(ErrorMgr_of(src), 1);
-  SymbTable_ptr tmp = nullptr;
-  FlatHierarchy_ptr fh = flat_problem(src, module, &formula, &tmp);
+  SymbTable_ptr tmp = st_of(tmp_env);
+  FlatHierarchy_ptr fh = flat_problem(tmp_env, module, &formula, &tmp);
 
-  // Symbols of the discretisation that the model does not know are
-  // declared in the destination's layer of their temporary layer's name;
-  // known ones are renamed through the map (the step length and the time
-  // point are the discretisation's).
-  auto move = [&](node_ptr e) { return DravinTranslateMap_trans_expr(self->map, src, dst, e); };
+  // A ported source symbol goes where the step's map sends its source
+  // symbol; the discretisation's own symbols are ported and declared in
+  // the destination's layer of their temporary layer's name (the step
+  // length and the time point are the discretisation's).
+  DravinTranslateMap_ptr to_dst = temp.to_dst;
+  Vector_ptr sources = DravinTranslateMap_get_obj_vec(temp.pairs, DRAVIN_MAP_SYMBOLS, false);
+  for (size_t i = 0; i < sources->size; ++i) {
+    auto sym = (node_ptr)sources->storage[i];
+    if (node_ptr d = DravinTranslateMap_get_dst_symbol(self->map, sym)) {
+      DravinTranslateMap_add_symb_bijection(to_dst, DravinTranslateMap_get_dst_symbol(temp.pairs, sym), d);
+    }
+  }
+  Vector_destroy(sources);
+  auto move = [&](node_ptr e) { return DravinTranslateMap_trans_expr(to_dst, tmp_env, dst, e); };
   Set_t fresh = Set_MakeEmpty();
   SymbTableIter it;
   SYMB_TABLE_FOREACH(tmp, it, STT_VAR | STT_DEFINE | STT_FUNCTION)
   {
     node_ptr sym = SymbTable_iter_get_symbol(tmp, &it);
-    if (DravinTranslateMap_get_dst_symbol(self->map, sym) != nullptr) continue;
-    node_ptr d = E2E_port_node(src, dst, sym);
+    if (DravinTranslateMap_get_dst_symbol(to_dst, sym) != nullptr) continue;
+    node_ptr d = E2E_port_node(tmp_env, dst, sym);
     if (SymbTable_is_symbol_declared(dst_st, d)) continue;
     SymbLayer_ptr layer = layer_like(dst_st, tmp, sym);
     if (SymbTable_is_symbol_define(tmp, sym)) {
@@ -325,7 +373,6 @@ Prop_ptr h2l_trans_prop(DravinTranslateBase_ptr base, Prop_ptr prop)
   if (has_points && !DravinNetworkIter_is_end(first)) {
     node_ptr ev = DravinNetworkAsync_get_proc_event_var(source_network(self), DravinNetworkIter_get_proc(first));
     node_ptr O = E2E_port_node(src, dst, NodeMgr_find_node(nodes_of(src), EQUAL, ev, dravin_utils_get_time_event_value(src)));
-    O = move(O);
     node_ptr T = E2E_port_node(src, dst, sym_intern(src, "time_point"));
     node_ptr nT = ExprMgr_next(dx, T, dst_st);
     node_ptr t1 = ExprMgr_iff(dx, ExprMgr_not(dx, O), ExprMgr_and(dx, T, nT));
@@ -414,7 +461,7 @@ HrcNode_ptr no_continuous_module(TarvoEnv_ptr env, node_ptr formula)
 {
   NodeMgr_ptr nodes = nodes_of(env);
   Set_t none = Set_MakeEmpty();
-  Hreltl_ptr problem = problem_over(env, none, false);
+  Hreltl_ptr problem = problem_over(env, env, none, false, nullptr);
   Set_ReleaseSet(none);
   Hreltl_add_hreltl_property_expr(problem, NodeMgr_find_node(nodes, DRAVIN_HRELTLSPEC, formula, nullptr));
   const int fragment = hreltl_decide_fragment(problem);

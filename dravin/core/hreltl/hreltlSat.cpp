@@ -19,6 +19,7 @@
 #include "kavri/core/prenvo/prenvo.h"
 #include "kavri/core/reqan/reqan.h"
 #include "kavri/core/reqan/truxFair.h"
+#include "kavri/core/utils/E2E.h"
 #include "tarvo/core/bmc/bmc.h"
 #include "tarvo/core/enc/base/BaseEnc.h"
 #include "tarvo/core/enc/bdd/BddEnc.h"
@@ -146,6 +147,37 @@ bool Hreltl_Sat_confirm_last_run(TarvoEnv_ptr env, SymbTable_ptr st, Trace_ptr t
   if (!TarvoEnv_has_value(env, kAbstractedKey)) return false;
   auto check = (HreltlRunCheck*)TarvoEnv_get_value(env, kAbstractedKey);
   return HreltlRunCheck_confirm(*check, env, st, trace, rounded);
+}
+
+void Hreltl_Sat_move_last_run(TarvoEnv_ptr from, TarvoEnv_ptr to)
+{
+  if (TarvoEnv_has_value(to, kAbstractedKey)) delete (HreltlRunCheck*)TarvoEnv_remove_value(to, kAbstractedKey);
+  if (!TarvoEnv_has_value(from, kAbstractedKey)) return;
+  auto check = (HreltlRunCheck*)TarvoEnv_remove_value(from, kAbstractedKey);
+  // Its expressions live in the node manager of `from`: rebuilt in `to`,
+  // they outlive it.
+  auto port = [&](node_ptr& n) { n = E2E_port_node(from, to, n); };
+  for (HreltlRunCheck::Flow& f : check->flows) {
+    port(f.atom);
+    port(f.var);
+  }
+  for (node_ptr& n : check->plain) port(n);
+  for (node_ptr& n : check->next) port(n);
+  for (HreltlRunCheck::Der& d : check->ders) {
+    port(d.atom);
+    port(d.relation);
+    port(d.discrete);
+  }
+  for (auto& v : check->der_values) {
+    port(v.first);
+    port(v.second);
+  }
+  for (node_ptr& n : check->plain_atoms) port(n);
+  for (node_ptr& n : check->next_atoms) port(n);
+  port(check->delta);
+  port(check->time_point);
+  port(check->formula);
+  TarvoEnv_set_value(to, kAbstractedKey, check);
 }
 
 HrcNode_ptr Hreltl_Sat_discretize_over(TarvoEnv_ptr env, Hreltl_ptr problem, node_ptr delta, node_ptr time_point,

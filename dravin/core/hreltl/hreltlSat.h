@@ -59,6 +59,10 @@ bool Hreltl_Sat_last_discretization_abstracts(TarvoEnv_ptr env);
 // exact solutions of its flows: true when it is a run of the problem, its
 // values then the exact ones (`rounded` where some had to be rounded).
 bool Hreltl_Sat_confirm_last_run(TarvoEnv_ptr env, SymbTable_ptr st, Trace_ptr trace, bool* rounded);
+// Makes the last discretisation made in `from` the last one of `to`: its
+// run check (when it has one) moves there, rebuilt in the node manager of
+// `to`, so that `from` may go.
+void Hreltl_Sat_move_last_run(TarvoEnv_ptr from, TarvoEnv_ptr to);
 
 // Adds to a discretised module a real state variable counting time from 0:
 // each step lasts delta_time. Returns its name, the time variable of the

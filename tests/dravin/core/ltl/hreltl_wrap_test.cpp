@@ -27,6 +27,7 @@
 #include "dravin/core/ltl/DravinLtlBounds.h"
 #include "dravin/core/ltl/DravinLtlWrap.h"
 #include "tarvo/core/compile/compileFlatten.h"
+#include "tarvo/core/node/compileContexts.h"
 #include "dravin/core/parser/dravinParser.h"
 #include "dravin/core/parser/hreltlParser.h"
 #include "dravin/core/parser/lumo_fixture.h"
@@ -369,6 +370,39 @@ TEST_F(HreltlWrapTest, OneHreltlToLtlStepTranslatesOneProperty)
   Prop_ptr other = Prop_create_partial(env, formula(kTankDecls, "G t.level >= 0"), Prop_Ltl);
   EXPECT_DEATH(DravinTranslateBase_trans_prop(step, other), "");
   Prop_destroy(other);
+  DravinHreltl2Ltl_destroy(step);
+  Prop_destroy(prop);
+  DravinTranslateComp_destroy(comp);
+}
+
+// The HRELTL-to-LTL step discretises its formula in an environment of its
+// own: the source environment keeps no symbol table of it and its table
+// gains no symbol, while the destination declares the discretisation's
+// step length and time point.
+TEST_F(HreltlWrapTest, HreltlToLtlStepLeavesTheSourceEnvironmentAlone)
+{
+  DravinTranslateComp_ptr comp = chain(kTank);
+  ASSERT_NE(comp, nullptr);
+  auto st = (SymbTable_ptr)TarvoEnv_get_value(env, ENV_SYMB_TABLE);
+  auto kept = [&] {
+    auto tables = (Olist_ptr)TarvoEnv_get_value(env, "ehreltlsattables");
+    return tables != nullptr ? Olist_get_size(tables) : 0;
+  };
+  const int tables = kept(), symbols = SymbTable_get_symbols_num(st);
+  DravinTranslateBase_ptr step = DravinHreltl2Ltl_create((DravinTranslateBase_ptr)comp);
+  Prop_ptr prop = Prop_create_partial(env, formula(kTankDecls, "G (t.level <= 10 & F t.level > 1)"), Prop_Ltl);
+  ASSERT_NE(DravinTranslateBase_trans_prop(step, prop), nullptr);
+  EXPECT_EQ(kept(), tables);
+  EXPECT_EQ(SymbTable_get_symbols_num(st), symbols);
+  TarvoEnv_ptr dst = DravinTranslateBase_get_dst_env(step);
+  auto dst_st = (SymbTable_ptr)TarvoEnv_get_value(dst, ENV_SYMB_TABLE);
+  auto declared = [&](const char* name) {
+    node_ptr sym = sym_intern(dst, name);
+    return SymbTable_is_symbol_declared(dst_st, sym) ||
+           SymbTable_is_symbol_declared(dst_st, CompileFlatten_concat_contexts(dst, nullptr, sym));
+  };
+  EXPECT_TRUE(declared("delta_time"));
+  EXPECT_TRUE(declared("time_point"));
   DravinHreltl2Ltl_destroy(step);
   Prop_destroy(prop);
   DravinTranslateComp_destroy(comp);
