@@ -329,7 +329,22 @@ TEST_F(HreltlWrapTest, BmcVerdictsAgreeWithSatisfiability)
       auto opts = new DravinHreltlWrapAlgOpts{0, 10, 10};
       DravinMcWrapper_ptr w = DravinHreltlWrap_create((DravinTranslateBase_ptr)comp, 1, engine, opts);
       ASSERT_TRUE(DravinMcWrapper_is_initialized(w));
+      // The verdict is printed on the source output with the bound the
+      // inner wrapper was given.
+      StreamMgr_ptr streams = StreamMgr_of(env);
+      FILE* before = StreamMgr_reset_output_stream(streams);
+      StreamMgr_set_output_stream(streams, tmpfile());
       EXPECT_EQ(DravinMcWrapper_call_mc(w, prop), 0);
+      FILE* out = StreamMgr_reset_output_stream(streams);
+      StreamMgr_set_output_stream(streams, before);
+      std::string printed(8192, '\0');
+      rewind(out);
+      printed.resize(fread(printed.data(), 1, printed.size(), out));
+      fclose(out);
+      if (c.holds) {
+        EXPECT_NE(printed.find(" is unknown\n--  no proof or counter-example found with bound 10\n"), std::string::npos)
+            << printed;
+      }
       EXPECT_EQ(Prop_get_status(prop), c.holds ? Prop_Unchecked : Prop_False);
       if (!c.holds && Prop_get_status(prop) == Prop_False) {
         // The counterexample speaks of the network's variables and is a
