@@ -136,7 +136,7 @@ BmcWrap* bmc_create(DravinTranslateBase_ptr translation, DravinTranslateBase_ptr
   if (!self->initialized) return self;
   DravinHyb2DiscOpt_ptr opt = h2d_opt(self->hyb2disc);
   const char* refusal = nullptr;
-  if (model_type != 1 || opt == nullptr) {
+  if (model_type != 1) {
     refusal = "This algorithm only works if the input model is continuous.\n";
   } else if (DravinHyb2DiscOpt_get_untime_mode(opt) != 1) {
     refusal = "This algorithm only works with global-time semantic!\n";
@@ -233,11 +233,11 @@ KZenoWrap* kzeno_create(DravinTranslateBase_ptr translation, DravinTranslateBase
   DravinHyb2DiscOpt_ptr opt = h2d_opt(self->hyb2disc);
   DravinTranslateBase_ptr a2s = chain_step(composite, 1);
   auto a2s_opt = a2s != nullptr ? (DravinAsync2SyncOpt_ptr)DravinTranslateBase_get_opt(a2s) : nullptr;
-  if (model_type != 1 || opt == nullptr) {
+  if (model_type != 1) {
     print_error(self, "This algorithm only works if the input model is continuous.\n");
   } else if (DravinHyb2DiscOpt_get_untime_mode(opt) == 2) {
     print_error(self, "KZeno check cannot be applied when using local-time semantic.\n");
-  } else if (a2s_opt != nullptr && DravinAsync2SyncOpt_is_step_semantics(a2s_opt)) {
+  } else if (DravinAsync2SyncOpt_is_step_semantics(a2s_opt)) {
     print_error(self, "KZeno check cannot be applied when using step semantic.\n(use the option \"-m timed\" in "
                       "dravin_untime_network).\n");
   } else if (!DravinHyb2DiscOpt_is_add_time_var(opt)) {
