@@ -117,9 +117,9 @@ int ic3_par_read_progress(FILE* err, TarvoEnv_ptr env, Ic3ParBoundMap_ptr bounds
         status = -1;
         break;
       }
-      *engine = std::string(line + 1).substr(0, 80);
-      StreamMgr_print_output(streams, "-- solution found by engine %s\n", engine->c_str());
+      StreamMgr_print_output(streams, "-- solution found by engine %s\n", line + 1);
       StreamMgr_flush_streams(streams);
+      *engine = std::string(line + 1).substr(0, 80);
       status = 1;
       break;
     } else {

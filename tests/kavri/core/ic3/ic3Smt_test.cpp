@@ -604,6 +604,11 @@ TEST(Ic3Smt, Portfolio)
   r = run("x != 7", Prop_Invar, "nocex");
   EXPECT_EQ(r.status, Prop_False);
   EXPECT_EQ(r.trace, nullptr);
+  // The winner's name is printed whole and kept to 80 characters.
+  r = run("x != 7", Prop_Invar, "longname");
+  EXPECT_NE(r.out.find("-- solution found by engine " + std::string(100, 'w') + "\n"), std::string::npos) << r.out;
+  ASSERT_NE(r.trace, nullptr);
+  EXPECT_EQ(std::string(Trace_get_desc(r.trace)), std::string(80, 'W') + " counterexample");
   r = run("x != 7", Prop_Invar, "cexfail");
   EXPECT_NE(r.out.find("-- engine ic3 could not compute a counterexample trace\n"), std::string::npos) << r.out;
   EXPECT_EQ(r.status, Prop_False);
