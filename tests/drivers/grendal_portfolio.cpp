@@ -6,7 +6,8 @@
 // injects protocol cases: "exit1" (no result, exit status 1), "crash" (no
 // result, exit status 3), "error" (an internal-error line), "junk" (an
 // unknown line), "nocex" (a violation without counterexample), "cexfail"
-// (the could-not-compute line first, then the normal exchange).
+// (the could-not-compute line first, then the normal exchange), "code"
+// (the winner, then the result code -1: no verdict).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -53,6 +54,11 @@ int run(int argc, char** argv)
   }
   if (scenario == "error") {
     fprintf(stderr, "e ic3 out of memory\n");
+    return 0;
+  }
+  if (scenario == "code") {
+    fprintf(stderr, ". ic3\n");
+    printf("-1\n");
     return 0;
   }
   if (scenario == "cexfail") fprintf(stderr, "e ic3 error computing counterexample trace\n");

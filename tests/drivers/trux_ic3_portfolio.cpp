@@ -10,7 +10,8 @@
 // without counterexample), "cexfail" (the could-not-compute line first,
 // then the normal exchange), "badterm" (a counterexample line that is no
 // term), "cut" (the output ends inside the counterexample), "tail" (a
-// last progress line without its newline, then exit status 1).
+// last progress line without its newline, then exit status 1), "longname"
+// (the winner is named by 100 letters).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -62,7 +63,8 @@ int main(int argc, char** argv)
     trux_ic3_set_search_bound_callback(ic3, on_bound, nullptr);
     int res = -1;
     if (trux_ic3_init(ic3, 1) == 0) res = trux_ic3_prove(ic3, 0);
-    fprintf(stderr, ". ic3\n");
+    if (scenario == "longname") fprintf(stderr, ". %s\n", std::string(100, 'w').c_str());
+    else fprintf(stderr, ". ic3\n");
     fflush(stderr);
     printf("%d\n", res);
     if (res == 1 && scenario != "nocex") {

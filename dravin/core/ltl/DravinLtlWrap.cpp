@@ -136,7 +136,7 @@ BmcWrap* bmc_create(DravinTranslateBase_ptr translation, DravinTranslateBase_ptr
   if (!self->initialized) return self;
   DravinHyb2DiscOpt_ptr opt = h2d_opt(self->hyb2disc);
   const char* refusal = nullptr;
-  if (model_type != 1 || opt == nullptr) {
+  if (model_type != 1) {
     refusal = "This algorithm only works if the input model is continuous.\n";
   } else if (DravinHyb2DiscOpt_get_untime_mode(opt) != 1) {
     refusal = "This algorithm only works with global-time semantic!\n";
@@ -169,11 +169,12 @@ BmcWrap* bmc_create(DravinTranslateBase_ptr translation, DravinTranslateBase_ptr
     node_ptr event = DravinTranslateMap_get_dst_symbol(
         map, dravin_utils_get_event_var_from_symbol(src, name, DravinNetworkAsync_get_event_symbol(net)));
     // The event value of timed steps is a constant of the source table,
-    // mapped like every symbol (ported where the map has no entry for it).
-    node_ptr timed_src = dravin_utils_get_time_event_value(src);
-    node_ptr timed = DravinTranslateMap_get_dst_symbol(map, timed_src);
-    if (timed == nullptr) timed = E2E_port_node(src, dst, timed_src);
-    if (delta == nullptr || event == nullptr) break;
+    // mapped like every symbol.
+    node_ptr timed = DravinTranslateMap_get_dst_symbol(map, dravin_utils_get_time_event_value(src));
+    // Without the three images the condition would speak of no symbol and
+    // every check would end in an internal error: the fairness machine
+    // stays empty and the product is the copy of the destination model.
+    if (delta == nullptr || event == nullptr || timed == nullptr) break;
     node_ptr zero = ExprMgr_number(dx, 0);
     FlatHierarchy_set_justice(fh, NodeMgr_cons(dn, NodeMgr_find_node(dn, GT, delta, zero), nullptr));
     FlatHierarchy_set_trans(fh, ExprMgr_implies(dx, ExprMgr_not(dx, NodeMgr_find_node(dn, EQUAL, event, timed)),
@@ -232,11 +233,11 @@ KZenoWrap* kzeno_create(DravinTranslateBase_ptr translation, DravinTranslateBase
   DravinHyb2DiscOpt_ptr opt = h2d_opt(self->hyb2disc);
   DravinTranslateBase_ptr a2s = chain_step(composite, 1);
   auto a2s_opt = a2s != nullptr ? (DravinAsync2SyncOpt_ptr)DravinTranslateBase_get_opt(a2s) : nullptr;
-  if (model_type != 1 || opt == nullptr) {
+  if (model_type != 1) {
     print_error(self, "This algorithm only works if the input model is continuous.\n");
   } else if (DravinHyb2DiscOpt_get_untime_mode(opt) == 2) {
     print_error(self, "KZeno check cannot be applied when using local-time semantic.\n");
-  } else if (a2s_opt != nullptr && DravinAsync2SyncOpt_get_step_semantics(a2s_opt)) {
+  } else if (DravinAsync2SyncOpt_is_step_semantics(a2s_opt)) {
     print_error(self, "KZeno check cannot be applied when using step semantic.\n(use the option \"-m timed\" in "
                       "dravin_untime_network).\n");
   } else if (!DravinHyb2DiscOpt_is_add_time_var(opt)) {

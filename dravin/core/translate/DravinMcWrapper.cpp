@@ -199,7 +199,7 @@ void dravin_mc_wrap_mono_init(DravinMcWrapper_ptr self, DravinTranslateBase_ptr 
 {
   dravin_mc_wrapper_init(self, translation, model_type);
   TarvoEnv_ptr dst = DravinTranslateBase_get_dst_env(translation);
-  if (dst == nullptr || Parvend_check_if_model_was_built(dst, nullptr) != 0) {
+  if (Parvend_check_if_model_was_built(dst, nullptr) != 0) {
     StreamMgr_print_error(StreamMgr_of(DravinTranslateBase_get_src_env(translation)),
                           "Internal parvend encoder was not built!\n");
     return;

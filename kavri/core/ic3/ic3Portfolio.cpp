@@ -117,9 +117,9 @@ int ic3_par_read_progress(FILE* err, TarvoEnv_ptr env, Ic3ParBoundMap_ptr bounds
         status = -1;
         break;
       }
-      *engine = std::string(line + 1).substr(0, 80);
-      StreamMgr_print_output(streams, "-- solution found by engine %s\n", engine->c_str());
+      StreamMgr_print_output(streams, "-- solution found by engine %s\n", line + 1);
       StreamMgr_flush_streams(streams);
+      *engine = std::string(line + 1).substr(0, 80);
       status = 1;
       break;
     } else {
@@ -165,9 +165,20 @@ int communicate(FILE* out, FILE* err, GrendalExchange* x)
   const int status = ic3_par_read_progress(err, x->env, x->bounds, &x->engine, false);
   if (status != 1) return status;
 
-  int code;
-  if (!read_literal(out, &code)) return -1;
-  x->result = code;
+  // The result code on a line of its own; codes other than 0 and 1 leave
+  // the status as it was.
+  char* line = nullptr;
+  size_t size = 0;
+  bool read = ic3_par_getline(out, &line, &size);
+  char* end = line;
+  const long code = read ? strtol(line, &end, 10) : 0;
+  if (read) {
+    while (*end == ' ' || *end == '\t' || *end == '\r') ++end;
+    read = end != line && *end == '\0';
+  }
+  free(line);
+  if (!read) return -1;
+  x->result = (int)code;
   if (code != 1) return 1;
   // The counterexample: literals, 0 ends a step, two 0s end it. A stream
   // that ends before the first literal leaves the verdict without a trace.
@@ -216,7 +227,10 @@ int grendal_subprocess_communicate(int in_fd, int out_fd, int err_fd, void* data
 Trace_ptr Ic3_aiger_check_property_portfolio(TarvoEnv_ptr env, Prop_ptr prop, Ic3GrendalOpts* opts, BddEnc_ptr enc)
 {
   ErrorMgr_ptr errors = ErrorMgr_of(env);
-  // As in the library bridge: LTL properties are the liveness checks.
+  // As in the library bridge: LTL properties are the liveness checks. The
+  // graph has a justice property exactly for them, so an invariant that the
+  // as-invariant driver made of an LTL property is a safety check whatever
+  // record came with it (its witness read as a lasso breaks the trace).
   Ic3GrendalOpts own = *opts;
   own.liveness = Prop_get_type(prop) == Prop_Ltl;
   opts = &own;

@@ -733,8 +733,8 @@ bool write_portfolio_model(TruxIc3Exchange* x, FILE* in)
   TarvoEnv_ptr env = x->env;
   bool written = false;
   const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
-    SexpFsm_ptr ground = Prop_compute_ground_sexp_fsm(env, x->prop);
     x->enc = Ic3_smt_create_mencoder_extended(env, nullptr);
+    SexpFsm_ptr ground = Prop_compute_ground_sexp_fsm(env, x->prop);
     SystemFormulas f;
     int kind = 1;
     if (Prop_get_type(x->prop) == Prop_Ltl) {
@@ -746,6 +746,8 @@ bool write_portfolio_model(TruxIc3Exchange* x, FILE* in)
       f = ic3_smt_get_prop_fsm(x->enc, Prop_get_scalar_sexp_fsm(x->live), Prop_get_expr(x->live));
       kind = 2;
     } else if (Prop_get_type(x->prop) == Prop_Invar) {
+      // Over the encoder that writes the model, so that the monitor layer
+      // is committed where the model's variables are looked up.
       x->rw = new TruxPropRewriter(env, x->prop, PROP_REWRITE_INPUT_NEXT, x->enc);
       x->checked = x->rw->rewrite();
       f = ic3_smt_get_prop_fsm(x->enc, machine_of(env, x->checked),
@@ -879,19 +881,19 @@ int Ic3_smt_check_property_portfolio(TarvoEnv_ptr env, Prop_ptr prop, Ic3TruxOpt
       Prop_set_status(x.checked, Prop_True);
     }
   });
-  // Clean up: the tableau layer, the rewriter (which hands status and
-  // trace back) or the live property's verdict copied to the given one.
+  // Clean up: the bound table, the tableau layer, then the rewriter (which
+  // hands status and trace back) or the live property's verdict copied to
+  // the given one, and last the encoder.
   ic3_par_boundmap_destroy(x.bounds);
-  if (x.live != nullptr) {
-    Prop_set_status(prop, Prop_get_status(x.live));
-    Prop_set_trace(prop, Prop_get_trace(x.live));
-    Prop_destroy(x.live);
-  }
   if (x.layer != nullptr) ic3_smt_remove_ltl_layer(x.enc, table_of(env, prop), x.layer);
   if (x.rw != nullptr) {
     x.rw->update();
     delete x.rw;
+  } else if (x.live != nullptr) {
+    Prop_set_status(prop, Prop_get_status(x.live));
+    Prop_set_trace(prop, Prop_get_trace(x.live));
   }
+  if (x.live != nullptr) Prop_destroy(x.live);
   if (x.enc != nullptr) TruxEnc_destroy(x.enc);
   if (!ok) ErrorMgr_rpterr(errors, nullptr);
   return 0;

@@ -14,14 +14,12 @@ const char* const kPopulated = "_kavri_prob_dbs_initialized";
 
 void KavriProbPkg_init(TarvoEnv_ptr env)
 {
-  if (TarvoEnv_has_value(env, ENV_PROBLEM_DB)) {
-    auto db = (ProblemDb_ptr)TarvoEnv_get_value(env, ENV_PROBLEM_DB);
-    auto old_psynth =
-        (PSynthProbDbAccessor_ptr)TarvoEnv_set_or_replace_value(env, ENV_PSYNTH_PROBLEM_DBA, PSynthProbDbAccessor_create(db));
-    if (old_psynth != nullptr) PSynthProbDbAccessor_destroy(old_psynth);
-    auto old_kltl = (KltlProbDbAccessor_ptr)TarvoEnv_set_or_replace_value(env, ENV_KLTL_PROBLEM_DBA, KltlProbDbAccessor_create(db));
-    if (old_kltl != nullptr) KltlProbDbAccessor_destroy(old_kltl);
-  }
+  auto db = (ProblemDb_ptr)TarvoEnv_get_value(env, ENV_PROBLEM_DB);
+  auto old_psynth =
+      (PSynthProbDbAccessor_ptr)TarvoEnv_set_or_replace_value(env, ENV_PSYNTH_PROBLEM_DBA, PSynthProbDbAccessor_create(db));
+  if (old_psynth != nullptr) PSynthProbDbAccessor_destroy(old_psynth);
+  auto old_kltl = (KltlProbDbAccessor_ptr)TarvoEnv_set_or_replace_value(env, ENV_KLTL_PROBLEM_DBA, KltlProbDbAccessor_create(db));
+  if (old_kltl != nullptr) KltlProbDbAccessor_destroy(old_kltl);
   PatternPkg_init(env);
 }
 

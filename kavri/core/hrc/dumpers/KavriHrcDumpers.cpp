@@ -351,7 +351,6 @@ void KavriHrcDumperAnonymizer_destroy(KavriHrcDumperAnonymizer_ptr self) { HrcDu
 
 void KavriHrc_init(TarvoEnv_ptr env)
 {
-  if (!TarvoEnv_has_value(env, ENV_HRC_DUMPER_FACTORIES)) return;
   auto table = (HrcDumperFactories_ptr)TarvoEnv_get_value(env, ENV_HRC_DUMPER_FACTORIES);
   HrcDumperFactories_set_factory(table, KavriHrcDumperSmv_create, HRC_DUMP_FORMAT_SMV);
   HrcDumperFactories_set_factory(table, KavriHrcDumperXml_create, HRC_DUMP_FORMAT_XML);

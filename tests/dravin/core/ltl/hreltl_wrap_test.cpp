@@ -330,7 +330,22 @@ TEST_F(HreltlWrapTest, BmcVerdictsAgreeWithSatisfiability)
       auto opts = new DravinHreltlWrapAlgOpts{0, 10, 10};
       DravinMcWrapper_ptr w = DravinHreltlWrap_create((DravinTranslateBase_ptr)comp, 1, engine, opts);
       ASSERT_TRUE(DravinMcWrapper_is_initialized(w));
+      // The verdict is printed on the source output with the bound the
+      // inner wrapper was given.
+      StreamMgr_ptr streams = StreamMgr_of(env);
+      FILE* before = StreamMgr_reset_output_stream(streams);
+      StreamMgr_set_output_stream(streams, tmpfile());
       EXPECT_EQ(DravinMcWrapper_call_mc(w, prop), 0);
+      FILE* out = StreamMgr_reset_output_stream(streams);
+      StreamMgr_set_output_stream(streams, before);
+      std::string printed(8192, '\0');
+      rewind(out);
+      printed.resize(fread(printed.data(), 1, printed.size(), out));
+      fclose(out);
+      if (c.holds) {
+        EXPECT_NE(printed.find(" is unknown\n--  no proof or counter-example found with bound 10\n"), std::string::npos)
+            << printed;
+      }
       EXPECT_EQ(Prop_get_status(prop), c.holds ? Prop_Unchecked : Prop_False);
       if (!c.holds && Prop_get_status(prop) == Prop_False) {
         // The counterexample speaks of the network's variables and is a
@@ -533,19 +548,25 @@ TEST_F(HreltlWrapTest, EnginesRefuseTranslationsTheyCannotServe)
 {
   struct Refusal {
     bool add_time_var;
+    bool local_time;  // the untiming options say local time (checked first)
     int engine;
     const char* message;
   } refusals[] = {
-      {true, DRAVIN_HRELTL_WRAP_BMC, "This algorithm only works without the additional time variable!\n"},
-      {true, DRAVIN_HRELTL_WRAP_SBMC, "This algorithm only works without the additional time variable!\n"},
-      {false, DRAVIN_HRELTL_WRAP_KZENO,
+      {true, false, DRAVIN_HRELTL_WRAP_BMC, "This algorithm only works without the additional time variable!\n"},
+      {true, false, DRAVIN_HRELTL_WRAP_SBMC, "This algorithm only works without the additional time variable!\n"},
+      {false, false, DRAVIN_HRELTL_WRAP_KZENO,
        "KZeno check cannot be applied without a time variable!\n(do NOT use the option \"-n\" in "
        "dravin_untime_network).\n"},
+      {true, true, DRAVIN_HRELTL_WRAP_BMC, "This algorithm only works with global-time semantic!\n"},
+      {false, true, DRAVIN_HRELTL_WRAP_KZENO, "KZeno check cannot be applied when using local-time semantic.\n"},
   };
   for (const Refusal& r : refusals) {
     SCOPED_TRACE(r.message);
     DravinTranslateComp_ptr comp = chain(kTank, r.add_time_var);
     ASSERT_NE(comp, nullptr);
+    auto h2d = (DravinHyb2DiscOpt_ptr)DravinTranslateBase_get_opt(DravinTranslate_get_hyb2disc(env));
+    const int untime = DravinHyb2DiscOpt_get_untime_mode(h2d);
+    if (r.local_time) DravinHyb2DiscOpt_set_untime_mode(h2d, 2);
     Prop_ptr prop = Prop_create_partial(env, formula(kTankDecls, "G t.level < 10"), Prop_Ltl);
     StreamMgr_ptr streams = StreamMgr_of(env);
     FILE* err = tmpfile();
@@ -562,6 +583,12 @@ TEST_F(HreltlWrapTest, EnginesRefuseTranslationsTheyCannotServe)
     // The message, once, after the encoder's warnings.
     const std::string m = r.message;
     EXPECT_EQ(text.find(m), text.size() - std::min(text.size(), m.size())) << text;
+    // and no other refusal
+    for (const char* other : {"This algorithm", "KZeno check"}) {
+      const size_t at = text.find(other);
+      EXPECT_TRUE(at == std::string::npos || at == text.find(m)) << text;
+    }
+    DravinHyb2DiscOpt_set_untime_mode(h2d, untime);
     DravinHreltlWrap_destroy(w);
     Prop_destroy(prop);
     DravinTranslateComp_destroy(comp);

@@ -4,6 +4,7 @@
 // products: every invariant of a model is checked with BDDs on the
 // monolithic machine, with and without disjunctive partitioning, and
 // compared with the reachability worked out by hand.
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "dravin/core/translate/DravinNet2Mono.h"
 #include "dravin/core/translate/DravinTranslate.h"
 #include "dravin/core/translate/DravinTranslateBase.h"
+#include "dravin/core/translate/DravinTranslateBase_private.h"
 #include "dravin/core/translate/DravinTranslateComp.h"
 #include "dravin/core/utils/dravinCmdUtils.h"
 #include "kavri/core/utils/E2E.h"
@@ -294,15 +296,21 @@ namespace {
 struct BddInvarWrapper : DravinMcWrapper_TAG {
   bool fail = false;
   int calls = 0;
+  // What the engine sees of the destination: its output file and the
+  // trace manager's default plug-in.
+  FILE* out_seen = nullptr;
+  int plugin_seen = -2;
 };
 
 int bdd_call_mc_dst(DravinMcWrapper_ptr base, Prop_ptr dst_prop, void*, int* bound)
 {
   auto self = (BddInvarWrapper*)base;
   ++self->calls;
-  if (self->fail) return 1;
   DravinTranslateBase_ptr tr = DravinMcWrapper_get_translation(base);
   TarvoEnv_ptr dst = DravinTranslateBase_get_dst_env(tr);
+  self->out_seen = StreamMgr_get_output_stream(StreamMgr_of(dst));
+  self->plugin_seen = TraceMgr_get_default_plugin((TraceMgr_ptr)TarvoEnv_get_value(dst, ENV_TRACE_MGR));
+  if (self->fail) return 1;
   cmp_struct_ptr saved = cmps;
   cmps = DravinTranslateBase_get_dst_cmps(tr);
   if (!TarvoEnv_has_value(dst, ENV_BDD_FSM)) Compile_build_model(dst, -1);
@@ -369,6 +377,16 @@ TEST_F(TranslatePipeline, WrapperCopiesVerdictsAndMapsTracesBack)
   ASSERT_TRUE(Trace_symbol_in_language(trace, px));
   EXPECT_EQ(Trace_step_get_value(trace, Trace_last_iter(trace), px), NodeMgr_find_node(
       (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR), NUMBER, NODE_FROM_INT(3), nullptr));
+  // The engine ran quietly: no output file and the empty trace plug-in;
+  // both are back afterwards, also when the engine fails.
+  TarvoEnv_ptr dst = DravinTranslateBase_get_dst_env((DravinTranslateBase_ptr)comp);
+  auto dst_traces = (TraceMgr_ptr)TarvoEnv_get_value(dst, ENV_TRACE_MGR);
+  const int empty = (int)(intptr_t)TarvoEnv_get_value(dst, "etraceemptyindex") - 1;
+  EXPECT_EQ(w->out_seen, nullptr);
+  EXPECT_EQ(w->plugin_seen, empty);
+  FILE* dst_out = StreamMgr_get_output_stream(StreamMgr_of(dst));
+  const int dst_plugin = TraceMgr_get_default_plugin(dst_traces);
+  EXPECT_NE(dst_plugin, empty);
   // Decided properties are not checked again.
   const int calls = w->calls;
   EXPECT_EQ(DravinMcWrapper_call_mc(w, below), 0);
@@ -380,6 +398,27 @@ TEST_F(TranslatePipeline, WrapperCopiesVerdictsAndMapsTracesBack)
   EXPECT_EQ(DravinMcWrapper_call_mc_list(w, props), 1);
   EXPECT_EQ(w->calls, calls + 1);
   EXPECT_EQ(Prop_get_status(equal), Prop_Unchecked);
+  EXPECT_EQ(w->plugin_seen, empty);
+  EXPECT_EQ(StreamMgr_get_output_stream(StreamMgr_of(dst)), dst_out);
+  EXPECT_EQ(TraceMgr_get_default_plugin(dst_traces), dst_plugin);
+  // A destination that abstracts the source: the violation comes back as
+  // Unchecked with its trace mapped all the same, and the source
+  // environment is told.
+  w->fail = false;
+  auto base = (DravinTranslateBase_ptr)comp;
+  const DravinTranslateBase_is_dst_abstract_method exact = base->is_dst_abstract;
+  base->is_dst_abstract = [](DravinTranslateBase_ptr) { return true; };
+  Prop_set_status(below, Prop_Unchecked);
+  Prop_set_trace(below, 0);
+  before = StreamMgr_reset_output_stream(streams);
+  StreamMgr_set_output_stream(streams, tmpfile());
+  EXPECT_EQ(DravinMcWrapper_call_mc(w, below), 0);
+  fclose(StreamMgr_reset_output_stream(streams));
+  StreamMgr_set_output_stream(streams, before);
+  base->is_dst_abstract = exact;
+  EXPECT_EQ(Prop_get_status(below), Prop_Unchecked);
+  EXPECT_GT(Prop_get_trace(below), 0);
+  EXPECT_TRUE(TarvoEnv_has_value(env, DRAVIN_ABSTRACT_COUNTEREXAMPLE));
   lsDestroy(props, nullptr);
   DravinMcWrapMono_destroy(w);
   DravinTranslateComp_destroy(comp);

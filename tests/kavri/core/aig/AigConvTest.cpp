@@ -17,6 +17,7 @@
 #include "kavri/core/aig/Smv2Aig.h"
 #include "kavri/core/aig/aig.h"
 #include "kavri/core/ic3/ic3Grendal.h"
+#include "kavri/core/kavriPackages.h"
 #include "kavri/core/ic3/ic3Ltl2Invar.h"
 #include "tarvo/core/trace/TraceMgr.h"
 #include "tarvo/core/utils/Olist.h"
@@ -566,6 +567,37 @@ TEST(Ltl2Invar, InputsUnderTemporalOperatorsStayLtl)
   const std::string err = a.m.take_err();
   EXPECT_NE(err.find("The property \""), std::string::npos) << err;
   EXPECT_NE(err.find("\" is not a safetyLTL property. Skipping it.\n"), std::string::npos) << err;
+}
+
+// The as-invariant driver hands the portfolio the invariant it made of an
+// LTL property under the LTL record: the child is asked for a plain
+// safety check and its counterexample is read as one (read as a lasso it
+// stopped the program in the trace builder).
+TEST(Portfolio, InvariantsOfTheAsInvariantDriverAreSafetyChecks)
+{
+  for (const bool rewriter : {false, true}) {
+    AigModel a("MODULE main\nVAR x : 0..3;\nASSIGN init(x) := 0; next(x) := x < 3 ? x + 1 : 3;\n"
+               "LTLSPEC G x < 2\nLTLSPEC G x < 4\n");
+    ASSERT_TRUE(a.built);
+    OptsHandler_ptr opts = OptsHandler_of(a.m.env);
+    if (!OptsHandler_is_option_registered(opts, "ic3.portfolio_exe")) Ic3_init(a.m.env);
+    OptsHandler_set_option_value(opts, "ic3.portfolio_exe", GRENDAL_PORTFOLIO_EXE);
+    set_counter_examples(opts);
+    Olist_ptr props = Olist_create();
+    Olist_append(props, a.prop(0));
+    Olist_append(props, a.prop(1));
+    Ic3GrendalOpts o;
+    Ic3_grendal_opts_init_ltl(&o, a.m.env);
+    EXPECT_TRUE(ErrorMgr_protect(ErrorMgr_of(a.m.env), [&] {
+      Ic3_check_properties_as_invar_portfolio(a.m.env, props, &o, a.m.enc(), rewriter);
+    })) << a.m.take_err();
+    Olist_destroy(props);
+    EXPECT_EQ(Prop_get_status(a.prop(0)), Prop_False) << rewriter;
+    EXPECT_EQ(Prop_get_status(a.prop(1)), Prop_True) << rewriter;
+    EXPECT_GT(Prop_get_trace(a.prop(0)), 0) << rewriter;
+    a.m.take_out();
+    a.m.take_err();
+  }
 }
 
 TEST(Portfolio, BoundTable)

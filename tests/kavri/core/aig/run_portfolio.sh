@@ -31,6 +31,9 @@ expect "an unknown line fails the run" "error -1 while executing grendal" "$out"
 out=$(PORTFOLIO_SCENARIO=nocex "$check" -e portfolio -exe "$exe" "$model" 2>&1)
 expect "a violation without counterexample" "^-- 1 LTL : False$" "$out"
 if grep -q "replay of trace" <<<"$out"; then echo "FAIL: a trace without counterexample"; fail=1; fi
+out=$(PORTFOLIO_SCENARIO=code "$check" -e portfolio -exe "$exe" "$model" 2>&1)
+expect "a result code other than 0 and 1 decides nothing" "^-- 0 LTL : Unchecked$" "$out"
+if grep -q "while executing grendal" <<<"$out"; then echo "FAIL: a result code -1 failed the run"; fail=1; fi
 # "e" lines belong to the SMT variant: the SAT exchange fails on any.
 out=$(PORTFOLIO_SCENARIO=cexfail "$check" -e portfolio -exe "$exe" "$model" 2>&1)
 expect "an e line fails the SAT exchange" "error -1 while executing grendal" "$out"

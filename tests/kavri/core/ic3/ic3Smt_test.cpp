@@ -604,6 +604,11 @@ TEST(Ic3Smt, Portfolio)
   r = run("x != 7", Prop_Invar, "nocex");
   EXPECT_EQ(r.status, Prop_False);
   EXPECT_EQ(r.trace, nullptr);
+  // The winner's name is printed whole and kept to 80 characters.
+  r = run("x != 7", Prop_Invar, "longname");
+  EXPECT_NE(r.out.find("-- solution found by engine " + std::string(100, 'w') + "\n"), std::string::npos) << r.out;
+  ASSERT_NE(r.trace, nullptr);
+  EXPECT_EQ(std::string(Trace_get_desc(r.trace)), std::string(80, 'W') + " counterexample");
   r = run("x != 7", Prop_Invar, "cexfail");
   EXPECT_NE(r.out.find("-- engine ic3 could not compute a counterexample trace\n"), std::string::npos) << r.out;
   EXPECT_EQ(r.status, Prop_False);
@@ -643,6 +648,41 @@ TEST(Ic3Smt, WitnessFunctionApplicationsBecomeRigidValues)
   NodeList_destroy(rigid);  // the list is the caller's
   Trace_destroy(t);
   TruxEnc_destroy(enc);
+}
+
+}  // namespace
+
+namespace {
+
+// With the SMT model built the portfolio's model still carries the monitor
+// variables of a next() invariant: they are committed to the encoder that
+// writes the model (over the environment's encoder alone the model missed
+// them and the run ended in an internal error).
+TEST(Ic3Smt, PortfolioRewritesOverItsOwnEncoder)
+{
+  Model m(kCounter);
+  ASSERT_TRUE(m.ok);
+  Parvend_compile_encode_variables(m.env);
+  OptsHandler_ptr handler = OptsHandler_of(m.env);
+  if (!OptsHandler_is_option_registered(handler, "ic3.portfolio_exe")) {
+    OptsHandler_register_generic_option(handler, "ic3.portfolio_exe", "", true);
+  }
+  OptsHandler_set_option_value(handler, "ic3.portfolio_exe", TRUX_IC3_PORTFOLIO_EXE);
+  const int layers = NodeList_get_length(SymbTable_get_layers(m.st()));
+  for (const auto& [text, status] : {std::pair{"next(x) <= x + 3", Prop_True}, std::pair{"next(x) <= x + 2", Prop_False}}) {
+    Prop_ptr p = Prop_create_from_string(m.env, text, Prop_Invar);
+    Prop_set_status(p, Prop_Unchecked);
+    Ic3TruxOpts o;
+    Ic3_truxic3_opts_init_invar(&o, m.env);
+    o.portfolio = true;
+    EXPECT_TRUE(ErrorMgr_protect(ErrorMgr_of(m.env), [&] { Ic3_smt_check_property_portfolio(m.env, p, &o); })) << text;
+    EXPECT_EQ(Prop_get_status(p), status) << text << m.take_err();
+    EXPECT_EQ(Prop_get_trace(p) > 0, status == Prop_False) << text;
+    EXPECT_EQ(NodeList_get_length(SymbTable_get_layers(m.st())), layers) << text;  // the monitor layer went
+    Prop_destroy(p);
+  }
+  m.take_out();
+  Trux_quit_encodings(m.env);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "kavri/core/prob/kavriProbPkg.h"
+#include "kavri/core/psynth/PSynthProblem.h"
 #include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/cinit/cinit.h"
 #include "tarvo/core/compile/FlatHierarchy.h"
@@ -158,6 +159,22 @@ TEST(Kltl, SemanticErrors)
   KltlModel m(model("KLTLPROBLEM q := { RECALL 0; AGENT x := a; SPEC case a : K[z] b; TRUE : b; esac; }\n"));
   ASSERT_TRUE(m.ok && m.flattened) << drain(m.err);
   EXPECT_EQ(KavriProbPkg_populate_databases(m.env), 0) << drain(m.err);
+}
+
+// A parameter-synthesis problem that fails its check does not keep the
+// knowledge-LTL problems out of their database, but the databases do not
+// count as filled.
+TEST(Kltl, FillingGoesOnPastAFailedParameterSynthesisProblem)
+{
+  KltlModel m(model("PARSYNTH bad := { a | VALID G a }\n"
+                    "KLTLPROBLEM p1 := { RECALL 0; AGENT alice := a; SPEC G K[alice] a; }\n"));
+  ASSERT_TRUE(m.ok && m.flattened) << drain(m.err);
+  Param_init(m.env);
+  EXPECT_NE(KavriProbPkg_populate_databases(m.env), 0);
+  EXPECT_FALSE(KavriProbPkg_has_populated_databases(m.env));
+  EXPECT_NE(drain(m.err).find("ERROR: In param synth problem 'bad'"), std::string::npos);
+  EXPECT_EQ(m.print_view().rfind("There is 1 KLTL problem:\n000: KLTLPROBLEM p1 := {", 0), 0u);
+  Param_quit(m.env);
 }
 
 TEST(Kltl, TypeOfKAndSexp)
