@@ -313,15 +313,9 @@ void ZelkFailuresUtil_print_hft(TarvoEnv_ptr env, const ZelkFtaResults& results,
   if (write_model) {
     const std::string path = std::string(prefix) + "model.smv";
     model_file.reset(OutFile_try_open(env, path.c_str()));
-    if (model_file.get() == nullptr) {
-      // A model file that cannot be created ends the program, as the stream
-      // layer does; the files being written are not left half made.
-      StreamMgr_flush_streams(streams);
-      OutFile_remove_pending();
-      printf("Unable to create file %s", path.c_str());
-      fflush(stdout);
-      UTILS_UNREACHABLE();
-    }
+    // A model file that cannot be created ends the command, not the
+    // session: the user may give another prefix.
+    if (model_file.get() == nullptr) ErrorMgr_rpterr(ErrorMgr_of(env), "Unable to create file %s", path.c_str());
     model = OStream_create(model_file.stream());
   }
   ZelkFtaGates gates;

@@ -6,6 +6,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "tarvo/core/utils/StreamMgr.h"
+#include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/utils/node.h"
 #include "zelk/core/utils/ZelkFailuresUtil.h"
 #include "zelk/core/zelk_fixture.h"
@@ -284,16 +286,19 @@ TEST_F(FailuresUtilTest, EventsAsTextAndModel)
             "  c.f : boolean;\n");
 }
 
-// A model file that cannot be created ends the program, as the stream layer
-// does for a file it cannot open.
-TEST_F(FailuresUtilTest, UncreatableModelFileEndsTheProgram)
+// A model file that cannot be created ends the command with its message;
+// the session goes on.
+TEST_F(FailuresUtilTest, UncreatableModelFileEndsTheCommand)
 {
   ZelkFtaResults results;
   node_ptr top = name("sys", "out-FAILURE_O");
   results.store(top, nullptr, name("a", "f"));
   const std::string prefix = ::testing::TempDir() + "no_such_dir/x-";
-  EXPECT_EXIT(ZelkFailuresUtil_print_hft(t.env, results, prefix.c_str(), top, true, nullptr),
-              ::testing::ExitedWithCode(4), "reached invalid code");
+  auto on_stderr = [&] {
+    StreamMgr_set_error_stream((StreamMgr_ptr)TarvoEnv_get_value(t.env, ENV_STREAM_MANAGER), stderr);
+  };
+  EXPECT_EXIT((on_stderr(), ZelkFailuresUtil_print_hft(t.env, results, prefix.c_str(), top, true, nullptr)),
+              ::testing::ExitedWithCode(1), "Unable to create file .*no_such_dir/x-model.smv");
 }
 
 }  // namespace
