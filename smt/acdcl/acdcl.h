@@ -67,13 +67,36 @@ public:
     // constraint, an inner node the proofs it combines. Trees are shared
     // by reference counts (the proof of a learnt constraint is a premise
     // of later proofs).
-    class InternalProof : public proof::Proof {
+    // One header word: bit 63 says the node is a leaf, bits 0 to 62 count
+    // its references (one at creation).
+    class InternalProof {
     public:
-        explicit InternalProof(const Constraint *c) : leaf(c) {}
-        ~InternalProof() override
+        explicit InternalProof(const Constraint *c) : header((c ? LEAF : 0) | 1), leaf(c) {}
+        InternalProof(const InternalProof &) = delete;
+        InternalProof &operator=(const InternalProof &) = delete;
+
+        bool is_leaf() const { return (header & LEAF) != 0; }
+        uint64_t refcount() const { return header & ~LEAF; }
+        void incref() { ++header; }
+
+        // Drops one reference of p (null is allowed); a node whose last
+        // reference goes drops its premises' references in turn, by a work
+        // list rather than recursion (proof chains can be long).
+        static void release(InternalProof *p)
         {
-            for (InternalProof *p : premises) proof::release(p);
+            if (!p || (--p->header & ~LEAF) != 0) return;
+            std::vector<InternalProof *> dead{p};
+            while (!dead.empty()) {
+                InternalProof *q = dead.back();
+                dead.pop_back();
+                for (InternalProof *r : q->premises)
+                    if ((--r->header & ~LEAF) == 0) dead.push_back(r);
+                delete q;
+            }
         }
+
+        static constexpr uint64_t LEAF = uint64_t(1) << 63;
+        uint64_t header;
         const Constraint *leaf;
         std::vector<InternalProof *> premises;
     };
@@ -101,8 +124,8 @@ public:
         // The trail and its elements stay with the owner (the domain takes
         // back what is left on it).
         clear_marking();
-        proof::release(unsat_proof);
-        for (auto &kv : proofs) proof::release(kv.second);
+        InternalProof::release(unsat_proof);
+        for (auto &kv : proofs) InternalProof::release(kv.second);
         for (size_t i = constraints.size(); i-- > 0;) delete constraints[i];
     }
 
@@ -113,7 +136,7 @@ public:
         list.push_back(c);
         auto it = proofs.find(c);
         if (it != proofs.end()) {
-            proof::release(it->second);
+            InternalProof::release(it->second);
             it->second = proof;
         } else {
             proofs[c] = proof;
@@ -289,7 +312,7 @@ public:
         proof = root;
         // Released when the analysis is stopped (its termination test) or
         // fails; a finished analysis hands it to the caller.
-        ScopeGuard guard{[root] { proof::release(root); }};
+        ScopeGuard guard{[root] { InternalProof::release(root); }};
         root->premises.push_back(proof_of(conflict));
         if (proof_mgr)
             proof_mgr->add_res_proof(Traits::size(*trail), domain->bottom(), domain->bottom(), *conflict, explanation);
