@@ -42,6 +42,7 @@
 #include <iostream>
 #include <memory>
 #include <sstream>
+#include <typeinfo>
 #include <unordered_set>
 #include "base/Sort.h"
 
@@ -1373,14 +1374,16 @@ void Environment::make_model_store(const std::vector<Literal> *assumptions)
     }
 }
 
-// The store is given the formulas the check saw (those handed to the
-// pipeline); formulas asserted since then are not part of that model.
+// The store is given every formula of the assertion stack in stack order,
+// pending ones included (a formula asserted after the check names terms
+// whose values the caller may ask for), then the assumptions of a check
+// with assumptions.
 void Environment::compute_model()
 {
     if (config_.model_generation) {
-        for (size_t i = 0; i < num_asserted_ && i < assertion_stack_.size(); ++i) {
-            if (assertion_stack_[i]) {
-                model_store_->add_formula(assertion_stack_[i]);
+        for (const Term_ *t : assertion_stack_) {
+            if (t) {
+                model_store_->add_formula(t);
             }
         }
         for (const Term_ *a : model_assumptions_) {
@@ -1750,9 +1753,25 @@ const Term_ *Environment::get_interpolant(const std::vector<int> &groups)
         bool in = std::find(groups.begin(), groups.end(), false_formula_group_) != groups.end();
         return in ? m.false_term : m.true_term;
     }
-    proof::Proof *p = dpll_->get_unsat_proof();
-    if (!p) {
-        throw error("no unsat proof for computing the interpolant");
+    // Resolutions on mixed interface equalities are first moved next to
+    // the theory lemmas they join, so that each such region can be
+    // interpolated as one combined lemma; once per unsatisfiable result
+    // (every check forgets the last one; the rewriting does not depend on
+    // the A groups). The source proof is held with it, so that a later
+    // result's proof cannot take its address.
+    if (!ie_local_proof_) {
+        proof::Proof *p = dpll_->get_unsat_proof();
+        if (!p) {
+            throw error("no unsat proof for computing the interpolant");
+        }
+        proof::Proof *q = proof::share(p);
+        if (auto *chain = dynamic_cast<dpll::proof::BooleanResolutionChain *>(p)) {
+            itp::IeLocalProofBuilder builder(classifier_);
+            proof::release(q);
+            q = builder.make_ie_local(chain);
+        }
+        ie_local_source_ = proof::share(p);
+        ie_local_proof_ = q;
     }
     classifier_->set_A_groups(groups);
     classifier_->context_A.clear();
@@ -1769,22 +1788,6 @@ const Term_ *Environment::get_interpolant(const std::vector<int> &groups)
                : mode == 2 ? itp::Interpolator::MCMILLAN_PRIME
                            : itp::Interpolator::MCMILLAN;
     classifier_->shared_atoms_on_A = alg == itp::Interpolator::MCMILLAN_PRIME;
-    // Resolutions on mixed interface equalities are first moved next to
-    // the theory lemmas they join, so that each such region can be
-    // interpolated as one combined lemma; once per unsatisfiable result
-    // (the rewriting does not depend on the A groups). The source proof is
-    // held with it, so that a later result's proof cannot take its address.
-    if (ie_local_source_ != p) {
-        forget_ie_local_proof();
-        proof::Proof *q = proof::share(p);
-        if (auto *chain = dynamic_cast<dpll::proof::BooleanResolutionChain *>(p)) {
-            itp::IeLocalProofBuilder builder(classifier_);
-            proof::release(q);
-            q = builder.make_ie_local(chain);
-        }
-        ie_local_source_ = proof::share(p);
-        ie_local_proof_ = q;
-    }
     proof::Proof *q = ie_local_proof_;
     itp::Interpolator interpolator(dpll_, theory_manager_, classifier_);
     const Term_ *res = interpolator.get_interpolant(q, alg);
@@ -1877,16 +1880,26 @@ void Environment::clear_preferred_for_branching()
 
 // --- garbage collection, substitution, simplification -----------------------------------
 
-void Environment::gc(const std::unordered_set<const Term_ *> &roots, gc_hook *hook)
+void Environment::gc(const TermSet &roots)
+{
+    gc_hook nothing;
+    gc(roots, &nothing);
+}
+
+void Environment::gc(const TermSet &roots, gc_hook *hook)
 {
     logger_("") << loglevel(2) << "gc" << endlog;
-    reset_model();
     std::vector<const Term_ *> stack = std::move(assertion_stack_);
-    std::vector<const Term_ *> labels = shallow_labels_;
+    std::vector<int> groups = std::move(assertion_groups_);
+    std::vector<const Term_ *> labels = std::move(shallow_labels_);
+    shallow_labels_.clear();
     do_reset();
     // A traced session must stay replayable: its terms are not freed.
     if (owns_term_manager_ && !tracer_) {
-        std::vector<const Term_ *> keep(roots.begin(), roots.end());
+        std::vector<const Term_ *> keep;
+        for (const Term_ *t : roots) {
+            keep.push_back(t);
+        }
         for (const Term_ *t : stack) {
             if (t) {
                 keep.push_back(t);
@@ -1895,18 +1908,19 @@ void Environment::gc(const std::unordered_set<const Term_ *> &roots, gc_hook *ho
         keep.insert(keep.end(), labels.begin(), labels.end());
         std::vector<const Symbol *> symbols;
         std::vector<const Type *> types;
-        if (hook) {
+        if (hook && typeid(*hook) != typeid(gc_hook)) {
             (*hook)(keep, symbols, types);
         }
         term_manager_->gc(keep, symbols, types);
         StdTermSimplifier *fresh = new StdTermSimplifier(term_manager_);
-        fresh->set_logger(&logger_);
         term_manager_->simplifier = fresh;
+        fresh->set_logger(&logger_);
         delete term_simplifier_;
         term_simplifier_ = fresh;
     }
     init();
     assertion_stack_ = std::move(stack);
+    assertion_groups_ = std::move(groups);
     num_markers_ = static_cast<int>(std::count(assertion_stack_.begin(), assertion_stack_.end(), nullptr));
 }
 

@@ -23,6 +23,7 @@
 #include "smt/utils/terminationtest.h"
 
 #include <cstdint>
+#include <initializer_list>
 #include <iosfwd>
 #include <unordered_set>
 #include <string>
@@ -286,7 +287,13 @@ public:
             (void)types;
         }
     };
-    void gc(const std::unordered_set<const Term_ *> &roots, gc_hook *hook = nullptr);
+    // The roots are a hash set of terms. A braced list of terms is refused
+    // at compile time: two pointers would read as the set's range
+    // constructor.
+    using TermSet = hsh::HashSet<const Term_ *>;
+    void gc(const TermSet &roots, gc_hook *hook);
+    void gc(const TermSet &roots);
+    void gc(std::initializer_list<const Term_ *> roots, gc_hook *hook = nullptr) = delete;
     // Substitution: every occurrence of a key of the map is replaced by its
     // value, bottom-up. The first form works on copies; the second
     // memoises in the caller's map and visit bits, which later calls may
