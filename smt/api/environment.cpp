@@ -38,6 +38,7 @@
 #include "smt/utils/terminationtest.h"
 
 #include <algorithm>
+#include <bit>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -1978,12 +1979,15 @@ Environment::stats Environment::get_raw_stats() const
     s.cnf_literals = counts.num_literals;
     s.cnf_clauses = counts.num_clauses;
     DpllSolver::Stats e = dpll_->get_stats();
-    uint64_t engine[10] = {e.solves,       e.searches,
+    uint64_t engine[15] = {e.solves,       e.searches,
                            e.decisions,    e.random_decisions,
                            e.propagations, e.theory_propagations,
                            e.watched_clauses_visited, e.binary_watched_clauses_visited,
-                           e.conflicts,    e.theory_conflicts};
-    std::copy(engine, engine + 10, s.engine);
+                           e.conflicts,    e.theory_conflicts,
+                           e.unused1,      e.unused2,
+                           e.unused3,      e.unused4,
+                           std::bit_cast<uint64_t>(e.unused5)};
+    std::copy(engine, engine + 15, s.engine);
     s.theories = theory_manager_->get_stats();
     return s;
 }

@@ -308,7 +308,9 @@ public:
     // Statistics of the current pipeline.
     struct stats {
         uint32_t cnf_variables = 0, cnf_literals = 0, cnf_clauses = 0;
-        uint64_t engine[10] = {};
+        // The engine's statistics record: the ten counters that are
+        // printed, then five that are not (the last one a double's bits).
+        uint64_t engine[15] = {};
         std::vector<std::pair<std::string, std::vector<std::pair<std::string, std::string>>>> theories;
     };
     stats get_raw_stats() const;
