@@ -255,6 +255,9 @@ Environment::~Environment()
         delete trace_stream_;
     }
     destroy_pipeline();
+    for (ModelStore *s : held_models_) {
+        s->unref();
+    }
     if (owns_term_manager_) {
         delete term_manager_;
         delete term_simplifier_;
@@ -433,6 +436,9 @@ void Environment::set_external_solver(dpll::ExternalDpllInterface *e)
 // reset.
 void Environment::reset_model()
 {
+    if (!held_models_.empty()) {
+        release_held_models();
+    }
     engine_model_ = false;
     model_assumption_vars_.clear();
     model_answers_.clear();
@@ -449,8 +455,12 @@ void Environment::reset_model()
             // An invalid model stays as far as it was built; its holders
             // see the error on their next request.
         }
+        // The environment keeps its reference while others hold the store:
+        // a garbage collection must not free the terms it still reads.
+        held_models_.push_back(model_store_);
+    } else {
+        model_store_->unref();
     }
-    model_store_->unref();
     model_store_ = nullptr;
     delete model_rebuild_;
     model_rebuild_ = nullptr;
@@ -1887,6 +1897,22 @@ void Environment::gc(const TermSet &roots)
     gc(roots, &nothing);
 }
 
+// Releases the environment's references to models that nobody else holds
+// any more; true when some model is still held.
+bool Environment::release_held_models()
+{
+    size_t kept = 0;
+    for (ModelStore *s : held_models_) {
+        if (s->get_refcount() > 1) {
+            held_models_[kept++] = s;
+        } else {
+            s->unref();
+        }
+    }
+    held_models_.resize(kept);
+    return kept != 0;
+}
+
 void Environment::gc(const TermSet &roots, gc_hook *hook)
 {
     logger_("") << loglevel(2) << "gc" << endlog;
@@ -1895,8 +1921,12 @@ void Environment::gc(const TermSet &roots, gc_hook *hook)
     std::vector<const Term_ *> labels = std::move(shallow_labels_);
     shallow_labels_.clear();
     do_reset();
-    // A traced session must stay replayable: its terms are not freed.
-    if (owns_term_manager_ && !tracer_) {
+    // A traced session must stay replayable: its terms are not freed. Nor
+    // are they while a model handed out is still held: its store reads
+    // terms of its own (the values and the congruences it completed)
+    // until it is released.
+    bool held = release_held_models();
+    if (owns_term_manager_ && !tracer_ && !held) {
         std::vector<const Term_ *> keep;
         for (const Term_ *t : roots) {
             keep.push_back(t);

@@ -436,6 +436,10 @@ protected:
     CNFGenerator *cnf_generator_ = nullptr;
     NNFGenerator *nnf_generator_ = nullptr;
     ModelStore *model_store_ = nullptr;
+    // Released models that others still held when they were released: the
+    // environment keeps a reference to each until it is the last holder.
+    std::vector<ModelStore *> held_models_;
+    bool release_held_models();
     // When the model of an incremental check cannot be completed, the same
     // formulas are checked again by a fresh environment over the same
     // terms, whose model then serves; it lives as long as that model.

@@ -528,6 +528,31 @@ TEST_F(EnvFixture, AssumptionOverASubstitutedConstant)
     EXPECT_EQ(env->check(), 1);
 }
 
+// A model that a holder keeps across a garbage collection still answers,
+// and releasing it afterwards is safe: while it is held no term is freed.
+TEST_F(EnvFixture, HeldModelSurvivesACollection)
+{
+    make();
+    const Term_ *differ = m->make_not(m->make_equal(a, b));
+    env->assert_formula(m->make_and(p, differ));
+    ASSERT_EQ(env->check(), 1);
+    ModelStore *held = env->get_model_store();
+    ASSERT_NE(held, nullptr);
+    held->ref();
+    const Symbol *loose = m->make_symbol("loose", m->bool_type);
+    m->make_constant(loose);
+    env->gc(roots_of({}));
+    EXPECT_NE(m->signature->get_symbol("loose"), nullptr);
+    EXPECT_EQ(held->get_value(differ), m->true_term);
+    EXPECT_EQ(held->get_value(p), m->true_term);
+    held->unref();
+    // Once it is released the next collection frees again.
+    env->gc(roots_of({}));
+    EXPECT_EQ(m->signature->get_symbol("loose"), nullptr);
+    ASSERT_EQ(env->check(), 1);
+    EXPECT_EQ(env->get_model_value(differ), m->true_term);
+}
+
 // Models, cores and stored theory lemmas through iterators.
 TEST_F(EnvFixture, ModelCoreAndLemmaIterators)
 {
