@@ -38,10 +38,12 @@
 #include "smt/utils/terminationtest.h"
 
 #include <algorithm>
+#include <bit>
 #include <fstream>
 #include <iostream>
 #include <memory>
 #include <sstream>
+#include <typeinfo>
 #include <unordered_set>
 #include "base/Sort.h"
 
@@ -253,6 +255,9 @@ Environment::~Environment()
         delete trace_stream_;
     }
     destroy_pipeline();
+    for (ModelStore *s : held_models_) {
+        s->unref();
+    }
     if (owns_term_manager_) {
         delete term_manager_;
         delete term_simplifier_;
@@ -437,6 +442,9 @@ void Environment::set_external_solver(dpll::ExternalDpllInterface *e)
 // reset.
 void Environment::reset_model()
 {
+    if (!held_models_.empty()) {
+        release_held_models();
+    }
     engine_model_ = false;
     model_assumption_vars_.clear();
     model_answers_.clear();
@@ -453,8 +461,12 @@ void Environment::reset_model()
             // An invalid model stays as far as it was built; its holders
             // see the error on their next request.
         }
+        // The environment keeps its reference while others hold the store:
+        // a garbage collection must not free the terms it still reads.
+        held_models_.push_back(model_store_);
+    } else {
+        model_store_->unref();
     }
-    model_store_->unref();
     model_store_ = nullptr;
     delete model_rebuild_;
     model_rebuild_ = nullptr;
@@ -1372,14 +1384,16 @@ void Environment::make_model_store(const std::vector<Literal> *assumptions)
     }
 }
 
-// The store is given the formulas the check saw (those handed to the
-// pipeline); formulas asserted since then are not part of that model.
+// The store is given every formula of the assertion stack in stack order,
+// pending ones included (a formula asserted after the check names terms
+// whose values the caller may ask for), then the assumptions of a check
+// with assumptions.
 void Environment::compute_model()
 {
     if (config_.model_generation) {
-        for (size_t i = 0; i < num_asserted_ && i < assertion_stack_.size(); ++i) {
-            if (assertion_stack_[i]) {
-                model_store_->add_formula(assertion_stack_[i]);
+        for (const Term_ *t : assertion_stack_) {
+            if (t) {
+                model_store_->add_formula(t);
             }
         }
         for (const Term_ *a : model_assumptions_) {
@@ -1749,9 +1763,25 @@ const Term_ *Environment::get_interpolant(const std::vector<int> &groups)
         bool in = std::find(groups.begin(), groups.end(), false_formula_group_) != groups.end();
         return in ? m.false_term : m.true_term;
     }
-    proof::Proof *p = dpll_->get_unsat_proof();
-    if (!p) {
-        throw error("no unsat proof for computing the interpolant");
+    // Resolutions on mixed interface equalities are first moved next to
+    // the theory lemmas they join, so that each such region can be
+    // interpolated as one combined lemma; once per unsatisfiable result
+    // (every check forgets the last one; the rewriting does not depend on
+    // the A groups). The source proof is held with it, so that a later
+    // result's proof cannot take its address.
+    if (!ie_local_proof_) {
+        proof::Proof *p = dpll_->get_unsat_proof();
+        if (!p) {
+            throw error("no unsat proof for computing the interpolant");
+        }
+        proof::Proof *q = proof::share(p);
+        if (auto *chain = dynamic_cast<dpll::proof::BooleanResolutionChain *>(p)) {
+            itp::IeLocalProofBuilder builder(classifier_);
+            proof::release(q);
+            q = builder.make_ie_local(chain);
+        }
+        ie_local_source_ = proof::share(p);
+        ie_local_proof_ = q;
     }
     classifier_->set_A_groups(groups);
     classifier_->context_A.clear();
@@ -1768,22 +1798,6 @@ const Term_ *Environment::get_interpolant(const std::vector<int> &groups)
                : mode == 2 ? itp::Interpolator::MCMILLAN_PRIME
                            : itp::Interpolator::MCMILLAN;
     classifier_->shared_atoms_on_A = alg == itp::Interpolator::MCMILLAN_PRIME;
-    // Resolutions on mixed interface equalities are first moved next to
-    // the theory lemmas they join, so that each such region can be
-    // interpolated as one combined lemma; once per unsatisfiable result
-    // (the rewriting does not depend on the A groups). The source proof is
-    // held with it, so that a later result's proof cannot take its address.
-    if (ie_local_source_ != p) {
-        forget_ie_local_proof();
-        proof::Proof *q = proof::share(p);
-        if (auto *chain = dynamic_cast<dpll::proof::BooleanResolutionChain *>(p)) {
-            itp::IeLocalProofBuilder builder(classifier_);
-            proof::release(q);
-            q = builder.make_ie_local(chain);
-        }
-        ie_local_source_ = proof::share(p);
-        ie_local_proof_ = q;
-    }
     proof::Proof *q = ie_local_proof_;
     itp::Interpolator interpolator(dpll_, theory_manager_, classifier_);
     const Term_ *res = interpolator.get_interpolant(q, alg);
@@ -1876,20 +1890,49 @@ void Environment::clear_preferred_for_branching()
 
 // --- garbage collection, substitution, simplification -----------------------------------
 
-void Environment::gc(const std::unordered_set<const Term_ *> &roots, gc_hook *hook)
+void Environment::gc(const TermSet &roots)
+{
+    gc_hook nothing;
+    gc(roots, &nothing);
+}
+
+// Releases the environment's references to models that nobody else holds
+// any more; true when some model is still held.
+bool Environment::release_held_models()
+{
+    size_t kept = 0;
+    for (ModelStore *s : held_models_) {
+        if (s->get_refcount() > 1) {
+            held_models_[kept++] = s;
+        } else {
+            s->unref();
+        }
+    }
+    held_models_.resize(kept);
+    return kept != 0;
+}
+
+void Environment::gc(const TermSet &roots, gc_hook *hook)
 {
     logger_("") << loglevel(2) << "gc" << endlog;
-    reset_model();
     std::vector<const Term_ *> stack = std::move(assertion_stack_);
     std::vector<int> groups = std::move(assertion_groups_);
     std::vector<const Term_ *> labels = std::move(shallow_labels_);
+    shallow_labels_.clear();
     do_reset();
     // The new pipeline numbers its variables from 0: an external engine
     // that kept the old clauses would read them over other atoms.
     reset_external_interface();
-    // A traced session must stay replayable: its terms are not freed.
-    if (owns_term_manager_ && !tracer_) {
-        std::vector<const Term_ *> keep(roots.begin(), roots.end());
+    // A traced session must stay replayable: its terms are not freed. Nor
+    // are they while a model handed out is still held: its store reads
+    // terms of its own (the values and the congruences it completed)
+    // until it is released.
+    bool held = release_held_models();
+    if (owns_term_manager_ && !tracer_ && !held) {
+        std::vector<const Term_ *> keep;
+        for (const Term_ *t : roots) {
+            keep.push_back(t);
+        }
         for (const Term_ *t : stack) {
             if (t) {
                 keep.push_back(t);
@@ -1898,13 +1941,13 @@ void Environment::gc(const std::unordered_set<const Term_ *> &roots, gc_hook *ho
         keep.insert(keep.end(), labels.begin(), labels.end());
         std::vector<const Symbol *> symbols;
         std::vector<const Type *> types;
-        if (hook) {
+        if (hook && typeid(*hook) != typeid(gc_hook)) {
             (*hook)(keep, symbols, types);
         }
         term_manager_->gc(keep, symbols, types);
         StdTermSimplifier *fresh = new StdTermSimplifier(term_manager_);
-        fresh->set_logger(&logger_);
         term_manager_->simplifier = fresh;
+        fresh->set_logger(&logger_);
         delete term_simplifier_;
         term_simplifier_ = fresh;
     }
@@ -1968,12 +2011,15 @@ Environment::stats Environment::get_raw_stats() const
     s.cnf_literals = counts.num_literals;
     s.cnf_clauses = counts.num_clauses;
     DpllSolver::Stats e = dpll_->get_stats();
-    uint64_t engine[10] = {e.solves,       e.searches,
+    uint64_t engine[15] = {e.solves,       e.searches,
                            e.decisions,    e.random_decisions,
                            e.propagations, e.theory_propagations,
                            e.watched_clauses_visited, e.binary_watched_clauses_visited,
-                           e.conflicts,    e.theory_conflicts};
-    std::copy(engine, engine + 10, s.engine);
+                           e.conflicts,    e.theory_conflicts,
+                           e.unused1,      e.unused2,
+                           e.unused3,      e.unused4,
+                           std::bit_cast<uint64_t>(e.unused5)};
+    std::copy(engine, engine + 15, s.engine);
     s.theories = theory_manager_->get_stats();
     return s;
 }

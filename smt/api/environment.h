@@ -23,6 +23,7 @@
 #include "smt/utils/terminationtest.h"
 
 #include <cstdint>
+#include <initializer_list>
 #include <iosfwd>
 #include <unordered_set>
 #include <string>
@@ -287,7 +288,13 @@ public:
             (void)types;
         }
     };
-    void gc(const std::unordered_set<const Term_ *> &roots, gc_hook *hook = nullptr);
+    // The roots are a hash set of terms. A braced list of terms is refused
+    // at compile time: two pointers would read as the set's range
+    // constructor.
+    using TermSet = hsh::HashSet<const Term_ *>;
+    void gc(const TermSet &roots, gc_hook *hook);
+    void gc(const TermSet &roots);
+    void gc(std::initializer_list<const Term_ *> roots, gc_hook *hook = nullptr) = delete;
     // Substitution: every occurrence of a key of the map is replaced by its
     // value, bottom-up. The first form works on copies; the second
     // memoises in the caller's map and visit bits, which later calls may
@@ -302,7 +309,9 @@ public:
     // Statistics of the current pipeline.
     struct stats {
         uint32_t cnf_variables = 0, cnf_literals = 0, cnf_clauses = 0;
-        uint64_t engine[10] = {};
+        // The engine's statistics record: the ten counters that are
+        // printed, then five that are not (the last one a double's bits).
+        uint64_t engine[15] = {};
         std::vector<std::pair<std::string, std::vector<std::pair<std::string, std::string>>>> theories;
     };
     stats get_raw_stats() const;
@@ -428,6 +437,10 @@ protected:
     CNFGenerator *cnf_generator_ = nullptr;
     NNFGenerator *nnf_generator_ = nullptr;
     ModelStore *model_store_ = nullptr;
+    // Released models that others still held when they were released: the
+    // environment keeps a reference to each until it is the last holder.
+    std::vector<ModelStore *> held_models_;
+    bool release_held_models();
     // When the model of an incremental check cannot be completed, the same
     // formulas are checked again by a fresh environment over the same
     // terms, whose model then serves; it lives as long as that model.

@@ -505,7 +505,7 @@ trux_model_iterator trux_model_create_iterator(trux_model model)
 int trux_gc_env(trux_env env, trux_term *to_keep, size_t n)
 {
     return guard(env, -1, [&] {
-        std::unordered_set<const Term_ *> roots;
+        Environment::TermSet roots;
         for (size_t i = 0; i < n; ++i) roots.insert(T(to_keep[i]));
         env_of(env)->gc(roots);
         // Marks of collected terms are gone with them; ids are not reused

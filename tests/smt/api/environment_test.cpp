@@ -246,6 +246,16 @@ TEST(EnvironmentOracle, RandomQfUfModelsHoldAndAgreeWithZ3)
     EXPECT_GT(engine_reads, 0);
 }
 
+// The roots of a garbage collection.
+Environment::TermSet roots_of(std::initializer_list<const Term_ *> terms)
+{
+    Environment::TermSet s;
+    for (const Term_ *t : terms) {
+        s.insert(t);
+    }
+    return s;
+}
+
 struct EnvFixture : ::testing::Test {
     Configuration cfg;
     std::unique_ptr<Environment> env;
@@ -360,7 +370,7 @@ TEST_F(EnvFixture, ShallowBacktrackPoints)
     env->push_backtrack_point();
     env->assert_formula(m->make_not(m->make_or(p, q)));
     EXPECT_EQ(env->check(), 0);
-    env->gc({});
+    env->gc(roots_of({}));
     EXPECT_EQ(env->check(), 0);
     env->pop_backtrack_point();
     EXPECT_EQ(env->check(), 1);
@@ -526,6 +536,48 @@ TEST_F(EnvFixture, AssumptionsAreAtomsWithAFlag)
     EXPECT_EQ(env->check(), 1);
 }
 
+// With top-level propagation, an assumption over a constant that an
+// assertion fixed is tied to the constant's value again: x = 3 makes the
+// assumption that x <= 5 is false unsatisfiable.
+TEST_F(EnvFixture, AssumptionOverASubstitutedConstant)
+{
+    cfg.preprocessor.toplevel_propagation = true;
+    make();
+    const Term_ *x = m->make_constant(m->make_symbol("x", m->int_type));
+    env->assert_formula(m->make_equal(x, m->make_number(3)));
+    ASSERT_EQ(env->check(), 1);
+    const Term_ *small = m->make_leq(x, m->make_number(5));
+    EXPECT_EQ(env->check_with_assumptions({{small, true}}), 0);
+    ASSERT_EQ(env->check_with_assumptions({{small, false}}), 1);
+    EXPECT_EQ(env->get_model_value(x), m->make_number(3));
+    EXPECT_EQ(env->check(), 1);
+}
+
+// A model that a holder keeps across a garbage collection still answers,
+// and releasing it afterwards is safe: while it is held no term is freed.
+TEST_F(EnvFixture, HeldModelSurvivesACollection)
+{
+    make();
+    const Term_ *differ = m->make_not(m->make_equal(a, b));
+    env->assert_formula(m->make_and(p, differ));
+    ASSERT_EQ(env->check(), 1);
+    ModelStore *held = env->get_model_store();
+    ASSERT_NE(held, nullptr);
+    held->ref();
+    const Symbol *loose = m->make_symbol("loose", m->bool_type);
+    m->make_constant(loose);
+    env->gc(roots_of({}));
+    EXPECT_NE(m->signature->get_symbol("loose"), nullptr);
+    EXPECT_EQ(held->get_value(differ), m->true_term);
+    EXPECT_EQ(held->get_value(p), m->true_term);
+    held->unref();
+    // Once it is released the next collection frees again.
+    env->gc(roots_of({}));
+    EXPECT_EQ(m->signature->get_symbol("loose"), nullptr);
+    ASSERT_EQ(env->check(), 1);
+    EXPECT_EQ(env->get_model_value(differ), m->true_term);
+}
+
 // Models, cores and stored theory lemmas through iterators.
 TEST_F(EnvFixture, ModelCoreAndLemmaIterators)
 {
@@ -565,10 +617,20 @@ TEST_F(EnvFixture, ModelsLifecycle)
     EXPECT_EQ(error_of([&] { env->get_model_value(p); }), "model generation not enabled");
     env->assert_formula(m->make_and(p, m->make_not(m->make_equal(a, b))));
     ASSERT_EQ(env->check(), 1);
-    // A formula asserted after the check is not part of that model.
-    env->assert_formula(m->make_not(p));
+    // A formula asserted after the check does not change that model, but
+    // the model covers its terms: a constant it names is listed with a
+    // value (the model of the check satisfies it through p).
+    const Term_ *n = m->make_constant(m->make_symbol("n", m->int_type));
+    env->assert_formula(m->make_or(p, m->make_leq(m->make_number(7), n)));
     EXPECT_EQ(env->get_model_value(p), m->true_term);
     EXPECT_EQ(env->get_model_value(m->make_equal(a, b)), m->false_term);
+    bool listed = false;
+    for (auto it = env->model_begin(), end = env->model_end(); it != end; ++it) listed = listed || (*it).first == n;
+    EXPECT_TRUE(listed);
+    EXPECT_TRUE(m->is_number(env->get_model_value(n)->symbol)) << env->get_model_value(n)->to_str();
+    // One that the model violates leaves its values as they were.
+    env->assert_formula(m->make_not(p));
+    EXPECT_EQ(env->get_model_value(p), m->true_term);
     // A pending backtrack point keeps the model; one the check saw drops it.
     env->push_backtrack_point();
     env->pop_backtrack_point();
@@ -656,6 +718,14 @@ TEST_F(EnvFixture, FreeInputAssumedLater)
 TEST_F(EnvFixture, PreferredBranchingAndStatistics)
 {
     make();
+    // A fresh pipeline counts nothing yet.
+    const char *names[13] = {":cnf-variables", ":cnf-literals", ":cnf-clauses", ":sat-checks",
+                             ":sat-restarts", ":sat-decisions", ":sat-random-decisions", ":sat-propagations",
+                             ":sat-theory-propagations", ":sat-watched-clauses-visited",
+                             ":sat-binary-watched-clauses-visited", ":sat-conflicts", ":sat-theory-conflicts"};
+    auto fresh = env->get_stats();
+    ASSERT_GE(fresh.size(), 13u);
+    for (int i = 0; i < 13; ++i) EXPECT_EQ(fresh[i], std::make_pair(std::string(names[i]), std::string("0")));
     EXPECT_EQ(error_of([&] { env->add_preferred_for_branching(m->make_and(p, q), 0); }),
               "only Boolean constants can be set as preferred for branching");
     env->add_preferred_for_branching(p, l_False);
@@ -673,6 +743,13 @@ TEST_F(EnvFixture, PreferredBranchingAndStatistics)
     std::ostringstream out;
     env->print_stats(out, "##");
     EXPECT_EQ(out.str().substr(0, 16), "##:cnf-variables");
+    std::istringstream lines(out.str());
+    size_t row = 0;
+    for (std::string line; std::getline(lines, line); ++row) {
+        ASSERT_LT(row, stats.size());
+        EXPECT_EQ(line, "##" + stats[row].first + " " + stats[row].second);
+    }
+    EXPECT_EQ(row, stats.size());
     env->reset_assertions();
     EXPECT_EQ(env->get_stats()[3].second, "0");
     Environment::stats raw;
@@ -695,7 +772,7 @@ TEST_F(EnvFixture, GarbageCollectionKeepsTheStack)
     EXPECT_EQ(env->check(), 0);
     const Term_ *dropped = m->make_uninterpreted_function(f, {b});
     uint64_t dropped_id = dropped->id;
-    env->gc({p});
+    env->gc(roots_of({p}));
     (void)dropped_id;
     EXPECT_EQ(env->num_backtrack_points(), 1);
     EXPECT_EQ(env->check(), 0);
@@ -716,7 +793,7 @@ TEST_F(EnvFixture, MakeTimeSimplifierLogsThroughTheEnvironment)
         return simp ? simp->normalizer().logger() : nullptr;
     };
     EXPECT_EQ(&env->get_logger(), logger_of());
-    env->gc({p});
+    env->gc(roots_of({p}));
     EXPECT_EQ(&env->get_logger(), logger_of());
 }
 
@@ -743,7 +820,7 @@ TEST_F(EnvFixture, GarbageCollectionHookSeesRootsThenFormulas)
     const Symbol *r = m->make_symbol("r", m->bool_type);
     hook.extra = m->make_and(m->make_constant(r), q);
     uint64_t extra_id = hook.extra->id;
-    env->gc({p}, &hook);
+    env->gc(roots_of({p}), &hook);
     ASSERT_EQ(hook.seen.size(), 3u);
     EXPECT_EQ(hook.seen[0], p);
     EXPECT_EQ(hook.seen[1], fml);
@@ -844,7 +921,7 @@ TEST_F(EnvFixture, GarbageCollectionOfATracedSessionFreesNothing)
         const Term_ *kept = tm.make_constant(tm.make_symbol("kept", tm.bool_type));
         tm.make_constant(tm.make_symbol("loose", tm.bool_type));
         e.assert_formula(kept);
-        e.gc({});
+        e.gc(roots_of({}));
         EXPECT_NE(tm.signature->get_symbol("kept"), nullptr) << traced;
         EXPECT_EQ(tm.signature->get_symbol("loose") != nullptr, traced);
         EXPECT_EQ(e.check(), 1);
@@ -875,6 +952,16 @@ TEST_F(EnvFixture, TermsFromStreamsAndChainedBuffers)
     text << Environment::outsmt2term{env.get(), m->make_or(p, q)};
     EXPECT_EQ(text.str(), env->to_smt2_string(m->make_or(p, q)));
     EXPECT_EQ(text.str(), "(or p q)");
+    EXPECT_EQ(env->to_smt2_string(p), "p");
+    // Annotated terms: one entry per annotation, keys without the colon;
+    // the lists are cleared first.
+    std::istringstream annotated("(declare-fun r () Bool)(assert (! (and p r) :named both :origin rule))(assert q)");
+    std::vector<const Term_ *> terms{p};
+    std::vector<std::pair<std::string, std::string>> notes{{"old", "x"}};
+    env->from_smt2_script(annotated, terms, notes);
+    const Term_ *r = m->make_constant(env->get_symbol("r"));
+    EXPECT_EQ(terms, (std::vector<const Term_ *>{m->make_and(p, r), m->make_and(p, r)}));
+    EXPECT_EQ(notes, (std::vector<std::pair<std::string, std::string>>{{"named", "both"}, {"origin", "rule"}}));
     std::ostringstream script;
     script << Environment::outsmt2script{env.get(), m->make_or(p, q), "QF_UF", true};
     EXPECT_EQ(script.str().rfind("(set-logic QF_UF)\n", 0), 0u) << script.str();

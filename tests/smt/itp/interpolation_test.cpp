@@ -595,6 +595,16 @@ TEST(Interpolation, SharedLemmaAtomsFollowThePropositionalSystem)
     }
 }
 
+// The roots of a garbage collection.
+Environment::TermSet roots_of(std::initializer_list<const Term_ *> terms)
+{
+    Environment::TermSet s;
+    for (const Term_ *t : terms) {
+        s.insert(t);
+    }
+    return s;
+}
+
 struct EnvItpFixture : ::testing::Test {
     Configuration cfg;
     std::unique_ptr<Environment> env;
@@ -671,7 +681,7 @@ TEST_F(EnvItpFixture, GroupsSurviveARebuild)
     env->set_interpolation_group(g0);
     env->assert_formula(m->make_or(p, q));
     EXPECT_EQ(env->check(), 1);
-    env->gc({p, q});
+    env->gc(roots_of({p, q}));
     int g1 = env->new_interpolation_group();
     EXPECT_EQ(g1, g0 + 1);
     env->set_interpolation_group(g1);

@@ -128,6 +128,7 @@ TEST(ApiTraceSetup, SolverOffAndFailedCallsAreRecorded)
         EXPECT_EQ(env.check(), -1);
         EXPECT_EQ(env.check_with_assumptions({Environment::Literal{a, true}}), -1);
         EXPECT_THROW(env.pop_backtrack_point(), Exception);
+        EXPECT_THROW(env.unsat_core_begin(), Exception);
         env.get_tracer()->trace_ignore(true);
         env.push_backtrack_point();
         env.get_tracer()->trace_ignore(false);
@@ -135,7 +136,7 @@ TEST(ApiTraceSetup, SolverOffAndFailedCallsAreRecorded)
     std::string text = file_text(path);
     EXPECT_NE(text.find("(check-sat)\n"), std::string::npos) << text;
     EXPECT_NE(text.find("(check-sat-assuming ((not "), std::string::npos) << text;
-    EXPECT_NE(text.find("(pop 1)\n(push 1)\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("(pop 1)\n(get-unsat-core)\n(push 1)\n"), std::string::npos) << text;
     std::remove(path.c_str());
 }
 
