@@ -2207,6 +2207,24 @@ void TimePkg_clear_time(TarvoEnv_ptr env)
   TranslateUntime_destroy(t);
 }
 
+namespace {
+
+// The timed executors of the environment's trace manager, over `t`: they
+// replace those registered before.
+void register_timed_executors(TarvoEnv_ptr env, TranslateUntime_ptr t)
+{
+  auto traces = (TraceMgr_ptr)TarvoEnv_get_value(env, ENV_TRACE_MGR);
+  if (traces == nullptr) return;
+  TraceMgr_register_complete_trace_executor(traces, "timed", "Timed SMT complete trace execution",
+                                            TimedCompleteTraceExecutor_create(t));
+  TraceMgr_register_partial_trace_executor(traces, "timed", "Timed SMT partial trace execution (no restart)",
+                                           TimedPartialTraceExecutor_create(t, false));
+  TraceMgr_register_partial_trace_executor(traces, "timed_r", "Timed SMT partial trace execution (restart)",
+                                           TimedPartialTraceExecutor_create(t, true));
+}
+
+}  // namespace
+
 int TimePkg_setup_time(TarvoEnv_ptr env)
 {
   TimePkg_clear_time(env);
@@ -2220,16 +2238,7 @@ int TimePkg_setup_time(TarvoEnv_ptr env)
     TimePkg_clear_time(env);
     return 1;
   }
-  // The executors over this translator replace those of the one before.
-  auto traces = (TraceMgr_ptr)TarvoEnv_get_value(env, ENV_TRACE_MGR);
-  if (traces != nullptr) {
-    TraceMgr_register_complete_trace_executor(traces, "timed", "Timed SMT complete trace execution",
-                                              TimedCompleteTraceExecutor_create(t));
-    TraceMgr_register_partial_trace_executor(traces, "timed", "Timed SMT partial trace execution (no restart)",
-                                             TimedPartialTraceExecutor_create(t, false));
-    TraceMgr_register_partial_trace_executor(traces, "timed_r", "Timed SMT partial trace execution (restart)",
-                                             TimedPartialTraceExecutor_create(t, true));
-  }
+  register_timed_executors(env, t);
   return 0;
 }
 
@@ -2400,13 +2409,20 @@ int time_pkg_check_properties(TarvoEnv_ptr env, NodeList_ptr props, bool ltl, in
     if (!ok || dst == nullptr) {
       result = 1;
     } else {
-      // A translation error of a property unwinds to the caller after the
-      // translator is gone.
+      // The group's translator runs the timed executors while its group is
+      // checked. A translation error of a property unwinds to the caller
+      // after the translator is gone, and the executors over it forget it.
       struct Owner {
+        TarvoEnv_ptr env;
         TranslateUntime_ptr t;
-        ~Owner() { TranslateUntime_destroy(t); }
-      } owner{t};
+        ~Owner()
+        {
+          forget_translator(env, t);
+          TranslateUntime_destroy(t);
+        }
+      } owner{env, t};
       t = nullptr;
+      register_timed_executors(env, owner.t);
       result = check(owner.t, groups[i].second);
     }
     if (t != nullptr) TranslateUntime_destroy(t);
