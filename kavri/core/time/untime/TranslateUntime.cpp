@@ -1154,11 +1154,9 @@ bool build_disc(TranslateUntime_ptr t)
   TarvoEnv_ptr d = t->disc;
   start_disc_packages(d);
   t->disc_ready = true;
-  OptsHandler_copy(OptsHandler_of(env), OptsHandler_of(d));
-  TarvoEnv_set_or_replace_value(d, "env_time_domain_type", (void*)(intptr_t)1);
-  if (OptsHandler_is_option_registered(OptsHandler_of(d), "timed_enabled")) {
-    OptsHandler_set_bool_option_value(OptsHandler_of(d), "timed_enabled", false);
-  }
+  // The discrete environment logs as the source one does; its other
+  // options keep their defaults.
+  set_verbose_level(OptsHandler_of(d), get_verbose_level(OptsHandler_of(env)));
   StreamMgr_set_output_stream(StreamMgr_of(d), StreamMgr_get_output_stream(StreamMgr_of(env)));
   StreamMgr_set_error_stream(StreamMgr_of(d), StreamMgr_get_error_stream(StreamMgr_of(env)));
   auto dst = (SymbTable_ptr)TarvoEnv_get_value(d, ENV_SYMB_TABLE);

@@ -158,3 +158,31 @@ TEST(TimedGroups, GroupTranslatorsHaveTheTimedExecutors)
   FlatHierarchy_destroy(h);
   TimePkg_clear_time(m.env);
 }
+
+// The discrete model logs at the timed model's verbose level and reads no
+// other option of it: a counterexample is still built and brought back when
+// the timed model's counterexamples are off.
+TEST(TimedGroups, TheDiscreteModelTakesOnlyTheVerboseLevel)
+{
+  TimedModel m("@TIME_DOMAIN discrete\nMODULE main\nVAR x : clock; l : 0..2;\nINIT l = 0 & x = 0;\n"
+               "TRANS (l = 0 & x >= 2 & next(l) = 2 & next(x) = 0) | (next(l) = l & next(x) = x);\n");
+  ASSERT_TRUE(m.ok) << m.take_err();
+  unset_counter_examples(OptsHandler_of(m.env));
+  set_verbose_level(OptsHandler_of(m.env), 1);
+  ASSERT_EQ(TimePkg_setup_time(m.env), 0) << m.take_err();
+  auto t = (TranslateUntime_ptr)TarvoEnv_get_value(m.env, ENV_TRANSLATE_UNTIME);
+  EXPECT_EQ(get_verbose_level(OptsHandler_of(translate_untime_get_disc_env(t))), 1);
+  set_verbose_level(OptsHandler_of(m.env), 0);
+  for (bool use_bmc : {false, true}) {
+    Prop_ptr p = Prop_create_from_string(m.env, "!(l = 2)", Prop_Invar);
+    Prop_set_status(p, Prop_Unchecked);
+    NodeList_ptr props = NodeList_create();
+    NodeList_append(props, p);
+    ASSERT_EQ(TimePkg_check_invar_properties(m.env, props, 10, true, use_bmc), 0) << use_bmc << m.take_err();
+    EXPECT_EQ(Prop_get_status(p), Prop_False) << use_bmc;
+    EXPECT_GE(Prop_get_trace(p), 1) << use_bmc;
+    NodeList_destroy(props);
+    Prop_destroy(p);
+  }
+  TimePkg_clear_time(m.env);
+}
