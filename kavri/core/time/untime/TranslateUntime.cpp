@@ -18,6 +18,7 @@
 #include <cctype>
 #include <algorithm>
 #include <cstdlib>
+#include <exception>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -2409,7 +2410,8 @@ int time_pkg_check_properties(TarvoEnv_ptr env, NodeList_ptr props, bool ltl, in
     } else {
       // The group's translator runs the timed executors while its group is
       // checked. A translation error of a property unwinds to the caller
-      // after the translator is gone, and the executors over it forget it.
+      // after the translator is gone, the executors over the environment's
+      // translator back in place (no new setup follows then).
       struct Owner {
         TarvoEnv_ptr env;
         TranslateUntime_ptr t;
@@ -2417,6 +2419,9 @@ int time_pkg_check_properties(TarvoEnv_ptr env, NodeList_ptr props, bool ltl, in
         {
           forget_translator(env, t);
           TranslateUntime_destroy(t);
+          if (std::uncaught_exceptions() > 0 && TarvoEnv_has_value(env, ENV_TRANSLATE_UNTIME)) {
+            register_timed_executors(env, (TranslateUntime_ptr)TarvoEnv_get_value(env, ENV_TRANSLATE_UNTIME));
+          }
         }
       } owner{env, t};
       t = nullptr;

@@ -11,6 +11,7 @@
 #include "tarvo/core/trace/Trace.h"
 #include "tarvo/core/trace/TraceMgr.h"
 #include "tarvo/core/trace/exec/TraceExecutor.h"
+#include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/NodeList.h"
 #include "tarvo/core/utils/opt.h"
 #include "tarvo/core/utils/symbols.h"
@@ -184,5 +185,41 @@ TEST(TimedGroups, TheDiscreteModelTakesOnlyTheVerboseLevel)
     NodeList_destroy(props);
     Prop_destroy(p);
   }
+  TimePkg_clear_time(m.env);
+}
+
+// A group's property that cannot be translated unwinds out of the check;
+// the timed executors are those of the environment's translator again, so a
+// counterexample found before still replays.
+TEST(TimedGroups, AnUntranslatableGroupPropertyLeavesTheExecutorsWorking)
+{
+  TimedModel m("@TIME_DOMAIN discrete\nMODULE main\nVAR x : clock; l : 0..2;\nINIT l = 0 & x = 0;\n"
+               "TRANS (l = 0 & x >= 2 & next(l) = 2 & next(x) = 0) | (next(l) = l & next(x) = x);\n");
+  ASSERT_TRUE(m.ok) << m.take_err();
+  ASSERT_EQ(TimePkg_setup_time(m.env), 0) << m.take_err();
+  FlatHierarchy_ptr h = FlatHierarchy_copy((FlatHierarchy_ptr)TarvoEnv_get_value(m.env, ENV_FLAT_HIERARCHY));
+  SexpFsm_ptr own = SexpFsm_create(h, FlatHierarchy_get_vars(h));
+  Prop_ptr plain = Prop_create_from_string(m.env, "!(l = 2)", Prop_Invar);
+  // `time` as an operand of a sum is refused by the translation.
+  Prop_ptr bad = Prop_create_partial(m.env, m.find(GE, m.find(PLUS, m.find(TIME), m.num(1)), m.num(3)), Prop_Invar);
+  Prop_set_scalar_sexp_fsm(bad, own);
+  NodeList_ptr props = NodeList_create();
+  for (Prop_ptr p : {plain, bad}) {
+    Prop_set_status(p, Prop_Unchecked);
+    NodeList_append(props, p);
+  }
+  EXPECT_FALSE(ErrorMgr_protect(ErrorMgr_of(m.env), [&] { TimePkg_check_invar_properties(m.env, props, 10, true, false); }));
+  EXPECT_NE(m.take_err().find("usage of builtin `time` allowed only"), std::string::npos);
+  ASSERT_EQ(Prop_get_status(plain), Prop_False);
+  Trace_ptr t = TraceMgr_get_trace_at_index(TraceMgr_of(m.env), Prop_get_trace(plain) - 1);
+  int steps = 0;
+  EXPECT_TRUE(CompleteTraceExecutor_execute(TraceMgr_get_complete_trace_executor(TraceMgr_of(m.env), "timed"), t, &steps))
+      << m.take_out() << m.take_err();
+  NodeList_destroy(props);
+  Prop_set_scalar_sexp_fsm(bad, nullptr);
+  Prop_destroy(plain);
+  Prop_destroy(bad);
+  SexpFsm_destroy(own);
+  FlatHierarchy_destroy(h);
   TimePkg_clear_time(m.env);
 }
