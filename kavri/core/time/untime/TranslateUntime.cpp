@@ -18,6 +18,7 @@
 #include <cctype>
 #include <algorithm>
 #include <cstdlib>
+#include <exception>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -1154,11 +1155,9 @@ bool build_disc(TranslateUntime_ptr t)
   TarvoEnv_ptr d = t->disc;
   start_disc_packages(d);
   t->disc_ready = true;
-  OptsHandler_copy(OptsHandler_of(env), OptsHandler_of(d));
-  TarvoEnv_set_or_replace_value(d, "env_time_domain_type", (void*)(intptr_t)1);
-  if (OptsHandler_is_option_registered(OptsHandler_of(d), "timed_enabled")) {
-    OptsHandler_set_bool_option_value(OptsHandler_of(d), "timed_enabled", false);
-  }
+  // The discrete environment logs as the source one does; its other
+  // options keep their defaults.
+  set_verbose_level(OptsHandler_of(d), get_verbose_level(OptsHandler_of(env)));
   StreamMgr_set_output_stream(StreamMgr_of(d), StreamMgr_get_output_stream(StreamMgr_of(env)));
   StreamMgr_set_error_stream(StreamMgr_of(d), StreamMgr_get_error_stream(StreamMgr_of(env)));
   auto dst = (SymbTable_ptr)TarvoEnv_get_value(d, ENV_SYMB_TABLE);
@@ -2207,6 +2206,24 @@ void TimePkg_clear_time(TarvoEnv_ptr env)
   TranslateUntime_destroy(t);
 }
 
+namespace {
+
+// The timed executors of the environment's trace manager, over `t`: they
+// replace those registered before.
+void register_timed_executors(TarvoEnv_ptr env, TranslateUntime_ptr t)
+{
+  auto traces = (TraceMgr_ptr)TarvoEnv_get_value(env, ENV_TRACE_MGR);
+  if (traces == nullptr) return;
+  TraceMgr_register_complete_trace_executor(traces, "timed", "Timed SMT complete trace execution",
+                                            TimedCompleteTraceExecutor_create(t));
+  TraceMgr_register_partial_trace_executor(traces, "timed", "Timed SMT partial trace execution (no restart)",
+                                           TimedPartialTraceExecutor_create(t, false));
+  TraceMgr_register_partial_trace_executor(traces, "timed_r", "Timed SMT partial trace execution (restart)",
+                                           TimedPartialTraceExecutor_create(t, true));
+}
+
+}  // namespace
+
 int TimePkg_setup_time(TarvoEnv_ptr env)
 {
   TimePkg_clear_time(env);
@@ -2220,16 +2237,7 @@ int TimePkg_setup_time(TarvoEnv_ptr env)
     TimePkg_clear_time(env);
     return 1;
   }
-  // The executors over this translator replace those of the one before.
-  auto traces = (TraceMgr_ptr)TarvoEnv_get_value(env, ENV_TRACE_MGR);
-  if (traces != nullptr) {
-    TraceMgr_register_complete_trace_executor(traces, "timed", "Timed SMT complete trace execution",
-                                              TimedCompleteTraceExecutor_create(t));
-    TraceMgr_register_partial_trace_executor(traces, "timed", "Timed SMT partial trace execution (no restart)",
-                                             TimedPartialTraceExecutor_create(t, false));
-    TraceMgr_register_partial_trace_executor(traces, "timed_r", "Timed SMT partial trace execution (restart)",
-                                             TimedPartialTraceExecutor_create(t, true));
-  }
+  register_timed_executors(env, t);
   return 0;
 }
 
@@ -2400,13 +2408,24 @@ int time_pkg_check_properties(TarvoEnv_ptr env, NodeList_ptr props, bool ltl, in
     if (!ok || dst == nullptr) {
       result = 1;
     } else {
-      // A translation error of a property unwinds to the caller after the
-      // translator is gone.
+      // The group's translator runs the timed executors while its group is
+      // checked. A translation error of a property unwinds to the caller
+      // after the translator is gone, the executors over the environment's
+      // translator back in place (no new setup follows then).
       struct Owner {
+        TarvoEnv_ptr env;
         TranslateUntime_ptr t;
-        ~Owner() { TranslateUntime_destroy(t); }
-      } owner{t};
+        ~Owner()
+        {
+          forget_translator(env, t);
+          TranslateUntime_destroy(t);
+          if (std::uncaught_exceptions() > 0 && TarvoEnv_has_value(env, ENV_TRANSLATE_UNTIME)) {
+            register_timed_executors(env, (TranslateUntime_ptr)TarvoEnv_get_value(env, ENV_TRANSLATE_UNTIME));
+          }
+        }
+      } owner{env, t};
       t = nullptr;
+      register_timed_executors(env, owner.t);
       result = check(owner.t, groups[i].second);
     }
     if (t != nullptr) TranslateUntime_destroy(t);

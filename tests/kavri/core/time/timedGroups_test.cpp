@@ -11,7 +11,9 @@
 #include "tarvo/core/trace/Trace.h"
 #include "tarvo/core/trace/TraceMgr.h"
 #include "tarvo/core/trace/exec/TraceExecutor.h"
+#include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/NodeList.h"
+#include "tarvo/core/utils/opt.h"
 #include "tarvo/core/utils/symbols.h"
 #include "timed_env.h"
 
@@ -112,5 +114,112 @@ TEST(TimedGroups, IntegersNeedTheAbstraction)
   }
   NodeList_destroy(props);
   Prop_destroy(p);
+  TimePkg_clear_time(m.env);
+}
+
+// A group's translator has the timed executors while its group is checked;
+// the environment's translator gets them back afterwards. The trace manager
+// says so at verbose level 4: one replacement for the group, one for the
+// setup after it, none when every property is in the default group.
+TEST(TimedGroups, GroupTranslatorsHaveTheTimedExecutors)
+{
+  TimedModel m("@TIME_DOMAIN discrete\nMODULE main\nVAR x : clock; l : 0..2;\nINIT l = 0 & x = 0;\n"
+               "TRANS (l = 0 & x >= 2 & next(l) = 2 & next(x) = 0) | (next(l) = l & next(x) = x);\n");
+  ASSERT_TRUE(m.ok) << m.take_err();
+  ASSERT_EQ(TimePkg_setup_time(m.env), 0) << m.take_err();
+  FlatHierarchy_ptr h = FlatHierarchy_copy((FlatHierarchy_ptr)TarvoEnv_get_value(m.env, ENV_FLAT_HIERARCHY));
+  SexpFsm_ptr own = SexpFsm_create(h, FlatHierarchy_get_vars(h));
+  set_verbose_level(OptsHandler_of(m.env), 4);
+  auto replacements = [](const std::string& log) {
+    int n = 0;
+    const std::string line = "Replacing complete trace executor 'timed'\n";
+    for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) ++n;
+    return n;
+  };
+  for (bool grouped : {false, true}) {
+    Prop_ptr p = Prop_create_from_string(m.env, "l = 0", Prop_Invar);
+    Prop_set_status(p, Prop_Unchecked);
+    if (grouped) Prop_set_scalar_sexp_fsm(p, own);
+    NodeList_ptr props = NodeList_create();
+    NodeList_append(props, p);
+    m.take_out();
+    m.take_err();
+    testing::internal::CaptureStderr();
+    const int r = TimePkg_check_invar_properties(m.env, props, 10, true, false);
+    const std::string log = testing::internal::GetCapturedStderr() + m.take_out() + m.take_err();
+    ASSERT_EQ(r, 0) << grouped;
+    EXPECT_EQ(replacements(log), grouped ? 2 : 0) << grouped;
+    EXPECT_EQ(Prop_get_status(p), Prop_False) << grouped;
+    Prop_set_scalar_sexp_fsm(p, nullptr);
+    NodeList_destroy(props);
+    Prop_destroy(p);
+  }
+  set_verbose_level(OptsHandler_of(m.env), 0);
+  SexpFsm_destroy(own);
+  FlatHierarchy_destroy(h);
+  TimePkg_clear_time(m.env);
+}
+
+// The discrete model logs at the timed model's verbose level and reads no
+// other option of it: a counterexample is still built and brought back when
+// the timed model's counterexamples are off.
+TEST(TimedGroups, TheDiscreteModelTakesOnlyTheVerboseLevel)
+{
+  TimedModel m("@TIME_DOMAIN discrete\nMODULE main\nVAR x : clock; l : 0..2;\nINIT l = 0 & x = 0;\n"
+               "TRANS (l = 0 & x >= 2 & next(l) = 2 & next(x) = 0) | (next(l) = l & next(x) = x);\n");
+  ASSERT_TRUE(m.ok) << m.take_err();
+  unset_counter_examples(OptsHandler_of(m.env));
+  set_verbose_level(OptsHandler_of(m.env), 1);
+  ASSERT_EQ(TimePkg_setup_time(m.env), 0) << m.take_err();
+  auto t = (TranslateUntime_ptr)TarvoEnv_get_value(m.env, ENV_TRANSLATE_UNTIME);
+  EXPECT_EQ(get_verbose_level(OptsHandler_of(translate_untime_get_disc_env(t))), 1);
+  set_verbose_level(OptsHandler_of(m.env), 0);
+  for (bool use_bmc : {false, true}) {
+    Prop_ptr p = Prop_create_from_string(m.env, "!(l = 2)", Prop_Invar);
+    Prop_set_status(p, Prop_Unchecked);
+    NodeList_ptr props = NodeList_create();
+    NodeList_append(props, p);
+    ASSERT_EQ(TimePkg_check_invar_properties(m.env, props, 10, true, use_bmc), 0) << use_bmc << m.take_err();
+    EXPECT_EQ(Prop_get_status(p), Prop_False) << use_bmc;
+    EXPECT_GE(Prop_get_trace(p), 1) << use_bmc;
+    NodeList_destroy(props);
+    Prop_destroy(p);
+  }
+  TimePkg_clear_time(m.env);
+}
+
+// A group's property that cannot be translated unwinds out of the check;
+// the timed executors are those of the environment's translator again, so a
+// counterexample found before still replays.
+TEST(TimedGroups, AnUntranslatableGroupPropertyLeavesTheExecutorsWorking)
+{
+  TimedModel m("@TIME_DOMAIN discrete\nMODULE main\nVAR x : clock; l : 0..2;\nINIT l = 0 & x = 0;\n"
+               "TRANS (l = 0 & x >= 2 & next(l) = 2 & next(x) = 0) | (next(l) = l & next(x) = x);\n");
+  ASSERT_TRUE(m.ok) << m.take_err();
+  ASSERT_EQ(TimePkg_setup_time(m.env), 0) << m.take_err();
+  FlatHierarchy_ptr h = FlatHierarchy_copy((FlatHierarchy_ptr)TarvoEnv_get_value(m.env, ENV_FLAT_HIERARCHY));
+  SexpFsm_ptr own = SexpFsm_create(h, FlatHierarchy_get_vars(h));
+  Prop_ptr plain = Prop_create_from_string(m.env, "!(l = 2)", Prop_Invar);
+  // `time` as an operand of a sum is refused by the translation.
+  Prop_ptr bad = Prop_create_partial(m.env, m.find(GE, m.find(PLUS, m.find(TIME), m.num(1)), m.num(3)), Prop_Invar);
+  Prop_set_scalar_sexp_fsm(bad, own);
+  NodeList_ptr props = NodeList_create();
+  for (Prop_ptr p : {plain, bad}) {
+    Prop_set_status(p, Prop_Unchecked);
+    NodeList_append(props, p);
+  }
+  EXPECT_FALSE(ErrorMgr_protect(ErrorMgr_of(m.env), [&] { TimePkg_check_invar_properties(m.env, props, 10, true, false); }));
+  EXPECT_NE(m.take_err().find("usage of builtin `time` allowed only"), std::string::npos);
+  ASSERT_EQ(Prop_get_status(plain), Prop_False);
+  Trace_ptr t = TraceMgr_get_trace_at_index(TraceMgr_of(m.env), Prop_get_trace(plain) - 1);
+  int steps = 0;
+  EXPECT_TRUE(CompleteTraceExecutor_execute(TraceMgr_get_complete_trace_executor(TraceMgr_of(m.env), "timed"), t, &steps))
+      << m.take_out() << m.take_err();
+  NodeList_destroy(props);
+  Prop_set_scalar_sexp_fsm(bad, nullptr);
+  Prop_destroy(plain);
+  Prop_destroy(bad);
+  SexpFsm_destroy(own);
+  FlatHierarchy_destroy(h);
   TimePkg_clear_time(m.env);
 }
