@@ -1531,8 +1531,6 @@ bool IC3Smt::get_final_invariant(Witness &clauses)
 {
     if (impl_->last != l_True) return false;
     clauses.clear();
-    // A liveness proof of the handler's own brings its invariant.
-    if (impl_->live && impl_->live->invariant(clauses)) return true;
     impl_->core.get_final_invariant(clauses);
     return true;
 }
