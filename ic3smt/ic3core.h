@@ -111,13 +111,6 @@ public:
     virtual void get_stats(Stats &out) const { (void)out; }
     virtual const Term_ *getnext(const Term_ *t) = 0;
     virtual void add_new_bad(const Term_ *t) = 0;
-    // The clauses of a proof the handler made of its own (it then leaves
-    // the search no bad states); false when it made none.
-    virtual bool invariant(Witness &clauses) const
-    {
-        (void)clauses;
-        return false;
-    }
 };
 
 // Creates every obligation of the search (a subclass may carry more data),

@@ -545,7 +545,6 @@ struct IC3Smt::Impl : public LiveHost {
         solver = &adapter->trux();
         cube_blocker.set_enabled(opts->ic3smt.cube_semsub);
         cube_blocker.init(&state);
-        cube_blocker.append_cube = [this](const Cube &c) { add_cube_assumptions(c, false, nullptr); };
         extractor.init(&state);
         extractor.atoms = &state_atoms;
         abs_extractor.init(&state);
@@ -1346,11 +1345,7 @@ bool IC3SmtCubeBlocker::operator()(const Cube &cube, int level)
     for (int j = 0; j < static_cast<int>(st.frame_labels.size()); ++j) {
         st.assumptions.push_back(j < level ? ~st.frame_labels[j] : st.frame_labels[j]);
     }
-    if (append_cube) {
-        append_cube(cube);
-    } else {
-        st.assumptions.insert(st.assumptions.end(), cube.begin(), cube.end());
-    }
+    st.assumptions.insert(st.assumptions.end(), cube.begin(), cube.end());
     return !st.solve(st.assumptions, false);
 }
 
@@ -1536,8 +1531,6 @@ bool IC3Smt::get_final_invariant(Witness &clauses)
 {
     if (impl_->last != l_True) return false;
     clauses.clear();
-    // A liveness proof of the handler's own brings its invariant.
-    if (impl_->live && impl_->live->invariant(clauses)) return true;
     impl_->core.get_final_invariant(clauses);
     return true;
 }

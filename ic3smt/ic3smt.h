@@ -69,15 +69,13 @@ public:
 // clauses of levels k and up, with the initial formula at k = 0; the
 // transition relation, the bad states and the lower frames not switched
 // on). Frame 0's label must be the initial one. Off, it answers false.
-// append_cube puts a cube's literals into the state's assumptions in the
-// form the solver takes (by default as they are).
+// The cube's literals go into the assumptions as they are: the solver
+// adapter names a compound literal itself.
 class IC3SmtCubeBlocker : public IC3CubeBlocker {
 public:
     explicit IC3SmtCubeBlocker(bool semsub) : semsub_(semsub) {}
     bool operator()(const Cube &cube, int level) override;
     void set_enabled(bool semsub) { semsub_ = semsub; }
-
-    std::function<void(const Cube &)> append_cube;
 
 private:
     bool semsub_;

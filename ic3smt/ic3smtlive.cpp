@@ -82,10 +82,6 @@ void IC3SmtLiveHandler::init(int prop_idx)
     num_live_refinements_ = 0;
     live_refinement_time_ = 0;
     kzeno_first_ = true;
-    time_bound_tried_ = false;
-    time_bound_failure_.clear();
-    time_bound_proved_ = false;
-    time_bound_clauses_.clear();
     kzeno_count_ = 0;
     kzeno_guard_ = nullptr;
     kzeno_mult_ = QNumber(0);
@@ -234,16 +230,7 @@ lbool IC3SmtLiveHandler::judge(const std::vector<Cube> &chain)
     if (mode_ == 2) {
         if (check_cex(static_cast<int>(chain.size()))) return l_False;
         if (opts_->live.klive_max_k > 0 && k_ >= opts_->live.klive_max_k) {
-            std::string why = "exceeded maximum K for K-liveness: " + std::to_string(k_);
-            if (!time_bound_failure_.empty()) why += " (the k-zeno time-bound proof failed: " + time_bound_failure_ + ")";
-            throw Prover::error(why, -4);
-        }
-        if (prove_time_bound()) {
-            // The counter cannot pass its bound: no state is bad any more,
-            // and the search ends at its next fixpoint (the invariant is
-            // the proof's).
-            host_->set_bad(model_->term_manager()->false_term);
-            return l_True;
+            throw Prover::error("exceeded maximum K for K-liveness: " + std::to_string(k_), -4);
         }
         (*this)();
         return l_True;

@@ -132,17 +132,12 @@ public:
     // predicates and ranking relations, and K at the last judgement.
     void abstraction_stats(Stats &out) const { abstraction_stats(out, mode_ == 2); }
     void abstraction_stats(Stats &out, bool with_k) const;
-    bool invariant(Witness &clauses) const override;
 
 protected:
     // One more step of k-liveness; returns the new bad-states formula.
     const Term_ *increment_klive();
     // The k-zeno step: may change the time bound, then a k-liveness step.
     const Term_ *increment_kzeno();
-    // Tries to bound the k-zeno counter by the time that can pass while the
-    // property is false (see ic3smtkzeno.cpp); true when proved.
-    bool prove_time_bound();
-    void log_time_bound_failure() const;
     // Replays the last counterexample; true when it lets more time pass
     // than the bound allows (x: time at its end, y: the bound's value).
     bool check_time_bound_violation(QNumber &x, QNumber &y);
@@ -176,14 +171,6 @@ protected:
     int kzeno_count_ = 0;
     const Term_ *kzeno_guard_ = nullptr;
     Witness kzeno_cex_;
-    // Time-bound proof of the counter: tried once, at the k-liveness step
-    // kzeno_time_bound_min_k; its invariant when it succeeded.
-    bool time_bound_tried_ = false;
-    // Why the time-bound proof failed (empty while it was not tried or
-    // succeeded): the reason of an unknown answer that follows.
-    std::string time_bound_failure_;
-    bool time_bound_proved_ = false;
-    Witness time_bound_clauses_;
     // Liveness to safety.
     LiveRefiner *refiner_ = nullptr;
     std::unique_ptr<LiveRefiner> own_refiner_;

@@ -700,6 +700,12 @@ TEST_F(IC3SolverTest, SmtCubeBlocker)
     Cube one{lit("(<= x 1)")};
     EXPECT_TRUE(on(above6, 1));  // the two clauses together
     EXPECT_FALSE(on(four, 1));
+    // The query: the labels in their order, then the cube's literals as
+    // they are.
+    std::vector<TheoryLit> query{~st.trans_label,     ~st.bad_label,       ~st.init_label,
+                                 ~st.frame_labels[0], st.frame_labels[1], st.frame_labels[2]};
+    query.insert(query.end(), four.begin(), four.end());
+    EXPECT_EQ(st.assumptions, query);
     EXPECT_FALSE(on(above6, 2));  // frame 2 alone allows it
     EXPECT_TRUE(on(below, 2));
     EXPECT_TRUE(on(below, 1));

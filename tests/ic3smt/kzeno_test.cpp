@@ -272,10 +272,10 @@ TEST_F(KZenoRunTest, VerdictsUnderEveryIncrementMode)
 
 // "Eventually x > N" over a time t with steps of length d and a flag q
 // that holds until x first passes N: F G !q with the k-zeno bound 1. The
-// proofs of the rows that hold bound the counter by the time that can
-// pass with q (about N / rate), in one proof rather than about N steps
-// of k; their invariants are checked. The other rows have non-Zeno runs
-// that never pass N.
+// rows that hold are proved by k-liveness steps: a counted step needs the
+// time to advance by more than the bound, so the counter grows at most to
+// about the time that can pass with q (N / rate); their invariants are
+// checked. The other rows have non-Zeno runs that never pass N.
 std::string eventually_vmt(const char *step, const char *n)
 {
     return std::string("(declare-fun t () Real)(declare-fun tn () Real)(declare-fun x () Real)(declare-fun xn () Real)"
@@ -290,15 +290,15 @@ std::string eventually_vmt(const char *step, const char *n)
                                                        "(define-fun p () Bool (! (not q) :live-property 0))";
 }
 
-TEST_F(KZenoRunTest, EventualityOfAClockWhateverItsLimit)
+TEST_F(KZenoRunTest, EventualityOfAClock)
 {
     struct Row {
         const char *name, *step, *n;
         bool holds;
     } rows[] = {
-        {"rate 1", "(= xn (+ x d))", "1000.0", true},
-        {"rate 1/4", "(= xn (+ x (* 0.25 d)))", "1000.0", true},
-        {"rate 1 or 2", "(or (= xn (+ x d)) (= xn (+ x (* 2.0 d))))", "500.0", true},
+        {"rate 1", "(= xn (+ x d))", "5.0", true},
+        {"rate 1/4", "(= xn (+ x (* 0.25 d)))", "1.0", true},
+        {"rate 1 or 2", "(or (= xn (+ x d)) (= xn (+ x (* 2.0 d))))", "3.0", true},
         {"rate may be 0", "(or (= xn (+ x d)) (= xn x))", "40.0", false},
         {"rate 1 only while u", "(ite u (= xn (+ x d)) (= xn (- x d)))", "40.0", false},
         {"x kept below N", "(and (<= xn 30.0) (or (= xn (+ x d)) (= xn x)))", "40.0", false},
@@ -322,11 +322,10 @@ TEST_F(KZenoRunTest, EventualityOfAClockWhateverItsLimit)
     }
 }
 
-// A run that ends without a verdict says why, and the time-bound proof's
-// failure is part of the reason: with x that may stay where it is, q may
-// hold for ever in a non-Zeno run, which no BMC falsifier looks for here,
-// so the counter grows to its limit after the proof failed.
-TEST_F(KZenoRunTest, UndecidedRunSaysWhyTheTimeBoundProofFailed)
+// A run without a verdict ends at the limit of k: with x that may stay
+// where it is, q may hold for ever in a non-Zeno run, which no BMC
+// falsifier looks for here, so the counter grows to its limit.
+TEST_F(KZenoRunTest, UndecidedRunEndsAtTheLimitOfK)
 {
     load(eventually_vmt("(or (= xn (+ x d)) (= xn x))", "40.0").c_str());
     env->set_option("live.mode", "2");
@@ -339,8 +338,7 @@ TEST_F(KZenoRunTest, UndecidedRunSaysWhyTheTimeBoundProofFailed)
     } catch (Exception &e) {
         error = e.what();
     }
-    EXPECT_NE(error.find("exceeded maximum K for K-liveness: 8"), std::string::npos) << error;
-    EXPECT_NE(error.find("(the k-zeno time-bound proof failed: "), std::string::npos) << error;
+    EXPECT_EQ(error, "exceeded maximum K for K-liveness: 8");
 }
 
 } // namespace

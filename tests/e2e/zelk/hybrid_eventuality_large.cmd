@@ -1,4 +1,8 @@
-echo "eventualities far away over a clock-like port (proved without counting up to the limit)"
+echo "eventualities near over a clock-like port (proved by counting the time that may pass before them)"
+zelk_check_validation_prop -i hybrid_eventuality_large.jov -s -P up_near
+zelk_check_validation_prop -i hybrid_eventuality_large.jov -s -P down_near
+zelk_check_validation_prop -i hybrid_eventuality_large.jov -s -P up_with_u_near
+echo "eventualities far away: counting up to them passes the limit of k, and the answer is unknown"
 zelk_check_validation_prop -i hybrid_eventuality_large.jov -s -P up_far
 zelk_check_validation_prop -i hybrid_eventuality_large.jov -s -P down_far
 zelk_check_validation_prop -i hybrid_eventuality_large.jov -s -P up_with_u

@@ -4,5 +4,5 @@
 # (it once wrote to the detached stream and crashed). The filter keeps the
 # answer.
 set verbose_level 3
-zelk_check_validation_prop -i hybrid_eventuality_large.jov -s -P up_far
+zelk_check_validation_prop -i hybrid_eventuality_large.jov -s -P up_near
 quit
