@@ -69,10 +69,10 @@ bool DravinHrcNode_is_hybrid(const HrcNode_ptr node)
   return node != nullptr && OBJECT(node)->finalize == dravin_hrc_node_finalize;
 }
 
-DravinHrcNode_ptr DravinHrcNode_create(TarvoEnv_ptr env)
+// The hybrid part of a new node: no event variable, empty lists, the
+// hybrid slots.
+static void init_hybrid_part(DravinHrcNode_ptr self)
 {
-  auto self = ALLOC(DravinHrcNode_TAG, 1);
-  hrc_node_init(self, env);
   self->event_var = nullptr;
   self->syncs = Olist_create();
   self->flows = Olist_create();
@@ -80,6 +80,13 @@ DravinHrcNode_ptr DravinHrcNode_create(TarvoEnv_ptr env)
   self->urgents = Olist_create();
   self->hreltl_props = Olist_create();
   set_slots(self);
+}
+
+DravinHrcNode_ptr DravinHrcNode_create(TarvoEnv_ptr env)
+{
+  auto self = ALLOC(DravinHrcNode_TAG, 1);
+  hrc_node_init(self, env);
+  init_hybrid_part(self);
   return self;
 }
 
@@ -100,13 +107,7 @@ DravinHrcNode_ptr DravinHrcNode_recursive_copy_as_hybrid(const HrcNode_ptr node)
   } else {
     self = ALLOC(DravinHrcNode_TAG, 1);
     hrc_node_copy_aux(node, self);
-    self->event_var = nullptr;
-    self->syncs = Olist_create();
-    self->flows = Olist_create();
-    self->explicit_flows = Olist_create();
-    self->urgents = Olist_create();
-    self->hreltl_props = Olist_create();
-    set_slots(self);
+    init_hybrid_part(self);
   }
   // The children list is newest first: copies pushed oldest first keep it.
   Slist_ptr oldest_first = Slist_copy_reversed(HrcNode_get_child_hrc_nodes(node));

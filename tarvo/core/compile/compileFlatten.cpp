@@ -321,21 +321,6 @@ struct Flattener {
     }
   }
 
-  // The integer of a constant index (a word by its unsigned value, as an
-  // index written in brackets); false for any other index.
-  static bool constant_index_value(node_ptr n, long long* out) {
-    if (n == nullptr) return false;
-    if (node_get_type(n) == NUMBER) {
-      *out = node_get_int(n);
-      return true;
-    }
-    if (node_get_type(n) == NUMBER_UNSIGNED_WORD || node_get_type(n) == NUMBER_SIGNED_WORD) {
-      *out = (long long)WordNumber_get_unsigned_value((WordNumber_ptr)car(n));
-      return true;
-    }
-    return false;
-  }
-
   // The address width of a word array expanded into elements (one to 30
   // bits), else 0.
   int expanded_width(SymbType_ptr type) const {
@@ -435,7 +420,7 @@ struct Flattener {
       node_ptr written = car(cdr(a));
       node_ptr value = cdr(cdr(a));
       long long c = 0;
-      if (constant_index_value(written, &c)) {
+      if (int_of(written, &c)) {
         if (c >= lo && c <= hi) elems[(size_t)(c - lo)] = value;
       } else {
         SymbType_ptr itype = type_of(written);
@@ -521,7 +506,7 @@ struct Flattener {
     node_ptr* elems = Compile_get_internal_array_local_array(array);
     auto at = [&](int k) { return wrap != 0 ? find(wrap, elems[k - lo]) : elems[k - lo]; };
     long long c = 0;
-    if (constant_index_value(index, &c)) {
+    if (int_of(index, &c)) {
       if (c < lo || c > hi) {
         ErrorMgr_start_parsing_err(errors);
         StreamMgr_print_error(StreamMgr_of(env), "array index has value %d which is outside of allowed range [%d, %d]\n",
