@@ -22,6 +22,7 @@
 #include "tarvo/core/fsm/bdd/FairnessList.h"
 #include "tarvo/core/fsm/sexp/SexpFsm.h"
 #include "tarvo/core/ltl/ltl.h"
+#include "tarvo/core/utils/EnvObject.h"
 #include "tarvo/core/mc/mc.h"
 #include "tarvo/core/utils/node.h"
 #include "tarvo/core/utils/opt.h"
@@ -46,7 +47,7 @@ const char* const kCounter = "ltl_spec_counter";
 
 }  // namespace
 
-struct Ltl_StructCheckLtlSpec_TAG {
+struct Ltl_StructCheckLtlSpec_TAG : EnvObject_TAG {
   TarvoEnv_ptr env;
   Prop_ptr prop;
   BddFsm_ptr fsm;  // product, owned
@@ -514,8 +515,24 @@ void Ltl_spec_to_hierarchy_safety(TarvoEnv_ptr env, node_ptr formula, node_ptr c
       hierarchy);
 }
 
+// The object's finalize slot: the tableau, the product machine, s0, the
+// layer and the rewriter go, then the object.
+static void ltl_structcheckltlspec_finalize(Object_ptr object, void*) {
+  auto self = (Ltl_StructCheckLtlSpec_ptr)object;
+  drop_tableau(self);
+  if (self->fsm != nullptr) BddFsm_destroy(self->fsm);
+  self->fsm = nullptr;
+  if (self->s0 != nullptr) bdd_free(self->dd, self->s0);
+  remove_layer(self);
+  release_rewriter(self);
+  env_object_deinit(ENV_OBJECT(self));
+  delete self;
+}
+
 Ltl_StructCheckLtlSpec_ptr Ltl_StructCheckLtlSpec_create(TarvoEnv_ptr env, Prop_ptr prop) {
   auto* self = new Ltl_StructCheckLtlSpec_TAG{};
+  env_object_init(ENV_OBJECT(self), env);
+  OBJECT(self)->finalize = ltl_structcheckltlspec_finalize;
   self->env = env;
   self->prop = prop;
   OptsHandler_ptr opts = OptsHandler_of(env);
@@ -543,21 +560,14 @@ Ltl_StructCheckLtlSpec_ptr Ltl_StructCheckLtlSpec_create(TarvoEnv_ptr env, Prop_
   } catch (...) {
     if (self->layer != nullptr) remove_layer(self);
     release_rewriter(self);
+    env_object_deinit(ENV_OBJECT(self));
     delete self;
     throw;
   }
   return self;
 }
 
-void Ltl_StructCheckLtlSpec_destroy(Ltl_StructCheckLtlSpec_ptr self) {
-  drop_tableau(self);
-  if (self->fsm != nullptr) BddFsm_destroy(self->fsm);
-  self->fsm = nullptr;
-  if (self->s0 != nullptr) bdd_free(self->dd, self->s0);
-  remove_layer(self);
-  release_rewriter(self);
-  delete self;
-}
+void Ltl_StructCheckLtlSpec_destroy(Ltl_StructCheckLtlSpec_ptr self) { Object_destroy(OBJECT(self), nullptr); }
 
 void Ltl_StructCheckLtlSpec_set_oreg2smv(Ltl_StructCheckLtlSpec_ptr self, Ltl2SmvTranslator t) { self->oreg2smv = t; }
 void Ltl_StructCheckLtlSpec_set_ltl2smv(Ltl_StructCheckLtlSpec_ptr self, Ltl2SmvTranslator t) { self->ltl2smv = t; }
