@@ -66,6 +66,17 @@ class Type;
 struct Symbol;
 struct Term_;
 
+// The objective stack of an optimising environment. The function API tests
+// at run time whether an environment has one (the optimisation environment
+// derives from it), so that its push and pop of a backtrack point move the
+// objective stack first.
+class ObjectiveBacktracking {
+public:
+    virtual ~ObjectiveBacktracking() = default;
+    virtual void push_obj_backtrack_point() = 0;
+    virtual void pop_obj_backtrack_point() = 0;
+};
+
 class Environment {
 public:
     class error : public Exception {

@@ -74,10 +74,6 @@ struct ApiEnv {
     std::string last_error;
     CTerminationTest termination;
     CExternalDpllInterface external_dpll;
-    // Called before each push (true) and pop (false) of a backtrack point
-    // through the API, for environments that keep scoped state of their
-    // own beside the assertion stack (the objectives of an optimising one).
-    void (*scope_hook)(Environment *env, bool push) = nullptr;
     // Marks of term visits, lent to one traversal at a time (two bits per
     // term id, all clear between traversals).
     std::vector<bool> marks;

@@ -56,7 +56,7 @@ extern "C" {
 int trux_push_backtrack_point(trux_env env)
 {
     return guard(env, -1, [&] {
-        if (api_of(env)->scope_hook) api_of(env)->scope_hook(env_of(env), true);
+        if (auto *opt = dynamic_cast<ObjectiveBacktracking *>(env_of(env))) opt->push_obj_backtrack_point();
         env_of(env)->push_backtrack_point();
         return 0;
     });
@@ -65,7 +65,7 @@ int trux_push_backtrack_point(trux_env env)
 int trux_pop_backtrack_point(trux_env env)
 {
     return guard(env, -1, [&] {
-        if (api_of(env)->scope_hook) api_of(env)->scope_hook(env_of(env), false);
+        if (auto *opt = dynamic_cast<ObjectiveBacktracking *>(env_of(env))) opt->pop_obj_backtrack_point();
         env_of(env)->pop_backtrack_point();
         return 0;
     });

@@ -46,7 +46,7 @@ class OFPBSEngine;
 class OFPBLSEngine;
 class PBManager;
 
-class OptEnvironment : public Environment {
+class OptEnvironment : public Environment, public ObjectiveBacktracking {
 public:
     typedef std::vector<OptSearch *>::iterator iterator;
     typedef std::vector<OptNotify *>::iterator notify_iterator;
@@ -74,8 +74,8 @@ public:
     virtual void load_objective_model(OptSearch *s, bool force);
     virtual iterator optsearch_begin() { return objectives.begin(); }
     virtual iterator optsearch_end() { return objectives.end(); }
-    virtual void push_obj_backtrack_point();
-    virtual void pop_obj_backtrack_point();
+    void push_obj_backtrack_point() override;
+    void pop_obj_backtrack_point() override;
     virtual void set_maxsat_interface(dpll::MaxSatInterface *m);
     virtual void set_pareto_model_handler(OptModelFoundHook *h);
     virtual void set_partial_model_handler(OptModelFoundHook *h);

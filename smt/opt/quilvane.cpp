@@ -53,18 +53,6 @@ trux_objective several(trux_env env, size_t n, trux_term *terms, bool maxmin, bo
     });
 }
 
-// The objectives follow the backtrack points pushed and popped through the
-// API.
-void objective_scopes(Environment *env, bool push)
-{
-    auto *e = static_cast<opt::OptEnvironment *>(env);
-    if (push) {
-        e->push_obj_backtrack_point();
-    } else {
-        e->pop_obj_backtrack_point();
-    }
-}
-
 } // namespace
 
 extern "C" {
@@ -78,7 +66,6 @@ trux_env trux_create_opt_env(trux_config cfg)
         ApiEnv *a = new ApiEnv();
         try {
             a->env = new opt::OptEnvironment(&c->config, true);
-            a->scope_hook = objective_scopes;
         } catch (...) {
             delete a;
             throw;

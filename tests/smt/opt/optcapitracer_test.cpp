@@ -5,6 +5,7 @@
 // gives the same check answers and passes its assertions, so the
 // environment's internal calls stay out of the trace. Plus the texts of
 // the objective calls.
+#include "smt/api/parvendinternal.h"
 #include "smt/api/trace/buildtrace.h"
 #include "smt/opt/optcapitracer.h"
 #include "smt/opt/optenvironment.h"
@@ -133,6 +134,37 @@ TEST(OptCApiTracer, TracedSessionsReplayWithTheSameAnswers)
     EXPECT_GT(objectives, 1);
 }
 #endif
+
+// A backtrack point pushed through the function API also opens a level of
+// the objective stack, and popping it drops the objectives asserted there;
+// a plain environment has no objective stack and only its assertions move.
+TEST(OptApi, BacktrackPointsMoveTheObjectiveStack)
+{
+    trux_config cfg = trux_create_config();
+    trux_set_option(cfg, "model_generation", "true");
+    trux_env env = trux_create_opt_env(cfg);
+    trux_env plain = trux_create_env(cfg);
+    trux_destroy_config(cfg);
+    auto *opt = static_cast<opt::OptEnvironment *>(api::env_of(env));
+    auto count = [&] { return std::distance(opt->optsearch_begin(), opt->optsearch_end()); };
+    trux_term x = trux_make_constant(env, trux_declare_function(env, "x", trux_get_integer_type(env)));
+    trux_assert_formula(env, trux_make_leq(env, trux_make_int_number(env, 0), x));
+    trux_objective kept = trux_make_maximize(env, trux_make_plus(env, x, x));
+    ASSERT_EQ(trux_assert_objective(env, kept), 0);
+    ASSERT_EQ(trux_push_backtrack_point(env), 0);
+    trux_objective scoped = trux_make_minimize(env, x);
+    ASSERT_EQ(trux_assert_objective(env, scoped), 0);
+    EXPECT_EQ(count(), 2);
+    ASSERT_EQ(trux_pop_backtrack_point(env), 0);
+    EXPECT_EQ(count(), 1);
+    EXPECT_EQ(trux_push_backtrack_point(plain), 0);
+    EXPECT_EQ(trux_num_backtrack_points(plain), 1u);
+    EXPECT_EQ(trux_pop_backtrack_point(plain), 0);
+    trux_destroy_objective(env, kept);
+    trux_destroy_objective(env, scoped);
+    trux_destroy_env(plain);
+    trux_destroy_env(env);
+}
 
 TEST(OptCApiTracer, ObjectiveStatements)
 {
