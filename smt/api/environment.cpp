@@ -256,6 +256,11 @@ Environment::~Environment()
     }
     destroy_pipeline();
     for (ModelStore *s : held_models_) {
+        // A model handle that outlives the terms its store reads keeps only
+        // its release.
+        if (owns_term_manager_ && s->get_refcount() > 1) {
+            s->orphan();
+        }
         s->unref();
     }
     if (owns_term_manager_) {

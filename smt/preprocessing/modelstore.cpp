@@ -154,6 +154,20 @@ void ModelStore::detach()
     }
 }
 
+void ModelStore::orphan()
+{
+    for (auto &e : ad_hoc_rules)
+        delete e.second;
+    ad_hoc_rules.clear();
+    delete model_solver;
+    model_solver = nullptr;
+    delete root_selector;
+    root_selector = nullptr;
+    theory_manager = nullptr;
+    normalizer = nullptr;
+    orphaned = true;
+}
+
 const Configuration::Theory *ModelStore::theory_config() const
 {
     if (own_config) {
@@ -489,6 +503,8 @@ void ModelStore::compute_full()
 
 const Term_ *ModelStore::get_value(const Term_ *t)
 {
+    if (orphaned)
+        throw error("the environment of this model has been destroyed");
     if (const Term_ *v = fixed_value(t))
         return v;
     if (!theory_manager)
@@ -601,6 +617,8 @@ void ModelStore::init_iter_terminals()
 
 ModelStore::ModelIterator ModelStore::begin()
 {
+    if (orphaned)
+        throw error("the environment of this model has been destroyed");
     init_iter_terminals();
     return ModelIterator(this, iter_terminals.data());
 }

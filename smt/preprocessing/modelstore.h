@@ -130,6 +130,12 @@ public:
     // options and forgets the normaliser. Values are then read from the
     // model alone.
     void detach();
+    // Called when the environment that owns the store's term manager goes
+    // while others still hold the store: everything that reads terms is
+    // released now, and the store answers every later request with an
+    // error; only its release remains.
+    void orphan();
+    bool is_orphan() const { return orphaned; }
 
     void set_logger(Logger *l);
     void set_termination_test(const TerminationTest *t) { termination_test = t; }
@@ -231,6 +237,7 @@ private:
     bool same_value(const Term_ *a, const Term_ *b);
 
     uint64_t refcount = 1;
+    bool orphaned = false;
     Configuration *own_config = nullptr;
     TermManager *manager;
     FreeCoder *free_coder;

@@ -519,6 +519,28 @@ TEST_F(ApiCalls, ModelsOutliveTheirCheck)
     trux_free(stats);
 }
 
+// A model handle released after its environment (and the environment's
+// term manager) is gone: the release is safe, and the handle answers
+// nothing in between.
+TEST(ApiModels, ModelReleasedAfterItsEnvironment)
+{
+    trux_config cfg = trux_create_config();
+    trux_set_option(cfg, "model_generation", "true");
+    trux_env env = trux_create_env(cfg);
+    trux_destroy_config(cfg);
+    trux_term x = trux_make_constant(env, trux_declare_function(env, "x", trux_get_integer_type(env)));
+    trux_term y = trux_make_constant(env, trux_declare_function(env, "y", trux_get_integer_type(env)));
+    trux_assert_formula(env, trux_make_leq(env, trux_make_plus(env, x, y), trux_make_int_number(env, 3)));
+    trux_assert_formula(env, trux_make_not(env, trux_make_equal(env, x, y)));
+    ASSERT_EQ(trux_solve(env), TRUX_SAT);
+    trux_model m = trux_get_model(env);
+    ASSERT_FALSE(TRUX_ERROR_MODEL(m));
+    EXPECT_FALSE(TRUX_ERROR_TERM(trux_model_eval(m, x)));
+    trux_destroy_env(env);
+    EXPECT_TRUE(TRUX_ERROR_MODEL_ITERATOR(trux_model_create_iterator(m)));
+    trux_destroy_model(m);
+}
+
 int stop_after_three(void *data)
 {
     int *calls = static_cast<int *>(data);
