@@ -344,8 +344,7 @@ Trace_ptr trux_simulate_interactive_step(SexpFsm_ptr fsm, TruxEnc_ptr enc, bool 
     if (r == 0) break;
     if (r != 1) {
       StreamMgr_print_error(streams, "Invalid TRUX result");
-      fprintf(stderr, "%s:%d:%s: reached invalid code\n", __FILE__, __LINE__, __func__);
-      exit(4);
+      UTILS_UNREACHABLE();
     }
     candidates.push_back(Trux_create_trace_from_trux_model(enc, symbols, TRACE_TYPE_SIMULATION, "TRUX Simulation", f));
   }
