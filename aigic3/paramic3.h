@@ -19,6 +19,7 @@
 #include <exception>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "aigic3/ic3.h"
@@ -105,7 +106,7 @@ private:
 // wrapper around "paramic3", which hands out the inner engine's good region.
 class ParamIC3L2S : public L2S {
 public:
-    ParamIC3L2S(const Options& opts, Model* model, uint64_t prop) : L2S("paramic3", opts, model, prop) {}
+    ParamIC3L2S(Options opts, Model* model, uint64_t prop) : L2S("paramic3", std::move(opts), model, prop) {}
     bool get_final_invariant(std::vector<std::vector<Aig>>* out) override {
         return inner ? inner->get_final_invariant(out) : false;
     }

@@ -634,6 +634,44 @@ TEST(ParamSynthesis, LivenessRegionsAgreeWithFairCycles) {
         grendal::ParamIC3 e(l.opts, &l.model, 0);
         EXPECT_EQ(e.prove(), 2);
     }
+    // The inner engine exists only from prove on: a parameter that is no
+    // frozen latch is an error of prove, not of the construction.
+    {
+        Rec r;
+        small_circuit(r.r);
+        unsigned lit = r.r->bad[0].lit;
+        r.r->num_bad = 0;
+        aiger_add_justice(r.r, 1, &lit, nullptr);
+        Loaded l(r.r);
+        l.opts.paramic3_params_list = "2";
+        std::unique_ptr<grendal::ParamIC3L2S> e;
+        ASSERT_NO_THROW(e.reset(new grendal::ParamIC3L2S(l.opts, &l.model, 0)));
+        try {
+            e->prove();
+            ADD_FAILURE() << "no error";
+        } catch (const grendal::Prover::error& err) {
+            EXPECT_STREQ(err.what(), "parameter is not a frozen var");
+        }
+    }
+    // A property that holds for every valuation blocks no region: the good
+    // region is one empty clause, and in layering mode (the layering driver
+    // runs on the translated model) an empty list.
+    for (int layering : {0, 1}) {
+        Rec r;
+        cutset_circuit(r.r);
+        unsigned never = 0;
+        r.r->num_bad = 0;
+        aiger_add_justice(r.r, 1, &never, nullptr);
+        Loaded l(r.r);
+        l.opts.paramic3_params_list = "1 2 3";
+        l.opts.paramic3_monotonic = true;
+        l.opts.paramic3_monotonic_layering = layering;
+        grendal::ParamIC3L2S e(l.opts, &l.model, 0);
+        EXPECT_EQ(e.prove(), 1) << layering;
+        std::vector<std::vector<grendal::Aig>> inv;
+        EXPECT_TRUE(e.get_final_invariant(&inv));
+        EXPECT_EQ(inv.size(), layering ? 0u : 1u) << layering;
+    }
     // A safety property is not for this engine.
     Rec r;
     small_circuit(r.r);

@@ -69,6 +69,70 @@ TEST_F(IC3SolverTest, Registry)
     EXPECT_EQ(f->get_solveropts(&opts)->reset_frequency, 5);
 }
 
+// The interface's own bodies, on a back end that gives only the required
+// operations: the short clause forms pass their literals in argument order
+// to the vector form (the two- and three-literal ones return its handle),
+// and an approximate solve is a full one, never undecided.
+TEST(IC3SatSolverDefaults, ShortClausesAndApproximateSolve)
+{
+    struct Recorder : IC3SatSolver {
+        std::vector<std::vector<TheoryLit>> clauses;
+        bool answer = true;
+        int solves = 0;
+        TheoryLit new_var() override { return TheoryLit(); }
+        void add_formula(const Term_ *, TheoryLit) override {}
+        const void *add_clause(const std::vector<TheoryLit> &c) override
+        {
+            clauses.push_back(c);
+            return &clauses.back();
+        }
+        using IC3SatSolver::add_clause;
+        bool solve(const std::vector<TheoryLit> &) override
+        {
+            ++solves;
+            return answer;
+        }
+        lbool get_model_value(TheoryLit) override { return l_Undef; }
+        void get_unsat_core(hsh::HashSet<TheoryLit> &) override {}
+        void reset_heuristics() override {}
+        void begin_temp_clauses() override {}
+        void end_temp_clauses() override {}
+        void begin_perm_clauses() override {}
+        void end_perm_clauses() override {}
+        void begin_gc_clauses(TheoryLit) override {}
+        const void *gc_mark_clause(const void *h, const std::vector<TheoryLit> *, bool) override { return h; }
+        TheoryLit end_gc_clauses() override { return TheoryLit(); }
+        bool build_smt_model() override { return false; }
+        const Term_ *get_smt_model_value(const Term_ *) override { return nullptr; }
+        bool has_var(const Term_ *) override { return false; }
+        void ensure_var(const Term_ *) override {}
+    } r;
+    r.clauses.reserve(8);
+    TermManager tm;
+    const Term_ *a = tm.make_constant(tm.make_symbol("a", tm.bool_type));
+    const Term_ *b = tm.make_constant(tm.make_symbol("b", tm.bool_type));
+    const Term_ *c = tm.make_constant(tm.make_symbol("c", tm.bool_type));
+    TheoryLit la(a, false), nb(b, true), lc(c, false);
+    IC3SatSolver &s = r;
+    s.add_clause(nb);
+    ASSERT_EQ(r.clauses.size(), 1u);
+    EXPECT_EQ(r.clauses[0], std::vector<TheoryLit>{nb});
+    const void *h2 = s.add_clause(la, nb);
+    EXPECT_EQ(h2, &r.clauses[1]);
+    EXPECT_EQ(r.clauses[1], (std::vector<TheoryLit>{la, nb}));
+    const void *h3 = s.add_clause(lc, la, nb);
+    EXPECT_EQ(h3, &r.clauses[2]);
+    EXPECT_EQ(r.clauses[2], (std::vector<TheoryLit>{lc, la, nb}));
+    for (bool answer : {true, false}) {
+        r.answer = answer;
+        for (uint64_t limit : {uint64_t(0), uint64_t(1), UINT64_MAX}) {
+            EXPECT_EQ(s.solve_approx({la}, limit), answer ? l_True : l_False) << limit;
+        }
+    }
+    EXPECT_EQ(r.solves, 6);
+    EXPECT_FALSE(s.add_preferred_for_branching(la));
+}
+
 // The abstractor replaces exactly the selected next-state variables (the
 // Boolean ones only with Boolean abstraction on), memoises, and makes the
 // copy of a variable only when a term needs it: a model variable named

@@ -38,6 +38,8 @@
 #include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/trace/Trace.h"
 #include "tarvo/core/trace/TraceMgr.h"
+#include "tarvo/core/trace/exec/TraceExecutor.h"
+#include "tarvo/core/node/compileContexts.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/Logger.h"
 #include "tarvo/core/utils/NodeList.h"
@@ -74,21 +76,8 @@ void assert_or_fail(TruxEnc_ptr enc, node_ptr e)
 }
 
 // The frozen and state variables of one step of a trace, as a conjunction
-// of equalities over the current state.
-node_ptr state_of(TruxEnc_ptr enc, Trace_ptr trace, TraceIter step)
-{
-  TarvoEnv_ptr env = env_of(enc);
-  ExprMgr_ptr x = exprs_of(env);
-  SymbTable_ptr st = st_of(enc);
-  node_ptr res = ExprMgr_true(x);
-  NodeList_ptr vars = Trace_get_sf_vars(trace);
-  for (ListIter_ptr it = NodeList_get_first_iter(vars); !ListIter_is_end(it); it = ListIter_get_next(it)) {
-    auto v = (node_ptr)NodeList_get_elem_at(vars, it);
-    node_ptr value = Trace_step_get_value(trace, step, v);
-    if (value != nullptr) res = ExprMgr_and(x, res, ExprMgr_equal(x, v, value, st));
-  }
-  return res;
-}
+// of assignments over the current state.
+node_ptr state_of(Trace_ptr trace, TraceIter step) { return TraceUtils_fetch_as_sexp(trace, step, TRACE_ITER_SF_VARS); }
 
 node_ptr constraint_of(TruxEnc_ptr enc, node_ptr c, bool over_current)
 {
@@ -135,11 +124,36 @@ node_ptr declare_sere_end(TarvoEnv_ptr env, SymbLayer_ptr layer)
 
 }  // namespace
 
-// The monitor machine of a core LTL formula: its tableau, variables in
-// the layer.
-SexpFsm_ptr simulate_prop_to_fsm(node_ptr formula, SymbTable_ptr st, SymbLayer_ptr layer)
+namespace {
+
+// The core LTL formula of a rewritten constraint, or null (with the reason
+// on the error stream) when it has none: PSL outside the supported subset
+// and branching-time PSL cannot restrict a path.
+node_ptr monitor_ltl(TarvoEnv_ptr env, Prop_ptr prop, node_ptr formula)
+{
+  if (Prop_get_type(prop) != Prop_Psl) return formula;
+  StreamMgr_ptr streams = StreamMgr_of(env);
+  node_ptr q = PslNode_remove_forall_replicators(env, formula);
+  node_ptr body = q != nullptr && node_get_type(q) == CONTEXT ? cdr(q) : q;
+  if (!PslNode_is_handled_psl(env, body)) {
+    StreamMgr_print_error(streams, "Simulation constraint refused: the PSL formula has no LTL translation\n");
+    return nullptr;
+  }
+  return PslNode_convert_psl_to_core(env, q);
+}
+
+}  // namespace
+
+// The monitor machine of a rewritten property: the tableau of its formula
+// (a PSL one through its LTL translation), variables in the layer; null
+// for PSL without a translation.
+SexpFsm_ptr simulate_prop_to_fsm(Prop_ptr prop, SymbTable_ptr st, SymbLayer_ptr layer)
 {
   TarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(st));
+  node_ptr ltl = monitor_ltl(env, prop, Prop_get_expr(prop));
+  if (ltl == nullptr) return nullptr;
+  node_ptr formula =
+      Compile_FlattenSexpExpandDefine(st, Compile_pop_distrib_ops(env, Compile_remove_ltl_bop(env, ltl)), nullptr);
   FlatHierarchy_ptr h = FlatHierarchy_create(st);
   Ltl_spec_to_hierarchy(env, formula, nullptr, ltl2smv, layer, h);
   if (FlatHierarchy_get_spec(h) != nullptr) {
@@ -162,8 +176,9 @@ SexpFsm_ptr simulate_prop_to_fsm(node_ptr formula, SymbTable_ptr st, SymbLayer_p
 // (m is fused onto the last step of the match: the PSL to LTL translation
 // takes no conjunction with a repeated SERE, so the marker cannot be tied
 // to the match by "&& {{!m}[*] ; m}").
-// Any other formula f becomes X f (the PSL X for PSL properties).
-node_ptr trux_simulate_rewrite_formula(Prop_ptr prop, SymbLayer_ptr layer, node_ptr* monitor_var)
+// Any other formula f becomes X f (the PSL X for PSL properties). The
+// result is a new property of the same type.
+Prop_ptr trux_simulate_rewrite_formula(Prop_ptr prop, SymbLayer_ptr layer, node_ptr* monitor_var)
 {
   TarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(prop));
   auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR);
@@ -174,8 +189,11 @@ node_ptr trux_simulate_rewrite_formula(Prop_ptr prop, SymbLayer_ptr layer, node_
     ctx = car(core);
     core = cdr(core);
   }
-  if (core != nullptr && node_get_type(core) == TRUEEXP) return core;
-  auto wrap = [&](node_ptr f) { return whole != nullptr && node_get_type(whole) == CONTEXT ? PslNode_new_context(nodes, ctx, f) : f; };
+  if (core != nullptr && node_get_type(core) == TRUEEXP) return Prop_copy(prop);
+  auto wrap = [&](node_ptr f) {
+    return Prop_create_partial(env, whole != nullptr && node_get_type(whole) == CONTEXT ? PslNode_new_context(nodes, ctx, f) : f,
+                               Prop_get_type(prop));
+  };
   if (Prop_get_type(prop) == Prop_Psl && psl_node_is_sere(core)) {
     node_ptr m = declare_sere_end(env, layer);
     *monitor_var = m;
@@ -192,64 +210,60 @@ node_ptr trux_simulate_rewrite_formula(Prop_ptr prop, SymbLayer_ptr layer, node_
 
 namespace {
 
-// The core LTL formula of a rewritten constraint, or null (with the reason
-// on the error stream) when it has none: PSL outside the supported subset
-// and branching-time PSL cannot restrict a path.
-node_ptr monitor_ltl(TarvoEnv_ptr env, Prop_ptr prop, node_ptr formula)
+// The monitor of a property in a new layer of that name: the layer is made,
+// the property rewritten and its machine built (in place of the machine
+// in *fsm), then the layer is committed to the encodings. False (the layer
+// gone again, no machine) for a refused property.
+bool make_monitor(TruxEnc_ptr enc, Prop_ptr prop, const char* name, SymbLayer_ptr* layer, SexpFsm_ptr* fsm,
+                  node_ptr* var)
 {
-  if (Prop_get_type(prop) != Prop_Psl) return formula;
-  StreamMgr_ptr streams = StreamMgr_of(env);
-  node_ptr q = PslNode_remove_forall_replicators(env, formula);
-  node_ptr body = q != nullptr && node_get_type(q) == CONTEXT ? cdr(q) : q;
-  if (!PslNode_is_handled_psl(env, body)) {
-    StreamMgr_print_error(streams, "Simulation constraint refused: the PSL formula has no LTL translation\n");
-    return nullptr;
+  SymbTable_ptr st = st_of(enc);
+  *layer = SymbTable_create_layer(st, name, SYMB_LAYER_POS_BOTTOM);
+  Prop_ptr rewritten = trux_simulate_rewrite_formula(prop, *layer, var);
+  if (*fsm != nullptr) SexpFsm_destroy(*fsm);
+  *fsm = nullptr;
+  try {
+    *fsm = simulate_prop_to_fsm(rewritten, st, *layer);
+  } catch (...) {
+    Prop_destroy(rewritten);
+    throw;
   }
-  return PslNode_convert_psl_to_core(env, q);
+  Prop_destroy(rewritten);
+  if (*fsm == nullptr) {
+    SymbTable_remove_layer(st, *layer);
+    *layer = nullptr;
+    *var = nullptr;
+    return false;
+  }
+  for (BaseEnc_ptr e : encodings_of(enc)) BaseEnc_commit_layer(e, name);
+  return true;
 }
 
-// A property restricts the path through the tableau of its rewritten
-// formula, built in a new layer that replaces the previous one. false
-// (nothing changed but the removed layer) for a refused property.
+// The property of a step-wise or look-ahead simulation replaces the
+// package's monitor and its layer. False for a refused property.
 bool setup_monitor(TruxEnc_ptr enc, Prop_ptr prop, int& counter)
 {
   if (prop == nullptr) return true;
-  TarvoEnv_ptr env = env_of(enc);
-  if (Prop_get_type(prop) != Prop_Ltl && Prop_get_type(prop) != Prop_Psl) {
-    StreamMgr_print_error(StreamMgr_of(env), "Simulation constraint refused: only LTL and PSL formulas restrict a path\n");
-    return false;
-  }
   trux_simulate_quit_sim_layer(enc);
-  SymbTable_ptr st = st_of(enc);
   char name[32];
   snprintf(name, sizeof name, "TruxSimLayer_%d", counter++);
-  g_sim_layer = SymbTable_create_layer(st, name, SYMB_LAYER_POS_BOTTOM);
-  node_ptr ltl = monitor_ltl(env, prop, trux_simulate_rewrite_formula(prop, g_sim_layer, &g_monitor_var));
-  if (ltl == nullptr) {
-    SymbTable_remove_layer(st, g_sim_layer);
-    g_sim_layer = nullptr;
-    g_monitor_var = nullptr;
-    return false;
-  }
-  node_ptr formula =
-      Compile_FlattenSexpExpandDefine(st, Compile_pop_distrib_ops(env, Compile_remove_ltl_bop(env, ltl)), nullptr);
-  if (g_monitor != nullptr) SexpFsm_destroy(g_monitor);
-  g_monitor = simulate_prop_to_fsm(formula, st, g_sim_layer);
-  for (BaseEnc_ptr e : encodings_of(enc)) BaseEnc_commit_layer(e, name);
-  return true;
+  return make_monitor(enc, prop, name, &g_sim_layer, &g_monitor, &g_monitor_var);
 }
 
 node_ptr or_true(ExprMgr_ptr x, node_ptr e) { return e != nullptr ? e : ExprMgr_true(x); }
 
 // The monitor's INVAR and TRANS with next(INVAR), TRUE without a monitor.
-node_ptr monitor_trans(ExprMgr_ptr x)
+node_ptr monitor_trans(ExprMgr_ptr x, SexpFsm_ptr monitor)
 {
-  if (g_monitor == nullptr) return ExprMgr_true(x);
-  node_ptr invar = or_true(x, SexpFsm_get_invar(g_monitor));
-  return ExprMgr_and(x, ExprMgr_and(x, invar, or_true(x, SexpFsm_get_trans(g_monitor))), ExprMgr_next(x, invar, nullptr));
+  if (monitor == nullptr) return ExprMgr_true(x);
+  node_ptr invar = or_true(x, SexpFsm_get_invar(monitor));
+  return ExprMgr_and(x, ExprMgr_and(x, invar, or_true(x, SexpFsm_get_trans(monitor))), ExprMgr_next(x, invar, nullptr));
 }
 
-node_ptr monitor_init(ExprMgr_ptr x) { return g_monitor != nullptr ? or_true(x, SexpFsm_get_init(g_monitor)) : ExprMgr_true(x); }
+node_ptr monitor_init(ExprMgr_ptr x, SexpFsm_ptr monitor)
+{
+  return monitor != nullptr ? or_true(x, SexpFsm_get_init(monitor)) : ExprMgr_true(x);
+}
 
 std::string printed(TarvoEnv_ptr env, node_ptr n)
 {
@@ -324,14 +338,13 @@ Trace_ptr trux_simulate_interactive_step(SexpFsm_ptr fsm, TruxEnc_ptr enc, bool 
   TruxEnc_push_backtrack_point(enc);
   while ((int)candidates.size() < wanted) {
     Trace_ptr last = candidates.back();
-    node_ptr state = state_of(enc, last, from_next ? Trace_last_iter(last) : Trace_first_iter(last));
+    node_ptr state = state_of(last, from_next ? Trace_last_iter(last) : Trace_first_iter(last));
     assert_or_fail(enc, ExprMgr_attime(x, ExprMgr_not(x, state), f, nullptr));
     const int r = TruxEnc_solve(enc);
     if (r == 0) break;
     if (r != 1) {
       StreamMgr_print_error(streams, "Invalid TRUX result");
-      fprintf(stderr, "%s:%d:%s: reached invalid code\n", __FILE__, __LINE__, __func__);
-      exit(4);
+      UTILS_UNREACHABLE();
     }
     candidates.push_back(Trux_create_trace_from_trux_model(enc, symbols, TRACE_TYPE_SIMULATION, "TRUX Simulation", f));
   }
@@ -446,13 +459,12 @@ void trux_simulate(SexpFsm_ptr fsm, TruxEnc_ptr enc, node_ptr constraint, bool o
   assert_or_fail(enc, c);
   // The monitor's constraints take part too: without them a property
   // would not restrict the step.
-  assert_or_fail(enc, ExprMgr_and(x, trux_simulate_get_transition_relation(fsm), monitor_trans(x)));
+  assert_or_fail(enc, ExprMgr_and(x, trux_simulate_get_transition_relation(fsm), monitor_trans(x, g_monitor)));
   TruxEnc_push_backtrack_point(enc);
-  assert_or_fail(enc, ExprMgr_and(x, monitor_init(x), state_of(enc, g_curr_trace, Trace_last_iter(g_curr_trace))));
+  assert_or_fail(enc, ExprMgr_and(x, monitor_init(x, g_monitor), state_of(g_curr_trace, Trace_last_iter(g_curr_trace))));
   for (int i = 1; i <= steps; ++i) {
     if (TruxEnc_solve(enc) != 1) {
       print_unsat(env, i);
-      TruxEnc_reset_assertions(enc);
       return;
     }
     if (mode == 2) {
@@ -464,9 +476,8 @@ void trux_simulate(SexpFsm_ptr fsm, TruxEnc_ptr enc, node_ptr constraint, bool o
     }
     TruxEnc_pop_backtrack_point(enc);
     TruxEnc_push_backtrack_point(enc);
-    assert_or_fail(enc, ExprMgr_and(x, monitor_init(x), state_of(enc, g_curr_trace, Trace_last_iter(g_curr_trace))));
+    assert_or_fail(enc, ExprMgr_and(x, monitor_init(x, g_monitor), state_of(g_curr_trace, Trace_last_iter(g_curr_trace))));
   }
-  TruxEnc_reset_assertions(enc);
   print_sat(env);
 }
 
@@ -477,9 +488,9 @@ void trux_simulate_look_ahead(SexpFsm_ptr fsm, TruxEnc_ptr enc, node_ptr constra
   ExprMgr_ptr x = exprs_of(env);
   if (g_curr_trace == nullptr || !setup_monitor(enc, prop, g_look_ahead_layer_counter)) return;
   node_ptr c = ExprMgr_and(x, ExprMgr_and(x, constraint_of(enc, constraint, over_current), trux_simulate_get_transition_relation(fsm)),
-                           monitor_trans(x));
+                           monitor_trans(x, g_monitor));
   TruxEnc_reset_assertions(enc);
-  assert_or_fail(enc, ExprMgr_attime(x, ExprMgr_and(x, monitor_init(x), state_of(enc, g_curr_trace, Trace_last_iter(g_curr_trace))),
+  assert_or_fail(enc, ExprMgr_attime(x, ExprMgr_and(x, monitor_init(x, g_monitor), state_of(g_curr_trace, Trace_last_iter(g_curr_trace))),
                                      0, nullptr));
   if (steps <= 0) {
     print_sat(env);
@@ -594,31 +605,58 @@ int Parvend_simulate_pick_state(TarvoEnv_ptr env, TraceMgr_ptr traces, const cha
   return 0;
 }
 
+namespace {
+
+// The constraint text, compiled over the global encoder's symbol table as a
+// simple expression (over the current state) or a next expression; false
+// after the message when it does not compile.
+bool parse_constraint(TarvoEnv_ptr env, SymbTable_ptr st, const char* text, bool over_current, node_ptr* out)
+{
+  *out = nullptr;
+  if (text == nullptr) return true;
+  *out = over_current ? Compile_compile_simpwff_from_string(env, st, text) : Compile_compile_nextwff_from_string(env, st, text);
+  if (*out != nullptr) return true;
+  StreamMgr_print_error(StreamMgr_of(env), "Parsing error: expected a simple expression.\n");
+  return false;
+}
+
+// The formula text, compiled and type-checked as an LTL specification; a
+// formula other than TRUE is wrapped in a PSL context node. The property
+// is none with `no_formula` (or without a text); false when the text does
+// not compile.
+bool parse_formula(TarvoEnv_ptr env, SymbTable_ptr st, const char* text, bool no_formula, Prop_ptr* out)
+{
+  *out = nullptr;
+  if (text == nullptr) return true;
+  node_ptr f = Compile_compile_spec_from_string(env, st, text, Prop_Ltl);
+  if (f == nullptr) return false;
+  if (node_get_type(f) != TRUEEXP) {
+    auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR);
+    node_ptr ctx = nullptr, body = f;
+    if (node_get_type(f) == CONTEXT) {
+      ctx = CompileFlatten_concat_contexts(env, nullptr, car(f));
+      body = cdr(f);
+    }
+    f = PslNode_convert_to_node_ptr(
+        PslNode_new_context(nodes, PslNode_convert_from_node_ptr(ctx), PslNode_convert_from_node_ptr(body)));
+  }
+  if (!no_formula) *out = Prop_create_partial(env, f, Prop_Ltl);
+  return true;
+}
+
+}  // namespace
+
 int Parvend_simulate(TarvoEnv_ptr env, const char* ltl, const char* constraint, int mode, int steps, bool no_formula,
                      bool look_ahead, bool over_current, bool show_all, bool print)
 {
   TruxEnc_ptr enc = Trux_get_trux_encoding(env);
   auto fsm = (SexpFsm_ptr)TarvoEnv_get_value(env, ENV_SEXP_FSM);
   node_ptr c = nullptr;
-  if (constraint != nullptr) {
-    c = over_current ? Compile_compile_simpwff_from_string(env, st_of(enc), constraint)
-                     : Compile_compile_nextwff_from_string(env, st_of(enc), constraint);
-    if (c == nullptr) {
-      StreamMgr_print_error(StreamMgr_of(env), "Parsing error: expected a simple expression.\n");
-      return 1;
-    }
-  }
+  if (!parse_constraint(env, st_of(enc), constraint, over_current, &c)) return 1;
   // The formula is read even when it is not to be used: a text that does
-  // not parse fails the command either way.
+  // not compile fails the command either way.
   Prop_ptr prop = nullptr;
-  if (ltl != nullptr) {
-    prop = Prop_create_from_string(env, ltl, Prop_Ltl);
-    if (prop == nullptr) return 1;
-    if (no_formula) {
-      Prop_destroy(prop);
-      prop = nullptr;
-    }
-  }
+  if (!parse_formula(env, st_of(enc), ltl, no_formula, &prop)) return 1;
   if (look_ahead) trux_simulate_look_ahead(fsm, enc, c, over_current, prop, steps);
   else trux_simulate(fsm, enc, c, over_current, prop, steps, mode, show_all);
   if (prop != nullptr) Prop_destroy(prop);
@@ -633,7 +671,10 @@ int Parvend_simulate_check_feasable_constraints(TarvoEnv_ptr env, node_ptr const
 {
   TruxEnc_ptr enc = trux_bmc_new_encoder((BddEnc_ptr)TarvoEnv_get_value(env, ENV_BDD_ENCODER));
   auto fsm = (SexpFsm_ptr)TarvoEnv_get_value(env, ENV_SEXP_FSM);
-  node_ptr state = g_curr_trace != nullptr ? state_of(enc, g_curr_trace, Trace_last_iter(g_curr_trace)) : nullptr;
+  // The state symbols of the last step, defines included.
+  node_ptr state = g_curr_trace != nullptr
+                       ? TraceUtils_fetch_as_sexp(g_curr_trace, Trace_last_iter(g_curr_trace), TRACE_ITER_SF_SYMBOLS)
+                       : nullptr;
   int* flags = trux_simulate_check_feasible_constraints(fsm, enc, constraints, state);
   auto printer = (MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER);
   StreamMgr_print_output(streams, "\n");
@@ -662,38 +703,53 @@ int Parvend_generate_traces(TarvoEnv_ptr env, const char* ltl, const char* const
   ExprMgr_ptr x = exprs_of(env);
   OptsHandler_ptr opts = OptsHandler_of(env);
   StreamMgr_ptr streams = StreamMgr_of(env);
+  SymbTable_ptr st = st_of(enc);
   node_ptr c = nullptr;
-  if (constraint != nullptr) {
-    c = over_current ? Compile_compile_simpwff_from_string(env, st_of(enc), constraint)
-                     : Compile_compile_nextwff_from_string(env, st_of(enc), constraint);
-    if (c == nullptr) {
-      StreamMgr_print_error(streams, "Parsing error: expected a simple expression.\n");
-      return 1;
+  if (!parse_constraint(env, st, constraint, over_current, &c)) return 1;
+  Prop_ptr prop = nullptr;
+  if (!parse_formula(env, st, ltl, no_formula, &prop)) return 1;
+  // A formula restricts the paths through a monitor of the call's own, in
+  // a layer of its own: the simulation's monitor and layer stay as they
+  // are. The name skips one the symbol table has (a simulation layer of
+  // the same number): two layers of one name would share its encodings.
+  struct LocalMonitor {
+    TruxEnc_ptr enc;
+    SymbLayer_ptr layer = nullptr;
+    SexpFsm_ptr fsm = nullptr;
+    node_ptr var = nullptr;
+    ~LocalMonitor()
+    {
+      if (layer != nullptr) {
+        const char* name = SymbLayer_get_name(layer);
+        std::vector<BaseEnc_ptr> encs = encodings_of(enc);
+        for (auto it = encs.rbegin(); it != encs.rend(); ++it) {
+          if (BaseEnc_layer_occurs(*it, name)) BaseEnc_remove_layer(*it, name);
+        }
+        SymbTable_remove_layer(st_of(enc), layer);
+      }
+      if (fsm != nullptr) SexpFsm_destroy(fsm);
     }
-  }
-  // A formula restricts the paths through a monitor of its own, dropped
-  // with its layer at the end of the call.
-  if (ltl != nullptr) {
-    Prop_ptr prop = Prop_create_from_string(env, ltl, Prop_Ltl);
-    if (prop == nullptr) return 1;
-    const bool ok = no_formula || setup_monitor(enc, prop, g_generate_layer_counter);
+  } monitor{enc};
+  if (prop != nullptr) {
+    char name[32];
+    do {
+      snprintf(name, sizeof name, "TruxSimLayer_%d", g_generate_layer_counter++);
+    } while (SymbTable_has_layer(st, name));
+    bool ok = false;
+    try {
+      ok = make_monitor(enc, prop, name, &monitor.layer, &monitor.fsm, &monitor.var);
+    } catch (...) {
+      Prop_destroy(prop);
+      throw;
+    }
     Prop_destroy(prop);
     if (!ok) return 1;
   }
-  struct DropMonitor {
-    TruxEnc_ptr enc;
-    ~DropMonitor()
-    {
-      trux_simulate_quit_sim_layer(enc);
-      if (g_monitor != nullptr) SexpFsm_destroy(g_monitor);
-      g_monitor = nullptr;
-      g_monitor_var = nullptr;
-    }
-  } drop{enc};
-  node_ptr step_constraint =
-      ExprMgr_and(x, ExprMgr_and(x, constraint_of(enc, c, over_current), trux_simulate_get_transition_relation(fsm)), monitor_trans(x));
+  node_ptr step_constraint = ExprMgr_and(
+      x, ExprMgr_and(x, constraint_of(enc, c, over_current), trux_simulate_get_transition_relation(fsm)),
+      monitor_trans(x, monitor.fsm));
   TruxEnc_reset_assertions(enc);
-  assert_or_fail(enc, ExprMgr_and(x, TruxBmc_Model_GetInit0(enc, fsm), ExprMgr_attime(x, monitor_init(x), 0, nullptr)));
+  assert_or_fail(enc, ExprMgr_and(x, TruxBmc_Model_GetInit0(enc, fsm), ExprMgr_attime(x, monitor_init(x, monitor.fsm), 0, nullptr)));
   if (count <= 0) {
     print_sat(env);
     return 0;
@@ -725,7 +781,7 @@ int Parvend_generate_traces(TarvoEnv_ptr env, const char* ltl, const char* const
       break;
     }
     if (opt_verbose_level_gt(opts, 0)) StreamMgr_print_output(streams, "-- Generating trace %d (of %d)\n", found + 1, count);
-    Trace_ptr t = Trace_create(st_of(enc), "", TRACE_TYPE_UNSPECIFIED, SexpFsm_get_symbols_list(fsm), false);
+    Trace_ptr t = Trace_create(st, "", TRACE_TYPE_UNSPECIFIED, SexpFsm_get_symbols_list(fsm), false);
     Trux_fill_trace_from_trux_model_extended(enc, depth, t, true);
     const int index = TraceMgr_register_trace(mgr, t);
     TraceMgr_set_current_trace_number(mgr, index);

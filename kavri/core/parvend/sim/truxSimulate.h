@@ -27,14 +27,16 @@ typedef struct SymbTable_TAG* SymbTable_ptr;
 node_ptr trux_simulate_shift_state_to_next(TruxEnc_ptr enc, node_ptr e);
 // INVAR & TRANS & next(INVAR), each missing part TRUE.
 node_ptr trux_simulate_get_transition_relation(SexpFsm_ptr fsm);
-// The formula whose tableau restricts a simulated path: X f for a formula
-// f, and for a SERE S (PSL) "S is matched from the next state on" with the
-// end of the match marked by a fresh boolean state variable declared in
-// the layer (returned in `monitor_var`, else null). TRUE stays TRUE.
-node_ptr trux_simulate_rewrite_formula(Prop_ptr prop, SymbLayer_ptr layer, node_ptr* monitor_var);
-// The machine of the tableau of a core LTL formula, its variables declared
-// in the layer.
-SexpFsm_ptr simulate_prop_to_fsm(node_ptr formula, SymbTable_ptr st, SymbLayer_ptr layer);
+// The property whose tableau restricts a simulated path (a new property of
+// the same type): X f for a formula f, and for a SERE S (PSL) "S is matched
+// from the next state on" with the end of the match marked by a fresh
+// boolean state variable declared in the layer (returned in `monitor_var`,
+// else null). TRUE stays TRUE.
+Prop_ptr trux_simulate_rewrite_formula(Prop_ptr prop, SymbLayer_ptr layer, node_ptr* monitor_var);
+// The machine of the tableau of a rewritten property's formula (PSL through
+// its LTL translation), its variables declared in the layer; null, after a
+// message, for PSL that has no LTL translation.
+SexpFsm_ptr simulate_prop_to_fsm(Prop_ptr prop, SymbTable_ptr st, SymbLayer_ptr layer);
 
 // A one-state trace satisfying INIT, INVAR and the constraint, registered
 // and made current; its index, or -1 when there is none. In mode 2 the
@@ -48,7 +50,8 @@ int trux_pick_state_from_constr(SexpFsm_ptr fsm, TruxEnc_ptr enc, node_ptr const
 // new layer (a PSL property through its LTL translation, a SERE through a
 // monitor that matches it from the next state on; PSL without an LTL
 // translation is refused with a message); its monitor stays for later
-// look-ahead simulations until the next property or the quit.
+// look-ahead simulations until the next property or the quit. The monitor
+// takes part in every step.
 void trux_simulate(SexpFsm_ptr fsm, TruxEnc_ptr enc, node_ptr constraint, bool over_current, Prop_ptr prop, int steps,
                    int mode, bool show_all);
 void trux_simulate_look_ahead(SexpFsm_ptr fsm, TruxEnc_ptr enc, node_ptr constraint, bool over_current, Prop_ptr prop,

@@ -517,3 +517,82 @@ TEST(TruxSimulate, GeneratedTracesFollowAFormula)
 }
 
 }  // namespace
+
+namespace {
+
+// The formula text is compiled and type-checked as an LTL specification:
+// an ill-typed formula fails the call before anything is simulated. A
+// property of another kind restricts the path as X of its expression.
+TEST(TruxSimulate, FormulaTextIsTypeCheckedAndOtherKindsRestrictFromTheNextState)
+{
+  Sim sim("MODULE main\nVAR x : integer;\nIVAR i : 1..2;\nASSIGN init(x) := 0; next(x) := x + i;\n");
+  ASSERT_TRUE(sim.m.ok);
+  ASSERT_EQ(Parvend_simulate_pick_state(sim.m.env, sim.m.traces(), nullptr, "TRUE", 0, false, false), 0);
+  sim.m.take_err();
+  for (bool look_ahead : {false, true}) {
+    EXPECT_EQ(Parvend_simulate(sim.m.env, "G (x + 1)", nullptr, 0, 2, false, look_ahead, false, false, false), 1);
+    EXPECT_NE(sim.m.take_err().find("Type System Violation"), std::string::npos);
+  }
+  EXPECT_EQ(Parvend_generate_traces(sim.m.env, "G (x + 1)", nullptr, 2, false, false, false), 1);
+  EXPECT_NE(sim.m.take_err().find("Type System Violation"), std::string::npos);
+  // Even when the formula is not to be used.
+  EXPECT_EQ(Parvend_simulate(sim.m.env, "G (x + 1)", nullptr, 0, 2, true, false, false, false, false), 1);
+  EXPECT_EQ(Trace_get_length(sim.trace()), 0u);
+  // An invariant x != 1 holds from the next state on: x = 0 now, then 2.
+  Prop_ptr p = Prop_create_from_string(sim.m.env, "x != 1", Prop_Invar);
+  ASSERT_NE(p, nullptr);
+  trux_simulate((SexpFsm_ptr)TarvoEnv_get_value(sim.m.env, ENV_SEXP_FSM), Trux_get_trux_encoding(sim.m.env), nullptr, false,
+                p, 1, 0, false);
+  Prop_destroy(p);
+  EXPECT_NE(sim.m.take_err().find("Simulation is SAT (can be extended)"), std::string::npos);
+  ASSERT_EQ(Trace_get_length(sim.trace()), 1u);
+  EXPECT_EQ(sim.value("x", 1), 2);
+}
+
+// Trace generation builds a monitor of its own for its formula and leaves
+// the simulation's monitor alone: after it, a look-ahead without a formula
+// still follows the monitor the simulation set up. Without a formula the
+// generation follows no monitor.
+TEST(TruxSimulate, GenerationMonitorIsLocalToTheCall)
+{
+  Sim sim("MODULE main\nVAR x : integer;\nIVAR i : 1..2;\nASSIGN init(x) := 0; next(x) := x + i;\n");
+  ASSERT_TRUE(sim.m.ok);
+  ASSERT_EQ(Parvend_simulate_pick_state(sim.m.env, sim.m.traces(), nullptr, "TRUE", 0, false, false), 0);
+  auto sim_layers = [&] {
+    std::string names;
+    NodeList_ptr all = SymbTable_get_layers(sim.m.st());
+    NODE_LIST_FOREACH(all, it)
+    {
+      const std::string n = SymbLayer_get_name((SymbLayer_ptr)NodeList_get_elem_at(all, it));
+      if (n.rfind("TruxSimLayer_", 0) == 0 && n.find("_bool") == std::string::npos) names += n + " ";
+    }
+    return names;
+  };
+  // The simulation's monitor forbids x = 2.
+  ASSERT_EQ(Parvend_simulate(sim.m.env, "G x != 2", nullptr, 0, 0, false, false, false, false, false), 0);
+  sim.m.take_err();
+  // Names the generation's numbering will meet are taken: its layer
+  // skips them, and they stay as they are.
+  for (int k = 1; k <= 40; ++k) {
+    const std::string n = "TruxSimLayer_" + std::to_string(k);
+    if (!SymbTable_has_layer(sim.m.st(), n.c_str())) SymbTable_create_layer(sim.m.st(), n.c_str(), SYMB_LAYER_POS_BOTTOM);
+  }
+  const std::string before = sim_layers();
+  // Without a formula the generated path may go through 2: x + 2 from 0
+  // is forced by asking x = 2 at step 1.
+  ASSERT_EQ(Parvend_generate_traces(sim.m.env, nullptr, "next(x) = 2", 1, true, false, false), 0);
+  EXPECT_NE(sim.m.take_err().find("Simulation is SAT (can be extended)"), std::string::npos);
+  EXPECT_EQ(sim.value("x", 1), 2);
+  // With a formula of its own, the generated paths follow it; its layer
+  // goes at the end of the call, the others stay.
+  ASSERT_EQ(Parvend_generate_traces(sim.m.env, "G x != 1", nullptr, 2, false, false, false), 0);
+  EXPECT_NE(sim.m.take_err().find("Simulation is SAT (can be extended)"), std::string::npos);
+  for (unsigned t = 0; t <= 2; ++t) EXPECT_NE(sim.value("x", t), 1) << t;
+  EXPECT_EQ(sim_layers(), before);
+  // A look-ahead without a formula still follows G x != 2.
+  ASSERT_EQ(Parvend_simulate_pick_state(sim.m.env, sim.m.traces(), nullptr, "TRUE", 0, false, false), 0);
+  ASSERT_EQ(Parvend_simulate(sim.m.env, nullptr, "next(x) = 2", 0, 1, true, true, false, false, false), 0);
+  EXPECT_NE(sim.m.take_err().find("Simulation is UNSAT (deadlock found at step 0)"), std::string::npos);
+}
+
+}  // namespace
