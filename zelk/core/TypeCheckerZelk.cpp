@@ -36,6 +36,7 @@
 #include "zelk/core/param/ZelkParamUtil.h"
 #include "zelk/core/parser/zelkSymbols.h"
 #include "zelk/core/utils/ZelkNode.h"
+#include "zelk/core/utils/ZelkWarning.h"
 
 using namespace zelk_int;
 
@@ -225,8 +226,8 @@ void TypeCheckerZelk_check_connection(TypeCheckerZelk_ptr self, ZelkComponent_pt
 {
   TarvoEnv_ptr env = env_of(self->spec);
   OptsHandler_ptr opts = OptsHandler_of(env);
-  Logger_vnlog(Logger_of(env), printer_of(env), opts, 3, "%s: ", "TypeCheckerZelk_check_connection");
-  Logger_vnlog(Logger_of(env), printer_of(env), opts, 3, "Considering:\n%N\n", connection);
+  Logger_vnlog(Zelk_logger(env), printer_of(env), opts, 3, "%s: ", "TypeCheckerZelk_check_connection");
+  Logger_vnlog(Zelk_logger(env), printer_of(env), opts, 3, "Considering:\n%N\n", connection);
   node_ptr left = car(connection);
   node_ptr right = cdr(connection);
   if (ZelkSpec_is_symbol_operation(self->spec, c, left)) {
@@ -275,9 +276,9 @@ void TypeCheckerZelk_check_zelk(TypeCheckerZelk_ptr self)
     components.push_back((ZelkComponent_ptr)component);
   }
   for (ZelkComponent_ptr c : components) {
-    Logger_vnlog(Logger_of(env), printer_of(env), opts, 3, "\n");
-    Logger_vnlog(Logger_of(env), printer_of(env), opts, 3, "%s: ", "type_checker_zelk_check_component");
-    Logger_vnlog(Logger_of(env), printer_of(env), opts, 3, "%N\n", ZelkComponent_get_name(c));
+    Logger_vnlog(Zelk_logger(env), printer_of(env), opts, 3, "\n");
+    Logger_vnlog(Zelk_logger(env), printer_of(env), opts, 3, "%s: ", "type_checker_zelk_check_component");
+    Logger_vnlog(Zelk_logger(env), printer_of(env), opts, 3, "%N\n", ZelkComponent_get_name(c));
     if (!TypeChecker_check_symb_table(checker_of(c))) failure(self);
     HrcNode_ptr b = ZelkComponent_get_behaviour(c);
     if (b != nullptr) {

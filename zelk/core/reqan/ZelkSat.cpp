@@ -270,7 +270,7 @@ int ZelkSat_check_satisfiability_limited(ZelkSpec_ptr spec, ZelkComponent_ptr co
   if (verdict == ZELK_SAT_NO_MODEL_UP_TO_BOUND && (engine_failed || unbounded_ic3) && limits.max_frames == 0 &&
       limits.max_k == 0) {
     if (opt_verbose_level_gt(opts, 0)) {
-      Logger_log(Logger_of(env), "zelk_sat_check: no verdict from the engine, bounded search up to %d\n",
+      Logger_log(Zelk_logger(env), "zelk_sat_check: no verdict from the engine, bounded search up to %d\n",
                  get_bmc_pb_length(opts));
     }
     return ZelkSat_check_satisfiability_limited(spec, component, asked, ZELK_ALG_BMC, kind, limits);
