@@ -159,7 +159,9 @@ int ZelkSat_check_satisfiability_limited(ZelkSpec_ptr spec, ZelkComponent_ptr co
   TarvoEnv_ptr env = env_of(spec);
   ErrorMgr_ptr errors = ErrorMgr_of(env);
   OptsHandler_ptr opts = OptsHandler_of(env);
-  ZelkSat_check_engine_available(spec, algorithm);
+  // An engine that cannot read the problem (BDDs over continuous
+  // variables in hybrid time) is refused by the analysis the proxy runs,
+  // and the check fails through the error manager.
   algorithm = ZelkSat_resolve_algorithm(spec, algorithm);
   node_ptr asked = formula;
   const int failures_before = Ic3_smt_refinement_failures(env);
