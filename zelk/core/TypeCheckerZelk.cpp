@@ -22,6 +22,7 @@
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/Logger.h"
 #include "tarvo/core/utils/Olist.h"
+#include "tarvo/core/utils/assoc.h"
 #include "tarvo/core/node/Set.h"
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/utils/utils.h"
@@ -35,6 +36,7 @@
 #include "zelk/core/param/ZelkParamUtil.h"
 #include "zelk/core/parser/zelkSymbols.h"
 #include "zelk/core/utils/ZelkNode.h"
+#include "zelk/core/utils/ZelkWarning.h"
 
 using namespace zelk_int;
 
@@ -224,8 +226,8 @@ void TypeCheckerZelk_check_connection(TypeCheckerZelk_ptr self, ZelkComponent_pt
 {
   TarvoEnv_ptr env = env_of(self->spec);
   OptsHandler_ptr opts = OptsHandler_of(env);
-  Logger_vnlog(Logger_of(env), printer_of(env), opts, 3, "%s: ", "TypeCheckerZelk_check_connection");
-  Logger_vnlog(Logger_of(env), printer_of(env), opts, 3, "Considering:\n%N\n", connection);
+  Logger_vnlog(Zelk_logger(env), printer_of(env), opts, 3, "%s: ", "TypeCheckerZelk_check_connection");
+  Logger_vnlog(Zelk_logger(env), printer_of(env), opts, 3, "Considering:\n%N\n", connection);
   node_ptr left = car(connection);
   node_ptr right = cdr(connection);
   if (ZelkSpec_is_symbol_operation(self->spec, c, left)) {
@@ -263,13 +265,20 @@ void TypeCheckerZelk_check_zelk(TypeCheckerZelk_ptr self)
 {
   TarvoEnv_ptr env = env_of(self->spec);
   OptsHandler_ptr opts = OptsHandler_of(env);
-  // The components in the order they were declared, so that the messages
-  // come in that order.
-  for (Oiter ci = Olist_first(ZelkSpec_get_component_list(self->spec)); !Oiter_is_end(ci); ci = Oiter_next(ci)) {
-    auto c = (ZelkComponent_ptr)Oiter_element(ci);
-    Logger_vnlog(Logger_of(env), printer_of(env), opts, 3, "\n");
-    Logger_vnlog(Logger_of(env), printer_of(env), opts, 3, "%s: ", "type_checker_zelk_check_component");
-    Logger_vnlog(Logger_of(env), printer_of(env), opts, 3, "%N\n", ZelkComponent_get_name(c));
+  // The components in the component table's order, taken before the walk:
+  // a type error without keep-going leaves it by the error manager's exit.
+  std::vector<ZelkComponent_ptr> components;
+  st_generator* gen = nullptr;
+  void* name = nullptr;
+  void* component = nullptr;
+  ASSOC_FOREACH(ZelkSpec_get_component_assoc(self->spec), gen, &name, &component)
+  {
+    components.push_back((ZelkComponent_ptr)component);
+  }
+  for (ZelkComponent_ptr c : components) {
+    Logger_vnlog(Zelk_logger(env), printer_of(env), opts, 3, "\n");
+    Logger_vnlog(Zelk_logger(env), printer_of(env), opts, 3, "%s: ", "type_checker_zelk_check_component");
+    Logger_vnlog(Zelk_logger(env), printer_of(env), opts, 3, "%N\n", ZelkComponent_get_name(c));
     if (!TypeChecker_check_symb_table(checker_of(c))) failure(self);
     HrcNode_ptr b = ZelkComponent_get_behaviour(c);
     if (b != nullptr) {

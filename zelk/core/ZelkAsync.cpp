@@ -34,6 +34,7 @@
 #include "zelk/core/parser/zelkSymbols.h"
 #include "zelk/core/utils/ZelkNode.h"
 #include "zelk/core/utils/ZelkSymbTable.h"
+#include "zelk/core/utils/ZelkWarning.h"
 
 namespace {
 
@@ -335,7 +336,7 @@ node_ptr rewrite_with_stuttering(ZelkSpec_ptr spec, ZelkComponent_ptr component,
               ZelkComponent_get_stutter_var(component),
               opt_zelk_async_fairness(env),
               {},
-              Logger_of(env),
+              Zelk_logger(env),
               (MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER),
               spec,
               (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER),
@@ -367,7 +368,7 @@ node_ptr ZelkAsync_add_gf_not_stutter(ZelkComponent_ptr component, node_ptr form
   }
   NodeMgr_ptr nodes = Zelk_nodes(env);
   auto exprs = (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER);
-  Logger_ptr logger = Logger_of(env);
+  Logger_ptr logger = Zelk_logger(env);
   const bool log = opt_verbose_level_ge(OptsHandler_of(env), 3);
   if (log) Logger_log(logger, "Adding constraint: each subcomponent will infinetely often not stutter\n");
   SymbTable_ptr st = ZelkComponent_get_symb_table(component);
@@ -483,7 +484,7 @@ node_ptr ZelkAsync_apply_stuttering(ZelkSpec_ptr spec, ZelkComponent_ptr compone
   TarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(component));
   auto exprs = (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER);
   NodeMgr_ptr nodes = (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR);
-  Logger_ptr logger = Logger_of(env);
+  Logger_ptr logger = Zelk_logger(env);
   auto printer = (MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER);
   OptsHandler_ptr opts = OptsHandler_of(env);
   const char* op = "ZelkAsync_apply_stuttering";

@@ -48,13 +48,6 @@ namespace {
 
 MasterPrinter_ptr printer_of(TarvoEnv_ptr env) { return (MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER); }
 
-// The contract layer's logger, or the environment's when there is none.
-Logger_ptr zelk_logger(TarvoEnv_ptr env)
-{
-  return TarvoEnv_has_value(env, ZELK_ENV_LOGGER) ? (Logger_ptr)TarvoEnv_get_value(env, ZELK_ENV_LOGGER)
-                                                  : Logger_of(env);
-}
-
 [[noreturn]] void fail(TarvoEnv_ptr env, const char* fmt, node_ptr n, int line)
 {
   StreamMgr_nprint_error(StreamMgr_of(env), printer_of(env), fmt, line, n);
@@ -403,8 +396,8 @@ void compile_component(ZelkSpec_ptr spec, node_ptr decl)
     name = given != nullptr ? given : Zelk_atom(env, "system");
   }
   OptsHandler_ptr opts = OptsHandler_of(env);
-  Logger_vnlog(zelk_logger(env), printer_of(env), opts, 3, "%s: ", "zelk_compile_handle_comp_name");
-  Logger_vnlog(zelk_logger(env), printer_of(env), opts, 3, "Compiling component %N\n", name);
+  Logger_vnlog(Zelk_logger(env), printer_of(env), opts, 3, "%s: ", "zelk_compile_handle_comp_name");
+  Logger_vnlog(Zelk_logger(env), printer_of(env), opts, 3, "Compiling component %N\n", name);
   ZelkComponent_set_name(c, name);
   if (find_assoc(ZelkSpec_get_component_assoc(spec), ZelkComponent_get_name(c)) != nullptr) {
     node_ptr n = ZelkComponent_get_name(c);

@@ -522,7 +522,7 @@ node_ptr ZelkComponent_get_port_type(const ZelkComponent_ptr, node_ptr d)
 node_ptr ZelkComponent_prefix_comp_vars(node_ptr expr, ZelkComponent_ptr self, node_ptr instance, SymbTable_ptr table)
 {
   TarvoEnv_ptr env = env_of(self);
-  Logger_vnlog(Logger_of(env), (MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER), OptsHandler_of(env), 3,
+  Logger_vnlog(Zelk_logger(env), (MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER), OptsHandler_of(env), 3,
                "Contextualizing child assertion\n%N\n", expr);
   // The core flattener reads contexts in their flat form.
   node_ptr context = ZelkNode_concat_contexts(env, nullptr, instance);

@@ -37,6 +37,7 @@
 #include "tarvo/core/utils/StreamMgr.h"
 #include "zelk/core/ZelkComponent.h"
 #include "zelk/core/utils/ZelkNode.h"
+#include "zelk/core/utils/ZelkWarning.h"
 
 namespace {
 
@@ -218,7 +219,7 @@ char* ZelkImplementation_lumo_to_smv(TarvoEnv_ptr env, ZelkComponent_ptr compone
     return nullptr;
   }
   if (get_verbose_level(OptsHandler_of(env)) > 1)
-    Logger_log(Logger_of(env), "Implementation in file %s translated into SMV:\n%s", file, smv.c_str());
+    Logger_log(Zelk_logger(env), "Implementation in file %s translated into SMV:\n%s", file, smv.c_str());
   char path[] = "/tmp/zelk_lumo_impl_XXXXXX";
   const int fd = mkstemp(path);
   if (fd < 0) return nullptr;

@@ -59,8 +59,8 @@ int ZelkSpec_declare_component_refinement_vars(ZelkSpec_ptr self, ZelkComponent_
   TarvoEnv_ptr env = env_of(self);
   NodeMgr_ptr nodes = nodes_of(env);
   OptsHandler_ptr opts = OptsHandler_of(env);
-  Logger_vnlog(Logger_of(env), printer_of(env), opts, 3, "%s: ", "ZelkSpec_declare_component_refinement_vars");
-  Logger_vnlog(Logger_of(env), printer_of(env), opts, 3, "Declaring refinement symbols for component %N\n",
+  Logger_vnlog(Zelk_logger(env), printer_of(env), opts, 3, "%s: ", "ZelkSpec_declare_component_refinement_vars");
+  Logger_vnlog(Zelk_logger(env), printer_of(env), opts, 3, "Declaring refinement symbols for component %N\n",
                ZelkComponent_get_name(c));
   SymbTable_ptr st = ZelkComponent_get_symb_table(c);
   HrcNode_ptr beh = ZelkComponent_get_behaviour(c);

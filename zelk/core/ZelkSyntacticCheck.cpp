@@ -56,13 +56,6 @@ namespace {
 
 MasterPrinter_ptr printer_of(TarvoEnv_ptr env) { return (MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER); }
 
-// The contract layer's logger, or the environment's when there is none.
-Logger_ptr zelk_logger(TarvoEnv_ptr env)
-{
-  return TarvoEnv_has_value(env, ZELK_ENV_LOGGER) ? (Logger_ptr)TarvoEnv_get_value(env, ZELK_ENV_LOGGER)
-                                                  : Logger_of(env);
-}
-
 // Prints directly on the error stream and leaves through the error manager.
 template <typename... A>
 [[noreturn]] void error(TarvoEnv_ptr env, const char* fmt, A... args)
@@ -1036,13 +1029,13 @@ void ZelkSyntacticCheck_connection(ZelkSpec_ptr spec)
   OptsHandler_ptr opts = OptsHandler_of(env);
   for (ZelkComponent_ptr c : components(spec)) {
     if (!ZelkComponent_is_refined(c)) continue;
-    Logger_vnlog(zelk_logger(env), printer_of(env), opts, 3, "%s: ", "ZelkSyntacticCheck_connection");
-    Logger_vnlog(zelk_logger(env), printer_of(env), opts, 3, "Considering component %N\n", ZelkComponent_get_name(c));
+    Logger_vnlog(Zelk_logger(env), printer_of(env), opts, 3, "%s: ", "ZelkSyntacticCheck_connection");
+    Logger_vnlog(Zelk_logger(env), printer_of(env), opts, 3, "Considering component %N\n", ZelkComponent_get_name(c));
     Set_t referenced = Set_MakeEmpty();
     bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
       each(ZelkComponent_get_connection_list(c), [&](void* e) {
         auto conn = (node_ptr)e;
-        Logger_vnlog(zelk_logger(env), printer_of(env), opts, 3, "Considering define %N\n", conn);
+        Logger_vnlog(Zelk_logger(env), printer_of(env), opts, 3, "Considering define %N\n", conn);
         // An element named by an index that evaluates to a number is that
         // element; the right side reads the elements its indices select.
         node_ptr lhs = ZelkNode_remove_nil_context_from_expr(env, car(conn));
@@ -1087,7 +1080,7 @@ void ZelkSyntacticCheck_connection(ZelkSpec_ptr spec)
       }
     }
     if (opt_verbose_level_ge(opts, 3)) {
-      Logger_ptr logger = zelk_logger(env);
+      Logger_ptr logger = Zelk_logger(env);
       Logger_log(logger, "The set of symbols\n");
       Set_PrintSet(printer_of(env), Logger_get_stream(logger), ports, nullptr, nullptr);
       Logger_log(logger, "\nThe set of referenced symbols\n");

@@ -99,17 +99,15 @@ node_ptr dravin_utils_num_frac(ExprMgr_ptr exprs, const char* num, const char* d
   return nneg != dneg ? ExprMgr_unary_minus(exprs, f) : f;
 }
 
-void dravin_utils_get_num_den_from_node(TarvoEnv_ptr env, node_ptr n, char** num, char** den)
+void dravin_utils_get_num_den_from_node(TarvoEnv_ptr env, TruxEnc_ptr enc, node_ptr n, char** num, char** den)
 {
+  if (enc != nullptr) n = TruxEnc_normalize_expr(enc, n);
   switch (node_get_type(n)) {
     case NUMBER:
     case NUMBER_REAL: {
-      std::string text;
-      if (node_get_type(n) == NUMBER) {
-        text = std::to_string(node_get_int(n));
-      } else {
-        text = text_of(n);
-      }
+      char* printed = sprint_node((MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER), n);
+      const std::string text = printed;
+      free(printed);
       std::string digits;
       int k = 0;
       bool frac = false, started = false;
@@ -133,7 +131,7 @@ void dravin_utils_get_num_den_from_node(TarvoEnv_ptr env, node_ptr n, char** num
     }
     case UMINUS: {
       char *a = nullptr, *b = nullptr;
-      dravin_utils_get_num_den_from_node(env, car(n), &a, &b);
+      dravin_utils_get_num_den_from_node(env, nullptr, car(n), &a, &b);
       *num = util_strsav(a[0] == '-' ? a + 1 : ("-" + std::string(a)).c_str());
       *den = b;
       free(a);
@@ -162,7 +160,7 @@ node_ptr dravin_utils_num_frac_from_node(ExprMgr_ptr exprs, node_ptr n)
     return r;
   }
   char *num = nullptr, *den = nullptr;
-  dravin_utils_get_num_den_from_node(env, n, &num, &den);
+  dravin_utils_get_num_den_from_node(env, nullptr, n, &num, &den);
   node_ptr r = dravin_utils_num_frac(exprs, num, den);
   free(num);
   free(den);
@@ -464,7 +462,7 @@ std::pair<node_ptr, node_ptr> den_pair(TarvoEnv_ptr env, node_ptr e)
       return {e, one};
     case NUMBER_FRAC: {
       char *n = nullptr, *d = nullptr;
-      dravin_utils_get_num_den_from_node(env, e, &n, &d);
+      dravin_utils_get_num_den_from_node(env, nullptr, e, &n, &d);
       auto strings = (UStringMgr_ptr)TarvoEnv_get_value(env, ENV_STRING_MGR);
       // Fresh (unshared) nodes, as the denominators of the fraction.
       node_ptr nn = NodeMgr_new_node(nodes_of(env), NUMBER_REAL, (node_ptr)UStringMgr_find_string(strings, n), nullptr);

@@ -29,8 +29,9 @@ node_ptr dravin_utils_num_frac(ExprMgr_ptr exprs, const char* num, const char* d
 // NUMBER_EXP, NUMBER_FRAC, UMINUS of those), without reduction.
 node_ptr dravin_utils_num_frac_from_node(ExprMgr_ptr exprs, node_ptr n);
 // Numerator and denominator texts of a numeric node (new texts, freed by
-// the caller). NUMBER_EXP is refused (invalid-code stop).
-void dravin_utils_get_num_den_from_node(TarvoEnv_ptr env, node_ptr n, char** num, char** den);
+// the caller), read from the node's printed text; with an encoder the node is
+// first normalised through it. NUMBER_EXP is refused (invalid-code stop).
+void dravin_utils_get_num_den_from_node(TarvoEnv_ptr env, TruxEnc_ptr enc, node_ptr n, char** num, char** den);
 double dravin_utils_node_to_double(TarvoEnv_ptr env, node_ptr n);
 // |v| < 1e-10 gives f'0/1; otherwise the real literal of "%g" (negated).
 node_ptr dravin_utils_double_to_node(TarvoEnv_ptr env, double v);

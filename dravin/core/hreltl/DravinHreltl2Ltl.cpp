@@ -1,6 +1,7 @@
 #include "dravin/core/utils/dravinSymbolUtils.h"
 #include "dravin/core/hreltl/DravinHreltl2Ltl.h"
 
+#include <functional>
 #include <vector>
 
 #include "dravin/core/hreltl/hreltl.h"
@@ -453,25 +454,28 @@ struct TempEncodings {
   }
 };
 
-// The discretised module of the violations of `formula` read as plain
-// LTL: step markers and the progress constraint, or the predicate
-// abstraction of a formula over infinite-precision variables. Its LTL
-// properties are the formula and the constraints the reading adds.
-HrcNode_ptr no_continuous_module(TarvoEnv_ptr env, node_ptr formula)
+// The discretised module, in the temporary environment `tmp`, of the
+// violations of `formula` read as plain LTL, over the source symbols ported
+// there (paired in `pairs`): step markers and the progress constraint, or
+// the predicate abstraction of a formula over infinite-precision
+// variables. Its LTL properties are the formula and the constraints the
+// reading adds.
+HrcNode_ptr no_continuous_module(TarvoEnv_ptr src, TarvoEnv_ptr tmp, node_ptr formula, DravinTranslateMap_ptr pairs)
 {
-  NodeMgr_ptr nodes = nodes_of(env);
   Set_t none = Set_MakeEmpty();
-  Hreltl_ptr problem = problem_over(env, env, none, false, nullptr);
+  Hreltl_ptr problem = problem_over(src, tmp, none, false, pairs);
   Set_ReleaseSet(none);
-  Hreltl_add_hreltl_property_expr(problem, NodeMgr_find_node(nodes, DRAVIN_HRELTLSPEC, formula, nullptr));
+  NodeMgr_ptr nodes = nodes_of(tmp);
+  Hreltl_add_hreltl_property_expr(
+      problem, NodeMgr_find_node(nodes, DRAVIN_HRELTLSPEC, E2E_port_node(src, tmp, formula), nullptr));
   const int fragment = hreltl_decide_fragment(problem);
   node_ptr ltl = nullptr;
   HrcNode_ptr module = nullptr;
-  const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
-    module = Hreltl_Sat_discretize_over(env, problem, nullptr, nullptr, &ltl, false);
+  const bool ok = ErrorMgr_protect(ErrorMgr_of(tmp), [&] {
+    module = Hreltl_Sat_discretize_over(tmp, problem, nullptr, nullptr, &ltl, false);
     HrcNode_add_ltl_property_expr(module, NodeMgr_find_node(nodes, LTLSPEC, ltl, nullptr));
     if (fragment == HRELTL_FRAGMENT_LTL_SMT) {
-      TempEncodings encodings(env);
+      TempEncodings encodings(tmp);
       HrcNode_ptr abstracted = Hreltl_Sat_translate_ltl_smt_to_bool_ltl(module);
       module = abstracted;
     } else {
@@ -481,7 +485,7 @@ HrcNode_ptr no_continuous_module(TarvoEnv_ptr env, node_ptr formula)
   Hreltl_destroy(problem);
   if (!ok) {
     if (module != nullptr) HrcNode_destroy(module);
-    ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+    ErrorMgr_tarvo_exit(ErrorMgr_of(src), 1);
   }
   HrcNode_set_symbol_table(module, nullptr);
   return module;
@@ -499,39 +503,92 @@ node_ptr without_empty_parts(ExprMgr_ptr x, node_ptr e)
   return ExprMgr_and(x, l, r);
 }
 
+// The sections of a flat hierarchy, through `move`, as a machine of `env`
+// over `vars` (the fairness constraints in their order); an INVAR holds in
+// the first state and on both sides of every transition. The machine's
+// hierarchy is over `table` (null: the environment's) and its variables are
+// `vars`, or, over the environment's table, `vars` and those its sections
+// read.
+SexpFsm_ptr machine_through(TarvoEnv_ptr env, SymbTable_ptr table, FlatHierarchy_ptr fh,
+                            const std::function<node_ptr(node_ptr)>& move, Set_t vars)
+{
+  ExprMgr_ptr x = exprs_of(env);
+  std::vector<node_ptr> fair;
+  for (node_ptr l = FlatHierarchy_get_justice(fh); l != nullptr; l = cdr(l)) fair.push_back(move(car(l)));
+  node_ptr justice = nullptr;
+  for (auto j = fair.rbegin(); j != fair.rend(); ++j) justice = NodeMgr_cons(nodes_of(env), *j, justice);
+  node_ptr init = without_empty_parts(x, move(FlatHierarchy_get_init(fh)));
+  node_ptr invar = without_empty_parts(x, move(FlatHierarchy_get_invar(fh)));
+  node_ptr trans = without_empty_parts(x, move(FlatHierarchy_get_trans(fh)));
+  if (invar != nullptr) {
+    init = init != nullptr ? ExprMgr_and(x, init, invar) : invar;
+    node_ptr both = ExprMgr_and(x, invar, ExprMgr_next(x, invar, st_of(env)));
+    trans = trans != nullptr ? ExprMgr_and(x, trans, both) : both;
+  }
+  if (table == nullptr) return machine_of(env, init, trans, justice, vars);
+  FlatHierarchy_ptr h = FlatHierarchy_create(table);
+  if (init != nullptr) FlatHierarchy_set_init(h, init);
+  if (trans != nullptr) FlatHierarchy_set_trans(h, trans);
+  if (justice != nullptr) FlatHierarchy_set_justice(h, justice);
+  SET_FOREACH(vars, it) FlatHierarchy_add_var(h, (node_ptr)Set_GetMember(vars, it));
+  dravin_translate_utils_calc_var_cons(h);
+  SexpFsm_ptr fsm = SexpFsm_create(h, FlatHierarchy_get_vars(h));
+  FlatHierarchy_destroy(h);
+  return fsm;
+}
+
 Prop_ptr nc_trans_prop(DravinTranslateBase_ptr self, Prop_ptr prop)
 {
   if (Prop_ptr known = DravinTranslateMap_get_dst_prop(self->map, prop)) return known;
   TarvoEnv_ptr src = self->src_env, dst = self->dst_env;
   ExprMgr_ptr sx = exprs_of(src), dx = exprs_of(dst);
-  NodeMgr_ptr dn = nodes_of(dst);
   SymbTable_ptr dst_st = st_of(dst);
 
+  // The violations are discretised in an environment of their own over
+  // the source symbols ported there (the pairs, source to temporary).
+  TempEnv temp(src);
+  TarvoEnv_ptr tmp_env = temp.env;
+  ExprMgr_ptr tx = exprs_of(tmp_env);
   node_ptr negated = ExprMgr_not(sx, Prop_get_flattened_expr(prop, st_of(src)));
-  HrcNode_ptr module = no_continuous_module(src, negated);
-  node_ptr formula = ExprMgr_true(sx);
+  HrcNode_ptr module = no_continuous_module(src, tmp_env, negated, temp.pairs);
+  node_ptr formula = ExprMgr_true(tx);
   for (Oiter it = HrcNode_get_ltl_properties_iter(module); !Oiter_is_end(it); it = Oiter_next(it)) {
-    formula = ExprMgr_and(sx, formula, car((node_ptr)Oiter_element(it)));
+    formula = ExprMgr_and(tx, formula, car((node_ptr)Oiter_element(it)));
   }
   HrcNode_replace_ltl_properties(module, Olist_create());
+  // The module's symbols go to a table of their own in the temporary
+  // environment: the predicate abstraction has declared its predicates in
+  // the environment's table already.
   SymbTable_ptr tmp = nullptr;
-  FlatHierarchy_ptr fh = flat_problem(src, module, &formula, &tmp);
+  FlatHierarchy_ptr fh = flat_problem(tmp_env, module, &formula, &tmp);
 
-  // The module's own symbols (step markers, frame and predicate variables)
-  // are declared in the destination's layer of their temporary layer's
-  // name; the model's go through the map.
-  auto move = [&](node_ptr e) { return DravinTranslateMap_trans_expr(self->map, src, dst, e); };
+  // A ported source symbol goes where the step's map sends its source
+  // symbol; the module's own symbols (step markers, frame and predicate
+  // variables) are ported and declared in the destination's layer of their
+  // temporary layer's name.
+  DravinTranslateMap_ptr to_dst = temp.to_dst;
+  Vector_ptr sources = DravinTranslateMap_get_obj_vec(temp.pairs, DRAVIN_MAP_SYMBOLS, false);
+  for (size_t i = 0; i < sources->size; ++i) {
+    auto sym = (node_ptr)sources->storage[i];
+    if (node_ptr d = DravinTranslateMap_get_dst_symbol(self->map, sym)) {
+      DravinTranslateMap_add_symb_bijection(to_dst, DravinTranslateMap_get_dst_symbol(temp.pairs, sym), d);
+    }
+  }
+  Vector_destroy(sources);
+  auto move = [&](node_ptr e) { return DravinTranslateMap_trans_expr(to_dst, tmp_env, dst, e); };
+  Set_t tmp_vars = Set_MakeEmpty();
   Set_t vars = Set_MakeEmpty();
   SymbTableIter it;
   SYMB_TABLE_FOREACH(tmp, it, STT_VAR | STT_DEFINE | STT_FUNCTION)
   {
     node_ptr sym = SymbTable_iter_get_symbol(tmp, &it);
-    node_ptr mapped = DravinTranslateMap_get_dst_symbol(self->map, sym);
+    if (SymbTable_is_symbol_var(tmp, sym)) tmp_vars = Set_AddMember(tmp_vars, sym);
+    node_ptr mapped = DravinTranslateMap_get_dst_symbol(to_dst, sym);
     if (mapped != nullptr) {
       if (SymbTable_is_symbol_var(tmp, sym)) vars = Set_AddMember(vars, mapped);
       continue;
     }
-    node_ptr d = E2E_port_node(src, dst, sym);
+    node_ptr d = E2E_port_node(tmp_env, dst, sym);
     if (!SymbTable_is_symbol_declared(dst_st, d)) {
       SymbLayer_ptr layer = layer_like(dst_st, tmp, sym);
       if (SymbTable_is_symbol_define(tmp, sym)) {
@@ -542,25 +599,18 @@ Prop_ptr nc_trans_prop(DravinTranslateBase_ptr self, Prop_ptr prop)
     }
     if (SymbTable_is_symbol_var(tmp, sym)) vars = Set_AddMember(vars, d);
   }
-  node_ptr justice = nullptr;
-  for (node_ptr l = FlatHierarchy_get_justice(fh); l != nullptr; l = cdr(l)) {
-    justice = NodeMgr_cons(dn, move(car(l)), justice);
-  }
-  node_ptr init = without_empty_parts(dx, move(FlatHierarchy_get_init(fh)));
-  node_ptr invar = without_empty_parts(dx, move(FlatHierarchy_get_invar(fh)));
-  node_ptr trans = without_empty_parts(dx, move(FlatHierarchy_get_trans(fh)));
-  if (invar != nullptr) {
-    init = init != nullptr ? ExprMgr_and(dx, init, invar) : invar;
-    node_ptr both = ExprMgr_and(dx, invar, ExprMgr_next(dx, invar, dst_st));
-    trans = trans != nullptr ? ExprMgr_and(dx, trans, both) : both;
-  }
   node_ptr ltl = move(formula);
-  FlatHierarchy_destroy(fh);
 
-  // A different property replaces the destination model.
+  // The module's machine, built in the temporary environment; its copy in
+  // the destination is the destination model, and a different property
+  // replaces it.
+  SexpFsm_ptr machine = machine_through(tmp_env, tmp, fh, [](node_ptr e) { return e; }, tmp_vars);
+  FlatHierarchy_destroy(fh);
+  Set_ReleaseSet(tmp_vars);
   if (TarvoEnv_has_value(dst, ENV_SEXP_FSM)) TarvoEnv_remove_value(dst, ENV_SEXP_FSM);
   if (self->dst_model != nullptr && self->dst_model_destroy != nullptr) self->dst_model_destroy(self->dst_model);
-  SexpFsm_ptr model = machine_of(dst, init, trans, justice, vars);
+  SexpFsm_ptr model = machine_through(dst, nullptr, SexpFsm_get_hierarchy(machine), move, vars);
+  SexpFsm_destroy(machine);
   Set_ReleaseSet(vars);
   dravin_translate_base_set_dst_model(self, model, destroy_fsm);
   TarvoEnv_set_or_replace_value(dst, ENV_SEXP_FSM, model);

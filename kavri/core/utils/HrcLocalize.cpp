@@ -44,6 +44,7 @@
 #include "tarvo/core/utils/Slist.h"
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/utils/array.h"
+#include "tarvo/core/utils/utils.h"
 
 namespace {
 
@@ -409,10 +410,12 @@ class Localizer {
 
   // The context of a symbol: the left part of the first DOT met going
   // down its left children (null, the top module's own context, when that
-  // part is empty).
+  // part is empty). Symbols are flattened names, so a CONTEXT node on
+  // that path cannot occur.
   static node_ptr context_of(node_ptr s)
   {
     for (node_ptr n = s; n != nullptr; n = car(n)) {
+      if (node_get_type(n) == CONTEXT) UTILS_UNREACHABLE();
       if (node_get_type(n) == DOT) return car(n);
       if (node_get_type(n) != ARRAY && node_get_type(n) != BIT) return nullptr;
     }
@@ -426,6 +429,7 @@ class Localizer {
     for (node_ptr n = s; n != nullptr; n = car(n)) {
       if (n == flat) return true;
       const int t = node_get_type(n);
+      if (t == CONTEXT) UTILS_UNREACHABLE();
       if (t != DOT && t != ARRAY && t != BIT) return false;
     }
     return false;

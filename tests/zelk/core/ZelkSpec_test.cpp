@@ -17,6 +17,7 @@
 #include "tarvo/core/hrc/HrcNode.h"
 #include "zelk/core/ZelkComponent.h"
 #include "zelk/core/ZelkContract.h"
+#include "zelk/core/ZelkEnvKeys.h"
 #include "zelk/core/ZelkOpt.h"
 #include "zelk/core/ZelkSpec.h"
 #include "zelk/core/parser/zelkSymbols.h"
@@ -350,14 +351,12 @@ TEST_F(ZelkSpecTest, EachRefinedTypeIsProcessedOnceAfterTheTypesItUses)
   add_sub(top, "c", "C");
   add_sub(C, "b2", "B");
   add_sub(B, "x", "A");
-  // The logger writes to a file of its own (it closes it when it quits).
-  auto streams = (StreamMgr_ptr)TarvoEnv_get_value(t.env, ENV_STREAM_MANAGER);
+  // The progress lines go to the contract logger: one on a file of its own
+  // stands in for it (it closes the file when it goes).
   FILE* log_file = tmpfile();
-  FILE* err = StreamMgr_reset_error_stream(streams);
-  StreamMgr_set_error_stream(streams, log_file);
-  Logger_init(t.env);
-  StreamMgr_reset_error_stream(streams);
-  StreamMgr_set_error_stream(streams, err);
+  Logger_ptr logger = Logger_create(log_file);
+  void* kept = TarvoEnv_has_value(t.env, ZELK_ENV_LOGGER) ? TarvoEnv_remove_value(t.env, ZELK_ENV_LOGGER) : nullptr;
+  TarvoEnv_set_value(t.env, ZELK_ENV_LOGGER, logger);
   OptsHandler_set_int_option_value(OptsHandler_of(t.env), "verbose_level", 3);
   ZelkSpec_declare_refinement_vars(spec, false);
   OptsHandler_set_int_option_value(OptsHandler_of(t.env), "verbose_level", 0);
@@ -365,7 +364,9 @@ TEST_F(ZelkSpecTest, EachRefinedTypeIsProcessedOnceAfterTheTypesItUses)
   rewind(log_file);
   std::string log;
   for (int ch = fgetc(log_file); ch != EOF; ch = fgetc(log_file)) log += (char)ch;
-  Logger_quit(t.env);
+  TarvoEnv_remove_value(t.env, ZELK_ENV_LOGGER);
+  if (kept != nullptr) TarvoEnv_set_value(t.env, ZELK_ENV_LOGGER, kept);
+  Logger_destroy(logger);
   auto count = [&](const std::string& what) {
     size_t n = 0;
     for (size_t at = log.find(what); at != std::string::npos; at = log.find(what, at + 1)) ++n;

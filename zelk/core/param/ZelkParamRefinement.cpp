@@ -34,6 +34,7 @@
 #include "zelk/core/parser/zelkSymbols.h"
 #include "zelk/core/utils/ZelkNode.h"
 #include "zelk/core/ZelkEnvKeys.h"
+#include "zelk/core/utils/ZelkWarning.h"
 
 using namespace zelk_int;
 
@@ -1300,10 +1301,10 @@ struct Rw {
   node_ptr stuttering(node_ptr f) const
   {
     // The lines of the asynchronous composition's own rewrite, on the
-    // general logger.
+    // contract logger.
     const char* op = "ZelkAsync_apply_stuttering";
     OptsHandler_ptr opts = OptsHandler_of(env);
-    Logger_ptr logger = Logger_of(env);
+    Logger_ptr logger = Zelk_logger(env);
     auto printer = (MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER);
     if (opt_verbose_level_ge(opts, 3)) Logger_nlog(logger, printer, "\nInput Proof Obligation:\n%N\n", f);
     if (is_false(f)) {

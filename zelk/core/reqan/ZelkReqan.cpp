@@ -37,6 +37,7 @@
 #include "zelk/core/ZelkOpt.h"
 #include "zelk/core/ZelkSpec.h"
 #include "zelk/core/reqan/ZelkSat.h"
+#include "zelk/core/utils/ZelkWarning.h"
 
 using namespace zelk_int;
 
@@ -199,7 +200,7 @@ Prop_ptr zelk_reqan_check(ReqanProxy_ptr proxy, Set_t requirements, Prop_ptr pro
     kzeno.compute_cex = true;
     opts = &kzeno;
     if (opt_verbose_level_ge(OptsHandler_of(env), 2)) {
-      Logger_ptr logger = Logger_of(env);
+      Logger_ptr logger = Zelk_logger(env);
       OStream_printf(Logger_get_ostream(logger), "KZeno options:\n");
       OStream_flush(Logger_get_ostream(logger));
       PrenvoZenoOpts_print(Logger_get_stream(logger), (MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER),
@@ -209,7 +210,7 @@ Prop_ptr zelk_reqan_check(ReqanProxy_ptr proxy, Set_t requirements, Prop_ptr pro
 
   OptsHandler_ptr handler = OptsHandler_of(env);
   if (opt_verbose_level_ge(handler, 2)) {
-    Logger_ptr logger = Logger_of(env);
+    Logger_ptr logger = Zelk_logger(env);
     OStream_ptr log = Logger_get_ostream(logger);
     OStream_flush(log);
     ReqanProxy_print(proxy, Logger_get_stream(logger));

@@ -159,7 +159,9 @@ int ZelkSat_check_satisfiability_limited(ZelkSpec_ptr spec, ZelkComponent_ptr co
   TarvoEnv_ptr env = env_of(spec);
   ErrorMgr_ptr errors = ErrorMgr_of(env);
   OptsHandler_ptr opts = OptsHandler_of(env);
-  ZelkSat_check_engine_available(spec, algorithm);
+  // An engine that cannot read the problem (BDDs over continuous
+  // variables in hybrid time) is refused by the analysis the proxy runs,
+  // and the check fails through the error manager.
   algorithm = ZelkSat_resolve_algorithm(spec, algorithm);
   node_ptr asked = formula;
   const int failures_before = Ic3_smt_refinement_failures(env);
@@ -270,7 +272,7 @@ int ZelkSat_check_satisfiability_limited(ZelkSpec_ptr spec, ZelkComponent_ptr co
   if (verdict == ZELK_SAT_NO_MODEL_UP_TO_BOUND && (engine_failed || unbounded_ic3) && limits.max_frames == 0 &&
       limits.max_k == 0) {
     if (opt_verbose_level_gt(opts, 0)) {
-      Logger_log(Logger_of(env), "zelk_sat_check: no verdict from the engine, bounded search up to %d\n",
+      Logger_log(Zelk_logger(env), "zelk_sat_check: no verdict from the engine, bounded search up to %d\n",
                  get_bmc_pb_length(opts));
     }
     return ZelkSat_check_satisfiability_limited(spec, component, asked, ZELK_ALG_BMC, kind, limits);

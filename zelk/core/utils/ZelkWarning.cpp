@@ -6,8 +6,10 @@
 #include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/utils/ErrorMgr.h"
+#include "tarvo/core/utils/Logger.h"
 #include "tarvo/core/utils/OStream.h"
 #include "tarvo/core/utils/StreamMgr.h"
+#include "zelk/core/ZelkEnvKeys.h"
 #include "zelk/core/ZelkOpt.h"
 
 void Zelk_warning_or_error_message(TarvoEnv_ptr env, bool is_warning, const char* fmt, ...)
@@ -23,4 +25,10 @@ void Zelk_warning_or_error_message(TarvoEnv_ptr env, bool is_warning, const char
   va_end(ap);
   OStream_flush(err);
   if (!is_warning || make_errors) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+}
+
+Logger_ptr Zelk_logger(TarvoEnv_ptr env)
+{
+  return TarvoEnv_has_value(env, ZELK_ENV_LOGGER) ? (Logger_ptr)TarvoEnv_get_value(env, ZELK_ENV_LOGGER)
+                                                  : Logger_of(env);
 }

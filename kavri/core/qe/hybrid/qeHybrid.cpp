@@ -1,6 +1,7 @@
 // Hybrid quantifier elimination. Predicates are canonicalised before they
 // get an abstraction variable (a < b is not (b <= a), equalities order
-// their operands), and identified by their solver term, so that x < y and
+// their operands), and normalised through the solver (to a term and back)
+// before the predicate map is consulted, so that x < y and
 // y > x share one variable. During a walk every theory predicate on the
 // path is an assumption of the consistency store; a branch is cut when the
 // store reports a conflict (an undecided check cuts nothing), and a path
@@ -34,6 +35,7 @@
 #include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/node/Set.h"
+#include "tarvo/core/utils/BiMap.h"
 #include "tarvo/core/utils/assoc.h"
 #include "tarvo/core/utils/ustring.h"
 #include "tarvo/core/wff/ExprMgr.h"
@@ -43,17 +45,19 @@ namespace {
 const char* const kLayer = "__qehybrid_balayer__";
 const char* const kPrefix = "__qehybrid_a";
 
+// The record every callback of one call gets. The predicate map pairs each
+// normalised theory predicate with its abstraction variable; the terms of
+// the variables' predicates are kept beside it, in the variables' order, so
+// that the walk does not translate a predicate again.
 struct Call {
   TarvoEnv_ptr env;
   Set_t keep;
   hash_ptr cache;
   TruxEnc_ptr enc;
+  BiMap_ptr map;
   SymbLayer_ptr layer;
-  std::unordered_map<size_t, node_ptr> by_term;      // predicate term id -> abstraction variable
-  std::unordered_map<node_ptr, trux_term> by_var;    // abstraction variable -> predicate term
-  std::unordered_map<node_ptr, node_ptr> pred_of;    // abstraction variable -> predicate
+  std::unordered_map<node_ptr, trux_term> by_var;      // abstraction variable -> its predicate's term
   std::unordered_map<node_ptr, trux_term> bool_terms;  // boolean variable -> its term (backjumping)
-  std::vector<node_ptr> vars;
   std::vector<trux_term> terms;
 };
 
@@ -63,21 +67,23 @@ NodeMgr_ptr nodes_of(TarvoEnv_ptr env) { return (NodeMgr_ptr)TarvoEnv_get_value(
 
 /* ------------------------------------------------------ abstraction */
 
-node_ptr abs_var(Call& c, trux_term t, node_ptr pred)
+// The abstraction variable of a normalised predicate: the one already in
+// the map, or a new one, numbered in order of creation.
+node_ptr abs_var(Call& c, node_ptr pred)
 {
-  auto it = c.by_term.find(trux_term_id(t));
-  if (it != c.by_term.end()) return it->second;
+  auto known = (node_ptr)BiMap_get(c.map, pred);
+  if (known != nullptr) return known;
   char name[64];
-  snprintf(name, sizeof name, "%s%010d", kPrefix, (int)c.vars.size());
+  snprintf(name, sizeof name, "%s%010d", kPrefix, (int)BiMap_size(c.map));
   NodeMgr_ptr nodes = nodes_of(c.env);
   auto strings = (UStringMgr_ptr)TarvoEnv_get_value(c.env, ENV_STRING_MGR);
   node_ptr atom = NodeMgr_find_node(nodes, ATOM, (node_ptr)UStringMgr_find_string(strings, name), nullptr);
   node_ptr var = NodeMgr_find_node(nodes, DOT, nullptr, atom);
   SymbLayer_declare_state_var(c.layer, var, SymbTablePkg_boolean_type(c.env));
-  c.by_term.emplace(trux_term_id(t), var);
+  trux_term t = TruxEnc_expr_to_term(c.enc, pred);
+  if (TRUX_ERROR_TERM(t)) Qe_error(c.env, "Quantifier elimination: cannot encode a predicate\n");
+  BiMap_put(c.map, pred, var);
   c.by_var.emplace(var, t);
-  c.pred_of.emplace(var, pred);
-  c.vars.push_back(var);
   c.terms.push_back(t);
   return var;
 }
@@ -103,14 +109,15 @@ node_ptr predicate_to_bool(node_ptr p, void* data)
   Call& c = *(Call*)data;
   if (Compile_is_expr_booleanizable(st_of(c.env), p, false, c.cache)) return p;
   check_no_kept(c, p);
-  trux_term t = TruxEnc_expr_to_term(c.enc, p);
-  if (TRUX_ERROR_TERM(t)) Qe_error(c.env, "Quantifier elimination: cannot encode a predicate\n");
-  // A predicate whose variables cancel (x = x + 3) encodes to a constant:
-  // it is that constant, not an atom for the walk to assume.
-  trux_env te = TruxEnc_get_environment(c.enc);
-  if (trux_term_is_true(te, t) > 0) return ExprMgr_true(em_of(c.env));
-  if (trux_term_is_false(te, t) > 0) return ExprMgr_false(em_of(c.env));
-  return abs_var(c, t, p);
+  // The predicate as the solver reads it: the translation to a term and
+  // back makes x < y and y > x, or a = b and b = a, one node. A predicate
+  // whose variables cancel (x = x + 3) is a constant, not an atom for the
+  // walk to assume.
+  node_ptr normal = TruxEnc_normalize_expr(c.enc, p);
+  if (normal == nullptr) Qe_error(c.env, "Quantifier elimination: cannot encode a predicate\n");
+  if (node_get_type(normal) == TRUEEXP) return ExprMgr_true(em_of(c.env));
+  if (node_get_type(normal) == FALSEEXP) return ExprMgr_false(em_of(c.env));
+  return abs_var(c, normal);
 }
 
 // The managers of one abstraction or refinement: nodes are read in the
@@ -771,8 +778,8 @@ trux_term backjumping_var_to_constraint(node_ptr v, void* data)
 node_ptr bool_to_predicate(node_ptr v, void* data)
 {
   auto c = (Call*)data;
-  auto it = c->pred_of.find(v);
-  return it != c->pred_of.end() ? it->second : v;
+  auto pred = (node_ptr)BiMap_inverse_get(c->map, v);
+  return pred != nullptr ? pred : v;
 }
 
 }  // namespace
@@ -911,6 +918,7 @@ bdd_handle Qe_Hybrid_allsmt(QeHybridOptions opts, TarvoEnv_ptr env, Set_t keep, 
   c.cache = new_assoc();
   // The TCC encoder: its store lives and goes with it.
   c.enc = TCCTruxEnc_create(bdd_enc, 1);
+  c.map = BiMap_create();
   c.layer = SymbTable_create_layer(st, kLayer, SYMB_LAYER_POS_BOTTOM);
   trux_tcc_env tcc{nullptr};
   bdd_handle result = nullptr;
@@ -962,6 +970,7 @@ bdd_handle Qe_Hybrid_allsmt(QeHybridOptions opts, TarvoEnv_ptr env, Set_t keep, 
     BaseEnc_remove_layer(bool_enc, kLayer);
   }
   SymbTable_remove_layer(st, c.layer);
+  BiMap_destroy(c.map);
   free_assoc(c.cache);
   if (!ok) {
     if (result != nullptr) bdd_free(dd, result);

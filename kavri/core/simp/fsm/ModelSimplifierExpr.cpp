@@ -346,46 +346,11 @@ node_ptr simplify_section(ModelSimplifierExpr_ptr self, node_ptr section, Olist_
   return simplify_with(self, inl, acc);
 }
 
-// `e` with next(k) replaced by k for every frozen variable k of `st` (a
-// frozen variable keeps its value, and the inliner refuses next(k) = k as
-// self-referring).
-node_ptr drop_frozen_next(NodeMgr_ptr nm, SymbTable_ptr st, node_ptr e, hash_ptr cache)
-{
-  if (e == nullptr) return e;
-  switch (node_get_type(e)) {
-    case ATOM:
-    case NUMBER:
-    case NUMBER_UNSIGNED_WORD:
-    case NUMBER_SIGNED_WORD:
-    case NUMBER_FRAC:
-    case NUMBER_REAL:
-    case NUMBER_EXP:
-    case TRUEEXP:
-    case FALSEEXP:
-    case FAILURE:
-    case DOT:
-    case ARRAY:
-    case BIT: return e;
-    default: break;
-  }
-  node_ptr hit = (node_ptr)find_assoc(cache, e);
-  if (hit != nullptr) return hit;
-  node_ptr r;
-  if (node_get_type(e) == NEXT && car(e) != nullptr && SymbTable_is_symbol_frozen_var(st, car(e))) {
-    r = car(e);
-  } else {
-    node_ptr l = drop_frozen_next(nm, st, car(e), cache);
-    node_ptr rr = drop_frozen_next(nm, st, cdr(e), cache);
-    r = l == car(e) && rr == cdr(e) ? e : NodeMgr_find_node(nm, node_get_type(e), l, rr);
-  }
-  insert_assoc(cache, e, r);
-  return r;
-}
-
 // Re-inlines the simplified INIT or TRANS over the simplified table and
 // keeps every fact inlining removed, plus the stored equivalences, as
-// explicit conjuncts.
-void simplify_locally(ModelSimplifierExpr_ptr self, int kind, hash_ptr frozen_cache)
+// explicit conjuncts; `frozen`, when given, is substituted into the stored
+// equivalences first.
+void simplify_locally(ModelSimplifierExpr_ptr self, int kind, SexpInliner_ptr frozen)
 {
   ExprMgr_ptr em = exprs_of(env_of(self));
   SymbTable_ptr st = self->simplified_symb_table;
@@ -399,12 +364,10 @@ void simplify_locally(ModelSimplifierExpr_ptr self, int kind, hash_ptr frozen_ca
   Set_t equivalences = InlineRes_get_equivalences(res);
   SET_FOREACH(equivalences, i) acc = ExprMgr_and(em, acc, (node_ptr)Set_GetMember(equivalences, i));
   Olist_ptr stored = kind == INIT ? self->init_equivalences : self->trans_equivalences;
-  // The stored equivalences get next(k) = k of the frozen variables too,
-  // so that no next value of a frozen variable comes back with them.
   OLIST_FOREACH(stored, it)
   {
     node_ptr q = (node_ptr)Oiter_element(it);
-    if (kind == TRANS) q = drop_frozen_next(nodes_of(env_of(self)), st, q, frozen_cache);
+    if (frozen != nullptr) q = SexpInliner_inline_no_learning(frozen, q, nullptr);
     acc = ExprMgr_and(em, acc, ExprMgr_simplify(em, st, q));
   }
   node_ptr result = ExprMgr_and(em, acc, InlineRes_get_inlined_expr(res));
@@ -851,14 +814,25 @@ void ModelSimplifierExpr_simplify_model(ModelSimplifierExpr_ptr self)
   simplify_specs(self);
   simplify_added_properties(self);
 
+  // A frozen variable keeps its value: next(k) = k for each of them.
   if (verbose(env, 1)) say(env, "Simplifying frozen variables");
-  hash_ptr frozen_cache = new_assoc();
-  node_ptr trans = drop_frozen_next(nm, nst, normalize(env, FlatHierarchy_get_trans(fh)), frozen_cache);
+  SexpInliner_ptr frozen = fresh_inliner(nst);
+  SymbLayer_ptr model = SymbTable_get_layer(nst, kModelLayer);
+  SymbLayerIter fi;
+  for (SymbLayer_gen_iter(model, &fi, STT_FROZEN_VAR); !SymbLayer_iter_is_end(model, &fi);
+       SymbLayer_iter_next(model, &fi)) {
+    node_ptr k = SymbLayer_iter_get_symbol(model, &fi);
+    SexpInliner_force_equivalence(frozen, ExprMgr_next(em, k, nst), k);
+  }
+  node_ptr trans = SexpInliner_inline_no_learning(frozen, normalize(env, FlatHierarchy_get_trans(fh)), nullptr);
   FlatHierarchy_set_trans(fh, ExprMgr_simplify(em, nst, trans));
 
-  simplify_locally(self, INIT, frozen_cache);
-  simplify_locally(self, TRANS, frozen_cache);
-  free_assoc(frozen_cache);
+  // The stored TRANS equivalences come back as conjuncts of the TRANS:
+  // they get the frozen variables' next(k) = k too, or next(k) would be
+  // back in the simplified TRANS.
+  simplify_locally(self, INIT, nullptr);
+  simplify_locally(self, TRANS, frozen);
+  SexpInliner_destroy(frozen);
 }
 
 SexpFsm_ptr ModelSimplifierExpr_SimplifyModel(SexpFsm_ptr fsm)

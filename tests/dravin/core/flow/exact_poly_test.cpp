@@ -10,6 +10,7 @@
 #include "dravin/core/flow/dravinExact.h"
 #include "dravin/core/flow/dravinPoly.h"
 #include "dravin/core/parser/dravinSymbols.h"
+#include "dravin/core/utils/dravinEncUtils.h"
 #include "flow_env.h"
 #include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/utils/assoc.h"
@@ -38,6 +39,34 @@ TEST(DravinExact, RationalConstants)
   EXPECT_EQ(dravin_utils_compare_node_num_zero(e.env, e.find(MINUS, e.real("0.5"), e.frac("3/4"))), -1);
   EXPECT_EQ(dravin_utils_compare_node_num_zero(e.env, e.atom("p")), 1);
   EXPECT_EQ(dravin_utils_compare_node_num_zero(e.env, e.find(UMINUS, e.atom("p"))), 1);
+}
+
+// Numerator and denominator texts: read from the printed node, and with an
+// encoder from the node normalised through it first.
+TEST(DravinExact, NumeratorAndDenominator)
+{
+  FlowEnv e;
+  auto texts = [&](TruxEnc_ptr enc, node_ptr n) {
+    char *num = nullptr, *den = nullptr;
+    dravin_utils_get_num_den_from_node(e.env, enc, n, &num, &den);
+    std::string r = std::string(num) + "/" + den;
+    free(num);
+    free(den);
+    return r;
+  };
+  EXPECT_EQ(texts(nullptr, e.num(-3)), "-3/1");
+  EXPECT_EQ(texts(nullptr, e.num(0)), "0/1");
+  EXPECT_EQ(texts(nullptr, e.real("0.25")), "25/100");
+  EXPECT_EQ(texts(nullptr, e.frac("3/4")), "3/4");
+  EXPECT_EQ(texts(nullptr, e.find(UMINUS, e.frac("3/4"))), "-3/4");
+  e.formula("p : real;", "p > 0");
+  TruxEnc_ptr enc = dravin_utils_create_all_enc(e.st(), false, false, false, nullptr);
+  // 1 + 2 is no number until the encoder folds it.
+  const std::string sum = texts(enc, e.find(PLUS, e.num(1), e.num(2)));
+  mpq_class q(sum);
+  q.canonicalize();
+  EXPECT_EQ(q, 3) << sum;
+  dravin_utils_destroy_all_enc(enc);
 }
 
 TEST(DravinExact, ReplaceAndRetime)

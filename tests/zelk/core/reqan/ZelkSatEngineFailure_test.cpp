@@ -10,6 +10,15 @@
 #include <string>
 
 #include "kavri/core/ic3/ic3Smt.h"
+#include "tarvo/core/utils/ErrorMgr.h"
+#include "tarvo/core/utils/Olist.h"
+#include "tarvo/core/utils/TarvoEnv.h"
+#include "zelk/core/ZelkCmdState.h"
+#include "zelk/core/ZelkComponent.h"
+#include "zelk/core/ZelkContract.h"
+#include "zelk/core/ZelkEnvKeys.h"
+#include "zelk/core/ZelkSpec.h"
+#include "zelk/core/reqan/ZelkSat.h"
 #include "zelk/shell/zelk_tool_fixture.h"
 
 namespace {
@@ -121,3 +130,35 @@ TEST(ZelkSatEngineFailure, FailedRefinementFailsTheKZenoImplementationChecks)
 }
 
 }  // namespace
+
+// BDDs in hybrid time over a continuous variable: the analysis behind the
+// proxy refuses the engine and the satisfiability check fails through the
+// error manager, with no verdict.
+TEST(ZelkSatEngineFailure, BddInHybridTimeOverContinuousVariablesFails)
+{
+  const std::string spec_file = std::string(ZELK_SOURCE_DIR) + "/tests/e2e/zelk/specs/decay.jov";
+  Tool tool;
+  ASSERT_EQ(tool.run("go_zelk -i " + spec_file), 0) << tool.take(tool.err);
+  auto state = (ZelkCmdState_ptr)TarvoEnv_get_value(tool.env, ZELK_ENV_CMD_STATE);
+  ZelkSpec_ptr spec = ZelkCmdState_get_zelk(state);
+  // The leaf Core: the component that is not the system.
+  ZelkComponent_ptr core = nullptr;
+  for (Oiter it = Olist_first(ZelkSpec_get_component_list(spec)); !Oiter_is_end(it); it = Oiter_next(it)) {
+    auto c = (ZelkComponent_ptr)Oiter_element(it);
+    if (!ZelkSpec_is_component_system(spec, c)) core = c;
+  }
+  ASSERT_NE(core, nullptr);
+  auto contract = (ZelkContract_ptr)Oiter_element(Olist_first(ZelkComponent_get_contract_list(core)));
+  node_ptr g = ZelkContract_get_norm_guarantee(contract);
+  tool.take(tool.err);
+  int verdict = -1;
+  const bool ended = ErrorMgr_protect(ErrorMgr_of(tool.env), [&] {
+    verdict = ZelkSat_check_satisfiability(spec, core, g, ZELK_ALG_BDD, ZELK_SAT_INTERFACE_PROBLEM);
+  });
+  EXPECT_FALSE(ended);
+  EXPECT_EQ(verdict, -1);
+  const std::string err = tool.take(tool.err);
+  EXPECT_NE(err.find("BDD engines cannot check problems with continuous variables or event clocks in hybrid time"),
+            std::string::npos)
+      << err;
+}
