@@ -33,6 +33,27 @@ private:
     const la::LinearTermMapper *mapper_;
 };
 
+// Collects, in the order first met, every walked subterm that has an LA
+// variable of its own.
+class VarSubtermCollector : public TermVisitorCallback {
+public:
+    VarSubtermCollector(la::LinearTermMapper *mp, std::vector<const Term_ *> *from,
+                        hsh::HashSet<const Term_ *> *collected)
+        : mapper_(mp), from_(from), collected_(collected)
+    {
+    }
+    int visit(const Term_ *t, bool preorder) override
+    {
+        if (preorder && mapper_->variable(t, true) != 0 && collected_->insert(t).second) from_->push_back(t);
+        return DESCEND;
+    }
+
+private:
+    la::LinearTermMapper *mapper_;
+    std::vector<const Term_ *> *from_;
+    hsh::HashSet<const Term_ *> *collected_;
+};
+
 } // namespace
 
 // The integer solver has a model only once a check has settled its
@@ -376,20 +397,16 @@ bool LaSolverInterface::check_nonlinear_model()
     build_model();
     // The subterms with a variable of their own, over every product (the
     // products themselves left out), in the order first met.
+    // Each walk visits a term once, over the term manager's shared marks,
+    // which it clears when it ends.
     std::vector<const Term_ *> from;
     hsh::HashSet<const Term_ *> collected;
+    VarSubtermCollector collector(&mapper_, &from, &collected);
+    TermVisitor<VarSubtermCollector> walker(&collector, &term_manager->scratch_flags);
     for (int v : mapper_.nonlinear_vars_) {
         const Term_ *t = mapper_.term(v);
         if (!t) continue;
-        hsh::HashSet<const Term_ *> visited;
-        std::vector<const Term_ *> stack{t};
-        while (!stack.empty()) {
-            const Term_ *u = stack.back();
-            stack.pop_back();
-            if (!visited.insert(u).second) continue;
-            if (mapper_.variable(u, true) != 0 && collected.insert(u).second) from.push_back(u);
-            for (size_t i = 0; i < u->arity(); ++i) stack.push_back(u->children[i]);
-        }
+        walker.visit(t, true);
         if (collected.find(t) != collected.end()) {
             collected.erase(t);
             from.erase(std::remove(from.begin(), from.end(), t), from.end());

@@ -686,6 +686,8 @@ TEST_F(DirectLa, NonlinearProductsAreCheckedAgainstTheirFactors)
         for (const Term_ *a : atoms) ASSERT_TRUE(la.assume(TheoryLit(a, false)));
         ASSERT_TRUE(la.check(false));
         EXPECT_EQ(la.check_nonlinear_model(), product == 6) << product;
+        // The walks ran over the manager's shared marks and left them clear.
+        EXPECT_EQ(std::count(mgr.scratch_flags.begin(), mgr.scratch_flags.end(), true), 0) << product;
     }
 }
 
