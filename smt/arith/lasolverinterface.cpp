@@ -65,47 +65,12 @@ LaSolverInterface::LaSolverInterface(Configuration::Theory::La *config, TermMana
     mapper_.set_logger(logger);
     if (!config->detect_euf_fragment) euf_fragment_ = false;
     cmapper_.set_proof_logging(proofs);
-    if (use_dl_engine && !config->delay_alien && !euf_fragment_ && !proofs) attach_dl_solver();
-}
-
-bool LaSolverInterface::use_dl_engine = false;
-
-bool LaSolverInterface::dl_eligible(const la::LinearTerm &t)
-{
-    if (t.eq.empty()) return true;
-    if (t.cmp == la::LinearTerm::NE || !t.is_dl()) return false;
-    int ints = 0;
-    for (const la::Equation::VarCoeff &vc : t.eq) {
-        const Term_ *v = mapper_.term(vc.var);
-        if (!v) return false;
-        if (v->symbol->get_output_type() == term_manager->int_type) ++ints;
-    }
-    int sort;
-    if (ints == 0) {
-        sort = 2;
-    } else if (ints == static_cast<int>(t.eq.size()) && t.constant.is_integer()) {
-        sort = 1;
-    } else {
-        return false;
-    }
-    if (dl_sort_ != 0 && dl_sort_ != sort) return false;
-    dl_sort_ = sort;
-    return true;
-}
-
-void LaSolverInterface::leave_dl_mode()
-{
-    if (!dl_solver_) return;
-    dl_retired_ = dl_solver_;
-    dl_solver_ = nullptr;
-    for (int c : pushed_stack_) la_solver_->push_constraint(c);
 }
 
 LaSolverInterface::~LaSolverInterface()
 {
     delete laz_solver_;
     delete dl_solver_;
-    delete dl_retired_;
     proof::release(proof_);
     for (auto it = expls_.begin(); it != expls_.end(); ++it) proof::release(it->second.proof);
     delete la_solver_;
@@ -113,15 +78,6 @@ LaSolverInterface::~LaSolverInterface()
     for (auto it = teq_of_constr_.begin(); it != teq_of_constr_.end(); ++it) it->second->destroy();
     teq_of_constr_.clear();
     if (conflict_teq_) conflict_teq_->destroy();
-}
-
-void LaSolverInterface::attach_dl_solver()
-{
-    if (!dl_solver_) {
-        dl_solver_ = new dl::Solver(config_, &mapper_, term_manager);
-        dl_solver_->set_logger(logger);
-        dl_solver_->set_termination_test(termination_test);
-    }
 }
 
 void LaSolverInterface::tell_constraint(int c, const la::LinearTerm &t, dl::Solver *dls)
@@ -132,13 +88,6 @@ void LaSolverInterface::tell_constraint(int c, const la::LinearTerm &t, dl::Solv
 void LaSolverInterface::retract_constraint(int c)
 {
     cmapper_.retract_constraint(la_solver_, c, dl_solver_);
-    if (!dl_false_eqs_.empty()) {
-        auto gone = [c](const std::pair<size_t, int> &f) { return f.second == c; };
-        if (std::any_of(dl_false_eqs_.begin(), dl_false_eqs_.end(), gone)) {
-            if (dl_solver_) dl_solver_->block(c, false);
-            dl_false_eqs_.erase(std::remove_if(dl_false_eqs_.begin(), dl_false_eqs_.end(), gone), dl_false_eqs_.end());
-        }
-    }
 }
 
 bool LaSolverInterface::log_on(int level) const
@@ -239,7 +188,6 @@ TheorySolver::TellResult LaSolverInterface::tell_atom(const Term_ *A)
     told_atoms_.emplace_back(A, mapper_.next_var_);
     la::LinearTerm L;
     int id = mapper_.map_term(A, false, &L, true);
-    if (dl_solver_ && !dl_eligible(L)) leave_dl_mode();
     if (L.is_true()) {
         unit_lemmas_.emplace_back(A, false);
     } else if (L.is_false()) {
@@ -290,7 +238,6 @@ TheorySolver::TellResult LaSolverInterface::tell_atom(const Term_ *A)
     } else {
         la::LinearTerm N;
         int nid = mapper_.map_term(A, true, &N, true);
-        if (dl_solver_ && !dl_eligible(N)) leave_dl_mode();
         bool ndl = dl_solver_ && N.is_dl();
         tell_constraint(nid, N, ndl ? dl_solver_ : nullptr);
         if (ndl) dl_solver_->set_constraint_never_deducible(nid, false);

@@ -123,19 +123,6 @@ public:
     bool check_nonlinear_model();
     const Term_ *do_eval_model(const Term_ *t);
 
-    // Difference-logic mode: while every told constraint is a difference
-    // constraint (integer ones with integral bounds, or real ones; no
-    // disequality) and no interface term is known, constraints go to the
-    // difference-logic engine alone, which checks, propagates and gives the
-    // model; the simplex only holds them told. The first constraint or
-    // interface term outside the fragment ends the mode for good: the
-    // pushed constraints are replayed into the simplex and the engine is
-    // retired. attach_dl_solver starts the mode (before any atom is told).
-    void attach_dl_solver();
-    bool in_dl_mode() const { return dl_solver_ != nullptr; }
-    // Whether new solvers start in difference-logic mode (default false:
-    // no engine is attached unless a caller asks for one).
-    static bool use_dl_engine;
     // The interpolator mode a value of "theory.la.interpolation_mode" gives.
     static la::Interpolator::Mode interpolation_mode_of(int option);
 
@@ -179,16 +166,6 @@ private:
     Logger &log4();
     std::pair<const Term_ *, const Term_ *> ordered_children(const Term_ *atom) const;
     bool polarity_only_positive(const Term_ *atom) const;
-    void lits_of(const std::vector<int> &constraints, std::vector<TheoryLit> &out);
-    // p (whose reference it takes over) chained with the derivations of the
-    // interface equalities among the constraints that other theories
-    // derived and asserted here; p itself when there are none.
-    proof::Proof *chain_teq_derivations(proof::Proof *p, const std::vector<int> &constraints);
-    bool dl_eligible(const la::LinearTerm &t);
-    void leave_dl_mode();
-    // The constraint of the complement of constraint c's literal l (0: none),
-    // looked up once per constraint while the mapper's literals stay.
-    int complement_constraint(int c, TheoryLit l);
 
     Configuration::Theory::La *config_;
     la::Solver *la_solver_;
@@ -245,28 +222,9 @@ private:
     la::Interpolator *interpolator();
     std::unique_ptr<la::LaItpMapper> itp_mapper_;
     std::unique_ptr<la::Interpolator> interpolator_;
+    // The difference-logic engine, consulted beside the simplex when one is
+    // attached (owned); nothing in the solver attaches one.
     dl::Solver *dl_solver_ = nullptr;
-    // The sort of the variables the difference-logic engine has seen: 0 none
-    // yet, 1 integer, 2 real. The engine's nodes share one origin, so a
-    // problem that mixes the sorts would hand integer variables rational
-    // potentials: it leaves difference-logic mode instead.
-    int dl_sort_ = 0;
-    // The engine after difference-logic mode ended (owned, no longer used).
-    dl::Solver *dl_retired_ = nullptr;
-    // Every constraint pushed, in order (replayed when the mode ends).
-    std::vector<int> pushed_stack_;
-    bool last_implied_dl_ = false;
-    la::VarMap<QNumber, true, true> dl_model_;
-    struct Complement {
-        uint64_t changes = ~uint64_t(0);
-        int constraint = 0;
-    };
-    std::vector<Complement> complements_;
-    // Split equalities assumed false in difference-logic mode, with the
-    // decision level (counted here) they were assumed at: the engine is
-    // kept from implying them false while they are.
-    std::vector<std::pair<size_t, int>> dl_false_eqs_;
-    size_t dl_levels_ = 0;
     opt::LaOptSearch *opt_search_ = nullptr;
     int opt_var_ = -1;
     // Branch-and-bound lemma statistics.

@@ -30,21 +30,6 @@ std::string lit_str(TheoryLit l)
 
 } // namespace
 
-int LaSolverInterface::complement_constraint(int c, TheoryLit l)
-{
-    TheoryLit n(l.atom(), !l.negated());
-    if (c < 0) return mapper_.lit_to_constraint(n);
-    size_t i = static_cast<size_t>(c);
-    if (i >= complements_.size()) complements_.resize(std::max(2 * complements_.size(), i + 1));
-    Complement &k = complements_[i];
-    const uint64_t now = mapper_.lit_map_changes();
-    if (k.changes != now) {
-        k.constraint = mapper_.lit_to_constraint(n);
-        k.changes = now;
-    }
-    return k.constraint;
-}
-
 bool LaSolverInterface::do_push(int c)
 {
     model_frozen_ = false;
@@ -55,14 +40,10 @@ bool LaSolverInterface::do_push(int c)
     } else {
         ++num_pushed_;
     }
-    pushed_stack_.push_back(c);
     TheoryLit l = mapper_.constraint_to_lit(c);
     if (l.atom() && log_on(4)) log4() << "assume: " << lit_str(l) << endlog;
-    if (dl_solver_) {
-        if (l.atom()) dl_solver_->block(complement_constraint(c, l), true);
-        return dl_solver_->push_constraint(c);
-    }
     bool r = la_solver_->push_constraint(c);
+    if (dl_solver_) dl_solver_->push_constraint(c);
     if (laz_solver_) laz_solver_->notify_pushed_constraint(c);
     return r;
 }
@@ -83,14 +64,6 @@ bool LaSolverInterface::assume(TheoryLit l)
     auto si = split_info_.find(A);
     if (si != split_info_.end() && (si->second & 1u) && l.negated()) {
         if (log_on(4)) log4() << "ignoring: " << lit_str(l) << endlog;
-        if (dl_solver_) {
-            // The difference-logic engine need not imply it false again.
-            int p = mapper_.lit_to_constraint(TheoryLit(A, false));
-            if (p > 0) {
-                dl_solver_->block(p, true);
-                dl_false_eqs_.emplace_back(dl_levels_, p);
-            }
-        }
         if (!euf_fragment_ && (si->second & 2u)) {
             if (polarity_only_positive(A)) return true;
             eqs_to_split_.push_back(A);
@@ -126,7 +99,6 @@ bool LaSolverInterface::assume(TheoryEq *e)
     // equal by congruence to a read that a lemma's atom brings in later.
     // Dropping that equality left the two reads apart in our model.
     if (!has_alien_atoms_ && la_solver_->interface_vars_.empty()) return true;
-    leave_dl_mode();
     if (la_solver_->in_conflict() || (dl_solver_ && dl_solver_->is_unsat())) return false;
     std::deque<int> &queue = euf_fragment_ ? euf_queue_ : (config_->delay_alien ? delayed_alien_ : pending_);
     auto it = teq_info_.find(e);
@@ -176,7 +148,6 @@ void LaSolverInterface::activate_theory_eq(int c)
 
 void LaSolverInterface::new_decision_level()
 {
-    ++dl_levels_;
     if (euf_fragment_) {
         euf_queue_.push_back(-1);
         ++euf_levels_;
@@ -197,17 +168,9 @@ void LaSolverInterface::open_ordinary_level()
 
 int LaSolverInterface::pop_pushed()
 {
-    int c;
-    if (dl_solver_) {
-        c = pushed_stack_.back();
-        dl_solver_->pop_constraint(c);
-        TheoryLit l = mapper_.constraint_to_lit(c);
-        if (l.atom()) dl_solver_->block(complement_constraint(c, l), false);
-    } else {
-        c = la_solver_->pop_constraint();
-        if (laz_solver_) laz_solver_->pop_constraint(c);
-    }
-    pushed_stack_.pop_back();
+    int c = la_solver_->pop_constraint();
+    if (laz_solver_) laz_solver_->pop_constraint(c);
+    if (dl_solver_) dl_solver_->pop_constraint(c);
     return c;
 }
 
@@ -216,11 +179,6 @@ void LaSolverInterface::cancel_until(int L)
     model_eqs_.clear();
     model_frozen_ = false;
     size_t target = static_cast<size_t>(std::max(0, L));
-    while (!dl_false_eqs_.empty() && dl_false_eqs_.back().first > target) {
-        if (dl_solver_) dl_solver_->block(dl_false_eqs_.back().second, false);
-        dl_false_eqs_.pop_back();
-    }
-    dl_levels_ = std::min(dl_levels_, target);
     // A level opened in EUF-fragment mode takes its queued constraints and
     // the constraints pushed while it was open: these are no longer
     // assumed, and a bound left in the simplex would refute (or explain)
@@ -303,15 +261,6 @@ bool LaSolverInterface::check(bool approx)
     model_frozen_ = false;
     bool ok = true, pushed = false;
     do_push_normal(ok, pushed);
-    if (dl_solver_) {
-        // Difference-logic mode: the engine alone; integer bounds keep its
-        // potential, and so the model, integral.
-        if (ok) ok = dl_solver_->check(approx);
-        if (ok && config_->deduction_enabled) dl_solver_->propagate();
-        if (log_on(4)) log4() << "check(" << approx << "): " << ok << endlog;
-        last_check_ok_ = ok;
-        return ok;
-    }
     bool simplex_ok = false;
     if (ok) {
         ok = run_engines(approx);
@@ -438,49 +387,6 @@ bool LaSolverInterface::relaxation_is_integral()
 
 // ---------------------------------------------------------------- results
 
-void LaSolverInterface::lits_of(const std::vector<int> &constraints, std::vector<TheoryLit> &out)
-{
-    std::vector<TheoryLit> scratch;
-    for (int c : constraints) {
-        auto te = teq_of_constr_.find(c);
-        if (te != teq_of_constr_.end()) {
-            scratch.clear();
-            if (te->second->explain(scratch, nullptr)) {
-                out.insert(out.end(), scratch.begin(), scratch.end());
-            }
-            continue;
-        }
-        TheoryLit l = mapper_.constraint_to_lit(c);
-        if (l.atom()) out.push_back(l);
-    }
-}
-
-// Interface equalities that other theories derived and asserted here
-// are recorded with their derivations: the proof of a lemma (a conflict or
-// the explanation of an implied literal) chains its own proof with the
-// proof of each such equality. Without the derivation the lemma's clause
-// would hold the equality's reasons while its proof assumed the equality,
-// which interpolation would colour by its symbols alone.
-proof::Proof *LaSolverInterface::chain_teq_derivations(proof::Proof *p, const std::vector<int> &cs)
-{
-    dpll::proof::TheoryProof *root = nullptr;
-    proof::TheoryCombinationChain *chain = nullptr;
-    std::vector<TheoryLit> scratch;
-    for (int c : cs) {
-        auto te = teq_of_constr_.find(c);
-        if (te == teq_of_constr_.end()) continue;
-        dpll::proof::TheoryProof *tp = nullptr;
-        scratch.clear();
-        if (!te->second->explain(scratch, &tp) || !tp) continue;
-        if (!chain) {
-            root = new dpll::proof::TheoryProof(this, p);
-            chain = new proof::TheoryCombinationChain(root);
-        }
-        chain->add_to_chain(te->second->new_copy(), tp);
-    }
-    return chain ? chain : p;
-}
-
 void LaSolverInterface::get_conflict(std::vector<TheoryLit> &out)
 {
     proof::release(proof_);
@@ -509,8 +415,34 @@ void LaSolverInterface::get_conflict(std::vector<TheoryLit> &out)
     }
     out.clear();
     out.reserve(cs.size());
-    lits_of(cs, out);
-    if (proof_) proof_ = chain_teq_derivations(proof_, cs);
+    // Interface equalities that other theories derived and asserted here
+    // are replaced by their own explanations. With proofs the conflict's
+    // proof becomes a chain of the engine's proof and the derivation of
+    // each such equality: without the derivations the clause would hold the
+    // equalities' reasons while its proof assumed the equalities, which
+    // interpolation would colour by their symbols alone.
+    proof::TheoryCombinationChain *chain = nullptr;
+    std::vector<TheoryLit> scratch;
+    for (int c : cs) {
+        auto te = teq_of_constr_.find(c);
+        if (te != teq_of_constr_.end()) {
+            scratch.clear();
+            dpll::proof::TheoryProof *tp = nullptr;
+            if (te->second->explain(scratch, proofs ? &tp : nullptr)) {
+                out.insert(out.end(), scratch.begin(), scratch.end());
+                if (proofs) {
+                    if (!chain) {
+                        chain = new proof::TheoryCombinationChain(new dpll::proof::TheoryProof(this, proof_));
+                        proof_ = chain;
+                    }
+                    chain->add_to_chain(te->second->new_copy(), tp);
+                }
+                continue;
+            }
+        }
+        TheoryLit l = mapper_.constraint_to_lit(c);
+        if (l.atom()) out.push_back(l);
+    }
     if (log_on(4)) log4() << "get_conflict(" << src << "): " << outtlitlist{term_manager, &out} << endlog;
 }
 
@@ -521,25 +453,6 @@ proof::Proof *LaSolverInterface::get_conflict_proof()
 
 TheoryLit LaSolverInterface::get_next_implied()
 {
-    while (dl_solver_) {
-        int c = dl_solver_->next_implied();
-        if (c == 0) break;
-        TheoryLit l = mapper_.constraint_to_lit(c < 0 ? -c : c);
-        if (!l.atom()) continue;
-        if (c < 0) {
-            // An equality implied false: only one whose negation is no
-            // constraint of its own (split equalities), so that the
-            // explanation can be kept under the negated constraint.
-            if (l.negated() || complement_constraint(-c, l) != 0 || !term_manager->is_equality(l.atom()->symbol))
-                continue;
-            l = TheoryLit(l.atom(), true);
-        }
-        last_implied_ = c;
-        last_implied_dl_ = true;
-        if (log_on(4)) log4() << "get_next_implied: " << lit_str(l) << endlog;
-        return l;
-    }
-    last_implied_dl_ = false;
     if (la_solver_->next_implied_ < la_solver_->num_implied_) {
         int c = la_solver_->implied_[la_solver_->next_implied_++].first;
         if (la_solver_->debug_level_ > 0) std::printf("LA - get_next_implied: %d\n", c);
@@ -558,18 +471,9 @@ TheoryLit LaSolverInterface::get_next_implied()
 bool LaSolverInterface::get_explanation(TheoryLit l, bool force, std::vector<TheoryLit> &out)
 {
     int c = mapper_.lit_to_constraint(l);
-    if (c == 0 && l.atom() && l.negated()) {
-        // A split equality implied false by the difference-logic engine:
-        // kept under minus the equality's constraint.
-        int p = mapper_.lit_to_constraint(TheoryLit(l.atom(), false));
-        if (p > 0) c = -p;
-    }
     bool proofs = config_->parent->parent->proof_generation;
     Expl &e = expls_[c];
-    if (c == last_implied_ && last_implied_dl_) {
-        const dl::Solver::ImplRecord *rec = dl_solver_ ? dl_solver_->last_implied_record() : nullptr;
-        if (rec && (rec->negated ? -rec->constraint : rec->constraint) == c) e.reasons = rec->reason;
-    } else if (c == last_implied_) {
+    if (c == last_implied_) {
         // The record is searched from the one handed out last, then from
         // the first one up to it.
         size_t n = la_solver_->num_implied_, start = la_solver_->next_implied_ > 0 ? la_solver_->next_implied_ - 1 : 0;
@@ -620,7 +524,7 @@ bool LaSolverInterface::get_explanation(TheoryLit l, bool force, std::vector<The
             if (te->second->explain(scratch, proofs ? &tp : nullptr)) {
                 explained = true;
                 out.insert(out.end(), scratch.begin(), scratch.end());
-                if (proofs && tp) {
+                if (proofs) {
                     if (!chain) {
                         root = new dpll::proof::TheoryProof(this, proof::share(e.proof));
                         chain = new proof::TheoryCombinationChain(root);

@@ -33,6 +33,27 @@ private:
     const la::LinearTermMapper *mapper_;
 };
 
+// Collects, in the order first met, every walked subterm that has an LA
+// variable of its own.
+class VarSubtermCollector : public TermVisitorCallback {
+public:
+    VarSubtermCollector(la::LinearTermMapper *mp, std::vector<const Term_ *> *from,
+                        hsh::HashSet<const Term_ *> *collected)
+        : mapper_(mp), from_(from), collected_(collected)
+    {
+    }
+    int visit(const Term_ *t, bool preorder) override
+    {
+        if (preorder && mapper_->variable(t, true) != 0 && collected_->insert(t).second) from_->push_back(t);
+        return DESCEND;
+    }
+
+private:
+    la::LinearTermMapper *mapper_;
+    std::vector<const Term_ *> *from_;
+    hsh::HashSet<const Term_ *> *collected_;
+};
+
 } // namespace
 
 // The integer solver has a model only once a check has settled its
@@ -42,20 +63,12 @@ private:
 // concrete one below follow the same rule.
 bool LaSolverInterface::model_value(int var, QNumber *out)
 {
-    if (dl_solver_) {
-        *out = dl_model_.has(var) ? dl_model_.get(var) : QNumber(0L);
-        return true;
-    }
     if (laz_solver_ && laz_solver_->integral_state() != 0) return laz_solver_->get_model_value(var, out);
     return la_solver_->get_value(var, out);
 }
 
 bool LaSolverInterface::abstract_value(int var, la::DNumber *out)
 {
-    if (dl_solver_) {
-        *out = dl_solver_->potential(var) - dl_solver_->potential(0);
-        return true;
-    }
     if (laz_solver_) return laz_solver_->get_abstract_model_value(var, out);
     return la_solver_->get_abstract_value(var, out);
 }
@@ -63,13 +76,6 @@ bool LaSolverInterface::abstract_value(int var, la::DNumber *out)
 void LaSolverInterface::build_model()
 {
     if (euf_fragment_) return;
-    if (dl_solver_) {
-        std::vector<std::pair<int, QNumber>> values;
-        dl_solver_->model_values(values);
-        dl_model_.clear();
-        for (auto &p : values) dl_model_[p.first] = p.second;
-        return;
-    }
     if (laz_solver_ && laz_solver_->integral_state() != 0) {
         laz_solver_->build_model(model_eqs_);
     } else {
@@ -107,7 +113,7 @@ const Term_ *LaSolverInterface::do_eval_model(const Term_ *t)
 void LaSolverInterface::build_abstract_model()
 {
     model_eqs_.clear();
-    if (euf_fragment_ || dl_solver_) return;
+    if (euf_fragment_) return;
     model_frozen_ = last_check_ok_ && pending_.empty();
     // The model mutation moves values within the asserted bounds only: the
     // delayed alien equalities, which the last full check asserted for its
@@ -140,7 +146,6 @@ lbool LaSolverInterface::equal_in_model(const Term_ *a, const Term_ *b)
     if (euf_fragment_) return l_Undef;
     int va = mapper_.variable(a, true), vb = mapper_.variable(b, true);
     if (va && vb) {
-        if (dl_solver_) return la::cmp(dl_solver_->potential(va), dl_solver_->potential(vb), true) == 0 ? l_True : l_False;
         // A variable that the assignment does not cover (one that occurs
         // only under uninterpreted functions) takes the value 0 in the
         // concrete model (get_model_value): compare it as 0 here too, or
@@ -192,7 +197,6 @@ bool LaSolverInterface::is_alien(const Term_ *t)
 void LaSolverInterface::notify_interface_term(const Term_ *t)
 {
     if (!is_arith(t)) return;
-    leave_dl_mode();
     ensure_mapped(t);
     SymbolTag::tag tag = term_manager->get_tag(t->symbol);
     bool number = term_manager->is_number(t->symbol);
@@ -287,13 +291,9 @@ void LaSolverInterface::push_euf_fragment()
         ++num_pushed_;
         if (i < first_held) continue;
         int c = x < -1 ? euf_pushed_constraint(x) : x;
-        pushed_stack_.push_back(c);
-        if (dl_solver_) {
-            dl_solver_->push_constraint(c);
-        } else {
-            la_solver_->push_constraint(c);
-            if (laz_solver_) laz_solver_->notify_pushed_constraint(c);
-        }
+        la_solver_->push_constraint(c);
+        if (laz_solver_) laz_solver_->notify_pushed_constraint(c);
+        if (dl_solver_) dl_solver_->push_constraint(c);
     }
     euf_queue_.clear();
     euf_levels_ = 0;
@@ -314,7 +314,6 @@ std::vector<std::pair<std::string, std::string>> LaSolverInterface::get_stats() 
     la_solver_->get_stats(out);
     if (laz_solver_) laz_solver_->get_stats(out);
     if (dl_solver_) dl_solver_->get_stats(out);
-    if (dl_retired_) dl_retired_->get_stats(out);
     return out;
 }
 
@@ -376,20 +375,16 @@ bool LaSolverInterface::check_nonlinear_model()
     build_model();
     // The subterms with a variable of their own, over every product (the
     // products themselves left out), in the order first met.
+    // Each walk visits a term once, over the term manager's shared marks,
+    // which it clears when it ends.
     std::vector<const Term_ *> from;
     hsh::HashSet<const Term_ *> collected;
+    VarSubtermCollector collector(&mapper_, &from, &collected);
+    TermVisitor<VarSubtermCollector> walker(&collector, &term_manager->scratch_flags);
     for (int v : mapper_.nonlinear_vars_) {
         const Term_ *t = mapper_.term(v);
         if (!t) continue;
-        hsh::HashSet<const Term_ *> visited;
-        std::vector<const Term_ *> stack{t};
-        while (!stack.empty()) {
-            const Term_ *u = stack.back();
-            stack.pop_back();
-            if (!visited.insert(u).second) continue;
-            if (mapper_.variable(u, true) != 0 && collected.insert(u).second) from.push_back(u);
-            for (size_t i = 0; i < u->arity(); ++i) stack.push_back(u->children[i]);
-        }
+        walker.visit(t, true);
         if (collected.find(t) != collected.end()) {
             collected.erase(t);
             from.erase(std::remove(from.begin(), from.end(), t), from.end());

@@ -372,12 +372,15 @@ public:
     const Term_ *get_base_array_value(const Type *array_sort) override;
     bool is_alien_type(TheorySolver *s, const Symbol *f);
 
-    bool stale = false;
-
 private:
+    // The manager sets stale after a full Boolean model that gave no
+    // interface equality to backjump on.
+    friend class TheoryManager;
+
     TheorySolver *pick_solver(const Term_ *t);
 
     TheoryManager *owner;
+    bool stale = false;
     unsigned arr_index;
     hsh::HashMap<const Type *, const Term_ *> type_probes;
 };

@@ -42,6 +42,8 @@ DpllPreprocessor::~DpllPreprocessor()
             release(c);
     for (RewriteStep *s : model_reconstruction_stack)
         delete s;
+    // The creation references of the unit resolvents: the engine's pending
+    // list that asserted them holds none.
     for (Clause *c : unit_resolvents)
         release(c);
 }

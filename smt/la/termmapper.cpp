@@ -314,7 +314,6 @@ void LinearTermMapper::map_constr_to_lit(int index, TheoryLit l)
         constr2lit_.resize(std::max(static_cast<size_t>(index) + 1, 2 * constr2lit_.size()), TheoryLit(nullptr, false));
     constr2lit_[index] = l;
     lit2constr_[l] = index;
-    ++lit_map_changes_;
 }
 
 TheoryLit LinearTermMapper::constraint_to_lit(int index) const
@@ -350,7 +349,6 @@ void LinearTermMapper::unmap_term(const Term_ *atom)
         if (idx != 0 && static_cast<size_t>(idx) < constr2lit_.size() && !(constr2lit_[idx] == TheoryLit(nullptr, false))) {
             lit2constr_.erase(constr2lit_[idx]);
             constr2lit_[idx] = TheoryLit(nullptr, false);
-            ++lit_map_changes_;
         }
     }
     next_constr_ = p != 0 ? p : n;

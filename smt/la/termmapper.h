@@ -99,9 +99,6 @@ public:
     void map_constr_to_lit(int index, TheoryLit l);
     TheoryLit constraint_to_lit(int index) const;
     int lit_to_constraint(TheoryLit l) const;
-    // Counts the changes of the literal-constraint map, so that a lookup
-    // kept aside is known to be still good.
-    uint64_t lit_map_changes() const { return lit_map_changes_; }
     LinearTerm linear_term(int index);
     bool is_mapped(const Term_ *atom) const;
     void unmap_term(const Term_ *atom);
@@ -143,9 +140,6 @@ private:
 public:
     // The LA variables of non-linear products, in creation order.
     std::vector<int> nonlinear_vars_;
-
-private:
-    uint64_t lit_map_changes_ = 0;
 };
 
 } // namespace la

@@ -355,6 +355,56 @@ TEST_F(DirectLa, ExplanationsThroughInterfaceEqualitiesObeyTheThreshold)
     }
 }
 
+// An interface equality that explains itself without a proof of its own.
+struct ProoflessEq : DerivedEq {
+    using DerivedEq::DerivedEq;
+    bool explain(std::vector<TheoryLit> &out, dpll::proof::TheoryProof **) override
+    {
+        out.insert(out.end(), why.begin(), why.end());
+        return true;
+    }
+    TheoryEq *new_copy() const override { return new ProoflessEq(lhs, rhs, why); }
+};
+
+// A conflict through an interface equality: the equality gives way to its
+// explanation, and with proofs the conflict's proof is a chain on this
+// solver's proof of the simplex's conflict, with one step per equality
+// (its copy and the proof its explanation gave, none when it gave none).
+TEST_F(DirectLa, ConflictThroughInterfaceEqualityChainsItsDerivation)
+{
+    cfg.proof_generation = true;
+    for (bool with_proof : {true, false}) {
+        SCOPED_TRACE(with_proof);
+        LaSolverInterface la(&cfg.theory.la, &mgr);
+        const Term_ *ge = mgr.make_leq(mgr.make_number(3), x);
+        ASSERT_TRUE(la.tell_atom(ge).own);
+        ASSERT_TRUE(la.tell_atom(mgr.make_leq(fz, mgr.make_number(7))).own);
+        la.push_backtrack_point();
+        std::unique_ptr<DerivedEq> e(with_proof ? new DerivedEq(x, mgr.make_number(2), lits(2))
+                                                : new ProoflessEq(x, mgr.make_number(2), lits(2)));
+        ASSERT_TRUE(la.assume(TheoryLit(ge, false)));
+        la.assume(e.get());
+        EXPECT_FALSE(la.check(false));
+        std::vector<TheoryLit> out;
+        la.get_conflict(out);
+        std::vector<TheoryLit> expect = e->why;
+        expect.emplace_back(ge, false);
+        auto by_atom = [](TheoryLit a, TheoryLit b) { return a.atom()->id < b.atom()->id; };
+        std::sort(out.begin(), out.end(), by_atom);
+        std::sort(expect.begin(), expect.end(), by_atom);
+        EXPECT_EQ(out, expect);
+        proof::Proof *p = la.get_conflict_proof();
+        auto *chain = dynamic_cast<proof::TheoryCombinationChain *>(p);
+        ASSERT_NE(chain, nullptr);
+        EXPECT_EQ(chain->get_root_proof()->get_solver(), &la);
+        EXPECT_NE(chain->get_root_proof()->get_proof(), nullptr);
+        ASSERT_EQ(chain->get_steps().size(), 1u);
+        EXPECT_EQ(chain->get_steps()[0].first->lhs, x);
+        EXPECT_EQ(chain->get_steps()[0].second != nullptr, with_proof);
+        proof::release(p);
+    }
+}
+
 // An interface equality between two different numerals is a conflict by
 // itself: its own explanation, with its proof, is the conflict.
 TEST_F(DirectLa, FalseInterfaceEqualityIsExplainedWithItsProof)
@@ -557,13 +607,11 @@ TEST_F(DirectLa, DifferenceConstraintsGoToTheSimplex)
     LaSolverInterface la(&cfg.theory.la, &mgr);
     const Term_ *y = mgr.make_constant(mgr.make_symbol("y", mgr.real_type));
     const Term_ *le = mgr.make_leq(x, mgr.make_plus(y, mgr.make_number(3)));
-    EXPECT_FALSE(la.in_dl_mode());
     ASSERT_TRUE(la.tell_atom(le).own);
     la.push_backtrack_point();
     ASSERT_TRUE(la.assume(TheoryLit(le, false)));
     EXPECT_EQ(la.la_solver()->constraint_stack_size(), 1u);
     EXPECT_TRUE(la.check(false));
-    EXPECT_FALSE(la.in_dl_mode());
 }
 
 // The statistics: the equality splits, then the simplex's own.
@@ -686,6 +734,8 @@ TEST_F(DirectLa, NonlinearProductsAreCheckedAgainstTheirFactors)
         for (const Term_ *a : atoms) ASSERT_TRUE(la.assume(TheoryLit(a, false)));
         ASSERT_TRUE(la.check(false));
         EXPECT_EQ(la.check_nonlinear_model(), product == 6) << product;
+        // The walks ran over the manager's shared marks and left them clear.
+        EXPECT_EQ(std::count(mgr.scratch_flags.begin(), mgr.scratch_flags.end(), true), 0) << product;
     }
 }
 
