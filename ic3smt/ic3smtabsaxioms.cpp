@@ -482,6 +482,10 @@ lbool IC3SmtAbsAxioms::prove_liveness(int prop_idx)
     // K-zeno counts with the monitor's save variable, whatever the counter
     // option says.
     const bool kzeno = model_->kzeno_time_var() != nullptr && opts_->live.use_kzeno;
+    // A linear model, or one without the counter, stays concrete: run on
+    // the linearized copy (without its k-zeno bounds), the k-zeno proof of
+    // a timed latch (t' = t + d, b' = b or t' >= 5, F G b; the model of
+    // VexilTest.KZenoStepsHandOverTheirPredicates) did not end.
     live_linearized_ = nonlinear() && (opts_->live.klive_use_counter || kzeno);
     if (!live_linearized_) {
         AbstractRun run{cex_handler_, init_};
