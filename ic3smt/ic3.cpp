@@ -34,12 +34,12 @@ Prover *new_ic3_prover(Logger *logger, ModelManager *model, OptionsManager *opts
         if (m == Mode::PARAM_ABS) return new IC3SmtAbsParam(logger, model, opts);
         concrete_ok = !(R && I) || U;
     } else if (R) {
-        if (m == Mode::PARAM) return new IC3SmtParam(logger, model, opts, false);
+        if (m == Mode::PARAM) return new IC3SmtParam(logger, model, opts);
         if (m == Mode::PARAM_ABS) return new IC3SmtAbsParam(logger, model, opts);
     } else {
         if (m == Mode::PARAM) {
             if (I) return no_param();
-            return new IC3SmtParam(logger, model, opts, false);
+            return new IC3SmtParam(logger, model, opts);
         }
         if (m == Mode::PARAM_ABS) {
             if (!B) return new IC3SmtAbsParam(logger, model, opts);
@@ -51,7 +51,7 @@ Prover *new_ic3_prover(Logger *logger, ModelManager *model, OptionsManager *opts
                 bool v;
                 ~Restore() { o->ic3smt.cubegen_use_itp = v; }
             } restore{opts, itp};
-            return new IC3SmtParam(logger, model, opts, false);
+            return new IC3SmtParam(logger, model, opts);
         }
         bool_only = B;
     }

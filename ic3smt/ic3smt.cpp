@@ -196,6 +196,12 @@ struct IC3Smt::Impl : public LiveHost {
     IC3State &state;
     // The answer of the last proof (an invariant only after l_True).
     lbool last = l_Undef;
+    // The run's property checks and liveness handler (from prove, or from
+    // the initializer's set-up when it builds the run's model), and the
+    // frame bound the run started with.
+    void prepare_run(int prop_idx);
+    bool model_by_initializer = false;
+    int saved_max_frames = 0;
 
     Impl(ModelManager *m, OptionsManager *o, const IC3Smt::Modules &mods)
         : model(m), opts(o), tm(m->term_manager()), initializer(mods.initializer ? *mods.initializer : own_initializer),
@@ -955,10 +961,35 @@ IC3SmtAbsInitializer::~IC3SmtAbsInitializer() = default;
 void IC3SmtAbsInitializer::init(IC3State *st)
 {
     IC3SmtInitializer::init(st);
+    if (prepare) prepare();
     ModelManager *model = st->model;
     OptionsManager *opts = st->options;
     TermManager *tm = model->term_manager();
     const int prop_idx = st->prop_idx;
+    if (implicit) {
+        // The initial-predicate budget: a property and an initial formula
+        // with more atoms than vexil.max_init_preds allows become a single
+        // Boolean variable and a reset state (both counted before either
+        // changes the model); the two flags ask for them whatever the
+        // counts.
+        const bool log = opts->verbosity >= 4;
+        if (log) ic3log(opts, 4) << "initializing vexil" << endlog;
+        const int n = opts->vexil.max_init_preds;
+        unsigned long a_init = 0, a_prop = 0;
+        if (n > 0) {
+            a_init = SmtAbsRefiner::count_atoms(model, model->init());
+            a_prop = SmtAbsRefiner::count_atoms(model, model->properties()[prop_idx].formula);
+        }
+        const unsigned long un = n > 0 ? static_cast<unsigned long>(n) : 0;
+        if (opts->vexil.make_simple_property || (n > 0 && un < a_init + a_prop)) {
+            if (log) ic3log(opts, 4) << "converting the property " << "to a single Bool var" << endlog;
+            model->make_simple_property(prop_idx);
+        }
+        if (opts->vexil.add_initial_reset || (n > 0 && un < a_init)) {
+            if (log) ic3log(opts, 4) << "adding initial reset" << endlog;
+            model->add_initial_reset();
+        }
+    }
     live_refiner.reset();
     live_encoder.reset();
     refiner.reset();
@@ -1377,6 +1408,10 @@ IC3Smt::IC3Smt(Logger *logger, ModelManager *model, OptionsManager *opts, bool a
         impl_->core.model_generalizer = &impl_->abs_model_gen;
     }
     if (modules.no_debugger) impl_->core.debugger = nullptr;
+    if (modules.model_by_initializer) {
+        impl_->model_by_initializer = true;
+        impl_->initializer.prepare = [s = impl_.get()]() { s->prepare_run(s->state.prop_idx); };
+    }
 }
 
 void IC3Smt::set_cex_filter(CexFilter *filter) { impl_->cex_filter = filter; }
@@ -1459,45 +1494,54 @@ bool IC3Smt::is_abstract() const { return impl_->abstract; }
 
 IC3Smt::~IC3Smt() = default;
 
-lbool IC3Smt::prove(int prop_idx)
+void IC3Smt::Impl::prepare_run(int prop_idx)
 {
-    Impl &s = *impl_;
-    if (prop_idx < 0 || static_cast<size_t>(prop_idx) >= s.model->properties().size()) {
+    if (prop_idx < 0 || static_cast<size_t>(prop_idx) >= model->properties().size()) {
         throw Prover::error("invalid property index", -2);
     }
     // The plain engine works on a model free of term-level if-then-else, so
     // that every atom it extracts is free of them too (a second proof finds
     // none left).
-    if (!s.abstract) s.model->remove_ites();
-    const Property &p = s.model->properties()[prop_idx];
+    if (!abstract) model->remove_ites();
+    const Property &p = model->properties()[prop_idx];
     if (p.kind == Property::LIVENESS) {
-        if (s.implicit_abstraction()) {
-            auto *h = s.concrete ? new IC3SmtAbsAxiomsLiveHandler(s.model, s.opts, &s, s.concrete)
-                                 : new IC3SmtAbsLiveHandler(s.model, s.opts, &s);
-            h->initializer = &s.initializer;
-            s.live.reset(h);
+        if (implicit_abstraction()) {
+            auto *h = concrete ? new IC3SmtAbsAxiomsLiveHandler(model, opts, this, concrete)
+                               : new IC3SmtAbsLiveHandler(model, opts, this);
+            h->initializer = &initializer;
+            live.reset(h);
         } else {
-            s.live.reset(new IC3SmtLiveHandler(s.model, s.opts, &s));
+            live.reset(new IC3SmtLiveHandler(model, opts, this));
         }
-        s.live->init(&s.state);
+        live->init(&state);
     } else {
-        s.live.reset();
+        live.reset();
     }
-    // The generic engine with the modules (it adds the time to prove_time
-    // itself); the initializer sets the run up.
-    s.initializer.implicit = s.implicit_abstraction();
-    s.core.live_handler = s.live.get();
-    s.core.search_bound_callback = *s.bound_cb;
-    s.last = l_Undef;
+    core.live_handler = live.get();
     // A liveness search may also work in the frame its bound names: the
     // bound counts the frames above the initial one, as callers that give
     // the same bound to the frames and to the k-liveness limit expect (the
     // counter's last bound needs that frame).
+    if (live && saved_max_frames > 0) opts->ic3core.max_frames = saved_max_frames + 1;
+}
+
+lbool IC3Smt::prove(int prop_idx)
+{
+    Impl &s = *impl_;
     struct FrameBound {
         int &bound, saved;
         ~FrameBound() { bound = saved; }
     } frame_bound{s.opts->ic3core.max_frames, s.opts->ic3core.max_frames};
-    if (s.live && frame_bound.saved > 0) frame_bound.bound = frame_bound.saved + 1;
+    s.saved_max_frames = frame_bound.saved;
+    // The property's checks and the liveness handler need the run's model:
+    // a model that the initializer builds is there once the core has
+    // called the initializer, whose set-up then makes them.
+    if (!s.model_by_initializer) s.prepare_run(prop_idx);
+    // The generic engine with the modules (it adds the time to prove_time
+    // itself); the initializer sets the run up.
+    s.initializer.implicit = s.implicit_abstraction();
+    s.core.search_bound_callback = *s.bound_cb;
+    s.last = l_Undef;
     s.last = s.core.prove(prop_idx);
     // A chain the liveness handler refined away leaves no counterexample
     // behind.

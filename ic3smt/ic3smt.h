@@ -127,12 +127,15 @@ public:
     IC3SmtAbsInitializer();
     ~IC3SmtAbsInitializer() override;
     // Binds the module to a run of the state's property and sets the run
-    // up. With implicit abstraction: the abstractor
+    // up. With implicit abstraction: "initializing vexil", the property made
+    // a single Boolean variable and an initial reset state added when
+    // vexil.max_init_preds (when positive) is below the atom counts or the
+    // flags vexil.make_simple_property / add_initial_reset ask for them,
+    // then the abstractor
     // (vexil.abstract_bool_vars); for a liveness property with live.mode 1
     // the liveness encoder and refiner over it (the liveness handler's);
     // otherwise for a liveness property the k-liveness counter (and k-zeno
-    // monitor). A concrete run sets up the k-liveness counter only. The
-    // property transformations of the vexil engine are its own.
+    // monitor). A concrete run sets up the k-liveness counter only.
     void init(IC3State *st) override;
     // Builds the run (build); for a liveness property under abstract
     // liveness-to-safety (live.mode 1) the encoding then starts over the
@@ -143,6 +146,10 @@ public:
     // liveness handler that takes this module's encoder and refiner
     // (cleared by init).
     std::function<void()> encode_l2s;
+    // Run first by init, once the state's model is complete: the engine's
+    // checks of the property and its liveness handler, when the run's
+    // model is built by a derived initializer's init (set by the engine).
+    std::function<void()> prepare;
     // The refiner that the solver factory makes for the abstractor,
     // initialised on the property as it stands after the set-up and given
     // the predicates handed in before the run (then dropped). init makes it
@@ -403,6 +410,10 @@ public:
         IC3SmtAbsCexHandler *abs_cex_handler = nullptr;
         // The core is given no debugger (the parameter provers have none).
         bool no_debugger = false;
+        // The initializer's init builds the run's model (empty until then):
+        // the property index is checked and the liveness handler made by
+        // the base initialisation, once the model is there.
+        bool model_by_initializer = false;
     };
     IC3Smt(Logger *logger, ModelManager *model, OptionsManager *opts, bool abstract, const Modules &modules);
     IC3Smt(Logger *logger, ModelManager *model, OptionsManager *opts, bool abstract = false,

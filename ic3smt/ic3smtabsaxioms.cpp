@@ -9,6 +9,7 @@
 #include "ic3smt/ic3smtabsaxioms.h"
 #include "ic3smt/ic3log.h"
 
+#include "ic3smt/bmc.h"
 #include "ic3smt/ic3smt.h"
 #include "ic3smt/ic3solver.h"
 #include "ic3smt/linearization.h"
@@ -36,6 +37,8 @@ void collect_free_vars(TermManager *tm, const Term_ *t, std::vector<const Term_ 
     TermVisitor<UninterpretedConstantCollector> v(&cb);
     v.visit(t, true);
 }
+
+} // namespace
 
 // The linearization step of the IC3 run (through the counterexample
 // handler of the abstract runs, as the filter of the plain fall-back run):
@@ -127,6 +130,7 @@ public:
     bool live = false;
 };
 
+namespace {
 // Sets an option for the life of a scope (restored on every exit).
 template <class T> class OptionOverride {
 public:
@@ -154,6 +158,15 @@ IC3SmtAbsAxioms::IC3SmtAbsAxioms(Logger *logger, ModelManager *model, OptionsMan
       cex_handler_(IC3SolverFactory::get(opts_))
 {
     cex_handler_.initializer = &init_;
+    init_.lin_refinement_time = &lin_refinement_time_;
+}
+
+void IC3SmtAbsAxioms::set_search_bound_callback(const SearchBoundCallback *cb)
+{
+    // The runs' engines are made by prove: each one is given the callback,
+    // the one at hand at once.
+    Prover::set_search_bound_callback(cb);
+    if (engine_) engine_->set_search_bound_callback(cb);
 }
 
 bool IC3SmtAbsAxiomsCexHandler::refine_abstraction(const ProofObligation *o)
@@ -194,15 +207,18 @@ struct AbstractRun {
         handler.linearization = nullptr;
     }
     // Called with no run left (the modules of the last one are dropped).
-    IC3Smt *make(ModelManager *model, OptionsManager *opts, IC3Smt::CexFilter *linearization)
+    // The run's model is built by the initializer's init unless the run is
+    // over the concrete model.
+    IC3Smt *make(IC3SmtAbsAxiomsInitializer::RunKind kind, ModelManager *model, OptionsManager *opts)
     {
         IC3Smt::Modules modules;
-        initializer.start_run();
+        initializer.start_run(kind, model);
         modules.initializer = &initializer;
         modules.abs_cex_handler = &handler;
+        modules.model_by_initializer = kind != IC3SmtAbsAxiomsInitializer::LIVENESS_CONCRETE;
         IC3Smt *engine = new IC3Smt(nullptr, model, opts, true, modules);
         handler.engine = engine;
-        handler.linearization = linearization;
+        handler.linearization = nullptr;
         return engine;
     }
 };
@@ -214,7 +230,8 @@ IC3SmtAbsAxioms::~IC3SmtAbsAxioms()
     // model), then the set-up (the linearization refiner, then its
     // abstractor), the abstract model last.
     engine_.reset();
-    init_.start_run();
+    init_.start_run(IC3SmtAbsAxiomsInitializer::INVARIANT, nullptr);
+    lin_step_.reset();
     round_.reset();
     refiner_.reset();
     abstractor_.reset();
@@ -244,15 +261,18 @@ bool IC3SmtAbsAxiomsLiveHandler::nonlinear() const
     return (concrete_->features() & (FEAT_NONLINEAR | FEAT_TRANSCENDENTAL)) != 0;
 }
 
-ModelManager *IC3SmtAbsAxiomsLiveHandler::falsifier_model() const
-{
-    return nonlinear() ? concrete_ : IC3SmtAbsLiveHandler::falsifier_model();
-}
-
 void IC3SmtAbsAxiomsLiveHandler::init(int prop_idx)
 {
     KLiveMode mode(opts_, nonlinear());
-    IC3SmtAbsLiveHandler::init(prop_idx);
+    IC3SmtLiveHandler::init(prop_idx);
+    if (!nonlinear() || !opts_->live.klive_use_bmc) return;
+    // Lassos of a non-linear model are searched by BMC on the concrete
+    // model, not on the linearized one the run works on; the falsifier
+    // searches lassos, whatever the BMC option says.
+    bmc_.reset();
+    OptionOverride<bool> no_klive(opts_->bmc.use_kliveness, false);
+    bmc_.reset(new BmcProver(nullptr, concrete_, opts_));
+    bmc_->initialize(prop_idx);
 }
 
 void IC3SmtAbsAxiomsLiveHandler::operator()()
@@ -290,18 +310,87 @@ IC3SmtAbsAxiomsInitializer::~IC3SmtAbsAxiomsInitializer()
 
 void IC3SmtAbsAxiomsInitializer::init(IC3State *st)
 {
+    const int prop_idx = st->prop_idx;
+    TermManager *tm = concrete->term_manager();
+    if (run_kind == LIVENESS_CONCRETE) {
+        // The run is over the concrete model: the base initialisation only,
+        // which transforms nothing (see IC3SmtAbsAxioms::prove).
+        OptionOverride<int> no_init_preds(opts->vexil.max_init_preds, 0);
+        OptionOverride<bool> no_simple(opts->vexil.make_simple_property, false);
+        OptionOverride<bool> no_reset(opts->vexil.add_initial_reset, false);
+        IC3SmtAbsInitializer::init(st);
+        return;
+    }
+    if (run_kind == INVARIANT) {
+        transform(prop_idx);
+    } else if (!concrete->get_klive_data(prop_idx).initialized) {
+        // The counter (and k-zeno monitor) joins the concrete model, and
+        // the linearization carries it over.
+        const bool kzeno = concrete->kzeno_time_var() != nullptr && opts->live.use_kzeno;
+        concrete->setup_klive(prop_idx, kzeno, opts->live.kzeno_increment_frequency < 0);
+    }
+    // The solver roles are set up for the linearized model's theories (a
+    // liveness run keeps those of the concrete model).
+    linearize(prop_idx, run_kind == INVARIANT);
+    // The transformations were made on the concrete model: neither the
+    // refinement nor the base initialisation is to convert the property or
+    // add a reset state a second time.
     OptionOverride<int> no_init_preds(opts->vexil.max_init_preds, 0);
     OptionOverride<bool> no_simple(opts->vexil.make_simple_property, false);
     OptionOverride<bool> no_reset(opts->vexil.add_initial_reset, false);
+    lin_refiner->init();
+    lin_refiner->prop_index = prop_idx;
+    if (run_kind == INVARIANT) {
+        // The initial states first: lemmas that exclude spurious bad
+        // initial states (they enter the linearized model).
+        double t0 = get_cpu_time_sec();
+        lin_refiner->refine_initial(lin_abstractor->abstract(tm->make_not(concrete->properties()[prop_idx].formula)));
+        if (lin_refinement_time) *lin_refinement_time += get_cpu_time_sec() - t0;
+    } else {
+        // Most counterexamples to a k-liveness bound are real (the bound
+        // must grow), and one that no model confirms costs the refiner its
+        // whole budget; an undecided refinement only raises the bound, so
+        // the budget is kept small.
+        lin_refiner->max_iterations = 40;
+        lin_refiner->check_decisions = opts->live.klive_refine_decisions;
+    }
+    // The IC3 run works on a copy of the linearized model, which the
+    // linearization step strengthens with the lemmas of each refinement;
+    // its safety questions carry no k-zeno bounds.
+    TransitionSystem ts(abs_model.get());
+    ts.remove_kzeno_bounds();
+    ts.kzeno_time_var = nullptr;
+    if (run_kind == LIVENESS_LINEARIZED) {
+        // The tangent lemmas at the constants the factors of the state
+        // products are compared with hold in every state: the run holds
+        // them from the start (in the initial states and on both ends of a
+        // step) instead of learning each from a refinement of a long
+        // counterexample.
+        for (const Term_ *l : lin_refiner->state_bound_lemmas()) {
+            ts.add_init(l);
+            ts.add_trans(l);
+            ts.add_trans(abs_model->next(l));
+        }
+    }
+    run_model->init(ts);
+    // The k-liveness data of a liveness run is the concrete model's: the
+    // linearized model's own k-zeno bounds and time variable would be
+    // encoded a second time.
+    if (run_kind == LIVENESS_LINEARIZED) run_model->set_klive_data(prop_idx, concrete->get_klive_data(prop_idx));
+    if (linearized) linearized();
     IC3SmtAbsInitializer::init(st);
 }
 
-void IC3SmtAbsAxiomsInitializer::start_run()
+void IC3SmtAbsAxiomsInitializer::start_run(RunKind kind, ModelManager *model)
 {
+    run_kind = kind;
+    run_model = model;
+    linearized = nullptr;
     state = nullptr;
     atoms.clear();
     build = nullptr;
     encode_l2s = nullptr;
+    prepare = nullptr;
     pred2label.clear();
     label2pred.clear();
     num_preds = 0;
@@ -320,26 +409,17 @@ void IC3SmtAbsAxiomsInitializer::start_run()
 
 void IC3SmtAbsAxiomsInitializer::transform(int prop_idx)
 {
-    TermManager *tm = concrete->term_manager();
     int m = opts->vexil.max_init_preds;
     bool simple = opts->vexil.make_simple_property, reset = opts->vexil.add_initial_reset;
     uint64_t c = 0, d = 0;
     if (m > 0 || (m < 0 && (simple || reset))) {
-        c = count_atoms(tm, concrete->init());
-        if (m != 0) d = count_atoms(tm, concrete->properties()[prop_idx].formula);
+        c = SmtAbsRefiner::count_atoms(concrete, concrete->init());
+        if (m != 0) d = SmtAbsRefiner::count_atoms(concrete, concrete->properties()[prop_idx].formula);
     }
     // Compared as unsigned: a negative M is never smaller than a count.
     uint64_t um = static_cast<uint64_t>(static_cast<int64_t>(m));
-    bool log = opts->verbosity >= 4;
-    if (log) ic3log(opts, 4) << "initializing vexil" << endlog;
-    if (simple || (m > 0 && um < c + d)) {
-        if (log) ic3log(opts, 4) << "converting the property to a single Bool var" << endlog;
-        concrete->make_simple_property(prop_idx);
-    }
-    if (reset || (m > 0 && um < c)) {
-        if (log) ic3log(opts, 4) << "adding initial reset" << endlog;
-        concrete->add_initial_reset();
-    }
+    if (simple || (m > 0 && um < c + d)) concrete->make_simple_property(prop_idx);
+    if (reset || (m > 0 && um < c)) concrete->add_initial_reset();
 }
 
 void IC3SmtAbsAxiomsInitializer::linearize(int prop_idx, bool set_up_roles)
@@ -351,8 +431,6 @@ void IC3SmtAbsAxiomsInitializer::linearize(int prop_idx, bool set_up_roles)
     abs_model->init(*lin_abstractor->abstract_system());
     if (set_up_roles) opts->update_options(abs_model->features());
     lin_refiner.reset(new LinearizationRefiner(nullptr, lin_abstractor.get(), abs_model.get(), opts));
-    lin_refiner->init();
-    lin_refiner->prop_index = prop_idx;
 }
 
 lbool IC3SmtAbsAxioms::prove(int prop_idx)
@@ -363,16 +441,22 @@ lbool IC3SmtAbsAxioms::prove(int prop_idx)
     has_invariant_ = has_trace_ = false;
     live_linearized_ = false;
     engine_.reset();
+    lin_step_.reset();
     round_.reset();
     liveness_ = model_->properties()[prop_idx].kind != Property::INVARIANT;
-    // A liveness property keeps its model as it is: with the property made
-    // a single Boolean variable before the k-zeno set-up, the refinement
-    // check of a tank whose rate is the difference of two bounded inputs
-    // (the 'slow' contract of tests/zelk/shell/hybrid_input_rates_test.cpp)
-    // stays in the linearization refiner's check and never ends.
     if (liveness_) return prove_liveness(prop_idx);
-    init_.transform(prop_idx);
     return prove_invariant(prop_idx);
+}
+
+void IC3SmtAbsAxioms::start_linearization_step(bool live)
+{
+    lin_step_.reset(new LinearizationCexFilter(refiner_.get(), round_.get(), opts_, &lin_refinement_time_,
+                                               &lin_refinements_));
+    lin_step_->init_count = &init_lemmas_;
+    lin_step_->trans_count = &trans_lemmas_;
+    lin_step_->pred_count = &lemma_predicates_;
+    lin_step_->live = live;
+    cex_handler_.linearization = lin_step_.get();
 }
 
 // Liveness: on a non-linear model always as k-liveness. With the counter,
@@ -385,20 +469,27 @@ lbool IC3SmtAbsAxioms::prove(int prop_idx)
 // that the predicate refinement finds feasible goes to the linearization
 // refiner (lemmas, or a raise of the bound), and the falsifier searches
 // lassos by BMC on the concrete model. Otherwise IC3 with implicit
-// abstraction runs on the concrete model.
+// abstraction runs on the concrete model. A liveness property keeps its
+// model as it is (no simple property, no reset state: the initializer's
+// init clears the options for the base set-up): with the property made a
+// single Boolean variable before the k-zeno set-up, the refinement check
+// of a tank whose rate is the difference of two bounded inputs (the 'slow'
+// contract of tests/zelk/shell/hybrid_input_rates_test.cpp) stays in the
+// linearization refiner's check and never ends.
 lbool IC3SmtAbsAxioms::prove_liveness(int prop_idx)
 {
     OptionOverride<int> mode(opts_->live.mode, nonlinear() ? 2 : opts_->live.mode);
-    // As for an invariant, the abstract run makes no model transformation
-    // of its own (a liveness property gets none at all, see prove): the
-    // initializer's init clears the options for the base set-up.
     // K-zeno counts with the monitor's save variable, whatever the counter
     // option says.
     const bool kzeno = model_->kzeno_time_var() != nullptr && opts_->live.use_kzeno;
+    // A linear model, or one without the counter, stays concrete: run on
+    // the linearized copy (without its k-zeno bounds), the k-zeno proof of
+    // a timed latch (t' = t + d, b' = b or t' >= 5, F G b; the model of
+    // VexilTest.KZenoStepsHandOverTheirPredicates) did not end.
     live_linearized_ = nonlinear() && (opts_->live.klive_use_counter || kzeno);
     if (!live_linearized_) {
         AbstractRun run{cex_handler_, init_};
-        engine_.reset(run.make(model_, opts_, nullptr));
+        engine_.reset(run.make(IC3SmtAbsAxiomsInitializer::LIVENESS_CONCRETE, model_, opts_));
         if (search_bound_cb_) engine_->set_search_bound_callback(search_bound_cb_);
         engine_->set_concrete_model(model_);
         engine_->add_initial_predicates(initial_predicates_);
@@ -407,45 +498,13 @@ lbool IC3SmtAbsAxioms::prove_liveness(int prop_idx)
         initial_clauses_kept_ = engine_->num_initial_clauses_kept();
         return r;
     }
-    TermManager *tm = model_->term_manager();
-    if (!model_->get_klive_data(prop_idx).initialized) {
-        model_->setup_klive(prop_idx, kzeno, opts_->live.kzeno_increment_frequency < 0);
-    }
-    // The liveness run keeps the solver roles of the concrete model.
-    init_.linearize(prop_idx, false);
-    // Most counterexamples to a k-liveness bound are real (the bound must
-    // grow), and one that no model confirms costs the refiner its whole
-    // budget; an undecided refinement only raises the bound, so the budget
-    // is kept small.
-    refiner_->max_iterations = 40;
-    refiner_->check_decisions = opts_->live.klive_refine_decisions;
-    // The k-liveness data of the round is the concrete model's (set below):
-    // the linearized model's own k-zeno bounds and time variable would be
-    // encoded a second time.
-    TransitionSystem ts(abs_model_.get());
-    ts.remove_kzeno_bounds();
-    ts.kzeno_time_var = nullptr;
-    // The tangent lemmas at the constants the factors of the state products
-    // are compared with hold in every state: the run holds them from the
-    // start (in the initial states and on both ends of a step) instead of
-    // learning each from a refinement of a long counterexample.
-    for (const Term_ *l : refiner_->state_bound_lemmas()) {
-        ts.add_init(l);
-        ts.add_trans(l);
-        ts.add_trans(abs_model_->next(l));
-    }
-    round_.reset(new ModelManager(tm));
-    round_->init(ts);
-    // The counter is the concrete model's, carried over by the
-    // linearization.
-    round_->set_klive_data(prop_idx, model_->get_klive_data(prop_idx));
-    LinearizationCexFilter filter(refiner_.get(), round_.get(), opts_, &lin_refinement_time_, &lin_refinements_);
-    filter.init_count = &init_lemmas_;
-    filter.trans_count = &trans_lemmas_;
-    filter.pred_count = &lemma_predicates_;
-    filter.live = true;
+    // The run's model is made by the initializer's init, called by the
+    // run's core: the counter, the linearization and the copy of the
+    // linearized model.
+    round_.reset(new ModelManager(model_->term_manager()));
     AbstractRun run{cex_handler_, init_};
-    engine_.reset(run.make(round_.get(), opts_, &filter));
+    engine_.reset(run.make(IC3SmtAbsAxiomsInitializer::LIVENESS_LINEARIZED, round_.get(), opts_));
+    init_.linearized = [this]() { start_linearization_step(true); };
     if (search_bound_cb_) engine_->set_search_bound_callback(search_bound_cb_);
     engine_->set_concrete_model(model_);
     engine_->add_initial_predicates(initial_predicates_);
@@ -456,8 +515,8 @@ lbool IC3SmtAbsAxioms::prove_liveness(int prop_idx)
         r = engine_->prove(prop_idx);
         initial_clauses_kept_ = engine_->num_initial_clauses_kept();
     } catch (Prover::error &e) {
-        if (e.code() != -5) throw;
-        r = prove_without_abstraction(prop_idx, e, filter, true);
+        if (e.code() != -5 || !lin_step_) throw;
+        r = prove_without_abstraction(prop_idx, e, *lin_step_, true);
         initial_clauses_kept_ = engine_->num_initial_clauses_kept();
     }
     if (r != l_True) return r;
@@ -546,38 +605,14 @@ lbool IC3SmtAbsAxioms::prove_without_abstraction(int prop_idx, const Prover::err
 lbool IC3SmtAbsAxioms::prove_invariant(int prop_idx)
 {
     TermManager *tm = model_->term_manager();
-    const Term_ *prop = model_->properties()[prop_idx].formula;
-    // The solver roles are set up for the linearized model's theories (a
-    // liveness run on the concrete non-linear model keeps the concrete
-    // ones).
-    init_.linearize(prop_idx, true);
-    {
-        // The transformations were made on the concrete model: neither the
-        // refinement nor the run's set-up (the initializer's init) is to
-        // convert the property or add a reset state a second time.
-        OptionOverride<int> no_init_preds(opts_->vexil.max_init_preds, 0);
-        OptionOverride<bool> no_simple(opts_->vexil.make_simple_property, false);
-        OptionOverride<bool> no_reset(opts_->vexil.add_initial_reset, false);
-        // The initial states first: lemmas that exclude spurious bad
-        // initial states.
-        double t0 = get_cpu_time_sec();
-        refiner_->refine_initial(abstractor_->abstract(tm->make_not(prop)));
-        lin_refinement_time_ += get_cpu_time_sec() - t0;
-    }
-    // The IC3 run works on a copy of the linearized model, which the
-    // filter strengthens with the lemmas of each refinement (a safety
-    // question: no k-zeno bounds).
-    TransitionSystem ts(abs_model_.get());
-    ts.remove_kzeno_bounds();
-    ts.kzeno_time_var = nullptr;
+    // The run's model is made by the initializer's init, called by the
+    // run's core: the model transformations, the linearization, the
+    // refinement of the initial states and the copy of the linearized
+    // model.
     round_.reset(new ModelManager(tm));
-    round_->init(ts);
-    LinearizationCexFilter filter(refiner_.get(), round_.get(), opts_, &lin_refinement_time_, &lin_refinements_);
-    filter.init_count = &init_lemmas_;
-    filter.trans_count = &trans_lemmas_;
-    filter.pred_count = &lemma_predicates_;
     AbstractRun run{cex_handler_, init_};
-    engine_.reset(run.make(round_.get(), opts_, &filter));
+    engine_.reset(run.make(IC3SmtAbsAxiomsInitializer::INVARIANT, round_.get(), opts_));
+    init_.linearized = [this]() { start_linearization_step(false); };
     if (search_bound_cb_) engine_->set_search_bound_callback(search_bound_cb_);
     engine_->add_initial_predicates(initial_predicates_);
     engine_->add_initial_clauses(initial_clauses_);
@@ -590,8 +625,8 @@ lbool IC3SmtAbsAxioms::prove_invariant(int prop_idx)
         r = engine_->prove(prop_idx);
         initial_clauses_kept_ = engine_->num_initial_clauses_kept();
     } catch (Prover::error &e) {
-        if (e.code() != -5) throw;
-        r = prove_without_abstraction(prop_idx, e, filter, false);
+        if (e.code() != -5 || !lin_step_) throw;
+        r = prove_without_abstraction(prop_idx, e, *lin_step_, false);
         initial_clauses_kept_ = engine_->num_initial_clauses_kept();
     }
     if (r == l_Undef) return l_Undef;
@@ -606,7 +641,7 @@ lbool IC3SmtAbsAxioms::prove_invariant(int prop_idx)
     // non-linear model the refiner's own trace (checked against the
     // non-linear semantics), on a linear one the run's trace replayed on
     // the model.
-    if (filter.outcome != LinearizationCexFilter::REAL) return l_Undef;
+    if (!lin_step_ || lin_step_->outcome != LinearizationCexFilter::REAL) return l_Undef;
     Witness cex;
     if (nonlinear()) {
         if (cex_handler_(cex) < -1) return l_Undef;

@@ -9,7 +9,8 @@
 // predicates (the frames stay valid). On a linear model the linearization
 // does nothing and the engine is IC3 with implicit abstraction.
 //
-//   prove: transform property/reset -> linearize -> refine initial states
+//   prove -> IC3-IA core -> initializer's init: transform property/reset
+//            -> linearize -> refine initial states -> base set-up
 //          -> IC3-IA { abstract cex -> predicate refinement
 //                      -> feasible: linearization refinement
 //                         -> spurious: lemmas + predicates, search on
@@ -21,6 +22,7 @@
 #include "ic3smt/ic3smtlive.h"
 #include "ic3smt/ic3types.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -28,6 +30,7 @@ namespace trux::ic3 {
 
 class IC3Smt;
 class LinearizationAbstractor;
+class LinearizationCexFilter;
 class LinearizationRefiner;
 class ModelManager;
 class OptionsManager;
@@ -47,8 +50,10 @@ unsigned long count_atoms(TermManager *tm, const Term_ *f);
 // The liveness module of the vexil engine's runs over implicit
 // abstraction. With a non-linear concrete model every liveness step runs
 // as k-liveness (live.mode 2 while it runs, whatever the option says), and
-// the BMC falsifier searches lassos in the concrete model rather than in
-// the linearized one the run works on.
+// with live.klive_use_bmc init replaces the BMC falsifier by one over the
+// concrete model (with bmc.use_kliveness cleared while it is made), which
+// searches lassos there rather than in the linearized model the run works
+// on.
 class IC3SmtAbsAxiomsLiveHandler : public IC3SmtAbsLiveHandler {
 public:
     IC3SmtAbsAxiomsLiveHandler(ModelManager *model, OptionsManager *opts, LiveHost *host, ModelManager *concrete)
@@ -64,23 +69,29 @@ public:
     // transcendental functions.
     bool nonlinear() const;
 
-protected:
-    ModelManager *falsifier_model() const override;
-
 private:
     ModelManager *concrete_;  // not owned
 };
 
-// The vexil engine's set-up of a proof on the concrete model: the model
+// The initializer of the vexil engine's runs. Its init, called by the core
+// of a run, sets the proof up on the concrete model: the model
 // transformations decided by vexil.max_init_preds, make_simple_property
-// and add_initial_reset (transform), and the linearization (linearize):
-// the linearization abstractor over the concrete model, whose abstract
-// system initialises the abstract model (made anew, the prover's), the
-// solver roles set up for the abstract model's theories when asked, and
-// the linearization refiner over both. The refiner is destroyed before
-// the abstractor.
+// and add_initial_reset (transform), the linearization (linearize: the
+// linearization abstractor over the concrete model, whose abstract system
+// initialises the abstract model, the options adapted to the abstract
+// model's theories when asked), the linearization refiner over both with
+// its refinement of the initial states, and the run's model made from the
+// linearized one; then the base initialisation with the three options
+// cleared (the concrete model was transformed already), restored on every
+// way out. The refiner is destroyed before the abstractor.
 class IC3SmtAbsAxiomsInitializer : public IC3SmtAbsInitializer {
 public:
+    // What the set-up of a run builds: an invariant run over the
+    // linearized model; a liveness run over it (k-liveness with the counter
+    // or the k-zeno monitor of the concrete model); a liveness run over
+    // the concrete model itself (no linearization).
+    enum RunKind { INVARIANT, LIVENESS_LINEARIZED, LIVENESS_CONCRETE };
+
     IC3SmtAbsAxiomsInitializer(ModelManager *concrete, std::unique_ptr<ModelManager> &abs_model, OptionsManager *opts);
     ~IC3SmtAbsAxiomsInitializer() override;
     // With M = vexil.max_init_preds > 0 a property whose atoms and those
@@ -91,20 +102,27 @@ public:
     // never triggers them.
     void transform(int prop_idx);
     void linearize(int prop_idx, bool set_up_roles);
-    // The set-up of a run over the linearized model, as the module of its
-    // core: the base initialisation with vexil.max_init_preds,
-    // make_simple_property and add_initial_reset cleared while it runs (the
-    // concrete model was transformed already), then restored.
     void init(IC3State *st) override;
-    // Makes the module ready for a new run: the atoms, predicates and
-    // labels of an earlier run belong to that run's solver.
-    void start_run();
+    // Makes the module ready for a new run of the given kind over the
+    // given model (filled by init from the linearized system; the
+    // concrete model itself for LIVENESS_CONCRETE): the atoms, predicates
+    // and labels of an earlier run belong to that run's solver.
+    void start_run(RunKind kind, ModelManager *model);
 
     ModelManager *concrete;  // not owned
     std::unique_ptr<ModelManager> &abs_model;
     OptionsManager *opts;
     std::unique_ptr<LinearizationAbstractor> lin_abstractor;
     std::unique_ptr<LinearizationRefiner> lin_refiner;
+    RunKind run_kind = INVARIANT;
+    ModelManager *run_model = nullptr;  // not owned
+    // Called by init once the run's model and the linearization refiner
+    // are ready, before the base initialisation (the prover links the
+    // run's linearization step).
+    std::function<void()> linearized;
+    // Where the time of the refinement of the initial states goes (the
+    // linearization-refinement time).
+    double *lin_refinement_time = nullptr;
 };
 
 // The counterexample handler of the vexil engine's runs over implicit
@@ -140,6 +158,7 @@ public:
     bool get_final_invariant(Witness &clauses) override;
     void get_counterexample_diverging_vars(std::vector<const Term_ *> &out) override;
     Stats get_stats() const override;
+    void set_search_bound_callback(const SearchBoundCallback *cb) override;
     LearntInfo *get_learnt_info() override;
     void set_learnt_info(const LearntInfo *info) override;
 
@@ -159,6 +178,10 @@ private:
     lbool prove_invariant(int prop_idx);
     lbool prove_liveness(int prop_idx);
     bool map_invariant(const Witness &abs_inv);
+    // The run's linearization step (over the run's model and the
+    // linearization refiner, once the initializer has made them), linked
+    // to the counterexample handler.
+    void start_linearization_step(bool live);
     lbool prove_without_abstraction(int prop_idx, const Prover::error &e, IC3Smt::CexFilter &filter, bool liveness);
 
     ModelManager *model_;
@@ -178,6 +201,7 @@ private:
     // the lemmas), and the run itself; both kept for the witness and the
     // statistics.
     std::unique_ptr<ModelManager> round_;
+    std::unique_ptr<LinearizationCexFilter> lin_step_;
     std::unique_ptr<IC3Smt> engine_;
     bool liveness_ = false;
     // A liveness proof on the linearized model (its invariant mapped back).

@@ -262,35 +262,79 @@ void IC3SmtParamProgressPrinter<H>::operator()(Logger &line)
 
 template class IC3SmtParamProgressPrinter<ParamCexHandler>;
 
-IC3SmtParam::IC3SmtParam(Logger *logger, ModelManager *model, OptionsManager *opts, bool abstract, lbool layering,
-                         int atmost)
-    : model_(model), opts_(use_logger(opts, logger)), abstract_(abstract),
-      handler_(abstract ? new IC3SmtAbsParamCexHandler(model, opts) : new IC3SmtParamCexHandler(model, opts)),
-      initializer_(abstract ? new IC3SmtAbsParamInitializer() : new IC3SmtParamInitializer()),
-      extractor_(abstract ? nullptr : new IC3SmtModelExtractor()),
-      abs_extractor_(abstract ? new IC3SmtAbsModelExtractor() : nullptr),
-      model_gen_(abstract ? static_cast<IC3SatModelGeneralizer *>(new IC3SmtAbsModelGeneralizer())
-                          : new IC3SmtModelGeneralizer()),
-      cube_gen_(opts->ic3smt.cubegen_use_itp), abs_cube_gen_(abstract ? new IC3SatCubeGeneralizer() : nullptr),
-      cube_blocker_(opts->ic3smt.cube_semsub)
+IC3SmtParam::ConcreteModules::ConcreteModules(ModelManager *model, OptionsManager *opts)
+    : cube_gen(opts->ic3smt.cubegen_use_itp), handler(model, opts)
+{
+}
+
+IC3SmtParam::IC3SmtParam(Logger *logger, ModelManager *model, OptionsManager *opts, lbool layering, int atmost)
+    : model_(model), opts_(use_logger(opts, logger)), abstract_(false),
+      concrete_(new ConcreteModules(model, opts_)), cube_blocker_(opts_->ic3smt.cube_semsub)
+{
+    set_layering(layering, atmost);
+    IC3Smt::Modules modules;
+    modules.extractor = &concrete_->extractor;
+    modules.model_gen = &concrete_->model_gen;
+    modules.cube_gen = &concrete_->cube_gen;
+    bind_modules(&concrete_->initializer, &concrete_->handler, modules);
+    // Each blocked region is blocked in the interpolating generaliser too,
+    // and its atoms join the initializer's.
+    concrete_->handler.generalizer = &concrete_->cube_gen;
+    concrete_->handler.initializer = &concrete_->initializer;
+}
+
+IC3SmtParam::IC3SmtParam(Logger *logger, ModelManager *model, OptionsManager *opts, lbool layering, int atmost,
+                         DerivedModules)
+    : model_(model), opts_(use_logger(opts, logger)), abstract_(true), cube_blocker_(opts_->ic3smt.cube_semsub)
+{
+    set_layering(layering, atmost);
+}
+
+void IC3SmtParam::set_layering(lbool layering, int atmost)
 {
     if (layering == l_Undef) {
-        layered_ = opts->ic3param.param_monotonic_layering && opts->ic3param.param_monotonic;
-        atmost_ = opts->ic3param.param_monotonic_atmost;
+        layered_ = opts_->ic3param.param_monotonic_layering && opts_->ic3param.param_monotonic;
+        atmost_ = opts_->ic3param.param_monotonic_atmost;
     } else {
         layered_ = layering == l_True;
         atmost_ = atmost;
     }
-    initializer_->cex_handler = handler_.get();
-    if (!abstract) {
-        handler_->generalizer = &cube_gen_;
-        handler_->initializer = initializer_.get();
-    }
-    printer_.cex_handler = handler_.get();
     printer_.atmost = atmost_;
 }
 
-IC3SmtParam::~IC3SmtParam() { core_.reset(); }
+void IC3SmtParam::bind_modules(IC3SmtParamInitializer *initializer, ParamCexHandler *handler,
+                               const IC3Smt::Modules &modules)
+{
+    initializer_ = initializer;
+    handler_ = handler;
+    modules_ = modules;
+    modules_.initializer = initializer;
+    modules_.cube_blocker = &cube_blocker_;
+    modules_.no_debugger = true;
+    initializer_->cex_handler = handler_;
+    printer_.cex_handler = handler_;
+}
+
+IC3SmtParam::~IC3SmtParam() { release(); }
+
+IC3SmtParam *IC3SmtParam::new_layer(int atmost) const
+{
+    if (abstract_) return new IC3SmtAbsParam(nullptr, model_, opts_, l_False, atmost);
+    return new IC3SmtParam(nullptr, model_, opts_, l_False, atmost);
+}
+
+IC3SmtAbsParam::IC3SmtAbsParam(Logger *logger, ModelManager *model, OptionsManager *opts, lbool layering,
+                               int atmost)
+    : IC3SmtParam(logger, model, opts, layering, atmost, DerivedModules{}), handler_(model, opts)
+{
+    IC3Smt::Modules modules;
+    modules.abs_extractor = &extractor_;
+    modules.abs_model_gen = &model_gen_;
+    modules.abs_cube_gen = &cube_gen_;
+    bind_modules(&initializer_, &handler_, modules);
+}
+
+IC3SmtAbsParam::~IC3SmtAbsParam() { release(); }
 
 bool IC3SmtParam::set_param_region_callback(const ParamRegionCallback *cb)
 {
@@ -335,7 +379,8 @@ struct LayeredParamSolver {
         int k = atmost > 0 ? 1 : 0;
         std::unique_ptr<IC3SmtParamLearntInfo> learnt;
         for (;;) {
-            IC3SmtParam layer(nullptr, model, opts, owner->abstract_, l_False, k);
+            std::unique_ptr<IC3SmtParam> layer_prover(owner->new_layer(k));
+            IC3SmtParam &layer = *layer_prover;
             layer.set_param_region_callback(cb);
             if (learnt) layer.set_param_learnt_info(learnt.get());
             learnt.reset();
@@ -404,26 +449,13 @@ lbool IC3SmtParam::prove(int prop_idx)
         CardManager card{model_, &model_->params(), true};
         prop.formula = tm->make_or(tm->make_not(card.make_atmost(static_cast<unsigned>(atmost_))), original);
     }
-    IC3Smt::Modules modules;
-    modules.initializer = initializer_.get();
-    modules.cube_blocker = &cube_blocker_;
-    modules.no_debugger = true;
     // The core keeps the engine's obligation manager: without it a blocked
     // cube is generalized from itself rather than from its obligation's
     // whole cube, and the search for a real parameter (x counting from 0 to
     // 10 under x <= p) did not end.
-    if (abstract_) {
-        modules.abs_extractor = abs_extractor_.get();
-        modules.abs_model_gen = static_cast<IC3SmtAbsModelGeneralizer *>(model_gen_.get());
-        modules.abs_cube_gen = abs_cube_gen_.get();
-    } else {
-        modules.extractor = extractor_.get();
-        modules.model_gen = static_cast<IC3SmtModelGeneralizer *>(model_gen_.get());
-        modules.cube_gen = &cube_gen_;
-    }
-    core_.reset(new IC3Smt(nullptr, model_, opts_, abstract_, modules));
+    core_.reset(new IC3Smt(nullptr, model_, opts_, abstract_, modules_));
     core_->set_search_bound_callback(search_bound_cb_);
-    core_->set_cex_filter(handler_.get());
+    core_->set_cex_filter(handler_);
     handler_->engine = core_.get();
     core_->set_progress_printer(&printer_);
     if (!initial_clauses_.empty()) core_->add_initial_clauses(initial_clauses_);

@@ -167,14 +167,14 @@ public:
     int atmost = -1;
 };
 
-// Parameter synthesis over concrete IC3 (mode 2) or, as IC3SmtAbsParam,
-// over implicit predicate abstraction (mode 3, Boolean parameters).
+// Parameter synthesis over concrete IC3 (mode 2); IC3SmtAbsParam is the
+// same prover with the modules of implicit predicate abstraction (mode 3,
+// Boolean parameters).
 class IC3SmtParam : public Prover {
 public:
     // layering l_Undef: layered when both monotonic options are set, with
     // the bound of the options; otherwise as given.
-    IC3SmtParam(Logger *logger, ModelManager *model, OptionsManager *opts, bool abstract, lbool layering = l_Undef,
-                int atmost = -1);
+    IC3SmtParam(Logger *logger, ModelManager *model, OptionsManager *opts, lbool layering = l_Undef, int atmost = -1);
     ~IC3SmtParam() override;
 
     lbool prove(int prop_idx) override;
@@ -196,29 +196,47 @@ public:
     unsigned long num_layers() const { return layers_; }
     unsigned long num_learnt_clauses_kept() const { return learnt_clauses_kept_; }
 
+protected:
+    // The prover of a derived class, which binds its own modules
+    // (bind_modules) in its constructor.
+    struct DerivedModules {};
+    IC3SmtParam(Logger *logger, ModelManager *model, OptionsManager *opts, lbool layering, int atmost, DerivedModules);
+    // The modules of the mode handed to each run's engine: the
+    // initializer, the counterexample handler and the engine's module
+    // slots; the initializer and the printer get the handler.
+    void bind_modules(IC3SmtParamInitializer *initializer, ParamCexHandler *handler, const IC3Smt::Modules &modules);
+    // The run's engine goes first (it works with the modules).
+    void release() { core_.reset(); }
+
 private:
     friend struct LayeredParamSolver;
+    // A prover of the same mode for one layer.
+    IC3SmtParam *new_layer(int atmost) const;
+    void set_layering(lbool layering, int atmost);
 
     ModelManager *model_;
     OptionsManager *opts_;
     bool abstract_;
-    bool layered_;
-    int atmost_;
-    // The modules of the runs (those of the mode), connected in the
-    // constructor and handed to the engine, which is built for each run and
-    // goes first.
-    // IC3SmtParamCexHandler, IC3SmtAbsParamCexHandler in mode 3.
-    std::unique_ptr<ParamCexHandler> handler_;
-    std::unique_ptr<IC3SmtParamInitializer> initializer_;
-    // Mode 2 (concrete runs): the extractor and model generaliser of the
-    // SMT engine and the interpolating cube generaliser, whose generaliser
-    // also blocks every bad region. Mode 3: those of implicit abstraction
-    // and the Boolean cube generaliser.
-    std::unique_ptr<IC3SmtModelExtractor> extractor_;
-    std::unique_ptr<IC3SmtAbsModelExtractor> abs_extractor_;
-    std::unique_ptr<IC3SatModelGeneralizer> model_gen_;
-    IC3SmtParamCubeGeneralizer cube_gen_;
-    std::unique_ptr<IC3SatCubeGeneralizer> abs_cube_gen_;
+    bool layered_ = false;
+    int atmost_ = -1;
+    // The mode 2 modules (concrete runs): the initializer, the extractor
+    // and model generaliser of the SMT engine, the interpolating cube
+    // generaliser, whose generaliser also blocks every bad region, and the
+    // counterexample handler. Made by the mode 2 constructor only.
+    struct ConcreteModules {
+        explicit ConcreteModules(ModelManager *model, OptionsManager *opts);
+        IC3SmtParamInitializer initializer;
+        IC3SmtModelExtractor extractor;
+        IC3SmtModelGeneralizer model_gen;
+        IC3SmtParamCubeGeneralizer cube_gen;
+        IC3SmtParamCexHandler handler;
+    };
+    std::unique_ptr<ConcreteModules> concrete_;
+    // The modules of the runs (those of the mode, not owned here), handed
+    // to the engine, which is built for each run and goes first.
+    ParamCexHandler *handler_ = nullptr;
+    IC3SmtParamInitializer *initializer_ = nullptr;
+    IC3Smt::Modules modules_;
     // Semantic subsumption by ic3smt.cube_semsub.
     IC3SmtCubeBlocker cube_blocker_;
     IC3SmtParamProgressPrinter<ParamCexHandler> printer_;
@@ -232,13 +250,22 @@ private:
     Stats layer_stats_;
 };
 
-// Parameter synthesis over implicit predicate abstraction.
+// Parameter synthesis over implicit predicate abstraction (mode 3), with
+// the modules of the abstraction: its initializer (which starts from the
+// model as it is), model extractor and generaliser, the Boolean cube
+// generaliser and the abstraction's parameter counterexample handler.
 class IC3SmtAbsParam : public IC3SmtParam {
 public:
-    IC3SmtAbsParam(Logger *logger, ModelManager *model, OptionsManager *opts, lbool layering = l_Undef, int atmost = -1)
-        : IC3SmtParam(logger, model, opts, true, layering, atmost)
-    {
-    }
+    IC3SmtAbsParam(Logger *logger, ModelManager *model, OptionsManager *opts, lbool layering = l_Undef,
+                   int atmost = -1);
+    ~IC3SmtAbsParam() override;
+
+private:
+    IC3SmtAbsParamInitializer initializer_;
+    IC3SmtAbsModelExtractor extractor_;
+    IC3SmtAbsModelGeneralizer model_gen_;
+    IC3SatCubeGeneralizer cube_gen_;
+    IC3SmtAbsParamCexHandler handler_;
 };
 
 } // namespace trux::ic3

@@ -1080,6 +1080,55 @@ TEST_F(IC3SolverTest, AbstractionInitializerSetsTheRunUp)
     opts.vexil.abstract_bool_vars = OptionsManager().vexil.abstract_bool_vars;
 }
 
+// The initial-predicate budget of the abstraction's set-up: the property
+// (two atoms) becomes a Boolean variable when the budget is below the atoms
+// of the property and the initial formula (two), a reset state is added when
+// it is below the initial formula's; the flags ask for either whatever the
+// counts, and a budget of 0 or below alone changes nothing. Concrete runs
+// are never transformed.
+TEST_F(IC3SolverTest, AbstractionInitializerTransformsTheModelWithinTheBudget)
+{
+    struct Row {
+        int budget;
+        bool simple, reset, implicit;
+        bool want_simple, want_reset;
+    } rows[] = {
+        {3, false, false, true, true, false}, {2, false, false, true, true, false}, {1, false, false, true, true, true},
+        {4, false, false, true, false, false}, {0, false, false, true, false, false}, {-1, false, false, true, false, false},
+        {0, true, true, true, true, true},     {0, false, true, true, false, true},   {1, true, true, false, false, false},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(std::to_string(r.budget) + (r.simple ? " simple" : "") + (r.reset ? " reset" : "") +
+                     (r.implicit ? "" : " concrete"));
+        load("(declare-fun x () Int)(declare-fun x.n () Int)(define-fun .x () Int (! x :next x.n))"
+             "(define-fun .i () Bool (! (and (<= 0 x) (<= x 3)) :init true))"
+             "(define-fun .t () Bool (! (= x.n (+ x 1)) :trans true))"
+             "(define-fun .p () Bool (! (or (< x 5) (> x 9)) :invar-property 0))");
+        env->initialize(0);
+        ModelManager *m = &env->model();
+        const Term_ *before = m->properties()[0].formula;
+        opts.vexil.max_init_preds = r.budget;
+        opts.vexil.make_simple_property = r.simple;
+        opts.vexil.add_initial_reset = r.reset;
+        IC3State st;
+        st.model = m;
+        st.options = &opts;
+        st.prop_idx = 0;
+        IC3SmtAbsInitializer ini;
+        ini.implicit = r.implicit;
+        ini.init(&st);
+        // A simple property is a fresh Boolean state variable named from
+        // "prop".
+        const Term_ *after = m->properties()[0].formula;
+        EXPECT_EQ(after != before && after->to_str().find(".prop") != std::string::npos, r.want_simple)
+            << after->to_str();
+        EXPECT_EQ(m->reset_var() != nullptr, r.want_reset);
+        // The refiner is made over the property as it stands after them.
+        EXPECT_EQ(ini.refiner != nullptr, r.implicit);
+    }
+    opts.vexil = OptionsManager().vexil;
+}
+
 // The SMT model generaliser registers the atoms of every cube it returns
 // with the initializer, whose atoms the extractor reads: a bad cube and a
 // preimage (returned in cube order without repeats, also with its

@@ -616,7 +616,7 @@ TEST_F(ParamTest, MonotonicInitializerPrefersTrueParameters)
     // no trace (the caller's vector untouched).
     OptionsManager opts;
     opts.update_options(m.features());
-    IC3SmtParam prover(nullptr, &m, &opts, false);
+    IC3SmtParam prover(nullptr, &m, &opts);
     Witness w{{TheoryLit(a, false)}, {}};
     EXPECT_FALSE(prover.get_final_invariant(w));
     EXPECT_EQ(w, Witness{{TheoryLit()}});
