@@ -557,12 +557,6 @@ struct IC3Smt::Impl : public LiveHost {
         model_gen.atoms = &state_atoms;
         model_gen.property_atoms = &prop_atoms;
         model_gen.point = [this](Cube &c) { c = point_cube(); };
-        // The equalities of a preimage become two bounds: integer
-        // projections over cubes that keep them grow congruences without
-        // end.
-        model_gen.split_equalities = [this](Cube &c) {
-            if (opts->ic3smt.preimage_split_eq) split_equalities(c);
-        };
         // The abstract engines' generaliser treats bad cubes alike.
         abs_model_gen.init(&state);
         abs_model_gen.bad_cube_gen = &model_gen;
@@ -1189,9 +1183,8 @@ void IC3SmtModelGeneralizer::generalize(int k, const Cube &cube, const Cube &inp
         // The base's cube, the extracted inputs (every other atom of the
         // model, the transition atoms among them) and the target.
         (*smt_preimage)(base_cube_, inputs, *target, &out);
-        // In cube order with each literal once, split or not.
+        // In cube order with each literal once.
         sort_cube(out);
-        split_equalities(out);
     }
     state->generalize_model_time += get_cpu_time_sec() - t0;
 }

@@ -231,12 +231,11 @@ public:
 // so it keeps the cube whole); with implicit abstraction or a purely
 // Boolean model that is the result, otherwise the preimage computer
 // projects it, with the extracted inputs and the target, to an
-// under-approximated preimage of the target through the last model (its
-// equalities split into two bounds with ic3smt.preimage_split_eq). The
-// engine supplies the point and the splits; the time goes to the state's
-// generalize_model_time. The result is in cube order; without abstraction
-// its atoms are registered with the initializer (when set), so that later
-// models are read on them too.
+// under-approximated preimage of the target through the last model, in
+// cube order with each literal once. The engine supplies the point and the
+// bad-cube split; the time goes to the state's generalize_model_time.
+// Without abstraction the atoms of the result are registered with the
+// initializer (when set), so that later models are read on them too.
 class SmtPreimage;
 
 class IC3SmtModelGeneralizer : public IC3SatModelGeneralizer {
@@ -262,7 +261,6 @@ public:
     const std::vector<const Term_ *> *atoms = nullptr;
     const std::vector<const Term_ *> *property_atoms = nullptr;
     std::function<void(Cube &)> point;
-    std::function<void(Cube &)> split_equalities;
     std::function<void(Cube &)> split_bad;
     // Preimage computations (every predecessor of a target in a model with
     // theory state) and the CPU seconds they took.

@@ -751,13 +751,12 @@ TEST_F(IC3SolverTest, SmtModelAndCubeModules)
     gen.init(&st);
     gen.atoms = &atoms;
     gen.property_atoms = &prop;
-    int points = 0, splits = 0;
+    int points = 0;
     Cube point{le9};
     gen.point = [&](Cube &c) {
         ++points;
         c = point;
     };
-    gen.split_equalities = [&](Cube &) { ++splits; };
     Cube out;
     Cube partial{le5};  // x <= 2 has no value here
     struct Row {
@@ -793,7 +792,6 @@ TEST_F(IC3SolverTest, SmtModelAndCubeModules)
     Cube target{next5};
     gen(0, cube, Cube{step}, &target, out);
     EXPECT_EQ(gen.num_preimages, 1u);
-    EXPECT_EQ(splits, 1);
     EXPECT_EQ(points, 0);
     EXPECT_TRUE(std::is_sorted(out.begin(), out.end(), cube_lt));
     EXPECT_EQ(std::adjacent_find(out.begin(), out.end()), out.end());
@@ -1037,7 +1035,6 @@ TEST_F(IC3SolverTest, GeneralizedCubesRegisterTheirAtoms)
     gen.atoms = &ini.atoms;
     gen.property_atoms = &prop;
     gen.point = [&](Cube &c) { c = {ge7}; };
-    gen.split_equalities = [](Cube &) {};
     auto ids = [](std::vector<const Term_ *> v) {
         std::sort(v.begin(), v.end(), [](const Term_ *a, const Term_ *b) { return a->id < b->id; });
         return v;
@@ -1088,7 +1085,6 @@ TEST_F(IC3SolverTest, BooleanPredecessorIsTheExtractedCube)
     gen.atoms = &none;
     gen.property_atoms = &none;
     gen.point = [](Cube &c) { c.clear(); };
-    gen.split_equalities = [](Cube &) {};
     const TheoryLit b = lit("bm_b"), c = lit("bm_c");
     Cube cube{c, ~b, c}, target{b}, out;
     gen(0, cube, Cube(), &target, out);
