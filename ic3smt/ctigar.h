@@ -339,7 +339,7 @@ public:
     // Its frames speak of its own predicates: it neither hands on nor
     // takes learnt clauses.
     LearntInfo *get_learnt_info() override { return nullptr; }
-    void set_learnt_info(const LearntInfo *info) override { (void)info; }
+    void set_learnt_info(LearntInfo *info) override { (void)info; }
 
 private:
     IC3SolverFactory *factory_;

@@ -1571,7 +1571,7 @@ Prover::LearntInfo *IC3Smt::get_learnt_info()
     return info;
 }
 
-void IC3Smt::set_learnt_info(const LearntInfo *info)
+void IC3Smt::set_learnt_info(LearntInfo *info)
 {
     const IC3SatLearntInfo *i = dynamic_cast<const IC3SatLearntInfo *>(info);
     if (i) add_initial_clauses(i->clauses);
@@ -1598,13 +1598,15 @@ Prover::LearntInfo *IC3SmtAbs::get_learnt_info()
     return info;
 }
 
-void IC3SmtAbs::set_learnt_info(const LearntInfo *info)
+void IC3SmtAbs::set_learnt_info(LearntInfo *info)
 {
     const IC3SatLearntInfo *i = dynamic_cast<const IC3SatLearntInfo *>(info);
     if (i) add_initial_clauses(i->clauses);
-    const IC3SmtAbsLearntInfo *a = dynamic_cast<const IC3SmtAbsLearntInfo *>(info);
-    impl_->given_predicates.clear();
-    if (a) impl_->given_predicates = a->predicates;
+    // The info's predicates change places with those handed in before, so
+    // the info takes the earlier list back (empty unless one was set).
+    IC3SmtAbsLearntInfo *a = dynamic_cast<IC3SmtAbsLearntInfo *>(info);
+    if (a) impl_->initializer.set_initial_predicates(a->predicates);
+    else impl_->given_predicates.clear();
 }
 
 IC3SolverFactory *IC3SmtDebugger::get_factory() { return IC3SolverFactory::get("parvend"); }

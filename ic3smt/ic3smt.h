@@ -415,7 +415,7 @@ public:
     // The invariant of a proof, else the clauses of the last frame; given
     // to a later run, they seed its first frame where they are still valid.
     LearntInfo *get_learnt_info() override;
-    void set_learnt_info(const LearntInfo *info) override;
+    void set_learnt_info(LearntInfo *info) override;
 
     // Decides about each real counterexample of a run (parameter
     // synthesis): true lets it stand; false means the filter excluded it
@@ -510,9 +510,9 @@ public:
     // An IC3SmtAbsLearntInfo, owned by the caller.
     LearntInfo *get_learnt_info() override;
     // The clauses go into the first frame (where still valid); the
-    // predicates replace those given before. The caller's object is only
-    // read.
-    void set_learnt_info(const LearntInfo *info) override;
+    // predicates replace those given before, which the info receives in
+    // exchange.
+    void set_learnt_info(LearntInfo *info) override;
 };
 
 } // namespace trux::ic3

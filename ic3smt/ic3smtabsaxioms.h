@@ -141,7 +141,7 @@ public:
     void get_counterexample_diverging_vars(std::vector<const Term_ *> &out) override;
     Stats get_stats() const override;
     LearntInfo *get_learnt_info() override;
-    void set_learnt_info(const LearntInfo *info) override;
+    void set_learnt_info(LearntInfo *info) override;
 
     // Whether the concrete model has non-linear arithmetic or transcendental
     // functions (the linearization has something to do).
