@@ -1039,19 +1039,15 @@ void IC3SmtAbsInitializer::add_abstraction_predicates(IC3TruxSolver *solver, con
     TermManager *tm = model->term_manager();
     const OptionsManager *opts = state->options;
     for (const Term_ *p : ps) {
-        if (p == tm->true_term || p == tm->false_term || preds.count(p)) continue;
-        // A concrete Boolean variable is in every cube already.
-        if (!abstract_bool_vars && p->arity() == 0 && p->symbol->get_output_type() == tm->bool_type &&
-            tm->is_constant(p->symbol) && !tm->is_interpreted(p->symbol)) {
-            continue;
-        }
+        if (preds.count(p)) continue;
         preds.insert(p);
         ++num_preds;
         if (opts->verbosity >= 4) {
             ic3log(opts, 4) << "adding predicate " << preds.size() << ": " << tm->to_shallow_str_literal(p) << endlog;
         }
         predicate_list.push_back(p);
-        atoms.push_back(p);
+        // A concrete Boolean state variable is one of the atoms already.
+        if (std::find(atoms.begin(), atoms.end(), p) == atoms.end()) atoms.push_back(p);
         if (added) added->push_back(p);
         // A predicate over arguments is read in the models through a
         // solver label of its own, tied to it for good; a Boolean variable

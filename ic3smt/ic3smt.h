@@ -151,9 +151,8 @@ public:
     // Adds the predicates of ps not in the set yet, in list order: each is
     // logged at level 4 ("adding predicate " n ": " p, n the size of the
     // set), becomes an atom, and its next-state link p' <-> a(p') goes to
-    // the solver under label (a the abstraction). Truth constants and, when
-    // they stay concrete, Boolean state variables are no predicates. The
-    // new ones are appended to added when given.
+    // the solver under label (a the abstraction). The new ones are
+    // appended to added when given.
     void add_abstraction_predicates(IC3TruxSolver *solver, const Term_ *label, const std::vector<const Term_ *> &ps,
                                     std::vector<const Term_ *> *added = nullptr);
     // Exchanges the list with the predicates handed in before the run.
