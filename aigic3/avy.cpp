@@ -419,7 +419,7 @@ void Avy::print_frames() {
 
 int Avy::prove() {
     TimeKeeper pt(&prove_time);
-    if (model->properties()[property].prop_kind == Property::LIVENESS) {
+    if (model->properties()[property].kind == Property::LIVENESS) {
         if (verbosity) std::cout << "Avy does not support liveness properties yet" << std::endl;
         return 2;
     }

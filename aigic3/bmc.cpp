@@ -58,7 +58,7 @@ BMC::~BMC() {
 int BMC::prove() {
     const Property& p = model->properties()[prop_index];
     Aig target = AigManager::aig_not(model->prop_formula(prop_index));
-    return do_prove(target, p.prop_kind == Property::LIVENESS);
+    return do_prove(target, p.kind == Property::LIVENESS);
 }
 
 int BMC::do_prove(Aig target, bool liveness) {
@@ -123,7 +123,7 @@ int BMC::do_prove_step(Aig target, int k, bool liveness) {
 int BMC::prove_step() {
     const Property& p = model->properties()[prop_index];
     Aig target = AigManager::aig_not(p.aig);
-    bool liveness = p.prop_kind == Property::LIVENESS;
+    bool liveness = p.kind == Property::LIVENESS;
     int k = reached_depth++;
     int r = do_prove_step(target, k, liveness);
     // A step after the deciding one returns the same 0; the trace of the
@@ -237,7 +237,7 @@ int KInduction::get_counterexample_trace(std::vector<std::vector<Aig>>* out) {
 }
 
 int KInduction::prove() {
-    if (model->properties()[prop_index].prop_kind != Property::INVARIANT) return 2;
+    if (model->properties()[prop_index].kind != Property::INVARIANT) return 2;
     TimeKeeper total(&prove_time);
     factory = factory_of(options);
     std::unique_ptr<SatSolver> solver(factory->new_satsolver(false));

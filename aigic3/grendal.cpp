@@ -66,7 +66,7 @@ void ProverState::prove(int index) {
     witness.clear();
     witness_taken = false;
     witness_loop = -2;
-    int kind = model.properties()[(size_t)index].prop_kind;
+    int kind = model.properties()[(size_t)index].kind;
 
     bool simplify = options.simpl != 0 || options.simpl_td > 0 || options.simpl_td_min > 0;
     if (simplify || options.full_cex) {
@@ -130,7 +130,7 @@ void ProverState::prove(int index) {
 bool ProverState::invariant_fits_loaded_model() {
     if (!simplifier || !simplifier->get_latches_substituted()) return true;
     if (options.algorithm.find("param") != std::string::npos) return true;
-    if (model.properties()[(size_t)property_index].prop_kind != Property::INVARIANT) return true;
+    if (model.properties()[(size_t)property_index].kind != Property::INVARIANT) return true;
     Options quiet(options);
     quiet.verb = 0;
     InvarProofChecker check(nullptr);
@@ -181,7 +181,7 @@ bool ProverState::compute_witness() {
             return false;
         }
         if (result == 0 && options.reduce_inv &&
-            model.properties()[(size_t)property_index].prop_kind == Property::INVARIANT) {
+            model.properties()[(size_t)property_index].kind == Property::INVARIANT) {
             delete reducer;
             reducer = new InvariantReducer(options, &model, nullptr);
             witness_taken = reducer->reduce(property_index, witness);
@@ -481,7 +481,7 @@ bool retrieve_invariant(grendal_t h, bool certificate) {
         return false;
     }
     if (certificate && h->options.reduce_inv &&
-        h->model.properties()[(size_t)h->property_index].prop_kind == grendal::Property::INVARIANT) {
+        h->model.properties()[(size_t)h->property_index].kind == grendal::Property::INVARIANT) {
         try {
             grendal::InvariantReducer red(h->options, &h->model, nullptr);
             if (!red.reduce(h->property_index, h->witness)) {
@@ -544,7 +544,7 @@ int grendal_do_check_dump_witness(grendal_t h, const char* file_name) {
     grendal::AigMap map;
     for (auto& clause : h->witness)
         for (Aig& l : clause) l = h->model.aigmgr().import(l, &h->work_model.aigmgr(), &map);
-    if (P.prop_kind != grendal::Property::INVARIANT) {
+    if (P.kind != grendal::Property::INVARIANT) {
         auto* ic3 = dynamic_cast<grendal::IC3*>(h->prover);
         if (!ic3 || !P.fairness) return fail(h, "liveness witness checking is available only for k-liveness");
         h->checker = new grendal::KLiveProofChecker(*ic3->get_klive_counter(), h->live_extractor, h->simplifier);

@@ -42,7 +42,7 @@ void IC3::delete_solver(IC3Solver& s) {
 
 int IC3::prop_kind() const {
     if (rlive_data) return Property::INVARIANT;
-    return model->properties()[prop_index].prop_kind;
+    return model->properties()[prop_index].kind;
 }
 
 Aig IC3::prop_aig() {
@@ -175,7 +175,7 @@ void IC3::send_trans(IC3Solver& s, SatLit act) {
     if (act != satLit_Undef) s.sat_solver->set_frozen(var_of(act), true);
     for (Aig l : model->statevars())
         s.sat_solver->set_frozen(var_of(s.cnf->clausify(model->next_value(l))), true);
-    if (model->properties()[prop_index].prop_kind == Property::LIVENESS)
+    if (model->properties()[prop_index].kind == Property::LIVENESS)
         s.sat_solver->set_frozen(var_of(s.cnf->clausify(prop_aig())), true);
 }
 

@@ -72,7 +72,7 @@ bool InvariantReducer::reduce(int prop, Clauses& clauses) {
     double start = get_cpu_time_sec();
     bool result = false;
     const Property& P = model->properties()[(size_t)prop];
-    if (P.prop_kind == Property::INVARIANT || rlive) {
+    if (P.kind == Property::INVARIANT || rlive) {
         if (!solver_factory) throw Prover::error("unknown solver `" + options.solver + "'");
         AigManager& m = model->aigmgr();
         for (auto& c : clauses)

@@ -22,7 +22,7 @@ Aig l2s_or(AigManager& A, Aig a, Aig b) {
 }  // namespace
 
 bool L2S::initialize() {
-    if (model->properties()[prop_index].prop_kind != Property::LIVENESS) return false;
+    if (model->properties()[prop_index].kind != Property::LIVENESS) return false;
     const int kind = options.l2s_kind;
     if ((unsigned)kind > 2) return false;
     model->copy_to(l2s_model);

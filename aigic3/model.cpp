@@ -16,7 +16,7 @@ namespace grendal {
 // ---------------------------------------------------------------------------
 // Property
 
-Property::Property(const Property& o) : aig(o.aig), prop_kind(o.prop_kind) {
+Property::Property(const Property& o) : aig(o.aig), kind(o.kind) {
     if (o.witness) witness = new Steps(*o.witness);
     if (o.fairness) fairness = new FairnessList(*o.fairness);
 }
@@ -24,7 +24,7 @@ Property::Property(const Property& o) : aig(o.aig), prop_kind(o.prop_kind) {
 Property& Property::operator=(const Property& o) {
     if (this == &o) return *this;
     aig = o.aig;
-    prop_kind = o.prop_kind;
+    kind = o.kind;
     delete witness;
     delete fairness;
     witness = o.witness ? new Steps(*o.witness) : nullptr;
@@ -124,7 +124,7 @@ void Model::add_aiger_constraint(Aig c) { constraint_lit = aig_manager->aig_and(
 
 void Model::set_aiger_constraint(Aig c) { constraint_lit = c; }
 
-void Model::add_aiger_property(Aig p, Property::kind k) { props.emplace_back(p, k); }
+void Model::add_aiger_property(Aig p, enum Property::kind k) { props.emplace_back(p, k); }
 
 Aig Model::multi_fairness_degeneralisation(Property::FairnessList& pairs, int encoding) {
     AigManager& m = *aig_manager;
@@ -306,7 +306,7 @@ void Model::copy_to(Model& t) const {
     for (Aig l : state_vars) t.add_aiger_latch(carry(l), carry(init_value(l)), carry(next_value(l)));
     t.set_aiger_constraint(carry(constraint_lit));
     for (const Property& p : props) {
-        t.add_aiger_property(carry(p.aig), p.prop_kind);
+        t.add_aiger_property(carry(p.aig), p.kind);
         if (p.fairness) {
             Property::FairnessList fl;
             for (auto& [f, mon] : *p.fairness) fl.push_back({carry(f), mon ? carry(mon) : 0});
@@ -340,18 +340,18 @@ void Model::to_aiger(std::ostream& out) const {
     std::vector<Aig> ands(m.begin(), m.end());
     trux::sortimpl::sort(ands.data(), ands.size(), [](Aig x, Aig y) { return AigManager::id(x) < AigManager::id(y); });
     size_t B = 0, J = 0;
-    for (const Property& p : props) (p.prop_kind == Property::INVARIANT ? B : J)++;
+    for (const Property& p : props) (p.kind == Property::INVARIANT ? B : J)++;
     bool C = constraint_lit != m.aig_true();
     out << "aag " << m.get_next_id() << " " << input_vars.size() << " " << state_vars.size() << " 0 "
         << ands.size() << " " << B << " " << (C ? 1 : 0) << " " << J << "\n";
     for (Aig v : input_vars) out << lit(v) << "\n";
     for (Aig l : state_vars) out << lit(l) << " " << lit(next_value(l)) << " " << lit(init_value(l)) << "\n";
     for (const Property& p : props)
-        if (p.prop_kind == Property::INVARIANT) out << lit(p.aig ^ 1) << "\n";
+        if (p.kind == Property::INVARIANT) out << lit(p.aig ^ 1) << "\n";
     if (C) out << lit(constraint_lit) << "\n";
     for (size_t i = 0; i < J; ++i) out << "1\n";
     for (const Property& p : props)
-        if (p.prop_kind != Property::INVARIANT) out << lit(p.aig ^ 1) << "\n";
+        if (p.kind != Property::INVARIANT) out << lit(p.aig ^ 1) << "\n";
     for (Aig n : ands) out << lit(n) << " " << lit(AigManager::left(n)) << " " << lit(AigManager::right(n)) << "\n";
 }
 

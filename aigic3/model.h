@@ -25,7 +25,7 @@ public:
     typedef std::vector<std::pair<Aig, Aig>> FairnessList;  // (signal, monitor latch or 0)
     typedef std::vector<std::vector<Aig>> Steps;
 
-    Property(Aig p, kind k) : aig(p), prop_kind(k) {}
+    Property(Aig p, enum kind k) : aig(p), kind(k) {}
     Property(const Property& o);
     Property& operator=(const Property& o);
     ~Property();
@@ -34,7 +34,7 @@ public:
     void set_witness(const Steps& steps);
 
     Aig aig;
-    kind prop_kind;
+    enum kind kind;
     Steps* witness = nullptr;
     FairnessList* fairness = nullptr;
 };
@@ -71,7 +71,7 @@ public:
     void add_aiger_latch(Aig l, Aig init, Aig next);
     void add_aiger_constraint(Aig c);
     void set_aiger_constraint(Aig c);
-    void add_aiger_property(Aig p, Property::kind k);
+    void add_aiger_property(Aig p, enum Property::kind k);
     Aig multi_fairness_degeneralisation(Property::FairnessList& pairs, int encoding);
 
     // Loads a record into an empty model; false when aiger_check rejects it.

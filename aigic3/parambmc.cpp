@@ -46,7 +46,7 @@ ParamBMC::ParamBMC(Options opts, Model* m, uint64_t prop, bool layer)
 
 int ParamBMC::prove() {
     stop_reason = 0;
-    if (layering && model->properties()[prop_index].prop_kind == Property::INVARIANT && max_bound >= 0 &&
+    if (layering && model->properties()[prop_index].kind == Property::INVARIANT && max_bound >= 0 &&
         options.paramic3_monotonic && options.paramic3_monotonic_layering != 0)
         return do_prove_layering_invar();
     return do_prove_generic();
@@ -74,7 +74,7 @@ SatLit ParamBMC::clausify_atmost(CnfConv& conv, unsigned k) {
 int ParamBMC::do_prove_generic() {
     double start = get_cpu_time_sec();
     Aig target = AigManager::aig_not(model->prop_formula(prop_index));
-    bool liveness = model->properties()[prop_index].prop_kind == Property::LIVENESS;
+    bool liveness = model->properties()[prop_index].kind == Property::LIVENESS;
     reached_depth = 0;
     bool print = true;
     int counter = 0;

@@ -421,7 +421,7 @@ void RaritySimulationProver::try_relenc_optimization() {
         if (pat.l2i.count(AigManager::node(nv))) f = N.aig_and(V, f);
         nm.add_aiger_latch(tr(l), tr(model->init_value(l)), f);
     }
-    for (const Property& p : model->properties()) nm.add_aiger_property(tr(p.aig), p.prop_kind);
+    for (const Property& p : model->properties()) nm.add_aiger_property(tr(p.aig), p.kind);
     nm.set_aiger_constraint(tr(model->constraint()));
     nm.transfer_to(own_model);
     model = &own_model;
@@ -440,7 +440,7 @@ int RaritySimulationProver::prove() {
     if (relenc) try_relenc_optimization();
     delete search;
     search = new RaritySimulation(options, model);
-    if (model->properties()[prop_index].prop_kind == Property::LIVENESS) return 2;
+    if (model->properties()[prop_index].kind == Property::LIVENESS) return 2;
     search->property_index = (int)prop_index;
     search->simulate();
     return search->found ? 0 : 2;

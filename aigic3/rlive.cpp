@@ -91,7 +91,7 @@ void RLive::remove_inputs(Model* m, std::vector<Aig>& step) {
 
 int RLive::prove() {
     Property& P = model->properties()[prop_index];
-    if (P.prop_kind != Property::LIVENESS) {
+    if (P.kind != Property::LIVENESS) {
         if (verbosity) std::cout << "RLive supports only liveness properties" << std::endl;
         return 2;
     }

@@ -334,7 +334,7 @@ Model* Coi::simplify(const std::vector<Property>& props) {
         const Property& p = model->properties()[i];
         if (!visited.count(AigManager::node(p.aig))) continue;
         kept[i] = (int)r.properties().size();
-        r.add_aiger_property(tr(p.aig), p.prop_kind);
+        r.add_aiger_property(tr(p.aig), p.kind);
         if (p.fairness) {
             Property::FairnessList f;
             for (auto& [a, b] : *p.fairness) f.emplace_back(tr(a), b ? tr(b) : 0);
@@ -388,7 +388,7 @@ void copy_with_subst(Model& src, Model& dst, AigMap& subst, const std::vector<Ai
         dst.add_aiger_latch(D.aig_var(AigManager::var_index(sv[i])), tr(iv), tr(src.next_value(sv[i])));
     }
     for (const Property& p : props ? *props : src.properties()) {
-        dst.add_aiger_property(tr(p.aig), p.prop_kind);
+        dst.add_aiger_property(tr(p.aig), p.kind);
         if (p.fairness) {
             Property::FairnessList f;
             for (auto& [a, b] : *p.fairness) f.emplace_back(tr(a), b ? tr(b) : 0);
@@ -970,7 +970,7 @@ void SeqSimpl::get_trace(size_t prop, const std::vector<std::vector<Aig>>& trace
         return;
     }
     if (verbosity) std::cout << "seqsimpl: completing cex trace with simulation" << std::endl;
-    const bool live = prop < model->properties().size() && model->properties()[prop].prop_kind == Property::LIVENESS;
+    const bool live = prop < model->properties().size() && model->properties()[prop].kind == Property::LIVENESS;
     // The completed trace lists every input and every latch of the input
     // model at every step (two-valued; unlisted inputs and uninitialised
     // latches false): the traces built from it for the model's users need

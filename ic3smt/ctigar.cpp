@@ -149,7 +149,7 @@ CTIGARModelGeneralizer::~CTIGARModelGeneralizer() = default;
 void CTIGARModelGeneralizer::init(const Term_ *prop)
 {
     prop_ = prop;
-    solver_.reset();
+    lift_solver.reset();
 }
 
 void CTIGARModelGeneralizer::init(IC3State *st)
@@ -167,14 +167,14 @@ void CTIGARModelGeneralizer::operator()(int k, const Cube &cube, const Cube &inp
 
 void CTIGARModelGeneralizer::reset_solver()
 {
-    solver_uses_ = 0;
-    solver_.reset();
+    solver_uses = 0;
+    lift_solver.reset();
     names_.clear();
-    solver_.reset(factory->new_satsolver(model_, opts_, true, true));
-    step_fails_label_ = solver_->new_var();
-    prop_label_ = solver_->new_var();
-    solver_->add_formula(model_->term_manager()->make_not(model_->trans()), step_fails_label_);
-    solver_->add_formula(prop_, prop_label_);
+    lift_solver.reset(factory->new_satsolver(model_, opts_, true, true));
+    lift_trans_label = lift_solver->new_var();
+    lift_prop_label = lift_solver->new_var();
+    lift_solver->add_formula(model_->term_manager()->make_not(model_->trans()), lift_trans_label);
+    lift_solver->add_formula(prop_, lift_prop_label);
 }
 
 TheoryLit CTIGARModelGeneralizer::assumable(const TheoryLit &l)
@@ -187,20 +187,21 @@ TheoryLit CTIGARModelGeneralizer::assumable(const TheoryLit &l)
     if (!compound) return l;
     auto it = names_.find(a);
     if (it != names_.end()) return TheoryLit(it->second.atom(), l.negated());
-    TheoryLit n = solver_->new_var();
+    TheoryLit n = lift_solver->new_var();
     names_[a] = n;
-    solver_->add_formula(tm->make_iff(n.atom(), a), TheoryLit());
+    lift_solver->add_formula(tm->make_iff(n.atom(), a), TheoryLit());
     return TheoryLit(n.atom(), l.negated());
 }
 
-lbool CTIGARModelGeneralizer::lift_check() { return solver_->solve_approx(assumptions_, 0); }
+lbool CTIGARModelGeneralizer::lift_check() { return lift_solver->solve_approx(lift_assumptions, 0); }
 
 void CTIGARModelGeneralizer::core_of(const Cube &lits, size_t first, Cube &out)
 {
     out.clear();
-    solver_->get_unsat_core(core_);
+    lift_core.clear();
+    lift_solver->get_unsat_core(lift_core);
     for (size_t i = 0; i < lits.size(); ++i) {
-        if (core_.count(~assumptions_[first + i])) out.push_back(lits[i]);
+        if (lift_core.count(~lift_assumptions[first + i])) out.push_back(lits[i]);
     }
 }
 
@@ -208,13 +209,13 @@ void CTIGARModelGeneralizer::operator()(const Cube &cube, const Cube &inputs, co
                                         Cube &out)
 {
     TimeScope ts(time);
-    if (!solver_) {
+    if (!lift_solver) {
         reset_solver();
-    } else if (solver_uses_++ > 10) {
+    } else if (solver_uses++ > 10) {
         reset_solver();
     }
     TermManager *tm = model_->term_manager();
-    assumptions_.clear();
+    lift_assumptions.clear();
     // With a successor cube: the step to the successor state fails, or it
     // leaves the cube, switched on by a fresh activation literal (and off
     // for good before returning). Unsatisfiable under a cube exactly when
@@ -222,14 +223,14 @@ void CTIGARModelGeneralizer::operator()(const Cube &cube, const Cube &inputs, co
     // successor state, which lies in the cube.
     TheoryLit act;
     if (succ) {
-        act = solver_->new_var();
-        const Term_ *fails = step_fails_label_.atom();
+        act = lift_solver->new_var();
+        const Term_ *fails = lift_trans_label.atom();
         for (const TheoryLit &l : *succ) fails = tm->make_or(fails, lit_to_term(tm, ~l));
-        solver_->add_formula(fails, act);
-        assumptions_.push_back(act);
-        for (const TheoryLit &l : next) assumptions_.push_back(assumable(l));
+        lift_solver->add_formula(fails, act);
+        lift_assumptions.push_back(act);
+        for (const TheoryLit &l : next) lift_assumptions.push_back(assumable(l));
     } else {
-        assumptions_.push_back(prop_label_);
+        lift_assumptions.push_back(lift_prop_label);
     }
     // The activation clause is switched off for good on every way out.
     struct Off {
@@ -239,10 +240,11 @@ void CTIGARModelGeneralizer::operator()(const Cube &cube, const Cube &inputs, co
         {
             if (act.atom()) solver->add_clause(~act);
         }
-    } off{solver_.get(), act};
-    for (const TheoryLit &l : inputs) assumptions_.push_back(assumable(l));
-    size_t first = assumptions_.size();
-    for (const TheoryLit &l : cube) assumptions_.push_back(assumable(l));
+    } off{lift_solver.get(), act};
+    for (const TheoryLit &l : inputs) lift_assumptions.push_back(assumable(l));
+    size_t first = lift_assumptions.size();
+    for (const TheoryLit &l : cube) lift_assumptions.push_back(assumable(l));
+    lift_core.clear();
     Cube lifted;
     // Unsatisfiable when the state and inputs make the step to the
     // successor state (or violate the property); should the model's values
@@ -269,8 +271,8 @@ void CTIGARModelGeneralizer::operator()(const Cube &cube, const Cube &inputs, co
     if (po_manager) po_manager->set_concrete_cube(&lifted);
     Cube abs;
     extract_abstract_cube(lifted, abs);
-    assumptions_.resize(first);
-    for (const TheoryLit &l : abs) assumptions_.push_back(assumable(l));
+    lift_assumptions.resize(first);
+    for (const TheoryLit &l : abs) lift_assumptions.push_back(assumable(l));
     lbool r = lift_check();
     if (r == l_False) {
         core_of(abs, first, out);

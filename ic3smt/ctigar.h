@@ -142,12 +142,15 @@ private:
     OptionsManager *opts_;
     const CTIGARInitializer *initializer_;
     const Term_ *prop_ = nullptr;
-    std::unique_ptr<IC3SatSolver> solver_;
-    TheoryLit step_fails_label_, prop_label_;
-    std::vector<TheoryLit> assumptions_;
-    hsh::HashSet<TheoryLit> core_;
+    // The lifting solver (null until the first call), its two control
+    // literals, and the assumptions and unsat core reused from call to
+    // call.
+    std::unique_ptr<IC3SatSolver> lift_solver;
+    TheoryLit lift_trans_label, lift_prop_label;
+    std::vector<TheoryLit> lift_assumptions;
+    hsh::HashSet<TheoryLit> lift_core{31};
     hsh::HashMap<const Term_ *, TheoryLit> names_;
-    int solver_uses_ = 0;
+    int solver_uses = 0;
     hsh::HashMap<const Term_ *, const Term_ *> subst_;
     std::vector<bool> marks_;
 };
@@ -339,7 +342,7 @@ public:
     // Its frames speak of its own predicates: it neither hands on nor
     // takes learnt clauses.
     LearntInfo *get_learnt_info() override { return nullptr; }
-    void set_learnt_info(const LearntInfo *info) override { (void)info; }
+    void set_learnt_info(LearntInfo *info) override { (void)info; }
 
 private:
     IC3SolverFactory *factory_;

@@ -536,7 +536,7 @@ Prover::LearntInfo *IC3Sat::get_learnt_info()
     return info;
 }
 
-void IC3Sat::set_learnt_info(const LearntInfo *info)
+void IC3Sat::set_learnt_info(LearntInfo *info)
 {
     const IC3SatLearntInfo *i = dynamic_cast<const IC3SatLearntInfo *>(info);
     if (!i) return;

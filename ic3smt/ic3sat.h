@@ -189,7 +189,7 @@ public:
     Stats get_stats() const override;
     void set_search_bound_callback(const SearchBoundCallback *cb) override;
     LearntInfo *get_learnt_info() override;
-    void set_learnt_info(const LearntInfo *info) override;
+    void set_learnt_info(LearntInfo *info) override;
 
     int num_frames() const;
 

@@ -563,12 +563,6 @@ struct IC3Smt::Impl : public LiveHost {
         model_gen.atoms = &state_atoms;
         model_gen.property_atoms = &prop_atoms;
         model_gen.point = [this](Cube &c) { c = point_cube(); };
-        // The equalities of a preimage become two bounds: integer
-        // projections over cubes that keep them grow congruences without
-        // end.
-        model_gen.split_equalities = [this](Cube &c) {
-            if (opts->ic3smt.preimage_split_eq) split_equalities(c);
-        };
         // The abstract engines' generaliser treats bad cubes alike.
         abs_model_gen.init(&state);
         abs_model_gen.bad_cube_gen = &model_gen;
@@ -1076,19 +1070,15 @@ void IC3SmtAbsInitializer::add_abstraction_predicates(IC3TruxSolver *solver, con
     TermManager *tm = model->term_manager();
     const OptionsManager *opts = state->options;
     for (const Term_ *p : ps) {
-        if (p == tm->true_term || p == tm->false_term || preds.count(p)) continue;
-        // A concrete Boolean variable is in every cube already.
-        if (!abstract_bool_vars && p->arity() == 0 && p->symbol->get_output_type() == tm->bool_type &&
-            tm->is_constant(p->symbol) && !tm->is_interpreted(p->symbol)) {
-            continue;
-        }
+        if (preds.count(p)) continue;
         preds.insert(p);
         ++num_preds;
         if (opts->verbosity >= 4) {
             ic3log(opts, 4) << "adding predicate " << preds.size() << ": " << tm->to_shallow_str_literal(p) << endlog;
         }
         predicate_list.push_back(p);
-        atoms.push_back(p);
+        // A concrete Boolean state variable is one of the atoms already.
+        if (std::find(atoms.begin(), atoms.end(), p) == atoms.end()) atoms.push_back(p);
         if (added) added->push_back(p);
         // A predicate over arguments is read in the models through a
         // solver label of its own, tied to it for good; a Boolean variable
@@ -1220,9 +1210,8 @@ void IC3SmtModelGeneralizer::generalize(int k, const Cube &cube, const Cube &inp
         // The base's cube, the extracted inputs (every other atom of the
         // model, the transition atoms among them) and the target.
         (*smt_preimage)(base_cube_, inputs, *target, &out);
-        // In cube order with each literal once, split or not.
+        // In cube order with each literal once.
         sort_cube(out);
-        split_equalities(out);
     }
     state->generalize_model_time += get_cpu_time_sec() - t0;
 }
@@ -1622,7 +1611,7 @@ Prover::LearntInfo *IC3Smt::get_learnt_info()
     return info;
 }
 
-void IC3Smt::set_learnt_info(const LearntInfo *info)
+void IC3Smt::set_learnt_info(LearntInfo *info)
 {
     const IC3SatLearntInfo *i = dynamic_cast<const IC3SatLearntInfo *>(info);
     if (i) add_initial_clauses(i->clauses);
@@ -1649,13 +1638,15 @@ Prover::LearntInfo *IC3SmtAbs::get_learnt_info()
     return info;
 }
 
-void IC3SmtAbs::set_learnt_info(const LearntInfo *info)
+void IC3SmtAbs::set_learnt_info(LearntInfo *info)
 {
     const IC3SatLearntInfo *i = dynamic_cast<const IC3SatLearntInfo *>(info);
     if (i) add_initial_clauses(i->clauses);
-    const IC3SmtAbsLearntInfo *a = dynamic_cast<const IC3SmtAbsLearntInfo *>(info);
-    impl_->given_predicates.clear();
-    if (a) impl_->given_predicates = a->predicates;
+    // The info's predicates change places with those handed in before, so
+    // the info takes the earlier list back (empty unless one was set).
+    IC3SmtAbsLearntInfo *a = dynamic_cast<IC3SmtAbsLearntInfo *>(info);
+    if (a) impl_->initializer.set_initial_predicates(a->predicates);
+    else impl_->given_predicates.clear();
 }
 
 IC3SolverFactory *IC3SmtDebugger::get_factory() { return IC3SolverFactory::get("parvend"); }

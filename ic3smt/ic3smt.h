@@ -158,9 +158,8 @@ public:
     // Adds the predicates of ps not in the set yet, in list order: each is
     // logged at level 4 ("adding predicate " n ": " p, n the size of the
     // set), becomes an atom, and its next-state link p' <-> a(p') goes to
-    // the solver under label (a the abstraction). Truth constants and, when
-    // they stay concrete, Boolean state variables are no predicates. The
-    // new ones are appended to added when given.
+    // the solver under label (a the abstraction). The new ones are
+    // appended to added when given.
     void add_abstraction_predicates(IC3TruxSolver *solver, const Term_ *label, const std::vector<const Term_ *> &ps,
                                     std::vector<const Term_ *> *added = nullptr);
     // Exchanges the list with the predicates handed in before the run.
@@ -238,12 +237,11 @@ public:
 // so it keeps the cube whole); with implicit abstraction or a purely
 // Boolean model that is the result, otherwise the preimage computer
 // projects it, with the extracted inputs and the target, to an
-// under-approximated preimage of the target through the last model (its
-// equalities split into two bounds with ic3smt.preimage_split_eq). The
-// engine supplies the point and the splits; the time goes to the state's
-// generalize_model_time. The result is in cube order; without abstraction
-// its atoms are registered with the initializer (when set), so that later
-// models are read on them too.
+// under-approximated preimage of the target through the last model, in
+// cube order with each literal once. The engine supplies the point and the
+// bad-cube split; the time goes to the state's generalize_model_time.
+// Without abstraction the atoms of the result are registered with the
+// initializer (when set), so that later models are read on them too.
 class SmtPreimage;
 
 class IC3SmtModelGeneralizer : public IC3SatModelGeneralizer {
@@ -269,7 +267,6 @@ public:
     const std::vector<const Term_ *> *atoms = nullptr;
     const std::vector<const Term_ *> *property_atoms = nullptr;
     std::function<void(Cube &)> point;
-    std::function<void(Cube &)> split_equalities;
     std::function<void(Cube &)> split_bad;
     // Preimage computations (every predecessor of a target in a model with
     // theory state) and the CPU seconds they took.
@@ -428,7 +425,7 @@ public:
     // The invariant of a proof, else the clauses of the last frame; given
     // to a later run, they seed its first frame where they are still valid.
     LearntInfo *get_learnt_info() override;
-    void set_learnt_info(const LearntInfo *info) override;
+    void set_learnt_info(LearntInfo *info) override;
 
     // Decides about each real counterexample of a run (parameter
     // synthesis): true lets it stand; false means the filter excluded it
@@ -523,9 +520,9 @@ public:
     // An IC3SmtAbsLearntInfo, owned by the caller.
     LearntInfo *get_learnt_info() override;
     // The clauses go into the first frame (where still valid); the
-    // predicates replace those given before. The caller's object is only
-    // read.
-    void set_learnt_info(const LearntInfo *info) override;
+    // predicates replace those given before, which the info receives in
+    // exchange.
+    void set_learnt_info(LearntInfo *info) override;
 };
 
 } // namespace trux::ic3

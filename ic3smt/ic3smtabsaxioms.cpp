@@ -725,7 +725,7 @@ Prover::LearntInfo *IC3SmtAbsAxioms::get_learnt_info()
     return info;
 }
 
-void IC3SmtAbsAxioms::set_learnt_info(const LearntInfo *info)
+void IC3SmtAbsAxioms::set_learnt_info(LearntInfo *info)
 {
     // The predicates of an earlier run seed the abstraction (extra
     // predicates never make a verdict wrong). Its clauses go into the first

@@ -160,7 +160,7 @@ public:
     Stats get_stats() const override;
     void set_search_bound_callback(const SearchBoundCallback *cb) override;
     LearntInfo *get_learnt_info() override;
-    void set_learnt_info(const LearntInfo *info) override;
+    void set_learnt_info(LearntInfo *info) override;
 
     // Whether the concrete model has non-linear arithmetic or transcendental
     // functions (the linearization has something to do).

@@ -114,7 +114,7 @@ public:
 
     // The base ignores what it is given, and hands out null: a prover that
     // learns nothing reusable.
-    virtual void set_learnt_info(const LearntInfo *info) { (void)info; }
+    virtual void set_learnt_info(LearntInfo *info) { (void)info; }
     virtual LearntInfo *get_learnt_info() { return nullptr; }
 
 protected:

@@ -107,7 +107,7 @@ TEST(BmcRandom, LassosMatchFairCycles) {
             Model m(&o);
             ASSERT_TRUE(m.init_from_aiger(r.r));
             ASSERT_EQ(m.properties().size(), 1u);
-            ASSERT_EQ(m.properties()[0].prop_kind, Property::LIVENESS);
+            ASSERT_EQ(m.properties()[0].kind, Property::LIVENESS);
             BMC e(o, &m, 0);
             int res = e.prove();
             ASSERT_EQ(res, fair ? 0 : 2) << "circuit " << n << " unroll " << unroll;

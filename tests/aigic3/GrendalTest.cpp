@@ -437,7 +437,7 @@ TEST_F(Grendal, LivenessSkipsThePrefixSearchAndTheReduction) {
     aiger_add_justice(r.r, 1, en, "en");
     ASSERT_EQ(grendal_init(a.h, r.r), 0);
     unsigned live = 0;
-    while (live < a.h->model.properties().size() && a.h->model.properties()[live].prop_kind != Property::LIVENESS)
+    while (live < a.h->model.properties().size() && a.h->model.properties()[live].kind != Property::LIVENESS)
         ++live;
     ASSERT_LT(live, a.h->model.properties().size());
     for (auto [k, v] : {std::pair{"-a", "ind"}, {"-simpl", "1"}, {"-simpl-td-min", "5"}, {"-simpl-td-factor", "101"},
@@ -472,7 +472,7 @@ TEST_F(Grendal, LassoThatCannotBeClosedGivesNoWitness) {
     aiger_add_justice(r.r, 1, en, "en");
     ASSERT_EQ(grendal_init(a.h, r.r), 0);
     unsigned live = 0;
-    while (live < a.h->model.properties().size() && a.h->model.properties()[live].prop_kind != Property::LIVENESS)
+    while (live < a.h->model.properties().size() && a.h->model.properties()[live].kind != Property::LIVENESS)
         ++live;
     ASSERT_LT(live, a.h->model.properties().size());
     // One step with en = 1 as the loop: the counter needs four to come back.

@@ -1059,7 +1059,7 @@ std::string stat_of(const Stats& st, const std::string& name) {
 }
 
 TEST(Ic3Stats, ConditionalRowsAndRounding) {
-    for (Property::kind kind : {Property::INVARIANT, Property::LIVENESS})
+    for (enum Property::kind kind : {Property::INVARIANT, Property::LIVENESS})
         for (int approx : {0, -10}) {
             Options o;
             o.ic3_sat_approx = approx;

@@ -181,7 +181,7 @@ TEST(InvReduce, RedundantClausesGoAndBadListsAreRefused) {
         // A liveness property without repeated-reachability data: untouched,
         // before the back end is even looked at.
         Tiny t;
-        t.m.properties()[0].prop_kind = Property::LIVENESS;
+        t.m.properties()[0].kind = Property::LIVENESS;
         t.o.solver = "no-such-solver";
         std::vector<std::vector<Aig>> inv = {{t.x ^ 1, t.y ^ 1}};
         InvariantReducer red(t.o, &t.m, nullptr);

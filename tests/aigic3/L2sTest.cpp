@@ -186,7 +186,7 @@ struct Small {
         m.add_aiger_latch(x, A.aig_false(), x_keeps ? x : i);
         m.add_aiger_latch(y, A.aig_false(), y);
     }
-    int prove(Aig p, Property::kind k, std::vector<std::vector<Aig>>* cex = nullptr, int* loop = nullptr) {
+    int prove(Aig p, enum Property::kind k, std::vector<std::vector<Aig>>* cex = nullptr, int* loop = nullptr) {
         m.add_aiger_property(p, k);
         RLive e(o, &m, m.properties().size() - 1);
         int r = e.prove();

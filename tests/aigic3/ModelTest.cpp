@@ -29,7 +29,7 @@ TEST(ModelLoad, Properties) {
         ASSERT_TRUE(m.init_from_aiger(r.r));
         ASSERT_EQ(m.properties().size(), 1u);
         EXPECT_EQ(m.properties()[0].aig, N(m.aigmgr().aig_var(1)));
-        EXPECT_EQ(m.properties()[0].prop_kind, Property::INVARIANT);
+        EXPECT_EQ(m.properties()[0].kind, Property::INVARIANT);
         EXPECT_EQ(m.prop_formula(0), m.properties()[0].aig);
     }
     {
@@ -135,7 +135,7 @@ TEST(ModelLoad, JusticeProperties) {
         m.init_from_aiger(r.r);
         ASSERT_EQ(m.properties().size(), 1u);
         const Property& p = m.properties()[0];
-        EXPECT_EQ(p.prop_kind, Property::LIVENESS);
+        EXPECT_EQ(p.kind, Property::LIVENESS);
         EXPECT_EQ(m.statevars().size(), c.latches);
         EXPECT_EQ(m.inputs().size(), c.inputs);
         ASSERT_NE(p.fairness, nullptr);

@@ -815,10 +815,10 @@ TEST(SeqSimpl, ConeOfInfluenceShape) {
     EXPECT_EQ(r->next_value(r2), R.aig_and(AigManager::aig_not(r2), R.aig_var(1)));
     ASSERT_EQ(r->properties().size(), 2u);
     EXPECT_EQ(r->properties()[0].aig, AigManager::aig_not(r1));
-    EXPECT_EQ(r->properties()[0].prop_kind, Property::INVARIANT);
+    EXPECT_EQ(r->properties()[0].kind, Property::INVARIANT);
     const Property& q = r->properties()[1];
     EXPECT_EQ(q.aig, r->next_value(r2));
-    EXPECT_EQ(q.prop_kind, Property::LIVENESS);
+    EXPECT_EQ(q.kind, Property::LIVENESS);
     ASSERT_NE(q.fairness, nullptr);
     EXPECT_EQ(*q.fairness, (Property::FairnessList{{AigManager::aig_not(r2), 0}}));
     EXPECT_EQ(q.witness, nullptr);

@@ -980,8 +980,10 @@ TEST_F(IC3SmtTest, ImplicitAbstractionProverStatisticsAndLearntInfo)
     const std::vector<const Term_ *> &preds = q.predicates();
     EXPECT_NE(std::find(preds.begin(), preds.end(), second), preds.end());
     EXPECT_EQ(std::find(preds.begin(), preds.end(), first), preds.end());
-    EXPECT_EQ(a.predicates, (std::vector<const Term_ *>{first}));
-    EXPECT_EQ(b.predicates, (std::vector<const Term_ *>{second}));
+    // Each call exchanges the lists: the first info gets the empty list,
+    // the second one the first list.
+    EXPECT_TRUE(a.predicates.empty());
+    EXPECT_EQ(b.predicates, (std::vector<const Term_ *>{first}));
 }
 
 } // namespace

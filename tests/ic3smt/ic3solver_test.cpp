@@ -815,13 +815,12 @@ TEST_F(IC3SolverTest, SmtModelAndCubeModules)
     gen.init(&st);
     gen.atoms = &atoms;
     gen.property_atoms = &prop;
-    int points = 0, splits = 0;
+    int points = 0;
     Cube point{le9};
     gen.point = [&](Cube &c) {
         ++points;
         c = point;
     };
-    gen.split_equalities = [&](Cube &) { ++splits; };
     Cube out;
     Cube partial{le5};  // x <= 2 has no value here
     struct Row {
@@ -857,7 +856,6 @@ TEST_F(IC3SolverTest, SmtModelAndCubeModules)
     Cube target{next5};
     gen(0, cube, Cube{step}, &target, out);
     EXPECT_EQ(gen.num_preimages, 1u);
-    EXPECT_EQ(splits, 1);
     EXPECT_EQ(points, 0);
     EXPECT_TRUE(std::is_sorted(out.begin(), out.end(), cube_lt));
     EXPECT_EQ(std::adjacent_find(out.begin(), out.end()), out.end());
@@ -1129,6 +1127,52 @@ TEST_F(IC3SolverTest, AbstractionInitializerTransformsTheModelWithinTheBudget)
     opts.vexil = OptionsManager().vexil;
 }
 
+// Every predicate not in the set yet is added, counted and logged, a truth
+// constant and a Boolean state variable kept concrete as well: those are
+// their own labels, and one that the engine reads already stays one atom.
+TEST_F(IC3SolverTest, AbstractionPredicatesAreAddedOnce)
+{
+    load("(declare-fun x () Int)(declare-fun x.n () Int)(define-fun .x () Int (! x :next x.n))"
+         "(declare-fun b () Bool)(declare-fun b.n () Bool)(define-fun .b () Bool (! b :next b.n))"
+         "(define-fun .i () Bool (! (and (= x 0) b) :init true))"
+         "(define-fun .t () Bool (! (and (= x.n (+ x 1)) (= b.n b)) :trans true))"
+         "(define-fun .p () Bool (! (< x 1) :invar-property 0))");
+    env->initialize(0);
+    model = &env->model();
+    opts.vexil.abstract_bool_vars = false;
+    IC3State st;
+    st.model = model;
+    st.options = &opts;
+    st.prop_idx = 0;
+    auto *s = new IC3TruxSolverAdapter(tm, 1000);
+    st.solver = s;
+    IC3SmtAbsInitializer ini;
+    ini.implicit = true;
+    ini.init(&st);
+    const Term_ *b = parse("b"), *le2 = parse("(<= x 2)");
+    ini.atoms.push_back(b);
+    const int before = ini.num_preds;
+    opts.verbosity = 4;
+    ::testing::internal::CaptureStderr();
+    std::vector<const Term_ *> added;
+    ini.add_abstraction_predicates(&s->trux(), s->trux().new_var(), {tm->true_term, b, le2, b, tm->false_term},
+                                   &added);
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    opts.verbosity = OptionsManager().verbosity;
+    EXPECT_EQ(added, (std::vector<const Term_ *>{tm->true_term, b, le2, tm->false_term}));
+    EXPECT_EQ(ini.num_preds, before + 4);
+    for (const Term_ *p : added) EXPECT_TRUE(ini.preds.count(p));
+    EXPECT_EQ(ini.to_label(tm->true_term), tm->true_term);
+    EXPECT_EQ(ini.to_label(b), b);
+    EXPECT_NE(ini.to_label(le2), le2);
+    EXPECT_EQ(std::count(ini.atoms.begin(), ini.atoms.end(), b), 1);
+    const std::string n = std::to_string(before + 1);
+    EXPECT_NE(log.find("adding predicate " + n + ": `true`"), std::string::npos) << log;
+    EXPECT_NE(log.find("adding predicate " + std::to_string(before + 2) + ": b"), std::string::npos) << log;
+    EXPECT_EQ(log.find("adding predicate " + std::to_string(before + 5)), std::string::npos) << log;
+    opts.vexil.abstract_bool_vars = OptionsManager().vexil.abstract_bool_vars;
+}
+
 // The SMT model generaliser registers the atoms of every cube it returns
 // with the initializer, whose atoms the extractor reads: a bad cube and a
 // preimage (returned in cube order without repeats, also with its
@@ -1150,7 +1194,6 @@ TEST_F(IC3SolverTest, GeneralizedCubesRegisterTheirAtoms)
     gen.atoms = &ini.atoms;
     gen.property_atoms = &prop;
     gen.point = [&](Cube &c) { c = {ge7}; };
-    gen.split_equalities = [](Cube &) {};
     auto ids = [](std::vector<const Term_ *> v) {
         std::sort(v.begin(), v.end(), [](const Term_ *a, const Term_ *b) { return a->id < b->id; });
         return v;
@@ -1201,7 +1244,6 @@ TEST_F(IC3SolverTest, BooleanPredecessorIsTheExtractedCube)
     gen.atoms = &none;
     gen.property_atoms = &none;
     gen.point = [](Cube &c) { c.clear(); };
-    gen.split_equalities = [](Cube &) {};
     const TheoryLit b = lit("bm_b"), c = lit("bm_c");
     Cube cube{c, ~b, c}, target{b}, out;
     gen(0, cube, Cube(), &target, out);
