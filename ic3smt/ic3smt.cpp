@@ -380,17 +380,6 @@ struct IC3Smt::Impl : public LiveHost {
     {
         if (cube_gen.generalizer()) cube_gen.generalizer()->add_constraints(init_c, trans_c);
     }
-    void reset_generalizers() override
-    {
-        // Preimages and interpolants are taken over the model's current
-        // transition relation.
-        reset_preimage();
-        if (cube_gen.generalizer()) {
-            cube_gen.init(&state);
-            for (const Term_ *f : extra_formulas) cube_gen.generalizer()->add_constraints(tm->true_term, f);
-            for (const Term_ *f : permanent) block_in_generalizer(f);
-        }
-    }
     // The interpolating generaliser answers under the permanent formulas
     // too (asserted in the group of the transition relation).
     void block_in_generalizer(const Term_ *f)

@@ -118,7 +118,9 @@ void IC3SmtLiveHandler::operator()()
 {
     // Then liveness to safety has nothing left to do here.
     if (mode_ == 1 && encoded_by_initializer_) return;
-    host_->reset_generalizers();
+    // Each new encoding or bound changes the transition relation that the
+    // preimage computer sees.
+    host_->reset_preimage();
     if (mode_ == 1) {
         // Over the implicit abstraction the encoding starts from the run's
         // initial predicates.
@@ -133,6 +135,9 @@ void IC3SmtLiveHandler::operator()()
     } else if (mode_ == 2) {
         const bool log = host_->implicit_abstraction() && opts_->verbosity >= 4;
         TermManager *tm = model_->term_manager();
+        // k-zeno counts the record's live signal; a record set up without
+        // the k-zeno monitor (live.use_kzeno off) has none, and its steps
+        // are the plain ones.
         if (model_->kzeno_time_var() && klive_data_.save_var) {
             const Term_ *c0 = kzeno_guard_;
             const Term_ *d = nullptr;
@@ -161,22 +166,19 @@ void IC3SmtLiveHandler::operator()()
                 host_->hand_predicates(preds);
             }
         } else {
-            // The first bound is live.klive_min_k at least. Over the
-            // implicit abstraction the step's formula, its negations
-            // stripped, is the one new predicate.
-            do {
-                if (log) ic3log(opts_, 4) << "incrementing k-liveness counter" << endlog;
-                if (host_->implicit_abstraction()) {
-                    const Term_ *t = nullptr;
-                    {
-                        AtomHold hold(host_, true);
-                        t = increment_klive();
-                    }
-                    host_->hand_predicates({strip_negations(tm, t)});
-                } else {
-                    increment_klive();
+            // Over the implicit abstraction the step's formula, its
+            // negations stripped, is the one new predicate.
+            if (log) ic3log(opts_, 4) << "incrementing k-liveness counter" << endlog;
+            if (host_->implicit_abstraction()) {
+                const Term_ *t = nullptr;
+                {
+                    AtomHold hold(host_, true);
+                    t = increment_klive();
                 }
-            } while (k_ < opts_->live.klive_min_k);
+                host_->hand_predicates({strip_negations(tm, t)});
+            } else {
+                increment_klive();
+            }
         }
         last_k_ = k_;
     }
@@ -308,8 +310,11 @@ void IC3SmtLiveHandler::encode_l2s()
 {
     TermManager *tm = model_->term_manager();
     encoder_->encode(*live_preds_, *rank_relations_);
-    // The encoding joins the model too, so that preimages, interpolants,
-    // counterexample replays and witness checks see the encoded system.
+    // The encoding joins the model too, so that preimages, counterexample
+    // replays, the abstraction refiner's system (rebuilt from the model)
+    // and witness checks see the encoded system: an invariant over the
+    // encoding's variables is no witness of a model without them, and an
+    // abstraction refiner without the encoding never ends its refinements.
     model_->add_init_constraint(encoder_->init_formula());
     model_->add_trans_constraint(encoder_->trans_formula());
     host_->reset_preimage();

@@ -69,9 +69,8 @@ public:
         (void)init;
         (void)trans;
     }
-    // The transition relation seen by preimages and generalizers changed.
-    virtual void reset_generalizers() = 0;
-    // The transition relation seen by preimages changed.
+    // The transition relation seen by preimages changed: the model
+    // generaliser (its preimage computer) starts afresh.
     virtual void reset_preimage() {}
     // A liveness-to-safety encoding joins the cube generaliser's initial
     // formula and transition group (the earlier ones stay there).

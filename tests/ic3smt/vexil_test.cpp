@@ -488,7 +488,6 @@ TEST_F(VexilTest, LivenessHandlerRunsNonLinearModelsAsKLiveness)
         void add_init_formula(const Term_ *) override {}
         void add_trans_formula(const Term_ *) override {}
         void add_atoms(const std::vector<const Term_ *> &) override {}
-        void reset_generalizers() override {}
         int concrete_counterexample(Witness &) override { return -2; }
     } host;
     OptionsManager opts;
