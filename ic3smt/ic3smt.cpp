@@ -953,7 +953,7 @@ void IC3SmtAbsInitializer::init(IC3State *st)
     refiner.reset();
     rankrels.clear();
     live_preds.clear();
-    encode_l2s = nullptr;
+    live_host = nullptr;
     if (implicit) {
         abstract_bool_vars = opts->vexil.abstract_bool_vars;
         abstractor.reset(new SmtAbstractor(model, abstract_bool_vars));
@@ -1000,13 +1000,33 @@ void IC3SmtAbsInitializer::init(IC3State *st)
 void IC3SmtAbsInitializer::operator()()
 {
     build();
-    if (!live_encoder || !encode_l2s || !refiner) return;
+    if (!live_encoder || !live_host || !refiner) return;
     if (state->model->properties()[state->prop_idx].kind != Property::LIVENESS || state->options->live.mode != 1) {
         return;
     }
     live_preds.clear();
     for (const Term_ *p : refiner->get_initial_predicates()) live_preds.insert(p);
     encode_l2s();
+}
+
+void IC3SmtAbsInitializer::encode_l2s()
+{
+    if (!live_host || !live_encoder) return;
+    TermManager *tm = state->model->term_manager();
+    live_encoder->encode(live_preds, rankrels);
+    const Term_ *init_c = live_encoder->init_formula();
+    const Term_ *trans_c = live_encoder->trans_formula();
+    // The encoding joins the model too: the abstraction refiner's system is
+    // rebuilt from the model, and replays and witness checks read it.
+    state->model->add_init_constraint(init_c);
+    state->model->add_trans_constraint(trans_c);
+    live_host->reset_preimage();
+    live_host->add_init_formula(init_c);
+    live_host->add_trans_formula(trans_c);
+    live_host->set_bad(tm->make_not(live_encoder->prop_formula()));
+    live_host->add_generalizer_constraints(init_c, trans_c);
+    live_host->add_atoms(live_encoder->predicates());
+    live_host->extend_refiner_system(init_c, trans_c);
 }
 
 void IC3SmtAbsInitializer::make_refiner(IC3State *st)

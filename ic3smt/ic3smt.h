@@ -109,6 +109,7 @@ public:
 class SmtAbsRefiner;
 class IC3TruxSolver;
 class LiveEncoder;
+class LiveHost;
 class LiveRefiner;
 struct RankRel;
 
@@ -139,10 +140,19 @@ public:
     // refiner's initial predicates: live_preds becomes that set and
     // encode_l2s runs.
     void operator()() override;
-    // The encoding of live_preds and rankrels into the run, given by the
-    // liveness handler that takes this module's encoder and refiner
-    // (cleared by init).
-    std::function<void()> encode_l2s;
+    // Abstract liveness to safety: encodes live_preds and rankrels with
+    // live_encoder and extends the run with the encoding: its initial
+    // constraint under the initial label, the abstraction of its
+    // transition constraint under the transition label, the previous bad
+    // states retired for good and the negated encoded property under a new
+    // bad label, the encoder's predicates as abstraction predicates (also
+    // the refiner's), and the refiner's concrete system extended alike.
+    // The run's engine does the solver side (live_host); nothing happens
+    // without it.
+    void encode_l2s();
+    // The engine of the run whose liveness handler took this module's
+    // encoder and refiner (cleared by init).
+    LiveHost *live_host = nullptr;
     // The refiner that the solver factory makes for the abstractor,
     // initialised on the property as it stands after the set-up and given
     // the predicates handed in before the run (then dropped). init makes it

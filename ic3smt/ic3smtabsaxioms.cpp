@@ -301,7 +301,7 @@ void IC3SmtAbsAxiomsInitializer::start_run()
     state = nullptr;
     atoms.clear();
     build = nullptr;
-    encode_l2s = nullptr;
+    live_host = nullptr;
     pred2label.clear();
     label2pred.clear();
     num_preds = 0;

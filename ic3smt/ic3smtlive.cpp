@@ -108,10 +108,17 @@ void IC3SmtAbsLiveHandler::set_up_l2s()
     refiner_ = initializer->live_refiner.get();
     rank_relations_ = &initializer->rankrels;
     live_preds_ = &initializer->live_preds;
-    // The first encoding is the initializer's, over the run's initial
-    // predicates, once the run is built.
-    initializer->encode_l2s = [this]() { encode_l2s(); };
+    // The encodings are the initializer's: the first over the run's
+    // initial predicates, once the run is built, then one after each
+    // refinement.
+    initializer->live_host = host_;
     encoded_by_initializer_ = true;
+}
+
+void IC3SmtAbsLiveHandler::extend_l2s()
+{
+    if (encoded_by_initializer_) initializer->encode_l2s();
+    else IC3SmtLiveHandler::extend_l2s();
 }
 
 void IC3SmtLiveHandler::operator()()
@@ -224,7 +231,7 @@ lbool IC3SmtLiveHandler::judge(const std::vector<Cube> &chain)
             for (const Term_ *p : refiner_->predicates()) live_preds_->insert(p);
             host_->add_atoms(refiner_->predicates());
             for (const RankRel &rr : refiner_->rank_rels()) rank_relations_->push_back(rr);
-            encode_l2s();
+            extend_l2s();
             if (solver) solver->begin_temp_clauses();
         }
         return r;

@@ -141,6 +141,8 @@ protected:
     // than the bound allows (x: time at its end, y: the bound's value).
     bool check_time_bound_violation(QNumber &x, QNumber &y);
     void encode_l2s();
+    // The encoding after a refinement (by default encode_l2s).
+    virtual void extend_l2s() { encode_l2s(); }
     // Steps the BMC falsifier up to the bound; true on a real lasso.
     bool check_cex(int bound);
     // Absorbing-circuit k-liveness step (without the counter).
@@ -189,9 +191,11 @@ protected:
 
 // The liveness module of the implicit-abstraction engines: with liveness
 // to safety the encoder and the refiner are the initializer's (made with
-// vexil.abstract_bool_vars over the run's abstractor); the predicates of
-// the encoding and of each counter step become abstraction predicates
-// through the engine.
+// vexil.abstract_bool_vars over the run's abstractor), and so are the
+// encodings (IC3SmtAbsInitializer::encode_l2s, the first one when the run
+// is built, then one after each refinement); the predicates of the
+// encoding and of each counter step become abstraction predicates through
+// the engine.
 class IC3SmtAbsLiveHandler : public IC3SmtLiveHandler {
 public:
     using IC3SmtLiveHandler::IC3SmtLiveHandler;
@@ -200,6 +204,8 @@ public:
 
 protected:
     void set_up_l2s() override;
+    // With the initializer's encoder: the initializer's encode_l2s.
+    void extend_l2s() override;
 };
 
 } // namespace trux::ic3
