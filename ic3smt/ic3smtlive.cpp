@@ -43,36 +43,42 @@ const Term_ *strip_negations(TermManager *tm, const Term_ *t)
 
 } // namespace
 
+// The encoding keeps the ranking layer: the liveness refiner adds ranking
+// relations to it.
 IC3SmtLiveHandler::IC3SmtLiveHandler(ModelManager *model, OptionsManager *opts, LiveHost *host)
-    : model_(model), opts_(opts), host_(host), kzeno_mult_(0)
+    : IC3SatLiveHandler(nullptr, false), model_(model), opts_(opts), host_(host), kzeno_mult_(0)
 {
 }
 
 IC3SmtLiveHandler::~IC3SmtLiveHandler() = default;
 
+void IC3SmtLiveHandler::init(IC3State *st) { IC3LiveHandler::init(st); }
+
 void IC3SmtLiveHandler::init(int prop_idx)
 {
     prop_idx_ = prop_idx;
     mode_ = opts_->live.mode;
-    k_ = 0;
-    last_k_ = 0;
-    live_prop_ = model_->properties().at(prop_idx).formula;
+    // The base: k = 0, the live formula, the liveness encoder in mode 1 and
+    // the BMC falsifier in mode 2 with live.klive_use_bmc.
+    IC3SatLiveHandler::init(state);
+    last_k = 0;
     encoder_ = nullptr;
     refiner_ = nullptr;
     rank_relations_ = &own_rank_relations_;
     live_preds_ = &own_live_preds_;
     encoded_by_initializer_ = false;
-    own_encoder_.reset();
-    bmc_.reset();
     own_refiner_.reset();
-    if (mode_ == 2 && opts_->live.klive_use_bmc) {
-        // The falsifier searches lassos, whatever the BMC option says.
+    ModelManager *fm = falsifier_model();
+    if (bmc && fm && fm != state->model) {
+        // The falsifier searches lassos in the host's model (the concrete
+        // one of a linearized run), whatever the BMC option says.
+        delete bmc;
+        bmc = nullptr;
         bool saved = opts_->bmc.use_kliveness;
         opts_->bmc.use_kliveness = false;
         try {
-            ModelManager *fm = falsifier_model();
-            bmc_.reset(new BmcProver(nullptr, fm ? fm : model_, opts_));
-            bmc_->initialize(prop_idx);
+            bmc = new BmcProver(state->logger, fm, opts_);
+            bmc->initialize(prop_idx);
         } catch (...) {
             opts_->bmc.use_kliveness = saved;
             throw;
@@ -91,9 +97,14 @@ void IC3SmtLiveHandler::init(int prop_idx)
 
 void IC3SmtLiveHandler::set_up_l2s()
 {
-    own_encoder_.reset(new LiveEncoder(nullptr, model_, opts_, live_prop_, host_->abstract_bool_vars()));
-    encoder_ = own_encoder_.get();
-    own_refiner_.reset(new LiveRefiner(nullptr, model_, opts_, host_->live_abstractor(), encoder_, live_prop_,
+    if (host_->abstract_bool_vars()) {
+        // Boolean state variables are seen through predicates only.
+        delete encoder;
+        encoder = nullptr;
+        encoder = new LiveEncoder(state->logger, model_, opts_, live_prop, true);
+    }
+    encoder_ = encoder;
+    own_refiner_.reset(new LiveRefiner(nullptr, model_, opts_, host_->live_abstractor(), encoder_, live_prop,
                                        host_->abstract_bool_vars()));
     refiner_ = own_refiner_.get();
 }
@@ -136,7 +147,7 @@ void IC3SmtLiveHandler::operator()()
         } else {
             TermManager *tm = model_->term_manager();
             get_predicates(tm, model_->init(), *live_preds_, false);
-            get_predicates(tm, live_prop_, *live_preds_, false);
+            get_predicates(tm, live_prop, *live_preds_, false);
         }
         encode_l2s();
     } else if (mode_ == 2) {
@@ -169,7 +180,7 @@ void IC3SmtLiveHandler::operator()()
                     preds.push_back(tm->make_equal(klive_data_.bound_copy,
                                                    tm->make_times(tm->make_number(kzeno_mult_), klive_data_.bound)));
                 }
-                host_->set_refiner_property(c1 ? tm->make_or(tm->make_not(c1), live_prop_) : live_prop_);
+                host_->set_refiner_property(c1 ? tm->make_or(tm->make_not(c1), live_prop) : live_prop);
                 host_->hand_predicates(preds);
             }
         } else {
@@ -187,7 +198,7 @@ void IC3SmtLiveHandler::operator()()
                 increment_klive();
             }
         }
-        last_k_ = k_;
+        last_k = k;
     }
 }
 
@@ -208,7 +219,7 @@ void IC3SmtLiveHandler::abstraction_stats(Stats &out, bool with_k) const
     }
     add_stat(out, "num_liveness_refinements", num_live_refinements_);
     add_stat(out, "liveness_refinement_time", live_refinement_time_);
-    if (with_k) add_stat(out, "liveness_klive_reached_k", last_k_);
+    if (with_k) add_stat(out, "liveness_klive_reached_k", last_k);
 }
 
 lbool IC3SmtLiveHandler::judge(const std::vector<Cube> &chain)
@@ -238,8 +249,8 @@ lbool IC3SmtLiveHandler::judge(const std::vector<Cube> &chain)
     }
     if (mode_ == 2) {
         if (check_cex(static_cast<int>(chain.size()))) return l_False;
-        if (opts_->live.klive_max_k > 0 && k_ >= opts_->live.klive_max_k) {
-            throw Prover::error("exceeded maximum K for K-liveness: " + std::to_string(k_), -4);
+        if (opts_->live.klive_max_k > 0 && k >= opts_->live.klive_max_k) {
+            throw Prover::error("exceeded maximum K for K-liveness: " + std::to_string(k), -4);
         }
         (*this)();
         return l_True;
@@ -250,14 +261,14 @@ lbool IC3SmtLiveHandler::judge(const std::vector<Cube> &chain)
 int IC3SmtLiveHandler::get_counterexample_trace(Witness &trace)
 {
     if (mode_ == 1) return refiner_ ? refiner_->counterexample(trace) : -2;
-    if (mode_ == 2 && bmc_) return bmc_->get_counterexample_trace(trace);
+    if (mode_ == 2 && bmc) return bmc->get_counterexample_trace(trace);
     return -2;
 }
 
 void IC3SmtLiveHandler::get_counterexample_diverging_vars(std::vector<const Term_ *> &out)
 {
     if (mode_ == 1 && refiner_) refiner_->get_counterexample_diverging_vars(out);
-    else if (bmc_) bmc_->get_counterexample_diverging_vars(out);
+    else if (bmc) bmc->get_counterexample_diverging_vars(out);
 }
 
 const Term_ *IC3SmtLiveHandler::getnext(const Term_ *t) { return model_->next(t); }
@@ -275,9 +286,9 @@ void IC3SmtLiveHandler::add_to_trans(const std::vector<const Term_ *> &ts)
 
 bool IC3SmtLiveHandler::check_cex(int bound)
 {
-    if (!opts_->live.klive_use_bmc || !bmc_) return false;
-    while (bmc_->reached_k() < bound) {
-        if (bmc_->step() == l_False) return true;
+    if (!opts_->live.klive_use_bmc || !bmc) return false;
+    while (bmc->reached_k() < bound) {
+        if (bmc->step() == l_False) return true;
     }
     return false;
 }
@@ -286,9 +297,9 @@ const Term_ *IC3SmtLiveHandler::increment_klive()
 {
     if (!opts_->live.klive_use_counter) return increment_monitor();
     TermManager *tm = model_->term_manager();
-    ++k_;
-    live_prop_ = tm->make_leq(klive_data_.counter, tm->make_number(k_));
-    const Term_ *bad = tm->make_not(live_prop_);
+    ++k;
+    live_prop = tm->make_leq(klive_data_.counter, tm->make_number(k));
+    const Term_ *bad = tm->make_not(live_prop);
     add_new_bad(bad);
     return bad;
 }
@@ -299,17 +310,17 @@ const Term_ *IC3SmtLiveHandler::increment_klive()
 const Term_ *IC3SmtLiveHandler::increment_monitor()
 {
     TermManager *tm = model_->term_manager();
-    ++k_;
+    ++k;
     const Term_ *v = model_->new_state_var("sv");
-    const Term_ *next = tm->make_and(tm->make_or(tm->make_not(live_prop_), v), tm->make_or(live_prop_, tm->false_term));
+    const Term_ *next = tm->make_and(tm->make_or(tm->make_not(live_prop), v), tm->make_or(live_prop, tm->false_term));
     const Term_ *vn = getnext(v);
     model_->add_init_constraint(tm->make_iff(v, tm->true_term));
     model_->add_trans_constraint(tm->make_iff(vn, next));
     host_->add_init_formula(tm->make_iff(v, tm->true_term));
     host_->add_trans_formula(tm->make_iff(vn, next));
     host_->add_atoms({v});
-    live_prop_ = tm->make_or(live_prop_, v);
-    add_new_bad(tm->make_not(live_prop_));
+    live_prop = tm->make_or(live_prop, v);
+    add_new_bad(tm->make_not(live_prop));
     return v;
 }
 

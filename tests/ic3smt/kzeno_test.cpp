@@ -60,6 +60,10 @@ protected:
         m->setup_klive(0, kzeno_monitor, false);
         opts.live.mode = 2;
         h.reset(new Handler(m.get(), &opts, &host));
+        st.model = m.get();
+        st.options = &opts;
+        st.prop_idx = 0;
+        h->init(&st);
     }
     // A replayed counterexample: time values per step, the mark-set flag
     // false in the steps listed.
@@ -79,6 +83,7 @@ protected:
     std::unique_ptr<ModelManager> m;
     OptionsManager opts;
     FakeHost host;
+    IC3State st;
     std::unique_ptr<Handler> h;
 };
 
@@ -93,7 +98,7 @@ TEST_F(KZenoStepTest, NeverChangedWithNegativeFrequency)
     EXPECT_EQ(h->mult(), "1");
     EXPECT_EQ(h->guard(), nullptr);
     EXPECT_TRUE(host.formulas.empty());
-    EXPECT_EQ(h->k(), 3);
+    EXPECT_EQ(h->k, 3);
 }
 
 // A k-liveness record made without the k-zeno monitor (live.use_kzeno
@@ -107,7 +112,7 @@ TEST_F(KZenoStepTest, RecordWithoutMonitorTakesPlainSteps)
     h->init(0);
     (*h)();
     (*h)();
-    EXPECT_EQ(h->k(), 2);
+    EXPECT_EQ(h->k, 2);
     EXPECT_EQ(h->mult(), "0");
     EXPECT_EQ(h->guard(), nullptr);
     EXPECT_TRUE(host.formulas.empty());
@@ -215,6 +220,10 @@ TEST_F(KZenoStepTest, BoundTermFromItsValue)
     opts.live.kzeno_increment_frequency = 0;
     opts.live.kzeno_increment = 0;
     h.reset(new Handler(m.get(), &opts, &host));
+    st.model = m.get();
+    st.options = &opts;
+    st.prop_idx = 0;
+    h->init(&st);
     h->init(0);
     (*h)();
     cex({0, 0, 10}, {true, false, false});
