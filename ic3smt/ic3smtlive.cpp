@@ -71,7 +71,8 @@ void IC3SmtLiveHandler::init(int prop_idx)
     ModelManager *fm = falsifier_model();
     if (bmc && fm && fm != state->model) {
         // The falsifier searches lassos in the host's model (the concrete
-        // one of a linearized run), whatever the BMC option says.
+        // one of a linearized run: a lasso of the linearized model need not
+        // be one of the concrete model), whatever the BMC option says.
         delete bmc;
         bmc = nullptr;
         bool saved = opts_->bmc.use_kliveness;
