@@ -524,14 +524,11 @@ struct IC3Smt::Impl : public LiveHost {
         }
     }
 
+    // The run's encoding in the solver and the labels the initializer made
+    // (IC3SatInitializer::operator()).
     void setup()
     {
-        delete state.solver;
-        auto *adapter = new IC3TruxSolverAdapter(tm, opts->parvend.reset_frequency,
-                                                 &opts->parvendopts(OptionsManager::IC3SOLVER).config);
-        state.solver = adapter;
-        state.reset_frequency = static_cast<uint64_t>(std::max(opts->parvend.reset_frequency, 0));
-        solver = &adapter->trux();
+        solver = &static_cast<IC3TruxSolverAdapter *>(state.solver)->trux();
         cube_blocker.set_enabled(opts->ic3smt.cube_semsub);
         cube_blocker.init(&state);
         extractor.init(&state);
@@ -557,10 +554,6 @@ struct IC3Smt::Impl : public LiveHost {
         abs_model_gen.bad_cube_gen = &model_gen;
         abs_cube_gen.init(&state);
         if (!state.prop) state.prop = model->properties()[state.prop_idx].formula;
-        state.cex.clear();
-        state.init_label = new_label();
-        state.trans_label = new_label();
-        state.bad_label = new_label();
         solver->add_labelled(state.init_label.atom(), model->init());
         if (abstract) {
             concrete_bools = !opts->vexil.abstract_bool_vars;
@@ -938,6 +931,33 @@ bool IC3SmtModelExtractor::is_input(const Term_ *atom)
     return false;
 }
 
+namespace {
+
+// The back end of the SMT engine's runs: the labelled solver behind the
+// solver interface, over the IC3 solver role's configuration.
+class IC3SmtSolverFactory : public IC3SolverFactory {
+public:
+    IC3SatSolver *new_satsolver(ModelManager *model, OptionsManager *opts, bool use_ic3_role, bool force_model) override
+    {
+        (void)use_ic3_role;
+        (void)force_model;
+        return new IC3TruxSolverAdapter(model->term_manager(), opts->parvend.reset_frequency,
+                                        &opts->parvendopts(OptionsManager::IC3SOLVER).config);
+    }
+    // Without copying another role's configuration into the record.
+    IC3SatSolverOptions *get_solveropts(OptionsManager *opts) override { return &opts->parvend; }
+};
+
+} // namespace
+
+IC3SolverFactory *IC3SmtInitializer::smt_solver_factory()
+{
+    static IC3SmtSolverFactory factory;
+    return &factory;
+}
+
+IC3SmtInitializer::IC3SmtInitializer() : IC3SatInitializer(smt_solver_factory(), false) {}
+
 IC3SmtAbsInitializer::IC3SmtAbsInitializer() = default;
 IC3SmtAbsInitializer::~IC3SmtAbsInitializer() = default;
 
@@ -999,7 +1019,7 @@ void IC3SmtAbsInitializer::init(IC3State *st)
 
 void IC3SmtAbsInitializer::operator()()
 {
-    build();
+    IC3SmtInitializer::operator()();
     if (!live_encoder || !live_host || !refiner) return;
     if (state->model->properties()[state->prop_idx].kind != Property::LIVENESS || state->options->live.mode != 1) {
         return;

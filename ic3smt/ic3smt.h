@@ -81,16 +81,25 @@ private:
     bool semsub_;
 };
 
-// The initializer of the SMT engine: build makes the engine's solver
-// encoding for a proof (set by the engine), and the module keeps the
-// engine's atoms, which the model extractor reads: the atoms of the
-// model's formulas and of every cube and formula the other modules
-// produce (with implicit abstraction the predicates and the concrete
-// Boolean state variables), sorted by term id, each with a variable of
-// the state's solver. They only grow.
-class IC3SmtInitializer : public IC3Initializer {
+// The initializer of the SMT engine. Its run set-up is the Boolean
+// initializer's: the state's solver (the SMT engine's labelled solver, from
+// the factory below, without a forced model) and the labels init_label,
+// trans_label and bad_label, then do_initialize, which is build: the
+// engine's solver encoding for a proof and its atoms (set by the engine).
+// The module keeps the engine's atoms, which the model extractor reads: the
+// atoms of the model's formulas and of every cube and formula the other
+// modules produce (with implicit abstraction the predicates and the
+// concrete Boolean state variables), sorted by term id, each with a
+// variable of the state's solver. They only grow.
+class IC3SmtInitializer : public IC3SatInitializer {
 public:
-    void operator()() override { build(); }
+    IC3SmtInitializer();
+    // The SMT engine's labelled solver over the "parvend" configuration of
+    // the IC3 solver role (its reset frequency that of the "parvend"
+    // options).
+    static IC3SolverFactory *smt_solver_factory();
+    void operator()() override { IC3SatInitializer::operator()(); }
+    void do_initialize() override { build(); }
     // Registers the atoms of the literals, in their order: an atom not yet
     // known joins the atoms, and the state's solver (when there is one)
     // gets a variable for it, whether it was new or not.
