@@ -295,7 +295,7 @@ void IC3SatLiveHandler::init(IC3State *st)
         // the ranking layer the replay of some chains finds no lasso and the
         // proof ends in "live refinement failure").
         bool saved = opts->live.l2s_use_ranking;
-        opts->live.l2s_use_ranking = false;
+        if (exact_encoding) opts->live.l2s_use_ranking = false;
         try {
             encoder = new LiveEncoder(st->logger, model, opts, live_prop, false);
         } catch (...) {

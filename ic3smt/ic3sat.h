@@ -124,8 +124,13 @@ public:
 //   other modes: no support (a counterexample ends the proof in an error).
 class IC3SatLiveHandler : public IC3LiveHandler {
 public:
-    // The counterexample handler replays the chains of mode 1.
-    explicit IC3SatLiveHandler(IC3SatCexHandler *cex) : cex_handler(cex) {}
+    // The counterexample handler replays the chains of mode 1. With
+    // exact_encoding the liveness-to-safety encoder leaves out the ranking
+    // layer (l2s_use_ranking off while it is made).
+    explicit IC3SatLiveHandler(IC3SatCexHandler *cex, bool exact_encoding = true)
+        : cex_handler(cex), exact_encoding(exact_encoding)
+    {
+    }
     ~IC3SatLiveHandler() override;
     void init(IC3State *st) override;
     void get_counterexample_diverging_vars(std::vector<const Term_ *> &out) override;
@@ -155,6 +160,7 @@ private:
     int loop_of(const Witness &trace);
 
     IC3SatCexHandler *cex_handler;
+    bool exact_encoding;
     int mode = 0;
 };
 

@@ -386,17 +386,6 @@ struct IC3Smt::Impl : public LiveHost {
     {
         if (cube_gen.generalizer()) cube_gen.generalizer()->add_constraints(init_c, trans_c);
     }
-    void reset_generalizers() override
-    {
-        // Preimages and interpolants are taken over the model's current
-        // transition relation.
-        reset_preimage();
-        if (cube_gen.generalizer()) {
-            cube_gen.init(&state);
-            for (const Term_ *f : extra_formulas) cube_gen.generalizer()->add_constraints(tm->true_term, f);
-            for (const Term_ *f : permanent) block_in_generalizer(f);
-        }
-    }
     // The interpolating generaliser answers under the permanent formulas
     // too (asserted in the group of the transition relation).
     void block_in_generalizer(const Term_ *f)
@@ -541,14 +530,11 @@ struct IC3Smt::Impl : public LiveHost {
         }
     }
 
+    // The run's encoding in the solver and the labels the initializer made
+    // (IC3SatInitializer::operator()).
     void setup()
     {
-        delete state.solver;
-        auto *adapter = new IC3TruxSolverAdapter(tm, opts->parvend.reset_frequency,
-                                                 &opts->parvendopts(OptionsManager::IC3SOLVER).config);
-        state.solver = adapter;
-        state.reset_frequency = static_cast<uint64_t>(std::max(opts->parvend.reset_frequency, 0));
-        solver = &adapter->trux();
+        solver = &static_cast<IC3TruxSolverAdapter *>(state.solver)->trux();
         cube_blocker.set_enabled(opts->ic3smt.cube_semsub);
         cube_blocker.init(&state);
         extractor.init(&state);
@@ -568,10 +554,6 @@ struct IC3Smt::Impl : public LiveHost {
         abs_model_gen.bad_cube_gen = &model_gen;
         abs_cube_gen.init(&state);
         if (!state.prop) state.prop = model->properties()[state.prop_idx].formula;
-        state.cex.clear();
-        state.init_label = new_label();
-        state.trans_label = new_label();
-        state.bad_label = new_label();
         solver->add_labelled(state.init_label.atom(), model->init());
         if (abstract) {
             concrete_bools = !opts->vexil.abstract_bool_vars;
@@ -949,6 +931,33 @@ bool IC3SmtModelExtractor::is_input(const Term_ *atom)
     return false;
 }
 
+namespace {
+
+// The back end of the SMT engine's runs: the labelled solver behind the
+// solver interface, over the IC3 solver role's configuration.
+class IC3SmtSolverFactory : public IC3SolverFactory {
+public:
+    IC3SatSolver *new_satsolver(ModelManager *model, OptionsManager *opts, bool use_ic3_role, bool force_model) override
+    {
+        (void)use_ic3_role;
+        (void)force_model;
+        return new IC3TruxSolverAdapter(model->term_manager(), opts->parvend.reset_frequency,
+                                        &opts->parvendopts(OptionsManager::IC3SOLVER).config);
+    }
+    // Without copying another role's configuration into the record.
+    IC3SatSolverOptions *get_solveropts(OptionsManager *opts) override { return &opts->parvend; }
+};
+
+} // namespace
+
+IC3SolverFactory *IC3SmtInitializer::smt_solver_factory()
+{
+    static IC3SmtSolverFactory factory;
+    return &factory;
+}
+
+IC3SmtInitializer::IC3SmtInitializer() : IC3SatInitializer(smt_solver_factory(), false) {}
+
 IC3SmtAbsInitializer::IC3SmtAbsInitializer() = default;
 IC3SmtAbsInitializer::~IC3SmtAbsInitializer() = default;
 
@@ -989,7 +998,7 @@ void IC3SmtAbsInitializer::init(IC3State *st)
     refiner.reset();
     rankrels.clear();
     live_preds.clear();
-    encode_l2s = nullptr;
+    live_host = nullptr;
     if (implicit) {
         abstract_bool_vars = opts->vexil.abstract_bool_vars;
         abstractor.reset(new SmtAbstractor(model, abstract_bool_vars));
@@ -1035,14 +1044,34 @@ void IC3SmtAbsInitializer::init(IC3State *st)
 
 void IC3SmtAbsInitializer::operator()()
 {
-    build();
-    if (!live_encoder || !encode_l2s || !refiner) return;
+    IC3SmtInitializer::operator()();
+    if (!live_encoder || !live_host || !refiner) return;
     if (state->model->properties()[state->prop_idx].kind != Property::LIVENESS || state->options->live.mode != 1) {
         return;
     }
     live_preds.clear();
     for (const Term_ *p : refiner->get_initial_predicates()) live_preds.insert(p);
     encode_l2s();
+}
+
+void IC3SmtAbsInitializer::encode_l2s()
+{
+    if (!live_host || !live_encoder) return;
+    TermManager *tm = state->model->term_manager();
+    live_encoder->encode(live_preds, rankrels);
+    const Term_ *init_c = live_encoder->init_formula();
+    const Term_ *trans_c = live_encoder->trans_formula();
+    // The encoding joins the model too: the abstraction refiner's system is
+    // rebuilt from the model, and replays and witness checks read it.
+    state->model->add_init_constraint(init_c);
+    state->model->add_trans_constraint(trans_c);
+    live_host->reset_preimage();
+    live_host->add_init_formula(init_c);
+    live_host->add_trans_formula(trans_c);
+    live_host->set_bad(tm->make_not(live_encoder->prop_formula()));
+    live_host->add_generalizer_constraints(init_c, trans_c);
+    live_host->add_atoms(live_encoder->predicates());
+    live_host->extend_refiner_system(init_c, trans_c);
 }
 
 void IC3SmtAbsInitializer::make_refiner(IC3State *st)

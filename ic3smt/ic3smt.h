@@ -81,16 +81,25 @@ private:
     bool semsub_;
 };
 
-// The initializer of the SMT engine: build makes the engine's solver
-// encoding for a proof (set by the engine), and the module keeps the
-// engine's atoms, which the model extractor reads: the atoms of the
-// model's formulas and of every cube and formula the other modules
-// produce (with implicit abstraction the predicates and the concrete
-// Boolean state variables), sorted by term id, each with a variable of
-// the state's solver. They only grow.
-class IC3SmtInitializer : public IC3Initializer {
+// The initializer of the SMT engine. Its run set-up is the Boolean
+// initializer's: the state's solver (the SMT engine's labelled solver, from
+// the factory below, without a forced model) and the labels init_label,
+// trans_label and bad_label, then do_initialize, which is build: the
+// engine's solver encoding for a proof and its atoms (set by the engine).
+// The module keeps the engine's atoms, which the model extractor reads: the
+// atoms of the model's formulas and of every cube and formula the other
+// modules produce (with implicit abstraction the predicates and the
+// concrete Boolean state variables), sorted by term id, each with a
+// variable of the state's solver. They only grow.
+class IC3SmtInitializer : public IC3SatInitializer {
 public:
-    void operator()() override { build(); }
+    IC3SmtInitializer();
+    // The SMT engine's labelled solver over the "parvend" configuration of
+    // the IC3 solver role (its reset frequency that of the "parvend"
+    // options).
+    static IC3SolverFactory *smt_solver_factory();
+    void operator()() override { IC3SatInitializer::operator()(); }
+    void do_initialize() override { build(); }
     // Registers the atoms of the literals, in their order: an atom not yet
     // known joins the atoms, and the state's solver (when there is one)
     // gets a variable for it, whether it was new or not.
@@ -109,6 +118,7 @@ public:
 class SmtAbsRefiner;
 class IC3TruxSolver;
 class LiveEncoder;
+class LiveHost;
 class LiveRefiner;
 struct RankRel;
 
@@ -142,10 +152,19 @@ public:
     // refiner's initial predicates: live_preds becomes that set and
     // encode_l2s runs.
     void operator()() override;
-    // The encoding of live_preds and rankrels into the run, given by the
-    // liveness handler that takes this module's encoder and refiner
-    // (cleared by init).
-    std::function<void()> encode_l2s;
+    // Abstract liveness to safety: encodes live_preds and rankrels with
+    // live_encoder and extends the run with the encoding: its initial
+    // constraint under the initial label, the abstraction of its
+    // transition constraint under the transition label, the previous bad
+    // states retired for good and the negated encoded property under a new
+    // bad label, the encoder's predicates as abstraction predicates (also
+    // the refiner's), and the refiner's concrete system extended alike.
+    // The run's engine does the solver side (live_host); nothing happens
+    // without it.
+    void encode_l2s();
+    // The engine of the run whose liveness handler took this module's
+    // encoder and refiner (cleared by init).
+    LiveHost *live_host = nullptr;
     // Run first by init, once the state's model is complete: the engine's
     // checks of the property and its liveness handler, when the run's
     // model is built by a derived initializer's init (set by the engine).

@@ -269,10 +269,11 @@ void IC3SmtAbsAxiomsLiveHandler::init(int prop_idx)
     // Lassos of a non-linear model are searched by BMC on the concrete
     // model, not on the linearized one the run works on; the falsifier
     // searches lassos, whatever the BMC option says.
-    bmc_.reset();
+    delete bmc;
+    bmc = nullptr;
     OptionOverride<bool> no_klive(opts_->bmc.use_kliveness, false);
-    bmc_.reset(new BmcProver(nullptr, concrete_, opts_));
-    bmc_->initialize(prop_idx);
+    bmc = new BmcProver(nullptr, concrete_, opts_);
+    bmc->initialize(prop_idx);
 }
 
 void IC3SmtAbsAxiomsLiveHandler::operator()()
@@ -389,7 +390,7 @@ void IC3SmtAbsAxiomsInitializer::start_run(RunKind kind, ModelManager *model)
     state = nullptr;
     atoms.clear();
     build = nullptr;
-    encode_l2s = nullptr;
+    live_host = nullptr;
     prepare = nullptr;
     pred2label.clear();
     label2pred.clear();

@@ -60,7 +60,7 @@ const Term_ *IC3SmtLiveHandler::increment_kzeno()
     if (kzeno_first_) {
         kzeno_first_ = false;
         kzeno_mult_ = QNumber(1);
-        live_prop_ = tm->make_not(klive_data_.save_var);
+        live_prop = tm->make_not(klive_data_.save_var);
         if (f < 0) return increment_klive();
     } else {
         if (f < 0) return increment_klive();

@@ -43,36 +43,43 @@ const Term_ *strip_negations(TermManager *tm, const Term_ *t)
 
 } // namespace
 
+// The encoding keeps the ranking layer: the liveness refiner adds ranking
+// relations to it.
 IC3SmtLiveHandler::IC3SmtLiveHandler(ModelManager *model, OptionsManager *opts, LiveHost *host)
-    : model_(model), opts_(opts), host_(host), kzeno_mult_(0)
+    : IC3SatLiveHandler(nullptr, false), model_(model), opts_(opts), host_(host), kzeno_mult_(0)
 {
 }
 
 IC3SmtLiveHandler::~IC3SmtLiveHandler() = default;
 
+void IC3SmtLiveHandler::init(IC3State *st) { IC3LiveHandler::init(st); }
+
 void IC3SmtLiveHandler::init(int prop_idx)
 {
     prop_idx_ = prop_idx;
     mode_ = opts_->live.mode;
-    k_ = 0;
-    last_k_ = 0;
-    live_prop_ = model_->properties().at(prop_idx).formula;
+    // The base: k = 0, the live formula, the liveness encoder in mode 1 and
+    // the BMC falsifier in mode 2 with live.klive_use_bmc.
+    IC3SatLiveHandler::init(state);
+    last_k = 0;
     encoder_ = nullptr;
     refiner_ = nullptr;
     rank_relations_ = &own_rank_relations_;
     live_preds_ = &own_live_preds_;
     encoded_by_initializer_ = false;
-    own_encoder_.reset();
-    bmc_.reset();
     own_refiner_.reset();
-    if (mode_ == 2 && opts_->live.klive_use_bmc) {
-        // The falsifier searches lassos, whatever the BMC option says.
+    ModelManager *fm = falsifier_model();
+    if (bmc && fm && fm != state->model) {
+        // The falsifier searches lassos in the host's model (the concrete
+        // one of a linearized run: a lasso of the linearized model need not
+        // be one of the concrete model), whatever the BMC option says.
+        delete bmc;
+        bmc = nullptr;
         bool saved = opts_->bmc.use_kliveness;
         opts_->bmc.use_kliveness = false;
         try {
-            ModelManager *fm = falsifier_model();
-            bmc_.reset(new BmcProver(nullptr, fm ? fm : model_, opts_));
-            bmc_->initialize(prop_idx);
+            bmc = new BmcProver(state->logger, fm, opts_);
+            bmc->initialize(prop_idx);
         } catch (...) {
             opts_->bmc.use_kliveness = saved;
             throw;
@@ -91,9 +98,14 @@ void IC3SmtLiveHandler::init(int prop_idx)
 
 void IC3SmtLiveHandler::set_up_l2s()
 {
-    own_encoder_.reset(new LiveEncoder(nullptr, model_, opts_, live_prop_, host_->abstract_bool_vars()));
-    encoder_ = own_encoder_.get();
-    own_refiner_.reset(new LiveRefiner(nullptr, model_, opts_, host_->live_abstractor(), encoder_, live_prop_,
+    if (host_->abstract_bool_vars()) {
+        // Boolean state variables are seen through predicates only.
+        delete encoder;
+        encoder = nullptr;
+        encoder = new LiveEncoder(state->logger, model_, opts_, live_prop, true);
+    }
+    encoder_ = encoder;
+    own_refiner_.reset(new LiveRefiner(nullptr, model_, opts_, host_->live_abstractor(), encoder_, live_prop,
                                        host_->abstract_bool_vars()));
     refiner_ = own_refiner_.get();
 }
@@ -108,17 +120,26 @@ void IC3SmtAbsLiveHandler::set_up_l2s()
     refiner_ = initializer->live_refiner.get();
     rank_relations_ = &initializer->rankrels;
     live_preds_ = &initializer->live_preds;
-    // The first encoding is the initializer's, over the run's initial
-    // predicates, once the run is built.
-    initializer->encode_l2s = [this]() { encode_l2s(); };
+    // The encodings are the initializer's: the first over the run's
+    // initial predicates, once the run is built, then one after each
+    // refinement.
+    initializer->live_host = host_;
     encoded_by_initializer_ = true;
+}
+
+void IC3SmtAbsLiveHandler::extend_l2s()
+{
+    if (encoded_by_initializer_) initializer->encode_l2s();
+    else IC3SmtLiveHandler::extend_l2s();
 }
 
 void IC3SmtLiveHandler::operator()()
 {
     // Then liveness to safety has nothing left to do here.
     if (mode_ == 1 && encoded_by_initializer_) return;
-    host_->reset_generalizers();
+    // Each new encoding or bound changes the transition relation that the
+    // preimage computer sees.
+    host_->reset_preimage();
     if (mode_ == 1) {
         // Over the implicit abstraction the encoding starts from the run's
         // initial predicates.
@@ -127,12 +148,15 @@ void IC3SmtLiveHandler::operator()()
         } else {
             TermManager *tm = model_->term_manager();
             get_predicates(tm, model_->init(), *live_preds_, false);
-            get_predicates(tm, live_prop_, *live_preds_, false);
+            get_predicates(tm, live_prop, *live_preds_, false);
         }
         encode_l2s();
     } else if (mode_ == 2) {
         const bool log = host_->implicit_abstraction() && opts_->verbosity >= 4;
         TermManager *tm = model_->term_manager();
+        // k-zeno counts the record's live signal; a record set up without
+        // the k-zeno monitor (live.use_kzeno off) has none, and its steps
+        // are the plain ones.
         if (model_->kzeno_time_var() && klive_data_.save_var) {
             const Term_ *c0 = kzeno_guard_;
             const Term_ *d = nullptr;
@@ -157,28 +181,25 @@ void IC3SmtLiveHandler::operator()()
                     preds.push_back(tm->make_equal(klive_data_.bound_copy,
                                                    tm->make_times(tm->make_number(kzeno_mult_), klive_data_.bound)));
                 }
-                host_->set_refiner_property(c1 ? tm->make_or(tm->make_not(c1), live_prop_) : live_prop_);
+                host_->set_refiner_property(c1 ? tm->make_or(tm->make_not(c1), live_prop) : live_prop);
                 host_->hand_predicates(preds);
             }
         } else {
-            // The first bound is live.klive_min_k at least. Over the
-            // implicit abstraction the step's formula, its negations
-            // stripped, is the one new predicate.
-            do {
-                if (log) ic3log(opts_, 4) << "incrementing k-liveness counter" << endlog;
-                if (host_->implicit_abstraction()) {
-                    const Term_ *t = nullptr;
-                    {
-                        AtomHold hold(host_, true);
-                        t = increment_klive();
-                    }
-                    host_->hand_predicates({strip_negations(tm, t)});
-                } else {
-                    increment_klive();
+            // Over the implicit abstraction the step's formula, its
+            // negations stripped, is the one new predicate.
+            if (log) ic3log(opts_, 4) << "incrementing k-liveness counter" << endlog;
+            if (host_->implicit_abstraction()) {
+                const Term_ *t = nullptr;
+                {
+                    AtomHold hold(host_, true);
+                    t = increment_klive();
                 }
-            } while (k_ < opts_->live.klive_min_k);
+                host_->hand_predicates({strip_negations(tm, t)});
+            } else {
+                increment_klive();
+            }
         }
-        last_k_ = k_;
+        last_k = k;
     }
 }
 
@@ -199,7 +220,7 @@ void IC3SmtLiveHandler::abstraction_stats(Stats &out, bool with_k) const
     }
     add_stat(out, "num_liveness_refinements", num_live_refinements_);
     add_stat(out, "liveness_refinement_time", live_refinement_time_);
-    if (with_k) add_stat(out, "liveness_klive_reached_k", last_k_);
+    if (with_k) add_stat(out, "liveness_klive_reached_k", last_k);
 }
 
 lbool IC3SmtLiveHandler::judge(const std::vector<Cube> &chain)
@@ -222,15 +243,15 @@ lbool IC3SmtLiveHandler::judge(const std::vector<Cube> &chain)
             for (const Term_ *p : refiner_->predicates()) live_preds_->insert(p);
             host_->add_atoms(refiner_->predicates());
             for (const RankRel &rr : refiner_->rank_rels()) rank_relations_->push_back(rr);
-            encode_l2s();
+            extend_l2s();
             if (solver) solver->begin_temp_clauses();
         }
         return r;
     }
     if (mode_ == 2) {
         if (check_cex(static_cast<int>(chain.size()))) return l_False;
-        if (opts_->live.klive_max_k > 0 && k_ >= opts_->live.klive_max_k) {
-            throw Prover::error("exceeded maximum K for K-liveness: " + std::to_string(k_), -4);
+        if (opts_->live.klive_max_k > 0 && k >= opts_->live.klive_max_k) {
+            throw Prover::error("exceeded maximum K for K-liveness: " + std::to_string(k), -4);
         }
         (*this)();
         return l_True;
@@ -241,14 +262,14 @@ lbool IC3SmtLiveHandler::judge(const std::vector<Cube> &chain)
 int IC3SmtLiveHandler::get_counterexample_trace(Witness &trace)
 {
     if (mode_ == 1) return refiner_ ? refiner_->counterexample(trace) : -2;
-    if (mode_ == 2 && bmc_) return bmc_->get_counterexample_trace(trace);
+    if (mode_ == 2 && bmc) return bmc->get_counterexample_trace(trace);
     return -2;
 }
 
 void IC3SmtLiveHandler::get_counterexample_diverging_vars(std::vector<const Term_ *> &out)
 {
     if (mode_ == 1 && refiner_) refiner_->get_counterexample_diverging_vars(out);
-    else if (bmc_) bmc_->get_counterexample_diverging_vars(out);
+    else if (bmc) bmc->get_counterexample_diverging_vars(out);
 }
 
 const Term_ *IC3SmtLiveHandler::getnext(const Term_ *t) { return model_->next(t); }
@@ -266,9 +287,9 @@ void IC3SmtLiveHandler::add_to_trans(const std::vector<const Term_ *> &ts)
 
 bool IC3SmtLiveHandler::check_cex(int bound)
 {
-    if (!opts_->live.klive_use_bmc || !bmc_) return false;
-    while (bmc_->reached_k() < bound) {
-        if (bmc_->step() == l_False) return true;
+    if (!opts_->live.klive_use_bmc || !bmc) return false;
+    while (bmc->reached_k() < bound) {
+        if (bmc->step() == l_False) return true;
     }
     return false;
 }
@@ -277,9 +298,9 @@ const Term_ *IC3SmtLiveHandler::increment_klive()
 {
     if (!opts_->live.klive_use_counter) return increment_monitor();
     TermManager *tm = model_->term_manager();
-    ++k_;
-    live_prop_ = tm->make_leq(klive_data_.counter, tm->make_number(k_));
-    const Term_ *bad = tm->make_not(live_prop_);
+    ++k;
+    live_prop = tm->make_leq(klive_data_.counter, tm->make_number(k));
+    const Term_ *bad = tm->make_not(live_prop);
     add_new_bad(bad);
     return bad;
 }
@@ -290,17 +311,17 @@ const Term_ *IC3SmtLiveHandler::increment_klive()
 const Term_ *IC3SmtLiveHandler::increment_monitor()
 {
     TermManager *tm = model_->term_manager();
-    ++k_;
+    ++k;
     const Term_ *v = model_->new_state_var("sv");
-    const Term_ *next = tm->make_and(tm->make_or(tm->make_not(live_prop_), v), tm->make_or(live_prop_, tm->false_term));
+    const Term_ *next = tm->make_and(tm->make_or(tm->make_not(live_prop), v), tm->make_or(live_prop, tm->false_term));
     const Term_ *vn = getnext(v);
     model_->add_init_constraint(tm->make_iff(v, tm->true_term));
     model_->add_trans_constraint(tm->make_iff(vn, next));
     host_->add_init_formula(tm->make_iff(v, tm->true_term));
     host_->add_trans_formula(tm->make_iff(vn, next));
     host_->add_atoms({v});
-    live_prop_ = tm->make_or(live_prop_, v);
-    add_new_bad(tm->make_not(live_prop_));
+    live_prop = tm->make_or(live_prop, v);
+    add_new_bad(tm->make_not(live_prop));
     return v;
 }
 
@@ -308,8 +329,11 @@ void IC3SmtLiveHandler::encode_l2s()
 {
     TermManager *tm = model_->term_manager();
     encoder_->encode(*live_preds_, *rank_relations_);
-    // The encoding joins the model too, so that preimages, interpolants,
-    // counterexample replays and witness checks see the encoded system.
+    // The encoding joins the model too, so that preimages, counterexample
+    // replays, the abstraction refiner's system (rebuilt from the model)
+    // and witness checks see the encoded system: an invariant over the
+    // encoding's variables is no witness of a model without them, and an
+    // abstraction refiner without the encoding never ends its refinements.
     model_->add_init_constraint(encoder_->init_formula());
     model_->add_trans_constraint(encoder_->trans_formula());
     host_->reset_preimage();

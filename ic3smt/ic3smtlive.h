@@ -17,6 +17,7 @@
 #pragma once
 
 #include "ic3smt/ic3core.h"
+#include "ic3smt/ic3sat.h"
 #include "ic3smt/ic3types.h"
 #include "ic3smt/modelmanager.h"
 #include "smt/utils/hashtable.h"
@@ -69,9 +70,8 @@ public:
         (void)init;
         (void)trans;
     }
-    // The transition relation seen by preimages and generalizers changed.
-    virtual void reset_generalizers() = 0;
-    // The transition relation seen by preimages changed.
+    // The transition relation seen by preimages changed: the model
+    // generaliser (its preimage computer) starts afresh.
     virtual void reset_preimage() {}
     // A liveness-to-safety encoding joins the cube generaliser's initial
     // formula and transition group (the earlier ones stay there).
@@ -97,15 +97,20 @@ public:
 };
 
 // The liveness module of the SMT engine (bound to the engine's IC3 state;
-// it reaches the engine's solver and generalisers through the host).
-class IC3SmtLiveHandler : public IC3LiveHandler {
+// it reaches the engine's solver and generalisers through the host). The
+// Boolean prover's handler holds k, the live formula, the liveness encoder
+// and the BMC falsifier, and makes the last two.
+class IC3SmtLiveHandler : public IC3SatLiveHandler {
 public:
     IC3SmtLiveHandler(ModelManager *model, OptionsManager *opts, LiveHost *host);
     ~IC3SmtLiveHandler() override;
 
-    using IC3Module::init;
+    // Binds the module to the state only; the proof is prepared by
+    // init (prop_idx) once the engine's solver is set up.
+    void init(IC3State *st) override;
     // Prepares a proof of liveness property prop_idx (the k-liveness record
-    // must be set up already in mode 2).
+    // must be set up already in mode 2): the base's init, then the k-zeno
+    // members, the k-liveness record and, in mode 1, the refiner.
     virtual void init(int prop_idx);
     // (Re)builds the safety problem for the current mode.
     void operator()() override;
@@ -126,7 +131,6 @@ public:
     // Adds transition constraints to the engine's solver for good.
     virtual void add_to_trans(const std::vector<const Term_ *> &ts);
 
-    int k() const { return k_; }
     // The figures of the implicit-abstraction engines: liveness
     // refinements judged and their time, the liveness-to-safety
     // predicates and ranking relations, and K at the last judgement.
@@ -142,6 +146,8 @@ protected:
     // than the bound allows (x: time at its end, y: the bound's value).
     bool check_time_bound_violation(QNumber &x, QNumber &y);
     void encode_l2s();
+    // The encoding after a refinement (by default encode_l2s).
+    virtual void extend_l2s() { encode_l2s(); }
     // Steps the BMC falsifier up to the bound; true on a real lasso.
     bool check_cex(int bound);
     // Absorbing-circuit k-liveness step (without the counter).
@@ -158,12 +164,8 @@ protected:
     LiveHost *host_;
     int prop_idx_ = -1;
     int mode_ = 0;
-    int last_k_ = 0;
-    int k_ = 0;
-    const Term_ *live_prop_ = nullptr;
-    std::unique_ptr<BmcProver> bmc_;
+    // The encoder in use: the base's, or the abstraction initializer's.
     LiveEncoder *encoder_ = nullptr;
-    std::unique_ptr<LiveEncoder> own_encoder_;
     ModelManager::KLiveData klive_data_;
     // k-zeno time-bound refinement state.
     bool kzeno_first_ = true;
@@ -190,9 +192,11 @@ protected:
 
 // The liveness module of the implicit-abstraction engines: with liveness
 // to safety the encoder and the refiner are the initializer's (made with
-// vexil.abstract_bool_vars over the run's abstractor); the predicates of
-// the encoding and of each counter step become abstraction predicates
-// through the engine.
+// vexil.abstract_bool_vars over the run's abstractor), and so are the
+// encodings (IC3SmtAbsInitializer::encode_l2s, the first one when the run
+// is built, then one after each refinement); the predicates of the
+// encoding and of each counter step become abstraction predicates through
+// the engine.
 class IC3SmtAbsLiveHandler : public IC3SmtLiveHandler {
 public:
     using IC3SmtLiveHandler::IC3SmtLiveHandler;
@@ -201,6 +205,8 @@ public:
 
 protected:
     void set_up_l2s() override;
+    // With the initializer's encoder: the initializer's encode_l2s.
+    void extend_l2s() override;
 };
 
 } // namespace trux::ic3

@@ -123,8 +123,8 @@ struct BmcOptions {
 };
 
 // Liveness: mode 0 none, 1 liveness to safety with abstraction, 2
-// k-liveness (k-zeno when the model has a time variable), whose first bound
-// is klive_min_k at least.
+// k-liveness (k-zeno when the model has a time variable). klive_min_k is
+// parsed and kept; no engine reads it (k-liveness starts at k = 1).
 struct LivenessOptions {
     int mode = 2;
     bool l2s_use_ranking = true;

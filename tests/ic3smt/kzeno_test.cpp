@@ -24,7 +24,6 @@ public:
     void add_init_formula(const Term_ *) override {}
     void add_trans_formula(const Term_ *) override {}
     void add_atoms(const std::vector<const Term_ *> &) override {}
-    void reset_generalizers() override {}
     int concrete_counterexample(Witness &trace) override
     {
         trace = cex;
@@ -45,7 +44,7 @@ class KZenoStepTest : public Ic3Fixture {
 protected:
     // t is the time, p a Boolean; property 0 is the liveness property p
     // with the k-zeno bound b.
-    void build(const char *bound)
+    void build(const char *bound, bool kzeno_monitor = true)
     {
         ts.reset(new TransitionSystem(tm));
         rvar("t"), rvar("t.next"), bvar("p"), bvar("p.next");
@@ -58,9 +57,13 @@ protected:
         m->init(*ts);
         m->set_kzeno_time_var(rvar("t"));
         m->set_kzeno_bound(0, parse(bound));
-        m->setup_klive(0, true, false);
+        m->setup_klive(0, kzeno_monitor, false);
         opts.live.mode = 2;
         h.reset(new Handler(m.get(), &opts, &host));
+        st.model = m.get();
+        st.options = &opts;
+        st.prop_idx = 0;
+        h->init(&st);
     }
     // A replayed counterexample: time values per step, the mark-set flag
     // false in the steps listed.
@@ -80,6 +83,7 @@ protected:
     std::unique_ptr<ModelManager> m;
     OptionsManager opts;
     FakeHost host;
+    IC3State st;
     std::unique_ptr<Handler> h;
 };
 
@@ -94,7 +98,26 @@ TEST_F(KZenoStepTest, NeverChangedWithNegativeFrequency)
     EXPECT_EQ(h->mult(), "1");
     EXPECT_EQ(h->guard(), nullptr);
     EXPECT_TRUE(host.formulas.empty());
-    EXPECT_EQ(h->k(), 3);
+    EXPECT_EQ(h->k, 3);
+}
+
+// A k-liveness record made without the k-zeno monitor (live.use_kzeno
+// off when it was set up) has no live signal to count: the steps are the
+// plain ones over the counter.
+TEST_F(KZenoStepTest, RecordWithoutMonitorTakesPlainSteps)
+{
+    build("2", false);
+    opts.live.kzeno_increment_frequency = 0;
+    opts.live.kzeno_increment = 2;
+    h->init(0);
+    (*h)();
+    (*h)();
+    EXPECT_EQ(h->k, 2);
+    EXPECT_EQ(h->mult(), "0");
+    EXPECT_EQ(h->guard(), nullptr);
+    EXPECT_TRUE(host.formulas.empty());
+    ASSERT_EQ(host.bads.size(), 2u);
+    EXPECT_EQ(host.bads.back(), tm->make_not(tm->make_leq(m->get_klive_data(0).counter, tm->make_number(QNumber(2)))));
 }
 
 TEST_F(KZenoStepTest, FixedIncrements)
@@ -197,6 +220,10 @@ TEST_F(KZenoStepTest, BoundTermFromItsValue)
     opts.live.kzeno_increment_frequency = 0;
     opts.live.kzeno_increment = 0;
     h.reset(new Handler(m.get(), &opts, &host));
+    st.model = m.get();
+    st.options = &opts;
+    st.prop_idx = 0;
+    h->init(&st);
     h->init(0);
     (*h)();
     cex({0, 0, 10}, {true, false, false});

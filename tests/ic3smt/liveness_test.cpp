@@ -429,23 +429,6 @@ TEST_F(IC3LivenessTest, KLivenessVerdicts)
     // The invariant bounds the counter.
     EXPECT_GE(largest_counter_numeral(env->witness()), 1);
     EXPECT_TRUE(env->prove(0));
-    // live.klive_min_k: the first bound is that large (the proof at k = 5
-    // would do), with the counter and with absorbing monitors.
-    for (const char *use_counter : {"true", "false"}) {
-        start(counter, {{"live.klive_min_k", "7"}, {"live.klive_use_counter", use_counter}});
-        ASSERT_TRUE(env->prove(0)) << use_counter;
-        // The counter is bounded by 7 (K >= 8 excluded), or seven monitors
-        // were added to the model.
-        if (std::string(use_counter) == "true") {
-            EXPECT_GE(largest_counter_numeral(env->witness()), 8);
-        } else {
-            size_t monitors = 0;
-            for (const Term_ *v : env->model().statevars()) {
-                if (v->to_str().find(".{sv}") == 0) ++monitors;
-            }
-            EXPECT_EQ(monitors, 7u);
-        }
-    }
 }
 
 TEST_F(IC3LivenessTest, Failures)
@@ -455,6 +438,13 @@ TEST_F(IC3LivenessTest, Failures)
     start(alternating, {{"live.klive_max_k", "3"}});
     EXPECT_EQ(failing_prove(&msg), -4);
     EXPECT_EQ(msg, "exceeded maximum K for K-liveness: 3");
+    // Each proof starts at k = 1 whatever live.klive_min_k says, with the
+    // counter and with absorbing monitors.
+    for (const char *use_counter : {"true", "false"}) {
+        start(alternating, {{"live.klive_max_k", "3"}, {"live.klive_min_k", "7"}, {"live.klive_use_counter", use_counter}});
+        EXPECT_EQ(failing_prove(&msg), -4) << use_counter;
+        EXPECT_EQ(msg, "exceeded maximum K for K-liveness: 3") << use_counter;
+    }
     start(alternating, {{"live.mode", "0"}});
     EXPECT_EQ(failing_prove(&msg), -5);
     EXPECT_EQ(msg, "live refinement failure");

@@ -488,7 +488,6 @@ TEST_F(VexilTest, LivenessHandlerRunsNonLinearModelsAsKLiveness)
         void add_init_formula(const Term_ *) override {}
         void add_trans_formula(const Term_ *) override {}
         void add_atoms(const std::vector<const Term_ *> &) override {}
-        void reset_generalizers() override {}
         int concrete_counterexample(Witness &) override { return -2; }
     } host;
     OptionsManager opts;
@@ -500,6 +499,11 @@ TEST_F(VexilTest, LivenessHandlerRunsNonLinearModelsAsKLiveness)
         ModelManager *concrete = &env->model();
         IC3SmtAbsAxiomsLiveHandler h(concrete, &opts, &host, concrete);
         EXPECT_EQ(h.nonlinear(), square);
+        IC3State run;
+        run.model = concrete;
+        run.options = &opts;
+        run.prop_idx = 0;
+        h.init(&run);
         h.init(0);
         EXPECT_EQ(opts.live.mode, 3);
         Stats st;
