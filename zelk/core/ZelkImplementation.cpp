@@ -135,20 +135,23 @@ void not_declared(TarvoEnv_ptr env, ZelkComponent_ptr c, node_ptr symbol, const 
 }
 
 
-// 0 when the implementation symbol `name` fits the interface symbol; 1
-// after printing the mismatch. The types must agree; then, in main (no
-// context) the component's outputs and parameters are defines of what the
-// module instance computes, and inside the instance the component's inputs
-// are formal parameters and its other symbols declarations of the same
-// category. A define is judged by what its body depends on: outputs and
-// parameters may be functions of the state, never of the inputs of the
-// same step, while events happen on transitions and so depend on inputs or
-// next values, never on the state alone. In the old format main itself is
-// the module: its categories must be the component's.
-// An input may be a state or an input variable wherever it is a variable:
-// the input variables of the models that drive the component are read as
-// its input ports.
-int ZelkImplementation_is_zelk_var_compatible_with_impl_var(ZelkComponent_ptr c, node_ptr symbol, SymbTable_ptr st, node_ptr name, bool in_instance)
+}  // namespace
+
+// 0 when the implementation's symbol for the interface symbol `symbol` (the
+// symbol itself in main, or the symbol inside the module instance named by
+// `context`) fits it; 1 after printing the mismatch. The types must agree;
+// then one of three rule sets decides. In the old format main itself is the
+// module: a define of main is judged by what its
+// body depends on, any other symbol must have the component's category.
+// In the current format, in main (no context) the component's outputs and
+// parameters are defines of what the module instance computes, and inside
+// the instance the component's inputs are formal parameters and its other
+// symbols declarations of the same category. A define is judged by what its
+// body depends on: outputs and parameters may be functions of the state,
+// never of the inputs of the same step, while events happen on transitions
+// and so depend on inputs or next values, never on the state alone.
+int ZelkImplementation_is_zelk_var_compatible_with_impl_var(ZelkComponent_ptr c, node_ptr symbol, SymbTable_ptr st,
+                                                            node_ptr context)
 {
   TarvoEnv_ptr env = env_of(c);
   auto logger = (Logger_ptr)TarvoEnv_get_value(env, ZELK_ENV_LOGGER);
@@ -156,6 +159,10 @@ int ZelkImplementation_is_zelk_var_compatible_with_impl_var(ZelkComponent_ptr c,
     Logger_log(logger, "%s: ", "ZelkImplementation_is_zelk_var_compatible_with_impl_var");
     Logger_nlog(logger, (MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER), "Considering symbol\n%N\n", symbol);
   }
+  // The name as declared in the implementation: flattening would replace a
+  // formal parameter by its actual.
+  node_ptr name = CompileFlatten_concat_contexts(env, context, ZelkNode_remove_nil_context_from_expr(env, symbol));
+  const bool in_instance = context != nullptr;
   bool noncontinuous = false;
   SymbType_ptr ts = ZelkComponent_get_symbol_type(c, symbol, &noncontinuous);
   const bool parameter = SymbTable_is_symbol_parameter(st, name);
@@ -164,21 +171,23 @@ int ZelkImplementation_is_zelk_var_compatible_with_impl_var(ZelkComponent_ptr c,
   const bool event = ZelkEvent_is_symbol_event(c, symbol);
   const bool def = SymbTable_is_symbol_define(st, name);
   const bool def_arr = def || (!parameter && SymbTable_is_symbol_array_define(st, name));
+  // The rules of main as the module hold in the old format. (Hybrid-time
+  // implementations in the Lumo language are checked by the hybrid check;
+  // an SMV leaf in hybrid time has the layout of its format.)
   const bool old_rules = opt_zelk_old_smv_format(env);
   const SymbCategory cat_n = SymbTable_get_symbol_category(st, name);
   const SymbCategory cat_s = SymbTable_get_symbol_category(ZelkComponent_get_symb_table(c), symbol);
-  // A formal parameter takes the type of what main passes in: that is
-  // checked in main.
+  // A variable has its declared type; a define, and a formal parameter
+  // (the actual main passes in), the type the type checker computes.
   SymbType_ptr tn = nullptr;
   if (SymbTable_is_symbol_var(st, name)) {
     tn = SymbTable_get_var_type(st, name);
-  } else if (!parameter) {
+  } else {
     tn = TypeChecker_get_expression_type(SymbTable_get_type_checker(st), name, nullptr);
   }
-  // The type of a define is computed by the type checker, which answers in
-  // the shared form (a range or an integer enumeration is "integer", a
-  // symbolic enumeration "symbolic-enum"): the port's declared type is then
-  // compared in that form too.
+  // The type checker answers in the shared form (a range or an integer
+  // enumeration is "integer", a symbolic enumeration "symbolic-enum"): the
+  // port's declared type is then compared in that form too.
   SymbType_ptr cmp = ts;
   if (ts != nullptr && tn != nullptr && SymbType_is_memory_shared(tn) && !SymbType_is_memory_shared(ts)) {
     cmp = SymbType_make_memory_shared(ts);
@@ -188,25 +197,31 @@ int ZelkImplementation_is_zelk_var_compatible_with_impl_var(ZelkComponent_ptr c,
     if (event) return on_transition || cat_n == SYMBOL_VARIABLE_ARRAY;
     return cat_n == SYMBOL_CONSTANT || cat_n == SYMBOL_STATE_DEFINE || cat_n == SYMBOL_VARIABLE_ARRAY;
   };
+  auto same_define = [&] {
+    return def && ZelkNode_normalize(env, Compile_FlattenSexp(ZelkComponent_get_symb_table(c),
+                                                              ZelkComponent_get_define_body(c, symbol), nullptr)) ==
+                      ZelkNode_normalize(env, SymbTable_get_define_flatten_body(st, name));
+  };
+  // An input may be a state or an input variable wherever it is a
+  // variable: component input ports are state variables of the component's
+  // table, and the models that drive a component give its inputs as input
+  // variables as well.
   const bool a_variable = !def_arr && !parameter;
-  bool ok = parameter || (cmp != nullptr && tn != nullptr && SymbType_equals(cmp, tn));
+  bool ok = cmp != nullptr && tn != nullptr && SymbType_equals(cmp, tn);
   if (!ok) {
-  } else if (comp_define) {
-    ok = def && ZelkNode_normalize(env, Compile_FlattenSexp(ZelkComponent_get_symb_table(c),
-                                                            ZelkComponent_get_define_body(c, symbol), nullptr)) ==
-                    ZelkNode_normalize(env, SymbTable_get_define_flatten_body(st, name));
   } else if (old_rules) {
     if (!input && def) ok = define_fits();
     else if (input) ok = a_variable;
     else ok = cat_s == cat_n;
+  } else if (comp_define) {
+    ok = same_define();
   } else if (!in_instance) {
-    if (input && def) {
+    if (input) {
       // An input with a single possible value may be given as that value.
-      node_ptr body = SymbTable_get_define_flatten_body(st, name);
-      ok = body != nullptr && SymbTable_is_symbol_constant(st, body) && ts != nullptr &&
-           SymbType_is_single_value_enum(ts);
-    } else if (input) {
-      ok = a_variable;
+      node_ptr body = def ? SymbTable_get_define_flatten_body(st, name) : nullptr;
+      const bool constant = body != nullptr && SymbTable_is_symbol_constant(st, body) && ts != nullptr &&
+                            SymbType_is_single_value_enum(ts);
+      ok = constant || (!def && a_variable);
     } else {
       ok = def_arr && define_fits();
     }
@@ -236,8 +251,6 @@ int ZelkImplementation_is_zelk_var_compatible_with_impl_var(ZelkComponent_ptr c,
       tn != nullptr ? type_text(env, tn).c_str() : "none");
   return 1;
 }
-
-}  // namespace
 
 void ZelkImplementation_set_hybrid_check(const ZelkImplementationHybridCheck* check) { hybrid_check = check; }
 
@@ -343,7 +356,12 @@ int report_extra_symbols(ZelkComponent_ptr c, HrcNode_ptr main, HrcNode_ptr inst
   collect(HrcNode_get_input_variables_iter(main), symbols);
   collect(HrcNode_get_frozen_variables_iter(main), symbols);
   collect(HrcNode_get_defines_iter(main), symbols);
-  if ((int)symbols.size() != a) {
+  // Every symbol of main counts (constants aside); the listing below names
+  // its variables and defines.
+  std::vector<node_ptr> others;
+  collect(HrcNode_get_frozen_functions_iter(main), others);
+  collect(HrcNode_get_array_defines_iter(main), others);
+  if ((int)(symbols.size() + others.size()) != a) {
     ++errors;
     StreamMgr_print_error(streams,
                           "Error: the following symbols of the main module of the implementation in file %s are not "
@@ -375,11 +393,11 @@ int report_extra_symbols(ZelkComponent_ptr c, HrcNode_ptr main, HrcNode_ptr inst
 
 [[noreturn]] void structure_error(TarvoEnv_ptr env, const char* message, const char* file)
 {
-  StreamMgr_print_error(StreamMgr_of(env),
-                        "%s\nIf the model in file %s\nis written according to the deprecated format of zelk version "
-                        "<= 1.2.0,\nyou need to issue 'set %s' or update the model.\n",
-                        message, file, "zelk_old_smv_format");
-  ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+  Zelk_warning_or_error_message(env, false,
+                                "%s\nIf the model in file %s\nis written according to the deprecated format of zelk "
+                                "version <= 1.2.0,\nyou need to issue 'set %s' or update the model.\n",
+                                message, file, "zelk_old_smv_format");
+  UTILS_UNREACHABLE();
 }
 
 
@@ -396,7 +414,7 @@ void ZelkComponent_check_implementation_compatibility(ZelkComponent_ptr componen
   if (!hybrid) for_each_interface_symbol(component, [&](node_ptr s) {
     node_ptr n = CompileFlatten_concat_contexts(env, nullptr, ZelkNode_remove_nil_context_from_expr(env, s));
     if (SymbTable_is_symbol_declared(table, n)) {
-      errors1 += ZelkImplementation_is_zelk_var_compatible_with_impl_var(component, s, table, n, false);
+      errors1 += ZelkImplementation_is_zelk_var_compatible_with_impl_var(component, s, table, nullptr);
     } else if (!ZelkComponent_is_stutter_var(component, s)) {
       not_declared(env, component, s, file);
       ++errors1;
@@ -414,11 +432,10 @@ void ZelkComponent_check_implementation_compatibility(ZelkComponent_ptr componen
       if (!old_format) structure_error(env, "Error: there is no module named as the component.", file);
     } else if (HrcNode_get_parent(found) == main) {
       if (old_format) {
-        StreamMgr_print_error(StreamMgr_of(env),
-                              "Error: the implementation in file %s\nis written according to format of zelk version > "
-                              "1.2.0,\nbut %s has been set.\n",
-                              file, "zelk_old_smv_format");
-        ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+        Zelk_warning_or_error_message(env, false,
+                                      "Error: the implementation in file %s\nis written according to format of zelk "
+                                      "version > 1.2.0,\nbut %s has been set.\n",
+                                      file, "zelk_old_smv_format");
       }
       instance = found;
     } else if (!old_format) {
@@ -436,7 +453,7 @@ void ZelkComponent_check_implementation_compatibility(ZelkComponent_ptr componen
       // formal parameter by its actual.
       node_ptr name = CompileFlatten_concat_contexts(env, context, ZelkNode_remove_nil_context_from_expr(env, s));
       if (SymbTable_is_symbol_declared(table, name)) {
-        errors2 += ZelkImplementation_is_zelk_var_compatible_with_impl_var(component, s, table, name, true);
+        errors2 += ZelkImplementation_is_zelk_var_compatible_with_impl_var(component, s, table, context);
       } else if (!ZelkComponent_is_stutter_var(component, s)) {
         not_declared(env, component, s, file);
         ++errors2;

@@ -66,6 +66,13 @@ void ZelkImplementation_set_receptiveness_check(ZelkImplementationReceptivenessC
 void ZelkComponent_check_implementation_compatibility(ZelkComponent_ptr component, HrcNode_ptr main,
                                                       SymbTable_ptr table, const char* file);
 
+// Whether the implementation's symbol for the interface symbol `symbol`
+// fits it: the symbol itself in main (`context` null) or inside the module
+// instance named by `context`, declared in the implementation's table `st`.
+// 0 when compatible; 1 after printing the mismatch on the error stream.
+int ZelkImplementation_is_zelk_var_compatible_with_impl_var(ZelkComponent_ptr component, node_ptr symbol,
+                                                            SymbTable_ptr st, node_ptr context);
+
 // Reads the SMV model of an implementation into the parser's tree. A file
 // that is missing, a directory or unreadable, and a syntax error, are
 // reported with the file's name and end through the error manager.

@@ -865,10 +865,14 @@ void ZelkSyntacticCheck_check_refinedby_decl(ZelkSpec_ptr spec, ZelkComponent_pt
   }
 }
 
+// A reference check of a formula id or formula of the validation command:
+// its own message names the wrong reference, then the command's.
 void ZelkSyntacticCheck_check_property(ZelkSpec_ptr spec, ZelkComponent_ptr c, node_ptr expr, node_ptr property,
                                        bool allow_declared)
 {
-  check_property_expr(spec, c, expr, property, allow_declared);
+  TarvoEnv_ptr env = env_of(spec);
+  if (ErrorMgr_protect(ErrorMgr_of(env), [&] { check_property_expr(spec, c, expr, property, allow_declared); })) return;
+  Zelk_warning_or_error_message(env, false, "Error: an error ocurred during zelk_check_validation_prop \n");
 }
 
 bool ZelkSyntacticCheck_is_prop_ltlspec(ZelkSpec_ptr spec, ZelkComponent_ptr c, node_ptr name)

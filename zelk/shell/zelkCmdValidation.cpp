@@ -85,19 +85,6 @@ bool any_prop_requires_whole_arch(TarvoEnv_ptr env, ZelkSpec_ptr spec)
 
 }  // namespace
 
-namespace {
-
-// A reference check of the ids or the formula: its own message names the
-// wrong reference, then the command's.
-template <class F>
-void check_property(TarvoEnv_ptr env, F&& check)
-{
-  if (ErrorMgr_protect(ErrorMgr_of(env), check)) return;
-  Zelk_warning_or_error_message(env, false, "Error: an error ocurred during zelk_check_validation_prop \n");
-}
-
-}  // namespace
-
 int zelk_cmd_zelk_check_validation_prop(TarvoEnv_ptr env, int argc, char** argv)
 {
   ZelkCmdOpts_ptr opts = ZelkCmdOpts_create_for(env, "zelk_check_validation_prop");
@@ -246,7 +233,7 @@ int zelk_cmd_zelk_check_validation_prop(TarvoEnv_ptr env, int argc, char** argv)
         char* printed = Zelk_sprint(env, id);
         const std::string name = std::string("'Input_validation_prop' (Subset props input ") + printed + ")";
         free(printed);
-        check_property(env, [&] { ZelkSyntacticCheck_check_property(spec, component, id, Zelk_atom(env, name.c_str()), false); });
+        ZelkSyntacticCheck_check_property(spec, component, id, Zelk_atom(env, name.c_str()), false);
       }
       node_ptr assertion = nullptr;
       if (p_opt != nullptr) {
@@ -256,7 +243,7 @@ int zelk_cmd_zelk_check_validation_prop(TarvoEnv_ptr env, int argc, char** argv)
         assertion = ZelkNode_normalize(env, zelk_parsed);
         const char* name = kind == ZELK_VALIDATION_ENTAILMENT ? "'Input_validation_prop' (Entailment input)"
                                                               : "'Input_validation_prop' (Possibility input)";
-        check_property(env, [&] { ZelkSyntacticCheck_check_property(spec, component, assertion, Zelk_atom(env, name), true); });
+        ZelkSyntacticCheck_check_property(spec, component, assertion, Zelk_atom(env, name), true);
       }
       std::string id_name = "Input_validation_prop";
       if (r_all) {

@@ -228,7 +228,6 @@ int DravinPropDbAccessor_prop_parse_and_add(DravinPropDbAccessor_ptr self, SymbT
 
 void DravinProp_init(TarvoEnv_ptr env)
 {
-  if (!TarvoEnv_has_value(env, ENV_PROBLEM_DB) || TarvoEnv_has_value(env, DRAVIN_ENV_PROP_DB)) return;
   auto db = (ProblemDb_ptr)TarvoEnv_get_value(env, ENV_PROBLEM_DB);
   TarvoEnv_set_value(env, DRAVIN_ENV_PROP_DB, DravinPropDbAccessor_create(db));
 }

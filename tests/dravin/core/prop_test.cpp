@@ -15,18 +15,11 @@ class DravinPropTest : public LumoTest {
  protected:
   DravinPropTest()
   {
-    ProbPkg_init(t.env);
-    DravinProp_init(t.env);
     st = (SymbTable_ptr)TarvoEnv_get_value(t.env, ENV_SYMB_TABLE);
     SymbLayer_ptr layer = SymbTable_create_layer(st, "model", SYMB_LAYER_POS_DEFAULT);
     SymbLayer_declare_state_var(layer, top("x"), SymbType_create(t.env, SYMB_TYPE_BOOLEAN, nullptr));
     SymbLayer_declare_state_var(layer, top("r"), SymbType_create(t.env, SYMB_TYPE_REAL, nullptr));
     SymbLayer_declare_state_var(layer, top("c"), SymbType_create(t.env, SYMB_TYPE_CONTINUOUS, nullptr));
-  }
-  ~DravinPropTest() override
-  {
-    DravinProp_quit(t.env);
-    ProbPkg_quit(t.env);
   }
   node_ptr top(const char* n) { return t.find(DOT, nullptr, t.atom(n)); }
   DravinPropDbAccessor_ptr db() { return DravinProp_get_db_accessor(t.env); }
@@ -95,6 +88,19 @@ TEST_F(DravinPropTest, DatabaseView)
   EXPECT_EQ(ProblemDbAccessor_get_tags_mask(PROBLEM_DB_ACCESSOR(db2)),
             ProblemDbAccessor_get_tags_mask(PROBLEM_DB_ACCESSOR(db())));
   DravinPropDbAccessor_destroy(db2);
+}
+
+// The front end's start made the view over the problem database; its stop
+// removes it (a second stop does nothing) and a new start makes it again.
+TEST_F(DravinPropTest, AccessorLivesFromInitToQuit)
+{
+  ASSERT_NE(db(), nullptr);
+  EXPECT_EQ(PROP_DB_ACCESSOR(db())->db, (ProblemDb_ptr)TarvoEnv_get_value(t.env, ENV_PROBLEM_DB));
+  DravinProp_quit(t.env);
+  EXPECT_EQ(db(), nullptr);
+  DravinProp_quit(t.env);
+  DravinProp_init(t.env);
+  EXPECT_NE(db(), nullptr);
 }
 
 }  // namespace

@@ -250,16 +250,6 @@ TEST_F(HybridCompiler, HierarchyErrorsAndReservedSymbols)
 // compiler refuses ISA, and properties without a hybrid reading.
 class HybridCompilerTrees : public HybridCompiler {
  protected:
-  HybridCompilerTrees()
-  {
-    ProbPkg_init(t.env);
-    DravinProp_init(t.env);
-  }
-  ~HybridCompilerTrees() override
-  {
-    DravinProp_quit(t.env);
-    ProbPkg_quit(t.env);
-  }
   // Reads the text and puts `extra` before main's first section.
   std::string run_with(const char* text, node_ptr extra)
   {

@@ -15,6 +15,7 @@
 #include "tarvo/core/utils/OptsHandler.h"
 #include "tarvo/core/utils/opt.h"
 #include "tarvo/core/parser/parser.h"
+#include "tarvo/core/prob/prob.h"
 #include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/utils/ustring.h"
 
@@ -28,6 +29,8 @@ LumoTest::LumoTest()
   // compile package registers its walkers with, start before it.
   FlatteningPkg_init(t.env);
   DependencyPkg_init(t.env);
+  // The problem database, which the front end's property view works on.
+  ProbPkg_init(t.env);
   Dravin_init(t.env);
   char templ[] = "/tmp/zelk_lumo_XXXXXX";
   dir = mkdtemp(templ);
@@ -38,6 +41,7 @@ LumoTest::LumoTest()
 LumoTest::~LumoTest()
 {
   Dravin_quit(t.env);
+  ProbPkg_quit(t.env);
   DependencyPkg_quit(t.env);
   FlatteningPkg_quit(t.env);
   KavriPrintersPkg_quit(t.env);

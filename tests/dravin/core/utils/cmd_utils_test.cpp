@@ -37,8 +37,6 @@ TEST_F(DravinCmdUtils, StepMessagesAndBounds)
 
 TEST_F(DravinCmdUtils, PropertyOptions)
 {
-  ProbPkg_init(t.env);
-  DravinProp_init(t.env);
   auto st = (SymbTable_ptr)TarvoEnv_get_value(t.env, ENV_SYMB_TABLE);
   SymbLayer_ptr layer = SymbTable_create_layer(st, "model", SYMB_LAYER_POS_DEFAULT);
   SymbLayer_declare_state_var(layer, t.find(DOT, nullptr, t.atom("x")),
@@ -63,8 +61,6 @@ TEST_F(DravinCmdUtils, PropertyOptions)
   set = false;
   EXPECT_EQ(dravin_cmd_utils_parse_prop_opt(t.env, Prop_NoType, "n", "7", &p, &set, 1), 0);
   EXPECT_NE(t.take_err().find("No properties at the given index 7!\n"), std::string::npos);
-  DravinProp_quit(t.env);
-  ProbPkg_quit(t.env);
 }
 
 }  // namespace
