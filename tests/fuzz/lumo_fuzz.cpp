@@ -16,6 +16,7 @@
 #include "dravin/core/hrc/dumpers/HrcDumperLumo.h"
 #include "dravin/core/parser/dravinParser.h"
 #include "fuzz_env.h"
+#include "tarvo/core/prob/prob.h"
 
 namespace {
 
@@ -84,14 +85,27 @@ void round_trip(TarvoEnv_ptr env, node_ptr tree)
   }
 }
 
+// The front end works on the problem database, which starts before it.
+void start_front_end(TarvoEnv_ptr env)
+{
+  ProbPkg_init(env);
+  Dravin_init(env);
+}
+
+void stop_front_end(TarvoEnv_ptr env)
+{
+  Dravin_quit(env);
+  ProbPkg_quit(env);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
   if (g_fuzz == nullptr) {
     g_fuzz = new fuzz::FuzzEnv(true, "zelk_lumo_fuzz", ".lumo");
-    g_fuzz->start_more = Dravin_init;
-    g_fuzz->stop_more = Dravin_quit;
+    g_fuzz->start_more = start_front_end;
+    g_fuzz->stop_more = stop_front_end;
   }
   TarvoEnv_ptr env = g_fuzz->next();
   if (size == 0) return 0;

@@ -13,6 +13,7 @@
 #include "dravin/core/scenario/scenarioParser.h"
 #include "dravin/core/scenario/scenarioSymbols.h"
 #include "fuzz_env.h"
+#include "tarvo/core/prob/prob.h"
 
 namespace {
 
@@ -33,14 +34,27 @@ int read_once(TarvoEnv_ptr env, const std::string& text, bool from_file)
   return res;
 }
 
+// The front end works on the problem database, which starts before it.
+void start_front_end(TarvoEnv_ptr env)
+{
+  ProbPkg_init(env);
+  Dravin_init(env);
+}
+
+void stop_front_end(TarvoEnv_ptr env)
+{
+  Dravin_quit(env);
+  ProbPkg_quit(env);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
   if (g_fuzz == nullptr) {
     g_fuzz = new fuzz::FuzzEnv(true, "zelk_scenario_fuzz", ".scn");
-    g_fuzz->start_more = Dravin_init;
-    g_fuzz->stop_more = Dravin_quit;
+    g_fuzz->start_more = start_front_end;
+    g_fuzz->stop_more = stop_front_end;
   }
   TarvoEnv_ptr env = g_fuzz->next();
   if (size == 0) return 0;
