@@ -263,6 +263,19 @@ struct TempEnv {
   explicit TempEnv(TarvoEnv_ptr primary) : env(dravin_env_utils_create(primary, &cmps)) {}
   TempEnv(const TempEnv&) = delete;
   TempEnv& operator=(const TempEnv&) = delete;
+  // Each ported source symbol goes where the step's map sends its source
+  // symbol.
+  void map_ported_sources(DravinTranslateMap_ptr map)
+  {
+    Vector_ptr sources = DravinTranslateMap_get_obj_vec(pairs, DRAVIN_MAP_SYMBOLS, false);
+    for (size_t i = 0; i < sources->size; ++i) {
+      auto sym = (node_ptr)sources->storage[i];
+      if (node_ptr d = DravinTranslateMap_get_dst_symbol(map, sym)) {
+        DravinTranslateMap_add_symb_bijection(to_dst, DravinTranslateMap_get_dst_symbol(pairs, sym), d);
+      }
+    }
+    Vector_destroy(sources);
+  }
   ~TempEnv()
   {
     DravinTranslateMap_destroy(to_dst);
@@ -309,15 +322,8 @@ Prop_ptr h2l_trans_prop(DravinTranslateBase_ptr base, Prop_ptr prop)
   // symbol; the discretisation's own symbols are ported and declared in
   // the destination's layer of their temporary layer's name (the step
   // length and the time point are the discretisation's).
+  temp.map_ported_sources(self->map);
   DravinTranslateMap_ptr to_dst = temp.to_dst;
-  Vector_ptr sources = DravinTranslateMap_get_obj_vec(temp.pairs, DRAVIN_MAP_SYMBOLS, false);
-  for (size_t i = 0; i < sources->size; ++i) {
-    auto sym = (node_ptr)sources->storage[i];
-    if (node_ptr d = DravinTranslateMap_get_dst_symbol(self->map, sym)) {
-      DravinTranslateMap_add_symb_bijection(to_dst, DravinTranslateMap_get_dst_symbol(temp.pairs, sym), d);
-    }
-  }
-  Vector_destroy(sources);
   auto move = [&](node_ptr e) { return DravinTranslateMap_trans_expr(to_dst, tmp_env, dst, e); };
   Set_t fresh = Set_MakeEmpty();
   SymbTableIter it;
@@ -566,15 +572,8 @@ Prop_ptr nc_trans_prop(DravinTranslateBase_ptr self, Prop_ptr prop)
   // symbol; the module's own symbols (step markers, frame and predicate
   // variables) are ported and declared in the destination's layer of their
   // temporary layer's name.
+  temp.map_ported_sources(self->map);
   DravinTranslateMap_ptr to_dst = temp.to_dst;
-  Vector_ptr sources = DravinTranslateMap_get_obj_vec(temp.pairs, DRAVIN_MAP_SYMBOLS, false);
-  for (size_t i = 0; i < sources->size; ++i) {
-    auto sym = (node_ptr)sources->storage[i];
-    if (node_ptr d = DravinTranslateMap_get_dst_symbol(self->map, sym)) {
-      DravinTranslateMap_add_symb_bijection(to_dst, DravinTranslateMap_get_dst_symbol(temp.pairs, sym), d);
-    }
-  }
-  Vector_destroy(sources);
   auto move = [&](node_ptr e) { return DravinTranslateMap_trans_expr(to_dst, tmp_env, dst, e); };
   Set_t tmp_vars = Set_MakeEmpty();
   Set_t vars = Set_MakeEmpty();
