@@ -497,7 +497,6 @@ void FpAcdclSolver::collect_symbolic_roundings(const Term_ *atom)
 TheorySolver::TellResult FpAcdclSolver::tell_atom(const Term_ *atom)
 {
     TellResult r;
-    if (log_on(4)) log(4, "FP") << "FP - " << "tell_atom: " << atom->to_shallow_str() << endlog;
     if (!should_handle(term_manager, atom)) return r;
     collect_symbolic_roundings(atom);
     dec_dep.tell_atom(atom);
@@ -874,7 +873,7 @@ void FpAcdclSolver::get_conflict(std::vector<TheoryLit> &out)
 {
     out = conflict;
     if (!log_on(2)) return;
-    Logger &l = log(2, "FP") << "FP - " << "conflict: " << "[ ";
+    Logger &l = log(2, "FP") << "conflict: " << "[ ";
     for (TheoryLit c : conflict) {
         if (c.negated())
             l << "(not " << outterm{term_manager, c.atom()} << ") ";
