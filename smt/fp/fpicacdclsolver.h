@@ -228,6 +228,21 @@ private:
     Engine engine;
 };
 
+// The order in which the assigned FP literals enter the search: by the
+// rank of their kind (positive equalities, positive fp.eq, NaN tests,
+// class tests, orderings, then the rest), then by their position among
+// the assumptions. A total order over (literal, position) pairs.
+struct AcdclConstr_lt {
+    explicit AcdclConstr_lt(TermManager *m) : mgr(m) {}
+    static int rank(TermManager *mgr, TheoryLit l);
+    bool operator()(const std::pair<TheoryLit, size_t> &a, const std::pair<TheoryLit, size_t> &b) const
+    {
+        const int ra = rank(mgr, a.first), rb = rank(mgr, b.first);
+        return ra != rb ? ra < rb : a.second < b.second;
+    }
+    TermManager *mgr;
+};
+
 class FpAcdclSolver : public TheorySolver, public FpBvCombListener {
 public:
     FpAcdclSolver(Configuration::Theory::Fp *config, TermManager *mgr);
@@ -286,8 +301,10 @@ private:
     bool log_on(int level) const;
 
     Configuration::Theory::Fp *config;
-    std::vector<TheoryLit> trail;
-    std::vector<size_t> trail_marks;
+    // Every assumed literal in order, with one tlit_Undef separator per
+    // decision level opened; decision_level counts the separators.
+    std::vector<TheoryLit> assumptions;
+    size_t decision_level = 0;
     // Rounding-mode terms that are not constants: those met in told atoms
     // and not forgotten, the list of each told atom that has some, the
     // terms whose split lemma is still to be handed out (a stack), and the

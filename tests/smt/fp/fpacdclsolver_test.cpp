@@ -130,6 +130,14 @@ TEST(FpAcdclSolver, ChecksSearchOnlyAfterChanges)
     f.s.get_conflict(c2);
     EXPECT_TRUE(c2.empty());
     EXPECT_TRUE(f.s.check(false));
+    // Below level 0 the literals assumed before any level go too.
+    f.s.assume(TheoryLit(nan, false));
+    f.s.assume(TheoryLit(lt, false));
+    EXPECT_FALSE(f.s.check(false));
+    f.s.cancel_until(-1);
+    f.s.get_conflict(c2);
+    EXPECT_TRUE(c2.empty());
+    EXPECT_TRUE(f.s.check(false));
 }
 
 // The case-split lemmas of a symbolic rounding: once for a new term (also
