@@ -641,7 +641,11 @@ bool FpAcdclSolver::check_rounding_eqs()
                 continue;
             conflict.push_back(TheoryLit(a, i == 0 && negated_first));
         }
-        if (p) conflict_proof = new FpRoundingEqProof(rounding_solver, p);
+        if (config->parent->parent->proof_generation) {
+            proof::release(conflict_proof);
+            conflict_proof = nullptr;
+            if (p) conflict_proof = new FpRoundingEqProof(rounding_solver, p);
+        }
     }
     rounding_solver->backtrack(1);
     return consistent;
@@ -659,9 +663,6 @@ bool FpAcdclSolver::check(bool approx)
     if (approx) return true;
     // Nothing was assumed or retracted since the last complete search.
     if (status != l_Undef) return status == l_True;
-    conflict.clear();
-    proof::release(conflict_proof);
-    conflict_proof = nullptr;
     const bool proofs = config->parent->parent->proof_generation;
     // The engine objects of this check.
     FpAcdclSearch s(term_manager, dec_dep, termination_test, logger, config->acdcl_conflict_generalization,
@@ -732,6 +733,7 @@ bool FpAcdclSolver::check(bool approx)
             for (TheoryLit l : conflict) lemma->lits.push_back(~FpBoundLit(l));
             auto *res = new FpOrderCycle(lemma, sources);
             for (TheoryLit l : conflict) res->steps.emplace_back(FpBoundLit(l), new FpIntervalHyp(l));
+            proof::release(conflict_proof);
             conflict_proof = res;
         }
         model.clear();
