@@ -140,6 +140,23 @@ TEST(FpAcdclSolver, ChecksSearchOnlyAfterChanges)
     EXPECT_TRUE(f.s.check(false));
 }
 
+// Under proof generation the conflict's proof is handed out once.
+TEST(FpAcdclSolver, ConflictProofIsHandedOutOnce)
+{
+    Fixture f;
+    f.cfg.proof_generation = true;
+    const Term_ *nan = f.m.make_fp_isnan(f.x), *lt = f.m.make_fp_lt(f.x, f.y);
+    f.s.tell_atom(nan);
+    f.s.tell_atom(lt);
+    f.s.assume(TheoryLit(nan, false));
+    f.s.assume(TheoryLit(lt, false));
+    EXPECT_FALSE(f.s.check(false));
+    proof::Proof *p = f.s.get_conflict_proof();
+    EXPECT_NE(p, nullptr);
+    EXPECT_EQ(f.s.get_conflict_proof(), nullptr);
+    proof::release(p);
+}
+
 // The order in which assigned literals enter the search: the rank of each
 // kind and polarity, then the position.
 TEST(FpAcdclSolver, ConstraintOrderRanksKindsThenPositions)
