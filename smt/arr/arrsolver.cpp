@@ -369,14 +369,6 @@ TheorySolver::LemmaResult Solver::get_lemma(std::vector<TheoryLit> &out)
 {
     Lemma &l = lemmas.front();
     out.swap(l.lits);
-    // A literal false by construction would become a Boolean variable of
-    // its own, free to be true, and the lemma would hold without its other
-    // literals.
-    size_t kept = 0;
-    for (const TheoryLit &x : out)
-        if (x.atom() != (x.negated() ? term_manager->true_term : term_manager->false_term))
-            out[kept++] = x;
-    out.resize(kept);
     if (last_lemma_proof)
         last_lemma_proof->decref();
     last_lemma_proof = l.proof;
