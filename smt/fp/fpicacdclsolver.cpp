@@ -173,10 +173,11 @@ void FpAcdclTraits::print(std::ostream &out, const Constraint *c)
 FpAcdclSearch::FpAcdclSearch(TermManager *m, FpDecDepManager &dec_dep, const TerminationTest *s, Logger *logger,
                              int generalization, int generalization_limit, bool fair, bool proofs,
                              int single_propagation_limit)
-    : mgr(m), domain(m), trail(&domain), deduction(logger, &domain, single_propagation_limit), cdeps(m, &domain), choice(domain, trail),
+    : mgr(m), domain(m), trail(&domain), deduction(logger, &domain, single_propagation_limit),
       abduction(logger, domain, generalization == 2 || generalization == 3 ? 1 : 0, false, generalization != 3,
                 generalization_limit, !fair),
-      decision(domain, trail, dec_dep), engine(logger, &domain, &deduction, &trail, &cdeps, &decision, &abduction, &choice)
+      cdeps(m, &domain), decision(domain, trail, dec_dep), choice(domain, trail),
+      engine(logger, &domain, &deduction, &trail, &cdeps, &decision, &abduction, &choice)
 {
     engine.decisions_only = generalization == 0;
     engine.stats = &stats;

@@ -211,13 +211,16 @@ private:
     void collect_terms(const Term_ *atom, std::vector<const Term_ *> &terms);
 
     TermManager *mgr;
+    // The engine objects in the order they are made (and, reversed, in
+    // which they go): the proof manager is made after the engine and
+    // deleted before it.
     FpIntervalDomain domain;
     FpBoundsTrail trail;
     FpIntervalDeductionManager deduction;
-    FpIntervalConstraintDepManager cdeps;
-    FpIntervalChoiceHeuristic choice;
     FpIntervalAbductionManager abduction;
+    FpIntervalConstraintDepManager cdeps;
     FpIntervalDecisionHeuristic decision;
+    FpIntervalChoiceHeuristic choice;
     FpIntervalProofManager *proof_mgr = nullptr;
     std::vector<const Term_ *> variables;
     hsh::HashSet<const Term_ *> variable_set;
