@@ -23,18 +23,8 @@ namespace arr {
 
 namespace {
 
-// Multiset helpers over counted maps.
-void add_inst(Solver::TermCounts &m, const Term_ *t) { ++m[t]; }
-
-bool remove_inst(Solver::TermCounts &m, const Term_ *t)
-{
-    auto it = m.find(t);
-    if (it == m.end())
-        return false;
-    if (--it->second == 0)
-        m.erase(t);
-    return true;
-}
+// One occurrence less of t; an absent term is left alone.
+void remove_inst(Solver::TermCounts &m, const Term_ *t) { m.erase(t); }
 
 } // namespace
 
@@ -211,7 +201,7 @@ bool Solver::retract_atom(const Term_ *atom)
 
 bool Solver::add_read(const Term_ *a, const Term_ *r)
 {
-    if (reads[a][r]++ != 0)
+    if (!reads[a].insert(r))
         return false;
     if (model_computer)
         model_computer->notify(r->children[1]);
@@ -221,7 +211,7 @@ bool Solver::add_read(const Term_ *a, const Term_ *r)
 
 bool Solver::add_write(const Term_ *a, const Term_ *w)
 {
-    if (writes_on[a][w]++ != 0)
+    if (!writes_on[a].insert(w))
         return false;
     if (model_computer)
         model_computer->notify(w->children[1]);
@@ -260,14 +250,14 @@ bool Solver::do_tell_term(const Term_ *t)
     TermManager *m = term_manager;
     bool result = false;
     if (is_array(t)) {
-        add_inst(arrays, t);
+        arrays.insert(t);
         if (logs(5))
             log(5) << "tell_term: take array output: " << t->to_shallow_str() << "." << endlog;
         result = true;
     }
     SymbolTag::tag tag = m->get_tag(t->symbol);
     if (tag == SymbolTag::ARRAY_WRITE) {
-        bool first = writes[t]++ == 0;
+        bool first = writes.insert(t);
         add_write(t->children[0], t);
         add_read(t, make_read(m, t, t->children[1]));
         if (logs(5))
@@ -287,7 +277,7 @@ bool Solver::do_tell_term(const Term_ *t)
     if (tag == SymbolTag::ARRAY_CONST) {
         if (logs(5))
             log(5) << "tell_term: added const array" << endlog;
-        add_inst(const_arrays, t);
+        const_arrays.insert(t);
         return true;
     }
     if (t->arity() > 0 && m->is_uninterpreted_function(t->symbol)) {
@@ -379,14 +369,6 @@ TheorySolver::LemmaResult Solver::get_lemma(std::vector<TheoryLit> &out)
 {
     Lemma &l = lemmas.front();
     out.swap(l.lits);
-    // A literal false by construction would become a Boolean variable of
-    // its own, free to be true, and the lemma would hold without its other
-    // literals.
-    size_t kept = 0;
-    for (const TheoryLit &x : out)
-        if (x.atom() != (x.negated() ? term_manager->true_term : term_manager->false_term))
-            out[kept++] = x;
-    out.resize(kept);
     if (last_lemma_proof)
         last_lemma_proof->decref();
     last_lemma_proof = l.proof;
@@ -480,7 +462,7 @@ bool Solver::generate_write_lemmas()
     poll();
     bool queued = false;
     for (auto &e : writes) {
-        const Term_ *w = e.first;
+        const Term_ *w = e;
         if (write_lemma_done.insert(w).second) {
             lemmas.push_back(write_lemma(w, w->children[1]));
             queued = true;
@@ -507,7 +489,7 @@ void Solver::expand(const Term_ *x, Step &&step)
         auto wo = writes_on.find(t);
         if (wo != writes_on.end())
             for (auto &e : wo->second)
-                step(rep(e.first), e.first, false);
+                step(rep(e), e, false);
     }
 }
 
@@ -534,7 +516,7 @@ bool Solver::generate_const_lemmas()
     bool queued = false;
     std::vector<const Term_ *> members;
     for (auto &e : const_arrays) {
-        const Term_ *k = e.first, *v = k->children[0];
+        const Term_ *k = e, *v = k->children[0];
         if (reads.empty())
             break;
         const Term_ *rv = rep(v);
@@ -546,7 +528,7 @@ bool Solver::generate_const_lemmas()
             if (ri == reads.end())
                 continue;
             for (auto &re : ri->second) {
-                const Term_ *r = re.first;
+                const Term_ *r = re;
                 if (rep(r) == rv)
                     continue;
                 // Both atoms stay equalities of the two terms: an equality
@@ -564,7 +546,7 @@ bool Solver::generate_const_lemmas()
     if (queued)
         return true;
     for (auto &e : const_arrays) {
-        if (!check_propagate_const(e.first)) {
+        if (!check_propagate_const(e)) {
             queued = true;
             if (config->lazy_lemmas)
                 return true;
@@ -741,7 +723,7 @@ bool Solver::check_propagate_read(const Term_ *r)
                 auto rt = reads.find(t);
                 if (rt != reads.end()) {
                     for (auto &e : rt->second) {
-                        const Term_ *r2 = e.first;
+                        const Term_ *r2 = e;
                         if (trace)
                             log(5) << "      found read: " << r2->to_str() << " on index: "
                                    << rep(r2->children[1])->to_str() << endlog;
@@ -867,7 +849,7 @@ bool Solver::generate_row_lemmas_frugal()
     bool queued = false;
     scratch.clear();
     for (auto &e : writes)
-        scratch.push_back(e.first);
+        scratch.push_back(e);
     for (const Term_ *w : scratch) {
         poll();
         queued = generate_row_lemmas_frugal(w, w->children[0], done) || queued;
@@ -889,7 +871,7 @@ bool Solver::generate_row_lemmas_frugal(const Term_ *w, const Term_ *t, TermSet 
         // Queueing a lemma registers nothing, so the reads are walked in
         // place.
         for (auto &e : it->second) {
-            const Term_ *r = e.first;
+            const Term_ *r = e;
             if (!euf->has_node(r->children[1]))
                 continue;
             const Term_ *ri = index_rep(r->children[1], w);
@@ -929,7 +911,7 @@ void Solver::compute_bowtie_relation()
         }
     }
     for (auto &e : writes) {
-        const Term_ *w = e.first;
+        const Term_ *w = e;
         const Term_ *&ra_ref = bowtie[w->children[0]];
         const Term_ *ra = ra_ref;
         const Term_ *rw = bowtie[w];
@@ -1002,7 +984,7 @@ bool Solver::generate_ext_lemmas(ExtSet &examined, bool second_pass)
     int32_t count = 0;
     std::vector<const Term_ *> as;
     for (auto &e : arrays)
-        as.push_back(e.first);
+        as.push_back(e);
     for (size_t ia = 0; ia < as.size(); ++ia) {
         poll();
         const Term_ *A = as[ia];
@@ -1093,7 +1075,7 @@ bool Solver::find_witness(const Term_ *a, const Term_ *b)
             auto it = reads.find(t);
             if (it != reads.end())
                 for (auto &e : it->second)
-                    into.insert(e.first);
+                    into.insert(e);
         }
     }
     bool r = have_different_elem(ia, ib, bowtie_representative(a));
@@ -1292,15 +1274,15 @@ void Solver::debug_dump()
 {
     std::cout << "BEGIN ARRAY DUMP\n" << "ARRAYS:\n";
     for (auto &e : arrays)
-        std::cout << "  " << e.first->to_str() << "\n";
+        std::cout << "  " << e->to_str() << "\n";
     std::cout << "BOWTIE:\n";
     for (auto &e : writes)
-        std::cout << "  " << e.first->to_str() << "\n";
+        std::cout << "  " << e->to_str() << "\n";
     std::cout << "READS:\n";
     for (auto &e : reads) {
         std::cout << "  " << e.first->to_str() << ":\n";
         for (auto &r : e.second)
-            std::cout << "    " << r.first->to_str() << "\n";
+            std::cout << "    " << r->to_str() << "\n";
     }
     std::cout << "END ARRAY DUMP" << std::endl;
 }

@@ -69,7 +69,8 @@ public:
     struct ExtLemmaHash {
         size_t operator()(const ExtLemma &e) const;
     };
-    using TermCounts = hsh::HashMap<const Term_ *, uint64_t>;
+    // Registered terms with their registration counts.
+    using TermCounts = HashMultiSet<const Term_ *>;
     using TermSet = hsh::HashSet<const Term_ *>;
     using ExtSet = hsh::HashSet<ExtLemma, ExtLemmaHash>;
 

@@ -173,10 +173,11 @@ void FpAcdclTraits::print(std::ostream &out, const Constraint *c)
 FpAcdclSearch::FpAcdclSearch(TermManager *m, FpDecDepManager &dec_dep, const TerminationTest *s, Logger *logger,
                              int generalization, int generalization_limit, bool fair, bool proofs,
                              int single_propagation_limit)
-    : mgr(m), domain(m), trail(&domain), deduction(logger, &domain, single_propagation_limit), cdeps(m, &domain), choice(domain, trail),
+    : mgr(m), domain(m), trail(&domain), deduction(logger, &domain, single_propagation_limit),
       abduction(logger, domain, generalization == 2 || generalization == 3 ? 1 : 0, false, generalization != 3,
                 generalization_limit, !fair),
-      decision(domain, trail, dec_dep), engine(logger, &domain, &deduction, &trail, &cdeps, &decision, &abduction, &choice)
+      cdeps(m, &domain), decision(domain, trail, dec_dep), choice(domain, trail),
+      engine(logger, &domain, &deduction, &trail, &cdeps, &decision, &abduction, &choice)
 {
     engine.decisions_only = generalization == 0;
     engine.stats = &stats;
@@ -423,6 +424,22 @@ void FpAcdclSearch::used_literals(std::vector<TheoryLit> &out) const
 
 // ------------------------------------------------------------ theory solver
 
+int AcdclConstr_lt::rank(TermManager *mgr, TheoryLit l)
+{
+    const bool neg = l.negated();
+    switch (mgr->get_tag(l.atom()->symbol)) {
+    case SymbolTag::EQ: return neg ? 1000 : 1;
+    case SymbolTag::FP_EQ: return neg ? 1000 : 2;
+    case SymbolTag::FP_ISNAN: return neg ? 3 : 4;
+    case SymbolTag::FP_ISINF:
+    case SymbolTag::FP_ISZERO:
+    case SymbolTag::FP_ISSUBNORMAL: return neg ? 6 : 5;
+    case SymbolTag::FP_LT:
+    case SymbolTag::FP_LE: return neg ? 11 : 10;
+    default: return 1000;
+    }
+}
+
 FpAcdclSolver::FpAcdclSolver(Configuration::Theory::Fp *c, TermManager *m) : TheorySolver(m), config(c), dec_dep(m) {}
 
 FpAcdclSolver::~FpAcdclSolver()
@@ -497,7 +514,6 @@ void FpAcdclSolver::collect_symbolic_roundings(const Term_ *atom)
 TheorySolver::TellResult FpAcdclSolver::tell_atom(const Term_ *atom)
 {
     TellResult r;
-    if (log_on(4)) log(4, "FP") << "FP - " << "tell_atom: " << atom->to_shallow_str() << endlog;
     if (!should_handle(term_manager, atom)) return r;
     collect_symbolic_roundings(atom);
     dec_dep.tell_atom(atom);
@@ -517,24 +533,28 @@ void FpAcdclSolver::retract_atom(const Term_ *atom)
 
 void FpAcdclSolver::new_decision_level()
 {
-    trail_marks.push_back(trail.size());
+    assumptions.push_back(tlit_Undef);
+    ++decision_level;
 }
 
+// Removing only separators keeps the outcome of the last check.
 void FpAcdclSolver::cancel_until(int level)
 {
-    if (level < 0 || trail_marks.size() <= static_cast<size_t>(level)) return;
-    // Removing only separators keeps the outcome of the last check.
-    if (trail.size() > trail_marks[level]) {
-        status = l_Undef;
-        conflict.clear();
+    while (!assumptions.empty() && (level < 0 || decision_level > static_cast<size_t>(level))) {
+        const TheoryLit l = assumptions.back();
+        assumptions.pop_back();
+        if (l == tlit_Undef) {
+            --decision_level;
+        } else {
+            status = l_Undef;
+            conflict.clear();
+        }
     }
-    trail.resize(trail_marks[level]);
-    trail_marks.resize(level);
 }
 
 bool FpAcdclSolver::assume(TheoryLit l)
 {
-    trail.push_back(l);
+    assumptions.push_back(l);
     status = l_Undef;
     return true;
 }
@@ -622,7 +642,11 @@ bool FpAcdclSolver::check_rounding_eqs()
                 continue;
             conflict.push_back(TheoryLit(a, i == 0 && negated_first));
         }
-        if (p) conflict_proof = new FpRoundingEqProof(rounding_solver, p);
+        if (config->parent->parent->proof_generation) {
+            proof::release(conflict_proof);
+            conflict_proof = nullptr;
+            if (p) conflict_proof = new FpRoundingEqProof(rounding_solver, p);
+        }
     }
     rounding_solver->backtrack(1);
     return consistent;
@@ -640,9 +664,6 @@ bool FpAcdclSolver::check(bool approx)
     if (approx) return true;
     // Nothing was assumed or retracted since the last complete search.
     if (status != l_Undef) return status == l_True;
-    conflict.clear();
-    proof::release(conflict_proof);
-    conflict_proof = nullptr;
     const bool proofs = config->parent->parent->proof_generation;
     // The engine objects of this check.
     FpAcdclSearch s(term_manager, dec_dep, termination_test, logger, config->acdcl_conflict_generalization,
@@ -657,10 +678,10 @@ bool FpAcdclSolver::check(bool approx)
     // same). The checkpoint is taken back by the rounding check, or on the
     // way out of an error.
     bool rounding_checkpoint = !known_roundings.empty();
-    for (size_t k = 0; k < trail.size() && !rounding_checkpoint; ++k) {
+    for (size_t k = 0; k < assumptions.size() && !rounding_checkpoint; ++k) {
         const Term_ *r = nullptr;
         int mode = 4;
-        rounding_checkpoint = is_rounding_eq(trail[k], r, mode);
+        rounding_checkpoint = assumptions[k] != tlit_Undef && is_rounding_eq(assumptions[k], r, mode);
     }
     if (rounding_checkpoint) init_rounding_solver_if_needed();
     ScopeGuard open_checkpoint{[this] { rounding_solver->backtrack(1); }};
@@ -672,8 +693,10 @@ bool FpAcdclSolver::check(bool approx)
     hsh::HashMap<const Term_ *, IEEEFloat::rounding_mode> modes;
     rounding_lits.clear();
     dec_dep.active_lits.clear();
-    std::vector<TheoryLit> lits;
-    for (TheoryLit l : trail) {
+    std::vector<std::pair<TheoryLit, size_t>> candidates;
+    for (size_t k = 0; k < assumptions.size(); ++k) {
+        const TheoryLit l = assumptions[k];
+        if (l == tlit_Undef) continue;
         const Term_ *r = nullptr;
         int mode = 4;
         if (is_rounding_eq(l, r, mode)) {
@@ -686,26 +709,13 @@ bool FpAcdclSolver::check(bool approx)
             continue;
         }
         dec_dep.active_lits.insert(l.word());
-        lits.push_back(l);
+        candidates.emplace_back(l, k);
     }
-    // The literals enter the search by kind: positive equalities first,
-    // then positive fp.eq, NaN tests, class tests and orderings, then the
-    // rest; each kind in assignment order.
-    auto rank = [this](TheoryLit l) {
-        const bool neg = l.negated();
-        switch (term_manager->get_tag(l.atom()->symbol)) {
-        case SymbolTag::EQ: return neg ? 1000 : 1;
-        case SymbolTag::FP_EQ: return neg ? 1000 : 2;
-        case SymbolTag::FP_ISNAN: return neg ? 3 : 4;
-        case SymbolTag::FP_ISINF:
-        case SymbolTag::FP_ISZERO:
-        case SymbolTag::FP_ISSUBNORMAL: return neg ? 6 : 5;
-        case SymbolTag::FP_LT:
-        case SymbolTag::FP_LE: return neg ? 11 : 10;
-        default: return 1000;
-        }
-    };
-    std::stable_sort(lits.begin(), lits.end(), [&](TheoryLit a, TheoryLit b) { return rank(a) < rank(b); });
+    // The literals enter the search by kind, each kind in assignment order.
+    sortimpl::sort(candidates.data(), candidates.size(), AcdclConstr_lt(term_manager));
+    std::vector<TheoryLit> lits;
+    lits.reserve(candidates.size());
+    for (const auto &c : candidates) lits.push_back(c.first);
     for (TheoryLit l : lits) s.add_literal(l);
     dec_dep.compute_order();
     s.set_decision_order();
@@ -724,6 +734,7 @@ bool FpAcdclSolver::check(bool approx)
             for (TheoryLit l : conflict) lemma->lits.push_back(~FpBoundLit(l));
             auto *res = new FpOrderCycle(lemma, sources);
             for (TheoryLit l : conflict) res->steps.emplace_back(FpBoundLit(l), new FpIntervalHyp(l));
+            proof::release(conflict_proof);
             conflict_proof = res;
         }
         model.clear();
@@ -874,7 +885,7 @@ void FpAcdclSolver::get_conflict(std::vector<TheoryLit> &out)
 {
     out = conflict;
     if (!log_on(2)) return;
-    Logger &l = log(2, "FP") << "FP - " << "conflict: " << "[ ";
+    Logger &l = log(2, "FP") << "conflict: " << "[ ";
     for (TheoryLit c : conflict) {
         if (c.negated())
             l << "(not " << outterm{term_manager, c.atom()} << ") ";

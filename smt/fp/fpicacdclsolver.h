@@ -211,13 +211,16 @@ private:
     void collect_terms(const Term_ *atom, std::vector<const Term_ *> &terms);
 
     TermManager *mgr;
+    // The engine objects in the order they are made (and, reversed, in
+    // which they go): the proof manager is made after the engine and
+    // deleted before it.
     FpIntervalDomain domain;
     FpBoundsTrail trail;
     FpIntervalDeductionManager deduction;
-    FpIntervalConstraintDepManager cdeps;
-    FpIntervalChoiceHeuristic choice;
     FpIntervalAbductionManager abduction;
+    FpIntervalConstraintDepManager cdeps;
     FpIntervalDecisionHeuristic decision;
+    FpIntervalChoiceHeuristic choice;
     FpIntervalProofManager *proof_mgr = nullptr;
     std::vector<const Term_ *> variables;
     hsh::HashSet<const Term_ *> variable_set;
@@ -226,6 +229,21 @@ private:
     hsh::HashMap<const Term_ *, IEEEFloat> values_;
     // Declared last: destroyed first, while its collaborators live.
     Engine engine;
+};
+
+// The order in which the assigned FP literals enter the search: by the
+// rank of their kind (positive equalities, positive fp.eq, NaN tests,
+// class tests, orderings, then the rest), then by their position among
+// the assumptions. A total order over (literal, position) pairs.
+struct AcdclConstr_lt {
+    explicit AcdclConstr_lt(TermManager *m) : mgr(m) {}
+    static int rank(TermManager *mgr, TheoryLit l);
+    bool operator()(const std::pair<TheoryLit, size_t> &a, const std::pair<TheoryLit, size_t> &b) const
+    {
+        const int ra = rank(mgr, a.first), rb = rank(mgr, b.first);
+        return ra != rb ? ra < rb : a.second < b.second;
+    }
+    TermManager *mgr;
 };
 
 class FpAcdclSolver : public TheorySolver, public FpBvCombListener {
@@ -286,8 +304,10 @@ private:
     bool log_on(int level) const;
 
     Configuration::Theory::Fp *config;
-    std::vector<TheoryLit> trail;
-    std::vector<size_t> trail_marks;
+    // Every assumed literal in order, with one tlit_Undef separator per
+    // decision level opened; decision_level counts the separators.
+    std::vector<TheoryLit> assumptions;
+    size_t decision_level = 0;
     // Rounding-mode terms that are not constants: those met in told atoms
     // and not forgotten, the list of each told atom that has some, the
     // terms whose split lemma is still to be handed out (a stack), and the

@@ -234,6 +234,18 @@ TEST(WeakEquivalence, WriteLemmasAtRegistrationOnce)
     EXPECT_TRUE(f.lemmas().empty()) << "not ready";
 }
 
+// A fresh engine counts no lemma; a null identifier retracts nothing.
+TEST(WeakEquivalence, FreshStatisticsAndNullIdentifiers)
+{
+    WeFixture f;
+    EXPECT_EQ(f.we->get_stats(), (std::vector<std::pair<std::string, std::string>>{{"write lemmas added", "0"},
+                                                                                  {"row lemmas added", "0"},
+                                                                                  {"ext lemmas added", "0"},
+                                                                                  {"const lemmas added", "0"}}));
+    f.we->retract_lemma(nullptr);
+    EXPECT_FALSE(f.we->has_lemmas());
+}
+
 // The walk enters the arguments of a term from the last to the first: of
 // two writes in one atom the second is registered first and its write
 // lemma comes first. A lemma asks for its new atoms to join interpolation

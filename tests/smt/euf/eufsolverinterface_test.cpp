@@ -338,9 +338,16 @@ TEST_F(EufIface, DynamicAckermannLimitsThresholdAndTags)
         round(*s, hab);
         ASSERT_TRUE(s->has_lemmas());
         lemma.clear();
+        // With make-time simplification d = d is true and gives no literal.
+        StdTermSimplifier simp(&mgr);
+        TermSimplifier *plain = mgr.simplifier;
+        mgr.simplifier = &simp;
+        mgr.simplification_enabled = true;
         s->get_lemma(lemma);
-        ASSERT_FALSE(lemma.empty());
-        EXPECT_TRUE(lemma.front().negated());
+        mgr.simplification_enabled = false;
+        mgr.simplifier = plain;
+        ASSERT_EQ(lemma.size(), 2u);
+        EXPECT_EQ(lemma.front(), TheoryLit(ab, true));
         EXPECT_FALSE(lemma.back().negated());
         EXPECT_EQ(lemma.back().atom()->children[0]->symbol, h);
     }
@@ -391,6 +398,42 @@ TEST_F(EufIface, DynamicAckermannLimitsThresholdAndTags)
     round(off, fab);
     round(off, fab);
     EXPECT_FALSE(off.has_lemmas());
+}
+
+// The explanation of f(f(a)) = f(f(b)) from a = b records two congruence
+// steps: mode 2 counts both, mode 1 only the first; a limit of 0 empties
+// the queue behind every lemma handed out.
+TEST_F(EufIface, DynamicAckermannModesAndLimitZero)
+{
+    const Term_ *ab = eq(a, b), *ffab = eq(F(F(a)), F(F(b)));
+    auto lemmas = [&](int mode, int limit) {
+        cfg.theory.euf.dyn_ack = mode;
+        cfg.theory.euf.dyn_ack_threshold = 1;
+        cfg.theory.euf.dyn_ack_limit = limit;
+        EufSolverInterface s(&cfg.theory.euf, &mgr);
+        s.set_transitivity_lemmas(false);
+        s.tell_atom(ab);
+        s.tell_atom(ffab);
+        for (int i = 0; i < 2; ++i) {
+            s.cancel_until(0);
+            s.new_decision_level();
+            s.assume(TheoryLit(ab, false));
+            s.assume(TheoryLit(ffab, true));
+            EXPECT_FALSE(s.check(true));
+            std::vector<TheoryLit> out;
+            s.get_conflict(out);
+        }
+        size_t n = 0;
+        std::vector<TheoryLit> out;
+        for (; s.has_lemmas(); ++n) {
+            out.clear();
+            s.get_lemma(out);
+        }
+        return n;
+    };
+    EXPECT_EQ(lemmas(2, 1000), 2u);
+    EXPECT_EQ(lemmas(2, 0), 1u);
+    EXPECT_EQ(lemmas(1, 1000), 1u);
 }
 
 // A conflict along a = b = d = e with a != e yields, for each pair of

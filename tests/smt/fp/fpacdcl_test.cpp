@@ -209,6 +209,10 @@ TEST(FpAcdcl, ConstraintOrderAndConflictTrace)
     ASSERT_NE(lt, std::string::npos) << text.substr(0, 2000);
     EXPECT_LT(eq, lt) << text.substr(0, 2000);
     EXPECT_NE(text.find("FP - conflict: [ "), std::string::npos) << text.substr(0, 2000);
+    // The section prefix is written once.
+    const size_t twice = text.find("FP - FP - ");
+    EXPECT_EQ(twice, std::string::npos) << text.substr(twice == std::string::npos ? 0 : twice, 200);
+    EXPECT_EQ(text.find("FP - tell_atom"), std::string::npos);
 }
 
 const Term_ *rounding(TermManager &m, std::mt19937 &rng, const Term_ *rm_var)

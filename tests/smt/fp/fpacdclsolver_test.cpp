@@ -130,6 +130,57 @@ TEST(FpAcdclSolver, ChecksSearchOnlyAfterChanges)
     f.s.get_conflict(c2);
     EXPECT_TRUE(c2.empty());
     EXPECT_TRUE(f.s.check(false));
+    // Below level 0 the literals assumed before any level go too.
+    f.s.assume(TheoryLit(nan, false));
+    f.s.assume(TheoryLit(lt, false));
+    EXPECT_FALSE(f.s.check(false));
+    f.s.cancel_until(-1);
+    f.s.get_conflict(c2);
+    EXPECT_TRUE(c2.empty());
+    EXPECT_TRUE(f.s.check(false));
+}
+
+// Under proof generation the conflict's proof is handed out once.
+TEST(FpAcdclSolver, ConflictProofIsHandedOutOnce)
+{
+    Fixture f;
+    f.cfg.proof_generation = true;
+    const Term_ *nan = f.m.make_fp_isnan(f.x), *lt = f.m.make_fp_lt(f.x, f.y);
+    f.s.tell_atom(nan);
+    f.s.tell_atom(lt);
+    f.s.assume(TheoryLit(nan, false));
+    f.s.assume(TheoryLit(lt, false));
+    EXPECT_FALSE(f.s.check(false));
+    proof::Proof *p = f.s.get_conflict_proof();
+    EXPECT_NE(p, nullptr);
+    EXPECT_EQ(f.s.get_conflict_proof(), nullptr);
+    proof::release(p);
+}
+
+// The order in which assigned literals enter the search: the rank of each
+// kind and polarity, then the position.
+TEST(FpAcdclSolver, ConstraintOrderRanksKindsThenPositions)
+{
+    Fixture f;
+    TermManager &m = f.m;
+    const struct {
+        const Term_ *atom;
+        int positive, negated;
+    } ranks[] = {
+        {m.make_equal(f.x, f.y), 1, 1000},  {m.make_fp_equal(f.x, f.y), 2, 1000},
+        {m.make_fp_isnan(f.x), 4, 3},       {m.make_fp_isinf(f.x), 5, 6},
+        {m.make_fp_iszero(f.x), 5, 6},      {m.make_fp_lt(f.x, f.y), 10, 11},
+        {m.make_fp_le(f.x, f.y), 10, 11},   {m.make_fp_isnormal(f.x), 1000, 1000},
+    };
+    for (const auto &r : ranks) {
+        EXPECT_EQ(AcdclConstr_lt::rank(&m, TheoryLit(r.atom, false)), r.positive) << r.atom->to_str();
+        EXPECT_EQ(AcdclConstr_lt::rank(&m, TheoryLit(r.atom, true)), r.negated) << r.atom->to_str();
+    }
+    const AcdclConstr_lt lt(&m);
+    const TheoryLit lt1(m.make_fp_lt(f.x, f.y), false), le2(m.make_fp_le(f.y, f.x), false);
+    EXPECT_TRUE(lt({lt1, 1}, {le2, 4}));
+    EXPECT_FALSE(lt({lt1, 4}, {le2, 1}));
+    EXPECT_TRUE(lt({TheoryLit(m.make_fp_isnan(f.x), true), 9}, {lt1, 0}));
 }
 
 // The case-split lemmas of a symbolic rounding: once for a new term (also
