@@ -170,7 +170,8 @@ void ZelkImplementation_check_contract(ZelkSpec_ptr spec, ZelkComponent_ptr comp
 // Checks every contract of the component on the implementation built in
 // its environment: begins the dumper's result, checks the compatibility
 // and the contracts in their order, and writes the end of the result
-// before an error is passed on.
+// before an error is passed on. The caller sets the input file option to
+// the implementation's file: the compatibility messages name it.
 void ZelkImplementation_check(ZelkSpec_ptr spec, ZelkComponent_ptr component, CheckImplementationDumper_ptr dumper,
                               int algorithm, int bound, int klive_bound);
 
