@@ -636,7 +636,7 @@ HrcNode_ptr read_implementation(Zelk2Hrc_ptr self, ZelkComponent_ptr c, const ch
     set_input_file(opts, file);
     hrc = Compile_hrc_from_parse_tree(env, nodes_tr(self), Zelk_atom(env, "main"), parsed_tree);
     fh = HrcToFlatHierarchy(env, st, hrc, nullptr);
-    ZelkComponent_check_implementation_compatibility(c, hrc, st, file);
+    ZelkComponent_check_implementation_compatibility(c, hrc, st);
     if (!opt_zelk_old_smv_format(env)) add_instance_aliases(env, st);
   });
   reset_input_file(opts);

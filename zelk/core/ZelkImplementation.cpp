@@ -140,9 +140,9 @@ void not_declared(TarvoEnv_ptr env, ZelkComponent_ptr c, node_ptr symbol, const 
 // 0 when the implementation's symbol for the interface symbol `symbol` (the
 // symbol itself in main, or the symbol inside the module instance named by
 // `context`) fits it; 1 after printing the mismatch. The types must agree;
-// then one of three rule sets decides. In the old format main itself is the
-// module: a define of main is judged by what its
-// body depends on, any other symbol must have the component's category.
+// then one of three rule sets decides. In the old format, and in hybrid
+// time, a define of the implementation is judged by what its body depends
+// on and any other symbol must have the component's category.
 // In the current format, in main (no context) the component's outputs and
 // parameters are defines of what the module instance computes, and inside
 // the instance the component's inputs are formal parameters and its other
@@ -171,10 +171,10 @@ int ZelkImplementation_is_zelk_var_compatible_with_impl_var(ZelkComponent_ptr c,
   const bool event = ZelkEvent_is_symbol_event(c, symbol);
   const bool def = SymbTable_is_symbol_define(st, name);
   const bool def_arr = def || (!parameter && SymbTable_is_symbol_array_define(st, name));
-  // The rules of main as the module hold in the old format. (Hybrid-time
-  // implementations in the Lumo language are checked by the hybrid check;
-  // an SMV leaf in hybrid time has the layout of its format.)
-  const bool old_rules = opt_zelk_old_smv_format(env);
+  // The rules of main as the module hold in the old format and in hybrid
+  // time: there a symbol of the instance is judged by its category alone,
+  // a define by what its body depends on.
+  const bool old_rules = opt_zelk_old_smv_format(env) || ZelkTimeDomain_get_time_domain(env) == ZELK_TIME_HYBRID;
   const SymbCategory cat_n = SymbTable_get_symbol_category(st, name);
   const SymbCategory cat_s = SymbTable_get_symbol_category(ZelkComponent_get_symb_table(c), symbol);
   // A variable has its declared type; a define, and a formal parameter
@@ -202,16 +202,18 @@ int ZelkImplementation_is_zelk_var_compatible_with_impl_var(ZelkComponent_ptr c,
                                                               ZelkComponent_get_define_body(c, symbol), nullptr)) ==
                       ZelkNode_normalize(env, SymbTable_get_define_flatten_body(st, name));
   };
-  // An input may be a state or an input variable wherever it is a
-  // variable: component input ports are state variables of the component's
-  // table, and the models that drive a component give its inputs as input
-  // variables as well.
-  const bool a_variable = !def_arr && !parameter;
+  // An input port that is not an event is a state variable of the
+  // component's table, an event input an input variable: main declares
+  // them as VAR and IVAR, as the environment that drives the component
+  // does.
   bool ok = cmp != nullptr && tn != nullptr && SymbType_equals(cmp, tn);
   if (!ok) {
   } else if (old_rules) {
+    // In hybrid time an SMV leaf has the layout of the current format (the
+    // old one is refused there): the instance takes the inputs as formal
+    // parameters, whose category is "parameter", never the port's.
     if (!input && def) ok = define_fits();
-    else if (input) ok = a_variable;
+    else if (input && parameter) ok = true;
     else ok = cat_s == cat_n;
   } else if (comp_define) {
     ok = same_define();
@@ -221,7 +223,7 @@ int ZelkImplementation_is_zelk_var_compatible_with_impl_var(ZelkComponent_ptr c,
       node_ptr body = def ? SymbTable_get_define_flatten_body(st, name) : nullptr;
       const bool constant = body != nullptr && SymbTable_is_symbol_constant(st, body) && ts != nullptr &&
                             SymbType_is_single_value_enum(ts);
-      ok = constant || (!def && a_variable);
+      ok = constant || cat_s == cat_n;
     } else {
       ok = def_arr && define_fits();
     }
@@ -404,9 +406,13 @@ int report_extra_symbols(ZelkComponent_ptr c, HrcNode_ptr main, HrcNode_ptr inst
 }  // namespace
 
 void ZelkComponent_check_implementation_compatibility(ZelkComponent_ptr component, HrcNode_ptr main,
-                                                      SymbTable_ptr table, const char* file)
+                                                      SymbTable_ptr table)
 {
   TarvoEnv_ptr env = env_of(component);
+  // The messages name the implementation through the input file option,
+  // which the caller sets to the implementation's file around the check.
+  const char* input_file = get_input_file(OptsHandler_of(env));
+  const char* file = input_file != nullptr ? input_file : "";
   const bool old_format = opt_zelk_old_smv_format(env);
   // Hybrid-time implementations are checked inside the instance only.
   const bool hybrid = ZelkTimeDomain_get_time_domain(env) == ZELK_TIME_HYBRID;
@@ -962,9 +968,9 @@ void ZelkImplementation_check(ZelkSpec_ptr spec, ZelkComponent_ptr component, Ch
       // tree.
       hybrid_check->check_compatibility(component);
     } else {
-      // Errors name the implementation while it is checked.
-      const char* file = get_input_file(OptsHandler_of(env));
-      ZelkComponent_check_implementation_compatibility(component, m->hrc, m->st, file != nullptr ? file : "");
+      // Errors name the implementation through the input file option, which
+      // names it while its contracts are checked.
+      ZelkComponent_check_implementation_compatibility(component, m->hrc, m->st);
     }
     Olist_ptr contracts = ZelkComponent_get_contract_list(component);
     OLIST_FOREACH(contracts, it)
@@ -1086,7 +1092,7 @@ void ZelkImplementation_check_file(ZelkSpec_ptr spec, ZelkComponent_ptr componen
       if (hybrid_time && algorithm == ZELK_ALG_KZENO) algorithm = ZELK_ALG_IC3;
     }
     ImplementationModel* m = model_of(env);
-    if (check_interface) ZelkComponent_check_implementation_compatibility(component, m->hrc, m->st, file);
+    if (check_interface) ZelkComponent_check_implementation_compatibility(component, m->hrc, m->st);
     if (mode != ZELK_LEAF_RECEPTIVENESS) {
       dumper = CheckImplementationDumper_create(env, manager);
       CheckImplementationDumper_begin(dumper, ZelkComponent_get_name(component));

@@ -62,9 +62,11 @@ void ZelkImplementation_set_receptiveness_check(ZelkImplementationReceptivenessC
 // Checks the main module of an implementation (its hierarchy and the
 // table of its flattened symbols) against the component's interface.
 // Prints every mismatch found and then ends through the error manager;
-// returns normally when the implementation is compatible.
+// returns normally when the implementation is compatible. The messages
+// name the file held by the input file option: the caller sets it to the
+// implementation's file around the check.
 void ZelkComponent_check_implementation_compatibility(ZelkComponent_ptr component, HrcNode_ptr main,
-                                                      SymbTable_ptr table, const char* file);
+                                                      SymbTable_ptr table);
 
 // Whether the implementation's symbol for the interface symbol `symbol`
 // fits it: the symbol itself in main (`context` null) or inside the module
@@ -168,7 +170,8 @@ void ZelkImplementation_check_contract(ZelkSpec_ptr spec, ZelkComponent_ptr comp
 // Checks every contract of the component on the implementation built in
 // its environment: begins the dumper's result, checks the compatibility
 // and the contracts in their order, and writes the end of the result
-// before an error is passed on.
+// before an error is passed on. The caller sets the input file option to
+// the implementation's file: the compatibility messages name it.
 void ZelkImplementation_check(ZelkSpec_ptr spec, ZelkComponent_ptr component, CheckImplementationDumper_ptr dumper,
                               int algorithm, int bound, int klive_bound);
 

@@ -373,7 +373,7 @@ TEST_F(Zelk2HrcTest, ImplementationModuleKeepsItsTableWithNamesWithoutTheInstanc
   ASSERT_GE(fd, 0);
   close(fd);
   std::ofstream(tmpl) << "MODULE Stage(i)\nVAR o : boolean;\nVAR steps : 0..3;\nASSIGN next(o) := i;\n"
-                         "MODULE main\nIVAR i : boolean;\nVAR Stage : Stage(i);\nDEFINE o := Stage.o;\n";
+                         "MODULE main\nVAR i : boolean;\nVAR Stage : Stage(i);\nDEFINE o := Stage.o;\n";
   tr = Zelk2Hrc_create(spec, ZELK2HRC_SYSTEM);
   hash_ptr map = new_assoc();
   auto strings = (UStringMgr_ptr)TarvoEnv_get_value(t.env, ENV_STRING_MGR);

@@ -127,8 +127,8 @@ using zelk_test::hybrid_trace::Check;
 using zelk_test::hybrid_trace::checks;
 
 // The counterexample as printed (changes only): state k holds o and s,
-// inputs[k] the input on the transition into state k, loops the states
-// marked as loop starts.
+// inputs[k] the input read on the transition into state k (main's i in
+// state k - 1), loops the states marked as loop starts.
 struct Lasso {
   std::vector<std::array<int, 2>> states;
   std::vector<int> inputs;
@@ -170,10 +170,8 @@ bool parse_lasso(const std::string& text, Lasso& out)
   }
   if (out.states.empty()) return false;
   out.states.back() = cur;
-  out.inputs.push_back(input);
-  // inputs[k] belongs to the transition into state k + 1.
+  // No transition leads into the first state.
   out.inputs.insert(out.inputs.begin(), -1);
-  out.inputs.pop_back();
   return true;
 }
 
@@ -234,7 +232,7 @@ TEST(ImplementationCheck, VerdictsMatchExplicitStateSearch)
       std::ofstream(dir + "/" + file) << "MODULE Latch(i)\nVAR o : boolean;\n    s : boolean;\nASSIGN\n"
                                       << "  init(o) := FALSE;\n  next(o) := " << expr(f) << ";\n"
                                       << "  init(s) := FALSE;\n  next(s) := " << expr(g) << ";\n\n"
-                                      << "MODULE main\nIVAR i : boolean;\nVAR Latch : Latch(i);\n"
+                                      << "MODULE main\nVAR i : boolean;\nVAR Latch : Latch(i);\n"
                                       << "DEFINE o := Latch.o;\n";
       bdd += "zelk_check_implementation -c Latch -a bdd -I " + file + "\n";
       bmc += "zelk_check_implementation -c Latch -a bmc -k 8 -I " + file + "\n";
@@ -374,7 +372,7 @@ TEST(SystemImplementation, SystemModelAgreesWithImplementationChecks)
       std::ofstream(dir + "/m" + k + ".smv") << "MODULE Latch(i)\nVAR o : boolean;\n    s : boolean;\nASSIGN\n"
                                              << "  init(o) := FALSE;\n  next(o) := " << expr(f) << ";\n"
                                              << "  init(s) := FALSE;\n  next(s) := " << expr(g) << ";\n\n"
-                                             << "MODULE main\nIVAR i : boolean;\nVAR Latch : Latch(i);\n"
+                                             << "MODULE main\nVAR i : boolean;\nVAR Latch : Latch(i);\n"
                                              << "DEFINE o := Latch.o;\n";
       std::ofstream(dir + "/map" + k + ".txt") << "Latch m" << k << ".smv\n";
       script += "zelk_print_system_implementation -m map" + k + ".txt -o sys" + k + ".smv\n";

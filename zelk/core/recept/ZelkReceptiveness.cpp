@@ -229,8 +229,7 @@ void ZelkReceptiveness_check_contract(ZelkSpec_ptr spec, ZelkComponent_ptr compo
     ErrorMgr_internal_error(errors, "%s:%d: no implementation built for the receptiveness check", __FILE__, __LINE__);
   }
   auto st = (SymbTable_ptr)TarvoEnv_get_value(env, ENV_SYMB_TABLE);
-  const char* file = get_input_file(OptsHandler_of(env));
-  ZelkComponent_check_implementation_compatibility(component, hrc, st, file != nullptr ? file : "");
+  ZelkComponent_check_implementation_compatibility(component, hrc, st);
   Slist_ptr inputs = zelk_receptiveness_get_input_variable_list(env, component, st);
   zelk_receptiveness_validate_input_variable_list(env, component, st, inputs);
   Recept_problem_ptr problem = nullptr;

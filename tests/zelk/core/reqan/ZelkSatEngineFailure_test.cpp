@@ -68,7 +68,7 @@ TEST(ZelkSatEngineFailure, FailedRefinementFailsTheImplementationCheck)
   const std::string model = std::string(tmpl) + "/stage.smv";
   // o never rises: "always (i -> in the future o)" fails on the first i.
   std::ofstream(model) << "MODULE Stage(i)\nVAR o : boolean;\nASSIGN\n  init(o) := FALSE;\n  next(o) := FALSE;\n\n"
-                       << "MODULE main\nIVAR i : boolean;\nVAR Stage : Stage(i);\nDEFINE o := Stage.o;\n";
+                       << "MODULE main\nVAR i : boolean;\nVAR Stage : Stage(i);\nDEFINE o := Stage.o;\n";
   const std::string check = "zelk_check_implementation -c Stage -a ic3 -I " + model;
   for (bool fail : {false, true}) {
     SCOPED_TRACE(fail ? "failed refinement" : "plain run");
