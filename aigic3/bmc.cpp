@@ -319,7 +319,9 @@ int KInduction::prove() {
         if (preprocessing) {
             // The inputs of finished steps stay frozen: a counterexample of a
             // later base case reads their values, and the back end gives no
-            // value for a variable its preprocessing eliminated.
+            // value for a variable its preprocessing eliminated (unfrozen, the
+            // random circuits 11 and 124 of KInductionRandom give traces that
+            // do not reach the bad state).
             U->next();
             TimeKeeper t(&preprocess_time);
             solver->preprocess();

@@ -47,12 +47,6 @@ Aig ItpUnroll::unroll(Aig e, int k) {
             } else {
                 stack.push_back(cur);
             }
-        } else if (AigManager::is_var(d)) {
-            // A variable outside the model's signature: a fresh copy per step.
-            Aig copy = own_mgr.aig_var(c == 0 ? AigManager::var_index(d) : next_var++);
-            cache[key] = copy;
-            map_back[copy] = d;
-            stack.pop_back();
         } else {
             Aig x = AigManager::left(d), y = AigManager::right(d);
             auto ix = cache.find({AigManager::node(x), c});

@@ -32,7 +32,6 @@ bool L2S::initialize() {
     inner.reset();
     inner.reset(Prover::get(inner_name, options, &l2s_model, l2s_model.properties().size() - 1));
     if (!inner) throw Prover::error("no engine available for algorithm `" + inner_name + "'");
-    if (search_bound_callback) inner->set_search_bound_callback(search_bound_callback);
     return true;
 }
 
@@ -109,7 +108,7 @@ int L2S::get_counterexample_trace(std::vector<std::vector<Aig>>* out) {
     if (!inner) return -2;
     const int kind = options.l2s_kind;
     std::vector<std::vector<Aig>> T;
-    if (inner->get_counterexample_trace(&T) != -1 || T.empty()) return -2;
+    if (inner->get_counterexample_trace(&T) != -1) return -2;
     const std::vector<Aig>& ls = model->statevars();
     // The latches of the given model open the latch list of the copy; their
     // nodes, like those of the copies, ascend in list order, as do the
@@ -119,7 +118,7 @@ int L2S::get_counterexample_trace(std::vector<std::vector<Aig>>* out) {
     auto id_of = [](Aig a) { return AigManager::id(AigManager::node(a)); };
     // The loop state: the guessed copies in the last step.
     std::vector<Aig> S(n, 0);
-    {
+    if (!T.empty()) {
         size_t i = 0;
         for (Aig x : T.back()) {
             while (i < n && id_of(copies[i]) < id_of(x)) ++i;

@@ -662,43 +662,28 @@ void Environment::to_vmt(std::ostream &out)
 {
     try {
         std::vector<const Term_ *> terms;
-        std::vector<std::pair<std::string, std::string>> ann;
+        SmtLib2TermPrinter::Annotations ann;
         hsh::HashSet<const Term_ *> cur;
-        terms.push_back(ts_->init);
-        ann.emplace_back("init", "");
-        terms.push_back(ts_->trans);
-        ann.emplace_back("trans", "");
+        auto list = [&](const Term_ *t, const char *key, const std::string &value) {
+            terms.push_back(t);
+            ann[t].emplace_back(key, value);
+        };
+        list(ts_->init, "init", "");
+        list(ts_->trans, "trans", "");
         for (const auto &sv : ts_->statevars) {
-            terms.push_back(sv.first);
-            ann.emplace_back("next", smtlib_name(sv.second->symbol->name));
+            list(sv.first, "next", smtlib_name(sv.second->symbol->name));
             cur.insert(sv.first);
         }
         for (size_t i = 0; i < ts_->properties.size(); ++i) {
             const Property &p = ts_->properties[i];
-            terms.push_back(p.formula);
-            ann.emplace_back(p.kind == Property::LIVENESS ? "live-property" : "invar-property", std::to_string(i));
+            list(p.formula, p.kind == Property::LIVENESS ? "live-property" : "invar-property", std::to_string(i));
         }
-        for (const Term_ *p : ts_->params) {
-            terms.push_back(p);
-            ann.emplace_back("param", "");
-        }
-        for (const Term_ *p : ts_->predicates) {
-            terms.push_back(p);
-            ann.emplace_back("predicate", "");
-        }
-        // The time variable and the bounds are annotated only where their
-        // terms are listed.
-        hsh::HashSet<const Term_ *> listed;
-        for (const Term_ *t : terms) listed.insert(t);
-        if (ts_->kzeno_time_var && listed.count(ts_->kzeno_time_var)) {
-            terms.push_back(ts_->kzeno_time_var);
-            ann.emplace_back("kzeno-time-var", "");
-        }
-        for (const auto &kb : ts_->kzeno_bounds) {
-            if (!listed.count(kb.second)) continue;
-            terms.push_back(kb.second);
-            ann.emplace_back("kzeno-bound", std::to_string(kb.first));
-        }
+        for (const Term_ *p : ts_->params) list(p, "param", "");
+        for (const Term_ *p : ts_->predicates) list(p, "predicate", "");
+        // The time variable and the bounds are annotated but not listed: they
+        // reach the file only on a term that is listed anyway.
+        if (ts_->kzeno_time_var) ann[ts_->kzeno_time_var].emplace_back("kzeno-time-var", "");
+        for (const auto &kb : ts_->kzeno_bounds) ann[kb.second].emplace_back("kzeno-bound", std::to_string(kb.first));
         for (const Term_ *v : constants_of(tm_, ts_->init)) {
             if (!cur.count(v)) throw Exception("init formula can't contain inputs");
         }
@@ -707,16 +692,11 @@ void Environment::to_vmt(std::ostream &out)
                 if (!cur.count(v)) throw Exception("invar property " + std::to_string(i) + " can't contain inputs");
             }
         }
-        // Each term is defined once, with all its annotations in order.
-        SmtLib2TermPrinter::Annotations map;
-        std::vector<const Term_ *> unique;
-        for (size_t i = 0; i < terms.size(); ++i) {
-            if (map.find(terms[i]) == map.end()) unique.push_back(terms[i]);
-            map[terms[i]].push_back(ann[i]);
-        }
+        // A term listed twice is defined once: the printer writes its label
+        // the second time.
         std::ostringstream text;
-        SmtLib2TermPrinter printer(tm_, nullptr, "", "", true, &map);
-        printer.print_terms(text, unique);
+        SmtLib2TermPrinter printer(tm_, nullptr, "", "", true, &ann);
+        printer.print_terms(text, terms);
         out << text.str();
         out.flush();
     } catch (Prover::error &) {

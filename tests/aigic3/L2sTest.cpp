@@ -556,8 +556,17 @@ TEST(L2S, LassoMappingUnderEachEncoding) {
             m.add_aiger_latch(x, m.aigmgr().aig_false(), i);
             m.add_aiger_property(AigManager::aig_not(x), Property::LIVENESS);
             OpenL2S e(name, o, &m, 0);
+            // The wrapper keeps the search-bound callback to itself: the
+            // inner engine, which reports bounds of the extended copy, gets
+            // none.
+            struct Counter : Prover::SearchBoundCallback {
+                mutable int calls = 0;
+                int operator()(int) const override { return ++calls, 0; }
+            } cb;
+            EXPECT_TRUE(e.set_search_bound_callback(&cb));
             for (int run = 0; run < 2; ++run) {
                 EXPECT_EQ(e.prove(), 0) << name;
+                EXPECT_EQ(cb.calls, 0) << name;
                 std::vector<std::vector<Aig>> out;
                 EXPECT_GE(e.get_counterexample_trace(&out), 0) << name;
             }

@@ -475,6 +475,15 @@ TEST_F(VmtTest, RoundTrip)
     EXPECT_EQ(count(":kzeno-time-var"), 1u);
     EXPECT_EQ(count(":init"), 1u);
     EXPECT_EQ(count(":kzeno-bound"), 1u);
+    // One term listed twice (initial and transition formulas both true) is
+    // defined once, with both annotations, and reads back.
+    load("(declare-fun x () Int)\n(define-fun .x () Int (! x :next x.n))");
+    std::ostringstream twice;
+    env->to_vmt(twice);
+    EXPECT_NE(twice.str().find("(! true :init  :trans )"), std::string::npos) << twice.str();
+    load(twice.str());
+    EXPECT_EQ(env->get_init(), tm->true_term);
+    EXPECT_EQ(env->transition_system().statevars.size(), 1u);
 }
 
 TEST_F(VmtTest, Errors)
