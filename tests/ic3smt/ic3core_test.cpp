@@ -677,6 +677,58 @@ TEST_F(IC3CoreTest, FramesPushingAndBlockingLevels)
     }
 }
 
+// Both generalisations keep a literal whose removal meets the initial
+// states (a: the initial states have a false), drop the others, and leave
+// every literal of the cube they were handed with a false flag in the
+// required map. Every bit keeps its value, so a cube off the initial
+// states is blocked at every level.
+TEST_F(IC3CoreTest, GeneralizationKeepsTheInitialStateLiteralsAndClearsTheFlags)
+{
+    std::string text;
+    for (const char *v : {"ga", "gb", "gc"}) {
+        text += std::string("(declare-fun ") + v + " () Bool)(declare-fun " + v + "n () Bool)(define-fun ." + v +
+                " () Bool (! " + v + " :next " + v + "n))";
+    }
+    text += "(define-fun .i () Bool (! (not ga) :init true))"
+            "(define-fun .t () Bool (! (and (= gan ga) (= gbn gb) (= gcn gc)) :trans true))"
+            "(define-fun .p () Bool (! (not (and ga gb gc)) :invar-property 0))";
+    load(text);
+    env->initialize(0);
+    model = &env->model();
+    TheoryLit a, b, cc;
+    for (const Term_ *t : model->statevars()) {
+        std::string name = t->symbol->name;
+        if (name == "ga") a = TheoryLit(t, false);
+        if (name == "gb") b = TheoryLit(t, false);
+        if (name == "gc") cc = TheoryLit(t, false);
+    }
+    for (bool ctg : {false, true}) {
+        auto c = core();
+        c->initialize(0);
+        c->new_frame();
+        c->new_frame();
+        Cube cube{a, b, cc};
+        std::sort(cube.begin(), cube.end(), cube_lt);
+        const Cube given = cube;
+        int level = 1;
+        if (ctg) c->generalize_ctg(cube, level, 1);
+        else c->generalize(cube, level);
+        EXPECT_EQ(cube, (Cube{a})) << "ctg " << ctg;
+        EXPECT_GE(level, 1) << "ctg " << ctg;
+        for (const TheoryLit &l : given) {
+            auto it = c->required.find(l);
+            ASSERT_TRUE(it != c->required.end()) << "ctg " << ctg;
+            EXPECT_FALSE(it->second) << "ctg " << ctg;
+        }
+        // A cube of one literal is left as it is.
+        Cube one{a};
+        level = 1;
+        if (ctg) c->generalize_ctg(one, level, 1);
+        else c->generalize(one, level);
+        EXPECT_EQ(one, (Cube{a})) << "ctg " << ctg;
+    }
+}
+
 // Random Boolean systems (3 to 5 state bits and an input; each next bit a
 // random function of the state and the input that mostly keeps the bit,
 // some bits fixed initially, a property clause over two bits) decided by
