@@ -137,8 +137,6 @@ void Parvend_quit(TarvoEnv_ptr env)
   TarvoEnv_remove_flag(env, PARVEND_INITIALIZED);
   parvend_reset_model_built(env);
   Trux_quit_encodings(env);
-  // The BMC package's memo tables and loop vector were made by its init.
-  trux_bmc_quit(env);
   if (OptsHandler_is_option_registered(opts, kConstArrayExpand)) OptsHandler_unregister_option(opts, kConstArrayExpand);
   TranscendentalPrinterPkg_quit(env);
   TranscendentalFlattenerPkg_quit(env);
