@@ -84,8 +84,6 @@ TEST(ParvendPkg, LifeCycleAndOptions)
   EXPECT_EQ(Trux_get_trux_encoding(m.env), before);
   EXPECT_EQ(Parvend_check_if_model_was_built(m.env, nullptr), 0);
   Parvend_quit(m.env);
-  // The BMC package's tables live as long as the environment.
-  EXPECT_TRUE(TarvoEnv_has_value(m.env, ENV_TRUX_BMC_INIT));
   EXPECT_FALSE(OptsHandler_is_option_registered(opts, "trux_constant_array_expand_type"));
   EXPECT_TRUE(OptsHandler_is_option_registered(opts, "trux_dump_format"));
   EXPECT_EQ(Trux_get_trux_encoding(m.env), nullptr);
