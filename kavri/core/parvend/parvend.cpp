@@ -137,7 +137,10 @@ void Parvend_quit(TarvoEnv_ptr env)
   TarvoEnv_remove_flag(env, PARVEND_INITIALIZED);
   parvend_reset_model_built(env);
   Trux_quit_encodings(env);
-  // The BMC package's memo tables and loop vector were made by its init.
+  // The BMC package's memo tables and loop vector go with the package:
+  // kept past a quit, their entries outlive the model they were made for,
+  // and the parametrised refinement check of tests/e2e/zelk/param_refine.cmd
+  // ended in a segmentation fault or an allocation of 32 GB.
   trux_bmc_quit(env);
   if (OptsHandler_is_option_registered(opts, kConstArrayExpand)) OptsHandler_unregister_option(opts, kConstArrayExpand);
   TranscendentalPrinterPkg_quit(env);

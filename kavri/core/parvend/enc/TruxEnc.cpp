@@ -283,6 +283,16 @@ void close_det_layer(TruxEnc_ptr e)
   e->det_layer = nullptr;
 }
 
+// The variables booleanisation declared in the open determinisation layer:
+// declared at every step and added to `vars`; the layer stays open for the
+// next determinisation.
+void declare_det_vars(TruxEnc_ptr e, SymbLayer_ptr layer)
+{
+  NodeList_ptr names = layer_vars(layer);
+  add_vars(e, names);
+  NodeList_destroy(names);
+}
+
 /* ------------------------------------------------------------ translation */
 
 // Timed expressions have no BDD encoding.
@@ -562,7 +572,7 @@ struct Translator {
       SymbLayer_ptr layer = trux_enc_setup_det_layer(e);
       const int before = SymbLayer_get_vars_num(layer);
       node_ptr b = Compile_expr2bexpr(e->bdd_enc, layer, n);
-      if (SymbLayer_get_vars_num(layer) > before) close_det_layer(e);
+      if (SymbLayer_get_vars_num(layer) > before) declare_det_vars(e, layer);
       return b;
     }
     MasterCompilePredicateNormaliser_ptr pn = MasterCompilePredicateNormaliser_create(st);

@@ -11,6 +11,8 @@
 #include "kavri/core/parvend/enc/TruxEnc.h"
 #include "kavri/core/parvend/parvend.h"
 #include "tarvo/core/compile/compileFlatten.h"
+#include "tarvo/core/compile/symb_table/SymbLayer.h"
+#include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/enc/bool/BoolEnc.h"
 #include "tarvo/core/enc/bdd/BddEnc.h"
 #include "tarvo/core/prob/prop/Prop.h"
@@ -168,6 +170,47 @@ TEST_F(TruxEncExpr, UnionsAndRemainders)
   EXPECT_EQ(solve(both, "x != 1 & x != 2"), 0);
   EXPECT_EQ(sat("x mod 3 = 2", "x = 5"), 1);
   EXPECT_EQ(sat("x mod 3 = 2", "x = 6"), 0);
+}
+
+// Nondeterministic assignments over a range are booleanised over its bits;
+// every booleanisation shares the one open determinisation layer.
+TEST_F(TruxEncExpr, BooleanisedChoicesShareTheDeterminisationLayer)
+{
+  auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(m.env, ENV_NODE_MGR);
+  auto x = (ExprMgr_ptr)TarvoEnv_get_value(m.env, ENV_EXPR_MANAGER);
+  auto det_layers = [&] {
+    int n = 0;
+    NodeList_ptr layers = SymbTable_get_layers(m.st());
+    NODE_LIST_FOREACH(layers, it)
+    {
+      auto l = (SymbLayer_ptr)NodeList_get_elem_at(layers, it);
+      if (std::string(SymbLayer_get_name(l)).rfind("TRUX_determ", 0) == 0) ++n;
+    }
+    return n;
+  };
+  auto solve = [&](node_ptr e, const char* with) {
+    TruxEnc_push_backtrack_point(enc);
+    TruxEnc_assert_expr(enc, e);
+    TruxEnc_assert_expr(enc, parse(with));
+    const int r = TruxEnc_solve(enc);
+    TruxEnc_pop_backtrack_point(enc);
+    return r;
+  };
+  auto choice = [&](int a, int b) {
+    return NodeMgr_find_node(nodes, UNION, ExprMgr_number(x, a), ExprMgr_number(x, b));
+  };
+  node_ptr now = NodeMgr_find_node(nodes, EQDEF, m.atom("k"),
+                                   ExprMgr_ite(x, m.atom("b"), choice(1, 2), ExprMgr_number(x, 3), m.st()));
+  node_ptr next = NodeMgr_find_node(nodes, EQDEF, ExprMgr_next(x, m.atom("k"), m.st()),
+                                    ExprMgr_ite(x, m.atom("c"), ExprMgr_number(x, 5), choice(6, 7), m.st()));
+  const struct {
+    node_ptr e;
+    const char* with;
+    int sat;
+  } cases[] = {{now, "b & k = 2", 1}, {now, "b & k = 3", 0}, {now, "!b & k = 3", 1},
+               {next, "c & next(k) = 5", 1}, {next, "!c & next(k) = 5", 0}, {next, "!c & next(k) = 7", 1}};
+  for (const auto& c : cases) EXPECT_EQ(solve(c.e, c.with), c.sat) << c.with;
+  EXPECT_EQ(det_layers(), 1);
 }
 
 // The same memberships in invariants checked by the SMT engines (BMC

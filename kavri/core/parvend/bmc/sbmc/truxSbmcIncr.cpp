@@ -374,9 +374,9 @@ Trace_ptr Trux_Sbmc_Utils_fill_cntexample(TruxEnc_ptr enc, node_ptr l_var, int k
       if (!TRUX_ERROR_TERM(lv) && trux_term_is_true(solver, lv)) loopback = (int)t - 2;
     }
     for (node_ptr v : kept) {
+      // Inputs at t lead to the state of the next step; the trace keeps
+      // one value of a frozen variable, written at every step.
       const bool input = SymbTable_is_symbol_input_var(st, v);
-      const bool frozen = SymbTable_is_symbol_frozen_var(st, v);
-      if (frozen && t != trux_sbmc_real_k(0)) continue;
       const int step = input ? (int)t - 1 : (int)t - 2;
       if (step > k) continue;
       node_ptr value = Trux_get_timed_var_value(enc, v, (int)t);
