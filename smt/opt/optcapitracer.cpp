@@ -101,6 +101,9 @@ void OptCApiTracer::single(const char *maker, const char *null_term, const char 
     if (!t) return comment(null_term);
     if (!s) return comment(null_objective);
     do_print_formula(t);
+    // A new objective may sit where a destroyed one was: it gets a name
+    // of its own, not the one cached for that address.
+    labels.erase(s);
     std::string label = get_label(s);
     out << "    trux_objective " << label << maker << (sgn ? "_signed" : "") << "(env, t" << t->id
         << ");\n"
@@ -121,6 +124,7 @@ void OptCApiTracer::several(const char *maker, const char *null_term, const char
         do_print_formula(terms[i]);
         out << "    terms[" << i << "] = t" << terms[i]->id << ";\n";
     }
+    labels.erase(s);
     std::string label = get_label(s);
     out << "    trux_objective " << label << maker << (sgn ? "_signed" : "") << "(env, " << terms.size()
         << ", terms);\n"

@@ -197,6 +197,11 @@ TEST(OptCApiTracer, ObjectiveStatements)
         t.trace_assert_optsearch(s1);
         t.trace_load_objective_model(s2);
         t.trace_destroy_optsearch(s1);
+        // A new objective at the address of a destroyed one is declared
+        // under a name of its own (the program would not compile with the
+        // old name declared twice).
+        t.trace_make_maximize(s1, sum, "", false);
+        t.trace_destroy_optsearch(s1);
         t.trace_assert_soft_formula(a, nullptr, "");
         t.trace_assert_soft_formula(a, m->make_number(2), "g1");
         t.trace_load_objective_model(0);
@@ -212,6 +217,10 @@ TEST(OptCApiTracer, ObjectiveStatements)
         EXPECT_EQ(s.find("first"), std::string::npos);
         EXPECT_NE(s.find("    trux_assert_objective(env, " + l1 + ");\n"), std::string::npos);
         EXPECT_NE(s.find("    trux_destroy_objective(env, " + l1 + ");\n"), std::string::npos);
+        size_t again = s.find(" = trux_make_maximize(env, t" + std::to_string(sum->id) + ");\n");
+        ASSERT_NE(again, std::string::npos) << s;
+        size_t start = s.rfind("trux_objective ", again);
+        EXPECT_NE(s.substr(start, again - start), "trux_objective " + l1) << s;
         EXPECT_NE(s.find("    res = trux_load_objective_model(env, "), std::string::npos);
         EXPECT_NE(s.find("// trace_assert_soft_formula: input weight is null\n"), std::string::npos);
         EXPECT_NE(s.find("    res = trux_assert_soft_formula(env, t" + std::to_string(a->id) + ", NULL, NULL);\n"),
