@@ -149,18 +149,6 @@ LinearTerm *FMElim::elim_var(int x, const LinearTerm &c1, const LinearTerm &c2)
 
 namespace {
 
-// The "less than" of a max-heap: the equality with the fewest coefficients,
-// then the smaller index at the first difference, then the smaller
-// constant, comes first.
-bool LinearEq_lt(const LinearTerm *a, const LinearTerm *b)
-{
-    if (a->eq.size() != b->eq.size()) return a->eq.size() > b->eq.size();
-    for (size_t i = 0; i < a->eq.size(); ++i) {
-        if (a->eq[i].var != b->eq[i].var) return a->eq[i].var > b->eq[i].var;
-    }
-    return b->constant < a->constant;
-}
-
 bool LinearTerm_lt(const LinearTerm *a, const LinearTerm *b)
 {
     if (a->cmp != b->cmp) return a->cmp < b->cmp;
@@ -173,6 +161,18 @@ bool LinearTerm_lt(const LinearTerm *a, const LinearTerm *b)
 }
 
 } // namespace
+
+// The "less than" of a max-heap: the equality with the fewest coefficients,
+// then the smaller index at the first difference, then the smaller
+// constant, comes first.
+bool FMElim::LinearEq_lt(const LinearTerm *a, const LinearTerm *b)
+{
+    if (a->eq.size() != b->eq.size()) return a->eq.size() > b->eq.size();
+    for (size_t i = 0; i < a->eq.size(); ++i) {
+        if (a->eq[i].var != b->eq[i].var) return a->eq[i].var > b->eq[i].var;
+    }
+    return b->constant < a->constant;
+}
 
 void FMElim::eq_substitute_var(LinearTerm &t, int x, const LinearTerm &def)
 {

@@ -72,6 +72,7 @@ public:
     la::LinearTerm *elim_var(int x, const la::LinearTerm &c1, const la::LinearTerm &c2);
     void delete_linear(la::LinearTerm *c);
     bool should_keep_eq_subst(const Subst &map, int x, const la::LinearTerm &def, TheoryLit &lit);
+    static bool LinearEq_lt(const la::LinearTerm *a, const la::LinearTerm *b);
     bool get_eq_subst(std::vector<la::LinearTerm *> &eqs, Subst &map);
     void eq_substitute_var(la::LinearTerm &t, int x, const la::LinearTerm &def);
     la::LinearTerm *substitute(la::LinearTerm *t, const Subst &map);
