@@ -107,14 +107,14 @@ public:
 void ModelManager::collect_vars(const Term_ *t, std::vector<const Term_ *> &out)
 {
     VarCollector cb(tm_, &out);
-    TermVisitor<VarCollector> v(&cb, &marks_);
+    TermVisitor<VarCollector> v(&cb, &tm_->scratch_flags);
     v.visit(t, true);
 }
 
 unsigned ModelManager::extract_features(const Term_ *t)
 {
     FeatureClassifier cb(this, tm_);
-    TermVisitor<FeatureClassifier> v(&cb, &marks_);
+    TermVisitor<FeatureClassifier> v(&cb, &tm_->scratch_flags);
     v.visit(t, true);
     return cb.features;
 }
@@ -271,7 +271,7 @@ const Term_ *ModelManager::next(const Term_ *t)
     if (const Term_ *n = next_var(t)) return n;
     auto it = next_cache_.find(t);
     if (it != next_cache_.end()) return it->second;
-    return tm_->substitute(t, next_cache_, marks_, false);
+    return tm_->substitute(t, next_cache_, tm_->scratch_flags, false);
 }
 
 const Term_ *ModelManager::cur(const Term_ *t)
@@ -279,7 +279,7 @@ const Term_ *ModelManager::cur(const Term_ *t)
     if (const Term_ *c = cur_var(t)) return c;
     auto it = cur_cache_.find(t);
     if (it != cur_cache_.end()) return it->second;
-    return tm_->substitute(t, cur_cache_, marks_, false);
+    return tm_->substitute(t, cur_cache_, tm_->scratch_flags, false);
 }
 
 // The kinds of variables a term mentions, memoised per term: bit 0 a
@@ -929,7 +929,7 @@ void sort_by_id(std::vector<const Term_ *> &out)
 void ModelManager::collect_ufs(const Term_ *t, std::vector<const Term_ *> &out)
 {
     UfCollector cb(tm_, &out);
-    TermVisitor<UfCollector> v(&cb, &marks_);
+    TermVisitor<UfCollector> v(&cb, &tm_->scratch_flags);
     v.visit(t, true);
 }
 

@@ -266,7 +266,6 @@ private:
     std::vector<KLiveData> klive_data_;
     hsh::HashMap<const Term_ *, hsh::HashSet<const Term_ *>> diverging_var_predicates_;
     PropertyWitnessBuilder *witness_builders_ = nullptr;
-    std::vector<bool> marks_;
     hsh::HashSet<const Term_ *> internal_;
     hsh::HashSet<const Term_ *> ite_vars_;
     hsh::HashMap<int, const Term_ *> step_constraints_;

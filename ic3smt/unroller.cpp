@@ -78,7 +78,7 @@ const Term_ *Unroller::at_time(const Term_ *t, int k)
     if (k < 0) throw Exception("negative unrolling step");
     if (const Term_ *r = time_cache_.get(t, k)) return r;
     ProcessCallback cb(this, k);
-    TermVisitor<ProcessCallback> v(&cb, &marks_);
+    TermVisitor<ProcessCallback> v(&cb, &model_->term_manager()->scratch_flags);
     v.visit(t, true);
     return time_cache_.get(t, k);
 }
@@ -87,7 +87,7 @@ const Term_ *Unroller::untime(const Term_ *t)
 {
     if (const Term_ *r = untime_cache_[t]) return r;
     ProcessCallback cb(this, -1);
-    TermVisitor<ProcessCallback> v(&cb, &marks_);
+    TermVisitor<ProcessCallback> v(&cb, &model_->term_manager()->scratch_flags);
     v.visit(t, true);
     return untime_cache_[t];
 }

@@ -36,7 +36,6 @@ private:
     ModelManager *model_;
     TimeCache time_cache_;
     hsh::HashMap<const Term_ *, const Term_ *> untime_cache_;
-    std::vector<bool> marks_;
 };
 
 } // namespace trux::ic3

@@ -103,6 +103,9 @@ TEST_F(UnrollerTest, StepCopiesAndBack)
     EXPECT_EQ(u.untime(u.at_time(xn, 1)), x);
     EXPECT_EQ(u.untime(t4), parse("(= x (+ x i))"));
     EXPECT_EQ(u.untime(m.trans()), m.trans());
+    // Both walks run over the term manager's shared marks and leave them clear.
+    EXPECT_FALSE(tm->scratch_flags.empty());
+    EXPECT_EQ(std::count(tm->scratch_flags.begin(), tm->scratch_flags.end(), true), 0);
     // Slots by step: step 3 after steps 0 and 1 leaves slot 2 empty.
     Unroller::TimeCache cache;
     cache.put(x, 0, x);
@@ -282,6 +285,8 @@ TEST_F(ModelManagerTest, FeatureWordStatisticsAndDump)
          0x052},
     };
     for (const Case &c : cases) EXPECT_EQ(m.extract_features(c.t), c.features) << c.t->to_str();
+    // The walks ran over the term manager's shared marks and left them clear.
+    EXPECT_EQ(std::count(tm->scratch_flags.begin(), tm->scratch_flags.end(), true), 0);
     EXPECT_EQ(m.get_cos_symbol(), m.get_cos_symbol());
     EXPECT_TRUE(m.is_transcendental(m.get_tan_symbol()));
     EXPECT_FALSE(m.is_transcendental(f));
