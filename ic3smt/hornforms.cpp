@@ -25,6 +25,28 @@ const Type *sort_of(const Term_ *t)
 {
     return t->symbol->get_output_type();
 }
+
+// The binary symbol cache is keyed by a clause with only a body: two keys are
+// equal when their body symbols are, position by position.
+struct BodySymbols_hash {
+    size_t operator()(const HornClause &c) const
+    {
+        size_t h = 0;
+        for (const Term_ *a : c.body) h = h * 5 + a->symbol->id;
+        return h;
+    }
+};
+
+struct BodySymbols_eq {
+    bool operator()(const HornClause &a, const HornClause &b) const
+    {
+        if (a.body.size() != b.body.size()) return false;
+        for (size_t i = 0; i < a.body.size(); ++i) {
+            if (a.body[i]->symbol != b.body[i]->symbol) return false;
+        }
+        return true;
+    }
+};
 } // namespace
 
 // --- binary form ------------------------------------------------------------
@@ -44,7 +66,8 @@ const Symbol *HornRewriter::get_binary_symbol(const std::vector<const Term_ *> &
 bool HornRewriter::make_binary(const HornClauses &in, HornClauses &out)
 {
     out.clear();
-    std::map<std::pair<uint64_t, uint64_t>, const Symbol *> cache;
+    hsh::HashMap<HornClause, const Symbol *, BodySymbols_hash, BodySymbols_eq> cache;
+    HornClause key;
     HornClauses defs;
     bool changed = false;
     for (const HornClause &c : in) {
@@ -59,7 +82,7 @@ bool HornRewriter::make_binary(const HornClauses &in, HornClauses &out)
             copy.body.pop_back();
             const Term_ *p1 = copy.body.back();
             copy.body.pop_back();
-            auto key = std::make_pair(p1->symbol->id, p2->symbol->id);
+            key.body.assign({p1, p2});
             auto it = cache.find(key);
             bool is_new = it == cache.end();
             const Symbol *s = is_new ? get_binary_symbol({p1, p2}) : it->second;

@@ -453,6 +453,18 @@ TEST_F(HornTest, BinaryAndSingleForms)
     EXPECT_EQ(def.head->symbol, bin[0].body[1]->symbol);
     HornClauses same;
     EXPECT_FALSE(rw.make_binary(bin, same));
+    // Two clauses that end in the same pair of relations share one binary
+    // relation and one definition.
+    HornClauses twice;
+    for (const HornClause &c : p.clauses) {
+        if (c.body.size() == 3) twice = {c, c};
+    }
+    ASSERT_EQ(twice.size(), 2u);
+    HornClauses shared;
+    EXPECT_TRUE(rw.make_binary(twice, shared));
+    ASSERT_EQ(shared.size(), 3u);
+    EXPECT_EQ(shared[0].body[1]->symbol, shared[1].body[1]->symbol);
+    EXPECT_EQ(shared[2].head->symbol, shared[0].body[1]->symbol);
     HornClauses single;
     EXPECT_TRUE(rw.make_single(bin, single));
     // Four relations: slots Int, Real, Int (P, Q and the binary relation
