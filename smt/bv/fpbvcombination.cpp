@@ -24,8 +24,8 @@ void FpBvDpllCombination::tell_term(const Term_ *t)
 {
     if (!supported) throw error("FP<->BV combination unsupported by the current configuration");
     if (logger && logger->verbosity() >= 4)
-        (*logger)("FPBV") << loglevel(4) << "FPBV comb - " << "telling fp<->bv interface term: "
-                          << outshallowterm{mgr, t} << endlog;
+        (*logger)("FPBV") << loglevel(4) << "FPBV comb - " << "telling fp<->bv interface term: " << t
+                          << endlog;
     FpBvCombListener *o = owner(t);
     if (o) {
         o->fp_bv_comb_notify_tell(t);
@@ -38,8 +38,8 @@ void FpBvDpllCombination::tell_term(const Term_ *t)
 void FpBvDpllCombination::retract_term(const Term_ *t)
 {
     if (logger && logger->verbosity() >= 4)
-        (*logger)("FPBV") << loglevel(4) << "FPBV comb - " << "retracting fp<->bv interface term: "
-                          << outshallowterm{mgr, t} << endlog;
+        (*logger)("FPBV") << loglevel(4) << "FPBV comb - " << "retracting fp<->bv interface term: " << t
+                          << endlog;
     FpBvCombListener *o = owner(t);
     if (o) o->fp_bv_comb_notify_retract(t);
     bits_of.erase(t);

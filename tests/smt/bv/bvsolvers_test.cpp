@@ -503,11 +503,17 @@ TEST(EagerBvModelEvaluator, ValuesFromBitsAndThroughSubTerms)
 TEST(FpBvHub, TrailRetractsInReverseAndRefusesWhenUnsupported)
 {
     TermManager mgr;
-    FpBvDpllCombination hub(&mgr, nullptr, nullptr);
+    Logger log;
+    std::ostringstream text;
+    log.set_stream(&text);
+    log.set_verbosity(4);
+    log.enable_section("FPBV");
+    FpBvDpllCombination hub(&mgr, nullptr, &log);
     RecordingListener fpl, bvl;
     hub.set_fp_listener(&fpl);
     hub.set_bv_listener(&bvl);
-    const Term_ *a = mgr.make_constant(mgr.make_symbol("a", mgr.get_bv_type(2)));
+    const Term_ *a0 = mgr.make_constant(mgr.make_symbol("a", mgr.get_bv_type(2)));
+    const Term_ *a = mgr.make_bv_add(a0, mgr.make_bv_not(a0));
     const Term_ *b = mgr.make_constant(mgr.make_symbol("b", mgr.get_fp_type(3, 5)));
     hub.push_backtrack_point();
     hub.tell_term(a);
@@ -521,6 +527,11 @@ TEST(FpBvHub, TrailRetractsInReverseAndRefusesWhenUnsupported)
     EXPECT_EQ(fpl.retracted, std::vector<const Term_ *>{b});
     EXPECT_EQ(bvl.retracted, std::vector<const Term_ *>{a});
     EXPECT_TRUE(hub.bits_of.empty());
+    // Each line names the term by its shallow text.
+    EXPECT_NE(text.str().find("FPBV comb - telling fp<->bv interface term: " + a->to_shallow_str()), std::string::npos)
+        << text.str();
+    EXPECT_NE(text.str().find("FPBV comb - retracting fp<->bv interface term: " + b->to_shallow_str()),
+              std::string::npos);
     hub.supported = false;
     EXPECT_THROW(hub.tell_term(a), FpBvCombination::error);
     EXPECT_TRUE(hub.trail.empty());
