@@ -624,6 +624,16 @@ TEST_F(ApiCalls, SmtLibTextAndFiles)
     std::fclose(in);
     ASSERT_FALSE(TRUX_ERROR_TERM(read)) << trux_last_error_message(env);
     EXPECT_TRUE(trux_term_is_and(env, read));
+    // A FILE that the caller has begun to read through its own buffer: the
+    // script is read from where the caller stopped.
+    FILE *part = std::tmpfile();
+    std::fputs("x(assert (= a b))", part);
+    std::rewind(part);
+    ASSERT_EQ(std::fgetc(part), 'x');
+    trux_term rest = trux_from_smtlib2_file(env, part);
+    std::fclose(part);
+    ASSERT_FALSE(TRUX_ERROR_TERM(rest)) << trux_last_error_message(env);
+    EXPECT_TRUE(trux_term_is_equal(env, rest));
     FILE *in1 = std::tmpfile();
     std::fputs("(benchmark t :extrapreds ((zq)) :formula zq)", in1);
     std::rewind(in1);
