@@ -133,6 +133,59 @@ void IC3SmtAbsLiveHandler::extend_l2s()
     else IC3SmtLiveHandler::extend_l2s();
 }
 
+void IC3SmtAbsLiveHandler::operator()()
+{
+    if (mode_ != 2) {
+        IC3SmtLiveHandler::operator()();
+        return;
+    }
+    host_->reset_preimage();
+    if (kzeno_step()) handle_kzeno();
+    else handle_klive();
+    last_k = k;
+}
+
+void IC3SmtAbsLiveHandler::handle_klive()
+{
+    TermManager *tm = model_->term_manager();
+    ic3log(opts_, 4) << "incrementing k-liveness counter" << endlog;
+    // The step's formula, its negations stripped, is the one new predicate
+    // (the engine's own atom hand-over is held back meanwhile).
+    const Term_ *t = nullptr;
+    {
+        AtomHold hold(host_, true);
+        t = increment_klive();
+    }
+    host_->hand_predicates({strip_negations(tm, t)});
+}
+
+void IC3SmtAbsLiveHandler::handle_kzeno()
+{
+    TermManager *tm = model_->term_manager();
+    const Term_ *c0 = kzeno_guard_;
+    const Term_ *d = nullptr;
+    {
+        // The step's predicates are handed over below, the counter's atom
+        // first.
+        AtomHold hold(host_, opts_->live.klive_use_counter);
+        d = increment_kzeno();
+    }
+    // No condition yet is the condition true.
+    ic3log(opts_, 4) << "incrementing k-zeno, with condition: " << outterm{tm, c0 ? c0 : tm->true_term}
+                     << " and increment: " << outterm{tm, d ? d : tm->true_term} << endlog;
+    std::vector<const Term_ *> preds;
+    if (d) preds.push_back(strip_negations(tm, d));
+    const Term_ *c1 = kzeno_guard_;
+    if (c1 != c0) {
+        // The new condition and the bound it fixes.
+        preds.push_back(c1);
+        preds.push_back(
+            tm->make_equal(klive_data_.bound_copy, tm->make_times(tm->make_number(kzeno_mult_), klive_data_.bound)));
+    }
+    host_->set_refiner_property(c1 ? tm->make_or(tm->make_not(c1), live_prop) : live_prop);
+    host_->hand_predicates(preds);
+}
+
 void IC3SmtLiveHandler::operator()()
 {
     // Then liveness to safety has nothing left to do here.
@@ -152,53 +205,11 @@ void IC3SmtLiveHandler::operator()()
         }
         encode_l2s();
     } else if (mode_ == 2) {
-        const bool log = host_->implicit_abstraction() && opts_->verbosity >= 4;
-        TermManager *tm = model_->term_manager();
         // k-zeno counts the record's live signal; a record set up without
         // the k-zeno monitor (live.use_kzeno off) has none, and its steps
         // are the plain ones.
-        if (model_->kzeno_time_var() && klive_data_.save_var) {
-            const Term_ *c0 = kzeno_guard_;
-            const Term_ *d = nullptr;
-            {
-                // Over the implicit abstraction the step's predicates are
-                // handed over below, the counter's atom first.
-                AtomHold hold(host_, host_->implicit_abstraction() && opts_->live.klive_use_counter);
-                d = increment_kzeno();
-            }
-            if (log) {
-                ic3log(opts_, 4) << "incrementing k-zeno, with condition: "
-                          << (c0 ? tm->to_shallow_str_literal(c0) : std::string("true"))
-                          << " and increment: " << (d ? tm->to_shallow_str_literal(d) : std::string("true")) << endlog;
-            }
-            if (host_->implicit_abstraction()) {
-                std::vector<const Term_ *> preds;
-                if (d) preds.push_back(strip_negations(tm, d));
-                const Term_ *c1 = kzeno_guard_;
-                if (c1 != c0) {
-                    // The new condition and the bound it fixes.
-                    preds.push_back(c1);
-                    preds.push_back(tm->make_equal(klive_data_.bound_copy,
-                                                   tm->make_times(tm->make_number(kzeno_mult_), klive_data_.bound)));
-                }
-                host_->set_refiner_property(c1 ? tm->make_or(tm->make_not(c1), live_prop) : live_prop);
-                host_->hand_predicates(preds);
-            }
-        } else {
-            // Over the implicit abstraction the step's formula, its
-            // negations stripped, is the one new predicate.
-            if (log) ic3log(opts_, 4) << "incrementing k-liveness counter" << endlog;
-            if (host_->implicit_abstraction()) {
-                const Term_ *t = nullptr;
-                {
-                    AtomHold hold(host_, true);
-                    t = increment_klive();
-                }
-                host_->hand_predicates({strip_negations(tm, t)});
-            } else {
-                increment_klive();
-            }
-        }
+        if (kzeno_step()) increment_kzeno();
+        else increment_klive();
         last_k = k;
     }
 }

@@ -152,6 +152,9 @@ protected:
     bool check_cex(int bound);
     // Absorbing-circuit k-liveness step (without the counter).
     const Term_ *increment_monitor();
+    // Whether K grows by k-zeno steps: the model has a k-zeno time variable
+    // and the property's record the k-zeno monitor's live signal.
+    bool kzeno_step() const { return model_->kzeno_time_var() && klive_data_.save_var; }
     // Liveness to safety: the encoder and the refiner of the run (by
     // default the handler's own, made here).
     virtual void set_up_l2s();
@@ -202,6 +205,19 @@ public:
     using IC3SmtLiveHandler::IC3SmtLiveHandler;
 
     IC3SmtAbsInitializer *initializer = nullptr;  // not owned
+
+    // In mode 2 one K increment over the abstraction (k-zeno or
+    // k-liveness), then last_k is k; other modes as the base.
+    void operator()() override;
+    using IC3SmtLiveHandler::operator();
+    // One k-liveness step: the counter's atom becomes an abstraction
+    // predicate.
+    void handle_klive();
+    // One k-zeno step: the increment's atom, and when the step replaced the
+    // k-zeno condition the new condition and its bound equation, become
+    // abstraction predicates; the refiner decides against the guarded
+    // property.
+    void handle_kzeno();
 
 protected:
     void set_up_l2s() override;
