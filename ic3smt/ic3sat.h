@@ -209,9 +209,9 @@ private:
     IC3SatCubeBlocker cube_blocker_;
     IC3SatLiveHandler live_handler_;
     IC3SatDebugger debugger_;
-    IC3Core core_;
     // The answer of the last proof (an invariant only after l_True).
     lbool last_ = l_Undef;
+    IC3Core core_;
 };
 
 } // namespace trux::ic3
