@@ -194,8 +194,8 @@ public:
     bool get_final_invariant(Witness &clauses) override;
     Stats get_stats() const override;
     void set_search_bound_callback(const SearchBoundCallback *cb) override;
-    LearntInfo *get_learnt_info() override;
     void set_learnt_info(LearntInfo *info) override;
+    LearntInfo *get_learnt_info() override;
 
     int num_frames() const;
 
