@@ -107,6 +107,11 @@ int IC3::get_counterexample_trace(std::vector<std::vector<Aig>>* out) {
         input_values(I);
         sim.step(I);
     }
+    // A trace of repeated reachability ends in the simulated last state.
+    if (rlive_data) {
+        cex_code = -1;
+        return -1;
+    }
     // Extend the last state to the violation, under the constraint at every
     // step of the unrolling, as the property solver found it.
     std::unique_ptr<SatSolver> s(solver_factory->new_satsolver(false));
@@ -163,15 +168,18 @@ int IC3::get_counterexample_trace(std::vector<std::vector<Aig>>* out) {
 }
 
 bool IC3::get_final_invariant(std::vector<std::vector<Aig>>* out) {
+    // A run cut off by the depth bound (or not yet run) proved nothing: its
+    // frames make no invariant, and an empty one would pass as a proof.
     if (!cex_trace.empty() || !proved) return false;
     std::vector<std::vector<Aig>> clauses;
-    uint64_t start = 0;
+    // The clauses of the frames after the first one without any cube; with
+    // no such frame nothing is taken.
+    uint64_t start = depth + 1;
     for (uint64_t i = 1; i <= depth; ++i)
         if (frames[i].empty()) {
             start = i + 1;
             break;
         }
-    if (start == 0) return false;
     for (uint64_t i = start; i <= depth; ++i)
         for (const FrameCube& fc : frames[i]) {
             if (!fc.active) continue;

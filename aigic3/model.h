@@ -87,9 +87,6 @@ public:
     // A fresh AIG variable with the next free index.
     Aig new_var() { return aig_manager->aig_var(next_var_index++); }
 
-    int32_t next_var_index = 0;
-    int32_t aiger_maxvar = 0;
-
 private:
     Aig equiv(Aig a, Aig b);
 
@@ -103,6 +100,13 @@ private:
     std::unordered_map<Aig, Aig> next2cur;
     std::unordered_set<Aig> input_set;
     Aig constraint_lit;
+
+public:
+    // Whoever creates a fresh variable takes next_var_index and increases
+    // it; aiger_maxvar is the maximal index of the record the model was
+    // loaded from (0 for a model not loaded from one).
+    int32_t next_var_index = 0;
+    int32_t aiger_maxvar = 0;
 };
 
 }  // namespace grendal

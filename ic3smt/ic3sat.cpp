@@ -481,7 +481,7 @@ int IC3SatLiveHandler::loop_of(const Witness &trace)
 IC3Sat::IC3Sat(Logger *logger, ModelManager *model, OptionsManager *opts)
     : factory_(IC3SolverFactory::get(use_logger(opts, logger))), initializer_(factory_, false), cex_handler_(factory_),
       live_handler_(&cex_handler_),
-      core_(&ic3_logger(opts), model, opts, &initializer_, &extractor_, &model_generalizer_, &cube_generalizer_, &cex_handler_,
+      core_(logger, model, opts, &initializer_, &extractor_, &model_generalizer_, &cube_generalizer_, &cex_handler_,
             &cube_blocker_, &live_handler_, nullptr, nullptr, &debugger_)
 {
     if (!factory_) throw Prover::error("unknown solver: " + opts->ic3core.solver, -1);
@@ -493,11 +493,10 @@ IC3Sat::~IC3Sat()
     core_.state.solver = nullptr;
 }
 
+// The property index is not tested here: the library environment refuses
+// an invalid one before any engine runs.
 lbool IC3Sat::prove(int prop_idx)
 {
-    if (prop_idx < 0 || static_cast<size_t>(prop_idx) >= core_.model->properties().size()) {
-        throw Prover::error("invalid property index", -2);
-    }
     // A proof starts from fresh frames: the frames of an earlier proof
     // hold clauses over that proof's back end and property.
     core_.state.frames.clear();

@@ -194,8 +194,8 @@ public:
     bool get_final_invariant(Witness &clauses) override;
     Stats get_stats() const override;
     void set_search_bound_callback(const SearchBoundCallback *cb) override;
-    LearntInfo *get_learnt_info() override;
     void set_learnt_info(LearntInfo *info) override;
+    LearntInfo *get_learnt_info() override;
 
     int num_frames() const;
 
@@ -209,9 +209,9 @@ private:
     IC3SatCubeBlocker cube_blocker_;
     IC3SatLiveHandler live_handler_;
     IC3SatDebugger debugger_;
-    IC3Core core_;
     // The answer of the last proof (an invariant only after l_True).
     lbool last_ = l_Undef;
+    IC3Core core_;
 };
 
 } // namespace trux::ic3

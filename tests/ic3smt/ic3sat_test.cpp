@@ -12,6 +12,7 @@
 #include "ic3smt_fixture.h"
 
 #include <algorithm>
+#include <stdexcept>
 #include <memory>
 
 namespace trux::ic3::testing {
@@ -420,7 +421,9 @@ TEST_F(IC3SatTest, OneProverProvesInTurn)
     Witness w;
     EXPECT_FALSE(cut.get_final_invariant(w));
     EXPECT_EQ(cut.get_counterexample_trace(w), -2);
-    EXPECT_THROW(cut.prove(3), Prover::error);
+    // The engine does not test the index (the library environment refuses
+    // an invalid one first): the model's property list throws.
+    EXPECT_THROW(cut.prove(3), std::out_of_range);
     // A solver name that the options layer never checked.
     OptionsManager unchecked;
     unchecked.ic3core.solver = "minisat";

@@ -46,7 +46,6 @@ Prop_ptr check(TarvoEnv_ptr env, Prop_ptr p, bool use_empty_fsm, bool abstractio
   if (use_empty_fsm) attach_empty_fsm(env, p);
   NodeList_ptr list = NodeList_create();
   NodeList_append(list, p);
-  Prop_set_status(p, Prop_Unchecked);
   switch (Prop_get_type(p)) {
     case Prop_Ltl: TimePkg_check_ltl_properties(env, list, bound, use_bmc); break;
     case Prop_Invar: TimePkg_check_invar_properties(env, list, bound, abstraction, use_bmc); break;

@@ -388,6 +388,30 @@ TEST(Ltlmc, OneStepTraceAndForeignLanguage)
   Trace_destroy(foreign);
 }
 
+// Without the model's encodings there is nothing to build the question
+// on: the check refuses with its message and gives -1.
+TEST(Ltlmc, RefusesWithoutEncodings)
+{
+  LtlmcEnv e;
+  ASSERT_TRUE(e.m.ok);
+  Lasso w{{{true, false, false, 0}}, 0, true};
+  Trace_ptr t = e.trace(w);
+  Prop_ptr p = Prop_create_from_string(e.m.env, "a", Prop_Ltl);
+  void* bdd = TarvoEnv_remove_value(e.m.env, ENV_BDD_ENCODER);
+  e.m.take_out();
+  e.m.take_err();
+  for (bool smt : {false, true}) EXPECT_EQ(Ltlmc_check_ltlspec_on_trace(e.m.env, p, t, -1, smt), -1) << smt;
+  const std::string err = e.m.take_err();
+  const std::string text = "The encodings of the model are not built.\n";
+  const size_t first = err.find(text);
+  ASSERT_NE(first, std::string::npos) << err;
+  EXPECT_NE(err.find(text, first + 1), std::string::npos) << err;
+  EXPECT_EQ(e.m.take_out(), "");
+  TarvoEnv_set_value(e.m.env, ENV_BDD_ENCODER, bdd);
+  EXPECT_EQ(Ltlmc_check_ltlspec_on_trace(e.m.env, p, t, -1, false), 0);
+  Prop_destroy(p);
+}
+
 // The values a trace gives to function applications bind the SMT question:
 // with f(0) = 5 in the trace, f(0) = 7 does not hold on it, and a property
 // that reads the function through a variable sees the same value.
