@@ -427,22 +427,18 @@ struct IC3Smt::Impl : public LiveHost {
         block_in_generalizer(f);
     }
 
+    // The initial formula alone: the bad states, the transition relation
+    // and every frame off, the initial states on.
     bool initial_states_left()
     {
         state.assumptions.clear();
+        state.assumptions.push_back(~state.bad_label);
+        state.assumptions.push_back(~state.trans_label);
+        for (const TheoryLit &l : state.frame_labels) state.assumptions.push_back(~l);
         state.assumptions.push_back(state.init_label);
         return solve() == l_True;
     }
 
-    // The counterexample in cex_cubes stands, unless the filter excluded it
-    // (then cex_cubes is emptied).
-    bool stands()
-    {
-        if (!cex_filter) return true;
-        if ((*cex_filter)(*self, state.cex)) return true;
-        state.cex.clear();
-        return false;
-    }
     int concrete_counterexample(Witness &trace) override { return replay(trace); }
     bool abstract_bool_vars() const override { return abstract && !concrete_bools; }
     ModelManager *falsifier = nullptr;
@@ -797,9 +793,8 @@ struct IC3Smt::Impl : public LiveHost {
         }
         state.cex.clear();
         for (const ProofObligation *p = po; p; p = p->next) state.cex.push_back(*p->cube);
-        if (!stands()) {
-            if (cex_filter->flush_queue()) queue.clear();
-            else queue.pop();
+        if (cex_filter && !(*cex_filter)(*self, queue)) {
+            state.cex.clear();
             return false;
         }
         return true;
@@ -1431,6 +1426,18 @@ IC3Smt::IC3Smt(Logger *logger, ModelManager *model, OptionsManager *opts, bool a
         impl_->initializer.prepare = [s = impl_.get()]() { s->prepare_run(s->state.prop_idx); };
     }
 }
+
+bool IC3Smt::CexFilter::operator()(IC3Smt &engine, ProofObligationQueue &queue)
+{
+    Witness trace;
+    for (const ProofObligation *p = queue.top(); p; p = p->next) trace.push_back(*p->cube);
+    if ((*this)(engine, trace)) return true;
+    if (flush_queue()) queue.clear();
+    else queue.pop();
+    return false;
+}
+
+bool IC3Smt::CexFilter::operator()(IC3Smt &, const Witness &) { return true; }
 
 void IC3Smt::set_cex_filter(CexFilter *filter) { impl_->cex_filter = filter; }
 

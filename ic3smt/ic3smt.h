@@ -454,7 +454,17 @@ public:
     class CexFilter {
     public:
         virtual ~CexFilter() {}
-        virtual bool operator()(IC3Smt &engine, const Witness &trace) = 0;
+        // The counterexample whose obligation is at the top of the queue
+        // (at the initial states; its successor links lead to the bad
+        // cube): true lets it stand; false means it was handled, the
+        // filter took off the queue what it no longer wants, and the
+        // search goes on. The base reads the chain as a trace for the
+        // trace form and, when that excludes it, empties the queue or
+        // drops its top as flush_queue says.
+        virtual bool operator()(IC3Smt &engine, ProofObligationQueue &queue);
+        // The trace form: the cubes from the initial states to the bad
+        // ones (the base lets every counterexample stand).
+        virtual bool operator()(IC3Smt &engine, const Witness &trace);
         // After an excluded counterexample: true empties the obligation
         // queue, false drops only its top (the obligations below it, the
         // chain towards the bad states, are blocked again under the new

@@ -57,6 +57,7 @@ public:
         for (const Term_ *l : r->trans_lemmas_in_model_list()) given_trans.insert(l);
     }
 
+    using IC3Smt::CexFilter::operator();
     bool operator()(IC3Smt &engine, const Witness &trace) override
     {
         double t0 = get_cpu_time_sec();

@@ -171,13 +171,19 @@ void ParamCexHandler::report_and_add(IC3Smt &engine, const Term_ *c)
     pending_regions.push_back(c);
 }
 
-std::pair<bool, double> ParamCexHandler::block_bad_parameter_region(IC3Smt &engine, const Witness &trace)
+void ParamCexHandler::get_trace(const ProofObligation *po, Witness &out) const
+{
+    for (const ProofObligation *p = po; p; p = p->next) out.push_back(*p->cube);
+}
+
+std::pair<bool, double> ParamCexHandler::block_bad_parameter_region(IC3Smt &engine, const ProofObligation *po)
 {
     TermManager *tm = model_->term_manager();
     BlockTimer timer{region_time, get_cpu_time_sec()};
     ++num_regions;
+    Witness trace;
+    get_trace(po, trace);
     const Term_ *c = extractor_->extract_region(trace, true);
-    if (!c) throw Exception("parameter synthesis: a counterexample outside the parameter region. This should not happen");
     if (c == tm->false_term) return {false, region_time};
     if (region_callback && !(*region_callback)(tm->make_not(c))) throw interrupted();
     if (opts_->verbosity >= 3) ic3log(opts_, 3) << "blocked bad region: " << outterm{tm, c} << endlog;
@@ -186,35 +192,38 @@ std::pair<bool, double> ParamCexHandler::block_bad_parameter_region(IC3Smt &engi
     return {engine.initial_states_left(), region_time};
 }
 
-std::pair<bool, double> ParamCexHandler::block_bad_parameter_trace(IC3Smt &engine, const Witness &trace)
+std::pair<bool, double> ParamCexHandler::block_bad_parameter_trace(IC3Smt &engine, const ProofObligation *po)
 {
-    TermManager *tm = model_->term_manager();
     BlockTimer timer{trace_time, get_cpu_time_sec()};
     ++num_traces;
+    Witness trace;
+    get_trace(po, trace);
     const Term_ *c = extractor_->extract_region(trace, false);
     // No region (the pivot budget ran out): nothing is blocked.
     if (!c) return {true, trace_time};
     report_and_add(engine, c);
-    (void)tm;
     return {engine.initial_states_left(), trace_time};
 }
 
-bool ParamCexHandler::operator()(IC3Smt &engine, const Witness &trace)
+bool ParamCexHandler::operator()(IC3Smt &engine, ProofObligationQueue &queue)
 {
-    if (!block_bad_parameter_region(engine, trace).first) return true;
+    const ProofObligation *po = queue.top();
+    if (!block_bad_parameter_region(engine, po).first) return true;
     // The whole trace may hold further valuations with the same
     // counterexample; looked for once the regions outnumber the frames.
     // Its outcome leaves the answer: IC3 goes on (with no initial state
     // left it proves the property for the empty region).
     if (opts_->ic3param.param_blk_ptrace && static_cast<unsigned>(engine.num_frames() - 1) < num_regions) {
-        block_bad_parameter_trace(engine, trace);
+        block_bad_parameter_trace(engine, po);
     }
+    if (flush_queue()) queue.clear();
+    else queue.pop();
     return false;
 }
 
 std::pair<const Term_ *, double> ParamCexHandler::get_param_region()
 {
-    if (final_region) return {final_region, minimization_time};
+    // No run yet: no extractor, no region.
     if (!extractor_) return {nullptr, minimization_time};
     double t0 = get_cpu_time_sec();
     const Term_ *r = extractor_->get_region(false);
@@ -302,7 +311,7 @@ void IC3SmtParam::set_layering(lbool layering, int atmost)
     printer_.atmost = atmost_;
 }
 
-void IC3SmtParam::bind_modules(IC3SmtParamInitializer *initializer, ParamCexHandler *handler,
+void IC3SmtParam::bind_modules(IC3SmtParamInitializer *initializer, IC3SmtParamCexHandler *handler,
                                const IC3Smt::Modules &modules)
 {
     initializer_ = initializer;
@@ -482,7 +491,7 @@ int IC3SmtParam::get_counterexample_trace(Witness &trace)
 bool IC3SmtParam::get_final_invariant(Witness &clauses)
 {
     // Without a region (no run yet) the clause holds the undefined literal.
-    const Term_ *region = handler_->get_param_region().first;
+    const Term_ *region = handler_->final_region ? handler_->final_region : handler_->get_param_region().first;
     clauses.clear();
     clauses.push_back({region ? TheoryLit(region, false) : TheoryLit()});
     return region != nullptr;

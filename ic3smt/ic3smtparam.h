@@ -71,22 +71,30 @@ public:
     // The region extractor over the property in force and the model's
     // parameters.
     virtual void init(const Term_ *property);
-    bool operator()(IC3Smt &engine, const Witness &trace) override;
+    // The counterexample at the top of the queue: true when it is real (no
+    // parameter value is left), false when its bad region was blocked and
+    // IC3 goes on (the queue emptied or its top dropped, as flush_queue
+    // says).
+    using IC3Smt::CexFilter::operator();
+    bool operator()(IC3Smt &engine, ProofObligationQueue &queue) override;
     // ic3param.param_blk_preg_qflush: the whole obligation queue goes after
     // a blocked region, else only its top.
     bool flush_queue() const override;
-    // Blocks the bad region of the trace (from its first cube with the
-    // concrete engine), respectively of the whole trace; the first of the
-    // pair says whether initial states remain, the second is the time
-    // spent so far in blocking of that kind.
-    std::pair<bool, double> block_bad_parameter_region(IC3Smt &engine, const Witness &trace);
-    std::pair<bool, double> block_bad_parameter_trace(IC3Smt &engine, const Witness &trace);
+    // Blocks the bad region of the obligation's trace (from its first cube
+    // with the concrete engine), respectively of the whole trace; the first
+    // of the pair says whether initial states remain, the second is the
+    // time spent so far in blocking of that kind.
+    std::pair<bool, double> block_bad_parameter_region(IC3Smt &engine, const ProofObligation *po);
+    std::pair<bool, double> block_bad_parameter_trace(IC3Smt &engine, const ProofObligation *po);
+    // Appends the cube of the obligation and of each one along its
+    // successor links: from the one at frame 0 to the one at the bad
+    // states.
+    void get_trace(const ProofObligation *po, Witness &out) const;
     // Asserts the constraints loaded from an earlier layer in the engine.
     void add_pending_blocked_regions(IC3Smt &engine);
     // The same in the engine the handler is connected to (none: nothing).
     void add_pending_blocked_regions();
-    // The final region (the layered run's, else the extractor's) and the
-    // time spent in minimisation so far.
+    // The extractor's region and the time spent in minimisation so far.
     std::pair<const Term_ *, double> get_param_region();
 
     const Prover::ParamRegionCallback *region_callback = nullptr;
@@ -99,7 +107,6 @@ public:
     IC3SmtParamCubeGeneralizer *generalizer = nullptr;
     IC3SmtInitializer *initializer = nullptr;
     std::vector<const Term_ *> pending_regions;  // every exclusion, in order
-    const Term_ *final_region = nullptr;
     unsigned num_regions = 0;
     int num_traces = 0;
     double region_time = 0, trace_time = 0, minimization_time = 0;
@@ -121,6 +128,10 @@ private:
 class IC3SmtParamCexHandler : public ParamCexHandler {
 public:
     using ParamCexHandler::ParamCexHandler;
+
+    // The region of a layered run that succeeded (written by the layered
+    // prover); null until then.
+    const Term_ *final_region = nullptr;
 };
 
 // The counterexample handler of parameter runs over implicit abstraction
@@ -204,7 +215,8 @@ protected:
     // The modules of the mode handed to each run's engine: the
     // initializer, the counterexample handler and the engine's module
     // slots; the initializer and the printer get the handler.
-    void bind_modules(IC3SmtParamInitializer *initializer, ParamCexHandler *handler, const IC3Smt::Modules &modules);
+    void bind_modules(IC3SmtParamInitializer *initializer, IC3SmtParamCexHandler *handler,
+                      const IC3Smt::Modules &modules);
     // The run's engine goes first (it works with the modules).
     void release() { core_.reset(); }
 
@@ -234,7 +246,7 @@ private:
     std::unique_ptr<ConcreteModules> concrete_;
     // The modules of the runs (those of the mode, not owned here), handed
     // to the engine, which is built for each run and goes first.
-    ParamCexHandler *handler_ = nullptr;
+    IC3SmtParamCexHandler *handler_ = nullptr;
     IC3SmtParamInitializer *initializer_ = nullptr;
     IC3Smt::Modules modules_;
     // Semantic subsumption by ic3smt.cube_semsub.

@@ -207,8 +207,6 @@ public:
 
     // Not owned; the lines go out through ic3log, which writes to it.
     Logger *logger;
-    unsigned tangent_lemmas_count = 0;
-    unsigned mono_lemmas_count = 0;
 
 private:
     bool nonlinear() const;
@@ -222,6 +220,9 @@ private:
     hsh::HashSet<const Term_ *> cex_fmuls;
     hsh::HashSet<const Term_ *> reduced_fmuls;
     hsh::HashMap<const Term_ *, TangentFrontier> frontiers;
+    // Lemmas handed over in this refinement.
+    unsigned tangent_lemmas_count = 0;
+    unsigned mono_lemmas_count = 0;
 };
 
 // Refinement of the abstract exponential and sine (and of pi): in a model

@@ -68,13 +68,6 @@ bool NraRefiner::nonlinear() const
 
 void NraRefiner::init()
 {
-    // The switches follow the option as it is now.
-    int bits = options->linearization.refine_add_initial_axioms;
-    axioms->use_commutative = bits & 1;
-    axioms->use_sign = bits & 2;
-    axioms->use_zero = bits & 4;
-    axioms->use_neutral = bits & 8;
-    axioms->use_proportionality = bits & 16;
     fmul_terms.clear();
     cex_fmuls.clear();
     reduced_fmuls.clear();
@@ -349,20 +342,41 @@ void NraRefiner::add_starting_lemma(unsigned long k)
 
 void NraRefiner::add_bound_tangent_lemma(unsigned long k)
 {
+    TermManager *tm = refiner->term_manager;
+    // The numerals a factor is compared with in the simple-bounds table, in
+    // the table's order, then the constants carried over to it from the
+    // variable it is a multiple of (ascending, those not listed yet): a
+    // rate factor 2 * r needs the bound of r, or a k-zeno check over a
+    // parameter rate creeps towards the boundary of the rate for ever.
+    // False when the factor has none.
+    auto bounds_of = [&](const Term_ *f, std::vector<QNumber> &out) {
+        auto it = refiner->simple_bounds.find(f);
+        if (it != refiner->simple_bounds.end()) {
+            for (const Term_ *c : it->second) {
+                QNumber q;
+                if (!tm->is_number(c->symbol, &q)) {
+                    throw Prover::error(
+                        "Linearization refinement failure: error adding tangent lemmas for simple bounds", -1);
+                }
+                out.push_back(q);
+            }
+        }
+        for (const QNumber &c : refiner->bound_constants(f)) {
+            if (std::find(out.begin(), out.end(), c) == out.end()) out.push_back(c);
+        }
+        return !out.empty();
+    };
     for (const Term_ *t : fmul_terms) {
         const Term_ *x = t->children[0], *y = t->children[1];
-        // The constants each factor is compared with, in ascending order,
-        // so that runs repeat.
-        std::set<QNumber> bx = refiner->bound_constants(x);
+        std::vector<QNumber> bx, by;
         std::vector<Point> pts;
-        if (!bx.empty()) {
-            if (x == y) {
-                for (const QNumber &cx : bx) pts.emplace_back(cx, cx);
-            } else {
-                std::set<QNumber> by = refiner->bound_constants(y);
-                for (const QNumber &cx : bx) {
-                    for (const QNumber &cy : by) pts.emplace_back(cx, cy);
+        if (bounds_of(x, bx) && bounds_of(y, by)) {
+            for (const QNumber &cx : bx) {
+                if (x == y) {
+                    pts.emplace_back(cx, cx);
+                    continue;
                 }
+                for (const QNumber &cy : by) pts.emplace_back(cx, cy);
             }
         }
         if (pts.empty()) continue;

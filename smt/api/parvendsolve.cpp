@@ -141,10 +141,17 @@ trux_term *trux_get_unsat_assumptions(trux_env env, size_t *n)
         Environment *e = env_of(env);
         std::vector<TheoryLit> core;
         for (auto it = e->unsat_assumptions_begin(), end = e->unsat_assumptions_end(); it != end; ++it) core.push_back(*it);
-        std::vector<trux_term> out;
-        for (const TheoryLit &l : core) out.push_back(mk(l.negated() ? mgr_of(env)->make_not(l.atom()) : l.atom()));
-        trux_term *r = copy_array(out);
-        *n = out.size();
+        *n = core.size();
+        auto *r = static_cast<trux_term *>(checked_malloc(core.size(), sizeof(trux_term)));
+        try {
+            for (size_t i = 0; i < core.size(); ++i) {
+                const TheoryLit &l = core[i];
+                r[i] = mk(l.negated() ? mgr_of(env)->make_not(l.atom()) : l.atom());
+            }
+        } catch (...) {
+            std::free(r);
+            throw;
+        }
         return r;
     });
 }
@@ -186,11 +193,10 @@ trux_term *core_array(trux_env env, size_t *n)
     auto begin = e->unsat_core_begin();
     size_t count = 0;
     for (auto it = begin; it != end; ++it) ++count;
-    std::vector<trux_term> out;
-    out.reserve(count);
-    for (auto it = begin; it != end; ++it) out.push_back(mk(*it));
-    trux_term *r = copy_array(out);
     *n = count;
+    auto *r = static_cast<trux_term *>(checked_malloc(count, sizeof(trux_term)));
+    size_t i = 0;
+    for (auto it = begin; it != end; ++it) r[i++] = mk(*it);
     return r;
 }
 

@@ -89,7 +89,7 @@ void SmtLib2TermPrinter::print_define_start(std::ostream &out, const std::string
             out << ") " << to_smtlib(t->symbol->get_output_type()) << " ";
             return;
         }
-    } else if (assertion_context()) {
+    } else {
         // A let binding cannot hold a term over a variable bound by a
         // quantifier around it.
         auto fv = free_vars_.find(t);

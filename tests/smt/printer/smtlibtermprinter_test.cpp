@@ -126,6 +126,11 @@ TEST_F(PrinterFixture, QuantifiersInBothModes)
     const Term_ *q2 = m.make_forall(v2var, m.make_and(app(P, {fz}), m.make_not(m.make_equal(fz, a))));
     EXPECT_EQ(atom(q2), "(forall ((z |U|)) (let ((" + L(fz) + " (f z))) (and (P " + L(fz) + ") (not (= " + L(fz) +
                             " a)))))");
+    // A let-mode printer refuses the binding over the bound variable also
+    // for a single term outside an assertion.
+    SmtLib2TermPrinter let_mode(&m, nullptr, "", "", false, nullptr);
+    std::ostringstream refused;
+    EXPECT_THROW(let_mode.print_term(refused, fa, false), TermPrinter::error);
     // The body alone: its variable is free there, so the shared term is
     // bound at the top like a closed one.
     EXPECT_EQ(atom(q2->children[1]), "(let ((" + L(fz) + " (f z))) (and (P " + L(fz) + ") (not (= " + L(fz) + " a))))");

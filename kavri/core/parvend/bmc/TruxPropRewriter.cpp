@@ -156,9 +156,7 @@ TruxPropRewriter_ptr TruxPropRewriter_open_check(TarvoEnv_ptr env, Prop_ptr prop
     throw;
   }
   SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(enc));
-  node_ptr p = Prop_get_flattened_expr(*rewritten, st);
-  if (node_get_type(p) != CONTEXT && Prop_get_expr_core(*rewritten) == p) p = Compile_FlattenSexp(st, p, nullptr);
-  *formula = p;
+  *formula = Prop_get_flattened_expr(*rewritten, st);
   return rw;
 }
 

@@ -30,10 +30,7 @@ bool trux_bmc_invoke_sat_solver_for_problem(TruxEnc_ptr enc, node_ptr formula, c
   TarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(enc));
   OStream_ptr out = StreamMgr_get_output_ostream(StreamMgr_of(env));
   const auto fmt = (PropPrintFormat)get_prop_print_method(OptsHandler_of(env));
-  if (TruxEnc_assert_expr(enc, formula) != 0) {
-    ErrorMgr_rpterr(ErrorMgr_of(env), "The SMT solver refused an assertion: %s\n",
-                    trux_last_error_message(TruxEnc_get_environment(enc)));
-  }
+  TruxEnc_assert_expr(enc, formula);
   // Any nonzero answer is satisfiable (an undecided one already raised an
   // error inside the encoder).
   const int r = TruxEnc_solve(enc);

@@ -1048,6 +1048,19 @@ TEST(TruxBmc, LemmaReportVerdictLinesAndOneFairPathLength)
   EXPECT_TRUE(trux_bmc_invoke_sat_solver_for_problem(enc, init, "-- cannot prove the ", p, " : failed", nullptr, nullptr,
                                                      nullptr));
   EXPECT_EQ(m.take_out(), "-- cannot prove the invariant x = 0  : failed\n");
+  // A formula the solver refuses (an integer, not a condition): its solve
+  // ends in the encoder's error, with no verdict line.
+  TruxEnc_push_backtrack_point(enc);
+  bool answered = false;
+  const bool ran = ErrorMgr_protect(ErrorMgr_of(m.env), [&] {
+    answered = trux_bmc_invoke_sat_solver_for_problem(enc, at(atom(m.env, "x"), 0), "-- sat", nullptr, nullptr,
+                                                      "-- unsat", nullptr, nullptr);
+  });
+  TruxEnc_pop_backtrack_point(enc);
+  EXPECT_FALSE(ran) << answered;
+  EXPECT_EQ(m.take_out(), "");
+  const std::string err = m.take_err();
+  EXPECT_NE(err.find("asserted term is not a formula"), std::string::npos) << err;
 
   // x never changes: no fair path of length 0, one of length 1.
   unset_counter_examples(OptsHandler_of(m.env));
