@@ -179,6 +179,9 @@ TEST_F(LumoErrors, Files)
   EXPECT_NE(t.take_err().find("cannot open input file " + dir + "/none.lumo"), std::string::npos);
   EXPECT_EQ(read_path(dir.c_str()), -1);
   EXPECT_NE(t.take_err().find("cannot open input file " + dir), std::string::npos);
+  // A file that opens but cannot be read is refused, the tool goes on.
+  EXPECT_EQ(read_path("/proc/self/mem"), -1);
+  EXPECT_NE(t.take_err().find("line 1: cannot read input: "), std::string::npos);
   // An unterminated comment warns and ends the input.
   EXPECT_EQ(read_model("MODULE main INIT x /-- no end"), 0);
   EXPECT_EQ(show(tree), "[MODULE(MODTYPE(main), [INIT(x)])]");
