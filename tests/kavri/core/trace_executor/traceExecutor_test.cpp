@@ -382,10 +382,14 @@ TEST(TraceChecker, Trie)
   EXPECT_TRUE(Trie_contains(t, "abc"));
   EXPECT_FALSE(Trie_contains(t, "ac"));
   EXPECT_FALSE(Trie_contains(t, ""));
-  std::string walk;
+  static std::string walk;
+  walk.clear();
   Trie_callback_iterate(
-      t, [](char c, int d, bool ends, const char*, void* a) { *(std::string*)a += "<" + std::string(1, c) + std::to_string(d) + (ends ? "*" : ""); },
-      [](char c, int, bool, const char*, void* a) { *(std::string*)a += std::string(1, c) + ">"; }, &walk);
+      t, [](char c, int d, bool ends, const char*) { walk += "<" + std::string(1, c) + std::to_string(d) + (ends ? "*" : ""); },
+      [](char c, int, bool, const char*) { walk += std::string(1, c) + ">"; });
   EXPECT_EQ(walk, "<a0*<b1*<c2*c>b>a><b0*b>");
+  // The empty string counts once inserted.
+  Trie_insert(t, "");
+  EXPECT_TRUE(Trie_contains(t, ""));
   Trie_destroy(t, false);
 }
