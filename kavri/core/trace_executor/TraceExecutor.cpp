@@ -464,11 +464,6 @@ struct Translator {
         return bin(e, in_next, "-");
       case TIMES: return bin(e, in_next, "*");
       case DIVIDE: {
-        // A division of real type divides exactly, also of integer operands.
-        SymbType_ptr ty = type(e);
-        if (ty != nullptr && (SymbType_is_real(ty) || SymbType_is_continuous(ty))) {
-          return "((double)" + tr(car(e), in_next) + " / " + tr(cdr(e), in_next) + ")";
-        }
         if (!opt_use_ansi_c_div_op(OptsHandler_of(self->env))) {
           return "old_div(" + tr(car(e), in_next) + ", " + tr(cdr(e), in_next) + ")";
         }
