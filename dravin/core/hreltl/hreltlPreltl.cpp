@@ -124,7 +124,9 @@ HrcNode_ptr hreltl_preltl_add_progress_constraint(HrcNode_ptr module)
     auto decl = (node_ptr)Oiter_element(it);
     add(car(decl), cdr(decl));
   }
-  // One frame condition G (not S -> e) per variable.
+  // One frame condition G (not S -> e) per variable, an implication as
+  // written (not the disjunction S | e).
+  node_ptr not_step = ExprMgr_not(x, step);
   for (const auto& [v, type] : states) {
     node_ptr e = NodeMgr_find_node(nodes, EQUAL, v, NodeMgr_find_node(nodes, NEXT, v, nullptr));
     if (type != nullptr && node_get_type(type) == BOOLEAN) {
@@ -133,7 +135,7 @@ HrcNode_ptr hreltl_preltl_add_progress_constraint(HrcNode_ptr module)
       HrcNode_add_trans_expr(module, ExprMgr_iff(x, name, e));
       e = name;
     }
-    node_ptr frame = NodeMgr_find_node(nodes, OP_GLOBAL, ExprMgr_implies(x, ExprMgr_not(x, step), e), nullptr);
+    node_ptr frame = NodeMgr_find_node(nodes, OP_GLOBAL, NodeMgr_find_node(nodes, IMPLIES, not_step, e), nullptr);
     vlog(module, "Frame condition during continuous evolution:\n%N\n", frame);
     HrcNode_add_ltl_property_expr(module, NodeMgr_find_node(nodes, LTLSPEC, frame, nullptr));
   }

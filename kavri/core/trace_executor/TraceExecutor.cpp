@@ -188,7 +188,7 @@ void collect_symbols(TraceExecutor_ptr self)
     node_ptr d = SymbTable_iter_get_symbol(self->st, &iter);
     node_ptr body = SymbTable_get_define_flatten_body(self->st, d);
     SymbType_ptr t = TypeChecker_get_expression_type(self->tc, body, nullptr);
-    if (t == nullptr || SymbType_is_error(t)) ErrorMgr_rpterr(ErrorMgr_of(self->env), "Unable to type the define '%s'.", printed(self, d).c_str());
+    if (t == nullptr || SymbType_is_error(t)) unsupported_type();
     if (SymbType_is_array(t) || SymbType_is_wordarray(t) || SymbType_is_intarray(t)) continue;
     self->symbols.push_back({d, printed(self, d), "DEFINE_SYMBOL", kind_of(t), true});
   }
@@ -274,7 +274,7 @@ struct Translator {
       return encode(s->printed);
     }
     if (SymbTable_is_symbol_constant(self->st, e) || node_get_type(e) == ATOM) return "___" + encode(printed(self, e));
-    ErrorMgr_rpterr_node(errors(), e, "Unknown symbol in the model: %s", printed(self, e).c_str());
+    UTILS_UNREACHABLE();
   }
 
   std::string bin(node_ptr e, bool in_next, const char* op)
@@ -464,11 +464,6 @@ struct Translator {
         return bin(e, in_next, "-");
       case TIMES: return bin(e, in_next, "*");
       case DIVIDE: {
-        // A division of real type divides exactly, also of integer operands.
-        SymbType_ptr ty = type(e);
-        if (ty != nullptr && (SymbType_is_real(ty) || SymbType_is_continuous(ty))) {
-          return "((double)" + tr(car(e), in_next) + " / " + tr(cdr(e), in_next) + ")";
-        }
         if (!opt_use_ansi_c_div_op(OptsHandler_of(self->env))) {
           return "old_div(" + tr(car(e), in_next) + ", " + tr(cdr(e), in_next) + ")";
         }
@@ -539,16 +534,30 @@ struct NestedTests {
   std::function<std::string(const char*)> on_end;
 };
 
-void nested_enter(char c, int depth, bool ends, const char* string, void* arg)
+// The nested tests being written: the trie's callbacks carry no data of
+// their own. One generation at a time writes them.
+NestedTests* writing = nullptr;
+
+// Writes the nested tests that `n` describes, driven by the trie.
+void write_nested_tests(Trie_ptr trie, NestedTests& n)
 {
-  auto* n = (NestedTests*)arg;
-  fprintf(n->self->out, "if (%s[%d] == '%s') {\n", n->var, depth, char_literal(c).c_str());
-  if (ends) put(n->self, n->on_end(string));
-  (void)depth;
+  NestedTests* outer = writing;
+  writing = &n;
+  ScopeGuard restore{[outer] { writing = outer; }};
+  Trie_callback_iterate(
+      trie,
+      [](char c, int depth, bool ends, const char* string) {
+        fprintf(writing->self->out, "if (%s[%d] == '%s') {\n", writing->var, depth, char_literal(c).c_str());
+        if (ends) put(writing->self, writing->on_end(string));
+      },
+      [](char, int, bool, const char*) { fputs("}\n", writing->self->out); });
 }
 
-void nested_leave(char, int, bool, const char*, void* arg) { fputs("}\n", ((NestedTests*)arg)->self->out); }
-
+// The value readers refuse what they cannot read (bad_value): the plain
+// C conversions took a boolean "maybe", an integer "1x" or an enumeration
+// value "idl" and called the trace compatible, read a real "1/2" as 1, and
+// a negative word "-0sd4_1" ended the checker in the word manager. Cases
+// that declare locals get a block of their own.
 void write_assign_var_value(TraceExecutor_ptr self)
 {
   emit(self, "void assignVarValue(long var, char* buff) {\n");
@@ -603,7 +612,7 @@ void write_assign_var_value(TraceExecutor_ptr self)
           const std::string str = s;
           return "if (buff[" + std::to_string(str.size()) + "] == 0) {\n(*res).Enumerative = ___" + encoded[str] + ";\nbreak;\n}\n";
         };
-        Trie_callback_iterate(values, nested_enter, nested_leave, &n);
+        write_nested_tests(values, n);
         Trie_destroy(values, true);
         emit(self, "bad_value(var, buff);\n");
         break;
@@ -612,6 +621,8 @@ void write_assign_var_value(TraceExecutor_ptr self)
     emit(self, "break;\n");
     emit(self, "}\n");
   }
+  // The kinds the model has no value of: without this label the checker
+  // draws a warning for each of them.
   emit(self, "default:\n");
   emit(self, "break;\n");
   emit(self, "}\n");
@@ -630,8 +641,9 @@ void write_get_var_index(TraceExecutor_ptr self)
     }
     return "if (name[" + std::to_string(strlen(s)) + "] == 0) return " + std::to_string(it->second - 1) + ";\n";
   };
-  Trie_callback_iterate(self->names, nested_enter, nested_leave, &n);
-  // A name that is not a symbol of the model.
+  write_nested_tests(self->names, n);
+  // A name that is not a symbol of the model: the runtime reports it (an
+  // assertion here ended the checker on a trace naming a symbol "zz").
   emit(self, "return -1;\n");
   emit(self, "}\n\n");
 }

@@ -34,16 +34,17 @@ void print_runtime_main_h(FILE* out);
 void print_runtime_main_c(FILE* out);
 
 /* A character trie of strings. */
-typedef void (*Trie_callback)(char c, int depth, bool ends, const char* string, void* arg);
+typedef void (*Trie_callback)(char c, int depth, bool ends, const char* string);
 Trie_ptr Trie_create(void);
 // Walks or creates one node per character; the string (the caller's
 // pointer) is kept at the node where it ends.
 void Trie_insert(Trie_ptr self, const char* string);
+// Whether the string was inserted (false for an empty trie).
 bool Trie_contains(Trie_ptr self, const char* string);
 // Depth first below the root, children in character order: `enter` before
 // a node's children and `leave` after them, with the node's character, its
 // depth (0 for the root's children), whether a string ends there and that
 // string.
-void Trie_callback_iterate(Trie_ptr self, Trie_callback enter, Trie_callback leave, void* arg);
+void Trie_callback_iterate(Trie_ptr self, Trie_callback enter, Trie_callback leave);
 // Frees the nodes and, with `free_strings`, the kept strings (free()).
 void Trie_destroy(Trie_ptr self, bool free_strings);

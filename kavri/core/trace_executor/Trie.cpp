@@ -19,13 +19,13 @@ void destroy_node(TrieNode* n, bool free_strings)
   delete n;
 }
 
-void iterate(TrieNode* n, int depth, Trie_callback enter, Trie_callback leave, void* arg)
+void iterate(TrieNode* n, int depth, Trie_callback enter, Trie_callback leave)
 {
   for (auto& [c, child] : n->children) {
     const bool ends = child->data != nullptr;
-    if (enter != nullptr) enter(c, depth, ends, child->data, arg);
-    iterate(child, depth + 1, enter, leave, arg);
-    if (leave != nullptr) leave(c, depth, ends, child->data, arg);
+    if (enter != nullptr) enter(c, depth, ends, child->data);
+    iterate(child, depth + 1, enter, leave);
+    if (leave != nullptr) leave(c, depth, ends, child->data);
   }
 }
 
@@ -56,12 +56,12 @@ bool Trie_contains(Trie_ptr self, const char* string)
     if (it == n->children.end()) return false;
     n = it->second;
   }
-  return n != self->root && n->data != nullptr;
+  return n->data != nullptr;
 }
 
-void Trie_callback_iterate(Trie_ptr self, Trie_callback enter, Trie_callback leave, void* arg)
+void Trie_callback_iterate(Trie_ptr self, Trie_callback enter, Trie_callback leave)
 {
-  iterate(self->root, 0, enter, leave, arg);
+  iterate(self->root, 0, enter, leave);
 }
 
 void Trie_destroy(Trie_ptr self, bool free_strings)

@@ -111,8 +111,9 @@ node_ptr predicate_to_bool(node_ptr p, void* data)
   check_no_kept(c, p);
   // The predicate as the solver reads it: the translation to a term and
   // back makes x < y and y > x, or a = b and b = a, one node. A predicate
-  // whose variables cancel (x = x + 3) is a constant, not an atom for the
-  // walk to assume.
+  // whose variables cancel (x = x + 3), or one with no integer solution
+  // (2 * n = 1), is a constant, not an atom for the walk to assume: as an
+  // atom the store takes it as consistent (a & 2 * n = 1 gave a).
   node_ptr normal = TruxEnc_normalize_expr(c.enc, p);
   if (normal == nullptr) Qe_error(c.env, "Quantifier elimination: cannot encode a predicate\n");
   if (node_get_type(normal) == TRUEEXP) return ExprMgr_true(em_of(c.env));
@@ -352,6 +353,10 @@ bdd_handle child(DDMgr_ptr dd, bdd_handle f, bool then_side)
 }
 
 // The leaf TRUE of a walk: true when the assumed predicates have a model.
+// The store checks without branching and takes some sets of integer
+// predicates as consistent: without this solve the hybrid abstraction of
+// an integer model (x = 0 & y = 2, next(x) = x + 1, next(y) = y - 1 or
+// y + x) got a larger transition relation than the exact projection.
 bdd_handle accept(Walk& w)
 {
   if (w.assumed.empty()) return bdd_true(w.dd);
@@ -737,6 +742,9 @@ node_ptr strip_next(node_ptr v) { return node_get_type(v) == NEXT ? car(v) : v; 
 
 bool is_abstraction_var(Call* c, node_ptr v) { return c->by_var.count(strip_next(v)) != 0; }
 
+// A kept variable, or a bit of a kept finite-domain variable: the diagram
+// holds only the bits of s : 0..3, and without them a kept s would be
+// quantified away (s = 2 kept onto s gave TRUE).
 bool is_important_var(node_ptr v, void* data)
 {
   auto c = (Call*)data;

@@ -8,6 +8,7 @@
 
 #include "kavri/core/parvend/bmc/truxBmc.h"
 #include "kavri/core/parvend/enc/TruxEnc.h"
+#include "kavri/core/parvend/sim/truxSimulate.h"
 #include "kavri/core/time/trace/TimedTrace.h"
 #include "kavri/core/time/untime/TranslateUntime.h"
 #include "kavri/core/utils/E2E.h"
@@ -196,6 +197,18 @@ bool read_line(TarvoEnv_ptr env, std::string& line)
   return ch != EOF || !line.empty();
 }
 
+// A piece of a line of the input stream: up to 7 characters, less when the
+// line ends first (its newline is consumed with it); false at the end of
+// the input. A longer line is read as several pieces.
+bool read_piece(TarvoEnv_ptr env, std::string& piece)
+{
+  FILE* in = StreamMgr_get_input_stream(StreamMgr_of(env));
+  piece.clear();
+  int ch = 0;
+  while (piece.size() < 7 && (ch = fgetc(in)) != EOF && ch != '\n') piece.push_back((char)ch);
+  return ch != EOF || !piece.empty();
+}
+
 // The user's choice among the solver's distinct states at time s (1 with
 // the shift flag: the state after the transition), at most "shown_states"
 // of them. At the end of the input the first candidate is taken.
@@ -250,10 +263,10 @@ TimedTrace_ptr interactive_step(TimedTraceSimulate_ptr self, TruxEnc_ptr enc, bo
     // when it names one of the candidates.
     StreamMgr_print_output(streams, "\nChoose a state from the above (0-%d): ", limit - 1);
     StreamMgr_flush_streams(streams);
-    while (read_line(env, line)) {
+    while (read_piece(env, line)) {
       char* end = nullptr;
-      const long v = line.size() <= 7 ? strtol(line.c_str(), &end, 10) : -1;
-      if (end != nullptr && end != line.c_str() && v >= 0 && v <= last) {
+      const long v = strtol(line.c_str(), &end, 10);
+      if (end != line.c_str() && v >= 0 && v <= last) {
         choice = (int)v;
         break;
       }
@@ -290,15 +303,14 @@ bool ask_time_elapse(TarvoEnv_ptr env)
   return elapse;
 }
 
-// Appends a piece whose first step is the working trace's last state.
+// Appends a piece whose first step is the working trace's last state: that
+// step takes the piece's first delta and iota.
 void append_piece(TimedTraceSimulate_ptr self, TimedTrace_ptr piece)
 {
   TraceIter last = Trace_last_iter(TRACE(self->working));
   TraceIter first = Trace_first_iter(TRACE(piece));
   TimedTrace_set_delta(self->working, last, TimedTrace_get_delta(piece, first));
   TimedTrace_set_iota(self->working, last, TimedTrace_get_iota(piece, first));
-  // The piece starts where the trace ends: the same time, written alike.
-  TimedTrace_set_time(piece, first, TimedTrace_get_time(self->working, last));
   TimedTrace_concat(self->working, &piece);
 }
 
@@ -369,9 +381,13 @@ void simulate_finalize(Object_ptr o, void*)
   delete self;
 }
 
-TruxEnc_ptr new_encoder(TimedTraceSimulate_ptr self)
+// The SMT encoder of the discrete environment, made when the discrete
+// model has none yet.
+TruxEnc_ptr encoder_of(TimedTraceSimulate_ptr self)
 {
-  return trux_bmc_new_encoder((BddEnc_ptr)TarvoEnv_get_value(disc_of(self), ENV_BDD_ENCODER));
+  TarvoEnv_ptr disc = disc_of(self);
+  if (Trux_get_trux_encoding(disc) == nullptr) Trux_init_trux_encoding(disc);
+  return Trux_get_trux_encoding(disc);
 }
 
 }  // namespace
@@ -401,7 +417,7 @@ void TimedTraceSimulate_init_trace_from_constr(TimedTraceSimulate_ptr self, node
                                                bool show_all)
 {
   ExprMgr_ptr x = exprs_of(disc_of(self));
-  TruxEnc_ptr enc = new_encoder(self);
+  TruxEnc_ptr enc = encoder_of(self);
   bool sat = false;
   in_disc(self, [&] {
     node_ptr c = disc_constraint(self, constraint);
@@ -419,30 +435,26 @@ void TimedTraceSimulate_init_trace_from_constr(TimedTraceSimulate_ptr self, node
     });
   }
   self->working = start;
-  TruxEnc_destroy(enc);
 }
 
 int TimedTraceSimulate_simulate(TimedTraceSimulate_ptr self, node_ptr constraint, bool shift, int n, bool look_ahead,
-                                int mode, bool show_all, bool* deadlock)
+                                int mode, bool show_all)
 {
   TarvoEnv_ptr env = env_of(self);
   bool dead = false;
   int r = 0;
-  if (deadlock != nullptr) *deadlock = false;
   // Nothing to extend: no run and no verdict on one.
   if (self->working == nullptr) return 0;
   if (n > 0) {
-    TruxEnc_ptr enc = new_encoder(self);
+    TruxEnc_ptr enc = encoder_of(self);
     TruxEnc_allocates_vars_upto_time(enc, look_ahead ? n : 1);
     in_disc(self, [&] {
       node_ptr c = disc_constraint(self, constraint);
-      if (shift) c = TruxBmc_shift_curr_to_next(exprs_of(disc_of(self)), c);
+      if (shift) c = trux_simulate_shift_state_to_next(enc, c);
       r = look_ahead ? simulate_look_ahead(self, enc, c, n, &dead)
                      : simulate_step_by_step(self, enc, c, n, mode, show_all, &dead);
     });
-    TruxEnc_destroy(enc);
   }
-  if (deadlock != nullptr) *deadlock = dead;
   // A run that deadlocks at its last step reached fewer steps than asked
   // for, even though the step number equals n.
   if (!dead && r == n) StreamMgr_print_error(StreamMgr_of(env), "Simulation is SAT (can be extended)\n");

@@ -33,10 +33,10 @@ void TimedTraceSimulate_init_trace_from_constr(TimedTraceSimulate_ptr self, node
                                                bool show_all);
 // Extends the working trace by `n` steps under `constraint` (as above; with
 // `shift` it constrains the next state). Answers the number of steps
-// reached: n, or the step at which the run deadlocks. `*deadlock` (when
-// given) tells a deadlock apart from a full run.
+// reached: n, or the step at which the run deadlocks (the working trace
+// then holds the steps made before it).
 int TimedTraceSimulate_simulate(TimedTraceSimulate_ptr self, node_ptr constraint, bool shift, int n, bool look_ahead,
-                                int mode, bool show_all, bool* deadlock = nullptr);
+                                int mode, bool show_all);
 
 // The translator's simulator, created on first request and destroyed with
 // the translator.

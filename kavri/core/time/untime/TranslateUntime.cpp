@@ -2175,9 +2175,11 @@ TimedTrace_ptr TranslateUntime_simulate(TranslateUntime_ptr self, const char* co
   TimedTraceSimulate_init_trace_from_constr(sim, c, 0, false);
   TimedTrace_ptr run = TimedTraceSimulate_get_timed_trace(sim);
   if (run != nullptr && steps > 0) {
-    bool deadlock = false;
-    const int r = TimedTraceSimulate_simulate(sim, ExprMgr_true(x), false, steps, true, 0, false, &deadlock);
-    if (reached != nullptr) *reached = deadlock ? r - 1 : r;
+    // The steps made are those the run added to the trace: a deadlock at
+    // step r leaves r - 1 of them.
+    const unsigned before = Trace_get_length(TRACE(run));
+    TimedTraceSimulate_simulate(sim, ExprMgr_true(x), false, steps, true, 0, false);
+    if (reached != nullptr) *reached = (int)(Trace_get_length(TRACE(run)) - before);
   }
   TimedTraceSimulate_set_working_trace(sim, kept);
   return run;

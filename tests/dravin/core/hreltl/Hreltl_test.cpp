@@ -685,8 +685,8 @@ TEST(Hreltl, StepMarkingAndProgress)
   // One frame property per variable: n keeps its value while time
   // elapses; a through an input variable named after the equality.
   std::sort(props.begin() + 2, props.end());
-  EXPECT_EQ(props[2], " G (step | a = next(a))");
-  EXPECT_EQ(props[3], " G (step | n = next(n))");
+  EXPECT_EQ(props[2], " G (!step -> a = next(a))");
+  EXPECT_EQ(props[3], " G (!step -> n = next(n))");
   EXPECT_NE(HrcNode_find_var(m, sym_atom(e, "a = next(a)"), IVAR), nullptr);
   EXPECT_NE(HrcNode_find_var(m, sym_atom(e, "step"), VAR), nullptr);
   HrcNode_destroy(m);

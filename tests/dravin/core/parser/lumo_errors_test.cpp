@@ -53,10 +53,20 @@ TEST_F(LumoErrors, BrokenModels)
       {"MODULE main\nINIT x\v", -1, "\nfile F: line 2: illegal character : \"\v\"\n\nfile F: line 2: Parser error\n"},
       {"MODULE main\nINIT x @ y", -1, "\nfile F: line 2: illegal character : \"@\"\n\nfile F: line 2: Parser error\n"},
       {"MODULE main\nINIT f'1", -1, "\nfile F: line 2: illegal character : \"'\"\n\nfile F: line 2: Parser error\n"},
+      // A refused directive is reported with its whole line, newline and
+      // all, once the scanner has counted that newline.
       {"MODULE main\n#line 12\nINIT x", -1,
-       "\nfile F: line 2: Unexpected preprocessor directive:\n #line 12\n\n\nfile F: line 2: Parser error\n"},
+       "\nfile F: line 3: Unexpected preprocessor directive:\n #line 12\n\n\n\nfile F: line 3: Parser error\n"},
       {"MODULE main\n#  12\nINIT x", -1,
-       "\nfile F: line 2: Unexpected preprocessor directive:\n #  12\n\n\nfile F: line 2: Parser error\n"},
+       "\nfile F: line 3: Unexpected preprocessor directive:\n #  12\n\n\n\nfile F: line 3: Parser error\n"},
+      // A line number the counter cannot hold, with room for the lines
+      // after it, is refused instead of wrapping around.
+      {"MODULE main\n# 99999999999\nINIT x @ y", -1,
+       "\nfile F: line 3: Line number out of range in preprocessor directive:\n # 99999999999\n\n\n\n"
+       "file F: line 3: Parser error\n"},
+      {"MODULE main\n# 2147483647\n\nINIT x @ y", -1,
+       "\nfile F: line 3: Line number out of range in preprocessor directive:\n # 2147483647\n\n\n\n"
+       "file F: line 3: Parser error\n"},
       {"MODULE main INIT x = 99999999999", -1,
        "\nfile F: line 1: illegal integer: \"99999999999\"\n\nfile F: line 1: Parser error\n"},
       {"MODULE main\nVAR x : word[2];\nINIT x = 0ub2_111", -1, nullptr},
@@ -169,6 +179,9 @@ TEST_F(LumoErrors, Files)
   EXPECT_NE(t.take_err().find("cannot open input file " + dir + "/none.lumo"), std::string::npos);
   EXPECT_EQ(read_path(dir.c_str()), -1);
   EXPECT_NE(t.take_err().find("cannot open input file " + dir), std::string::npos);
+  // A file that opens but cannot be read is refused, the tool goes on.
+  EXPECT_EQ(read_path("/proc/self/mem"), -1);
+  EXPECT_NE(t.take_err().find("line 1: cannot read input: "), std::string::npos);
   // An unterminated comment warns and ends the input.
   EXPECT_EQ(read_model("MODULE main INIT x /-- no end"), 0);
   EXPECT_EQ(show(tree), "[MODULE(MODTYPE(main), [INIT(x)])]");

@@ -293,9 +293,10 @@ TEST(TimedSimulate, InteractiveChoiceOffersDistinctStatesAndTheTransitionKind)
 
   // A time elapse of 1, 2 or 3 (c <= 3 in a): three distinct states; the
   // prompt offers the "shown_states" range, a bad answer (out of the range,
-  // in the range but no candidate, no number) is asked again.
+  // in the range but no candidate, no number) is asked again; a line is
+  // read in pieces of up to 7 characters.
   set_shown_states_level(OptsHandler_of(m.env), 5);
-  answer(m, "1\n9\n4\nx\n2\n");
+  answer(m, "1\n9\n4\nx\n99999992\n");
   ASSERT_EQ(TimePkg_simulate(m.env, nullptr, false, 1, false, 2, true, false, false), 0) << m.take_err();
   out = m.take_out();
   EXPECT_NE(out.find("Chosen transition type is: time elapse"), std::string::npos) << out;

@@ -343,6 +343,16 @@ TEST(TraceChecker, WordsAndReals)
 TEST(TraceChecker, DivisionFollowsTheModelOption)
 {
   if (!checkers_available()) GTEST_SKIP() << "no expat";
+  // A real division is the plain C division of its operands.
+  {
+    TimedModel m("MODULE main\nVAR r : real; q : real;\nINVAR q = r / 2\n");
+    ASSERT_TRUE(m.ok) << m.take_err();
+    GeneratedChecker c(m, false);
+    ASSERT_TRUE(c.ok) << c.error;
+    EXPECT_EQ(c.run(trace_xml({{{"r", "1"}, {"q", "1/2"}}})).status, 0);
+    EXPECT_EQ(c.run(trace_xml({{{"r", "1"}, {"q", "0"}}})).status, 1);
+  }
+  if (!checkers_available()) GTEST_SKIP() << "no expat";
   // -7 / 2 and -7 mod 2: -3 and -1 with the ANSI C operators, -4 and 1
   // without.
   const char* text = "MODULE main\nVAR a : -8..8; q : -8..8; r : -8..8;\nINVAR q = a / 2 & r = a mod 2\n";
@@ -382,10 +392,14 @@ TEST(TraceChecker, Trie)
   EXPECT_TRUE(Trie_contains(t, "abc"));
   EXPECT_FALSE(Trie_contains(t, "ac"));
   EXPECT_FALSE(Trie_contains(t, ""));
-  std::string walk;
+  static std::string walk;
+  walk.clear();
   Trie_callback_iterate(
-      t, [](char c, int d, bool ends, const char*, void* a) { *(std::string*)a += "<" + std::string(1, c) + std::to_string(d) + (ends ? "*" : ""); },
-      [](char c, int, bool, const char*, void* a) { *(std::string*)a += std::string(1, c) + ">"; }, &walk);
+      t, [](char c, int d, bool ends, const char*) { walk += "<" + std::string(1, c) + std::to_string(d) + (ends ? "*" : ""); },
+      [](char c, int, bool, const char*) { walk += std::string(1, c) + ">"; });
   EXPECT_EQ(walk, "<a0*<b1*<c2*c>b>a><b0*b>");
+  // The empty string counts once inserted.
+  Trie_insert(t, "");
+  EXPECT_TRUE(Trie_contains(t, ""));
   Trie_destroy(t, false);
 }
