@@ -461,9 +461,6 @@ ZelkUsage ZelkCmdOpts_usage(const ZelkCmdOpts_ptr self)
         break;
       case 'o':
         if (is(self, "zelk_print_proof_obligations")) err(" -o <file>\tSet base output file name [default=<inputfile>]\n");
-        // Without -o (or with "-") this command writes tmp.jov, not the
-        // standard output.
-        else if (is(self, "_zelk_write_constraint_2_behaviour_model")) err(" -o <file>\tSet the output file [default=tmp.jov]\n");
         else err(" -o <file>\tSet the output file [default=stdout]\n");
         break;
       case 'p':

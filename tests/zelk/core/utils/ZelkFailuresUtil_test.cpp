@@ -6,6 +6,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include <unistd.h>
+
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/utils/node.h"
@@ -286,9 +288,9 @@ TEST_F(FailuresUtilTest, EventsAsTextAndModel)
             "  c.f : boolean;\n");
 }
 
-// A model file that cannot be created ends the command with its message;
-// the session goes on.
-TEST_F(FailuresUtilTest, UncreatableModelFileEndsTheCommand)
+// A model file that cannot be created ends the program with its message,
+// as an internal error.
+TEST_F(FailuresUtilTest, UncreatableModelFileEndsTheProgram)
 {
   ZelkFtaResults results;
   node_ptr top = name("sys", "out-FAILURE_O");
@@ -297,8 +299,9 @@ TEST_F(FailuresUtilTest, UncreatableModelFileEndsTheCommand)
   auto on_stderr = [&] {
     StreamMgr_set_error_stream((StreamMgr_ptr)TarvoEnv_get_value(t.env, ENV_STREAM_MANAGER), stderr);
   };
-  EXPECT_EXIT((on_stderr(), ZelkFailuresUtil_print_hft(t.env, results, prefix.c_str(), top, true, nullptr)),
-              ::testing::ExitedWithCode(1), "Unable to create file .*no_such_dir/x-model.smv");
+  // The message goes to the standard output: the child's is its error stream.
+  EXPECT_EXIT((dup2(2, 1), on_stderr(), ZelkFailuresUtil_print_hft(t.env, results, prefix.c_str(), top, true, nullptr)),
+              ::testing::ExitedWithCode(4), "Unable to create file .*no_such_dir/x-model.smv");
 }
 
 }  // namespace
