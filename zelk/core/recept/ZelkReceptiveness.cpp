@@ -39,7 +39,6 @@
 
 namespace {
 
-constexpr int kImplementationCheck = 3;
 
 TarvoEnv_ptr env_of(ZelkSpec_ptr spec) { return EnvObject_get_environment(ENV_OBJECT(spec)); }
 
