@@ -39,7 +39,6 @@
 
 namespace {
 
-
 TarvoEnv_ptr env_of(ZelkSpec_ptr spec) { return EnvObject_get_environment(ENV_OBJECT(spec)); }
 
 std::string text(TarvoEnv_ptr env, node_ptr n)
