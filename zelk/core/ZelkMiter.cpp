@@ -237,14 +237,15 @@ std::vector<node_ptr> symbols_of(ZelkComponent_ptr c, SymbKindMask mask)
 /* -------------------------------------------------------- SMV machines */
 
 // The operands of a top-level AND chain (a formula that is no AND is its
-// own operand; TRUE gives none).
+// own operand; a whole section that is TRUE gives none).
 void expr_to_andlist(node_ptr e, std::vector<node_ptr>* out)
 {
+  if (e == nullptr || node_get_type(e) == TRUEEXP) return;
   std::vector<node_ptr> stack{e};
   while (!stack.empty()) {
     node_ptr n = stack.back();
     stack.pop_back();
-    if (n == nullptr || node_get_type(n) == TRUEEXP) continue;
+    if (n == nullptr) continue;
     if (node_get_type(n) == AND) {
       stack.push_back(cdr(n));
       stack.push_back(car(n));
@@ -347,15 +348,16 @@ void print_module_sexp(TarvoEnv_ptr env, const Machine& m, const std::vector<nod
 
 /* ------------------------------------------------ modular abstraction */
 
-// Every name of an expression (atoms, dotted names, bits, array elements)
-// put in the context; constants (numbers, truth values and the symbolic
-// constants of `st`, when given) stay; the result is normalised.
+// Every name of an expression (atoms, dotted names, bits) put in the
+// context, an array element through its array's name; constants (numbers,
+// truth values and the symbolic constants of `st`, when given) stay; the
+// result is normalised.
 node_ptr expr_concat_context_rec(TarvoEnv_ptr env, SymbTable_ptr st, node_ptr ctx, node_ptr e)
 {
   if (e == nullptr) return e;
   NodeMgr_ptr nodes = nodes_of(env);
   switch (node_get_type(e)) {
-    case ATOM: case DOT: case BIT: case ARRAY:
+    case ATOM: case DOT: case BIT:
       if (st != nullptr && SymbTable_is_symbol_constant(st, e)) return e;
       return CompileFlatten_concat_contexts(env, ctx, e);
     case NUMBER: case TRUEEXP: case FALSEEXP: case NUMBER_UNSIGNED_WORD: case NUMBER_SIGNED_WORD: case NUMBER_REAL:
