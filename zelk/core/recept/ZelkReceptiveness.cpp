@@ -171,7 +171,7 @@ void ZelkReceptiveness_check_contract(ZelkSpec_ptr spec, ZelkComponent_ptr compo
   TarvoEnv_ptr env = env_of(spec);
   ErrorMgr_ptr errors = ErrorMgr_of(env);
   StreamMgr_ptr streams = StreamMgr_of(env);
-  HrcNode_ptr hrc = ZelkImplementation_get_hrc(env);
+  auto hrc = TarvoEnv_has_value(env, ENV_HRC_HIERARCHY) ? (HrcNode_ptr)TarvoEnv_get_value(env, ENV_HRC_HIERARCHY) : nullptr;
   auto sexp = TarvoEnv_has_value(env, ENV_SEXP_FSM) ? (SexpFsm_ptr)TarvoEnv_get_value(env, ENV_SEXP_FSM) : nullptr;
   if (hrc == nullptr || sexp == nullptr) {
     ErrorMgr_internal_error(errors, "%s:%d: no implementation built for the receptiveness check", __FILE__, __LINE__);
