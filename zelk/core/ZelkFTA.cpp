@@ -258,8 +258,9 @@ node_ptr ZelkSpec_fault_tree_analysis(ZelkSpec_ptr spec, ZelkComponent_ptr compo
   OptsHandler_set_bool_option_value(opts, "zelk_old_smv_format", true);
   const bool built = ErrorMgr_protect(errors, [&] { hrc = Zelk2Hrc_build_refinement_problem_hrc(tr); });
   OptsHandler_set_bool_option_value(opts, "zelk_old_smv_format", old_format);
+  if (hrc != nullptr) HrcNode_set_symbol_table(hrc, refinement_st);
   Zelk2Hrc_destroy(tr);
-  ZelkSat_keep_table(env, refinement_st);
+  SymbTable_destroy(refinement_st);
   if (!built) {
     if (saved_st != nullptr) TarvoEnv_set_value(env, ENV_SYMB_TABLE, saved_st);
     ErrorMgr_tarvo_exit(errors, 1);
@@ -423,6 +424,8 @@ int ZelkSpec_compute_fault_tree_int(ZelkSpec_ptr spec, ZelkComponent_ptr C, Zelk
   StreamMgr_ptr streams = StreamMgr_of(env);
   MasterPrinter_ptr printer = printer_of(env);
   ErrorMgr_ptr errors = ErrorMgr_of(env);
+  ZelkFtaResults own_results;
+  if (results == nullptr) results = &own_results;
   CheckRefinementDumper_ptr dumper = RefinementChecker_get_dumper(checker);
   CheckRefinementResult_ptr result = CheckRefinementDumper_get_result(dumper);
   const int algorithm = RefinementChecker_get_algorithm(checker);

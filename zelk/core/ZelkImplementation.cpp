@@ -539,7 +539,8 @@ const char* const kImplementationModel = "zelk_implementation_model";
 // fills.
 const char* const kModelKeys[] = {ENV_SYMB_TABLE, ENV_FLAT_HIERARCHY, ENV_FSM_BUILDER, ENV_BOOL_ENCODER,
                                   ENV_BDD_ENCODER, ENV_BE_ENCODER,    ENV_TRUX_ENCODER, ENV_SEXP_FSM,
-                                  ENV_BOOL_FSM,    ENV_BDD_FSM,       ENV_BE_FSM,       ENV_TRANSLATE_UNTIME};
+                                  ENV_BOOL_FSM,    ENV_BDD_FSM,       ENV_BE_FSM,       ENV_TRANSLATE_UNTIME,
+                                  ENV_HRC_HIERARCHY};
 
 ImplementationModel* model_of(TarvoEnv_ptr env)
 {
@@ -558,6 +559,9 @@ void install_model(TarvoEnv_ptr env, ImplementationModel* m)
   }
   TarvoEnv_set_value(env, ENV_SYMB_TABLE, m->st);
   TarvoEnv_set_value(env, ENV_FLAT_HIERARCHY, m->fh);
+  // The implementation's hierarchy is the environment's while it is the
+  // model (it stays owned by the implementation).
+  if (m->hrc != nullptr) TarvoEnv_set_value(env, ENV_HRC_HIERARCHY, m->hrc);
   TarvoEnv_set_value(env, ENV_FSM_BUILDER, FsmBuilder_create(env));
   // The flattener must not see the modules of a model the user read.
   m->saved_parse_tree = parsed_tree;
@@ -617,6 +621,9 @@ void uninstall_model(TarvoEnv_ptr env, ImplementationModel* m)
   if (auto e = (BoolEnc_ptr)TarvoEnv_remove_value(env, ENV_BOOL_ENCODER)) BoolEnc_destroy(e);
   TarvoEnv_remove_value(env, ENV_FLAT_HIERARCHY);
   TarvoEnv_remove_value(env, ENV_SYMB_TABLE);
+  if (TarvoEnv_has_value(env, ENV_HRC_HIERARCHY) && TarvoEnv_get_value(env, ENV_HRC_HIERARCHY) == m->hrc) {
+    TarvoEnv_remove_value(env, ENV_HRC_HIERARCHY);
+  }
   CompileFlatten_quit_flattener(env);
   parsed_tree = m->saved_parse_tree;
   cmp_struct_quit(cmps);

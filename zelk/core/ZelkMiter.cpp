@@ -237,14 +237,15 @@ std::vector<node_ptr> symbols_of(ZelkComponent_ptr c, SymbKindMask mask)
 /* -------------------------------------------------------- SMV machines */
 
 // The operands of a top-level AND chain (a formula that is no AND is its
-// own operand; TRUE gives none).
+// own operand; a whole section that is TRUE gives none).
 void expr_to_andlist(node_ptr e, std::vector<node_ptr>* out)
 {
+  if (e == nullptr || node_get_type(e) == TRUEEXP) return;
   std::vector<node_ptr> stack{e};
   while (!stack.empty()) {
     node_ptr n = stack.back();
     stack.pop_back();
-    if (n == nullptr || node_get_type(n) == TRUEEXP) continue;
+    if (n == nullptr) continue;
     if (node_get_type(n) == AND) {
       stack.push_back(cdr(n));
       stack.push_back(car(n));
@@ -347,15 +348,16 @@ void print_module_sexp(TarvoEnv_ptr env, const Machine& m, const std::vector<nod
 
 /* ------------------------------------------------ modular abstraction */
 
-// Every name of an expression (atoms, dotted names, bits, array elements)
-// put in the context; constants (numbers, truth values and the symbolic
-// constants of `st`, when given) stay; the result is normalised.
+// Every name of an expression (atoms, dotted names, bits) put in the
+// context, an array element through its array's name; constants (numbers,
+// truth values and the symbolic constants of `st`, when given) stay; the
+// result is normalised.
 node_ptr expr_concat_context_rec(TarvoEnv_ptr env, SymbTable_ptr st, node_ptr ctx, node_ptr e)
 {
   if (e == nullptr) return e;
   NodeMgr_ptr nodes = nodes_of(env);
   switch (node_get_type(e)) {
-    case ATOM: case DOT: case BIT: case ARRAY:
+    case ATOM: case DOT: case BIT:
       if (st != nullptr && SymbTable_is_symbol_constant(st, e)) return e;
       return CompileFlatten_concat_contexts(env, ctx, e);
     case NUMBER: case TRUEEXP: case FALSEEXP: case NUMBER_UNSIGNED_WORD: case NUMBER_SIGNED_WORD: case NUMBER_REAL:
@@ -424,20 +426,15 @@ node_ptr run_qe_allsmt(TarvoEnv_ptr env, node_ptr formula, Set_t keep)
 
 // The encodings of the product for the elimination, installed for their
 // duration: the product's table becomes the current one, with boolean,
-// BDD and SMT encodings that know its layer. What the caller had is put
-// back afterwards; BDDs do not survive the session.
+// BDD and SMT encodings that know its layer. The table leaves the
+// environment with the encodings: its owner destroys it afterwards.
 struct QeSession {
   TarvoEnv_ptr env;
-  std::vector<std::pair<const char*, void*>> saved;
 
   QeSession(TarvoEnv_ptr e, SymbTable_ptr st, const char* layer) : env(e)
   {
-    for (const char* key : {ENV_SYMB_TABLE, ENV_BOOL_ENCODER, ENV_BDD_ENCODER, ENV_BE_ENCODER, ENV_TRUX_ENCODER}) {
-      if (TarvoEnv_has_value(env, key)) saved.emplace_back(key, TarvoEnv_remove_value(env, key));
-    }
-    TarvoEnv_set_value(env, ENV_SYMB_TABLE, st);
+    TarvoEnv_set_or_replace_value(env, ENV_SYMB_TABLE, st);
     OptsHandler_ptr opts = OptsHandler_of(env);
-    set_bdd_static_order_heuristics(opts, BDD_STATIC_ORDER_HEURISTICS_NONE);
     Enc_init_bool_encoding(env);
     Enc_init_be_encoding(env);
     Enc_init_bdd_encoding(env, get_input_order_file(opts));
@@ -451,18 +448,6 @@ struct QeSession {
     Trux_quit_encodings(env);
     Enc_quit_encodings(env);
     TarvoEnv_remove_value(env, ENV_SYMB_TABLE);
-    bool caller_bdds = false;
-    for (auto& [key, value] : saved) {
-      TarvoEnv_set_value(env, key, value);
-      caller_bdds = caller_bdds || strcmp(key, ENV_BDD_ENCODER) == 0;
-    }
-    saved.clear();
-    // The variables of the elimination go with a fresh decision-diagram
-    // manager, unless the caller's encoding still lives in the current one.
-    if (!caller_bdds) {
-      Dd_quit(env);
-      Dd_init(env);
-    }
   }
 };
 
@@ -997,6 +982,7 @@ struct Miter {
     Machine prod;
     Machine abs;
     QeSession* session = nullptr;
+    Set_t keep = Set_MakeEmpty();
     const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
       prod = product_of(c, lm, &preds, &mirrors);
       struct stat info;
@@ -1009,14 +995,13 @@ struct Miter {
       write_machine(stage, prod, &mirrors, &preds, nullptr);
       const Machine* written = &prod;
       session = new QeSession(env, prod.st, "model");
+      abs.st = ZelkSymbTable_create(env);
+      SymbLayer_ptr layer = model_layer(abs.st);
+      // Everything but the predicates and the failing copy's history
+      // variables is eliminated.
+      for (node_ptr p : preds) keep = Set_AddMember(keep, p);
+      for (node_ptr m : mirrors) keep = Set_AddMember(keep, m);
       if (ExprMgr_is_true(exprs, prod.trans)) {
-        // Everything but the predicates and the failing copy's history
-        // variables is eliminated.
-        Set_t keep = Set_MakeEmpty();
-        for (node_ptr p : preds) keep = Set_AddMember(keep, p);
-        for (node_ptr m : mirrors) keep = Set_AddMember(keep, m);
-        abs.st = ZelkSymbTable_create(env);
-        SymbLayer_ptr layer = model_layer(abs.st);
         SymbTableIter it;
         for (SymbTable_gen_iter(prod.st, &it, STT_VARS_AND_FUNCTIONS); !SymbTable_iter_is_end(prod.st, &it);
              SymbTable_iter_next(prod.st, &it)) {
@@ -1025,12 +1010,8 @@ struct Miter {
           SymbLayer_declare_state_var(layer, s, SymbType_copy(SymbTable_get_var_type(prod.st, s)));
           abs.state.push_back(s);
         }
-        const bool eliminated = ErrorMgr_protect(ErrorMgr_of(env), [&] {
-          abs.init = run_qe_allsmt(env, ExprMgr_and(exprs, prod.init, prod.invar), keep);
-          abs.invar = run_qe_allsmt(env, prod.invar, keep);
-        });
-        Set_ReleaseSet(keep);
-        if (!eliminated) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+        abs.init = run_qe_allsmt(env, ExprMgr_and(exprs, prod.init, prod.invar), keep);
+        abs.invar = run_qe_allsmt(env, prod.invar, keep);
         abs.trans = ExprMgr_true(exprs);
         written = &abs;
       } else {
@@ -1045,6 +1026,7 @@ struct Miter {
       session->finish();
       delete session;
     }
+    Set_ReleaseSet(keep);
     if (abs.st != nullptr) ZelkSymbTable_destroy(abs.st);
     if (prod.st != nullptr) ZelkSymbTable_destroy(prod.st);
     lm.destroy();

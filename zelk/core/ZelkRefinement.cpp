@@ -306,7 +306,7 @@ OutFile_ptr ZelkRefinement_open_file_with_counter(TarvoEnv_ptr env, const char* 
                                                  const char* ext, char** path)
 {
   if (*counter > 99999) {
-    fprintf(stderr, "%s:%d:%s: String buffer overflow\n", __FILE__, __LINE__, __func__);
+    fprintf(stderr, "%s:%d:%s: String buffer overflow", __FILE__, __LINE__, __func__);
     exit(5);
   }
   std::string name = std::string(prefix) + "_" + std::to_string(*counter) + ext;

@@ -6,6 +6,8 @@
 #include <string>
 
 #include "kavri/core/reqan/reqan.h"
+#include "tarvo/core/utils/OptsHandler.h"
+#include "tarvo/core/utils/opt.h"
 #include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/StreamMgr.h"
@@ -73,27 +75,21 @@ int Zelk_Cmd_zelk_compute_fault_tree(TarvoEnv_ptr env, int argc, char** argv)
       StreamMgr_print_error(streams, "ERROR: mapfile or xml file not provided.\n");
       ErrorMgr_tarvo_exit(errors, 1);
     }
-    switch (ZelkTimeDomain_get_time_domain(env)) {
-      case ZELK_TIME_HYBRID:
-        Zelk_warning_or_error_message(env, false, "ERROR: continuous time is not supported yet.\n");
-        ErrorMgr_tarvo_exit(errors, 1);
-      case ZELK_TIME_TIMED:
-        Zelk_warning_or_error_message(env, false, "ERROR: timed time is not supported yet.\n");
-        ErrorMgr_tarvo_exit(errors, 1);
-      default: break;
+    // Discrete time only: the time options are read as they stand, so a
+    // timed setting is refused even beside a discrete one.
+    OptsHandler_ptr options = OptsHandler_of(env);
+    const bool discrete = OptsHandler_get_bool_option_value(options, ZELK_DISCRETE_TIME);
+    const bool timed = OptsHandler_get_bool_option_value(options, ZELK_TIMED);
+    if (!discrete && !timed) {
+      Zelk_warning_or_error_message(env, false, "ERROR: continuous time is not supported yet.\n");
+      ErrorMgr_tarvo_exit(errors, 1);
+    }
+    if (timed) {
+      Zelk_warning_or_error_message(env, false, "ERROR: timed time is not supported yet.\n");
+      ErrorMgr_tarvo_exit(errors, 1);
     }
     ZelkSpec_ptr spec = zelk_cmd_current_zelk(opts);
     const int algorithm = ZelkCmdOpts_precondition_algorithm(opts, spec);
-    // Engines that are not part of this build are refused before any
-    // obligation is analysed.
-    const bool smt = ZelkSpec_is_parvend_required(spec);
-    const bool regions = Reqan_param_region_is_available(smt);
-    // Ports of integer and real types: the cut sets come from SMT bounded
-    // model checking (-a bmc); the unbounded engines need parameter synthesis.
-    if (smt && !regions && algorithm != ZELK_ALG_BMC) {
-      Reqan_engine_not_available(env, "SMT parameter synthesis");
-    }
-    if (algorithm == ZELK_ALG_IC3 && !regions) Reqan_engine_not_available(env, "parameter synthesis (IC3 with k-liveness)");
     const char* source = !input_copy.empty()
                              ? input_copy.c_str()
                              : ZelkCmdState_get_jov_model((ZelkCmdState_ptr)TarvoEnv_get_value(env, ZELK_ENV_CMD_STATE));

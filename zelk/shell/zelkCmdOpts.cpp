@@ -461,9 +461,6 @@ ZelkUsage ZelkCmdOpts_usage(const ZelkCmdOpts_ptr self)
         break;
       case 'o':
         if (is(self, "zelk_print_proof_obligations")) err(" -o <file>\tSet base output file name [default=<inputfile>]\n");
-        // Without -o (or with "-") this command writes tmp.jov, not the
-        // standard output.
-        else if (is(self, "_zelk_write_constraint_2_behaviour_model")) err(" -o <file>\tSet the output file [default=tmp.jov]\n");
         else err(" -o <file>\tSet the output file [default=stdout]\n");
         break;
       case 'p':
@@ -592,10 +589,7 @@ int ZelkCmdOpts_get_opts(ZelkCmdOpts_ptr self, int argc, char** argv)
         if ((c == 'i' || c == 'I' || (c == 's' && validate)) && is_directory(arg)) {
           Zelk_warning_or_error_message(env, false, "Error: file %s is a directory\n", arg);
         }
-        // "-o -" names the standard output: no file of that name is tried
-        // (in a directory that takes no new file the test would refuse the
-        // standard output).
-        const bool written = (c == 'o' && !is(self, "zelk_print_proof_obligations") && strcmp(arg, "-") != 0) ||
+        const bool written = (c == 'o' && !is(self, "zelk_print_proof_obligations")) ||
                              (c == 's' && !validate) || (c == 'd' && is(self, "zelk_write_anonymized_models"));
         if (written && !can_be_written(arg)) {
           Zelk_warning_or_error_message(env, false, "Error: file %s cannot be written\n", arg);

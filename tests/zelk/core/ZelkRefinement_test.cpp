@@ -15,6 +15,7 @@
 #include "tarvo/core/utils/OptsHandler.h"
 #include "tarvo/core/utils/opt.h"
 #include "tarvo/core/parser/parser.h"
+#include "tarvo/core/node/Set.h"
 #include "tarvo/core/utils/Olist.h"
 #include "tarvo/core/utils/NodeList.h"
 #include "tarvo/core/utils/Logger.h"
@@ -29,6 +30,7 @@
 #include "zelk/core/ZelkOpt.h"
 #include "zelk/core/ZelkSpec.h"
 #include "zelk/core/parser/zelkParser.h"
+#include "zelk/core/utils/ZelkNode.h"
 #include "zelk/core/zelk_fixture.h"
 
 namespace {
@@ -166,6 +168,27 @@ TEST_F(RefinementTest, ObligationFilesAreNumberedNeverOverwrittenAndReadBack)
   RefinementChecker_destroy(checker);
   for (int i = 1; i <= 3; ++i) unlink((base + "_" + std::to_string(i) + ".smv").c_str());
   rmdir(tmpl);
+}
+
+// A REFINEDBY member that names no contract of the instance's type (a
+// specification the compiler has not checked) is reported, not read.
+TEST_F(RefinementTest, RefiningContractThatDoesNotExistIsReported)
+{
+  ZelkContract_ptr free_contract = ZelkComponent_get_contract(sys, t.atom("free"));
+  ZelkComponent_update_refinedby(sys, ZelkContract_get_id(free_contract),
+                                 Set_MakeSingleton(ZelkNode_concat_contexts(t.env, t.atom("s1"), t.atom("nosuch"))));
+  Olist_ptr subs = nullptr;
+  EXPECT_TRUE(t.fails([&] { subs = ZelkRefinement_get_subcontracts_contextualized(spec, sys, free_contract); }));
+  EXPECT_NE(t.take_err().find("Error: contract not defined: "), std::string::npos);
+  EXPECT_EQ(subs, nullptr);
+}
+
+// The name buffer holds five counter digits: a sixth ends the program.
+TEST_F(RefinementTest, SixthCounterDigitEndsTheProgram)
+{
+  unsigned counter = 100000;
+  EXPECT_EXIT(ZelkRefinement_open_file_with_counter(t.env, "/tmp/zelk_po_never", &counter, ".smv", nullptr),
+              ::testing::ExitedWithCode(5), "ZelkRefinement_open_file_with_counter: String buffer overflow$");
 }
 
 }  // namespace

@@ -468,6 +468,11 @@ TEST(FaultTreeCommand, RefusalsAndWarnings)
   }
   const std::string continuous = run_script(dir.path, "zelk_compute_fault_tree -i spec.jov\nquit\n");
   EXPECT_NE(continuous.find("ERROR: continuous time is not supported yet."), std::string::npos) << continuous;
+  // Timed time is refused also beside discrete time.
+  const std::string timed =
+      run_script(dir.path, "set zelk_discrete_time\nset zelk_timed\nzelk_compute_fault_tree -i spec.jov\nquit\n");
+  EXPECT_NE(timed.find("ERROR: timed time is not supported yet."), std::string::npos) << timed;
+  EXPECT_EQ(timed.find("FT+ generated"), std::string::npos) << timed;
   const std::string text_only =
       run_script(dir.path, "set zelk_discrete_time\nzelk_compute_fault_tree -i spec.jov -o tree.xml\nquit\n");
   EXPECT_NE(text_only.find("Warning: output file has impact only in case of xml format."), std::string::npos);

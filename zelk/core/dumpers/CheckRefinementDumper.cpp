@@ -54,7 +54,9 @@ const char* xml_value(int v)
 }
 const char* kind_name(int kind) { return kind == 1 ? "implementation" : "environment"; }
 
-void text_print_on_end(ZelkCheckDumper_ptr base)
+}  // namespace
+
+void check_refinement_dumper_text_print_on_end(ZelkCheckDumper_ptr base)
 {
   auto d = reinterpret_cast<CheckRefinementDumper_ptr>(base);
   const char* line = nullptr;
@@ -69,7 +71,15 @@ void text_print_on_end(ZelkCheckDumper_ptr base)
   if (line != nullptr) StreamMgr_print_output_text(streams_of(d), line);
 }
 
-void restore_plugin(ZelkCheckDumper_ptr base)
+// The base's operation: the contract changes-only plug-in (text) or the
+// contract XML plug-in writing into the manager's document becomes the
+// default; the previous default is saved in the dumper.
+void check_refinement_dumper_set_default_trace_plugin(ZelkCheckDumper_ptr base)
+{
+  zelk_check_dumper_set_default_trace_plugin(base);
+}
+
+void check_refinement_dumper_restore_default_trace_plugin(ZelkCheckDumper_ptr base)
 {
   if (ZelkOutputMgr_has_xml(base->output)) {
     TraceMgr_ptr traces = TraceMgr_of(base->env);
@@ -80,7 +90,8 @@ void restore_plugin(ZelkCheckDumper_ptr base)
   zelk_check_dumper_restore_saved_trace_plugin(base);
 }
 
-void print_value(CheckRefinementDumper_ptr d, ZelkComponent_ptr k, ZelkContract_ptr c, ZelkContract_ptr s, int)
+void check_refinement_dumper_print_value(CheckRefinementDumper_ptr d, ZelkComponent_ptr k, ZelkContract_ptr c,
+                                         ZelkContract_ptr s, int)
 {
   CrrSingleResult_ptr r = CheckRefinementResult_get_single_result(
       d->result, ZelkComponent_get_name(k), ZelkContract_get_id(c), s != nullptr ? ZelkContract_get_id(s) : nullptr);
@@ -100,12 +111,13 @@ void print_value(CheckRefinementDumper_ptr d, ZelkComponent_ptr k, ZelkContract_
   }
   const int trace = CrrSingleResult_get_trace_index(r);
   // In text the counterexample went through the default plug-in during the
-  // check; beside the XML document it is echoed here as changes only.
-  if (ZelkOutputMgr_get_format(out_of(d)) == ZELK_OUTPUT_XML && trace >= 0 &&
-      opt_counter_examples(OptsHandler_of(env_of_d(d)))) {
+  // check; beside the XML document it is echoed here as changes only. Without
+  // a recorded trace there is nothing to echo: the trace manager would take
+  // its last trace, one of another check.
+  if (ZelkOutputMgr_get_format(out_of(d)) == ZELK_OUTPUT_XML && opt_counter_examples(OptsHandler_of(env_of_d(d)))) {
     StreamMgr_print_output(streams, " \n");
     const int plugin = (int)(intptr_t)TarvoEnv_get_value(env_of_d(d), ZELK_ENV_TRACE_CHANGES_ONLY_PLUGIN) - 1;
-    TraceMgr_execute_plugin(TraceMgr_of(env_of_d(d)), nullptr, plugin, trace);
+    if (trace >= 0) TraceMgr_execute_plugin(TraceMgr_of(env_of_d(d)), nullptr, plugin, trace);
   }
   if (trace >= 0) {
     StreamMgr_print_output(streams, "[%s, and trace %d is a ctx]\n", "NOT OK", trace + 1);
@@ -113,8 +125,6 @@ void print_value(CheckRefinementDumper_ptr d, ZelkComponent_ptr k, ZelkContract_
     StreamMgr_print_output(streams, "[NOT OK]\n");
   }
 }
-
-}  // namespace
 
 const char* CheckRefinementDumper_verdict_text(int v)
 {
@@ -132,10 +142,11 @@ void check_refinement_dumper_init(CheckRefinementDumper_ptr self, TarvoEnv_ptr e
                                   CheckRefinementResult_ptr result)
 {
   zelk_check_dumper_init(&self->base, env, manager);
-  self->base.end_action = text_print_on_end;
-  self->base.restore_default_trace_plugin = restore_plugin;
+  self->base.end_action = check_refinement_dumper_text_print_on_end;
+  self->base.set_default_trace_plugin = check_refinement_dumper_set_default_trace_plugin;
+  self->base.restore_default_trace_plugin = check_refinement_dumper_restore_default_trace_plugin;
   self->result = result;
-  self->print_value = print_value;
+  self->print_value = check_refinement_dumper_print_value;
 }
 
 void check_refinement_dumper_deinit(CheckRefinementDumper_ptr self)
@@ -177,6 +188,7 @@ void CheckRefinementDumper_print_component(CheckRefinementDumper_ptr self, ZelkC
     xmlTextWriterWriteAttribute(writer(self), X("type"), X(text(self, ZelkComponent_get_name(k)).c_str()));
     if (!has_text(self)) return;
   }
+  if (verbose(self) < 0) return;
   StreamMgr_ptr streams = streams_of(self);
   StreamMgr_reset_indent_size(streams);
   StreamMgr_print_output(streams, "\nChecking refinement of component: %s\n", text(self, ZelkComponent_get_name(k)).c_str());
@@ -204,6 +216,7 @@ void CheckRefinementDumper_print_refinedby_text(CheckRefinementDumper_ptr self, 
   const bool refined = ZelkComponent_is_contract_refined(k, c);
   StreamMgr_ptr streams = streams_of(self);
   if (refined) {
+    if (verbose(self) < 0) return;
     StreamMgr_print_output(streams, "Checking \"CONTRACT %s REFINEDBY ", text(self, ZelkContract_get_id(c)).c_str());
     StreamMgr_inc_indent_size(streams);
     std::string members;
@@ -234,7 +247,7 @@ void CheckRefinementDumper_print_proof_type(CheckRefinementDumper_ptr self, Zelk
 
 void CheckRefinementDumper_print_proof_type_text(CheckRefinementDumper_ptr self, ZelkContract_ptr c, int kind)
 {
-  if (!has_text(self)) return;
+  if (!has_text(self) || verbose(self) < 0) return;
   StreamMgr_print_output(streams_of(self), "Checking the correct %s of \"%s\"... ", kind_name(kind),
                          text(self, ZelkContract_get_id(c)).c_str());
   StreamMgr_flush_streams(streams_of(self));

@@ -28,6 +28,13 @@ void CheckRefinementDumper_destroy(CheckRefinementDumper_ptr self);
 void check_refinement_dumper_init(CheckRefinementDumper_ptr self, TarvoEnv_ptr env, ZelkOutputMgr_ptr manager,
                                   CheckRefinementResult_ptr result);
 void check_refinement_dumper_deinit(CheckRefinementDumper_ptr self);
+// The operations this dumper puts in its slots (a derived dumper may call
+// them from its own).
+void check_refinement_dumper_print_value(CheckRefinementDumper_ptr self, ZelkComponent_ptr component,
+                                         ZelkContract_ptr contract, ZelkContract_ptr subcontract, int kind);
+void check_refinement_dumper_text_print_on_end(ZelkCheckDumper_ptr self);
+void check_refinement_dumper_set_default_trace_plugin(ZelkCheckDumper_ptr self);
+void check_refinement_dumper_restore_default_trace_plugin(ZelkCheckDumper_ptr self);
 void CheckRefinementDumper_begin(CheckRefinementDumper_ptr self);
 void CheckRefinementDumper_end(CheckRefinementDumper_ptr self);
 CheckRefinementResult_ptr CheckRefinementDumper_get_result(const CheckRefinementDumper_ptr self);

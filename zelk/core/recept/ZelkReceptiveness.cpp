@@ -39,8 +39,6 @@
 
 namespace {
 
-constexpr int kImplementationCheck = 3;
-
 TarvoEnv_ptr env_of(ZelkSpec_ptr spec) { return EnvObject_get_environment(ENV_OBJECT(spec)); }
 
 std::string text(TarvoEnv_ptr env, node_ptr n)
@@ -111,45 +109,6 @@ void zelk_receptiveness_validate_input_variable_list(TarvoEnv_ptr env, ZelkCompo
   }
 }
 
-// The counterexample of a refusal up to the refusal: the steps before the
-// total machine enters its sink, and of the step that enters it only the
-// values of the uncontrollables (the input that the implementation refuses;
-// the other values of the sink's states are arbitrary). None when the
-// trace never enters the sink.
-Trace_ptr cut_at_refusal(TarvoEnv_ptr env, Trace_ptr trace, node_ptr sink, Slist_ptr inputs)
-{
-  node_ptr yes = ExprMgr_true((ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER));
-  unsigned refused = 0;
-  unsigned k = 0;
-  TraceIter step;
-  TRACE_FOREACH(trace, step)
-  {
-    ++k;
-    if (Trace_step_get_value(trace, step, sink) == yes) {
-      refused = k;
-      break;
-    }
-  }
-  if (refused == 0) return nullptr;
-  Trace_ptr cut = Trace_create(Trace_get_symb_table(trace), Trace_get_desc(trace), Trace_get_type(trace),
-                               Trace_get_symbols(trace), false);
-  k = 0;
-  TRACE_FOREACH(trace, step)
-  {
-    ++k;
-    TraceIter to = k == 1 ? Trace_first_iter(cut) : Trace_append_step(cut);
-    TraceStepIter iter;
-    node_ptr symb;
-    node_ptr value;
-    TRACE_STEP_FOREACH(trace, step, TRACE_ITER_ALL, iter, symb, value)
-    {
-      if (k < refused || Slist_contains(inputs, symb)) Trace_step_put_value(cut, to, symb, value);
-    }
-    if (k == refused) break;
-  }
-  return cut;
-}
-
 // What the checks of one implementation share: the model's table, the
 // uncontrollables, the problem and its total machine, and where the
 // detached output stream is kept.
@@ -179,7 +138,6 @@ void zelk_receptiveness_check_contract_receptiveness_aux_recept(const ReceptChec
   *r.detached = StreamMgr_reset_output_stream(streams);
   const int empty = (int)(intptr_t)TarvoEnv_get_value(env, "etraceemptyindex");
   if (empty > 0) TraceMgr_set_default_plugin(traces, empty - 1);
-  const int before = TraceMgr_get_size(traces);
   const int status = Recept_test_receptiveness(env, r.problem, r.total, assumption);
   TraceMgr_set_default_plugin(traces, r.saved_plugin);
   StreamMgr_set_output_stream(streams, *r.detached);
@@ -187,17 +145,7 @@ void zelk_receptiveness_check_contract_receptiveness_aux_recept(const ReceptChec
   switch (status) {
     case 1: StreamMgr_print_output(streams, "[BOUND OK]\n"); break;
     case 2: StreamMgr_print_output(streams, "[OK]\n"); break;
-    case 3:
-      StreamMgr_print_output(streams, "[NOT OK]\n");
-      if (TraceMgr_get_size(traces) > before) {
-        // The trace kept for the user ends at the refusal.
-        int index = TraceMgr_get_size(traces) - 1;
-        Trace_ptr cut = cut_at_refusal(env, TraceMgr_get_trace_at_index(traces, index),
-                                       Recept_problem_get_sink(r.problem), r.inputs);
-        if (cut != nullptr) index = TraceMgr_register_trace(traces, cut);
-        ZelkSpec_add_rel_trace_comp(r.spec, index, r.component, kImplementationCheck);
-      }
-      break;
+    case 3: StreamMgr_print_output(streams, "[NOT OK]\n"); break;
     default:
       fputs("Unexpected property status", stdout);
       UTILS_UNREACHABLE();
@@ -223,7 +171,7 @@ void ZelkReceptiveness_check_contract(ZelkSpec_ptr spec, ZelkComponent_ptr compo
   TarvoEnv_ptr env = env_of(spec);
   ErrorMgr_ptr errors = ErrorMgr_of(env);
   StreamMgr_ptr streams = StreamMgr_of(env);
-  HrcNode_ptr hrc = ZelkImplementation_get_hrc(env);
+  auto hrc = TarvoEnv_has_value(env, ENV_HRC_HIERARCHY) ? (HrcNode_ptr)TarvoEnv_get_value(env, ENV_HRC_HIERARCHY) : nullptr;
   auto sexp = TarvoEnv_has_value(env, ENV_SEXP_FSM) ? (SexpFsm_ptr)TarvoEnv_get_value(env, ENV_SEXP_FSM) : nullptr;
   if (hrc == nullptr || sexp == nullptr) {
     ErrorMgr_internal_error(errors, "%s:%d: no implementation built for the receptiveness check", __FILE__, __LINE__);
@@ -236,24 +184,15 @@ void ZelkReceptiveness_check_contract(ZelkSpec_ptr spec, ZelkComponent_ptr compo
   SexpFsm_ptr total = nullptr;
   TraceMgr_ptr traces = TraceMgr_of(env);
   const int saved_plugin = TraceMgr_get_default_plugin(traces);
-  const bool had_cex = opt_counter_examples(OptsHandler_of(env));
   FILE* detached = nullptr;
   const bool ok = ErrorMgr_protect(errors, [&] {
-    // A finite model built for a decision-diagram engine has no SMT
-    // encoding; a problem that needs symbolic elimination takes one.
-    if (Recept_required_kind(st, SexpFsm_get_vars(sexp)) != RECEPT_KIND_BDD &&
-        !TarvoEnv_has_value(env, ENV_TRUX_ENCODER) && Parvend_compile_encode_variables(env) != 0) {
-      ErrorMgr_tarvo_exit(errors, 1);
-    }
     problem = Recept_problem_create(env, RECEPT_KIND_AUTO, sexp, nullptr, inputs);
     total = Recept_build_total_fsm(env, problem);
-    set_counter_examples(OptsHandler_of(env));
     ReceptCheck check{spec, component, st, inputs, problem, total, saved_plugin, &detached};
     zelk_receptiveness_check_receptiveness_aux_recept(check, contract);
   });
   if (detached != nullptr) StreamMgr_set_output_stream(streams, detached);
   TraceMgr_set_default_plugin(traces, saved_plugin);
-  if (!had_cex) unset_counter_examples(OptsHandler_of(env));
   if (total != nullptr) SexpFsm_destroy(total);
   if (problem != nullptr) Recept_problem_destroy(env, problem);
   Slist_destroy(inputs);

@@ -1,5 +1,6 @@
 #include "zelk/core/utils/ZelkFailuresUtil.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -313,9 +314,15 @@ void ZelkFailuresUtil_print_hft(TarvoEnv_ptr env, const ZelkFtaResults& results,
   if (write_model) {
     const std::string path = std::string(prefix) + "model.smv";
     model_file.reset(OutFile_try_open(env, path.c_str()));
-    // A model file that cannot be created ends the command, not the
-    // session: the user may give another prefix.
-    if (model_file.get() == nullptr) ErrorMgr_rpterr(ErrorMgr_of(env), "Unable to create file %s", path.c_str());
+    // A model file that cannot be created ends the program, as the stream
+    // layer does for any file it cannot create.
+    if (model_file.get() == nullptr) {
+      StreamMgr_flush_streams(streams);
+      OutFile_remove_pending();  // the files being written are not left half made
+      printf("Unable to create file %s", path.c_str());
+      fflush(stdout);
+      UTILS_UNREACHABLE();
+    }
     model = OStream_create(model_file.stream());
   }
   ZelkFtaGates gates;

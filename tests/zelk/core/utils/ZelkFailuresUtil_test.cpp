@@ -6,10 +6,16 @@
 #include <unordered_map>
 #include <vector>
 
+#include <unistd.h>
+
+#include "tarvo/core/compile/symb_table/SymbLayer.h"
+#include "tarvo/core/compile/symb_table/SymbTable.h"
+#include "tarvo/core/compile/symb_table/symb_table.h"
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/utils/node.h"
 #include "zelk/core/utils/ZelkFailuresUtil.h"
+#include "zelk/core/utils/ZelkSymbTable.h"
 #include "zelk/core/zelk_fixture.h"
 
 namespace {
@@ -286,9 +292,9 @@ TEST_F(FailuresUtilTest, EventsAsTextAndModel)
             "  c.f : boolean;\n");
 }
 
-// A model file that cannot be created ends the command with its message;
-// the session goes on.
-TEST_F(FailuresUtilTest, UncreatableModelFileEndsTheCommand)
+// A model file that cannot be created ends the program with its message,
+// as an internal error.
+TEST_F(FailuresUtilTest, UncreatableModelFileEndsTheProgram)
 {
   ZelkFtaResults results;
   node_ptr top = name("sys", "out-FAILURE_O");
@@ -297,8 +303,28 @@ TEST_F(FailuresUtilTest, UncreatableModelFileEndsTheCommand)
   auto on_stderr = [&] {
     StreamMgr_set_error_stream((StreamMgr_ptr)TarvoEnv_get_value(t.env, ENV_STREAM_MANAGER), stderr);
   };
-  EXPECT_EXIT((on_stderr(), ZelkFailuresUtil_print_hft(t.env, results, prefix.c_str(), top, true, nullptr)),
-              ::testing::ExitedWithCode(1), "Unable to create file .*no_such_dir/x-model.smv");
+  // The message goes to the standard output: the child's is its error stream.
+  EXPECT_EXIT((dup2(2, 1), on_stderr(), ZelkFailuresUtil_print_hft(t.env, results, prefix.c_str(), top, true, nullptr)),
+              ::testing::ExitedWithCode(4), "Unable to create file .*no_such_dir/x-model.smv");
+}
+
+// The history variable of a fault mode is new in the mode's context: the
+// fresh name the counter gives may be the predicate of another mode of the
+// same fault model there (stuck_at_0 with the counter at 3 gives
+// stuck_at_03, the name of a mode stuck_at_03).
+TEST_F(FailuresUtilTest, HistoryVariableIsNewInItsContext)
+{
+  SymbTable_ptr st = ZelkSymbTable_create(t.env);
+  SymbLayer_ptr layer = SymbTable_create_layer(st, "model", SYMB_LAYER_POS_BOTTOM);
+  const std::string probe = t.text(SymbTable_get_fresh_symbol_name(st, "probe_"));
+  const int next = std::stoi(probe.substr(6)) + 1;
+  node_ptr taken = ZelkFailuresUtil_expr_normalize(t.env, t.dot("fm", ("stuck_at_0" + std::to_string(next)).c_str()));
+  SymbLayer_declare_state_var(layer, taken, SymbTablePkg_boolean_type(t.env));
+  node_ptr h = ZelkFailuresUtil_get_new_hvar(t.env, st, ZelkFailuresUtil_expr_normalize(t.env, t.dot("fm", "stuck_at_0")));
+  EXPECT_NE(h, taken);
+  EXPECT_EQ(t.text(h).rfind("fm.stuck_at_0", 0), 0u) << t.text(h);
+  EXPECT_TRUE(SymbTable_is_symbol_state_var(st, h));
+  ZelkSymbTable_destroy(st);
 }
 
 }  // namespace
