@@ -589,7 +589,10 @@ int ZelkCmdOpts_get_opts(ZelkCmdOpts_ptr self, int argc, char** argv)
         if ((c == 'i' || c == 'I' || (c == 's' && validate)) && is_directory(arg)) {
           Zelk_warning_or_error_message(env, false, "Error: file %s is a directory\n", arg);
         }
-        const bool written = (c == 'o' && !is(self, "zelk_print_proof_obligations")) ||
+        // "-o -" names the standard output: no file of that name is tried
+        // (in a directory that takes no new file the test would refuse the
+        // standard output).
+        const bool written = (c == 'o' && !is(self, "zelk_print_proof_obligations") && strcmp(arg, "-") != 0) ||
                              (c == 's' && !validate) || (c == 'd' && is(self, "zelk_write_anonymized_models"));
         if (written && !can_be_written(arg)) {
           Zelk_warning_or_error_message(env, false, "Error: file %s cannot be written\n", arg);

@@ -81,10 +81,10 @@ TEST(ZelkCmdOpts, ParsingAndErrors)
   EXPECT_EQ(ZelkCmdOpts_get_int(o.self, 'f'), 1);
 }
 
-// An output name is tried for writing by opening it for appending, which
-// leaves it there empty; "-" (the standard output when the result is
-// written) is tried like any other name.
-TEST(ZelkCmdOpts, OutputNamesAreTriedForWriting)
+// "-o -" names the standard output: parsing it creates no file called "-"
+// in the working directory; another name is tried for writing by opening it
+// for appending, which leaves it there empty.
+TEST(ZelkCmdOpts, OutputDashIsTheStandardOutput)
 {
   Tool t;
   char tmpl[] = "/tmp/zelk_opts_XXXXXX";
@@ -95,7 +95,7 @@ TEST(ZelkCmdOpts, OutputNamesAreTriedForWriting)
   {
     Opts o(t, "zelk_check_refinement", "C:hi:k:a:f:o:c:Ot:swj");
     EXPECT_EQ(o.parse({"-f", "xml_no_text", "-o", "-"}), 0);
-    EXPECT_EQ(access("-", F_OK), 0);
+    EXPECT_NE(access("-", F_OK), 0);
     Opts p(t, "zelk_check_refinement", "C:hi:k:a:f:o:c:Ot:swj");
     EXPECT_EQ(p.parse({"-f", "xml", "-o", "out.xml"}), 0);
     EXPECT_EQ(access("out.xml", F_OK), 0);
