@@ -145,8 +145,8 @@ void Graph::do_synch_conflicts(size_t n, size_t m, size_t &cs, size_t &ps,
 void Graph::do_search_lemmas()
 {
     if (prev_conflict_.empty() || config_->dl_lemma_mode == 0) return;
-    // Every edge of the previous cycle must still be told: the lemmas name
-    // their constraints.
+    // Every edge of the previous cycle must still be told: the walk reads
+    // the edges, and the lemmas name their constraints.
     for (int k : prev_conflict_) {
         if (!edges_.has(k)) return;
     }
