@@ -410,7 +410,7 @@ void LaSolverInterface::get_conflict(std::vector<TheoryLit> &out)
         src = "Z";
         if (proofs) proof_ = laz_solver_->get_conflict_proof();
     } else {
-        cs.swap(la_solver_->conflict_set_);
+        cs.swap(la_solver_->conflict_);
         if (proofs) proof_ = la_solver_->get_conflict_proof();
     }
     out.clear();

@@ -227,7 +227,7 @@ void TheoryManager::tell_atom(const Term_ *t, int v)
             bits |= static_cast<uint8_t>(1u << i);
     }
     var_solvers[v] = bits;
-    tcomb_trail.push_back(TCombUndoFrame{0, v, nullptr, nullptr});
+    tcomb_trail.push_back(TCombUndoFrame{v, nullptr, nullptr, 0});
     if (!creating_interface_eqs && !interface_eq_vars.count(v))
         update_interface_terms(t);
 }
@@ -275,10 +275,9 @@ void TheoryManager::undo_frame(const TCombUndoFrame &f)
         TSolverIndexSet &m = it->second;
         if ((m.mask >> f.num) & 1) {
             m.mask = static_cast<uint16_t>(m.mask & ~(1u << f.num));
-            --m.count;
+            if (--m.count == 0)
+                term_marks.erase(f.term);
         }
-        if (m.count == 0)
-            term_marks.erase(f.term);
         break;
     }
     case 3: {

@@ -107,14 +107,14 @@ public:
         uint16_t count = 0;
     };
 
-    // One entry of the theory-combination trail (payload inline).
+    // One entry of the theory-combination trail: the payload inline, then
+    // the kind (0 told atom, 1 interface term, 2 mark bit, 3 position, 4
+    // constant equality).
     struct TCombUndoFrame {
-        // 0 told atom, 1 interface term, 2 mark bit, 3 position, 4 constant
-        // equality.
-        uint8_t frame_kind;
         int32_t num;          // kind 0: variable; kind 2: bit; kind 3: position
         const Term_ *term;    // kinds 1-4
         const Symbol *symbol; // kind 3
+        uint8_t frame_kind : 4;
     };
 
     struct TSBasicStats {
@@ -136,8 +136,9 @@ public:
         {
             return static_cast<size_t>(p.symbol->id + (static_cast<uint64_t>(static_cast<uint32_t>(p.position)) << 40));
         }
+        bool operator()(const ArgPos &a, const ArgPos &b) const { return a == b; }
     };
-    using ArgPosSet = hsh::HashSet<ArgPos, ArgPos_hash_eq>;
+    using ArgPosSet = hsh::HashSet<ArgPos, ArgPos_hash_eq, ArgPos_hash_eq>;
 
     // Walks one atom to find interface terms.
     class InterfaceTermDetector {

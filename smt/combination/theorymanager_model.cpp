@@ -203,9 +203,9 @@ void TManagerModelComputer::notify(const Term_ *t)
             continue;
         m.mask = static_cast<uint16_t>(m.mask | (1u << i));
         ++m.count;
-        owner->tcomb_trail.push_back(TheoryManager::TCombUndoFrame{2, i, t, nullptr});
+        owner->tcomb_trail.push_back(TheoryManager::TCombUndoFrame{i, t, nullptr, 2});
         s->notify_interface_term(t);
-        owner->tcomb_trail.push_back(TheoryManager::TCombUndoFrame{1, 0, t, nullptr});
+        owner->tcomb_trail.push_back(TheoryManager::TCombUndoFrame{0, t, nullptr, 1});
         any = true;
     }
     if (any)

@@ -25,7 +25,7 @@ void TheoryManager::become_interface_term(const Term_ *t, std::vector<const Term
         return;
     if (discovered)
         discovered->push_back(t);
-    tcomb_trail.push_back(TCombUndoFrame{1, 0, t, nullptr});
+    tcomb_trail.push_back(TCombUndoFrame{0, t, nullptr, 1});
 }
 
 void TheoryManager::set_mark(const Term_ *t, int bit)
@@ -35,14 +35,14 @@ void TheoryManager::set_mark(const Term_ *t, int bit)
         return;
     m.mask = static_cast<uint16_t>(m.mask | (1u << bit));
     ++m.count;
-    tcomb_trail.push_back(TCombUndoFrame{2, bit, t, nullptr});
+    tcomb_trail.push_back(TCombUndoFrame{bit, t, nullptr, 2});
 }
 
 void TheoryManager::record_const_eq(const Term_ *eq, hsh::HashSet<const Term_ *> *fresh)
 {
     if (!const_eqs.insert(eq).second)
         return;
-    tcomb_trail.push_back(TCombUndoFrame{4, 0, eq, nullptr});
+    tcomb_trail.push_back(TCombUndoFrame{0, eq, nullptr, 4});
     if (fresh)
         fresh->insert(eq);
     const_eq_index[eq->children[0]].insert(eq);
@@ -52,7 +52,7 @@ void TheoryManager::record_const_eq(const Term_ *eq, hsh::HashSet<const Term_ *>
 void TheoryManager::add_position(const Term_ *t, const Symbol *f, int32_t pos)
 {
     if (arg_positions[t].insert(ArgPos{f, pos}).second)
-        tcomb_trail.push_back(TCombUndoFrame{3, pos, t, f});
+        tcomb_trail.push_back(TCombUndoFrame{pos, t, f, 3});
 }
 
 void TheoryManager::InterfaceTermDetector::init()

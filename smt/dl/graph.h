@@ -108,7 +108,7 @@ public:
     void do_learn_short_interpolant_lemmas(int a, int b, const la::DNumber &w, const std::vector<int> &sc,
                                            const std::vector<int> &sp);
     const Term_ *do_make_edge_term(int a, int b, const la::DNumber &w);
-    const Term_ *do_make_not_and_constraints(const std::vector<int> &edges, std::vector<const Term_ *> *lits);
+    const Term_ *do_make_not_and_constraints(const std::vector<int> &edges);
     void get_stats(std::vector<std::pair<std::string, std::string>> &out) const;
     void print_stats(std::ostream &out) const;
     void dump_edge_list(const std::vector<int> &edges, std::ostream &out, bool texts) const;
@@ -138,6 +138,12 @@ public:
 
 private:
     void queue_lemma(const Term_ *clause, std::vector<const Term_ *> lits, bool is_long);
+    // The negation of the theory literal of edge k's constraint.
+    const Term_ *negated_edge_literal(int k);
+    // Every edge of the stretch stands for a theory literal.
+    bool has_literals(const std::vector<int> &edges) const;
+    // (clause, literals) of the lemma: some edge of the stretch is false, or t.
+    Lemma stretch_lemma(const std::vector<int> &edges, const Term_ *t);
 
     // An edge enters or leaves the told inactive edges of its source.
     void edge_inactive(int k);

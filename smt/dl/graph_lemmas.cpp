@@ -40,13 +40,18 @@ const Term_ *Graph::do_make_edge_term(int a, int b, const la::DNumber &w)
     return mgr_->make_not(mgr_->make_leq(mgr_->make_plus(ta, c), tb));
 }
 
-const Term_ *Graph::do_make_not_and_constraints(const std::vector<int> &edges, std::vector<const Term_ *> *lits)
+const Term_ *Graph::negated_edge_literal(int k)
+{
+    TheoryLit l = mapper_->constraint_to_lit(k / 2);
+    const Term_ *t = l.negated() ? mgr_->make_not(l.atom()) : l.atom();
+    return mgr_->make_not(t);
+}
+
+const Term_ *Graph::do_make_not_and_constraints(const std::vector<int> &edges)
 {
     const Term_ *acc = nullptr;
     for (int k : edges) {
-        TheoryLit l = mapper_->constraint_to_lit(k / 2);
-        const Term_ *n = l.negated() ? l.atom() : mgr_->make_not(l.atom());
-        if (lits) lits->push_back(n);
+        const Term_ *n = negated_edge_literal(k);
         acc = acc ? mgr_->make_or(acc, n) : n;
     }
     return acc;
@@ -65,52 +70,50 @@ void Graph::queue_lemma(const Term_ *clause, std::vector<const Term_ *> lits, bo
     ++(is_long ? long_tlemmas_ : short_tlemmas_);
 }
 
-// A stretch may only be summarised when it is a path from a to b whose
-// weight is at most w and every edge of it stands for a literal.
-static bool valid_stretch(const la::VarMap<Edge, true, true> &edges, la::LinearTermMapper *mapper, int a, int b,
-                          const la::DNumber &w, const std::vector<int> &s)
+// An edge whose constraint has no theory literal in the mapper (told
+// directly, not through an atom) cannot be named in a clause: a stretch
+// over one is not learnt.
+bool Graph::has_literals(const std::vector<int> &edges) const
 {
-    if (s.empty()) return false;
-    la::DNumber sum;
-    int at = a;
-    for (int k : s) {
-        if (!edges.has(k) || mapper->constraint_to_lit(k / 2).atom() == nullptr) return false;
-        const Edge &e = edges.get(k);
-        if (e.from != at) return false;
-        at = e.to;
-        sum += e.weight;
+    for (int k : edges) {
+        if (mapper_->constraint_to_lit(k / 2).atom() == nullptr) return false;
     }
-    if (at != b || la::cmp(sum, w) > 0) return false;
-    return (a == 0 || mapper->term(a)) && (b == 0 || mapper->term(b));
+    return true;
+}
+
+Graph::Lemma Graph::stretch_lemma(const std::vector<int> &edges, const Term_ *t)
+{
+    std::vector<const Term_ *> lits;
+    lits.reserve(edges.size() + 1);
+    for (int k : edges) lits.push_back(negated_edge_literal(k));
+    lits.push_back(t);
+    return Lemma(mgr_->make_or(do_make_not_and_constraints(edges), t), std::move(lits));
 }
 
 void Graph::do_learn_long_interpolant_lemmas(int a, int b, const la::DNumber &w, const std::vector<int> &edges)
 {
     if (edges.size() < 2) return;
-    if (!valid_stretch(edges_, mapper_, a, b, w, edges)) return;
     if (logger_)
         (*logger_)("DL") << loglevel(log_level_) << "DL(graph) - " << "found long interpolant: x" << a << " -["
                          << w.to_str() << "]-> x" << b << endlog;
+    if (!has_literals(edges)) return;
     const Term_ *t = do_make_edge_term(a, b, w);
-    std::vector<const Term_ *> lits;
-    const Term_ *body = do_make_not_and_constraints(edges, &lits);
-    lits.push_back(t);
-    queue_lemma(mgr_->make_or(body, t), std::move(lits), true);
+    Lemma l = stretch_lemma(edges, t);
+    queue_lemma(l.first, std::move(l.second), true);
 }
 
 void Graph::do_learn_short_interpolant_lemmas(int a, int b, const la::DNumber &w, const std::vector<int> &sc,
                                                const std::vector<int> &sp)
 {
-    if (!valid_stretch(edges_, mapper_, a, b, w, sc) || !valid_stretch(edges_, mapper_, a, b, w, sp)) return;
     if (logger_)
         (*logger_)("DL") << loglevel(log_level_) << "DL(graph) - " << "found short interpolant: x" << a << " -["
                          << w.to_str() << "]-> x" << b << endlog;
-    const Term_ *t = do_make_edge_term(a, b, w);
+    const Term_ *t = nullptr;
     for (const std::vector<int> *s : {&sc, &sp}) {
-        std::vector<const Term_ *> lits;
-        const Term_ *body = do_make_not_and_constraints(*s, &lits);
-        lits.push_back(t);
-        queue_lemma(mgr_->make_or(body, t), std::move(lits), false);
+        if (!has_literals(*s)) continue;
+        if (!t) t = do_make_edge_term(a, b, w);
+        Lemma l = stretch_lemma(*s, t);
+        queue_lemma(l.first, std::move(l.second), false);
     }
 }
 
@@ -142,8 +145,8 @@ void Graph::do_synch_conflicts(size_t n, size_t m, size_t &cs, size_t &ps,
 void Graph::do_search_lemmas()
 {
     if (prev_conflict_.empty() || config_->dl_lemma_mode == 0) return;
-    // Every edge of the previous cycle must still be told: the lemmas name
-    // their constraints.
+    // Every edge of the previous cycle must still be told: the walk reads
+    // the edges, and the lemmas name their constraints.
     for (int k : prev_conflict_) {
         if (!edges_.has(k)) return;
     }

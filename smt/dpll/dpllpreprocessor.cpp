@@ -65,7 +65,13 @@ bool DpllPreprocessor::is_pending_unit_clause(int v) const
 
 bool DpllPreprocessor::is_pending(const Clause &c) const
 {
-    if (c.size() == 0 || state_of(c) != ACTIVE)
+    return state_of(c) == ACTIVE && has_one_open_literal(c);
+}
+
+// One literal unassigned, every other one false.
+bool DpllPreprocessor::has_one_open_literal(const Clause &c) const
+{
+    if (c.size() == 0)
         return false;
     int unassigned = 0;
     for (Lit l : c) {
@@ -408,16 +414,7 @@ bool DpllPreprocessor::add_pending_shortend_clauses()
             continue;
         if (all_false)
             return false;
-        Lit first = (*c)[0];
-        if (solver.value_lit(first) != l_Undef) {
-            // Find the one unassigned literal.
-            for (uint32_t i = 1; i < c->size(); ++i)
-                if (solver.value_lit((*c)[i]) == l_Undef) {
-                    first = (*c)[i];
-                    break;
-                }
-        }
-        solver.unchecked_enqueue(first, c);
+        solver.unchecked_enqueue((*c)[0], c);
     }
     if (Clause *k = solver.propagate()) {
         k->destroy();
@@ -676,12 +673,14 @@ bool DpllPreprocessor::watches_correct() const
 {
     for (const Clause *c : solver.problem_clauses) {
         uint32_t st = state_of(*c);
-        if ((st != ACTIVE && st != LOCKED) || c->size() == 1 || c->size() == 0)
+        if ((st != ACTIVE && st != LOCKED) || c->size() == 1)
             continue;
         for (int k = 0; k < 2; ++k) {
+            // An empty clause has no literal to be watched on.
             bool found = false;
-            for (const auto &w : solver.watches[neg((*c)[k])])
-                found = found || w.clause() == c;
+            if (c->size() > 0)
+                for (const auto &w : solver.watches[neg((*c)[k])])
+                    found = found || w.clause() == c;
             if (!found) {
                 solver.log(2) << (k == 0 ? "A-Error: " : "B-Error: ") << *c << " watches are corrupt .." << endlog;
                 return false;
@@ -700,7 +699,7 @@ bool DpllPreprocessor::no_outstanding_units() const
         }
     for (const auto &list : ignored_clauses)
         for (const Clause *c : list)
-            if (state_of(*c) == LOCKED && is_pending(*c)) {
+            if (state_of(*c) == LOCKED && has_one_open_literal(*c)) {
                 solver.log(2) << "B-Error: " << *c << " is pending .." << endlog;
                 return false;
             }

@@ -137,6 +137,7 @@ private:
     };
     using ClauseList = ReallocVector<Clause *>;
 
+    bool has_one_open_literal(const Clause &c) const;
     int check_satsified(const Clause &c, int &level, Lit &unit) const;
     bool locked(const Clause &c) const;
     void set_state(Clause *c, uint32_t s);

@@ -97,12 +97,6 @@ bool CardinalityChecker::do_check_fix_euf_model(const std::vector<const Term_ *>
             if (m == r)
                 continue;
             const Term_ *eq = make_interface_equality(manager, r, m);
-            if (eq == manager->true_term)
-                continue;
-            if (eq == manager->false_term) {
-                euf_solver->backtrack(1);
-                return false;
-            }
             forced.push_back(eq);
             if (!euf_solver->has_node(eq))
                 euf_solver->tell_atom(eq);

@@ -492,7 +492,7 @@ void FMElim::project(const std::vector<TheoryLit> &model, std::vector<TheoryLit>
                 fresh.push_back(r);
                 if (!push_and_check(simplex, b)) {
                     std::cout << "ERROR, UNSAT! Conflict set is: ";
-                    std::vector<int> cs = simplex.conflict_set_;
+                    std::vector<int> cs = simplex.conflict_;
                     trux::sortimpl::sort(cs.data(), cs.size(), [](const auto &x, const auto &y) { return x < y; });
                     for (int k : cs) std::cout << k << " ";
                     std::cout << std::endl;

@@ -26,7 +26,7 @@ Solver::~Solver()
     if (!proofs_enabled_) return;
     proof::release(conflict_proof_);
     for (auto it = hyp_proofs_.begin(); it != hyp_proofs_.end(); ++it) proof::release(it->second);
-    for (auto &p : impl_proofs_) proof::release(p.second);
+    for (auto &p : implied_proofs_) proof::release(p.second);
 }
 
 void Solver::tell_equation(int id, const Equation &row)
@@ -177,10 +177,10 @@ proof::Proof *Solver::get_conflict_proof()
 proof::Proof *Solver::get_implication_proof(int c)
 {
     if (c < 0) {
-        if (next_implied_ == 0 || next_implied_ - 1 >= impl_proofs_.size()) return nullptr;
-        return proof::share(impl_proofs_[next_implied_ - 1].second);
+        if (next_implied_ == 0 || next_implied_ - 1 >= implied_proofs_.size()) return nullptr;
+        return proof::share(implied_proofs_[next_implied_ - 1].second);
     }
-    for (auto &p : impl_proofs_) {
+    for (auto &p : implied_proofs_) {
         if (p.first == c) return proof::share(p.second);
     }
     return nullptr;

@@ -264,7 +264,7 @@ public:
     // default_greedy_threshold_.
     uint64_t pivoting_greedy_threshold_ = 0;
     uint64_t default_greedy_threshold_ = 20;
-    std::vector<int> conflict_set_;
+    std::vector<int> conflict_;
     hsh::HashSet<int> told_equations_;
     hsh::HashMap<int, RangeConstraint> constraints_;
     // (constraint index or equation id, variable whose bound stack got an
@@ -289,7 +289,7 @@ public:
     // Hypothesis nodes by key: c for a one-sided bound and for the upper
     // half of an equality or disequality, -c for its lower half.
     hsh::HashMap<int, LaHyp *> hyp_proofs_;
-    std::vector<std::pair<int, proof::Proof *>> impl_proofs_;
+    std::vector<std::pair<int, proof::Proof *>> implied_proofs_;
     proof::Proof *conflict_proof_ = nullptr;
     hsh::HashMap<int, DNumber> abstract_values_;
     const TerminationTest *termination_test_ = nullptr;

@@ -59,9 +59,9 @@ bool Solver::push_upper_bound(int c, const DNumber *p, bool temporary)
             std::printf("LA - push_upper_bound: conflict!\nvar: %d, c: %s, constraint_index: %d\n         l: %s, stored "
                         "constraint_index: %d\n",
                         x, u.to_str().c_str(), c, vb.lower().to_str().c_str(), lc);
-        conflict_set_.clear();
-        conflict_set_.push_back(lc);
-        conflict_set_.push_back(c);
+        conflict_.clear();
+        conflict_.push_back(lc);
+        conflict_.push_back(c);
         if (proofs_enabled_) {
             proof::release(conflict_proof_);
             conflict_proof_ =
@@ -118,9 +118,9 @@ bool Solver::push_lower_bound(int c, const DNumber *p, bool temporary)
             std::printf("LA - push_lower_bound: conflict!\nvar: %d, c: %s, constraint_index: %d\n         l: %s, stored "
                         "constraint_index: %d\n",
                         x, l.to_str().c_str(), c, vb.upper().to_str().c_str(), uc);
-        conflict_set_.clear();
-        conflict_set_.push_back(uc);
-        conflict_set_.push_back(c);
+        conflict_.clear();
+        conflict_.push_back(uc);
+        conflict_.push_back(c);
         if (proofs_enabled_) {
             proof::release(conflict_proof_);
             conflict_proof_ =
@@ -200,9 +200,9 @@ int Solver::pop_constraint()
         auto rc = constraints_.find(ic);
         if (rc != constraints_.end()) rc->second.flags &= static_cast<uint8_t>(~RangeConstraint::FLAG_IMPLIED);
         --num_implied_;
-        if (proofs_enabled_ && !impl_proofs_.empty()) {
-            proof::release(impl_proofs_.back().second);
-            impl_proofs_.pop_back();
+        if (proofs_enabled_ && !implied_proofs_.empty()) {
+            proof::release(implied_proofs_.back().second);
+            implied_proofs_.pop_back();
         }
     }
     if (next_implied_ > num_implied_) next_implied_ = num_implied_;

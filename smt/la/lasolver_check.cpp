@@ -257,7 +257,7 @@ void Solver::pivot_and_update(int x, int y, const DNumber &target, Assignment &b
 
 void Solver::build_conflict_set(int x, const DNumber &v, Assignment &beta)
 {
-    conflict_set_.clear();
+    conflict_.clear();
     if (proofs_enabled_) {
         proof::release(conflict_proof_);
         conflict_proof_ = nullptr;
@@ -265,7 +265,7 @@ void Solver::build_conflict_set(int x, const DNumber &v, Assignment &beta)
     const VariableBounds &xb = var_bounds[x];
     bool lower_case = cmp(v, xb.lower(), true) < 0;
     int c0 = lower_case ? xb.lower_constraint() : xb.upper_constraint();
-    conflict_set_.push_back(c0);
+    conflict_.push_back(c0);
     proof::Proof *P = proofs_enabled_ ? get_or_create_hyp_proof(c0, lower_case) : nullptr;
     const Equation &row = tableau_.row(x);
     for (const Equation::VarCoeff &vc : row) {
@@ -277,7 +277,7 @@ void Solver::build_conflict_set(int x, const DNumber &v, Assignment &beta)
         bool uses_upper = lower_case ? pos : !pos;
         const VariableBounds &yb = var_bounds[y];
         int cj = uses_upper ? yb.upper_constraint() : yb.lower_constraint();
-        if (!hooks_overridden() || should_add_to_conflict(y, beta, uses_upper, pos)) conflict_set_.push_back(cj);
+        if (!hooks_overridden() || should_add_to_conflict(y, beta, uses_upper, pos)) conflict_.push_back(cj);
         if (proofs_enabled_) {
             int tag1 = lower_case ? 1 : 2;
             int tag2 = pos ? 1 : -1;

@@ -54,7 +54,7 @@ bool Solver::do_check_disequalities()
             continue;
         }
         if (!backup) backup = new Assignment(cur_beta_);
-        conflict_set_.clear();
+        conflict_.clear();
         size_t n0 = var_bounds[x].height();
         DNumber ub = b - eps;
         if (debug_level_ > 1) std::printf("constr: %d, push_upper_bound: %s\n", d, ub.to_str().c_str());
@@ -64,7 +64,7 @@ bool Solver::do_check_disequalities()
             if (n1 > n0) var_bounds[x].pop();
             continue;
         }
-        std::set<int> S(conflict_set_.begin(), conflict_set_.end());
+        std::set<int> S(conflict_.begin(), conflict_.end());
         for (int v : changed_vars_) cur_beta_[v] = backup->get(v);
         changed_vars_.clear();
         proof::Proof *P1 = nullptr;
@@ -72,7 +72,7 @@ bool Solver::do_check_disequalities()
             P1 = conflict_proof_;
             conflict_proof_ = nullptr;
         }
-        conflict_set_.clear();
+        conflict_.clear();
         if (debug_level_ > 1) {
             std::printf("conflict for upper bound: ");
             for (int c : S) std::printf("%d ", c);
@@ -103,8 +103,8 @@ bool Solver::do_check_disequalities()
             std::printf("\nvar_bounds[%d]: %s, %s\n", x, var_bounds[x].lower().to_str().c_str(),
                         var_bounds[x].upper().to_str().c_str());
         }
-        S.insert(conflict_set_.begin(), conflict_set_.end());
-        conflict_set_.assign(S.begin(), S.end());
+        S.insert(conflict_.begin(), conflict_.end());
+        conflict_.assign(S.begin(), S.end());
         if (n3 > n2) var_bounds[x].pop();
         if (debug_level_ > 1)
             std::printf("restored bounds: %s, %s\n", var_bounds[x].lower().to_str().c_str(),
@@ -114,7 +114,7 @@ bool Solver::do_check_disequalities()
         }
         if (debug_level_ > 0) {
             std::printf("LA - do_check_disequalities, conflict for disequality %d: ", d);
-            for (int c : conflict_set_) std::printf("%d ", c);
+            for (int c : conflict_) std::printf("%d ", c);
             std::printf("\n");
         }
         result = false;
@@ -129,7 +129,7 @@ bool Solver::do_check_disequalities()
     delete backup;
     if (result) {
         in_conflict_ = false;
-        conflict_set_.clear();
+        conflict_.clear();
     }
     return result;
 }
@@ -178,7 +178,7 @@ void Solver::try_trivial_implications(int c, const RangeConstraint &r, bool uppe
         if (debug_level_ > 0) std::printf("LA - try_trivial_implications: %d -> %d\n", c, d);
         record_implication(d, nullptr, c, constraint_stack_.size());
         rd.flags |= RangeConstraint::FLAG_IMPLIED;
-        if (proofs_enabled_) impl_proofs_.emplace_back(d, new LaCombImp(d, 0, get_or_create_hyp_proof(c, upper)));
+        if (proofs_enabled_) implied_proofs_.emplace_back(d, new LaCombImp(d, 0, get_or_create_hyp_proof(c, upper)));
     }
 }
 
@@ -266,7 +266,7 @@ bool Solver::try_range_implications(int x)
         if (type == 0) continue;
         if (conflict) {
             proof::Proof *p = nullptr;
-            build_range_implication_reason(row, type, &conflict_set_, proofs_enabled_ ? &p : nullptr);
+            build_range_implication_reason(row, type, &conflict_, proofs_enabled_ ? &p : nullptr);
             int opp;
             if (r.kind() == RangeConstraint::LOWER) {
                 opp = xb.upper_constraint();
@@ -275,7 +275,7 @@ bool Solver::try_range_implications(int x)
             } else {
                 opp = cmp(b, xl, true) >= 0 ? xb.upper_constraint() : xb.lower_constraint();
             }
-            conflict_set_.push_back(opp);
+            conflict_.push_back(opp);
             if (debug_level_ > 0)
                 std::printf("LA - try_range_implications found a conflict: %d is implied by equation %s, but is "
                             "inconsistent with this state\n",
@@ -303,7 +303,7 @@ bool Solver::try_range_implications(int x)
             std::printf("cur_l: %s, cur_u: %s, x_lower: %s, x_upper: %s\n", xl.to_str().c_str(), xu.to_str().c_str(),
                         L.to_str().c_str(), U.to_str().c_str());
         }
-        if (proofs_enabled_) impl_proofs_.emplace_back(c, new LaCombImp(c, 0, p));
+        if (proofs_enabled_) implied_proofs_.emplace_back(c, new LaCombImp(c, 0, p));
     }
     return true;
 }

@@ -215,7 +215,7 @@ void Solver::adjust_model_for_disequalities(std::vector<int> &out, const DNumber
             var_bounds[v].pop();
             var_bounds[v].pop();
         }
-        if (!ok) conflict_set_.clear();
+        if (!ok) conflict_.clear();
         if (ok && stays_integral()) return true;
         restore(r, cur_before, saved_before);
         return false;

@@ -645,7 +645,7 @@ lbool Solver::check_substitute_equalities(const LitSet &skip, bool allow_interna
     if (failed) {
         ++num_eq_elim_conflicts_;
         std::vector<int> sc;
-        sc.swap(la_->conflict_set_);
+        sc.swap(la_->conflict_);
         if (proof_generation_) {
             proof::release(conflict_proof_);
             conflict_proof_ = get_tightening_proof(la_->get_conflict_proof());

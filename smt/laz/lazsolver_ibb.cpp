@@ -244,7 +244,7 @@ lbool Solver::internal_bb_init(const LitSet &assumptions)
     if (!bb_la_->check(false)) result = l_False;
     if (result == l_False) {
         conflict_.clear();
-        conflict_.swap(bb_la_->conflict_set_);
+        conflict_.swap(bb_la_->conflict_);
         // A derived constraint gives way to the constraints it came from,
         // appended at the end; the others keep their order.
         std::vector<int> kept, appended;
@@ -420,7 +420,7 @@ int Solver::internal_bb(const LitSet &assumptions, unsigned limit)
     };
     auto record_conflict = [&](BBFrame &F, int c) {
         conflict_.clear();
-        conflict_.swap(bb_la_->conflict_set_);
+        conflict_.swap(bb_la_->conflict_);
         if (proof_generation_) store_proof(std::abs(c), get_tightening_proof(bb_la_->get_conflict_proof()));
         for (int k : conflict_) F.conflict_constrs.insert(k);
     };

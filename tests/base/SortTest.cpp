@@ -78,4 +78,34 @@ TEST(Sort, MedianOfThreeDecisionTree)
     for (auto &c : cases) EXPECT_EQ(trux::sortimpl::med(c[0], c[1], c[2], lt), c[3]);
 }
 
+// With its depth spent, the partitioning stage heap-sorts the whole range;
+// with depth left it leaves only runs below 16 elements out of order, each
+// inside its final position range.
+TEST(Sort, PartitioningStageHeapSortsWhenTheDepthIsSpent)
+{
+    std::mt19937 rng(11);
+    auto lt = [](int a, int b) { return a < b; };
+    for (int depth : {0, 32}) {
+        std::vector<int> v(300);
+        for (int &x : v) x = int(rng() % 50);
+        std::vector<int> want = v;
+        std::sort(want.begin(), want.end());
+        trux::sortimpl::do_sort(v.data(), v.size(), lt, depth);
+        if (depth == 0) {
+            EXPECT_EQ(v, want);
+            continue;
+        }
+        std::vector<int> got = v;
+        std::sort(got.begin(), got.end());
+        EXPECT_EQ(got, want);
+        // Every element lies within 15 positions of a place its value holds
+        // in the sorted order.
+        for (size_t i = 0; i < v.size(); ++i) {
+            auto lo = std::lower_bound(want.begin(), want.end(), v[i]) - want.begin();
+            auto hi = std::upper_bound(want.begin(), want.end(), v[i]) - want.begin();
+            EXPECT_TRUE(static_cast<long>(i) + 15 >= lo && static_cast<long>(i) < hi + 15) << i;
+        }
+    }
+}
+
 } // namespace

@@ -7,6 +7,7 @@
 
 #include "smt/la/termmapper.h"
 #include "smt/terms/termmanager.h"
+#include "smt/utils/logger.h"
 
 #include <gtest/gtest.h>
 
@@ -228,12 +229,13 @@ struct LemmaFixture {
     // with again, pops 4 and pushes 3 (a third one).
     bool retract_before_second = false;
     bool first_negative = false; // constraint 1 is the negative literal of its atom
+    bool no_literals = false;    // the constraints are told without theory literals
     void run(Graph &g, bool again)
     {
         const int ends[5][3] = {{0, 0, 0}, {1, 2, 1}, {2, 3, 1}, {3, 1, -3}, {3, 1, -4}};
         for (int c = 1; c <= 4; ++c) {
             atom[c] = leq(ends[c][0], ends[c][1], ends[c][2]);
-            mapper.map_constr_to_lit(c, TheoryLit(atom[c], c == 1 && first_negative));
+            if (!no_literals) mapper.map_constr_to_lit(c, TheoryLit(atom[c], c == 1 && first_negative));
             g.tell_edge(c, Edge(ends[c][0], ends[c][1], DNumber(QNumber(static_cast<long>(ends[c][2])), 0), c));
         }
         for (int c = 1; c <= 3; ++c) g.push_edge(c);
@@ -327,8 +329,8 @@ TEST(DlGraphLemmas, DuplicateFilterAndEdgeAtoms)
         EXPECT_FALSE(g.has_lemmas());
     }
     {
-        // The negation of a negative literal is its atom: the long lemma's
-        // first literal names the atom of constraint 1 itself.
+        // The negated literal of a negative literal is not (not atom), which
+        // a simplifying term manager folds to the atom itself.
         LemmaFixture f;
         f.first_negative = true;
         f.cfg.theory.la.dl_lemma_mode = 2;
@@ -337,7 +339,7 @@ TEST(DlGraphLemmas, DuplicateFilterAndEdgeAtoms)
         ASSERT_TRUE(g.has_lemmas());
         Graph::Lemma l = g.get_next_lemma();
         ASSERT_EQ(l.second.size(), 3u);
-        EXPECT_EQ(l.second[0], f.atom[1]);
+        EXPECT_EQ(l.second[0], f.mgr.make_not(f.mgr.make_not(f.atom[1])));
     }
     LemmaFixture f;
     Graph g(&f.cfg.theory.la, &f.mapper, &f.mgr);
@@ -345,7 +347,30 @@ TEST(DlGraphLemmas, DuplicateFilterAndEdgeAtoms)
     EXPECT_EQ(g.do_make_edge_term(0, 2, DNumber(3, 0)), f.mgr.make_leq(f.x[2], f.mgr.make_plus(zero, three)));
     EXPECT_EQ(g.do_make_edge_term(1, 2, DNumber(3, -1)),
               f.mgr.make_not(f.mgr.make_leq(f.mgr.make_plus(f.x[1], three), f.x[2])));
-    EXPECT_EQ(g.do_make_not_and_constraints({}, nullptr), nullptr);
+    EXPECT_EQ(g.do_make_not_and_constraints({}), nullptr);
+}
+
+// Each interpolant found is logged before its lemmas are built; a stretch
+// over an edge without a theory literal is logged and learns nothing.
+TEST(DlGraphLemmas, InterpolantsAreLoggedAlsoWithoutLiterals)
+{
+    for (bool literals : {true, false}) {
+        LemmaFixture f;
+        Logger logger;
+        std::ostringstream log;
+        logger.set_stream(&log);
+        logger.set_verbosity(2);
+        logger.enable_section("DL");
+        Graph g(&f.cfg.theory.la, &f.mapper, &f.mgr);
+        g.set_logger(&logger);
+        f.no_literals = !literals;
+        f.run(g, false);
+        EXPECT_NE(log.str().find("DL(graph) - found short interpolant: x3 -[<-3,0>]-> x1"), std::string::npos) << log.str();
+        EXPECT_NE(log.str().find("DL(graph) - found long interpolant: x1 -[<2,0>]-> x3"), std::string::npos) << log.str();
+        size_t n = 0;
+        while (g.has_lemmas()) g.get_next_lemma(), ++n;
+        EXPECT_EQ(n, literals ? 3u : 0u);
+    }
 }
 
 const int64_t INF = 1 << 29;

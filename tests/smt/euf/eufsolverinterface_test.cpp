@@ -747,6 +747,51 @@ TEST(Cardinality, PairwiseDistinctClassesWithCollidingValuesGetLemmas)
     EXPECT_FALSE(ck.check()) << "no second value lemma for the same terms";
 }
 
+// A forced equality that folds to false (a numeral class valued as another
+// numeral) is asserted like any other: the closure's check fails, the repair
+// gives up and the lemma phase runs.
+TEST(Cardinality, ForcedEqualityFoldingToFalseFailsTheRepair)
+{
+    TermManager mgr;
+    StdTermSimplifier simp(&mgr);
+    mgr.simplifier = &simp;
+    mgr.simplification_enabled = true;
+    euf::Solver cc(mgr);
+    CardinalityChecker ck(&cc);
+    struct Zero : TheorySolver {
+        explicit Zero(TermManager *m) : TheorySolver(m) {}
+        const Term_ *get_model_value(const Term_ *t) override
+        {
+            unsigned long w;
+            return term_manager->is_bv_type(t->symbol->get_output_type(), &w) ? term_manager->make_bv_number(0, w)
+                                                                             : nullptr;
+        }
+    } zero(&mgr);
+    ck.add_theory_solver(&zero);
+    const Type *B2 = mgr.get_bv_type(2);
+    std::vector<const Term_ *> xs;
+    for (int i = 0; i < 4; ++i) {
+        xs.push_back(mgr.make_constant(mgr.make_symbol("z" + std::to_string(i), B2)));
+        if (i > 0)
+            cc.tell_atom(mgr.make_equal(xs[i - 1], xs[i]));
+    }
+    const Term_ *one = mgr.make_bv_number(1, 2);
+    ASSERT_EQ(make_interface_equality(&mgr, one, mgr.make_bv_number(0, 2)), mgr.false_term);
+    cc.tell_atom(mgr.make_equal(xs[0], one)); // five classes: z0..z3 and 1
+    ASSERT_TRUE(cc.check());
+    EXPECT_TRUE(ck.check());
+    EXPECT_FALSE(ck.is_model_fixed());
+    EXPECT_TRUE(cc.check()) << "the repair leaves nothing behind";
+    int n = 0;
+    while (ck.has_lemmas()) {
+        std::vector<TheoryLit> l;
+        ck.get_lemma(l);
+        EXPECT_EQ(l.size(), 4u);
+        ++n;
+    }
+    EXPECT_EQ(n, 4) << "one value lemma per variable class, none for the numeral";
+}
+
 // A sort of 256 values or more gets one lemma over all pairs of its
 // classes; an equality of two distinct numerals is left out.
 TEST(Cardinality, LargeSortGetsOnePigeonholeLemma)

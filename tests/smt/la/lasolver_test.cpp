@@ -80,7 +80,7 @@ TEST(LaSolver, RowConflictsAreFarkasExplanations)
             for (auto &b : c.bounds) ok = s.push_constraint(std::get<0>(b)) && ok;
             ASSERT_TRUE(ok);
             ASSERT_FALSE(s.check(false));
-            EXPECT_EQ(sorted(s.conflict_set_), c.conflict);
+            EXPECT_EQ(sorted(s.conflict_), c.conflict);
             if (proofs) {
                 proof::Proof *p = s.get_conflict_proof();
                 ASSERT_NE(p, nullptr);
@@ -202,11 +202,11 @@ TEST(LaSolver, HooksOfADerivedSolverAreCalled)
     };
     Solver plain(false, 0);
     run(plain);
-    EXPECT_EQ(sorted(plain.conflict_set_), (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(sorted(plain.conflict_), (std::vector<int>{1, 2, 3}));
     Filtering derived;
     run(derived);
     EXPECT_EQ(derived.asked, 2);
-    EXPECT_EQ(sorted(derived.conflict_set_), (std::vector<int>{1, 3}));
+    EXPECT_EQ(sorted(derived.conflict_), (std::vector<int>{1, 3}));
 }
 
 TEST(LaSolver, StrictBoundsAndPushConflicts)
@@ -232,7 +232,7 @@ TEST(LaSolver, StrictBoundsAndPushConflicts)
     ASSERT_TRUE(s.push_constraint(1));
     ASSERT_TRUE(s.push_constraint(2));
     ASSERT_FALSE(s.push_constraint(3));
-    EXPECT_EQ(s.conflict_set_, (std::vector<int>{1, 3}));
+    EXPECT_EQ(s.conflict_, (std::vector<int>{1, 3}));
     EXPECT_FALSE(s.push_constraint(4));
     s.pop_constraint();
     s.pop_constraint();
@@ -436,7 +436,7 @@ TEST(LaSolver, DisequalitiesSplitOnDelta)
         s.push_constraint(3);
         EXPECT_TRUE(s.check(true));
         EXPECT_FALSE(s.check(false));
-        EXPECT_EQ(s.conflict_set_, (std::vector<int>{1, 2, 3}));
+        EXPECT_EQ(s.conflict_, (std::vector<int>{1, 2, 3}));
     }
     // With proofs the conflict is one disequality node over the two tests'
     // conflicts.
@@ -449,7 +449,7 @@ TEST(LaSolver, DisequalitiesSplitOnDelta)
         s.push_constraint(2);
         s.push_constraint(3);
         EXPECT_FALSE(s.check(false));
-        EXPECT_EQ(s.conflict_set_, (std::vector<int>{1, 2, 3}));
+        EXPECT_EQ(s.conflict_, (std::vector<int>{1, 2, 3}));
         proof::Proof *p = s.get_conflict_proof();
         const LaNeq *neq = dynamic_cast<const LaNeq *>(p);
         ASSERT_NE(neq, nullptr);
@@ -909,7 +909,7 @@ TEST(LaSolver, RangeConflictsAndImpliedDisequalities)
         ASSERT_TRUE(s.initialize());
         EXPECT_FALSE(s.try_range_implications(3));
         EXPECT_TRUE(s.in_conflict());
-        EXPECT_EQ(s.conflict_set_, (std::vector<int>{2, 3, 8}));
+        EXPECT_EQ(s.conflict_, (std::vector<int>{2, 3, 8}));
         EXPECT_EQ(s.num_implied_, 0u);
     }
     // x3 != -5 lies below L = -3: implied once x3 >= -3 is asserted, not
@@ -995,7 +995,7 @@ TEST(LaSolver, RandomBoundSetsAgreeWithFourierMotzkin)
                 ++unsat;
                 ASSERT_FALSE(lraref::satisfiable(active)) << "round " << round;
                 std::vector<lraref::Constraint> core;
-                for (int p : s.conflict_set_) {
+                for (int p : s.conflict_) {
                     ASSERT_TRUE(std::find(pushed.begin(), pushed.end(), p) != pushed.end()) << "round " << round;
                     core.push_back(ref[p]);
                 }
@@ -1024,7 +1024,7 @@ TEST(LaSolver, RandomBoundSetsAgreeWithFourierMotzkin)
                 ++unsat;
                 ASSERT_FALSE(lraref::satisfiable(active)) << "round " << round;
                 std::vector<lraref::Constraint> core;
-                for (int p : s.conflict_set_) core.push_back(ref[p]);
+                for (int p : s.conflict_) core.push_back(ref[p]);
                 ASSERT_FALSE(lraref::satisfiable(core)) << "round " << round;
                 ok = false;
             }

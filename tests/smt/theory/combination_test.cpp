@@ -9,6 +9,7 @@
 #include "smt/euf/eufsolverinterface.h"
 #include "smt/terms/termmanager.h"
 #include "smt/utils/configuration.h"
+#include "smt/utils/logger.h"
 #include "tests/smt/termsimplifications/termoracle.h"
 #include "tests/smt/theory/ordersolver.h"
 
@@ -16,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <sstream>
 
 namespace trux {
 namespace {
@@ -70,10 +72,16 @@ TEST_F(Combination, SharedConstantBecomesInterfaceTermOnce)
     EXPECT_EQ(th.get_term_marks().find(x)->second.mask, 1);
 }
 
-// With EUF as the only solver there is nothing to combine: an atom leaves
-// no marks, positions or constant equalities behind.
+// With EUF as the only solver there is nothing to combine: the manager says
+// so, and an atom leaves no marks, positions or constant equalities behind.
 TEST(CombinationAlone, OnlyEufCollectsNothing)
 {
+    // The logger outlives the manager that writes to it.
+    std::ostringstream log;
+    Logger logger;
+    logger.set_stream(&log);
+    logger.set_verbosity(3);
+    logger.enable_section("TMANAGER");
     TermManager mgr;
     mgr.simplification_enabled = false;
     const Symbol *f = mgr.make_symbol("f", mgr.get_function_type({mgr.int_type}, mgr.int_type));
@@ -81,10 +89,15 @@ TEST(CombinationAlone, OnlyEufCollectsNothing)
     DpllSolver s{&cfg.dpll, &mgr};
     TheoryManager th{&cfg.theory, &mgr, &s, [](TheorySolverContext &, int) -> TheorySolver * { return nullptr; }};
     s.set_theory_manager(&th);
+    th.set_logger(&logger);
     const Term_ *x = mgr.make_constant(mgr.make_symbol("x", mgr.int_type));
     const Term_ *c = mgr.make_constant(mgr.make_symbol("c", mgr.int_type));
     int v;
     s.make_proxy(mgr.make_equal(mgr.make_uninterpreted_function(f, {x}), c), &v);
+    EXPECT_NE(log.str().find("TMANAGER - theory combination not needed because some theory solvers are not enabled, "
+                             "not collecting interface terms"),
+              std::string::npos)
+        << log.str();
     EXPECT_TRUE(th.get_term_marks().empty());
     EXPECT_TRUE(th.get_arg_positions().empty());
     EXPECT_TRUE(th.get_const_eqs().empty());
