@@ -7,6 +7,7 @@
 #include "smt/terms/term.h"
 #include "smt/terms/termmanager.h"
 #include "smt/utils/configuration.h"
+#include "smt/utils/exception.h"
 
 #include <gtest/gtest.h>
 
@@ -206,6 +207,50 @@ TEST_F(IntegerSolver, BranchAndBoundLemmas)
         ASSERT_TRUE(again.get_branch_and_bound_clause(&clause, &extended));
         EXPECT_EQ(clause, seen[static_cast<size_t>(i)]);
     }
+}
+
+// Before integrality is decided there is no model to build or read, but
+// the delta-rational values still come from the main simplex.
+TEST_F(IntegerSolver, UndecidedStateRefusesModelsButAnswersAbstractValues)
+{
+    const Term_ *x = var("x");
+    assert_atom(mgr.make_leq(num(3), x));
+    ASSERT_EQ(z.integral_state(), 0);
+    auto message = [](auto &&f) {
+        try {
+            f();
+        } catch (const Exception &e) {
+            return std::string(e.what());
+        }
+        return std::string("no exception");
+    };
+    QNumber q;
+    hsh::HashSet<const Term_ *> none;
+    EXPECT_EQ(message([&] { z.build_model({}); }), "unexpected call to laz::Solver::build_model()");
+    EXPECT_EQ(message([&] { z.build_abstract_model(none); }), "unexpected call to laz::Solver::build_abstract_model()");
+    EXPECT_EQ(message([&] { z.get_model_value(var_of(x), &q); }), "unexpected call to laz::Solver::get_model_value()");
+    la::DNumber d, want;
+    ASSERT_TRUE(simplex.get_abstract_value(var_of(x), &want));
+    ASSERT_TRUE(z.get_abstract_model_value(var_of(x), &d));
+    EXPECT_EQ(la::cmp(d, want, true), 0);
+}
+
+// A derived solver is asked through the hooks' slots; the base class
+// answers with the defaults.
+TEST_F(IntegerSolver, HooksOfADerivedSolverAreAsked)
+{
+    struct Derived : Solver {
+        using Solver::Solver;
+        bool should_skip_variable(int v) override { return v == 7; }
+        bool should_use_laz_equality_elimination() override { return false; }
+    };
+    cfg.theory.la.laz_equality_elimination = true;
+    Derived d(&cfg.theory.la, &mgr, nullptr, &simplex, &tm, &cm);
+    EXPECT_TRUE(d.skip_variable(7));
+    EXPECT_FALSE(d.skip_variable(6));
+    EXPECT_FALSE(d.use_laz_equality_elimination());
+    EXPECT_FALSE(z.skip_variable(7));
+    EXPECT_TRUE(z.use_laz_equality_elimination());
 }
 
 } // namespace
