@@ -36,15 +36,16 @@ struct IntegerSolver : ::testing::Test {
         return mgr.make_constant(mgr.make_symbol(name, integer ? mgr.int_type : mgr.real_type));
     }
     const Term_ *num(long n, long d = 1) { return mgr.make_number(QNumber(n, d)); }
-    // Tells and pushes an atom (negated when neg) and checks the simplex.
-    int assert_atom(const Term_ *atom, bool neg = false)
+    // Tells and pushes an atom (negated when neg) and checks the simplex
+    // (approximately when approx: disequalities are left to the model).
+    int assert_atom(const Term_ *atom, bool neg = false, bool approx = false)
     {
         la::LinearTerm lt;
         int c = tm.map_term(atom, neg, &lt, true);
         // Told as rational constraints: the simplex keeps fractional values.
         cm.tell_constraint(&simplex, c, lt, false, nullptr);
         simplex.push_constraint(c);
-        EXPECT_TRUE(simplex.check(false)) << lt << " " << c;
+        EXPECT_TRUE(simplex.check(approx)) << lt << " " << c;
         z.notify_pushed_constraint(c);
         return c;
     }
@@ -207,6 +208,29 @@ TEST_F(IntegerSolver, BranchAndBoundLemmas)
         ASSERT_TRUE(again.get_branch_and_bound_clause(&clause, &extended));
         EXPECT_EQ(clause, seen[static_cast<size_t>(i)]);
     }
+}
+
+// A disequality that the check left to the model (x1 + x2 != 0 at
+// x1 = x2 = 0) is met when the model is built from the main simplex: the
+// integer x1 keeps an integral value and the rational x2 moves.
+TEST_F(IntegerSolver, ModelMeetsADisequalityByMovingRationalVariables)
+{
+    const Term_ *x1 = var("x1"), *x2 = var("x2", false);
+    const Term_ *sum = mgr.make_plus(x1, x2);
+    assert_atom(mgr.make_leq(num(0), x1), false, true);
+    assert_atom(mgr.make_leq(x1, num(2)), false, true);
+    assert_atom(mgr.make_leq(num(-5), x2), false, true);
+    assert_atom(mgr.make_leq(x2, num(0)), false, true);
+    assert_atom(mgr.make_leq(sum, num(1, 2)), false, true);
+    assert_atom(mgr.make_equal(sum, num(0)), true, true);
+    ASSERT_TRUE(z.model_is_integral(true));
+    ASSERT_EQ(z.integral_state(), 2);
+    z.build_model({});
+    QNumber v1, v2;
+    ASSERT_TRUE(z.get_model_value(var_of(x1), &v1));
+    ASSERT_TRUE(z.get_model_value(var_of(x2), &v2));
+    EXPECT_TRUE(v1.is_integer()) << v1.to_str();
+    EXPECT_NE(v1 + v2, QNumber(0L)) << v1.to_str() << " " << v2.to_str();
 }
 
 // Before integrality is decided there is no model to build or read, but
