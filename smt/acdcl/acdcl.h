@@ -71,34 +71,57 @@ public:
     // its references (one at creation).
     class InternalProof {
     public:
-        explicit InternalProof(const Constraint *c) : header((c ? LEAF : 0) | 1), leaf(c) {}
+        // A leaf standing for the input constraint c.
+        explicit InternalProof(const Constraint *c) : header(LEAF | 1) { payload.leaf = c; }
+        // An inner node, its premises added by add_premise.
+        InternalProof() : header(1) { payload.premises = new std::vector<InternalProof *>(); }
+        ~InternalProof()
+        {
+            if (!is_leaf()) delete payload.premises;
+        }
         InternalProof(const InternalProof &) = delete;
         InternalProof &operator=(const InternalProof &) = delete;
 
         bool is_leaf() const { return (header & LEAF) != 0; }
         uint64_t refcount() const { return header & ~LEAF; }
         void incref() { ++header; }
-
-        // Drops one reference of p (null is allowed); a node whose last
-        // reference goes drops its premises' references in turn, by a work
-        // list rather than recursion (proof chains can be long).
-        static void release(InternalProof *p)
+        // The input constraint of a leaf; null for an inner node.
+        const Constraint *leaf() const { return is_leaf() ? payload.leaf : nullptr; }
+        // The premises of an inner node (none for a leaf).
+        const std::vector<InternalProof *> &premises() const
         {
-            if (!p || (--p->header & ~LEAF) != 0) return;
-            std::vector<InternalProof *> dead{p};
+            static const std::vector<InternalProof *> none;
+            return is_leaf() ? none : *payload.premises;
+        }
+        // Takes over one reference of p.
+        void add_premise(InternalProof *p) { payload.premises->push_back(p); }
+
+        // Drops one reference; a node whose last reference goes drops the
+        // references of its premises in turn and is deleted with its
+        // premise vector. A work list stands for the recursion, since proof
+        // chains can be long.
+        void unref()
+        {
+            if ((--header & ~LEAF) != 0) return;
+            std::vector<InternalProof *> dead{this};
             while (!dead.empty()) {
                 InternalProof *q = dead.back();
                 dead.pop_back();
-                for (InternalProof *r : q->premises)
-                    if ((--r->header & ~LEAF) == 0) dead.push_back(r);
+                if (!q->is_leaf())
+                    for (InternalProof *r : *q->payload.premises)
+                        if ((--r->header & ~LEAF) == 0) dead.push_back(r);
                 delete q;
             }
         }
 
         static constexpr uint64_t LEAF = uint64_t(1) << 63;
         uint64_t header;
-        const Constraint *leaf;
-        std::vector<InternalProof *> premises;
+
+    private:
+        union {
+            const Constraint *leaf;
+            std::vector<InternalProof *> *premises;
+        } payload;
     };
 
     // The owner's last word when the decision heuristic has nothing left
@@ -124,8 +147,9 @@ public:
         // The trail and its elements stay with the owner (the domain takes
         // back what is left on it).
         clear_marking();
-        InternalProof::release(unsat_proof);
-        for (auto &kv : proofs) InternalProof::release(kv.second);
+        if (unsat_proof) unsat_proof->unref();
+        for (auto &kv : proofs)
+            if (kv.second) kv.second->unref();
         for (size_t i = constraints.size(); i-- > 0;) delete constraints[i];
     }
 
@@ -136,7 +160,7 @@ public:
         list.push_back(c);
         auto it = proofs.find(c);
         if (it != proofs.end()) {
-            InternalProof::release(it->second);
+            if (it->second) it->second->unref();
             it->second = proof;
         } else {
             proofs[c] = proof;
@@ -171,9 +195,13 @@ public:
                     if (!conflict) continue;
                     ++n_conflicts;
                 } else {
+                    // Everything is propagated: the next decision opens a
+                    // level.
+                    level_starts.push_back(Traits::size(*trail));
                     Element e = decision->decide();
                     if (e == domain->top()) {
                         if (log_on(4)) log(4) << "no decision possible" << endlog;
+                        level_starts.pop_back();
                         conflict = final_check ? final_check->violated() : nullptr;
                         if (!conflict) {
                             copy_stats();
@@ -182,7 +210,6 @@ public:
                         ++n_conflicts;
                     } else {
                         if (log_on(2)) log(2) << "got decision: " << text(e) << endlog;
-                        level_starts.push_back(Traits::size(*trail));
                         enqueue(e, nullptr);
                         ++n_decisions;
                         level_props = 0;
@@ -308,12 +335,12 @@ public:
             bt_level = 0;
             update_marking(explanation, n_current, bt_level);
         }
-        InternalProof *root = new InternalProof(nullptr);
+        InternalProof *root = new InternalProof();
         proof = root;
         // Released when the analysis is stopped (its termination test) or
         // fails; a finished analysis hands it to the caller.
-        ScopeGuard guard{[root] { InternalProof::release(root); }};
-        root->premises.push_back(proof_of(conflict));
+        ScopeGuard guard{[root] { root->unref(); }};
+        root->add_premise(proof_of(conflict));
         if (proof_mgr)
             proof_mgr->add_res_proof(Traits::size(*trail), domain->bottom(), domain->bottom(), *conflict, explanation);
         release_all(explanation);
@@ -335,7 +362,7 @@ public:
             pop_trail();
             generalize(p - 1, m, r, false, explanation);
             update_marking(explanation, n_current, bt_level);
-            root->premises.push_back(proof_of(r));
+            root->add_premise(proof_of(r));
             if (proof_mgr) proof_mgr->add_res_proof(p, orig, m, *r, explanation);
             domain->release_element(orig);
             domain->release_element(m);
@@ -452,8 +479,8 @@ public:
         const size_t size = Traits::size(*trail);
         generalize(size == 0 ? 0 : size - 1, domain->bottom(), conflict, true, explanation);
         update_marking(explanation, n, bt);
-        InternalProof *root = new InternalProof(nullptr);
-        root->premises.push_back(proof_of(conflict));
+        InternalProof *root = new InternalProof();
+        root->add_premise(proof_of(conflict));
         if (proof_mgr) proof_mgr->add_res_proof(size, domain->bottom(), domain->bottom(), *conflict, explanation);
         release_all(explanation);
         resolve_to_root(root, n, bt);
@@ -573,7 +600,7 @@ private:
                 generalize(p - 1, m, r, true, explanation);
                 update_marking(explanation, n, bt);
             }
-            root->premises.push_back(proof_of(r));
+            root->add_premise(proof_of(r));
             if (proof_mgr) {
                 proof_mgr->add_res_proof(p, orig, m, *r, explanation);
                 domain->release_element(orig);

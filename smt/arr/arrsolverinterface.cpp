@@ -12,7 +12,6 @@
 #include "smt/utils/logger.h"
 
 #include <string>
-#include <typeinfo>
 
 namespace trux {
 
@@ -28,7 +27,7 @@ ArrSolverInterface::ArrSolverInterface(Configuration::Theory::Arr *config, TermM
     Configuration::Theory *th = config->theory.get();
     bool we = mode != 1 && (!th || th->euf.enabled);
     if (we) {
-        we_solver = new arr::Solver(config, mgr, &e->get_solver());
+        solver = new arr::Solver(config, mgr, &e->get_solver());
     } else {
         lod_solver = new arr::ArraySolverLOD(config, mgr, e);
         lod_solver->set_logger(logger);
@@ -38,23 +37,23 @@ ArrSolverInterface::ArrSolverInterface(Configuration::Theory::Arr *config, TermM
 ArrSolverInterface::~ArrSolverInterface()
 {
     delete interpolator;
-    delete we_solver;
+    delete solver;
     delete lod_solver;
 }
 
 void ArrSolverInterface::set_logger(Logger *l)
 {
     TheorySolver::set_logger(l);
-    if (we_solver)
-        we_solver->set_logger(logger);
+    if (solver)
+        solver->set_logger(logger);
     else
         lod_solver->set_logger(logger);
 }
 
 void ArrSolverInterface::set_termination_test(const TerminationTest *t)
 {
-    if (we_solver)
-        we_solver->set_termination_test(t);
+    if (solver)
+        solver->set_termination_test(t);
     else
         lod_solver->set_termination_test(t);
 }
@@ -62,8 +61,8 @@ void ArrSolverInterface::set_termination_test(const TerminationTest *t)
 void ArrSolverInterface::set_polarity_checker(const PolarityChecker *p)
 {
     polarity_checker = p;
-    if (we_solver)
-        we_solver->set_polarity_checker(p);
+    if (solver)
+        solver->set_polarity_checker(p);
 }
 
 void ArrSolverInterface::set_model_computer(arr::ModelComputer *m)
@@ -71,7 +70,7 @@ void ArrSolverInterface::set_model_computer(arr::ModelComputer *m)
     if (lod_solver)
         lod_solver->set_model_computer(m);
     else if (config->theory.get() && config->theory->parent.get() && config->theory->parent->model_generation)
-        we_solver->set_model_computer(m);
+        solver->set_model_computer(m);
 }
 
 bool ArrSolverInterface::should_own(const Term_ *atom) const
@@ -82,21 +81,24 @@ bool ArrSolverInterface::should_own(const Term_ *atom) const
 
 TheorySolver::TellResult ArrSolverInterface::tell_atom(const Term_ *atom)
 {
-    log(4, "ARR") << "tell_atom: " << atom->to_shallow_str() << endlog;
+    const bool logging = logger->verbosity() >= 4;
+    if (logging)
+        log(4, "ARR") << "tell_atom: " << atom->to_shallow_str() << endlog;
     if (lod_solver)
         return lod_solver->tell_atom(atom);
     TellResult r;
     r.own = should_own(atom);
-    r.wants_values = we_solver->tell_atom(atom);
-    log(4, "ARR") << "tell_atom: " << atom->to_shallow_str() << ": " << (r.own ? "owned" : "pass")
-                  << (r.wants_values ? "/handled" : "") << endlog;
+    r.wants_values = solver->tell_atom(atom);
+    if (logging)
+        log(4, "ARR") << "tell_atom: " << atom->to_str() << ": " << (r.own ? "owned" : "pass")
+                      << (r.wants_values ? "/handled" : "") << endlog;
     return r;
 }
 
 void ArrSolverInterface::retract_atom(const Term_ *atom)
 {
-    if (we_solver)
-        we_solver->retract_atom(atom);
+    if (solver)
+        solver->retract_atom(atom);
     else
         lod_solver->retract_atom(atom);
 }
@@ -114,7 +116,7 @@ void ArrSolverInterface::cancel_until(int level)
     if (lod_solver)
         lod_solver->cancel_until(level);
     else
-        we_solver->set_ready(false);
+        solver->set_ready(false);
 }
 
 void ArrSolverInterface::push_backtrack_point()
@@ -140,12 +142,12 @@ bool ArrSolverInterface::check(bool approx)
 {
     bool local = approx || !abstract_model_built;
     if (config->theory->parent->interpolation) {
-        if (we_solver)
-            we_solver->set_only_local_lemmas(local);
+        if (solver)
+            solver->set_only_local_lemmas(local);
         else
             lod_solver->set_only_local_lemmas(local);
     }
-    return we_solver ? we_solver->check(approx) : lod_solver->check(approx);
+    return solver ? solver->check(approx) : lod_solver->check(approx);
 }
 
 void ArrSolverInterface::get_conflict(std::vector<TheoryLit> &out)
@@ -156,55 +158,55 @@ void ArrSolverInterface::get_conflict(std::vector<TheoryLit> &out)
 
 bool ArrSolverInterface::has_lemmas()
 {
-    return we_solver ? we_solver->has_lemmas() : lod_solver->has_lemmas();
+    return solver ? solver->has_lemmas() : lod_solver->has_lemmas();
 }
 
 TheorySolver::LemmaResult ArrSolverInterface::get_lemma(std::vector<TheoryLit> &out)
 {
-    return we_solver ? we_solver->get_lemma(out) : lod_solver->get_lemma(out);
+    return solver ? solver->get_lemma(out) : lod_solver->get_lemma(out);
 }
 
 proof::Proof *ArrSolverInterface::get_lemma_proof(void *handle)
 {
-    if (we_solver)
-        return we_solver->get_last_lemma_proof();
+    if (solver)
+        return solver->get_last_lemma_proof();
     return lod_solver->get_lemma_proof(handle);
 }
 
 void ArrSolverInterface::retract_lemma(void *handle)
 {
-    if (we_solver)
-        we_solver->retract_lemma(handle);
+    if (solver)
+        solver->retract_lemma(handle);
     else
         lod_solver->retract_lemma(handle);
 }
 
 void ArrSolverInterface::build_model()
 {
-    if (we_solver)
-        we_solver->build_model();
+    if (solver)
+        solver->build_model();
     else
         lod_solver->build_model();
 }
 
 const Term_ *ArrSolverInterface::get_model_value(const Term_ *t)
 {
-    return we_solver ? we_solver->get_model_value(t) : lod_solver->get_model_value(t);
+    return solver ? solver->get_model_value(t) : lod_solver->get_model_value(t);
 }
 
 void ArrSolverInterface::build_abstract_model()
 {
     abstract_model_built = true;
-    if (we_solver) {
-        we_solver->set_ready(true);
-        we_solver->build_abstract_model();
+    if (solver) {
+        solver->set_ready(true);
+        solver->build_abstract_model();
     }
 }
 
 lbool ArrSolverInterface::equal_in_model(const Term_ *a, const Term_ *b)
 {
-    if (we_solver)
-        return we_solver->equal_in_model(a, b) ? l_True : l_False;
+    if (solver)
+        return solver->equal_in_model(a, b) ? l_True : l_False;
     return lbool(static_cast<uint8_t>(2));
 }
 
@@ -224,20 +226,21 @@ bool ArrSolverInterface::is_alien(const Term_ *t)
         const Type *ty = s->get_output_type();
         alien = !(s->arity == 0 && ty->components.size() == 3 && ty->components[0] == m->array_ctor_type);
     }
-    log(4, "ARR") << (alien ? "is_alien: " : "is_native: ") << t->to_shallow_str() << endlog;
+    if (logger->verbosity() >= 4)
+        log(4, "ARR") << (alien ? "is_alien: " : "is_native: ") << t->to_shallow_str() << endlog;
     return alien;
 }
 
 std::vector<std::pair<std::string, std::string>> ArrSolverInterface::get_stats() const
 {
-    return we_solver ? we_solver->get_stats() : lod_solver->get_stats();
+    return solver ? solver->get_stats() : lod_solver->get_stats();
 }
 
 void ArrSolverInterface::set_classifier(itp::AtomClassifier *c)
 {
     classifier = c;
-    if (we_solver)
-        we_solver->set_classifier(c);
+    if (solver)
+        solver->set_classifier(c);
     else
         lod_solver->set_classifier(c);
 }
@@ -246,10 +249,9 @@ const Term_ *ArrSolverInterface::get_theory_interpolant(itp::TheoryAtomClassifie
 {
     if (!interpolator)
         interpolator = new arr::Interpolator(term_manager);
-    auto *lp = dynamic_cast<arr::LemmaProof *>(p);
-    if (!lp)
-        throw arr::Interpolator::error(std::string("unknown proof type: ") + (p ? typeid(*p).name() : "null"));
-    return interpolator->get_interpolant(c, lp);
+    // The interpolator tells the array proof classes apart (and refuses
+    // any other).
+    return interpolator->get_interpolant(c, static_cast<arr::LemmaProof *>(p));
 }
 
 ExternalProof *ArrSolverInterface::get_external_proof(ProofManager *m, proof::Proof *p)

@@ -54,15 +54,16 @@ public:
     // True for an equality between arrays.
     bool should_own(const Term_ *atom) const;
     arr::ArraySolverLOD *get_lod_solver() const { return lod_solver; }
-    arr::Solver *get_we_solver() const { return we_solver; }
+    arr::Solver *get_we_solver() const { return solver; }
 
 private:
     Configuration::Theory::Arr *config;
     int32_t mode;
-    arr::Interpolator *interpolator = nullptr;
-    // Exactly one of the two engines exists.
-    arr::Solver *we_solver = nullptr;
+    // Exactly one of the two engines exists: the weak-equivalence engine
+    // and lemmas on demand.
+    arr::Solver *solver = nullptr;
     arr::ArraySolverLOD *lod_solver = nullptr;
+    arr::Interpolator *interpolator = nullptr;
     bool abstract_model_built = false;
 };
 

@@ -414,11 +414,11 @@ void FpAcdclSearch::used_literals(std::vector<TheoryLit> &out) const
         const InternalProof *p = stack.back();
         stack.pop_back();
         if (!seen.insert(p).second) continue;
-        if (p->leaf) {
-            if (const FpTLitConstraint *t = dynamic_cast<const FpTLitConstraint *>(p->leaf)) out.push_back(t->lit);
+        if (p->leaf()) {
+            if (const FpTLitConstraint *t = dynamic_cast<const FpTLitConstraint *>(p->leaf())) out.push_back(t->lit);
             continue;
         }
-        for (const InternalProof *q : p->premises) stack.push_back(q);
+        for (const InternalProof *q : p->premises()) stack.push_back(q);
     }
 }
 

@@ -246,7 +246,7 @@ bool Solver::model_is_integral(bool full)
     integral_state_ = 0;
     const std::vector<int> &V = constr_mapper_->get_all_vars();
     la::DNumber val;
-    auto qualifies = [&](int v) { return !should_skip_variable(v) && la_->get_abstract_value(v, &val); };
+    auto qualifies = [&](int v) { return !skip_variable(v) && la_->get_abstract_value(v, &val); };
     auto integral = [&]() { return val.delta_part().is_zero() && val.value_part().is_integer(); };
     if (full) {
         for (int v : V) {

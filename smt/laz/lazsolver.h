@@ -24,7 +24,9 @@
 #include "smt/utils/configuration.h"
 #include "smt/utils/hashtable.h"
 
+#include <cstdint>
 #include <string>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -90,6 +92,18 @@ public:
     virtual bool should_skip_variable(int) { return false; }
     virtual la::Solver *create_bb_solver() { return new la::Solver(false, 0); }
     virtual bool should_use_laz_equality_elimination() { return config_->laz_equality_elimination; }
+
+    // The integer layer asks the two hooks above through their slots only
+    // when a derived solver may have overridden them; this class answers
+    // with the defaults directly.
+    bool skip_variable(int v)
+    {
+        return hooks_overridden() && should_skip_variable(v);
+    }
+    bool use_laz_equality_elimination()
+    {
+        return hooks_overridden() ? should_use_laz_equality_elimination() : config_->laz_equality_elimination;
+    }
 
     void set_logger(Logger *l) { logger_ = l; }
     void set_termination_test(const TerminationTest *t);
@@ -176,6 +190,11 @@ private:
     friend struct LazSolverTestAccess;
     uint32_t draw();
     bool log_on(int level) const;
+    bool hooks_overridden()
+    {
+        if (hooks_overridden_ < 0) hooks_overridden_ = typeid(*this) != typeid(Solver) ? 1 : 0;
+        return hooks_overridden_ != 0;
+    }
     Logger &log(int level);
     void assign_redundant_groups(bool abstract);
     int take_constraint_index();
@@ -194,6 +213,9 @@ private:
     // Whether the internal branch and bound that found the model used the
     // Diophantine system's definitions.
     bool ibb_with_definitions_ = true;
+    // Whether this object is of a derived class (known once constructed:
+    // computed on the first hook call, -1 until then).
+    int8_t hooks_overridden_ = -1;
     // Internal branch and bound that gives up again and again (unbounded
     // integer variables, as below products whose abstraction is free) costs
     // a full search at every check for nothing: after two give-ups in a row

@@ -101,7 +101,7 @@ lbool Solver::internal_bb_init(const LitSet &assumptions)
         if (*it > 0) stack.push_back(*it);
     }
     hsh::HashSet<int> S;
-    bool E = should_use_laz_equality_elimination();
+    bool E = use_laz_equality_elimination();
     for (int c : stack) {
         TheoryLit lit = term_mapper_->constraint_to_lit(c);
         if (!assumptions.empty() && lit.atom() && assumptions.find(lit) != assumptions.end()) {
@@ -283,7 +283,7 @@ bool Solver::internal_bb_model_is_integral()
     std::vector<int> all = bb_la_->tableau().get_all_variables();
     for (int round = 0; round < 2; ++round) {
         for (int x : all) {
-            if (should_skip_variable(x)) continue;
+            if (skip_variable(x)) continue;
             la::DNumber v;
             if (!bb_la_->get_abstract_value(x, &v) || dn_integral(v)) continue;
             if (dio_.is_artificial_var(x, false) || is_int_var(x)) fractional_vars_.push_back(x);
@@ -304,7 +304,7 @@ int Solver::internal_bb_pick_variable()
             auto it = bb_scores_.find(x);
             if (it == bb_scores_.end()) continue;
             if (proof_generation_ && dio_.is_artificial_var(x, false)) continue;
-            if (should_skip_variable(x)) continue;
+            if (skip_variable(x)) continue;
             double s = it->second();
             if (best == 0 || s > best_score) {
                 best = x;

@@ -48,22 +48,26 @@ void Solver::assign_redundant_groups(bool abstract)
                 linear_terms_.find(c) == linear_terms_.end())
                 continue;
             kept.push_back(c);
+            // Every constraint of the group bounds x: its coefficient is not 0.
             const la::LinearTerm &lt = get_linear_term(c);
             const QNumber &a = lt.eq.get_coefficient(x);
-            if (a.is_zero()) continue;
             QNumber acc = -lt.constant;
             for (const la::Equation::VarCoeff &vc : lt.eq) {
                 if (vc.var == x) continue;
-                // The value the other variable has in the model: one that
-                // the Diophantine system eliminated has none in the B&B
-                // simplex, it takes the value of its definition.
+                // The value the other variable has in the model. For the
+                // rational model, one that the Diophantine system eliminated
+                // has none in the B&B simplex: it takes the value of its
+                // definition (read from the B&B simplex alone, such a
+                // variable was left out and the value broke a constraint).
+                // The delta-rational pass reads the B&B simplex's abstract
+                // values, without their delta part.
                 QNumber val;
                 auto it = table.find(vc.var);
                 if (it != table.end()) {
                     val = it->second;
                 } else if (abstract) {
                     la::DNumber d;
-                    if (!get_abstract_model_value(vc.var, &d)) continue;
+                    if (!internal_bb_get_abstract_value(vc.var, &d)) continue;
                     val = d.value_part();
                 } else if (!get_model_value(vc.var, &val)) {
                     continue;
@@ -93,18 +97,14 @@ void Solver::build_model(const std::vector<la::Equation> &eqs)
         return;
     }
     IntVarTest test(this);
-    if (!model_from_definitions()) {
-        bb_la_->build_model(eqs, &test);
-    } else {
-        dio_.build_model();
-        if (integral_state_ == 1) {
-            la_->build_model(eqs, &test);
-            return;
-        }
-        std::vector<la::Equation> copies(eqs);
-        for (la::Equation &e : copies) dio_.apply_model(e);
-        bb_la_->build_model(copies, &test);
+    dio_.build_model();
+    if (integral_state_ == 1) {
+        la_->build_model(eqs, &test);
+        return;
     }
+    std::vector<la::Equation> copies(eqs);
+    for (la::Equation &e : copies) dio_.apply_model(e);
+    bb_la_->build_model(copies, &test);
     abstract_values_.clear();
     model_values_.clear();
     assign_redundant_groups(false);
@@ -114,7 +114,7 @@ void Solver::build_abstract_model(const hsh::HashSet<const Term_ *> &terms)
 {
     if (integral_state_ == 0) throw Exception("unexpected call to laz::Solver::build_abstract_model()", false);
     bool defs = model_from_definitions();
-    if (defs) dio_.build_model();
+    if (integral_state_ != 2) dio_.build_model();
     for (auto it = terms.begin(); it != terms.end(); ++it) {
         int x = term_mapper_->variable(*it, true);
         if (x == 0) continue;
@@ -191,8 +191,11 @@ bool Solver::get_model_value(int var, QNumber *out)
 bool Solver::get_abstract_model_value(int var, la::DNumber *out)
 {
     if (integral_state_ == 2) return la_->get_abstract_value(var, out);
+    // Before integrality is decided the values come from the main simplex,
+    // through the definitions of the variables the Diophantine system
+    // eliminated.
     Equation e;
-    if (model_from_definitions() && dio_.get_model_value(var, &e)) {
+    if ((integral_state_ == 0 || model_from_definitions()) && dio_.get_model_value(var, &e)) {
         la::DNumber v(e.get_const(), 0);
         for (const la::Equation::VarCoeff &vc : e) {
             la::DNumber val;

@@ -337,15 +337,19 @@ size_t MultAxioms::make_bound_lemma(const Term_ *m, const Term_ *a, const Term_ 
         return 0;
     lbool g = cmp(a, b, op), k = cmp(lhs, rhs, h);
     size_t before = lemmas.size();
+    // The clause is appended empty and filled literal by literal; a
+    // literal that makes it trivially true removes it again.
     auto emit = [&](std::initializer_list<std::pair<TheoryLit, bool>> lits) {
-        Clause c;
-        for (const auto &l : lits)
-            if (!add_unless_true(mgr, c, l.first, l.second))
+        lemmas.emplace_back();
+        for (const auto &l : lits) {
+            if (!add_unless_true(mgr, lemmas.back(), l.first, l.second)) {
+                lemmas.pop_back();
                 return;
+            }
+        }
         ++bound;
         if (proofs)
-            mkproof<MulBoundLemma>(mgr, proofs, c);
-        lemmas.push_back(std::move(c));
+            mkproof<MulBoundLemma>(mgr, proofs, lemmas.back());
     };
     if (g == l_True && k == l_False)
         emit({{S, true}, {lit, true}, {L, false}});

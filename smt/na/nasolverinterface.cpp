@@ -129,105 +129,103 @@ void NaSolverInterface::retract_atom(const Term_ *atom)
     update_relevant(atom, false);
 }
 
-namespace {
-
-// Registration walk: all work after the arguments of a subterm, so inner
-// products are registered before the terms that contain them.
-struct MulVisitor {
-    NaSolverInterface *owner;
-    const Term_ *atom;
-    bool adding;
-    bool found;
-    void (NaSolverInterface::*work)(const Term_ *, const Term_ *, bool, bool &);
-    int visit(const Term_ *t, bool preorder)
-    {
-        if (!preorder) (owner->*work)(t, atom, adding, found);
-        return DESCEND;
-    }
-};
-
-} // namespace
-
 bool NaSolverInterface::update_relevant(const Term_ *atom, bool adding) { return update_relevant_mul(atom, adding); }
 
 // Post-order walk of the atom's DAG, each distinct subterm once.
 bool NaSolverInterface::update_relevant_mul(const Term_ *atom, bool adding)
 {
-    MulVisitor cb{this, atom, adding, false, &NaSolverInterface::register_subterm};
+    MulVisitor cb{false, this, adding, atom};
     TermVisitor<MulVisitor> walk(&cb, &walk_marks);
     walk.visit(atom, true);
     return cb.found;
 }
 
-void NaSolverInterface::register_subterm(const Term_ *u, const Term_ *atom, bool adding, bool &found)
+int NaSolverInterface::MulVisitor::visit(const Term_ *u, bool preorder)
 {
-    if (is_times(u)) {
+    if (preorder) return DESCEND;
+    if (owner->is_times(u)) {
         const Term_ *x = u->children[0], *y = u->children[1];
-        if (!is_num(x) && !is_num(y)) {
+        if (!owner->is_num(x) && !owner->is_num(y)) {
             found = true;
-            auto it = term_info.find(u);
+            auto it = owner->term_info.find(u);
             if (adding) {
-                if (it == term_info.end())
-                    it = term_info.insert(std::make_pair(u, TermInfo())).first;
+                if (it == owner->term_info.end())
+                    it = owner->term_info.insert(std::make_pair(u, TermInfo())).first;
                 ++it->second.atoms[atom];
-                la->ensure_mapped(x);
-                la->ensure_mapped(y);
-            } else if (it != term_info.end()) {
+                owner->la->ensure_mapped(x);
+                owner->la->ensure_mapped(y);
+            } else if (it != owner->term_info.end()) {
                 auto a = it->second.atoms.find(atom);
                 if (a != it->second.atoms.end() && --a->second == 0)
                     it->second.atoms.erase(a);
                 if (it->second.atoms.empty())
-                    term_info.erase(it);
+                    owner->term_info.erase(it);
             }
-            update_var2monomial(u, adding);
-            return;
+            update_var2monomial(u);
+            return DESCEND;
         }
-        update_var2monomial(u, adding);
-    } else if (term_manager->get_tag(u->symbol) == SymbolTag::DIVIDE) {
-        auto it = div_terms.find(u);
+        update_var2monomial(u);
+    } else if (owner->term_manager->get_tag(u->symbol) == SymbolTag::DIVIDE) {
+        auto it = owner->div_terms.find(u);
         if (adding)
-            ++div_terms[u];
-        else if (it != div_terms.end() && --it->second == 0)
-            div_terms.erase(it);
+            ++owner->div_terms[u];
+        else if (it != owner->div_terms.end() && --it->second == 0)
+            owner->div_terms.erase(it);
     }
-    if (!term_info.empty()) {
+    if (!owner->term_info.empty()) {
         for (uint64_t i = 0; i < u->arity(); ++i) {
-            auto it = term_info.find(u->children[i]);
-            if (it != term_info.end())
+            auto it = owner->term_info.find(u->children[i]);
+            if (it != owner->term_info.end())
                 it->second.nested = true;
         }
     }
+    return DESCEND;
 }
 
-void NaSolverInterface::update_var2monomial(const Term_ *u, bool adding)
+const Term_ *NaSolverInterface::MulVisitor::remove_constant_factors(const Term_ *u)
 {
-    // The constant-free monomial: the product of the non-numeral leaves.
-    const Term_ *m = term_manager->make_number(1);
-    std::vector<const Term_ *> leaves, stack{u};
+    const Term_ *acc = owner->term_manager->make_number(1);
+    std::vector<const Term_ *> stack{u};
     while (!stack.empty()) {
         const Term_ *t = stack.back();
         stack.pop_back();
-        if (is_times(t)) {
+        if (owner->is_times(t)) {
             stack.push_back(t->children[1]);
             stack.push_back(t->children[0]);
-        } else if (!is_num(t)) {
-            m = term_manager->make_times(m, t);
-            leaves.push_back(t);
+        } else if (!owner->is_num(t)) {
+            acc = owner->term_manager->make_times(acc, t);
         }
     }
-    for (const Term_ *v : leaves) {
-        if (adding) {
-            ++var2monomial[v][m];
+    return acc;
+}
+
+void NaSolverInterface::MulVisitor::update_var2monomial(const Term_ *u)
+{
+    // Every leaf of the constant-free monomial counts it once per
+    // occurrence.
+    const Term_ *m = remove_constant_factors(u);
+    std::vector<const Term_ *> stack{m};
+    while (!stack.empty()) {
+        const Term_ *v = stack.back();
+        stack.pop_back();
+        if (owner->is_times(v)) {
+            stack.push_back(v->children[1]);
+            stack.push_back(v->children[0]);
             continue;
         }
-        auto it = var2monomial.find(v);
-        if (it == var2monomial.end())
+        if (owner->is_num(v)) continue;
+        if (adding) {
+            ++owner->var2monomial[v][m];
+            continue;
+        }
+        auto it = owner->var2monomial.find(v);
+        if (it == owner->var2monomial.end())
             continue;
         auto c = it->second.find(m);
         if (c != it->second.end() && --c->second == 0)
             it->second.erase(c);
         if (it->second.empty())
-            var2monomial.erase(it);
+            owner->var2monomial.erase(it);
     }
 }
 

@@ -116,13 +116,23 @@ public:
 private:
     bool update_relevant(const Term_ *atom, bool adding);
     bool update_relevant_mul(const Term_ *atom, bool adding);
-    // Work of the registration walk on one subterm u of atom, after its
-    // arguments.
-    void register_subterm(const Term_ *u, const Term_ *atom, bool adding, bool &found);
+    // The callback of the registration walk over one atom: all its work is
+    // done after the arguments of a subterm, so inner products are
+    // registered before the terms that contain them.
+    struct MulVisitor {
+        bool found;
+        NaSolverInterface *owner;
+        bool adding;
+        const Term_ *atom;
+        int visit(const Term_ *u, bool preorder);
+        // The product of the non-numeral leaves of u's product tree, left
+        // to right.
+        const Term_ *remove_constant_factors(const Term_ *u);
+        void update_var2monomial(const Term_ *u);
+    };
     // Done and open marks of the registration walks, all clear between
     // walks; kept so that a walk allocates nothing per subterm.
     std::vector<bool> walk_marks;
-    void update_var2monomial(const Term_ *u, bool adding);
     const Term_ *make_proxy(const Term_ *t, const char *prefix);
     bool is_times(const Term_ *t) const;
     bool is_plus(const Term_ *t) const;

@@ -286,8 +286,8 @@ Outcome solve(const std::vector<Clause> &cs, int n, bool decisions_only)
         for (int v = 0; v < n; ++v) r.values.push_back(t.low(v));
         if (e.unsat_proof) {
             r.proof = true;
-            auto *first = static_cast<Engine::InternalProof *>(e.unsat_proof->premises.at(0));
-            r.first_premise_leaf = first->leaf;
+            auto *first = static_cast<Engine::InternalProof *>(e.unsat_proof->premises().at(0));
+            r.first_premise_leaf = first->leaf();
             // The input clauses at the leaves of the refutation.
             std::vector<const Engine::InternalProof *> stack{e.unsat_proof};
             std::set<const Engine::InternalProof *> seen;
@@ -296,14 +296,14 @@ Outcome solve(const std::vector<Clause> &cs, int n, bool decisions_only)
                 const Engine::InternalProof *p = stack.back();
                 stack.pop_back();
                 if (!seen.insert(p).second) continue;
-                if (p->leaf) leaves.insert(p->leaf);
-                for (const Engine::InternalProof *q : p->premises) stack.push_back(q);
+                if (p->leaf()) leaves.insert(p->leaf());
+                for (const Engine::InternalProof *q : p->premises()) stack.push_back(q);
             }
             for (size_t k = 0; k < cs.size(); ++k)
                 if (leaves.count(e.constraints[k])) r.core.push_back(cs[k]);
             // Index of the input constraint, for the caller.
             for (size_t k = 0; k < cs.size(); ++k)
-                if (e.constraints[k] == first->leaf) r.first_premise_leaf = &cs[k];
+                if (e.constraints[k] == first->leaf()) r.first_premise_leaf = &cs[k];
         }
     }
     // The engine leaves the trail to its owner, whose domain takes the

@@ -96,6 +96,32 @@ TEST(ArrayFront, AlienAndNativeTerms)
     EXPECT_FALSE(arr.should_own(m.make_equal(x, y)));
 }
 
+// With the weak-equivalence engine the front tells each atom twice in its
+// log: its shallow text, then the term with the owned/handled answer.
+TEST(ArrayFront, TellAtomLogsTheAnswer)
+{
+    Configuration cfg;
+    TermManager m;
+    EufSolverInterface euf(&cfg.theory.euf, &m);
+    ArrSolverInterface arr(&cfg.theory.arr, &m, &euf);
+    Logger log;
+    std::ostringstream lines;
+    log.set_stream(&lines);
+    log.set_verbosity(4);
+    log.enable_section("ARR");
+    arr.set_logger(&log);
+    const Type *A = m.get_array_type(m.int_type, m.int_type);
+    const Term_ *a = m.make_constant(m.make_symbol("a", A)), *b = m.make_constant(m.make_symbol("b", A));
+    const Term_ *x = m.make_constant(m.make_symbol("x", m.int_type));
+    const Term_ *eq = m.make_equal(m.make_array_read(a, x), x);
+    arr.tell_atom(m.make_equal(a, b));
+    arr.tell_atom(eq);
+    const std::string text = lines.str();
+    EXPECT_NE(text.find("ARR - tell_atom: " + m.make_equal(a, b)->to_str() + ": owned"), std::string::npos) << text;
+    EXPECT_NE(text.find("ARR - tell_atom: " + eq->to_shallow_str() + "\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("ARR - tell_atom: " + eq->to_str() + ": pass"), std::string::npos) << text;
+}
+
 TEST(ArrayFront, InterpolatorRefusesForeignProofs)
 {
     TermManager m;

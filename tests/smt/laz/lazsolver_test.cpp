@@ -7,6 +7,7 @@
 #include "smt/terms/term.h"
 #include "smt/terms/termmanager.h"
 #include "smt/utils/configuration.h"
+#include "smt/utils/exception.h"
 
 #include <gtest/gtest.h>
 
@@ -35,15 +36,16 @@ struct IntegerSolver : ::testing::Test {
         return mgr.make_constant(mgr.make_symbol(name, integer ? mgr.int_type : mgr.real_type));
     }
     const Term_ *num(long n, long d = 1) { return mgr.make_number(QNumber(n, d)); }
-    // Tells and pushes an atom (negated when neg) and checks the simplex.
-    int assert_atom(const Term_ *atom, bool neg = false)
+    // Tells and pushes an atom (negated when neg) and checks the simplex
+    // (approximately when approx: disequalities are left to the model).
+    int assert_atom(const Term_ *atom, bool neg = false, bool approx = false)
     {
         la::LinearTerm lt;
         int c = tm.map_term(atom, neg, &lt, true);
         // Told as rational constraints: the simplex keeps fractional values.
         cm.tell_constraint(&simplex, c, lt, false, nullptr);
         simplex.push_constraint(c);
-        EXPECT_TRUE(simplex.check(false)) << lt << " " << c;
+        EXPECT_TRUE(simplex.check(approx)) << lt << " " << c;
         z.notify_pushed_constraint(c);
         return c;
     }
@@ -206,6 +208,73 @@ TEST_F(IntegerSolver, BranchAndBoundLemmas)
         ASSERT_TRUE(again.get_branch_and_bound_clause(&clause, &extended));
         EXPECT_EQ(clause, seen[static_cast<size_t>(i)]);
     }
+}
+
+// A disequality that the check left to the model (x1 + x2 != 0 at
+// x1 = x2 = 0) is met when the model is built from the main simplex: the
+// integer x1 keeps an integral value and the rational x2 moves.
+TEST_F(IntegerSolver, ModelMeetsADisequalityByMovingRationalVariables)
+{
+    const Term_ *x1 = var("x1"), *x2 = var("x2", false);
+    const Term_ *sum = mgr.make_plus(x1, x2);
+    assert_atom(mgr.make_leq(num(0), x1), false, true);
+    assert_atom(mgr.make_leq(x1, num(2)), false, true);
+    assert_atom(mgr.make_leq(num(-5), x2), false, true);
+    assert_atom(mgr.make_leq(x2, num(0)), false, true);
+    assert_atom(mgr.make_leq(sum, num(1, 2)), false, true);
+    assert_atom(mgr.make_equal(sum, num(0)), true, true);
+    ASSERT_TRUE(z.model_is_integral(true));
+    ASSERT_EQ(z.integral_state(), 2);
+    z.build_model({});
+    QNumber v1, v2;
+    ASSERT_TRUE(z.get_model_value(var_of(x1), &v1));
+    ASSERT_TRUE(z.get_model_value(var_of(x2), &v2));
+    EXPECT_TRUE(v1.is_integer()) << v1.to_str();
+    EXPECT_NE(v1 + v2, QNumber(0L)) << v1.to_str() << " " << v2.to_str();
+}
+
+// Before integrality is decided there is no model to build or read, but
+// the delta-rational values still come from the main simplex.
+TEST_F(IntegerSolver, UndecidedStateRefusesModelsButAnswersAbstractValues)
+{
+    const Term_ *x = var("x");
+    assert_atom(mgr.make_leq(num(3), x));
+    ASSERT_EQ(z.integral_state(), 0);
+    auto message = [](auto &&f) {
+        try {
+            f();
+        } catch (const Exception &e) {
+            return std::string(e.what());
+        }
+        return std::string("no exception");
+    };
+    QNumber q;
+    hsh::HashSet<const Term_ *> none;
+    EXPECT_EQ(message([&] { z.build_model({}); }), "unexpected call to laz::Solver::build_model()");
+    EXPECT_EQ(message([&] { z.build_abstract_model(none); }), "unexpected call to laz::Solver::build_abstract_model()");
+    EXPECT_EQ(message([&] { z.get_model_value(var_of(x), &q); }), "unexpected call to laz::Solver::get_model_value()");
+    la::DNumber d, want;
+    ASSERT_TRUE(simplex.get_abstract_value(var_of(x), &want));
+    ASSERT_TRUE(z.get_abstract_model_value(var_of(x), &d));
+    EXPECT_EQ(la::cmp(d, want, true), 0);
+}
+
+// A derived solver is asked through the hooks' slots; the base class
+// answers with the defaults.
+TEST_F(IntegerSolver, HooksOfADerivedSolverAreAsked)
+{
+    struct Derived : Solver {
+        using Solver::Solver;
+        bool should_skip_variable(int v) override { return v == 7; }
+        bool should_use_laz_equality_elimination() override { return false; }
+    };
+    cfg.theory.la.laz_equality_elimination = true;
+    Derived d(&cfg.theory.la, &mgr, nullptr, &simplex, &tm, &cm);
+    EXPECT_TRUE(d.skip_variable(7));
+    EXPECT_FALSE(d.skip_variable(6));
+    EXPECT_FALSE(d.use_laz_equality_elimination());
+    EXPECT_FALSE(z.skip_variable(7));
+    EXPECT_TRUE(z.use_laz_equality_elimination());
 }
 
 } // namespace
