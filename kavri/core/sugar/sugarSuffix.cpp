@@ -81,7 +81,6 @@ struct Rw {
     PslNode_ptr res;
     if (!is_suffix(q)) {
       const int op = psl_node_get_op(q);
-      // SEREs and strength markers are left alone.
       char f1 = 0, f2 = 0;
       PslNode_ptr l = suf(psl_node_get_left(q), &f1), r = suf(psl_node_get_right(q), &f2);
       if (f1 || f2) *changed = 1;
