@@ -555,13 +555,13 @@ BddFsm_ptr Abstraction_Hybrid_overapprox_bddfsm_from_sexpfsm(QeHybridOptions opt
       auto p = (node_ptr)NodeList_get_elem_at(preds, it);
       auto a = (node_ptr)BiMap_get(predicates, p);
       NodeList_append(c.important_vars, a);
-      node_ptr normal = flat_norm(concrete_env, c.pred_normaliser, p);
+      // The predicate as the manager holds it; its next version normalised.
       if (SymbTable_is_symbol_input_var(ast, a)) {
-        step_ties = ExprMgr_and(aem, step_ties, ExprMgr_iff(aem, a, boolean_abstraction(c, normal)));
+        step_ties = ExprMgr_and(aem, step_ties, ExprMgr_iff(aem, a, boolean_abstraction(c, p)));
         continue;
       }
       node_ptr n = flat_norm(concrete_env, c.pred_normaliser, abstraction_make_next(concrete_env, p));
-      ties = ExprMgr_and(aem, ties, ExprMgr_iff(aem, a, boolean_abstraction(c, normal)));
+      ties = ExprMgr_and(aem, ties, ExprMgr_iff(aem, a, boolean_abstraction(c, p)));
       next_ties = ExprMgr_and(aem, next_ties, ExprMgr_iff(aem, ExprMgr_next(aem, a, ast), boolean_abstraction(c, n)));
     }
     // INIT & INVAR; TRANS & INVAR & the input constraints & next(INVAR).
