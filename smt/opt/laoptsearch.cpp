@@ -344,7 +344,7 @@ bool LaOptSearch::check_model_is_good_for(const DNumber &v) const
     bool min = is_minimize();
     if (min && v != DNumber::minus_inf && v.delta_part().sign() <= 0) return true;
     if (!min && v != DNumber::plus_inf && v.delta_part().sign() >= 0) return true;
-    if (!last_model) return false;
+    // Asked only once a model is stored (sat_partial or later).
     QNumber x = model_number(last_model->get_value(objective->term));
     if (min) {
         if (v == DNumber::minus_inf) return x <= infinity_value.neg();

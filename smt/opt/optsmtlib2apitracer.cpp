@@ -53,14 +53,14 @@ void OptSmtLib2ApiTracer::prepare(const Term_ *t)
     do_print_formula(t);
 }
 
-void OptSmtLib2ApiTracer::objective(const char *command, const std::vector<const Term_ *> &terms,
+void OptSmtLib2ApiTracer::objective(const char *command, const std::vector<const Term_ *> &terms, bool list,
                                     const std::string &id, bool sgn)
 {
     for (const Term_ *t : terms) prepare(t);
-    // One term: "(minimize t ...)"; a list: every term followed by a blank,
-    // "(minmax a b )", "(minmax a b  :signed)".
+    // A single objective: "(minimize t ...)"; a list, of any length:
+    // every term followed by a blank, "(minmax a )", "(minmax a b  :signed)".
     *out << "(" << command << " ";
-    if (terms.size() == 1) {
+    if (!list) {
         print_item(terms[0]);
     } else {
         for (const Term_ *t : terms) {
@@ -76,24 +76,24 @@ void OptSmtLib2ApiTracer::objective(const char *command, const std::vector<const
 
 void OptSmtLib2ApiTracer::trace_make_minimize(const opt::OptSearch *, const Term_ *t, const std::string &id, bool sgn)
 {
-    objective("minimize", {t}, id, sgn);
+    objective("minimize", {t}, false, id, sgn);
 }
 
 void OptSmtLib2ApiTracer::trace_make_maximize(const opt::OptSearch *, const Term_ *t, const std::string &id, bool sgn)
 {
-    objective("maximize", {t}, id, sgn);
+    objective("maximize", {t}, false, id, sgn);
 }
 
 void OptSmtLib2ApiTracer::trace_make_minmax(const opt::OptSearch *, const std::vector<const Term_ *> &terms,
                                             const std::string &id, bool sgn)
 {
-    objective("minmax", terms, id, sgn);
+    objective("minmax", terms, true, id, sgn);
 }
 
 void OptSmtLib2ApiTracer::trace_make_maxmin(const opt::OptSearch *, const std::vector<const Term_ *> &terms,
                                             const std::string &id, bool sgn)
 {
-    objective("maxmin", terms, id, sgn);
+    objective("maxmin", terms, true, id, sgn);
 }
 
 void OptSmtLib2ApiTracer::trace_assert_soft_formula(const Term_ *t, const Term_ *weight, const std::string &id)

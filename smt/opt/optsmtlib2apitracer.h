@@ -4,7 +4,8 @@
 // maximize, minmax, maxmin, assert-soft, get-objectives and
 // load-objective-model. Objective terms and soft formulas are written as
 // the plain commands write theirs: after the declarations and definitions
-// they need, by their label.
+// they need, by their label; in the scoped trace, which defines no labels,
+// as the whole term.
 #pragma once
 
 #include "smt/api/trace/smtlib2apitracer.h"
@@ -49,7 +50,8 @@ public:
     void trace_ignore(bool ignore) override { enabled = !ignore; }
 
 private:
-    void objective(const char *command, const std::vector<const Term_ *> &terms, const std::string &id, bool sgn);
+    void objective(const char *command, const std::vector<const Term_ *> &terms, bool list, const std::string &id,
+                   bool sgn);
     void prepare(const Term_ *t);
 
     bool enabled = true;

@@ -109,12 +109,11 @@ int AbstractionMgr_make_from_fsm(AbstractionMgr_ptr self, SexpFsm_ptr sexp_fsm, 
       break;
     default: UTILS_UNREACHABLE();
   }
+  // The BDD machine is stored first; the sexp machines are read back from
+  // it. Without bit 1 nobody keeps it once they are built.
+  if ((self->output_mask & 1) != 0) TarvoEnv_set_value(aenv, ENV_BDD_FSM, fsm);
   if ((self->output_mask & 6) != 0) install_sexp_machines(self, fsm);
-  if ((self->output_mask & 1) != 0) {
-    TarvoEnv_set_value(aenv, ENV_BDD_FSM, fsm);
-  } else {
-    BddFsm_destroy(fsm);
-  }
+  if ((self->output_mask & 1) == 0) BddFsm_destroy(fsm);
   self->made = true;
   return 0;
 }

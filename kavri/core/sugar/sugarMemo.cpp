@@ -45,6 +45,13 @@ void* sugar_memoized(TarvoEnv_ptr env, node_ptr key, const char* name)
   return it == t->end() ? nullptr : it->second;
 }
 
+bool sugar_is_memoized(TarvoEnv_ptr env, node_ptr key, const char* name)
+{
+  if (!TarvoEnv_has_value(env, name)) return false;
+  Table* t = (Table*)TarvoEnv_get_value(env, name);
+  return t->find(key) != t->end();
+}
+
 #define SUGAR_TABLE(fn, key)                                                      \
   void fn##_memoize_init(TarvoEnv_ptr env) { sugar_memoize_init(env, key); } \
   void fn##_memoize_quit(TarvoEnv_ptr env) { sugar_memoize_quit(env, key); }

@@ -449,7 +449,8 @@ lsList list_of(BoolEnc_ptr enc, lsList formulas, int mode, bool addon)
   while (lsNext(g, &x, nullptr) == lsStatusOk) {
     auto f = (PslNode_ptr)x;
     node_ptr key = NodeMgr_find_node(nm(env), GOTO, f, (node_ptr)(intptr_t)mode);
-    if (sugar_memoized(env, key, SOS_TABLE) != nullptr) {
+    // A stored record is a hit, also a null one.
+    if (sugar_is_memoized(env, key, SOS_TABLE)) {
       lsNewEnd(out, (lsGeneric)sugar_memoized(env, key, SOS_TABLE), nullptr);
       continue;
     }
@@ -481,70 +482,12 @@ Sugar_Automaton_ptr Sugar_TarvoAutomatonGenerateMemoizing(TarvoEnv_ptr env, PslN
   return a;
 }
 
-namespace {
-
-// The SERE in the operators the automata library takes (concatenation,
-// fusion, the compounds, star and plus without count), with the same
-// matches: r[*n] as n copies of r, a range as their alternatives (r[*0]
-// as FALSE[*], which matches the empty word only, and an unbounded range
-// ending in r[*]); b[->n] as {!b[*] ; b}[*n] and b[=n] as b[->n] ; !b[*].
-struct LibrarySere {
-  NodeMgr_ptr nodes;
-  PslNode_ptr mk(int op, PslNode_ptr l, PslNode_ptr r = nullptr) { return psl_new_node(nodes, (PslOp)op, l, r); }
-  PslNode_ptr br(PslNode_ptr x) { return mk(PSL_SEREBRACKETS, x); }
-  PslNode_ptr star(PslNode_ptr x) { return mk(PSL_SEREREPEATED, mk(PSL_STAR, x)); }
-  PslNode_ptr copies(PslNode_ptr x, int n)
-  {
-    if (n == 0) return star(br(psl_node_make_false(nodes)));
-    PslNode_ptr c = x;
-    for (int k = 1; k < n; ++k) c = mk(PSL_SERECONCAT, x, c);
-    return c;
-  }
-  static int value(PslNode_ptr n) { return psl_node_number_get_value(n); }
-  PslNode_ptr repeat(PslNode_ptr x, PslNode_ptr count, int dflt)
-  {
-    if (count == nullptr) return dflt < 0 ? star(x) : copies(x, dflt);
-    if (psl_node_get_op(count) != PSL_RANGE) return copies(x, value(count));
-    const int lo = value(psl_node_range_get_low(count));
-    PslNode_ptr high = psl_node_range_get_high(count);
-    if (psl_node_is_infinite(high)) return lo == 0 ? star(x) : mk(PSL_SERECONCAT, copies(x, lo), star(x));
-    PslNode_ptr r = nullptr;
-    for (int k = lo; k <= value(high); ++k) {
-      PslNode_ptr alt = copies(x, k);
-      r = r == nullptr ? alt : br(mk(PSL_SERECOMPOUND, mk(OR, r, alt)));
-    }
-    return r != nullptr ? r : br(psl_node_make_false(nodes));
-  }
-  PslNode_ptr run(PslNode_ptr r)
-  {
-    if (r == nullptr || psl_node_is_leaf(r) || psl_node_is_id(r) || !psl_node_is_sere(r)) return r;
-    const int op = psl_node_get_op(r);
-    if (op == PSL_SERECOMPOUND) {
-      PslNode_ptr c = psl_node_get_left(r);
-      return mk(op, mk(psl_node_get_op(c), run(psl_node_get_left(c)), run(psl_node_get_right(c))));
-    }
-    if (op != PSL_SEREREPEATED) return mk(op, run(psl_node_get_left(r)), run(psl_node_get_right(r)));
-    PslNode_ptr inner = psl_node_get_left(r), count = psl_node_get_right(r);
-    const int kind = psl_node_get_op(inner);
-    PslNode_ptr body = psl_node_get_left(inner);
-    if (kind == PSL_PLUS) return mk(op, mk(kind, run(body)), count);
-    if (kind == PSL_STAR) return repeat(body == nullptr ? br(psl_node_make_true(nodes)) : run(body), count, -1);
-    if (kind != PSL_STARMINUSGT && kind != PSL_STAREQ) return r;
-    PslNode_ptr not_b = star(br(mk(NOT, body)));
-    PslNode_ptr go = repeat(br(mk(PSL_SERECONCAT, not_b, br(body))), count, 1);
-    return kind == PSL_STARMINUSGT ? go : mk(PSL_SERECONCAT, go, not_b);
-  }
-};
-
-}  // namespace
-
 Automaton_ptr Sugar_TarvoAutomatonAddonGenerateMemoizing(TarvoEnv_ptr env, AutomataManager_ptr manager,
                                                          PslNode_ptr sere)
 {
   auto a = (Automaton_ptr)sugar_memoized(env, sere, ADDON_TABLE);
   if (a != nullptr) return a;
-  LibrarySere lib{nm(env)};
-  a = Automaton_create_from_sere(manager, lib.run(sere));
+  a = Automaton_create_from_sere(manager, sere);
   if (a != nullptr) owned(env).library.push_back(a);
   sugar_memoize(env, sere, a, ADDON_TABLE);
   return a;

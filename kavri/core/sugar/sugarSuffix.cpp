@@ -81,8 +81,6 @@ struct Rw {
     PslNode_ptr res;
     if (!is_suffix(q)) {
       const int op = psl_node_get_op(q);
-      // SEREs and strength markers are left alone.
-      if (is_sere_op(q) || (op == NOT && psl_node_get_left(q) == nullptr)) return q;
       char f1 = 0, f2 = 0;
       PslNode_ptr l = suf(psl_node_get_left(q), &f1), r = suf(psl_node_get_right(q), &f2);
       if (f1 || f2) *changed = 1;
@@ -148,10 +146,10 @@ struct Rw {
     }
     if (PSL_sere_rewrite_1_is_concat_fusion_prop_star(r, 1) && !psl_sere_contain_empty(r)) {
       PslNode_ptr c = psl_node_sere_get_leftmost_prop_star(r);
-      PslNode_ptr rest = c == nullptr ? nullptr : psl_node_prune_date07(nodes, r, c, 1);
+      PslNode_ptr rest = psl_node_prune_date07(nodes, r, c, 1);
       // A counted star ([*0]) is not a Boolean star, and the star leaves the
       // chain only when regrouping the rest keeps the words.
-      if (rest != nullptr && uncounted(c, PSL_STAR) && PSL_sere_rewrite_1_get_op(r, c, 1) == PSL_SERECONCAT &&
+      if (uncounted(c, PSL_STAR) && PSL_sere_rewrite_1_get_op(r, c, 1) == PSL_SERECONCAT &&
           psl_sere_split_is_sound(nodes, r, c, 1)) {
         PslNode_ptr e = strip(psl_node_sere_repeated_get_expr(strip(c)));
         PslNode_ptr d = again(rest, phi);

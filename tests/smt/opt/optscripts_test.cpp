@@ -253,7 +253,7 @@ TEST(OptScripts, TraceNamesObjectiveTermsByLabel)
     config.debug.api_call_trace_filename = path;
     config.debug.api_call_trace_dump_config = false;
     run("(declare-fun x () Int)(declare-fun y () Int)(minimize (+ x 1) :id k)(maxmin x y :signed)"
-        "(assert-soft (< y 2) :weight 0.5 :id g)",
+        "(assert-soft (< y 2) :weight 0.5 :id g)(minmax x)",
         config);
     std::ifstream in(path);
     std::stringstream trace;
@@ -272,6 +272,8 @@ TEST(OptScripts, TraceNamesObjectiveTermsByLabel)
     EXPECT_NE(t.find("(minimize " + sum + " :id k)\n"), std::string::npos) << t;
     EXPECT_NE(t.find("(maxmin " + lx + " " + ly + "  :signed)\n"), std::string::npos) << t;
     EXPECT_NE(t.find("(assert-soft " + soft + " :weight (/ 1 2) :id g)\n"), std::string::npos) << t;
+    // A list of one term is written as a list: its label and a blank.
+    EXPECT_NE(t.find("(minmax " + lx + " )\n"), std::string::npos) << t;
 }
 
 // Bit-vector optima by the generic search and the bit-wise engine on random

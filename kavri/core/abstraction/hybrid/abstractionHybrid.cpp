@@ -19,8 +19,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <unordered_map>
-#include <unordered_set>
-#include <vector>
 
 #include "kavri/core/abstraction/AbstractionMgr.h"
 #include "kavri/core/abstraction/abstraction.h"
@@ -83,10 +81,21 @@ struct HybridAbsContext {
   MasterCompilePredicateNormaliser_ptr pred_normaliser = nullptr;
   TruxEnc_ptr enc = nullptr;  // normalises theory atoms
   hash_ptr booleanizable_cache = nullptr;
-  std::unordered_map<node_ptr, node_ptr> atoms;    // normalised theory atom -> its Boolean variable
-  std::unordered_map<node_ptr, node_ptr> atom_of;  // Boolean variable -> its atom
-  std::vector<node_ptr> atom_list;                  // the atoms, in the order they were met
-  std::unordered_set<node_ptr> important_vars;      // mirrors and predicate variables (abstract)
+  // Normalised theory atom (concrete) <-> its Boolean variable (abstract),
+  // both sides in the order the atoms were met.
+  BiMap_ptr atoms = BiMap_create();
+  // The mirrors ported into the abstract environment, then the predicate
+  // variables: the variables the quantification keeps.
+  NodeList_ptr important_vars = NodeList_create();
+  HybridAbsContext() = default;
+  HybridAbsContext(const HybridAbsContext&) = delete;
+  HybridAbsContext& operator=(const HybridAbsContext&) = delete;
+  ~HybridAbsContext()
+  {
+    BiMap_destroy(atoms);
+    NodeList_destroy(important_vars);
+  }
+  node_ptr atom_of(node_ptr var) const { return (node_ptr)BiMap_inverse_get(atoms, var); }
   SymbLayer_ptr ba_layer = nullptr;
   // The terms of the walk's constraints, in the encoder of the walk.
   TruxEnc_ptr walk_enc = nullptr;
@@ -107,11 +116,9 @@ void declare_symbols(HybridAbsContext& c, node_ptr e)
     case ARRAY:
     case ATOM:
     case DOT:
-      if (SymbTable_is_symbol_declared(st_of(c.concrete_env), e)) {
-        E2E_declare_from_symbol(st_of(c.concrete_env), st_of(c.abstract_env), c.ba_layer, e);
-        return;
-      }
-      break;
+    case BIT:
+      E2E_declare_from_symbol(st_of(c.concrete_env), st_of(c.abstract_env), c.ba_layer, e);
+      return;
     case NUMBER:
     case TRUEEXP:
     case FALSEEXP:
@@ -125,7 +132,6 @@ void declare_symbols(HybridAbsContext& c, node_ptr e)
     default:
       break;
   }
-  if (node_get_type(e) == BIT) return;
   declare_symbols(c, car(e));
   declare_symbols(c, cdr(e));
 }
@@ -147,13 +153,10 @@ node_ptr predicate_to_bool(node_ptr atom, void* data)
   node_ptr normal = TruxEnc_normalize_expr(c.enc, atom);
   if (node_get_type(normal) == TRUEEXP) return ExprMgr_true(aem);
   if (node_get_type(normal) == FALSEEXP) return ExprMgr_false(aem);
-  auto it = c.atoms.find(normal);
-  if (it != c.atoms.end()) return it->second;
-  node_ptr var = abstraction_make_fresh_indexed_symbol(st_of(c.abstract_env), "a_", (int)c.atoms.size());
+  if (auto known = (node_ptr)BiMap_get(c.atoms, normal)) return known;
+  node_ptr var = abstraction_make_fresh_indexed_symbol(st_of(c.abstract_env), "a_", (int)BiMap_size(c.atoms));
   SymbLayer_declare_input_var(c.ba_layer, var, SymbTablePkg_boolean_type(c.abstract_env));
-  c.atoms.emplace(normal, var);
-  c.atom_of.emplace(var, normal);
-  c.atom_list.push_back(normal);
+  BiMap_put(c.atoms, normal, var);
   return var;
 }
 
@@ -168,13 +171,13 @@ node_ptr boolean_abstraction(HybridAbsContext& c, node_ptr e)
 bool is_important(node_ptr v, void* data)
 {
   auto& c = *(HybridAbsContext*)data;
-  return c.important_vars.count(strip_next(v)) != 0;
+  return NodeList_belongs_to(c.important_vars, strip_next(v));
 }
 
 bool boolean_atom(node_ptr v, void* data)
 {
   auto& c = *(HybridAbsContext*)data;
-  return c.atom_of.count(strip_next(v)) == 0;
+  return !BiMap_codomain_contains(c.atoms, strip_next(v));
 }
 
 trux_term term_of(HybridAbsContext& c, node_ptr concrete)
@@ -189,7 +192,7 @@ trux_term term_of(HybridAbsContext& c, node_ptr concrete)
 trux_term var_to_constraint(node_ptr v, void* data)
 {
   auto& c = *(HybridAbsContext*)data;
-  return term_of(c, c.atom_of.at(strip_next(v)));
+  return term_of(c, c.atom_of(strip_next(v)));
 }
 
 // The variables ported into the concrete environment (the abstract symbols
@@ -198,8 +201,7 @@ trux_term backjumping_var_to_constraint(node_ptr v, void* data)
 {
   auto& c = *(HybridAbsContext*)data;
   if (node_get_type(v) != NEXT) {
-    auto it = c.atom_of.find(v);
-    if (it != c.atom_of.end()) return term_of(c, it->second);
+    if (node_ptr atom = c.atom_of(v)) return term_of(c, atom);
   }
   return term_of(c, E2E_port_node(c.abstract_env, c.concrete_env, v));
 }
@@ -207,8 +209,7 @@ trux_term backjumping_var_to_constraint(node_ptr v, void* data)
 node_ptr backjumping_bool_to_predicate(node_ptr v, void* data)
 {
   auto& c = *(HybridAbsContext*)data;
-  auto it = c.atom_of.find(v);
-  if (it != c.atom_of.end()) return it->second;
+  if (node_ptr atom = c.atom_of(v)) return atom;
   return E2E_port_node(c.abstract_env, c.concrete_env, v);
 }
 
@@ -261,9 +262,9 @@ struct OrderReader {
   // normal form the written files give it.
   node_ptr atom_unit(node_ptr e)
   {
-    auto it = c.atoms.find(normalise_predicate(e));
-    if (it == c.atoms.end()) give_up();
-    return it->second;
+    auto var = (node_ptr)BiMap_get(c.atoms, normalise_predicate(e));
+    if (var == nullptr) give_up();
+    return var;
   }
 
   // The abstract variable a "MM" line names: a Boolean variable of the
@@ -345,9 +346,9 @@ bool write_order(HybridAbsContext& c, BiMap_ptr predicates, const char* path)
     if (BiMap_codomain_contains(predicates, name)) {
       kind = "AA";
       text = sprint_node(cprinter, (node_ptr)BiMap_inverse_get(predicates, name));
-    } else if (c.atom_of.count(name) != 0) {
+    } else if (BiMap_codomain_contains(c.atoms, name)) {
       kind = "BA";
-      text = sprint_node(cprinter, c.atom_of.at(name));
+      text = sprint_node(cprinter, c.atom_of(name));
     } else {
       text = sprint_node(aprinter, name);
     }
@@ -386,7 +387,9 @@ bdd_handle qe_plain(HybridAbsContext& c, bdd_handle b, BddArray_ptr arr, bool da
   trux_tcc_env tcc = TCCTruxEnc_get_tcc_environment(enc);
   bdd_handle r = nullptr;
   const bool ok = ErrorMgr_protect(ErrorMgr_of(c.concrete_env), [&] {
-    for (node_ptr atom : c.atom_list) trux_tcc_add_constraint(tcc, term_of(c, atom));
+    NodeList_ptr met = BiMap_domain(c.atoms);
+    for (ListIter_ptr it = NodeList_get_first_iter(met); !ListIter_is_end(it); it = ListIter_get_next(it))
+      trux_tcc_add_constraint(tcc, term_of(c, (node_ptr)NodeList_get_elem_at(met, it)));
     BddEnc_ptr aenc = bdd_of(c.abstract_env);
     trux_env solver = TCCTruxEnc_get_trux_environment(enc);
     r = arr != nullptr ? Qe_Hybrid_BddListThAbstract(arr, aenc, tcc, is_important, boolean_atom, var_to_constraint,
@@ -432,7 +435,11 @@ bdd_handle qe_backjumping(HybridAbsContext& c, bdd_handle b, BddArray_ptr arr, n
       // The problem as an abstraction-problem file, when the elimination's
       // output directory is configured.
       Set_t keep = Set_MakeEmpty();
-      for (node_ptr v : c.important_vars) keep = Set_AddMember(keep, (Set_Element_t)E2E_port_node(c.abstract_env, c.concrete_env, v));
+      for (ListIter_ptr it = NodeList_get_first_iter(c.important_vars); !ListIter_is_end(it);
+           it = ListIter_get_next(it)) {
+        auto v = (node_ptr)NodeList_get_elem_at(c.important_vars, it);
+        keep = Set_AddMember(keep, (Set_Element_t)E2E_port_node(c.abstract_env, c.concrete_env, v));
+      }
       qe_output_allsmt(c.concrete_env, keep, refinement_of(c, formula));
       Set_ReleaseSet(keep);
     }
@@ -533,7 +540,8 @@ BddFsm_ptr Abstraction_Hybrid_overapprox_bddfsm_from_sexpfsm(QeHybridOptions opt
   c.booleanizable_cache = new_assoc();
   c.ba_layer = SymbTable_create_layer(ast, kBaLayer, SYMB_LAYER_POS_BOTTOM);
   for (ListIter_ptr it = NodeList_get_first_iter(mirrors); !ListIter_is_end(it); it = ListIter_get_next(it))
-    c.important_vars.insert(E2E_port_node(concrete_env, abstract_env, (node_ptr)NodeList_get_elem_at(mirrors, it)));
+    NodeList_append(c.important_vars,
+                    E2E_port_node(concrete_env, abstract_env, (node_ptr)NodeList_get_elem_at(mirrors, it)));
   bool committed = false;
   bool abstract_layers = false;
   BddFsm_ptr result = nullptr;
@@ -546,14 +554,14 @@ BddFsm_ptr Abstraction_Hybrid_overapprox_bddfsm_from_sexpfsm(QeHybridOptions opt
     for (ListIter_ptr it = NodeList_get_first_iter(preds); !ListIter_is_end(it); it = ListIter_get_next(it)) {
       auto p = (node_ptr)NodeList_get_elem_at(preds, it);
       auto a = (node_ptr)BiMap_get(predicates, p);
-      c.important_vars.insert(a);
-      node_ptr normal = flat_norm(concrete_env, c.pred_normaliser, p);
+      NodeList_append(c.important_vars, a);
+      // The predicate as the manager holds it; its next version normalised.
       if (SymbTable_is_symbol_input_var(ast, a)) {
-        step_ties = ExprMgr_and(aem, step_ties, ExprMgr_iff(aem, a, boolean_abstraction(c, normal)));
+        step_ties = ExprMgr_and(aem, step_ties, ExprMgr_iff(aem, a, boolean_abstraction(c, p)));
         continue;
       }
       node_ptr n = flat_norm(concrete_env, c.pred_normaliser, abstraction_make_next(concrete_env, p));
-      ties = ExprMgr_and(aem, ties, ExprMgr_iff(aem, a, boolean_abstraction(c, normal)));
+      ties = ExprMgr_and(aem, ties, ExprMgr_iff(aem, a, boolean_abstraction(c, p)));
       next_ties = ExprMgr_and(aem, next_ties, ExprMgr_iff(aem, ExprMgr_next(aem, a, ast), boolean_abstraction(c, n)));
     }
     // INIT & INVAR; TRANS & INVAR & the input constraints & next(INVAR).

@@ -17,6 +17,11 @@
 #include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 
+// The abstraction-problem scanner's line counter.
+int parser_aprob_get_lineno(void);
+void parser_aprob_set_lineno(int line);
+int parser_aprob_lex_destroy(void);
+
 namespace {
 
 const char* kModel = "MODULE main\nVAR dummy : boolean;\n";
@@ -191,6 +196,16 @@ TEST(AprobReader, ErrorsAndLines)
   Parsed p = parse(m, "VAR\n# 12 from elsewhere\nx : boolean;\nABSTRACT x &;");
   EXPECT_EQ(p.result, 1);
   EXPECT_NE(p.err.find("line 13: "), std::string::npos) << p.err;
+  // The counter goes on across inputs, newlines of a quoted name and of
+  // white space alike, and starts again at 1 only when the scanner is
+  // destroyed.
+  parser_aprob_set_lineno(1);
+  Parsed q = parse(m, "VAR\nx : boolean;\n\"a\nb\"\n");
+  EXPECT_EQ(parser_aprob_get_lineno(), 5) << q.err;
+  parser_aprob_lex_destroy();
+  EXPECT_EQ(parser_aprob_get_lineno(), 1);
+  Parsed r = parse(m, "VAR\nx : boolean;\nABSTRACT x &;");
+  EXPECT_NE(r.err.find("line 3: "), std::string::npos) << r.err;
 }
 
 std::string write_file(const std::string& text)

@@ -79,6 +79,17 @@ class SugarSeparated : public psl_oracle::PslModules {
   {
     psl_SONF_print_module(f, wff, Sugar_Automaton_SMVGetLTLModule(t.env, r, 0), 0);
   }
+  // Whether the automata library takes every SERE of e: it has no
+  // counted repetitions, gotos or non-consecutive repetitions.
+  static bool library_sere(node_ptr e)
+  {
+    if (e == nullptr || node_get_type(e) == NUMBER || node_get_type(e) == ATOM) return true;
+    if (node_get_type(e) == PSL_SEREREPEATED) {
+      const int k = node_get_type(car(e));
+      if (cdr(e) != nullptr || k == PSL_STAREQ || k == PSL_STARMINUSGT) return false;
+    }
+    return library_sere(car(e)) && library_sere(cdr(e));
+  }
   // A random property the printers take: no "|=>", and negation normal
   // forms of it and of its negation exist. With `source` the property is
   // the random one with its operators written out, as the Boolean-abstraction
@@ -118,6 +129,7 @@ TEST_F(SugarSeparated, RecordsAdmitExactlyTheWordsOfTheFormula)
   for (int variant = 0; variant < 3; ++variant)
     for (int round = 0; round < 40 + (int)fixed.size() && !HasFailure(); ++round) {
       node_ptr x = round < (int)fixed.size() ? fixed[round] : separated(1 + round % 2, round % 2 == 0);
+      while (variant == 1 && !library_sere(x)) x = separated(1 + round % 2, round % 2 == 0);
       Sugar_Automaton_SMV_ptr r = record(x, variant == 2 ? 1 : 0, variant == 1);
       ASSERT_NE(r, nullptr);
       // The existential record keeps its own list of the premise's atoms
@@ -226,6 +238,21 @@ TEST_F(SugarSeparated, NormalFormAdmitsExactlyTheWordsOfTheProperty)
     }
 }
 
+// The automata library refuses a premise with a counted repetition: the
+// add-on record is an internal error, not an automaton.
+TEST_F(SugarSeparated, LibraryPremisesRefuseCountedRepetitions)
+{
+  node_ptr a = mk(PSL_SEREBRACKETS, t.atom("a"));
+  node_ptr x = mk(PSL_ALWAYS, mk(IMPLIES, t.atom("c"),
+                                 mk(PSL_SUFFIX_OVERLAP, mk(COLON, mk(PSL_SEREREPEATED, mk(PSL_STAR, a), t.num(2)),
+                                                           t.atom("b")),
+                                    mk(NOT))));
+  EXPECT_FALSE(ErrorMgr_protect(ErrorMgr_of(t.env), [&] { record(x, 0, true); }));
+  EXPECT_NE(t.take_err().find("Unknown operator in sere: 1005"), std::string::npos);
+  // The tableau construction takes it.
+  EXPECT_NE(record(x, 0, false), nullptr);
+}
+
 TEST_F(SugarSeparated, Date07FormAdmitsExactlyTheWordsOfTheProperty)
 {
   // The property and its negation, the premise automata from the tableau
@@ -233,6 +260,7 @@ TEST_F(SugarSeparated, Date07FormAdmitsExactlyTheWordsOfTheProperty)
   for (int variant = 0; variant < 3; ++variant)
     for (int round = 0; round < 40 && !HasFailure(); ++round) {
       node_ptr p = property(round);
+      while (variant == 2 && !library_sere(p)) p = property(round);
       const int negate = variant == 1;
       check_text(negate ? mk(NOT, p) : p,
                  [&](FILE* f) {

@@ -629,8 +629,16 @@ TEST_F(SugarTarvo, SuffixOperatorRewritingKeepsTheWords)
   node_ptr a = br(t.atom("a")), b = br(t.atom("b")), c = t.atom("c");
   node_ptr a0 = mk(PSL_SEREREPEATED, mk(PSL_STAR, a), t.num(0));
   auto every = [&](node_ptr r) { return mk(PSL_SUFFIX_OVERLAP, mk(COLON, r, c), mk(NOT)); };
+  // A Boolean star or plus at the head of a chain fused with a part that
+  // matches the empty word: taking the head out would regroup the fusion
+  // and lose the match that fuses the head's last letter.
+  node_ptr as = mk(PSL_SEREREPEATED, mk(PSL_STAR, a), nullptr), bs = mk(PSL_SEREREPEATED, mk(PSL_STAR, b), nullptr);
+  node_ptr ap = mk(PSL_SEREREPEATED, mk(PSL_PLUS, a), nullptr);
   const std::vector<node_ptr> fixed = {every(mk(PSL_SERECONCAT, b, a0)),
-                                       every(mk(PSL_SERECONCAT, a0, mk(PSL_SERECONCAT, b, a)))};
+                                       every(mk(PSL_SERECONCAT, a0, mk(PSL_SERECONCAT, b, a))),
+                                       every(mk(PSL_SEREFUSION, mk(PSL_SERECONCAT, as, bs), a)),
+                                       every(mk(PSL_SEREFUSION, mk(PSL_SERECONCAT, ap, bs), a)),
+                                       every(mk(PSL_SEREFUSION, mk(PSL_SERECONCAT, b, bs), a))};
   const int rounds = zelk_test::campaign_rounds(35, 400);
   for (int round = 0; round < rounds + (int)fixed.size(); ++round) {
     node_ptr p = round < (int)fixed.size() ? fixed[round] : gen(1 + round % 3);
