@@ -810,7 +810,7 @@ node_ptr ComputeFaultsDeps_DBMC_BDD(TarvoEnv_ptr env, node_ptr event, int bound,
   node_ptr read = ComputeVariableListExpr(env, expanded, pred, nullptr);
   const bool reads_faults = read != nullptr;
   free_list(nodes_of(env), read);
-  if (reads_faults && Reqan_param_region_is_available(false)) {
+  if (reads_faults) {
     seed = ComputeFaultsDeps_DPARAM(env, event, bound, pred, proxy, REQAN_PROXY_ALG_SAT_BMC);
   }
   if (verbose_ge(env, 2)) StreamMgr_nprint_output(streams, printer_of(env), "BMC: Cut Sets: %N\n", seed);

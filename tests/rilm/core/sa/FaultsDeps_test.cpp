@@ -1157,3 +1157,49 @@ TEST(VeltrumTask, FilesWithTheirMessages)
   EXPECT_EQ(Veltrum_task_info, first);
   EXPECT_EQ(Veltrum_reset_task_file(), 0);
 }
+// The combined engine seeds its BDD loop with the bounded parameter search
+// only for an event that reads faults: "F x" reads none (x is raised by the
+// fault f1 in the transitions), and a search with no fault parameter would
+// claim the event without any fault (TRUE). Both events need f1.
+TEST_F(DepsTest, CombinedEngineSeedsOnlyFromEventsThatReadFaults)
+{
+  ModelEnv m("MODULE main\nVAR f1 : boolean; x : boolean;\n"
+             "ASSIGN init(f1) := FALSE; next(f1) := f1 ? TRUE : {TRUE, FALSE};\n"
+             "  init(x) := FALSE; next(x) := x | f1;\n");
+  ASSERT_TRUE(m.ok) << m.take_err();
+  TarvoEnv_ptr env = m.env;
+  for (const char* text : {"F x", "F (x & f1)"}) {
+    SCOPED_TRACE(text);
+    SymbTable_ptr st = SymbTable_create(env);
+    auto hrc = (HrcNode_ptr)TarvoEnv_get_value(env, ENV_HRC_HIERARCHY);
+    FlatHierarchy_ptr fh = HrcToFlatHierarchy(env, st, hrc, nullptr);
+    ReqanProxy_ptr proxy = ReqanProxy_create(env, fh, REQAN_PROXY_DISCRETE, REQAN_LANGUAGE_DEFAULT, false);
+    Prop_ptr p = Prop_create_from_string(env, text, Prop_Ltl);
+    node_ptr event = Compile_FlattenSexp(st, Prop_get_expr_core(p), nullptr);
+    Prop_destroy(p);
+    node_ptr deps = nullptr;
+    const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
+      deps = ComputeFaultsDeps_DBMC_BDD(env, event, kBound, st, is_fault, proxy);
+    });
+    ReqanProxy_reset(proxy);
+    ReqanProxy_destroy(proxy);
+    SymbTable_destroy(st);
+    ASSERT_TRUE(ok) << m.take_err();
+    EXPECT_EQ(print(env, deps), "f1");
+  }
+}
+
+// Frozen faults have no next-state copies to compare cut sets with: the
+// found cut sets are minimised by inclusion ({f1, f2} is covered by {f1}).
+TEST_F(DepsTest, FrozenFaultsAreMinimised)
+{
+  ModelEnv m("MODULE main\nFROZENVAR f1 : boolean; f2 : boolean;\nVAR x : 0..3;\n"
+             "ASSIGN init(x) := 0; next(x) := x < 3 ? x + 1 : 3;\nDEFINE bad := x = 3 & (f1 | f2);\n");
+  ASSERT_TRUE(m.ok) << m.take_err();
+  node_ptr deps = nullptr;
+  ASSERT_TRUE(ErrorMgr_protect(ErrorMgr_of(m.env), [&] {
+    deps = ComputeFaultsDeps_DBDD(m.env, event_of(m.env), nullptr, is_fault, false);
+  })) << m.take_err();
+  const std::string text = print(m.env, deps);
+  EXPECT_TRUE(text == "(f1 | f2)" || text == "(f2 | f1)") << text;
+}
