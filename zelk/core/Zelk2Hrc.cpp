@@ -307,7 +307,10 @@ void formula2smv(Zelk2Hrc_ptr self, ZelkComponent_ptr c, HrcNode_ptr m, node_ptr
   }
   if (SymbTable_get_layer(st, layer) != nullptr) ZelkSymbTable_add_symbols_to_hrc(st, layer, m);
   FlatHierarchy_destroy(fh);
-  SymbTable_destroy(st);
+  // The module keeps the table its tableau was declared in (the
+  // environment keeps it alive: copies of the module share it).
+  ZelkSat_keep_table(env, st);
+  HrcNode_set_symbol_table(m, st);
 }
 
 // Declares `name` in m by the kind the formal `formal` has in sub type t.
