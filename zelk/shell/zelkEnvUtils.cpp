@@ -310,16 +310,15 @@ void ZelkEnvUtils_port_result(TarvoEnv_ptr fresh, TarvoEnv_ptr env, ZelkSpec_ptr
   TraceMgr_ptr mine = TraceMgr_of(env);
   // From the last trace to the first; the first ones hold the places of
   // the user's own traces and record no component, so they stay behind.
-  const int held = TraceMgr_get_size(mine);
-  for (int i = TraceMgr_get_size(theirs) - 1; i >= held; --i) {
+  for (int i = TraceMgr_get_size(theirs) - 1; i >= 0; --i) {
     ZelkComponent_ptr c = ZelkSpec_get_comp_info_from_trace(q, i);
     if (c == nullptr) continue;
     char* name = Zelk_sprint(fresh, ZelkComponent_get_name(c));
     ZelkComponent_ptr target = ZelkSpec_get_component(p, Zelk_atom(env, name));
     free(name);
     if (target == nullptr) continue;
-    // The trace's table copied into a table of E, the trace ported over it.
-    // The table stays with E: the ported trace lives over it.
+    // The trace's table copied into a temporary table of E, the trace
+    // ported through it.
     Trace_ptr trace = TraceMgr_get_trace_at_index(theirs, i);
     SymbTable_ptr st = KavriSymbTable_create(env);
     Set_t skip_symbols = Set_MakeEmpty();
@@ -327,8 +326,8 @@ void ZelkEnvUtils_port_result(TarvoEnv_ptr fresh, TarvoEnv_ptr env, ZelkSpec_ptr
     Set_ReleaseSet(skip_layers);
     Set_ReleaseSet(skip_symbols);
     Trace_ptr copy = E2E_port_trace(fresh, env, st, trace);
-    ZelkSat_keep_table(env, st);
     const int index = TraceMgr_register_trace(mine, copy);
+    SymbTable_destroy(st);
     ZelkSpec_add_rel_trace_comp(p, index, target, ZelkSpec_get_categ_check_from_trace(q, i));
   }
 }
