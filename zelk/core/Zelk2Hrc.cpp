@@ -763,7 +763,7 @@ HrcNode_ptr embed_into_empty_env(Zelk2Hrc_ptr self, ZelkComponent_ptr c, HrcNode
   for (Oiter it = HrcNode_get_formal_parameters_iter(m); !Oiter_is_end(it); it = Oiter_next(it)) {
     node_ptr f = car((node_ptr)Oiter_element(it));
     node_ptr sym = ZelkComponent_resolve(c, f);
-    node_ptr decl = cons(self, f, decl_type(self, c, sym));
+    node_ptr decl = cons(self, f, ZelkComponent_get_symbol_node_type(c, sym));
     if (SymbTable_is_symbol_input_var(st, sym) || SymbTable_is_symbol_input_var_array(st, sym)) {
       HrcNode_add_input_variable(m, decl);
     } else if (SymbTable_is_symbol_state_var(st, sym) || SymbTable_is_symbol_state_var_array(st, sym)) {
