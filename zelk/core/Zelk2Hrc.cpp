@@ -226,10 +226,14 @@ void copy_exprs(Zelk2Hrc_ptr self, Oiter it, HrcNode_ptr to, Adder add)
 // The behaviour hierarchy node's declarations and constraints copied into m.
 void add_behaviour_node(Zelk2Hrc_ptr self, ZelkComponent_ptr c, HrcNode_ptr m, HrcNode_ptr b)
 {
+  // A define of the behaviour that C declares already (its refinement
+  // layer's, added before) is not added again.
+  SymbTable_ptr st = ZelkComponent_get_symb_table(c);
   for (Oiter it = HrcNode_get_defines_iter(b); !Oiter_is_end(it); it = Oiter_next(it)) {
     auto d = (node_ptr)Oiter_element(it);
     node_ptr name = plain(self, car(d));
-    if (HrcNode_find_define(m, name) != nullptr) continue;
+    node_ptr resolved = plain(self, ZelkSymbTable_resolve_symbol(st, car(d), nullptr));
+    if (SymbTable_is_symbol_declared(st, resolved)) continue;
     HrcNode_add_define(m, cons(self, name, rewrite_actuals(self, plain(self, cdr(d)))));
   }
   for (Oiter it = HrcNode_get_state_variables_iter(b); !Oiter_is_end(it); it = Oiter_next(it)) {
@@ -241,7 +245,6 @@ void add_behaviour_node(Zelk2Hrc_ptr self, ZelkComponent_ptr c, HrcNode_ptr m, H
   copy_exprs(self, HrcNode_get_invar_exprs_iter(b), m, HrcNode_add_invar_expr);
   copy_exprs(self, HrcNode_get_justice_exprs_iter(b), m, HrcNode_add_justice_expr);
   copy_exprs(self, HrcNode_get_urgent_exprs_iter(b), m, HrcNode_add_urgent_expr);
-  (void)c;
 }
 
 void add_behaviour(Zelk2Hrc_ptr self, ZelkComponent_ptr c, HrcNode_ptr m)
@@ -304,7 +307,10 @@ void formula2smv(Zelk2Hrc_ptr self, ZelkComponent_ptr c, HrcNode_ptr m, node_ptr
   }
   if (SymbTable_get_layer(st, layer) != nullptr) ZelkSymbTable_add_symbols_to_hrc(st, layer, m);
   FlatHierarchy_destroy(fh);
-  SymbTable_destroy(st);
+  // The module keeps the table its tableau was declared in (the
+  // environment keeps it alive: copies of the module share it).
+  ZelkSat_keep_table(env, st);
+  HrcNode_set_symbol_table(m, st);
 }
 
 // Declares `name` in m by the kind the formal `formal` has in sub type t.
@@ -414,6 +420,9 @@ void process_connections(Zelk2Hrc_ptr self, ZelkComponent_ptr c, HrcNode_ptr m)
     auto conn = (node_ptr)Oiter_element(it);
     node_ptr L = car(conn), R = cdr(conn);
     log_node(self, 3, "Considering define %N\n", L);
+    // A right side with next() is tied through the tableau too: as a
+    // define or an actual parameter it would make a next define of the
+    // system model, which the check of a system implementation refuses.
     const bool non_temporal = !ZelkNode_expr_contains_temporal_op(R) && !ZelkNode_expr_contains_next_op(R);
     node_ptr pl = plain(self, L);
     const bool array_elem = node_get_type(pl) == ARRAY;
@@ -479,7 +488,11 @@ void process_connections(Zelk2Hrc_ptr self, ZelkComponent_ptr c, HrcNode_ptr m)
   for (auto ci = children.rbegin(); ci != children.rend(); ++ci) {
     HrcNode_ptr child = *ci;
     node_ptr inst = HrcNode_get_instance_name(child);
-    ZelkComponent_ptr t = ZelkSpec_get_component(self->spec, HrcNode_get_name(child));
+    // A module named main is the system component's.
+    node_ptr type_name = HrcNode_get_name(child);
+    ZelkComponent_ptr t = type_name == Zelk_atom(env_of_tr(self), "main")
+                              ? ZelkSpec_get_system_component(self->spec)
+                              : ZelkSpec_get_component(self->spec, type_name);
     Olist_ptr actuals = Olist_create();
     for (Oiter fi = HrcNode_get_formal_parameters_iter(child); !Oiter_is_end(fi); fi = Oiter_next(fi)) {
       node_ptr f = car((node_ptr)Oiter_element(fi));
@@ -750,7 +763,7 @@ HrcNode_ptr embed_into_empty_env(Zelk2Hrc_ptr self, ZelkComponent_ptr c, HrcNode
   for (Oiter it = HrcNode_get_formal_parameters_iter(m); !Oiter_is_end(it); it = Oiter_next(it)) {
     node_ptr f = car((node_ptr)Oiter_element(it));
     node_ptr sym = ZelkComponent_resolve(c, f);
-    node_ptr decl = cons(self, f, decl_type(self, c, sym));
+    node_ptr decl = cons(self, f, ZelkComponent_get_symbol_node_type(c, sym));
     if (SymbTable_is_symbol_input_var(st, sym) || SymbTable_is_symbol_input_var_array(st, sym)) {
       HrcNode_add_input_variable(m, decl);
     } else if (SymbTable_is_symbol_state_var(st, sym) || SymbTable_is_symbol_state_var_array(st, sym)) {
@@ -831,12 +844,7 @@ void check_prerequisites(Zelk2Hrc_ptr self, bool implementations)
   bool failed = false;
   ErrorMgr_new_long_jmp(errors);
   try {
-    // A clean check prints nothing: one already made on the unchanged
-    // specification answers for this one.
-    if (!ZelkSpec_connection_directions_known_clean(self->spec)) {
-      ZelkSyntacticCheck_connection_direction(self->spec);
-      ZelkSpec_set_connection_directions_clean(self->spec);
-    }
+    ZelkSyntacticCheck_connection_direction(self->spec);
     if (implementations && opt_zelk_old_smv_format(env)) ZelkSyntacticCheck_connection(self->spec);
     ErrorMgr_cancel_long_jmp(errors);
   } catch (const ErrorMgrUnwind&) {

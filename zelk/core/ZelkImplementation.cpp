@@ -924,7 +924,7 @@ void ZelkImplementation_check_contract(ZelkSpec_ptr spec, ZelkComponent_ptr comp
   } else {
     // The contract reads the interface as main shows it (the compatibility
     // check makes sure main declares every port and parameter).
-    prop = Prop_create_partial(env, flat_name(m->st, ZelkContract_get_norm_guarantee(contract), nullptr), Prop_Ltl);
+    prop = Prop_create_partial(env, ZelkContract_get_norm_guarantee(contract), Prop_Ltl);
   }
   const int index = PropDbAccessor_add(PropDbAccessor_of(env), prop);
   if (!hybrid) m->props.push_back(prop);

@@ -8,7 +8,9 @@
 
 #include "dravin/core/dravin.h"
 #include "kavri/core/kavri.h"
+#include "kavri/core/compile/KavriSymbTable.h"
 #include "kavri/core/utils/E2E.h"
+#include "tarvo/core/node/Set.h"
 #include "rilm/core/rilm.h"
 #include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/cinit/cinit.h"
@@ -308,20 +310,24 @@ void ZelkEnvUtils_port_result(TarvoEnv_ptr fresh, TarvoEnv_ptr env, ZelkSpec_ptr
   TraceMgr_ptr mine = TraceMgr_of(env);
   // From the last trace to the first; the first ones hold the places of
   // the user's own traces and record no component, so they stay behind.
-  const int held = TraceMgr_get_size(mine);
-  for (int i = TraceMgr_get_size(theirs) - 1; i >= held; --i) {
+  for (int i = TraceMgr_get_size(theirs) - 1; i >= 0; --i) {
     ZelkComponent_ptr c = ZelkSpec_get_comp_info_from_trace(q, i);
     if (c == nullptr) continue;
     char* name = Zelk_sprint(fresh, ZelkComponent_get_name(c));
     ZelkComponent_ptr target = ZelkSpec_get_component(p, Zelk_atom(env, name));
     free(name);
     if (target == nullptr) continue;
-    Trace_ptr copy = port_trace(fresh, env, TraceMgr_get_trace_at_index(theirs, i));
-    if (copy == nullptr) {
-      StreamMgr_print_error(StreamMgr_of(env), "Warning: trace %d of the leaf check could not be kept\n", i + 1);
-      continue;
-    }
+    // The trace's table copied into a temporary table of E, the trace
+    // ported through it.
+    Trace_ptr trace = TraceMgr_get_trace_at_index(theirs, i);
+    SymbTable_ptr st = KavriSymbTable_create(env);
+    Set_t skip_symbols = Set_MakeEmpty();
+    Set_t skip_layers = E2E_copy_table(Trace_get_symb_table(trace), st, Set_MakeEmpty(), skip_symbols);
+    Set_ReleaseSet(skip_layers);
+    Set_ReleaseSet(skip_symbols);
+    Trace_ptr copy = E2E_port_trace(fresh, env, st, trace);
     const int index = TraceMgr_register_trace(mine, copy);
+    SymbTable_destroy(st);
     ZelkSpec_add_rel_trace_comp(p, index, target, ZelkSpec_get_categ_check_from_trace(q, i));
   }
 }

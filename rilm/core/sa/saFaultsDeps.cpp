@@ -48,6 +48,7 @@
 #include "tarvo/core/utils/NodeList.h"
 #include "tarvo/core/utils/OStream.h"
 #include "tarvo/core/utils/StreamMgr.h"
+#include "tarvo/core/utils/assoc.h"
 #include "tarvo/core/utils/utils.h"
 #include "tarvo/core/wff/ExprMgr.h"
 #include "tarvo/core/wff/wffFormulas.h"
@@ -145,14 +146,30 @@ node_ptr cut_set_of(TarvoEnv_ptr env, const std::vector<node_ptr>& faults, bool 
   return c;
 }
 
-node_ptr trace_cut_set(TarvoEnv_ptr env, Trace_ptr trace, SaFaultPredicate pred, bool eventual)
+// The faults active in the last step of a trace, each once. They are
+// gathered in a pointer-keyed table and the cut set follows the table's
+// order.
+std::vector<node_ptr> trace_faults(TarvoEnv_ptr env, Trace_ptr trace, SaFaultPredicate pred)
 {
   node_ptr step = TraceUtils_fetch_as_sexp(trace, Trace_last_iter(trace), TRACE_ITER_SF_VARS);
   step = Wff2Nnf(env, step);
-  std::vector<node_ptr> faults;
+  std::vector<node_ptr> read;
   std::unordered_set<node_ptr> seen;
-  collect_step_faults(env, step, pred, faults, seen);
-  return cut_set_of(env, faults, eventual);
+  collect_step_faults(env, step, pred, read, seen);
+  hash_ptr table = new_assoc();
+  for (node_ptr f : read) insert_assoc(table, f, f);
+  std::vector<node_ptr> faults;
+  st_generator* gen = nullptr;
+  void* key = nullptr;
+  void* value = nullptr;
+  ASSOC_FOREACH(table, gen, &key, &value) faults.push_back((node_ptr)key);
+  free_assoc(table);
+  return faults;
+}
+
+node_ptr trace_cut_set(TarvoEnv_ptr env, Trace_ptr trace, SaFaultPredicate pred, bool eventual)
+{
+  return cut_set_of(env, trace_faults(env, trace, pred), eventual);
 }
 
 }  // namespace
@@ -415,17 +432,20 @@ node_ptr compute_faults_deps_DBDD_int(TarvoEnv_ptr env, node_ptr event, SymbTabl
     node_ptr formula = ExprMgr_not(exprs, ExprMgr_and(exprs, event, ExprMgr_not(exprs, blocked)));
     Prop_ptr prop = Prop_create_partial(env, formula, Prop_Ltl);
     Trace_ptr found = nullptr;
-    const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
+    // An error of the checker unwinds to the caller's recovery point; the
+    // property is released on the way.
+    try {
       if (build_empty_fsm) give_empty_machines(env, prop);
       check_ltl_quietly(env, prop);
       if (Prop_get_status(prop) == Prop_False && Prop_get_trace(prop) > 0) {
-        Trace_ptr trace = TraceMgr_get_trace_at_index(traces, TraceMgr_get_size(traces) - 1);
-        found = trace;
+        found = TraceMgr_get_trace_at_index(traces, TraceMgr_get_size(traces) - 1);
       }
-    });
+    } catch (...) {
+      Prop_destroy(prop);
+      throw;
+    }
     const PropStatus status = Prop_get_status(prop);
     Prop_destroy(prop);
-    if (!ok) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
     if (status != Prop_False) break;
     if (verbose_eq(env, 0)) {
       StreamMgr_print_output(streams, "+");
@@ -736,10 +756,7 @@ node_ptr ComputeFaultsDeps_HBMC(TarvoEnv_ptr env, void* hreltl_problem, SaFaultP
       ErrorMgr_rpterr(ErrorMgr_of(env), "counterexamples are needed to compute cut sets");
     }
     Trace_ptr trace = TraceMgr_get_trace_at_index(traces, TraceMgr_get_size(traces) - 1);
-    node_ptr step = Wff2Nnf(env, TraceUtils_fetch_as_sexp(trace, Trace_last_iter(trace), TRACE_ITER_SF_VARS));
-    std::vector<node_ptr> cut;
-    std::unordered_set<node_ptr> seen;
-    collect_step_faults(env, step, pred, cut, seen);
+    std::vector<node_ptr> cut = trace_faults(env, trace, pred);
     if (cut.empty()) {
       empty_cut = true;
       break;
@@ -793,7 +810,7 @@ node_ptr ComputeFaultsDeps_DBMC_BDD(TarvoEnv_ptr env, node_ptr event, int bound,
   node_ptr read = ComputeVariableListExpr(env, expanded, pred, nullptr);
   const bool reads_faults = read != nullptr;
   free_list(nodes_of(env), read);
-  if (reads_faults && Reqan_param_region_is_available(false)) {
+  if (reads_faults) {
     seed = ComputeFaultsDeps_DPARAM(env, event, bound, pred, proxy, REQAN_PROXY_ALG_SAT_BMC);
   }
   if (verbose_ge(env, 2)) StreamMgr_nprint_output(streams, printer_of(env), "BMC: Cut Sets: %N\n", seed);

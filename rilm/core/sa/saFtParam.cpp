@@ -40,22 +40,39 @@
 #include "tarvo/core/utils/utils.h"
 #include "tarvo/core/wff/ExprMgr.h"
 
+// The latent parameters of a bound manager: each one stands for its fault
+// already present, undetected, from the start. The layer holding them is
+// removed from the symbol table when the manager's owner is done.
+struct SaParamLatentRecord {
+  std::vector<node_ptr> params;                            // in creation order
+  std::unordered_map<node_ptr, node_ptr> fault_to_latent;
+  std::unordered_map<node_ptr, node_ptr> latent_to_fault;
+  SymbLayer_ptr layer = nullptr;
+};
+
+// Probability bounds followed during a layered enumeration. Every ADD held
+// here belongs to `dd`. The rational array owns its numbers; the value
+// index maps an ADD node (referenced while it is a key) to its 1-based
+// position there, the false leaf at 1 and the true leaf at 2.
 struct SaParamProbMgr_TAG {
   TarvoEnv_ptr env = nullptr;
   DDMgr_ptr dd = nullptr;
-  std::vector<node_ptr> vars;                    // fault variables, then latent parameters
-  std::vector<node_ptr> sorted;                  // sorted[i]: at least i + 1 of `vars` hold
-  std::unordered_map<node_ptr, int> index;       // variable -> ADD variable index (from 2)
-  std::vector<mpq_ptr> basic;                    // by position in `vars`
-  std::unordered_map<add_handle, mpq_ptr> memo;  // ADD node -> probability
-  std::unordered_map<node_ptr, add_handle> exprs;
-  std::unordered_map<node_ptr, node_ptr> latent_of;  // fault -> latent parameter
-  add_handle found = nullptr;
-  add_handle latent = nullptr;
+  std::unordered_map<add_handle, int> value_index;
+  std::vector<mpq_ptr> values;                     // rational array
+  std::vector<mpq_ptr> basic;                      // by position in `vars`
+  std::vector<add_handle> stack;                   // work stack of the evaluations
+  std::unordered_map<node_ptr, int> var_index;     // variable -> ADD variable index (from 2)
+  add_handle found = nullptr;                      // the found cut sets (lower bound set)
+  add_handle latent = nullptr;                     // found variants made of latent parameters only
+  add_handle spare = nullptr;                      // constant false
+  std::vector<node_ptr> vars;                      // fault variables, then latent parameters
+  std::vector<node_ptr> sorted;                    // sorted[i]: at least i + 1 of `vars` hold
+  SaParamLatentRecord latent_rec;
+  std::unordered_map<node_ptr, add_handle> exprs;  // expression -> ADD
   double lower = 0.0;
   double upper = 1.0;
   int layer = -1;
-  bool current = true;
+  bool current = true;                             // the lower bound matches `found`
 };
 
 namespace {
@@ -133,42 +150,80 @@ SaParamProbMgr_ptr prob_mgr_create(TarvoEnv_ptr env, const std::vector<node_ptr>
   Olist_destroy(out);
   Olist_destroy(in);
   for (size_t i = 0; i < vars.size(); ++i) {
-    mgr->index[vars[i]] = (int)i + 2;
+    mgr->var_index[vars[i]] = (int)i + 2;
     mpq_ptr q = new_rational();
     mpq_set_d(q, i < probabilities.size() ? probabilities[i] : 0.0);
     mgr->basic.push_back(q);
   }
   mgr->found = add_false(mgr->dd);
   mgr->latent = add_false(mgr->dd);
+  mgr->spare = add_false(mgr->dd);
+  // The rational array starts with the two leaves: 0 for false, 1 for true.
+  add_handle leaves[] = {add_false(mgr->dd), add_true(mgr->dd)};
+  for (add_handle leaf : leaves) {
+    mpq_ptr q = new_rational();
+    mpq_set_ui(q, add_is_false(mgr->dd, leaf) ? 0 : 1, 1);
+    mgr->values.push_back(q);
+    mgr->value_index[leaf] = (int)mgr->values.size();
+  }
   return mgr;
 }
 
 void prob_mgr_destroy(SaParamProbMgr_ptr mgr)
 {
   if (mgr == nullptr) return;
-  for (auto& [node, q] : mgr->memo) {
-    add_free(mgr->dd, node);
-    free_rational(q);
-  }
+  for (auto& [node, position] : mgr->value_index) add_free(mgr->dd, node);
+  for (mpq_ptr q : mgr->values) free_rational(q);
   for (auto& [expr, a] : mgr->exprs) add_free(mgr->dd, a);
   for (mpq_ptr q : mgr->basic) free_rational(q);
   add_free(mgr->dd, mgr->found);
   add_free(mgr->dd, mgr->latent);
+  add_free(mgr->dd, mgr->spare);
   DDMgr_destroy(mgr->dd);
   delete mgr;
 }
 
+// Shannon expansion over the work stack: an ADD node whose children both
+// have values gets p * P(then) + (1 - p) * P(else), p being the basic
+// probability of its variable; the others wait for their children. Each
+// node is evaluated once, exactly.
 mpq_ptr prob_mgr_get_probability(SaParamProbMgr_ptr mgr, add_handle f)
 {
-  auto hit = mgr->memo.find(f);
-  if (hit != mgr->memo.end()) return hit->second;
-  mpq_ptr q = new_rational();
-  if (add_isleaf(f)) {
-    mpq_set_ui(q, add_is_false(mgr->dd, f) ? 0 : 1, 1);
-  } else {
-    const int v = add_index(mgr->dd, f);
-    mpq_ptr pt = prob_mgr_get_probability(mgr, add_then(mgr->dd, f));
-    mpq_ptr pe = prob_mgr_get_probability(mgr, add_else(mgr->dd, f));
+  auto value_of = [&](add_handle a) {
+    auto hit = mgr->value_index.find(a);
+    return hit == mgr->value_index.end() ? nullptr : mgr->values[(size_t)hit->second - 1];
+  };
+  auto store = [&](add_handle a, mpq_ptr q) {
+    mgr->values.push_back(q);
+    mgr->value_index[add_dup(a)] = (int)mgr->values.size();
+  };
+  std::vector<add_handle>& stack = mgr->stack;
+  stack.clear();
+  stack.push_back(f);
+  while (!stack.empty()) {
+    add_handle top = stack.back();
+    if (value_of(top) != nullptr) {
+      stack.pop_back();
+      continue;
+    }
+    if (add_isleaf(top)) {
+      // Only the two seeded leaves occur in these 0-1 diagrams.
+      mpq_ptr q = new_rational();
+      mpq_set_ui(q, add_is_false(mgr->dd, top) ? 0 : 1, 1);
+      store(top, q);
+      stack.pop_back();
+      continue;
+    }
+    add_handle t = add_then(mgr->dd, top);
+    add_handle e = add_else(mgr->dd, top);
+    mpq_ptr pt = value_of(t);
+    mpq_ptr pe = value_of(e);
+    if (pt == nullptr || pe == nullptr) {
+      if (pe == nullptr) stack.push_back(e);
+      if (pt == nullptr) stack.push_back(t);
+      continue;
+    }
+    const int v = add_index(mgr->dd, top);
     mpq_t p, one_minus, a, b;
     mpq_inits(p, one_minus, a, b, nullptr);
     if (v - 2 >= 0 && v - 2 < (int)mgr->basic.size()) mpq_set(p, mgr->basic[(size_t)v - 2]);
@@ -176,11 +231,13 @@ mpq_ptr prob_mgr_get_probability(SaParamProbMgr_ptr mgr, add_handle f)
     mpq_sub(one_minus, one_minus, p);
     mpq_mul(a, p, pt);
     mpq_mul(b, one_minus, pe);
+    mpq_ptr q = new_rational();
     mpq_add(q, a, b);
     mpq_clears(p, one_minus, a, b, nullptr);
+    store(top, q);
+    stack.pop_back();
   }
-  mgr->memo[add_dup(f)] = q;
-  return q;
+  return value_of(f);
 }
 
 add_handle prob_mgr_node_to_add(SaParamProbMgr_ptr mgr, node_ptr expr)
@@ -188,9 +245,9 @@ add_handle prob_mgr_node_to_add(SaParamProbMgr_ptr mgr, node_ptr expr)
   auto hit = mgr->exprs.find(expr);
   if (hit != mgr->exprs.end()) return add_dup(hit->second);
   add_handle r = nullptr;
-  auto v = mgr->index.find(expr);
+  auto v = mgr->var_index.find(expr);
   ExprMgr_ptr x = (ExprMgr_ptr)TarvoEnv_get_value(mgr->env, ENV_EXPR_MANAGER);
-  if (v != mgr->index.end()) {
+  if (v != mgr->var_index.end()) {
     r = add_new_var_with_index(mgr->dd, v->second);
   } else if (ExprMgr_is_true(x, expr)) {
     r = add_true(mgr->dd);
@@ -222,7 +279,16 @@ void prob_mgr_print_cur_bounds(SaParamProbMgr_ptr mgr, OStream_ptr stream)
   OStream_flush(stream);
 }
 
-void prob_mgr_set_latent(SaParamProbMgr_ptr mgr, node_ptr fault, node_ptr latent) { mgr->latent_of[fault] = latent; }
+void prob_mgr_set_latent(SaParamProbMgr_ptr mgr, node_ptr fault, node_ptr latent)
+{
+  mgr->latent_rec.params.push_back(latent);
+  mgr->latent_rec.fault_to_latent[fault] = latent;
+  mgr->latent_rec.latent_to_fault[latent] = fault;
+}
+
+void prob_mgr_set_latent_layer(SaParamProbMgr_ptr mgr, SymbLayer_ptr layer) { mgr->latent_rec.layer = layer; }
+
+SymbLayer_ptr prob_mgr_get_latent_layer(SaParamProbMgr_ptr mgr) { return mgr->latent_rec.layer; }
 
 namespace {
 
@@ -253,7 +319,7 @@ void prob_mgr_add_cut_set(SaParamProbMgr_ptr mgr, const std::vector<node_ptr>& c
   mgr->current = false;
   std::vector<size_t> capable;  // positions of the latent-capable faults
   for (size_t i = 0; i < cut_set.size(); ++i) {
-    if (mgr->latent_of.count(cut_set[i]) != 0) capable.push_back(i);
+    if (mgr->latent_rec.fault_to_latent.count(cut_set[i]) != 0) capable.push_back(i);
   }
   if (capable.empty()) {
     add_handle c = conjunction(mgr, cut_set);
@@ -268,7 +334,7 @@ void prob_mgr_add_cut_set(SaParamProbMgr_ptr mgr, const std::vector<node_ptr>& c
     size_t replaced = 0;
     for (size_t j = 0; j < capable.size(); ++j) {
       if ((mask >> j & 1) == 0) continue;
-      variant[capable[j]] = mgr->latent_of.at(cut_set[capable[j]]);
+      variant[capable[j]] = mgr->latent_rec.fault_to_latent.at(cut_set[capable[j]]);
       ++replaced;
     }
     add_handle c = conjunction(mgr, variant);
@@ -285,8 +351,8 @@ void prob_mgr_update_lower_bound(SaParamProbMgr_ptr mgr)
 
 double sa_param_prob_mgr_basic_probability(SaParamProbMgr_ptr mgr, node_ptr var)
 {
-  auto it = mgr->index.find(var);
-  return it == mgr->index.end() ? -1.0 : to_double(mgr->basic[(size_t)it->second - 2]);
+  auto it = mgr->var_index.find(var);
+  return it == mgr->var_index.end() ? -1.0 : to_double(mgr->basic[(size_t)it->second - 2]);
 }
 
 double sa_param_prob_mgr_lower_bound(SaParamProbMgr_ptr mgr) { return mgr->lower; }
@@ -403,7 +469,6 @@ bool ComputeFaultTreeParam(TarvoEnv_ptr env, Prop_ptr prop, node_ptr faults, boo
   }
   auto st = (SymbTable_ptr)TarvoEnv_get_value(env, ENV_SYMB_TABLE);
   node_ptr spec = Prop_get_flattened_expr(prop, st);
-  SymbLayer_ptr latent_layer = nullptr;
   // The property is checked as it is, inputs and next() included: the
   // parameter-synthesis engines build their problem from the model's own
   // machines, so a rewriting over monitor variables would leave the
@@ -450,13 +515,21 @@ bool ComputeFaultTreeParam(TarvoEnv_ptr env, Prop_ptr prop, node_ptr faults, boo
   };
   auto cleanup = [&] {
     if (own) OStream_destroy_safe(data.stream);
-    if (data.bounds != nullptr) prob_mgr_destroy(data.bounds);
-    if (latent_layer != nullptr) SymbTable_remove_layer(st, latent_layer);
+    if (data.bounds != nullptr) {
+      SymbLayer_ptr latent_layer = prob_mgr_get_latent_layer(data.bounds);
+      if (latent_layer != nullptr) SymbTable_remove_layer(st, latent_layer);
+      prob_mgr_destroy(data.bounds);
+    }
     Prop_destroy(work);
   };
+  // The probabilities come from the task record of the earlier toolset:
+  // without one there is nothing to read them from (every query on the
+  // record would dereference none), so no bounds are followed.
   if (layers && probabilities && Veltrum_task_info != nullptr) {
     // Every fault the task marks as latent gets a parameter of its own: the
     // fault present from the start, with its latent probability.
+    SymbLayer_ptr latent_layer = SymbTable_create_layer(st, kLatentLayer, SYMB_LAYER_POS_BOTTOM);
+    SymbTable_layer_add_to_class(st, kLatentLayer, "Model Class");
     std::vector<node_ptr> vars, latent_faults, latent_params;
     std::vector<double> probs, latent_probs;
     for (node_ptr l = faults; l != nullptr; l = cdr(l)) {
@@ -466,10 +539,6 @@ bool ComputeFaultTreeParam(TarvoEnv_ptr env, Prop_ptr prop, node_ptr faults, boo
       free(text);
       probs.push_back(Veltrum_get_probability_from_history(Veltrum_task_info, h));
       if (!Veltrum_is_fault_latent(Veltrum_task_info, h)) continue;
-      if (latent_layer == nullptr) {
-        latent_layer = SymbTable_create_layer(st, kLatentLayer, SYMB_LAYER_POS_BOTTOM);
-        SymbTable_layer_add_to_class(st, kLatentLayer, "Model Class");
-      }
       node_ptr p = SymbTable_get_fresh_symbol_name(st, "sa_param_latent");
       SymbLayer_declare_frozen_var(latent_layer, p, SymbTablePkg_boolean_type(env));
       latent_faults.push_back(car(l));
@@ -479,6 +548,7 @@ bool ComputeFaultTreeParam(TarvoEnv_ptr env, Prop_ptr prop, node_ptr faults, boo
     vars.insert(vars.end(), latent_params.begin(), latent_params.end());
     probs.insert(probs.end(), latent_probs.begin(), latent_probs.end());
     data.bounds = prob_mgr_create(env, vars, probs);
+    prob_mgr_set_latent_layer(data.bounds, latent_layer);
     for (size_t i = 0; i < latent_faults.size(); ++i) prob_mgr_set_latent(data.bounds, latent_faults[i], latent_params[i]);
   }
   if (layers) header();

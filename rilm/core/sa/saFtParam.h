@@ -29,6 +29,7 @@ typedef DdkNode* add_handle;
 struct st_table;
 typedef st_table* hash_ptr;
 struct VeltrumTaskInfo;
+typedef struct SymbLayer_TAG* SymbLayer_ptr;
 
 
 struct SaParamCallbackData {
@@ -70,6 +71,9 @@ void prob_mgr_print_cur_bounds(SaParamProbMgr_ptr mgr, OStream_ptr stream);
 // Records `latent` (a variable of the manager) as the latent parameter of
 // `fault`: the fault already present, undetected, from the start.
 void prob_mgr_set_latent(SaParamProbMgr_ptr mgr, node_ptr fault, node_ptr latent);
+// The symbol-table layer holding the latent parameters (kept, not owned).
+void prob_mgr_set_latent_layer(SaParamProbMgr_ptr mgr, SymbLayer_ptr layer);
+SymbLayer_ptr prob_mgr_get_latent_layer(SaParamProbMgr_ptr mgr);
 // Adds a cut set (a conjunction of variables) to the found configurations.
 // With latent parameters, every variant in which some of its latent-capable
 // faults are replaced by their latent parameters is added too: to the found

@@ -18,10 +18,15 @@
 
 namespace {
 
-// Not empty, wholly decimal digits (an optional sign first), not negative.
+// Not empty, wholly a decimal integer (an optional minus, then digits only:
+// no blank and no plus sign in front), not negative. A value beyond an int
+// is refused too: read back it would be another number, or no value at all
+// (3000000000 is negative as an int and its reading fails).
 bool check_digits(OptsHandler_ptr, const char* value, void*)
 {
   if (value == nullptr || *value == '\0') return false;
+  const char* digits = *value == '-' ? value + 1 : value;
+  if (*digits < '0' || *digits > '9') return false;
   char* end = nullptr;
   errno = 0;
   const long v = strtol(value, &end, 10);

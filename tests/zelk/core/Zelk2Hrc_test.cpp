@@ -362,6 +362,36 @@ COMPONENT Leaf
   EXPECT_EQ(model.find("_t["), std::string::npos) << model;
 }
 
+// The same over integers: such a kept connection is tied by equality (an
+// integer element is no formula for a biconditional).
+TEST_F(Zelk2HrcTest, IntegerArraysFromAnotherLowerIndexAreTiedByEquality)
+{
+  ASSERT_TRUE(compile(R"(
+COMPONENT System system
+ INTERFACE
+  INPUT PORT x : 0..3;
+  OUTPUT PORT t : array 1..2 of 0..3;
+  CONTRACT c assume : TRUE; guarantee : always (t[1] = x);
+ REFINEMENT
+  SUB s : Leaf;
+  CONNECTION s.i := x;
+  CONNECTION t[1] := s.o;
+  CONNECTION t[2] := x;
+COMPONENT Leaf
+ INTERFACE
+  INPUT PORT i : 0..3;
+  OUTPUT PORT o : 0..3;
+  CONTRACT p assume : TRUE; guarantee : always (o = i);
+)")) << t.take_err();
+  tr = Zelk2Hrc_create(spec, ZELK2HRC_SYSTEM);
+  HrcNode_destroy_recur(Zelk2Hrc_do(tr, false));
+  int status = 1;
+  const std::string model = dump_and_reload(&status);
+  EXPECT_EQ(status, 0) << model << reloaded_errors;
+  EXPECT_NE(model.find("t : array 1 .. 2 of {3, 2, 1, 0};"), std::string::npos) << model;
+  EXPECT_EQ(model.find("_t["), std::string::npos) << model;
+}
+
 // A leaf read from its implementation keeps the table of the model: the
 // symbols of the component's instance are declared there also without the
 // instance's name, unless main declares that name already.

@@ -112,6 +112,12 @@ TEST_F(ZelkSymbTableTest, MergeWithoutADestinationLayerUsesOneLayerOfTheSourceNa
   ASSERT_NE(made, nullptr);
   EXPECT_EQ(symbols(made), (Names{"s.p", "s.q"}));
   EXPECT_STREQ(SymbTable_get_class_of_layer(dst, "iface"), "model");
+  // A layer the source does not have brings nothing (and makes no layer).
+  Olist_ptr missing = Olist_create();
+  Olist_append(missing, (void*)"no_such_layer");
+  EXPECT_EQ(Zelk_merge_symb_tables(dst, src, missing, nullptr, ctx(), nullptr, true), 0);
+  EXPECT_EQ(SymbTable_get_layer(dst, "no_such_layer"), nullptr);
+  Olist_destroy(missing);
 }
 
 TEST_F(ZelkSymbTableTest, EnumerationValuesComeOnceWithoutContext)

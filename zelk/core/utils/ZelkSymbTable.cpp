@@ -159,11 +159,15 @@ int Zelk_merge_symb_tables(SymbTable_ptr dest, SymbTable_ptr src, Olist_ptr laye
 {
   for (Oiter li = Olist_first(layers); !Oiter_is_end(li); li = Oiter_next(li)) {
     auto lname = (const char*)Oiter_element(li);
+    // A layer the source does not have brings nothing.
     SymbLayer_ptr layer = SymbTable_get_layer(src, lname);
     if (layer == nullptr) continue;
     TarvoEnv_ptr env = SymbLayer_get_environment(layer);
     SymbLayer_ptr target = dest_layer;
     if (target == nullptr) {
+      // A layer of that name already in the destination is reused: a second
+      // one would hide the first from its name, whose symbols could then no
+      // longer be found or removed through it.
       target = SymbTable_get_layer(dest, lname);
       if (target == nullptr) {
         target = SymbTable_create_layer(dest, lname, SymbLayer_get_insert_policy(layer));

@@ -47,6 +47,7 @@
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/utils/ustring.h"
 #include "tarvo/core/wff/ExprMgr.h"
+#include "tarvo/core/wff/wffFormulas.h"
 #include "tarvo/core/compile/symb_table/SymbLayer.h"
 #include "tarvo/core/utils/assoc.h"
 #include "tarvo/core/utils/Olist.h"
@@ -483,6 +484,62 @@ TEST_F(DepsTest, BddLoopResultsAndProgress)
     ComputeFaultsDeps_DBDD(m.env, event_of(m.env), nullptr, is_fault, false);
   }));
   EXPECT_NE(m.take_err().find("counterexamples are needed to compute cut sets"), std::string::npos);
+}
+
+// Without counterexamples the newest trace of the manager belongs to an
+// earlier computation: read as the witness it would block the same cut set
+// again and again. Each engine refuses instead of looping; an error of the
+// checker itself reaches the caller's recovery point and the environment
+// stays usable.
+TEST_F(DepsTest, StaleTracesAndCheckerErrors)
+{
+  ModelEnv m("MODULE main\nVAR f1 : boolean; f2 : boolean; x : 0..3;\n"
+             "ASSIGN init(f1) := FALSE; init(f2) := FALSE; init(x) := 0;\n"
+             "  next(f1) := case f1 : TRUE; TRUE : {TRUE, FALSE}; esac;\n"
+             "  next(f2) := case f2 : TRUE; TRUE : {TRUE, FALSE}; esac;\n"
+             "  next(x) := x < 3 ? x + 1 : 3;\n");
+  ASSERT_TRUE(m.ok) << m.take_err();
+  auto event = [&](const char* text) {
+    Prop_ptr p = Prop_create_from_string(m.env, text, Prop_Ltl);
+    EXPECT_NE(p, nullptr) << text;
+    node_ptr e = Compile_FlattenSexp((SymbTable_ptr)TarvoEnv_get_value(m.env, ENV_SYMB_TABLE),
+                                     Prop_get_expr_core(p), nullptr);
+    Prop_destroy(p);
+    return e;
+  };
+  node_ptr with_f1 = event("F (x = 3 & f1)"), with_f2 = event("F (x = 3 & f2)");
+  using Engine = std::function<node_ptr(node_ptr)>;
+  const std::pair<const char*, Engine> engines[] = {
+      {"bdd", [&](node_ptr e) { return ComputeFaultsDeps_DBDD(m.env, e, nullptr, is_fault, false); }},
+      {"smt bmc", [&](node_ptr e) { return ComputeFaultsDeps_DBMC(m.env, e, 6, is_fault, false); }},
+  };
+  for (const auto& engine : engines) {
+    SCOPED_TRACE(engine.first);
+    const Engine& run = engine.second;
+    set_counter_examples(OptsHandler_of(m.env));
+    node_ptr deps = nullptr;
+    ASSERT_TRUE(ErrorMgr_protect(ErrorMgr_of(m.env), [&] { deps = run(with_f1); })) << m.take_err();
+    EXPECT_EQ(print(m.env, deps), "f1");
+    unset_counter_examples(OptsHandler_of(m.env));
+    EXPECT_FALSE(ErrorMgr_protect(ErrorMgr_of(m.env), [&] { run(with_f2); }));
+    EXPECT_NE(m.take_err().find("counterexamples are needed to compute cut sets"), std::string::npos);
+  }
+  set_counter_examples(OptsHandler_of(m.env));
+  // An event over a symbol the model does not declare: the checker's error.
+  auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(m.env, ENV_NODE_MGR);
+  node_ptr undeclared = NodeMgr_find_node(nodes, ATOM,
+                                          (node_ptr)UStringMgr_find_string(
+                                              (UStringMgr_ptr)TarvoEnv_get_value(m.env, ENV_STRING_MGR), "undeclared"),
+                                          nullptr);
+  EXPECT_FALSE(ErrorMgr_protect(ErrorMgr_of(m.env), [&] {
+    ComputeFaultsDeps_DBDD(m.env, Wff_make_eventually(nodes, undeclared), nullptr, is_fault, false);
+  }));
+  m.take_err();
+  node_ptr deps = nullptr;
+  ASSERT_TRUE(ErrorMgr_protect(ErrorMgr_of(m.env), [&] {
+    deps = ComputeFaultsDeps_DBDD(m.env, with_f2, nullptr, is_fault, false);
+  })) << m.take_err();
+  EXPECT_EQ(print(m.env, deps), "f2");
 }
 
 // The SMT loop's bound lines with a single loopback: every bound is
@@ -1099,4 +1156,50 @@ TEST(VeltrumTask, FilesWithTheirMessages)
   ASSERT_EQ(Veltrum_read_task_file(env), 0);
   EXPECT_EQ(Veltrum_task_info, first);
   EXPECT_EQ(Veltrum_reset_task_file(), 0);
+}
+// The combined engine seeds its BDD loop with the bounded parameter search
+// only for an event that reads faults: "F x" reads none (x is raised by the
+// fault f1 in the transitions), and a search with no fault parameter would
+// claim the event without any fault (TRUE). Both events need f1.
+TEST_F(DepsTest, CombinedEngineSeedsOnlyFromEventsThatReadFaults)
+{
+  ModelEnv m("MODULE main\nVAR f1 : boolean; x : boolean;\n"
+             "ASSIGN init(f1) := FALSE; next(f1) := f1 ? TRUE : {TRUE, FALSE};\n"
+             "  init(x) := FALSE; next(x) := x | f1;\n");
+  ASSERT_TRUE(m.ok) << m.take_err();
+  TarvoEnv_ptr env = m.env;
+  for (const char* text : {"F x", "F (x & f1)"}) {
+    SCOPED_TRACE(text);
+    SymbTable_ptr st = SymbTable_create(env);
+    auto hrc = (HrcNode_ptr)TarvoEnv_get_value(env, ENV_HRC_HIERARCHY);
+    FlatHierarchy_ptr fh = HrcToFlatHierarchy(env, st, hrc, nullptr);
+    ReqanProxy_ptr proxy = ReqanProxy_create(env, fh, REQAN_PROXY_DISCRETE, REQAN_LANGUAGE_DEFAULT, false);
+    Prop_ptr p = Prop_create_from_string(env, text, Prop_Ltl);
+    node_ptr event = Compile_FlattenSexp(st, Prop_get_expr_core(p), nullptr);
+    Prop_destroy(p);
+    node_ptr deps = nullptr;
+    const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
+      deps = ComputeFaultsDeps_DBMC_BDD(env, event, kBound, st, is_fault, proxy);
+    });
+    ReqanProxy_reset(proxy);
+    ReqanProxy_destroy(proxy);
+    SymbTable_destroy(st);
+    ASSERT_TRUE(ok) << m.take_err();
+    EXPECT_EQ(print(env, deps), "f1");
+  }
+}
+
+// Frozen faults have no next-state copies to compare cut sets with: the
+// found cut sets are minimised by inclusion ({f1, f2} is covered by {f1}).
+TEST_F(DepsTest, FrozenFaultsAreMinimised)
+{
+  ModelEnv m("MODULE main\nFROZENVAR f1 : boolean; f2 : boolean;\nVAR x : 0..3;\n"
+             "ASSIGN init(x) := 0; next(x) := x < 3 ? x + 1 : 3;\nDEFINE bad := x = 3 & (f1 | f2);\n");
+  ASSERT_TRUE(m.ok) << m.take_err();
+  node_ptr deps = nullptr;
+  ASSERT_TRUE(ErrorMgr_protect(ErrorMgr_of(m.env), [&] {
+    deps = ComputeFaultsDeps_DBDD(m.env, event_of(m.env), nullptr, is_fault, false);
+  })) << m.take_err();
+  const std::string text = print(m.env, deps);
+  EXPECT_TRUE(text == "(f1 | f2)" || text == "(f2 | f1)") << text;
 }

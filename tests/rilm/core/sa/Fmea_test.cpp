@@ -747,3 +747,36 @@ TEST(FmeaMonitors, ParameterSynthesisOfAnEventOverAnInput)
 }
 
 }  // namespace
+namespace {
+
+// Probabilities asked with no task record to read them from: the layered
+// enumeration runs without bounds (each query on the record would
+// dereference none).
+TEST(FmeaMonitors, LayeredProbabilitiesWithoutATask)
+{
+  TaskEnv t(kModel, kTask);
+  ASSERT_TRUE(t.m.ok);
+  TarvoEnv_ptr env = t.m.env;
+  ASSERT_EQ(CheckModelBuilt(env, 0, false, true, false, false), 0);
+  ASSERT_TRUE(ErrorMgr_protect(ErrorMgr_of(env), [&] { Compile_create_boolean_model(env); }));
+  node_ptr faults = ComputeVariableListEnv(env, is_failure_var, nullptr);
+  ASSERT_NE(faults, nullptr);
+  VeltrumTaskInfo_ptr saved = Veltrum_task_info;
+  Veltrum_task_info = nullptr;
+  Prop_ptr prop = Prop_create_partial(env, parse(env, "hazard"), Prop_Invar);
+  bool failed = true;
+  t.m.take_out();
+  const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
+    failed = ComputeFaultTreeParam(env, prop, faults, false, false, false, true, false, false, -1, nullptr, "", false,
+                                   true, false, false, false, nullptr);
+  });
+  Veltrum_task_info = saved;
+  Prop_destroy(prop);
+  ASSERT_TRUE(ok) << t.m.take_err();
+  EXPECT_FALSE(failed);
+  const std::string out = t.m.take_out();
+  EXPECT_EQ(rows(out).size(), 2u) << out;
+  EXPECT_EQ(out.find("Probability"), std::string::npos) << out;
+}
+
+}  // namespace

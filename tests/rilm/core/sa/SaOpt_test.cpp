@@ -77,7 +77,7 @@ TEST(SaOptions, ProbabilityDigitsAcceptOnlyNonNegativeIntegers)
   OptEnv e;
   ASSERT_TRUE(OptsHandler_set_option_value(e.opts, SA_PRINT_PROBABILITY_DIGITS, "3"));
   EXPECT_EQ(get_sa_print_probability_digits(e.opts), 3);
-  for (const char* bad : {"3x", "-1", "", "3000000000", "99999999999"}) {
+  for (const char* bad : {"3x", "-1", "", " 3", "+3", "3 ", "-", "3000000000", "99999999999"}) {
     EXPECT_FALSE(OptsHandler_set_option_value(e.opts, SA_PRINT_PROBABILITY_DIGITS, bad)) << bad;
     EXPECT_EQ(get_sa_print_probability_digits(e.opts), 3) << bad;
   }
