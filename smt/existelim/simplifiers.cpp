@@ -62,8 +62,9 @@ const Term_ *FormulaSimplifier::Visitor::get_newvar(const Term_ *c)
 {
     auto it = newvars->find(c);
     if (it != newvars->end()) return it->second;
-    std::string name = std::string(".") + c->symbol->name + "_primed";
-    const Term_ *p = manager->make_constant(manager->make_symbol(name, c->symbol->get_output_type()));
+    name.str("");
+    name << "." << c->symbol->name << "_primed";
+    const Term_ *p = manager->make_constant(manager->make_symbol(name.str(), c->symbol->get_output_type()));
     (*newvars)[c] = p;
     return p;
 }

@@ -6,6 +6,7 @@
 
 #include "smt/utils/hashtable.h"
 
+#include <sstream>
 #include <utility>
 #include <vector>
 
@@ -89,6 +90,8 @@ public:
         AtomPairs *atoms;
         hsh::HashMap<const Term_ *, const Term_ *> copies;
         std::vector<const Term_ *> args;
+        // Builds the names of the primed constants.
+        std::ostringstream name;
     };
 
     // Pairs the new arithmetic atoms of the theory lemmas with their primed
