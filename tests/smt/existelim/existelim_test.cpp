@@ -5,9 +5,11 @@
 // errors.
 #include "smt/existelim/existelim.h"
 #include "smt/existelim/fmelim.h"
+#include "smt/existelim/simplifiers.h"
 #include "smt/existelim/vtsexistelim.h"
 
 #include "smt/api/environment.h"
+#include "smt/terms/polaritychecker.h"
 #include "smt/terms/termmanager.h"
 #include "smt/utils/configuration.h"
 #include "smt/utils/exception.h"
@@ -671,6 +673,36 @@ TEST(ExistElim, Errors)
     EXPECT_THROW(existelim::exist_elim(f.m, nullptr, f.parse("(< (* x y) 3.0)"), {f.var("x")}, existelim::FM),
                  Exception);
     EXPECT_EQ(existelim::exist_elim(f.m, nullptr, f.m->true_term, {f.var("x")}, existelim::FM), f.m->true_term);
+}
+
+// The equality splitter: a clause for each Int or Real equality under the
+// Boolean structure, none for another type or inside an arithmetic term, and
+// none for an equality the polarity checker saw only positively.
+TEST(EqSplitter, SplitsArithmeticEqualitiesThatMayOccurNegatively)
+{
+    Fixture f;
+    std::istringstream decls("(declare-fun x () Real)(declare-fun y () Real)(declare-fun i () Int)"
+                             "(declare-fun v () (_ BitVec 4))(declare-fun b () Bool)");
+    f.env.from_smt2_script(decls);
+    const Term_ *phi = f.parse("(and (or b (not (= x y))) (= i 3) (= v #x1) (< (+ x (ite (= x 1.0) y 0.0)) 2.0))");
+    auto clauses_of = [&](PolarityChecker *pc) {
+        existelim::EqSplitter split(f.m, pc);
+        TermVisitor<existelim::EqSplitter> walk(&split);
+        walk.visit(phi, true);
+        return split.get_result();
+    };
+    const std::vector<const Term_ *> all = clauses_of(nullptr);
+    ASSERT_EQ(all.size(), 2u);
+    for (const Term_ *c : all) {
+        const Term_ *eq = c->children[0];
+        EXPECT_TRUE(eq == f.parse("(= x y)") || eq == f.parse("(= i 3)")) << c->to_str();
+        EXPECT_TRUE(f.equivalent(c, f.m->true_term)) << c->to_str();
+    }
+    PolarityChecker pc(f.m);
+    pc.add_formula(phi);
+    const std::vector<const Term_ *> negative = clauses_of(&pc);
+    ASSERT_EQ(negative.size(), 1u);
+    EXPECT_EQ(negative[0]->children[0], f.parse("(= x y)"));
 }
 
 } // namespace
