@@ -81,7 +81,7 @@ void Solver::retract_bound(int c)
                 const DNumber &sv = saved_beta_[y];
                 if (beta_integral_ && (!sv.delta_part().is_zero() || !sv.value_part().is_integer()))
                     beta_integral_ = false;
-                if (!within_bounds(y, cur_beta_[y])) violated_.insert(y);
+                if (!within_bounds(y, cur_beta_[y])) violation_candidates_.insert(y);
             }
         }
     }
@@ -103,7 +103,7 @@ void Solver::retract_equation(int id, int x)
     if (check_invariants_enabled) told_rows_.erase(-id);
     saved_beta_[x] = DNumber(0, 0);
     cur_beta_[x] = DNumber(0, 0);
-    violated_.erase(x);
+    violation_candidates_.erase(x);
     paranoid("retract_equation", false);
 }
 
@@ -118,7 +118,7 @@ void Solver::forget_variable(int x)
     }
     if (saved_beta_.has(x) && !saved_beta_.get(x).is_zero())
         saved_beta_[x] = DNumber(0, 0);
-    violated_.erase(x);
+    violation_candidates_.erase(x);
     if (changed)
         clear_abstract_value_cache();
 }

@@ -6,8 +6,9 @@
 //
 // Invariants: non-basic variables lie within their bounds; basic variables
 // equal the value of their row, and one outside its bounds is a member of
-// violated_. A successful check leaves no violated variable and saves the
-// changed values; a failed one restores them from the last saved ones.
+// violation_candidates_. A successful check leaves no violated variable and
+// saves the changed values; a failed one restores them from the last saved
+// ones.
 //
 // Constraint life: told (do_tell_bound / tell_equation) -> pushed (bound on
 // the variable's bound stack, entry on constraint_stack_) -> popped ->
@@ -278,10 +279,10 @@ public:
     size_t next_implied_ = 0;
     size_t num_implied_ = 0;
     VarSet reason_vars_;
-    VarSet touched_vars_;
+    VarSet range_check_vars_;
     hsh::HashMap<int, QNumber> model_values_;
     int32_t num_pivots_ = 0;
-    VarSparseSet violated_;
+    VarSparseSet violation_candidates_;
     QNumber inv_coeff_;
     bool remove_unconstrained_vars_ = true;
     VarSet interface_vars_;

@@ -75,7 +75,7 @@ bool Solver::push_upper_bound(int c, const DNumber *p, bool temporary)
     bool moved = false;
     if (cmp(cur_beta_[x], u, true) > 0) {
         if (tableau_.is_basic(x)) {
-            violated_.insert(x);
+            violation_candidates_.insert(x);
         } else {
             update(x, u, cur_beta_);
             moved = true;
@@ -84,7 +84,7 @@ bool Solver::push_upper_bound(int c, const DNumber *p, bool temporary)
     record(c, x, temporary);
     if (deduction_level_ == 0) return true;
     try_trivial_implications(c, constraints_[c], true);
-    if (moved && deduction_level_ >= 2) touched_vars_.insert(tableau_.basics_of_begin(x), tableau_.basics_of_end(x));
+    if (moved && deduction_level_ >= 2) range_check_vars_.insert(tableau_.basics_of_begin(x), tableau_.basics_of_end(x));
     return true;
 }
 
@@ -134,7 +134,7 @@ bool Solver::push_lower_bound(int c, const DNumber *p, bool temporary)
     bool moved = false;
     if (cmp(cur_beta_[x], l, true) < 0) {
         if (tableau_.is_basic(x)) {
-            violated_.insert(x);
+            violation_candidates_.insert(x);
         } else {
             update(x, l, cur_beta_);
             moved = true;
@@ -143,7 +143,7 @@ bool Solver::push_lower_bound(int c, const DNumber *p, bool temporary)
     record(c, x, temporary);
     if (deduction_level_ == 0) return true;
     try_trivial_implications(c, constraints_[c], false);
-    if (moved && deduction_level_ >= 2) touched_vars_.insert(tableau_.basics_of_begin(x), tableau_.basics_of_end(x));
+    if (moved && deduction_level_ >= 2) range_check_vars_.insert(tableau_.basics_of_begin(x), tableau_.basics_of_end(x));
     return true;
 }
 

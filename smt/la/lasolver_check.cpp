@@ -55,7 +55,7 @@ bool Solver::check(bool approx)
     bool r = do_check(cur_beta_);
     if (r && !diseqs_.empty() && !approx) r = do_check_disequalities();
     if (r && deduction_level_ != 0) {
-        for (VarSet::iterator it = touched_vars_.begin(); it != touched_vars_.end(); ++it) {
+        for (VarSet::iterator it = range_check_vars_.begin(); it != range_check_vars_.end(); ++it) {
             int x = *it;
             if (!tableau_.is_basic(x)) continue;
             if (!try_range_implications(x)) {
@@ -66,7 +66,7 @@ bool Solver::check(bool approx)
     }
     save_or_restore(r);
     if (!r && !in_conflict_) in_conflict_ = true;
-    touched_vars_.clear();
+    range_check_vars_.clear();
     if (!approx && hooks_overridden()) additional_optimization_steps(r);
     if (r) paranoid("check", true);
     return r;
@@ -106,12 +106,12 @@ bool Solver::do_check(Assignment &beta)
             return false;
         }
         if (deduction_level_ >= 1) {
-            touched_vars_.insert(n);
-            if (deduction_level_ >= 2) touched_vars_.insert(tableau_.basics_of_begin(n), tableau_.basics_of_end(n));
+            range_check_vars_.insert(n);
+            if (deduction_level_ >= 2) range_check_vars_.insert(tableau_.basics_of_begin(n), tableau_.basics_of_end(n));
         }
         pivot_and_update(x, n, target, beta);
-        violated_.erase(x);
-        if (!within_bounds(n, beta[n])) violated_.insert(n);
+        violation_candidates_.erase(x);
+        if (!within_bounds(n, beta[n])) violation_candidates_.insert(n);
         paranoid("pivot", false);
     }
 }
@@ -124,7 +124,7 @@ int Solver::get_violating_basic(Assignment &beta, uint64_t iteration)
     int chosen = -1;
     size_t chosen_len = 0;
     DNumber chosen_amount;
-    for (int x : violated_) {
+    for (int x : violation_candidates_) {
         const VariableBounds &vb = var_bounds[x];
         const DNumber &v = beta[x];
         bool below = cmp(v, vb.lower(), true) < 0;
@@ -158,7 +158,7 @@ int Solver::get_violating_basic(Assignment &beta, uint64_t iteration)
         // vector that then becomes the candidates' storage. The vector given
         // up is kept for the next scan, so the scan allocates nothing once
         // both have grown.
-        std::vector<int> &vs = violated_.vars();
+        std::vector<int> &vs = violation_candidates_.vars();
         violated_rest_.clear();
         size_t k = 0;
         for (int v : vs) {
@@ -219,9 +219,9 @@ void Solver::update(int var, const DNumber &value, Assignment &beta)
         beta[x] += d * a;
         changed_vars_.push_back(x);
         if (within_bounds(x, beta[x])) {
-            violated_.erase(x);
+            violation_candidates_.erase(x);
         } else {
-            violated_.insert(x);
+            violation_candidates_.insert(x);
         }
     }
     beta[var] = value;
@@ -247,9 +247,9 @@ void Solver::pivot_and_update(int x, int y, const DNumber &target, Assignment &b
         beta[z] += theta * c;
         changed_vars_.push_back(z);
         if (within_bounds(z, beta[z])) {
-            violated_.erase(z);
+            violation_candidates_.erase(z);
         } else {
-            violated_.insert(z);
+            violation_candidates_.insert(z);
         }
     }
     tableau_.pivot(x, y);

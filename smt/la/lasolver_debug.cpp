@@ -198,7 +198,7 @@ std::string Solver::check_invariants(bool after_check)
             return "x" + std::to_string(x) + " = " + cur_beta_[x].to_str() + " differs from its row " + rv.to_str();
         if (!within_bounds(x, cur_beta_[x])) {
             if (after_check) return "basic x" + std::to_string(x) + " outside its bounds after a check";
-            if (!violated_.contains(x)) return "basic x" + std::to_string(x) + " outside its bounds and not marked";
+            if (!violation_candidates_.contains(x)) return "basic x" + std::to_string(x) + " outside its bounds and not marked";
         }
     }
     for (size_t v = 1; v < var_bounds.size(); ++v) {

@@ -501,7 +501,7 @@ void Solver::do_model_mutation(const IntVarPredicate &test)
         if (sit == by_value.end() || sit->second.size() <= 1) continue;
         auto trial = [&](const DNumber &c) {
             update(v, c, cur_beta_);
-            if (violated_.empty() && beta_is_integral(tableau_.basics_of_begin(v), tableau_.basics_of_end(v), test) &&
+            if (violation_candidates_.empty() && beta_is_integral(tableau_.basics_of_begin(v), tableau_.basics_of_end(v), test) &&
                 eliminated_integral(test)) {
                 by_value[old].erase(v);
                 by_value[c].insert(v);

@@ -164,16 +164,16 @@ TEST(LaSolver, ViolatedBasicChoice)
             s.tell_lower_bound(2, 7, DNumber(QNumber(c.lower7, 2L), QNumber(0L)));
             ASSERT_TRUE(s.push_constraint(1) && s.push_constraint(2));
             ASSERT_EQ(s.tableau().row(7).size(), c.len7);
-            s.violated_.insert(3);
+            s.violation_candidates_.insert(3);
             EXPECT_EQ(s.get_violating_basic(s.cur_beta_, iteration), iteration == 1 ? c.greedy : c.bland);
-            EXPECT_EQ(s.violated_.contains(3), iteration != 1);
+            EXPECT_EQ(s.violation_candidates_.contains(3), iteration != 1);
             if (c.len7 != 3 || iteration != 1) continue;
             // Updating x1 to its own value changes nothing, but lists the
             // rows of its column and x1 as changed and files each row again.
             s.changed_vars_.clear();
             s.update(1, DNumber(s.current_value(1)), s.cur_beta_);
             EXPECT_EQ(s.changed_vars_, (std::vector<int>{4, 7, 1}));
-            EXPECT_TRUE(s.violated_.contains(4) && s.violated_.contains(7));
+            EXPECT_TRUE(s.violation_candidates_.contains(4) && s.violation_candidates_.contains(7));
         }
     }
 }
