@@ -729,16 +729,19 @@ HrcNode_ptr lumo2hrc(Zelk2Hrc_ptr self, ZelkComponent_ptr c, const char* file)
   ErrorMgr_ptr errors = ErrorMgr_of(env);
   log_error_stream(self, 3, "Trying to get component %N\n", ZelkComponent_get_name(c));
   OptsHandler_ptr opts = OptsHandler_of(env);
-  auto status = (DravinCompileStruct_ptr)TarvoEnv_get_value(env, DRAVIN_ENV_COMPILE_STRUCT);
+  auto status = TarvoEnv_has_value(env, DRAVIN_ENV_COMPILE_STRUCT)
+                    ? (DravinCompileStruct_ptr)TarvoEnv_get_value(env, DRAVIN_ENV_COMPILE_STRUCT)
+                    : nullptr;
+  if (status == nullptr) UTILS_UNREACHABLE();  // made when the hybrid front end starts
   // The user's model of the environment stays as it is: the leaf is read
   // beside it, its status word and symbol table set back afterwards (the
   // leaf's symbols go to a table of its own).
-  const uint32_t word = status != nullptr ? DravinCompileStruct_get_status(status) : 0;
-  if (status != nullptr) DravinCompileStruct_set_status(status, word & ~uint32_t(DRAVIN_STATUS_MODEL_READ));
+  const uint32_t word = DravinCompileStruct_get_status(status);
+  DravinCompileStruct_set_status(status, word & ~uint32_t(DRAVIN_STATUS_MODEL_READ));
   void* user_tree = TarvoEnv_has_value(env, "DRAVIN_PARSE_TREE") ? TarvoEnv_get_value(env, "DRAVIN_PARSE_TREE") : nullptr;
   set_input_file(opts, file);
-  const bool parsed = status != nullptr && DravinParseFile(env, status, file) == 0;
-  if (status != nullptr) DravinCompileStruct_set_status(status, word);
+  const bool parsed = DravinParseFile(env, status, file) == 0;
+  DravinCompileStruct_set_status(status, word);
   SymbTable_ptr st = ZelkSymbTable_create(env);
   auto user_table = (SymbTable_ptr)TarvoEnv_set_or_replace_value(env, ENV_SYMB_TABLE, st);
   HrcNode_ptr hrc = nullptr;
@@ -1059,8 +1062,8 @@ HrcNode_ptr Zelk2Hrc_get_hrc_node(Zelk2Hrc_ptr self, bool)
                                                                        : ZelkSpec_get_system_component(self->spec);
   HrcNode_ptr copy = HrcNode_recursive_copy(self->root);
   if (self->hybrid) return copy;  // the network's main drives it already
-  return opt_zelk_old_smv_format(env_of_tr(self)) ? embed_into_empty_env(self, c, copy)
-                                                  : embed_into_environment(self, c, copy);
+  return opt_zelk_old_smv_format(env_of_tr(self)) || hybrid_time(self) ? embed_into_empty_env(self, c, copy)
+                                                                       : embed_into_environment(self, c, copy);
 }
 
 namespace {
