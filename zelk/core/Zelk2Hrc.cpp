@@ -743,6 +743,7 @@ HrcNode_ptr lumo2hrc(Zelk2Hrc_ptr self, ZelkComponent_ptr c, const char* file)
   const bool parsed = DravinParseFile(env, status, file) == 0;
   DravinCompileStruct_set_status(status, word);
   SymbTable_ptr st = ZelkSymbTable_create(env);
+  const bool had_table = TarvoEnv_has_value(env, ENV_SYMB_TABLE);
   auto user_table = (SymbTable_ptr)TarvoEnv_set_or_replace_value(env, ENV_SYMB_TABLE, st);
   HrcNode_ptr hrc = nullptr;
   bool ok = false;
@@ -759,7 +760,11 @@ HrcNode_ptr lumo2hrc(Zelk2Hrc_ptr self, ZelkComponent_ptr c, const char* file)
     });
     DravinCompiler_destroy(compiler);
   }
-  TarvoEnv_set_or_replace_value(env, ENV_SYMB_TABLE, user_table);
+  if (had_table) {
+    TarvoEnv_set_or_replace_value(env, ENV_SYMB_TABLE, user_table);
+  } else {
+    TarvoEnv_remove_value(env, ENV_SYMB_TABLE);
+  }
   if (TarvoEnv_has_value(env, "DRAVIN_PARSE_TREE")) TarvoEnv_remove_value(env, "DRAVIN_PARSE_TREE");
   if (user_tree != nullptr) TarvoEnv_set_value(env, "DRAVIN_PARSE_TREE", user_tree);
   reset_input_file(opts);
