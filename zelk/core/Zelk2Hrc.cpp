@@ -42,7 +42,10 @@
 #include "tarvo/core/wff/ExprMgr.h"
 #include "zelk/core/ZelkAsyncSMV.h"
 #include "zelk/core/Zelk2HrcHybrid.h"
+#include "dravin/core/compile/DravinCompileStruct.h"
+#include "dravin/core/compile/DravinCompiler.h"
 #include "dravin/core/hrc/DravinHrcNode.h"
+#include "dravin/core/parser/dravinParser.h"
 #include "dravin/core/parser/dravinSymbols.h"
 #include "dravin/core/hrc/dumpers/HrcDumperLumo.h"
 #include "zelk/core/ZelkComponentInt.h"
@@ -625,6 +628,36 @@ void add_instance_aliases(TarvoEnv_ptr env, SymbTable_ptr st)
   }
 }
 
+// The inputs of leaf C (interface variables and functions that are input
+// ports) become formal parameters of its implementation module m, as in a
+// component module: each declaration found in m is removed and its name
+// appended to the formal parameter list.
+void inputs_to_formals(Zelk2Hrc_ptr self, ZelkComponent_ptr c, HrcNode_ptr m, const char* file)
+{
+  ErrorMgr_ptr errors = ErrorMgr_of(env_of_tr(self));
+  for_interface_symbols(c, [&](node_ptr sym) {
+    if (!ZelkComponent_is_input_symbol(c, sym)) return;
+    SymbTable_ptr ct = ZelkComponent_get_symb_table(c);
+    if (!SymbTable_is_symbol_var(ct, sym) && !SymbTable_is_symbol_function(ct, sym)) return;
+    node_ptr name = plain(self, sym);
+    // An input the file's module already takes as a formal parameter (the
+    // layout of the implementation files: MODULE C(i) instantiated in main)
+    // is one already.
+    if (HrcNode_find_formal_parameter(m, name) != nullptr) return;
+    node_ptr d = HrcNode_find_var_all(m, name);
+    if (d == nullptr) {
+      printf("Unfound symbol in hrc\n");
+      ErrorMgr_internal_error(errors, "input %s of the implementation", file);
+    }
+    if (!HrcNode_remove_state_variable(m, d) && !HrcNode_remove_input_variable(m, d) &&
+        !HrcNode_remove_frozen_variable(m, d) && !HrcNode_remove_frozen_function(m, d)) {
+      printf("Unsupported symbol type\n");
+      ErrorMgr_internal_error(errors, "input %s of the implementation", file);
+    }
+    HrcNode_add_formal_parameter(m, cons(self, name, nullptr));
+  });
+}
+
 // The module of leaf C read from its implementation file: the first
 // instance under the file's "main" (with the old format, "main" itself under
 // C's name, its inputs turned into formal parameters). The file must be
@@ -666,24 +699,7 @@ HrcNode_ptr read_implementation(Zelk2Hrc_ptr self, ZelkComponent_ptr c, const ch
   if (opt_zelk_old_smv_format(env)) {
     m = hrc;
     HrcNode_set_name(m, ZelkComponent_get_name(c));
-    // Inputs become formal parameters, as in a component module.
-    for_interface_symbols(c, [&](node_ptr sym) {
-      if (!ZelkComponent_is_input_symbol(c, sym)) return;
-      SymbTable_ptr ct = ZelkComponent_get_symb_table(c);
-      if (!SymbTable_is_symbol_var(ct, sym) && !SymbTable_is_symbol_function(ct, sym)) return;
-      node_ptr name = plain(self, sym);
-      node_ptr d = HrcNode_find_var_all(m, name);
-      if (d == nullptr) {
-        printf("Unfound symbol in hrc\n");
-        ErrorMgr_internal_error(errors, "input %s of the implementation", file);
-      }
-      if (!HrcNode_remove_state_variable(m, d) && !HrcNode_remove_input_variable(m, d) &&
-          !HrcNode_remove_frozen_variable(m, d) && !HrcNode_remove_frozen_function(m, d)) {
-        printf("Unsupported symbol type\n");
-        ErrorMgr_internal_error(errors, "input %s of the implementation", file);
-      }
-      HrcNode_add_formal_parameter(m, cons(self, name, nullptr));
-    });
+    inputs_to_formals(self, c, m, file);
   } else {
     m = (HrcNode_ptr)Slist_top(HrcNode_get_child_hrc_nodes(hrc));
     HrcNode_unlink_nodes(hrc, m);
@@ -701,6 +717,79 @@ HrcNode_ptr read_implementation(Zelk2Hrc_ptr self, ZelkComponent_ptr c, const ch
   return m;
 }
 
+// The module of leaf C read from its hybrid-language implementation file
+// (hybrid time) through the hybrid front end: the file is parsed, its
+// hierarchy built, its symbols declared and type checked; a copy of the
+// hierarchy is checked against C's interface, its module extracted as for
+// an SMV file and C's inputs turned into formal parameters. The parse tree
+// does not stay in the environment. Any failure ends with status 1.
+HrcNode_ptr lumo2hrc(Zelk2Hrc_ptr self, ZelkComponent_ptr c, const char* file)
+{
+  TarvoEnv_ptr env = env_of_tr(self);
+  ErrorMgr_ptr errors = ErrorMgr_of(env);
+  log_error_stream(self, 3, "Trying to get component %N\n", ZelkComponent_get_name(c));
+  OptsHandler_ptr opts = OptsHandler_of(env);
+  auto status = TarvoEnv_has_value(env, DRAVIN_ENV_COMPILE_STRUCT)
+                    ? (DravinCompileStruct_ptr)TarvoEnv_get_value(env, DRAVIN_ENV_COMPILE_STRUCT)
+                    : nullptr;
+  if (status == nullptr) UTILS_UNREACHABLE();  // made when the hybrid front end starts
+  // The user's model of the environment stays as it is: the leaf is read
+  // beside it, its status word and symbol table set back afterwards (the
+  // leaf's symbols go to a table of its own).
+  const uint32_t word = DravinCompileStruct_get_status(status);
+  DravinCompileStruct_set_status(status, word & ~uint32_t(DRAVIN_STATUS_MODEL_READ));
+  void* user_tree = TarvoEnv_has_value(env, "DRAVIN_PARSE_TREE") ? TarvoEnv_get_value(env, "DRAVIN_PARSE_TREE") : nullptr;
+  set_input_file(opts, file);
+  const bool parsed = DravinParseFile(env, status, file) == 0;
+  DravinCompileStruct_set_status(status, word);
+  SymbTable_ptr st = ZelkSymbTable_create(env);
+  const bool had_table = TarvoEnv_has_value(env, ENV_SYMB_TABLE);
+  auto user_table = (SymbTable_ptr)TarvoEnv_set_or_replace_value(env, ENV_SYMB_TABLE, st);
+  HrcNode_ptr hrc = nullptr;
+  bool ok = false;
+  if (parsed) {
+    auto tree = (node_ptr)TarvoEnv_get_value(env, "DRAVIN_PARSE_TREE");
+    DravinCompiler_ptr compiler = DravinCompiler_create(env, false, tree);
+    ok = ErrorMgr_protect(errors, [&] {
+      DravinCompiler_construct_hierarchy(compiler);
+      DravinCompiler_populate_symbol_table(compiler);
+      if (!DravinCompiler_type_check(compiler)) ErrorMgr_error_type_system_violation(errors);
+      hrc = HrcNode_recursive_copy(HRC_NODE(DravinCompiler_get_hrc_node(compiler)));
+      HrcNode_set_symbol_table(hrc, nullptr);
+      ZelkComponent_check_implementation_compatibility(c, hrc, st);
+    });
+    DravinCompiler_destroy(compiler);
+  }
+  if (had_table) {
+    TarvoEnv_set_or_replace_value(env, ENV_SYMB_TABLE, user_table);
+  } else {
+    TarvoEnv_remove_value(env, ENV_SYMB_TABLE);
+  }
+  if (TarvoEnv_has_value(env, "DRAVIN_PARSE_TREE")) TarvoEnv_remove_value(env, "DRAVIN_PARSE_TREE");
+  if (user_tree != nullptr) TarvoEnv_set_value(env, "DRAVIN_PARSE_TREE", user_tree);
+  reset_input_file(opts);
+  if (!ok) {
+    SymbTable_destroy(st);
+    if (hrc != nullptr) HrcNode_destroy_recur(hrc);
+    ErrorMgr_tarvo_exit(errors, 1);
+  }
+  // The types of the module's declarations live in the table: the
+  // environment keeps it alive.
+  ZelkSat_keep_table(env, st);
+  HrcNode_ptr m;
+  if (opt_zelk_old_smv_format(env)) {
+    m = hrc;
+    HrcNode_set_name(m, ZelkComponent_get_name(c));
+  } else {
+    m = (HrcNode_ptr)Slist_top(HrcNode_get_child_hrc_nodes(hrc));
+    HrcNode_unlink_nodes(hrc, m);
+    HrcNode_destroy_recur(hrc);
+  }
+  DravinHrcNode_replace_event_var(DRAVIN_HRC_NODE(m), nullptr);
+  inputs_to_formals(self, c, m, file);
+  return m;
+}
+
 HrcNode_ptr architecture(Zelk2Hrc_ptr self, ZelkComponent_ptr c)
 {
   StreamMgr_ptr streams = StreamMgr_of(env_of_tr(self));
@@ -712,7 +801,14 @@ HrcNode_ptr architecture(Zelk2Hrc_ptr self, ZelkComponent_ptr c)
     // A leaf's file is read once: its entry is taken out of the map.
     if (self->impl_files != nullptr) impl = (string_ptr)remove_assoc(self->impl_files, ZelkComponent_get_name(c));
   }
-  HrcNode_ptr m = impl != nullptr ? read_implementation(self, c, UStringMgr_get_string_text(impl)) : component2hrc(self, c);
+  HrcNode_ptr m = nullptr;
+  if (impl == nullptr) {
+    m = component2hrc(self, c);
+  } else if (hybrid_time(self) && ZelkImplementation_is_lumo_file(UStringMgr_get_string_text(impl))) {
+    m = lumo2hrc(self, c, UStringMgr_get_string_text(impl));
+  } else {
+    m = read_implementation(self, c, UStringMgr_get_string_text(impl));
+  }
   if (!ZelkComponent_is_leaf(c)) {
     try {
       add_subcomponents(self, c, m, true);
@@ -971,8 +1067,8 @@ HrcNode_ptr Zelk2Hrc_get_hrc_node(Zelk2Hrc_ptr self, bool)
                                                                        : ZelkSpec_get_system_component(self->spec);
   HrcNode_ptr copy = HrcNode_recursive_copy(self->root);
   if (self->hybrid) return copy;  // the network's main drives it already
-  return opt_zelk_old_smv_format(env_of_tr(self)) ? embed_into_empty_env(self, c, copy)
-                                                  : embed_into_environment(self, c, copy);
+  return opt_zelk_old_smv_format(env_of_tr(self)) || hybrid_time(self) ? embed_into_empty_env(self, c, copy)
+                                                                       : embed_into_environment(self, c, copy);
 }
 
 namespace {

@@ -966,8 +966,7 @@ void ZelkImplementation_check(ZelkSpec_ptr spec, ZelkComponent_ptr component, Ch
   TarvoEnv_ptr env = env_of(spec);
   ErrorMgr_ptr errors = ErrorMgr_of(env);
   const bool hybrid = ZelkTimeDomain_get_time_domain(env) == ZELK_TIME_HYBRID && hybrid_model(env);
-  ImplementationModel* m = model_of(env);
-  if (!hybrid && m == nullptr) UTILS_UNREACHABLE();  // built before its contracts are checked
+  if (!hybrid && model_of(env) == nullptr) UTILS_UNREACHABLE();  // built before its contracts are checked
   CheckImplementationDumper_begin(dumper, ZelkComponent_get_name(component));
   const bool ok = ErrorMgr_protect(errors, [&] {
     if (hybrid) {
@@ -975,9 +974,16 @@ void ZelkImplementation_check(ZelkSpec_ptr spec, ZelkComponent_ptr component, Ch
       // tree.
       hybrid_check->check_compatibility(component);
     } else {
-      // Errors name the implementation through the input file option, which
-      // names it while its contracts are checked.
-      ZelkComponent_check_implementation_compatibility(component, m->hrc, m->st);
+      // The hierarchy the environment holds as its model (the
+      // implementation's, while its contracts are checked). Errors name the
+      // implementation through the input file option, which names it while
+      // its contracts are checked.
+      auto hrc = TarvoEnv_has_value(env, ENV_HRC_HIERARCHY) ? (HrcNode_ptr)TarvoEnv_get_value(env, ENV_HRC_HIERARCHY)
+                                                            : nullptr;
+      auto st = TarvoEnv_has_value(env, ENV_SYMB_TABLE) ? (SymbTable_ptr)TarvoEnv_get_value(env, ENV_SYMB_TABLE)
+                                                        : nullptr;
+      if (hrc == nullptr || st == nullptr) UTILS_UNREACHABLE();  // installed when the model was read
+      ZelkComponent_check_implementation_compatibility(component, hrc, st);
     }
     Olist_ptr contracts = ZelkComponent_get_contract_list(component);
     OLIST_FOREACH(contracts, it)

@@ -1,1 +1,1 @@
-# Plain contracts and SMV leaves in hybrid time (the default): the verdicts of the discrete composite check (composite.stdin); commands on standard input (see .args)
+# Plain contracts with SMV and hybrid-language leaves in hybrid time (the default): the verdicts of the discrete composite check (composite.stdin); a hybrid-language leaf is read through the hybrid front end (its layout and types checked there); commands on standard input (see .args)
