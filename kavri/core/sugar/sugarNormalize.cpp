@@ -45,18 +45,36 @@ struct Normalizer {
     return v;
   }
 
+  // Whether e holds a suffix formula outside its SEREs.
+  static bool has_suffix(PslNode_ptr e)
+  {
+    if (e == nullptr || psl_node_is_leaf(e) || psl_node_is_id(e) || is_sere_op(e)) return false;
+    if (psl_node_is_suffix_expression(e)) return true;
+    return has_suffix(psl_node_get_left(e)) || has_suffix(psl_node_get_right(e));
+  }
+
   // The property with every suffix formula replaced by its variable, still
   // in PSL; converted to core LTL as a whole, so that weak and counted
-  // operators keep their meaning.
-  PslNode_ptr run(PslNode_ptr q)
+  // operators keep their meaning. A variable V only implies its suffix
+  // formula, so it may stand for it only where the formula occurs
+  // positively: under a negation (the right operand of the before family,
+  // the left of an implication, the operand of never or of a negation) the
+  // suffix formula s is replaced by !W, with W the variable of its dual (the
+  // other suffix operator over the negated consequence), which implies !s.
+  PslNode_ptr run(PslNode_ptr q, bool negative = false)
   {
     if (q == nullptr || psl_node_is_leaf(q) || psl_node_is_id(q)) return q;
     if (is_sere_op(q)) return psl_node_make_true(nodes);
     const int op = psl_node_get_op(q);
-    if (op == PSL_SUFFIX_OVERLAP && is_sere_op(psl_node_suffix_expression_get_consequence(q))) {
-      PslNode_ptr c = mk(PSL_SUFFIX_DIAMOND, mk(COLON, psl_node_suffix_expression_get_consequence(q),
-                                                psl_node_make_true(nodes)), mk(NOT));
-      q = mk(PSL_SUFFIX_OVERLAP, mk(COLON, psl_node_suffix_expression_get_premise(q), c), mk(NOT));
+    if (op == PSL_SUFFIX_OVERLAP && is_sere_op(psl_node_suffix_expression_get_consequence(q)))
+      q = mk(PSL_SUFFIX_OVERLAP, mk(COLON, psl_node_suffix_expression_get_premise(q),
+                                    exists(psl_node_suffix_expression_get_consequence(q))), mk(NOT));
+    if ((op == PSL_SUFFIX_OVERLAP || op == PSL_SUFFIX_DIAMOND) && negative) {
+      PslNode_ptr c = psl_node_suffix_expression_get_consequence(q);
+      if (is_sere_op(c)) c = exists(c);
+      PslNode_ptr dual = mk(op == PSL_SUFFIX_OVERLAP ? PSL_SUFFIX_DIAMOND : PSL_SUFFIX_OVERLAP,
+                            mk(COLON, psl_node_suffix_expression_get_premise(q), mk(NOT, c)), mk(NOT));
+      return mk(NOT, run(dual));
     }
     if (op == PSL_SUFFIX_OVERLAP || op == PSL_SUFFIX_DIAMOND) {
       auto known = suffix_vars.find(q);
@@ -81,12 +99,25 @@ struct Normalizer {
       normalized_psl_add_psl(rec, mk(PSL_ALWAYS, mk(IMPLIES, vp, mk(op, mk(COLON, psl_node_suffix_expression_get_premise(q), hp), mk(NOT)))));
       return vp;
     }
+    // Both sides of an equivalence are read in both polarities: written as
+    // two implications, each suffix formula in them has one.
+    if (op == IFF && (has_suffix(psl_node_get_left(q)) || has_suffix(psl_node_get_right(q)))) {
+      PslNode_ptr l = psl_node_get_left(q), r = psl_node_get_right(q);
+      return run(mk(AND, mk(IMPLIES, l, r), mk(IMPLIES, r, l)), negative);
+    }
+    const bool flip_left = op == NOT || op == IMPLIES || op == PSL_NEVER;
+    const bool flip_right = op >= PSL_BEFORE_STRONG && op <= PSL_BEFORE_INCL;
     // The right operand first: its suffix formulas take the lower numbers.
-    PslNode_ptr r = run(psl_node_get_right(q));
-    PslNode_ptr l = run(psl_node_get_left(q));
+    PslNode_ptr r = run(psl_node_get_right(q), negative != flip_right);
+    PslNode_ptr l = run(psl_node_get_left(q), negative != flip_left);
     // Release has no PSL form of its own: the dual of strong until.
     if (op == RELEASES) return mk(NOT, mk(PSL_UNTIL_STRONG, mk(NOT, l), mk(NOT, r)));
     return mk(op, l, r);
+  }
+  // Some match of the SERE c exists: c <>-> TRUE, strong.
+  PslNode_ptr exists(PslNode_ptr c)
+  {
+    return mk(PSL_SUFFIX_DIAMOND, mk(COLON, c, psl_node_make_true(nodes)), mk(NOT));
   }
 };
 

@@ -70,13 +70,56 @@ class PslOracle : public ::testing::Test {
   std::map<node_ptr, unsigned> extra;     // other atoms: bit i when true at position i
 
   node_ptr mk(int op, node_ptr l = nullptr, node_ptr r = nullptr) { return t.find(op, l, r); }
+  // The PSL printer's text of e. The operators it does not take (the
+  // existential suffix operator, release, an infinite bound, ...) stand in
+  // it as atoms named by their own text, so that a message can show every
+  // formula the rewritings make.
   std::string text(node_ptr e)
   {
-    char* s = psl_node_sprint_expr(t.env, e);
+    if (e == nullptr) return "";
+    char* s = psl_node_sprint_expr(t.env, printable(e));
     std::string r = s;
     free(s);
     return r;
   }
+  node_ptr printable(node_ptr e)
+  {
+    if (e == nullptr) return e;
+    const int op = node_get_type(e);
+    node_ptr l = car(e), r = cdr(e);
+    auto both = [&] { return mk(op, printable(l), printable(r)); };
+    switch (op) {
+      case ATOM: case NUMBER: case DOT: case ARRAY: case TRUEEXP: case FALSEEXP: case BOOLEAN: case CASE:
+      case PSL_FORALL:
+        return e;
+      // Pairs the printer takes apart without printing them.
+      case COLON: case COMMA: return both();
+      case PSL_SEREREPEATED:
+        return mk(op, l == nullptr ? nullptr : mk(node_get_type(l), printable(car(l)), cdr(l)), printable(r));
+      case PSL_SUFFIX_OVERLAP: case PSL_SUFFIX_NONOVERLAP: return mk(op, both_of(l), r);
+      case CONTEXT: case CONS: case IMPLIES: case IFF: case OR: case AND: case NOT: case EX: case AX: case EF:
+      case AF: case EG: case AG: case OP_GLOBAL: case OP_FUTURE: case UNTIL: case EU: case AU: case UMINUS:
+      case PSL_CARET: case PSL_EQEQ: case PSL_TILDE: case PSL_RANGE: case PSL_REPLPROP: case PSL_2PIPE:
+      case PSL_2AMPERSAND: case PSL_W:
+        return both();
+      default: break;
+    }
+    if ((op >= EQUAL && op <= DIVIDE) || (op >= PSL_SEREBRACKETS && op <= PSL_SERECOMPOUND) ||
+        (op >= PSL_ALWAYS && op <= PSL_ABORT) || op == PSL_X_STRONG || op == PSL_X)
+      return both();
+    std::string name;
+    if (op == PSL_SUFFIX_DIAMOND) {
+      name = "(" + text(car(l)) + "<>->" + text(cdr(l)) + (r != nullptr ? "!)" : ")");
+    } else if (op == PSL_INF) {
+      name = "inf";
+    } else if (op == RELEASES) {
+      name = "(" + text(l) + " releases " + text(r) + ")";
+    } else {
+      name = std::to_string(op) + "(" + (l == nullptr ? "-" : text(l)) + ", " + (r == nullptr ? "-" : text(r)) + ")";
+    }
+    return t.atom(name.c_str());
+  }
+  node_ptr both_of(node_ptr pair) { return pair == nullptr ? pair : mk(node_get_type(pair), printable(car(pair)), printable(cdr(pair))); }
   // Any tree, also of operators the PSL printer does not take.
   std::string dump(node_ptr e)
   {

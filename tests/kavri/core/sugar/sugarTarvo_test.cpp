@@ -727,10 +727,23 @@ TEST_F(SugarTarvo, SeparationBySuffixVariablesKeepsTheWords)
 {
   auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(t.env, ENV_NODE_MGR);
   int judged = 0, skipped = 0;
+  // A suffix formula the suffix rewriting keeps (a goto or non-consecutive
+  // premise) as the right operand of a before: it occurs negated there, and
+  // a variable that only implies it would be free to be false.
+  node_ptr b = t.atom("b"), c = t.atom("c");
+  auto before = [&](int op, node_ptr r) {
+    return mk(op, mk(AND, b, b), mk(PSL_SUFFIX_OVERLAP, mk(COLON, r, mk(NOT, c)), mk(NOT)));
+  };
+  const std::vector<node_ptr> fixed = {
+      before(PSL_BEFORE_STRONG, mk(PSL_SEREREPEATED, mk(PSL_STARMINUSGT, mk(AND, c, b)), range(0, 2))),
+      before(PSL_BEFORE_INCL, mk(PSL_SEREREPEATED, mk(PSL_STAREQ, c), range(1, 2))),
+  };
   const int rounds = zelk_test::campaign_rounds(60, 300);
-  for (int round = 0; round < rounds; ++round) {
-    node_ptr p = gen(1 + round % 3);
-    if (round % 2) p = mk(NOT, p);
+  for (int round = 0; round < rounds + (int)fixed.size(); ++round) {
+    const bool given = round < (int)fixed.size();
+    const int k = round - (int)fixed.size();
+    node_ptr p = given ? fixed[round] : gen(1 + k % 3);
+    if (!given && k % 2) p = mk(NOT, p);
     register_atoms(p);
     node_ptr s = nullptr;
     if (!ErrorMgr_protect(ErrorMgr_of(t.env), [&] { s = PslNNF(nodes, overlapping(t, p)); })) continue;
