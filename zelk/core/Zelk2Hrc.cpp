@@ -662,6 +662,30 @@ void inputs_to_formals(Zelk2Hrc_ptr self, ZelkComponent_ptr c, HrcNode_ptr m, co
 // instance under the file's "main" (with the old format, "main" itself under
 // C's name, its inputs turned into formal parameters). The file must be
 // compatible with C's interface; any failure ends through the error manager.
+// The end of reading leaf C's implementation: after a failure, the table and
+// the hierarchy go and the program ends with status 1; otherwise the table
+// is kept (the module's declarations and every copy of it refer to it) and
+// the module is taken out of the hierarchy: in the old format the hierarchy
+// is the module, named like C; otherwise it is the only child of main.
+HrcNode_ptr leaf_module(Zelk2Hrc_ptr self, ZelkComponent_ptr c, SymbTable_ptr st, HrcNode_ptr hrc, bool ok)
+{
+  TarvoEnv_ptr env = env_of_tr(self);
+  if (!ok) {
+    SymbTable_destroy(st);
+    if (hrc != nullptr) HrcNode_destroy_recur(hrc);
+    ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+  }
+  ZelkSat_keep_table(env, st);
+  if (opt_zelk_old_smv_format(env)) {
+    HrcNode_set_name(hrc, ZelkComponent_get_name(c));
+    return hrc;
+  }
+  auto m = (HrcNode_ptr)Slist_top(HrcNode_get_child_hrc_nodes(hrc));
+  HrcNode_unlink_nodes(hrc, m);
+  HrcNode_destroy_recur(hrc);
+  return m;
+}
+
 HrcNode_ptr read_implementation(Zelk2Hrc_ptr self, ZelkComponent_ptr c, const char* file)
 {
   TarvoEnv_ptr env = env_of_tr(self);
@@ -687,24 +711,8 @@ HrcNode_ptr read_implementation(Zelk2Hrc_ptr self, ZelkComponent_ptr c, const ch
   });
   reset_input_file(opts);
   if (fh != nullptr) FlatHierarchy_destroy(fh);
-  if (!ok) {
-    SymbTable_destroy(st);
-    if (hrc != nullptr) HrcNode_destroy_recur(hrc);
-    ErrorMgr_tarvo_exit(errors, 1);
-  }
-  // The module keeps the table of the model it was read from (the
-  // environment keeps it alive: copies of the module share it).
-  ZelkSat_keep_table(env, st);
-  HrcNode_ptr m;
-  if (opt_zelk_old_smv_format(env)) {
-    m = hrc;
-    HrcNode_set_name(m, ZelkComponent_get_name(c));
-    inputs_to_formals(self, c, m, file);
-  } else {
-    m = (HrcNode_ptr)Slist_top(HrcNode_get_child_hrc_nodes(hrc));
-    HrcNode_unlink_nodes(hrc, m);
-    HrcNode_destroy_recur(hrc);
-  }
+  HrcNode_ptr m = leaf_module(self, c, st, hrc, ok);
+  if (opt_zelk_old_smv_format(env)) inputs_to_formals(self, c, m, file);
   if (hybrid_time(self)) {
     // A module of a hybrid hierarchy, without the process's event
     // declaration: it is an instance of the architecture, not a process.
@@ -768,23 +776,7 @@ HrcNode_ptr lumo2hrc(Zelk2Hrc_ptr self, ZelkComponent_ptr c, const char* file)
   if (TarvoEnv_has_value(env, "DRAVIN_PARSE_TREE")) TarvoEnv_remove_value(env, "DRAVIN_PARSE_TREE");
   if (user_tree != nullptr) TarvoEnv_set_value(env, "DRAVIN_PARSE_TREE", user_tree);
   reset_input_file(opts);
-  if (!ok) {
-    SymbTable_destroy(st);
-    if (hrc != nullptr) HrcNode_destroy_recur(hrc);
-    ErrorMgr_tarvo_exit(errors, 1);
-  }
-  // The types of the module's declarations live in the table: the
-  // environment keeps it alive.
-  ZelkSat_keep_table(env, st);
-  HrcNode_ptr m;
-  if (opt_zelk_old_smv_format(env)) {
-    m = hrc;
-    HrcNode_set_name(m, ZelkComponent_get_name(c));
-  } else {
-    m = (HrcNode_ptr)Slist_top(HrcNode_get_child_hrc_nodes(hrc));
-    HrcNode_unlink_nodes(hrc, m);
-    HrcNode_destroy_recur(hrc);
-  }
+  HrcNode_ptr m = leaf_module(self, c, st, hrc, ok);
   DravinHrcNode_replace_event_var(DRAVIN_HRC_NODE(m), nullptr);
   inputs_to_formals(self, c, m, file);
   return m;
