@@ -71,7 +71,7 @@ class Solver {
 public:
     struct ImplInfo {
         std::vector<int> reason;
-        uint64_t level = 0;
+        uint64_t depth = 0;
     };
     typedef VarMap<DNumber, true, false> Assignment;
     // Random-access iterator over the constraint stack, bottom first; it

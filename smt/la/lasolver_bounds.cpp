@@ -195,7 +195,7 @@ int Solver::pop_constraint()
         }
     }
     in_conflict_ = false;
-    while (num_implied_ > 0 && implied_[num_implied_ - 1].second.level >= constraint_stack_.size()) {
+    while (num_implied_ > 0 && implied_[num_implied_ - 1].second.depth >= constraint_stack_.size()) {
         int ic = implied_[num_implied_ - 1].first;
         auto rc = constraints_.find(ic);
         if (rc != constraints_.end()) rc->second.flags &= static_cast<uint8_t>(~RangeConstraint::FLAG_IMPLIED);

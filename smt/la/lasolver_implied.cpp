@@ -25,7 +25,7 @@ void Solver::record_implication(int c, const std::vector<int> *reason_src, int r
         implied_.emplace_back(c, ImplInfo());
     }
     ImplInfo &info = implied_[num_implied_].second;
-    info.level = level;
+    info.depth = level;
     if (reason_src) {
         info.reason = *reason_src;
     } else if (reason_single != 0) {
@@ -291,7 +291,7 @@ bool Solver::try_range_implications(int x)
             implied_.emplace_back(c, ImplInfo());
         }
         ImplInfo &info = implied_[num_implied_].second;
-        info.level = constraint_stack_.size();
+        info.depth = constraint_stack_.size();
         ++num_implied_;
         proof::Proof *p = nullptr;
         build_range_implication_reason(row, type, &info.reason, proofs_enabled_ ? &p : nullptr);
