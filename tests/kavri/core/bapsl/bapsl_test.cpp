@@ -458,9 +458,10 @@ TEST(BaPslBa, SatisfiabilityAgreesWithTheLtlCheck)
       {"sat noba monolithic", false, false, false, false, false, false, false},
   };
   // The equality propagation, run on the PSL formula, asks whether a
-  // conjunct implies another and so takes the dual of a PSL always.
+  // conjunct implies another and so takes the dual of a PSL always or next.
   const char* const kFixed[] = {
       "((always (x = 2)) -> (y < 1)) & (((a) & (x = 1)) & ((y < 2) & (b)))",
+      "((x = 3) & (next (b))) & ((next (!a)) -> ((x = 1) & (b)))",
   };
   int checks = 0, satisfiable = 0, disagreements = 0, bounded = 0;
   const int rounds = zelk_test::campaign_rounds(1, 8);

@@ -166,6 +166,7 @@ TEST_F(LtlRewrite, ShapesDualAndPurity)
   EXPECT_EQ(LTL_dual(m(), mk(PSL_EVENTUALLY_STRONG, p)), mk(RELEASES, Fl(), np));
   EXPECT_EQ(LTL_dual(m(), mk(PSL_UNTIL_STRONG, p, q)), mk(RELEASES, np, nq));
   EXPECT_EQ(LTL_dual(m(), mk(PSL_UNTIL, p, q)), mk(UNTIL, nq, mk(AND, np, nq)));
+  for (int next : {PSL_NEXT, PSL_NEXT_STRONG, PSL_X_STRONG}) EXPECT_EQ(LTL_dual(m(), mk(next, p)), X(np));
 }
 
 TEST_F(LtlRewrite, ImplicationAndConstructors)
