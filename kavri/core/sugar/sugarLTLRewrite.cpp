@@ -113,12 +113,24 @@ node_ptr LTL_dual(NodeMgr_ptr m, node_ptr f)
     case LE: return mk(m, GT, car(f), cdr(f));
     case SETIN: return mk(m, NOT, f);
     case NEXT: return mk(m, NEXT, d(car(f)));
-    default: {
-      StreamMgr_ptr s = (StreamMgr_ptr)TarvoEnv_get_value(env_of_mgr(m), ENV_STREAM_MANAGER);
-      fprintf(StreamMgr_get_error_stream(s), "-- %s: Unknown node type: %d\n", "LTL_dual", type(f));
-      UTILS_UNREACHABLE();
-    }
+    // The equality propagation also runs on PSL formulas before they are
+    // turned into LTL, so the implication test meets the PSL temporal
+    // operators: they take the duals of their LTL counterparts. Weak until,
+    // (a U b) | G a, fails when b stays false until a does.
+    case PSL_ALWAYS: return mk(m, UNTIL, mk(m, TRUEEXP), d(car(f)));
+    case PSL_EVENTUALLY_STRONG: return mk(m, RELEASES, mk(m, FALSEEXP), d(car(f)));
+    case PSL_UNTIL_STRONG: return mk(m, RELEASES, d(car(f)), d(cdr(f)));
+    case PSL_UNTIL: return mk(m, UNTIL, d(cdr(f)), mk(m, AND, d(car(f)), d(cdr(f))));
+    // The other one-step next operators, without a count: on infinite
+    // words weak and strong next are the same.
+    case PSL_NEXT: case PSL_NEXT_STRONG: case PSL_X_STRONG:
+      if (cdr(f) == nullptr) return mk(m, OP_NEXT, d(car(f)));
+      break;
+    default: break;
   }
+  StreamMgr_ptr s = (StreamMgr_ptr)TarvoEnv_get_value(env_of_mgr(m), ENV_STREAM_MANAGER);
+  fprintf(StreamMgr_get_error_stream(s), "-- %s: Unknown node type: %d\n", "LTL_dual", type(f));
+  UTILS_UNREACHABLE();
 }
 
 static bool puf_pef(node_ptr f, bool universal);

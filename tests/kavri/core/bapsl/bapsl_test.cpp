@@ -457,6 +457,12 @@ TEST(BaPslBa, SatisfiabilityAgreesWithTheLtlCheck)
       {"bdd noba date07", false, true, false, true, true, false, false},
       {"sat noba monolithic", false, false, false, false, false, false, false},
   };
+  // The equality propagation, run on the PSL formula, asks whether a
+  // conjunct implies another and so takes the dual of a PSL always or next.
+  const char* const kFixed[] = {
+      "((always (x = 2)) -> (y < 1)) & (((a) & (x = 1)) & ((y < 2) & (b)))",
+      "((x = 3) & (next (b))) & ((next (!a)) -> ((x = 1) & (b)))",
+  };
   int checks = 0, satisfiable = 0, disagreements = 0, bounded = 0;
   const int rounds = zelk_test::campaign_rounds(1, 8);
   // Formulas per model: the default tier's sample asks fewer of its model.
@@ -467,8 +473,12 @@ TEST(BaPslBa, SatisfiabilityAgreesWithTheLtlCheck)
     PslTables psl_tables(b.m.env);
     ASSERT_TRUE(b.m.ok) << text;
     unset_counter_examples(OptsHandler_of(b.m.env));
-    for (int k = 0; k < formulas; ++k) {
-      const std::string f = g.formula(3);
+    // Fixed formulas go with the first model, ahead of its drawn ones.
+    std::vector<std::string> fs;
+    if (round == 0)
+      for (const char* f : kFixed) fs.push_back(f);
+    for (int k = 0; k < formulas; ++k) fs.push_back(g.formula(3));
+    for (const std::string& f : fs) {
       const int exists = oracle(b.m, f);
       const int fails = oracle(b.m, "!(" + f + ")");
       ASSERT_GE(exists, 0) << f;

@@ -15,6 +15,7 @@
 #include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/node/pkg_test_env.h"
+#include "tarvo/core/node/psl/psl_symbols.h"
 #include "tarvo/core/utils/symbols.h"
 
 namespace {
@@ -157,6 +158,15 @@ TEST_F(LtlRewrite, ShapesDualAndPurity)
   EXPECT_FALSE(LTL_puf(lt));
   EXPECT_FALSE(LTL_pef(lt));
   EXPECT_EQ(LTL_rewrite_SB00_EH00(st(), mk(UNTIL, p, lt)), mk(UNTIL, p, lt));
+  // PSL temporal operators, met when the equality propagation runs on a PSL
+  // formula: always and eventually! as G and F, until! as U, and weak until
+  // p W q failing as !q U (!p & !q).
+  node_ptr np = mk(NOT, p), nq = mk(NOT, q);
+  EXPECT_EQ(LTL_dual(m(), mk(PSL_ALWAYS, p)), mk(UNTIL, T(), np));
+  EXPECT_EQ(LTL_dual(m(), mk(PSL_EVENTUALLY_STRONG, p)), mk(RELEASES, Fl(), np));
+  EXPECT_EQ(LTL_dual(m(), mk(PSL_UNTIL_STRONG, p, q)), mk(RELEASES, np, nq));
+  EXPECT_EQ(LTL_dual(m(), mk(PSL_UNTIL, p, q)), mk(UNTIL, nq, mk(AND, np, nq)));
+  for (int next : {PSL_NEXT, PSL_NEXT_STRONG, PSL_X_STRONG}) EXPECT_EQ(LTL_dual(m(), mk(next, p)), X(np));
 }
 
 TEST_F(LtlRewrite, ImplicationAndConstructors)
