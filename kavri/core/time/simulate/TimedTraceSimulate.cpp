@@ -9,6 +9,7 @@
 #include "kavri/core/parvend/bmc/truxBmc.h"
 #include "kavri/core/parvend/enc/TruxEnc.h"
 #include "kavri/core/parvend/sim/truxSimulate.h"
+#include "kavri/core/time/infinite_trace/InfiniteTrace.h"
 #include "kavri/core/time/trace/TimedTrace.h"
 #include "kavri/core/time/untime/TranslateUntime.h"
 #include "kavri/core/utils/E2E.h"
@@ -17,6 +18,7 @@
 #include "tarvo/core/model/compileBuild.h"
 #include "tarvo/core/compile/compileFlatten.h"
 #include "tarvo/core/compile/compileUtil.h"
+#include "tarvo/core/compile/symb_table/SymbLayer.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/fsm/sexp/SexpFsm.h"
 #include "tarvo/core/node/MasterPrinter.h"
@@ -129,20 +131,99 @@ node_ptr last_state_formula(TimedTraceSimulate_ptr self)
   return state_formula(self, self->working, Trace_get_length(TRACE(self->working)));
 }
 
-// The solver's model up to time k as a timed trace of the timed model.
-TimedTrace_ptr model_trace(TimedTraceSimulate_ptr self, TruxEnc_ptr enc, int type, const char* desc, int k)
+SymbTable_ptr timed_symbols(TimedTraceSimulate_ptr self)
 {
+  auto fh = (FlatHierarchy_ptr)TarvoEnv_get_value(env_of(self), ENV_FLAT_HIERARCHY);
+  return FlatHierarchy_get_symb_table(fh);
+}
+
+// The symbols of a started run: the variables and then the defines of the
+// timed model's layer "model".
+NodeList_ptr timed_language(TimedTraceSimulate_ptr self)
+{
+  NodeList_ptr language = NodeList_create();
+  SymbLayer_ptr layer = SymbTable_get_layer(timed_symbols(self), "model");
+  if (layer == nullptr) return language;
+  for (SymbKindMask kind : {SymbKindMask(STT_VAR), SymbKindMask(STT_DEFINE)}) {
+    SymbLayerIter iter;
+    for (SymbLayer_gen_iter(layer, &iter, kind); !SymbLayer_iter_is_end(layer, &iter);
+         SymbLayer_iter_next(layer, &iter)) {
+      NodeList_append(language, SymbLayer_iter_get_symbol(layer, &iter));
+    }
+  }
+  return language;
+}
+
+// The solver's model up to time k as a new timed trace of the timed model
+// over `language` and `diverging`. The values are read in the discrete
+// model: scalars encoded by bits decoded, other variables read directly,
+// the inputs at time t going to step t + 1, every uninterpreted function
+// entry a rigid function; then the defines without a value are evaluated
+// by the discrete model's trace evaluator over the step's variables (and
+// the next step's, for next values), the rigid functions, time, iota and
+// delta. Each step gets the model's time and iota, every step but the last
+// the model's delta. Null when the solver gives no model.
+TimedTrace_ptr timed_trace_simulate_timed_trace_from_disc_trux_model(TimedTraceSimulate_ptr self, TruxEnc_ptr enc,
+                                                                     NodeList_ptr language, NodeList_ptr diverging,
+                                                                     int type, const char* desc, int k)
+{
+  TarvoEnv_ptr env = env_of(self);
+  TarvoEnv_ptr disc = disc_of(self);
+  SymbTable_ptr st = timed_symbols(self);
+  // (timed symbol, discrete symbol), the variables first.
+  std::vector<std::pair<node_ptr, node_ptr>> symbols;
+  NodeList_ptr discrete = NodeList_create();
+  for (int pass = 0; pass < 2; ++pass) {
+    NODE_LIST_FOREACH(language, it)
+    {
+      auto s = (node_ptr)NodeList_get_elem_at(language, it);
+      const bool var = SymbTable_is_symbol_var(st, s);
+      if (!var && !SymbTable_is_symbol_define(st, s)) continue;
+      if (var != (pass == 0)) continue;
+      node_ptr d = E2E_port_node(env, disc, s);
+      symbols.emplace_back(s, d);
+      if (!NodeList_belongs_to(discrete, d)) NodeList_append(discrete, d);
+    }
+    if (pass == 0) {
+      for (node_ptr v : {self->time, self->iota, self->delta}) {
+        if (!NodeList_belongs_to(discrete, v)) NodeList_append(discrete, v);
+      }
+    }
+  }
   Trace_ptr d = nullptr;
   in_disc(self, [&] {
-    d = Trux_create_trace_from_trux_model(enc, SexpFsm_get_symbols_list(self->fsm), type, desc, k);
+    d = Trux_create_trace_from_trux_model(enc, discrete, type, desc, k);
+    if (d != nullptr) Trace_Eval_evaluate_defines(d);
   });
+  NodeList_destroy(discrete);
   if (d == nullptr) return nullptr;
-  TimedTrace_ptr r = kavri_translate_untime_trace(self->translator, d);
+  auto back = [&](node_ptr v) { return v != nullptr ? E2E_port_node(disc, env, v) : nullptr; };
+  TimedTrace_ptr r = TimedTrace_create(st, desc, (TraceType)type, language, diverging, false, false);
+  NodeList_ptr rigid = Trace_rigidfunctions_get_values(d);
+  NODE_LIST_FOREACH(rigid, it)
+  {
+    auto eq = (node_ptr)NodeList_get_elem_at(rigid, it);
+    Trace_rigidfunctions_put_value(TRACE(r), back(car(eq)), back(cdr(eq)));
+  }
+  NodeList_destroy(rigid);
+  TraceIter step = Trace_first_iter(TRACE(r));
+  for (TraceIter ds = Trace_first_iter(d); !TraceIter_is_end(ds); ds = TraceIter_get_next(ds)) {
+    for (const auto& [s, dsym] : symbols) {
+      node_ptr v = Trace_step_get_value(d, ds, dsym);
+      if (v != nullptr && Trace_step_get_value(TRACE(r), step, s) == nullptr) {
+        Trace_step_put_value(TRACE(r), step, s, back(v));
+      }
+    }
+    TimedTrace_set_time(r, step, back(Trace_step_get_value(d, ds, self->time)));
+    TimedTrace_set_iota(r, step, back(Trace_step_get_value(d, ds, self->iota)));
+    TraceIter next = TraceIter_get_next(ds);
+    if (next == nullptr) break;
+    TimedTrace_set_delta(r, step, back(Trace_step_get_value(d, next, self->delta)));
+    step = Trace_append_step(TRACE(r));
+  }
   Trace_destroy(d);
   return r;
 }
-
-TimedTrace_ptr model_trace(TimedTraceSimulate_ptr self, TruxEnc_ptr enc, int type, const char* desc, int k);
 
 std::string printed(TarvoEnv_ptr env, node_ptr n)
 {
@@ -212,7 +293,8 @@ bool read_piece(TarvoEnv_ptr env, std::string& piece)
 // The user's choice among the solver's distinct states at time s (1 with
 // the shift flag: the state after the transition), at most "shown_states"
 // of them. At the end of the input the first candidate is taken.
-TimedTrace_ptr interactive_step(TimedTraceSimulate_ptr self, TruxEnc_ptr enc, bool shift, bool show_all)
+TimedTrace_ptr timed_trace_simulate_interactive_step(TimedTraceSimulate_ptr self, TruxEnc_ptr enc, NodeList_ptr language,
+                                                    NodeList_ptr diverging, bool shift, bool show_all)
 {
   TarvoEnv_ptr env = env_of(self);
   ExprMgr_ptr x = exprs_of(disc_of(self));
@@ -220,14 +302,16 @@ TimedTrace_ptr interactive_step(TimedTraceSimulate_ptr self, TruxEnc_ptr enc, bo
   const int s = shift ? 1 : 0;
   const int limit = opt_shown_states_level(OptsHandler_of(env));
   std::vector<TimedTrace_ptr> candidates;
-  candidates.push_back(model_trace(self, enc, TRACE_TYPE_SIMULATION, "Timed Simulation", s));
+  candidates.push_back(timed_trace_simulate_timed_trace_from_disc_trux_model(self, enc, language, diverging, TRACE_TYPE_SIMULATION,
+                                                                            "Timed Simulation", s));
   TruxEnc_push_backtrack_point(enc);
   while ((int)candidates.size() < limit) {
     node_ptr seen = state_formula(self, candidates.back(), (unsigned)s);
     TruxEnc_assert_expr(enc, TruxBmc_untimed_expr_to_time(x, ExprMgr_not(x, seen), s));
     const int r = TruxEnc_solve(enc);
     if (r == 1) {
-      candidates.push_back(model_trace(self, enc, TRACE_TYPE_SIMULATION, "Timed Simulation", s));
+      candidates.push_back(timed_trace_simulate_timed_trace_from_disc_trux_model(self, enc, language, diverging, TRACE_TYPE_SIMULATION,
+                                                                            "Timed Simulation", s));
     } else if (r == 0) {
       break;
     } else {
@@ -319,6 +403,9 @@ int simulate_step_by_step(TimedTraceSimulate_ptr self, TruxEnc_ptr enc, node_ptr
                           bool* deadlock)
 {
   ExprMgr_ptr x = exprs_of(disc_of(self));
+  // The pieces speak the working trace's language.
+  NodeList_ptr language = Trace_get_symbols(TRACE(self->working));
+  NodeList_ptr diverging = InfiniteTrace_get_diverging_symbs(INFINITE_TRACE(self->working));
   TruxEnc_reset_assertions(enc);
   TruxEnc_assert_expr(enc, ExprMgr_and(x, TruxEnc_expr_to_timed_expr(enc, c, 0), discrete_relation(self, enc, 0)));
   TruxEnc_push_backtrack_point(enc);
@@ -335,8 +422,9 @@ int simulate_step_by_step(TimedTraceSimulate_ptr self, TruxEnc_ptr enc, node_ptr
       *deadlock = true;
       return i + 1;
     }
-    TimedTrace_ptr piece = mode == 2 ? interactive_step(self, enc, true, show_all)
-                                     : model_trace(self, enc, TRACE_TYPE_UNSPECIFIED, nullptr, 1);
+    TimedTrace_ptr piece = mode == 2 ? timed_trace_simulate_interactive_step(self, enc, language, diverging, true, show_all)
+                                     : timed_trace_simulate_timed_trace_from_disc_trux_model(
+                                           self, enc, language, diverging, TRACE_TYPE_UNSPECIFIED, nullptr, 1);
     append_piece(self, piece);
     TruxEnc_pop_backtrack_point(enc);
     TruxEnc_push_backtrack_point(enc);
@@ -367,7 +455,9 @@ int simulate_look_ahead(TimedTraceSimulate_ptr self, TruxEnc_ptr enc, node_ptr c
   }
   if (i > 0) {
     if (TruxEnc_solve(enc) != 1) UTILS_UNREACHABLE();
-    TimedTrace_ptr piece = model_trace(self, enc, TRACE_TYPE_UNSPECIFIED, nullptr, i);
+    TimedTrace_ptr piece = timed_trace_simulate_timed_trace_from_disc_trux_model(
+        self, enc, Trace_get_symbols(TRACE(self->working)), InfiniteTrace_get_diverging_symbs(INFINITE_TRACE(self->working)),
+        TRACE_TYPE_UNSPECIFIED, nullptr, i);
     append_piece(self, piece);
   }
   TruxEnc_reset_assertions(enc);
@@ -429,10 +519,15 @@ void TimedTraceSimulate_init_trace_from_constr(TimedTraceSimulate_ptr self, node
   });
   TimedTrace_ptr start = nullptr;
   if (sat) {
+    NodeList_ptr language = timed_language(self);
+    NodeList_ptr diverging = NodeList_create();
     in_disc(self, [&] {
-      start = mode == 2 ? interactive_step(self, enc, false, show_all)
-                        : model_trace(self, enc, TRACE_TYPE_SIMULATION, "Timed Simulation", 0);
+      start = mode == 2 ? timed_trace_simulate_interactive_step(self, enc, language, diverging, false, show_all)
+                        : timed_trace_simulate_timed_trace_from_disc_trux_model(
+                              self, enc, language, diverging, TRACE_TYPE_SIMULATION, "Timed Simulation", 0);
     });
+    NodeList_destroy(diverging);
+    NodeList_destroy(language);
   }
   self->working = start;
 }

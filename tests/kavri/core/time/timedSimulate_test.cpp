@@ -12,6 +12,7 @@
 #include "kavri/core/time/trace/TimedTrace.h"
 #include "kavri/core/time/untime/TranslateUntime.h"
 #include "tarvo/core/compile/compileUtil.h"
+#include "tarvo/core/utils/NodeList.h"
 #include "tarvo/core/utils/node.h"
 #include "tarvo/core/utils/opt.h"
 #include "tarvo/core/trace/Trace.h"
@@ -125,6 +126,39 @@ TEST(TimedSimulate, PickStateThenSimulateGivesATimedTraceThatReplays)
       left_a = left_a || sv == "b";
     }
     EXPECT_TRUE(left_a) << "nine steps from a with c <= 3 must reach b";
+  }
+}
+
+// A started run is a trace of its own (not volatile) over the timed
+// model's variables and then its defines, whatever their order in the
+// text; the defines get their values from the discrete model's evaluator,
+// also in the pieces the simulation adds.
+TEST(TimedSimulate, RunsListVariablesThenDefinesWithTheirValues)
+{
+  const char* text =
+      "@TIME_DOMAIN discrete\nMODULE main\nDEFINE late := c >= 2;\nVAR c : clock; s : {a, b};\n"
+      "INIT c = 0 & s = a;\nINVAR s = a -> c <= 3;\n"
+      "TRANS (s = a & c >= 1 & next(s) = b & next(c) = 0) | (s = b & next(s) = a & next(c) = c);\n";
+  ReadModel m(text);
+  ASSERT_TRUE(m.ok) << m.take_err();
+  ASSERT_EQ(TimePkg_go(m.env), 0) << m.take_err();
+  ASSERT_EQ(TimePkg_pick_state(m.env, traces(m), nullptr, nullptr, 0, false, false), 0) << m.take_err();
+  auto t = (TranslateUntime_ptr)TarvoEnv_get_value(m.env, ENV_TRANSLATE_UNTIME);
+  TimedTrace_ptr run = TimedTraceSimulate_get_timed_trace(TranslateUntime_get_trace_simulator(t));
+  ASSERT_NE(run, nullptr);
+  EXPECT_FALSE(Trace_is_volatile(TRACE(run)));
+  std::string names;
+  NODE_LIST_FOREACH(Trace_get_symbols(TRACE(run)), it)
+  {
+    names += m.text((node_ptr)NodeList_get_elem_at(Trace_get_symbols(TRACE(run)), it)) + " ";
+  }
+  EXPECT_EQ(names, "c s late ");
+  ASSERT_EQ(TimePkg_simulate(m.env, nullptr, false, 4, false, 0, false, false, false), 0) << m.take_err();
+  expect_timed_run(m, run, 4);
+  for (TraceIter s = Trace_first_iter(TRACE(run)); !TraceIter_is_end(s); s = TraceIter_get_next(s)) {
+    node_ptr c = Trace_step_get_value(TRACE(run), s, m.var("c"));
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(m.text(Trace_step_get_value(TRACE(run), s, m.var("late"))), node_get_int(c) >= 2 ? "TRUE" : "FALSE");
   }
 }
 
