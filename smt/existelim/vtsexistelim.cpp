@@ -56,10 +56,10 @@ struct SizeCounter {
     }
 };
 
-size_t get_size(TermManager *, const Term_ *t)
+size_t get_size(TermManager *mgr, const Term_ *t)
 {
     SizeCounter counter;
-    TermVisitor<SizeCounter> walk(&counter);
+    TermVisitor<SizeCounter> walk(&counter, &mgr->scratch_flags);
     walk.visit(t, true);
     return counter.nodes;
 }
@@ -242,8 +242,7 @@ class VtsExistElim::SubstVisitor {
 public:
     SubstVisitor(TermManager *mgr, la::LinearTermMapper *mapper, const Term_ *x, const Value &value,
                  const QNumber &lcm)
-        : mgr(mgr), mapper(mapper), x(x), value(value), coeff_lcm(lcm),
-          is_int(x->symbol->get_output_type() == mgr->int_type)
+        : mgr(mgr), mapper(mapper), x(x), value(value), coeff_lcm(lcm)
     {
     }
 
@@ -319,7 +318,7 @@ public:
         const Term_ *l = nullptr;
         switch (value.kind) {
         case Value::TERM:
-            l = is_int ? mgr->make_times(mgr->make_number(sign_of(c)), value.term)
+            l = x->symbol->get_output_type() == mgr->int_type ? mgr->make_times(mgr->make_number(sign_of(c)), value.term)
                        : mgr->make_times(mgr->make_number(c), value.term);
             break;
         case Value::PLUS_INF:
@@ -397,7 +396,6 @@ public:
     std::vector<const Term_ *> stack;
     hsh::HashMap<const Term_ *, const Term_ *> cache;
     QNumber coeff_lcm;
-    bool is_int;
 };
 
 // --- the eliminator -------------------------------------------------------------------
@@ -434,18 +432,18 @@ const Term_ *VtsExistElim::make_term(const LinearTerm &lt, int var)
 
 bool VtsExistElim::model_number(const Term_ *t, Model &model, QNumber &q)
 {
-    return mgr_->is_number(mgr_->substitute(t, model, marks_, false)->symbol, &q);
+    return mgr_->is_number(mgr_->substitute(t, model, mgr_->scratch_flags, false)->symbol, &q);
 }
 
 bool VtsExistElim::holds(const Term_ *t, Model &model)
 {
-    return mgr_->substitute(t, model, marks_, false) == mgr_->true_term;
+    return mgr_->substitute(t, model, mgr_->scratch_flags, false) == mgr_->true_term;
 }
 
 bool VtsExistElim::collect_bounds(const Term_ *x, const Term_ *formula, Bounds &bounds)
 {
     BoundsVisitor cb(mgr_, x, mapper_, bounds);
-    TermVisitor<BoundsVisitor> walk(&cb);
+    TermVisitor<BoundsVisitor> walk(&cb, &mgr_->scratch_flags);
     walk.visit(formula, true);
     return cb.found;
 }
@@ -472,7 +470,8 @@ VtsExistElim::Value VtsExistElim::eval_pivots(bool lower, const Term_ *x, const 
     for (const LinearTerm &e : bounds.equalities) {
         const Term_ *t = make_term(e, xv);
         const Term_ *dv = mgr_->make_times(v, mgr_->make_number(d_of(e)));
-        if (mgr_->substitute(dv, model, marks_, false) != mgr_->substitute(t, model, marks_, false)) continue;
+        std::vector<bool> &marks = mgr_->scratch_flags;
+        if (mgr_->substitute(dv, model, marks, false) != mgr_->substitute(t, model, marks, false)) continue;
         if (integer && !integral_bound(mgr_, *mapper_, e, xv)) {
             mixed_equality = true;
             continue;
@@ -563,7 +562,7 @@ VtsExistElim::Value VtsExistElim::eval_pivots(bool lower, const Term_ *x, const 
 const Term_ *VtsExistElim::apply_subst(const Term_ *formula, const Term_ *x, const Value &value, const QNumber &lcm)
 {
     SubstVisitor cb(mgr_, mapper_, x, value, lcm);
-    TermVisitor<SubstVisitor> walk(&cb);
+    TermVisitor<SubstVisitor> walk(&cb, &mgr_->scratch_flags);
     walk.visit(formula, true);
     return cb.get(formula);
 }
@@ -572,8 +571,7 @@ const Term_ *VtsExistElim::eval_bool(const Term_ *formula, const Term_ *x, const
 {
     hsh::HashMap<const Term_ *, const Term_ *> m;
     m[x] = v;
-    std::vector<bool> marks;
-    return mgr_->substitute(formula, m, marks, false);
+    return mgr_->substitute(formula, m, mgr_->scratch_flags, false);
 }
 
 const Term_ *VtsExistElim::make_congr(const QNumber &lcm, const Value &value)
@@ -801,7 +799,7 @@ const Term_ *VtsExistElim::operator()()
         const Term_ *p = mb_elim(vars, nnf, model);
         check_eliminated(p, vars_);
         // The next check must exclude this model, or the loop would not end.
-        if (mgr_->substitute(p, at, marks_, false) == mgr_->false_term)
+        if (mgr_->substitute(p, at, mgr_->scratch_flags, false) == mgr_->false_term)
             throw Exception("quantifier elimination: internal error: a projection does not exclude its model");
         result = mgr_->make_or(result, p);
         priv.assert_formula(mgr_->make_not(p));

@@ -114,7 +114,6 @@ private:
     const Term_ *formula_;
     hsh::HashSet<const Term_ *> vars_;
     la::LinearTermMapper *mapper_;
-    std::vector<bool> marks_;
     bool complete_ = false;  // inside the complete elimination
 };
 
