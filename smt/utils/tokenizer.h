@@ -65,8 +65,8 @@ public:
 
     // Starts the walk again from the start of the text and the full split
     // budget, so that a second walk yields the first token again; advancing
-    // from where the last walk ended would give "k=a=b" split once at "=" a
-    // second walk of one empty token instead of "k", "a=b".
+    // from where the last walk ended, a second walk of "k=a=b" split once at
+    // "=" would give one empty token instead of "k" and "a=b".
     iterator begin() override
     {
         pos = 0;
