@@ -1027,6 +1027,10 @@ void Solver::backtrack_one(bool keep)
         EqNode *p = a, *q = b;
         ++st.merges_undone;
         p->use_count -= q->use_count;
+        // Only a merge that brought uses of q changed p's list: when q has
+        // none, p's list is left as it is (exchanging links with q's missing
+        // head would follow a null pointer, as in undoing f(a) = f(b) where
+        // only f(a) is an argument of another term).
         if (q->uses) {
             if (p->uses == q->uses)
                 p->uses = nullptr;

@@ -184,6 +184,12 @@ public:
         EqNode *a, *b;
     };
 
+    // An entry of the atoms waiting to be told again after backtracking: an
+    // even non-zero word is the atom's term pointer, an odd word 2 L + 1 the
+    // marker that closes the atoms of checkpoint level L below it, zero an
+    // entry thrown away.
+    using PendingTermInfo = uint64_t;
+
     // An implied atom: negated flag in the top bit, undo position below.
     struct Impl {
         const Term_ *atom;
@@ -402,7 +408,7 @@ private:
     bool retracting = false;
     uint64_t checkpoint_level = 0;
     uint64_t told_checkpoint_limit = 0;
-    std::vector<uint64_t> pending_terms;
+    std::vector<PendingTermInfo> pending_terms;
     stats st;
 };
 

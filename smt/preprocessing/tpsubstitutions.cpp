@@ -116,7 +116,6 @@ bool EqSubst::try_side(ToplevelPropagator *p, TermManager *mgr, const Term_ *can
                        const Term_ **var, const Term_ **value)
 {
     if (values_only ? !is_value(mgr, other) : p->occurs(cand, other, false)) return false;
-    if (!p->keeps_products(cand, other)) return false;
     *var = cand;
     *value = p->perform_substitutions(other, p->iter_substs);
     return true;
@@ -195,8 +194,8 @@ bool RatPolyEqSubst::operator()(ToplevelPropagator *p, TermManager *mgr, const T
     auto is_prod = [&](const Term_ *t) {
         return t->symbol == mgr->times_rat_symbol || t->symbol == mgr->times_int_symbol;
     };
-    // The first variable with coefficient 1 or -1, one that is no factor
-    // of a non-linear product if there is one (see keeps_products).
+    // The first variable with coefficient 1 or -1 in the walk, which
+    // examines the last summand first.
     const Term_ *chosen = nullptr, *x = nullptr;
     bool negative = false;
     stack_.clear();
@@ -205,22 +204,19 @@ bool RatPolyEqSubst::operator()(ToplevelPropagator *p, TermManager *mgr, const T
         const Term_ *t = stack_.back();
         stack_.pop_back();
         QNumber c;
-        const Term_ *v = nullptr;
-        bool neg = false;
         if (is_prod(t) && mgr->is_number(t->children[0]->symbol, &c) && c == -1 && candidate(p, t->children[1])) {
-            v = t->children[1];
-            neg = true;
-        } else if (candidate(p, t)) {
-            v = t;
-        } else if (is_sum(t)) {
-            for (uint64_t i = 0; i < t->arity(); ++i) stack_.push_back(t->children[i]);
-            continue;
+            chosen = t;
+            x = t->children[1];
+            negative = true;
+            break;
         }
-        if (!v || (chosen && p->is_product_factor(v))) continue;
-        chosen = t;
-        x = v;
-        negative = neg;
-        if (!p->is_product_factor(v)) break;
+        if (candidate(p, t)) {
+            chosen = x = t;
+            break;
+        }
+        if (is_sum(t)) {
+            for (uint64_t i = 0; i < t->arity(); ++i) stack_.push_back(t->children[i]);
+        }
     }
     if (!chosen) return false;
 
@@ -229,7 +225,8 @@ bool RatPolyEqSubst::operator()(ToplevelPropagator *p, TermManager *mgr, const T
     // Only the chosen occurrence is solved for: a sum built without
     // make-time simplification may hold the same monomial twice, as in
     // x + x = 4, and every further occurrence stays on the value side,
-    // where the occurrence test (or the ranking) then refuses it.
+    // where the occurrence test (or the ranking) then refuses it. Leaving
+    // out every occurrence would solve x + x = 4 as x := 4.
     bool solved = false;
     stack_.clear();
     stack_.push_back(lhs);
@@ -369,17 +366,15 @@ bool ArrayReadEqSubst::operator()(ToplevelPropagator *p, TermManager *mgr, const
         return false;
     }
     if (!is_numeral(mgr, r->children[1]) || p->is_protected_now(r)) return false;
-    // Refuse when t contains an array read.
-    hsh::HashSet<const Term_ *> &seen = seen_;
-    seen.clear();
-    stack_.clear();
-    stack_.push_back(t);
-    while (!stack_.empty()) {
-        const Term_ *s = stack_.back();
-        stack_.pop_back();
+    // Refuse when t contains an array read; the walk stops at the first.
+    hsh::HashSet<const Term_ *> seen;
+    std::vector<const Term_ *> stack{t};
+    while (!stack.empty()) {
+        const Term_ *s = stack.back();
+        stack.pop_back();
         if (!seen.insert(s).second) continue;
         if (mgr->is_array_read(s->symbol)) return false;
-        for (uint64_t i = 0; i < s->arity(); ++i) stack_.push_back(s->children[i]);
+        for (uint64_t i = 0; i < s->arity(); ++i) stack.push_back(s->children[i]);
     }
     *var = r;
     *value = t;

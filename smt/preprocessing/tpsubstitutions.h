@@ -80,10 +80,6 @@ public:
     bool operator()(ToplevelPropagator *p, TermManager *mgr, const Term_ *atom, const Term_ **var,
                     const Term_ **value, bool *keep) override;
     std::string get_signature() override { return "ArrayReadEqSubst"; }
-
-private:
-    std::vector<const Term_ *> stack_;
-    hsh::HashSet<const Term_ *> seen_;
 };
 
 } // namespace tpsubst

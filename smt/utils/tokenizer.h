@@ -58,55 +58,60 @@ struct IsDelim {
 template <class Pred>
 class TokenizerImpl : public TokenizerBase {
 public:
-    TokenizerImpl(const std::string *text, Pred pred, size_t max_splits = 0)
-        : text_(text), pred_(pred), max_splits_(max_splits)
+    TokenizerImpl(const std::string *text_, Pred pred_, size_t max_splits_ = 0)
+        : text(text_), pred(pred_), max_splits(max_splits_)
     {
     }
 
+    // Starts the walk again from the start of the text and the full split
+    // budget, so that a second walk yields the first token again; advancing
+    // from where the last walk ended, a second walk of "k=a=b" split once at
+    // "=" would give one empty token instead of "k" and "a=b".
     iterator begin() override
     {
-        pos_ = 0;
-        num_splits_ = 0;
-        return iterator(this, advance());
+        pos = 0;
+        num_splits = 0;
+        advance();
+        return iterator(this, 0);
     }
     iterator end() override { return iterator(this, npos); }
     size_t next_pos() override
     {
-        if (pos_ == npos) return npos;
+        if (pos == npos) return npos;
         return advance();
     }
-    const std::string &cur_token() const override { return token_; }
+    const std::string &cur_token() const override { return token; }
 
 private:
     size_t advance()
     {
-        size_t start = pos_;
-        const std::string &t = *text_;
-        if (max_splits_ == 0 || num_splits_ < max_splits_) {
+        size_t start = pos;
+        const std::string &t = *text;
+        if (max_splits == 0 || num_splits < max_splits) {
             for (size_t i = start; i < t.size(); ++i) {
-                if (pred_(t[i])) {
-                    token_.assign(t, start, i - start);
-                    pos_ = i + 1;
-                    ++num_splits_;
+                if (pred(t[i])) {
+                    token.assign(t, start, i - start);
+                    pos = i + 1;
+                    ++num_splits;
                     return start;
                 }
             }
         }
         if (start < t.size()) {
-            token_.assign(t, start, std::string::npos);
+            token.assign(t, start, std::string::npos);
         } else {
-            token_.clear();
+            token.clear();
         }
-        pos_ = npos;
+        pos = npos;
         return start;
     }
 
-    const std::string *text_;
-    Pred pred_;
-    size_t max_splits_;
-    size_t num_splits_ = 0;
-    std::string token_;
-    size_t pos_ = 0;
+    const std::string *text;
+    Pred pred;
+    size_t max_splits;
+    size_t num_splits = 0;
+    std::string token;
+    size_t pos = 0;
 };
 
 } // namespace Tokenizer

@@ -8,7 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
 #include <sstream>
+
+#include <unistd.h>
 
 namespace trux {
 namespace {
@@ -65,6 +69,49 @@ TEST_F(DumpFixture, VariableDumpAndBooleanModel)
     ASSERT_TRUE(s.solve());
     EXPECT_NE(lout.str().find("BOOLEAN MODEL:\n ~0 : (not x)\n ~1 : (not y)\n ~2 : \n"), std::string::npos)
         << lout.str();
+}
+
+// An engine with nothing in it: the frames alone; the file form writes the
+// same text and ignores a file it cannot open.
+TEST(DumpEmpty, FramesOnlyAndFileForm)
+{
+    TermManager mgr;
+    Configuration cfg;
+    DpllSolver s{&cfg.dpll, &mgr};
+    const std::string frames = "BEGIN DPLL DUMP\n  BEGIN VARS\n  END VARS\nEND DPLL DUMP\n";
+    std::ostringstream out;
+    s.debug_dump(out);
+    EXPECT_EQ(out.str(), frames);
+    out.str("");
+    s.dump_trail(out, true);
+    EXPECT_EQ(out.str(), "----- 0 -----\n\n");
+
+    char path[] = "/tmp/dpll_dump_XXXXXX";
+    int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    std::ofstream(path) << "old contents that are longer than the dump itself, truncated away\n";
+    s.debug_dump(path);
+    std::ifstream in(path);
+    std::stringstream got;
+    got << in.rdbuf();
+    EXPECT_EQ(got.str(), frames);
+    std::remove(path);
+    s.debug_dump("/nonexistent-dir/dump.txt"); // nothing happens
+}
+
+// The model goes to the log only above verbosity 3.
+TEST_F(DumpFixture, BooleanModelNeedsVerbosityFour)
+{
+    Logger log;
+    std::ostringstream lout;
+    log.set_stream(&lout);
+    log.set_verbosity(3);
+    log.enable_section("DPLL");
+    s.set_logger(&log, "DPLL", "");
+    ASSERT_TRUE(s.solve());
+    s.dump_bool_model();
+    EXPECT_EQ(lout.str().find("BOOLEAN MODEL"), std::string::npos) << lout.str();
 }
 
 // The trail as a script: declarations, one commented assertion per

@@ -84,6 +84,37 @@ TEST_F(EufFixture, CongruenceAtCreationAndUndoOfMerge)
     EXPECT_NE(s.get_representative(F(a)), s.get_representative(F(b)));
 }
 
+// Undoing a congruence merge whose absorbed class has no uses (f(b) is an
+// argument of nothing, f(a) of g(f(a), c)), with the classes made in both
+// orders: the classes and the use lists come back, and the congruence can
+// be found again.
+TEST_F(EufFixture, UndoOfMergeWithUsesOnOneSideOnly)
+{
+    for (int order = 0; order < 2; ++order) {
+        SCOPED_TRACE(order);
+        Solver s(tm);
+        const Term_ *eab = tm.make_equal(a, b);
+        if (order == 0) {
+            s.tell_atom(G(F(a), cc));
+            s.tell_atom(F(b));
+        } else {
+            s.tell_atom(F(b));
+            s.tell_atom(G(F(a), cc));
+        }
+        s.tell_atom(eab);
+        s.push_checkpoint();
+        s.push_constraint(eab, true);
+        EXPECT_EQ(s.get_representative(F(a)), s.get_representative(F(b)));
+        s.backtrack(1);
+        EXPECT_NE(s.get_representative(a), s.get_representative(b));
+        EXPECT_NE(s.get_representative(F(a)), s.get_representative(F(b)));
+        s.push_checkpoint();
+        s.push_constraint(eab, true);
+        s.tell_atom(G(F(b), cc));
+        EXPECT_EQ(s.get_representative(G(F(a), cc)), s.get_representative(G(F(b), cc)));
+    }
+}
+
 TEST_F(EufFixture, IteTermsAreOpaque)
 {
     Solver s(tm);
@@ -433,6 +464,53 @@ TEST_F(EufFixture, KeepToldRetellsAtomsAfterBacktrack)
     z.push_checkpoint();
     z.push_checkpoint();
     EXPECT_EQ(z.get_representative(G(a, b)), nullptr);
+}
+
+// Retracting an atom undoes everything told after it, and an atom never
+// told takes the whole stack; going back to a position at or above the
+// stack's size undoes nothing but makes the solver consistent again; a
+// reset forgets the atoms waiting to be told again.
+TEST_F(EufFixture, RetractBacktrackAtAndReset)
+{
+    Solver s(tm);
+    const Term_ *eab = tm.make_equal(a, b);
+    s.tell_atom(F(a));
+    uint64_t before = s.undo_size();
+    s.tell_atom(eab);
+    s.tell_atom(F(b));
+    s.retract_atom(eab);
+    EXPECT_EQ(s.undo_size(), before);
+    EXPECT_TRUE(s.has_node(F(a)));
+    EXPECT_FALSE(s.has_node(eab));
+    EXPECT_FALSE(s.has_node(F(b)));
+    s.retract_atom(Pr(d));
+    EXPECT_EQ(s.undo_size(), 0u);
+    EXPECT_FALSE(s.has_node(F(a)));
+
+    Solver u(tm);
+    u.tell_atom(eab);
+    u.push_constraint(eab, true);
+    u.push_constraint(eab, false);
+    EXPECT_FALSE(u.check());
+    uint64_t size = u.undo_size();
+    u.backtrack_at(size + 3);
+    EXPECT_EQ(u.undo_size(), size);
+    EXPECT_TRUE(u.check());
+
+    Solver w(tm);
+    w.keep_told = true;
+    w.set_backtrack_keep_told_checkpoint_limit(5);
+    for (int i = 0; i < 3; ++i)
+        w.push_checkpoint();
+    w.tell_atom(G(a, b));
+    w.backtrack(2);
+    w.reset();
+    EXPECT_EQ(w.undo_size(), 0u);
+    w.push_checkpoint();
+    w.push_checkpoint();
+    w.push_checkpoint();
+    EXPECT_EQ(w.get_stats().atoms_retold, 0u);
+    EXPECT_FALSE(w.has_node(G(a, b)));
 }
 
 // Constraints asserted at level 0 while atoms are kept and proofs are on

@@ -483,6 +483,38 @@ TEST_F(TpFixture, KindsTable)
     }
 }
 
+// The kinds choose by the shape of the atom alone: a factor of a
+// non-linear product is proposed like any other constant (whether its value
+// is taken is the propagator's decision when it builds its map).
+TEST_F(TpFixture, KindsProposeProductFactorsToo)
+{
+    for (const char *n : {"r", "d", "t0", "t1"}) mgr.make_symbol(n, mgr.real_type);
+    ToplevelPropagator tp(&mgr, nullptr, false, false, true);
+    tp.collect_product_factors(P("(<= (* r d) t0)"));
+    ASSERT_TRUE(tp.is_product_factor(T("d")));
+    struct Case {
+        ToplevelPropagator::subst_check_fun *kind;
+        const char *atom, *value;
+    } cases[] = {
+        {new tpsubst::EqSubst(false), "(= d (+ t1 (* -1 t0)))", "(+ t1 (* -1 t0))"},
+        {new tpsubst::RatPolyEqSubst(), "(= (+ t1 d) t0)", "(+ (* -1 t1) t0)"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.atom);
+        tp.register_substitution(SymbolTag::UNKNOWN, c.kind); // owned by tp
+        mgr.simplification_enabled = false;
+        const Term_ *atom = P(c.atom);
+        const Term_ *var = nullptr, *value = nullptr;
+        bool keep = true;
+        bool ok = (*c.kind)(&tp, &mgr, atom, &var, &value, &keep);
+        const Term_ *want = P(c.value);
+        mgr.simplification_enabled = true;
+        ASSERT_TRUE(ok);
+        EXPECT_EQ(var, T("d"));
+        EXPECT_EQ(value, want) << outterm{&mgr, value};
+    }
+}
+
 // An enumeration value is a constant of the signature but never the
 // variable of a substitution, on either side of an equality.
 TEST_F(TpFixture, EnumerationValuesAreNeverTheVariable)
