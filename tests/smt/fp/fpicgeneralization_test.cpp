@@ -225,6 +225,35 @@ TEST(FpAbduction, CheapSearchRelaxesToAnEarlierBound)
     }
 }
 
+// Bounds that do not reproduce the conflict in one round of propagation
+// (x < y with x >= 1 and y <= 2 holds for x = 1, y = 2) are handed back as
+// they are, without a single test of the search.
+TEST(FpAbduction, SearchKeepsBoundsThatDoNotReproduceTheConflict)
+{
+    Fixture s;
+    s.push(s.x, false, 6);
+    s.push(s.x, true, 1);
+    s.push(s.y, false, 2);
+    FpTLitConstraint lt(TheoryLit(s.m.make_fp_lt(s.x, s.y), false));
+    FpIntervalChoiceHeuristic h(s.domain, s.trail);
+    FpIntervalAbductionManager abd(nullptr, s.domain, 1, false, false, 0, false);
+    FpIntervalAbductionManager::stats st;
+    abd.set_stats(st);
+    std::vector<const FpBoundElement *> out;
+    abd.abduce(h, s.trail, 3, s.domain.bottom(), lt, false, out);
+    std::set<std::string> got;
+    for (const FpBoundElement *e : out) got.insert(e->to_str());
+    EXPECT_EQ(out.size(), 3u);
+    EXPECT_EQ(got.size(), 3u);
+    EXPECT_EQ(st.search_attempts, 0u);
+    EXPECT_EQ(st.search_generalizations, 0u);
+    for (const FpBoundElement *e : out) s.domain.release_element(e);
+    while (!s.trail.elements.empty()) {
+        s.domain.release_element(s.trail.elements.back());
+        s.trail.elements.pop_back();
+    }
+}
+
 TEST(FpIntervalText, IntervalsAndValueElements)
 {
     Fixture s;
