@@ -291,6 +291,14 @@ TEST(FpEncoderArithmetic, SpecialCasesAgainstIEEEFloat)
         for (const Case &c : cases) {
             if (std::string(op.name) != c.op) continue;
             for (int mode = 0; mode < 4; ++mode) run_op(op, f, Fmt(2, 3), mode, mode == 3, 0, c.in);
+            // In (5,11) the smallest subnormal lies 14 binades below 1: the
+            // distance reaches its cap and only the sticky bit remains.
+            if (std::string(op.name) == "fp.add" || std::string(op.name) == "fp.sub") {
+                Fmt h(5, 11);
+                QNumber one = IEEEFloat::from_number(QNumber(1), h, IEEEFloat::ROUND_NEAREST_EVEN).get_bits();
+                std::vector<std::pair<QNumber, QNumber>> far{{one, QNumber(1)}, {QNumber(1), one}};
+                for (int mode = 0; mode < 4; ++mode) run_op(op, h, Fmt(2, 3), mode, false, 0, far);
+            }
             // The reference itself on the signed zeros of a sum.
             if (std::string(op.name) == "fp.add") {
                 EXPECT_EQ(op.eval(value_of(pz, f, 0), value_of(nz, f, 0), 0), pz);
