@@ -327,6 +327,11 @@ void AigWordClausifier::fp_rounding_variable(const Term_ *t)
     AigList *bits = pool.take(2, 0);
     (*bits)[0] = fresh();
     (*bits)[1] = fresh();
+    // With a hub the two inputs take the floating-point side's literals, as
+    // an FP leaf's do, and the leaf is not listed as new. Fresh inputs that
+    // nothing ties to that side let (= ((_ fp.to_sbv 4) r x) #x3) with
+    // r = RTZ and x = 2.5 answer sat (top-level propagation off), and a
+    // listed leaf is refused by the host although the hub is there.
     if (fp_combination) {
         fp_combination->tell_term(t);
         BvLitList lits;

@@ -97,7 +97,8 @@ void FpBvEagerSolver::tell_new_bv_terms()
     std::vector<const Term_ *> fresh;
     if (!encoder.get_new_bv_terms(fresh)) return;
     // Without the hub nothing would tie the fresh bits to the bit-vector
-    // theory's term, and answers could be wrong.
+    // theory's term: x = to_fp_unsigned(b) with 5 <u b and x < 1.0 would
+    // answer sat, the fresh word standing for b taking 0. Refused instead.
     if (!combination)
         throw Exception("bit-vector term " + fresh[0]->to_shallow_str() +
                         " inside a floating-point term needs the FP/BV combination "

@@ -568,5 +568,46 @@ TEST(AigDriver, WordCircuitsFoldInTheGraph)
     EXPECT_EQ(wc.fp_rounding(IEEEFloat::ROUND_PLUS_INF), (bv::AigList{F, T}));
 }
 
+// Hooks of the AIG bit-blaster: a quotient and a remainder of the same
+// operands request the same divider gates; multiplication by the numerals
+// 0 and 1 builds nothing; a rounding-mode leaf without a hub gets two fresh
+// inputs and is handed out once by get_new_fp_terms, which otherwise leaves
+// its argument alone.
+TEST(AigDriver, HookSharingAndRoundingModeLeaves)
+{
+    TermManager mgr;
+    mgr.simplification_enabled = false;
+    Configuration cfg;
+    bv::AigWordClausifier wc(&mgr, &cfg.theory.bv, false);
+    const Type *b4 = mgr.get_bv_type(4);
+    const Term_ *x = mgr.make_constant(mgr.make_symbol("x", b4));
+    const Term_ *y = mgr.make_constant(mgr.make_symbol("y", b4));
+    const AigManager::Edge F = wc.aig.aig_false();
+
+    wc.bit_blast_term(mgr.make_bv_udiv(x, y));
+    size_t nodes = wc.aig.num_nodes();
+    wc.bit_blast_term(mgr.make_bv_urem(x, y));
+    EXPECT_EQ(wc.aig.num_nodes(), nodes);
+
+    const bv::AigList xbits = *wc.bit_blast_term(x);
+    nodes = wc.aig.num_nodes();
+    EXPECT_EQ(*wc.bit_blast_term(mgr.make_bv_mul(mgr.make_bv_number(0, 4), x)), bv::AigList(4, F));
+    EXPECT_EQ(*wc.bit_blast_term(mgr.make_bv_mul(mgr.make_bv_number(1, 4), x)), xbits);
+    EXPECT_EQ(wc.aig.num_nodes(), nodes);
+
+    std::vector<const Term_ *> out{x};
+    EXPECT_FALSE(wc.get_new_fp_terms(out));
+    EXPECT_EQ(out, std::vector<const Term_ *>{x});
+    const Term_ *r = mgr.make_constant(mgr.make_symbol("r", mgr.get_fprounding_type()));
+    bv::AigList rbits = *wc.bit_blast_term(r);
+    ASSERT_EQ(rbits.size(), 2u);
+    EXPECT_NE(rbits[0], rbits[1]);
+    for (AigManager::Edge b : rbits) EXPECT_TRUE(AigManager::is_input(AigManager::node_of(b)) && b != F && b != wc.aig.aig_true());
+    EXPECT_EQ(*wc.bit_blast_term(mgr.make_fprounding_plus_inf()), (bv::AigList{F, wc.aig.aig_true()}));
+    ASSERT_TRUE(wc.get_new_fp_terms(out));
+    EXPECT_EQ(out, std::vector<const Term_ *>{r});
+    EXPECT_FALSE(wc.get_new_fp_terms(out));
+}
+
 } // namespace
 } // namespace trux

@@ -264,6 +264,51 @@ TEST_P(FpEncoder, HalfPrecisionSampled)
 
 INSTANTIATE_TEST_SUITE_P(Modes, FpEncoder, ::testing::Values(0, 2));
 
+// The special cases of the rounded operations in (3,5), every rounding
+// mode (the last one through a rounding-mode variable): signed zeros of
+// sums and quotients, NaN from opposite infinities, 0 * infinity and the
+// indeterminate quotients, a smaller operand shifted out of a sum, overflow,
+// and subnormal operands.
+TEST(FpEncoderArithmetic, SpecialCasesAgainstIEEEFloat)
+{
+    Fmt f(3, 5);
+    const QNumber expo = BVNumber::pow2(5), neg = BVNumber::pow2(8);
+    auto n = [&](long v) { return IEEEFloat::from_number(QNumber(v), f, IEEEFloat::ROUND_NEAREST_EVEN).get_bits(); };
+    const QNumber pz(0), nz = neg, inf = f.max_exponent() * expo, ninf = neg + inf;
+    const QNumber sub1(1), maxf = (f.max_exponent() - 1) * expo + expo - 1;
+    struct Case {
+        const char *op;
+        std::vector<std::pair<QNumber, QNumber>> in;
+    };
+    const Case cases[] = {
+        {"fp.add", {{pz, nz}, {nz, pz}, {nz, nz}, {inf, ninf}, {n(1), sub1}, {n(1), neg + sub1}, {maxf, maxf}}},
+        {"fp.sub", {{n(3), n(3)}, {inf, inf}, {pz, pz}, {n(1), sub1}, {maxf, neg + maxf}}},
+        {"fp.mul", {{pz, inf}, {n(-2), pz}, {maxf, maxf}, {sub1, n(3)}, {sub1 + 5, sub1 + 3}, {neg + sub1, sub1}}},
+        {"fp.div", {{pz, pz}, {inf, ninf}, {n(1), pz}, {n(-1), pz}, {n(1), inf}, {n(-1), inf}, {pz, n(5)},
+                    {n(3), sub1}, {sub1 + 7, n(3)}, {sub1 + 2, sub1 + 5}, {maxf, sub1}}},
+    };
+    for (const FpOp &op : fp_operators(Fmt(2, 3))) {
+        for (const Case &c : cases) {
+            if (std::string(op.name) != c.op) continue;
+            for (int mode = 0; mode < 4; ++mode) run_op(op, f, Fmt(2, 3), mode, mode == 3, 0, c.in);
+            // In (5,11) the smallest subnormal lies 14 binades below 1: the
+            // distance reaches its cap and only the sticky bit remains.
+            if (std::string(op.name) == "fp.add" || std::string(op.name) == "fp.sub") {
+                Fmt h(5, 11);
+                QNumber one = IEEEFloat::from_number(QNumber(1), h, IEEEFloat::ROUND_NEAREST_EVEN).get_bits();
+                std::vector<std::pair<QNumber, QNumber>> far{{one, QNumber(1)}, {QNumber(1), one}};
+                for (int mode = 0; mode < 4; ++mode) run_op(op, h, Fmt(2, 3), mode, false, 0, far);
+            }
+            // The reference itself on the signed zeros of a sum.
+            if (std::string(op.name) == "fp.add") {
+                EXPECT_EQ(op.eval(value_of(pz, f, 0), value_of(nz, f, 0), 0), pz);
+                EXPECT_EQ(op.eval(value_of(pz, f, 3), value_of(nz, f, 3), 3), nz);
+            }
+        }
+    }
+}
+
+
 // Debug mode names the circuits' intermediate values by side constraints
 // over fresh constants; the results stay the same.
 TEST(FpEncoderFrame, DebugLabelsKeepTheResults)

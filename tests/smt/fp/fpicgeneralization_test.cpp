@@ -114,6 +114,53 @@ TEST(FpAbduction, LearntClauseExplanations)
     }
 }
 
+// The same clause: with x's lower bound already just above 1 the negated
+// literal is no weaker and nothing is counted; as the clause of a conflict
+// (no bound resolved, y <= 1 on the trail) no literal is skipped and each
+// contributes its negation.
+TEST(FpAbduction, LearntClauseExplanationEdges)
+{
+    for (bool conflict : {false, true}) {
+        SCOPED_TRACE(conflict);
+        Fixture s;
+        IEEEFloat above1 = s.num(1), below2 = s.num(2);
+        above1.packed_next(true);
+        below2.packed_next(false);
+        const FpBoundElement *xl = s.domain.new_element(s.x, true, conflict ? s.num(5) : above1);
+        s.trail.elements.push_back(xl);
+        FpValueInterval &xi = s.trail.get_interval(s.x);
+        xi.info.push_back(FpValueInterval::INFO_LOWER);
+        xi.lower.push_back(xl->value);
+        if (conflict) s.push(s.y, false, 1);
+        FpBoundsConstraint clause;
+        clause.emplace_back(s.x, false, s.num(1));
+        clause.emplace_back(s.y, true, s.num(2));
+        FpIntervalChoiceHeuristic h(s.domain, s.trail);
+        FpIntervalAbductionManager abd(nullptr, s.domain, 1, false, true, 0, false);
+        FpIntervalAbductionManager::stats st;
+        abd.set_stats(st);
+        const FpBoundElement *b = conflict ? s.domain.bottom() : s.domain.new_element(s.y, true, s.num(2));
+        std::vector<const FpBoundElement *> out;
+        abd.abduce(h, s.trail, 0, b, clause, false, out);
+        ASSERT_EQ(out.size(), conflict ? 2u : 1u);
+        for (const FpBoundElement *e : out) {
+            if (e->term() == s.x) {
+                EXPECT_TRUE(e->is_lower() && packed_eq(e->value, above1)) << e->to_str();
+            } else {
+                EXPECT_TRUE(conflict && e->term() == s.y && !e->is_lower() && packed_eq(e->value, below2))
+                    << e->to_str();
+            }
+        }
+        EXPECT_EQ(st.syntactic_generalizations, conflict ? 2u : 0u);
+        for (const FpBoundElement *e : out) s.domain.release_element(e);
+        if (!conflict) s.domain.release_element(b);
+        while (!s.trail.elements.empty()) {
+            s.domain.release_element(s.trail.elements.back());
+            s.trail.elements.pop_back();
+        }
+    }
+}
+
 TEST(FpAbduction, TheoryLiteralExplanationIsRemovedWhereTheConflictDoesNotNeedIt)
 {
     // x < y with x >= 3 and y <= 2 on the trail, plus a bound on x from
@@ -171,6 +218,35 @@ TEST(FpAbduction, CheapSearchRelaxesToAnEarlierBound)
         }
     }
     EXPECT_EQ(st.search_generalizations, 1u);
+    for (const FpBoundElement *e : out) s.domain.release_element(e);
+    while (!s.trail.elements.empty()) {
+        s.domain.release_element(s.trail.elements.back());
+        s.trail.elements.pop_back();
+    }
+}
+
+// Bounds that do not reproduce the conflict in one round of propagation
+// (x < y with x >= 1 and y <= 2 holds for x = 1, y = 2) are handed back as
+// they are, without a single test of the search.
+TEST(FpAbduction, SearchKeepsBoundsThatDoNotReproduceTheConflict)
+{
+    Fixture s;
+    s.push(s.x, false, 6);
+    s.push(s.x, true, 1);
+    s.push(s.y, false, 2);
+    FpTLitConstraint lt(TheoryLit(s.m.make_fp_lt(s.x, s.y), false));
+    FpIntervalChoiceHeuristic h(s.domain, s.trail);
+    FpIntervalAbductionManager abd(nullptr, s.domain, 1, false, false, 0, false);
+    FpIntervalAbductionManager::stats st;
+    abd.set_stats(st);
+    std::vector<const FpBoundElement *> out;
+    abd.abduce(h, s.trail, 3, s.domain.bottom(), lt, false, out);
+    std::set<std::string> got;
+    for (const FpBoundElement *e : out) got.insert(e->to_str());
+    EXPECT_EQ(out.size(), 3u);
+    EXPECT_EQ(got.size(), 3u);
+    EXPECT_EQ(st.search_attempts, 0u);
+    EXPECT_EQ(st.search_generalizations, 0u);
     for (const FpBoundElement *e : out) s.domain.release_element(e);
     while (!s.trail.elements.empty()) {
         s.domain.release_element(s.trail.elements.back());

@@ -934,6 +934,50 @@ TEST(LaSolver, RangeConflictsAndImpliedDisequalities)
     }
 }
 
+// x3 = x1 + x2 with x1 = 1 by one equality constraint: that constraint gives
+// both bounds of x1 and stands once in a reason of both sides. x3 = 3 is
+// implied only when x2 is fixed too (L = U) and only without proofs; x2
+// unbounded above leaves the upper side infinite.
+TEST(LaSolver, RangeImplicationsOfEqualitiesAndUnboundedSides)
+{
+    InvariantChecks on;
+    for (bool proofs : {false, true}) {
+        for (bool fixed : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "proofs " << proofs << " fixed " << fixed);
+            Solver s(proofs, 0);
+            s.deduction_level_ = 2;
+            s.tell_equation(-1, row(3, {{1, 1}, {2, 1}}));
+            s.tell_equal_bound(1, 1, DNumber(1, 0));
+            s.tell_lower_bound(2, 2, DNumber(2, 0));
+            s.tell_upper_bound(3, 2, DNumber(2, 0));
+            s.tell_equal_bound(4, 3, DNumber(3, 0));
+            s.tell_upper_bound(5, 3, DNumber(100, 0));
+            s.tell_lower_bound(6, 3, DNumber(3, 0));
+            ASSERT_TRUE(s.push_constraint(1));
+            ASSERT_TRUE(s.push_constraint(2));
+            if (fixed) {
+                ASSERT_TRUE(s.push_constraint(3));
+            }
+            ASSERT_TRUE(s.initialize());
+            ASSERT_TRUE(s.try_range_implications(3));
+            std::vector<int> implied;
+            for (size_t i = 0; i < s.num_implied_; ++i) implied.push_back(s.implied_[i].first);
+            std::vector<int> want;
+            if (fixed && !proofs) want.push_back(4);
+            if (fixed) want.push_back(5);
+            want.push_back(6);
+            EXPECT_EQ(implied, want);
+            for (size_t i = 0; i < s.num_implied_; ++i) {
+                const std::vector<int> &reason = s.implied_[i].second.reason;
+                EXPECT_EQ(std::count(reason.begin(), reason.end(), 1), 1);
+            }
+            if (fixed && !proofs) {
+                EXPECT_EQ(s.implied_[0].second.reason, (std::vector<int>{1, 2, 3}));
+            }
+        }
+    }
+}
+
 // Random bound sets over rows of three variables, pushed, checked and popped
 // in stack order.
 TEST(LaSolver, RandomBoundSetsAgreeWithFourierMotzkin)
