@@ -112,6 +112,11 @@ TEST(ReceptProblem, VerdictsAgreeWithHandReasonedAnswers) {
       {"MODULE main\nVAR u : 0..2; x : boolean;\nTRANS next(x) = x\n", {"u"}, nullptr, 2},
       {"MODULE main\nIVAR j : 0..2;\nVAR x : boolean;\nASSIGN next(x) := j = 1;\n", {"j"}, nullptr, 2},
       {"MODULE main\nIVAR j : 0..2;\nVAR x : boolean;\nTRANS j != 2\n", {"j"}, nullptr, 3},
+      // Eliminated ranges and enumerations: only their values are witnesses.
+      {"MODULE main\nVAR u : boolean; c : 0..2;\nINIT u -> c > 2\n", {"u"}, nullptr, 3},
+      {"MODULE main\nIVAR u : boolean;\nVAR c : 0..2;\nINIT c = 0\nTRANS u -> next(c) > 2\n", {"u"}, nullptr, 3},
+      {"MODULE main\nIVAR j : {a, b, c};\nVAR e : {a, b, c};\nINIT e = a\nTRANS next(e) = j\n", {"j"}, nullptr, 2},
+      {"MODULE main\nIVAR j : {a, b, c};\nVAR e : {a, b, c};\nINIT e = a\nTRANS next(e) = j & j != c\n", {"j"}, nullptr, 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.model) + (c.assumption ? c.assumption : "TRUE"));
@@ -233,6 +238,24 @@ TEST(ReceptProblem, RealModelsBySymbolicElimination) {
       Qe_quit(r.m.env);
     }
   }
+}
+
+// The solver's elimination takes no enumeration variable: the total
+// machine is refused with its message.
+TEST(ReceptProblem, SolverEliminationRefusesEnumerations) {
+  Recept r("MODULE main\nIVAR u : real;\nVAR e : {a, b}; x : real;\nINIT x = 0 & e = a\n"
+           "TRANS next(x) = x + u & next(e) = (u > 0 ? a : b)\n");
+  ASSERT_NE(r.sexp(), nullptr);
+  r.m.take_err();
+  Qe_init(r.m.env);
+  Slist_push(r.u, r.var("u"));
+  EXPECT_FALSE(ErrorMgr_protect(ErrorMgr_of(r.m.env), [&] {
+    r.problem = Recept_problem_create(r.m.env, RECEPT_KIND_AUTO, r.sexp(), nullptr, r.u);
+    Recept_problem_set_solver_elimination(r.problem, true);
+    r.total = Recept_build_total_fsm(r.m.env, r.problem);
+  }));
+  EXPECT_EQ(r.m.take_out(), "QE using truxexistelim...\nTRUX Quantifier Elimination does not support enum in the model\n");
+  Qe_quit(r.m.env);
 }
 
 // An SMT IC3 run that a failed refinement of its abstraction ends decides
