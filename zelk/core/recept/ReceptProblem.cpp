@@ -278,12 +278,12 @@ int Recept_problem_get_kind(const Recept_problem_ptr self) { return self->kind; 
 node_ptr Recept_problem_get_sink(const Recept_problem_ptr self) { return self->sink; }
 void Recept_problem_set_solver_elimination(Recept_problem_ptr self, bool on) { self->solver_elimination = on; }
 
-SexpFsm_ptr total_machine(TarvoEnv_ptr env, Recept_problem_ptr self, node_ptr total_init, node_ptr step, node_ptr Bt);
+static SexpFsm_ptr total_machine(TarvoEnv_ptr env, Recept_problem_ptr self, node_ptr total_init, node_ptr step, node_ptr Bt);
 
 // The blocked conditions by quantifier elimination: W holds every variable
 // of the machine that is not uncontrollable, in its next form for state
 // variables in the step formula.
-SexpFsm_ptr symbolic_total_fsm(TarvoEnv_ptr env, Recept_problem_ptr self, node_ptr I, node_ptr V, node_ptr T,
+static SexpFsm_ptr symbolic_total_fsm(TarvoEnv_ptr env, Recept_problem_ptr self, node_ptr I, node_ptr V, node_ptr T,
                                node_ptr C, node_ptr V1) {
   ExprMgr_ptr em = exprs_of(env);
   SymbTable_ptr st = st_of(env);
@@ -365,7 +365,7 @@ SexpFsm_ptr Recept_build_total_fsm(TarvoEnv_ptr env, Recept_problem_ptr self) {
   return total_machine(env, self, total_init, step, Bt);
 }
 
-SexpFsm_ptr total_machine(TarvoEnv_ptr env, Recept_problem_ptr self, node_ptr total_init, node_ptr step, node_ptr Bt) {
+static SexpFsm_ptr total_machine(TarvoEnv_ptr env, Recept_problem_ptr self, node_ptr total_init, node_ptr step, node_ptr Bt) {
   ExprMgr_ptr em = exprs_of(env);
   SymbTable_ptr st = st_of(env);
   SexpFsm_ptr fsm = self->fsm;
@@ -436,7 +436,7 @@ int Recept_test_receptiveness(TarvoEnv_ptr env, Recept_problem_ptr self, SexpFsm
       }
       if (bounded) {
         Prop_set_status(prop, Prop_Unchecked);
-        Parvend_bmc_check_ltl(env, prop, 10, Bmc_Utils_GetAllLoopbacks());
+        Parvend_bmc_check_ltl(env, prop, 10, Bmc_Utils_GetAllLoopbacks(), -1, false, 0, nullptr);
       }
     }
     status = Prop_get_status(prop);

@@ -132,6 +132,27 @@ TEST(ReceptProblem, VerdictsAgreeWithHandReasonedAnswers) {
   }
 }
 
+// The automatic kind: decision diagrams for finite variables, symbolic
+// elimination as soon as one variable is an integer, a real or an array of
+// integers or words.
+TEST(ReceptProblem, AutomaticKindFollowsTheVariableTypes) {
+  const struct {
+    const char* vars;
+    int kind;
+  } cases[] = {
+      {"b : boolean; e : {a, c}; r : 0..5; w : unsigned word[4];", RECEPT_KIND_BDD},
+      {"b : boolean; n : integer;", RECEPT_KIND_SMT},
+      {"b : boolean; x : real;", RECEPT_KIND_SMT},
+      {"b : boolean; m : array integer of integer;", RECEPT_KIND_SMT},
+      {"b : boolean; m : array word[2] of word[3];", RECEPT_KIND_SMT},
+  };
+  for (const auto& c : cases) {
+    Recept r(std::string("MODULE main\nVAR ") + c.vars + "\n");
+    ASSERT_NE(r.sexp(), nullptr) << c.vars << r.m.take_err();
+    EXPECT_EQ(Recept_required_kind(r.st(), SexpFsm_get_vars(r.sexp())), c.kind) << c.vars;
+  }
+}
+
 // A model that starts in a state whatever its input has no blocked initial
 // values: the total machine starts outside the sink only. Without an
 // assumption the test is G !sink (TRUE -> G !sink simplified).
