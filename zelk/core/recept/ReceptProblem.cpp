@@ -382,7 +382,10 @@ static SexpFsm_ptr total_machine(TarvoEnv_ptr env, Recept_problem_ptr self, node
   Set_t model_vars = FlatHierarchy_get_vars(SexpFsm_get_hierarchy(fsm));
   for (Set_Iterator_t it = Set_GetFirstIter(model_vars); !Set_IsEndIter(it); it = Set_GetNextIter(it))
     FlatHierarchy_add_var(h, (node_ptr)Set_GetMember(model_vars, it));
-  // The sink joins the machine's variables so that traces show it.
+  // The sink joins the machine's variables: the machine's variable set
+  // decides what its encodings and traces cover, and without the sink the
+  // counterexample of a refusal (next(x) := i with TRANS x -> !i, input i)
+  // does not replay on the property's own BDD machine.
   FlatHierarchy_add_var(h, s);
   Set_t vars = Set_Copy(SexpFsm_get_vars(fsm));
   vars = Set_AddMember(vars, (Set_Element_t)s);
@@ -431,7 +434,8 @@ int Recept_test_receptiveness(TarvoEnv_ptr env, Recept_problem_ptr self, SexpFsm
         // A run that ended because a refinement of the engine's
         // abstraction failed searched up to no bound: its Unchecked status
         // is no "receptive up to the bound", and the bounded search
-        // decides instead.
+        // decides instead (next(x) = x + u & next(x) <= 10 over reals, u
+        // uncontrollable, read as receptive when the refinement failed).
         bounded = Prop_get_status(prop) == Prop_Unchecked && Ic3_smt_refinement_failures(env) != failures_before;
       }
       if (bounded) {
