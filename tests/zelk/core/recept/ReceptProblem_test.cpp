@@ -656,3 +656,43 @@ TEST(ReceptProblem, RandomModelsAgreeWithExplicitStates) {
 }
 
 }  // namespace
+
+namespace {
+
+// Blocked conditions over ranges and enumerations are written as
+// expressions over their values: the dump reads back and gives the verdict.
+TEST(ReceptProblem, DumpOfFiniteDomainsReadsBack) {
+  struct C {
+    const char* model;
+    const char* u;
+    int status;
+  } cases[] = {
+    {"MODULE main\nIVAR j : 0..2;\nVAR x : boolean;\nTRANS j != 2\n", "j", Prop_False},
+    {"MODULE main\nIVAR j : 0..2;\nVAR x : boolean;\nASSIGN next(x) := j = 1;\n", "j", Prop_True},
+    {"MODULE main\nVAR u : 0..2; c : 0..2;\nINIT c = u\nTRANS next(c) = next(u)\n", "u", Prop_True},
+    {"MODULE main\nIVAR j : {a, b, c};\nVAR e : {a, b, c};\nINIT e = a\nTRANS next(e) = j & j != c\n", "j", Prop_False},
+    {"MODULE main\nVAR u : boolean; c : 0..2;\nINIT u -> c > 2\n", "u", Prop_False},
+  };
+  for (const auto& c : cases) {
+    Recept r(c.model);
+    ASSERT_TRUE(r.m.ok);
+    ASSERT_TRUE(r.make({c.u}));
+    char path[] = "/tmp/recept_dump_XXXXXX";
+    close(mkstemp(path));
+    ASSERT_EQ(Recept_dump_receptiveness_smv(r.m.env, r.problem, r.total, nullptr, path), 0);
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    unlink(path);
+    const std::string smv = text.str();
+    ModelEnv back(smv);
+    ASSERT_TRUE(back.ok) << smv << back.take_err();
+    ASSERT_TRUE(ErrorMgr_protect(ErrorMgr_of(back.env),
+                                 [&] { PropDbAccessor_verify_all_type(PropDbAccessor_of(back.env), Prop_Ltl); }));
+    Prop_ptr p = PropDbAccessor_get_prop_at_index(PropDbAccessor_of(back.env), 0);
+    ASSERT_NE(p, nullptr) << smv;
+    EXPECT_EQ(Prop_get_status(p), c.status) << smv;
+  }
+}
+
+}  // namespace
