@@ -231,8 +231,9 @@ node_ptr recept_run_qe(TarvoEnv_ptr env, Recept_problem_ptr self, node_ptr formu
     if (!ok) Qe_pass_on_error(env);  // the engine has reported the failure
     return result;
   }
-  result = recept_run_qe_trux(env, formula, e);
+  const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] { result = recept_run_qe_trux(env, formula, e); });
   Set_ReleaseSet(e);
+  if (!ok) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);  // reported below
   return result;
 }
 
