@@ -193,7 +193,7 @@ void init_ds_structures(TarvoEnv_ptr env, DiagSynthSettings* settings, DiagSynth
 void init_ds_structures_data(TarvoEnv_ptr env, DiagSynthData* data, bool with_conditions);
 void deinit_ds_structures(DDMgr_ptr dd, DiagSynthData* data);
 int Diag_printSensorConfigs(TarvoEnv_ptr env, DiagSynthData* data, bdd_handle configs);
-int get_cutset_size(BddEnc_ptr enc, bdd_handle assignment, node_ptr activation_list);
+int get_cutset_size(BddEnc_ptr enc, bdd_handle assignment, NodeList_ptr activation_list);
 double count_states(DDMgr_ptr dd, BddEnc_ptr enc, bdd_handle states);
 bool tle_needs_rewriting(TarvoEnv_ptr env, node_ptr expr);
 bool trace_has_loopback(TarvoEnv_ptr env, Trace_ptr trace, bool observations);

@@ -423,11 +423,14 @@ int Diag_printSensorConfigs(TarvoEnv_ptr env, DiagSynthData* data, bdd_handle co
   return 0;
 }
 
-int get_cutset_size(BddEnc_ptr enc, bdd_handle assignment, node_ptr activation_list)
+int get_cutset_size(BddEnc_ptr enc, bdd_handle assignment, NodeList_ptr activation_list)
 {
   TarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(enc));
   int n = 0;
-  for (node_ptr l = activation_list; l != nullptr; l = cdr(l)) n += is_active(env, enc, assignment, car(l)) ? 1 : 0;
+  NODE_LIST_FOREACH(activation_list, it)
+  {
+    n += is_active(env, enc, assignment, (node_ptr)NodeList_get_elem_at(activation_list, it)) ? 1 : 0;
+  }
   return n;
 }
 

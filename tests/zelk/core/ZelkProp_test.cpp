@@ -174,6 +174,32 @@ TEST_F(ZelkPropTest, ListingFilters)
   for (const Case& c : cases) EXPECT_EQ(listed(c.filter), c.listed);
 }
 
+// The verbose listing shows the formula; a possibility property adds its
+// left operand after "and", an entailment after "implies".
+TEST_F(ZelkPropTest, VerboseListingShowsTheFormula)
+{
+  node_ptr f = t.find(AND, t.atom("a"), t.atom("b"));
+  struct Case {
+    int category;
+    const char* first_line;
+  } cases[] = {
+      {ZELK_PROP_POSSIBILITY, "000 : (a & b) and a \n"},
+      {ZELK_PROP_ENTAILMENT, "001 : (a & b) implies a \n"},
+      {ZELK_PROP_GUARANTEE, "002 : (a & b)\n"},
+  };
+  for (const Case& c : cases) {
+    ZelkProp_ptr p = ZelkProp_create(t.env, -1, comp, c.category, Prop_create_partial(t.env, f, Prop_Ltl));
+    const int index = ZelkPropDbAccessor_add(dba, p);
+    FILE* out = tmpfile();
+    ZelkPropDbAccessor_show_property(dba, spec, false, 0, 101, 0, -1, out, nullptr, true, false, false, false, false,
+                                     false, false, index);
+    const std::string text = read_all(out);
+    fclose(out);
+    const size_t start = text.find("-\n") + 2;
+    EXPECT_EQ(text.substr(start, text.find('\n', start) + 1 - start), c.first_line);
+  }
+}
+
 TEST_F(ZelkPropTest, NamesResultsAndCleaning)
 {
   ZelkContract_ptr k = contract("k");

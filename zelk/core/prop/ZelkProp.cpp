@@ -149,7 +149,6 @@ ZelkProp_ptr ZelkProp_create(TarvoEnv_ptr env, int index, ZelkComponent_ptr comp
   self->context_type = ZELK_PROP_CTX_UNDEF;
   self->traces_not_ok = Set_MakeEmpty();
   self->traces_ok = Set_MakeEmpty();
-  self->checked_with = ZelkCheckQuestion{};
   return self;
 }
 

@@ -12,7 +12,6 @@
 #include <unordered_set>
 
 #include "tarvo/core/prob/Problem.h"
-#include "zelk/core/prop/ZelkCheckQuestion.h"
 
 struct node;
 typedef struct node* node_ptr;
@@ -60,7 +59,6 @@ struct ZelkProp_TAG : Problem_TAG {
   int context_type;
   Set_t traces_not_ok;
   Set_t traces_ok;
-  ZelkCheckQuestion checked_with;  // settings of the check that gave `status`
 };
 #define ZELK_PROP(x) ((ZelkProp_ptr)(x))
 

@@ -81,7 +81,7 @@ node_ptr declare_sink(TarvoEnv_ptr env) {
 
 // Assignments become equalities: init(x) := e gives x = e, next(x) := e
 // gives next(x) = e.
-node_ptr remove_eqdef(NodeMgr_ptr nodes, node_ptr e) {
+node_ptr _remove_eqdef(NodeMgr_ptr nodes, node_ptr e) {
   if (e == nullptr) return nullptr;
   switch (node_get_type(e)) {
     case ATOM:
@@ -89,12 +89,12 @@ node_ptr remove_eqdef(NodeMgr_ptr nodes, node_ptr e) {
     case BIT:
       return e;
     case EQDEF:
-      return NodeMgr_find_node(nodes, EQUAL, remove_eqdef(nodes, car(e)), remove_eqdef(nodes, cdr(e)));
+      return NodeMgr_find_node(nodes, EQUAL, _remove_eqdef(nodes, car(e)), _remove_eqdef(nodes, cdr(e)));
     case SMALLINIT:
-      return remove_eqdef(nodes, car(e));
+      return _remove_eqdef(nodes, car(e));
     default:
       if (node_is_leaf(e)) return e;
-      return NodeMgr_find_node(nodes, node_get_type(e), remove_eqdef(nodes, car(e)), remove_eqdef(nodes, cdr(e)));
+      return NodeMgr_find_node(nodes, node_get_type(e), _remove_eqdef(nodes, car(e)), _remove_eqdef(nodes, cdr(e)));
   }
 }
 
@@ -104,15 +104,11 @@ void and_into(DDMgr_ptr dd, bdd_handle* f, bdd_handle g) {
   bdd_free(dd, g);
 }
 
-// legal and not (exists cube . f), as an expression; f, cube and legal are
-// consumed. `legal` keeps the unused bit patterns of the remaining variables
-// (a range of three values has a fourth pattern) out of the blocked values:
-// the environment cannot give them.
-node_ptr blocked_expr(BddEnc_ptr enc, bdd_handle f, bdd_handle cube, bdd_handle legal) {
+// not (exists cube . f), as an expression; f and cube are consumed.
+node_ptr blocked_expr(BddEnc_ptr enc, bdd_handle f, bdd_handle cube) {
   DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
   bdd_handle ex = bdd_forsome(dd, f, cube);
   bdd_handle blocked = bdd_not(dd, ex);
-  and_into(dd, &blocked, legal);
   node_ptr result = BddEnc_bdd_to_expr(enc, blocked);
   bdd_free(dd, blocked);
   bdd_free(dd, ex);
@@ -141,6 +137,55 @@ Set_t eliminated(SymbTable_ptr st, node_ptr formula, Set_t w) {
     if (Set_IsMember(w, Set_GetMember(deps, it))) e = Set_AddMember(e, Set_GetMember(deps, it));
   Set_ReleaseSet(deps);
   return e;
+}
+
+// exists E . formula by the SMT solver's own elimination (Loos-Weispfenning
+// virtual substitution) over an encoder of the BDD encoding. Enumeration
+// variables have no solver type the elimination takes: they are refused.
+node_ptr recept_run_qe_trux(TarvoEnv_ptr env, node_ptr formula, Set_t e) {
+  SymbTable_ptr st = st_of(env);
+  StreamMgr_ptr streams = StreamMgr_of(env);
+  StreamMgr_print_output(streams, "QE using truxexistelim...\n");
+  TruxEnc_ptr enc = trux_bmc_new_encoder(bdd_enc_of(env));
+  Set_t vars = eliminated(st, formula, e);
+  if (Set_IsEmpty(vars)) {
+    Set_ReleaseSet(vars);
+    TruxEnc_destroy(enc);
+    return formula;
+  }
+  for (Set_Iterator_t it = Set_GetFirstIter(vars); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+    auto v = (node_ptr)Set_GetMember(vars, it);
+    if (node_get_type(v) == NEXT) v = car(v);
+    SymbType_ptr t = SymbTable_get_var_type(st, v);
+    if (t != nullptr && !SymbType_is_boolean(t) && SymbType_is_enum(t)) {
+      Set_ReleaseSet(vars);
+      TruxEnc_destroy(enc);
+      StreamMgr_print_output(streams, "TRUX Quantifier Elimination does not support enum in the model");
+      StreamMgr_print_output(streams, "\n");
+      // Without the elimination the blocked conditions would be wrong.
+      ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+    }
+  }
+  node_ptr result = nullptr;
+  const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
+    trux_env solver = TruxEnc_get_environment(enc);
+    std::vector<trux_term> terms;
+    for (Set_Iterator_t it = Set_GetFirstIter(vars); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+      trux_term v = TruxEnc_expr_to_term(enc, (node_ptr)Set_GetMember(vars, it));
+      if (TRUX_ERROR_TERM(v)) Qe_error(env, "Quantifier elimination: %s\n", trux_last_error_message(solver));
+      terms.push_back(v);
+    }
+    trux_term f = TruxEnc_expr_to_term(enc, formula);
+    if (TRUX_ERROR_TERM(f)) Qe_error(env, "Quantifier elimination: %s\n", trux_last_error_message(solver));
+    const trux_exist_elim_options options{1, 1, 0};
+    f = trux_exist_elim(solver, f, terms.data(), terms.size(), 1, options);
+    if (TRUX_ERROR_TERM(f)) Qe_error(env, "Quantifier elimination: %s\n", trux_last_error_message(solver));
+    result = TruxEnc_term_to_untimed_expr_optimized(enc, f);
+  });
+  Set_ReleaseSet(vars);
+  TruxEnc_destroy(enc);
+  if (!ok) Qe_pass_on_error(env);  // the failure is reported
+  return result;
 }
 
 // exists E . formula for the variables E of the formula that are in `w`:
@@ -186,25 +231,9 @@ node_ptr recept_run_qe(TarvoEnv_ptr env, Recept_problem_ptr self, node_ptr formu
     if (!ok) Qe_pass_on_error(env);  // the engine has reported the failure
     return result;
   }
-  StreamMgr_print_output(streams, "QE using truxexistelim...\n");
-  for (Set_Iterator_t it = Set_GetFirstIter(e); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
-    auto v = (node_ptr)Set_GetMember(e, it);
-    if (node_get_type(v) == NEXT) v = car(v);
-    SymbType_ptr t = SymbTable_get_var_type(st, v);
-    if (t != nullptr && !SymbType_is_boolean(t) && SymbType_is_enum(t)) {
-      Set_ReleaseSet(e);
-      StreamMgr_print_output(streams, "TRUX Quantifier Elimination does not support enum in the model");
-      StreamMgr_print_output(streams, "\n");
-      // Without the elimination the blocked conditions would be wrong.
-      ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
-    }
-  }
-  TruxEnc_ptr enc = trux_bmc_new_encoder(bdd_enc_of(env));
-  const QeTruxOptions topts{QE_TRUX_LW, true, true, false};
-  const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] { result = Qe_Trux_untimed_exist_elim(enc, formula, e, topts); });
-  TruxEnc_destroy(enc);
+  const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] { result = recept_run_qe_trux(env, formula, e); });
   Set_ReleaseSet(e);
-  if (!ok) Qe_pass_on_error(env);
+  if (!ok) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);  // reported below
   return result;
 }
 
@@ -250,12 +279,12 @@ int Recept_problem_get_kind(const Recept_problem_ptr self) { return self->kind; 
 node_ptr Recept_problem_get_sink(const Recept_problem_ptr self) { return self->sink; }
 void Recept_problem_set_solver_elimination(Recept_problem_ptr self, bool on) { self->solver_elimination = on; }
 
-SexpFsm_ptr total_machine(TarvoEnv_ptr env, Recept_problem_ptr self, node_ptr total_init, node_ptr step, node_ptr Bt);
+static SexpFsm_ptr total_machine(TarvoEnv_ptr env, Recept_problem_ptr self, node_ptr total_init, node_ptr step, node_ptr Bt);
 
 // The blocked conditions by quantifier elimination: W holds every variable
 // of the machine that is not uncontrollable, in its next form for state
 // variables in the step formula.
-SexpFsm_ptr symbolic_total_fsm(TarvoEnv_ptr env, Recept_problem_ptr self, node_ptr I, node_ptr V, node_ptr T,
+static SexpFsm_ptr symbolic_total_fsm(TarvoEnv_ptr env, Recept_problem_ptr self, node_ptr I, node_ptr V, node_ptr T,
                                node_ptr C, node_ptr V1) {
   ExprMgr_ptr em = exprs_of(env);
   SymbTable_ptr st = st_of(env);
@@ -274,16 +303,12 @@ SexpFsm_ptr symbolic_total_fsm(TarvoEnv_ptr env, Recept_problem_ptr self, node_p
   Set_ReleaseSet(u);
   node_ptr init_q = nullptr, step_q = nullptr;
   const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
-    init_q = recept_run_qe(env, self, remove_eqdef(nodes, ExprMgr_and(em, I, V)), w_init);
-    step_q = recept_run_qe(env, self, remove_eqdef(nodes, ExprMgr_and(em, ExprMgr_and(em, T, V), V1)), w_step);
+    init_q = recept_run_qe(env, self, _remove_eqdef(nodes, ExprMgr_and(em, I, V)), w_init);
+    step_q = recept_run_qe(env, self, _remove_eqdef(nodes, ExprMgr_and(em, ExprMgr_and(em, T, V), V1)), w_step);
   });
   Set_ReleaseSet(w_init);
   Set_ReleaseSet(w_step);
-  if (!ok) {
-    // Not a place in a file: no location (it would name whatever was read last).
-    StreamMgr_print_error(StreamMgr_of(env), "Receptiveness: the total machine could not be built.\n");
-    ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
-  }
+  if (!ok) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);  // the engine has reported the failure
   node_ptr Bi = ExprMgr_not(em, init_q);
   node_ptr Bt = ExprMgr_not(em, step_q);
   node_ptr s = self->sink;
@@ -308,14 +333,12 @@ SexpFsm_ptr Recept_build_total_fsm(TarvoEnv_ptr env, Recept_problem_ptr self) {
   node_ptr not_s = ExprMgr_not(em, self->sink);
 
   // Blocked initial condition: no initial state for the present values of
-  // the uncontrollables. Only legal encodings of the eliminated variables
-  // count as witnesses.
+  // the uncontrollables.
   bdd_handle state_frozen = BddEnc_get_state_frozen_vars_cube(enc);
   bdd_handle q_init = bdd_cube_diff(dd, state_frozen, self->u_cube);
   bdd_handle init = BddFsm_get_init(self->bdd_fsm);
   and_into(dd, &init, BddFsm_get_state_constraints(self->bdd_fsm));
-  and_into(dd, &init, BddEnc_get_state_frozen_vars_mask_bdd(enc));
-  node_ptr Bi = blocked_expr(enc, init, q_init, BddEnc_get_state_frozen_vars_mask_bdd(enc));
+  node_ptr Bi = blocked_expr(enc, init, q_init);
 
   node_ptr IV = ExprMgr_and(em, I, V);
   node_ptr total_init = ExprMgr_or(em, ExprMgr_and(em, IV, not_s), ExprMgr_and(em, Bi, self->sink));
@@ -328,12 +351,6 @@ SexpFsm_ptr Recept_build_total_fsm(TarvoEnv_ptr env, Recept_problem_ptr self) {
   and_into(dd, &m, sc);
   and_into(dd, &m, sc1);
   and_into(dd, &m, BddFsm_get_input_constraints(self->bdd_fsm));
-  {
-    bdd_handle mask = BddEnc_get_state_frozen_vars_mask_bdd(enc);
-    and_into(dd, &m, BddEnc_state_var_to_next_state_var(enc, mask));
-    bdd_free(dd, mask);
-  }
-  and_into(dd, &m, BddEnc_get_input_vars_mask_bdd(enc));
   bdd_handle state = BddEnc_get_state_vars_cube(enc);
   bdd_handle state_free = bdd_cube_diff(dd, state, self->u_cube);
   bdd_handle q_next = BddEnc_state_var_to_next_state_var(enc, state_free);
@@ -343,21 +360,13 @@ SexpFsm_ptr Recept_build_total_fsm(TarvoEnv_ptr env, Recept_problem_ptr self) {
   bdd_handle q_in_fr = bdd_cube_diff(dd, in_fr, self->u_cube);
   bdd_handle q_trans = bdd_cube_union(dd, q_next, q_in_fr);
   for (bdd_handle b : {state_frozen, state, state_free, q_next, inputs, frozen, in_fr, q_in_fr}) bdd_free(dd, b);
-  bdd_handle legal = BddEnc_get_state_frozen_vars_mask_bdd(enc);
-  {
-    bdd_handle current = bdd_dup(legal);
-    bdd_handle next = BddEnc_state_var_to_next_state_var(enc, current);
-    and_into(dd, &legal, next);
-    and_into(dd, &legal, BddEnc_get_input_vars_mask_bdd(enc));
-    bdd_free(dd, current);
-  }
-  node_ptr Bt = blocked_expr(enc, m, q_trans, legal);
+  node_ptr Bt = blocked_expr(enc, m, q_trans);
 
   node_ptr step = ExprMgr_and(em, ExprMgr_and(em, ExprMgr_and(em, T, V), V1), C);
   return total_machine(env, self, total_init, step, Bt);
 }
 
-SexpFsm_ptr total_machine(TarvoEnv_ptr env, Recept_problem_ptr self, node_ptr total_init, node_ptr step, node_ptr Bt) {
+static SexpFsm_ptr total_machine(TarvoEnv_ptr env, Recept_problem_ptr self, node_ptr total_init, node_ptr step, node_ptr Bt) {
   ExprMgr_ptr em = exprs_of(env);
   SymbTable_ptr st = st_of(env);
   SexpFsm_ptr fsm = self->fsm;
@@ -374,7 +383,10 @@ SexpFsm_ptr total_machine(TarvoEnv_ptr env, Recept_problem_ptr self, node_ptr to
   Set_t model_vars = FlatHierarchy_get_vars(SexpFsm_get_hierarchy(fsm));
   for (Set_Iterator_t it = Set_GetFirstIter(model_vars); !Set_IsEndIter(it); it = Set_GetNextIter(it))
     FlatHierarchy_add_var(h, (node_ptr)Set_GetMember(model_vars, it));
-  // The sink joins the machine's variables so that traces show it.
+  // The sink joins the machine's variables: the machine's variable set
+  // decides what its encodings and traces cover, and without the sink the
+  // counterexample of a refusal (next(x) := i with TRANS x -> !i, input i)
+  // does not replay on the property's own BDD machine.
   FlatHierarchy_add_var(h, s);
   Set_t vars = Set_Copy(SexpFsm_get_vars(fsm));
   vars = Set_AddMember(vars, (Set_Element_t)s);
@@ -423,12 +435,13 @@ int Recept_test_receptiveness(TarvoEnv_ptr env, Recept_problem_ptr self, SexpFsm
         // A run that ended because a refinement of the engine's
         // abstraction failed searched up to no bound: its Unchecked status
         // is no "receptive up to the bound", and the bounded search
-        // decides instead.
+        // decides instead (next(x) = x + u & next(x) <= 10 over reals, u
+        // uncontrollable, read as receptive when the refinement failed).
         bounded = Prop_get_status(prop) == Prop_Unchecked && Ic3_smt_refinement_failures(env) != failures_before;
       }
       if (bounded) {
         Prop_set_status(prop, Prop_Unchecked);
-        Parvend_bmc_check_ltl(env, prop, 10, Bmc_Utils_GetAllLoopbacks());
+        Parvend_bmc_check_ltl(env, prop, 10, Bmc_Utils_GetAllLoopbacks(), -1, false, 0, nullptr);
       }
     }
     status = Prop_get_status(prop);
@@ -460,9 +473,9 @@ int Recept_dump_receptiveness_smv(TarvoEnv_ptr env, Recept_problem_ptr self, Sex
     array_insert_last(const char*, layers, SymbLayer_get_name((SymbLayer_ptr)NodeList_get_elem_at(all, it)));
   SexpFsm_ptr fsm = Prop_get_scalar_sexp_fsm(prop);
   FlatHierarchy_ptr h = FlatHierarchy_create_from_members(
-      st, remove_eqdef(nodes, SexpFsm_get_init(fsm)), remove_eqdef(nodes, SexpFsm_get_invar(fsm)),
-      remove_eqdef(nodes, SexpFsm_get_trans(fsm)), nullptr, remove_eqdef(nodes, SexpFsm_get_justice(fsm)),
-      remove_eqdef(nodes, SexpFsm_get_compassion(fsm)));
+      st, _remove_eqdef(nodes, SexpFsm_get_init(fsm)), _remove_eqdef(nodes, SexpFsm_get_invar(fsm)),
+      _remove_eqdef(nodes, SexpFsm_get_trans(fsm)), nullptr, _remove_eqdef(nodes, SexpFsm_get_justice(fsm)),
+      _remove_eqdef(nodes, SexpFsm_get_compassion(fsm)));
   node_ptr spec = NodeMgr_find_node(nodes, LTLSPEC, Prop_get_expr(prop), Prop_get_name(prop));
   FlatHierarchy_set_ltlspec(h, NodeMgr_find_node(nodes, CONS, spec, FlatHierarchy_get_ltlspec(h)));
   Compile_WriteFlattenModel(env, out, st, layers, "MODULE main", h, false);

@@ -39,8 +39,9 @@ int Recept_required_kind(SymbTable_ptr st, Set_t vars);
 // the uncontrollables (flattened variable nodes) are kept by reference.
 // Problems that need symbolic quantifier elimination (kind 2, or kind 3
 // resolved to 2) get no BDD machine; their total machine comes from the
-// quantifier-elimination engines, their check from SMT bounded model
-// checking (bound 10).
+// quantifier-elimination engines, their check from SMT IC3 when the total
+// machine lies in its theory fragment, else from SMT bounded model checking
+// (bound 10).
 Recept_problem_ptr Recept_problem_create(TarvoEnv_ptr env, int kind, SexpFsm_ptr fsm, node_ptr sink,
                                          Slist_ptr uncontrollables);
 void Recept_problem_destroy(TarvoEnv_ptr env, Recept_problem_ptr self);

@@ -8,6 +8,9 @@
 
 void Recept_init(TarvoEnv_ptr) {}
 
+// The list goes with the model it names: kept over a reset it would hold
+// freed expression cells (after "_recept_edit_uncontrollables -a i", "reset"
+// and another model, "-l" listed init(Buf.o), and the check used it).
 void Recept_quit(TarvoEnv_ptr env)
 {
   if (TarvoEnv_has_value(env, "RECEPT_UNCONTROLLABLES")) {

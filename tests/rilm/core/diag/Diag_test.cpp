@@ -27,6 +27,9 @@
 #include "tarvo/core/compile/compileUtil.h"
 #include "tarvo/core/fsm/FsmBuilder.h"
 #include "tarvo/core/fsm/bdd/BddFsm.h"
+#include "tarvo/core/dd/dd.h"
+#include "tarvo/core/enc/bdd/BddEnc.h"
+#include "tarvo/core/compile/symb_table/SymbLayer.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/compile/symb_table/SymbType.h"
 #include "tarvo/core/fsm/sexp/SexpFsm.h"
@@ -505,6 +508,111 @@ TEST(Diagnosability, PropertiesByDelay)
   }
   EXPECT_EQ(range, "-1 0 1 2");
   EXPECT_EQ(d.print_node(Prop_get_expr(d.property())), "diag_delay_counter < 2");
+}
+
+// Path restrictions get one monitor per copy and restriction: declared in
+// layer "model", FALSE at the start, set for ever in the step after their
+// trigger (the restriction and, after the first, the previous monitor); the
+// top-level expression waits for the last two. In c1/c2 synthesis mode the
+// monitors are added but no property is registered.
+TEST(Diagnosability, RestrictionMonitorsAndSynthesisMode)
+{
+  const char* conditions = "CONDITION_L fault\nCONDITION_R !fault\nRESTRICTION obs\nRESTRICTION !obs\n";
+  for (bool synthesis : {false, true}) {
+    DiagEnv d(fault_model(1));
+    ASSERT_TRUE(d.set_observables("obs\n"));
+    ASSERT_TRUE(d.build_twin_plant());
+    d.params()->c1c2_synthesis = synthesis;
+    auto db = (PropDbAccessor_ptr)TarvoEnv_get_value(d.env, ENV_PROP_DB);
+    const int props_before = ProblemDbAccessor_count_problems(PROBLEM_DB_ACCESSOR(db));
+    set_verbose_level(OptsHandler_of(d.env), 3);
+    d.take_err();
+    ASSERT_TRUE(d.load_conditions(conditions, DiagLoadOptions{false, false, false, -1})) << d.take_err();
+    set_verbose_level(OptsHandler_of(d.env), 0);
+    const std::string err = d.take_err();
+    Diag_Condition* c = Diag_get_conditions(d.env)->front();
+    EXPECT_TRUE(c->processed);
+    auto st = (SymbTable_ptr)TarvoEnv_get_value(d.env, ENV_SYMB_TABLE);
+    SymbLayer_ptr model = SymbTable_get_layer(st, "model");
+    for (int i = 0; i < 2; ++i) {
+      for (char side : {'L', 'R'}) {
+        node_ptr m = get_monitor_name(d.env, c->id, i, side);
+        EXPECT_TRUE(SymbTable_is_symbol_state_var(st, m)) << i << side;
+        EXPECT_TRUE(SymbLayer_is_symbol_in_layer(model, m)) << i << side;
+      }
+    }
+    const std::string l0 = d.print_node(get_monitor_name(d.env, c->id, 0, 'L'));
+    const std::string l1 = d.print_node(get_monitor_name(d.env, c->id, 1, 'L'));
+    const std::string r1 = d.print_node(get_monitor_name(d.env, c->id, 1, 'R'));
+    EXPECT_EQ(d.print_node(c->tle), "(((twin_L.fault & !twin_R.fault) & " + l1 + ") & " + r1 + ")");
+    auto fh = (FlatHierarchy_ptr)TarvoEnv_get_value(d.env, ENV_FLAT_HIERARCHY);
+    const std::string init = d.print_node(FlatHierarchy_get_init(fh));
+    EXPECT_NE(init.find("!" + l0), std::string::npos) << init;
+    const std::string trans = d.print_node(FlatHierarchy_get_trans(fh));
+    EXPECT_NE(trans.find("(!twin_L.obs & " + l0 + ")"), std::string::npos) << trans;
+    EXPECT_NE(trans.find("next(" + l1 + ")"), std::string::npos) << trans;
+    if (synthesis) {
+      EXPECT_EQ(c->prop_index, -1);
+      EXPECT_EQ(ProblemDbAccessor_count_problems(PROBLEM_DB_ACCESSOR(db)), props_before);
+      EXPECT_EQ(err.find("ltl formula:"), std::string::npos) << err;
+    } else {
+      EXPECT_EQ(c->prop_index, props_before);
+      EXPECT_EQ(ProblemDbAccessor_count_problems(PROBLEM_DB_ACCESSOR(db)), props_before + 1);
+      EXPECT_NE(err.find("ltl formula: ' G !(" + d.print_node(c->tle) + " &  G TRUE)'\n"), std::string::npos) << err;
+    }
+  }
+}
+
+// Sensor-synthesis support over a twin plant with frozen activation
+// variables: the data prepared from the BDD encoding, the listing of the
+// configurations a BDD over the activation variables allows (observables
+// named, the empty configuration and none at all told apart), and the size
+// of a configuration.
+TEST(Diagnosability, SensorConfigurationsAndCutSetSizes)
+{
+  DiagEnv d(fault_model(1));
+  ASSERT_TRUE(d.set_observables("obs\nfault\n"));
+  d.params()->asl_synthesis = true;
+  d.params()->history_vars = true;
+  ASSERT_TRUE(d.build_twin_plant());
+  ASSERT_TRUE(d.load_conditions(kCondition, DiagLoadOptions{false, false, false, -1})) << d.take_err();
+  ASSERT_TRUE(d.build_model()) << d.take_err();
+  DiagSynthSettings settings;
+  DiagSynthData data;
+  init_ds_structures(d.env, &settings, &data);
+  EXPECT_EQ(data.activation_bdd_var_count, -1);
+  init_ds_structures_data(d.env, &data, true);
+  ASSERT_EQ(data.activation_bdd_var_count, 2);
+  EXPECT_EQ(get_cons_list_length(data.activation_vars), 2);
+  EXPECT_EQ(d.print_node(car(data.activation_vars)), "diaguse_obs");  // the reverse of the observables list
+  EXPECT_EQ(d.print_node(data.tle_disjunction), "(twin_L.fault & !twin_R.fault)");
+  EXPECT_EQ(data.ltl_context, nullptr);
+
+  auto enc = (BddEnc_ptr)TarvoEnv_get_value(d.env, ENV_BDD_ENCODER);
+  DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
+  auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(d.env, ENV_NODE_MGR);
+  node_ptr use_obs = NodeMgr_find_node(nodes, DOT, nullptr, sym_intern(d.env, "diaguse_obs"));
+  node_ptr use_fault = NodeMgr_find_node(nodes, DOT, nullptr, sym_intern(d.env, "diaguse_fault"));
+  // obs used and fault not: one configuration, of size 1.
+  bdd_handle only_obs = BddEnc_expr_to_bdd(enc, NodeMgr_find_node(nodes, AND, use_obs,
+                                                                  NodeMgr_find_node(nodes, NOT, use_fault, nullptr)),
+                                           nullptr);
+  d.take_out();
+  EXPECT_EQ(Diag_printSensorConfigs(d.env, &data, only_obs), 0);
+  EXPECT_EQ(d.take_out(), "\n1) -------------------------\n    obs\n\n");
+  EXPECT_EQ(get_cutset_size(enc, only_obs, data.activation_list), 1);
+  bdd_handle none_used = BddEnc_expr_to_bdd(
+      enc, NodeMgr_find_node(nodes, AND, NodeMgr_find_node(nodes, NOT, use_obs, nullptr),
+                             NodeMgr_find_node(nodes, NOT, use_fault, nullptr)),
+      nullptr);
+  EXPECT_EQ(Diag_printSensorConfigs(d.env, &data, none_used), 0);
+  EXPECT_EQ(d.take_out(), "\n1) -------------------------\n    [empty sensor configuration]\n\n");
+  EXPECT_EQ(get_cutset_size(enc, none_used, data.activation_list), 0);
+  bdd_handle nothing = bdd_false(dd);
+  EXPECT_EQ(Diag_printSensorConfigs(d.env, &data, nothing), 0);
+  EXPECT_EQ(d.take_out(), "\n    [no sensor configuration found]\n\n");
+  for (bdd_handle b : {only_obs, none_used, nothing}) bdd_free(dd, b);
+  deinit_ds_structures(dd, &data);
 }
 
 TEST(Diagnosability, ConstructionRefusals)

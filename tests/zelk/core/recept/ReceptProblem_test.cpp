@@ -112,6 +112,11 @@ TEST(ReceptProblem, VerdictsAgreeWithHandReasonedAnswers) {
       {"MODULE main\nVAR u : 0..2; x : boolean;\nTRANS next(x) = x\n", {"u"}, nullptr, 2},
       {"MODULE main\nIVAR j : 0..2;\nVAR x : boolean;\nASSIGN next(x) := j = 1;\n", {"j"}, nullptr, 2},
       {"MODULE main\nIVAR j : 0..2;\nVAR x : boolean;\nTRANS j != 2\n", {"j"}, nullptr, 3},
+      // Eliminated ranges and enumerations: only their values are witnesses.
+      {"MODULE main\nVAR u : boolean; c : 0..2;\nINIT u -> c > 2\n", {"u"}, nullptr, 3},
+      {"MODULE main\nIVAR u : boolean;\nVAR c : 0..2;\nINIT c = 0\nTRANS u -> next(c) > 2\n", {"u"}, nullptr, 3},
+      {"MODULE main\nIVAR j : {a, b, c};\nVAR e : {a, b, c};\nINIT e = a\nTRANS next(e) = j\n", {"j"}, nullptr, 2},
+      {"MODULE main\nIVAR j : {a, b, c};\nVAR e : {a, b, c};\nINIT e = a\nTRANS next(e) = j & j != c\n", {"j"}, nullptr, 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.model) + (c.assumption ? c.assumption : "TRUE"));
@@ -124,6 +129,27 @@ TEST(ReceptProblem, VerdictsAgreeWithHandReasonedAnswers) {
       status = Recept_test_receptiveness(r.m.env, r.problem, r.total, r.ltl(c.assumption));
     })) << r.m.take_err();
     EXPECT_EQ(status, c.status);
+  }
+}
+
+// The automatic kind: decision diagrams for finite variables, symbolic
+// elimination as soon as one variable is an integer, a real or an array of
+// integers or words.
+TEST(ReceptProblem, AutomaticKindFollowsTheVariableTypes) {
+  const struct {
+    const char* vars;
+    int kind;
+  } cases[] = {
+      {"b : boolean; e : {a, c}; r : 0..5; w : unsigned word[4];", RECEPT_KIND_BDD},
+      {"b : boolean; n : integer;", RECEPT_KIND_SMT},
+      {"b : boolean; x : real;", RECEPT_KIND_SMT},
+      {"b : boolean; m : array integer of integer;", RECEPT_KIND_SMT},
+      {"b : boolean; m : array word[2] of word[3];", RECEPT_KIND_SMT},
+  };
+  for (const auto& c : cases) {
+    Recept r(std::string("MODULE main\nVAR ") + c.vars + "\n");
+    ASSERT_NE(r.sexp(), nullptr) << c.vars << r.m.take_err();
+    EXPECT_EQ(Recept_required_kind(r.st(), SexpFsm_get_vars(r.sexp())), c.kind) << c.vars;
   }
 }
 
@@ -233,6 +259,24 @@ TEST(ReceptProblem, RealModelsBySymbolicElimination) {
       Qe_quit(r.m.env);
     }
   }
+}
+
+// The solver's elimination takes no enumeration variable: the total
+// machine is refused with its message.
+TEST(ReceptProblem, SolverEliminationRefusesEnumerations) {
+  Recept r("MODULE main\nIVAR u : real;\nVAR e : {a, b}; x : real;\nINIT x = 0 & e = a\n"
+           "TRANS next(x) = x + u & next(e) = (u > 0 ? a : b)\n");
+  ASSERT_NE(r.sexp(), nullptr);
+  r.m.take_err();
+  Qe_init(r.m.env);
+  Slist_push(r.u, r.var("u"));
+  EXPECT_FALSE(ErrorMgr_protect(ErrorMgr_of(r.m.env), [&] {
+    r.problem = Recept_problem_create(r.m.env, RECEPT_KIND_AUTO, r.sexp(), nullptr, r.u);
+    Recept_problem_set_solver_elimination(r.problem, true);
+    r.total = Recept_build_total_fsm(r.m.env, r.problem);
+  }));
+  EXPECT_EQ(r.m.take_out(), "QE using truxexistelim...\nTRUX Quantifier Elimination does not support enum in the model\n");
+  Qe_quit(r.m.env);
 }
 
 // An SMT IC3 run that a failed refinement of its abstraction ends decides
@@ -609,6 +653,46 @@ TEST(ReceptProblem, RandomModelsAgreeWithExplicitStates) {
   // The sample exercises both answers.
   EXPECT_GT(receptive, 5);
   EXPECT_GT(refused, 5);
+}
+
+}  // namespace
+
+namespace {
+
+// Blocked conditions over ranges and enumerations are written as
+// expressions over their values: the dump reads back and gives the verdict.
+TEST(ReceptProblem, DumpOfFiniteDomainsReadsBack) {
+  struct C {
+    const char* model;
+    const char* u;
+    int status;
+  } cases[] = {
+    {"MODULE main\nIVAR j : 0..2;\nVAR x : boolean;\nTRANS j != 2\n", "j", Prop_False},
+    {"MODULE main\nIVAR j : 0..2;\nVAR x : boolean;\nASSIGN next(x) := j = 1;\n", "j", Prop_True},
+    {"MODULE main\nVAR u : 0..2; c : 0..2;\nINIT c = u\nTRANS next(c) = next(u)\n", "u", Prop_True},
+    {"MODULE main\nIVAR j : {a, b, c};\nVAR e : {a, b, c};\nINIT e = a\nTRANS next(e) = j & j != c\n", "j", Prop_False},
+    {"MODULE main\nVAR u : boolean; c : 0..2;\nINIT u -> c > 2\n", "u", Prop_False},
+  };
+  for (const auto& c : cases) {
+    Recept r(c.model);
+    ASSERT_TRUE(r.m.ok);
+    ASSERT_TRUE(r.make({c.u}));
+    char path[] = "/tmp/recept_dump_XXXXXX";
+    close(mkstemp(path));
+    ASSERT_EQ(Recept_dump_receptiveness_smv(r.m.env, r.problem, r.total, nullptr, path), 0);
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    unlink(path);
+    const std::string smv = text.str();
+    ModelEnv back(smv);
+    ASSERT_TRUE(back.ok) << smv << back.take_err();
+    ASSERT_TRUE(ErrorMgr_protect(ErrorMgr_of(back.env),
+                                 [&] { PropDbAccessor_verify_all_type(PropDbAccessor_of(back.env), Prop_Ltl); }));
+    Prop_ptr p = PropDbAccessor_get_prop_at_index(PropDbAccessor_of(back.env), 0);
+    ASSERT_NE(p, nullptr) << smv;
+    EXPECT_EQ(Prop_get_status(p), c.status) << smv;
+  }
 }
 
 }  // namespace
