@@ -124,6 +124,9 @@ TEST(AprobScanner, LinesDirectivesAndErrors)
       {"a ? b", "illegal character : \"?\""},
       {"a ~ b", "illegal character : \"~\""},
       {"\"open", "illegal character : \"\"\""},
+      // A line number beyond what the counter can hold (and go on counting
+      // from) is refused instead of wrapping.
+      {"# 99999999999\nx", "Unexpected preprocessor directive:\n # 99999999999\n"},
       {"0sd8_255", "value of a decimal Signed Word constant 0sd8_255 is outside of its width"},
   };
   for (const Case& c : errors) {
