@@ -91,7 +91,9 @@ void file_tableau(ZelkComponent_ptr c, node_ptr inst, FlatHierarchy_ptr fh, Symb
   if (node_ptr e = clean(FlatHierarchy_get_trans(fh)); e != nullptr) ZelkComponent_add_ltl2smv_ref_trans(c, inst, e);
   if (node_ptr e = clean(FlatHierarchy_get_invar(fh)); e != nullptr) ZelkComponent_add_ltl2smv_ref_invar(c, inst, e);
   for (node_ptr l = FlatHierarchy_get_justice(fh); l != nullptr; l = cdr(l)) {
-    if (car(l) != nullptr) ZelkComponent_add_ltl2smv_ref_fairness(c, inst, clean(car(l)));
+    if (car(l) != nullptr) {
+      ZelkComponent_add_ltl2smv_ref_fairness(c, inst, ZelkNode_remove_nil_context_from_expr(env, car(l)));
+    }
   }
   for (node_ptr l = FlatHierarchy_get_compassion(fh); l != nullptr; l = cdr(l)) {
     if (car(l) != nullptr) {

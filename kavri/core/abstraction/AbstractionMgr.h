@@ -27,9 +27,8 @@ typedef struct AbstractionMgr_TAG* AbstractionMgr_ptr;
 #define ABSTRACTION_MODEL_CLASS "Model Class"
 
 AbstractionMgr_ptr AbstractionMgr_create(TarvoEnv_ptr concrete_env);
-// The environment's manager (under ABSTRACTION_MGR_KEY), made at its first
-// use: it brings up a whole abstract environment (symbols, BDDs, encoders),
-// which a run that abstracts nothing does not need.
+// The environment's manager (under ABSTRACTION_MGR_KEY), made by the
+// package start and destroyed by its stop; null outside that span.
 AbstractionMgr_ptr AbstractionMgr_of(TarvoEnv_ptr env);
 void AbstractionMgr_destroy(AbstractionMgr_ptr self);
 // A new manager over the same concrete environment with the same predicates

@@ -90,11 +90,10 @@ void Abstraction_init(TarvoEnv_ptr env)
   abstraction_hybrid_init_benchmark(env);
 }
 
+// The manager lives from the package start to its stop; outside that span
+// there is none.
 AbstractionMgr_ptr AbstractionMgr_of(TarvoEnv_ptr env)
 {
-  if (!TarvoEnv_has_value(env, ABSTRACTION_MGR_KEY)) {
-    TarvoEnv_set_value(env, ABSTRACTION_MGR_KEY, AbstractionMgr_create(env));
-  }
   return (AbstractionMgr_ptr)TarvoEnv_get_value(env, ABSTRACTION_MGR_KEY);
 }
 

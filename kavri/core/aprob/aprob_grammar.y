@@ -104,8 +104,8 @@ node_ptr make_pred(node_ptr expr, node_ptr name, int line)
 %token <lineno> TOK_COMMA TOK_DOT TOK_TWODOTS TOK_PLUS TOK_MINUS TOK_TIMES TOK_DIVIDE TOK_LSHIFT TOK_RSHIFT
 %token <lineno> TOK_LROTATE TOK_RROTATE TOK_EQUAL TOK_NOTEQUAL TOK_LT TOK_GT TOK_LE TOK_GE TOK_IMPLIES TOK_IFF
 %token <lineno> TOK_OR TOK_AND TOK_NOT
-%token <node> TOK_FALSEEXP TOK_TRUEEXP TOK_NUMBER TOK_NUMBER_WORD TOK_NUMBER_FRAC TOK_NUMBER_REAL TOK_NUMBER_EXP
-%token <node> TOK_ATOM
+%token <node> T_FALSE T_TRUE T_NUMBER T_NUMBER_WORD T_NUMBER_FRAC T_NUMBER_REAL T_NUMBER_EXP
+%token <node> T_ATOM
 
 %type <node> var_sections var_section var_decls var_decl pred_decls pred_decl mirror_decls mirror_decl
 %type <node> abstract_section type_spec enum_values enum_value enum_name decl_name pred_name natural integer
@@ -179,55 +179,55 @@ enum_values
 enum_value
   : enum_name                  { $$ = $1; }
   | integer                    { $$ = $1; }
-  | TOK_FALSEEXP               { $$ = $1; }
-  | TOK_TRUEEXP                { $$ = $1; }
+  | T_FALSE               { $$ = $1; }
+  | T_TRUE                { $$ = $1; }
   ;
 enum_name
-  : TOK_ATOM                   { $$ = $1; }
-  | enum_name TOK_DOT TOK_ATOM { $$ = mkl(DOT, $1, $3, $2); }
+  : T_ATOM                   { $$ = $1; }
+  | enum_name TOK_DOT T_ATOM { $$ = mkl(DOT, $1, $3, $2); }
   ;
 decl_name
-  : TOK_ATOM                   { $$ = $1; }
-  | decl_name TOK_DOT TOK_ATOM { $$ = mk(DOT, $1, $3); }
-  | decl_name TOK_DOT TOK_NUMBER { $$ = mk(DOT, $1, $3); }
+  : T_ATOM                   { $$ = $1; }
+  | decl_name TOK_DOT T_ATOM { $$ = mk(DOT, $1, $3); }
+  | decl_name TOK_DOT T_NUMBER { $$ = mk(DOT, $1, $3); }
   | decl_name TOK_LB integer TOK_RB { $$ = mk(ARRAY, $1, $3); }
   ;
 pred_name
-  : TOK_ATOM                   { $$ = $1; }
+  : T_ATOM                   { $$ = $1; }
   | TOK_SELF                   { $$ = mk(SELF, nullptr, nullptr); }
-  | pred_name TOK_DOT TOK_ATOM { $$ = mk(DOT, $1, $3); }
-  | pred_name TOK_DOT TOK_NUMBER { $$ = mk(DOT, $1, $3); }
+  | pred_name TOK_DOT T_ATOM { $$ = mk(DOT, $1, $3); }
+  | pred_name TOK_DOT T_NUMBER { $$ = mk(DOT, $1, $3); }
   | pred_name TOK_LB expr TOK_RB { $$ = mk(ARRAY, $1, $3); }
   ;
 natural
-  : TOK_NUMBER                 { $$ = $1; }
-  | TOK_PLUS TOK_NUMBER        { $$ = $2; }
+  : T_NUMBER                 { $$ = $1; }
+  | TOK_PLUS T_NUMBER        { $$ = $2; }
   ;
 integer
-  : TOK_NUMBER                 { $$ = $1; }
-  | TOK_PLUS TOK_NUMBER        { $$ = $2; }
-  | TOK_MINUS TOK_NUMBER       { setcar($2, NODE_FROM_INT(-node_get_int($2))); $$ = $2; }
+  : T_NUMBER                 { $$ = $1; }
+  | TOK_PLUS T_NUMBER        { $$ = $2; }
+  | TOK_MINUS T_NUMBER       { setcar($2, NODE_FROM_INT(-node_get_int($2))); $$ = $2; }
   ;
 range
   : integer TOK_TWODOTS integer { $$ = mkl(TWODOTS, $1, $3, $2); }
   ;
 
 constant
-  : TOK_FALSEEXP               { $$ = $1; }
-  | TOK_TRUEEXP                { $$ = $1; }
+  : T_FALSE               { $$ = $1; }
+  | T_TRUE                { $$ = $1; }
   | natural                    { $$ = $1; }
-  | TOK_NUMBER_WORD            { $$ = $1; }
-  | TOK_NUMBER_FRAC            { $$ = $1; }
-  | TOK_NUMBER_REAL            { $$ = $1; }
-  | TOK_NUMBER_EXP             { $$ = $1; }
+  | T_NUMBER_WORD            { $$ = $1; }
+  | T_NUMBER_FRAC            { $$ = $1; }
+  | T_NUMBER_REAL            { $$ = $1; }
+  | T_NUMBER_EXP             { $$ = $1; }
   ;
 basic_expr
   : constant                   { $$ = $1; }
   | TOK_MINUS basic_expr       { $$ = mkl(UMINUS, $2, nullptr, $1); }
-  | TOK_ATOM                   { $$ = $1; }
+  | T_ATOM                   { $$ = $1; }
   | TOK_SELF                   { $$ = mk(SELF, nullptr, nullptr); }
-  | basic_expr TOK_DOT TOK_ATOM { CHECK_NAME($1, "incorrect DOT expression", $2); $$ = mkl(DOT, $1, $3, $2); }
-  | basic_expr TOK_DOT TOK_NUMBER { CHECK_NAME($1, "incorrect DOT expression", $2); $$ = mkl(DOT, $1, $3, $2); }
+  | basic_expr TOK_DOT T_ATOM { CHECK_NAME($1, "incorrect DOT expression", $2); $$ = mkl(DOT, $1, $3, $2); }
+  | basic_expr TOK_DOT T_NUMBER { CHECK_NAME($1, "incorrect DOT expression", $2); $$ = mkl(DOT, $1, $3, $2); }
   | basic_expr TOK_LB expr TOK_RB { CHECK_NAME($1, "incorrect ARRAY expression", $2); $$ = mkl(ARRAY, $1, $3, $2); }
   | basic_expr TOK_LB expr TOK_COLON expr TOK_RB
                                { $$ = mkl(BIT_SELECTION, $1, mkl(COLON, $3, $5, $4), $2); }

@@ -315,7 +315,9 @@ Set_t Simp_RangeRed_detect_and_check_counter_invariants(TarvoEnv_ptr env, FlatHi
 bool Simp_RangeRed_detect_cnt_check_invar(void*, FlatHierarchy_ptr, void*, void* b, void*, node_ptr guess)
 {
   TarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT((SymbTable_ptr)b));
-  // Without the model's bit-level machine nothing can be proved.
+  // Without the model's bit-level machine nothing can be proved: the dual
+  // algorithm would run on a missing machine and crash (a model that was
+  // read and flattened but never built into a boolean model).
   if (!TarvoEnv_has_value(env, ENV_BE_FSM)) return false;
   Prop_ptr prop = Prop_create_partial(env, guess, Prop_Invar);
   Bmc_GenSolveInvarDual(env, prop, 3, 1);

@@ -26,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <memory>
 #include <random>
@@ -1582,6 +1583,36 @@ TEST(OptEnvironment, LemmaLiftingEdges)
             EXPECT_EQ(o->value_to_str(OptSearch::optimum), "1") << variant;
         }
         e5->destroy_optsearch(o);
+    }
+}
+
+
+// Every value query of the bit-vector and floating-point searches refuses a
+// code outside optimum, lower, upper and error.
+TEST(OptSearch, BvAndFpValueQueriesRefuseAnUnknownCode)
+{
+    Fixture f;
+    const Term_ *b = f.constant("b", f.mgr->make_bv_number(7, 4)->symbol->get_output_type());
+    const Term_ *h = f.constant("h", f.mgr->get_fp_type(5, 10));
+    const OptSearch::api_code bad = static_cast<OptSearch::api_code>(4);
+    for (OptSearch *s : {f.env->make_minimize(b, "", false), f.env->make_maximize(h, "", false)}) {
+        s->search_start();
+        const std::function<void()> calls[] = {
+            [&] { s->value_is_unbounded(bad); },         [&] { s->value_is_minus_inf(bad); },
+            [&] { s->value_is_plus_inf(bad); },          [&] { s->value_is_strict(bad); },
+            [&] { s->value_get_epsilon(bad); },          [&] { s->value_to_term(bad, nullptr, nullptr); },
+            [&] { s->value_to_str(bad); },
+        };
+        for (const auto &call : calls) {
+            try {
+                call();
+                ADD_FAILURE() << "code 4 accepted by " << s->obj_fun();
+            } catch (const Exception &e) {
+                EXPECT_EQ(std::string(e.what()), "Unrecognized code value.");
+            }
+        }
+        EXPECT_EQ(s->to_str(), " (" + s->obj_fun() + " unknown), range: " + s->interval_to_str() + "\n");
+        f.env->destroy_optsearch(s);
     }
 }
 

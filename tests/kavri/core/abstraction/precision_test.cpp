@@ -51,6 +51,30 @@ const char* const kModel =
     "MODULE main\nVAR x : 0..7; e : {p, q, r, s, t}; b : boolean;\n"
     "PRED x > 3;\nPRED b & x = 1;\nMIRROR e;\nMIRROR b;\n";
 
+// The manager, the two options, the timer and the snapshot lists exist from
+// the package start to its stop, and the start and stop log at verbose 1.
+TEST(AbstractionPkg, StartAndStopFrameTheManagerOptionsAndTimers)
+{
+  ModelEnv m("MODULE main\nVAR b : boolean;\n");
+  ASSERT_TRUE(m.ok);
+  Qe_init(m.env);
+  const char* entries[] = {"abstraction_mgr", "abstraction_timer_make", "abstraction_trux_mtimer_init_cubes",
+                           "abstraction_trux_mtimer_trans_cubes", "abstraction_hybrid_ba2bdd",
+                           "abstraction_hybrid_qe"};
+  const char* options[] = {"abstraction.engine", "abstraction_use_expression_as_predicate_name"};
+  EXPECT_EQ(logged_during(m.env, 1, [&] { Abstraction_init(m.env); }), "Initializing the Abstraction package...\n");
+  for (const char* e : entries) EXPECT_TRUE(TarvoEnv_has_value(m.env, e)) << e;
+  for (const char* o : options) EXPECT_TRUE(OptsHandler_is_option_registered(OptsHandler_of(m.env), o)) << o;
+  EXPECT_NE(AbstractionMgr_of(m.env), nullptr);
+  EXPECT_EQ(logged_during(m.env, 1, [&] { Abstraction_quit(m.env); }), "Quitting the Abstraction package...\n");
+  for (const char* e : entries) EXPECT_FALSE(TarvoEnv_has_value(m.env, e)) << e;
+  for (const char* o : options) EXPECT_FALSE(OptsHandler_is_option_registered(OptsHandler_of(m.env), o)) << o;
+  EXPECT_EQ(AbstractionMgr_of(m.env), nullptr);
+  EXPECT_EQ(logged_during(m.env, 0, [&] { AbsBmc_init(m.env); }), "");
+  EXPECT_EQ(logged_during(m.env, 1, [&] { AbsBmc_quit(m.env); }), "Quitting the AbsBmc package...\n");
+  Qe_quit(m.env);
+}
+
 TEST(AbstractionPkg, OptionsAndConfiguration)
 {
   PkgEnv a("MODULE main\nVAR b : boolean;\n");

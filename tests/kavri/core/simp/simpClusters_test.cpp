@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "../../../tarvo/core/bmc/bmc_env.h"
 #include "../../../tarvo/core/mc/model_env.h"
 #include "kavri/core/simp/simpClusters.h"
 #include "tarvo/core/utils/TarvoEnv.h"
@@ -99,6 +101,8 @@ TEST(SimpClusters, CounterGuesses)
                            "next(c) := case c < 0ud8_9 : c + 0ud8_1; TRUE : 0ud8_0; esac;\n", ""},
       {"signed", "MODULE main\nVAR c : signed word[8];\nASSIGN init(c) := 0sd8_0;\n"
                  "next(c) := case c < 0sd8_9 : c + 0sd8_1; TRUE : 0sd8_0; esac;\n", ""},
+      {"integer", "MODULE main\nVAR c : 0..15;\nASSIGN init(c) := 0;\n"
+                  "next(c) := case c < 9 : c + 1; TRUE : 0; esac;\n", ""},
       {"two variables", "MODULE main\nVAR c : unsigned word[8]; d : unsigned word[8];\nASSIGN init(c) := 0ud8_0;\n"
                         "next(c) := case c < d : c + 0ud8_1; TRUE : 0ud8_0; esac;\n", ""},
   };
@@ -117,6 +121,53 @@ TEST(SimpClusters, CounterGuesses)
                                                                       nullptr, nullptr);
     EXPECT_TRUE(Set_IsEmpty(checked)) << c.what;
     Set_ReleaseSet(checked);
+  }
+}
+
+// The guesses offered to the BMC checker: a bound that holds is kept, one
+// that a step of 2 jumps over is not; each is logged at verbose level 2.
+// Without the model's bit-level machine the checker proves nothing (the
+// dual algorithm would otherwise run on a missing machine and crash).
+TEST(SimpClusters, CounterGuessesCheckedByBmc)
+{
+  struct Case {
+    const char* what;
+    const char* step;
+    bool be_fsm;
+    const char* kept;
+    const char* log;
+  } cases[] = {
+      {"holds", "0ud8_1", true, "c <= 0ud8_9", "Guessed Invariant 'c <= 0ud8_9' Holds\n"},
+      {"jumped over", "0ud8_2", true, "",
+       "Guessed Invariant 'c <= 0ud8_9'\nHas not been proved to hold. However it might hold.\n"},
+      {"no bit-level machine", "0ud8_1", false, "",
+       "Guessed Invariant 'c <= 0ud8_9'\nHas not been proved to hold. However it might hold.\n"},
+  };
+  for (const Case& c : cases) {
+    const std::string model = std::string("MODULE main\nVAR c : unsigned word[8];\nASSIGN init(c) := 0ud8_0;\n"
+                                          "next(c) := case c < 0ud8_9 : c + ") + c.step + "; TRUE : 0ud8_0; esac;\n";
+    std::unique_ptr<BmcModel> bmc;
+    std::unique_ptr<ModelEnv> plain;
+    if (c.be_fsm) {
+      bmc = std::make_unique<BmcModel>(model.c_str());
+    } else {
+      plain = std::make_unique<ModelEnv>(model);
+    }
+    ModelEnv& m = c.be_fsm ? bmc->m : *plain;
+    ASSERT_TRUE(m.ok) << c.what;
+    Set_t kept = nullptr;
+    const std::string log = logged_during(m.env, 2, [&] {
+      ASSERT_TRUE(ErrorMgr_protect(ErrorMgr_of(m.env), [&] {
+        kept = Simp_RangeRed_detect_and_check_counter_invariants(m.env, hierarchy_of(m), nullptr,
+                                                                 TarvoEnv_get_value(m.env, ENV_SYMB_TABLE), nullptr,
+                                                                 nullptr, Simp_RangeRed_detect_cnt_check_invar);
+      })) << m.take_err();
+    });
+    std::string got;
+    SET_FOREACH(kept, it) got += text_of(m, (node_ptr)Set_GetMember(kept, it));
+    EXPECT_EQ(got, c.kept) << c.what;
+    EXPECT_NE(log.find(c.log), std::string::npos) << c.what << "\n" << log;
+    Set_ReleaseSet(kept);
   }
 }
 

@@ -713,6 +713,38 @@ TEST(SugarAutomaton, ExpansionSubsumptionReadsTheStoredSets)
 
 namespace {
 
+// Initial set {x, y}: x -a-> x (not accepting, self-loop: it owes a visit),
+// y -!a-> y and y -b-> y (accepting). The initial location holds x in its
+// first set, so it is not accepting; the combination a & !a yields no arc,
+// a & b one arc, to the same pair.
+TEST(SugarAutomaton, ExpansionSplitsTheInitialSetAndDropsContradictions)
+{
+  Labels L;
+  Sugar_Automaton_ptr in = Sugar_AutomatonCreate();
+  SugarAutomatonNode* x = SugarAutomatonNewNode(in);
+  SugarAutomatonNode* y = SugarAutomatonNewNode(in);
+  SugarAutomatonNewEdge(in, x, {x}, {&L.a}, 0);
+  SugarAutomatonNewEdge(in, y, {y}, {&L.na}, 0);
+  SugarAutomatonNewEdge(in, y, {y}, {&L.b}, 0);
+  for (const char* n : {"a", "b"}) SugarAutomatonInternSymbol(in, n);
+  in->initial_sets = {{y, x}};
+  in->accepting = {y};
+  Sugar_Automaton_ptr e = Sugar_AutomatonExpand(in);
+  ASSERT_EQ(e->initial_sets.size(), 1u);
+  ASSERT_EQ(e->initial_sets[0].size(), 1u);
+  const SugarAutomatonNode* l = e->initial_sets[0][0];
+  EXPECT_FALSE(SugarAutomatonLocIsAccepting(e, l));
+  ASSERT_EQ(l->out_edges.size(), 1u);
+  const SugarAutomatonEdge* arc = l->out_edges.front();
+  EXPECT_EQ(show(arc->label), "a&b");
+  ASSERT_EQ(arc->destinations.size(), 1u);
+  EXPECT_EQ(arc->destinations.front(), l);
+  EXPECT_EQ(e->nodes.size(), 1u);
+  for (const SugarAutomatonNode* n : e->nodes) EXPECT_EQ(n->tag, 0);
+  Sugar_AutomatonFree(e);
+  Sugar_AutomatonFree(in);
+}
+
 // q0 -a-> {x, y}; x -TRUE-> {d1, d2}; y -TRUE-> {d1}; d1 -TRUE-> {f};
 // d2 -b-> {f}; f accepting. x owes more than y (both d1 and d2), so the
 // cleanup may drop y from the conjunction but not x: the third letter must
