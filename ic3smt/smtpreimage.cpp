@@ -280,8 +280,9 @@ void SmtPreimage::compute_vts(const std::vector<TheoryLit> &state, const std::ve
     // A projection that is no conjunction of literals (false, when the
     // formula has terms the projection cannot evaluate) would leave a part
     // of it, a cube with states that have no successor in the target: the
-    // concrete state is taken instead, as on the elimination path.
-    if (!conj2cube(p, *out)) concrete_state(out);
+    // concrete state is taken instead, as on the elimination path. True is
+    // the empty conjunction: every state has a successor in the target.
+    if (!conj2cube(p, *out) && p != tm->true_term) concrete_state(out);
 }
 
 } // namespace trux::ic3

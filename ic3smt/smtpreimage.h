@@ -49,16 +49,6 @@ public:
     void operator()(const std::vector<TheoryLit> &state, const std::vector<TheoryLit> &trans,
                     const std::vector<TheoryLit> &target, std::vector<TheoryLit> *out);
 
-    // The values of the caller's model (null: none), read in place of the
-    // environment's own model, which need not be the caller's: by the
-    // model map, the values fixed for disequality variables and the
-    // concrete state. The model-based projection needs them: at the
-    // environment's own model of a formula over uninterpreted product and
-    // quotient functions (the linearized integer products of
-    // tests/e2e/zelk/ic3_mixed_split.cmd) it fails, and the search fails
-    // with it.
-    std::function<const Term_ *(const Term_ *)> caller_value;
-
 private:
     using TermMap = hsh::HashMap<const Term_ *, const Term_ *>;
 
@@ -83,6 +73,17 @@ private:
     Environment *env_ = nullptr;
     bool int_arith_;
     std::vector<const Term_ *> vars_;
+
+public:
+    // The values of the caller's model (null: none), read in place of the
+    // environment's own model, which need not be the caller's: by the
+    // model map, the values fixed for disequality variables and the
+    // concrete state. The model-based projection needs them: at the
+    // environment's own model of a formula over uninterpreted product and
+    // quotient functions (the linearized integer products of
+    // tests/e2e/zelk/ic3_mixed_split.cmd) it fails, and the search fails
+    // with it.
+    std::function<const Term_ *(const Term_ *)> caller_value;
 };
 
 } // namespace trux::ic3

@@ -576,6 +576,26 @@ TEST_F(IC3SmtTest, PreimageOptions)
     }
 }
 
+// x' = x + u with a free input u reaches the target x' <= 5 from every
+// state: the projection is true, and the preimage the empty cube (every
+// state), not the caller's point.
+TEST_F(IC3SmtTest, PreimageOfATargetReachedFromEveryState)
+{
+    load("(declare-fun px () Real)(declare-fun px.n () Real)(define-fun .x () Real (! px :next px.n))"
+         "(declare-fun pu () Real)(define-fun .i () Bool (! (= px 0.0) :init true))"
+         "(define-fun .t () Bool (! (= px.n (+ px pu)) :trans true))"
+         "(define-fun .p () Bool (! (<= px 5.0) :invar-property 0))");
+    env->initialize(0);
+    OptionsManager o;
+    o.update_options(0);
+    SmtPreimage pre(&env->model(), &o);
+    const Cube trans{term_to_lit(tm, parse("(= px.n (+ px pu))"))};
+    const Cube target{term_to_lit(tm, parse("(<= px.n 5.0)"))};
+    Cube out{term_to_lit(tm, parse("(<= px 100.0)"))};
+    pre({}, trans, target, &out);
+    EXPECT_TRUE(out.empty()) << out.size();
+}
+
 // A Boolean state variable b with b' = not b, a Boolean input c that must
 // hold, and target "x' <= 5 and b'" under x' = x + 1: the preimage lies in
 // x <= 4 and not b; the concrete state gives b its literal (negative: its
