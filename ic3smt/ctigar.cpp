@@ -536,7 +536,6 @@ void CTIGARModelExtractor::add(const Term_ *v, Cube &out)
 {
     TermManager *tm = state->model->term_manager();
     const Term_ *val = state->solver->get_smt_model_value(v);
-    if (!val) return;
     const Term_ *eq = v->symbol->get_output_type() == tm->bool_type ? tm->make_iff(v, val) : tm->make_equal(v, val);
     out.push_back(TheoryLit(eq, false));
 }
@@ -561,10 +560,10 @@ bool CTIGARModelExtractor::operator()(int k, Cube &cube, Cube &inputs)
 ProofObligation *CTIGARProofObligationManager::operator()(const Cube *cube, int level, int seq, ProofObligation *next)
 {
     if (!next) {
-        pending_concrete_.clear();
-        pending_caf_count_ = 0;
+        pending_concrete.clear();
+        pending_caf_count = 0;
     }
-    auto *o = new CTIGARProofObligation(cube, level, seq, pending_concrete_, pending_caf_count_);
+    auto *o = new CTIGARProofObligation(cube, level, seq, pending_concrete, pending_caf_count);
     o->next = next;
     return o;
 }
@@ -616,14 +615,14 @@ bool CTIGARProofObligationManager::refine_cube(int k, const Cube &cube, const Cu
 
 void CTIGARProofObligationManager::set_info(const Cube *cube, int count)
 {
-    pending_caf_count_ = count;
+    pending_caf_count = count;
     set_concrete_cube(cube);
 }
 
 void CTIGARProofObligationManager::set_concrete_cube(const Cube *cube)
 {
-    if (!cube) pending_concrete_.clear();
-    else if (cube != &pending_concrete_) pending_concrete_ = *cube;
+    if (!cube) pending_concrete.clear();
+    else if (cube != &pending_concrete) pending_concrete = *cube;
 }
 
 // The cube's next-state version against frame k - 1 (the initial states

@@ -217,8 +217,7 @@ private:
 // The model extractor of CTIGAR: the full concrete state and inputs of the
 // last model of the state's solver, one positive value literal per
 // variable (the iff of a Boolean and its value, the equality otherwise, as
-// the term manager makes them; a variable without a value is left out), in
-// cube order.
+// the term manager makes them), in cube order.
 class CTIGARModelExtractor : public IC3ModelExtractor {
 public:
     bool operator()(int k, Cube &cube, Cube &inputs) override;
@@ -266,6 +265,17 @@ public:
 // to the initializer.
 class CTIGARProofObligationManager : public IC3ProofObligationManager {
 public:
+    // Consecution abstraction failures found.
+    unsigned num_cafs = 0;
+    // The pending pair: the concrete cube (empty: none) and the failure
+    // count for the next obligation to be created.
+    Cube pending_concrete;
+    int pending_caf_count = 0;
+    // Not owned.
+    CTIGARInitializer *initializer = nullptr;
+    CTIGARModelExtractor *extractor = nullptr;
+    CTIGARCexHandler *cex_handler = nullptr;
+
     using IC3ProofObligationManager::operator();
     // Create: a bad cube's obligation (next null) starts with no concrete
     // cube and count 0.
@@ -294,7 +304,6 @@ public:
     // conjuncts and the interpolant's atoms become predicates. False when
     // the step found no conjunct (the cube is then not taken as refined).
     bool refine_cube(int k, const Cube &cube, const Cube &concrete, Cube &out);
-    const Cube *pending_concrete() const { return &pending_concrete_; }
 
     // Stand-ins for the concrete query, the extraction and the refinement
     // (tests of the bookkeeping); unset, the state's solver, the model
@@ -303,17 +312,7 @@ public:
     std::function<void(Cube &, Cube &)> extract;
     std::function<bool(const CTIGARProofObligation &, Cube &)> refine_stub;
 
-    // Not owned.
-    CTIGARInitializer *initializer = nullptr;
-    CTIGARModelExtractor *extractor = nullptr;
-    CTIGARCexHandler *cex_handler = nullptr;
-
-    unsigned num_cafs = 0;
     Cube refined_core;
-
-private:
-    Cube pending_concrete_;
-    int pending_caf_count_ = 0;
 };
 
 // The prover of operating mode 5: the generic IC3 engine over CTIGAR's

@@ -24,7 +24,10 @@ namespace {
 // The constraint of a clause with every local variable (a variable that
 // is no argument of its relation applications) renamed to a variable of
 // its own: the initial and bad conditions of different clauses, and the
-// transition relation, must not share local names by accident.
+// transition relation, must not share local names by accident. (Without
+// it, I(x) <- 0 <= x < l <= 2 and false <- I(x) & x >= l & l >= 1 share l
+// as one extra state variable, and the clauses, which have no model, are
+// reported to hold.)
 const Term_ *rename_locals(TermManager *cm, const HornClause &c, VarCache &cache)
 {
     hsh::HashSet<const Term_ *> args;

@@ -142,7 +142,7 @@ struct IC3Smt::Impl : public LiveHost {
     std::vector<const Term_ *> bool_statevars;
     hsh::HashSet<const Term_ *> bool_statevar_set;
     // Semantic subsumption of cubes by frames, bound to the state.
-    IC3SmtCubeBlocker own_cube_blocker{true};
+    IC3SmtCubeBlocker own_cube_blocker{opts->ic3smt.cube_semsub};
     IC3SmtCubeBlocker &cube_blocker;
     // Implicit abstraction: abstract counterexamples go to the refiner.
     // (The engine's own, made for each run, or a prover's.)
@@ -234,14 +234,6 @@ struct IC3Smt::Impl : public LiveHost {
         core_cex.accept = [this](ProofObligationQueue &queue) { return accept_cex(queue); };
         core_cex.replay = [this](Witness &trace) { return replay(trace); };
         core_gen.generalize = [this](Cube &cube, int &level) { block_generalize(cube, level); };
-        // An interpolant's cube must also pass consecution at its level:
-        // accepted on the interpolation alone, the search on some systems
-        // (a refinement of hybrid components whose interpolants split an
-        // equality between integer products) no longer ends.
-        cube_gen.rejects = [this](const Cube &c, int level) {
-            Cube core;
-            return intersects_init(c) || !consecution(c, level - 1, &core, true);
-        };
         cube_gen.initializer = &initializer;
     }
 
@@ -531,7 +523,6 @@ struct IC3Smt::Impl : public LiveHost {
     void setup()
     {
         solver = &static_cast<IC3TruxSolverAdapter *>(state.solver)->trux();
-        cube_blocker.set_enabled(opts->ic3smt.cube_semsub);
         cube_blocker.init(&state);
         extractor.init(&state);
         extractor.atoms = &state_atoms;
@@ -1255,7 +1246,8 @@ void IC3SmtCubeGeneralizer::operator()(Cube &cube, int &level)
 {
     if (!use_itp_ || !gen_ || state->model->is_boolean_model()) return;
     CpuTimer timer(time);
-    // Nothing lies below frame 0 (there is no frame -1 to give).
+    // Nothing lies below frame 0: the frames from level - 1 up would start
+    // at index -1 (a call at level 0 read outside the frames and crashed).
     if (level < 1) return;
     Cube g;
     bool found = false;
@@ -1274,11 +1266,9 @@ void IC3SmtCubeGeneralizer::operator()(Cube &cube, int &level)
         found = gen_->compute(cube, &g);
     }
     gen_->end_compute();
-    if (!found) return;
-    // In cube order with each literal once.
-    sort_cube(g);
-    if (rejects ? rejects(g, level) : state->is_initial(g)) return;
+    if (!found || (rejects ? rejects(g, level) : state->is_initial(g))) return;
     ++num_generalizations;
+    sortimpl::sort(g.data(), g.size(), cube_lt);
     cube.swap(g);
     // Later models are read on the interpolant's atoms as well.
     if (initializer) initializer->add_atoms(cube);

@@ -75,7 +75,6 @@ class IC3SmtCubeBlocker : public IC3CubeBlocker {
 public:
     explicit IC3SmtCubeBlocker(bool semsub) : semsub_(semsub) {}
     bool operator()(const Cube &cube, int level) override;
-    void set_enabled(bool semsub) { semsub_ = semsub; }
 
 private:
     bool semsub_;
@@ -323,9 +322,9 @@ class SmtGeneralizer;
 // level 1, else the active cubes of the frames from level - 1 up) and the
 // transition relation; the interpolant, read as a cube, replaces the cube
 // (sorted, its atoms registered with the initializer) unless it meets the
-// initial states or the engine's own check rejects it. Off, for a purely
-// Boolean model, or before init, cubes stay as they are. The level is
-// not changed; the time of every attempt counts.
+// initial states. Off, for a purely Boolean model, or before init, cubes
+// stay as they are. The level is not changed; the time of every attempt
+// counts.
 class IC3SmtCubeGeneralizer : public IC3CubeGeneralizer {
 public:
     explicit IC3SmtCubeGeneralizer(bool use_itp);
@@ -334,17 +333,20 @@ public:
     void operator()(Cube &cube, int &level) override;
     SmtGeneralizer *generalizer() const { return gen_.get(); }
 
-    // Whether the interpolant's cube (sorted) is to be rejected at the
-    // level: by default when it meets the initial states (the state's
-    // is_initial); the engine adds its own check.
-    std::function<bool(const Cube &, int)> rejects;
-    IC3SmtInitializer *initializer = nullptr;
-    unsigned long num_generalizations = 0;
+    // CPU seconds of every attempt, and the accepted generalizations.
     double time = 0;
+    unsigned long num_generalizations = 0;
 
 protected:
     bool use_itp_;
     std::unique_ptr<SmtGeneralizer> gen_;
+
+public:
+    IC3SmtInitializer *initializer = nullptr;
+    // Stand-in for the test of the interpolant's cube at the level (tests
+    // of the module); unset, a cube is rejected when it meets the initial
+    // states (the state's is_initial).
+    std::function<bool(const Cube &, int)> rejects;
 };
 
 // The cube generaliser of parameter synthesis: its interpolating

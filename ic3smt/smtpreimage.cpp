@@ -16,7 +16,6 @@
 #include "base/Sort.h"
 
 #include <algorithm>
-#include <initializer_list>
 #include <memory>
 
 namespace trux::ic3 {
@@ -191,47 +190,6 @@ const Term_ *SmtPreimage::model_value(const Term_ *v)
     return c ? c : env_->get_model_value(v);
 }
 
-bool SmtPreimage::holds_at_caller(const std::vector<TheoryLit> &cube)
-{
-    if (!caller_value) return true;
-    TermManager *tm = mgr_->term_manager();
-    TermMap values;
-    for (const Term_ *v : mgr_->statevars()) {
-        const Term_ *c = caller_value(v);
-        if (!c) return false;
-        values[v] = c;
-    }
-    std::vector<bool> marks;
-    return tm->substitute(cube2term(cube, false), values, marks, false) == tm->true_term;
-}
-
-void SmtPreimage::take_caller_sides(std::initializer_list<const std::vector<TheoryLit> *> cubes)
-{
-    if (!caller_value) return;
-    TermManager *tm = mgr_->term_manager();
-    TermMap values;
-    const std::vector<const Term_ *> *lists[] = {&mgr_->statevars(), &mgr_->inputs(), &vars_};
-    for (const std::vector<const Term_ *> *vs : lists) {
-        for (const Term_ *v : *vs) {
-            if (const Term_ *c = caller_value(v)) values[v] = c;
-        }
-    }
-    for (const std::vector<TheoryLit> *cube : cubes) {
-        for (const TheoryLit &l : *cube) {
-            const Term_ *a = l.atom();
-            if (!l.negated() || !tm->is_equality(a->symbol)) continue;
-            const Term_ *lt = tm->make_not(tm->make_leq(a->children[1], a->children[0]));
-            std::vector<bool> marks;
-            const Term_ *at = tm->substitute(lt, values, marks, false);
-            if (at == tm->true_term) {
-                env_->assert_formula(lt);
-            } else if (at == tm->false_term) {
-                env_->assert_formula(tm->make_not(tm->make_leq(a->children[0], a->children[1])));
-            }
-        }
-    }
-}
-
 void SmtPreimage::get_model_map(TermMap &out, bool with_statevars)
 {
     if (with_statevars) {
@@ -277,16 +235,12 @@ void SmtPreimage::compute_fm(const std::vector<TheoryLit> &state, const std::vec
     if (o.preimage_use_qelim) {
         {
             BacktrackPoint bp(env_);
-            take_caller_sides({&state, &trans, &target});
             try {
                 env_->allsat(&hook, {}, l_Undef);
             } catch (DpllSolver::interrupted &) {
             }
         }
-        // The enumerated model takes the caller's side of each split
-        // disequality; its projection must still hold the caller's state
-        // (the caller's values may disagree with its literals).
-        if (hook.found && holds_at_caller(hook.cube)) {
+        if (hook.found) {
             *out = hook.cube;
             return;
         }
@@ -326,8 +280,9 @@ void SmtPreimage::compute_vts(const std::vector<TheoryLit> &state, const std::ve
     // A projection that is no conjunction of literals (false, when the
     // formula has terms the projection cannot evaluate) would leave a part
     // of it, a cube with states that have no successor in the target: the
-    // concrete state is taken instead, as on the elimination path.
-    if (!conj2cube(p, *out)) concrete_state(out);
+    // concrete state is taken instead, as on the elimination path. True is
+    // the empty conjunction: every state has a successor in the target.
+    if (!conj2cube(p, *out) && p != tm->true_term) concrete_state(out);
 }
 
 } // namespace trux::ic3

@@ -17,9 +17,8 @@
 // model that all-SAT enumeration finds, bounded by
 // ic3smt.preimage_qelim_maxpivots simplex pivots (negative: no bound).
 // With ic3smt.preimage_use_qelim off, when the bound stops the
-// elimination, or when a projection fails, is no conjunction of literals or
-// misses the caller's state, the result is the concrete current state of
-// the model.
+// elimination, or when the model-based projection is no conjunction of
+// literals, the result is the concrete current state of the model.
 #pragma once
 
 #include "ic3smt/ic3types.h"
@@ -28,7 +27,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <initializer_list>
 #include <vector>
 
 namespace trux {
@@ -51,16 +49,6 @@ public:
     void operator()(const std::vector<TheoryLit> &state, const std::vector<TheoryLit> &trans,
                     const std::vector<TheoryLit> &target, std::vector<TheoryLit> *out);
 
-    // The values of the caller's model (null: none), read in place of the
-    // environment's own model, which need not be the caller's: by the
-    // model map, the values fixed for disequality variables and the
-    // concrete state. A projection of the elimination path that misses
-    // the caller's state gives the concrete state. So the result always
-    // contains the caller's predecessor: the search cannot meet the same
-    // predecessor again after blocking its preimage, and a predecessor
-    // found among the initial states makes an initial cube.
-    std::function<const Term_ *(const Term_ *)> caller_value;
-
 private:
     using TermMap = hsh::HashMap<const Term_ *, const Term_ *>;
 
@@ -76,13 +64,6 @@ private:
     void concrete_state(std::vector<TheoryLit> *out);
     // The caller's value of a variable, else the environment's.
     const Term_ *model_value(const Term_ *v);
-    // The cube holds at the caller's state (always without a caller's
-    // model).
-    bool holds_at_caller(const std::vector<TheoryLit> &cube);
-    // Asserts, for each disequality of the cubes, the strict inequality
-    // that holds at the caller's values, so that the enumeration's first
-    // model takes the caller's side of its split.
-    void take_caller_sides(std::initializer_list<const std::vector<TheoryLit> *> cubes);
     void collect_vars_in_disequalities(const std::vector<TheoryLit> &cube, std::vector<const Term_ *> &out);
     int64_t get_fmelim_pivot_limit();
 
@@ -92,6 +73,17 @@ private:
     Environment *env_ = nullptr;
     bool int_arith_;
     std::vector<const Term_ *> vars_;
+
+public:
+    // The values of the caller's model (null: none), read in place of the
+    // environment's own model, which need not be the caller's: by the
+    // model map, the values fixed for disequality variables and the
+    // concrete state. The model-based projection needs them: at the
+    // environment's own model of a formula over uninterpreted product and
+    // quotient functions (the linearized integer products of
+    // tests/e2e/zelk/ic3_mixed_split.cmd) it fails, and the search fails
+    // with it.
+    std::function<const Term_ *(const Term_ *)> caller_value;
 };
 
 } // namespace trux::ic3

@@ -361,7 +361,7 @@ TEST_F(CTIGARTest, BadCubeHoldsTheViolatedProperty)
     gen.po_manager = &pom;
     Cube out;
     gen(cube, {}, nullptr, {}, out);
-    EXPECT_EQ(*pom.pending_concrete(), pending);
+    EXPECT_EQ(pom.pending_concrete, pending);
     const TheoryLit bad = term_to_lit(tm, tm->make_not(prop));
     EXPECT_TRUE(std::find(out.begin(), out.end(), bad) != out.end());
     EXPECT_TRUE(std::find(out.begin(), out.end(), TheoryLit(env->model().init(), true)) != out.end());
@@ -429,7 +429,7 @@ TEST_F(CTIGARTest, LiftingAgainstTheSuccessorCube)
         Cube succ = {term_to_lit(tm, parse("(<= x.n 4)"))}, out;
         gen(cube, inputs, &succ, next, out);
         EXPECT_EQ(gen.num_lift_successes, 0u);
-        EXPECT_EQ(*pom.pending_concrete(), cube);
+        EXPECT_EQ(pom.pending_concrete, cube);
         EXPECT_TRUE(std::find(out.begin(), out.end(), TheoryLit(parse("(<= x 3)"), false)) != out.end());
 
         init.add_predicates({xv, yv, bv});
@@ -439,7 +439,7 @@ TEST_F(CTIGARTest, LiftingAgainstTheSuccessorCube)
         Cube want = cube;
         std::sort(want.begin(), want.end(), tlit_lt);
         EXPECT_EQ(out, want);
-        EXPECT_TRUE(pom.pending_concrete()->empty());
+        EXPECT_TRUE(pom.pending_concrete.empty());
     }
 }
 

@@ -935,9 +935,10 @@ TEST_F(IC3SolverTest, InterpolatingCubeGeneralizerModule)
     EXPECT_EQ(cg.num_generalizations, 0u);
     EXPECT_GE(cg.time, -1.0);
     ASSERT_FALSE(candidate.empty());
-    EXPECT_TRUE(std::is_sorted(candidate.begin(), candidate.end(), cube_lt));
     reject = false;
     cg(c, level);
+    // The accepted cube is the interpolant's, sorted.
+    std::sort(candidate.begin(), candidate.end(), cube_lt);
     EXPECT_EQ(c, candidate);
     EXPECT_EQ(level, 1);
     EXPECT_EQ(cg.num_generalizations, 1u);

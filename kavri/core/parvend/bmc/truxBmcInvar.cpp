@@ -260,6 +260,8 @@ int TruxBmc_GenSolveInvar_falsification(TarvoEnv_ptr env, TruxEnc_ptr enc, Prop_
   Frame f(env, enc, prop);
   f.open(nullptr, "\nGenerating BMC invariant problem for falsification algorithm.\n");
   TruxEnc_reset_assertions(enc);
+  // A window narrower than one bound would never move on: with step 0 the
+  // check of any invariant that holds loops at bound 0 for ever.
   if (step < 1) step = 1;
   for (int e = 0; e <= k; e += step) {
     Cmd_poll_interrupt(env);
@@ -276,7 +278,10 @@ int TruxBmc_GenSolveInvar_falsification(TarvoEnv_ptr env, TruxEnc_ptr enc, Prop_
     TruxEnc_pop_backtrack_point(enc);
     // No path of the window reaches its last bound with a violation on the
     // way; a violation in a state from which no path leads that far is
-    // still one, found at its own bound.
+    // still one, found at its own bound. (Without this look, x < 1 under
+    // INIT x = 0, TRANS x < 1 & next(x) = x + 1 with windows of 2 or more
+    // bounds is reported without a counterexample, though x = 1 is reached
+    // in one step.)
     for (int t = e; t < m; ++t) {
       TruxEnc_push_backtrack_point(enc);
       f.assert_in(enc, Trux_Bmc_Gen_InvarProblem_Falsification(enc, f.fsm, f.p, t, t));

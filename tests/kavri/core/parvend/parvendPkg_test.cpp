@@ -885,6 +885,73 @@ TEST(ParvendPkg, FalsificationWindows)
   Parvend_quit(m.env);
 }
 
+// The verdict lines of the one-shot algorithms: one-step induction proves
+// an inductive invariant and gives up on one that is not (showing the failed
+// step); Een-Sorensson prints a no-proof line per bound whose step fails, two
+// when the initial-state check fails as well, and the base verdict without a
+// size; a silenced falsification sets the status without a verdict line; a
+// property checked before is left alone. (The invariant's text ends with a
+// blank of its own.)
+TEST(ParvendPkg, OneShotInvariantVerdictLines)
+{
+  const char* counter = "MODULE main\nVAR x : 0..7;\nASSIGN init(x) := 0; next(x) := x < 7 ? x + 1 : x;\n";
+  const char* loop = "MODULE main\nVAR x : 0..7;\nASSIGN init(x) := 0; next(x) := x;\n";
+  struct Case {
+    const char* smv;
+    const char* text;
+    unsigned algorithm;
+    int k;
+    bool extra_step;
+    int status;
+    const char* out;  // up to the line that announces the trace
+  } cases[] = {
+      {counter, "x <= 7", 1, 0, false, Prop_True, "-- invariant x <= 7  is true\n\n"},
+      {counter, "x != 2", 1, 0, false, Prop_Unchecked,
+       "-- cannot prove the invariant x != 2  is true or false : the induction failed\n"
+       "-- as demonstrated by the following induction step sequence\n"},
+      {counter, "x != 2", 2, 0, false, Prop_Unchecked, "-- no proof or counterexample found with bound 0\n"},
+      {counter, "x != 2", 2, 4, false, Prop_False,
+       "-- no proof or counterexample found with bound 0\n-- no proof or counterexample found with bound 1\n"
+       "-- invariant x != 2  is false\n-- as demonstrated by the following execution sequence\n"},
+      {loop, "x != 3", 2, 4, true, Prop_True,
+       "-- no proof or counterexample found with bound 0\n-- no proof or counterexample found with bound 0\n"
+       "-- invariant x != 3   is true\n\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.text) + " algorithm " + std::to_string(c.algorithm));
+    Model m(c.smv, Parvend_init);
+    ASSERT_TRUE(m.ok) << m.take_err();
+    Prop_ptr p = Prop_create_from_string(m.env, c.text, Prop_Invar);
+    Prop_set_status(p, Prop_Unchecked);
+    EXPECT_EQ(Parvend_bmc_check_invar(m.env, p, c.k, 1, c.algorithm, false, false, c.extra_step, 0, nullptr), 0);
+    const std::string out = m.take_out();
+    const size_t trace = out.find("-- as demonstrated");
+    const size_t end = trace == std::string::npos ? trace : out.find('\n', trace) + 1;
+    EXPECT_EQ(out.substr(0, end), c.out) << out;
+    EXPECT_EQ(Prop_get_status(p), c.status);
+    // Checked before: nothing is printed.
+    if (c.status != Prop_Unchecked) {
+      EXPECT_EQ(Parvend_bmc_check_invar(m.env, p, c.k, 1, c.algorithm, false, false, c.extra_step, 0, nullptr), 0);
+      EXPECT_EQ(m.take_out(), "");
+    }
+    Prop_destroy(p);
+    Parvend_quit(m.env);
+  }
+  // A silenced falsification: status False, no verdict line.
+  Model m(counter, Parvend_init);
+  ASSERT_TRUE(m.ok) << m.take_err();
+  OptsHandler_ptr opts = OptsHandler_of(m.env);
+  ASSERT_TRUE(OptsHandler_register_bool_option(opts, "trux BMC show trace option", false, false));
+  Prop_ptr p = Prop_create_from_string(m.env, "x != 2", Prop_Invar);
+  Prop_set_status(p, Prop_Unchecked);
+  EXPECT_EQ(Parvend_bmc_check_invar(m.env, p, 5, 1, 3, false, false, false, 0, nullptr), 0);
+  EXPECT_EQ(Prop_get_status(p), Prop_False);
+  EXPECT_EQ(m.take_out(), "-- no counterexample found with bound 0\n-- no counterexample found with bound 1\n");
+  OptsHandler_unregister_option(opts, "trux BMC show trace option");
+  Prop_destroy(p);
+  Parvend_quit(m.env);
+}
+
 // The verdict lines of both interpolation algorithms: the invariant's text
 // ends with a blank of its own.
 TEST(ParvendPkg, InterpolationVerdictLines)
