@@ -107,14 +107,14 @@ void get_predicates(TermManager *tm, const Term_ *formula, hsh::HashSet<const Te
 
 LiveEncoder::LiveEncoder(Logger *logger, ModelManager *model, OptionsManager *opts, const Term_ *prop,
                          bool abstract_bool_vars)
-    : logger_(logger), model_(model), opts_(use_logger(opts, logger_)), tm_(model->term_manager()), live_prop_(prop), abstract_bool_vars_(abstract_bool_vars),
+    : logger_(logger), model_(model), opts_(use_logger(opts, logger_)), live_prop_(prop), abstract_bool_vars_(abstract_bool_vars),
       statevars_(model->statevars()), use_ranking_(opts->live.l2s_use_ranking), use_klive_(opts->live.l2s_use_klive)
 {
     try {
-        const Term_ *d = tm_->make_number(1);
-        d = update_delta(tm_, d, prop);
-        d = update_delta(tm_, d, model->init());
-        rank_delta_ = update_delta(tm_, d, model->trans());
+        const Term_ *d = tm()->make_number(1);
+        d = update_delta(tm(), d, prop);
+        d = update_delta(tm(), d, model->init());
+        rank_delta_ = update_delta(tm(), d, model->trans());
     } catch (Exception &e) {
         if (opts_->verbosity >= 2) {
             ic3log(opts_, 2) << "[LiveEncoder:1] ranking function synthesis disabled (error: " << e.what() << ")" << endlog;
@@ -124,19 +124,21 @@ LiveEncoder::LiveEncoder(Logger *logger, ModelManager *model, OptionsManager *op
     }
 }
 
+TermManager *LiveEncoder::tm() const { return model_->term_manager(); }
+
 const Term_ *LiveEncoder::eq(const Term_ *a, const Term_ *b) { return model_->make_eq(a, b); }
 
-void LiveEncoder::set_klive_counter(uint64_t k) { klive_bound_ = tm_->make_number(static_cast<int>(k)); }
+void LiveEncoder::set_klive_counter(uint64_t k) { klive_bound_ = tm()->make_number(static_cast<int>(k)); }
 
 void LiveEncoder::encode_kliveness()
 {
-    klive_counter_ = model_->new_state_var(tm_->int_type, ".klive.counter");
+    klive_counter_ = model_->new_state_var(tm()->int_type, ".klive.counter");
     const Term_ *cn = model_->next(klive_counter_);
-    klive_bound_ = tm_->make_number(1);
-    klive_init_ = tm_->make_equal(klive_counter_, tm_->make_number(0));
-    klive_trans_ = tm_->make_and(
-        tm_->make_or(tm_->make_not(fair_var_), tm_->make_equal(cn, tm_->make_plus(klive_counter_, tm_->make_number(1)))),
-        tm_->make_or(fair_var_, tm_->make_equal(cn, klive_counter_)));
+    klive_bound_ = tm()->make_number(1);
+    klive_init_ = tm()->make_equal(klive_counter_, tm()->make_number(0));
+    klive_trans_ = tm()->make_and(
+        tm()->make_or(tm()->make_not(fair_var_), tm()->make_equal(cn, tm()->make_plus(klive_counter_, tm()->make_number(1)))),
+        tm()->make_or(fair_var_, tm()->make_equal(cn, klive_counter_)));
 }
 
 // The loop start is remembered as the values of the tracked predicates
@@ -151,31 +153,31 @@ void LiveEncoder::encode_l2s(const hsh::HashSet<const Term_ *> &preds)
     tracked_preds_ = sorted(preds);
     if (!abstract_bool_vars_) {
         for (const Term_ *x : statevars_) {
-            if (x->symbol->get_output_type() == tm_->bool_type) tracked_preds_.push_back(x);
+            if (x->symbol->get_output_type() == tm()->bool_type) tracked_preds_.push_back(x);
         }
     }
-    const Term_ *e = tm_->true_term, *frozen_p = tm_->true_term;
+    const Term_ *e = tm()->true_term, *frozen_p = tm()->true_term;
     for (const Term_ *p : tracked_preds_) {
         auto it = pred_copy_.find(p);
         if (it == pred_copy_.end()) {
             const Term_ *c = model_->new_state_var("l2s.pred");
             pred_copy_[p] = c;
-            frozen_p = tm_->make_and(frozen_p, eq(c, model_->next(c)));
+            frozen_p = tm()->make_and(frozen_p, eq(c, model_->next(c)));
         }
-        e = tm_->make_and(e, eq(p, pred_copy_[p]));
+        e = tm()->make_and(e, eq(p, pred_copy_[p]));
     }
-    const Term_ *init = tm_->make_and(tm_->make_not(seen), tm_->make_and(tm_->make_not(triggered), tm_->make_not(bad)));
-    const Term_ *seen_next = tm_->make_or(e, seen);
-    const Term_ *trig_next = tm_->make_or(triggered, tm_->make_and(fair_var_, seen_next));
-    const Term_ *trans = tm_->make_and(
-        tm_->make_and(tm_->make_and(frozen_p, eq(model_->next(seen), seen_next)), eq(model_->next(triggered), trig_next)),
-        eq(model_->next(bad), tm_->make_and(model_->next(e), trig_next)));
+    const Term_ *init = tm()->make_and(tm()->make_not(seen), tm()->make_and(tm()->make_not(triggered), tm()->make_not(bad)));
+    const Term_ *seen_next = tm()->make_or(e, seen);
+    const Term_ *trig_next = tm()->make_or(triggered, tm()->make_and(fair_var_, seen_next));
+    const Term_ *trans = tm()->make_and(
+        tm()->make_and(tm()->make_and(frozen_p, eq(model_->next(seen), seen_next)), eq(model_->next(triggered), trig_next)),
+        eq(model_->next(bad), tm()->make_and(model_->next(e), trig_next)));
     if (!first_encoding_) {
-        const Term_ *link = tm_->make_and(
-            tm_->make_or(tm_->make_not(seen), l2s_seen_),
-            tm_->make_and(tm_->make_or(tm_->make_not(triggered), l2s_triggered_), tm_->make_or(tm_->make_not(bad), l2s_bad_)));
-        init = tm_->make_and(init, link);
-        trans = tm_->make_and(trans, tm_->make_and(link, model_->next(link)));
+        const Term_ *link = tm()->make_and(
+            tm()->make_or(tm()->make_not(seen), l2s_seen_),
+            tm()->make_and(tm()->make_or(tm()->make_not(triggered), l2s_triggered_), tm()->make_or(tm()->make_not(bad), l2s_bad_)));
+        init = tm()->make_and(init, link);
+        trans = tm()->make_and(trans, tm()->make_and(link, model_->next(link)));
     }
     l2s_init_ = init;
     l2s_trans_ = trans;
@@ -197,69 +199,69 @@ void LiveEncoder::encode(const hsh::HashSet<const Term_ *> &preds, const std::ve
     if (!use_ranking_) {
         init_formula_ = l2s_init_;
         trans_formula_ = l2s_trans_;
-        prop_formula_ = tm_->make_not(l2s_bad_);
+        prop_formula_ = tm()->make_not(l2s_bad_);
     } else {
         ranked_var_ = model_->new_state_var("ranked");
         saved_var_ = model_->new_state_var("saved");
         const Term_ *s = model_->new_state_var("s");
         const Term_ *sn = model_->next(s);
-        const Term_ *init_r = tm_->make_and(ranked_var_, tm_->make_not(s));
-        for (const Term_ *x : statevars_) init_r = tm_->make_and(init_r, eq(x, init_copy_[x]));
+        const Term_ *init_r = tm()->make_and(ranked_var_, tm()->make_not(s));
+        for (const Term_ *x : statevars_) init_r = tm()->make_and(init_r, eq(x, init_copy_[x]));
         if (first_encoding_ && use_klive_) encode_kliveness();
-        const Term_ *frozen = tm_->true_term, *keep = eq(s, sn);
-        const Term_ *save = tm_->make_and(tm_->make_and(l2s_seen_, tm_->make_not(s)), tm_->make_and(sn, fair_var_));
+        const Term_ *frozen = tm()->true_term, *keep = eq(s, sn);
+        const Term_ *save = tm()->make_and(tm()->make_and(l2s_seen_, tm()->make_not(s)), tm()->make_and(sn, fair_var_));
         std::vector<const Term_ *> from, to;
         for (const Term_ *x : statevars_) {
             const Term_ *x0 = init_copy_[x], *xh = saved_copy_[x];
-            if (first_encoding_) frozen = tm_->make_and(frozen, eq(x0, model_->next(x0)));
-            keep = tm_->make_and(keep, eq(xh, model_->next(xh)));
-            save = tm_->make_and(save, eq(model_->next(xh), x));
+            if (first_encoding_) frozen = tm()->make_and(frozen, eq(x0, model_->next(x0)));
+            keep = tm()->make_and(keep, eq(xh, model_->next(xh)));
+            save = tm()->make_and(save, eq(model_->next(xh), x));
             from.push_back(x);
             to.push_back(model_->next(xh));
         }
-        const Term_ *save_t = tm_->make_or(tm_->make_and(keep, tm_->make_not(saved_var_)), tm_->make_and(save, saved_var_));
-        const Term_ *dec = tm_->false_term;
-        if (use_klive_) dec = tm_->make_leq(klive_counter_, klive_bound_);
+        const Term_ *save_t = tm()->make_or(tm()->make_and(keep, tm()->make_not(saved_var_)), tm()->make_and(save, saved_var_));
+        const Term_ *dec = tm()->false_term;
+        if (use_klive_) dec = tm()->make_leq(klive_counter_, klive_bound_);
         for (const RankRel &r : rels) {
             if (r.none()) continue;
-            rank_delta_ = update_delta(tm_, update_delta(tm_, rank_delta_, r.invariant), r.function);
+            rank_delta_ = update_delta(tm(), update_delta(tm(), rank_delta_, r.invariant), r.function);
         }
         for (const RankRel &r : rels) {
             if (r.none()) continue;
             const Term_ *fn = model_->next(r.function);
             const Term_ *delta =
-                fn->symbol->get_output_type() == tm_->real_type ? rank_delta_ : tm_->make_number(1);
-            const Term_ *fsaved = tm_->substitute(r.function, from, to);
-            dec = tm_->make_or(dec, tm_->make_and(model_->next(r.invariant), tm_->make_leq(tm_->make_plus(fn, delta), fsaved)));
+                fn->symbol->get_output_type() == tm()->real_type ? rank_delta_ : tm()->make_number(1);
+            const Term_ *fsaved = tm()->substitute(r.function, from, to);
+            dec = tm()->make_or(dec, tm()->make_and(model_->next(r.invariant), tm()->make_leq(tm()->make_plus(fn, delta), fsaved)));
         }
         const Term_ *rank_t = eq(model_->next(ranked_var_),
-                                 tm_->make_and(ranked_var_, tm_->make_or(tm_->make_not(tm_->make_and(sn, model_->next(fair_var_))), dec)));
-        init_formula_ = tm_->make_and(init_r, l2s_init_);
-        trans_formula_ = tm_->make_and(frozen, tm_->make_and(save_t, tm_->make_and(rank_t, l2s_trans_)));
-        prop_formula_ = tm_->make_or(tm_->make_not(l2s_bad_), tm_->make_or(tm_->make_not(fair_var_), ranked_var_));
+                                 tm()->make_and(ranked_var_, tm()->make_or(tm()->make_not(tm()->make_and(sn, model_->next(fair_var_))), dec)));
+        init_formula_ = tm()->make_and(init_r, l2s_init_);
+        trans_formula_ = tm()->make_and(frozen, tm()->make_and(save_t, tm()->make_and(rank_t, l2s_trans_)));
+        prop_formula_ = tm()->make_or(tm()->make_not(l2s_bad_), tm()->make_or(tm()->make_not(fair_var_), ranked_var_));
     }
     if (first_encoding_) {
-        const Term_ *F = eq(fair_var_, tm_->make_not(live_prop_));
-        init_formula_ = tm_->make_and(init_formula_, F);
-        trans_formula_ = tm_->make_and(trans_formula_, tm_->make_and(F, model_->next(F)));
+        const Term_ *F = eq(fair_var_, tm()->make_not(live_prop_));
+        init_formula_ = tm()->make_and(init_formula_, F);
+        trans_formula_ = tm()->make_and(trans_formula_, tm()->make_and(F, model_->next(F)));
         if (use_ranking_ && use_klive_) {
-            init_formula_ = tm_->make_and(init_formula_, klive_init_);
-            trans_formula_ = tm_->make_and(trans_formula_, klive_trans_);
+            init_formula_ = tm()->make_and(init_formula_, klive_init_);
+            trans_formula_ = tm()->make_and(trans_formula_, klive_trans_);
         }
     }
-    hsh::HashSet<const Term_ *> pred_set;
-    get_predicates(tm_, init_formula_, pred_set, abstract_bool_vars_);
-    if (use_ranking_ && use_klive_) pred_set.insert(tm_->make_leq(klive_counter_, klive_bound_));
+    pred_set_.clear();
+    get_predicates(tm(), init_formula_, pred_set_, abstract_bool_vars_);
+    if (use_ranking_ && use_klive_) pred_set_.insert(tm()->make_leq(klive_counter_, klive_bound_));
     if (abstract_bool_vars_) {
         if (use_ranking_) {
-            pred_set.insert(ranked_var_);
-            pred_set.insert(saved_var_);
+            pred_set_.insert(ranked_var_);
+            pred_set_.insert(saved_var_);
         }
-        pred_set.insert(l2s_triggered_);
-        pred_set.insert(l2s_seen_);
-        pred_set.insert(l2s_bad_);
+        pred_set_.insert(l2s_triggered_);
+        pred_set_.insert(l2s_seen_);
+        pred_set_.insert(l2s_bad_);
     }
-    predicates_ = sorted(pred_set);
+    predicates_ = sorted(pred_set_);
     first_encoding_ = false;
 }
 
@@ -270,7 +272,7 @@ int LiveEncoder::get_loop_index(const Witness &trace, const hsh::HashSet<const T
     hsh::HashSet<const Term_ *> bools;
     if (!abstract_bool_vars_) {
         for (const Term_ *x : statevars_) {
-            if (x->symbol->get_output_type() == tm_->bool_type) bools.insert(x);
+            if (x->symbol->get_output_type() == tm()->bool_type) bools.insert(x);
         }
     }
     auto relevant = [&](const Cube &step) {
@@ -282,7 +284,7 @@ int LiveEncoder::get_loop_index(const Witness &trace, const hsh::HashSet<const T
         return out;
     };
     Cube last = relevant(trace[n - 1]);
-    TheoryLit b = term_to_lit(tm_, prop_formula_);
+    TheoryLit b = term_to_lit(tm(), prop_formula_);
     b = ~b;
     bool met = false;
     for (int i = n - 2; i >= 0; --i) {

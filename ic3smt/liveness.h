@@ -92,12 +92,12 @@ private:
     void encode_l2s(const hsh::HashSet<const Term_ *> &preds);
     void encode_kliveness();
     const Term_ *eq(const Term_ *a, const Term_ *b);
+    TermManager *tm() const;
 
     // The message sink (section "IC3"), also installed into the options.
     Logger *logger_;
     ModelManager *model_;
     OptionsManager *opts_;
-    TermManager *tm_;
     const Term_ *fair_var_ = nullptr;
     const Term_ *live_prop_;
     bool abstract_bool_vars_;
@@ -114,6 +114,7 @@ private:
     const Term_ *klive_counter_ = nullptr, *klive_bound_ = nullptr, *klive_init_ = nullptr, *klive_trans_ = nullptr;
     std::vector<const Term_ *> predicates_;
     std::vector<const Term_ *> tracked_preds_;
+    hsh::HashSet<const Term_ *> pred_set_;  // working set of the predicates
 };
 
 // Linear ranking functions of simple lassos by Farkas' lemma: an affine

@@ -55,7 +55,7 @@ public:
                                                     : owner->flog_symbol;
             res = tm->make_uninterpreted_function(f, {a});
         } else if (s == tm->pi_symbol) {
-            res = owner->pi_var;
+            res = owner->pi_var();
         } else {
             res = tm->make_term(s, args);
         }
@@ -85,7 +85,7 @@ public:
             res = tm->make_sin(args[0]);
         } else if (s == owner->flog_symbol) {
             res = tm->make_log(args[0]);
-        } else if (u == owner->pi_var) {
+        } else if (u == owner->pi_var()) {
             res = tm->make_pi();
         } else {
             res = tm->make_term(s, args);
@@ -98,7 +98,7 @@ public:
 };
 
 NtaAbstractor::NtaAbstractor(Logger *lg, OptionsManager *opts, ModelManager *model)
-    : logger(lg), options(use_logger(opts, lg)), model_manager(model), manager(model->term_manager())
+    : logger(lg), options(use_logger(opts, lg)), manager(model->term_manager())
 {
     TermManager *tm = manager;
     const Type *ft = tm->get_function_type({tm->real_type}, tm->real_type);
@@ -106,13 +106,16 @@ NtaAbstractor::NtaAbstractor(Logger *lg, OptionsManager *opts, ModelManager *mod
     fsin_symbol = tm->make_symbol(".{fsin}", ft);
     flog_symbol = tm->make_symbol(".{flog}", ft);
     pi_symbol = tm->make_symbol(".{pi}", tm->real_type);
-    pi_var = tm->make_constant(pi_symbol);
-    pi_next_var = model->aux_var(".{next}", pi_var);
+    next_pi_symbol = model->aux_var(".{next}", tm->make_constant(pi_symbol))->symbol;
     cos_symbol = model->get_cos_symbol();
     tan_symbol = model->get_tan_symbol();
 }
 
 NtaAbstractor::~NtaAbstractor() { delete abstract_ts; }
+
+const Term_ *NtaAbstractor::pi_var() const { return manager->make_constant(pi_symbol); }
+
+const Term_ *NtaAbstractor::next_pi_var() const { return manager->make_constant(next_pi_symbol); }
 
 // Without a logger of its own the abstraction writes through the options'.
 Logger &NtaAbstractor::log5() const { return (logger ? *logger : ic3_logger(options))("IC3") << loglevel(5); }
@@ -124,6 +127,7 @@ const Term_ *NtaAbstractor::abstract(const Term_ *t)
     const bool log = options->verbosity >= 5;
     if (log) log5() << "[abstract:1] NtaAbstractor -- Abstracting term : " << outterm{manager, t} << endlog;
     Abstractor cb(this);
+    std::vector<bool> marks;
     TermVisitor<Abstractor> v(&cb, &marks);
     v.visit(t, true);
     const Term_ *res = abs_cache[t];
@@ -136,6 +140,7 @@ const Term_ *NtaAbstractor::conc(const Term_ *t)
     auto it = conc_cache.find(t);
     if (it != conc_cache.end()) return it->second;
     Concretizer cb(this);
+    std::vector<bool> marks;
     TermVisitor<Concretizer> v(&cb, &marks);
     v.visit(t, true);
     return conc_cache[t];
@@ -162,7 +167,7 @@ public:
         if (t->arity() != 1 || (s != owner->cos_symbol && s != owner->tan_symbol && s != tm->log_symbol)) return DESCEND;
         const Term_ *x = t->children[0];
         const Term_ *f = tm->make_uninterpreted_function(
-            owner->fsin_symbol, {tm->make_plus(x, tm->make_times(owner->pi_var, tm->make_number(QNumber(1L, 2L))))});
+            owner->fsin_symbol, {tm->make_plus(x, tm->make_times(owner->pi_var(), tm->make_number(QNumber(1L, 2L))))});
         const Term_ *ax;
         if (s == owner->cos_symbol) {
             ax = tm->make_equal(t, f);
@@ -217,7 +222,6 @@ void NtaAbstractor::init(const TransitionSystem &ts, ModelManager *model)
     abstract_ts = new TransitionSystem(ts);
     arg_definitions.clear();
     shift_map.clear();
-    shift_list.clear();
     if (!(model->features() & FEAT_TRANSCENDENTAL)) return;
     TermManager *tm = manager;
     abstract_ts->set_init(tm->true_term);
@@ -254,10 +258,10 @@ void NtaAbstractor::init(const TransitionSystem &ts, ModelManager *model)
     arg_definitions.clear();
     if (sine) add_pi();
     bool has_pi = false;
-    for (const auto &sv : abstract_ts->statevars) has_pi = has_pi || (sv.first == pi_var && sv.second == pi_next_var);
+    for (const auto &sv : abstract_ts->statevars) has_pi = has_pi || (sv.first == pi_var() && sv.second == next_pi_var());
     if (has_pi) {
         PiAxioms pa(logger, tm, pi_symbol);
-        const std::vector<const Term_ *> bounds = pa.make_initial_axioms(pi_var);
+        const std::vector<const Term_ *> bounds = pa.make_initial_axioms(pi_var());
         if (options->verbosity >= 5) {
             log5() << "[init:1] NtaAbstractor -- Adding pi initial bounds " << term_list_str(bounds) << endlog;
         }
@@ -269,9 +273,9 @@ void NtaAbstractor::init(const TransitionSystem &ts, ModelManager *model)
 void NtaAbstractor::add_pi()
 {
     bool present = false;
-    for (const auto &sv : abstract_ts->statevars) present = present || (sv.first == pi_var && sv.second == pi_next_var);
-    if (!present) abstract_ts->add_state_var(pi_var, pi_next_var);
-    const Term_ *frozen = manager->make_equal(pi_var, pi_next_var);
+    for (const auto &sv : abstract_ts->statevars) present = present || (sv.first == pi_var() && sv.second == next_pi_var());
+    if (!present) abstract_ts->add_state_var(pi_var(), next_pi_var());
+    const Term_ *frozen = manager->make_equal(pi_var(), next_pi_var());
     if (options->verbosity >= 5) {
         log5() << "[add_pi:1] NtaAbstractor -- Adding constraint that pi does not change : " << outterm{manager, frozen} << endlog;
     }
@@ -289,7 +293,7 @@ void NtaAbstractor::add_shift_vars()
         for (const Term_ *t : get_fsins(p.formula)) l1.push_back(t);
     }
     auto make_shift = [&](bool state) {
-        std::string name = ".sin_shift_v_" + std::to_string(shift_list.size());
+        std::string name = ".sin_shift_v_" + std::to_string(shift_map.size());
         const Term_ *s = tm->make_constant(tm->make_unique_symbol(name, tm->real_type));
         if (state) {
             const Term_ *n = tm->make_constant(tm->make_unique_symbol(std::string(s->symbol->name) + ".next", tm->real_type));
@@ -303,7 +307,6 @@ void NtaAbstractor::add_shift_vars()
         const Term_ *s = make_shift(true);
         const Term_ *ts = tm->make_uninterpreted_function(fsin_symbol, {s});
         shift_map[t] = ts;
-        shift_list.emplace_back(t, ts);
         const std::vector<const Term_ *> inv = sa.make_shift_invariant(t, ts);
         if (options->verbosity >= 5) {
             log5() << "[add_shift_vars:1] NtaAbstractor -- Adding fsin shift invariant in init: "
@@ -322,8 +325,7 @@ void NtaAbstractor::add_shift_vars()
             const Term_ *s = make_shift(false);
             const Term_ *ts = tm->make_uninterpreted_function(fsin_symbol, {s});
             shift_map[t] = ts;
-            shift_list.emplace_back(t, ts);
-        }
+            }
         const std::vector<const Term_ *> inv = sa.make_shift_invariant(t, shift_map[t]);
         if (options->verbosity >= 5) {
             log5() << "[add_shift_vars:2] NtaAbstractor -- Adding fsin shift invariant in trans: "
