@@ -110,7 +110,8 @@ void show_stage(TarvoEnv_ptr env, const char* title, HrcNode_ptr node, bool as_s
 namespace {
 
 HrcNode_ptr discretize_stages(TarvoEnv_ptr env, Hreltl_ptr problem, node_ptr delta, node_ptr time_point,
-                              node_ptr* formula, bool log_stages, const std::function<void()>& before_discretising);
+                              node_ptr* formula, bool log_stages, const std::function<void()>& after_input,
+                              const std::function<void()>& before_discretising);
 
 // The model compiler's state as the check finds it: a hierarchy already
 // flattened or variables already encoded are reported on the error stream,
@@ -125,11 +126,19 @@ void report_compile_state(TarvoEnv_ptr env)
   }
 }
 
-// The discretisation of the satisfiability check, with the report of the
-// compiler's state between the rewriting and the discretising.
-HrcNode_ptr check_discretize(TarvoEnv_ptr env, Hreltl_ptr problem, node_ptr* formula)
+// The discretisation of the satisfiability check: the algorithm is checked
+// once the problem is declared (and shown), and the compiler's state is
+// reported between the rewriting and the discretising.
+HrcNode_ptr check_discretize(TarvoEnv_ptr env, Hreltl_ptr problem, node_ptr* formula, int algorithm)
 {
-  return discretize_stages(env, problem, nullptr, nullptr, formula, true, [env] { report_compile_state(env); });
+  auto check_algorithm = [algorithm] {
+    switch (algorithm) {
+      case HRELTL_SAT_BMC: case HRELTL_SAT_FAIR_BMC: case HRELTL_SAT_UNDEFINED: case HRELTL_SAT_IC3: break;
+      default: UTILS_UNREACHABLE();
+    }
+  };
+  return discretize_stages(env, problem, nullptr, nullptr, formula, true, check_algorithm,
+                           [env] { report_compile_state(env); });
 }
 
 }  // namespace
@@ -183,13 +192,14 @@ void Hreltl_Sat_move_last_run(TarvoEnv_ptr from, TarvoEnv_ptr to)
 HrcNode_ptr Hreltl_Sat_discretize_over(TarvoEnv_ptr env, Hreltl_ptr problem, node_ptr delta, node_ptr time_point,
                                        node_ptr* formula, bool log_stages)
 {
-  return discretize_stages(env, problem, delta, time_point, formula, log_stages, {});
+  return discretize_stages(env, problem, delta, time_point, formula, log_stages, {}, {});
 }
 
 namespace {
 
 HrcNode_ptr discretize_stages(TarvoEnv_ptr env, Hreltl_ptr problem, node_ptr delta, node_ptr time_point,
-                              node_ptr* formula, bool log_stages, const std::function<void()>& before_discretising)
+                              node_ptr* formula, bool log_stages, const std::function<void()>& after_input,
+                              const std::function<void()>& before_discretising)
 {
   ExprMgr_ptr exprs = exprs_of(env);
   Hreltl_ptr copy = Hreltl_copy(problem);
@@ -205,6 +215,7 @@ HrcNode_ptr discretize_stages(TarvoEnv_ptr env, Hreltl_ptr problem, node_ptr del
   const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
     populate(env, hrc);
     if (log_stages) show_stage(env, "Input hreltl specification:", hrc, false);
+    if (after_input) after_input();
     if (log_stages) Logger_vlog(Logger_of(env), OptsHandler_of(env), 1, "\nRewriting the time_until operator...\n");
     hreltl_rewrite_event_clock_operators(copy, true);
     populate(env, hrc);
@@ -475,7 +486,8 @@ int check_by_proxy(TarvoEnv_ptr env, Hreltl_ptr problem, int proxy_alg, bool* an
 {
   const int layer = ReqanProxyAlg_row(proxy_alg)->layer;
   node_ptr formula = nullptr;
-  HrcNode_ptr module = in_check ? check_discretize(env, problem, &formula) : Hreltl_Sat_discretize(env, problem, &formula);
+  HrcNode_ptr module = in_check ? check_discretize(env, problem, &formula, HRELTL_SAT_IC3)
+                                 : Hreltl_Sat_discretize(env, problem, &formula);
   const bool plain = Hreltl_get_language_fragment(problem) == HRELTL_FRAGMENT_LTL ||
                      Hreltl_get_language_fragment(problem) == HRELTL_FRAGMENT_LTL_SMT;
   // Time for the k-zeno check, the sum of the step lengths; a plain LTL
@@ -569,10 +581,6 @@ int hreltl_check_satisfiability(TarvoEnv_ptr env, Hreltl_ptr problem, bool at_bo
     Hreltl_set_status(env, HRELTL_STATUS_UNSAT);
     return 0;
   }
-  switch (algorithm) {
-    case HRELTL_SAT_BMC: case HRELTL_SAT_FAIR_BMC: case HRELTL_SAT_UNDEFINED: case HRELTL_SAT_IC3: break;
-    default: UTILS_UNREACHABLE();
-  }
   if (algorithm == HRELTL_SAT_IC3) {
     bool answered = false;
     const int status = check_by_proxy(env, problem, REQAN_PROXY_ALG_SMT_IC3, &answered, true);
@@ -583,7 +591,7 @@ int hreltl_check_satisfiability(TarvoEnv_ptr env, Hreltl_ptr problem, bool at_bo
     return 0;
   }
   node_ptr formula = nullptr;
-  HrcNode_ptr module = check_discretize(env, problem, &formula);
+  HrcNode_ptr module = check_discretize(env, problem, &formula, algorithm);
   SymbTable_ptr st = KavriSymbTable_create(env);
   Hreltl_Sat_keep_table(env, st);
   ErrorMgr_ptr errors = ErrorMgr_of(env);

@@ -150,8 +150,11 @@ TarvoEnv_ptr dravin_env_utils_create(TarvoEnv_ptr primary, cmp_struct_ptr* statu
   TarvoEnv_ptr env = TarvoEnv_create();
   TarvoCore_init(env, kPackages, 3);
   OptsHandler_copy(OptsHandler_of(primary), OptsHandler_of(env));
-  // Reports made here name the file the primary environment's reports name
-  // (a specification a contract command read, say).
+  // The primary environment's reports may name a file that is no option of
+  // it (a specification a contract command read): reports made here name
+  // it too. Otherwise an error found while a translation step works here (a
+  // division by zero in a contract read from specs/div_zero_line.jov, say)
+  // names "stdin", a file that was never read.
   const char* source = ErrorMgr_input_name(ErrorMgr_of(primary));
   if (get_input_file(OptsHandler_of(env)) == nullptr && source != nullptr) set_input_file(OptsHandler_of(env), source);
   *status = cmps;

@@ -214,19 +214,21 @@ node_ptr kavri_flattener_flatten(FlattenerBase_ptr self, SymbTable_ptr st, hash_
                                  node_ptr context, int mode)
 {
   if (expr == nullptr) return nullptr;
-  // New nodes carry the line of the node being flattened (a node made
-  // without one keeps the current line, as in the core walk).
+  // New nodes carry the line of the node being flattened; the previous
+  // line comes back afterwards.
   struct LineScope {
     int saved = tarvo_yylineno;
     ~LineScope() { tarvo_yylineno = saved; }
   } line_scope;
-  if (node_get_lineno(expr) > 0) tarvo_yylineno = node_get_lineno(expr);
+  tarvo_yylineno = node_get_lineno(expr);
   const int t = node_get_type(expr);
   NodeMgr_ptr nodes = nodes_of(EnvObject_get_environment(ENV_OBJECT(self)));
   if (t == PLUS_INFINITY) return NodeMgr_find_node(nodes, PLUS_INFINITY, nullptr, nullptr);
   if (is_at_expr(t)) {
     node_ptr l = flattener_base_throw_flatten(self, st, def_hash, car(expr), context, mode);
     node_ptr r = flattener_base_throw_flatten(self, st, def_hash, cdr(expr), context, mode);
+    // The core walk of an operand leaves the operand's line current.
+    tarvo_yylineno = node_get_lineno(expr);
     return NodeMgr_find_node(nodes, t, l, r);
   }
   return flattener_core_flatten(self, st, def_hash, expr, context, mode);

@@ -196,7 +196,8 @@ Prop_ptr run_ic3(TarvoEnv_ptr env, Prop_ptr prop, bool use_empty_fsm, Ic3TruxOpt
   // An engine that failed decided nothing, and the contract checks read an
   // Unchecked status as "no counterexample up to the bound": a failure (a
   // division by zero met while proving, say) would pass as a bounded
-  // success. It ends the command instead.
+  // success (an integer model checked without implicit abstraction, which
+  // the bridge refuses, would read so). It ends the command instead.
   if (ok && res != 0) {
     StreamMgr_print_error(StreamMgr_of(env), "Error: the SMT IC3 engine could not check the property\n");
   }
@@ -253,6 +254,9 @@ Prop_ptr run_kzeno(TarvoEnv_ptr env, Prop_ptr prop, bool use_empty_fsm, Olist_pt
     node_ptr bound = nullptr;
     // Values that grow or fall for ever have no lasso: the witness may let
     // the variables that the model reads in a shift-invariant way diverge.
+    // Without this a clock that grows for ever hides every counterexample:
+    // a refinement whose guarantee fails at the first step (der(twice) = 1
+    // with twice := 2 * x and der(x) = 1) would read as a bounded success.
     SymbTable_ptr st = fsm != nullptr ? SexpFsm_get_symb_table(fsm) : nullptr;
     node_ptr core = st != nullptr ? Compile_FlattenSexpExpandDefine(st, Prop_get_expr_core(prop), nullptr) : nullptr;
     hash_ptr diverging =
@@ -314,7 +318,7 @@ Prop_ptr run_kzeno(TarvoEnv_ptr env, Prop_ptr prop, bool use_empty_fsm, Olist_pt
 // and then the BDD ones for the others.
 node_ptr param_region(TarvoEnv_ptr env, Set_t requirements, Olist_ptr params, bool use_empty_fsm, int engine)
 {
-  Prop_ptr p = typed(env, Reqan_get_plain_conjunction(env, requirements));
+  Prop_ptr p = Reqan_get_plain_conjunction(env, requirements);
   if (use_empty_fsm) {
     if (engine == 4 || engine == 5) {
       attach_empty_fsms(env, p, Machines::Sexp);

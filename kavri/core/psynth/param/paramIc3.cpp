@@ -31,14 +31,21 @@
 
 namespace {
 
-struct Ic3SmtParamData {
+// The callback record of one region computation, the user data of the
+// bridge's hooks and of the library's callbacks on both routes: the
+// region stays null until the witness hook sets it; the handle and the
+// converter (AIG route) or the SMT encoder (SMT route) are set by the
+// setup hook.
+struct ParamIc3Data {
   TarvoEnv_ptr env;
   Prop_ptr property;
   Olist_ptr params;
   ParamConfig config;
   node_ptr region = nullptr;
-  trux_ic3* handle = nullptr;
-  TruxEnc_ptr enc = nullptr;
+  trux_ic3* handle = nullptr;      // SMT route
+  grendal_t* aig_handle = nullptr; // AIG route
+  Smv2Aig_ptr conv = nullptr;      // AIG route
+  TruxEnc_ptr enc = nullptr;       // SMT route
 };
 
 ExprMgr_ptr em_of(TarvoEnv_ptr env) { return (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER); }
@@ -58,7 +65,7 @@ void split_and(node_ptr e, Olist_ptr out)
 
 int param_ic3_smt_region_callback(trux_term bad, void* data)
 {
-  auto d = (Ic3SmtParamData*)data;
+  auto d = (ParamIc3Data*)data;
   if (d->config.region_callback == nullptr) return 1;
   node_ptr e = qe_trux_term_to_expr(d->enc, bad, false);
   e = trux_bmc_make_nnf(BaseEnc_get_symb_table(BASE_ENC(d->enc)), e);
@@ -71,7 +78,7 @@ int param_ic3_smt_region_callback(trux_term bad, void* data)
 
 int param_ic3_layer_callback(int layer, void* data)
 {
-  auto d = (Ic3SmtParamData*)data;
+  auto d = (ParamIc3Data*)data;
   if (d->config.layer_callback == nullptr) return 1;
   return d->config.layer_callback(layer, d->config.user_data) ? 1 : 0;
 }
@@ -81,7 +88,7 @@ int param_ic3_layer_callback(int layer, void* data)
 // initialises its own engine).
 int param_ic3_smt_setup_fun(trux_ic3* handle, TruxEnc_ptr enc, int, void* data)
 {
-  auto d = (Ic3SmtParamData*)data;
+  auto d = (ParamIc3Data*)data;
   d->handle = handle;
   d->enc = enc;
   trux_ic3 ic3 = *handle;
@@ -115,7 +122,7 @@ int param_ic3_smt_setup_fun(trux_ic3* handle, TruxEnc_ptr enc, int, void* data)
 // witness is one clause holding the good region.
 int param_ic3_smt_witness_fun(trux_ic3* handle, TruxEnc_ptr enc, int status, void* data)
 {
-  auto d = (Ic3SmtParamData*)data;
+  auto d = (ParamIc3Data*)data;
   if (status == 1) {
     d->region = ExprMgr_false(em_of(d->env));
     return 0;
@@ -140,20 +147,9 @@ int param_ic3_smt_witness_fun(trux_ic3* handle, TruxEnc_ptr enc, int status, voi
 // ---------------------------------------------------------------------------
 // AIG route
 
-struct Ic3AigParamData {
-  TarvoEnv_ptr env;
-  Prop_ptr property;
-  Olist_ptr params;
-  ParamConfig config;
-  node_ptr region = nullptr;
-  grendal_t* handle = nullptr;
-  Smv2Aig_ptr conv = nullptr;
-  bool done = false;
-};
-
 // The variable of an AIGER literal, negated when the literal is odd; the
 // constant literals are FALSE and TRUE.
-node_ptr aig_literal_expr(Ic3AigParamData* d, unsigned lit)
+node_ptr aig_literal_expr(ParamIc3Data* d, unsigned lit)
 {
   ExprMgr_ptr em = em_of(d->env);
   if (lit / 2 == 0) return (lit & 1) != 0 ? ExprMgr_true(em) : ExprMgr_false(em);
@@ -165,7 +161,7 @@ node_ptr aig_literal_expr(Ic3AigParamData* d, unsigned lit)
 
 int param_ic3_region_callback(const int* cube, void* data)
 {
-  auto d = (Ic3AigParamData*)data;
+  auto d = (ParamIc3Data*)data;
   if (d->config.region_callback == nullptr) return 1;
   Olist_ptr lits = Olist_create();
   for (size_t i = 0; cube[i] != 0; ++i) {
@@ -178,19 +174,16 @@ int param_ic3_region_callback(const int* cube, void* data)
 }
 
 // Names the parameters to the engine by their AIG variables and sets the
-// engine's options, before the bridge loads the graph and sets its own. A
-// parameter outside the graph does not matter for the property and is left
-// out.
+// engine's options, before the bridge loads the graph and sets its own.
 void param_ic3_setup_fun(Smv2Aig_ptr conv, grendal_t* handle, int, void* data)
 {
-  auto d = (Ic3AigParamData*)data;
-  d->handle = handle;
+  auto d = (ParamIc3Data*)data;
+  d->aig_handle = handle;
   d->conv = conv;
   grendal_t h = *handle;
   std::string list;
   for (Oiter it = Olist_first(d->params); !Oiter_is_end(it); it = Oiter_next(it)) {
     const unsigned lit = Smv2Aig_var_to_lit(conv, (node_ptr)Oiter_element(it));
-    if (lit / 2 == 0) continue;
     list += std::to_string(lit / 2) + " ";
   }
   grendal_setopt(h, "-paramic3-params-list", list.c_str());
@@ -211,9 +204,8 @@ void param_ic3_setup_fun(Smv2Aig_ptr conv, grendal_t* handle, int, void* data)
 // region; violated (1): no valuation is good; anything else: no region.
 void param_ic3_witness_fun(Smv2Aig_ptr, grendal_t* handle, int status, void* data, int)
 {
-  auto d = (Ic3AigParamData*)data;
+  auto d = (ParamIc3Data*)data;
   ExprMgr_ptr em = em_of(d->env);
-  d->done = true;
   if (status == 1) {
     d->region = ExprMgr_false(em);
     return;
@@ -265,13 +257,15 @@ node_ptr param_ic3_do_compute_region(TarvoEnv_ptr env, Prop_ptr property, Olist_
   opts.algorithm = engine;
   opts.verbosity = opt_verbose_level_gt(OptsHandler_of(env), 1) ? 1 : 0;
   Prop_ptr check = get_prop_tocheck(env, property, config);
-  Ic3AigParamData data;
+  ParamIc3Data data;
   data.env = env;
   data.property = check;
   data.params = params;
   data.config = config;
   const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
-    Ic3_aiger_check_invar_property_lib_extended(env, check, &opts, nullptr, param_ic3_setup_fun, &data,
+    Ic3_aiger_check_invar_property_lib_extended(env, check, &opts,
+                                                (BddEnc_ptr)TarvoEnv_get_value(env, ENV_BDD_ENCODER),
+                                                param_ic3_setup_fun, &data,
                                                 param_ic3_witness_fun, &data);
   });
   if (check != property) Prop_destroy(check);
@@ -297,7 +291,7 @@ node_ptr param_ic3_smt_compute_region(TarvoEnv_ptr env, Prop_ptr property, Olist
   Ic3_truxic3_opts_init_invar(&opts, env);
   opts.counterexample = false;
   Prop_ptr check = get_prop_tocheck(env, property, config);
-  Ic3SmtParamData data;
+  ParamIc3Data data;
   data.env = env;
   data.property = check;
   data.params = params;

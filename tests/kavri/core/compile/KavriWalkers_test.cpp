@@ -158,6 +158,20 @@ TEST(KavriWalkers, TakeTheCorePlaces)
   ASSERT_NE(f, nullptr);
   EXPECT_EQ(node_get_type(f), AT_NEXT);
   EXPECT_EQ(node_get_type(cdr(f)), DOT);
+  // The nodes made while an at-expression is flattened carry its line, none
+  // for a node without one (made by a program), whatever line is current
+  // around it, and whatever lines its operands leave; that line comes back
+  // afterwards.
+  tarvo_yylineno = 12;
+  for (int line : {0, 5}) {
+    node_ptr fresh = NodeMgr_new_lined_node(nodes, line == 0 ? AT_LAST : AT_NEXT, id("i"),
+                                            NodeMgr_new_lined_node(nodes, NOT, id("b"), nullptr, 9), line);
+    node_ptr g = Compile_FlattenSexp(st, fresh, nullptr);
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(node_get_lineno(g), line);
+    EXPECT_EQ(tarvo_yylineno, 12);
+  }
+  tarvo_yylineno = 0;
   KavriFlatteningPkg_quit(m.env);
   EXPECT_EQ(MasterNodeWalker_get_walker(flat, "Kavri Flattener"), nullptr);
   EXPECT_EQ(MasterNodeWalker_get_walker(flat, "Flattener core"), nullptr);  // not put back

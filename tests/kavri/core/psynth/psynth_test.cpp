@@ -858,6 +858,18 @@ TEST(PSynth, ExistentialConfigurationOfTheIc3Routes)
   Olist_destroy(params);
 }
 
+// A parameter that the property does not read is free in the region of
+// every IC3 route (the AIG engines keep its latch).
+TEST(PSynth, ParameterOutsideTheGraphIsFreeOnTheIc3Routes)
+{
+  Synth s(std::string(kClimb) + "FROZENVAR r : boolean;\n");
+  ASSERT_TRUE(s.m.ok);
+  for (int engine : {0, 1, 3}) {
+    PSynthProblem_ptr p = s.problem({"p", "q", "r"}, s.prop("x < 2", Prop_Invar));
+    EXPECT_EQ(s.solve(p, engine), "10101010") << "engine " << engine << s.m.take_err();
+  }
+}
+
 TEST(PSynth, ModelMapParamSolutionAndQuietChecks)
 {
   Synth s(kClimb);
