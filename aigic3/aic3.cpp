@@ -145,7 +145,7 @@ void AbsIC3::refine_bmc_add_frame(SatSolver* s, CnfConv* c, int k) {
 
 bool AbsIC3::refine_cex_bmc(ProofObligation* o) {
     ++num_refinements;
-    TimeKeeper tk(&refinement_time);
+    TimeKeeper tk(refinement_time);
     const int L = (int)o->length(), K = options.ic3_unroll;
     const auto& sv = model->statevars();
     const auto& ins = model->inputs();
@@ -322,7 +322,7 @@ Aig AbsIC3::get_frame_formula(const std::vector<std::vector<FrameCube>>& fr, int
 
 bool AbsIC3::refine_cex_ic3(ProofObligation*) {
     ++num_refinements;
-    TimeKeeper tk(&refinement_time);
+    TimeKeeper tk(refinement_time);
     Options io(options);
     io.ic3_single_trans_solver = true;
     io.ic3_klive_bmc = false;
