@@ -145,7 +145,7 @@ void AbsIC3::refine_bmc_add_frame(SatSolver* s, CnfConv* c, int k) {
 
 bool AbsIC3::refine_cex_bmc(ProofObligation* o) {
     ++num_refinements;
-    TimeKeeper tk(&refinement_time);
+    TimeKeeper tk(refinement_time);
     const int L = (int)o->length(), K = options.ic3_unroll;
     const auto& sv = model->statevars();
     const auto& ins = model->inputs();
@@ -180,26 +180,26 @@ bool AbsIC3::refine_cex_bmc(ProofObligation* o) {
     std::vector<SatLit> cl;
     int n_fail = 0;
     auto translate = [&](SatLit c) {
-        int& v = bmc_sink->step_map[(size_t)var_of(c)];
+        int& v = bmc_sink->step_var(var_of(c));
         if (v == 0) v = S->new_var();
         return c < 0 ? -v : v;
     };
     for (int n = L + K - 1; n >= 1; --n) {
         size_t r = (size_t)(L + K - n);
         CnfConv c(&A, S.get(), options.cnf_algo, true, false);
-        bmc_sink->step_map.assign((size_t)bmc_sink->num_vars, 0);
+        std::fill(bmc_sink->step_map.begin(), bmc_sink->step_map.end(), 0);
         X.emplace_back();
         U.emplace_back();
         for (size_t i = 0; i < N; ++i) {
-            bmc_sink->step_map[(size_t)tvar(model->next(sv[i]))] = X[r - 1][i];
+            bmc_sink->step_var(tvar(model->next(sv[i]))) = X[r - 1][i];
             int x = frozen();
             X[r].push_back(x);
-            bmc_sink->step_map[(size_t)tvar(sv[i])] = x;
+            bmc_sink->step_var(tvar(sv[i])) = x;
         }
         for (size_t i = 0; i < ins.size(); ++i) {
             int u = frozen();
             U[r].push_back(u);
-            bmc_sink->step_map[(size_t)tvar(ins[i])] = u;
+            bmc_sink->step_var(tvar(ins[i])) = u;
         }
         label_row(c, r);
         refine_bmc_add_frame(S.get(), &c, n - 1);
@@ -322,7 +322,7 @@ Aig AbsIC3::get_frame_formula(const std::vector<std::vector<FrameCube>>& fr, int
 
 bool AbsIC3::refine_cex_ic3(ProofObligation*) {
     ++num_refinements;
-    TimeKeeper tk(&refinement_time);
+    TimeKeeper tk(refinement_time);
     Options io(options);
     io.ic3_single_trans_solver = true;
     io.ic3_klive_bmc = false;

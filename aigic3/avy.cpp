@@ -172,12 +172,12 @@ bool Avy::init_has_inputs() {
 }
 
 bool Avy::check_init() {
-    TimeKeeper ct(&clausify_time);
+    TimeKeeper ct(clausify_time);
     std::unique_ptr<SatSolver> s(factory->new_satsolver(false));
     std::unique_ptr<CnfConv> conv(new CnfConv(&model->aigmgr(), s.get(), options.cnf_algo, false, false));
     s->add_clause(conv->clausify(init));
     s->add_clause(-conv->clausify(prop));
-    TimeKeeper st(&solve_time);
+    TimeKeeper st(solve_time);
     bool sat = s->solve({});
     if (sat) {
         std::vector<Aig> step;
@@ -316,7 +316,7 @@ bool Avy::seen(const Cube& c, size_t i) const {
 }
 
 void Avy::unroll_frames() {
-    TimeKeeper t(&clausify_time);
+    TimeKeeper t(clausify_time);
     for (size_t i = frames.size() - 1; i >= 1; --i)
         for (const Cube& c : frames[i]) {
             if (seen(c, i)) continue;
@@ -364,7 +364,7 @@ int Avy::get_interpolants() {
         if (ps) ps->set_min_decision_rank(i > 0 ? i : INT_MIN);
         bool sat;
         {
-            TimeKeeper t(&solve_time);
+            TimeKeeper t(solve_time);
             sat = solver->solve(assumptions);
         }
         if (!sat) {
@@ -382,7 +382,7 @@ int Avy::get_interpolants() {
     std::vector<int> B;
     for (int j = (int)N - 1; j >= k + 1; --j) B.push_back(step_groups[j]);
     uint64_t proof = solver->get_unsat_proof();
-    TimeKeeper t(&itp_time);
+    TimeKeeper t(itp_time);
     for (int j = k + 1; j <= (int)N - 1; ++j) {
         ++num_interpolants;
         interpolants.push_back(itp->interpolant_base(proof, B, unroller));
@@ -418,7 +418,7 @@ void Avy::print_frames() {
 }
 
 int Avy::prove() {
-    TimeKeeper pt(&prove_time);
+    TimeKeeper pt(prove_time);
     if (model->properties()[property].kind == Property::LIVENESS) {
         if (verbosity) std::cout << "Avy does not support liveness properties yet" << std::endl;
         return 2;
@@ -444,7 +444,7 @@ int Avy::prove() {
             break;
         }
         {
-            TimeKeeper t(&ic3_time);
+            TimeKeeper t(ic3_time);
             pass->mksafe(frames, (uint64_t)k, interpolants);
         }
         if (verbosity) {

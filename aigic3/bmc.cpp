@@ -62,7 +62,7 @@ int BMC::prove() {
 }
 
 int BMC::do_prove(Aig target, bool liveness) {
-    TimeKeeper t(&prove_time);
+    TimeKeeper t(prove_time);
     int count = 0;
     for (;;) {
         reached_depth = count;
@@ -81,14 +81,14 @@ int BMC::do_prove_step(Aig target, int k, bool liveness) {
     // and asks the same bound): the initial states are encoded once.
     if (k == 0 && !init_encoded) {
         init_encoded = true;
-        TimeKeeper t(&clausify_time);
+        TimeKeeper t(clausify_time);
         SatLit g = unroll->get_init();
         solver->add_clause(g);
         if (liveness) init_liveness(target);
     }
     SatLit c = satLit_Undef;
     {
-        TimeKeeper t(&clausify_time);
+        TimeKeeper t(clausify_time);
         if (!liveness) {
             c = unroll->get_target(target);
             assumptions.assign(1, c);
@@ -114,7 +114,7 @@ int BMC::do_prove_step(Aig target, int k, bool liveness) {
         step_liveness(target, k);
     }
     if (k >= min_bound && preprocessing) {
-        TimeKeeper t(&preprocess_time);
+        TimeKeeper t(preprocess_time);
         solver->preprocess();
     }
     return status;
@@ -164,7 +164,7 @@ void BMC::init_liveness(Aig) {
 }
 
 void BMC::step_liveness(Aig target, int j) {
-    TimeKeeper t(&clausify_time);
+    TimeKeeper t(clausify_time);
     SatLit w = unroll->get_target(target);
     unroll->next();
     SatLit A = solver->new_var(), B = solver->new_var(), C = solver->new_var();
@@ -238,7 +238,7 @@ int KInduction::get_counterexample_trace(std::vector<std::vector<Aig>>* out) {
 
 int KInduction::prove() {
     if (model->properties()[prop_index].kind != Property::INVARIANT) return 2;
-    TimeKeeper total(&prove_time);
+    TimeKeeper total(prove_time);
     factory = factory_of(options);
     std::unique_ptr<SatSolver> solver(factory->new_satsolver(false));
     if (!solver) throw Prover::error("solver `" + options.solver + "' is not available");
@@ -248,7 +248,7 @@ int KInduction::prove() {
     const auto& sv = model->statevars();
     SatLit g;
     {
-        TimeKeeper t(&clausify_time);
+        TimeKeeper t(clausify_time);
         g = U->get_init();
         solver->set_frozen(g, true);
     }
@@ -259,12 +259,12 @@ int KInduction::prove() {
         if (verbosity > 0) std::cout << "checking bound " << k << std::endl;
         SatLit p;
         {
-            TimeKeeper t(&clausify_time);
+            TimeKeeper t(clausify_time);
             p = U->get_prop(prop_index);
         }
         bool sat;
         {
-            TimeKeeper t(&base_time);
+            TimeKeeper t(base_time);
             assumptions = {g, -p};
             sat = solver->solve(assumptions);
         }
@@ -278,10 +278,10 @@ int KInduction::prove() {
         if (callback) (*callback)(k);
         assumptions = {-g, -p};
         for (;;) {
-            TimeKeeper ts(&step_time);
+            TimeKeeper ts(step_time);
             if (!solver->solve(assumptions)) return 1;
             if (k == 0) break;
-            TimeKeeper tc(&clausify_time);
+            TimeKeeper tc(clausify_time);
             pairs.clear();
             for (int i = 0; i < k; ++i)
                 for (int j = i + 1; j <= k; ++j) {
@@ -323,7 +323,7 @@ int KInduction::prove() {
             // random circuits 11 and 124 of KInductionRandom give traces that
             // do not reach the bad state).
             U->next();
-            TimeKeeper t(&preprocess_time);
+            TimeKeeper t(preprocess_time);
             solver->preprocess();
         } else {
             U->next();

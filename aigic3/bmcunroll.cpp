@@ -1,6 +1,8 @@
 // CNF unrolling for the bounded engines.
 #include "aigic3/bmcunroll.h"
 
+#include <algorithm>
+
 #include "aigic3/model.h"
 #include "aigic3/satsolver.h"
 #include "aigic3/unroll.h"
@@ -87,15 +89,10 @@ void BmcCnfUnroll::get_trans() {
         trans->add_clause(r);
         delete tc;
     }
-    std::vector<int>& ren = trans->step_map;
-    ren.assign((size_t)trans->num_vars, 0);
+    std::fill(trans->step_map.begin(), trans->step_map.end(), 0);
     // A latch or input made after the template was built gets its template
-    // variable now, so the table grows with it.
-    auto slot = [&](Aig v) -> int& {
-        size_t t = (size_t)template_var(v);
-        if (ren.size() <= t) ren.resize(t + 1, 0);
-        return ren[t];
-    };
+    // variable (and its renaming slot) now.
+    auto slot = [&](Aig v) -> int& { return trans->step_var(template_var(v)); };
     for (Aig l : model->statevars()) {
         slot(l) = history(l).back();
         Aig n = model->next(l);
@@ -110,9 +107,9 @@ void BmcCnfUnroll::get_trans() {
     for (const auto& tcl : trans->clauses) {
         cl.clear();
         for (SatLit t : tcl) {
-            int v = t < 0 ? -t : t;
-            if (!ren[(size_t)v]) ren[(size_t)v] = solver->new_var();
-            cl.push_back(t < 0 ? -ren[(size_t)v] : ren[(size_t)v]);
+            int& v = trans->step_var(t < 0 ? -t : t);
+            if (!v) v = solver->new_var();
+            cl.push_back(t < 0 ? -v : v);
         }
         solver->add_clause(cl);
     }

@@ -18,8 +18,8 @@ class Model;
 class SatSolver;
 class ModelUnroll;
 
-// Records the clauses of the transition relation over variables numbered
-// from 1, and renames them into a solver step by step.
+// Records the clauses of the transition relation over template variables
+// numbered from 1, and renames them into a solver step by step.
 class BmcCnfSink : public CnfSink {
 public:
     int new_var() override {
@@ -38,14 +38,16 @@ public:
         if ((size_t)index >= var_map.size()) var_map.resize((size_t)index + 1, 0);
         return var_map[(size_t)index];
     }
+    // The solver variable that template variable v stands for in the step
+    // being built (0: none yet).
+    int& step_var(int v) { return step_map[(size_t)v - 1]; }
 
-    int num_vars = 1;  // the next template variable (0 is none)
-    std::vector<std::vector<SatLit>> clauses;
-    std::vector<int> var_map;
-    // Template variable v -> the solver variable it stands for in the step
-    // being built (0: none yet); one slot more than there are variables,
-    // slot 0 unused.
+    int num_vars = 1;          // the next template variable (0 is none)
+    std::vector<int> var_map;  // AIG variable index -> template variable
+    // Slot v - 1 belongs to template variable v; one slot after
+    // construction and one more per new_var.
     std::vector<int> step_map = std::vector<int>(1, 0);
+    std::vector<std::vector<SatLit>> clauses;  // in order of arrival
 };
 
 class BmcCnfUnroll {

@@ -171,7 +171,7 @@ void IC3::send_inputvars(IC3Solver& s) {
 }
 
 void IC3::send_trans(IC3Solver& s, SatLit act) {
-    TimeKeeper tk(&clausify_time);
+    TimeKeeper tk(clausify_time);
     if (act != satLit_Undef) s.sat_solver->set_frozen(var_of(act), true);
     for (Aig l : model->statevars())
         s.sat_solver->set_frozen(var_of(s.cnf->clausify(model->next_value(l))), true);
@@ -180,7 +180,7 @@ void IC3::send_trans(IC3Solver& s, SatLit act) {
 }
 
 void IC3::send_init(IC3Solver& s, SatLit act) {
-    TimeKeeper tk(&clausify_time);
+    TimeKeeper tk(clausify_time);
     if (act != satLit_Undef) s.sat_solver->set_frozen(var_of(act), true);
     std::vector<SatLit>& c = s.sat_solver->clause;
     for (Aig l : model->statevars()) {
@@ -231,7 +231,7 @@ SatLit IC3::get_prop_constraint_label(IC3Solver& s) {
 }
 
 SatLit IC3::get_prop(IC3Solver& s, ModelUnroll& u, int K, bool prefix) {
-    TimeKeeper tk(&clausify_time);
+    TimeKeeper tk(clausify_time);
     Aig p = prop_aig();
     if (K > 0) {
         if (prefix && options.ic3_relind) {
@@ -272,7 +272,7 @@ void IC3::reset_init_solver() {
     if (rlive_mode()) {
         // The initial states are the successors of the start state, over the
         // next-state variables: the latches stand for the start state.
-        TimeKeeper tk(&clausify_time);
+        TimeKeeper tk(clausify_time);
         AigManager& A = model->aigmgr();
         s.sat_solver->add_clause(s.cnf->clausify(model->trans_relation()));
         for (Aig l : model->statevars()) s.sat_solver->set_frozen(var_of(s.cnf->clausify(model->next(l))), true);
@@ -302,7 +302,7 @@ void IC3::reset_prop_solver() {
         // shoal that are dead ends (the constraint fails there), and asking
         // only the successor to lie outside finds such a shoal state again
         // after the check that made it a shoal.
-        TimeKeeper tk(&clausify_time);
+        TimeKeeper tk(clausify_time);
         for (Aig l : model->statevars()) s.sat_solver->set_frozen(var_of(s.cnf->clausify(model->next(l))), true);
         s.sat_solver->add_clause({-constraint_label, s.cnf->clausify(rlive_prop_constraint())});
     }
@@ -334,7 +334,7 @@ void IC3::build_frame_solver(IC3Solver& s, uint64_t level, bool gc) {
     // Rlive mode: under the rlive literal no transition leaves a shoal
     // state.
     if (rlive_data) {
-        TimeKeeper tk(&clausify_time);
+        TimeKeeper tk(clausify_time);
         s.sat_solver->add_clause({-s.acts[0], s.cnf->clausify(AigManager::aig_not(rlive_data->shoals))});
     }
     // Preprocessing eliminates the unfrozen variables of the cones sent so
@@ -342,7 +342,7 @@ void IC3::build_frame_solver(IC3Solver& s, uint64_t level, bool gc) {
     // functions (and the liveness signal) frozen.
     if (options.sat_preproc) {
         send_trans(s, satLit_Undef);
-        TimeKeeper tk(&preprocess_time);
+        TimeKeeper tk(preprocess_time);
         s.sat_solver->preprocess();
     }
     if (gc) s.cnf->gc();
@@ -369,7 +369,7 @@ void IC3::new_frame() {
 
 void IC3::reset_trans_solver(IC3Solver& s, uint64_t k) {
     ++num_reset;
-    TimeKeeper tk(&reset_time);
+    TimeKeeper tk(reset_time);
     if (verbosity > 2) std::cout << "resetting trans solver " << k << std::endl;
     build_frame_solver(s, s.level, false);
     if (options.ic3_single_trans_solver)
@@ -581,7 +581,7 @@ Aig IC3::rlive_prop_constraint() {
 void IC3::add_rlive_shoal(Aig a) {
     if (!rlive_data) throw Prover::error("shoal given to an engine without repeated-reachability data");
     if (solvers.empty()) return;  // built later from the shoals of the data
-    TimeKeeper tk(&clausify_time);
+    TimeKeeper tk(clausify_time);
     AigManager& A = model->aigmgr();
     shoal_leaves.clear();
     shoal_stack.clear();

@@ -217,7 +217,7 @@ void IC3::get_model_necessary(int, const Cube& s, const Cube& inputs, const std:
     Aig a = rlive_data ? rlive_state_constraint() : model->constraint();
     SatLit con = g.cnf->clausify(a);
     if (options.ic3_sat_relevant) {
-        TimeKeeper tr(&set_sat_relevant_time);
+        TimeKeeper tr(set_sat_relevant_time);
         relevant_list.assign(1, &g.cnf->relevant(a));
         g.sat_solver->set_relevant(relevant_list);
     }
@@ -237,7 +237,7 @@ void IC3::get_model_necessary(int, const Cube& s, const Cube& inputs, const std:
 }
 
 void IC3::generalize_model(int level, const Cube& s, const Cube& inputs, const std::vector<Aig>* succ, Cube& out) {
-    TimeKeeper tk(&generalize_model_time);
+    TimeKeeper tk(generalize_model_time);
     if (!cubegen_enabled) {
         out = s;
         if (prop_kind() != Property::LIVENESS && !rlive_data) coi.filter(out, succ);
@@ -260,7 +260,7 @@ void IC3::generalize_model(int level, const Cube& s, const Cube& inputs, const s
         if (rlive_data) {
             // A bad state needs a successor outside the shoals. Converted
             // before the scope so that its clauses outlive it.
-            TimeKeeper tk2(&clausify_time);
+            TimeKeeper tk2(clausify_time);
             IC3Solver& P = solvers.back();
             AigManager& A = model->aigmgr();
             rc = P.cnf->clausify(
@@ -327,7 +327,7 @@ void IC3::generalize_model(int level, const Cube& s, const Cube& inputs, const s
 bool IC3::try_blocking(const Cube& c, int i, Cube* out, int* out_level, bool want_pred, Cube* out_inputs,
                        bool want_succ) {
     ++num_try_blocking;
-    TimeKeeper tk(&try_blocking_time);
+    TimeKeeper tk(try_blocking_time);
     if (i == 1 && rlive_mode()) return try_blocking_rlive_aux(c, out, out_level, want_pred, out_inputs);
     assumptions.clear();
     IC3Solver& S = frame_solver(i - 1);
@@ -339,7 +339,7 @@ bool IC3::try_blocking(const Cube& c, int i, Cube* out, int* out_level, bool wan
     next.clear();
     get_next(cube, next, i - 1);
     {
-        TimeKeeper tc(&clausify_time);
+        TimeKeeper tc(clausify_time);
         for (Aig x : next) assumptions.push_back(S.cnf->clausify(x));
     }
     bool relind = options.ic3_relind;
@@ -542,7 +542,7 @@ void IC3::add_blocked_cube(Cube& c, int level) {
 }
 
 bool IC3::rec_block_cube(const Cube& bad, int level) {
-    TimeKeeper tk(&rec_block_cube_time);
+    TimeKeeper tk(rec_block_cube_time);
     std::vector<std::unique_ptr<ProofObligation>> obligations;
     std::vector<std::unique_ptr<Cube>> cubes;
     ProofObligationQueue q;
@@ -627,7 +627,7 @@ void IC3::order_literals(const Cube& c, Cube& order) {
 }
 
 void IC3::generalize_and_push_forward(Cube& c, int& level) {
-    TimeKeeper tk(&generalize_and_push_time);
+    TimeKeeper tk(generalize_and_push_time);
     if (generalize_predict(c, level)) {
         // a parent lemma, possibly with one literal more, was predicted
     } else if (options.ic3_indgen_mic) {
@@ -658,7 +658,7 @@ Cube IC3::diff_set(const Cube& a, const Cube& b) {
 // that the state violates, may already be inductive at this level.
 bool IC3::generalize_predict(Cube& c, int& level) {
     if (!predict_enabled) return false;
-    TimeKeeper tk(&indgen_predict_time);
+    TimeKeeper tk(indgen_predict_time);
     ++num_indgen_predict_calls;
     set_sat_relevant(level - 1, c);
     std::vector<Cube> ps;
@@ -790,7 +790,7 @@ bool IC3::do_ctg_down(Cube& t, int& level, int rec, int max_ctgs, int max_rec) {
         // At level 1 the predecessor comes from the initial frame and meets
         // the initial states, so it is never queried at level 0.
         if (ctgs < max_ctgs && level > 0) {
-            TimeKeeper tc(&ctg_time);
+            TimeKeeper tc(ctg_time);
             if (!is_initial(s)) {
                 Cube s2;
                 int sl = level - 1;
@@ -826,7 +826,7 @@ bool IC3::do_ctg_down(Cube& t, int& level, int rec, int max_ctgs, int max_rec) {
 void IC3::up(Cube& c, int level) {
     int N = options.ic3_indgen_mic_up;
     if (N <= 0 || (int)c.size() < N) return;
-    TimeKeeper tk(&mic_up_time);
+    TimeKeeper tk(mic_up_time);
     ++num_mic_up_calls;
     size_t before = c.size();
     Cube g, p, rest;
@@ -941,7 +941,7 @@ void IC3::generalize_iter(Cube& c, int& level) {
 // Propagation
 
 bool IC3::propagate_blocked_cubes() {
-    TimeKeeper tk(&propagate_forward_time);
+    TimeKeeper tk(propagate_forward_time);
     if (verbosity > 2) std::cout << "forward propagation" << std::endl;
     ctp_map[0].clear();
     if (depth <= 1) return false;
@@ -1083,7 +1083,7 @@ void IC3::build_init_cex(IC3Solver& s, unsigned k) {
 }
 
 bool IC3::get_bad_cube(Cube& out) {
-    TimeKeeper tk(&get_bad_cube_time);
+    TimeKeeper tk(get_bad_cube_time);
     assumptions.clear();
     IC3Solver& s = get_prop_solver(true);
     if (!solve(s, false, false)) return false;
@@ -1094,7 +1094,7 @@ bool IC3::get_bad_cube(Cube& out) {
 }
 
 int IC3::prove() {
-    TimeKeeper tk(&prove_time);
+    TimeKeeper tk(prove_time);
     proved = false;
     int kind = prop_kind();
     initialize();

@@ -66,7 +66,7 @@ void IC3::add_cube_relevant(int k, const Cube& c) {
 
 void IC3::set_sat_relevant(int k, const Cube& c) {
     if (!options.ic3_sat_relevant || k < 0 || (size_t)k >= frame_relevant.size()) return;
-    TimeKeeper tk(&set_sat_relevant_time);
+    TimeKeeper tk(set_sat_relevant_time);
     IC3Solver& s = frame_solver(k);
     relevant_list.clear();
     relevant_list.push_back(&frame_relevant[(size_t)k]);
@@ -82,7 +82,7 @@ void IC3::set_sat_relevant(int k, const Cube& c) {
 
 void IC3::set_sat_relevant(int, const Cube& c, const std::vector<Aig>& x) {
     if (!options.ic3_sat_relevant) return;
-    TimeKeeper tk(&set_sat_relevant_time);
+    TimeKeeper tk(set_sat_relevant_time);
     IC3Solver& g = gen_solver;
     relevant_list.clear();
     for (Aig a : x) relevant_list.push_back(&g.cnf->relevant(a));

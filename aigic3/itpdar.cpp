@@ -68,19 +68,19 @@ void ItpDar::reset_glb() {
 }
 
 int ItpDar::prove() {
-    TimeKeeper pt(&prove_time);
+    TimeKeeper pt(prove_time);
     setup_init_trans();
     AigManager& U = itp_unroll->own();
     SatLit pi, pb;
     {
-        TimeKeeper t(&clausify_time);
+        TimeKeeper t(clausify_time);
         pi = plain_cnf->clausify(itp_unroll->unroll(init_aig, 0));
         pb = plain_cnf->clausify(itp_unroll->unroll(bad_aig, 0));
     }
     ++num_sat_checks;
     bool sat;
     {
-        TimeKeeper t(&solve_time);
+        TimeKeeper t(solve_time);
         sat = plain_solver->solve({pi, pb});
     }
     if (sat) {
@@ -117,14 +117,14 @@ int ItpDar::prove() {
 // F[i] AND T AND B[j] (at step 1): true when satisfiable.
 bool ItpDar::local_test(int i, int j) {
     {
-        TimeKeeper t(&clausify_time);
+        TimeKeeper t(clausify_time);
         assumptions.assign(3, satLit_Undef);
         assumptions[0] = loc_mgr->clausify(trans0_aig, loc_trans_group);
         assumptions[1] = loc_mgr->clausify(fwd[i], loc_fwd_group);
         assumptions[2] = loc_mgr->clausify(bwd[j], loc_bwd_group);
     }
     ++num_sat_checks;
-    TimeKeeper t(&solve_time);
+    TimeKeeper t(solve_time);
     return loc_mgr->solve(assumptions);
 }
 
@@ -137,7 +137,7 @@ int ItpDar::find_strengthen() {
 
 Aig ItpDar::itp(const std::vector<int>& groups, ItpManager* mgr, SatSolver* solver, int step) {
     ++num_interpolants;
-    TimeKeeper t(&itp_time);
+    TimeKeeper t(itp_time);
     Aig I = mgr->interpolant_base(solver->get_unsat_proof(), groups, itp_unroll);
     return itp_unroll->unroll(I, step);
 }
@@ -179,7 +179,7 @@ bool ItpDar::loc_strengthen() {
 int ItpDar::assert_in_new_group(Aig a) {
     int g = glb_mgr->new_group();
     glb_groups.push_back(g);
-    TimeKeeper t(&clausify_time);
+    TimeKeeper t(clausify_time);
     glb_solver->add_clause(std::vector<SatLit>{glb_mgr->clausify(a, g)});
     return g;
 }
@@ -199,13 +199,13 @@ bool ItpDar::glb_strengthen() {
         glb_groups.push_back(g);
         SatLit t;
         {
-            TimeKeeper tk(&clausify_time);
+            TimeKeeper tk(clausify_time);
             t = glb_mgr->clausify(target, g);
         }
         ++num_sat_checks;
         bool sat;
         {
-            TimeKeeper tk(&solve_time);
+            TimeKeeper tk(solve_time);
             sat = glb_mgr->solve({t});
         }
         if (!sat) break;
@@ -213,7 +213,7 @@ bool ItpDar::glb_strengthen() {
             extract_cex(n);
             return false;
         }
-        TimeKeeper tk(&clausify_time);
+        TimeKeeper tk(clausify_time);
         glb_solver->add_clause(std::vector<SatLit>{glb_mgr->clausify(itp_unroll->unroll(trans_aig, i), g)});
     }
     // Only reached for i >= 2: with one element, F[0] AND T AND B[0] was
@@ -244,22 +244,22 @@ bool ItpDar::glb_strengthen() {
 
 bool ItpDar::fixpoint(bool forward) {
     ++num_fixpoint_checks;
-    TimeKeeper ft(&fixpoint_time);
+    TimeKeeper ft(fixpoint_time);
     const std::vector<Aig>& X = forward ? fwd : bwd;
     if (X.size() < 2) return false;
     {
-        TimeKeeper t(&clausify_time);
+        TimeKeeper t(clausify_time);
         assumptions.assign(1, -plain_cnf->clausify(X[0]));
     }
     for (size_t i = 1; i < X.size(); ++i) {
         {
-            TimeKeeper t(&clausify_time);
+            TimeKeeper t(clausify_time);
             assumptions.push_back(plain_cnf->clausify(X[i]));
         }
         ++num_sat_checks;
         bool sat;
         {
-            TimeKeeper t(&solve_time);
+            TimeKeeper t(solve_time);
             sat = plain_solver->solve(assumptions);
         }
         if (!sat) return true;

@@ -52,7 +52,7 @@ void ItpMc::reset_itp() {
     b_group = itp_mgr->new_group();
     SatLit t0;
     {
-        TimeKeeper t(&clausify_time);
+        TimeKeeper t(clausify_time);
         t0 = itp_mgr->clausify(unroller->unroll(trans_aig, 0), trans_group);
     }
     // The first transition holds for the life of this solver.
@@ -60,17 +60,17 @@ void ItpMc::reset_itp() {
 }
 
 int ItpMc::prove() {
-    TimeKeeper pt(&prove_time);
+    TimeKeeper pt(prove_time);
     setup_init_trans();
     SatLit pi, pb;
     {
-        TimeKeeper t(&clausify_time);
+        TimeKeeper t(clausify_time);
         pi = plain_cnf->clausify(init_aig);
         pb = plain_cnf->clausify(bad_aig);
     }
     bool sat;
     {
-        TimeKeeper t(&solve_time);
+        TimeKeeper t(solve_time);
         sat = plain_solver->solve({pi, pb});
     }
     if (sat) {
@@ -109,7 +109,7 @@ int ItpMc::finite_run(int k) {
     B = U.aig_and(B, bads);
     SatLit g, r0, p0;
     {
-        TimeKeeper t(&clausify_time);
+        TimeKeeper t(clausify_time);
         g = itp_mgr->clausify(B, b_group);
     }
     // The activation literal of the union, then the initial states as its
@@ -117,7 +117,7 @@ int ItpMc::finite_run(int k) {
     SatLit m = itp_solver->new_var();
     itp_mgr->set_group(m, reach_group);
     {
-        TimeKeeper t(&clausify_time);
+        TimeKeeper t(clausify_time);
         r0 = itp_mgr->clausify(unroller->unroll(init_aig, 0), reach_group);
         p0 = plain_cnf->clausify(init_aig);
     }
@@ -130,7 +130,7 @@ int ItpMc::finite_run(int k) {
     for (int i = 1;; ++i) {
         bool sat;
         {
-            TimeKeeper t(&solve_time);
+            TimeKeeper t(solve_time);
             sat = itp_mgr->solve({g, m});
         }
         if (sat) {
@@ -143,13 +143,13 @@ int ItpMc::finite_run(int k) {
         Aig I = interpolant(itp_solver->get_unsat_proof(), bgroups);
         SatLit q;
         {
-            TimeKeeper t(&clausify_time);
+            TimeKeeper t(clausify_time);
             q = plain_cnf->clausify(I);
         }
         assumptions.assign(1, q);
         for (SatLit p : fix) assumptions.push_back(-p);
         {
-            TimeKeeper t(&solve_time);
+            TimeKeeper t(solve_time);
             sat = plain_solver->solve(assumptions);
         }
         if (!sat) {
@@ -158,7 +158,7 @@ int ItpMc::finite_run(int k) {
         }
         SatLit r;
         {
-            TimeKeeper t(&clausify_time);
+            TimeKeeper t(clausify_time);
             r = itp_mgr->clausify(unroller->unroll(I, 0), reach_group);
         }
         act.push_back(r);
@@ -175,7 +175,7 @@ int ItpMc::finite_run(int k) {
 
 Aig ItpMc::interpolant(uint64_t proof, const std::vector<int>& groups) {
     ++num_interpolants;
-    TimeKeeper t(&itp_time);
+    TimeKeeper t(itp_time);
     return itp_mgr->interpolant_base(proof, groups, unroller);
 }
 

@@ -61,16 +61,16 @@ int ItpSeq::open_group() {
 // The unit goes in through a fresh variable of the group, so that it never
 // counts as a clause of the other side when its own variable is shared.
 void ItpSeq::assert_aig(Aig a, int group) {
-    TimeKeeper t(&clausify_time);
+    TimeKeeper t(clausify_time);
     itp_mgr->assert_in_group(itp_mgr->clausify(a, group), group);
 }
 
 int ItpSeq::prove() {
-    TimeKeeper pt(&prove_time);
+    TimeKeeper pt(prove_time);
     setup_init_trans();
     SatLit pi, pb;
     {
-        TimeKeeper t(&clausify_time);
+        TimeKeeper t(clausify_time);
         pi = plain_cnf->clausify(init_aig);
         pb = plain_cnf->clausify(bad_aig);
     }
@@ -78,7 +78,7 @@ int ItpSeq::prove() {
     ++num_sat_checks;
     bool sat;
     {
-        TimeKeeper t(&solve_time);
+        TimeKeeper t(solve_time);
         sat = plain_solver->solve(assumptions);
     }
     if (sat) {
@@ -114,14 +114,14 @@ bool ItpSeq::update_reachable(int k) {
     int g = open_group();
     SatLit b;
     {
-        TimeKeeper t(&clausify_time);
+        TimeKeeper t(clausify_time);
         b = itp_mgr->clausify(itp_unroll->unroll(bad_aig, k), g);
     }
     assumptions.assign(1, b);
     ++num_sat_checks;
     bool sat;
     {
-        TimeKeeper t(&solve_time);
+        TimeKeeper t(solve_time);
         sat = itp_mgr->solve(assumptions);
     }
     if (sat) {
@@ -134,7 +134,7 @@ bool ItpSeq::update_reachable(int k) {
     for (int j = 1; j <= k; ++j) {
         bside.assign(groups.begin() + j, groups.begin() + k + 1);
         ++num_interpolants;
-        TimeKeeper t(&itp_time);
+        TimeKeeper t(itp_time);
         I[j] = itp_mgr->interpolant_base(proof, bside, itp_unroll);
     }
     AigManager& M = model->aigmgr();
@@ -146,21 +146,21 @@ bool ItpSeq::update_reachable(int k) {
 
 bool ItpSeq::fixpoint() {
     ++num_fixpoint_checks;
-    TimeKeeper ft(&fixpoint_time);
+    TimeKeeper ft(fixpoint_time);
     if (reach.size() < 2) return false;
     {
-        TimeKeeper t(&clausify_time);
+        TimeKeeper t(clausify_time);
         assumptions.assign(1, -plain_cnf->clausify(reach[0]));
     }
     for (size_t i = 1; i < reach.size(); ++i) {
         {
-            TimeKeeper t(&clausify_time);
+            TimeKeeper t(clausify_time);
             assumptions.push_back(plain_cnf->clausify(reach[i]));
         }
         ++num_sat_checks;
         bool sat;
         {
-            TimeKeeper t(&solve_time);
+            TimeKeeper t(solve_time);
             sat = plain_solver->solve(assumptions);
         }
         if (!sat) {

@@ -74,7 +74,7 @@ void add_stat(Stats& s, const std::string& n, double v) { add_stat_t(s, n, v); }
 void add_stat(Stats& s, const std::string& n, int v) { add_stat_t(s, n, v); }
 void add_stat(Stats& s, const std::string& n, uint64_t v) { add_stat_t(s, n, v); }
 
-TimeKeeper::TimeKeeper(double* counter) : target(counter) {
+TimeKeeper::TimeKeeper(double& counter) : target(&counter) {
     start = stop = get_cpu_time_sec();
 }
 

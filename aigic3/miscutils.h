@@ -24,7 +24,7 @@ void add_stat(Stats& stats, const std::string& name, uint64_t value);
 // Adds the CPU time of its scope to a counter of seconds, on every way out.
 class TimeKeeper {
 public:
-    explicit TimeKeeper(double* counter);
+    explicit TimeKeeper(double& counter);
     ~TimeKeeper();
     TimeKeeper(const TimeKeeper&) = delete;
     TimeKeeper& operator=(const TimeKeeper&) = delete;

@@ -318,7 +318,7 @@ bool ParamIC3::check_init() {
 }
 
 bool ParamIC3::get_bad_cube(Cube& out) {
-    TimeKeeper tk(&get_bad_cube_time);
+    TimeKeeper tk(get_bad_cube_time);
     for (;;) {
         assumptions.clear();
         make_atmost_bound((uint64_t)std::max<int64_t>(atmost_bound, 0));

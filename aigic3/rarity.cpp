@@ -135,7 +135,7 @@ void RaritySimulation::generate_random_inputs(std::vector<Value>& inputs, Random
 // 0; the counterexample instance is the lowest such one (of the last
 // violated property when every property is examined).
 bool RaritySimulation::check_for_counterexample(RaritySim& sim) {
-    TimeKeeper t(&check_time);
+    TimeKeeper t(check_time);
     const auto& props = model->properties();
     for (size_t p = 0; p < props.size(); ++p) {
         if (property_index >= 0 && (size_t)property_index != p) continue;
@@ -154,7 +154,7 @@ bool RaritySimulation::check_for_counterexample(RaritySim& sim) {
 }
 
 void RaritySimulation::update_scores(const std::vector<Value>& S) {
-    TimeKeeper t(&update_scores_time);
+    TimeKeeper t(update_scores_time);
     for (int n = 0; n < kInstances; ++n) {
         std::vector<unsigned char>& ps = packed[(size_t)n];
         std::fill(ps.begin(), ps.end(), 0);
@@ -200,7 +200,7 @@ void RaritySimulation::compute_state(std::vector<Value>& S) {
 }
 
 void RaritySimulation::simulate() {
-    TimeKeeper t(&simulate_time);
+    TimeKeeper t(simulate_time);
     const int verb = options.verb;
     RaritySim sim(model, ValueMgr());
     Random rng((uint64_t)(uint32_t)seed);
@@ -254,7 +254,7 @@ void RaritySimulation::simulate() {
 
 bool RaritySimulation::compute_counterexample() {
     if (!found) return false;
-    TimeKeeper t(&cex_time);
+    TimeKeeper t(cex_time);
     trace.clear();
     trace.emplace_back();
     const auto& sv = model->statevars();
@@ -384,7 +384,7 @@ RaritySimulationProver::RaritySimulationProver(Options opts, Model* m, uint64_t 
 }
 
 void RaritySimulationProver::try_relenc_optimization() {
-    TimeKeeper t(&relenc_time);
+    TimeKeeper t(relenc_time);
     PatternRel2Fn pat(options, *model);
     performed = false;
     if (!pat.init_flag || !pat.valid_flag) return;
@@ -435,7 +435,7 @@ bool RaritySimulationProver::model_has_constraints() const {
 }
 
 int RaritySimulationProver::prove() {
-    TimeKeeper t(&prove_time);
+    TimeKeeper t(prove_time);
     if (model_has_constraints()) return 2;
     if (relenc) try_relenc_optimization();
     delete search;

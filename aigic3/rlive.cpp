@@ -134,7 +134,7 @@ int RLive::prove() {
 // Returns the reset time accumulated so far, this reset included.
 double RLive::do_reset(RLiveData& D, bool first) {
     {
-        TimeKeeper tk(&reset_time);
+        TimeKeeper tk(reset_time);
         if (!first) ++num_resets;
         main_ic3.reset();
         main_ic3.reset(new IC3(inner_options, model, prop_index));
@@ -183,7 +183,7 @@ void RLive::add_bounded_exclusion(Aig g) {
 }
 
 bool RLive::prove_bounded(RLiveData& D, Trace& out) {
-    TimeKeeper tk(&prove_bounded_time);
+    TimeKeeper tk(prove_bounded_time);
     std::vector<SatLit> A;
     for (Aig c : D.cube) A.push_back(bounded_conv->lookup(unroller->unroll(c, 0)));
     Aig p = model->properties()[prop_index].aig;
@@ -214,7 +214,7 @@ void RLive::add_dead_exclusion(Aig g) {
 }
 
 int RLive::do_prove() {
-    TimeKeeper tk(&prove_time);
+    TimeKeeper tk(prove_time);
     cex_loop = -2;
     cex.clear();
     RLiveData D;
@@ -328,7 +328,7 @@ void RLive::add_shoal(RLiveData& D, Aig g) {
 }
 
 int RLive::prove_aux(RLiveProver* prover, double& timer, RLiveData& D, Trace& out) {
-    TimeKeeper tk(&timer);
+    TimeKeeper tk(timer);
     out.clear();
     if (!D.cube.empty() && bounded_solver && prove_bounded(D, out)) return 0;
     int r = prover->prove();
@@ -339,7 +339,7 @@ int RLive::prove_aux(RLiveProver* prover, double& timer, RLiveData& D, Trace& ou
 
 Aig RLive::get_shoal(Trace& inv, RLiveData& D) {
     if (options.rlive_enlarge_shoals) {
-        TimeKeeper tk(&shoal_enlargement_time);
+        TimeKeeper tk(shoal_enlargement_time);
         Options o(options);
         o.verb = std::max(0, o.verb - 1);
         InvariantReducer red(o, model, &D);
@@ -385,7 +385,7 @@ bool RLive::prune_dead(const std::vector<Aig>& s, std::vector<Aig>& L) {
     int E = options.rlive_prune_dead;
     if (E == 0) return false;
     if (E < 0) E = 1;
-    TimeKeeper tk(&dead_pruning_time);
+    TimeKeeper tk(dead_pruning_time);
     L.clear();
     AigManager& A = model->aigmgr();
     auto make_shoal = [&](std::vector<Aig>& C) {

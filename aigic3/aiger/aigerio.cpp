@@ -30,14 +30,14 @@ struct Reader {
     unsigned lineno = 1;
     unsigned charno = 0;
     unsigned lineno_at_last_token_start = 0;
-    unsigned last_number_line = 0;  // token line of the last number read
+    unsigned last_number_line = 0;  // token line of the last number read (header limits)
     bool done_with_reading_header = false;
     bool looks_like_aag = false;
     bool binary = false;
     uint64_t size_hint = 0;  // bytes from the start of the input; 0 when unknown
     std::string buf;
 
-    static bool is_space(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+    static bool is_space(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
     static bool is_digit(int c) { return c >= '0' && c <= '9'; }
 
     int next() {
@@ -63,6 +63,8 @@ struct Reader {
         unsigned v = 0;
         while (is_digit(ch)) {
             unsigned d = (unsigned)(ch - '0');
+            // A number beyond 32 bits is refused rather than wrapped: the
+            // input line 4294967298 would otherwise be read as literal 2.
             if (v > (UINT_MAX - d) / 10) {
                 aiger_set_error(p, "line %u: number too large", lineno);
                 return fail();
@@ -96,7 +98,7 @@ struct Reader {
             const char* fmt = std::strcmp(kind, "input") == 0 ? "line %u: literal %u is not a valid input"
                               : std::strcmp(kind, "latch") == 0 ? "line %u: literal %u is not a valid latch"
                                                                 : "line %u: literal %u is not a valid LHS of AND";
-            aiger_set_error(p, fmt, last_number_line, lit);
+            aiger_set_error(p, fmt, lineno_at_last_token_start, lit);
             return fail();
         }
         if (lit / 2 >= p->size_types) return nullptr;
@@ -106,7 +108,7 @@ struct Reader {
                           : t.and_gate ? "line %u: literal %u already defined as AND"
                                        : nullptr;
         if (fmt) {
-            aiger_set_error(p, fmt, last_number_line, lit);
+            aiger_set_error(p, fmt, lineno_at_last_token_start, lit);
             return fail();
         }
         return nullptr;
@@ -115,7 +117,7 @@ struct Reader {
     const char* literal_line(unsigned& lit, const char* errfmt) {
         if (const char* e = number(lit, '\n')) return e;
         if (!valid(lit)) {
-            aiger_set_error(p, errfmt, last_number_line, lit);
+            aiger_set_error(p, errfmt, lineno_at_last_token_start, lit);
             return fail();
         }
         return nullptr;
@@ -257,7 +259,7 @@ const char* Reader::read() {
         int fl = 0;
         if (const char* e = number(nxt, 0, &fl)) return e;
         if (!valid(nxt)) {
-            aiger_set_error(p, "line %u: literal %u is not a valid literal", last_number_line,
+            aiger_set_error(p, "line %u: literal %u is not a valid literal", lineno_at_last_token_start,
                             nxt);
             return fail();
         }
@@ -338,20 +340,20 @@ const char* Reader::read() {
             if (const char* e = number(lhs, ' ')) return e;
             if (lhs == 0 || (lhs & 1) || !valid(lhs)) {
                 aiger_set_error(p, "line %u: literal %u is not a valid LHS of AND",
-                                last_number_line, lhs);
+                                lineno_at_last_token_start, lhs);
                 return fail();
             }
             if (const char* e = check_new(lhs, "LHS of AND")) return e;
             if (const char* e = number(rhs0, ' ')) return e;
             if (!valid(rhs0)) {
                 aiger_set_error(p, "line %u: literal %u is not a valid literal",
-                                last_number_line, rhs0);
+                                lineno_at_last_token_start, rhs0);
                 return fail();
             }
             if (const char* e = number(rhs1, '\n')) return e;
             if (!valid(rhs1)) {
                 aiger_set_error(p, "line %u: literal %u is not a valid literal",
-                                last_number_line, rhs1);
+                                lineno_at_last_token_start, rhs1);
                 return fail();
             }
         }
@@ -407,12 +409,12 @@ const char* Reader::read_symbols() {
         if (const char* e = number(pos, ' ')) return e;
         if (pos >= num) {
             aiger_set_error(p, "line %u: %s symbol table entry position %u too large",
-                            last_number_line, word, pos);
+                            lineno_at_last_token_start, word, pos);
             return fail();
         }
         aiger_symbol& s = arr[pos];
         if (s.name) {
-            aiger_set_error(p, "line %u: %s %u has multiple symbols", last_number_line, word,
+            aiger_set_error(p, "line %u: %s %u has multiple symbols", lineno_at_last_token_start, word,
                             s.lit);
             return fail();
         }

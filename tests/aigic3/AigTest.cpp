@@ -166,7 +166,7 @@ TEST(AigMisc, TimeKeeperAddsTheScopesCpuTime) {
     for (int i = 0; i < 2000; ++i) {
         double counter = 2.0;
         const double before = get_cpu_time_sec();
-        { TimeKeeper t(&counter); }
+        { TimeKeeper t(counter); }
         const double after = get_cpu_time_sec();
         ASSERT_GE(counter, 2.0) << "round " << i << ", CPU time " << before;
         ASSERT_LE(counter - 2.0, after - before + 1e-9) << "round " << i;
@@ -174,7 +174,7 @@ TEST(AigMisc, TimeKeeperAddsTheScopesCpuTime) {
     double busy = 0.0;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     try {
-        TimeKeeper t(&busy);
+        TimeKeeper t(busy);
         const double t0 = get_cpu_time_sec();
         while (get_cpu_time_sec() - t0 < 0.01 && std::chrono::steady_clock::now() < deadline) {
         }
@@ -184,7 +184,7 @@ TEST(AigMisc, TimeKeeperAddsTheScopesCpuTime) {
     EXPECT_GE(busy, 0.01 - 1e-9);
     // A sum below zero leaves the counter at zero.
     double negative = -1.0;
-    { TimeKeeper t(&negative); }
+    { TimeKeeper t(negative); }
     EXPECT_EQ(negative, 0.0);
 }
 

@@ -1138,8 +1138,52 @@ struct AbsProbe : AbsIC3 {
     using AbsIC3::new_frame;
     using AbsIC3::refine_cex_bmc;
     using AbsIC3::visible;
+    using IC3::cex_code;
+    using IC3::cex_complete;
+    using IC3::cex_trace;
     using IC3::initialize;
 };
+
+// The concrete check of a chain of two obligations with no property
+// unrolling builds one step from an initial state into the violating one.
+// Latch a keeps its value (initially 0), latch b rises. With bad = a the
+// step is refuted by a's transition alone: a becomes visible from frame
+// L - 2 = 0 upward and b stays invisible. With bad = b the step is real and
+// gives a two-step trace from the initial state.
+TEST(Aic3, BoundedCheckOfAChainOfTwo) {
+    for (const char* bad : {"2", "4"}) {
+        Rec r;
+        ASSERT_EQ(read_aag_text(r.r, (std::string("aag 2 0 2 0 0 1\n2 2\n4 1\n") + bad + "\n").c_str()), nullptr);
+        Model m;
+        ASSERT_TRUE(m.init_from_aiger(r.r));
+        Options o;
+        o.ic3_unroll = 0;
+        AbsProbe e(o, &m, 0);
+        e.initialize();
+        e.new_frame();
+        ASSERT_EQ(e.visible.size(), 2u);
+        const Aig a = m.statevars()[0], b = m.statevars()[1];
+        Cube top{bad[0] == '2' ? a : b}, first;
+        ProofObligation parent(&top, 1, 1), front(&first, 0, 2);
+        front.parent = &parent;
+        if (bad[0] == '2') {
+            EXPECT_TRUE(e.refine_cex_bmc(&front));
+            for (const auto& v : e.visible) {
+                EXPECT_EQ(v.size(), 1u);
+                EXPECT_EQ(v.count(a), 1u);
+            }
+            continue;
+        }
+        EXPECT_FALSE(e.refine_cex_bmc(&front));
+        EXPECT_TRUE(e.cex_complete);
+        EXPECT_EQ(e.cex_code, -1);
+        ASSERT_EQ(e.cex_trace.size(), 2u);
+        const std::vector<Aig> init{AigManager::aig_not(a), AigManager::aig_not(b)};
+        EXPECT_EQ(e.cex_trace[0], init);
+        EXPECT_EQ(std::count(e.cex_trace[1].begin(), e.cex_trace[1].end(), b), 1);
+        for (const auto& v : e.visible) EXPECT_TRUE(v.empty());
+    }
+}
 
 // The concrete check of an abstract chain of two obligations with K = 1.
 // Latch a rises at the first step, latch b stays 0; bad is b. The step into
