@@ -19,10 +19,6 @@ namespace trux {
 class DpllSolver;
 class TermManager;
 
-// The order of terms by unique id (a null first term counts as id 0; a null
-// second term is never greater).
-inline bool term_lt(const Term_ *a, const Term_ *b) { return b && (a ? a->id : 0) < b->id; }
-
 namespace itp {
 
 class AtomClassifier {
@@ -258,7 +254,9 @@ private:
     // without): its subterms' symbols all of A, all of B, or one of
     // neither side. Terms share their subterms, and a proof asks for the
     // terms of a deep chain one level after the other: each subterm is
-    // looked at once until the sides gain a symbol or a term.
+    // looked at once until the sides gain a symbol or a term. A fresh walk
+    // per call is quadratic there: interpolating f^200000(a) = f^200000(b)
+    // from a = b had not ended after four minutes.
     void forget_classes();
     mutable hsh::HashMap<const Term_ *, uint8_t> classes[2];
     mutable std::vector<std::pair<const Term_ *, bool>> class_stack;
