@@ -783,6 +783,29 @@ TEST_F(EnvFixture, GarbageCollectionKeepsTheStack)
     EXPECT_EQ(env->get_model_value(m->make_equal(m->make_uninterpreted_function(f, {a}), b)), m->true_term);
 }
 
+// A collection inside an open shallow level: the level's formula is still
+// popped with it, and what was asserted before the push stays enforced;
+// the collection announces itself at level 2.
+TEST_F(EnvFixture, ShallowLevelAcrossACollection)
+{
+    cfg.shallow_incrementality = true;
+    cfg.verbosity = 2;
+    make(false);
+    std::ostringstream out;
+    env->get_logger().set_stream(&out);
+    env->assert_formula(m->make_not(q));
+    env->push_backtrack_point();
+    env->assert_formula(q);
+    EXPECT_EQ(env->check(), 0);
+    env->gc(roots_of({}));
+    EXPECT_NE(out.str().find("gc\n"), std::string::npos) << out.str();
+    EXPECT_EQ(env->check(), 0);
+    env->pop_backtrack_point();
+    EXPECT_EQ(env->check(), 1);
+    env->assert_formula(q);
+    EXPECT_EQ(env->check(), 0);
+}
+
 // The make-time simplifier's rewrite steps log through the environment's
 // logger, from creation and again after a collection replaced it.
 TEST_F(EnvFixture, MakeTimeSimplifierLogsThroughTheEnvironment)
