@@ -277,5 +277,31 @@ TEST(TransSolver, FullCheckConfirmedAtOnce)
     EXPECT_EQ(g.nta.axiom_check_count, 0u);
 }
 
+// A sine term of an ordinary argument whose initial and shift-invariant
+// lemmas hold in the model gets the shift lemma for the period
+// k = floor((a + p) / 2p) of the model values a of x and p of pi.
+TEST(TransSolver, ShiftLemmaPeriodFromTheModel)
+{
+    for (const auto &[a, k] : {std::pair<long, long>{7, 1}, {-4, -1}}) {
+        SCOPED_TRACE(a);
+        NtaFixture f;
+        f.nta.retract_atom(f.atom);
+        const Term_ *sx = f.m.make_sin(f.x), *pi = f.m.make_pi();
+        f.nta.tell_atom(f.m.make_leq(sx, f.m.make_number(2)));
+        const Term_ *shifted = f.nta.get_terms().find(sx)->second.shifted;
+        ASSERT_NE(shifted, nullptr);
+        // The shifted argument in [-pi, pi) but not at x - 2k pi.
+        f.model.values = {{f.x, q(a)}, {pi, q(22, 7)}, {sx, q(0)}, {shifted->children[0], q(1, 2)}, {shifted, q(0)}};
+        na::ClauseList lemmas;
+        f.nta.check(false, {}, lemmas, nullptr);
+        EXPECT_EQ(f.nta.get_sin_axioms().shift, 1u) << f.log.str();
+        ASSERT_EQ(lemmas.size(), 1u);
+        // y = x + (-2k) * pi
+        const Term_ *want = f.m.make_equal(shifted->children[0],
+                                           f.m.make_plus(f.x, f.m.make_times(f.m.make_number(QNumber(-2 * k)), pi)));
+        EXPECT_EQ(lemmas[0].back().atom(), want) << want->to_str();
+    }
+}
+
 } // namespace
 } // namespace trux
