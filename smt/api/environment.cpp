@@ -1996,7 +1996,6 @@ const Term_ *Environment::simplify(const Term_ *t, const std::vector<const Term_
     }
     if (t->symbol->get_output_type() == term_manager_->bool_type && t->symbol->arity > 0) {
         ToplevelPropagator tlp(term_manager_, nullptr, false, true, true);
-        tlp.set_logger(&logger_);
         for (const Term_ *p : protect) {
             tlp.set_protected(p);
         }

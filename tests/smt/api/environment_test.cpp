@@ -1270,6 +1270,21 @@ TEST_F(EnvFixture, SubstitutionSimplificationAndScripts)
     EXPECT_EQ(dump.str(), "p\n----- 1 -----\nq\n\n");
 }
 
+// The stand-alone simplification runs its propagator apart from the
+// pipeline: nothing of it reaches the environment's log.
+TEST_F(EnvFixture, SimplifyLeavesTheLogAlone)
+{
+    cfg.verbosity = 4;
+    cfg.debug.log_sections = {"TOPLEVELPROP"};
+    make();
+    std::ostringstream out;
+    env->get_logger().set_stream(&out);
+    const Symbol *P = m->make_symbol("P", m->get_function_type({U}, m->bool_type));
+    const Term_ *fact = m->make_and(m->make_equal(a, b), m->make_uninterpreted_function(P, {a}));
+    EXPECT_NE(env->simplify(fact, {}, true), fact);
+    EXPECT_EQ(out.str(), "");
+}
+
 // Without make-time simplification a sum may repeat a monomial; solving
 // x + x = 4 for one occurrence of x must not drop the other one.
 TEST_F(EnvFixture, UnsimplifiedSumWithARepeatedMonomialStaysSatisfiable)
