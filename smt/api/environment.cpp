@@ -1931,7 +1931,8 @@ void Environment::gc(const TermSet &roots, gc_hook *hook)
     // A traced session must stay replayable: its terms are not freed. Nor
     // are they while a model handed out is still held: its store reads
     // terms of its own (the values and the congruences it completed)
-    // until it is released.
+    // until it is released (reading a model held across a collection
+    // crashed otherwise).
     bool held = release_held_models();
     if (owns_term_manager_ && !tracer_ && !held) {
         std::vector<const Term_ *> keep;
@@ -1995,7 +1996,6 @@ const Term_ *Environment::simplify(const Term_ *t, const std::vector<const Term_
     }
     if (t->symbol->get_output_type() == term_manager_->bool_type && t->symbol->arity > 0) {
         ToplevelPropagator tlp(term_manager_, nullptr, false, true, true);
-        tlp.set_logger(&logger_);
         for (const Term_ *p : protect) {
             tlp.set_protected(p);
         }

@@ -6,7 +6,7 @@
 #include "smt/la/lainterpolator.h"
 
 #include "smt/dl/dlsolver.h"
-#include "smt/itp/atomclassifier.h"
+#include "smt/itp/tclassifier.h"
 #include "smt/la/laproof.h"
 #include "smt/terms/polaritychecker.h"
 #include "smt/terms/term.h"

@@ -4,7 +4,7 @@
 #include "smt/arr/arrproofs.h"
 #include "smt/dpll/eqitpmap.h"
 #include "smt/itp/commoninterpolant.h"
-#include "smt/itp/atomclassifier.h"
+#include "smt/itp/tclassifier.h"
 #include "smt/preprocessing/eqsubstinterpolator.h"
 #include "smt/terms/termmanager.h"
 #include "smt/theory/iesimplifier.h"

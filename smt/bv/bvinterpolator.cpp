@@ -12,7 +12,7 @@
 #include "smt/dpll/dpllsolver.h"
 #include "smt/dpll/eqitpmap.h"
 #include "smt/theory/iesimplifier.h"
-#include "smt/itp/atomclassifier.h"
+#include "smt/itp/tclassifier.h"
 #include "smt/preprocessing/eqsubstinterpolator.h"
 #include "smt/printer/smtlibtermprinter.h"
 #include "smt/terms/termaig.h"

@@ -8,7 +8,7 @@
 #include "smt/dpll/dpllsolver.h"
 #include "smt/dpll/eqitpmap.h"
 #include "smt/itp/commoninterpolant.h"
-#include "smt/itp/atomclassifier.h"
+#include "smt/itp/tclassifier.h"
 #include "smt/terms/termmanager.h"
 #include "smt/theory/iesimplifier.h"
 #include "smt/utils/rusage.h"

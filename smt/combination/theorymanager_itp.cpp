@@ -7,7 +7,7 @@
 #include "smt/dpll/dpllsolver.h"
 #include "smt/dpll/eqitpmap.h"
 #include "smt/euf/cardinalitychecker.h"
-#include "smt/itp/atomclassifier.h"
+#include "smt/itp/tclassifier.h"
 #include "smt/proof/proofmanager.h"
 #include "smt/terms/termmanager.h"
 #include "smt/theory/iesimplifier.h"

@@ -1,7 +1,7 @@
 #include "smt/euf/cardinalitychecker.h"
 
 #include "smt/euf/eufsolver.h"
-#include "smt/itp/atomclassifier.h"
+#include "smt/itp/tclassifier.h"
 #include "smt/terms/termmanager.h"
 #include "smt/theory/iesimplifier.h"
 #include "smt/utils/logger.h"

@@ -5,7 +5,7 @@
 
 #include "smt/dpll/eqitpmap.h"
 #include "smt/euf/eufsolver.h"
-#include "smt/itp/atomclassifier.h"
+#include "smt/itp/tclassifier.h"
 #include "smt/printer/smtlibtermprinter.h"
 #include "smt/terms/termmanager.h"
 #include "smt/theory/iesimplifier.h"

@@ -2,7 +2,7 @@
 
 #include "smt/fp/fpbvlazysolver.h"
 #include "smt/fp/fpicacdclsolver.h"
-#include "smt/itp/atomclassifier.h"
+#include "smt/itp/tclassifier.h"
 #include "smt/preprocessing/eqsubstinterpolator.h"
 #include "smt/utils/configuration.h"
 

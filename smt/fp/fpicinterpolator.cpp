@@ -2,7 +2,7 @@
 
 #include "smt/api/trace/smtlib2apitracer.h"
 #include "smt/euf/eufinterpolator.h"
-#include "smt/itp/atomclassifier.h"
+#include "smt/itp/tclassifier.h"
 #include "smt/preprocessing/eqsubstinterpolator.h"
 #include "smt/printer/smtlibtermprinter.h"
 #include "smt/terms/termmanager.h"

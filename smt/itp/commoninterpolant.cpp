@@ -2,7 +2,7 @@
 #include "smt/utils/rusage.h"
 #include "smt/itp/commoninterpolant.h"
 
-#include "smt/itp/atomclassifier.h"
+#include "smt/itp/tclassifier.h"
 #include "smt/itp/lemmaoracle.h"
 #include "smt/terms/term.h"
 #include "smt/terms/termmanager.h"

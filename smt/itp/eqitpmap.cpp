@@ -1,6 +1,6 @@
 #include "smt/dpll/eqitpmap.h"
 
-#include "smt/itp/atomclassifier.h"
+#include "smt/itp/tclassifier.h"
 #include "smt/terms/termmanager.h"
 #include "smt/theory/iesimplifier.h"
 

@@ -5,7 +5,7 @@
 #include "base/ScopeGuard.h"
 #include "smt/la/lainterpolator_internal.h"
 
-#include "smt/itp/atomclassifier.h"
+#include "smt/itp/tclassifier.h"
 #include "smt/itp/lemmaoracle.h"
 #include "smt/la/laproof.h"
 #include "smt/la/lazproof.h"

@@ -3,7 +3,7 @@
 // mixed interface equalities (lasplit.cpp). Not a public header.
 #pragma once
 
-#include "smt/itp/atomclassifier.h"
+#include "smt/itp/tclassifier.h"
 #include "smt/la/laitpmapper.h"
 #include "smt/la/lainterpolator.h"
 #include "smt/la/termmapper.h"

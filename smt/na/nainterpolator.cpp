@@ -1,6 +1,6 @@
 #include "smt/na/nainterpolator.h"
 
-#include "smt/itp/atomclassifier.h"
+#include "smt/itp/tclassifier.h"
 #include "smt/terms/termmanager.h"
 
 namespace trux {

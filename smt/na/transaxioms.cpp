@@ -56,7 +56,9 @@ bool ExpAxioms::no_exp_intersection(const QNumber &m, const QNumber &q)
         return false;
     QNumber t = QNumber(1L) - q / m;
     // m*x + q lies below exp exactly when m <= exp(1 - q/m); a proven lower
-    // bound of exp(t) above m shows it strictly.
+    // bound of exp(t) above m shows it strictly, also for t > 1, where the
+    // upper bound would not: with m = 7.3892 and q = -m (t = 2, exp(2) < m
+    // below that bound) the line crosses exp near x = ln m.
     PowerSeriesApproximator ps(*rat_approx);
     return m < ps.maclaurin_exp_bounds(t, 3).first;
 }

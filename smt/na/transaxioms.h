@@ -32,14 +32,15 @@ public:
     bool no_exp_intersection(const QNumber &m, const QNumber &q);
     Stats get_stats() const;
 
-    uint64_t initial = 0, tangent = 0, secant = 0, monotonicity = 0;
-
 private:
     // A clause of premises (entering negated) and conclusions, emitted when
     // the checked atom values say it may conflict.
     size_t emit(std::initializer_list<std::pair<TheoryLit, bool>> lits, bool ok, uint64_t &counter,
                 ClauseList &lemmas, ProofList *proofs);
     RationalApproximator *rat_approx;
+
+public:
+    uint64_t initial = 0, tangent = 0, secant = 0, monotonicity = 0;
 };
 
 class SinAxioms : public AxiomsProvider {
@@ -60,9 +61,6 @@ public:
     bool is_shift(const Term_ *t) const { return t->symbol == shift_symbol; }
     Stats get_stats() const;
 
-    uint64_t initial = 0, shift_initial = 0, shift_invariant = 0, shift = 0, monotonicity = 0, tangent = 0,
-             secant = 0;
-
 private:
     size_t emit(std::initializer_list<std::pair<TheoryLit, bool>> lits, bool ok, uint64_t &counter,
                 ClauseList &lemmas, ProofList *proofs);
@@ -72,6 +70,10 @@ private:
     RationalApproximator *rat_approx;
     const Symbol *shift_symbol;
     const Symbol *pi_symbol;
+
+public:
+    uint64_t initial = 0, shift_initial = 0, shift_invariant = 0, shift = 0, monotonicity = 0, tangent = 0,
+             secant = 0;
 };
 
 class PiAxioms : public AxiomsProvider {

@@ -328,14 +328,10 @@ size_t NtaSolver::get_basic_lemmas(const Term_ *t, TermInfo &info)
     if (!shifted_arg) {
         if (!info.shifted)
             return 0;
+        // pi is read only when x has a value; without one, or while the
+        // model gives pi the value 0, no period can be picked.
         QNumber a, p;
-        if (!value(x, a))
-            a = QNumber(0L);
-        if (!value(pi, p))
-            p = QNumber(0L);
-        // No period can be picked while the model gives pi no positive
-        // value; pi's bounds come first.
-        if (p.sign() <= 0)
+        if (!value(x, a) || !value(pi, p) || p.is_zero())
             return 0;
         QNumber k = ((a + p) / (p + p)).floor();
         // A model may keep moving an unbounded argument to the next period
@@ -465,7 +461,8 @@ size_t NtaSolver::get_lemmas(bool basic, const Term_ *t, TermInfo &info, const B
         return 0;
     // A refinement that keeps chasing an irrational point makes the model
     // values grow without end; past this size the term is given up (the
-    // check then answers unknown rather than running on).
+    // check then answers unknown rather than running on: (= (exp x) 2.0)
+    // alone never ended otherwise).
     if (x.get_num().num_bits() + x.get_den().num_bits() > 2048 ||
         v.get_num().num_bits() + v.get_den().num_bits() > 2048)
         return 0;
@@ -486,8 +483,9 @@ size_t NtaSolver::get_lemmas(bool basic, const Term_ *t, TermInfo &info, const B
 NtaSolver::Result NtaSolver::check(bool full, const std::vector<TheoryLit> &trail, ClauseList &lemmas,
                                    ProofList *proofs)
 {
+    // Nothing tracked: nothing to refine or to confirm.
     if (!needed())
-        return Result::UNKNOWN;
+        return Result::CONFIRMED;
     out = &lemmas;
     out_proofs = proofs;
     log(2) << "checking consistency of transcendental functions" << endlog;

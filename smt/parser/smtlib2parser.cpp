@@ -26,7 +26,7 @@ SmtLib2Parser::~SmtLib2Parser()
     delete builder_;
 }
 
-void SmtLib2Parser::init_builtin_sorts(std::unordered_map<std::string, const Type *> &table, TermManager *mgr)
+void SmtLib2Parser::init_builtin_sorts(hsh::HashMap<std::string, const Type *> &table, TermManager *mgr)
 {
     table["Bool"] = mgr->bool_type;
     table["Int"] = mgr->int_type;
@@ -112,9 +112,8 @@ void SmtLib2Parser::get_annotated_terms(std::vector<const Term_ *> &out) const
     for (const auto &a : annotations_) {
         out.push_back(a.first);
     }
-    // Increasing term id, the order of trux::term_lt (which lives above the
-    // reader's floor): the order in which the terms were created.
-    trux::sortimpl::sort(out.data(), out.size(), [](const Term_ *a, const Term_ *b) { return a->id < b->id; });
+    // Increasing term id: the order in which the terms were created.
+    trux::sortimpl::sort(out.data(), out.size(), term_lt);
 }
 
 void SmtLib2Parser::raise(const std::exception &e)
@@ -158,18 +157,22 @@ const Symbol *SmtLib2Parser::declare_function(const std::string &name, const Typ
         raise(ParserInterface::error("`" + name + "' is a built-in function"));
     }
     if (builder_->is_predefined(name)) {
-        // A script's own declaration hides the predefined constant.
+        // A script's own declaration hides the predefined constant: refused,
+        // (declare-fun pi () Real) (assert (= pi 3.0)) went on with the
+        // transcendental pi and answered unsat.
         builder_->drop_predefined(name);
     }
     if (builder_->get_binding(name)) {
         raise(ParserInterface::error("`" + name + "' is already defined"));
     }
     // Numerals are symbols named by their text: a declared |5| would be
-    // taken for the numeral 5, or 5 for it.
+    // taken for the numeral 5, or 5 for it (after (declare-fun |1/2| () Real)
+    // the numeral 1/2 could no longer be made).
     if (names_a_numeral(name)) {
         raise(ParserInterface::error("`" + name + "' cannot be declared: it is the name of a numeral"));
     }
-    // Names beginning with @ are the solver's abstract values in models.
+    // Names beginning with @ are the solver's abstract values in models: a
+    // declared |@a| came out of get-model as (define-fun (as @a U) ...).
     if (!name.empty() && name[0] == '@') {
         raise(ParserInterface::error("`" + name + "' cannot be declared: names beginning with @ are reserved"));
     }
@@ -178,7 +181,8 @@ const Symbol *SmtLib2Parser::declare_function(const std::string &name, const Typ
 
 // A definition whose body does not have the declared sort would silently
 // give the name another sort than the script says: refused (an integer
-// body may define a real, Int being a subtype of Real).
+// body may define a real, Int being a subtype of Real). Accepted,
+// (define-fun k () Bool 3) (assert (> k 2)) answered sat.
 void SmtLib2Parser::check_definition_sort(const std::string &name, const Type *sort, const Term_ *body)
 {
     const Type *has = body->symbol->get_output_type();

@@ -108,7 +108,7 @@ public:
     void get_objectives() override { unsupported("get-objectives"); }
     void load_objective_model(const std::string &) override { unsupported("load-objective-model"); }
 
-    static void init_builtin_sorts(std::unordered_map<std::string, const Type *> &table, TermManager *mgr);
+    static void init_builtin_sorts(hsh::HashMap<std::string, const Type *> &table, TermManager *mgr);
 
     // Largest arity accepted by declare-sort: each parameter is one
     // placeholder sort, so an absurd count would only exhaust memory.
@@ -132,14 +132,14 @@ protected:
 
     TermManager *mgr_;
     SmtLibTermParser *builder_;
-    std::unordered_map<std::string, const Type *> builtin_sorts_;
+    hsh::HashMap<std::string, const Type *> builtin_sorts_;
     bool record_named_;
     bool stop_ = false;
     bool logic_settable_ = true;
     std::string logic_;
     std::vector<const Term_ *> parsed_terms_;
     std::vector<NamedTerm> named_terms_;
-    std::unordered_map<std::string, ParametricType> parametric_sorts_;
+    hsh::HashMap<std::string, ParametricType> parametric_sorts_;
     // Attribute pairs of each annotated term, in the order they were met.
     hsh::HashMap<const Term_ *, AttributeList> annotations_;
     std::vector<QNumber> empty_indices_;

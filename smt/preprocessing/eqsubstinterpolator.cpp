@@ -1,7 +1,7 @@
 #include "smt/preprocessing/eqsubstinterpolator.h"
 
 #include "smt/euf/eufsolver.h"
-#include "smt/itp/atomclassifier.h"
+#include "smt/itp/tclassifier.h"
 #include "smt/preprocessing/toplevelpropagator.h"
 #include "smt/terms/termmanager.h"
 

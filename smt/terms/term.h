@@ -179,4 +179,8 @@ private:
     }
 };
 
+// The order of terms by unique id (a null first term counts as id 0; a null
+// second term is never greater).
+inline bool term_lt(const Term_ *a, const Term_ *b) { return b && (a ? a->id : 0) < b->id; }
+
 } // namespace trux

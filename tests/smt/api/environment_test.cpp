@@ -783,6 +783,29 @@ TEST_F(EnvFixture, GarbageCollectionKeepsTheStack)
     EXPECT_EQ(env->get_model_value(m->make_equal(m->make_uninterpreted_function(f, {a}), b)), m->true_term);
 }
 
+// A collection inside an open shallow level: the level's formula is still
+// popped with it, and what was asserted before the push stays enforced;
+// the collection announces itself at level 2.
+TEST_F(EnvFixture, ShallowLevelAcrossACollection)
+{
+    cfg.shallow_incrementality = true;
+    cfg.verbosity = 2;
+    make(false);
+    std::ostringstream out;
+    env->get_logger().set_stream(&out);
+    env->assert_formula(m->make_not(q));
+    env->push_backtrack_point();
+    env->assert_formula(q);
+    EXPECT_EQ(env->check(), 0);
+    env->gc(roots_of({}));
+    EXPECT_NE(out.str().find("gc\n"), std::string::npos) << out.str();
+    EXPECT_EQ(env->check(), 0);
+    env->pop_backtrack_point();
+    EXPECT_EQ(env->check(), 1);
+    env->assert_formula(q);
+    EXPECT_EQ(env->check(), 0);
+}
+
 // The make-time simplifier's rewrite steps log through the environment's
 // logger, from creation and again after a collection replaced it.
 TEST_F(EnvFixture, MakeTimeSimplifierLogsThroughTheEnvironment)
@@ -1245,6 +1268,21 @@ TEST_F(EnvFixture, SubstitutionSimplificationAndScripts)
     std::ostringstream dump;
     env->dump_assertion_stack(dump);
     EXPECT_EQ(dump.str(), "p\n----- 1 -----\nq\n\n");
+}
+
+// The stand-alone simplification runs its propagator apart from the
+// pipeline: nothing of it reaches the environment's log.
+TEST_F(EnvFixture, SimplifyLeavesTheLogAlone)
+{
+    cfg.verbosity = 4;
+    cfg.debug.log_sections = {"TOPLEVELPROP"};
+    make();
+    std::ostringstream out;
+    env->get_logger().set_stream(&out);
+    const Symbol *P = m->make_symbol("P", m->get_function_type({U}, m->bool_type));
+    const Term_ *fact = m->make_and(m->make_equal(a, b), m->make_uninterpreted_function(P, {a}));
+    EXPECT_NE(env->simplify(fact, {}, true), fact);
+    EXPECT_EQ(out.str(), "");
 }
 
 // Without make-time simplification a sum may repeat a monomial; solving

@@ -15,7 +15,7 @@
 #include "smt/arr/arrinterpolator.h"
 #include "smt/arr/arrproofs.h"
 #include "smt/dpll/dpllsolver.h"
-#include "smt/itp/atomclassifier.h"
+#include "smt/itp/tclassifier.h"
 #include "smt/solver/smtlib2runner.h"
 #include "smt/terms/termmanager.h"
 #include "smt/utils/configuration.h"

@@ -8,7 +8,7 @@
 #include "smt/bv/bvlazyinterface.h"
 #include "smt/dpll/dpllsolver.h"
 #include "smt/dpll/eqitpmap.h"
-#include "smt/itp/atomclassifier.h"
+#include "smt/itp/tclassifier.h"
 #include "tests/smt/bv/simplifyingmanager.h"
 #include "smt/terms/termmanager.h"
 #include "smt/theory/iesimplifier.h"

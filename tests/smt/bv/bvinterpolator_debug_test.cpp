@@ -4,7 +4,7 @@
 #include "smt/bv/bvinterpolator.h"
 #include "smt/bv/bvlazyinterface.h"
 #include "smt/dpll/dpllsolver.h"
-#include "smt/itp/atomclassifier.h"
+#include "smt/itp/tclassifier.h"
 #include "smt/terms/termmanager.h"
 #include "smt/utils/configuration.h"
 

@@ -10,7 +10,7 @@
 #include "smt/bv/bvliaencoder.h"
 #include "smt/bv/bvliainterpolator.h"
 #include "smt/dpll/dpllsolver.h"
-#include "smt/itp/atomclassifier.h"
+#include "smt/itp/tclassifier.h"
 #include "smt/preprocessing/eqsubstinterpolator.h"
 #include "tests/smt/bv/simplifyingmanager.h"
 #include "smt/terms/termmanager.h"

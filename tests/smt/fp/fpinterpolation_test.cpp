@@ -6,7 +6,7 @@
 // engine) are implied by A, refute B and use only shared symbols (z3).
 #include "smt/api/environment.h"
 #include "smt/dpll/dpllsolver.h"
-#include "smt/itp/atomclassifier.h"
+#include "smt/itp/tclassifier.h"
 #include "smt/fp/fpbvlazyinterpolator.h"
 #include "smt/fp/fpbvlazysolver.h"
 #include "smt/fp/fpicacdclsolver.h"

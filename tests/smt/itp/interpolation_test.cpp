@@ -9,7 +9,7 @@
 #include "smt/api/environment.h"
 #include "smt/dpll/dpllclause.h"
 #include "smt/dpll/dpllsolver.h"
-#include "smt/itp/atomclassifier.h"
+#include "smt/itp/tclassifier.h"
 #include "smt/itp/classifierdpllclausesink.h"
 #include "smt/na/nainterpolator.h"
 #include "smt/solver/smtlib2runner.h"

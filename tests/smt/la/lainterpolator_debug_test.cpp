@@ -3,7 +3,7 @@
 // two queries z3 must find unsatisfiable for a right interpolant and
 // satisfiable for a wrong one.
 #include "smt/dpll/dpllsolver.h"
-#include "smt/itp/atomclassifier.h"
+#include "smt/itp/tclassifier.h"
 #include "smt/la/laitpmapper.h"
 #include "smt/la/lainterpolator.h"
 #include "smt/la/laproof.h"

@@ -1,5 +1,6 @@
 // Interpolants of Farkas proofs in the three modes, checked by z3 (A implies
 // I, I and B unsatisfiable) and by their shape where the modes differ.
+#include "smt/itp/tclassifier.h"
 #include "smt/la/laproof.h"
 #include "tests/smt/la/laitpcontext.h"
 #include "tests/smt/termsimplifications/termoracle.h"

@@ -6,7 +6,7 @@
 #include "smt/api/lemmaoracle.h"
 #include "smt/dpll/dpllsolver.h"
 #include "smt/dpll/eqitpmap.h"
-#include "smt/itp/atomclassifier.h"
+#include "smt/itp/tclassifier.h"
 #include "smt/la/laitpmapper.h"
 #include "smt/la/lainterpolator.h"
 #include "smt/la/lainterpolator_internal.h"

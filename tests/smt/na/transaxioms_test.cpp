@@ -1,13 +1,19 @@
 // The exp and sin lemma generators against a fixed abstract model: the
 // test of a line strictly below exp and the period clauses of the shifted
 // sine argument.
+#include "smt/api/environment.h"
+#include "smt/arith/lasolverinterface.h"
 #include "smt/na/rationalapproximator.h"
 #include "smt/na/transaxioms.h"
+#include "smt/na/transcendental.h"
+#include "smt/utils/configuration.h"
+#include "smt/utils/logger.h"
 #include "smt/terms/termmanager.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
+#include <sstream>
 #include <string>
 
 namespace trux {
@@ -208,6 +214,93 @@ TEST(TransAxioms, ShiftAndPiRefusals)
     }
     model.values[pi] = q(3);
     EXPECT_EQ(pia.make_bounds(pi, {q(3), q(4)}, out, nullptr), 1u);
+}
+
+// The transcendental solver over the abstract model: exp(x) at x = 0 has
+// the exact value 1, so a model that gives it 1 violates nothing.
+struct NtaFixture {
+    // An environment's term manager, as the solver's inner satisfiability
+    // check expects it.
+    Configuration cfg;
+    Environment env{&cfg, false};
+    TermManager &m = *env.get_term_manager();
+    LaSolverInterface la{&cfg.theory.la, &m};
+    AbstractModel model{m};
+    Logger logger;
+    std::ostringstream log;
+    na::NtaSolver nta{&cfg.theory.na, &m, &logger, &la, &model};
+    const Term_ *x = m.make_constant(m.make_symbol("x", m.real_type));
+    const Term_ *e = m.make_exp(x);
+    const Term_ *atom = m.make_leq(e, m.make_number(5));
+    NtaFixture()
+    {
+        logger.set_stream(&log);
+        logger.set_verbosity(4);
+        logger.enable_section("NA");
+        nta.tell_atom(atom);
+        model.values = {{x, q(0)}, {e, q(1)}};
+    }
+    unsigned precision() const { return nta.get_terms().find(e)->second.precision; }
+};
+
+// A check without the satisfiability check on a model that violates
+// nothing: four iterations, each raising the precision, no lemma, no mark
+// left, and the closing line with 0 lemmas.
+TEST(TransSolver, EagerCheckWithNothingViolated)
+{
+    NtaFixture f;
+    na::ClauseList lemmas;
+    EXPECT_EQ(f.nta.check(false, {}, lemmas, nullptr), na::NtaSolver::Result::UNKNOWN);
+    EXPECT_TRUE(lemmas.empty());
+    EXPECT_EQ(f.precision(), 5u);
+    EXPECT_FALSE(f.nta.get_terms().find(f.e)->second.needs_precision);
+    EXPECT_EQ(f.nta.axiom_check_count, 1u);
+    EXPECT_NE(f.log.str().find("NTA - increased precision for (`exp` x) to 5\n"), std::string::npos) << f.log.str();
+    EXPECT_NE(f.log.str().find("NTA - generated 0 refinement lemmas\n"), std::string::npos) << f.log.str();
+}
+
+// A full check whose satisfiability check succeeds returns after one
+// iteration: no precision raised and no closing line.
+TEST(TransSolver, FullCheckConfirmedAtOnce)
+{
+    NtaFixture f;
+    na::ClauseList lemmas;
+    EXPECT_EQ(f.nta.check(true, {TheoryLit(f.atom, false)}, lemmas, nullptr), na::NtaSolver::Result::CONFIRMED);
+    EXPECT_TRUE(lemmas.empty());
+    EXPECT_EQ(f.precision(), 1u);
+    EXPECT_EQ(f.nta.sat_check_count, 1u);
+    EXPECT_EQ(f.log.str().find("generated"), std::string::npos) << f.log.str();
+    // With the option off nothing is tracked any more and nothing counted.
+    NtaFixture g;
+    g.cfg.theory.na.nta_enabled = false;
+    EXPECT_EQ(g.nta.check(false, {}, lemmas, nullptr), na::NtaSolver::Result::CONFIRMED);
+    EXPECT_EQ(g.nta.axiom_check_count, 0u);
+}
+
+// A sine term of an ordinary argument whose initial and shift-invariant
+// lemmas hold in the model gets the shift lemma for the period
+// k = floor((a + p) / 2p) of the model values a of x and p of pi.
+TEST(TransSolver, ShiftLemmaPeriodFromTheModel)
+{
+    for (const auto &[a, k] : {std::pair<long, long>{7, 1}, {-4, -1}}) {
+        SCOPED_TRACE(a);
+        NtaFixture f;
+        f.nta.retract_atom(f.atom);
+        const Term_ *sx = f.m.make_sin(f.x), *pi = f.m.make_pi();
+        f.nta.tell_atom(f.m.make_leq(sx, f.m.make_number(2)));
+        const Term_ *shifted = f.nta.get_terms().find(sx)->second.shifted;
+        ASSERT_NE(shifted, nullptr);
+        // The shifted argument in [-pi, pi) but not at x - 2k pi.
+        f.model.values = {{f.x, q(a)}, {pi, q(22, 7)}, {sx, q(0)}, {shifted->children[0], q(1, 2)}, {shifted, q(0)}};
+        na::ClauseList lemmas;
+        f.nta.check(false, {}, lemmas, nullptr);
+        EXPECT_EQ(f.nta.get_sin_axioms().shift, 1u) << f.log.str();
+        ASSERT_EQ(lemmas.size(), 1u);
+        // y = x + (-2k) * pi
+        const Term_ *want = f.m.make_equal(shifted->children[0],
+                                           f.m.make_plus(f.x, f.m.make_times(f.m.make_number(QNumber(-2 * k)), pi)));
+        EXPECT_EQ(lemmas[0].back().atom(), want) << want->to_str();
+    }
 }
 
 } // namespace

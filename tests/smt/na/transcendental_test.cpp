@@ -222,5 +222,29 @@ TEST(Transcendental, SatisfiabilityCheckTrace)
     EXPECT_NE(text.find(" < (`exp` "), std::string::npos) << text;
 }
 
+// The log of the refinement loop: each check opens with its line, every
+// refined term is announced with its kind of pass and answered with its
+// count, and a check that made lemmas closes with their number.
+TEST(Transcendental, RefinementLoopLog)
+{
+    Configuration c;
+    c.verbosity = 4;
+    c.debug.log_sections = {"NA"};
+    std::string text;
+    EXPECT_EQ(zelk_test::logged_check(c, "(declare-fun x () Real)(assert (< (exp x) (+ 1.0 x)))", text), 0);
+    for (const char *line : {"NTA - checking consistency of transcendental functions\n",
+                             "NTA - performing basic refinement for (`exp` x)\n", "NTA -   got 1 refinement lemmas\n",
+                             "NTA - generated 1 refinement lemmas\n"})
+        EXPECT_NE(text.find(line), std::string::npos) << line << text;
+    // pi outside its bounds is refined first.
+    std::string pitext;
+    EXPECT_EQ(zelk_test::logged_check(c, "(assert (< pi 3.0))", pitext), 0);
+    EXPECT_NE(pitext.find("NTA - refining violated bounds for `pi`\n"), std::string::npos) << pitext;
+    // A bounds pass that finds nothing for a term raises its precision.
+    std::string btext;
+    EXPECT_NE(zelk_test::logged_check(c, "(declare-fun x () Real)(assert (and (> (exp x) 7.3) (< x 2.0)))", btext), 0);
+    EXPECT_NE(btext.find("NTA - performing bounds refinement for (`exp` x)\n"), std::string::npos) << btext;
+}
+
 } // namespace
 } // namespace trux

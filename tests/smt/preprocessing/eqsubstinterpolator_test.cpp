@@ -6,7 +6,7 @@
 
 #include "smt/dpll/dpllsolver.h"
 #include "smt/euf/eufsolver.h"
-#include "smt/itp/atomclassifier.h"
+#include "smt/itp/tclassifier.h"
 #include "smt/terms/stdtermsimplifier.h"
 #include "smt/terms/termmanager.h"
 #include "smt/utils/configuration.h"

@@ -156,4 +156,16 @@ TEST(TermText, DeepTermsAndTags)
     EXPECT_EQ(SymbolTag::to_str(SymbolTag::tag(82)), "");
 }
 
+// The order by unique id: a null first term counts as id 0, a null second
+// term is never greater.
+TEST_F(VisitorTest, TermOrderByIdWithNullEnds)
+{
+    EXPECT_TRUE(term_lt(x, y) != term_lt(y, x));
+    EXPECT_EQ(term_lt(x, y), x->id < y->id);
+    EXPECT_FALSE(term_lt(x, x));
+    EXPECT_EQ(term_lt(nullptr, x), x->id > 0);
+    EXPECT_FALSE(term_lt(x, nullptr));
+    EXPECT_FALSE(term_lt(nullptr, nullptr));
+}
+
 } // namespace
