@@ -30,7 +30,12 @@ struct Reader {
     unsigned lineno = 1;
     unsigned charno = 0;
     unsigned lineno_at_last_token_start = 0;
-    unsigned last_number_line = 0;  // token line of the last number read (header limits)
+    // The line of the last number read: section errors name the line of
+    // the offending literal. (The line where the next token starts, once
+    // the literal's newline is consumed, is the line after it: for
+    // "aag 2 1 0 0 1\n2\n4 2 8\n" that would report "line 4: literal 8 is
+    // not a valid literal" for a literal on line 3.)
+    unsigned last_number_line = 0;
     bool done_with_reading_header = false;
     bool looks_like_aag = false;
     bool binary = false;
@@ -98,7 +103,7 @@ struct Reader {
             const char* fmt = std::strcmp(kind, "input") == 0 ? "line %u: literal %u is not a valid input"
                               : std::strcmp(kind, "latch") == 0 ? "line %u: literal %u is not a valid latch"
                                                                 : "line %u: literal %u is not a valid LHS of AND";
-            aiger_set_error(p, fmt, lineno_at_last_token_start, lit);
+            aiger_set_error(p, fmt, last_number_line, lit);
             return fail();
         }
         if (lit / 2 >= p->size_types) return nullptr;
@@ -108,7 +113,7 @@ struct Reader {
                           : t.and_gate ? "line %u: literal %u already defined as AND"
                                        : nullptr;
         if (fmt) {
-            aiger_set_error(p, fmt, lineno_at_last_token_start, lit);
+            aiger_set_error(p, fmt, last_number_line, lit);
             return fail();
         }
         return nullptr;
@@ -117,7 +122,7 @@ struct Reader {
     const char* literal_line(unsigned& lit, const char* errfmt) {
         if (const char* e = number(lit, '\n')) return e;
         if (!valid(lit)) {
-            aiger_set_error(p, errfmt, lineno_at_last_token_start, lit);
+            aiger_set_error(p, errfmt, last_number_line, lit);
             return fail();
         }
         return nullptr;
@@ -259,7 +264,7 @@ const char* Reader::read() {
         int fl = 0;
         if (const char* e = number(nxt, 0, &fl)) return e;
         if (!valid(nxt)) {
-            aiger_set_error(p, "line %u: literal %u is not a valid literal", lineno_at_last_token_start,
+            aiger_set_error(p, "line %u: literal %u is not a valid literal", last_number_line,
                             nxt);
             return fail();
         }
@@ -340,20 +345,20 @@ const char* Reader::read() {
             if (const char* e = number(lhs, ' ')) return e;
             if (lhs == 0 || (lhs & 1) || !valid(lhs)) {
                 aiger_set_error(p, "line %u: literal %u is not a valid LHS of AND",
-                                lineno_at_last_token_start, lhs);
+                                last_number_line, lhs);
                 return fail();
             }
             if (const char* e = check_new(lhs, "LHS of AND")) return e;
             if (const char* e = number(rhs0, ' ')) return e;
             if (!valid(rhs0)) {
                 aiger_set_error(p, "line %u: literal %u is not a valid literal",
-                                lineno_at_last_token_start, rhs0);
+                                last_number_line, rhs0);
                 return fail();
             }
             if (const char* e = number(rhs1, '\n')) return e;
             if (!valid(rhs1)) {
                 aiger_set_error(p, "line %u: literal %u is not a valid literal",
-                                lineno_at_last_token_start, rhs1);
+                                last_number_line, rhs1);
                 return fail();
             }
         }
@@ -409,12 +414,12 @@ const char* Reader::read_symbols() {
         if (const char* e = number(pos, ' ')) return e;
         if (pos >= num) {
             aiger_set_error(p, "line %u: %s symbol table entry position %u too large",
-                            lineno_at_last_token_start, word, pos);
+                            last_number_line, word, pos);
             return fail();
         }
         aiger_symbol& s = arr[pos];
         if (s.name) {
-            aiger_set_error(p, "line %u: %s %u has multiple symbols", lineno_at_last_token_start, word,
+            aiger_set_error(p, "line %u: %s %u has multiple symbols", last_number_line, word,
                             s.lit);
             return fail();
         }

@@ -258,25 +258,20 @@ TEST(AigerReader, Errors) {
         {"aag 1 1 0 0 0 1 1 1 1 1\n", "line 1: expected new line after literal 1"},
         {"aag 1 1\n", "line 1: expected space after literal 1"},
         {"aig 5 2 1 0 1\n", "line 2: invalid maximal variable index"},
-        // A literal that ends its line is checked once the newline is consumed:
-        // the line reported is the one where the next token starts (end of
-        // file counts as a token). A literal followed by a blank is reported
-        // on its own line.
-        {"aag 1 1 0 0 0\n3\n2\n", "line 3: literal 3 is not a valid input"},
-        {"aag 1 1 0 0 0\n3\n", "line 3: literal 3 is not a valid input"},
-        {"aag 1 1 0 0 0\n4\n", "line 3: literal 4 is not a valid input"},
-        {"aag 2 2 0 0 0\n2\n2\n", "line 4: literal 2 already defined as input"},
+        {"aag 1 1 0 0 0\n3\n", "line 2: literal 3 is not a valid input"},
+        {"aag 1 1 0 0 0\n4\n", "line 2: literal 4 is not a valid input"},
+        {"aag 2 2 0 0 0\n2\n2\n", "line 3: literal 2 already defined as input"},
         {"aag 1 0 1 0 0\n3 0\n", "line 2: literal 3 is not a valid latch"},
         {"aag 2 1 1 0 0\n2\n2 0\n", "line 3: literal 2 already defined as input"},
-        {"aag 1 0 1 0 0\n2 6\n", "line 3: literal 6 is not a valid literal"},
-        {"aag 1 0 0 1 0\n4\n", "line 3: literal 4 is not a valid output"},
-        {"aag 1 0 0 0 0 1\n4\n", "line 3: literal 4 is not valid bad"},
-        {"aag 1 0 0 0 0 0 1\n4\n", "line 3: literal 4 is not a valid constraint"},
-        {"aag 1 0 0 0 0 0 0 0 1\n4\n", "line 3: literal 4 is not valid fairness"},
+        {"aag 1 0 1 0 0\n2 6\n", "line 2: literal 6 is not a valid literal"},
+        {"aag 1 0 0 1 0\n4\n", "line 2: literal 4 is not a valid output"},
+        {"aag 1 0 0 0 0 1\n4\n", "line 2: literal 4 is not valid bad"},
+        {"aag 1 0 0 0 0 0 1\n4\n", "line 2: literal 4 is not a valid constraint"},
+        {"aag 1 0 0 0 0 0 0 0 1\n4\n", "line 2: literal 4 is not valid fairness"},
         {"aag 1 0 0 0 0 0 0 1\n1\n9\n", "justice 8 undefined"},
         {"aag 2 1 0 0 1\n2\n3 2 2\n", "line 3: literal 3 is not a valid LHS of AND"},
         {"aag 2 1 0 0 1\n2\n2 2 2\n", "line 3: literal 2 already defined as input"},
-        {"aag 2 1 0 0 1\n2\n4 2 8\n", "line 4: literal 8 is not a valid literal"},
+        {"aag 2 1 0 0 1\n2\n4 2 8\n", "line 3: literal 8 is not a valid literal"},
         {"aag 3 1 0 1 1\n2\n4\n4 2 6\n", "literal 6 in AND 4 undefined"},
         {"aag 2 1 0 1 1\n2\n4\n4 2 3\n5\n", "line 5: corrupted symbol table ('aig' instead of 'aag' header?)"},
         {"aag 2 1 0 1 1\n2\n4\n4 2 3\nx\n", "line 5: expected '[cilobcjf]' or EOF"},
@@ -300,7 +295,7 @@ TEST(AigerReader, Errors) {
         {"aig 1 0 1 0 0\n2 3\n", ""},
         {"aag 2 0 2 0 0\n4 4 4\n2 2 1\n", ""},
         // The ASCII form takes any maximal index: a repeated literal fails.
-        {"aag 1 2 0 0 0\n2\n2\n", "line 4: literal 2 already defined as input"},
+        {"aag 1 2 0 0 0\n2\n2\n", "line 3: literal 2 already defined as input"},
     };
     for (const auto& c : cases) EXPECT_EQ(read_err(c.text), c.error) << c.text;
 }
