@@ -356,8 +356,9 @@ node_ptr ComputeFaultsDeps_DPARAM(TarvoEnv_ptr env, node_ptr event, int, SaFault
   Olist_ptr params = nullptr;
   hash_ptr map = nullptr;
   SymbLayer_ptr layer = create_param_list_in(env, st, faults, false, &params, &map);
-  const ReqanProxyAlgRow* row = ReqanProxyAlg_row(algorithm);
-  const bool smt = row != nullptr && row->layer == REQAN_PROXY_LAYER_SMT;
+  // The SMT region engines (bounded and k-liveness) run on the SMT layer,
+  // every other code on the SAT layer.
+  const bool smt = algorithm == REQAN_PROXY_ALG_SMT_BMC || algorithm == REQAN_PROXY_ALG_SMT_IC3;
   Prop_ptr tle = nullptr;
   Set_t set = nullptr;
   node_ptr result = nullptr;
