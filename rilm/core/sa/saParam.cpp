@@ -355,7 +355,7 @@ node_ptr ComputeFaultsDeps_DPARAM(TarvoEnv_ptr env, node_ptr event, int, SaFault
   node_ptr faults = ComputeVariableListExpr(env, expanded, pred, nullptr);
   Olist_ptr params = nullptr;
   hash_ptr map = nullptr;
-  SymbLayer_ptr layer = create_param_list_in(env, st, faults, false, &params, &map);
+  create_param_list_in(env, st, faults, false, &params, &map);
   // The SMT region engines (bounded and k-liveness) run on the SMT layer,
   // every other code on the SAT layer.
   const bool smt = algorithm == REQAN_PROXY_ALG_SMT_BMC || algorithm == REQAN_PROXY_ALG_SMT_IC3;
@@ -370,10 +370,8 @@ node_ptr ComputeFaultsDeps_DPARAM(TarvoEnv_ptr env, node_ptr event, int, SaFault
     free_assoc(map);
     Prop_destroy(prop);
     if (proxy != nullptr) ReqanProxy_reset(proxy);
-    // The reset dropped the encodings that held the parameter layer; the
-    // layer leaves the symbol table too, so that the caller can set the
-    // proxy up again over its own model (and call this again).
-    SymbTable_remove_layer(st, layer);
+    // The parameter layer stays in the proxy's symbol table, which the
+    // caller owns with the proxy.
   };
   try {
     ReqanProxy_set_up(proxy, smt ? REQAN_PROXY_LAYER_SMT : REQAN_PROXY_LAYER_SAT);
