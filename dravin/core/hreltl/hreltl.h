@@ -29,7 +29,7 @@ node_ptr Hreltl_find_pure_symbol_enum_type(TarvoEnv_ptr env);
 node_ptr Hreltl_find_int_symbolic_enum_type(TarvoEnv_ptr env);
 // The smallest type containing both (INTEGER < REAL < CONTINUOUS; INTEGER
 // and pure symbolic enumerations < mixed enumerations), or null.
-node_ptr Hreltl_get_greater_type(TarvoEnv_ptr env, node_ptr a, node_ptr b);
+node_ptr Hreltl_get_greater_type(node_ptr a, node_ptr b);
 // INTEGER, the mixed or the pure symbolic enumeration type of a SCALAR.
 node_ptr Hreltl_categorize_scalar_body(TarvoEnv_ptr env, node_ptr scalar);
 node_ptr Hreltl_canonize_type(TarvoEnv_ptr env, node_ptr type);

@@ -23,9 +23,10 @@ node_ptr Hreltl_find_continuous_type(TarvoEnv_ptr env) { return shared(env, CONT
 node_ptr Hreltl_find_pure_symbol_enum_type(TarvoEnv_ptr env) { return shared(env, HRELTL_PURE_SYMBOL_ENUM_TYPE); }
 node_ptr Hreltl_find_int_symbolic_enum_type(TarvoEnv_ptr env) { return shared(env, HRELTL_INT_SYMBOLIC_ENUM_TYPE); }
 
-node_ptr Hreltl_get_greater_type(TarvoEnv_ptr env, node_ptr a, node_ptr b)
+node_ptr Hreltl_get_greater_type(node_ptr a, node_ptr b)
 {
-  // Type nodes are shared: equal types are the same pointer.
+  // Type nodes are shared, so equal types are the same pointer and the
+  // greater type is always one of the two arguments.
   if (a == b) return a;
   if (a == nullptr || b == nullptr) return nullptr;
   auto is_first = [](node_ptr t) {
@@ -35,16 +36,12 @@ node_ptr Hreltl_get_greater_type(TarvoEnv_ptr env, node_ptr a, node_ptr b)
   if (!is_first(a)) std::swap(a, b);
   const int ka = node_get_type(a), kb = node_get_type(b);
   switch (ka) {
-    case CONTINUOUS:
-      if (kb == INTEGER || kb == REAL) return Hreltl_find_continuous_type(env);
-      return nullptr;
+    case CONTINUOUS: return (kb == INTEGER || kb == REAL) ? a : nullptr;
     case REAL:
-      if (kb == INTEGER) return shared(env, REAL);
-      if (kb == CONTINUOUS) return Hreltl_find_continuous_type(env);
+      if (kb == INTEGER) return a;
+      if (kb == CONTINUOUS) return b;
       return nullptr;
-    case HRELTL_INT_SYMBOLIC_ENUM_TYPE:
-      if (kb == INTEGER || kb == HRELTL_PURE_SYMBOL_ENUM_TYPE) return Hreltl_find_int_symbolic_enum_type(env);
-      return nullptr;
+    case HRELTL_INT_SYMBOLIC_ENUM_TYPE: return (kb == INTEGER || kb == HRELTL_PURE_SYMBOL_ENUM_TYPE) ? a : nullptr;
     default: return nullptr;
   }
 }

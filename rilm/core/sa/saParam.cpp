@@ -347,7 +347,8 @@ node_ptr ComputeFaultsDeps_DPARAM(TarvoEnv_ptr env, node_ptr event, int, SaFault
   SymbTable_ptr st = proxy != nullptr ? ReqanProxy_get_symb_table(proxy) : table_of(env);
   // Faults read through defines are faults of the event too: one left
   // without its parameter would be free, and the event would seem to happen
-  // with every fault disabled.
+  // with every fault disabled (the event F bad with bad := f1 & f2 & x would
+  // give TRUE in place of the one cut set {f1, f2}).
   node_ptr expanded = event;
   if (st != nullptr) {
     ErrorMgr_protect(ErrorMgr_of(env), [&] { expanded = Compile_FlattenSexpExpandDefine(st, event, nullptr); });
@@ -355,9 +356,10 @@ node_ptr ComputeFaultsDeps_DPARAM(TarvoEnv_ptr env, node_ptr event, int, SaFault
   node_ptr faults = ComputeVariableListExpr(env, expanded, pred, nullptr);
   Olist_ptr params = nullptr;
   hash_ptr map = nullptr;
-  SymbLayer_ptr layer = create_param_list_in(env, st, faults, false, &params, &map);
-  const ReqanProxyAlgRow* row = ReqanProxyAlg_row(algorithm);
-  const bool smt = row != nullptr && row->layer == REQAN_PROXY_LAYER_SMT;
+  create_param_list_in(env, st, faults, false, &params, &map);
+  // The SMT region engines (bounded and k-liveness) run on the SMT layer,
+  // every other code on the SAT layer.
+  const bool smt = algorithm == REQAN_PROXY_ALG_SMT_BMC || algorithm == REQAN_PROXY_ALG_SMT_IC3;
   Prop_ptr tle = nullptr;
   Set_t set = nullptr;
   node_ptr result = nullptr;
@@ -369,16 +371,17 @@ node_ptr ComputeFaultsDeps_DPARAM(TarvoEnv_ptr env, node_ptr event, int, SaFault
     free_assoc(map);
     Prop_destroy(prop);
     if (proxy != nullptr) ReqanProxy_reset(proxy);
-    // The reset dropped the encodings that held the parameter layer; the
-    // layer leaves the symbol table too, so that the caller can set the
-    // proxy up again over its own model (and call this again).
-    SymbTable_remove_layer(st, layer);
+    // The parameter layer stays in the proxy's symbol table, which the
+    // caller owns with the proxy.
   };
   try {
     ReqanProxy_set_up(proxy, smt ? REQAN_PROXY_LAYER_SMT : REQAN_PROXY_LAYER_SAT);
     // The faults a parameter disables stay off along the whole path, not
     // only in the first state: faults that may occur later (fault-model
-    // modes) are disabled too.
+    // modes) are disabled too. Unwrapped, a fault variable that is free after
+    // the first state makes every reachable event seem to happen with all
+    // faults disabled (result TRUE on models whose faults are state
+    // variables).
     tle = create_tle_property(env, prop, true, false, faults, params);
     set = Set_MakeSingleton(tle);
     node_ptr region = ReqanProxy_get_param_region(proxy, set, params, algorithm);

@@ -1,5 +1,8 @@
 // Expression utilities of the contract layer.
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -246,6 +249,48 @@ TEST_F(ZelkNodeTest, MergeConsAppendsLists)
   node_ptr last = op(CONS, b(), nullptr);
   node_ptr nested = op(CONS, last, op(CONS, b(), nullptr));  // [[b], b]
   EXPECT_EQ(ZelkNode_merge_cons(t.nodes(), nested, cd), op(CONS, last, op(CONS, b(), cd)));
+}
+
+// Collections: outermost symbols with the symbols of their indexes, the
+// encodings' variable collector, the symbols of iteration bounds; and the
+// printed form of port types.
+TEST_F(ZelkNodeTest, CollectionsAndPortTypes)
+{
+  node_ptr sp = t.dot("s", "p");
+  node_ptr indexed = op(ARRAY, sp, op(PLUS, c(), t.num(1)));  // s.p[c + 1]
+  Set_t syms = nullptr;
+  ZelkNode_get_symbols_in_expr(op(AND, indexed, op(NOT, a())), &syms);
+  std::vector<std::string> got = texts(syms);
+  std::sort(got.begin(), got.end());
+  EXPECT_EQ(got, (std::vector<std::string>{"a", "c", "s.p[c + 1]"}));
+  Set_ReleaseSet(syms);
+  Set_t vars = nullptr;
+  zelk_utils_get_vars_on_expr(t.env, op(AND, t.top("x"), op(OR, sp, t.num(3))), &vars);
+  got = texts(vars);
+  std::sort(got.begin(), got.end());
+  EXPECT_EQ(got, (std::vector<std::string>{"p", "s", "x"}));
+  Set_ReleaseSet(vars);
+  node_ptr i = t.atom("i");
+  node_ptr big = op(ZELK_BIG_OR, op(EQUAL, t.elem(a(), 0), i), op(CONS, op(LE, b(), i), op(LT, i, d())));
+  Set_t bounds = ZelkNode_get_variables_in_bounds_of_quantified_formula(op(NOT, big));
+  EXPECT_EQ(texts(bounds), (std::vector<std::string>{"b", "d"}));
+  Set_ReleaseSet(bounds);
+  auto printed = [&](node_ptr type) {
+    char* text = nullptr;
+    size_t len = 0;
+    FILE* f = open_memstream(&text, &len);
+    ZelkNode_print_type((MasterPrinter_ptr)TarvoEnv_get_value(t.env, ENV_WFF_PRINTER), f, type);
+    fclose(f);
+    std::string out = text;
+    free(text);
+    return out;
+  };
+  EXPECT_EQ(printed(ZelkNode_noncontinuous(t.nodes(), t.boolean_type())), "boolean noncontinuous");
+  EXPECT_EQ(printed(op(ARRAY_TYPE, t.range(0, 2), op(REAL, nullptr))), " array 0 .. 2 of real");
+  EXPECT_EQ(printed(op(UNSIGNED_WORD, t.num(8))), "unsigned word[8]");
+  EXPECT_EQ(printed(op(SIGNED_WORD, t.num(4))), "signed word[4]");
+  EXPECT_EQ(printed(op(7001, nullptr)), "event");
+  EXPECT_EQ(printed(op(INTEGER, nullptr)), "integer");
 }
 
 }  // namespace

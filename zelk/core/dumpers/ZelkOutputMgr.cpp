@@ -116,11 +116,18 @@ int ZelkOutputMgr_begin(ZelkOutputMgr_ptr self)
   check_format(self->format);
   if (self->filename != nullptr && strcmp(self->filename, "-") != 0) {
     // The commands checked that -o can be written while parsing it, but the
-    // open can still fail here (a FIFO without a reader whose open is
-    // interrupted): the command fails through the error manager and the
-    // session goes on.
-    self->file = OutFile_open(self->env, self->filename);
-    if (self->file == nullptr) ErrorMgr_tarvo_exit(ErrorMgr_of(self->env), 1);
+    // open can still fail here: the command fails through the error manager
+    // and the session goes on. The file is opened so that an interrupt ends
+    // the wait for the reader of a named pipe (a plain open of -o naming a
+    // FIFO without a reader waits for ever, the interrupt too), and it is
+    // written completely or not at all (writing in place, a write that fails
+    // half-way, e.g. past the file-size limit, leaves a truncated document
+    // behind while the command reports success).
+    self->file = OutFile_try_open(self->env, self->filename);
+    if (self->file == nullptr) {
+      StreamMgr_print_error(StreamMgr_of(self->env), "Unable to create file %s\n", self->filename);
+      ErrorMgr_tarvo_exit(ErrorMgr_of(self->env), 1);
+    }
     StreamMgr_set_output_stream(self->streams, OutFile_stream(self->file));
   }
   if (self->format == ZELK_OUTPUT_TEXT) return 0;

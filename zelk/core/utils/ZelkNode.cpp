@@ -527,7 +527,9 @@ node_ptr ZelkNode_merge_cons(NodeMgr_ptr nodes, node_ptr list, node_ptr tail)
 {
   // Rebuilt cell by cell from the end: only the list's own cells change
   // (elements that are lists themselves are kept as they are), and the empty
-  // list gives the tail.
+  // list gives the tail. Substituting the shared last cell throughout the
+  // list would rewrite an element equal to it too: [[b], b] followed by
+  // [c, d] would become [[b, c, d], b, c, d].
   std::vector<node_ptr> elements;
   for (node_ptr l = list; l != nullptr; l = cdr(l)) elements.push_back(car(l));
   node_ptr out = tail;

@@ -65,13 +65,18 @@ TEST(Hreltl, TypeUtilities)
 {
   HreltlEnv e;
   node_ptr I = T(e, INTEGER), R = T(e, REAL), C = Hreltl_find_continuous_type(e.env), B = T(e, BOOLEAN);
-  EXPECT_EQ(Hreltl_get_greater_type(e.env, I, C), C);
-  EXPECT_EQ(Hreltl_get_greater_type(e.env, C, I), C);
-  EXPECT_EQ(Hreltl_get_greater_type(e.env, R, I), R);
-  EXPECT_EQ(Hreltl_get_greater_type(e.env, B, I), nullptr);
-  EXPECT_EQ(Hreltl_get_greater_type(e.env, R, R), R);
+  EXPECT_EQ(Hreltl_get_greater_type(I, C), C);
+  EXPECT_EQ(Hreltl_get_greater_type(C, I), C);
+  EXPECT_EQ(Hreltl_get_greater_type(R, I), R);
+  EXPECT_EQ(Hreltl_get_greater_type(B, I), nullptr);
+  EXPECT_EQ(Hreltl_get_greater_type(R, R), R);
   node_ptr mixed = Hreltl_find_int_symbolic_enum_type(e.env), pure = Hreltl_find_pure_symbol_enum_type(e.env);
-  EXPECT_EQ(Hreltl_get_greater_type(e.env, pure, mixed), mixed);
+  EXPECT_EQ(Hreltl_get_greater_type(pure, mixed), mixed);
+  EXPECT_EQ(Hreltl_get_greater_type(R, C), C);
+  EXPECT_EQ(Hreltl_get_greater_type(C, R), C);
+  EXPECT_EQ(Hreltl_get_greater_type(I, mixed), mixed);
+  EXPECT_EQ(Hreltl_get_greater_type(pure, I), nullptr);
+  EXPECT_EQ(Hreltl_get_greater_type(C, mixed), nullptr);
   node_ptr one = T(e, NUMBER, NODE_FROM_INT(1)), two = T(e, NUMBER, NODE_FROM_INT(2));
   Hreltl_ptr p = e.read("VAR s : {on, 1}; t : {1, 2}; u : {on, off};");
   std::vector<node_ptr> types;
@@ -91,6 +96,9 @@ TEST(Hreltl, TypeUtilities)
   EXPECT_FALSE(HreltlNodeSymbType_contains_continuous(e.env, arr_r));
   EXPECT_TRUE(HreltlNodeSymbType_is_boolean(e.env, T(e, ARRAY_TYPE, T(e, TWODOTS, one, two), B)));
   EXPECT_EQ(Hreltl_canonize_type(e.env, Hreltl_find_event_type(e.env)), B);
+  EXPECT_EQ(Hreltl_canonize_type(e.env, T(e, TWODOTS, one, two)), I);
+  EXPECT_EQ(Hreltl_canonize_type(e.env, T(e, HRELTL_CONSTANT)), pure);
+  EXPECT_EQ(Hreltl_canonize_type(e.env, arr_c), arr_c);
   // An event clock under next is not seen; under G it is.
   node_ptr tu = formula_of(e, "VAR a : boolean; x : real; CONSTRAINT time_until(a) < x");
   EXPECT_TRUE(hreltl_utils_contains_event_clock(T(e, OP_GLOBAL, tu)));

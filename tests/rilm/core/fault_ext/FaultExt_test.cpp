@@ -902,3 +902,63 @@ TEST_F(FaultExtTest, CommonCauseModuleNames)
   HrcNode_destroy_recur(root);
   FeMaps_destroy(maps);
 }
+
+// Extending module main itself: the module keeps its name (said at verbose
+// level 2), the bound state variable becomes x_#nominal and x turns into a
+// define reading the fault-model instance.
+TEST_F(FaultExtTest, MainKeepsItsNameAndReadsTheFaultyValue)
+{
+  HrcNode_ptr root = read_hrc("MODULE main\nVAR x : boolean;\nASSIGN init(x) := FALSE; next(x) := x;\n");
+  ASSERT_NE(nullptr, root);
+  FeMaps_ptr maps = load(R"(<?xml version="1.0"?>
+<fault_extension name="x" smv_file="m.smv">
+ <extensions>
+  <nominal_component_extensions module="main">
+   <fault_models>
+    <fault_model name="F">
+     <fault_modes>
+      <fault_mode name="m" probability="0.1">
+       <effects_model name="StuckAt">
+        <values><output binds="x" reads="r" writes="w"/></values>
+        <effect><entering>next(w) = FALSE</entering><during>next(w) = FALSE</during></effect>
+       </effects_model>
+       <local_dynamics_model name="Permanent">
+        <transitions><transition from="nominal" to="fault"/></transitions>
+       </local_dynamics_model>
+      </fault_mode>
+     </fault_modes>
+    </fault_model>
+   </fault_models>
+  </nominal_component_extensions>
+ </extensions>
+</fault_extension>
+)");
+  ASSERT_NE(nullptr, maps);
+  set_verbose_level(OptsHandler_of(env), 2);
+  m.take_out();
+  Olist_ptr preds = nullptr;
+  ASSERT_TRUE(ErrorMgr_protect(ErrorMgr_of(env), [&] { preds = Fe_extend_all_nominal_hrcs(env, root, maps, nullptr); }))
+      << m.take_err();
+  set_verbose_level(OptsHandler_of(env), 0);
+  EXPECT_NE(std::string::npos, m.take_out().find("FE: Extended Model 'main' renamed to 'main'\n"));
+  EXPECT_EQ("main", print(HrcNode_get_name(root)));
+  EXPECT_EQ(std::vector<std::string>{"F.mode_is_m"}, pred_names(preds));
+  std::vector<std::string> vars, defines;
+  for (Oiter it = HrcNode_get_state_variables_iter(root); !Oiter_is_end(it); it = Oiter_next(it)) {
+    vars.push_back(print(car((node_ptr)Oiter_element(it))));
+  }
+  for (Oiter it = HrcNode_get_defines_iter(root); !Oiter_is_end(it); it = Oiter_next(it)) {
+    auto d = (node_ptr)Oiter_element(it);
+    defines.push_back(print(car(d)) + " := " + print(cdr(d)));
+  }
+  EXPECT_EQ(std::vector<std::string>{"x_#nominal"}, vars);
+  EXPECT_EQ(std::vector<std::string>{"x := F.x_#fault"}, defines);
+  std::vector<std::string> assigned;
+  for (Oiter it = HrcNode_get_next_assign_exprs_iter(root); !Oiter_is_end(it); it = Oiter_next(it)) {
+    assigned.push_back(print(car((node_ptr)Oiter_element(it))));
+  }
+  EXPECT_EQ(std::vector<std::string>{"x_#nominal"}, assigned);
+  destroy_preds(preds);
+  HrcNode_destroy_recur(root);
+  FeMaps_destroy(maps);
+}

@@ -823,9 +823,16 @@ TEST_F(DepsTest, ParameterRegionPropertyAndConstants)
   }
   Prop_ptr prop = Prop_create_partial(env, event_atom(env), Prop_Invar);
   node_ptr region = nullptr;
+  set_verbose_level(OptsHandler_of(env), 2);
+  m.take_out();
   ASSERT_TRUE(ErrorMgr_protect(ErrorMgr_of(env), [&] {
     region = ComputeFaultTreeAsRegion(env, prop, faults, false, false, -1);
   })) << m.take_err();
+  set_verbose_level(OptsHandler_of(env), 0);
+  const std::string said = m.take_out();
+  EXPECT_EQ(said.rfind("Computing parameter region...DONE (total: ", 0), 0u) << said;
+  EXPECT_NE(said.find(", param: "), std::string::npos) << said;
+  EXPECT_NE(said.find(", bdd: "), std::string::npos) << said;
   ASSERT_NE(region, nullptr);
   for (unsigned s = 0; s < 4; ++s) EXPECT_EQ(eval(env, region, s), s != 0) << print(env, region);
   EXPECT_EQ(SymbTable_get_layer(st, "_sa_param_layer_"), nullptr);

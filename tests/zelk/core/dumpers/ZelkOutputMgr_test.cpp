@@ -11,6 +11,7 @@
 #include <string>
 
 #include "tarvo/core/trace/TraceMgr.h"
+#include "tarvo/core/utils/ErrorMgr.h"
 #include "zelk/core/dumpers/TraceZelk.h"
 #include "zelk/core/zelkPkg.h"
 #include "zelk/core/zelk_fixture.h"
@@ -128,6 +129,20 @@ TEST_F(OutputMgrTest, TextFormatEmptiesTheFileAndPrintsNoDocument)
   EXPECT_EQ(ZelkOutputMgr_get_output_stream(out), stdout);
   ZelkOutputMgr_destroy(out);
   EXPECT_EQ(slurp(path), "");
+}
+
+// An output file that cannot be created fails the command with the message;
+// the session goes on.
+TEST_F(OutputMgrTest, OutputFileThatCannotBeCreated)
+{
+  const std::string bad = std::string(::testing::TempDir()) + "zelk_outmgr_no_dir/out.xml";
+  ZelkOutputMgr_ptr out = ZelkOutputMgr_create(t.env, ZELK_OUTPUT_XML);
+  ZelkOutputMgr_set_output_filename(out, bad.c_str());
+  t.take_err();
+  EXPECT_FALSE(ErrorMgr_protect(ErrorMgr_of(t.env), [&] { ZelkOutputMgr_begin(out); }));
+  EXPECT_EQ(t.take_err(), "Unable to create file " + bad + "\n");
+  EXPECT_EQ(ZelkOutputMgr_get_xml_writer(out), nullptr);
+  ZelkOutputMgr_destroy(out);
 }
 
 TEST_F(OutputMgrTest, FreeingTheWriterLeavesTheFileOpen)
