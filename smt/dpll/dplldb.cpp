@@ -103,7 +103,7 @@ bool DpllSolver::simplify()
     int pivot = open_levels() == 0 ? -1 : dpll::var(btpoint_lits[open_levels() - 1]);
     remove_satisfied(learnt_list, pivot);
     if (drop_satisfied_clauses) remove_satisfied(problem_clauses, pivot);
-    if (preprocessor && (config->preprocessor.mode == 2 || !preprocessed_this_solve)) {
+    if (preprocessor && ((config->preprocessor.mode == 1 && !preprocessed_this_solve) || config->preprocessor.mode == 2)) {
         preprocessed_this_solve = true;
         if (!preprocessor->boolean_preprocessing()) {
             unsat_depth = nbt();
