@@ -596,6 +596,10 @@ unsigned TheoryManager::get_lemma(std::vector<Lit> &out, bool *tracked, bool *pe
             eager_lits.push_back(v);
         }
         creating_interface_eqs = false;
+        // A split at a box bound is decided first, inner side first: without
+        // it, branch and bound on the mixed problem of the arithmetic
+        // scripts' drifting-branch test follows an unbounded ray until the
+        // time limit and answers unknown.
         if (out.empty() && (r.flags & TheorySolver::LemmaResult::LEMMA_PREFER_FIRST)) {
             dpll->add_preferred_for_branching(v);
             dpll->set_polarity(v, l.negated() ? l_False : l_True);
