@@ -204,10 +204,6 @@ void DpllSolver::remove_clauses_containing(int x)
             Clause &cr = *c;
             if (cr.size() == 2 && locked(c) && dpll::var(cr[0]) != x) std::swap(cr[0], cr[1]);
             if (reason[x] == c) reason[x] = nullptr;
-            // Reasons of other variables may point at the clause too.
-            for (Lit l : cr) {
-                if (reason[dpll::var(l)] == c) reason[dpll::var(l)] = nullptr;
-            }
             remove_clause(c, true);
             ++count;
         }
