@@ -583,6 +583,10 @@ unsigned TheoryManager::get_lemma(std::vector<Lit> &out, bool *tracked, bool *pe
             polarity_checker->add_literal(l.atom(), l.negated());
         int v;
         if (dpll->make_proxy(l.atom(), &v)) {
+            // The non-linear solver's model search leaves out atoms that only
+            // lemmas brought in; without the mark, its incremental check of
+            // the non-linear tests' "not shut out of the origin" problem
+            // answers unknown at its time limit instead of sat.
             dpll->set_lemma_var(v);
             if (creating_interface_eqs)
                 interface_eq_vars.insert(v);
