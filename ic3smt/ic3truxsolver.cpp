@@ -489,9 +489,8 @@ void IC3TruxSatSolver::get_unsat_core(hsh::HashSet<TheoryLit> &out)
     }
 }
 
-// Forgets what the search learnt and how it ranked its variables: learnt
-// clauses go (those that are reasons of assigned literals stay) and the
-// branching order starts afresh.
+// Forgets what the search learnt and how it ranked its variables: every
+// learnt clause goes and the branching order starts afresh.
 void IC3TruxSatSolver::reset_heuristics()
 {
     DpllSolver *engine = env_->get_engine();

@@ -583,6 +583,10 @@ unsigned TheoryManager::get_lemma(std::vector<Lit> &out, bool *tracked, bool *pe
             polarity_checker->add_literal(l.atom(), l.negated());
         int v;
         if (dpll->make_proxy(l.atom(), &v)) {
+            // The non-linear solver's model search leaves out atoms that only
+            // lemmas brought in; without the mark, its incremental check of
+            // the non-linear tests' "not shut out of the origin" problem
+            // answers unknown at its time limit instead of sat.
             dpll->set_lemma_var(v);
             if (creating_interface_eqs)
                 interface_eq_vars.insert(v);
@@ -596,6 +600,10 @@ unsigned TheoryManager::get_lemma(std::vector<Lit> &out, bool *tracked, bool *pe
             eager_lits.push_back(v);
         }
         creating_interface_eqs = false;
+        // A split at a box bound is decided first, inner side first: without
+        // it, branch and bound on the mixed problem of the arithmetic
+        // scripts' drifting-branch test follows an unbounded ray until the
+        // time limit and answers unknown.
         if (out.empty() && (r.flags & TheorySolver::LemmaResult::LEMMA_PREFER_FIRST)) {
             dpll->add_preferred_for_branching(v);
             dpll->set_polarity(v, l.negated() ? l_False : l_True);

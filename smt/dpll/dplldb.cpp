@@ -88,7 +88,11 @@ bool DpllSolver::simplify()
     }
     if (preprocessor && preprocessor->has_reappeared() && open_levels() == nbt()) {
         // Eliminated variables occur in new clauses: re-eliminate them or
-        // bring them back before the search relies on their values.
+        // bring them back before the search relies on their values. Without
+        // this the call sequence "12 -12 3 0 -9 0 5 0 -10 0 -3 12 0 solve
+        // push 9 4 0 -1 0 -7 0 -6 0 -8 0 solve -11 0 -3 0 solve 2 -4 0 solve"
+        // answers its unsatisfiable second solve as satisfiable and gives a
+        // model that violates a clause at its fourth.
         preprocessor->mark_satisfied_clauses_as_dropped();
         preprocessor->clean_dirty_occurrences();
         bool ok = preprocessor->perform_reelimination();
@@ -103,7 +107,7 @@ bool DpllSolver::simplify()
     int pivot = open_levels() == 0 ? -1 : dpll::var(btpoint_lits[open_levels() - 1]);
     remove_satisfied(learnt_list, pivot);
     if (drop_satisfied_clauses) remove_satisfied(problem_clauses, pivot);
-    if (preprocessor && (config->preprocessor.mode == 2 || !preprocessed_this_solve)) {
+    if (preprocessor && ((config->preprocessor.mode == 1 && !preprocessed_this_solve) || config->preprocessor.mode == 2)) {
         preprocessed_this_solve = true;
         if (!preprocessor->boolean_preprocessing()) {
             unsat_depth = nbt();
@@ -200,10 +204,6 @@ void DpllSolver::remove_clauses_containing(int x)
             Clause &cr = *c;
             if (cr.size() == 2 && locked(c) && dpll::var(cr[0]) != x) std::swap(cr[0], cr[1]);
             if (reason[x] == c) reason[x] = nullptr;
-            // Reasons of other variables may point at the clause too.
-            for (Lit l : cr) {
-                if (reason[dpll::var(l)] == c) reason[dpll::var(l)] = nullptr;
-            }
             remove_clause(c, true);
             ++count;
         }
@@ -233,23 +233,17 @@ size_t DpllSolver::remove_clauses(const hsh::HashSet<const Clause *> &set)
 
 size_t DpllSolver::remove_learnt_clauses()
 {
-    // A learnt clause that is the reason of an assigned literal stays: the
-    // literal may sit above a backtrack point's guard, and without its reason
-    // it would survive the point's pop as a root fact or enter conflict
-    // analysis as a decision.
-    size_t j = 0, removed = 0;
+    // Every learnt clause goes; a literal whose reason it was loses the
+    // pointer, which would otherwise dangle once the clause is freed.
+    size_t removed = 0;
     for (Clause *c : learnt_list) {
-        if (locked(c)) {
-            learnt_list[j++] = c;
-            continue;
-        }
         for (Lit l : *c) {
             if (reason[dpll::var(l)] == c) reason[dpll::var(l)] = nullptr;
         }
         remove_clause(c, true);
         ++removed;
     }
-    learnt_list.resize(j);
+    learnt_list.clear();
     return removed;
 }
 

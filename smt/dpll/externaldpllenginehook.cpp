@@ -220,7 +220,7 @@ lbool ExternalDpllEngineHook::add_theory_lemmas()
                 m = std::max(m, dpll::var(l));
             for (size_t i = btpoint_lits.size(); i-- > 0;) {
                 if (dpll::var(btpoint_lits[i]) < m) {
-                    lits.push_back(dpll::neg(btpoint_lits[i]));
+                    if (btpoint_lits[i] != lit_Undef) lits.push_back(dpll::neg(btpoint_lits[i]));
                     break;
                 }
             }

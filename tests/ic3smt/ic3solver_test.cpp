@@ -435,6 +435,13 @@ TEST_F(IC3SolverTest, ResetHeuristicsKeepsEveryAnswer)
         std::vector<TheoryLit> four(guard.begin(), guard.end() - 1);
         EXPECT_TRUE(s->solve(four)) << round;
         s->reset_heuristics();
+        // Right after the reset the core (as a clause) still names guards only.
+        EXPECT_FALSE(s->solve(guard)) << round;
+        hsh::HashSet<TheoryLit> core;
+        s->get_unsat_core(core);
+        EXPECT_FALSE(core.empty()) << round;
+        for (TheoryLit l : core)
+            EXPECT_NE(std::find(guard.begin(), guard.end(), ~l), guard.end()) << round;
     }
     s->end_temp_clauses();
     s->reset_heuristics();

@@ -841,6 +841,83 @@ TEST(DpllReduceDb, KeepsTheUpperHalfAndTheGlueClauses)
     }
 }
 
+// Locked clauses, satisfied-clause removal under a pivot and refused
+// removal of a theory lemma above the root, on hand-made clauses.
+class DbMaint : public DbProbe {
+public:
+    using DbProbe::DbProbe;
+    using DpllSolver::lemma_ids;
+    using DpllSolver::locked;
+    using DpllSolver::new_decision_level;
+    using DpllSolver::proof_logging;
+    using DpllSolver::reason;
+    using DpllSolver::remove_clause;
+    using DpllSolver::remove_satisfied;
+    using DpllSolver::unchecked_enqueue;
+    using DpllSolver::watches;
+    bool watched(dpll::Clause *c) const
+    {
+        for (const auto &list : watches)
+            for (const auto &w : list)
+                if (w.clause() == c) return true;
+        return false;
+    }
+};
+
+TEST(DpllClauseDb, LockedSatisfiedAndRefusedRemovals)
+{
+    Configuration cfg;
+    {
+        // The reason of its first literal's variable while that literal is
+        // false: locked only with proof logging.
+        DbMaint s(&cfg.dpll, nullptr);
+        while (s.next_var() < 4) s.new_var();
+        dpll::Clause *c = s.learnt({mk_lit(0), mk_lit(1), mk_lit(2)}, 1, 3, false);
+        s.new_decision_level();
+        s.unchecked_enqueue(mk_lit(0, true), nullptr);
+        s.reason[0] = c;
+        EXPECT_FALSE(s.locked(c));
+        s.proof_logging = true;
+        EXPECT_TRUE(s.locked(c));
+        s.proof_logging = false;
+        s.reason[0] = nullptr;
+    }
+    {
+        // Pivot x4 assigned after x1 and x6: a clause on older variables
+        // stays, one that mentions x4 or a later variable goes.
+        DbMaint s(&cfg.dpll, nullptr);
+        while (s.next_var() < 8) s.new_var();
+        s.new_decision_level();
+        s.unchecked_enqueue(mk_lit(1), nullptr);
+        s.unchecked_enqueue(mk_lit(6), nullptr);
+        s.unchecked_enqueue(mk_lit(4), nullptr);
+        dpll::Clause *old = s.learnt({mk_lit(1), mk_lit(2), mk_lit(3)}, 1, 3, false);
+        dpll::Clause *young = s.learnt({mk_lit(1), mk_lit(5), mk_lit(7)}, 1, 3, false);
+        dpll::Clause *late = s.learnt({mk_lit(0), mk_lit(2), mk_lit(3)}, 1, 3, false);
+        s.remove_satisfied(s.learnt_list, 4);
+        EXPECT_EQ(s.learnt_list, (std::vector<dpll::Clause *>{old, late}));
+        (void)young;
+    }
+    {
+        // A theory lemma removed without retraction above the root stays
+        // watched and in the lemma table; at the root it goes.
+        DbMaint s(&cfg.dpll, nullptr);
+        while (s.next_var() < 4) s.new_var();
+        dpll::Clause *c = s.learnt({mk_lit(0), mk_lit(1), mk_lit(2)}, 1, 3, true);
+        s.lemma_ids[c->id()] = 7;
+        s.new_decision_level();
+        s.new_decision_level();
+        EXPECT_FALSE(s.remove_clause(c, false));
+        EXPECT_TRUE(s.watched(c));
+        EXPECT_EQ(s.lemma_ids.count(c->id()), 1u);
+        s.cancel_until(0);
+        s.learnt_list.clear();
+        int id = c->id();
+        EXPECT_TRUE(s.remove_clause(c, false));
+        EXPECT_EQ(s.lemma_ids.count(id), 0u);
+    }
+}
+
 // With a ghost filter and model minimisation, a root unit keeps its clause
 // as the reason of its literal.
 TEST_F(SolverFixture, RootUnitKeepsItsClauseAsReasonUnderModelMinimisation)
