@@ -307,6 +307,9 @@ void kavri_hrc_dumper_xml_init(KavriHrcDumperXml_ptr self, TarvoEnv_ptr env, FIL
   hrc_dumper_xml_init(self, env, fout);
   self->dump_snippet = kavri_hrc_dumper_xml_dump_snippet;
   self->dump_comment = hrc_dumper_xml_dump_comment;
+  // The extended types: the core writer stops with an internal error on
+  // integer, real and function types (a FUN section with an integer argument
+  // aborts the dump otherwise).
   self->dump_var_type = kavri_hrc_dumper_smv_dump_var_type;
 }
 
