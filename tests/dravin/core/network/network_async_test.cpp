@@ -151,6 +151,19 @@ TEST_F(AsyncNetwork, ProcessesAlphabetsAndMatrix)
   EXPECT_FALSE(DravinNetwork_has_shared_behaviors(net));
 }
 
+// A weak synchronisation: the alternatives of p1's a are those of the
+// matrix enumeration for the two participants, and p2's b starts none of
+// its own.
+TEST_F(AsyncNetwork, WeakPartnersGiveTheMatrixAlternatives)
+{
+  ASSERT_EQ(build("MODULE main\nVAR p1 : P; p2 : Q;\nWEAK p1, p2 CAN_DO (a, b, TRUE, TRUE);\n"
+                  "MODULE P\nEVENT a;\nMODULE Q\nEVENT b, d;\n"),
+            "");
+  EXPECT_EQ(vec_text(DravinNetworkDiscAsync_get_disj_events(net)),
+            "p1:p1.EVENT = a, p2:FALSE | p2:p2.EVENT = b, p1:p1.EVENT = a | p2:p2.EVENT = b, p1:FALSE"
+            " | p2:p2.EVENT = d");
+}
+
 TEST_F(AsyncNetwork, SharedBehavioursAndHybridNetworks)
 {
   ASSERT_EQ(build("MODULE main VAR p : P; TRANS next(p.x) = p.x\nMODULE P VAR x : boolean;\n"), "");
@@ -161,6 +174,17 @@ TEST_F(AsyncNetwork, SharedBehavioursAndHybridNetworks)
   EXPECT_FALSE(DravinNetwork_has_shared_behaviors(net));
   // A process without EVENT gets the single not-time event.
   EXPECT_EQ(set_text(DravinNetworkAsync_get_proc_alphabet(net, proc("q"))), "discrete");
+  // The main process of a hybrid network shares whatever non-frozen
+  // variable it reads.
+  ASSERT_EQ(build("MODULE main VAR p : P; FROZENVAR k : boolean; TRANS next(p.x) = p.x\n"
+                  "MODULE P VAR x : continuous; FLOW der(x) = 1\n", false),
+            "");
+  EXPECT_TRUE(DravinNetwork_is_hybrid_async(net));
+  EXPECT_TRUE(DravinNetwork_has_shared_behaviors(net));
+  ASSERT_EQ(build("MODULE main VAR p : P; FROZENVAR k : boolean; TRANS next(k) = k\n"
+                  "MODULE P VAR x : continuous; FLOW der(x) = 1\n", false),
+            "");
+  EXPECT_FALSE(DravinNetwork_has_shared_behaviors(net));
 }
 
 // A case in a flow: each branch becomes an implication under the negations
