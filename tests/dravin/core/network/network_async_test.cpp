@@ -422,12 +422,36 @@ TEST_F(AsyncNetwork, ConstraintIteratorAndStaleMatrix)
     all.push_back(DravinSyncIter_get_sync(it));
   EXPECT_EQ(strong, (std::vector<node_ptr>{s}));
   EXPECT_EQ(all, (std::vector<node_ptr>{w1, s, w2}));
+  // Processes without a machine yet read no variables.
+  EXPECT_FALSE(DravinNetwork_has_shared_behaviors(n));
   DravinNetwork_destroy(n);
 }
 
 }  // namespace
 
 namespace {
+
+// Names are compared as names: processes whose name nodes are not the
+// shared ones are still found as neighbours.
+TEST_F(AsyncNetwork, NeighboursOfProcessesWithUnsharedNames)
+{
+  DravinNetwork_ptr n = DravinNetworkDiscAsync_create(t.env, t.atom("EVENT"));
+  Set_t none = Set_MakeEmpty();
+  std::vector<DravinNetworkProcess_ptr> procs;
+  for (const char* p : {"p1", "p2"}) {
+    node_ptr name = NodeMgr_new_node(t.nodes(), ATOM, car(t.atom(p)), nullptr);
+    procs.push_back(DRAVIN_NETWORK_PROCESS(DravinNetworkProcDisc_create(t.env, name, none)));
+    DravinNetwork_add_process(n, procs.back());
+  }
+  Set_ReleaseSet(none);
+  DravinNetworkAsync_add_sync(n, dravin_expr_sync(t.env, t.atom("p1"), t.atom("p2"), t.atom("a"), t.atom("b"), nullptr),
+                              true);
+  Set_t near = DravinNetworkAsync_get_neighbor_processes(n, t.atom("p1"));
+  EXPECT_EQ(Set_GiveCardinality(near), 1);
+  EXPECT_TRUE(Set_IsMember(near, (Set_Element_t)procs[1]));
+  Set_ReleaseSet(near);
+  DravinNetwork_destroy(n);
+}
 
 TEST_F(AsyncNetwork, SimplifiedTransitionsAreInlinedAndCached)
 {
