@@ -60,6 +60,8 @@ bool IC3::set_search_bound_callback(const SearchBoundCallback* cb) {
 // latches by variable index. A clause over a variable that is no latch here
 // (one the simplifier removed, an input, a constant) is left out; the
 // clauses are the caller's claims, so fewer of them is always safe.
+// (Taken as literals of this store, the invariant of one run handed to the
+// next crashed the engine.)
 bool IC3::set_initial_clauses(const std::vector<std::vector<Aig>>& clauses) {
     AigManager& A = model->aigmgr();
     for (const auto& c : clauses) {
@@ -301,9 +303,9 @@ void IC3::reset_prop_solver() {
         // them itself: a shoal state may have successors outside every
         // shoal that are dead ends (the constraint fails there), and asking
         // only the successor to lie outside finds such a shoal state again
-        // after the check that made it a shoal.
+        // after the check that made it a shoal (checks from states of random
+        // circuits then gave traces through shoal states and wrong verdicts).
         TimeKeeper tk(clausify_time);
-        for (Aig l : model->statevars()) s.sat_solver->set_frozen(var_of(s.cnf->clausify(model->next(l))), true);
         s.sat_solver->add_clause({-constraint_label, s.cnf->clausify(rlive_prop_constraint())});
     }
     prop_lit = get_prop(s, unroller, options.ic3_unroll, true);
@@ -324,13 +326,7 @@ void IC3::build_frame_solver(IC3Solver& s, uint64_t level, bool gc) {
     // A check from a state starts with frame 0 holding every state; the
     // blocking at level 1 refines it (try_blocking_rlive_aux).
     if (level == 0 && !rlive_mode()) send_init(s, s.acts[r]);
-    // Every frame from the solver's level up goes back in, also those above
-    // the top level: a strengthening pass that works below the last frame
-    // keeps lemmas there, and a rebuild that dropped them would leave the
-    // solver with weaker frames than the cubes say (its predecessors would
-    // then be blocked cubes, found and dropped again and again). IC3 itself
-    // always has the top level at the last frame.
-    for (uint64_t f = level; f < frames.size(); ++f) send_frame(s, frames[f], s.acts[f + r]);
+    for (uint64_t f = level; f <= depth && f < frames.size(); ++f) send_frame(s, frames[f], s.acts[f + r]);
     // Rlive mode: under the rlive literal no transition leaves a shoal
     // state.
     if (rlive_data) {
@@ -373,7 +369,7 @@ void IC3::reset_trans_solver(IC3Solver& s, uint64_t k) {
     if (verbosity > 2) std::cout << "resetting trans solver " << k << std::endl;
     build_frame_solver(s, s.level, false);
     if (options.ic3_single_trans_solver)
-        for (uint64_t f = 0; f < frames.size(); ++f) reset_frame_relevant((int)f);
+        for (uint64_t f = 0; f <= depth; ++f) reset_frame_relevant((int)f);
     else
         reset_frame_relevant((int)k);
 }
@@ -509,7 +505,7 @@ bool IC3::is_initial(const Cube& c) {
             assumptions.push_back(AigManager::is_neg(l) ? -x : x);
         }
     } else {
-        for (Aig l : c) assumptions.push_back(s.cnf->clausify(l));
+        for (Aig l : c) assumptions.push_back(s.cnf->lookup(l));
     }
     return solve(s, false, false);
 }

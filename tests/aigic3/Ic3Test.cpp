@@ -557,6 +557,61 @@ TEST(Ic3Blocked, AgreesWithSubsumptionOverTheFrames) {
     EXPECT_LT(blocked, 380);
 }
 
+// The solver list and the property solver: three entries in the single
+// arrangement, one more per frame in the per-frame one; the bad query
+// assumes its activation literal, the constraint label when the model has a
+// constraint, and the negated property; a cube recorded at the top frame
+// reaches the property solver, one recorded below it does not.
+struct SolverProbe : IC3 {
+    using IC3::IC3;
+    using IC3::add_frame_clause;
+    using IC3::assumptions;
+    using IC3::get_prop_solver;
+    using IC3::initialize;
+    using IC3::new_frame;
+    using IC3::solve;
+    using IC3::solvers;
+    bool bad_query() {
+        assumptions.clear();
+        IC3Solver& s = get_prop_solver(true);
+        return solve(s, false, false);
+    }
+};
+
+TEST(Ic3Solvers, ArrangementsAndThePropertySolver) {
+    for (bool constrained : {false, true})
+        for (bool single : {true, false}) {
+            // Latch x takes the input; bad is x; with a constraint, NOT (x AND i).
+            Rec r;
+            aiger_add_input(r.r, 2, nullptr);
+            aiger_add_latch(r.r, 4, 2, nullptr);
+            aiger_add_reset(r.r, 4, 0);
+            aiger_add_bad(r.r, 4, nullptr);
+            if (constrained) {
+                aiger_add_and(r.r, 6, 4, 2);
+                aiger_add_constraint(r.r, 7, nullptr);
+            }
+            Model m;
+            ASSERT_TRUE(m.init_from_aiger(r.r));
+            Options o;
+            o.ic3_unroll = 0;
+            o.ic3_single_trans_solver = single;
+            SolverProbe e(o, &m, 0);
+            ASSERT_TRUE(e.initialize());
+            EXPECT_EQ(e.solvers.size(), 3u);
+            e.new_frame();
+            e.new_frame();
+            EXPECT_EQ(e.solvers.size(), single ? 3u : 5u) << constrained;
+            EXPECT_TRUE(e.bad_query()) << constrained << single;
+            EXPECT_EQ(e.assumptions.size(), constrained ? 3u : 2u);
+            Aig x = m.statevars()[0];
+            e.add_frame_clause(1, FrameCube(Cube{x}));
+            EXPECT_TRUE(e.bad_query()) << "a cube below the top frame";
+            e.add_frame_clause(2, FrameCube(Cube{x}));
+            EXPECT_FALSE(e.bad_query()) << "a cube of the top frame";
+        }
+}
+
 // Decision relevance: after a proof, the set of every frame k >= 1 holds
 // the variables of the cubes of frames k and above, in both solver
 // arrangements, and the relevance time is counted in the statistics.

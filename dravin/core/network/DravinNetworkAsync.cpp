@@ -124,7 +124,10 @@ bool disc_async_has_shared_behaviors(DravinNetwork_ptr self)
        DravinNetworkIter_get_next(&it)) {
     DravinNetworkProcess_ptr p = DravinNetworkIter_get_proc(it);
     SexpFsm_ptr fsm = static_cast<DravinNetworkProcDisc_ptr>(p)->fsm;
-    if (fsm == nullptr) continue;  // no machine yet: nothing to read
+    // A process built without its machine yet reads no variables (reading
+    // the machine of a process made by DravinNetworkProcDisc_create alone
+    // crashed).
+    if (fsm == nullptr) continue;
     if (shares_vars(self, p, SexpFsm_get_trans(fsm)) || shares_vars(self, p, SexpFsm_get_invar(fsm))) return true;
   }
   return false;
@@ -198,7 +201,8 @@ Set_t DravinNetworkAsync_get_neighbor_processes(DravinNetwork_ptr self, node_ptr
   Set_t out = Set_MakeEmpty();
   for (DravinNetworkIter it = DravinNetworkIter_get_first(self, DRAVIN_NET_ITER_NAMED); !DravinNetworkIter_is_end(it);
        DravinNetworkIter_get_next(&it)) {
-    // The matrix keeps normalised names: each process is compared by its own.
+    // The matrix keeps normalised names: each process is compared by its own
+    // (a process whose name node is not the shared one was never found).
     DravinNetworkProcess_ptr p = DravinNetworkIter_get_proc(it);
     if (Set_IsMember(names, (Set_Element_t)MasterNormalizer_normalize_node(norm, p->name)))
       out = Set_AddMember(out, (Set_Element_t)p);

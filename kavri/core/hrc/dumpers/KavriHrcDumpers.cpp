@@ -54,15 +54,8 @@ void close_tag(HrcDumper_ptr self, const char* name)
   if (self->use_indentation) NL(self);
 }
 
-// The node as escaped text.
-void xml_text(HrcDumper_ptr self, node_ptr n)
-{
-  if (n == nullptr) return;
-  char* text = hrc_dumper_sprint_node(self, n);
-  W(self, "");  // indentation, when due
-  Utils_str_escape_xml_file(text, self->fout);
-  free(text);
-}
+// The node as escaped text, by the core XML dumper's writer.
+void xml_text(HrcDumper_ptr self, node_ptr n) { hrc_dumper_xml_dump_escaped_node(self, n); }
 
 void xml_element(HrcDumper_ptr self, const char* name, node_ptr n)
 {
@@ -307,6 +300,9 @@ void kavri_hrc_dumper_xml_init(KavriHrcDumperXml_ptr self, TarvoEnv_ptr env, FIL
   hrc_dumper_xml_init(self, env, fout);
   self->dump_snippet = kavri_hrc_dumper_xml_dump_snippet;
   self->dump_comment = hrc_dumper_xml_dump_comment;
+  // The extended types: the core writer stops with an internal error on
+  // integer, real and function types (a FUN section with an integer argument
+  // aborts the dump otherwise).
   self->dump_var_type = kavri_hrc_dumper_smv_dump_var_type;
 }
 

@@ -71,7 +71,13 @@ bool depends_on_map(SymbTable_ptr st, hash_ptr map, node_ptr e, bool* any = null
           return true;
         }
         if (any != nullptr && SymbTable_is_symbol_var(st, n)) *any = true;
-        if (SymbTable_is_symbol_define(st, n)) todo.push_back(SymbTable_get_define_flatten_body(st, n));
+        if (SymbTable_is_symbol_define(st, n)) {
+          todo.push_back(SymbTable_get_define_flatten_body(st, n));
+        } else if (node_get_type(n) == ARRAY && !SymbTable_is_symbol_var(st, n)) {
+          // An element read at a computed index depends on the index.
+          todo.push_back(car(n));
+          todo.push_back(cdr(n));
+        }
         continue;
       case NUMBER: case NUMBER_FRAC: case NUMBER_REAL: case NUMBER_EXP: case NUMBER_UNSIGNED_WORD:
       case NUMBER_SIGNED_WORD: case TRUEEXP: case FALSEEXP: case FAILURE:

@@ -151,6 +151,19 @@ TEST_F(AsyncNetwork, ProcessesAlphabetsAndMatrix)
   EXPECT_FALSE(DravinNetwork_has_shared_behaviors(net));
 }
 
+// A weak synchronisation: the alternatives of p1's a are those of the
+// matrix enumeration for the two participants, and p2's b starts none of
+// its own.
+TEST_F(AsyncNetwork, WeakPartnersGiveTheMatrixAlternatives)
+{
+  ASSERT_EQ(build("MODULE main\nVAR p1 : P; p2 : Q;\nWEAK p1, p2 CAN_DO (a, b, TRUE, TRUE);\n"
+                  "MODULE P\nEVENT a;\nMODULE Q\nEVENT b, d;\n"),
+            "");
+  EXPECT_EQ(vec_text(DravinNetworkDiscAsync_get_disj_events(net)),
+            "p1:p1.EVENT = a, p2:FALSE | p2:p2.EVENT = b, p1:p1.EVENT = a | p2:p2.EVENT = b, p1:FALSE"
+            " | p2:p2.EVENT = d");
+}
+
 TEST_F(AsyncNetwork, SharedBehavioursAndHybridNetworks)
 {
   ASSERT_EQ(build("MODULE main VAR p : P; TRANS next(p.x) = p.x\nMODULE P VAR x : boolean;\n"), "");
@@ -161,6 +174,17 @@ TEST_F(AsyncNetwork, SharedBehavioursAndHybridNetworks)
   EXPECT_FALSE(DravinNetwork_has_shared_behaviors(net));
   // A process without EVENT gets the single not-time event.
   EXPECT_EQ(set_text(DravinNetworkAsync_get_proc_alphabet(net, proc("q"))), "discrete");
+  // The main process of a hybrid network shares whatever non-frozen
+  // variable it reads.
+  ASSERT_EQ(build("MODULE main VAR p : P; FROZENVAR k : boolean; TRANS next(p.x) = p.x\n"
+                  "MODULE P VAR x : continuous; FLOW der(x) = 1\n", false),
+            "");
+  EXPECT_TRUE(DravinNetwork_is_hybrid_async(net));
+  EXPECT_TRUE(DravinNetwork_has_shared_behaviors(net));
+  ASSERT_EQ(build("MODULE main VAR p : P; FROZENVAR k : boolean; TRANS next(k) = k\n"
+                  "MODULE P VAR x : continuous; FLOW der(x) = 1\n", false),
+            "");
+  EXPECT_FALSE(DravinNetwork_has_shared_behaviors(net));
 }
 
 // A case in a flow: each branch becomes an implication under the negations
@@ -398,12 +422,36 @@ TEST_F(AsyncNetwork, ConstraintIteratorAndStaleMatrix)
     all.push_back(DravinSyncIter_get_sync(it));
   EXPECT_EQ(strong, (std::vector<node_ptr>{s}));
   EXPECT_EQ(all, (std::vector<node_ptr>{w1, s, w2}));
+  // Processes without a machine yet read no variables.
+  EXPECT_FALSE(DravinNetwork_has_shared_behaviors(n));
   DravinNetwork_destroy(n);
 }
 
 }  // namespace
 
 namespace {
+
+// Names are compared as names: processes whose name nodes are not the
+// shared ones are still found as neighbours.
+TEST_F(AsyncNetwork, NeighboursOfProcessesWithUnsharedNames)
+{
+  DravinNetwork_ptr n = DravinNetworkDiscAsync_create(t.env, t.atom("EVENT"));
+  Set_t none = Set_MakeEmpty();
+  std::vector<DravinNetworkProcess_ptr> procs;
+  for (const char* p : {"p1", "p2"}) {
+    node_ptr name = NodeMgr_new_node(t.nodes(), ATOM, car(t.atom(p)), nullptr);
+    procs.push_back(DRAVIN_NETWORK_PROCESS(DravinNetworkProcDisc_create(t.env, name, none)));
+    DravinNetwork_add_process(n, procs.back());
+  }
+  Set_ReleaseSet(none);
+  DravinNetworkAsync_add_sync(n, dravin_expr_sync(t.env, t.atom("p1"), t.atom("p2"), t.atom("a"), t.atom("b"), nullptr),
+                              true);
+  Set_t near = DravinNetworkAsync_get_neighbor_processes(n, t.atom("p1"));
+  EXPECT_EQ(Set_GiveCardinality(near), 1);
+  EXPECT_TRUE(Set_IsMember(near, (Set_Element_t)procs[1]));
+  Set_ReleaseSet(near);
+  DravinNetwork_destroy(n);
+}
 
 TEST_F(AsyncNetwork, SimplifiedTransitionsAreInlinedAndCached)
 {

@@ -18,7 +18,7 @@ namespace {
 
 TEST(DivergingVars, DocumentedShapes)
 {
-  TimedModel m("MODULE main\nVAR c : integer; d : integer;\nFROZENVAR k : integer;\nIVAR __delta : integer;\nDEFINE five := 2 + 3; minus_one := 0 - 1;\n");
+  TimedModel m("MODULE main\nVAR c : integer; d : integer; a : array 0..3 of integer;\nFROZENVAR k : integer;\nIVAR __delta : integer;\nDEFINE five := 2 + 3; minus_one := 0 - 1;\n");
   ASSERT_TRUE(m.ok) << m.take_err();
   node_ptr c = m.var("c"), d = m.var("d"), k = m.var("k"), delta = m.var("__delta");
   node_ptr five = m.var("five"), minus_one = m.var("minus_one");
@@ -46,6 +46,8 @@ TEST(DivergingVars, DocumentedShapes)
       {F(GE, c, five), "c >= 5"},
       {F(EQUAL, next(c), F(PLUS, c, minus_one)), "removed"},
       {F(EQUAL, next(c), F(PLUS, c, five)), ""},
+      // An increment read at an index that is itself a candidate.
+      {F(EQUAL, next(c), F(PLUS, c, F(ARRAY, m.var("a"), d))), "removed"},
   };
   for (const Case& t : cases) {
     NodeList_ptr candidates = NodeList_create();
