@@ -1537,7 +1537,13 @@ TEST_F(IC3SolverTest, StateCubesAndObligations)
 
     TheoryLit na = ~a;
     std::string id = std::to_string(a.atom()->id);
-    EXPECT_EQ(cube2str(model, {na}), "[ ~" + id + "{" + tm->to_shallow_str_literal(a.atom()) + "} ]");
+    EXPECT_EQ(cube2str(model, {na}), "[ ~" + id + "{(<= x 0)} ]");
+    // A term is written in full: the arguments of an if-then-else too.
+    TheoryLit t = lit("(<= (ite (<= x 0) x 5) 3)");
+    std::ostringstream full;
+    full << outterm{tm, t.atom()};
+    EXPECT_NE(full.str().find("(ite (<= x 0) x 5)"), std::string::npos) << full.str();
+    EXPECT_EQ(cube2str(model, {t}), "[ " + std::to_string(t.atom()->id) + "{" + full.str() + "} ]");
     EXPECT_EQ(cube2str(model, {}), "[ ]");
     std::ostringstream list;
     std::vector<Cube> cubes{{}, {}};
