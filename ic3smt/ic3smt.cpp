@@ -895,12 +895,23 @@ void IC3SmtAbsModelExtractor::extract_preds(int k, Cube &cube, Cube &inputs)
 {
     (void)k;
     (void)inputs;
-    // The atoms are kept in term-id order: the values are read in the
-    // order of the cube.
-    for (const Term_ *a : initializer->atoms) {
-        lbool v = state->solver->get_model_value(TheoryLit(initializer->to_label(a), false));
+    // Each predicate is read through its label; a predicate the model
+    // leaves open is not in the cube.
+    IC3SatSolver *s = state->solver;
+    for (const Term_ *p : initializer->preds) {
+        lbool v = s->get_model_value(TheoryLit(initializer->to_label(p), false));
         if (v == l_Undef) continue;
-        cube.push_back(TheoryLit(a, v == l_False));
+        cube.push_back(TheoryLit(p, v == l_False));
+    }
+    // Concrete Boolean state variables are read as they are.
+    if (!initializer->abstract_bool_vars) {
+        const Type *b = state->model->term_manager()->bool_type;
+        for (const Term_ *sv : state->model->statevars()) {
+            if (sv->symbol->get_output_type() != b) continue;
+            lbool v = s->get_model_value(TheoryLit(sv, false));
+            if (v == l_Undef) continue;
+            cube.push_back(TheoryLit(sv, v == l_False));
+        }
     }
     sortimpl::sort(cube.data(), cube.size(), cube_lt);
 }
@@ -1176,7 +1187,11 @@ void IC3SmtAbsModelGeneralizer::operator()(int k, const Cube &cube, const Cube &
     if (!target) {
         // The base's shrinking against the property keeps abstract cubes
         // whose states need not violate it, and the refinement then finds
-        // no spurious step to remove.
+        // no spurious step to remove: on x' = x + 1, y' = y + x from
+        // x = y = 0 with y >= 0 (refinement mode 0, the trace not
+        // considered) the proof does not end. The SMT generaliser
+        // completes a bad cube by the state's point when the predicates
+        // leave an atom of the property open.
         if (bad_cube_gen) (*bad_cube_gen)(k, cube, inputs, nullptr, out);
         else IC3SatModelGeneralizer::operator()(k, cube, inputs, nullptr, out);
         return;

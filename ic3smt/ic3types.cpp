@@ -98,12 +98,15 @@ void ProofObligationQueue::pop()
 
 std::string cube2str(ModelManager *model, const Cube &c)
 {
-    std::string s = "[ ";
+    // Each term in full, as the term printer writes it.
+    std::ostringstream s;
+    s << "[ ";
     for (const TheoryLit &l : c) {
-        if (l.negated()) s += "~";
-        s += std::to_string(l.atom()->id) + "{" + model->term_manager()->to_shallow_str_literal(l.atom()) + "} ";
+        if (l.negated()) s << "~";
+        s << l.atom()->id << "{" << outterm{model->term_manager(), l.atom()} << "} ";
     }
-    return s + "]";
+    s << "]";
+    return s.str();
 }
 
 std::ostream &operator<<(std::ostream &out, const outcube &c) { return out << cube2str(c.model, *c.cube); }

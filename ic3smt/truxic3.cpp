@@ -115,7 +115,7 @@ char *trux_ic3_get_version(void)
 int trux_ic3_set_verbosity(trux_ic3 ic3, int level)
 {
     return guard(ic3, -1, [&] {
-        ic3->env.set_verbosity(level < 0 ? 1000000L : level);
+        ic3->env.set_verbosity(level);
         return 0;
     });
 }

@@ -184,7 +184,9 @@ bool ArraySolverLOD::do_tell_array_term(const Term_ *t, const Term_ *atom)
             witness_reads_of(t, w, ra, rb, e);
             // Over a constant array the "read" at the witness is the
             // constant's element, a term of its own that must not be
-            // skipped with the witness reads.
+            // skipped with the witness reads (mapped too, the model of
+            // "o[a0[i2 := e1]] = const(a1[i2 := e1][i0]) and a1 = a1[1 := e1]"
+            // lost a1 at i0 and was refused).
             if (is_witness_read(rb, w))
                 witness_reads[rb] = t;
             if (is_witness_read(ra, w))
@@ -192,7 +194,9 @@ bool ArraySolverLOD::do_tell_array_term(const Term_ *t, const Term_ *atom)
             pending_ext.emplace_back(e, t);
             // Over a small bit-vector index sort the arrays are read at
             // every index: equal arrays agree at each. Lemmas on reads alone
-            // miss an equality forced by writes that cover the whole sort.
+            // miss an equality forced by writes that cover the whole sort
+            // (on one-bit arrays written over two constant arrays the
+            // model printed was refused).
             unsigned long width = 0;
             const Term_ *a = t->children[0], *b = t->children[1];
             const Type *T = a->symbol->get_output_type();
@@ -355,7 +359,10 @@ void ArraySolverLOD::pop_backtrack_point()
     if (bt_level > 0)
         --bt_level;
     // The lemmas given inside the popped point went with it; their terms
-    // that are still known (told below it) are queued again.
+    // that are still known (told below it) are queued again. Dropped, the
+    // write lemma of "b = a[i := e]" asserted outside two push/pop rounds
+    // was never given again and a later check answered sat for an
+    // unsatisfiable formula.
     for (size_t k = 0; k < given.size();) {
         const Given &g = given[k];
         if (g.level <= bt_level) {

@@ -1181,6 +1181,57 @@ TEST_F(IC3SolverTest, AbstractionPredicatesAreAddedOnce)
     opts.vexil.abstract_bool_vars = OptionsManager().vexil.abstract_bool_vars;
 }
 
+// The abstract state of a model: each predicate through its label (one the
+// model leaves open is left out), with Boolean state variables concrete
+// also those variables, in cube order. An atom the engine reads that is no
+// predicate is not part of the abstract state.
+TEST_F(IC3SolverTest, AbstractModelExtraction)
+{
+    load("(declare-fun x () Int)(declare-fun x.n () Int)(define-fun .x () Int (! x :next x.n))"
+         "(declare-fun b () Bool)(declare-fun b.n () Bool)(define-fun .b () Bool (! b :next b.n))"
+         "(define-fun .i () Bool (! (and (= x 0) b) :init true))"
+         "(define-fun .t () Bool (! (and (= x.n (+ x 1)) (= b.n b)) :trans true))"
+         "(define-fun .p () Bool (! (< x 1) :invar-property 0))");
+    env->initialize(0);
+    model = &env->model();
+    for (bool concrete : {true, false}) {
+        SCOPED_TRACE(concrete ? "Boolean state variables concrete" : "all abstract");
+        opts.vexil.abstract_bool_vars = !concrete;
+        IC3State st;
+        st.model = model;
+        st.options = &opts;
+        st.prop_idx = 0;
+        auto *s = new IC3TruxSolverAdapter(tm, 1000);
+        st.solver = s;
+        IC3SmtAbsInitializer ini;
+        ini.implicit = true;
+        ini.init(&st);
+        const Term_ *b = parse("b"), *lt3 = parse("(< x 3)"), *le7 = parse("(<= x 7)"), *ge9 = parse("(>= x 9)");
+        ini.add_abstraction_predicates(&s->trux(), s->trux().new_var(), {lt3, ge9});
+        // An atom of the engine's that is no predicate.
+        ini.add_atoms(std::vector<const Term_ *>{le7});
+        s->ensure_var(le7);
+        s->ensure_var(b);
+        ASSERT_TRUE(s->solve({TheoryLit(b, true), TheoryLit(ini.to_label(lt3), false)}));
+        IC3SmtAbsModelExtractor ex;
+        ex.init(&st);
+        ex.initializer = &ini;
+        Cube cube, inputs;
+        EXPECT_TRUE(ex(0, cube, inputs));
+        EXPECT_TRUE(inputs.empty());
+        EXPECT_TRUE(std::is_sorted(cube.begin(), cube.end(), cube_lt));
+        auto has = [&](TheoryLit l) { return std::find(cube.begin(), cube.end(), l) != cube.end(); };
+        EXPECT_TRUE(has(TheoryLit(lt3, false)));
+        EXPECT_FALSE(has(TheoryLit(ge9, false)));
+        EXPECT_FALSE(has(TheoryLit(le7, false)) || has(TheoryLit(le7, true)));
+        if (concrete) {
+            EXPECT_TRUE(has(TheoryLit(b, true)));
+        }
+        for (const TheoryLit &l : cube) EXPECT_TRUE(ini.preds.count(l.atom()) || (concrete && l.atom() == b)) << cube2str(model, cube);
+    }
+    opts.vexil.abstract_bool_vars = OptionsManager().vexil.abstract_bool_vars;
+}
+
 // The SMT model generaliser registers the atoms of every cube it returns
 // with the initializer, whose atoms the extractor reads: a bad cube and a
 // preimage (returned in cube order without repeats, also with its
@@ -1545,7 +1596,13 @@ TEST_F(IC3SolverTest, StateCubesAndObligations)
 
     TheoryLit na = ~a;
     std::string id = std::to_string(a.atom()->id);
-    EXPECT_EQ(cube2str(model, {na}), "[ ~" + id + "{" + tm->to_shallow_str_literal(a.atom()) + "} ]");
+    EXPECT_EQ(cube2str(model, {na}), "[ ~" + id + "{(<= x 0)} ]");
+    // A term is written in full: the arguments of an if-then-else too.
+    TheoryLit t = lit("(<= (ite (<= x 0) x 5) 3)");
+    std::ostringstream full;
+    full << outterm{tm, t.atom()};
+    EXPECT_NE(full.str().find("(ite (<= x 0) x 5)"), std::string::npos) << full.str();
+    EXPECT_EQ(cube2str(model, {t}), "[ " + std::to_string(t.atom()->id) + "{" + full.str() + "} ]");
     EXPECT_EQ(cube2str(model, {}), "[ ]");
     std::ostringstream list;
     std::vector<Cube> cubes{{}, {}};
