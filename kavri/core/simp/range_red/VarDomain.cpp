@@ -308,11 +308,12 @@ bool VarDomain_add_interval(VarDomain_ptr self, node_ptr low, node_ptr high)
   if (self->undef) return false;
   TarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(self));
   if (!is_bound(low)) {
-    if (Set_IsMember(self->literals, low)) return false;
+    // Every literal given is logged, the ones the set holds already too.
     if (verbose_level(env) > 10) {
       Logger_nlog(Logger_of(env), (MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER),
                   "VarDomain: adding literal '%N'\n", low);
     }
+    if (Set_IsMember(self->literals, low)) return false;
     self->literals = Set_AddMember(self->literals, low);
     return true;
   }
