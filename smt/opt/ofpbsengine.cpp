@@ -17,46 +17,27 @@ namespace opt {
 
 // ---------------------------------------------------------------- shared
 
-int FpWalkEngine::check(iterator first, iterator)
+// What the two walks share works on the engine's environment and on the
+// model the engine keeps.
+namespace {
+
+void drop_model(ModelStore *&kept)
 {
-    int depth = env->num_backtrack_points();
-    if (!env->get_config().debug.solver_enabled) return -1;
-    reset_model();
-    try {
-        env->push_backtrack_point();
-        int r = walk(first);
-        while (env->num_backtrack_points() > depth) env->pop_backtrack_point();
-        reset_model();
-        return r;
-    } catch (TerminationTest::terminated &e) {
-        env->set_interrupted();
-        while (env->num_backtrack_points() > depth) env->pop_backtrack_point();
-        if (saved_model) restore_model();
-        throw TerminationTest::terminated(e);
-    } catch (Exception &e) {
-        while (env->num_backtrack_points() > depth) env->pop_backtrack_point();
-        throw Exception(e);
+    if (kept) {
+        kept->unref();
+        kept = nullptr;
     }
 }
 
-void FpWalkEngine::save_model(OptSearch *s)
+// The model store held by the search, not the environment's current one.
+void keep_model(ModelStore *&kept, OptSearch *s)
 {
-    reset_model();
-    saved_model = s->get_model();
-    if (saved_model) saved_model->ref();
+    drop_model(kept);
+    kept = s->get_model();
+    if (kept) kept->ref();
 }
 
-void FpWalkEngine::restore_model() { env->set_model_store(saved_model); }
-
-void FpWalkEngine::reset_model()
-{
-    if (saved_model) {
-        saved_model->unref();
-        saved_model = nullptr;
-    }
-}
-
-const Term_ *FpWalkEngine::get_model_value(const Term_ *t)
+const Term_ *model_value(OptEnvironment *env, const Term_ *t)
 {
     ModelStore *m = env->build_model_store(false);
     const Term_ *v = m->get_value(t);
@@ -64,30 +45,59 @@ const Term_ *FpWalkEngine::get_model_value(const Term_ *t)
     return v;
 }
 
-bool FpWalkEngine::do_store_solution(OptSearch *s, const Term_ *t)
+bool store_solution(OptEnvironment *env, OptSearch *s, const Term_ *t)
 {
-    s->candidate_optimum_store(get_model_value(t));
+    s->candidate_optimum_store(model_value(env, t));
     s->search_step_sat(false);
     return s->search_should_continue();
 }
 
-int FpWalkEngine::first_model(OptSearch *srch)
+// The check around a walk: the solver-enabled test, a backtrack point for
+// everything the walk asserts, the kept model released before and after.
+template <class Walk>
+int guarded_check(OptEnvironment *env, ModelStore *&kept, Walk walk)
+{
+    int depth = env->num_backtrack_points();
+    if (!env->get_config().debug.solver_enabled) return -1;
+    drop_model(kept);
+    try {
+        env->push_backtrack_point();
+        int r = walk();
+        while (env->num_backtrack_points() > depth) env->pop_backtrack_point();
+        drop_model(kept);
+        return r;
+    } catch (TerminationTest::terminated &e) {
+        env->set_interrupted();
+        while (env->num_backtrack_points() > depth) env->pop_backtrack_point();
+        if (kept) env->set_model_store(kept);
+        throw TerminationTest::terminated(e);
+    } catch (Exception &e) {
+        while (env->num_backtrack_points() > depth) env->pop_backtrack_point();
+        throw Exception(e);
+    }
+}
+
+// The first model and the exclusion of NaN; 2 when the bit walk should
+// follow, else the walk's result. The hints go in between the search's
+// start and its first check.
+template <class Hints>
+int first_model(OptEnvironment *env, TermManager *mgr, ModelStore *&kept, OptSearch *srch, Hints hints)
 {
     const FpObjective *o = static_cast<const FpObjective *>(srch->get_objective());
     const Term_ *t = o->term;
     srch->search_start();
-    if (hints_) hints_();
+    hints();
     int r = env->do_check();
     if (r == -1) return -1;
     if (r == 0) {
         srch->search_step_unsat();
         return 0;
     }
-    bool ok = do_store_solution(srch, t);
-    save_model(srch);
+    bool ok = store_solution(env, srch, t);
+    keep_model(kept, srch);
     if (!ok) return 1;
-    const Term_ *x = get_model_value(t);
-    bool nan = get_model_value(mgr->make_fp_isnan(x)) == mgr->true_term;
+    const Term_ *x = model_value(env, t);
+    bool nan = model_value(env, mgr->make_fp_isnan(x)) == mgr->true_term;
     env->assert_formula(mgr->make_not(mgr->make_equal(t, mgr->make_fp_nan(o->format.exp_width, o->format.mant_width))));
     if (nan) {
         r = env->do_check();
@@ -96,14 +106,27 @@ int FpWalkEngine::first_model(OptSearch *srch)
             srch->search_step_unsat();
             return 1;
         }
-        ok = do_store_solution(srch, t);
-        save_model(srch);
+        ok = store_solution(env, srch, t);
+        keep_model(kept, srch);
         if (!ok) return 1;
     }
     return 2;
 }
 
+} // namespace
+
 // ---------------------------------------------------------------- OFPBS
+
+int OFPBSEngine::check(iterator first, iterator)
+{
+    return guarded_check(env, saved_model, [&]() { return do_ofpbs_search(first); });
+}
+
+void OFPBSEngine::save_model(OptSearch *s) { keep_model(saved_model, s); }
+void OFPBSEngine::restore_model() { env->set_model_store(saved_model); }
+void OFPBSEngine::reset_model() { drop_model(saved_model); }
+const Term_ *OFPBSEngine::get_model_value(const Term_ *t) { return model_value(env, t); }
+bool OFPBSEngine::do_store_solution(OptSearch *s, const Term_ *t) { return store_solution(env, s, t); }
 
 bool OFPBSEngine::should_handle(iterator it)
 {
@@ -208,10 +231,8 @@ int OFPBSEngine::do_ofpbs_search(iterator it)
     std::vector<bool> expected;
     size_t n = do_init_search(o, attractors);
     attractor state = init_expected_values(expected, o->goal, e, s);
-    // The first hints go in between the search's start and its first check.
-    hints_ = [&]() { do_set_polarity_and_branching(attractors, expected, 0, e, s, state); };
-    int r = first_model(srch);
-    hints_ = nullptr;
+    int r = first_model(env, mgr, saved_model, srch,
+                        [&]() { do_set_polarity_and_branching(attractors, expected, 0, e, s, state); });
     if (r != 2) return r;
     std::vector<Environment::Literal> assumptions;
     for (size_t i = 0; i < n; ++i) {
@@ -242,6 +263,17 @@ int OFPBSEngine::do_ofpbs_search(iterator it)
 }
 
 // ---------------------------------------------------------------- OFPBLS
+
+int OFPBLSEngine::check(iterator first, iterator)
+{
+    return guarded_check(env, saved_model, [&]() { return do_ofpbls_search(first); });
+}
+
+void OFPBLSEngine::save_model(OptSearch *s) { keep_model(saved_model, s); }
+void OFPBLSEngine::restore_model() { env->set_model_store(saved_model); }
+void OFPBLSEngine::reset_model() { drop_model(saved_model); }
+const Term_ *OFPBLSEngine::get_model_value(const Term_ *t) { return model_value(env, t); }
+bool OFPBLSEngine::do_store_solution(OptSearch *s, const Term_ *t) { return store_solution(env, s, t); }
 
 bool OFPBLSEngine::should_handle(iterator it)
 {
@@ -294,7 +326,7 @@ int OFPBLSEngine::do_ofpbls_search(iterator it)
     OptSearch *srch = *it;
     const FpObjective *o = static_cast<const FpObjective *>(srch->get_objective());
     size_t e = o->format.exp_width, s = o->format.mant_width;
-    int r = first_model(srch);
+    int r = first_model(env, mgr, saved_model, srch, []() {});
     if (r != 2) return r;
     QNumber p(0);
     bool flipped = false;

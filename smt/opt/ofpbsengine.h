@@ -13,7 +13,6 @@
 #include "smt/utils/qnumber.h"
 
 #include <cstddef>
-#include <functional>
 #include <vector>
 
 namespace trux {
@@ -25,36 +24,15 @@ namespace opt {
 
 class Objective;
 
-// Model keeping shared by the two walks.
-class FpWalkEngine : public Engine {
-public:
-    explicit FpWalkEngine(OptEnvironment *env) : Engine(env) {}
-    ~FpWalkEngine() override { reset_model(); }
-    void reset() override { reset_model(); }
-    int check(iterator first, iterator last) override;
-    using Engine::check;
-
-protected:
-    virtual int walk(iterator it) = 0;
-    // The first model and the exclusion of NaN; 2 when the bit walk
-    // should follow, else the walk's result.
-    int first_model(OptSearch *s);
-    void save_model(OptSearch *s);
-    void restore_model();
-    void reset_model();
-    const Term_ *get_model_value(const Term_ *t);
-    bool do_store_solution(OptSearch *s, const Term_ *t);
-
-    ModelStore *saved_model = nullptr;
-    // Hints given between the search's start and the first check.
-    std::function<void()> hints_;
-};
-
-class OFPBSEngine : public FpWalkEngine {
+class OFPBSEngine : public Engine {
 public:
     enum attractor { neg_inf = 0, neg_max = 1, neg_zero = 2, pos_zero = 3, pos_max = 4, pos_inf = 5, done = 6 };
-    explicit OFPBSEngine(OptEnvironment *env) : FpWalkEngine(env) {}
+    explicit OFPBSEngine(OptEnvironment *env) : Engine(env) {}
+    ~OFPBSEngine() override { reset_model(); }
+    void reset() override { reset_model(); }
     bool should_handle(iterator it) override;
+    int check(iterator first, iterator last) override;
+    using Engine::check;
 
     size_t do_init_search(const Objective *o, std::vector<const Term_ *> &attractors);
     static attractor init_expected_values(std::vector<bool> &expected, int goal, size_t e, size_t s);
@@ -65,19 +43,36 @@ public:
                                        attractor state);
     int do_ofpbs_search(iterator it);
 
-protected:
-    int walk(iterator it) override { return do_ofpbs_search(it); }
+private:
+    void save_model(OptSearch *s);
+    void restore_model();
+    void reset_model();
+    const Term_ *get_model_value(const Term_ *t);
+    bool do_store_solution(OptSearch *s, const Term_ *t);
+
+    ModelStore *saved_model = nullptr;
 };
 
-class OFPBLSEngine : public FpWalkEngine {
+class OFPBLSEngine : public Engine {
 public:
-    explicit OFPBLSEngine(OptEnvironment *env) : FpWalkEngine(env) {}
+    explicit OFPBLSEngine(OptEnvironment *env) : Engine(env) {}
+    ~OFPBLSEngine() override { reset_model(); }
+    void reset() override { reset_model(); }
     bool should_handle(iterator it) override;
+    int check(iterator first, iterator last) override;
+    using Engine::check;
+
     static void update_fp_piv(const Objective *o, QNumber &pivot, size_t e, size_t s, size_t i, bool flipped);
     int do_ofpbls_search(iterator it);
 
-protected:
-    int walk(iterator it) override { return do_ofpbls_search(it); }
+private:
+    void save_model(OptSearch *s);
+    void restore_model();
+    void reset_model();
+    const Term_ *get_model_value(const Term_ *t);
+    bool do_store_solution(OptSearch *s, const Term_ *t);
+
+    ModelStore *saved_model = nullptr;
 };
 
 } // namespace opt

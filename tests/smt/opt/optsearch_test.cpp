@@ -1203,6 +1203,48 @@ TEST(OptEnvironment, FpBitWalkPatterns)
     EXPECT_EQ(p, QNumber(8));
 }
 
+// Both floating-point walks on a free half-precision constant: minimising
+// ends at -oo, maximising at +oo, each search closed as optimal; with the
+// solver disabled the check answers -1 and the search is not started.
+TEST(OptEnvironment, FpBitWalksFindTheExtremes)
+{
+    IEEEFloat::format fmt(5, 10);
+    auto fp = [&](TermManager *mgr, const IEEEFloat &v) { return mgr->make_fp_bits_number(v.get_bits(), 5, 10); };
+    IEEEFloat minus_inf = IEEEFloat::from_number(QNumber(0), fmt, IEEEFloat::ROUND_NEAREST_EVEN);
+    IEEEFloat plus_inf = minus_inf;
+    minus_inf.self_inf(true);
+    plus_inf.self_inf(false);
+    for (int engine : {1, 2}) {
+        for (bool enabled : {true, false}) {
+            for (int goal : {Objective::minimize, Objective::maximize}) {
+                Fixture f;
+                f.config.debug.solver_enabled = enabled;
+                f.env.reset(new OptEnvironment(&f.config, false));
+                f.mgr = f.env->get_term_manager();
+                const Term_ *h = f.constant("h", f.mgr->get_fp_type(5, 10));
+                OptSearch *s = goal == Objective::minimize ? f.env->make_minimize(h, "", false)
+                                                           : f.env->make_maximize(h, "", false);
+                f.env->assert_optsearch(s);
+                std::vector<OptSearch *> range{s};
+                Engine *e = engine == 1 ? static_cast<Engine *>(f.env->get_ofpbs_engine())
+                                        : static_cast<Engine *>(f.env->get_ofpbls_engine());
+                const int r = e->check(range.begin());
+                if (!enabled) {
+                    EXPECT_EQ(r, -1) << engine;
+                    EXPECT_EQ(s->get_status(), OptSearch::unknown) << engine;
+                } else {
+                    EXPECT_EQ(r, 1) << engine << " " << goal;
+                    EXPECT_EQ(s->get_status(), OptSearch::sat_optimal) << engine << " " << goal;
+                    EXPECT_EQ(s->value_to_term(OptSearch::optimum, nullptr, nullptr),
+                              fp(f.mgr, goal == Objective::minimize ? minus_inf : plus_inf))
+                        << engine << " " << goal;
+                }
+                f.env->destroy_optsearch(s);
+            }
+        }
+    }
+}
+
 TEST(OptEnvironment, EngineChoiceAndObjectiveIndex)
 {
     struct Setting {

@@ -8,11 +8,16 @@
 #include "tarvo/core/compile/symb_table/SymbType.h"
 #include "tarvo/core/dd/dd.h"
 #include "tarvo/core/utils/ErrorMgr.h"
+#include "tarvo/core/utils/Logger.h"
+#include "tarvo/core/utils/OStream.h"
+#include "tarvo/core/utils/opt.h"
+#include "tarvo/core/utils/OptsHandler.h"
 #include "tarvo/core/utils/Olist.h"
 #include "tarvo/core/utils/node.h"
 #include "zelk/core/ParamRefinementChecker.h"
 #include "zelk/core/ParamZelk.h"
 #include "zelk/core/ZelkCompile.h"
+#include "zelk/core/ZelkEnvKeys.h"
 #include "zelk/core/ZelkComponent.h"
 #include "zelk/core/ZelkContract.h"
 #include "zelk/core/ZelkSpec.h"
@@ -381,6 +386,36 @@ TEST(ParamRefinementItems, WholeFamilyAndMissingContract)
     none_env = t.text(ZelkParamRefinement_build_env_ppo(p, c, {plain}, 0));
     missing_env = t.text(ZelkParamRefinement_build_env_ppo(p, c, {plain, missing}, 0));
   })) << t.take_err();
+  {
+    // At level 3 the removal of quantifiers logs its two steps, each with
+    // its input and its result, between the lines of the whole removal.
+    OStream_ptr log = Logger_get_ostream((Logger_ptr)TarvoEnv_get_value(t.env, ZELK_ENV_LOGGER));
+    char* buf = nullptr;
+    size_t len = 0;
+    FILE* f = open_memstream(&buf, &len);
+    FILE* saved = OStream_reset_stream(log);
+    OStream_set_stream(log, f);
+    set_verbose_level(OptsHandler_of(t.env), 3);
+    const bool ok = ErrorMgr_protect(ErrorMgr_of(t.env), [&] { ZelkParamRefinement_build_imp_ppo(p, c, {plain}); });
+    set_verbose_level(OptsHandler_of(t.env), 0);
+    OStream_reset_stream(log);
+    OStream_set_stream(log, saved);
+    fclose(f);
+    const std::string logged(buf, len);
+    free(buf);
+    ASSERT_TRUE(ok) << t.take_err();
+    size_t at = 0;
+    for (const char* line : {"remove_quantifiers: removing quantifiers from ppo: '",
+                             "remove_quantifiers_using_bounds: input value: '",
+                             "remove_quantifiers_using_bounds: Return value: '",
+                             "remove_parameters_from_index_variables: input value: '",
+                             "remove_parameters_from_index_variables: Return value: '",
+                             "remove_quantifiers: removed quantifiers from '"}) {
+      const size_t next = logged.find(line, at);
+      ASSERT_NE(next, std::string::npos) << line << "\n" << logged;
+      at = next;
+    }
+  }
   EXPECT_EQ(missing_imp, none);
   EXPECT_EQ(missing_env, none_env);
   EXPECT_NE(none.find("s.o >= s.i"), std::string::npos) << none;

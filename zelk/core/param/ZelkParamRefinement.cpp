@@ -3208,7 +3208,12 @@ struct Rw {
     progress(env, "apply_param_connections", "Parametrized connections applied to proof obligation. Result: '%N'\n",
              driven);
     progress(env, "remove_quantifiers", "removing quantifiers from ppo: '%N'\n", driven);
-    f = resolve_indexes(expand(driven));
+    progress_at(3, env, "remove_quantifiers_using_bounds", "input value: '%N'\n", driven);
+    node_ptr unquantified = expand(driven);
+    progress_at(3, env, "remove_quantifiers_using_bounds", "Return value: '%N'\n", unquantified);
+    progress_at(3, env, "remove_parameters_from_index_variables", "input value: '%N'\n", unquantified);
+    f = resolve_indexes(unquantified);
+    progress_at(3, env, "remove_parameters_from_index_variables", "Return value: '%N'\n", f);
     progress(env, "remove_quantifiers", "removed quantifiers from '%N', result = '%N'\n", driven, f);
     // The ranges read the instances' parameters, which connections set.
     progress(env, "apply_param_ports_constraints", "Applying parametrized ranges to proof obligation '%N'\n", f);

@@ -270,7 +270,12 @@ bool VarDomain_set_undef(VarDomain_ptr self)
 static int verbose_level(TarvoEnv_ptr env) { return get_verbose_level(OptsHandler_of(env)); }
 
 // Inserts [lo, hi] (lo <= hi, same kind), merging every interval that
-// overlaps it or touches it.
+// overlaps it or touches it. The interval at or before lo is looked at
+// first: when it covers [lo, hi] nothing changes and the answer is false.
+// Dropping the intervals inside [lo, hi] before that test would drop one
+// equal to it (adding [7, 9] to { 7..9 }) and answer true for an unchanged
+// domain; the range extraction, which iterates until no domain changes,
+// would then never stop.
 static bool var_domain_insert_ordered(VarDomain_ptr self, node_ptr lo, node_ptr hi)
 {
   TarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(self));
@@ -308,11 +313,12 @@ bool VarDomain_add_interval(VarDomain_ptr self, node_ptr low, node_ptr high)
   if (self->undef) return false;
   TarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(self));
   if (!is_bound(low)) {
-    if (Set_IsMember(self->literals, low)) return false;
+    // Every literal given is logged, the ones the set holds already too.
     if (verbose_level(env) > 10) {
       Logger_nlog(Logger_of(env), (MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER),
                   "VarDomain: adding literal '%N'\n", low);
     }
+    if (Set_IsMember(self->literals, low)) return false;
     self->literals = Set_AddMember(self->literals, low);
     return true;
   }

@@ -1843,7 +1843,9 @@ TimedTrace_ptr kavri_translate_untime_trace(TranslateUntime_ptr self, Trace_ptr 
     // `time` of a loop step, as the infinite trace has it, is a relation
     // over the builtin `time`: time + d. The printers read a loop step's
     // time in that order (the builtin first) to tell a discrete transition
-    // from an elapse.
+    // from an elapse: built as d + time, every transition of a loop prints
+    // as an elapse, the discrete ones too (the lasso of "F G l = 0" on a
+    // clock reset by each toggle of l shows no "[D]" in its compact print).
     node_ptr time = Trace_step_get_value(t, s, v_time);
     if (time != nullptr && node_get_type(time) == PLUS) {
       auto rebuilt = [&](node_ptr x) { return x == v_time ? find(env, TIME) : port(env, x); };

@@ -18,6 +18,9 @@
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/utils/symbols.h"
+#include "tarvo/core/utils/Logger.h"
+#include "tarvo/core/utils/OStream.h"
+#include "tarvo/core/utils/opt.h"
 #include "tarvo/core/utils/WordNumber.h"
 #include "tarvo/core/utils/WordNumberMgr.h"
 #include "tarvo/core/utils/assoc.h"
@@ -182,6 +185,34 @@ TEST(VarDomain, SetOperations)
   EXPECT_TRUE(VarDomain_union(d, l));
   EXPECT_TRUE(VarDomain_is_undef(d));
   for (VarDomain_ptr x : {d, c, a, w, full, sd, l}) VarDomain_destroy(x);
+}
+
+// Above verbose level 10 every literal given to a domain is logged, one it
+// holds already too; an interval is logged only when it is inserted.
+TEST(VarDomain, AdditionsAreLogged)
+{
+  RangeEnv r;
+  ASSERT_TRUE(r.m.ok);
+  OStream_ptr log = Logger_get_ostream(Logger_of(r.m.env));
+  char* buf = nullptr;
+  size_t len = 0;
+  FILE* f = open_memstream(&buf, &len);
+  FILE* saved = OStream_reset_stream(log);
+  OStream_set_stream(log, f);
+  set_verbose_level(OptsHandler_of(r.m.env), 11);
+  VarDomain_ptr d = VarDomain_create(r.m.env);
+  EXPECT_TRUE(VarDomain_add_value(d, r.var("idle")));
+  EXPECT_FALSE(VarDomain_add_value(d, r.var("idle")));
+  EXPECT_TRUE(VarDomain_add_interval(d, r.n(0), r.n(2)));
+  EXPECT_FALSE(VarDomain_add_interval(d, r.n(1), r.n(1)));
+  set_verbose_level(OptsHandler_of(r.m.env), 0);
+  OStream_reset_stream(log);
+  OStream_set_stream(log, saved);
+  fclose(f);
+  const std::string logged(buf, len);
+  free(buf);
+  EXPECT_EQ(logged, "VarDomain: adding literal 'idle'\nVarDomain: adding literal 'idle'\nVarDomain: adding interval '0 .. 2'\n");
+  VarDomain_destroy(d);
 }
 
 TEST(RangeEval, DocumentedCases)

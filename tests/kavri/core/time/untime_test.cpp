@@ -429,6 +429,13 @@ TEST(Untime, TimeStepsCarryNoInputValues)
   EXPECT_NE(Trace_step_get_value(TRACE(timed), s2, src_name("di")), nullptr);
   EXPECT_EQ(Trace_step_get_value(TRACE(timed), s3, src_name("i")), nullptr);
   EXPECT_EQ(Trace_step_get_value(TRACE(timed), s3, src_name("di")), nullptr);
+  // Each step leaves with the delta of the discrete step after it; without a
+  // loop the last step has none and no step starts a loop.
+  auto number = [](node_ptr n) { return n != nullptr && node_get_type(n) == NUMBER ? node_get_int(n) : -1; };
+  EXPECT_EQ(number(TimedTrace_get_delta(timed, Trace_first_iter(TRACE(timed)))), 0);
+  EXPECT_EQ(number(TimedTrace_get_delta(timed, s2)), 2);
+  EXPECT_EQ(TimedTrace_get_delta(timed, s3), nullptr);
+  EXPECT_FALSE(Trace_has_loopback(TRACE(timed)));
   TimedTrace_destroy(timed);
   Trace_destroy(run);
   NodeList_destroy(symbols);
