@@ -661,7 +661,7 @@ TEST_F(NtaAbstractionTest, AbstractSystems)
         TransitionSystem ts(m.get());
         a.init(ts, m.get());
         EXPECT_EQ(a.abstract_ts->statevars.size(), 1u);
-        EXPECT_EQ(a.shift_map.size(), 0u);
+        EXPECT_TRUE(a.shift_map.empty());
         EXPECT_EQ(a.get_fexps(a.abstract_ts->trans).size(), 1u);
         EXPECT_FALSE(contains_var(tm, a.abstract_ts->trans, a.pi_symbol));
         // The front abstracts a term only on a model with products: here the
@@ -703,8 +703,8 @@ TEST_F(NtaAbstractionTest, AbstractSystems)
         TransitionSystem ts(m.get());
         a.init(ts, m.get());
         ASSERT_EQ(a.shift_map.size(), 1u);
-        ASSERT_NE(a.shift_map.find(a.abstract(sx)), a.shift_map.end());
-        const Term_ *shifted = a.shift_map.find(a.abstract(sx))->second;
+        const Term_ *shifted = a.shift_map.begin()->second;
+        EXPECT_EQ(a.shift_map.find(a.abstract(sx))->second, shifted);
         const Term_ *s = shifted->children[0];
         EXPECT_EQ(std::string(s->symbol->name).rfind(".sin_shift_v_0", 0), 0u);
         bool state = false;
