@@ -325,7 +325,7 @@ void NtaAbstractor::add_shift_vars()
             const Term_ *s = make_shift(false);
             const Term_ *ts = tm->make_uninterpreted_function(fsin_symbol, {s});
             shift_map[t] = ts;
-            }
+        }
         const std::vector<const Term_ *> inv = sa.make_shift_invariant(t, shift_map[t]);
         if (options->verbosity >= 5) {
             log5() << "[add_shift_vars:2] NtaAbstractor -- Adding fsin shift invariant in trans: "

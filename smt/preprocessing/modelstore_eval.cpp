@@ -13,7 +13,6 @@
 #include "smt/utils/logger.h"
 
 #include <algorithm>
-#include <iostream>
 #include <vector>
 
 namespace trux {
@@ -159,9 +158,16 @@ void ModelStore::add_model_constraint(const Term_ *atom, bool polarity)
     std::vector<const Term_ *> conflict;
     bool nf = false;
     proof::release(model_solver->get_conflict(conflict, nf));
-    for (size_t i = 0; i < conflict.size(); ++i) {
-        const Term_ *c = (i == 0 && nf) ? manager->make_not(conflict[i]) : conflict[i];
-        std::cout << outterm{manager, c} << std::endl;
+    // The conflict is a diagnostic of the solver: it goes to the log, never
+    // to the standard output of the program that embeds the solver (the
+    // SMT IC3 preimage whose model-based projection fails on a linearized
+    // model printed it between zelk's own lines before its fallback ran).
+    if (log_on(2)) {
+        log(2) << "inconsistent fact, conflict:" << endlog;
+        for (size_t i = 0; i < conflict.size(); ++i) {
+            const Term_ *c = (i == 0 && nf) ? manager->make_not(conflict[i]) : conflict[i];
+            log(2) << outterm{manager, c} << endlog;
+        }
     }
     throw error("Invalid model");
 }

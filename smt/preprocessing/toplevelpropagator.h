@@ -157,10 +157,13 @@ public:
     // product per summand (a rate times the step of a clock, r * (t' - t),
     // becomes r * t' - r * t), which the non-linear solver refines product
     // by product without ever seeing the factor they share. Without this
-    // rule the hybrid refinement check of a level bounded by a frozen rate
-    // times the square of a clock does not end (its k-zeno proof runs on
-    // for minutes), and the other rate-times-clock checks run a few per
-    // cent slower; plain non-linear problems are not affected either way.
+    // rule hybrid refinement checks of clocks times rates run on without
+    // end: contract "capped" of tests/e2e/zelk/hybrid_square_clock.cmd
+    // (always clk * clk <= 100; 3 s with the rule, still running after six
+    // minutes without), contract "rising" of
+    // HybridInputRates.KZenoAnswersWithinSecondsAndAgreesWithBmc and the
+    // timers whose rate reads an input in GrowingWitness (killed at their
+    // limits). Plain non-linear problems are not affected either way.
     bool is_product_factor(const Term_ *t) const { return product_factors_.count(t) != 0; }
     bool keeps_products(const Term_ *var, const Term_ *value) const;
     void collect_product_factors(const Term_ *f);

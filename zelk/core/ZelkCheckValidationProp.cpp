@@ -109,6 +109,8 @@ node_ptr global_name(TarvoEnv_ptr env, ZelkValidationProp_ptr vprop)
   return ZelkNode_concat_contexts(env, nullptr, ZelkValidationProp_get_global_id(vprop, env));
 }
 
+// The newest property of the name, the one its check records on (see
+// ZelkSpec_update_property).
 ZelkProp_ptr stored_prop(TarvoEnv_ptr env, ZelkValidationProp_ptr vprop)
 {
   ZelkPropDbAccessor_ptr dba = ZelkPropDb_of(env);

@@ -95,8 +95,15 @@ void ZelkSpec_update_property(ZelkSpec_ptr self, node_ptr name, int status, int 
   TarvoEnv_ptr env = env_of(self);
   ZelkPropDbAccessor_ptr dba = ZelkPropDb_of(env);
   if (dba == nullptr) return;
-  // A check run again enters its obligations again under the same names:
-  // the result belongs to the newest one, the earlier ones keep theirs.
+  // A check run again enters its obligations again under the same names,
+  // and checks of different kinds share one (an input consistency check
+  // and an input entailment are both Input_validation_prop): the result
+  // belongs to the newest property of the name, the earlier ones keep
+  // theirs. With the first of the name,
+  // tests/e2e/zelk/validation_undecided.cmd recorded the entailment's
+  // UNKNOWN on the consistency property and left the entailment N/A, and
+  // validation_arch.cmd listed an architecture entailment as OK with the
+  // witness of a later consistency check.
   ZelkProp_ptr p = ZelkPropDbAccessor_get_last_by_name(dba, ZelkNode_concat_contexts(env, nullptr, name));
   if (p == nullptr) return;
   if (trace == -1) {

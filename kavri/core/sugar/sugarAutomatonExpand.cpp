@@ -384,9 +384,14 @@ Sugar_Automaton_ptr Sugar_AutomatonDeterministic(Sugar_Automaton_ptr p)
 {
   // The determinised automaton is read on finite words (prefixes of a SERE
   // match, complements of SEREs), so the expansion must not count transient
-  // locations as discharged: with them counted, the determinised c[->]
-  // accepts the empty word, and the negation of {c[*2:3]} |-> a accepts
-  // the word c, then no atom, where the property holds.
+  // locations as discharged. With them counted, the determinised c[->] and
+  // its complement both accept the empty word (c[->] in the first round of
+  // SugarAutomaton.SereConstructionsMatchTheirLanguages), a suffix
+  // implication of a false consequent and its negation accept the same
+  // word (SugarFormula.SuffixImplicationOfAFalseConsequent), and the
+  // checking module of always (c -> ({a | {b; a}} <>-> c!)) admits a word
+  // on which the property fails
+  // (SugarSeparated.RecordsAdmitExactlyTheWordsOfTheFormula).
   Sugar_Automaton_ptr e = expand(p, true);
   Sugar_Automaton_ptr y = Sugar_AutomatonCreate();
   std::unordered_map<std::string, SugarAutomatonNode*> by_name;

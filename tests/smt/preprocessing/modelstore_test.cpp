@@ -17,6 +17,7 @@
 #include "smt/terms/termmanager.h"
 #include "smt/combination/theorymanager.h"
 #include "smt/utils/configuration.h"
+#include "smt/utils/logger.h"
 #include "tests/smt/termsimplifications/termoracle.h"
 
 #include "campaign.h"
@@ -231,14 +232,9 @@ TEST(ModelStore, RepresentativesAndClassOrder)
     const Term_ *z = mgr.make_constant(mgr.make_symbol("z", I));
     EXPECT_TRUE(store.unmergeable_terms(five, mgr.make_number(6)));
     EXPECT_FALSE(store.unmergeable_terms(z, five));
-    // An inconsistent fact prints the conflict on standard output, one
-    // SMT-LIB term a line, then fails the model.
-    ::testing::internal::CaptureStdout();
+    // An inconsistent fact fails the model (its conflict goes to the log,
+    // see ConflictOfAnInconsistentFactGoesToTheLog).
     EXPECT_THROW(store.add_model_constraint(mgr.make_equal(fx, mgr.make_number(7)), true), ModelStore::error);
-    const std::string printed = ::testing::internal::GetCapturedStdout();
-    ASSERT_FALSE(printed.empty());
-    EXPECT_NE(printed.find("7"), std::string::npos) << printed;
-    EXPECT_EQ(printed.back(), '\n') << printed;
 }
 
 // Class order: equalities after every other term, then the representative
@@ -385,7 +381,37 @@ TEST(ModelStore, OpenBooleanAndExhaustedBitVectorClasses)
         other.test_init_aux_structures();
         ::testing::internal::CaptureStdout();
         EXPECT_THROW(other.add_model_constraint(polarity ? mgr.false_term : mgr.true_term, polarity), ModelStore::error);
-        ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    }
+}
+
+// An inconsistent fact prints nothing on the standard output: its conflict
+// goes to the log at level 2, one term a line.
+TEST(ModelStore, ConflictOfAnInconsistentFactGoesToTheLog)
+{
+    TermManager mgr;
+    Pipeline p(mgr, false);
+    const Term_ *x = mgr.make_constant(mgr.make_symbol("x", mgr.int_type));
+    const Term_ *y = mgr.make_constant(mgr.make_symbol("y", mgr.int_type));
+    for (int verbosity : {0, 2}) {
+        std::ostringstream log;
+        Logger logger;
+        ModelStore store(&mgr, nullptr, nullptr, &p.dpll, &p.th, nullptr, nullptr);
+        logger.set_stream(&log);
+        logger.set_verbosity(verbosity);
+        logger.enable_all_sections(true);
+        store.set_logger(&logger);
+        store.test_init_aux_structures();
+        store.add_model_constraint(mgr.make_equal(x, y), true);
+        ::testing::internal::CaptureStdout();
+        EXPECT_THROW(store.add_model_constraint(mgr.make_equal(x, y), false), ModelStore::error);
+        EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+        if (verbosity == 0) {
+            EXPECT_EQ(log.str(), "");
+        } else {
+            EXPECT_NE(log.str().find("conflict"), std::string::npos) << log.str();
+            EXPECT_NE(log.str().find("(= x y)"), std::string::npos) << log.str();
+        }
     }
 }
 

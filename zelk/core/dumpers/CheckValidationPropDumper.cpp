@@ -102,8 +102,9 @@ const char* xml_value(int kind, int code)
   }
 }
 
-// The core property stored for the validation property (none when the
-// property was never entered in the database).
+// The core property stored for the validation property: that of the newest
+// property of its name, the one its check records on (see
+// ZelkSpec_update_property); none when it was never entered.
 Prop_ptr stored_prop(TarvoEnv_ptr env, ZelkValidationProp_ptr vprop)
 {
   ZelkPropDbAccessor_ptr dba = ZelkPropDb_of(env);

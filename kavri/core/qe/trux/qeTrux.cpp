@@ -131,9 +131,9 @@ node_ptr exist_elim(TruxEnc_ptr enc, node_ptr formula, Set_t vars_set, QeTruxOpt
                             opts.remove_redundant_constraints ? 1 : 0};
   f = trux_exist_elim(s, f, vars.data(), vars.size(), opts.engine == QE_TRUX_FM ? 0 : 1, o);
   if (TRUX_ERROR_TERM(f)) solver_failure(env, s, "Quantifier elimination");
-  // Own back-translation: the encoder's knows no modular congruence, which
-  // integer eliminations leave.
-  return qe_trux_term_to_expr(enc, f, timed);
+  // The encoder's back-translation, which also writes the congruences of
+  // integer eliminations as divisibility by `mod`.
+  return timed ? TruxEnc_term_to_timed_expr(enc, f) : TruxEnc_term_to_untimed_expr_optimized(enc, f);
 }
 
 struct AllSmtAcc {
