@@ -646,11 +646,28 @@ void split_constants(node_ptr ctx, node_ptr x, std::vector<node_ptr>& out)
   split_constants(cdr(ctx), x, out);
 }
 
-node_ptr rewrite_quadratic(TarvoEnv_ptr env, node_ptr e, node_ptr ctx)
+// A relation the removal rewrites: a product of two factors on the side
+// where the rewriting reads it.
+bool is_split_relation(node_ptr e)
+{
+  const int k = node_get_type(e);
+  return (is_product(car(e)) && (k == EQUAL || k == GT || k == GE) && !is_product(cdr(e))) ||
+         (is_product(cdr(e)) && (k == EQUAL || k == LT || k == LE) && !is_product(car(e)));
+}
+
+bool has_split_relation(node_ptr e)
+{
+  if (e == nullptr || is_leaf_kind(node_get_type(e))) return false;
+  return is_split_relation(e) || has_split_relation(car(e)) || has_split_relation(cdr(e));
+}
+
+// Where a relation sits: it must hold (+1), it must not hold (-1), or both
+// or neither (0: under <->, xor, a condition or a term).
+node_ptr rewrite_quadratic(TarvoEnv_ptr env, node_ptr e, node_ptr ctx, int polarity)
 {
   if (e == nullptr) return nullptr;
   const int k = node_get_type(e);
-  if (is_leaf_kind(k)) return e;
+  if (is_leaf_kind(k) || !has_split_relation(e)) return e;
   ExprMgr_ptr x = exprs_of(env);
   auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR);
   node_ptr prod = nullptr, o = nullptr;
@@ -663,7 +680,32 @@ node_ptr rewrite_quadratic(TarvoEnv_ptr env, node_ptr e, node_ptr ctx)
     o = car(e);
     rel = k == LT ? GT : k == LE ? GE : EQUAL;
   }
-  if (prod == nullptr) return NodeMgr_find_node(nodes, k, rewrite_quadratic(env, car(e), ctx), rewrite_quadratic(env, cdr(e), ctx));
+  if (prod == nullptr) {
+    // The split blocks only weaken a relation that must hold. A relation
+    // that must not hold is strengthened to FALSE, and one under <-> or xor
+    // is reached through the two implications: dropped to TRUE inside
+    // "v <-> next(x) - x = r * delta_time", the flow predicate v would be
+    // forced true on every timed step, and a model such as
+    // G (STEP -> next(x) = x) & F (!STEP & !(der(x) = r)) would have no
+    // fair path left.
+    auto sub = [&](node_ptr n, int pol) { return rewrite_quadratic(env, n, ctx, pol); };
+    switch (k) {
+      case AND: case OR: return NodeMgr_find_node(nodes, k, sub(car(e), polarity), sub(cdr(e), polarity));
+      case NOT: return NodeMgr_find_node(nodes, k, sub(car(e), -polarity), nullptr);
+      case IMPLIES: return NodeMgr_find_node(nodes, k, sub(car(e), -polarity), sub(cdr(e), polarity));
+      case IFF: case XNOR: case XOR: {
+        if (polarity == 0) break;
+        node_ptr both = NodeMgr_find_node(nodes, AND, NodeMgr_find_node(nodes, IMPLIES, car(e), cdr(e)),
+                                          NodeMgr_find_node(nodes, IMPLIES, cdr(e), car(e)));
+        return k == XOR ? sub(NodeMgr_find_node(nodes, NOT, both, nullptr), polarity) : sub(both, polarity);
+      }
+      default: break;
+    }
+    return NodeMgr_find_node(nodes, k, sub(car(e), 0), sub(cdr(e), 0));
+  }
+  // Not known to hold or not to hold: kept as it is.
+  if (polarity == 0) return e;
+  if (polarity < 0) return ExprMgr_false(x);
   node_ptr fx = car(prod), fy = cdr(prod);
   std::vector<node_ptr> ks;
   // Constants compared with x (with v when x is next(v)), then with o.
@@ -695,7 +737,7 @@ node_ptr hreltl_remove_quadratic_constraints(TarvoEnv_ptr env, node_ptr expr, no
   auto normalizer = (MasterNormalizer_ptr)TarvoEnv_get_value(env, ENV_NODE_NORMALIZER);
   expr = MasterNormalizer_normalize_node(normalizer, expr);
   context = MasterNormalizer_normalize_node(normalizer, context);
-  return rewrite_quadratic(env, expr, context);
+  return rewrite_quadratic(env, expr, context, 1);
 }
 
 void Hreltl_Sat_release_tables(TarvoEnv_ptr env)

@@ -207,6 +207,27 @@ TEST(HreltlSat, FairPathSearchOverProductsOfVariables)
   EXPECT_EQ(e.take_err(), "");
 }
 
+// Satisfiable problems whose flows the fair-path search relaxes: BMC finds
+// their witnesses, and the relaxed machine must keep them (its path is then
+// no verdict). A flow predicate whose product was dropped to TRUE must not
+// be forced true on timed steps.
+TEST(HreltlSat, FairPathSearchKeepsTheBehavioursOfRelaxedFlows)
+{
+  HreltlEnv e;
+  e.set_bound(4);
+  const char* const cases[] = {
+      "VAR x : continuous; r : real; CONSTRAINT G (STEP -> next(x) = x) & F (!STEP & !(der(x) = r))",
+      "VAR x : continuous; r : real; CONSTRAINT G (STEP -> next(x) = x) & G (!STEP -> !(der(x) = r))",
+  };
+  for (const char* text : cases) {
+    EXPECT_EQ(check(e, {text, HRELTL_SAT_BMC, false, 0}), HRELTL_STATUS_SAT) << text;
+    e.take_out();
+    EXPECT_EQ(check(e, {text, HRELTL_SAT_FAIR_BMC, false, 0}), HRELTL_STATUS_UNDECIDED) << text;
+    EXPECT_NE(e.take_out().find("relaxed"), std::string::npos) << text;
+    EXPECT_EQ(e.take_err(), "") << text;
+  }
+}
+
 TEST(HreltlSat, TrivialAndContradictoryConjunctionsAreNotSearched)
 {
   HreltlEnv e;

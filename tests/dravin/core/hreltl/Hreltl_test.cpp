@@ -756,6 +756,11 @@ TEST(Hreltl, QuadraticConstraints)
   node_ptr context = f("x * d >= o & x < 3");
   EXPECT_EQ(e.print(hreltl_remove_quadratic_constraints(e.env, f("x * d >= o"), context)),
             "((!(x < 3) | o < 3 * d) & (!(x = 3) | o <= 3 * d))");
+  // Only a relation that must hold is weakened: one that must not hold
+  // becomes FALSE, and one under <-> is read through both implications.
+  EXPECT_EQ(e.print(hreltl_remove_quadratic_constraints(e.env, f("!(x * d = y)"), product)), "!FALSE");
+  EXPECT_EQ(e.print(hreltl_remove_quadratic_constraints(e.env, f("o > 0 <-> x * d = y"), product)),
+            "((o > 0 -> TRUE) & (FALSE -> o > 0))");
 }
 
 }  // namespace
