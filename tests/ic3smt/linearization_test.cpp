@@ -661,7 +661,7 @@ TEST_F(NtaAbstractionTest, AbstractSystems)
         TransitionSystem ts(m.get());
         a.init(ts, m.get());
         EXPECT_EQ(a.abstract_ts->statevars.size(), 1u);
-        EXPECT_TRUE(a.shift_list.empty());
+        EXPECT_TRUE(a.shift_map.empty());
         EXPECT_EQ(a.get_fexps(a.abstract_ts->trans).size(), 1u);
         EXPECT_FALSE(contains_var(tm, a.abstract_ts->trans, a.pi_symbol));
         // The front abstracts a term only on a model with products: here the
@@ -683,15 +683,15 @@ TEST_F(NtaAbstractionTest, AbstractSystems)
         a.init(ts, m.get());
         ASSERT_EQ(a.abstract_ts->statevars.size(), 4u);  // x, tran_fun_arg, pi, shift
         EXPECT_EQ(std::string(a.abstract_ts->statevars[1].first->symbol->name).rfind("tran_fun_arg", 0), 0u);
-        EXPECT_EQ(a.abstract_ts->statevars[2].first, a.pi_var);
-        EXPECT_EQ(a.shift_list.size(), 1u);
+        EXPECT_EQ(a.abstract_ts->statevars[2].first, a.pi_var());
+        EXPECT_EQ(a.shift_map.size(), 1u);
         // The argument variable has no concrete counterpart.
         EXPECT_EQ(a.conc(a.abstract(se)), tm->make_sin(a.abstract_ts->statevars[1].first));
         // Concretization: F(y) * 2 is sin(y) * 2, pi is pi.
         const Term_ *y = rvar("ty");
         const Term_ *fy = tm->make_uninterpreted_function(a.fsin_symbol, {y});
         EXPECT_EQ(a.conc(tm->make_times(fy, tm->make_number(2))), tm->make_times(tm->make_sin(y), tm->make_number(2)));
-        EXPECT_EQ(a.conc(a.pi_var), tm->make_pi());
+        EXPECT_EQ(a.conc(a.pi_var()), tm->make_pi());
     }
     {
         // One sine application in init and in trans: one shift variable, a
@@ -702,8 +702,8 @@ TEST_F(NtaAbstractionTest, AbstractSystems)
         NtaAbstractor a(nullptr, &opts, m.get());
         TransitionSystem ts(m.get());
         a.init(ts, m.get());
-        ASSERT_EQ(a.shift_list.size(), 1u);
-        const Term_ *shifted = a.shift_list[0].second;
+        ASSERT_EQ(a.shift_map.size(), 1u);
+        const Term_ *shifted = a.shift_map.begin()->second;
         EXPECT_EQ(a.shift_map.find(a.abstract(sx))->second, shifted);
         const Term_ *s = shifted->children[0];
         EXPECT_EQ(std::string(s->symbol->name).rfind(".sin_shift_v_0", 0), 0u);
@@ -734,7 +734,7 @@ TEST_F(NtaAbstractionTest, AbstractSystems)
         auto m = model(x, xn, tm->make_equal(x, zero), tm->make_equal(xn, x), tm->make_leq(zero, x));
         NtaAbstractor a(nullptr, &opts, m.get());
         const Term_ *F = tm->make_uninterpreted_function(
-            a.fsin_symbol, {tm->make_plus(x, tm->make_times(a.pi_var, tm->make_number(QNumber(1L, 2L))))});
+            a.fsin_symbol, {tm->make_plus(x, tm->make_times(a.pi_var(), tm->make_number(QNumber(1L, 2L))))});
         const Term_ *c = tm->make_uninterpreted_function(a.cos_symbol, {x});
         const Term_ *t = tm->make_uninterpreted_function(a.tan_symbol, {x});
         const Term_ *l = tm->make_log(x);
