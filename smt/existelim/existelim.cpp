@@ -231,10 +231,17 @@ const Term_ *exist_elim_model(TermManager *m, Logger *logger, const Term_ *phi, 
         const Term_ *g = m->substitute(phi, values, marks, false);
         env.assert_formula(g);
         if (env.check() != 1) throw Exception("bad model for formula");
+        // The images memoised so far were made without the values of the
+        // encoder's constants: a subterm over one of them maps to itself,
+        // and a test of the projection reading it would never fold. The
+        // images are made again over the completed model.
+        hsh::HashMap<const Term_ *, const Term_ *> completed = model;
         for (const Term_ *k : encoder.get_added_constants()) {
-            values[k] = env.get_model_value(k);
+            completed[k] = env.get_model_value(k);
             all.push_back(k);
         }
+        values = completed;
+        m->substitute(phi, values, marks, false);
         env.reset_assertions();
     } else {
         // A projection is only meaningful for a model of the formula: for
