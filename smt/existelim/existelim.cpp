@@ -51,7 +51,7 @@ void check_vars(const TermManager *m, const std::vector<const Term_ *> &vars)
 }
 
 // A result that still mentions a variable to eliminate (one that occurs in
-// a term that is not linear arithmetic) is no elimination.
+// a term that is not linear arithmetic, as x in x*y < 3) is no elimination.
 void check_eliminated(const Term_ *r, const std::vector<const Term_ *> &vars)
 {
     hsh::HashSet<const Term_ *> vs;
@@ -155,7 +155,8 @@ const Term_ *exist_elim(TermManager *m, Logger *logger, const Term_ *phi, std::v
         for (const Term_ *v : vars) all = all && propagator.is_substituted(v);
         if (all) early = phi;
     }
-    // Fourier-Motzkin is exact over the rationals only.
+    // Fourier-Motzkin is exact over the rationals only: over Int it would
+    // project exists i. 2i = j to true.
     bool has_int = false;
     for (const Term_ *v : vars) has_int = has_int || v->symbol->get_output_type() == m->int_type;
     // The split clauses let Fourier-Motzkin see each side of a falsified
@@ -243,7 +244,10 @@ const Term_ *exist_elim_model(TermManager *m, Logger *logger, const Term_ *phi, 
         m->substitute(phi, values, marks, false);
         env.reset_assertions();
     } else {
-        // A projection is only meaningful for a model of the formula.
+        // A projection is only meaningful for a model of the formula: for
+        // y < x, z < x, x < 10 and the non-model x = 0, y = 1, z = 3 the
+        // projection would be false, which fails in the model although
+        // some x exists there.
         hsh::HashMap<const Term_ *, const Term_ *> copy = model;
         if (m->substitute(phi, copy, marks, false) == m->false_term) throw Exception("bad model for formula");
     }

@@ -235,7 +235,8 @@ struct Sere {
 
 // The SERE rewriting walks PSL Booleans only; the formulas of the model
 // (bit variables of the encoding, casts, word operators) are not among them
-// and would be taken apart as if they were SEREs. Each propositional step
+// and would be taken apart as if they were SEREs ({TRUE}[*] ; {bool(w[1:1])}
+// over a word w ends the process inside the rewriting). Each propositional step
 // is therefore rewritten as a letter standing for its formula: letters are
 // atoms no identifier can spell, equal formulas get the same letter, and
 // the formulas are put back in the rewritten SERE. The rewriting keeps the
