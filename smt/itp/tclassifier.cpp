@@ -106,7 +106,7 @@ void TheoryAtomClassifier::do_add_atom(int var, std::vector<const Term_ *> *coll
     bool of_A = classifier->atom_is_of_A(var), of_B = classifier->atom_is_of_B(var);
     if (of_A && of_B) {
         // An atom of both sides goes where the propositional system colours
-        // it: under inverse McMillan to A. Put on B there, s1 = s2 in A
+        // it: with the weak labelling, to A. Put on B there, s1 = s2 in A
         // against f(s1) != f(s2) and (s1 = s2 or q) in B got the
         // interpolant true, which B does not refute.
         if (classifier->shared_atoms_on_A)

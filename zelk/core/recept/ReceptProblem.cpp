@@ -139,8 +139,8 @@ Set_t eliminated(SymbTable_ptr st, node_ptr formula, Set_t w) {
   return e;
 }
 
-// exists E . formula by the SMT solver's own elimination (Loos-Weispfenning
-// virtual substitution) over an encoder of the BDD encoding. Enumeration
+// exists E . formula by the SMT solver's own elimination (virtual term
+// substitution) over an encoder of the BDD encoding. Enumeration
 // variables have no solver type the elimination takes: they are refused.
 node_ptr recept_run_qe_trux(TarvoEnv_ptr env, node_ptr formula, Set_t e) {
   SymbTable_ptr st = st_of(env);

@@ -887,7 +887,7 @@ TEST(ParvendPkg, FalsificationWindows)
 
 // The verdict lines of the one-shot algorithms: one-step induction proves
 // an inductive invariant and gives up on one that is not (showing the failed
-// step); Een-Sorensson prints a no-proof line per bound whose step fails, two
+// step); k-induction over simple paths prints a no-proof line per bound whose step fails, two
 // when the initial-state check fails as well, and the base verdict without a
 // size; a silenced falsification sets the status without a verdict line; a
 // property checked before is left alone. (The invariant's text ends with a

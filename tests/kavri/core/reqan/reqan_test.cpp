@@ -29,6 +29,7 @@
 #include "tarvo/core/node/Set.h"
 #include "tarvo/core/utils/ustring.h"
 #include "kavri/core/ic3/ic3Smt.h"
+#include "tests/kavri/core/parvend/trux_model.h"
 #include "tarvo/core/cinit/cinit.h"
 #include "tarvo/core/compile/compileFlatten.h"
 #include "tarvo/core/model/compileBuild.h"
@@ -452,63 +453,13 @@ TEST(Reqan, PastRequirementWitnessedAtItsBound) {
 
 namespace {
 
-// A model over an integer variable, encoded for the SMT engines only.
-struct IntModel {
-  TarvoEnv_ptr env = nullptr;
-  FsmBuilder_ptr builder = nullptr;
-  std::string path;
-  bool ok = false;
-  explicit IntModel(const std::string& text)
-  {
-    char tmpl[] = "/tmp/zelk_reqan_XXXXXX";
-    const int fd = mkstemp(tmpl);
-    path = tmpl;
-    FILE* f = fdopen(fd, "w");
-    fputs(text.c_str(), f);
-    fclose(f);
-    TarvoCore_init_data();
-    env = TarvoEnv_create();
-    TarvoCore_init(env, nullptr, 0);
-    unset_batch(OptsHandler_of(env));
-    StreamMgr_set_output_stream(StreamMgr_of(env), tmpfile());
-    StreamMgr_set_error_stream(StreamMgr_of(env), tmpfile());
-    ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
-      if (Parser_ReadSMVFromFile(env, path.c_str()) != 0 || CompileFlatten_flatten_smv(env, true) != 0) return;
-      Compile_encode_variables(env, nullptr, true);
-      auto fh = (FlatHierarchy_ptr)TarvoEnv_get_value(env, ENV_FLAT_HIERARCHY);
-      builder = FsmBuilder_create(env);
-      TarvoEnv_set_value(env, ENV_SEXP_FSM, FsmBuilder_create_scalar_sexp_fsm(builder, fh, FlatHierarchy_get_vars(fh)));
-    });
-    ok = ok && TarvoEnv_has_value(env, ENV_SEXP_FSM);
-  }
-  ~IntModel()
-  {
-    if (TarvoEnv_has_value(env, ENV_SEXP_FSM)) SexpFsm_destroy((SexpFsm_ptr)TarvoEnv_remove_value(env, ENV_SEXP_FSM));
-    if (builder != nullptr) FsmBuilder_destroy(builder);
-    Parvend_quit(env);
-    Trux_quit_encodings(env);
-    TarvoCore_quit_extended(env, false);
-    TarvoEnv_destroy(env);
-    unlink(path.c_str());
-  }
-  std::string err()
-  {
-    FILE* f = StreamMgr_get_error_stream(StreamMgr_of(env));
-    fflush(f);
-    rewind(f);
-    std::string s;
-    for (int c; (c = fgetc(f)) != EOF;) s += (char)c;
-    return s;
-  }
-};
-
 // An SMT IC3 run that fails (here: without implicit abstraction the bridge
 // refuses integer arithmetic) decided nothing: the check ends the command
 // with a message instead of handing back an Unchecked property, which the
 // contract checks would read as "no model up to the bound".
 TEST(Reqan, FailedIc3RunEndsTheCheck) {
-  IntModel m("MODULE main\nVAR x : integer;\nINIT x = 0\nTRANS next(x) = x + 1\n");
-  ASSERT_TRUE(m.ok) << m.err();
+  trux_test::Model m("MODULE main\nVAR x : integer;\nINIT x = 0\nTRANS next(x) = x + 1\n");
+  ASSERT_TRUE(m.ok) << m.take_err();
   Prop_ptr req = Prop_create_from_string(m.env, "x >= 0", Prop_Invar);
   ASSERT_NE(req, nullptr);
   Set_t reqs = Set_MakeSingleton(req);
@@ -520,7 +471,8 @@ TEST(Reqan, FailedIc3RunEndsTheCheck) {
     got = Reqan_check_consistency_ic3_smt(m.env, nullptr, reqs, false, &opts);
   }));
   EXPECT_EQ(got, nullptr);
-  EXPECT_NE(m.err().find("Error: the SMT IC3 engine could not check the property\n"), std::string::npos) << m.err();
+  const std::string err = m.take_err();
+  EXPECT_NE(err.find("Error: the SMT IC3 engine could not check the property\n"), std::string::npos) << err;
   Set_ReleaseSet(reqs);
   Prop_destroy(req);
 }
