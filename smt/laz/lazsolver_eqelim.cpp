@@ -256,8 +256,8 @@ bool Solver::check_equalities()
             if (next != la_->constraint_stack_end() && *next == *it) continue;
             int c = *it;
             if (c <= 0) continue;
-            std::vector<int> rests{c};
-            const la::LinearTerm lt = get_linear_term(c);
+            const la::LinearTerm &lt = get_linear_term(c);
+            int partner = 0;
             if (lt.cmp != la::LinearTerm::EQ) {
                 // A lower and an upper bound that meet fix the bounded
                 // expression: an equality for the Diophantine system.
@@ -267,12 +267,19 @@ bool Solver::check_equalities()
                 if (vb.lower().is_infinite() || vb.upper().is_infinite() || la::cmp(vb.lower(), vb.upper()) != 0) continue;
                 int lc = vb.lower_constraint(), uc = vb.upper_constraint();
                 if (lc < 1 || uc < 1 || lc == uc || (c != lc && c != uc)) continue;
-                int partner = c == lc ? uc : lc;
+                partner = c == lc ? uc : lc;
                 auto pp = position.find(partner);
                 if (pp == position.end() || pp->second > position[c]) continue;
-                rests.push_back(partner);
             }
             const Equation *eq = get_equation(c);
+            if (!eq && !(!proof_generation_ && !lt.eq.empty() &&
+                         (lt.cmp == la::LinearTerm::EQ || lt.cmp == la::LinearTerm::LE || lt.cmp == la::LinearTerm::GE) &&
+                         mixed_in.size() < MAX_MIXED_ROWS))
+                continue;
+            // An equality already in the system needs no entry.
+            if (eq && partner == 0 && dio_.has_equation(c)) continue;
+            std::vector<int> rests{c};
+            if (partner != 0) rests.push_back(partner);
             if (!eq) {
                 // Equalities with rational variables (not with proofs: the
                 // refutation's coefficients would miss the elimination).
@@ -513,11 +520,15 @@ lbool Solver::check_substitute_equalities(const LitSet &skip, bool allow_interna
             if (log_on(4)) log(4) << "ignoring constraint: " << c << " (linear: " << get_linear_term(c) << ")" << endlog;
             continue;
         }
-        // A position examined before whose cache entry was dropped by a pop
-        // is examined again.
-        if (p > tightened_upto_ || find_in_tightening_cache(c) < 0) {
-            if (p > tightened_upto_) tightened_upto_ = p;
-            const la::LinearTerm lt = get_linear_term(c);
+        // Positions examined before are answered from the cache alone, so
+        // that repeated checks at one stack depth do no substitution work
+        // until the Diophantine system changes; a position whose entry went
+        // with its tightened constraint gives nothing until then.
+        if (p > tightened_upto_) {
+            tightened_upto_ = p;
+            // A reference: the table's nodes stay where they are when the
+            // tightened term is entered below.
+            const la::LinearTerm &lt = get_linear_term(c);
             if (lt.cmp == la::LinearTerm::EQ) continue;
             Equation *eq = get_equation(c);
             if (!eq) continue;
