@@ -170,6 +170,9 @@ bool FpToBvEncoder::operator()(TermManager *m, const Term_ *t, const Term_ *&out
     // In range is a statement about the rounded value: x = 7.4 rounded
     // toward +infinity is 8, out of the range of a 4-bit signed result,
     // and x = -0.5 rounded toward zero is 0, in the range of an unsigned one.
+    // A range test on x itself gives wrong answers: sat for -1 < x < 0 and
+    // fp.to_ubv 4 RTZ x = 5 (the conversion is 0 there), unsat for
+    // 7 < x < 8 and fp.to_sbv 4 RTP x = 3 (the conversion is unspecified).
     const Term_ *k = m->make_fp_round_to_int(r, x);
     const Term_ *below = m->make_fp_lt(k, numeral(hi));
     const Term_ *range = m->make_and(m->make_fp_le(numeral(lo), k), below);
