@@ -23,6 +23,9 @@ std::string uf_name(SymbolTag::tag tag, const std::string &params)
     return ".uf." + SymbolTag::to_str(tag).substr(11) + "." + params;
 }
 
+// Where a call's arguments make terms, they are made one a statement, last
+// argument first: the order in which a compiler evaluates arguments is its
+// own, and the order in which terms are made decides their ids.
 const Term_ *implies(TermManager *m, const Term_ *a, const Term_ *b) { return m->make_or(m->make_not(a), b); }
 
 // The unsigned value of x (width w) as a sum of ite(bit i, 2^i, 0).
@@ -68,7 +71,9 @@ bool IntToBvEncoder::operator()(TermManager *m, const Term_ *t, const Term_ *&, 
     const Term_ *py = m->make_times(m->make_number(BVNumber::pow2(w)), y);
     if (nn != m->false_term) cs.push_back(implies(m, nn, m->make_equal(a, m->make_plus(s, py))));
     if (nn != m->true_term) {
-        cs.push_back(m->make_or(nn, m->make_equal(m->make_times(m->make_number(-1), a), m->make_plus(sn, py))));
+        const Term_ *rhs = m->make_plus(sn, py);
+        const Term_ *lhs = m->make_times(m->make_number(-1), a);
+        cs.push_back(m->make_or(nn, m->make_equal(lhs, rhs)));
     }
     return true;
 }
@@ -84,9 +89,11 @@ bool IntFromBvEncoder::operator()(TermManager *m, const Term_ *t, const Term_ *&
         return true;
     }
     unsigned long k = w - 1;
-    const Term_ *g = m->make_equal(m->make_bv_extract(k, k, x), m->make_bv_number(QNumber(1), 1));
+    const Term_ *one1 = m->make_bv_number(QNumber(1), 1);
+    const Term_ *g = m->make_equal(m->make_bv_extract(k, k, x), one1);
     const Term_ *s = mksum(m, x, w, cs, added);
-    const Term_ *sn = m->make_times(m->make_number(-1), mksum(m, m->make_bv_neg(x), w, cs, added));
+    const Term_ *neg_sum = mksum(m, m->make_bv_neg(x), w, cs, added);
+    const Term_ *sn = m->make_times(m->make_number(-1), neg_sum);
     if (g != m->true_term) cs.push_back(m->make_or(g, m->make_equal(t, s)));
     if (g != m->false_term) cs.push_back(implies(m, g, m->make_equal(t, sn)));
     QNumber half = BVNumber::pow2(k);
@@ -130,7 +137,9 @@ const Symbol *FpMinMaxEncoder::get_uf_minmax(TermManager *m, unsigned long e, un
 bool FpMinMaxEncoder::operator()(TermManager *m, const Term_ *t, const Term_ *&, TermList &cs, TermSet &)
 {
     const Term_ *x = t->children[0], *y = t->children[1];
-    const Term_ *bz = m->make_and(m->make_not(m->make_equal(x, y)), m->make_and(m->make_fp_iszero(x), m->make_fp_iszero(y)));
+    const Term_ *yz = m->make_fp_iszero(y);
+    const Term_ *zeros = m->make_and(m->make_fp_iszero(x), yz);
+    const Term_ *bz = m->make_and(m->make_not(m->make_equal(x, y)), zeros);
     if (bz == m->false_term) return false;
     size_t e = 0, mw = 0;
     m->is_fp_type(x->symbol->get_output_type(), &e, &mw);
@@ -161,8 +170,12 @@ bool FpToBvEncoder::operator()(TermManager *m, const Term_ *t, const Term_ *&out
     // In range is a statement about the rounded value: x = 7.4 rounded
     // toward +infinity is 8, out of the range of a 4-bit signed result,
     // and x = -0.5 rounded toward zero is 0, in the range of an unsigned one.
+    // A range test on x itself gives wrong answers: sat for -1 < x < 0 and
+    // fp.to_ubv 4 RTZ x = 5 (the conversion is 0 there), unsat for
+    // 7 < x < 8 and fp.to_sbv 4 RTP x = 3 (the conversion is unspecified).
     const Term_ *k = m->make_fp_round_to_int(r, x);
-    const Term_ *range = m->make_and(m->make_fp_le(numeral(lo), k), m->make_fp_lt(k, numeral(hi)));
+    const Term_ *below = m->make_fp_lt(k, numeral(hi));
+    const Term_ *range = m->make_and(m->make_fp_le(numeral(lo), k), below);
     // When the exponent range is narrower than the fraction the largest
     // finite values are not integers, and rounding one of them up gives
     // +-2^(bias + 1), which the format cannot hold: k is then an infinity
@@ -174,11 +187,15 @@ bool FpToBvEncoder::operator()(TermManager *m, const Term_ *t, const Term_ *&out
         QNumber top = BVNumber::pow2(static_cast<unsigned long>(b + 1));
         auto holds = [&](const QNumber &v) { return !(v < lo) && v < hi ? m->true_term : m->false_term; };
         const Term_ *neg = m->make_fp_isneg(k);
-        const Term_ *over = m->make_or(m->make_and(neg, holds(top.neg())), m->make_and(m->make_not(neg), holds(top)));
+        const Term_ *pos_over = m->make_and(m->make_not(neg), holds(top));
+        const Term_ *over = m->make_or(m->make_and(neg, holds(top.neg())), pos_over);
         const Term_ *inf = m->make_fp_isinf(k);
-        range = m->make_or(m->make_and(inf, over), m->make_and(m->make_not(inf), range));
+        const Term_ *finite_range = m->make_and(m->make_not(inf), range);
+        range = m->make_or(m->make_and(inf, over), finite_range);
     }
-    const Term_ *in = m->make_and(range, m->make_and(m->make_not(m->make_fp_isnan(x)), m->make_not(m->make_fp_isinf(x))));
+    const Term_ *not_inf = m->make_not(m->make_fp_isinf(x));
+    const Term_ *regular = m->make_and(m->make_not(m->make_fp_isnan(x)), not_inf);
+    const Term_ *in = m->make_and(range, regular);
     cs.push_back(implies(m, in, m->make_equal(u, t)));
     out = u;
     return false;

@@ -78,7 +78,9 @@ OptionType parser_type(ConfigOptionInfo::Kind k)
 {
     switch (k) {
     case ConfigOptionInfo::BOOL: return OPT_BOOL;
-    case ConfigOptionInfo::INT: return OPT_INT;
+    // Integer values are written as plain decimal digits, without a sign,
+    // whether the field is signed or not.
+    case ConfigOptionInfo::INT:
     case ConfigOptionInfo::UINT: return OPT_UINT;
     case ConfigOptionInfo::FLOAT: return OPT_FLOAT;
     default: return OPT_STR;

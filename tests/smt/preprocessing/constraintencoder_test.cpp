@@ -8,6 +8,8 @@
 #include "smt/itp/atomclassifier.h"
 
 #include "smt/preprocessing/prep_fixture.h"
+#include "smt/solver/smtlib2runner.h"
+#include "smt/utils/configuration.h"
 #include "smt/termsimplifications/termoracle.h"
 #include "smt/terms/termmanager.h"
 #include "smt/utils/terminationtest.h"
@@ -15,6 +17,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -312,6 +316,64 @@ TEST_F(CeFixture, EncoderShapes)
     EXPECT_EQ(cs.back(), mgr.make_leq(sb, T("127")));
 }
 
+// The conversions between integers and bit-vectors, encoder by encoder: the
+// fresh multiple's bound, the if-then-else constraints of the sums (two per
+// bit, the vector's before its negation's), then the value constraints.
+TEST_F(CeFixture, ConversionEncoderShapes)
+{
+    ConstraintEncoder::TermSet added;
+    ConstraintEncoder::TermList cs;
+    const Term_ *out = nullptr;
+    const Term_ *ib = T("((_ int2bv 4) i)");
+    IntToBvEncoder to_bv;
+    EXPECT_TRUE(to_bv(&mgr, ib, out, cs, added));
+    ASSERT_EQ(cs.size(), 19u);
+    const Symbol *ys = mgr.signature->get_symbol((".int2bv_y_" + std::to_string(ib->id)).c_str());
+    ASSERT_TRUE(ys);
+    const Term_ *y = mgr.make_constant(ys);
+    EXPECT_EQ(cs[0], mgr.make_leq(T("0"), y));
+    EXPECT_EQ(added.size(), 1u);
+    EXPECT_TRUE(added.count(y));
+    const Term_ *bit0 = mgr.make_equal(mgr.make_bv_extract(0, 0, ib), T("1:1"));
+    const Term_ *s0 = mgr.make_term_ite(bit0, T("1"), T("0"));
+    EXPECT_EQ(cs[1], mgr.make_or(mgr.make_not(bit0), mgr.make_equal(s0, T("1"))));
+    EXPECT_EQ(cs[2], mgr.make_or(bit0, mgr.make_equal(s0, T("0"))));
+    const Term_ *nbit0 = mgr.make_equal(mgr.make_bv_extract(0, 0, mgr.make_bv_neg(ib)), T("1:1"));
+    EXPECT_EQ(cs[9], mgr.make_or(mgr.make_not(nbit0), mgr.make_equal(mgr.make_term_ite(nbit0, T("1"), T("0")), T("1"))));
+    const Term_ *nn = T("(<= 0 i)");
+    std::map<std::string, std::string> decls;
+    auto has_child = [](const Term_ *c, const Term_ *x) {
+        return c->symbol->arity == 2 && (c->children[0] == x || c->children[1] == x);
+    };
+    EXPECT_TRUE(has_child(cs[17], mgr.make_not(nn))) << "first the constraint for a non-negative integer: "
+                                                    << testing::to_smtlib(mgr, cs[17], decls);
+    EXPECT_TRUE(has_child(cs[18], nn)) << testing::to_smtlib(mgr, cs[18], decls);
+
+    cs.clear();
+    const Term_ *ub = T("(ubv2int x8)");
+    IntFromBvEncoder from_ubv(SymbolTag::INT_FROM_UBV);
+    EXPECT_TRUE(from_ubv(&mgr, ub, out, cs, added));
+    ASSERT_EQ(cs.size(), 19u);
+    EXPECT_TRUE(mgr.is_equality(cs[16]->symbol)) << testing::to_smtlib(mgr, cs[16], decls);
+    EXPECT_EQ(cs[17], mgr.make_leq(T("0"), ub));
+    EXPECT_EQ(cs[18], mgr.make_leq(ub, T("255")));
+    EXPECT_EQ(out, nullptr);
+
+    // Division by zero: nothing for a non-zero numeral divisor, else the
+    // result at a zero divisor is a function of the dividend.
+    cs.clear();
+    BvDivEncoder udiv(SymbolTag::BV_UDIV);
+    EXPECT_FALSE(udiv(&mgr, T("(bvudiv x8 5:8)"), out, cs, added));
+    EXPECT_TRUE(cs.empty());
+    const Term_ *d = T("(bvudiv x8 y8)");
+    EXPECT_FALSE(udiv(&mgr, d, out, cs, added));
+    const Symbol *f = mgr.signature->get_symbol(".uf.BV_UDIV.8");
+    ASSERT_TRUE(f);
+    ASSERT_EQ(cs.size(), 1u);
+    EXPECT_EQ(cs[0], mgr.make_or(mgr.make_not(T("(= y8 0:8)")),
+                                 mgr.make_equal(d, mgr.make_uninterpreted_function(f, {T("x8")}))));
+}
+
 } // namespace
 } // namespace trux
 
@@ -332,7 +394,10 @@ TEST_F(CeFixture, FloatingPointEncoders)
     ASSERT_EQ(cs.size(), 2u);
     const Symbol *f = mgr.signature->get_symbol(".uf.FP_MIN.3_4");
     ASSERT_TRUE(f);
-    EXPECT_EQ(cs[1], mgr.make_fp_iszero(mgr.make_uninterpreted_function(f, {T("fx"), T("fy")})));
+    const Term_ *umin = mgr.make_uninterpreted_function(f, {T("fx"), T("fy")});
+    const Term_ *bz = mgr.make_and(mgr.make_not(T("(= fx fy)")), T("(and (fp.isZero fx) (fp.isZero fy))"));
+    EXPECT_EQ(cs[0], mgr.make_or(mgr.make_not(bz), mgr.make_equal(mn, umin)));
+    EXPECT_EQ(cs[1], mgr.make_fp_iszero(umin));
     cs.clear();
     ce.encode(T("(fp.max fx fp3.4:60)"), &cs); // 60 is not a zero: nothing to add
     EXPECT_TRUE(cs.empty());
@@ -366,6 +431,33 @@ TEST_F(CeFixture, FloatingPointEncoders)
     z3.add_valid(mgr, mgr.make_or(mgr.make_not(range), in), {}, "range contains the rounded [-8, 8)");
     z3.add_valid(mgr, mgr.make_or(mgr.make_not(in), range), {}, "range within the rounded [-8, 8)");
     EXPECT_EQ(z3.run(), std::vector<std::string>{});
+}
+
+// Whether a conversion to bit-vectors is in range is decided on the value
+// rounded with the conversion's own mode, not on the operand: a range test
+// on the operand leaves -1 < x < 0 toward zero (0 in four unsigned bits)
+// unconstrained and answers sat, and pins 7 < x < 8 toward +infinity (8,
+// beyond four signed bits) to the converter's value and answers unsat.
+TEST(FpToBvEncoder, RangeIsThatOfTheRoundedValue)
+{
+    const struct {
+        const char *bounds, *conversion, *answer;
+    } cases[] = {
+        {"(assert (fp.lt ((_ to_fp 8 24) RNE (- 1.0)) x))\n(assert (fp.lt x (_ -zero 8 24)))\n",
+         "(assert (= ((_ fp.to_ubv 4) RTZ x) #x5))\n", "unsat\n"},
+        {"(assert (fp.lt ((_ to_fp 8 24) RNE 7.0) x))\n(assert (fp.lt x ((_ to_fp 8 24) RNE 8.0)))\n",
+         "(assert (= ((_ fp.to_sbv 4) RTP x) #x3))\n", "sat\n"},
+    };
+    for (const auto &c : cases) {
+        Configuration cfg;
+        cfg.theory.fp.to_bv_overflow_mode = 1;
+        std::ostringstream out;
+        SmtLib2Runner r(out, 30, &cfg);
+        std::istringstream in(std::string("(set-logic QF_FP)\n(declare-fun x () (_ FloatingPoint 8 24))\n") +
+                              c.bounds + c.conversion + "(check-sat)\n");
+        r.run_script(in);
+        EXPECT_EQ(out.str(), c.answer) << c.conversion;
+    }
 }
 
 TEST_F(CeFixture, IteSimplifierKeepsMeaning)

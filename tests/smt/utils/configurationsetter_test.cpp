@@ -128,12 +128,8 @@ TEST(ConfigurationTable, EveryKeyAcceptsItsBoundsAndRejectsBeyond)
             if (o.lo > 0) cases.push_back({std::to_string(int(o.lo) - 1), false});
             break;
         case ConfigOptionInfo::MAX:
-            if (o.kind == ConfigOptionInfo::FLOAT) {
-                cases = {{"1.0", true}, {"0", true}, {"1.5", false}};
-            } else {
-                // Only the maximum is checked: negative values pass.
-                cases = {{std::to_string(int(o.hi)), true}, {"-1", true}, {std::to_string(int(o.hi) + 1), false}};
-            }
+            ASSERT_EQ(o.kind, ConfigOptionInfo::FLOAT) << o.key;
+            cases = {{"1.0", true}, {"0", true}, {"1.5", false}};
             break;
         default:
             if (o.kind == ConfigOptionInfo::BOOL) cases = {{"true", true}, {"false", true}};
@@ -193,32 +189,60 @@ TEST(ConfigurationSetter, ErrorsAndMessages)
     EXPECT_EQ(d.theory.arr.mode, 0);
 }
 
-// Signed integer options take a leading '-'; unsigned ones refuse it, and
-// keep values beyond the signed range.
-TEST(ConfigurationSetter, SignedAndUnsignedIntegers)
+// Integer values are plain digits for every integer key, signed field or
+// not: a sign is a malformed value and leaves the key as it was.
+TEST(ConfigurationSetter, IntegerValuesHaveNoSign)
+{
+    size_t n;
+    const ConfigOptionInfo *t = ConfigurationSetter::option_table(&n);
+    Setter s;
+    for (size_t i = 0; i < n; ++i) {
+        const ConfigOptionInfo &o = t[i];
+        if (o.kind != ConfigOptionInfo::INT && o.kind != ConfigOptionInfo::UINT) continue;
+        for (const char *text : {"-1", "-", "+1", " 1", ""}) {
+            try {
+                s.set_option(o.key, text, 0);
+                ADD_FAILURE() << o.key << "=" << text;
+            } catch (const trux::OptionParser::error &e) {
+                EXPECT_EQ(e.get_msg(), std::string("bad value for option: ") + o.key + ", value: " + text);
+            }
+        }
+    }
+    Configuration c;
+    c.theory.arr.mode = 1;
+    EXPECT_EQ(update(s, c), "");
+    EXPECT_EQ(c.theory.arr.mode, 1);
+    EXPECT_EQ(dump_text(c), [] { Configuration d; d.theory.arr.mode = 1; return dump_text(d); }());
+
+    // The enumerations of the array engine and of dynamic Ackermannisation
+    // are checked on both ends, also when a large number wraps below 0.
+    for (const char *key : {"theory.arr.mode", "theory.euf.dyn_ack"}) {
+        for (const char *text : {"3", "4294967295"}) {
+            Setter u;
+            u.set_option(key, text, 0);
+            Configuration d;
+            std::string err = update(u, d);
+            EXPECT_EQ(err.rfind(std::string("invalid value for option ") + key + ": " + key + ", value: ", 0), 0u)
+                << key << "=" << text << " -> " << err;
+        }
+    }
+}
+
+// A key held at level 0 keeps its value against a configuration text, whose
+// value for it is still checked and reported when malformed.
+TEST(ConfigurationSetter, LevelZeroWinsButTextIsChecked)
 {
     Setter s;
-    s.set_option("theory.arr.mode", "-1", 0);
-    s.set_option("theory.la.laz_internal_branch_and_bound_limit", "-5", 0);
-    // Of the dynamic-Ackermann options only values of dyn_ack above 2 are
-    // refused; the threshold and the limit are signed.
-    s.set_option("theory.euf.dyn_ack", "-1", 0);
-    s.set_option("theory.euf.dyn_ack_threshold", "-1", 0);
-    s.set_option("theory.euf.dyn_ack_limit", "-7", 0);
+    std::istringstream text("verbosity = 2\nrandom_seed = x\nmodel_generation = true\n");
+    s.load(text, 2);
+    s.set_option("verbosity", "5", 0);
+    s.set_option("random_seed", "7", 0);
     Configuration c;
-    EXPECT_EQ(update(s, c), "");
-    EXPECT_EQ(c.theory.arr.mode, -1);
-    EXPECT_EQ(c.theory.la.laz_internal_branch_and_bound_limit, -5);
-    EXPECT_EQ(c.theory.euf.dyn_ack, -1);
-    EXPECT_EQ(c.theory.euf.dyn_ack_threshold, -1);
-    EXPECT_EQ(c.theory.euf.dyn_ack_limit, -7);
-    Setter t;
-    t.set_option("theory.arr.mode", "3", 0);
-    Configuration d;
-    EXPECT_EQ(update(t, d), "invalid value for option theory.arr.mode: theory.arr.mode, value: 3");
-    Setter u;
-    EXPECT_THROW(u.set_option("theory.arr.mode", "--1", 0), trux::OptionParser::error);
-    EXPECT_THROW(u.set_option("theory.arr.mode", "-2147483649", 0), trux::OptionParser::error);
+    EXPECT_EQ(update(s, c), "1 error(s) while parsing the configuration file:\n"
+                            "bad value for option: random_seed, value: x");
+    EXPECT_EQ(c.verbosity, 5u);
+    EXPECT_EQ(c.random_seed, 7);
+    EXPECT_TRUE(c.model_generation);
 }
 
 TEST(ConfigurationSetter, Implications)
@@ -435,8 +459,6 @@ TEST(ConfigurationText, RandomRecordsRoundTrip)
             default:
                 if (o.check == ConfigOptionInfo::RANGE) {
                     v = std::to_string(int(o.lo) + int(rng() % unsigned(o.hi - o.lo + 1)));
-                } else if (o.check == ConfigOptionInfo::MAX) {
-                    v = std::to_string(int(o.hi) - int(rng() % 100000));
                 } else {
                     v = std::to_string(1 + rng() % 100000);
                 }
