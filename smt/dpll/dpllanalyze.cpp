@@ -38,6 +38,17 @@ void DpllSolver::clause_bump_activity(Clause *c)
     }
 }
 
+namespace {
+
+// Orders literals by decreasing trail position of their variables: the
+// literals removed by minimisation are resolved into the proof latest first.
+struct analyze_ccmin_lt {
+    const int *trail_pos;
+    bool operator()(Lit a, Lit b) const { return trail_pos[dpll::var(a)] > trail_pos[dpll::var(b)]; }
+};
+
+} // namespace
+
 unsigned DpllSolver::compute_lbd(const Lit *lits, size_t n)
 {
     ++lbd_stamp;
@@ -175,7 +186,9 @@ void DpllSolver::analyze(Clause *confl, std::vector<Lit> &out_learnt, int &out_b
         // A conflict clause over a literal the trail does not make false
         // (a theory's premise of a level already undone) is no conflict:
         // more literals count at this level than the trail holds, and the
-        // walk reaches the level's decision while they are still open.
+        // walk reaches the level's decision while they are still open; its
+        // missing reason would be read through a null pointer. Seen with
+        // qe_run -a vts -r -b on tests/smt/existelim/slow_rounds/lia_194.smt2.
         if (c == nullptr) throw Exception("conflict clause holds a literal the trail does not make false", false);
         if (c == theory_reason_placeholder) {
             c = get_theory_reason(p, true);
@@ -232,7 +245,9 @@ void DpllSolver::analyze(Clause *confl, std::vector<Lit> &out_learnt, int &out_b
             if (r && r != theory_reason_placeholder) {
                 // Propagation leaves a two-literal reason in watch order:
                 // bring q's own literal to position 0 first, or the test
-                // below reads q's (marked) variable and drops q unsoundly.
+                // below reads q's (marked) variable and drops q unsoundly
+                // (a wrong unsat on the 13-variable CNF of the test
+                // MixedTwoThreeCnfUnderBothMinimisationModes).
                 Clause &rr = *r;
                 if (rr.size() == 2 && dpll::var(rr[0]) != dpll::var(q)) std::swap(rr[0], rr[1]);
                 removable = true;
@@ -256,7 +271,7 @@ void DpllSolver::analyze(Clause *confl, std::vector<Lit> &out_learnt, int &out_b
         // Resolve away the removed literals and the ones their removal
         // explored, latest assignment first.
         if (!marks_to_clear.empty()) {
-            trux::sortimpl::sort(marks_to_clear.data(), marks_to_clear.size(), [this](Lit a, Lit b) { return trail_pos[dpll::var(a)] > trail_pos[dpll::var(b)]; });
+            trux::sortimpl::sort(marks_to_clear.data(), marks_to_clear.size(), analyze_ccmin_lt{trail_pos.data()});
             for (Lit l : marks_to_clear) {
                 Clause *r = reason[dpll::var(l)];
                 Clause &rr = *r;
@@ -469,6 +484,10 @@ Clause *DpllSolver::add_clause_inplace(std::vector<Lit> &lits, bool theory_lemma
 {
     if (log_on(3)) log(3) << "adding clause (size " << lits.size() << "): " << dpll::lits_text(lits) << endlog;
     if (!btpoint_lits.empty()) lits.push_back(dpll::neg(btpoint_lits.back()));
+    // An eliminated variable in a new clause has reappeared from now on, so
+    // that assigning it (a unit at the root) is recorded rather than
+    // ignored; told only after the clause is made, a unit over it would be
+    // lost (test PP.ReappearingEliminatedVariableComesBackOrStaysSound).
     if (preprocessor) preprocessor->note_reappearance(lits.data(), lits.size());
     Clause *out = nullptr;
     if (open_levels() > nbt()) {
@@ -496,6 +515,9 @@ Clause *DpllSolver::add_clause_inplace(std::vector<Lit> &lits, bool theory_lemma
     } else {
         do_add_clause(lits, &out, !theory_lemma);
     }
+    // A clause arriving during a search is a hypothesis too: without its
+    // proof a refutation through it has a null leaf (clauses a theory adds
+    // while told its literals, test DpllProof.ClausesAddedDuringTheSearchAreHypotheses).
     if (out && open_levels() > nbt() && proof_logging) store_hyp_proof(out);
     if (out && preprocessor && !btpoint_lits.empty()) {
         out->set_scope_var(dpll::var(btpoint_lits.back()));
@@ -577,7 +599,9 @@ bool DpllSolver::do_add_clause(std::vector<Lit> &lits, Clause **out, bool may_dr
         // All literals but the first false: watch the one falsified last.
         // Watching one falsified at level 0 while another was falsified by a
         // backtrack-point guard would miss the implication when the guard
-        // levels are rebuilt after a restart.
+        // levels are rebuilt after a restart (the model broke on the call
+        // sequence "12 -12 3 0 -9 0 5 0 -10 0 -3 12 0 solve push 9 4 0 ..."
+        // of DpllPreprocessor.ReplayedCallSequences).
         if (value_lit(lits[1]) == l_False) {
             size_t best = 1;
             for (size_t k = 2; k < lits.size(); ++k) {

@@ -122,8 +122,7 @@ void DpllSolver::build_toplevel_conflict_proof(Clause *confl)
 
 void DpllSolver::build_toplevel_conflict_proof(Lit p)
 {
-    if (!proof_logging && !config->store_tlemmas)
-        return;
+    // The unit clause is made (and numbered) even when nothing is logged.
     Clause *u = dpll::Clause_new(preprocessor != nullptr, next_clause_id++, &p, 1, false, false);
     if (proof_logging) {
         learnt_units.push_back(u);

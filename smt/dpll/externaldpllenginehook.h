@@ -9,6 +9,7 @@
 // backtrack, replays the assignments queued behind it and returns to idle.
 #pragma once
 
+#include "smt/dpll/dpllcallbackevent.h"
 #include "smt/dpll/dpllsolver.h"
 
 #include <vector>
@@ -18,8 +19,6 @@ namespace trux {
 class ExternalDpllEngineHook;
 
 namespace dpll {
-
-class DpllCallbackEvents;
 
 // What an external SAT engine offers.
 class ExternalDpllInterface {
@@ -98,24 +97,4 @@ private:
     std::vector<int> ext_clause, ext_assumptions, answer;
 };
 
-namespace dpll {
-
-// The relay through which the external engine reports its search and asks
-// for theory reasoning. Check answers: 0 conflict (out holds the clause),
-// 1 something changed (propagate and check again), 2 nothing new.
-class DpllCallbackEvents {
-public:
-    explicit DpllCallbackEvents(ExternalDpllEngineHook *h) : hook(h) {}
-    void inform_hook_of_new_level();
-    void inform_hook_of_assignment(int lit);
-    void inform_hook_of_backtrack(int level);
-    int no_conflict_ater_bcp(std::vector<int> &out);
-    int model_found(std::vector<int> &out);
-    bool ask_hook_for_theory_reason(int lit, std::vector<int> &out);
-
-private:
-    ExternalDpllEngineHook *hook;
-};
-
-} // namespace dpll
 } // namespace trux

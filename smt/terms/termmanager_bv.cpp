@@ -390,7 +390,9 @@ const Term_ *TermManager::make_bv_number(const QNumber &value, unsigned long w)
         throw error("a symbol for " + name + " already exists, but it has the wrong type: " + s->type->to_str());
     } else if (!number_values.count(s)) {
         // A constant declared under the numeral's name is not the numeral:
-        // handing it out would equate a free constant with the value.
+        // handing it out would equate a free constant with the value (a
+        // constant 9_8 of type bv(8) made with make_symbol, then the numeral
+        // 9 at width 8, would give that free constant).
         throw error("a symbol for " + name + " already exists, but it is not a number");
     }
     return bank->make_term(s, nullptr);

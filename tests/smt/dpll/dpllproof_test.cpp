@@ -6,6 +6,7 @@
 // unsatisfiability must end in the empty clause.
 #include "smt/combination/theorymanager.h"
 #include "smt/dpll/dpllproof.h"
+#include "smt/dpll/dplltheory.h"
 #include "smt/dpll/dpllsolver.h"
 #include "smt/dpll/tseitincnfgenerator.h"
 #include "smt/terms/termmanager.h"
@@ -151,6 +152,101 @@ TEST(DpllProof, RefusedOnlyWithSatLevelPreprocessing)
     } catch (const Exception &e) {
         EXPECT_STREQ(e.what(), "proof generation is not compatible with SAT-level preprocessing");
     }
+}
+
+// A conflict among problem clauses at the root: one chain from the
+// conflicting clause's hypothesis through the reasons of the trail literals,
+// newest first; asked twice with simplification on, the same object.
+TEST(DpllProof, RootConflictIsOneChainInReverseTrailOrder)
+{
+    Configuration cfg;
+    cfg.proof_generation = true;
+    DpllSolver s(&cfg.dpll, nullptr);
+    while (s.next_var() < 2)
+        s.new_var();
+    std::vector<std::vector<Lit>> clauses{{mk_lit(0)}, {mk_lit(0, true), mk_lit(1)}, {mk_lit(0, true), mk_lit(1, true)}};
+    for (auto c : clauses)
+        s.add_clause_inplace(c);
+    ASSERT_EQ(s.get_unsat_depth(), 0);
+    const auto &pc = s.get_problem_clauses();
+    ASSERT_EQ(pc.size(), 3u);
+    auto *chain = dynamic_cast<const dpll::proof::BooleanResolutionChain *>(s.get_unsat_proof());
+    ASSERT_NE(chain, nullptr);
+    auto hyp_of = [](const proof::Proof *p) {
+        auto *h = dynamic_cast<const dpll::proof::ClauseHyp *>(p);
+        return h ? h->get_clause() : nullptr;
+    };
+    EXPECT_EQ(hyp_of(chain->get_start()), pc[2]);
+    ASSERT_EQ(chain->get_steps().size(), 2u);
+    EXPECT_EQ(chain->get_steps()[0].first, mk_lit(1));
+    EXPECT_EQ(hyp_of(chain->get_steps()[0].second), pc[1]);
+    EXPECT_EQ(chain->get_steps()[1].first, mk_lit(0));
+    EXPECT_EQ(hyp_of(chain->get_steps()[1].second), pc[0]);
+    cfg.dpll.proof_simplification = true;
+    const proof::Proof *p = s.get_unsat_proof();
+    EXPECT_EQ(s.get_unsat_proof(), p);
+    std::ostringstream out;
+    s.print_proof(out);
+    EXPECT_EQ(out.str(), "TODO\n");
+}
+
+// A theory that, told its first literal above the root (as the eager
+// bit-vector solver encodes an atom when it is first assigned), adds
+// clauses to the engine in the middle of the search.
+struct ClauseAddingTheory : DpllTheoryInterface {
+    DpllSolver *s = nullptr;
+    std::vector<std::vector<Lit>> to_add;
+    void tell_atom(const Term_ *, int) override {}
+    void retract_atom(const Term_ *, int) override {}
+    bool is_theory_atom(int) const override { return true; }
+    void do_assume(Lit, bool) override
+    {
+        if (s->decision_level() == 0)
+            return;
+        for (auto c : to_add)
+            s->add_clause_inplace(c);
+        to_add.clear();
+    }
+    void check_approx() override {}
+    void check_complete() override {}
+    bool conflict() const override { return false; }
+    void get_conflict(std::vector<Lit> &) override {}
+    bool get_explanation(Lit, bool, std::vector<Lit> &) override { return false; }
+    Lit get_next_implied() override { return dpll::lit_Undef; }
+    bool has_lemmas() override { return false; }
+    unsigned get_lemma(std::vector<Lit> &, bool *, bool *) override { return 0; }
+    void retract_lemma(unsigned) override {}
+    void new_decision_level() override {}
+    void cancel_until(int) override {}
+    void push_backtrack_point() override {}
+    void pop_backtrack_point() override {}
+    int boolean_model_found() override { return -1; }
+    void build_model() override {}
+};
+
+// Clauses that arrive during a search are hypotheses of the proof like
+// the clauses given before it: without their proof the refutation would
+// hold a null leaf.
+TEST(DpllProof, ClausesAddedDuringTheSearchAreHypotheses)
+{
+    Configuration cfg;
+    cfg.proof_generation = true;
+    DpllSolver s(&cfg.dpll, nullptr);
+    ClauseAddingTheory th;
+    th.s = &s;
+    s.set_theory_manager(&th);
+    while (s.next_var() < 2)
+        s.new_var();
+    ProofChecker ck;
+    std::vector<Lit> c{mk_lit(0), mk_lit(1)};
+    ck.inputs.insert(LitSet(c.begin(), c.end()));
+    s.add_clause_inplace(c);
+    th.to_add = {{mk_lit(0, true), mk_lit(1, true)}, {mk_lit(0, true), mk_lit(1)}, {mk_lit(0), mk_lit(1, true)}};
+    for (const auto &a : th.to_add)
+        ck.inputs.insert(LitSet(a.begin(), a.end()));
+    ASSERT_FALSE(s.solve());
+    EXPECT_TRUE(th.to_add.empty());
+    ASSERT_TRUE(ck.refutes(s.get_unsat_proof())) << ck.error;
 }
 
 // Random CNFs, some under backtrack points and assumptions: every

@@ -293,6 +293,20 @@ TEST_F(SolverFixture, FalseAssumptionAtRootCountsNoConflict)
     EXPECT_TRUE(s->solve());
 }
 
+// The unit clause of an assumption found false takes a clause number even
+// when no proof is logged.
+TEST_F(SolverFixture, FalseAssumptionUnitTakesAClauseNumber)
+{
+    make();
+    vars(3);
+    add({-1});
+    add({2, 3});
+    int before = s->get_problem_clauses().back()->id();
+    EXPECT_FALSE(s->solve(std::vector<Lit>{mk_lit(0)}));
+    add({2, -3});
+    EXPECT_EQ(s->get_problem_clauses().back()->id(), before + 2);
+}
+
 TEST_F(SolverFixture, BacktrackPointsAgainstFreshSolves)
 {
     std::mt19937 rng(4242);

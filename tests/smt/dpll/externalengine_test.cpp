@@ -9,10 +9,12 @@
 #include "smt/dpll/tseitincnfgenerator.h"
 #include "smt/terms/termmanager.h"
 #include "smt/utils/configuration.h"
+#include "smt/utils/logger.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
+#include <sstream>
 
 namespace trux {
 namespace {
@@ -212,6 +214,178 @@ public:
     std::vector<int> passed_down;
     int reasons_asked = 0, bad_reasons = 0;
 };
+
+// A theory whose answers the test sets: a conflict or a backtrack request
+// during a check, lemmas, implied literals with their premises, and the
+// answer of theory combination (which may make a variable).
+struct ScriptedTheory : DpllTheoryInterface {
+    ExternalDpllEngineHook *hook = nullptr;
+    bool conflict_on_check = false;
+    int backtrack_in_check = -1;
+    std::vector<dpll::Lit> conflict_lits, premises, implied;
+    std::vector<std::vector<dpll::Lit>> lemmas;
+    int combination_answer = -1;
+    bool combination_makes_var = false;
+    int implied_asked = 0;
+    bool in_conflict = false;
+
+    void tell_atom(const Term_ *, int) override {}
+    void retract_atom(const Term_ *, int) override {}
+    bool is_theory_atom(int) const override { return true; }
+    void do_assume(dpll::Lit, bool) override {}
+    void check()
+    {
+        // The engine backtracks while the theory runs: the hook defers it.
+        if (backtrack_in_check >= 0)
+            hook->get_events()->inform_hook_of_backtrack(backtrack_in_check);
+        in_conflict = conflict_on_check;
+    }
+    void check_approx() override { check(); }
+    void check_complete() override { check(); }
+    bool conflict() const override { return in_conflict; }
+    void get_conflict(std::vector<dpll::Lit> &out) override { out = conflict_lits; }
+    bool get_explanation(dpll::Lit, bool eager, std::vector<dpll::Lit> &out) override
+    {
+        if (!eager)
+            return false;
+        out = premises;
+        return true;
+    }
+    dpll::Lit get_next_implied() override
+    {
+        ++implied_asked;
+        if (implied.empty())
+            return dpll::lit_Undef;
+        dpll::Lit l = implied.back();
+        implied.pop_back();
+        return l;
+    }
+    bool has_lemmas() override { return !lemmas.empty(); }
+    unsigned get_lemma(std::vector<dpll::Lit> &out, bool *tracked, bool *permanent) override
+    {
+        out = lemmas.back();
+        lemmas.pop_back();
+        *tracked = false;
+        *permanent = true;
+        return 1;
+    }
+    void retract_lemma(unsigned) override {}
+    void new_decision_level() override {}
+    void cancel_until(int) override { in_conflict = false; }
+    void push_backtrack_point() override {}
+    void pop_backtrack_point() override {}
+    int boolean_model_found() override
+    {
+        if (combination_makes_var)
+            hook->new_var();
+        return combination_answer;
+    }
+    void build_model() override {}
+};
+
+struct RelayFixture : ::testing::Test {
+    Configuration cfg;
+    TermManager mgr;
+    ExternalDpllEngineHook h{&cfg.dpll, &mgr};
+    ToyEngine e;
+    ScriptedTheory th;
+    Logger log;
+    std::ostringstream lout;
+
+    // Variables 0..4; the engine has decided 1 and then 2 on two levels.
+    void SetUp() override
+    {
+        h.set_dpll_engine_interface(&e);
+        th.hook = &h;
+        h.set_theory_manager(&th);
+        log.set_stream(&lout);
+        log.set_verbosity(4);
+        log.enable_section("DPLL");
+        h.set_logger(&log, "DPLL", "");
+        for (int i = 0; i < 5; ++i)
+            h.new_var();
+        for (int a : {1, 2}) {
+            e.events->inform_hook_of_new_level();
+            e.events->inform_hook_of_assignment(a);
+        }
+    }
+};
+
+TEST_F(RelayFixture, ChecksAnswerConflictChangedOrFine)
+{
+    std::vector<int> out{7};
+    EXPECT_EQ(e.events->no_conflict_ater_bcp(out), 2);
+    EXPECT_NE(lout.str().find("BCP sucessfull ..\nOK ..\n"), std::string::npos) << lout.str();
+
+    // A conflict: its clause is appended, ended by one 0.
+    th.conflict_on_check = true;
+    th.conflict_lits = {dpll::mk_lit(0), dpll::mk_lit(1)};
+    EXPECT_EQ(e.events->no_conflict_ater_bcp(out), 0);
+    EXPECT_EQ(out, (std::vector<int>{7, -2, -1, 0}));
+    EXPECT_NE(lout.str().find("T-Conflict: 7 -2 -1 0 .."), std::string::npos);
+
+    // The engine backtracks during the check: changed, without a look at
+    // the conflict, and the backtrack is done on return.
+    th.backtrack_in_check = 1;
+    out.clear();
+    EXPECT_EQ(e.events->no_conflict_ater_bcp(out), 1);
+    EXPECT_TRUE(out.empty());
+    EXPECT_EQ(h.decision_level(), 1);
+    EXPECT_FALSE(h.has_pending_cancel());
+    EXPECT_NE(lout.str().find("Early case splits .."), std::string::npos);
+    th.backtrack_in_check = -1;
+    th.conflict_on_check = false;
+
+    // A lemma: changed, and implications are not asked for in that check.
+    th.lemmas = {{dpll::mk_lit(0, true), dpll::mk_lit(2)}};
+    th.implied = {dpll::mk_lit(3, true)};
+    size_t engine_clauses = e.clauses.size();
+    th.implied_asked = 0;
+    EXPECT_EQ(e.events->no_conflict_ater_bcp(out), 1);
+    EXPECT_EQ(e.clauses.size(), engine_clauses + 1);
+    EXPECT_EQ(th.implied_asked, 0);
+    // Then the implied literal is passed down.
+    EXPECT_EQ(e.events->no_conflict_ater_bcp(out), 1);
+    EXPECT_EQ(e.passed_down, (std::vector<int>{-4}));
+    EXPECT_NE(lout.str().find("Late case splits .."), std::string::npos);
+}
+
+TEST_F(RelayFixture, ModelCheckAndTheoryCombination)
+{
+    std::vector<int> out;
+    // Theory combination made interface-equality atoms: check again.
+    th.combination_makes_var = true;
+    EXPECT_EQ(e.events->model_found(out), 1);
+    th.combination_makes_var = false;
+    th.combination_answer = 0;
+    EXPECT_EQ(e.events->model_found(out), 1);
+    th.combination_answer = -1;
+    EXPECT_EQ(e.events->model_found(out), 2);
+    EXPECT_NE(lout.str().find("Worker finds model .."), std::string::npos);
+    EXPECT_TRUE(out.empty());
+    th.conflict_on_check = true;
+    th.conflict_lits = {dpll::mk_lit(1)};
+    EXPECT_EQ(e.events->model_found(out), 0);
+    EXPECT_EQ(out, (std::vector<int>{-2, 0}));
+}
+
+TEST_F(RelayFixture, ReasonOfAPassedDownLiteralIsAppended)
+{
+    th.implied = {dpll::mk_lit(3, true)};
+    std::vector<int> out;
+    EXPECT_EQ(e.events->no_conflict_ater_bcp(out), 1);
+    e.events->inform_hook_of_assignment(-4);
+    EXPECT_EQ(h.value(3), l_False);
+    th.premises = {dpll::mk_lit(0)};
+    std::vector<int> why{5};
+    EXPECT_TRUE(e.events->ask_hook_for_theory_reason(-4, why));
+    EXPECT_EQ(why, (std::vector<int>{5, -4, -1, 0}));
+    EXPECT_NE(lout.str().find("hook being told about assignment -4 ==> ~3\nAssigning ~3 ..\n"), std::string::npos)
+        << lout.str();
+    EXPECT_NE(lout.str().find("Asking for the reaons for ~3 <== -4 ..\nhook explained -4 ==> 5 -4 -1 0 ..\n"),
+              std::string::npos)
+        << lout.str();
+}
 
 TEST(ExternalEngine, ProofGenerationIsRefused)
 {

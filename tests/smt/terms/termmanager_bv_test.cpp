@@ -82,6 +82,7 @@ TEST_F(BVTest, OperatorsAreHashConsedAndRecognised)
         {tm.make_int_from_sbv(a), "`sbv2int_8`", tm.int_type},
         {tm.make_int_from_ubv(a), "`ubv2int_8`", tm.int_type},
         {tm.make_int_to_bv(8, i), "`int2bv_8`", bv8},
+        {tm.make_bv_zero_extend(0, a), "`bvzext_0_8`", bv8},
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(r.name);
@@ -137,6 +138,8 @@ TEST_F(BVTest, Errors)
     // The symbol made before the failing type check stays cached.
     EXPECT_NE(tm.bv_add_symbols.find(8), tm.bv_add_symbols.end());
     EXPECT_EQ(tm.bv_add_symbols.find(16), tm.bv_add_symbols.end());
+    // An integer first argument is refused before any symbol is made.
+    EXPECT_EQ(tm.bv_add_symbols.size(), 1u);
 }
 
 TEST_F(BVTest, Numerals)
