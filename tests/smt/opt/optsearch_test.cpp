@@ -1596,8 +1596,9 @@ TEST(OptEnvironment, LemmaLiftingEdges)
     e4->destroy_optsearch(v);
 
     // Optimum 1 where the soft formulas clash: two arithmetic atoms that no
-    // x satisfies together (a refutation by the theory alone), and two
-    // Boolean constants excluded pairwise by a hard clause.
+    // x satisfies together (a refutation by the theory alone; with no stored
+    // theory lemma, lifting lemmas alone would propose both for ever), and
+    // two Boolean constants excluded pairwise by a hard clause.
     for (int variant : {0, 1}) {
         Configuration c5;
         std::unique_ptr<OptEnvironment> e5 = setup(c5);
@@ -1626,6 +1627,22 @@ TEST(OptEnvironment, LemmaLiftingEdges)
         }
         e5->destroy_optsearch(o);
     }
+
+    // Learnt clauses asked for: the solver refuses them at the first refuted
+    // assignment, and the check ends with that error.
+    Configuration c6;
+    c6.optimization.max_dpll.maxsat_learnt_clauses = true;
+    std::unique_ptr<OptEnvironment> e6 = setup(c6);
+    BruteMaxSat b6;
+    e6->set_maxsat_interface(&b6);
+    TermManager *m6 = e6->get_term_manager();
+    const Term_ *z = m6->make_constant(m6->make_symbol("z", m6->bool_type));
+    e6->assert_soft_formula(z, m6->make_number(1), "g");
+    e6->assert_soft_formula(m6->make_not(z), m6->make_number(1), "g");
+    OptSearch *l = e6->make_minimize(e6->get_pb_manager()->id_terms()[0], "", false);
+    e6->assert_optsearch(l);
+    EXPECT_EQ(message([&] { e6->check(); }), "unimplemented");
+    e6->destroy_optsearch(l);
 }
 
 
