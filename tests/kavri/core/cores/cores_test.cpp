@@ -257,6 +257,32 @@ TEST(CoresWorkingList, Policies)
   for (Cnode_ptr n : {n5, n1, n3, m3}) Cnode_destroy(n);
 }
 
+// The listing numbers the nodes in iteration order (policy 1: the last
+// added first); a policy outside 1 to 4 stops the program.
+TEST(CoresWorkingList, ListingAndInvalidPolicy)
+{
+  CoresEnv c(kVars);
+  ASSERT_TRUE(c.m.ok);
+  Cnode_ptr t = c.tree("p & !q");
+  WorkingList_ptr w = WorkingList_create(CORES_PICK_STACK);
+  WorkingList_add(w, Cnode_get_left(t));
+  WorkingList_add(w, Cnode_get_right(t));
+  FILE* f = tmpfile();
+  WorkingList_print(w, f);
+  rewind(f);
+  std::string text;
+  for (int ch = fgetc(f); ch != EOF; ch = fgetc(f)) text += (char)ch;
+  fclose(f);
+  EXPECT_EQ(text, "=> Working List (size: 2) <=\n\t1 => (! q)\n\t2 => p\n=> End of Working List <=\n\n");
+  WorkingList_destroy(w);
+  Cores_Cnode_destroy_tree(t);
+  for (int policy : {0, 5}) {
+    EXPECT_EXIT(WorkingList_create(policy), ::testing::ExitedWithCode(4),
+                "working_list_assert_invalid_picking_policy")
+        << policy;
+  }
+}
+
 int verdict(CoresEnv& c, node_ptr f, bool mc)
 {
   return mc ? cores_ltl_utils_mc_check(c.m.env, f, nullptr) : cores_ltl_utils_sat_check(c.m.env, f, nullptr);
