@@ -320,8 +320,8 @@ int Cores_CoreExtractor_extract_core(Cores_CoreExtractor_ptr x, Prop_ptr prop)
   // in a model: there the replacement weakens or strengthens the formula
   // unchecked (G p, false where p alternates, would become the valid
   // G TRUE), so model checking runs without it.
-  if (mc) x->options &= ~(unsigned)CORES_OPT_PURE_LITERALS;
-  if ((x->options & CORES_OPT_PURE_LITERALS) != 0) x->polarity_map = PolarityMap_create();
+  const bool pure = (x->options & CORES_OPT_PURE_LITERALS) != 0 && !mc;
+  if (pure) x->polarity_map = PolarityMap_create();
   // The state of an earlier property goes first, also when the caller did
   // not reset: otherwise its tree is lost and its substitutions stay in the
   // report (G q => TRUE of G p & G !p & G q listed again for G r & G !r).
@@ -357,7 +357,7 @@ int Cores_CoreExtractor_extract_core(Cores_CoreExtractor_ptr x, Prop_ptr prop)
     }
   }
   const bool weaken = x->algorithm_type == CORES_ALGORITHM_WEAKEN;
-  if ((x->options & CORES_OPT_PURE_LITERALS) != 0) {
+  if (pure) {
     x->formula = cores_core_extractor_pure_literal_optimization(x, x->formula);
     Cores_Cnode_compute_tree_size(x->formula);
   }
