@@ -6,6 +6,7 @@
 // constrains it.
 #include "smt/opt/lemliftengine.h"
 
+#include "smt/dpll/dpllsolver.h"
 #include "smt/dpll/maxsatinterface.h"
 #include "smt/opt/optenvironment.h"
 #include "smt/opt/optsearch.h"
@@ -163,6 +164,11 @@ int LemLiftEngine::do_check_with_external_maxsat_solver_search(const Term_ *t, i
         clause.push_back(0);
         maxsat->add_clause(clause.data(), true);
         ++lifted_lemmas;
+        // On request the solver's learnt clauses go to the MaxSAT engine as
+        // well (flag false); the solver refuses to hand them out
+        // ("unimplemented"), which ends the check through the handler of
+        // check.
+        if (env->get_config().optimization.max_dpll.maxsat_learnt_clauses) env->get_engine()->learnt_clauses();
         t0 = get_cpu_time_sec();
         w = maxsat->solve();
         env->get_logger()("ENV") << loglevel(2) << "MaxSAT call took " << get_cpu_time_sec() - t0 << " seconds .."

@@ -7,9 +7,14 @@
 // excludes its unsatisfiable assumptions to the MaxSAT engine, which is
 // asked again; the first assignment the SMT solver accepts is optimal.
 // Handing the engine the solver's clauses and stored theory lemmas instead
-// would not do: with no lemma stored (the default) a refuted assignment
-// comes back unchanged for ever, and a solver variable of a Boolean
-// constant may be eliminated, so that assumptions over it constrain nothing.
+// would not do: with no lemma stored (dpll.store_tlemmas off, the default)
+// a refuted assignment comes back unchanged for ever. Input: a real y and
+// the soft formulas y <= 0 and 1 <= y of weight 1, minimised: the clauses
+// give the MaxSAT engine no reason to drop either, the theory refutes
+// both, and no lemma is stored to say so. Even with lemmas stored, the
+// engine keeps the soft clauses of every earlier check over the same
+// solver variables: a second check of the same two soft formulas, a and b
+// excluded by a hard clause, weighs each twice and answers 2, not 1.
 #pragma once
 
 #include "smt/opt/engine.h"

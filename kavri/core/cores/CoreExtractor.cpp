@@ -318,9 +318,13 @@ int Cores_CoreExtractor_extract_core(Cores_CoreExtractor_ptr x, Prop_ptr prop)
   // A pure literal may be replaced by a constant without changing
   // satisfiability (set it to that constant everywhere), but not validity
   // in a model: there the replacement weakens or strengthens the formula
-  // unchecked, so model checking runs without it.
-  if (mc) x->options &= ~(unsigned)CORES_OPT_PURE_LITERALS;
-  if ((x->options & CORES_OPT_PURE_LITERALS) != 0) x->polarity_map = PolarityMap_create();
+  // unchecked (G p, false where p alternates, would become the valid
+  // G TRUE), so model checking runs without it.
+  const bool pure = (x->options & CORES_OPT_PURE_LITERALS) != 0 && !mc;
+  if (pure) x->polarity_map = PolarityMap_create();
+  // The state of an earlier property goes first, also when the caller did
+  // not reset: otherwise its tree is lost and its substitutions stay in the
+  // report (G q => TRUE of G p & G !p & G q listed again for G r & G !r).
   if (x->formula != nullptr) Cores_CoreExtractor_reset(x);
   x->formula = property_utils_build_cformula(env, expr, x->polarity_map, x->rewrite_equivalences,
                                              x->rewrite_implications);
@@ -353,7 +357,7 @@ int Cores_CoreExtractor_extract_core(Cores_CoreExtractor_ptr x, Prop_ptr prop)
     }
   }
   const bool weaken = x->algorithm_type == CORES_ALGORITHM_WEAKEN;
-  if ((x->options & CORES_OPT_PURE_LITERALS) != 0) {
+  if (pure) {
     x->formula = cores_core_extractor_pure_literal_optimization(x, x->formula);
     Cores_Cnode_compute_tree_size(x->formula);
   }
@@ -400,6 +404,10 @@ int Cores_CoreExtractor_extract_core(Cores_CoreExtractor_ptr x, Prop_ptr prop)
       x->formula = Cores_Cnode_replace(x->formula, c, n);
       Cnode_destroy(c);
       cores_core_extractor_update_working_list(x, n);
+      // The verdict of the formula as it stands again: the opposite of the
+      // try's, in the kind of check that was run. Answering the
+      // satisfiability code 2 for every rolled-back validity check would
+      // report weakening the invalid G q (q free) as "satisfiable".
       result = r == CORES_RESULT_SAT ? CORES_RESULT_UNSAT
                : r == CORES_RESULT_UNSAT ? CORES_RESULT_SAT
                : r == CORES_RESULT_VALID ? CORES_RESULT_INVALID

@@ -222,7 +222,9 @@ bool replace_in_bucket(WorkingList_ptr self, int size, Cnode_ptr old, Cnode_ptr 
 {
   Olist_ptr bucket = bucket_of(self, size);
   if (bucket == nullptr || !replace_first(bucket, old, new_node)) return false;
-  // The node now in the list can be found again by its size.
+  // The node now in the list can be found again by its size. Without a
+  // recorded size, after n3 (size 3) was replaced by m3 (size 3) under
+  // policy 3, removing m3 would answer false and leave it to be chosen.
   insert_assoc(self->sizes, new_node, (void*)(intptr_t)size);
   return true;
 }

@@ -12,6 +12,7 @@
 #include "smt/opt/bvoptsearch.h"
 #include "smt/opt/fpoptsearch.h"
 #include "smt/opt/laoptsearch.h"
+#include "smt/opt/lemliftengine.h"
 #include "smt/opt/maxresengine.h"
 #include "smt/opt/obvbsengine.h"
 #include "smt/opt/ofpbsengine.h"
@@ -1494,6 +1495,44 @@ TEST(OptEnvironment, ParetoIncrementalRestarts)
     }
 }
 
+// The box engine's offer of one objective: the first specialised engine
+// that takes it, in the order maximum resolution, lemma lifting, bit-wise
+// BV (one step, walk), bit-wise FP (walk, pivot walk); -1 where the box
+// engine keeps it. The id of a soft-formula group goes to a MaxSMT engine
+// before a bit-wise engine is asked.
+TEST(OptEnvironment, SingleObjectiveOfferOrder)
+{
+    Fixture f;
+    const Term_ *b = f.constant("b", f.mgr->make_bv_number(0, 4)->symbol->get_output_type());
+    const Term_ *h = f.constant("h", f.mgr->get_fp_type(5, 10));
+    const Term_ *x = f.constant("x", f.mgr->int_type);
+    f.env->assert_soft_formula(f.mgr->make_leq(x, f.mgr->make_number(0)), f.mgr->make_number(1), "g");
+    const Term_ *id = f.env->get_pb_manager()->id_terms()[0];
+    Engine *ladder[] = {f.env->get_maxres_engine(), f.env->get_lemlift_engine(), f.env->get_obvbs_engine(),
+                        f.env->get_obvwa_engine(),  f.env->get_ofpbs_engine(),   f.env->get_ofpbls_engine()};
+    struct Case {
+        const Term_ *term;
+        int maxsmt, bv, fp;
+        int engine;
+    } cases[] = {
+        {id, 0, 2, 1, -1}, {id, 1, 2, 1, 0}, {id, 2, 2, 1, 1}, {b, 0, 2, 1, 2}, {b, 1, 1, 1, 3},
+        {b, 0, 0, 1, -1},  {h, 0, 2, 1, 4},  {h, 0, 2, 2, 5},  {h, 0, 2, 0, -1}, {x, 1, 1, 1, -1},
+    };
+    Configuration &cfg = f.env->get_mutable_config();
+    for (const Case &c : cases) {
+        cfg.optimization.maxsmt_engine = c.maxsmt;
+        cfg.theory.bv.opt_engine = c.bv;
+        cfg.theory.fp.opt_engine = c.fp;
+        OptSearch *s = f.env->make_minimize(c.term, "", false);
+        std::vector<OptSearch *> v{s};
+        int taken = -1;
+        for (int k = 0; k < 6 && taken < 0; ++k)
+            if (ladder[k]->should_handle(v.begin())) taken = k;
+        EXPECT_EQ(taken, c.engine) << f.str(c.term) << " " << c.maxsmt << c.bv << c.fp;
+        f.env->destroy_optsearch(s);
+    }
+}
+
 // The external-engine path's refusals and its unsatisfiable outcome.
 TEST(OptEnvironment, LemmaLiftingEdges)
 {
@@ -1596,8 +1635,9 @@ TEST(OptEnvironment, LemmaLiftingEdges)
     e4->destroy_optsearch(v);
 
     // Optimum 1 where the soft formulas clash: two arithmetic atoms that no
-    // x satisfies together (a refutation by the theory alone), and two
-    // Boolean constants excluded pairwise by a hard clause.
+    // x satisfies together (a refutation by the theory alone; with no stored
+    // theory lemma, lifting lemmas alone would propose both for ever), and
+    // two Boolean constants excluded pairwise by a hard clause.
     for (int variant : {0, 1}) {
         Configuration c5;
         std::unique_ptr<OptEnvironment> e5 = setup(c5);
@@ -1626,6 +1666,22 @@ TEST(OptEnvironment, LemmaLiftingEdges)
         }
         e5->destroy_optsearch(o);
     }
+
+    // Learnt clauses asked for: the solver refuses them at the first refuted
+    // assignment, and the check ends with that error.
+    Configuration c6;
+    c6.optimization.max_dpll.maxsat_learnt_clauses = true;
+    std::unique_ptr<OptEnvironment> e6 = setup(c6);
+    BruteMaxSat b6;
+    e6->set_maxsat_interface(&b6);
+    TermManager *m6 = e6->get_term_manager();
+    const Term_ *z = m6->make_constant(m6->make_symbol("z", m6->bool_type));
+    e6->assert_soft_formula(z, m6->make_number(1), "g");
+    e6->assert_soft_formula(m6->make_not(z), m6->make_number(1), "g");
+    OptSearch *l = e6->make_minimize(e6->get_pb_manager()->id_terms()[0], "", false);
+    e6->assert_optsearch(l);
+    EXPECT_EQ(message([&] { e6->check(); }), "unimplemented");
+    e6->destroy_optsearch(l);
 }
 
 

@@ -21,6 +21,7 @@
 #include "tarvo/core/prob/prop/Prop.h"
 #include "tarvo/core/prob/prop/PropDb.h"
 #include "tarvo/core/utils/opt.h"
+#include "tarvo/core/utils/Logger.h"
 #include "tarvo/core/utils/assoc.h"
 #include "tarvo/core/utils/Olist.h"
 #include "tarvo/core/wff/ExprMgr.h"
@@ -256,6 +257,32 @@ TEST(CoresWorkingList, Policies)
   for (Cnode_ptr n : {n5, n1, n3, m3}) Cnode_destroy(n);
 }
 
+// The listing numbers the nodes in iteration order (policy 1: the last
+// added first); a policy outside 1 to 4 stops the program.
+TEST(CoresWorkingList, ListingAndInvalidPolicy)
+{
+  CoresEnv c(kVars);
+  ASSERT_TRUE(c.m.ok);
+  Cnode_ptr t = c.tree("p & !q");
+  WorkingList_ptr w = WorkingList_create(CORES_PICK_STACK);
+  WorkingList_add(w, Cnode_get_left(t));
+  WorkingList_add(w, Cnode_get_right(t));
+  FILE* f = tmpfile();
+  WorkingList_print(w, f);
+  rewind(f);
+  std::string text;
+  for (int ch = fgetc(f); ch != EOF; ch = fgetc(f)) text += (char)ch;
+  fclose(f);
+  EXPECT_EQ(text, "=> Working List (size: 2) <=\n\t1 => (! q)\n\t2 => p\n=> End of Working List <=\n\n");
+  WorkingList_destroy(w);
+  Cores_Cnode_destroy_tree(t);
+  for (int policy : {0, 5}) {
+    EXPECT_EXIT(WorkingList_create(policy), ::testing::ExitedWithCode(4),
+                "working_list_assert_invalid_picking_policy")
+        << policy;
+  }
+}
+
 int verdict(CoresEnv& c, node_ptr f, bool mc)
 {
   return mc ? cores_ltl_utils_mc_check(c.m.env, f, nullptr) : cores_ltl_utils_sat_check(c.m.env, f, nullptr);
@@ -358,7 +385,8 @@ TEST(CoresExtractor, ExtractedFormulasKeepTheVerdict)
 }
 
 // Validity in a model: the pure-literal replacement would turn the false
-// G p into the valid G TRUE without a check.
+// G p into the valid G TRUE without a check, and a rolled-back try (G q
+// weakened) leaves the validity verdict, not a satisfiability code.
 TEST(CoresExtractor, ModelCheckingKeepsTheVerdict)
 {
   CoresEnv c("MODULE main\nVAR p : boolean; q : boolean;\nASSIGN init(p) := TRUE; next(p) := !p;\n");
@@ -377,6 +405,110 @@ TEST(CoresExtractor, ModelCheckingKeepsTheVerdict)
       Prop_destroy(p);
     }
   }
+}
+
+// The texts an extraction reports and the candidates it starts from: the
+// warning of a satisfiable formula given to weakening; validity
+// strengthening tries the whole formula first; nothing below an equivalence
+// that is not rewritten is offered. An extractor used again without reset
+// starts afresh: the second report lists none of the first property's
+// substitutions.
+// Collects what the environment's logger writes while it lives (a logger
+// on a file of its own stands in for it).
+struct LogCapture {
+  TarvoEnv_ptr env;
+  FILE* file = tmpfile();
+  Logger_ptr logger = Logger_create(file);
+  void* kept;
+  explicit LogCapture(TarvoEnv_ptr e) : env(e)
+  {
+    kept = TarvoEnv_remove_value(env, ENV_LOGGER);
+    TarvoEnv_set_value(env, ENV_LOGGER, logger);
+  }
+  ~LogCapture()
+  {
+    TarvoEnv_remove_value(env, ENV_LOGGER);
+    TarvoEnv_set_value(env, ENV_LOGGER, kept);
+    Logger_destroy(logger);
+  }
+  std::string text()
+  {
+    fflush(file);
+    rewind(file);
+    std::string r;
+    for (int ch = fgetc(file); ch != EOF; ch = fgetc(file)) r += (char)ch;
+    return r;
+  }
+};
+
+TEST(CoresExtractor, ReportsAndFirstCandidates)
+{
+  CoresEnv c(kVars);
+  ASSERT_TRUE(c.m.ok);
+  OptsHandler_ptr opts = OptsHandler_of(c.m.env);
+  auto run = [&](const char* f, unsigned options, int algorithm, int rewrite, int verbose, int* result) {
+    Prop_ptr p = c.prop(f);
+    Cores_CoreExtractor_ptr x = Cores_CoreExtractor_create(c.m.env);
+    Cores_CoreExtractor_set_pick_policy(x, CORES_PICK_QUEUE);
+    Cores_CoreExtractor_set_options(x, options);
+    Cores_CoreExtractor_set_algorithm_type(x, algorithm);
+    Cores_CoreExtractor_set_rewrite_policy(x, rewrite);
+    c.m.take_err();
+    c.m.take_out();
+    std::string logged;
+    {
+      LogCapture cap(c.m.env);
+      set_verbose_level(opts, verbose);
+      *result = Cores_CoreExtractor_extract_core(x, p);
+      set_verbose_level(opts, 0);
+      logged = cap.text();
+    }
+    Cores_CoreExtractor_destroy(x);
+    Prop_destroy(p);
+    return logged + c.m.take_err() + c.m.take_out();
+  };
+  int r = 0;
+  std::string log = run("F p & G q", 0, CORES_ALGORITHM_WEAKEN, CORES_REWRITE_NONE, 0, &r);
+  EXPECT_EQ(r, 1);
+  EXPECT_NE(log.find("********   WARNING   ********\nTrying to weaken a sat formula\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("******** END WARNING ********\n"), std::string::npos) << log;
+
+  log = run("p | !p", CORES_OPT_MODEL_CHECK, CORES_ALGORITHM_STRENGTHEN, CORES_REWRITE_NONE, 3, &r);
+  EXPECT_EQ(r, CORES_RESULT_VALID);
+  const std::string cur = "=> Current formula: '", rep = "=> Replacing subformula: '";
+  const size_t a = log.find(cur), b = log.find(rep);
+  ASSERT_NE(a, std::string::npos) << log;
+  ASSERT_NE(b, std::string::npos) << log;
+  EXPECT_EQ(log.substr(a + cur.size(), log.find('\'', a + cur.size()) - a - cur.size()),
+            log.substr(b + rep.size(), log.find('\'', b + rep.size()) - b - rep.size()))
+      << log;
+
+  log = run("G p & (p <-> !p)", 0, CORES_ALGORITHM_WEAKEN, CORES_REWRITE_NONE, 3, &r);
+  EXPECT_EQ(r, CORES_RESULT_UNSAT);
+  EXPECT_EQ(log.find("Replacing subformula: '(! p)'"), std::string::npos) << log;
+  EXPECT_EQ(log.find("Replacing subformula: 'p'\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("Replacing subformula: '(G p)'"), std::string::npos) << log;
+
+  Cores_CoreExtractor_ptr x = Cores_CoreExtractor_create(c.m.env);
+  Cores_CoreExtractor_set_pick_policy(x, CORES_PICK_QUEUE);
+  Prop_ptr first = c.prop("G p & G !p & G q");
+  Prop_ptr second = c.prop("G r & G !r");
+  EXPECT_EQ(Cores_CoreExtractor_extract_core(x, first), CORES_RESULT_UNSAT);
+  c.m.take_err();
+  c.m.take_out();
+  {
+    LogCapture cap(c.m.env);
+    set_verbose_level(opts, 2);
+    EXPECT_EQ(Cores_CoreExtractor_extract_core(x, second), CORES_RESULT_UNSAT);
+    set_verbose_level(opts, 0);
+    log = cap.text();
+  }
+  const size_t subs = log.find("-- Substitutions made:\n");
+  ASSERT_NE(subs, std::string::npos) << log;
+  EXPECT_EQ(log.find("     + '", subs), std::string::npos) << log;
+  Cores_CoreExtractor_destroy(x);
+  Prop_destroy(first);
+  Prop_destroy(second);
 }
 
 // A candidate whose operands fold after a pure-literal replacement is shown

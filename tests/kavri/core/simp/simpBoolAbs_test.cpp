@@ -19,6 +19,8 @@
 #include "tarvo/core/utils/node.h"
 #include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/utils/ErrorMgr.h"
+#include "tarvo/core/utils/opt.h"
+#include "tarvo/core/utils/Logger.h"
 #include "tarvo/core/node/Set.h"
 #include "tarvo/core/utils/ustring.h"
 
@@ -134,6 +136,42 @@ TEST(SimpBoolAbs, WeakAndAggressiveModes)
     SymbTable_destroy(st);
     Set_ReleaseSet(cluster);
   })) << m.take_err();
+}
+
+// Above verbose level 1 each abstracted assignment is reported with the
+// sizes of its cone before and after (level 3: the cones listed too).
+TEST(SimpBoolAbs, VerboseReport)
+{
+  ModelEnv m("MODULE main\nVAR x : 0..7; y : 0..7;\nASSIGN next(x) := (y > 3) ? (x + 1) mod 8 : x;\n");
+  ASSERT_TRUE(m.ok);
+  for (int level : {1, 2, 3}) {
+    FILE* log_file = tmpfile();
+    Logger_ptr logger = Logger_create(log_file);
+    void* kept = TarvoEnv_remove_value(m.env, ENV_LOGGER);
+    TarvoEnv_set_value(m.env, ENV_LOGGER, logger);
+    OptsHandler_set_int_option_value(OptsHandler_of(m.env), "verbose_level", level);
+    EXPECT_TRUE(ErrorMgr_protect(ErrorMgr_of(m.env), [&] {
+      Set_t cluster = Set_MakeSingleton(var(m, "x"));
+      FlatHierarchy_ptr h = Simp_Abs_boolean_abstract(m.env, hierarchy_of(m), cluster, false, nullptr);
+      SymbTable_ptr st = FlatHierarchy_get_symb_table(h);
+      FlatHierarchy_destroy(h);
+      SymbTable_destroy(st);
+      Set_ReleaseSet(cluster);
+    })) << m.take_err();
+    OptsHandler_set_int_option_value(OptsHandler_of(m.env), "verbose_level", 0);
+    const std::string log = file_text(log_file);
+    TarvoEnv_remove_value(m.env, ENV_LOGGER);
+    TarvoEnv_set_value(m.env, ENV_LOGGER, kept);
+    Logger_destroy(logger);
+    const std::string rule(70, '-');
+    if (level == 1) {
+      EXPECT_FALSE(has(log, "Boolean Abstraction")) << log;
+      continue;
+    }
+    EXPECT_TRUE(has(log, rule + "\nWeak Boolean Abstraction:next(x)\nOriginal cone depth one size: 2\n")) << log;
+    EXPECT_TRUE(has(log, "Abstracted cone depth one size: 2\n")) << log;
+    EXPECT_EQ(has(log, "Cone: ["), level == 3) << log;
+  }
 }
 
 std::string read_file(const std::string& path)

@@ -553,6 +553,54 @@ TEST(SugarAutomaton, OneLetterUnionAndIntersection)
   Sugar_AutomatonFree(either);
 }
 
+// Shapes of a ; b, of the fusion a : b and of a[*]: concatenation leaves
+// a's arc and adds one from a's end into b's end; the fusion joins a's
+// arc with b's first step into one arc into b's end (a's end, left without
+// arcs, drops out of the wiring); the repetition makes the start accepting
+// and gives the end a copy of the start's arc.
+TEST(SugarAutomaton, ConcatenationFusionAndStarShapes)
+{
+  // Whether an arc from -> {to} carries one of the labels.
+  auto has_arc = [](const Sugar_Automaton* x, const SugarAutomatonNode* from, const SugarAutomatonNode* to,
+                    std::initializer_list<const char*> labels) {
+    for (const SugarAutomatonEdge* e : x->edges)
+      if (e->source == from && e->destinations.size() == 1 && e->destinations.front() == to)
+        for (const char* l : labels)
+          if (show(e->label) == l) return true;
+    return false;
+  };
+  Sugar_Automaton_ptr a = SugarAutomatonIdentifier("a", 0, 0);
+  SugarAutomatonNode* start = a->nodes.front();
+  SugarAutomatonNode* a_end = a->nodes.back();
+  Sugar_Automaton_ptr b = SugarAutomatonIdentifier("b", 0, 0);
+  SugarAutomatonNode* b_end = b->nodes.back();
+  SugarAutomatonConcat(a, b, 0);
+  EXPECT_TRUE(has_arc(a, start, a_end, {"a"}));
+  EXPECT_TRUE(has_arc(a, a_end, b_end, {"b"}));
+  EXPECT_EQ(std::vector<SugarAutomatonNode*>(a->accepting.begin(), a->accepting.end()),
+            std::vector<SugarAutomatonNode*>{b_end});
+  Sugar_AutomatonFree(a);
+
+  a = SugarAutomatonIdentifier("a", 0, 0);
+  start = a->nodes.front();
+  a_end = a->nodes.back();
+  b = SugarAutomatonIdentifier("b", 0, 0);
+  b_end = b->nodes.back();
+  SugarAutomatonConcat(a, b, 1);
+  EXPECT_TRUE(has_arc(a, start, b_end, {"a&b", "b&a"}));
+  EXPECT_TRUE(a_end->in_edges.empty());
+  Sugar_AutomatonFree(a);
+
+  a = SugarAutomatonIdentifier("a", 0, 0);
+  start = a->nodes.front();
+  a_end = a->nodes.back();
+  SugarAutomatonStar(a);
+  EXPECT_TRUE(SugarAutomatonLocIsAccepting(a, start));
+  EXPECT_TRUE(SugarAutomatonLocIsAccepting(a, a_end));
+  EXPECT_TRUE(has_arc(a, a_end, a_end, {"a"}));
+  Sugar_AutomatonFree(a);
+}
+
 // The determinisation splits the letters of a location with arcs a (to the
 // expansion's location 1) and b (to 2): b & a to both, !b & a to 1, b & !a
 // to 2, each merge listing the newer literal first; !b & !a goes nowhere.
