@@ -80,8 +80,11 @@ const Term_ *FpIntervalInterpolator::get_interpolant(itp::TheoryAtomClassifier *
         // The lemma says the variable takes one of the four modes. Over a
         // variable of one side its negation is all on that side; over a
         // shared one it splits between the sides by the colours of its
-        // literals, which the lemma's clause knows, not this proof: the
-        // caller's clause-level interpolant is asked for instead.
+        // literals, which the lemma's clause knows, not this proof, so no
+        // constant answers for every split. True is wrong for a shared rs
+        // whose atom (= rs RNE) occurs in A only: the negated clause puts
+        // rs != RNE on A's side and the other three on B's, which rs = RNE
+        // satisfies. The request is refused instead.
         int s = classifier->classify(r->term, false);
         if (s == A) return mgr->false_term;
         if (s == B) return mgr->true_term;
@@ -123,11 +126,11 @@ const Term_ *FpIntervalInterpolator::get_interpolant(itp::TheoryAtomClassifier *
 
 const Term_ *FpIntervalInterpolator::do_get_interpolant(FpIntervalProof *proof)
 {
-    if (eq_inlining && proof) {
+    if (eq_inlining) {
         const Term_ *r = get_eq_interpolant(proof);
         if (r) return r;
     }
-    if (proof) assign_colors(proof);
+    assign_colors(proof);
     to_process.push_back(proof);
     for (;;) {
         if (to_process.empty()) return find_in_cache(proof);

@@ -588,6 +588,9 @@ TEST(FpInterpolation, SingleNodesAndRefusals)
     c.add_B_atom(m.make_fp_le(z, sh));
     c.add_A_atom(m.make_equal(ra, rs));
     c.add_B_atom(m.make_equal(rb, rs));
+    // With (= rs RNE) in A only, the split of rs has no constant
+    // interpolant: rs != RNE is A's, the other three modes B's.
+    c.add_A_atom(m.make_equal(rs, m.make_fprounding_even()));
     const Term_ *one = m.make_fp_bits_number(QNumber(0x18L), 3, 5);
     auto bound = [&](const Term_ *t) { return fp::FpBoundLit(t, reinterpret_cast<uintptr_t>(one)); };
     auto lemma = [&](std::initializer_list<const Term_ *> ts) {
