@@ -81,10 +81,11 @@ const Term_ *FpIntervalInterpolator::get_interpolant(itp::TheoryAtomClassifier *
         // variable of one side its negation is all on that side; over a
         // shared one it splits between the sides by the colours of its
         // literals, which the lemma's clause knows, not this proof, so no
-        // constant answers for every split. True is wrong for a shared rs
-        // whose atom (= rs RNE) occurs in A only: the negated clause puts
-        // rs != RNE on A's side and the other three on B's, which rs = RNE
-        // satisfies. The request is refused instead.
+        // constant answers for every split. True is wrong for A: rs != RNE,
+        // rs != RTZ and B: rs != RUP, rs != RDN: the negated clause puts the
+        // first two modes on A's side and the other two on B's, which
+        // rs = RNE satisfies, and the whole interpolant comes out true. The
+        // request is refused instead.
         int s = classifier->classify(r->term, false);
         if (s == A) return mgr->false_term;
         if (s == B) return mgr->true_term;
@@ -105,7 +106,6 @@ const Term_ *FpIntervalInterpolator::get_interpolant(itp::TheoryAtomClassifier *
         }
         return mgr->substitute(i, from, to);
     }
-    if (auto *cyc = dynamic_cast<FpOrderCycle *>(proof)) return cycle_interpolant(cyc);
     if (auto *r = dynamic_cast<FpRoundingEqProof *>(proof)) {
         // The distinctness of the four modes is known to both sides.
         if (rounding_eqs.empty()) {
@@ -130,6 +130,9 @@ const Term_ *FpIntervalInterpolator::do_get_interpolant(FpIntervalProof *proof)
         const Term_ *r = get_eq_interpolant(proof);
         if (r) return r;
     }
+    // The lemma of an ordering cycle mixes literals of both sides, which no
+    // colour of the labelled system takes: the cycle has its own rule.
+    if (auto *cyc = dynamic_cast<FpOrderCycle *>(proof)) return cycle_interpolant(cyc);
     assign_colors(proof);
     to_process.push_back(proof);
     for (;;) {
