@@ -155,7 +155,7 @@ const Term_ *FpIntervalInterpolator::do_get_interpolant(FpIntervalProof *proof)
 
 // Only the hypotheses matter here: the conflict's literals split into A
 // and B. A hypothesis of both sides has no place on this route: the
-// request fails, and the caller interpolates the lemma's clause instead.
+// request fails with that error rather than trying the labelled system.
 const Term_ *FpIntervalInterpolator::get_eq_interpolant(FpIntervalProof *proof)
 {
     itp::EqSubstInterpolator eq(mgr, classifier);

@@ -294,6 +294,22 @@ TEST(TransSolver, TrackingOfToldAndRetractedAtoms)
     EXPECT_FALSE(g.nta.needed());
 }
 
+// pi whose model value is its own lower bound is refined; exp(0) = 1 has
+// exact bounds and is not.
+TEST(TransSolver, PiAtItsBoundIsRefined)
+{
+    NtaFixture f;
+    const Term_ *pi = f.m.make_pi();
+    f.nta.tell_atom(f.m.make_leq(pi, f.m.make_number(4)));
+    f.model.values[pi] = f.nta.get_cur_bounds(pi, 1).first;
+    EXPECT_EQ(f.nta.get_cur_bounds(f.e, 1).first, q(1));
+    EXPECT_EQ(f.nta.get_cur_bounds(f.e, 1).second, q(1));
+    na::ClauseList lemmas;
+    EXPECT_EQ(f.nta.check(false, {}, lemmas, nullptr), na::NtaSolver::Result::LEMMAS);
+    EXPECT_NE(f.log.str().find("NTA - refining violated bounds for "), std::string::npos) << f.log.str();
+    EXPECT_EQ(f.log.str().find("refinement for (`exp` x)"), std::string::npos) << f.log.str();
+}
+
 // A check without the satisfiability check on a model that violates
 // nothing: four iterations, each raising the precision, no lemma, no mark
 // left, and the closing line with 0 lemmas.
