@@ -555,6 +555,26 @@ TEST(FpInterpolation, SharedHypothesisByMode)
         {false, 0, m.true_term, ""},                {false, 1, m.make_not(atom), ""},
         {false, 2, m.false_term, ""},               {false, 3, nullptr, "bad color for hyp"},
     };
+    // An ordering cycle takes the route of equality inlining first as well.
+    const Term_ *back = m.make_fp_le(fp_var(m, "y"), fp_var(m, "x"));
+    c.add_B_atom(back);
+    for (bool eq : {true, false}) {
+        auto *lemma = new fp::FpIntervalLemma();
+        auto *cycle = new fp::FpOrderCycle(lemma, {fp_var(m, "x"), fp_var(m, "y")});
+        for (const Term_ *l : {atom, back}) {
+            lemma->lits.push_back(~fp::FpBoundLit(TheoryLit(l, false)));
+            cycle->steps.emplace_back(fp::FpBoundLit(TheoryLit(l, false)), new fp::FpIntervalHyp(TheoryLit(l, false)));
+        }
+        fp::FpIntervalInterpolator itp(&m, eq, static_cast<itp::Interpolator::Algorithm>(0));
+        try {
+            EXPECT_EQ(itp.get_interpolant(&c, cycle), m.true_term) << "cycle, eq " << eq;
+            EXPECT_FALSE(eq);
+        } catch (const fp::FpIntervalInterpolator::error &e) {
+            EXPECT_TRUE(eq) << e.get_msg();
+            EXPECT_EQ(e.get_msg(), "bad status hyp");
+        }
+        cycle->decref();
+    }
     for (const Case &k : cases) {
         fp::FpIntervalInterpolator itp(&m, k.eq_inlining, static_cast<itp::Interpolator::Algorithm>(k.algorithm));
         auto *hyp = new fp::FpIntervalHyp(TheoryLit(atom, false));
