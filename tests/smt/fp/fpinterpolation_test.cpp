@@ -534,6 +534,8 @@ TEST(FpInterpolation, RoundingEqualityConflictsAndOrderingCycles)
 // symmetric one: B node, shared literal; inverse McMillan's: A node, A
 // literal), and any other algorithm leaves it shared, which it refuses
 // (3: the one value besides the three the enumeration can hold).
+// An ordering cycle over such a hypothesis meets the same refusal on the
+// route of equality inlining, and is read by its own rule without it.
 TEST(FpInterpolation, SharedHypothesisByMode)
 {
     TermManager m;
