@@ -36,7 +36,9 @@ void WordClausifier::word_constant(ClauseSink *, const Term_ *t)
         w = fw ? fw : 1;
     }
     BvLitList *bits = bitvec_pool.take(w, l_false);
-    for (unsigned long i = 0; i < w; ++i) (*bits)[i] = number_bit(v, i) ? l_true : l_false;
+    // A machine-integer value supplies its 64 bits and nothing above them.
+    const unsigned long own = v.is_small() ? 64 : w;
+    for (unsigned long i = 0; i < w; ++i) (*bits)[i] = i < own && number_bit(v, i) ? l_true : l_false;
     if (log_active(3)) log(3) << "word_constant " << t->to_shallow_str() << endlog;
     if (log_active(3)) log(3) << "Constant " << t->to_shallow_str() << ": " << *bits << endlog;
     add_to_cache(t, bits);

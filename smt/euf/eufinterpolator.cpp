@@ -193,12 +193,16 @@ bool Interpolator::do_make_graph(const Term_ *atom, EqProof *p, EufItpGraph &g,
             congr_terms.push_back(c->get_right());
             EufItpEdge e{c->get_left(), c->get_right()};
             std::vector<EufItpPath *> &plist = g.parents[e];
-            plist.clear();
-            for (EqProof *s : c->args) {
-                EufItpPath *sp = s ? paths[s] : nullptr;
-                plist.push_back(sp);
-                if (sp)
-                    kept.insert(sp);
+            // A second congruence step over the same two terms keeps the
+            // premises of the first, so that the list stays one entry per
+            // argument and the premise paths of the second step are freed.
+            if (plist.empty()) {
+                for (EqProof *s : c->args) {
+                    EufItpPath *sp = s ? paths[s] : nullptr;
+                    plist.push_back(sp);
+                    if (sp)
+                        kept.insert(sp);
+                }
             }
             paths[q] = new EufItpPath{e};
         } else {

@@ -80,8 +80,12 @@ const Term_ *FpIntervalInterpolator::get_interpolant(itp::TheoryAtomClassifier *
         // The lemma says the variable takes one of the four modes. Over a
         // variable of one side its negation is all on that side; over a
         // shared one it splits between the sides by the colours of its
-        // literals, which the lemma's clause knows, not this proof: the
-        // caller's clause-level interpolant is asked for instead.
+        // literals, which the lemma's clause knows, not this proof, so no
+        // constant answers for every split. True is wrong for A: rs != RNE,
+        // rs != RTZ and B: rs != RUP, rs != RDN: the negated clause puts the
+        // first two modes on A's side and the other two on B's, which
+        // rs = RNE satisfies, and the whole interpolant comes out true. The
+        // request is refused instead.
         int s = classifier->classify(r->term, false);
         if (s == A) return mgr->false_term;
         if (s == B) return mgr->true_term;
@@ -102,7 +106,6 @@ const Term_ *FpIntervalInterpolator::get_interpolant(itp::TheoryAtomClassifier *
         }
         return mgr->substitute(i, from, to);
     }
-    if (auto *cyc = dynamic_cast<FpOrderCycle *>(proof)) return cycle_interpolant(cyc);
     if (auto *r = dynamic_cast<FpRoundingEqProof *>(proof)) {
         // The distinctness of the four modes is known to both sides.
         if (rounding_eqs.empty()) {
@@ -123,11 +126,14 @@ const Term_ *FpIntervalInterpolator::get_interpolant(itp::TheoryAtomClassifier *
 
 const Term_ *FpIntervalInterpolator::do_get_interpolant(FpIntervalProof *proof)
 {
-    if (eq_inlining && proof) {
+    if (eq_inlining) {
         const Term_ *r = get_eq_interpolant(proof);
         if (r) return r;
     }
-    if (proof) assign_colors(proof);
+    // The lemma of an ordering cycle mixes literals of both sides, which no
+    // colour of the labelled system takes: the cycle has its own rule.
+    if (auto *cyc = dynamic_cast<FpOrderCycle *>(proof)) return cycle_interpolant(cyc);
+    assign_colors(proof);
     to_process.push_back(proof);
     for (;;) {
         if (to_process.empty()) return find_in_cache(proof);
@@ -149,7 +155,7 @@ const Term_ *FpIntervalInterpolator::do_get_interpolant(FpIntervalProof *proof)
 
 // Only the hypotheses matter here: the conflict's literals split into A
 // and B. A hypothesis of both sides has no place on this route: the
-// request fails, and the caller interpolates the lemma's clause instead.
+// request fails with that error rather than trying the labelled system.
 const Term_ *FpIntervalInterpolator::get_eq_interpolant(FpIntervalProof *proof)
 {
     itp::EqSubstInterpolator eq(mgr, classifier);

@@ -98,12 +98,12 @@ private:
     itp::Interpolator::Algorithm algorithm;
     itp::TheoryAtomClassifier *classifier = nullptr;
     hsh::HashMap<const FpIntervalProof *, const Term_ *> itp_cache;
-    // The six distinctness facts of the rounding-mode constants.
-    std::vector<const Term_ *> rounding_eqs;
     std::vector<FpIntervalProof *> to_process;
     hsh::HashMap<const Term_ *, int> lit_colors;
     std::unordered_map<std::pair<const Term_ *, uintptr_t>, int, PairHash> bound_colors;
     hsh::HashMap<const FpIntervalProof *, int> proof_colors;
+    // The six distinctness facts of the rounding-mode constants.
+    std::vector<const Term_ *> rounding_eqs;
 };
 
 } // namespace fp

@@ -114,6 +114,10 @@ bool NtaSolver::update_relevant(const Term_ *atom, bool adding)
     return cb.found;
 }
 
+// Removing never creates an entry: a retracted atom that was never told
+// (retract_atom of (<= (exp x) 5) on a fresh solver) would otherwise leave
+// exp(x) tracked with a count of -1 that no later retraction brings back
+// to 0, and the solver would stay needed for good.
 void NtaSolver::track_subterm(const Term_ *u, bool adding, bool &found)
 {
     if (is_exp(u) || is_sin(u)) {

@@ -19,7 +19,10 @@
 #include "campaign.h"
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
 #include <random>
+#include <unistd.h>
 #include <set>
 
 namespace trux {
@@ -501,6 +504,65 @@ TEST_F(ItpFixture, InterpolatorGraphEdgesAndErrors)
         itp.extract_constraints(nullptr, out);
     });
     EXPECT_EQ(itp.path_to_str(nullptr), "[ ]");
+}
+
+// Two congruence steps over the same pair of terms give one premise list,
+// one entry per argument, the first step's. Two successive interpolation
+// checks write the numbered pairs n and n + 1 of SMT-LIB 1 benchmarks.
+TEST_F(ItpFixture, RepeatedCongruenceAndNumberedChecks)
+{
+    const Term_ *a = k("a"), *b = k("b"), *z = k("z");
+    euf::Interpolator itp(&mgr, nullptr);
+    TheoryAtomClassifier tc(&ac);
+    itp.set_classifier(&tc);
+    const Term_ *ab = mgr.make_equal(a, b), *az = mgr.make_equal(a, z), *bz = mgr.make_equal(b, z);
+    for (const Term_ *t : {ab, az, bz})
+        tc.add_A_atom(t);
+    {
+        // f(a) = f(b) twice: over a = b, then over a = z = b.
+        auto *t = new euf::EqTrans(F(a), F(b));
+        auto *c1 = new euf::EqCongr(F(a), F(b)), *c2 = new euf::EqCongr(F(a), F(b));
+        auto *chain = new euf::EqTrans(a, b);
+        chain->steps = {new euf::EqHyp(a, z, az), new euf::EqHyp(b, z, bz)};
+        c1->args = {new euf::EqHyp(a, b, ab)};
+        c2->args = {chain};
+        t->steps = {c1, c2, c1};
+        proof::share(c1);
+        euf::EufItpGraph G;
+        itp.make_graph(mgr.make_equal(F(a), F(b)), t, G);
+        auto it = G.parents.find(euf::EufItpEdge{F(a), F(b)});
+        ASSERT_NE(it, G.parents.end());
+        ASSERT_EQ(it->second.size(), 1u);
+        EXPECT_EQ(itp.path_to_str(it->second[0]), "[ (a -- b) ]");
+        t->decref();
+    }
+    char dir[] = "/tmp/eufitpXXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    char *here = getcwd(nullptr, 0);
+    ASSERT_EQ(chdir(dir), 0);
+    auto *neq = new euf::EqNeq(ab, new euf::EqHyp(a, b, ab), nullptr);
+    itp.debug_dump_interpolation_check(neq, mgr.false_term);
+    itp.debug_dump_interpolation_check(neq, mgr.false_term);
+    neq->decref();
+    std::vector<std::string> names;
+    for (int n = 0; n < 1000 && names.size() < 4; ++n)
+        for (const char *f : {"euf_a_imp_itp.%03d.smt", "euf_b_and_itp.%03d.smt"}) {
+            char name[64];
+            std::snprintf(name, sizeof name, f, n);
+            if (access(name, R_OK) == 0)
+                names.push_back(name);
+        }
+    ASSERT_EQ(names.size(), 4u);
+    EXPECT_EQ(names[0].substr(13), names[1].substr(13));
+    EXPECT_EQ(std::stoi(names[2].substr(14, 3)), std::stoi(names[0].substr(14, 3)) + 1);
+    std::ifstream in(names[0]);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("QF_UF"), std::string::npos) << text;
+    for (const std::string &n : names)
+        std::remove(n.c_str());
+    EXPECT_EQ(chdir(here), 0);
+    free(here);
+    rmdir(dir);
 }
 
 // Colouring hand-made graphs over a, c in A and c, b in B (f, c, d

@@ -23,6 +23,7 @@
 #include "campaign.h"
 
 #include <algorithm>
+#include <fstream>
 #include <iostream>
 #include <memory>
 #include <random>
@@ -475,7 +476,8 @@ TEST(FpInterpolation, RoundingEqualityConflictsAndOrderingCycles)
                 fb = {m.make_not(m.make_fp_isinf(x))};
                 break;
             }
-            case 3: // every mode excluded on one side or the other
+            case 3: // every mode excluded on one side or the other: the split
+                    // of rs has no constant interpolant (true does not refute B)
                 fa = {m.make_not(m.make_equal(rs, m.make_fprounding_even())),
                       m.make_not(m.make_equal(rs, m.make_fprounding_zero()))};
                 fb = {m.make_not(m.make_equal(rs, m.make_fprounding_plus_inf())),
@@ -532,6 +534,8 @@ TEST(FpInterpolation, RoundingEqualityConflictsAndOrderingCycles)
 // symmetric one: B node, shared literal; inverse McMillan's: A node, A
 // literal), and any other algorithm leaves it shared, which it refuses
 // (3: the one value besides the three the enumeration can hold).
+// An ordering cycle over such a hypothesis meets the same refusal on the
+// route of equality inlining, and is read by its own rule without it.
 TEST(FpInterpolation, SharedHypothesisByMode)
 {
     TermManager m;
@@ -553,6 +557,26 @@ TEST(FpInterpolation, SharedHypothesisByMode)
         {false, 0, m.true_term, ""},                {false, 1, m.make_not(atom), ""},
         {false, 2, m.false_term, ""},               {false, 3, nullptr, "bad color for hyp"},
     };
+    // An ordering cycle takes the route of equality inlining first as well.
+    const Term_ *back = m.make_fp_le(fp_var(m, "y"), fp_var(m, "x"));
+    c.add_B_atom(back);
+    for (bool eq : {true, false}) {
+        auto *lemma = new fp::FpIntervalLemma();
+        auto *cycle = new fp::FpOrderCycle(lemma, {fp_var(m, "x"), fp_var(m, "y")});
+        for (const Term_ *l : {atom, back}) {
+            lemma->lits.push_back(~fp::FpBoundLit(TheoryLit(l, false)));
+            cycle->steps.emplace_back(fp::FpBoundLit(TheoryLit(l, false)), new fp::FpIntervalHyp(TheoryLit(l, false)));
+        }
+        fp::FpIntervalInterpolator itp(&m, eq, static_cast<itp::Interpolator::Algorithm>(0));
+        try {
+            EXPECT_EQ(itp.get_interpolant(&c, cycle), m.true_term) << "cycle, eq " << eq;
+            EXPECT_FALSE(eq);
+        } catch (const fp::FpIntervalInterpolator::error &e) {
+            EXPECT_TRUE(eq) << e.get_msg();
+            EXPECT_EQ(e.get_msg(), "bad status hyp");
+        }
+        cycle->decref();
+    }
     for (const Case &k : cases) {
         fp::FpIntervalInterpolator itp(&m, k.eq_inlining, static_cast<itp::Interpolator::Algorithm>(k.algorithm));
         auto *hyp = new fp::FpIntervalHyp(TheoryLit(atom, false));
@@ -588,6 +612,9 @@ TEST(FpInterpolation, SingleNodesAndRefusals)
     c.add_B_atom(m.make_fp_le(z, sh));
     c.add_A_atom(m.make_equal(ra, rs));
     c.add_B_atom(m.make_equal(rb, rs));
+    // With (= rs RNE) in A only, the split of rs has no constant
+    // interpolant: rs != RNE is A's, the other three modes B's.
+    c.add_A_atom(m.make_equal(rs, m.make_fprounding_even()));
     const Term_ *one = m.make_fp_bits_number(QNumber(0x18L), 3, 5);
     auto bound = [&](const Term_ *t) { return fp::FpBoundLit(t, reinterpret_cast<uintptr_t>(one)); };
     auto lemma = [&](std::initializer_list<const Term_ *> ts) {
@@ -622,6 +649,61 @@ TEST(FpInterpolation, SingleNodesAndRefusals)
         }
         if (k.proof) k.proof->decref();
     }
+}
+
+// The debugging dumps of one refutation: A's s < t against B's t < s over
+// shared floats. The query asserts each side's literal in its group; the
+// check writes A and not I, B and I, numbered from 1, both unsatisfiable
+// (z3) for the interpolant s < t.
+TEST(FpInterpolation, DebugDumpsOfQueryAndCheck)
+{
+    TermManager m;
+    Configuration cfg;
+    DpllSolver ds(&cfg.dpll, &m);
+    itp::AtomClassifier groups;
+    groups.solver = &ds;
+    itp::TheoryAtomClassifier c(&groups);
+    const Term_ *st = m.make_fp_lt(fp_var(m, "s"), fp_var(m, "t")), *ts = m.make_fp_lt(fp_var(m, "t"), fp_var(m, "s"));
+    c.add_A_atom(st);
+    c.add_B_atom(ts);
+    auto *res = new fp::FpIntervalRes(new fp::FpIntervalHyp(TheoryLit(st, false)));
+    res->steps.emplace_back(fp::FpBoundLit(TheoryLit(st, false)), new fp::FpIntervalHyp(TheoryLit(ts, false)));
+    fp::FpIntervalInterpolator itp(&m, false, static_cast<itp::Interpolator::Algorithm>(0));
+    const Term_ *I = itp.get_interpolant(&c, res);
+    EXPECT_EQ(I, m.make_and(st, m.true_term));
+
+    char dir[] = "/tmp/fpitpdumpXXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    char *here = getcwd(nullptr, 0);
+    ASSERT_EQ(chdir(dir), 0);
+    auto text = [](const std::string &f) {
+        std::ifstream in(f);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    itp.debug_dump_interpolation_query(res, "query.smt2");
+    const std::string q = text("query.smt2");
+    const size_t g1 = q.find(":interpolation-group .g1"), g2 = q.find(":interpolation-group .g2");
+    ASSERT_NE(g1, std::string::npos) << q;
+    ASSERT_NE(g2, std::string::npos) << q;
+    EXPECT_LT(g1, g2) << q;
+    EXPECT_LT(g2, q.find("(check-sat)")) << q;
+    EXPECT_NE(q.find("(get-interpolant (.g1))"), std::string::npos) << q;
+    itp.debug_dump_interpolation_check(res, I);
+    itp.debug_dump_interpolation_check(res, I);
+    for (const char *f : {"a_impl_itp_1.smt2", "b_and__itp_1.smt2", "a_impl_itp_2.smt2", "b_and__itp_2.smt2"}) {
+        const std::string body = text(f);
+        ASSERT_GE(body.size(), 12u) << f;
+        EXPECT_EQ(body.substr(body.size() - 12), "(check-sat)\n") << f;
+        if (testing::Z3Batch::available()) {
+            EXPECT_EQ(zelk_test::z3_file_output(f, 20).substr(0, 6), "unsat\n") << f;
+        }
+        std::remove(f);
+    }
+    std::remove("query.smt2");
+    EXPECT_EQ(chdir(here), 0);
+    free(here);
+    rmdir(dir);
+    res->decref();
 }
 
 // A NaN hypothesis of A against an ordering of B, refuted by the interval

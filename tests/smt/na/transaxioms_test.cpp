@@ -243,6 +243,73 @@ struct NtaFixture {
     unsigned precision() const { return nta.get_terms().find(e)->second.precision; }
 };
 
+// Tracking of told and retracted atoms: pi alone is tracked without a log
+// line; the first sine term brings pi in with count 1 and at top level,
+// and pi stays when that sine goes; an entry erased by its last retraction
+// comes back at precision 1; retracting an atom never told tracks nothing.
+TEST(TransSolver, TrackingOfToldAndRetractedAtoms)
+{
+    NtaFixture f;
+    const Term_ *pi = f.m.make_pi(), *sx = f.m.make_sin(f.x);
+    const Term_ *pi_atom = f.m.make_leq(pi, f.m.make_number(4));
+    const Term_ *sin_atom = f.m.make_leq(sx, f.m.make_number(2));
+    auto &terms = f.nta.get_terms();
+    auto count = [&](const Term_ *t) {
+        auto it = terms.find(t);
+        return it == terms.end() ? -1L : it->second.count;
+    };
+    na::ClauseList lemmas;
+    f.nta.check(false, {}, lemmas, nullptr);
+    EXPECT_GT(f.precision(), 1u);
+    f.nta.retract_atom(f.atom);
+    EXPECT_EQ(count(f.e), -1);
+    f.nta.tell_atom(f.atom);
+    EXPECT_EQ(f.precision(), 1u);
+
+    f.log.str("");
+    EXPECT_FALSE(f.nta.update_relevant(pi_atom, true));
+    EXPECT_EQ(count(pi), 1);
+    EXPECT_FALSE(f.nta.update_relevant(pi_atom, false));
+    EXPECT_EQ(count(pi), -1);
+    f.nta.tell_atom(pi_atom);
+    EXPECT_EQ(f.log.str(), "");
+    f.nta.retract_atom(pi_atom);
+
+    f.nta.tell_atom(sin_atom);
+    EXPECT_EQ(count(sx), 1);
+    EXPECT_EQ(count(pi), 1);
+    EXPECT_TRUE(terms.find(pi)->second.top_level);
+    EXPECT_TRUE(terms.find(sx)->second.top_level);
+    EXPECT_NE(f.log.str().find("NTA - tell_atom: transcendental functions found: [" + std::to_string(sin_atom->id) + "] "),
+              std::string::npos)
+        << f.log.str();
+    f.nta.retract_atom(sin_atom);
+    EXPECT_EQ(count(sx), -1);
+    EXPECT_EQ(count(pi), 1);
+
+    NtaFixture g;
+    g.nta.retract_atom(g.atom);
+    g.nta.retract_atom(g.atom);
+    EXPECT_EQ(g.nta.get_terms().count(g.e), 0u);
+    EXPECT_FALSE(g.nta.needed());
+}
+
+// pi whose model value is its own lower bound is refined; exp(0) = 1 has
+// exact bounds and is not.
+TEST(TransSolver, PiAtItsBoundIsRefined)
+{
+    NtaFixture f;
+    const Term_ *pi = f.m.make_pi();
+    f.nta.tell_atom(f.m.make_leq(pi, f.m.make_number(4)));
+    f.model.values[pi] = f.nta.get_cur_bounds(pi, 1).first;
+    EXPECT_EQ(f.nta.get_cur_bounds(f.e, 1).first, q(1));
+    EXPECT_EQ(f.nta.get_cur_bounds(f.e, 1).second, q(1));
+    na::ClauseList lemmas;
+    EXPECT_EQ(f.nta.check(false, {}, lemmas, nullptr), na::NtaSolver::Result::LEMMAS);
+    EXPECT_NE(f.log.str().find("NTA - refining violated bounds for "), std::string::npos) << f.log.str();
+    EXPECT_EQ(f.log.str().find("refinement for (`exp` x)"), std::string::npos) << f.log.str();
+}
+
 // A check without the satisfiability check on a model that violates
 // nothing: four iterations, each raising the precision, no lemma, no mark
 // left, and the closing line with 0 lemmas.
