@@ -542,6 +542,23 @@ TEST(TruxFair, InterpolationOnUnboundedCounters)
   }
 }
 
+// A skeleton state that no path reaches: the reachable set learned from
+// the first check excludes it at every step of the query, the last one
+// included. With one justice constraint and no stretch the query has one
+// step only, so excluding the last step would leave it unchanged and the
+// same skeleton would come back round after round.
+TEST(TruxFair, UnreachableFirstStateEndsTheSearch)
+{
+  ModelEnv m("MODULE main\nVAR c : 0..3;\nASSIGN init(c) := 0; next(c) := (c = 1 | c = 3 ? c : c + 1);\n"
+             "JUSTICE c = 3\n");
+  ASSERT_TRUE(m.ok) << m.take_err();
+  for (int engine : {TRUX_FAIR_ENGINE_BDD, TRUX_FAIR_ENGINE_SMT}) {
+    EXPECT_EQ(search(m, 0, engine), 0) << engine;
+    const std::string out = m.take_out();
+    EXPECT_NE(out.find("\nFAIR: fair path does not exists.\n"), std::string::npos) << engine << out;
+  }
+}
+
 // Infinite machines on which no lasso shows the answer: every skeleton
 // state is left for ever, so each round rules out one more state. The
 // search gives up undecided after its skeleton budget and never answers
