@@ -169,10 +169,6 @@ Reach fair_reach(TarvoEnv_ptr env, SexpFsm_ptr m, node_ptr init, node_ptr target
   SexpFsm_ptr work = machine_like(m, init, nullptr);
   Prop_ptr p = Prop_create_partial(env, ExprMgr_not(x, target), Prop_Invar);
   Prop_set_scalar_sexp_fsm(p, work);
-  if (verbose_above(env, 1)) {
-    Logger_nlog(Logger_of(env), printer_of(env), "\nFAIR: State 1: %N\n", init != nullptr ? init : SexpFsm_get_init(m));
-    Logger_nlog(Logger_of(env), printer_of(env), "\nFAIR: State 2: %N\n", target);
-  }
   auto bdd = (BddEnc_ptr)TarvoEnv_get_value(env, ENV_BDD_ENCODER);
   auto builder = (FsmBuilder_ptr)TarvoEnv_get_value(env, ENV_FSM_BUILDER);
   const auto partition = (TransType)get_partition_method(OptsHandler_of(env));
@@ -212,7 +208,6 @@ Reach fair_reach(TarvoEnv_ptr env, SexpFsm_ptr m, node_ptr init, node_ptr target
     }
   }
   BddFsm_destroy(bf);
-  log_reach(env, r.result);
   Prop_destroy(p);
   SexpFsm_destroy(work);
   return r;

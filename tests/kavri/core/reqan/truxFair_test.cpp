@@ -231,8 +231,13 @@ TEST(TruxFair, CornerCases)
                                "FAIR: loop condition - just loop:\n", "FAIR: loop condition - with eq:\n",
                                "FAIR: static skeleton query:\n", "\nFAIR: looking for skeleton number 1\n",
                                " \nFAIR: Query is SAT. We have a skeleton.\n", "\nFAIR: skeleton states:\n",
-                               "\nFAIR: size of the skeleton: 1", "\nFAIR: Reachable.\n"}) {
+                               "\nFAIR: size of the skeleton: 1"}) {
         EXPECT_NE(log.find(text), std::string::npos) << engine << " " << text;
+      }
+      // The reachability checks by interpolation log their states and
+      // verdicts; the BDD ones log nothing of their own.
+      for (const char* text : {"\nFAIR: State 1: ", "\nFAIR: State 2: ", "\nFAIR: Reachable.\n"}) {
+        EXPECT_EQ(log.find(text) != std::string::npos, engine == TRUX_FAIR_ENGINE_SMT) << engine << " " << text;
       }
     }
     set_verbose_level(OptsHandler_of(m.env), 0);
