@@ -1157,3 +1157,47 @@ TEST(PSynth, ModelCubesByMonotonicity)
   EXPECT_EQ(printed(param_model_cube(env, params, 0, value)), "((a & !b) & c)");
   Olist_destroy(params);
 }
+
+namespace {
+
+// The SAT search for bad valuations. A property that every valuation
+// violates at once gives the cube TRUE under the positive monotonicity (the
+// solver prefers the parameter false), which ends the search with nothing
+// blocked; a property that only p = FALSE violates gives, without
+// monotonicity, the cube !p, blocked once.
+TEST(PSynth, SatSearchEndsAtATrueCube)
+{
+  Synth s("MODULE main\nFROZENVAR p : boolean;\nVAR x : boolean;\nASSIGN init(x) := FALSE; next(x) := x;\n");
+  ASSERT_TRUE(s.m.ok) << s.m.take_err();
+  TarvoEnv_ptr env = s.m.env;
+  auto printed = [&](node_ptr n) {
+    char* t = sprint_node((MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER), n);
+    std::string r = t;
+    free(t);
+    return r;
+  };
+  Olist_ptr params = Olist_create();
+  Olist_append(params, s.var("p"));
+  struct Case {
+    const char* invariant;
+    int monotonicity;
+    const char* result;
+    int blocked;
+  } cases[] = {{"x", 1, "TRUE", 0}, {"x | p", 0, "!p", 1}};
+  for (const Case& c : cases) {
+    Prop_ptr prop = s.prop(c.invariant, Prop_Invar);
+    ASSERT_NE(prop, nullptr);
+    Olist_ptr blocking = Olist_create();
+    node_ptr r = nullptr;
+    ASSERT_TRUE(ErrorMgr_protect(ErrorMgr_of(env), [&] {
+      r = param_bmc_incr(env, prop, c.monotonicity, 0, 3, blocking, params, false, nullptr);
+    })) << s.m.take_err();
+    EXPECT_EQ(printed(r), c.result) << c.invariant;
+    EXPECT_EQ(Olist_get_size(blocking), c.blocked) << c.invariant;
+    Olist_destroy(blocking);
+  }
+  Olist_destroy(params);
+  s.m.take_out();
+}
+
+}  // namespace
