@@ -1165,7 +1165,7 @@ namespace {
 // solver prefers the parameter false), which ends the search with nothing
 // blocked; a property that only p = FALSE violates gives, without
 // monotonicity, the cube !p, blocked once.
-TEST(PSynth, SatSearchEndsAtATrueCube)
+TEST(PSynth, SatSearchCubesAndBlocking)
 {
   Synth s("MODULE main\nFROZENVAR p : boolean;\nVAR x : boolean;\nASSIGN init(x) := FALSE; next(x) := x;\n");
   ASSERT_TRUE(s.m.ok) << s.m.take_err();
@@ -1196,6 +1196,23 @@ TEST(PSynth, SatSearchEndsAtATrueCube)
     EXPECT_EQ(Olist_get_size(blocking), c.blocked) << c.invariant;
     Olist_destroy(blocking);
   }
+  // Without an incremental solver (the option accepts only solvers there
+  // are, so a plain option takes its place) the search says so and finds
+  // no valuation.
+  OptsHandler_ptr opts = OptsHandler_of(env);
+  ASSERT_TRUE(OptsHandler_unregister_option(opts, "sat_solver"));
+  ASSERT_TRUE(OptsHandler_register_user_option(opts, "sat_solver", "nosuchsat"));
+  s.m.take_err();
+  Olist_ptr blocking = Olist_create();
+  node_ptr r = nullptr;
+  EXPECT_TRUE(ErrorMgr_protect(ErrorMgr_of(env), [&] {
+    r = param_bmc_incr(env, s.prop("x", Prop_Invar), 1, 0, 3, blocking, params, false, nullptr);
+  }));
+  EXPECT_EQ(s.m.take_err(), "Incremental sat solver 'nosuchsat' is not available.\n");
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(printed(r), "FALSE");
+  EXPECT_EQ(Olist_get_size(blocking), 0);
+  Olist_destroy(blocking);
   Olist_destroy(params);
   s.m.take_out();
 }
