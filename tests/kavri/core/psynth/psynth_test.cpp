@@ -313,6 +313,45 @@ TEST(PSynth, SimplePathSearchEndsTenBoundsAfterItsLastSolution)
   s.m.take_out();
 }
 
+// With the completeness check the simple-path search proves, once p is
+// blocked, that no other valuation violates G x < 3 (without p the counter
+// stays at 0, so no simple path is longer than one state): the property
+// becomes True and the search ends well before its last bound, also with
+// past depths computed.
+TEST(PSynth, SimplePathSearchWithTheCompletenessCheck)
+{
+  Synth s(kClimb);
+  ASSERT_TRUE(s.m.ok);
+  TarvoEnv_ptr env = s.m.env;
+  Olist_ptr params = Olist_create();
+  Olist_append(params, s.var("p"));
+  Olist_append(params, s.var("q"));
+  for (int loop : {0, 1}) {
+    Prop_ptr prop = s.prop("G x < 3", Prop_Ltl);
+    Prop_set_status(prop, Prop_Unchecked);
+    TruxEnc_ptr enc = trux_bmc_new_encoder(s.m.enc());
+    Olist_ptr blocking = Olist_create();
+    int last = 30;
+    s.m.take_out();
+    node_ptr found = nullptr;
+    ASSERT_TRUE(ErrorMgr_protect(ErrorMgr_of(env), [&] {
+      found = param_trux_sbmc_zigzag_incr(env, enc, prop, 1, 0, &last, loop, true, blocking, false, false, params,
+                                          nullptr);
+    })) << s.m.take_err();
+    EXPECT_EQ(found, s.var("p")) << loop;
+    EXPECT_EQ(Olist_get_size(blocking), 1) << loop;
+    EXPECT_EQ(Prop_get_status(prop), Prop_True) << loop;
+    const std::string out = s.m.take_out();
+    EXPECT_NE(out.find("-- could not terminate yet with bound 0"), std::string::npos) << out;
+    EXPECT_NE(out.find("-- terminating with bound 4.\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("  is true\n"), std::string::npos) << out;
+    EXPECT_EQ(last, 30);
+    Olist_destroy(blocking);
+    TruxEnc_destroy(enc);
+  }
+  Olist_destroy(params);
+}
+
 // An enumeration parameter goes to the IC3 engines as the bits of its
 // boolean encoding (no bounded search: the bound option stays as it was),
 // and the region comes back over the enumeration itself.
