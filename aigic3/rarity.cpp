@@ -303,7 +303,11 @@ bool RaritySimulation::compute_counterexample() {
     // step; any other literal (a gate or an input) is read before the
     // latches move, in the state the last step left from under that step's
     // inputs. There the violation is shown at the last but one entry, so
-    // the trace ends there.
+    // the trace ends there: kept one entry longer, the last entry would
+    // not violate the property (with inputs i0, i1, latch l := i0 & i1 and
+    // bad = i0 & i1 & !l, the trace found in the first step would end in
+    // l = 1 where bad is false), and every consumer reads a counterexample
+    // as violated at its last step.
     if (reached_depth > 0 && property_index >= 0) {
         Aig lit = model->properties()[(size_t)property_index].aig;
         if (!model->is_statevar(AigManager::node(lit)) && !model->aigmgr().is_const(lit)) trace.pop_back();

@@ -192,6 +192,43 @@ TEST(Rarity, RoundsRestartsAndTraces) {
     }
 }
 
+// A liveness property is left undecided with the search created but not
+// run; when several instances violate the property in the same step, the
+// lowest-numbered one gives the trace (instance 1: the first input 1, the
+// second 0).
+TEST(Rarity, LivenessAndTheLowestViolatingInstance) {
+    {
+        Fixture f;
+        aiger_add_input(f.r.r, 2, nullptr);
+        aiger_add_latch(f.r.r, 4, 2, nullptr);
+        unsigned lits[] = {4};
+        aiger_add_justice(f.r.r, 1, lits, nullptr);
+        f.load();
+        ASSERT_EQ(f.m.properties().size(), 1u);
+        grendal::RaritySimulationProver e(f.o, &f.m, 0);
+        EXPECT_EQ(e.prove(), 2);
+        EXPECT_EQ(stat(e.get_stats(), "reached_depth"), "0");
+        EXPECT_EQ(stat(e.get_stats(), "reached_round"), "-1");
+        std::vector<std::vector<grendal::Aig>> t;
+        EXPECT_EQ(e.get_counterexample_trace(&t), -2);
+    }
+    {
+        Fixture f;
+        aiger_add_input(f.r.r, 2, nullptr);
+        aiger_add_input(f.r.r, 4, nullptr);
+        aiger_add_latch(f.r.r, 6, 2, nullptr);
+        aiger_add_bad(f.r.r, 6, nullptr);
+        f.load();
+        grendal::RaritySimulationProver e(f.o, &f.m, 0);
+        EXPECT_EQ(e.prove(), 0);
+        std::vector<std::vector<grendal::Aig>> t;
+        EXPECT_EQ(e.get_counterexample_trace(&t), -1);
+        using grendal::AigManager;
+        grendal::Aig i0 = f.m.inputs()[0], i1 = f.m.inputs()[1], l = f.m.statevars()[0];
+        EXPECT_EQ(t, (std::vector<std::vector<grendal::Aig>>{{AigManager::aig_not(l), i0, AigManager::aig_not(i1)}, {l}}));
+    }
+}
+
 // A bad value needs a rare state: an 8-bit shift register must be filled
 // with ones (one in 256 runs of eight random steps hit it), across rounds
 // of three steps and with restarts; the trace reproduces the violation.

@@ -169,10 +169,6 @@ Reach fair_reach(TarvoEnv_ptr env, SexpFsm_ptr m, node_ptr init, node_ptr target
   SexpFsm_ptr work = machine_like(m, init, nullptr);
   Prop_ptr p = Prop_create_partial(env, ExprMgr_not(x, target), Prop_Invar);
   Prop_set_scalar_sexp_fsm(p, work);
-  if (verbose_above(env, 1)) {
-    Logger_nlog(Logger_of(env), printer_of(env), "\nFAIR: State 1: %N\n", init != nullptr ? init : SexpFsm_get_init(m));
-    Logger_nlog(Logger_of(env), printer_of(env), "\nFAIR: State 2: %N\n", target);
-  }
   auto bdd = (BddEnc_ptr)TarvoEnv_get_value(env, ENV_BDD_ENCODER);
   auto builder = (FsmBuilder_ptr)TarvoEnv_get_value(env, ENV_FSM_BUILDER);
   const auto partition = (TransType)get_partition_method(OptsHandler_of(env));
@@ -212,7 +208,6 @@ Reach fair_reach(TarvoEnv_ptr env, SexpFsm_ptr m, node_ptr init, node_ptr target
     }
   }
   BddFsm_destroy(bf);
-  log_reach(env, r.result);
   Prop_destroy(p);
   SexpFsm_destroy(work);
   return r;
@@ -299,8 +294,9 @@ int TruxFair_GenSolve(TarvoEnv_ptr env, SexpFsm_ptr fsm, TruxEnc_ptr enc, int st
   for (node_ptr j = SexpFsm_get_justice(fsm); j != nullptr; j = cdr(j)) justice.push_back(car(j));
   // Without justice constraints every infinite path is fair, but the
   // machine may still have none (its constraints can block every path, as
-  // the tableau of a safety formula does): search with the constraint TRUE
-  // rather than answer yes unchecked.
+  // the tableau of a safety formula does, or c : 0..3 with init(c) := 0 and
+  // TRANS next(c) = c + 1): search with the constraint TRUE rather than
+  // answer yes unchecked.
   if (justice.empty()) {
     StreamMgr_print_output(streams, "\n-- FAIR: No fairness constraints in a model.\n");
     justice.push_back(ExprMgr_true(x));
@@ -439,6 +435,9 @@ int TruxFair_GenSolve(TarvoEnv_ptr env, SexpFsm_ptr fsm, TruxEnc_ptr enc, int st
         // The interpolants' set holds from the first step on; with the
         // initial states it holds in every reachable state, so that the
         // working machine keeps its initial states under the stronger INVAR.
+        // The set alone drops them: on x : integer, init(x) := 0,
+        // next(x) := x + 1, JUSTICE TRUE the search then answers 0 although
+        // the counter's run is fair.
         I = ExprMgr_or(x, SexpFsm_get_init(working), I);
         if (!learnable(working, I, skeleton[0], nullptr)) I = nullptr;
       }
@@ -447,7 +446,8 @@ int TruxFair_GenSolve(TarvoEnv_ptr env, SexpFsm_ptr fsm, TruxEnc_ptr enc, int st
       // I holds in every reachable state, so at every step of the query, the
       // last one included: without it, one justice constraint and no
       // stretch would leave the query unchanged and find the same skeleton
-      // for ever.
+      // for ever (c : 0..3, init(c) := 0, next(c) := (c = 1 | c = 3 ? c : c + 1),
+      // JUSTICE c = 3 proposes c = 3 round after round).
       for (int k = 0; k <= last_step; ++k) TruxEnc_assert_expr(enc, TruxBmc_untimed_expr_to_time(x, I, k));
       learned_invar = ExprMgr_and(x, learned_invar != nullptr ? learned_invar : ExprMgr_true(x), I);
       SexpFsm_destroy(working);
@@ -481,7 +481,9 @@ int TruxFair_GenSolve(TarvoEnv_ptr env, SexpFsm_ptr fsm, TruxEnc_ptr enc, int st
         // From a state to itself the set must leave the state out.
         // A set without a state inside the checked region (a copy of an
         // invariant learned before, whose negation the skeleton took)
-        // would exclude nothing.
+        // would exclude nothing. A set that fails these checks excludes no
+        // skeleton, and the same one comes back for ever (c : 0..3,
+        // init(c) := 0, next(c) := (c = 3 ? 3 : c + 1), JUSTICE c = 2).
         if (next != k) I = ExprMgr_or(x, skeleton[k], I);
         if (!learnable(working, I, skeleton[next], region)) I = nullptr;
       }

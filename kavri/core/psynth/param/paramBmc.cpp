@@ -671,21 +671,36 @@ bool zigzag_at_bound(TruxEnc_ptr enc, int bound, int step, void* data)
   return stop;
 }
 
+// With the completeness check: the proof attempt of a bound sees the
+// pass's constraint, every valuation blocked so far and the preferred
+// parameters, so that a proof says no bad valuation is left.
+void zigzag_before_proof(TruxEnc_ptr enc, int, int step, void* data)
+{
+  auto z = (ZigzagSearch*)data;
+  TarvoEnv_ptr env = z->env;
+  ExprMgr_ptr em = em_of(env);
+  if (z->constraint != nullptr) assert_or_fail(env, enc, ExprMgr_attime(em, z->constraint, step, nullptr));
+  for (Oiter it = Olist_first(z->blocking); !Oiter_is_end(it); it = Oiter_next(it))
+    assert_or_fail(env, enc, ExprMgr_attime(em, (node_ptr)Oiter_element(it), step, nullptr));
+  set_preferred(enc, z->params, z->monotonicity, env, step);
+}
+
 }  // namespace
 
 node_ptr param_trux_sbmc_zigzag_incr(TarvoEnv_ptr env, TruxEnc_ptr enc, Prop_ptr prop, int monotonicity, int,
                                      int* last, int loop, bool completeness, Olist_ptr blocking, bool stop_at_first,
                                      bool record, Olist_ptr params, node_ptr constraint)
 {
-  if (loop != 0 || completeness)
-    ErrorMgr_internal_error(ErrorMgr_of(env), "param_trux_sbmc_zigzag_incr: only every loopback, without the "
-                                              "completeness check, is searched");
   ParamProgress progress(env);
   ZigzagSearch z{env, blocking, params, monotonicity, stop_at_first, record, constraint, ExprMgr_false(em_of(env)),
                  &progress};
   // A property already decided is not searched again.
   if (Prop_get_type(prop) != Prop_Ltl || Prop_get_status(prop) != Prop_Unchecked) return z.result;
-  Trux_Sbmc_zigzag_search(env, enc, prop, *last, TruxSbmcBoundSearch{zigzag_at_bound, &z});
+  Trux_Sbmc_zigzag_search(env, enc, prop, *last,
+                          TruxSbmcBoundSearch{zigzag_at_bound, &z, completeness ? zigzag_before_proof : nullptr},
+                          loop != 0, completeness);
+  // A proof leaves the preferred parameters of its last attempt behind.
+  if (completeness && monotonicity != 0) trux_clear_preferred_for_branching(TruxEnc_get_environment(enc));
   if (z.stopped_at >= 0) *last = z.stopped_at;
   TruxEnc_reset_assertions(enc);
   return z.result;

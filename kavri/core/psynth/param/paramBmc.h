@@ -51,9 +51,11 @@ node_ptr param_bmc_incr(TarvoEnv_ptr env, Prop_ptr prop, int monotonicity, int f
 // SMT-based by the simple-path encoding, LTL only, bounds 0 .. *last (the
 // first bound is not used). In record mode the search ends 10 bounds after
 // its last solution and *last is that bound; else *last is left as given.
-// Every loopback is searched (loop option 0); a single loopback and the
-// completeness check of the encoding are not available here and are
-// reported as internal errors.
+// A nonzero loop option has the encoding compute past depths. With the
+// completeness flag each bound first tries to prove that no valuation
+// outside the blocked ones violates the property (simple paths, the
+// constraint and the blocking list); a proof makes the property True and
+// ends the search.
 node_ptr param_trux_sbmc_zigzag_incr(TarvoEnv_ptr env, TruxEnc_ptr enc, Prop_ptr prop, int monotonicity, int first,
                                      int* last, int loop, bool completeness, Olist_ptr blocking, bool stop_at_first,
                                      bool record, Olist_ptr params, node_ptr constraint);

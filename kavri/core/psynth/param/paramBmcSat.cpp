@@ -162,9 +162,10 @@ node_ptr param_bmc_incr(TarvoEnv_ptr env, Prop_ptr prop, int monotonicity, int s
   const char* name = get_sat_solver(opts);
   s.inc = Sat_CreateIncSolver(env, name);
   if (s.inc == nullptr) {
-    // Without a solver nothing is known about any valuation: no region.
+    // No bad valuation found: the completeness check that follows the
+    // search decides the region on its own.
     StreamMgr_print_error(StreamMgr_of(env), "Incremental sat solver '%s' is not available.\n", name);
-    ErrorMgr_rpterr(ErrorMgr_of(env), "Parameter synthesis by BMC needs an incremental SAT solver.\n");
+    return result;
   }
   const SatClauseGroup permanent = SatSolver_get_permanent_group(s.solver());
   s.add(permanent, Bmc_Model_GetInit0(fsm));

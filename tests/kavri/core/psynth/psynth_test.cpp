@@ -313,6 +313,45 @@ TEST(PSynth, SimplePathSearchEndsTenBoundsAfterItsLastSolution)
   s.m.take_out();
 }
 
+// With the completeness check the simple-path search proves, once p is
+// blocked, that no other valuation violates G x < 3 (without p the counter
+// stays at 0, so no simple path is longer than one state): the property
+// becomes True and the search ends well before its last bound, also with
+// past depths computed.
+TEST(PSynth, SimplePathSearchWithTheCompletenessCheck)
+{
+  Synth s(kClimb);
+  ASSERT_TRUE(s.m.ok);
+  TarvoEnv_ptr env = s.m.env;
+  Olist_ptr params = Olist_create();
+  Olist_append(params, s.var("p"));
+  Olist_append(params, s.var("q"));
+  for (int loop : {0, 1}) {
+    Prop_ptr prop = s.prop("G x < 3", Prop_Ltl);
+    Prop_set_status(prop, Prop_Unchecked);
+    TruxEnc_ptr enc = trux_bmc_new_encoder(s.m.enc());
+    Olist_ptr blocking = Olist_create();
+    int last = 30;
+    s.m.take_out();
+    node_ptr found = nullptr;
+    ASSERT_TRUE(ErrorMgr_protect(ErrorMgr_of(env), [&] {
+      found = param_trux_sbmc_zigzag_incr(env, enc, prop, 1, 0, &last, loop, true, blocking, false, false, params,
+                                          nullptr);
+    })) << s.m.take_err();
+    EXPECT_EQ(found, s.var("p")) << loop;
+    EXPECT_EQ(Olist_get_size(blocking), 1) << loop;
+    EXPECT_EQ(Prop_get_status(prop), Prop_True) << loop;
+    const std::string out = s.m.take_out();
+    EXPECT_NE(out.find("-- could not terminate yet with bound 0"), std::string::npos) << out;
+    EXPECT_NE(out.find("-- terminating with bound 4.\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("  is true\n"), std::string::npos) << out;
+    EXPECT_EQ(last, 30);
+    Olist_destroy(blocking);
+    TruxEnc_destroy(enc);
+  }
+  Olist_destroy(params);
+}
+
 // An enumeration parameter goes to the IC3 engines as the bits of its
 // boolean encoding (no bounded search: the bound option stays as it was),
 // and the region comes back over the enumeration itself.
@@ -1157,3 +1196,64 @@ TEST(PSynth, ModelCubesByMonotonicity)
   EXPECT_EQ(printed(param_model_cube(env, params, 0, value)), "((a & !b) & c)");
   Olist_destroy(params);
 }
+
+namespace {
+
+// The SAT search for bad valuations. A property that every valuation
+// violates at once gives the cube TRUE under the positive monotonicity (the
+// solver prefers the parameter false), which ends the search with nothing
+// blocked; a property that only p = FALSE violates gives, without
+// monotonicity, the cube !p, blocked once.
+TEST(PSynth, SatSearchCubesAndBlocking)
+{
+  Synth s("MODULE main\nFROZENVAR p : boolean;\nVAR x : boolean;\nASSIGN init(x) := FALSE; next(x) := x;\n");
+  ASSERT_TRUE(s.m.ok) << s.m.take_err();
+  TarvoEnv_ptr env = s.m.env;
+  auto printed = [&](node_ptr n) {
+    char* t = sprint_node((MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER), n);
+    std::string r = t;
+    free(t);
+    return r;
+  };
+  Olist_ptr params = Olist_create();
+  Olist_append(params, s.var("p"));
+  struct Case {
+    const char* invariant;
+    int monotonicity;
+    const char* result;
+    int blocked;
+  } cases[] = {{"x", 1, "TRUE", 0}, {"x | p", 0, "!p", 1}};
+  for (const Case& c : cases) {
+    Prop_ptr prop = s.prop(c.invariant, Prop_Invar);
+    ASSERT_NE(prop, nullptr);
+    Olist_ptr blocking = Olist_create();
+    node_ptr r = nullptr;
+    ASSERT_TRUE(ErrorMgr_protect(ErrorMgr_of(env), [&] {
+      r = param_bmc_incr(env, prop, c.monotonicity, 0, 3, blocking, params, false, nullptr);
+    })) << s.m.take_err();
+    EXPECT_EQ(printed(r), c.result) << c.invariant;
+    EXPECT_EQ(Olist_get_size(blocking), c.blocked) << c.invariant;
+    Olist_destroy(blocking);
+  }
+  // Without an incremental solver (the option accepts only solvers there
+  // are, so a plain option takes its place) the search says so and finds
+  // no valuation.
+  OptsHandler_ptr opts = OptsHandler_of(env);
+  ASSERT_TRUE(OptsHandler_unregister_option(opts, "sat_solver"));
+  ASSERT_TRUE(OptsHandler_register_user_option(opts, "sat_solver", "nosuchsat"));
+  s.m.take_err();
+  Olist_ptr blocking = Olist_create();
+  node_ptr r = nullptr;
+  EXPECT_TRUE(ErrorMgr_protect(ErrorMgr_of(env), [&] {
+    r = param_bmc_incr(env, s.prop("x", Prop_Invar), 1, 0, 3, blocking, params, false, nullptr);
+  }));
+  EXPECT_EQ(s.m.take_err(), "Incremental sat solver 'nosuchsat' is not available.\n");
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(printed(r), "FALSE");
+  EXPECT_EQ(Olist_get_size(blocking), 0);
+  Olist_destroy(blocking);
+  Olist_destroy(params);
+  s.m.take_out();
+}
+
+}  // namespace

@@ -231,8 +231,13 @@ TEST(TruxFair, CornerCases)
                                "FAIR: loop condition - just loop:\n", "FAIR: loop condition - with eq:\n",
                                "FAIR: static skeleton query:\n", "\nFAIR: looking for skeleton number 1\n",
                                " \nFAIR: Query is SAT. We have a skeleton.\n", "\nFAIR: skeleton states:\n",
-                               "\nFAIR: size of the skeleton: 1", "\nFAIR: Reachable.\n"}) {
+                               "\nFAIR: size of the skeleton: 1"}) {
         EXPECT_NE(log.find(text), std::string::npos) << engine << " " << text;
+      }
+      // The reachability checks by interpolation log their states and
+      // verdicts; the BDD ones log nothing of their own.
+      for (const char* text : {"\nFAIR: State 1: ", "\nFAIR: State 2: ", "\nFAIR: Reachable.\n"}) {
+        EXPECT_EQ(log.find(text) != std::string::npos, engine == TRUX_FAIR_ENGINE_SMT) << engine << " " << text;
       }
     }
     set_verbose_level(OptsHandler_of(m.env), 0);
@@ -539,6 +544,23 @@ TEST(TruxFair, InterpolationOnUnboundedCounters)
                                               : "\nFAIR: existence of fair path is undecided.\n";
       EXPECT_NE(m.take_out().find(message), std::string::npos) << c.name;
     }
+  }
+}
+
+// A skeleton state that no path reaches: the reachable set learned from
+// the first check excludes it at every step of the query, the last one
+// included. With one justice constraint and no stretch the query has one
+// step only, so excluding the last step would leave it unchanged and the
+// same skeleton would come back round after round.
+TEST(TruxFair, UnreachableFirstStateEndsTheSearch)
+{
+  ModelEnv m("MODULE main\nVAR c : 0..3;\nASSIGN init(c) := 0; next(c) := (c = 1 | c = 3 ? c : c + 1);\n"
+             "JUSTICE c = 3\n");
+  ASSERT_TRUE(m.ok) << m.take_err();
+  for (int engine : {TRUX_FAIR_ENGINE_BDD, TRUX_FAIR_ENGINE_SMT}) {
+    EXPECT_EQ(search(m, 0, engine), 0) << engine;
+    const std::string out = m.take_out();
+    EXPECT_NE(out.find("\nFAIR: fair path does not exists.\n"), std::string::npos) << engine << out;
   }
 }
 

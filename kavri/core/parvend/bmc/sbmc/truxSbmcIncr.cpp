@@ -250,6 +250,9 @@ struct Run {
       }
       if (completeness) {
         for (int j = first_new; j <= k; ++j) force_all(trux_sbmc_SimplePaths(enc, vars, &inloop, j));
+        if (search != nullptr && search->before_proof != nullptr) {
+          search->before_proof(enc, k, (int)trux_sbmc_real_k((unsigned)k), search->data);
+        }
         if (solve() == 0) {
           OStream_printf(out, "-- terminating with bound %d.\n", k);
           verdict(true);
@@ -445,9 +448,9 @@ int Trux_Sbmc_zigzag_incr(TarvoEnv_ptr env, TruxEnc_ptr enc, Prop_ptr prop, int 
 }
 
 int Trux_Sbmc_zigzag_search(TarvoEnv_ptr env, TruxEnc_ptr enc, Prop_ptr prop, int max_k,
-                            const TruxSbmcBoundSearch& search)
+                            const TruxSbmcBoundSearch& search, bool compute_past_depth, bool completeness_check)
 {
-  return zigzag_run(env, enc, prop, max_k, false, false, &search);
+  return zigzag_run(env, enc, prop, max_k, compute_past_depth, completeness_check, &search);
 }
 
 void Trux_Sbmc_zigzag_incr_assume(TarvoEnv_ptr env, TruxEnc_ptr, Prop_ptr, int, bool, bool)

@@ -31,17 +31,22 @@ int Trux_Sbmc_zigzag_incr(TarvoEnv_ptr env, TruxEnc_ptr enc, Prop_ptr prop, int 
 // A search that runs inside the simple-path encoding in place of the
 // verdict: `at_bound` is called at each bound k, inside the bound's
 // backtrack point and after its constraints (the bound's last state is at
-// solver step `step`), and returns true to end the run. No completeness
-// check runs and no verdict or bound line is printed; the property's
-// status is left alone.
+// solver step `step`), and returns true to end the run. No verdict or bound
+// line of the falsification is printed. With the completeness check,
+// `before_proof` (when given) adds its own constraints after the bound's
+// simple-path constraints and before the attempt to prove the property;
+// a proof prints its bound line and verdict, sets the property's status to
+// True and ends the run.
 struct TruxSbmcBoundSearch {
   bool (*at_bound)(TruxEnc_ptr enc, int k, int step, void* data);
   void* data;
+  void (*before_proof)(TruxEnc_ptr enc, int k, int step, void* data) = nullptr;
 };
 // The run of Trux_Sbmc_zigzag_incr on the caller's encoder, bounds 0 ..
 // max_k, with the search at each bound; 0.
 int Trux_Sbmc_zigzag_search(TarvoEnv_ptr env, TruxEnc_ptr enc, Prop_ptr prop, int max_k,
-                            const TruxSbmcBoundSearch& search);
+                            const TruxSbmcBoundSearch& search, bool compute_past_depth = false,
+                            bool completeness_check = false);
 [[noreturn]] void Trux_Sbmc_zigzag_incr_assume(TarvoEnv_ptr env, TruxEnc_ptr enc, Prop_ptr prop, int max_k,
                                                bool compute_past_depth, bool completeness_check);
 

@@ -5,7 +5,9 @@
 // unbounded monitor.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "../../../../tarvo/core/bmc/bmc_env.h"
 #include "kavri/core/ic3/ic3Grendal.h"
@@ -15,8 +17,10 @@
 #include "tarvo/core/compile/FlatHierarchy.h"
 #include "tarvo/core/compile/symb_table/SymbLayer.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
+#include "tarvo/core/compile/symb_table/SymbType.h"
 #include "tarvo/core/mc/bmcProp.h"
 #include "tarvo/core/ltl/ltl.h"
+#include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/utils/node.h"
 #include "tarvo/core/prob/prop/Prop.h"
 #include "tarvo/core/utils/ErrorMgr.h"
@@ -170,6 +174,36 @@ TEST(AtExprRewriter, OneMonitorPerAtExpression)
   FlatHierarchy_destroy(fh);
   Prop_destroy(p);
   Prop_destroy(plain);
+}
+
+// Monitors take the type of what they watch: a boolean for a boolean, the
+// range the analysis finds for a ranged counter (0..3 here, not integer).
+TEST(AtExprRewriter, MonitorTypesFollowTheWatchedValues)
+{
+  AtModel a("MODULE main\nVAR x : 0..3; b : boolean;\nDEFINE c := x = 2;\n"
+            "ASSIGN init(x) := 0; next(x) := (x + 1) mod 4; next(b) := !b;\n");
+  ASSERT_TRUE(a.m.ok) << a.m.take_err();
+  TarvoEnv_ptr env = a.m.env;
+  auto st = (SymbTable_ptr)TarvoEnv_get_value(env, ENV_SYMB_TABLE);
+  SymbLayer_ptr layer = SymbTable_create_layer(st, "at_monitors", SYMB_LAYER_POS_BOTTOM);
+  FlatHierarchy_ptr fh = FlatHierarchy_create(st);
+  Prop_ptr p = Prop_create_from_string(env, "G ((b @F~ c) | (x @O~ c) = 1)", Prop_Ltl);
+  ASSERT_NE(p, nullptr) << a.m.take_err();
+  AtExprRewriter_ptr r = AtExprRewriter_create(env);
+  ASSERT_NE(AtExprRewriter_rewrite(r, Prop_get_expr_core(p), fh, layer), nullptr);
+  auto printer = (MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER);
+  std::vector<std::string> types;
+  SymbLayerIter it;
+  for (SymbLayer_gen_iter(layer, &it, STT_VAR); !SymbLayer_iter_is_end(layer, &it); SymbLayer_iter_next(layer, &it)) {
+    char* t = SymbType_sprint(SymbTable_get_var_type(st, SymbLayer_iter_get_symbol(layer, &it)), printer);
+    types.push_back(t);
+    free(t);
+  }
+  std::sort(types.begin(), types.end());
+  EXPECT_EQ(types, (std::vector<std::string>{"boolean", "{3, 2, 1, 0}"}));
+  AtExprRewriter_destroy(r);
+  FlatHierarchy_destroy(fh);
+  Prop_destroy(p);
 }
 
 // A real value watched in a finite model would need an infinite monitor.
