@@ -64,7 +64,10 @@ node_ptr read_values(ZelkCmdOpts_ptr opts)
 }
 
 // Reads the specification of -i and compiles its first phase; a built
-// specification is not replaced.
+// specification is not replaced: the traces and results stored for it
+// would be read against the new one (go_zelk -i specs/pipeline.jov,
+// zelk_check_refinement, then an instantiation: zelk_show_traces stopped on
+// a trace whose component was gone).
 ZelkSpec_ptr read_partial(ZelkCmdOpts_ptr opts)
 {
   TarvoEnv_ptr env = ZelkCmdOpts_get_env(opts);
@@ -257,6 +260,9 @@ int zelk_cmd_zelk_instantiate_parametric_arch(TarvoEnv_ptr env, int argc, char**
     ZelkSpec_ptr spec = read_partial(opts);
     ZelkInstantiator_ptr inst = instantiate(spec, values);
     warn_unused(opts, inst);
+    // Parameters left without a value are refused: written out, the
+    // specification would name parameters no one can give any more
+    // (specs/param_array.jov with -p "n = 2" only).
     const bool checked = ErrorMgr_protect(ErrorMgr_of(env), [&] { ZelkInstantiator_check_param_instantiations(inst); });
     ZelkInstantiator_set_zelk_spec(inst, nullptr);
     ZelkInstantiator_destroy(inst);
@@ -266,7 +272,10 @@ int zelk_cmd_zelk_instantiate_parametric_arch(TarvoEnv_ptr env, int argc, char**
     }
     // The specification kept is the one written: read back from its text,
     // so that valued parameters are gone and every check of a plain
-    // specification applies to it.
+    // specification applies to it. The instantiated one is compiled only
+    // partially: kept as it was, zelk_check_refinement after instantiating
+    // specs/param_array.jov with "n = 1, s[0].k = 1" reported
+    // "s[0].i" undefined.
     ZelkSpec_ptr plain = reread(env, spec);
     ZelkSpec_destroy(spec);
     spec = plain;
@@ -316,7 +325,10 @@ int zelk_cmd_zelk_get_required_arch_params(TarvoEnv_ptr env, int argc, char** ar
     if (out_file.get() == nullptr) StreamMgr_print_output(streams, "Printing parameters in stdout:\n");
     ZelkGetRequiredArchParams_print_not_found_parameters(inst, out, ZelkCmdOpts_get_flag(opts, 'X'));
     fprintf(out, "\n");
-    ZelkInstantiator_destroy(inst);  // with the specification: a partial one is not kept
+    // With the specification: a partial one is not kept, as a later check
+    // would take it for a compiled one (zelk_get_required_arch_params -i
+    // specs/pipeline.jov, then zelk_check_refinement: "a.i" undefined).
+    ZelkInstantiator_destroy(inst);
     if (out_file.get() != nullptr) out_file.commit_or_leave(env);
     StreamMgr_print_output(streams, "Required architectural parameters were written to file '%s'\n", name);
     status = 0;
@@ -363,7 +375,9 @@ int zelk_cmd_zelk_instantiate_automatically_arch(TarvoEnv_ptr env, int argc, cha
       ZelkInstantiator_preprocess_arch_parameters(inst);
       ZelkInstantiator_instantiate_all_configs(inst, "instantiated", zelk_cmd_print_instantiation_func, bound);
     });
-    ZelkInstantiator_destroy(inst);  // with the specification, as read
+    // With the specification, as read: a partial one is not kept (see
+    // zelk_get_required_arch_params).
+    ZelkInstantiator_destroy(inst);
     if (!done) fail(env, "%s", "Error: Automatic instantiation failed!\n");
     StreamMgr_print_output(StreamMgr_of(env), "Specifications were successfully instantiated.\n");
     status = 0;

@@ -46,7 +46,7 @@ bool is_flow_leaf(int k)
 {
   switch (k) {
     case FAILURE: case FALSEEXP: case TRUEEXP: case ATOM: case NUMBER: case DOT: case NUMBER_UNSIGNED_WORD:
-    case NUMBER_SIGNED_WORD: case NUMBER_FRAC: case NUMBER_REAL: case NUMBER_EXP: case ARRAY:
+    case NUMBER_SIGNED_WORD: case NUMBER_FRAC: case NUMBER_REAL: case NUMBER_EXP:
       return true;
     default: return false;
   }
@@ -166,7 +166,9 @@ node_ptr poly_sys(Self base, DravinDynSys_ptr sys)
   std::unordered_map<node_ptr, node_ptr> memo;
   for (node_ptr c : conjuncts) {
     // A conjunct over discrete variables only keeps its value all along a
-    // timed step (they do not move): it holds as it is.
+    // timed step (they do not move): it holds as it is. Sent through the
+    // polynomial encoding, INVAR level <= 10 & (a | b) of
+    // tests/e2e/zelk/impl/lumo_tank_accelerating.lumo ended the program.
     if (!dravin_compile_utils_has_var_of_type(s->src_env, s->src_st, c, nullptr, SymbType_is_continuous)) {
       r = ExprMgr_and(x, r, dravin_translate_flow_base_port(s, c));
       continue;
@@ -177,7 +179,10 @@ node_ptr poly_sys(Self base, DravinDynSys_ptr sys)
       body = cdr(c);
     } else if (node_get_type(c) == OR) {
       // Holding at both ends of the step does not make a disjunction over
-      // moving variables hold in between.
+      // moving variables hold in between. Reported as a user error rather
+      // than ending the program: the check that would have refused it can
+      // be switched off (_dravin_disable_conv_check, input
+      // tests/e2e/zelk/impl/lumo_tank_accelerating_cut.lumo).
       tarvo_yylineno = node_get_lineno(c);
       ErrorMgr_rpterr(ErrorMgr_of(s->src_env), "The invariant condition is not a convex formula.\n");
     }

@@ -103,9 +103,11 @@ struct Splitter {
   std::map<node_ptr, int> counts;
   bool failed = false;
 
+  // der(v) has the type of v.
   bool is_real(node_ptr e)
   {
-    if (!SymbTable_is_symbol_var(st, e)) return false;
+    if (is_der(node_get_type(e))) e = car(e);
+    if (e == nullptr || !SymbTable_is_symbol_var(st, e)) return false;
     SymbType_ptr t = SymbTable_get_var_type(st, e);
     return t != nullptr && (SymbType_is_real(t) || SymbType_is_continuous(t));
   }
@@ -240,8 +242,9 @@ node_ptr dravin_dyn_utils_normalize_pred(ExprMgr_ptr x, SymbTable_ptr st, node_p
   Pair_destroy(r);
   node_ptr num = ExprMgr_resolve(x, st, PLUS, dravin_dyn_utils_prod(x, st, ln, rd),
                                  dravin_dyn_utils_prod(x, st, negate_sum(x, st, rn), ld));
-  // Built directly: the simplifying constructors could fold a constant
-  // relation to TRUE or FALSE, which the callers cannot separate.
+  // Built directly: the simplifying constructors fold a constant relation
+  // to TRUE or FALSE, which has no sides to separate (the flow relation
+  // 1 <= 2 crashed the separation).
   NodeMgr_ptr nodes = (NodeMgr_ptr)TarvoEnv_get_value(env_of(x), ENV_NODE_MGR);
   return NodeMgr_find_node(nodes, node_get_type(rel), num, zero(x));
 }
@@ -310,7 +313,8 @@ static Pair_ptr solve_for(ExprMgr_ptr x, SymbTable_ptr st, node_ptr eq, DravinTe
   Pair_ptr split = dravin_dyn_utils_split_constants(x, st, acc, test);
   if (split == nullptr) return nullptr;
   auto v = (node_ptr)Pair_get_first(split), c = (node_ptr)Pair_get_second(split);
-  // Derivatives that cancel (der(y) - der(y)) leave nothing to solve for.
+  // Derivatives that cancel leave nothing to solve for: dividing by their
+  // zero coefficient (der(x) - der(x) = 1) is a division by 0.
   if (is_zero(c) || c == dravin_utils_num_frac(x, "0", "1")) {
     Pair_destroy(split);
     return nullptr;
@@ -334,10 +338,11 @@ Pair_ptr dravin_dyn_utils_build_sol(ExprMgr_ptr x, SymbTable_ptr st, node_ptr eq
 bool dravin_dyn_utils_term_is_der(ExprMgr_ptr, SymbTable_ptr st, node_ptr term)
 {
   const int k = node_get_type(term);
-  if (k == ATOM) return false;
+  if (is_identifier(k) || k == NEXT || is_constant_leaf(k)) return false;
   if (is_der(k)) return dravin_dyn_utils_is_cont_var(st, car(term));
   if (k == TIMES || k == DIVIDE || k == UMINUS) return der_score(st, term, false) == 1;
-  return false;
+  // Applied to the addends of a normalised sum only.
+  UTILS_UNREACHABLE();
 }
 
 bool dravin_dyn_utils_term_is_cont_var(ExprMgr_ptr, SymbTable_ptr st, node_ptr term)

@@ -299,14 +299,14 @@ void fe_check_guards_and_triggers(TarvoEnv_ptr env, FeLibDoc_ptr doc, HrcNode_pt
                                   const std::vector<node_ptr>& valid, FeCheckResult_ptr result)
 {
   Sem s{env, nullptr, doc, result};
-  FeLibElem_ptr trigger = FeLibDoc_query_element(doc, trans, "./trigger");
+  FeLibElem_ptr trigger = FeLibDoc_query_element(doc, trans, "trigger");
   char* t = FeLibDoc_get_elem_text(doc, trigger);
   const std::string ttext = t != nullptr ? t : "";
   FeLib_free_text(t);
   if (!ttext.empty() && !contains(valid, s.id(ttext))) {
     fe_check_create_issue(result, 13, trigger, "Trigger symbol '%s' not in the bounded events list", ttext.c_str());
   }
-  FeLibElem_ptr guard = FeLibDoc_query_element(doc, trans, "./guard");
+  FeLibElem_ptr guard = FeLibDoc_query_element(doc, trans, "guard");
   char* g = FeLibDoc_get_elem_text(doc, guard);
   const std::string gtext = g != nullptr ? g : "";
   FeLib_free_text(g);

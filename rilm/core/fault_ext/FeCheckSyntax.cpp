@@ -176,7 +176,7 @@ FeCheckResult_ptr fe_check_create_check_result(FeLibDoc_ptr doc)
 {
   auto r = new FeCheckResult_TAG();
   r->file_name = strdup(doc != nullptr && doc->URL != nullptr ? (const char*)doc->URL : "");
-  xmlNodePtr root = doc != nullptr ? xmlDocGetRootElement(doc) : nullptr;
+  FeLibElem_ptr root = doc != nullptr ? FeLibDoc_query_element(doc, nullptr, "/fault_extension") : nullptr;
   char* src = root != nullptr ? FeLibDoc_get_attr_value(doc, root, "fei_txt") : nullptr;
   r->source_name = src != nullptr ? strdup(src) : nullptr;
   FeLib_free_text(src);

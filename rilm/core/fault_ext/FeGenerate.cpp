@@ -187,8 +187,8 @@ void fe_trans_get_data(TarvoEnv_ptr env, FeFmRecord* fm, const FeModeRecord* mod
   };
   *from = end(g.attr(trans, "from"));
   *to = end(g.attr(trans, "to"));
-  *trigger = g.next_expr(g.text(trans, "./trigger"));
-  *guard = g.next_expr(g.text(trans, "./guard"));
+  *trigger = g.next_expr(g.text(trans, "trigger"));
+  *guard = g.next_expr(g.text(trans, "guard"));
 }
 
 void fe_hrc_add_raw_code(TarvoEnv_ptr env, NodeMgr_ptr nodes, HrcNode_ptr module, const char* raw)

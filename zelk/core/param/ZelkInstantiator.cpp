@@ -1604,7 +1604,9 @@ void ZelkGetRequiredArchParams_print_not_found_parameters(ZelkInstantiator_ptr s
   ZelkParamFileHandler_set_not_found_parameters(self->handler, names);
   Set_ReleaseSet(previous);
   // Parameters the connections set need no value: taken out of the ranges
-  // of the grouped instances too (s[1].k out of s[0..2].k).
+  // of the grouped instances too (s[1].k out of s[0..2].k). A plain set
+  // difference leaves the range whole, and specs/param_required_groups.jov
+  // with -X listed s[1].k, which the parent's connection sets.
   Set_t not_required = ZelkParamFileHandler_get_not_required_parameters(self->handler);
   for (Set_Iterator_t it = Set_GetFirstIter(not_required); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
     ZelkParamFileHandler_remove_from_not_founds(self->handler, (node_ptr)Set_GetMember(not_required, it));

@@ -111,4 +111,28 @@ TEST(DravinFlowDiscretise, PolynomialSolutionsAndInvariantsAlongTheStep)
   EXPECT_TRUE(low.allows(0, mpq_class(5, 2), 1, 2, 3));
 }
 
+// No equations, solutions or relations: the linear step is the zero flow
+// alone, the polynomial step without an invariant is TRUE.
+TEST(DravinFlowDiscretise, EmptySystemIsZeroFlowOrTrue)
+{
+  FlowEnv e;
+  e.hformula(kDecls, "TRUE");
+  Set_t vars = Set_MakeSingleton((Set_Element_t)e.var("x"));
+  vars = Set_AddMember(vars, (Set_Element_t)e.var("y"));
+  for (bool poly : {false, true}) {
+    DravinDynSys_ptr sys = DravinDynSys_create(e.env, e.st(), e.find(TRUEEXP), vars, e.var("delta"));
+    DravinTranslateFlowBase_ptr d = poly ? DravinTranslatePolyFlow_create(e.env, e.env, e.st(), e.var("delta"), false)
+                                         : DravinTranslateLHAFlow_create(e.env, e.env, e.st(), e.var("delta"));
+    node_ptr r = DravinTranslateFlowBase_discretize_sys(d, sys);
+    if (poly) {
+      EXPECT_EQ(node_get_type(r), TRUEEXP) << e.print(r);
+    } else {
+      EXPECT_EQ(e.print(r), "(!(delta = 0) | (next(x) - x = 0 & next(y) - y = 0))");
+    }
+    DravinTranslateFlowBase_destroy(d);
+    DravinDynSys_destroy(sys);
+  }
+  Set_ReleaseSet(vars);
+}
+
 }  // namespace

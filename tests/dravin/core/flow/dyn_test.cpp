@@ -118,6 +118,32 @@ TEST(DravinDynUtils, TermTestsAndFractionPairs)
   }
 }
 
+// A relation between constants (1 <= 2 is -1 <= 0) stays a relation:
+// folded to TRUE it would have no sides to separate.
+TEST(DravinDynUtils, ConstantRelationStillSeparates)
+{
+  FlowEnv e;
+  node_ptr rel = e.hformula(kDecls, "1 <= 2");
+  Pair_ptr sep = dravin_dyn_utils_separate(e.exprs(), e.st(), rel, dravin_dyn_utils_term_is_der);
+  EXPECT_EQ(value(e, first(sep)), 0);
+  EXPECT_EQ(value(e, second(sep)), 1);
+  Pair_destroy(sep);
+  EXPECT_EQ(dravin_dyn_utils_build_ode(e.exprs(), e.st(), e.hformula(kDecls, "x = x")), nullptr);
+}
+
+// An accepted expression in a denominator counts down and contributes the
+// rational one when it is real: y / der(x) splits as der(x) with y / f'1/1.
+TEST(DravinDynUtils, SplitCountsDenominators)
+{
+  FlowEnv e;
+  node_ptr t = car(e.hformula(kDecls, "y / der(x) = 0"));
+  Pair_ptr s = dravin_dyn_utils_split_constants(e.exprs(), e.st(), t, dravin_dyn_utils_term_is_der);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(first(s), e.find(DRAVIN_DER, e.var("x")));
+  EXPECT_EQ(e.print(second(s)), "y / f'1/1");
+  Pair_destroy(s);
+}
+
 DravinDynSys_ptr system_of(FlowEnv& e, const std::vector<std::string>& preds, const std::string& cont = "xyz")
 {
   std::vector<node_ptr> ps;

@@ -120,6 +120,26 @@ TEST(DravinEncUtils, GlobalEncodingsHoldTheModelLayerAndLetItGo)
   EXPECT_FALSE(TruxEvaluator_works_through(TraceMgr_get_evaluator(traces), trux));
 }
 
+// Committing every layer of the table leaves out the boolean ones;
+// removing only the committed ones takes them all back.
+TEST(DravinEncUtils, CommitAllLayersSkipsBooleanLayers)
+{
+  Fixture f;
+  ASSERT_TRUE(f.m.ok);
+  dravin_utils_init_encodings(f.m.env);
+  auto st = (SymbTable_ptr)TarvoEnv_get_value(f.m.env, ENV_SYMB_TABLE);
+  auto trux = (BaseEnc_ptr)TarvoEnv_get_value(f.m.env, ENV_TRUX_ENCODER);
+  ASSERT_NE(SymbTable_get_layer(st, "model_bool"), nullptr);
+  dravin_utils_remove_all_st_layers(trux, st, true);
+  EXPECT_FALSE(BaseEnc_layer_occurs(trux, "model"));
+  dravin_utils_commit_all_st_layers(trux, st, true);
+  EXPECT_TRUE(BaseEnc_layer_occurs(trux, "model"));
+  EXPECT_FALSE(BaseEnc_layer_occurs(trux, "model_bool"));
+  dravin_utils_commit_all_st_layers(trux, st, true);  // nothing left to commit
+  dravin_utils_deinit_encodings(f.m.env);
+  Trux_quit_encodings(f.m.env);
+}
+
 TEST(DravinEncUtils, PropertiesIntoHierarchiesAndDatabases)
 {
   Fixture f;

@@ -10,6 +10,7 @@
 #include "../flow/flow_env.h"
 #include "dravin/core/utils/dravinResultUtils.h"
 #include "dravin/core/utils/dravinSymbolUtils.h"
+#include "dravin/core/utils/dravinNames.h"
 #include "tarvo/core/compile/symb_table/SymbLayer.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/compile/symb_table/SymbType.h"
@@ -152,6 +153,26 @@ TEST(DravinSymbolUtils, TimedEqualitiesScalarTypesAndTypeTests)
   EXPECT_TRUE(SymbTable_is_symbol_constant(st, e.atom("lo")));
   EXPECT_TRUE(SymbTable_is_symbol_constant(st, e.atom("hi")));
   SymbType_destroy(t);
+}
+
+// Only state variables (or arrays of them) need a frame condition; the
+// reserved process variables sit under the process context.
+TEST(DravinSymbolUtils, FrameConditionNeedsAndProcessVariables)
+{
+  FlowEnv e;
+  auto st = (SymbTable_ptr)TarvoEnv_get_value(e.env, ENV_SYMB_TABLE);
+  SymbLayer_ptr model = SymbTable_create_layer(st, "model", SYMB_LAYER_POS_DEFAULT);
+  SymbLayer_declare_state_var(model, e.var("s"), SymbTablePkg_boolean_type(e.env));
+  SymbLayer_declare_frozen_var(model, e.var("f"), SymbTablePkg_boolean_type(e.env));
+  SymbLayer_declare_input_var(model, e.var("i"), SymbTablePkg_boolean_type(e.env));
+  SymbLayer_declare_define(model, e.var("d"), nullptr, e.var("s"));
+  EXPECT_TRUE(dravin_utils_var_needs_fc(st, e.var("s")));
+  for (const char* name : {"f", "i", "d"}) EXPECT_FALSE(dravin_utils_var_needs_fc(st, e.var(name))) << name;
+  node_ptr p = e.var("p");
+  EXPECT_EQ(e.print(dravin_utils_get_event_var(e.env, p)), "p.EVENT");
+  EXPECT_EQ(e.print(dravin_utils_get_time_var(e.env, p)), "p.time");
+  EXPECT_EQ(e.print(dravin_utils_get_delta_var(e.env, p)), "p.delta");
+  EXPECT_EQ(dravin_utils_get_event_var(e.env, nullptr), e.var("EVENT"));
 }
 
 }  // namespace

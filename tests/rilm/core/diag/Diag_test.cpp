@@ -433,6 +433,16 @@ TEST(Diagnosability, CriticalPairIsPrintedWithTwinsSideBySide)
   EXPECT_LT(fr, ol);
   // Observations are equal in both copies along the pair.
   EXPECT_EQ(text.find("twin_L.obs = TRUE\n    twin_R.obs = FALSE"), std::string::npos) << text;
+  // With the inputs filtered out every step says so.
+  ASSERT_TRUE(set_traces_regexp(OptsHandler_of(d.env), "^(fault|obs)$"));
+  TraceMgr_execute_plugin(TraceMgr_of(d.env), nullptr, plugin, trace - 1);
+  const std::string filtered = d.take_out();
+  EXPECT_EQ(filtered.find("noise"), std::string::npos) << filtered;
+  const size_t on_input = filtered.find("--On input:\n");
+  ASSERT_NE(on_input, std::string::npos) << filtered;
+  const size_t unchanged = filtered.find("<Unchanged>\n", on_input);
+  ASSERT_NE(unchanged, std::string::npos) << filtered;
+  EXPECT_EQ(filtered.find_first_not_of(' ', on_input + 13), unchanged) << filtered;
 }
 
 // The stutter inputs and the history variable: once the observations
@@ -699,6 +709,52 @@ TEST(Diagnosability, ConditionsFilesWithTheirMessages)
       Diag_ConditionList_destroy(list);
     }
   }
+}
+
+// The checks before loading, in their order, and lines left out by the
+// ignore flags (still subject to the order of a block).
+TEST(Diagnosability, LoadingChecksAndIgnoredLines)
+{
+  DiagEnv d(fault_model(1));
+  ASSERT_TRUE(d.set_observables("obs\n"));
+  const std::string path = d.tmp.write("cond.txt", kCondition);
+  DiagLoadOptions plain{false, false, false, -1};
+  EXPECT_FALSE(preconditions_for_LDC_are_met(d.env, path.c_str(), &plain));
+  EXPECT_NE(d.take_err().find("Error: Twin plant must be built first."), std::string::npos);
+  ASSERT_TRUE(d.build_twin_plant());
+  DiagLoadOptions invalid{false, false, false, -2};
+  EXPECT_FALSE(preconditions_for_LDC_are_met(d.env, path.c_str(), &invalid));
+  EXPECT_NE(d.take_err().find("Error: Invalid diagnosis delay."), std::string::npos);
+  const std::string missing = d.tmp.path("none.txt");
+  EXPECT_FALSE(preconditions_for_LDC_are_met(d.env, missing.c_str(), &plain));
+  EXPECT_NE(d.take_err().find("Error: Diagnosability conditions file '" + missing + "' cannot be read."),
+            std::string::npos);
+
+  const std::string text = "CONDITION_L fault\nCONDITION_R !fault\nRESTRICTION obs\nCONTEXT_L !obs\nCONTEXT_LTL G obs\n";
+  const std::string file = d.tmp.write("c.txt", text);
+  DiagConditionList* list = Diag_parseConditionsFile(d.env, file.c_str(), true, true);
+  ASSERT_NE(list, nullptr) << d.take_err();
+  EXPECT_TRUE(list->front()->restrictions_left->empty());
+  EXPECT_EQ(Diag_Condition_get_num_contexts(list->front()), 0);
+  EXPECT_FALSE(Diag_Condition_has_ltl_context(list->front()));
+  Diag_ConditionList_destroy(list);
+  list = Diag_parseConditionsFile(d.env, file.c_str(), false, false);
+  ASSERT_NE(list, nullptr) << d.take_err();
+  EXPECT_TRUE(Diag_Condition_has_ltl_context(list->front()));
+  DiagLoadOptions invariant{false, false, true, 2};
+  EXPECT_FALSE(validate_diag_conditions(d.env, list, &invariant));
+  EXPECT_NE(d.take_err().find("Error: Reduction to invariant checking is not possible with LTL contexts"),
+            std::string::npos);
+  Diag_ConditionList_destroy(list);
+  d.take_err();
+  const std::string early = d.tmp.write("r.txt", "CONDITION_L fault\nRESTRICTION obs\n");
+  EXPECT_EQ(Diag_parseConditionsFile(d.env, early.c_str(), true, false), nullptr);
+  EXPECT_NE(d.take_err().find("Error in diagnosability conditions file at line 2."), std::string::npos);
+
+  ASSERT_TRUE(d.load_conditions(kCondition, plain)) << d.take_err();
+  EXPECT_FALSE(preconditions_for_LDC_are_met(d.env, path.c_str(), &plain));
+  EXPECT_NE(d.take_err().find("Error: Diagnosability conditions can be loaded only once per session."),
+            std::string::npos);
 }
 
 TEST(Diagnosability, ObservablesFileLines)
