@@ -727,6 +727,36 @@ TEST(TruxSbmcRecords, ModIsAFormulaOnlyAsAParityTest)
   SymbTable_remove_layer(m.st(), layer);
 }
 
+// The state-vector pass walks the formula it is given: only that
+// formula's nodes get entries (a subformula leaves its parent untouched),
+// and a node the information pass never saw stops the pass.
+TEST(TruxSbmcRecords, StateVectorPassWalksItsFormula)
+{
+  InfModel m("MODULE main\nVAR p : boolean; q : boolean;\n");
+  ASSERT_TRUE(m.ok);
+  auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(m.env, ENV_NODE_MGR);
+  node_ptr p = atom(m.env, "p"), q = atom(m.env, "q");
+  node_ptr not_p = NodeMgr_find_node(nodes, NOT, p, nullptr);
+  node_ptr f = NodeMgr_find_node(nodes, OR, not_p, NodeMgr_find_node(nodes, OP_NEXT, q, nullptr));
+  SymbLayer_ptr layer = SymbTable_create_layer(m.st(), "vector layer", SYMB_LAYER_POS_BOTTOM);
+  NodeList_ptr pd0 = NodeList_create(), pdx = NodeList_create(), aux = NodeList_create();
+  trux_sbmc_info_map_ptr map = trux_sbmc_init_LTL_info(m.env, layer, f, pd0, pdx, aux, false, true);
+  TruxEnc_ptr enc = trux_bmc_new_encoder(m.bdd());
+  ASSERT_TRUE(ErrorMgr_protect(ErrorMgr_of(m.env), [&] { trux_sbmc_init_state_vector(enc, not_p, map, 2, nullptr, nullptr); }))
+      << m.take(m.err);
+  EXPECT_EQ(trux_sbmc_info_map_get(map, p)->trans_bes.size(), 3u);
+  EXPECT_EQ(trux_sbmc_info_map_get(map, not_p)->trans_bes.size(), 3u);
+  EXPECT_LT(trux_sbmc_info_map_get(map, f)->trans_bes.size(), 3u);
+  EXPECT_LT(trux_sbmc_info_map_get(map, q)->trans_bes.size(), 3u);
+  node_ptr stranger = NodeMgr_find_node(nodes, AND, p, q);
+  EXPECT_FALSE(ErrorMgr_protect(ErrorMgr_of(m.env), [&] { trux_sbmc_init_state_vector(enc, stranger, map, 2, nullptr, nullptr); }));
+  EXPECT_NE(m.take(m.err).find("Should not happen"), std::string::npos);
+  trux_sbmc_info_map_destroy(map);
+  TruxEnc_destroy(enc);
+  for (NodeList_ptr l : {pd0, pdx, aux}) NodeList_destroy(l);
+  SymbTable_remove_layer(m.st(), layer);
+}
+
 /* ------------------------------------------- against SAT SBMC and BDDs */
 
 TEST(TruxSbmc, AgreesWithSatSbmcAndBddsOnGeneratedBooleanModels)
