@@ -757,6 +757,47 @@ TEST(TruxSbmcRecords, StateVectorPassWalksItsFormula)
   SymbTable_remove_layer(m.st(), layer);
 }
 
+// The variables a property reads: state and input variables sorted apart,
+// a frozen one left out of every list, the system vector their union; and
+// a machine with a compassion constraint stops the formula's making.
+TEST(TruxSbmcRecords, PropertyVariablesAndCompassion)
+{
+  InfModel m("MODULE main\nVAR p : boolean;\nIVAR i : boolean;\nFROZENVAR k : integer;\n");
+  ASSERT_TRUE(m.ok);
+  Prop_ptr prop = Prop_create_from_string(m.env, "G (k = 0 | p | i)", Prop_Ltl);
+  SexpFsm_ptr fsm = Prop_compute_ground_sexp_fsm(m.env, prop);
+  ASSERT_NE(fsm, nullptr);
+  node_ptr formula = nullptr;
+  ASSERT_TRUE(ErrorMgr_protect(ErrorMgr_of(m.env), [&] { formula = trux_sbmc_make_boolean_formula(m.env, prop); }))
+      << m.take(m.err);
+  trux_sbmc_state_vars_ptr vars = trux_sbmc_state_vars_create(m.env);
+  trux_sbmc_find_relevant_vars(m.env, vars, fsm, formula);
+  auto names = [&](NodeList_ptr l) {
+    std::string out;
+    NODE_LIST_FOREACH(l, it) out += printed(m.env, (node_ptr)NodeList_get_elem_at(l, it)) + " ";
+    return out;
+  };
+  EXPECT_EQ(names(trux_sbmc_state_vars_get_formula_state_vars(vars)), "p ");
+  EXPECT_EQ(names(trux_sbmc_state_vars_get_formula_input_vars(vars)), "i ");
+  EXPECT_EQ(names(trux_sbmc_state_vars_get_simple_path_system_vars(vars)), "p i ");
+  for (NodeList_ptr l : {trux_sbmc_state_vars_get_trans_state_vars(vars), trux_sbmc_state_vars_get_translation_vars_pd0(vars),
+                         trux_sbmc_state_vars_get_translation_vars_pdx(vars), trux_sbmc_state_vars_get_translation_vars_aux(vars),
+                         trux_sbmc_state_vars_get_formula_state_vars(vars), trux_sbmc_state_vars_get_formula_input_vars(vars),
+                         trux_sbmc_state_vars_get_simple_path_system_vars(vars)}) {
+    NodeList_destroy(l);
+  }
+  trux_sbmc_state_vars_destroy(vars);
+  Prop_destroy(prop);
+
+  InfModel c("MODULE main\nVAR p : boolean;\nCOMPASSION (p, !p);\n");
+  ASSERT_TRUE(c.ok);
+  Prop_ptr q = Prop_create_from_string(c.env, "G p", Prop_Ltl);
+  ASSERT_NE(Prop_compute_ground_sexp_fsm(c.env, q), nullptr);
+  EXPECT_FALSE(ErrorMgr_protect(ErrorMgr_of(c.env), [&] { trux_sbmc_make_boolean_formula(c.env, q); }));
+  EXPECT_NE(c.take(c.err).find("Compassion not handled"), std::string::npos);
+  Prop_destroy(q);
+}
+
 /* ------------------------------------------- against SAT SBMC and BDDs */
 
 TEST(TruxSbmc, AgreesWithSatSbmcAndBddsOnGeneratedBooleanModels)
