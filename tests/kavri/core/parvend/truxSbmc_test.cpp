@@ -788,6 +788,11 @@ TEST(TruxSbmcRecords, PropertyVariablesAndCompassion)
   }
   trux_sbmc_state_vars_destroy(vars);
   Prop_destroy(prop);
+  // A property whose machine was not built yet gets it built.
+  Prop_ptr fresh = Prop_create_from_string(m.env, "G p", Prop_Ltl);
+  EXPECT_TRUE(ErrorMgr_protect(ErrorMgr_of(m.env), [&] { formula = trux_sbmc_make_boolean_formula(m.env, fresh); }));
+  EXPECT_NE(formula, nullptr);
+  Prop_destroy(fresh);
 
   InfModel c("MODULE main\nVAR p : boolean;\nCOMPASSION (p, !p);\n");
   ASSERT_TRUE(c.ok);

@@ -115,6 +115,9 @@ bool trux_sbmc_atom_reads_input(TruxEnc_ptr enc, trux_sbmc_info_map_ptr, node_pt
 
 node_ptr trux_sbmc_make_boolean_formula(TarvoEnv_ptr env, Prop_ptr prop)
 {
+  // A property whose scalar machine was never built has none to read (a
+  // null machine would be dereferenced): it is built here as the engine
+  // builds it (TruxSbmcRecords.PropertyVariablesAndCompassion).
   SexpFsm_ptr fsm = Prop_get_scalar_sexp_fsm(prop);
   if (fsm == nullptr) fsm = Prop_compute_ground_sexp_fsm(env, prop);
   SymbTable_ptr st = SexpFsm_get_symb_table(fsm);
