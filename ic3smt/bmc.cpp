@@ -19,7 +19,7 @@
 
 namespace trux::ic3 {
 
-Cube model_step_values(ModelManager *model, Unroller &u, IC3TruxSolver &solver, int step, bool inputs)
+Cube model_step_values(ModelManager *model, Unroller &u, IC3LabelledSolver &solver, int step, bool inputs)
 {
     TermManager *tm = model->term_manager();
     Cube out;
@@ -49,7 +49,7 @@ TraceFunctionTerms::TraceFunctionTerms(ModelManager *model)
 namespace {
 // The application t at step with every argument replaced by its value
 // (applications among the arguments rebuilt the same way).
-const Term_ *eval_in_model(TermManager *tm, Unroller &u, IC3TruxSolver &solver, const Term_ *t, int step)
+const Term_ *eval_in_model(TermManager *tm, Unroller &u, IC3LabelledSolver &solver, const Term_ *t, int step)
 {
     if (!tm->is_uninterpreted_function(t->symbol)) return solver.value(u.at_time(t, step));
     std::vector<const Term_ *> args;
@@ -62,7 +62,7 @@ const Term_ *eval_in_model(TermManager *tm, Unroller &u, IC3TruxSolver &solver, 
 }
 } // namespace
 
-void add_function_values(ModelManager *model, Unroller &u, IC3TruxSolver &solver, const std::vector<const Term_ *> &terms,
+void add_function_values(ModelManager *model, Unroller &u, IC3LabelledSolver &solver, const std::vector<const Term_ *> &terms,
                          int step, bool evaluate, Cube &out)
 {
     TermManager *tm = model->term_manager();
@@ -154,7 +154,7 @@ bool BmcProver::time_shift_invariant()
         tm->make_or(tm->make_and(trans_, tm->make_not(trans_s)), tm->make_not(tm->make_iff(prop_, prop_s)));
     time_guard_ = nullptr;
     {
-        IC3TruxSolver check(tm);
+        IC3LabelledSolver check(tm);
         check.add(tm->make_leq(tm->make_number(0), d));
         check.add(differs);
         if (check.solve({}) == l_False) return true;
@@ -175,7 +175,7 @@ bool BmcProver::time_shift_invariant()
         for (uint64_t i = 0; i < t->arity(); ++i) todo.push_back(t->children[i]);
     }
     const Term_ *guard = tm->make_not(tm->make_leq(T, tm->make_number(top)));
-    IC3TruxSolver check(tm);
+    IC3LabelledSolver check(tm);
     check.add(tm->make_leq(tm->make_number(0), d));
     check.add(guard);
     check.add(differs);
@@ -236,7 +236,7 @@ void BmcProver::initialize(const Term_ *formula, LiveMode mode, const ModelManag
     Configuration config(opts_->parvendopts(OptionsManager::SOLVER).config);
     config.model_generation = true;
     if (model_->features() & FEAT_NONLINEAR) config.preprocessor.simplification |= 16;
-    solver_.reset(new IC3TruxSolver(tm, 1000, &config));
+    solver_.reset(new IC3LabelledSolver(tm, 1000, &config));
     unroller_.reset(new Unroller(model_));
     const Term_ *init = model_->init();
     trans_ = model_->trans();

@@ -13,7 +13,7 @@
 namespace trux::ic3 {
 
 class OptionsManager;
-class IC3TruxSolver;
+class IC3LabelledSolver;
 class Unroller;
 
 // Bounded model checking. Invariant properties (LIVE_OFF): at bound k, is
@@ -68,7 +68,7 @@ private:
 
     ModelManager *model_;
     OptionsManager *opts_;
-    std::unique_ptr<IC3TruxSolver> solver_;
+    std::unique_ptr<IC3LabelledSolver> solver_;
     std::unique_ptr<Unroller> unroller_;
     std::vector<TheoryLit> assumptions_;
     const Term_ *prop_ = nullptr;
@@ -100,7 +100,7 @@ private:
 
 // The values of the state variables (and, when inputs is set, the inputs)
 // of an unrolled model at a step, as literals over the model's variables.
-Cube model_step_values(ModelManager *model, Unroller &u, IC3TruxSolver &solver, int step, bool inputs);
+Cube model_step_values(ModelManager *model, Unroller &u, IC3LabelledSolver &solver, int step, bool inputs);
 
 // The uninterpreted-function applications a trace reports: those of the
 // transition relation (by term id), and those that only the initial
@@ -112,7 +112,7 @@ struct TraceFunctionTerms {
 // Appends "application = value" at a step for each term with a value; with
 // evaluate the arguments are replaced by their values at that step, else
 // the application is reported as written in the model.
-void add_function_values(ModelManager *model, Unroller &u, IC3TruxSolver &solver, const std::vector<const Term_ *> &terms,
+void add_function_values(ModelManager *model, Unroller &u, IC3LabelledSolver &solver, const std::vector<const Term_ *> &terms,
                          int step, bool evaluate, Cube &out);
 
 } // namespace trux::ic3

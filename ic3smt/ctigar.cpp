@@ -80,7 +80,7 @@ void CTIGARInitializer::operator()()
     delete s.solver;
     s.solver = nullptr;
     const int reset_frequency = opts_->parvend.reset_frequency;
-    s.solver = new IC3TruxSolverAdapter(model_->term_manager(), reset_frequency,
+    s.solver = new IC3LabelledSolverAdapter(model_->term_manager(), reset_frequency,
                                         &opts_->parvendopts(OptionsManager::IC3SOLVER).config);
     s.reset_frequency = static_cast<uint64_t>(std::max(reset_frequency, 0));
     s.init_label = s.solver->new_var();

@@ -22,7 +22,7 @@
 
 namespace trux::ic3 {
 
-class IC3TruxSolver;
+class IC3LabelledSolver;
 class CTIGARProofObligation;
 class CTIGARProofObligationManager;
 class CTIGARModelExtractor;

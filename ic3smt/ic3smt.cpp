@@ -95,7 +95,7 @@ struct IC3Smt::Impl : public LiveHost {
     const SearchBoundCallback *const *bound_cb;
     // The labelled solver of the run, owned by the state (state.solver is
     // its adapter to the solver interface, through which queries run).
-    IC3TruxSolver *solver = nullptr;
+    IC3LabelledSolver *solver = nullptr;
     // The initializer module keeps the engine's atoms and, with implicit
     // abstraction, the abstractor, the refiner and the predicates: the
     // engine's own, or a prover's that extends it (not owned).
@@ -522,7 +522,7 @@ struct IC3Smt::Impl : public LiveHost {
     // (IC3SatInitializer::operator()).
     void setup()
     {
-        solver = &static_cast<IC3TruxSolverAdapter *>(state.solver)->trux();
+        solver = &static_cast<IC3LabelledSolverAdapter *>(state.solver)->trux();
         cube_blocker.init(&state);
         extractor.init(&state);
         extractor.atoms = &state_atoms;
@@ -938,7 +938,7 @@ public:
     {
         (void)use_ic3_role;
         (void)force_model;
-        return new IC3TruxSolverAdapter(model->term_manager(), opts->parvend.reset_frequency,
+        return new IC3LabelledSolverAdapter(model->term_manager(), opts->parvend.reset_frequency,
                                         &opts->parvendopts(OptionsManager::IC3SOLVER).config);
     }
     // Without copying another role's configuration into the record.
@@ -1088,7 +1088,7 @@ void IC3SmtAbsInitializer::make_refiner(IC3State *st)
     init_preds.clear();
 }
 
-void IC3SmtAbsInitializer::add_abstraction_predicates(IC3TruxSolver *solver, const Term_ *label,
+void IC3SmtAbsInitializer::add_abstraction_predicates(IC3LabelledSolver *solver, const Term_ *label,
                                                       const std::vector<const Term_ *> &ps,
                                                       std::vector<const Term_ *> *added)
 {
@@ -1374,7 +1374,7 @@ bool IC3SmtAbsCexHandler::refine_abstraction(const ProofObligation *o)
     // the transition label, and the temporary group stays as it is (closing
     // and reopening it here made the refinement loop of
     // tests/e2e/zelk/hybrid_square_clock.cmd run past 300 s, 7 s without).
-    auto *labelled = dynamic_cast<IC3TruxSolverAdapter *>(state->solver);
+    auto *labelled = dynamic_cast<IC3LabelledSolverAdapter *>(state->solver);
     if (!labelled) throw Prover::error("implicit abstraction needs the labelled SMT back end", -1);
     initializer->add_abstraction_predicates(&labelled->trux(), state->trans_label.atom(), refiner->get_new_predicates());
     return true;

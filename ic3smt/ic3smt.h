@@ -115,7 +115,7 @@ public:
 };
 
 class SmtAbsRefiner;
-class IC3TruxSolver;
+class IC3LabelledSolver;
 class LiveEncoder;
 class LiveHost;
 class LiveRefiner;
@@ -178,7 +178,7 @@ public:
     // set), becomes an atom, and its next-state link p' <-> a(p') goes to
     // the solver under label (a the abstraction). The new ones are
     // appended to added when given.
-    void add_abstraction_predicates(IC3TruxSolver *solver, const Term_ *label, const std::vector<const Term_ *> &ps,
+    void add_abstraction_predicates(IC3LabelledSolver *solver, const Term_ *label, const std::vector<const Term_ *> &ps,
                                     std::vector<const Term_ *> *added = nullptr);
     // Exchanges the list with the predicates handed in before the run.
     void set_initial_predicates(std::vector<const Term_ *> &ps) { ps.swap(init_preds); }

@@ -36,36 +36,36 @@ private:
 };
 } // namespace
 
-IC3TruxSolver::IC3TruxSolver(TermManager *tm, int reset_frequency, const Configuration *config)
+IC3LabelledSolver::IC3LabelledSolver(TermManager *tm, int reset_frequency, const Configuration *config)
     : tm_(tm), config_(config ? new Configuration(*config) : new Configuration()), reset_frequency_(reset_frequency)
 {
     config_->model_generation = true;
     env_.reset(new Environment(config_.get(), tm_, false));
 }
 
-IC3TruxSolver::~IC3TruxSolver() = default;
+IC3LabelledSolver::~IC3LabelledSolver() = default;
 
-const Term_ *IC3TruxSolver::new_var()
+const Term_ *IC3LabelledSolver::new_var()
 {
     std::string name = tm_->get_unused_symbol_name(".!" + std::to_string(++label_counter_));
     return tm_->make_constant(tm_->make_symbol(name, tm_->bool_type));
 }
 
-void IC3TruxSolver::add(const Term_ *f)
+void IC3LabelledSolver::add(const Term_ *f)
 {
     apply_kills();
     formulas_.emplace_back(nullptr, f);
     env_->assert_formula(f);
 }
 
-void IC3TruxSolver::add_labelled(const Term_ *label, const Term_ *f)
+void IC3LabelledSolver::add_labelled(const Term_ *label, const Term_ *f)
 {
     apply_kills();
     formulas_.emplace_back(label, f);
     env_->assert_formula(tm_->make_or(tm_->make_not(label), f));
 }
 
-TheoryLit IC3TruxSolver::assumable(const TheoryLit &l)
+TheoryLit IC3LabelledSolver::assumable(const TheoryLit &l)
 {
     const Term_ *a = l.atom();
     SymbolTag::tag tag = tm_->get_tag(a->symbol);
@@ -80,19 +80,19 @@ TheoryLit IC3TruxSolver::assumable(const TheoryLit &l)
     return TheoryLit(n, l.negated());
 }
 
-void IC3TruxSolver::kill(const Term_ *label)
+void IC3LabelledSolver::kill(const Term_ *label)
 {
     // Applied at the next check, so that the model of the last check stays
     // readable until then.
     pending_kills_.push_back(label);
 }
 
-void IC3TruxSolver::forget(const Term_ *label, const Term_ *f)
+void IC3LabelledSolver::forget(const Term_ *label, const Term_ *f)
 {
     ++forgotten_[tm_->make_or(tm_->make_not(label), f)];
 }
 
-void IC3TruxSolver::apply_kills()
+void IC3LabelledSolver::apply_kills()
 {
     for (const Term_ *label : pending_kills_) {
         dead_.insert(label);
@@ -103,7 +103,7 @@ void IC3TruxSolver::apply_kills()
     if (reset_frequency_ > 0 && dead_since_reset_ >= reset_frequency_) rebuild();
 }
 
-void IC3TruxSolver::rebuild()
+void IC3LabelledSolver::rebuild()
 {
     ++num_resets_;
     dead_since_reset_ = 0;
@@ -128,14 +128,14 @@ void IC3TruxSolver::rebuild()
     for (const auto &p : preferred_) env_->add_preferred_for_branching(p.first, p.second ? 0 : 1);
 }
 
-void IC3TruxSolver::prefer(const Term_ *atom, bool value)
+void IC3LabelledSolver::prefer(const Term_ *atom, bool value)
 {
     // Polarity 0 tries true first, 1 false.
     env_->add_preferred_for_branching(atom, value ? 0 : 1);
     preferred_.emplace_back(atom, value);
 }
 
-lbool IC3TruxSolver::solve_limited(const std::vector<TheoryLit> &assumptions, uint64_t decision_limit)
+lbool IC3LabelledSolver::solve_limited(const std::vector<TheoryLit> &assumptions, uint64_t decision_limit)
 {
     env_->set_decision_budget(decision_limit);
     lbool r;
@@ -149,7 +149,7 @@ lbool IC3TruxSolver::solve_limited(const std::vector<TheoryLit> &assumptions, ui
     return r;
 }
 
-lbool IC3TruxSolver::solve(const std::vector<TheoryLit> &assumptions)
+lbool IC3LabelledSolver::solve(const std::vector<TheoryLit> &assumptions)
 {
     ++num_solves_;
     apply_kills();
@@ -197,7 +197,7 @@ lbool IC3TruxSolver::solve(const std::vector<TheoryLit> &assumptions)
     return l_False;
 }
 
-lbool IC3TruxSolver::model_value(const Term_ *t)
+lbool IC3LabelledSolver::model_value(const Term_ *t)
 {
     // An atom of the engine reads its value from the engine's assignment:
     // the theory model is completed only for the atoms that lack one.
@@ -209,25 +209,25 @@ lbool IC3TruxSolver::model_value(const Term_ *t)
     return l_Undef;
 }
 
-const Term_ *IC3TruxSolver::value(const Term_ *t) { return env_->get_model_value(t); }
+const Term_ *IC3LabelledSolver::value(const Term_ *t) { return env_->get_model_value(t); }
 
 // --- the labelled solver behind the solver interface -------------------------------------------
 
-IC3TruxSolverAdapter::IC3TruxSolverAdapter(TermManager *tm, int reset_frequency, const Configuration *config)
-    : tm_(tm), solver_(new IC3TruxSolver(tm, reset_frequency, config))
+IC3LabelledSolverAdapter::IC3LabelledSolverAdapter(TermManager *tm, int reset_frequency, const Configuration *config)
+    : tm_(tm), solver_(new IC3LabelledSolver(tm, reset_frequency, config))
 {
 }
 
-IC3TruxSolverAdapter::~IC3TruxSolverAdapter() = default;
+IC3LabelledSolverAdapter::~IC3LabelledSolverAdapter() = default;
 
-TheoryLit IC3TruxSolverAdapter::new_var()
+TheoryLit IC3LabelledSolverAdapter::new_var()
 {
     const Term_ *v = solver_->new_var();
     labels_.insert(v);
     return TheoryLit(v, false);
 }
 
-void IC3TruxSolverAdapter::add_formula(const Term_ *f, TheoryLit label)
+void IC3LabelledSolverAdapter::add_formula(const Term_ *f, TheoryLit label)
 {
     if (label.atom() && label.negated()) throw Prover::error("IC3 solver: a formula label must be positive");
     if (temp_label_ && perm_depth_ == 0) f = tm_->make_or(tm_->make_not(temp_label_), f);
@@ -235,7 +235,7 @@ void IC3TruxSolverAdapter::add_formula(const Term_ *f, TheoryLit label)
     else solver_->add(f);
 }
 
-const void *IC3TruxSolverAdapter::add_clause(const std::vector<TheoryLit> &clause)
+const void *IC3LabelledSolverAdapter::add_clause(const std::vector<TheoryLit> &clause)
 {
     // A clause led by the complement of one of the adapter's labels is the
     // rest of the clause under that label (frame clauses, the negated cube
@@ -269,7 +269,7 @@ const void *IC3TruxSolverAdapter::add_clause(const std::vector<TheoryLit> &claus
     return f;
 }
 
-const std::vector<TheoryLit> &IC3TruxSolverAdapter::with_group(const std::vector<TheoryLit> &assumptions)
+const std::vector<TheoryLit> &IC3LabelledSolverAdapter::with_group(const std::vector<TheoryLit> &assumptions)
 {
     // A label of the adapter only guards formulas (label implies formula):
     // left free, the solver switches them off by itself, so the complement
@@ -300,17 +300,17 @@ namespace {
 // The adapter's wish for the check in progress: a model or none; every
 // later check of the labelled solver builds one again.
 struct ModelSwitch {
-    ModelSwitch(IC3TruxSolver &s, bool &wanted) : solver(s)
+    ModelSwitch(IC3LabelledSolver &s, bool &wanted) : solver(s)
     {
         solver.set_model_suspended(!wanted);
         wanted = true;
     }
     ~ModelSwitch() { solver.set_model_suspended(false); }
-    IC3TruxSolver &solver;
+    IC3LabelledSolver &solver;
 };
 } // namespace
 
-bool IC3TruxSolverAdapter::solve(const std::vector<TheoryLit> &assumptions)
+bool IC3LabelledSolverAdapter::solve(const std::vector<TheoryLit> &assumptions)
 {
     for (const TheoryLit &a : assumptions) atoms_.insert(a.atom());
     ModelSwitch models(*solver_, model_wanted_);
@@ -319,27 +319,27 @@ bool IC3TruxSolverAdapter::solve(const std::vector<TheoryLit> &assumptions)
     return r == l_True;
 }
 
-bool IC3TruxSolverAdapter::add_preferred_for_branching(TheoryLit l)
+bool IC3LabelledSolverAdapter::add_preferred_for_branching(TheoryLit l)
 {
     solver_->prefer(l.atom(), !l.negated());
     return true;
 }
 
-lbool IC3TruxSolverAdapter::solve_approx(const std::vector<TheoryLit> &assumptions, uint64_t decision_limit)
+lbool IC3LabelledSolverAdapter::solve_approx(const std::vector<TheoryLit> &assumptions, uint64_t decision_limit)
 {
     for (const TheoryLit &a : assumptions) atoms_.insert(a.atom());
     ModelSwitch models(*solver_, model_wanted_);
     return solver_->solve_limited(with_group(assumptions), decision_limit);
 }
 
-lbool IC3TruxSolverAdapter::get_model_value(TheoryLit l)
+lbool IC3LabelledSolverAdapter::get_model_value(TheoryLit l)
 {
     lbool v = solver_->model_value(l.atom());
     if (v == l_Undef) return l_Undef;
     return (v == l_True) != l.negated() ? l_True : l_False;
 }
 
-void IC3TruxSolverAdapter::get_unsat_core(hsh::HashSet<TheoryLit> &out)
+void IC3LabelledSolverAdapter::get_unsat_core(hsh::HashSet<TheoryLit> &out)
 {
     out.clear();
     for (const TheoryLit &a : solver_->core()) {
@@ -349,25 +349,25 @@ void IC3TruxSolverAdapter::get_unsat_core(hsh::HashSet<TheoryLit> &out)
     }
 }
 
-void IC3TruxSolverAdapter::begin_temp_clauses()
+void IC3LabelledSolverAdapter::begin_temp_clauses()
 {
     if (temp_label_) return;  // one level: an open group stays open
     temp_label_ = solver_->new_var();
 }
 
-void IC3TruxSolverAdapter::end_temp_clauses()
+void IC3LabelledSolverAdapter::end_temp_clauses()
 {
     if (!temp_label_) return;
     solver_->kill(temp_label_);
     temp_label_ = nullptr;
 }
 
-void IC3TruxSolverAdapter::end_perm_clauses()
+void IC3LabelledSolverAdapter::end_perm_clauses()
 {
     if (perm_depth_ > 0) --perm_depth_;
 }
 
-const void *IC3TruxSolverAdapter::gc_mark_clause(const void *handle, const std::vector<TheoryLit> *clause, bool keep)
+const void *IC3LabelledSolverAdapter::gc_mark_clause(const void *handle, const std::vector<TheoryLit> *clause, bool keep)
 {
     (void)clause;
     // A collected clause stays in force until the next rebuild, which
@@ -376,11 +376,11 @@ const void *IC3TruxSolverAdapter::gc_mark_clause(const void *handle, const std::
     return handle;
 }
 
-const Term_ *IC3TruxSolverAdapter::get_smt_model_value(const Term_ *t) { return solver_->value(t); }
+const Term_ *IC3LabelledSolverAdapter::get_smt_model_value(const Term_ *t) { return solver_->value(t); }
 
-bool IC3TruxSolverAdapter::has_var(const Term_ *t) { return atoms_.count(t) != 0; }
+bool IC3LabelledSolverAdapter::has_var(const Term_ *t) { return atoms_.count(t) != 0; }
 
-void IC3TruxSolverAdapter::ensure_var(const Term_ *t) { atoms_.insert(t); }
+void IC3LabelledSolverAdapter::ensure_var(const Term_ *t) { atoms_.insert(t); }
 
 } // namespace trux::ic3
 
@@ -390,16 +390,16 @@ void IC3TruxSolverAdapter::ensure_var(const Term_ *t) { atoms_.insert(t); }
 
 namespace trux::ic3 {
 
-IC3TruxSatSolver::IC3TruxSatSolver(ModelManager *model, const Configuration *config)
+IC3TruxSolver::IC3TruxSolver(ModelManager *model, const Configuration *config)
     : model_(model), tm_(model_->term_manager()), config_(new Configuration(*config))
 {
     // API tracing as the configuration has it.
     env_.reset(new Environment(config_.get(), tm_, true));
 }
 
-IC3TruxSatSolver::~IC3TruxSatSolver() = default;
+IC3TruxSolver::~IC3TruxSolver() = default;
 
-TheoryLit IC3TruxSatSolver::new_var()
+TheoryLit IC3TruxSolver::new_var()
 {
     names_.str("");
     names_ << ".!" << next_var_++;
@@ -407,7 +407,7 @@ TheoryLit IC3TruxSatSolver::new_var()
     return TheoryLit(v, false);
 }
 
-void IC3TruxSatSolver::add_formula(const Term_ *f, TheoryLit label)
+void IC3TruxSolver::add_formula(const Term_ *f, TheoryLit label)
 {
     if (label.atom() == nullptr) {
         env_->assert_formula(f);
@@ -421,7 +421,7 @@ void IC3TruxSatSolver::add_formula(const Term_ *f, TheoryLit label)
 // a temporary group opened since the last check does not hold it. An atom
 // new to the CDCL solver gets its variable here, and the definitions its
 // encoding needs are asserted through the context (from the next check on).
-const void *IC3TruxSatSolver::add_clause(const std::vector<TheoryLit> &clause)
+const void *IC3TruxSolver::add_clause(const std::vector<TheoryLit> &clause)
 {
     DpllSolver *engine = env_->get_engine();
     ConstraintEncoder *encoder = env_->get_constraint_encoder();
@@ -442,7 +442,7 @@ const void *IC3TruxSatSolver::add_clause(const std::vector<TheoryLit> &clause)
     return engine->add_clause_inplace(clause_buf_, false, true);
 }
 
-int IC3TruxSatSolver::check(const std::vector<TheoryLit> &assumptions)
+int IC3TruxSolver::check(const std::vector<TheoryLit> &assumptions)
 {
     std::vector<Environment::Literal> lits;
     lits.reserve(assumptions.size());
@@ -450,16 +450,22 @@ int IC3TruxSatSolver::check(const std::vector<TheoryLit> &assumptions)
     return env_->check_with_assumptions(lits);
 }
 
-bool IC3TruxSatSolver::solve(const std::vector<TheoryLit> &assumptions) { return check(assumptions) == 1; }
+bool IC3TruxSolver::solve(const std::vector<TheoryLit> &assumptions) { return check(assumptions) == 1; }
 
-lbool IC3TruxSatSolver::solve_approx(const std::vector<TheoryLit> &assumptions, uint64_t decision_limit)
+// One full check whatever the decision limit. An undecided check answers
+// l_Undef, not l_False: read as a refutation it would be reported as one,
+// e.g. the parameter layer check would call an undecided layer safe and the
+// invariant reducer would take the core of a check that refuted nothing.
+// Input: a context that decides nothing ("debug.solver_enabled" false in
+// the role's section), IC3SolverTest.BackEndUndecidedApproximateQuery.
+lbool IC3TruxSolver::solve_approx(const std::vector<TheoryLit> &assumptions, uint64_t decision_limit)
 {
     (void)decision_limit;
     int r = check(assumptions);
     return r == 1 ? l_True : r == 0 ? l_False : l_Undef;
 }
 
-lbool IC3TruxSatSolver::get_model_value(TheoryLit l)
+lbool IC3TruxSolver::get_model_value(TheoryLit l)
 {
     // The value is the CDCL assignment's.
     DpllSolver *engine = env_->get_engine();
@@ -481,7 +487,7 @@ lbool IC3TruxSatSolver::get_model_value(TheoryLit l)
     return v;
 }
 
-void IC3TruxSatSolver::get_unsat_core(hsh::HashSet<TheoryLit> &out)
+void IC3TruxSolver::get_unsat_core(hsh::HashSet<TheoryLit> &out)
 {
     out.clear();
     for (auto it = env_->unsat_assumptions_begin(), end = env_->unsat_assumptions_end(); it != end; ++it) {
@@ -491,7 +497,7 @@ void IC3TruxSatSolver::get_unsat_core(hsh::HashSet<TheoryLit> &out)
 
 // Forgets what the search learnt and how it ranked its variables: every
 // learnt clause goes and the branching order starts afresh.
-void IC3TruxSatSolver::reset_heuristics()
+void IC3TruxSolver::reset_heuristics()
 {
     DpllSolver *engine = env_->get_engine();
     if (!engine) return;
@@ -499,10 +505,10 @@ void IC3TruxSatSolver::reset_heuristics()
     engine->reset_var_order();
 }
 
-void IC3TruxSatSolver::begin_temp_clauses() { env_->push_backtrack_point(); }
-void IC3TruxSatSolver::end_temp_clauses() { env_->pop_backtrack_point(); }
+void IC3TruxSolver::begin_temp_clauses() { env_->push_backtrack_point(); }
+void IC3TruxSolver::end_temp_clauses() { env_->pop_backtrack_point(); }
 
-void IC3TruxSatSolver::begin_perm_clauses()
+void IC3TruxSolver::begin_perm_clauses()
 {
     if (env_->num_backtrack_points() > 0) {
         reopen_ = true;
@@ -510,20 +516,20 @@ void IC3TruxSatSolver::begin_perm_clauses()
     }
 }
 
-void IC3TruxSatSolver::end_perm_clauses()
+void IC3TruxSolver::end_perm_clauses()
 {
     if (reopen_) env_->push_backtrack_point();
     reopen_ = false;
 }
 
-const void *IC3TruxSatSolver::gc_mark_clause(const void *handle, const std::vector<TheoryLit> *clause, bool keep)
+const void *IC3TruxSolver::gc_mark_clause(const void *handle, const std::vector<TheoryLit> *clause, bool keep)
 {
     (void)clause;
     if (handle && !keep) removal_.insert(static_cast<const dpll::Clause *>(handle));
     return handle;
 }
 
-TheoryLit IC3TruxSatSolver::end_gc_clauses()
+TheoryLit IC3TruxSolver::end_gc_clauses()
 {
     if (!removal_.empty()) {
         env_->get_engine()->remove_clauses(removal_);
@@ -532,7 +538,7 @@ TheoryLit IC3TruxSatSolver::end_gc_clauses()
     return TheoryLit();
 }
 
-bool IC3TruxSatSolver::add_preferred_for_branching(TheoryLit l)
+bool IC3TruxSolver::add_preferred_for_branching(TheoryLit l)
 {
     // The literal's polarity; the context refuses atoms that are not
     // Boolean constants.
@@ -540,17 +546,17 @@ bool IC3TruxSatSolver::add_preferred_for_branching(TheoryLit l)
     return true;
 }
 
-bool IC3TruxSatSolver::build_smt_model() { return config_->model_generation; }
+bool IC3TruxSolver::build_smt_model() { return config_->model_generation; }
 
-const Term_ *IC3TruxSatSolver::get_smt_model_value(const Term_ *t)
+const Term_ *IC3TruxSolver::get_smt_model_value(const Term_ *t)
 {
     if (!config_->model_generation) return nullptr;
     return env_->get_model_value(t);
 }
 
-bool IC3TruxSatSolver::has_var(const Term_ *t) { return env_->get_engine()->proxy_for_term(t) >= 0; }
+bool IC3TruxSolver::has_var(const Term_ *t) { return env_->get_engine()->proxy_for_term(t) >= 0; }
 
-void IC3TruxSatSolver::ensure_var(const Term_ *t)
+void IC3TruxSolver::ensure_var(const Term_ *t)
 {
     int v = -1;
     env_->get_engine()->make_proxy(t, &v);
@@ -568,7 +574,7 @@ IC3SatSolver *IC3TruxSolverFactory::new_satsolver(ModelManager *model, OptionsMa
     if (force_model) config.model_generation = true;
     IC3SatSolver *solver = nullptr;
     try {
-        solver = new IC3TruxSatSolver(model, &config);
+        solver = new IC3TruxSolver(model, &config);
     } catch (...) {
         config.model_generation = model_generation;
         throw;

@@ -29,11 +29,11 @@ class Clause;
 
 namespace trux::ic3 {
 
-class IC3TruxSolver {
+class IC3LabelledSolver {
 public:
     // With a configuration: a copy of it (model generation always on).
-    IC3TruxSolver(TermManager *tm, int reset_frequency = 1000, const Configuration *config = nullptr);
-    ~IC3TruxSolver();
+    IC3LabelledSolver(TermManager *tm, int reset_frequency = 1000, const Configuration *config = nullptr);
+    ~IC3LabelledSolver();
 
     // A fresh Boolean label.
     const Term_ *new_var();
@@ -125,11 +125,11 @@ private:
 // and the unit complement of such a guard kills it; a collected clause
 // leaves the solver at its next rebuild (until then it is implied by the
 // clauses that subsumed it). Other clauses have null handles.
-class IC3TruxSolverAdapter : public IC3SatSolver {
+class IC3LabelledSolverAdapter : public IC3SatSolver {
 public:
-    IC3TruxSolverAdapter(TermManager *tm, int reset_frequency, const Configuration *config = nullptr);
-    ~IC3TruxSolverAdapter() override;
-    IC3TruxSolver &trux() { return *solver_; }
+    IC3LabelledSolverAdapter(TermManager *tm, int reset_frequency, const Configuration *config = nullptr);
+    ~IC3LabelledSolverAdapter() override;
+    IC3LabelledSolver &trux() { return *solver_; }
 
     TheoryLit new_var() override;
     void add_formula(const Term_ *f, TheoryLit label) override;
@@ -165,7 +165,7 @@ private:
     const std::vector<TheoryLit> &with_group(const std::vector<TheoryLit> &assumptions);
 
     TermManager *tm_;
-    std::unique_ptr<IC3TruxSolver> solver_;
+    std::unique_ptr<IC3LabelledSolver> solver_;
     bool model_wanted_ = true;
     const Term_ *temp_label_ = nullptr;
     int perm_depth_ = 0;
@@ -184,10 +184,10 @@ private:
 // backtrack point of the context. Clauses go straight into the context's
 // CDCL solver (their handles are its clauses, deleted one by one by a
 // garbage-collection pass), and Boolean model values are its assignment's.
-class IC3TruxSatSolver : public IC3SatSolver {
+class IC3TruxSolver : public IC3SatSolver {
 public:
-    IC3TruxSatSolver(ModelManager *model, const Configuration *config);
-    ~IC3TruxSatSolver() override;
+    IC3TruxSolver(ModelManager *model, const Configuration *config);
+    ~IC3TruxSolver() override;
 
     TheoryLit new_var() override;
     void add_formula(const Term_ *f, TheoryLit label) override;

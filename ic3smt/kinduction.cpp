@@ -58,7 +58,7 @@ void KInductionProver::initialize(int prop_idx)
     TermManager *tm = model_->term_manager();
     abstraction_ = opts_->kind.use_abstraction && !model_->is_boolean_model();
     // Over the abstraction the IC3 solver role, else the plain-check one.
-    solver_.reset(new IC3TruxSolver(
+    solver_.reset(new IC3LabelledSolver(
         tm, 1000, &opts_->parvendopts(abstraction_ ? OptionsManager::IC3SOLVER : OptionsManager::SOLVER).config));
     unroller_.reset(new Unroller(model_));
     trans_ = model_->trans();

@@ -19,7 +19,7 @@
 
 namespace trux::ic3 {
 
-class IC3TruxSolver;
+class IC3LabelledSolver;
 class ModelManager;
 class OptionsManager;
 class SmtAbsRefiner;
@@ -64,7 +64,7 @@ private:
 
     ModelManager *model_;
     OptionsManager *opts_;
-    std::unique_ptr<IC3TruxSolver> solver_;
+    std::unique_ptr<IC3LabelledSolver> solver_;
     std::unique_ptr<Unroller> unroller_;
     std::unique_ptr<SmtAbstractor> abstractor_;
     std::unique_ptr<SmtAbsRefiner> refiner_;

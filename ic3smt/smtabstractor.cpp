@@ -35,7 +35,8 @@ const Term_ *SmtAbstractor::abstract(const Term_ *t)
     // next-state variables are made in the order they occur. The term
     // visitor walks them last to first: the copies then get other term ids,
     // and the refinement check of tests/e2e/zelk/hybrid_square_clock.cmd
-    // ('square_late') no longer ends (past 300 s, against 10 s).
+    // ('square_late') no longer ends (stopped after 300 CPU seconds,
+    // against about 10 with this order).
     struct Item {
         const Term_ *t;
         bool post;

@@ -286,12 +286,12 @@ int trux_is_enum_type(trux_env env, trux_type t, size_t *n, trux_decl **values)
         std::vector<const Symbol *> sorted;
         for (const Symbol *v : vals) sorted.push_back(v);
         trux::sortimpl::sort(sorted.data(), sorted.size(), [](const Symbol *a, const Symbol *b) { return a->id < b->id; });
+        if (n) *n = sorted.size();
         if (values) {
             std::vector<trux_decl> out;
             for (const Symbol *v : sorted) out.push_back(mk(v));
             *values = copy_array(out);
         }
-        if (n) *n = sorted.size();
         return 1;
     });
 }

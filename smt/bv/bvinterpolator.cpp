@@ -142,7 +142,10 @@ const Term_ *BitInterpolator::find_in_cache(proof::Proof *p) const
 
 const Term_ *BitInterpolator::leaf_bit(const Term_ *leaf, unsigned long i)
 {
-    // A Boolean leaf has one bit, which is the leaf itself.
+    // A Boolean leaf has one bit, which is the leaf itself, read as a 1-bit
+    // term. An extract of it is a type error ("term p is not a bit-vector")
+    // that would fail the interpolation of a valid lemma; input: A = {a,
+    // a <-> p}, B = {not p}, p shared (BitItp.SharedBooleanLeaf).
     if (leaf->symbol->get_output_type() == mgr->bool_type)
         return mgr->make_term_ite(leaf, mgr->make_bv_number(1, 1), mgr->make_bv_number(0, 1));
     return mgr->make_bv_extract(i, i, leaf);
@@ -214,6 +217,10 @@ const Term_ *BitInterpolator::get_interpolant(TheoryAtomClassifier *c, const BvP
 
     DpllResSink sink(&solver, &own);
     WordClausifier blaster(mgr, nullptr);
+    // Without a logger (a bit level made on its own, never given one by a
+    // front: BitInterpolator(mgr, nullptr, false).get_interpolant in the
+    // tests) the private engine keeps its own: it reads its logger on every
+    // search, and a null one would crash it.
     if (logger)
         solver.set_logger(logger, "BVITP", "");
 

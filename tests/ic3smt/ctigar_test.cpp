@@ -583,7 +583,7 @@ TEST_F(CTIGARManagerTest, ConcreteConsecutionOnTheStateSolver)
     env->initialize(5);
     ModelManager *m = &env->model();
     state.model = m;
-    auto *s = new IC3TruxSolverAdapter(tm, 1000);
+    auto *s = new IC3LabelledSolverAdapter(tm, 1000);
     state.solver = s;
     state.init_label = s->new_var();
     state.trans_label = s->new_var();
@@ -638,7 +638,7 @@ TEST_F(CTIGARManagerTest, RefineCubeReadsTheFrameBelowTheLevel)
     ModelManager *m = &env->model();
     state.model = m;
     state.options = &env->options();
-    state.solver = new IC3TruxSolverAdapter(tm, 1000);
+    state.solver = new IC3LabelledSolverAdapter(tm, 1000);
     state.frames.resize(3);
     CTIGARInitializer init(m, &env->options());
     CTIGARCexHandler cex(m, &env->options());

@@ -69,7 +69,7 @@ protected:
     {
         const Term_ *got = tm->true_term;
         for (const TheoryLit &l : cube) got = tm->make_and(got, lit_to_term(tm, l));
-        IC3TruxSolver chk(tm);
+        IC3LabelledSolver chk(tm);
         chk.add(tm->make_not(tm->make_iff(got, parse(expected))));
         EXPECT_EQ(chk.solve({}), l_False) << tm->to_shallow_str_literal(got);
     }
@@ -319,7 +319,7 @@ TEST_F(IC3SmtTest, CounterexampleStepsCarryTheirInputs)
             EXPECT_EQ(w[i].size(), i + 1 == w.size() ? c.last_step : c.per_step) << "step " << i;
         }
         Unroller u(m);
-        IC3TruxSolver chk(tm);
+        IC3LabelledSolver chk(tm);
         chk.add(u.at_time(m->init(), 0));
         for (size_t i = 0; i < w.size(); ++i) {
             if (i > 0) chk.add(u.at_time(m->trans(), static_cast<int>(i) - 1));
@@ -558,7 +558,7 @@ TEST_F(IC3SmtTest, PreimageOptions)
             }
             const Term_ *got = tm->true_term;
             for (const TheoryLit &l : out) got = tm->make_and(got, lit_to_term(tm, l));
-            IC3TruxSolver sat(tm), outside(tm);
+            IC3LabelledSolver sat(tm), outside(tm);
             sat.add(got);
             EXPECT_EQ(sat.solve({}), l_True) << tm->to_shallow_str_literal(got);
             outside.add(tm->make_and(got, tm->make_not(parse(row.preimage))));
@@ -646,7 +646,7 @@ TEST_F(IC3SmtTest, PreimageBooleansAndIntegers)
         pre({}, trans, target, &out);
         const Term_ *got = tm->true_term;
         for (const TheoryLit &l : out) got = tm->make_and(got, lit_to_term(tm, l));
-        IC3TruxSolver sat(tm), outside(tm);
+        IC3LabelledSolver sat(tm), outside(tm);
         sat.add(got);
         EXPECT_EQ(sat.solve({}), l_True) << tm->to_shallow_str_literal(got);
         outside.add(tm->make_and(got, tm->make_not(parse(row.preimage))));

@@ -403,6 +403,22 @@ TEST_F(IC3SolverTest, BackEndContract)
     EXPECT_THROW(s->add_preferred_for_branching(lit("(<= x 7)")), Exception);
 }
 
+// A check the context leaves undecided (here every check: the role's
+// context runs no search) is no refutation: solve answers false, and
+// solve_approx tells it apart as l_Undef, so that the callers which read a
+// core from a refutation (the invariant reducer, CTIGAR's lifting, the
+// parameter layer check) do not read one into it.
+TEST_F(IC3SolverTest, BackEndUndecidedApproximateQuery)
+{
+    opts.set_option("parvend-ic3solver", "debug.solver_enabled", "false");
+    opts.update_options(0);
+    std::unique_ptr<IC3SatSolver> s = back_end(false);
+    TheoryLit a = s->new_var();
+    s->add_formula(parse("(<= x 0)"), a);
+    EXPECT_FALSE(s->solve({a}));
+    EXPECT_EQ(s->solve_approx({a}, 0), l_Undef);
+}
+
 // Forgetting the learnt clauses between queries changes no answer, also
 // inside a temporary group whose facts rest on learnt reasons: five pigeons
 // in four holes (many conflicts to learn from), each pigeon's clause guarded.
@@ -459,8 +475,8 @@ TEST_F(IC3SolverTest, OtherRolesLeaveTheMainSolverAsBuilt)
 {
     opts.update_options(0);
     ParvendOptions &rec = opts.parvendopts(OptionsManager::IC3SOLVER);
-    IC3TruxSolverAdapter main(tm, 1, &rec.config);
-    IC3TruxSolver &s = main.trux();
+    IC3LabelledSolverAdapter main(tm, 1, &rec.config);
+    IC3LabelledSolver &s = main.trux();
     ASSERT_TRUE(s.config().theory.bv.enabled);
     ASSERT_TRUE(s.config().theory.euf.enabled);
     EXPECT_EQ(&opts.parvendopts(OptionsManager::QELIM), &rec);
@@ -698,7 +714,7 @@ TEST_F(IC3SolverTest, LabelledSolverAdapter)
 {
     IC3State st;
     st.options = &opts;
-    auto *s = new IC3TruxSolverAdapter(tm, 1000);
+    auto *s = new IC3LabelledSolverAdapter(tm, 1000);
     st.solver = s;  // owned by the state
     TheoryLit a = s->new_var(), b = s->new_var();
     EXPECT_FALSE(a.negated());
@@ -750,7 +766,7 @@ TEST_F(IC3SolverTest, SmtCubeBlocker)
 {
     IC3State st;
     st.options = &opts;
-    auto *s = new IC3TruxSolverAdapter(tm, 1000);
+    auto *s = new IC3LabelledSolverAdapter(tm, 1000);
     st.solver = s;
     st.init_label = s->new_var();
     st.trans_label = s->new_var();
@@ -798,7 +814,7 @@ TEST_F(IC3SolverTest, SmtModelAndCubeModules)
     IC3State st;
     st.model = model;
     st.options = &opts;
-    auto *s = new IC3TruxSolverAdapter(tm, 1000);
+    auto *s = new IC3LabelledSolverAdapter(tm, 1000);
     st.solver = s;
     TheoryLit le2 = lit("(<= x 2)"), le5 = lit("(<= x 5)"), le9 = lit("(<= x 9)"), next3 = lit("(<= x.n 3)");
     s->add_formula(parse("(and (= x 3) (= x.n 4))"), TheoryLit());
@@ -872,7 +888,7 @@ TEST_F(IC3SolverTest, SmtModelAndCubeModules)
     at3[parse("x")] = parse("3");
     std::vector<bool> marks;
     EXPECT_EQ(tm->substitute(got, at3, marks, false), tm->true_term) << tm->to_shallow_str_literal(got);
-    IC3TruxSolver outside(tm);
+    IC3LabelledSolver outside(tm);
     outside.add(tm->make_and(got, parse("(> x 4)")));
     EXPECT_EQ(outside.solve({}), l_False) << tm->to_shallow_str_literal(got);
     gen.abstract = true;
@@ -1152,7 +1168,7 @@ TEST_F(IC3SolverTest, AbstractionPredicatesAreAddedOnce)
     st.model = model;
     st.options = &opts;
     st.prop_idx = 0;
-    auto *s = new IC3TruxSolverAdapter(tm, 1000);
+    auto *s = new IC3LabelledSolverAdapter(tm, 1000);
     st.solver = s;
     IC3SmtAbsInitializer ini;
     ini.implicit = true;
@@ -1201,7 +1217,7 @@ TEST_F(IC3SolverTest, AbstractModelExtraction)
         st.model = model;
         st.options = &opts;
         st.prop_idx = 0;
-        auto *s = new IC3TruxSolverAdapter(tm, 1000);
+        auto *s = new IC3LabelledSolverAdapter(tm, 1000);
         st.solver = s;
         IC3SmtAbsInitializer ini;
         ini.implicit = true;
@@ -1241,7 +1257,7 @@ TEST_F(IC3SolverTest, GeneralizedCubesRegisterTheirAtoms)
     IC3State st;
     st.model = model;
     st.options = &opts;
-    auto *s = new IC3TruxSolverAdapter(tm, 1000);
+    auto *s = new IC3LabelledSolverAdapter(tm, 1000);
     st.solver = s;
     TheoryLit le5 = lit("(<= x 5)"), ge7 = lit("(>= x 7)");
     IC3SmtInitializer ini;
@@ -1322,7 +1338,7 @@ TEST_F(IC3SolverTest, InitializerRegistersAtomsOfLiteralsTermsAndSets)
     IC3State st;
     st.model = model;
     st.options = &opts;
-    auto *s = new IC3TruxSolverAdapter(tm, 1000);
+    auto *s = new IC3LabelledSolverAdapter(tm, 1000);
     st.solver = s;
     IC3SmtInitializer ini;
     ini.init(&st);
@@ -1333,7 +1349,7 @@ TEST_F(IC3SolverTest, InitializerRegistersAtomsOfLiteralsTermsAndSets)
     EXPECT_EQ(ini.atoms, want);
     for (const Term_ *a : want) EXPECT_TRUE(s->has_var(a));
 
-    auto *fresh = new IC3TruxSolverAdapter(tm, 1000);
+    auto *fresh = new IC3LabelledSolverAdapter(tm, 1000);
     st.solver = fresh;
     delete s;
     ini.add_atoms(Cube{~le2});
@@ -1390,7 +1406,7 @@ TEST_F(IC3SolverTest, DecisionLimitedQueries)
     EXPECT_EQ(s->solve_approx({a}, 1000000), l_False);
     EXPECT_EQ(s->solve_approx({~a}, 1000000), l_True);
 
-    IC3TruxSolver t(tm);
+    IC3LabelledSolver t(tm);
     const Term_ *b = t.new_var();
     t.add_labelled(b, php);
     EXPECT_EQ(t.solve_limited({TheoryLit(b, false)}, 1), l_Undef);
@@ -1405,7 +1421,7 @@ TEST_F(IC3SolverTest, DecisionLimitedQueries)
 // formula, forgetting one keeps the other.
 TEST_F(IC3SolverTest, ForgottenFormulasLeaveAtRebuild)
 {
-    IC3TruxSolver t(tm, 1);
+    IC3LabelledSolver t(tm, 1);
     const Term_ *l = t.new_var(), *other = t.new_var();
     const Term_ *p = bvar("fg_p"), *q = bvar("fg_q");
     t.add_labelled(l, p);
@@ -1429,8 +1445,8 @@ TEST_F(IC3SolverTest, PreferredLiteralsSurviveRebuilds)
     const Term_ *p = bvar("pref_p"), *q = bvar("pref_q");
     const Term_ *one = tm->make_and(tm->make_or(p, q), tm->make_or(tm->make_not(p), tm->make_not(q)));
     for (bool p_first : {true, false}) {
-        IC3TruxSolverAdapter a(tm, 1);
-        IC3TruxSolver &t = a.trux();
+        IC3LabelledSolverAdapter a(tm, 1);
+        IC3LabelledSolver &t = a.trux();
         t.add(one);
         EXPECT_TRUE(a.add_preferred_for_branching(TheoryLit(p, !p_first)));
         for (int round = 0; round < 2; ++round) {
@@ -1455,7 +1471,7 @@ TEST_F(IC3SolverTest, AdapterGuardedClausesKillsAndCollection)
 {
     IC3State st;
     st.options = &opts;
-    auto *s = new IC3TruxSolverAdapter(tm, 1);
+    auto *s = new IC3LabelledSolverAdapter(tm, 1);
     st.solver = s;
     TheoryLit frame = s->new_var(), act = s->new_var();
     TheoryLit le0 = lit("(<= x 0)"), le5 = lit("(<= x 5)"), ge1 = ~le0;

@@ -598,10 +598,10 @@ TEST_F(ParamTest, MonotonicInitializerPrefersTrueParameters)
         st.prop_idx = 0;
         IC3SmtParamInitializer init;
         int built = 0;
-        IC3TruxSolverAdapter *adapter = nullptr;
+        IC3LabelledSolverAdapter *adapter = nullptr;
         init.build = [&]() {
             ++built;
-            adapter = new IC3TruxSolverAdapter(tm, 0);
+            adapter = new IC3LabelledSolverAdapter(tm, 0);
             st.solver = adapter;
             adapter->trux().add(tm->make_or(p0, p1));
         };

@@ -363,7 +363,7 @@ TEST_F(VexilTest, CounterexampleHandlerTriesPredicatesThenLinearization)
     IC3State st;
     st.model = m;
     st.options = &opts;
-    st.solver = new IC3TruxSolverAdapter(tm, 1000);
+    st.solver = new IC3LabelledSolverAdapter(tm, 1000);
     st.trans_label = st.solver->new_var();
     st.solver->begin_temp_clauses();
     // The refiner is the initializer's (borrowed here: released below).
@@ -433,7 +433,7 @@ TEST_F(VexilTest, AbstractCounterexampleHandler)
     IC3State st;
     st.model = m;
     st.options = &opts;
-    st.solver = new IC3TruxSolverAdapter(tm, 1000);
+    st.solver = new IC3LabelledSolverAdapter(tm, 1000);
     st.trans_label = st.solver->new_var();
     IC3SmtAbsInitializer abs_init;
     abs_init.state = &st;
@@ -626,7 +626,7 @@ TEST_F(VexilTest, AbstractCounterexamplesComeFromTheRefiner)
         ASSERT_EQ(p.get_counterexample_trace(w), -1);
         ASSERT_EQ(w.size(), c.steps);
         Unroller u(m);
-        IC3TruxSolver chk(tm);
+        IC3LabelledSolver chk(tm);
         chk.add(u.at_time(m->init(), 0));
         for (size_t i = 0; i < w.size(); ++i) {
             if (i > 0) chk.add(u.at_time(m->trans(), static_cast<int>(i) - 1));

@@ -102,6 +102,25 @@ TEST_F(BitItp, CraigInterpolantsOverSharedLeaves)
     for (const Case &cs : cases) check(cs.a, cs.b, cs.name);
 }
 
+// A Boolean leaf shared by the sides (here p, from an A equivalence and a
+// B literal) has one bit, the leaf itself: the interpolant speaks of it as
+// a 1-bit term, not as an extract, which a Boolean term has none of.
+TEST_F(BitItp, SharedBooleanLeaf)
+{
+    const Term_ *a = c("ba", m.bool_type), *p = c("bp", m.bool_type);
+    const Term_ *ap = m.make_iff(a, p);
+    itp::TheoryAtomClassifier tc(&ac);
+    tc.add_A_atom(a);
+    tc.add_A_atom(ap);
+    tc.add_B_atom(p);
+    bv::lazy::BvProof lemma;
+    lemma.lits = {pos(a), pos(ap), neg(p)};
+    const Term_ *I = bv::lazy::BitInterpolator(&m, nullptr, false).get_interpolant(&tc, &lemma);
+    EXPECT_TRUE(unsat(m.make_and(m.make_and(a, ap), m.make_not(I)))) << I->to_str();
+    EXPECT_TRUE(unsat(m.make_and(I, m.make_not(p)))) << I->to_str();
+    EXPECT_EQ(I->to_str().find("ba"), std::string::npos) << I->to_str();
+}
+
 // A side whose unit clause is the constant false (the equality of two
 // different numerals) gives false (A) or true (B) without a search; a unit
 // literal that is the constant true adds nothing.

@@ -727,6 +727,82 @@ TEST(TruxSbmcRecords, ModIsAFormulaOnlyAsAParityTest)
   SymbTable_remove_layer(m.st(), layer);
 }
 
+// The state-vector pass walks the formula it is given: only that
+// formula's nodes get entries (a subformula leaves its parent untouched),
+// and a node the information pass never saw stops the pass.
+TEST(TruxSbmcRecords, StateVectorPassWalksItsFormula)
+{
+  InfModel m("MODULE main\nVAR p : boolean; q : boolean;\n");
+  ASSERT_TRUE(m.ok);
+  auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(m.env, ENV_NODE_MGR);
+  node_ptr p = atom(m.env, "p"), q = atom(m.env, "q");
+  node_ptr not_p = NodeMgr_find_node(nodes, NOT, p, nullptr);
+  node_ptr f = NodeMgr_find_node(nodes, OR, not_p, NodeMgr_find_node(nodes, OP_NEXT, q, nullptr));
+  SymbLayer_ptr layer = SymbTable_create_layer(m.st(), "vector layer", SYMB_LAYER_POS_BOTTOM);
+  NodeList_ptr pd0 = NodeList_create(), pdx = NodeList_create(), aux = NodeList_create();
+  trux_sbmc_info_map_ptr map = trux_sbmc_init_LTL_info(m.env, layer, f, pd0, pdx, aux, false, true);
+  TruxEnc_ptr enc = trux_bmc_new_encoder(m.bdd());
+  ASSERT_TRUE(ErrorMgr_protect(ErrorMgr_of(m.env), [&] { trux_sbmc_init_state_vector(enc, not_p, map, 2, nullptr, nullptr); }))
+      << m.take(m.err);
+  EXPECT_EQ(trux_sbmc_info_map_get(map, p)->trans_bes.size(), 3u);
+  EXPECT_EQ(trux_sbmc_info_map_get(map, not_p)->trans_bes.size(), 3u);
+  EXPECT_LT(trux_sbmc_info_map_get(map, f)->trans_bes.size(), 3u);
+  EXPECT_LT(trux_sbmc_info_map_get(map, q)->trans_bes.size(), 3u);
+  node_ptr stranger = NodeMgr_find_node(nodes, AND, p, q);
+  EXPECT_FALSE(ErrorMgr_protect(ErrorMgr_of(m.env), [&] { trux_sbmc_init_state_vector(enc, stranger, map, 2, nullptr, nullptr); }));
+  EXPECT_NE(m.take(m.err).find("Should not happen"), std::string::npos);
+  trux_sbmc_info_map_destroy(map);
+  TruxEnc_destroy(enc);
+  for (NodeList_ptr l : {pd0, pdx, aux}) NodeList_destroy(l);
+  SymbTable_remove_layer(m.st(), layer);
+}
+
+// The variables a property reads: state and input variables sorted apart,
+// a frozen one left out of every list, the system vector their union; and
+// a machine with a compassion constraint stops the formula's making.
+TEST(TruxSbmcRecords, PropertyVariablesAndCompassion)
+{
+  InfModel m("MODULE main\nVAR p : boolean;\nIVAR i : boolean;\nFROZENVAR k : integer;\n");
+  ASSERT_TRUE(m.ok);
+  Prop_ptr prop = Prop_create_from_string(m.env, "G (k = 0 | p | i)", Prop_Ltl);
+  SexpFsm_ptr fsm = Prop_compute_ground_sexp_fsm(m.env, prop);
+  ASSERT_NE(fsm, nullptr);
+  node_ptr formula = nullptr;
+  ASSERT_TRUE(ErrorMgr_protect(ErrorMgr_of(m.env), [&] { formula = trux_sbmc_make_boolean_formula(m.env, prop); }))
+      << m.take(m.err);
+  trux_sbmc_state_vars_ptr vars = trux_sbmc_state_vars_create(m.env);
+  trux_sbmc_find_relevant_vars(m.env, vars, fsm, formula);
+  auto names = [&](NodeList_ptr l) {
+    std::string out;
+    NODE_LIST_FOREACH(l, it) out += printed(m.env, (node_ptr)NodeList_get_elem_at(l, it)) + " ";
+    return out;
+  };
+  EXPECT_EQ(names(trux_sbmc_state_vars_get_formula_state_vars(vars)), "p ");
+  EXPECT_EQ(names(trux_sbmc_state_vars_get_formula_input_vars(vars)), "i ");
+  EXPECT_EQ(names(trux_sbmc_state_vars_get_simple_path_system_vars(vars)), "p i ");
+  for (NodeList_ptr l : {trux_sbmc_state_vars_get_trans_state_vars(vars), trux_sbmc_state_vars_get_translation_vars_pd0(vars),
+                         trux_sbmc_state_vars_get_translation_vars_pdx(vars), trux_sbmc_state_vars_get_translation_vars_aux(vars),
+                         trux_sbmc_state_vars_get_formula_state_vars(vars), trux_sbmc_state_vars_get_formula_input_vars(vars),
+                         trux_sbmc_state_vars_get_simple_path_system_vars(vars)}) {
+    NodeList_destroy(l);
+  }
+  trux_sbmc_state_vars_destroy(vars);
+  Prop_destroy(prop);
+  // A property whose machine was not built yet gets it built.
+  Prop_ptr fresh = Prop_create_from_string(m.env, "G p", Prop_Ltl);
+  EXPECT_TRUE(ErrorMgr_protect(ErrorMgr_of(m.env), [&] { formula = trux_sbmc_make_boolean_formula(m.env, fresh); }));
+  EXPECT_NE(formula, nullptr);
+  Prop_destroy(fresh);
+
+  InfModel c("MODULE main\nVAR p : boolean;\nCOMPASSION (p, !p);\n");
+  ASSERT_TRUE(c.ok);
+  Prop_ptr q = Prop_create_from_string(c.env, "G p", Prop_Ltl);
+  ASSERT_NE(Prop_compute_ground_sexp_fsm(c.env, q), nullptr);
+  EXPECT_FALSE(ErrorMgr_protect(ErrorMgr_of(c.env), [&] { trux_sbmc_make_boolean_formula(c.env, q); }));
+  EXPECT_NE(c.take(c.err).find("Compassion not handled"), std::string::npos);
+  Prop_destroy(q);
+}
+
 /* ------------------------------------------- against SAT SBMC and BDDs */
 
 TEST(TruxSbmc, AgreesWithSatSbmcAndBddsOnGeneratedBooleanModels)

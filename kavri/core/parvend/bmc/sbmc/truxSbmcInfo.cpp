@@ -115,6 +115,9 @@ bool trux_sbmc_atom_reads_input(TruxEnc_ptr enc, trux_sbmc_info_map_ptr, node_pt
 
 node_ptr trux_sbmc_make_boolean_formula(TarvoEnv_ptr env, Prop_ptr prop)
 {
+  // A property whose scalar machine was never built has none to read (a
+  // null machine would be dereferenced): it is built here as the engine
+  // builds it (TruxSbmcRecords.PropertyVariablesAndCompassion).
   SexpFsm_ptr fsm = Prop_get_scalar_sexp_fsm(prop);
   if (fsm == nullptr) fsm = Prop_compute_ground_sexp_fsm(env, prop);
   SymbTable_ptr st = SexpFsm_get_symb_table(fsm);
@@ -277,16 +280,37 @@ void trux_sbmc_init_state_vector(TruxEnc_ptr enc, node_ptr formula, trux_sbmc_in
   OptsHandler_ptr opts = OptsHandler_of(env);
   char* text = trux_sbmc_real_k_string(t);
   if (opt_verbose_level_ge(opts, 2)) Logger_log(logger, "Initializing state vector at time %s\n", text);
-  (void)formula;
   node_ptr guard = last_state_var == nullptr
                        ? nullptr
                        : ExprMgr_or(x, ExprMgr_not(x, ExprMgr_attime(x, last_state_var, (int)t, nullptr)), loop_exists);
-  for (node_ptr n : map->order) {
+  // The formula's distinct nodes, children first; a node is filled once
+  // the children it reads are.
+  Walk w;
+  w.stack.push_back(formula);
+  while (!w.stack.empty()) {
+    node_ptr n = w.stack.back();
+    if (n == nullptr) {
+      free(text);
+      ErrorMgr_internal_error(ErrorMgr_of(env), "%s:%d: Should not happen", __FILE__, __LINE__);
+    }
+    if (w.finished.count(n) != 0) {
+      w.stack.pop_back();
+      continue;
+    }
+    const int type = node_get_type(n);
+    bool pushed = false;
+    for (node_ptr c : {is_unary(type) || is_binary(type) ? car(n) : nullptr, is_binary(type) ? cdr(n) : nullptr}) {
+      if (c != nullptr && w.finished.count(c) == 0) {
+        w.stack.push_back(c);
+        pushed = true;
+      }
+    }
+    if (pushed) continue;
+    if (!trux_sbmc_info_map_has(map, n)) free(text);
     trux_sbmc_node_info* r = trux_sbmc_info_map_get(map, n);
     if (r->trans_bes.size() <= t) r->trans_bes.resize((size_t)t + 1);
     std::vector<node_ptr>& here = r->trans_bes[t];
     if (here.empty()) here.assign((size_t)r->past_depth + 1, nullptr);
-    const int type = node_get_type(n);
     if (type == IMPLIES || type == IFF || type == XOR || type == XNOR) {
       free(text);
       ErrorMgr_internal_error(ErrorMgr_of(env), "%s:%d: Formula not in NNF\n", __FILE__, __LINE__);
@@ -343,6 +367,8 @@ void trux_sbmc_init_state_vector(TruxEnc_ptr enc, node_ptr formula, trux_sbmc_in
       }
       here[d] = v;
     }
+    w.stack.pop_back();
+    w.finished.insert(n);
   }
   free(text);
 }
