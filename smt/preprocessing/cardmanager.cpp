@@ -28,6 +28,10 @@ void CardManager::make_sorting(TermManager *mgr, const Terms &in, Terms &out)
 {
     out.clear();
     size_t n = in.size();
+    // No inputs sort to no outputs. Halving an empty list gives two empty
+    // halves again, so without this case the recursion never ends (a stack
+    // overflow on make_sorting of an empty list).
+    if (n == 0) return;
     if (n == 1) {
         out.push_back(in[0]);
         return;

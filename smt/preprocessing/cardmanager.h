@@ -26,8 +26,8 @@ public:
     // are true.
     const Term_ *make_atmost(unsigned k);
 
-    // Sorted network outputs of a non-empty input list. The recursion
-    // depth is logarithmic in the list length.
+    // Sorted network outputs of an input list (empty for an empty list).
+    // The recursion depth is logarithmic in the list length.
     static void make_sorting(TermManager *mgr, const Terms &in, Terms &out);
     // Sorted merge of two sorted lists, |a| + |b| outputs.
     static void make_merge(TermManager *mgr, const Terms &a, const Terms &b, Terms &out);

@@ -62,6 +62,15 @@ TEST_F(CardFixture, SmallCasesHaveTheirShapes)
 {
     std::vector<const Term_ *> none;
     for (unsigned k : {0u, 1u, 5u}) EXPECT_EQ(CardManager(&mgr, none, false).make_atmost(k), mgr.true_term);
+    // An empty list sorts to an empty list (it used to recurse without end).
+    std::vector<const Term_ *> sorted_none{mgr.true_term};
+    CardManager::make_sorting(&mgr, none, sorted_none);
+    EXPECT_TRUE(sorted_none.empty());
+    auto one = vars(1);
+    CardManager single(&mgr, one, false);
+    // Built from true, left to right: and(true, not(x)).
+    EXPECT_EQ(single.make_atmost(0), mgr.make_and(mgr.true_term, mgr.make_not(one[0])));
+    EXPECT_EQ(single.make_atmost(1), mgr.true_term);
     auto v = vars(2);
     CardManager two(&mgr, v, false);
     EXPECT_EQ(two.make_atmost(1), mgr.make_not(mgr.make_and(v[0], v[1])));

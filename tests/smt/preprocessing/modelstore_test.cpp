@@ -284,7 +284,8 @@ TEST(ModelStore, SecondCalculatorForATagAndEmptyIteration)
 }
 
 // An if-then-else represents its class only when it occurs in the other
-// term (else the constant stays, whichever class is older); two equalities
+// term (else the constant stays, whichever class is older), a numeral
+// always does; two equalities
 // with a common side compare as their other sides.
 TEST(ModelStore, IfThenElseRepresentsOnlyWhatContainsIt)
 {
@@ -307,6 +308,9 @@ TEST(ModelStore, IfThenElseRepresentsOnlyWhatContainsIt)
         {x, ite1, x},     // the constant is older
         {ite2, w, w},     // the if-then-else is older
         {ite3, g3, ite3}, // the if-then-else occurs in g(ite)
+        // A numeral represents its class whichever side is older.
+        {mgr.make_number(7), K("v7"), mgr.make_number(7)},
+        {K("v8"), mgr.make_number(8), mgr.make_number(8)},
     };
     for (const Case &k : cases) {
         for (const Term_ *t : {k.older, k.newer})

@@ -294,6 +294,55 @@ TEST(TermSimplifiers, RegistryAndContract)
     for (auto *rule : rules) delete rule;
 }
 
+// The bit-vector arithmetic functions called directly, as the model's
+// value calculators do: a numeral for numerals, and for any other argument
+// the plain application in the caller's order (identities such as
+// bvult(x, 0) = false belong to the rewrite rules, not to these functions).
+TEST(TermSimplifiers, BitVectorArithmeticCalledDirectly)
+{
+    SimpFixture f;
+    TermManager &m = f.mgr;
+    const Term_ *x = f.var("x8"), *zero = m.make_bv_number(0, 8), *one = m.make_bv_number(1, 8);
+    struct Fn {
+        termsimpl::simpl_fun *fn;
+        const Symbol *s;
+    };
+    termsimpl::BVUltSimpl ult;
+    termsimpl::BVUleSimpl ule;
+    termsimpl::BVSltSimpl slt;
+    termsimpl::BVSleSimpl sle;
+    termsimpl::BVCompSimpl comp;
+    termsimpl::BVAddSimpl add;
+    termsimpl::BVSubSimpl sub;
+    termsimpl::BVMulSimpl mul;
+    termsimpl::BVUdivSimpl udiv;
+    termsimpl::BVSdivSimpl sdiv;
+    termsimpl::BVUremSimpl urem;
+    termsimpl::BVSremSimpl srem;
+    const Fn binary[] = {{&ult, m.make_bv_ult_symbol(8)},   {&ule, m.make_bv_ule_symbol(8)},
+                         {&slt, m.make_bv_slt_symbol(8)},   {&sle, m.make_bv_sle_symbol(8)},
+                         {&comp, m.make_bv_comp_symbol(8)}, {&add, m.make_bv_add_symbol(8)},
+                         {&sub, m.make_bv_sub_symbol(8)},   {&mul, m.make_bv_mul_symbol(8)},
+                         {&udiv, m.make_bv_udiv_symbol(8)}, {&sdiv, m.make_bv_sdiv_symbol(8)},
+                         {&urem, m.make_bv_urem_symbol(8)}, {&srem, m.make_bv_srem_symbol(8)}};
+    for (const Fn &g : binary) {
+        for (termsimpl::Args args : {termsimpl::Args{x, zero}, termsimpl::Args{zero, x}, termsimpl::Args{x, x}}) {
+            const Term_ *t = (*g.fn)(&m, g.s, args);
+            ASSERT_EQ(t->symbol, g.s) << g.s->name;
+            EXPECT_EQ(t->children[0], args[0]) << g.s->name;
+            EXPECT_EQ(t->children[1], args[1]) << g.s->name;
+        }
+    }
+    termsimpl::BVNegSimpl neg;
+    EXPECT_EQ(neg(&m, m.make_bv_neg_symbol(8), {x})->children[0], x);
+    EXPECT_EQ(neg(&m, m.make_bv_neg_symbol(8), {one}), m.make_bv_number(255, 8));
+    EXPECT_EQ(add(&m, m.make_bv_add_symbol(8), {m.make_bv_number(200, 8), m.make_bv_number(100, 8)}),
+              m.make_bv_number(44, 8));
+    EXPECT_EQ(sub(&m, m.make_bv_sub_symbol(8), {zero, one}), m.make_bv_number(255, 8));
+    EXPECT_EQ(sdiv(&m, m.make_bv_sdiv_symbol(8), {m.make_bv_number(128, 8), m.make_bv_number(255, 8)}),
+              m.make_bv_number(128, 8));
+}
+
 TEST(TermSimplifiers, ValuesAndArrayComparison)
 {
     SimpFixture f;
