@@ -1281,11 +1281,17 @@ namespace {
 // (the same chain would otherwise come back for ever). The second: the
 // inner concrete run of the refinement looks as many steps ahead as the
 // outer engine; with no unrolling it blocks its own bad states and leaves
-// the outer bad cube in place, again and again.
+// the outer bad cube in place, again and again. The third: the inner run
+// checks the outer k-liveness counter itself, and the lemmas of its top
+// frame reach the outer top frame; with a counter of its own, or with those
+// lemmas dropped or kept back for the outer engine's next frame, the outer
+// bad cube stays in place.
 TEST(Aic3, RefinementsThatChangeNothingStillEnd) {
     for (const char* text :
          {"aag 9 2 4 0 3 0 0 1\n2\n4\n6 7 1\n8 3 1\n10 17 1\n12 0 1\n1\n16\n14 10 7\n16 6 13\n18 14 1\n",
-          "aag 6 1 3 0 2 0 0 1\n2\n4 12 1\n6 4\n8 6\n1\n3\n10 1 0\n12 4 9\n"})
+          "aag 6 1 3 0 2 0 0 1\n2\n4 12 1\n6 4\n8 6\n1\n3\n10 1 0\n12 4 9\n",
+          "aag 11 1 2 0 8 0 0 1\n2\n4 19\n6 2 1\n2\n2\n5\n8 7 7\n10 7 5\n12 8 9\n14 7 1\n16 3 15\n18 11 12\n"
+          "20 12 13\n22 16 16\n"})
     for (const char* bmc : {"1", "0"}) {
         Rec r;
         ASSERT_EQ(read_aag_text(r.r, text), nullptr);
