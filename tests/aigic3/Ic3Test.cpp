@@ -1192,6 +1192,7 @@ struct AbsProbe : AbsIC3 {
     using AbsIC3::is_cex;
     using AbsIC3::new_frame;
     using AbsIC3::refine_cex_bmc;
+    using AbsIC3::refine_cex_ic3;
     using AbsIC3::visible;
     using IC3::cex_code;
     using IC3::cex_complete;
@@ -1237,6 +1238,52 @@ TEST(Aic3, BoundedCheckOfAChainOfTwo) {
         EXPECT_EQ(e.cex_trace[0], init);
         EXPECT_EQ(std::count(e.cex_trace[1].begin(), e.cex_trace[1].end(), b), 1);
         for (const auto& v : e.visible) EXPECT_TRUE(v.empty());
+    }
+}
+
+// The refinement by an inner concrete run, on latch a that keeps its value
+// (initially 0) and latch b that rises. With bad constant false the inner
+// run meets no bad cube: nothing is handed over or made visible, and the
+// abstraction counts as refined. With bad = a the inner run blocks a = 1
+// with lemmas that need a's transition only: a becomes visible, b stays
+// invisible, and the outer frames gain lemmas. With bad = b the inner run
+// reaches b within its frames: a real counterexample.
+TEST(Aic3, InnerRunRefinement) {
+    for (const char* bad : {"0", "2", "4"}) {
+        Rec r;
+        ASSERT_EQ(read_aag_text(r.r, (std::string("aag 2 0 2 0 0 1\n2 2\n4 1\n") + bad + "\n").c_str()), nullptr);
+        Model m;
+        ASSERT_TRUE(m.init_from_aiger(r.r));
+        Options o;
+        o.aic3_ref_bmc = false;
+        o.ic3_unroll = 0;
+        AbsProbe e(o, &m, 0);
+        e.initialize();
+        e.new_frame();
+        const Aig a = m.statevars()[0], b = m.statevars()[1];
+        size_t lemmas = 0;
+        for (const auto& f : e.get_frames()) lemmas += f.size();
+        Cube first;
+        ProofObligation front(&first, 0, 2);
+        const bool refined = e.refine_cex_ic3(&front);
+        EXPECT_EQ(e.get_num_refinements(), 1u);
+        size_t after = 0;
+        for (const auto& f : e.get_frames()) after += f.size();
+        if (bad[0] == '4') {
+            EXPECT_FALSE(refined);
+            EXPECT_TRUE(e.cex_complete);
+            EXPECT_FALSE(e.cex_trace.empty());
+            continue;
+        }
+        EXPECT_TRUE(refined) << bad;
+        if (bad[0] == '0') {
+            EXPECT_EQ(after, lemmas);
+            for (const auto& v : e.visible) EXPECT_TRUE(v.empty());
+            continue;
+        }
+        EXPECT_GT(after, lemmas);
+        EXPECT_EQ(e.visible.back().count(a), 1u);
+        for (const auto& v : e.visible) EXPECT_EQ(v.count(b), 0u);
     }
 }
 
