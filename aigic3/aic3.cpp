@@ -21,7 +21,9 @@ inline int var_of(SatLit l) { return l < 0 ? -l : l; }
 // the outer run, whose top frame still holds bad states, so a chain may
 // reach an initial state above level 0; blocking such a cube would give a
 // lemma that excludes an initial state. Such a chain is concrete: it is the
-// counterexample.
+// counterexample. With IC3's own test (level 0 only) the circuit
+// "aag 3 0 2 0 1 1 / 2 0 1 / 4 2 / 4 / 6 4 5" (latch a falls from 1, b
+// copies a, bad b) is wrongly proved under -aic3-ref-bmc 0.
 class RefIC3 : public IC3 {
 public:
     RefIC3(const Options& o, Model* m, uint64_t p) : IC3(o, m, p) {}
@@ -327,14 +329,21 @@ bool AbsIC3::refine_cex_ic3(ProofObligation*) {
     io.ic3_single_trans_solver = true;
     io.ic3_klive_bmc = false;
     // The inner run looks for the outer engine's bad states: those that
-    // fail the property within the outer unrolling. With fewer steps it
-    // could block all of its own and leave the outer bad cube in place.
+    // fail the property within the outer unrolling (-ic3-unroll is kept).
+    // With fewer steps it could block all of its own and leave the outer
+    // bad cube in place: with -ic3-unroll 0 here the justice circuit
+    // "aag 6 1 3 0 2 0 0 1 / 2 / 4 12 1 / 6 4 / 8 6 / 1 / 3 / 10 1 0 /
+    // 12 4 9" under -aic3-ref-bmc 0 refines for ever.
     io.verb = 0;
     std::unique_ptr<RefIC3> inner(new RefIC3(io, model, prop_index));
     inner->gc_enabled = false;
     // A liveness property is checked for the outer counter itself: a
-    // counter of the inner engine's own would be a different safety
-    // property, which the outer frames do not describe.
+    // counter of the inner engine's own (raised to the outer count by
+    // extend_k_liveness) would be a different safety property, which the
+    // outer frames do not describe; the justice circuit "aag 11 1 2 0 8 0 0
+    // 1 / 2 / 4 19 / 6 2 1 / 2 / 2 / 5 / 8 7 7 / 10 7 5 / 12 8 9 / 14 7 1 /
+    // 16 3 15 / 18 11 12 / 20 12 13 / 22 16 16" under -aic3-ref-bmc 0 and
+    // -ic3-klive-max 6 then refines for ever.
     inner->klive = klive;
     inner->klive_given = true;
     inner->initialize();
@@ -393,6 +402,9 @@ bool AbsIC3::refine_cex_ic3(ProofObligation*) {
         // outer top frame. A lemma needs to be inductive only relative to
         // the frame it is in (every fixpoint below it is a stronger set),
         // and the outer top frame now holds every lemma of the inner one.
+        // Dropped, or kept back for the outer engine's next frame, they
+        // leave the outer bad cube in place, and the justice circuit named
+        // at the inner engine's counter above refines for ever.
         int level = (int)std::min<size_t>(i, depth);
         for (size_t j = sizes[i]; j < inner->frames[i].size(); ++j) {
             const FrameCube& fc = inner->frames[i][j];

@@ -29,7 +29,11 @@ int ParamBMCIC3::prove() {
     // early: a counterexample that fixes no parameter leaves no valuation
     // good, and a stop asked by the callback leaves the answer open. In both
     // cases the last blocked entry is still a region, not a clause, so it
-    // must not become part of the region constraint.
+    // must not become part of the region constraint. Read as a clause, a
+    // callback that stops at the first region of three monotonic
+    // parameters a, b, c with bad = !a | (!b & !c) (region !a) would see
+    // the search go on and get "holds" with the clause !a among the
+    // blocking clauses, which excludes the good valuation a & b & c.
     if (bmc_phase->get_stop_reason() == 2) return 0;
     if (bmc_phase->get_stop_reason() == 1) return 2;
     ScopeGuard restore{[m = model, c = saved_constraint] { m->set_aiger_constraint(c); }};

@@ -24,185 +24,9 @@ namespace trux::ic3 {
 
 namespace {
 
-bool is_connective(const TermManager *tm, const Term_ *t)
-{
-    switch (tm->get_tag(t->symbol)) {
-    case SymbolTag::AND:
-    case SymbolTag::OR:
-    case SymbolTag::NOT:
-    case SymbolTag::IFF:
-        return true;
-    default:
-        return false;
-    }
-}
-
 bool is_var(const TermManager *tm, const Term_ *t) { return tm->is_constant(t->symbol) && !tm->is_number(t->symbol); }
 
-// The atoms of the Boolean structure of f, each once, in first-visit order.
-void collect_atoms(const TermManager *tm, const Term_ *f, std::vector<const Term_ *> &atoms)
-{
-    hsh::HashSet<const Term_ *> seen;
-    std::vector<const Term_ *> stack{f};
-    while (!stack.empty()) {
-        const Term_ *t = stack.back();
-        stack.pop_back();
-        if (!seen.insert(t).second) continue;
-        if (!is_connective(tm, t)) {
-            if (t != tm->true_term && t != tm->false_term) atoms.push_back(t);
-            continue;
-        }
-        for (uint64_t i = t->arity(); i-- > 0;) stack.push_back(t->children[i]);
-    }
-}
-
-// The variables of t, each once.
-void collect_vars(const TermManager *tm, const Term_ *t, hsh::HashSet<const Term_ *> &out)
-{
-    hsh::HashSet<const Term_ *> seen;
-    std::vector<const Term_ *> stack{t};
-    while (!stack.empty()) {
-        const Term_ *u = stack.back();
-        stack.pop_back();
-        if (!seen.insert(u).second) continue;
-        if (is_var(tm, u)) out.insert(u);
-        for (uint64_t i = 0; i < u->arity(); ++i) stack.push_back(u->children[i]);
-    }
-}
-
-bool only_kept(const TermManager *tm, const Term_ *t, const hsh::HashSet<const Term_ *> &keep)
-{
-    hsh::HashSet<const Term_ *> vars;
-    collect_vars(tm, t, vars);
-    for (const Term_ *v : vars) {
-        if (!keep.count(v)) return false;
-    }
-    return true;
-}
-
 } // namespace
-
-const Term_ *project_one_model(TermManager *tm, const Term_ *phi, const std::vector<const Term_ *> &keep,
-                               bool monotonic, const Configuration *base)
-{
-    Configuration config(base ? *base : Configuration());
-    config.model_generation = true;
-    config.preprocessor.toplevel_propagation = false;
-    Environment env(&config, tm, false);
-    env.assert_formula(phi);
-    int r = env.check();
-    if (r == 0) return nullptr;
-    if (r != 1) throw Exception("parameter region: the counterexample formula was not decided");
-
-    hsh::HashSet<const Term_ *> keepset;
-    for (const Term_ *k : keep) keepset.insert(k);
-
-    // The value of a kept constant as a literal or an equality (null when
-    // the model leaves it free).
-    auto point_literal = [&](const Term_ *k) -> const Term_ * {
-        const Term_ *v = env.get_model_value(k);
-        if (!v) return nullptr;
-        if (k->symbol->get_output_type() == tm->bool_type) {
-            if (v == tm->true_term) return k;
-            if (v == tm->false_term) return tm->make_not(k);
-            return nullptr;
-        }
-        return tm->make_equal(k, v);
-    };
-
-    if (monotonic) {
-        // Every valuation that fails at least the parameters this one
-        // fails is bad as well.
-        hsh::HashSet<const Term_ *> vars;
-        collect_vars(tm, phi, vars);
-        const Term_ *region = tm->true_term;
-        for (const Term_ *k : keep) {
-            if (!vars.count(k)) continue;  // free: true is as good
-            if (env.get_model_value(k) == tm->false_term) region = tm->make_and(region, tm->make_not(k));
-        }
-        return region;
-    }
-
-    std::vector<const Term_ *> atoms;
-    collect_atoms(tm, phi, atoms);
-    existelim::ValueMap values;
-    auto number_value = [&](const Term_ *t, QNumber &q) {
-        const Term_ *v = env.get_model_value(t);
-        return v && tm->is_number(v->symbol, &q);
-    };
-    const Term_ *kept = tm->true_term;
-    std::vector<existelim::LinCons> cons;
-    hsh::HashSet<const Term_ *> elim_set;
-    std::vector<const Term_ *> elim;
-    bool exact = true;
-    for (const Term_ *a : atoms) {
-        // The atom's truth in the model: arithmetic atoms by their linear
-        // form over the model's values, the others from the model.
-        existelim::LinCons c;
-        bool linear = tm->get_tag(a->symbol) != SymbolTag::IFF && existelim::literal_constraint(tm, a, false, c);
-        bool value;
-        if (linear) {
-            bool ok = true;
-            for (const auto &vc : c.coeffs) {
-                QNumber q;
-                if (!values.count(vc.first)) {
-                    if (!number_value(vc.first, q)) {
-                        ok = false;
-                        break;
-                    }
-                    values[vc.first] = q;
-                }
-            }
-            if (!ok) {
-                exact = false;
-                break;
-            }
-            value = c.holds(values);
-        } else {
-            const Term_ *v = env.get_model_value(a);
-            if (v != tm->true_term && v != tm->false_term) {
-                exact = false;
-                break;
-            }
-            value = v == tm->true_term;
-        }
-        if (only_kept(tm, a, keepset)) {
-            kept = tm->make_and(kept, value ? a : tm->make_not(a));
-            continue;
-        }
-        if (is_var(tm, a)) continue;  // a Boolean state variable: free
-        existelim::LinCons lit;
-        if (!linear || !existelim::literal_constraint(tm, a, !value, lit)) {
-            exact = false;
-            break;
-        }
-        for (const auto &vc : lit.coeffs) {
-            const Term_ *x = vc.first;
-            if (only_kept(tm, x, keepset)) continue;
-            // Only real state terms are eliminated exactly.
-            if (!is_var(tm, x) || x->symbol->get_output_type() != tm->real_type) {
-                exact = false;
-                break;
-            }
-            if (elim_set.insert(x).second) elim.push_back(x);
-        }
-        if (!exact) break;
-        cons.push_back(std::move(lit));
-    }
-    if (exact) {
-        sortimpl::sort(elim.data(), elim.size(), [](const Term_ *a, const Term_ *b) { return a->id < b->id; });
-        existelim::project(cons, elim, nullptr);
-        const Term_ *region = kept;
-        for (const existelim::LinCons &c : cons) region = tm->make_and(region, existelim::constraint_term(tm, c));
-        if (only_kept(tm, region, keepset)) return region;
-    }
-    const Term_ *region = tm->true_term;
-    for (const Term_ *k : keep) {
-        const Term_ *l = point_literal(k);
-        if (l) region = tm->make_and(region, l);
-    }
-    return region;
-}
 
 namespace {
 
@@ -231,8 +55,8 @@ public:
 // callback), and notes whether the last one was projected completely.
 class ParamRegionHook : public existelim::ExistElimCallback {
 public:
-    ParamRegionHook(TermManager *tm, existelim::FMElim &fm, FMElimTerminationTest *test)
-        : ExistElimCallback(tm, nullptr, fm, nullptr, 0), fm_(&fm), test_(test)
+    ParamRegionHook(TermManager *tm, Logger *logger, existelim::FMElim &fm, FMElimTerminationTest *test)
+        : ExistElimCallback(tm, logger, fm, nullptr, 0), fm_(&fm), test_(test)
     {
     }
     bool operator()(const std::vector<TheoryLit> &model) const override
@@ -328,16 +152,6 @@ void ParamRegionExtractor::get_vars(const Term_ *t, std::vector<const Term_ *> &
     }
 }
 
-bool ParamRegionExtractor::over_params(const Term_ *t)
-{
-    std::vector<const Term_ *> left;
-    get_vars(t, left);
-    for (const Term_ *v : left) {
-        if (!params_.count(v)) return false;
-    }
-    return true;
-}
-
 std::vector<const Term_ *> ParamRegionExtractor::vars_to_eliminate(const Term_ *t,
                                                                    const hsh::HashSet<const Term_ *> &keep)
 {
@@ -407,8 +221,9 @@ const Term_ *ParamRegionExtractor::extract_smt_region(const Cube &cube)
     }
     vars_ = elim;
     const Term_ *bad = nullptr;
+    Logger logger;  // the elimination's own, silent
     if (!diseq && opts_->ic3param.use_fm_elimination) {
-        existelim::FMElim fm(tm_, nullptr, tm_->false_term, elim, false, true);
+        existelim::FMElim fm(tm_, &logger, tm_->false_term, elim, false, true);
         fm_result_.clear();
         fm(fm_lits_, fm_result_);
         bad = tm_->true_term;
@@ -418,7 +233,7 @@ const Term_ *ParamRegionExtractor::extract_smt_region(const Cube &cube)
         o.toplevel_propagation = false;
         o.boolean_simplifications = false;
         o.remove_redundant_constraints = false;
-        bad = existelim::exist_elim(tm_, nullptr, cube2term(cube), elim, existelim::FM, o);
+        bad = existelim::exist_elim(tm_, &logger, cube2term(cube), elim, existelim::FM, o);
     }
     const Term_ *c = tm_->make_not(bad);
     add_constraint(c);
@@ -474,10 +289,15 @@ const Term_ *ParamRegionExtractor::extract_smt_region(const Witness &trace)
 
 // Enumerates the models of f and joins their Fourier-Motzkin projections
 // onto the variables not in elim; null when the pivot budget stopped it
-// or when the projection cannot be exact. The integer
-// variables to eliminate, which Fourier-Motzkin would read as rational
-// (a weaker projection, a larger bad region), go to the full elimination
-// instead, without the budget.
+// or when the projection cannot be exact. The integer variables to
+// eliminate, which Fourier-Motzkin would read as rational (a weaker
+// projection, a larger bad region), go to the full elimination instead,
+// without the budget: x from 0 growing by 2y (integer y in [0, 1]), bad
+// when x = p, reaches 0, 2 and 4 in two steps, and read over the rationals
+// the projection would call every p in [0, 4] bad. Term if-then-else
+// expressions become fresh constants first, which are eliminated too:
+// left in place, x growing by a real input y in [0, 1] while x <= 3 and
+// bad once p <= x leaves y in the constraint of its two-step trace.
 const Term_ *ParamRegionExtractor::do_exist_elim(const Term_ *f, const std::vector<const Term_ *> &elim)
 {
     Configuration config(opts_->parvendopts(OptionsManager::QELIM).config);
@@ -512,13 +332,13 @@ const Term_ *ParamRegionExtractor::do_exist_elim(const Term_ *f, const std::vect
     const Term_ *result = nullptr;
     try {
         if (ints) {
-            result = existelim::exist_elim(tm_, nullptr, f, X, existelim::VTS);
+            result = existelim::exist_elim(tm_, &env.get_logger(), f, X, existelim::VTS);
         } else {
-            existelim::FMElim fm(tm_, nullptr, f, X, false, true);
+            existelim::FMElim fm(tm_, &env.get_logger(), f, X, false, true);
             FMElimTerminationTest test(&fm, opts_->ic3param.param_blktrace_maxpiv);
             if (test.limit > 0) fm.set_termination_test(&test);
             env.assert_formula(f);
-            ParamRegionHook hook(tm_, fm, &test);
+            ParamRegionHook hook(tm_, &env.get_logger(), fm, &test);
             try {
                 env.allsat(&hook, {}, l_Undef);
             } catch (DpllSolver::interrupted &) {
@@ -552,7 +372,8 @@ const Term_ *ParamRegionExtractor::get_region(bool raw)
         o.boolean_simplifications = true;
         o.remove_redundant_constraints = true;
         o.split_equalities = false;
-        min_region_ = existelim::exist_elim(tm_, nullptr, tm_->make_and(good_region_, get_init()), elim, existelim::FM, o);
+        Logger logger;
+        min_region_ = existelim::exist_elim(tm_, &logger, tm_->make_and(good_region_, get_init()), elim, existelim::FM, o);
         return min_region_;
     }
     if (min_region_) return min_region_;

@@ -9,19 +9,18 @@
 //  - Boolean parameters (or none): the cube of the parameter literals of
 //    the trace's first state (in monotonic mode only its false
 //    parameters); the constraint is a clause;
-//  - other parameters, from the first cube: the exact projection of the
-//    initial formula and the cube onto the parameters (Fourier-Motzkin on
-//    a conjunction of literals, the full elimination otherwise);
+//  - other parameters, from the first cube: the projection of the cube
+//    onto the parameters (one Fourier-Motzkin elimination of its literals
+//    when it has no disequality, the full elimination otherwise);
 //  - other parameters, from the trace: the initial formula in the good
 //    region, the transition relation unrolled along the trace (at most
 //    ic3param.param_blktrace_maxlen steps) and the target, with the
 //    trace's Boolean values fixed, projected by enumerating its models
 //    under a budget of simplex pivots (ic3param.param_blktrace_maxpiv).
-// Every valuation of a bad region is bad: the projections are exact or
-// under-approximate, never over-approximate, and one that could be wider
-// than the exact one (integer variables under Fourier-Motzkin, terms the
-// linear reading does not cover) is replaced by an exact one or by the
-// parameter point of a model.
+// The trace projection is kept exact: integer variables to eliminate go to
+// the full elimination instead of Fourier-Motzkin, term if-then-else
+// expressions are named by fresh constants first, and a projection that
+// still holds an eliminated variable gives no region.
 #pragma once
 
 #include "ic3smt/ic3types.h"
@@ -29,10 +28,6 @@
 
 #include <memory>
 #include <vector>
-
-namespace trux {
-class Configuration;
-}
 
 namespace trux::ic3 {
 
@@ -84,8 +79,6 @@ public:
 
 private:
     void add_constraint(const Term_ *c);
-    // Whether every variable of t is a parameter.
-    bool over_params(const Term_ *t);
     // The variables of t that are no parameters (at step 0 when timed),
     // sorted by term id.
     std::vector<const Term_ *> vars_to_eliminate(const Term_ *t, const hsh::HashSet<const Term_ *> &keep);
@@ -107,16 +100,5 @@ private:
     // Boolean mode: every blocking clause, in cube order.
     std::vector<FrameCube> clauses_;
 };
-
-// A formula over the kept constants that holds in some model of phi and
-// implies "exists the other constants. phi": the projection of the model's
-// atom cube when it is exact, else the kept constants' values in the model.
-// With monotonic set (Boolean kept constants, true favourable) only the
-// false kept constants of the projection's model are kept. Null when phi
-// is unsatisfiable.
-// The check runs with the given solver configuration (the solver defaults
-// when none), model generation on and top-level propagation off.
-const Term_ *project_one_model(TermManager *tm, const Term_ *phi, const std::vector<const Term_ *> &keep,
-                               bool monotonic, const Configuration *base = nullptr);
 
 } // namespace trux::ic3

@@ -1192,6 +1192,7 @@ struct AbsProbe : AbsIC3 {
     using AbsIC3::is_cex;
     using AbsIC3::new_frame;
     using AbsIC3::refine_cex_bmc;
+    using AbsIC3::refine_cex_ic3;
     using AbsIC3::visible;
     using IC3::cex_code;
     using IC3::cex_complete;
@@ -1240,6 +1241,52 @@ TEST(Aic3, BoundedCheckOfAChainOfTwo) {
     }
 }
 
+// The refinement by an inner concrete run, on latch a that keeps its value
+// (initially 0) and latch b that rises. With bad constant false the inner
+// run meets no bad cube: nothing is handed over or made visible, and the
+// abstraction counts as refined. With bad = a the inner run blocks a = 1
+// with lemmas that need a's transition only: a becomes visible, b stays
+// invisible, and the outer frames gain lemmas. With bad = b the inner run
+// reaches b within its frames: a real counterexample.
+TEST(Aic3, InnerRunRefinement) {
+    for (const char* bad : {"0", "2", "4"}) {
+        Rec r;
+        ASSERT_EQ(read_aag_text(r.r, (std::string("aag 2 0 2 0 0 1\n2 2\n4 1\n") + bad + "\n").c_str()), nullptr);
+        Model m;
+        ASSERT_TRUE(m.init_from_aiger(r.r));
+        Options o;
+        o.aic3_ref_bmc = false;
+        o.ic3_unroll = 0;
+        AbsProbe e(o, &m, 0);
+        e.initialize();
+        e.new_frame();
+        const Aig a = m.statevars()[0], b = m.statevars()[1];
+        size_t lemmas = 0;
+        for (const auto& f : e.get_frames()) lemmas += f.size();
+        Cube first;
+        ProofObligation front(&first, 0, 2);
+        const bool refined = e.refine_cex_ic3(&front);
+        EXPECT_EQ(e.get_num_refinements(), 1u);
+        size_t after = 0;
+        for (const auto& f : e.get_frames()) after += f.size();
+        if (bad[0] == '4') {
+            EXPECT_FALSE(refined);
+            EXPECT_TRUE(e.cex_complete);
+            EXPECT_FALSE(e.cex_trace.empty());
+            continue;
+        }
+        EXPECT_TRUE(refined) << bad;
+        if (bad[0] == '0') {
+            EXPECT_EQ(after, lemmas);
+            for (const auto& v : e.visible) EXPECT_TRUE(v.empty());
+            continue;
+        }
+        EXPECT_GT(after, lemmas);
+        EXPECT_EQ(e.visible.back().count(a), 1u);
+        for (const auto& v : e.visible) EXPECT_EQ(v.count(b), 0u);
+    }
+}
+
 // The concrete check of an abstract chain of two obligations with K = 1.
 // Latch a rises at the first step, latch b stays 0; bad is b. The step into
 // the violating state is refuted by itself, past the chain (the failing
@@ -1281,11 +1328,17 @@ namespace {
 // (the same chain would otherwise come back for ever). The second: the
 // inner concrete run of the refinement looks as many steps ahead as the
 // outer engine; with no unrolling it blocks its own bad states and leaves
-// the outer bad cube in place, again and again.
+// the outer bad cube in place, again and again. The third: the inner run
+// checks the outer k-liveness counter itself, and the lemmas of its top
+// frame reach the outer top frame; with a counter of its own, or with those
+// lemmas dropped or kept back for the outer engine's next frame, the outer
+// bad cube stays in place.
 TEST(Aic3, RefinementsThatChangeNothingStillEnd) {
     for (const char* text :
          {"aag 9 2 4 0 3 0 0 1\n2\n4\n6 7 1\n8 3 1\n10 17 1\n12 0 1\n1\n16\n14 10 7\n16 6 13\n18 14 1\n",
-          "aag 6 1 3 0 2 0 0 1\n2\n4 12 1\n6 4\n8 6\n1\n3\n10 1 0\n12 4 9\n"})
+          "aag 6 1 3 0 2 0 0 1\n2\n4 12 1\n6 4\n8 6\n1\n3\n10 1 0\n12 4 9\n",
+          "aag 11 1 2 0 8 0 0 1\n2\n4 19\n6 2 1\n2\n2\n5\n8 7 7\n10 7 5\n12 8 9\n14 7 1\n16 3 15\n18 11 12\n"
+          "20 12 13\n22 16 16\n"})
     for (const char* bmc : {"1", "0"}) {
         Rec r;
         ASSERT_EQ(read_aag_text(r.r, text), nullptr);

@@ -754,6 +754,27 @@ TEST_F(IC3LivenessTest, RankingRelations)
     EXPECT_EQ(tm5[1], "2") << tm5[2];
     EXPECT_NE(tm5[2].str().find("dx"), std::string::npos);
     EXPECT_NE(tm5[2].str().find("dy"), std::string::npos);
+    // dx decreases along the loop and ends at 0 there: the relation
+    // (dx, 0 <= dx); the lasso synthesis then finds it as a new one.
+    EXPECT_NE(log.find("found good ranking relation template: <dx, (<= 0 dx)>\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("found new ranking relation for path #0: <dx, (<= 0 dx)>"), std::string::npos) << log;
+    // A template that increases along the loop is negated: the relation
+    // ((-1) * ux, (-1) * v <= (-1) * ux), v its value at the loop's end.
+    {
+        const char *up = "(declare-fun ux () Int)\n(declare-fun ux.n () Int)\n"
+                         "(define-fun .x () Int (! ux :next ux.n))\n"
+                         "(define-fun .i () Bool (! (<= 0 ux) :init true))\n"
+                         "(define-fun .t () Bool (! (= ux.n (ite (< ux 10) (+ ux 1) ux)) :trans true))\n"
+                         "(define-fun .l () Bool (! (<= 10 ux) :live-property 0))\n";
+        start(up, {{"live.mode", "1"}});
+        env->set_verbosity(5);
+        ::testing::internal::CaptureStderr();
+        EXPECT_TRUE(env->prove(0));
+        const std::string ulog = ::testing::internal::GetCapturedStderr();
+        env->set_verbosity(0);
+        EXPECT_NE(ulog.find("found good ranking relation template: <(* (- 1) ux), (<= ux "), std::string::npos) << ulog;
+        env->witness();
+    }
     // Without templates the relation comes from the lasso synthesis, which
     // reads the loop's equalities as pairs of inequalities.
     start(down, {{"live.mode", "1"}, {"live.l2s_refine_ranktemplates", "false"}});

@@ -394,6 +394,14 @@ TEST_F(ParamTest, TraceRegionsByLengthAndPivotBudget)
     // unrolled trace: no region; a generous one changes nothing.
     EXPECT_EQ(extract("4294967295", "1"), nullptr);
     EXPECT_TRUE(equivalent(extract("4294967295", "100000"), parse("(<= (* 3.0 tp) 10.0)")));
+    // The enumeration reports through the logger of its solver, whose
+    // verbosity the quantifier-elimination role sets.
+    o.set_option("parvend-qelim", "verbosity", "4");
+    o.set_option("parvend-qelim", "debug.log_sections", "EXISTELIM");
+    ::testing::internal::CaptureStdout();
+    extract("4294967295", "0");
+    const std::string log = ::testing::internal::GetCapturedStdout();
+    EXPECT_NE(log.find("; projecting model: 1..."), std::string::npos) << log;
 }
 
 // Trace projection over integers: x starts at 0 and grows by 0 or 2 (an
@@ -622,6 +630,85 @@ TEST_F(ParamTest, MonotonicInitializerPrefersTrueParameters)
     EXPECT_EQ(w, Witness{{TheoryLit()}});
     EXPECT_EQ(prover.get_counterexample_trace(w), -2);
     EXPECT_EQ(w, Witness{{TheoryLit()}});
+}
+
+// Trace projection through a conditional step over the reals: x starts at
+// 0 and grows by an input y in [0, 1] while at most 3, bad once p <= x;
+// within two steps x reaches [0, 2], so the bad region is p <= 2, with or
+// without the condition. Projected with the term if-then-else left in
+// place, the eliminated input stays behind in the constraint.
+TEST_F(ParamTest, TraceRegionsThroughConditionalSteps)
+{
+    const Term_ *x = rvar("qx"), *xn = rvar("qx.n"), *p = rvar("qp");
+    rvar("qy");
+    System s;
+    s.vars = {{x, xn}};
+    s.params = {p};
+    s.init = parse("(= qx 0.0)");
+    s.prop = parse("(< qx qp)");
+    const Witness trace = {{term_to_lit(tm, parse("(<= qx 0.0)")), term_to_lit(tm, parse("(<= 0.0 qx)"))},
+                           {term_to_lit(tm, parse("(<= qp qx)"))}};
+    for (const char *trans : {"(and (<= 0.0 qy) (<= qy 1.0) (= qx.n (+ qx qy)))",
+                              "(and (<= 0.0 qy) (<= qy 1.0) (= qx.n (ite (<= qx 3.0) (+ qx qy) qx)))"}) {
+        s.trans = parse(trans);
+        load(s, nullptr, true);
+        env->initialize(2);
+        OptionsManager &o = env->options();
+        o.set_option("ic3param", "param_blktrace_maxlen", "4294967295");
+        o.update_options(env->model().features());
+        ParamRegionExtractor ex(&env->model(), &o);
+        ex.initialize(s.prop, s.params);
+        const Term_ *c = ex.extract_region(trace, false);
+        ASSERT_NE(c, nullptr) << trans;
+        std::vector<const Term_ *> left;
+        ex.get_vars(c, left);
+        EXPECT_EQ(left, std::vector<const Term_ *>{p}) << c->to_str();
+        EXPECT_TRUE(equivalent(c, parse("(not (<= qp 2.0))"))) << trans << " " << c->to_str();
+    }
+}
+
+// Boolean regions are the parameter literals of the first cube: no
+// parameter gives the false term, as does a monotonic cube whose parameters
+// are all true; a cube p, not q gives the clause (not p) or q. The final
+// region keeps one of two equal clauses and drops a clause that another
+// subsumes; the raw region stays the plain conjunction.
+TEST_F(ParamTest, BooleanRegionsAndFinalClauses)
+{
+    const Term_ *b = bvar("gb"), *bn = bvar("gb.n"), *p = bvar("gp"), *q = bvar("gq");
+    System s;
+    s.vars = {{b, bn}};
+    s.params = {p, q};
+    s.init = parse("gb");
+    s.trans = parse("(= gb.n gb)");
+    s.prop = parse("gb");
+    auto lit = [&](const Term_ *t, bool neg) { return neg ? ~term_to_lit(tm, t) : term_to_lit(tm, t); };
+    auto extractor = [&](bool monotonic, bool with_params) {
+        System t = s;
+        if (!with_params) t.params.clear();
+        load(t, nullptr, true);
+        env->initialize(2);
+        OptionsManager &o = env->options();
+        o.set_option("ic3param", "param_monotonic", monotonic ? "true" : "false");
+        o.update_options(env->model().features());
+        auto ex = std::make_unique<ParamRegionExtractor>(&env->model(), &o);
+        ex->initialize(t.prop, t.params);
+        return ex;
+    };
+    const Witness pq = {{lit(b, true), lit(p, false), lit(q, true)}};
+    EXPECT_EQ(extractor(false, false)->extract_region(pq, true), tm->false_term);
+    EXPECT_EQ(extractor(true, true)->extract_region({{lit(p, false), lit(q, false)}}, false), tm->false_term);
+    {
+        auto ex = extractor(false, true);
+        EXPECT_TRUE(equivalent(ex->extract_region(pq, false), parse("(or (not gp) gq)")));
+    }
+    auto ex = extractor(false, true);
+    const Term_ *c1 = ex->extract_region({{lit(p, true), lit(q, true)}}, false);
+    const Term_ *c2 = ex->extract_region({{lit(p, true)}}, false);
+    const Term_ *c3 = ex->extract_region({{lit(p, true)}}, false);
+    const Term_ *raw = tm->make_and(tm->make_and(tm->make_and(tm->true_term, c1), c2), c3);
+    EXPECT_EQ(ex->get_region(true), raw);
+    EXPECT_EQ(ex->get_region(false), tm->make_and(tm->true_term, tm->make_or(tm->false_term, lit_to_term(tm, lit(p, false)))));
+    EXPECT_EQ(ex->get_region(true), raw);
 }
 
 } // namespace
