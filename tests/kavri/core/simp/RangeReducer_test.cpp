@@ -299,6 +299,26 @@ TEST(RangeReducer, Encodings)
   EXPECT_TRUE(has(offset.text, "0ud2_0 :: \"_c\"")) << offset.text;
 }
 
+// A counter whose guessed bound is wrong: q steps by two past its
+// comparison bound 3 and reaches 4, so the guess q <= 0ud5_3 does not hold.
+// The reduced model keeps q = 4 reachable; a proved bound (c below 9)
+// still narrows.
+TEST(RangeReducer, OnlyProvedCounterBoundsNarrowTheRanges)
+{
+  const char* model =
+      "MODULE main\nVAR q : unsigned word[5];\n"
+      "ASSIGN init(q) := 0ud5_0; next(q) := case q < 0ud5_3 : q + 0ud5_2; TRUE : 0ud5_0; esac;\n";
+  Reduced r(model, true);
+  ModelEnv out(r.text);
+  ASSERT_TRUE(out.ok) << r.text << out.take_err();
+  unset_counter_examples(OptsHandler_of(out.env));
+  unset_counter_examples(OptsHandler_of(r.m.env));
+  for (const char* p : {"q != 0ud5_4", "q <= 0ud5_4"}) {
+    EXPECT_EQ(status(out, p, Prop_Invar), status(r.m, p, Prop_Invar)) << p << "\n" << r.text;
+  }
+  EXPECT_EQ(status(out, "q != 0ud5_4", Prop_Invar), Prop_False) << r.text;
+}
+
 // The computed ranges as invariant specifications named re0, re1, ..
 TEST(RangeReducer, RangeInvariants)
 {
