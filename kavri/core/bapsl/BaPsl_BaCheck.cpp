@@ -160,7 +160,8 @@ int BaPsl_Ba_check(BaPsl_Ba_ptr self, bool use_bdd, bool feedback, bool date07, 
       ess = bapsl_ba_convert_pi_listpairs_to_pslnode(self, pairs, false);
       bdd_handle s = nullptr;
       const int r = fair_states(self, use_bdd, ess, &s, pairs, false, date07, separated, l_flag, autlib, INT_MAX);
-      if (r == 2) search_failed(self, a, e, model_cube, layers);
+      // An essentials check without a verdict (an undecided or a failed
+      // search) is an impossible case.
       if (r != 0) UTILS_UNREACHABLE();
       if (!bdd_is_false(dd, s)) {
         BaPsl_Log(env, 2, "%s", "The essentials are satisfiable.\n\n\n");
@@ -246,8 +247,11 @@ int BaPsl_Ba_check(BaPsl_Ba_ptr self, bool use_bdd, bool feedback, bool date07, 
           StreamMgr_flush_streams(streams);
           bdd_handle not_p = bdd_not(dd, p);
           if (r == 2) {
-            // A failed search decides nothing and would fail again in every
-            // round: the check ends with an error instead of looping.
+            // A failed search decides nothing and fails again in every
+            // round: taken as undecided, the implicant stays in `all` and
+            // the rounds never end (the SAT method without the machines of
+            // bounded model checking on "(eventually! (x = 3)) | (always
+            // (b))"). The check ends with an error instead.
             bdd_free(dd, not_p);
             bdd_free(dd, p);
             bdd_free(dd, cur);
@@ -337,6 +341,8 @@ int BaPsl_Ba_check(BaPsl_Ba_ptr self, bool use_bdd, bool feedback, bool date07, 
   if (verbose_ge(self, 1)) {
     BaPsl_Log(env, 1, "The search stopped with %f remaining minterm(s).\n", remaining);
     BaPsl_Log(env, 1, "The search covered %f minterm(s).\n", count_a - remaining);
+    // An abstraction without minterms (the contradiction "b & !b") has
+    // covered none of them: 0 %, not the quotient 0 / 0.
     BaPsl_Log(env, 1, "The search covered %f %% of all minterm(s).\n\n",
               count_a > 0 ? (count_a - remaining) * 100.0 / count_a : 0.0);
   }

@@ -150,9 +150,10 @@ int Simp_check_ltlspec(TarvoEnv_ptr env, Prop_ptr prop, Olist_ptr steps)
   BaseEnc_commit_layer(BASE_ENC(enc), "model");
   // A builder of its own, also for the checker's tableau machines while
   // the checks run: builders cache machines, and none may outlive the
-  // encoding released below (with the environment's builder, an ordinary
-  // LTL check after a simplified one picks up a cached machine over the
-  // released encoding and crashes).
+  // encoding released below. With the environment's builder the second of
+  // two checks after steps (1, 0), with an invariant check between them,
+  // picked up a cached machine over the released encoding and crashed
+  // (the model of the test SimplifiedChecksInARowKeepTheirVerdicts).
   FsmBuilder_ptr local = fsm == model ? builder : FsmBuilder_create(env);
   if (local != builder) TarvoEnv_set_or_replace_value(env, ENV_FSM_BUILDER, local);
   BddFsm_ptr bdd = FsmBuilder_create_bdd_fsm(local, enc, fsm, (TransType)partition);

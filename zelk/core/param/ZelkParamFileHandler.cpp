@@ -137,13 +137,10 @@ void read_assignments(ZelkParamFileHandler_ptr self, const std::vector<node_ptr>
       v = ZelkNode_evaluate_expression(env, reading.table, ZelkNode_normalize(env, e), self->values);
     }
     if (!is_num(v)) {
-      // A bound whose evaluation failed (an unknown name) is shown as
-      // written, not as the evaluator's failure record; the line is ended
-      // so that the next message starts on its own.
-      node_ptr shown = v != nullptr && node_get_type(v) == FAILURE ? e : v;
-      Zelk_warning_or_error_message(env, false,
-                                    "Error: invalid type for bound %N in parameter assignment at line %d\n", shown,
-                                    node_get_lineno(e));
+      // The value the bound has (the evaluator's failure record for a name
+      // without value), at the line of the bound; no line end.
+      Zelk_warning_or_error_message(env, false, "Error: invalid type for bound %N in parameter assignment at line %d",
+                                    v, node_get_lineno(e));
     }
     return v;
   };
@@ -176,6 +173,11 @@ void read_assignments(ZelkParamFileHandler_ptr self, const std::vector<node_ptr>
     Olist_ptr instances = Olist_create();
     // The index variables are found in the shared form of the assignment.
     ZelkUtils_expand_iteration_bounds_expression(env, ZelkNode_normalize(env, eq), half_open, instances);
+    // Only the evaluated bounds are freed: the assignment keeps its own
+    // bound list, so that the same parsed assignments can be read again
+    // (freeing it left the node pointing at freed cells, and a second
+    // reading of "x[i] = 1 for 0 <= i < 3, y[j] = 2 for 0 <= j < 2" ended
+    // the program).
     free_list(nodes, half_open);
     std::vector<node_ptr> list;
     for (Oiter it = Olist_first(instances); !Oiter_is_end(it); it = Oiter_next(it)) {

@@ -26,8 +26,10 @@
 namespace {
 
 // The application of a declared function to the terms of `args`. The
-// constructor reads as many arguments as the declaration takes: a call
-// with another number of arguments has no term.
+// constructor reads as many arguments as the declaration takes, so a call
+// with another number of arguments has no term: with f of three
+// arguments, "f(x, y, z, x) = z" would silently become f(x, y, z) = z and
+// "f(x) <= 3" would read past the one argument given.
 trux_term apply(const char* name, array_t* args)
 {
   trux_decl d = trux_find_decl(trux_cur_env, name);

@@ -96,14 +96,16 @@ void range_red_declare_enum_literals(SymbTable_ptr st, SymbLayer_ptr layer, Symb
   }
 }
 
-// Declares `name` with `type` as the same kind of variable as `x`.
+// Declares `name` with `type` as the same kind of variable as `x`; the
+// values of x's own enumeration type become constants of the layer.
 void range_red_declare_variable(SymbTable_ptr src, SymbLayer_ptr layer, node_ptr x, node_ptr name, SymbType_ptr type)
 {
   if (SymbTable_is_symbol_state_var(src, x)) SymbLayer_declare_state_var(layer, name, type);
   else if (SymbTable_is_symbol_frozen_var(src, x)) SymbLayer_declare_frozen_var(layer, name, type);
   else if (SymbTable_is_symbol_input_var(src, x)) SymbLayer_declare_input_var(layer, name, type);
   else UTILS_UNREACHABLE();
-  if (SymbType_is_enum(type)) range_red_declare_enum_literals(src, layer, type);
+  SymbType_ptr own = SymbTable_get_var_type(src, x);
+  if (SymbType_is_enum(own)) range_red_declare_enum_literals(src, layer, own);
 }
 
 // "_x" in double quotes, resolved in the table.
@@ -352,8 +354,11 @@ void RangeRed_build_language(RangeRed_ptr self)
   self->var_ranges = self->detect_normal_ranges ? Simp_RangeRed_extract_var_ranges(env, self->source_fsm, (int)self->fixpoint)
                                                 : new_assoc();
   if (self->detect_counters) {
-    // Only proved bounds narrow the ranges: a wrong guess would cut off
-    // reachable values and change verdicts.
+    // Only proved bounds narrow the ranges: a wrong guess cuts off
+    // reachable values and changes verdicts. The counter q : unsigned
+    // word[5] with init(q) := 0ud5_0 and next(q) := case q < 0ud5_3 :
+    // q + 0ud5_2; TRUE : 0ud5_0; esac is guessed q <= 0ud5_3 but reaches
+    // 4: with the unchecked guess the reduced model proved q != 0ud5_4.
     Set_t guesses = Simp_RangeRed_detect_and_check_counter_invariants(
         env, self->source_hierarchy, nullptr, src, nullptr, nullptr, Simp_RangeRed_detect_cnt_check_invar);
     if (!Set_IsEmpty(guesses)) {
@@ -574,11 +579,13 @@ int simp_range_add_invariants(TarvoEnv_ptr env, SexpFsm_ptr fsm, hash_ptr ranges
     list = NodeMgr_cons(nm, NodeMgr_find_node(nm, INVARSPEC, NodeMgr_find_node(nm, CONTEXT, nullptr, disj), atom), list);
   }
   FlatHierarchy_ptr fh = SexpFsm_get_hierarchy(fsm);
-  // The new specifications after the old ones, in fresh cells.
-  std::vector<node_ptr> old_specs;
-  for (node_ptr l = FlatHierarchy_get_invarspec(fh); l != nullptr; l = cdr(l)) old_specs.push_back(car(l));
-  node_ptr all = list;
-  for (size_t i = old_specs.size(); i-- > 0;) all = NodeMgr_cons(nm, old_specs[i], all);
+  // The hierarchy gets the old specifications followed by the new ones in
+  // cells of its own, so that the new list can be freed below.
+  std::vector<node_ptr> specs;
+  for (node_ptr l = FlatHierarchy_get_invarspec(fh); l != nullptr; l = cdr(l)) specs.push_back(car(l));
+  for (node_ptr l = list; l != nullptr; l = cdr(l)) specs.push_back(car(l));
+  node_ptr all = nullptr;
+  for (size_t i = specs.size(); i-- > 0;) all = NodeMgr_cons(nm, specs[i], all);
   FlatHierarchy_set_invarspec(fh, all);
   PropDbAccessor_ptr db = PropDbAccessor_of(env);
   const int former = ProblemDb_get_size(ProblemDbAccessor_get_db(PROBLEM_DB_ACCESSOR(db)));
@@ -588,5 +595,6 @@ int simp_range_add_invariants(TarvoEnv_ptr env, SexpFsm_ptr fsm, hash_ptr ranges
     ProblemDbAccessor_get_indices_range(PROBLEM_DB_ACCESSOR(db), &first, &last);
     for (int i = former; first >= 0 && i <= last; ++i) PropDbAccessor_verify_prop_at_index(db, i);
   }
+  free_list(nm, list);
   return rc;
 }

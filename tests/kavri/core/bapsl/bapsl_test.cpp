@@ -808,26 +808,94 @@ TEST(BaPslBa, ConflictOfTheBoundedSearch)
 }
 
 // Without the machines of bounded model checking the SAT method cannot
-// search: the check ends with an error instead of retrying in every round.
+// search. Inside the rounds the check ends with an error instead of
+// retrying the implicant in every round; on the essentials (here the one
+// atom of "eventually! (x = 3)") the failed search is an impossible case.
 TEST(BaPslBa, FailedBoundedSearchEndsTheCheck)
 {
   ModelEnv m(kModel);
   PslTables psl_tables(m.env);
   ASSERT_TRUE(m.ok);
-  bool finished = false;
-  const bool ok = ErrorMgr_protect(ErrorMgr_of(m.env), [&] {
-    Prop_ptr p = psl(m, "eventually! (x = 3)");
+  auto check = [&](const char* formula) {
+    Prop_ptr p = psl(m, formula);
     BaPsl_Ba_ptr ba = BaPsl_Ba_create(m.env);
     DropChecker drop{ba, p};  // the check's error unwinds this block
     BaPsl_Ba_set_psl_prop(ba, p);
     BaPsl_Ba_set_path_quantifier(ba, 0);
     BaPsl_Ba_generate_ba(ba);
     BaPsl_Ba_check(ba, false, false, false, true, false, false);
+  };
+  bool finished = false;
+  const bool ok = ErrorMgr_protect(ErrorMgr_of(m.env), [&] {
+    check("(eventually! (x = 3)) | (always (b))");
     finished = true;
   });
   EXPECT_FALSE(ok);
   EXPECT_FALSE(finished);
   EXPECT_NE(m.take_err().find("The bounded search for a fair path failed"), std::string::npos);
+  EXPECT_EXIT(check("eventually! (x = 3)"), ::testing::ExitedWithCode(4), "BaPsl_Ba_check: reached invalid code");
+}
+
+// The rounds of the search and their log: constant abstractions end before
+// any fair-path check; with the SAT method an implicant undecided at k = 11
+// is tried again in round 2 at k = 23, and the last implicant is tried
+// without bound; with BDDs the first round decides.
+TEST(BaPslBa, SearchRoundsAndTheirLog)
+{
+  BmcModel b("MODULE main\nVAR y : 0..15; b : boolean;\nASSIGN init(y) := 0; next(y) := (y + 1) mod 16;\n"
+             "  init(b) := FALSE; next(b) := b;\n");
+  PslTables psl_tables(b.m.env);
+  ASSERT_TRUE(b.m.ok);
+  unset_counter_examples(OptsHandler_of(b.m.env));
+  LogCapture log(b.m.env);
+  auto run = [&](const char* formula, bool use_bdd, int verbosity) {
+    int result = -1;
+    set_verbose_level(OptsHandler_of(b.m.env), verbosity);
+    EXPECT_TRUE(ErrorMgr_protect(ErrorMgr_of(b.m.env), [&] {
+      Prop_ptr p = psl(b.m, formula);
+      BaPsl_Ba_ptr ba = BaPsl_Ba_create(b.m.env);
+      DropChecker drop{ba, p};
+      BaPsl_Ba_set_psl_prop(ba, p);
+      BaPsl_Ba_set_path_quantifier(ba, 0);
+      BaPsl_Ba_generate_ba(ba);
+      result = BaPsl_Ba_check(ba, use_bdd, false, false, true, false, false);
+    })) << formula << b.m.take_err();
+    set_verbose_level(OptsHandler_of(b.m.env), 0);
+    b.m.take_err();
+    return result;
+  };
+  const struct {
+    const char* formula;
+    bool use_bdd;
+    int result;
+    std::vector<const char*> logged, absent;
+  } cases[] = {
+      {"b | !b", false, 1,
+       {"The formula is equivalent to TRUE.\n\n\n", "The search covered 0.000000 % of all minterm(s).",
+        "The formula is satisfiable after looking at 0 prime implicants.\n\n\n"},
+       {"Entering round"}},
+      {"b & !b", false, 0,
+       {"The formula is equivalent to FALSE.\n\n\n", "The search covered 0.000000 % of all minterm(s).",
+        "The formula is unsatisfiable after looking at 0 prime implicants.\n\n\n"},
+       {"Entering round", "nan"}},
+      {"(eventually! (y = 14)) | (eventually! (y = 13))", false, 1,
+       {"Entering round 1 with maximum k=11.", "is undecided in round 1 with maximum k=11.",
+        "Exiting round 1 after looking at 2 prime implicants.", "Entering round 2 with maximum k=23.",
+        "The prime implicant 1 is satisfiable in round 2 with maximum k=23."},
+       {"Only one prime implicant left"}},
+      {"eventually! (y = 14)", false, 1,
+       {"Only one prime implicant left. Setting maximum k=2147483647.",
+        "The prime implicant 1 is satisfiable in round 1 with maximum k=2147483647."},
+       {"Entering round 2"}},
+      {"(eventually! (y = 14)) | (eventually! (y = 13))", true, 1,
+       {"The prime implicant 1 is satisfiable in round 1"}, {"undecided", "Entering round 2"}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(run(c.formula, c.use_bdd, 2), c.result) << c.formula;
+    const std::string text = log.take();
+    for (const char* part : c.logged) EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
+    for (const char* part : c.absent) EXPECT_EQ(text.find(part), std::string::npos) << part << "\n" << text;
+  }
 }
 
 // Formulas with the next family over ranges, next_event with counts and

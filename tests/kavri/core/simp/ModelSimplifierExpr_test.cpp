@@ -469,6 +469,35 @@ TEST(SimpDrivers, StepsAreLoggedInOrderAndUnknownStepsStop)
   EXPECT_EXIT(simp_status(m, "G (x < 4)", {7}), ::testing::ExitedWithCode(4), "simp_fsm_do_simplifications");
 }
 
+// Two checks after simplification and range reduction with an invariant
+// check between them, in one environment: the second one does not take the
+// tableau machines that the first one left with a builder over the
+// encoding it released.
+TEST(SimpDrivers, SimplifiedChecksInARowKeepTheirVerdicts)
+{
+  const char* model =
+      "MODULE main\nVAR a : boolean; e : boolean; b : 0..3; d : 0..3; w : unsigned word[3];\nIVAR j : 0..3;\n"
+      "DEFINE k := 1;\nASSIGN init(a) := e; next(a) := d < 3; init(b) := 2;\n"
+      "  next(b) := case (d < 3 | j = 2) : 2; TRUE : b; esac;\n"
+      "  init(w) := 0ud3_0; next(w) := case d < 2 : w + 0ud3_1; TRUE : 0ud3_0; esac;\n"
+      "INVAR e = (b = 2)\nINIT k = 0 & e = a\nINVAR !(w > 0ud3_5) | b != 1\nJUSTICE b = 0\n";
+  ModelEnv m(model);
+  ASSERT_TRUE(m.ok) << m.take_err();
+  unset_counter_examples(OptsHandler_of(m.env));
+  int expected[3];
+  {
+    ModelEnv fresh(model);
+    ASSERT_TRUE(fresh.ok);
+    unset_counter_examples(OptsHandler_of(fresh.env));
+    expected[0] = status(fresh, "G !(w > 0ud3_1)", Prop_Ltl);
+    expected[1] = status(fresh, "(k = 0 | a)", Prop_Invar);
+    expected[2] = status(fresh, "(a & a) U (!(w > 0ud3_2))", Prop_Ltl);
+  }
+  EXPECT_EQ(simp_status(m, "G !(w > 0ud3_1)", {1, 0}), expected[0]);
+  EXPECT_EQ(status(m, "(k = 0 | a)", Prop_Invar), expected[1]);
+  EXPECT_EQ(simp_status(m, "(a & a) U (!(w > 0ud3_2))", {1, 0}), expected[2]);
+}
+
 // A property outside the database is logged in the user form and gets a
 // new property over the simplified table.
 TEST(SimpDrivers, SimplifiedPropertiesAreAddedToTheDatabase)

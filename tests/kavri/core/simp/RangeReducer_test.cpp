@@ -23,6 +23,7 @@
 #include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/fsm/FsmBuilder.h"
 #include "tarvo/core/compile/FlatHierarchy.h"
+#include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/fsm/sexp/SexpFsm.h"
 #include "tarvo/core/ltl/ltl.h"
 #include "tarvo/core/mc/mc.h"
@@ -297,6 +298,67 @@ TEST(RangeReducer, Encodings)
       true);
   EXPECT_TRUE(has(offset.text, "\"_c\" : unsigned word[6];")) << offset.text;
   EXPECT_TRUE(has(offset.text, "0ud2_0 :: \"_c\"")) << offset.text;
+}
+
+// A counter whose guessed bound is wrong: q steps by two past its
+// comparison bound 3 and reaches 4, so the guess q <= 0ud5_3 does not hold.
+// The reduced model keeps q = 4 reachable; a proved bound (c below 9)
+// still narrows.
+TEST(RangeReducer, OnlyProvedCounterBoundsNarrowTheRanges)
+{
+  const char* model =
+      "MODULE main\nVAR q : unsigned word[5];\n"
+      "ASSIGN init(q) := 0ud5_0; next(q) := case q < 0ud5_3 : q + 0ud5_2; TRUE : 0ud5_0; esac;\n";
+  Reduced r(model, true);
+  ModelEnv out(r.text);
+  ASSERT_TRUE(out.ok) << r.text << out.take_err();
+  unset_counter_examples(OptsHandler_of(out.env));
+  unset_counter_examples(OptsHandler_of(r.m.env));
+  for (const char* p : {"q != 0ud5_4", "q <= 0ud5_4"}) {
+    EXPECT_EQ(status(out, p, Prop_Invar), status(r.m, p, Prop_Invar)) << p << "\n" << r.text;
+  }
+  EXPECT_EQ(status(out, "q != 0ud5_4", Prop_Invar), Prop_False) << r.text;
+}
+
+// Two processes assign next(y) of a reduced y: the assignments become one
+// TRANS constraint over a case on the processes' "running" symbols.
+TEST(RangeReducer, ProcessAssignmentsOfAReducedVariableBecomeATransConstraint)
+{
+  ModelEnv m("MODULE main\nVAR y : 0..7;\nASSIGN init(y) := 0; next(y) := case y < 2 : y + 1; TRUE : 0; esac;\n");
+  ASSERT_TRUE(m.ok) << m.take_err();
+  auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(m.env, ENV_NODE_MGR);
+  auto strings = (UStringMgr_ptr)TarvoEnv_get_value(m.env, ENV_STRING_MGR);
+  auto atom = [&](const char* s) {
+    return NodeMgr_find_node(nodes, ATOM, (node_ptr)UStringMgr_find_string(strings, s), nullptr);
+  };
+  auto printer = (MasterPrinter_ptr)TarvoEnv_get_value(m.env, ENV_WFF_PRINTER);
+  FlatHierarchy_ptr source = SexpFsm_get_hierarchy(sexp_of(m));
+  node_ptr saved = FlatHierarchy_get_assign(source);
+  ASSERT_TRUE(ErrorMgr_protect(ErrorMgr_of(m.env), [&] {
+    RangeRed_ptr r = RangeRed_create(sexp_of(m));
+    RangeRed_build_language(r);
+    node_ptr y = NodeMgr_find_node(nodes, DOT, nullptr, atom("y"));
+    ASSERT_TRUE(Set_IsMember(r->reduced_vars, y));
+    auto assign = [&](const char* process, int value) {
+      node_ptr a = NodeMgr_find_node(nodes, EQDEF, NodeMgr_find_node(nodes, NEXT, y, nullptr),
+                                     NodeMgr_find_node(nodes, NUMBER, NODE_FROM_INT(value), nullptr));
+      return NodeMgr_cons(nodes, NodeMgr_cons(nodes, atom(process), a), nullptr);
+    };
+    node_ptr first = assign("p1", 1);
+    node_ptr second = assign("p2", 2);
+    FlatHierarchy_set_assign(source, NodeMgr_cons(nodes, car(first), second));
+    RangeRed_build_hierarchy(r);
+    char* trans = sprint_node(printer, FlatHierarchy_get_trans(r->reduced_hierarchy));
+    const std::string text = trans;
+    free(trans);
+    EXPECT_NE(text.find("case"), std::string::npos) << text;
+    EXPECT_NE(text.find("p1.running : 1"), std::string::npos) << text;
+    EXPECT_NE(text.find("p2.running : 2"), std::string::npos) << text;
+    SymbTable_ptr reduced = r->reduced_symb_table;
+    RangeRed_destroy(r);
+    SymbTable_destroy(reduced);
+  })) << m.take_err();
+  FlatHierarchy_set_assign(source, saved);
 }
 
 // The computed ranges as invariant specifications named re0, re1, ..

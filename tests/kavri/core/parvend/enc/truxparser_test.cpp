@@ -132,8 +132,11 @@ TEST_F(TruxParser, Errors)
       {"f()", 1, "1: syntax error\n"},
       {"2e5", 1, "1: syntax error\n"},
       {"a: = x", 1, "1: syntax error\n"},
-      {"x = y [", 1, "1: unknown character\n"},
-      {"{x}", 1, "1: unknown character\n"},
+      // Brackets, braces and "~" are tokens that no production accepts.
+      {"x = y [", 1, "1: syntax error\n"},
+      {"x[0] = y", 1, "1: syntax error\n"},
+      {"{x}", 1, "1: syntax error\n"},
+      {"~p", 1, "1: syntax error\n"},
       {"x = 1.", 1, "1: unknown character\n"},
       {"x = y\r", 1, "1: unknown character\n"},
       {"x # y", 1, "1: unknown character\n"},
@@ -156,8 +159,9 @@ TEST_F(TruxParser, Errors)
   testing::internal::CaptureStdout();
   parse("x = !y");
   parse("x # y");
+  parse("p ]");
   testing::internal::GetCapturedStdout();
-  EXPECT_EQ(trux_parvendnerrs, errors + 1);
+  EXPECT_EQ(trux_parvendnerrs, errors + 2);
   // An application with another number of arguments than the function
   // takes, or of a constant, has no term (the constructor would read past
   // the arguments given, or drop the extra ones).
