@@ -36,6 +36,7 @@
 #include "kavri/core/prenvo/prenvo.h"
 #include "kavri/shell/prenvo/prenvoCmd.h"
 #include "tarvo/core/utils/Olist.h"
+#include "tarvo/core/node/Set.h"
 #include "zelk/core/utils/ZelkSymbTable.h"
 
 namespace {
@@ -106,6 +107,41 @@ int guarded(TarvoEnv_ptr env, ZelkCmdOpts_ptr opts, F body)
   const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] { status = body(); });
   ZelkCmdOpts_destroy(opts);
   return ok ? status : 1;
+}
+
+// The specification the instantiation step of `zelk_check_syntax -Q` left
+// in the state is compiled only up to instantiation: the refinement
+// variables, connections and contract properties of the completion step are
+// missing, and a later command would work on it as on a built model
+// (`zelk_check_syntax -Q -i pipeline.jov` then `zelk_check_refinement`
+// reported "a.i" undefined). It stays built once that step has run on it,
+// as a full compilation would have built it. When it cannot be completed
+// (a parameter still without a value, or an error the completion finds) no
+// model stays built and the next command reads one; the verdict of the
+// syntax check is that of the steps it asked for, so the completion's
+// messages are not shown here.
+void keep_instantiated_zelk(TarvoEnv_ptr env, ZelkInstantiator_ptr inst)
+{
+  Set_t missing = ZelkInstantiator_get_non_instantiated_parameters(inst);
+  const bool complete = Set_IsEmpty(missing);
+  Set_ReleaseSet(missing);
+  ZelkInstantiator_set_zelk_spec(inst, nullptr);
+  ZelkInstantiator_destroy(inst);
+  ZelkCmdState_ptr state = state_of(env);
+  ZelkSpec_ptr spec = ZelkCmdState_get_zelk(state);
+  ZelkCmdState_set_zelk(state, nullptr);
+  ZelkCmdState_set_is_zelk_built(state, false);
+  if (!complete) {
+    ZelkSpec_destroy(spec);
+    return;
+  }
+  StreamMgr_ptr streams = StreamMgr_of(env);
+  FILE* errors = StreamMgr_silence_error_stream(streams);
+  spec = ZelkCompile_complete_compilation(spec);  // destroys it on an error
+  StreamMgr_set_error_stream(streams, errors);
+  if (spec == nullptr) return;
+  ZelkCmdState_set_zelk(state, spec);
+  ZelkCmdState_set_is_zelk_built(state, true);
 }
 
 }  // namespace
@@ -297,11 +333,7 @@ int zelk_cmd_zelk_check_syntax(TarvoEnv_ptr env, int argc, char** argv)
     if (ZelkCmdOpts_get_opts(opts, argc, argv) != 0) leave(env);
     zelk_cmd_parse_jov_model(opts);
     if (ZelkCmdOpts_get_string(opts, 'p') == nullptr) {
-      if (ZelkCmdOpts_get_flag(opts, 'Q')) {
-        ZelkInstantiator_ptr inst = zelk_cmd_instantiate_zelk(opts);
-        ZelkInstantiator_set_zelk_spec(inst, nullptr);
-        ZelkInstantiator_destroy(inst);
-      }
+      if (ZelkCmdOpts_get_flag(opts, 'Q')) keep_instantiated_zelk(env, zelk_cmd_instantiate_zelk(opts));
       else zelk_cmd_compile_zelk(opts);
     }
     StreamMgr_print_output(StreamMgr_of(env), "Success: the jov specification is syntactically correct\n");

@@ -184,8 +184,9 @@ TEST(ZelkCmd, HelpPagesGiveTheValuesOfEveryOption)
 }
 
 // The syntax check with -Q builds the specification as an instantiation
-// does: the parametric connections are checked for their direction too, and
-// the instantiated specification becomes the built one.
+// does: the parametric connections are checked for their direction too. A
+// specification whose parameter n is still without a value is no model the
+// later commands could work on: none stays built.
 TEST(ZelkCmd, CheckSyntaxInstantiatesWithTheParameterChecks)
 {
   const std::string dir = ::testing::TempDir() + "zelk_q_" + std::to_string(getpid());
@@ -208,7 +209,8 @@ TEST(ZelkCmd, CheckSyntaxInstantiatesWithTheParameterChecks)
     EXPECT_EQ(t.run("zelk_check_syntax -Q -i " + good), 0);
     EXPECT_EQ(t.take(t.err).find("Warning"), std::string::npos);
     auto state = (ZelkCmdState_ptr)TarvoEnv_get_value(t.env, ZELK_ENV_CMD_STATE);
-    EXPECT_TRUE(ZelkCmdState_is_zelk_built(state));
+    EXPECT_FALSE(ZelkCmdState_is_zelk_built(state));
+    EXPECT_EQ(ZelkCmdState_get_zelk(state), nullptr);
   }
   {
     Tool t;
