@@ -203,7 +203,8 @@ int zelk_cmd_parse_and_set_time_port(TarvoEnv_ptr env, ZelkSpec_ptr spec, ZelkCm
 {
   // The engine code of -a: in discrete time the algorithm precondition
   // keeps k-zeno as given.
-  if (ZelkCmdOpts_get_int(opts, 'a') != ZELK_ALG_KZENO || ZelkTimeDomain_get_time_domain(env) != ZELK_TIME_DISCRETE) return 0;
+  const bool kzeno = ZelkCmdOpts_get_int(opts, 'a') == ZELK_ALG_KZENO;
+  if (!kzeno || ZelkTimeDomain_get_time_domain(env) != ZELK_TIME_DISCRETE) return 0;
   if (!ZelkCmdOpts_has(opts, 't') || ZelkCmdOpts_get_string(opts, 't') == nullptr) return 1;
   node_ptr name = PrenvoCmd_parse_time_var(env, ZelkCmdOpts_get_string(opts, 't'));
   if (name == nullptr) return 1;
