@@ -36,6 +36,7 @@
 #include "kavri/core/prenvo/prenvo.h"
 #include "kavri/shell/prenvo/prenvoCmd.h"
 #include "tarvo/core/utils/Olist.h"
+#include "tarvo/core/node/Set.h"
 #include "zelk/core/utils/ZelkSymbTable.h"
 
 namespace {
@@ -108,6 +109,41 @@ int guarded(TarvoEnv_ptr env, ZelkCmdOpts_ptr opts, F body)
   return ok ? status : 1;
 }
 
+// The specification the instantiation step of `zelk_check_syntax -Q` left
+// in the state is compiled only up to instantiation: the refinement
+// variables, connections and contract properties of the completion step are
+// missing, and a later command would work on it as on a built model
+// (`zelk_check_syntax -Q -i pipeline.jov` then `zelk_check_refinement`
+// reported "a.i" undefined). It stays built once that step has run on it,
+// as a full compilation would have built it. When it cannot be completed
+// (a parameter still without a value, or an error the completion finds) no
+// model stays built and the next command reads one; the verdict of the
+// syntax check is that of the steps it asked for, so the completion's
+// messages are not shown here.
+void keep_instantiated_zelk(TarvoEnv_ptr env, ZelkInstantiator_ptr inst)
+{
+  Set_t missing = ZelkInstantiator_get_non_instantiated_parameters(inst);
+  const bool complete = Set_IsEmpty(missing);
+  Set_ReleaseSet(missing);
+  ZelkInstantiator_set_zelk_spec(inst, nullptr);
+  ZelkInstantiator_destroy(inst);
+  ZelkCmdState_ptr state = state_of(env);
+  ZelkSpec_ptr spec = ZelkCmdState_get_zelk(state);
+  ZelkCmdState_set_zelk(state, nullptr);
+  ZelkCmdState_set_is_zelk_built(state, false);
+  if (!complete) {
+    ZelkSpec_destroy(spec);
+    return;
+  }
+  StreamMgr_ptr streams = StreamMgr_of(env);
+  FILE* errors = StreamMgr_silence_error_stream(streams);
+  spec = ZelkCompile_complete_compilation(spec);  // destroys it on an error
+  StreamMgr_set_error_stream(streams, errors);
+  if (spec == nullptr) return;
+  ZelkCmdState_set_zelk(state, spec);
+  ZelkCmdState_set_is_zelk_built(state, true);
+}
+
 }  // namespace
 
 /* ----------------------------------------------------------- shared steps */
@@ -163,9 +199,12 @@ void zelk_cmd_release_unbuilt_zelk(TarvoEnv_ptr env)
   ZelkSpec_destroy(old);
 }
 
-int zelk_cmd_parse_and_set_time_port(TarvoEnv_ptr env, ZelkSpec_ptr spec, ZelkCmdOpts_ptr opts, int algorithm)
+int zelk_cmd_parse_and_set_time_port(TarvoEnv_ptr env, ZelkSpec_ptr spec, ZelkCmdOpts_ptr opts)
 {
-  if (algorithm != ZELK_ALG_KZENO || ZelkTimeDomain_get_time_domain(env) != ZELK_TIME_DISCRETE) return 0;
+  // The engine code of -a: in discrete time the algorithm precondition
+  // keeps k-zeno as given.
+  const bool kzeno = ZelkCmdOpts_get_int(opts, 'a') == ZELK_ALG_KZENO;
+  if (!kzeno || ZelkTimeDomain_get_time_domain(env) != ZELK_TIME_DISCRETE) return 0;
   if (!ZelkCmdOpts_has(opts, 't') || ZelkCmdOpts_get_string(opts, 't') == nullptr) return 1;
   node_ptr name = PrenvoCmd_parse_time_var(env, ZelkCmdOpts_get_string(opts, 't'));
   if (name == nullptr) return 1;
@@ -297,11 +336,7 @@ int zelk_cmd_zelk_check_syntax(TarvoEnv_ptr env, int argc, char** argv)
     if (ZelkCmdOpts_get_opts(opts, argc, argv) != 0) leave(env);
     zelk_cmd_parse_jov_model(opts);
     if (ZelkCmdOpts_get_string(opts, 'p') == nullptr) {
-      if (ZelkCmdOpts_get_flag(opts, 'Q')) {
-        ZelkInstantiator_ptr inst = zelk_cmd_instantiate_zelk(opts);
-        ZelkInstantiator_set_zelk_spec(inst, nullptr);
-        ZelkInstantiator_destroy(inst);
-      }
+      if (ZelkCmdOpts_get_flag(opts, 'Q')) keep_instantiated_zelk(env, zelk_cmd_instantiate_zelk(opts));
       else zelk_cmd_compile_zelk(opts);
     }
     StreamMgr_print_output(StreamMgr_of(env), "Success: the jov specification is syntactically correct\n");

@@ -144,7 +144,7 @@ int zelk_cmd_zelk_check_implementation(TarvoEnv_ptr env, int argc, char** argv)
     // The engine of -a as given: the leaf check chooses on the
     // implementation's machine.
     const int algorithm = ZelkCmdOpts_get_int(opts, 'a');
-    if (zelk_cmd_parse_and_set_time_port(env, spec, opts, algorithm) != 0) {
+    if (zelk_cmd_parse_and_set_time_port(env, spec, opts) != 0) {
       // A missing time port is not reported by the port's reader.
       if (algorithm == ZELK_ALG_KZENO && ZelkCmdOpts_get_string(opts, 't') == nullptr) {
         StreamMgr_print_error(streams, "Error: option -%c is mandatory%s\n", 't',
@@ -626,7 +626,7 @@ int zelk_cmd_zelk_compositional_check(TarvoEnv_ptr env, int argc, char** argv)
     }
     const int algorithm = ZelkCmdOpts_precondition_algorithm(opts, spec);
     ZelkSat_check_engine_available(spec, algorithm);
-    if (zelk_cmd_parse_and_set_time_port(env, spec, opts, algorithm) != 0) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+    if (zelk_cmd_parse_and_set_time_port(env, spec, opts) != 0) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
     manager = ZelkOutputMgr_create(env, format);
     ZelkOutputMgr_set_output_filename(manager, output);
     ZelkOutputMgr_begin(manager);

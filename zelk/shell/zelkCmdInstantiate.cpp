@@ -223,7 +223,9 @@ ZelkInstantiator_ptr zelk_cmd_instantiate_zelk(ZelkCmdOpts_ptr opts)
   node_ptr values = command == "zelk_instantiate_parametric_arch" ? read_values(opts) : nullptr;
   // The specification of -i is read again. The syntax check has just read
   // a specification given on standard input, which cannot be read twice:
-  // the tree it read is the one compiled.
+  // the tree it read is the one compiled (read again, `zelk_check_syntax -Q`
+  // with a correct specification on standard input failed with a syntax
+  // error at line 1).
   if (command != "zelk_check_syntax" || ZelkCmdOpts_get_string(opts, 'i') != nullptr) zelk_cmd_parse_jov_model(opts);
   ZelkSpec_ptr spec = ZelkCompile_compile_partial(ZelkSpec_create(env), zelk_parsed);
   if (spec == nullptr) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);

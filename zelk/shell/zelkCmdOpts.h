@@ -108,7 +108,7 @@ ZelkSpec_ptr zelk_cmd_current_zelk(ZelkCmdOpts_ptr opts);
 // with -t must be a declared state variable of every component; it becomes
 // the specification's time port. 0 when done or not needed, 1 after a
 // message.
-int zelk_cmd_parse_and_set_time_port(TarvoEnv_ptr env, ZelkSpec_ptr spec, ZelkCmdOpts_ptr opts, int algorithm);
+int zelk_cmd_parse_and_set_time_port(TarvoEnv_ptr env, ZelkSpec_ptr spec, ZelkCmdOpts_ptr opts);
 // The question a refinement walk from `component` answers with the given
 // engine and bound: the refinement commands and the compositional check
 // share the stored result when they ask the same one.

@@ -123,7 +123,7 @@ int zelk_cmd_zelk_check_param_refinement(TarvoEnv_ptr env, int argc, char** argv
       }
     }
     const int algorithm = ZelkCmdOpts_precondition_algorithm(opts, spec);
-    if (zelk_cmd_parse_and_set_time_port(env, spec, opts, algorithm) != 0) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+    if (zelk_cmd_parse_and_set_time_port(env, spec, opts) != 0) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
 
     // Results found with another engine, bound or assignment bound answer
     // another question: they are dropped and the check starts over.

@@ -177,7 +177,7 @@ int Zelk_Cmd_zelk_check_refinement(TarvoEnv_ptr env, int argc, char** argv)
       }
     }
     const int algorithm = ZelkCmdOpts_precondition_algorithm(opts, spec);
-    if (zelk_cmd_parse_and_set_time_port(env, spec, opts, algorithm) != 0) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+    if (zelk_cmd_parse_and_set_time_port(env, spec, opts) != 0) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
     const bool contract2smv = opt_zelk_use_contract2smv(env);
     if (cross && contract2smv) {
       // The tableaux of the LTL-to-SMV route live in the refinement problem

@@ -103,7 +103,7 @@ int zelk_cmd_zelk_check_validation_prop(TarvoEnv_ptr env, int argc, char** argv)
     ZelkSpec_ptr spec = zelk_cmd_current_zelk(opts);
     const int algorithm = ZelkCmdOpts_precondition_algorithm(opts, spec);
     ZelkSat_check_engine_available(spec, algorithm);
-    if (zelk_cmd_parse_and_set_time_port(env, spec, opts, algorithm) != 0) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+    if (zelk_cmd_parse_and_set_time_port(env, spec, opts) != 0) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
     const char* P = ZelkCmdOpts_get_string(opts, 'P');
     const char* T = ZelkCmdOpts_get_string(opts, 'T');
     const char* c_opt = ZelkCmdOpts_get_string(opts, 'c');

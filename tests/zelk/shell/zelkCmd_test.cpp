@@ -18,6 +18,10 @@
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/shell/cmd/cmd.h"
 #include "zelk/core/ZelkCmdState.h"
+#include "zelk/core/ZelkComponent.h"
+#include "zelk/core/ZelkSpec.h"
+#include "zelk/core/utils/ZelkNode.h"
+#include "zelk/core/utils/ZelkSymbTable.h"
 #include "zelk/core/utils/ZelkCommand.h"
 #include "zelk/shell/zelkCmd.h"
 #include "zelk/shell/zelkCmdHelp.h"
@@ -184,8 +188,9 @@ TEST(ZelkCmd, HelpPagesGiveTheValuesOfEveryOption)
 }
 
 // The syntax check with -Q builds the specification as an instantiation
-// does: the parametric connections are checked for their direction too, and
-// the instantiated specification becomes the built one.
+// does: the parametric connections are checked for their direction too. A
+// specification whose parameter n is still without a value is no model the
+// later commands could work on: none stays built.
 TEST(ZelkCmd, CheckSyntaxInstantiatesWithTheParameterChecks)
 {
   const std::string dir = ::testing::TempDir() + "zelk_q_" + std::to_string(getpid());
@@ -208,7 +213,8 @@ TEST(ZelkCmd, CheckSyntaxInstantiatesWithTheParameterChecks)
     EXPECT_EQ(t.run("zelk_check_syntax -Q -i " + good), 0);
     EXPECT_EQ(t.take(t.err).find("Warning"), std::string::npos);
     auto state = (ZelkCmdState_ptr)TarvoEnv_get_value(t.env, ZELK_ENV_CMD_STATE);
-    EXPECT_TRUE(ZelkCmdState_is_zelk_built(state));
+    EXPECT_FALSE(ZelkCmdState_is_zelk_built(state));
+    EXPECT_EQ(ZelkCmdState_get_zelk(state), nullptr);
   }
   {
     Tool t;
@@ -223,6 +229,35 @@ TEST(ZelkCmd, CheckSyntaxInstantiatesWithTheParameterChecks)
     EXPECT_EQ(t.take(t.out).find("Success"), std::string::npos);
   }
   EXPECT_EQ(system(("rm -rf " + dir).c_str()), 0);
+}
+
+// The k-zeno time port must be a declared state variable of every
+// component: one component without it ends the command before anything is
+// checked; declared everywhere, it becomes the specification's time port.
+TEST(ZelkCmd, KzenoTimePortMustBeDeclaredInEveryComponent)
+{
+  const std::string file = ::testing::TempDir() + "zelk_time_port_" + std::to_string(getpid()) + ".jov";
+  std::ofstream(file) << "COMPONENT System system\n INTERFACE\n  INPUT PORT t : real;\n  OUTPUT PORT b : boolean;\n"
+                         "  CONTRACT c assume : TRUE; guarantee : in the future b;\n"
+                         " REFINEMENT\n  SUB s : Sub;\n  CONNECTION s.u := t;\n  CONNECTION b := s.b;\n"
+                         "  CONTRACT c REFINEDBY s.d;\n"
+                         "COMPONENT Sub\n INTERFACE\n  INPUT PORT u : real;\n  OUTPUT PORT b : boolean;\n"
+                         "  CONTRACT d assume : TRUE; guarantee : always (b iff u >= 5.0);\n";
+  Tool t;
+  ASSERT_EQ(t.run("set zelk_discrete_time"), 0);
+  ASSERT_EQ(t.run("go_zelk -i " + file), 0) << t.take(t.err);
+  t.take(t.out);
+  EXPECT_EQ(t.run("zelk_check_refinement -a kzeno -t t"), 1);
+  EXPECT_NE(t.take(t.err).find("Error: time variable t is not declared.\n"), std::string::npos);
+  EXPECT_EQ(t.take(t.out).find("Checking"), std::string::npos);
+  EXPECT_EQ(t.run("zelk_check_refinement -a kzeno -t b"), 0) << t.take(t.err);
+  auto state = (ZelkCmdState_ptr)TarvoEnv_get_value(t.env, ZELK_ENV_CMD_STATE);
+  ZelkSpec_ptr spec = ZelkCmdState_get_zelk(state);
+  ZelkComponent_ptr sub = ZelkSpec_get_component(spec, Zelk_atom(t.env, "Sub"));
+  ASSERT_NE(sub, nullptr);
+  EXPECT_EQ(ZelkSpec_get_time_port(spec),
+            ZelkSymbTable_resolve_symbol(ZelkComponent_get_symb_table(sub), Zelk_atom(t.env, "b"), nullptr));
+  std::remove(file.c_str());
 }
 
 }  // namespace
