@@ -163,6 +163,38 @@ void OptEnvironment::assert_formula(const Term_ *formula)
     Environment::assert_formula(formula);
 }
 
+// After a check the soft-formula sums' level is the newest one: moving the
+// caller's levels without closing it first would pop it in place of the
+// caller's level (soft p, push, not p, check, pop: not p stayed asserted
+// and the sums' definitions went, so the id term became unbounded) or
+// push above it (a later assertion then closed both). Its closing is the
+// environment's own work, which a replay does again: untraced.
+void OptEnvironment::close_soft_formula_level()
+{
+    if (optimizing || !pb_manager || !pb_manager->is_pushed()) return;
+    const bool was_ignored = trace_ignored_;
+    trace_ignore(was_ignored || !config_.debug.trace_opt_internals);
+    try {
+        pb_manager->pop();
+    } catch (...) {
+        trace_ignore(was_ignored);
+        throw;
+    }
+    trace_ignore(was_ignored);
+}
+
+void OptEnvironment::push_backtrack_point()
+{
+    close_soft_formula_level();
+    Environment::push_backtrack_point();
+}
+
+void OptEnvironment::pop_backtrack_point()
+{
+    close_soft_formula_level();
+    Environment::pop_backtrack_point();
+}
+
 void OptEnvironment::init()
 {
     Environment::init();

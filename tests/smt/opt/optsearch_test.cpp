@@ -1106,6 +1106,68 @@ TEST(OptEnvironment, MaxSmtEnginesAgree)
     }
 }
 
+// The base backtrack points move the caller's levels also right after an
+// optimising check, whose soft-formula sums stay asserted in a level of
+// their own: soft p of weight 1, pushes, not p, a check (optimum 1), one
+// pop, a check again. After the pop the optimum is 0 while not p went with
+// the level and 1 while it is still asserted below; closing the sums' level
+// was the pop's work before, and no engine answered 0 (the arithmetic
+// search found the id term unbounded, the MaxSMT engines still saw not p).
+// A push after the check opens a level of the caller's too, which an
+// assertion in it (q) does not close.
+TEST(OptEnvironment, BacktrackPointsAfterAnOptimisingCheck)
+{
+    struct Case {
+        int pushes_before, pushes_after_check, pops;
+        const char *second;
+    };
+    const Case cases[] = {
+        {1, 0, 1, "0"}, {2, 0, 1, "0"}, {2, 0, 2, "0"}, {0, 1, 1, "1"}, {1, 1, 2, "0"},
+    };
+    for (int engine : {0, 1, 2}) {
+        for (int encoding : {0, 2}) {
+            for (const Case &c : cases) {
+                Configuration config;
+                config.optimization.maxsmt_engine = engine;
+                config.optimization.pb_sum_encoding = encoding;
+                config.unsat_core_generation = engine == 1 ? 1 : 0;
+                config.proof_generation = engine == 1;
+                config.preprocessor.toplevel_propagation = engine != 1;
+                config.model_generation = true;
+                OptEnvironment env(&config, false);
+                TermManager *mgr = env.get_term_manager();
+                BruteMaxSat brute;
+                if (engine == 2) env.set_maxsat_interface(&brute);
+                const Term_ *p = mgr->make_constant(mgr->make_symbol("p", mgr->bool_type));
+                const Term_ *q = mgr->make_constant(mgr->make_symbol("q", mgr->bool_type));
+                env.assert_soft_formula(p, mgr->make_number(1), "g");
+                OptSearch *s = env.make_minimize(env.get_pb_manager()->id_terms()[0], "", false);
+                env.assert_optsearch(s);
+                for (int i = 0; i < c.pushes_before; ++i) env.push_backtrack_point();
+                env.assert_formula(mgr->make_not(p));
+                std::string where = "engine " + std::to_string(engine) + " encoding " + std::to_string(encoding) +
+                                    " pushes " + std::to_string(c.pushes_before) + "/" +
+                                    std::to_string(c.pushes_after_check) + " pops " + std::to_string(c.pops);
+                ASSERT_EQ(env.check(), 1) << where;
+                EXPECT_EQ(s->value_to_str(OptSearch::optimum), "1") << where;
+                int depth = c.pushes_before;
+                for (int i = 0; i < c.pushes_after_check; ++i) env.push_backtrack_point();
+                depth += c.pushes_after_check;
+                if (c.pushes_after_check) {
+                    env.assert_formula(q);
+                    EXPECT_EQ(env.num_backtrack_points(), depth) << where;
+                }
+                for (int i = 0; i < c.pops; ++i) env.pop_backtrack_point();
+                depth -= c.pops;
+                EXPECT_EQ(env.num_backtrack_points(), depth) << where;
+                ASSERT_EQ(env.check(), 1) << where;
+                EXPECT_EQ(s->value_to_str(OptSearch::optimum), c.second) << where;
+                env.destroy_optsearch(s);
+            }
+        }
+    }
+}
+
 // The engine settings that name no engine answer -1 (all-SAT then 0);
 // objectives by index wrap around; a forced load of a search without a
 // model leaves none; a search asserted twice is listed twice.
