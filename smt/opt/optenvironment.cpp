@@ -120,7 +120,8 @@ void OptEnvironment::protect_term(const Term_ *t)
 OptEnvironment::~OptEnvironment()
 {
     // The teardown (the soft-formula manager closing its temporary
-    // backtrack point) is no call of the caller's: it stays out of the trace.
+    // backtrack point) is no call of the caller's: it stays out of the trace
+    // (soft p, check, teardown: a traced pop ended the replay in a failure).
     trace_ignore(true);
     notify_targets.clear();
     delete box_engine;
@@ -141,7 +142,9 @@ OptEnvironment::~OptEnvironment()
 
 // What the hooks do in reaction to a caller's call (the soft-formula sums
 // leaving the level they pushed for a check) is the environment's own work,
-// which a replay of the trace does again: it stays out of the trace.
+// which a replay of the trace does again: it stays out of the trace. Traced
+// (soft p, check, assert q), the replay of its pop found no level of the
+// caller's to pop and stopped.
 template <class F>
 void OptEnvironment::notify(F f)
 {
@@ -271,9 +274,12 @@ int OptEnvironment::do_check_optimize()
     int depth = num_backtrack_points();
     // The engines' own backtrack points go whatever happens, so that the
     // caller's assertion stack is what it was (also for the recovery after
-    // an interruption, which keeps the recorded stack).
+    // an interruption, which keeps the recorded stack): a box engine stopped
+    // inside a step (x in [-1000, 1000], maximise x, a stop after a few
+    // polls) left its levels above the caller's. The levels are popped as
+    // they are: the soft-formula sums' level lies below depth and stays.
     auto unwind = [&]() {
-        while (num_backtrack_points() > depth) pop_backtrack_point();
+        while (num_backtrack_points() > depth) Environment::pop_backtrack_point();
     };
     try {
         if (interrupted_) reset_after_interrupted();

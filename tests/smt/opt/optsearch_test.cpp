@@ -26,6 +26,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -724,7 +726,8 @@ TEST(OptEnvironment, ListingAndModels)
 // A stop during an optimising check leaves the caller's assertion stack as
 // it was: no level of the engine's steps (each holds a step constraint such
 // as x < 1000) stays behind for the recovery to keep, so the next check
-// after the stop is lifted finds the optimum again.
+// after the stop is lifted finds the optimum again. With a soft formula
+// the level of its sum, below the engine's, stays open as after any check.
 TEST(OptEnvironment, InterruptedCheckKeepsTheCallersStack)
 {
     struct StopAfter : TerminationTest {
@@ -736,9 +739,10 @@ TEST(OptEnvironment, InterruptedCheckKeepsTheCallersStack)
         }
     };
     int stopped = 0;
-    for (int n : {1, 5, 20, 60, 200}) {
+    for (int n : {1, 5, 20, 60, 200}) for (bool soft : {false, true}) {
         Fixture f;
         const Term_ *x = f.constant("x", f.mgr->int_type);
+        if (soft) f.env->assert_soft_formula(f.constant("q", f.mgr->bool_type), f.mgr->make_number(1), "g");
         f.env->assert_formula(f.mgr->make_leq(f.mgr->make_number(-1000), x));
         f.env->assert_formula(f.mgr->make_leq(x, f.mgr->make_number(1000)));
         f.env->push_backtrack_point();
@@ -752,7 +756,7 @@ TEST(OptEnvironment, InterruptedCheckKeepsTheCallersStack)
             ++stopped;
         }
         f.env->set_termination_test(nullptr);
-        EXPECT_EQ(f.env->num_backtrack_points(), 1) << n;
+        EXPECT_EQ(f.env->num_backtrack_points(), soft ? 2 : 1) << n;
         ASSERT_EQ(f.env->check(), 1) << n;
         std::ostringstream out;
         f.env->get_objectives(out);
@@ -1166,6 +1170,43 @@ TEST(OptEnvironment, BacktrackPointsAfterAnOptimisingCheck)
             }
         }
     }
+}
+
+// The level that the soft-formula sums keep open after a check is closed
+// by the environment itself (at an assertion, a caller's push or pop, the
+// teardown), and a replay of the trace closes it again on its own: the
+// trace holds only the caller's push and pop. Traced, such a pop would make
+// a replay pop a level of the caller's, or fail for want of one.
+TEST(OptEnvironment, ClosingTheSoftFormulaLevelIsNotTraced)
+{
+    std::string path = ::testing::TempDir() + "opt_soft_level_trace.smt2";
+    {
+        Configuration config;
+        config.model_generation = true;
+        config.debug.api_call_trace = 3;
+        config.debug.api_call_trace_filename = path;
+        OptEnvironment env(&config, false);
+        TermManager *mgr = env.get_term_manager();
+        const Term_ *p = mgr->make_constant(mgr->make_symbol("p", mgr->bool_type));
+        const Term_ *q = mgr->make_constant(mgr->make_symbol("q", mgr->bool_type));
+        env.assert_soft_formula(p, mgr->make_number(1), "g");
+        EXPECT_EQ(env.check(), 1);
+        env.assert_formula(q);
+        EXPECT_EQ(env.check(), 1);
+        env.push_backtrack_point();
+        EXPECT_EQ(env.check(), 1);
+        env.pop_backtrack_point();
+        EXPECT_EQ(env.check(), 1);
+        EXPECT_TRUE(env.get_pb_manager()->is_pushed());
+    }
+    std::ifstream in(path);
+    std::string line, moves;
+    while (std::getline(in, line)) {
+        if (line.rfind("(push", 0) == 0 || line.rfind("(pop", 0) == 0 || line.rfind("(check-sat", 0) == 0)
+            moves += line + "\n";
+    }
+    EXPECT_EQ(moves, "(check-sat)\n(check-sat)\n(push 1)\n(check-sat)\n(pop 1)\n(check-sat)\n");
+    std::remove(path.c_str());
 }
 
 // The engine settings that name no engine answer -1 (all-SAT then 0);
