@@ -198,12 +198,18 @@ void OptEnvironment::pop_backtrack_point()
     Environment::pop_backtrack_point();
 }
 
+// The recovery after an interruption (reset_objectives off) keeps the
+// soft-formula groups as it keeps the objectives that read them: their
+// definitions, the sums' level among them, come back with the recorded
+// assertions. Dropped there (soft p, minimise its id term, push, not p, a
+// stopped check, pop, check), the id term was left unbounded: (- oo) for 0.
 void OptEnvironment::init()
 {
     Environment::init();
     optimizing = false;
+    const bool recovering = !reset_objectives;
     reset_objectives = true;
-    if (pb_manager) pb_manager->reset();
+    if (pb_manager && !recovering) pb_manager->reset();
     if (lemlift_engine) lemlift_engine->init();
 }
 
@@ -228,11 +234,23 @@ void OptEnvironment::do_reset()
     ofpbls_engine->reset();
 }
 
+// An engine unwinding its levels after a stop may reach the recovery
+// inside the optimisation: the optimisation goes on there, so its flag
+// survives the rebuild (cleared by init, the engine's next pops closed the
+// soft-formula sums' level and then the caller's).
 void OptEnvironment::reset_after_interrupted()
 {
+    const bool was_optimizing = optimizing;
     reset_objectives = false;
-    Environment::reset_after_interrupted();
+    try {
+        Environment::reset_after_interrupted();
+    } catch (...) {
+        reset_objectives = true;
+        optimizing = was_optimizing;
+        throw;
+    }
     reset_objectives = true;
+    optimizing = was_optimizing;
 }
 
 int OptEnvironment::check()
@@ -511,7 +529,9 @@ void OptEnvironment::load_objective_model(int index)
 void OptEnvironment::load_objective_model(OptSearch *s, bool force)
 {
     // The engines load models of their own during a check: only the
-    // caller's loads are recorded.
+    // caller's loads are recorded (the box engine's load of its first
+    // objective's model, traced, came before the check in the trace, and
+    // the replay's load found no solution).
     if (tracer_ && !optimizing) tracer_->trace_load_objective_model(s);
     if (!force && !s->search_was_sat()) throw error("load-objective-model: objective has no solution.");
     set_model_store(nullptr);

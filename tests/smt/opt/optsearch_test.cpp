@@ -1172,6 +1172,59 @@ TEST(OptEnvironment, BacktrackPointsAfterAnOptimisingCheck)
     }
 }
 
+// A stopped check keeps the soft-formula groups as it keeps the objectives
+// that read them: soft p of weight 1, minimise its id term, push, not p, a
+// check stopped at once; then (with or without a pop of the caller's level)
+// a check gives 0 or 1 as if the stop had not happened, under each MaxSMT
+// engine. Dropping the groups left the id term unbounded.
+TEST(OptEnvironment, StoppedCheckKeepsTheSoftFormulas)
+{
+    struct StopAtOnce : TerminationTest {
+        mutable bool armed = true;
+        void operator()() const override
+        {
+            if (armed) {
+                armed = false;
+                throw terminated("stop");
+            }
+        }
+    };
+    for (int engine : {0, 1, 2}) {
+        for (bool pop : {true, false}) {
+            Configuration config;
+            config.optimization.maxsmt_engine = engine;
+            config.unsat_core_generation = engine == 1 ? 1 : 0;
+            config.proof_generation = engine == 1;
+            config.preprocessor.toplevel_propagation = engine != 1;
+            config.model_generation = true;
+            OptEnvironment env(&config, false);
+            TermManager *mgr = env.get_term_manager();
+            BruteMaxSat brute;
+            if (engine == 2) env.set_maxsat_interface(&brute);
+            const Term_ *p = mgr->make_constant(mgr->make_symbol("p", mgr->bool_type));
+            env.assert_soft_formula(p, mgr->make_number(1), "g");
+            const Term_ *g = env.get_pb_manager()->id_terms()[0];
+            OptSearch *s = env.make_minimize(g, "", false);
+            env.assert_optsearch(s);
+            env.push_backtrack_point();
+            env.assert_formula(mgr->make_not(p));
+            StopAtOnce stop;
+            env.set_termination_test(&stop);
+            EXPECT_THROW(env.check(), TerminationTest::terminated);
+            env.set_termination_test(nullptr);
+            std::string where = "engine " + std::to_string(engine) + (pop ? " pop" : "");
+            if (pop) {
+                env.pop_backtrack_point();
+                EXPECT_EQ(env.num_backtrack_points(), 0) << where;
+            }
+            ASSERT_EQ(env.check(), 1) << where;
+            EXPECT_TRUE(env.get_pb_manager()->is_tracked_pseudo_boolean(g)) << where;
+            EXPECT_EQ(s->value_to_str(OptSearch::optimum), pop ? "0" : "1") << where;
+            env.destroy_optsearch(s);
+        }
+    }
+}
+
 // The level that the soft-formula sums keep open after a check is closed
 // by the environment itself (at an assertion, a caller's push or pop, the
 // teardown), and a replay of the trace closes it again on its own: the
