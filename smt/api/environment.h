@@ -115,9 +115,11 @@ public:
     void declare_simple_type(const std::string &name);
     void declare_enum_type(const std::string &name, const std::vector<std::string> &values);
 
-    // Assertion stack.
-    void push_backtrack_point();
-    void pop_backtrack_point();
+    // Assertion stack. The optimisation environment extends the moves of
+    // the caller's levels (its soft-formula sums keep a level of their own
+    // open after a check).
+    virtual void push_backtrack_point();
+    virtual void pop_backtrack_point();
     int num_backtrack_points() const;
     virtual void assert_formula(const Term_ *formula);
     void reset_assertions();

@@ -120,7 +120,8 @@ void OptEnvironment::protect_term(const Term_ *t)
 OptEnvironment::~OptEnvironment()
 {
     // The teardown (the soft-formula manager closing its temporary
-    // backtrack point) is no call of the caller's: it stays out of the trace.
+    // backtrack point) is no call of the caller's: it stays out of the trace
+    // (soft p, check, teardown: a traced pop ended the replay in a failure).
     trace_ignore(true);
     notify_targets.clear();
     delete box_engine;
@@ -141,7 +142,9 @@ OptEnvironment::~OptEnvironment()
 
 // What the hooks do in reaction to a caller's call (the soft-formula sums
 // leaving the level they pushed for a check) is the environment's own work,
-// which a replay of the trace does again: it stays out of the trace.
+// which a replay of the trace does again: it stays out of the trace. Traced
+// (soft p, check, assert q), the replay of its pop found no level of the
+// caller's to pop and stopped.
 template <class F>
 void OptEnvironment::notify(F f)
 {
@@ -163,12 +166,50 @@ void OptEnvironment::assert_formula(const Term_ *formula)
     Environment::assert_formula(formula);
 }
 
+// After a check the soft-formula sums' level is the newest one: moving the
+// caller's levels without closing it first would pop it in place of the
+// caller's level (soft p, push, not p, check, pop: not p stayed asserted
+// and the sums' definitions went, so the id term became unbounded) or
+// push above it (a later assertion then closed both). Its closing is the
+// environment's own work, which a replay does again: untraced.
+void OptEnvironment::close_soft_formula_level()
+{
+    if (optimizing || !pb_manager || !pb_manager->is_pushed()) return;
+    const bool was_ignored = trace_ignored_;
+    trace_ignore(was_ignored || !config_.debug.trace_opt_internals);
+    try {
+        pb_manager->pop();
+    } catch (...) {
+        trace_ignore(was_ignored);
+        throw;
+    }
+    trace_ignore(was_ignored);
+}
+
+void OptEnvironment::push_backtrack_point()
+{
+    close_soft_formula_level();
+    Environment::push_backtrack_point();
+}
+
+void OptEnvironment::pop_backtrack_point()
+{
+    close_soft_formula_level();
+    Environment::pop_backtrack_point();
+}
+
+// The recovery after an interruption (reset_objectives off) keeps the
+// soft-formula groups as it keeps the objectives that read them: their
+// definitions, the sums' level among them, come back with the recorded
+// assertions. Dropped there (soft p, minimise its id term, push, not p, a
+// stopped check, pop, check), the id term was left unbounded: (- oo) for 0.
 void OptEnvironment::init()
 {
     Environment::init();
     optimizing = false;
+    const bool recovering = !reset_objectives;
     reset_objectives = true;
-    if (pb_manager) pb_manager->reset();
+    if (pb_manager && !recovering) pb_manager->reset();
     if (lemlift_engine) lemlift_engine->init();
 }
 
@@ -193,11 +234,23 @@ void OptEnvironment::do_reset()
     ofpbls_engine->reset();
 }
 
+// An engine unwinding its levels after a stop may reach the recovery
+// inside the optimisation: the optimisation goes on there, so its flag
+// survives the rebuild (cleared by init, the engine's next pops closed the
+// soft-formula sums' level and then the caller's).
 void OptEnvironment::reset_after_interrupted()
 {
+    const bool was_optimizing = optimizing;
     reset_objectives = false;
-    Environment::reset_after_interrupted();
+    try {
+        Environment::reset_after_interrupted();
+    } catch (...) {
+        reset_objectives = true;
+        optimizing = was_optimizing;
+        throw;
+    }
     reset_objectives = true;
+    optimizing = was_optimizing;
 }
 
 int OptEnvironment::check()
@@ -239,9 +292,12 @@ int OptEnvironment::do_check_optimize()
     int depth = num_backtrack_points();
     // The engines' own backtrack points go whatever happens, so that the
     // caller's assertion stack is what it was (also for the recovery after
-    // an interruption, which keeps the recorded stack).
+    // an interruption, which keeps the recorded stack): a box engine stopped
+    // inside a step (x in [-1000, 1000], maximise x, a stop after a few
+    // polls) left its levels above the caller's. The levels are popped as
+    // they are: the soft-formula sums' level lies below depth and stays.
     auto unwind = [&]() {
-        while (num_backtrack_points() > depth) pop_backtrack_point();
+        while (num_backtrack_points() > depth) Environment::pop_backtrack_point();
     };
     try {
         if (interrupted_) reset_after_interrupted();
@@ -473,7 +529,9 @@ void OptEnvironment::load_objective_model(int index)
 void OptEnvironment::load_objective_model(OptSearch *s, bool force)
 {
     // The engines load models of their own during a check: only the
-    // caller's loads are recorded.
+    // caller's loads are recorded (the box engine's load of its first
+    // objective's model, traced, came before the check in the trace, and
+    // the replay's load found no solution).
     if (tracer_ && !optimizing) tracer_->trace_load_objective_model(s);
     if (!force && !s->search_was_sat()) throw error("load-objective-model: objective has no solution.");
     set_model_store(nullptr);

@@ -13,6 +13,8 @@
 //   push/pop_obj_backtrack_point --> objective levels (independent of the
 //             base backtrack points; push them before, pop them before the
 //             base's)
+//   push/pop_backtrack_point --> the caller's level, after closing the
+//             temporary level of the soft-formula sums
 #pragma once
 
 #include "smt/api/environment.h"
@@ -56,6 +58,10 @@ public:
     ~OptEnvironment() override;
 
     void assert_formula(const Term_ *formula) override;
+    // Outside an optimisation, the level the soft-formula sums keep open
+    // after a check is closed first, so that the caller's own level moves.
+    void push_backtrack_point() override;
+    void pop_backtrack_point() override;
     int check() override;
     int allsat(AllSatModelFoundHook *hook, const std::vector<const Term_ *> &important, lbool polarity) override;
     void init() override;
@@ -128,6 +134,7 @@ private:
     void construct_engines();
     void init_api_tracer();
     void trace_ignore(bool ignore);
+    void close_soft_formula_level();
     template <class F>
     void notify(F f);
 

@@ -120,7 +120,7 @@ void PBManager::push()
         if (!s.second->has_pending_push(def)) continue;
         if (!pushed) {
             saved_level = env->num_backtrack_points();
-            quietly(env, [&]() { env->push_backtrack_point(); });
+            quietly(env, [&]() { env->Environment::push_backtrack_point(); });
             pushed = true;
         }
         quietly(env, [&]() { env->assert_formula(def); });
@@ -131,7 +131,7 @@ void PBManager::pop()
 {
     if (!pushed) return;
     quietly(env, [&]() {
-        while (env->num_backtrack_points() > saved_level) env->pop_backtrack_point();
+        while (env->num_backtrack_points() > saved_level) env->Environment::pop_backtrack_point();
     });
     pushed = false;
 }

@@ -76,7 +76,9 @@ private:
     bool pushed = false;
     int saved_level = 0;
     // Open objective backtrack points: a pop without a matching push
-    // leaves the groups alone.
+    // leaves the groups alone. Popping the sums there emptied them (a plain
+    // sum gives its sum term back as null): soft p of weight 2, not p,
+    // minimise g, an unmatched pop, check gave (- oo) for 2.
     size_t levels = 0;
 };
 

@@ -87,7 +87,9 @@ bool PBSum::do_assert_soft_formula(const Term_ *clause, const Term_ *weight, con
         // only implied the clause, b false would be open to a model where
         // the clause holds, and the sum would count a weight that no
         // violated clause carries (a negative weight under minimisation, a
-        // positive one under maximisation or a bound on the id term).
+        // positive one under maximisation or a bound on the id term): with
+        // x <= 3, soft x <= 5 of weight 2 and no switch on, maximising the
+        // id term gave 2 for a clause that every model satisfies.
         definition = mgr->make_and(mgr->make_or(mgr->make_not(b), clause), mgr->make_or(b, mgr->make_not(clause)));
     }
     if (prefer_literals) {

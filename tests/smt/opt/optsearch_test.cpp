@@ -27,6 +27,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -725,7 +727,8 @@ TEST(OptEnvironment, ListingAndModels)
 // A stop during an optimising check leaves the caller's assertion stack as
 // it was: no level of the engine's steps (each holds a step constraint such
 // as x < 1000) stays behind for the recovery to keep, so the next check
-// after the stop is lifted finds the optimum again.
+// after the stop is lifted finds the optimum again. With a soft formula
+// the level of its sum, below the engine's, stays open as after any check.
 TEST(OptEnvironment, InterruptedCheckKeepsTheCallersStack)
 {
     struct StopAfter : TerminationTest {
@@ -737,9 +740,10 @@ TEST(OptEnvironment, InterruptedCheckKeepsTheCallersStack)
         }
     };
     int stopped = 0;
-    for (int n : {1, 5, 20, 60, 200}) {
+    for (int n : {1, 5, 20, 60, 200}) for (bool soft : {false, true}) {
         Fixture f;
         const Term_ *x = f.constant("x", f.mgr->int_type);
+        if (soft) f.env->assert_soft_formula(f.constant("q", f.mgr->bool_type), f.mgr->make_number(1), "g");
         f.env->assert_formula(f.mgr->make_leq(f.mgr->make_number(-1000), x));
         f.env->assert_formula(f.mgr->make_leq(x, f.mgr->make_number(1000)));
         f.env->push_backtrack_point();
@@ -753,7 +757,7 @@ TEST(OptEnvironment, InterruptedCheckKeepsTheCallersStack)
             ++stopped;
         }
         f.env->set_termination_test(nullptr);
-        EXPECT_EQ(f.env->num_backtrack_points(), 1) << n;
+        EXPECT_EQ(f.env->num_backtrack_points(), soft ? 2 : 1) << n;
         ASSERT_EQ(f.env->check(), 1) << n;
         std::ostringstream out;
         f.env->get_objectives(out);
@@ -1105,6 +1109,158 @@ TEST(OptEnvironment, MaxSmtEnginesAgree)
         EXPECT_EQ(answers[1], answers[0]) << round;
         EXPECT_EQ(answers[2], answers[0]) << round;
     }
+}
+
+// The base backtrack points move the caller's levels also right after an
+// optimising check, whose soft-formula sums stay asserted in a level of
+// their own: soft p of weight 1, pushes, not p, a check (optimum 1), one
+// pop, a check again. After the pop the optimum is 0 while not p went with
+// the level and 1 while it is still asserted below; closing the sums' level
+// was the pop's work before, and no engine answered 0 (the arithmetic
+// search found the id term unbounded, the MaxSMT engines still saw not p).
+// A push after the check opens a level of the caller's too, which an
+// assertion in it (q) does not close.
+TEST(OptEnvironment, BacktrackPointsAfterAnOptimisingCheck)
+{
+    struct Case {
+        int pushes_before, pushes_after_check, pops;
+        const char *second;
+    };
+    const Case cases[] = {
+        {1, 0, 1, "0"}, {2, 0, 1, "0"}, {2, 0, 2, "0"}, {0, 1, 1, "1"}, {1, 1, 2, "0"},
+    };
+    for (int engine : {0, 1, 2}) {
+        for (int encoding : {0, 2}) {
+            for (const Case &c : cases) {
+                Configuration config;
+                config.optimization.maxsmt_engine = engine;
+                config.optimization.pb_sum_encoding = encoding;
+                config.unsat_core_generation = engine == 1 ? 1 : 0;
+                config.proof_generation = engine == 1;
+                config.preprocessor.toplevel_propagation = engine != 1;
+                config.model_generation = true;
+                OptEnvironment env(&config, false);
+                TermManager *mgr = env.get_term_manager();
+                BruteMaxSat brute;
+                if (engine == 2) env.set_maxsat_interface(&brute);
+                const Term_ *p = mgr->make_constant(mgr->make_symbol("p", mgr->bool_type));
+                const Term_ *q = mgr->make_constant(mgr->make_symbol("q", mgr->bool_type));
+                env.assert_soft_formula(p, mgr->make_number(1), "g");
+                OptSearch *s = env.make_minimize(env.get_pb_manager()->id_terms()[0], "", false);
+                env.assert_optsearch(s);
+                for (int i = 0; i < c.pushes_before; ++i) env.push_backtrack_point();
+                env.assert_formula(mgr->make_not(p));
+                std::string where = "engine " + std::to_string(engine) + " encoding " + std::to_string(encoding) +
+                                    " pushes " + std::to_string(c.pushes_before) + "/" +
+                                    std::to_string(c.pushes_after_check) + " pops " + std::to_string(c.pops);
+                ASSERT_EQ(env.check(), 1) << where;
+                EXPECT_EQ(s->value_to_str(OptSearch::optimum), "1") << where;
+                int depth = c.pushes_before;
+                for (int i = 0; i < c.pushes_after_check; ++i) env.push_backtrack_point();
+                depth += c.pushes_after_check;
+                if (c.pushes_after_check) {
+                    env.assert_formula(q);
+                    EXPECT_EQ(env.num_backtrack_points(), depth) << where;
+                }
+                for (int i = 0; i < c.pops; ++i) env.pop_backtrack_point();
+                depth -= c.pops;
+                EXPECT_EQ(env.num_backtrack_points(), depth) << where;
+                ASSERT_EQ(env.check(), 1) << where;
+                EXPECT_EQ(s->value_to_str(OptSearch::optimum), c.second) << where;
+                env.destroy_optsearch(s);
+            }
+        }
+    }
+}
+
+// A stopped check keeps the soft-formula groups as it keeps the objectives
+// that read them: soft p of weight 1, minimise its id term, push, not p, a
+// check stopped at once; then (with or without a pop of the caller's level)
+// a check gives 0 or 1 as if the stop had not happened, under each MaxSMT
+// engine. Dropping the groups left the id term unbounded.
+TEST(OptEnvironment, StoppedCheckKeepsTheSoftFormulas)
+{
+    struct StopAtOnce : TerminationTest {
+        mutable bool armed = true;
+        void operator()() const override
+        {
+            if (armed) {
+                armed = false;
+                throw terminated("stop");
+            }
+        }
+    };
+    for (int engine : {0, 1, 2}) {
+        for (bool pop : {true, false}) {
+            Configuration config;
+            config.optimization.maxsmt_engine = engine;
+            config.unsat_core_generation = engine == 1 ? 1 : 0;
+            config.proof_generation = engine == 1;
+            config.preprocessor.toplevel_propagation = engine != 1;
+            config.model_generation = true;
+            OptEnvironment env(&config, false);
+            TermManager *mgr = env.get_term_manager();
+            BruteMaxSat brute;
+            if (engine == 2) env.set_maxsat_interface(&brute);
+            const Term_ *p = mgr->make_constant(mgr->make_symbol("p", mgr->bool_type));
+            env.assert_soft_formula(p, mgr->make_number(1), "g");
+            const Term_ *g = env.get_pb_manager()->id_terms()[0];
+            OptSearch *s = env.make_minimize(g, "", false);
+            env.assert_optsearch(s);
+            env.push_backtrack_point();
+            env.assert_formula(mgr->make_not(p));
+            StopAtOnce stop;
+            env.set_termination_test(&stop);
+            EXPECT_THROW(env.check(), TerminationTest::terminated);
+            env.set_termination_test(nullptr);
+            std::string where = "engine " + std::to_string(engine) + (pop ? " pop" : "");
+            if (pop) {
+                env.pop_backtrack_point();
+                EXPECT_EQ(env.num_backtrack_points(), 0) << where;
+            }
+            ASSERT_EQ(env.check(), 1) << where;
+            EXPECT_TRUE(env.get_pb_manager()->is_tracked_pseudo_boolean(g)) << where;
+            EXPECT_EQ(s->value_to_str(OptSearch::optimum), pop ? "0" : "1") << where;
+            env.destroy_optsearch(s);
+        }
+    }
+}
+
+// The level that the soft-formula sums keep open after a check is closed
+// by the environment itself (at an assertion, a caller's push or pop, the
+// teardown), and a replay of the trace closes it again on its own: the
+// trace holds only the caller's push and pop. Traced, such a pop would make
+// a replay pop a level of the caller's, or fail for want of one.
+TEST(OptEnvironment, ClosingTheSoftFormulaLevelIsNotTraced)
+{
+    std::string path = ::testing::TempDir() + "opt_soft_level_trace.smt2";
+    {
+        Configuration config;
+        config.model_generation = true;
+        config.debug.api_call_trace = 3;
+        config.debug.api_call_trace_filename = path;
+        OptEnvironment env(&config, false);
+        TermManager *mgr = env.get_term_manager();
+        const Term_ *p = mgr->make_constant(mgr->make_symbol("p", mgr->bool_type));
+        const Term_ *q = mgr->make_constant(mgr->make_symbol("q", mgr->bool_type));
+        env.assert_soft_formula(p, mgr->make_number(1), "g");
+        EXPECT_EQ(env.check(), 1);
+        env.assert_formula(q);
+        EXPECT_EQ(env.check(), 1);
+        env.push_backtrack_point();
+        EXPECT_EQ(env.check(), 1);
+        env.pop_backtrack_point();
+        EXPECT_EQ(env.check(), 1);
+        EXPECT_TRUE(env.get_pb_manager()->is_pushed());
+    }
+    std::ifstream in(path);
+    std::string line, moves;
+    while (std::getline(in, line)) {
+        if (line.rfind("(push", 0) == 0 || line.rfind("(pop", 0) == 0 || line.rfind("(check-sat", 0) == 0)
+            moves += line + "\n";
+    }
+    EXPECT_EQ(moves, "(check-sat)\n(check-sat)\n(push 1)\n(check-sat)\n(pop 1)\n(check-sat)\n");
+    std::remove(path.c_str());
 }
 
 // The engine settings that name no engine answer -1 (all-SAT then 0);

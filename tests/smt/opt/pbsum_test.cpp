@@ -295,17 +295,29 @@ TEST(PBManager, GroupsAndTemporaryBacktrackPoint)
 
 // A pop of the objective stack with no push open (the C API announces a
 // pop before the environment refuses it) leaves the groups and their id
-// symbols alone.
+// symbols alone: soft p of weight 2, not p, minimise the id term, the
+// unmatched pop, a check: the optimum stays 2 (with the group dropped the
+// id term was unbounded).
 TEST(PBManager, UnmatchedPopKeepsTheGroups)
 {
-    Env e;
-    TermManager *m = e.mgr;
-    e.env->assert_soft_formula(e.var("p"), m->make_number(2), "g");
-    const Term_ *g = e.id("g");
-    e.env->pop_obj_backtrack_point();
-    EXPECT_TRUE(e.pb()->is_tracked_pseudo_boolean(g));
-    EXPECT_NE(m->signature->get_symbol("g"), nullptr);
-    EXPECT_EQ(e.pb()->get_sum(g)->size(), 1u);
+    for (int encoding : {0, 2}) {
+        Env e(127, encoding);
+        TermManager *m = e.mgr;
+        const Term_ *p = e.var("p");
+        e.env->assert_soft_formula(p, m->make_number(2), "g");
+        const Term_ *g = e.id("g");
+        OptSearch *s = e.env->make_minimize(g, "", false);
+        e.env->assert_optsearch(s);
+        e.env->assert_formula(m->make_not(p));
+        e.env->pop_obj_backtrack_point();
+        EXPECT_TRUE(e.pb()->is_tracked_pseudo_boolean(g));
+        EXPECT_NE(m->signature->get_symbol("g"), nullptr);
+        ASSERT_NE(e.pb()->get_sum(g), nullptr);
+        EXPECT_EQ(e.pb()->get_sum(g)->size(), 1u);
+        ASSERT_EQ(e.env->check(), 1);
+        EXPECT_EQ(s->value_to_str(OptSearch::optimum), "2");
+        e.env->destroy_optsearch(s);
+    }
 }
 
 TEST(PBManager, Errors)
@@ -456,3 +468,4 @@ TEST(PBSum, MaxSmtOptimaUnderEveryEncoding)
 } // namespace
 } // namespace opt
 } // namespace trux
+
