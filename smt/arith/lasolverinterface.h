@@ -152,7 +152,11 @@ private:
     void activate_theory_eq(int c);
     void check_split_eqs();
     // Consistent complete checks look at the split equalities when there
-    // are interface terms, and while a mixed equality waits unsplit.
+    // are interface terms, and while an equality waits unsplit as a
+    // candidate: without interface terms the candidates were never split,
+    // and with "theory.la.split_rat_eq" off (not (= x 0.0)), -0.5 <= x <= 0.5
+    // and x = (to_real n) answered sat (arithmetic script test
+    // RationalDisequalitiesToldBeforeIntegersAreSplitWhenTheyJoin).
     bool split_check_due() const { return interface_terms_.size() != 0 || !split_candidates_.empty(); }
     // True when the negation of the equality is asserted (its disequality).
     bool asserted_false(const Term_ *eq) const;

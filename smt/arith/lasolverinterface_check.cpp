@@ -257,6 +257,14 @@ bool LaSolverInterface::run_engines(bool approx)
 bool LaSolverInterface::check(bool approx)
 {
     if (conflict_teq_) return false;
+    // A complete check right after the theory manager read the abstract
+    // model, with nothing asserted since, answers from that model without
+    // running the engines again: checking again let the next model mutation
+    // move values the other theories had already decided equalities on, and
+    // the model was refused ("Invalid model") on the QF_UFLIA script of
+    // x0, x1, x2 in [-8, 8] with (ite (or (or (<= (+ (* 3 x0) x1 (* 2 x2)
+    // (* 3 (f x0))) 6) (= (f x1) (g (+ x2 1) x0))) ...) of the arithmetic
+    // script test ModelReadByTheCombinationStaysUntilTheConstraintsChange.
     if (!approx && model_frozen_ && pending_.empty() && !has_lemmas()) return true;
     model_frozen_ = false;
     bool ok = true, pushed = false;

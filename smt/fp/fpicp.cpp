@@ -268,7 +268,9 @@ void FpIcp::set_nan(const Term_ *t, bool nan)
     IEEEFloat::format f = i.lower.back().get_format();
     if (nan) {
         // NaN lies below every other value: an interval without it has
-        // no NaN left to keep.
+        // no NaN left to keep, and making it NaN would widen it. A NaN
+        // operand of an addition whose result is held to [1, 2] so became
+        // the result NaN instead of a conflict (test StoreAndPointChecks).
         if (!i.lower.back().is_nan()) {
             set_empty(t);
             return;

@@ -626,6 +626,63 @@ TEST_F(DirectLa, StatisticsListSplitsThenTheSimplex)
     EXPECT_TRUE(std::equal(simplex.begin(), simplex.end(), all.begin() + 1));
 }
 
+// Interface equalities assumed again: with "theory.la.delay_alien" off a
+// registered equality assumed after backtracking waits in the pending queue
+// and is pushed by the next check, first; while an equality atom over the
+// same two terms is asserted the equality is not queued at all, until the
+// atom's constraint is popped. With the option on, an equality between two
+// alien terms is pushed by complete checks only, for their own duration.
+TEST_F(DirectLa, InterfaceEqualitiesAssumedAgainAndDelayedAlienEqualities)
+{
+    const Term_ *fy = mgr.make_term(fz->symbol, {mgr.make_constant(mgr.make_symbol("y", mgr.real_type))});
+    {
+        LaSolverInterface la(&cfg.theory.la, &mgr);
+        ASSERT_TRUE(la.tell_atom(mgr.make_leq(fz, mgr.make_number(7))).own);
+        la.push_backtrack_point();
+        la.new_decision_level();
+        TheoryEq e(x, fz);
+        ASSERT_TRUE(la.assume(&e));
+        // An equality is pushed as its two bounds.
+        const size_t n = la.la_solver()->constraint_stack_size();
+        EXPECT_EQ(n, 2u);
+        la.cancel_until(0);
+        EXPECT_EQ(la.la_solver()->constraint_stack_size(), 0u);
+        la.new_decision_level();
+        ASSERT_TRUE(la.assume(&e));
+        EXPECT_EQ(la.la_solver()->constraint_stack_size(), 0u);
+        ASSERT_TRUE(la.check(true));
+        EXPECT_EQ(la.la_solver()->constraint_stack_size(), n);
+        // The atom x = f(z), told now, shares the equality's two terms.
+        const Term_ *eq = mgr.make_equal(x, fz);
+        ASSERT_TRUE(la.tell_atom(eq).own);
+        la.new_decision_level();
+        ASSERT_TRUE(la.assume(TheoryLit(eq, false)));
+        const size_t m = la.la_solver()->constraint_stack_size();
+        EXPECT_GT(m, n);
+        la.new_decision_level();
+        ASSERT_TRUE(la.assume(&e));
+        ASSERT_TRUE(la.check(true));
+        EXPECT_EQ(la.la_solver()->constraint_stack_size(), m);
+        la.cancel_until(1);
+        EXPECT_EQ(la.la_solver()->constraint_stack_size(), n);
+        ASSERT_TRUE(la.assume(&e));
+        ASSERT_TRUE(la.check(true));
+        EXPECT_EQ(la.la_solver()->constraint_stack_size(), 2 * n);
+    }
+    cfg.theory.la.delay_alien = true;
+    LaSolverInterface la(&cfg.theory.la, &mgr);
+    const Term_ *lz = mgr.make_leq(fz, mgr.make_number(3)), *ly = mgr.make_leq(mgr.make_number(5), fy);
+    const Term_ *eq = mgr.make_equal(fz, fy);
+    for (const Term_ *a : {lz, ly, eq}) ASSERT_TRUE(la.tell_atom(a).own);
+    la.push_backtrack_point();
+    for (const Term_ *a : {lz, ly, eq}) ASSERT_TRUE(la.assume(TheoryLit(a, false)));
+    EXPECT_EQ(la.la_solver()->constraint_stack_size(), 2u);
+    EXPECT_TRUE(la.check(true));
+    EXPECT_FALSE(la.check(false));
+    EXPECT_EQ(la.la_solver()->constraint_stack_size(), 2u);
+    EXPECT_TRUE(la.check(true));
+}
+
 // A stop requested while a complete check holds the delayed equalities
 // between alien terms for its own duration: the simplex gives them back on
 // the way out, and holds what it held before the check.

@@ -190,6 +190,26 @@ TEST(ArithScripts, SpreadModelsStayIntegral)
     EXPECT_EQ(out.find('/'), std::string::npos) << out;
 }
 
+// A complete check that follows the read of the abstract model, with
+// nothing asserted in between, keeps that model: checking again let the
+// next model mutation move the values after the other theories had decided
+// their equalities on the first one, and the model was refused.
+TEST(ArithScripts, ModelReadByTheCombinationStaysUntilTheConstraintsChange)
+{
+    std::string s = "(set-option :produce-models true)\n(set-logic QF_UFLIA)\n(declare-fun x0 () Int)\n"
+                    "(declare-fun x1 () Int)\n(declare-fun x2 () Int)\n(declare-fun f (Int) Int)\n"
+                    "(declare-fun g (Int Int) Int)\n"
+                    "(assert (and (<= (- 8) x0) (<= x0 8)))\n(assert (and (<= (- 8) x1) (<= x1 8)))\n"
+                    "(assert (and (<= (- 8) x2) (<= x2 8)))\n"
+                    "(assert (ite (or (or (<= (+ (* 3 x0) x1 (* 2 x2) (* 3 (f x0))) 6) (= (f x1) (g (+ x2 1) x0))) "
+                    "(and (= (g x2 x2) x2) (= (+ x0 (* 3 x1) x2 (* (- 1) (g (+ x2 1) x0))) (- 1)))) "
+                    "(not (= (+ (* 3 x0) (* 2 x1) (* (- 3) x2)) (- 6))) (= (g x0 x1) x0)))\n"
+                    "(check-sat)\n(get-model)\n";
+    std::string out = run(s);
+    EXPECT_EQ(out.rfind("sat\n(", 0), 0u) << out;
+    EXPECT_EQ(out.find("error"), std::string::npos) << out;
+}
+
 // A constraint tightened by equality elimination is dropped by a pop: the
 // constraints whose tightening led to it must be tightened again, not looked
 // up through a cache entry that names the dropped constraint.
