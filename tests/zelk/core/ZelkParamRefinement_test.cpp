@@ -487,3 +487,47 @@ TEST(ParamRefinementItems, WholeFamilyAndMissingContract)
 }
 
 }  // namespace
+
+namespace {
+
+// Without parameters the obligations are the plain ones: the refinement's
+// constraint first, then the implementation's violation (the item's
+// guarantee and not the contract's normalised guarantee) or the
+// environment's (the contract's assumption, and not the item's
+// assumption). (The connections applied are those of the compiled
+// instance; this component is only partially compiled.)
+TEST(ParamRefinementItems, PlainObligationsWithConstraintAndConnections)
+{
+  ZelkEnv t;
+  const char* text =
+      "COMPONENT System system\n INTERFACE\n  INPUT PORT x : 0..3;\n  OUTPUT PORT y : 0..3;\n"
+      "  CONTRACT c assume : always (x >= 1); guarantee : always (y >= 1);\n"
+      " REFINEMENT\n  SUB s : Stage;\n  CONNECTION s.i := x;\n  CONNECTION y := s.o;\n"
+      "  CONSTRAINT always (x <= 2);\n  CONTRACT c REFINEDBY s.g;\n"
+      "COMPONENT Stage\n INTERFACE\n  INPUT PORT i : 0..3;\n  OUTPUT PORT o : 0..3;\n"
+      "  CONTRACT g assume : always (i >= 2); guarantee : always (o >= i);\n";
+  ASSERT_EQ(ZelkParser_ReadJOVFromString(t.env, text, false), 0);
+  ZelkSpec_ptr spec = ZelkCompile_compile_partial(ZelkSpec_create(t.env), zelk_parsed);
+  ASSERT_NE(spec, nullptr) << t.take_err();
+  DdScope dd(t.env);
+  ZelkInstantiator_ptr inst = ZelkInstantiator_create(spec, ZelkParamFileHandler_create_from_cons(t.env, nullptr));
+  ParamRefinementChecker_ptr checker =
+      ParamRefinementChecker_create(inst, ZelkAssignmentsCollector_create(inst, t.env), false, nullptr);
+  ZelkInstantiator_preprocess_arch_parameters(inst);
+  ParamRefinementChecker_prepare(checker);
+  ZelkComponent_ptr sys = ZelkSpec_get_system(spec);
+  const ZelkParamObligations p{spec, sys, sys, {}, {}};
+  node_ptr c = ZelkNode_normalize(t.env, t.atom("c"));
+  node_ptr g = ZelkNode_normalize(t.env, t.find(DOT, t.atom("s"), t.atom("g")));
+  std::string imp, env;
+  ASSERT_TRUE(ErrorMgr_protect(ErrorMgr_of(t.env), [&] {
+    imp = t.text(ZelkParamRefinement_build_imp_ppo(p, c, {g}));
+    env = t.text(ZelkParamRefinement_build_env_ppo(p, c, {g}, 0));
+  })) << t.take_err();
+  EXPECT_EQ(imp, "( G x <= 2 & ((!( G s.i >= 2) |  G s.o >= s.i) & !(!( G x >= 1) |  G y >= 1)))");
+  EXPECT_EQ(env, "( G x <= 2 & ( G x >= 1 & !( G s.i >= 2)))");
+  ParamRefinementChecker_destroy(checker);
+  ZelkInstantiator_destroy(inst);
+}
+
+}  // namespace

@@ -2751,7 +2751,9 @@ namespace {
 // refines c nowhere, as y is free there), and a contract family whose
 // guard reads its index variable (the guard stays under the disjunction
 // over the members, and the instance compiles): member 1, whose t[1] is
-// free, is guarded out, and member 2 fails where it exists.
+// free, is guarded out, and member 2 fails where it exists; and an
+// element that a plain connection drives, next to a guarded connection of
+// another element of its array (which does not drive it).
 TEST(ParamRefinement, ImplementationObligationsOverTheParameterBox)
 {
   ScratchDir dir("param_box_");
@@ -2787,6 +2789,12 @@ TEST(ParamRefinement, ImplementationObligationsOverTheParameterBox)
        "  CONNECTION t[0] := s[0].o;\n  CONNECTION t[i] := s[i].p for 1 <= i < n;\n"
        "  CONTRACT c REFINEDBY s[i].g for 0 <= i < n;\n" + stage,
        1, 3, {3}},
+      {"connection of another element",
+       "COMPONENT System system\n INTERFACE\n  PARAMETER n : 1..2;\n  INPUT PORT x : boolean;\n"
+       "  OUTPUT PORT t : array(2) of boolean;\n  CONTRACT c assume : TRUE; guarantee : always (t[0] <-> x);\n"
+       " REFINEMENT\n  SUB s : Stage;\n  CONNECTION s.i := x;\n  CONNECTION t[0] := s.o;\n"
+       "  CONNECTION t[1] := not x if n > 1;\n  CONTRACT c REFINEDBY s.g;\n" + stage,
+       1, 2, {}},
   };
   for (const Case& c : cases) {
     std::ofstream("spec.jov") << c.text;

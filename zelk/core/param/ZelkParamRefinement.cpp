@@ -908,7 +908,12 @@ struct Rw {
 
   // Each identifier driven by connection instances becomes the if-then-else
   // over them: the instance whose condition and index equalities hold gives
-  // the value; the last connection is tested first.
+  // the value; the last connection is tested first. The equalities between
+  // the identifier's indexes and the instance's are part of the condition:
+  // with only the connection's guard and bounds tested, t[0] would read
+  // the right side of CONNECTION t[1] := not x if n > 1 wherever n > 1
+  // (the equality 0 = 1 folds to FALSE and names no index variable to
+  // replace), so that a plain CONNECTION t[0] := s.o would be lost.
   // What the connections read is driven in turn: a definition of a
   // sub-component that a connection reads may read a parameter that
   // another connection sets.
@@ -3319,8 +3324,8 @@ struct Rw {
     // whose iterative formulas have the largest ranges).
     node_ptr constraint = with_stuttering ? ZelkComponent_get_constraint(po.component) : nullptr;
     if (constraint != nullptr && !is_true(norm(constraint))) {
-      f = and_(f, resolve_indexes(
-                      expand(apply_connections(expand(widened(expand_defines(po.component, norm(constraint))))))));
+      f = and_(resolve_indexes(expand(apply_connections(expand(widened(expand_defines(po.component, norm(constraint))))))),
+               f);
     }
     // Plain connections may read the component's definitions, whose
     // bodies read parameters and what parametric connections drive: they
