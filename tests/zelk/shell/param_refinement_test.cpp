@@ -2816,4 +2816,35 @@ TEST(ParamRefinement, ImplementationObligationsOverTheParameterBox)
   }
 }
 
+// A behaviour that reads the parameter: for n = 2 and n = 3 the refinement
+// has no initial state (w : n..3 with w <= 1), so the obligations hold
+// there; the counterexample of n = 1 settles n = 1 alone (its first state),
+// not every configuration whose condition it also satisfies.
+TEST(ParamRefinement, TraceOfABehaviourSettlesItsOwnConfiguration)
+{
+  ScratchDir dir("param_behaviour_trace_");
+  ASSERT_TRUE(dir.ok);
+  const std::string text =
+      "COMPONENT System system\n INTERFACE\n  PARAMETER n : 1..3;\n  INPUT PORT x : boolean;\n"
+      "  OUTPUT PORT y : boolean;\n  CONTRACT c assume : TRUE; guarantee : always (y <-> x);\n"
+      " REFINEMENT\n  SUB s : array(n) of Stage;\n  VAR w : n..3;\n  INIT w <= 1;\n  TRANS next(w) = w;\n"
+      "  CONNECTION s[i].i := x for 0 <= i < n;\n  CONNECTION y := s[0].o;\n  CONTRACT c REFINEDBY s[0].g;\n"
+      "COMPONENT Stage\n INTERFACE\n  INPUT PORT i : boolean;\n  OUTPUT PORT o : boolean;\n"
+      "  CONTRACT g assume : TRUE; guarantee : always (o -> i);\n";
+  std::ofstream("spec.jov") << text;
+  std::vector<Check> param;
+  std::string log;
+  ASSERT_NO_FATAL_FAILURE(check_param_logged({"set zelk_discrete_time", "set keep_single_value_vars"}, text, "bdd", &param, &log));
+  int seen = 0;
+  for (const Check& p : param) {
+    if (p.kind != "implementation") continue;
+    ++seen;
+    for (int n = 1; n <= 3; ++n) {
+      EXPECT_EQ(holds(p.attrs.at("Invalid"), {{"n", std::to_string(n)}}), n == 1)
+          << "n = " << n << " invalid: " << p.attrs.at("Invalid");
+    }
+  }
+  EXPECT_EQ(seen, 1);
+}
+
 }  // namespace
