@@ -73,8 +73,8 @@ bool has_past_or_hybrid(node_ptr e)
 // VAR w : n..3; INIT w <= 1 (no initial state for n = 2 and n = 3) would
 // mark n = 3 failing as well; in timed and hybrid time the check on the
 // trace ends with "the language of the property is not a subset of the
-// language of the trace" (a chain of n stages, n : 1..3, n != 2, in
-// hybrid time), which stops the command.
+// language of the trace" (SUB s : array(n) of Stage, n : 1..3, n != 2,
+// under set zelk_timed), which stops the command.
 bool uses_trace_check(ZelkSpec_ptr spec, ZelkComponent_ptr component, node_ptr f, Trace_ptr trace)
 {
   TarvoEnv_ptr env = env_of(spec);
