@@ -625,7 +625,11 @@ struct Rw {
 
   // A name whose indexes read parameters, as if-then-else over the index
   // values from the smallest to the largest the index takes (the largest
-  // tested outermost).
+  // tested outermost). The values are those of the configurations that
+  // choose the enclosing elements, not the corners of the parameter box:
+  // with s[i].k := i + 1, the element s[n - 1].w[n - 1] read for s[0] would
+  // otherwise take w[0] .. w[2], and s[0].w[2] is declared by no
+  // configuration (the obligation does not compile).
   node_ptr resolve_name(node_ptr q) const
   {
     node_ptr a = open_index(q);
