@@ -141,25 +141,78 @@ TEST_F(ParamRefinementRewrite, ParametricConnectionsDriveTheirInstances)
             " ((i < n - 1 & 0 <= i) ?  (n - 1 = 2 ? s[2].o : s[1].o)  :  (n - 1 = 2 ? v[2] : v[1]) ) ");
 }
 
-TEST_F(ParamRefinementRewrite, BoundsAreTakenOverTheConfigurations)
+// The contract logger's lines at level 3 while `body` runs.
+template <typename F>
+std::string logged_at_level_3(const ZelkEnv& t, F body)
+{
+  OStream_ptr log = Logger_get_ostream((Logger_ptr)TarvoEnv_get_value(t.env, ZELK_ENV_LOGGER));
+  char* buf = nullptr;
+  size_t len = 0;
+  FILE* f = open_memstream(&buf, &len);
+  FILE* saved = OStream_reset_stream(log);
+  OStream_set_stream(log, f);
+  set_verbose_level(OptsHandler_of(t.env), 3);
+  body();
+  set_verbose_level(OptsHandler_of(t.env), 0);
+  OStream_reset_stream(log);
+  OStream_set_stream(log, saved);
+  fclose(f);
+  std::string out(buf, len);
+  free(buf);
+  return out;
+}
+
+TEST_F(ParamRefinementRewrite, BoundsAreTheCornersOfTheParameterBox)
 {
   node_ptr n = t.atom("n");
   node_ptr m = t.atom("m");
+  // n ranges over 1..5 and m over 0..3: n + m takes its extremes at the
+  // corners (1, 0) and (5, 3), which no configuration has.
   const ZelkParamObligations p = po({{1, 0}, {3, 3}, {5, 1}});
   EXPECT_EQ(ZelkParamRefinement_resolve_bounds_with_assoc(p, t.find(PLUS, n, m), 0), 1);
-  EXPECT_EQ(ZelkParamRefinement_resolve_bounds_with_assoc(p, t.find(PLUS, n, m), 1), 6);
+  EXPECT_EQ(ZelkParamRefinement_resolve_bounds_with_assoc(p, t.find(PLUS, n, m), 1), 8);
   // A non-monotone expression: (n - 3) * (n - 3) is 0 at n = 3, which the
-  // corners n = 1 and n = 5 of the box would miss.
+  // corners n = 1 and n = 5 of the box miss; the configurations' values
+  // widen the corners.
   node_ptr d = t.find(MINUS, n, t.num(3));
   EXPECT_EQ(ZelkParamRefinement_resolve_bounds_with_assoc(p, t.find(TIMES, d, d), 0), 0);
   EXPECT_EQ(ZelkParamRefinement_resolve_bounds_with_assoc(p, t.find(TIMES, d, d), 1), 4);
   // A definition is read as its body.
   EXPECT_EQ(ZelkParamRefinement_resolve_bounds_with_assoc(p, t.atom("twice"), 0), 2);
-  EXPECT_EQ(ZelkParamRefinement_resolve_bounds_with_assoc(p, t.find(MINUS, t.atom("twice"), m), 1), 9);
-  // An expression without parameters is simply evaluated.
-  EXPECT_EQ(ZelkParamRefinement_resolve_bounds_with_assoc(p, t.find(PLUS, t.num(2), t.num(3)), 1), 5);
-  // One that no configuration gives a value is outside the rewrite.
+  EXPECT_EQ(ZelkParamRefinement_resolve_bounds_with_assoc(p, t.find(MINUS, t.atom("twice"), m), 1), 10);
+  // One that neither the corners nor a configuration give a value is
+  // outside the rewrite.
   EXPECT_THROW(ZelkParamRefinement_resolve_bounds_with_assoc(p, t.atom("x"), 1), ZelkParamRefinementUnsupported);
+}
+
+TEST_F(ParamRefinementRewrite, BoundsEvaluateOneCombinationPerCorner)
+{
+  node_ptr n = ZelkNode_normalize(t.env, t.atom("n"));
+  node_ptr m = ZelkNode_normalize(t.env, t.atom("m"));
+  node_ptr k = ZelkNode_normalize(t.env, t.atom("k"));
+  ZelkParamObligations p{spec, sys, sys, {}, {}};
+  p.configs.push_back({{n, t.num(1)}, {m, t.num(0)}, {k, t.num(2)}});
+  p.configs.push_back({{n, t.num(4)}, {m, t.num(2)}, {k, t.num(7)}});
+  struct Case {
+    node_ptr e;
+    int mode;
+    long value;
+    const char* combinations;
+  } cases[] = {
+      {t.find(PLUS, t.num(2), t.num(3)), 1, 5, "Found 1 combinations"},
+      {t.find(MINUS, n, m), 1, 4, "Found 4 combinations"},
+      {t.find(PLUS, t.find(PLUS, n, m), k), 1, 13, "Found 8 combinations"},
+      {t.find(MINUS, t.find(MINUS, n, m), k), 0, -8, "Found 8 combinations"},
+  };
+  for (const Case& c : cases) {
+    long got = 0;
+    const std::string log =
+        logged_at_level_3(t, [&] { got = ZelkParamRefinement_resolve_bounds_with_assoc(p, c.e, c.mode); });
+    EXPECT_EQ(got, c.value) << t.text(c.e);
+    EXPECT_NE(log.find(std::string("ZelkParamRefinement_resolve_bounds_with_assoc: ") + c.combinations),
+              std::string::npos)
+        << log;
+  }
 }
 
 }  // namespace
@@ -429,6 +482,50 @@ TEST(ParamRefinementItems, WholeFamilyAndMissingContract)
     EXPECT_NE(err.find("\"s.__index_"), std::string::npos) << err;
     EXPECT_NE(err.find("undefined"), std::string::npos) << err;
   }
+  ParamRefinementChecker_destroy(checker);
+  ZelkInstantiator_destroy(inst);
+}
+
+}  // namespace
+
+namespace {
+
+// Without parameters the obligations are the plain ones: the refinement's
+// constraint first, then the implementation's violation (the item's
+// guarantee and not the contract's normalised guarantee) or the
+// environment's (the contract's assumption, and not the item's
+// assumption). (The connections applied are those of the compiled
+// instance; this component is only partially compiled.)
+TEST(ParamRefinementItems, PlainObligationsWithConstraintAndConnections)
+{
+  ZelkEnv t;
+  const char* text =
+      "COMPONENT System system\n INTERFACE\n  INPUT PORT x : 0..3;\n  OUTPUT PORT y : 0..3;\n"
+      "  CONTRACT c assume : always (x >= 1); guarantee : always (y >= 1);\n"
+      " REFINEMENT\n  SUB s : Stage;\n  CONNECTION s.i := x;\n  CONNECTION y := s.o;\n"
+      "  CONSTRAINT always (x <= 2);\n  CONTRACT c REFINEDBY s.g;\n"
+      "COMPONENT Stage\n INTERFACE\n  INPUT PORT i : 0..3;\n  OUTPUT PORT o : 0..3;\n"
+      "  CONTRACT g assume : always (i >= 2); guarantee : always (o >= i);\n";
+  ASSERT_EQ(ZelkParser_ReadJOVFromString(t.env, text, false), 0);
+  ZelkSpec_ptr spec = ZelkCompile_compile_partial(ZelkSpec_create(t.env), zelk_parsed);
+  ASSERT_NE(spec, nullptr) << t.take_err();
+  DdScope dd(t.env);
+  ZelkInstantiator_ptr inst = ZelkInstantiator_create(spec, ZelkParamFileHandler_create_from_cons(t.env, nullptr));
+  ParamRefinementChecker_ptr checker =
+      ParamRefinementChecker_create(inst, ZelkAssignmentsCollector_create(inst, t.env), false, nullptr);
+  ZelkInstantiator_preprocess_arch_parameters(inst);
+  ParamRefinementChecker_prepare(checker);
+  ZelkComponent_ptr sys = ZelkSpec_get_system(spec);
+  const ZelkParamObligations p{spec, sys, sys, {}, {}};
+  node_ptr c = ZelkNode_normalize(t.env, t.atom("c"));
+  node_ptr g = ZelkNode_normalize(t.env, t.find(DOT, t.atom("s"), t.atom("g")));
+  std::string imp, env;
+  ASSERT_TRUE(ErrorMgr_protect(ErrorMgr_of(t.env), [&] {
+    imp = t.text(ZelkParamRefinement_build_imp_ppo(p, c, {g}));
+    env = t.text(ZelkParamRefinement_build_env_ppo(p, c, {g}, 0));
+  })) << t.take_err();
+  EXPECT_EQ(imp, "( G x <= 2 & ((!( G s.i >= 2) |  G s.o >= s.i) & !(!( G x >= 1) |  G y >= 1)))");
+  EXPECT_EQ(env, "( G x <= 2 & ( G x >= 1 & !( G s.i >= 2)))");
   ParamRefinementChecker_destroy(checker);
   ZelkInstantiator_destroy(inst);
 }

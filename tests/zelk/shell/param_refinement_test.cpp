@@ -1492,7 +1492,12 @@ void compare_over_configurations(const std::string& text, const std::string& eng
         continue;
       }
       // An obligation of an item that the configuration leaves out holds.
-      const bool all = plain_holds(p, plain);
+      // A configuration in which no item of a clause has an instance has
+      // no such refinement once instantiated: the parametric check asks
+      // the empty refinement there, which the plain one cannot.
+      int matched = 0;
+      const bool all = plain_holds(p, plain, true, &matched);
+      if (p.kind == "implementation" && matched == 0) continue;
       const std::string valid = valid_region(p);
       EXPECT_EQ(valid_holds(valid, values), all) << engine << "\n" << text << values_text << " " << p.kind << " "
                                            << p.contract << " " << p.name << " valid: " << valid;
@@ -2736,3 +2741,110 @@ TEST(ParamRefinement, DefaultTracePluginIsPutBack)
     EXPECT_EQ(TraceMgr_get_default_plugin(traces), before) << run;
   }
 }
+
+namespace {
+
+// The implementation obligation over the largest-size instance, for the
+// values of n where it fails: an iterative formula whose lower end is not
+// monotone in n (the corners of n's range miss n = 3, where y[0] is read),
+// a refinement whose items have no instance for n = 0 (the empty set
+// refines c nowhere, as y is free there), and a contract family whose
+// guard reads its index variable (the guard stays under the disjunction
+// over the members, and the instance compiles): member 1, whose t[1] is
+// free, is guarded out, and member 2 fails where it exists; and an
+// element that a plain connection drives, next to a guarded connection of
+// another element of its array (which does not drive it).
+TEST(ParamRefinement, ImplementationObligationsOverTheParameterBox)
+{
+  ScratchDir dir("param_box_");
+  ASSERT_TRUE(dir.ok);
+  const std::string stage =
+      "COMPONENT Stage\n INTERFACE\n  INPUT PORT i : boolean;\n  OUTPUT PORT o : boolean;\n"
+      "  OUTPUT PORT p : boolean;\n  CONTRACT g assume : TRUE; guarantee : always (o <-> i);\n";
+  struct Case {
+    const char* name;
+    std::string text;
+    int lowest;
+    int highest;
+    std::set<int> fails;
+  };
+  const Case cases[] = {
+      {"non-monotone lower end",
+       "COMPONENT System system\n INTERFACE\n  PARAMETER n : 1..5;\n  OUTPUT PORT y : array(5) of boolean;\n"
+       "  CONTRACT c assume : TRUE; guarantee : always (big_and(for (n - 3) * (n - 3) <= i < 5, y[i]));\n"
+       " REFINEMENT\n  SUB s : Stage;\n  CONNECTION s.i := TRUE;\n  CONNECTION y[0] := s.p;\n"
+       "  CONNECTION y[i] := s.o for 1 <= i < 5;\n  CONTRACT c REFINEDBY s.g;\n" + stage,
+       1, 5, {3}},
+      {"no instance",
+       "COMPONENT System system\n INTERFACE\n  PARAMETER n : 0..2;\n  INPUT PORT x : boolean;\n"
+       "  OUTPUT PORT y : boolean;\n  CONTRACT c assume : TRUE; guarantee : always (y = x);\n"
+       " REFINEMENT\n  SUB s : array(n) of Stage;\n  CONNECTION s[i].i := x for 0 <= i < n;\n"
+       "  CONNECTION y := s[i].o for 0 <= i < 1;\n  CONTRACT c REFINEDBY s[i].g for 0 <= i < n;\n" + stage,
+       0, 2, {0}},
+      {"guard over the index",
+       "COMPONENT System system\n INTERFACE\n  PARAMETER n : 1..3;\n  INPUT PORT x : boolean;\n"
+       "  OUTPUT PORT t : array(n) of boolean;\n"
+       "  CONTRACT c[j] (for all j, 0 <= j < n) if j != 1 assume : TRUE; guarantee : always (t[j] <-> x);\n"
+       " REFINEMENT\n  SUB s : array(n) of Stage;\n  CONNECTION s[i].i := x for 0 <= i < n;\n"
+       "  CONNECTION t[0] := s[0].o;\n  CONNECTION t[i] := s[i].p for 1 <= i < n;\n"
+       "  CONTRACT c REFINEDBY s[i].g for 0 <= i < n;\n" + stage,
+       1, 3, {3}},
+      {"connection of another element",
+       "COMPONENT System system\n INTERFACE\n  PARAMETER n : 1..2;\n  INPUT PORT x : boolean;\n"
+       "  OUTPUT PORT t : array(2) of boolean;\n  CONTRACT c assume : TRUE; guarantee : always (t[0] <-> x);\n"
+       " REFINEMENT\n  SUB s : Stage;\n  CONNECTION s.i := x;\n  CONNECTION t[0] := s.o;\n"
+       "  CONNECTION t[1] := not x if n > 1;\n  CONTRACT c REFINEDBY s.g;\n" + stage,
+       1, 2, {}},
+  };
+  for (const Case& c : cases) {
+    std::ofstream("spec.jov") << c.text;
+    std::vector<Check> param;
+    std::string log;
+    ASSERT_NO_FATAL_FAILURE(check_param_logged({"set zelk_discrete_time"}, c.text, "bdd", &param, &log));
+    EXPECT_NE(log.find("component 'System' is checked over its largest-size instance"), std::string::npos)
+        << c.name << "\n" << log.substr(0, 600);
+    int seen = 0;
+    for (const Check& p : param) {
+      if (p.kind != "implementation") continue;
+      ++seen;
+      for (int n = c.lowest; n <= c.highest; ++n) {
+        EXPECT_EQ(holds(p.attrs.at("Invalid"), {{"n", std::to_string(n)}}), c.fails.count(n) != 0)
+            << c.name << " n = " << n << " invalid: " << p.attrs.at("Invalid");
+      }
+    }
+    EXPECT_EQ(seen, 1) << c.name;
+  }
+}
+
+// A behaviour that reads the parameter: for n = 2 and n = 3 the refinement
+// has no initial state (w : n..3 with w <= 1), so the obligations hold
+// there; the counterexample of n = 1 settles n = 1 alone (its first state),
+// not every configuration whose condition it also satisfies.
+TEST(ParamRefinement, TraceOfABehaviourSettlesItsOwnConfiguration)
+{
+  ScratchDir dir("param_behaviour_trace_");
+  ASSERT_TRUE(dir.ok);
+  const std::string text =
+      "COMPONENT System system\n INTERFACE\n  PARAMETER n : 1..3;\n  INPUT PORT x : boolean;\n"
+      "  OUTPUT PORT y : boolean;\n  CONTRACT c assume : TRUE; guarantee : always (y <-> x);\n"
+      " REFINEMENT\n  SUB s : array(n) of Stage;\n  VAR w : n..3;\n  INIT w <= 1;\n  TRANS next(w) = w;\n"
+      "  CONNECTION s[i].i := x for 0 <= i < n;\n  CONNECTION y := s[0].o;\n  CONTRACT c REFINEDBY s[0].g;\n"
+      "COMPONENT Stage\n INTERFACE\n  INPUT PORT i : boolean;\n  OUTPUT PORT o : boolean;\n"
+      "  CONTRACT g assume : TRUE; guarantee : always (o -> i);\n";
+  std::ofstream("spec.jov") << text;
+  std::vector<Check> param;
+  std::string log;
+  ASSERT_NO_FATAL_FAILURE(check_param_logged({"set zelk_discrete_time", "set keep_single_value_vars"}, text, "bdd", &param, &log));
+  int seen = 0;
+  for (const Check& p : param) {
+    if (p.kind != "implementation") continue;
+    ++seen;
+    for (int n = 1; n <= 3; ++n) {
+      EXPECT_EQ(holds(p.attrs.at("Invalid"), {{"n", std::to_string(n)}}), n == 1)
+          << "n = " << n << " invalid: " << p.attrs.at("Invalid");
+    }
+  }
+  EXPECT_EQ(seen, 1);
+}
+
+}  // namespace

@@ -58,10 +58,6 @@ using namespace zelk_int;
 
 namespace {
 
-// Answers of check_formula_on_trace besides 0 (holds), 1 (does not hold)
-// and -1 (engine error): the encodings of the problem could not be built.
-constexpr int kNoEncoding = -2;
-
 bool has_past_or_hybrid(node_ptr e)
 {
   return ZelkNode_contains_node_types(e, 9, OP_PREC, OP_NOTPRECNOT, OP_HISTORICAL, OP_ONCE, TRIGGERED, SINCE,
@@ -73,7 +69,12 @@ bool has_past_or_hybrid(node_ptr e)
 // assignment, so another assignment may be checked on it only when the
 // model's own steps do not read the parameters: discrete time, and no
 // behaviour (variables, initial states, transitions, invariants) in the
-// refinement.
+// refinement. With a behaviour, the trace of n = 1 for
+// VAR w : n..3; INIT w <= 1 (no initial state for n = 2 and n = 3) would
+// mark n = 3 failing as well; in timed and hybrid time the check on the
+// trace ends with "the language of the property is not a subset of the
+// language of the trace" (SUB s : array(n) of Stage, n : 1..3, n != 2,
+// under set zelk_timed), which stops the command.
 bool uses_trace_check(ZelkSpec_ptr spec, ZelkComponent_ptr component, node_ptr f, Trace_ptr trace)
 {
   TarvoEnv_ptr env = env_of(spec);
@@ -118,40 +119,30 @@ node_ptr parse_formula(ZelkSpec_ptr spec, ZelkComponent_ptr component, SymbTable
 }
 
 // 0 when the LTL property holds on the trace, 1 when it does not, -1 on an
-// engine error, kNoEncoding when the encodings of the table cannot be
-// built. The table becomes the environment's for the check, with a flat
-// hierarchy of its variables, encodings over it and an expression machine;
-// all of them go afterwards, the table included, and the packages that
-// memoise over a table start again with the caller's table back in place
-// (the decision-diagram manager too: no diagram survives the call).
+// engine error. The table becomes the environment's for the check, with a
+// flat hierarchy of its variables, encodings over it and an expression
+// machine; all of them go afterwards, the table included, and the packages
+// that memoise over a table start again with the caller's table back in
+// place (the decision-diagram manager too: no diagram survives the call).
+// An error caught before the engine answers leaves the answer at 0.
 int check_formula_on_trace(TarvoEnv_ptr env, Prop_ptr prop, SymbTable_ptr st, Trace_ptr trace, bool smt)
 {
   ErrorMgr_ptr errors = ErrorMgr_of(env);
-  StreamMgr_ptr streams = StreamMgr_of(env);
   node_ptr saved_tree = parsed_tree;
   parsed_tree = nullptr;
   auto kept = TarvoEnv_has_value(env, ENV_SYMB_TABLE) ? (SymbTable_ptr)TarvoEnv_remove_value(env, ENV_SYMB_TABLE)
                                                       : nullptr;
   TarvoEnv_set_value(env, ENV_SYMB_TABLE, st);
   const int loopback = Trace_get_first_loopback_from(trace, nullptr);
-  // An error while the flat hierarchy or the encodings are built is no
-  // verdict on the trace: its messages stay hidden and the caller decides
-  // on the first state; the environment is put back as on the other path.
-  int result = kNoEncoding;
-  bool asked = false;
-  FILE* saved_errors = StreamMgr_silence_error_stream(streams);
+  int result = 0;
   ErrorMgr_protect(errors, [&] {
     FlatHierarchy_ptr fh = zs_create_flat_hierarchy_with_language(env, st);
     TarvoEnv_set_value(env, ENV_FLAT_HIERARCHY, fh);
     CompileFlatten_init_flattener(env);
     ZelkSymbTable_begin_check(env, st, fh);
-    StreamMgr_set_error_stream(streams, saved_errors);
-    asked = true;
     // The engine catches its own errors: they come back as -1.
     result = Ltlmc_check_ltlspec_on_trace(env, prop, trace, loopback, smt);
   });
-  if (!asked) StreamMgr_set_error_stream(streams, saved_errors);
-  if (asked && result == kNoEncoding) result = -1;
   parsed_tree = saved_tree;
   ZelkSymbTable_end_check(env, prop);
   ZelkSymbTable_restore_table(env, kept);
@@ -159,8 +150,12 @@ int check_formula_on_trace(TarvoEnv_ptr env, Prop_ptr prop, SymbTable_ptr st, Tr
 }
 
 // Trace-check mode: 0 or 1 as find_region, or 2 when the trace is not one of
-// the problem's encodings (its table is another, or the encodings cannot be
-// built): nothing is taken then, and the first state decides.
+// the problem's encodings (its table is another): nothing is taken then,
+// and the first state decides. Checked on such a trace, the condition ends
+// with "the language of the property is not a subset of the language of
+// the trace", which stops the command (a system whose port t is an
+// array(2) of array(2) of 0..n driven by a stage's w : array(2) of
+// array(2) of 0..k, k set to n).
 int find_on_trace(ZelkSpec_ptr spec, ZelkComponent_ptr component, Set_t assignments, Trace_ptr trace, node_ptr f,
                   Set_t* found)
 {
@@ -169,10 +164,9 @@ int find_on_trace(ZelkSpec_ptr spec, ZelkComponent_ptr component, Set_t assignme
   ErrorMgr_ptr errors = ErrorMgr_of(env);
   StreamMgr_ptr streams = StreamMgr_of(env);
   auto exprs = (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER);
-  const bool smt = ZelkSpec_is_parvend_required(spec);
-  // The checks stay silent. A sink takes the place of the stream, not a
-  // detached stream: some reports write to the stream's file itself.
-  FILE* saved = StreamMgr_silence_output_stream(streams);
+  const bool smt = ZelkSpec_does_language_require_parvend(spec);
+  // The checks stay silent.
+  FILE* saved = StreamMgr_reset_output_stream(streams);
   bool other_problem = false;
   const bool ok = ErrorMgr_protect(errors, [&] {
     node_ptr base = ZelkNode_normalize(env, f);
@@ -195,14 +189,10 @@ int find_on_trace(ZelkSpec_ptr spec, ZelkComponent_ptr component, Set_t assignme
       Prop_ptr p = Prop_create_partial(env, flat, Prop_Ltl);
       const int r = check_formula_on_trace(env, p, st, trace, smt);
       Prop_destroy(p);
-      if (r == kNoEncoding && first) {
-        other_problem = true;
-        return;
-      }
       first = false;
       if (r == 0) {
         *found = Set_AddMember(*found, list);
-      } else if (r == -1 || r == kNoEncoding) {
+      } else if (r == -1) {
         ErrorMgr_tarvo_exit(errors, 1);
       } else if (r != 1) {
         UTILS_UNREACHABLE();
@@ -228,7 +218,9 @@ bool is_deeper_parameter(TarvoEnv_ptr env, node_ptr name)
 // First-state mode: the first assignment (in set order) whose every value
 // is that of the parameter's frozen variable in the trace's first state is
 // added; the empty list when none agrees. A parameter of a deeper level is
-// no variable of the component's refinement problem and is not compared
+// no variable of the component's refinement problem and is not compared:
+// flattened in the problem, a list that names one (s.t.p = 1) ends with
+// "System.s.t.p" undefined
 // (assignments that differ only there are settled one after the other, by
 // the traces of the next checks).
 void find_in_first_state(ZelkSpec_ptr spec, ZelkComponent_ptr component, Set_t assignments, Trace_ptr trace,

@@ -350,6 +350,97 @@ struct Rw {
     return std::vector<long>(out.begin(), out.end());
   }
 
+  /* ---------------------------------------------- the bounds map */
+
+  // The bounds map of the component: every numeric parameter of its
+  // admissible configurations with its smallest and largest value, in the
+  // order in which the configurations first name the parameters.
+  struct Bound {
+    node_ptr name;
+    long lo;
+    long hi;
+  };
+  mutable std::vector<Bound> bounds_map;
+  mutable bool bounds_made = false;
+  const std::vector<Bound>& bounds() const
+  {
+    if (bounds_made) return bounds_map;
+    bounds_made = true;
+    std::map<node_ptr, size_t> at;
+    for (const ZelkParamValues& cfg : po.configs) {
+      for (const auto& [name, value] : cfg) {
+        if (!is_num(value)) continue;
+        const long v = node_get_int(value);
+        auto it = at.find(name);
+        if (it == at.end()) {
+          at[name] = bounds_map.size();
+          bounds_map.push_back({name, v, v});
+          continue;
+        }
+        Bound& b = bounds_map[it->second];
+        b.lo = std::min(b.lo, v);
+        b.hi = std::max(b.hi, v);
+      }
+    }
+    return bounds_map;
+  }
+
+  // The smallest (mode 0) or largest (mode 1) value of the expression over
+  // the corners of the box of parameter ranges: each parameter of the
+  // bounds map that the expression reads is set to its smallest or its
+  // largest value, 2^n combinations for n parameters. False when the
+  // expression reads 31 or more of them or a corner leaves no number.
+  bool corner_bound(node_ptr e, int mode, long* out, int* combinations) const
+  {
+    std::vector<node_ptr> ids;
+    std::set<node_ptr> seen;
+    identifiers(e, &ids, &seen);
+    std::vector<const Bound*> read;
+    for (const Bound& b : bounds()) {
+      if (seen.count(b.name) != 0) read.push_back(&b);
+    }
+    if (read.size() >= 31) return false;
+    const long count = 1L << read.size();
+    *combinations = (int)count;
+    bool first = true;
+    for (long j = 0; j < count; ++j) {
+      std::map<node_ptr, node_ptr> by;
+      for (size_t k = 0; k < read.size(); ++k) by[read[k]->name] = num(((j >> k) & 1) != 0 ? read[k]->hi : read[k]->lo);
+      node_ptr h = simplify(replace(e, by));
+      if (!is_num(h)) return false;
+      const long v = node_get_int(h);
+      if (first || (mode == 1 ? v > *out : v < *out)) *out = v;
+      first = false;
+    }
+    return true;
+  }
+
+  // The extreme value of an expression over the parameter ranges: the
+  // corners of the box, widened to the values the admissible
+  // configurations give it. The corners alone miss the extremes of a
+  // non-monotone expression: with n in 1..5 the lower end (n - 3) * (n - 3)
+  // of big_and(for (n - 3) * (n - 3) <= i < 5, y[i]) is 4 at both corners
+  // and 0 at n = 3, whose violation on y[0] the corners would lose. An
+  // expression the corners give no number (one that reads an index
+  // variable or an instance's parameter) takes the configurations' values.
+  long extreme(node_ptr e, int mode, int* combinations = nullptr) const
+  {
+    long corner = 0;
+    int count = 0;
+    const bool by_corners = corner_bound(e, mode, &corner, &count);
+    if (combinations != nullptr) *combinations = count;
+    std::vector<long> v;
+    try {
+      v = bound_values(e);
+    } catch (const ZelkParamRefinementUnsupported&) {
+      if (!by_corners) throw;
+      return corner;
+    }
+    const long seen = mode == 1 ? v.back() : v.front();
+    if (!by_corners) return seen;
+    return mode == 1 ? std::max(corner, seen) : std::min(corner, seen);
+  }
+
   /* ------------------------------------------------- iterative formulas */
 
   struct Range {
@@ -393,11 +484,11 @@ struct Rw {
     r.right = cdr(bound);
     r.var = NodeMgr_find_atom(nodes, cdr(r.left));
     if (r.var == nullptr || node_get_type(r.var) != ATOM) unsupported("an iteration bound of unknown shape");
-    const std::vector<long> lo = bound_values(car(r.left));
-    const std::vector<long> hi = bound_values(cdr(r.right));
-    r.first = lo.front() + (node_get_type(r.left) == LT ? 1 : 0);
-    r.lowest = lo.front();
-    r.last = hi.back() - (node_get_type(r.right) == LT ? 1 : 0);
+    const long lo = extreme(car(r.left), 0);
+    const long hi = extreme(cdr(r.right), 1);
+    r.first = lo + (node_get_type(r.left) == LT ? 1 : 0);
+    r.lowest = lo;
+    r.last = hi - (node_get_type(r.right) == LT ? 1 : 0);
     if (r.last - r.first > kMaxRange) unsupported("an index range too large to expand");
     return r;
   }
@@ -534,7 +625,11 @@ struct Rw {
 
   // A name whose indexes read parameters, as if-then-else over the index
   // values from the smallest to the largest the index takes (the largest
-  // tested outermost).
+  // tested outermost). The values are those of the configurations that
+  // choose the enclosing elements, not the corners of the parameter box:
+  // with s[i].k := i + 1, the element s[n - 1].w[n - 1] read for s[0] would
+  // otherwise take w[0] .. w[2], and s[0].w[2] is declared by no
+  // configuration (the obligation does not compile).
   node_ptr resolve_name(node_ptr q) const
   {
     node_ptr a = open_index(q);
@@ -817,7 +912,12 @@ struct Rw {
 
   // Each identifier driven by connection instances becomes the if-then-else
   // over them: the instance whose condition and index equalities hold gives
-  // the value; the last connection is tested first.
+  // the value; the last connection is tested first. The equalities between
+  // the identifier's indexes and the instance's are part of the condition:
+  // with only the connection's guard and bounds tested, t[0] would read
+  // the right side of CONNECTION t[1] := not x if n > 1 wherever n > 1
+  // (the equality 0 = 1 folds to FALSE and names no index variable to
+  // replace), so that a plain CONNECTION t[0] := s.o would be lost.
   // What the connections read is driven in turn: a definition of a
   // sub-component that a connection reads may read a parameter that
   // another connection sets.
@@ -1376,16 +1476,6 @@ struct Rw {
     return out;
   }
 
-  // Whether the item has an instance (its guard holds for some values of
-  // its bounds).
-  node_ptr has_instance(node_ptr i) const
-  {
-    const Item it = item(i);
-    node_ptr f = it.guard != nullptr ? it.guard : truth(true);
-    for (size_t k = it.bounds.size(); k-- > 0;) f = mk(ZELK_BIG_OR, f, it.bounds[k]);
-    return f;
-  }
-
   // An item that names no contract gives nothing to the conjunction.
   node_ptr or_true(node_ptr f) const { return f != nullptr ? f : truth(true); }
 
@@ -1514,12 +1604,24 @@ struct Rw {
     return h;
   }
 
-  // A violation over the contract's family: some member whose guard holds.
+  // A violation over the contract's family: some member of its bound, under
+  // the guard. A guard that reads the family's index variable goes inside
+  // the disjunction: outside it the variable is free, and the obligation
+  // of CONTRACT f[i] (for all i, 0 <= i < k) if i != 1 names an undeclared i.
   node_ptr over_family(const Head& h, node_ptr q) const
   {
     progress_at(3, env, "zpr_add_int_pcontract", "input value: '%N'\n", q);
-    if (h.guard != nullptr) q = and_(h.guard, q);
-    if (h.bound != nullptr) q = mk(ZELK_BIG_OR, q, h.bound);
+    node_ptr var = h.bound != nullptr ? bound_var(h.bound) : nullptr;
+    bool guard_reads_index = false;
+    if (h.guard != nullptr && var != nullptr && node_get_type(var) == ATOM) {
+      std::vector<node_ptr> ids;
+      std::set<node_ptr> seen;
+      identifiers(h.guard, &ids, &seen);
+      guard_reads_index = seen.count(NodeMgr_find_atom(nodes, var)) != 0;
+    }
+    if (h.guard != nullptr && guard_reads_index) q = and_(h.guard, q);
+    if (h.bound != nullptr && !is_const_bool(q)) q = mk(ZELK_BIG_OR, q, h.bound);
+    if (h.guard != nullptr && !guard_reads_index) q = and_(h.guard, q);
     progress_at(3, env, "zpr_add_int_pcontract", "Return value: '%N'\n", q);
     return q;
   }
@@ -3226,8 +3328,8 @@ struct Rw {
     // whose iterative formulas have the largest ranges).
     node_ptr constraint = with_stuttering ? ZelkComponent_get_constraint(po.component) : nullptr;
     if (constraint != nullptr && !is_true(norm(constraint))) {
-      f = and_(f, resolve_indexes(
-                      expand(apply_connections(expand(widened(expand_defines(po.component, norm(constraint))))))));
+      f = and_(resolve_indexes(expand(apply_connections(expand(widened(expand_defines(po.component, norm(constraint))))))),
+               f);
     }
     // Plain connections may read the component's definitions, whose
     // bodies read parameters and what parametric connections drive: they
@@ -3545,12 +3647,9 @@ node_ptr ZelkParamRefinement_build_imp_ppo(const ZelkParamObligations& po, node_
   // for the parameter values it admits.
   node_ptr a = rw.norm(ZelkParamRefinement_get_refinement_param_assumption(po.spec, po.component));
   for (node_ptr i : items) a = rw.and_(a, rw.guarantee(i));
+  // A configuration in which no item has an instance is refined by the
+  // empty set: the obligation fails there unless the guarantee is valid.
   node_ptr q = rw.and_(a, rw.not_(h.norm_guarantee));
-  // A configuration in which no item has an instance does not refine the
-  // contract: it has no obligation.
-  node_ptr some = rw.truth(false);
-  for (node_ptr i : items) some = rw.or_(some, rw.has_instance(i));
-  q = rw.and_(some, q);
   if (h.family) q = rw.over_family(h, q);
   node_ptr f = rw.transform(q);
   log2(rw.env, op, "Implementation proof obligation is '%N'\n", f);
@@ -3640,13 +3739,12 @@ long ZelkParamRefinement_resolve_bounds_with_assoc(const ZelkParamObligations& p
     Logger_log(logger, "%s: ", op);
     Logger_nlog(logger, printer, "calculating %s of '%N'\n", mode == 1 ? "upper bound" : "lower bound", e);
   }
-  // The values the expression takes over the admissible configurations.
-  const std::vector<long> v = rw.values(e);
+  int combinations = 0;
+  const long out = rw.extreme(e, mode, &combinations);
   if (logger != nullptr) {
     Logger_log(logger, "%s: ", op);
-    Logger_log(logger, "Found %d combinations\n", (int)v.size());
+    Logger_log(logger, "Found %d combinations\n", combinations);
   }
-  const long out = mode == 1 ? v.back() : v.front();
   if (logger != nullptr) {
     Logger_log(logger, "%s: ", op);
     Logger_nlog(logger, printer, "Found numerical %s bound for '%N': %d\n", mode == 1 ? "upper " : "lower", e, (int)out);

@@ -333,7 +333,9 @@ void ZelkSymbTable_restore_table(TarvoEnv_ptr env, SymbTable_ptr kept)
   MasterNodeWalker_register_walker(master, NODE_WALKER(FlattenerHreltl_create(env)));
   MasterNodeWalker_register_walker(master, NODE_WALKER(FlattenerZelk_create(env)));
   // The SMT package starts again once the walkers' masters exist: its
-  // walkers for the transcendental functions go into them.
+  // walkers for the transcendental functions go into them. Started right
+  // after it quits, they go into the masters that quit below, and a later
+  // obligation over exp(x) finds no flattener (param_transcendental.cmd).
   Parvend_init(env);
   Dd_quit(env);
   Dd_init(env);
