@@ -116,8 +116,10 @@ void print_automata(TarvoEnv_ptr env, const Out& o, lsList records, int fairness
   o.s("      RF : boolean;\n");
   o.s("    ASSIGN\n");
   o.s("      init(RF) := __Rempty__i;\n");
-  // FALSE and TRUE, not 0 and 1: the model reader types the case as
-  // Boolean only so.
+  // FALSE and TRUE, not 0 and 1: with "RFAll : 0; __Rempty__i : 1;
+  // 1 : RF;" the model reader refuses the written model (any property with
+  // an observer, such as always (a -> {b} <> c)) with 'illegal left operand
+  // type of ":". It should be boolean, but is integer'.
   o.s("    next(RF) := case\n");
   o.s("      RFAll     : FALSE;\n");
   o.s("    __Rempty__i : TRUE;\n");

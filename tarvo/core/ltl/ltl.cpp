@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
+#include <memory>
+#include <new>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -475,18 +477,22 @@ void spec_to_hierarchy(TarvoEnv_ptr env, node_ptr formula, node_ptr context, Tra
   unsigned n = TarvoEnv_has_value(env, kCounter) ? (unsigned)((intptr_t)TarvoEnv_get_value(env, kCounter) - 2) : 0;
   auto* strings = (UStringMgr_ptr)TarvoEnv_get_value(env, ENV_STRING_MGR);
   auto* nodes = (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR);
-  char name[16];
+  // The module name goes into a 16-byte buffer: a counter from 1000000 on
+  // does not fit and ends the program.
+  constexpr size_t kNameSize = 16;
+  std::unique_ptr<char[]> name(new (std::nothrow) char[kNameSize]);
+  if (name == nullptr) ErrorMgr_internal_error(ErrorMgr_of(env), "Unable to allocate module name.");
   node_ptr atom = nullptr;
   // Other tableau builders (the PSL check by Boolean abstraction) name
   // their modules "ltl_spec_" and a number too: a number whose module is
   // known already is skipped instead of redefining it.
   for (;; ++n) {
-    const int len = snprintf(name, sizeof(name), "%s%u", "ltl_spec_", n);
-    if (len < 0 || len >= (int)sizeof(name)) {
+    const int len = snprintf(name.get(), kNameSize, "%s%u", "ltl_spec_", n);
+    if (len < 0 || len >= (int)kNameSize) {
       fprintf(stderr, "%s:%d:%s: String buffer overflow", "tarvo/core/ltl/ltl", __LINE__, "Ltl_spec_to_hierarchy");
       exit(5);
     }
-    atom = NodeMgr_find_node(nodes, ATOM, NODE_PTR(UStringMgr_find_string(strings, name)), nullptr);
+    atom = NodeMgr_find_node(nodes, ATOM, NODE_PTR(UStringMgr_find_string(strings, name.get())), nullptr);
     if (lookup_module_hash(env, atom) == nullptr) break;
   }
   TarvoEnv_set_or_replace_value(env, kCounter, (void*)(intptr_t)(n + 3));

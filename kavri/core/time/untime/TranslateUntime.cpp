@@ -422,6 +422,18 @@ struct UntimeWalker : BaseNodeWalker_TAG {
 
 node_ptr untime(UntimeWalker* w, node_ptr e);
 
+// A formula the walker rewrote in the source language is translated by a
+// clone ("untime expression walker clone"): it shares the memo and both
+// pair vectors and starts from the walker's divergence condition, and what
+// it adds to that condition stays with it.
+node_ptr untime_clone(UntimeWalker* w, node_ptr e)
+{
+  node_ptr divergence = w->divergence;
+  node_ptr r = untime(w, e);
+  w->divergence = divergence;
+  return r;
+}
+
 // Declares a monitor or trigger `v` (a name of the source environment) in
 // the walker's layer, when there is one and the name is still free there: a
 // state variable of the clocks' type, or boolean for a trigger.
@@ -656,7 +668,7 @@ int visit_untime_expression(BaseNodeWalker_ptr base, node_ptr n, int phase)
       if (type == OP_GLOBAL || type == OP_HISTORICAL) {
         // G[a,b] p = !F[a,b] !p, H[a,b] p = !O[a,b] !p.
         node_ptr dual = find(env, NOT, find(env, type == OP_GLOBAL ? OP_FUTURE : OP_ONCE, find(env, NOT, p), bound));
-        r = untime(w, dual);
+        r = untime_clone(w, dual);
         break;
       }
       const bool future = type == OP_FUTURE || type == BOUNDED_UNTIL;
@@ -691,7 +703,7 @@ int visit_untime_expression(BaseNodeWalker_ptr base, node_ptr n, int phase)
                            find(env, future ? OP_ONCE : OP_FUTURE, find(env, AND, f, base), now), upto));
         }
         node_ptr tl = untime(w, l);
-        node_ptr waited = untime(w, body);
+        node_ptr waited = untime_clone(w, body);
         if (!future) {
           waited = find(env, AND, find(env, GE, w->v_time, tl), waited);
           w->time_cmps.emplace_back(w->v_time, tl);
@@ -721,7 +733,7 @@ int visit_untime_expression(BaseNodeWalker_ptr base, node_ptr n, int phase)
       node_ptr sa = find(env, future ? UNTIL : SINCE, c_not_p, p);
       node_ptr sb = find(env, future ? UNTIL : SINCE, c_not_p,
                          find(env, AND, c, find(env, future ? OP_TIMED_NEXT : OP_TIMED_PREC, find(env, AND, c, p))));
-      node_ptr ta = untime(w, sa), tb = untime(w, sb);
+      node_ptr ta = untime_clone(w, sa), tb = untime_clone(w, sb);
       r = find(env, OR, tp, find(env, OR, find(env, AND, ta, find(env, LE, m, k)), find(env, AND, tb, find(env, LT, m, k))));
       if (future) {
         node_ptr neg_m = node_get_type(m) == UMINUS ? car(m) : find(env, UMINUS, m);

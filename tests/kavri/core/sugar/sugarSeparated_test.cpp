@@ -323,6 +323,12 @@ TEST_F(SugarSeparated, FixedTexts)
   EXPECT_NE(out.find("--variables for normalization symbols: \nLTLSPEC \n\tF FALSE;\n"), std::string::npos) << out;
   EXPECT_NE(out.find("\n-- MODULE for PSL property\n"), std::string::npos) << out;
   EXPECT_NE(out.find("\nJUSTICE RFAll\n\nMODULE MR__Rempty__(__Rempty__i, RFAll)\n"), std::string::npos) << out;
+  // The observer's case is written over TRUE and FALSE: over 0 and 1 the
+  // model reader refuses it (the read-back tests above read it).
+  EXPECT_NE(out.find("    next(RF) := case\n      RFAll     : FALSE;\n    __Rempty__i : TRUE;\n    TRUE        : RF;\n"
+                     "    esac;\n"),
+            std::string::npos)
+      << out;
   // Without fairness the module keeps its own justice and no observer is
   // written.
   psl_print_SONF(t.env, x, 0, 0, 0, 0, 0, 0);
