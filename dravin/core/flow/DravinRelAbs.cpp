@@ -39,9 +39,6 @@ struct RelAbs : DravinTranslateFlowBase_TAG {
   std::vector<std::pair<node_ptr, node_ptr>> made;  // (define, expression) in the order made
   std::string debug_name;  // the option DRAVIN_RELABS_DBG when registered: the debug file
   FILE* debug = nullptr;   // open during one discretisation
-  // Set while a flow of one variable x' = a x + b (a != 0) is discretised:
-  // its one eigenpair is (a, 1), known without any eigen system.
-  bool scalar = false;
 };
 
 ExprMgr_ptr X(RelAbs* s) { return (ExprMgr_ptr)TarvoEnv_get_value(s->dst_env, ENV_EXPR_MANAGER); }
@@ -400,38 +397,16 @@ node_ptr rel_abs_sys(DravinTranslateFlowBase_ptr base, DravinDynSys_ptr sys)
   std::vector<node_ptr*> rows(n);
   for (int i = 0; i < n; ++i) rows[i] = a[i].data();
   node_ptr r = ExprMgr_true(X_);
-  {
-    // The eigenpairs (eigenvalue, left eigenvector) with their types (0
-    // zero, 1 real, 2 complex). The eigen system ends the discretisation
-    // with an internal error: the eigenvalue library it needs is not
-    // linked. A flow of one variable needs none.
-    struct Eigenpair {
-      Pair_ptr value, vector;
-      int type;
-    };
-    std::vector<Eigenpair> pairs;
-    DravinEigenSystem_ptr eig = nullptr;
-    node_ptr scalar_vector[2] = {nullptr, nullptr};
-    mpq_class rate;
-    if (s->scalar && n == 1 && k == 1 && to_q(env, a[0][0], rate)) {
-      const mpq_class one = 1;
-      scalar_vector[0] = dravin_utils_mpq_to_node(env, one.get_mpq_t());
-      scalar_vector[1] = dravin_utils_num_frac(X_, "0", "1");
-      pairs.push_back({Pair_create(dravin_utils_mpq_to_node(env, rate.get_mpq_t()), dravin_utils_num_frac(X_, "0", "1")),
-                       Pair_create(&scalar_vector[0], &scalar_vector[1]), 1});
-    } else {
-      eig = DravinEigenSystem_create(env, rows.data(), k, true);
-      DravinEigenpairIter_ptr it = DravinEigenSystem_get_first(eig);
-      for (; !DravinEigenpair_is_end(it); DravinEigenpair_next(it)) {
-        Pair_ptr value, vector;
-        DravinEigenpair_elements(it, &value, &vector);
-        pairs.push_back({value, vector, DravinEigenSystem_get_type(eig, value, vector)});
-      }
-      DravinEigenpair_destroy(it);
+  if (k > 0) {
+    DravinEigenSystem_ptr eig = DravinEigenSystem_create(env, rows.data(), k, true);
+    if (eig == nullptr) {
+      ErrorMgr_rpterr(ErrorMgr_of(s->src_env), "Dravin cannot compute the eigenvalues of the flow exactly.\n");
     }
     std::vector<CQ> complex_done;  // the complex eigenvalues processed
-    for (const Eigenpair& pair : pairs) {
-      Pair_ptr value = pair.value, vector = pair.vector;
+    DravinEigenpairIter_ptr it = DravinEigenSystem_get_first(eig);
+    for (; !DravinEigenpair_is_end(it); DravinEigenpair_next(it)) {
+      Pair_ptr value, vector;
+      DravinEigenpair_elements(it, &value, &vector);
       auto u = (node_ptr*)Pair_get_first(vector);
       auto uim = (node_ptr*)Pair_get_second(vector);
       node_ptr lambda = (node_ptr)Pair_get_first(value);
@@ -454,7 +429,7 @@ node_ptr rel_abs_sys(DravinTranslateFlowBase_ptr base, DravinDynSys_ptr sys)
       node_ptr ub1 = ExprMgr_number(X_, 0), wb2 = ExprMgr_number(X_, 0);
       for (int i = 0; i < k; ++i) ub1 = ExprMgr_plus(X_, ub1, ExprMgr_times(X_, u[i], b[i]));
       for (int j = k; j < n; ++j) wb2 = ExprMgr_plus(X_, wb2, ExprMgr_times(X_, w[j - k], b[j]));
-      const int type = pair.type;
+      const int type = DravinEigenSystem_get_type(eig, value, vector);
       node_ptr c;
       if (type == 0) {
         say(s, "The eigenvalue is zero\n");
@@ -523,14 +498,8 @@ node_ptr rel_abs_sys(DravinTranslateFlowBase_ptr base, DravinDynSys_ptr sys)
       }
       r = ExprMgr_and(X_, r, c);
     }
-    if (eig != nullptr) {
-      DravinEigenSystem_destroy(eig);
-    } else {
-      for (const Eigenpair& pair : pairs) {
-        Pair_destroy(pair.value);
-        Pair_destroy(pair.vector);
-      }
-    }
+    DravinEigenpair_destroy(it);
+    DravinEigenSystem_destroy(eig);
   }
   NodeMgr_ptr nodes = N(env);
   for (int i = k; i < n; ++i) {
@@ -545,17 +514,6 @@ node_ptr rel_abs_sys(DravinTranslateFlowBase_ptr base, DravinDynSys_ptr sys)
 }
 
 }  // namespace
-
-node_ptr DravinRelAbs_discretize_scalar_sys(DravinTranslateFlowBase_ptr self, DravinDynSys_ptr sys)
-{
-  auto s = static_cast<RelAbs*>(self);
-  s->scalar = true;
-  struct Reset {
-    RelAbs* s;
-    ~Reset() { s->scalar = false; }
-  } reset{s};
-  return DravinTranslateFlowBase_discretize_sys(self, sys);
-}
 
 DravinTranslateFlowBase_ptr DravinRelAbs_create(TarvoEnv_ptr src_env, TarvoEnv_ptr dst_env, SymbTable_ptr src_st,
                                                 SymbLayer_ptr layer, node_ptr delta, int l_exp, int m_exp, int n_turns,

@@ -23,11 +23,10 @@
 // eigenvalue, "--p(x)", the projection and "--abs", its abstraction, with
 // the defines expanded.
 //
-// The eigenpairs come from the eigen system of the flow's matrix, which
-// ends the discretisation with an internal error: the eigenvalue library
-// it needs is not linked. Only a flow of one variable, x' = a x + b with a
-// rational a != 0, is abstracted, through DravinRelAbs_discretize_scalar_sys:
-// its one eigenpair is (a, 1).
+// A flow whose matrix has an irrational eigenvalue, or a complex one whose
+// parts are not rational, has no abstraction here: discretize_sys then
+// reports the error "Dravin cannot compute the eigenvalues of the flow
+// exactly.\n".
 #pragma once
 
 #include "dravin/core/flow/DravinTranslateFlow.h"
@@ -44,10 +43,5 @@ DravinTranslateFlowBase_ptr DravinRelAbs_create(TarvoEnv_ptr src_env, TarvoEnv_p
                                                 SymbLayer_ptr layer, node_ptr delta, int l_exp, int m_exp, int n_turns,
                                                 bool num_sound);
 void DravinRelAbs_destroy(DravinTranslateFlowBase_ptr self);
-// discretize_sys of a system of one variable x' = a x + b with a rational
-// a != 0, from its own eigenpair (a, 1) instead of an eigen system; any
-// other system goes to the eigen system as discretize_sys does.
-typedef struct DravinDynSys_TAG* DravinDynSys_ptr;
-node_ptr DravinRelAbs_discretize_scalar_sys(DravinTranslateFlowBase_ptr self, DravinDynSys_ptr sys);
 // The octant (0-7) of the point (a, b), as a choice expression.
 node_ptr dravin_rel_abs_omega_a(TarvoEnv_ptr env, node_ptr a, node_ptr b);

@@ -100,7 +100,7 @@ node_ptr dravin_flow_hreltl_abstract_der(TarvoEnv_ptr env, SymbTable_ptr st, nod
           mpq_set(flow->b, b);
         }
         DravinTranslateFlowBase_ptr ra = DravinRelAbs_create(env, env, st, nullptr, delta, 0, 0, 0, true);
-        result = DravinRelAbs_discretize_scalar_sys(ra, sys);
+        result = DravinTranslateFlowBase_discretize_sys(ra, sys);
         DravinTranslateFlowBase_destroy(ra);
         // Over a step of positive length (the only steps the abstraction
         // is read on) the exact solution moves strictly away from its fixed

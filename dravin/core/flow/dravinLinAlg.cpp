@@ -1,8 +1,12 @@
 #include "dravin/core/flow/dravinLinAlg.h"
 
+#include <gmpxx.h>
+
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <complex>
 #include <cstdlib>
-#include <string>
 #include <vector>
 
 #include "dravin/core/flow/dravinExact.h"
@@ -10,7 +14,6 @@
 #include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/utils/node.h"
 #include "tarvo/core/utils/symbols.h"
-#include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/Olist.h"
 #include "tarvo/core/utils/Pair.h"
 #include "tarvo/core/utils/st.h"
@@ -34,6 +37,293 @@ std::string printed(TarvoEnv_ptr env, node_ptr n)
   std::string r = s;
   free(s);
   return r;
+}
+
+using Q = mpq_class;
+using QMatrix = std::vector<std::vector<Q>>;
+
+// Characteristic polynomial coefficients c[0..n] (c[n] = 1) of A, by the
+// Faddeev-LeVerrier recurrence: M_k = A M_{k-1} + c_{n-k+1} I,
+// c_{n-k} = -tr(A M_k) / k.
+std::vector<Q> char_poly(const QMatrix& A)
+{
+  const size_t n = A.size();
+  std::vector<Q> c(n + 1);
+  c[n] = 1;
+  QMatrix M(n, std::vector<Q>(n));
+  for (size_t k = 1; k <= n; ++k) {
+    QMatrix AM(n, std::vector<Q>(n));
+    for (size_t i = 0; i < n; ++i)
+      for (size_t j = 0; j < n; ++j) {
+        Q s = 0;
+        for (size_t l = 0; l < n; ++l) s += A[i][l] * M[l][j];
+        AM[i][j] = s;
+      }
+    for (size_t i = 0; i < n; ++i) AM[i][i] += c[n - k + 1];
+    M = AM;
+    Q tr = 0;
+    for (size_t i = 0; i < n; ++i)
+      for (size_t l = 0; l < n; ++l) tr += A[i][l] * M[l][i];
+    c[n - k] = -tr / Q((long)k);
+  }
+  return c;
+}
+
+Q eval_poly(const std::vector<Q>& c, const Q& x)
+{
+  Q r = 0;
+  for (size_t i = c.size(); i-- > 0;) r = r * x + c[i];
+  return r;
+}
+
+// p / (x - r), the remainder being zero.
+std::vector<Q> deflate(const std::vector<Q>& c, const Q& r)
+{
+  const size_t d = c.size() - 1;
+  std::vector<Q> q(d);
+  Q carry = 0;
+  for (size_t i = d; i-- > 0;) {
+    carry = c[i + 1] + carry * r;
+    q[i] = carry;
+  }
+  return q;
+}
+
+bool divisors(mpz_class v, std::vector<mpz_class>& out)
+{
+  v = abs(v);
+  if (v > mpz_class("1000000000000")) return false;
+  for (mpz_class d = 1; d * d <= v; ++d) {
+    if (v % d == 0) {
+      out.push_back(d);
+      if (d * d != v) out.push_back(v / d);
+    }
+  }
+  return true;
+}
+
+// The rational roots of c with multiplicity; false when some root is not
+// rational (or the coefficients are too large to search).
+bool rational_roots(std::vector<Q> c, std::vector<Q>& roots, std::vector<Q>* rest = nullptr)
+{
+  while (c.size() > 1 && c[0] == 0) {
+    roots.push_back(0);
+    c.erase(c.begin());
+  }
+  if (c.size() == 1) return true;
+  mpz_class l = 1;
+  for (const auto& q : c) l = lcm(l, q.get_den());
+  std::vector<mpz_class> a;
+  for (const auto& q : c) a.push_back(mpz_class(q * l));
+  std::vector<mpz_class> ps, qs;
+  if (!divisors(a.front(), ps) || !divisors(a.back(), qs)) return false;
+  for (const auto& p : ps) {
+    for (const auto& q : qs) {
+      for (int sign : {1, -1}) {
+        Q r(p * sign, q);
+        r.canonicalize();
+        while (c.size() > 1 && eval_poly(c, r) == 0) {
+          roots.push_back(r);
+          c = deflate(c, r);
+        }
+      }
+    }
+  }
+  if (rest != nullptr) *rest = c;
+  return c.size() == 1;
+}
+
+// A basis of the null space of M (rows by cols), by reduction to reduced
+// row echelon form.
+std::vector<std::vector<Q>> null_space(QMatrix M)
+{
+  const size_t rows = M.size(), cols = rows == 0 ? 0 : M[0].size();
+  std::vector<int> pivot_of_col(cols, -1);
+  size_t r = 0;
+  for (size_t c = 0; c < cols && r < rows; ++c) {
+    size_t p = r;
+    while (p < rows && M[p][c] == 0) ++p;
+    if (p == rows) continue;
+    std::swap(M[p], M[r]);
+    Q inv = 1 / M[r][c];
+    for (auto& v : M[r]) v *= inv;
+    for (size_t i = 0; i < rows; ++i) {
+      if (i == r || M[i][c] == 0) continue;
+      Q f = M[i][c];
+      for (size_t j = 0; j < cols; ++j) M[i][j] -= f * M[r][j];
+    }
+    pivot_of_col[c] = (int)r;
+    ++r;
+  }
+  std::vector<std::vector<Q>> basis;
+  for (size_t free = 0; free < cols; ++free) {
+    if (pivot_of_col[free] >= 0) continue;
+    std::vector<Q> v(cols);
+    v[free] = 1;
+    for (size_t c = 0; c < cols; ++c) {
+      if (pivot_of_col[c] >= 0) v[c] = -M[pivot_of_col[c]][free];
+    }
+    basis.push_back(v);
+  }
+  return basis;
+}
+
+// Complex rationals a + ib.
+struct CQ {
+  Q re, im;
+};
+CQ operator-(const CQ& x, const CQ& y) { return {x.re - y.re, x.im - y.im}; }
+CQ operator*(const CQ& x, const CQ& y) { return {x.re * y.re - x.im * y.im, x.re * y.im + x.im * y.re}; }
+CQ operator/(const CQ& x, const CQ& y)
+{
+  const Q d = y.re * y.re + y.im * y.im;
+  return {(x.re * y.re + x.im * y.im) / d, (x.im * y.re - x.re * y.im) / d};
+}
+bool is_zero(const CQ& x) { return x.re == 0 && x.im == 0; }
+
+// A basis of the null space of M over the complex rationals.
+std::vector<std::vector<CQ>> null_space(std::vector<std::vector<CQ>> M)
+{
+  const size_t rows = M.size(), cols = rows == 0 ? 0 : M[0].size();
+  std::vector<int> pivot_of_col(cols, -1);
+  size_t r = 0;
+  for (size_t c = 0; c < cols && r < rows; ++c) {
+    size_t p = r;
+    while (p < rows && is_zero(M[p][c])) ++p;
+    if (p == rows) continue;
+    std::swap(M[p], M[r]);
+    const CQ inv = CQ{1, 0} / M[r][c];
+    for (auto& v : M[r]) v = v * inv;
+    for (size_t i = 0; i < rows; ++i) {
+      if (i == r || is_zero(M[i][c])) continue;
+      const CQ f = M[i][c];
+      for (size_t j = 0; j < cols; ++j) M[i][j] = M[i][j] - f * M[r][j];
+    }
+    pivot_of_col[c] = (int)r;
+    ++r;
+  }
+  std::vector<std::vector<CQ>> basis;
+  for (size_t free = 0; free < cols; ++free) {
+    if (pivot_of_col[free] >= 0) continue;
+    std::vector<CQ> v(cols, CQ{0, 0});
+    v[free] = CQ{1, 0};
+    for (size_t c = 0; c < cols; ++c) {
+      if (pivot_of_col[c] >= 0) v[c] = CQ{0, 0} - M[pivot_of_col[c]][free];
+    }
+    basis.push_back(v);
+  }
+  return basis;
+}
+
+// c / (x^2 + p x + q) when the division is exact.
+bool divide_quadratic(const std::vector<Q>& c, const Q& p, const Q& q, std::vector<Q>& out)
+{
+  const size_t d = c.size() - 1;
+  if (d < 2) return false;
+  std::vector<Q> rem(c);
+  std::vector<Q> quo(d - 1);
+  for (size_t i = d; i >= 2; --i) {
+    const Q t = rem[i];
+    quo[i - 2] = t;
+    rem[i] = 0;
+    rem[i - 1] -= t * p;
+    rem[i - 2] -= t * q;
+  }
+  if (rem[0] != 0 || rem[1] != 0) return false;
+  out = quo;
+  return true;
+}
+
+// The simplest rational within `eps` of v (continued fractions).
+Q rationalize(long double v, long double eps)
+{
+  long double x = v;
+  mpz_class h0 = 0, h1 = 1, k0 = 1, k1 = 0;
+  for (int step = 0; step < 40; ++step) {
+    const long double a = floorl(x);
+    const mpz_class ai((long)a);
+    const mpz_class h = ai * h1 + h0, k = ai * k1 + k0;
+    h0 = h1;
+    h1 = h;
+    k0 = k1;
+    k1 = k;
+    Q r(h1, k1);
+    r.canonicalize();
+    if (fabsl(r.get_d() - v) <= eps) return r;
+    const long double frac = x - a;
+    if (frac < 1e-30L) return r;
+    x = 1 / frac;
+  }
+  Q r(h1, k1);
+  r.canonicalize();
+  return r;
+}
+
+// The complex roots of c (Durand-Kerner in long doubles), as guesses.
+std::vector<std::pair<long double, long double>> numeric_roots(const std::vector<Q>& c)
+{
+  const size_t d = c.size() - 1;
+  std::vector<std::complex<long double>> a(d + 1);
+  for (size_t i = 0; i <= d; ++i) a[i] = (long double)Q(c[i] / c[d]).get_d();
+  std::vector<std::complex<long double>> z(d);
+  for (size_t i = 0; i < d; ++i) z[i] = std::pow(std::complex<long double>(0.4L, 0.9L), (long double)i);
+  for (int it = 0; it < 2000; ++it) {
+    long double move = 0;
+    for (size_t i = 0; i < d; ++i) {
+      std::complex<long double> num = a[d];
+      for (size_t j = d; j-- > 0;) num = num * z[i] + a[j];
+      std::complex<long double> den = 1;
+      for (size_t j = 0; j < d; ++j)
+        if (j != i) den *= z[i] - z[j];
+      const std::complex<long double> step = num / den;
+      z[i] -= step;
+      move = std::max(move, std::abs(step));
+    }
+    if (move < 1e-18L) break;
+  }
+  std::vector<std::pair<long double, long double>> r;
+  for (auto& v : z) r.emplace_back(v.real(), v.imag());
+  return r;
+}
+
+// The conjugate pairs a +- ib (b > 0) of the roots of c, which has no real
+// rational root left, with multiplicity; false when a root is real or its
+// parts are not rational. x^2 + p x + q has the roots a +- ib with
+// a = -p/2 and b^2 = q - p^2/4, so the pair is rational when the factor
+// has rational coefficients and q - p^2/4 is the square of a rational.
+bool complex_roots(std::vector<Q> c, std::vector<CQ>& roots)
+{
+  while (c.size() > 1) {
+    Q p, q;
+    bool found = false;
+    if (c.size() == 3) {
+      p = c[1] / c[2];
+      q = c[0] / c[2];
+      found = true;
+      c = {c[2]};
+    } else {
+      for (auto& [re, im] : numeric_roots(c)) {
+        if (fabsl(im) < 1e-12L) continue;
+        p = rationalize(-2 * re, 1e-9L);
+        q = rationalize(re * re + im * im, 1e-9L);
+        std::vector<Q> rest;
+        if (divide_quadratic(c, p, q, rest)) {
+          c = rest;
+          found = true;
+          break;
+        }
+      }
+    }
+    if (!found) return false;
+    const Q b2 = q - p * p / 4;
+    if (b2 <= 0) return false;
+    mpz_class num = b2.get_num(), den = b2.get_den();
+    if (!mpz_perfect_square_p(num.get_mpz_t()) || !mpz_perfect_square_p(den.get_mpz_t())) return false;
+    Q b(sqrt(num), sqrt(den));
+    b.canonicalize();
+    roots.push_back(CQ{-p / 2, b});
+  }
+  return true;
 }
 
 }  // namespace
@@ -265,6 +555,19 @@ int eigenvalue_hash(const void* key, int modulus)
   return (int)(h % (uintptr_t)modulus);
 }
 
+// Records the eigenvalue with its eigenvectors; an eigenvalue without one
+// is not stored (the pairs given are then freed).
+void store_eigenpairs(DravinEigenSystem_ptr self, Pair_ptr value, const std::vector<Pair_ptr>& vectors)
+{
+  if (vectors.empty()) {
+    Pair_destroy(value);
+    return;
+  }
+  Olist_ptr list = Olist_create();
+  for (Pair_ptr v : vectors) Olist_append(list, v);
+  if (st_insert(self->table, value, list) == 0) self->order.push_back(value);
+}
+
 // Moves the walk to the first eigenvector of the next stored eigenvalue.
 void next_eigenvalue(DravinEigenpairIter_ptr it)
 {
@@ -285,18 +588,83 @@ void next_eigenvalue(DravinEigenpairIter_ptr it)
 
 }  // namespace
 
-// The eigenvalues of A would come from a numerical library (LAPACK) that
-// this system does not link: the empty store is made and the request ends
-// with an internal error, so nothing after the creation runs.
-[[noreturn]] DravinEigenSystem_ptr DravinEigenSystem_create(TarvoEnv_ptr env, node_ptr** A, int n, bool)
+DravinEigenSystem_ptr DravinEigenSystem_create(TarvoEnv_ptr env, node_ptr** A, int n, bool left)
 {
+  QMatrix M(n, std::vector<Q>(n));
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j) {
+      mpq_t q;
+      mpq_init(q);
+      const bool ok = dravin_utils_node_to_mpq(env, norm(env, A[i][j]), q);
+      M[left ? j : i][left ? i : j] = Q(q);
+      mpq_clear(q);
+      if (!ok) return nullptr;
+    }
+  std::vector<Q> roots, rest;
+  std::vector<CQ> pairs;
+  // The roots that are not rational must come in rational conjugate pairs.
+  if (!rational_roots(char_poly(M), roots, &rest) && (rest.size() < 2 || !complex_roots(rest, pairs))) return nullptr;
   auto self = new DravinEigenSystem_TAG();
   self->table = st_init_table(eigenvalue_cmp, eigenvalue_hash);
   self->n = n;
   self->A = A;
   self->env = env;
-  DravinEigenSystem_destroy(self);
-  ErrorMgr_internal_error(ErrorMgr_of(env), "Cannot compute the eigensystem without linking the LAPACK library!\n");
+  std::vector<Q> seen;
+  for (const Q& r : roots) {
+    bool dup = false;
+    for (const Q& s : seen) dup = dup || s == r;
+    if (dup) continue;
+    seen.push_back(r);
+    QMatrix shifted = M;
+    for (int i = 0; i < n; ++i) shifted[i][i] -= r;
+    std::vector<Pair_ptr> vectors;
+    for (const auto& v : null_space(shifted)) {
+      auto re_part = new node_ptr[n];
+      auto im_part = new node_ptr[n];
+      for (int i = 0; i < n; ++i) {
+        re_part[i] = dravin_utils_mpq_to_node(env, v[i].get_mpq_t());
+        im_part[i] = fzero(env);
+      }
+      vectors.push_back(Pair_create(re_part, im_part));
+    }
+    store_eigenpairs(self, Pair_create(dravin_utils_mpq_to_node(env, r.get_mpq_t()), fzero(env)), vectors);
+  }
+  // Each conjugate pair: the eigenvalue with the positive imaginary part
+  // and the other, whose eigenvectors are the conjugates.
+  std::vector<std::pair<Q, Q>> seen_pairs;
+  for (const CQ& l : pairs) {
+    bool dup = false;
+    for (auto& [a, b] : seen_pairs) dup = dup || (a == l.re && b == l.im);
+    if (dup) continue;
+    seen_pairs.emplace_back(l.re, l.im);
+    std::vector<std::vector<CQ>> shifted(n, std::vector<CQ>(n));
+    for (int i = 0; i < n; ++i)
+      for (int j = 0; j < n; ++j) shifted[i][j] = CQ{M[i][j], 0} - (i == j ? l : CQ{0, 0});
+    // The eigenvectors, and those of the conjugate, which follows.
+    std::vector<Pair_ptr> vectors, conjugates;
+    for (const auto& v : null_space(shifted)) {
+      auto re_part = new node_ptr[n], im_part = new node_ptr[n];
+      auto conj_re = new node_ptr[n], conj_im = new node_ptr[n];
+      for (int i = 0; i < n; ++i) {
+        const Q minus_im = -v[i].im;
+        re_part[i] = conj_re[i] = dravin_utils_mpq_to_node(env, v[i].re.get_mpq_t());
+        im_part[i] = dravin_utils_mpq_to_node(env, v[i].im.get_mpq_t());
+        conj_im[i] = dravin_utils_mpq_to_node(env, minus_im.get_mpq_t());
+      }
+      vectors.push_back(Pair_create(re_part, im_part));
+      conjugates.push_back(Pair_create(conj_re, conj_im));
+    }
+    const Q minus_im = -l.im;
+    store_eigenpairs(self,
+                     Pair_create(dravin_utils_mpq_to_node(env, l.re.get_mpq_t()),
+                                 dravin_utils_mpq_to_node(env, l.im.get_mpq_t())),
+                     vectors);
+    store_eigenpairs(self,
+                     Pair_create(dravin_utils_mpq_to_node(env, l.re.get_mpq_t()),
+                                 dravin_utils_mpq_to_node(env, minus_im.get_mpq_t())),
+                     conjugates);
+  }
+  return self;
 }
 
 void DravinEigenSystem_destroy(DravinEigenSystem_ptr self)

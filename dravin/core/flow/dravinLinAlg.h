@@ -5,9 +5,15 @@
 // eigenvectors. Every entry computed here is in the exact normal form of
 // dravinExact.h, and zero tests are exact.
 //
-// The eigenvalues themselves would come from a numerical library that this
-// system does not link: creating an eigen system ends with an internal
-// error. The store and its walk serve a store filled by such a library.
+// The eigen system is computed exactly: the characteristic polynomial by
+// the Faddeev-LeVerrier recurrence over GMP rationals, its rational roots,
+// its complex roots a + ib with rational a and b (found as quadratic
+// factors, guessed numerically and checked by exact division), and a basis
+// of each eigenspace (over the complex rationals for a complex eigenvalue).
+// A conjugate pair is listed as the eigenvalue with b > 0 followed by its
+// conjugate (with the conjugate eigenvectors). A matrix
+// with an irrational eigenvalue, or a complex one whose parts are not
+// rational, has no exact eigen system here: creation then answers null.
 #pragma once
 
 #include <cstdio>
@@ -43,10 +49,10 @@ Olist_ptr dravin_lin_alg_kernel(TarvoEnv_ptr env, Pair_ptr** M, int n);
 Olist_ptr dravin_lin_alg_compute_eigenvectors(TarvoEnv_ptr env, node_ptr** A, Pair_ptr eigenvalue, int n,
                                              bool transpose);
 
-// Would build the eigen system of the n by n top-left block of A (left
-// eigenvectors, those of the transpose, with `left`); makes the empty store
-// and reports the internal error that the eigenvalue library is missing.
-[[noreturn]] DravinEigenSystem_ptr DravinEigenSystem_create(TarvoEnv_ptr env, node_ptr** A, int n, bool left);
+// The eigen system of the n by n top-left block of A (entries must be
+// rational constants), with left eigenvectors (those of the transpose)
+// when `left` is set; null when some eigenvalue is not exact (above).
+DravinEigenSystem_ptr DravinEigenSystem_create(TarvoEnv_ptr env, node_ptr** A, int n, bool left);
 void DravinEigenSystem_destroy(DravinEigenSystem_ptr self);
 // 0 zero eigenvalue, 1 real with a real eigenvector, 2 complex.
 int DravinEigenSystem_get_type(DravinEigenSystem_ptr self, Pair_ptr eigenvalue, Pair_ptr eigenvector);

@@ -155,23 +155,21 @@ TEST_F(Hyb2DiscPipeline, ExactSolutionsAndRateBounds)
 
 namespace {
 
-// With relational abstraction the step asks for the eigen system of the
-// flow, whose library is not linked: the stage fails with the internal
-// error and keeps no step.
-TEST_F(Hyb2DiscPipeline, RelationalAbstractionStopsAtTheEigenSystem)
+// With relational abstraction: x' = -x from 1 stays in (0, 1] and comes
+// below 1/2; the destination is abstract.
+TEST_F(Hyb2DiscPipeline, RelationalAbstractionOfDecay)
 {
   ASSERT_TRUE(compile("MODULE main VAR p : P;\n"
                       "INVARSPEC p.x > 0\n"
+                      "INVARSPEC p.x <= 1\n"
+                      "INVARSPEC p.x >= 0.5\n"
                       "MODULE P EVENT tick;\n"
                       "VAR x : continuous;\nINIT x = 1\nFLOW der(x) = -x\nTRANS next(x) = x\n"));
-  // The destination environment reports it on its own error stream.
-  testing::internal::CaptureStderr();
-  EXPECT_EQ(DravinTranslate_hyb2disc(env, false, true), 1);
-  const std::string text = testing::internal::GetCapturedStderr();
-  EXPECT_NE(text.find("*** internal error *** \nCannot compute the eigensystem without linking the LAPACK library!\n"),
-            std::string::npos)
-      << text;
-  EXPECT_FALSE(DravinTranslate_has_hyb2disc(env));
+  ASSERT_EQ(DravinTranslate_hyb2disc(env, false, true), 0);
+  EXPECT_TRUE(DravinTranslateBase_is_dst_abstract(DravinTranslate_get_hyb2disc(env)));
+  ASSERT_EQ(DravinTranslate_async2sync(env, false, true), 0);
+  ASSERT_EQ(DravinTranslate_net2mono(env, false), 0);
+  EXPECT_EQ(verdicts(2), "UUF");
 }
 
 }  // namespace

@@ -76,12 +76,12 @@ class ScenarioMonitor : public LumoTest {
 
   // The model of `text` read, compiled and discretised under local time,
   // the step kept in the environment as the pipeline keeps it.
-  DravinTranslateBase_ptr discretise_local(const char* file, const std::string& text)
+  DravinTranslateBase_ptr discretise_local(const char* file, const std::string& text, bool rel_abs = false)
   {
     auto status = (DravinCompileStruct_ptr)TarvoEnv_get_value(env, DRAVIN_ENV_COMPILE_STRUCT);
     std::string path = write_file(file, text);
     if (DravinParseFile(env, status, path.c_str()) != 0 || DravinCompileModel(env, status, false) != 0) return nullptr;
-    DravinHyb2DiscOpt_ptr opt = DravinHyb2DiscOpt_create(2, false, false, false, false, false, 0, 0, 0, true);
+    DravinHyb2DiscOpt_ptr opt = DravinHyb2DiscOpt_create(2, false, false, false, false, rel_abs, 0, 0, 0, true);
     DravinTranslateBase_ptr h2d = DravinHyb2Disc_create(env, DravinGetModel(env), opt);
     DravinHyb2DiscOpt_destroy(opt);
     DravinTranslateBase_translate(h2d);
@@ -312,6 +312,39 @@ TEST_F(ScenarioMonitor, FeasibilityModelWrittenToAFile)
   EXPECT_NE(model.find("\nMODULE main"), std::string::npos) << model;
   EXPECT_NE(model.find("dravin_scenario_monitor.monitor_state"), std::string::npos) << model;
   EXPECT_NE(model.find("INVARSPEC\n NAME e := "), std::string::npos) << model;
+}
+
+// A process whose flow is a rotation is discretised by relational
+// abstraction when it is asked for: the run found through the chart need not be one of the
+// model, and the check says so.
+TEST_F(ScenarioMonitor, RunOnAnAbstractedFlowIsUndecided)
+{
+  DravinTranslateBase_ptr h2d =
+      discretise_local("turn.lumo",
+                       "MODULE main VAR p : P;\n"
+                       "MODULE P EVENT a, c;\nVAR x : continuous; y : continuous;\nINIT x = 1 & y = 0\n"
+                       "FLOW der(x) = -y & der(y) = x\nTRANS next(x) = x & next(y) = y\n",
+                       true);
+  ASSERT_NE(h2d, nullptr);
+  ASSERT_TRUE(DravinTranslateBase_is_dst_abstract(h2d));
+  std::string scen = write_file("t.scen",
+                                "MS NAME s { INVAR TRUE; {EVENT := a; EVENT_CONDITION := TRUE}; NEXT_EVENT_CONDITION TRUE; "
+                                "INVAR TRUE; {EVENT := c; EVENT_CONDITION := TRUE}; NEXT_EVENT_CONDITION TRUE; INVAR TRUE } IN p;"
+                                "MSC NAME m { s };"
+                                "ESMC NAME e { TRUE; m; TRUE }");
+  StreamMgr_ptr streams = StreamMgr_of(env);
+  FILE* err = tmpfile();
+  StreamMgr_set_error_stream(streams, err);
+  testing::internal::CaptureStdout();
+  const int rc = DravinScenario_check_feasibility_monitor(env, true, true, false, scen.c_str(), nullptr);
+  const std::string out = testing::internal::GetCapturedStdout();
+  StreamMgr_reset_error_stream(streams);
+  std::string text(4096, '\0');
+  rewind(err);
+  text.resize(fread(text.data(), 1, text.size(), err));
+  fclose(err);
+  EXPECT_EQ(rc, 0);
+  EXPECT_NE(text.find("the scenario's feasibility is undecided"), std::string::npos) << text << out;
 }
 
 }  // namespace
