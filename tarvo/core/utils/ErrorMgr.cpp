@@ -295,7 +295,10 @@ void ErrorMgr_internal_error(ErrorMgr_ptr self, const char* fmt, ...) {
   va_start(args, fmt);
   vfprintf(f, fmt, args);
   va_end(args);
-  fprintf(f, "\n%s\n", TarvoCore_get_bug_report_message());
+  // Before the core is initialised (a library caller) there is no
+  // bug-report text yet: an empty line stands for it.
+  const char* report = TarvoCore_get_bug_report_message();
+  fprintf(f, "\n%s\n", report != nullptr ? report : "");
   fprintf(f, "Send a copy of this output and your input.\n");
   ErrorMgr_tarvo_exit(self, 1);
 }
