@@ -51,7 +51,6 @@ void Solver::internal_bb_push_cube_constraints(int constr, la::LinearTerm &term,
         term.constant = k;
         bb_constraints_.push_back(n);
         bb_cube_constrs_.push_back(n);
-        linear_terms_[n] = term;
         bb_constr_mapper_->tell_constraint(bb_la_, n, term, is_int, nullptr);
     };
     if (cmp == la::LinearTerm::EQ) {
@@ -226,8 +225,12 @@ lbool Solver::internal_bb_init(const LitSet &assumptions)
             }
             lt.eq.add_var(f.is_zero() ? QNumber(-1L) : -f.inv(), x);
             int n = take_constraint_index();
-            // Like the branch constraints it has no atom: the search over
-            // the B&B simplex reads its linear term from here.
+            // Unlike the unit-cube constraints, this one stays pushed during
+            // the search, and branching on cuts from proofs reads the integer
+            // equation of every pushed constraint through its linear term:
+            // without an entry here the term would be rebuilt from an atom
+            // it does not have (a crash on regress/ibb_dio_equation_cut.smt2
+            // with theory.la.laz_cuts_from_proofs_mode=1).
             linear_terms_[n] = lt;
             bb_constraints_.push_back(n);
             bb_constr_mapper_->tell_constraint(bb_la_, n, lt, true, nullptr);
