@@ -381,10 +381,9 @@ TEST(TimedSimulate, InteractiveDiscreteChoiceCanDeadlock)
 TEST(TimedSimulate, PackageStartsUntimed)
 {
   TimedModel m("MODULE main\nVAR x : boolean;\n");
+  EXPECT_EQ((intptr_t)TarvoEnv_get_value(m.env, ENV_TIME_DOMAIN_TYPE), TIME_DOMAIN_UNTIMED);
   TimePkg_quit(m.env);
   EXPECT_FALSE(TarvoEnv_has_value(m.env, ENV_TIME_DOMAIN_TYPE));
-  TimePkg_init(m.env);
-  EXPECT_EQ((intptr_t)TarvoEnv_get_value(m.env, ENV_TIME_DOMAIN_TYPE), TIME_DOMAIN_UNTIMED);
 }
 
 }  // namespace
