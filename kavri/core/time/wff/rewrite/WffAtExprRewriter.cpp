@@ -55,7 +55,6 @@ void WffAtExprRewriter_destroy(WffAtExprRewriter_ptr self) { WffRewriterBase_des
 void WffAtExprRewriterPkg_init(TarvoEnv_ptr env)
 {
   WffPkg_unregister_rewriter(env, WffRewriterCore_create);
-  WffPkg_unregister_rewriter(env, WffAtExprRewriter_create);
   WffPkg_register_rewriter(env, WffAtExprRewriter_create);
 }
 
