@@ -51,7 +51,6 @@ void Solver::internal_bb_push_cube_constraints(int constr, la::LinearTerm &term,
         term.constant = k;
         bb_constraints_.push_back(n);
         bb_cube_constrs_.push_back(n);
-        linear_terms_[n] = term;
         bb_constr_mapper_->tell_constraint(bb_la_, n, term, is_int, nullptr);
     };
     if (cmp == la::LinearTerm::EQ) {
@@ -86,7 +85,7 @@ lbool Solver::internal_bb_init(const LitSet &assumptions)
     bb_term_mapper_->next_var_ = term_mapper_->next_var_;
     bb_var_watermark_ = term_mapper_->next_var_;
     bb_constr_mapper_ = new la::ConstraintMapper(bb_term_mapper_);
-    bb_la_ = create_bb_solver();
+    bb_la_ = hooks_overridden() ? create_bb_solver() : new la::Solver(false, 0);
     bb_la_->deduction_level_ = 0;
     if (!bb_la_->initialized_) bb_la_->remove_unconstrained_vars_ = false;
     bb_la_->termination_test_ = termination_test_;
@@ -226,8 +225,12 @@ lbool Solver::internal_bb_init(const LitSet &assumptions)
             }
             lt.eq.add_var(f.is_zero() ? QNumber(-1L) : -f.inv(), x);
             int n = take_constraint_index();
-            // Like the branch constraints it has no atom: the search over
-            // the B&B simplex reads its linear term from here.
+            // Unlike the unit-cube constraints, this one stays pushed during
+            // the search, and branching on cuts from proofs reads the integer
+            // equation of every pushed constraint through its linear term:
+            // without an entry here the term would be rebuilt from an atom
+            // it does not have (a crash on regress/ibb_dio_equation_cut.smt2
+            // with theory.la.laz_cuts_from_proofs_mode=1).
             linear_terms_[n] = lt;
             bb_constraints_.push_back(n);
             bb_constr_mapper_->tell_constraint(bb_la_, n, lt, true, nullptr);

@@ -12,6 +12,8 @@
 #include "kavri/core/parvend/parvend.h"
 #include "kavri/core/prob/kavriProbPkg.h"
 #include "tarvo/core/cinit/cinit.h"
+#include "tarvo/core/compile/wff/WffRewriter.h"
+#include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/OptsHandler.h"
 #include "tarvo/core/utils/opt.h"
 #include "tarvo/core/utils/Logger.h"
@@ -108,6 +110,19 @@ TEST(KavriPkg, StartAndStopOrders) {
   std::vector<std::string> both = quit;
   both.insert(both.end(), init.begin(), init.end());
   EXPECT_EQ(reset, both);
+}
+
+// A restart on the same environment leaves one at-expression wff
+// rewriter: a master rewriter is made from the registered ones without a
+// collision between two copies.
+TEST(KavriPkg, RestartKeepsOneWffRewriterPerKind) {
+  ModelEnv m("MODULE main\nVAR b : boolean;\n");
+  Kavri_Init(m.env);
+  Kavri_Reset(m.env);
+  MasterWffRewriter_ptr rewriter = nullptr;
+  EXPECT_TRUE(ErrorMgr_protect(ErrorMgr_of(m.env), [&] { rewriter = MasterWffRewriter_create(m.env); }));
+  if (rewriter != nullptr) MasterWffRewriter_destroy(rewriter);
+  Kavri_Quit(m.env);
 }
 
 TEST(KavriPkg, LogLinesByVerboseLevel) {

@@ -690,6 +690,9 @@ struct VisitLog {
     int abort_at = -1; // call number that answers abort
     int answer_pre = TRUX_VISIT_PROCESS;
     bool nested = false;
+    // (from, to): a substitution made in the first pre-order call, its
+    // result kept.
+    trux_term sub_from{}, sub_to{}, sub_result{};
 };
 
 trux_visit_status log_visit(trux_env env, trux_term t, int preorder, void *data)
@@ -701,6 +704,8 @@ trux_visit_status log_visit(trux_env env, trux_term t, int preorder, void *data)
         EXPECT_EQ(trux_visit_term(env, t, log_visit, &inner), 0);
         EXPECT_EQ(inner.calls.size(), 6u);
     }
+    if (log->sub_from.object && preorder && log->calls.size() == 1)
+        log->sub_result = trux_apply_substitution(env, t, 1, &log->sub_from, &log->sub_to);
     if (static_cast<int>(log->calls.size()) == log->abort_at) return static_cast<trux_visit_status>(5);
     return preorder ? static_cast<trux_visit_status>(log->answer_pre) : TRUX_VISIT_PROCESS;
 }
@@ -729,6 +734,11 @@ TEST_F(ApiCalls, TermUtilities)
     stop.abort_at = 3;
     EXPECT_EQ(trux_visit_term(env, gab, log_visit, &stop), 0);
     EXPECT_EQ(stop.calls.size(), 3u);
+    // An abort in the root's pre-order call: that call and nothing else.
+    VisitLog at_root{{}, this};
+    at_root.abort_at = 1;
+    EXPECT_EQ(trux_visit_term(env, gab, log_visit, &at_root), 0);
+    EXPECT_EQ(at_root.calls, std::vector<std::string>{"(g a b) pre"});
     trux_term aa[2] = {a, a};
     VisitLog shared{{}, this};
     trux_visit_term(env, trux_make_uf(env, g, aa), log_visit, &shared);
@@ -737,6 +747,15 @@ TEST_F(ApiCalls, TermUtilities)
     outer.nested = true;
     trux_visit_term(env, gab, log_visit, &outer);
     EXPECT_EQ(outer.calls, log.calls);
+    // A substitution inside a callback works on marks of its own: the
+    // walk goes on undisturbed.
+    VisitLog subst{{}, this};
+    subst.sub_from = a;
+    subst.sub_to = b;
+    trux_visit_term(env, gab, log_visit, &subst);
+    EXPECT_EQ(subst.calls, log.calls);
+    trux_term bb[2] = {b, b};
+    EXPECT_TRUE(trux_term_equals(subst.sub_result, trux_make_uf(env, g, bb)));
     // Substitution: the last pair of a term wins.
     trux_term from[2] = {a, a}, to[2] = {b, trux_make_uf(env, f, &b)};
     trux_term s = trux_apply_substitution(env, gab, 2, from, to);

@@ -19,6 +19,9 @@ namespace laz {
 struct LazSolverTestAccess {
     static TermMapperFreshVarProvider &provider(Solver &s) { return *s.fresh_var_provider_; }
     static const std::vector<int> &fractional(Solver &s) { return s.fractional_vars_; }
+    static lbool ibb_init(Solver &s) { return s.internal_bb_init(Solver::LitSet()); }
+    static void ibb_deinit(Solver &s) { s.internal_bb_deinit(); }
+    static const std::vector<std::pair<int, std::vector<int>>> &groups(Solver &s) { return s.redundant_groups_; }
 };
 
 namespace {
@@ -275,6 +278,86 @@ TEST_F(IntegerSolver, HooksOfADerivedSolverAreAsked)
     EXPECT_FALSE(d.use_laz_equality_elimination());
     EXPECT_FALSE(z.skip_variable(7));
     EXPECT_TRUE(z.use_laz_equality_elimination());
+}
+
+// Redundant groups of the internal branch-and-bound copy: a variable that
+// every remaining constraint bounds from one side sets those constraints
+// aside, the variables taken in the order of their numbers. x <= 100,
+// x + y <= 3 and z - x >= 1 all bound x from above; with x - y >= -10 as
+// well, x is bounded from both sides until y and z took their groups, and
+// forms one in the second pass from what they left; a mixed equality stops
+// every scan; an interface variable never forms a group.
+TEST_F(IntegerSolver, InternalBranchAndBoundSetsRedundantGroupsAside)
+{
+    struct Interface : InterfaceTermChecker {
+        int var = 0;
+        bool operator()(int v) const override { return v == var; }
+    };
+    const Term_ *x = var("x"), *y = var("y"), *w = var("z"), *r = var("r", false);
+    enum Extra { NONE, X_BELOW, MIXED_EQ, X_INTERFACE };
+    for (Extra extra : {NONE, X_BELOW, MIXED_EQ, X_INTERFACE}) {
+        SCOPED_TRACE(extra);
+        la::LinearTermMapper tm2{&mgr};
+        la::ConstraintMapper cm2{&tm2};
+        la::Solver s2{false, 0};
+        Solver z2{&cfg.theory.la, &mgr, nullptr, &s2, &tm2, &cm2};
+        Interface iface;
+        auto push = [&](const Term_ *atom) {
+            la::LinearTerm lt;
+            int c = tm2.map_term(atom, false, &lt, true);
+            cm2.tell_constraint(&s2, c, lt, false, nullptr);
+            s2.push_constraint(c);
+            EXPECT_TRUE(s2.check(false));
+            z2.notify_pushed_constraint(c);
+            return c;
+        };
+        int c0 = push(mgr.make_leq(x, num(100)));
+        int c1 = push(mgr.make_leq(mgr.make_plus(x, y), num(3)));
+        int c2 = push(mgr.make_leq(num(1), mgr.make_plus(w, mgr.make_times(num(-1), x))));
+        int c3 = 0;
+        if (extra == X_BELOW) c3 = push(mgr.make_leq(num(-10), mgr.make_plus(x, mgr.make_times(num(-1), y))));
+        if (extra == MIXED_EQ) push(mgr.make_equal(mgr.make_plus(r, x), num(1)));
+        auto v = [&](const Term_ *t) {
+            for (int u : cm2.get_all_vars())
+                if (tm2.term(u) == t) return u;
+            return -1;
+        };
+        if (extra == X_INTERFACE) {
+            iface.var = v(x);
+            z2.set_interface_term_checker(&iface);
+        }
+        LazSolverTestAccess::ibb_init(z2);
+        typedef std::vector<std::pair<int, std::vector<int>>> Groups;
+        Groups want;
+        switch (extra) {
+        case NONE: want = {{v(x), {c0, c1, c2}}}; break;
+        case X_BELOW: want = {{v(y), {c1, c3}}, {-v(w), {c2}}, {v(x), {c0}}}; break;
+        case MIXED_EQ: break;
+        case X_INTERFACE: want = {{v(y), {c1}}, {-v(w), {c2}}}; break;
+        }
+        EXPECT_EQ(LazSolverTestAccess::groups(z2), want);
+        LazSolverTestAccess::ibb_deinit(z2);
+    }
+}
+
+// The branch-and-bound simplex comes from the slot of a derived solver.
+TEST_F(IntegerSolver, DerivedSolverMakesTheBranchAndBoundSimplex)
+{
+    struct Derived : Solver {
+        using Solver::Solver;
+        int made = 0;
+        la::Solver *create_bb_solver() override
+        {
+            ++made;
+            return new la::Solver(false, 0);
+        }
+    };
+    Derived d(&cfg.theory.la, &mgr, nullptr, &simplex, &tm, &cm);
+    assert_atom(mgr.make_leq(var("x"), num(3)));
+    LazSolverTestAccess::ibb_init(d);
+    LazSolverTestAccess::ibb_init(d);
+    EXPECT_EQ(d.made, 2);
+    LazSolverTestAccess::ibb_deinit(d);
 }
 
 } // namespace

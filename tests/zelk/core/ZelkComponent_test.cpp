@@ -496,4 +496,30 @@ TEST_F(ZelkComponentTest, ParametricItems)
   EXPECT_EQ(ZelkComponent_get_array_port_size_node(c, t.parameter("p", t.integer_type())), nullptr);
 }
 
+// Whether a parametric SUB counts as instantiated: a guard other than TRUE
+// decides by being FALSE; otherwise a plain part does, and an array part
+// when its size is a literal.
+TEST_F(ZelkComponentTest, ParametricSubsInstantiatedByGuardAndSize)
+{
+  node_ptr T = ExprMgr_true(t.expr()), F = ExprMgr_false(t.expr());
+  node_ptr n_type = t.find(ARRAY_TYPE, t.find(TWODOTS, t.num(0), t.atom("n")), t.boolean_type());
+  node_ptr plain = t.find(ZELK_SUB, t.atom("p"), t.atom("T"));
+  node_ptr array = t.find(ZELK_SUB_ARRAY, t.find(CONS, t.atom("p"), t.atom("T")), n_type);
+  const struct {
+    node_ptr part, guard;
+    bool instantiated;
+  } cases[] = {
+      {plain, nullptr, true}, {plain, T, true},        {plain, F, true},     {plain, t.atom("g"), false},
+      {array, nullptr, false}, {array, T, false},      {array, F, true},     {array, t.atom("g"), false},
+  };
+  for (const auto& k : cases) {
+    ZelkComponent_ptr d = ZelkComponent_create(t.env);
+    ZelkComponent_add_param_sub(d, t.find(ZELK_PARAM_SUB, k.part, k.guard));
+    EXPECT_EQ(ZelkComponent_is_param_subcomp_instantiated(d, t.atom("p")), k.instantiated)
+        << t.text(k.part) << " " << (k.guard ? t.text(k.guard) : "-");
+    EXPECT_EQ(ZelkComponent_get_param_subcomp_guard(d, t.elem(t.atom("p"), 1)), k.guard);
+    ZelkComponent_destroy(d);
+  }
+}
+
 }  // namespace

@@ -620,7 +620,10 @@ int TimePkg_pick_state(TarvoEnv_ptr env, TraceMgr_ptr traces, TraceLabel label, 
     const int index = TraceLabel_get_trace(label);
     if (index < 0 || index >= TraceMgr_get_size(traces)) return 1;
     Trace_ptr t = TraceMgr_get_trace_at_index(traces, index);
-    // Only a timed trace of this model can be extended.
+    // Only a timed trace of this model can be extended: the simulator reads
+    // the timed fields of its working trace, past the end of a plain trace's
+    // record (a label naming a simulation trace that is not timed; see the
+    // test LabelsPickTheRunToExtend).
     if (t->kind != TRACE_KIND_TIMED) return 1;
     TimedTraceSimulate_set_working_trace(sim, TIMED_TRACE(t));
     TraceMgr_set_current_trace_number(traces, index);

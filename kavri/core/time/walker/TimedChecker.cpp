@@ -344,18 +344,38 @@ TimedTypeInExpr_ptr TimedTypeInExpr_create(TypeChecker_ptr checker)
 
 /* ---------------------------------------------------------------- packages */
 
+namespace {
+
+// The walker named `replaced` leaves `master` (destroyed) when present;
+// `walker` is registered in every case. A timed walker installed before
+// gives way to the new one as well: the extended package's restart on the
+// same environment (Kavri_Reset, a stop and a start with the symbol table
+// kept) installs the timed walkers a second time, and registering one
+// beside its earlier copy stopped the start with "The walker 'Timed expr
+// SMV Type Checker' partition collides with the registered walker 'Timed
+// expr SMV Type Checker'".
+void replace_named(MasterNodeWalker_ptr master, const char* replaced, NodeWalker_ptr walker)
+{
+  NodeWalker_ptr old = MasterNodeWalker_unregister_walker(master, replaced);
+  if (old == nullptr) old = MasterNodeWalker_unregister_walker(master, NodeWalker_get_name(walker));
+  if (old != nullptr) NodeWalker_destroy(old);
+  MasterNodeWalker_register_walker(master, walker);
+}
+
+}  // namespace
+
 void TimedCheckerPkg_register_walkers(TypeChecker_ptr checker)
 {
   TarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(checker));
   auto master = MASTER_NODE_WALKER(checker);
-  KavriTypeChecking_replace_walker(master, kKavriExprName, kCoreExprName, NODE_WALKER(TimedCheckerExpr_create(env)));
-  KavriTypeChecking_replace_walker(master, kKavriStatementName, kCoreStatementName, NODE_WALKER(TimedCheckerStatement_create(env)));
+  replace_named(master, kKavriExprName, NODE_WALKER(TimedCheckerExpr_create(env)));
+  replace_named(master, kKavriStatementName, NODE_WALKER(TimedCheckerStatement_create(env)));
 }
 
 void TimedTypeInExprWalkerPkg_register_walkers(TypeChecker_ptr checker)
 {
-  KavriTypeChecking_replace_walker(type_checker_get_type_in_expr_walkers(checker), kKavriTypeInExprName, kCoreTypeInExprName,
-                                   NODE_WALKER(TimedTypeInExpr_create(checker)));
+  replace_named(type_checker_get_type_in_expr_walkers(checker), kKavriTypeInExprName,
+                NODE_WALKER(TimedTypeInExpr_create(checker)));
 }
 
 void TimedCheckerPkg_init(TarvoEnv_ptr env)

@@ -47,6 +47,7 @@ TEST_F(RahdPrinter, Forms)
   node_ptr x = a("x"), y = a("y"), z = a("z");
   const std::pair<node_ptr, const char*> cases[] = {
       {a("x_1_a"), "x1a"},
+      {t.find(ATOM, (node_ptr)UStringMgr_find_string(strings, "b_"), num(12)), "b12"},
       {num(-7), "- 7"},
       {num(0), "0"},
       {op(OR, op(AND, a("a"), a("b")), a("c")), "((a /\\ b) \\/ c)"},

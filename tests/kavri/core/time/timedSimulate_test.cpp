@@ -378,13 +378,30 @@ TEST(TimedSimulate, InteractiveDiscreteChoiceCanDeadlock)
   EXPECT_NE(m.take_err().find("Simulation is UNSAT (deadlock found at step 1)\n"), std::string::npos);
 }
 
+// A label naming a trace that is not a timed run of this model is refused
+// and leaves the run being extended as it was.
+TEST(TimedSimulate, LabelOfAnUntimedTraceIsRefused)
+{
+  ReadModel m(kToggle);
+  ASSERT_TRUE(m.ok) << m.take_err();
+  ASSERT_EQ(TimePkg_go(m.env), 0) << m.take_err();
+  ASSERT_EQ(TimePkg_pick_state(m.env, traces(m), nullptr, "s = a", 0, false, false), 0) << m.take_err();
+  const int p = TraceMgr_register_trace(traces(m), Trace_create(m.st(), "plain", TRACE_TYPE_SIMULATION, NodeList_create(), false));
+  auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(m.env, ENV_NODE_MGR);
+  EXPECT_EQ(TimePkg_pick_state(m.env, traces(m), TraceLabel_create(nodes, p, 0), nullptr, 0, false, false), 1);
+  auto run = TIMED_TRACE(TraceMgr_get_trace_at_index(traces(m), 0));
+  auto t = (TranslateUntime_ptr)TarvoEnv_get_value(m.env, ENV_TRANSLATE_UNTIME);
+  EXPECT_EQ(TimedTraceSimulate_get_timed_trace(TranslateUntime_get_trace_simulator(t)), run);
+  ASSERT_EQ(TimePkg_simulate(m.env, nullptr, false, 2, false, 0, false, false, false), 0) << m.take_err();
+  expect_timed_run(m, run, 2);
+}
+
 TEST(TimedSimulate, PackageStartsUntimed)
 {
   TimedModel m("MODULE main\nVAR x : boolean;\n");
+  EXPECT_EQ((intptr_t)TarvoEnv_get_value(m.env, ENV_TIME_DOMAIN_TYPE), TIME_DOMAIN_UNTIMED);
   TimePkg_quit(m.env);
   EXPECT_FALSE(TarvoEnv_has_value(m.env, ENV_TIME_DOMAIN_TYPE));
-  TimePkg_init(m.env);
-  EXPECT_EQ((intptr_t)TarvoEnv_get_value(m.env, ENV_TIME_DOMAIN_TYPE), TIME_DOMAIN_UNTIMED);
 }
 
 }  // namespace

@@ -60,6 +60,15 @@ TEST_F(TimedTc, WalkersReplaceTheExtendedOnes)
   EXPECT_EQ(NodeList_get_length(master->walkers), 3);  // expressions, statements and PSL
   EXPECT_NE(MasterNodeWalker_get_walker(master, "Timed expr SMV Type Checker"), nullptr);
   EXPECT_NE(MasterNodeWalker_get_walker(finders, "Timed Type In Expr"), nullptr);
+  // With nothing to replace, the timed walkers are registered all the same.
+  for (const char* name : {"Timed expr SMV Type Checker", "Timed statement SMV Type Checker"})
+    NodeWalker_destroy(MasterNodeWalker_unregister_walker(master, name));
+  NodeWalker_destroy(MasterNodeWalker_unregister_walker(finders, "Timed Type In Expr"));
+  TimedCheckerPkg_register_walkers(tc);
+  TimedTypeInExprWalkerPkg_register_walkers(tc);
+  EXPECT_EQ(NodeList_get_length(master->walkers), 3);
+  EXPECT_NE(MasterNodeWalker_get_walker(master, "Timed statement SMV Type Checker"), nullptr);
+  EXPECT_NE(MasterNodeWalker_get_walker(finders, "Timed Type In Expr"), nullptr);
 }
 
 TEST_F(TimedTc, DiscreteTime)

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "kavri/core/compile/KavriSymbTable.h"
+#include "kavri/core/compile/KavriTypeChecking.h"
 #include "kavri/core/kltl/Kltl.h"
 #include "kavri/core/node/printers/KavriPrinters.h"
 #include "kavri/core/prob/kavriProbPkg.h"
@@ -40,11 +41,14 @@ TimedModel::TimedModel(const std::string& text, bool with_extended) : extended(w
     Kltl_init(env);
     Param_init(env);
     KavriNodePkg_init(env);
+  } else {
+    // The timed type checkers take the place of the extended ones, which
+    // the tool always installs first.
+    KavriTypeCheckingPkg_init(env);
   }
   TimePkg_init(env);
   unset_batch(OptsHandler_of(env));
   set_counter_examples(OptsHandler_of(env));
-  TarvoEnv_set_or_replace_value(env, "env_time_domain_type", (void*)(intptr_t)1);
   // The model reader accepts timed models with the option -time.
   if (text.find("@TIME_DOMAIN") != std::string::npos) {
     OptsHandler_ptr opts = OptsHandler_of(env);

@@ -55,6 +55,10 @@ void WffAtExprRewriter_destroy(WffAtExprRewriter_ptr self) { WffRewriterBase_des
 void WffAtExprRewriterPkg_init(TarvoEnv_ptr env)
 {
   WffPkg_unregister_rewriter(env, WffRewriterCore_create);
+  // A restart of the extended package on the same environment (Kavri_Reset
+  // keeps the wff package's list) would register a second copy, and every
+  // master rewriter made from the list then stopped with a partition
+  // collision (test KavriPkg.RestartKeepsOneWffRewriterPerKind).
   WffPkg_unregister_rewriter(env, WffAtExprRewriter_create);
   WffPkg_register_rewriter(env, WffAtExprRewriter_create);
 }
