@@ -822,8 +822,44 @@ TEST(OptEnvironment, IncrementalBoxLabelsEveryOpenSearch)
         f.env->assert_optsearch(s);
         ASSERT_EQ(f.env->check(), 1);
         EXPECT_EQ(s->get_status(), OptSearch::sat_optimal);
-        EXPECT_EQ(f.mgr->get_unused_symbol_name(".incr_dpll_") != ".incr_dpll_", labels);
+        // One pass takes the objective to its optimum: one label, however
+        // many steps the pass made.
+        EXPECT_GT(s->get_stats().get_search_steps(), 1u);
+        EXPECT_EQ(f.mgr->get_unused_symbol_name(".incr_dpll_"), labels ? ".incr_dpll__0" : ".incr_dpll_");
         f.env->destroy_optsearch(s);
+    }
+}
+
+// Incremental style: after a pass answers sat, each other open search gets
+// one sat step from the model of the search just optimised (and none from
+// the pass's intermediate models). Minimising x and y with y = x over
+// 3..1000, x first: y's optimum comes from x's last model, and y's own
+// pass only refutes y < 3.
+TEST(BoxEngine, IncrementalPassHandsItsModelToTheOthers)
+{
+    for (int strategy : {1, 2}) {
+        Fixture f;
+        f.config.optimization.box_strategy = strategy;
+        f.config.optimization.box_shuffle = false;
+        f.env.reset(new OptEnvironment(&f.config, false));
+        f.mgr = f.env->get_term_manager();
+        const Term_ *x = f.constant("x", f.mgr->int_type);
+        const Term_ *y = f.constant("y", f.mgr->int_type);
+        f.env->assert_formula(f.mgr->make_leq(f.mgr->make_number(3), x));
+        f.env->assert_formula(f.mgr->make_leq(x, f.mgr->make_number(1000)));
+        f.env->assert_formula(f.mgr->make_equal(x, y));
+        OptSearch *sx = f.env->make_minimize(x, "", false);
+        OptSearch *sy = f.env->make_minimize(y, "", false);
+        f.env->assert_optsearch(sx);
+        f.env->assert_optsearch(sy);
+        ASSERT_EQ(f.env->check(), 1) << strategy;
+        std::ostringstream out;
+        f.env->get_objectives(out);
+        EXPECT_EQ(out.str(), "\n(objectives\n (x 3)\n (y 3)\n)\n") << strategy;
+        // The handed-over sat step, then y's own refuted step.
+        EXPECT_EQ(sy->get_stats().get_sat_search_steps(), 1u) << strategy;
+        EXPECT_EQ(sy->get_stats().get_search_steps(), 2u) << strategy;
+        for (OptSearch *s : {sx, sy}) f.env->destroy_optsearch(s);
     }
 }
 
