@@ -830,6 +830,81 @@ TEST(OptEnvironment, IncrementalBoxLabelsEveryOpenSearch)
     }
 }
 
+// Floating-point set-ups the objective's engine does not support are
+// refused before the search is started; the same set-up with an integer
+// objective is not looked at.
+TEST(BoxEngine, UnsupportedFloatingPointSetUps)
+{
+    struct Row {
+        int engine, mode;
+        bool bv_combination;
+        const char *message;
+    };
+    const Row rows[] = {
+        {1, 0, false, "OFPBS requires eager FP engine (-theory.fp.mode=1)"},
+        {1, 2, true, "OFPBS requires eager FP engine (-theory.fp.mode=1)"},
+        {2, 2, false, "OFPBLS is not supported with the ACDCL FP T-Solver."},
+        {2, 0, true,
+         "OFPBLS with lazy FP engine is supported only when bv combination disabled "
+         "(-theory.fp.bv_combination_enabled=False)"},
+        {0, 2, false, "OMT-based optimization is not supported with the ACDCL FP T-Solver."},
+        {0, 0, true,
+         "OMT-based optimization with lazy FP engine is supported only when bv combination disabled "
+         "(-theory.fp.bv_combination_enabled=False)"},
+    };
+    for (const Row &r : rows) {
+        for (bool fp : {true, false}) {
+            // Set on the environment's own copy, which the engine reads:
+            // some of these set-ups cannot build a solver at all.
+            Fixture f;
+            Configuration::Theory::Fp &c = f.env->get_mutable_config().theory.fp;
+            c.opt_engine = r.engine;
+            c.mode = r.mode;
+            c.bv_combination_enabled = r.bv_combination;
+            const Term_ *v = f.constant("v", fp ? f.mgr->get_fp_type(3, 4) : f.mgr->int_type);
+            if (!fp) f.env->assert_formula(f.mgr->make_leq(f.mgr->make_number(2), v));
+            OptSearch *s = f.env->make_minimize(v, "", false);
+            f.env->assert_optsearch(s);
+            std::string msg;
+            try {
+                EXPECT_EQ(f.env->check(), 1);
+            } catch (const Exception &e) {
+                msg = e.get_msg();
+            }
+            EXPECT_EQ(msg, fp ? r.message : "") << r.engine << " " << r.mode;
+            if (fp) {
+                EXPECT_TRUE(s->search_should_start()) << r.message;
+            }
+            f.env->destroy_optsearch(s);
+        }
+    }
+}
+
+// A box_strategy that names no style runs no DPLL phase: the answer is the
+// last specialised engine's (here the bit-wise engine's sat), or unknown
+// when none ran, and the searches left for the phase stay unstarted.
+TEST(BoxEngine, StrategyWithoutStyleRunsNoDpllPhase)
+{
+    for (bool with_bv : {true, false}) {
+        Fixture f;
+        f.config.optimization.box_strategy = 7;
+        f.env.reset(new OptEnvironment(&f.config, false));
+        f.mgr = f.env->get_term_manager();
+        const Term_ *n = f.constant("n", f.mgr->int_type);
+        f.env->assert_formula(f.mgr->make_leq(f.mgr->make_number(2), n));
+        std::vector<OptSearch *> searches;
+        if (with_bv) searches.push_back(f.env->make_maximize(f.constant("b", f.mgr->get_bv_type(4)), "", false));
+        searches.push_back(f.env->make_minimize(n, "", false));
+        for (OptSearch *s : searches) f.env->assert_optsearch(s);
+        EXPECT_EQ(f.env->check(), with_bv ? 1 : -1);
+        EXPECT_TRUE(searches.back()->search_should_start());
+        if (with_bv) {
+            EXPECT_EQ(searches[0]->get_status(), OptSearch::sat_optimal);
+        }
+        for (OptSearch *s : searches) f.env->destroy_optsearch(s);
+    }
+}
+
 // Incremental style: after a pass answers sat, each other open search gets
 // one sat step from the model of the search just optimised (and none from
 // the pass's intermediate models). Minimising x and y with y = x over
