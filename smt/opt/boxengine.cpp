@@ -20,14 +20,30 @@
 namespace trux {
 namespace opt {
 
+// Every backtrack point the engine opens is its own: whatever ends the
+// check, the caller's assertion stack is left at the depth it had on
+// entry. A stopped check (x in [-1000, 1000] after a push, maximise x, a
+// termination test that stops after a few polls) otherwise left its step
+// levels above the caller's, and the caller's next pop removed one of
+// them in place of its own.
 int BoxEngine::check(iterator first, iterator last)
 {
     if (!env->get_config().debug.solver_enabled) return -1;
+    int depth = env->num_backtrack_points();
     reset_model();
-    int r = do_box_search(first, last);
-    if (first != last && (*first)->search_was_sat()) env->load_objective_model(*first, false);
-    reset_model();
-    return r;
+    try {
+        int r = do_box_search(first, last);
+        if (first != last && (*first)->search_was_sat()) env->load_objective_model(*first, false);
+        reset_model();
+        return r;
+    } catch (TerminationTest::terminated &e) {
+        env->set_interrupted();
+        while (env->num_backtrack_points() > depth) env->pop_backtrack_point();
+        throw TerminationTest::terminated(e);
+    } catch (Exception &e) {
+        while (env->num_backtrack_points() > depth) env->pop_backtrack_point();
+        throw Exception(e);
+    }
 }
 
 int BoxEngine::do_box_search(iterator first, iterator last)
@@ -132,15 +148,16 @@ void BoxEngine::check_config_is_supported(iterator it)
 }
 
 // One propositional search for all objectives: the range, shuffled once,
-// is optimised inside one backtrack point of the engine. The DPLL solver
-// has no optimisation hooks of its own, so the searches are stepped here,
-// one objective at a time without a limit on sat steps and each model
-// handed to the other open searches.
+// is optimised inside one backtrack point of the engine. What the DPLL
+// solver's optimisation hooks would do inside one check is done by
+// dpll_optimize_all: the searches are stepped one objective at a time
+// without a limit on sat steps, each model handed to the other open
+// searches.
 int BoxEngine::do_box_dpll_search(iterator first, iterator last, bool shuffle)
 {
     if (shuffle && last - first > 1) shuffle_searches(first, last);
     env->push_backtrack_point();
-    int r = do_incr_dpll_search(first, last, 0, false);
+    int r = dpll_optimize_all(first, last);
     env->pop_backtrack_point();
     return r;
 }
@@ -218,19 +235,20 @@ static int la_candidate(OptEnvironment *env, LaOptSearch *s, int *result)
     return opened;
 }
 
-int BoxEngine::do_search_step(iterator first, iterator last, OptSearch *cur)
+int BoxEngine::do_search_step(iterator first, iterator last, OptSearch *cur, bool hand_over, bool *linear)
 {
     OptSearch::search_step kind = cur->search_propose_next_step();
+    *linear = kind == OptSearch::linear;
     cur->search_step_start(kind);
     int base = env->num_backtrack_points();
     env->push_backtrack_point();
-    if (env->get_config().optimization.box_incr_step_labels) {
+    if (hand_over && env->get_config().optimization.box_incr_step_labels) {
         for (iterator it = first; it != last; ++it) {
             OptSearch *s = *it;
             if (!s->search_should_continue()) continue;
             const Term_ *label = mgr->make_constant(mgr->make_unique_symbol(".incr_dpll_", mgr->bool_type));
             env->assert_formula(mgr->make_or(mgr->make_not(label), s->search_get_linear_step_term(false)));
-            env->add_preferred_for_branching(label, 0);
+            env->add_preferred_for_branching(label, l_True);
         }
     }
     env->assert_formula(kind == OptSearch::binary ? cur->search_get_binary_step_term(false)
@@ -251,7 +269,7 @@ int BoxEngine::do_search_step(iterator first, iterator last, OptSearch *cur)
             r = probe;
         } else {
             cur->search_step_sat(false);
-            for (iterator it = first; it != last; ++it) {
+            for (iterator it = first; hand_over && it != last; ++it) {
                 OptSearch *s = *it;
                 if (s == cur || !s->search_should_continue()) continue;
                 s->candidate_optimum_store(get_model_value(s->get_objective()->cost_term));
@@ -264,7 +282,10 @@ int BoxEngine::do_search_step(iterator first, iterator last, OptSearch *cur)
         if (kind == OptSearch::binary) {
             cur->search_step_unsat_pivot();
         } else if (cur->search_was_sat()) {
+            // The best model so far is cur's optimum.
             cur->search_step_unsat();
+        } else if (!hand_over) {
+            // No model at all: the incremental pass settles who is closed.
         } else {
             for (iterator it = first; it != last; ++it) {
                 if ((*it)->search_should_continue()) (*it)->search_step_unsat();
@@ -272,6 +293,45 @@ int BoxEngine::do_search_step(iterator first, iterator last, OptSearch *cur)
         }
     }
     return r;
+}
+
+// The steps of cur within one pass, as the DPLL solver's optimisation hooks
+// would take them within one check: as long as cur may continue, one check
+// per step under its step constraint. Like a check, the pass answers 1
+// when cur has a model (its best so far), -1 when a check gave up and 0
+// when a linear step found no model at all.
+int BoxEngine::dpll_optimize(iterator first, iterator last, OptSearch *cur, bool hand_over)
+{
+    while (cur->search_should_continue()) {
+        bool linear = false;
+        int r = do_search_step(first, last, cur, hand_over, &linear);
+        if (r == -1) return -1;
+        if (r == 0 && linear && !cur->search_was_sat()) return 0;
+    }
+    return cur->search_was_sat() ? 1 : 0;
+}
+
+// The whole DPLL phase of one check for all searches of the range: each
+// search is taken to its end in turn, every model handed to the others.
+int BoxEngine::dpll_optimize_all(iterator first, iterator last)
+{
+    for (iterator it = first; it != last; ++it) {
+        if ((*it)->search_should_start() && (*it)->theory_solver_enabled()) (*it)->search_start();
+    }
+    int result = 1;
+    iterator it = next_objective(first, last, 0, false);
+    while (it != last) {
+        OptSearch *cur = *it;
+        int r = dpll_optimize(first, last, cur, true);
+        result = r;
+        if (r == -1) break;
+        if (cur->search_was_sat()) {
+            save_model(cur);
+            restore_model();
+        }
+        it = next_objective(first, last, 0, false);
+    }
+    return result;
 }
 
 int BoxEngine::do_incr_dpll_search(iterator first, iterator last, size_t limit, bool shuffle)
@@ -283,18 +343,44 @@ int BoxEngine::do_incr_dpll_search(iterator first, iterator last, size_t limit, 
     iterator it = next_objective(first, last, limit, shuffle);
     while (it != last) {
         OptSearch *cur = *it;
-        int r = 1;
-        while (cur->search_should_continue()) {
-            r = do_search_step(first, last, cur);
-            if (r == -1) break;
+        int base = env->num_backtrack_points();
+        env->push_backtrack_point();
+        // Each open objective's linear step behind a label the DPLL search
+        // first tries true: one model may meet several of them at once.
+        if (env->get_config().optimization.box_incr_step_labels) {
+            for (iterator j = first; j != last; ++j) {
+                OptSearch *s = *j;
+                if (!s->search_should_continue()) continue;
+                const Term_ *label = mgr->make_constant(mgr->make_unique_symbol(".incr_dpll_", mgr->bool_type));
+                env->assert_formula(mgr->make_or(mgr->make_not(label), s->search_get_linear_step_term(false)));
+                env->add_preferred_for_branching(label, l_True);
+            }
         }
-        result = r == -1 ? -1 : (cur->search_was_sat() ? 1 : 0);
+        int r = dpll_optimize(first, last, cur, false);
+        while (env->num_backtrack_points() > base) env->pop_backtrack_point();
+        result = r;
         if (r == -1) break;
-        if (cur->search_was_sat()) {
+        if (r == 0) {
+            if (cur->search_was_sat()) {
+                if (cur->search_should_continue()) cur->search_step_unsat();
+            } else {
+                // cur never had a model: the formulas themselves are
+                // unsatisfiable.
+                for (iterator j = first; j != last; ++j) {
+                    if ((*j)->search_should_continue()) (*j)->search_step_unsat();
+                }
+            }
+        } else {
             save_model(cur);
             restore_model();
+            for (iterator j = first; j != last; ++j) {
+                OptSearch *s = *j;
+                if (s == cur || !s->search_should_continue()) continue;
+                s->candidate_optimum_store(get_model_value(s->get_objective()->cost_term));
+                s->search_step_sat(false);
+            }
+            for (iterator j = first; j != last; ++j) (*j)->search_impose_limit_on_sat_steps(0);
         }
-        for (iterator j = first; j != last; ++j) (*j)->search_impose_limit_on_sat_steps(0);
         it = next_objective(first, last, limit, shuffle);
     }
     return result;

@@ -30,8 +30,10 @@ public:
     int do_incr_dpll_search(iterator first, iterator last, size_t limit, bool shuffle);
     iterator next_objective(iterator first, iterator last, size_t limit, bool shuffle);
     // One step of a search: one check under its step constraint; answers
-    // the check's result after reporting it to the searches.
-    int do_search_step(iterator first, iterator last, OptSearch *cur);
+    // the check's result after reporting it to the searches (with
+    // hand_over, each model also to the other open searches of the range).
+    // *linear tells whether the step taken was a linear one.
+    int do_search_step(iterator first, iterator last, OptSearch *cur, bool hand_over, bool *linear);
 
 private:
     void check_config_is_supported(iterator it);
@@ -39,6 +41,8 @@ private:
     void save_model(OptSearch *s);
     void restore_model();
     void reset_model();
+    int dpll_optimize(iterator first, iterator last, OptSearch *cur, bool hand_over);
+    int dpll_optimize_all(iterator first, iterator last);
 
     ModelStore *saved_model = nullptr;
 };

@@ -357,11 +357,16 @@ const Type *SmtLib2Runner::make_parametric_sort(const std::string &name, const s
     return SmtLib2Parser::make_parametric_sort(name, args);
 }
 
+// The levels the script pushed: one mark each. The environment may hold
+// more (the optimisation environment's temporary level for the soft
+// formulas' definitions), which the script can neither see nor pop.
+int SmtLib2Runner::pushed_levels() const { return static_cast<int>(core_label_marks_.size()); }
+
 void SmtLib2Runner::pop(int n)
 {
-    if (n > env_->num_backtrack_points()) {
-        raise(ParserInterface::error("pop " + std::to_string(n) + ": only " +
-                                     std::to_string(env_->num_backtrack_points()) + " levels pushed"));
+    if (n > pushed_levels()) {
+        raise(ParserInterface::error("pop " + std::to_string(n) + ": only " + std::to_string(pushed_levels()) +
+                                     " levels pushed"));
     }
     for (int i = 0; i < n; ++i) {
         opt_env_->pop_obj_backtrack_point();
@@ -1022,7 +1027,7 @@ void SmtLib2Runner::get_info(const std::string &key)
     } else if (key == ":reason-unknown") {
         out_ << "(:reason-unknown incomplete)" << std::endl;
     } else if (key == ":assertion-stack-levels") {
-        out_ << "(:assertion-stack-levels " << env_->num_backtrack_points() << ")" << std::endl;
+        out_ << "(:assertion-stack-levels " << pushed_levels() << ")" << std::endl;
     } else if (key == ":name") {
         out_ << "(:name " << quote_string(program_name()) << ")" << std::endl;
     } else if (key == ":version") {

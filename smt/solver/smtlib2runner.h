@@ -158,7 +158,9 @@ private:
     // label constant assumed at every check, so that the labels in the
     // final conflict name the core.
     std::vector<std::pair<const Term_ *, std::string>> core_labels_;
+    // One entry per level the script pushed: the size of core_labels_ then.
     std::vector<size_t> core_label_marks_;
+    int pushed_levels() const;
     // Every :named term in scope with its name, in the order of naming (a
     // term named twice is here twice), and the term that the last :named
     // annotation of the current command labelled: an assertion is named

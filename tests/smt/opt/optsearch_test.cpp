@@ -767,6 +767,49 @@ TEST(OptEnvironment, InterruptedCheckKeepsTheCallersStack)
     EXPECT_GT(stopped, 0);
 }
 
+// A stop inside the box engine leaves the assertion stack as the engine
+// found it, whatever the environment's check would unwind afterwards: the
+// engine is run directly here, in each of its styles.
+TEST(BoxEngine, StoppedCheckPopsItsOwnBacktrackPoints)
+{
+    struct StopAfter : TerminationTest {
+        mutable int left;
+        explicit StopAfter(int n) : left(n) {}
+        void operator()() const override
+        {
+            if (--left == 0) throw terminated("stop");
+        }
+    };
+    int stopped = 0;
+    for (int strategy : {0, 1, 2}) {
+        for (int n : {3, 10, 40}) {
+            Fixture f;
+            f.config.optimization.box_strategy = strategy;
+            f.env.reset(new OptEnvironment(&f.config, false));
+            f.mgr = f.env->get_term_manager();
+            const Term_ *x = f.constant("x", f.mgr->int_type);
+            f.env->assert_formula(f.mgr->make_leq(f.mgr->make_number(-1000), x));
+            f.env->assert_formula(f.mgr->make_leq(x, f.mgr->make_number(1000)));
+            f.env->push_backtrack_point();
+            OptSearch *s = f.env->make_maximize(x, "", false);
+            f.env->assert_optsearch(s);
+            StopAfter stop(n);
+            f.env->set_termination_test(&stop);
+            bool was_stopped = false;
+            try {
+                f.env->do_box_optimize(f.env->optsearch_begin(), f.env->optsearch_end());
+            } catch (const TerminationTest::terminated &) {
+                was_stopped = true;
+            }
+            f.env->set_termination_test(nullptr);
+            stopped += was_stopped;
+            EXPECT_EQ(f.env->num_backtrack_points(), 1) << strategy << " " << n;
+            f.env->destroy_optsearch(s);
+        }
+    }
+    EXPECT_GT(stopped, 3);
+}
+
 // The incremental box style labels the step of every open search, the
 // current one included, so a lone objective gets its label too; without
 // box_incr_step_labels no label is made.
@@ -784,8 +827,119 @@ TEST(OptEnvironment, IncrementalBoxLabelsEveryOpenSearch)
         f.env->assert_optsearch(s);
         ASSERT_EQ(f.env->check(), 1);
         EXPECT_EQ(s->get_status(), OptSearch::sat_optimal);
-        EXPECT_EQ(f.mgr->get_unused_symbol_name(".incr_dpll_") != ".incr_dpll_", labels);
+        // One pass takes the objective to its optimum: one label, however
+        // many steps the pass made.
+        EXPECT_GT(s->get_stats().get_search_steps(), 1u);
+        EXPECT_EQ(f.mgr->get_unused_symbol_name(".incr_dpll_"), labels ? ".incr_dpll__0" : ".incr_dpll_");
         f.env->destroy_optsearch(s);
+    }
+}
+
+// Floating-point set-ups the objective's engine does not support are
+// refused before the search is started; the same set-up with an integer
+// objective is not looked at.
+TEST(BoxEngine, UnsupportedFloatingPointSetUps)
+{
+    struct Row {
+        int engine, mode;
+        bool bv_combination;
+        const char *message;
+    };
+    const Row rows[] = {
+        {1, 0, false, "OFPBS requires eager FP engine (-theory.fp.mode=1)"},
+        {1, 2, true, "OFPBS requires eager FP engine (-theory.fp.mode=1)"},
+        {2, 2, false, "OFPBLS is not supported with the ACDCL FP T-Solver."},
+        {2, 0, true,
+         "OFPBLS with lazy FP engine is supported only when bv combination disabled "
+         "(-theory.fp.bv_combination_enabled=False)"},
+        {0, 2, false, "OMT-based optimization is not supported with the ACDCL FP T-Solver."},
+        {0, 0, true,
+         "OMT-based optimization with lazy FP engine is supported only when bv combination disabled "
+         "(-theory.fp.bv_combination_enabled=False)"},
+    };
+    for (const Row &r : rows) {
+        for (bool fp : {true, false}) {
+            // Set on the environment's own copy, which the engine reads:
+            // some of these set-ups cannot build a solver at all.
+            Fixture f;
+            Configuration::Theory::Fp &c = f.env->get_mutable_config().theory.fp;
+            c.opt_engine = r.engine;
+            c.mode = r.mode;
+            c.bv_combination_enabled = r.bv_combination;
+            const Term_ *v = f.constant("v", fp ? f.mgr->get_fp_type(3, 4) : f.mgr->int_type);
+            if (!fp) f.env->assert_formula(f.mgr->make_leq(f.mgr->make_number(2), v));
+            OptSearch *s = f.env->make_minimize(v, "", false);
+            f.env->assert_optsearch(s);
+            std::string msg;
+            try {
+                EXPECT_EQ(f.env->check(), 1);
+            } catch (const Exception &e) {
+                msg = e.get_msg();
+            }
+            EXPECT_EQ(msg, fp ? r.message : "") << r.engine << " " << r.mode;
+            if (fp) {
+                EXPECT_TRUE(s->search_should_start()) << r.message;
+            }
+            f.env->destroy_optsearch(s);
+        }
+    }
+}
+
+// A box_strategy that names no style runs no DPLL phase: the answer is the
+// last specialised engine's (here the bit-wise engine's sat), or unknown
+// when none ran, and the searches left for the phase stay unstarted.
+TEST(BoxEngine, StrategyWithoutStyleRunsNoDpllPhase)
+{
+    for (bool with_bv : {true, false}) {
+        Fixture f;
+        f.config.optimization.box_strategy = 7;
+        f.env.reset(new OptEnvironment(&f.config, false));
+        f.mgr = f.env->get_term_manager();
+        const Term_ *n = f.constant("n", f.mgr->int_type);
+        f.env->assert_formula(f.mgr->make_leq(f.mgr->make_number(2), n));
+        std::vector<OptSearch *> searches;
+        if (with_bv) searches.push_back(f.env->make_maximize(f.constant("b", f.mgr->get_bv_type(4)), "", false));
+        searches.push_back(f.env->make_minimize(n, "", false));
+        for (OptSearch *s : searches) f.env->assert_optsearch(s);
+        EXPECT_EQ(f.env->check(), with_bv ? 1 : -1);
+        EXPECT_TRUE(searches.back()->search_should_start());
+        if (with_bv) {
+            EXPECT_EQ(searches[0]->get_status(), OptSearch::sat_optimal);
+        }
+        for (OptSearch *s : searches) f.env->destroy_optsearch(s);
+    }
+}
+
+// Incremental style: after a pass answers sat, each other open search gets
+// one sat step from the model of the search just optimised (and none from
+// the pass's intermediate models). Minimising x and y with y = x over
+// 3..1000, x first: y's optimum comes from x's last model, and y's own
+// pass only refutes y < 3.
+TEST(BoxEngine, IncrementalPassHandsItsModelToTheOthers)
+{
+    for (int strategy : {1, 2}) {
+        Fixture f;
+        f.config.optimization.box_strategy = strategy;
+        f.config.optimization.box_shuffle = false;
+        f.env.reset(new OptEnvironment(&f.config, false));
+        f.mgr = f.env->get_term_manager();
+        const Term_ *x = f.constant("x", f.mgr->int_type);
+        const Term_ *y = f.constant("y", f.mgr->int_type);
+        f.env->assert_formula(f.mgr->make_leq(f.mgr->make_number(3), x));
+        f.env->assert_formula(f.mgr->make_leq(x, f.mgr->make_number(1000)));
+        f.env->assert_formula(f.mgr->make_equal(x, y));
+        OptSearch *sx = f.env->make_minimize(x, "", false);
+        OptSearch *sy = f.env->make_minimize(y, "", false);
+        f.env->assert_optsearch(sx);
+        f.env->assert_optsearch(sy);
+        ASSERT_EQ(f.env->check(), 1) << strategy;
+        std::ostringstream out;
+        f.env->get_objectives(out);
+        EXPECT_EQ(out.str(), "\n(objectives\n (x 3)\n (y 3)\n)\n") << strategy;
+        // The handed-over sat step, then y's own refuted step.
+        EXPECT_EQ(sy->get_stats().get_sat_search_steps(), 1u) << strategy;
+        EXPECT_EQ(sy->get_stats().get_search_steps(), 2u) << strategy;
+        for (OptSearch *s : {sx, sy}) f.env->destroy_optsearch(s);
     }
 }
 

@@ -166,6 +166,20 @@ TEST(SmtLib2Runner, ScriptedSession)
     EXPECT_EQ(lines[9], "\"done\"");
 }
 
+// The level that holds the soft formulas' definitions after a check is
+// the optimisation environment's own: a pop counts and removes only the
+// levels the script pushed, and a pop of too many pops nothing.
+TEST(SmtLib2Runner, PopCountsOnlyTheScriptsLevels)
+{
+    EXPECT_EQ(run("(declare-const p Bool)\n(assert-soft p :id g)\n(push 1)\n(assert (not p))\n(check-sat)\n"
+                  "(get-info :assertion-stack-levels)\n(pop 2)\n(get-info :assertion-stack-levels)\n"
+                  "(check-sat-assuming (p))\n(pop 1)\n(get-info :assertion-stack-levels)\n(pop 1)\n"
+                  "(check-sat-assuming (p))\n"),
+              "sat\n(:assertion-stack-levels 1)\n(error \"pop 2: only 1 levels pushed (line: 7)\")\n"
+              "(:assertion-stack-levels 1)\nunsat\n(:assertion-stack-levels 0)\n"
+              "(error \"pop 1: only 0 levels pushed (line: 12)\")\nsat\n");
+}
+
 // check-sat-assuming with no assumptions is check-sat; its unsat
 // assumptions are the empty list.
 TEST(SmtLib2Runner, CheckSatAssumingNothing)
