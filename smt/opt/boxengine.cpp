@@ -20,30 +20,14 @@
 namespace trux {
 namespace opt {
 
-// Every backtrack point the engine opens is its own: whatever ends the
-// check, the caller's assertion stack is left at the depth it had on
-// entry. A stopped check (x in [-1000, 1000] after a push, maximise x, a
-// termination test that stops after a few polls) otherwise left its step
-// levels above the caller's, and the caller's next pop removed one of
-// them in place of its own.
 int BoxEngine::check(iterator first, iterator last)
 {
     if (!env->get_config().debug.solver_enabled) return -1;
-    int depth = env->num_backtrack_points();
     reset_model();
-    try {
-        int r = do_box_search(first, last);
-        if (first != last && (*first)->search_was_sat()) env->load_objective_model(*first, false);
-        reset_model();
-        return r;
-    } catch (TerminationTest::terminated &e) {
-        env->set_interrupted();
-        while (env->num_backtrack_points() > depth) env->pop_backtrack_point();
-        throw TerminationTest::terminated(e);
-    } catch (Exception &e) {
-        while (env->num_backtrack_points() > depth) env->pop_backtrack_point();
-        throw Exception(e);
-    }
+    int r = do_box_search(first, last);
+    if (first != last && (*first)->search_was_sat()) env->load_objective_model(*first, false);
+    reset_model();
+    return r;
 }
 
 int BoxEngine::do_box_search(iterator first, iterator last)

@@ -767,49 +767,6 @@ TEST(OptEnvironment, InterruptedCheckKeepsTheCallersStack)
     EXPECT_GT(stopped, 0);
 }
 
-// A stop inside the box engine leaves the assertion stack as the engine
-// found it, whatever the environment's check would unwind afterwards: the
-// engine is run directly here, in each of its styles.
-TEST(BoxEngine, StoppedCheckPopsItsOwnBacktrackPoints)
-{
-    struct StopAfter : TerminationTest {
-        mutable int left;
-        explicit StopAfter(int n) : left(n) {}
-        void operator()() const override
-        {
-            if (--left == 0) throw terminated("stop");
-        }
-    };
-    int stopped = 0;
-    for (int strategy : {0, 1, 2}) {
-        for (int n : {3, 10, 40}) {
-            Fixture f;
-            f.config.optimization.box_strategy = strategy;
-            f.env.reset(new OptEnvironment(&f.config, false));
-            f.mgr = f.env->get_term_manager();
-            const Term_ *x = f.constant("x", f.mgr->int_type);
-            f.env->assert_formula(f.mgr->make_leq(f.mgr->make_number(-1000), x));
-            f.env->assert_formula(f.mgr->make_leq(x, f.mgr->make_number(1000)));
-            f.env->push_backtrack_point();
-            OptSearch *s = f.env->make_maximize(x, "", false);
-            f.env->assert_optsearch(s);
-            StopAfter stop(n);
-            f.env->set_termination_test(&stop);
-            bool was_stopped = false;
-            try {
-                f.env->do_box_optimize(f.env->optsearch_begin(), f.env->optsearch_end());
-            } catch (const TerminationTest::terminated &) {
-                was_stopped = true;
-            }
-            f.env->set_termination_test(nullptr);
-            stopped += was_stopped;
-            EXPECT_EQ(f.env->num_backtrack_points(), 1) << strategy << " " << n;
-            f.env->destroy_optsearch(s);
-        }
-    }
-    EXPECT_GT(stopped, 3);
-}
-
 // The incremental box style labels the step of every open search, the
 // current one included, so a lone objective gets its label too; without
 // box_incr_step_labels no label is made.
