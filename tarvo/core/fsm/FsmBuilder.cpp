@@ -40,12 +40,19 @@
 
 namespace {
 
-// Key of the BDD machine cache; the builder owns every part of it.
+// Key of the BDD machine cache; the builder owns every part of it but the
+// encoding, which it only watches.
 struct BddFsmCacheKey {
   SexpFsm_ptr fsm;  // a copy of the expression-level machine
   Set_t vars;       // a copy of the variable set
   TransType type;
   bdd_handle s, i, n;  // one reference to each cube
+  // The encoding the machine was built over. Its release hook drops the
+  // entry when the encoding goes, or a layer of the machine's variables
+  // leaves it: a later encoding (or the same layers committed again) can
+  // give the same cubes with the variables elsewhere, and a copy of this
+  // machine would then refer to a released encoding or to wrong variables.
+  BddEnc_ptr enc;
 };
 
 }  // namespace
@@ -286,20 +293,58 @@ node_ptr remove_dupl(FsmBuilder_ptr self, node_ptr top) {
   return results.back();
 }
 
+void drop_bdd_entry(BddFsmCacheKey* k, BddFsm_ptr value) {
+  DDMgr_ptr dd = BddEnc_get_dd_manager(k->enc);
+  Set_ReleaseSet(k->vars);
+  SexpFsm_destroy(k->fsm);
+  for (bdd_handle c : {k->s, k->i, k->n}) bdd_free(dd, c);
+  delete k;
+  BddFsm_destroy(value);
+}
+
+// The BDD cache entries over `enc`, with one of their variables in `layer`
+// when a layer is given.
+std::vector<BddFsmCacheKey*> bdd_entries_over(FsmBuilder_ptr self, BddEnc_ptr enc, SymbLayer_ptr layer) {
+  std::vector<BddFsmCacheKey*> found;
+  st_generator* gen = st_init_gen(self->bdd_fsm_cache);
+  void* key = nullptr;
+  void* value = nullptr;
+  while (st_gen(gen, &key, &value)) {
+    auto* k = (BddFsmCacheKey*)key;
+    if (k->enc != enc) continue;
+    bool depends = layer == nullptr;
+    for (Set_Iterator_t it = Set_GetFirstIter(k->vars); !depends && !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+      depends = SymbLayer_is_symbol_in_layer(layer, (node_ptr)Set_GetMember(k->vars, it));
+    }
+    if (depends) found.push_back(k);
+  }
+  st_free_gen(gen);
+  return found;
+}
+
+// Release hook of an encoding the builder cached machines over: the
+// entries that the release makes stale go, and the hook with the last of
+// them.
+void encoding_released(void* arg, BddEnc_ptr enc, SymbLayer_ptr layer) {
+  auto self = (FsmBuilder_ptr)arg;
+  for (BddFsmCacheKey* k : bdd_entries_over(self, enc, layer)) {
+    auto value = (BddFsm_ptr)remove_assoc(self->bdd_fsm_cache, k);
+    drop_bdd_entry(k, value);
+  }
+  if (bdd_entries_over(self, enc, nullptr).empty()) BddEnc_remove_release_hook(enc, encoding_released, self);
+}
+
 void fsm_builder_finalize(Object_ptr object, void*) {
   FsmBuilder_ptr self = (FsmBuilder_ptr)object;
-  DDMgr_ptr dd = (DDMgr_ptr)TarvoEnv_get_value(env_of(self), ENV_DD_MGR);
   NodeMgr_ptr nodes = nodes_of(self);
   st_generator* gen = st_init_gen(self->bdd_fsm_cache);
   void* key = nullptr;
   void* value = nullptr;
   while (st_gen(gen, &key, &value)) {
     auto* k = (BddFsmCacheKey*)key;
-    Set_ReleaseSet(k->vars);
-    SexpFsm_destroy(k->fsm);
-    for (bdd_handle c : {k->s, k->i, k->n}) bdd_free(dd, c);
-    delete k;
-    BddFsm_destroy((BddFsm_ptr)value);
+    // The encoding no longer tells a builder that is gone.
+    BddEnc_remove_release_hook(k->enc, encoding_released, self);
+    drop_bdd_entry(k, (BddFsm_ptr)value);
   }
   st_free_gen(gen);
   for (hash_ptr cache : {self->scalar_fsm_cache, self->bool_fsm_cache}) {
@@ -492,8 +537,9 @@ BddFsm_ptr FsmBuilder_create_bdd_fsm_of_vars(FsmBuilder_ptr self, SexpFsm_ptr m,
   parts.justice = nullptr;
   parts.compassion = nullptr;
 
+  if (bdd_entries_over(self, enc, nullptr).empty()) BddEnc_add_release_hook(enc, encoding_released, self);
   insert_assoc(self->bdd_fsm_cache,
-               new BddFsmCacheKey{SexpFsm_copy(m), Set_Copy(vars), type, bdd_dup(s), bdd_dup(i), bdd_dup(n)},
+               new BddFsmCacheKey{SexpFsm_copy(m), Set_Copy(vars), type, bdd_dup(s), bdd_dup(i), bdd_dup(n), enc},
                BddFsm_copy(fsm));
   return fsm;
 }

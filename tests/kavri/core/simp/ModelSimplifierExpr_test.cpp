@@ -469,6 +469,42 @@ TEST(SimpDrivers, StepsAreLoggedInOrderAndUnknownStepsStop)
   EXPECT_EXIT(simp_status(m, "G (x < 4)", {7}), ::testing::ExitedWithCode(4), "simp_fsm_do_simplifications");
 }
 
+// Two checks after simplification and range reduction with an invariant
+// check between them, in one environment and with its one machine builder:
+// the second check does not take a machine that the builder cached over the
+// encoding the first check released (once a crash).
+TEST(SimpDrivers, SimplifiedChecksInARowKeepTheirVerdicts)
+{
+  const char* model =
+      "MODULE main\nVAR a : boolean; e : boolean; b : 0..3; d : 0..3; w : unsigned word[3];\nIVAR j : 0..3;\n"
+      "DEFINE k := 1;\nASSIGN init(a) := e; next(a) := d < 3; init(b) := 2;\n"
+      "  next(b) := case (d < 3 | j = 2) : 2; TRUE : b; esac;\n"
+      "  init(w) := 0ud3_0; next(w) := case d < 2 : w + 0ud3_1; TRUE : 0ud3_0; esac;\n"
+      "INVAR e = (b = 2)\nINIT k = 0 & e = a\nINVAR !(w > 0ud3_5) | b != 1\nJUSTICE b = 0\n";
+  struct Check {
+    const char* formula;
+    PropType type;
+    std::vector<intptr_t> steps;
+  } const checks[] = {{"G !(w > 0ud3_1)", Prop_Ltl, {1, 0}},
+                      {"(k = 0 | a)", Prop_Invar, {}},
+                      {"(a & a) U (!(w > 0ud3_2))", Prop_Ltl, {1, 0}},
+                      {"G !(w > 0ud3_1)", Prop_Ltl, {1, 0}}};
+  ModelEnv m(model);
+  ASSERT_TRUE(m.ok) << m.take_err();
+  unset_counter_examples(OptsHandler_of(m.env));
+  for (const Check& c : checks) {
+    int expected = -1;
+    {
+      ModelEnv fresh(model);
+      ASSERT_TRUE(fresh.ok);
+      unset_counter_examples(OptsHandler_of(fresh.env));
+      expected = status(fresh, c.formula, c.type);
+    }
+    const int got = c.type == Prop_Invar ? status(m, c.formula, c.type) : simp_status(m, c.formula, c.steps);
+    EXPECT_EQ(got, expected) << c.formula;
+  }
+}
+
 // A property outside the database is logged in the user form and gets a
 // new property over the simplified table.
 TEST(SimpDrivers, SimplifiedPropertiesAreAddedToTheDatabase)
