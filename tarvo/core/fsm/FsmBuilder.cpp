@@ -128,7 +128,10 @@ void* lookup(hash_ptr cache, Match matches) {
 void* lookup_hier(FsmBuilder_ptr self, hash_ptr cache, FlatHierarchy_ptr h, Set_t vars) {
   node_ptr id = hierarchy_id(self, h);
   // Equal sections over another symbol table (a simplified or reduced
-  // model declares the same names anew) are another machine.
+  // model declares the same names anew) are another machine: the cached
+  // one names a table that may be gone, or have another table in its
+  // place (two simplified checks of the counter model in a row, with a
+  // symbol table made between them, crashed without this test).
   SymbTable_ptr st = FlatHierarchy_get_symb_table(h);
   return lookup(cache, [&](void* k, void*) {
     node_ptr key = (node_ptr)k;

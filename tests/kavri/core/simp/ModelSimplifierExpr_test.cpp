@@ -17,6 +17,7 @@
 #include "tarvo/core/utils/Olist.h"
 #include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/fsm/sexp/SexpFsm.h"
+#include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/ltl/ltl.h"
 #include "tarvo/core/mc/mc.h"
 #include "tarvo/core/node/MasterPrinter.h"
@@ -503,6 +504,23 @@ TEST(SimpDrivers, SimplifiedChecksInARowKeepTheirVerdicts)
     const int got = c.type == Prop_Invar ? status(m, c.formula, c.type) : simp_status(m, c.formula, c.steps);
     EXPECT_EQ(got, expected) << c.formula;
   }
+}
+
+// Simplified models of two checks in a row have equal sections over two
+// symbol tables; the first table is gone when the second check runs and
+// another table (made between the checks) may sit where it was. The
+// second check gets a machine over its own table, not the builder's cached
+// one over the released table.
+TEST(SimpDrivers, ChecksOnEqualSimplifiedModelsUseTheirOwnTables)
+{
+  ModelEnv m(kCounter);
+  ASSERT_TRUE(m.ok) << m.take_err();
+  unset_counter_examples(OptsHandler_of(m.env));
+  EXPECT_EQ(simp_status(m, "G (x < 4)", {1}), Prop_True);
+  SymbTable_ptr between = SymbTable_create(m.env);
+  EXPECT_EQ(simp_status(m, "G (x < 3)", {1}), Prop_False);
+  EXPECT_EQ(SymbTable_get_vars_num(between), 0);
+  SymbTable_destroy(between);
 }
 
 // A property outside the database is logged in the user form and gets a
