@@ -169,6 +169,15 @@ TEST_F(SexpFsmTest, BooleanMachineReversesFairnessAndRefusesInfiniteVariables) {
             std::string::npos);
   SexpFsm_destroy(s);
   Set_ReleaseSet(withn);
+  // n only in the transition expression, not among the machine's variables
+  FlatHierarchy_ptr hn = base();
+  FlatHierarchy_set_trans(hn, ExprMgr_iff(em, next_of(x), ExprMgr_equal(em, top("n"), t.num(0), st)));
+  s = SexpFsm_create(hn, FlatHierarchy_get_vars(hn));
+  EXPECT_NE(error_of([&] { FsmBuilder_create_bdd_fsm(builder, enc, s, TRANS_TYPE_MONOLITHIC); })
+                .find("Impossible to build a BDD FSM with infinite precision variables"),
+            std::string::npos);
+  SexpFsm_destroy(s);
+  FlatHierarchy_destroy(hn);
   FsmBuilder_destroy(builder);
   FlatHierarchy_destroy(h);
 }
