@@ -51,7 +51,11 @@ struct BddFsmCacheKey {
   // entry when the encoding goes, or a layer of the machine's variables
   // leaves it: a later encoding (or the same layers committed again) can
   // give the same cubes with the variables elsewhere, and a copy of this
-  // machine would then refer to a released encoding or to wrong variables.
+  // machine would then refer to a released encoding or to wrong variables
+  // (two simplified LTL checks after steps (1, 0) with an invariant check
+  // between them crashed; two layers removed and committed again in the
+  // other order gave a machine whose next-state relation moved the wrong
+  // variable).
   BddEnc_ptr enc;
 };
 
