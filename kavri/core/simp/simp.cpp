@@ -148,15 +148,7 @@ int Simp_check_ltlspec(TarvoEnv_ptr env, Prop_ptr prop, Olist_ptr steps)
   OrdGroups_ptr groups = order != nullptr ? enc_utils_parse_ordering_file(env, order, benc) : nullptr;
   BddEnc_ptr enc = BddEnc_create(st, benc, handler, groups);
   BaseEnc_commit_layer(BASE_ENC(enc), "model");
-  // A builder of its own, also for the checker's tableau machines while
-  // the checks run: builders cache machines, and none may outlive the
-  // encoding released below. With the environment's builder the second of
-  // two checks after steps (1, 0), with an invariant check between them,
-  // picked up a cached machine over the released encoding and crashed
-  // (the model of the test SimplifiedChecksInARowKeepTheirVerdicts).
-  FsmBuilder_ptr local = fsm == model ? builder : FsmBuilder_create(env);
-  if (local != builder) TarvoEnv_set_or_replace_value(env, ENV_FSM_BUILDER, local);
-  BddFsm_ptr bdd = FsmBuilder_create_bdd_fsm(local, enc, fsm, (TransType)partition);
+  BddFsm_ptr bdd = FsmBuilder_create_bdd_fsm(builder, enc, fsm, (TransType)partition);
   SexpFsm_ptr own_sexp = model;
   BddFsm_ptr own_bdd = TarvoEnv_has_value(env, ENV_BDD_FSM) ? (BddFsm_ptr)TarvoEnv_get_value(env, ENV_BDD_FSM) : nullptr;
 
@@ -180,10 +172,6 @@ int Simp_check_ltlspec(TarvoEnv_ptr env, Prop_ptr prop, Olist_ptr steps)
   }
 
   if (bdd != own_bdd) BddFsm_destroy(bdd);
-  if (local != builder) {
-    TarvoEnv_set_or_replace_value(env, ENV_FSM_BUILDER, builder);
-    FsmBuilder_destroy(local);
-  }
   BaseEnc_remove_layer(BASE_ENC(enc), "model");
   BaseEnc_remove_layer(BASE_ENC(benc), "model");
   BddEnc_destroy(enc);

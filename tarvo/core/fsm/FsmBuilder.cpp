@@ -40,12 +40,23 @@
 
 namespace {
 
-// Key of the BDD machine cache; the builder owns every part of it.
+// Key of the BDD machine cache; the builder owns every part of it but the
+// encoding, which it only watches.
 struct BddFsmCacheKey {
   SexpFsm_ptr fsm;  // a copy of the expression-level machine
   Set_t vars;       // a copy of the variable set
   TransType type;
   bdd_handle s, i, n;  // one reference to each cube
+  // The encoding the machine was built over. Its release hook drops the
+  // entry when the encoding goes, or a layer of the machine's variables
+  // leaves it: a later encoding (or the same layers committed again) can
+  // give the same cubes with the variables elsewhere, and a copy of this
+  // machine would then refer to a released encoding or to wrong variables
+  // (two simplified LTL checks after steps (1, 0) with an invariant check
+  // between them crashed; two layers removed and committed again in the
+  // other order gave a machine whose next-state relation moved the wrong
+  // variable).
+  BddEnc_ptr enc;
 };
 
 }  // namespace
@@ -72,7 +83,7 @@ node_ptr normalise(FsmBuilder_ptr self, node_ptr n) {
 
 node_ptr and_node(FsmBuilder_ptr self, node_ptr a, node_ptr b) { return NodeMgr_find_node(nodes_of(self), AND, a, b); }
 
-node_ptr hierarchy_id(FsmBuilder_ptr self, FlatHierarchy_ptr h) {
+node_ptr fsm_builder_compute_hierarchy_id(FsmBuilder_ptr self, FlatHierarchy_ptr h) {
   node_ptr id = and_node(self, FlatHierarchy_get_init(h), FlatHierarchy_get_assign(h));
   id = and_node(self, FlatHierarchy_get_invar(h), id);
   id = and_node(self, FlatHierarchy_get_trans(h), id);
@@ -82,7 +93,7 @@ node_ptr hierarchy_id(FsmBuilder_ptr self, FlatHierarchy_ptr h) {
   return normalise(self, id);
 }
 
-node_ptr sexp_fsm_id(FsmBuilder_ptr self, SexpFsm_ptr m) {
+node_ptr fsm_builder_compute_scalar_fsm_id(FsmBuilder_ptr self, SexpFsm_ptr m) {
   node_ptr id = and_node(self, SexpFsm_get_trans(m), SexpFsm_get_init(m));
   id = and_node(self, SexpFsm_get_invar(m), id);
   id = and_node(self, SexpFsm_get_input(m), id);
@@ -119,13 +130,17 @@ void* lookup(hash_ptr cache, Match matches) {
 }
 
 void* lookup_hier(FsmBuilder_ptr self, hash_ptr cache, FlatHierarchy_ptr h, Set_t vars) {
-  node_ptr id = hierarchy_id(self, h);
+  node_ptr id = fsm_builder_compute_hierarchy_id(self, h);
   // Equal sections over another symbol table (a simplified or reduced
-  // model declares the same names anew) are another machine.
+  // model declares the same names anew) are another machine: the cached
+  // one names a table that may be gone, or have another table in its
+  // place (two simplified checks of the counter model in a row, with a
+  // symbol table made between them, crashed without this test).
   SymbTable_ptr st = FlatHierarchy_get_symb_table(h);
   return lookup(cache, [&](void* k, void*) {
     node_ptr key = (node_ptr)k;
-    return FlatHierarchy_get_symb_table(key_hierarchy(key)) == st && hierarchy_id(self, key_hierarchy(key)) == id &&
+    return FlatHierarchy_get_symb_table(key_hierarchy(key)) == st &&
+           fsm_builder_compute_hierarchy_id(self, key_hierarchy(key)) == id &&
            Set_Equals(key_vars(key), vars);
   });
 }
@@ -134,7 +149,7 @@ node_ptr hier_key(FsmBuilder_ptr self, FlatHierarchy_ptr h, Set_t vars) {
   return NodeMgr_cons(nodes_of(self), (node_ptr)FlatHierarchy_copy(h), (node_ptr)Set_Copy(vars));
 }
 
-bool infinite_vars(SymbTable_ptr st, Set_t vars) {
+bool fsm_builder_set_contains_infinite_variables(SymbTable_ptr st, Set_t vars) {
   SET_FOREACH(vars, it) {
     SymbType_ptr t = SymbTable_get_symbol_type(st, (node_ptr)Set_GetMember(vars, it));
     if (t != nullptr && (SymbType_is_infinite_precision(t) || SymbType_is_wordarray(t) || SymbType_is_intarray(t))) {
@@ -145,7 +160,7 @@ bool infinite_vars(SymbTable_ptr st, Set_t vars) {
 }
 
 // Commits to the encoding every layer holding a machine variable.
-void check_bddenc(BddEnc_ptr enc, Set_t vars) {
+void fsm_builder_check_bddenc(BddEnc_ptr enc, Set_t vars) {
   SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(enc));
   SET_FOREACH(vars, it) {
     SymbLayer_ptr layer = SymbTable_variable_get_layer(st, (node_ptr)Set_GetMember(vars, it));
@@ -157,7 +172,7 @@ void check_bddenc(BddEnc_ptr enc, Set_t vars) {
 
 // The machine's variables ordered by the trans order file, or by the
 // encoding's variable order.
-Set_t order_vars_list(FsmBuilder_ptr self, BddEnc_ptr enc, SexpFsm_ptr m) {
+Set_t fsm_builder_order_vars_list(FsmBuilder_ptr self, BddEnc_ptr enc, SexpFsm_ptr m) {
   TarvoEnv_ptr env = env_of(self);
   OptsHandler_ptr opts = OptsHandler_of(env);
   Logger_ptr log = Logger_of(env);
@@ -205,7 +220,7 @@ struct Clusterizer {
   }
 
   // Left-to-right over the AND tree, iteratively (deep conjunctions).
-  void run(node_ptr top) {
+  void fsm_builder_clusterize_expr_aux(node_ptr top) {
     if (top == nullptr) return;
     OptsHandler_ptr opts = OptsHandler_of(env_of(self));
     Logger_ptr log = Logger_of(env_of(self));
@@ -255,7 +270,7 @@ struct Clusterizer {
   }
 };
 
-node_ptr remove_dupl(FsmBuilder_ptr self, node_ptr top) {
+node_ptr fsm_builder_remove_dupl(FsmBuilder_ptr self, node_ptr top) {
   // Post-order: a node already marked (or null) becomes TRUE.
   ExprMgr_ptr em = exprs_of(self);
   std::vector<std::pair<node_ptr, int>> work{{top, 0}};
@@ -286,20 +301,58 @@ node_ptr remove_dupl(FsmBuilder_ptr self, node_ptr top) {
   return results.back();
 }
 
+void drop_bdd_entry(BddFsmCacheKey* k, BddFsm_ptr value) {
+  DDMgr_ptr dd = BddEnc_get_dd_manager(k->enc);
+  Set_ReleaseSet(k->vars);
+  SexpFsm_destroy(k->fsm);
+  for (bdd_handle c : {k->s, k->i, k->n}) bdd_free(dd, c);
+  delete k;
+  BddFsm_destroy(value);
+}
+
+// The BDD cache entries over `enc`, with one of their variables in `layer`
+// when a layer is given.
+std::vector<BddFsmCacheKey*> bdd_entries_over(FsmBuilder_ptr self, BddEnc_ptr enc, SymbLayer_ptr layer) {
+  std::vector<BddFsmCacheKey*> found;
+  st_generator* gen = st_init_gen(self->bdd_fsm_cache);
+  void* key = nullptr;
+  void* value = nullptr;
+  while (st_gen(gen, &key, &value)) {
+    auto* k = (BddFsmCacheKey*)key;
+    if (k->enc != enc) continue;
+    bool depends = layer == nullptr;
+    for (Set_Iterator_t it = Set_GetFirstIter(k->vars); !depends && !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+      depends = SymbLayer_is_symbol_in_layer(layer, (node_ptr)Set_GetMember(k->vars, it));
+    }
+    if (depends) found.push_back(k);
+  }
+  st_free_gen(gen);
+  return found;
+}
+
+// Release hook of an encoding the builder cached machines over: the
+// entries that the release makes stale go, and the hook with the last of
+// them.
+void encoding_released(void* arg, BddEnc_ptr enc, SymbLayer_ptr layer) {
+  auto self = (FsmBuilder_ptr)arg;
+  for (BddFsmCacheKey* k : bdd_entries_over(self, enc, layer)) {
+    auto value = (BddFsm_ptr)remove_assoc(self->bdd_fsm_cache, k);
+    drop_bdd_entry(k, value);
+  }
+  if (bdd_entries_over(self, enc, nullptr).empty()) BddEnc_remove_release_hook(enc, encoding_released, self);
+}
+
 void fsm_builder_finalize(Object_ptr object, void*) {
   FsmBuilder_ptr self = (FsmBuilder_ptr)object;
-  DDMgr_ptr dd = (DDMgr_ptr)TarvoEnv_get_value(env_of(self), ENV_DD_MGR);
   NodeMgr_ptr nodes = nodes_of(self);
   st_generator* gen = st_init_gen(self->bdd_fsm_cache);
   void* key = nullptr;
   void* value = nullptr;
   while (st_gen(gen, &key, &value)) {
     auto* k = (BddFsmCacheKey*)key;
-    Set_ReleaseSet(k->vars);
-    SexpFsm_destroy(k->fsm);
-    for (bdd_handle c : {k->s, k->i, k->n}) bdd_free(dd, c);
-    delete k;
-    BddFsm_destroy((BddFsm_ptr)value);
+    // The encoding no longer tells a builder that is gone.
+    BddEnc_remove_release_hook(k->enc, encoding_released, self);
+    drop_bdd_entry(k, (BddFsm_ptr)value);
   }
   st_free_gen(gen);
   for (hash_ptr cache : {self->scalar_fsm_cache, self->bool_fsm_cache}) {
@@ -355,7 +408,7 @@ BoolSexpFsm_ptr FsmBuilder_create_boolean_sexp_fsm(FsmBuilder_ptr self, FlatHier
                                                    BddEnc_ptr enc, SymbLayer_ptr det_layer) {
   SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(enc));
   ErrorMgr_ptr errors = ErrorMgr_of(env_of(self));
-  if (infinite_vars(st, vars)) {
+  if (fsm_builder_set_contains_infinite_variables(st, vars)) {
     ErrorMgr_rpterr(errors, "Impossible to build a boolean FSM with infinite precision variables");
   }
   if (SymbTable_get_functions_num(st) > 0) {
@@ -378,7 +431,7 @@ BoolSexpFsm_ptr FsmBuilder_create_boolean_sexp_fsm(FsmBuilder_ptr self, FlatHier
 }
 
 BddFsm_ptr FsmBuilder_create_bdd_fsm(FsmBuilder_ptr self, BddEnc_ptr enc, SexpFsm_ptr m, TransType type) {
-  check_bddenc(enc, SexpFsm_get_vars(m));
+  fsm_builder_check_bddenc(enc, SexpFsm_get_vars(m));
   DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
   // The cubes are released also when an error unwinds the construction.
   struct Cubes {
@@ -398,18 +451,20 @@ BddFsm_ptr FsmBuilder_create_bdd_fsm_of_vars(FsmBuilder_ptr self, SexpFsm_ptr m,
   ErrorMgr_ptr errors = ErrorMgr_of(env);
   SymbTable_ptr st = SexpFsm_get_symb_table(m);
   Set_t vars = SexpFsm_get_vars(m);
-  if (infinite_vars(st, vars)) ErrorMgr_rpterr(errors, "Impossible to build a BDD FSM with infinite precision variables");
+  if (fsm_builder_set_contains_infinite_variables(st, vars)) {
+    ErrorMgr_rpterr(errors, "Impossible to build a BDD FSM with infinite precision variables");
+  }
   if (SymbTable_get_functions_num(st) > 0) {
     ErrorMgr_rpterr(errors, "Impossible to build a BDD FSM with uninterpreted functions");
   }
-  check_bddenc(enc, vars);
+  fsm_builder_check_bddenc(enc, vars);
   DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
 
-  node_ptr id = sexp_fsm_id(self, m);
+  node_ptr id = fsm_builder_compute_scalar_fsm_id(self, m);
   void* cached = lookup(self->bdd_fsm_cache, [&](void* key, void*) {
     auto* k = (BddFsmCacheKey*)key;
-    return sexp_fsm_id(self, k->fsm) == id && Set_Equals(k->vars, vars) && k->type == type && k->s == s &&
-           k->i == i && k->n == n;
+    return fsm_builder_compute_scalar_fsm_id(self, k->fsm) == id && Set_Equals(k->vars, vars) && k->type == type &&
+           k->s == s && k->i == i && k->n == n;
   });
   if (cached != nullptr) {
     log_cached(self, "FsmBuilder: Create bdd fsm -> Returning previously cached FSM\n");
@@ -417,14 +472,14 @@ BddFsm_ptr FsmBuilder_create_bdd_fsm_of_vars(FsmBuilder_ptr self, SexpFsm_ptr m,
   }
 
   ExprMgr_ptr em = exprs_of(self);
-  Set_t ordered = order_vars_list(self, enc, m);
+  Set_t ordered = fsm_builder_order_vars_list(self, enc, m);
   node_ptr trans = SexpFsm_get_trans(m);
   SET_FOREACH(ordered, it) {
     trans = ExprMgr_and_nil(em, trans, SexpFsm_get_var_trans(m, (node_ptr)Set_GetMember(ordered, it)));
   }
   Set_ReleaseSet(ordered);
   Set_t deps = Formula_GetDependencies(st, trans, nullptr);
-  const bool bad = infinite_vars(st, deps);
+  const bool bad = fsm_builder_set_contains_infinite_variables(st, deps);
   Set_ReleaseSet(deps);
   if (bad) ErrorMgr_rpterr(errors, "Impossible to build a BDD FSM with infinite precision variables");
 
@@ -452,7 +507,7 @@ BddFsm_ptr FsmBuilder_create_bdd_fsm_of_vars(FsmBuilder_ptr self, SexpFsm_ptr m,
   parts.clusters = ClusterList_create(dd);
   {
     Clusterizer c{self, enc, dd, parts.clusters};
-    c.run(trans);
+    c.fsm_builder_clusterize_expr_aux(trans);
   }
   parts.co = ClusterOptions_create(OptsHandler_of(env));
   {
@@ -492,19 +547,20 @@ BddFsm_ptr FsmBuilder_create_bdd_fsm_of_vars(FsmBuilder_ptr self, SexpFsm_ptr m,
   parts.justice = nullptr;
   parts.compassion = nullptr;
 
+  if (bdd_entries_over(self, enc, nullptr).empty()) BddEnc_add_release_hook(enc, encoding_released, self);
   insert_assoc(self->bdd_fsm_cache,
-               new BddFsmCacheKey{SexpFsm_copy(m), Set_Copy(vars), type, bdd_dup(s), bdd_dup(i), bdd_dup(n)},
+               new BddFsmCacheKey{SexpFsm_copy(m), Set_Copy(vars), type, bdd_dup(s), bdd_dup(i), bdd_dup(n), enc},
                BddFsm_copy(fsm));
   return fsm;
 }
 
 ClusterList_ptr FsmBuilder_clusterize_expr(FsmBuilder_ptr self, BddEnc_ptr enc, node_ptr expr) {
   clear_assoc(self->dup_hash);
-  node_ptr x = remove_dupl(self, expr);
+  node_ptr x = fsm_builder_remove_dupl(self, expr);
   clear_assoc(self->dup_hash);
   DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
   ClusterList_ptr list = ClusterList_create(dd);
   Clusterizer c{self, enc, dd, list};
-  c.run(x);
+  c.fsm_builder_clusterize_expr_aux(x);
   return list;
 }

@@ -724,12 +724,27 @@ void remove_layer_vars(BddEnc_ptr self, SymbLayer_ptr layer) {
   removals.apply();
 }
 
+// Runs every release hook with `layer` (null: the encoding goes). A hook
+// may remove hooks, so the list is walked over a copy, skipping those gone.
+void run_release_hooks(BddEnc_ptr self, SymbLayer_ptr layer) {
+  if (self->release_hooks.empty()) return;
+  const auto hooks = self->release_hooks;
+  for (const auto& h : hooks) {
+    const auto& now = self->release_hooks;
+    if (std::find(now.begin(), now.end(), h) == now.end()) continue;
+    h.first(h.second, self, layer);
+  }
+}
+
 void bdd_enc_remove_layer(BaseEnc_ptr base, const char* layer_name) {
   auto self = BDD_ENC(base);
   DdStopDeferral whole;
   SymbLayer_ptr layer = SymbTable_get_layer(self->symb_table, layer_name);
   const char* bool_name = BoolEnc_scalar_layer_to_bool_layer(self->bool_enc, layer_name);
   SymbLayer_ptr bool_layer = SymbTable_get_layer(self->symb_table, bool_name);
+  // What was built over the layer's variables goes while they are there.
+  if (layer != nullptr) run_release_hooks(self, layer);
+  if (bool_layer != nullptr) run_release_hooks(self, bool_layer);
   const bool logging = verbose(self) > 4;
   if (logging) Logger_inc_indent_size(logger_of(self));
   release_blocks(self, layer);
@@ -759,6 +774,7 @@ void bdd_enc_remove_layer(BaseEnc_ptr base, const char* layer_name) {
 
 void bdd_enc_finalize(Object_ptr object, void*) {
   auto self = BDD_ENC(object);
+  run_release_hooks(self, nullptr);
   BddEncCache_destroy(self->cache);
   DDMgr_ptr dd = self->dd;
   for (auto* list : {&self->input_minterm_vars, &self->state_minterm_vars, &self->next_minterm_vars, &self->frozen_minterm_vars,
@@ -843,6 +859,16 @@ BddEnc_ptr BddEnc_create(SymbTable_ptr symb_table, BoolEnc_ptr bool_enc, VarsHan
 }
 
 void BddEnc_destroy(BddEnc_ptr self) { Object_destroy(self, nullptr); }
+
+void BddEnc_add_release_hook(BddEnc_ptr self, BddEncReleaseHook hook, void* arg) {
+  self->release_hooks.emplace_back(hook, arg);
+}
+
+void BddEnc_remove_release_hook(BddEnc_ptr self, BddEncReleaseHook hook, void* arg) {
+  auto& hooks = self->release_hooks;
+  const auto it = std::find(hooks.begin(), hooks.end(), std::make_pair(hook, arg));
+  if (it != hooks.end()) hooks.erase(it);
+}
 VarsHandler_ptr BddEnc_get_dd_vars_handler(const BddEnc_ptr self) { return self->vars_handler; }
 DDMgr_ptr BddEnc_get_dd_manager(const BddEnc_ptr self) { return self->dd; }
 OrdGroups_ptr BddEnc_get_ord_groups(const BddEnc_ptr self) { return self->ord_groups; }

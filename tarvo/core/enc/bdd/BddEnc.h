@@ -63,6 +63,15 @@ bdd_handle BddEnc_eval_sign_bdd(BddEnc_ptr self, bdd_handle f, int sign);
 add_handle BddEnc_eval_sign_add(BddEnc_ptr self, add_handle f, int sign);
 void BddEnc_clean_evaluation_cache(BddEnc_ptr self);
 
+// Release hooks, for the holders of objects built over the encoding (the
+// machine builder's cache): each runs with the layer about to be removed,
+// before its variables go, and with a null layer when the encoding is
+// destroyed, before anything of it goes. A hook may remove itself or
+// another hook while it runs.
+typedef void (*BddEncReleaseHook)(void* arg, BddEnc_ptr enc, SymbLayer_ptr layer);
+void BddEnc_add_release_hook(BddEnc_ptr self, BddEncReleaseHook hook, void* arg);
+void BddEnc_remove_release_hook(BddEnc_ptr self, BddEncReleaseHook hook, void* arg);
+
 // Back to expressions: an if-then-else tree over the bits of the ADD's
 // variables; with a layer, sets of values become choices over fresh
 // boolean variables declared there (else a UNION of the values).

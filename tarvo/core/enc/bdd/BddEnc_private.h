@@ -69,6 +69,8 @@ struct BddEnc_TAG : BoolEncClient_TAG {
   bool constant_required = false;
   std::vector<struct BddEncPrintScope*> print_stack;  // open print scopes, newest last
   std::unordered_set<add_handle> failure_checked;
+  // Release hooks with their arguments, in the order they were added.
+  std::vector<std::pair<BddEncReleaseHook, void*>> release_hooks;
   // A copy owns the symbol table and boolean encoding made for it.
   SymbTable_ptr owned_table = nullptr;
   BoolEnc_ptr owned_bool_enc = nullptr;

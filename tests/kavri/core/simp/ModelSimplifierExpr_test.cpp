@@ -17,6 +17,7 @@
 #include "tarvo/core/utils/Olist.h"
 #include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/fsm/sexp/SexpFsm.h"
+#include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/ltl/ltl.h"
 #include "tarvo/core/mc/mc.h"
 #include "tarvo/core/node/MasterPrinter.h"
@@ -470,9 +471,9 @@ TEST(SimpDrivers, StepsAreLoggedInOrderAndUnknownStepsStop)
 }
 
 // Two checks after simplification and range reduction with an invariant
-// check between them, in one environment: the second one does not take the
-// tableau machines that the first one left with a builder over the
-// encoding it released.
+// check between them, in one environment and with its one machine builder:
+// the second check does not take a machine that the builder cached over the
+// encoding the first check released (once a crash).
 TEST(SimpDrivers, SimplifiedChecksInARowKeepTheirVerdicts)
 {
   const char* model =
@@ -481,21 +482,45 @@ TEST(SimpDrivers, SimplifiedChecksInARowKeepTheirVerdicts)
       "  next(b) := case (d < 3 | j = 2) : 2; TRUE : b; esac;\n"
       "  init(w) := 0ud3_0; next(w) := case d < 2 : w + 0ud3_1; TRUE : 0ud3_0; esac;\n"
       "INVAR e = (b = 2)\nINIT k = 0 & e = a\nINVAR !(w > 0ud3_5) | b != 1\nJUSTICE b = 0\n";
+  struct Check {
+    const char* formula;
+    PropType type;
+    std::vector<intptr_t> steps;
+  } const checks[] = {{"G !(w > 0ud3_1)", Prop_Ltl, {1, 0}},
+                      {"(k = 0 | a)", Prop_Invar, {}},
+                      {"(a & a) U (!(w > 0ud3_2))", Prop_Ltl, {1, 0}},
+                      {"G !(w > 0ud3_1)", Prop_Ltl, {1, 0}}};
   ModelEnv m(model);
   ASSERT_TRUE(m.ok) << m.take_err();
   unset_counter_examples(OptsHandler_of(m.env));
-  int expected[3];
-  {
-    ModelEnv fresh(model);
-    ASSERT_TRUE(fresh.ok);
-    unset_counter_examples(OptsHandler_of(fresh.env));
-    expected[0] = status(fresh, "G !(w > 0ud3_1)", Prop_Ltl);
-    expected[1] = status(fresh, "(k = 0 | a)", Prop_Invar);
-    expected[2] = status(fresh, "(a & a) U (!(w > 0ud3_2))", Prop_Ltl);
+  for (const Check& c : checks) {
+    int expected = -1;
+    {
+      ModelEnv fresh(model);
+      ASSERT_TRUE(fresh.ok);
+      unset_counter_examples(OptsHandler_of(fresh.env));
+      expected = status(fresh, c.formula, c.type);
+    }
+    const int got = c.type == Prop_Invar ? status(m, c.formula, c.type) : simp_status(m, c.formula, c.steps);
+    EXPECT_EQ(got, expected) << c.formula;
   }
-  EXPECT_EQ(simp_status(m, "G !(w > 0ud3_1)", {1, 0}), expected[0]);
-  EXPECT_EQ(status(m, "(k = 0 | a)", Prop_Invar), expected[1]);
-  EXPECT_EQ(simp_status(m, "(a & a) U (!(w > 0ud3_2))", {1, 0}), expected[2]);
+}
+
+// Simplified models of two checks in a row have equal sections over two
+// symbol tables; the first table is gone when the second check runs and
+// another table (made between the checks) may sit where it was. The
+// second check gets a machine over its own table, not the builder's cached
+// one over the released table.
+TEST(SimpDrivers, ChecksOnEqualSimplifiedModelsUseTheirOwnTables)
+{
+  ModelEnv m(kCounter);
+  ASSERT_TRUE(m.ok) << m.take_err();
+  unset_counter_examples(OptsHandler_of(m.env));
+  EXPECT_EQ(simp_status(m, "G (x < 4)", {1}), Prop_True);
+  SymbTable_ptr between = SymbTable_create(m.env);
+  EXPECT_EQ(simp_status(m, "G (x < 3)", {1}), Prop_False);
+  EXPECT_EQ(SymbTable_get_vars_num(between), 0);
+  SymbTable_destroy(between);
 }
 
 // A property outside the database is logged in the user form and gets a

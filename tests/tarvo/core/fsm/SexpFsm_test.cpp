@@ -8,6 +8,9 @@
 #include "tarvo/core/compile/FlatHierarchy.h"
 #include "tarvo/core/enc/bool/compileBEval.h"
 #include "tarvo/core/fsm/FsmBuilder.h"
+#include "tarvo/core/compile/symb_table/SymbLayer.h"
+#include "tarvo/core/compile/symb_table/SymbTable.h"
+#include "tarvo/core/enc/base/BaseEnc.h"
 #include "tarvo/core/fsm/bdd/BddFsm.h"
 #include "tarvo/core/fsm/bdd/FairnessList.h"
 #include "tarvo/core/trans/trans.h"
@@ -166,6 +169,15 @@ TEST_F(SexpFsmTest, BooleanMachineReversesFairnessAndRefusesInfiniteVariables) {
             std::string::npos);
   SexpFsm_destroy(s);
   Set_ReleaseSet(withn);
+  // n only in the transition expression, not among the machine's variables
+  FlatHierarchy_ptr hn = base();
+  FlatHierarchy_set_trans(hn, ExprMgr_iff(em, next_of(x), ExprMgr_equal(em, top("n"), t.num(0), st)));
+  s = SexpFsm_create(hn, FlatHierarchy_get_vars(hn));
+  EXPECT_NE(error_of([&] { FsmBuilder_create_bdd_fsm(builder, enc, s, TRANS_TYPE_MONOLITHIC); })
+                .find("Impossible to build a BDD FSM with infinite precision variables"),
+            std::string::npos);
+  SexpFsm_destroy(s);
+  FlatHierarchy_destroy(hn);
   FsmBuilder_destroy(builder);
   FlatHierarchy_destroy(h);
 }
@@ -226,6 +238,116 @@ TEST_F(SexpFsmTest, BuilderCachesAndClusters) {
   SexpFsm_destroy(s2);
   FsmBuilder_destroy(builder);
   FlatHierarchy_destroy(h);
+}
+
+// What the builder logs at verbose level 2 while `run` runs.
+template <typename F>
+std::string builder_log(TarvoEnv_ptr env, F&& run) {
+  OptsHandler_ptr opts = OptsHandler_of(env);
+  const int level = get_verbose_level(opts);
+  set_verbose_level(opts, 2);
+  OStream_ptr log = Logger_get_ostream(Logger_of(env));
+  FILE* old = OStream_reset_stream(log);
+  FILE* tmp = tmpfile();
+  OStream_set_stream(log, tmp);
+  run();
+  OStream_flush(log);
+  OStream_reset_stream(log);
+  OStream_set_stream(log, old);
+  set_verbose_level(opts, level);
+  rewind(tmp);
+  std::string said;
+  for (int ch; (ch = fgetc(tmp)) != EOF;) said += (char)ch;
+  fclose(tmp);
+  return said;
+}
+
+const char* const kCachedBdd = "FsmBuilder: Create bdd fsm -> Returning previously cached FSM\n";
+
+// A cached BDD machine goes with the encoding it was built over: a new
+// encoding that gets the released one's variables (and so the same cubes)
+// gets a machine of its own, not a copy over the released encoding. The
+// builder may go before or after the encodings it cached machines over.
+TEST_F(SexpFsmTest, CachedBddMachinesGoWithTheirEncoding) {
+  FlatHierarchy_ptr h = base();
+  FlatHierarchy_set_trans(h, ExprMgr_iff(em, next_of(x), ExprMgr_not(em, x)));
+  FsmBuilder_ptr builder = FsmBuilder_create(t.env);
+  SexpFsm_ptr s = FsmBuilder_create_scalar_sexp_fsm(builder, h, FlatHierarchy_get_vars(h));
+  auto* vh = (VarsHandler_ptr)TarvoEnv_get_value(t.env, ENV_DD_VARS_HANDLER);
+  auto encoding = [&] {
+    BddEnc_ptr e = BddEnc_create(st, benc, vh, nullptr);
+    BaseEnc_commit_layer(BASE_ENC(e), "model");
+    return e;
+  };
+  auto release = [&](BddEnc_ptr e) {
+    BaseEnc_remove_layer(BASE_ENC(e), "model");
+    BddEnc_destroy(e);
+  };
+  BddEnc_ptr first = encoding();
+  BddFsm_destroy(FsmBuilder_create_bdd_fsm(builder, first, s, TRANS_TYPE_THRESHOLD));
+  release(first);
+  BddEnc_ptr second = encoding();
+  BddFsm_ptr f = nullptr;
+  EXPECT_EQ(builder_log(t.env, [&] { f = FsmBuilder_create_bdd_fsm(builder, second, s, TRANS_TYPE_THRESHOLD); })
+                .find(kCachedBdd),
+            std::string::npos);
+  EXPECT_EQ(BddFsm_get_bdd_encoding(f), second);
+  BddFsm_destroy(f);
+  // Over a live encoding the cache still answers.
+  EXPECT_EQ(builder_log(t.env, [&] { f = FsmBuilder_create_bdd_fsm(builder, second, s, TRANS_TYPE_THRESHOLD); }),
+            kCachedBdd);
+  BddFsm_destroy(f);
+  release(second);
+  // Cached over the fixture's encoding, which outlives the builder.
+  BddFsm_destroy(FsmBuilder_create_bdd_fsm(builder, enc, s, TRANS_TYPE_THRESHOLD));
+  SexpFsm_destroy(s);
+  FsmBuilder_destroy(builder);
+  FlatHierarchy_destroy(h);
+}
+
+// A cached BDD machine also goes when a layer of its variables leaves its
+// encoding: layers committed again in another order swap their variables'
+// indices under the same cubes, and a cached machine would then speak of
+// the wrong variables (z1 toggling read as z2 toggling).
+TEST_F(SexpFsmTest, CachedBddMachinesGoWithTheLayersOfTheirVariables) {
+  SymbLayer_ptr la = SymbTable_create_layer(st, "za", SYMB_LAYER_POS_BOTTOM);
+  SymbLayer_ptr lb = SymbTable_create_layer(st, "zb", SYMB_LAYER_POS_BOTTOM);
+  node_ptr z1 = top("z1"), z2 = top("z2");
+  SymbLayer_declare_state_var(la, z1, boolean());
+  SymbLayer_declare_state_var(lb, z2, boolean());
+  for (const char* l : {"za", "zb"}) {
+    BaseEnc_commit_layer(BASE_ENC(benc), l);
+    BaseEnc_commit_layer(BASE_ENC(enc), l);
+  }
+  FlatHierarchy_ptr h = base();
+  FlatHierarchy_add_var(h, z1);
+  FlatHierarchy_add_var(h, z2);
+  FlatHierarchy_set_trans(h, ExprMgr_and(em, ExprMgr_iff(em, next_of(z1), ExprMgr_not(em, z1)),
+                                         ExprMgr_iff(em, next_of(z2), z2)));
+  FsmBuilder_ptr builder = FsmBuilder_create(t.env);
+  SexpFsm_ptr s = FsmBuilder_create_scalar_sexp_fsm(builder, h, FlatHierarchy_get_vars(h));
+  BddFsm_destroy(FsmBuilder_create_bdd_fsm(builder, enc, s, TRANS_TYPE_THRESHOLD));
+  const int before = BddEnc_get_var_index_from_name(enc, z1);
+  for (const char* l : {"za", "zb"}) BaseEnc_remove_layer(BASE_ENC(enc), l);
+  for (const char* l : {"zb", "za"}) BaseEnc_commit_layer(BASE_ENC(enc), l);
+  ASSERT_NE(BddEnc_get_var_index_from_name(enc, z1), before);
+  BddFsm_ptr f = nullptr;
+  EXPECT_EQ(builder_log(t.env, [&] { f = FsmBuilder_create_bdd_fsm(builder, enc, s, TRANS_TYPE_THRESHOLD); })
+                .find(kCachedBdd),
+            std::string::npos);
+  bdd_handle from = BddEnc_expr_to_bdd(enc, ExprMgr_and(em, z1, ExprMgr_not(em, z2)), nullptr);
+  bdd_handle want = BddEnc_expr_to_bdd(enc, ExprMgr_and(em, ExprMgr_not(em, z1), ExprMgr_not(em, z2)), nullptr);
+  bdd_handle image = BddFsm_get_forward_image(f, from);
+  EXPECT_EQ(image, want);
+  for (bdd_handle b : {from, want, image}) bdd_free(dd, b);
+  BddFsm_destroy(f);
+  SexpFsm_destroy(s);
+  FsmBuilder_destroy(builder);
+  FlatHierarchy_destroy(h);
+  for (const char* l : {"za", "zb"}) {
+    BaseEnc_remove_layer(BASE_ENC(enc), l);
+    BaseEnc_remove_layer(BASE_ENC(benc), l);
+  }
 }
 
 // The trans order file is a list of identifiers; a malformed one ends the
