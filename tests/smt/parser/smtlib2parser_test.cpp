@@ -156,6 +156,9 @@ TEST_F(ReaderFixture, ErrorTexts)
         {"(declare-sort Pair 2) (declare-fun g () (Pair Int))", "wrong number of parameters for sort Pair (line: 1)"},
         {"(define-sort MyInt () Int) (declare-fun g () (MyInt Bool))", "wrong number of parameters for sort MyInt (line: 1)"},
         {"(define-sort Set (X) (Array X Int)) (declare-fun g () X)", "undeclared sort X (line: 1)"},
+        // Each parameter of a declared sort is one placeholder sort: an absurd
+        // arity is refused instead of making billions of them.
+        {"(declare-sort Big 1000000000)", "arity of sort Big too large: 1000000000 (line: 1)"},
         // term builder and handlers (no line)
         {"(assert (+ x))", "ERROR: + takes at least 2 arguments (1 given)"},
         {"(assert (/ u))", "ERROR: / takes at least 2 arguments (1 given)"},
