@@ -373,7 +373,11 @@ void TheoryManager::do_assume(Lit l, bool filter)
 // their congruences merge classes there). Those equalities belong to the new
 // level: the hub holds them until every solver has opened it, so that no
 // receiver records them one level lower than their source keeps them and
-// uses them after the source dropped them.
+// uses them after the source dropped them (forwarding the level without
+// the hold, Combination.CongruenceFoundWhileOpeningALevelStaysAtThatLevel
+// keeps f(x) = f(y) after the backjump to level 0, and the array script of
+// ArrayScripts.EqualitiesFoundWhileOpeningALevelUnderABacktrackPoint read
+// a premise the trail did not hold).
 void TheoryManager::new_decision_level()
 {
     if (eq_propagator)

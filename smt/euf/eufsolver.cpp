@@ -100,6 +100,28 @@ struct ChunkPool {
 };
 
 struct Solver::NodePool : ChunkPool<EqNode, 9362> {};
+
+// One pending step of the explanation walk (see proof_walk).
+struct Solver::WalkFrame {
+    enum Stage : uint8_t {
+        START,
+        X_BEGIN,  // the chain from x up to c
+        X_DIRECT, // x's parent is c: resumed with its edge's proof
+        X_LOOP,   // resumed with the proof of the edge u -> parent
+        Y_BEGIN,  // the chain from c down to y
+        Y_DIRECT, // y's parent is c: resumed with the congruence c = y
+        Y_LOOP,   // resumed with the proof of the edge u -> parent
+        FINISH,
+        ARGS, // congruence: resumed with an argument's proof
+    };
+    bool congr;
+    Stage stage;
+    EqNode *x, *y, *c, *u, *l1, *l2;
+    uint64_t key;
+    EqTrans *chain;
+    EqProof *px, *py;
+    EqCongr *node;
+};
 struct Solver::CellPool : ChunkPool<DiseqCell, 43690> {};
 
 // --- undo stack ----------------------------------------------------------
@@ -1126,7 +1148,6 @@ void Solver::clear_explanation()
     reasons.clear();
     reason_order.clear();
     explain_cache.clear();
-    proof_cache.clear();
     congr_steps.clear();
     recorded_congruences.clear();
     recorded_transitivity.clear();
@@ -1178,83 +1199,6 @@ const Term_ *Solver::get_hyp(const EqNode *x, const EqNode *y) const
     return edge_atoms.find(term_pair_key(x->term, y->term));
 }
 
-// Collects the atoms behind x = y. Node pairs wait on an explicit stack;
-// each pair is explained once per explanation (transitivity pairs and
-// congruence pairs are cached apart, a congruence key has the top bit set).
-void Solver::explain(EqNode *x0, EqNode *y0)
-{
-    explain_stack.clear();
-    explain_stack.push_back(pending_eq{x0, y0});
-    while (!explain_stack.empty()) {
-        pending_eq e = explain_stack.back();
-        explain_stack.pop_back();
-        EqNode *x = e.a, *y = e.b;
-        if (x == y)
-            continue;
-        uint64_t k = x->id < y->id ? pair_key(x->id, y->id) : pair_key(y->id, x->id);
-        if (!explain_cache.insert(k).second)
-            continue;
-        EqNode *c = nca(x, y);
-        if (record_transitivity) {
-            // The edges in the order of the walks below, with the atoms
-            // the path recording looked up.
-            size_t k = record_path(x, c, y);
-            for (size_t i = 0; i < k; ++i) {
-                if (const Term_ *atom = path_hyps[i])
-                    add_reason(atom);
-                else
-                    explain_congr(path_nodes[i], path_nodes[i + 1]);
-            }
-            for (size_t i = path_nodes.size() - 1; i > k; --i) {
-                if (const Term_ *atom = path_hyps[i - 1])
-                    add_reason(atom);
-                else
-                    explain_congr(path_nodes[i], path_nodes[i - 1]);
-            }
-            continue;
-        }
-        for (EqNode *u = x; u != c; u = u->proof_parent)
-            explain_edge(u, u->proof_parent);
-        for (EqNode *u = y; u != c; u = u->proof_parent)
-            explain_edge(u, u->proof_parent);
-    }
-}
-
-void Solver::explain_edge(EqNode *u, EqNode *v)
-{
-    if (const Term_ *atom = get_hyp(u, v))
-        add_reason(atom);
-    else
-        explain_congr(u, v);
-}
-
-void Solver::explain_congr(EqNode *x, EqNode *y)
-{
-    uint64_t k = (x->id < y->id ? pair_key(x->id, y->id) : pair_key(y->id, x->id)) | (uint64_t(1) << 63);
-    if (!explain_cache.insert(k).second)
-        return;
-    congr_steps.push_back(x->id < y->id ? pending_eq{x, y} : pending_eq{y, x});
-    if (record_congruences) {
-        const Term_ *s = x->term, *t = y->term;
-        if (s->id > t->id)
-            std::swap(s, t);
-        recorded_congruences.emplace_back(s, t);
-        congr_without_reasons = reason_order.empty();
-    }
-    EqNode *l1 = x->right, *l2 = y->right;
-    while (l1 != &EqNode::nil_node && l2 != &EqNode::nil_node) {
-        EqNode *p = l1->left, *q = l2->left;
-        if (p->term != q->term) {
-            if (const Term_ *atom = get_hyp(p, q))
-                add_reason(atom);
-            else
-                explain_stack.push_back(pending_eq{p, q});
-        }
-        l1 = l1->right;
-        l2 = l2->right;
-    }
-}
-
 EqHyp *Solver::make_hyp_proof(const Term_ *atom)
 {
     if (is_eq_atom(atom))
@@ -1271,16 +1215,7 @@ EqProof *Solver::get_hyp_proof(EqNode *x, EqNode *y)
     return it->second;
 }
 
-// Either explanation mode: with proofs the proof walk builds the tree,
-// otherwise the iterative walk only collects atoms.
-EqProof *Solver::explain_pair(EqNode *x, EqNode *y)
-{
-    if (!proofs_enabled) {
-        explain(x, y);
-        return nullptr;
-    }
-    return explain_by_trans(x, y);
-}
+EqProof *Solver::explain_pair(EqNode *x, EqNode *y) { return explain_by_trans(x, y); }
 
 EqProof *Solver::explain_by_trans(EqNode *x, EqNode *y) { return proof_walk(false, x, y); }
 
@@ -1294,34 +1229,19 @@ EqProof *Solver::explain_by_congr(EqNode *x, EqNode *y) { return proof_walk(true
 // deep as the terms (f^n(a) = f^n(b) from a = b nests n congruences), so
 // the pending steps live on an explicit stack of frames, each resumed with
 // the proof its last sub-step returned. Every pair is proved once per
-// explanation (proof_cache), and atoms and congruence steps are recorded
-// in the order of a depth-first walk.
+// explanation (explain_cache), and atoms and congruence steps are recorded
+// in the order of a depth-first walk. Without proofs the same walk only
+// collects the atoms, so the congruence steps are recorded in the same
+// order either way.
 EqProof *Solver::proof_walk(bool congr, EqNode *x0, EqNode *y0)
 {
-    enum Stage : uint8_t {
-        START,
-        X_BEGIN,    // the chain from x up to c
-        X_DIRECT,   // x's parent is c: resumed with its edge's proof
-        X_LOOP,     // resumed with the proof of the edge u -> parent
-        Y_BEGIN,    // the chain from c down to y
-        Y_DIRECT,   // y's parent is c: resumed with the congruence c = y
-        Y_LOOP,     // resumed with the proof of the edge u -> parent
-        FINISH,
-        ARGS,       // congruence: resumed with an argument's proof
-    };
-    struct Frame {
-        bool congr;
-        Stage stage;
-        EqNode *x, *y, *c, *u, *l1, *l2;
-        uint64_t key;
-        EqTrans *chain;
-        EqProof *px, *py;
-        EqCongr *node;
-    };
+    using Frame = WalkFrame;
+    const bool build = proofs_enabled;
     auto frame = [](bool cg, EqNode *x, EqNode *y) {
-        return Frame{cg, START, x, y, nullptr, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr, nullptr};
+        return Frame{cg, Frame::START, x, y, nullptr, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr, nullptr};
     };
-    std::vector<Frame> stack;
+    std::vector<Frame> &stack = walk_stack;
+    stack.clear();
     stack.push_back(frame(congr, x0, y0));
     EqProof *ret = nullptr;
     // The proof of the edge u -> v into ret when an atom gives it (then
@@ -1330,7 +1250,7 @@ EqProof *Solver::proof_walk(bool congr, EqNode *x0, EqNode *y0)
     auto edge = [&](EqNode *u, EqNode *v) {
         if (const Term_ *atom = get_hyp(u, v)) {
             add_reason(atom);
-            ret = get_hyp_proof(u, v);
+            ret = build ? get_hyp_proof(u, v) : nullptr;
             return true;
         }
         stack.push_back(frame(true, u, v));
@@ -1339,11 +1259,12 @@ EqProof *Solver::proof_walk(bool congr, EqNode *x0, EqNode *y0)
     while (!stack.empty()) {
         size_t top = stack.size() - 1;
         Frame &f = stack[top];
-        if (f.stage == START) {
+        if (f.stage == Frame::START) {
             f.key = f.x->id < f.y->id ? pair_key(f.x->id, f.y->id) : pair_key(f.y->id, f.x->id);
-            auto hit = proof_cache.find(f.key);
-            if (hit != proof_cache.end()) {
-                hit->second->incref();
+            auto hit = explain_cache.find(f.key);
+            if (hit != explain_cache.end()) {
+                if (hit->second)
+                    hit->second->incref();
                 ret = hit->second;
                 stack.pop_back();
                 continue;
@@ -1357,10 +1278,10 @@ EqProof *Solver::proof_walk(bool congr, EqNode *x0, EqNode *y0)
                     recorded_congruences.emplace_back(s, t);
                     congr_without_reasons = reason_order.empty();
                 }
-                f.node = new EqCongr(f.x->term, f.y->term);
+                f.node = build ? new EqCongr(f.x->term, f.y->term) : nullptr;
                 f.l1 = f.x->right;
                 f.l2 = f.y->right;
-                f.stage = ARGS;
+                f.stage = Frame::ARGS;
                 ret = nullptr;
                 // The first pass of ARGS takes no returned proof.
                 f.u = nullptr;
@@ -1368,77 +1289,81 @@ EqProof *Solver::proof_walk(bool congr, EqNode *x0, EqNode *y0)
                 f.c = f.x == f.y ? f.x : nca(f.x, f.y);
                 if (record_transitivity && f.x != f.y)
                     record_path(f.x, f.c, f.y);
-                f.stage = X_BEGIN;
+                f.stage = Frame::X_BEGIN;
             }
             continue;
         }
         switch (f.stage) {
-        case X_BEGIN:
+        case Frame::X_BEGIN:
             if (f.x == f.c) {
-                f.stage = Y_BEGIN;
+                f.stage = Frame::Y_BEGIN;
             } else if (f.x->proof_parent == f.c) {
-                f.stage = X_DIRECT;
+                f.stage = Frame::X_DIRECT;
                 edge(f.x, f.c);
             } else {
-                f.chain = new EqTrans(f.x->term, f.c->term);
+                f.chain = build ? new EqTrans(f.x->term, f.c->term) : nullptr;
                 f.u = f.x;
-                f.stage = X_LOOP;
+                f.stage = Frame::X_LOOP;
                 edge(f.u, f.u->proof_parent);
             }
             continue;
-        case X_DIRECT:
+        case Frame::X_DIRECT:
             f.px = ret;
-            f.stage = Y_BEGIN;
+            f.stage = Frame::Y_BEGIN;
             continue;
-        case X_LOOP:
-            f.chain->steps.push_back(ret);
+        case Frame::X_LOOP:
+            if (f.chain)
+                f.chain->steps.push_back(ret);
             f.u = f.u->proof_parent;
             if (f.u == f.c) {
                 f.px = f.chain;
                 f.chain = nullptr;
-                f.stage = Y_BEGIN;
+                f.stage = Frame::Y_BEGIN;
             } else {
                 edge(f.u, f.u->proof_parent);
             }
             continue;
-        case Y_BEGIN:
+        case Frame::Y_BEGIN:
             if (f.y == f.c) {
-                f.stage = FINISH;
+                f.stage = Frame::FINISH;
             } else if (f.y->proof_parent == f.c) {
                 if (const Term_ *atom = get_hyp(f.y, f.c)) {
                     add_reason(atom);
-                    f.py = get_hyp_proof(f.c, f.y);
-                    f.stage = FINISH;
+                    f.py = build ? get_hyp_proof(f.c, f.y) : nullptr;
+                    f.stage = Frame::FINISH;
                 } else {
-                    f.stage = Y_DIRECT;
+                    f.stage = Frame::Y_DIRECT;
                     EqNode *c = f.c, *y = f.y;
                     stack.push_back(frame(true, c, y));
                 }
             } else {
-                f.chain = new EqTrans(f.c->term, f.y->term);
+                f.chain = build ? new EqTrans(f.c->term, f.y->term) : nullptr;
                 f.u = f.y;
-                f.stage = Y_LOOP;
+                f.stage = Frame::Y_LOOP;
                 edge(f.u, f.u->proof_parent);
             }
             continue;
-        case Y_DIRECT:
+        case Frame::Y_DIRECT:
             f.py = ret;
-            f.stage = FINISH;
+            f.stage = Frame::FINISH;
             continue;
-        case Y_LOOP:
-            f.chain->steps.push_front(ret);
+        case Frame::Y_LOOP:
+            if (f.chain)
+                f.chain->steps.push_front(ret);
             f.u = f.u->proof_parent;
             if (f.u == f.c) {
                 f.py = f.chain;
                 f.chain = nullptr;
-                f.stage = FINISH;
+                f.stage = Frame::FINISH;
             } else {
                 edge(f.u, f.u->proof_parent);
             }
             continue;
-        case FINISH: {
+        case Frame::FINISH: {
             EqProof *result;
-            if ((f.px != nullptr) != (f.py != nullptr)) {
+            if (!build) {
+                result = nullptr;
+            } else if ((f.px != nullptr) != (f.py != nullptr)) {
                 result = f.px ? f.px : f.py;
             } else {
                 auto *t = new EqTrans(f.x->term, f.y->term);
@@ -1448,15 +1373,16 @@ EqProof *Solver::proof_walk(bool congr, EqNode *x0, EqNode *y0)
                     t->steps.push_back(f.py);
                 result = t;
             }
-            proof_cache[f.key] = result;
+            explain_cache[f.key] = result;
             ret = result;
             stack.pop_back();
             continue;
         }
-        case ARGS: {
+        case Frame::ARGS: {
             // u marks that an argument's proof is being waited for.
             if (f.u) {
-                f.node->args.push_back(ret);
+                if (f.node)
+                    f.node->args.push_back(ret);
                 f.l1 = f.l1->right;
                 f.l2 = f.l2->right;
                 f.u = nullptr;
@@ -1468,7 +1394,7 @@ EqProof *Solver::proof_walk(bool congr, EqNode *x0, EqNode *y0)
                 if (p->term != q->term) {
                     if (const Term_ *atom = get_hyp(p, q)) {
                         add_reason(atom);
-                        a = get_hyp_proof(p, q);
+                        a = build ? get_hyp_proof(p, q) : nullptr;
                     } else {
                         f.u = p;
                         stack.push_back(frame(false, p, q));
@@ -1476,14 +1402,15 @@ EqProof *Solver::proof_walk(bool congr, EqNode *x0, EqNode *y0)
                         break;
                     }
                 }
-                f.node->args.push_back(a);
+                if (f.node)
+                    f.node->args.push_back(a);
                 f.l1 = f.l1->right;
                 f.l2 = f.l2->right;
             }
             if (pushed)
                 continue;
             Frame &g = stack[top];
-            proof_cache[g.key] = g.node;
+            explain_cache[g.key] = g.node;
             ret = g.node;
             stack.pop_back();
             continue;

@@ -333,12 +333,9 @@ private:
     int64_t symbol_key_of(const Term_ *t) const;
     EqNode *nca(EqNode *x, EqNode *y);
     void clear_explanation();
-    void explain(EqNode *x, EqNode *y);
-    void explain_edge(EqNode *u, EqNode *v);
     size_t record_path(EqNode *x, EqNode *c, EqNode *y);
-    void explain_congr(EqNode *x, EqNode *y);
-    // Proof-building explanation (used with proofs_enabled); the same
-    // reasons as explain, plus the tree.
+    // The explanation of x = y: collects its atoms and, with
+    // proofs_enabled, builds its proof tree (null otherwise).
     EqProof *explain_pair(EqNode *x, EqNode *y);
     EqProof *explain_by_trans(EqNode *x, EqNode *y);
     EqProof *explain_by_congr(EqNode *x, EqNode *y);
@@ -395,14 +392,17 @@ private:
     std::deque<Impl> implied;
     EqNode *true_node = nullptr;
     EqNode *false_node = nullptr;
-    hsh::HashSet<uint64_t> explain_cache;
+    // Node pair (smaller id first) -> its proof in the current explanation
+    // (null without proofs); holds no reference of its own.
+    hsh::HashMap<uint64_t, EqProof *> explain_cache;
     // The node pairs (smaller id first) the current explanation explained
     // by congruence.
     std::vector<pending_eq> congr_steps;
-    hsh::HashMap<uint64_t, EqProof *> proof_cache;
     hsh::HashMap<uint64_t, EqHyp *> hyp_proofs;
     std::vector<uintptr_t> toplevel_constraints;
-    std::vector<pending_eq> explain_stack;
+    // Pending steps of the explanation walk (kept to reuse its storage).
+    struct WalkFrame;
+    std::vector<WalkFrame> walk_stack;
     std::vector<EqNode *> path_nodes;
     std::vector<const Term_ *> path_hyps;
     bool retracting = false;

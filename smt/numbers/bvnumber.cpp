@@ -34,6 +34,10 @@ void BVNumber::pow2(unsigned long n, QNumber &out)
     out.set_mpz(QNumber::gmp_tmp.t[0]);
 }
 
+// A word holds bits up to 62 directly. Clearing a higher bit of a
+// non-negative word changes nothing; a negative word has every high bit
+// set, so clearing one goes through GMP like any other two's-complement
+// operation (set_bit(-1, 100, false) is -1 - 2^100, not -1).
 void BVNumber::set_bit(QNumber &x, unsigned long i, bool b)
 {
     long v;
@@ -86,6 +90,8 @@ void BVNumber::bit_right_shift(const QNumber &x, unsigned long n, QNumber &out)
         out.self_shrink();
         return;
     }
+    // floor(x / 2^n) of a negative word is -1 once every bit is shifted
+    // out (bit_right_shift(-5, 64) is -1), not 0.
     if (small_int(x, &v)) {
         out = n <= 63 ? (v >> n) : (v < 0 ? -1L : 0L);
         out.self_shrink();
@@ -96,6 +102,8 @@ void BVNumber::bit_right_shift(const QNumber &x, unsigned long n, QNumber &out)
     out.set_mpz(QNumber::gmp_tmp.t[0]);
 }
 
+// A negative x never fits w bits: it always becomes x mod 2^w, whatever
+// the width (trim(-1, 100) is 2^100 - 1; left alone it would stay -1).
 void BVNumber::trim(QNumber &x, unsigned long w)
 {
     long v;
@@ -156,6 +164,9 @@ bool shift_covers_width(const QNumber &s, unsigned long w, unsigned long *shift)
         *shift = static_cast<unsigned long>(v);
         return false;
     }
+    // A shift amount beyond a machine word covers every width a value can
+    // have in memory: the result is 0 at once, where shifting one bit at a
+    // time would take 2^63 steps (lshl(2^64 - 1, 1, 2^63)).
     return true;
 }
 

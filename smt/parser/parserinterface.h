@@ -7,11 +7,11 @@
 #pragma once
 
 #include "smt/utils/exception.h"
+#include "smt/utils/hashtable.h"
 #include "smt/utils/qnumber.h"
 
 #include <istream>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -75,7 +75,7 @@ public:
         unsigned long nparams = 0;
         ParametricType() {}
         ParametricType(class TermManager *m, const Type *t, unsigned long n) : mgr(m), templ(t), nparams(n) {}
-        const Type *instantiate(const std::unordered_map<const Type *, const Type *> &map) const;
+        const Type *instantiate(const hsh::HashMap<const Type *, const Type *> &map) const;
     };
 
     SmtLib2AbstractParser() { text_buffer[0] = 0; }

@@ -400,9 +400,9 @@ void SmtLib2Parser::define_sort(const std::string &name, const std::vector<const
         parametric_sorts_[name] = ParametricType(mgr_, body, 0);
         return;
     }
-    std::unordered_map<const Type *, const Type *> map;
+    hsh::HashMap<const Type *, const Type *> map;
     for (size_t i = 0; i < params.size(); ++i) {
-        map.emplace(params[i], placeholder(i + 1, true));
+        map.insert({params[i], placeholder(i + 1, true)});
     }
     ParametricType p(mgr_, ParametricType(mgr_, body, params.size()).instantiate(map), params.size());
     parametric_sorts_[name] = p;
@@ -470,9 +470,9 @@ const Type *SmtLib2Parser::make_parametric_sort(const std::string &name, const s
     if (p->second.nparams != args.size()) {
         raise(ParserInterface::error("wrong number of parameters for sort " + name));
     }
-    std::unordered_map<const Type *, const Type *> map;
+    hsh::HashMap<const Type *, const Type *> map;
     for (size_t i = 0; i < args.size(); ++i) {
-        map.emplace(placeholder(i + 1, false), args[i]);
+        map.insert({placeholder(i + 1, false), args[i]});
     }
     return p->second.instantiate(map);
 }
@@ -489,14 +489,14 @@ const Type *SmtLib2Parser::make_function_sort(const std::vector<const Type *> &s
 }
 
 const Type *SmtLib2AbstractParser::ParametricType::instantiate(
-    const std::unordered_map<const Type *, const Type *> &map) const
+    const hsh::HashMap<const Type *, const Type *> &map) const
 {
-    std::unordered_map<const Type *, const Type *> cache(map);
+    hsh::HashMap<const Type *, const Type *> cache(map);
     const Type *app = mgr->universe->get_application_type();
     std::vector<const Type *> stack{templ};
     while (!stack.empty()) {
         const Type *m = stack.back();
-        if (cache.count(m)) {
+        if (cache.find(m) != cache.end()) {
             stack.pop_back();
             continue;
         }
@@ -509,7 +509,7 @@ const Type *SmtLib2AbstractParser::ParametricType::instantiate(
         size_t first = is_fun ? 1 : 0;
         bool ready = true;
         for (size_t i = first; i < m->components.size(); ++i) {
-            if (!cache.count(m->components[i])) {
+            if (cache.find(m->components[i]) == cache.end()) {
                 stack.push_back(m->components[i]);
                 ready = false;
             }

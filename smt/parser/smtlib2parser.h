@@ -111,7 +111,8 @@ public:
     static void init_builtin_sorts(hsh::HashMap<std::string, const Type *> &table, TermManager *mgr);
 
     // Largest arity accepted by declare-sort: each parameter is one
-    // placeholder sort, so an absurd count would only exhaust memory.
+    // placeholder sort, so an absurd count would only exhaust memory
+    // ((declare-sort Big 1000000000) would make a billion sorts).
     static constexpr unsigned long max_sort_arity = 1u << 16;
 
 protected:

@@ -45,6 +45,8 @@ private:
     Term_ *alloc_node(uint64_t n);
     void free_node(Term_ *t, uint64_t n);
 
+    static_assert(alignof(Term_) <= MemoryPool<term_node_size(0)>::cell_alignment,
+                  "pool cells are word-aligned only");
     MemoryPool<term_node_size(0)> pool0_;
     MemoryPool<term_node_size(1)> pool1_;
     MemoryPool<term_node_size(2)> pool2_;

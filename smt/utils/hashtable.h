@@ -19,14 +19,20 @@ namespace trux {
 // Allocator of N-byte cells. Chunks are malloc'ed blocks of (cells per chunk)
 // cells preceded by one link word chaining the chunks; free cells are linked
 // through their first word. Cells go back to the free list one by one; chunks
-// are released only when the pool is destroyed.
+// are released only when the pool is destroyed. Cells start one word into a
+// malloc'ed block, so they are word-aligned: a cell type may need no more.
 template <size_t N>
 class MemoryPool {
     static_assert(N >= sizeof(void *), "a cell must hold a link word");
-    // The link word is padded so that cells keep the strictest alignment.
-    static constexpr size_t header = alignof(std::max_align_t);
+    static constexpr size_t header = sizeof(void *);
 
 public:
+    static constexpr size_t cell_alignment = sizeof(void *);
+
+    // A chunk size of 0 is taken as 1, and so is a chunk size that a growth
+    // factor below 1 truncates to 0: a chunk of no cells would hand out a
+    // cell it does not hold (MemoryPool<16>(1, 0.5f) failed on its second
+    // chunk).
     explicit MemoryPool(size_t chunk_cells = 16, float growth = 2.0f, size_t max_cells = 0)
         : next_cells_(chunk_cells ? chunk_cells : 1), growth_(growth), max_cells_(max_cells)
     {
@@ -165,6 +171,8 @@ public:
         Bucket *next;
         Value value;
     };
+    static_assert(alignof(Bucket) <= MemoryPool<sizeof(Bucket)>::cell_alignment,
+                  "pool cells are word-aligned only");
 
     class Iter {
     public:

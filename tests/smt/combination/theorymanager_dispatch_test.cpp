@@ -243,6 +243,22 @@ TEST_F(Dispatch, TablesGrowToDoubleOrNeeded)
     th->retract_atom(nullptr, 1000);
     EXPECT_EQ(th->num_var_entries(), 1000u);
     EXPECT_TRUE(th->interface_terms_changed_flag());
+    th->retract_atom(nullptr, 600);
+    EXPECT_EQ(th->num_var_entries(), 600u);
+    th->tell_atom(nullptr, 700);
+    EXPECT_EQ(th->num_var_entries(), 1200u);
+}
+
+TEST_F(Dispatch, InterfaceEqBatchSizeZeroMeansNoLimit)
+{
+    cfg.theory.interface_eq_batch_size = 0;
+    build();
+    EXPECT_EQ(th->get_interface_eq_batch_limit(), std::numeric_limits<uint64_t>::max());
+    th.reset();
+    dpll.reset();
+    cfg.theory.interface_eq_batch_size = 5;
+    build();
+    EXPECT_EQ(th->get_interface_eq_batch_limit(), 5u);
 }
 
 TEST_F(Dispatch, AssumeReachesOnlyAskingSolversAndStopsAtConflict)

@@ -398,6 +398,39 @@ TEST_F(EufFixture, ExplanationProofShapes)
     proof::release(p);
 }
 
+// Congruence steps are explained depth first, with or without proofs: the
+// steps of an argument pair come before those of the next argument pair,
+// and congr_without_reasons tells whether reasons were found before the
+// last step. For g(f(a), f(c)) = g(f(b), f(d)) from a = b and c = d the
+// steps are g, then f(a) f(b), then f(c) f(d), the last one taken after a = b.
+TEST_F(EufFixture, CongruenceStepsAreRecordedDepthFirst)
+{
+    for (bool proofs : {false, true}) {
+        SCOPED_TRACE(proofs);
+        Solver s(tm);
+        s.proofs_enabled = proofs;
+        s.record_congruences = true;
+        const Term_ *eab = tm.make_equal(a, b), *ecd = tm.make_equal(cc, d);
+        const Term_ *l = G(F(a), F(cc)), *r = G(F(b), F(d));
+        for (const Term_ *t : {eab, ecd, l, r})
+            s.tell_atom(t);
+        s.push_constraint(eab, true);
+        s.push_constraint(ecd, true);
+        ASSERT_EQ(s.get_representative(l), s.get_representative(r));
+        std::vector<const Term_ *> why;
+        euf::EqProof *p = s.get_congruence_reason(l, r, why);
+        auto ordered = [](const Term_ *x, const Term_ *y) {
+            return x->id < y->id ? std::make_pair(x, y) : std::make_pair(y, x);
+        };
+        EXPECT_EQ(s.recorded_congruences,
+                  (std::vector<std::pair<const Term_ *, const Term_ *>>{
+                      ordered(l, r), ordered(F(a), F(b)), ordered(F(cc), F(d))}));
+        EXPECT_FALSE(s.congr_without_reasons);
+        EXPECT_EQ(std::set<const Term_ *>(why.begin(), why.end()), (std::set<const Term_ *>{eab, ecd}));
+        proof::release(p);
+    }
+}
+
 // A predicate implied false is explained by the conflict its assertion as
 // true would make, without the predicate itself.
 TEST_F(EufFixture, ImpliedFalsePredicateIsExplainedWithoutItself)

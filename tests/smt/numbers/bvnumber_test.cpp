@@ -181,3 +181,24 @@ TEST(BVNumber, EdgeCases)
     EXPECT_EQ(0u, BVNumber::count_leading_zeros(QNumber(1L << 30), 24));
     EXPECT_EQ(0u, BVNumber::count_leading_zeros(Q(pow2(100)), 24));
 }
+
+// Negative operands keep two's-complement semantics on unbounded integers,
+// and a shift amount beyond a machine word ends at once.
+TEST(BVNumber, NegativeOperandsAndHugeShifts)
+{
+    QNumber x(-1L);
+    BVNumber::set_bit(x, 100, false);
+    EXPECT_TRUE(same(-1 - pow2(100), x));
+    EXPECT_TRUE(same(-1, BVNumber::bit_right_shift(QNumber(-5L), 64)));
+    QNumber t(-1L);
+    BVNumber::trim(t, 100);
+    EXPECT_TRUE(same(pow2(100) - 1, t));
+    QNumber t2(-3L);
+    BVNumber::trim(t2, 63);
+    EXPECT_TRUE(same(pow2(63) - 3, t2));
+    QNumber r;
+    BVNumber::lshl(~0UL, QNumber(1L), Q(pow2(63)), r);
+    EXPECT_TRUE(same(0, r));
+    BVNumber::lshr(~0UL, QNumber(1L), Q(pow2(63)), r);
+    EXPECT_TRUE(same(0, r));
+}

@@ -156,6 +156,9 @@ TEST_F(ReaderFixture, ErrorTexts)
         {"(declare-sort Pair 2) (declare-fun g () (Pair Int))", "wrong number of parameters for sort Pair (line: 1)"},
         {"(define-sort MyInt () Int) (declare-fun g () (MyInt Bool))", "wrong number of parameters for sort MyInt (line: 1)"},
         {"(define-sort Set (X) (Array X Int)) (declare-fun g () X)", "undeclared sort X (line: 1)"},
+        // Each parameter of a declared sort is one placeholder sort: an absurd
+        // arity is refused instead of making billions of them.
+        {"(declare-sort Big 1000000000)", "arity of sort Big too large: 1000000000 (line: 1)"},
         // term builder and handlers (no line)
         {"(assert (+ x))", "ERROR: + takes at least 2 arguments (1 given)"},
         {"(assert (/ u))", "ERROR: / takes at least 2 arguments (1 given)"},
@@ -267,12 +270,31 @@ TEST_F(ReaderFixture, FloatingPointLiteralsAndConversions)
 TEST_F(ReaderFixture, Sorts)
 {
     EXPECT_EQ(reader.make_sort("Float32"), reader.make_sort("FloatingPoint", {8, 24}));
+    // The built-in names; significand widths leave out the hidden bit.
+    const std::pair<const char *, const Type *> builtin[] = {
+        {"Bool", mgr.bool_type},
+        {"Int", mgr.int_type},
+        {"Real", mgr.real_type},
+        {"RoundingMode", mgr.get_fprounding_type()},
+        {"Float16", mgr.get_fp_type(5, 10)},
+        {"Float32", mgr.get_fp_type(8, 23)},
+        {"Float64", mgr.get_fp_type(11, 52)},
+        {"Float128", mgr.get_fp_type(15, 112)},
+    };
+    for (const auto &b : builtin)
+        EXPECT_EQ(reader.make_sort(b.first), b.second) << b.first;
+    EXPECT_EQ(reader.make_function_sort({mgr.int_type, mgr.real_type, mgr.bool_type}),
+              mgr.get_function_type({mgr.int_type, mgr.real_type}, mgr.bool_type));
     EXPECT_EQ(reader.make_sort("BitVec", {32}), mgr.get_bv_type(32));
     std::istringstream in("(declare-sort Pair 2) (define-sort Set (X) (Array X Int)) (define-sort MyInt () Int)"
                           "(declare-sort S 0) (define-sort S () Int)");
     reader.parse(in);
     const Type *p1 = reader.make_parametric_sort("Pair", {mgr.int_type, mgr.real_type});
     EXPECT_EQ(p1, reader.make_parametric_sort("Pair", {mgr.int_type, mgr.real_type}));
+    ASSERT_EQ(p1->components.size(), 3u);
+    EXPECT_EQ(p1->components[0], mgr.get_simple_type("Pair", true));
+    EXPECT_EQ(p1->components[1], mgr.int_type);
+    EXPECT_EQ(p1->components[2], mgr.real_type);
     EXPECT_EQ(reader.make_parametric_sort("Set", {mgr.int_type}), mgr.get_array_type(mgr.int_type, mgr.int_type));
     EXPECT_EQ(reader.make_sort("MyInt"), mgr.int_type);
     EXPECT_EQ(reader.make_sort("S"), mgr.int_type);

@@ -157,6 +157,29 @@ TEST(MemoryPool, ChunksGrowAndCellsAreReused)
     EXPECT_EQ(pool.allocate(), c);
 }
 
+// A chunk is one link word followed by its cells, threaded in address order.
+TEST(MemoryPool, CellsFollowOneLinkWordInAddressOrder)
+{
+    trux::MemoryPool<24> pool(4, 2.0f, 0);
+    char *first = static_cast<char *>(pool.allocate());
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(first) % alignof(std::max_align_t), sizeof(void *));
+    for (int i = 1; i < 4; ++i) EXPECT_EQ(static_cast<char *>(pool.allocate()), first + 24 * i);
+}
+
+// A growth factor below 1 truncates the chunk size to 0; the pool keeps one
+// cell per chunk instead of threading an empty chunk.
+TEST(MemoryPool, GrowthBelowOneKeepsOneCellPerChunk)
+{
+    trux::MemoryPool<16> pool(1, 0.5f, 0);
+    std::vector<void *> cells;
+    for (int i = 0; i < 4; ++i) cells.push_back(pool.allocate());
+    EXPECT_EQ(pool.next_chunk_cells(), 1u);
+    for (int i = 0; i < 4; ++i)
+        for (int j = i + 1; j < 4; ++j) EXPECT_NE(cells[i], cells[j]);
+    trux::MemoryPool<16> empty(0, 2.0f, 0);
+    EXPECT_NE(empty.allocate(), nullptr);
+}
+
 TEST(HashMultiSet, CountsOccurrencesAndIteratesDistinctKeys)
 {
     trux::HashMultiSet<int> ms;
