@@ -922,6 +922,24 @@ TEST_F(DepsTest, FaultTreeFromCutSets)
   SaCutCmpData user{env, task};
   sa_sort_cutsets(list, &user);
   EXPECT_EQ(list, (SaCutSetList{{f2}, {f3}, {f1, f3}}));
+  // The whole step says what it does from verbose level 2 on: the log
+  // names the ordering and the latent split, the output closes each.
+  for (int level : {1, 2}) {
+    set_verbose_level(OptsHandler_of(env), level);
+    m.take_out();
+    m.take_err();
+    t = nullptr;
+    ::testing::internal::CaptureStderr();
+    generate_fault_tree(env, OptsHandler_of(env), task, {{f1}}, f1, false, nullptr, true, StreamMgr_of(env), &t);
+    const std::string log = ::testing::internal::GetCapturedStderr() + m.take_err();
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(ft_get_type(t), (unsigned)FT_TYPE_OR);
+    ft_free(&t);
+    const std::string out = m.take_out();
+    EXPECT_EQ(out, level > 1 ? "done!\ndone!\n" : "") << level;
+    EXPECT_EQ(log, level > 1 ? "\nOrdering fault tree ...\nSplitting cases for latent failures ..." : "") << level;
+  }
+  set_verbose_level(OptsHandler_of(env), 0);
   Veltrum_task_free(task);
   delete task;
 }
