@@ -179,8 +179,6 @@ bool applies_function(node_ptr e)
   return false;
 }
 
-bool is_disjunction(int t) { return t == OR || t == XOR || t == XNOR || t == IFF; }
-
 const char* const kDisjunctiveFlow =
     "Disjunctive FLOW formulas are not supported: give each mode its flow under its condition (condition -> "
     "flow).\n";
@@ -197,6 +195,8 @@ void flow_check(Check& c, node_ptr conjunct, node_ptr ctx, bool explicit_flow)
       if (applies_function(Compile_FlattenSexpExpandDefine(c.st, cdr(e), ctx)))
         fail(c, line, "Unexpected uninterpreted function in the right-hand side of a FLOW formula.\n");
     }
+    // A disjunction is no flow: which disjunct holds is not a dynamics.
+    if (node_get_type(e) == OR) fail(c, line, kDisjunctiveFlow);
     if (node_get_type(e) == IMPLIES) {
       state_formula(c, car(e), ctx);
       if (mentions_continuous(c, car(e), ctx))
@@ -209,19 +209,18 @@ void flow_check(Check& c, node_ptr conjunct, node_ptr ctx, bool explicit_flow)
         fail(c, line, "Unexpected continuous variable in the right-hand side of a FLOW formula.\n");
       e = cdr(branch);
     }
-    // A disjunction is no flow: which disjunct holds is not a dynamics (the
-    // derivative check refuses one nested inside an implicit flow).
-    if (is_disjunction(node_get_type(e))) fail(c, line, kDisjunctiveFlow);
-    // Inside a mode of an explicit flow (its defines read) a disjunction is
+    // A disjunction inside a mode of an explicit flow (its defines read) is
     // refused too: the mode analysis has no reading for one and ends the
-    // program on it.
+    // program on it ("reached invalid code"), e.g. on
+    //   EXPLICIT_FLOW b -> (next(level) = level + 1 & (next(r) = r | next(r) = 1))
+    // Inside an implicit flow the derivative check refuses one as non-convex.
     if (explicit_flow) {
       std::vector<node_ptr> parts;
       DravinExprIter_ptr pi = DravinExprIter_create(Compile_FlattenSexpExpandDefine(c.st, e, ctx));
       for (; !DravinExprIter_is_empty(pi); DravinExprIter_next(pi)) parts.push_back(DravinExprIter_get_expr(pi));
       DravinExprIter_destroy(pi);
       for (node_ptr part : parts)
-        if (is_disjunction(node_get_type(part))) fail(c, line, kDisjunctiveFlow);
+        if (node_get_type(part) == OR) fail(c, line, kDisjunctiveFlow);
     }
     if (explicit_flow) no_der_in_next(c, e, ctx, node_get_lineno(e));
     else derivative_check(c, e, ctx);

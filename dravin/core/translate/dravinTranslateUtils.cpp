@@ -73,11 +73,12 @@ node_ptr dravin_translate_utils_copy_assign_list(TarvoEnv_ptr src, TarvoEnv_ptr 
   std::vector<node_ptr> assigns;
   for (node_ptr l = section; l != nullptr; l = cdr(l))
     if (car(l) != nullptr) collect_assigns(cdr(car(l)), assigns);
+  // The copy function sees the assignments in source order.
+  std::vector<node_ptr> copies;
+  for (node_ptr a : assigns) copies.push_back(copy(dst, port(src, dst, car(a)), port(src, dst, cdr(a)), data));
   node_ptr body = nullptr;
-  for (auto it = assigns.rbegin(); it != assigns.rend(); ++it) {
-    node_ptr a = copy(dst, port(src, dst, car(*it)), port(src, dst, cdr(*it)), data);
-    body = body == nullptr ? a : NodeMgr_find_node(nodes, AND, a, body);
-  }
+  for (auto it = copies.rbegin(); it != copies.rend(); ++it)
+    body = body == nullptr ? *it : NodeMgr_find_node(nodes, AND, *it, body);
   return NodeMgr_cons(nodes, NodeMgr_cons(nodes, nullptr, body), nullptr);
 }
 
@@ -109,8 +110,8 @@ void dravin_translate_utils_map_events(TarvoEnv_ptr src, TarvoEnv_ptr dst, Dravi
   for (DravinNetworkIter it = DravinNetworkIter_get_first(network, DRAVIN_NET_ITER_NAMED);
        !DravinNetworkIter_is_end(it); DravinNetworkIter_get_next(&it)) {
     node_ptr name = DravinNetworkProcess_get_name(DravinNetworkIter_get_proc(it));
-    node_ptr src_var = CompileFlatten_concat_contexts(src, name, src_symbol);
-    node_ptr dst_var = CompileFlatten_concat_contexts(dst, port(src, dst, name), dst_event_symbol);
+    node_ptr src_var = dravin_utils_get_event_var_from_symbol(src, name, src_symbol);
+    node_ptr dst_var = dravin_utils_get_event_var_from_symbol(dst, port(src, dst, name), dst_event_symbol);
     DravinTranslateMap_add_symb_bijection(map, src_var, dst_var);
   }
 }
@@ -194,6 +195,7 @@ void dravin_translate_utils_copy_sync(TarvoEnv_ptr src, TarvoEnv_ptr dst, Dravin
   for (DravinSyncIter it = DravinSyncIter_get_first(src_net, DRAVIN_SYNC_ITER_ALL); !DravinSyncIter_is_end(it);
        it = DravinSyncIter_get_next(it)) {
     node_ptr s = DravinSyncIter_get_sync(it);
+    if (node_get_type(s) != DRAVIN_SYNC && node_get_type(s) != DRAVIN_WEAK) UTILS_UNREACHABLE();
     node_ptr p1 = port(src, dst, dravin_expr_sync_get_p1_name(s));
     node_ptr p2 = port(src, dst, dravin_expr_sync_get_p2_name(s));
     node_ptr cond = port(src, dst, dravin_expr_sync_get_condition(s));
@@ -270,8 +272,7 @@ FlatHierarchy_ptr dravin_translate_utils_copy_hierarchy(TarvoEnv_ptr src, TarvoE
   auto t = [&](node_ptr e) { return e == nullptr ? ExprMgr_true(exprs) : e; };
   node_ptr I, N = nullptr, T;
   if (P != nullptr) {
-    node_ptr S = NodeMgr_find_node(nodes_of(dst), EQUAL, CompileFlatten_concat_contexts(dst, P, event_symbol),
-                                   dravin_utils_get_stutter_event_value(dst));
+    node_ptr S = dravin_utils_get_event_eq(dst, P, event_symbol, dravin_utils_get_stutter_event_value(dst));
     I = ExprMgr_and(exprs, t(init), t(invar));
     node_ptr moving = ExprMgr_and(exprs, t(trans), ExprMgr_and(exprs, t(invar), ExprMgr_next(exprs, t(invar), dst_st)));
     T = ExprMgr_and(exprs, ExprMgr_implies(exprs, S, dravin_translate_utils_frame_conditions(dst, V)),

@@ -94,6 +94,17 @@ std::string event_lit(const Gen& g, const std::string& prefix, FeLibElem_ptr eve
   return prefix + "#" + name;
 }
 
+// The enumeration type of the values in written order (the list of a
+// SCALAR type holds them last first, as the model reader builds it). The
+// values are identifiers as they are: a name the type reader would not take
+// still makes a type.
+node_ptr enum_type(const Gen& g, const std::vector<node_ptr>& values)
+{
+  node_ptr list = nullptr;
+  for (node_ptr v : values) list = NodeMgr_cons(g.nodes, v, list);
+  return NodeMgr_new_node(g.nodes, SCALAR, list, nullptr);
+}
+
 std::string printed_module_name(const Gen& g, HrcNode_ptr h) { return g.printed(HrcNode_get_name(h)); }
 
 node_ptr type_of_text(TarvoEnv_ptr env, const std::string& text)
@@ -112,7 +123,10 @@ node_ptr affected_type(const Gen& g, HrcNode_ptr nominal, FeOutputRecord* out)
   HrcNode_ptr where = nominal;
   node_ptr decl = HrcNode_find_var_all(where, name);
   if (decl == nullptr && node_get_type(name) == DOT && car(name) != nullptr) {
-    // A symbol of a sub-instance was renamed inside that instance.
+    // A symbol of a sub-instance was renamed inside that instance: looked
+    // up in the extended node alone, an output that binds sub.x with no
+    // type ends the program as "AF not found" (the renaming itself accepts
+    // such a binding).
     HrcNode_ptr sub = HrcNode_find_hrc_node_by_instance_name(nominal, car(name));
     if (sub != nullptr) {
       where = sub;
@@ -193,8 +207,7 @@ void fe_trans_get_data(TarvoEnv_ptr env, FeFmRecord* fm, const FeModeRecord* mod
 
 void fe_hrc_add_raw_code(TarvoEnv_ptr env, NodeMgr_ptr nodes, HrcNode_ptr module, const char* raw)
 {
-  const char* dir = getenv("TEMPDIR") != nullptr ? getenv("TEMPDIR") : "/tmp";
-  char* path = Utils_get_temp_filename_in_dir(dir, "fe_raw_XXXXXX");
+  char* path = Utils_get_temp_filename_in_dir(nullptr, "fe_raw_XXXXXX");
   if (path == nullptr) return;
   FILE* f = fopen(path, "w");
   if (f == nullptr) {
@@ -203,7 +216,9 @@ void fe_hrc_add_raw_code(TarvoEnv_ptr env, NodeMgr_ptr nodes, HrcNode_ptr module
     return;
   }
   fprintf(f, "MODULE Fe_RawCode\n%s", raw);
-  // Code that did not reach the scratch file whole is not read back.
+  // Code that did not reach the scratch file whole is not read back: a
+  // prefix of it would parse and join the module with the rest lost (raw
+  // code longer than the file-size limit, or than the room on the disk).
   if (!OutFile_close_checked(f)) {
     StreamMgr_print_error(StreamMgr_of(env), "Error: could not write file %s\n", path);
     unlink(path);
@@ -249,10 +264,11 @@ HrcNode_ptr Fe_generate_FM(TarvoEnv_ptr env, UStringMgr_ptr strings, HrcNode_ptr
   node_ptr mode_var = g.id("mode");
   node_ptr nominal_val = g.id("NOMINAL");
   {
-    std::string values;
-    for (auto it = fm->modes.rbegin(); it != fm->modes.rend(); ++it) values += std::string(fe_text(it->name)) + "#FAULT, ";
-    values += "NOMINAL";
-    HrcNode_add_state_variable(fmm, g.pair(mode_var, type_of_text(env, "{" + values + "}")));
+    std::vector<node_ptr> values;
+    for (auto it = fm->modes.rbegin(); it != fm->modes.rend(); ++it)
+      values.push_back(g.id(std::string(fe_text(it->name)) + "#FAULT"));
+    values.push_back(nominal_val);
+    HrcNode_add_state_variable(fmm, g.pair(mode_var, enum_type(g, values)));
     HrcNode_add_init_expr(fmm, g.eq(mode_var, nominal_val));
   }
 
@@ -271,10 +287,10 @@ HrcNode_ptr Fe_generate_FM(TarvoEnv_ptr env, UStringMgr_ptr strings, HrcNode_ptr
   node_ptr event_var = g.id("event");
   node_ptr no_event = g.id(event_lit(g, "_", nullptr));
   {
-    std::string values;
-    for (auto it = lits.rbegin(); it != lits.rend(); ++it) values += *it + ", ";
-    values += event_lit(g, "_", nullptr);
-    HrcNode_add_input_variable(fmm, g.pair(event_var, type_of_text(env, "{" + values + "}")));
+    std::vector<node_ptr> values;
+    for (auto it = lits.rbegin(); it != lits.rend(); ++it) values.push_back(g.id(*it));
+    values.push_back(no_event);
+    HrcNode_add_input_variable(fmm, g.pair(event_var, enum_type(g, values)));
   }
   for (FeConnEntry* e : connected) {
     std::vector<node_ptr> t;
@@ -421,7 +437,11 @@ HrcNode_ptr Fe_generate_FM(TarvoEnv_ptr env, UStringMgr_ptr strings, HrcNode_ptr
   // The mode transition relation: in a step without event the mode may stay;
   // each transition whose trigger and guard hold may be taken. The choice
   // is free: a transition without trigger (a spontaneous fault) may happen
-  // and need not, and one mode does not shadow the next.
+  // and need not, and one mode does not shadow the next. Read as a chain of
+  // if-then-else, the first enabled transition is forced: with two modes of
+  // one fault model that both start without trigger (a stuck_at_0 and an
+  // inverted mode of a sensor), the fault strikes at the first step and the
+  // other mode can never happen, so its cut sets are lost.
   node_ptr D = g.find(AND, g.eq(g.next(mode_var), mode_var), g.id("NoEvent"));
   std::map<node_ptr, node_ptr> enabled;
   std::map<node_ptr, node_ptr> cando;

@@ -89,16 +89,19 @@ FaultTree_ptr cutsets_to_fault_tree(TarvoEnv_ptr env, VeltrumTaskInfo* task, con
       VeltrumCcInfo* cc = Veltrum_get_ccinfo_from_fm(task, mode);
       if (cc != nullptr) {
         const int c = Veltrum_increment_cc_event_counter(task);
+        // Each member name goes through a buffer of its own; the joined
+        // description is cut to the node's text size like any other text.
         std::string members;
         for (size_t i = 0; i < cc->modes.size(); ++i) {
+          char member[FT_TEXT_SIZE];
+          SA_BUFFER_PRINTF(member, sizeof member, "%s", UStringMgr_get_string_text(cc->modes[i]->name));
           if (i > 0) members += ", ";
-          members += UStringMgr_get_string_text(cc->modes[i]->name);
+          members += member;
         }
-        char desc[FT_TEXT_SIZE], gname[FT_TEXT_SIZE], gdesc[FT_TEXT_SIZE];
-        SA_BUFFER_PRINTF(desc, sizeof desc, "%s", members.c_str());
+        char gname[FT_TEXT_SIZE], gdesc[FT_TEXT_SIZE];
         SA_BUFFER_PRINTF(gname, sizeof gname, "E%d_%d", n, c);
         SA_BUFFER_PRINTF(gdesc, sizeof gdesc, "Fail due to CC: %s", UStringMgr_get_string_text(cc->name));
-        leaf = ft_make_leaf(env, name, desc, text.c_str(), "TRUE");
+        leaf = ft_make_leaf(env, name, members.c_str(), text.c_str(), "TRUE");
         FaultTreeList_ptr l = ft_list_init();
         ft_list_cons(leaf, l);
         event = ft_make_ng(env, gname, gdesc, l);

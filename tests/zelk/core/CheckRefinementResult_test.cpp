@@ -6,6 +6,8 @@
 #include <string>
 
 #include "tarvo/core/trace/Trace.h"
+#include "tarvo/core/utils/OptsHandler.h"
+#include "tarvo/core/utils/opt.h"
 #include "tarvo/core/trace/TraceMgr.h"
 #include "tarvo/core/utils/NodeList.h"
 #include "tarvo/core/node/Set.h"
@@ -97,6 +99,27 @@ TEST_F(CrrTest, FirstVerdictWinsAndObligationsAreKeptApart)
   EXPECT_EQ(CheckRefinementResult_get_single_result(r, t.atom("Top"), t.atom("k"), t.atom("ks")), env);
   EXPECT_EQ(CheckRefinementResult_get_single_result(r, t.atom("Top"), t.atom("k"), nullptr), impl);
   EXPECT_EQ(CheckRefinementResult_get_single_result(r, t.atom("Top"), t.atom("zz"), nullptr), nullptr);
+}
+
+// At verbose level 3 a lookup logs the contract, the sub-contract (the
+// contract itself when none is given) and the entry found.
+TEST_F(CrrTest, LookupsAreLoggedAtVerboseLevelThree)
+{
+  CrrSingleResult_ptr impl = CheckRefinementResult_add_value(r, CRR_OK, top, k, nullptr, CRR_IMPLEMENTATION, true);
+  set_verbose_level(OptsHandler_of(t.env), 2);
+  ::testing::internal::CaptureStderr();
+  CheckRefinementResult_get_single_result(r, t.atom("Top"), t.atom("k"), nullptr);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  set_verbose_level(OptsHandler_of(t.env), 3);
+  ::testing::internal::CaptureStderr();
+  CheckRefinementResult_get_single_result(r, t.atom("Top"), t.atom("k"), nullptr);
+  const std::string log = ::testing::internal::GetCapturedStderr();
+  set_verbose_level(OptsHandler_of(t.env), 0);
+  char found[64];
+  snprintf(found, sizeof found, "%p", (void*)impl);
+  const std::string op = "CheckRefinementResult_get_single_result: ";
+  EXPECT_EQ(log, op + "\n\n\ncontract k\n\n\n" + op + "\n\n\nsubcontract k\n\n\n" + op +
+                     "\n\n\nCONTRACT RESULT IS " + found + "\n\n\n");
 }
 
 TEST_F(CrrTest, AFailureRecordsTheTraceJustProduced)

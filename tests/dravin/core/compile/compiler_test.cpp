@@ -121,6 +121,12 @@ TEST_F(HybridCompiler, PlacementSemanticsAndShapes)
       {"MODULE main VAR p : P;\nMODULE P VAR x : continuous; i : boolean;\nFLOW der(x) = 1 | i", false,
        at(3, "Disjunctive FLOW formulas are not supported: give each mode its flow under its condition "
              "(condition -> flow).\n")},
+      // Under a guard, a disjunction of an implicit flow is no convex
+      // derivative constraint.
+      {"MODULE main VAR p : P;\nMODULE P VAR x : continuous; b : boolean;\nFLOW b -> (der(x) = 1 | der(x) = 2)", false,
+       at(3, "Non-convex expression found in DER formula.\n")},
+      {"MODULE main VAR p : P;\nMODULE P VAR x : continuous; b : boolean;\nFLOW der(x) = 1 <-> b", false,
+       at(3, "Non-convex expression found in DER formula.\n")},
       // A disjunction inside a mode of an explicit flow (the mode analysis
       // ended the program on it).
       {"MODULE main VAR p : P;\nMODULE P VAR x : continuous; y : continuous; b : boolean;\n"
@@ -183,7 +189,9 @@ TEST_F(HybridCompiler, PlacementSemanticsAndShapes)
   for (const char* text : {"MODULE main VAR p : P;\nMODULE P VAR x : continuous; DEFINE r := der(x);\nTRANS r <= 2",
                            "MODULE main VAR p : P;\nMODULE P VAR x : continuous; DEFINE r := der(x);\nINVAR r <= 2",
                            "MODULE main VAR p : P;\nMODULE P VAR x : continuous; b : boolean;\n"
-                           "EXPLICIT_FLOW b -> !(next(x) = x)"})
+                           "EXPLICIT_FLOW b -> !(next(x) = x)",
+                           "MODULE main VAR p : P;\nMODULE P VAR x : continuous; y : continuous; b : boolean;\n"
+                           "EXPLICIT_FLOW b -> (next(x) = x & (next(y) = y xor next(x) = 1))"})
     EXPECT_EQ(compile(text), "ok") << text;
   // Negated names, in main and in a process.
   EXPECT_EQ(compile("MODULE main VAR a : boolean; w : boolean; p : P;\nINVAR w -> !a\n"

@@ -3,7 +3,10 @@
 // their messages on valid and malformed files.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+
+#include <csignal>
 
 #include <cctype>
 #include <cstdio>
@@ -962,3 +965,103 @@ TEST_F(FaultExtTest, MainKeepsItsNameAndReadsTheFaultyValue)
   HrcNode_destroy_recur(root);
   FeMaps_destroy(maps);
 }
+
+namespace {
+
+// The mode and event types list the generated identifiers themselves: a
+// mode or event name the type reader would not take ("1st", "on-off x")
+// still gives both variables their enumeration.
+TEST_F(FaultExtTest, ModeAndEventTypesOfUnusualNames)
+{
+  HrcNode_ptr root = read_hrc("MODULE main\nVAR x : boolean;\nASSIGN init(x) := FALSE; next(x) := x;\n");
+  ASSERT_NE(nullptr, root);
+  FeMaps_ptr maps = load(R"(<?xml version="1.0"?>
+<fault_extension name="x" smv_file="m.smv">
+ <extensions>
+  <nominal_component_extensions module="main">
+   <fault_models>
+    <fault_model name="F">
+     <fault_modes>
+      <fault_mode name="1st" probability="0.1">
+       <effects_model name="StuckAt">
+        <values><output binds="x" reads="r" writes="w"/></values>
+        <effect><entering>next(w) = FALSE</entering><during>next(w) = FALSE</during></effect>
+       </effects_model>
+       <local_dynamics_model name="Permanent">
+        <events><event name="on-off x"/></events>
+        <transitions><transition from="nominal" to="fault"/></transitions>
+       </local_dynamics_model>
+      </fault_mode>
+     </fault_modes>
+    </fault_model>
+   </fault_models>
+  </nominal_component_extensions>
+ </extensions>
+</fault_extension>
+)");
+  ASSERT_NE(nullptr, maps);
+  Olist_ptr preds = nullptr;
+  ASSERT_TRUE(ErrorMgr_protect(ErrorMgr_of(env), [&] { preds = Fe_extend_all_nominal_hrcs(env, root, maps, nullptr); }))
+      << m.take_err();
+  HrcNode_ptr fm = HrcNode_find_hrc_node_by_instance_name(root, FeUtils_string_to_id_node(env, "F"));
+  ASSERT_NE(nullptr, fm);
+  node_ptr mode = HrcNode_find_var_all(fm, FeUtils_string_to_id_node(env, "mode"));
+  node_ptr event = HrcNode_find_var_all(fm, FeUtils_string_to_id_node(env, "event"));
+  ASSERT_NE(nullptr, mode);
+  ASSERT_NE(nullptr, event);
+  ASSERT_NE(nullptr, cdr(mode));
+  ASSERT_NE(nullptr, cdr(event));
+  auto values = [&](node_ptr type) {
+    std::vector<std::string> out;
+    for (node_ptr l = car(type); l != nullptr; l = cdr(l)) out.insert(out.begin(), print(car(l)));
+    return out;
+  };
+  EXPECT_EQ((std::vector<std::string>{"1st#FAULT", "NOMINAL"}), values(cdr(mode)));
+  EXPECT_EQ((std::vector<std::string>{"1st#on-off x", "_#NoEvent"}), values(cdr(event)));
+  destroy_preds(preds);
+  HrcNode_destroy_recur(root);
+  FeMaps_destroy(maps);
+}
+
+}  // namespace
+
+namespace {
+
+// Raw module code joins the module it is given for; code that does not
+// parse adds nothing. The scratch file is removed either way.
+TEST_F(FaultExtTest, RawCodeJoinsItsModule)
+{
+  HrcNode_ptr root = read_hrc("MODULE main\nVAR x : boolean;\n");
+  ASSERT_NE(nullptr, root);
+  const std::string dir = tmp.path("scratch");
+  ASSERT_EQ(0, mkdir(dir.c_str(), 0700));
+  setenv("TEMPDIR", dir.c_str(), 1);
+  HrcNode_ptr module = HrcNode_create(env);
+  NodeMgr_ptr nodes = (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR);
+  m.take_err();
+  fe_hrc_add_raw_code(env, nodes, module, "VAR counter : 0..3;\nDEFINE full := counter = 3;\n");
+  EXPECT_NE(nullptr, HrcNode_find_var_all(module, FeUtils_string_to_id_node(env, "counter")));
+  EXPECT_NE(nullptr, HrcNode_find_define(module, FeUtils_string_to_id_node(env, "full")));
+  fe_hrc_add_raw_code(env, nodes, module, "VAR y : ;\n");
+  EXPECT_EQ(nullptr, HrcNode_find_var_all(module, FeUtils_string_to_id_node(env, "y")));
+  // Code that does not reach the scratch file whole (here: beyond the
+  // file-size limit) is refused, not read back in part.
+  std::string many;
+  for (int i = 0; i < 200; ++i) many += "VAR v" + std::to_string(i) + " : boolean;\n";
+  auto cut_write = [&] {
+    signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit = {256, 256};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] { fe_hrc_add_raw_code(env, nodes, module, many.c_str()); });
+    const bool added = HrcNode_find_var_all(module, FeUtils_string_to_id_node(env, "v0")) != nullptr;
+    std::_Exit(!ok && !added ? 7 : 1);
+  };
+  EXPECT_EXIT(cut_write(), ::testing::ExitedWithCode(7), "");
+  m.take_err();
+  EXPECT_EQ(0, rmdir(dir.c_str())) << "scratch files left behind";
+  unsetenv("TEMPDIR");
+  HrcNode_destroy(module);
+  HrcNode_destroy_recur(root);
+}
+
+}  // namespace

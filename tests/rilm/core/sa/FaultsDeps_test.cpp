@@ -922,6 +922,73 @@ TEST_F(DepsTest, FaultTreeFromCutSets)
   SaCutCmpData user{env, task};
   sa_sort_cutsets(list, &user);
   EXPECT_EQ(list, (SaCutSetList{{f2}, {f3}, {f1, f3}}));
+  // The whole step says what it does from verbose level 2 on: the log
+  // names the ordering and the latent split, the output closes each.
+  for (int level : {1, 2}) {
+    set_verbose_level(OptsHandler_of(env), level);
+    m.take_out();
+    m.take_err();
+    t = nullptr;
+    ::testing::internal::CaptureStderr();
+    generate_fault_tree(env, OptsHandler_of(env), task, {{f1}}, f1, false, nullptr, true, StreamMgr_of(env), &t);
+    const std::string log = ::testing::internal::GetCapturedStderr() + m.take_err();
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(ft_get_type(t), (unsigned)FT_TYPE_OR);
+    ft_free(&t);
+    const std::string out = m.take_out();
+    EXPECT_EQ(out, level > 1 ? "done!\ndone!\n" : "") << level;
+    EXPECT_EQ(log, level > 1 ? "\nOrdering fault tree ...\nSplitting cases for latent failures ..." : "") << level;
+  }
+  set_verbose_level(OptsHandler_of(env), 0);
+  Veltrum_task_free(task);
+  delete task;
+}
+
+// The members of a common cause: each name goes through a buffer of its
+// own (one too long ends the program with status 5), and their joined list,
+// longer than a node's text, is cut like any other text.
+TEST_F(DepsTest, CommonCauseMembersInTheirBuffers)
+{
+  ModelEnv m("MODULE main\nVAR f1 : boolean;\n");
+  ASSERT_TRUE(m.ok);
+  TarvoEnv_ptr env = m.env;
+  Sa_init_opt(env);
+  TempDir tmp;
+  auto task_with = [&](const std::vector<std::string>& members) {
+    std::string cc = "<cc name=\"power\" fm=\"f1\">";
+    for (const std::string& name : members) cc += "<cc_mode name=\"" + name + "\" low=\"0\" high=\"0\"/>";
+    cc += "</cc>";
+    VeltrumTaskInfo* task = Veltrum_task_create(env);
+    EXPECT_EQ(0, Veltrum_task_load(task, tmp.write("task.xml", "<veltrum><fmlist>"
+                                                               "<fm name=\"f1\" nominal_value=\"FALSE\" probability=\"0.1\"/>"
+                                                               "</fmlist><cclist>" +
+                                                                   cc + "</cclist></veltrum>")
+                                                 .c_str()))
+        << m.take_err();
+    for (VeltrumFmStruct* fm : task->fm_list) {
+      fm->history.push_back(new VeltrumHistoryEntry{strdup("TRUE"), fm->name});
+      task->fm_by_history[fm->name] = fm->name;
+    }
+    return task;
+  };
+  auto st = (SymbTable_ptr)TarvoEnv_get_value(env, ENV_SYMB_TABLE);
+  node_ptr tree = nullptr;
+  ASSERT_EQ(0, Parser_ReadSimpExprFromString(env, "f1", &tree));
+  node_ptr f1 = Compile_FlattenSexp(st, cdr(car(tree)), nullptr);
+  std::vector<std::string> many;
+  for (int i = 0; i < 60; ++i) many.push_back("a_rather_long_mode_name_" + std::to_string(100 + i));
+  VeltrumTaskInfo* task = task_with(many);
+  FaultTree_ptr t = cutsets_to_fault_tree(env, task, {{f1}}, f1, nullptr);
+  FaultTree_ptr leaf = ft_list_get(ft_get_children(ft_list_get(ft_get_children(ft_list_get(ft_get_children(t), 0)), 0)), 0);
+  const std::string desc = ft_get_desc(leaf);
+  EXPECT_EQ(desc.size(), 1023u);
+  EXPECT_EQ(desc.rfind("a_rather_long_mode_name_100, a_rather_long_mode_name_101, ", 0), 0u) << desc;
+  ft_free(&t);
+  Veltrum_task_free(task);
+  delete task;
+  task = task_with({std::string(1100, 'm')});
+  EXPECT_EXIT(cutsets_to_fault_tree(env, task, {{f1}}, f1, nullptr), ::testing::ExitedWithCode(5),
+              "String buffer overflow");
   Veltrum_task_free(task);
   delete task;
 }
