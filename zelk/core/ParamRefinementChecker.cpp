@@ -818,8 +818,14 @@ void check_instance_contract(ParamRefinementChecker_ptr self, ZelkSpec_ptr spec,
 {
   TarvoEnv_ptr env = self->env;
   ZelkContract_ptr c = ZelkComponent_get_contract(k, id);
-  if (c == nullptr || !ZelkComponent_is_contract_refined(k, c)) return;
-  Olist_ptr subs = ZelkRefinement_get_subcontracts_contextualized(spec, k, c);
+  if (c == nullptr) return;
+  // A contract whose refining items have no instance in this configuration
+  // is refined by the empty set, as in the parametric obligation: its
+  // implementation fails unless the guarantee is valid, and there is no
+  // environment obligation. Skipping it would count the configuration as
+  // refined (a contract refined by s[i].g for 1 <= i < n, at n = 1).
+  Olist_ptr subs = ZelkComponent_is_contract_refined(k, c) ? ZelkRefinement_get_subcontracts_contextualized(spec, k, c)
+                                                           : Olist_create();
   auto ask = [&](node_ptr f, std::pair<node_ptr, node_ptr> key) {
     if (assumption != nullptr) f = NodeMgr_find_node(nodes_of(env), AND, f, assumption);
     const int v = ZelkSat_check_satisfiability(spec, k, f, self->algorithm, ZELK_SAT_REFINEMENT_PROBLEM);

@@ -2256,6 +2256,70 @@ TEST(ParamRefinement, WordsOfSeveralWidthsWithoutAWidenedType)
   g_route = "component 'System' is checked over its largest-size instance";
 }
 
+// A configuration in which a refined contract has no refining instance is
+// refined by the empty set on both routes: over the largest-size instance,
+// and configuration by configuration (the same refinement with a word
+// whose width reads the parameter, which the rewrite does not widen). The
+// implementation fails there unless the guarantee is valid; the
+// environment obligations, having no instance to ask, hold.
+TEST(ParamRefinement, EmptyRefinementOnBothRoutes)
+{
+  ScratchDir dir("param_empty_routes_");
+  ASSERT_TRUE(dir.ok);
+  struct Route {
+    const char* word;  // the extra word, or nothing
+    const char* route;
+  };
+  const Route routes[] = {
+      {"", "component 'System' is checked over its largest-size instance"},
+      {"  VAR w : unsigned word[n];\n  CONNECTION z := resize(w, 1) = 0ud1_1;\n",
+       "component 'System' is checked configuration by configuration"},
+  };
+  struct Case {
+    const char* bound;      // of the refining item
+    const char* guarantee;  // of the system
+    const char* empty;      // the configurations without instances, or nothing
+  };
+  const Case cases[] = {
+      {"1 <= i < n", "y -> x", "n = 1"},
+      {"1 <= i < n", "y -> y", ""},  // a valid guarantee holds on the empty set too
+      {"2 <= i < n", "y -> x", "n = 1 | n = 2"},
+      {"0 <= i < n", "y -> x", ""},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::vector<Check>> results;
+    for (const Route& r : routes) {
+      const std::string text = std::string("COMPONENT System system\n INTERFACE\n  PARAMETER n : 1..3;\n") +
+                               "  INPUT PORT x : boolean;\n  OUTPUT PORT y : boolean;\n  OUTPUT PORT z : boolean;\n"
+                               "  CONTRACT c assume : TRUE; guarantee : always (" + c.guarantee + ");\n"
+                               " REFINEMENT\n  SUB s : array(n) of Stage;\n" + r.word +
+                               "  CONNECTION s[i].i := x for 0 <= i < n;\n  CONNECTION y := s[n - 1].o;\n"
+                               "  CONTRACT c REFINEDBY s[i].g for " + c.bound + ";\n"
+                               "COMPONENT Stage\n INTERFACE\n  INPUT PORT i : boolean;\n  OUTPUT PORT o : boolean;\n"
+                               "  CONTRACT g assume : TRUE; guarantee : always (o -> i);\n";
+      std::ofstream("spec.jov") << text;
+      std::vector<Check> param;
+      std::string log;
+      ASSERT_NO_FATAL_FAILURE(check_param_logged({"set zelk_discrete_time"}, text, "bdd", &param, &log));
+      EXPECT_NE(log.find(r.route), std::string::npos) << text << log.substr(0, 600);
+      ASSERT_EQ(param.size(), 2u) << text;
+      for (int n = 1; n <= 3; ++n) {
+        const std::map<std::string, std::string> values{{"n", std::to_string(n)}};
+        const bool empty = *c.empty != '\0' && holds(c.empty, values);
+        EXPECT_EQ(holds(param[0].attrs.at("Invalid"), values), empty) << text << "n = " << n;
+        EXPECT_FALSE(holds(param[1].attrs.at("Invalid"), values)) << text << "n = " << n;
+      }
+      results.push_back(param);
+    }
+    // The regions are compared per configuration above (the failing
+    // configurations are listed in the order the checks find them).
+    for (size_t j = 0; j < results[0].size() && j < results[1].size(); ++j) {
+      EXPECT_EQ(results[0][j].attrs.at("Summary"), results[1][j].attrs.at("Summary"))
+          << c.bound << " " << c.guarantee << " " << results[0][j].kind;
+    }
+  }
+}
+
 // Behaviour arrays whose index ranges read the parameter, compared as a
 // whole (w = u, w != u, next(w) = u, in the behaviour, in connections and
 // in definitions): the largest-size instance compares only the elements

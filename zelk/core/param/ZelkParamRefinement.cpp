@@ -1526,6 +1526,11 @@ struct Rw {
     const Item it = item(i);
     if (it.bounds.empty()) {
       node_ptr w = or_true(sub_formula(it.ref, true));
+      // The guard is conjoined, not made a premise: an item whose guard is
+      // false does not refine, so its assumption cannot be violated there
+      // (with guard -> violation, REFINEDBY t.g if (n > 1) would fail its
+      // environment obligation at n = 1 for any satisfiable assumption of
+      // the contract).
       return it.guard != nullptr ? and_(it.guard, w) : w;
     }
     std::vector<node_ptr> ts;
