@@ -1,3 +1,5 @@
+// The lazy bit-vector solver's atom map: adding, removing and dropping
+// atoms at backtrack points. Both tables always describe the same pairs.
 #include "smt/bv/atommap.h"
 
 #include "smt/terms/term.h"
@@ -26,6 +28,16 @@ void AtomMap::add_atom(const Term_ *atom, BvLit lit)
     }
     var_to_atom[v] = atom;
     if (v > max_var) max_var = v;
+}
+
+BvLit AtomMap::lit_of(const Term_ *atom) const
+{
+    auto it = atom_to_lit.find(atom);
+    if (it == atom_to_lit.end()) {
+        std::fprintf(stderr, "internal error: bit-vector atom %s has no literal\n", atom->to_shallow_str().c_str());
+        std::abort();
+    }
+    return it->second;
 }
 
 void AtomMap::remove_atom(const Term_ *atom)

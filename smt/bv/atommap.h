@@ -32,7 +32,9 @@ public:
 
     bool empty() const { return atom_to_lit.empty(); }
     bool has_atom(const Term_ *atom) const { return atom_to_lit.count(atom) != 0; }
-    BvLit lit_of(const Term_ *atom) const { return atom_to_lit.find(atom)->second; }
+    // The literal of an atom in the map; the owner asks only for atoms it
+    // has added, so an absent one is an internal error (the process aborts).
+    BvLit lit_of(const Term_ *atom) const;
     const Term_ *atom_of_var(int v) const
     {
         auto it = var_to_atom.find(v);

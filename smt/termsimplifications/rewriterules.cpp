@@ -532,7 +532,9 @@ TRUX_RULE(GeneratedRewriteRule_bvrol_n1_bvrol_n2_t___WITH__TO_bvrol_w_t_, BV_ROL
     unsigned long n1 = 0, n2 = 0;
     m->is_bv_rotate_left(t->symbol, &n1);
     if (!m->is_bv_rotate_left(A->symbol, &n2)) return false;
-    // A sum that wraps around the word would rotate by the wrong amount.
+    // A sum that wraps around the word would rotate by the wrong amount:
+    // bvrol(2, bvrol(18446744073709551614, x)) at width 3, the inner one
+    // built without simplification, would become x instead of bvrol(1, x).
     if (n2 > ~0UL - n1) return false;
     R(m->make_bv_rotate_left(n1 + n2, C(A, 0)));
 }
@@ -568,7 +570,8 @@ TRUX_RULE(GeneratedRewriteRule_bvror_n1_bvror_n2_t___WITH__TO_bvror_w_t_, BV_ROR
     unsigned long n1 = 0, n2 = 0;
     m->is_bv_rotate_right(t->symbol, &n1);
     if (!m->is_bv_rotate_right(A->symbol, &n2)) return false;
-    // A sum that wraps around the word would rotate by the wrong amount.
+    // A sum that wraps around the word would rotate by the wrong amount
+    // (as for rotate-left: bvror(2, bvror(18446744073709551614, x))).
     if (n2 > ~0UL - n1) return false;
     R(m->make_bv_rotate_right(n1 + n2, C(A, 0)));
 }

@@ -65,6 +65,22 @@ TEST(AtomMap, BacktrackPointsDropNewerVariables)
     EXPECT_TRUE(m.lit_of(d) == bv::l_true);
 }
 
+// The owner's contract broken: a second atom on a taken variable, or the
+// literal of an atom never added, stops the process with an internal error
+// rather than corrupting the tables or reading a missing entry.
+TEST(AtomMapDeathTest, BrokenOwnerContractsAbort)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    TermManager mgr;
+    const Term_ *a = mgr.make_constant(mgr.make_symbol("a", mgr.bool_type));
+    const Term_ *b = mgr.make_constant(mgr.make_symbol("b", mgr.bool_type));
+    bv::lazy::AtomMap m;
+    EXPECT_DEATH(m.lit_of(a), "internal error: bit-vector atom a has no literal");
+    m.add_atom(a, BvLit::of_var(3));
+    EXPECT_TRUE(m.lit_of(a) == BvLit::of_var(3));
+    EXPECT_DEATH(m.add_atom(b, -BvLit::of_var(3)), "internal error: bit-vector atom map variable 3 already taken");
+}
+
 TEST(LazyBvSolver, ConstantAtomsAndConflicts)
 {
     TermManager mgr;

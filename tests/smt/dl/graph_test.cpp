@@ -373,6 +373,77 @@ TEST(DlGraphLemmas, InterpolantsAreLoggedAlsoWithoutLiterals)
     }
 }
 
+// The engine's own messages, each at its level above the base level 2,
+// and a constraint never told changing nothing and logging nothing.
+TEST(DlSolver, MessagesByLevel)
+{
+    for (int verbosity : {2, 3, 4}) {
+        SCOPED_TRACE(verbosity);
+        TermManager mgr;
+        la::LinearTermMapper mapper(&mgr);
+        Configuration cfg;
+        Solver s(&cfg.theory.la, &mapper, &mgr);
+        Logger logger;
+        std::ostringstream log;
+        logger.set_stream(&log);
+        logger.set_verbosity(verbosity);
+        logger.enable_section("DL");
+        s.set_logger(&logger);
+        la::Equation xy;
+        xy.add_var(QNumber(1L), 1);
+        xy.add_var(QNumber(-1L), 2);
+        s.tell_upper_bound(7, 9, &xy, DNumber(5, 0));
+        s.tell_equal_bound(4, 9, &xy, DNumber(0, 0));
+        s.tell_lower_bound(10, 9, &xy, DNumber(6, 0));
+        s.push_constraint(55);
+        s.pop_constraint(55);
+        s.push_constraint(7);
+        s.push_constraint(10);
+        ASSERT_FALSE(s.check(false));
+        std::vector<int> cs;
+        ASSERT_TRUE(s.get_conflict_set(&cs));
+        std::string set = "DL - conflict set: { ";
+        for (int c : cs) set += std::to_string(c) + " ";
+        set += "}\n";
+        std::ostringstream status;
+        s.dump_debug_status(status);
+        EXPECT_EQ(0u, status.str().rfind("DL - last status: unsat\n", 0)) << status.str();
+        s.pop_constraint(10);
+        s.retract_bound(4);
+        s.retract_bound(4);
+        std::string want = "DL - tell constraint: 7 -- x2 -[5]-> x1 [id: 7]\n"
+                           "DL - tell constraint: 4 -- x2 -[0]-> x1 [id: 4], x1 -[0]-> x2 [id: 4]\n"
+                           "DL - tell constraint: 10 -- x1 -[-6]-> x2 [id: 10]\n";
+        if (verbosity >= 4) want += "DL - push constraint: 7\nDL - push constraint: 10\n";
+        if (verbosity >= 3) want += "DL - check: unsat\n";
+        want += set;
+        if (verbosity >= 4) want += "DL - pop constraint: 10\n";
+        want += "DL - retract constraint: 4\n";
+        EXPECT_EQ(want, log.str());
+        EXPECT_EQ(2u, cs.size());
+    }
+}
+
+// A learnt clause reaches the theory solver as literals in the clause's
+// order, a negation becoming the negative literal of its atom.
+TEST(DlSolver, LemmasBecomeTheoryLiterals)
+{
+    LemmaFixture f;
+    f.cfg.theory.la.dl_lemma_mode = 3;
+    f.cfg.theory.la.dl_lemma_threshold = 0.5f;
+    Solver s(&f.cfg.theory.la, &f.mapper, &f.mgr);
+    f.run(s.graph(), false);
+    ASSERT_TRUE(s.has_lemmas());
+    std::vector<TheoryLit> out{TheoryLit(f.atom[1], false)};
+    TheorySolver::LemmaResult r = s.get_lemma(out);
+    const Term_ *shortest = f.leq(3, 1, -3);
+    EXPECT_EQ(out, (std::vector<TheoryLit>{TheoryLit(f.atom[4], true), TheoryLit(shortest, false)}));
+    EXPECT_EQ(r.handle, static_cast<const void *>(f.mgr.make_or(f.mgr.make_not(f.atom[4]), shortest)));
+    EXPECT_EQ(r.flags, 11);
+    EXPECT_EQ(r.term, nullptr);
+    EXPECT_EQ(s.get_next_implied(), tlit_Undef);
+}
+
 const int64_t INF = 1 << 29;
 
 // All-pairs shortest paths over the active edges.

@@ -62,7 +62,17 @@ TEST(DNumber, ArithmeticAndFloor)
     EXPECT_EQ((DNumber(5, 0) + DNumber::minus_inf).to_str(), "-INF");
     EXPECT_EQ((DNumber::plus_inf - DNumber(5, 0)).to_str(), "+INF");
     EXPECT_EQ((-DNumber::plus_inf).to_str(), "+INF");
-    EXPECT_EQ((DNumber(5, 3) * QNumber(0L)).to_str(), "<0,0>");
+    // The infinite operand's own word, whatever the operation.
+    EXPECT_EQ((DNumber(5, 0) - DNumber::plus_inf).word(), DNumber::plus_inf.word());
+    EXPECT_EQ((DNumber::minus_inf * QNumber(-2L)).word(), DNumber::minus_inf.word());
+    DNumber inf = DNumber::minus_inf;
+    inf += DNumber(1, 0);
+    EXPECT_EQ(inf.word(), DNumber::minus_inf.word());
+    // A product that is zero is a fresh record, not the static zero.
+    DNumber zero_product = DNumber(5, 3) * QNumber(0L);
+    EXPECT_EQ(zero_product.to_str(), "<0,0>");
+    EXPECT_NE(zero_product.word(), DNumber::zero.word());
+    EXPECT_EQ(zero_product.rec()->refcount, 1);
     // Assignment to itself, through a second name.
     const DNumber &same = y;
     y = same;

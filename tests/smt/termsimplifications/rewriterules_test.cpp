@@ -87,6 +87,7 @@ const RuleCase kCases[] = {
     {"bvudiv(t1, t2), pow2", "(bvudiv x16 8:16)", "(bvlshr x16 3:16)", kFull},
     {"bvudiv(t1, t2), pow2", "(bvudiv x16 6:16)", nullptr, kFull},
     {"bvsdiv(t, 1)", "(bvsdiv x8 1:8)", "x8", kFull},
+    {"bvsdiv(t, 1)", "(bvsdiv x8 4:8)", nullptr, kFull},
     {"bvurem(t, 1)", "(bvurem x8 1:8)", "0:8", kFull},
     {"bvsrem(t, 1)", "(bvsrem x8 1:8)", "0:8", kFull},
     {"bvlshl(0, t)", "(bvshl 0:8 x8)", "0:8", kFull},
@@ -97,6 +98,8 @@ const RuleCase kCases[] = {
     {"bvlshl(t1, t2), (size(t1) <= t2)", "(bvshl x65 64:65)", nullptr, kFull},
     {"bvlshl(bvor(t1, t2), c)", "(bvshl (bvor x8 y8) 3:8)", "(bvor (bvshl x8 3:8) (bvshl y8 3:8))", kFull},
     {"bvlshl(bvand(t1, t2), c)", "(bvshl (bvand x8 y8) 3:8)", "(bvand (bvshl x8 3:8) (bvshl y8 3:8))", kFull},
+    // A left shift is not pushed into an exclusive or.
+    {"bvlshl(bvor(t1, t2), c)", "(bvshl (bvxor x8 y8) 3:8)", nullptr, kFull},
     {"bvlshr(0, t)", "(bvlshr 0:8 x8)", "0:8", kFull},
     {"bvlshr(t, 0)", "(bvlshr x8 0:8)", "x8", kFull},
     {"bvlshr(t1, t2), (size(t1) <= t2)", "(bvlshr x8 200:8)", "0:8", kFull},
