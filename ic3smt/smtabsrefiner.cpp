@@ -76,7 +76,6 @@ const std::vector<const Term_ *> &SmtAbsRefiner::get_initial_predicates()
     candidates_.clear();
     get_predicates(tm, prop_, candidates_, abstract_bool_vars);
     get_predicates(tm, init_, candidates_, abstract_bool_vars);
-    new_preds_.clear();
     for (const Term_ *c : candidates_) {
         if (!known_.count(c)) new_preds_.push_back(c);
     }

@@ -2,8 +2,12 @@
 
 #include <sstream>
 
+#include <memory>
+
+#include "aigic3/model.h"
 #include "aigic3/opts.h"
 #include "aigic3/prover.h"
+#include "ic3_oracle.h"
 
 using namespace grendal;
 
@@ -90,6 +94,41 @@ TEST(Prover, Names) {
     EXPECT_EQ(Prover::get("IC3", o, nullptr, 0), nullptr);
     EXPECT_EQ(Prover::get("l2s-bmc", o, nullptr, 0), nullptr);
     EXPECT_EQ(Prover::get("l2s-rarity", o, nullptr, 0), nullptr);
+}
+
+// Which engines keep a search-bound callback, a region callback and initial
+// clauses, and which answer with the defaults (false), on a one-latch
+// circuit whose latch is the bad output.
+TEST(Prover, EnginesTakeWhatTheyUse) {
+    ic3_test::Rec r;
+    ASSERT_EQ(ic3_test::read_aag_text(r.r, "aag 1 0 1 1 0\n2 3\n2\n"), nullptr);
+    struct Bound : Prover::SearchBoundCallback {
+        int operator()(int) const override { return 0; }
+    } bound;
+    struct Region : Prover::ParamRegionCallback {
+        bool operator()(const std::vector<Aig>&) override { return true; }
+        bool operator()(int) override { return true; }
+    } region;
+    struct Row {
+        const char* name;
+        bool search, region, clauses;
+    } rows[] = {
+        {"ic3", true, false, true},          {"aic3", true, false, true},      {"paramic3", true, true, true},
+        {"bmc", true, false, false},         {"parambmc", true, true, false},  {"parambmcic3", false, true, false},
+        {"ind", true, false, false},         {"itp", true, false, false},      {"itps", true, false, false},
+        {"dar", true, false, false},         {"avy", true, false, false},      {"l2s-ic3", true, false, false},
+        {"l2s-paramic3", true, false, false}, {"rlive", true, false, false},   {"rarity", false, false, false},
+    };
+    for (const Row& row : rows) {
+        Options o;
+        Model m(&o);
+        ASSERT_TRUE(m.init_from_aiger(r.r));
+        std::unique_ptr<Prover> p(Prover::get(row.name, o, &m, 0));
+        ASSERT_NE(p, nullptr) << row.name;
+        EXPECT_EQ(p->set_search_bound_callback(&bound), row.search) << row.name;
+        EXPECT_EQ(p->set_param_region_callback(&region), row.region) << row.name;
+        EXPECT_EQ(p->set_initial_clauses({}), row.clauses) << row.name;
+    }
 }
 
 }  // namespace

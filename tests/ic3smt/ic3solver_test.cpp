@@ -172,8 +172,10 @@ TEST_F(IC3SolverTest, AbstractorReplacesSelectedNextStateVariables)
 }
 
 // The predicate set of the refiner base: no link before a predicate; the
-// initial predicates are the atoms of the property and the initial formula
-// in ascending term id (Boolean variables only with abstract_bool_vars),
+// initial predicates are the atoms of the property and the initial formula,
+// the model's declared predicates and the given ones, in ascending term id
+// (Boolean variables only with abstract_bool_vars; declared and given ones
+// are not checked against the atoms, so px = 0 and pb come twice),
 // computed once; the base cannot refine and has no trace; a trace is
 // checked for good on the concrete unrolling.
 TEST_F(IC3SolverTest, RefinerBasePredicateSet)
@@ -182,7 +184,9 @@ TEST_F(IC3SolverTest, RefinerBasePredicateSet)
          "(declare-fun pb () Bool)(declare-fun pb.n () Bool)(define-fun .pb () Bool (! pb :next pb.n))"
          "(define-fun .i () Bool (! (= px 0) :init true))"
          "(define-fun .t () Bool (! (and (= px.n (+ px 1)) (= pb.n pb)) :trans true))"
-         "(define-fun .p () Bool (! (and (<= px 5) pb) :invar-property 0))");
+         "(define-fun .p () Bool (! (and (<= px 5) pb) :invar-property 0))"
+         "(define-fun .q1 () Bool (! pb :predicate true))"
+         "(define-fun .q2 () Bool (! (< px 9) :predicate true))");
     env->initialize(0);
     model = &env->model();
     for (bool bools : {true, false}) {
@@ -192,8 +196,10 @@ TEST_F(IC3SolverTest, RefinerBasePredicateSet)
         r.abstract_bool_vars = bools;
         r.initialize(parse("(and (<= px 5) pb)"));
         EXPECT_EQ(r.predicate_link(), tm->true_term);
-        std::vector<const Term_ *> want = {parse("(<= px 5)"), parse("(= px 0)")};
-        if (bools) want.push_back(parse("pb"));
+        r.add_initial_predicates({parse("(= px 0)")});
+        std::vector<const Term_ *> want = {parse("(<= px 5)"), parse("(= px 0)"), parse("(< px 9)"),
+                                           parse("(= px 0)")};
+        if (bools) want.insert(want.end(), {parse("pb"), parse("pb")});
         std::sort(want.begin(), want.end(), [](const Term_ *a, const Term_ *b) { return a->id < b->id; });
         const std::vector<const Term_ *> got = r.get_initial_predicates();
         EXPECT_EQ(got, want);
@@ -212,6 +218,10 @@ TEST_F(IC3SolverTest, RefinerBasePredicateSet)
         }
         EXPECT_TRUE(r.debug_check_concrete_bug({{lit("(= px 0)")}, {lit("(= px 1)")}}));
         EXPECT_FALSE(r.debug_check_concrete_bug({{lit("(= px 0)")}, {lit("(= px 2)")}}));
+        EXPECT_NE(r.predicate_link(), tm->true_term);
+        r.set_predicates({});
+        EXPECT_EQ(r.predicate_link(), tm->true_term);
+        EXPECT_TRUE(r.get_all_predicates().empty());
     }
 }
 

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <iostream>
 #include <random>
+#include <sstream>
 
 namespace trux::ic3::testing {
 namespace {
@@ -474,6 +475,43 @@ TEST_F(InvReduceTest, AxiomsReducer)
     EXPECT_THROW(off(formula, 1, init, trans, oi, ot), Prover::error);
     AssignmentReducer aoff(nullptr, &env->options(), tm);
     EXPECT_THROW(aoff(tm->make_or(bvar("ra"), tm->make_not(bvar("ra"))), {}, oi), Prover::error);
+}
+
+// The one level-4 line of each reducer, with the counts before and after;
+// the labels of a call are numbered from 0, initial-state lemmas first.
+TEST_F(InvReduceTest, ReducersLogTheirCounts)
+{
+    setup("(<= x 10)");
+    Unroller u(&env->model());
+    std::ostringstream text;
+    Logger log;
+    log.set_stream(&text);
+    log.enable_section("IC3");
+    log.set_verbosity(4);
+    OptionsManager &opts = env->options();
+    Logger *const old_logger = opts.logger;
+    const int old_verbosity = opts.verbosity;
+    opts.logger = &log;
+    opts.verbosity = 4;
+    std::vector<const Term_ *> oi, ot;
+    AxiomsReducer red(nullptr, &opts, tm, &u);
+    red(tm->make_and(u.at_time(parse("(>= x 1)"), 0), u.at_time(parse("(<= x 0)"), 0)), 0, {}, {}, oi, ot);
+    red(tm->make_and(u.at_time(parse("(>= x 0)"), 0), u.at_time(parse("(>= x 3)"), 2)), 1,
+        {parse("(>= y 0)"), parse("(<= x 0)")}, {parse("(>= y.n y)"), parse("(<= x.n (+ x 1))"), parse("(>= y 0)")},
+        oi, ot);
+    EXPECT_NE(tm->signature->get_symbol(".lm4"), nullptr);
+    EXPECT_EQ(tm->signature->get_symbol(".lm5"), nullptr);
+    const Term_ *a = bvar("la"), *b = bvar("lb");
+    AssignmentReducer ared(nullptr, &opts, tm);
+    std::vector<const Term_ *> out;
+    ared(tm->make_and(a, b), {bvar("lc"), a, b}, out);
+    opts.logger = old_logger;
+    opts.verbosity = old_verbosity;
+    const std::string want = "Linearization Refiner: Reduced axioms init|trans from 0|0 to 0|0\n"
+                             "Linearization Refiner: Reduced axioms init|trans from 2|3 to " +
+                             std::to_string(oi.size()) + "|" + std::to_string(ot.size()) +
+                             "\nLinearization Refiner: Reduced boolean assignments from 3 to 2\n";
+    EXPECT_EQ(text.str(), want);
 }
 
 TEST_F(InvReduceTest, AssignmentReducer)

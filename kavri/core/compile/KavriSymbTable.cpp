@@ -4,22 +4,25 @@
 #include "kavri/core/compile/KavriTypeChecking.h"
 #include "kavri/core/compile/KavriWalkers.h"
 
-void kavri_symb_table_init(KavriSymbTable_ptr self, TarvoEnv_ptr)
+void kavri_symb_table_init(KavriSymbTable_ptr self, TarvoEnv_ptr env)
 {
+  symb_table_init(self, env);
   TypeChecker_ptr checker = SymbTable_get_type_checker(self);
   KavriCheckerPkg_register_walkers(checker);
   KavriTypeInExprWalkerPkg_register_walkers(checker);
 }
 
-void kavri_symb_table_deinit(KavriSymbTable_ptr) {}
+void kavri_symb_table_deinit(KavriSymbTable_ptr self) { symb_table_deinit(self); }
 
 KavriSymbTable_ptr KavriSymbTable_create(TarvoEnv_ptr env)
 {
-  KavriSymbTable_ptr self = SymbTable_create(env);
+  KavriSymbTable_ptr self = symb_table_alloc();
   kavri_symb_table_init(self, env);
   return self;
 }
 
+// The base finalizer deinitialises the table (the extended one adds nothing
+// to undo) and frees it.
 void KavriSymbTable_destroy(KavriSymbTable_ptr self) { SymbTable_destroy(self); }
 
 void KavriCompilePkg_init(TarvoEnv_ptr env)

@@ -14,8 +14,10 @@ typedef SymbTable_ptr KavriSymbTable_ptr;
 
 KavriSymbTable_ptr KavriSymbTable_create(TarvoEnv_ptr env);
 void KavriSymbTable_destroy(KavriSymbTable_ptr self);
-// For subclasses: puts the extended walkers into the type checker of a
-// freshly built table (the base initialisation is the table's creation).
+// For subclasses, on storage from symb_table_alloc: the base initialiser,
+// then the extended walkers in the table's own type checker. The
+// deinitialiser is the base one; destruction through the object system
+// (SymbTable_destroy) already runs it.
 void kavri_symb_table_init(KavriSymbTable_ptr self, TarvoEnv_ptr env);
 void kavri_symb_table_deinit(KavriSymbTable_ptr self);
 

@@ -8,6 +8,7 @@
 // the machine extended by it are removed before the check returns.
 #include "kavri/core/prenvo/prenvo.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "kavri/core/ic3/ic3Smt.h"
@@ -310,7 +311,9 @@ PrenvoClockDivergenceResult* prenvo_check_clock_divergence(TarvoEnv_ptr env, Sex
                                                            int verbosity)
 {
   if (synthesise) {
-    StreamMgr_print_output(StreamMgr_of(env), "Synthesis is not implemented yet.");
+    // Straight to the standard output, not the environment's output stream.
+    std::fputs("Synthesis is not implemented yet.", stdout);
+    std::fflush(stdout);
     return nullptr;
   }
   SymbTable_ptr st = SexpFsm_get_symb_table(fsm);

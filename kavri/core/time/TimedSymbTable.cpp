@@ -16,13 +16,10 @@ void timed_symb_table_deinit(SymbTable_ptr self) { kavri_symb_table_deinit(self)
 
 SymbTable_ptr TimedSymbTable_create(TarvoEnv_ptr env)
 {
-  SymbTable_ptr self = SymbTable_create(env);
+  SymbTable_ptr self = symb_table_alloc();
   timed_symb_table_init(self, env);
   return self;
 }
 
-void TimedSymbTable_destroy(SymbTable_ptr self)
-{
-  timed_symb_table_deinit(self);
-  SymbTable_destroy(self);
-}
+// The base finalizer runs the deinitialiser and frees the table.
+void TimedSymbTable_destroy(SymbTable_ptr self) { SymbTable_destroy(self); }

@@ -40,9 +40,29 @@ TEST_F(KavriTc, WalkersReplaceTheCoreOnes)
   EXPECT_EQ(MasterNodeWalker_get_walker(finders, "Type In Expr Core"), nullptr);
   EXPECT_NE(MasterNodeWalker_get_walker(finders, "Kavri Type In Expr"), nullptr);
   // Installing again keeps one walker of each kind.
-  kavri_symb_table_init(st, t.env);
+  KavriCheckerPkg_register_walkers(tc);
+  KavriTypeInExprWalkerPkg_register_walkers(tc);
   // expressions, statements and PSL
   EXPECT_EQ(NodeList_get_length(master->walkers), 3);
+  EXPECT_EQ(t.take_err(), "");
+}
+
+// An extended table, made whole or on bare storage by a derived kind,
+// has the base table's state and the extended walkers in its own checker.
+TEST_F(KavriTc, ExtendedTableInitialisesTheBase)
+{
+  for (bool bare : {true, false}) {
+    SymbTable_ptr own = bare ? symb_table_alloc() : KavriSymbTable_create(t.env);
+    if (bare) kavri_symb_table_init(own, t.env);
+    TypeChecker_ptr c = SymbTable_get_type_checker(own);
+    ASSERT_NE(c, nullptr) << bare;
+    auto master = MASTER_NODE_WALKER(c);
+    EXPECT_EQ(MasterNodeWalker_get_walker(master, "Core SMV Type Checker"), nullptr) << bare;
+    EXPECT_NE(MasterNodeWalker_get_walker(master, "Kavri expr SMV Type Checker"), nullptr) << bare;
+    EXPECT_NE(MasterNodeWalker_get_walker(type_checker_get_type_in_expr_walkers(c), "Kavri Type In Expr"), nullptr);
+    EXPECT_NE(SymbTable_create_layer(own, "extended_layer", SYMB_LAYER_POS_BOTTOM), nullptr) << bare;
+    KavriSymbTable_destroy(own);
+  }
   EXPECT_EQ(t.take_err(), "");
 }
 

@@ -5,6 +5,7 @@
 
 #include "../../../tarvo/core/compile/type_checking/tc_fixture.h"
 #include "kavri/core/compile/KavriSymbTable.h"
+#include "kavri/core/compile/KavriTypeChecking.h"
 #include "kavri/core/node/printers/KavriPrinters.h"
 #include "tarvo/core/compile/symb_table/NFunction.h"
 #include "tarvo/core/compile/symb_table/SymbType.h"
@@ -13,7 +14,8 @@
 struct KavriTc : TcFixture {
   KavriTc()
   {
-    kavri_symb_table_init(st, t.env);
+    KavriCheckerPkg_register_walkers(SymbTable_get_type_checker(st));
+    KavriTypeInExprWalkerPkg_register_walkers(SymbTable_get_type_checker(st));
     KavriPrintersPkg_init(t.env);
     SymbType_ptr args[2] = {SymbTablePkg_integer_type(t.env), SymbTablePkg_real_type(t.env)};
     NFunction_ptr f = NFunction_create_uninterpreted(2, args, SymbTablePkg_integer_type(t.env));

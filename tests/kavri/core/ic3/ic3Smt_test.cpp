@@ -260,7 +260,8 @@ TEST(Ic3Smt, TheoryCheck)
   struct Case {
     int mask;
     int expected;
-  } cases[] = {{1 | 2 | 4 | 16, 0}, {2 | 4 | 16, 1}, {1 | 8 | 16, 8}, {1 | 2 | 16, 4}, {1 | 2 | 4, 16}};
+  } cases[] = {{1 | 2 | 4 | 16, 0}, {2 | 4 | 16, 1}, {1 | 8 | 16, 8},      {1 | 2 | 16, 4},
+               {1 | 2 | 4, 16},     {1 | 2 | 4 | 8 | 16, 8}, {1 | 2 | 4 | 8 | 16 | 32 | 64, 8}};
   for (const Case& c : cases) {
     EXPECT_EQ(Kavri_compile_check_theory_symb_table(m.env, m.st(), c.mask), c.expected) << c.mask;
   }
@@ -301,6 +302,10 @@ TEST(Ic3Smt, TheoryCheck)
   EXPECT_EQ(Kavri_compile_check_theory_symb_table(clk.env, clk.st(), 1 | 2), 4);
   if (had) TarvoEnv_set_or_replace_value(clk.env, domain, saved);
   else TarvoEnv_remove_value(clk.env, domain);
+  // No variables and no functions: nothing to refuse, whatever the mask.
+  Model none("MODULE main\nDEFINE d := 1.5;\n");
+  ASSERT_TRUE(none.ok);
+  for (int mask : {0, 1, 127}) EXPECT_EQ(Kavri_compile_check_theory_symb_table(none.env, none.st(), mask), 0) << mask;
   Model defs("MODULE main\nVAR b : boolean;\nDEFINE d := 1.5;\n");
   ASSERT_TRUE(defs.ok);
   EXPECT_EQ(Kavri_compile_check_theory_symb_table(defs.env, defs.st(), 1), 0);
@@ -315,6 +320,12 @@ TEST(Ic3Smt, TheoryCheck)
   auto fsm = (SexpFsm_ptr)TarvoEnv_get_value(ints.env, ENV_SEXP_FSM);
   EXPECT_FALSE(Ic3_smt_check_theory_fsm_constraints(ints.env, fsm, &o, true));
   EXPECT_NE(ints.take_err().find("found unexpected Linear Integer Arithmetic (LIA)"), std::string::npos);
+  // The report names the first refused kind (the input range 1..3 is an
+  // enumeration) and is silent when every kind is accepted.
+  EXPECT_EQ(Kavri_compile_check_theory_fsm_language_report(ints.env, fsm, 2), 1);
+  EXPECT_EQ(ints.take_err(), "FSM language is not compatible with expected types: found unexpected Pure Boolean\n");
+  EXPECT_EQ(Kavri_compile_check_theory_fsm_constraints_report(ints.env, fsm, 3), 0);
+  EXPECT_EQ(ints.take_err(), "");
 }
 
 }  // namespace

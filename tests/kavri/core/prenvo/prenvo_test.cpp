@@ -809,8 +809,12 @@ TEST(PrenvoChecks, ClockDivergence)
   EXPECT_FALSE(r->decided);
   free(r);
   m.take_out();
+  // The refusal goes to the standard output, not to the environment's
+  // output stream.
+  testing::internal::CaptureStdout();
   EXPECT_EQ(prenvo_check_clock_divergence(m.env, m.fsm(), m.var("c"), nullptr, true, -1, 0), nullptr);
-  EXPECT_EQ(m.take_out(), "Synthesis is not implemented yet.");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Synthesis is not implemented yet.");
+  EXPECT_EQ(m.take_out(), "");
 }
 
 }  // namespace

@@ -56,7 +56,8 @@ TEST_F(TimedTc, WalkersReplaceTheExtendedOnes)
   // Installing the timed or the extended walkers again keeps one of each.
   TimedCheckerPkg_register_walkers(tc);
   TimedTypeInExprWalkerPkg_register_walkers(tc);
-  kavri_symb_table_init(st, t.env);
+  KavriCheckerPkg_register_walkers(tc);
+  KavriTypeInExprWalkerPkg_register_walkers(tc);
   EXPECT_EQ(NodeList_get_length(master->walkers), 3);  // expressions, statements and PSL
   EXPECT_NE(MasterNodeWalker_get_walker(master, "Timed expr SMV Type Checker"), nullptr);
   EXPECT_NE(MasterNodeWalker_get_walker(finders, "Timed Type In Expr"), nullptr);
