@@ -987,6 +987,25 @@ TEST_F(IC3SmtTest, LearntInfoIsTheInvariantOrTheLastFrame)
         ASSERT_EQ(p.prove(2), l_True);
         EXPECT_FALSE(learnt(p).empty());
     }
+    // A run cut off by the frame limit has no invariant to hand out: the
+    // clauses of its frames (frame 0 included) are not one, so the answer
+    // is false rather than the core's true.
+    {
+        OptionsManager cut;
+        cut.set_option("ic3core", "max_frames", "1");
+        cut.update_options(0);
+        IC3Smt p(nullptr, m, &cut);
+        lbool r = l_True;
+        try {
+            r = p.prove(0);
+        } catch (const Prover::error &) {
+            r = l_Undef;
+        }
+        ASSERT_EQ(r, l_Undef);
+        Witness inv;
+        EXPECT_FALSE(p.get_final_invariant(inv));
+        EXPECT_TRUE(inv.empty());
+    }
 }
 
 
