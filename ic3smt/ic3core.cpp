@@ -417,9 +417,8 @@ lbool IC3Core::try_blocking(const Cube &c, int k, Cube *out, int *out_level, boo
         // needed (the cube without it only grows as more literals go, and
         // keeps meeting the initial states), so it is not asked again:
         // asking again changes the solver's phases and learnt clauses, and
-        // with them the abstract counterexamples drawn next, on which the
-        // concrete checks of an abstraction refinement over integer
-        // products ran for minutes where they take seconds.
+        // with them the abstract counterexamples drawn next (see
+        // meets_initial for the checks that then do not end).
         std::vector<bool> kept(s.size(), true), needed(s.size(), false);
         Cube rest;
         for (bool again = true; again;) {
@@ -488,9 +487,12 @@ bool IC3Core::meets_initial(const Cube &lits)
     // Answered without a query where earlier refutations or the initial
     // formula's literals settle it. Asking the solver all the same changes
     // its saved phases and learnt clauses, and with them the predecessors
-    // drawn next: on a nonlinear model the abstract counterexamples that
-    // follow sent the linearization refinement into checks over ever
-    // larger rationals that did not end.
+    // drawn next. With every query asked (and the repair scan asking again
+    // about needed literals), the refinement check of "square_late" in
+    // tests/e2e/zelk/hybrid_square_clock ran past 900 CPU seconds without
+    // an answer, where it takes 8; with only some of the three shortcuts,
+    // either that check or the one of tests/e2e/zelk/ic3_mixed_split ran
+    // past its 60 seconds.
     if (contradicts_init(lits)) return false;
     if (disjoint_known(lits)) return false;
     std::vector<TheoryLit> &as = state.assumptions;

@@ -101,13 +101,13 @@ bool IC3SatModelGeneralizer::assume_relational_model() { return !state->model->i
 
 void IC3SatModelGeneralizer::operator()(int k, const Cube &cube, const Cube &inputs, const Cube *next, Cube &out)
 {
-    double t0 = get_cpu_time_sec();
+    // The time counts also when a solver exception ends the call.
+    CpuTimer timer(state->generalize_model_time);
     if (next && assume_relational_model()) {
         out = cube;
     } else if (!generalize_model_uc(k, cube, inputs, next, out)) {
         out = cube;
     }
-    state->generalize_model_time += get_cpu_time_sec() - t0;
 }
 
 bool IC3SatModelGeneralizer::generalize_model_uc(int frame, const Cube &cube, const Cube &inputs, const Cube *next,

@@ -1601,6 +1601,10 @@ void IC3Smt::get_counterexample_diverging_vars(std::vector<const Term_ *> &out)
     if (impl_->live) impl_->live->get_counterexample_diverging_vars(out);
 }
 
+// Only a proof that held has an invariant: after a run cut off by
+// ic3core.max_frames the core would answer true with every stored clause,
+// frame 0 included, which is no inductive invariant (a run with
+// max_frames 1 in IC3SmtTest.LearntInfoIsTheInvariantOrTheLastFrame).
 bool IC3Smt::get_final_invariant(Witness &clauses)
 {
     if (impl_->last != l_True) return false;

@@ -85,8 +85,8 @@ trux_env trux_create_shared_env(trux_config cfg, trux_env sibling);
 void trux_destroy_env(trux_env env);
 int trux_reset_env(trux_env env);
 // A callback polled by long checks; a non-zero answer stops the check,
-// which then answers TRUX_UNKNOWN with "user-requested termination". A
-// null callback removes the test.
+// which then answers TRUX_UNKNOWN with "user-requested termination". With
+// a null callback the test is installed all the same and never stops.
 int trux_set_termination_test(trux_env env, trux_termination_test func, void *user_data);
 
 // External SAT engine. The solver drives the engine through a table of ten

@@ -170,12 +170,14 @@ public:
             flat.insert(flat.end(), c.begin(), c.end());
             flat.push_back(0);
         }
-        std::vector<int> buf(groups);
+        // The core list starts as the groups, one per clause; the callback
+        // keeps the core's groups at its front and sets their number.
+        core.assign(groups.begin(), groups.end());
         size_t size = clauses.size();
-        if (func(flat.data(), buf.data(), &size, user_data) != 0 || size > buf.size()) {
+        if (func(flat.data(), core.data(), &size, user_data) != 0 || size > core.size()) {
             return false;
         }
-        core.assign(buf.begin(), buf.begin() + static_cast<long>(size));
+        core.resize(size);
         return true;
     }
 

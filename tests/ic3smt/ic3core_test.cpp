@@ -12,6 +12,7 @@
 #include "ic3smt/optionsmanager.h"
 #include "ic3smt/witnesschecker.h"
 #include "smt/utils/logger.h"
+#include "smt/utils/rusage.h"
 #include "tests/ic3smt/ic3smt_fixture.h"
 
 #include <functional>
@@ -565,6 +566,33 @@ TEST_F(IC3CoreTest, StateQueriesAndTheirCounters)
     }
 }
 
+// The model generalizer adds its time to generalize_model_time also when
+// a solver exception ends it (a back end whose check spends some CPU time
+// and throws).
+TEST_F(IC3CoreTest, ModelGeneralizationTimeCountsWhenTheSolverThrows)
+{
+    struct ThrowingSolver : ScriptedSolver {
+        bool solve(const std::vector<TheoryLit> &) override
+        {
+            double t0 = get_cpu_time_sec();
+            while (get_cpu_time_sec() - t0 < 0.01) {
+            }
+            throw Exception("solver failure");
+        }
+    };
+    opts.update_options(0);
+    IC3State st;
+    st.options = &opts;
+    st.model = model;
+    st.solver = new ThrowingSolver;
+    st.prop = model->properties()[0].formula;
+    IC3SatModelGeneralizer gen;
+    gen.init(&st);
+    Cube out;
+    EXPECT_THROW(gen(1, {TheoryLit(model->statevars()[0], false)}, {}, nullptr, out), Exception);
+    EXPECT_GE(st.generalize_model_time, 0.009);
+}
+
 // Subsumption of frame cubes (the signature pre-check included), the chain
 // length of obligations, the queue order and the text of a cube.
 TEST_F(IC3CoreTest, FrameCubesObligationsAndCubeText)
@@ -675,6 +703,50 @@ TEST_F(IC3CoreTest, FramesPushingAndBlockingLevels)
         EXPECT_TRUE(c->get_final_invariant(inv));
         EXPECT_EQ(inv, (Witness{{~rc}}));
     }
+}
+
+// A new cube makes the weaker cubes of the frames up to its level
+// inactive; a frame is collected once at least half of its cubes are
+// inactive (the survivors keep their order), and not before.
+TEST_F(IC3CoreTest, SubsumedCubesAreCollectedOnceHalfTheFrameIsInactive)
+{
+    const std::vector<const Term_ *> &v = model->statevars();
+    const TheoryLit b0(v[0], false), b1(v[1], false), b2(v[2], false);
+    auto c = core();
+    c->initialize(0);
+    c->new_frame();
+    c->new_frame();
+    c->new_frame();
+    for (const Cube &q : {Cube{b0, b1}, Cube{b1, b2}, Cube{b0, ~b2}, Cube{~b1, b2}}) c->add_blocked_cube(q, 1);
+    ASSERT_EQ(c->state.frames[1].size(), 4u);
+    // Frame 2 is empty and collected; nothing in frame 1 is weaker.
+    int gcs = c->state.num_gc_frame;
+    c->add_blocked_cube({b0, b1, b2}, 2);
+    EXPECT_EQ(c->state.num_subsumed_cubes, 0);
+    EXPECT_EQ(c->state.num_gc_frame - gcs, 1);
+    // One of five inactive: frame 1 stays as it is.
+    c->add_blocked_cube({~b2}, 1);
+    EXPECT_EQ(c->state.num_subsumed_cubes, 1);
+    EXPECT_EQ(c->state.frame_inactive[1], 1u);
+    EXPECT_EQ(c->state.frames[1].size(), 5u);
+    EXPECT_EQ(c->state.num_gc_frame - gcs, 1);
+    // b0 at level 2: {b0, b1} in frame 1 (two of five inactive, kept) and
+    // {b0, b1, b2} in frame 2 (collected, b0 then added there).
+    c->add_blocked_cube({b0}, 2);
+    EXPECT_EQ(c->state.num_subsumed_cubes, 3);
+    EXPECT_EQ(c->state.num_gc_frame - gcs, 2);
+    EXPECT_EQ(c->state.frame_inactive[1], 2u);
+    ASSERT_EQ(c->state.frames[2].size(), 1u);
+    EXPECT_EQ(c->state.frames[2][0].lits, Cube{b0});
+    // b2 at level 1 makes four of five inactive: frame 1 is collected, the
+    // active cube stays, the new one follows.
+    c->add_blocked_cube({b2}, 1);
+    EXPECT_EQ(c->state.num_subsumed_cubes, 5);
+    EXPECT_EQ(c->state.num_gc_frame - gcs, 3);
+    EXPECT_EQ(c->state.frame_inactive[1], 0u);
+    std::vector<Cube> left;
+    for (const FrameCube &fc : c->state.frames[1]) left.push_back(fc.lits);
+    EXPECT_EQ(left, (std::vector<Cube>{{~b2}, {b2}}));
 }
 
 // Both generalisations keep a literal whose removal meets the initial

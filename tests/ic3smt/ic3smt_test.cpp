@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <regex>
 #include <sstream>
@@ -169,6 +170,32 @@ TEST_F(IC3SmtTest, OptionsKeepAnswers)
         env->initialize(0);
         EXPECT_TRUE(env->prove(0));
         env->witness();
+    }
+}
+
+// Without interpolation and semantic subsumption the prover still proves
+// (with SMT model extraction and preimages only): the two figures of the
+// cube generalizer stay zero.
+TEST_F(IC3SmtTest, WithoutCubeGeneralizationTheItpFiguresStayZero)
+{
+    // x stops at 5, so x = 7 is never reached: a proof that needs lemmas.
+    const std::string text = sys(two_vars("Int"), "(and (= x 0) (= y 0))",
+                                 "(and (= x.n (ite (< x 5) (+ x 1) x)) (= y.n y))", "(not (= x 7))");
+    for (bool on : {true, false}) {
+        SCOPED_TRACE(on);
+        load(text);
+        env->set_option("ic3smt.cubegen_use_itp", on ? "true" : "false");
+        env->set_option("ic3smt.cube_semsub", on ? "true" : "false");
+        env->set_option("ic3core.debug_check_witness", "true");
+        env->initialize(0);
+        EXPECT_TRUE(env->prove(0));
+        env->witness();
+        std::map<std::string, std::string> stats;
+        for (const auto &s : env->stats()) stats[s.first] = s.second;
+        EXPECT_EQ(stats.at("num_smt_generalizations") == "0", !on);
+        if (!on) {
+            EXPECT_EQ(stats.at("smt_generalization_time"), "0.000");
+        }
     }
 }
 
@@ -959,6 +986,25 @@ TEST_F(IC3SmtTest, LearntInfoIsTheInvariantOrTheLastFrame)
         IC3Smt p(nullptr, m, &opts);
         ASSERT_EQ(p.prove(2), l_True);
         EXPECT_FALSE(learnt(p).empty());
+    }
+    // A run cut off by the frame limit has no invariant to hand out: the
+    // clauses of its frames (frame 0 included) are not one, so the answer
+    // is false rather than the core's true.
+    {
+        OptionsManager cut;
+        cut.set_option("ic3core", "max_frames", "1");
+        cut.update_options(0);
+        IC3Smt p(nullptr, m, &cut);
+        lbool r = l_True;
+        try {
+            r = p.prove(0);
+        } catch (const Prover::error &) {
+            r = l_Undef;
+        }
+        ASSERT_EQ(r, l_Undef);
+        Witness inv;
+        EXPECT_FALSE(p.get_final_invariant(inv));
+        EXPECT_TRUE(inv.empty());
     }
 }
 
