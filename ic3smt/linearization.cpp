@@ -253,7 +253,9 @@ std::pair<QNumber, const Term_ *> scaled(TermManager *tm, const Term_ *f)
 // taken at points, so a value that stays a multiple of a product of a
 // frozen factor and a growing one (level = 2 * r * clk while they move by
 // 2 * r * delta and delta) had no inductive invariant for any finite set
-// of them. At most max_lemmas are made.
+// of them: without these lemmas the engine refines for ever on the tank
+// L' = L + 2 * R * D, C' = C + D, R' = R with the property L <= 3 * R * C
+// (LinearizationTest.EngineKnownAnswers). At most max_lemmas are made.
 std::vector<const Term_ *> step_product_lemmas(TermManager *tm, NraAbstractor *abs, const TransitionSystem &ts,
                                                const TermManager::TermMap &next, size_t max_lemmas)
 {
