@@ -290,7 +290,8 @@ void domains_from_preds(const Extractor& x, hash_ptr preds, const std::vector<no
       if (set == kContradiction) fputs("contradiction was found", out);
       else x.print_set(out, set);
       fputs("\n=============== Compacted array of preds: ", out);
-      if (set == kContradiction || inconsistent) fputs("contradiction was found", out);
+      // Inconsistent bounds show what was kept up to the conflict.
+      if (set == kContradiction) fputs("contradiction was found", out);
       else {
         for (node_ptr p : kept) {
           x.print(out, p);
@@ -632,7 +633,8 @@ hash_ptr Simp_RangeRed_extract_var_ranges(TarvoEnv_ptr env, SexpFsm_ptr fsm, int
     // Without iterations every variable with a next assignment may take any
     // value of its maximal range after the first step: all of them are
     // widened (keeping only their initial domains would miss the values of
-    // later states).
+    // later states: init(c) := 0; next(c) := (c + 1) mod 16 would give c the
+    // domain { 0 }, RangeExtract.ReachableValuesLieInTheExtractedDomains).
     for (node_ptr k : next_order) record(var_of(k));
   }
 

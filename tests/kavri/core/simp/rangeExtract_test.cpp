@@ -379,6 +379,14 @@ TEST(RangeExtract, WideningFixpointAndContradiction)
   EXPECT_TRUE(has(e.log, "Vars having TRANS/INVAR assignments and sorted by dependency: next(c) next(d) ")) << e.log;
   EXPECT_FALSE(has(e.log, "Range Computation Fixpoint reached!")) << e.log;
 
+  // Inconsistent bounds: the compacted list shows the bound kept before
+  // the conflict; contradictory relations have no list.
+  e = extract("MODULE main\nVAR x : 0..20; w : unsigned word[4];\nINVAR x >= 4 & x <= 2 & w < 0ud4_0;\n", 1, 7);
+  EXPECT_TRUE(has(e.log, "=============== Compacted array of preds: x <= 2, \n")) << e.log;
+  EXPECT_TRUE(has(e.log, "=============== Original array of preds: contradiction was found\n"
+                         "=============== Compacted array of preds: contradiction was found\n"))
+      << e.log;
+
   e = extract("MODULE main\nVAR k : 0..9;\nASSIGN init(k) := 4; next(k) := k;\n", 0, 2);
   EXPECT_EQ(e.domains["k"], "VarDomain (width:1): { 4 }");
   EXPECT_TRUE(has(e.log, "Range Computation Fixpoint reached!\n")) << e.log;
