@@ -590,20 +590,29 @@ void Ic3_smt_ltl2livesignal(TruxEnc_ptr enc, Prop_ptr prop, FlatHierarchy_ptr* h
   if (context != nullptr) formula = NodeMgr_find_node(nodes, CONTEXT, context, formula);
 
   // Inputs and next() under temporal operators become monitor variables of
-  // the layer; the tableau of the negation goes into the same hierarchy.
+  // the layer; the tableau of the negation goes into the same hierarchy. A
+  // failure here ends the program with status 1 through the error manager
+  // (that is, at the innermost recovery point).
+  ErrorMgr_ptr errors = ErrorMgr_of(env);
   MasterWffRewriter_ptr master = MasterWffRewriter_create(env);
-  Pair_ptr res = MasterWffRewriter_rewrite_formula(master, WFF_REWRITE_METHOD_DEADLOCK_FREE,
-                                                   WFF_REWRITER_REWRITE_INPUT_NEXT, layer, h, formula, LTLSPEC, true,
-                                                   false);
+  const bool built = ErrorMgr_protect(errors, [&] {
+    Pair_ptr res = MasterWffRewriter_rewrite_formula(master, WFF_REWRITE_METHOD_DEADLOCK_FREE,
+                                                     WFF_REWRITER_REWRITE_INPUT_NEXT, layer, h, formula, LTLSPEC, true,
+                                                     false);
+    node_ptr rewritten = (node_ptr)Pair_get_first(res);
+    Pair_destroy(res);
+    node_ptr ctx = nullptr;
+    if (rewritten != nullptr && node_get_type(rewritten) == CONTEXT) {
+      ctx = car(rewritten);
+      rewritten = cdr(rewritten);
+    }
+    Ltl_spec_to_hierarchy(env, ExprMgr_not(x, rewritten), ctx, ltl2smv_single_justice, layer, h);
+  });
   MasterWffRewriter_destroy(master);
-  node_ptr rewritten = (node_ptr)Pair_get_first(res);
-  Pair_destroy(res);
-  context = nullptr;
-  if (rewritten != nullptr && node_get_type(rewritten) == CONTEXT) {
-    context = car(rewritten);
-    rewritten = cdr(rewritten);
+  if (!built) {
+    FlatHierarchy_destroy(h);
+    ErrorMgr_tarvo_exit(errors, 1);
   }
-  Ltl_spec_to_hierarchy(env, ExprMgr_not(x, rewritten), context, ltl2smv_single_justice, layer, h);
   SymbLayerIter it;
   for (SymbLayer_gen_iter(layer, &it, STT_VAR); !SymbLayer_iter_is_end(layer, &it); SymbLayer_iter_next(layer, &it)) {
     FlatHierarchy_add_var(h, SymbLayer_iter_get_symbol(layer, &it));

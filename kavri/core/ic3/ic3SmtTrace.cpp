@@ -229,7 +229,7 @@ Trace_ptr ic3_smt_create_trace(trux_term* witness, TruxEnc_ptr enc, int loopback
           has_next = true;
         }
         Trace_step_put_value(trace, next, o, value);
-      } else if (!SymbTable_is_symbol_frozen_var(r.st, o) || current_index == 0) {
+      } else {
         Trace_step_put_value(trace, current, o, value);
       }
     }
