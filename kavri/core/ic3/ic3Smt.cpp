@@ -279,16 +279,6 @@ Cex take_counterexample(TarvoEnv_ptr env, trux_ic3 ic3, TruxEnc_ptr enc, Prop_pt
   return Cex::Done;
 }
 
-// The verdict of a prover result in the property, with the messages of the
-// result table; the check's result.
-// Why the engine gave no verdict, in the verbose log: the lines above go to
-// the output stream, which a caller that prints its own verdict detaches.
-void log_undecided(TarvoEnv_ptr env, trux_ic3 ic3)
-{
-  if (!opt_verbose_level_gt(OptsHandler_of(env), 0)) return;
-  Logger_log(Logger_of(env), "ic3_smt: no verdict: %s\n", trux_ic3_last_error_message(ic3));
-}
-
 const char* const kRefinementFailures = "ic3_smt_refinement_failures";
 
 int refinement_failures_all = 0;
@@ -303,6 +293,8 @@ void count_refinement_failure(TarvoEnv_ptr env)
   TarvoEnv_set_value(env, kRefinementFailures, reinterpret_cast<void*>(n + 1));
 }
 
+// The verdict of a prover result in the property, with the messages of the
+// result table; the check's result.
 int map_result(TarvoEnv_ptr env, trux_ic3 ic3, TruxEnc_ptr enc, Prop_ptr p, int res, const Ic3TruxOpts* opts,
                bool ltl, Olist_ptr diverging, bool* internal_failure)
 {
@@ -326,12 +318,10 @@ int map_result(TarvoEnv_ptr env, trux_ic3 ic3, TruxEnc_ptr enc, Prop_ptr p, int 
       ++undecided_results_all;
       Prop_set_status(p, Prop_Unchecked);
       OStream_printf(out, "Maximum bound reached\n");
-      log_undecided(env, ic3);
       return 0;
     case -5:
       Prop_set_status(p, Prop_Unchecked);
       OStream_printf(out, "Failure in abstraction refinement\n");
-      log_undecided(env, ic3);
       count_refinement_failure(env);
       return 0;
     default: return 0;
