@@ -234,6 +234,26 @@ TEST(Ic3Smt, PrintedVerdicts)
   Prop_destroy(ctl);
 }
 
+// A set-up hook that returns 255 takes over the engine's initialisation:
+// it is called once, and the run goes on to its verdict.
+TEST(Ic3Smt, SetupHookThatInitialisesTheEngine)
+{
+  Model m(kCounter);
+  ASSERT_TRUE(m.ok);
+  Ic3TruxOpts o;
+  Ic3_truxic3_opts_init_invar(&o, m.env);
+  int calls = 0;
+  Ic3SmtSetupHook hook = [](trux_ic3* ic3, TruxEnc_ptr, int, void* data) {
+    ++*static_cast<int*>(data);
+    return trux_ic3_init(*ic3, 1) == 0 ? 255 : 0;
+  };
+  Prop_ptr p = Prop_create_from_string(m.env, "x <= 12", Prop_Invar);
+  EXPECT_EQ(Ic3_smt_check_invar_property(m.env, p, &o, hook, &calls), 0);
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(Prop_get_status(p), Prop_True);
+  Prop_destroy(p);
+}
+
 TEST(Ic3Smt, VmtDump)
 {
   Model m(kCounter);
