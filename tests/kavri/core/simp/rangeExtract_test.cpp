@@ -362,6 +362,46 @@ TEST(RangeExtract, RelationalBounds)
   }
 }
 
+// Integer variables take their relational bounds: both give an interval,
+// one alone stops the analysis (no smallest or largest integer). Real
+// variables keep their undefined type range (an interval of integers would
+// miss their fractional values).
+TEST(RangeExtract, InfinitePrecisionBounds)
+{
+  struct Case {
+    const char* model;
+    bool ok;
+    const char* text;
+  } cases[] = {
+      {"MODULE main\nVAR n : integer;\nINVAR 2 <= n & n <= 9;\n", true, "Range of 'n': VarDomain (width:3): { 2..9 }\n"},
+      {"MODULE main\nVAR t : real;\nINVAR 0 <= t & t <= 5;\n", true, "Range of 't': VarDomain (width:-1, UNDEF): {  }\n"},
+      {"MODULE main\nVAR n : integer;\nINVAR n >= 0;\n", false,
+       "\nNot supported type in _get_max_value_of_type: \"integer\"\n"},
+  };
+  for (const Case& c : cases) {
+    // No BDD model is built over infinite-precision variables; the machine is.
+    ModelEnv m(c.model);
+    m.take_err();
+    auto fsm = (SexpFsm_ptr)TarvoEnv_get_value(m.env, ENV_SEXP_FSM);
+    ASSERT_NE(fsm, nullptr) << c.model;
+    hash_ptr r = nullptr;
+    const bool ok = ErrorMgr_protect(ErrorMgr_of(m.env), [&] { r = Simp_RangeRed_extract_var_ranges(m.env, fsm, 1); });
+    EXPECT_EQ(ok, c.ok) << c.model;
+    if (!ok) {
+      EXPECT_TRUE(has(m.take_err(), c.text)) << c.model;
+      continue;
+    }
+    char* buf = nullptr;
+    size_t len = 0;
+    FILE* f = open_memstream(&buf, &len);
+    range_print_var2range(m.env, f, r);
+    fclose(f);
+    EXPECT_EQ(std::string(buf), c.text) << c.model;
+    free(buf);
+    Simp_RangeRed_free_var_ranges(r);
+  }
+}
+
 // A counter that does not settle within the limit is widened to its
 // maximal range, and so is what its next assignment feeds; a model that
 // settles reports its fixpoint; an initial value outside the invariant
