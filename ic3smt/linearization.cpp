@@ -72,12 +72,10 @@ public:
         args.clear();
         for (uint64_t i = 0; i < u->arity(); ++i) args.push_back(cache[u->children[i]]);
         const Term_ *res;
-        if (is_times(tm, u->symbol) && args.size() >= 2) {
-            // A product of more factors is taken two at a time, left to right.
-            res = args[0];
-            for (size_t i = 1; i < args.size(); ++i) res = times(res, args[i]);
+        if (is_times(tm, u->symbol)) {
+            res = times(u->symbol);
         } else if (u->symbol == tm->divide_symbol) {
-            res = tm->make_uninterpreted_function(owner->fdiv_symbol, args);
+            res = tm->make_term(owner->fdiv_symbol, args);
         } else {
             res = tm->make_term(u->symbol, args);
         }
@@ -85,13 +83,17 @@ public:
         return DESCEND;
     }
 
-    const Term_ *times(const Term_ *a, const Term_ *b)
+    // A product with a numeral factor is linear and left to the term
+    // manager; any other becomes the application over its factors in
+    // ascending id order, an integer one also an integer product variable.
+    const Term_ *times(const Symbol *s)
     {
         TermManager *tm = owner->manager;
-        if (tm->is_number(a->symbol) || tm->is_number(b->symbol)) return tm->make_times(a, b);
-        if (b->id < a->id) std::swap(a, b);
-        const Term_ *r = tm->make_uninterpreted_function(owner->fmul_symbol, {a, b});
-        if (a->symbol->get_output_type() != tm->int_type || b->symbol->get_output_type() != tm->int_type) return r;
+        if (tm->is_number(args[0]->symbol) || tm->is_number(args[1]->symbol)) return tm->make_term(s, args);
+        if (args[1]->id < args[0]->id) std::swap(args[0], args[1]);
+        const Term_ *r = tm->make_term(owner->fmul_symbol, args);
+        if (args[0]->symbol->get_output_type() != tm->int_type || args[1]->symbol->get_output_type() != tm->int_type)
+            return r;
         const Term_ *v = tm->make_constant(tm->make_unique_symbol(".{fmul_nia}_v_", tm->int_type));
         owner->int_products.emplace_back(v, r);
         owner->int_product_defs[v] = r;
@@ -251,7 +253,9 @@ std::pair<QNumber, const Term_ *> scaled(TermManager *tm, const Term_ *f)
 // taken at points, so a value that stays a multiple of a product of a
 // frozen factor and a growing one (level = 2 * r * clk while they move by
 // 2 * r * delta and delta) had no inductive invariant for any finite set
-// of them. At most max_lemmas are made.
+// of them: without these lemmas the engine refines for ever on the tank
+// L' = L + 2 * R * D, C' = C + D, R' = R with the property L <= 3 * R * C
+// (LinearizationTest.EngineKnownAnswers). At most max_lemmas are made.
 std::vector<const Term_ *> step_product_lemmas(TermManager *tm, NraAbstractor *abs, const TransitionSystem &ts,
                                                const TermManager::TermMap &next, size_t max_lemmas)
 {

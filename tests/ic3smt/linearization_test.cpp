@@ -650,6 +650,79 @@ protected:
     OptionsManager opts;
 };
 
+// An integer product first met in the initial formula becomes a state
+// variable with a ".next" copy, tied to its application in init and, over
+// both states, in trans; one first met in trans is tied in trans only. A
+// system without products is copied as it is.
+TEST_F(NtaAbstractionTest, IntegerProductsWhereTheyFirstOccur)
+{
+    const Term_ *i = ivar("pi"), *in = ivar("pi.n"), *j = ivar("pj"), *jn = ivar("pj.n"), *k = ivar("pk");
+    const Term_ *zero = tm->make_number(0);
+    TransitionSystem src(tm);
+    src.add_state_var(i, in);
+    src.add_state_var(j, jn);
+    src.set_init(tm->make_leq(zero, tm->make_times(i, j)));
+    src.set_trans(tm->make_and(tm->make_equal(in, tm->make_times(j, k)), tm->make_equal(jn, j)));
+    src.add_property(tm->make_leq(i, tm->make_number(10)), Property::INVARIANT);
+    ModelManager mm(tm);
+    mm.init(src);
+    ASSERT_TRUE(mm.features() & FEAT_NONLINEAR);
+    TransitionSystem ts(&mm);
+    NraAbstractor a(nullptr, &opts, &mm);
+    a.init(ts, &mm);
+    // The conjuncts of a formula.
+    auto conjuncts = [&](const Term_ *f) {
+        std::vector<const Term_ *> out, todo{f};
+        while (!todo.empty()) {
+            const Term_ *t = todo.back();
+            todo.pop_back();
+            if (t->symbol == tm->and_symbol) {
+                for (uint64_t c = 0; c < t->arity(); ++c) todo.push_back(t->children[c]);
+            } else {
+                out.push_back(t);
+            }
+        }
+        return out;
+    };
+    auto has = [&](const Term_ *f, const Term_ *c) {
+        const auto cs = conjuncts(f);
+        return std::find(cs.begin(), cs.end(), c) != cs.end();
+    };
+    const Term_ *v = a.abstract(tm->make_times(i, j));
+    const Term_ *w = a.abstract(tm->make_times(j, k));
+    EXPECT_EQ(std::string(v->symbol->name), ".{fmul_nia}_v_");
+    EXPECT_EQ(std::string(w->symbol->name), ".{fmul_nia}_v__0");
+    ASSERT_EQ(a.abstract_ts->statevars.size(), 3u);
+    EXPECT_EQ(a.abstract_ts->statevars[2].first, v);
+    const Term_ *vn = a.abstract_ts->statevars[2].second;
+    EXPECT_EQ(std::string(vn->symbol->name), ".{fmul_nia}_v_.next");
+    const Term_ *fv = a.int_product_defs[v], *fw = a.int_product_defs[w];
+    EXPECT_EQ(fv->symbol, a.fmul_symbol);
+    EXPECT_TRUE(has(a.abstract_ts->init, tm->make_equal(v, fv)));
+    EXPECT_TRUE(has(a.abstract_ts->trans, tm->make_equal(v, fv)));
+    bool next_tied = false;
+    for (const Term_ *c : conjuncts(a.abstract_ts->trans)) {
+        if (tm->is_equality(c->symbol) && (c->children[0] == vn || c->children[1] == vn)) next_tied = true;
+    }
+    EXPECT_TRUE(next_tied);
+    EXPECT_TRUE(has(a.abstract_ts->trans, tm->make_equal(w, fw)));
+    EXPECT_FALSE(has(a.abstract_ts->init, tm->make_equal(w, fw)));
+    // Nothing non-linear: the plain copy, while abstract still rewrites.
+    TransitionSystem lin(tm);
+    lin.add_state_var(i, in);
+    lin.set_init(tm->make_equal(i, zero));
+    lin.set_trans(tm->make_equal(in, i));
+    lin.add_property(tm->make_leq(i, tm->make_number(10)), Property::INVARIANT);
+    ModelManager lm(tm);
+    lm.init(lin);
+    TransitionSystem lts(&lm);
+    NraAbstractor b(nullptr, &opts, &lm);
+    b.init(lts, &lm);
+    EXPECT_EQ(b.abstract_ts->init, lts.init);
+    EXPECT_EQ(b.abstract_ts->trans, lts.trans);
+    EXPECT_EQ(b.abstract(tm->make_times(i, j))->symbol->name, std::string(".{fmul_nia}_v__1"));
+}
+
 TEST_F(NtaAbstractionTest, AbstractSystems)
 {
     const Term_ *x = rvar("tx"), *xn = rvar("tx.n");

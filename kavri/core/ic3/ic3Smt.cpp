@@ -279,16 +279,6 @@ Cex take_counterexample(TarvoEnv_ptr env, trux_ic3 ic3, TruxEnc_ptr enc, Prop_pt
   return Cex::Done;
 }
 
-// The verdict of a prover result in the property, with the messages of the
-// result table; the check's result.
-// Why the engine gave no verdict, in the verbose log: the lines above go to
-// the output stream, which a caller that prints its own verdict detaches.
-void log_undecided(TarvoEnv_ptr env, trux_ic3 ic3)
-{
-  if (!opt_verbose_level_gt(OptsHandler_of(env), 0)) return;
-  Logger_log(Logger_of(env), "ic3_smt: no verdict: %s\n", trux_ic3_last_error_message(ic3));
-}
-
 const char* const kRefinementFailures = "ic3_smt_refinement_failures";
 
 int refinement_failures_all = 0;
@@ -303,6 +293,8 @@ void count_refinement_failure(TarvoEnv_ptr env)
   TarvoEnv_set_value(env, kRefinementFailures, reinterpret_cast<void*>(n + 1));
 }
 
+// The verdict of a prover result in the property, with the messages of the
+// result table; the check's result.
 int map_result(TarvoEnv_ptr env, trux_ic3 ic3, TruxEnc_ptr enc, Prop_ptr p, int res, const Ic3TruxOpts* opts,
                bool ltl, Olist_ptr diverging, bool* internal_failure)
 {
@@ -326,12 +318,10 @@ int map_result(TarvoEnv_ptr env, trux_ic3 ic3, TruxEnc_ptr enc, Prop_ptr p, int 
       ++undecided_results_all;
       Prop_set_status(p, Prop_Unchecked);
       OStream_printf(out, "Maximum bound reached\n");
-      log_undecided(env, ic3);
       return 0;
     case -5:
       Prop_set_status(p, Prop_Unchecked);
       OStream_printf(out, "Failure in abstraction refinement\n");
-      log_undecided(env, ic3);
       count_refinement_failure(env);
       return 0;
     default: return 0;
@@ -590,20 +580,29 @@ void Ic3_smt_ltl2livesignal(TruxEnc_ptr enc, Prop_ptr prop, FlatHierarchy_ptr* h
   if (context != nullptr) formula = NodeMgr_find_node(nodes, CONTEXT, context, formula);
 
   // Inputs and next() under temporal operators become monitor variables of
-  // the layer; the tableau of the negation goes into the same hierarchy.
+  // the layer; the tableau of the negation goes into the same hierarchy. A
+  // failure here ends the program with status 1 through the error manager
+  // (that is, at the innermost recovery point).
+  ErrorMgr_ptr errors = ErrorMgr_of(env);
   MasterWffRewriter_ptr master = MasterWffRewriter_create(env);
-  Pair_ptr res = MasterWffRewriter_rewrite_formula(master, WFF_REWRITE_METHOD_DEADLOCK_FREE,
-                                                   WFF_REWRITER_REWRITE_INPUT_NEXT, layer, h, formula, LTLSPEC, true,
-                                                   false);
+  const bool built = ErrorMgr_protect(errors, [&] {
+    Pair_ptr res = MasterWffRewriter_rewrite_formula(master, WFF_REWRITE_METHOD_DEADLOCK_FREE,
+                                                     WFF_REWRITER_REWRITE_INPUT_NEXT, layer, h, formula, LTLSPEC, true,
+                                                     false);
+    node_ptr rewritten = (node_ptr)Pair_get_first(res);
+    Pair_destroy(res);
+    node_ptr ctx = nullptr;
+    if (rewritten != nullptr && node_get_type(rewritten) == CONTEXT) {
+      ctx = car(rewritten);
+      rewritten = cdr(rewritten);
+    }
+    Ltl_spec_to_hierarchy(env, ExprMgr_not(x, rewritten), ctx, ltl2smv_single_justice, layer, h);
+  });
   MasterWffRewriter_destroy(master);
-  node_ptr rewritten = (node_ptr)Pair_get_first(res);
-  Pair_destroy(res);
-  context = nullptr;
-  if (rewritten != nullptr && node_get_type(rewritten) == CONTEXT) {
-    context = car(rewritten);
-    rewritten = cdr(rewritten);
+  if (!built) {
+    FlatHierarchy_destroy(h);
+    ErrorMgr_tarvo_exit(errors, 1);
   }
-  Ltl_spec_to_hierarchy(env, ExprMgr_not(x, rewritten), context, ltl2smv_single_justice, layer, h);
   SymbLayerIter it;
   for (SymbLayer_gen_iter(layer, &it, STT_VAR); !SymbLayer_iter_is_end(layer, &it); SymbLayer_iter_next(layer, &it)) {
     FlatHierarchy_add_var(h, SymbLayer_iter_get_symbol(layer, &it));

@@ -47,13 +47,6 @@ struct Reader {
     if (var != nullptr && BoolEnc_is_var_bit(benc, var)) return BoolEnc_get_scalar_var_from_bit(benc, var);
     return var;
   }
-  // Monitor and tableau variables of a check live in layers of the
-  // artifacts class, removed after the check: they are not shown.
-  bool is_artifact(node_ptr symbol)
-  {
-    SymbLayer_ptr layer = SymbTable_symbol_get_layer(st, symbol);
-    return layer != nullptr && SymbTable_is_layer_in_class(st, SymbLayer_get_name(layer), "Artifacts Class");
-  }
   bool is_uf_app(trux_term t) { return trux_term_is_uf(s, t) != 0 && trux_term_arity(t) > 0; }
 
   // One literal: the variable (bit or not) and its value term (a boolean
@@ -155,13 +148,12 @@ Trace_ptr ic3_smt_create_trace(trux_term* witness, TruxEnc_ptr enc, int loopback
     bool rigid = false;
     if (!r.literal(witness[i], &var, &value, &rigid)) continue;
     node_ptr o = r.owner(var);
-    if (!r.is_artifact(o) && seen.insert(o).second) NodeList_append(symbols, o);
+    if (seen.insert(o).second) NodeList_append(symbols, o);
   }
   SymbTableIter it;
   SYMB_TABLE_FOREACH(r.st, it, STT_DEFINE)
   {
-    node_ptr d = SymbTable_iter_get_symbol(r.st, &it);
-    if (!r.is_artifact(d)) NodeList_append(symbols, d);
+    NodeList_append(symbols, SymbTable_iter_get_symbol(r.st, &it));
   }
 
   Trace_ptr trace = Trace_create(r.st, "IC3 smt counterexample", TRACE_TYPE_CNTEXAMPLE, symbols, false);
@@ -229,7 +221,7 @@ Trace_ptr ic3_smt_create_trace(trux_term* witness, TruxEnc_ptr enc, int loopback
           has_next = true;
         }
         Trace_step_put_value(trace, next, o, value);
-      } else if (!SymbTable_is_symbol_frozen_var(r.st, o) || current_index == 0) {
+      } else {
         Trace_step_put_value(trace, current, o, value);
       }
     }

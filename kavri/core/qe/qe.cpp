@@ -286,7 +286,6 @@ bool quantifier_free(TarvoEnv_ptr env, node_ptr f)
     case NOT:
     case NEXT:
     case SMALLINIT:
-      return quantifier_free(env, car(f));
     case ATTIME:
       return quantifier_free(env, car(f));
     case AND:
@@ -298,13 +297,30 @@ bool quantifier_free(TarvoEnv_ptr env, node_ptr f)
     case CASE:
     case IFTHENELSE:
     case COLON:
+      return quantifier_free(env, car(f)) && quantifier_free(env, cdr(f));
     case EQDEF:
     case EQUAL:
     case NOTEQUAL:
+      // An equality between terms is an atom.
+      if (!qe_is_formula(env, car(f))) return true;
       return quantifier_free(env, car(f)) && quantifier_free(env, cdr(f));
-    default:
-      // Atoms, terms and leaves hold no quantifier.
+    case LT:
+    case GT:
+    case LE:
+    case GE:
+    case SETIN:
+    case CAST_BOOL:
+    case ATOM:
+    case DOT:
+    case ARRAY:
+    case BIT:
+    case FAILURE:
+    case BDD_LEAF:
       return true;
+    default:
+      if (is_constant_leaf(node_get_type(f))) return true;
+      ErrorMgr_internal_error(ErrorMgr_of(env), "qe_is_quantifier_free_formula: unexpected node type %d",
+                              node_get_type(f));
   }
 }
 
@@ -437,7 +453,8 @@ void Qe_Structural_read_opts(QeStructuralOptions* o, const char* text)
   o->incremental = has('I');
   o->inline_ = has('L');
   o->generate_bdds = has('B');
-  if (has('B')) o->variable_sampling = false;
+  // No letter selects variable sampling: the text always turns it off.
+  o->variable_sampling = false;
   o->dnf = has('D');
   o->dagostino = has('G');
   o->assert_conjuncts = has('C');

@@ -148,13 +148,15 @@ node_ptr fallback_value(const Extractor& x, SymbType_ptr t)
 }
 
 // Whether a constant is of the kind of the variable's values: integers for
-// enumerations, words of the variable's width and signedness for words.
-// Only these types have smallest and largest values; bounds on others
-// (integers and reals above all) are left to their types.
+// enumerations and integer variables, words of the variable's width and
+// signedness for words. An integer variable with one bound only stops the
+// analysis, as its type has no smallest or largest value. Bounds on reals
+// are left to their type: the domains hold integers, so VAR t : real;
+// INVAR 0 <= t & t <= 5 would give t the values 0..5 and miss 2.5.
 bool constant_fits(SymbType_ptr t, node_ptr c)
 {
   if (t == nullptr || SymbType_is_boolean(t)) return false;
-  if (SymbType_is_enum(t)) return node_get_type(c) == NUMBER;
+  if (SymbType_is_enum(t) || SymbType_is_integer(t)) return node_get_type(c) == NUMBER;
   if (!SymbType_is_word(t)) return false;
   const int kind = SymbType_is_signed_word(t) ? NUMBER_SIGNED_WORD : NUMBER_UNSIGNED_WORD;
   return node_get_type(c) == kind && WordNumber_get_width((WordNumber_ptr)car(c)) == SymbType_get_word_width(t);
@@ -290,7 +292,8 @@ void domains_from_preds(const Extractor& x, hash_ptr preds, const std::vector<no
       if (set == kContradiction) fputs("contradiction was found", out);
       else x.print_set(out, set);
       fputs("\n=============== Compacted array of preds: ", out);
-      if (set == kContradiction || inconsistent) fputs("contradiction was found", out);
+      // Inconsistent bounds show what was kept up to the conflict.
+      if (set == kContradiction) fputs("contradiction was found", out);
       else {
         for (node_ptr p : kept) {
           x.print(out, p);
@@ -632,7 +635,8 @@ hash_ptr Simp_RangeRed_extract_var_ranges(TarvoEnv_ptr env, SexpFsm_ptr fsm, int
     // Without iterations every variable with a next assignment may take any
     // value of its maximal range after the first step: all of them are
     // widened (keeping only their initial domains would miss the values of
-    // later states).
+    // later states: init(c) := 0; next(c) := (c + 1) mod 16 would give c the
+    // domain { 0 }, RangeExtract.ReachableValuesLieInTheExtractedDomains).
     for (node_ptr k : next_order) record(var_of(k));
   }
 

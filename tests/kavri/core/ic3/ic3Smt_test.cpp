@@ -215,11 +215,43 @@ TEST(Ic3Smt, PrintedVerdicts)
   Prop_set_status(p, Prop_Unchecked);
   Ic3_print_verification_result(m.env, p);
   EXPECT_EQ(m.take_out(), "-- invariant x != 7   is unknown\n");
+  // An undecided run (prover result -4) sets the status back to Unchecked
+  // with the table's line alone, also in the verbose log.
+  Prop_set_status(p, Prop_False);
+  m.take_err();
+  OptsHandler_set_option_value(OptsHandler_of(m.env), "verbose_level", "1");
+  Ic3_smt_force_undecided(true);
+  EXPECT_EQ(Ic3_smt_check_invar_property(m.env, p, &o, nullptr, nullptr), 0);
+  Ic3_smt_force_undecided(false);
+  OptsHandler_set_option_value(OptsHandler_of(m.env), "verbose_level", "0");
+  EXPECT_EQ(Prop_get_status(p), Prop_Unchecked);
+  EXPECT_EQ(m.take_out(), "Maximum bound reached\n");
+  EXPECT_EQ(m.take_err().find("verdict"), std::string::npos);
   Prop_destroy(p);
   Prop_ptr ctl = Prop_create_from_string(m.env, "AG x >= 0", Prop_Ctl);
   EXPECT_EQ(Ic3_print_verification_result(m.env, ctl), 1);
   EXPECT_NE(m.take_err().find("Unsupported property type in Ic3_print_verification_result"), std::string::npos);
   Prop_destroy(ctl);
+}
+
+// A set-up hook that returns 255 takes over the engine's initialisation:
+// it is called once, and the run goes on to its verdict.
+TEST(Ic3Smt, SetupHookThatInitialisesTheEngine)
+{
+  Model m(kCounter);
+  ASSERT_TRUE(m.ok);
+  Ic3TruxOpts o;
+  Ic3_truxic3_opts_init_invar(&o, m.env);
+  int calls = 0;
+  Ic3SmtSetupHook hook = [](trux_ic3* ic3, TruxEnc_ptr, int, void* data) {
+    ++*static_cast<int*>(data);
+    return trux_ic3_init(*ic3, 1) == 0 ? 255 : 0;
+  };
+  Prop_ptr p = Prop_create_from_string(m.env, "x <= 12", Prop_Invar);
+  EXPECT_EQ(Ic3_smt_check_invar_property(m.env, p, &o, hook, &calls), 0);
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(Prop_get_status(p), Prop_True);
+  Prop_destroy(p);
 }
 
 TEST(Ic3Smt, VmtDump)

@@ -254,11 +254,15 @@ TEST(AprobReader, QuantifierEliminationOfProblemFiles)
     }
   }
   // Booleans by BDDs.
+  // The model's own encodings are used and survive the run.
+  void* const model_bdd = TarvoEnv_get_value(m.env, ENV_BDD_ENCODER);
   const std::string path = write_file("VAR a : boolean; b : boolean;\nABSTRACT exists b : ((a & b) | (!a & !b & a));\n");
   node_ptr r = Qe_go(m.env, path.c_str(), bdd);
   unlink(path.c_str());
   ASSERT_NE(r, nullptr) << m.take_err();
   EXPECT_EQ(m.print(r), "a");
+  ASSERT_TRUE(TarvoEnv_has_value(m.env, ENV_BDD_ENCODER));
+  EXPECT_EQ(TarvoEnv_get_value(m.env, ENV_BDD_ENCODER), model_bdd);
   // Quantifiers below connectives, read from a file, and the same
   // formula written by the writer and read back.
   QeOptions structural = Qe_get_default(m.env);

@@ -313,8 +313,10 @@ TEST(QeOptions, LettersDefaultsAndRegisteredOptions)
   EXPECT_TRUE(o.trux.toplevel_propagation && o.trux.boolean_simplifications);
   EXPECT_FALSE(o.trux.remove_redundant_constraints);
   EXPECT_TRUE(o.low_level);
+  o.variable_sampling = true;
   Qe_Structural_read_opts(&o, "");
   EXPECT_FALSE(o.analyze_conjuncts || o.assert_conjuncts || o.dagostino || o.inline_ || o.preassert_conjuncts);
+  EXPECT_FALSE(o.variable_sampling || o.generate_bdds);
   EXPECT_EQ(o.core_engine, QE_CORE_TRUX);
   EXPECT_EQ(o.trux.engine, QE_TRUX_ALLSMT);
 
@@ -359,6 +361,10 @@ TEST(QeVariables, FreeVariablesAndFormulas)
   EXPECT_TRUE(qe_is_formula(m.env, m.exists("x", m.expr("x < y"))));
   EXPECT_FALSE(qe_is_quantifier_free_formula(m.env, m.expr("a") == nullptr ? nullptr : m.exists("x", m.expr("x < y"))));
   EXPECT_TRUE(qe_is_quantifier_free_formula(m.env, m.expr("a & x < y")));
+  // An equality between terms is an atom; a term where a formula belongs
+  // is an impossible case.
+  EXPECT_TRUE(qe_is_quantifier_free_formula(m.env, m.expr("x + 1 = y")));
+  EXPECT_FALSE(ErrorMgr_protect(ErrorMgr_of(m.env), [&] { qe_is_quantifier_free_formula(m.env, m.expr("x + 1")); }));
 }
 
 TEST(QeAprob, OutputFilesAreNumbered)

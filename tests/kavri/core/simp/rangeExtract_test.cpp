@@ -362,6 +362,46 @@ TEST(RangeExtract, RelationalBounds)
   }
 }
 
+// Integer variables take their relational bounds: both give an interval,
+// one alone stops the analysis (no smallest or largest integer). Real
+// variables keep their undefined type range (an interval of integers would
+// miss their fractional values).
+TEST(RangeExtract, InfinitePrecisionBounds)
+{
+  struct Case {
+    const char* model;
+    bool ok;
+    const char* text;
+  } cases[] = {
+      {"MODULE main\nVAR n : integer;\nINVAR 2 <= n & n <= 9;\n", true, "Range of 'n': VarDomain (width:3): { 2..9 }\n"},
+      {"MODULE main\nVAR t : real;\nINVAR 0 <= t & t <= 5;\n", true, "Range of 't': VarDomain (width:-1, UNDEF): {  }\n"},
+      {"MODULE main\nVAR n : integer;\nINVAR n >= 0;\n", false,
+       "\nNot supported type in _get_max_value_of_type: \"integer\"\n"},
+  };
+  for (const Case& c : cases) {
+    // No BDD model is built over infinite-precision variables; the machine is.
+    ModelEnv m(c.model);
+    m.take_err();
+    auto fsm = (SexpFsm_ptr)TarvoEnv_get_value(m.env, ENV_SEXP_FSM);
+    ASSERT_NE(fsm, nullptr) << c.model;
+    hash_ptr r = nullptr;
+    const bool ok = ErrorMgr_protect(ErrorMgr_of(m.env), [&] { r = Simp_RangeRed_extract_var_ranges(m.env, fsm, 1); });
+    EXPECT_EQ(ok, c.ok) << c.model;
+    if (!ok) {
+      EXPECT_TRUE(has(m.take_err(), c.text)) << c.model;
+      continue;
+    }
+    char* buf = nullptr;
+    size_t len = 0;
+    FILE* f = open_memstream(&buf, &len);
+    range_print_var2range(m.env, f, r);
+    fclose(f);
+    EXPECT_EQ(std::string(buf), c.text) << c.model;
+    free(buf);
+    Simp_RangeRed_free_var_ranges(r);
+  }
+}
+
 // A counter that does not settle within the limit is widened to its
 // maximal range, and so is what its next assignment feeds; a model that
 // settles reports its fixpoint; an initial value outside the invariant
@@ -378,6 +418,14 @@ TEST(RangeExtract, WideningFixpointAndContradiction)
   EXPECT_TRUE(has(e.log, "Variable 'c' has changed domain: ")) << e.log;
   EXPECT_TRUE(has(e.log, "Vars having TRANS/INVAR assignments and sorted by dependency: next(c) next(d) ")) << e.log;
   EXPECT_FALSE(has(e.log, "Range Computation Fixpoint reached!")) << e.log;
+
+  // Inconsistent bounds: the compacted list shows the bound kept before
+  // the conflict; contradictory relations have no list.
+  e = extract("MODULE main\nVAR x : 0..20; w : unsigned word[4];\nINVAR x >= 4 & x <= 2 & w < 0ud4_0;\n", 1, 7);
+  EXPECT_TRUE(has(e.log, "=============== Compacted array of preds: x <= 2, \n")) << e.log;
+  EXPECT_TRUE(has(e.log, "=============== Original array of preds: contradiction was found\n"
+                         "=============== Compacted array of preds: contradiction was found\n"))
+      << e.log;
 
   e = extract("MODULE main\nVAR k : 0..9;\nASSIGN init(k) := 4; next(k) := k;\n", 0, 2);
   EXPECT_EQ(e.domains["k"], "VarDomain (width:1): { 4 }");
