@@ -261,7 +261,8 @@ Prop_ptr per_process(const Ctx& c, DravinNetwork_ptr net, DravinMSC_ptr chart, n
     Set_t local = DravinNetworkAsync_get_local_alphabet(net, proc);
     // Shared events of P, and the local ones its sequence takes: without
     // the latter the monitor would take P's local events on its own and
-    // follow sequences P cannot run.
+    // follow sequences P cannot run (p taking its local c before its
+    // shared a, with q taking b, was found feasible).
     for (Set_Iterator_t i = Set_GetFirstIter(alphabet); !Set_IsEndIter(i); i = Set_GetNextIter(i)) {
       auto x = (node_ptr)Set_GetMember(alphabet, i);
       bool in_sequence = false;
