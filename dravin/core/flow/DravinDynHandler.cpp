@@ -64,7 +64,9 @@ void conjuncts(node_ptr e, std::vector<node_ptr>& out)
 Set_t classify(TarvoEnv_ptr env, SymbTable_ptr st, node_ptr p, bool solution, bool* accurate, Set_t kinds)
 {
   const int k = node_get_type(p);
-  if (k == TRUEEXP || k == FALSEEXP) return solution ? kinds : add_kind(kinds, DYN_LHA);
+  // A constant is a flow without dynamics; an explicit solution must be a
+  // relation, so a constant there is refused below.
+  if (!solution && (k == TRUEEXP || k == FALSEEXP)) return add_kind(kinds, DYN_LHA);
   const bool rel = k == EQUAL || k == LT || k == GT || k == LE || k == GE;
   if (!rel) {
     ErrorMgr_internal_error(ErrorMgr_of(env), "%s:%d:%s: Unexpected node type found %d.", __FILE__, __LINE__, __func__,
@@ -134,10 +136,7 @@ void add_body(Self, DravinDynSys_ptr sys, node_ptr body, bool solution)
 {
   std::vector<node_ptr> cs;
   conjuncts(body, cs);
-  for (node_ptr c : cs) {
-    if (node_get_type(c) == OR) UTILS_UNREACHABLE();
-    DravinDynSys_add_dynamic_or_relation(sys, c, solution);
-  }
+  for (node_ptr c : cs) DravinDynSys_add_dynamic(sys, c, solution);
 }
 
 void modes_by_conjunct(Self s)
@@ -177,7 +176,6 @@ Set_t dravin_dyn_utils_guess_expr_dynamics(TarvoEnv_ptr env, ExprMgr_ptr, SymbTa
       preds.push_back(c);
     }
     for (node_ptr p : preds) {
-      if (node_get_type(p) == OR) UTILS_UNREACHABLE();
       kinds = classify(env, st, p, solution, accurate, kinds);
       any = true;
     }

@@ -96,9 +96,11 @@ void declare_constants(const Ctx& c, const std::vector<node_ptr>& values)
   }
 }
 
-void declare_var(const Ctx& c, node_ptr var, const std::vector<node_ptr>& values, bool input)
+// A taken name: the centralised monitor refuses it with its own message
+// (`own_refusal`), a per-process monitor leaves it to the symbol layer.
+void declare_var(const Ctx& c, node_ptr var, const std::vector<node_ptr>& values, bool input, bool own_refusal)
 {
-  if (!SymbLayer_can_declare_var(c.layer, var))
+  if (own_refusal && !SymbLayer_can_declare_var(c.layer, var))
     ErrorMgr_internal_error(ErrorMgr_of(c.env), "Cannot declare the state variable in the monitor!");
   if (input) {
     SymbLayer_declare_input_var(c.layer, var, enum_type(c, values));
@@ -192,11 +194,11 @@ Prop_ptr centralised(const Ctx& c, DravinNetwork_ptr net, DravinMSC_ptr chart, n
   DravinScenarioMSCHelper_destroy(helper);
   const std::vector<node_ptr> states = range(c, k);
   declare_constants(c, states);
-  declare_var(c, S, states, false);
+  declare_var(c, S, states, false, true);
   declare_constants(c, events);
   std::vector<node_ptr> vars{S};
   if (!events.empty()) {
-    declare_var(c, E, events, true);
+    declare_var(c, E, events, true, true);
     vars.push_back(E);
   }
   FlatHierarchy_set_trans(fh, trans);
@@ -222,7 +224,7 @@ Prop_ptr per_process(const Ctx& c, DravinNetwork_ptr net, DravinMSC_ptr chart, n
     node_ptr E = CompileFlatten_concat_contexts(c.env, M, DravinNetworkAsync_get_event_symbol(net));
     const std::vector<node_ptr> states = range(c, n);
     declare_constants(c, states);
-    declare_var(c, S, states, false);
+    declare_var(c, S, states, false, false);
     std::vector<node_ptr> events;
     for (int j = 0; j < n; ++j) {
       node_ptr e = DravinMessageSequence_get_event_i(ms, j);
@@ -233,7 +235,7 @@ Prop_ptr per_process(const Ctx& c, DravinNetwork_ptr net, DravinMSC_ptr chart, n
     std::vector<node_ptr> vars{S};
     if (!events.empty()) {
       declare_constants(c, events);
-      declare_var(c, E, events, true);
+      declare_var(c, E, events, true, false);
       vars.push_back(E);
     }
     FlatHierarchy_ptr fh = FlatHierarchy_create(c.st);
@@ -261,7 +263,8 @@ Prop_ptr per_process(const Ctx& c, DravinNetwork_ptr net, DravinMSC_ptr chart, n
     Set_t local = DravinNetworkAsync_get_local_alphabet(net, proc);
     // Shared events of P, and the local ones its sequence takes: without
     // the latter the monitor would take P's local events on its own and
-    // follow sequences P cannot run.
+    // follow sequences P cannot run (p taking its local c before its
+    // shared a, with q taking b, was found feasible).
     for (Set_Iterator_t i = Set_GetFirstIter(alphabet); !Set_IsEndIter(i); i = Set_GetNextIter(i)) {
       auto x = (node_ptr)Set_GetMember(alphabet, i);
       bool in_sequence = false;

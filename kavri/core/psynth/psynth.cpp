@@ -198,7 +198,9 @@ int PSynth_resolve_problem_w_callbacks(PSynthProblem_ptr problem, const PSynthOp
                                                            : nullptr;
       // Without the environment's SMT encoder (no SMT model was built) the
       // monitors go through the BDD encoding, which the SMT engines read
-      // through the scalar machine as well.
+      // through the scalar machine as well. (An SMT rewriter over the
+      // missing encoder crashed: an invariant with engine 5 on a model
+      // read without an SMT model.)
       if ((cfg.engine == 1 || cfg.engine == 4 || cfg.engine == 5) && enc != nullptr) {
         trux_rewriter = TruxPropRewriter_create(env, prop, PROP_REWRITE_METHOD_DEADLOCK_FREE, PROP_REWRITE_LTL_2_INVAR,
                                                 enc, nullptr);

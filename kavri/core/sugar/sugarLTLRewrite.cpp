@@ -574,7 +574,8 @@ node_ptr LTL_rewrite_SB00_EH00_aux(SymbTable_ptr st, node_ptr f, bool* changed)
     if (I(b, a)) return finish(b);
     // The dual of the UNTIL rule: where b holds, a does not, so a never
     // releases b and b must hold for ever. (Not "!a implies b": a and b
-    // may hold together, releasing b at once.)
+    // may hold together, releasing b at once: a R (b | !a) is not
+    // G (b | !a) on the word where a and b hold, then a alone.)
     if (I(b, LTL_dual(m, a))) return finish(G(b));
     if (LTL_puf(b)) return finish(b);
   }

@@ -1,6 +1,8 @@
 // PSL rewriting utilities (see sugarSere.h).
 #include "kavri/core/sugar/sugarSere.h"
 
+#include "kavri/core/sugar/sugarNormalize.h"
+
 #include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/utils/opt.h"
@@ -116,7 +118,7 @@ int PSL_sere_rewrite_1_get_op(PslNode_ptr r, PslNode_ptr e, int dir)
   while (r != nullptr) {
     const int op = psl_node_get_op(r);
     PslNode_ptr child = op == PSL_SEREBRACKETS || dir == 1 ? psl_node_get_left(r) : psl_node_get_right(r);
-    if (op != PSL_SEREBRACKETS && psl_node_is_equal(child, e)) return op;
+    if (psl_node_is_equal(child, e)) return op;
     r = child;
   }
   return -1;
@@ -211,7 +213,9 @@ bool psl_sere_contain_empty(PslNode_ptr r)
       case PSL_SEREREPEATED: {
         // A repetition that may be done zero times (an uncounted star, a
         // range or count from 0) matches the empty word, and so does any
-        // star or plus of a SERE that does.
+        // star or plus of a SERE that does. Taking only the uncounted star
+        // as empty calls a[*0:2], b[=0] and {a[*]}[+] non-empty, though each
+        // matches the empty word.
         const PslOp kind = psl_node_sere_repeated_get_op(r);
         PslNode_ptr count = psl_node_sere_repeated_get_count(r);
         int lo;
@@ -231,27 +235,37 @@ bool psl_sere_contain_empty(PslNode_ptr r)
 
 int psl_sere_compute_length(TarvoEnv_ptr env, PslNode_ptr r)
 {
-  r = strip(r);
-  if (r == nullptr || psl_node_sere_is_trans_propositional(r) || PslNode_is_propositional(r)) return 1;
-  const int op = psl_node_get_op(r);
+  // Braces are stripped down to the letter {b}, which is one step long.
+  while (r != nullptr && psl_node_get_op(r) == PSL_SEREBRACKETS && !psl_node_sere_is_trans_propositional(r))
+    r = psl_node_get_left(r);
+  if (psl_node_sere_is_trans_propositional(r)) return 1;
+  const int op = r != nullptr ? psl_node_get_op(r) : 0;
   if (op == PSL_SEREREPEATED && psl_node_sere_is_star_count_zero(r)) return 0;
   if (op == PSL_SEREREPEATED && psl_node_sere_is_star(r) && psl_node_sere_repeated_get_count(r) == nullptr) return -1;
   if (op == PSL_SERECONCAT || op == PSL_SEREFUSION) {
     const bool log = opt_verbose_level_gt(OptsHandler_of(env), 2);
     auto printer = (MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER);
+    Logger_ptr logger = Logger_of(env);
     const int l1 = psl_sere_compute_length(env, psl_node_get_left(r));
     if (l1 < 0) return -1;
-    if (log) Logger_nlog(Logger_of(env), printer, "\n-- %s: r1 = %N\n-- %s: l(r1) = %d\n", "psl_sere_compute_length",
-                         psl_node_get_left(r), "psl_sere_compute_length", l1);
+    if (log) {
+      Logger_log(logger, "\n-- %s: r1 = ", "psl_sere_compute_length");
+      PslNode_print(Logger_get_stream(logger), printer, psl_node_get_left(r));
+      Logger_log(logger, "\n-- %s: l(r1) = %d\n", "psl_sere_compute_length", l1);
+    }
     const int l2 = psl_sere_compute_length(env, psl_node_get_right(r));
     if (l2 < 0) return -1;
-    if (log) Logger_nlog(Logger_of(env), printer, "\n-- %s: r2 = %N\n-- %s: l(r2) = %d\n", "psl_sere_compute_length",
-                         psl_node_get_right(r), "psl_sere_compute_length", l2);
+    if (log) {
+      Logger_log(logger, "\n-- %s: r2 = ", "psl_sere_compute_length");
+      PslNode_print(Logger_get_stream(logger), printer, psl_node_get_right(r));
+      Logger_log(logger, "\n-- %s: l(r2) = %d\n", "psl_sere_compute_length", l2);
+    }
     return l1 + l2 - (op == PSL_SEREFUSION ? 1 : 0);
   }
   if (op == PSL_SERECOMPOUND) return -1;
   // A counted star other than 0, a goto or non-consecutive repetition, a
-  // plus: the callers only measure chains of letters and stars.
+  // plus, a bare Boolean outside braces: the callers only measure chains of
+  // letters and stars.
   UTILS_UNREACHABLE();
 }
 

@@ -431,6 +431,9 @@ int main(int argc, char** argv)
     }
     if (len == 0) break;
   }
+  /* A document without a "node" element (<counter-example><loops> </loops>
+     </counter-example>) would check unset values and call the trace
+     compatible: it is refused instead. */
   if (!seen_value) {
     printf(" -- The given XML trace has no step. --\n");
     XML_ParserFree(parser);

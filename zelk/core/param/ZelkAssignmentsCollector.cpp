@@ -497,7 +497,9 @@ Set_t get_calculated_sub_assignments(ZelkAssignmentsCollector_ptr self, ZelkComp
   NodeMgr_ptr nodes = nodes_of(env);
   node_ptr a = (node_ptr)find_assoc(from_connections, ZelkNode_normalize(env, name));
   // The values given for this instance by name go in front of those of
-  // its connections, as the instantiation takes them.
+  // its connections, as the instantiation takes them. Without them a value
+  // the user gives is searched again (param_assume.jov with
+  // "n = 1, s[0].k = 2" gave two configurations, one with s[0].k = 1).
   ZelkParamFileHandler_ptr h = ZelkInstantiator_get_param_file_handler(self->inst);
   node_ptr saved = ZelkParamFileHandler_get_context(h);
   ZelkParamFileHandler_add_instance_to_context(h, ZelkNode_normalize(env, name));
@@ -515,7 +517,8 @@ Set_t get_calculated_sub_assignments(ZelkAssignmentsCollector_ptr self, ZelkComp
     Set_t r = nullptr;
     if (recurse) {
       // All the way down: every instance of the hierarchy needs its values,
-      // or the instantiation leaves the deeper ones parametric.
+      // or the instantiation leaves the deeper ones parametric (the leaf r
+      // of the four levels System, Mid, Low, Leaf kept no value).
       r = zelk_collect_assignments_rec(self, sub, a, false);
     } else {
       bool success = false;
@@ -579,7 +582,9 @@ Set_t zelk_collect_assignments_rec(ZelkAssignmentsCollector_ptr self, ZelkCompon
   Set_t result = Set_MakeEmpty();
   if (Set_IsEmpty(own)) {
     // The instances' results are combined as for an own assignment: a
-    // configuration gives a value to every instance at once.
+    // configuration gives a value to every instance at once. Their union
+    // gave configurations that set one instance only (two instances a, b
+    // of a type with a mode: "a.mode = fast" alone).
     ZelkComponent_ptr d = a != nullptr ? ZelkParamCompDefiner_define_component(self->inst, c, a) : c;
     hash_ptr values = ZelkInstantiator_get_params_value_from_connections(self->inst, d);
     result = combine_instances(self, d, values, recurse, result);
@@ -590,7 +595,9 @@ Set_t zelk_collect_assignments_rec(ZelkAssignmentsCollector_ptr self, ZelkCompon
   for (Set_Iterator_t it = Set_GetFirstIter(own); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
     auto m = (node_ptr)Set_GetMember(own, it);
     // Defined under the parent's values as well as its own: connections
-    // that read a parameter the parent set give their sub-instances values.
+    // that read a parameter the parent set give their sub-instances values
+    // (defined under its own values alone, a sub-instance whose parameter a
+    // connection sets was refused as "already assigned with connections").
     node_ptr all = ZelkNode_merge_cons(nodes_of(env), m, a);
     ZelkComponent_ptr d = ZelkParamCompDefiner_define_component(self->inst, c, all);
     hash_ptr values = ZelkInstantiator_get_params_value_from_connections(self->inst, d);

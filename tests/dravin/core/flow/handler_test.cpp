@@ -73,6 +73,17 @@ TEST(DravinDynHandler, Kinds)
     EXPECT_EQ(DravinDynHandler_is_dynamic_lha(h.h), c.lha) << c.flow;
     EXPECT_EQ(DravinDynHandler_is_dynamic_accurate(h.h), c.accurate) << c.flow;
   }
+  // The body of a guarded flow is classified predicate by predicate, so a
+  // disjunction there is an unexpected node; an explicit solution must be a
+  // relation, not a constant.
+  const struct {
+    const char* flow;
+    const char* expl;
+  } refused[] = {{"m = 1 -> (der(x) = 1 | der(x) = 2)", "TRUE"}, {"TRUE", "FALSE"}};
+  for (const auto& c : refused) {
+    Handler h(e, c.flow, c.expl);
+    EXPECT_TRUE(e.dies([&] { DravinDynHandler_get_dynamics(h.h); }, "Unexpected node type found")) << c.flow;
+  }
 }
 
 TEST(DravinDynHandler, Modes)
@@ -121,6 +132,13 @@ TEST(DravinDynHandler, Modes)
       with_x += DravinDynSys_get_ode_count(s) == 2 ? 1 : 0;
     }
     EXPECT_EQ(with_x, 2);
+  }
+  {
+    // Modes by conjunct: a guarded body with two rates for x is refused by
+    // the mode's system, not kept as a relation.
+    Handler h(e, "m = 1 -> (der(x) = 1 & der(x) = 2)", "TRUE");
+    ASSERT_TRUE(DravinDynHandler_is_dynamic_lha(h.h));
+    EXPECT_TRUE(e.dies([&] { DravinDynHandler_build_flow_expr(h.h); }, "Duplicate assignment to derivative"));
   }
 }
 

@@ -226,6 +226,17 @@ TEST_F(ScenarioMonitor, MonitorConstruction)
   EXPECT_FALSE(SymbTable_is_symbol_declared(st, CompileFlatten_concat_contexts(env, qm, atom("EVENT"))));
   EXPECT_TRUE(SymbTable_is_symbol_input_var(st, CompileFlatten_concat_contexts(env, pm, atom("EVENT"))));
   Prop_destroy(P);
+
+  // A second per-process construction on the same network finds the
+  // monitor names taken: the symbol layer refuses them.
+  EXPECT_DEATH(
+      {
+        DravinNetwork_ptr again = network();
+        DravinExtendedMSC_ptr x = chart({{"p", {"a", "c"}}, {"q", {"b"}}});
+        Prop_destroy(dravin_scenario_monitor_compile(env, again, x, T, false));
+        dravin_scenario_monitor_compile(env, again, x, T, false);
+      },
+      "Error: Cannot declare state variable 'pdravin_scenario_monitor.monitor_state'");
 }
 
 // The check needs the discretised network made under local time: under

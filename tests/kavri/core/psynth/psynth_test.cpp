@@ -28,6 +28,7 @@
 #include "tarvo/core/compile/FlatHierarchy.h"
 #include "tarvo/core/model/compileBuild.h"
 #include "tarvo/core/compile/compileFlatten.h"
+#include "tarvo/core/compile/compileUtil.h"
 #include "tarvo/core/fsm/FsmBuilder.h"
 #include "tarvo/core/fsm/sexp/SexpFsm.h"
 #include "tarvo/core/parser/parser.h"
@@ -1165,6 +1166,79 @@ TEST(PSynth, RealModelByEverySmtEngine)
       EXPECT_EQ(r, expected) << engine << " " << prop;
       PSynthProblem_destroy(problem);
     }
+  }
+}
+
+// Problems the driver refuses, with the log lines that say why: mixed
+// enumerative and real parameters, a temporal property over an integer
+// parameter (whatever the engine), an optimisation function, and a
+// monotone problem over parameters that are not all boolean.
+TEST(PSynth, RefusedProblemsAndTheirMessages)
+{
+  const char* model =
+      "MODULE main\nFROZENVAR e : {lo, hi}; r : real; k : integer; b : boolean;\nVAR x : real;\nINIT x = 0\n"
+      "TRANS next(x) = x\n";
+  struct Case {
+    const char* name;
+    std::vector<const char*> params;
+    const char* prop;
+    PropType type;
+    int engine;
+    int monotonicity;
+    bool optimise;
+    int result;
+    std::vector<const char*> lines;
+  };
+  const char* const cannot =
+      "Parameter Synthesis: The property cannot be converted into a pure\nParameter Synthesis: invariant property, "
+      "and some of the parameter\nParameter Synthesis: variables are not pure boolean variables\nParameter "
+      "Synthesis: Feature not yet supported\n";
+  const Case cases[] = {
+      {"mixed", {"e", "r"}, "x >= 0", Prop_Invar, 1, 0, false, 0,
+       {"Parameter Synthesis: Problem pb contains enumerative and real parameters\n",
+        "Parameter Synthesis: Mixed enumerative and real parameters are not supported\n"}},
+      {"integer, engine 0", {"k"}, "G x >= 0", Prop_Ltl, 0, 0, false, 1, {"Parameter Synthesis: Problem named pb\n", cannot}},
+      {"integer, engine 2", {"k"}, "G x >= 0", Prop_Ltl, 2, 0, false, 1, {cannot}},
+      {"integer, engine 5", {"k"}, "G x >= 0", Prop_Ltl, 5, 0, false, 1, {cannot}},
+      {"optimisation", {"b"}, "x >= 0", Prop_Invar, 1, 0, true, 1,
+       {"Parameter Synthesis: Problem named pb contains optimization function MIN(x)\n",
+        "Parameter Synthesis: Feature not yet supported\n"}},
+      {"monotone over an integer", {"b", "k"}, "G x >= 0", Prop_Ltl, 4, 1, false, 1,
+       {"Switching to a not monotonic problem since the parameters are NOT pure boolean\n", cannot}},
+  };
+  for (const Case& c : cases) {
+    InfSynth s(model);
+    ASSERT_TRUE(s.ok);
+    auto st = (SymbTable_ptr)TarvoEnv_get_value(s.env, ENV_SYMB_TABLE);
+    Prop_ptr prop = Prop_create_from_string(s.env, c.prop, c.type);
+    ASSERT_NE(prop, nullptr) << c.name;
+    s.props.push_back(prop);
+    Olist_ptr params = Olist_create();
+    for (const char* n : c.params) Olist_append(params, SymbTable_get_symbol_from_str(st, n));
+    PSynthProblem_ptr problem =
+        PSynthProblem_create(s.env, sym_intern(s.env, "pb"), nullptr, params, 0, c.monotonicity, prop,
+                             c.optimise ? 0 : 2, c.optimise ? SymbTable_get_symbol_from_str(st, "x") : nullptr);
+    Olist_destroy(params);
+    OStream_ptr logger = Logger_get_ostream(Logger_of(s.env));
+    FILE* captured = tmpfile();
+    FILE* own = OStream_reset_stream(logger);
+    OStream_set_stream(logger, captured);
+    set_verbose_level(OptsHandler_of(s.env), 1);
+    PSynthOptions o;
+    PSynth_init_options(&o);
+    o.engine = c.engine;
+    o.rewrite_property = false;
+    EXPECT_EQ(PSynth_resolve_problem(problem, &o), c.result) << c.name;
+    EXPECT_EQ(PSynthProblem_get_region(problem), nullptr) << c.name;
+    OStream_reset_stream(logger);
+    OStream_set_stream(logger, own);
+    std::fflush(captured);
+    std::rewind(captured);
+    std::string log;
+    for (int ch; (ch = std::fgetc(captured)) != EOF;) log.push_back((char)ch);
+    std::fclose(captured);
+    for (const char* line : c.lines) EXPECT_NE(log.find(line), std::string::npos) << c.name << "\n" << log;
+    PSynthProblem_destroy(problem);
   }
 }
 

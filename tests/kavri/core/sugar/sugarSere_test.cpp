@@ -73,11 +73,19 @@ TEST_F(SugarSere, ChainsEmptinessLengthsAndExpansion)
   EXPECT_FALSE(psl_sere_contain_empty(br(mk(PSL_SEREFUSION, br(a()), star(br(b()))))));
   EXPECT_TRUE(psl_sere_contain_empty(star(br(a()), range(0, 2))));  // a range from 0
   EXPECT_FALSE(psl_sere_contain_empty(star(br(a()), range(1, 2))));
+  // Repetitions that can be done zero times match the empty word too.
+  EXPECT_TRUE(psl_sere_contain_empty(mk(PSL_SEREREPEATED, mk(PSL_STAREQ, br(b())), t.num(0))));    // b[=0]
+  EXPECT_TRUE(psl_sere_contain_empty(mk(PSL_SEREREPEATED, mk(PSL_PLUS, star(br(a()))), nullptr)));  // {a[*]}[+]
+  EXPECT_FALSE(psl_sere_contain_empty(mk(PSL_SEREREPEATED, mk(PSL_PLUS, br(a())), nullptr)));        // a[+]
   // Fixed lengths.
   EXPECT_EQ(psl_sere_compute_length(t.env, chain), 2);
   EXPECT_EQ(psl_sere_compute_length(t.env, br(mk(PSL_SERECONCAT, br(a()), mk(PSL_SERECONCAT, br(b()), br(c()))))), 3);
   EXPECT_EQ(psl_sere_compute_length(t.env, br(star(br(a())))), -1);
   EXPECT_EQ(psl_sere_compute_length(t.env, br(star(br(a()), t.num(0)))), 0);
+  EXPECT_EQ(psl_sere_compute_length(t.env, br(br(br(a())))), 1);
+  // A bare Boolean outside braces is no SERE the measure knows.
+  EXPECT_EXIT(psl_sere_compute_length(t.env, mk(PSL_SERECONCAT, br(a()), b())), ::testing::ExitedWithCode(4),
+              "psl_sere_compute_length: reached invalid code");
   // A goto repetition has no length the measure knows: an impossible case.
   node_ptr go = mk(PSL_SEREREPEATED, mk(PSL_STARMINUSGT, b()), nullptr);
   EXPECT_EXIT(psl_sere_compute_length(t.env, br(mk(PSL_SERECONCAT, br(a()), go))), ::testing::ExitedWithCode(4),
