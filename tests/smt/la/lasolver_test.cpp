@@ -383,6 +383,13 @@ TEST(LaSolver, FloorAndAbstractValues)
     EXPECT_FALSE(s.are_equal(100, 101));
     EXPECT_TRUE(s.get_abstract_value(3, &a));
     EXPECT_EQ(a.to_str(), "<5/2,1>");
+    // Row values: variables beyond the assignment count as 0, and the
+    // assignment does not grow.
+    size_t n = s.cur_beta_.size();
+    Equation r = row(60, {{1, 1}, {3, 2}, {70, 5}});
+    EXPECT_EQ(s.eval_equation(r, s.cur_beta_, true).to_str(), "<7,1>");
+    EXPECT_EQ(s.eval_equation(r, s.cur_beta_, false).to_str(), "<7,1>");
+    EXPECT_EQ(n, s.cur_beta_.size());
 }
 
 // Interface variables that share a value move to fresh values within
@@ -886,6 +893,12 @@ TEST(LaSolver, TrivialImplicationsOfEqualitiesProofsAndFlags)
         EXPECT_EQ(implied_by_push(s, 1), std::vector<int>{2});
         proof::Proof *p = s.get_implication_proof(2);
         EXPECT_NE(p, nullptr);
+        // A negative index names the implication handed out last.
+        s.next_implied_ = 1;
+        proof::Proof *last = s.get_implication_proof(-1);
+        EXPECT_EQ(p, last);
+        EXPECT_EQ(nullptr, s.get_implication_proof(3));
+        proof::release(last);
         proof::release(p);
     }
     {
