@@ -938,7 +938,7 @@ const Term_ *FpAcdclSolver::get_model_value(const Term_ *t)
         for (uint64_t i = 0; i < s->arity(); ++i) stack.push_back(s->children[i]);
     }
     if (!from.empty()) t = term_manager->substitute(t, from, to);
-    return evaluate_with_model(term_manager, model, t, config->minmax_zero_mode);
+    return evaluate_with_model(term_manager, model, t);
 }
 
 lbool FpAcdclSolver::equal_in_model(const Term_ *a, const Term_ *b)

@@ -81,8 +81,13 @@ const Term_ *fold_minmax_zeros(TermManager *mgr, const Symbol *s, const std::vec
     }
 }
 
+// Nothing is computed here: the term is rebuilt over numerals with
+// make-time simplification on, so its IEEE semantics are those of the
+// simplifier's constant folding. fp.min/fp.max of opposite zeros, which the
+// simplifier leaves open, stay open applications over numerals; the model
+// store folds them by theory.fp.minmax_zero_mode.
 const Term_ *evaluate_with_model(TermManager *mgr, const hsh::HashMap<const Term_ *, IEEEFloat> &values,
-                                 const Term_ *t, int minmax_zero_mode)
+                                 const Term_ *t)
 {
     ScopedValue simplify(mgr->simplification_enabled, true);
     hsh::HashMap<const Term_ *, const Term_ *> cache;
@@ -117,8 +122,7 @@ const Term_ *evaluate_with_model(TermManager *mgr, const hsh::HashMap<const Term
         }
         args.clear();
         for (uint64_t i = 0; i < s->arity(); ++i) args.push_back(cache[s->children[i]]);
-        const Term_ *z = fold_minmax_zeros(mgr, s->symbol, args, minmax_zero_mode);
-        cache[s] = z ? z : mgr->make_term(s->symbol, args);
+        cache[s] = mgr->make_term(s->symbol, args);
     }
     auto it = cache.find(t);
     return it == cache.end() ? nullptr : it->second;

@@ -28,10 +28,10 @@ bool is_concrete_rounding(TermManager *mgr, const Term_ *t);
 const Term_ *fold_minmax_zeros(TermManager *mgr, const Symbol *s, const std::vector<const Term_ *> &args,
                                int minmax_zero_mode);
 // t rebuilt over the values of its leaves and folded by the term
-// simplifier (fp.min/fp.max of opposite zeros by minmax_zero_mode); null
-// when a leaf has no value.
+// simplifier; null when a leaf has no value. The make-time simplification
+// switch is on while it runs and comes back as it was.
 const Term_ *evaluate_with_model(TermManager *mgr, const hsh::HashMap<const Term_ *, IEEEFloat> &values,
-                                 const Term_ *t, int minmax_zero_mode);
+                                 const Term_ *t);
 
 } // namespace fp
 } // namespace trux

@@ -10,24 +10,24 @@ namespace la {
 
 const QNumber Equation::coeff_zero;
 
-Equation::Equation(const Equation &o) : word_(o.word_), coeffs_(o.coeffs_)
+Equation::Equation(const Equation &o) : basic_or_constant(o.basic_or_constant), coeffs(o.coeffs)
 {
-    if (o.has_const()) word_ = reinterpret_cast<uintptr_t>(new QNumber(*o.const_ptr())) | 1u;
+    if (o.has_const()) basic_or_constant = reinterpret_cast<uintptr_t>(new QNumber(*o.const_ptr())) | 1u;
 }
 
 Equation &Equation::operator=(const Equation &o)
 {
     if (this == &o) return *this;
-    coeffs_ = o.coeffs_;
+    coeffs = o.coeffs;
     if (has_const() && o.has_const()) {
         *const_ptr() = *o.const_ptr();
     } else if (has_const()) {
         free_const();
-        word_ = o.word_;
+        basic_or_constant = o.basic_or_constant;
     } else if (o.has_const()) {
-        word_ = reinterpret_cast<uintptr_t>(new QNumber(*o.const_ptr())) | 1u;
+        basic_or_constant = reinterpret_cast<uintptr_t>(new QNumber(*o.const_ptr())) | 1u;
     } else {
-        word_ = o.word_;
+        basic_or_constant = o.basic_or_constant;
     }
     return *this;
 }
@@ -36,24 +36,24 @@ Equation &Equation::operator=(Equation &&o) noexcept
 {
     if (this == &o) return *this;
     free_const();
-    word_ = o.word_;
-    o.word_ = 0;
-    coeffs_ = std::move(o.coeffs_);
+    basic_or_constant = o.basic_or_constant;
+    o.basic_or_constant = 0;
+    coeffs = std::move(o.coeffs);
     return *this;
 }
 
 void Equation::free_const()
 {
     if (has_const()) delete const_ptr();
-    word_ = 0;
+    basic_or_constant = 0;
 }
 
 size_t Equation::lower_bound(int x) const
 {
-    size_t lo = 0, hi = coeffs_.size();
+    size_t lo = 0, hi = coeffs.size();
     while (lo < hi) {
         size_t mid = (lo + hi) / 2;
-        if (coeffs_[mid].var < x) {
+        if (coeffs[mid].var < x) {
             lo = mid + 1;
         } else {
             hi = mid;
@@ -65,22 +65,22 @@ size_t Equation::lower_bound(int x) const
 const QNumber &Equation::get_coefficient(int var) const
 {
     size_t i = lower_bound(var);
-    if (i < coeffs_.size() && coeffs_[i].var == var) return coeffs_[i].coeff;
+    if (i < coeffs.size() && coeffs[i].var == var) return coeffs[i].coeff;
     return coeff_zero;
 }
 
 bool Equation::is_simple() const
 {
-    if (coeffs_.size() != 1) return false;
-    const QNumber &c = coeffs_[0].coeff;
+    if (coeffs.size() != 1) return false;
+    const QNumber &c = coeffs[0].coeff;
     return c == 1L || c == -1L;
 }
 
 std::vector<int> Equation::get_variables() const
 {
     std::vector<int> out;
-    out.reserve(coeffs_.size());
-    for (const VarCoeff &vc : coeffs_) out.push_back(vc.var);
+    out.reserve(coeffs.size());
+    for (const VarCoeff &vc : coeffs) out.push_back(vc.var);
     return out;
 }
 
@@ -88,18 +88,18 @@ void Equation::add_var(const QNumber &c, int x)
 {
     if (c.is_zero()) return;
     size_t i = lower_bound(x);
-    if (i < coeffs_.size() && coeffs_[i].var == x) {
-        coeffs_[i].coeff += c;
-        if (coeffs_[i].coeff.is_zero()) coeffs_.erase(coeffs_.begin() + static_cast<long>(i));
+    if (i < coeffs.size() && coeffs[i].var == x) {
+        coeffs[i].coeff += c;
+        if (coeffs[i].coeff.is_zero()) coeffs.erase(coeffs.begin() + static_cast<long>(i));
         return;
     }
-    coeffs_.insert(coeffs_.begin() + static_cast<long>(i), VarCoeff{x, c});
+    coeffs.insert(coeffs.begin() + static_cast<long>(i), VarCoeff{x, c});
 }
 
 void Equation::add_const(const QNumber &q)
 {
     if (!has_const()) {
-        word_ = reinterpret_cast<uintptr_t>(new QNumber(q)) | 1u;
+        basic_or_constant = reinterpret_cast<uintptr_t>(new QNumber(q)) | 1u;
         return;
     }
     QNumber *k = const_ptr();
@@ -113,7 +113,7 @@ void Equation::set_const(const QNumber &q)
         *const_ptr() = q;
         return;
     }
-    word_ = reinterpret_cast<uintptr_t>(new QNumber(q)) | 1u;
+    basic_or_constant = reinterpret_cast<uintptr_t>(new QNumber(q)) | 1u;
 }
 
 void Equation::clear_const()
@@ -123,20 +123,20 @@ void Equation::clear_const()
 
 Equation &Equation::mult(const QNumber &q)
 {
-    for (VarCoeff &vc : coeffs_) vc.coeff *= q;
+    for (VarCoeff &vc : coeffs) vc.coeff *= q;
     if (has_const()) *const_ptr() *= q;
     return *this;
 }
 
 int Equation::guess_basic_var(int min)
 {
-    if (coeffs_.empty()) return -1;
-    for (const VarCoeff &vc : coeffs_) {
+    if (coeffs.empty()) return -1;
+    for (const VarCoeff &vc : coeffs) {
         if (vc.var > 0 && vc.var > min && vc.coeff == -1L) return vc.var;
     }
     if (min >= 1) return -1;
-    for (VarCoeff &vc : coeffs_) vc.coeff.self_neg();
-    for (const VarCoeff &vc : coeffs_) {
+    for (VarCoeff &vc : coeffs) vc.coeff.self_neg();
+    for (const VarCoeff &vc : coeffs) {
         if (vc.var > 0 && vc.coeff == -1L) return vc.var;
     }
     return -1;
@@ -146,12 +146,12 @@ void Equation::change_basic_var(int v)
 {
     if (get_basic_var() == v) return;
     size_t i = lower_bound(v);
-    QNumber f = QNumber(-1L) / coeffs_[i].coeff;
-    for (VarCoeff &vc : coeffs_) {
+    QNumber f = QNumber(-1L) / coeffs[i].coeff;
+    for (VarCoeff &vc : coeffs) {
         if (vc.var != v) vc.coeff *= f;
     }
-    coeffs_[i].coeff = -1L;
-    word_ = 2 * static_cast<uintptr_t>(v) + 2;
+    coeffs[i].coeff = -1L;
+    basic_or_constant = 2 * static_cast<uintptr_t>(v) + 2;
 }
 
 Equation &Equation::substitute_var(int v, const Equation &d, std::vector<int> *removed, std::vector<VarCoeff> &scratch)
@@ -160,14 +160,14 @@ Equation &Equation::substitute_var(int v, const Equation &d, std::vector<int> *r
     int kind = c == 1L ? 1 : (c == -1L ? -1 : 0);
     QNumber cc = c; // the entry of v is dropped by the merge
     // v occurs in both rows and is dropped: at most n + m - 1 entries.
-    scratch.reserve(coeffs_.size() + d.coeffs_.size() - (coeffs_.empty() || d.coeffs_.empty() ? 0 : 1));
-    size_t i = 0, j = 0, n = coeffs_.size(), m = d.coeffs_.size();
+    scratch.reserve(coeffs.size() + d.coeffs.size() - (coeffs.empty() || d.coeffs.empty() ? 0 : 1));
+    size_t i = 0, j = 0, n = coeffs.size(), m = d.coeffs.size();
     while (i < n || j < m) {
-        if (j >= m || (i < n && coeffs_[i].var < d.coeffs_[j].var)) {
-            scratch.push_back(coeffs_[i]);
+        if (j >= m || (i < n && coeffs[i].var < d.coeffs[j].var)) {
+            scratch.push_back(coeffs[i]);
             ++i;
-        } else if (i >= n || d.coeffs_[j].var < coeffs_[i].var) {
-            const VarCoeff &e = d.coeffs_[j];
+        } else if (i >= n || d.coeffs[j].var < coeffs[i].var) {
+            const VarCoeff &e = d.coeffs[j];
             if (kind == 1) {
                 scratch.push_back(e);
             } else if (kind == -1) {
@@ -177,15 +177,15 @@ Equation &Equation::substitute_var(int v, const Equation &d, std::vector<int> *r
             }
             ++j;
         } else {
-            int x = coeffs_[i].var;
+            int x = coeffs[i].var;
             if (x != v) {
-                QNumber a = coeffs_[i].coeff;
+                QNumber a = coeffs[i].coeff;
                 if (kind == 1) {
-                    a += d.coeffs_[j].coeff;
+                    a += d.coeffs[j].coeff;
                 } else if (kind == -1) {
-                    a -= d.coeffs_[j].coeff;
+                    a -= d.coeffs[j].coeff;
                 } else {
-                    a += d.coeffs_[j].coeff * cc;
+                    a += d.coeffs[j].coeff * cc;
                 }
                 if (!a.is_zero()) {
                     scratch.push_back(VarCoeff{x, std::move(a)});
@@ -197,7 +197,7 @@ Equation &Equation::substitute_var(int v, const Equation &d, std::vector<int> *r
             ++j;
         }
     }
-    coeffs_.swap(scratch);
+    coeffs.swap(scratch);
     return *this;
 }
 
@@ -209,10 +209,10 @@ Equation &Equation::substitute_var(int v, const Equation &d, std::vector<int> *r
 
 std::string Equation::to_str(bool print_basic) const
 {
-    if (coeffs_.empty() && !has_const()) return "EMPTY";
+    if (coeffs.empty() && !has_const()) return "EMPTY";
     std::string s;
     int b = get_basic_var();
-    for (const VarCoeff &vc : coeffs_) {
+    for (const VarCoeff &vc : coeffs) {
         if (!print_basic && vc.var == b) continue;
         s += vc.coeff.to_str();
         s += "*x";

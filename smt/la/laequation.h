@@ -28,9 +28,12 @@ public:
 
     static const QNumber coeff_zero;
 
-    Equation() : word_(0) {}
+    Equation() : basic_or_constant(0) {}
     Equation(const Equation &o);
-    Equation(Equation &&o) noexcept : word_(o.word_), coeffs_(std::move(o.coeffs_)) { o.word_ = 0; }
+    Equation(Equation &&o) noexcept : basic_or_constant(o.basic_or_constant), coeffs(std::move(o.coeffs))
+    {
+        o.basic_or_constant = 0;
+    }
     Equation &operator=(const Equation &o);
     Equation &operator=(Equation &&o) noexcept;
     ~Equation() { free_const(); }
@@ -40,8 +43,11 @@ public:
     bool is_simple() const;
     std::vector<int> get_variables() const;
     // -1 when the row has no basic variable.
-    int get_basic_var() const { return (word_ & 1u) || word_ == 0 ? -1 : static_cast<int>(word_ / 2) - 1; }
-    bool has_const() const { return (word_ & 1u) && word_ != 1; }
+    int get_basic_var() const
+    {
+        return (basic_or_constant & 1u) || basic_or_constant == 0 ? -1 : static_cast<int>(basic_or_constant / 2) - 1;
+    }
+    bool has_const() const { return (basic_or_constant & 1u) && basic_or_constant != 1; }
     // The constant (0 when absent).
     const QNumber &get_const() const { return has_const() ? *const_ptr() : coeff_zero; }
 
@@ -52,7 +58,7 @@ public:
     // Sets the constant; it stays present also when q is 0.
     void set_const(const QNumber &q);
     Equation &mult(const QNumber &q);
-    void set_basic_var(int v) { free_const(); word_ = 2 * static_cast<uintptr_t>(v) + 2; }
+    void set_basic_var(int v) { free_const(); basic_or_constant = 2 * static_cast<uintptr_t>(v) + 2; }
 
     int guess_basic_var(int min);
     void change_basic_var(int v);
@@ -61,29 +67,27 @@ public:
 
     std::string to_str(bool print_basic = true) const;
 
-    size_t size() const { return coeffs_.size(); }
-    bool empty() const { return coeffs_.empty(); }
-    iterator begin() { return coeffs_.begin(); }
-    iterator end() { return coeffs_.end(); }
-    const_iterator begin() const { return coeffs_.begin(); }
-    const_iterator end() const { return coeffs_.end(); }
-    const VarCoeff &operator[](size_t i) const { return coeffs_[i]; }
-    std::vector<VarCoeff> &coeffs() { return coeffs_; }
-    const std::vector<VarCoeff> &coeffs() const { return coeffs_; }
+    size_t size() const { return coeffs.size(); }
+    bool empty() const { return coeffs.empty(); }
+    iterator begin() { return coeffs.begin(); }
+    iterator end() { return coeffs.end(); }
+    const_iterator begin() const { return coeffs.begin(); }
+    const_iterator end() const { return coeffs.end(); }
+    const VarCoeff &operator[](size_t i) const { return coeffs[i]; }
     // Position of the first entry whose variable is not below x.
     size_t lower_bound(int x) const;
     // Drops every entry (keeps the constant / basic word).
-    void clear_vars() { coeffs_.clear(); }
-    void reserve(size_t n) { coeffs_.reserve(n); }
+    void clear_vars() { coeffs.clear(); }
+    void reserve(size_t n) { coeffs.reserve(n); }
     // Appends an entry; the caller keeps the order (x above every entry).
-    void push_back(int x, const QNumber &c) { coeffs_.push_back(VarCoeff{x, c}); }
+    void push_back(int x, const QNumber &c) { coeffs.push_back(VarCoeff{x, c}); }
 
 private:
-    QNumber *const_ptr() const { return reinterpret_cast<QNumber *>(word_ & ~uintptr_t(1)); }
+    QNumber *const_ptr() const { return reinterpret_cast<QNumber *>(basic_or_constant & ~uintptr_t(1)); }
     void free_const();
 
-    uintptr_t word_;
-    std::vector<VarCoeff> coeffs_;
+    uintptr_t basic_or_constant;
+    std::vector<VarCoeff> coeffs;
 };
 
 } // namespace la

@@ -267,7 +267,7 @@ Equation DiophantineSystem::decompose(int x, Equation &D, int *fresh)
     QNumber c = -a;
     QNumber inv = c.inv();
     Equation R;
-    for (la::Equation::VarCoeff &vc : D.coeffs()) {
+    for (la::Equation::VarCoeff &vc : D) {
         QNumber f = vc.coeff * inv;
         vc.coeff = f.self_decompose();
         if (!f.is_zero()) R.add_var(f, vc.var);

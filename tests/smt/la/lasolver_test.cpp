@@ -6,6 +6,7 @@
 
 #include "smt/la/laproof.h"
 #include "smt/utils/exception.h"
+#include "smt/utils/terminationtest.h"
 #include "tests/smt/la/lraoracle.h"
 
 #include <gtest/gtest.h>
@@ -81,6 +82,10 @@ TEST(LaSolver, RowConflictsAreFarkasExplanations)
             ASSERT_TRUE(ok);
             ASSERT_FALSE(s.check(false));
             EXPECT_EQ(sorted(s.conflict_), c.conflict);
+            // The conflict starts with the bound of the basic variable whose
+            // row failed.
+            ASSERT_FALSE(s.conflict_.empty());
+            EXPECT_TRUE(s.tableau().is_basic(s.constraint(s.conflict_[0]).var)) << s.conflict_[0];
             if (proofs) {
                 proof::Proof *p = s.get_conflict_proof();
                 ASSERT_NE(p, nullptr);
@@ -96,8 +101,71 @@ TEST(LaSolver, RowConflictsAreFarkasExplanations)
                 }
                 proof::release(p);
             }
+            // Without the bound on x3 (pushed last) the rest is consistent:
+            // the check restores the saved values and then repairs them.
+            s.pop_constraint();
+            ASSERT_TRUE(s.check(false));
+            for (int v = 1; v <= 3; ++v) {
+                const DNumber &val = s.current_value(v);
+                EXPECT_TRUE(cmp(val, s.bounds(v).lower(), true) >= 0 && cmp(val, s.bounds(v).upper(), true) <= 0)
+                    << "x" << v << " = " << val.to_str();
+            }
         }
     }
+}
+
+// Trace lines: the check at verbosity 1, the pivots above it.
+TEST(LaSolver, CheckAndPivotTraces)
+{
+    for (int verbosity : {0, 1, 2}) {
+        Solver s(false, verbosity);
+        s.remove_unconstrained_vars_ = false;
+        s.tell_equation(-1, row(3, {{1, 1}, {2, 1}}));
+        s.tell_lower_bound(1, 3, DNumber(1, 0));
+        ASSERT_TRUE(s.push_constraint(1));
+        testing::internal::CaptureStdout();
+        ASSERT_TRUE(s.check(false));
+        std::string out = testing::internal::GetCapturedStdout();
+        const char *want[] = {"", "LA - check\n", "LA - check\nLA - pivot_and_update: 3, 1, <1,0>\n"};
+        EXPECT_EQ(want[verbosity], out) << verbosity;
+    }
+}
+
+// An interruption inside the pivoting loop leaves the check as it stood:
+// nothing is saved or restored and the changes stay listed.
+TEST(LaSolver, TerminationTestStopsTheCheckMidway)
+{
+    struct StopAfter : TerminationTest {
+        mutable int polls = 0;
+        int limit;
+        explicit StopAfter(int n) : limit(n) {}
+        void operator()() const override
+        {
+            if (++polls > limit) throw terminated();
+        }
+    };
+    // x3 = x1 + x2 and x4 = x1 - x2 with x3 >= 2 and x4 >= 2: two pivots.
+    Solver s(false, 0);
+    s.remove_unconstrained_vars_ = false;
+    s.tell_equation(-1, row(3, {{1, 1}, {2, 1}}));
+    s.tell_equation(-2, row(4, {{1, 1}, {2, -1}}));
+    s.tell_lower_bound(1, 3, DNumber(2, 0));
+    s.tell_lower_bound(2, 4, DNumber(2, 0));
+    ASSERT_TRUE(s.push_constraint(1) && s.push_constraint(2));
+    StopAfter stop(1);
+    s.termination_test_ = &stop;
+    EXPECT_THROW(s.check(false), TerminationTest::terminated);
+    EXPECT_EQ(2, stop.polls);
+    EXPECT_EQ(1, s.num_pivots_);
+    EXPECT_FALSE(s.changed_vars_.empty());
+    EXPECT_FALSE(s.in_conflict());
+    // The values reached stay: the first pivot moved a variable to 2.
+    bool moved = false;
+    for (int v = 1; v <= 4; ++v) moved = moved || cmp(s.current_value(v), DNumber(2, 0), true) == 0;
+    EXPECT_TRUE(moved);
+    s.termination_test_ = nullptr;
+    EXPECT_TRUE(s.check(false));
+    EXPECT_TRUE(s.changed_vars_.empty());
 }
 
 // The choice of the row to repair: greedy takes the shortest violated
@@ -315,6 +383,13 @@ TEST(LaSolver, FloorAndAbstractValues)
     EXPECT_FALSE(s.are_equal(100, 101));
     EXPECT_TRUE(s.get_abstract_value(3, &a));
     EXPECT_EQ(a.to_str(), "<5/2,1>");
+    // Row values: variables beyond the assignment count as 0, and the
+    // assignment does not grow.
+    size_t n = s.cur_beta_.size();
+    Equation r = row(60, {{1, 1}, {3, 2}, {70, 5}});
+    EXPECT_EQ(s.eval_equation(r, s.cur_beta_, true).to_str(), "<7,1>");
+    EXPECT_EQ(s.eval_equation(r, s.cur_beta_, false).to_str(), "<7,1>");
+    EXPECT_EQ(n, s.cur_beta_.size());
 }
 
 // Interface variables that share a value move to fresh values within
@@ -818,6 +893,12 @@ TEST(LaSolver, TrivialImplicationsOfEqualitiesProofsAndFlags)
         EXPECT_EQ(implied_by_push(s, 1), std::vector<int>{2});
         proof::Proof *p = s.get_implication_proof(2);
         EXPECT_NE(p, nullptr);
+        // A negative index names the implication handed out last.
+        s.next_implied_ = 1;
+        proof::Proof *last = s.get_implication_proof(-1);
+        EXPECT_EQ(p, last);
+        EXPECT_EQ(nullptr, s.get_implication_proof(3));
+        proof::release(last);
         proof::release(p);
     }
     {

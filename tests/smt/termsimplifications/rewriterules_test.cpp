@@ -218,8 +218,13 @@ const RuleCase kCases[] = {
      "(= z8 (bvsub (bvadd x8 x8) y8))", kFull},
     {"bvadd(t_0, bvneg(t3))), identity(t2", "(= (bvadd x8 (bvneg y8)) (bvadd y8 (bvneg z8)))",
      "(= x8 (bvsub (bvadd y8 y8) z8))", kFull},
+    // The same crosswise difference with its sides the other way round.
+    {"bvadd(t_0, bvneg(t3))), identity(t2", "(= (bvadd z8 (bvneg x8)) (bvadd x8 (bvneg y8)))",
+     "(= z8 (bvsub (bvadd x8 x8) y8))", kFull},
     {"(bvadd(c1, t1) == bvadd(c2, t2))", "(= (bvadd 3:8 x8) (bvadd 5:8 y8))", "(= x8 (bvadd 2:8 y8))", kFull},
+    {"(bvadd(c1, t1) == bvadd(c2, t2))", "(= (bvadd 5:8 y8) (bvadd 3:8 x8))", "(= y8 (bvadd 254:8 x8))", kFull},
     {"bvmul(bvmul(t_0, t_1), t_2)), identity(t1, t_0), identity(t2", "(= (bvmul x8 (bvmul y8 z8)) (bvmul (bvmul x8 y8) z8))", "true", kTop},
+    {"bvmul(bvmul(t_0, t_1), t_2)), identity(t1, t_0), identity(t2", "(= (bvmul x8 (bvmul y8 z8)) (bvmul (bvmul x8 y8) x8))", nullptr, kTop},
     {"bvmul(bvmul(t_0, t_1), t_2)), identity(t2, t_0), identity(t1", "(= (bvmul x8 (bvmul y8 z8)) (bvmul (bvmul y8 x8) z8))", "true", kTop},
     {"bvmul(bvmul(t_0, t_1), t_2)), identity(t3, t_0)", "(= (bvmul x8 (bvmul y8 z8)) (bvmul (bvmul z8 x8) y8))", "true", kTop},
     {"bvmul(bvmul(t_0, t_1), t_2)), identity(t1, t_0), identity(t3", "(= (bvmul x8 (bvmul y8 z8)) (bvmul (bvmul x8 z8) y8))", "true", kTop},
