@@ -269,7 +269,9 @@ void store_and_print(RefinementChecker_ptr self, Summarize& sum, ZelkComponent_p
   const int kind = s == nullptr ? ZELK_PO_IMPLEMENTATION : ZELK_PO_ENVIRONMENT;
   CheckRefinementResult_set_res_summary(self->result, v);
   if (sum.on && v == 3 && sum.detached != nullptr) StreamMgr_set_output_stream(streams, sum.detached);
-  if (sum.on && v == 3) CheckRefinementDumper_print_proof_type_text(self->dumper, s == nullptr ? c : s, kind);
+  // The first proof-type line went to the detached stream; it shows only
+  // when the stream is attached again for a failed check.
+  if (sum.on) CheckRefinementDumper_print_proof_type_text(self->dumper, s == nullptr ? c : s, kind);
   CheckRefinementResult_add_value(self->result, v, k, c, s, kind, false);
   CheckRefinementDumper_print_value(self->dumper, k, c, s, kind);
   if (sum.on && v == 3) sum.detached = StreamMgr_reset_output_stream(streams);

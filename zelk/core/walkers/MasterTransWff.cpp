@@ -188,8 +188,9 @@ bool is_boolean(MasterTransWff_ptr self, node_ptr e)
 {
   TypeChecker_ptr tc = SymbTable_get_type_checker(self->st);
   if (tc == nullptr) return false;
-  SymbType_ptr t = nullptr;
-  ErrorMgr_protect(ErrorMgr_of(env_of_t(self)), [&] { t = TypeChecker_get_expression_type(tc, e, nullptr); });
+  // A type error is the user's: it leaves through the error manager, it
+  // does not make the expression count as not boolean.
+  SymbType_ptr t = TypeChecker_get_expression_type(tc, e, nullptr);
   return t != nullptr && SymbType_is_boolean(t);
 }
 

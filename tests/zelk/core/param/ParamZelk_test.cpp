@@ -306,10 +306,12 @@ TEST_F(ParamTest, ContractFamilies)
 
   ParamZelkContract_ptr c = ParamZelkContract_copy(k);
   EXPECT_NE(ParamZelkContract_get_iteration_bound(c), ParamZelkContract_get_iteration_bound(k));
+  ZelkContract_set_guarantee(c, t.find(ARRAY, t.atom("x"), t.atom("i")));
   ParamZelkContract_set_guarantee_as_assertion(c);
   ParamZelkContract_rename_index_var(c, t.atom("m"));
   EXPECT_EQ(ParamZelkContract_get_index_var(c), t.atom("m"));
   EXPECT_EQ(t.text(ParamZelkContract_get_assumption(c)), "x[m]");
+  EXPECT_EQ(t.text(ParamZelkContract_get_guarantee(c)), "x[i]");  // an assertion keeps its index
   EXPECT_EQ(IterationBound_get_index_var(ParamZelkContract_get_iteration_bound(c)), t.atom("m"));
   ParamZelkContract_unset_guarantee_as_assertion(c);
   EXPECT_FALSE(ParamZelkContract_is_guarantee_assertion(c));

@@ -8,6 +8,7 @@
 #include "tarvo/core/compile/symb_table/SymbType.h"
 #include "tarvo/core/compile/symb_table/symb_table.h"
 #include "tarvo/core/hrc/HrcNode.h"
+#include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/Logger.h"
 #include "tarvo/core/utils/OptsHandler.h"
 #include "tarvo/core/utils/opt.h"
@@ -127,11 +128,25 @@ TEST_F(MasterTransWffTest, MapsDeclareConstrainAndAreCached)
 // leaf as well.
 TEST_F(MasterTransWffTest, PendingLocalConstraintsGoOnTheNextBooleanExpression)
 {
+  for (const char* n : {"m", "n"}) SymbLayer_declare_state_var(layer, t.top(n), SymbTablePkg_integer_type(t.env));
   MasterTransWff_ptr tr = MasterTransWff_create(t.env, nullptr, st, false);
-  ASSERT_TRUE(MasterNodeWalker_register_walker(tr, walker(PLUS)));  // a + b does not type as a boolean
-  node_ptr sum = t.find(PLUS, a(), b());
+  ASSERT_TRUE(MasterNodeWalker_register_walker(tr, walker(PLUS)));  // m + n is an integer
+  node_ptr sum = t.find(PLUS, t.top("m"), t.top("n"));
   EXPECT_EQ(t.text(MasterTransWff_translate(tr, sum)), t.text(implies(glob(x0()), x0())));
   EXPECT_EQ(t.text(MasterTransWff_translate(tr, c())), t.text(t.find(AND, c(), t.find(IFF, x0(), sum))));
+  MasterTransWff_destroy(tr);
+}
+
+// An expression over an undeclared name is an error of the input: it
+// leaves through the error manager, with nothing translated.
+TEST_F(MasterTransWffTest, InputErrorsLeaveThroughTheErrorManager)
+{
+  MasterTransWff_ptr tr = MasterTransWff_create(t.env, nullptr, st, false);
+  ASSERT_TRUE(MasterNodeWalker_register_walker(tr, walker(PLUS)));
+  node_ptr stray = t.find(PLUS, t.top("undeclared"), t.num(1));  // no such variable
+  const bool ok = ErrorMgr_protect(ErrorMgr_of(t.env), [&] { MasterTransWff_translate(tr, stray); });
+  EXPECT_FALSE(ok);
+  EXPECT_FALSE(t.take_err().empty());
   MasterTransWff_destroy(tr);
 }
 
