@@ -401,6 +401,9 @@ HrcNode_ptr Hreltl_Sat_translate_ltl_smt_to_bool_ltl(HrcNode_ptr problem)
 
   // 1. Layers of the translation; the problem's symbols in a layer of their own.
   SymbLayer_ptr tr_layer = SymbTable_create_layer(st, kTranslateLayer, SYMB_LAYER_POS_BOTTOM);
+  // A "model" layer the environment already holds (a model read before)
+  // is used as it is and left in place: a second one of that name would
+  // hide it, and removing "model" at the end would lose the first.
   SymbLayer_ptr model_layer = SymbTable_get_layer(st, kModelLayer);
   const bool made_model = model_layer == nullptr;
   if (made_model) model_layer = SymbTable_create_layer(st, kModelLayer, SYMB_LAYER_POS_BOTTOM);

@@ -237,4 +237,18 @@ TEST(HreltlSmtToBool, ConstraintsKeepTheirScope)
   EXPECT_EQ(e.take_err(), "");
 }
 
+// A "model" layer the environment already has (a model read before) is
+// used by the translation and left in place, with its symbols.
+TEST(HreltlSmtToBool, KeepsAModelLayerItDidNotMake)
+{
+  HreltlEnv e;
+  auto st = (SymbTable_ptr)TarvoEnv_get_value(e.env, ENV_SYMB_TABLE);
+  SymbLayer_ptr model = SymbTable_create_layer(st, "model", SYMB_LAYER_POS_BOTTOM);
+  HrcNode_ptr r = abstracted(e, "VAR x : integer; CONSTRAINT G (x > 0)");
+  HrcNode_destroy(r);
+  drop_problem_layer(e.env);
+  EXPECT_EQ(SymbTable_get_layer(st, "model"), model);
+  SymbTable_remove_layer(st, model);
+}
+
 }  // namespace
