@@ -197,7 +197,7 @@ TEST_F(LumoRoundTrip, DumpedModelsReadBackTheSame)
     if (std::string(text).find("q : Q; r : Q;") != std::string::npos) {
       EXPECT_EQ(dumped.find("MODULE Q"), dumped.rfind("MODULE Q")) << dumped;
     }
-    // Specifications with and without a name; a FLOW line ends without ";".
+    // Properties with and without a name; a FLOW line ends without ";".
     if (std::string(text).find("FLOW der(c) = 2 * r;") != std::string::npos) {
       for (const char* piece : {"INVARSPEC y > 0;\n", "LTLSPEC NAME n2 := ", "c : continuous;", "FLOW der (c)  = 2 * r\n"})
         EXPECT_NE(dumped.find(piece), std::string::npos) << piece << "\n" << dumped;
