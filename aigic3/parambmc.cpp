@@ -31,10 +31,13 @@ ParamBMC::ParamBMC(Options opts, Model* m, uint64_t prop, bool layer)
     if (max_bound <= 0 || max_bound > options.parambmc_maxdepth) max_bound = options.parambmc_maxdepth;
     if (!options.paramic3_params_list.empty()) {
         std::istringstream in(options.paramic3_params_list);
-        long long n;
+        int32_t n;
+        // Reading stops at the end or at the first token that is not an
+        // integer (one out of range included).
         while (in >> n) {
-            if (n < 0 || n > INT32_MAX) throw Prover::error("parameter is not a state var");
-            Aig v = model->aigmgr().aig_var((int32_t)n);
+            // No variable has a negative number: refused before a node is made.
+            if (n < 0) throw Prover::error("parameter is not a state var");
+            Aig v = model->aigmgr().aig_var(n);
             if (!model->is_statevar(v)) throw Prover::error("parameter is not a state var");
             if (model->next_value(v) != v) throw Prover::error("parameter is not a frozen var");
             param_set.insert(v);
@@ -55,7 +58,7 @@ int ParamBMC::prove() {
 void ParamBMC::prefer_params() {
     for (Aig p : params) {
         SatLit l = unroll->lit(p, 0, true);
-        solver->add_preferred(var_of(l), l > 0 ? satValue_True : satValue_False);
+        solver->add_preferred(var_of(l), satValue_True);
     }
 }
 
@@ -154,8 +157,10 @@ bool ParamBMC::block_param_region() {
 
 // One unrolling up to the maximum bound with "a bad state at some step";
 // layer k assumes at most k parameters false. Each frame's transition is
-// added before advancing (the relational unrolling needs it to connect the
-// frames).
+// added before advancing: the relational unrolling ("-bmc-incr-unroll" 1)
+// leaves its frames unconnected otherwise, and a latch that stays 0 is then
+// free at frame 1, which reports spurious bad regions (a model where
+// bad = !p & c with c constant 0).
 int ParamBMC::do_prove_layering_invar() {
     double start = get_cpu_time_sec();
     Aig target = AigManager::aig_not(model->prop_formula(prop_index));

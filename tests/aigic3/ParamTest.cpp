@@ -392,7 +392,15 @@ TEST(ParamSynthesis, BmcParameterList) {
         const char* params;
         const char* error;
         size_t count;
-    } cases[] = {{"1 1", nullptr, 1}, {"3", "parameter is not a state var", 0}, {"2", "parameter is not a frozen var", 0}};
+    } cases[] = {{"1 1", nullptr, 1},
+                 {"3", "parameter is not a state var", 0},
+                 {"2", "parameter is not a frozen var", 0},
+                 {"-1", "parameter is not a state var", 0},
+                 // Reading stops at the first token that is not an integer;
+                 // one out of range stops it too (no wrap onto latch 1).
+                 {"1 x 2", nullptr, 1},
+                 {"1 4294967298 2", nullptr, 1},
+                 {"4294967297", nullptr, 0}};
     for (const auto& c : cases) {
         Rec r;
         small_circuit(r.r);
@@ -894,6 +902,81 @@ TEST(ParamSynthesis, LayeringBmcConnectsItsFrames) {
                 ASSERT_EQ(grendal_setopt(h.h, k, v), 0);
             EXPECT_EQ(grendal_prove(h.h, 0), 0) << "-bmc-incr-unroll " << incr << " depth " << depth;
         }
+}
+
+}  // namespace
+namespace {
+
+// n frozen, free parameters p1..pn (vars 1..n) and bad = NOT (p1 AND ... AND pn):
+// every valuation but all-true is bad.
+void all_true_circuit(aiger* r, unsigned n) {
+    for (unsigned v = 1; v <= n; ++v) {
+        aiger_add_latch(r, 2 * v, 2 * v, nullptr);
+        aiger_add_reset(r, 2 * v, 2 * v);
+    }
+    unsigned acc = 2, next = 2 * (n + 1);
+    for (unsigned v = 2; v <= n; ++v, next += 2) {
+        aiger_add_and(r, next, acc, 2 * v);
+        acc = next;
+    }
+    aiger_add_bad(r, acc ^ 1u, nullptr);
+}
+
+// 127 bad regions at bound 0: the bound line comes again after the 100th.
+TEST(ParamSynthesis, BmcBoundLineAfterEveryHundredRegions) {
+    Rec r;
+    all_true_circuit(r.r, 7);
+    Loaded l(r.r);
+    l.opts.paramic3_params_list = "1 2 3 4 5 6 7";
+    l.opts.parambmc_maxdepth = 1;
+    l.opts.bmc_incr_unroll = false;
+    l.opts.verb = 1;
+    grendal::ParamBMC e(l.opts, &l.model, 0, false);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(e.prove(), 2);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out, "checking bound 0 [0]\nchecking bound 0 [100]\nchecking bound 1 [127]\n");
+    EXPECT_EQ(stat(e.get_stats(), "regions_cardinalities").second, "7:127");
+    std::vector<std::vector<grendal::Aig>> inv;
+    EXPECT_TRUE(e.get_final_invariant(&inv));
+    EXPECT_EQ(inv.size(), 127u);
+}
+
+// Layering over five parameters where bad needs p1, p2 and p3 all false:
+// a limit of 2 searches the layers 1 and 2 only and finds nothing; a limit
+// of -1 or 0 goes up to 5 and finds the region; with no parameters no layer
+// is searched.
+TEST(ParamSynthesis, LayeringLimit) {
+    struct Case {
+        const char* params;
+        int atmost;
+        bool found;
+    } cases[] = {{"1 2 3 4 5", 2, false}, {"1 2 3 4 5", -1, true}, {"1 2 3 4 5", 0, true}, {"", -1, false}};
+    for (const auto& c : cases) {
+        Rec r;
+        for (unsigned v = 1; v <= 5; ++v) {
+            aiger_add_latch(r.r, 2 * v, 2 * v, nullptr);
+            aiger_add_reset(r.r, 2 * v, 2 * v);
+        }
+        aiger_add_and(r.r, 12, 3, 5);
+        aiger_add_and(r.r, 14, 12, 7);
+        aiger_add_bad(r.r, 14, nullptr);
+        Loaded l(r.r);
+        l.opts.paramic3_params_list = c.params;
+        l.opts.paramic3_monotonic = true;
+        l.opts.paramic3_monotonic_layering = 1;
+        l.opts.paramic3_monotonic_atmost = c.atmost;
+        l.opts.parambmc_maxdepth = 1;
+        l.opts.bmc_incr_unroll = false;
+        grendal::ParamBMC e(l.opts, &l.model, 0, true);
+        EXPECT_EQ(e.prove(), 2) << c.atmost;
+        std::vector<std::vector<grendal::Aig>> inv;
+        EXPECT_TRUE(e.get_final_invariant(&inv));
+        EXPECT_EQ(!inv.empty(), c.found) << c.params << " / " << c.atmost;
+        // Monotonic blocking clauses are disjunctions of positive literals.
+        for (auto& cl : inv)
+            for (grendal::Aig x : cl) EXPECT_FALSE(grendal::AigManager::is_neg(x));
+    }
 }
 
 }  // namespace

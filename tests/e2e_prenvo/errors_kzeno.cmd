@@ -16,7 +16,7 @@ _status check_ltlspec_kzeno -t "t +" -n 0
 _status check_ltlspec_kzeno -t "t +" -n 99
 _status check_ltlspec_kzeno -t no_such_var -n 0
 _status check_ltlspec_kzeno -t delta -n 0
-_status check_ltlspec_kzeno -t mode -n 0
+_status check_ltlspec_kzeno -t mode -P never_busy
 _status check_ltlspec_kzeno -t t -p "G (t >= "
 _status check_ltlspec_kzeno -t t -p "G (no_such_var > 0)"
 echo the shell goes on

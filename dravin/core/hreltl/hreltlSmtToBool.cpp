@@ -159,7 +159,10 @@ node_ptr all_models(TruxEnc_ptr enc, const std::vector<node_ptr>& vars, std::vec
 
 // Whether the predicates of a group read a frozen variable together with
 // other variables: a frozen value is the same in every state of a run, so
-// the valuations a run takes must be realisable with one value of it.
+// the valuations a run takes must be realisable with one value of it. The
+// state-by-state enumeration alone over-approximates there and calls
+// F (x < k & x > 5) & F (x > k & x < 3), k frozen, satisfiable (k > 6 in one
+// state, k < 2 in the other).
 bool mixes_frozen(TarvoEnv_ptr env, const std::vector<node_ptr>& vars)
 {
   SymbTable_ptr st = table_of(env);
@@ -240,18 +243,18 @@ VarKind kind_of(node_ptr pred, const Set_t inputs, const Set_t frozen, const Set
 {
   // Names as the problem declares them: an array element reads its array.
   Set_t vars = hreltl_collect_possible_vars_from_expr_rec(pred, Set_MakeEmpty());
-  bool any = false, all_frozen = true, input = false;
+  bool all_frozen = true, input = false;
   SET_FOREACH(vars, it)
   {
     auto v = (node_ptr)Set_GetMember(vars, it);
     if (!Set_IsMember(all, v)) continue;
-    any = true;
     if (Set_IsMember(inputs, v)) input = true;
     if (!Set_IsMember(frozen, v)) all_frozen = false;
   }
   Set_ReleaseSet(vars);
   if (input) return VarKind::kInput;
-  return any && all_frozen ? VarKind::kFrozen : VarKind::kState;
+  // A predicate over none of the problem's variables is constant: frozen.
+  return all_frozen ? VarKind::kFrozen : VarKind::kState;
 }
 
 }  // namespace
@@ -398,6 +401,9 @@ HrcNode_ptr Hreltl_Sat_translate_ltl_smt_to_bool_ltl(HrcNode_ptr problem)
 
   // 1. Layers of the translation; the problem's symbols in a layer of their own.
   SymbLayer_ptr tr_layer = SymbTable_create_layer(st, kTranslateLayer, SYMB_LAYER_POS_BOTTOM);
+  // A "model" layer the environment already holds (a model read before)
+  // is used as it is and left in place: a second one of that name would
+  // hide it, and removing "model" at the end would lose the first.
   SymbLayer_ptr model_layer = SymbTable_get_layer(st, kModelLayer);
   const bool made_model = model_layer == nullptr;
   if (made_model) model_layer = SymbTable_create_layer(st, kModelLayer, SYMB_LAYER_POS_BOTTOM);
@@ -425,6 +431,8 @@ HrcNode_ptr Hreltl_Sat_translate_ltl_smt_to_bool_ltl(HrcNode_ptr problem)
     add(car((node_ptr)Oiter_element(it)));
   // A constraint read as an LTL property must keep its scope: TRANS and
   // INVAR hold in every state, JUSTICE infinitely often, INIT at the start.
+  // Added bare, INVAR x > 0 would bind the first state only and make
+  // INVAR x > 0 with F (x < 0) satisfiable.
   auto global = [&](node_ptr e) { return NodeMgr_find_node(nodes, OP_GLOBAL, e, nullptr); };
   for (Oiter it = HrcNode_get_trans_exprs_iter(problem); !Oiter_is_end(it); it = Oiter_next(it))
     add(global((node_ptr)Oiter_element(it)));

@@ -870,7 +870,9 @@ Prop_ptr ask(DravinReqan_ptr self, Question q, Set_t formulas, Prop_ptr p, int c
     bool abstracted = false;
     const bool asked = ErrorMgr_protect(ErrorMgr_of(env), [&] {
       // The default code runs the k-zeno check too, which needs the time
-      // variable on the chain (the wrapper refuses a chain without it).
+      // variable on the chain (the wrapper refuses a chain without it, and
+      // the consistency of x = 0 & G (der(x) = 1) & F x >= 5 would end in
+      // an error instead of its witness).
       ask_by_chain(self, st, fh, question, engine, engine == DRAVIN_HRELTL_WRAP_KZENO, retried, &status, &trace,
                    &abstracted);
     });

@@ -158,7 +158,9 @@ enum class Want { Boolean, Number };
 // otherwise a message naming it (after the type checker's own report of an
 // ill-typed expression) and false. The zeno-state and clock checks hand
 // their state and clock to the SMT encoder unchecked, which would take an
-// ill-typed one for an internal error.
+// ill-typed one for an internal error ("prenvo_is_state_zeno -s "t + 1""
+// with t real; "prenvo_check_clock_divergence -c mode -b 5" with mode an
+// enumeration).
 bool has_type(TarvoEnv_ptr env, node_ptr expr, Want want, const char* what)
 {
   SymbTable_ptr st = SexpFsm_get_symb_table(machine_of(env));
@@ -180,8 +182,10 @@ bool has_type(TarvoEnv_ptr env, node_ptr expr, Want want, const char* what)
 
 // The flattened time variable, or null after a message: it must be a state
 // variable of type integer or real. Over a finite type time cannot
-// diverge: the k-zeno engine would raise its bound for ever, or take the
-// ill-typed elapse equality of a pattern for an internal error.
+// diverge: the k-zeno engine would raise its bound for ever
+// ("check_ltlspec_kzeno -t mode -P never_busy" on a model where mode is an
+// enumeration), or take the ill-typed elapse equality of a pattern for an
+// internal error.
 node_ptr resolve_time_var(TarvoEnv_ptr env, node_ptr time_id)
 {
   node_ptr time_var = flatten(env, time_id);

@@ -68,7 +68,8 @@ void lumo_dump_snippet(HrcDumper_ptr self, int snippet, const HrcDumperInfo* inf
       return;
     case HDS_SYNC:
       // The printed declaration ends with its own "; ": a second ";" is
-      // no declaration of the language.
+      // no declaration of the language, and the written model of
+      // "SYNC p, q EVENTS go, go;" would not read back.
       if (begin) {
         N(info->n1);
         NL();
@@ -235,7 +236,8 @@ struct Walk {
     symbols(HRC_SYMB_INPUT_VAR, entries(HrcNode_get_input_variables_iter(node)));
     symbols(HRC_SYMB_FROZEN_VAR, entries(HrcNode_get_frozen_variables_iter(node)));
     symbols(HRC_SYMB_DEFINE, entries(HrcNode_get_defines_iter(node)));
-    // Array defines under MDEFINE: the language reads "[...]" bodies there only.
+    // Array defines under MDEFINE: the language reads "[...]" bodies there
+    // only ("DEFINE md := [[1, 2], [3, 4]];" does not read back).
     symbols(HRC_SYMB_DEFINE, entries(HrcNode_get_array_defines_iter(node)), true, HDS_LIST_ARRAY_DEFINES);
     symbols(HRC_SYMB_FROZEN_FUNCTION, entries(HrcNode_get_frozen_functions_iter(node)));
     symbols(HRC_SYMB_CONSTANT, entries(HrcNode_get_constants_iter(node)), false);

@@ -193,6 +193,15 @@ TEST_F(LumoRoundTrip, DumpedModelsReadBackTheSame)
     if (std::string(text).find("EVENT go, stop, idle;") != std::string::npos) {
       EXPECT_NE(dumped.find("EVENT idle, stop, go;"), std::string::npos) << dumped;
     }
+    // A module instantiated twice is written once.
+    if (std::string(text).find("q : Q; r : Q;") != std::string::npos) {
+      EXPECT_EQ(dumped.find("MODULE Q"), dumped.rfind("MODULE Q")) << dumped;
+    }
+    // Properties with and without a name; a FLOW line ends without ";".
+    if (std::string(text).find("FLOW der(c) = 2 * r;") != std::string::npos) {
+      for (const char* piece : {"INVARSPEC y > 0;\n", "LTLSPEC NAME n2 := ", "c : continuous;", "FLOW der (c)  = 2 * r\n"})
+        EXPECT_NE(dumped.find(piece), std::string::npos) << piece << "\n" << dumped;
+    }
     // Read twice, the event values are back in their order.
     DravinCompiler_ptr third = compile(dump(DravinCompiler_get_hrc_node(second)));
     ASSERT_NE(third, nullptr) << t.take_err();

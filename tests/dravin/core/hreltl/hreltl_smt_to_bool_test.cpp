@@ -126,6 +126,9 @@ TEST(HreltlSmtToBool, CrossCheckWithConcreteEngines)
       {"VAR a : boolean; b : boolean; x : integer; CONSTRAINT G (a = b) & F (a != b) & G x > 0", U, B, true},
       {"FROZENVAR k : integer; VAR x : integer; CONSTRAINT G (x < k) & F (x > k)", U, B, true},
       {"FROZENVAR k : integer; VAR x : integer; CONSTRAINT G (x < k) & F (x < k - 10)", S, S, true},
+      // Each state alone is realisable, but k > 6 in one and k < 2 in the
+      // other: one value of the frozen k must realise every state of a run.
+      {"FROZENVAR k : integer; VAR x : integer; CONSTRAINT F (x < k & x > 5) & F (x > k & x < 3)", U, B, true},
       {"VAR x : real; y : real; CONSTRAINT G (x + y = 10) & F (x > 20 & y > -5)", U, B, true},
       {"VAR x : real; y : real; CONSTRAINT G (x + y = 10) & F (x > 20 & y < -5)", S, S, true},
       {"IVAR i : integer; VAR x : integer; CONSTRAINT G (i > x) & F (i < x - 1)", U, B, true},
@@ -190,6 +193,15 @@ TEST(HreltlSmtToBool, PredicateVariables)
   HrcNode_destroy(r);
   drop_problem_layer(e.env);
 
+  // A predicate over no variable of the problem is constant: frozen.
+  r = abstracted(e, "VAR x : integer; CONSTRAINT G (x > 0) & F (2 > 1)");
+  frozen.clear();
+  for (Oiter it = HrcNode_get_frozen_variables_iter(r); !Oiter_is_end(it); it = Oiter_next(it))
+    frozen.push_back(e.print(car((node_ptr)Oiter_element(it))));
+  EXPECT_EQ(frozen, (std::vector<std::string>{"\"__2 > 1__\""}));
+  HrcNode_destroy(r);
+  drop_problem_layer(e.env);
+
   r = abstracted(e, "VAR a : boolean; x : integer; CONSTRAINT G a");
   props.clear();
   for (Oiter it = HrcNode_get_ltl_properties_iter(r); !Oiter_is_end(it); it = Oiter_next(it))
@@ -197,6 +209,46 @@ TEST(HreltlSmtToBool, PredicateVariables)
   EXPECT_EQ(props, (std::vector<std::string>{" G a", "TRUE"}));
   HrcNode_destroy(r);
   drop_problem_layer(e.env);
+}
+
+// The model's constraints are read as LTL properties of the result with
+// their scope: an INVAR holds in every state, not only in the first.
+TEST(HreltlSmtToBool, ConstraintsKeepTheirScope)
+{
+  HreltlEnv e;
+  Hreltl_ptr c = e.read("VAR x : integer; CONSTRAINT x > 0");
+  HrcNode_ptr cm = Hreltl_ltl_hreltl_to_hrc_node(c);
+  Hreltl_destroy(c);
+  node_ptr positive = car((node_ptr)Oiter_element(HrcNode_get_ltl_properties_iter(cm)));
+  HrcNode_destroy(cm);
+  HrcNode_ptr r = nullptr;
+  {
+    Hreltl_ptr p = e.read("VAR x : integer; CONSTRAINT F (x < 0)");
+    hreltl_decide_fragment(p);
+    HrcNode_ptr module = Hreltl_ltl_hreltl_to_hrc_node(p);
+    Hreltl_destroy(p);
+    HrcNode_add_invar_expr(module, positive);
+    Encodings encodings(e.env);
+    r = Hreltl_Sat_translate_ltl_smt_to_bool_ltl(module);
+  }
+  EXPECT_EQ(abstract_status(e, r), U);
+  HrcNode_destroy(r);
+  drop_problem_layer(e.env);
+  EXPECT_EQ(e.take_err(), "");
+}
+
+// A "model" layer the environment already has (a model read before) is
+// used by the translation and left in place, with its symbols.
+TEST(HreltlSmtToBool, KeepsAModelLayerItDidNotMake)
+{
+  HreltlEnv e;
+  auto st = (SymbTable_ptr)TarvoEnv_get_value(e.env, ENV_SYMB_TABLE);
+  SymbLayer_ptr model = SymbTable_create_layer(st, "model", SYMB_LAYER_POS_BOTTOM);
+  HrcNode_ptr r = abstracted(e, "VAR x : integer; CONSTRAINT G (x > 0)");
+  HrcNode_destroy(r);
+  drop_problem_layer(e.env);
+  EXPECT_EQ(SymbTable_get_layer(st, "model"), model);
+  SymbTable_remove_layer(st, model);
 }
 
 }  // namespace
