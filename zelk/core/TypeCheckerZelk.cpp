@@ -36,6 +36,7 @@
 #include "zelk/core/param/ZelkParamUtil.h"
 #include "zelk/core/parser/zelkSymbols.h"
 #include "zelk/core/utils/ZelkNode.h"
+#include "zelk/core/utils/ZelkSymbTable.h"
 #include "zelk/core/utils/ZelkWarning.h"
 
 using namespace zelk_int;
@@ -112,12 +113,52 @@ bool check_derivatives(TypeCheckerZelk_ptr self, ZelkComponent_ptr c, node_ptr e
   return true;
 }
 
+// The index variables of the iterated formulas of an expression, known to
+// the component's table as integers while the expression is typed: an
+// iterated formula that no instantiation expanded (one of a component
+// outside the tree rooted in the system) is typed as it stands. Without
+// them, a component used only as an empty array (SUB s : array(n) of Stage
+// with n = 0) failed the check of its guarantee
+// always big_and(for 0 <= k < 2, o[k] -> i) with "undefined identifier
+// 'k'". Names the table already knows are left alone.
+class IndexScope {
+ public:
+  IndexScope(ZelkComponent_ptr c, node_ptr expr) : st_(ZelkComponent_get_symb_table(c))
+  {
+    if (SymbTable_get_layer(st_, ZELK_INTERNAL_LAYER) == nullptr) return;
+    Set_t found = ZelkNode_get_iterative_nodes(expr);
+    for (Set_Iterator_t it = Set_GetFirstIter(found); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+      node_ptr bound = cdr((node_ptr)Set_GetMember(found, it));
+      node_ptr index = bound != nullptr && car(bound) != nullptr ? cdr(car(bound)) : nullptr;
+      if (index == nullptr || node_get_type(index) != ATOM) continue;
+      if (SymbTable_is_symbol_declared(st_, ZelkSymbTable_resolve_symbol(st_, index, nullptr))) continue;
+      ZelkParamUtil_add_index_var_to_symbtable(st_, ZELK_INTERNAL_LAYER, index);
+      added_.push_back(index);
+    }
+    Set_ReleaseSet(found);
+  }
+  ~IndexScope()
+  {
+    for (node_ptr index : added_) ZelkParamUtil_remove_index_var_from_symbtable(st_, ZELK_INTERNAL_LAYER, index);
+  }
+  IndexScope(const IndexScope&) = delete;
+  IndexScope& operator=(const IndexScope&) = delete;
+
+ private:
+  SymbTable_ptr st_;
+  std::vector<node_ptr> added_;
+};
+
 void check_assertion(TypeCheckerZelk_ptr self, ZelkComponent_ptr c, node_ptr expr)
 {
   if (expr == nullptr) return;
   if (!check_derivatives(self, c, expr)) return;
   TypeChecker_ptr tc = checker_of(c);
-  if (!TypeChecker_is_expression_wellformed(tc, expr, nullptr)) {
+  const bool wellformed = [&] {
+    IndexScope indexes(c, expr);
+    return TypeChecker_is_expression_wellformed(tc, expr, nullptr);
+  }();
+  if (!wellformed) {
     failure(self);
     return;
   }

@@ -68,6 +68,14 @@ Set_t classify(TarvoEnv_ptr env, SymbTable_ptr st, node_ptr p, bool solution, bo
   // relation, so a constant there is refused below.
   if (!solution && (k == TRUEEXP || k == FALSEEXP)) return add_kind(kinds, DYN_LHA);
   const bool rel = k == EQUAL || k == LT || k == GT || k == LE || k == GE;
+  // A mode of an explicit flow may be any boolean combination of next-state
+  // relations (xor, <->, a negation...) that the type check lets through;
+  // it is no explicit solution of the relation form, so it counts as a
+  // non-linear dynamic, which the translation refuses in its own words
+  // rather than the classification ending the program on a well-typed
+  // model (input: EXPLICIT_FLOW b -> (next(x) = x & (next(y) = y xor
+  // next(x) = 1))).
+  if (!rel && solution) return add_kind(kinds, DYN_NON_LINEAR);
   if (!rel) {
     ErrorMgr_internal_error(ErrorMgr_of(env), "%s:%d:%s: Unexpected node type found %d.", __FILE__, __LINE__, __func__,
                             k);

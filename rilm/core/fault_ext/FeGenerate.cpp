@@ -21,6 +21,8 @@
 #include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/Olist.h"
+#include "tarvo/core/utils/OptsHandler.h"
+#include "tarvo/core/utils/opt.h"
 #include "tarvo/core/utils/OutFile.h"
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/utils/ustring.h"
@@ -226,11 +228,22 @@ void fe_hrc_add_raw_code(TarvoEnv_ptr env, NodeMgr_ptr nodes, HrcNode_ptr module
     ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
   }
   node_ptr kept = parsed_tree;
+  // Raw code that does not parse adds nothing and is reported by nobody
+  // here: the syntactic check of the file names its section and its line
+  // within the raw text. The parser only records the errors meanwhile (its
+  // own report would name the scratch file's header line and "stdin").
+  OptsHandler_ptr opts = OptsHandler_of(env);
+  const bool registered = OptsHandler_is_option_registered(opts, "parser_is_lax");
+  const bool was_lax = registered && OptsHandler_get_bool_option_value(opts, "parser_is_lax");
+  if (!registered) OptsHandler_register_bool_option(opts, "parser_is_lax", false, true);
+  OptsHandler_set_bool_option_value(opts, "parser_is_lax", true);
   ErrorMgr_protect(ErrorMgr_of(env), [&] {
-    if (Parser_ReadSMVFromFile(env, path) == 0 && parsed_tree != nullptr && car(parsed_tree) != nullptr) {
+    if (Parser_ReadSMVFromFile(env, path) == 0 && Parser_get_syntax_errors_list(env) == nullptr &&
+        parsed_tree != nullptr && car(parsed_tree) != nullptr) {
       Compile_fill_hrc_from_mod_body(env, nodes, cdr(car(parsed_tree)), module, nullptr);
     }
   });
+  OptsHandler_set_bool_option_value(opts, "parser_is_lax", was_lax);
   if (kept != nullptr) parsed_tree = kept;
   unlink(path);
   free(path);

@@ -17,10 +17,12 @@
 #include "zelk/core/ZelkCompile.h"
 #include "zelk/core/ZelkContract.h"
 #include "zelk/core/ZelkOpt.h"
+#include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "zelk/core/ZelkRefinement.h"
 #include "zelk/core/ZelkSpec.h"
 #include "zelk/core/ZelkSyntacticCheck.h"
 #include "zelk/core/parser/zelkParser.h"
+#include "zelk/core/utils/ZelkSymbTable.h"
 #include "zelk_fixture.h"
 
 namespace {
@@ -417,6 +419,45 @@ TEST_F(CompileTest, UnusedComponentWarnsAndFailsWhenWarningsAreErrors)
   EXPECT_NE(t.take_err().find("do(es) not belong to the tree rooted in system:\nSpare\n"), std::string::npos);
   OptsHandler_set_bool_option_value(OptsHandler_of(t.env), ZELK_MAKE_WARNINGS_ERRORS, true);
   EXPECT_FALSE(compile(text));
+}
+
+// A component outside the tree keeps its iterated formulas unexpanded: they
+// are typed as they stand, with their index variables known only while
+// their formula is checked. An empty array of sub-components leaves its
+// type outside the tree too.
+TEST_F(CompileTest, IteratedFormulasOutsideTheTreeAreTyped)
+{
+  const std::string spare = std::string(kPipeline) +
+                            "COMPONENT Spare INTERFACE INPUT PORT z : boolean; OUTPUT PORT w : array(2) of boolean;\n"
+                            "  CONTRACT g assume : TRUE; guarantee : always big_and(for 0 <= k < 2, w[k] -> z);\n";
+  ASSERT_TRUE(compile(spare)) << t.take_err();
+  ZelkComponent_ptr c = component("Spare");
+  ASSERT_NE(c, nullptr);
+  EXPECT_FALSE(SymbTable_is_symbol_declared(ZelkComponent_get_symb_table(c),
+                                            ZelkSymbTable_resolve_symbol(ZelkComponent_get_symb_table(c),
+                                                                         t.atom("k"), nullptr)));
+  // An ill-typed body is still refused.
+  std::string bad = spare;
+  bad.replace(bad.find("w[k] -> z"), 9, "w[k] + 1");
+  EXPECT_FALSE(compile(bad));
+  t.take_err();
+  const char* empty = R"(
+COMPONENT System system
+ INTERFACE
+  PARAMETER n : 0..2;
+  OUTPUT PORT t : array(n) of boolean;
+  CONTRACT c assume : TRUE; guarantee : always TRUE;
+ ASYNC REFINEMENT
+  SUB s : array(n) of Stage;
+  CONNECTION t[i] := s[i].o[0] for 0 <= i < n;
+  CONTRACT c REFINEDBY s[i].g for 0 <= i < n;
+COMPONENT Stage
+ INTERFACE
+  INPUT PORT i : boolean;
+  OUTPUT PORT o : array(2) of boolean;
+  CONTRACT g assume : TRUE; guarantee : always big_and(for 0 <= k < 2, o[k] -> i);
+)";
+  for (const char* n : {"n = 0", "n = 1"}) EXPECT_TRUE(compile(empty, n)) << n << "\n" << t.take_err();
 }
 
 TEST_F(CompileTest, TimeInterpretation)

@@ -101,17 +101,22 @@ FaultTree_ptr fault_event(VeltrumTaskInfo* task, TarvoEnv_ptr env, node_ptr v, n
   VeltrumCcInfo* cc = Veltrum_get_ccinfo_from_fm(task, mode);
   if (cc != nullptr) {
     const int e = Veltrum_increment_cc_event_counter(task);
-    char gname[FT_TEXT_SIZE], gdesc[FT_TEXT_SIZE], desc[FT_TEXT_SIZE] = "";
+    char gname[FT_TEXT_SIZE], gdesc[FT_TEXT_SIZE];
     SA_BUFFER_PRINTF(gname, sizeof gname, "E%d_%d", n, e);
     SA_BUFFER_PRINTF(gdesc, sizeof gdesc, "Fail due to CC: %s", UStringMgr_get_string_text(cc->name));
+    // Each entry of the cause goes through a buffer of its own; their joined
+    // list is the event's description, cut to the node's text size like any
+    // other (60 entries of 28 characters ended the program as a buffer
+    // overflow when the list went through one buffer).
     std::string members;
     for (size_t i = 0; i < cc->modes.size(); ++i) {
+      char member[FT_TEXT_SIZE];
+      SA_BUFFER_PRINTF(member, sizeof member, "%s", UStringMgr_get_string_text(cc->modes[i]->name));
       if (i > 0) members += ", ";
-      members += UStringMgr_get_string_text(cc->modes[i]->name);
+      members += member;
     }
-    SA_BUFFER_PRINTF(desc, sizeof desc, "%s", members.c_str());
     FaultTreeList_ptr l = ft_list_init();
-    ft_list_cons(ft_make_leaf(env, name, desc, vtext.c_str(), valtext.c_str()), l);
+    ft_list_cons(ft_make_leaf(env, name, members.c_str(), vtext.c_str(), valtext.c_str()), l);
     return ft_make_ng(env, gname, gdesc, l);
   }
   FaultTree_ptr e =

@@ -21,10 +21,12 @@ struct Handler {
   FlowEnv& e;
   TruxEnc_ptr enc;
   DravinDynHandler_ptr h;
-  Handler(FlowEnv& env, const std::string& flow, const std::string& expl) : e(env)
+  Handler(FlowEnv& env, const std::string& flow, const std::string& expl)
+      : Handler(env, env.hformula(kDecls, flow), env.hformula(kDecls, expl))
   {
-    node_ptr f = e.hformula(kDecls, flow);
-    node_ptr x = e.hformula(kDecls, expl);
+  }
+  Handler(FlowEnv& env, node_ptr f, node_ptr x) : e(env)
+  {
     enc = dravin_utils_create_all_enc(e.st(), false, false, false, nullptr);
     Set_t vars = Set_MakeSingleton((Set_Element_t)e.var("x"));
     vars = Set_AddMember(vars, (Set_Element_t)e.var("y"));
@@ -66,6 +68,10 @@ TEST(DravinDynHandler, Kinds)
       {"der(x) <= y", "TRUE", "19", false, true},
       {"TRUE", "next(x) = x + 2 * delta", "12", true, true},
       {"TRUE", "next(x) = x * delta", "17", false, true},
+      // A mode of boolean combinations of next-state relations: no explicit
+      // solution, counted as non-linear.
+      {"TRUE", "m = 1 -> (next(x) = x + 1 & (next(y) = y <-> next(x) = 1))", "129", false, true},
+      {"TRUE", "m = 1 -> !(next(x) = x)", "19", false, true},
   };
   for (const Case& c : cases) {
     Handler h(e, c.flow, c.expl);
@@ -83,6 +89,17 @@ TEST(DravinDynHandler, Kinds)
   for (const auto& c : refused) {
     Handler h(e, c.flow, c.expl);
     EXPECT_TRUE(e.dies([&] { DravinDynHandler_get_dynamics(h.h); }, "Unexpected node type found")) << c.flow;
+  }
+  {
+    // The same mode with xor: m = 1 -> (next(x) = x + 1 & (next(y) = y xor
+    // next(x) = 1)).
+    node_ptr step = e.hformula(kDecls, "next(x) = x + 1");
+    node_ptr same = e.hformula(kDecls, "next(y) = y");
+    node_ptr one = e.hformula(kDecls, "next(x) = 1");
+    node_ptr mode = e.find(IMPLIES, e.hformula(kDecls, "m = 1"), e.find(AND, step, e.find(XOR, same, one)));
+    Handler h(e, e.find(TRUEEXP), mode);
+    EXPECT_EQ(h.kinds(), "129");
+    EXPECT_FALSE(DravinDynHandler_is_dynamic_lha(h.h));
   }
 }
 

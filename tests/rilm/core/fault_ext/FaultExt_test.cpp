@@ -26,6 +26,7 @@
 #include "tarvo/core/hrc/HrcNode.h"
 #include "tarvo/core/node/anonymizers/NodeAnonymizerDot.h"
 #include "tarvo/core/utils/opt.h"
+#include "tarvo/core/utils/OptsHandler.h"
 #include "tarvo/core/parser/parser.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/OStream.h"
@@ -1042,8 +1043,19 @@ TEST_F(FaultExtTest, RawCodeJoinsItsModule)
   fe_hrc_add_raw_code(env, nodes, module, "VAR counter : 0..3;\nDEFINE full := counter = 3;\n");
   EXPECT_NE(nullptr, HrcNode_find_var_all(module, FeUtils_string_to_id_node(env, "counter")));
   EXPECT_NE(nullptr, HrcNode_find_define(module, FeUtils_string_to_id_node(env, "full")));
+  // Code that does not parse adds nothing and prints nothing (the syntactic
+  // check reports it), also where the parser would recover from the error,
+  // and in batch mode the program goes on.
+  OptsHandler_ptr opts = OptsHandler_of(env);
+  const bool batch = opt_batch(opts);
+  set_batch(opts);
   fe_hrc_add_raw_code(env, nodes, module, "VAR y : ;\n");
   EXPECT_EQ(nullptr, HrcNode_find_var_all(module, FeUtils_string_to_id_node(env, "y")));
+  fe_hrc_add_raw_code(env, nodes, module, "VAR z : boolean;\nVAR w : ;\n");
+  EXPECT_EQ(nullptr, HrcNode_find_var_all(module, FeUtils_string_to_id_node(env, "z")));
+  EXPECT_EQ("", m.take_err());
+  EXPECT_FALSE(OptsHandler_get_bool_option_value(opts, "parser_is_lax"));
+  if (!batch) unset_batch(opts);
   // Code that does not reach the scratch file whole (here: beyond the
   // file-size limit) is refused, not read back in part.
   std::string many;

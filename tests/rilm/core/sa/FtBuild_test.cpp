@@ -136,6 +136,43 @@ TEST_F(BuildTest, TreesFromStates)
   for (bdd_handle s : states) bdd_free(dd, s);
 }
 
+// A fault of a common cause: its event sits under a gate naming the cause,
+// described by the members' names. Each member name goes through a buffer
+// of its own (one too long ends the program with status 5); their joined
+// list, longer than a node's text, is cut like any other text.
+TEST_F(BuildTest, CommonCauseEventFromStates)
+{
+  auto add_cc = [&](const std::vector<std::string>& members) {
+    auto* cc = new VeltrumCcInfo{Veltrum_intern(Veltrum_task_info, "power"), Veltrum_intern(Veltrum_task_info, "f1"),
+                                 0.0, {}};
+    for (const std::string& name : members)
+      cc->modes.push_back(new VeltrumCcMode{Veltrum_intern(Veltrum_task_info, name.c_str()), 0, 0});
+    Veltrum_task_info->cc_by_fm[cc->fm] = cc;
+    Veltrum_task_info->cc_list.push_back(cc);
+  };
+  std::vector<std::string> many;
+  for (int i = 0; i < 60; ++i) many.push_back("a_rather_long_mode_name_" + std::to_string(1000 + i));
+  add_cc(many);
+  bdd_handle s = state(true, false);
+  FaultTree_ptr t = nullptr;
+  ArrayOfStates2FaultTree(Veltrum_task_info, enc, &s, 1, list(hist), &t, tle);
+  ASSERT_EQ(1, size(t));
+  FaultTree_ptr gate = child(child(t, 0), 0);
+  EXPECT_EQ((unsigned)FT_TYPE_NULL, ft_get_type(gate));
+  EXPECT_EQ(0u, std::string(ft_get_name(gate)).rfind(E(0) + "_", 0)) << ft_get_name(gate);
+  EXPECT_STREQ("Fail due to CC: power", ft_get_desc(gate));
+  ASSERT_EQ(1, size(gate));
+  const std::string desc = ft_get_desc(child(gate, 0));
+  EXPECT_EQ(1023u, desc.size());
+  EXPECT_EQ(0u, desc.rfind("a_rather_long_mode_name_1000, a_rather_long_mode_name_1001, ", 0)) << desc;
+  EXPECT_EQ(E(0), ft_get_name(child(gate, 0)));
+  ft_free(&t);
+  add_cc({std::string(1100, 'm')});
+  EXPECT_EXIT(ArrayOfStates2FaultTree(Veltrum_task_info, enc, &s, 1, list(hist), &t, tle),
+              ::testing::ExitedWithCode(5), "String buffer overflow");
+  bdd_free(dd, s);
+}
+
 TEST_F(BuildTest, TreesFromPrimeImplicants)
 {
   auto eq = [&](node_ptr v, bool value) {
