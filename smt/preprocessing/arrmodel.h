@@ -68,7 +68,11 @@ public:
     // The congruence closure whose classes the model follows: a term it
     // knows that is its own model value (the term standing for its class)
     // keeps that value instead of being rebuilt from its arguments, so that
-    // every member of a class gets the same value.
+    // every member of a class gets the same value. Rebuilding such a term
+    // from its arguments gives class members different values and the
+    // lemmas-on-demand engine repeats one lemma until it gives up: the
+    // script of ArrayScripts.ExtensionalityIndicesOfArrayValues (an array of
+    // arrays n, mode 1) answered unknown instead of sat.
     void set_known(const euf::Solver *s) { known = s; }
     int visit(const Term_ *t, bool preorder);
 
