@@ -363,6 +363,10 @@ const Term_ *Interpolator::get_interpolant_from_laz_eqproof(Ctx &ctx, laz::LaZEq
     }
     if (!any_A) return mgr->true_term;
     if (all_A) return mgr->false_term;
+    // A fractional constant also calls for scaling, not only fractional
+    // coefficients: from 2x + 2z = 1 (x A-local, z common) with multiplier
+    // 1/2, x + z - 1/2 left as it is gives z == 0 (mod 1), which every z
+    // satisfies and so is no interpolant; scaled, 2z == 1 (mod 2) is.
     if (!L.is_zero() && !lcm_of_dens(E, true).equals(QNumber(1L))) E.scale(L);
     if (!lcm_of_dens(E, true).equals(QNumber(1L))) throw error("non-integral equality combination in LaZEqSubProof");
     return build_laz_mod_eq_term(ctx, E);

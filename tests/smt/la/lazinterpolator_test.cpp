@@ -143,6 +143,27 @@ TEST(LazInterpolator, EqualityEliminationProof)
         EXPECT_TRUE(m.equals(QNumber(-1L)) || m.equals(QNumber(1L))) << m;
     }
     {
+        // 2x + 2z = 1 with multiplier 1/2: the coefficients of x + z - 1/2
+        // are integers, its constant is not. The sum is scaled back to
+        // 2x + 2z - 1, whose congruence 2z == 1 (mod 2) is over integers;
+        // unscaled it would give z == 0 (mod 1), true for every z and so
+        // no interpolant (B, z = y, is satisfiable).
+        Fixture f;
+        const Term_ *two = f.mgr.make_number(2);
+        const Term_ *a = f.mgr.make_equal(f.mgr.make_plus(f.mgr.make_times(two, f.x), f.mgr.make_times(two, f.z)),
+                                          f.mgr.make_number(1));
+        f.tc.add_A_atom(a);
+        const Term_ *b = f.mgr.make_equal(f.z, f.y);
+        f.tc.add_B_atom(b);
+        const Term_ *I = f.itp(new laz::LaZEqSubProof({constraint(f, a), constraint(f, b)},
+                                                       {QNumber(1L) / QNumber(2L), QNumber(1L)}));
+        QNumber g, m;
+        ASSERT_TRUE(f.mgr.is_int_modular_congruence(I->symbol, &g)) << I;
+        EXPECT_TRUE(g.equals(QNumber(2L))) << I->to_str();
+        ASSERT_TRUE(f.mgr.is_number(I->children[1]->symbol, &m));
+        EXPECT_TRUE(m.is_integer()) << m;
+    }
+    {
         Fixture f;
         EXPECT_EQ(f.error_of(new laz::LaZEqSubProof({12345}, {QNumber(1L)})), "unknown constraint in LaZEqSubProof");
     }
