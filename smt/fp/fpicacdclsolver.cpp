@@ -588,7 +588,10 @@ proof::Proof *FpAcdclSolver::get_lemma_proof(void *handle)
 
 // A case split is retracted with the frame it was added in, while atoms
 // over its rounding term told before the frame stay: it is queued again,
-// else the next checks would meet a rounding term that no equality can fix.
+// else the next checks would meet a rounding term that no equality can fix
+// and stop with "rounding mode without a value". Input: assert
+// (fp.eq (fp.add r x x) 2.0), then push, check-sat, pop, assert
+// (fp.eq x 1.0) and check-sat again.
 void FpAcdclSolver::retract_lemma(void *handle)
 {
     const Term_ *r = static_cast<const Term_ *>(handle);

@@ -74,7 +74,7 @@ void FpValueInterval::init(TermManager *mgr, const Term_ *t)
     upper.push_back(inf);
     info.push_back(INFO_UPPER);
     QNumber bits;
-    if (f.exp_width != 0 && mgr->is_number(t->symbol, &bits)) {
+    if (mgr->is_number(t->symbol, &bits)) {
         IEEEFloat v = IEEEFloat::from_bits(bits, f);
         lower.back() = v;
         upper.back() = v;

@@ -60,9 +60,11 @@ const Term_ *lemma_interpolant(Interpolator::Ctx &ctx, const std::vector<TheoryL
             throw Interpolator::error(mixed);
     }
     auto term_of = [&](TheoryLit l) { return l.negated() ? mgr->make_not(l.atom()) : l.atom(); };
+    // The negation of a negated literal is its atom, not a double negation.
+    auto negation_of = [&](TheoryLit l) { return l.negated() ? l.atom() : mgr->make_not(l.atom()); };
     if (a_lits.empty()) return mgr->true_term;
     if (b_lits.empty()) return mgr->false_term;
-    if (a_lits.size() == 1) return mgr->make_not(term_of(a_lits[0]));
+    if (a_lits.size() == 1) return negation_of(a_lits[0]);
     return term_of(b_lits[0]);
 }
 
@@ -361,6 +363,10 @@ const Term_ *Interpolator::get_interpolant_from_laz_eqproof(Ctx &ctx, laz::LaZEq
     }
     if (!any_A) return mgr->true_term;
     if (all_A) return mgr->false_term;
+    // A fractional constant also calls for scaling, not only fractional
+    // coefficients: from 2x + 2z = 1 (x A-local, z common) with multiplier
+    // 1/2, x + z - 1/2 left as it is gives z == 0 (mod 1), which every z
+    // satisfies and so is no interpolant; scaled, 2z == 1 (mod 2) is.
     if (!L.is_zero() && !lcm_of_dens(E, true).equals(QNumber(1L))) E.scale(L);
     if (!lcm_of_dens(E, true).equals(QNumber(1L))) throw error("non-integral equality combination in LaZEqSubProof");
     return build_laz_mod_eq_term(ctx, E);
@@ -533,7 +539,7 @@ const Term_ *Interpolator::checked_interpolant(Ctx &ctx, LaCheckedLemma *l)
 // (disjunction).
 // The atom of a split constraint of internal branch and bound, over the
 // terms of its variables ("<=" and ">=" only; none otherwise).
-void Interpolator::map_bb_lit(Ctx &ctx, int k, const LinearTerm &lt)
+void Interpolator::map_laz_bb_tlit(Ctx &ctx, int k, const LinearTerm &lt)
 {
     bool simp = mgr->simplification_enabled;
     mgr->simplification_enabled = false;
@@ -572,17 +578,17 @@ const Term_ *Interpolator::do_get_laz_bb_interpolant(Ctx &ctx, laz::LaZInternalB
             cache[d] = do_get_interpolant(ctx, d);
             continue;
         }
-        if (!n->first_proof || !n->second_proof) throw error("incomplete LaZInternalBBProof");
-        auto i1 = cache.find(n->first_proof), i2 = cache.find(n->second_proof);
+        if (!n->proof1 || !n->proof2) throw error("incomplete LaZInternalBBProof");
+        auto i1 = cache.find(n->proof1), i2 = cache.find(n->proof2);
         if (i1 == cache.end() || i2 == cache.end()) {
-            if (i2 == cache.end()) stack.push_back(n->second_proof);
-            if (i1 == cache.end()) stack.push_back(n->first_proof);
-            map_bb_lit(ctx, n->first_constr, n->first_term);
-            map_bb_lit(ctx, n->second_constr, n->second_term);
+            if (i2 == cache.end()) stack.push_back(n->proof2);
+            if (i1 == cache.end()) stack.push_back(n->proof1);
+            map_laz_bb_tlit(ctx, n->constraint1, n->term1);
+            map_laz_bb_tlit(ctx, n->constraint2, n->term2);
             continue;
         }
         stack.pop_back();
-        const Term_ *a1 = ctx.to_lit(n->first_constr).atom(), *a2 = ctx.to_lit(n->second_constr).atom();
+        const Term_ *a1 = ctx.to_lit(n->constraint1).atom(), *a2 = ctx.to_lit(n->constraint2).atom();
         if (!a1 || !a2) throw error("impossible to classify BB constraint in LaZInternalBBProof");
         // A split constraint the classifier never recorded takes its side
         // from the other one; when neither was recorded, both are
@@ -736,20 +742,20 @@ ExternalProof *Interpolator::get_external_proof(ProofManager *pm, proof::Proof *
             }
             pm->store_in_cache(d, pm->new_ExternalProof("la-tight", ch));
         } else if (auto *bb = dynamic_cast<laz::LaZInternalBBProof *>(d)) {
-            if (!bb->first_proof || !bb->second_proof)
+            if (!bb->proof1 || !bb->proof2)
                 return nullptr;
-            ExternalProof *e1 = pm->find_in_cache(bb->first_proof), *e2 = pm->find_in_cache(bb->second_proof);
+            ExternalProof *e1 = pm->find_in_cache(bb->proof1), *e2 = pm->find_in_cache(bb->proof2);
             if (!e1 || !e2) {
                 if (!e1)
-                    stack.push_back(bb->first_proof);
+                    stack.push_back(bb->proof1);
                 if (!e2)
-                    stack.push_back(bb->second_proof);
-                map_bb_lit(ctx, bb->first_constr, bb->first_term);
-                map_bb_lit(ctx, bb->second_constr, bb->second_term);
+                    stack.push_back(bb->proof2);
+                map_laz_bb_tlit(ctx, bb->constraint1, bb->term1);
+                map_laz_bb_tlit(ctx, bb->constraint2, bb->term2);
                 continue;
             }
             stack.pop_back();
-            TheoryLit l1 = ctx.to_lit(bb->first_constr), l2 = ctx.to_lit(bb->second_constr);
+            TheoryLit l1 = ctx.to_lit(bb->constraint1), l2 = ctx.to_lit(bb->constraint2);
             if (!l1.atom() || !l2.atom())
                 return nullptr;
             pm->store_in_cache(d, pm->new_ExternalProof("la-branch-and-bound", {lit_leaf(l1), e1, lit_leaf(l2), e2}));

@@ -231,7 +231,7 @@ private:
     const Term_ *get_interpolant_from_split_lemma(Ctx &ctx, LaEqSplitLemma *e);
     const Term_ *get_interpolant_from_laz_bb_lemma(Ctx &ctx, laz::LaZBBLemma *l);
     const Term_ *do_get_laz_bb_interpolant(Ctx &ctx, laz::LaZInternalBBProof *root);
-    void map_bb_lit(Ctx &ctx, int k, const LinearTerm &lt);
+    void map_laz_bb_tlit(Ctx &ctx, int k, const LinearTerm &lt);
     void handle_tightproof_floor(Ctx &ctx, laz::LaZTighteningProof *tp, NodeSums &res);
     // The fact of a tightening step and its A part, by the rule the option
     // selects (floors or tightening variables).

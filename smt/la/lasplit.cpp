@@ -1181,7 +1181,7 @@ proof::Proof *Interpolator::rewrite_bb(Ctx &ctx, laz::LaZInternalBBProof *bb, it
             proof::release(p[1]);
         }
     } release{kids};
-    proof::Proof *src[2] = {bb->first_proof, bb->second_proof};
+    proof::Proof *src[2] = {bb->proof1, bb->proof2};
     for (int i = 0; i < 2; ++i) {
         if (!src[i])
             throw error("incomplete LaZInternalBBProof");
@@ -1203,9 +1203,9 @@ proof::Proof *Interpolator::rewrite_bb(Ctx &ctx, laz::LaZInternalBBProof *bb, it
             }
         }
     }
-    if (kids[0] == bb->first_proof && kids[1] == bb->second_proof)
+    if (kids[0] == bb->proof1 && kids[1] == bb->proof2)
         return proof::share(bb);
-    return new laz::LaZInternalBBProof(kids[0], kids[1], bb->first_constr, bb->second_constr, bb->first_term, bb->second_term);
+    return new laz::LaZInternalBBProof(kids[0], kids[1], bb->constraint1, bb->constraint2, bb->term1, bb->term2);
 }
 
 // A copy of a Farkas proof with every hypothesis on constraint k replaced
@@ -1275,10 +1275,10 @@ proof::Proof *Interpolator::bb_as_cut(Ctx &ctx, laz::LaZInternalBBProof *bb)
 // cut becomes a refutation that the outer node can use as a leaf.
 proof::Proof *Interpolator::bb_as_cut_in(Ctx &bctx, laz::LaZInternalBBProof *bb)
 {
-    if (!bb->first_proof || !bb->second_proof)
+    if (!bb->proof1 || !bb->proof2)
         return nullptr;
-    map_bb_lit(bctx, bb->first_constr, bb->first_term);
-    map_bb_lit(bctx, bb->second_constr, bb->second_term);
+    map_laz_bb_tlit(bctx, bb->constraint1, bb->term1);
+    map_laz_bb_tlit(bctx, bb->constraint2, bb->term2);
     proof::Proof *kids[2] = {nullptr, nullptr};
     struct Release {
         proof::Proof **p;
@@ -1288,7 +1288,7 @@ proof::Proof *Interpolator::bb_as_cut_in(Ctx &bctx, laz::LaZInternalBBProof *bb)
             proof::release(p[1]);
         }
     } release_kids{kids};
-    proof::Proof *src[2] = {bb->first_proof, bb->second_proof};
+    proof::Proof *src[2] = {bb->proof1, bb->proof2};
     for (int i = 0; i < 2; ++i) {
         if (auto *sub = dynamic_cast<laz::LaZInternalBBProof *>(src[i])) {
             kids[i] = bb_as_cut_in(bctx, sub);
@@ -1300,7 +1300,7 @@ proof::Proof *Interpolator::bb_as_cut_in(Ctx &bctx, laz::LaZInternalBBProof *bb)
     }
     for (int cut = 0; cut < 2; ++cut) {
         proof::Proof *cp = kids[cut], *other = kids[1 - cut];
-        int kc = cut ? bb->second_constr : bb->first_constr, ko = cut ? bb->first_constr : bb->second_constr;
+        int kc = cut ? bb->constraint2 : bb->constraint1, ko = cut ? bb->constraint1 : bb->constraint2;
         std::vector<Leaf> leaves;
         try {
             leaves = flatten(cp);
@@ -1686,9 +1686,9 @@ static bool bb_tree_leaves(proof::Proof *root, std::unordered_set<int> &branch, 
     while (!nodes.empty()) {
         laz::LaZInternalBBProof *n = nodes.back();
         nodes.pop_back();
-        branch.insert(n->first_constr);
-        branch.insert(n->second_constr);
-        for (proof::Proof *q : {n->first_proof, n->second_proof}) {
+        branch.insert(n->constraint1);
+        branch.insert(n->constraint2);
+        for (proof::Proof *q : {n->proof1, n->proof2}) {
             if (!q)
                 return false;
             if (auto *sub = dynamic_cast<laz::LaZInternalBBProof *>(q))
@@ -2910,10 +2910,10 @@ std::pair<proof::Proof *, proof::Proof *> Interpolator::checked_neq_split(Ctx &c
         if (!p)
             throw error(refused);
         if (auto *bb = dynamic_cast<laz::LaZInternalBBProof *>(p)) {
-            skip.insert(bb->first_constr);
-            skip.insert(bb->second_constr);
-            stack.push_back(bb->first_proof);
-            stack.push_back(bb->second_proof);
+            skip.insert(bb->constraint1);
+            skip.insert(bb->constraint2);
+            stack.push_back(bb->proof1);
+            stack.push_back(bb->proof2);
         } else if (auto *n = dynamic_cast<LaNeq *>(p)) {
             if (ctx.to_lit(n->constraint).atom() != e)
                 throw error(refused);

@@ -58,21 +58,21 @@ class LaZInternalBBProof : public dpll::proof::TheoryProof {
 public:
     LaZInternalBBProof(proof::Proof *a, proof::Proof *b, int c1, int c2, const la::LinearTerm &t1,
                        const la::LinearTerm &t2)
-        : dpll::proof::TheoryProof(nullptr, nullptr), first_proof(proof::share(a)), second_proof(proof::share(b)),
-          first_constr(c1), second_constr(c2), first_term(t1), second_term(t2)
+        : dpll::proof::TheoryProof(nullptr, nullptr), proof1(proof::share(a)), proof2(proof::share(b)),
+          constraint1(c1), constraint2(c2), term1(t1), term2(t2)
     {
     }
     ~LaZInternalBBProof() override
     {
-        proof::release(first_proof);
-        proof::release(second_proof);
+        proof::release(proof1);
+        proof::release(proof2);
     }
-    proof::Proof *first_proof;
-    proof::Proof *second_proof;
-    int first_constr;
-    int second_constr;
-    la::LinearTerm first_term;
-    la::LinearTerm second_term;
+    proof::Proof *proof1;
+    proof::Proof *proof2;
+    int constraint1;
+    int constraint2;
+    la::LinearTerm term1;
+    la::LinearTerm term2;
 };
 
 // A hypothesis on a tightened constraint: the substituted equalities with

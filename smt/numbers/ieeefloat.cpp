@@ -876,6 +876,9 @@ bool operator==(const IEEEFloat &a, const IEEEFloat &b)
 
 bool operator<(const IEEEFloat::Packed &pa, const IEEEFloat::Packed &pb)
 {
+    // The packed order reads bit patterns only; like every comparison it
+    // leaves the soft-float exception flags cleared.
+    sw::float_exception_flags = 0;
     const IEEEFloat &a = pa.v, &b = pb.v;
     bool an = a.is_nan(), bn = b.is_nan();
     if (an != bn) return an;
@@ -898,6 +901,7 @@ bool operator<(const IEEEFloat::Packed &pa, const IEEEFloat::Packed &pb)
 
 bool operator==(const IEEEFloat::Packed &pa, const IEEEFloat::Packed &pb)
 {
+    sw::float_exception_flags = 0;
     const IEEEFloat &a = pa.v, &b = pb.v;
     if (a.get_repr() != IEEEFloat::REPR_QNUMBER) return a.bits_ == b.bits_;
     return *a.num_ == *b.num_;

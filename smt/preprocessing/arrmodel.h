@@ -57,9 +57,6 @@ private:
     std::vector<const Term_ *> class_base;
     hsh::HashMap<const Term_ *, std::vector<const Term_ *>> reads_of;
     hsh::HashMap<const Term_ *, const Term_ *> base_of;
-    // Classes whose value get_value is computing (writes over writes of
-    // one another end there).
-    hsh::HashSet<uint64_t> valuing;
 };
 
 class ModelEvaluator {
@@ -71,7 +68,11 @@ public:
     // The congruence closure whose classes the model follows: a term it
     // knows that is its own model value (the term standing for its class)
     // keeps that value instead of being rebuilt from its arguments, so that
-    // every member of a class gets the same value.
+    // every member of a class gets the same value. Rebuilding such a term
+    // from its arguments gives class members different values and the
+    // lemmas-on-demand engine repeats one lemma until it gives up: the
+    // script of ArrayScripts.ExtensionalityIndicesOfArrayValues (an array of
+    // arrays n, mode 1) answered unknown instead of sat.
     void set_known(const euf::Solver *s) { known = s; }
     int visit(const Term_ *t, bool preorder);
 

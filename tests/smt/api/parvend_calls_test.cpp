@@ -314,6 +314,22 @@ TEST_F(ApiCalls, NumeralsIndicesAndDeclarations)
 
 // Types and declarations: format limits, reuse of equal requests, the
 // refused redeclarations and the declaration order of enumeration values.
+// Make-time simplification follows debug.term_simplifications: off, the
+// conjunction with true is an application of and; on, it may fold. An
+// application reads exactly its declaration's arity from the array.
+TEST_F(ApiCalls, SimplificationSwitchAndApplicationArity)
+{
+    EXPECT_EQ(repr(trux_make_and(env, p, trux_make_true(env))), "p");
+    trux_destroy_env(env);
+    trux_destroy_config(cfg);
+    build(false);
+    EXPECT_EQ(repr(trux_make_and(env, p, trux_make_true(env))), "(`and` p `true`)");
+    trux_type args[2] = {I, I};
+    trux_decl g = trux_declare_function(env, "g", trux_get_function_type(env, args, 2, I));
+    trux_term two[2] = {x, y};
+    EXPECT_EQ(repr(trux_make_uf(env, g, two)), "(g x y)");
+}
+
 TEST_F(ApiCalls, TypesAndDeclarations)
 {
     EXPECT_TRUE(TRUX_ERROR_TYPE(trux_get_fp_type(env, 1, 53)));

@@ -48,13 +48,13 @@ TEST_F(Api, FailuresTable)
     } cases[] = {
         {"make_and of a non-formula", [](Api &t) { return TRUX_ERROR_TERM(trux_make_and(t.env, t.ca(), trux_make_true(t.env))); }, "*"},
         {"make_equal of different sorts", [](Api &t) { return TRUX_ERROR_TERM(trux_make_equal(t.env, t.ca(), trux_make_int_number(t.env, 1))); }, "*"},
-        {"make_number of 1/0", [](Api &t) { return TRUX_ERROR_TERM(trux_make_number(t.env, "1/0")); }, "*"},
-        {"make_number of 1.2.3", [](Api &t) { return TRUX_ERROR_TERM(trux_make_number(t.env, "1.2.3")); }, "*"},
-        {"make_bv_number ff base 16 width 4", [](Api &t) { return TRUX_ERROR_TERM(trux_make_bv_number(t.env, "ff", 4, 16)); }, "*"},
+        {"make_number of 1/0", [](Api &t) { return TRUX_ERROR_TERM(trux_make_number(t.env, "1/0")); }, "invalid argument to Number::from_str: 1/0"},
+        {"make_number of 1.2.3", [](Api &t) { return TRUX_ERROR_TERM(trux_make_number(t.env, "1.2.3")); }, "invalid argument to Number::from_str: 1.2.3"},
+        {"make_bv_number ff base 16 width 4", [](Api &t) { return TRUX_ERROR_TERM(trux_make_bv_number(t.env, "ff", 4, 16)); }, "the number 255 doesn't fit in 4 bits"},
         {"make_bv_number fg base 16", [](Api &t) { return TRUX_ERROR_TERM(trux_make_bv_number(t.env, "fg", 8, 16)); }, "bad value for number in base 16: fg"},
         {"make_bv_number 102 base 2", [](Api &t) { return TRUX_ERROR_TERM(trux_make_bv_number(t.env, "102", 8, 2)); }, "bad value for number in base 2: 102"},
         {"make_bv_number base 8", [](Api &t) { return TRUX_ERROR_TERM(trux_make_bv_number(t.env, "7", 8, 8)); }, "unsupported base for number: 8"},
-        {"make_bv_int_number -1", [](Api &t) { return TRUX_ERROR_TERM(trux_make_bv_int_number(t.env, -1, 8)); }, "*"},
+        {"make_bv_int_number -1", [](Api &t) { return TRUX_ERROR_TERM(trux_make_bv_int_number(t.env, -1, 8)); }, "can't make a bv number from a negative number: -1"},
         {"make_uf with a wrong argument sort", [](Api &t) { trux_term x = trux_make_true(t.env); return TRUX_ERROR_TERM(trux_make_uf(t.env, t.f, &x)); }, "type error. term `true` has type Bool, but U was expected. (make_uninterpreted_function)"},
         // The failure before must not leave its operation name behind.
         {"make_term with a wrong argument sort", [](Api &t) { trux_term x = trux_make_true(t.env); return TRUX_ERROR_TERM(trux_make_term(t.env, t.f, &x)); }, "type error. term `true` has type Bool, but U was expected. (f)"},

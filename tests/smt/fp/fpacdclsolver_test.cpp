@@ -213,6 +213,12 @@ TEST(FpAcdclSolver, RoundingLemmasFollowTheToldAtoms)
     EXPECT_EQ(lemmas(), (std::vector<const Term_ *>{f.r}));
     f.s.tell_atom(f.m.make_fp_le(f.m.make_fp_add(f.r, f.y, f.y), f.x));
     EXPECT_EQ(lemmas(), (std::vector<const Term_ *>{f.r, f.r}));
+    // The atoms of r's own case split hold the known r: each queues two
+    // more lemmas for r, all the same clause.
+    for (const Term_ *c : {f.m.make_fprounding_even(), f.m.make_fprounding_zero(), f.m.make_fprounding_plus_inf(),
+                           f.m.make_fprounding_minus_inf()})
+        f.s.tell_atom(f.m.make_equal(f.r, c));
+    EXPECT_EQ(lemmas(), std::vector<const Term_ *>(8, f.r));
 }
 
 // A conflict ends with the equality that fixed the mode of each rounding

@@ -10,6 +10,7 @@
 #include "smt/terms/stdtermsimplifier.h"
 #include "smt/terms/termmanager.h"
 #include "smt/utils/logger.h"
+#include "smt/utils/softfloat.h"
 
 #include <gtest/gtest.h>
 
@@ -94,6 +95,37 @@ TEST(FpIntervalDomain, PackedOrderAndEntailment)
     w.upper.back() = mone;
     w.lower.back() = one;
     EXPECT_EQ(w.get_nan(), l_False);
+}
+
+// The fixed elements: top is entailed by everything and entails nothing
+// but itself, bottom the other way round; in particular top does not
+// entail bottom although neither has a term and both hold the default
+// value, which the content comparison alone would take as equal.
+TEST(FpIntervalDomain, FixedElementsAndFlags)
+{
+    TermManager mgr;
+    FpIntervalDomain dom(&mgr);
+    EXPECT_TRUE(dom.leq(dom.top(), dom.top()));
+    EXPECT_TRUE(dom.leq(dom.bottom(), dom.bottom()));
+    EXPECT_TRUE(dom.leq(dom.bottom(), dom.top()));
+    EXPECT_FALSE(dom.leq(dom.top(), dom.bottom()));
+    EXPECT_EQ(dom.top()->to_str(), "MI(<NULL> <= " + dom.top()->value.to_str() + ")");
+
+    // The packed comparisons leave the soft-float flags cleared.
+    IEEEFloat::format f(5, 10);
+    IEEEFloat a = num(f, 1), b = special(f, 0);
+    swflt::float_exception_flags = 1;
+    EXPECT_TRUE(IEEEFloat::Packed(b) < IEEEFloat::Packed(a));
+    EXPECT_EQ(swflt::float_exception_flags, 0);
+    swflt::float_exception_flags = 1;
+    EXPECT_FALSE(IEEEFloat::Packed(a) == IEEEFloat::Packed(b));
+    EXPECT_EQ(swflt::float_exception_flags, 0);
+
+    // A numeral of another sort starts as a singleton of the (0, 0) format.
+    FpValueInterval r;
+    r.init(&mgr, mgr.make_number(5));
+    EXPECT_TRUE(r.singleton());
+    EXPECT_EQ(r.info.size(), 1u);
 }
 
 struct IcpFixture {
