@@ -156,9 +156,9 @@ public:
             IC3CubeGeneralizer *cube_generalizer, IC3CexHandler *cex_handler, IC3CubeBlocker *cube_blocker,
             IC3LiveHandler *live_handler = nullptr, IC3ProofObligationManager *po_manager = nullptr,
             IC3ProgressPrinter *progress_printer = nullptr, IC3Debugger *debugger = nullptr);
-    // Virtual because cube2str is: a core may be deleted through an
-    // IC3Core pointer.
-    virtual ~IC3Core() = default;
+    // Not virtual: a prover holds its core by value and no core is
+    // deleted through a pointer to a base.
+    ~IC3Core() = default;
     IC3Core(const IC3Core &) = delete;
     IC3Core &operator=(const IC3Core &) = delete;
 

@@ -263,6 +263,16 @@ TEST(RLive, DeadStatePruningUnderAConstraint) {
             EXPECT_TRUE(holds_at(L[0], true, true));
         }
         EXPECT_EQ(out, c.effort == 2 ? "rlive - dead pruning shoal: " + A.aig2str(L[0]) + "\n" : "");
+        if (c.effort == 3) {
+            // The same seed shuffles alike: a second engine finds the same shoal.
+            RLive twin(o, &m, 0);
+            testing::internal::CaptureStdout();
+            ASSERT_EQ(twin.prove(), 1);
+            testing::internal::GetCapturedStdout();
+            std::vector<Aig> L3;
+            EXPECT_TRUE(twin.prune_dead({x, y}, L3));
+            EXPECT_EQ(L3, L);
+        }
         // (not x, y) is not dead: a dead successor it meets becomes a shoal,
         // which holds at (x, y) and not at the live successor.
         std::vector<Aig> L2;
@@ -286,6 +296,14 @@ TEST(RLive, DeadStatePruningUnderAConstraint) {
         std::vector<Aig> L;
         EXPECT_FALSE(e.prune_dead({x}, L));
         EXPECT_TRUE(L.empty());
+        bool counted = false;
+        for (auto& [n, v] : e.get_stats()) {
+            if (n == "num_dead_pruning_calls") {
+                counted = true;
+                EXPECT_EQ(v, "0");
+            }
+        }
+        EXPECT_TRUE(counted);
     }
 }
 

@@ -237,6 +237,30 @@ TEST_F(HornTest, InliningAndTautologies)
     EXPECT_EQ(w.body, c.body);
 }
 
+// A false constraint is dropped at every level, whatever its head; a
+// body-less query is dropped only from level 1 on, and only when its
+// constraint is unsatisfiable.
+TEST_F(HornTest, TautologiesByLevel)
+{
+    Smt2HornParser &p = read(std::string(kDecl) + "(assert (forall ((x Int)) (=> (> x 0) (inv x))))");
+    const Term_ *x = var("x", tm.int_type);
+    HornClause dead = p.clauses[0];
+    dead.constraint = tm.false_term;
+    HornClause unsat, sat;
+    unsat.constraint = tm.make_and(tm.make_leq(x, tm.make_number(0)), tm.make_not(tm.make_leq(x, tm.make_number(1))));
+    sat.constraint = tm.make_leq(x, tm.make_number(0));
+    const HornClauses in = {dead, unsat, sat};
+    for (int level : {0, 1}) {
+        HornRewriter::Options o;
+        o.level = level;
+        HornRewriter rw(&logger, &tm, o, TermMap_());
+        HornClauses out;
+        EXPECT_TRUE(rw.remove_tautologies(in, out));
+        ASSERT_EQ(out.size(), level == 0 ? 2u : 1u) << "level " << level;
+        EXPECT_EQ(out.back().constraint, sat.constraint);
+    }
+}
+
 // The pipeline's order with every switch on at level 2; collapse only
 // follows a make_single that combined relations.
 TEST_F(HornTest, PipelineOrder)

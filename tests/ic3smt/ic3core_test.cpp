@@ -371,6 +371,8 @@ TEST_F(IC3CoreTest, InitialClausesAndObligationManager)
     Witness given = inv;
     second->set_initial_clauses(&given);
     EXPECT_TRUE(given.empty());
+    second->set_initial_clauses(nullptr);
+    EXPECT_EQ(second->initial_clauses.size(), inv.size());
     EXPECT_EQ(certified(*second, 0), l_True);
     EXPECT_LE(second->state.frames.size(), 3u);
     EXPECT_TRUE(second->initial_clauses.empty());
@@ -381,6 +383,10 @@ TEST_F(IC3CoreTest, InitialClausesAndObligationManager)
     EXPECT_GT(manager.created, 0);
     EXPECT_GT(manager.vetted, 0);
     EXPECT_GT(manager.blocked, 0);
+    // Without a live handler the caller's vector is left as it was.
+    std::vector<const Term_ *> diverging = {model->statevars().front()};
+    third->get_counterexample_diverging_vars(diverging);
+    EXPECT_EQ(diverging, (std::vector<const Term_ *>{model->statevars().front()}));
 }
 
 // The initial-state test switches every frame clause off: a frame clause

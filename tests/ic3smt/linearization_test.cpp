@@ -577,6 +577,11 @@ TEST_F(TranscendentalTemplates, ExpLemmas)
                                                           {QNumber(2L), QNumber(3L)});
     EXPECT_EQ(t1[0]->symbol, tm->not_symbol);
     EXPECT_EQ(ax.make_monotone_lemma(t, tm->make_uninterpreted_function(fexp, {x2})).size(), 1u);
+    // A secant's range is open exactly at an end that is 0.
+    auto num = [&](long v) { return ax.make_num(QNumber(v)); };
+    EXPECT_EQ(secant_range(ax, x, QNumber(2L), QNumber(0L)), tm->make_and(ax.make_gt(x, num(0)), ax.make_leq(x, num(2))));
+    EXPECT_EQ(secant_range(ax, x, QNumber(-1L), QNumber(0L)), tm->make_and(ax.make_geq(x, num(-1)), ax.make_lt(x, num(0))));
+    EXPECT_EQ(secant_range(ax, x, QNumber(-1L), QNumber(3L)), tm->make_and(ax.make_geq(x, num(-1)), ax.make_leq(x, num(3))));
 }
 
 TEST_F(TranscendentalTemplates, SinAndPiLemmas)
@@ -605,6 +610,15 @@ TEST_F(TranscendentalTemplates, SinAndPiLemmas)
         return ax.make_secant_lemma(t, a, ps.maclaurin_sin_bounds(a, 5), b, ps.maclaurin_sin_bounds(b, 5));
     };
     EXPECT_TRUE(secant(QNumber(-1L), QNumber(2L)).empty());
+    // Right of 0, a negative upper slope gives the tangent without the x > 0
+    // guard; a positive one keeps it.
+    const Bounds v(QNumber(1L, 2L), QNumber(1L)), down(QNumber(-1L), QNumber(-1L, 2L)), up(QNumber(1L, 3L), QNumber(1L, 2L));
+    std::vector<const Term_ *> plain = ax.make_tangent_lemma(t, QNumber(2L), v, down);
+    std::vector<const Term_ *> guarded = ax.make_tangent_lemma(t, QNumber(2L), v, up);
+    ASSERT_EQ(plain.size(), 1u);
+    ASSERT_EQ(guarded.size(), 1u);
+    EXPECT_EQ(plain[0]->symbol, tm->not_symbol) << plain[0]->to_str();
+    EXPECT_EQ(guarded[0]->symbol, tm->or_symbol) << guarded[0]->to_str();
     std::vector<const Term_ *> sp = secant(QNumber(0L), QNumber(5L, 2L)), sn = secant(QNumber(-3L), QNumber(-1L, 2L));
     EXPECT_EQ(sp.size(), 1u);
     EXPECT_EQ(sn.size(), 1u);
@@ -615,7 +629,12 @@ TEST_F(TranscendentalTemplates, SinAndPiLemmas)
         std::vector<const Term_ *> m = ax.make_monotone_lemma(t, t2, zone);
         EXPECT_EQ(m.size(), 1u);
     }
-    EXPECT_THROW(ax.make_monotone_lemma(t, t2, 2), Exception);
+    try {
+        ax.make_monotone_lemma(t, t2, 2);
+        ADD_FAILURE() << "zone 2 accepted";
+    } catch (const Exception &e) {
+        EXPECT_EQ(e.get_msg(), "Sin Axioms: invalid zone selected for monotonicity lemma");
+    }
     EXPECT_EQ(ax.make_shift_lemma(t, ts, QNumber(1L)).size(), 1u);
     EXPECT_EQ(ax.make_shift_invariant(t, ts).size(), 4u);
     PiAxioms pa(nullptr, tm, pi_sym);

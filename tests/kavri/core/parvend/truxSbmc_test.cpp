@@ -723,6 +723,18 @@ TEST(TruxSbmcRecords, ModIsAFormulaOnlyAsAParityTest)
                             true);
   }));
   EXPECT_NE(m.take(m.err).find("Something not yet implemented"), std::string::npos);
+  // The information pass takes an implication; the base constraints refuse
+  // it as a formula not in negation normal form.
+  node_ptr imp = NodeMgr_find_node(nodes, IMPLIES, atom(m.env, "p"), NodeMgr_find_node(nodes, NOT, atom(m.env, "p"), nullptr));
+  map = trux_sbmc_init_LTL_info(m.env, layer, imp, pd0, pdx, aux, false, true);
+  TruxEnc_ptr enc = trux_bmc_new_encoder(m.bdd());
+  EXPECT_FALSE(ErrorMgr_protect(ErrorMgr_of(m.env), [&] {
+    NodeList_destroy(trux_sbmc_unroll_base(enc, imp, map, ExprMgr_true(x), true));
+  }));
+  const std::string nnf = m.take(m.err);
+  EXPECT_NE(nnf.find("Formula not in NNF"), std::string::npos) << nnf;
+  TruxEnc_destroy(enc);
+  trux_sbmc_info_map_destroy(map);
   for (NodeList_ptr l : {pd0, pdx, aux}) NodeList_destroy(l);
   SymbTable_remove_layer(m.st(), layer);
 }
