@@ -17,9 +17,6 @@
 
 namespace {
 
-const char* const kCoreExprName = "Core SMV Type Checker";
-const char* const kCoreStatementName = "Statements SMV Type Checker";
-const char* const kCoreTypeInExprName = "Type In Expr Core";
 const char* const kKavriExprName = "Kavri expr SMV Type Checker";
 const char* const kKavriStatementName = "Kavri statement SMV Type Checker";
 const char* const kKavriTypeInExprName = "Kavri Type In Expr";
