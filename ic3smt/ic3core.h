@@ -149,7 +149,7 @@ public:
 // printer and debugger may be null). F_0 is the initial formula with every
 // frame clause; F_i (i >= 1) the clauses of the active cubes stored in
 // frames i and above; every frame has a label of its own.
-class IC3Core {
+class IC3Core final {
 public:
     IC3Core(Logger *logger, ModelManager *model, OptionsManager *options, IC3Initializer *initializer,
             IC3ModelExtractor *model_extractor, IC3ModelGeneralizer *model_generalizer,
