@@ -131,18 +131,26 @@ int Environment::add_property(const Term_ *t, int kind)
 
 void Environment::add_param(const Term_ *p)
 {
+    // A parameter is a variable: a compound term such as p + 1 would be
+    // kept constant while p itself stayed free, and the synthesis of
+    // x' = p, x <= 5 over p + 1 would report every valuation bad although
+    // p <= 5 is good.
     if (!p || !tm_->is_constant(p->symbol)) throw Prover::error("invalid param formula");
     ts_->add_parameter(p);
 }
 
 void Environment::add_predicate(const Term_ *p)
 {
-    // A predicate is an atom of the abstraction: a constant or a boolean
-    // connective on top is none. A negation is kept: the term manager
-    // writes a strict comparison such as x > 0 as not (x <= 0).
+    // A predicate is an atom of the abstraction: a constant, a boolean
+    // connective or a negation on top is none. The one negation kept is
+    // that of an order atom: the term manager has no strict comparison and
+    // writes x > 0 as not (x <= 0), which refusing would turn away the
+    // arithmetic atom x > 0 (for instance a VMT predicate (> x 0)).
     const Symbol *s = p ? p->symbol : nullptr;
+    const bool strict_order =
+        s == tm_->not_symbol && tm_->get_tag(p->children[0]->symbol) == SymbolTag::LEQ;
     if (!is_bool(tm_, p) || s == tm_->true_symbol || s == tm_->false_symbol || s == tm_->and_symbol ||
-        s == tm_->or_symbol || s == tm_->iff_symbol) {
+        s == tm_->or_symbol || s == tm_->iff_symbol || (s == tm_->not_symbol && !strict_order)) {
         throw Prover::error("invalid predicate formula");
     }
     ts_->add_predicate(p);
