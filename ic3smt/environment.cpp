@@ -50,7 +50,7 @@ void as_prover_error(F f)
 }
 } // namespace
 
-Environment::ProverState::ProverState(TermManager *t)
+ProverState::ProverState(TermManager *t)
     : tm(t), model(new ModelManager(t)), ts(new TransitionSystem(t))
 {
     logger.set_stream(&std::cerr);
@@ -61,7 +61,7 @@ Environment::ProverState::ProverState(TermManager *t)
 
 // The prover first (it reads the model and the options), the learnt
 // information last; the callbacks are the caller's.
-Environment::ProverState::~ProverState()
+ProverState::~ProverState()
 {
     prover.reset();
     witness.clear();
@@ -70,7 +70,7 @@ Environment::ProverState::~ProverState()
     learnt_info.reset();
 }
 
-void Environment::ProverState::reset()
+void ProverState::reset()
 {
     // What the previous prover learnt about the model seeds the next (the
     // first one starts from what the caller handed in); with

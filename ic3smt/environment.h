@@ -33,6 +33,35 @@ enum class Mode { IC3 = 0, IA = 1, PARAM = 2, PARAM_ABS = 3, BMC = 4, CTIGAR = 5
 // one the options manager already has).
 Prover *new_ic3_prover(Logger *logger, ModelManager *model, OptionsManager *opts, int mode);
 
+// The state of one verification task; the environment's one field.
+struct ProverState {
+    explicit ProverState(TermManager *tm);
+    ~ProverState();
+    // Before each proof: the prover that goes on (bmc.incremental) or a
+    // new one, seeded with the learnt information carried over; the
+    // verdict and witness of the previous proof cleared.
+    void reset();
+
+    TermManager *tm;  // of the solver context: terms are never freed here
+    std::unique_ptr<ModelManager> model;
+    Logger logger;
+    OptionsManager options;
+    int mode = -1;
+    std::unique_ptr<Prover> prover;
+    bool initialized = false;
+    std::unique_ptr<TransitionSystem> ts;
+    lbool last_result = l_Undef;
+    int last_property = -1;
+    Witness witness;
+    int loopback = -1;
+    double prove_time = 0;
+    uint64_t prove_mem = 0;  // bytes the last completed proof added
+    std::unique_ptr<Prover::LearntInfo> learnt_info;
+    const Prover::SearchBoundCallback *search_bound_callback = nullptr;
+    const Prover::ParamRegionCallback *param_region_callback = nullptr;
+    long verbosity = 0;  // as given to set_verbosity
+};
+
 class Environment {
 public:
     enum PropKind { INVARIANT = 1, LIVENESS = 2 };
@@ -146,35 +175,6 @@ public:
     // The safety problem of the one invariant property as constrained Horn
     // clauses over an invariant relation ".inv" of the state variables.
     void to_horn(std::ostream &out);
-
-    // The state of one verification task; the environment's one field.
-    struct ProverState {
-        explicit ProverState(TermManager *tm);
-        ~ProverState();
-        // Before each proof: the prover that goes on (bmc.incremental) or a
-        // new one, seeded with the learnt information carried over; the
-        // verdict and witness of the previous proof cleared.
-        void reset();
-
-        TermManager *tm;  // of the solver context: terms are never freed here
-        std::unique_ptr<ModelManager> model;
-        Logger logger;
-        OptionsManager options;
-        int mode = -1;
-        std::unique_ptr<Prover> prover;
-        bool initialized = false;
-        std::unique_ptr<TransitionSystem> ts;
-        lbool last_result = l_Undef;
-        int last_property = -1;
-        Witness witness;
-        int loopback = -1;
-        double prove_time = 0;
-        uint64_t prove_mem = 0;  // bytes the last completed proof added
-        std::unique_ptr<Prover::LearntInfo> learnt_info;
-        const Prover::SearchBoundCallback *search_bound_callback = nullptr;
-        const Prover::ParamRegionCallback *param_region_callback = nullptr;
-        long verbosity = 0;  // as given to set_verbosity
-    };
 
 private:
     std::unique_ptr<ProverState> st_;
