@@ -50,14 +50,51 @@ void as_prover_error(F f)
 }
 } // namespace
 
-Environment::Environment(trux::Environment *solver)
-    : tm_(solver->get_term_manager()), ts_(new TransitionSystem(tm_)), model_(new ModelManager(tm_))
+ProverState::ProverState(TermManager *t)
+    : tm(t), model(new ModelManager(t)), ts(new TransitionSystem(t))
 {
-    logger_.set_stream(&std::cerr);
-    logger_.enable_section("IC3");
-    options_.logger = &logger_;
-    options_.update_options(0);
+    logger.set_stream(&std::cerr);
+    logger.enable_section("IC3");
+    options.logger = &logger;
+    options.update_options(0);
 }
+
+// The prover first (it reads the model and the options), the learnt
+// information last; the callbacks are the caller's.
+ProverState::~ProverState()
+{
+    prover.reset();
+    witness.clear();
+    ts.reset();
+    model.reset();
+    learnt_info.reset();
+}
+
+void ProverState::reset()
+{
+    // What the previous prover learnt about the model seeds the next (the
+    // first one starts from what the caller handed in); with
+    // bmc.incremental the prover stays and goes on where it stopped.
+    std::unique_ptr<Prover::LearntInfo> carried;
+    if (!options.bmc.incremental && prover) {
+        carried.reset(prover->get_learnt_info());
+        prover.reset();
+    } else {
+        carried = std::move(learnt_info);
+    }
+    if (!prover) {
+        prover.reset(new_ic3_prover(&logger, model.get(), &options, mode));
+        if (search_bound_callback) prover->set_search_bound_callback(search_bound_callback);
+        if (param_region_callback) prover->set_param_region_callback(param_region_callback);
+    }
+    last_result = l_Undef;
+    last_property = -1;
+    witness.clear();
+    loopback = -1;
+    if (carried) prover->set_learnt_info(carried.get());
+}
+
+Environment::Environment(trux::Environment *solver) : st_(new ProverState(solver->get_term_manager())) {}
 
 Environment::~Environment() = default;
 
@@ -66,8 +103,8 @@ void Environment::set_option(const std::string &name, const std::string &value)
     // A name without a dot is an option of no section.
     size_t dot = name.find('.');
     try {
-        if (dot == std::string::npos) options_.set_option("", name, value);
-        else options_.set_option(name.substr(0, dot), name.substr(dot + 1), value);
+        if (dot == std::string::npos) st_->options.set_option("", name, value);
+        else st_->options.set_option(name.substr(0, dot), name.substr(dot + 1), value);
     } catch (Prover::error &) {
         throw;
     } catch (Exception &e) {
@@ -79,14 +116,14 @@ void Environment::parse_options(const std::string &text)
 {
     std::istringstream in(text);
     bool ok = false;
-    as_prover_error([&] { ok = options_.load(in); });
+    as_prover_error([&] { ok = st_->options.load(in); });
     if (!ok) throw Prover::error("Error reading configuration");
 }
 
 std::string Environment::options_help() const
 {
     std::ostringstream out;
-    options_.print_help(out);
+    st_->options.print_help(out);
     return out.str();
 }
 
@@ -99,19 +136,19 @@ void Environment::add_state_var(const Term_ *cur, const Term_ *next)
     // A pair that is no pair of distinct variables of one type is refused
     // when the model is loaded.
     if (!cur || !next) throw Prover::error("Invalid state var arguments");
-    as_prover_error([&] { ts_->add_state_var(cur, next); });
+    as_prover_error([&] { st_->ts->add_state_var(cur, next); });
 }
 
 void Environment::set_init(const Term_ *t)
 {
     if (!t) throw Prover::error("Invalid init formula");
-    ts_->set_init(t);
+    st_->ts->set_init(t);
 }
 
 void Environment::set_trans(const Term_ *t)
 {
     if (!t) throw Prover::error("Invalid trans formula");
-    ts_->set_trans(t);
+    st_->ts->set_trans(t);
 }
 
 
@@ -123,29 +160,37 @@ int Environment::add_property(const Term_ *t, int kind)
     int k = kind == LIVENESS ? Property::LIVENESS : Property::INVARIANT;
     // A property the model refuses takes no index: checked before either
     // list grows, so the system's and the model's indexes stay the same.
-    if (initialized_) as_prover_error([&] { model_->check_good(t, true, false, false); });
-    ts_->add_property(t, k);
-    if (initialized_) as_prover_error([&] { model_->add_property(Property(t, k)); });
-    return static_cast<int>(ts_->properties.size()) - 1;
+    if (st_->initialized) as_prover_error([&] { st_->model->check_good(t, true, false, false); });
+    st_->ts->add_property(t, k);
+    if (st_->initialized) as_prover_error([&] { st_->model->add_property(Property(t, k)); });
+    return static_cast<int>(st_->ts->properties.size()) - 1;
 }
 
 void Environment::add_param(const Term_ *p)
 {
-    if (!p || !tm_->is_constant(p->symbol)) throw Prover::error("invalid param formula");
-    ts_->add_parameter(p);
+    // A parameter is a variable: a compound term such as p + 1 would be
+    // kept constant while p itself stayed free, and the synthesis of
+    // x' = p, x <= 5 over p + 1 would report every valuation bad although
+    // p <= 5 is good.
+    if (!p || !st_->tm->is_constant(p->symbol)) throw Prover::error("invalid param formula");
+    st_->ts->add_parameter(p);
 }
 
 void Environment::add_predicate(const Term_ *p)
 {
-    // A predicate is an atom of the abstraction: a constant or a boolean
-    // connective on top is none. A negation is kept: the term manager
-    // writes a strict comparison such as x > 0 as not (x <= 0).
+    // A predicate is an atom of the abstraction: a constant, a boolean
+    // connective or a negation on top is none. The one negation kept is
+    // that of an order atom: the term manager has no strict comparison and
+    // writes x > 0 as not (x <= 0), which refusing would turn away the
+    // arithmetic atom x > 0 (for instance a VMT predicate (> x 0)).
     const Symbol *s = p ? p->symbol : nullptr;
-    if (!is_bool(tm_, p) || s == tm_->true_symbol || s == tm_->false_symbol || s == tm_->and_symbol ||
-        s == tm_->or_symbol || s == tm_->iff_symbol) {
+    const bool strict_order =
+        s == st_->tm->not_symbol && st_->tm->get_tag(p->children[0]->symbol) == SymbolTag::LEQ;
+    if (!is_bool(st_->tm, p) || s == st_->tm->true_symbol || s == st_->tm->false_symbol || s == st_->tm->and_symbol ||
+        s == st_->tm->or_symbol || s == st_->tm->iff_symbol || (s == st_->tm->not_symbol && !strict_order)) {
         throw Prover::error("invalid predicate formula");
     }
-    ts_->add_predicate(p);
+    st_->ts->add_predicate(p);
 }
 
 
@@ -153,51 +198,51 @@ void Environment::add_predicate(const Term_ *p)
 // VMT writer) and the model the provers work on.
 void Environment::add_init_constraint(const Term_ *t)
 {
-    if (!initialized_) throw Prover::error("state not initialized");
+    if (!st_->initialized) throw Prover::error("state not initialized");
     // The system keeps the constraint also when the model refuses it.
     as_prover_error([&] {
-        ts_->add_init(t);
-        model_->check_good(t, true, false, false);
-        model_->add_init_constraint(t);
+        st_->ts->add_init(t);
+        st_->model->check_good(t, true, false, false);
+        st_->model->add_init_constraint(t);
     });
 }
 
 void Environment::add_trans_constraint(const Term_ *t)
 {
-    if (!initialized_) throw Prover::error("state not initialized");
+    if (!st_->initialized) throw Prover::error("state not initialized");
     as_prover_error([&] {
-        ts_->add_trans(t);
-        model_->check_good(t, true, true, true);
-        model_->add_trans_constraint(t);
+        st_->ts->add_trans(t);
+        st_->model->check_good(t, true, true, true);
+        st_->model->add_trans_constraint(t);
     });
 }
 
 void Environment::add_step_constraint(const Term_ *t, int step)
 {
-    if (!initialized_) throw Prover::error("state not initialized");
-    as_prover_error([&] { model_->add_step_constraint(t, step); });
+    if (!st_->initialized) throw Prover::error("state not initialized");
+    as_prover_error([&] { st_->model->add_step_constraint(t, step); });
 }
 
 const Term_ *Environment::get_param(int idx) const
 {
-    if (idx < 0 || static_cast<size_t>(idx) >= ts_->params.size()) throw Prover::error("invalid index for param");
-    return ts_->params[idx];
+    if (idx < 0 || static_cast<size_t>(idx) >= st_->ts->params.size()) throw Prover::error("invalid index for param");
+    return st_->ts->params[idx];
 }
 
 const Term_ *Environment::get_predicate(int idx) const
 {
-    if (idx < 0 || static_cast<size_t>(idx) >= ts_->predicates.size()) {
+    if (idx < 0 || static_cast<size_t>(idx) >= st_->ts->predicates.size()) {
         throw Prover::error("invalid index for predicate");
     }
-    return ts_->predicates[idx];
+    return st_->ts->predicates[idx];
 }
 
-Prover::LearntInfo *Environment::get_learnt_info() const { return prover_ ? prover_->get_learnt_info() : nullptr; }
+Prover::LearntInfo *Environment::get_learnt_info() const { return st_->prover ? st_->prover->get_learnt_info() : nullptr; }
 
 void Environment::set_learnt_info(const Prover::LearntInfo *info)
 {
-    if (initialized_) throw Prover::error("invalid state");
-    learnt_info_.reset(info ? info->clone() : nullptr);
+    if (st_->initialized) throw Prover::error("invalid state");
+    st_->learnt_info.reset(info ? info->clone() : nullptr);
 }
 
 void Environment::set_kzeno_time_var(const Term_ *v)
@@ -205,51 +250,51 @@ void Environment::set_kzeno_time_var(const Term_ *v)
     // The model refuses a time variable that is no state variable when
     // it is loaded.
     if (!v) throw Prover::error("invalid kzeno time var");
-    ts_->set_kzeno_time_var(v);
+    st_->ts->set_kzeno_time_var(v);
 }
 
 void Environment::set_kzeno_bound(int prop_idx, const Term_ *bound)
 {
     // Any index: the model checks it against its properties when loaded.
     if (!bound) throw Prover::error("invalid kzeno bound");
-    ts_->add_kzeno_bound(static_cast<uint64_t>(prop_idx), bound);
+    st_->ts->add_kzeno_bound(static_cast<uint64_t>(prop_idx), bound);
 }
 
 void Environment::add_diverging_var_predicate(const Term_ *v, const Term_ *p)
 {
     if (!v) throw Prover::error("invalid term");
     if (!p) throw Prover::error("invalid predicate");
-    ts_->add_diverging_var_predicate(v, p);
+    st_->ts->add_diverging_var_predicate(v, p);
 }
 
 size_t Environment::num_state_vars() const
 {
-    if (!initialized_) throw Prover::error("prover not initialized");
-    return ts_->statevars.size();
+    if (!st_->initialized) throw Prover::error("prover not initialized");
+    return st_->ts->statevars.size();
 }
 
 void Environment::get_state_var(int idx, const Term_ **cur, const Term_ **next) const
 {
-    if (!initialized_) throw Prover::error("prover not initialized");
-    if (idx < 0 || static_cast<size_t>(idx) >= ts_->statevars.size()) throw Prover::error("invalid index for state var");
-    *cur = ts_->statevars[idx].first;
-    *next = ts_->statevars[idx].second;
+    if (!st_->initialized) throw Prover::error("prover not initialized");
+    if (idx < 0 || static_cast<size_t>(idx) >= st_->ts->statevars.size()) throw Prover::error("invalid index for state var");
+    *cur = st_->ts->statevars[idx].first;
+    *next = st_->ts->statevars[idx].second;
 }
 
 const Term_ *Environment::get_property(int idx) const
 {
-    if (idx < 0 || static_cast<size_t>(idx) >= ts_->properties.size()) {
+    if (idx < 0 || static_cast<size_t>(idx) >= st_->ts->properties.size()) {
         throw Prover::error("invalid index for property");
     }
-    return ts_->properties[idx].formula;
+    return st_->ts->properties[idx].formula;
 }
 
 int Environment::get_property_kind(int idx) const
 {
-    if (idx < 0 || static_cast<size_t>(idx) >= ts_->properties.size()) {
+    if (idx < 0 || static_cast<size_t>(idx) >= st_->ts->properties.size()) {
         throw Prover::error("invalid index for property");
     }
-    return ts_->properties[idx].kind == Property::INVARIANT ? INVARIANT : LIVENESS;
+    return st_->ts->properties[idx].kind == Property::INVARIANT ? INVARIANT : LIVENESS;
 }
 
 namespace {
@@ -462,124 +507,108 @@ private:
 
 void Environment::initialize(int mode)
 {
-    if (initialized_) throw Prover::error("already initialized");
+    if (st_->initialized) throw Prover::error("already initialized");
     try {
-        model_.reset(new ModelManager(tm_));
-        model_->init(*ts_);
-        if (options_.verbosity >= 3) ic3log(options_, 3) << "input model statistics:\n" << model_->stats_str() << endlog;
+        st_->model.reset(new ModelManager(st_->tm));
+        st_->model->init(*st_->ts);
+        if (st_->options.verbosity >= 3) ic3log(st_->options, 3) << "input model statistics:\n" << st_->model->stats_str() << endlog;
         if (mode > 6) throw Prover::error("unknown operating mode");
-        options_.update_options(model_->features());
+        st_->options.update_options(st_->model->features());
         // Counterexamples show the visible variables, or with
         // vexil.abstract_cex the valuations of the predicates.
-        if (options_.vexil.abstract_cex) {
-            model_->add_witness_builder(new AbstractWitnessBuilder(tm_, ts_->predicates), true);
+        if (st_->options.vexil.abstract_cex) {
+            st_->model->add_witness_builder(new AbstractWitnessBuilder(st_->tm, st_->ts->predicates), true);
         } else {
-            model_->add_witness_builder(new VisibleVarsWitnessBuilder(mode_, options_, *ts_), true);
+            st_->model->add_witness_builder(new VisibleVarsWitnessBuilder(st_->mode, st_->options, *st_->ts), true);
         }
     } catch (Exception &e) {
         throw Prover::error(e.what());
     }
-    mode_ = mode;
-    initialized_ = true;
+    st_->mode = mode;
+    st_->initialized = true;
 }
 
 bool Environment::prove(int prop_idx)
 {
-    if (prop_idx < 0 || static_cast<size_t>(prop_idx) >= ts_->properties.size()) {
+    if (prop_idx < 0 || static_cast<size_t>(prop_idx) >= st_->ts->properties.size()) {
         throw Prover::error("invalid property index", -2);
     }
-    if (!initialized_) throw Prover::error("solver not initialized", -3);
+    if (!st_->initialized) throw Prover::error("solver not initialized", -3);
     try {
-        // What the previous prover learnt about the model seeds the next
-        // (the first one starts from what the caller handed in); with
-        // bmc.incremental the prover stays and goes on where it stopped.
-        std::unique_ptr<Prover::LearntInfo> learnt;
-        if (!options_.bmc.incremental && prover_) {
-            learnt.reset(prover_->get_learnt_info());
-            prover_.reset();
-        } else {
-            learnt = std::move(learnt_info_);
-        }
-        if (!prover_) {
-            prover_.reset(new_ic3_prover(&logger_, model_.get(), &options_, mode_));
-            if (search_bound_cb_) prover_->set_search_bound_callback(search_bound_cb_);
-            if (param_region_cb_) prover_->set_param_region_callback(param_region_cb_);
-        }
-        if (learnt) prover_->set_learnt_info(learnt.get());
-        last_result_ = -1;
-        last_property_ = -1;
-        witness_.clear();
-        loopback_ = -1;
+        st_->reset();
         const double t0 = get_cpu_time_sec();
         const int64_t m0 = get_mem_used_bytes();
-        lbool r = prover_->prove(prop_idx);
-        prove_time_ = get_cpu_time_sec() - t0;
+        lbool r = st_->prover->prove(prop_idx);
+        st_->prove_time = get_cpu_time_sec() - t0;
         const int64_t m1 = get_mem_used_bytes();
-        prove_mem_ = m1 >= m0 ? static_cast<uint64_t>(m1 - m0) : 0;
-        if (r == l_Undef) throw Prover::error("selected algorithm returned unknown", -4);
-        last_result_ = r == l_True ? 1 : 0;
-        last_property_ = prop_idx;
+        st_->prove_mem = m1 >= m0 ? static_cast<uint64_t>(m1 - m0) : 0;
+        if (r == l_Undef) {
+            st_->last_result = l_Undef;
+            throw Prover::error("selected algorithm returned unknown", -4);
+        }
+        st_->last_result = r;
+        st_->last_property = prop_idx;
         return r == l_True;
     } catch (Prover::error &) {
-        last_property_ = -1;
+        st_->last_property = -1;
         throw;
     } catch (Exception &e) {
-        last_property_ = -1;
+        st_->last_property = -1;
         throw Prover::error(e.what());
     }
 }
 
 const Witness &Environment::witness()
 {
-    witness_.clear();
-    loopback_ = -1;
-    if (last_result_ < 0 || !prover_ || last_property_ < 0) throw Prover::error("prover status is undef");
+    st_->witness.clear();
+    st_->loopback = -1;
+    if (st_->last_result == l_Undef || !st_->prover || st_->last_property < 0) throw Prover::error("prover status is undef");
     try {
-        if (last_result_ == 1) {
-            if (!prover_->get_final_invariant(witness_)) throw Prover::error("error retrieving witness");
-            if (options_.ic3core.reduce_inv != 0 && get_property_kind(last_property_) == INVARIANT) {
-                InvariantReducer reducer(model_.get(), &options_, &logger_);
-                if (!reducer.reduce(last_property_, witness_)) throw Prover::error("error in reducing invariant");
+        if (st_->last_result == l_True) {
+            if (!st_->prover->get_final_invariant(st_->witness)) throw Prover::error("error retrieving witness");
+            if (st_->options.ic3core.reduce_inv != 0 && get_property_kind(st_->last_property) == INVARIANT) {
+                InvariantReducer reducer(st_->model.get(), &st_->options, &st_->logger);
+                if (!reducer.reduce(st_->last_property, st_->witness)) throw Prover::error("error in reducing invariant");
             }
         } else {
-            loopback_ = prover_->get_counterexample_trace(witness_);
-            if (loopback_ == -2) throw Prover::error("error computing counterexample trace");
+            st_->loopback = st_->prover->get_counterexample_trace(st_->witness);
+            if (st_->loopback == -2) throw Prover::error("error computing counterexample trace");
         }
-        model_->set_witness(last_property_, last_result_, witness_, loopback_);
-        if (options_.ic3core.debug_check_witness) {
-            if (options_.verbosity >= 3) ic3log(options_, 3) << "DEBUG: checking witness correctness" << endlog;
-            const bool region = last_result_ == 1 && (mode_ == static_cast<int>(Mode::PARAM) ||
-                                                      mode_ == static_cast<int>(Mode::PARAM_ABS));
+        st_->model->set_witness(st_->last_property, st_->last_result == l_True ? 1 : 0, st_->witness, st_->loopback);
+        if (st_->options.ic3core.debug_check_witness) {
+            if (st_->options.verbosity >= 3) ic3log(st_->options, 3) << "DEBUG: checking witness correctness" << endlog;
+            const bool region = st_->last_result == l_True && (st_->mode == static_cast<int>(Mode::PARAM) ||
+                                                      st_->mode == static_cast<int>(Mode::PARAM_ABS));
             bool ok;
             if (region) {
-                ok = check_param_region(last_property_, witness_clauses_formula(tm_, witness_));
+                ok = check_param_region(st_->last_property, witness_clauses_formula(st_->tm, st_->witness));
             } else {
-                ok = WitnessChecker(model_.get(), IC3SolverFactory::get(&options_)).check(last_property_);
+                ok = WitnessChecker(st_->model.get(), IC3SolverFactory::get(&st_->options)).check(st_->last_property);
             }
             if (!ok) throw Prover::error("invalid witness");
         }
     } catch (Exception &e) {
-        last_property_ = -1;
+        st_->last_property = -1;
         throw Prover::error(e.what());
     }
-    return witness_;
+    return st_->witness;
 }
 
 bool Environment::check_param_region(int prop_idx, const Term_ *region)
 {
-    TransitionSystem ts(*ts_);
+    TransitionSystem ts(*st_->ts);
     ts.remove_properties();
     ts.remove_kzeno_bounds();
     ts.add_property(get_property(prop_idx), Property::INVARIANT);
-    ts.set_init(tm_->make_and(ts.init, region));
-    ModelManager sub(tm_);
+    ts.set_init(st_->tm->make_and(ts.init, region));
+    ModelManager sub(st_->tm);
     sub.init(ts);
-    OptionsManager opts(options_);
+    OptionsManager opts(st_->options);
     opts.ic3core.debug_check_witness = false;
     opts.update_options(sub.features());
     // Implicit abstraction takes every theory; a Boolean model goes to the
     // Boolean engine.
-    std::unique_ptr<Prover> prover(new_ic3_prover(&logger_, &sub, &opts, static_cast<int>(Mode::IA)));
+    std::unique_ptr<Prover> prover(new_ic3_prover(&st_->logger, &sub, &opts, static_cast<int>(Mode::IA)));
     if (prover->prove(0) != l_True) return false;
     Witness w;
     if (!prover->get_final_invariant(w)) return false;
@@ -591,7 +620,7 @@ std::vector<const Term_ *> Environment::flat_witness()
     const Witness &w = witness();
     std::vector<const Term_ *> out;
     for (const Cube &c : w) {
-        for (const TheoryLit &l : c) out.push_back(lit_to_term(tm_, l));
+        for (const TheoryLit &l : c) out.push_back(lit_to_term(st_->tm, l));
         out.push_back(nullptr);
     }
     out.push_back(nullptr);
@@ -600,23 +629,23 @@ std::vector<const Term_ *> Environment::flat_witness()
 
 int Environment::witness_loopback() const
 {
-    if (loopback_ < 0) throw Prover::error("invalid loopback");
-    return loopback_;
+    if (st_->loopback < 0) throw Prover::error("invalid loopback");
+    return st_->loopback;
 }
 
 std::vector<const Term_ *> Environment::witness_diverging_vars() const
 {
     std::vector<const Term_ *> out;
-    if (prover_) prover_->get_counterexample_diverging_vars(out);
+    if (st_->prover) st_->prover->get_counterexample_diverging_vars(out);
     return out;
 }
 
 Stats Environment::stats() const
 {
-    if (!prover_) throw Prover::error("undefined prover status");
-    Stats s = prover_->get_stats();
-    add_stat(s, "total_time", prove_time_);
-    add_stat(s, "mem_used_mb", static_cast<unsigned long>(prove_mem_ / 1048576));
+    if (!st_->prover) throw Prover::error("undefined prover status");
+    Stats s = st_->prover->get_stats();
+    add_stat(s, "total_time", st_->prove_time);
+    add_stat(s, "mem_used_mb", static_cast<unsigned long>(st_->prove_mem / 1048576));
     return s;
 }
 
@@ -668,34 +697,34 @@ void Environment::to_vmt(std::ostream &out)
             terms.push_back(t);
             ann[t].emplace_back(key, value);
         };
-        list(ts_->init, "init", "");
-        list(ts_->trans, "trans", "");
-        for (const auto &sv : ts_->statevars) {
+        list(st_->ts->init, "init", "");
+        list(st_->ts->trans, "trans", "");
+        for (const auto &sv : st_->ts->statevars) {
             list(sv.first, "next", smtlib_name(sv.second->symbol->name));
             cur.insert(sv.first);
         }
-        for (size_t i = 0; i < ts_->properties.size(); ++i) {
-            const Property &p = ts_->properties[i];
+        for (size_t i = 0; i < st_->ts->properties.size(); ++i) {
+            const Property &p = st_->ts->properties[i];
             list(p.formula, p.kind == Property::LIVENESS ? "live-property" : "invar-property", std::to_string(i));
         }
-        for (const Term_ *p : ts_->params) list(p, "param", "");
-        for (const Term_ *p : ts_->predicates) list(p, "predicate", "");
+        for (const Term_ *p : st_->ts->params) list(p, "param", "");
+        for (const Term_ *p : st_->ts->predicates) list(p, "predicate", "");
         // The time variable and the bounds are annotated but not listed: they
         // reach the file only on a term that is listed anyway.
-        if (ts_->kzeno_time_var) ann[ts_->kzeno_time_var].emplace_back("kzeno-time-var", "");
-        for (const auto &kb : ts_->kzeno_bounds) ann[kb.second].emplace_back("kzeno-bound", std::to_string(kb.first));
-        for (const Term_ *v : constants_of(tm_, ts_->init)) {
+        if (st_->ts->kzeno_time_var) ann[st_->ts->kzeno_time_var].emplace_back("kzeno-time-var", "");
+        for (const auto &kb : st_->ts->kzeno_bounds) ann[kb.second].emplace_back("kzeno-bound", std::to_string(kb.first));
+        for (const Term_ *v : constants_of(st_->tm, st_->ts->init)) {
             if (!cur.count(v)) throw Exception("init formula can't contain inputs");
         }
-        for (size_t i = 0; i < ts_->properties.size(); ++i) {
-            for (const Term_ *v : constants_of(tm_, ts_->properties[i].formula)) {
+        for (size_t i = 0; i < st_->ts->properties.size(); ++i) {
+            for (const Term_ *v : constants_of(st_->tm, st_->ts->properties[i].formula)) {
                 if (!cur.count(v)) throw Exception("invar property " + std::to_string(i) + " can't contain inputs");
             }
         }
         // A term listed twice is defined once: the printer writes its label
         // the second time.
         std::ostringstream text;
-        SmtLib2TermPrinter printer(tm_, nullptr, "", "", true, &ann);
+        SmtLib2TermPrinter printer(st_->tm, nullptr, "", "", true, &ann);
         printer.print_terms(text, terms);
         out << text.str();
         out.flush();
@@ -709,10 +738,10 @@ void Environment::to_vmt(std::ostream &out)
 void Environment::from_vmt(std::istream &in)
 {
     try {
-        options_.update_options(0);
-        SmtModelParser parser(&logger_, tm_, &options_);
+        st_->options.update_options(0);
+        SmtModelParser parser(&st_->logger, st_->tm, &st_->options);
         parser.parse(in);
-        ts_.reset(new TransitionSystem(tm_));
+        st_->ts.reset(new TransitionSystem(st_->tm));
         for (const auto &sv : parser.statevars) add_state_var(sv.first, sv.second);
         set_init(parser.init);
         set_trans(parser.trans);
@@ -742,19 +771,19 @@ void Environment::to_horn(std::ostream &out)
         // has no Horn form here.
         TermManager priv;
         std::vector<const Type *> src_sorts, sorts;
-        for (const auto &sv : ts_->statevars) src_sorts.push_back(sv.first->symbol->get_output_type());
-        priv.copy_types(tm_, src_sorts, sorts);
-        const Term_ *init = priv.copy_term(tm_, ts_->init);
-        const Term_ *trans = priv.copy_term(tm_, ts_->trans);
-        if (ts_->properties.size() != 1 || ts_->properties[0].kind != Property::INVARIANT) {
+        for (const auto &sv : st_->ts->statevars) src_sorts.push_back(sv.first->symbol->get_output_type());
+        priv.copy_types(st_->tm, src_sorts, sorts);
+        const Term_ *init = priv.copy_term(st_->tm, st_->ts->init);
+        const Term_ *trans = priv.copy_term(st_->tm, st_->ts->trans);
+        if (st_->ts->properties.size() != 1 || st_->ts->properties[0].kind != Property::INVARIANT) {
             throw Exception("Horn conversion supports only 1 invar property");
         }
-        const Term_ *prop = priv.copy_term(tm_, ts_->properties[0].formula);
+        const Term_ *prop = priv.copy_term(st_->tm, st_->ts->properties[0].formula);
         const Type *rel_type = sorts.empty() ? priv.bool_type : priv.get_function_type(sorts, priv.bool_type);
         const Symbol *inv = priv.make_unique_symbol(".inv", rel_type);
         std::vector<const Term_ *> cur, next;
-        for (const auto &sv : ts_->statevars) cur.push_back(priv.copy_term(tm_, sv.first));
-        for (const auto &sv : ts_->statevars) next.push_back(priv.copy_term(tm_, sv.second));
+        for (const auto &sv : st_->ts->statevars) cur.push_back(priv.copy_term(st_->tm, sv.first));
+        for (const auto &sv : st_->ts->statevars) next.push_back(priv.copy_term(st_->tm, sv.second));
         auto app = [&](const std::vector<const Term_ *> &args) {
             return args.empty() ? priv.make_constant(inv) : priv.make_uninterpreted_function(inv, args);
         };

@@ -33,6 +33,35 @@ enum class Mode { IC3 = 0, IA = 1, PARAM = 2, PARAM_ABS = 3, BMC = 4, CTIGAR = 5
 // one the options manager already has).
 Prover *new_ic3_prover(Logger *logger, ModelManager *model, OptionsManager *opts, int mode);
 
+// The state of one verification task; the environment's one field.
+struct ProverState {
+    explicit ProverState(TermManager *tm);
+    ~ProverState();
+    // Before each proof: the prover that goes on (bmc.incremental) or a
+    // new one, seeded with the learnt information carried over; the
+    // verdict and witness of the previous proof cleared.
+    void reset();
+
+    TermManager *tm;  // of the solver context: terms are never freed here
+    std::unique_ptr<ModelManager> model;
+    Logger logger;
+    OptionsManager options;
+    int mode = -1;
+    std::unique_ptr<Prover> prover;
+    bool initialized = false;
+    std::unique_ptr<TransitionSystem> ts;
+    lbool last_result = l_Undef;
+    int last_property = -1;
+    Witness witness;
+    int loopback = -1;
+    double prove_time = 0;
+    uint64_t prove_mem = 0;  // bytes the last completed proof added
+    std::unique_ptr<Prover::LearntInfo> learnt_info;
+    const Prover::SearchBoundCallback *search_bound_callback = nullptr;
+    const Prover::ParamRegionCallback *param_region_callback = nullptr;
+    long verbosity = 0;  // as given to set_verbosity
+};
+
 class Environment {
 public:
     enum PropKind { INVARIANT = 1, LIVENESS = 2 };
@@ -42,18 +71,18 @@ public:
     Environment(const Environment &) = delete;
     Environment &operator=(const Environment &) = delete;
 
-    TermManager *term_manager() const { return tm_; }
+    TermManager *term_manager() const { return st_->tm; }
 
     // The level of the library's messages: 0 for 0, 3 for 1, 4 for 2 and
     // 5 above (a negative level counts as a very large one).
     void set_verbosity(long level)
     {
-        verbosity_ = level;
-        options_.verbosity = level == 0 ? 0 : level == 1 ? 3 : level == 2 ? 4 : 5;
-        logger_.set_verbosity(static_cast<int>(options_.verbosity));
+        st_->verbosity = level;
+        st_->options.verbosity = level == 0 ? 0 : level == 1 ? 3 : level == 2 ? 4 : 5;
+        st_->logger.set_verbosity(static_cast<int>(st_->options.verbosity));
     }
     // The library's messages (section "IC3", standard error).
-    Logger &logger() { return logger_; }
+    Logger &logger() { return st_->logger; }
     // name is "section.option".
     void set_option(const std::string &name, const std::string &value);
     void parse_options(const std::string &text);
@@ -83,15 +112,15 @@ public:
 
     size_t num_state_vars() const;
     void get_state_var(int idx, const Term_ **cur, const Term_ **next) const;
-    const Term_ *get_init() const { return ts_->init; }
-    const Term_ *get_trans() const { return ts_->trans; }
-    size_t num_properties() const { return ts_->properties.size(); }
+    const Term_ *get_init() const { return st_->ts->init; }
+    const Term_ *get_trans() const { return st_->ts->trans; }
+    size_t num_properties() const { return st_->ts->properties.size(); }
     const Term_ *get_property(int idx) const;
     int get_property_kind(int idx) const;
-    const TransitionSystem &transition_system() const { return *ts_; }
-    size_t num_params() const { return ts_->params.size(); }
+    const TransitionSystem &transition_system() const { return *st_->ts; }
+    size_t num_params() const { return st_->ts->params.size(); }
     const Term_ *get_param(int idx) const;
-    size_t num_predicates() const { return ts_->predicates.size(); }
+    size_t num_predicates() const { return st_->ts->predicates.size(); }
     const Term_ *get_predicate(int idx) const;
 
     // What the prover of the last prove learnt (the caller owns it), or
@@ -101,9 +130,9 @@ public:
     void set_learnt_info(const Prover::LearntInfo *info);
 
     void initialize(int mode);
-    bool is_initialized() const { return initialized_; }
-    ModelManager &model() { return *model_; }
-    OptionsManager &options() { return options_; }
+    bool is_initialized() const { return st_->initialized; }
+    ModelManager &model() { return *st_->model; }
+    OptionsManager &options() { return st_->options; }
 
     // True when the property holds, false when violated; Prover::error
     // with code -2 (bad index), -3 (not initialised), -4 (undecided). Each
@@ -114,13 +143,13 @@ public:
     // too, so that it never calls one its owner has released.
     void set_search_bound_callback(const Prover::SearchBoundCallback *cb)
     {
-        search_bound_cb_ = cb;
-        if (prover_) prover_->set_search_bound_callback(cb);
+        st_->search_bound_callback = cb;
+        if (st_->prover) st_->prover->set_search_bound_callback(cb);
     }
     void set_param_region_callback(const Prover::ParamRegionCallback *cb)
     {
-        param_region_cb_ = cb;
-        if (prover_) prover_->set_param_region_callback(cb);
+        st_->param_region_callback = cb;
+        if (st_->prover) st_->prover->set_param_region_callback(cb);
     }
 
     // The witness of the last proof (invariant clauses or trace), checked
@@ -138,7 +167,7 @@ public:
     std::vector<const Term_ *> witness_diverging_vars() const;
     Stats stats() const;
     // The prover of the last proof (null before one).
-    const Prover *prover() const { return prover_.get(); }
+    const Prover *prover() const { return st_->prover.get(); }
 
     // VMT files; failures as Prover::error with code -1.
     void to_vmt(std::ostream &out);
@@ -148,24 +177,7 @@ public:
     void to_horn(std::ostream &out);
 
 private:
-    TermManager *tm_;
-    Logger logger_;
-    OptionsManager options_;
-    std::unique_ptr<TransitionSystem> ts_;
-    std::unique_ptr<ModelManager> model_;
-    std::unique_ptr<Prover> prover_;
-    std::unique_ptr<Prover::LearntInfo> learnt_info_;
-    const Prover::SearchBoundCallback *search_bound_cb_ = nullptr;
-    const Prover::ParamRegionCallback *param_region_cb_ = nullptr;
-    long verbosity_ = 0;
-    bool initialized_ = false;
-    int mode_ = -1;
-    int last_result_ = -1;  // 1 holds, 0 violated, -1 undefined
-    int last_property_ = -1;
-    Witness witness_;
-    int loopback_ = -1;
-    double prove_time_ = 0;
-    uint64_t prove_mem_ = 0;  // bytes the last completed proof added
+    std::unique_ptr<ProverState> st_;
 };
 
 } // namespace trux::ic3

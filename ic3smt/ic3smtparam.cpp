@@ -25,23 +25,19 @@ namespace trux::ic3 {
 
 const Term_ *CardManager::make_atmost(unsigned int k) const
 {
-    // The counted literal of an entry is the entry itself, or with negate
-    // the negation of its atom, whatever the entry's own sign.
+    // The counted literal of an entry t is t, or with negate its negation;
+    // at most 0 is the conjunction of the complements (not t, or with
+    // negate t itself).
     TermManager *tm = model->term_manager();
-    auto counted = [&](const Term_ *t) {
-        if (!negate) return t;
-        while (t->symbol == tm->not_symbol) t = t->children[0];
-        return tm->make_not(t);
-    };
     const size_t n = terms->size();
     if (k == 0) {
         const Term_ *r = tm->true_term;
-        for (const Term_ *t : *terms) r = tm->make_and(r, tm->make_not(counted(t)));
+        for (const Term_ *t : *terms) r = tm->make_and(r, negate ? t : tm->make_not(t));
         return r;
     }
     if (k >= n) return tm->true_term;
     std::vector<const Term_ *> lits, sorted;
-    for (const Term_ *t : *terms) lits.push_back(counted(t));
+    for (const Term_ *t : *terms) lits.push_back(negate ? tm->make_not(t) : t);
     make_sorting(tm, lits, sorted);
     return tm->make_not(sorted[k]);
 }

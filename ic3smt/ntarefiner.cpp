@@ -264,6 +264,8 @@ NtaRefiner::FData NtaRefiner::get_fterm_data(const Term_ *u, unsigned long i)
     if (it != fdata_cache.end()) return it->second;
     LinearizationAbstractor *a = refiner->abstractor;
     const bool is_exp = u->symbol == a->fexp_symbol();
+    // The symbol is tested before the argument is read: a term without
+    // arguments (a state variable such as x) has no argument to read.
     if (!is_exp && u->symbol != a->fsin_symbol()) {
         throw Prover::error("Linearization refinement failure: Not possible to compute bounds for the given fterm", -1);
     }
@@ -306,6 +308,9 @@ bool NtaRefiner::smt_refine_tangent(const Term_ *u, unsigned long i)
     FData d = get_fterm_data(u, i);
     const QNumber &v = d.abstract_value, &lo = d.value_bounds.first, &hi = d.value_bounds.second, &p = d.point;
     const bool is_exp = u->symbol == refiner->abstractor->fexp_symbol();
+    if (!is_exp && u->symbol != refiner->abstractor->fsin_symbol()) {
+        throw Exception("LinearizationRefiner -- NtaRefiner: This should not happen");
+    }
     bool due = is_exp ? v < lo : (p.sign() > 0 ? !(v < hi) : p.sign() < 0 && !(lo < v));
     if (!due) return false;
     if (is_exp) {
@@ -323,6 +328,9 @@ bool NtaRefiner::smt_refine_secant(const Term_ *u, unsigned long i)
     FData d = get_fterm_data(u, i);
     const QNumber &v = d.abstract_value, &lo = d.value_bounds.first, &hi = d.value_bounds.second, &p = d.point;
     const bool is_exp = u->symbol == refiner->abstractor->fexp_symbol();
+    if (!is_exp && u->symbol != refiner->abstractor->fsin_symbol()) {
+        throw Exception("LinearizationRefiner -- NtaRefiner: This should not happen");
+    }
     bool due = is_exp ? hi < v : ((p.sign() > 0 && !(lo < v)) || (p.sign() < 0 && !(v < hi)));
     if (!due) return false;
     const Term_ *tu = refiner->unroller->at_time(u, static_cast<int>(i));

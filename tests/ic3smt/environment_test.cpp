@@ -207,15 +207,17 @@ TEST_F(EnvironmentTest, FunctionApiConstraintsAndLearntInformation)
     EXPECT_EQ(trux_ic3_add_init_constraint(h, bound), -1);
     EXPECT_STREQ(trux_ic3_last_error_message(h), "state not initialized");
     EXPECT_EQ(trux_ic3_add_step_constraint(h, bound, 1), -1);
-    // A boolean connective or a constant on top is no predicate.
-    for (const char *text : {"(or (<= x 2) (<= x 1))", "(and (<= x 2) (<= x 1))", "true"}) {
+    // A boolean connective or a constant on top is no predicate; a strict
+    // comparison is one.
+    for (const char *text : {"(or (<= x 2) (<= x 1))", "(and (<= x 2) (<= x 1))", "true", "false"}) {
         EXPECT_EQ(trux_ic3_add_predicate(h, term(text)), -1) << text;
         EXPECT_STREQ(trux_ic3_last_error_message(h), "invalid predicate formula") << text;
     }
+    ASSERT_EQ(trux_ic3_add_predicate(h, term("(> x 1)")), 0) << trux_ic3_last_error_message(h);
     ASSERT_EQ(trux_ic3_add_predicate(h, bound), 0);
-    EXPECT_EQ(trux_ic3_num_predicates(h), 1);
-    EXPECT_EQ(trux_ic3_get_predicate(h, 0).object, bound.object);
-    EXPECT_EQ(trux_ic3_get_predicate(h, 1).object, nullptr);
+    EXPECT_EQ(trux_ic3_num_predicates(h), 2);
+    EXPECT_EQ(trux_ic3_get_predicate(h, 1).object, bound.object);
+    EXPECT_EQ(trux_ic3_get_predicate(h, 2).object, nullptr);
     EXPECT_STREQ(trux_ic3_last_error_message(h), "invalid index for predicate");
     EXPECT_EQ(trux_ic3_num_params(h), 0);
     EXPECT_EQ(trux_ic3_get_param(h, -1).object, nullptr);
@@ -646,6 +648,18 @@ TEST_F(EnvironmentTest, KindsStateVarsRefusedConstraintsAndStatistics)
     EXPECT_EQ(env->get_property_kind(2), 1);
     EXPECT_EQ(env->get_property_kind(3), 2);
     EXPECT_EQ(message([&] { env->add_property(nullptr, 0); }), "invalid property kind");
+    {
+        // A negation on top is no predicate, except the term manager's form
+        // of a strict comparison; a Boolean variable is one.
+        Environment fresh(&solver);
+        const Term_ *b = bvar("pb");
+        EXPECT_EQ(message([&] { fresh.add_predicate(tm->make_not(b)); }), "invalid predicate formula");
+        EXPECT_EQ(message([&] { fresh.add_predicate(tm->make_not(tm->make_and(b, parse("(<= x 1)")))); }),
+                  "invalid predicate formula");
+        EXPECT_EQ(message([&] { fresh.add_predicate(b); }), "no error");
+        EXPECT_EQ(message([&] { fresh.add_predicate(parse("(> x 1)")); }), "no error");
+        EXPECT_EQ(fresh.num_predicates(), 2u);
+    }
     env->set_option("ic3core.reduce_inv", "1");
     env->initialize(0);
     // The liveness proof adds state variables of its own to the model.

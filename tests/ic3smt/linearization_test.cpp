@@ -336,6 +336,33 @@ TEST_F(LinearizationTest, MonotoneConflictIsDirectional)
     }
 }
 
+// Bounds are asked only of exponential and sine terms: a state variable,
+// which has no argument, is refused before anything is read of it.
+TEST_F(LinearizationTest, TranscendentalBoundsOfANonFunctionAreRefused)
+{
+    std::string vmt = "(declare-fun ta () Real)\n(declare-fun ta.n () Real)\n";
+    vmt += "(define-fun .x () Real (! ta :next ta.n))\n";
+    vmt += "(define-fun .i () Bool (! (= ta 0.0) :init true))\n";
+    vmt += "(define-fun .t () Bool (! (= ta.n (exp ta)) :trans true))\n";
+    vmt += "(define-fun .p () Bool (! (<= ta 10.0) :invar-property 0))\n";
+    load(vmt);
+    ModelManager m(tm);
+    m.init(env->transition_system());
+    LinearizationAbstractor abs(nullptr, &m, &opts);
+    abs.init(m.properties()[0].formula);
+    ModelManager am(tm);
+    am.init(*abs.abstract_system());
+    LinearizationRefiner ref(nullptr, &abs, &am, &opts);
+    NtaRefiner nt(nullptr, &opts, &ref);
+    try {
+        nt.get_fterm_data(parse("ta"), 0);
+        ADD_FAILURE() << "bounds of a state variable";
+    } catch (Prover::error &e) {
+        EXPECT_STREQ(e.what(), "Linearization refinement failure: Not possible to compute bounds for the given fterm");
+        EXPECT_EQ(e.code(), -1);
+    }
+}
+
 TEST_F(LinearizationTest, EngineKnownAnswers)
 {
     struct Row {

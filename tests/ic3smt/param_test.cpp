@@ -133,6 +133,20 @@ TEST_F(ParamTest, SortingNetworkAndAtMost)
     CardManager three{&mm, &abc, true};
     EXPECT_EQ(three.make_atmost(3), tm->true_term);
     EXPECT_TRUE(equivalent(three.make_atmost(0), tm->make_and(abc[0], tm->make_and(abc[1], abc[2]))));
+    // An entry that is itself a negation counts as its negation: with
+    // negate set, entry (not a) is counted when a holds.
+    std::vector<const Term_ *> mixed{tm->make_not(abc[0]), abc[1], abc[2]};
+    for (bool negate : {false, true}) {
+        CardManager card{&mm, &mixed, negate};
+        for (unsigned k = 0; k <= 3; ++k) {
+            const Term_ *a = card.make_atmost(k);
+            for (unsigned bits = 0; bits < 8; ++bits) {
+                int count = 0;
+                for (int i = 0; i < 3; ++i) count += (((bits >> i) & 1) != 0) != (i == 0) ? !negate : negate;
+                EXPECT_EQ(eval(a, abc, bits), count <= static_cast<int>(k)) << k << " " << negate << " " << bits;
+            }
+        }
+    }
 }
 
 // Random systems: three Boolean parameters, two Boolean state variables
@@ -709,6 +723,36 @@ TEST_F(ParamTest, BooleanRegionsAndFinalClauses)
     EXPECT_EQ(ex->get_region(true), raw);
     EXPECT_EQ(ex->get_region(false), tm->make_and(tm->true_term, tm->make_or(tm->false_term, lit_to_term(tm, lit(p, false)))));
     EXPECT_EQ(ex->get_region(true), raw);
+}
+
+} // namespace
+} // namespace trux::ic3::testing
+
+namespace trux::ic3::testing {
+namespace {
+
+// A parameter must be a variable: p + 1 is refused (synthesising over it
+// would keep p + 1 constant while p changed freely, and every valuation
+// would come out bad although p <= 5 is good).
+TEST_F(ParamTest, CompoundParameterIsRefused)
+{
+    const Term_ *x = rvar("cx"), *xn = rvar("cx.n"), *p = rvar("cp");
+    env.reset(new ic3::Environment(&solver));
+    env->add_state_var(x, xn);
+    env->set_init(tm->make_equal(x, tm->make_number(0)));
+    env->set_trans(tm->make_equal(xn, p));
+    env->add_property(tm->make_leq(x, tm->make_number(5)), ic3::Environment::INVARIANT);
+    try {
+        env->add_param(tm->make_plus(p, tm->make_number(1)));
+        ADD_FAILURE() << "p + 1 taken as a parameter";
+    } catch (Prover::error &e) {
+        EXPECT_STREQ(e.what(), "invalid param formula");
+    }
+    env->add_param(p);
+    env->initialize(2);
+    ASSERT_TRUE(env->prove(0));
+    const Term_ *good = lit_to_term(tm, env->witness()[0][0]);
+    EXPECT_TRUE(equivalent(good, tm->make_leq(p, tm->make_number(5)))) << good->to_str();
 }
 
 } // namespace

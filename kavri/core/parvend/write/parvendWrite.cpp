@@ -33,6 +33,7 @@
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/utils/array.h"
 #include "tarvo/core/utils/ustring.h"
+#include "tarvo/core/utils/utils.h"
 #include "tarvo/core/wff/ExprMgr.h"
 
 namespace {
@@ -57,12 +58,6 @@ bool plain(const std::string& n)
     if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '_')) return false;
   }
   return true;
-}
-
-[[noreturn]] void invalid_code(const char* where)
-{
-  fprintf(stderr, "%s:%d:%s: reached invalid code\n", __FILE__, __LINE__, where);
-  exit(4);
 }
 
 // The step an ATTIME at time t stands for, seen from step `step`.
@@ -189,10 +184,10 @@ struct Printer {
       case SETIN: case UNION: return;
       case MOD: case DIVIDE:
         printf("DIVIDE AND MOD NOT ALLOWED");
-        invalid_code("print_sexp_parvend_custom");
+        UTILS_UNREACHABLE();
       case FLOOR:
         printf("FLOOR NOT ALLOWED");
-        invalid_code("print_sexp_parvend_custom");
+        UTILS_UNREACHABLE();
       default: {
         fprintf(out, "\n\n ********* No Match \n");
         fprintf(out, "********** Descriptor: %d \n", t);
@@ -394,7 +389,7 @@ node_ptr parvend_booleanize_enum_preds(BddEnc_ptr enc, SymbLayer_ptr layer, node
       fprintf(err, "%s:%d:%s: Unknown expression\n", __FILE__, __LINE__, __func__);
       print_node(wff_printer(env), err, expr);
       fprintf(err, "\n");
-      invalid_code("parvend_booleanize_enum_preds");
+      UTILS_UNREACHABLE();
     }
   }
 }

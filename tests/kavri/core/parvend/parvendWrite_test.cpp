@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <set>
 #include <string>
 
 #include "kavri/core/parvend/enc/TruxEnc.h"
@@ -77,6 +78,53 @@ TEST(ParvendWrite, ModelSections)
   EXPECT_EQ(at("VAR i__AT1"), std::string::npos) << "inputs only up to k - 2";
   EXPECT_EQ(Parvend_write_model_flat(m.env, fh, "/nonexistent/dir/model.txt"), 1);
   EXPECT_NE(m.take_err().find("Unable to open file \"/nonexistent/dir/model.txt\"."), std::string::npos);
+  Trux_quit_encodings(m.env);
+}
+
+// Enumerations are written through their encoding bits: the bits are the
+// declared variables and an equality of two enumerations becomes a formula
+// over them; a model without defines still ends each defines section with
+// an empty line.
+TEST(ParvendWrite, EnumerationsBecomeTheirEncodingBits)
+{
+  Model m("MODULE main\nVAR e : {r, g, b}; f : {r, g, b};\nINVAR e = f\n");
+  ASSERT_TRUE(m.ok) << m.take_err();
+  Trux_init_trux_encoding(m.env);
+  auto fh = (FlatHierarchy_ptr)TarvoEnv_get_value(m.env, ENV_FLAT_HIERARCHY);
+  char path[] = "/tmp/zelk_parvend_enum_XXXXXX";
+  const int fd = mkstemp(path);
+  close(fd);
+  ASSERT_EQ(Parvend_write_model_flat(m.env, fh, path), 0) << m.take_err();
+  FILE* f = fopen(path, "r");
+  const std::string text = Model::drain(f);
+  fclose(f);
+  unlink(path);
+  EXPECT_EQ(text.find("VAR e__AT0 "), std::string::npos) << text;
+  EXPECT_EQ(text.find(" = "), std::string::npos) << "the equality is booleanised:\n" << text;
+  EXPECT_EQ(text.find("DEFINE"), std::string::npos) << text;
+  // The bits: boolean declarations at steps 0 and 1, each group under a
+  // header of its own, and every name in the invariant is one of them.
+  const size_t inv = text.find("\n# INVARIANT at step 0\n");
+  ASSERT_NE(inv, std::string::npos) << text;
+  std::set<std::string> declared;
+  for (size_t p = text.find("VAR "); p != std::string::npos && p < inv; p = text.find("VAR ", p + 1)) {
+    const size_t colon = text.find(" : ", p);
+    EXPECT_EQ(text.substr(colon, 11), " : boolean\n") << text;
+    declared.insert(text.substr(p + 4, colon - p - 4));
+  }
+  EXPECT_GE(declared.size(), 4u) << text;
+  const std::string inv0 = text.substr(inv, text.find("\n# INVARIANT at step 1") - inv);
+  ASSERT_NE(inv0.find("FORMULA "), std::string::npos) << text;
+  size_t names = 0;
+  for (const std::string& d : declared) {
+    if (d.find("__AT0") != std::string::npos && inv0.find(d) != std::string::npos) ++names;
+  }
+  EXPECT_GE(names, 2u) << text;
+  // State declarations, then the empty lines of the input, second-array and
+  // two defines sections, then the initial condition.
+  EXPECT_NE(text.find(" : boolean\n\n# VARs at step 0\n\n# VARs at step 0\n# VARs at step 1\n\n\n\n\n# INITIAL CONDITION\n"),
+            std::string::npos)
+      << text;
   Trux_quit_encodings(m.env);
 }
 
