@@ -68,6 +68,12 @@ void accessor_print(const ProblemDbAccessor_ptr self, OStream_ptr stream, uint64
   }
 }
 
+void accessor_finalize(Object_ptr object, void*)
+{
+  problem_db_accessor_deinit(PROBLEM_DB_ACCESSOR(object));
+  MMfree(object);
+}
+
 bool fail(const KltlProblem_ptr self, const char* fmt, node_ptr extra = nullptr)
 {
   TarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(self));
@@ -233,6 +239,7 @@ KltlProbDbAccessor_ptr KltlProbDbAccessor_create(ProblemDb_ptr db)
                                                             : ProblemDb_set_tags(db, kTag, ProblemDb_new_tag(db));
   problem_db_accessor_init(self, db, mask);
   self->print = accessor_print;
+  self->finalize = accessor_finalize;
   return self;
 }
 

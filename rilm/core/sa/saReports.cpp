@@ -165,7 +165,9 @@ void sa_write_trace_file(TarvoEnv_ptr env, const char* prefix, int number, int f
   char name[1024];
   generate_file_name(prefix, 0, number, name);
   // Through the checked writer: the file is written whole, or the failed
-  // write is reported and the command fails.
+  // write is reported and the command fails. Opening it with
+  // OStream_create_file would end the whole program on a trace prefix in a
+  // directory that does not exist (e.g. "/no_such_dir/x_").
   OutFileScope f(OutFile_try_open(env, name));
   if (f.get() == nullptr) {
     StreamMgr_print_error(StreamMgr_of(env), "Unable to create file %s", name);
@@ -245,7 +247,8 @@ int print_prime_implicants(TarvoEnv_ptr env, node_ptr spec, Set_t implicants, no
         case SA_TRACE_SAT_BMC: bmc_until_found(env, p, false); break;
         case SA_TRACE_SMT_BMC: bmc_until_found(env, p, true); break;
         case SA_TRACE_BDD_CTL: Prop_verify(p); break;
-        default: UTILS_UNREACHABLE();
+        // Named by hand: inside the lambda __func__ would be "operator()".
+        default: Utils_unreachable_code(__FILE__, __LINE__, "print_prime_implicants");
       }
     });
     if (!ok) StreamMgr_print_error(StreamMgr_of(env), "\nProperty verification failure (prop no. %d)!\n", index);

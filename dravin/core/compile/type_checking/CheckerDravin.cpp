@@ -70,6 +70,9 @@ SymbType_ptr violation(CheckerBase_ptr self, bool all_back_comp, node_ptr expr, 
 // error type (memoised for that variable) otherwise.
 SymbType_ptr event_type(CheckerBase_ptr self, node_ptr process, node_ptr event, node_ptr context)
 {
+  // The event is typed first, so that an undeclared event is reported as
+  // such even when the process has no event variable.
+  SymbType_ptr t = type_of(self, event, context);
   TarvoEnv_ptr env = env_of(self);
   SymbTable_ptr st = TypeChecker_get_symb_table(tc_of(self));
   OptsHandler_ptr opts = OptsHandler_of(env);
@@ -86,7 +89,7 @@ SymbType_ptr event_type(CheckerBase_ptr self, node_ptr process, node_ptr event, 
     if (SymbType_is_pure_symbolic_enum(vt)) {
       node_ptr e = normalize(self, event);
       for (node_ptr l = SymbType_get_enum_type_values(vt); l != nullptr; l = cdr(l))
-        if (car(l) == e) return type_of(self, event, context);
+        if (car(l) == e) return t;
     }
   }
   memo(self, var, nullptr, error_type(self));

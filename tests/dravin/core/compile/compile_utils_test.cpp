@@ -126,8 +126,16 @@ TEST_F(HybridTyping, DerFlowsAndSynchronisations)
   EXPECT_NE(t.take_err().find("illegal type of SYNC synchronization."), std::string::npos);
   EXPECT_EQ(type_name(parsed("WEAK p, q CAN_DO (go, go, g, TRUE);")), "boolean");
   t.take_err();
+  // The event is typed before its process's values are looked at: an
+  // undeclared one is reported as such, and the WEAK adds no report.
   EXPECT_EQ(type_name(parsed("WEAK p, q CAN_DO (go, jump, g, TRUE);")), "error");
-  EXPECT_EQ(t.take_err(), "");  // the event error is not reported by the WEAK
+  std::string err = t.take_err();
+  EXPECT_NE(err.find("undefined identifier 'jump'"), std::string::npos) << err;
+  EXPECT_EQ(err.find("WEAK"), std::string::npos) << err;
+  // A declared value that is not one of the process's: no report at all.
+  SymbLayer_declare_constant(layer, t.atom("jump2"));
+  EXPECT_EQ(type_name(parsed("WEAK p, q CAN_DO (go, jump2, g, TRUE);")), "error");
+  EXPECT_EQ(t.take_err(), "");
 }
 
 // A violation over operands of the older types (enumerations, integers,

@@ -386,6 +386,31 @@ TEST(Fmea, CheckFormulasAndReportFormats)
   EXPECT_NE(m.take_out().find("*************\n\n    [no implicant found]\n\n"), std::string::npos);
 }
 
+// An unknown trace mode stops the report once the example property is
+// added, naming the report in the invalid-code message. A trace file that
+// cannot be created (a prefix in a directory that does not exist) is
+// reported and fails the command, and the shell goes on.
+TEST(Fmea, UnknownTraceModeAndUnwritableTraceFile)
+{
+  ModelEnv m("MODULE main\nVAR a : boolean; b : boolean;\n");
+  ASSERT_TRUE(m.ok);
+  TarvoEnv_ptr env = m.env;
+  NodeMgr_ptr nodes = (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR);
+  ExprMgr_ptr x = (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER);
+  node_ptr a = parse(env, "a"), b = parse(env, "b");
+  node_ptr vars = NodeMgr_cons(nodes, a, NodeMgr_cons(nodes, b, nullptr));
+  node_ptr tree = NodeMgr_find_node(nodes, AND, NodeMgr_find_node(nodes, EQUAL, a, ExprMgr_true(x)), ExprMgr_true(x));
+  Set_t implicants = Set_MakeSingleton(tree);
+  SaOrderStats stats = {};
+  EXPECT_EXIT(print_prime_implicants(env, a, implicants, vars, nullptr, 9, "", nullptr, stats),
+              ::testing::ExitedWithCode(4), "print_prime_implicants: reached invalid code");
+  Set_ReleaseSet(implicants);
+
+  m.take_err();
+  EXPECT_FALSE(ErrorMgr_protect(ErrorMgr_of(env), [&] { sa_write_trace_file(env, "/no_such_dir/x_", 1, 0, -1); }));
+  EXPECT_NE(m.take_err().find("Unable to create file /no_such_dir/x_fault_cfg_1.trc"), std::string::npos);
+}
+
 // Probability bounds of the layered enumeration: cut sets of sizes 1 and 2
 // reported through the callbacks; the bounds close on the exact probability
 // of the top event once every layer is done.
