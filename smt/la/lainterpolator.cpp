@@ -442,8 +442,9 @@ void Interpolator::handle_tightproof_floor(Ctx &ctx, laz::LaZTighteningProof *tp
             frac.emplace_back(k, nullptr);
             L = lcm(L, k.get_den());
         }
-        bool simp = mgr->simplification_enabled;
-        mgr->simplification_enabled = false;
+        // The floor term is built as it stands; the manager's setting comes
+        // back however the handler is left.
+        ScopedValue no_simplify(mgr->simplification_enabled, false);
         const Term_ *T = nullptr;
         for (const auto &f : frac) {
             const Term_ *n = mgr->make_number(f.first * L);
@@ -451,7 +452,6 @@ void Interpolator::handle_tightproof_floor(Ctx &ctx, laz::LaZTighteningProof *tp
             T = T ? mgr->make_plus(T, t) : t;
         }
         const Term_ *fl = mgr->make_floor(mgr->make_times(mgr->make_number(QNumber(1L) / L), T));
-        mgr->simplification_enabled = simp;
         F.add_var(ctx.fake_var(fl), QNumber(1L));
     }
     res.a = F;

@@ -186,6 +186,11 @@ TEST_F(IntegerSolver, BoundsTightenedThroughEliminatedEqualities)
         const Term_ *bound = k.op == 0 ? mgr.make_leq(x, num(4)) : mgr.make_leq(num(4), x);
         int b = push(bound, k.op == 1);
         ASSERT_TRUE(z2.check_equalities());
+        // A bound whose literal is skipped is never tightened.
+        Solver::LitSet skip_b;
+        skip_b.insert(tm2.constraint_to_lit(b));
+        EXPECT_EQ(z2.check_substitute_equalities(skip_b, false), l_Undef);
+        EXPECT_LT(z2.find_in_tightening_cache(b), 0) << k.tightened;
         Solver::LitSet skip;
         EXPECT_EQ(z2.check_substitute_equalities(skip, false), l_Undef);
         int n = z2.find_in_tightening_cache(b);
@@ -203,6 +208,22 @@ TEST_F(IntegerSolver, BoundsTightenedThroughEliminatedEqualities)
             EXPECT_EQ(holds, k.op == 2 ? v >= 2 : v <= 1) << k.tightened << " at y = " << v;
         }
     }
+}
+
+// 2x + 2y = 1 fails the gcd test alone: the conflict is that equality. With
+// eliminated equalities off the check leaves the system untouched.
+TEST_F(IntegerSolver, EqualityWithoutIntegerSolution)
+{
+    const Term_ *x = var("x"), *y = var("y");
+    int c = assert_atom(mgr.make_equal(mgr.make_plus(mgr.make_times(num(2), x), mgr.make_times(num(2), y)), num(1)));
+    cfg.theory.la.laz_equality_elimination = false;
+    EXPECT_TRUE(z.check_equalities());
+    EXPECT_FALSE(z.dio().has_equation(c));
+    cfg.theory.la.laz_equality_elimination = true;
+    EXPECT_FALSE(z.check_equalities());
+    std::vector<int> out;
+    ASSERT_TRUE(z.get_conflict(&out));
+    EXPECT_EQ(out, std::vector<int>{c});
 }
 
 TEST_F(IntegerSolver, RetractVarsUptoKeepsLowerFreedIndices)
