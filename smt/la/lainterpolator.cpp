@@ -254,6 +254,9 @@ const Term_ *build_laz_tight_subterm(Interpolator::Ctx &ctx, const Sum &rest,
                                      const std::vector<LaZModEqPattern> &pats, const std::vector<TightValue> &vals)
 {
     TermManager *mgr = ctx.mgr;
+    // The disjunct is built as it stands; the patterns and the disjunction
+    // of the disjuncts go through the manager's usual simplification.
+    ScopedValue no_simplify(mgr->simplification_enabled, false);
     const Term_ *C = nullptr;
     QNumber S(0L);
     for (size_t j = 0; j < vals.size(); ++j) {
@@ -303,7 +306,6 @@ const Term_ *eliminate_tight_vars(Interpolator::Ctx &ctx, const Sum &s)
             rest.coeffs[e.first] = e.second;
     }
     if (!rest.eps.is_zero()) throw Interpolator::error("unsupported tightening step in LaZTighteningProof");
-    ScopedValue no_simplify(mgr->simplification_enabled, false);
     std::pair<const Term_ *, QNumber> leq_pattern = build_laz_leq_pattern(ctx, rest);
     std::vector<LaZModEqPattern> pats;
     for (const TightValue &v : vals) {
