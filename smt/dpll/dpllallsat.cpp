@@ -57,7 +57,10 @@ bool DpllSolver::allsat_backjump_and_learn()
         // A value the theories never heard of (a ghost literal, or one of a
         // polarity the problem does not need) need not agree with the theory
         // model: every clause that needs the atom holds without it, so the
-        // report leaves it out and stands for either value.
+        // report leaves it out and stands for either value. Reporting it
+        // gives cubes the theory refutes: the random arithmetic table of
+        // AllSatFilters.CubesAreTheoryConsistent (ghost filtering, round 11;
+        // pure-literal filtering, round 0).
         if (theory_manager && theory_manager->held_back(v)) return;
         if (allsat_polarity == l_Undef || b == allsat_polarity) blk.push_back(dpll::mk_lit(v, b == l_True));
     };

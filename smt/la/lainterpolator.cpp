@@ -256,6 +256,9 @@ const Term_ *build_laz_tight_subterm(Interpolator::Ctx &ctx, const Sum &rest,
                                      const std::vector<LaZModEqPattern> &pats, const std::vector<TightValue> &vals)
 {
     TermManager *mgr = ctx.mgr;
+    // The disjunct is built as it stands; the patterns and the disjunction
+    // of the disjuncts go through the manager's usual simplification.
+    ScopedValue no_simplify(mgr->simplification_enabled, false);
     const Term_ *C = nullptr;
     QNumber S(0L);
     for (size_t j = 0; j < vals.size(); ++j) {
@@ -305,7 +308,6 @@ const Term_ *eliminate_tight_vars(Interpolator::Ctx &ctx, const Sum &s)
             rest.coeffs[e.first] = e.second;
     }
     if (!rest.eps.is_zero()) throw Interpolator::error("unsupported tightening step in LaZTighteningProof");
-    ScopedValue no_simplify(mgr->simplification_enabled, false);
     std::pair<const Term_ *, QNumber> leq_pattern = build_laz_leq_pattern(ctx, rest);
     std::vector<LaZModEqPattern> pats;
     for (const TightValue &v : vals) {
@@ -448,8 +450,9 @@ void Interpolator::handle_tightproof_floor(Ctx &ctx, laz::LaZTighteningProof *tp
             frac.emplace_back(k, nullptr);
             L = lcm(L, k.get_den());
         }
-        bool simp = mgr->simplification_enabled;
-        mgr->simplification_enabled = false;
+        // The floor term is built as it stands; the manager's setting comes
+        // back however the handler is left.
+        ScopedValue no_simplify(mgr->simplification_enabled, false);
         const Term_ *T = nullptr;
         for (const auto &f : frac) {
             const Term_ *n = mgr->make_number(f.first * L);
@@ -457,7 +460,6 @@ void Interpolator::handle_tightproof_floor(Ctx &ctx, laz::LaZTighteningProof *tp
             T = T ? mgr->make_plus(T, t) : t;
         }
         const Term_ *fl = mgr->make_floor(mgr->make_times(mgr->make_number(QNumber(1L) / L), T));
-        mgr->simplification_enabled = simp;
         F.add_var(ctx.fake_var(fl), QNumber(1L));
     }
     res.a = F;

@@ -557,7 +557,9 @@ lbool Solver::check_substitute_equalities(const LitSet &skip, bool allow_interna
             ids.push_back(c);
             if (log_on(4)) log(4) << "substitution: " << eq->to_str() << " --> " << out.to_str() << endlog;
             // The integer equation has strictness folded into its constant,
-            // so the tightened form is non-strict.
+            // so the tightened form is non-strict. (The term mapper already
+            // makes strict integer bounds non-strict; a strict one kept
+            // strict here would turn x = 2y + 1, x < 4 into y < 1.)
             la::LinearTerm nt;
             nt.cmp = lt.cmp == la::LinearTerm::LT ? la::LinearTerm::LE
                      : lt.cmp == la::LinearTerm::GT ? la::LinearTerm::GE

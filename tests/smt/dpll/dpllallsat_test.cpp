@@ -240,5 +240,43 @@ TEST_F(AllSatFixture, FreeAtomsStopAndEmptyProjection)
     }
 }
 
+// One blocking clause per report stays among the problem clauses, the one
+// made before a hook stops the enumeration included; with duplicates
+// allowed none is kept. An important variable without a term is never
+// reported.
+TEST_F(AllSatFixture, BlockingClausesAndVariablesWithoutTerms)
+{
+    {
+        DpllSolver s(&cfg.dpll, &mgr);
+        proxies(s);
+        size_t before = s.get_problem_clauses().size();
+        Collect hook;
+        hook.stop_at = 2;
+        EXPECT_THROW(s.allsat(&hook, {0, 1}, l_Undef), DpllSolver::interrupted);
+        EXPECT_EQ(s.get_problem_clauses().size(), before + 1);
+    }
+    {
+        DpllSolver s(&cfg.dpll, &mgr);
+        proxies(s);
+        int w = s.new_var();
+        Collect hook;
+        EXPECT_EQ(s.allsat(&hook, {0, w}, l_Undef), 2);
+        for (const auto &m : hook.models) {
+            ASSERT_EQ(m.size(), 1u);
+            EXPECT_EQ(m[0].atom(), atoms[0]);
+        }
+    }
+    {
+        Configuration dup;
+        dup.dpll.allsat_allow_duplicates = true;
+        DpllSolver s(&dup.dpll, &mgr);
+        proxies(s);
+        size_t before = s.get_problem_clauses().size();
+        Collect hook;
+        EXPECT_EQ(s.allsat(&hook, {0, 1, 2}, l_Undef), 8);
+        EXPECT_EQ(s.get_problem_clauses().size(), before);
+    }
+}
+
 } // namespace
 } // namespace trux

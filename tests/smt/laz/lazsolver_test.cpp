@@ -139,6 +139,96 @@ TEST_F(IntegerSolver, ConflictsAreHandedOverOnce)
     EXPECT_EQ(stats[7].first, "num extended branch and bound lemmas");
 }
 
+// The integer equation of a constraint clears the denominators; over a
+// variable of real type there is none, and the null answer is cached.
+TEST_F(IntegerSolver, IntegerEquationsOfConstraints)
+{
+    const Term_ *x = var("x"), *y = var("y"), *r = var("r", false);
+    la::LinearTerm lt;
+    int c = tm.map_term(mgr.make_leq(mgr.make_plus(mgr.make_times(num(1, 2), x), mgr.make_times(num(1, 3), y)), num(1)),
+                        false, &lt, true);
+    Equation *e = z.get_equation(c);
+    ASSERT_NE(e, nullptr);
+    std::vector<std::string> coeffs;
+    for (const la::Equation::VarCoeff &vc : *e) coeffs.push_back(tm.term(vc.var) == x ? "x" + vc.coeff.to_str() : "y" + vc.coeff.to_str());
+    std::sort(coeffs.begin(), coeffs.end());
+    EXPECT_EQ(coeffs, (std::vector<std::string>{"x3", "y2"}));
+    EXPECT_EQ(e->get_const().to_str(), "-6");
+    EXPECT_EQ(z.get_equation(c), e);
+    int d = tm.map_term(mgr.make_leq(mgr.make_plus(x, r), num(1)), false, &lt, true);
+    EXPECT_EQ(z.get_equation(d), nullptr);
+    EXPECT_EQ(z.get_equation(d), nullptr);
+}
+
+// x = 2y + 1 rewrites a bound on x into one on y, divided by 2 and rounded:
+// x <= 4 and x < 4 give y <= 1 (3/2 rounded down), x >= 4 gives y >= 2
+// (rounded up); the tightened bound is cached for the bound on x.
+TEST_F(IntegerSolver, BoundsTightenedThroughEliminatedEqualities)
+{
+    const Term_ *x = var("x"), *y = var("y");
+    struct Case {
+        int op; // 0 <=, 1 <, 2 >=
+        const char *tightened;
+    } cases[] = {{0, "y <= 1"}, {1, "y <= 1"}, {2, "y >= 2"}};
+    for (const Case &k : cases) {
+        la::LinearTermMapper tm2{&mgr};
+        la::ConstraintMapper cm2{&tm2};
+        la::Solver s2{false, 0};
+        Solver z2{&cfg.theory.la, &mgr, nullptr, &s2, &tm2, &cm2};
+        auto push = [&](const Term_ *atom, bool neg) {
+            la::LinearTerm lt;
+            int c = tm2.map_term(atom, neg, &lt, true);
+            cm2.tell_constraint(&s2, c, lt, false, nullptr);
+            s2.push_constraint(c);
+            EXPECT_TRUE(s2.check(false));
+            z2.notify_pushed_constraint(c);
+            return c;
+        };
+        push(mgr.make_equal(x, mgr.make_plus(mgr.make_times(num(2), y), num(1))), false);
+        // x < 4 is the negation of 4 <= x.
+        const Term_ *bound = k.op == 0 ? mgr.make_leq(x, num(4)) : mgr.make_leq(num(4), x);
+        int b = push(bound, k.op == 1);
+        ASSERT_TRUE(z2.check_equalities());
+        // A bound whose literal is skipped is never tightened.
+        Solver::LitSet skip_b;
+        skip_b.insert(tm2.constraint_to_lit(b));
+        EXPECT_EQ(z2.check_substitute_equalities(skip_b, false), l_Undef);
+        EXPECT_LT(z2.find_in_tightening_cache(b), 0) << k.tightened;
+        Solver::LitSet skip;
+        EXPECT_EQ(z2.check_substitute_equalities(skip, false), l_Undef);
+        int n = z2.find_in_tightening_cache(b);
+        ASSERT_GT(n, 0) << k.tightened;
+        const la::LinearTerm &nt = z2.get_linear_term(n);
+        ASSERT_EQ(nt.eq.size(), 1u) << k.tightened;
+        EXPECT_EQ(tm2.term(nt.eq.begin()->var), y) << k.tightened;
+        // The tightened bound as a predicate on y, whatever its orientation.
+        for (long v = -1; v <= 4; ++v) {
+            QNumber lhs = nt.eq.begin()->coeff * QNumber(v);
+            bool holds = nt.cmp == la::LinearTerm::LE   ? !nt.constant.less(lhs)
+                         : nt.cmp == la::LinearTerm::LT ? lhs.less(nt.constant)
+                         : nt.cmp == la::LinearTerm::GE ? !lhs.less(nt.constant)
+                                                        : nt.constant.less(lhs);
+            EXPECT_EQ(holds, k.op == 2 ? v >= 2 : v <= 1) << k.tightened << " at y = " << v;
+        }
+    }
+}
+
+// 2x + 2y = 1 fails the gcd test alone: the conflict is that equality. With
+// eliminated equalities off the check leaves the system untouched.
+TEST_F(IntegerSolver, EqualityWithoutIntegerSolution)
+{
+    const Term_ *x = var("x"), *y = var("y");
+    int c = assert_atom(mgr.make_equal(mgr.make_plus(mgr.make_times(num(2), x), mgr.make_times(num(2), y)), num(1)));
+    cfg.theory.la.laz_equality_elimination = false;
+    EXPECT_TRUE(z.check_equalities());
+    EXPECT_FALSE(z.dio().has_equation(c));
+    cfg.theory.la.laz_equality_elimination = true;
+    EXPECT_FALSE(z.check_equalities());
+    std::vector<int> out;
+    ASSERT_TRUE(z.get_conflict(&out));
+    EXPECT_EQ(out, std::vector<int>{c});
+}
+
 TEST_F(IntegerSolver, RetractVarsUptoKeepsLowerFreedIndices)
 {
     TermMapperFreshVarProvider &p = LazSolverTestAccess::provider(z);
