@@ -61,7 +61,10 @@ struct Porter {
     auto found = memo.find(n);
     if (found != memo.end()) return found->second;
     // The copy is stamped with the original's line, so that an error it
-    // carries (a division by zero) names the same place.
+    // carries names the same place rather than the line the parser last
+    // read: stamped afresh, the division by zero of the contract file in
+    // tests/e2e/zelk/div_zero_line, copied into the obligation's
+    // environment, was reported at line 16 instead of line 8.
     struct LineScope {
       int saved = tarvo_yylineno;
       ~LineScope() { tarvo_yylineno = saved; }
@@ -71,18 +74,19 @@ struct Porter {
     node_ptr right = cdr(n);
     node_ptr result;
     switch (node_get_type(n)) {
+      // Names and exact numbers hold an interned text and nothing else.
       case ATOM:
-        result = NodeMgr_find_node(nodes, ATOM, string(left), port(right));
-        break;
       case NUMBER_FRAC:
       case NUMBER_REAL:
       case NUMBER_EXP:
-        result = NodeMgr_find_node(nodes, node_get_type(n), string(left), right);
+        result = NodeMgr_find_node(nodes, node_get_type(n), string(left), nullptr);
         break;
       case NUMBER_UNSIGNED_WORD:
       case NUMBER_SIGNED_WORD:
-        result = NodeMgr_find_node(nodes, node_get_type(n), word(left, node_get_type(n) == NUMBER_SIGNED_WORD), right);
+        result = NodeMgr_find_node(nodes, node_get_type(n), word(left, node_get_type(n) == NUMBER_SIGNED_WORD), nullptr);
         break;
+      // Leaves whose children are plain data, the same in every environment.
+      case PLUS_INFINITY:
       case NUMBER:
       case TRUEEXP:
       case FALSEEXP:
@@ -93,14 +97,21 @@ struct Porter {
         result = NodeMgr_find_node(nodes, BIT, port(left), right);
         break;
       case FAILURE: {
-        // FAILURE(COLON(message, kind), line)
+        // FAILURE(COLON(message, kind), line). The message is an interned
+        // string of the source's string manager, which goes with the source
+        // environment: its text is interned in the destination's. Taken
+        // as it stands, the failure read freed text once the source was
+        // released (test E2E.FailureMessageOutlivesTheSource).
         node_ptr colon = left != nullptr ? NodeMgr_find_node(nodes, COLON, string(car(left)), cdr(left)) : nullptr;
         result = NodeMgr_find_node(nodes, FAILURE, colon, right);
         break;
       }
-      default:
-        result = NodeMgr_find_node(nodes, node_get_type(n), port(left), port(right));
+      default: {
+        node_ptr r = port(right);
+        node_ptr l = port(left);
+        result = NodeMgr_find_node(nodes, node_get_type(n), l, r);
         break;
+      }
     }
     memo.emplace(n, result);
     return result;

@@ -4,6 +4,7 @@
 // rigid-function values.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "../../../tarvo/core/mc/model_env.h"
@@ -17,6 +18,7 @@
 #include "tarvo/core/utils/node.h"
 #include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/trace/Trace.h"
+#include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/NodeList.h"
 #include "tarvo/core/node/Set.h"
 #include "tarvo/core/utils/ustring.h"
@@ -266,3 +268,45 @@ TEST(E2E, TraceRigidFunctionValues)
 }
 
 }  // namespace
+
+// Names and exact numbers carry their text alone; a BIT keeps its index;
+// leaves of plain data keep their children.
+TEST(E2E, LeavesKeepTextIndexAndNothingElse)
+{
+  ModelEnv src(kSource);
+  ModelEnv dst("MODULE main\nVAR z : boolean;\n");
+  ASSERT_TRUE(src.ok && dst.ok);
+  auto snodes = (NodeMgr_ptr)TarvoEnv_get_value(src.env, ENV_NODE_MGR);
+  auto sstrings = (UStringMgr_ptr)TarvoEnv_get_value(src.env, ENV_STRING_MGR);
+  auto dstrings = (UStringMgr_ptr)TarvoEnv_get_value(dst.env, ENV_STRING_MGR);
+  node_ptr stray = number(src.env, 7);
+  for (int type : {ATOM, NUMBER_FRAC, NUMBER_REAL}) {
+    node_ptr n = NodeMgr_find_node(snodes, type, NODE_PTR(UStringMgr_find_string(sstrings, "t_1")), stray);
+    node_ptr ported = E2E_port_node(src.env, dst.env, n);
+    ASSERT_EQ(node_get_type(ported), type);
+    EXPECT_EQ((string_ptr)car(ported), UStringMgr_find_string(dstrings, "t_1")) << type;
+    EXPECT_EQ(cdr(ported), nullptr) << type;
+  }
+  node_ptr bit = NodeMgr_find_node(snodes, BIT, atom(src.env, "x"), NODE_FROM_INT(3));
+  node_ptr pbit = E2E_port_node(src.env, dst.env, bit);
+  EXPECT_EQ(car(pbit), atom(dst.env, "x"));
+  EXPECT_EQ(NODE_TO_INT(cdr(pbit)), 3);
+  node_ptr inf = NodeMgr_find_node(snodes, PLUS_INFINITY, nullptr, nullptr);
+  EXPECT_EQ(node_get_type(E2E_port_node(src.env, dst.env, inf)), PLUS_INFINITY);
+}
+
+// A failure's message is an interned string of the source, which goes with
+// the source environment: taking the failure's children as they stand left
+// the destination reading the freed message of a released source. The
+// ported failure is the destination's own.
+TEST(E2E, FailureMessageOutlivesTheSource)
+{
+  auto src = std::make_unique<ModelEnv>(kSource);
+  ModelEnv dst("MODULE main\nVAR z : boolean;\n");
+  ASSERT_TRUE(src->ok && dst.ok);
+  node_ptr failure = ErrorMgr_failure_make(ErrorMgr_of(src->env), "case conditions are not exhaustive", 2, 17);
+  node_ptr ported = E2E_port_node(src->env, dst.env, failure);
+  src.reset();
+  EXPECT_EQ(ported, ErrorMgr_failure_make(ErrorMgr_of(dst.env), "case conditions are not exhaustive", 2, 17));
+  EXPECT_STREQ(ErrorMgr_failure_get_msg(ErrorMgr_of(dst.env), ported), "case conditions are not exhaustive");
+}
