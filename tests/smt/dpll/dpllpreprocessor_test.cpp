@@ -418,5 +418,66 @@ TEST_F(PP, VariableAboveTwentyOccurrencesOnBothSidesIsNotTried)
     }
 }
 
+// While clause_size_limit is set, a candidate of subsumption_size_limit
+// literals or more is passed over without a check; with clause_size_limit 0
+// a candidate of exactly that size is checked in full and subsumed, and a
+// longer one only gets the size test.
+TEST_F(PP, SubsumptionSizeLimitSkipsOrChecksLongCandidates)
+{
+    struct Case {
+        int clause_size_limit, candidate_size;
+        uint64_t extra_subsumptions;
+    };
+    for (Case k : {Case{20, 3, 0}, Case{20, 4, 0}, Case{0, 3, 1}, Case{0, 4, 0}}) {
+        // The baseline run replaces the candidate by one of the same size that
+        // (1 2) does not subsume, so both runs preprocess the same way.
+        uint64_t subs[2];
+        for (int with : {0, 1}) {
+            cfg.dpll.preprocessor.clause_size_limit = k.clause_size_limit;
+            cfg.dpll.preprocessor.subsumption_size_limit = 3;
+            make(6);
+            filler(*s, 5, 6);
+            for (int v = 0; v < 4; ++v)
+                s->set_frozen(v, true);
+            add(*s, {1, 2});
+            add(*s, {-3, -4});
+            std::vector<int> cand = {with ? 1 : -1, with ? 2 : -2, 3, 4};
+            cand.resize(static_cast<size_t>(k.candidate_size));
+            add(*s, cand);
+            ASSERT_TRUE(s->solve());
+            subs[with] = s->get_preprocessor()->get_stats().subsumptions;
+        }
+        EXPECT_EQ(subs[1] - subs[0], k.extra_subsumptions) << k.clause_size_limit << " " << k.candidate_size;
+    }
+}
+
+// A root clause that contains every literal of a clause added under a
+// backtrack point is only set aside while the point is open: after the pop
+// it constrains again (dropping it would make the last solve sat).
+TEST_F(PP, OuterClauseSubsumedByInnerOneComesBackAfterPop)
+{
+    make(8);
+    filler(*s, 5, 6);
+    filler(*s, 5, 6); // the clauses must outnumber the variables with the guard
+    for (int v = 0; v < 4; ++v)
+        s->set_frozen(v, true);
+    add(*s, {1, 2, 3});
+    add(*s, {-3, 4});
+    ASSERT_TRUE(s->solve());
+    s->push_backtrack_point();
+    // More clauses in the scope than occurrences of x1, so that x1 and not
+    // the guard is the pivot of the inner clause.
+    filler(*s, 7, 8);
+    add(*s, {1, 2});
+    ASSERT_TRUE(s->solve());
+    s->pop_backtrack_point();
+    add(*s, {-1});
+    add(*s, {-2});
+    ASSERT_TRUE(s->solve());
+    EXPECT_EQ(s->get_model_value(2), l_True);
+    add(*s, {-4});
+    EXPECT_FALSE(s->solve());
+}
+
 } // namespace
 } // namespace trux
