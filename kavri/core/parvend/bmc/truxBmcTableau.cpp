@@ -420,7 +420,8 @@ node_ptr TruxBmc_Tableau_GetAllLoopsDepth1(TruxEnc_ptr enc, SexpFsm_ptr fsm, nod
 // Whether the temporal depth of f can be computed: every node is one the
 // depth walk accepts. The SMT tableau also reads next() of inputs and
 // function applications as atoms, which the walk refuses as an internal
-// error; such a formula takes the general tableau.
+// error; such a formula takes the general tableau ("X next(a)"
+// would otherwise end the check with "Unexpected node").
 static bool depth_is_defined(node_ptr f)
 {
   if (f == nullptr) return true;

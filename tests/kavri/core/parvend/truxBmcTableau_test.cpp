@@ -165,6 +165,22 @@ TEST(TruxBmcTableau, AllLoopsByTemporalDepthWithAndWithoutTheOption)
                                                    ExprMgr_iff(t.x, t.var("f", 0), t.var("f", 2))))));
 }
 
+// The temporal depth is not defined over next() (the depth walk stops on
+// it with an internal error): with bmc_optimized_tableau such a formula,
+// "X next(a)" at bound 3, takes the tableau of every loopback.
+TEST(TruxBmcTableau, NextInsideAFormulaTakesEveryLoopback)
+{
+  Tableau t(kModel);
+  ASSERT_TRUE(t.sat.m.ok);
+  ASSERT_TRUE(opt_bmc_optimized_tableau(OptsHandler_of(t.sat.m.env)));
+  SexpFsm_ptr fsm = t.fsm();
+  node_ptr f = t.nnf("X next(a)");
+  node_ptr all = TruxBmc_Tableau_GetLtlTableau(fsm, t.enc, f, 3, kAll);
+  EXPECT_EQ(t.loops().size(), (size_t)3);
+  EXPECT_EQ(all, ExprMgr_or(t.x, TruxBmc_Tableau_GetNoLoop(t.enc, fsm, f, 3),
+                            TruxBmc_Tableau_GetAllLoops(t.enc, fsm, f, 3, 0)));
+}
+
 TEST(TruxBmcTableau, JusticeKeepsEveryLoopback)
 {
   Tableau t(TABLEAU_MODEL "JUSTICE a;\n");
