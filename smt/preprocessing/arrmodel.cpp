@@ -114,10 +114,6 @@ const Term_ *ModelBuilder::get_value(const Term_ *t)
     return class_value(t, ci->second);
 }
 
-// The reads recorded on the members of the class, over the class's base
-// (or the computer's default constant array): one write per read whose
-// element differs from the base's, the smallest index value (by symbol id)
-// outermost, one write per index value.
 const Term_ *ModelBuilder::class_value(const Term_ *t, uint64_t c)
 {
     std::vector<const Term_ *> reads;
@@ -126,14 +122,59 @@ const Term_ *ModelBuilder::class_value(const Term_ *t, uint64_t c)
         if (it != reads_of.end())
             reads.insert(reads.end(), it->second.begin(), it->second.end());
     }
-    const Term_ *b = class_base[c];
-    if (!b)
-        b = model_computer->get_base_array_value(t->symbol->get_output_type());
-    const Term_ *d = mgr->get_tag(b->symbol) == SymbolTag::ARRAY_CONST ? b->children[0] : nullptr;
+    // A write over an array of another class: the value is that array's
+    // value with the writes and reads of this class on top, so that a
+    // write over a write keeps the inner element (an engine need not have
+    // recorded it as a read of the outer class).
+    const Term_ *b = nullptr;
+    valuing.insert(c);
+    for (const Term_ *u : classes[c]) {
+        if (mgr->get_tag(u->symbol) != SymbolTag::ARRAY_WRITE)
+            continue;
+        auto bi = class_of.find(u->children[0]);
+        if (bi == class_of.end() || valuing.count(bi->second))
+            continue;
+        if ((b = get_value(u->children[0])))
+            break;
+    }
+    valuing.erase(c);
+    const Term_ *d = nullptr;
+    if (!b) {
+        b = class_base[c];
+        if (!b)
+            b = model_computer->get_base_array_value(t->symbol->get_output_type());
+        d = mgr->get_tag(b->symbol) == SymbolTag::ARRAY_CONST ? b->children[0] : nullptr;
+    }
+    if (d) {
+        // The element of a recorded base is a term of the formula: the
+        // value is the constant array of its model value when that is a
+        // value. A class member that stands for the element's class (the
+        // model of an uninterpreted sort) leaves the formula's element: the
+        // model is evaluated over the formula's terms, which need not relate
+        // that member to the element, and the two would be valued apart
+        // (the element of the formula's const(d) and the reads of the array).
+        const Term_ *dv = is_array_term(mgr, d) ? get_value(d) : (*model_computer)(d);
+        bool value = dv && dv->arity() == 0 && (mgr->is_interpreted(dv->symbol) || dv->symbol->name[0] == '@');
+        if (dv && dv != d && (is_array_term(mgr, d) || value)) {
+            d = dv;
+            b = mgr->make_array_const(t->symbol->get_output_type(), d);
+        }
+    }
     std::vector<std::pair<const Term_ *, const Term_ *>> pairs;
     for (const Term_ *r : reads) {
         const Term_ *iv = (*model_computer)(r->children[1]);
         const Term_ *ev = is_array_term(mgr, r) ? get_value(r) : (*model_computer)(r);
+        if (iv && ev && ev != d)
+            pairs.emplace_back(iv, ev);
+    }
+    // A write of the class holds its element at its index, whether or not
+    // an engine recorded that read.
+    for (const Term_ *u : classes[c]) {
+        if (mgr->get_tag(u->symbol) != SymbolTag::ARRAY_WRITE)
+            continue;
+        const Term_ *iv = (*model_computer)(u->children[1]);
+        const Term_ *e = u->children[2];
+        const Term_ *ev = is_array_term(mgr, e) ? get_value(e) : (*model_computer)(e);
         if (iv && ev && ev != d)
             pairs.emplace_back(iv, ev);
     }

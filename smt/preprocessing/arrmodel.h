@@ -57,6 +57,9 @@ private:
     std::vector<const Term_ *> class_base;
     hsh::HashMap<const Term_ *, std::vector<const Term_ *>> reads_of;
     hsh::HashMap<const Term_ *, const Term_ *> base_of;
+    // Classes whose value get_value is computing (writes over writes of
+    // one another end there).
+    hsh::HashSet<uint64_t> valuing;
 };
 
 class ModelEvaluator {
