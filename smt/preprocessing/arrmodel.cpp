@@ -126,6 +126,11 @@ const Term_ *ModelBuilder::class_value(const Term_ *t, uint64_t c)
     // value with the writes and reads of this class on top, so that a
     // write over a write keeps the inner element (an engine need not have
     // recorded it as a read of the outer class).
+    // Valuing the class only by its recorded reads over its base, without
+    // the write targets' values and the writes' own elements, gives an
+    // invalid model: the fourth check of
+    // tests/smt/arr/models/write_targets_take_their_base.smt2 with
+    // theory.arr.mode=1 ("Invalid model (line: 32)").
     const Term_ *b = nullptr;
     valuing.insert(c);
     for (const Term_ *u : classes[c]) {
