@@ -882,6 +882,12 @@ TEST(LazyBvSolver, EvaluatesTermsItNeverBitBlasted)
     const Term_ *cv = s.get_model_value(conv);
     EXPECT_EQ(cv, nullptr) << cv->to_str();
     EXPECT_EQ(s.equal_in_model(lt, lt), l_Undef);
+    // The simplifier leaves a division by zero standing; its value follows
+    // the hardware convention of div_by_zero_mode 0 instead of the
+    // unevaluated term.
+    const Term_ *zero = mgr.make_bv_number(0, 4);
+    EXPECT_EQ(s.get_model_value(mgr.make_bv_udiv(y, zero)), mgr.make_bv_number(15, 4));
+    EXPECT_EQ(s.get_model_value(mgr.make_bv_urem(y, zero)), mgr.make_bv_number(3, 4));
 }
 
 } // namespace
