@@ -495,6 +495,9 @@ public:
             if (t->arity() > 0 && !solver->is_alien(t) && !mgr->is_term_ite(t->symbol)) return DESCEND;
             unsigned long w = 0;
             mgr->is_bv_type(t->symbol->get_output_type(), &w);
+            // A leaf of another theory gets no value at all: a width-0
+            // numeral in its place would make its parent ill-typed, as in
+            // (bvadd ((_ int2bv 4) k) y) with k an integer.
             if (w > 0) (*cache)[t] = mgr->make_bv_number(0, w);
             return SKIP_CHILDREN;
         }
@@ -509,7 +512,9 @@ public:
         if (!mgr->is_number(v->symbol))
             if (const Term_ *d = eager::fold_division_by_zero(mgr, solver->get_config(), t->symbol, args)) v = d;
         // Only numerals are values: an operand of another theory (left
-        // without a value above) leaves its parents without one too.
+        // without a value above) leaves its parents without one too, rather
+        // than a null operand given to make_term; a division by zero that the
+        // simplifier leaves standing is folded by the solver's convention.
         if (!mgr->is_number(v->symbol)) return DESCEND;
         (*cache)[t] = v;
         return DESCEND;
@@ -555,6 +560,9 @@ std::vector<std::pair<std::string, std::string>> LazyBVSolverInterface::get_stat
 
 const Term_ *LazyBVSolverInterface::get_theory_interpolant(itp::TheoryAtomClassifier *c, proof::Proof *p)
 {
+    // get_conflict_proof may hand out a node that wraps a BvProof (a theory
+    // combination chain) or an equality's explanation; read as a BvProof such
+    // a node would be garbage, so anything else is refused.
     auto *bp = dynamic_cast<BvProof *>(p);
     if (!bp)
         throw error("bv: no conflict proof to interpolate");

@@ -6,9 +6,11 @@
 #include "smt/bv/bveagerinterface.h"
 #include "smt/bv/bvlazyinterface.h"
 #include "smt/bv/bveagermodelevaluator.h"
+#include "smt/bv/bvinterpolator.h"
 #include "smt/bv/bvsolverinterface.h"
 #include "smt/bv/fpbvcombination.h"
 #include "smt/dpll/dpllsolver.h"
+#include "smt/dpll/eqitpmap.h"
 #include "smt/numbers/bvnumber.h"
 #include "smt/opt/optenvironment.h"
 #include "smt/opt/optsearch.h"
@@ -171,6 +173,33 @@ TEST(LazyBvSolver, ConflictProofs)
         EXPECT_EQ(s.get_external_proof(&pm, mine), e);  // cached
     }
     proof::release(mine);
+}
+
+// The conflict proof of the lazy solver may be a node wrapping its own
+// (a theory-combination chain, an interface equality's explanation); such a
+// proof given to the interpolator is refused, never read as a BvProof.
+TEST(LazyBvSolver, InterpolationRefusesProofsOfAnotherKind)
+{
+    TermManager mgr;
+    Configuration cfg;
+    cfg.theory.bv.bit_blast_mode = 0;
+    bv::lazy::LazyBVSolverInterface s(&cfg.theory.bv, &mgr);
+    proof::Proof *other = new proof::Proof();
+    itp::EqItpMap m(&mgr);
+    EXPECT_THROW(s.get_theory_interpolant(nullptr, other), Exception);
+    EXPECT_THROW(s.split_mixed_proof(nullptr, other, m), Exception);
+    proof::release(other);
+}
+
+// "theory.bv.interpolation_mode" to the interpolator's mode; values outside
+// the table give mode 0.
+TEST(LazyBvSolver, InterpolationModeOfTheOption)
+{
+    using I = bv::lazy::Interpolator;
+    const std::pair<int, I::Mode> cases[] = {{0, I::EQ_LIA_BITS}, {1, I::LIA_BITS},     {2, I::BITS},
+                                             {3, I::LIA_EQ_BITS}, {4, I::EQ_BITS},      {7, I::EQ_LIA_BITS},
+                                             {-1, I::EQ_LIA_BITS}};
+    for (const auto &[v, mode] : cases) EXPECT_EQ(I::mode_of_option(v), mode) << v;
 }
 
 // An interface equality that another theory derived from one literal.
@@ -853,6 +882,12 @@ TEST(LazyBvSolver, EvaluatesTermsItNeverBitBlasted)
     const Term_ *cv = s.get_model_value(conv);
     EXPECT_EQ(cv, nullptr) << cv->to_str();
     EXPECT_EQ(s.equal_in_model(lt, lt), l_Undef);
+    // The simplifier leaves a division by zero standing; its value follows
+    // the hardware convention of div_by_zero_mode 0 instead of the
+    // unevaluated term.
+    const Term_ *zero = mgr.make_bv_number(0, 4);
+    EXPECT_EQ(s.get_model_value(mgr.make_bv_udiv(y, zero)), mgr.make_bv_number(15, 4));
+    EXPECT_EQ(s.get_model_value(mgr.make_bv_urem(y, zero)), mgr.make_bv_number(3, 4));
 }
 
 } // namespace

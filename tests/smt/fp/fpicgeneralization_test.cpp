@@ -415,6 +415,29 @@ TEST(FpDecisionOrder, DefinedVariablesComeAfterTheVariablesTheyDependOn)
     EXPECT_FALSE(d.depends_on(x, y)) << "a definition asserted false defines nothing";
 }
 
+// An if-then-else, an array read and a conversion from a bit-vector of
+// floating-point sort are single decision terms: nothing inside them is
+// collected, and a definition by one of them is no definition.
+TEST(FpDecisionOrder, OpaqueFloatingPointTermsAreSingleDecisionTerms)
+{
+    TermManager m;
+    const Type *f = m.get_fp_type(3, 5);
+    auto var = [&](const char *n, const Type *t) { return m.make_constant(m.make_symbol(n, t)); };
+    const Term_ *a = var("a", f), *b = var("b", f), *y = var("y", f), *c = var("c", m.bool_type);
+    const Term_ *arr = var("arr", m.get_array_type(m.get_bv_type(2), f)), *i = var("i", m.get_bv_type(2));
+    const Term_ *r = var("r", m.get_fprounding_type());
+    const Term_ *ite = m.make_term_ite(c, a, b), *rd = m.make_array_read(arr, i);
+    const Term_ *conv = m.make_fp_from_sbv(3, 5, r, var("k", m.get_bv_type(4)));
+    FpDecDepManager d(&m);
+    d.tell_atom(m.make_fp_lt(ite, y));
+    d.tell_atom(m.make_fp_lt(rd, conv));
+    d.tell_atom(m.make_equal(ite, conv));
+    d.compute_order();
+    EXPECT_EQ(std::set<const Term_ *>(d.decision_order.begin(), d.decision_order.end()),
+              (std::set<const Term_ *>{ite, y, rd, conv}));
+    EXPECT_EQ(d.order_split, d.decision_order.size()) << "both sides of the equality are leaves";
+}
+
 // Many defined variables are still ordered by their dependencies: w is
 // older than x0 but defined from it.
 TEST(FpDecisionOrder, ManyDefinitionsKeepTheirDependencies)
