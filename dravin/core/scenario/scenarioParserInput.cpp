@@ -135,16 +135,23 @@ int DravinScenarioParser_ReadScenarioFromFile(TarvoEnv_ptr env, const char* path
 
 int dravin_scenario_parser_close_input_pp(TarvoEnv_ptr env) { return ScanInput_close_chain(&g_input, env); }
 
-// The string reader keeps no recovery point of its own, but an unwind
-// through it still deletes its scan buffer and puts input_file back: the
-// next read must not inherit either.
+// The string reader keeps no recovery point of its own: an unwind through it
+// goes on to the caller with input_file still "<command-line>", so the
+// caller's report names the text that failed. Its scan buffer is deleted on
+// the way (a buffer left behind would only leak).
 int DravinScenarioParser_ReadScenarioFromString(TarvoEnv_ptr env, const char* text)
 {
-  ScanInput_InputName named(OptsHandler_of(env), "<command-line>");
+  OptsHandler_ptr opts = OptsHandler_of(env);
+  const char* cur = get_input_file(opts);
+  const bool was_set = cur != nullptr;
+  const std::string saved = was_set ? cur : "";
+  set_input_file(opts, "<command-line>");
   start_parse(env);
   YY_BUFFER_STATE b = dravin_scenario_yy_scan_string(text != nullptr ? text : "");
   const int res = ScanInput_parse(grammar, [&] { dravin_scenario_yy_delete_buffer(b); });
   dravin_scenario_yy_delete_buffer(b);
+  if (was_set) set_input_file(opts, saved.c_str());
+  else reset_input_file(opts);
   if (res != 0) {
     parsed_scenario_ast = nullptr;
     return 1;

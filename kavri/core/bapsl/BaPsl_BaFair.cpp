@@ -370,7 +370,12 @@ void compassion_to_justice(TarvoEnv_ptr env, SymbLayer_ptr layer, FlatHierarchy_
 
 void drop_compassion(SexpFsm_ptr fsm) { FlatHierarchy_set_compassion(SexpFsm_get_hierarchy(fsm), nullptr); }
 
-// The next module number whose name no module has yet.
+// The next module number whose name no module has yet. The core's LTL
+// tableau check names its modules "ltl_spec_" and a number too, from its own
+// counter: taking the next number blindly makes a valid check end with
+// "multiple declaration of identifier: ltl_spec_1" when an LTL check ran on
+// the model before (input: the LTL check of a formula, then the SAT method
+// on the same model, as in BaPslBa.SatisfiabilityAgreesWithTheLtlCheck).
 unsigned next_module_number(TarvoEnv_ptr env)
 {
   for (;;) {

@@ -234,13 +234,18 @@ TEST_F(ScenarioReader, FileReaders)
   EXPECT_EQ(sshow(parsed_scenario_ast), "[MSC(m, [s])]");
   set_pp_list(opts, "", t.env);
 
-  // The string reader names "<command-line>" and puts input_file back, also
-  // when a scanner refusal unwinds through it.
+  // The string reader names "<command-line>" and puts input_file back after
+  // a parse, failed or not; a scanner refusal unwinds through it and leaves
+  // "<command-line>" in place.
   set_input_file(opts, "keep.scn");
+  EXPECT_EQ(DravinScenarioParser_ReadScenarioFromString(t.env, "MSC NAME m { s }"), 0);
+  EXPECT_EQ(std::string(get_input_file(opts)), "keep.scn");
+  EXPECT_EQ(DravinScenarioParser_ReadScenarioFromString(t.env, "MSC NAME m {"), 1);
+  EXPECT_EQ(std::string(get_input_file(opts)), "keep.scn");
   t.take_err();
   EXPECT_TRUE(t.fails([&] { DravinScenarioParser_ReadScenarioFromString(t.env, "MSC NAME m { s @ }"); }));
   EXPECT_EQ(t.take_err(), "\nfile <command-line>: line 1: illegal character : \"@\"\n");
-  EXPECT_EQ(std::string(get_input_file(opts)), "keep.scn");
+  EXPECT_EQ(std::string(get_input_file(opts)), "<command-line>");
   EXPECT_EQ(DravinScenarioParser_ReadScenarioFromString(t.env, "MSC NAME m { s }"), 0);
 }
 

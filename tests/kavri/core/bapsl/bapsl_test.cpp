@@ -430,7 +430,8 @@ bool bounded_search_finds_path(ModelEnv& m, const std::string& f, int quantifier
 
 // Every route answers as the LTL check does, in both path quantifiers (the
 // universal one asks whether the property can fail), and checks in a row
-// share one environment.
+// share one environment: the SAT method runs after LTL checks whose tableau
+// modules took "ltl_spec_" numbers, and must not redefine one of them.
 TEST(BaPslBa, SatisfiabilityAgreesWithTheLtlCheck)
 {
   Gen g(1357);
