@@ -196,6 +196,10 @@ void HornManager::add_extra_state_vars(TermManager *tm, TermMap &statevars, cons
 void HornManager::encode_constraints(TermManager *tm, const Term_ *&init, const Term_ *&trans, const Term_ *&bad)
 {
     ConstraintEncoder::config cfg;
+    cfg.constr_abstraction = true;
+    cfg.ite_simplification = true;
+    cfg.div_by_zero_uf = true;
+    cfg.fp_to_bv_overflow_uf = true;
     ConstraintEncoder enc(tm, cfg, nullptr);
     ConstraintEncoder::TermList side;
     bad = enc.encode(bad, &side);

@@ -309,6 +309,8 @@ const Term_ *split_eqs_remove_ites(TermManager *tm, const Term_ *formula)
     ConstraintEncoder::config c;
     c.constr_abstraction = true;
     c.ite_simplification = true;
+    c.div_by_zero_uf = true;
+    c.fp_to_bv_overflow_uf = true;
     ConstraintEncoder encoder(tm, c, nullptr);
     return encoder(done[formula]);
 }

@@ -173,7 +173,8 @@ const Term_ *ConstraintEncoder::abstract(const Term_ *f, TermList *extra, size_t
 // occur in the constraints of other encoders, the if-then-else definitions
 // above it among them: they are made of the terms as written, and must speak
 // of the replacement as the formula does, else the rebuilt if-then-else in
-// the formula is a term that nothing defines.
+// the formula is a term that nothing defines (y >= to_fp_unsigned(ite(y < 7.0,
+// fp.to_sbv 4 RTP y, #b0000)) with 0 < y < 0.5 was answered sat).
 const Term_ *ConstraintEncoder::replace_results(const Term_ *f)
 {
     if (results.empty()) return f;
@@ -212,10 +213,14 @@ const Term_ *ConstraintEncoder::encode(const Term_ *t, TermList *out)
     walker.visit(f, true);
     // The replacements reach the returned term as they reach a formula given
     // to operator(): an assumed atom over an out-of-range conversion must
-    // speak of the function application that the asserted one speaks of.
+    // speak of the function application that the asserted one speaks of
+    // (with y = 100.0 and fp.to_sbv 4 RTZ y = #x3 asserted, assuming that
+    // same atom was answered unsat).
     f = replace_results(f);
-    size_t n = out->size();
-    out->insert(out->end(), constraints.begin(), constraints.end());
+    // Without a vector the constraints are not collected (the caller has
+    // them from an earlier call over the same operators).
+    size_t n = out ? out->size() : 0;
+    if (out) out->insert(out->end(), constraints.begin(), constraints.end());
     constraints.clear();
     if (cfg.constr_abstraction) f = abstract(f, out, n);
     return f;

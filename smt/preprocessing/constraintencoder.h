@@ -88,7 +88,8 @@ public:
 
     // The formula conjoined with all its defining constraints.
     const Term_ *operator()(const Term_ *t);
-    // The encoded term; its constraints are appended to *out.
+    // The encoded term; its constraints are appended to *out (dropped when
+    // out is null).
     const Term_ *encode(const Term_ *t, TermList *out);
     // Forgets everything memoised and switches to stack.
     void reset(RewriteStack *stack);

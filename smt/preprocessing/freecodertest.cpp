@@ -92,7 +92,8 @@ bool BVFreeCoderTest::check_one_operand_free_and_not_equal(const Term_ *t, bool 
 
 // Two free operands only when they are different terms (x < x is false,
 // x <= x true); a numeral only when it is not the extreme value that fixes
-// the answer.
+// the answer (bvult x #b0000 is false whatever x is, so a free proxy for it
+// would let the formula hold where it cannot).
 bool BVFreeCoderTest::check_bv_lt_operands(const Term_ *t, bool d)
 {
     const TermManager *m = manager;

@@ -8,12 +8,15 @@
 #include "smt/terms/termmanager.h"
 
 #include "smt/utils/configuration.h"
+#include "smt/utils/logger.h"
 #include "base/Sort.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <random>
+#include <sstream>
 
 namespace trux {
 namespace {
@@ -358,6 +361,163 @@ TEST(DpllTheoryHooks, ProxiesAreMadeOnceAndOnlyTheoryAtomsAreFrozen)
         EXPECT_FALSE(pp->is_frozen(vp));
         EXPECT_FALSE(pp->is_frozen(vc));
     }
+}
+
+// A theory that hands out a script of lemmas, first in first out.
+class LemmaScript : public AtMostOneTheory {
+public:
+    explicit LemmaScript(DpllSolver *s) : AtMostOneTheory(s, {}, Mode::Conflicts) {}
+    bool has_lemmas() override { return !queue.empty(); }
+    unsigned get_lemma(std::vector<Lit> &out, bool *tracked, bool *permanent) override
+    {
+        out = queue.front();
+        queue.erase(queue.begin());
+        *tracked = false;
+        *permanent = false;
+        return ++ids;
+    }
+    std::vector<std::vector<Lit>> queue;
+    unsigned ids = 0;
+};
+
+class LemmaProbe : public DpllSolver {
+public:
+    using DpllSolver::DpllSolver;
+    using DpllSolver::btpoint_lits;
+    using DpllSolver::new_decision_level;
+    using DpllSolver::reason;
+    using DpllSolver::scope_literal;
+    using DpllSolver::unchecked_enqueue;
+    // Decides each literal on a level of its own.
+    void decide(std::initializer_list<Lit> ls)
+    {
+        for (Lit l : ls) {
+            new_decision_level();
+            unchecked_enqueue(l, nullptr);
+        }
+    }
+};
+
+struct LemmaFixture : ::testing::Test {
+    Configuration cfg;
+    std::ostringstream lout;
+    Logger log;
+    std::unique_ptr<LemmaProbe> s;
+    std::unique_ptr<LemmaScript> th;
+    void make(int vars)
+    {
+        if (s) s->cancel_until(0);
+        lout.str("");
+        s = std::make_unique<LemmaProbe>(&cfg.dpll, nullptr);
+        th = std::make_unique<LemmaScript>(s.get());
+        s->set_theory_manager(th.get());
+        log.set_stream(&lout);
+        log.set_verbosity(3);
+        log.enable_section("DPLL");
+        s->set_logger(&log, "DPLL", "");
+        for (int i = 0; i < vars; ++i) s->new_var();
+    }
+    void TearDown() override
+    {
+        if (s) s->cancel_until(0);
+    }
+};
+
+// Units: a one-literal lemma waits for level 0 unattached; a longer lemma
+// that is unit under the trail waits in the same list. Lemmas wait while
+// the backtrack-point literals are not all asserted.
+TEST_F(LemmaFixture, UnitLemmasGoToThePendingClauses)
+{
+    make(4);
+    s->decide({mk_lit(0), mk_lit(1)});
+    th->queue = {{mk_lit(3)}, {mk_lit(0, true), mk_lit(2), mk_lit(1, true)}, {mk_lit(2), mk_lit(3)}};
+    EXPECT_EQ(s->add_theory_lemmas(), l_True);
+    const auto &pending = s->get_pending_clauses();
+    ASSERT_EQ(pending.size(), 2u);
+    EXPECT_EQ(pending[0]->size(), 1u);
+    // Sorted: the unassigned x2, then ~x1 (assigned later), then ~x0.
+    EXPECT_EQ((*pending[1])[0], mk_lit(2));
+    EXPECT_EQ((*pending[1])[1], mk_lit(1, true));
+    const std::string text = lout.str();
+    size_t a = text.find("unit lemma, backtracking to level zero");
+    size_t b = text.find("unit lemma, adding to pending");
+    EXPECT_NE(a, std::string::npos) << text;
+    EXPECT_NE(b, std::string::npos) << text;
+    EXPECT_LT(a, b);
+    EXPECT_EQ(s->decision_level(), 2);
+
+    make(3);
+    s->push_backtrack_point();
+    s->cancel_until(0); // its literal is not asserted now
+    th->queue = {{mk_lit(0), mk_lit(1)}};
+    EXPECT_EQ(s->add_theory_lemmas(), l_Undef);
+    EXPECT_EQ(th->queue.size(), 1u);
+}
+
+// Conflicting lemmas: the one whose first literal is earlier on the trail
+// decides; with its first two literals on different levels it becomes unit
+// at the lower one, its first literal enqueued with the lemma as reason.
+// With both on one level the search goes one level below it.
+TEST_F(LemmaFixture, ConflictingLemmasBackjump)
+{
+    make(4);
+    s->decide({mk_lit(0), mk_lit(1), mk_lit(2), mk_lit(3)});
+    th->queue = {{mk_lit(2, true), mk_lit(3, true)}, {mk_lit(0, true), mk_lit(1, true)}};
+    EXPECT_EQ(s->add_theory_lemmas(), l_True);
+    EXPECT_NE(lout.str().find("conflict lemma!"), std::string::npos);
+    EXPECT_NE(lout.str().find("backtracking to level 1"), std::string::npos) << lout.str();
+    EXPECT_EQ(s->decision_level(), 1);
+    EXPECT_EQ(s->value(1), l_False);
+    ASSERT_NE(s->reason[1], nullptr);
+    EXPECT_EQ((*s->reason[1])[0], mk_lit(1, true));
+    EXPECT_EQ((*s->reason[1])[1], mk_lit(0, true));
+
+    make(3);
+    s->new_decision_level();
+    s->unchecked_enqueue(mk_lit(0), nullptr);
+    s->unchecked_enqueue(mk_lit(1), nullptr);
+    s->decide({mk_lit(2)});
+    th->queue = {{mk_lit(0, true), mk_lit(1, true)}};
+    EXPECT_EQ(s->add_theory_lemmas(), l_True);
+    EXPECT_EQ(s->decision_level(), 0);
+    EXPECT_EQ(s->value(0), l_Undef);
+
+    // At level 0 the conflict is final.
+    make(2);
+    s->unchecked_enqueue(mk_lit(0), nullptr);
+    s->unchecked_enqueue(mk_lit(1), nullptr);
+    th->queue = {{mk_lit(0, true), mk_lit(1, true)}};
+    EXPECT_EQ(s->add_theory_lemmas(), l_False);
+    EXPECT_FALSE(s->solve());
+}
+
+// A lemma with a true literal: the call ends at most one level below the
+// level of the last true literal of the sorted lemma.
+TEST_F(LemmaFixture, TrueLiteralOfALemmaBackjumps)
+{
+    make(5);
+    s->decide({mk_lit(0), mk_lit(1), mk_lit(2), mk_lit(3)});
+    // Sorted: x4 (unassigned), x3 (true, level 4), ~x2 (false), x1 (true,
+    // level 2): the last true literal is x1.
+    th->queue = {{mk_lit(1), mk_lit(4), mk_lit(2, true), mk_lit(3)}};
+    EXPECT_EQ(s->add_theory_lemmas(), l_True);
+    EXPECT_EQ(s->decision_level(), 1);
+}
+
+// Scope of a theory clause: the innermost backtrack-point literal whose
+// variable is older than the clause's newest variable; none when every
+// backtrack-point variable is newer.
+TEST_F(LemmaFixture, ScopeLiteralOfTheNewestVariable)
+{
+    make(2);
+    s->push_backtrack_point();
+    int v2 = s->new_var();
+    s->push_backtrack_point();
+    int v3 = s->new_var();
+    ASSERT_EQ(s->btpoint_lits.size(), 2u);
+    EXPECT_EQ(s->scope_literal({mk_lit(0), mk_lit(1)}), lit_Undef);
+    EXPECT_EQ(s->scope_literal({mk_lit(0), mk_lit(v2, true)}), s->btpoint_lits[0]);
+    EXPECT_EQ(s->scope_literal({mk_lit(v3), mk_lit(1)}), s->btpoint_lits[1]);
 }
 
 } // namespace

@@ -73,6 +73,27 @@ TEST_F(CeFixture, FloorConstraintsInOrderAndAbstraction)
     EXPECT_EQ(ce(eq), r);
 }
 
+// encode appends after what the vector holds and abstracts only its own
+// entries; without a vector the constraints are dropped (the transition
+// formula of the IC3 clients is encoded so) and the term still comes back
+// abstracted.
+TEST_F(CeFixture, EncodeAppendsAfterExistingEntriesOrDropsWithoutAVector)
+{
+    ConstraintEncoder::config cfg = env_config();
+    cfg.constr_abstraction = true;
+    ConstraintEncoder ce(&mgr, cfg, nullptr);
+    const Term_ *fl = T("(floor r)");
+    const Term_ *old = T("(<= (floor r) s)");
+    ConstraintEncoder::TermList v{old};
+    const Term_ *e = ce.encode(T("(= (floor r) s)"), &v);
+    ASSERT_EQ(v.size(), 3u);
+    EXPECT_EQ(v[0], old);
+    const Term_ *k = mgr.make_constant(mgr.signature->get_symbol((".constr" + std::to_string(fl->id)).c_str()));
+    EXPECT_EQ(e, mgr.make_equal(k, T("s")));
+    EXPECT_EQ(v[1], mgr.make_leq(k, T("r")));
+    EXPECT_EQ(ce.encode(T("(= (floor r) s)"), nullptr), e);
+}
+
 TEST_F(CeFixture, DivisionIsNeverAbstractedAndNestedTermsFollowTheirParent)
 {
     ConstraintEncoder::config cfg = env_config();
