@@ -4,7 +4,9 @@
 // or lazily); every mode must agree with brute force over the clauses plus
 // the constraint.
 #include "smt/dpll/dpllsolver.h"
+#include "smt/dpll/allsathook.h"
 #include "smt/dpll/dpllpreprocessor.h"
+#include "smt/dpll/dpllproof.h"
 #include "smt/terms/termmanager.h"
 
 #include "smt/utils/configuration.h"
@@ -361,6 +363,47 @@ TEST(DpllTheoryHooks, ProxiesAreMadeOnceAndOnlyTheoryAtomsAreFrozen)
         EXPECT_FALSE(pp->is_frozen(vp));
         EXPECT_FALSE(pp->is_frozen(vc));
     }
+}
+
+// A clause of the all-SAT hook, without a theory manager: lemma id 0 (no
+// entry in the lemma ids), a clause-hypothesis proof, a learnt clause.
+TEST(DpllTheoryHooks, AllSatClausesAreLearntLemmasWithoutId)
+{
+    struct OneClause : AllSatModelFoundHook {
+        mutable std::vector<TheoryLit> clause;
+        bool has_new_clauses() const override { return !clause.empty(); }
+        void get_new_clause(std::vector<TheoryLit> &out) const override
+        {
+            out = clause;
+            clause.clear();
+        }
+    };
+    struct Probe : DpllSolver {
+        using DpllSolver::DpllSolver;
+        using DpllSolver::allsat_hook;
+        using DpllSolver::lemma_ids;
+    };
+    TermManager m;
+    const Term_ *p = m.make_constant(m.make_symbol("p", m.bool_type));
+    const Term_ *q = m.make_constant(m.make_symbol("q", m.bool_type));
+    Configuration cfg;
+    Probe s(&cfg.dpll, &m);
+    s.set_proof_logging(true);
+    OneClause hook;
+    hook.clause = {TheoryLit(p, false), TheoryLit(q, true)};
+    s.allsat_hook = &hook;
+    EXPECT_EQ(s.add_theory_lemmas(), l_True);
+    s.allsat_hook = nullptr;
+    ASSERT_EQ(s.get_learnt_clauses().size(), 1u);
+    dpll::Clause *c = s.get_learnt_clauses()[0];
+    int vp = s.proxy_for_term(p), vq = s.proxy_for_term(q);
+    ASSERT_GE(vp, 0);
+    ASSERT_GE(vq, 0);
+    EXPECT_EQ(c->size(), 2u);
+    EXPECT_TRUE(((*c)[0] == mk_lit(vp) && (*c)[1] == mk_lit(vq, true)) ||
+                ((*c)[1] == mk_lit(vp) && (*c)[0] == mk_lit(vq, true)));
+    EXPECT_TRUE(s.lemma_ids.empty());
+    EXPECT_NE(dynamic_cast<proof::AllSatNewClause *>(s.get_proof_of(c)), nullptr);
 }
 
 // A theory that hands out a script of lemmas, first in first out.
