@@ -280,6 +280,32 @@ TEST_F(SolverFixture, AssumptionsAgainstBruteForce)
     }
 }
 
+// Once unsatisfiable, a solve answers at once: no solve counted, no log
+// line, the previous final conflict kept.
+TEST_F(SolverFixture, SolveOfAnUnsatisfiableSolverAnswersAtOnce)
+{
+    make();
+    vars(2);
+    add({1, 2});
+    add({-1});
+    add({-2});
+    Logger log;
+    std::ostringstream lout;
+    log.set_stream(&lout);
+    log.set_verbosity(4);
+    log.enable_section("DPLL");
+    s->set_logger(&log, "DPLL", "");
+    EXPECT_FALSE(s->solve());
+    EXPECT_GE(s->get_unsat_depth(), 0);
+    const uint64_t solves = s->get_stats().solves, searches = s->get_stats().searches;
+    lout.str("");
+    EXPECT_FALSE(s->solve());
+    EXPECT_EQ(s->solve_limited({}, 1, 0, 0, false), l_False);
+    EXPECT_EQ(s->get_stats().solves, solves);
+    EXPECT_EQ(s->get_stats().searches, searches);
+    EXPECT_EQ(lout.str(), "");
+}
+
 TEST_F(SolverFixture, FalseAssumptionAtRootCountsNoConflict)
 {
     make();
