@@ -119,7 +119,8 @@ void Interpolator::debug_dump_interpolation_check(itp::TheoryAtomClassifier *c, 
         if (l.atom()) add(l.atom(), term_of(l));
     };
     std::unordered_set<proof::Proof *> seen;
-    std::vector<proof::Proof *> stack{root};
+    std::vector<proof::Proof *> &stack = to_process;
+    stack.assign(1, root);
     while (!stack.empty()) {
         proof::Proof *p = stack.back();
         stack.pop_back();
