@@ -294,7 +294,12 @@ void EagerBVSolverInterface::cancel_until(int l)
 
 // The engine keeps the model of its last satisfiable search; the model
 // store builds models again after the search has backtracked, and copying
-// the engine's current assignment then would lose that model.
+// the engine's current assignment then would lose that model. The solver
+// is built in every environment, so even a QF_UF problem meets this: with
+// the copy, the model of (not (= (f m0) (g (g m1 m0) m2))) and
+// (or (= (f m0) (f (f m0))) (= (f (f m0)) (g (g m1 m0) m2))) would be
+// refused by the model store as an invalid model
+// (ModelStoreOracle.QfUfModelsEvaluateEveryFormulaToTrue).
 void EagerBVSolverInterface::build_model() {}
 
 void EagerBVSolverInterface::build_abstract_model()

@@ -41,7 +41,9 @@ WordClausifierInterface *make_bit_blaster(TermManager *mgr, const Configuration:
 bool proofs_enabled(const Configuration::Theory::Bv *config);
 // Refuses floating-point leaves that got bits of their own inside
 // bit-vector terms: without the FP/BV hub nothing would tie those bits to
-// the floating-point theory, and answers could be wrong.
+// the floating-point theory, and answers could be wrong: without the hub,
+// (fp.eq x ((_ to_fp 8 24) RNE 2.5)) and (= ((_ fp.to_sbv 4) RTZ x) #x3)
+// would be answered sat (FpBvSharing.EagerBitVectorsRefuseUnsharedFloatingPointLeaves).
 void refuse_unshared_fp_terms(WordClausifierInterface *blaster);
 inline TheoryLit negate(TheoryLit l) { return TheoryLit(l.atom(), !l.negated()); }
 // Steers a CDCL engine towards a target value of a term's bits, from the

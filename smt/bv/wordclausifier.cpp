@@ -340,14 +340,19 @@ static bool is_const(BvLit l) { return l == l_true || l == l_false; }
 void WordClausifier::full_adder(ClauseSink *s, BvLit &sum, BvLit &carry, BvLit x, BvLit y, BvLit cin)
 {
     if (log_active(3)) log(3) << "full adder " << endlog;
+    log_sum_consts(x, y, cin);
     adder_cell(s, sum, carry, x, y, cin);
+}
+
+void WordClausifier::log_sum_consts(BvLit x, BvLit y, BvLit cin)
+{
+    if (log_active(5)) log(5) << "sum_consts " << is_const(x) + is_const(y) + is_const(cin) << endlog;
 }
 
 void WordClausifier::adder_cell(ClauseSink *s, BvLit &sum, BvLit &carry, BvLit x, BvLit y, BvLit cin)
 {
     int nconst = is_const(x) + is_const(y) + is_const(cin);
     int k = (x == l_true) + (y == l_true) + (cin == l_true);
-    if (log_active(5)) log(5) << "sum_consts " << nconst << endlog;
     if (nconst == 3) {
         carry = k >= 2 ? l_true : l_false;
         sum = (k & 1) ? l_true : l_false;
@@ -426,6 +431,8 @@ BvLitList *WordClausifier::word_add(ClauseSink *s, const BvLitList &a, const BvL
     BvLit carry = l_false;
     for (size_t i = 0; i < a.size(); ++i) {
         BvLit sum, c;
+        // Per bit: the constant count of the cell, then its inputs.
+        log_sum_consts(a[i], b[i], carry);
         if (trace) log(4) << "i = " << i << " x = " << a[i] << " y = " << b[i] << " cin = " << carry << endlog;
         adder_cell(s, sum, c, a[i], b[i], carry);
         if (trace) log(4) << "   sum = " << sum << " = " << c << endlog;

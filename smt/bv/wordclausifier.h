@@ -255,6 +255,8 @@ public:
     // The full-adder cell itself, without the entry line (the adder runs
     // it once per bit).
     void adder_cell(ClauseSink *s, BvLit &sum, BvLit &carry, BvLit x, BvLit y, BvLit cin);
+    // The level-5 note of a full-adder cell: how many of its inputs are constant.
+    void log_sum_consts(BvLit x, BvLit y, BvLit cin);
 
     // --- word circuits; returned vectors come from the pool --------------
     void word_and(ClauseSink *s, BvLitList &dst, const BvLitList &a, const BvLitList &b);

@@ -195,14 +195,20 @@ public:
 
     // Debugging aids (lainterpolator_debug.cpp). debug_dump writes an LA
     // proof to standard output as nested parenthesised text, with the
-    // literal and colour of each hypothesis when a classifier is given.
+    // literal and colour of each hypothesis when a classifier is set (the
+    // one of the interpolation under way, or the one given).
     // debug_dump_interpolation_check writes, in the working directory,
     // la_a_imp_itp.NNN.smt2 (A and not I) and la_b_and_itp.NNN.smt2 (B and
     // I), both unsatisfiable when I is an interpolant of the proof's A and
     // B hypotheses, and la_a, la_b, la_itp with the three formulas; NNN
-    // counts the calls from 001.
+    // counts the calls from 001. Without a classifier no hypothesis has a
+    // colour and A and B stay true.
     std::ostream &debug_dump(proof::Proof *p, itp::TheoryAtomClassifier *c = nullptr);
     std::ostream &do_debug_dump(proof::Proof *p, int depth, itp::TheoryAtomClassifier *c = nullptr);
+    void debug_dump_interpolation_check(proof::Proof *root, const Term_ *itp)
+    {
+        debug_dump_interpolation_check(classifier, root, itp);
+    }
     void debug_dump_interpolation_check(itp::TheoryAtomClassifier *c, proof::Proof *root, const Term_ *itp);
 
     struct Ctx;

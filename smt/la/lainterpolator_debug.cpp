@@ -33,7 +33,7 @@ std::string summand_text(Interpolator::Ctx &ctx, int k, int side)
 
 std::ostream &Interpolator::debug_dump(proof::Proof *p, itp::TheoryAtomClassifier *c)
 {
-    do_debug_dump(p, 0, c);
+    do_debug_dump(p, 0, c ? c : classifier);
     std::cout << "\n";
     std::cout.flush();
     return std::cout;
@@ -42,6 +42,7 @@ std::ostream &Interpolator::debug_dump(proof::Proof *p, itp::TheoryAtomClassifie
 std::ostream &Interpolator::do_debug_dump(proof::Proof *p, int depth, itp::TheoryAtomClassifier *c)
 {
     std::ostream &out = std::cout;
+    if (!c) c = classifier;
     WalkScope scope(*this);
     Ctx ctx(*this, c);
     out << std::string(static_cast<size_t>(depth), ' ');
@@ -107,6 +108,7 @@ void Interpolator::debug_dump_interpolation_check(itp::TheoryAtomClassifier *c, 
     // B is tested first: an atom of both sides counts as B. An atom of
     // neither side is left out.
     auto add = [&](const Term_ *atom, const Term_ *t) {
+        if (!c) return;
         Status s = ctx.status_of(atom);
         if (Classifier::is_B_colorable(s))
             B = mgr->make_and(B, t);
@@ -117,7 +119,8 @@ void Interpolator::debug_dump_interpolation_check(itp::TheoryAtomClassifier *c, 
         if (l.atom()) add(l.atom(), term_of(l));
     };
     std::unordered_set<proof::Proof *> seen;
-    std::vector<proof::Proof *> stack{root};
+    std::vector<proof::Proof *> &stack = to_process;
+    stack.assign(1, root);
     while (!stack.empty()) {
         proof::Proof *p = stack.back();
         stack.pop_back();
@@ -141,6 +144,7 @@ void Interpolator::debug_dump_interpolation_check(itp::TheoryAtomClassifier *c, 
         } else if (auto *f = dynamic_cast<LaFakeHyp *>(p)) {
             add_lit(mapper->to_lit(f->constraint));
         } else if (auto *e = dynamic_cast<LaEqSplitLemma *>(p)) {
+            if (!c) continue;
             Status s = ctx.status_of(e->eq);
             if (Classifier::is_B_colorable(s))
                 B = mgr->false_term;

@@ -216,6 +216,33 @@ TEST_F(Driver, UnsupportedTermIsLoggedAndThrown)
     EXPECT_EQ(fresh.size(), 1u);
 }
 
+// The ripple-carry adder's trace: per bit the cell's constant count (level
+// 5) comes before the line of its inputs and after the previous cell's
+// result; the sum of the operands closes it.
+TEST_F(Driver, AdderTraceOrder)
+{
+    std::ostringstream out;
+    Logger log;
+    log.set_stream(&out);
+    log.set_verbosity(5);
+    log.enable_section("BV");
+    wc.set_logger(&log);
+    BvLit a = sink.new_atom(), b = sink.new_atom();
+    BvLitList *r = wc.word_add(&sink, BvLitList{a, bv::l_true}, BvLitList{b, bv::l_false});
+    std::vector<std::string> lines;
+    std::istringstream in(out.str());
+    const std::string p = "BV:Word clausifier - ";
+    for (std::string l; std::getline(in, l);) lines.push_back(l.rfind(p, 0) == 0 ? l.substr(p.size()) : l);
+    // Bit 0 (a + b + F) takes an XOR and an AND; bit 1 (T + F + carry)
+    // folds.
+    const std::vector<std::string> want = {"word_add ", "sum_consts 1", "i = 0 ", "bit xor ", "bit_and ", "   sum = ",
+                                           "sum_consts 2", "i = 1 ", "   sum = "};
+    ASSERT_GE(lines.size(), want.size() + 1) << out.str();
+    for (size_t i = 0; i < want.size(); ++i) EXPECT_EQ(lines[i].rfind(want[i], 0), 0u) << i << "\n" << out.str();
+    EXPECT_NE(lines[want.size()].find(" + "), std::string::npos) << out.str();
+    wc.bitvec_pool.release(r);
+}
+
 } // namespace
 } // namespace trux
 

@@ -9,6 +9,7 @@
 #include "smt/la/laproof.h"
 #include "smt/la/termmapper.h"
 #include "smt/la/lazproof.h"
+#include "smt/proof/proofmanager.h"
 #include "smt/terms/termmanager.h"
 #include "smt/theory/theorysolver.h"
 #include "smt/utils/configuration.h"
@@ -20,6 +21,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <unistd.h>
 
@@ -150,6 +152,53 @@ TEST_F(LaItpDumpFixture, InterpolationCheckFiles)
     EXPECT_NE(ss.str().find("QF_LRA"), std::string::npos) << ss.str();
     std::filesystem::current_path(old);
     std::filesystem::remove_all(tmpl);
+}
+
+// The exported form of LA proofs, node by node: numerals for missing
+// coefficients, hypotheses on an equality's halves, the hypothesis made
+// for an implied literal, lemmas and tightening steps; a node of a class
+// outside the vocabulary gives no proof at all.
+TEST_F(LaItpDumpFixture, ExternalProofShapes)
+{
+    std::function<std::string(ExternalProof *)> text = [&](ExternalProof *e) -> std::string {
+        if (!e) return "null";
+        if (e->is_term()) return e->get_term()->to_str();
+        std::string r = std::string("(") + e->get_name();
+        for (size_t i = 0; i < e->get_arity(); ++i) r += " " + text(e->get_child(i));
+        return r + ")";
+    };
+    auto num = [&](long k) { return mgr.make_number(k)->to_str(); };
+    const std::string A2 = a2->to_str(), B1 = b1->to_str(), NA2 = mgr.make_not(a2)->to_str();
+    auto *tight = new laz::LaZTighteningProof();
+    tight->constraints = {c2};
+    tight->divisor = QNumber(2L);
+    struct Foreign : dpll::proof::TheoryProof {
+        Foreign() : dpll::proof::TheoryProof(nullptr, nullptr) {}
+    };
+    struct Case {
+        const char *what;
+        proof::Proof *p;
+        std::string want;
+    };
+    Case cases[] = {
+        {"no coefficients", refutation(), "(la-comb " + num(1) + " (la-hyp " + A2 + ") " + num(1) + " (la-hyp " + B1 + "))"},
+        {"<= half of an equality", new LaHyp(c2, -1), "(la-hyp-eq " + num(-1) + " " + A2 + ")"},
+        {"implied literal on side -1", new LaCombImp(c2, -1, new LaHyp(c3, 0)),
+         "(la-comb " + num(1) + " (la-hyp-eq " + num(1) + " " + NA2 + ") " + num(1) + " (la-hyp " + B1 + "))"},
+        {"two-literal lemma", new laz::LaZBBLemma(TheoryLit(a2, false), TheoryLit(b1, true), tlit_Undef),
+         "(la-branch-and-bound-lemma " + A2 + " " + mgr.make_not(b1)->to_str() + ")"},
+        {"one-constraint tightening", tight, "(la-tight " + num(2) + " " + num(1) + " " + A2 + ")"},
+        {"unit lemma", new LaUnitLemma(TheoryLit(a2, true)), "(la-unit " + NA2 + ")"},
+        {"other node class", new LaComb(nullptr, new LaHyp(c2, 0), nullptr, new Foreign(), 0, 0, 0), "null"},
+        {"hypothesis without literal", new LaHyp(c3 + 10, 0), "null"},
+    };
+    for (Case &c : cases) {
+        {
+            ProofManager pm;
+            EXPECT_EQ(text(itp.get_external_proof(&pm, c.p)), c.want) << c.what;
+        }
+        proof::release(c.p);
+    }
 }
 
 } // namespace

@@ -10,9 +10,11 @@
 #include "smt/theory/iesimplifier.h"
 #include "smt/theory/theorysolver.h"
 #include "smt/utils/configuration.h"
+#include "smt/utils/logger.h"
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 
 namespace trux {
@@ -95,6 +97,30 @@ TEST_F(MapperFixture, ConstraintIndicesFollowTheStack)
     int before = m.next_var_;
     EXPECT_FALSE(m.get_linear(mgr.make_plus(rx, mgr.make_constant(mgr.make_symbol("fresh", mgr.real_type))), out));
     EXPECT_EQ(m.next_var_, before);
+}
+
+// A literal is logged when it gets its index, at level 2 and never again;
+// a bound over integer and real variables together is left untightened.
+TEST_F(MapperFixture, MappingIsLoggedOnceAndMixedSortsStayAsBuilt)
+{
+    std::ostringstream out;
+    Logger log;
+    log.set_stream(&out);
+    log.set_verbosity(2);
+    log.enable_section("MAPPER");
+    m.set_logger(&log);
+    const Term_ *a = mgr.make_leq(mgr.make_plus(ix, rx), n(9, 2));
+    LinearTerm t;
+    int k = m.map_term(a, true, &t, true);
+    EXPECT_EQ(m.map_term(a, true, &t, true), k);
+    EXPECT_EQ(t.to_str(), "1*x1 + 1*x2 > 9/2");
+    m.map_term(a, false, nullptr, false);
+    EXPECT_EQ(out.str(), "MAPPER - term: (not " + a->to_str() + ") mapped to: 1*x1 + 1*x2 > 9/2 (constr: 1)\n"
+                         "MAPPER - term: " + a->to_str() + " mapped to: NULL (constr: 2)\n");
+    log.set_verbosity(1);
+    m.unmap_term(a);
+    EXPECT_EQ(m.next_constr_, 2);
+    EXPECT_EQ(out.str().find("unmapping"), std::string::npos);
 }
 
 TEST_F(MapperFixture, InterfaceEqualitiesReadTheirCanonicalAtom)
