@@ -322,7 +322,8 @@ const Term_ *FpIcp::proj_div_inv2(const ProjData &d)
     TRUX_INV_PRELUDE(OP_DIV, d.second, d.first, d.result)
     const FpValueInterval &X = O_;
     // An infinite quotient may come from a zero divisor, which no bound
-    // around x / z describes.
+    // around x / z describes: with X = {-1} and Z = {+inf} the corner
+    // bounds end at the negative least subnormal and would drop y = -0.
     if ((Z.lo().is_inf() || Z.hi().is_inf()) && contains_zero(Ti.lo(), Ti.hi()))
         return check_op_conflict(OP_DIV, d.second, d, false);
     std::vector<IEEEFloat> v{theta_round(OP_DIV, true, X.lo(), Z.lo(), false),
