@@ -95,12 +95,15 @@ public:
     std::vector<bool> info;
 };
 
-typedef hsh::HashMap<const Term_ *, FpValueInterval> FpValueElement;
+// The intervals of the terms a search or a propagation has touched.
+struct FpValueElement : public hsh::HashMap<const Term_ *, FpValueInterval> {
+    using hsh::HashMap<const Term_ *, FpValueInterval>::HashMap;
+    // One line per term: its shallow text, its id and its interval.
+    std::string to_str() const;
+};
 
 std::ostream &operator<<(std::ostream &out, const FpValueInterval &i);
-// One line per term: its shallow text, its id and its interval.
 std::ostream &operator<<(std::ostream &out, const FpValueElement &e);
-std::string to_str(const FpValueElement &e);
 
 // The format of an FP-sorted term ((0, 0) for any other sort).
 IEEEFloat::format term_format(TermManager *mgr, const Term_ *t);

@@ -267,8 +267,8 @@ TEST(FpIntervalText, IntervalsAndValueElements)
     EXPECT_EQ(i.to_str(), "[" + s.num(1).to_str() + ":" + i.upper.back().to_str() + "]2");
     FpValueElement e;
     e[s.x] = i;
-    EXPECT_EQ(to_str(e), s.x->to_shallow_str() + "{" + std::to_string(s.x->id) + "} := " + i.to_str() + "\n");
-    EXPECT_EQ(to_str(FpValueElement()), "");
+    EXPECT_EQ(e.to_str(), s.x->to_shallow_str() + "{" + std::to_string(s.x->id) + "} := " + i.to_str() + "\n");
+    EXPECT_EQ(FpValueElement().to_str(), "");
 }
 
 // Split points: the arithmetic midpoint rounds down, infinite ends stand
