@@ -90,7 +90,8 @@ IEEEFloat inward(const IEEEFloat &end, bool upper_end)
 // The upper end of a direct product or quotient over X and Y. A NaN corner
 // (zero times infinity, infinity over infinity) stands for the values next
 // to it, which are signed zeros and infinities the other corners need not
-// reach: -0 * -max is +0 above every other corner of [-0, +inf] * [-inf, +0].
+// reach: -0 * -max is +0 above every other corner of [-0, +inf] * [-inf, +0],
+// and max / +inf is +0 above the corners -1 / +inf of [-1, +inf] / {+inf}.
 IEEEFloat direct_max(FpIcp::operation op, const FpValueInterval &X, const FpValueInterval &Y,
                      IEEEFloat::rounding_mode m)
 {
