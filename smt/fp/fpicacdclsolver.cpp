@@ -48,8 +48,8 @@ bool is_fp(TermManager *mgr, const Term_ *t) { return mgr->is_fp_type(t->symbol-
 
 FpValueInterval &FpBoundsTrail::get_interval(const Term_ *t)
 {
-    FpValueInterval &i = intervals[t];
-    if (!i.initialized()) i.init(mgr, t);
+    FpValueInterval &i = element[t];
+    if (!i.initialized()) i.init(tm, t);
     return i;
 }
 
@@ -57,10 +57,10 @@ void FpBoundsTrail::debug_dump(bool leaves_only) const
 {
     std::cout << "BEGIN VALUE DOMAIN\n";
     std::vector<const Term_ *> terms;
-    for (auto &kv : intervals)
-        if (!leaves_only || is_leaf_symbol(mgr, kv.first)) terms.push_back(kv.first);
+    for (auto &kv : element)
+        if (!leaves_only || is_leaf_symbol(tm, kv.first)) terms.push_back(kv.first);
     trux::sortimpl::sort(terms.data(), terms.size(), [](const Term_ *a, const Term_ *b) { return a->id < b->id; });
-    for (const Term_ *t : terms) std::cout << " " << t->to_shallow_str() << " := " << intervals.find(t)->second << std::endl;
+    for (const Term_ *t : terms) std::cout << " " << t->to_shallow_str() << " := " << element.find(t)->second << std::endl;
     std::cout << "END VALUE DOMAIN" << std::endl;
 }
 
@@ -69,7 +69,7 @@ bool FpIntervalDeductionManager::deduce(FpBoundsTrail &trail, const FpConstraint
 {
     if (stats_ptr) ++stats_ptr->calls;
     if (trail.conflict_term) return false;
-    if (!icp.check_sat(trail.intervals, *c, 1, true)) return false;
+    if (!icp.check_sat(trail.element, *c, 1, true)) return false;
     out.clear();
     for (auto &kv : icp.get_changes()) {
         const Term_ *t = kv.first;
@@ -109,7 +109,7 @@ void FpIntervalConstraintDepManager::register_constraint(const FpConstraint *c)
 bool FpAcdclTraits::push(Trail &trail, Element e)
 {
     trail.marks.push_back(trail.changed.size());
-    trail.elements.push_back(e);
+    trail.trail.push_back(e);
     const Term_ *t = e->term();
     FpValueInterval &i = trail.get_interval(t);
     bool tightened = false;
@@ -137,7 +137,7 @@ void FpAcdclTraits::pop(Trail &trail)
     while (trail.changed.size() > m) {
         const Term_ *t = trail.changed.back();
         trail.changed.pop_back();
-        FpValueInterval &i = trail.intervals[t];
+        FpValueInterval &i = trail.element[t];
         if (i.info.back() == FpValueInterval::INFO_LOWER)
             i.lower.pop_back();
         else
@@ -145,7 +145,7 @@ void FpAcdclTraits::pop(Trail &trail)
         i.info.pop_back();
     }
     trail.conflict_term = nullptr;
-    trail.elements.pop_back();
+    trail.trail.pop_back();
 }
 
 FpAcdclTraits::Element FpAcdclTraits::negate(Domain &d, Element e)
@@ -173,7 +173,7 @@ void FpAcdclTraits::print(std::ostream &out, const Constraint *c)
 FpAcdclSearch::FpAcdclSearch(TermManager *m, FpDecDepManager &dec_dep, const TerminationTest *s, Logger *logger,
                              int generalization, int generalization_limit, bool fair, bool proofs,
                              int single_propagation_limit)
-    : mgr(m), domain(m), trail(&domain), deduction(logger, &domain, single_propagation_limit),
+    : mgr(m), domain(m), trail(domain), deduction(logger, &domain, single_propagation_limit),
       abduction(logger, domain, generalization == 2 || generalization == 3 ? 1 : 0, false, generalization != 3,
                 generalization_limit, !fair),
       cdeps(m, &domain), decision(domain, trail, dec_dep), choice(domain, trail),
@@ -393,7 +393,7 @@ const FpConstraint *FpAcdclSearch::violated()
 void FpAcdclSearch::model_values(hsh::HashMap<const Term_ *, IEEEFloat> &out) const
 {
     out.clear();
-    for (auto &kv : trail.intervals) {
+    for (auto &kv : trail.element) {
         const Term_ *t = kv.first;
         if (!kv.second.initialized() || !is_terminal(mgr, t) || mgr->is_number(t->symbol) || !is_fp(mgr, t)) continue;
         out[t] = kv.second.lo();

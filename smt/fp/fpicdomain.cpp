@@ -100,10 +100,10 @@ std::ostream &operator<<(std::ostream &out, const FpValueElement &e)
     return out;
 }
 
-std::string to_str(const FpValueElement &e)
+std::string FpValueElement::to_str() const
 {
     std::ostringstream s;
-    s << e;
+    s << *this;
     return s.str();
 }
 

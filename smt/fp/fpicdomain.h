@@ -95,12 +95,15 @@ public:
     std::vector<bool> info;
 };
 
-typedef hsh::HashMap<const Term_ *, FpValueInterval> FpValueElement;
+// The intervals of the terms a search or a propagation has touched.
+struct FpValueElement : public hsh::HashMap<const Term_ *, FpValueInterval> {
+    using hsh::HashMap<const Term_ *, FpValueInterval>::HashMap;
+    // One line per term: its shallow text, its id and its interval.
+    std::string to_str() const;
+};
 
 std::ostream &operator<<(std::ostream &out, const FpValueInterval &i);
-// One line per term: its shallow text, its id and its interval.
 std::ostream &operator<<(std::ostream &out, const FpValueElement &e);
-std::string to_str(const FpValueElement &e);
 
 // The format of an FP-sorted term ((0, 0) for any other sort).
 IEEEFloat::format term_format(TermManager *mgr, const Term_ *t);
@@ -136,19 +139,24 @@ private:
 // The element trail of a search and the intervals it defines.
 class FpBoundsTrail {
 public:
-    explicit FpBoundsTrail(FpIntervalDomain *d) : domain(d), mgr(d->mgr) {}
+    explicit FpBoundsTrail(FpIntervalDomain &d) : domain(d), tm(d.mgr) {}
     FpValueInterval &get_interval(const Term_ *t);
     // Writes the current intervals (of the leaves only, when asked),
     // sorted by term id, to standard output.
     void debug_dump(bool leaves_only) const;
 
-    FpIntervalDomain *domain;
-    TermManager *mgr;
-    FpValueElement intervals;
-    std::vector<size_t> marks;
+    FpIntervalDomain &domain;
+    TermManager *tm;
+    // The current interval of every term the search touched.
+    FpValueElement element;
+    // Per trail entry: the length of changed before the entry was applied.
+    std::vector<uint64_t> marks;
+    // The terms whose interval received a push, one per push.
     std::vector<const Term_ *> changed;
-    std::vector<const FpBoundElement *> elements;
+    // The last term whose interval became empty, or null.
     const Term_ *conflict_term = nullptr;
+    // The bound elements in the order applied (owned by the domain's pool).
+    std::vector<const FpBoundElement *> trail;
 };
 
 } // namespace fp

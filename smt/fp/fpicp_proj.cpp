@@ -90,7 +90,8 @@ IEEEFloat inward(const IEEEFloat &end, bool upper_end)
 // The upper end of a direct product or quotient over X and Y. A NaN corner
 // (zero times infinity, infinity over infinity) stands for the values next
 // to it, which are signed zeros and infinities the other corners need not
-// reach: -0 * -max is +0 above every other corner of [-0, +inf] * [-inf, +0].
+// reach: -0 * -max is +0 above every other corner of [-0, +inf] * [-inf, +0],
+// and max / +inf is +0 above the corners -1 / +inf of [-1, +inf] / {+inf}.
 IEEEFloat direct_max(FpIcp::operation op, const FpValueInterval &X, const FpValueInterval &Y,
                      IEEEFloat::rounding_mode m)
 {
@@ -322,7 +323,8 @@ const Term_ *FpIcp::proj_div_inv2(const ProjData &d)
     TRUX_INV_PRELUDE(OP_DIV, d.second, d.first, d.result)
     const FpValueInterval &X = O_;
     // An infinite quotient may come from a zero divisor, which no bound
-    // around x / z describes.
+    // around x / z describes: with X = {-1} and Z = {+inf} the corner
+    // bounds end at the negative least subnormal and would drop y = -0.
     if ((Z.lo().is_inf() || Z.hi().is_inf()) && contains_zero(Ti.lo(), Ti.hi()))
         return check_op_conflict(OP_DIV, d.second, d, false);
     std::vector<IEEEFloat> v{theta_round(OP_DIV, true, X.lo(), Z.lo(), false),

@@ -316,7 +316,11 @@ void SmtLibTermPrinter::print_type_declaration(std::ostream &out, const Type *tp
     }
     if (!tp->components.empty()) {
         // An instance of a sort with parameters: its constructor is
-        // declared once per print, with the instance's arity.
+        // declared once per print, with the instance's arity. The name of
+        // an instance is not a simple name; asking for it would end the
+        // print, and a traced script with (declare-sort S 1) and
+        // (declare-fun x () (S U)) would replay with nothing declared over
+        // S and answer sat.
         const Type *ctor = tp->components[0];
         if (!smtlib1_ && ctor->components.empty() && declared_constructors_.insert(ctor).second) {
             std::string name = "|" + ctor->get_name() + "|";
@@ -331,7 +335,11 @@ void SmtLibTermPrinter::print_type_declaration(std::ostream &out, const Type *tp
         if (is_enum) {
             throw error("can't print enum type " + tp->to_str() + " in SMT-LIB format");
         }
-        // U is known to every SMT-LIB 1 reading.
+        // U is known to every SMT-LIB 1 reading, which refuses a second
+        // declaration: a benchmark over U with ":extrasorts (U)" could not
+        // be read back.
+        // The name is spelled like a symbol: a sort named "a b" written
+        // as it stands would read as two sorts a and b.
         if (tp->get_name() != "U") {
             out << ":extrasorts (" << to_smtlib(tp->get_name()) << ")\n";
         }

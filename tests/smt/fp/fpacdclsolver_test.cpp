@@ -381,7 +381,7 @@ TEST(FpAcdclSolver, DeductionHandsOutTheChangedBoundsOfTerminals)
     auto num = [&](long v) { return IEEEFloat::from_number(QNumber(v), f, IEEEFloat::ROUND_NEAREST_EVEN); };
     const Term_ *x = var("x"), *y = var("y"), *z = var("z");
     FpIntervalDomain d(&m);
-    FpBoundsTrail trail(&d);
+    FpBoundsTrail trail(d);
     FpIntervalDeductionManager ded(nullptr, &d, 0);
     FpIcp::Stats st;
     ded.set_stats(st);

@@ -14,7 +14,7 @@ struct Fixture {
     TermManager m;
     IEEEFloat::format f{3, 5};
     FpIntervalDomain domain{&m};
-    FpBoundsTrail trail{&domain};
+    FpBoundsTrail trail{domain};
     FpDecDepManager dec_dep{&m};
     FpIntervalDecisionHeuristic h{domain, trail, dec_dep};
     // The decision order the dependency manager would have computed.

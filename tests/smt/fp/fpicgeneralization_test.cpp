@@ -21,7 +21,7 @@ struct Fixture {
     TermManager m;
     IEEEFloat::format f{3, 5};
     FpIntervalDomain domain{&m};
-    FpBoundsTrail trail{&domain};
+    FpBoundsTrail trail{domain};
     const Term_ *x = m.make_constant(m.make_symbol("x", m.get_fp_type(3, 5)));
     const Term_ *y = m.make_constant(m.make_symbol("y", m.get_fp_type(3, 5)));
 
@@ -30,7 +30,7 @@ struct Fixture {
     void push(const Term_ *t, bool lower, long v)
     {
         const FpBoundElement *e = domain.new_element(t, lower, num(v));
-        trail.elements.push_back(e);
+        trail.trail.push_back(e);
         FpValueInterval &i = trail.get_interval(t);
         i.info.push_back(lower ? FpValueInterval::INFO_LOWER : FpValueInterval::INFO_UPPER);
         (lower ? i.lower : i.upper).push_back(num(v));
@@ -77,9 +77,9 @@ TEST(FpSearchFrames, LimitsComeFromEarlierBoundsDownToTheRootLevel)
         }
     }
     EXPECT_TRUE(h.get_search_candidates(FpValueElement()).empty());
-    while (!s.trail.elements.empty()) {
-        s.domain.release_element(s.trail.elements.back());
-        s.trail.elements.pop_back();
+    while (!s.trail.trail.empty()) {
+        s.domain.release_element(s.trail.trail.back());
+        s.trail.trail.pop_back();
     }
 }
 
@@ -110,7 +110,7 @@ TEST(FpAbduction, LearntClauseExplanations)
         EXPECT_EQ(st.calls, 1u);
         for (const FpBoundElement *e : out) s.domain.release_element(e);
         s.domain.release_element(b);
-        s.domain.release_element(s.trail.elements.back());
+        s.domain.release_element(s.trail.trail.back());
     }
 }
 
@@ -127,7 +127,7 @@ TEST(FpAbduction, LearntClauseExplanationEdges)
         above1.packed_next(true);
         below2.packed_next(false);
         const FpBoundElement *xl = s.domain.new_element(s.x, true, conflict ? s.num(5) : above1);
-        s.trail.elements.push_back(xl);
+        s.trail.trail.push_back(xl);
         FpValueInterval &xi = s.trail.get_interval(s.x);
         xi.info.push_back(FpValueInterval::INFO_LOWER);
         xi.lower.push_back(xl->value);
@@ -154,9 +154,9 @@ TEST(FpAbduction, LearntClauseExplanationEdges)
         EXPECT_EQ(st.syntactic_generalizations, conflict ? 2u : 0u);
         for (const FpBoundElement *e : out) s.domain.release_element(e);
         if (!conflict) s.domain.release_element(b);
-        while (!s.trail.elements.empty()) {
-            s.domain.release_element(s.trail.elements.back());
-            s.trail.elements.pop_back();
+        while (!s.trail.trail.empty()) {
+            s.domain.release_element(s.trail.trail.back());
+            s.trail.trail.pop_back();
         }
     }
 }
@@ -186,9 +186,9 @@ TEST(FpAbduction, TheoryLiteralExplanationIsRemovedWhereTheConflictDoesNotNeedIt
     EXPECT_NE(log.str().find("FPABD - REMOVED: "), std::string::npos) << log.str();
     EXPECT_NE(log.str().find("BEGIN PROPAGATION"), std::string::npos) << log.str();
     for (const FpBoundElement *e : out) s.domain.release_element(e);
-    while (!s.trail.elements.empty()) {
-        s.domain.release_element(s.trail.elements.back());
-        s.trail.elements.pop_back();
+    while (!s.trail.trail.empty()) {
+        s.domain.release_element(s.trail.trail.back());
+        s.trail.trail.pop_back();
     }
 }
 
@@ -219,9 +219,9 @@ TEST(FpAbduction, CheapSearchRelaxesToAnEarlierBound)
     }
     EXPECT_EQ(st.search_generalizations, 1u);
     for (const FpBoundElement *e : out) s.domain.release_element(e);
-    while (!s.trail.elements.empty()) {
-        s.domain.release_element(s.trail.elements.back());
-        s.trail.elements.pop_back();
+    while (!s.trail.trail.empty()) {
+        s.domain.release_element(s.trail.trail.back());
+        s.trail.trail.pop_back();
     }
 }
 
@@ -248,9 +248,9 @@ TEST(FpAbduction, SearchKeepsBoundsThatDoNotReproduceTheConflict)
     EXPECT_EQ(st.search_attempts, 0u);
     EXPECT_EQ(st.search_generalizations, 0u);
     for (const FpBoundElement *e : out) s.domain.release_element(e);
-    while (!s.trail.elements.empty()) {
-        s.domain.release_element(s.trail.elements.back());
-        s.trail.elements.pop_back();
+    while (!s.trail.trail.empty()) {
+        s.domain.release_element(s.trail.trail.back());
+        s.trail.trail.pop_back();
     }
 }
 
@@ -267,8 +267,8 @@ TEST(FpIntervalText, IntervalsAndValueElements)
     EXPECT_EQ(i.to_str(), "[" + s.num(1).to_str() + ":" + i.upper.back().to_str() + "]2");
     FpValueElement e;
     e[s.x] = i;
-    EXPECT_EQ(to_str(e), s.x->to_shallow_str() + "{" + std::to_string(s.x->id) + "} := " + i.to_str() + "\n");
-    EXPECT_EQ(to_str(FpValueElement()), "");
+    EXPECT_EQ(e.to_str(), s.x->to_shallow_str() + "{" + std::to_string(s.x->id) + "} := " + i.to_str() + "\n");
+    EXPECT_EQ(FpValueElement().to_str(), "");
 }
 
 // Split points: the arithmetic midpoint rounds down, infinite ends stand

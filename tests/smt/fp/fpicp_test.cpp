@@ -292,8 +292,14 @@ TEST(FpIcp, ArithmeticProjectionEdgeCases)
         {"[1, 2] / +0", DIV, &FpIcp::proj_div_direct, 'z', {num(f, 1), num(f, 2)}, {pz, pz}, full, INTERVAL, {pinf, pinf}},
         {"[+0, 2] / +0", DIV, &FpIcp::proj_div_direct, 'z', {pz, num(f, 2)}, {pz, pz}, full, NONE, {}},
         {"+0 / +0", DIV, &FpIcp::proj_div_direct, 'z', {pz, pz}, {pz, pz}, full, INTERVAL, {nan, nan}},
+        // The NaN corner +inf / +inf stands for max / +inf = +0, above the
+        // corners -1 / +inf = -0.
+        {"[-1, +inf] / +inf keeps +0", DIV, &FpIcp::proj_div_direct, 'z', {num(f, -1), pinf}, {pinf, pinf}, full, CONTAINS, {pz, pz}},
         {"[1, 2] / [+0, 1]: no corners", DIV, &FpIcp::proj_div_direct, 'z', {num(f, 1), num(f, 2)}, {pz, num(f, 1)}, full, NONE, {}},
         {"1 / y = +inf keeps y = +0", DIV, &FpIcp::proj_div_inv2, 'y', {num(f, 1), num(f, 1)}, {pz, num(f, 1)}, {pinf, pinf}, CONTAINS, {pz, pz}},
+        // The corner bounds around -1 / +inf end at the negative least
+        // subnormal and would drop y = -0, where -1 / -0 = +inf.
+        {"-1 / y = +inf keeps y = -0", DIV, &FpIcp::proj_div_inv2, 'y', {num(f, -1), num(f, -1)}, {num(f, -1), mz}, {pinf, pinf}, CONTAINS, {mz, mz}},
         {"-[NaN, 5]", NEG, &FpIcp::proj_neg_direct, 'z', {nan, num(f, 5)}, {}, full, NONE, {}},
         {"cast inverse from -inf", CAST, &FpIcp::proj_cast_inv, 'x', full, {}, {special(g, 2), IEEEFloat::from_number(QNumber(1L), g, IEEEFloat::ROUND_NEAREST_EVEN)}, INTERVAL, {minf, after1}},
     };

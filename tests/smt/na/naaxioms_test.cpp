@@ -126,6 +126,13 @@ TEST(NaAxioms, LinearEvaluatorOnNumerals)
     EXPECT_EQ(ev.cmp_model(b, b, na::Op::NE), l_False);
     EXPECT_EQ(ev.cmp_model(a, b, na::Op::NONE), l_Undef);
     EXPECT_EQ(ev.cache_size(), 2u);
+    // A term without a model value is remembered as such until the reset.
+    const Term_ *x = m.make_constant(m.make_symbol("x", m.real_type));
+    EXPECT_FALSE(ev.get_model(x, v));
+    EXPECT_FALSE(ev.get_model(x, v));
+    EXPECT_EQ(v, QNumber(-3L));
+    EXPECT_EQ(ev.cmp_model(x, b, na::Op::LT), l_Undef);
+    EXPECT_EQ(ev.cache_size(), 3u);
     ev.reset();
     EXPECT_EQ(ev.cache_size(), 0u);
 }

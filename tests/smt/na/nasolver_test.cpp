@@ -806,6 +806,25 @@ TEST(NaSolver, BoundsFromLiterals)
     for (const auto &b : vb.find(x)->second)
         gt += b.op == na::Op::GT;
     EXPECT_EQ(gt, 1u);
+    // A disequality without model values takes the strict side below: the
+    // bound x LT w, justified by not (w <= x), an atom built on the spot.
+    const Term_ *u = var("u"), *v = var("v");
+    const Term_ *ne = m.make_equal(u, v);
+    na.extract_bounds(TheoryLit(ne, true));
+    ASSERT_NE(vb.find(u), vb.end());
+    const auto &bu = *vb.find(u)->second.begin();
+    EXPECT_EQ(bu.op, na::Op::LT);
+    EXPECT_EQ(bu.lit, TheoryLit(m.make_leq(v, u), true));
+    EXPECT_EQ(vb.find(v)->second.begin()->op, na::Op::GT);
+    // Neither an equality of bit-vectors nor a Boolean constant gives a bound.
+    const Term_ *b1 = m.make_constant(m.make_symbol("b1", m.get_bv_type(4)));
+    const Term_ *b2 = m.make_constant(m.make_symbol("b2", m.get_bv_type(4)));
+    const Term_ *p = m.make_constant(m.make_symbol("p", m.bool_type));
+    na.extract_bounds(TheoryLit(m.make_equal(b1, b2), false));
+    na.extract_bounds(TheoryLit(p, false));
+    EXPECT_EQ(vb.find(b1), vb.end());
+    EXPECT_EQ(vb.find(b2), vb.end());
+    EXPECT_EQ(vb.find(p), vb.end());
 }
 
 TEST(NaSolver, ContinuedFractionConvergents)

@@ -44,6 +44,25 @@ TEST(SmtLibTermParser, Vocabularies)
     EXPECT_EQ(v2.get_binding("RNA"), nullptr);
 }
 
+// Indexed forms reached through make_term: a fractional index is named by
+// its position counted from 0 and written as a fraction; divisibility
+// takes its index as the modulus.
+TEST(SmtLibTermParser, IndicesOfIndexedSymbols)
+{
+    TermManager mgr;
+    SmtLibTermParser v2(&mgr, false);
+    const Term_ *a = mgr.make_constant(mgr.make_symbol("a", mgr.get_bv_type(16)));
+    const Term_ *x = mgr.make_constant(mgr.make_symbol("x", mgr.int_type));
+    try {
+        v2.make_term("extract", nullptr, {QNumber(15L) / QNumber(2L), QNumber(0L)}, {a});
+        ADD_FAILURE() << "a fractional index was taken";
+    } catch (const Exception &e) {
+        EXPECT_STREQ(e.what(), "ERROR: 0-th index value of extract must be a native integer (15/2 given)");
+    }
+    EXPECT_EQ(v2.make_term("divisible", nullptr, {QNumber(3L)}, {x}),
+              mgr.make_int_modular_congruence(QNumber(3L), x, mgr.make_number(0)));
+}
+
 TEST(SmtLibTermParser, NumbersScopesAndVariables)
 {
     TermManager mgr;
