@@ -421,11 +421,19 @@ void TermManager::typecheck(const Symbol *s, const std::vector<const Term_ *> &a
             typecheck(args[i], s->type->components[i + 1], op_name);
         }
     } catch (...) {
-        // A failed check keeps the caller's operation name, but not the
-        // symbol's own name: that text dies with the symbol (a collection or
-        // free_symbol), and the next check would read it.
+        // A failed check keeps its location as op_name until the next
+        // operation sets one. When that location is the symbol's own name it
+        // is kept as a copy: the symbol's text dies with the symbol (a
+        // collection or free_symbol), and the next check reads op_name
+        // (make_term(g, {i}) failing, then gc without g, then make_term read
+        // freed memory).
         if (borrowed) {
-            op_name = "";
+            try {
+                op_name_kept.assign(s->name);
+                op_name = op_name_kept.c_str();
+            } catch (...) {
+                op_name = "";
+            }
         }
         throw;
     }

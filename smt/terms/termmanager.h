@@ -250,6 +250,9 @@ public:
     std::vector<const Type *> scratch_types;
     std::vector<const Term_ *> scratch_args;
     const char *op_name;
+    // The text op_name points to after a failed check of a direct make_term:
+    // a copy of the symbol's name, which a collection may free.
+    std::string op_name_kept;
     std::ostringstream name_stream;
     bool typecheck_enabled;
     bool simplification_enabled;

@@ -1246,7 +1246,9 @@ TRUX_RULE(GeneratedRewriteRule__zext_n_t__EQ_t2__WITH___TO_FALSE, EQ, "rewrite((
 {
     unsigned long n = 0;
     if (!m->is_bv_zero_extend(A->symbol, &n) || !isall1(m, Bt)) return false;
-    // An extension by 0 bits is its argument, which may well be all ones.
+    // An extension by 0 bits is its argument, which may well be all ones:
+    // (= ((_ zero_extend 0) x8) 255:8), the extension built plain, holds for
+    // x8 = 255 and must not become false.
     if (n == 0) return false;
     R(m->false_term);
 }

@@ -114,8 +114,9 @@ int subprocess_popen(const char *path, char *const *argv, SubprocessCommunicateF
         return -1;
     }
     if (pid == 0) {
-        // The child ends with the process that started it: a tool stopped on
-        // its time limit leaves no solver computing on its own.
+        // The child ends with the process that started it: a caller killed
+        // on its time limit while its portfolio child runs would otherwise
+        // leave that solver computing on its own, with no one to read it.
         prctl(PR_SET_PDEATHSIG, SIGTERM);
         if (getppid() != parent)
             _exit(127);

@@ -445,7 +445,10 @@ uint64_t QNumber::hash() const
     mpz_srcptr num = big()->num;
     mpz_srcptr den = big()->den;
     // A value that the small form could hold hashes as the small form does,
-    // so that equal values hash alike whatever their forms.
+    // so that equal values hash alike whatever their forms. Testing only the
+    // 32-bit range would give the big 2^62 left by (2^62 * 4) / 4 the limb
+    // hash while the equal small 2^62 hashes by the word formula, and a hash
+    // table would hold the two as different keys.
     if (mpz_fits_small(num) && mpz_fits_small(den)) {
         return rotl32(static_cast<uint64_t>(mpz_get_si(num))) +
                2 * static_cast<uint64_t>(mpz_get_si(den));
@@ -655,12 +658,8 @@ void QNumber::mul_big(const QNumber &o)
             mpz_mul(N, N, C);
             return;
         }
-        if (mpz_sgn(C) == 0) {
-            free_big();
-            n_ = 0;
-            d_ = 1;
-            return;
-        }
+        // A big zero operand goes through the same cancellation and leaves
+        // a big 0/1: only a small zero operand makes the receiver small.
         mpz_ptr g1 = gmp_tmp.t[0], g2 = gmp_tmp.t[1], x = gmp_tmp.t[2];
         mpz_gcd(g1, N, Dd);
         mpz_gcd(g2, D, C);
@@ -842,6 +841,10 @@ bool QNumber::equals_general(const QNumber &o) const
     return mpz_cmp(big()->num, o.big()->num) == 0 && mpz_cmp(big()->den, o.big()->den) == 0;
 }
 
+// a/b < c/d with b, d > 0. After the signs, both numerators are divided by
+// g1 = gcd(|a|, |c|) and both denominators by g2 = gcd(b, d), and
+// (a/g1)(d/g2) is compared with (b/g2)(c/g1): the reduced products overflow
+// a word less often, and a big operand multiplies smaller GMP integers.
 bool QNumber::less_general(const QNumber &o) const
 {
     int sa = sign(), sc = o.sign();
@@ -851,33 +854,61 @@ bool QNumber::less_general(const QNumber &o) const
     if (sa >= 0 && sc <= 0) {
         return false;
     }
+    // 0 against a positive value; both are non-zero and of one sign below.
+    if (sa == 0) {
+        return true;
+    }
+    mpz_ptr l = gmp_tmp.t[0], r = gmp_tmp.t[1], x = gmp_tmp.t[2], y = gmp_tmp.t[3];
     if (d_ && o.d_) {
         if (d_ == 1 && o.d_ == 1) {
             return n_ < o.n_;
         }
-        return static_cast<__int128>(n_) * o.d_ < static_cast<__int128>(o.n_) * d_;
+        long g1 = gcd(n_, o.n_), g2 = gcd(d_, o.d_);
+        long a = n_ / g1, c = o.n_ / g1, b = d_ / g2, d = o.d_ / g2;
+        long p, q;
+        if (!mul_ovf(a, d, &p) && !mul_ovf(b, c, &q)) {
+            return p < q;
+        }
+        mpz_set_si(l, a);
+        mpz_mul_si(l, l, d);
+        mpz_set_si(r, c);
+        mpz_mul_si(r, r, b);
+        return mpz_cmp(l, r) < 0;
     }
-    // Integers (denominator 1, the common case of large bounds) compare by
-    // their numerators, without the cross products.
     if (!d_ && !o.d_) {
-        if (mpz_cmp_ui(big()->den, 1) == 0 && mpz_cmp_ui(o.big()->den, 1) == 0) {
-            return mpz_cmp(big()->num, o.big()->num) < 0;
+        mpz_srcptr A = big()->num, B = big()->den, C = o.big()->num, D = o.big()->den;
+        if (mpz_cmp_ui(B, 1) == 0 && mpz_cmp_ui(D, 1) == 0) {
+            return mpz_cmp(A, C) < 0;
         }
-    } else if (!d_) {
-        if (o.d_ == 1 && mpz_cmp_ui(big()->den, 1) == 0) {
-            return mpz_cmp_si(big()->num, o.n_) < 0;
-        }
-    } else if (d_ == 1 && mpz_cmp_ui(o.big()->den, 1) == 0) {
-        return mpz_cmp_si(o.big()->num, n_) > 0;
+        mpz_gcd(y, A, C);
+        mpz_divexact(l, A, y);
+        mpz_divexact(r, C, y);
+        mpz_gcd(y, B, D);
+        mpz_divexact(x, D, y);
+        mpz_mul(l, l, x);
+        mpz_divexact(x, B, y);
+        mpz_mul(r, r, x);
+        return mpz_cmp(l, r) < 0;
     }
-    mpz_ptr l = gmp_tmp.t[0], r = gmp_tmp.t[1], x = gmp_tmp.t[2];
-    get_mpz_num(l);
-    o.get_mpz_den(x);
-    mpz_mul(l, l, x);
-    o.get_mpz_num(r);
-    get_mpz_den(x);
-    mpz_mul(r, r, x);
-    return mpz_cmp(l, r) < 0;
+    // One small side s/t and one big side S/T, with word-sized gcds.
+    const bool this_small = d_ != 0;
+    const QNumber &sm = this_small ? *this : o;
+    const QNumber &bg = this_small ? o : *this;
+    mpz_srcptr S = bg.big()->num, T = bg.big()->den;
+    if (sm.d_ == 1 && mpz_cmp_ui(T, 1) == 0) {
+        int c = mpz_cmp_si(S, sm.n_);
+        return this_small ? c > 0 : c < 0;
+    }
+    unsigned long g1 = mpz_gcd_ui(nullptr, S, uabs(sm.n_));
+    unsigned long g2 = mpz_gcd_ui(nullptr, T, static_cast<unsigned long>(sm.d_));
+    long s = sm.n_ / static_cast<long>(g1), t = sm.d_ / static_cast<long>(g2);
+    // big side: (S/g1) * t ; small side: s * (T/g2)
+    mpz_divexact_ui(l, S, g1);
+    mpz_mul_si(l, l, t);
+    mpz_divexact_ui(r, T, g2);
+    mpz_mul_si(r, r, s);
+    int c = mpz_cmp(l, r);
+    return this_small ? c > 0 : c < 0;
 }
 
 bool operator==(const QNumber &a, long b)
@@ -1028,7 +1059,8 @@ QNumber QNumber::from_str(const std::string &s)
             // is ignored.
             std::istringstream in(s.substr(e + 1));
             // A power of ten beyond this would take unbounded time and memory
-            // to build; such an exponent is treated as unreadable.
+            // to build, and past GMP's size limit ("1e999999999999") GMP
+            // aborts the process; such an exponent is treated as unreadable.
             constexpr long max_exponent = 1000000;
             if (!(in >> exponent) || exponent > max_exponent || exponent < -max_exponent) {
                 throw std::invalid_argument("exponent");

@@ -47,10 +47,14 @@ namespace {
 long read_mem_stat(int field)
 {
     // /proc/self, not /proc/<pid>: inside a pid namespace whose /proc is the
-    // host's, getpid() names another process or none.
+    // host's (`unshare -p -f`, where getpid() is 1), /proc/<pid> is another
+    // process and its figures would be reported as ours.
     const char *path = "/proc/self/statm";
     int fd = open(path, O_RDONLY | O_NOATIME);
-    if (fd < 0) fd = open(path, O_RDONLY);  // O_NOATIME needs ownership
+    // O_NOATIME needs ownership: a non-root process made non-dumpable
+    // (prctl PR_SET_DUMPABLE 0) finds its /proc files owned by root, the
+    // open fails with EPERM, and every figure would read 0.
+    if (fd < 0) fd = open(path, O_RDONLY);
     if (fd < 0) return 0;
     char buf[1025];
     ssize_t n = read(fd, buf, 1024);

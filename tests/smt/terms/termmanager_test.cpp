@@ -168,14 +168,18 @@ TEST_F(TermManagerTest, TypeErrorsOfBadApplications)
               "type error. term i has type Int, but Bool was expected. (make_uninterpreted_function)");
     EXPECT_STREQ(tm.op_name, "make_uninterpreted_function");
     tm.op_name = "";
-    // A failed direct make_term does not keep its symbol's name as the
-    // location: the collection frees that text, and the next check must not
-    // read it (a memory checker sees the read).
+    // A failed direct make_term keeps its symbol's name as the location too.
+    // The kept text is a copy that outlives the symbol: after the collection
+    // frees g, the next direct make_term still reads and reports g.
     const Symbol *g = tm.make_symbol("g", tm.get_function_type({S}, S));
     EXPECT_EQ(tm_error([&] { tm.make_term(g, {i}); }),
               "type error. term i has type Int, but S was expected. (g)");
-    EXPECT_STREQ(tm.op_name, "");
+    EXPECT_STREQ(tm.op_name, "g");
     tm.gc({i, r, s}, {}, {});
+    EXPECT_STREQ(tm.op_name, "g");
+    EXPECT_EQ(tm_error([&] { tm.make_term(tm.not_symbol, {i}); }),
+              "type error. term i has type Int, but Bool was expected. (g)");
+    tm.op_name = "";
     EXPECT_EQ(tm.make_term(tm.not_symbol, {tm.true_term})->children[0], tm.true_term);
     // With checking off, a wrong application is stored as it is and its
     // operation name stays until the next operation sets one.

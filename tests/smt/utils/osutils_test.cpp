@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -233,6 +234,25 @@ TEST(Rusage, MemoryUsedInsideAPidNamespaceIsTheProcesssOwn)
     });
     if (status == 77) GTEST_SKIP() << "no pid namespace can be made here";
     EXPECT_EQ(status, 0);
+}
+
+// A process that is not root and not dumpable finds its /proc files owned by
+// root, so opening them with O_NOATIME fails; the figures still come.
+TEST(Rusage, MemoryUsedOfANonDumpableProcessIsRead)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to take another user id";
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (setgid(65534) != 0 || setuid(65534) != 0) _exit(77);
+        prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
+        _exit(trux::get_mem_used_bytes() > 0 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "cannot take another user id here";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST(Rusage, FiguresAndParsing)

@@ -209,6 +209,9 @@ TEST(QNumber, OrderOfEveryFormPairMatchesGmp)
 {
     const char *texts[] = {"-1606938044258990275541962092341162602522202993782792835301376",
                            "-18446744073709551616", "-9223372036854775808", "-5", "-1/2", "0", "1/3", "5",
+                           // Small fractions whose reduced cross products overflow a word.
+                           "-9223372036854775807/3", "9223372036854775807/2", "9223372036854775806/3",
+                           "4611686018427387904/9223372036854775807", "6/9223372036854775807",
                            "9223372036854775807", "18446744073709551616",
                            "1606938044258990275541962092341162602522202993782792835301376",
                            "1606938044258990275541962092341162602522202993782792835301377",
@@ -233,6 +236,36 @@ TEST(QNumber, OrderOfEveryFormPairMatchesGmp)
             EXPECT_EQ(refs[i] == refs[j], vals[i] == vals[j]) << vals[i] << " == " << vals[j];
             EXPECT_EQ(sgn(refs[i]), vals[i].sign()) << vals[i];
         }
+    }
+}
+
+// Which form a product with zero takes: a small zero operand makes a big
+// non-integer receiver small 0/1; a big zero operand is cancelled like any
+// other big operand and leaves the receiver big. Equality and hash agree.
+TEST(QNumber, ProductWithZeroForms)
+{
+    QNumber big_zero = QNumber::from_str("1180591620717411303424");
+    big_zero -= big_zero;
+    ASSERT_FALSE(big_zero.is_small());
+    struct Case {
+        QNumber receiver;
+        QNumber operand;
+        bool small;
+    };
+    const Case cases[] = {
+        {QNumber(5, 3), big_zero, false},
+        {QNumber::from_str("1180591620717411303425/7"), big_zero, false},
+        {QNumber::from_str("1180591620717411303425/7"), QNumber(0L), true},
+        {QNumber::from_str("1180591620717411303425"), QNumber(0L), false},
+        {QNumber(5, 3), QNumber(0L), true},
+    };
+    for (const Case &c : cases) {
+        QNumber r = c.receiver;
+        r *= c.operand;
+        EXPECT_EQ(c.small, r.is_small()) << c.receiver << " * " << c.operand;
+        EXPECT_EQ(QNumber(0L), r);
+        EXPECT_EQ("0", r.to_str());
+        EXPECT_EQ(QNumber(0L).hash(), r.hash());
     }
 }
 
@@ -262,7 +295,7 @@ TEST(QNumber, FromStrAndTextForms)
 
     // An exponent whose power of ten cannot be built is rejected, not computed.
     for (const char *bad : {"1/0", "1.2.3", "1e", "abc", "1.5/2", "--1", "1e2x3.4.5",
-                            "1e9999999999", "2.5e-9999999999", "1.5e+", "2e3.0"}) {
+                            "1e9999999999", "1e999999999999", "2.5e-9999999999", "1.5e+", "2e3.0"}) {
         try {
             QNumber::from_str(bad);
             ADD_FAILURE() << "accepted " << bad;
