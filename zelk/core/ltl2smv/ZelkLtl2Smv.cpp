@@ -70,7 +70,9 @@ FlatHierarchy_ptr ZelkLtl2Smv_ltl2smv(TarvoEnv_ptr env, SymbTable_ptr st, const 
   // them their values. The tableau is a constraint of the model, not a
   // property: it takes those constraints as a conjunct. (A property takes
   // them as the premise of an implication, which as a constraint any run
-  // satisfies by giving a monitor a wrong value.)
+  // satisfies by giving a monitor a wrong value: the refinement of k in
+  // tests/e2e/zelk/specs/at_next.jov, whose subcontract reads "o at next c",
+  // would then fail with the tableaux and hold without them.)
   {
     std::unique_ptr<AtExprRewriter_TAG, void (*)(AtExprRewriter_ptr)> at(AtExprRewriter_create(env),
                                                                          AtExprRewriter_destroy);
