@@ -132,7 +132,7 @@ int Abstraction_compute_precision(TarvoEnv_ptr env, bool all, int pred_index, in
       if (failed) break;
     }
     MasterCompilePredicateNormaliser_destroy(pn);
-    if (!failed && !all && pred_index >= position) {
+    if (!failed && pred_index >= position) {
       StreamMgr_print_error(e.streams, "Invalid predicate index.\n");
       failed = true;
     }
@@ -156,7 +156,7 @@ int Abstraction_compute_precision(TarvoEnv_ptr env, bool all, int pred_index, in
     }
     ++position;
   }
-  if (!all && mirror_index >= position) {
+  if (mirror_index >= position) {
     StreamMgr_print_error(e.streams, "Invalid mirror index.\n");
     return 1;
   }

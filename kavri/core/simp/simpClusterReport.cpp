@@ -57,7 +57,7 @@ bool write_test_model(TarvoEnv_ptr env, SymbTable_ptr st, FlatHierarchy_ptr hier
   auto normalizer = (MasterNormalizer_ptr)TarvoEnv_get_value(env, ENV_NODE_NORMALIZER);
   FlatHierarchy_ptr test = FlatHierarchy_create(st);
   // Extracted predicates are plain expressions: each gets an unnamed record.
-  Set_t preds = simp_extract_predicates(st, hierarchy);
+  Set_t preds = _extract_predicates(st, hierarchy);
   SET_FOREACH(preds, it) FlatHierarchy_add_pred(test, pred_create(env, nullptr, (node_ptr)Set_GetMember(preds, it), 0));
   Set_ReleaseSet(preds);
   SET_FOREACH(cluster, it) FlatHierarchy_add_var(test, (node_ptr)Set_GetMember(cluster, it));

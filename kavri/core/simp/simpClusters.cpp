@@ -52,17 +52,19 @@ bool contains(node_ptr e, int type)
   return contains(car(e), type) || contains(cdr(e), type);
 }
 
-node_ptr remove_assign(ExprMgr_ptr em, node_ptr e)
+// The constraint with its assignment conjuncts replaced by TRUE.
+node_ptr _remove_assign(TarvoEnv_ptr env, node_ptr e)
 {
+  ExprMgr_ptr em = exprs_of(env);
   if (e == nullptr) return ExprMgr_true(em);
-  if (node_get_type(e) == AND) return ExprMgr_and(em, remove_assign(em, car(e)), remove_assign(em, cdr(e)));
+  if (node_get_type(e) == AND) return ExprMgr_and(em, _remove_assign(env, car(e)), _remove_assign(env, cdr(e)));
   if (node_get_type(e) == EQDEF) return ExprMgr_true(em);
   return e;
 }
 
 }  // namespace
 
-Set_t simp_extract_predicates(SymbTable_ptr st, FlatHierarchy_ptr fh)
+Set_t _extract_predicates(SymbTable_ptr st, FlatHierarchy_ptr fh)
 {
   TarvoEnv_ptr env = env_of(st);
   NodeMgr_ptr nm = nodes_of(env);
@@ -145,7 +147,7 @@ Set_t Simp_Abs_get_clusters_and_predicates(TarvoEnv_ptr env, FlatHierarchy_ptr h
 Set_t Simp_Abs_compute_clusters(FlatHierarchy_ptr hierarchy)
 {
   SymbTable_ptr st = FlatHierarchy_get_symb_table(hierarchy);
-  Set_t preds = simp_extract_predicates(st, hierarchy);
+  Set_t preds = _extract_predicates(st, hierarchy);
   hash_ptr owner = new_assoc();
   Set_t clusters = Set_MakeEmpty();
   // The clusters are kept in a list of their own as well: merging replaces
@@ -200,13 +202,12 @@ FlatHierarchy_ptr Simp_Abs_ComputeClusterFlatHierarchy(SymbTable_ptr st, FsmBuil
                                                        FlatHierarchy_ptr hierarchy, Set_t cluster)
 {
   TarvoEnv_ptr env = env_of(st);
-  ExprMgr_ptr em = exprs_of(env);
   NodeMgr_ptr nm = nodes_of(env);
   SexpFsm_ptr fsm = FsmBuilder_create_scalar_sexp_fsm(builder, hierarchy, cluster);
   FlatHierarchy_ptr h = SexpFsm_get_hierarchy(fsm);
   FlatHierarchy_ptr result = FlatHierarchy_create_from_members_timed(
-      st, remove_assign(em, FlatHierarchy_get_init(h)), remove_assign(em, FlatHierarchy_get_invar(h)),
-      remove_assign(em, FlatHierarchy_get_trans(h)), remove_assign(em, FlatHierarchy_get_urgent(h)),
+      st, _remove_assign(env, FlatHierarchy_get_init(h)), _remove_assign(env, FlatHierarchy_get_invar(h)),
+      _remove_assign(env, FlatHierarchy_get_trans(h)), _remove_assign(env, FlatHierarchy_get_urgent(h)),
       FlatHierarchy_get_input(h), FlatHierarchy_get_justice(h), FlatHierarchy_get_compassion(h));
   node_ptr parts[] = {FlatHierarchy_get_init(h),  FlatHierarchy_get_trans(h),   FlatHierarchy_get_invar(h),
                       FlatHierarchy_get_input(h), FlatHierarchy_get_justice(h), FlatHierarchy_get_compassion(h)};

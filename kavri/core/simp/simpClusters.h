@@ -27,7 +27,7 @@ bool expr_contains_init(node_ptr e);
 // Members are new CONS(cluster, predicates of the cluster) nodes; the
 // caller releases both sets, frees each node and releases the set.
 // The predicates of the hierarchy's constraints and assignments (new set).
-Set_t simp_extract_predicates(SymbTable_ptr st, FlatHierarchy_ptr hierarchy);
+Set_t _extract_predicates(SymbTable_ptr st, FlatHierarchy_ptr hierarchy);
 Set_t Simp_Abs_get_clusters_and_predicates(TarvoEnv_ptr env, FlatHierarchy_ptr hierarchy);
 // The clusters of the predicates of the hierarchy's constraints and
 // assignments (a new set of new sets).

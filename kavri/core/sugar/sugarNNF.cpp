@@ -22,7 +22,9 @@ struct Nnf {
   PslNode_ptr strong() { return mk(NOT, nullptr); }
   // Holds when some match of the SERE c exists. A suffix operator looks
   // at non-empty matches only, so a SERE that matches the empty word holds
-  // outright.
+  // outright: {c} <>-> TRUE! would ask for a non-empty match (input:
+  // always {a[*]}, which holds on every word, and would fail where a is
+  // false).
   PslNode_ptr exists(PslNode_ptr c)
   {
     if (nullable(c)) return psl_node_make_true(nodes);
@@ -621,9 +623,12 @@ struct Nnf {
       case UNTIL: case PSL_UNTIL_STRONG: return mk(RELEASES, run(neg(y)), run(neg(z)));
       case RELEASES: return mk(PSL_UNTIL_STRONG, run(neg(y)), run(neg(z)));
       // y holds until z, or forever: it fails when z stays false until y
-      // does (the dual of release does not fit weak until).
+      // does. The dual of release does not fit weak until: not (a W b) as
+      // (not a) until! (not b) holds on the word a=0 b=1, then b=0, where
+      // a W b holds.
       case PSL_W: return mk(PSL_UNTIL_STRONG, run(neg(z)), run(mk(AND, neg(y), neg(z))));
-      // The count of a next operator stays: only its operand is negated.
+      // The count of a next operator stays: only its operand is negated
+      // (dropping it would make not X![2] a read as X! not a).
       case OP_NEXT: case PSL_NEXT_STRONG: case PSL_NEXT: case PSL_X_STRONG: case PSL_X:
         return mk(xop, run(neg(y)), z);
       case OP_GLOBAL: case PSL_ALWAYS: return mk(PSL_EVENTUALLY_STRONG, run(neg(y)));
@@ -640,6 +645,9 @@ struct Nnf {
       }
       default:
         if (is_sere(x)) {
+          // A SERE that matches the empty word always has a match, so its
+          // negation is FALSE; {x} |-> FALSE reads non-empty matches only
+          // and would hold (input: not {a[*]} where a is false at once).
           if (nullable(x)) return psl_node_make_false(nodes);
           return mk(PSL_SUFFIX_OVERLAP, mk(COLON, x, psl_node_make_false(nodes)), strong());
         }

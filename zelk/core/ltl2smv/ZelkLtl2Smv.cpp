@@ -11,6 +11,7 @@
 #include "tarvo/core/compile/compileUtil.h"
 #include "tarvo/core/compile/compileWrite.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
+#include "tarvo/core/ltl/ltl.h"
 #include "tarvo/core/ltl/ltl2smv.h"
 #include "tarvo/core/utils/OptsHandler.h"
 #include "tarvo/core/utils/opt.h"
@@ -22,17 +23,6 @@
 #include "zelk/core/ZelkOpt.h"
 
 namespace {
-
-// Per-environment count of tableau modules: successive calls never reuse a
-// module name.
-const char* const kCounterKey = "ezelkltl2smvcounter";
-
-unsigned next_spec_number(TarvoEnv_ptr env)
-{
-  const auto n = (unsigned)(uintptr_t)TarvoEnv_get_value(env, kCounterKey);
-  TarvoEnv_set_or_replace_value(env, kCounterKey, (void*)(uintptr_t)(n + 1));
-  return n;
-}
 
 node_ptr zelk_ltl2smv(SymbTable_ptr st, unsigned n, node_ptr formula)
 {
@@ -80,7 +70,9 @@ FlatHierarchy_ptr ZelkLtl2Smv_ltl2smv(TarvoEnv_ptr env, SymbTable_ptr st, const 
   // them their values. The tableau is a constraint of the model, not a
   // property: it takes those constraints as a conjunct. (A property takes
   // them as the premise of an implication, which as a constraint any run
-  // satisfies by giving a monitor a wrong value.)
+  // satisfies by giving a monitor a wrong value: the refinement of k in
+  // tests/e2e/zelk/specs/at_next.jov, whose subcontract reads "o at next c",
+  // would then fail with the tableaux and hold without them.)
   {
     std::unique_ptr<AtExprRewriter_TAG, void (*)(AtExprRewriter_ptr)> at(AtExprRewriter_create(env),
                                                                          AtExprRewriter_destroy);
@@ -105,14 +97,10 @@ FlatHierarchy_ptr ZelkLtl2Smv_ltl2smv(TarvoEnv_ptr env, SymbTable_ptr st, const 
     Compile_WriteFlattenModel(env, stderr, st, names, "MODULE main", fh, true);
   }
 
-  if (!ExprMgr_is_true((ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER), flat)) {
-    const unsigned n = next_spec_number(env);
-    node_ptr module = zelk_ltl2smv(st, n, flat);
-    CompileFlatten_hash_module(env, module);
-    FlatHierarchy_ptr tableau =
-        Compile_FlattenHierarchy(env, st, layer, car(car(module)), nullptr, nullptr, false, false, nullptr);
-    FlatHierarchy_mergeinto(fh, tableau);
-    FlatHierarchy_destroy(tableau);
-  }
+  // The core names the tableau module "ltl_spec_" and its own per-environment
+  // number, the one every other tableau builder of the environment takes its
+  // numbers from, so that no two tableau modules share a name. TRUE adds
+  // nothing.
+  Ltl_spec_to_hierarchy(env, flat, nullptr, zelk_ltl2smv, layer, fh);
   return fh;
 }

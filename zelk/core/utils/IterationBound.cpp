@@ -150,7 +150,9 @@ node_ptr instances(const IterationBound_ptr self, NodeMgr_ptr nodes, node_ptr va
 // instance is pushed in front of the result). A single formula gives its
 // instances last index first. A formula without the index stands for
 // itself; it is still handed back as a one-element list, since the caller
-// frees the cells of the result as a list.
+// frees the cells of the result as a list: handing back the formula itself
+// would have free_list release the formula's own shared node (input: the
+// atom q expanded over 0 < i <= 3, then free_list on the result).
 node_ptr IterationBound_expand_formula(const IterationBound_ptr self, node_ptr formulas)
 {
   NodeMgr_ptr nodes = Zelk_nodes(self->env);

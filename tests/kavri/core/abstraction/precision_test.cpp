@@ -183,6 +183,12 @@ TEST(AbstractionPrecision, Declarations)
   EXPECT_EQ(a.mirrors(), 4);
   EXPECT_EQ(Abstraction_compute_precision(a.m.env, false, -1, 5), 1);
   EXPECT_EQ(a.m.take_err(), "Invalid mirror index.\n");
+  // An index beyond its list is refused also when every declaration is
+  // selected.
+  EXPECT_EQ(Abstraction_compute_precision(a.m.env, true, 5, -1), 1);
+  EXPECT_EQ(a.m.take_err(), "Invalid predicate index.\n");
+  EXPECT_EQ(Abstraction_compute_precision(a.m.env, true, -1, 5), 1);
+  EXPECT_EQ(a.m.take_err(), "Invalid mirror index.\n");
 }
 
 TEST(AbstractionPrecision, NameClashAndNonBooleanPredicates)
@@ -230,8 +236,12 @@ TEST(AbstractionPrecision, FilesRoundTrip)
   EXPECT_EQ(read_precision_from_file(b.m.env, path), 0);
   EXPECT_EQ(b.mirrors(), 4);
   std::ofstream(path) << "x > 3\n";
-  EXPECT_NE(read_precision_from_file(b.m.env, path), 0);
+  EXPECT_EQ(read_precision_from_file(b.m.env, path), 1);
   EXPECT_EQ(b.mirrors(), 4);
+  // Text that parses, but as another command than a predicate list.
+  std::ofstream(path) << "SIMPWFF x > 5;\n";
+  EXPECT_EQ(read_precision_from_file(b.m.env, path), 2);
+  EXPECT_EQ(b.preds() + b.mirrors(), 5);
   unlink(path);
 }
 

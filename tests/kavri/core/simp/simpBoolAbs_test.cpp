@@ -242,6 +242,10 @@ TEST(SimpClusterReport, RestrictionsAndFiles)
   for (int i = 0; i < 3; ++i) {
     const std::string n = std::to_string(i);
     EXPECT_TRUE(has(files, "---- Printing FSM SMV model for Cluster " + n)) << files;
+    // The PRED lines of a test model hold flattened equalities only: none
+    // that reads init() (as init(u) := 0 gives) or next().
+    const std::string test_model = read_file(base + "/t_" + n + ".smv");
+    EXPECT_FALSE(has(test_model, "init(") || has(test_model, "next(")) << test_model;
     for (const std::string& path : {base + "/m_" + n + ".smv", base + "/t_" + n + ".smv"}) {
       const std::string model = read_file(path);
       ModelEnv again(model);

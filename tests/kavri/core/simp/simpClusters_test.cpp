@@ -19,6 +19,7 @@
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/node/Set.h"
 #include "tarvo/core/utils/ustring.h"
+#include "tarvo/core/utils/WordNumberMgr.h"
 #include "tarvo/core/wff/ExprMgr.h"
 
 namespace {
@@ -60,6 +61,48 @@ TEST(SimpClusters, PredicateRecordsAreShared)
   EXPECT_TRUE(expr_contains_next(NodeMgr_find_node(nm, AND, e, ExprMgr_next(em, x, nullptr))));
   EXPECT_FALSE(expr_contains_next(e));
   EXPECT_FALSE(expr_contains_init(e));
+  // A bit selection is searched through its operand; a word constant holds
+  // no next().
+  EXPECT_TRUE(expr_contains_next(NodeMgr_find_node(nm, BIT, ExprMgr_next(em, x, nullptr), NODE_FROM_INT(0))));
+  auto words = (WordNumberMgr_ptr)TarvoEnv_get_value(m.env, ENV_WORD_NUMBER_MGR);
+  node_ptr w = NodeMgr_find_node(nm, NUMBER_UNSIGNED_WORD, (node_ptr)WordNumberMgr_integer_to_word_number(words, 3, 8),
+                                 nullptr);
+  EXPECT_FALSE(expr_contains_next(w));
+  EXPECT_FALSE(expr_contains_init(w));
+}
+
+node_ptr top_var(ModelEnv& m, const char* name)
+{
+  auto nm = (NodeMgr_ptr)TarvoEnv_get_value(m.env, ENV_NODE_MGR);
+  auto strings = (UStringMgr_ptr)TarvoEnv_get_value(m.env, ENV_STRING_MGR);
+  return NodeMgr_find_node(nm, DOT, nullptr,
+                           NodeMgr_find_node(nm, ATOM, (node_ptr)UStringMgr_find_string(strings, name), nullptr));
+}
+
+// The hierarchy of a cluster keeps the assignments of its variables (a
+// normal one, or both the initial and the next one) and the constraints
+// that mention them.
+TEST(SimpClusters, ClusterHierarchyKeepsAssignmentsAndConstraints)
+{
+  ModelEnv m("MODULE main\nVAR x : 0..7; y : 0..7; d : 0..7;\n"
+             "ASSIGN init(x) := 0; next(x) := (x + 1) mod 8; d := y;\nINVAR x < y\n");
+  ASSERT_TRUE(m.ok);
+  auto nm = (NodeMgr_ptr)TarvoEnv_get_value(m.env, ENV_NODE_MGR);
+  auto st = (SymbTable_ptr)TarvoEnv_get_value(m.env, ENV_SYMB_TABLE);
+  node_ptr x = top_var(m, "x"), y = top_var(m, "y"), d = top_var(m, "d");
+  Set_t cluster = Set_AddMember(Set_AddMember(Set_MakeSingleton(x), y), d);
+  FlatHierarchy_ptr h = nullptr;
+  ASSERT_TRUE(ErrorMgr_protect(ErrorMgr_of(m.env), [&] {
+    h = Simp_Abs_ComputeClusterFlatHierarchy(st, m.builder, hierarchy_of(m), cluster);
+  })) << m.take_err();
+  EXPECT_NE(FlatHierarchy_lookup_assign(h, d), nullptr);
+  EXPECT_NE(FlatHierarchy_lookup_assign(h, NodeMgr_find_node(nm, SMALLINIT, x, nullptr)), nullptr);
+  EXPECT_NE(FlatHierarchy_lookup_assign(h, NodeMgr_find_node(nm, NEXT, x, nullptr)), nullptr);
+  EXPECT_NE(text_of(m, FlatHierarchy_get_invar(h)).find("x < y"), std::string::npos)
+      << text_of(m, FlatHierarchy_get_invar(h));
+  for (node_ptr v : {x, y}) EXPECT_TRUE(Set_IsMember(FlatHierarchy_get_vars(h), v)) << text_of(m, v);
+  FlatHierarchy_destroy(h);
+  Set_ReleaseSet(cluster);
 }
 
 TEST(SimpClusters, ClustersOfPredicates)

@@ -618,6 +618,63 @@ TEST_F(SugarTarvo, NegationsWithoutADualAreRefused)
   EXPECT_EQ(node_get_type(car(lt)), LT);
 }
 
+// The dual rules of the negation normal form, and the four places where the
+// plain dual would change the words of the property: each of those is shown
+// to differ from the property on some lasso word, while the normal form
+// agrees with it on every one.
+TEST_F(SugarTarvo, NegationNormalFormRulesAndTheirSoundForms)
+{
+  auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(t.env, ENV_NODE_MGR);
+  node_ptr a = t.atom("a"), b = t.atom("b");
+  node_ptr strong = mk(NOT);
+  node_ptr r = br(mk(PSL_SERECONCAT, br(a), br(b)));
+  auto nnf = [&](node_ptr f) {
+    node_ptr n = nullptr;
+    EXPECT_TRUE(ErrorMgr_protect(ErrorMgr_of(t.env), [&] { n = PslNNF(nodes, f); })) << dump(f) << t.take_err();
+    return n;
+  };
+  // The rules as they read.
+  const std::pair<node_ptr, node_ptr> shapes[] = {
+      {mk(NOT, mk(IMPLIES, a, b)), mk(AND, a, mk(NOT, b))},
+      {mk(NOT, mk(NOT, a)), a},
+      {mk(NOT, mk(TRUEEXP)), mk(NOT, mk(TRUEEXP))},
+      {mk(NOT, mk(PSL_ALWAYS, a)), mk(PSL_EVENTUALLY_STRONG, mk(NOT, a))},
+      {mk(NOT, mk(PSL_NEVER, a)), mk(PSL_EVENTUALLY_STRONG, a)},
+      {mk(NOT, r), mk(PSL_SUFFIX_OVERLAP, mk(COLON, r, mk(FALSEEXP)), strong)},
+      {mk(PSL_ALWAYS, r), mk(PSL_ALWAYS, mk(PSL_SUFFIX_DIAMOND, mk(COLON, r, mk(TRUEEXP)), strong))},
+      {mk(NOT, mk(PSL_SUFFIX_OVERLAP, mk(COLON, r, b), strong)),
+       mk(PSL_SUFFIX_DIAMOND, mk(COLON, r, mk(NOT, b)), strong)},
+      {mk(PSL_SUFFIX_OVERLAP, mk(COLON, r, b)), mk(PSL_SUFFIX_OVERLAP, mk(COLON, r, b), strong)},
+  };
+  for (const auto& [f, want] : shapes) EXPECT_EQ(nnf(f), want) << dump(f) << " -> " << dump(nnf(f));
+
+  // Property, and the plain dual that would lose its words.
+  node_ptr a_star = mk(PSL_SEREREPEATED, mk(PSL_STAR, br(a)), nullptr);  // matches the empty word
+  const std::pair<node_ptr, node_ptr> sound[] = {
+      // not (a W b) is not (not a until! not b): a false, then b true at once.
+      {mk(NOT, mk(PSL_W, a, b)), mk(PSL_UNTIL_STRONG, mk(NOT, a), mk(NOT, b))},
+      // The count of a next stays: not X![2] a is not X! not a.
+      {mk(NOT, mk(PSL_X_STRONG, a, mk(COLON, t.num(2)))), mk(PSL_X_STRONG, mk(NOT, a))},
+      // A suffix operator reads non-empty matches only: a SERE that matches
+      // the empty word holds outright, and its negation is FALSE.
+      {mk(PSL_ALWAYS, a_star), mk(PSL_ALWAYS, mk(PSL_SUFFIX_DIAMOND, mk(COLON, a_star, mk(TRUEEXP)), strong))},
+      {mk(NOT, a_star), mk(PSL_SUFFIX_OVERLAP, mk(COLON, a_star, mk(FALSEEXP)), strong)},
+  };
+  for (const auto& [p, dual] : sound) {
+    node_ptr n = nnf(p);
+    register_atoms(p);
+    register_atoms(dual);
+    bool dual_differs = false, nnf_differs = false;
+    for_each_lasso([&](const Lasso& L) {
+      const bool holds = psl(p, L, 0);
+      dual_differs = dual_differs || psl(dual, L, 0) != holds;
+      nnf_differs = nnf_differs || psl(n, L, 0) != holds;
+    });
+    EXPECT_TRUE(dual_differs) << dump(p) << " dual " << dump(dual);
+    EXPECT_FALSE(nnf_differs) << dump(p) << " -> " << dump(n);
+  }
+}
+
 // Unfolding the suffix operators of the negation normal form keeps the
 // words of random properties and of their negations.
 TEST_F(SugarTarvo, SuffixOperatorRewritingKeepsTheWords)

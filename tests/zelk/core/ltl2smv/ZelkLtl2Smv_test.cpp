@@ -8,6 +8,7 @@
 #include "tarvo/core/compile/FlatHierarchy.h"
 #include "tarvo/core/compile/symb_table/SymbLayer.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
+#include "tarvo/core/parser/parser.h"
 #include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/utils/utils.h"
 #include "tarvo/core/wff/ExprMgr.h"
@@ -72,6 +73,24 @@ TEST_F(Ltl2SmvTest, TrueGivesNothing)
   EXPECT_EQ(FlatHierarchy_get_trans(fh), nullptr);
   EXPECT_EQ(FlatHierarchy_get_justice(fh), nullptr);
   FlatHierarchy_destroy(fh);
+}
+
+// Tableau modules take the core's numbers, which skip the names of the
+// modules the environment already knows: a model of the environment with a
+// module named ltl_spec_0 does not make the first tableau a redefinition.
+TEST_F(Ltl2SmvTest, TableauModulesSkipKnownModuleNames)
+{
+  node_ptr saved = parsed_tree;
+  node_ptr user = t.find(MODULE, t.find(MODTYPE, t.atom("ltl_spec_0"), nullptr), nullptr);
+  parsed_tree = NodeMgr_cons(t.nodes(), user, nullptr);
+  FlatHierarchy_ptr fh = nullptr;
+  const bool failed = t.fails([&] { fh = ZelkLtl2Smv_ltl2smv(t.env, st, "tab", t.find(OP_FUTURE, r("i")), nullptr); });
+  parsed_tree = saved;
+  EXPECT_FALSE(failed) << t.take_err();
+  ASSERT_NE(fh, nullptr);
+  EXPECT_NE(FlatHierarchy_get_justice(fh), nullptr);
+  FlatHierarchy_destroy(fh);
+  SymbTable_remove_layer(st, SymbTable_get_layer(st, "tab"));
 }
 
 // The tableau is the core's general one: an until under a negation keeps

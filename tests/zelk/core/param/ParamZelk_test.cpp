@@ -129,7 +129,10 @@ TEST_F(ParamTest, BoundLimitsInstantiationAndExpansion)
   EXPECT_EQ(texts(list), (std::vector<std::string>{"r[1]", "r[2]", "r[3]", "q", "p[1]", "p[2]", "p[3]"}));
   free_list(t.nodes(), list);
   free_list(t.nodes(), three);
-  list = IterationBound_expand_formula(b, t.atom("q"));  // no index: kept once
+  // No index: kept once, inside a list of its own, so that free_list on the
+  // result releases a list cell and not the shared atom q.
+  list = IterationBound_expand_formula(b, t.atom("q"));
+  ASSERT_EQ(node_get_type(list), CONS);
   EXPECT_EQ(texts(list), (std::vector<std::string>{"q"}));
   free_list(t.nodes(), list);
   IterationBound_ptr copy = IterationBound_copy(b);
