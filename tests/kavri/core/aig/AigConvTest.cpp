@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "../../../tarvo/core/mc/model_env.h"
 #include "aigic3/aiger/aiger.h"
 #include "kavri/core/aig/Aig2Smv.h"
@@ -353,6 +355,48 @@ TEST(Smv2Aig, CompassionBecomesMonitoredJustice)
   EXPECT_TRUE(monitor);
   Smv2Aig_destroy(f);
   Smv2Aig_destroy(p);
+}
+
+// Files of the properties: "base_invar_N" / "base_ltl_N" counted over the
+// files written; an unwritable file is a warning and does not count.
+TEST(Smv2Aig, WriteAigNamesAndUnwritableFiles)
+{
+  AigModel a(
+      "MODULE main\n"
+      "VAR x : boolean;\n"
+      "ASSIGN init(x) := FALSE; next(x) := !x;\n"
+      "INVARSPEC x | !x\n"
+      "LTLSPEC G F x\n");
+  ASSERT_TRUE(a.built);
+  char dir_template[] = "/tmp/smv2aig_XXXXXX";
+  ASSERT_NE(mkdtemp(dir_template), nullptr);
+  const std::string dir = dir_template;
+  Olist_ptr props = Olist_create();
+  Olist_append(props, a.prop(1));
+  Olist_append(props, a.prop(0));
+  auto names = [](Olist_ptr files) {
+    std::vector<std::string> out;
+    for (Oiter it = Olist_first(files); !Oiter_is_end(it); it = Oiter_next(it)) {
+      char* name = (char*)Oiter_element(it);
+      out.emplace_back(name);
+      FREE(name);
+    }
+    Olist_destroy(files);
+    return out;
+  };
+  EXPECT_EQ(names(Aig_write_aig(a.m.env, false, nullptr, dir.c_str(), "m", props)),
+            (std::vector<std::string>{dir + "/m_invar_0.aag", dir + "/m_ltl_1.aag"}));
+  EXPECT_EQ(names(Aig_write_aig(a.m.env, true, "one", dir.c_str(), nullptr, nullptr)),
+            (std::vector<std::string>{dir + "/one.aig"}));
+  a.m.take_err();
+  const std::string missing = dir + "/no/such";
+  EXPECT_TRUE(names(Aig_write_aig(a.m.env, false, nullptr, missing.c_str(), "m", props)).empty());
+  const std::string err = a.m.take_err();
+  EXPECT_NE(err.find("File " + missing + "/m_invar_0.aag cannot be opened for writing"), std::string::npos) << err;
+  EXPECT_NE(err.find("File " + missing + "/m_ltl_0.aag cannot be opened for writing"), std::string::npos) << err;
+  Olist_destroy(props);
+  for (const char* f : {"/m_invar_0.aag", "/m_ltl_1.aag", "/one.aig"}) std::remove((dir + f).c_str());
+  rmdir(dir.c_str());
 }
 
 // An environment without a model, into which AIGER text is read.
