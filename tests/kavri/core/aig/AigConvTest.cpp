@@ -280,6 +280,49 @@ bool bad_reachable(const aiger* g, int depth)
   return false;
 }
 
+// Invariants decided by replaying the graph for a few steps, against the
+// known answers of small models, in both encodings (next inputs for every
+// variable, and recognised functional assignments).
+TEST(Smv2Aig, InvariantVerdictsByReplay)
+{
+  const struct {
+    const char* model;
+    bool holds;
+  } cases[] = {
+      // a two-bit counter reaches 11 at its fourth state
+      {"VAR a : boolean; b : boolean;\n"
+       "ASSIGN init(a) := FALSE; init(b) := FALSE; next(a) := !a; next(b) := b xor a;\n"
+       "INVARSPEC !(a & b)\n",
+       false},
+      {"VAR a : boolean; b : boolean;\n"
+       "ASSIGN init(a) := FALSE; init(b) := FALSE; next(a) := !a; next(b) := b xor a;\n"
+       "INVARSPEC !(a & b) | a\n",
+       true},
+      // INVAR cuts every state where x holds
+      {"VAR x : boolean;\nINVAR !x\nINVARSPEC !x\n", true},
+      // an input switches x on for good
+      {"VAR x : boolean;\nIVAR i : boolean;\nINIT !x\nTRANS next(x) <-> (x | i)\nINVARSPEC !x\n", false},
+      // a relational step that never lets y leave x
+      {"VAR x : boolean; y : boolean;\nINIT x & y\nTRANS (next(x) <-> !x) & (next(y) <-> next(x))\n"
+       "INVARSPEC x <-> y\n",
+       true},
+  };
+  for (const auto& c : cases) {
+    for (bool functional : {false, true}) {
+      SCOPED_TRACE(std::string(c.model) + (functional ? " (functional)" : ""));
+      AigModel a(std::string("MODULE main\n") + c.model);
+      ASSERT_TRUE(a.built);
+      OptsHandler_set_bool_option_value(OptsHandler_of(a.m.env), "smv2aig_new_encoding", functional);
+      Smv2Aig_ptr conv = Smv2Aig_create(a.m.enc(), a.bool_fsm());
+      Smv2Aig_set_property(conv, a.prop(0));
+      aiger* g = Smv2Aig_get_aiger_manager(conv);
+      ASSERT_EQ(g->num_bad, 1u);
+      EXPECT_EQ(bad_reachable(g, 5), !c.holds);
+      Smv2Aig_destroy(conv);
+    }
+  }
+}
+
 // Only iff and xor conjuncts propose an assignment: an xnor conjunct stays a
 // constraint, and its variable keeps a next input.
 TEST(Smv2Aig, XnorConjunctStaysAConstraint)
