@@ -372,12 +372,18 @@ node_ptr next_assignments(Self s, DravinSymbolicHA_ptr H, node_ptr D)
   return D;
 }
 
-void check_no_sections(Self s, DravinSymbolicHA_ptr H)
+// The compassion message of the main node has no line end, like the other
+// refusals of the main node.
+void check_no_sections(Self s, DravinSymbolicHA_ptr H, bool main_node)
 {
   ErrorMgr_ptr errors = ErrorMgr_of(s->src_env);
-  if (node_get_type(DravinSymbolicHA_get_compassion_expr(H)) != TRUEEXP)
+  if (node_get_type(DravinSymbolicHA_get_compassion_expr(H)) != TRUEEXP) {
+    if (main_node)
+      ErrorMgr_internal_error(errors, "%s:%d:%s: Compassion constraints are not handled in the discretization!",
+                              __FILE__, __LINE__, __func__);
     ErrorMgr_internal_error(errors, "%s:%d:%s: Compassion constraints are not handled in the discretization!\n", __FILE__,
                             __LINE__, __func__);
+  }
   if (!Oiter_is_end(DravinSymbolicHAPredIter_get_first(H)))
     ErrorMgr_internal_error(errors, "%s:%d:%s: Predicates are not handled in the discretization!\n", __FILE__, __LINE__,
                             __func__);
@@ -496,7 +502,7 @@ FlatHierarchy_ptr hybrid_hierarchy(Self s, DravinNetworkProcHybrid_ptr proc, nod
   }
   T = conj(x, T, dravin_translate_utils_frame_conditions(dst, keep));
   Set_ReleaseSet(keep);
-  check_no_sections(s, H);
+  check_no_sections(s, H, false);
   node_ptr E = event_is_timed(s, p);
   node_ptr X = ExprMgr_true(x);
   if (o->avoid_cons_timed && o->untime_mode == 2) {
@@ -538,7 +544,7 @@ FlatHierarchy_ptr main_hierarchy(Self s, DravinNetworkProcess_ptr proc)
     if (node_get_type(DravinSymbolicHA_get_justice_expr(H)) != TRUEEXP)
       ErrorMgr_internal_error(errors, "%s:%d:%s: Justice constraints are not handled in the discretization!", __FILE__,
                               __LINE__, __func__);
-    check_no_sections(s, H);
+    check_no_sections(s, H, true);
     init = port(s, DravinSymbolicHA_get_init_expr(H));
     invar = port(s, DravinSymbolicHA_get_invar_expr(H));
     trans = port(s, DravinSymbolicHA_get_trans_expr(H));

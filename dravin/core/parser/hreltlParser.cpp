@@ -402,7 +402,11 @@ class Parser {
   node_ptr section()
   {
     if (accept("VAR")) return F(VAR, declarations(false));
-    if (accept("FROZENVAR")) return F(FROZENVAR, declarations(false));
+    // VAR and IVAR may stand alone; FROZENVAR needs a declaration.
+    if (accept("FROZENVAR")) {
+      if (is_section_start()) throw SyntaxError{};
+      return F(FROZENVAR, declarations(false));
+    }
     if (accept("IVAR")) return F(IVAR, declarations(true));
     if (accept("DEFINE")) {
       node_ptr defs = nullptr;

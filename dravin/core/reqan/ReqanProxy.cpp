@@ -324,7 +324,8 @@ int ReqanProxy_set_up(ReqanProxy_ptr self, int layer)
     if (!self->empty_fsm) {
       // Non-deterministic assignments (init(s) := {TRUE, FALSE}) are
       // booleanized through fresh input variables of a determinization
-      // layer, which the encodings then take like the model's own.
+      // layer, which the encodings then take like the model's own; without
+      // the layer the booleanization of such a model ends the program.
       SymbLayer_ptr determ = SymbTable_get_layer(st, kDetermLayer);
       if (determ == nullptr) {
         determ = SymbTable_create_layer(st, kDetermLayer, SYMB_LAYER_POS_BOTTOM);

@@ -528,7 +528,8 @@ bool propose(Smv2Aig_ptr self, node_ptr c, node_ptr* next_v, node_ptr* e)
     *e = ExprMgr_false(em);
     return true;
   }
-  if (t == IFF || t == XOR || t == XNOR) {
+  // Only iff and xor propose: an xnor conjunct stays a constraint.
+  if (t == IFF || t == XOR) {
     node_ptr a = car(c), b = cdr(c);
     if (!is_next_var(self, a)) std::swap(a, b);
     if (!is_next_var(self, a)) return false;
@@ -661,6 +662,10 @@ void smv2aig_recognise_assignments(Smv2Aig_ptr self, node_ptr* init1, node_ptr* 
     node_ptr nv, e;
     if (!propose(self, c, &nv, &e)) continue;
     node_ptr v = car(nv);
+    // A frozen variable keeps itself as next function whatever is accepted,
+    // so accepting its conjunct would drop the constraint: with FROZENVAR f,
+    // INIT f & !x, TRANS next(f) <-> !f and next(x) := TRUE the model has no
+    // step at all, yet INVARSPEC !x would fail at step 1.
     if (!SymbTable_is_symbol_state_var(self->st, scalar_of(self, v)) ||
         SymbTable_is_symbol_frozen_var(self->st, scalar_of(self, v))) {
       continue;
@@ -782,7 +787,8 @@ void convert_model(Smv2Aig_ptr self)
   collect_support(self, trans1, deps);
   // The justice constraints of the property list read variables too: a
   // variable only they read must stay free (with next FALSE it would stick
-  // at 0 and make fair paths disappear).
+  // at 0 and make fair paths disappear: JUSTICE r over a free r would leave
+  // no fair path, and every LTL property would hold).
   for (node_ptr p : self->props) collect_support(self, p, deps);
 
   set_next_function(self, self->initialized, ExprMgr_true(em));
@@ -1063,6 +1069,8 @@ void Smv2Aig_set_property(Smv2Aig_ptr self, Prop_ptr prop)
   // Compassion constraints become justice constraints of monitors in the
   // tableau's layer (the graph has justice only): a path meets (p, q)
   // exactly when some run of its monitor meets q | m infinitely often.
+  // Leaving them out would report unfair paths: with COMPASSION (TRUE,
+  // FALSE) no path is fair and every LTL property holds.
   node_ptr monitored =
       Ltl_compassion_monitors(env, self->layer, th, SexpFsm_get_compassion(SEXP_FSM(self->fsm)), "__aig_compassion_monitor_");
   if (!BaseEnc_layer_occurs(BASE_ENC(be), layer_name)) BaseEnc_commit_layer(BASE_ENC(be), layer_name);

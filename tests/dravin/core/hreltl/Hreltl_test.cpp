@@ -140,6 +140,8 @@ TEST(Hreltl, ReaderRejectsMalformedText)
       {"VAR x : real CONSTRAINT x > 0", "syntax error"},
       {"VAR a : boolean; CONSTRAINT a;", "syntax error"},
       {"VAR x : integer; CONSTRAINT 3.a = 1", "incorrect DOT expression"},
+      {"VAR x : real; FROZENVAR CONSTRAINT x > 0", "syntax error"},
+      {"FROZENVAR", "syntax error"},
   };
   for (const auto& [text, message] : syntax) {
     EXPECT_EQ(Hreltl_parser_read_from_string(e.env, text), 1) << text;
@@ -176,8 +178,9 @@ TEST(Hreltl, ReaderRejectsMalformedText)
   ASSERT_EQ(node_get_type(cdr(body)), TWODOTS);
   EXPECT_EQ(car(cdr(body)), T(e, NUMBER, NODE_FROM_INT(-2)));
   EXPECT_EQ(cdr(cdr(body)), T(e, NUMBER, NODE_FROM_INT(3)));
-  // Accepted: a sum on the right of a define's comparison, an identifier
-  // swallowing a minus sign.
+  // Accepted: VAR and IVAR alone, a sum on the right of a define's
+  // comparison, an identifier swallowing a minus sign.
+  EXPECT_EQ(Hreltl_parser_read_from_string(e.env, "VAR IVAR VAR x : real; CONSTRAINT x > 0"), 0) << e.take_err();
   EXPECT_EQ(Hreltl_parser_read_from_string(e.env, "VAR x : integer; DEFINE d := x > 2 + x;"), 0) << e.take_err();
   EXPECT_EQ(Hreltl_parser_read_from_string(e.env, "VAR a-b : boolean; CONSTRAINT a-b"), 0) << e.take_err();
   // A comment without its terminator runs to the end, with the warning of

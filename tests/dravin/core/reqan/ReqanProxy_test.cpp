@@ -204,6 +204,23 @@ TEST(ReqanProxy, EnginesAndTheUnconstrainedMachine) {
   EXPECT_EQ(check_once(e, false, REQAN_PROXY_LAYER_SAT, REQAN_PROXY_ALG_SAT_BMC, "F (x = 3 & y)"), Prop_False);
 }
 
+// A non-deterministic assignment is booleanized through fresh inputs of a
+// determinization layer of the problem's table: both initial values of s
+// are consistent with the model under SAT BMC.
+TEST(ReqanProxy, SatLayerOverANonDeterministicAssignment) {
+  ProxyEnv e(
+      "MODULE main\n"
+      "VAR s : boolean; x : 0..3;\n"
+      "ASSIGN init(s) := {TRUE, FALSE}; init(x) := 0; next(x) := x;\n");
+  ASSERT_TRUE(e.m.ok);
+  set_bmc_pb_length(OptsHandler_of(e.m.env), 3);
+  for (const char* req : {"s", "!s", "G x = 0"}) {
+    SCOPED_TRACE(req);
+    EXPECT_EQ(check_once(e, false, REQAN_PROXY_LAYER_SAT, REQAN_PROXY_ALG_SAT_BMC, req), Prop_False);
+  }
+  EXPECT_EQ(check_once(e, false, REQAN_PROXY_LAYER_SAT, REQAN_PROXY_ALG_SAT_BMC, "x = 1"), Prop_Unchecked);
+}
+
 TEST(ReqanProxy, UnconstrainedProxyBuildsNoMachine) {
   ProxyEnv e;
   ASSERT_TRUE(e.m.ok);

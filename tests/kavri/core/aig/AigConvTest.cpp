@@ -5,10 +5,13 @@
 // portfolio's bound table.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <set>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "../../../tarvo/core/mc/model_env.h"
 #include "aigic3/aiger/aiger.h"
@@ -234,6 +237,209 @@ TEST(Smv2Aig, FunctionalAssignmentsAndTheirCycles)
   for (const char* kept : {"__aig_next_a", "__aig_next_b", "__aig_next_c"})
     EXPECT_EQ(find_named(g->inputs, g->num_inputs, kept), nullptr) << kept;
   Smv2Aig_destroy(c);
+}
+
+// Whether some path of the graph of at most `depth` steps reaches a bad
+// state: breadth-first over latch valuations, every input valuation tried
+// at every step, an uninitialised latch starting either way.
+bool bad_reachable(const aiger* g, int depth)
+{
+  std::vector<char> val(2 * (g->maxvar + 1), 0);
+  auto lit = [&](unsigned l) { return (bool)(val[l / 2] ^ (l & 1u)); };
+  auto eval = [&](const std::vector<char>& latches, unsigned inputs) {
+    std::fill(val.begin(), val.end(), 0);
+    for (unsigned k = 0; k < g->num_inputs; ++k) val[g->inputs[k].lit / 2] = (inputs >> k) & 1u;
+    for (unsigned k = 0; k < g->num_latches; ++k) val[g->latches[k].lit / 2] = latches[k];
+    for (unsigned k = 0; k < g->num_ands; ++k) val[g->ands[k].lhs / 2] = lit(g->ands[k].rhs0) && lit(g->ands[k].rhs1);
+  };
+  std::set<std::vector<char>> frontier{std::vector<char>(g->num_latches, 0)};
+  for (unsigned k = 0; k < g->num_latches; ++k) {
+    if (g->latches[k].reset != g->latches[k].lit) continue;
+    std::set<std::vector<char>> both;
+    for (auto s : frontier) {
+      both.insert(s);
+      s[k] = 1;
+      both.insert(s);
+    }
+    frontier = both;
+  }
+  for (int step = 0; step <= depth; ++step) {
+    std::set<std::vector<char>> next;
+    for (const auto& s : frontier) {
+      for (unsigned in = 0; in < (1u << g->num_inputs); ++in) {
+        eval(s, in);
+        for (unsigned b = 0; b < g->num_bad; ++b)
+          if (lit(g->bad[b].lit)) return true;
+        std::vector<char> t(g->num_latches);
+        for (unsigned k = 0; k < g->num_latches; ++k) t[k] = lit(g->latches[k].next);
+        next.insert(t);
+      }
+    }
+    frontier = next;
+  }
+  return false;
+}
+
+// Invariants decided by replaying the graph for a few steps, against the
+// known answers of small models, in both encodings (next inputs for every
+// variable, and recognised functional assignments).
+TEST(Smv2Aig, InvariantVerdictsByReplay)
+{
+  const struct {
+    const char* model;
+    bool holds;
+  } cases[] = {
+      // a two-bit counter reaches 11 at its fourth state
+      {"VAR a : boolean; b : boolean;\n"
+       "ASSIGN init(a) := FALSE; init(b) := FALSE; next(a) := !a; next(b) := b xor a;\n"
+       "INVARSPEC !(a & b)\n",
+       false},
+      {"VAR a : boolean; b : boolean;\n"
+       "ASSIGN init(a) := FALSE; init(b) := FALSE; next(a) := !a; next(b) := b xor a;\n"
+       "INVARSPEC !(a & b) | a\n",
+       true},
+      // INVAR cuts every state where x holds
+      {"VAR x : boolean;\nINVAR !x\nINVARSPEC !x\n", true},
+      // an input switches x on for good
+      {"VAR x : boolean;\nIVAR i : boolean;\nINIT !x\nTRANS next(x) <-> (x | i)\nINVARSPEC !x\n", false},
+      // a relational step that never lets y leave x
+      {"VAR x : boolean; y : boolean;\nINIT x & y\nTRANS (next(x) <-> !x) & (next(y) <-> next(x))\n"
+       "INVARSPEC x <-> y\n",
+       true},
+  };
+  for (const auto& c : cases) {
+    for (bool functional : {false, true}) {
+      SCOPED_TRACE(std::string(c.model) + (functional ? " (functional)" : ""));
+      AigModel a(std::string("MODULE main\n") + c.model);
+      ASSERT_TRUE(a.built);
+      OptsHandler_set_bool_option_value(OptsHandler_of(a.m.env), "smv2aig_new_encoding", functional);
+      Smv2Aig_ptr conv = Smv2Aig_create(a.m.enc(), a.bool_fsm());
+      Smv2Aig_set_property(conv, a.prop(0));
+      aiger* g = Smv2Aig_get_aiger_manager(conv);
+      ASSERT_EQ(g->num_bad, 1u);
+      EXPECT_EQ(bad_reachable(g, 5), !c.holds);
+      Smv2Aig_destroy(conv);
+    }
+  }
+}
+
+// Only iff and xor conjuncts propose an assignment: an xnor conjunct stays a
+// constraint, and its variable keeps a next input.
+TEST(Smv2Aig, XnorConjunctStaysAConstraint)
+{
+  AigModel a(
+      "MODULE main\n"
+      "VAR c : boolean; d : boolean;\n"
+      "INIT c & d\n"
+      "TRANS (next(c) xnor !c) & (next(d) <-> !d)\n"
+      "INVARSPEC c <-> d\n");
+  ASSERT_TRUE(a.built);
+  OptsHandler_set_bool_option_value(OptsHandler_of(a.m.env), "smv2aig_new_encoding", true);
+  Smv2Aig_ptr c = Smv2Aig_create(a.m.enc(), a.bool_fsm());
+  Smv2Aig_set_property(c, a.prop(0));
+  aiger* g = Smv2Aig_get_aiger_manager(c);
+  EXPECT_NE(find_named(g->inputs, g->num_inputs, "__aig_next_c"), nullptr);
+  EXPECT_EQ(find_named(g->inputs, g->num_inputs, "__aig_next_d"), nullptr);
+  // c and d flip together from TRUE: c <-> d always holds.
+  EXPECT_FALSE(bad_reachable(g, 4));
+  Smv2Aig_destroy(c);
+}
+
+// A frozen variable is never taken as an assignment: its conjunct would be
+// dropped while its next function stays itself. The model below has no step
+// (next(f) <-> !f contradicts the frozen f), so x never becomes TRUE.
+TEST(Smv2Aig, FrozenVariableConjunctIsKept)
+{
+  AigModel a(
+      "MODULE main\n"
+      "VAR x : boolean;\n"
+      "FROZENVAR f : boolean;\n"
+      "INIT f & !x\n"
+      "TRANS next(x) & (next(f) <-> !f)\n"
+      "INVARSPEC !x\n");
+  ASSERT_TRUE(a.built);
+  OptsHandler_set_bool_option_value(OptsHandler_of(a.m.env), "smv2aig_new_encoding", true);
+  Smv2Aig_ptr c = Smv2Aig_create(a.m.enc(), a.bool_fsm());
+  Smv2Aig_set_property(c, a.prop(0));
+  aiger* g = Smv2Aig_get_aiger_manager(c);
+  EXPECT_EQ(find_named(g->inputs, g->num_inputs, "__aig_next_x"), nullptr);  // x is an assignment
+  EXPECT_FALSE(bad_reachable(g, 4));
+  Smv2Aig_destroy(c);
+}
+
+// Compassion pairs of the model reach the justice property through monitor
+// variables of the artifacts layer: COMPASSION (TRUE, FALSE) leaves no fair
+// path, which the justice literals TRUE and valid alone would not say.
+TEST(Smv2Aig, CompassionBecomesMonitoredJustice)
+{
+  const std::string body =
+      "MODULE main\n"
+      "VAR x : boolean;\n"
+      "ASSIGN init(x) := FALSE; next(x) := !x;\n"
+      "LTLSPEC G F x\n";
+  AigModel plain(body);
+  AigModel fair(body + "COMPASSION (TRUE, FALSE)\n");
+  ASSERT_TRUE(plain.built && fair.built);
+  Smv2Aig_ptr p = Smv2Aig_create(plain.m.enc(), plain.bool_fsm());
+  Smv2Aig_set_property(p, plain.prop(0));
+  Smv2Aig_ptr f = Smv2Aig_create(fair.m.enc(), fair.bool_fsm());
+  Smv2Aig_set_property(f, fair.prop(0));
+  aiger* gp = Smv2Aig_get_aiger_manager(p);
+  aiger* gf = Smv2Aig_get_aiger_manager(f);
+  ASSERT_EQ(gp->num_justice, 1u);
+  ASSERT_EQ(gf->num_justice, 1u);
+  EXPECT_EQ(gf->justice[0].size, gp->justice[0].size + 1);
+  bool monitor = false;
+  for (unsigned k = 0; k < gf->num_latches; ++k) {
+    if (std::string(gf->latches[k].name).rfind("__aig_compassion_monitor_", 0) != 0) continue;
+    monitor = true;
+    EXPECT_TRUE(Smv2Aig_is_variable_aux(f, Smv2Aig_lit_to_var(f, gf->latches[k].lit, false)));
+  }
+  EXPECT_TRUE(monitor);
+  Smv2Aig_destroy(f);
+  Smv2Aig_destroy(p);
+}
+
+// Files of the properties: "base_invar_N" / "base_ltl_N" counted over the
+// files written; an unwritable file is a warning and does not count.
+TEST(Smv2Aig, WriteAigNamesAndUnwritableFiles)
+{
+  AigModel a(
+      "MODULE main\n"
+      "VAR x : boolean;\n"
+      "ASSIGN init(x) := FALSE; next(x) := !x;\n"
+      "INVARSPEC x | !x\n"
+      "LTLSPEC G F x\n");
+  ASSERT_TRUE(a.built);
+  char dir_template[] = "/tmp/smv2aig_XXXXXX";
+  ASSERT_NE(mkdtemp(dir_template), nullptr);
+  const std::string dir = dir_template;
+  Olist_ptr props = Olist_create();
+  Olist_append(props, a.prop(1));
+  Olist_append(props, a.prop(0));
+  auto names = [](Olist_ptr files) {
+    std::vector<std::string> out;
+    for (Oiter it = Olist_first(files); !Oiter_is_end(it); it = Oiter_next(it)) {
+      char* name = (char*)Oiter_element(it);
+      out.emplace_back(name);
+      FREE(name);
+    }
+    Olist_destroy(files);
+    return out;
+  };
+  EXPECT_EQ(names(Aig_write_aig(a.m.env, false, nullptr, dir.c_str(), "m", props)),
+            (std::vector<std::string>{dir + "/m_invar_0.aag", dir + "/m_ltl_1.aag"}));
+  EXPECT_EQ(names(Aig_write_aig(a.m.env, true, "one", dir.c_str(), nullptr, nullptr)),
+            (std::vector<std::string>{dir + "/one.aig"}));
+  a.m.take_err();
+  const std::string missing = dir + "/no/such";
+  EXPECT_TRUE(names(Aig_write_aig(a.m.env, false, nullptr, missing.c_str(), "m", props)).empty());
+  const std::string err = a.m.take_err();
+  EXPECT_NE(err.find("File " + missing + "/m_invar_0.aag cannot be opened for writing"), std::string::npos) << err;
+  EXPECT_NE(err.find("File " + missing + "/m_ltl_0.aag cannot be opened for writing"), std::string::npos) << err;
+  Olist_destroy(props);
+  for (const char* f : {"/m_invar_0.aag", "/m_ltl_1.aag", "/one.aig"}) std::remove((dir + f).c_str());
+  rmdir(dir.c_str());
 }
 
 // An environment without a model, into which AIGER text is read.

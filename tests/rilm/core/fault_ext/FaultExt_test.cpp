@@ -907,6 +907,37 @@ TEST_F(FaultExtTest, CommonCauseModuleNames)
   FeMaps_destroy(maps);
 }
 
+// A cause mode whose slice names no fault model of the component has no mode
+// record to read: the construction leaves it out (the semantic check reports
+// it) instead of reading through a missing record. With the only cause mode
+// gone, no predicate is told apart and the cause adds none.
+TEST_F(FaultExtTest, CauseModeOfAMissingFaultModelIsLeftOut)
+{
+  HrcNode_ptr root = read_hrc(kNominal);
+  ASSERT_NE(nullptr, root) << m.take_err();
+  FeMaps_ptr maps = load(replaced(kExtension, R"(<cc_mode slice="SensorFM" mode="stuck_at_0">)",
+                                  R"(<cc_mode slice="NoSuchFM" mode="stuck_at_0">)"));
+  ASSERT_NE(nullptr, maps);
+  hash_ptr extended = new_assoc(), cc_comp = new_assoc(), pred_cause = new_assoc();
+  Olist_ptr preds = nullptr, final_preds = nullptr;
+  ASSERT_TRUE(ErrorMgr_protect(ErrorMgr_of(env), [&] {
+    preds = Fe_extend_all_nominal_hrcs(env, root, maps, extended);
+    Fe_construct_master_cc_hrc(env, root, maps, extended, cc_comp, pred_cause);
+    final_preds = Fe_construct_fault_mode_preds(env, root, maps, preds, cc_comp, pred_cause);
+  })) << m.take_err();
+  EXPECT_EQ(pred_names(preds), pred_names(final_preds));
+  destroy_preds(preds);
+  destroy_preds(final_preds);
+  clear_assoc_and_free_entries(cc_comp, (ASSOC_FOREACH_FUN)fe_utils_clear_hash_cc_comp_info);
+  free_assoc(cc_comp);
+  clear_assoc_and_free_entries(pred_cause, (ASSOC_FOREACH_FUN)fe_utils_clear_hash_set);
+  free_assoc(pred_cause);
+  clear_assoc_and_free_entries(extended, (ASSOC_FOREACH_FUN)fe_utils_clear_hash_olist);
+  free_assoc(extended);
+  HrcNode_destroy_recur(root);
+  FeMaps_destroy(maps);
+}
+
 // Extending module main itself: the module keeps its name (said at verbose
 // level 2), the bound state variable becomes x_#nominal and x turns into a
 // define reading the fault-model instance.
