@@ -431,8 +431,10 @@ int Avy::prove() {
     solver->add_clause(clause);
     status = 2;
     reached_depth = 0;
-    pass.reset(new AvyIC3(options, model, property));
-    pass->init();
+    // The pass lives for this call only; its frames carry over from one
+    // iteration to the next.
+    AvyIC3 pass(options, model, property);
+    pass.init();
     while (status == 2) {
         if (verbosity) std::cout << reached_depth << ": " << std::flush;
         if (callback) (*callback)(reached_depth);
@@ -445,7 +447,7 @@ int Avy::prove() {
         }
         {
             TimeKeeper t(ic3_time);
-            pass->mksafe(frames, (uint64_t)k, interpolants);
+            pass.mksafe(frames, (uint64_t)k, interpolants);
         }
         if (verbosity) {
             print_frames();

@@ -7,7 +7,6 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 #include "aigic3/ic3.h"
@@ -108,7 +107,6 @@ private:
     std::vector<std::pair<Aig, int>> trans_leaves;  // (model variable, step offset) of each template leaf
     std::vector<Aig> leaf_scratch;
     const SearchBoundCallback* callback = nullptr;
-    std::unique_ptr<AvyIC3> pass;
     std::vector<std::vector<Aig>> trace;
     int verbosity;
     int reached_depth = 0;

@@ -988,7 +988,11 @@ bool IC3::check_init_rlive(IC3Solver& s) {
     // T holds the constraint of the step it makes, under that step's inputs.
     Aig T = model->trans_relation();
     S->add_clause(s.cnf->clausify(T));
-    // s1 is accepting; the constraint in s1 is that of the next step.
+    // s1 is accepting; the constraint in s1 is that of the next step. (With
+    // s1 left free of the shoals and its trace step without the inputs of
+    // its step, random circuits gave traces through shoal states that do
+    // not replay, and a start state whose successor meets the constraint
+    // only under inputs of its own was found to have none.)
     S->add_clause(s.cnf->clausify(AigManager::aig_not(rlive_next(model->properties()[prop_index].aig))));
     S->add_clause(s.cnf->clausify(AigManager::aig_not(rlive_next(rlive_data->shoals))));
     // s1 -> s2: the latches become the next-state variables, and these and
@@ -1041,11 +1045,15 @@ bool IC3::check_init() {
     send_init(s, satLit_Undef);
     // A violation at step i needs the constraint at steps 0 to i only: the
     // constraint of step i is added just before step i is checked, so that
-    // paths which cannot be extended further are not lost. Repeated
+    // paths which cannot be extended further are not lost. (With the
+    // constraint at all K+1 steps asserted first, a three-bit counter from 0
+    // under "below 4", bad at 3, was proved safe under -ic3-unroll 4.) Repeated
     // reachability asks, besides a successor outside the shoals, for an
     // initial state outside them: an initial state that a check from it made
     // a shoal may still have dead-end successors outside every shoal, and it
-    // would be found again at every later initial check.
+    // would be found again at every later initial check. (Asking only for a
+    // successor outside them gave verdicts that explicit search of the
+    // random circuits of the repeated-reachability tests refutes.)
     Aig con = rlive_data ? rlive_prop_constraint() : model->constraint();
     bool constrained = con != model->aigmgr().aig_true();
     for (int i = 0; i <= options.ic3_unroll; ++i) {

@@ -10,9 +10,6 @@
 #include "ic3smt/optionsmanager.h"
 #include "ic3smt/transitionsystem.h"
 #include "smt/preprocessing/constraintencoder.h"
-#include "smt/preprocessing/normalizer.h"
-#include "smt/terms/termnormalizer.h"
-#include "smt/utils/configuration.h"
 #include "smt/terms/termmanager.h"
 #include "base/Sort.h"
 
@@ -458,12 +455,9 @@ void NraAbstractor::init(const TransitionSystem &ts, ModelManager *model)
 // --- the front ---------------------------------------------------------------------------------
 
 LinearizationAbstractor::LinearizationAbstractor(Logger *logger, ModelManager *model, OptionsManager *opts)
-    : options(use_logger(opts, logger)), model_manager(model), nra_abstractor(logger, opts, model), nta_abstractor(logger, opts, model),
-      normalizer(new TermNormalizer(model->term_manager()))
+    : logger(logger), model_manager(model), options(use_logger(opts, logger)), nra_abstractor(logger, opts, model),
+      nta_abstractor(logger, opts, model)
 {
-    Configuration rules;
-    rules.preprocessor.simplification = 16;
-    register_preprocessing_normalizations(&rules, normalizer.get(), nullptr);
 }
 
 LinearizationAbstractor::~LinearizationAbstractor() { delete abs_ts; }

@@ -14,6 +14,8 @@
 #include "smt/utils/hashtable.h"
 #include "tests/ic3smt/ic3smt_fixture.h"
 
+#include <sstream>
+
 namespace trux::ic3::testing {
 namespace {
 
@@ -875,6 +877,46 @@ TEST_F(NtaAbstractionTest, AbstractSystems)
         EXPECT_EQ(a.abstract_ts->trans, ts.trans);
         EXPECT_EQ(a.abstract_ts->init, ts.init);
     }
+}
+
+// The front on a model with exponentials only: the system is abstracted,
+// the property is not (so its counts are 0 although it holds an
+// exponential), and the function lists keep each application once, by
+// ascending term id, without applications of other functions.
+TEST_F(NtaAbstractionTest, FrontStatisticsAndFunctionLists)
+{
+    const Term_ *x = rvar("tx"), *xn = rvar("tx.n");
+    const Term_ *zero = tm->make_number(0);
+    const Term_ *ex = tm->make_exp(x);
+    auto m = model(x, xn, tm->make_equal(x, zero), tm->make_equal(xn, tm->make_plus(ex, ex)), tm->make_leq(zero, ex));
+    std::ostringstream out;
+    Logger log;
+    log.set_stream(&out);
+    log.enable_section("IC3");
+    log.set_verbosity(3);
+    opts.verbosity = 3;
+    LinearizationAbstractor front(&log, m.get(), &opts);
+    front.init(m->properties()[0].formula);
+    front.print_ts_stats();
+    opts.logger = nullptr;
+    opts.verbosity = 0;
+    const std::string text = out.str();
+    EXPECT_NE(text.find("non-linear multiplications (init|trans|prop) = 0|0|0"), std::string::npos) << text;
+    EXPECT_NE(text.find("exponentials (init|trans|prop) = 0|1|0"), std::string::npos) << text;
+    EXPECT_NE(text.find("sin (init|trans|prop) = 0|0|0"), std::string::npos) << text;
+    EXPECT_EQ(text.find("fexp terms"), std::string::npos) << text;  // level 5 only
+
+    const Symbol *f = front.fexp_symbol();
+    const Term_ *a = tm->make_uninterpreted_function(f, {rvar("tb")});
+    const Term_ *b = tm->make_uninterpreted_function(f, {rvar("ta")});
+    const Term_ *s = tm->make_uninterpreted_function(front.fsin_symbol(), {rvar("ta")});
+    const Term_ *t = tm->make_and(tm->make_leq(b, a), tm->make_and(tm->make_leq(a, s), tm->make_leq(b, zero)));
+    const std::vector<const Term_ *> got = front.get_fexps(t);
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_LT(got[0]->id, got[1]->id);
+    EXPECT_TRUE((got[0] == a && got[1] == b) || (got[0] == b && got[1] == a));
+    EXPECT_TRUE(front.get_fmuls(t).empty());
+    EXPECT_EQ(front.get_fsins(t), std::vector<const Term_ *>{s});
 }
 
 // The abstraction cannot be built over a model whose names clash with its

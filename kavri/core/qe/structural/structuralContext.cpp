@@ -393,6 +393,10 @@ void StructuralContext_leave_quantifier(StructuralContext_ptr self)
   if (!self->bound.empty()) self->bound.pop_back();
 }
 
+// An assumption that speaks of a variable the problem quantifies (or that a
+// quantifier between it and the problem rebinds) is another variable there:
+// applied anyway, (x > 0) | (E x. x > 5 & b) with disjunct pruning gave
+// x > 0 in place of x > 0 | b.
 node_ptr StructuralContext_applicable_assumptions(StructuralContext_ptr self, Set_t quantified)
 {
   ExprMgr_ptr em = em_of(env_of(self));

@@ -99,7 +99,10 @@ bool uses_solver(StructuralContext_ptr c)
 
 void assert_plain(StructuralContext_ptr c, StructuralElimEnv_ptr e, node_ptr f) { StructuralElimEnv_assert(e, plain(c, f)); }
 
-// A result is memoised only when no assumption can have shaped it.
+// A result is memoised only when no assumption can have shaped it: with
+// disjunct pruning, ((E x. x > 0 & b) | (E y. y > 0 & b)) & ((E y. y > 0 &
+// b) | d) reused the second problem's result found under "not b" and gave
+// b & d in place of b.
 void memo_store(StructuralContext_ptr c, node_ptr key, node_ptr r)
 {
   if (StructuralContext_assumption_count(c) != 0) return;
@@ -591,7 +594,8 @@ node_ptr eliminate_hl(StructuralContext_ptr c, node_ptr f);
 
 // One quantified problem of the high level, in an SMT encoder of its own.
 // Results are memoised by the quantified formula (the same body under
-// other quantified variables is another problem).
+// other quantified variables is another problem: keyed by the body,
+// (E c. c & b) & (E b. c & b) gave b in place of b & c).
 node_ptr eliminate_exists_hl(StructuralContext_ptr c, node_ptr f)
 {
   TarvoEnv_ptr env = env_of(c);
