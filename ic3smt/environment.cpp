@@ -582,6 +582,11 @@ const Witness &Environment::witness()
         st_->model->set_witness(st_->last_property, st_->last_result == l_True ? 1 : 0, st_->witness, st_->loopback);
         if (st_->options.ic3core.debug_check_witness) {
             if (st_->options.verbosity >= 3) ic3log(st_->options, 3) << "DEBUG: checking witness correctness" << endlog;
+            // A proof of the parameter modes hands out a region of the
+            // parameters, no invariant: the invariant checker refuses it
+            // ("invalid witness" for x growing from 0 to 5 and staying
+            // there, x <= 5, in mode 2), so the region is checked by
+            // proving the property again from the initial states inside it.
             const bool region = st_->last_result == l_True && (st_->mode == static_cast<int>(Mode::PARAM) ||
                                                       st_->mode == static_cast<int>(Mode::PARAM_ABS));
             bool ok;
