@@ -73,7 +73,8 @@ CTIGARInitializer::CTIGARInitializer(ModelManager *model, OptionsManager *opts)
 // formulas among them (the initial formula is one), which the labelled
 // solver takes as assumptions under names of its own, and the factory's
 // back end takes literals only ("assumptions can only be literals" on the
-// first cube over the initial formula).
+// first cube over the initial formula, such as (and (= x 0) (= y 0) (not
+// b)) of the "counter pair" of tests/ic3smt/ctigar_test.cpp).
 void CTIGARInitializer::operator()()
 {
     IC3State &s = *state;

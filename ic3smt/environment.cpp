@@ -339,7 +339,6 @@ public:
         if (w.size() == 1) {
             s.assert_formula(c);
             if (s.check() != 1) throw Exception("invalid counterexample");
-            assigned.clear();
             filter_initial_trace_elem(m, s, w[0], assigned, false);
             return true;
         }
@@ -357,12 +356,15 @@ public:
             for (const TheoryLit &l : step) {
                 const Term_ *t = lit_to_term(tm, l);
                 const bool input = assigns_input(m, t);
-                const bool internal = is_internal_assignment(m, t, assigned);
-                if (replay && !internal) {
+                if (replay && !is_internal_assignment(m, t, assigned)) {
                     if (!input) s.assert_formula(m->next(t));
                     c = tm->make_and(c, t);
                 }
-                if ((last && input) || internal) continue;
+                // The inputs of the last step are dropped before they are
+                // looked at: the step's unassigned state variables then get
+                // their values from the model.
+                if (last && input) continue;
+                if (is_internal_assignment(m, t, assigned)) continue;
                 out.push_back(l);
             }
             if (replay && s.check() != 1) throw Exception("invalid counterexample");
@@ -406,7 +408,7 @@ public:
     bool is_internal_assignment(ModelManager *m, const Term_ *t, hsh::HashSet<const Term_ *> &assigned) const
     {
         TermManager *tm = m->term_manager();
-        if (tm->is_equality(t->symbol) || tm->get_tag(t->symbol) == SymbolTag::IFF) {
+        if (tm->is_equality(t->symbol)) {
             const Term_ *x = t->children[0], *y = t->children[1];
             if (!is_internal_term(m, x, false)) {
                 assigned.insert(x);
@@ -427,7 +429,7 @@ public:
     static bool assigns_input(ModelManager *m, const Term_ *t)
     {
         TermManager *tm = m->term_manager();
-        if (tm->is_equality(t->symbol) || tm->get_tag(t->symbol) == SymbolTag::IFF) {
+        if (tm->is_equality(t->symbol)) {
             return m->is_inputvar(t->children[0]) || m->is_inputvar(t->children[1]);
         }
         if (tm->get_tag(t->symbol) == SymbolTag::NOT) return m->is_inputvar(t->children[0]);
@@ -562,11 +564,11 @@ const Witness &Environment::witness()
 {
     st_->witness.clear();
     st_->loopback = -1;
-    if (st_->last_result == l_Undef || !st_->prover || st_->last_property < 0) throw Prover::error("prover status is undef");
+    if (st_->last_result == l_Undef || !st_->prover) throw Prover::error("prover status is undef");
     try {
         if (st_->last_result == l_True) {
             if (!st_->prover->get_final_invariant(st_->witness)) throw Prover::error("error retrieving witness");
-            if (st_->options.ic3core.reduce_inv != 0 && get_property_kind(st_->last_property) == INVARIANT) {
+            if (get_property_kind(st_->last_property) == INVARIANT && st_->options.ic3core.reduce_inv != 0) {
                 InvariantReducer reducer(st_->model.get(), &st_->options, &st_->logger);
                 if (!reducer.reduce(st_->last_property, st_->witness)) throw Prover::error("error in reducing invariant");
             }
@@ -574,9 +576,17 @@ const Witness &Environment::witness()
             st_->loopback = st_->prover->get_counterexample_trace(st_->witness);
             if (st_->loopback == -2) throw Prover::error("error computing counterexample trace");
         }
+        // After a witness that failed the property index is gone: the
+        // model manager does not check the index it is given.
+        if (st_->last_property < 0) throw Prover::error("invalid index for property");
         st_->model->set_witness(st_->last_property, st_->last_result == l_True ? 1 : 0, st_->witness, st_->loopback);
         if (st_->options.ic3core.debug_check_witness) {
             if (st_->options.verbosity >= 3) ic3log(st_->options, 3) << "DEBUG: checking witness correctness" << endlog;
+            // A proof of the parameter modes hands out a region of the
+            // parameters, no invariant: the invariant checker refuses it
+            // ("invalid witness" for x growing from 0 to 5 and staying
+            // there, x <= 5, in mode 2), so the region is checked by
+            // proving the property again from the initial states inside it.
             const bool region = st_->last_result == l_True && (st_->mode == static_cast<int>(Mode::PARAM) ||
                                                       st_->mode == static_cast<int>(Mode::PARAM_ABS));
             bool ok;

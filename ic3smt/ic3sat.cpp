@@ -293,7 +293,8 @@ void IC3SatLiveHandler::init(IC3State *st)
         // An exact encoding, without the ranking layer: its counterexamples
         // are lassos of the model, which the replay of a chain finds (with
         // the ranking layer the replay of some chains finds no lasso and the
-        // proof ends in "live refinement failure").
+        // proof ends in "live refinement failure": seeds 47 and 56 of
+        // tests/ic3smt/live_check.py with the l2s engine).
         bool saved = opts->live.l2s_use_ranking;
         if (exact_encoding) opts->live.l2s_use_ranking = false;
         try {

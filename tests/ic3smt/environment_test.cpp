@@ -508,6 +508,46 @@ TEST_F(EnvironmentTest, WitnessBuilderReplaysAndCompletesTraces)
     EXPECT_EQ(jump[1], (Cube{lit("(= x 2)"), lit("(= y 7)")}));
 }
 
+// Literals that name a state variable through an input, or that are not
+// equalities at all: the last step's input literals are dropped before
+// they are looked at (the state variable they mention is then completed
+// from the model), and an iff is no equality, so "(= b c)" over Boolean
+// state variables counts as a term the caller does not know and gives way
+// to the values of b and c.
+TEST_F(EnvironmentTest, WitnessBuilderDropsBeforeCollecting)
+{
+    auto lit = [&](const char *s) { return term_to_lit(tm, parse(s)); };
+    auto mentions = [&](const Cube &step, const char *s) {
+        for (const TheoryLit &l : step) {
+            if (lit_to_term(tm, l) == parse(s)) return true;
+        }
+        return false;
+    };
+    load(vmt({"x:Int", "y:Int"}, {"i:Int"}, "(and (= x 0) (= y 7))", "(and (<= 0 i) (<= i 1) (= x.n (+ x i)) (= y.n y))",
+             "(<= x 1)"));
+    env->initialize(4);
+    int loop = -1;
+    Witness w = {{lit("(= x 0)"), lit("(= y 7)")}, {lit("(= x 2)"), lit("(= y i)")}};
+    env->model().set_witness(0, 0, w, loop);
+    ASSERT_EQ(w.size(), 2u);
+    EXPECT_FALSE(mentions(w[1], "(= y i)"));
+    bool y_valued = false;
+    for (const TheoryLit &l : w[1]) {
+        const Term_ *t = lit_to_term(tm, l);
+        y_valued |= tm->is_equality(t->symbol) && t->children[0] == parse("y");
+    }
+    EXPECT_TRUE(y_valued);
+
+    load(vmt({"b:Bool", "c:Bool"}, {}, "(and b c)", "(and (= b.n b) (= c.n c))", "(not b)"));
+    env->initialize(0);
+    Witness one = {{lit("(= b c)")}};
+    env->model().set_witness(0, 0, one, loop);
+    ASSERT_EQ(one.size(), 1u);
+    EXPECT_FALSE(mentions(one[0], "(= b c)"));
+    EXPECT_TRUE(mentions(one[0], "(= b true)") || mentions(one[0], "b"));
+    EXPECT_EQ(one[0].size(), 2u);
+}
+
 // The reader's warnings are messages of level 2: verbosity 1 shows them.
 TEST_F(EnvironmentTest, VmtWarningsFollowTheMessageLevel)
 {

@@ -317,7 +317,8 @@ void TranscendentalNormalizerPkg_init(TarvoEnv_ptr env)
   // The hybrid front end normalises the function terms when it started
   // first (its normaliser stands in only where none covers the range):
   // its walker then stays. Registering over it would abort the hybrid
-  // engines' checks with a collision report.
+  // engines' checks with a collision report (the process ends in start-up
+  // when another normaliser of the range was registered first).
   if (master_node_walker_find_colliding(master, NODE_WALKER(n)) != nullptr) {
     TranscendentalNormalizer_destroy(n);
     return;

@@ -14,6 +14,7 @@
 #include "kavri/core/kavri.h"
 #include "kavri/core/parvend/parvend.h"
 #include "kavri/core/parvend/transc/TranscendentalPne.h"
+#include "kavri/core/parvend/transc/TranscendentalWalkers.h"
 #include "kavri/core/prob/kavriProbPkg.h"
 #include "kavri/core/psynth/PSynthProblem.h"
 #include "tarvo/core/cinit/cinit.h"
@@ -651,6 +652,27 @@ TEST(ParvendPkg, TranscendentalFlatteningAndDependencies)
   EXPECT_EQ(set_text(m, cone), "r x ");
   Set_ReleaseSet(cone);
   Parvend_quit(m.env);
+}
+
+// Another language's normaliser of the function terms (the hybrid front
+// end registers one when it starts first) stays in place: registering the
+// package's own over it would end the start-up with a collision report.
+void start_after_foreign_normalizer(TarvoEnv_ptr env)
+{
+  auto master = (MasterNodeWalker_ptr)TarvoEnv_get_value(env, ENV_NODE_NORMALIZER);
+  MasterNodeWalker_register_walker(master, NODE_WALKER(TranscendentalNormalizer_create(env, "Foreign Function Normalizer")));
+  Parvend_init(env);
+}
+
+TEST(ParvendPkg, TranscendentalNormalizerGivesWayToAnEarlierOne)
+{
+  Model m("MODULE main\nVAR r : real;\n", start_after_foreign_normalizer);
+  ASSERT_TRUE(m.ok) << m.take_err();
+  auto master = (MasterNodeWalker_ptr)TarvoEnv_get_value(m.env, ENV_NODE_NORMALIZER);
+  EXPECT_NE(MasterNodeWalker_get_walker(master, "Foreign Function Normalizer"), nullptr);
+  EXPECT_EQ(MasterNodeWalker_get_walker(master, "Trascendental Normalizer"), nullptr);
+  Parvend_quit(m.env);
+  EXPECT_NE(MasterNodeWalker_get_walker(master, "Foreign Function Normalizer"), nullptr);
 }
 
 // A code of the range that is no function is refused by the dependency
