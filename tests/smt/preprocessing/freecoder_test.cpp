@@ -142,6 +142,47 @@ TEST_F(FcFixture, RestorationAcrossSessionsKeepsTheConjunction)
     EXPECT_EQ(z3.run(), std::vector<std::string>{});
 }
 
+// A formula that is one Boolean constant constrains that constant: it
+// stops being free, and the definitions that relied on its freedom come
+// back. Otherwise "(and (not p) q)" then "p" collapses to a proxy and p,
+// and "p" then "(not p)" to p and a proxy: both satisfiable, both really
+// unsatisfiable.
+TEST_F(FcFixture, LoneConstantFormulaConstrainsItsConstant)
+{
+    const Term_ *p = P("p");
+    struct Case {
+        const char *first, *second;
+    } cases[] = {{"(and (not p) q)", "p"}, {"p", "(not p)"}};
+    std::vector<const Term_ *> conj;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.second);
+        RewriteStack st;
+        FreeCoder fc(&mgr, &st);
+        fc.open_session();
+        const Term_ *r1 = fc(P(c.first));
+        const Term_ *side = nullptr;
+        fc.close_session(side);
+        r1 = mgr.make_and(r1, side);
+        EXPECT_FALSE(fc.has_not_previously_appeared(p));
+        const Term_ *f2 = P(c.second);
+        fc.open_session();
+        const Term_ *r2 = fc(f2);
+        fc.close_session(side);
+        r2 = mgr.make_and(r2, side);
+        if (std::string(c.first) == "p") {
+            EXPECT_EQ(r2, f2); // p is known: nothing below it is free
+        } else {
+            EXPECT_NE(r2, f2); // the dropped definitions come back
+            for (auto it = st.begin(); it != st.end(); ++it) EXPECT_FALSE((*it)->is_active());
+        }
+        conj.push_back(mgr.make_and(r1, r2));
+    }
+    if (!testing::Z3Batch::available()) return;
+    testing::Z3Batch z3;
+    for (const Term_ *t : conj) z3.add_valid(mgr, mgr.make_not(t), {}, "unsatisfiable");
+    EXPECT_EQ(z3.run(), std::vector<std::string>{});
+}
+
 TEST_F(FcFixture, RandomFormulasKeepTheirMeaning)
 {
     if (!testing::Z3Batch::available()) GTEST_SKIP() << "z3 not installed";
