@@ -77,7 +77,7 @@ public:
     // calls: deductions asked of the engine (counted by the deduction
     // manager); attempts: projections applied; propagations: projections
     // that changed a term.
-    struct Stats {
+    struct stats {
         uint64_t calls = 0;
         uint64_t attempts = 0;
         uint64_t propagations = 0;
@@ -202,8 +202,8 @@ public:
     const Term_ *value_term(const IEEEFloat &v);
     const Term_ *rounding_term(IEEEFloat::rounding_mode m);
 
-    Stats own_stats;
-    Stats *stats_ptr = &own_stats;
+    stats own_stats;
+    stats *stats_ptr = &own_stats;
 
 private:
     // The bound an order atom a < b (strict) or a <= b gives: with `upper`
