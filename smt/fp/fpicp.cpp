@@ -17,7 +17,7 @@ bool is_interval_variable(TermManager *mgr, const Term_ *t)
 }
 
 FpIcp::FpIcp(Logger *l, FpIntervalDomain &d, bool inverse, int s)
-    : mgr(d.mgr), logger(l), interval_domain(&d), inverse_projections(inverse), setting(s)
+    : logger(l), interval_domain(&d), mgr(d.mgr), inverse_projections(inverse), setting(s)
 {
 }
 
