@@ -431,6 +431,13 @@ TEST(FpIcp, SetUpQueuesOperationsThenTheLiteralThenInverses)
         EXPECT_EQ(sorted(sorted(names(icp, known), 1, 3), 3, 5), (V{"add", "lt1", "lt2", "add-1", "add-2"}));
     }
     {
+        // Below a square root the addition gets its projections.
+        FpIcp icp(&m);
+        icp.init_propagation(TheoryLit(m.make_fp_lt(x, m.make_fp_sqrt(r, m.make_fp_add(r, y, z))), false));
+        const V q = names(icp, known);
+        for (const char *n : {"add", "add-1", "add-2", "lt1", "lt2"}) EXPECT_EQ(std::count(q.begin(), q.end(), n), 1) << n;
+    }
+    {
         // An equality of rounding modes gets the equality's projections.
         FpIcp icp(&m);
         icp.init_propagation(TheoryLit(m.make_equal(r, m.make_fprounding_plus_inf()), false));
