@@ -8,9 +8,11 @@
 #include "smt/preprocessing/prep_fixture.h"
 #include "smt/termsimplifications/termoracle.h"
 #include "smt/terms/termmanager.h"
+#include "smt/utils/logger.h"
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -181,6 +183,42 @@ TEST_F(FcFixture, LoneConstantFormulaConstrainsItsConstant)
     testing::Z3Batch z3;
     for (const Term_ *t : conj) z3.add_valid(mgr, mgr.make_not(t), {}, "unsatisfiable");
     EXPECT_EQ(z3.run(), std::vector<std::string>{});
+}
+
+// The summary lines of a call, through a logger the coder does not own
+// (it outlives the coder and stays usable).
+TEST_F(FcFixture, LogsWhatEachCallReplaces)
+{
+    std::ostringstream out;
+    Logger logger;
+    logger.set_stream(&out);
+    logger.set_verbosity(2);
+    logger.enable_section("FREECODER");
+    {
+        FreeCoder fc(&mgr, &stack);
+        fc.set_logger(&logger);
+        const Term_ *cmp = P("(bvult x8 y8)");
+        const Term_ *r = session(fc, cmp);
+        std::string text = out.str();
+        EXPECT_NE(text.find("FREECODER - " + cmp->to_shallow_str() + " (" + std::to_string(cmp->id) +
+                            ") is replaceable \n"),
+                  std::string::npos)
+            << text;
+        EXPECT_NE(text.find("FREECODER - x8 is a free child responsible for this ..\n"), std::string::npos) << text;
+        // Three distinct subterms, each visited before and after its arguments.
+        EXPECT_NE(text.find("FREECODER - We can replace 1 / 6 ..\nFREECODER - We can replace: \nFREECODER - " +
+                            r->to_str() + " <== " + cmp->to_shallow_str() + "\n"),
+                  std::string::npos)
+            << text;
+        // Known constants only: nothing is replaced.
+        out.str("");
+        const Term_ *again = P("(bvult x8 3:8)");
+        fc.open_session();
+        EXPECT_EQ(fc(again), again);
+        EXPECT_NE(out.str().find("FREECODER - We can replace 0 / 6 ..\n"), std::string::npos) << out.str();
+    }
+    logger("FREECODER") << loglevel(2) << "after" << endlog;
+    EXPECT_NE(out.str().find("after"), std::string::npos);
 }
 
 TEST_F(FcFixture, RandomFormulasKeepTheirMeaning)
