@@ -48,7 +48,7 @@ public:
         icp.set_single_propoagation_limit(single_propagation_limit);
     }
     // Counts into the given record (shared with the propagator's counters).
-    void set_stats(FpIcp::Stats &s)
+    void set_stats(FpIcp::stats &s)
     {
         icp.stats_ptr = &s;
         stats_ptr = &s;
@@ -63,7 +63,7 @@ public:
     Logger *logger;
     FpIntervalDomain *domain;
     FpIcp icp;
-    FpIcp::Stats *stats_ptr = nullptr;
+    FpIcp::stats *stats_ptr = nullptr;
 
 private:
     TermManager *mgr;
@@ -204,7 +204,7 @@ public:
     int minmax_zero_mode = 1;
     FpIntervalAbductionManager::stats abduction_stats;
     const FpIntervalDeductionManager &deductions() const { return deduction; }
-    void set_icp_stats(FpIcp::Stats &s) { deduction.set_stats(s); }
+    void set_icp_stats(FpIcp::stats &s) { deduction.set_stats(s); }
 
 private:
     const FpConstraint *violated() override;
@@ -336,7 +336,7 @@ private:
     FpIntervalAbductionManager::stats abduction_totals;
     // Deductions asked for, projections applied and projections that
     // narrowed, over every check.
-    FpIcp::Stats icp_totals;
+    FpIcp::stats icp_totals;
 };
 
 } // namespace fp

@@ -17,7 +17,7 @@ bool is_interval_variable(TermManager *mgr, const Term_ *t)
 }
 
 FpIcp::FpIcp(Logger *l, FpIntervalDomain &d, bool inverse, int s)
-    : mgr(d.mgr), logger(l), interval_domain(&d), inverse_projections(inverse), setting(s)
+    : logger(l), interval_domain(&d), mgr(d.mgr), inverse_projections(inverse), setting(s)
 {
 }
 
@@ -72,7 +72,8 @@ int FpIcp::ProjVisitor::visit(const Term_ *t, bool pre)
         // array read, whose values the equality and array solvers keep
         // congruent. A conversion from a bit-vector is refused: nothing ties
         // such a leaf to the bit-vector's value, so a model of the intervals
-        // alone could be no model at all.
+        // alone could be no model at all (taken as a free leaf, b < 2 with
+        // ((_ to_fp_unsigned 3 5) RNE b) > 4.0 was answered sat).
         const SymbolTag::tag tag = mgr->get_tag(t->symbol);
         if (t->arity() != 0 && (mgr->is_fp_type(ty) || ty == mgr->fprounding_type) && tag != SymbolTag::ITE &&
             tag != SymbolTag::ARRAY_READ && !mgr->is_uninterpreted_function(t->symbol))
@@ -82,20 +83,18 @@ int FpIcp::ProjVisitor::visit(const Term_ *t, bool pre)
     // An operation's projections are made when the walk enters it (the
     // list is sorted by result afterwards, innermost first).
     if (!pre || t == root) return DESCEND;
+    // Any other operation gets no projection; the walk goes on below it.
     const Type *ty = t->symbol->get_output_type();
-    if (ty == mgr->fprounding_type) return DESCEND;
-    if (!mgr->is_fp_type(ty)) {
-        if (t->arity() != 0)
-            throw error("the interval floating-point engine does not reason about " + t->to_shallow_str());
-        return DESCEND;
-    }
-    if (t->arity() == 0) return DESCEND;
+    if (!mgr->is_fp_type(ty) || t->arity() == 0) return DESCEND;
     ProjData d;
     d.result = t;
     Projection dir = nullptr, inv1 = nullptr, inv2 = nullptr;
-    // Absolute value and square root also get the point check of the
-    // operation (a fixed argument fixes the result): without it a search
-    // over fp.abs x < +0 in binary32 steps through the values of x.
+    // Absolute value and square root get projections as well, with the
+    // point check of the operation (a fixed argument fixes the result).
+    // Without them their results are free leaves and the search steps
+    // through the values of the argument: in binary32 neither
+    // (fp.isInfinite (fp.mul RNE x y)) with (fp.abs x) and (fp.abs y)
+    // below 2.0, nor (= (fp.sqrt RNE x) 3.0), is decided within 30 s.
     Projection point_dir = nullptr, point_inv = nullptr;
     switch (mgr->get_tag(t->symbol)) {
     case SymbolTag::FP_NEG:
@@ -147,7 +146,7 @@ int FpIcp::ProjVisitor::visit(const Term_ *t, bool pre)
         // No projections; the walk still reaches the operations below.
         return DESCEND;
     default:
-        throw error("the interval floating-point engine does not reason about " + t->to_shallow_str());
+        return DESCEND;
     }
     if (point_dir) made.push_back(icp->new_proj(point_dir, d, lit, false));
     made.push_back(icp->new_proj(dir, d, lit, false));
@@ -204,12 +203,11 @@ void FpIcp::init_propagation(TheoryLit lit)
         case SymbolTag::FP_ISZERO: p1 = neg ? &FpIcp::proj_iszero_neg : &FpIcp::proj_iszero; break;
         case SymbolTag::FP_ISSUBNORMAL: p1 = neg ? &FpIcp::proj_issubnormal_neg : &FpIcp::proj_issubnormal; break;
         case SymbolTag::FP_ISNORMAL: p1 = neg ? &FpIcp::proj_isnormal_neg : &FpIcp::proj_isnormal; break;
-        default: throw error("unsupported operation: " + std::to_string(static_cast<int>(tag)));
+        default:
+            // The nested class composes the message; what is raised is the
+            // plain exception.
+            throw Exception(error("unsupported operation: " + std::to_string(static_cast<int>(tag))));
         }
-        // An equality of rounding modes is the rounding solver's.
-        for (const Term_ *c : {d.first, d.second})
-            if (c && c->symbol->get_output_type() == mgr->fprounding_type)
-                throw error("the interval floating-point engine does not reason about " + a->to_shallow_str());
         // The walk runs before anything is stored, so that a refused term
         // leaves no trace and is refused again at the next set-up.
         std::vector<ProjConstr *> ops;

@@ -77,7 +77,7 @@ public:
     // calls: deductions asked of the engine (counted by the deduction
     // manager); attempts: projections applied; propagations: projections
     // that changed a term.
-    struct Stats {
+    struct stats {
         uint64_t calls = 0;
         uint64_t attempts = 0;
         uint64_t propagations = 0;
@@ -202,9 +202,6 @@ public:
     const Term_ *value_term(const IEEEFloat &v);
     const Term_ *rounding_term(IEEEFloat::rounding_mode m);
 
-    Stats own_stats;
-    Stats *stats_ptr = &own_stats;
-
 private:
     // The bound an order atom a < b (strict) or a <= b gives: with `upper`
     // the upper bound of a from b, else the lower bound of b from a.
@@ -226,26 +223,38 @@ private:
     bool log_on(int level) const;
     Logger &log(int level);
 
-    TermManager *mgr;
-    Logger *logger = nullptr;
-    FpIntervalDomain *interval_domain = nullptr;
-    bool inverse_projections = true;
-    int setting = 0;
-    FpValueElement *current = nullptr;
-    hsh::HashMap<const Term_ *, FpValueInterval> changes;
     struct LitHash {
         size_t operator()(const TheoryLit &l) const
         {
             return static_cast<size_t>(reinterpret_cast<uintptr_t>(l.atom())) | (l.negated() ? 1u : 0u);
         }
     };
+
+    Logger *logger = nullptr;
+    FpIntervalDomain *interval_domain = nullptr;
+    TermManager *mgr;
+    bool inverse_projections = true;
+    int setting = 0;
+    FpValueElement *current = nullptr;
+
+public:
+    // The intervals the current check narrowed (copies over `current`).
+    hsh::HashMap<const Term_ *, FpValueInterval> changes;
+
+private:
     hsh::HashMap<TheoryLit, std::vector<ProjConstr *>, LitHash> lit_projs;
     std::deque<ProjConstr *> queue;
     ObjectPool<ProjConstr> proj_pool{1024, 1.0f, 0};
     hsh::HashMap<const Term_ *, IEEEFloat::rounding_mode> rounding_values;
     int chain_limit = -1;
-    int chain_length = 0;
     const Term_ *chain_term = nullptr;
+    int chain_length = 0;
+
+public:
+    // Where the counters go; the deduction manager points it at the
+    // solver's record.
+    stats *stats_ptr = &own_stats;
+    stats own_stats;
 };
 
 // Whether t is a leaf of interval reasoning: a variable (not a numeral).

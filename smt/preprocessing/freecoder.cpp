@@ -209,7 +209,10 @@ const Term_ *FreeCoder::operator()(const Term_ *formula)
         if (responsible_for.count(c)) l1.push_back(c);
     }
     // A formula that is a constant has no parent and so is not among the
-    // keys, but it constrains that constant all the same.
+    // keys, but it constrains that constant all the same. Without this,
+    // "(and (not p) q)" then "p" keeps the proxy of the first and drops its
+    // definition, and "p" then "(not p)" replaces the second by a proxy:
+    // both answered sat, both unsatisfiable.
     if (manager->is_constant(formula->symbol)) {
         if (!previously_appeared.count(formula)) appeared_in_session.insert(formula);
         if (responsible_for.count(formula)) l1.push_back(formula);

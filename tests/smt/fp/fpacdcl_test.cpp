@@ -48,6 +48,8 @@ TEST(FpAcdcl, ScriptsAnswerLikeBitBlasting)
          "sat\n((r RTP))\n"},
         {"(assert (fp.isNaN x))\n(assert (= y (fp.add RNE x x)))\n(check-sat)\n(get-value ((fp.isNaN y)))\n",
          "sat\n(((fp.isNaN y) true))\n"},
+        // These two need the projections of fp.abs and fp.sqrt: with their
+        // results as free leaves neither is decided within the time limit.
         {"(assert (fp.isInfinite (fp.mul RNE x y)))\n(assert (fp.lt (fp.abs x) ((_ to_fp 8 24) RNE 2.0)))\n"
          "(assert (fp.lt (fp.abs y) ((_ to_fp 8 24) RNE 2.0)))\n(check-sat)\n",
          "unsat\n"},

@@ -383,7 +383,7 @@ TEST(FpAcdclSolver, DeductionHandsOutTheChangedBoundsOfTerminals)
     FpIntervalDomain d(&m);
     FpBoundsTrail trail(d);
     FpIntervalDeductionManager ded(nullptr, &d, 0);
-    FpIcp::Stats st;
+    FpIcp::stats st;
     ded.set_stats(st);
     auto set = [&](const Term_ *t, const IEEEFloat &lo, const IEEEFloat &hi) {
         FpValueInterval &i = trail.get_interval(t);

@@ -428,6 +428,26 @@ TEST(FpIcp, SetUpQueuesOperationsThenTheLiteralThenInverses)
             icp.init_propagation(TheoryLit(m.make_fp_lt(x, opaque), false));
             EXPECT_EQ(sorted(names(icp, known), 0, 2), (V{"lt1", "lt2"})) << opaque->to_str();
         }
+        // An operation without projections, of a floating-point sort or
+        // not, is walked through: the addition below the reinterpretation
+        // of its bits gets its projections.
+        const Term_ *bits = m.make_fp_from_ieeebv(8, 23, m.make_fp_as_ieeebv(m.make_fp_add(r, y, z)));
+        FpIcp icp(&m);
+        icp.init_propagation(TheoryLit(m.make_fp_lt(x, bits), false));
+        EXPECT_EQ(sorted(sorted(names(icp, known), 1, 3), 3, 5), (V{"add", "lt1", "lt2", "add-1", "add-2"}));
+    }
+    {
+        // Below a square root the addition gets its projections.
+        FpIcp icp(&m);
+        icp.init_propagation(TheoryLit(m.make_fp_lt(x, m.make_fp_sqrt(r, m.make_fp_add(r, y, z))), false));
+        const V q = names(icp, known);
+        for (const char *n : {"add", "add-1", "add-2", "lt1", "lt2"}) EXPECT_EQ(std::count(q.begin(), q.end(), n), 1) << n;
+    }
+    {
+        // An equality of rounding modes gets the equality's projections.
+        FpIcp icp(&m);
+        icp.init_propagation(TheoryLit(m.make_equal(r, m.make_fprounding_plus_inf()), false));
+        EXPECT_EQ(sorted(names(icp, known), 0, 2), (V{"eq1", "eq2"}));
     }
     {
         // rounds -1 applies nothing; one round applies each projection
@@ -768,6 +788,8 @@ TEST(FpIcp, SignClassifiersAreRefused)
                 ADD_FAILURE() << k.message;
             } catch (const Exception &e) {
                 EXPECT_EQ(std::string(e.what()), k.message);
+                // The plain exception is raised, not the engine's class.
+                EXPECT_EQ(dynamic_cast<const FpIcp::error *>(&e), nullptr);
             }
         }
         EXPECT_TRUE(icp.check_sat(val, fp::FpTLitConstraint(TheoryLit(F.mgr.make_fp_isnan(x), true)), 0, false));

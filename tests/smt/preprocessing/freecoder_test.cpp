@@ -8,9 +8,11 @@
 #include "smt/preprocessing/prep_fixture.h"
 #include "smt/termsimplifications/termoracle.h"
 #include "smt/terms/termmanager.h"
+#include "smt/utils/logger.h"
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -140,6 +142,83 @@ TEST_F(FcFixture, RestorationAcrossSessionsKeepsTheConjunction)
     z3.add_valid(mgr, mgr.make_or(mgr.make_not(out), in), {}, "result implies input");
     z3.add_valid(mgr, mgr.make_or(mgr.make_not(in), out), proxies, "input implies result");
     EXPECT_EQ(z3.run(), std::vector<std::string>{});
+}
+
+// A formula that is one Boolean constant constrains that constant: it
+// stops being free, and the definitions that relied on its freedom come
+// back. Otherwise "(and (not p) q)" then "p" collapses to a proxy and p,
+// and "p" then "(not p)" to p and a proxy: both satisfiable, both really
+// unsatisfiable.
+TEST_F(FcFixture, LoneConstantFormulaConstrainsItsConstant)
+{
+    const Term_ *p = P("p");
+    struct Case {
+        const char *first, *second;
+    } cases[] = {{"(and (not p) q)", "p"}, {"p", "(not p)"}};
+    std::vector<const Term_ *> conj;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.second);
+        RewriteStack st;
+        FreeCoder fc(&mgr, &st);
+        fc.open_session();
+        const Term_ *r1 = fc(P(c.first));
+        const Term_ *side = nullptr;
+        fc.close_session(side);
+        r1 = mgr.make_and(r1, side);
+        EXPECT_FALSE(fc.has_not_previously_appeared(p));
+        const Term_ *f2 = P(c.second);
+        fc.open_session();
+        const Term_ *r2 = fc(f2);
+        fc.close_session(side);
+        r2 = mgr.make_and(r2, side);
+        if (std::string(c.first) == "p") {
+            EXPECT_EQ(r2, f2); // p is known: nothing below it is free
+        } else {
+            EXPECT_NE(r2, f2); // the dropped definitions come back
+            for (auto it = st.begin(); it != st.end(); ++it) EXPECT_FALSE((*it)->is_active());
+        }
+        conj.push_back(mgr.make_and(r1, r2));
+    }
+    if (!testing::Z3Batch::available()) return;
+    testing::Z3Batch z3;
+    for (const Term_ *t : conj) z3.add_valid(mgr, mgr.make_not(t), {}, "unsatisfiable");
+    EXPECT_EQ(z3.run(), std::vector<std::string>{});
+}
+
+// The summary lines of a call, through a logger the coder does not own
+// (it outlives the coder and stays usable).
+TEST_F(FcFixture, LogsWhatEachCallReplaces)
+{
+    std::ostringstream out;
+    Logger logger;
+    logger.set_stream(&out);
+    logger.set_verbosity(2);
+    logger.enable_section("FREECODER");
+    {
+        FreeCoder fc(&mgr, &stack);
+        fc.set_logger(&logger);
+        const Term_ *cmp = P("(bvult x8 y8)");
+        const Term_ *r = session(fc, cmp);
+        std::string text = out.str();
+        EXPECT_NE(text.find("FREECODER - " + cmp->to_shallow_str() + " (" + std::to_string(cmp->id) +
+                            ") is replaceable \n"),
+                  std::string::npos)
+            << text;
+        EXPECT_NE(text.find("FREECODER - x8 is a free child responsible for this ..\n"), std::string::npos) << text;
+        // Three distinct subterms, each visited before and after its arguments.
+        EXPECT_NE(text.find("FREECODER - We can replace 1 / 6 ..\nFREECODER - We can replace: \nFREECODER - " +
+                            r->to_str() + " <== " + cmp->to_shallow_str() + "\n"),
+                  std::string::npos)
+            << text;
+        // Known constants only: nothing is replaced.
+        out.str("");
+        const Term_ *again = P("(bvult x8 3:8)");
+        fc.open_session();
+        EXPECT_EQ(fc(again), again);
+        EXPECT_NE(out.str().find("FREECODER - We can replace 0 / 6 ..\n"), std::string::npos) << out.str();
+    }
+    logger("FREECODER") << loglevel(2) << "after" << endlog;
+    EXPECT_NE(out.str().find("after"), std::string::npos);
 }
 
 TEST_F(FcFixture, RandomFormulasKeepTheirMeaning)
