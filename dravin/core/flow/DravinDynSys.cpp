@@ -455,11 +455,6 @@ node_ptr DravinDynSys_get_rate(DravinDynSys_ptr self, node_ptr var, bool upper)
     }
     switch (node_get_type(r)) {
       case LT: case GT: break;
-      // An equality a mode keeps among its relations bounds both ways: a
-      // second equality for a rate, der(x) = 2 once more in the mode of
-      // (fast -> der(x) = 2) & (!fast -> der(x) = 2), is filed as a relation,
-      // and stopping on it ended every bound computation over such a flow.
-      case EQUAL: result = rest; break;
       case LE:
         if (dir) {
           result = result == nullptr ? rest
