@@ -485,6 +485,41 @@ TEST(OptSearch, BvSatStepsAcceptanceAndGains)
     }
 }
 
+// The absolute threshold: 0 never ends a search; 10 ends it as approximate
+// once the interval is at most 10 wide, also when the bounds meet.
+TEST(OptSearch, BvAbsoluteThreshold)
+{
+    struct Row {
+        long threshold, lo, hi, value;
+        OptSearch::search_status status;
+    } rows[] = {
+        {0, 90, 120, 95, OptSearch::sat_partial},
+        {10, 80, 120, 95, OptSearch::sat_partial},
+        {10, 90, 120, 95, OptSearch::sat_approx},
+        {0, 95, 120, 95, OptSearch::sat_optimal},
+        {10, 95, 120, 95, OptSearch::sat_approx},
+    };
+    int i = 0;
+    for (const Row &r : rows) {
+        Fixture f;
+        f.config.optimization.dpll.abs_threshold = QNumber(r.threshold);
+        f.env.reset(new OptEnvironment(&f.config, false));
+        f.mgr = f.env->get_term_manager();
+        const Term_ *b = f.constant("b", f.mgr->make_bv_number(0, 8)->symbol->get_output_type());
+        BvObjective *o = new BvObjective(Objective::minimize, b, b, f.mgr->true_term, false, 8, QNumber(-1),
+                                         QNumber(256), QNumber(0));
+        BvProbe *s = new BvProbe(f.env.get(), o);
+        s->search_start();
+        s->search_step_start(OptSearch::linear);
+        s->bounds(r.lo, r.hi);
+        s->candidate_optimum_store(f.mgr->make_bv_number(r.value, 8));
+        s->search_step_sat(false);
+        EXPECT_EQ(s->get_status(), r.status) << "row " << i;
+        s->unref();
+        ++i;
+    }
+}
+
 // First pivots and infinite values of both readings and goals: the pivot
 // rounds towards the worse side (floor for negative values too), and an
 // infinite bound converts to a numeral one bit wider than the objective.
