@@ -255,7 +255,7 @@ const Term_ *BvOptSearch::make_bv_number(const QNumber &n, uint64_t w) const
     return mgr->make_int_to_bv(w, mgr->make_number(n));
 }
 
-const Term_ *BvOptSearch::make_better_than(const QNumber &n) const
+const Term_ *BvOptSearch::make_better_than(QNumber n) const
 {
     return make_better_than(make_bv_number(n, width));
 }

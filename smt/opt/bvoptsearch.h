@@ -47,7 +47,7 @@ public:
     const Term_ *make_not_better_than(const Term_ *t) const override;
     virtual const BvObjective *get_objective() const { return bv_objective; }
     // The atom "the cost is better than n".
-    virtual const Term_ *make_better_than(const QNumber &n) const;
+    virtual const Term_ *make_better_than(QNumber n) const;
     const QNumber &get_opt_value() const { return optimum_value; }
     const Term_ *target_term() const override { return bv_objective->cost_term; }
     const QNumber &target_value() const override { return bv_objective->ideal; }

@@ -114,7 +114,8 @@ bool mentions(node_ptr e, node_ptr t)
 // The polynomial in the step length of an expression of start values, or
 // null when some coefficient would still depend on the step length (a
 // division by an expression over it), where integration term by term
-// would be wrong.
+// would be wrong: der(x) = y with y's solution y / (delta + 1) would give
+// x + y * delta / (delta + 1).
 node_ptr as_poly(Self s, node_ptr e)
 {
   node_ptr nf = dravin_utils_normalize_expr(s->env, e);
@@ -454,8 +455,6 @@ node_ptr DravinDynSys_get_rate(DravinDynSys_ptr self, node_ptr var, bool upper)
     }
     switch (node_get_type(r)) {
       case LT: case GT: break;
-      // An equality a mode keeps among its relations bounds both ways.
-      case EQUAL: result = rest; break;
       case LE:
         if (dir) {
           result = result == nullptr ? rest

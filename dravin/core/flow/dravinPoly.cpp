@@ -78,7 +78,8 @@ node_ptr normalize(const Ctx& c, node_ptr e, node_ptr t)
     case PLUS: return c.sum(normalize(c, car(e), t), normalize(c, cdr(e), t));
     case MINUS: return c.sum(normalize(c, car(e), t), negate(c, normalize(c, cdr(e), t)));
     case TIMES: return product(c, normalize(c, car(e), t), normalize(c, cdr(e), t));
-    // A negation is a sum of one negated term (constants fold).
+    // A negation is a sum of one negated term (constants fold). Taken as a
+    // constant, -t would have the derivative 0 and -(t * t) the order 0.
     case UMINUS: return negate(c, normalize(c, car(e), t));
     default: return c.mono(e, t, 0);
   }

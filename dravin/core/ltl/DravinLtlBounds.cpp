@@ -160,26 +160,22 @@ bool reads_cont(const ModelWalk& w, node_ptr e)
       if (Set_IsMember(w.cont, n)) return true;
       continue;
     }
-    if (node_get_type(n) == NUMBER || node_get_type(n) == NUMBER_FRAC || node_get_type(n) == NUMBER_REAL) continue;
+    // Leaves (numbers, word constants) hold no child nodes.
+    if (node_is_leaf(n)) continue;
     todo.push_back(car(n));
     todo.push_back(cdr(n));
   }
   return false;
 }
 
-// Whether a variable (or any other identifier) occurs in the expression.
-bool reads_identifier(node_ptr e)
+// Whether the expression depends on anything at all: variables of every
+// kind, defines, functions and symbolic constants.
+bool depends_on_anything(const ModelWalk& w, node_ptr e)
 {
-  std::vector<node_ptr> todo{e};
-  while (!todo.empty()) {
-    node_ptr n = todo.back();
-    todo.pop_back();
-    if (n == nullptr || node_is_leaf(n)) continue;
-    if (is_var_kind(node_get_type(n))) return true;
-    todo.push_back(car(n));
-    todo.push_back(cdr(n));
-  }
-  return false;
+  Set_t deps = Formula_GetDependenciesByType(w.st, e, nullptr, VFT_CNIF | VFT_DEFINE | VFT_FUNCTION | VFT_CONSTANTS, false);
+  const bool any = !Set_IsEmpty(deps);
+  Set_ReleaseSet(deps);
+  return any;
 }
 
 bool negative(const ModelWalk& w, node_ptr c)
@@ -282,7 +278,7 @@ node_ptr predicate_bound(const ModelWalk& w, node_ptr pred)
           } else if (f != ind) {
             switch (node_get_type(f)) {
               case DIVIDE:
-                if (reads_identifier(f))
+                if (depends_on_anything(w, f))
                   ErrorMgr_internal_error(ErrorMgr_of(w.env), "Found non-constant division while extracting bounds.\n");
                 break;
               case NUMBER: case NUMBER_FRAC: case NUMBER_REAL: case NUMBER_EXP: case ATOM: case DOT: case BIT:
@@ -298,6 +294,9 @@ node_ptr predicate_bound(const ModelWalk& w, node_ptr pred)
       }
       default:
         if (!is_var_kind(node_get_type(n))) UTILS_UNREACHABLE();
+        // The step itself with a negative sign (q = -delta + x, from a rate
+        // -1) counts -1 in the coefficient of the step: taking its negation
+        // as a constant would leave d at 0 and divide by zero.
         if (n == ind) {
           d = ExprMgr_plus(w.x, d, ExprMgr_number(w.x, sign));
         } else {

@@ -223,8 +223,9 @@ int show_failure_states(TarvoEnv_ptr env, Prop_ptr prop, node_ptr spec, bdd_hand
         sa_write_trace_file(env, prefix, number, found, stored - 1);
       } else {
         const int check = mode == 4 ? 1 : mode == 5 ? 2 : mode == 6 ? 3 : mode;
-        if (stored_lookup) {
-          // The fallback checks the formula of its own mode.
+        if (mode == 4 || mode == 5) {
+          // The fallback of a stored-trace lookup checks the formula of its
+          // own mode; mode 6's formula is already the one its check reads.
           std::vector<char> fallback(SA_FMEA_TEXT_SIZE, '\0');
           if (check == 1) {
             GenerateFmeaString(enc, spec, state, failure_vars, fallback.data());

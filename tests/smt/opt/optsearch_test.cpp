@@ -429,7 +429,96 @@ public:
         upper_bound = QNumber(hi);
         update_error();
     }
+    // candidate, lower, upper, linear gain, binary gain, pivot gain
+    std::vector<QNumber> state() const
+    {
+        return {candidate_value, lower_bound, upper_bound, linear_gain, binary_gain, pivot_gain};
+    }
 };
+
+// A model value is taken only strictly better than the optimum and inside
+// the bounds; a rejected one leaves everything but the candidate (back at
+// the worst sentinel). Gains: the first sat step counts 1 and no linear
+// rate, later linear steps their improvement, an unsat binary step the
+// width it cuts off.
+TEST(OptSearch, BvSatStepsAcceptanceAndGains)
+{
+    Fixture f;
+    const Term_ *zero = f.mgr->make_bv_number(0, 8);
+    const Term_ *b = f.constant("b", zero->symbol->get_output_type());
+    auto q = [](long v) { return QNumber(v); };
+    for (bool maximize : {false, true}) {
+        BvObjective *o = new BvObjective(maximize ? Objective::maximize : Objective::minimize, b, b, f.mgr->true_term,
+                                         false, 8, QNumber(-1), QNumber(256), QNumber(0));
+        BvProbe *s = new BvProbe(f.env.get(), o);
+        s->search_start();
+        s->search_step_start(OptSearch::linear);
+        const long worst = maximize ? -1 : 256;
+        s->bounds(maximize ? 50 : 10, maximize ? 90 : 50);
+        auto offer = [&](long v) {
+            s->candidate_optimum_store(f.mgr->make_bv_number(v, 8));
+            return s->search_step_sat(false), s->get_stats().get_sat_search_steps();
+        };
+        // Rejected: the optimum itself, beyond it, outside the other bound.
+        for (long v : maximize ? std::vector<long>{50, 40, 91} : std::vector<long>{50, 60, 5}) {
+            EXPECT_EQ(offer(v), 0u) << maximize << " " << v;
+            EXPECT_EQ(s->state(), (std::vector<QNumber>{q(worst), q(maximize ? 50 : 10), q(maximize ? 90 : 50), q(0),
+                                                        q(0), q(0)}))
+                << maximize << " " << v;
+        }
+        // Accepted with gain 1, the first sat step: no linear rate.
+        EXPECT_EQ(offer(maximize ? 51 : 49), 1u);
+        EXPECT_EQ(s->state(), (std::vector<QNumber>{q(worst), q(maximize ? 51 : 10), q(maximize ? 90 : 49), q(0), q(0),
+                                                    q(0)}));
+        // An unsat binary step cuts the interval at the pivot.
+        ASSERT_TRUE(s->compute_pivot());
+        const QNumber pivot = s->get_pivot();
+        EXPECT_EQ(pivot, maximize ? q(70) : q(30));
+        s->search_step_start(OptSearch::binary);
+        s->search_step_unsat_pivot();
+        EXPECT_EQ(s->state()[5], maximize ? q(90) - pivot : pivot - q(10));
+        // A later linear step counts its improvement.
+        s->search_step_start(OptSearch::linear);
+        EXPECT_EQ(offer(maximize ? 60 : 40), 2u);
+        EXPECT_EQ(s->state()[3], q(9));
+        s->unref();
+    }
+}
+
+// The absolute threshold: 0 never ends a search; 10 ends it as approximate
+// once the interval is at most 10 wide, also when the bounds meet.
+TEST(OptSearch, BvAbsoluteThreshold)
+{
+    struct Row {
+        long threshold, lo, hi, value;
+        OptSearch::search_status status;
+    } rows[] = {
+        {0, 90, 120, 95, OptSearch::sat_partial},
+        {10, 80, 120, 95, OptSearch::sat_partial},
+        {10, 90, 120, 95, OptSearch::sat_approx},
+        {0, 95, 120, 95, OptSearch::sat_optimal},
+        {10, 95, 120, 95, OptSearch::sat_approx},
+    };
+    int i = 0;
+    for (const Row &r : rows) {
+        Fixture f;
+        f.config.optimization.dpll.abs_threshold = QNumber(r.threshold);
+        f.env.reset(new OptEnvironment(&f.config, false));
+        f.mgr = f.env->get_term_manager();
+        const Term_ *b = f.constant("b", f.mgr->make_bv_number(0, 8)->symbol->get_output_type());
+        BvObjective *o = new BvObjective(Objective::minimize, b, b, f.mgr->true_term, false, 8, QNumber(-1),
+                                         QNumber(256), QNumber(0));
+        BvProbe *s = new BvProbe(f.env.get(), o);
+        s->search_start();
+        s->search_step_start(OptSearch::linear);
+        s->bounds(r.lo, r.hi);
+        s->candidate_optimum_store(f.mgr->make_bv_number(r.value, 8));
+        s->search_step_sat(false);
+        EXPECT_EQ(s->get_status(), r.status) << "row " << i;
+        s->unref();
+        ++i;
+    }
+}
 
 // First pivots and infinite values of both readings and goals: the pivot
 // rounds towards the worse side (floor for negative values too), and an

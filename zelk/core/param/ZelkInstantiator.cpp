@@ -1369,6 +1369,20 @@ void ZelkInstantiator_instantiate_component_levels(ZelkInstantiator_ptr self, Ze
   instantiate_type(self, ZelkComponent_get_name(component), assignment.h,
                    component == ZelkSpec_get_system(spec), depth);
   ZelkSyntacticCheck_check_param_declarations(spec);
+  // The constant values now live in the instantiated types: the plain
+  // connections that give them go from every component (the instantiated
+  // ones dropped theirs already, before their SUBs were renamed).
+  for (Oiter it = Olist_first(ZelkSpec_get_component_list(spec)); !Oiter_is_end(it); it = Oiter_next(it)) {
+    auto c = (ZelkComponent_ptr)Oiter_element(it);
+    std::vector<node_ptr> constant;
+    each(ZelkComponent_get_connection_list(c), [&](void* e) {
+      node_ptr inst, param, value;
+      if (param_value_connection(self, c, (node_ptr)e, &inst, &param, &value) && is_constant(value)) {
+        constant.push_back((node_ptr)e);
+      }
+    });
+    for (node_ptr conn : constant) ZelkComponent_remove_connection(c, conn);
+  }
   self->spec = saved;
 }
 

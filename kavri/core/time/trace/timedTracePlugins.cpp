@@ -53,11 +53,15 @@ void print_diverging_text(const TracePlugin_ptr self)
   OStream_printf(out_of(self), "\n");
 }
 
+}  // namespace
+
 void infinite_trace_print_trace_info(const TracePlugin_ptr self)
 {
   g_explainer_info(self);
   print_diverging_text(self);
 }
+
+namespace {
 
 void infinite_trace_xml_dumper_print_trace_info(const TracePlugin_ptr self)
 {
@@ -169,6 +173,8 @@ bool print_transition_line(const TracePlugin_ptr self, unsigned i, Transition& t
   return true;
 }
 
+}  // namespace
+
 void timed_trace_explainer_print_transition(const TracePlugin_ptr self, unsigned i)
 {
   Transition tr;
@@ -187,6 +193,8 @@ void timed_trace_explainer_print_transition(const TracePlugin_ptr self, unsigned
   for (auto& [s, v] : values) TracePlugin_print_assignment(self, s, v);
 }
 
+namespace {
+
 // Whether a loop step's time relation adds nothing to the previous time.
 bool is_relation(node_ptr t)
 {
@@ -203,7 +211,9 @@ void print_times(const TracePlugin_ptr self, const Transition& tr, const char* o
 {
   OStream_ptr out = out_of(self);
   // In a loop a time is a relation to the previous one: the transition is
-  // discrete exactly when its target adds nothing.
+  // discrete exactly when its target adds nothing. Comparing the two nodes
+  // would show a lasso whose loop steps both carry "time + 2" (each adding
+  // 2) as discrete, and a step "time + 0" after "time + 3" as timed.
   const bool discrete = is_relation(tr.t2) ? is_unchanged_relation(env_of_trace(self->trace), tr.t2) : tr.t1 == tr.t2;
   if (discrete) {
     OStream_print_text(out, close[0] == ']' && close[1] == '\n' ? "[D]\n" : "[D] ");
@@ -216,6 +226,8 @@ void print_times(const TracePlugin_ptr self, const Transition& tr, const char* o
   OStream_print_text(out, close);
 }
 
+}  // namespace
+
 void timed_trace_compact_print_transition(const TracePlugin_ptr self, unsigned i)
 {
   Transition tr;
@@ -227,6 +239,8 @@ void timed_trace_table_print_transition(const TracePlugin_ptr self, unsigned i)
   Transition tr;
   if (transition_of(self, i, tr)) print_times(self, tr, "[T ", "] ");
 }
+
+namespace {
 
 void timed_trace_xml_dumper_print_transition(const TracePlugin_ptr self, unsigned i)
 {
@@ -528,6 +542,38 @@ TracePlugin_ptr set_info(TracePlugin_ptr p, TracePlugin_print_trace_info_method*
   return p;
 }
 
+// Each class frees itself through its own deinit chain.
+void infinite_trace_explainer_finalize(Object_ptr object, void*)
+{
+  infinite_trace_explainer_deinit((InfiniteTraceExplainer_ptr)object);
+  MMfree(object);
+}
+void infinite_trace_compact_finalize(Object_ptr object, void*)
+{
+  infinite_trace_compact_deinit((InfiniteTraceCompact_ptr)object);
+  MMfree(object);
+}
+void infinite_trace_table_finalize(Object_ptr object, void*)
+{
+  infinite_trace_table_deinit((InfiniteTraceTable_ptr)object);
+  MMfree(object);
+}
+void timed_trace_explainer_finalize(Object_ptr object, void*)
+{
+  timed_trace_explainer_deinit((TimedTraceExplainer_ptr)object);
+  MMfree(object);
+}
+void timed_trace_compact_finalize(Object_ptr object, void*)
+{
+  timed_trace_compact_deinit((TimedTraceCompact_ptr)object);
+  MMfree(object);
+}
+void timed_trace_table_finalize(Object_ptr object, void*)
+{
+  timed_trace_table_deinit((TimedTraceTable_ptr)object);
+  MMfree(object);
+}
+
 void replace_plugins(TarvoEnv_ptr env, bool timed)
 {
   auto traces = (TraceMgr_ptr)TarvoEnv_get_value(env, ENV_TRACE_MGR);
@@ -569,34 +615,94 @@ Trace_ptr read_with(TraceXmlLoader_ptr loader, SexpFsm_ptr fsm)
 
 }  // namespace
 
+void infinite_trace_explainer_init(InfiniteTraceExplainer_ptr self, bool changes_only)
+{
+  trace_explainer_init(self, changes_only);
+  set_info(self, &g_explainer_info, infinite_trace_print_trace_info);
+  self->finalize = infinite_trace_explainer_finalize;
+}
+void infinite_trace_explainer_deinit(InfiniteTraceExplainer_ptr self) { trace_explainer_deinit(self); }
+void infinite_trace_compact_init(InfiniteTraceCompact_ptr self)
+{
+  trace_compact_init(self);
+  self->finalize = infinite_trace_compact_finalize;
+}
+void infinite_trace_compact_deinit(InfiniteTraceCompact_ptr self) { trace_compact_deinit(self); }
+void infinite_trace_table_init(InfiniteTraceTable_ptr self, int style)
+{
+  trace_table_init(self, style);
+  self->finalize = infinite_trace_table_finalize;
+}
+void infinite_trace_table_deinit(InfiniteTraceTable_ptr self) { trace_table_deinit(self); }
+
+void timed_trace_explainer_init(TimedTraceExplainer_ptr self, bool changes_only)
+{
+  infinite_trace_explainer_init(self, changes_only);
+  self->print_transition = timed_trace_explainer_print_transition;
+  self->finalize = timed_trace_explainer_finalize;
+}
+void timed_trace_explainer_deinit(TimedTraceExplainer_ptr self) { infinite_trace_explainer_deinit(self); }
+void timed_trace_compact_init(TimedTraceCompact_ptr self)
+{
+  infinite_trace_compact_init(self);
+  self->print_transition = timed_trace_compact_print_transition;
+  self->finalize = timed_trace_compact_finalize;
+}
+void timed_trace_compact_deinit(TimedTraceCompact_ptr self) { infinite_trace_compact_deinit(self); }
+void timed_trace_table_init(TimedTraceTable_ptr self, int style)
+{
+  infinite_trace_table_init(self, style);
+  self->print_transition = timed_trace_table_print_transition;
+  self->finalize = timed_trace_table_finalize;
+}
+void timed_trace_table_deinit(TimedTraceTable_ptr self) { infinite_trace_table_deinit(self); }
+
 TracePlugin_ptr InfiniteTraceExplainer_create(bool changes_only)
 {
-  return set_info(TraceExplainer_create(changes_only), &g_explainer_info, infinite_trace_print_trace_info);
+  InfiniteTraceExplainer_ptr self = ALLOC(InfiniteTraceExplainer_TAG, 1);
+  infinite_trace_explainer_init(self, changes_only);
+  return self;
 }
-TracePlugin_ptr InfiniteTraceCompact_create(void) { return TraceCompact_create(); }
-TracePlugin_ptr InfiniteTraceTable_create(int style) { return TraceTable_create(style); }
+TracePlugin_ptr InfiniteTraceCompact_create(void)
+{
+  InfiniteTraceCompact_ptr self = ALLOC(InfiniteTraceCompact_TAG, 1);
+  infinite_trace_compact_init(self);
+  return self;
+}
+TracePlugin_ptr InfiniteTraceTable_create(int style)
+{
+  InfiniteTraceTable_ptr self = ALLOC(InfiniteTraceTable_TAG, 1);
+  infinite_trace_table_init(self, style);
+  return self;
+}
 TracePlugin_ptr InfiniteTraceXmlDumper_create(bool embedded)
 {
   return set_info(TraceXmlDumper_create(embedded), &g_xml_info, infinite_trace_xml_dumper_print_trace_info);
 }
 TracePlugin_ptr TimedTraceExplainer_create(bool changes_only)
 {
-  TracePlugin_ptr p = InfiniteTraceExplainer_create(changes_only);
-  p->print_transition = timed_trace_explainer_print_transition;
-  return p;
+  TimedTraceExplainer_ptr self = ALLOC(TimedTraceExplainer_TAG, 1);
+  timed_trace_explainer_init(self, changes_only);
+  return self;
 }
 TracePlugin_ptr TimedTraceCompact_create(void)
 {
-  TracePlugin_ptr p = InfiniteTraceCompact_create();
-  p->print_transition = timed_trace_compact_print_transition;
-  return p;
+  TimedTraceCompact_ptr self = ALLOC(TimedTraceCompact_TAG, 1);
+  timed_trace_compact_init(self);
+  return self;
 }
 TracePlugin_ptr TimedTraceTable_create(int style)
 {
-  TracePlugin_ptr p = InfiniteTraceTable_create(style);
-  p->print_transition = timed_trace_table_print_transition;
-  return p;
+  TimedTraceTable_ptr self = ALLOC(TimedTraceTable_TAG, 1);
+  timed_trace_table_init(self, style);
+  return self;
 }
+void InfiniteTraceExplainer_destroy(TracePlugin_ptr self) { Object_destroy(OBJECT(self), nullptr); }
+void InfiniteTraceCompact_destroy(TracePlugin_ptr self) { Object_destroy(OBJECT(self), nullptr); }
+void InfiniteTraceTable_destroy(TracePlugin_ptr self) { Object_destroy(OBJECT(self), nullptr); }
+void TimedTraceExplainer_destroy(TracePlugin_ptr self) { Object_destroy(OBJECT(self), nullptr); }
+void TimedTraceCompact_destroy(TracePlugin_ptr self) { Object_destroy(OBJECT(self), nullptr); }
+void TimedTraceTable_destroy(TracePlugin_ptr self) { Object_destroy(OBJECT(self), nullptr); }
 TracePlugin_ptr TimedTraceXmlDumper_create(bool embedded)
 {
   TracePlugin_ptr p = InfiniteTraceXmlDumper_create(embedded);

@@ -190,8 +190,34 @@ TEST(DravinDynSys, ClassificationAndMatrixForm)
   EXPECT_EQ(e.print(A[0][1]), "-1");
   EXPECT_EQ(e.print(b[0]), "5");
   EXPECT_EQ(e.print(A[1][0]), "1");
-  EXPECT_FALSE(DravinDynSys_solve_odes(s, false));  // cyclic
+  // Cyclic: no solution, and at verbose level 2 the variable is named.
+  set_verbose_level(OptsHandler_of(e.env), 2);
+  e.take_err();
+  EXPECT_FALSE(DravinDynSys_solve_odes(s, false));
+  set_verbose_level(OptsHandler_of(e.env), 0);
+  EXPECT_NE(e.take_err().find("Cannot compute a solution for the variable "), std::string::npos);
   EXPECT_EQ(DravinDynSys_get_ode_count(s), 2);
+  DravinDynSys_destroy(s);
+  // A rate that reads the step length itself is no constant of the step:
+  // with y's solution y / (delta + 1), integrating der(x) = y term by term
+  // would give x + y * delta / (delta + 1).
+  s = system_of(e, {"der(x) = y", "next(y) = y / (delta + 1)"}, "xy");
+  EXPECT_FALSE(DravinDynSys_is_polynomial(s));
+  EXPECT_FALSE(DravinDynSys_solve_odes(s, true));
+  EXPECT_EQ(DravinDynSys_get_ode_count(s), 1);
+  EXPECT_EQ(DravinDynSys_get_sol_count(s), 1);
+  DravinDynSys_destroy(s);
+  // The printout with no variables: the headings with empty lists.
+  s = system_of(e, {}, "");
+  char* text = nullptr;
+  size_t len = 0;
+  FILE* f = open_memstream(&text, &len);
+  DravinDynSys_print(s, f);
+  fclose(f);
+  EXPECT_EQ(std::string(text), "Independent variable: delta\nContinuous variables:\nINVARIANT: TRUE\n"
+                               "ODEs variables:\nODEs\nVars with solution:\nSolutions:\nRelational constraints:\n"
+                               "No matrix representation.\n");
+  free(text);
   DravinDynSys_destroy(s);
   // A duplicate ODE is refused.
   s = system_of(e, {"der(x) = 1"});

@@ -163,6 +163,10 @@ TEST(DravinPoly, NormalFormsAndErrors)
   EXPECT_EQ(at, e.find(PLUS, mono(a, 0), mono(e.num(1), 1)));
   EXPECT_EQ(dravin_poly_derive(e.env, at), e.find(PLUS, e.num(0), mono(e.num(1), 0)));
   EXPECT_EQ(dravin_poly_normalize(e.env, e.find(PLUS, e.num(0), t), t), e.find(PLUS, e.num(0), mono(e.num(1), 1)));
+  // A negation is no constant: -t derives to -1, -(t * t) has order 2.
+  node_ptr neg_t = dravin_poly_normalize(e.env, e.find(UMINUS, t), t);
+  EXPECT_EQ(e.print(dravin_poly_to_expr(e.env, dravin_poly_derive(e.env, neg_t))), "-1");
+  EXPECT_EQ(dravin_poly_get_order(e.env, dravin_poly_normalize(e.env, e.find(UMINUS, e.find(TIMES, t, t)), t)), 2);
 }
 
 // The linear encoding adds one sign condition per derivative of order > 0.

@@ -19,6 +19,7 @@
 #include "tarvo/core/enc/enc.h"
 #include "kavri/core/time/trace/TimedTrace.h"
 #include "kavri/core/time/trace/timedTracePlugins.h"
+#include "tarvo/core/utils/utils.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/trace/TraceMgr.h"
@@ -255,6 +256,18 @@ TEST(TimedTrace, TransitionLines)
   std::string compact = e.print(TimedTraceCompact_create(), TRACE(t));
   EXPECT_NE(compact.find("[D]\n"), std::string::npos) << compact;
   EXPECT_NE(compact.find("[T : 0 - 3]\n"), std::string::npos) << compact;
+  // A plug-in derived from the timed table through its init keeps the
+  // transition hook; the class's destroy frees it through its finalize.
+  struct DerivedTable : TimedTraceTable_TAG {};
+  auto derived = ALLOC(DerivedTable, 1);
+  timed_trace_table_init(derived, TRACE_TABLE_TYPE_ROW);
+  EXPECT_STREQ(TracePlugin_get_desc(derived), "TRACE TABLE PLUGIN - symbols on row");
+  EXPECT_NE(e.print(derived, TRACE(t)).find("[T 0 - 3] "), std::string::npos);
+  TracePlugin_ptr plain = InfiniteTraceTable_create(TRACE_TABLE_TYPE_COLUMN);
+  TracePlugin_ptr base = TRACE_PLUGIN(TraceTable_create(TRACE_TABLE_TYPE_COLUMN));
+  EXPECT_EQ(plain->print_transition, base->print_transition);
+  InfiniteTraceTable_destroy(plain);
+  TracePlugin_destroy(base);
   // Untimed domain: no transition lines at all.
   TarvoEnv_set_or_replace_value(m.env, "env_time_domain_type", (void*)(intptr_t)1);
   text = e.print(TimedTraceExplainer_create(false), TRACE(t));

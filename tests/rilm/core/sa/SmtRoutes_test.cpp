@@ -25,6 +25,8 @@
 #include "rilm/core/rilm.h"
 #include "rilm/core/sa/ft/FaultTree.h"
 #include "rilm/core/sa/saFailureStates.h"
+#include "tarvo/core/prob/prop/PropDb.h"
+#include "tarvo/core/utils/lsList.h"
 #include "rilm/core/sa/saFtParam.h"
 #include "rilm/core/sa/saOpt.h"
 #include "rilm/core/sa/saReports.h"
@@ -486,6 +488,26 @@ TEST(SafetySmt, FailureStatesByTraceModesThreeAndSix)
   EXPECT_EQ(TraceMgr_get_size(traces), stored);
   EXPECT_EQ(t.take_err().find("property not in DB"), std::string::npos);
   EXPECT_TRUE(file_exists(t.tmp.path("again_fault_cfg_2.trc")));
+  t.take_out();
+  // Nothing stored to search: each state warns and runs one new SMT check
+  // of its own formula, added once to the property database.
+  auto db = (PropDbAccessor_ptr)TarvoEnv_get_value(t.env, ENV_PROP_DB);
+  auto ltl_count = [&] {
+    lsList l = PropDbAccessor_get_props_of_type(db, Prop_Ltl);
+    const int n = lsLength(l);
+    lsDestroy(l, nullptr);
+    return n;
+  };
+  const int props_before = ltl_count();
+  const int stored_now = TraceMgr_get_size(traces);
+  EXPECT_EQ(show_failure_states(t.env, prop, spec, states, bits.data(), (int)bits.size(), vars, "", nullptr, 6, 5,
+                                Bmc_Utils_GetAllLoopbacks(), stored_now, false, nullptr, t.tmp.path("fresh_").c_str(),
+                                stats),
+            0)
+      << t.take_err();
+  EXPECT_NE(t.take_err().find("\nWarning: property not in DB\n"), std::string::npos);
+  EXPECT_EQ(TraceMgr_get_size(traces) - stored_now, 2);
+  EXPECT_EQ(ltl_count() - props_before, 2);
   t.take_out();
   Prop_destroy(prop);
   for (bdd_handle b : bits) bdd_free(dd, b);

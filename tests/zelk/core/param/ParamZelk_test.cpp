@@ -634,6 +634,50 @@ COMPONENT Leaf
   ZelkInstantiator_destroy(inst);
 }
 
+// A constant given to an architecture parameter of a sub-instance lives in
+// the instantiated type: the connection goes from every component, also
+// from one the system does not reach.
+TEST_F(ParamTest, ConstantParameterConnectionsLeaveEveryComponent)
+{
+  const char* text = R"(
+COMPONENT System system
+ INTERFACE
+  INPUT PORT a : boolean;
+ REFINEMENT
+  SUB s : Leaf;
+  CONNECTION s.k := 2;
+  CONNECTION s.i := a;
+COMPONENT Spare
+ INTERFACE
+  INPUT PORT a : boolean;
+ REFINEMENT
+  SUB u : Leaf;
+  CONNECTION u.k := 3;
+  CONNECTION u.i := a;
+COMPONENT Leaf
+ INTERFACE
+  PARAMETER k : 1..3;
+  INPUT PORT i : boolean;
+  OUTPUT PORT w : array(k) of boolean;
+)";
+  ASSERT_NE(partial(text, "System"), nullptr) << t.take_err();
+  ZelkInstantiator_ptr inst = nullptr;
+  ASSERT_FALSE(t.fails([&] { inst = Zelk_Instantiate(ZelkSpec_copy(spec), nullptr); })) << t.take_err();
+  auto conns = [&](const char* name) {
+    std::string out;
+    ZelkComponent_ptr c = ZelkSpec_get_component(ZelkInstantiator_get_zelk_spec(inst), t.atom(name));
+    if (c == nullptr) return std::string("none");
+    for (Oiter it = Olist_first(ZelkComponent_get_connection_list(c)); !Oiter_is_end(it); it = Oiter_next(it)) {
+      auto k = (node_ptr)Oiter_element(it);
+      out += t.text(car(k)) + " := " + t.text(cdr(k)) + ";";
+    }
+    return out;
+  };
+  EXPECT_EQ(conns("System"), "s.i := a;");
+  EXPECT_EQ(conns("Spare"), "u.i := a;");
+  ZelkInstantiator_destroy(inst);
+}
+
 // A type is defined once per canonical assignment (parameters that are not
 // its architecture parameters do not count), into a copy: the type itself
 // keeps its parametric port.
