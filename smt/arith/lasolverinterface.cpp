@@ -384,10 +384,4 @@ std::pair<proof::Proof *, proof::Proof *> LaSolverInterface::split_mixed_proof(i
     return interpolator()->split_mixed_proof(c, p, m);
 }
 
-bool LaSolverInterface::split_mixed_conflict(itp::TheoryAtomClassifier *c, const std::vector<TheoryLit> &conflict,
-                                             itp::EqItpMap &m)
-{
-    return interpolator()->split_mixed_conflict(c, conflict, m);
-}
-
 } // namespace trux
