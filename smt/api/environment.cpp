@@ -1640,14 +1640,20 @@ int Environment::allsat(AllSatModelFoundHook *hook, const std::vector<const Term
         return 0;
     }
     // The unsat core store's labels stay assumed, so that the formulas
-    // they guard hold in every model enumerated.
+    // they guard hold in every model enumerated: with
+    // "unsat_core_generation" 3, the clauses (x1 | x2) and (~x1 | ~x2)
+    // asserted and all-SAT over x1 and x2, a search without the labels
+    // reports all four cubes instead of two (AllSat.ModelsAreTheProjectedSolutions,
+    // mode 3, and AllSat.LabelsAndShallowGuardBoundTheModels).
     std::vector<dpll::Lit> labels;
     add_shallow_assumptions(labels);
     if (unsat_core_store_) {
         unsat_core_store_->get_assumptions(labels);
     }
     // In shallow mode the blocking clauses are guarded by the innermost
-    // label: popping the level releases the models it blocked.
+    // label: popping the level releases the models it blocked. Unguarded,
+    // push, all-SAT, pop leaves every model blocked and the next check
+    // answers unsat for a satisfiable formula (same tests, shallow mode).
     dpll::Lit guard = -1;
     if (config_.shallow_incrementality && !shallow_labels_.empty()) {
         guard = static_cast<dpll::Lit>(2 * dpll_->proxy_for_term(shallow_labels_.back()));

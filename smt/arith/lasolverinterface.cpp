@@ -61,7 +61,7 @@ LaSolverInterface::LaSolverInterface(Configuration::Theory::La *config, TermMana
     bool proofs = config->parent->parent->proof_generation;
     la_solver_ = new la::Solver(proofs, 0);
     la_solver_->deduction_level_ = config->deduction_enabled ? 2 : 0;
-    la_solver_->pivoting_greedy_threshold_ = static_cast<uint64_t>(std::max(0, config->pivoting_greedy_threshold));
+    la_solver_->pivoting_threshold_ = static_cast<unsigned>(std::max(0, config->pivoting_greedy_threshold));
     mapper_.set_logger(logger);
     if (!config->detect_euf_fragment) euf_fragment_ = false;
     cmapper_.set_proof_logging(proofs);
@@ -382,12 +382,6 @@ std::pair<proof::Proof *, proof::Proof *> LaSolverInterface::split_mixed_proof(i
                                                                                proof::Proof *p, itp::EqItpMap &m)
 {
     return interpolator()->split_mixed_proof(c, p, m);
-}
-
-bool LaSolverInterface::split_mixed_conflict(itp::TheoryAtomClassifier *c, const std::vector<TheoryLit> &conflict,
-                                             itp::EqItpMap &m)
-{
-    return interpolator()->split_mixed_conflict(c, conflict, m);
 }
 
 } // namespace trux

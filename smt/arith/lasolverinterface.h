@@ -93,8 +93,6 @@ public:
     ExternalProof *get_external_proof(ProofManager *pm, proof::Proof *p) override;
     std::pair<proof::Proof *, proof::Proof *> split_mixed_proof(itp::TheoryAtomClassifier *c, proof::Proof *p,
                                                                 itp::EqItpMap &m) override;
-    bool split_mixed_conflict(itp::TheoryAtomClassifier *c, const std::vector<TheoryLit> &conflict,
-                              itp::EqItpMap &m) override;
     void retract_lemma(void *handle) override;
     void build_model() override;
     const Term_ *get_model_value(const Term_ *t) override;

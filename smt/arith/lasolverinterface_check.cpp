@@ -463,7 +463,7 @@ TheoryLit LaSolverInterface::get_next_implied()
 {
     if (la_solver_->next_implied_ < la_solver_->num_implied_) {
         int c = la_solver_->implied_[la_solver_->next_implied_++].first;
-        if (la_solver_->debug_level_ > 0) std::printf("LA - get_next_implied: %d\n", c);
+        if (la_solver_->verbosity_ > 0) std::printf("LA - get_next_implied: %d\n", c);
         last_implied_ = c;
         if (c != 0) {
             TheoryLit l = mapper_.constraint_to_lit(c);
@@ -500,7 +500,7 @@ bool LaSolverInterface::get_explanation(TheoryLit l, bool force, std::vector<The
                 found = true;
             }
         }
-        if (la_solver_->debug_level_ > 0) {
+        if (la_solver_->verbosity_ > 0) {
             std::printf("LA - get_explanation: ");
             for (int r : e.reasons) std::printf("%d ", r);
             std::printf("-> %d\n", c);

@@ -526,14 +526,6 @@ const Term_ *Interpolator::split_ie_local_interpolant(BooleanResolutionChain *ro
     };
     hsh::HashMap<proof::Proof *, Part> parts;
     EqItpMap eqmap(m);
-    struct Clear {
-        EqItpMap &m;
-        ~Clear()
-        {
-            for (proof::Proof *v : m.multi_variants)
-                proof::release(v);
-        }
-    } clear_variants{eqmap};
     // Lemmas in an order that splits an equality before the lemmas that
     // assume it are rewritten.
     std::vector<bool> done(lemmas.size(), false);
@@ -565,53 +557,12 @@ const Term_ *Interpolator::split_ie_local_interpolant(BooleanResolutionChain *ro
             EqItpMap &m;
             ~Detach() { m.set_classifier(nullptr); }
         } detach{eqmap};
-        eqmap.assumed.clear();
-        eqmap.conflict.clear();
-        for (Lit l : *lem->get_clause()) {
-            const Term_ *t = solver->var_term(dpll::var(l));
-            if (t && dpll::sign(l) && m->is_equality(t->symbol))
-                eqmap.assumed.push_back(t);
-            if (t && !is_btpoint_atom(dpll::var(l)))
-                eqmap.conflict.push_back(TheoryLit(t, !dpll::sign(l)));
-        }
         auto sp = theory_manager->split_mixed_proof(tc.get(), lem->get_theory_proof(), eqmap);
         if (sp.first)
             split_proofs.push_back(sp.first);
         if (sp.second)
             split_proofs.push_back(sp.second);
         Part pt;
-        if (!eqmap.multi_variants.empty()) {
-            // Several split atoms proved at once, as a decision list: the
-            // first of the atoms, in split order, whose choice is the half
-            // its split implies names the proof; none, the last proof.
-            for (proof::Proof *v : eqmap.multi_variants)
-                split_proofs.push_back(v);
-            std::vector<proof::Proof *> vs;
-            std::vector<int> sides;
-            vs.swap(eqmap.multi_variants);
-            sides.swap(eqmap.multi_sides);
-            pt.eqs.swap(eqmap.multi_atoms);
-            if (pt.eqs.empty() || vs.size() != pt.eqs.size() + 1 || sides.size() != pt.eqs.size())
-                throw error("can't build ie-local interpolant");
-            for (const Term_ *t : pt.eqs) {
-                bool positive = false;
-                for (Lit l : *lem->get_clause())
-                    positive = positive || (!dpll::sign(l) && mixed_term(l) == t);
-                if (!positive || !eqmap.lookup(t))
-                    throw error("can't build ie-local interpolant");
-            }
-            std::vector<const Term_ *> is;
-            for (proof::Proof *v : vs)
-                is.push_back(theory_manager->get_theory_interpolant(tc.get(), static_cast<TheoryProof *>(v)));
-            int f = choices.leaf(is.back());
-            for (size_t t = pt.eqs.size(); t-- > 0;) {
-                int here = choices.leaf(is[t]);
-                f = sides[t] == 0 ? choices.select(var(pt.eqs[t]), here, f) : choices.select(var(pt.eqs[t]), f, here);
-            }
-            pt.f = f;
-            parts[lem] = pt;
-            continue;
-        }
         if (!sp.first)
             throw error("can't build ie-local interpolant");
         const Term_ *I1 = theory_manager->get_theory_interpolant(tc.get(), sp.first);

@@ -73,8 +73,6 @@ TheoryManager::TheoryManager(Configuration::Theory *c, TermManager *m, DpllSolve
         solvers[i] = s;
         enabled[i] = available;
     }
-    connect_theory_solvers(ctx);
-    extras = std::move(ctx.extras);
     for (int i = 0; i < NUM_SOLVERS; ++i)
         enabled[i] = (i == EUF || enabled[i]) && theory_enabled(i);
     if (config->eq_propagation)
@@ -96,6 +94,7 @@ TheoryManager::TheoryManager(Configuration::Theory *c, TermManager *m, DpllSolve
             if (enabled[i])
                 cardinality_checker->add_theory_solver(solvers[i]);
     }
+    fp_bv_combination = connect_theory_solvers(ctx);
     interface_eq_batch_limit = config->interface_eq_batch_size != 0
                                    ? static_cast<uint64_t>(config->interface_eq_batch_size)
                                    : std::numeric_limits<uint64_t>::max();
@@ -127,7 +126,7 @@ TheoryManager::~TheoryManager()
     for (TheorySolver *s : solvers)
         delete s;
     delete eq_propagator;
-    extras.reset();
+    delete_fp_bv_combination(fp_bv_combination);
     delete model_computer;
     if (owns_logger)
         delete logger;
@@ -156,8 +155,8 @@ void TheoryManager::set_logger(Logger *l)
         s->set_logger(l);
     if (cardinality_checker)
         cardinality_checker->set_logger(l);
-    if (extras)
-        extras->set_logger(l);
+    if (fp_bv_combination)
+        set_fp_bv_combination_logger(fp_bv_combination, l);
 }
 
 void TheoryManager::set_termination_test(const TerminationTest *t)

@@ -12,8 +12,8 @@
 // Plugging a theory solver in: construct it in make_theory_solver
 // (theorysolvers.cpp) at its index and return it; the manager owns it from
 // then on. A null answer leaves a placeholder of that name that never takes
-// part. connect_theory_solvers runs once all six exist (for objects that
-// join several solvers, which it may hand to the manager as extras). A
+// part. connect_theory_solvers runs once all six exist and builds the
+// FP/BV combination, which the manager then owns. A
 // solver then works through the TheorySolver interface alone: tell_atom
 // says whether it wants an atom's values; is_alien decides which terms it
 // shares with the others (interface terms, notify_interface_term);
@@ -52,18 +52,11 @@ class EufSolverInterface;
 class CardinalityChecker;
 class TheoryManager;
 class TManagerModelComputer;
+class FpBvDpllCombination;
 
 namespace proof {
 class TheoryCombinationChain;
 }
-
-// Objects that join several solvers (built by connect_theory_solvers) and
-// live as long as the manager.
-class TheoryExtras {
-public:
-    virtual ~TheoryExtras() {}
-    virtual void set_logger(Logger *) {}
-};
 
 // What a solver factory gets: the options, the term manager, the engine,
 // the manager's logger, the solvers built so far (by index) and the
@@ -75,14 +68,19 @@ struct TheorySolverContext {
     Logger *logger;
     TheorySolver *solvers[6];
     arr::ModelComputer *model_computer;
-    std::unique_ptr<TheoryExtras> extras;
 };
 
 // Builds the solver at index 1 to 5, or null when it is not available.
 TheorySolver *make_theory_solver(TheorySolverContext &ctx, int index);
 using TheorySolverFactory = TheorySolver *(*)(TheorySolverContext &ctx, int index);
-// Runs after all six solvers exist.
-void connect_theory_solvers(TheorySolverContext &ctx);
+// Runs after all six solvers exist: builds the FP/BV combination and
+// connects the two solvers to it when the options ask for it (null
+// otherwise); the caller owns the result.
+FpBvDpllCombination *connect_theory_solvers(TheorySolverContext &ctx);
+// The combination's logger and its deletion, for its owner (the manager
+// does not see the combination's class).
+void set_fp_bv_combination_logger(FpBvDpllCombination *c, Logger *l);
+void delete_fp_bv_combination(FpBvDpllCombination *c);
 
 class TheoryManager : public DpllTheoryInterface, public TheoryProofExporter {
 public:
@@ -358,7 +356,7 @@ private:
     itp::AtomClassifier *classifier = nullptr;
     TManagerModelComputer *model_computer = nullptr;
     CardinalityChecker *cardinality_checker = nullptr;
-    std::unique_ptr<TheoryExtras> extras;
+    FpBvDpllCombination *fp_bv_combination = nullptr;
 };
 
 // The manager's side of what the array solver asks while it builds its

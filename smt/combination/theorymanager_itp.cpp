@@ -131,31 +131,8 @@ std::pair<TheoryProof *, TheoryProof *> TheoryManager::split_mixed_proof(itp::Th
     }
     TheoryProof *a = parts.first ? new TheoryProof(p->get_solver(), parts.first) : nullptr;
     TheoryProof *b = parts.second ? new TheoryProof(p->get_solver(), parts.second) : nullptr;
-    // The variants of a lemma split over several mixed atoms, wrapped as
-    // the pair is (those of a chain split from its literals are already).
-    for (proof::Proof *&v : m.multi_variants)
-        if (!dynamic_cast<TheoryProof *>(v))
-            v = new TheoryProof(p->get_solver(), v);
     return {a, b};
 }
-
-namespace {
-
-// Whether a split inside a combination chain proved several mixed atoms at
-// once: the chain has no place for such variants, so they are dropped.
-bool drop_multi_split(itp::EqItpMap &m)
-{
-    if (m.multi_variants.empty() && m.multi_atoms.empty())
-        return false;
-    for (proof::Proof *v : m.multi_variants)
-        proof::release(v);
-    m.multi_variants.clear();
-    m.multi_atoms.clear();
-    m.multi_sides.clear();
-    return true;
-}
-
-} // namespace
 
 std::pair<TheoryCombinationChain *, TheoryCombinationChain *>
 TheoryManager::split_theory_combination_mixed_proof(itp::TheoryAtomClassifier *c, TheoryCombinationChain *k,
@@ -167,32 +144,10 @@ TheoryManager::split_theory_combination_mixed_proof(itp::TheoryAtomClassifier *c
     for (auto &step : k->get_steps())
         local.entries.erase(make_interface_equality(term_manager, step.first->lhs, step.first->rhs));
     std::vector<std::pair<TheoryEq *, TheoryProof *>> steps;
-    // A step that proves several mixed atoms at once has no place in the
-    // chain: the chain's lemma is then split as a whole, by a theory that
-    // splits it from the literals it assumes, or refused.
-    auto whole = [&]() -> std::pair<TheoryCombinationChain *, TheoryCombinationChain *> {
-        for (auto &s : steps) {
-            s.first->destroy();
-            proof::release(s.second);
-        }
-        for (int i = 0; i < NUM_SOLVERS; ++i) {
-            if (!solvers[i] || !enabled[i] || !solvers[i]->split_mixed_conflict(c, m.conflict, m))
-                continue;
-            for (proof::Proof *&v : m.multi_variants)
-                v = new TheoryProof(solvers[i], v);
-            return {nullptr, nullptr};
-        }
-        throw error("several mixed atoms proved in one combination step");
-    };
     for (auto &step : k->get_steps()) {
         const Term_ *eq = make_interface_equality(term_manager, step.first->lhs, step.first->rhs);
         colour_equality(c, eq);
         auto sp = split_mixed_proof(c, step.second, local);
-        if (drop_multi_split(local)) {
-            proof::release(sp.first);
-            proof::release(sp.second);
-            return whole();
-        }
         if (!sp.second) {
             steps.emplace_back(step.first->new_copy(), sp.first);
         } else {
@@ -212,11 +167,6 @@ TheoryManager::split_theory_combination_mixed_proof(itp::TheoryAtomClassifier *c
         }
     }
     auto root = split_mixed_proof(c, k->get_root_proof(), local);
-    if (drop_multi_split(local)) {
-        proof::release(root.first);
-        proof::release(root.second);
-        return whole();
-    }
     auto *ka = new TheoryCombinationChain(root.first);
     TheoryCombinationChain *kb = nullptr;
     if (root.second) {
@@ -258,9 +208,6 @@ const Term_ *TheoryManager::get_theory_combination_interpolant(itp::TheoryAtomCl
         auto sp = split_mixed_proof(c, step.second, local);
         parts.push_back(sp.first);
         parts.push_back(sp.second);
-        if (drop_multi_split(local)) {
-            throw error("several mixed atoms proved in one combination step");
-        }
         const Term_ *ia = get_theory_interpolant(c, sp.first);
         if (const itp::EqItpInfo *info = local.lookup(eq)) {
             recorded.emplace_back(make_interface_equality(term_manager, info->a_term, info->c_term), ia);
@@ -274,9 +221,6 @@ const Term_ *TheoryManager::get_theory_combination_interpolant(itp::TheoryAtomCl
     auto root = split_mixed_proof(c, k->get_root_proof(), local);
     parts.push_back(root.first);
     parts.push_back(root.second);
-    // The parts are released once, by `release`, when the error unwinds.
-    if (drop_multi_split(local))
-        throw error("several mixed atoms proved in one combination step");
     const Term_ *I = get_theory_interpolant(c, root.first);
     for (auto &r : recorded) {
         auto st = c->classify_atom(r.first);

@@ -369,11 +369,7 @@ lbool DpllSolver::add_theory_lemmas()
             learnt_list.push_back(c);
         }
         if (tracked && ghost_filter) {
-            size_t depth = 0;
-            if (scope != lit_Undef)
-                depth = static_cast<size_t>(std::find(btpoint_lits.begin(), btpoint_lits.end(), scope) -
-                                            btpoint_lits.begin()) + 1;
-            ghost_filter->tell_clause(c, depth);
+            ghost_filter->tell_clause(c);
             for (int v : skipped_ghost_vars) {
                 if (v < next_var() && decision_flags[v] && !branch_heap.in_heap(v)) branch_heap.insert(v);
             }

@@ -24,9 +24,7 @@ bool GhostFilter::candidate(int v) const
 
 bool GhostFilter::is_true(Lit l) const { return solver_->value_lit(l) == l_True; }
 
-void GhostFilter::tell_clause(Clause *c) { tell_clause(c, open_points_); }
-
-void GhostFilter::tell_clause(Clause *c, size_t depth)
+void GhostFilter::tell_clause(Clause *c)
 {
     if (c->size() == 0) return;
     bool recorded = false;
@@ -37,19 +35,7 @@ void GhostFilter::tell_clause(Clause *c, size_t depth)
         occurrences_[l].push_back(c);
         recorded = true;
     }
-    if (!recorded || undo_trail_.empty() || depth == 0) return;
-    uint64_t entry = reinterpret_cast<uint64_t>(c) | 1u;
-    if (depth >= open_points_) {
-        undo_trail_.push_back(entry);
-        return;
-    }
-    // The frame of the depth-th point ends where the next point's marker
-    // stands: the (open_points_ - depth)-th marker from the end.
-    size_t above = open_points_ - depth, i = undo_trail_.size();
-    while (i-- > 0) {
-        if (undo_trail_[i] == 1 && --above == 0) break;
-    }
-    undo_trail_.insert(undo_trail_.begin() + static_cast<std::ptrdiff_t>(i), entry);
+    if (recorded && !undo_trail_.empty()) undo_trail_.push_back(reinterpret_cast<uint64_t>(c) | 1u);
 }
 
 bool GhostFilter::is_ghost(Lit l, bool check_never) const
@@ -131,10 +117,7 @@ void GhostFilter::pop_backtrack_point()
     while (!undo_trail_.empty()) {
         uint64_t e = undo_trail_.back();
         undo_trail_.pop_back();
-        if (e == 1) {
-            --open_points_;
-            break;
-        }
+        if (e == 1) break;
         if ((e & 1) == 0) {
             never_ghost_.erase(static_cast<int>(e / 2));
             continue;

@@ -28,10 +28,6 @@ public:
 
     void set_theory_manager(const DpllTheoryInterface *tm) { theory_manager_ = tm; }
     void tell_clause(Clause *c);
-    // Records c as a clause of the first `depth` open backtrack points: the
-    // pop of the depth-th point forgets it (0: kept for good), since the
-    // clause lives as long as that point.
-    void tell_clause(Clause *c, size_t depth);
     bool is_ghost(Lit l, bool check_never) const;
     bool is_ghost(int var) const;
     const std::vector<Clause *> *get_clauses_of(Lit l) const
@@ -40,11 +36,7 @@ public:
     }
     void retract_lemma(Clause *c);
     void set_never_ghost(int var);
-    void push_backtrack_point()
-    {
-        undo_trail_.push_back(1);
-        ++open_points_;
-    }
+    void push_backtrack_point() { undo_trail_.push_back(1); }
     void pop_backtrack_point();
 
 private:
@@ -61,7 +53,6 @@ private:
     // 1: backtrack point; even 2v: v marked never-ghost; other odd values:
     // a told clause's address with bit 0 set.
     std::vector<uint64_t> undo_trail_;
-    size_t open_points_ = 0;
 };
 
 } // namespace dpll

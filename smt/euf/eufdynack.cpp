@@ -11,11 +11,11 @@
 
 namespace trux {
 
-// The threshold and the limit are read as unsigned 32-bit counts, so a
-// negative setting stands for a count no pair or lemma total reaches.
-static uint64_t as_count(int v)
+// The threshold and the limit are unsigned 32-bit counts, compared with
+// the 64-bit totals kept here.
+static uint64_t as_count(unsigned v)
 {
-    return static_cast<uint64_t>(static_cast<uint32_t>(v));
+    return v;
 }
 
 void EufSolverInterface::enqueue_dyn_ack_lemmas()

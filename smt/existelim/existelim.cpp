@@ -234,7 +234,11 @@ const Term_ *exist_elim_model(TermManager *m, Logger *logger, const Term_ *phi, 
         // The images memoised so far were made without the values of the
         // encoder's constants: a subterm over one of them maps to itself,
         // and a test of the projection reading it would never fold. The
-        // images are made again over the completed model.
+        // images are made again over the completed model. Kept from the
+        // first walk, the projection of x3 out of a formula whose
+        // divisibility test ((_ divisible 3) x1) is encoded with fresh
+        // constants came out false in the model x0 = 1, x1 = -1, x2 = -7.5,
+        // x3 = 0 (ExistElim.ProjectionReadsImagesOverTheEncodersConstants).
         hsh::HashMap<const Term_ *, const Term_ *> completed = model;
         for (const Term_ *k : encoder.get_added_constants()) {
             completed[k] = env.get_model_value(k);

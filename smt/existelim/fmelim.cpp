@@ -337,7 +337,7 @@ void FMElim::project(const std::vector<TheoryLit> &model, std::vector<TheoryLit>
 
     la::Solver simplex(false, 0);
     simplex.deduction_level_ = 0;
-    simplex.remove_unconstrained_vars_ = false;
+    simplex.eliminate_unconstrained_ = false;
     simplex.initialize();
     la::ConstraintMapper cmapper(&mapper);
     current_solver = &simplex;

@@ -11,8 +11,8 @@ namespace itp {
 
 void EqItpMap::register_halves(const EqItpInfo &info)
 {
-    classifier->add_A_atom(info.a_half ? info.a_half : make_interface_equality(mgr, info.a_term, info.c_term));
-    classifier->add_B_atom(info.b_half ? info.b_half : make_interface_equality(mgr, info.b_term, info.c_term));
+    classifier->add_A_atom(make_interface_equality(mgr, info.a_term, info.c_term));
+    classifier->add_B_atom(make_interface_equality(mgr, info.b_term, info.c_term));
 }
 
 void EqItpMap::insert(const Term_ *key, const EqItpInfo &info)

@@ -163,13 +163,6 @@ public:
         QNumber offset;
         QNumber scale;
     };
-    // A lemma that assumes the negations of several mixed inequalities,
-    // given by its literals: split as a conflict over them, each lemma of
-    // the decision list interpolated by the private solver (whatever the
-    // theories of the other literals). False when it has another mixed
-    // literal or no split is found.
-    bool split_mixed_conflict(itp::TheoryAtomClassifier *c, const std::vector<TheoryLit> &conflict,
-                              itp::EqItpMap &map);
 
     // Linear expressions of terms, and sums of them in place.
     void do_make_linear_expr(const Term_ *t, Equation &e);
@@ -251,11 +244,7 @@ private:
 
     struct SplitBranch;
     struct LeafPart;
-    // With keep_proved, steps that prove a split inequality again (its
-    // negation as a hypothesis, or it as an implied bound) are kept, and a
-    // root that implies the negation of one becomes the refutation of its
-    // sub-proof with the inequality's halves.
-    proof::Proof *rewrite_mixed(Ctx &ctx, proof::Proof *p, itp::EqItpMap &map, bool keep_proved = false);
+    proof::Proof *rewrite_mixed(Ctx &ctx, proof::Proof *p, itp::EqItpMap &map);
     // The rebuilt nodes of one rewrite, each holding one reference.
     static void clear_split_cache(std::unordered_map<proof::Proof *, proof::Proof *> &cache);
     proof::Proof *rewrite_bb(Ctx &ctx, laz::LaZInternalBBProof *bb, itp::EqItpMap &map);
@@ -273,10 +262,7 @@ private:
                              bool *rounded);
     proof::Proof *comb_with(proof::Proof *hyp, std::initializer_list<LeafPart> parts);
     std::pair<const Term_ *, const Term_ *> linear_sides(Ctx &ctx, const Term_ *e);
-    std::pair<proof::Proof *, proof::Proof *> split_leq(Ctx &ctx, proof::Proof *r, int k, const Term_ *leq,
-                                                        itp::EqItpMap &map);
     std::pair<proof::Proof *, proof::Proof *> split_eq_lemma(Ctx &ctx, LaEqSplitLemma *sp, itp::EqItpMap &map);
-    std::pair<proof::Proof *, proof::Proof *> checked_split(Ctx &ctx, laz::LaZInternalBBProof *bb, itp::EqItpMap &map);
     // Candidate common terms for splits decided by a private solver.
     struct CandidateRun {
         int kind;
@@ -286,34 +272,7 @@ private:
     std::vector<CandidateRun> candidate_runs(Ctx &ctx, const std::vector<const Term_ *> &atoms, const Type *ty);
     const Term_ *candidate_at(const CandidateRun &r, long j);
     std::vector<const Term_ *> candidate_terms(Ctx &ctx, const std::vector<const Term_ *> &atoms, const Type *ty);
-    std::pair<proof::Proof *, proof::Proof *> split_leqs(Ctx &ctx, proof::Proof *r, itp::EqItpMap &map);
-    std::pair<proof::Proof *, proof::Proof *> split_several(Ctx &ctx, const std::vector<TheoryLit> &gamma,
-                                                            const std::vector<const Term_ *> &leqs, proof::Proof *r,
-                                                            itp::EqItpMap &map);
-    // Literals of the asserted formulas of each side, over linear
-    // arithmetic, that a split may add to the side's part of a conflict.
-    struct SideFacts {
-        std::vector<const Term_ *> a, b;
-        // The symbols of the literals read from each side's formulas: a
-        // term over symbols of both is common though the lemma's own atoms
-        // may not show it.
-        hsh::HashSet<const Symbol *> a_symbols, b_symbols;
-    };
     bool is_common(Ctx &ctx, const Term_ *t);
-    bool split_several_with(Ctx &ctx, const std::vector<TheoryLit> &gamma, const std::vector<const Term_ *> &leqs,
-                            proof::Proof *r, itp::EqItpMap &map, const SideFacts *facts);
-    SideFacts side_facts(Ctx &ctx, const std::vector<std::pair<const Term_ *, const Term_ *>> &ab);
-    // How much counted work the questions over the sides' asserted
-    // formulas for one conflict over several mixed inequalities may take
-    // (its facts and the bounds of its terms), for both sides together.
-    itp::WorkBound side_bound{0, 0};
-    bool literal_sums(const Term_ *lit, std::vector<Sum> &out);
-    std::vector<std::vector<const Term_ *>> fact_terms(Ctx &ctx, const std::vector<TheoryLit> &gamma,
-                                                       const SideFacts &facts,
-                                                       const std::vector<std::pair<const Term_ *, const Term_ *>> &ab,
-                                                       const std::vector<bool> &a_first);
-    std::vector<std::vector<const Term_ *>> farkas_terms(Ctx &ctx, proof::Proof *r, const std::vector<const Term_ *> &leqs,
-                                                         const std::vector<std::pair<const Term_ *, const Term_ *>> &ab);
     const Term_ *checked_interpolant(Ctx &ctx, LaCheckedLemma *l);
     std::pair<proof::Proof *, proof::Proof *> split_neq(Ctx &ctx, int k, const Term_ *e, proof::Proof *below,
                                                         proof::Proof *above, itp::EqItpMap &map);

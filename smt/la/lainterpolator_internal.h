@@ -76,9 +76,6 @@ struct Interpolator::Ctx {
     // E_t; and the B parts of tightening steps that guard the interpolant.
     std::map<int, std::pair<QNumber, Sum>> &tight_defs;
     std::vector<Sum> &side_conditions;
-    // Facts of the sides that a split reads: their symbols count as those
-    // of their side.
-    const SideFacts *facts = nullptr;
 
     Status status_of(const Term_ *atom) const
     {

@@ -19,7 +19,7 @@ bool Solver::check_invariants_enabled = std::getenv("TRUX_LA_CHECK") != nullptr;
 bool Solver::check_invariants_enabled = true;
 #endif
 
-Solver::Solver(bool proofs, int verbosity) : debug_level_(verbosity), tableau_(verbosity), proofs_enabled_(proofs) {}
+Solver::Solver(bool proofs, int verbosity) : verbosity_(verbosity), tableau_(verbosity), proofs_enabled_(proofs) {}
 
 Solver::~Solver()
 {
@@ -31,7 +31,7 @@ Solver::~Solver()
 
 void Solver::tell_equation(int id, const Equation &row)
 {
-    if (debug_level_ > 0) std::printf("LA - tell_equation: %d, %s\n", id, row.to_str().c_str());
+    if (verbosity_ > 0) std::printf("LA - tell_equation: %d, %s\n", id, row.to_str().c_str());
     if (in_conflict_) return;
     if (is_told_equation(id)) return;
     told_equations_.insert(id);
@@ -79,8 +79,8 @@ void Solver::retract_bound(int c)
                 cur_beta_[y] = eval_equation(row, cur_beta_, true);
                 saved_beta_[y] = eval_equation(row, saved_beta_, true);
                 const DNumber &sv = saved_beta_[y];
-                if (beta_integral_ && (!sv.delta_part().is_zero() || !sv.value_part().is_integer()))
-                    beta_integral_ = false;
+                if (values_integral_ && (!sv.delta_part().is_zero() || !sv.value_part().is_integer()))
+                    values_integral_ = false;
                 if (!within_bounds(y, cur_beta_[y])) violation_candidates_.insert(y);
             }
         }
@@ -134,16 +134,16 @@ bool Solver::initialize()
     cur_beta_.resize(n);
     saved_beta_.resize(n);
     VarSet unconstrained;
-    if (remove_unconstrained_vars_) {
+    if (eliminate_unconstrained_) {
         for (int v : all) {
             if (!var_constraints_.has(v) || var_constraints_.get(v).empty()) {
-                if (debug_level_ > 0) std::printf("LA - removing unconstrained var %d\n", v);
+                if (verbosity_ > 0) std::printf("LA - removing unconstrained var %d\n", v);
                 unconstrained.insert(v);
             }
         }
     }
-    uint64_t m = all.size() > unconstrained.size() ? all.size() - unconstrained.size() : 0;
-    default_greedy_threshold_ = std::max<uint64_t>(20, m);
+    size_t m = all.size() > unconstrained.size() ? all.size() - unconstrained.size() : 0;
+    auto_pivoting_threshold_ = static_cast<unsigned>(std::max<size_t>(20, m));
     tableau_.eliminate_variables(unconstrained);
     // Basic variables start at the value of their rows (all values are 0
     // here, so every row evaluates to 0) and within their (absent) bounds.

@@ -247,24 +247,24 @@ private:
 
 public:
     // The state, in one record. The owners write deduction_level_,
-    // pivoting_greedy_threshold_, remove_unconstrained_vars_ (before initialisation),
+    // pivoting_threshold_, eliminate_unconstrained_ (before initialisation),
     // termination_test_ and proofs_enabled_ directly; the theory solver and
     // the integer layer read the conflict, the implications, the
     // disequalities and the interface variables.
-    int debug_level_;
+    int verbosity_;
     VarMap<VariableBounds, true, false> var_bounds;
     Assignment saved_beta_;
     Assignment cur_beta_;
     std::vector<int> changed_vars_;
-    bool beta_integral_ = true;
+    bool values_integral_ = true;
     Tableau tableau_;
     bool initialized_ = false;
     bool in_conflict_ = false;
     int deduction_level_ = 0;
     // Iterations after which the check switches to Bland's rule; 0: use
-    // default_greedy_threshold_.
-    uint64_t pivoting_greedy_threshold_ = 0;
-    uint64_t default_greedy_threshold_ = 20;
+    // auto_pivoting_threshold_.
+    unsigned pivoting_threshold_ = 0;
+    unsigned auto_pivoting_threshold_ = 20;
     std::vector<int> conflict_;
     hsh::HashSet<int> told_equations_;
     hsh::HashMap<int, RangeConstraint> constraints_;
@@ -284,7 +284,7 @@ public:
     int32_t num_pivots_ = 0;
     VarSparseSet violation_candidates_;
     QNumber inv_coeff_;
-    bool remove_unconstrained_vars_ = true;
+    bool eliminate_unconstrained_ = true;
     VarSet interface_vars_;
     bool proofs_enabled_;
     // Hypothesis nodes by key: c for a one-sided bound and for the upper

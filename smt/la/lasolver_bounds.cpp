@@ -38,10 +38,10 @@ bool Solver::push_upper_bound(int c, const DNumber *p, bool temporary)
     RangeConstraint &r = constraints_[c];
     int x = r.var;
     r.flags &= static_cast<uint8_t>(~RangeConstraint::FLAG_INACTIVE);
-    if (debug_level_ == 1) std::printf("LA - push_upper_bound: %d\n", c);
+    if (verbosity_ == 1) std::printf("LA - push_upper_bound: %d\n", c);
     const DNumber u = p ? *p : r.bound;
     VariableBounds &vb = var_bounds[x];
-    if (debug_level_ > 1)
+    if (verbosity_ > 1)
         std::printf("LA - push_upper_bound: %d, var: %d, bound: %s, old: %s, value: %s\n", c, x, r.bound.to_str().c_str(),
                     vb.upper().to_str().c_str(), cur_beta_[x].to_str().c_str());
     if (deduction_level_ != 0 && (r.flags & RangeConstraint::FLAG_IMPLIED)) {
@@ -55,7 +55,7 @@ bool Solver::push_upper_bound(int c, const DNumber *p, bool temporary)
     if (cmp(u, vb.lower(), true) < 0) {
         in_conflict_ = true;
         int lc = vb.lower_constraint();
-        if (debug_level_ > 1)
+        if (verbosity_ > 1)
             std::printf("LA - push_upper_bound: conflict!\nvar: %d, c: %s, constraint_index: %d\n         l: %s, stored "
                         "constraint_index: %d\n",
                         x, u.to_str().c_str(), c, vb.lower().to_str().c_str(), lc);
@@ -97,10 +97,10 @@ bool Solver::push_lower_bound(int c, const DNumber *p, bool temporary)
     RangeConstraint &r = constraints_[c];
     int x = r.var;
     r.flags &= static_cast<uint8_t>(~RangeConstraint::FLAG_INACTIVE);
-    if (debug_level_ == 1) std::printf("LA - push_lower_bound: %d\n", c);
+    if (verbosity_ == 1) std::printf("LA - push_lower_bound: %d\n", c);
     const DNumber l = p ? *p : r.bound;
     VariableBounds &vb = var_bounds[x];
-    if (debug_level_ > 1)
+    if (verbosity_ > 1)
         std::printf("LA - push_lower_bound: %d, var: %d, bound: %s, old: %s, value: %s\n", c, x, r.bound.to_str().c_str(),
                     vb.lower().to_str().c_str(), cur_beta_[x].to_str().c_str());
     if (deduction_level_ != 0 && (r.flags & RangeConstraint::FLAG_IMPLIED)) {
@@ -114,7 +114,7 @@ bool Solver::push_lower_bound(int c, const DNumber *p, bool temporary)
     if (cmp(l, vb.upper(), true) > 0) {
         in_conflict_ = true;
         int uc = vb.upper_constraint();
-        if (debug_level_ > 1)
+        if (verbosity_ > 1)
             std::printf("LA - push_lower_bound: conflict!\nvar: %d, c: %s, constraint_index: %d\n         l: %s, stored "
                         "constraint_index: %d\n",
                         x, l.to_str().c_str(), c, vb.upper().to_str().c_str(), uc);
@@ -156,7 +156,7 @@ bool Solver::push_equal_bound(int c)
 
 bool Solver::push_diseq_bound(int c)
 {
-    if (debug_level_ > 0) std::printf("LA- push_diseq_bound: %d\n", c);
+    if (verbosity_ > 0) std::printf("LA- push_diseq_bound: %d\n", c);
     constraint_stack_.emplace_back(c, -1);
     diseqs_.push_back(c);
     return !in_conflict_;
@@ -164,7 +164,7 @@ bool Solver::push_diseq_bound(int c)
 
 void Solver::add_equation(int id)
 {
-    if (debug_level_ > 0) std::printf("LA - add_equation: %d\n", id);
+    if (verbosity_ > 0) std::printf("LA - add_equation: %d\n", id);
     constraint_stack_.emplace_back(id, -1);
 }
 
@@ -181,7 +181,7 @@ int Solver::pop_constraint()
     };
     std::pair<int, int> e = constraint_stack_.back();
     int c = e.first;
-    if (debug_level_ > 0) std::printf("LA - pop_constraint: %d\n", c);
+    if (verbosity_ > 0) std::printf("LA - pop_constraint: %d\n", c);
     pop_elements(c, e.second);
     constraint_stack_.pop_back();
     if (!is_told_equation(c)) {

@@ -36,9 +36,9 @@ void Solver::save_or_restore(bool save)
     if (save) {
         for (int v : changed_vars_) {
             saved_beta_[v] = cur_beta_[v];
-            if (beta_integral_) {
+            if (values_integral_) {
                 const DNumber &s = saved_beta_[v];
-                if (!s.delta_part().is_zero() || !s.value_part().is_integer()) beta_integral_ = false;
+                if (!s.delta_part().is_zero() || !s.value_part().is_integer()) values_integral_ = false;
             }
         }
     } else {
@@ -74,7 +74,7 @@ bool Solver::check(bool approx)
 
 bool Solver::do_check(Assignment &beta)
 {
-    if (debug_level_ > 0) std::printf("LA - check\n");
+    if (verbosity_ > 0) std::printf("LA - check\n");
     if (in_conflict_) return false;
     if (!initialized_ && !initialize()) {
         in_conflict_ = true;
@@ -119,7 +119,7 @@ bool Solver::do_check(Assignment &beta)
 int Solver::get_violating_basic(Assignment &beta, uint64_t iteration)
 {
     satisfied_buf_.clear();
-    uint64_t threshold = pivoting_greedy_threshold_ ? pivoting_greedy_threshold_ : default_greedy_threshold_;
+    uint64_t threshold = pivoting_threshold_ ? pivoting_threshold_ : auto_pivoting_threshold_;
     bool greedy = iteration < threshold;
     int chosen = -1;
     size_t chosen_len = 0;
@@ -175,7 +175,7 @@ int Solver::get_nonbasic_for_pivoting(Assignment &beta, int basic, bool increase
 {
     const Equation &row = tableau_.row(basic);
     if (row.size() <= 1) return -1;
-    uint64_t threshold = pivoting_greedy_threshold_ ? pivoting_greedy_threshold_ : default_greedy_threshold_;
+    uint64_t threshold = pivoting_threshold_ ? pivoting_threshold_ : auto_pivoting_threshold_;
     bool greedy = iteration < threshold;
     int chosen = -1;
     size_t chosen_weight = 0;
@@ -210,7 +210,7 @@ int Solver::get_nonbasic_for_pivoting(Assignment &beta, int basic, bool increase
 
 void Solver::update(int var, const DNumber &value, Assignment &beta)
 {
-    if (debug_level_ > 1) std::printf("LA - update: %d, %s\n", var, value.to_str().c_str());
+    if (verbosity_ > 1) std::printf("LA - update: %d, %s\n", var, value.to_str().c_str());
     DNumber d = value - beta[var];
     const VarSet &col = tableau_.col(var);
     for (VarSet::iterator it = col.begin(); it != col.end(); ++it) {
@@ -231,7 +231,7 @@ void Solver::update(int var, const DNumber &value, Assignment &beta)
 void Solver::pivot_and_update(int x, int y, const DNumber &target, Assignment &beta)
 {
     ++num_pivots_;
-    if (debug_level_ > 1) std::printf("LA - pivot_and_update: %d, %d, %s\n", x, y, target.to_str().c_str());
+    if (verbosity_ > 1) std::printf("LA - pivot_and_update: %d, %d, %s\n", x, y, target.to_str().c_str());
     const QNumber &a = tableau_.row(x).get_coefficient(y);
     inv_coeff_ = a.inv();
     DNumber theta = (target - beta[x]) * inv_coeff_;

@@ -39,7 +39,7 @@ bool Solver::do_check_disequalities()
     DNumber eps(0, 1);
     std::vector<int> L;
     L.swap(changed_vars_);
-    if (debug_level_ > 0) std::printf("LA - do_check_disequalities:\n");
+    if (verbosity_ > 0) std::printf("LA - do_check_disequalities:\n");
     Assignment *backup = nullptr;
     bool result = true;
     for (size_t i = diseqs_.size(); i-- > 0;) {
@@ -47,9 +47,9 @@ bool Solver::do_check_disequalities()
         const RangeConstraint &r = constraints_[d];
         int x = r.var;
         const DNumber b = r.bound;
-        if (debug_level_ > 1) std::printf("disequality is: %d, var: %d, bound: %s\n", d, x, b.to_str().c_str());
+        if (verbosity_ > 1) std::printf("disequality is: %d, var: %d, bound: %s\n", d, x, b.to_str().c_str());
         if (cmp(cur_beta_[x], b, true) != 0) {
-            if (debug_level_ > 1)
+            if (verbosity_ > 1)
                 std::printf("  OK, cur_beta_[%d] = %s, bound = %s\n", x, cur_beta_[x].to_str().c_str(), b.to_str().c_str());
             continue;
         }
@@ -57,7 +57,7 @@ bool Solver::do_check_disequalities()
         conflict_.clear();
         size_t n0 = var_bounds[x].height();
         DNumber ub = b - eps;
-        if (debug_level_ > 1) std::printf("constr: %d, push_upper_bound: %s\n", d, ub.to_str().c_str());
+        if (verbosity_ > 1) std::printf("constr: %d, push_upper_bound: %s\n", d, ub.to_str().c_str());
         push_upper_bound(d, &ub, true);
         size_t n1 = var_bounds[x].height();
         if (do_check(cur_beta_)) {
@@ -73,20 +73,20 @@ bool Solver::do_check_disequalities()
             conflict_proof_ = nullptr;
         }
         conflict_.clear();
-        if (debug_level_ > 1) {
+        if (verbosity_ > 1) {
             std::printf("conflict for upper bound: ");
             for (int c : S) std::printf("%d ", c);
             std::printf("\nvar_bounds[%d]: %s, %s\n", x, var_bounds[x].lower().to_str().c_str(),
                         var_bounds[x].upper().to_str().c_str());
         }
         if (n1 > n0) var_bounds[x].pop();
-        if (debug_level_ > 1)
+        if (verbosity_ > 1)
             std::printf("restored bounds: %s, %s\n", var_bounds[x].lower().to_str().c_str(),
                         var_bounds[x].upper().to_str().c_str());
         in_conflict_ = false;
         size_t n2 = var_bounds[x].height();
         DNumber lb = b + eps;
-        if (debug_level_ > 1) std::printf("constr: %d, push_lower_bound: %s\n", d, lb.to_str().c_str());
+        if (verbosity_ > 1) std::printf("constr: %d, push_lower_bound: %s\n", d, lb.to_str().c_str());
         push_lower_bound(d, &lb, true);
         size_t n3 = var_bounds[x].height();
         if (do_check(cur_beta_)) {
@@ -97,7 +97,7 @@ bool Solver::do_check_disequalities()
         for (int v : changed_vars_) cur_beta_[v] = backup->get(v);
         changed_vars_.clear();
         proof::Proof *P2 = proofs_enabled_ ? conflict_proof_ : nullptr;
-        if (debug_level_ > 1) {
+        if (verbosity_ > 1) {
             std::printf("conflict for lower bound: ");
             for (int c : S) std::printf("%d ", c);
             std::printf("\nvar_bounds[%d]: %s, %s\n", x, var_bounds[x].lower().to_str().c_str(),
@@ -106,13 +106,13 @@ bool Solver::do_check_disequalities()
         S.insert(conflict_.begin(), conflict_.end());
         conflict_.assign(S.begin(), S.end());
         if (n3 > n2) var_bounds[x].pop();
-        if (debug_level_ > 1)
+        if (verbosity_ > 1)
             std::printf("restored bounds: %s, %s\n", var_bounds[x].lower().to_str().c_str(),
                         var_bounds[x].upper().to_str().c_str());
         if (proofs_enabled_) {
             conflict_proof_ = new LaNeq(d, P1, P2);
         }
-        if (debug_level_ > 0) {
+        if (verbosity_ > 0) {
             std::printf("LA - do_check_disequalities, conflict for disequality %d: ", d);
             for (int c : conflict_) std::printf("%d ", c);
             std::printf("\n");
@@ -175,7 +175,7 @@ void Solver::try_trivial_implications(int c, const RangeConstraint &r, bool uppe
             }
         }
         if (!implied) continue;
-        if (debug_level_ > 0) std::printf("LA - try_trivial_implications: %d -> %d\n", c, d);
+        if (verbosity_ > 0) std::printf("LA - try_trivial_implications: %d -> %d\n", c, d);
         record_implication(d, nullptr, c, constraint_stack_.size());
         rd.flags |= RangeConstraint::FLAG_IMPLIED;
         if (proofs_enabled_) implied_proofs_.emplace_back(d, new LaCombImp(d, 0, get_or_create_hyp_proof(c, upper)));
@@ -218,7 +218,7 @@ bool Solver::try_range_implications(int x)
     // An unbounded side is the infinity itself, also in the traces.
     if (l_inf) L = DNumber::minus_inf;
     if (u_inf) U = DNumber::plus_inf;
-    if (debug_level_ > 0)
+    if (verbosity_ > 0)
         std::printf("LA - try_range_implications, bounds on %d: lower: %s, upper: %s\n", x, L.to_str().c_str(),
                     U.to_str().c_str());
     if (!var_constraints_.has(x)) return true;
@@ -276,7 +276,7 @@ bool Solver::try_range_implications(int x)
                 opp = cmp(b, xl, true) >= 0 ? xb.upper_constraint() : xb.lower_constraint();
             }
             conflict_.push_back(opp);
-            if (debug_level_ > 0)
+            if (verbosity_ > 0)
                 std::printf("LA - try_range_implications found a conflict: %d is implied by equation %s, but is "
                             "inconsistent with this state\n",
                             c, row.to_str().c_str());
@@ -296,7 +296,7 @@ bool Solver::try_range_implications(int x)
         proof::Proof *p = nullptr;
         build_range_implication_reason(row, type, &info.reason, proofs_enabled_ ? &p : nullptr);
         r.flags |= RangeConstraint::FLAG_IMPLIED;
-        if (debug_level_ > 0) {
+        if (verbosity_ > 0) {
             std::printf("LA - try_range_implications, constraint %d is implied by: ", c);
             for (int rc : info.reason) std::printf("%d ", rc);
             std::printf("\nEquation used: %s\n", row.to_str().c_str());

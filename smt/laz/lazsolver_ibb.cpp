@@ -87,7 +87,7 @@ lbool Solver::internal_bb_init(const LitSet &assumptions)
     bb_constr_mapper_ = new la::ConstraintMapper(bb_term_mapper_);
     bb_la_ = hooks_overridden() ? create_bb_solver() : new la::Solver(false, 0);
     bb_la_->deduction_level_ = 0;
-    if (!bb_la_->initialized_) bb_la_->remove_unconstrained_vars_ = false;
+    if (!bb_la_->initialized_) bb_la_->eliminate_unconstrained_ = false;
     bb_la_->termination_test_ = termination_test_;
     bb_la_->proofs_enabled_ = proof_generation_;
     bb_constr_mapper_->set_proof_logging(proof_generation_);

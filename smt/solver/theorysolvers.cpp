@@ -13,19 +13,6 @@
 
 namespace trux {
 
-namespace {
-
-// The FP/BV hub, living as long as the theory manager. It logs to the
-// manager's logger; a new logger given to the manager replaces it here too.
-class FpBvHubExtras : public TheoryExtras {
-public:
-    FpBvHubExtras(TermManager *mgr, DpllSolver *dpll, Logger *logger) : hub(mgr, dpll, logger) {}
-    void set_logger(Logger *l) override { hub.logger = l; }
-    FpBvDpllCombination hub;
-};
-
-} // namespace
-
 TheorySolver *make_theory_solver(TheorySolverContext &ctx, int index)
 {
     switch (index) {
@@ -54,19 +41,31 @@ TheorySolver *make_theory_solver(TheorySolverContext &ctx, int index)
     }
 }
 
-void connect_theory_solvers(TheorySolverContext &ctx)
+FpBvDpllCombination *connect_theory_solvers(TheorySolverContext &ctx)
 {
     Configuration::Theory *c = ctx.config;
     auto *bvs = dynamic_cast<FpBvCombListener *>(ctx.solvers[TheoryManager::BV]);
     auto *fps = dynamic_cast<FpBvCombListener *>(ctx.solvers[TheoryManager::FP]);
-    if (!bvs || !fps || !c->bv.enabled || !c->fp.enabled || !c->fp.bv_combination_enabled) return;
-    auto *extras = new FpBvHubExtras(ctx.mgr, ctx.dpll, ctx.logger);
-    ctx.extras.reset(extras);
-    extras->hub.set_fp_listener(fps);
-    extras->hub.set_bv_listener(bvs);
-    bvs->set_fp_bv_combination(&extras->hub);
-    fps->set_fp_bv_combination(&extras->hub);
-    extras->hub.supported = c->bv.eager && c->fp.mode == 1;
+    if (!bvs || !fps || !c->bv.enabled || !c->fp.enabled || !c->fp.bv_combination_enabled) return nullptr;
+    // It logs to the manager's logger (set_logger of the manager replaces
+    // it here too).
+    auto *hub = new FpBvDpllCombination(ctx.mgr, ctx.dpll, ctx.logger);
+    hub->set_fp_listener(fps);
+    hub->set_bv_listener(bvs);
+    bvs->set_fp_bv_combination(hub);
+    fps->set_fp_bv_combination(hub);
+    hub->supported = c->bv.eager && c->fp.mode == 1;
+    return hub;
+}
+
+void set_fp_bv_combination_logger(FpBvDpllCombination *c, Logger *l)
+{
+    c->logger = l;
+}
+
+void delete_fp_bv_combination(FpBvDpllCombination *c)
+{
+    delete c;
 }
 
 } // namespace trux

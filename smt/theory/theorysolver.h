@@ -169,14 +169,6 @@ public:
     virtual const Term_ *get_theory_interpolant(itp::TheoryAtomClassifier *, proof::Proof *);
     virtual std::pair<proof::Proof *, proof::Proof *> split_mixed_proof(itp::TheoryAtomClassifier *, proof::Proof *,
                                                                         itp::EqItpMap &);
-    // A lemma over several mixed inequalities given as the literals it
-    // assumes, split into the map's decision list (multi_atoms, multi_sides,
-    // multi_variants) from those literals alone; false when the theory
-    // does not split it.
-    virtual bool split_mixed_conflict(itp::TheoryAtomClassifier *, const std::vector<TheoryLit> &, itp::EqItpMap &)
-    {
-        return false;
-    }
     virtual ExternalProof *get_external_proof(ProofManager *, proof::Proof *) { return nullptr; }
     virtual bool optimization_set(opt::OptSearch *) { return false; }
     virtual bool optimization_unset() { return false; }

@@ -123,8 +123,8 @@ public:
             bool enabled = true;
             bool all_atoms = false;
             int dyn_ack = 0;
-            int dyn_ack_threshold = 1;
-            int dyn_ack_limit = 1000;
+            unsigned dyn_ack_threshold = 1;
+            unsigned dyn_ack_limit = 1000;
             bool low_priority = false;
             ParentLink<Theory> theory; // the enclosing theory record
         };

@@ -127,6 +127,32 @@ TEST(AllSat, BlockPolarityAndUnknownAtoms)
     env.pop_backtrack_point();
 }
 
+// Under assumption-based cores the assertions hold through their labels,
+// and in shallow mode through the level labels: the enumeration keeps them
+// assumed, and in shallow mode popping the level releases its blocking
+// clauses. (x1 | x2) & (~x1 | ~x2) has two models over x1, x2.
+TEST(AllSat, LabelsAndShallowGuardBoundTheModels)
+{
+    for (bool shallow : {false, true}) {
+        Configuration cfg;
+        cfg.unsat_core_generation = shallow ? 0 : 3;
+        cfg.shallow_incrementality = shallow;
+        cfg.preprocessor.toplevel_propagation = false;
+        Environment env(&cfg, false);
+        TermManager &m = *env.get_term_manager();
+        const Term_ *x1 = m.make_constant(m.make_symbol("x1", m.bool_type));
+        const Term_ *x2 = m.make_constant(m.make_symbol("x2", m.bool_type));
+        if (shallow) env.push_backtrack_point();
+        env.assert_formula(m.make_or(x1, x2));
+        env.assert_formula(m.make_or(m.make_not(x1), m.make_not(x2)));
+        env.push_backtrack_point();
+        Recorder rec;
+        EXPECT_EQ(env.allsat(&rec, {x1, x2}, l_Undef), 2) << "shallow " << shallow;
+        env.pop_backtrack_point();
+        EXPECT_EQ(env.check(), 1) << "shallow " << shallow;
+    }
+}
+
 // An important atom the solver has never seen gets a bare variable, whatever
 // its operators mean: both of its values are enumerated.
 TEST(AllSat, UnseenImportantAtomHasBothValues)

@@ -732,7 +732,7 @@ TEST_F(DirectLa, AtomsOfABranchReplacedByTheBoxSplitHoldNoIndex)
     cfg.theory.la.laz_cuts_from_proofs_mode = 0;
     LaSolverInterface la(&cfg.theory.la, &mgr);
     // n keeps its own value in the simplex (the branch point is read there).
-    la.la_solver()->remove_unconstrained_vars_ = false;
+    la.la_solver()->eliminate_unconstrained_ = false;
     const Term_ *n = mgr.make_constant(mgr.make_symbol("n", mgr.int_type));
     const Term_ *two_n = mgr.make_times(mgr.make_number(2), n);
     const Term_ *lo = mgr.make_leq(mgr.make_number(41), two_n);

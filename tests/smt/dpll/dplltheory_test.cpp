@@ -7,6 +7,7 @@
 #include "smt/dpll/allsathook.h"
 #include "smt/dpll/dpllpreprocessor.h"
 #include "smt/dpll/dpllproof.h"
+#include "smt/dpll/ghostfilter.h"
 #include "smt/terms/termmanager.h"
 
 #include "smt/utils/configuration.h"
@@ -243,6 +244,38 @@ TEST(DpllTheoryHooks, FinalConflictThroughTheoryImplication)
     std::sort(conflict.begin(), conflict.end());
     EXPECT_EQ(conflict, (std::vector<Lit>{mk_lit(0, true), mk_lit(2, true)}));
     EXPECT_TRUE(s.solve(std::vector<Lit>{mk_lit(0)}));
+}
+
+// Under ghost filtering a tracked theory lemma told while a backtrack
+// point is open belongs to the filter's frame of that point: popping it
+// forgets the lemma's occurrences, permanent lemma or not.
+TEST(DpllTheoryHooks, GhostFilterForgetsLemmasOfAPoppedPoint)
+{
+    struct TrackedLemmas : AtMostOneTheory {
+        using AtMostOneTheory::AtMostOneTheory;
+        unsigned get_lemma(std::vector<Lit> &out, bool *tracked, bool *permanent) override
+        {
+            AtMostOneTheory::get_lemma(out, tracked, permanent);
+            *tracked = true;
+            *permanent = true;
+            return 0;
+        }
+    };
+    Configuration cfg;
+    cfg.dpll.ghost_filtering = true;
+    DpllSolver s(&cfg.dpll, nullptr);
+    TrackedLemmas th(&s, {0, 1}, Mode::Lemmas);
+    s.set_theory_manager(&th);
+    for (int i = 0; i < 2; ++i) s.new_var();
+    ASSERT_NE(s.get_ghost_filter(), nullptr);
+    s.push_backtrack_point();
+    EXPECT_FALSE(s.solve(std::vector<Lit>{mk_lit(0), mk_lit(1)}));
+    const std::vector<dpll::Clause *> *occ = s.get_ghost_filter()->get_clauses_of(mk_lit(0, true));
+    ASSERT_NE(occ, nullptr);
+    EXPECT_EQ(occ->size(), 1u);
+    s.pop_backtrack_point();
+    occ = s.get_ghost_filter()->get_clauses_of(mk_lit(0, true));
+    EXPECT_TRUE(occ == nullptr || occ->empty());
 }
 
 } // namespace

@@ -80,33 +80,33 @@ TEST_F(GhostFixture, LiteralAndVariableTestsFollowTheTrail)
     c->destroy();
 }
 
-// A clause told for an outer backtrack point while inner ones are open is
-// forgotten by the pop of that outer point only; depth 0 keeps it.
-TEST_F(GhostFixture, ClausesToldForAnOuterPointOutliveInnerPops)
+// A clause told while backtrack points are open belongs to the innermost
+// one: its pop forgets the clause, whatever the engine keeps; a clause told
+// with no point open stays for good.
+TEST_F(GhostFixture, ClausesToldInsideAPointGoWithItsPop)
 {
     make(3);
     dpll::GhostFilter gf(s.get(), true);
+    dpll::Clause *kept = clause({mk_lit(0), mk_lit(2, true)});
+    gf.tell_clause(kept);
     gf.push_backtrack_point();
     gf.set_never_ghost(0);
     gf.push_backtrack_point();
     gf.set_never_ghost(1);
     dpll::Clause *outer = clause({mk_lit(1), mk_lit(2)});
-    dpll::Clause *kept = clause({mk_lit(0), mk_lit(2, true)});
     dpll::Clause *inner = clause({mk_lit(0, true), mk_lit(1, true)});
-    gf.tell_clause(outer, 1);
-    gf.tell_clause(kept, 0);
+    gf.tell_clause(outer);
     gf.tell_clause(inner);
     EXPECT_EQ(outer->refcount(), 3u);
+    EXPECT_FALSE(gf.is_ghost(mk_lit(2), true)); // (x1 x2) is open
     gf.pop_backtrack_point();
     EXPECT_EQ(inner->refcount(), 1u);
-    EXPECT_EQ(outer->refcount(), 3u);
-    EXPECT_FALSE(gf.is_ghost(mk_lit(2), true)); // (x1 x2) is open
+    EXPECT_EQ(outer->refcount(), 1u);
+    EXPECT_TRUE(gf.is_ghost(mk_lit(2), true)); // no clause of x2 is left
     EXPECT_FALSE(gf.is_ghost(0));               // marked in the outer point
     EXPECT_TRUE(gf.is_ghost(mk_lit(1, true), true));
     gf.pop_backtrack_point();
-    EXPECT_EQ(outer->refcount(), 1u);
     EXPECT_EQ(kept->refcount(), 3u);
-    EXPECT_TRUE(gf.is_ghost(mk_lit(1), true));
     EXPECT_FALSE(gf.is_ghost(mk_lit(0), true));
     for (dpll::Clause *c : {outer, inner}) c->destroy();
     kept->destroy(); // the filter's references go with it

@@ -206,6 +206,33 @@ TEST(ExistElim, MixedIntegerRealProjection)
     }
 }
 
+// The images of the subterms over the encoder's constants are made over
+// the model completed with their values: memoised before those values were
+// known, the images of the divisibility test stay unfolded, and the
+// projection of x3 came out false in the model.
+TEST(ExistElim, ProjectionReadsImagesOverTheEncodersConstants)
+{
+    Fixture f;
+    std::istringstream decls("(declare-fun x0 () Int)(declare-fun x1 () Int)(declare-fun x3 () Int)"
+                             "(declare-fun x2 () Real)");
+    f.env.from_smt2_script(decls);
+    const Term_ *phi = f.parse(
+        "(and (>= (+ x0 (* 3 x3) x1) (+ (+ (* (- 1) x3) (* 3 x1) x2) 1.5))"
+        " (and (not (> (+ (* (- 2) x0) x1) (+ (+ (* 3 x3) x0 (* 2 x1)) 1.5)))"
+        " (>= (+ (* 2 x0) (* 3 x1)) (+ x1 (* 2 x3))))"
+        " (or (>= (+ (* 2 x1) (* (- 1) x0)) (+ (+ (* (- 2) x3) x2 (* (- 1) x1)) 1.5))"
+        " (or ((_ divisible 3) x1) (= (+ (* 2 x1) x0 (* 3 x3)) (+ (+ x3 (* 3 x2)) (- 0.5))))))");
+    hsh::HashMap<const Term_ *, const Term_ *> model;
+    model[f.var("x0")] = f.m->make_number(1);
+    model[f.var("x1")] = f.m->make_number(-1);
+    model[f.var("x3")] = f.m->make_number(0);
+    model[f.var("x2")] = f.parse("(- 7.5)");
+    const Term_ *p = existelim::exist_elim_model(f.m, nullptr, phi, {f.var("x3")}, model);
+    std::vector<bool> marks;
+    hsh::HashMap<const Term_ *, const Term_ *> copy = model;
+    EXPECT_EQ(f.m->substitute(p, copy, marks, false), f.m->true_term) << p->to_str();
+}
+
 // One cube projected by the Fourier-Motzkin eliminator over x, y, z (real)
 // and the Booleans b, c; the result is compared literal by literal where
 // its shape matters and by the solver otherwise.

@@ -119,7 +119,7 @@ TEST(LaSolver, CheckAndPivotTraces)
 {
     for (int verbosity : {0, 1, 2}) {
         Solver s(false, verbosity);
-        s.remove_unconstrained_vars_ = false;
+        s.eliminate_unconstrained_ = false;
         s.tell_equation(-1, row(3, {{1, 1}, {2, 1}}));
         s.tell_lower_bound(1, 3, DNumber(1, 0));
         ASSERT_TRUE(s.push_constraint(1));
@@ -146,7 +146,7 @@ TEST(LaSolver, TerminationTestStopsTheCheckMidway)
     };
     // x3 = x1 + x2 and x4 = x1 - x2 with x3 >= 2 and x4 >= 2: two pivots.
     Solver s(false, 0);
-    s.remove_unconstrained_vars_ = false;
+    s.eliminate_unconstrained_ = false;
     s.tell_equation(-1, row(3, {{1, 1}, {2, 1}}));
     s.tell_equation(-2, row(4, {{1, 1}, {2, -1}}));
     s.tell_lower_bound(1, 3, DNumber(2, 0));
@@ -178,8 +178,8 @@ TEST(LaSolver, GreedyAndBlandChoices)
     for (uint64_t threshold : {uint64_t(0), uint64_t(1)}) {
         SCOPED_TRACE(threshold);
         Solver s(false, 0);
-        s.remove_unconstrained_vars_ = false;
-        s.pivoting_greedy_threshold_ = threshold;
+        s.eliminate_unconstrained_ = false;
+        s.pivoting_threshold_ = threshold;
         s.tell_equation(-1, row(3, {{1, 1}, {2, 1}, {5, 1}}));
         s.tell_equation(-2, row(4, {{1, 1}, {2, 1}}));
         int c = 1;
@@ -221,7 +221,7 @@ TEST(LaSolver, ViolatedBasicChoice)
         SCOPED_TRACE(c.what);
         for (uint64_t iteration : {uint64_t(1), uint64_t(20)}) {
             Solver s(false, 0);
-            s.remove_unconstrained_vars_ = false;
+            s.eliminate_unconstrained_ = false;
             s.tell_equation(-1, row(4, {{1, 1}, {2, 1}}));
             std::vector<std::pair<int, long>> r7{{1, 1}, {2, -1}, {5, 1}, {6, 1}};
             r7.resize(c.len7 - 1);
@@ -1071,7 +1071,7 @@ TEST(LaSolver, RandomBoundSetsAgreeWithFourierMotzkin)
         bool proofs = rng() % 4 == 0;
         Solver s(proofs, 0);
         s.deduction_level_ = rng() % 3;
-        if (rng() % 3 == 0) s.pivoting_greedy_threshold_ = 1 + rng() % 3;
+        if (rng() % 3 == 0) s.pivoting_threshold_ = 1 + rng() % 3;
         std::vector<std::map<int, QNumber>> defs(nbase + nrows + 1);
         for (int v = 1; v <= nbase; ++v) defs[v][v] = QNumber(1L);
         for (int j = 0; j < nrows; ++j) {

@@ -368,14 +368,6 @@ TEST(LaSplitMixed, ExtremeOffsetOfMonotoneConditions)
     EXPECT_EQ(out, -(1L << 24));
 }
 
-// Farkas conflicts that refute the negations of several mixed
-// inequalities at once: A bounds each a_j by its own common term c_j, some
-// of them sums of common symbols (s0 - s1 through an A-local x, 2*s2,
-// s0 + s5) rather than one symbol with an offset, and B bounds a signed sum
-// of the b_j by T, which a common literal bounds by the same sum of the c_j
-// (m_3 is written b3 <= a3). Each inequality is split, and each choice of
-// halves gets an interpolant, which z3 checks against that choice's own A
-// and B parts.
 // A conflict over the negations of mixed inequalities (a_i <= b_i, pairs
 // tied on both sides or not, with or without bounds of the sides) has no
 // mixed disequality to split and, with no equality split before, nothing

@@ -406,8 +406,12 @@ TEST(ConfigurationText, RoundTrip)
     a.theory.fp.bv.lazydpll.restart_geometric_factor = 2.25;
     a.dpll.branching_random_frequency = 0.00001;  // written without exponent
     a.theory.la.lazy_expl_threshold = 4000000000u;
+    a.theory.euf.dyn_ack_threshold = 4000000001u;  // unsigned keys dump unsigned
+    a.theory.euf.dyn_ack_limit = 4294967295u;
     a.theory.fp.bv.bit_blast_mode = 0;
     std::string text = dump_text(a, "mine");
+    EXPECT_NE(text.find("theory.euf.dyn_ack_threshold = 4000000001\n"), std::string::npos);
+    EXPECT_NE(text.find("theory.euf.dyn_ack_limit = 4294967295\n"), std::string::npos);
     EXPECT_NE(text.find("dpll.branching_random_frequency = 0.00001\n"), std::string::npos);
     EXPECT_NE(text.find("debug.log_sections = ALL\n"), std::string::npos);
 
@@ -421,6 +425,8 @@ TEST(ConfigurationText, RoundTrip)
     EXPECT_TRUE(b.debug.log_sections.empty());
     EXPECT_EQ(b.debug.api_call_trace_filename, "trace = file.smt2");
     EXPECT_EQ(b.theory.la.lazy_expl_threshold, 4000000000u);
+    EXPECT_EQ(b.theory.euf.dyn_ack_threshold, 4000000001u);
+    EXPECT_EQ(b.theory.euf.dyn_ack_limit, 4294967295u);
     EXPECT_EQ(b.theory.fp.bv.bit_blast_mode, 0);
     EXPECT_EQ(b.dpll.branching_random_frequency, double(0.00001f));
     EXPECT_EQ(b.theory.fp.bv.lazydpll.restart_geometric_factor, 2.25);
