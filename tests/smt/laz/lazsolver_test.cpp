@@ -22,6 +22,7 @@ struct LazSolverTestAccess {
     static lbool ibb_init(Solver &s) { return s.internal_bb_init(Solver::LitSet()); }
     static void ibb_deinit(Solver &s) { s.internal_bb_deinit(); }
     static const std::vector<std::pair<int, std::vector<int>>> &groups(Solver &s) { return s.redundant_groups_; }
+    static void set_bb_lemmas(Solver &s, uint64_t n) { s.num_bb_lemmas_ = n; }
 };
 
 namespace {
@@ -227,6 +228,70 @@ TEST_F(IntegerSolver, EqualityWithoutIntegerSolution)
     std::vector<int> out;
     ASSERT_TRUE(z.get_conflict(&out));
     EXPECT_EQ(out, std::vector<int>{c});
+}
+
+// Only asserted equalities enter the Diophantine system: a lower and an
+// upper bound that meet (2x + 2y = 1 as two bounds) leave it untouched,
+// and the equality check finds no conflict there.
+TEST_F(IntegerSolver, MeetingBoundsAreNoEquality)
+{
+    const Term_ *x = var("x"), *y = var("y");
+    const Term_ *sum = mgr.make_plus(mgr.make_times(num(2), x), mgr.make_times(num(2), y));
+    int lo = assert_atom(mgr.make_leq(num(1), sum));
+    int hi = assert_atom(mgr.make_leq(sum, num(1)));
+    EXPECT_TRUE(z.check_equalities());
+    EXPECT_FALSE(z.dio().has_equation(lo));
+    EXPECT_FALSE(z.dio().has_equation(hi));
+    std::vector<std::pair<std::string, std::string>> stats;
+    z.get_stats(stats);
+    EXPECT_EQ(stats[0].second, "0");
+}
+
+// Integer-valued rationals: r = x - y with 1 <= 3r <= 2 has no solution,
+// but branching on x and y runs along x = y without end. Once this solver
+// has made many branch-and-bound lemmas, the bounds over r round like
+// integer ones (1 <= r, r <= 0) and the check refutes them; before, it stays
+// undecided.
+TEST_F(IntegerSolver, IntegerValuedRationalBoundsRoundAfterManyLemmas)
+{
+    const Term_ *x = var("x"), *y = var("y"), *r = var("r", false);
+    const Term_ *three_r = mgr.make_times(num(3), r);
+    int d = assert_atom(mgr.make_equal(r, mgr.make_plus(x, mgr.make_times(num(-1), y))));
+    int lo = assert_atom(mgr.make_leq(num(1), three_r));
+    int hi = assert_atom(mgr.make_leq(three_r, num(2)));
+    ASSERT_TRUE(z.check_equalities());
+    Solver::LitSet skip;
+    EXPECT_EQ(z.check_substitute_equalities(skip, false), l_Undef);
+    LazSolverTestAccess::set_bb_lemmas(z, 1000);
+    ASSERT_EQ(z.check_substitute_equalities(skip, false), l_False);
+    std::vector<int> out;
+    ASSERT_TRUE(z.get_conflict(&out));
+    std::sort(out.begin(), out.end());
+    std::vector<int> want{d, lo, hi};
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(out, want);
+}
+
+// Internal branch and bound runs at every complete check, also after
+// searches that gave up at their branch limit.
+TEST_F(IntegerSolver, InternalBranchAndBoundRunsAfterGiveUps)
+{
+    const Term_ *x = var("x"), *y = var("y");
+    const Term_ *d = mgr.make_plus(mgr.make_times(num(3), x), mgr.make_times(num(-3), y));
+    assert_atom(mgr.make_leq(num(1), d));
+    assert_atom(mgr.make_leq(d, num(2)));
+    cfg.theory.la.laz_internal_branch_and_bound_limit = 2;
+    Solver::LitSet skip;
+    auto calls = [&] {
+        std::vector<std::pair<std::string, std::string>> stats;
+        z.get_stats(stats);
+        return stats[2].second + "/" + stats[3].second;
+    };
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_TRUE(z.check_equalities());
+        EXPECT_EQ(z.check_substitute_equalities(skip, true), l_Undef) << i;
+    }
+    EXPECT_EQ(calls(), "4/4");
 }
 
 TEST_F(IntegerSolver, RetractVarsUptoKeepsLowerFreedIndices)
