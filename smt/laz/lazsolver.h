@@ -263,7 +263,6 @@ private:
     hsh::HashMap<int, BBVarScore> bb_scores_;
     std::vector<int> bb_constraints_;
     la::ConstraintMapper *bb_constr_mapper_ = nullptr;
-    la::LinearTermMapper *bb_term_mapper_ = nullptr;
     int bb_var_watermark_ = 0;
     la::Solver *bb_la_ = nullptr;
     std::vector<int> bb_pushed_;
@@ -278,8 +277,9 @@ private:
     // Rounded bounds by content (left side and constant), one table for <=
     // and one for >=.
     hsh::HashMap<Equation, int, Equation_hash_eq, Equation_hash_eq> tightened_by_content_[2];
-    // Integer consequences of mixed equalities in dio_: the latest
-    // equality they rest on (the id) to the other ones.
+    // Equalities of dio_ made of two meeting bounds or implied by mixed
+    // equalities: the latest constraint they rest on (the id) to the other
+    // ones.
     hsh::HashMap<int, std::vector<int>> eq_partner_;
     struct MixedInput {
         la::LinearTerm term;

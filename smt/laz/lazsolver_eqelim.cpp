@@ -151,8 +151,9 @@ bool Solver::eval_to_zero(la::Solver *s, const Equation &e)
     return sum.value_part().is_zero() && sum.delta_part().is_zero();
 }
 
-// The integer consequences of mixed equalities stand for several
-// constraints; those other than their id join every list of reasons.
+// The equalities of the Diophantine system made of two bounds, or implied
+// by mixed equalities, stand for several constraints; those other than
+// their id join every list of reasons.
 void Solver::add_partners(std::vector<int> &ids)
 {
     size_t n = ids.size();
@@ -178,12 +179,34 @@ bool Solver::check_equalities()
         if (next != la_->constraint_stack_end() && *next == *it) continue;
         int c = *it;
         if (c <= 0) continue;
+        position[c] = pos;
         const la::LinearTerm &lt = get_linear_term(c);
-        if (lt.cmp != la::LinearTerm::EQ) continue;
+        if (lt.cmp != la::LinearTerm::EQ) {
+            // A lower and an upper bound that meet fix the bounded
+            // expression: 4294967296y + 3123612579z >= 24 and <= 24 over
+            // integers is an equality that branching on y and z alone never
+            // decides. It enters under the later bound, the earlier one its
+            // partner (not with proofs, whose refutation names equalities).
+            if (proof_generation_) continue;
+            const la::RangeConstraint *rc = la_->find_constraint(c);
+            if (!rc || (rc->kind() != la::RangeConstraint::LOWER && rc->kind() != la::RangeConstraint::UPPER)) continue;
+            const la::VariableBounds &vb = la_->bounds(rc->var);
+            if (vb.lower().is_infinite() || vb.upper().is_infinite() || la::cmp(vb.lower(), vb.upper()) != 0) continue;
+            int lc = vb.lower_constraint(), uc = vb.upper_constraint();
+            if (lc < 1 || uc < 1 || lc == uc || (c != lc && c != uc)) continue;
+            int partner = c == lc ? uc : lc;
+            if (position.find(partner) == position.end()) continue;
+            const Equation *eq = get_equation(c);
+            if (!eq || dio_.has_equation(c)) continue;
+            dio_popped_ = true;
+            eq_partner_[c] = {partner};
+            for (const la::Equation::VarCoeff &vc : *eq) fresh_var_provider_->freed_set.erase(vc.var);
+            if (!dio_.add_equation(c, *eq)) result = false;
+            continue;
+        }
         const Equation *eq = get_equation(c);
         if (!eq) {
             if (!proof_generation_ && !lt.eq.empty() && mixed_in.size() < MAX_MIXED_ROWS) {
-                position[c] = pos;
                 mixed_in.push_back(MixedInput{lt, {c}});
             }
             continue;

@@ -230,21 +230,42 @@ TEST_F(IntegerSolver, EqualityWithoutIntegerSolution)
     EXPECT_EQ(out, std::vector<int>{c});
 }
 
-// Only asserted equalities enter the Diophantine system: a lower and an
-// upper bound that meet (2x + 2y = 1 as two bounds) leave it untouched,
-// and the equality check finds no conflict there.
-TEST_F(IntegerSolver, MeetingBoundsAreNoEquality)
+// A lower and an upper bound that meet (2x + 2y = 1 as two bounds) enter
+// the Diophantine system as an equality under the later bound, and its
+// refutation names both bounds; with proofs only asserted equalities enter
+// it, and the check finds no conflict there.
+TEST_F(IntegerSolver, MeetingBoundsEnterAsAnEqualityWithoutProofs)
 {
-    const Term_ *x = var("x"), *y = var("y");
-    const Term_ *sum = mgr.make_plus(mgr.make_times(num(2), x), mgr.make_times(num(2), y));
-    int lo = assert_atom(mgr.make_leq(num(1), sum));
-    int hi = assert_atom(mgr.make_leq(sum, num(1)));
-    EXPECT_TRUE(z.check_equalities());
-    EXPECT_FALSE(z.dio().has_equation(lo));
-    EXPECT_FALSE(z.dio().has_equation(hi));
-    std::vector<std::pair<std::string, std::string>> stats;
-    z.get_stats(stats);
-    EXPECT_EQ(stats[0].second, "0");
+    for (bool proofs : {false, true}) {
+        Configuration cfg2;
+        cfg2.proof_generation = proofs;
+        la::LinearTermMapper tm2{&mgr};
+        la::ConstraintMapper cm2{&tm2};
+        la::Solver s2{false, 0};
+        Solver z2{&cfg2.theory.la, &mgr, nullptr, &s2, &tm2, &cm2};
+        auto push = [&](const Term_ *atom) {
+            la::LinearTerm lt;
+            int c = tm2.map_term(atom, false, &lt, true);
+            cm2.tell_constraint(&s2, c, lt, false, nullptr);
+            s2.push_constraint(c);
+            EXPECT_TRUE(s2.check(false));
+            z2.notify_pushed_constraint(c);
+            return c;
+        };
+        const Term_ *x = var("x"), *y = var("y");
+        const Term_ *sum = mgr.make_plus(mgr.make_times(num(2), x), mgr.make_times(num(2), y));
+        int lo = push(mgr.make_leq(num(1), sum));
+        int hi = push(mgr.make_leq(sum, num(1)));
+        EXPECT_EQ(z2.check_equalities(), proofs);
+        EXPECT_FALSE(z2.dio().has_equation(lo));
+        EXPECT_EQ(z2.dio().has_equation(hi), !proofs);
+        std::vector<int> out;
+        EXPECT_EQ(z2.get_conflict(&out), !proofs);
+        std::sort(out.begin(), out.end());
+        if (!proofs) {
+            EXPECT_EQ(out, (std::vector<int>{std::min(lo, hi), std::max(lo, hi)}));
+        }
+    }
 }
 
 // Integer-valued rationals: r = x - y with 1 <= 3r <= 2 has no solution,
