@@ -174,7 +174,7 @@ void handle_tightproof(Interpolator::Ctx &ctx, laz::LaZTighteningProof *tp, Inte
         return;
     }
     QNumber K = S.k;
-    int t = ctx.tight_var();
+    int t = tp->tight_var;
     ctx.tight_defs[t] = std::make_pair(abs(d * (K / d).floor() - K), A);
     A.add_var(t, QNumber(-1L));
     A.scale(QNumber(1L) / d);

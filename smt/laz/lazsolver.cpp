@@ -55,7 +55,6 @@ Solver::~Solver()
 {
     delete bb_la_;
     delete bb_constr_mapper_;
-    delete bb_term_mapper_;
     proof::release(conflict_proof_);
     for (auto it = equations_.begin(); it != equations_.end(); ++it) delete it->second;
     for (auto it = bb_proofs_.begin(); it != bb_proofs_.end(); ++it) proof::release(it->second);
