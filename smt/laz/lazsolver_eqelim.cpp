@@ -165,7 +165,6 @@ void Solver::add_partners(std::vector<int> &ids)
 
 bool Solver::check_equalities()
 {
-    pop_deferred_equations();
     if (integral_state_ != 0 || !config_->laz_equality_elimination) return true;
     bool result = dio_.check();
     // Equalities over integer and rational variables, for the integer
@@ -394,7 +393,6 @@ void Solver::round_integer_valued_bounds(const LitSet &skip, std::vector<int> &P
 
 lbool Solver::check_substitute_equalities(const LitSet &skip, bool allow_internal_bb)
 {
-    pop_deferred_equations();
     if (integral_state_ != 0) return l_True;
     std::vector<int> P;
     std::vector<int> ids;

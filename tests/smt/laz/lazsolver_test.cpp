@@ -23,6 +23,7 @@ struct LazSolverTestAccess {
     static void ibb_deinit(Solver &s) { s.internal_bb_deinit(); }
     static const std::vector<std::pair<int, std::vector<int>>> &groups(Solver &s) { return s.redundant_groups_; }
     static void set_bb_lemmas(Solver &s, uint64_t n) { s.num_bb_lemmas_ = n; }
+    static void set_integral_state(Solver &s, int st) { s.integral_state_ = st; }
 };
 
 namespace {
@@ -313,6 +314,25 @@ TEST_F(IntegerSolver, InternalBranchAndBoundRunsAfterGiveUps)
         EXPECT_EQ(z.check_substitute_equalities(skip, true), l_Undef) << i;
     }
     EXPECT_EQ(calls(), "4/4");
+}
+
+// While a model rests on the definitions of the Diophantine system (an
+// internal search found it), a popped equality keeps its equation; both
+// checks answer from the standing verdict and leave the system alone.
+TEST_F(IntegerSolver, StandingVerdictKeepsPoppedEquations)
+{
+    const Term_ *x = var("x"), *y = var("y");
+    int c = assert_atom(mgr.make_equal(x, mgr.make_times(num(2), y)));
+    ASSERT_TRUE(z.check_equalities());
+    ASSERT_TRUE(z.dio().has_equation(c));
+    LazSolverTestAccess::set_integral_state(z, 3);
+    ASSERT_EQ(simplex.pop_constraint(), c);
+    z.pop_constraint(c);
+    EXPECT_TRUE(z.check_equalities());
+    Solver::LitSet skip;
+    EXPECT_EQ(z.check_substitute_equalities(skip, true), l_True);
+    EXPECT_TRUE(z.dio().has_equation(c));
+    EXPECT_EQ(z.integral_state(), 3);
 }
 
 TEST_F(IntegerSolver, RetractVarsUptoKeepsLowerFreedIndices)
