@@ -537,6 +537,25 @@ TEST_F(IntegerSolver, InternalBranchAndBoundSetsRedundantGroupsAside)
 }
 
 // The branch-and-bound simplex comes from the slot of a derived solver.
+// The search's constraint mapper works over the solver's own term mapper:
+// the equation variable of a copied row takes the next main number, and
+// every such number is given back when the search ends, so that repeated
+// searches do not move the numbering on.
+TEST_F(IntegerSolver, BranchAndBoundSearchGivesItsVariablesBack)
+{
+    const Term_ *x = var("x"), *y = var("y");
+    const Term_ *row = mgr.make_plus(mgr.make_times(num(2), x), mgr.make_times(num(3), y));
+    assert_atom(mgr.make_leq(row, num(7)));
+    assert_atom(mgr.make_leq(num(1), row));
+    const int before = tm.next_var_;
+    for (int round = 0; round < 2; ++round) {
+        LazSolverTestAccess::ibb_init(z);
+        EXPECT_GT(tm.next_var_, before) << round;
+        LazSolverTestAccess::ibb_deinit(z);
+        EXPECT_EQ(tm.next_var_, before) << round;
+    }
+}
+
 TEST_F(IntegerSolver, DerivedSolverMakesTheBranchAndBoundSimplex)
 {
     struct Derived : Solver {
