@@ -122,9 +122,6 @@ void handle_tightproof(Interpolator::Ctx &ctx, laz::LaZTighteningProof *tp, Inte
     } else {
         throw error("AB-mixed term in LaHyp");
     }
-    // Partner bounds of an eliminated equality left without a multiplier of
-    // their own: such a step cannot be summed here.
-    if (tp->coeffs.size() + 1 < tp->constraints.size()) throw error("missing multipliers in LaZTighteningProof");
     for (size_t i = 0; i + 1 < tp->constraints.size(); ++i) {
         const QNumber &lam = tp->coeffs[i];
         int side = 0;
@@ -133,9 +130,6 @@ void handle_tightproof(Interpolator::Ctx &ctx, laz::LaZTighteningProof *tp, Inte
         int ci = tp->constraints[i];
         TheoryLit li = ctx.to_lit(ci);
         if (!li.atom()) throw error("unknown constraint in LaHyp");
-        // The unused bound of an equality made of two bounds leaves the
-        // step's colouring alone.
-        if (lam.is_zero()) continue;
         Sum R = summand(ctx.linear_term(ci), side);
         QNumber al = abs(lam);
         S.add(R, al);
@@ -150,8 +144,6 @@ void handle_tightproof(Interpolator::Ctx &ctx, laz::LaZTighteningProof *tp, Inte
             throw error("AB-mixed term in LaHyp");
         }
     }
-    if (!S.eps.is_zero() || S.coeffs.empty() || !lcm_of_dens(S, false).equals(QNumber(1L)))
-        throw error("unsupported tightening step in LaZTighteningProof");
     const QNumber &d = tp->divisor;
     auto tighten = [&](Sum e) {
         if (d.is_zero()) return e;
@@ -182,7 +174,7 @@ void handle_tightproof(Interpolator::Ctx &ctx, laz::LaZTighteningProof *tp, Inte
         return;
     }
     QNumber K = S.k;
-    int t = ctx.tight_var();
+    int t = tp->tight_var;
     ctx.tight_defs[t] = std::make_pair(abs(d * (K / d).floor() - K), A);
     A.add_var(t, QNumber(-1L));
     A.scale(QNumber(1L) / d);
@@ -329,8 +321,6 @@ const Term_ *Interpolator::get_interpolant_from_laz_eqproof(Ctx &ctx, laz::LaZEq
 {
     // A proof without one multiplier per equality proves nothing.
     if (p->coeffs.size() != p->constraints.size()) throw error("missing multipliers in LaZEqSubProof");
-    if (!p->pairs.empty() && p->pairs.size() != p->constraints.size())
-        throw error("missing multipliers in LaZEqSubProof");
     QNumber L(1L);
     bool all_A = true, any_A = false;
     Sum E;
@@ -340,21 +330,6 @@ const Term_ *Interpolator::get_interpolant_from_laz_eqproof(Ctx &ctx, laz::LaZEq
         TheoryLit lit = ctx.to_lit(p->constraints[i]);
         if (!lit.atom()) throw error("unknown constraint in LaZEqSubProof");
         Status s = ctx.status_of(lit.atom());
-        // An equality made of two bounds holds on a side only if both of
-        // its bounds do; the bound with multiplier 0 adds nothing.
-        int other = p->pairs.empty() ? -1 : p->pairs[i];
-        if (other >= 0) {
-            if (static_cast<size_t>(other) >= p->constraints.size() || p->pairs[other] != static_cast<int>(i))
-                throw error("missing multipliers in LaZEqSubProof");
-            TheoryLit olit = ctx.to_lit(p->constraints[other]);
-            if (!olit.atom()) throw error("unknown constraint in LaZEqSubProof");
-            if (Classifier::is_A_colorable(s) != Classifier::is_A_colorable(ctx.status_of(olit.atom())))
-                throw error("AB-mixed equality in LaZEqSubProof");
-            if (lam.is_zero()) {
-                if (!Classifier::is_A_colorable(s)) all_A = false;
-                continue;
-            }
-        }
         if (Classifier::is_A_colorable(s)) {
             Sum R = summand(ctx.linear_term(p->constraints[i]), lam.sign() < 0 ? -1 : 1);
             E.add(R, abs(lam));
@@ -394,9 +369,6 @@ void Interpolator::handle_tightproof_floor(Ctx &ctx, laz::LaZTighteningProof *tp
         A = S;
     else if (!Classifier::is_B_colorable(sn))
         throw error("AB-mixed term in LaHyp");
-    // Partner bounds of an eliminated equality left without a multiplier of
-    // their own: such a step cannot be summed here.
-    if (tp->coeffs.size() + 1 < tp->constraints.size()) throw error("missing multipliers in LaZTighteningProof");
     for (size_t i = 0; i + 1 < tp->constraints.size(); ++i) {
         const QNumber &lam = tp->coeffs[i];
         int side = 0;
@@ -414,9 +386,6 @@ void Interpolator::handle_tightproof_floor(Ctx &ctx, laz::LaZTighteningProof *tp
         else if (!Classifier::is_B_colorable(st))
             throw error("AB-mixed term in LaHyp");
     }
-    // Integer steps are non-strict over integral coefficients.
-    if (!S.eps.is_zero() || !A.eps.is_zero() || S.coeffs.empty() || !lcm_of_dens(S, false).equals(QNumber(1L)))
-        throw error("unsupported tightening step in LaZTighteningProof");
     res.total = S;
     const QNumber &d = tp->divisor;
     if (!d.is_zero()) {

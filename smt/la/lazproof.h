@@ -37,20 +37,15 @@ public:
 };
 
 // Integer equalities whose combination with these multipliers has integer
-// coefficients whose gcd does not divide its constant. An equality that
-// stands for two bounds is listed as the bound whose summand (read as
-// E >= 0) is the multiplied equality, then the other bound with multiplier
-// 0; pairs gives for each entry the index of its other bound, -1 for an
-// ordinary equality (empty: no such pair).
+// coefficients whose gcd does not divide its constant.
 class LaZEqSubProof : public dpll::proof::TheoryProof {
 public:
-    LaZEqSubProof(const std::vector<int> &c, const std::vector<QNumber> &k, const std::vector<int> &p = {})
-        : dpll::proof::TheoryProof(nullptr, nullptr), constraints(c), coeffs(k), pairs(p)
+    LaZEqSubProof(const std::vector<int> &c, const std::vector<QNumber> &k)
+        : dpll::proof::TheoryProof(nullptr, nullptr), constraints(c), coeffs(k)
     {
     }
     std::vector<int> constraints;
     std::vector<QNumber> coeffs;
-    std::vector<int> pairs;
 };
 
 // Two branch constraints that split the integers, each refuted by its proof.
@@ -77,9 +72,7 @@ public:
 
 // A hypothesis on a tightened constraint: the substituted equalities with
 // their multipliers, then the constraint that was tightened, whose sum was
-// divided by coeff. An equality that stands for two bounds is listed as the
-// bound the sum uses, with a positive multiplier, then the other bound with
-// multiplier 0.
+// divided by the divisor.
 class LaZTighteningProof : public la::LaProof {
 public:
     std::vector<int> constraints;

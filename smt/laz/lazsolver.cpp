@@ -13,7 +13,7 @@
 namespace trux {
 namespace laz {
 
-size_t Equation_hash_eq::operator()(const Equation &e) const
+size_t Solver::Equation_hash_eq::operator()(const Equation &e) const
 {
     uint64_t h = e.get_const().hash();
     for (const la::Equation::VarCoeff &vc : e)
@@ -21,7 +21,7 @@ size_t Equation_hash_eq::operator()(const Equation &e) const
     return static_cast<size_t>(h);
 }
 
-bool Equation_hash_eq::operator()(const Equation &a, const Equation &b) const
+bool Solver::Equation_hash_eq::operator()(const Equation &a, const Equation &b) const
 {
     if (a.size() != b.size() || a.get_const() != b.get_const()) return false;
     for (size_t i = 0; i < a.size(); ++i) {
@@ -55,7 +55,6 @@ Solver::~Solver()
 {
     delete bb_la_;
     delete bb_constr_mapper_;
-    delete bb_term_mapper_;
     proof::release(conflict_proof_);
     for (auto it = equations_.begin(); it != equations_.end(); ++it) delete it->second;
     for (auto it = bb_proofs_.begin(); it != bb_proofs_.end(); ++it) proof::release(it->second);

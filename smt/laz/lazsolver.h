@@ -59,14 +59,15 @@ public:
     virtual bool operator()(int var) const = 0;
 };
 
-struct Equation_hash_eq {
-    size_t operator()(const Equation &e) const;
-    bool operator()(const Equation &a, const Equation &b) const;
-};
-
 class Solver {
 public:
     typedef hsh::HashSet<TheoryLit, la::TheoryLitHash> LitSet;
+
+    // Hash and equality of integer equations (the set of cut equations).
+    struct Equation_hash_eq {
+        size_t operator()(const Equation &e) const;
+        bool operator()(const Equation &a, const Equation &b) const;
+    };
 
     struct BBFrame {
         int var;
@@ -216,13 +217,6 @@ private:
     // Whether this object is of a derived class (known once constructed:
     // computed on the first hook call, -1 until then).
     int8_t hooks_overridden_ = -1;
-    // Internal branch and bound that gives up again and again (unbounded
-    // integer variables, as below products whose abstraction is free) costs
-    // a full search at every check for nothing: after two give-ups in a row
-    // the next searches are skipped, twice as many after each further
-    // give-up, and the count starts over when a search decides.
-    unsigned ibb_giveups_ = 0;
-    uint64_t ibb_skip_ = 0;
     proof::Proof *conflict_proof_ = nullptr;
     bool conflict_proof_set_ = false;
     std::vector<int> fractional_vars_;
@@ -269,7 +263,6 @@ private:
     hsh::HashMap<int, BBVarScore> bb_scores_;
     std::vector<int> bb_constraints_;
     la::ConstraintMapper *bb_constr_mapper_ = nullptr;
-    la::LinearTermMapper *bb_term_mapper_ = nullptr;
     int bb_var_watermark_ = 0;
     la::Solver *bb_la_ = nullptr;
     std::vector<int> bb_pushed_;
@@ -277,21 +270,16 @@ private:
     hsh::HashMap<int, proof::Proof *> bb_proofs_;
     uint64_t rng_state_;
     hsh::HashSet<Equation, Equation_hash_eq, Equation_hash_eq> seen_cut_eqs_;
-    // The proof of a tightened constraint: the divisor, the constraints
-    // summed (the tightened one last) and the multipliers of the others.
-    struct TighteningSum {
-        QNumber divisor;
-        std::vector<int> constraints;
-        std::vector<QNumber> coeffs;
-    };
-    hsh::HashMap<int, TighteningSum> tightening_coeffs_;
+    // The proof of a tightened constraint: the divisor and the multipliers
+    // of the equalities, in the order of its reasons.
+    hsh::HashMap<int, std::pair<QNumber, std::vector<QNumber>>> tightening_coeffs_;
     hsh::HashMap<proof::Proof *, proof::Proof *> proof_memo_;
     // Rounded bounds by content (left side and constant), one table for <=
     // and one for >=.
     hsh::HashMap<Equation, int, Equation_hash_eq, Equation_hash_eq> tightened_by_content_[2];
-    // Equalities of dio_ made from two meeting bounds, or with rational
-    // variables fixed by their bounds: the latest constraint (the
-    // equality's id) to the other constraints it rests on.
+    // Equalities of dio_ made of two meeting bounds or implied by mixed
+    // equalities: the latest constraint they rest on (the id) to the other
+    // ones.
     hsh::HashMap<int, std::vector<int>> eq_partner_;
     struct MixedInput {
         la::LinearTerm term;
@@ -299,8 +287,6 @@ private:
     };
     void mixed_integer_equalities(std::vector<MixedInput> &in, std::vector<std::pair<Equation, std::vector<int>>> &out);
     void add_partners(std::vector<int> &ids);
-    bool summable_partners(const std::vector<int> &ids, const std::vector<QNumber> &mults, bool negate,
-                           std::vector<int> &out_ids, std::vector<QNumber> &out_mults, std::vector<int> *pairs);
 };
 
 } // namespace laz

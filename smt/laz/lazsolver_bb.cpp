@@ -400,9 +400,9 @@ proof::Proof *Solver::get_tightening_proof(proof::Proof *root)
             auto tc = tightening_coeffs_.find(h->constraint);
             if (tr != tightening_reasons_.end() && tc != tightening_coeffs_.end()) {
                 auto *t = new LaZTighteningProof();
-                t->constraints = tc->second.constraints;
-                t->coeffs = tc->second.coeffs;
-                t->divisor = tc->second.divisor;
+                t->constraints = tr->second;
+                t->coeffs = tc->second.second;
+                t->divisor = tc->second.first;
                 t->tight_var = term_mapper_->next_var_++;
                 proof_memo_[n] = t;
             } else {

@@ -151,8 +151,9 @@ bool Solver::eval_to_zero(la::Solver *s, const Equation &e)
     return sum.value_part().is_zero() && sum.delta_part().is_zero();
 }
 
-// The equalities of the Diophantine system that stand for two bounds name
-// one constraint; their partners join every list of reasons.
+// The equalities of the Diophantine system made of two bounds, or implied
+// by mixed equalities, stand for several constraints; those other than
+// their id join every list of reasons.
 void Solver::add_partners(std::vector<int> &ids)
 {
     size_t n = ids.size();
@@ -162,194 +163,89 @@ void Solver::add_partners(std::vector<int> &ids)
     }
 }
 
-// The constraints and multipliers of a proof summing the equalities ids
-// with the multipliers mults. An equality E = 0 that stands for two bounds
-// is replaced by the bound whose summand (read as S >= 0, S = r * E) has
-// the sign of its multiplier m, with multiplier |m / r|, then the other
-// bound with multiplier 0. With negate the sum takes the equalities
-// negated (a <= constraint being tightened): m is negated for the pairs,
-// while plain equalities keep their multipliers, whose orientation the
-// reader applies. pairs, if given, gets for each entry the index of its
-// other bound or -1. False when a pair does not match its equality: the
-// caller keeps the plain reasons.
-bool Solver::summable_partners(const std::vector<int> &ids, const std::vector<QNumber> &mults, bool negate,
-                               std::vector<int> &out_ids, std::vector<QNumber> &out_mults, std::vector<int> *pairs)
-{
-    out_ids.clear();
-    out_mults.clear();
-    if (pairs) pairs->clear();
-    if (mults.size() != ids.size()) return false;
-    bool any_pair = false;
-    for (size_t i = 0; i < ids.size(); ++i) {
-        auto it = eq_partner_.find(ids[i]);
-        if (it == eq_partner_.end()) {
-            out_ids.push_back(ids[i]);
-            out_mults.push_back(mults[i]);
-            if (pairs) pairs->push_back(-1);
-            continue;
-        }
-        if (it->second.size() != 1) return false;
-        QNumber m = negate ? QNumber(0L) - mults[i] : mults[i];
-        const Equation *E = get_equation(ids[i]);
-        if (!E || E->empty()) return false;
-        int bounds[2] = {ids[i], it->second[0]};
-        QNumber ratio[2];
-        for (int j = 0; j < 2; ++j) {
-            const la::LinearTerm &lt = get_linear_term(bounds[j]);
-            bool less = lt.cmp == la::LinearTerm::LE || lt.cmp == la::LinearTerm::LT;
-            if (!less && lt.cmp != la::LinearTerm::GE && lt.cmp != la::LinearTerm::GT) return false;
-            if (lt.eq.size() != E->size()) return false;
-            const QNumber &c0 = lt.eq.get_coefficient(E->begin()->var);
-            if (c0.is_zero()) return false;
-            QNumber r = c0 / E->begin()->coeff;
-            if (less) r.self_neg();
-            for (const la::Equation::VarCoeff &vc : *E) {
-                QNumber c = lt.eq.get_coefficient(vc.var);
-                if (less) c.self_neg();
-                if (!c.equals(r * vc.coeff)) return false;
-            }
-            QNumber k = less ? lt.constant : QNumber(0L) - lt.constant;
-            if (!k.equals(r * E->get_const())) return false;
-            ratio[j] = r;
-        }
-        if (ratio[0].sign() == ratio[1].sign()) return false;
-        int used = m.sign() == ratio[0].sign() ? 0 : 1;
-        size_t at = out_ids.size();
-        out_ids.push_back(bounds[used]);
-        out_mults.push_back(abs(m / ratio[used]));
-        out_ids.push_back(bounds[1 - used]);
-        out_mults.push_back(QNumber(0L));
-        if (pairs) {
-            pairs->push_back(static_cast<int>(at + 1));
-            pairs->push_back(static_cast<int>(at));
-        }
-        any_pair = true;
-    }
-    if (pairs && !any_pair) pairs->clear();
-    return true;
-}
-
 bool Solver::check_equalities()
 {
-    pop_deferred_equations();
     if (integral_state_ != 0 || !config_->laz_equality_elimination) return true;
-    bool result = true;
-    if (!dio_.check()) {
-        result = false;
-    } else {
-        // Positions on the stack, to tell which constraint came last.
-        hsh::HashMap<int, size_t> position;
-        size_t pos = 0;
-        for (auto it = la_->constraint_stack_begin(); it != la_->constraint_stack_end(); ++it) position[*it] = pos++;
-        // Every equality enters under the latest constraint it rests on, in
-        // stack order, so that popping any of them removes it.
-        struct Entry {
-            size_t pos;
-            int id;
-            const Equation *eq;
-            std::vector<int> partners;
-        };
-        std::vector<Entry> entries;
-        std::vector<MixedInput> mixed_in;
-        for (auto it = la_->constraint_stack_begin(); it != la_->constraint_stack_end(); ++it) {
-            auto next = it + 1;
-            if (next != la_->constraint_stack_end() && *next == *it) continue;
-            int c = *it;
-            if (c <= 0) continue;
-            const la::LinearTerm &lt = get_linear_term(c);
-            int partner = 0;
-            if (lt.cmp != la::LinearTerm::EQ) {
-                // A lower and an upper bound that meet fix the bounded
-                // expression: an equality for the Diophantine system.
-                const la::RangeConstraint *rc = la_->find_constraint(c);
-                if (!rc || (rc->kind() != la::RangeConstraint::LOWER && rc->kind() != la::RangeConstraint::UPPER)) continue;
-                const la::VariableBounds &vb = la_->bounds(rc->var);
-                if (vb.lower().is_infinite() || vb.upper().is_infinite() || la::cmp(vb.lower(), vb.upper()) != 0) continue;
-                int lc = vb.lower_constraint(), uc = vb.upper_constraint();
-                if (lc < 1 || uc < 1 || lc == uc || (c != lc && c != uc)) continue;
-                partner = c == lc ? uc : lc;
-                auto pp = position.find(partner);
-                if (pp == position.end() || pp->second > position[c]) continue;
-            }
+    bool result = dio_.check();
+    // Equalities over integer and rational variables, for the integer
+    // equalities they imply (not with proofs: the refutation's multipliers
+    // would miss the elimination).
+    std::vector<MixedInput> mixed_in;
+    hsh::HashMap<int, size_t> position;
+    size_t pos = 0;
+    for (auto it = la_->constraint_stack_begin(); result && it != la_->constraint_stack_end(); ++it, ++pos) {
+        auto next = it + 1;
+        if (next != la_->constraint_stack_end() && *next == *it) continue;
+        int c = *it;
+        if (c <= 0) continue;
+        position[c] = pos;
+        const la::LinearTerm &lt = get_linear_term(c);
+        if (lt.cmp != la::LinearTerm::EQ) {
+            // A lower and an upper bound that meet fix the bounded
+            // expression: 4294967296y + 3123612579z >= 24 and <= 24 over
+            // integers is an equality that branching on y and z alone never
+            // decides. It enters under the later bound, the earlier one its
+            // partner (not with proofs, whose refutation names equalities).
+            if (proof_generation_) continue;
+            const la::RangeConstraint *rc = la_->find_constraint(c);
+            if (!rc || (rc->kind() != la::RangeConstraint::LOWER && rc->kind() != la::RangeConstraint::UPPER)) continue;
+            const la::VariableBounds &vb = la_->bounds(rc->var);
+            if (vb.lower().is_infinite() || vb.upper().is_infinite() || la::cmp(vb.lower(), vb.upper()) != 0) continue;
+            int lc = vb.lower_constraint(), uc = vb.upper_constraint();
+            if (lc < 1 || uc < 1 || lc == uc || (c != lc && c != uc)) continue;
+            int partner = c == lc ? uc : lc;
+            if (position.find(partner) == position.end()) continue;
             const Equation *eq = get_equation(c);
-            if (!eq && !(!proof_generation_ && !lt.eq.empty() &&
-                         (lt.cmp == la::LinearTerm::EQ || lt.cmp == la::LinearTerm::LE || lt.cmp == la::LinearTerm::GE) &&
-                         mixed_in.size() < MAX_MIXED_ROWS))
-                continue;
-            // An equality already in the system needs no entry.
-            if (eq && partner == 0 && dio_.has_equation(c)) continue;
-            std::vector<int> rests{c};
-            if (partner != 0) rests.push_back(partner);
-            if (!eq) {
-                // Equalities with rational variables (not with proofs: the
-                // refutation's coefficients would miss the elimination).
-                if (!proof_generation_ && !lt.eq.empty() &&
-                    (lt.cmp == la::LinearTerm::EQ || lt.cmp == la::LinearTerm::LE || lt.cmp == la::LinearTerm::GE) &&
-                    mixed_in.size() < MAX_MIXED_ROWS)
-                    mixed_in.push_back(MixedInput{lt, rests});
-                continue;
-            }
-            Entry e{0, 0, eq, {}};
-            for (int r : rests) {
-                auto pr = position.find(r);
-                if (pr == position.end()) {
-                    e.id = 0;
-                    break;
-                }
-                if (e.id == 0 || pr->second > e.pos) {
-                    e.pos = pr->second;
-                    e.id = r;
-                }
-            }
-            if (e.id == 0) continue;
-            for (int r : rests)
-                if (r != e.id && std::find(e.partners.begin(), e.partners.end(), r) == e.partners.end())
-                    e.partners.push_back(r);
-            entries.push_back(std::move(e));
-        }
-        std::vector<std::pair<Equation, std::vector<int>>> mixed;
-        if (!mixed_in.empty()) mixed_integer_equalities(mixed_in, mixed);
-        for (auto &m : mixed) {
-            Entry e{0, 0, &m.first, {}};
-            for (int r : m.second) {
-                size_t rp = position[r];
-                if (e.id == 0 || rp > e.pos) {
-                    e.pos = rp;
-                    e.id = r;
-                }
-            }
-            for (int r : m.second)
-                if (r != e.id) e.partners.push_back(r);
-            entries.push_back(std::move(e));
-        }
-        std::stable_sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) { return a.pos < b.pos; });
-        for (const Entry &e : entries) {
-            if (!result) break;
-            if (dio_.has_equation(e.id)) continue;
+            if (!eq || dio_.has_equation(c)) continue;
             dio_popped_ = true;
-            if (!e.partners.empty()) eq_partner_[e.id] = e.partners;
-            for (const la::Equation::VarCoeff &vc : *e.eq) fresh_var_provider_->freed_set.erase(vc.var);
-            if (!dio_.add_equation(e.id, *e.eq)) result = false;
+            eq_partner_[c] = {partner};
+            for (const la::Equation::VarCoeff &vc : *eq) fresh_var_provider_->freed_set.erase(vc.var);
+            if (!dio_.add_equation(c, *eq)) result = false;
+            continue;
         }
-        if (result && !dio_.check()) result = false;
+        const Equation *eq = get_equation(c);
+        if (!eq) {
+            if (!proof_generation_ && !lt.eq.empty() && mixed_in.size() < MAX_MIXED_ROWS) {
+                mixed_in.push_back(MixedInput{lt, {c}});
+            }
+            continue;
+        }
+        if (dio_.has_equation(c)) continue;
+        dio_popped_ = true;
+        for (const la::Equation::VarCoeff &vc : *eq) fresh_var_provider_->freed_set.erase(vc.var);
+        if (!dio_.add_equation(c, *eq)) result = false;
     }
+    // Branching on the integers alone never refutes x0 + 3x1 - r1 = 6 with
+    // 3r1 = 10 (unbounded, the rational row is only an integer row once r1
+    // is eliminated: 3x0 + 9x1 = 28): every integer consequence enters the
+    // system under the latest equality it rests on, so that popping any of
+    // them removes it, the others recorded as its partners.
+    std::vector<std::pair<Equation, std::vector<int>>> mixed;
+    if (result && !mixed_in.empty()) mixed_integer_equalities(mixed_in, mixed);
+    for (auto &m : mixed) {
+        if (!result) break;
+        int id = 0;
+        for (int r : m.second)
+            if (id == 0 || position[r] > position[id]) id = r;
+        if (dio_.has_equation(id)) continue;
+        std::vector<int> partners;
+        for (int r : m.second)
+            if (r != id) partners.push_back(r);
+        dio_popped_ = true;
+        if (!partners.empty()) eq_partner_[id] = partners;
+        for (const la::Equation::VarCoeff &vc : m.first) fresh_var_provider_->freed_set.erase(vc.var);
+        if (!dio_.add_equation(id, m.first)) result = false;
+    }
+    if (result && !dio_.check()) result = false;
     if (!result) {
         conflict_.clear();
         conflict_coeffs_.clear();
         dio_.get_unsat_proof(&conflict_, proof_generation_ ? &conflict_coeffs_ : nullptr);
+        add_partners(conflict_);
         if (proof_generation_) {
-            std::vector<int> ids, pairs;
-            std::vector<QNumber> mults;
             proof::release(conflict_proof_);
-            bool summable = summable_partners(conflict_, conflict_coeffs_, false, ids, mults, &pairs);
-            add_partners(conflict_);
-            // Otherwise the partners stay without multipliers, which the
-            // interpolator refuses.
-            conflict_proof_ = summable ? new LaZEqSubProof(ids, mults, pairs)
-                                       : new LaZEqSubProof(conflict_, conflict_coeffs_);
+            conflict_proof_ = new LaZEqSubProof(conflict_, conflict_coeffs_);
             conflict_proof_set_ = true;
-        } else {
-            add_partners(conflict_);
         }
         ++num_eq_conflicts_;
     }
@@ -497,7 +393,6 @@ void Solver::round_integer_valued_bounds(const LitSet &skip, std::vector<int> &P
 
 lbool Solver::check_substitute_equalities(const LitSet &skip, bool allow_internal_bb)
 {
-    pop_deferred_equations();
     if (integral_state_ != 0) return l_True;
     std::vector<int> P;
     std::vector<int> ids;
@@ -540,19 +435,6 @@ lbool Solver::check_substitute_equalities(const LitSet &skip, bool allow_interna
                 tightening_cache_.erase(c);
                 continue;
             }
-            TighteningSum sum;
-            if (proof_generation_) {
-                bool negate = lt.cmp == la::LinearTerm::LE || lt.cmp == la::LinearTerm::LT;
-                if (!summable_partners(ids, mults, negate, sum.constraints, sum.coeffs, nullptr)) {
-                    // Left without multipliers for the partners: refused
-                    // by the interpolator.
-                    sum.constraints = ids;
-                    add_partners(sum.constraints);
-                    sum.coeffs = mults;
-                }
-                sum.constraints.push_back(c);
-                sum.divisor = g;
-            }
             add_partners(ids);
             ids.push_back(c);
             if (log_on(4)) log(4) << "substitution: " << eq->to_str() << " --> " << out.to_str() << endlog;
@@ -580,7 +462,7 @@ lbool Solver::check_substitute_equalities(const LitSet &skip, bool allow_interna
             const int n = take_constraint_index();
             linear_terms_[n] = nt;
             tightening_reasons_[n] = ids;
-            if (proof_generation_) tightening_coeffs_[n] = std::move(sum);
+            if (proof_generation_) tightening_coeffs_[n] = std::make_pair(g, mults);
             if (!nt.is_true()) {
                 constr_mapper_->tell_constraint(la_, n, nt, true, nullptr);
                 la_->constraint(n).flags |= la::RangeConstraint::FLAG_NEVER_DEDUCIBLE;
@@ -620,7 +502,9 @@ lbool Solver::check_substitute_equalities(const LitSet &skip, bool allow_interna
     // branching without end: they are asked once this solver has made many
     // branch-and-bound lemmas, after the tightened constraints and only for
     // a conflict; when they leave the relaxation satisfiable they are taken
-    // off again before internal branch and bound.
+    // off again before internal branch and bound. Without them
+    // r = x - y, 1 <= 3r <= 2 and (>= 0 (mod (div i1 i0) 5)) with i0 /= 0
+    // branch until the time limit.
     static const uint64_t rounding_after_lemmas = 1000;
     std::vector<int> R;
     if (!proof_generation_ && num_bb_lemmas_ + num_ext_bb_lemmas_ >= rounding_after_lemmas)
@@ -674,10 +558,6 @@ lbool Solver::check_substitute_equalities(const LitSet &skip, bool allow_interna
             }
         }
         result = l_False;
-    } else if (config_->laz_internal_branch_and_bound && allow_internal_bb && ibb_skip_ > 0) {
-        // A skipped search is a search that gave up: the check stays
-        // undecided and branch-and-bound lemmas go on.
-        --ibb_skip_;
     } else if (config_->laz_internal_branch_and_bound && allow_internal_bb) {
         int limit = config_->laz_internal_branch_and_bound_limit;
         if (limit == 1) {
@@ -689,12 +569,6 @@ lbool Solver::check_substitute_equalities(const LitSet &skip, bool allow_interna
         // model, not the definitions.
         ibb_with_definitions_ = !proof_generation_;
         int r = internal_bb(skip, static_cast<unsigned>(limit));
-        if (r == 0) {
-            if (++ibb_giveups_ >= 2)
-                ibb_skip_ = uint64_t(1) << std::min(ibb_giveups_ - 1, 10u);
-        } else {
-            ibb_giveups_ = 0;
-        }
         if (r == 1) {
             result = l_True;
             integral_state_ = 3;

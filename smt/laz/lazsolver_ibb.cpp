@@ -78,13 +78,10 @@ lbool Solver::internal_bb_init(const LitSet &assumptions)
         bb_proofs_.clear();
     }
     if (log_on(4)) log(4) << "initializing internal Branch&Bound" << endlog;
-    // Equation variables of the private simplex come from a private counter
-    // that starts above every variable of the main mapper, so that the
-    // search leaves the main numbering untouched.
-    if (!bb_term_mapper_) bb_term_mapper_ = new la::LinearTermMapper(mgr_);
-    bb_term_mapper_->next_var_ = term_mapper_->next_var_;
+    // Equation variables of the search start above every variable known so
+    // far; they are given back when the search ends.
     bb_var_watermark_ = term_mapper_->next_var_;
-    bb_constr_mapper_ = new la::ConstraintMapper(bb_term_mapper_);
+    bb_constr_mapper_ = new la::ConstraintMapper(term_mapper_);
     bb_la_ = hooks_overridden() ? create_bb_solver() : new la::Solver(false, 0);
     bb_la_->deduction_level_ = 0;
     if (!bb_la_->initialized_) bb_la_->eliminate_unconstrained_ = false;
@@ -570,6 +567,15 @@ void Solver::internal_bb_deinit()
     if (proof_generation_) {
         for (auto it = bb_proofs_.begin(); it != bb_proofs_.end(); ++it) proof::release(it->second);
         bb_proofs_.clear();
+    }
+    // The equation variables of the search's constraints are its own: kept,
+    // every search would move the numbering on for good, and the tables
+    // indexed by variable would grow with the number of searches (k-induction
+    // with abstraction on ic3smt random system 15 took 164 s for 9 s). The
+    // model of the search reads no index from the watermark on.
+    if (term_mapper_->next_var_ > bb_var_watermark_) {
+        term_mapper_->free_vars_upto(bb_var_watermark_);
+        retract_vars_upto(bb_var_watermark_);
     }
 }
 

@@ -169,6 +169,30 @@ TEST(LazInterpolator, EqualityEliminationProof)
     }
 }
 
+// A tightening step classifies every equality it names, one with
+// multiplier 0 too: an AB-mixed equality x = y is refused in either mode.
+TEST(LazInterpolator, TighteningStepClassifiesEveryEquality)
+{
+    for (bool use_floor : {false, true}) {
+        Fixture f;
+        Interpolator itp{&f.mgr, &f.im, use_floor};
+        const Term_ *bound = f.mgr.make_leq(f.mgr.make_plus(f.x, f.z), f.mgr.make_number(100));
+        const Term_ *mixed = f.mgr.make_equal(f.x, f.y);
+        auto *t = new laz::LaZTighteningProof();
+        t->constraints = {f.lm.map_term(mixed, false, nullptr, true), f.lm.map_term(bound, false, nullptr, true)};
+        t->coeffs = {QNumber(0L)};
+        t->divisor = QNumber(1L);
+        std::string what;
+        try {
+            itp.get_interpolant(&f.tc, t);
+        } catch (const Interpolator::error &e) {
+            what = e.what();
+        }
+        proof::release(t);
+        EXPECT_EQ(what, "AB-mixed term in LaHyp") << "floor " << use_floor;
+    }
+}
+
 // Internal branch and bound: x <= 0 or x >= 1 split on an A-local variable
 // joins the branch interpolants by a disjunction, on a B-local one by a
 // conjunction; a split on both sides, or on an equality (stored with no

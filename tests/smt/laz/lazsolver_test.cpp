@@ -22,6 +22,8 @@ struct LazSolverTestAccess {
     static lbool ibb_init(Solver &s) { return s.internal_bb_init(Solver::LitSet()); }
     static void ibb_deinit(Solver &s) { s.internal_bb_deinit(); }
     static const std::vector<std::pair<int, std::vector<int>>> &groups(Solver &s) { return s.redundant_groups_; }
+    static void set_bb_lemmas(Solver &s, uint64_t n) { s.num_bb_lemmas_ = n; }
+    static void set_integral_state(Solver &s, int st) { s.integral_state_ = st; }
 };
 
 namespace {
@@ -229,6 +231,110 @@ TEST_F(IntegerSolver, EqualityWithoutIntegerSolution)
     EXPECT_EQ(out, std::vector<int>{c});
 }
 
+// A lower and an upper bound that meet (2x + 2y = 1 as two bounds) enter
+// the Diophantine system as an equality under the later bound, and its
+// refutation names both bounds; with proofs only asserted equalities enter
+// it, and the check finds no conflict there.
+TEST_F(IntegerSolver, MeetingBoundsEnterAsAnEqualityWithoutProofs)
+{
+    for (bool proofs : {false, true}) {
+        Configuration cfg2;
+        cfg2.proof_generation = proofs;
+        la::LinearTermMapper tm2{&mgr};
+        la::ConstraintMapper cm2{&tm2};
+        la::Solver s2{false, 0};
+        Solver z2{&cfg2.theory.la, &mgr, nullptr, &s2, &tm2, &cm2};
+        auto push = [&](const Term_ *atom) {
+            la::LinearTerm lt;
+            int c = tm2.map_term(atom, false, &lt, true);
+            cm2.tell_constraint(&s2, c, lt, false, nullptr);
+            s2.push_constraint(c);
+            EXPECT_TRUE(s2.check(false));
+            z2.notify_pushed_constraint(c);
+            return c;
+        };
+        const Term_ *x = var("x"), *y = var("y");
+        const Term_ *sum = mgr.make_plus(mgr.make_times(num(2), x), mgr.make_times(num(2), y));
+        int lo = push(mgr.make_leq(num(1), sum));
+        int hi = push(mgr.make_leq(sum, num(1)));
+        EXPECT_EQ(z2.check_equalities(), proofs);
+        EXPECT_FALSE(z2.dio().has_equation(lo));
+        EXPECT_EQ(z2.dio().has_equation(hi), !proofs);
+        std::vector<int> out;
+        EXPECT_EQ(z2.get_conflict(&out), !proofs);
+        std::sort(out.begin(), out.end());
+        if (!proofs) {
+            EXPECT_EQ(out, (std::vector<int>{std::min(lo, hi), std::max(lo, hi)}));
+        }
+    }
+}
+
+// Integer-valued rationals: r = x - y with 1 <= 3r <= 2 has no solution,
+// but branching on x and y runs along x = y without end. Once this solver
+// has made many branch-and-bound lemmas, the bounds over r round like
+// integer ones (1 <= r, r <= 0) and the check refutes them; before, it stays
+// undecided.
+TEST_F(IntegerSolver, IntegerValuedRationalBoundsRoundAfterManyLemmas)
+{
+    const Term_ *x = var("x"), *y = var("y"), *r = var("r", false);
+    const Term_ *three_r = mgr.make_times(num(3), r);
+    int d = assert_atom(mgr.make_equal(r, mgr.make_plus(x, mgr.make_times(num(-1), y))));
+    int lo = assert_atom(mgr.make_leq(num(1), three_r));
+    int hi = assert_atom(mgr.make_leq(three_r, num(2)));
+    ASSERT_TRUE(z.check_equalities());
+    Solver::LitSet skip;
+    EXPECT_EQ(z.check_substitute_equalities(skip, false), l_Undef);
+    LazSolverTestAccess::set_bb_lemmas(z, 1000);
+    ASSERT_EQ(z.check_substitute_equalities(skip, false), l_False);
+    std::vector<int> out;
+    ASSERT_TRUE(z.get_conflict(&out));
+    std::sort(out.begin(), out.end());
+    std::vector<int> want{d, lo, hi};
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(out, want);
+}
+
+// Internal branch and bound runs at every complete check, also after
+// searches that gave up at their branch limit.
+TEST_F(IntegerSolver, InternalBranchAndBoundRunsAfterGiveUps)
+{
+    const Term_ *x = var("x"), *y = var("y");
+    const Term_ *d = mgr.make_plus(mgr.make_times(num(3), x), mgr.make_times(num(-3), y));
+    assert_atom(mgr.make_leq(num(1), d));
+    assert_atom(mgr.make_leq(d, num(2)));
+    cfg.theory.la.laz_internal_branch_and_bound_limit = 2;
+    Solver::LitSet skip;
+    auto calls = [&] {
+        std::vector<std::pair<std::string, std::string>> stats;
+        z.get_stats(stats);
+        return stats[2].second + "/" + stats[3].second;
+    };
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_TRUE(z.check_equalities());
+        EXPECT_EQ(z.check_substitute_equalities(skip, true), l_Undef) << i;
+    }
+    EXPECT_EQ(calls(), "4/4");
+}
+
+// While a model rests on the definitions of the Diophantine system (an
+// internal search found it), a popped equality keeps its equation; both
+// checks answer from the standing verdict and leave the system alone.
+TEST_F(IntegerSolver, StandingVerdictKeepsPoppedEquations)
+{
+    const Term_ *x = var("x"), *y = var("y");
+    int c = assert_atom(mgr.make_equal(x, mgr.make_times(num(2), y)));
+    ASSERT_TRUE(z.check_equalities());
+    ASSERT_TRUE(z.dio().has_equation(c));
+    LazSolverTestAccess::set_integral_state(z, 3);
+    ASSERT_EQ(simplex.pop_constraint(), c);
+    z.pop_constraint(c);
+    EXPECT_TRUE(z.check_equalities());
+    Solver::LitSet skip;
+    EXPECT_EQ(z.check_substitute_equalities(skip, true), l_True);
+    EXPECT_TRUE(z.dio().has_equation(c));
+    EXPECT_EQ(z.integral_state(), 3);
+}
+
 TEST_F(IntegerSolver, RetractVarsUptoKeepsLowerFreedIndices)
 {
     TermMapperFreshVarProvider &p = LazSolverTestAccess::provider(z);
@@ -431,6 +537,25 @@ TEST_F(IntegerSolver, InternalBranchAndBoundSetsRedundantGroupsAside)
 }
 
 // The branch-and-bound simplex comes from the slot of a derived solver.
+// The search's constraint mapper works over the solver's own term mapper:
+// the equation variable of a copied row takes the next main number, and
+// every such number is given back when the search ends, so that repeated
+// searches do not move the numbering on.
+TEST_F(IntegerSolver, BranchAndBoundSearchGivesItsVariablesBack)
+{
+    const Term_ *x = var("x"), *y = var("y");
+    const Term_ *row = mgr.make_plus(mgr.make_times(num(2), x), mgr.make_times(num(3), y));
+    assert_atom(mgr.make_leq(row, num(7)));
+    assert_atom(mgr.make_leq(num(1), row));
+    const int before = tm.next_var_;
+    for (int round = 0; round < 2; ++round) {
+        LazSolverTestAccess::ibb_init(z);
+        EXPECT_GT(tm.next_var_, before) << round;
+        LazSolverTestAccess::ibb_deinit(z);
+        EXPECT_EQ(tm.next_var_, before) << round;
+    }
+}
+
 TEST_F(IntegerSolver, DerivedSolverMakesTheBranchAndBoundSimplex)
 {
     struct Derived : Solver {
