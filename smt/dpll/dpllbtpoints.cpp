@@ -23,7 +23,10 @@ int DpllSolver::push_backtrack_point()
         cancel_until(static_cast<size_t>(std::max(k - 1, 0)));
         // As after a pop: the implications of the guard levels that stay may
         // have sat on the levels just undone, so those levels are
-        // propagated again.
+        // propagated again. With the head left at the trail's end the call
+        // sequence "7 push 7 1 0 4 0 6 -2 0 6 -2 0 -3 -1 0 -6 2 -3 0 -5 -2 0
+        // -4 6 0 solve push solve -6 -3 0 solve push 6 5 0 -2 0 -3 0 1 0
+        // solve" (with the SAT preprocessor) lost a unit and answered sat.
         if (!level_starts.empty())
             propagation_head = std::min(propagation_head, static_cast<size_t>(level_starts[0]));
     }
@@ -88,6 +91,10 @@ int DpllSolver::pop_backtrack_point()
         // the popped levels (a push re-enters them without propagating, and
         // they are propagated after the new guard): those are gone with the
         // popped levels, so the remaining guard levels are propagated again.
+        // With the head at the trail's end, "9 push -2 3 0 4 0 9 -8 1 0 -9 -1
+        // 0 -6 -9 0 -5 -3 0 6 0 -1 -7 0 1 7 0 3 -7 0 solve push -2 0 pop -8 -1
+        // 0 -7 -6 0 7 9 0 3 -9 0 solve" (with the SAT preprocessor) lost a
+        // unit of the outer scope and gave a wrong answer.
         size_t from = level_starts.empty() ? trail.size() : static_cast<size_t>(level_starts[0]);
         propagation_head = std::min({head, from, trail.size()});
     }
@@ -275,7 +282,10 @@ bool DpllSolver::model_is_good(bool partial) const
 
 // Drops model values that no told clause needs: v stays unassigned when
 // every clause holding its true literal has another literal true in the
-// model. Values fixed at the root or on guard levels stay.
+// model. Values fixed at the root or on guard levels stay. Without a ghost
+// filter (an engine built with "dpll.minimize_model" off) there are no
+// clause lists to ask, and every value stays: dropping them all would leave
+// the clause (1 2) of a satisfied engine without a true literal.
 size_t DpllSolver::minimize_model()
 {
     size_t dropped = 0;

@@ -34,6 +34,11 @@ const Term_ *bvnum(TermManager *m, long k, unsigned long w)
     return m->make_bv_number(BVNumber::twos_complement(QNumber(k), w), w);
 }
 
+} // namespace
+
+// The rule classes, one per signature, in namespace trux like the rules of
+// the make-time normaliser (no name is shared with those).
+
 // A rule class: the 29 rules whose outcome is the same under either
 // semantics of division by zero hold nothing; the seven that rely on
 // hardware division hold the bit-vector option record and fire only while
@@ -317,14 +322,14 @@ PP_RULE(GeneratedRewriteRule_extract_m_l_ite_t1_t2_t3___WITH__TO_ite_t1_extract_
     R(m->make_term_ite(C(A, 0), m->make_bv_extract(hi, lo, C(A, 1)), m->make_bv_extract(hi, lo, C(A, 2))));
 }
 
-PP_RULE(GeneratedRewriteRule_concat_c_ite_t1_t2_t3___WITH___TO_ite_t1_concat_c_t2__concat_c_t3__, BV_CONCAT,
+PP_RULE(GeneratedRewriteRule_concat_c_ite_t1_t2_t3___WITH__TO_ite_t1_concat_c_t2__concat_c_t3__, BV_CONCAT,
         "rewrite(concat(c, ite(t1, t2, t3)), const(c)) >> ite(t1, concat(c, t2), concat(c, t3))", false)
 {
     if (!ite(m, Bt) || !is_num(m, A)) return false;
     R(m->make_term_ite(C(Bt, 0), m->make_bv_concat(A, C(Bt, 1)), m->make_bv_concat(A, C(Bt, 2))));
 }
 
-PP_RULE(GeneratedRewriteRule__concat_t1_t2__EQ_c__WITH____TO___t1_EQ_extract_mm2_w1_c___AND__t2_EQ_extract_mm1_n_1_c___,
+PP_RULE(GeneratedRewriteRule__concat_t1_t2__EQ_c__WITH_____TO___t1_EQ_extract_mm2_w1_c___AND__t2_EQ_extract_mm1_n_1_c___,
         EQ,
         "rewrite((concat(t1, t2) == c), const(c), mm1=_size(t2) - 1_, mm2=_size(c) - 1_, w1=size(t2)) >> ((t1 == "
         "extract(mm2, w1, c)) & (t2 == extract(mm1, n_1, c)))",
@@ -378,8 +383,6 @@ PP_RULE(GeneratedRewriteRule_ite_t1_bvadd_c1_ite_t2_bvadd_c2_t3__t4___t5__WITH__
 #undef PUSH_LEFT_CONST
 #undef PUSH_RIGHT_CONST
 
-} // namespace
-
 void make_preprocessing_bv_rules(const Configuration::Theory::Bv *bv, std::vector<TermNormalizer::norm_fun *> &out)
 {
     out.push_back(new GeneratedRewriteRule_bvneg_ite_t1_t2_t3___WITH__TO_ite_t1_bvneg_t2__bvneg_t3__());
@@ -415,9 +418,9 @@ void make_preprocessing_bv_rules(const Configuration::Theory::Bv *bv, std::vecto
     out.push_back(new GeneratedRewriteRule_bvand_c1_ite_t_c2_c3___WITH____TO_ite_t_bvand_c1_c2__bvand_c1_c3__());
     out.push_back(new GeneratedRewriteRule_bvor_c1_ite_t_c2_c3___WITH____TO_ite_t_bvor_c1_c2__bvor_c1_c3__());
     out.push_back(new GeneratedRewriteRule_extract_m_l_ite_t1_t2_t3___WITH__TO_ite_t1_extract_m_l_t2__extract_m_l_t3__());
-    out.push_back(new GeneratedRewriteRule_concat_c_ite_t1_t2_t3___WITH___TO_ite_t1_concat_c_t2__concat_c_t3__());
+    out.push_back(new GeneratedRewriteRule_concat_c_ite_t1_t2_t3___WITH__TO_ite_t1_concat_c_t2__concat_c_t3__());
     out.push_back(
-        new GeneratedRewriteRule__concat_t1_t2__EQ_c__WITH____TO___t1_EQ_extract_mm2_w1_c___AND__t2_EQ_extract_mm1_n_1_c___());
+        new GeneratedRewriteRule__concat_t1_t2__EQ_c__WITH_____TO___t1_EQ_extract_mm2_w1_c___AND__t2_EQ_extract_mm1_n_1_c___());
     out.push_back(
         new GeneratedRewriteRule_ite_t1_bvadd_c1_ite_t2_c2_t3___t4__WITH___TO_ite_t1_ite_t2_bvadd_c1_c2__bvadd_c1_t3___t4_());
     out.push_back(

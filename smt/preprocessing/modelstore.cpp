@@ -481,10 +481,15 @@ void ModelStore::compute_full()
     std::vector<const Term_ *> terms = formula_terminals;
     sortimpl::sort(terms.data(), terms.size(), lt);
     for (const Term_ *t : terms) {
-        if (manager->is_constant(t->symbol) && t->symbol->get_output_type() == manager->bool_type)
-            truth(t);
-        else
+        if (manager->is_constant(t->symbol) && t->symbol->get_output_type() == manager->bool_type) {
+            // A Boolean constant that the model already values (its class
+            // holds TRUE or FALSE) keeps that value; only an open one is
+            // fixed, to its type's default.
+            if (!fixed_value(t) && !is_good_model_value(get_normalized(t)))
+                truth(t);
+        } else {
             tell(t);
+        }
     }
     // Every class gets a value; arrays after the others, which their
     // values are built over (completion values what an array needs first
@@ -607,11 +612,7 @@ void ModelStore::init_iter_terminals()
             iter_args.push_back(get_value(t->children[i]));
         iter_terminals.push_back(manager->make_term(t->symbol, iter_args));
     }
-    trux::sortimpl::sort(iter_terminals.data(), iter_terminals.size(), [](const Term_ *a, const Term_ *b) {
-        if (a->symbol != b->symbol)
-            return a->symbol->id < b->symbol->id;
-        return a->id < b->id;
-    });
+    trux::sortimpl::sort(iter_terminals.data(), iter_terminals.size(), ModelIter_lt{});
     iter_terminals.erase(std::unique(iter_terminals.begin(), iter_terminals.end()), iter_terminals.end());
 }
 

@@ -114,6 +114,16 @@ public:
         std::pair<const Term_ *, const Term_ *> current;
     };
 
+    // The order of the iteration: by symbol id, then by term id.
+    struct ModelIter_lt {
+        bool operator()(const Term_ *a, const Term_ *b) const
+        {
+            if (a->symbol != b->symbol)
+                return a->symbol->id < b->symbol->id;
+            return a->id < b->id;
+        }
+    };
+
     ModelStore(TermManager *mgr, RewriteStack *stack, FreeCoder *coder, DpllSolver *dpll, TheoryManager *tm,
                PolarityChecker *polarity, TermNormalizer *normalizer);
     ~ModelStore();

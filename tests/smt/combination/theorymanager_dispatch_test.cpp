@@ -9,6 +9,8 @@
 #include "smt/dpll/dpllproof.h"
 #include "smt/dpll/dpllsolver.h"
 #include "smt/dpll/eqitpmap.h"
+#include "smt/itp/atomclassifier.h"
+#include "smt/itp/tclassifier.h"
 #include "smt/euf/eufsolverinterface.h"
 #include "smt/fp/fpsolverinterface.h"
 #include "smt/proof/proofmanager.h"
@@ -21,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <sstream>
 
 namespace trux {
@@ -84,6 +87,30 @@ public:
     {
         return p ? m->new_ExternalProof("la-lemma", {}) : nullptr;
     }
+
+    // Interpolation: each proof's interpolant is looked up in itps; a
+    // proof in `mixed` splits into two fresh halves (interpolants half_a,
+    // half_b) after recording its equality's split in the map; any other
+    // proof splits into a fresh A part with the proof's own interpolant.
+    const Term_ *get_theory_interpolant(itp::TheoryAtomClassifier *, proof::Proof *p) override { return itps.at(p); }
+    std::pair<proof::Proof *, proof::Proof *> split_mixed_proof(itp::TheoryAtomClassifier *, proof::Proof *p,
+                                                                itp::EqItpMap &m) override
+    {
+        auto *pa = new proof::Proof;
+        auto it = mixed.find(p);
+        if (it == mixed.end()) {
+            itps[pa] = itps.at(p);
+            return {pa, nullptr};
+        }
+        m.insert(it->second.first, it->second.second);
+        auto *pb = new proof::Proof;
+        itps[pa] = half_a;
+        itps[pb] = half_b;
+        return {pa, pb};
+    }
+    std::map<const proof::Proof *, const Term_ *> itps;
+    std::map<const proof::Proof *, std::pair<const Term_ *, itp::EqItpInfo>> mixed;
+    const Term_ *half_a = nullptr, *half_b = nullptr;
 
     bool wants = true, fail_assume = false, check_result = true;
     int approx_checks = 0, complete_checks = 0;
@@ -522,6 +549,64 @@ TEST_F(Dispatch, InterpolationWithoutClassifierIsRefused)
     };
     EXPECT_EQ(msg([&] { th->get_theory_interpolant(nullptr, &p); }), "no AtomClassifier available");
     EXPECT_EQ(msg([&] { th->split_mixed_proof(nullptr, &p, map); }), "no AtomClassifier available");
+}
+
+// The interpolant of a combination chain: a step over a mixed equality
+// a = b, split at the middle term m, gives its A half and its B half in
+// that order; the root's interpolant is joined with each recorded half by
+// the colour of its equality: disjunction for an A-local one, conjunction
+// for a B-local or a common one.
+TEST_F(Dispatch, CombinationInterpolantsJoinTheSplitHalvesByTheirColours)
+{
+    build();
+    const Term_ *m = mgr.make_constant(mgr.make_symbol("m", S));
+    const Term_ *n = mgr.make_constant(mgr.make_symbol("n", S));
+    auto boolc = [&](const char *name) { return mgr.make_constant(mgr.make_symbol(name, mgr.bool_type)); };
+    const Term_ *i_root = boolc("i_root"), *i_a = boolc("i_a"), *i_b = boolc("i_b"), *i_c = boolc("i_c");
+    itp::AtomClassifier ac;
+    ac.solver = dpll.get();
+    th->set_classifier(&ac);
+    itp::TheoryAtomClassifier tc(&ac);
+    const Term_ *am = make_interface_equality(&mgr, a, m), *bm = make_interface_equality(&mgr, b, m);
+    const Term_ *mn = make_interface_equality(&mgr, m, n);
+    tc.add_A_atom(am);
+    tc.add_B_atom(bm);
+    tc.add_A_atom(mn);
+    tc.add_B_atom(mn);
+
+    auto *root = new proof::Proof, *mixed_step = new proof::Proof, *common_step = new proof::Proof;
+    la().itps[root] = i_root;
+    la().itps[common_step] = i_c;
+    la().mixed[mixed_step] = {make_interface_equality(&mgr, a, b), itp::EqItpInfo{a, b, m}};
+    la().half_a = i_a;
+    la().half_b = i_b;
+    auto *k = new proof::TheoryCombinationChain(new dpll::proof::TheoryProof(&la(), root));
+    k->add_to_chain(new TheoryEq(a, b), new dpll::proof::TheoryProof(&la(), mixed_step));
+    k->add_to_chain(new TheoryEq(m, n), new dpll::proof::TheoryProof(&la(), common_step));
+    dpll::proof::TheoryProof wrapped(nullptr, k);
+    const Term_ *expected = mgr.make_and(mgr.make_and(mgr.make_or(i_root, i_a), i_b), i_c);
+    EXPECT_EQ(th->get_theory_interpolant(&tc, &wrapped), expected);
+
+    // Split as a proof, the chain keeps its root's split alone in the B
+    // chain (the root does not split here); the mixed step becomes its A
+    // half (a = m) and then its B half (b = m), the common step stays.
+    itp::EqItpMap map(&mgr);
+    auto parts = th->split_mixed_proof(&tc, &wrapped, map);
+    ASSERT_TRUE(parts.first);
+    EXPECT_EQ(parts.second, nullptr);
+    auto *ka = dynamic_cast<proof::TheoryCombinationChain *>(parts.first->get_proof());
+    ASSERT_TRUE(ka);
+    ASSERT_EQ(ka->get_steps().size(), 3u);
+    auto eq_of = [&](size_t i) {
+        const TheoryEq *e = ka->get_steps()[i].first;
+        return make_interface_equality(&mgr, e->lhs, e->rhs);
+    };
+    EXPECT_EQ(eq_of(0), am);
+    EXPECT_EQ(eq_of(1), bm);
+    EXPECT_EQ(eq_of(2), mn);
+    EXPECT_NE(map.lookup(make_interface_equality(&mgr, a, b)), nullptr);
+    proof::release(parts.first);
+    th->set_classifier(nullptr);
 }
 
 // --- interface equality atom ------------------------------------------------------

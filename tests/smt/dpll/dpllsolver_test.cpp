@@ -414,6 +414,22 @@ TEST_F(SolverFixture, PushPopRestoresState)
     EXPECT_TRUE(s->solve());
 }
 
+// An engine without the ghost filter has no clause lists to minimise a
+// model with: minimisation keeps every value, so the model stays good; a
+// variable beyond the model reads as unassigned.
+TEST_F(SolverFixture, ModelMinimisationWithoutAFilterKeepsTheModel)
+{
+    make();
+    vars(3);
+    add({1, 2});
+    add({-1, 3});
+    ASSERT_TRUE(s->solve());
+    EXPECT_TRUE(s->model_is_good(false));
+    EXPECT_EQ(s->minimize_model(), 0u);
+    EXPECT_TRUE(s->model_is_good(false));
+    EXPECT_EQ(s->get_model_value(7), l_Undef);
+}
+
 TEST_F(SolverFixture, BudgetsAndTermination)
 {
     std::mt19937 rng(99);

@@ -3,6 +3,7 @@
 // substring of the rule's text that matches exactly one registered rule.
 #include "termoracle.h"
 
+#include "smt/preprocessing/normalizer.h"
 #include "smt/termsimplifications/termsimpl.h"
 #include "smt/utils/logger.h"
 
@@ -358,6 +359,24 @@ TEST(GeneratedRewriteRules, ClassesAreNamedAfterTheirSignaturesInTrux)
         delete r;
     }
     EXPECT_EQ(rules.size(), names.size());
+}
+
+// The rules of the family that only preprocessing registers follow the same
+// scheme: a condition that is not an identity still adds its separator.
+TEST(GeneratedRewriteRules, PreprocessingRuleClassesAreNamedAfterTheirSignatures)
+{
+    Configuration cfg;
+    std::vector<TermNormalizer::norm_fun *> rules;
+    make_preprocessing_bv_rules(&cfg.theory.bv, rules);
+    ASSERT_FALSE(rules.empty());
+    for (auto *r : rules) {
+        int status = 0;
+        char *d = abi::__cxa_demangle(typeid(*r).name(), nullptr, nullptr, &status);
+        std::string name = status == 0 ? d : typeid(*r).name();
+        std::free(d);
+        EXPECT_EQ(class_name_of(r->get_signature()), name);
+        delete r;
+    }
 }
 
 TEST(GeneratedRewriteRules, RotationAboveTheWidthTakesOffOneWidthPerRewrite)
