@@ -595,7 +595,9 @@ int bapsl_ba_compute_fair_states_pi_sat(BaPsl_Ba_ptr self, node_ptr f, bdd_handl
   // when the model has a BDD machine; the answer is the same, and exact.
   // Without a BDD machine the undecided search goes on to the SMT IC3
   // engine on the liveness problem of the expression-level product, which
-  // ends with a proof or a path.
+  // ends with a proof or a path. Searched up to the bound asked for,
+  // "always (eventually! (a)) & (eventually! (always (!a)))" on a model
+  // where a is free (no fair path) was still running after three minutes.
   const bool beyond = k > kSatBoundBeforeBdd;
   const bool hand_over = beyond && TarvoEnv_has_value(env, ENV_BDD_FSM);
   const int result = sat_search(self, f, s, add_atoms, pairs, assume, date07, separated, l_flag, autlib,
