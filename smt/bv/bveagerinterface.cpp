@@ -51,10 +51,10 @@ void attract_objective(opt::OptSearch *s, const Configuration::Theory::Bv *confi
                        DpllSolver *dpll)
 {
     const opt::BvOptTarget *target = opt::bv_opt_target(s);
-    if (!target || !(config->opt_attractor_phases || config->opt_attractor_branching)) return;
+    if (!target || !(config->opt_set_phase || config->opt_prefer_branching)) return;
     BvLitList bits;
     if (!blaster->get_bits(target->target_term(), bits)) return;
-    attract_bits(dpll, bits, target->target_value(), config->opt_attractor_phases, config->opt_attractor_branching);
+    attract_bits(dpll, bits, target->target_value(), config->opt_set_phase, config->opt_prefer_branching);
 }
 
 namespace eager {

@@ -183,13 +183,6 @@ void DpllSolver::analyze(Clause *confl, std::vector<Lit> &out_learnt, int &out_b
         p = trail[index--];
         c = reason[dpll::var(p)];
         if (path_c <= 1) break;
-        // A conflict clause over a literal the trail does not make false
-        // (a theory's premise of a level already undone) is no conflict:
-        // more literals count at this level than the trail holds, and the
-        // walk reaches the level's decision while they are still open; its
-        // missing reason would be read through a null pointer. Seen with
-        // qe_run -a vts -r -b on tests/smt/existelim/slow_rounds/lia_194.smt2.
-        if (c == nullptr) throw Exception("conflict clause holds a literal the trail does not make false", false);
         if (c == theory_reason_placeholder) {
             c = get_theory_reason(p, true);
             reason[dpll::var(p)] = c;

@@ -124,15 +124,9 @@ FpIntervalDomain::FpIntervalDomain(TermManager *m) : mgr(m) {}
 
 FpIntervalDomain::~FpIntervalDomain()
 {
-    // Elements still handed out are not destructed one by one: only the
-    // values they own need it.
-    hsh::HashSet<const FpBoundElement *> is_free;
-    for (const FpBoundElement *f : free_) is_free.insert(f);
-    for (FpBoundElement *c : chunks_) {
-        for (size_t i = 0; i < kChunk; ++i)
-            if (!is_free.count(c + i)) c[i].~FpBoundElement();
-        ::operator delete(c);
-    }
+    // All chunks go at once; elements still handed out are not destructed
+    // one by one.
+    for (FpBoundElement *c : chunks_) ::operator delete(c);
 }
 
 const FpBoundElement *FpIntervalDomain::new_element(const Term_ *t, bool lower, const IEEEFloat &v)

@@ -32,12 +32,11 @@ class TheoryAtomClassifier;
 namespace fp {
 
 // A conflict among rounding-mode equalities, refuted by the equality
-// sub-solver: its congruence proof (one reference held) and the solver
-// that made it.
+// sub-solver: its congruence proof and the solver that made it (neither
+// owned by the node).
 class FpRoundingEqProof : public FpIntervalProof {
 public:
     FpRoundingEqProof(euf::Solver *s, euf::EqProof *p) : solver(s), proof(p) {}
-    ~FpRoundingEqProof() override { trux::proof::release(proof); }
     euf::Solver *solver;
     euf::EqProof *proof;
 };

@@ -323,16 +323,12 @@ proof::Proof *IeLocalProofBuilder::make_binary(Proof *s)
 proof::Proof *IeLocalProofBuilder::stitch(Proof *x, Lit p, Proof *y, Proof *replaced)
 {
     // A premise without its side of the pivot proves a clause at least as
-    // strong as the resolvent on its own; the reference taken on it is
-    // kept with the builder's chains, which reset gives back.
-    if (!has_lit(x, dpll::neg(p))) {
-        created_chains.push_back(proof::share(x));
-        return x;
-    }
-    if (!has_lit(y, p)) {
-        created_chains.push_back(proof::share(y));
-        return y;
-    }
+    // strong as the resolvent on its own: it comes back with a reference
+    // of its own.
+    if (!has_lit(x, dpll::neg(p)))
+        return proof::share(x);
+    if (!has_lit(y, p))
+        return proof::share(y);
     Chain *r = new_res(proof::share(x));
     r->add_to_chain(p, proof::share(y));
     if (replaced) {
@@ -445,10 +441,7 @@ proof::Proof *IeLocalProofBuilder::do_raise(Proof *P)
 
 void IeLocalProofBuilder::do_make_ie_local(Proof *s)
 {
-    // The reference make_binary returns goes to the builder's list, so that
-    // reset gives it back also when raising fails half way.
     Proof *b = make_binary(s);
-    created_chains.push_back(b);
     std::vector<Proof *> stack{b};
     while (!stack.empty()) {
         Proof *x = stack.back();
@@ -487,6 +480,8 @@ void IeLocalProofBuilder::do_make_ie_local(Proof *s)
         set_raised(x, d);
     }
     rewrite_map[s] = get_raised(b);
+    if (rewrite_map[s] != b)
+        proof::release(b);
 }
 
 BooleanResolutionChain *IeLocalProofBuilder::make_ie_local(Chain *root)

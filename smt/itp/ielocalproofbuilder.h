@@ -90,9 +90,8 @@ private:
     hsh::HashMap<Proof *, Proof *> rewrite_map;
     hsh::HashMap<Proof *, Proof *> raised_map;
     hsh::HashMap<Proof *, Proof *> binary_map;
-    // The chains made by new_res, the last chain of every binary copy (with
-    // the reference make_binary returned for a rewritten sub-proof) and the
-    // premises that stitch handed back, each with one reference.
+    // The chains made by new_res and the last chain of every binary copy,
+    // each with its creation reference.
     std::vector<Proof *> created_chains;
 };
 

@@ -110,10 +110,10 @@ void OBVBSEngine::do_set_polarity_and_branching(const std::vector<const Term_ *>
                                                 const std::vector<bool> &expected, size_t start)
 {
     const Configuration::Theory::Bv &cfg = env->get_config().theory.bv;
-    if (!cfg.opt_attractor_phases && !cfg.opt_attractor_branching) return;
+    if (!cfg.opt_set_phase && !cfg.opt_prefer_branching) return;
     for (size_t k = start; k < attractors.size(); ++k)
-        env->add_preferred_for_branching(attractors[k], cfg.opt_attractor_phases ? (expected[k] ? 0 : 1) : 2);
-    if (!cfg.opt_attractor_branching) env->clear_preferred_for_branching();
+        env->add_preferred_for_branching(attractors[k], cfg.opt_set_phase ? (expected[k] ? 0 : 1) : 2);
+    if (!cfg.opt_prefer_branching) env->clear_preferred_for_branching();
 }
 
 int OBVBSEngine::do_obvbs_search(iterator it)
@@ -170,18 +170,18 @@ int OBVWAEngine::check(iterator first, iterator)
     int depth = env->num_backtrack_points();
     Configuration &cfg = env->get_mutable_config();
     int strategy = cfg.optimization.dpll.search_strategy;
-    bool phases = cfg.theory.bv.opt_attractor_phases;
-    bool branching = cfg.theory.bv.opt_attractor_branching;
+    bool phases = cfg.theory.bv.opt_set_phase;
+    bool branching = cfg.theory.bv.opt_prefer_branching;
     auto restore = [&]() {
         cfg.optimization.dpll.search_strategy = strategy;
-        cfg.theory.bv.opt_attractor_phases = phases;
-        cfg.theory.bv.opt_attractor_branching = branching;
+        cfg.theory.bv.opt_set_phase = phases;
+        cfg.theory.bv.opt_prefer_branching = branching;
     };
     try {
         env->push_backtrack_point();
         cfg.optimization.dpll.search_strategy = 0;
-        cfg.theory.bv.opt_attractor_phases = true;
-        cfg.theory.bv.opt_attractor_branching = true;
+        cfg.theory.bv.opt_set_phase = true;
+        cfg.theory.bv.opt_prefer_branching = true;
         int r = do_obvwa_search(first);
         restore();
         env->pop_backtrack_point();

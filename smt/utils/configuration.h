@@ -182,8 +182,8 @@ public:
             int interpolation_mode = 0;
             int div_by_zero_mode = 0;
             bool proof_simplification = false;
-            bool opt_attractor_phases = true;
-            bool opt_attractor_branching = false;
+            bool opt_set_phase = true;
+            bool opt_prefer_branching = false;
             int opt_engine = 2;              // 0 generic search, 1 OBVWA, 2 OBVBS
             Dpll lazydpll; // linked to the whole record
             ParentLink<Theory> parent;

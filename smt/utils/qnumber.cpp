@@ -1058,9 +1058,10 @@ QNumber QNumber::from_str(const std::string &s)
             // leading blanks and a sign are allowed, what follows the number
             // is ignored.
             std::istringstream in(s.substr(e + 1));
-            // A power of ten beyond this would take unbounded time and memory
-            // to build, and past GMP's size limit ("1e999999999999") GMP
-            // aborts the process; such an exponent is treated as unreadable.
+            // A power of ten beyond this is not built: "1e999999999999" would
+            // end the process inside GMP ("overflow in mpz type"), and lesser
+            // huge exponents take unbounded time and memory. Such an exponent
+            // is treated as unreadable.
             constexpr long max_exponent = 1000000;
             if (!(in >> exponent) || exponent > max_exponent || exponent < -max_exponent) {
                 throw std::invalid_argument("exponent");

@@ -137,8 +137,8 @@ int dravin_scenario_parser_close_input_pp(TarvoEnv_ptr env) { return ScanInput_c
 
 // The string reader keeps no recovery point of its own: an unwind through it
 // goes on to the caller with input_file still "<command-line>", so the
-// caller's report names the text that failed. Its scan buffer is deleted on
-// the way (a buffer left behind would only leak).
+// caller's report names the text that failed, and its scan buffer stays
+// behind.
 int DravinScenarioParser_ReadScenarioFromString(TarvoEnv_ptr env, const char* text)
 {
   OptsHandler_ptr opts = OptsHandler_of(env);
@@ -148,7 +148,7 @@ int DravinScenarioParser_ReadScenarioFromString(TarvoEnv_ptr env, const char* te
   set_input_file(opts, "<command-line>");
   start_parse(env);
   YY_BUFFER_STATE b = dravin_scenario_yy_scan_string(text != nullptr ? text : "");
-  const int res = ScanInput_parse(grammar, [&] { dravin_scenario_yy_delete_buffer(b); });
+  const int res = ScanInput_parse(grammar, [] {});
   dravin_scenario_yy_delete_buffer(b);
   if (was_set) set_input_file(opts, saved.c_str());
   else reset_input_file(opts);

@@ -95,42 +95,22 @@ struct ParseTreeKeeper {
   ~ParseTreeKeeper() { parsed_tree = saved; }
 };
 
-// Operators the printers do not take, written with those they take: a
-// non-overlapping suffix implication {r} |=> f as {{r} : {TRUE} ; {TRUE}}
-// |-> f, a non-empty match of r followed by one more cycle (suffix
-// operators read non-empty matches only); a before b as (!b) until (a &
-// !b), strong or weak; the inclusive a before_ b as (!b) until a; and
-// next_event with a count as nested untils.
+// The tableau printers take formulas in negation normal form, whose
+// negations the sugar package's normal form only pushes through the
+// operators written out first: printed as it stands,
+// "((always (x = 2)) -> (y < 1)) & (a & x = 1 & y < 2 & b)" stops the
+// construction with "PslNNF: operator type not supported". Nor do they take
+// the non-overlapping suffix implication: "{a} |=> {b ; x = 1}" ends the
+// process in the LTL conversion ("reached invalid code"). So the body is
+// put into that normal form, and {r} |=> f is written as
+// {{r} : {TRUE} ; {TRUE}} |-> f, a non-empty match of r followed by one
+// more cycle (suffix operators read non-empty matches only).
 PslNode_ptr overlapping(NodeMgr_ptr nodes, PslNode_ptr e)
 {
   if (e == nullptr || psl_node_is_leaf(e) || psl_node_is_id(e)) return e;
   const PslOp op = psl_node_get_op(e);
   PslNode_ptr l = overlapping(nodes, psl_node_get_left(e));
   PslNode_ptr r = overlapping(nodes, psl_node_get_right(e));
-  if (op == PSL_BEFORE_STRONG || op == PSL_BEFORE || op == PSL_BEFORE_STRONG_INCL || op == PSL_BEFORE_INCL) {
-    const bool strong = op == PSL_BEFORE_STRONG || op == PSL_BEFORE_STRONG_INCL;
-    const bool inclusive = op == PSL_BEFORE_STRONG_INCL || op == PSL_BEFORE_INCL;
-    PslNode_ptr not_r = psl_new_node(nodes, NOT, r, nullptr);
-    PslNode_ptr goal = inclusive ? l : psl_new_node(nodes, AND, l, not_r);
-    return psl_new_node(nodes, strong ? PSL_UNTIL_STRONG : PSL_UNTIL, not_r, goal);
-  }
-  if ((op == PSL_NEXT_EVENT_STRONG || op == PSL_NEXT_EVENT) && r != nullptr) {
-    // next_event(b)[n](f): f at the n-th cycle from now on where b holds,
-    // that is (!b) until (b & f) for n = 1, and (!b) until (b & X the
-    // same for n - 1) after it; the strong form with until! and X!.
-    PslNode_ptr count = psl_node_get_left(r), b = psl_node_get_right(r);
-    const int n = count == nullptr ? 1 : psl_node_is_number(count) ? psl_node_number_get_value(count) : 0;
-    if (n >= 1 && n <= 64 && b != nullptr) {
-      const bool strong = op == PSL_NEXT_EVENT_STRONG;
-      PslNode_ptr not_b = psl_new_node(nodes, NOT, b, nullptr);
-      PslNode_ptr g = l;
-      for (int k = 0; k < n; ++k) {
-        if (k > 0) g = psl_new_node(nodes, strong ? PSL_X_STRONG : PSL_X, g, nullptr);
-        g = psl_new_node(nodes, strong ? PSL_UNTIL_STRONG : PSL_UNTIL, not_b, psl_new_node(nodes, AND, b, g));
-      }
-      return g;
-    }
-  }
   if (op != PSL_SUFFIX_NONOVERLAP) return psl_new_node(nodes, op, l, r);
   PslNode_ptr one = psl_new_node(nodes, PSL_SEREBRACKETS, psl_node_make_true(nodes), nullptr);
   PslNode_ptr premise =
@@ -615,7 +595,9 @@ int bapsl_ba_compute_fair_states_pi_sat(BaPsl_Ba_ptr self, node_ptr f, bdd_handl
   // when the model has a BDD machine; the answer is the same, and exact.
   // Without a BDD machine the undecided search goes on to the SMT IC3
   // engine on the liveness problem of the expression-level product, which
-  // ends with a proof or a path.
+  // ends with a proof or a path. Searched up to the bound asked for,
+  // "always (eventually! (a)) & (eventually! (always (!a)))" on a model
+  // where a is free (no fair path) was still running after three minutes.
   const bool beyond = k > kSatBoundBeforeBdd;
   const bool hand_over = beyond && TarvoEnv_has_value(env, ENV_BDD_FSM);
   const int result = sat_search(self, f, s, add_atoms, pairs, assume, date07, separated, l_flag, autlib,

@@ -329,9 +329,7 @@ void open_and_write(TarvoEnv_ptr env, node_ptr formula)
   OptsHandler_ptr opts = OptsHandler_of(env);
   if (!OptsHandler_is_option_registered(opts, "qe.output_dir")) return;
   const char* dir = OptsHandler_get_string_option_value(opts, "qe.output_dir");
-  // An option without a directory configures none (the files would land
-  // at the root of the file system).
-  if (dir == nullptr || *dir == '\0') return;
+  if (dir == nullptr) dir = "";
   const int idx = (int)(intptr_t)TarvoEnv_get_value(env, QE_OUTPUT_IDX);
   char* path = nullptr;
   if (asprintf(&path, "%s/qe%03d.aprob", dir, idx) < 0) return;

@@ -775,8 +775,8 @@ TEST(BvOptimizationHook, EagerSolverSteersItsEngineTowardsTheIdealValue)
         // Bit 0: phases, bit 1: branching, bit 2: the AIG bit-blaster.
         for (int flags = 0; flags < 8; ++flags) {
             OptHookFixture f;
-            f.cfg.theory.bv.opt_attractor_phases = (flags & 1) != 0;
-            f.cfg.theory.bv.opt_attractor_branching = (flags & 2) != 0;
+            f.cfg.theory.bv.opt_set_phase = (flags & 1) != 0;
+            f.cfg.theory.bv.opt_prefer_branching = (flags & 2) != 0;
             f.cfg.theory.bv.bit_blast_mode = (flags & 4) ? 1 : 0;
             DpllSolver dpll(&f.cfg.dpll, f.mgr);
             bv::eager::EagerBVSolverInterface s(&f.cfg.theory.bv, f.mgr, &dpll);
@@ -820,7 +820,7 @@ TEST(BvOptimizationHook, LazySolverSteersItsInnerEngineAndIgnoresOtherSearches)
         opt::OptSearch *la = f.env->make_minimize(f.mgr->make_constant(f.mgr->make_symbol("n", f.mgr->int_type)), "", false);
         EXPECT_TRUE(s.optimization_set(la));
         EXPECT_TRUE(s.get_inner()->get_preferred_vars().empty());
-        f.cfg.theory.bv.opt_attractor_branching = true;
+        f.cfg.theory.bv.opt_prefer_branching = true;
         EXPECT_TRUE(s.optimization_set(o));
         EXPECT_EQ(s.get_inner()->get_preferred_vars().size(), 4u);
         s.new_decision_level();

@@ -1480,8 +1480,8 @@ TEST(OptEnvironment, BitWiseBvEngines)
     std::vector<OptSearch *> v{s};
     Configuration &cfg = f.env->get_mutable_config();
     cfg.optimization.dpll.search_strategy = 2;
-    cfg.theory.bv.opt_attractor_phases = false;
-    cfg.theory.bv.opt_attractor_branching = false;
+    cfg.theory.bv.opt_set_phase = false;
+    cfg.theory.bv.opt_prefer_branching = false;
     f.env->push_backtrack_point();
     std::string error;
     try {
@@ -1491,8 +1491,8 @@ TEST(OptEnvironment, BitWiseBvEngines)
     }
     EXPECT_EQ(error, "unimplemented");
     EXPECT_EQ(cfg.optimization.dpll.search_strategy, 2);
-    EXPECT_FALSE(cfg.theory.bv.opt_attractor_phases);
-    EXPECT_FALSE(cfg.theory.bv.opt_attractor_branching);
+    EXPECT_FALSE(cfg.theory.bv.opt_set_phase);
+    EXPECT_FALSE(cfg.theory.bv.opt_prefer_branching);
     EXPECT_EQ(f.env->num_backtrack_points(), 1);
 
     cfg.debug.solver_enabled = false;

@@ -293,9 +293,10 @@ TEST(QNumber, FromStrAndTextForms)
     EXPECT_FALSE(QNumber::from_str("9223372036854775808").is_small());
     EXPECT_TRUE(QNumber::from_str("9223372036854775807").is_small());
 
-    // An exponent whose power of ten cannot be built is rejected, not computed.
-    for (const char *bad : {"1/0", "1.2.3", "1e", "abc", "1.5/2", "--1", "1e2x3.4.5",
-                            "1e9999999999", "1e999999999999", "2.5e-9999999999", "1.5e+", "2e3.0"}) {
+    // An exponent whose power of ten cannot be built is rejected, not computed
+    // (computing 10^999999999999 aborts the process in GMP).
+    for (const char *bad : {"1/0", "1.2.3", "1e", "abc", "1.5/2", "--1", "1e2x3.4.5", "1e9999999999",
+                            "1e999999999999", "2.5e-9999999999", "1.5e+", "2e3.0"}) {
         try {
             QNumber::from_str(bad);
             ADD_FAILURE() << "accepted " << bad;

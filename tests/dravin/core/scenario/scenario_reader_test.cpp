@@ -247,6 +247,14 @@ TEST_F(ScenarioReader, FileReaders)
   EXPECT_EQ(t.take_err(), "\nfile <command-line>: line 1: illegal character : \"@\"\n");
   EXPECT_EQ(std::string(get_input_file(opts)), "<command-line>");
   EXPECT_EQ(DravinScenarioParser_ReadScenarioFromString(t.env, "MSC NAME m { s }"), 0);
+  // The scan buffer the unwind left behind stands in the way of no later
+  // read, from a text or from a file.
+  EXPECT_TRUE(t.fails([&] { DravinScenarioParser_ReadScenarioFromString(t.env, "MSC NAME m { s @ }"); }));
+  t.take_err();
+  EXPECT_EQ(DravinScenarioParser_ReadScenarioFromFile(t.env, path.c_str()), 0);
+  EXPECT_EQ(sshow(parsed_scenario_ast), "[MSC(n, [s]), MSC(m, [s])]");
+  EXPECT_EQ(DravinScenarioParser_ReadScenarioFromString(t.env, "MSC NAME k { s }"), 0);
+  EXPECT_EQ(sshow(parsed_scenario_ast), "[MSC(k, [s])]");
 }
 
 // In batch mode a syntax error unwinds to the caller after the message.

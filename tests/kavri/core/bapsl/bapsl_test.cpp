@@ -460,6 +460,9 @@ TEST(BaPslBa, SatisfiabilityAgreesWithTheLtlCheck)
   };
   // The equality propagation, run on the PSL formula, asks whether a
   // conjunct implies another and so takes the dual of a PSL always or next.
+  // The first also needs the tableau body in negation normal form before
+  // printing: printed as it stands, the construction stops with
+  // "PslNNF: operator type not supported".
   const char* const kFixed[] = {
       "((always (x = 2)) -> (y < 1)) & (((a) & (x = 1)) & ((y < 2) & (b)))",
       "((x = 3) & (next (b))) & ((next (!a)) -> ((x = 1) & (b)))",
@@ -528,6 +531,7 @@ TEST(BaPslBa, SerePropertiesAgreeWithTheirLtlForms)
       {"{a} |-> {b ; !b}!", "a -> (b & next (!b))"},
       {"{a} |-> {b ; !b}", "a -> (b & next (!b))"},
       {"{a[*2]}(x = 1)", "a -> next (a -> x = 1)"},
+      // Printed as it stands, |=> ends the process in the LTL conversion.
       {"{a} |=> {b ; x = 1}", "a -> next (b & next (x = 1))"},
       {"always ({a ; b} |=> {!b}!)", "always (a -> next (b -> next (!b)))"},
       // The before family, against the core's own translation into LTL.

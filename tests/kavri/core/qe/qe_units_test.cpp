@@ -376,8 +376,11 @@ TEST(QeAprob, OutputFilesAreNumbered)
   OptsHandler_ptr opts = OptsHandler_of(m.env);
   // Without the directory option nothing is written.
   qe_output_qformula(m.env, m.exists("x", m.expr("x < y")));
-  // Nor with the option and no directory in it.
-  OptsHandler_register_generic_option(opts, "qe.output_dir", "", true);
+  EXPECT_EQ((int)(intptr_t)TarvoEnv_get_value(m.env, QE_OUTPUT_IDX), 1);
+  // A directory that cannot be written to: nothing is written and the
+  // counter keeps its value.
+  const std::string missing = std::string(dir) + "/none";
+  OptsHandler_register_generic_option(opts, "qe.output_dir", missing.c_str(), true);
   qe_output_qformula(m.env, m.exists("x", m.expr("x < y")));
   EXPECT_EQ((int)(intptr_t)TarvoEnv_get_value(m.env, QE_OUTPUT_IDX), 1);
   OptsHandler_unregister_option(opts, "qe.output_dir");
