@@ -260,7 +260,9 @@ void HornRewriter::unify(const HornClause &dst, const HornClause &src, TermSet_ 
                 continue;
             }
             // A local that keeps its name must not be captured by an
-            // argument of the target.
+            // argument of the target: merging I(z) -> I(w) with the local y
+            // (z < y < w) onto I(x) -> I(y) would read x < y < y and lose
+            // the source's steps.
             const Term_ *v = dst_args.count(srcs[k]) ? renamed.mkvar(e.first) : srcs[k];
             subst_map[srcs[k]] = v;
             dst_locals.insert(v);

@@ -313,7 +313,12 @@ bool HornRewriter::do_resolve(const HornClause &c, const HornClause &def, HornCl
         // kept as it is, and every occurrence gets a substitution of its
         // own: a mapping left from an earlier occurrence, or a parameter
         // renamed because the clause uses it, would cut the copy loose from
-        // the argument it must speak about.
+        // the argument it must speak about. Inputs that show each of these:
+        // R(y) <- P(w) with P(x) <- x = y + 1 & Q(y) (y occurs in the clause
+        // only as an argument); T(a) <- P(a) & P(x) & x < 0 with
+        // P(x) <- x = u + 1 & S(u) (the second occurrence kept x -> a);
+        // R(x) <- Q(x) & x = 5 with Q(x) <- P(y) & x = y + 1 (a renamed x
+        // made the safe script unsafe).
         std::vector<const Term_ *> from, to;
         seen_terms.clear();
         for (uint64_t j = 0; j < app->symbol->arity; ++j) {
