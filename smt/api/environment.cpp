@@ -1391,8 +1391,9 @@ void Environment::make_model_store(const std::vector<Literal> *assumptions)
 
 // The store is given every formula of the assertion stack in stack order,
 // pending ones included (a formula asserted after the check names terms
-// whose values the caller may ask for), then the assumptions of a check
-// with assumptions.
+// whose values the caller may ask for). The assumptions of a check are no
+// formulas of the stack: the store reads their atoms' values from the
+// engine, and the model lists only the terms of the assertions.
 void Environment::compute_model()
 {
     if (config_.model_generation) {
@@ -1400,9 +1401,6 @@ void Environment::compute_model()
             if (t) {
                 model_store_->add_formula(t);
             }
-        }
-        for (const Term_ *a : model_assumptions_) {
-            model_store_->add_formula(a);
         }
     }
     model_store_->compute();

@@ -607,6 +607,35 @@ TEST_F(EnvFixture, ModelCoreAndLemmaIterators)
     EXPECT_EQ(read, lemmas);
 }
 
+// Atoms assumed in a check but absent from the assertions: their values
+// and those of their terms come from the engine's assignment, and the
+// model lists only the terms of the asserted formulas.
+TEST_F(EnvFixture, ModelUnderAssumptionsOutsideTheAssertions)
+{
+    for (int pre : {0, 1, 2, 3}) {
+        cfg.preprocessor.toplevel_propagation = pre & 1;
+        cfg.preprocessor.free_input_propagation = pre & 2;
+        make();
+        const Symbol *f = m->make_symbol("f", m->get_function_type({U}, U));
+        const Term_ *fa = m->make_uninterpreted_function(f, {a});
+        const Term_ *eq = m->make_equal(fa, b), *same = m->make_equal(a, b);
+        env->assert_formula(m->make_or(p, q));
+        for (bool neg : {false, true}) {
+            const std::string what = std::to_string(pre) + (neg ? " negated" : "");
+            ASSERT_EQ(env->check_with_assumptions({{eq, neg}, {same, !neg}, {p, neg}}), 1) << what;
+            EXPECT_EQ(env->get_model_value(m->make_and(eq, m->make_not(same))), neg ? m->false_term : m->true_term)
+                << what;
+            EXPECT_EQ(env->get_model_value(p), neg ? m->false_term : m->true_term) << what;
+            EXPECT_EQ(env->get_model_value(fa) == env->get_model_value(b), !neg) << what;
+            EXPECT_EQ(env->get_model_value(a) == env->get_model_value(b), neg) << what;
+            std::vector<const Term_ *> listed;
+            for (auto it = env->model_begin(), e = env->model_end(); it != e; ++it) listed.push_back((*it).first);
+            std::sort(listed.begin(), listed.end(), [](const Term_ *x, const Term_ *y) { return x->id < y->id; });
+            EXPECT_EQ(listed, (std::vector<const Term_ *>{p, q})) << what;
+        }
+    }
+}
+
 TEST_F(EnvFixture, ModelsLifecycle)
 {
     make(false);
