@@ -618,7 +618,9 @@ TEST(Ic3Solvers, ArrangementsAndThePropertySolver) {
 // activation literal, which the query switches on: latch y copies latch x,
 // x keeps its value and starts at 0; with the cube x recorded at frame 2
 // only, the cube y is blocked at level 2 (no state of F_1 has x) in both
-// arrangements, and not at level 4, above the frame of the cube.
+// arrangements, and not at level 4, above the frame of the cube. With
+// unsat cores and one solver for all frames the level reported is the one
+// above the lowest frame whose activation literal the proof used.
 struct BlockingProbe : IC3 {
     using IC3::IC3;
     using IC3::add_frame_clause;
@@ -649,6 +651,10 @@ TEST(Ic3Solvers, QueriesSeeTheCubesOfLaterFrames) {
         int level = 0;
         EXPECT_TRUE(e.try_blocking(Cube{y}, 2, &out, &level, false, nullptr, false))
             << (single ? "single" : "per frame");
+        // The proof needs the cube of frame 2 only: one solver for all
+        // frames reports the cube blocked at level 3.
+        EXPECT_EQ(out, Cube{y});
+        EXPECT_EQ(level, single ? 3 : 2);
         EXPECT_FALSE(e.try_blocking(Cube{y}, 4, &out, &level, false, nullptr, false))
             << (single ? "single" : "per frame");
     }
