@@ -428,6 +428,36 @@ TEST_F(HornTest, ResolutionSubstitutesEachOccurrenceOnItsOwn)
         << out.to_str();
 }
 
+// The variable cache names fresh copies ".z{n}" from a counter that
+// starts at 0 in every run: a name that one of the two clauses already
+// uses, as an input variable or from an earlier run, is passed over.
+TEST_F(HornTest, ResolutionPassesOverFreshNamesInUse)
+{
+    const Type *rel = tm.get_function_type({tm.int_type}, tm.bool_type);
+    const Symbol *P = tm.make_symbol("P", rel), *S = tm.make_symbol("S", rel);
+    const Term_ *x = var("x", tm.int_type), *a = var("a", tm.int_type), *z = var(".z{0}", tm.int_type);
+    const Term_ *zero = tm.make_number(QNumber(0)), *one = tm.make_number(QNumber(1));
+    const Symbol *Q = tm.make_symbol("Q", rel);
+    HornClause fact, def, query, goal;
+    goal.constraint = tm.true_term;
+    goal.body = {tm.make_uninterpreted_function(Q, {a})};
+    fact.constraint = tm.true_term;
+    fact.head = tm.make_uninterpreted_function(S, {x});
+    def.constraint = tm.make_and(tm.make_equal(x, tm.make_plus(z, one)), tm.make_not(tm.make_leq(z, zero)));
+    def.head = tm.make_uninterpreted_function(P, {x});
+    def.body = {tm.make_uninterpreted_function(S, {z})};
+    query.constraint = tm.make_and(tm.make_not(tm.make_leq(zero, z)), tm.make_not(tm.make_leq(a, z)));
+    query.body = {tm.make_uninterpreted_function(P, {a})};
+    query.head = tm.make_uninterpreted_function(Q, {a});
+    HornRewriter rw(&logger, &tm, HornRewriter::Options(), TermMap_());
+    HornClauses out;
+    // The resolvent keeps a step of Q to 2 (S(1), P(2), the user's .z{0} at
+    // -1); a captured .z{0} would make it unsatisfiable.
+    ASSERT_TRUE(rw.elim_nonrec({fact, def, query, goal}, out));
+    ASSERT_EQ(out.size(), 3u);
+    EXPECT_FALSE(rw.is_unsat(&tm, out[1].constraint)) << out[1].to_str();
+}
+
 TEST_F(HornTest, ConeAndOrder)
 {
     Smt2HornParser &p = read(
@@ -630,6 +660,13 @@ TEST_F(HornSolveTest, VerdictsAndInvariants)
          "(assert (forall ((x Int)) (=> (I x) (J x))))"
          "(assert (forall ((x Int) (y Int)) (=> (and (J x) (= y x)) (J y))))"
          "(assert (forall ((x Int)) (=> (and (J x) (= x 5)) false)))",
+         false},
+        {"an input variable named like a fresh copy",
+         "(set-logic HORN)(declare-fun S (Int) Bool)(declare-fun P (Int) Bool)(declare-fun Q (Int) Bool)"
+         "(assert (forall ((u Int)) (S u)))"
+         "(assert (forall ((x Int) (|.z{0}| Int)) (=> (and (S |.z{0}|) (= x (+ |.z{0}| 1)) (> |.z{0}| 0)) (P x))))"
+         "(assert (forall ((a Int) (|.z{0}| Int)) (=> (and (P a) (< |.z{0}| 0) (< |.z{0}| a)) (Q a))))"
+         "(assert (forall ((b Int)) (=> (Q b) false)))",
          false},
         {"a variable named like a numeral is not the numeral",
          "(set-logic HORN)(declare-fun inv (Int) Bool)"
