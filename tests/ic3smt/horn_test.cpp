@@ -565,8 +565,8 @@ TEST_F(HornTest, CollapseRenamesLocalsOntoTheTarget)
 {
     const Type *rel = tm.get_function_type({tm.int_type}, tm.bool_type);
     const Symbol *I = tm.make_symbol("I", rel);
-    const Term_ *x = var("x", tm.int_type), *y = var("y", tm.int_type), *z = var("z", tm.int_type),
-                *w = var("w", tm.int_type), *m = var("m", tm.int_type);
+    const Term_ *y = var("y", tm.int_type), *z = var("z", tm.int_type), *w = var("w", tm.int_type),
+                *m = var("m", tm.int_type);
     const Term_ *one = tm.make_number(QNumber(1));
     auto lt = [&](const Term_ *a, const Term_ *b) { return tm.make_not(tm.make_leq(b, a)); };
     auto clause = [&](const Term_ *from, const Term_ *to, const Term_ *constraint) {
@@ -578,27 +578,32 @@ TEST_F(HornTest, CollapseRenamesLocalsOntoTheTarget)
     };
     // The first source's local y has no target local to take and would be
     // captured by the target's head argument y: it is renamed and joins the
-    // target's locals, where the second source's local m finds it.
+    // target's locals, where the second source's local m finds it. The new
+    // name is not one the target already uses (its body argument named
+    // ".w{0}", the first name of the renaming).
     const Term_ *plus = tm.make_plus(m, tm.make_number(QNumber(5)));
-    const HornClauses in = {clause(x, y, tm.make_equal(y, tm.make_plus(x, one))),
-                            clause(z, w, tm.make_and(lt(z, y), lt(y, w))),
-                            clause(z, w, tm.make_and(lt(z, m), lt(plus, w)))};
-    HornRewriter rw(&logger, &tm, HornRewriter::Options(), TermMap_());
-    HornClauses out;
-    EXPECT_TRUE(rw.collapse(in, out));
-    ASSERT_EQ(out.size(), 1u);
-    EXPECT_EQ(out[0].body, in[0].body);
-    EXPECT_EQ(out[0].head, in[0].head);
-    TermSet_ vars;
-    rw.collect_vars(out[0], vars);
-    EXPECT_EQ(vars.size(), 3u) << out[0].to_str();
-    EXPECT_TRUE(!vars.count(m) && !vars.count(z) && !vars.count(w)) << out[0].to_str();
-    // Steps of 3 (first source) and 7 (second source) stay possible.
-    for (int d : {3, 7}) {
-        const Term_ *step = tm.make_equal(y, tm.make_plus(x, tm.make_number(QNumber(d))));
-        EXPECT_FALSE(rw.is_unsat(&tm, tm.make_and(out[0].constraint, step))) << d << ": " << out[0].to_str();
+    for (const Term_ *x : {var("x", tm.int_type), var(".w{0}", tm.int_type)}) {
+        const HornClauses in = {clause(x, y, tm.make_equal(y, tm.make_plus(x, one))),
+                                clause(z, w, tm.make_and(lt(z, y), lt(y, w))),
+                                clause(z, w, tm.make_and(lt(z, m), lt(plus, w)))};
+        HornRewriter rw(&logger, &tm, HornRewriter::Options(), TermMap_());
+        HornClauses out;
+        EXPECT_TRUE(rw.collapse(in, out));
+        ASSERT_EQ(out.size(), 1u);
+        EXPECT_EQ(out[0].body, in[0].body);
+        EXPECT_EQ(out[0].head, in[0].head);
+        TermSet_ vars;
+        rw.collect_vars(out[0], vars);
+        EXPECT_EQ(vars.size(), 3u) << out[0].to_str();
+        EXPECT_TRUE(!vars.count(m) && !vars.count(z) && !vars.count(w)) << out[0].to_str();
+        // Steps of 3 (first source) and 7 (second source) stay possible.
+        for (int d : {3, 7}) {
+            const Term_ *step = tm.make_equal(y, tm.make_plus(x, tm.make_number(QNumber(d))));
+            EXPECT_FALSE(rw.is_unsat(&tm, tm.make_and(out[0].constraint, step))) << d << ": " << out[0].to_str();
+        }
     }
 
+    HornRewriter rw(&logger, &tm, HornRewriter::Options(), TermMap_());
     TermSet_ conjuncts;
     const Term_ *a = var("a", tm.bool_type), *b = var("b", tm.bool_type), *c = var("c", tm.bool_type);
     rw.collect_conjuncts(tm.make_and(a, tm.make_not(tm.make_or(b, c))), conjuncts);
