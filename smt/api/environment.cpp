@@ -1426,19 +1426,12 @@ const Term_ *Environment::get_model_value(const Term_ *t)
     if (!why.empty()) {
         throw error(why);
     }
-    ModelStore *store = get_model_store();
-    if (store->get_state() == 1) {
-        try {
-            const Term_ *v = store->get_value(t);
-            model_answers_.emplace_back(t, v);
-            return v;
-        } catch (const ModelStore::error &) {
-            if (!rebuild_model()) {
-                throw;
-            }
-        }
-    }
-    return get_model_store()->get_value(t);
+    // An error of the store (a model it cannot complete) reaches the
+    // caller as it is. The answer is recorded: a later rebuild of the whole
+    // model (get_model) keeps the values already handed out.
+    const Term_ *v = get_model_store()->get_value(t);
+    model_answers_.emplace_back(t, v);
+    return v;
 }
 
 lbool Environment::get_engine_model_value(const Term_ *t) const
