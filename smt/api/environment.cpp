@@ -1422,6 +1422,9 @@ const Term_ *Environment::get_model_value(const Term_ *t)
     if (!model_store_) {
         throw error("model generation not enabled");
     }
+    // A term with an operator the solver does not decide has no value in
+    // the model: the store would evaluate it anyway (log(x) gave 0 with
+    // x > 1).
     std::string why = check_formula(*term_manager_, t);
     if (!why.empty()) {
         throw error(why);

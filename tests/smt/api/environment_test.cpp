@@ -636,6 +636,21 @@ TEST_F(EnvFixture, ModelUnderAssumptionsOutsideTheAssertions)
     }
 }
 
+// The value of a term with an operator the solver does not decide is
+// refused: evaluated, log(x) came out 0 with x > 1 in the model.
+TEST_F(EnvFixture, ModelValueOfAnUndecidedOperatorIsRefused)
+{
+    make(true);
+    const Term_ *x = m->make_constant(m->make_symbol("x", m->real_type));
+    env->assert_formula(m->make_not(m->make_leq(x, m->make_number(1))));
+    ASSERT_EQ(env->check(), 1);
+    for (const Term_ *t : {m->make_log(x), m->make_leq(m->make_log(x), m->make_number(3))}) {
+        EXPECT_NE(error_of([&] { env->get_model_value(t); }).find("unsupported operator log"), std::string::npos)
+            << t->to_str();
+    }
+    EXPECT_TRUE(m->is_number(env->get_model_value(x)->symbol));
+}
+
 TEST_F(EnvFixture, ModelsLifecycle)
 {
     make(false);
