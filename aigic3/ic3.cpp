@@ -380,7 +380,10 @@ IC3Solver& IC3::frame_solver(int frame) {
 
 // Activation literals of a query at level i: the frames i-1 and above are
 // on. In the per-frame arrangement the literals of frames opened after the
-// solver was built guard their lemmas and are switched on as well. With
+// solver was built guard their lemmas and are switched on as well: left
+// off, the query would miss cubes of F_(i-1) and call a cube with no
+// predecessor there unblocked (latch y copying latch x, x constant 0, the
+// cube x recorded at frame 2 of four: the cube y at level 2). With
 // repeated-reachability data the rlive literal follows: the query excludes
 // the shoal states.
 void IC3::push_frame_acts(IC3Solver& s, int i) {

@@ -225,6 +225,7 @@ void HornRewriter::unify(const HornClause &dst, const HornClause &src, TermSet_ 
 {
     TermSet_ src_locals;
     collect_vars(src, src_locals);
+    const TermSet_ src_vars(src_locals);
     subst_map.clear();
     TermSet_ dst_args;
     auto map_args = [&](const Term_ *d, const Term_ *s) {
@@ -260,8 +261,16 @@ void HornRewriter::unify(const HornClause &dst, const HornClause &src, TermSet_ 
                 continue;
             }
             // A local that keeps its name must not be captured by an
-            // argument of the target.
-            const Term_ *v = dst_args.count(srcs[k]) ? renamed.mkvar(e.first) : srcs[k];
+            // argument of the target: merging I(z) -> I(w) with the local y
+            // (z < y < w) onto I(x) -> I(y) would read x < y < y and lose
+            // the source's steps. Nor may its new name be one the target
+            // or the source already uses (a target argument named ".w{0}").
+            const Term_ *v = srcs[k];
+            if (dst_args.count(v)) {
+                do {
+                    v = renamed.mkvar(e.first);
+                } while (dst_args.count(v) || dst_locals.count(v) || src_vars.count(v));
+            }
             subst_map[srcs[k]] = v;
             dst_locals.insert(v);
         }

@@ -313,7 +313,12 @@ bool HornRewriter::do_resolve(const HornClause &c, const HornClause &def, HornCl
         // kept as it is, and every occurrence gets a substitution of its
         // own: a mapping left from an earlier occurrence, or a parameter
         // renamed because the clause uses it, would cut the copy loose from
-        // the argument it must speak about.
+        // the argument it must speak about. Inputs that show each of these:
+        // R(y) <- P(w) with P(x) <- x = y + 1 & Q(y) (y occurs in the clause
+        // only as an argument); T(a) <- P(a) & P(x) & x < 0 with
+        // P(x) <- x = u + 1 & S(u) (the second occurrence kept x -> a);
+        // R(x) <- Q(x) & x = 5 with Q(x) <- P(y) & x = y + 1 (a renamed x
+        // made the safe script unsafe).
         std::vector<const Term_ *> from, to;
         seen_terms.clear();
         for (uint64_t j = 0; j < app->symbol->arity; ++j) {
@@ -331,8 +336,18 @@ bool HornRewriter::do_resolve(const HornClause &c, const HornClause &def, HornCl
         collect_vars(out, ovars);
         for (const Term_ *v : dvars) {
             if (seen_terms.count(v) || !ovars.count(v)) continue;
+            // A cache name that either clause already uses (an input
+            // variable named ".z{0}", or a name an earlier run gave out: the
+            // counter restarts with every run) is the same constant and
+            // would capture it: P(x) <- S(.z{0}) & x = .z{0} + 1 & .z{0} > 0
+            // resolved into Q(a) <- P(a) & .z{0} < 0 & .z{0} < a made Q
+            // empty. Such names are passed over.
+            const Term_ *fresh;
+            do {
+                fresh = cache.mkvar(v->symbol->get_output_type());
+            } while (ovars.count(fresh) || dvars.count(fresh));
             from.push_back(v);
-            to.push_back(cache.mkvar(v->symbol->get_output_type()));
+            to.push_back(fresh);
         }
         out.constraint = term_manager->make_and(out.constraint, subst(def.constraint, from, to));
         out.body.erase(out.body.begin() + static_cast<long>(i));

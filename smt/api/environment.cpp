@@ -1391,8 +1391,9 @@ void Environment::make_model_store(const std::vector<Literal> *assumptions)
 
 // The store is given every formula of the assertion stack in stack order,
 // pending ones included (a formula asserted after the check names terms
-// whose values the caller may ask for), then the assumptions of a check
-// with assumptions.
+// whose values the caller may ask for). The assumptions of a check are no
+// formulas of the stack: the store reads their atoms' values from the
+// engine, and the model lists only the terms of the assertions.
 void Environment::compute_model()
 {
     if (config_.model_generation) {
@@ -1400,9 +1401,6 @@ void Environment::compute_model()
             if (t) {
                 model_store_->add_formula(t);
             }
-        }
-        for (const Term_ *a : model_assumptions_) {
-            model_store_->add_formula(a);
         }
     }
     model_store_->compute();
@@ -1424,23 +1422,19 @@ const Term_ *Environment::get_model_value(const Term_ *t)
     if (!model_store_) {
         throw error("model generation not enabled");
     }
+    // A term with an operator the solver does not decide has no value in
+    // the model: the store would evaluate it anyway (log(x) gave 0 with
+    // x > 1).
     std::string why = check_formula(*term_manager_, t);
     if (!why.empty()) {
         throw error(why);
     }
-    ModelStore *store = get_model_store();
-    if (store->get_state() == 1) {
-        try {
-            const Term_ *v = store->get_value(t);
-            model_answers_.emplace_back(t, v);
-            return v;
-        } catch (const ModelStore::error &) {
-            if (!rebuild_model()) {
-                throw;
-            }
-        }
-    }
-    return get_model_store()->get_value(t);
+    // An error of the store (a model it cannot complete) reaches the
+    // caller as it is. The answer is recorded: a later rebuild of the whole
+    // model (get_model) keeps the values already handed out.
+    const Term_ *v = get_model_store()->get_value(t);
+    model_answers_.emplace_back(t, v);
+    return v;
 }
 
 lbool Environment::get_engine_model_value(const Term_ *t) const

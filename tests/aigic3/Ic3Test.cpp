@@ -612,6 +612,54 @@ TEST(Ic3Solvers, ArrangementsAndThePropertySolver) {
         }
 }
 
+// A query at level i speaks about F_(i-1), the cubes of frames i-1 and
+// above. In the per-frame arrangement a cube recorded in a frame opened
+// after a frame solver was built sits in that solver behind the frame's
+// activation literal, which the query switches on: latch y copies latch x,
+// x keeps its value and starts at 0; with the cube x recorded at frame 2
+// only, the cube y is blocked at level 2 (no state of F_1 has x) in both
+// arrangements, and not at level 4, above the frame of the cube. With
+// unsat cores and one solver for all frames the level reported is the one
+// above the lowest frame whose activation literal the proof used.
+struct BlockingProbe : IC3 {
+    using IC3::IC3;
+    using IC3::add_frame_clause;
+    using IC3::initialize;
+    using IC3::new_frame;
+    using IC3::try_blocking;
+};
+
+TEST(Ic3Solvers, QueriesSeeTheCubesOfLaterFrames) {
+    for (bool single : {true, false}) {
+        Rec r;
+        aiger_add_latch(r.r, 2, 2, nullptr);  // x' = x
+        aiger_add_latch(r.r, 4, 2, nullptr);  // y' = x
+        aiger_add_reset(r.r, 2, 0);
+        aiger_add_reset(r.r, 4, 0);
+        aiger_add_bad(r.r, 4, nullptr);
+        Model m;
+        ASSERT_TRUE(m.init_from_aiger(r.r));
+        Options o;
+        o.ic3_unroll = 0;
+        o.ic3_single_trans_solver = single;
+        BlockingProbe e(o, &m, 0);
+        ASSERT_TRUE(e.initialize());
+        for (int k = 0; k < 4; ++k) e.new_frame();
+        Aig x = m.statevars()[0], y = m.statevars()[1];
+        e.add_frame_clause(2, FrameCube(Cube{x}));
+        Cube out;
+        int level = 0;
+        EXPECT_TRUE(e.try_blocking(Cube{y}, 2, &out, &level, false, nullptr, false))
+            << (single ? "single" : "per frame");
+        // The proof needs the cube of frame 2 only: one solver for all
+        // frames reports the cube blocked at level 3.
+        EXPECT_EQ(out, Cube{y});
+        EXPECT_EQ(level, single ? 3 : 2);
+        EXPECT_FALSE(e.try_blocking(Cube{y}, 4, &out, &level, false, nullptr, false))
+            << (single ? "single" : "per frame");
+    }
+}
+
 // Decision relevance: after a proof, the set of every frame k >= 1 holds
 // the variables of the cubes of frames k and above, in both solver
 // arrangements, and the relevance time is counted in the statistics.
@@ -1355,3 +1403,4 @@ TEST(Aic3, RefinementsThatChangeNothingStillEnd) {
 }
 
 }  // namespace
+

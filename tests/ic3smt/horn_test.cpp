@@ -428,6 +428,36 @@ TEST_F(HornTest, ResolutionSubstitutesEachOccurrenceOnItsOwn)
         << out.to_str();
 }
 
+// The variable cache names fresh copies ".z{n}" from a counter that
+// starts at 0 in every run: a name that one of the two clauses already
+// uses, as an input variable or from an earlier run, is passed over.
+TEST_F(HornTest, ResolutionPassesOverFreshNamesInUse)
+{
+    const Type *rel = tm.get_function_type({tm.int_type}, tm.bool_type);
+    const Symbol *P = tm.make_symbol("P", rel), *S = tm.make_symbol("S", rel);
+    const Term_ *x = var("x", tm.int_type), *a = var("a", tm.int_type), *z = var(".z{0}", tm.int_type);
+    const Term_ *zero = tm.make_number(QNumber(0)), *one = tm.make_number(QNumber(1));
+    const Symbol *Q = tm.make_symbol("Q", rel);
+    HornClause fact, def, query, goal;
+    goal.constraint = tm.true_term;
+    goal.body = {tm.make_uninterpreted_function(Q, {a})};
+    fact.constraint = tm.true_term;
+    fact.head = tm.make_uninterpreted_function(S, {x});
+    def.constraint = tm.make_and(tm.make_equal(x, tm.make_plus(z, one)), tm.make_not(tm.make_leq(z, zero)));
+    def.head = tm.make_uninterpreted_function(P, {x});
+    def.body = {tm.make_uninterpreted_function(S, {z})};
+    query.constraint = tm.make_and(tm.make_not(tm.make_leq(zero, z)), tm.make_not(tm.make_leq(a, z)));
+    query.body = {tm.make_uninterpreted_function(P, {a})};
+    query.head = tm.make_uninterpreted_function(Q, {a});
+    HornRewriter rw(&logger, &tm, HornRewriter::Options(), TermMap_());
+    HornClauses out;
+    // The resolvent keeps a step of Q to 2 (S(1), P(2), the user's .z{0} at
+    // -1); a captured .z{0} would make it unsatisfiable.
+    ASSERT_TRUE(rw.elim_nonrec({fact, def, query, goal}, out));
+    ASSERT_EQ(out.size(), 3u);
+    EXPECT_FALSE(rw.is_unsat(&tm, out[1].constraint)) << out[1].to_str();
+}
+
 TEST_F(HornTest, ConeAndOrder)
 {
     Smt2HornParser &p = read(
@@ -525,6 +555,62 @@ TEST_F(HornTest, CollapseFactorsCommonConjuncts)
     EXPECT_FALSE(rw.collapse(out, again));
 }
 
+// Merging renames onto the target: the source's arguments become the
+// target's, a source local takes a free target local of its sort, and
+// with none left it keeps its own name unless a target argument has that
+// name (then it would be captured: I(z) -> I(w) with the local y merged
+// onto I(x) -> I(y) would read x < y < y). A negated disjunction gives the
+// negations of its operands as conjuncts.
+TEST_F(HornTest, CollapseRenamesLocalsOntoTheTarget)
+{
+    const Type *rel = tm.get_function_type({tm.int_type}, tm.bool_type);
+    const Symbol *I = tm.make_symbol("I", rel);
+    const Term_ *y = var("y", tm.int_type), *z = var("z", tm.int_type), *w = var("w", tm.int_type),
+                *m = var("m", tm.int_type);
+    const Term_ *one = tm.make_number(QNumber(1));
+    auto lt = [&](const Term_ *a, const Term_ *b) { return tm.make_not(tm.make_leq(b, a)); };
+    auto clause = [&](const Term_ *from, const Term_ *to, const Term_ *constraint) {
+        HornClause c;
+        c.constraint = constraint;
+        c.body = {tm.make_uninterpreted_function(I, {from})};
+        c.head = tm.make_uninterpreted_function(I, {to});
+        return c;
+    };
+    // The first source's local y has no target local to take and would be
+    // captured by the target's head argument y: it is renamed and joins the
+    // target's locals, where the second source's local m finds it. The new
+    // name is not one the target already uses (its body argument named
+    // ".w{0}", the first name of the renaming).
+    const Term_ *plus = tm.make_plus(m, tm.make_number(QNumber(5)));
+    for (const Term_ *x : {var("x", tm.int_type), var(".w{0}", tm.int_type)}) {
+        const HornClauses in = {clause(x, y, tm.make_equal(y, tm.make_plus(x, one))),
+                                clause(z, w, tm.make_and(lt(z, y), lt(y, w))),
+                                clause(z, w, tm.make_and(lt(z, m), lt(plus, w)))};
+        HornRewriter rw(&logger, &tm, HornRewriter::Options(), TermMap_());
+        HornClauses out;
+        EXPECT_TRUE(rw.collapse(in, out));
+        ASSERT_EQ(out.size(), 1u);
+        EXPECT_EQ(out[0].body, in[0].body);
+        EXPECT_EQ(out[0].head, in[0].head);
+        TermSet_ vars;
+        rw.collect_vars(out[0], vars);
+        EXPECT_EQ(vars.size(), 3u) << out[0].to_str();
+        EXPECT_TRUE(!vars.count(m) && !vars.count(z) && !vars.count(w)) << out[0].to_str();
+        // Steps of 3 (first source) and 7 (second source) stay possible.
+        for (int d : {3, 7}) {
+            const Term_ *step = tm.make_equal(y, tm.make_plus(x, tm.make_number(QNumber(d))));
+            EXPECT_FALSE(rw.is_unsat(&tm, tm.make_and(out[0].constraint, step))) << d << ": " << out[0].to_str();
+        }
+    }
+
+    HornRewriter rw(&logger, &tm, HornRewriter::Options(), TermMap_());
+    TermSet_ conjuncts;
+    const Term_ *a = var("a", tm.bool_type), *b = var("b", tm.bool_type), *c = var("c", tm.bool_type);
+    rw.collect_conjuncts(tm.make_and(a, tm.make_not(tm.make_or(b, c))), conjuncts);
+    EXPECT_EQ(conjuncts.size(), 3u);
+    EXPECT_TRUE(conjuncts.count(a) && conjuncts.count(tm.make_not(b)) && conjuncts.count(tm.make_not(c)));
+}
+
 // Horn scripts decided through the library; the expected answers agree
 // with z3. The cases of locals fail when the passes let variables of one clause
 // capture same-named variables of another.
@@ -579,6 +665,13 @@ TEST_F(HornSolveTest, VerdictsAndInvariants)
          "(assert (forall ((x Int)) (=> (I x) (J x))))"
          "(assert (forall ((x Int) (y Int)) (=> (and (J x) (= y x)) (J y))))"
          "(assert (forall ((x Int)) (=> (and (J x) (= x 5)) false)))",
+         false},
+        {"an input variable named like a fresh copy",
+         "(set-logic HORN)(declare-fun S (Int) Bool)(declare-fun P (Int) Bool)(declare-fun Q (Int) Bool)"
+         "(assert (forall ((u Int)) (S u)))"
+         "(assert (forall ((x Int) (|.z{0}| Int)) (=> (and (S |.z{0}|) (= x (+ |.z{0}| 1)) (> |.z{0}| 0)) (P x))))"
+         "(assert (forall ((a Int) (|.z{0}| Int)) (=> (and (P a) (< |.z{0}| 0) (< |.z{0}| a)) (Q a))))"
+         "(assert (forall ((b Int)) (=> (Q b) false)))",
          false},
         {"a variable named like a numeral is not the numeral",
          "(set-logic HORN)(declare-fun inv (Int) Bool)"

@@ -607,6 +607,50 @@ TEST_F(EnvFixture, ModelCoreAndLemmaIterators)
     EXPECT_EQ(read, lemmas);
 }
 
+// Atoms assumed in a check but absent from the assertions: their values
+// and those of their terms come from the engine's assignment, and the
+// model lists only the terms of the asserted formulas.
+TEST_F(EnvFixture, ModelUnderAssumptionsOutsideTheAssertions)
+{
+    for (int pre : {0, 1, 2, 3}) {
+        cfg.preprocessor.toplevel_propagation = pre & 1;
+        cfg.preprocessor.free_input_propagation = pre & 2;
+        make();
+        const Symbol *f = m->make_symbol("f", m->get_function_type({U}, U));
+        const Term_ *fa = m->make_uninterpreted_function(f, {a});
+        const Term_ *eq = m->make_equal(fa, b), *same = m->make_equal(a, b);
+        env->assert_formula(m->make_or(p, q));
+        for (bool neg : {false, true}) {
+            const std::string what = std::to_string(pre) + (neg ? " negated" : "");
+            ASSERT_EQ(env->check_with_assumptions({{eq, neg}, {same, !neg}, {p, neg}}), 1) << what;
+            EXPECT_EQ(env->get_model_value(m->make_and(eq, m->make_not(same))), neg ? m->false_term : m->true_term)
+                << what;
+            EXPECT_EQ(env->get_model_value(p), neg ? m->false_term : m->true_term) << what;
+            EXPECT_EQ(env->get_model_value(fa) == env->get_model_value(b), !neg) << what;
+            EXPECT_EQ(env->get_model_value(a) == env->get_model_value(b), neg) << what;
+            std::vector<const Term_ *> listed;
+            for (auto it = env->model_begin(), e = env->model_end(); it != e; ++it) listed.push_back((*it).first);
+            std::sort(listed.begin(), listed.end(), [](const Term_ *x, const Term_ *y) { return x->id < y->id; });
+            EXPECT_EQ(listed, (std::vector<const Term_ *>{p, q})) << what;
+        }
+    }
+}
+
+// The value of a term with an operator the solver does not decide is
+// refused: evaluated, log(x) came out 0 with x > 1 in the model.
+TEST_F(EnvFixture, ModelValueOfAnUndecidedOperatorIsRefused)
+{
+    make(true);
+    const Term_ *x = m->make_constant(m->make_symbol("x", m->real_type));
+    env->assert_formula(m->make_not(m->make_leq(x, m->make_number(1))));
+    ASSERT_EQ(env->check(), 1);
+    for (const Term_ *t : {m->make_log(x), m->make_leq(m->make_log(x), m->make_number(3))}) {
+        EXPECT_NE(error_of([&] { env->get_model_value(t); }).find("unsupported operator log"), std::string::npos)
+            << t->to_str();
+    }
+    EXPECT_TRUE(m->is_number(env->get_model_value(x)->symbol));
+}
+
 TEST_F(EnvFixture, ModelsLifecycle)
 {
     make(false);
