@@ -422,10 +422,7 @@ struct LayeredParamSolver {
         }
         for (const Term_ *c : learnt.blocked) solver->add_formula(c, TheoryLit());
         solver->add_formula(tm->make_not(property), TheoryLit());
-        // An undecided check tells nothing about the layers left.
-        const lbool r = solver->solve_approx({}, 0);
-        if (r == l_Undef) throw Prover::error("parameter synthesis: the layer check was not decided", -4);
-        return r == l_False;
+        return !solver->solve({});
     }
 };
 
