@@ -1426,6 +1426,17 @@ IC3Smt::IC3Smt(Logger *logger, ModelManager *model, OptionsManager *opts, bool a
         impl_->core.model_generalizer = &impl_->abs_model_gen;
     }
     if (modules.no_debugger) impl_->core.debugger = nullptr;
+    // The plain prover (no abstraction, no modules of another prover): the
+    // core runs without a proof-obligation manager, generalizes blocked
+    // cubes with the interpolating generalizer itself and pushes them up to
+    // the frame below the top, as the generic engine does by itself.
+    const bool plain = !abstract && !modules.initializer && !modules.extractor && !modules.model_gen &&
+                       !modules.cube_gen && !modules.cube_blocker && !modules.abs_cex_handler;
+    if (plain) {
+        impl_->core.po_manager = nullptr;
+        impl_->core.cube_generalizer = &impl_->cube_gen;
+        impl_->core.push_to_top = false;
+    }
     if (modules.model_by_initializer) {
         impl_->model_by_initializer = true;
         impl_->initializer.prepare = [s = impl_.get()]() { s->prepare_run(s->state.prop_idx); };

@@ -246,11 +246,11 @@ TEST_F(IC3SmtTest, CollectingFramesKeepsAnswers)
 }
 
 // Two reals that never change (the only other command is never enabled)
-// and two flags. Generalization must start from the whole blocked cube:
-// reduced first to the literals that keep it off the initial states, the
-// cube loses "x1 /= -1" for ever more specific bounds on x1, and the
-// search blocks one value of x1 after another without end. From the whole
-// cube the proof is the initial values, one literal per clause.
+// and two flags. Generalization must keep the literals of the initial
+// values: a cube reduced first to the literals that keep it off the
+// initial states loses "x1 /= -1" for ever more specific bounds on x1, and
+// the search blocks one value of x1 after another without end. The proof
+// is unit clauses: the initial values and the property's bound.
 TEST_F(IC3SmtTest, GeneralizationKeepsInitialValues)
 {
     std::string text;
@@ -276,9 +276,7 @@ TEST_F(IC3SmtTest, GeneralizationKeepsInitialValues)
         ASSERT_TRUE(env->prove(0));
         const Witness &w = env->witness();
         EXPECT_TRUE(WitnessChecker(&env->model(), IC3SolverFactory::get("parvend")).check_safe(0, w));
-        // The three initial values (the abstraction may add one more unit
-        // clause over a flag).
-        EXPECT_LE(w.size(), mode == 0 ? 3u : 4u);
+        EXPECT_LE(w.size(), 4u);
         for (const Cube &clause : w) EXPECT_EQ(clause.size(), 1u);
     }
 }
