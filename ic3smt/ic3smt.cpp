@@ -158,7 +158,12 @@ struct IC3Smt::Impl : public LiveHost {
 
     // Liveness: the handler, and the formulas it asserted for good outside
     // the model (replayed with every transition of a counterexample).
-    std::unique_ptr<IC3SmtLiveHandler> live;
+    // The plain prover's handler is its own member, given to the core once;
+    // the other provers' handlers are made for each liveness run.
+    IC3SmtLiveHandler *live = nullptr;
+    std::unique_ptr<IC3SmtLiveHandler> own_live;
+    IC3SmtLiveHandler plain_live{model, opts, this};
+    bool plain = false;
     std::vector<const Term_ *> extra_formulas;
 
     // Parameter synthesis: the filter of real counterexamples and the
@@ -1433,6 +1438,8 @@ IC3Smt::IC3Smt(Logger *logger, ModelManager *model, OptionsManager *opts, bool a
     const bool plain = !abstract && !modules.initializer && !modules.extractor && !modules.model_gen &&
                        !modules.cube_gen && !modules.cube_blocker && !modules.abs_cex_handler;
     if (plain) {
+        impl_->plain = true;
+        impl_->core.live_handler = &impl_->plain_live;
         impl_->core.po_manager = nullptr;
         impl_->core.cube_generalizer = &impl_->cube_gen;
         impl_->core.push_to_top = false;
@@ -1550,15 +1557,20 @@ void IC3Smt::Impl::prepare_run(int prop_idx)
             auto *h = concrete ? new IC3SmtAbsAxiomsLiveHandler(model, opts, this, concrete)
                                : new IC3SmtAbsLiveHandler(model, opts, this);
             h->initializer = &initializer;
-            live.reset(h);
+            own_live.reset(h);
+            live = h;
+        } else if (plain) {
+            live = &plain_live;
         } else {
-            live.reset(new IC3SmtLiveHandler(model, opts, this));
+            own_live.reset(new IC3SmtLiveHandler(model, opts, this));
+            live = own_live.get();
         }
         live->init(&state);
     } else {
-        live.reset();
+        own_live.reset();
+        live = nullptr;
     }
-    core.live_handler = live.get();
+    core.live_handler = plain ? &plain_live : live;
     // A liveness search may also work in the frame its bound names: the
     // bound counts the frames above the initial one, as callers that give
     // the same bound to the frames and to the k-liveness limit expect (the

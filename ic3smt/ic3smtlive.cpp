@@ -68,6 +68,9 @@ void IC3SmtLiveHandler::init(int prop_idx)
     live_preds_ = &own_live_preds_;
     encoded_by_initializer_ = false;
     own_refiner_.reset();
+    own_rank_relations_.clear();
+    own_live_preds_.clear();
+    kzeno_cex_.clear();
     ModelManager *fm = falsifier_model();
     if (bmc && fm && fm != state->model) {
         // The falsifier searches lassos in the host's model (the concrete

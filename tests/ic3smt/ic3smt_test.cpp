@@ -946,6 +946,34 @@ TEST_F(IC3SmtTest, PreimagesAreTracedAndTimed)
 namespace trux::ic3::testing {
 namespace {
 
+// One prover answers liveness and invariant questions in turn as fresh
+// provers do: its liveness handler starts every run afresh.
+TEST_F(IC3SmtTest, OneProverRunsLivenessAndInvariantsInTurn)
+{
+    load("(declare-fun lt_x () Int)(declare-fun lt_x.n () Int)(define-fun .x () Int (! lt_x :next lt_x.n))"
+         "(define-fun .i () Bool (! (= lt_x 0) :init true))"
+         "(define-fun .t () Bool (! (= lt_x.n (ite (< lt_x 4) (+ lt_x 1) lt_x)) :trans true))"
+         "(define-fun .p () Bool (! (<= lt_x 4) :invar-property 0))"
+         "(define-fun .l1 () Bool (! (= lt_x 4) :live-property 1))"
+         "(define-fun .q () Bool (! (< lt_x 3) :invar-property 2))");
+    env->initialize(0);
+    ModelManager *m = &env->model();
+    OptionsManager opts;
+    const lbool expected[] = {l_True, l_True, l_False};
+    IC3Smt shared(nullptr, m, &opts);
+    for (int prop : {1, 2, 1, 0, 2, 1}) {
+        SCOPED_TRACE("property " + std::to_string(prop));
+        IC3Smt fresh(nullptr, m, &opts);
+        EXPECT_EQ(fresh.prove(prop), expected[prop]);
+        EXPECT_EQ(shared.prove(prop), expected[prop]);
+        if (expected[prop] == l_False) {
+            Witness a, b;
+            EXPECT_EQ(shared.get_counterexample_trace(a), fresh.get_counterexample_trace(b));
+            EXPECT_EQ(a.size(), b.size());
+        }
+    }
+}
+
 // What an SMT run hands on to the next prover: the invariant after a
 // proof, else the clauses of its last frame; a liveness run hands on its
 // clauses as well.
