@@ -1440,6 +1440,7 @@ IC3Smt::IC3Smt(Logger *logger, ModelManager *model, OptionsManager *opts, bool a
     if (plain) {
         impl_->plain = true;
         impl_->core.live_handler = &impl_->plain_live;
+        impl_->core.cex_handler = &impl_->trace_cex;
         impl_->core.po_manager = nullptr;
         impl_->core.cube_generalizer = &impl_->cube_gen;
         impl_->core.push_to_top = false;
@@ -1462,7 +1463,13 @@ bool IC3Smt::CexFilter::operator()(IC3Smt &engine, ProofObligationQueue &queue)
 
 bool IC3Smt::CexFilter::operator()(IC3Smt &, const Witness &) { return true; }
 
-void IC3Smt::set_cex_filter(CexFilter *filter) { impl_->cex_filter = filter; }
+void IC3Smt::set_cex_filter(CexFilter *filter)
+{
+    impl_->cex_filter = filter;
+    // The plain prover's core takes counterexamples from its trace handler;
+    // a filter makes it ask the engine's handler, which consults the filter.
+    if (impl_->plain) impl_->core.cex_handler = filter ? static_cast<IC3CexHandler *>(&impl_->core_cex) : &impl_->trace_cex;
+}
 
 void IC3Smt::set_progress_printer(IC3ProgressPrinter *printer) { impl_->core.progress_printer = printer; }
 void IC3Smt::add_permanent(const Term_ *f) { impl_->add_permanent(f); }
