@@ -90,7 +90,7 @@ std::vector<const Term_ *> sorted_diverging_preds(ModelManager *model, const Ter
 // --- BMC -----------------------------------------------------------------------------------------
 
 BmcProver::BmcProver(Logger *logger, ModelManager *model, OptionsManager *opts)
-    : model_(model), opts_(use_logger(opts, logger)), num_statevars_(model->statevars().size()), max_k_(opts->bmc.max_k),
+    : model_(model), opts_(opts), logger_(logger), num_statevars_(model->statevars().size()), max_k_(opts->bmc.max_k),
       clock_start_(get_cpu_time_sec())
 {
 }
@@ -378,7 +378,7 @@ lbool BmcProver::step()
     TermManager *tm = model_->term_manager();
     ++reached_k_;
     int k = reached_k_;
-    if (opts_->verbosity >= 5) ic3log(opts_, 5) << "[step:1] [BmcProver::step] begining at reached_k = " << k << endlog;
+    if (ic3_verbosity(logger_) >= 5) ic3log(logger_, 5) << "[step:1] [BmcProver::step] begining at reached_k = " << k << endlog;
     assumptions_.clear();
     const Term_ *v = nullptr;
     const bool incremental = opts_->bmc.incremental;
@@ -388,19 +388,19 @@ lbool BmcProver::step()
         auto &steps = model_->step_constraints();
         auto it = steps.find(k);
         if (it == steps.end()) {
-            if (opts_->verbosity >= 5) ic3log(opts_, 5) << "[step:2] [BmcProver::step] no new step_constraint injected" << endlog;
+            if (ic3_verbosity(logger_) >= 5) ic3log(logger_, 5) << "[step:2] [BmcProver::step] no new step_constraint injected" << endlog;
         } else if (it->second) {
             const Term_ *c = it->second;
             it->second = nullptr;
             solver_->add(unroller_->at_time(c, k));
-            if (opts_->verbosity >= 5) {
-                ic3log(opts_, 5) << "[step:3] [BmcProver::step] adding new step_constraint (at time " << k << "): " << outterm{tm, c} << endlog;
+            if (ic3_verbosity(logger_) >= 5) {
+                ic3log(logger_, 5) << "[step:3] [BmcProver::step] adding new step_constraint (at time " << k << "): " << outterm{tm, c} << endlog;
             }
             const lbool r = solver_->solve({});
             if (r == l_Undef) throw Prover::error("BMC: the SMT solver answered unknown", -4);
             if (r == l_False) {
-                if (opts_->verbosity >= 5) {
-                    ic3log(opts_, 5) << "[step:4] [BmcProver::step] early termination: init + step_constraints is already UNSAT" << endlog;
+                if (ic3_verbosity(logger_) >= 5) {
+                    ic3log(logger_, 5) << "[step:4] [BmcProver::step] early termination: init + step_constraints is already UNSAT" << endlog;
                 }
                 return l_True;
             }
@@ -417,15 +417,15 @@ lbool BmcProver::step()
         v = fresh();
         const Term_ *ending = tm->make_or(tm->make_not(v), tm->make_not(unroller_->at_time(prop_, k)));
         solver_->add(ending);
-        if (opts_->verbosity >= 5) ic3log(opts_, 5) << "[step:5] [BmcProver::step] push ending formula: " << outterm{tm, ending} << endlog;
+        if (ic3_verbosity(logger_) >= 5) ic3log(logger_, 5) << "[step:5] [BmcProver::step] push ending formula: " << outterm{tm, ending} << endlog;
         assumptions_.push_back(TheoryLit(v, false));
     }
     double t0 = get_cpu_time_sec();
     // Bounds before the last observation are not asked: the caller wants
     // the violations that its observations allow.
     const bool skip = incremental && k < min_k_;
-    if (skip && opts_->verbosity >= 5) {
-        ic3log(opts_, 5) << "[step:6] [BmcProver::step] skipped the SMT solving because reached_k (" << k
+    if (skip && ic3_verbosity(logger_) >= 5) {
+        ic3log(logger_, 5) << "[step:6] [BmcProver::step] skipped the SMT solving because reached_k (" << k
                   << ") is smaller than min_k (" << min_k_ << ")." << endlog;
     }
     lbool r = skip ? l_False : solver_->solve(assumptions_);
@@ -433,10 +433,10 @@ lbool BmcProver::step()
         solve_time_ += get_cpu_time_sec() - t0;
         throw Prover::error("BMC: the SMT solver answered unknown", -4);
     }
-    if (opts_->verbosity >= 3) {
+    if (ic3_verbosity(logger_) >= 3) {
         char buf[64];
         std::snprintf(buf, sizeof buf, "%.3f", clock());
-        ic3log(opts_, 3) << k << ": " << buf << endlog;
+        ic3log(logger_, 3) << k << ": " << buf << endlog;
     }
     if (r == l_True && live_mode_ != LIVE_KLIVE) {
         have_cex_ = true;
@@ -448,8 +448,8 @@ lbool BmcProver::step()
             cex_.clear();
             cex_loop_ = read_trace(cex_, k);
             if (live_mode_ == LIVE_OFF) solver_->add(tm->make_not(v));
-            if (opts_->verbosity >= 5) {
-                ic3log(opts_, 5) << "[step:7] [BmcProver::step] on SAT, backing off reached_k from " << k << endlog;
+            if (ic3_verbosity(logger_) >= 5) {
+                ic3log(logger_, 5) << "[step:7] [BmcProver::step] on SAT, backing off reached_k from " << k << endlog;
             }
             --reached_k_;
         }
@@ -459,7 +459,7 @@ lbool BmcProver::step()
     if (r == l_True) prop_ = extend_k_liveness();
     if (live_mode_ == LIVE_OFF) solver_->add(tm->make_not(v));
     solver_->add(unroller_->at_time(trans_, k));
-    if (opts_->verbosity >= 5) ic3log(opts_, 5) << "[step:8] [BmcProver::step] on UNSAT, unrolling transition relation at " << k << endlog;
+    if (ic3_verbosity(logger_) >= 5) ic3log(logger_, 5) << "[step:8] [BmcProver::step] on UNSAT, unrolling transition relation at " << k << endlog;
     if (live_mode_ == LIVE_LASSO) step_liveness();
     solve_time_ += get_cpu_time_sec() - t0;
     return l_Undef;
@@ -475,16 +475,16 @@ lbool BmcProver::prove(int prop_idx)
     try {
         if (!prop_ || !opts_->bmc.incremental) {
             initialize(prop_idx);
-        } else if (opts_->verbosity >= 5) {
-            ic3log(opts_, 5) << "[prove:1] [BmcProver::prove] skip an initialize()" << endlog;
+        } else if (ic3_verbosity(logger_) >= 5) {
+            ic3log(logger_, 5) << "[prove:1] [BmcProver::prove] skip an initialize()" << endlog;
         }
         if (opts_->bmc.incremental) {
             // Observations of steps already passed are asserted at once.
             for (auto &e : model_->step_constraints()) {
                 if (!e.second || e.first > reached_k_) continue;
                 solver_->add(unroller_->at_time(e.second, e.first));
-                if (opts_->verbosity >= 5) {
-                    ic3log(opts_, 5) << "[prove:4] [prove_incremental] add new obsevation (at time " << e.first
+                if (ic3_verbosity(logger_) >= 5) {
+                    ic3log(logger_, 5) << "[prove:4] [prove_incremental] add new obsevation (at time " << e.first
                               << "): " << outterm{model_->term_manager(), e.second} << endlog;
                 }
                 e.second = nullptr;
@@ -493,12 +493,12 @@ lbool BmcProver::prove(int prop_idx)
         }
         have_cex_ = false;
         cex_.clear();
-        if (opts_->verbosity >= 5) {
+        if (ic3_verbosity(logger_) >= 5) {
             static const char *lines[] = {"[prove:2] [BmcProver::prove] live mode = LIVE_OFF",
                                           "[prove:2] [BmcProver::prove] live mode = LIVE_LASSO",
                                           "[prove:2] [BmcProver::prove] live mode = LIVE_KLIVE"};
-            ic3log(opts_, 5) << lines[live_mode_] << endlog;
-            ic3log(opts_, 5) << "[prove:3] [BmcProver::prove] use_kzeno() = " << (use_kzeno() ? "true" : "false")
+            ic3log(logger_, 5) << lines[live_mode_] << endlog;
+            ic3log(logger_, 5) << "[prove:3] [BmcProver::prove] use_kzeno() = " << (use_kzeno() ? "true" : "false")
                              << endlog;
         }
         for (int c = reached_k_;;) {

@@ -347,8 +347,8 @@ bool CTIGARCexHandler::operator()(ProofObligationQueue &queue)
     if (realised()) return true;
     int before = initializer->num_predicates;
     bool refined = refine_abstraction(po);
-    if (refined && opts_->verbosity >= 3) {
-        ic3log(opts_, 3) << "CTIGAR: refinement " << num_refinements << ", " << initializer->num_predicates
+    if (refined && ic3_verbosity(state->logger) >= 3) {
+        ic3log(state->logger, 3) << "CTIGAR: refinement " << num_refinements << ", " << initializer->num_predicates
                          << " predicates" << endlog;
     }
     if (refined && initializer->num_predicates > before) {
@@ -410,8 +410,8 @@ bool CTIGARCexHandler::refine_by_interpolants(bool must_add)
             a.push_back(groups[i]);
             const Term_ *itp = env.get_interpolant(a);
             if (!itp) continue;
-            if (opts_->verbosity >= 4) {
-                ic3log(opts_, 4) << "CTIGAR: interpolant " << i << ": " << tm->to_shallow_str_literal(u.untime(itp))
+            if (ic3_verbosity(state->logger) >= 4) {
+                ic3log(state->logger, 4) << "CTIGAR: interpolant " << i << ": " << tm->to_shallow_str_literal(u.untime(itp))
                                  << endlog;
             }
             PredExtractor cb(tm, &found, true);
@@ -434,8 +434,8 @@ bool CTIGARCexHandler::refine_by_interpolants(bool must_add)
         cex.clear();
         return false;
     }
-    if (opts_->verbosity >= 3) {
-        ic3log(opts_, 3) << "CTIGAR: refinement " << interpolant_checks_ << ", " << fresh.size()
+    if (ic3_verbosity(state->logger) >= 3) {
+        ic3log(state->logger, 3) << "CTIGAR: refinement " << interpolant_checks_ << ", " << fresh.size()
                          << " new predicates" << endlog;
     }
     initializer->add_predicates(fresh);
@@ -682,10 +682,10 @@ bool CTIGARProofObligationManager::debug_is_refined(int k, const Cube &cube)
 // --- the prover ------------------------------------------------------------------------------------
 
 CTIGAR::CTIGAR(Logger *logger, ModelManager *model, OptionsManager *opts)
-    : factory_(factory_of(use_logger(opts, logger))), initializer_(factory_, model, opts),
+    : factory_(factory_of(opts)), initializer_(factory_, model, opts),
       model_gen_(factory_, model, opts, &initializer_), cex_handler_(factory_, model, opts),
       cube_blocker_(opts->ic3smt.cube_semsub),
-      core_(&ic3_logger(opts), model, opts, &initializer_, &extractor_, &model_gen_, &cube_gen_, &cex_handler_,
+      core_(logger, model, opts, &initializer_, &extractor_, &model_gen_, &cube_gen_, &cex_handler_,
             &cube_blocker_, nullptr, &po_manager_, nullptr, nullptr)
 {
     model_gen_.po_manager = &po_manager_;

@@ -55,7 +55,6 @@ ProverState::ProverState(TermManager *t)
 {
     logger.set_stream(&std::cerr);
     logger.enable_section("IC3");
-    options.logger = &logger;
     options.update_options(0);
 }
 
@@ -513,7 +512,7 @@ void Environment::initialize(int mode)
     try {
         st_->model.reset(new ModelManager(st_->tm));
         st_->model->init(*st_->ts);
-        if (st_->options.verbosity >= 3) ic3log(st_->options, 3) << "input model statistics:\n" << st_->model->stats_str() << endlog;
+        if (st_->logger.verbosity() >= 3) ic3log(&st_->logger, 3) << "input model statistics:\n" << st_->model->stats_str() << endlog;
         if (mode > 6) throw Prover::error("unknown operating mode");
         st_->options.update_options(st_->model->features());
         // Counterexamples show the visible variables, or with
@@ -581,7 +580,7 @@ const Witness &Environment::witness()
         if (st_->last_property < 0) throw Prover::error("invalid index for property");
         st_->model->set_witness(st_->last_property, st_->last_result == l_True ? 1 : 0, st_->witness, st_->loopback);
         if (st_->options.ic3core.debug_check_witness) {
-            if (st_->options.verbosity >= 3) ic3log(st_->options, 3) << "DEBUG: checking witness correctness" << endlog;
+            if (st_->logger.verbosity() >= 3) ic3log(&st_->logger, 3) << "DEBUG: checking witness correctness" << endlog;
             // A proof of the parameter modes hands out a region of the
             // parameters, no invariant: the invariant checker refuses it
             // ("invalid witness" for x growing from 0 to 5 and staying

@@ -78,8 +78,7 @@ public:
     void set_verbosity(long level)
     {
         st_->verbosity = level;
-        st_->options.verbosity = level == 0 ? 0 : level == 1 ? 3 : level == 2 ? 4 : 5;
-        st_->logger.set_verbosity(static_cast<int>(st_->options.verbosity));
+        st_->logger.set_verbosity(level == 0 ? 0 : level == 1 ? 3 : level == 2 ? 4 : 5);
     }
     // The library's messages (section "IC3", standard error).
     Logger &logger() { return st_->logger; }

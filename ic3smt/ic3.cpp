@@ -21,7 +21,6 @@ namespace trux::ic3 {
 // A mode value outside 1 to 6 is served as plain IC3 (mode 0).
 Prover *new_ic3_prover(Logger *logger, ModelManager *model, OptionsManager *opts, int mode)
 {
-    if (logger) opts->logger = logger;
     const unsigned f = model->features();
     const bool B = f == FEAT_BOOL;
     const bool U = (f & (FEAT_UF | FEAT_BV | FEAT_ARRAY)) != 0;

@@ -146,21 +146,21 @@ lbool IC3Core::prove(int p)
     CpuTimer timer(&state.prove_time);
     initialize(p);
     new_frame();
-    int verbosity = options->verbosity;
+    int verbosity = ic3_verbosity(logger);
     if (!check_init()) {
-        if (verbosity >= 5) ic3log(options, 5) << "[prove:92] property violated by initial states" << endlog;
+        if (verbosity >= 5) ic3log(logger, 5) << "[prove:92] property violated by initial states" << endlog;
         return l_False;
     }
     for (;;) {
         Cube bad;
         if (get_bad_cube(bad)) {
             if (verbosity >= 5) {
-                ic3log(options, 5) << "[prove:101] got bad cube of size " << bad.size() << " at depth " << top() << endlog;
+                ic3log(logger, 5) << "[prove:101] got bad cube of size " << bad.size() << " at depth " << top() << endlog;
             }
             if (!rec_block_cube(bad, top())) return l_False;
         } else {
             if (verbosity >= 5) {
-                ic3log(options, 5) << "[prove:108] current frame satisfies the property, propagate forward" << endlog;
+                ic3log(logger, 5) << "[prove:108] current frame satisfies the property, propagate forward" << endlog;
             }
             state.blocking_steps = 0;
             // The callback is told the bound; its answer does not end the search.
@@ -262,7 +262,7 @@ bool IC3Core::is_cex(ProofObligationQueue &queue)
 bool IC3Core::rec_block_cube(const Cube &cube, int level)
 {
     CpuTimer timer(&state.rec_block_cube_time);
-    int verbosity = options->verbosity;
+    int verbosity = ic3_verbosity(logger);
     // Every obligation and predecessor cube of this call, freed at its end.
     std::vector<ProofObligation *> obligations;
     std::deque<Cube> cubes;
@@ -297,7 +297,7 @@ bool IC3Core::rec_block_cube(const Cube &cube, int level)
         }
         if (queue.empty()) return true;
         if (is_cex(queue)) {
-            if (verbosity >= 5) ic3log(options, 5) << "[rec_block_cube:395] found counterexample" << endlog;
+            if (verbosity >= 5) ic3log(logger, 5) << "[rec_block_cube:395] found counterexample" << endlog;
             state.cex.clear();
             for (const ProofObligation *p = queue.top(); p; p = p->next) state.cex.push_back(*p->cube);
             return false;
@@ -306,7 +306,7 @@ bool IC3Core::rec_block_cube(const Cube &cube, int level)
         ProofObligation *o = queue.top();
         if (!first && is_blocked(*o->cube, o->level)) {
             if (verbosity >= 5) {
-                ic3log(options, 5) << "[rec_block_cube:456] cube of size " << o->cube->size() << " at depth " << o->level
+                ic3log(logger, 5) << "[rec_block_cube:456] cube of size " << o->cube->size() << " at depth " << o->level
                           << " is already blocked, dequeuing" << endlog;
             }
             queue.pop();
@@ -319,7 +319,7 @@ bool IC3Core::rec_block_cube(const Cube &cube, int level)
         if (r == l_False) {
             int l = o->level - 1;
             if (verbosity >= 5) {
-                ic3log(options, 5) << "[rec_block_cube:445] enqueuing proof obligation for cube of size " << q.size()
+                ic3log(logger, 5) << "[rec_block_cube:445] enqueuing proof obligation for cube of size " << q.size()
                           << " at depth " << l << endlog;
             }
             cubes.push_back(std::move(q));
@@ -626,8 +626,8 @@ void IC3Core::generalize(Cube &cube, int &level)
             }
             int nl = level;
             if (try_blocking(cand, level, &cand, &nl, false, nullptr) == l_False) continue;
-            if (options->verbosity >= 5) {
-                ic3log(options, 5) << "[generalize:767] generalized from size " << cube.size() << " at depth " << level
+            if (ic3_verbosity(logger) >= 5) {
+                ic3log(logger, 5) << "[generalize:767] generalized from size " << cube.size() << " at depth " << level
                           << " to size " << cand.size() << " at depth " << nl << endlog;
             }
             cube.swap(cand);
@@ -656,8 +656,8 @@ void IC3Core::generalize_ctg(Cube &cube, int &level, int depth)
         }
         int lvl = level;
         if (ctg_down(cand, lvl, depth)) {
-            if (options->verbosity >= 5) {
-                ic3log(options, 5) << "[generalize_ctg:815] generalized from size " << cube.size() << " at depth " << lvl
+            if (ic3_verbosity(logger) >= 5) {
+                ic3log(logger, 5) << "[generalize_ctg:815] generalized from size " << cube.size() << " at depth " << lvl
                           << " to size " << cand.size() << " at depth " << lvl << endlog;
             }
             cube.swap(cand);
@@ -733,8 +733,8 @@ void IC3Core::push_forward(Cube &cube, int &level)
         Cube out;
         int nl = level + 1;
         if (try_blocking(cube, level + 1, &out, &nl, false, nullptr) == l_False) break;
-        if (options->verbosity >= 5) {
-            ic3log(options, 5) << "[push_forward:908] pushed forward from size " << cube.size() << " at depth " << level
+        if (ic3_verbosity(logger) >= 5) {
+            ic3log(logger, 5) << "[push_forward:908] pushed forward from size " << cube.size() << " at depth " << level
                       << " to size " << out.size() << " at depth " << nl << endlog;
         }
         cube.swap(out);
@@ -811,7 +811,7 @@ void IC3Core::gc_frame(int i)
 bool IC3Core::propagate_blocked_cubes()
 {
     CpuTimer timer(&state.propagate_forward_time);
-    if (options->verbosity >= 5) ic3log(options, 5) << "[propagate_blocked_cubes:990] forward propagation" << endlog;
+    if (ic3_verbosity(logger) >= 5) ic3log(logger, 5) << "[propagate_blocked_cubes:990] forward propagation" << endlog;
     state.solver->begin_temp_clauses();
     if (top() < 2) {
         state.solver->end_temp_clauses();
@@ -828,8 +828,8 @@ bool IC3Core::propagate_blocked_cubes()
             if (try_blocking(c, k, &out, &lvl, false, nullptr) != l_False) kept.emplace_back(std::move(out), lvl);
         }
         if (!kept.empty()) {
-            if (options->verbosity >= 5) {
-                ic3log(options, 5) << "[propagate_blocked_cubes:1010] propagating " << kept.size() << "/" << total
+            if (ic3_verbosity(logger) >= 5) {
+                ic3log(logger, 5) << "[propagate_blocked_cubes:1010] propagating " << kept.size() << "/" << total
                           << " cubes from " << k - 1 << " to " << k << endlog;
             }
             state.solver->end_temp_clauses();
@@ -874,12 +874,12 @@ bool IC3Core::get_final_invariant(Witness &out) const
 
 void IC3Core::print_frames(int k) const
 {
-    if (options->verbosity < 3) return;
+    if (ic3_verbosity(logger) < 3) return;
     std::ostringstream line;
     if (k != 0) line << std::setw(4) << k << " :";
     else line << " ... :";
     for (int i = 1; i <= top(); ++i) line << " " << active_count(i);
-    Logger &log = ic3log(options, 0);
+    Logger &log = ic3log(logger, 0);
     log << line.str();
     if (progress_printer) (*progress_printer)(log);
     log << endlog;

@@ -480,7 +480,7 @@ int IC3SatLiveHandler::loop_of(const Witness &trace)
 // --- the prover ---
 
 IC3Sat::IC3Sat(Logger *logger, ModelManager *model, OptionsManager *opts)
-    : factory_(IC3SolverFactory::get(use_logger(opts, logger))), initializer_(factory_, false), cex_handler_(factory_),
+    : factory_(IC3SolverFactory::get(opts)), initializer_(factory_, false), cex_handler_(factory_),
       live_handler_(&cex_handler_),
       core_(logger, model, opts, &initializer_, &extractor_, &model_generalizer_, &cube_generalizer_, &cex_handler_,
             &cube_blocker_, &live_handler_, nullptr, nullptr, &debugger_)

@@ -89,6 +89,7 @@ public:
 } // namespace
 
 struct IC3Smt::Impl : public LiveHost {
+    Logger *logger;
     ModelManager *model;
     OptionsManager *opts;
     TermManager *tm;
@@ -157,7 +158,12 @@ struct IC3Smt::Impl : public LiveHost {
 
     // Liveness: the handler, and the formulas it asserted for good outside
     // the model (replayed with every transition of a counterexample).
-    std::unique_ptr<IC3SmtLiveHandler> live;
+    // The plain prover's handler is its own member, given to the core once;
+    // the other provers' handlers are made for each liveness run.
+    IC3SmtLiveHandler *live = nullptr;
+    std::unique_ptr<IC3SmtLiveHandler> own_live;
+    IC3SmtLiveHandler plain_live{model, opts, this};
+    bool plain = false;
     std::vector<const Term_ *> extra_formulas;
 
     // Parameter synthesis: the filter of real counterexamples and the
@@ -203,8 +209,8 @@ struct IC3Smt::Impl : public LiveHost {
     bool model_by_initializer = false;
     int saved_max_frames = 0;
 
-    Impl(ModelManager *m, OptionsManager *o, const IC3Smt::Modules &mods)
-        : model(m), opts(o), tm(m->term_manager()), initializer(mods.initializer ? *mods.initializer : own_initializer),
+    Impl(Logger *lg, ModelManager *m, OptionsManager *o, const IC3Smt::Modules &mods)
+        : logger(lg), model(m), opts(o), tm(m->term_manager()), initializer(mods.initializer ? *mods.initializer : own_initializer),
           extractor(mods.extractor ? *mods.extractor : own_extractor),
           abs_extractor(mods.abs_extractor ? *mods.abs_extractor : own_abs_extractor),
           model_gen(mods.model_gen ? *mods.model_gen : own_model_gen),
@@ -213,7 +219,7 @@ struct IC3Smt::Impl : public LiveHost {
           abs_cube_gen(mods.abs_cube_gen ? *mods.abs_cube_gen : own_abs_cube_gen),
           cube_blocker(mods.cube_blocker ? *mods.cube_blocker : own_cube_blocker),
           given_cex_handler(mods.abs_cex_handler),
-          core(&ic3_logger(o), m, o, &initializer, &extractor, &model_gen, &core_gen, &core_cex, &cube_blocker, nullptr,
+          core(lg, m, o, &initializer, &extractor, &model_gen, &core_gen, &core_cex, &cube_blocker, nullptr,
                &core_obligations, nullptr, &debugger),
           state(core.state)
     {
@@ -972,8 +978,8 @@ void IC3SmtAbsInitializer::init(IC3State *st)
         // Boolean variable and a reset state (both counted before either
         // changes the model); the two flags ask for them whatever the
         // counts.
-        const bool log = opts->verbosity >= 4;
-        if (log) ic3log(opts, 4) << "initializing vexil" << endlog;
+        const bool log = ic3_verbosity(state->logger) >= 4;
+        if (log) ic3log(state->logger, 4) << "initializing vexil" << endlog;
         const int n = opts->vexil.max_init_preds;
         unsigned long a_init = 0, a_prop = 0;
         if (n > 0) {
@@ -982,11 +988,11 @@ void IC3SmtAbsInitializer::init(IC3State *st)
         }
         const unsigned long un = n > 0 ? static_cast<unsigned long>(n) : 0;
         if (opts->vexil.make_simple_property || (n > 0 && un < a_init + a_prop)) {
-            if (log) ic3log(opts, 4) << "converting the property " << "to a single Bool var" << endlog;
+            if (log) ic3log(state->logger, 4) << "converting the property " << "to a single Bool var" << endlog;
             model->make_simple_property(prop_idx);
         }
         if (opts->vexil.add_initial_reset || (n > 0 && un < a_init)) {
-            if (log) ic3log(opts, 4) << "adding initial reset" << endlog;
+            if (log) ic3log(state->logger, 4) << "adding initial reset" << endlog;
             model->add_initial_reset();
         }
     }
@@ -1004,11 +1010,11 @@ void IC3SmtAbsInitializer::init(IC3State *st)
         // The k-liveness counter (and k-zeno monitor) is part of the model
         // before the solver is made; an earlier proof may have set it up.
         bool kzeno = model->kzeno_time_var() != nullptr && opts->live.use_kzeno;
-        const bool log = implicit && opts->verbosity >= 4;
+        const bool log = implicit && ic3_verbosity(state->logger) >= 4;
         if (log) {
-            ic3log(opts, 4) << "the property is a liveness one" << endlog;
-            if (opts->live.mode == 1) ic3log(opts, 4) << "using abstract liveness-to-safety" << endlog;
-            else ic3log(opts, 4) << "using k-" << (kzeno ? "zeno" : "liveness") << endlog;
+            ic3log(state->logger, 4) << "the property is a liveness one" << endlog;
+            if (opts->live.mode == 1) ic3log(state->logger, 4) << "using abstract liveness-to-safety" << endlog;
+            else ic3log(state->logger, 4) << "using k-" << (kzeno ? "zeno" : "liveness") << endlog;
         }
         // The k-liveness modes work on the k-liveness data (the counter, and
         // the k-zeno monitor when there is a time). Over the implicit
@@ -1024,14 +1030,14 @@ void IC3SmtAbsInitializer::init(IC3State *st)
         }
         if (implicit && opts->live.mode == 1) {
             const Term_ *prop = model->properties()[prop_idx].formula;
-            live_encoder.reset(new LiveEncoder(nullptr, model, opts, prop, abstract_bool_vars));
+            live_encoder.reset(new LiveEncoder(state->logger, model, opts, prop, abstract_bool_vars));
             live_refiner.reset(
-                new LiveRefiner(nullptr, model, opts, abstractor.get(), live_encoder.get(), prop, abstract_bool_vars));
+                new LiveRefiner(state->logger, model, opts, abstractor.get(), live_encoder.get(), prop, abstract_bool_vars));
         }
         if (log && opts->live.mode != 1) {
             const ModelManager::KLiveData &d = model->get_klive_data(prop_idx);
             auto str = [tm](const Term_ *t) { return t ? tm->to_shallow_str_literal(t) : std::string("null"); };
-            ic3log(opts, 4) << "k_var = " << str(d.counter) << ", t_var = " << str(d.time_copy) << ", b_var = "
+            ic3log(state->logger, 4) << "k_var = " << str(d.counter) << ", t_var = " << str(d.time_copy) << ", b_var = "
                             << str(d.bound_copy) << ", bound = " << str(d.bound) << ", bad = " << str(d.save_var)
                             << ", tflag = " << str(d.time_set) << endlog;
         }
@@ -1094,13 +1100,12 @@ void IC3SmtAbsInitializer::add_abstraction_predicates(IC3LabelledSolver *solver,
 {
     ModelManager *model = state->model;
     TermManager *tm = model->term_manager();
-    const OptionsManager *opts = state->options;
     for (const Term_ *p : ps) {
         if (preds.count(p)) continue;
         preds.insert(p);
         ++num_preds;
-        if (opts->verbosity >= 4) {
-            ic3log(opts, 4) << "adding predicate " << preds.size() << ": " << tm->to_shallow_str_literal(p) << endlog;
+        if (ic3_verbosity(state->logger) >= 4) {
+            ic3log(state->logger, 4) << "adding predicate " << preds.size() << ": " << tm->to_shallow_str_literal(p) << endlog;
         }
         predicate_list.push_back(p);
         // A concrete Boolean state variable is one of the atoms already.
@@ -1174,8 +1179,8 @@ void IC3SmtModelGeneralizer::operator()(int k, const Cube &cube, const Cube &inp
 {
     generalize(k, cube, inputs, target, out);
     // Every generalised cube is traced at level 5.
-    if (state->options && state->options->verbosity >= 5) {
-        ic3log(state->options, 5) << "[operator():309] preimage: " << outcube{state->model, &out} << endlog;
+    if (state->options && ic3_verbosity(state->logger) >= 5) {
+        ic3log(state->logger, 5) << "[operator():309] preimage: " << outcube{state->model, &out} << endlog;
     }
     // Later models are read on the atoms of the cube as well. An abstract
     // cube is over the predicates already.
@@ -1362,9 +1367,9 @@ bool IC3SmtAbsCexHandler::refine_abstraction(const ProofObligation *o)
     ++num_refinements;
     abstract_trace.clear();
     for (const ProofObligation *p = o; p; p = p->next) abstract_trace.push_back(*p->cube);
-    int verbosity = state->options->verbosity;
+    int verbosity = ic3_verbosity(state->logger);
     if (verbosity >= 5) {
-        ic3log(state->options, 5) << "[refine_abstraction:487] Abstract cex trace of length " << abstract_trace.size() << ": "
+        ic3log(state->logger, 5) << "[refine_abstraction:487] Abstract cex trace of length " << abstract_trace.size() << ": "
                   << outcubelist{state->model, &abstract_trace} << endlog;
     }
     SmtAbsRefiner *refiner = initializer->refiner.get();
@@ -1415,7 +1420,7 @@ IC3Smt::IC3Smt(Logger *logger, ModelManager *model, OptionsManager *opts, bool a
 }
 
 IC3Smt::IC3Smt(Logger *logger, ModelManager *model, OptionsManager *opts, bool abstract, const Modules &modules)
-    : impl_(new Impl(model, use_logger(opts, logger), modules))
+    : impl_(new Impl(logger, model, opts, modules))
 {
     impl_->bound_cb = &search_bound_cb_;
     impl_->abstract = abstract;
@@ -1426,6 +1431,20 @@ IC3Smt::IC3Smt(Logger *logger, ModelManager *model, OptionsManager *opts, bool a
         impl_->core.model_generalizer = &impl_->abs_model_gen;
     }
     if (modules.no_debugger) impl_->core.debugger = nullptr;
+    // The plain prover (no abstraction, no modules of another prover): the
+    // core runs without a proof-obligation manager, generalizes blocked
+    // cubes with the interpolating generalizer itself and pushes them up to
+    // the frame below the top, as the generic engine does by itself.
+    const bool plain = !abstract && !modules.initializer && !modules.extractor && !modules.model_gen &&
+                       !modules.cube_gen && !modules.cube_blocker && !modules.abs_cex_handler;
+    if (plain) {
+        impl_->plain = true;
+        impl_->core.live_handler = &impl_->plain_live;
+        impl_->core.cex_handler = &impl_->trace_cex;
+        impl_->core.po_manager = nullptr;
+        impl_->core.cube_generalizer = &impl_->cube_gen;
+        impl_->core.push_to_top = false;
+    }
     if (modules.model_by_initializer) {
         impl_->model_by_initializer = true;
         impl_->initializer.prepare = [s = impl_.get()]() { s->prepare_run(s->state.prop_idx); };
@@ -1444,7 +1463,13 @@ bool IC3Smt::CexFilter::operator()(IC3Smt &engine, ProofObligationQueue &queue)
 
 bool IC3Smt::CexFilter::operator()(IC3Smt &, const Witness &) { return true; }
 
-void IC3Smt::set_cex_filter(CexFilter *filter) { impl_->cex_filter = filter; }
+void IC3Smt::set_cex_filter(CexFilter *filter)
+{
+    impl_->cex_filter = filter;
+    // The plain prover's core takes counterexamples from its trace handler;
+    // a filter makes it ask the engine's handler, which consults the filter.
+    if (impl_->plain) impl_->core.cex_handler = filter ? static_cast<IC3CexHandler *>(&impl_->core_cex) : &impl_->trace_cex;
+}
 
 void IC3Smt::set_progress_printer(IC3ProgressPrinter *printer) { impl_->core.progress_printer = printer; }
 void IC3Smt::add_permanent(const Term_ *f) { impl_->add_permanent(f); }
@@ -1539,15 +1564,20 @@ void IC3Smt::Impl::prepare_run(int prop_idx)
             auto *h = concrete ? new IC3SmtAbsAxiomsLiveHandler(model, opts, this, concrete)
                                : new IC3SmtAbsLiveHandler(model, opts, this);
             h->initializer = &initializer;
-            live.reset(h);
+            own_live.reset(h);
+            live = h;
+        } else if (plain) {
+            live = &plain_live;
         } else {
-            live.reset(new IC3SmtLiveHandler(model, opts, this));
+            own_live.reset(new IC3SmtLiveHandler(model, opts, this));
+            live = own_live.get();
         }
         live->init(&state);
     } else {
-        live.reset();
+        own_live.reset();
+        live = nullptr;
     }
-    core.live_handler = live.get();
+    core.live_handler = plain ? &plain_live : live;
     // A liveness search may also work in the frame its bound names: the
     // bound counts the frames above the initial one, as callers that give
     // the same bound to the frames and to the k-liveness limit expect (the

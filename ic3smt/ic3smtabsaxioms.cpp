@@ -49,9 +49,9 @@ class LinearizationCexFilter : public IC3Smt::CexFilter {
 public:
     enum Outcome { NONE, REAL };
 
-    LinearizationCexFilter(LinearizationRefiner *r, ModelManager *m, OptionsManager *o, double *t,
+    LinearizationCexFilter(LinearizationRefiner *r, ModelManager *m, OptionsManager *o, Logger *lg, double *t,
                            unsigned long *n)
-        : refiner(r), model(m), opts(o), time(t), count(n)
+        : refiner(r), model(m), opts(o), logger(lg), time(t), count(n)
     {
         for (const Term_ *l : r->init_lemmas_in_model_list()) given_init.insert(l);
         for (const Term_ *l : r->trans_lemmas_in_model_list()) given_trans.insert(l);
@@ -90,7 +90,7 @@ public:
         for (const Term_ *l : refiner->init_lemmas) {
             if (!given_init.insert(l).second) continue;
             engine.add_init_constraint(l, false);
-            if (opts->verbosity >= 4) ic3log(opts, 4) << "adding init lemma: " << l->to_str() << endlog;
+            if (ic3_verbosity(logger) >= 4) ic3log(logger, 4) << "adding init lemma: " << l->to_str() << endlog;
             PredExtractor cb(tm, &atoms, opts->vexil.abstract_bool_vars);
             TermVisitor<PredExtractor> v(&cb);
             v.visit(l, true);
@@ -99,7 +99,7 @@ public:
         for (const Term_ *l : refiner->trans_lemmas) {
             if (!given_trans.insert(l).second) continue;
             engine.add_trans_constraint(l);
-            if (opts->verbosity >= 4) ic3log(opts, 4) << "adding trans lemma: " << l->to_str() << endlog;
+            if (ic3_verbosity(logger) >= 4) ic3log(logger, 4) << "adding trans lemma: " << l->to_str() << endlog;
             ++*trans_count;
         }
         // The state atoms of the init lemmas become predicates of the run;
@@ -111,8 +111,8 @@ public:
             if (model->is_state_predicate(a, false)) kept.push_back(a);
         }
         *pred_count += kept.size();
-        if (opts->verbosity >= 3) {
-            ic3log(opts, 3) << "...... [+" << refiner->init_lemmas.size() << "|+" << refiner->trans_lemmas.size() << "] {+"
+        if (ic3_verbosity(logger) >= 3) {
+            ic3log(logger, 3) << "...... [+" << refiner->init_lemmas.size() << "|+" << refiner->trans_lemmas.size() << "] {+"
                       << kept.size() << "}" << endlog;
         }
         engine.add_abstraction_predicates(kept);
@@ -123,6 +123,7 @@ public:
     LinearizationRefiner *refiner;
     ModelManager *model;
     OptionsManager *opts;
+    Logger *logger;
     double *time;
     unsigned long *count;
     unsigned long *init_count = nullptr, *trans_count = nullptr, *pred_count = nullptr;
@@ -155,10 +156,11 @@ unsigned long count_atoms(TermManager *tm, const Term_ *f)
 }
 
 IC3SmtAbsAxioms::IC3SmtAbsAxioms(Logger *logger, ModelManager *model, OptionsManager *opts)
-    : model_(model), opts_(use_logger(opts, logger)), init_(model, abs_model_, opts_),
+    : model_(model), opts_(opts), logger_(logger), init_(model, abs_model_, opts_),
       cex_handler_(IC3SolverFactory::get(opts_))
 {
     cex_handler_.initializer = &init_;
+    init_.logger = logger_;
     init_.lin_refinement_time = &lin_refinement_time_;
 }
 
@@ -210,14 +212,14 @@ struct AbstractRun {
     // Called with no run left (the modules of the last one are dropped).
     // The run's model is built by the initializer's init unless the run is
     // over the concrete model.
-    IC3Smt *make(IC3SmtAbsAxiomsInitializer::RunKind kind, ModelManager *model, OptionsManager *opts)
+    IC3Smt *make(IC3SmtAbsAxiomsInitializer::RunKind kind, ModelManager *model, OptionsManager *opts, Logger *logger)
     {
         IC3Smt::Modules modules;
         initializer.start_run(kind, model);
         modules.initializer = &initializer;
         modules.abs_cex_handler = &handler;
         modules.model_by_initializer = kind != IC3SmtAbsAxiomsInitializer::LIVENESS_CONCRETE;
-        IC3Smt *engine = new IC3Smt(nullptr, model, opts, true, modules);
+        IC3Smt *engine = new IC3Smt(logger, model, opts, true, modules);
         handler.engine = engine;
         handler.linearization = nullptr;
         return engine;
@@ -273,7 +275,7 @@ void IC3SmtAbsAxiomsLiveHandler::init(int prop_idx)
     delete bmc;
     bmc = nullptr;
     OptionOverride<bool> no_klive(opts_->bmc.use_kliveness, false);
-    bmc = new BmcProver(nullptr, concrete_, opts_);
+    bmc = new BmcProver(state->logger, concrete_, opts_);
     bmc->initialize(prop_idx);
 }
 
@@ -426,13 +428,13 @@ void IC3SmtAbsAxiomsInitializer::transform(int prop_idx)
 
 void IC3SmtAbsAxiomsInitializer::linearize(int prop_idx, bool set_up_roles)
 {
-    lin_abstractor.reset(new LinearizationAbstractor(nullptr, concrete, opts));
+    lin_abstractor.reset(new LinearizationAbstractor(logger, concrete, opts));
     lin_abstractor->init(concrete->properties()[prop_idx].formula);
     lin_abstractor->print_ts_stats();
     abs_model.reset(new ModelManager(concrete->term_manager()));
     abs_model->init(*lin_abstractor->abstract_system());
     if (set_up_roles) opts->update_options(abs_model->features());
-    lin_refiner.reset(new LinearizationRefiner(nullptr, lin_abstractor.get(), abs_model.get(), opts));
+    lin_refiner.reset(new LinearizationRefiner(logger, lin_abstractor.get(), abs_model.get(), opts));
 }
 
 lbool IC3SmtAbsAxioms::prove(int prop_idx)
@@ -452,7 +454,7 @@ lbool IC3SmtAbsAxioms::prove(int prop_idx)
 
 void IC3SmtAbsAxioms::start_linearization_step(bool live)
 {
-    lin_step_.reset(new LinearizationCexFilter(refiner_.get(), round_.get(), opts_, &lin_refinement_time_,
+    lin_step_.reset(new LinearizationCexFilter(refiner_.get(), round_.get(), opts_, logger_, &lin_refinement_time_,
                                                &lin_refinements_));
     lin_step_->init_count = &init_lemmas_;
     lin_step_->trans_count = &trans_lemmas_;
@@ -491,7 +493,7 @@ lbool IC3SmtAbsAxioms::prove_liveness(int prop_idx)
     live_linearized_ = nonlinear() && (opts_->live.klive_use_counter || kzeno);
     if (!live_linearized_) {
         AbstractRun run{cex_handler_, init_};
-        engine_.reset(run.make(IC3SmtAbsAxiomsInitializer::LIVENESS_CONCRETE, model_, opts_));
+        engine_.reset(run.make(IC3SmtAbsAxiomsInitializer::LIVENESS_CONCRETE, model_, opts_, logger_));
         if (search_bound_cb_) engine_->set_search_bound_callback(search_bound_cb_);
         engine_->set_concrete_model(model_);
         engine_->add_initial_predicates(initial_predicates_);
@@ -505,7 +507,7 @@ lbool IC3SmtAbsAxioms::prove_liveness(int prop_idx)
     // linearized model.
     round_.reset(new ModelManager(model_->term_manager()));
     AbstractRun run{cex_handler_, init_};
-    engine_.reset(run.make(IC3SmtAbsAxiomsInitializer::LIVENESS_LINEARIZED, round_.get(), opts_));
+    engine_.reset(run.make(IC3SmtAbsAxiomsInitializer::LIVENESS_LINEARIZED, round_.get(), opts_, logger_));
     init_.linearized = [this]() { start_linearization_step(true); };
     if (search_bound_cb_) engine_->set_search_bound_callback(search_bound_cb_);
     engine_->set_concrete_model(model_);
@@ -584,9 +586,9 @@ bool IC3SmtAbsAxioms::map_invariant(const Witness &abs_inv)
 lbool IC3SmtAbsAxioms::prove_without_abstraction(int prop_idx, const Prover::error &e, IC3Smt::CexFilter &filter,
                                                  bool liveness)
 {
-    if (opts_->verbosity >= 2) ic3log(opts_, 2) << "vexil: " << e.what() << ", plain IC3 on the linearized model" << endlog;
+    if (ic3_verbosity(logger_) >= 2) ic3log(logger_, 2) << "vexil: " << e.what() << ", plain IC3 on the linearized model" << endlog;
     ++ic3_fallbacks_;
-    engine_.reset(new IC3Smt(nullptr, round_.get(), opts_, false));
+    engine_.reset(new IC3Smt(logger_, round_.get(), opts_, false));
     if (search_bound_cb_) engine_->set_search_bound_callback(search_bound_cb_);
     engine_->set_cex_filter(&filter);
     if (liveness) engine_->set_falsifier_model(model_);
@@ -613,7 +615,7 @@ lbool IC3SmtAbsAxioms::prove_invariant(int prop_idx)
     // model.
     round_.reset(new ModelManager(tm));
     AbstractRun run{cex_handler_, init_};
-    engine_.reset(run.make(IC3SmtAbsAxiomsInitializer::INVARIANT, round_.get(), opts_));
+    engine_.reset(run.make(IC3SmtAbsAxiomsInitializer::INVARIANT, round_.get(), opts_, logger_));
     init_.linearized = [this]() { start_linearization_step(false); };
     if (search_bound_cb_) engine_->set_search_bound_callback(search_bound_cb_);
     engine_->add_initial_predicates(initial_predicates_);

@@ -112,6 +112,8 @@ public:
     ModelManager *concrete;  // not owned
     std::unique_ptr<ModelManager> &abs_model;
     OptionsManager *opts;
+    // The prover's logger (not owned; null: no messages).
+    Logger *logger = nullptr;
     std::unique_ptr<LinearizationAbstractor> lin_abstractor;
     std::unique_ptr<LinearizationRefiner> lin_refiner;
     RunKind run_kind = INVARIANT;
@@ -186,6 +188,7 @@ private:
 
     ModelManager *model_;
     OptionsManager *opts_;
+    Logger *logger_;
     // The abstract (linearized) model, and the set-up that makes it and
     // holds the linearization abstractor and refiner.
     std::unique_ptr<ModelManager> abs_model_;

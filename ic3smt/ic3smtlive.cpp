@@ -68,6 +68,9 @@ void IC3SmtLiveHandler::init(int prop_idx)
     live_preds_ = &own_live_preds_;
     encoded_by_initializer_ = false;
     own_refiner_.reset();
+    own_rank_relations_.clear();
+    own_live_preds_.clear();
+    kzeno_cex_.clear();
     ModelManager *fm = falsifier_model();
     if (bmc && fm && fm != state->model) {
         // The falsifier searches lassos in the host's model (the concrete
@@ -105,7 +108,7 @@ void IC3SmtLiveHandler::set_up_l2s()
         encoder = new LiveEncoder(state->logger, model_, opts_, live_prop, true);
     }
     encoder_ = encoder;
-    own_refiner_.reset(new LiveRefiner(nullptr, model_, opts_, host_->live_abstractor(), encoder_, live_prop,
+    own_refiner_.reset(new LiveRefiner(state->logger, model_, opts_, host_->live_abstractor(), encoder_, live_prop,
                                        host_->abstract_bool_vars()));
     refiner_ = own_refiner_.get();
 }
@@ -148,7 +151,7 @@ void IC3SmtAbsLiveHandler::operator()()
 void IC3SmtAbsLiveHandler::handle_klive()
 {
     TermManager *tm = model_->term_manager();
-    ic3log(opts_, 4) << "incrementing k-liveness counter" << endlog;
+    ic3log(state->logger, 4) << "incrementing k-liveness counter" << endlog;
     // The step's formula, its negations stripped, is the one new predicate
     // (the engine's own atom hand-over is held back meanwhile).
     const Term_ *t = nullptr;
@@ -171,7 +174,7 @@ void IC3SmtAbsLiveHandler::handle_kzeno()
         d = increment_kzeno();
     }
     // No condition yet is the condition true.
-    ic3log(opts_, 4) << "incrementing k-zeno, with condition: " << outterm{tm, c0 ? c0 : tm->true_term}
+    ic3log(state->logger, 4) << "incrementing k-zeno, with condition: " << outterm{tm, c0 ? c0 : tm->true_term}
                      << " and increment: " << outterm{tm, d ? d : tm->true_term} << endlog;
     std::vector<const Term_ *> preds;
     if (d) preds.push_back(strip_negations(tm, d));
@@ -238,8 +241,8 @@ lbool IC3SmtLiveHandler::judge(const std::vector<Cube> &chain)
 {
     ++num_live_refinements_;
     CpuTimer timer(live_refinement_time_);
-    if (host_->implicit_abstraction() && opts_->verbosity >= 4) {
-        ic3log(opts_, 4) << "performing liveness refinement with "
+    if (host_->implicit_abstraction() && ic3_verbosity(state->logger) >= 4) {
+        ic3log(state->logger, 4) << "performing liveness refinement with "
                   << (mode_ == 1 ? "abstract liveness-to-safety" : mode_ == 2 ? "k-liveness (or k-zeno)" : "") << endlog;
     }
     if (mode_ == 1) {

@@ -182,7 +182,7 @@ std::pair<bool, double> ParamCexHandler::block_bad_parameter_region(IC3Smt &engi
     const Term_ *c = extractor_->extract_region(trace, true);
     if (c == tm->false_term) return {false, region_time};
     if (region_callback && !(*region_callback)(tm->make_not(c))) throw interrupted();
-    if (opts_->verbosity >= 3) ic3log(opts_, 3) << "blocked bad region: " << outterm{tm, c} << endlog;
+    if (ic3_verbosity(logger) >= 3) ic3log(logger, 3) << "blocked bad region: " << outterm{tm, c} << endlog;
     do_add_region(engine, c);
     pending_regions.push_back(c);
     return {engine.initial_states_left(), region_time};
@@ -273,7 +273,7 @@ IC3SmtParam::ConcreteModules::ConcreteModules(ModelManager *model, OptionsManage
 }
 
 IC3SmtParam::IC3SmtParam(Logger *logger, ModelManager *model, OptionsManager *opts, lbool layering, int atmost)
-    : model_(model), opts_(use_logger(opts, logger)), abstract_(false),
+    : model_(model), opts_(opts), logger_(logger), abstract_(false),
       concrete_(new ConcreteModules(model, opts_)), cube_blocker_(opts_->ic3smt.cube_semsub)
 {
     set_layering(layering, atmost);
@@ -290,7 +290,7 @@ IC3SmtParam::IC3SmtParam(Logger *logger, ModelManager *model, OptionsManager *op
 
 IC3SmtParam::IC3SmtParam(Logger *logger, ModelManager *model, OptionsManager *opts, lbool layering, int atmost,
                          DerivedModules)
-    : model_(model), opts_(use_logger(opts, logger)), abstract_(true), cube_blocker_(opts_->ic3smt.cube_semsub)
+    : model_(model), opts_(opts), logger_(logger), abstract_(true), cube_blocker_(opts_->ic3smt.cube_semsub)
 {
     set_layering(layering, atmost);
 }
@@ -312,6 +312,7 @@ void IC3SmtParam::bind_modules(IC3SmtParamInitializer *initializer, IC3SmtParamC
 {
     initializer_ = initializer;
     handler_ = handler;
+    handler_->logger = logger_;
     modules_ = modules;
     modules_.initializer = initializer;
     modules_.cube_blocker = &cube_blocker_;
@@ -324,8 +325,8 @@ IC3SmtParam::~IC3SmtParam() { release(); }
 
 IC3SmtParam *IC3SmtParam::new_layer(int atmost) const
 {
-    if (abstract_) return new IC3SmtAbsParam(nullptr, model_, opts_, l_False, atmost);
-    return new IC3SmtParam(nullptr, model_, opts_, l_False, atmost);
+    if (abstract_) return new IC3SmtAbsParam(logger_, model_, opts_, l_False, atmost);
+    return new IC3SmtParam(logger_, model_, opts_, l_False, atmost);
 }
 
 IC3SmtAbsParam::IC3SmtAbsParam(Logger *logger, ModelManager *model, OptionsManager *opts, lbool layering,
@@ -422,10 +423,7 @@ struct LayeredParamSolver {
         }
         for (const Term_ *c : learnt.blocked) solver->add_formula(c, TheoryLit());
         solver->add_formula(tm->make_not(property), TheoryLit());
-        // An undecided check tells nothing about the layers left.
-        const lbool r = solver->solve_approx({}, 0);
-        if (r == l_Undef) throw Prover::error("parameter synthesis: the layer check was not decided", -4);
-        return r == l_False;
+        return !solver->solve({});
     }
 };
 
@@ -458,7 +456,7 @@ lbool IC3SmtParam::prove(int prop_idx)
     // cube is generalized from itself rather than from its obligation's
     // whole cube, and the search for a real parameter (x counting from 0 to
     // 10 under x <= p) did not end.
-    core_.reset(new IC3Smt(nullptr, model_, opts_, abstract_, modules_));
+    core_.reset(new IC3Smt(logger_, model_, opts_, abstract_, modules_));
     core_->set_search_bound_callback(search_bound_cb_);
     core_->set_cex_filter(handler_);
     handler_->engine = core_.get();

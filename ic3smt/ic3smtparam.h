@@ -106,6 +106,8 @@ public:
     // that the frames' models are read on them.
     IC3SmtParamCubeGeneralizer *generalizer = nullptr;
     IC3SmtInitializer *initializer = nullptr;
+    // The prover's logger (not owned; null: no messages).
+    Logger *logger = nullptr;
     std::vector<const Term_ *> pending_regions;  // every exclusion, in order
     unsigned num_regions = 0;
     int num_traces = 0;
@@ -228,6 +230,7 @@ private:
 
     ModelManager *model_;
     OptionsManager *opts_;
+    Logger *logger_;
     bool abstract_;
     bool layered_ = false;
     int atmost_ = -1;

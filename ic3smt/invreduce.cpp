@@ -75,7 +75,7 @@ InvariantReducer::InvariantReducer(ModelManager *model, OptionsManager *opts, Lo
 
 Logger &InvariantReducer::log(int level) const
 {
-    return logger_ ? (*logger_)("IC3") << loglevel(level) : ic3log(opts_, level);
+    return ic3log(logger_, level);
 }
 
 const Term_ *InvariantReducer::clause_term(const Cube &c) const
@@ -214,7 +214,7 @@ bool InvariantReducer::feas(const Witness &inv, const IndexSet &necessary, Index
         }
         const lbool r = check(*solver, assumps);
         if (r != l_False) {
-            if (r == l_True && opts_->verbosity >= 4) {
+            if (r == l_True && ic3_verbosity(logger_) >= 4) {
                 log(4) << "invreduce: unexpected sat result in FEAS" << endlog;
             }
             solver->end_temp_clauses();
@@ -239,11 +239,11 @@ bool InvariantReducer::reduce(int prop_idx, Witness &inv)
     if (model_->properties().at(prop_idx).kind != Property::INVARIANT) return false;
     IndexSet n0, necessary;
     if (!initial(prop_idx, inv, n0)) return false;
-    if (opts_->verbosity >= 2) log(2) << "invreduce: initial N0 size is: " << n0.size() << " / " << inv.size() << endlog;
+    if (ic3_verbosity(logger_) >= 2) log(2) << "invreduce: initial N0 size is: " << n0.size() << " / " << inv.size() << endlog;
     if (!nec(inv, n0, necessary)) return false;
-    if (opts_->verbosity >= 2) log(2) << "invreduce: NEC found " << necessary.size() << " necessary clauses" << endlog;
+    if (ic3_verbosity(logger_) >= 2) log(2) << "invreduce: NEC found " << necessary.size() << " necessary clauses" << endlog;
     if (!feas(inv, necessary, n0)) return false;
-    if (opts_->verbosity >= 2) log(2) << "invreduce: FEAS found " << n0.size() << " invariant clauses" << endlog;
+    if (ic3_verbosity(logger_) >= 2) log(2) << "invreduce: FEAS found " << n0.size() << " invariant clauses" << endlog;
     size_t j = 0;
     for (size_t i = 0; i < inv.size(); ++i) {
         if (n0.count(i)) {

@@ -26,7 +26,7 @@ public:
     using IndexSet = hsh::HashSet<unsigned long>;
 
     // The solver factory is the one the options name; the messages go to
-    // the logger (null: the options manager's).
+    // the logger (null: no messages).
     InvariantReducer(ModelManager *model, OptionsManager *opts, Logger *logger = nullptr);
 
     // Keeps, in their previous order, the clauses of a reduced invariant;

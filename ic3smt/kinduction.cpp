@@ -20,7 +20,7 @@
 namespace trux::ic3 {
 
 KInductionProver::KInductionProver(Logger *logger, ModelManager *model, OptionsManager *opts)
-    : model_(model), opts_(use_logger(opts, logger)), clock_start_(get_cpu_time_sec())
+    : model_(model), opts_(opts), logger_(logger), clock_start_(get_cpu_time_sec())
 {
 }
 
@@ -129,8 +129,8 @@ void KInductionProver::add_new_predicates(const std::vector<const Term_ *> &ps)
 {
     for (const Term_ *p : ps) {
         predicates_.push_back(p);
-        if (opts_->verbosity >= 5) {
-            ic3log(opts_, 5) << "[add_new_predicates:1] new predicate: " << outterm{model_->term_manager(), p} << endlog;
+        if (ic3_verbosity(logger_) >= 5) {
+            ic3log(logger_, 5) << "[add_new_predicates:1] new predicate: " << outterm{model_->term_manager(), p} << endlog;
         }
         for (int t = 0; t <= k_; ++t) {
             add_pred_label(p, t);
@@ -196,7 +196,7 @@ lbool KInductionProver::step()
         }
     }
     if (r == l_Undef) {
-        if (opts_->verbosity >= 3) ic3log(opts_, 3) << "k-induction: the base case at " << k << " is undecided" << endlog;
+        if (ic3_verbosity(logger_) >= 3) ic3log(logger_, 3) << "k-induction: the base case at " << k << " is undecided" << endlog;
         base_undecided_ = true;
         return l_Undef;
     }
@@ -218,10 +218,10 @@ lbool KInductionProver::step()
         }
         if (!added) break;
     }
-    if (opts_->verbosity >= 3) {
+    if (ic3_verbosity(logger_) >= 3) {
         char buf[64];
         std::snprintf(buf, sizeof buf, "%.3f", clock());
-        ic3log(opts_, 3) << k << ": " << buf << endlog;
+        ic3log(logger_, 3) << k << ": " << buf << endlog;
     }
     ++k_;
     // The property at depth k is a fact for every later query.

@@ -64,6 +64,7 @@ private:
 
     ModelManager *model_;
     OptionsManager *opts_;
+    Logger *logger_;
     std::unique_ptr<IC3LabelledSolver> solver_;
     std::unique_ptr<Unroller> unroller_;
     std::unique_ptr<SmtAbstractor> abstractor_;

@@ -455,7 +455,7 @@ void NraAbstractor::init(const TransitionSystem &ts, ModelManager *model)
 // --- the front ---------------------------------------------------------------------------------
 
 LinearizationAbstractor::LinearizationAbstractor(Logger *logger, ModelManager *model, OptionsManager *opts)
-    : logger(logger), model_manager(model), options(use_logger(opts, logger)), nra_abstractor(logger, opts, model),
+    : logger(logger), model_manager(model), options(opts), nra_abstractor(logger, opts, model),
       nta_abstractor(logger, opts, model)
 {
 }
@@ -505,9 +505,9 @@ const Term_ *LinearizationAbstractor::int_product_def(const Term_ *v) const
 
 void LinearizationAbstractor::print_ts_stats()
 {
-    if (options->verbosity < 3 || !abs_ts) return;
+    if (ic3_verbosity(logger) < 3 || !abs_ts) return;
     const Term_ *p = abstract(property);
-    if (options->verbosity >= 5) {
+    if (ic3_verbosity(logger) >= 5) {
         const char *tag = "[print_ts_stats:1] ";
         // One message per list, each with the operation's prefix.
         const std::pair<const char *, std::vector<const Term_ *>> lists[] = {
@@ -516,13 +516,13 @@ void LinearizationAbstractor::print_ts_stats()
             {"trans fexp terms: ", get_fexps(abs_ts->trans)}, {"trans fsins terms: ", get_fsins(abs_ts->trans)},
             {"prop fmul terms: ", get_fmuls(p)},              {"prop fexp terms: ", get_fexps(p)},
         };
-        for (const auto &l : lists) ic3log(options, 5) << tag << l.first << term_list_str(l.second) << endlog;
+        for (const auto &l : lists) ic3log(logger, 5) << tag << l.first << term_list_str(l.second) << endlog;
     }
-    ic3log(options, 3) << "non-linear multiplications (init|trans|prop) = " << get_fmuls(abs_ts->init).size() << "|"
+    ic3log(logger, 3) << "non-linear multiplications (init|trans|prop) = " << get_fmuls(abs_ts->init).size() << "|"
               << get_fmuls(abs_ts->trans).size() << "|" << get_fmuls(p).size() << endlog;
-    ic3log(options, 3) << "exponentials (init|trans|prop) = " << get_fexps(abs_ts->init).size() << "|"
+    ic3log(logger, 3) << "exponentials (init|trans|prop) = " << get_fexps(abs_ts->init).size() << "|"
               << get_fexps(abs_ts->trans).size() << "|" << get_fexps(p).size() << endlog;
-    ic3log(options, 3) << "sin (init|trans|prop) = " << get_fsins(abs_ts->init).size() << "|" << get_fsins(abs_ts->trans).size()
+    ic3log(logger, 3) << "sin (init|trans|prop) = " << get_fsins(abs_ts->init).size() << "|" << get_fsins(abs_ts->trans).size()
               << "|" << get_fsins(p).size() << endlog;
 }
 

@@ -36,7 +36,7 @@ bool term_id_lt(const Term_ *a, const Term_ *b) { return a->id < b->id; }
 
 LinearizationRefiner::LinearizationRefiner(Logger *logger, LinearizationAbstractor *abs, ModelManager *abstract_model,
                                            OptionsManager *opts)
-    : logger(logger), abstractor(abs), model_manager(abstract_model), options(use_logger(opts, logger)), term_manager(abstract_model->term_manager()),
+    : logger(logger), abstractor(abs), model_manager(abstract_model), options(opts), term_manager(abstract_model->term_manager()),
       unroller(new Unroller(abstract_model)), nra_refiner(logger, opts, this), nta_refiner(logger, opts, this)
 {
 }
@@ -106,7 +106,7 @@ bool LinearizationRefiner::refine_initial(const Term_ *bad)
     if (!active(abstractor)) return false;
     TermManager *tm = term_manager;
     prop = tm->make_not(bad);
-    if (options->verbosity >= 4) ic3log(options, 4) << "Linearization Refiner: refining initial state " << endlog;
+    if (ic3_verbosity(logger) >= 4) ic3log(logger, 4) << "Linearization Refiner: refining initial state " << endlog;
     const Term_ *i0 = unroller->at_time(lin_init_relation(), 0);
     refine_formula = tm->make_and(tm->make_and(tm->true_term, i0), unroller->at_time(bad, 0));
     // Without products in the initial states and the bad states there is
@@ -128,7 +128,7 @@ bool LinearizationRefiner::refine(const Witness &trace)
     refine_formula = tm->true_term;
     unsigned long k = trace.size() - 1;
     ++num_refinements;
-    if (options->verbosity >= 4) ic3log(options, 4) << "Linearization Refiner: refining cex of length " << trace.size() << endlog;
+    if (ic3_verbosity(logger) >= 4) ic3log(logger, 4) << "Linearization Refiner: refining cex of length " << trace.size() << endlog;
     refine_formula = tm->make_and(refine_formula, unroller->at_time(lin_init_relation(), 0));
     for (unsigned long i = 0; i < k; ++i) {
         refine_formula = tm->make_and(refine_formula, unroller->at_time(lin_trans_relation(), static_cast<int>(i)));
@@ -193,7 +193,7 @@ bool LinearizationRefiner::check_unsat(unsigned long k)
     add_starting_lemma(k);
     const LinearizationOptions &o = options->linearization;
     for (unsigned i = 0;; ++i) {
-        if (options->verbosity >= 4) ic3log(options, 4) << "Linearization Refiner: SMT Loop Iterartion " << i << endlog;
+        if (ic3_verbosity(logger) >= 4) ic3log(logger, 4) << "Linearization Refiner: SMT Loop Iterartion " << i << endlog;
         print_stats();
         int res;
         if (o.refine_axioms_unsatcore) {
@@ -225,8 +225,8 @@ bool LinearizationRefiner::check_unsat(unsigned long k)
                 return false;
             }
             if (o.refine_sat_strategy && nra_refiner.try_find_model(k)) {
-                if (options->verbosity >= 4) {
-                    ic3log(options, 4) << "Linearization Refiner: Found NRA Model with SAT strategy " << endlog;
+                if (ic3_verbosity(logger) >= 4) {
+                    ic3log(logger, 4) << "Linearization Refiner: Found NRA Model with SAT strategy " << endlog;
                 }
                 take_model(sat_model, sat_env.get());
                 // The trace of a confirmed model is kept, also when the
@@ -300,7 +300,7 @@ void LinearizationRefiner::add_lemma(const std::vector<const Term_ *> &ls, unsig
     for (const Term_ *l : ls) {
         const Term_ *lt = unroller->at_time(l, static_cast<int>(t));
         if (!asserted_lemmas.insert(lt).second) continue;
-        if (options->verbosity >= 5) ic3log(options, 5) << "[add_lemma:1] " << lt->to_str() << endlog;
+        if (ic3_verbosity(logger) >= 5) ic3log(logger, 5) << "[add_lemma:1] " << lt->to_str() << endlog;
         size_t j = lemmas.size();
         lemmas.push_back(l);
         const Term_ *label = create_assumption_label(j);
@@ -344,11 +344,11 @@ void LinearizationRefiner::extract_init_trans_lemmas(unsigned long k)
             trans_c.push_back(l);
         }
     }
-    if (options->verbosity >= 4) {
+    if (ic3_verbosity(logger) >= 4) {
         if (o.refine_axioms_unsatcore) {
-            ic3log(options, 4) << "Linearization Refiner: SMT Lemmas Total|UnsatCore = " << lemmas.size() << "|" << core.size() << endlog;
+            ic3log(logger, 4) << "Linearization Refiner: SMT Lemmas Total|UnsatCore = " << lemmas.size() << "|" << core.size() << endlog;
         } else {
-            ic3log(options, 4) << "Linearization Refiner: SMT Lemmas = " << asserted_lemmas.size() << endlog;
+            ic3log(logger, 4) << "Linearization Refiner: SMT Lemmas = " << asserted_lemmas.size() << endlog;
         }
     }
     sortimpl::sort(init_c.data(), init_c.size(), term_id_lt);
@@ -431,8 +431,8 @@ int LinearizationRefiner::get_counterexample_trace(Witness &out) const
 
 void LinearizationRefiner::print_stats() const
 {
-    if (!active(abstractor) || options->verbosity < 4) return;
-    ic3log(options, 4) << "* total_lemmas_cnt = " << asserted_lemmas.size() << endlog;
+    if (!active(abstractor) || ic3_verbosity(logger) < 4) return;
+    ic3log(logger, 4) << "* total_lemmas_cnt = " << asserted_lemmas.size() << endlog;
     if (nra_refiner.requires_refinement()) nra_refiner.print_stats();
     if (nta_refiner.requires_refinement()) nta_refiner.print_stats();
 }

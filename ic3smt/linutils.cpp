@@ -98,7 +98,7 @@ void labels_in_core(Environment &env, const std::vector<const Term_ *> &labels, 
 } // namespace
 
 AxiomsReducer::AxiomsReducer(Logger *logger, OptionsManager *opts, TermManager *tm, Unroller *unroller)
-    : opts_(use_logger(opts, logger)), tm_(tm), unroller_(unroller)
+    : opts_(opts), logger_(logger), tm_(tm), unroller_(unroller)
 {
 }
 
@@ -139,14 +139,14 @@ void AxiomsReducer::operator()(const Term_ *formula, unsigned long k, const std:
     for (size_t i = 0; i < trans_lemmas.size(); ++i) {
         if (keep[init_lemmas.size() + i]) out_trans.push_back(trans_lemmas[i]);
     }
-    if (opts_->verbosity >= 4) {
-        ic3log(opts_, 4) << "Linearization Refiner: Reduced axioms init|trans from " << init_lemmas.size() << "|"
+    if (ic3_verbosity(logger_) >= 4) {
+        ic3log(logger_, 4) << "Linearization Refiner: Reduced axioms init|trans from " << init_lemmas.size() << "|"
                   << trans_lemmas.size() << " to " << out_init.size() << "|" << out_trans.size() << endlog;
     }
 }
 
 AssignmentReducer::AssignmentReducer(Logger *logger, OptionsManager *opts, const TermManager *tm)
-    : opts_(use_logger(opts, logger)), tm_(tm)
+    : opts_(opts), logger_(logger), tm_(tm)
 {
 }
 
@@ -180,8 +180,8 @@ void AssignmentReducer::operator()(const Term_ *formula, const std::vector<const
     for (size_t i = 0; i < assignment.size(); ++i) {
         if (keep[i]) out.push_back(assignment[i]);
     }
-    if (opts_->verbosity >= 4) {
-        ic3log(opts_, 4) << "Linearization Refiner: Reduced boolean assignments from " << assignment.size() << " to "
+    if (ic3_verbosity(logger_) >= 4) {
+        ic3log(logger_, 4) << "Linearization Refiner: Reduced boolean assignments from " << assignment.size() << " to "
                   << out.size() << endlog;
     }
 }

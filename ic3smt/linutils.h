@@ -104,6 +104,7 @@ public:
 
 private:
     OptionsManager *opts_;
+    Logger *logger_;
     TermManager *tm_;
     Unroller *unroller_;
     std::unique_ptr<Configuration> config_;
@@ -126,6 +127,7 @@ public:
 
 private:
     OptionsManager *opts_;
+    Logger *logger_;
     const TermManager *tm_;
     std::unique_ptr<Configuration> config_;
     std::unique_ptr<Environment> env_;

@@ -107,7 +107,7 @@ void get_predicates(TermManager *tm, const Term_ *formula, hsh::HashSet<const Te
 
 LiveEncoder::LiveEncoder(Logger *logger, ModelManager *model, OptionsManager *opts, const Term_ *prop,
                          bool abstract_bool_vars)
-    : logger_(logger), model_(model), opts_(use_logger(opts, logger_)), live_prop_(prop), abstract_bool_vars_(abstract_bool_vars),
+    : logger_(logger), model_(model), opts_(opts), live_prop_(prop), abstract_bool_vars_(abstract_bool_vars),
       statevars_(model->statevars()), use_ranking_(opts->live.l2s_use_ranking), use_klive_(opts->live.l2s_use_klive)
 {
     try {
@@ -116,8 +116,8 @@ LiveEncoder::LiveEncoder(Logger *logger, ModelManager *model, OptionsManager *op
         d = update_delta(tm(), d, model->init());
         rank_delta_ = update_delta(tm(), d, model->trans());
     } catch (Exception &e) {
-        if (opts_->verbosity >= 2) {
-            ic3log(opts_, 2) << "[LiveEncoder:1] ranking function synthesis disabled (error: " << e.what() << ")" << endlog;
+        if (ic3_verbosity(logger_) >= 2) {
+            ic3log(logger_, 2) << "[LiveEncoder:1] ranking function synthesis disabled (error: " << e.what() << ")" << endlog;
         }
         use_ranking_ = false;
         rank_delta_ = nullptr;
@@ -300,7 +300,7 @@ int LiveEncoder::get_loop_index(const Witness &trace, const hsh::HashSet<const T
 
 LiveRefiner::LiveRefiner(Logger *logger, ModelManager *model, OptionsManager *opts, SmtAbstractor *abstractor,
                          LiveEncoder *encoder, const Term_ *prop, bool abstract_bool_vars)
-    : logger_(logger), model_(model), opts_(use_logger(opts, logger_)), abstractor_(abstractor), encoder_(encoder), tm_(model->term_manager()), statevars_(model->statevars()),
+    : logger_(logger), model_(model), opts_(opts), abstractor_(abstractor), encoder_(encoder), tm_(model->term_manager()), statevars_(model->statevars()),
       max_unroll_(opts->live.l2s_max_unroll), eager_refine_(opts->live.l2s_eager_refine), unroller_(new Unroller(model)),
       rank_finder_(new LassoRankFinder(logger_, model, opts_)), use_ranking_(encoder->use_ranking()), trans_(model->trans()),
       use_bmc_(opts->live.l2s_use_bmc), use_klive_(opts->live.l2s_use_klive), abstract_bool_vars_(abstract_bool_vars),
@@ -361,15 +361,15 @@ lbool LiveRefiner::refine(const Witness &trace, const hsh::HashSet<const Term_ *
             }
         }
         sortimpl::sort(proj[i].data(), proj[i].size(), tlit_lt);
-        if (opts_->verbosity >= 4) {
-            ic3log(opts_, 4) << "abstract cex state " << i << ": " << cube_str(tm_, trace[i]) << endlog;
-            ic3log(opts_, 4) << "abstract live cex state " << i << ": " << cube_str(tm_, proj[i]) << endlog;
+        if (ic3_verbosity(logger_) >= 4) {
+            ic3log(logger_, 4) << "abstract cex state " << i << ": " << cube_str(tm_, trace[i]) << endlog;
+            ic3log(logger_, 4) << "abstract live cex state " << i << ": " << cube_str(tm_, proj[i]) << endlog;
         }
     }
-    if (opts_->verbosity >= 4) {
-        ic3log(opts_, 4) << "abstract fariness sequence: " << terms_str(tm_, fair_seq) << endlog;
-        ic3log(opts_, 4) << "abstract saved sequence: " << terms_str(tm_, saved_seq) << endlog;
-        ic3log(opts_, 4) << "abstract ranked sequence: " << terms_str(tm_, ranked_seq) << endlog;
+    if (ic3_verbosity(logger_) >= 4) {
+        ic3log(logger_, 4) << "abstract fariness sequence: " << terms_str(tm_, fair_seq) << endlog;
+        ic3log(logger_, 4) << "abstract saved sequence: " << terms_str(tm_, saved_seq) << endlog;
+        ic3log(logger_, 4) << "abstract ranked sequence: " << terms_str(tm_, ranked_seq) << endlog;
     }
     int loop = n;
     if (n == 1) {
@@ -404,8 +404,8 @@ lbool LiveRefiner::refine(const Witness &trace, const hsh::HashSet<const Term_ *
         }
     }
     for (int i = 0; i < m; ++i) proj[i].push_back(TheoryLit(f, fair[i] <= 0));
-    if (opts_->verbosity >= 4) {
-        ic3log(opts_, 4) << "loopidx: " << loop << ", liveloop: " << liveloop << ", rankviol: " << rankviol << endlog;
+    if (ic3_verbosity(logger_) >= 4) {
+        ic3log(logger_, 4) << "loopidx: " << loop << ", liveloop: " << liveloop << ", rankviol: " << rankviol << endlog;
     }
     lbool result = refine_prefix(proj, preds, loop);
     if (use_ranking_ && (result != l_True || eager_refine_)) {

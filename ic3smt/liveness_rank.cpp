@@ -40,7 +40,7 @@ std::ostream &operator<<(std::ostream &out, const LassoRankFinder::outleq &l)
 }
 
 LassoRankFinder::LassoRankFinder(Logger *logger, ModelManager *model, OptionsManager *opts)
-    : logger_(logger), model_(model), opts_(use_logger(opts, logger)), tm_(model->term_manager())
+    : logger_(logger), model_(model), opts_(opts), tm_(model->term_manager())
 {
     for (int i = 0; i < 4; ++i) epsilons_.push_back(fresh_var("epsilon", tm_->real_type));
     for (const Term_ *x : model_->statevars()) {
@@ -146,9 +146,9 @@ LassoRankFinder::Leq LassoRankFinder::get_ineq(const std::vector<const Term_ *> 
 // weakening, which keeps the implication sound.
 void LassoRankFinder::assert_farkas(Environment &env, const std::vector<Leq> &rows, const Leq &target, int cond)
 {
-    const bool log = opts_->verbosity >= 5;
+    const bool log = ic3_verbosity(logger_) >= 5;
     // Without a logger of its own the finder writes through the options'.
-    auto log5 = [&]() -> Logger & { return (logger_ ? *logger_ : ic3_logger(opts_))("IC3") << loglevel(5); };
+    auto log5 = [&]() -> Logger & { return ic3_logger(logger_)("IC3") << loglevel(5); };
     if (log) {
         log5() << "[assert_farkas:" << __LINE__ << "] farkas constraint " << cond << "\nmatrix:" << endlog;
         for (const Leq &row : rows) log5() << "[assert_farkas:" << __LINE__ << "] " << outleq{tm_, row} << endlog;
@@ -354,9 +354,9 @@ void LiveRefiner::init_ranking_templates()
     }
     sortimpl::sort(templates_.data(), templates_.size(), [](const Term_ *a, const Term_ *b) { return a->id < b->id; });
     templates_.erase(std::unique(templates_.begin(), templates_.end()), templates_.end());
-    if (opts_->verbosity >= 5) {
-        ic3log(opts_, 5) << "[init_ranking_templates:" << __LINE__ << "] added " << templates_.size() << " ranking relation templates" << endlog;
-        ic3log(opts_, 5) << "[init_ranking_templates:" << __LINE__ << "] " << outtermlist{tm_, &templates_} << endlog;
+    if (ic3_verbosity(logger_) >= 5) {
+        ic3log(logger_, 5) << "[init_ranking_templates:" << __LINE__ << "] added " << templates_.size() << " ranking relation templates" << endlog;
+        ic3log(logger_, 5) << "[init_ranking_templates:" << __LINE__ << "] " << outtermlist{tm_, &templates_} << endlog;
     }
 }
 
@@ -402,8 +402,8 @@ RankRel LiveRefiner::refine_ranking_templates(Environment &env, const Witness &p
     kept.insert(kept.end(), templates_.begin() + u, templates_.end());
     templates_ = kept;
     env.check();
-    if (!found.none() && opts_->verbosity >= 4) {
-        ic3log(opts_, 4) << "found good ranking relation template: <" << outterm{tm_, found.function} << ", "
+    if (!found.none() && ic3_verbosity(logger_) >= 4) {
+        ic3log(logger_, 4) << "found good ranking relation template: <" << outterm{tm_, found.function} << ", "
                          << outterm{tm_, found.invariant} << ">" << endlog;
     }
     return found;
@@ -504,8 +504,8 @@ RankRel LiveRefiner::refine_ranking(const Witness &p, const hsh::HashSet<const T
         if (fr.first && fr.second) {
             RankRel rel{fr.first, fr.second};
             bool old = known(rels, rel);
-            if (opts_->verbosity >= 4) {
-                ic3log(opts_, 4) << (old ? "found old ranking relation for path #" : "found new ranking relation for path #")
+            if (ic3_verbosity(logger_) >= 4) {
+                ic3log(logger_, 4) << (old ? "found old ranking relation for path #" : "found new ranking relation for path #")
                           << n << ": <" << outterm{tm_, rel.function} << ", " << outterm{tm_, rel.invariant} << ">" << endlog;
             }
             if (!old) return rel;

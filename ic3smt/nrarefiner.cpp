@@ -91,9 +91,9 @@ void NraRefiner::repopulate_fmul_terms()
         }
     }
     sortimpl::sort(fmul_terms.data(), fmul_terms.size(), term_id_lt);
-    if (options->verbosity >= 4) ic3log(options, 4) << "* fmuls_cnt = " << fmul_terms.size() << endlog;
-    if (options->verbosity >= 5) {
-        ic3log(options, 5) << "[repopulate_fmul_terms:1] fmul terms: " << term_list_str(fmul_terms) << endlog;
+    if (ic3_verbosity(logger) >= 4) ic3log(logger, 4) << "* fmuls_cnt = " << fmul_terms.size() << endlog;
+    if (ic3_verbosity(logger) >= 5) {
+        ic3log(logger, 5) << "[repopulate_fmul_terms:1] fmul terms: " << term_list_str(fmul_terms) << endlog;
     }
     for (const Term_ *t : a->get_fmuls(refiner->refine_formula)) cex_fmuls.insert(t);
 }
@@ -193,11 +193,11 @@ bool NraRefiner::smt_refine_tangent(const FmulData &d)
 NraRefiner::Point NraRefiner::mult_point_rat_approx(const Point &point, const QNumber &v, int n)
 {
     const QNumber &a = point.first, &b = point.second;
-    const bool log = options->verbosity >= 5;
-    if (log) ic3log(options, 5) << "[mult_point_rat_approx:1] NraRefiner : Finding Rational Approximation of " << a << " and " << b << endlog;
+    const bool log = ic3_verbosity(logger) >= 5;
+    if (log) ic3log(logger, 5) << "[mult_point_rat_approx:1] NraRefiner : Finding Rational Approximation of " << a << " and " << b << endlog;
     QNumber A, B;
     for (int i = n;; ++i) {
-        if (log) ic3log(options, 5) << "[mult_point_rat_approx:2] ." << flushlog;
+        if (log) ic3log(logger, 5) << "[mult_point_rat_approx:2] ." << flushlog;
         A = refiner->rat_approx.approx(a, static_cast<unsigned>(i), 0);
         B = refiner->rat_approx.approx(b, static_cast<unsigned>(i), 0);
         QNumber T = A * b + B * a - A * B;
@@ -211,9 +211,9 @@ NraRefiner::Point NraRefiner::mult_point_rat_approx(const Point &point, const QN
         }
     }
     if (log) {
-        ic3log(options, 5) << "[mult_point_rat_approx:3] " << endlog;
-        ic3log(options, 5) << "[mult_point_rat_approx:4] NraRefiner : Approximated a = " << A << endlog;
-        ic3log(options, 5) << "[mult_point_rat_approx:5] NraRefiner : Approximated b = " << B << endlog;
+        ic3log(logger, 5) << "[mult_point_rat_approx:3] " << endlog;
+        ic3log(logger, 5) << "[mult_point_rat_approx:4] NraRefiner : Approximated a = " << A << endlog;
+        ic3log(logger, 5) << "[mult_point_rat_approx:5] NraRefiner : Approximated b = " << B << endlog;
     }
     return Point(A, B);
 }
@@ -502,8 +502,8 @@ bool NraRefiner::try_find_model(unsigned long k)
 void NraRefiner::print_stats() const
 {
     if (!nonlinear()) return;
-    ic3log(options, 4) << "* mult_tangnet_lemmas_cnt = " << tangent_lemmas_count << endlog;
-    ic3log(options, 4) << "* mult_mono_lemmas_cnt = " << mono_lemmas_count << endlog;
+    ic3log(logger, 4) << "* mult_tangnet_lemmas_cnt = " << tangent_lemmas_count << endlog;
+    ic3log(logger, 4) << "* mult_mono_lemmas_cnt = " << mono_lemmas_count << endlog;
 }
 
 } // namespace trux::ic3

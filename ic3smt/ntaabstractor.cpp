@@ -98,7 +98,7 @@ public:
 };
 
 NtaAbstractor::NtaAbstractor(Logger *lg, OptionsManager *opts, ModelManager *model)
-    : logger(lg), options(use_logger(opts, lg)), manager(model->term_manager())
+    : logger(lg), options(opts), manager(model->term_manager())
 {
     TermManager *tm = manager;
     const Type *ft = tm->get_function_type({tm->real_type}, tm->real_type);
@@ -118,13 +118,13 @@ const Term_ *NtaAbstractor::pi_var() const { return manager->make_constant(pi_sy
 const Term_ *NtaAbstractor::next_pi_var() const { return manager->make_constant(next_pi_symbol); }
 
 // Without a logger of its own the abstraction writes through the options'.
-Logger &NtaAbstractor::log5() const { return (logger ? *logger : ic3_logger(options))("IC3") << loglevel(5); }
+Logger &NtaAbstractor::log5() const { return ic3_logger(logger)("IC3") << loglevel(5); }
 
 const Term_ *NtaAbstractor::abstract(const Term_ *t)
 {
     auto it = abs_cache.find(t);
     if (it != abs_cache.end()) return it->second;
-    const bool log = options->verbosity >= 5;
+    const bool log = ic3_verbosity(logger) >= 5;
     if (log) log5() << "[abstract:1] NtaAbstractor -- Abstracting term : " << outterm{manager, t} << endlog;
     Abstractor cb(this);
     std::vector<bool> marks;
@@ -262,7 +262,7 @@ void NtaAbstractor::init(const TransitionSystem &ts, ModelManager *model)
     if (has_pi) {
         PiAxioms pa(logger, tm, pi_symbol);
         const std::vector<const Term_ *> bounds = pa.make_initial_axioms(pi_var());
-        if (options->verbosity >= 5) {
+        if (ic3_verbosity(logger) >= 5) {
             log5() << "[init:1] NtaAbstractor -- Adding pi initial bounds " << term_list_str(bounds) << endlog;
         }
         for (const Term_ *l : bounds) abstract_ts->add_init(l);
@@ -276,7 +276,7 @@ void NtaAbstractor::add_pi()
     for (const auto &sv : abstract_ts->statevars) present = present || (sv.first == pi_var() && sv.second == next_pi_var());
     if (!present) abstract_ts->add_state_var(pi_var(), next_pi_var());
     const Term_ *frozen = manager->make_equal(pi_var(), next_pi_var());
-    if (options->verbosity >= 5) {
+    if (ic3_verbosity(logger) >= 5) {
         log5() << "[add_pi:1] NtaAbstractor -- Adding constraint that pi does not change : " << outterm{manager, frozen} << endlog;
     }
     abstract_ts->add_trans(frozen);
@@ -308,7 +308,7 @@ void NtaAbstractor::add_shift_vars()
         const Term_ *ts = tm->make_uninterpreted_function(fsin_symbol, {s});
         shift_map[t] = ts;
         const std::vector<const Term_ *> inv = sa.make_shift_invariant(t, ts);
-        if (options->verbosity >= 5) {
+        if (ic3_verbosity(logger) >= 5) {
             log5() << "[add_shift_vars:1] NtaAbstractor -- Adding fsin shift invariant in init: "
                       << term_list_str(inv) << endlog;
         }
@@ -327,7 +327,7 @@ void NtaAbstractor::add_shift_vars()
             shift_map[t] = ts;
         }
         const std::vector<const Term_ *> inv = sa.make_shift_invariant(t, shift_map[t]);
-        if (options->verbosity >= 5) {
+        if (ic3_verbosity(logger) >= 5) {
             log5() << "[add_shift_vars:2] NtaAbstractor -- Adding fsin shift invariant in trans: "
                       << term_list_str(inv) << endlog;
         }

@@ -98,7 +98,7 @@ NtaRefiner::~NtaRefiner() = default;
 QNumber NtaRefiner::value(const Term_ *t) { return refiner->get_model_num(t, true); }
 
 // Without a logger of its own the refiner writes through the options'.
-Logger &NtaRefiner::log(int level) const { return (logger ? *logger : ic3_logger(options))("IC3") << loglevel(level); }
+Logger &NtaRefiner::log(int level) const { return ic3_logger(logger)("IC3") << loglevel(level); }
 
 bool NtaRefiner::transcendental() const
 {
@@ -142,10 +142,10 @@ void NtaRefiner::repopulate_f_terms()
         }
     }
     sortimpl::sort(exp_terms.data(), exp_terms.size(), term_id_lt);
-    if (options->verbosity >= 4) log(4) << "* fexps_cnt = " << exp_terms.size() << endlog;
-    if (options->verbosity >= 5) log(5) << "[repopulate_f_terms:1] fexp terms: " << term_list_str(exp_terms) << endlog;
+    if (ic3_verbosity(logger) >= 4) log(4) << "* fexps_cnt = " << exp_terms.size() << endlog;
+    if (ic3_verbosity(logger) >= 5) log(5) << "[repopulate_f_terms:1] fexp terms: " << term_list_str(exp_terms) << endlog;
     sin_pairs = a->sin_shift_map();
-    if (options->verbosity >= 4) log(4) << "* fsins_cnt = " << 2 * sin_pairs.size() << endlog;
+    if (ic3_verbosity(logger) >= 4) log(4) << "* fsins_cnt = " << 2 * sin_pairs.size() << endlog;
     fterms_in_formula.clear();
     for (const Term_ *t : a->get_fexps(refiner->refine_formula)) fterms_in_formula.insert(t);
     for (const Term_ *t : a->get_fsins(refiner->refine_formula)) fterms_in_formula.insert(t);
@@ -279,7 +279,7 @@ NtaRefiner::FData NtaRefiner::get_fterm_data(const Term_ *u, unsigned long i)
             ap = refiner->rat_approx.approx(x, static_cast<unsigned>(p), 0);
             if (ap == x || !used.count(ap)) break;
         }
-        if (options->verbosity >= 5) {
+        if (ic3_verbosity(logger) >= 5) {
             log(5) << "[get_fterm_data:1] NtaRefiner : Approximated " << x << " to " << ap << endlog;
         }
         used.insert(ap);
@@ -483,7 +483,7 @@ QNumber NtaRefiner::get_pi_lb()
     QNumber pv = get_pi_num();
     for (unsigned n = 5;; ++n) {
         Bounds b = approximator->machin_pi_bounds(n);
-        if (options->verbosity >= 5) {
+        if (ic3_verbosity(logger) >= 5) {
             log(5) << "[get_pi_lb:1] Calculated Pi LB = " << b.first << " with n = " << n << endlog;
         }
         if (!(b.first < pv) || !(pv < b.second)) return b.first;
@@ -495,7 +495,7 @@ QNumber NtaRefiner::get_pi_ub()
     QNumber pv = get_pi_num();
     for (unsigned n = 5;; ++n) {
         Bounds b = approximator->machin_pi_bounds(n);
-        if (options->verbosity >= 5) {
+        if (ic3_verbosity(logger) >= 5) {
             log(5) << "[get_pi_ub:1] Calculated Pi UB = " << b.second << " with n = " << n << endlog;
         }
         if (!(b.first < pv) || !(pv < b.second)) return b.second;
@@ -508,7 +508,7 @@ void NtaRefiner::smt_refine_pi()
     for (unsigned n = 5;; ++n) {
         Bounds b = approximator->machin_pi_bounds(n);
         if (pv < b.first || b.second < pv) {
-            if (options->verbosity >= 4) {
+            if (ic3_verbosity(logger) >= 4) {
                 log(4) << "LinearizationRefiner -- NtaRefiner: increasing pi precision to " << n << endlog;
             }
             refiner->add_lemma(pi_axioms->make_bounds(refiner->abstractor->pi_var(), b), 0);
@@ -620,7 +620,7 @@ bool NtaRefiner::try_check_sat(unsigned long k, bool main)
     const Term_ *p1 = etm->substitute(phi, F, marks, false);
     marks.clear();
     const Term_ *p2 = etm->substitute(p1, V, marks, false);
-    if (options->verbosity >= 5) {
+    if (ic3_verbosity(logger) >= 5) {
         log(5) << "[try_check_sat:1] universal bounds: " << env->to_smt2_string(G) << endlog;
         log(5) << "[try_check_sat:2] phi(guess): " << env->to_smt2_string(p2) << endlog;
     }
@@ -631,7 +631,7 @@ bool NtaRefiner::try_check_sat(unsigned long k, bool main)
 
 void NtaRefiner::print_stats() const
 {
-    if (!transcendental() || options->verbosity < 4) return;
+    if (!transcendental() || ic3_verbosity(logger) < 4) return;
     if (!exp_terms.empty()) {
         log(4) << "* exp_tangnet_lemmas_cnt = " << exp_tangent_count << endlog;
         log(4) << "* exp_secant_lemmas_cnt = " << exp_secant_count << endlog;

@@ -339,23 +339,15 @@ std::ostream &OptionsManager::print_help(std::ostream &out, bool ic3, bool solve
     return out;
 }
 
-OptionsManager *use_logger(OptionsManager *opts, Logger *logger)
+Logger &ic3_logger(Logger *logger)
 {
-    if (logger) opts->logger = logger;
-    return opts;
-}
-
-Logger &ic3_logger(const OptionsManager *opts)
-{
-    if (opts && opts->logger) return *opts->logger;
-    static Logger *library = [] {
+    if (logger) return *logger;
+    static Logger *sink = [] {
         auto *l = new Logger();
         l->set_stream(&std::cerr);
-        l->enable_section("IC3");
         return l;
     }();
-    library->set_verbosity(opts ? static_cast<int>(opts->verbosity < 0 ? 1000000 : std::min<long>(opts->verbosity, 1000000)) : 0);
-    return *library;
+    return *sink;
 }
 
 } // namespace trux::ic3

@@ -314,12 +314,6 @@ public:
     BmcOptions bmc;
     LinearizationOptions linearization;
     hsh::HashMap<std::string, OptionParser> parsers{31};
-    // Level of the library's messages (0, or 3 to 5: summaries at 3,
-    // details at 5), which is the level of the logger below.
-    long verbosity = 0;
-    // Where the messages go (ic3log.h): the library environment's logger,
-    // not owned; null for a manager made on its own.
-    Logger *logger = nullptr;
 
 private:
     // One value given to an IC3 section's parser. Raises "unknown option"

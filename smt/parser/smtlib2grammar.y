@@ -24,6 +24,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -331,6 +332,14 @@ void trux::smtlib2::Grammar::error(const std::string &msg)
 
 int trux_smtlib2_parser_parse(void *scanner, trux::SmtLib2AbstractParser *parser)
 {
-    trux::smtlib2::Grammar g(scanner, parser);
-    return g.parse();
+    // The automaton's stack grows on the heap without a fixed bound; when it
+    // can no longer be enlarged the reader hears "memory exhausted" and the
+    // call gives up with 2.
+    try {
+        trux::smtlib2::Grammar g(scanner, parser);
+        return g.parse();
+    } catch (const std::bad_alloc &) {
+        parser->handle_error("memory exhausted");
+        return 2;
+    }
 }

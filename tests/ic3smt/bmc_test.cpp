@@ -107,6 +107,27 @@ TEST_F(BmcTest, TraceReportsInputsOfEveryStepButTheLast)
     EXPECT_EQ(w[2], (Cube{term_to_lit(tm, parse("(= x 2)"))}));
 }
 
+// Each engine writes to the logger it was made with, also when several
+// share one options manager.
+TEST_F(BmcTest, EachEngineWritesToItsOwnLogger)
+{
+    build("(= x 0)", kStep, "(< x 2)");
+    std::ostringstream out_a, out_b;
+    Logger log_a, log_b;
+    for (auto [log, out] : {std::pair{&log_a, &out_a}, std::pair{&log_b, &out_b}}) {
+        log->set_stream(out);
+        log->enable_section("IC3");
+        log->set_verbosity(5);
+    }
+    BmcProver a(&log_a, m.get(), &opts);
+    BmcProver b(&log_b, m.get(), &opts);
+    BmcProver quiet(nullptr, m.get(), &opts);
+    EXPECT_EQ(a.prove(0), l_False);
+    EXPECT_EQ(quiet.prove(0), l_False);
+    EXPECT_NE(out_a.str().find("[BmcProver::step]"), std::string::npos) << out_a.str();
+    EXPECT_EQ(out_b.str(), "");
+}
+
 // Below the last observation the bounds are not asked and their ending
 // formulas are retired: the violation at time 2 is not reported, the first
 // query is at bound 5.
@@ -120,12 +141,8 @@ TEST_F(BmcTest, IncrementalSkipsBoundsBelowTheLastObservation)
     log.set_stream(&out);
     log.enable_section("IC3");
     log.set_verbosity(5);
-    opts.logger = &log;
-    opts.verbosity = 5;
-    BmcProver b(nullptr, m.get(), &opts);
+    BmcProver b(&log, m.get(), &opts);
     EXPECT_EQ(b.prove(0), l_False);
-    opts.logger = nullptr;
-    opts.verbosity = 0;
     const std::string text = out.str();
     EXPECT_EQ(count(text, "[BmcProver::step] skipped the SMT solving because reached_k ("), 5) << text;
     EXPECT_NE(text.find("skipped the SMT solving because reached_k (4) is smaller than min_k (5)."), std::string::npos);

@@ -575,7 +575,7 @@ TEST_F(EnvironmentTest, WitnessCheckIsAnnounced)
         env->witness();
         const std::string log = ::testing::internal::GetCapturedStderr();
         EXPECT_EQ(log.find("DEBUG: checking witness correctness\n") != std::string::npos, level == 1) << log;
-        EXPECT_EQ(env->options().verbosity, level == 1 ? 3 : 0);
+        EXPECT_EQ(env->logger().verbosity(), level == 1 ? 3 : 0);
     }
 }
 

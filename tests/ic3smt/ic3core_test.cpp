@@ -161,7 +161,7 @@ protected:
     std::unique_ptr<IC3Core> core(IC3ProofObligationManager *pom = nullptr)
     {
         opts.update_options(0);
-        return std::make_unique<IC3Core>(&ic3_logger(&opts), model, &opts, &init, &extractor, &mgen, &cgen, &cex, &blocker, nullptr,
+        return std::make_unique<IC3Core>(&log, model, &opts, &init, &extractor, &mgen, &cgen, &cex, &blocker, nullptr,
                                          pom);
     }
     // Proves the property and certifies the verdict's witness.
@@ -186,6 +186,15 @@ protected:
 
     ModelManager *model = nullptr;
     OptionsManager opts;
+    // The engine's messages: section "IC3" on standard error, level 0.
+    Logger log;
+    struct LogSetup {
+        explicit LogSetup(Logger &l)
+        {
+            l.set_stream(&std::cerr);
+            l.enable_section("IC3");
+        }
+    } log_setup{log};
     TestInitializer init;
     TestExtractor extractor;
     TestModelGeneralizer mgen;
@@ -430,7 +439,7 @@ TEST_F(IC3CoreTest, SpuriousInitialCandidateLeavesNoTrace)
 {
     RefiningCexHandler refining;
     opts.update_options(0);
-    IC3Core c(&ic3_logger(&opts), model, &opts, &init, &extractor, &mgen, &cgen, &refining, &blocker);
+    IC3Core c(&log, model, &opts, &init, &extractor, &mgen, &cgen, &refining, &blocker);
     ASSERT_EQ(c.prove(2), l_True);
     EXPECT_EQ(refining.calls, 1);
     EXPECT_TRUE(c.state.cex.empty());
@@ -451,7 +460,7 @@ public:
 TEST_F(IC3CoreTest, ProgressLineAndInvariantFromFrames)
 {
     FigurePrinter printer;
-    IC3Core c(&ic3_logger(&opts), model, &opts, &init, &extractor, &mgen, &cgen, &cex, &blocker, nullptr, nullptr, &printer);
+    IC3Core c(&log, model, &opts, &init, &extractor, &mgen, &cgen, &cex, &blocker, nullptr, nullptr, &printer);
     TheoryLit a(model->statevars()[0], false), b(model->statevars()[1], false);
     auto frame = [&](std::vector<Cube> cubes, size_t inactive) {
         std::vector<FrameCube> f;
@@ -466,9 +475,9 @@ TEST_F(IC3CoreTest, ProgressLineAndInvariantFromFrames)
     frame({{a}, {b}, {~a}, {~b}, {a, b}, {~a, b}}, 1);
     std::ostringstream err;
     std::streambuf *old = std::cerr.rdbuf(err.rdbuf());
-    opts.verbosity = 2;
+    log.set_verbosity(2);
     c.print_frames(3);
-    opts.verbosity = 3;
+    log.set_verbosity(3);
     c.print_frames(3);
     c.print_frames(0);
     std::cerr.rdbuf(old);

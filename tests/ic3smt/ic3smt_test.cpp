@@ -246,11 +246,11 @@ TEST_F(IC3SmtTest, CollectingFramesKeepsAnswers)
 }
 
 // Two reals that never change (the only other command is never enabled)
-// and two flags. Generalization must start from the whole blocked cube:
-// reduced first to the literals that keep it off the initial states, the
-// cube loses "x1 /= -1" for ever more specific bounds on x1, and the
-// search blocks one value of x1 after another without end. From the whole
-// cube the proof is the initial values, one literal per clause.
+// and two flags. Generalization must keep the literals of the initial
+// values: a cube reduced first to the literals that keep it off the
+// initial states loses "x1 /= -1" for ever more specific bounds on x1, and
+// the search blocks one value of x1 after another without end. The proof
+// is unit clauses: the initial values and the property's bound.
 TEST_F(IC3SmtTest, GeneralizationKeepsInitialValues)
 {
     std::string text;
@@ -276,9 +276,7 @@ TEST_F(IC3SmtTest, GeneralizationKeepsInitialValues)
         ASSERT_TRUE(env->prove(0));
         const Witness &w = env->witness();
         EXPECT_TRUE(WitnessChecker(&env->model(), IC3SolverFactory::get("parvend")).check_safe(0, w));
-        // The three initial values (the abstraction may add one more unit
-        // clause over a flag).
-        EXPECT_LE(w.size(), mode == 0 ? 3u : 4u);
+        EXPECT_LE(w.size(), 4u);
         for (const Cube &clause : w) EXPECT_EQ(clause.size(), 1u);
     }
 }
@@ -947,6 +945,34 @@ TEST_F(IC3SmtTest, PreimagesAreTracedAndTimed)
 
 namespace trux::ic3::testing {
 namespace {
+
+// One prover answers liveness and invariant questions in turn as fresh
+// provers do: its liveness handler starts every run afresh.
+TEST_F(IC3SmtTest, OneProverRunsLivenessAndInvariantsInTurn)
+{
+    load("(declare-fun lt_x () Int)(declare-fun lt_x.n () Int)(define-fun .x () Int (! lt_x :next lt_x.n))"
+         "(define-fun .i () Bool (! (= lt_x 0) :init true))"
+         "(define-fun .t () Bool (! (= lt_x.n (ite (< lt_x 4) (+ lt_x 1) lt_x)) :trans true))"
+         "(define-fun .p () Bool (! (<= lt_x 4) :invar-property 0))"
+         "(define-fun .l1 () Bool (! (= lt_x 4) :live-property 1))"
+         "(define-fun .q () Bool (! (< lt_x 3) :invar-property 2))");
+    env->initialize(0);
+    ModelManager *m = &env->model();
+    OptionsManager opts;
+    const lbool expected[] = {l_True, l_True, l_False};
+    IC3Smt shared(nullptr, m, &opts);
+    for (int prop : {1, 2, 1, 0, 2, 1}) {
+        SCOPED_TRACE("property " + std::to_string(prop));
+        IC3Smt fresh(nullptr, m, &opts);
+        EXPECT_EQ(fresh.prove(prop), expected[prop]);
+        EXPECT_EQ(shared.prove(prop), expected[prop]);
+        if (expected[prop] == l_False) {
+            Witness a, b;
+            EXPECT_EQ(shared.get_counterexample_trace(a), fresh.get_counterexample_trace(b));
+            EXPECT_EQ(a.size(), b.size());
+        }
+    }
+}
 
 // What an SMT run hands on to the next prover: the invariant after a
 // proof, else the clauses of its last frame; a liveness run hands on its

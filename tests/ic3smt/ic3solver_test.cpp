@@ -1174,9 +1174,13 @@ TEST_F(IC3SolverTest, AbstractionPredicatesAreAddedOnce)
     env->initialize(0);
     model = &env->model();
     opts.vexil.abstract_bool_vars = false;
+    Logger lg;
+    lg.set_stream(&std::cerr);
+    lg.enable_section("IC3");
     IC3State st;
     st.model = model;
     st.options = &opts;
+    st.logger = &lg;
     st.prop_idx = 0;
     auto *s = new IC3LabelledSolverAdapter(tm, 1000);
     st.solver = s;
@@ -1186,13 +1190,12 @@ TEST_F(IC3SolverTest, AbstractionPredicatesAreAddedOnce)
     const Term_ *b = parse("b"), *le2 = parse("(<= x 2)");
     ini.atoms.push_back(b);
     const int before = ini.num_preds;
-    opts.verbosity = 4;
+    lg.set_verbosity(4);
     ::testing::internal::CaptureStderr();
     std::vector<const Term_ *> added;
     ini.add_abstraction_predicates(&s->trux(), s->trux().new_var(), {tm->true_term, b, le2, b, tm->false_term},
                                    &added);
     const std::string log = ::testing::internal::GetCapturedStderr();
-    opts.verbosity = OptionsManager().verbosity;
     EXPECT_EQ(added, (std::vector<const Term_ *>{tm->true_term, b, le2, tm->false_term}));
     EXPECT_EQ(ini.num_preds, before + 4);
     for (const Term_ *p : added) EXPECT_TRUE(ini.preds.count(p));

@@ -489,12 +489,8 @@ TEST_F(InvReduceTest, ReducersLogTheirCounts)
     log.enable_section("IC3");
     log.set_verbosity(4);
     OptionsManager &opts = env->options();
-    Logger *const old_logger = opts.logger;
-    const int old_verbosity = opts.verbosity;
-    opts.logger = &log;
-    opts.verbosity = 4;
     std::vector<const Term_ *> oi, ot;
-    AxiomsReducer red(nullptr, &opts, tm, &u);
+    AxiomsReducer red(&log, &opts, tm, &u);
     red(tm->make_and(u.at_time(parse("(>= x 1)"), 0), u.at_time(parse("(<= x 0)"), 0)), 0, {}, {}, oi, ot);
     red(tm->make_and(u.at_time(parse("(>= x 0)"), 0), u.at_time(parse("(>= x 3)"), 2)), 1,
         {parse("(>= y 0)"), parse("(<= x 0)")}, {parse("(>= y.n y)"), parse("(<= x.n (+ x 1))"), parse("(>= y 0)")},
@@ -502,11 +498,9 @@ TEST_F(InvReduceTest, ReducersLogTheirCounts)
     EXPECT_NE(tm->signature->get_symbol(".lm4"), nullptr);
     EXPECT_EQ(tm->signature->get_symbol(".lm5"), nullptr);
     const Term_ *a = bvar("la"), *b = bvar("lb");
-    AssignmentReducer ared(nullptr, &opts, tm);
+    AssignmentReducer ared(&log, &opts, tm);
     std::vector<const Term_ *> out;
     ared(tm->make_and(a, b), {bvar("lc"), a, b}, out);
-    opts.logger = old_logger;
-    opts.verbosity = old_verbosity;
     const std::string want = "Linearization Refiner: Reduced axioms init|trans from 0|0 to 0|0\n"
                              "Linearization Refiner: Reduced axioms init|trans from 2|3 to " +
                              std::to_string(oi.size()) + "|" + std::to_string(ot.size()) +

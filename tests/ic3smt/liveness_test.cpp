@@ -295,13 +295,9 @@ TEST_F(BmcLivenessTest, DebugLinesPrintTermsAsSmtLib)
     log.set_stream(&out);
     log.enable_section("IC3");
     log.set_verbosity(5);
-    opts.logger = &log;
-    opts.verbosity = 5;
-    BmcProver b(nullptr, m.get(), &opts);
+    BmcProver b(&log, m.get(), &opts);
     b.initialize(parse("(<= x 2)"), BmcProver::LIVE_OFF, ModelManager::KLiveData());
     EXPECT_EQ(b.step(), l_Undef);
-    opts.logger = nullptr;
-    opts.verbosity = 0;
     const std::string text = out.str();
     const size_t at = text.find("[BmcProver::step] push ending formula: (or ");
     ASSERT_NE(at, std::string::npos) << text;
@@ -563,7 +559,10 @@ TEST_F(KLiveSetupTest, LassoRankFinderRows)
 {
     OptionsManager opts;
     opts.update_options(0);
-    LassoRankFinder finder(nullptr, m.get(), &opts);
+    Logger log;
+    log.set_stream(&std::cerr);
+    log.enable_section("IC3");
+    LassoRankFinder finder(&log, m.get(), &opts);
     // 4 epsilons, s and r for t, x and c (not for the Boolean b), s0, r0,
     // delta and the two labels: the next constant gets 16.
     EXPECT_EQ(finder.fresh_var("probe", tm->real_type)->symbol->name, std::string(".probe.16"));
@@ -605,16 +604,16 @@ TEST_F(KLiveSetupTest, LassoRankFinderRows)
     // rows are appended.
     // The Farkas conditions at verbosity 5: header, rows, target, the
     // multipliers' signs, the column equalities and the bound.
-    opts.verbosity = 5;
+    log.set_verbosity(5);
     ::testing::internal::CaptureStderr();
     finder(parse("true"), parse("(<= 1 x)"));
-    const std::string log = ::testing::internal::GetCapturedStderr();
-    opts.verbosity = 0;
+    const std::string text = ::testing::internal::GetCapturedStderr();
+    log.set_verbosity(0);
     for (const char *re : {"\\[assert_farkas:[0-9]+\\] farkas constraint 1\nmatrix:\n",
                            "\\[assert_farkas:[0-9]+\\] farkas constraint 4\nmatrix:\n\\[assert_farkas:[0-9]+\\] \\(<= \\(\\+ \\(\\* \\(- 1\\) x\\)\\) \\(- 1\\)\\)\n"
                            "\\[assert_farkas:[0-9]+\\] ineq: \\(<= \\(\\+ \\(\\* ",
                            "\\[assert_farkas:[0-9]+\\] leq: [^\n]*lambda", "\\[assert_farkas:[0-9]+\\] eq: "}) {
-        EXPECT_TRUE(std::regex_search(log, std::regex(re))) << re << "\n" << log;
+        EXPECT_TRUE(std::regex_search(text, std::regex(re))) << re << "\n" << text;
     }
 
     std::vector<LassoRankFinder::Leq> rows(1);
@@ -647,11 +646,13 @@ TEST_F(KLiveSetupTest, LiveEncoder)
     // manager's own complaint about the comparison.
     const Term_ *bv = var("w", tm->get_bv_type(4));
     const Term_ *bvprop = tm->make_equal(bv, tm->make_bv_number(3, 4));
-    opts.verbosity = 2;
+    Logger log;
+    log.set_stream(&std::cerr);
+    log.enable_section("IC3");
+    log.set_verbosity(2);
     ::testing::internal::CaptureStderr();
-    LiveEncoder bvenc(nullptr, m.get(), &opts, bvprop, false);
+    LiveEncoder bvenc(&log, m.get(), &opts, bvprop, false);
     const std::string bvlog = ::testing::internal::GetCapturedStderr();
-    opts.verbosity = 0;
     EXPECT_FALSE(bvenc.use_ranking());
     EXPECT_EQ(bvenc.rank_delta(), nullptr);
     EXPECT_TRUE(std::regex_search(bvlog, std::regex("\\[LiveEncoder:[0-9]+\\] ranking function synthesis disabled "

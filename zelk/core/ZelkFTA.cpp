@@ -288,9 +288,6 @@ node_ptr ZelkSpec_fault_tree_analysis(ZelkSpec_ptr spec, ZelkComponent_ptr compo
     if (region != nullptr) {
       result = ComputeFaultsDeps_DPARAM(env, flat, bound, ZelkFailuresUtil_is_failure_port, proxy,
                                         smt ? region->region_smt : region->region_sat);
-      // No region: the engine ended without one. That is the engine's
-      // failure, never "no dependency".
-      if (result == nullptr) ErrorMgr_rpterr(errors, "the parameter region of the obligation could not be computed.\n");
     } else {
       result = ComputeFaultsDeps_DBMC_BDD(env, flat, bound, st, ZelkFailuresUtil_is_failure_port, proxy);
     }

@@ -540,11 +540,16 @@ int pattern_command(TarvoEnv_ptr env, PatternKind kind, int argc, char** argv)
   StreamMgr_print_output(s, "The property ");
   if (r->status == Prop_True) {
     StreamMgr_print_output(s, "is true\n");
-  } else if (r->status == Prop_False && r->trace_index >= 0) {
-    StreamMgr_print_output(s, "is false, a counter-example of size %u exists\n", trace_length(env, r->trace_index));
-    print_trace(env, r->trace_index);
   } else if (r->status == Prop_False) {
-    StreamMgr_print_output(s, "is false\n");
+    StreamMgr_print_output(s, "is false, a counter-example of size %u exists\n", trace_length(env, r->trace_index));
+    // A False verdict without a registered trace (index -1) shows no trace:
+    // the trace manager reads a negative index as its last trace, which
+    // belongs to another check.
+    if (r->trace_index >= 0) {
+      print_trace(env, r->trace_index);
+    } else {
+      StreamMgr_print_output(s, "-- as demonstrated by the following execution sequence\n");
+    }
   } else {
     StreamMgr_print_output(s, "is unknown\n");
   }

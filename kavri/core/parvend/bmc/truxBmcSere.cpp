@@ -336,6 +336,8 @@ node_ptr Trux_Bmc_Gen_SereProblem(TruxEnc_ptr enc, SexpFsm_ptr fsm, node_ptr ser
   if (final_condition == nullptr) final_condition = ExprMgr_true(x);
   if (k == 1) {
     node_ptr m = g.sat(rewritten(env, g.nodes, sere), 1, 0, 1);
+    // No match formula, no problem: the conjunction would read the missing
+    // formula as TRUE, and {x = 1}[+] would match the initial state x = 0.
     if (m == nullptr) return nullptr;
     return ExprMgr_and(x, ExprMgr_and(x, TruxBmc_Model_GetInit0(enc, fsm), m),
                        final_condition);

@@ -409,3 +409,23 @@ TEST(TruxBmcSere, FinalConditionOnTheLastState)
   }
   TruxEnc_destroy(enc);
 }
+
+// A SERE the match formula has no rule for ({x = 1}[+], goto and counted
+// non-star repetitions) gives no problem at bound 1 either: conjoined as
+// if it were TRUE, it would let the initial state x = 0 match.
+TEST(TruxBmcSere, UnhandledSereAtBoundOneGivesNoProblem)
+{
+  InfModel m(kModel);
+  ASSERT_TRUE(m.ok) << m.take(m.err);
+  NodeMgr_ptr n = m.nodes();
+  node_ptr one = psl_node_make_sere_propositional(n, Compile_compile_nextwff_from_string(m.env, m.st(), "x = 1"));
+  auto rep = [&](PslOp kind, node_ptr count) {
+    return psl_new_node(n, PSL_SEREREPEATED, psl_new_node(n, kind, one, nullptr), count);
+  };
+  TruxEnc_ptr enc = trux_bmc_new_encoder(m.bdd());
+  for (node_ptr sere : {rep(PSL_PLUS, nullptr), rep(PSL_STAREQ, psl_node_make_number(n, 1)),
+                        rep(PSL_STARMINUSGT, psl_node_make_number(n, 1))}) {
+    EXPECT_EQ(Trux_Bmc_Gen_SereProblem(enc, m.fsm(), sere, nullptr, 1), nullptr);
+  }
+  TruxEnc_destroy(enc);
+}
