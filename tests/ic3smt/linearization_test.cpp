@@ -894,12 +894,9 @@ TEST_F(NtaAbstractionTest, FrontStatisticsAndFunctionLists)
     log.set_stream(&out);
     log.enable_section("IC3");
     log.set_verbosity(3);
-    opts.verbosity = 3;
     LinearizationAbstractor front(&log, m.get(), &opts);
     front.init(m->properties()[0].formula);
     front.print_ts_stats();
-    opts.logger = nullptr;
-    opts.verbosity = 0;
     const std::string text = out.str();
     EXPECT_NE(text.find("non-linear multiplications (init|trans|prop) = 0|0|0"), std::string::npos) << text;
     EXPECT_NE(text.find("exponentials (init|trans|prop) = 0|1|0"), std::string::npos) << text;
