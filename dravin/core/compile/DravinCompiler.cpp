@@ -323,7 +323,9 @@ void dravin_compiler_construct_hierarchy(DravinCompiler_ptr self)
     node_ptr main_name = NodeMgr_find_node(b.nodes, ATOM, NODE_PTR(UStringMgr_find_string(
         (UStringMgr_ptr)TarvoEnv_get_value(env, ENV_STRING_MGR), "main")), nullptr);
     // The root keeps the name and line of main: the hybrid dumper writes
-    // the root's module under its name.
+    // the root's module under its name, and a nameless root comes out as
+    // "MODULE " with no name, which does not read back (any dumped model,
+    // as in the hybrid round-trip test).
     node_ptr main_module = find_module(b, main_name);
     if (main_module != nullptr) {
       HrcNode_set_name(HRC_NODE(root), main_name);
@@ -472,7 +474,8 @@ int DravinCompileModel(TarvoEnv_ptr env, DravinCompileStruct_ptr status, bool di
     // restarted: the callers keep the environment's compile status (and a
     // model environment its own core compile record) across the call, and
     // a restart frees them under them (a refused implementation file in
-    // zelk ended in a crash).
+    // zelk, one with FLOW in its main node as in the e2e case
+    // lumo_impl_error, ended in a double free).
     network = DravinCompiler_get_network(c);
     if (network != nullptr) DravinNetwork_destroy(network);
     DravinCompiler_destroy(c);

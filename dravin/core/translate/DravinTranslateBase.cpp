@@ -54,14 +54,6 @@ void opt_finalize(Object_ptr object, void*)
   delete self;
 }
 
-Object_ptr opt_copy(const Object_ptr object)
-{
-  auto copy = new DravinTranslateOpt_TAG();
-  (void)object;
-  dravin_translate_opt_init(copy);
-  return OBJECT(copy);
-}
-
 void* map_plain_get_dst(DravinTranslateMap_ptr self, void* obj, int kind)
 {
   dravin_translate_map_check_kind(kind);
@@ -116,11 +108,12 @@ node_ptr substitute(DravinTranslateMap_ptr map, NodeMgr_ptr nodes, node_ptr e)
 
 /* ------------------------------------------------------------ options */
 
+// Only the finalizer: each options subclass installs the copy operation
+// that knows its own size and fields.
 void dravin_translate_opt_init(DravinTranslateOpt_ptr self)
 {
   object_init(OBJECT(self));
   self->finalize = opt_finalize;
-  self->copy = opt_copy;
 }
 
 void dravin_translate_opt_deinit(DravinTranslateOpt_ptr self) { object_deinit(OBJECT(self)); }

@@ -198,6 +198,23 @@ VarDomain_ptr binary(Ctx& c, node_ptr e)
                                  range_bound_make(c.env, lo1, wrap(lo1, hi)));
           return true;
         }
+        // An unsigned right shift grows with its left operand and shrinks
+        // with its amount: [lo1 >> hi2, hi1 >> lo2], whatever the sizes.
+        // Left shifts and signed right shifts stay value by value: on bounds
+        // they lose values (unsigned word[8] x in 64..192, x << 1 reaches 130
+        // but not the bounds' 128..128; signed word[8] x = -8, x >> 1..3
+        // reaches -2 outside -1 wrapping to -4).
+        if (op == RSHIFT && lo1 != nullptr && node_get_type(lo1) == NUMBER_UNSIGNED_WORD &&
+            (is_word(lo2) || is_int(lo2))) {
+          const wide a2 = range_bound_value(lo2), b2 = range_bound_value(hi2);
+          if (a2 < 0 || b2 > WordNumber_get_width((WordNumber_ptr)car(lo1))) {
+            VarDomain_set_undef(res);
+            return false;
+          }
+          const wide lo = range_bound_value(lo1) >> b2, hi = range_bound_value(hi1) >> a2;
+          VarDomain_add_interval(res, range_bound_make(c.env, lo1, lo), range_bound_make(c.env, lo1, hi));
+          return true;
+        }
         // Value by value, bounded.
         const wide s1 = size_of(lo1, hi1), s2 = size_of(lo2, hi2);
         if (s1 > kValueLimit || s2 > kValueLimit || s1 * s2 > kValueLimit) {

@@ -299,6 +299,10 @@ TEST_F(TranslateBase, PureOperationsAndBadKindsStop)
   EXPECT_EXIT(DravinTranslateBase_is_dst_abstract(bare), ::testing::ExitedWithCode(1), "");
   EXPECT_EXIT(DravinTranslateMap_get_dst(DravinTranslateBase_get_map(bare), t.atom("x"), 3),
               ::testing::ExitedWithCode(4), "reached invalid code");
+  // Bare options have no copy of their own: only a subclass knows its fields.
+  DravinTranslateOpt_ptr opt = DravinTranslateOpt_create();
+  EXPECT_EXIT(Object_copy(OBJECT(opt)), ::testing::ExitedWithCode(4), "reached invalid code");
+  DravinTranslateOpt_destroy(opt);
   DravinTranslateBase_destroy(bare);
 }
 

@@ -254,6 +254,39 @@ TEST(RangeEval, DocumentedCases)
   EXPECT_GT(err.size(), err.find("Node Type:") + 16) << err;  // the raw dump follows
 }
 
+// Shifts of wide words: an unsigned right shift is bounded by its interval
+// ends whatever the domain's size; left shifts and signed right shifts stay
+// value by value, since their bounds miss values.
+TEST(RangeEval, ShiftsOfWideWords)
+{
+  RangeEnv r;
+  ASSERT_TRUE(r.m.ok);
+  auto words = (WordNumberMgr_ptr)TarvoEnv_get_value(r.m.env, ENV_WORD_NUMBER_MGR);
+  auto word = [&](int kind, int width, long long v) {
+    node_ptr like = r.op(kind, (node_ptr)WordNumberMgr_integer_to_word_number(words, 0, width));
+    return range_bound_make(r.m.env, like, v);
+  };
+  r.set("u", r.dom({{word(NUMBER_UNSIGNED_WORD, 12, 0), word(NUMBER_UNSIGNED_WORD, 12, 4095)}}));
+  EXPECT_EQ(r.range(r.op(RSHIFT, r.var("u"), r.n(1))), "VarDomain (width:11): { 0ud12_0..0ud12_2047 }");
+  r.set("v", r.dom({{r.n(1), r.n(3)}}));
+  r.set("u", r.dom({{word(NUMBER_UNSIGNED_WORD, 12, 100), word(NUMBER_UNSIGNED_WORD, 12, 3000)}}));
+  EXPECT_EQ(r.range(r.op(RSHIFT, r.var("u"), r.var("v"))), "VarDomain (width:11): { 0ud12_12..0ud12_1500 }");
+  r.set("v", r.dom({{r.n(0), r.n(13)}}));
+  EXPECT_EQ(r.range(r.op(RSHIFT, r.var("u"), r.var("v"))), "VarDomain (width:-1, UNDEF): {  }");
+
+  // 64..192 << 1 reaches 130, outside the bounds' 128..128.
+  r.set("u", r.dom({{word(NUMBER_UNSIGNED_WORD, 8, 64), word(NUMBER_UNSIGNED_WORD, 8, 192)}}));
+  VarDomain_ptr d = Simp_range_compute_range(r.m.env, r.st(), r.ranges, r.op(LSHIFT, r.var("u"), r.n(1)));
+  EXPECT_TRUE(VarDomain_contains_value(d, word(NUMBER_UNSIGNED_WORD, 8, 130))) << r.text(d);
+  VarDomain_destroy(d);
+  // -8 >> 1..3 reaches -2, outside -1 wrapping to -4.
+  r.set("s", r.dom({{word(NUMBER_SIGNED_WORD, 8, -8), word(NUMBER_SIGNED_WORD, 8, -8)}}));
+  r.set("v", r.dom({{r.n(1), r.n(3)}}));
+  d = Simp_range_compute_range(r.m.env, r.st(), r.ranges, r.op(RSHIFT, r.var("s"), r.var("v")));
+  EXPECT_TRUE(VarDomain_contains_value(d, word(NUMBER_SIGNED_WORD, 8, -2))) << r.text(d);
+  VarDomain_destroy(d);
+}
+
 // A concrete value: an integer, or a word's value in its signedness.
 struct Val {
   bool ok = true;
