@@ -551,6 +551,10 @@ int port_trace_back(TarvoEnv_ptr env, SymbTable_ptr st, Chain* c, int trace)
   return index;
 }
 
+// The decisions the k-zeno search's linearization refinement may take in
+// one check.
+constexpr unsigned long kRefineDecisions = 2000;
+
 // The question checked through the chain and the HRELTL wrapper: the
 // property not (question) holds when the question has no hybrid run. The
 // wrapper and the engines report their own errors and leave their verdict
@@ -574,7 +578,16 @@ void ask_by_chain(DravinReqan_ptr self, SymbTable_ptr st, node_ptr question, int
   DravinMcWrapper_ptr wrap = DravinHreltlWrap_create(self->translation, 1, engine, wrap_options(env));
   // The verdict line the wrapper prints is the caller's to give.
   FILE* out = StreamMgr_reset_output_stream(StreamMgr_of(henv));
+  // The linearization refinement of the k-zeno search gets a decision
+  // limit per check, past which the check ends undecided: the tangent
+  // lemmas of products over a long unrolling (a rate that changes at every
+  // step times a clock) made single checks that never returned (the
+  // consistency of level = 0 & clk = 0 & G (STEP -> (next(level) = level &
+  // next(clk) = clk)) & G (der(level) = 2 * r & der(clk) = 1) & r >= 0 &
+  // G (STEP -> next(r) = r) & F (clk >= 2 & level > r * clk * clk)).
+  if (engine == DRAVIN_HRELTL_WRAP_KZENO) DravinKZeno_set_refine_decisions(kRefineDecisions);
   const bool ok = ErrorMgr_protect(ErrorMgr_of(henv), [&] { DravinMcWrapper_call_mc(wrap, prop); });
+  DravinKZeno_set_refine_decisions(0);
   StreamMgr_set_output_stream(StreamMgr_of(henv), out);
   DravinHreltlWrap_destroy(wrap);
   *status = Prop_get_status(prop);

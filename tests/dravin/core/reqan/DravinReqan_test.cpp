@@ -1060,3 +1060,23 @@ TEST(DravinReqan, MovingRatesAreRefusedBeforeTheTranslation) {
 }
 
 }  // namespace
+
+namespace {
+
+// The linearization refinement of the k-zeno search has a decision limit
+// per check: a frozen rate r times a clock (level <= r * clk * clk once
+// clk >= 2, which holds) made a check that never returned. It now ends,
+// undecided, within the bound.
+TEST(DravinReqan, KZenoRefinementOfProductsEnds) {
+  ReqEnv e;
+  e.set_bound(12);
+  const char* decls = "r : real; level : continuous; clk : continuous;";
+  const char* f =
+      "level = 0 & clk = 0 & G (STEP -> (next(level) = level & next(clk) = clk)) & G (der(level) = 2 * r & "
+      "der(clk) = 1) & r >= 0 & G (STEP -> next(r) = r) & F (clk >= 2 & level > r * clk * clk)";
+  DravinReqan_ptr a = DravinReqan_create(e.env, e.problem(decls), REQAN_LANGUAGE_HRELTL);
+  EXPECT_NE(check_once(e, a, decls, f, KZENO).status, Prop_False);
+  DravinReqan_destroy(a);
+}
+
+}  // namespace
