@@ -168,6 +168,71 @@ node_ptr with_constraints(TarvoEnv_ptr env, FlatHierarchy_ptr fh, node_ptr formu
   return f;
 }
 
+// holds on a trace exactly when it holds on the trace with time elapsing
+// between its discrete steps, so its hybrid reading and its discrete one
+// agree.
+bool without_next_time(node_ptr e)
+{
+  std::vector<node_ptr> todo{e};
+  while (!todo.empty()) {
+    node_ptr n = todo.back();
+    todo.pop_back();
+    if (n == nullptr) continue;
+    switch (node_get_type(n)) {
+      case OP_NEXT: case OP_PREC: case OP_NOTPRECNOT: case NEXT: case HRELTL_STEP: return false;
+      case ATOM: case DOT: case BIT: case NUMBER: case NUMBER_FRAC: case NUMBER_REAL: case NUMBER_EXP:
+      case NUMBER_UNSIGNED_WORD: case NUMBER_SIGNED_WORD: case TRUEEXP: case FALSEEXP: continue;
+      default: todo.push_back(car(n)); todo.push_back(cdr(n));
+    }
+  }
+  return true;
+}
+
+// Runs one question by the BDD engine on a discrete proxy over `fh` (which
+// the proxy takes) and returns the engine's property.
+Prop_ptr ask_discrete(TarvoEnv_ptr env, FlatHierarchy_ptr fh, Question q, Set_t formulas, Prop_ptr p)
+{
+  // The HRELTL properties of a problem without continuous variables nor
+  // event clocks are LTL properties: the discrete engines take them so.
+  std::vector<Prop_ptr> made;
+  auto as_ltl = [&](Prop_ptr x) {
+    if (x == nullptr || (int)Prop_get_type(x) != Prop_Hreltl) return x;
+    made.push_back(Prop_create_partial(env, Prop_get_expr_core(x), Prop_Ltl));
+    return made.back();
+  };
+  Set_t ltl = Set_MakeEmpty();
+  for (Set_Iterator_t it = Set_GetFirstIter(formulas); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+    ltl = Set_AddMember(ltl, as_ltl((Prop_ptr)Set_GetMember(formulas, it)));
+  }
+  formulas = ltl;
+  p = as_ltl(p);
+  ReqanProxy_ptr proxy = ReqanProxy_create(env, fh, REQAN_PROXY_DISCRETE, REQAN_LANGUAGE_DEFAULT, false);
+  Prop_ptr result = nullptr;
+  const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
+    ReqanProxy_set_up(proxy, REQAN_PROXY_LAYER_BDD);
+    switch (q) {
+      case Question::kConsistency: result = ReqanProxy_check_consistency(proxy, formulas, REQAN_PROXY_ALG_BDD, nullptr); break;
+      case Question::kPossibility: result = ReqanProxy_check_possibility(proxy, formulas, p, REQAN_PROXY_ALG_BDD, nullptr); break;
+      case Question::kAssertion: result = ReqanProxy_check_assertion(proxy, formulas, p, REQAN_PROXY_ALG_BDD, nullptr); break;
+    }
+  });
+  // The answer keeps its status and trace; its machines go with the proxy.
+  Prop_ptr answer = nullptr;
+  if (result != nullptr) {
+    answer = Prop_create_partial(env, Prop_get_expr_core(result), Prop_get_type(result));
+    Prop_set_status(answer, Prop_get_status(result));
+    Prop_set_trace(answer, Prop_get_trace(result));
+    Prop_destroy(result);
+  }
+  if ((ReqanProxy_get_layers(proxy) & REQAN_PROXY_LAYER_BASE) == 0) FlatHierarchy_destroy(fh);
+  ReqanProxy_reset(proxy);
+  ReqanProxy_destroy(proxy);
+  for (Prop_ptr x : made) Prop_destroy(x);
+  Set_ReleaseSet(ltl);
+  if (!ok) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+  return answer;
+}
+
 // The wrapper's options record (the wrapper takes it): the first field 0,
 // the bound and the limit the option "bmc_length".
 DravinHreltlWrapAlgOpts_ptr wrap_options(TarvoEnv_ptr env)
@@ -653,6 +718,19 @@ node_ptr flat_names(TarvoEnv_ptr env, SymbTable_ptr st, node_ptr e)
   }
 }
 
+// Whether the problem and the question are plain LTL: no continuous
+// variable, derivative or event clock.
+bool without_continuous(TarvoEnv_ptr env, SymbTable_ptr st, FlatHierarchy_ptr fh, node_ptr question)
+{
+  Hreltl_ptr problem = declarations_of(env, st);
+  node_ptr f = NodeMgr_find_node(nodes_of(env), DRAVIN_HRELTLSPEC, with_constraints(env, fh, question), nullptr);
+  Hreltl_add_hreltl_property_expr(problem, f);
+  HrcNode_set_symbol_table((HrcNode_ptr)problem, st);
+  const int fragment = hreltl_decide_fragment(problem);
+  Hreltl_destroy(problem);
+  return fragment == HRELTL_FRAGMENT_LTL || fragment == HRELTL_FRAGMENT_LTL_SMT;
+}
+
 // A rate that reads a value changing while time passes (der(x) = y, y
 // continuous) is refused before the translation, over the problem's own
 // names. The hybrid-to-discrete step reads such a rate at the start of each
@@ -724,6 +802,16 @@ Prop_ptr ask(DravinReqan_ptr self, Question q, Set_t formulas, Prop_ptr p, int c
   node_ptr question = conjunction(env, formulas);
   if (q == Question::kPossibility) question = ExprMgr_and(x, question, Prop_get_expr_core(p));
   if (q == Question::kAssertion) question = ExprMgr_and(x, question, ExprMgr_not(x, Prop_get_expr_core(p)));
+  if (code == DRAVIN_REQAN_BDD && without_continuous(env, st, fh, question) &&
+      !without_next_time(with_constraints(env, fh, question))) {
+    // The step for problems without continuous variables loses the runs of
+    // questions that speak of the next state: the consistency of G (next(o)
+    // = i) & G (next(o2) = o) & F (i = 2 & next(o2) != 2) (i, o, o2 : 0..2,
+    // a run of discrete steps only) came out inconsistent, where the chain
+    // finds its witness. Such a question is asked of the discrete model,
+    // which reads it as plain LTL.
+    return ask_discrete(env, fh, q, formulas, p);
+  }
   PropStatus status = Prop_Unchecked;
   int trace = 0;
   const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {

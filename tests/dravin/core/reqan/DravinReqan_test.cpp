@@ -1000,7 +1000,7 @@ TEST(DravinReqan, LaterChecksRunOnTheTranslationOfTheFirst) {
       {hybrid, grows, DRAVIN_REQAN_DEFAULT, SBMC, Prop_False,
        "This algorithm only works without the additional time variable!"},
       {hybrid, grows, BMC, KZENO, Prop_False, "KZeno check cannot be applied without a time variable!"},
-      {discrete, "a & X !a", DRAVIN_REQAN_BDD, KZENO, Prop_False,
+      {discrete, "G F a & G F !a", DRAVIN_REQAN_BDD, KZENO, Prop_False,
        "This algorithm does not work on the translation of a problem without continuous variables!"},
   };
   for (const Case& c : cases) {
@@ -1017,25 +1017,36 @@ TEST(DravinReqan, LaterChecksRunOnTheTranslationOfTheFirst) {
   }
 }
 
-// The BDD code takes every question through the step for problems without
-// continuous variables, next-time operators and all; a problem with
-// continuous variables is refused by the BDD machine the step's check
-// builds.
+// The BDD code takes a question through the step for problems without
+// continuous variables, except one that speaks of the next state, which is
+// asked of the discrete model (the step found no run of the delay line
+// below, whose runs of discrete steps the chain and the discrete check
+// find); a problem with continuous variables is refused by the BDD machine
+// the step's check builds.
 TEST(DravinReqan, BddCodeTakesTheStepForProblemsWithoutContinuousVariables) {
   ReqEnv e;
-  e.set_bound(8);
+  e.set_bound(10);
   const char* discrete = "a : boolean;";
   DravinReqan_ptr a = DravinReqan_create(e.env, e.problem(discrete), REQAN_LANGUAGE_LTL);
-  EXPECT_EQ(check_once(e, a, discrete, "a & X !a", DRAVIN_REQAN_BDD).status, Prop_False);
+  EXPECT_EQ(check_once(e, a, discrete, "G F a & G F !a", DRAVIN_REQAN_BDD).status, Prop_False);
+  EXPECT_EQ(check_once(e, a, discrete, "G a & F !a", DRAVIN_REQAN_BDD).status, Prop_True);
   EXPECT_EQ(check_once(e, a, discrete, "G (a -> X a) & a & F !a", DRAVIN_REQAN_BDD).status, Prop_True);
   DravinReqan_destroy(a);
+  const char* line = "i : 0..2; o : 0..2; o2 : 0..2;";
+  const char* delayed = "G (next(o) = i) & G (next(o2) = o) & F (i = 2 & next(o2) != 2)";
+  for (int code : {(int)DRAVIN_REQAN_BDD, KZENO, BMC}) {
+    SCOPED_TRACE(code);
+    DravinReqan_ptr b = DravinReqan_create(e.env, e.problem(line), REQAN_LANGUAGE_LTL);
+    EXPECT_EQ(check_once(e, b, line, delayed, code).status, Prop_False);
+    DravinReqan_destroy(b);
+  }
   const char* hybrid = "x : continuous;";
-  DravinReqan_ptr b = DravinReqan_create(e.env, e.problem(hybrid), REQAN_LANGUAGE_HRELTL);
-  const Checked refused = check_once(e, b, hybrid, "x = 0 & G (der(x) = 1) & F x >= 5", DRAVIN_REQAN_BDD);
+  DravinReqan_ptr c = DravinReqan_create(e.env, e.problem(hybrid), REQAN_LANGUAGE_HRELTL);
+  const Checked refused = check_once(e, c, hybrid, "x = 0 & G (der(x) = 1) & F x >= 5", DRAVIN_REQAN_BDD);
   EXPECT_EQ(refused.status, -1);
   EXPECT_NE(refused.err.find("Impossible to build a BDD FSM with infinite precision variables"), std::string::npos)
       << refused.err;
-  DravinReqan_destroy(b);
+  DravinReqan_destroy(c);
 }
 
 // A rate that reads a continuous variable is refused before any
