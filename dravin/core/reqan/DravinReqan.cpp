@@ -188,10 +188,26 @@ bool without_next_time(node_ptr e)
   return true;
 }
 
-// Runs one question by the BDD engine on a discrete proxy over `fh` (which
-// the proxy takes) and returns the engine's property.
-Prop_ptr ask_discrete(TarvoEnv_ptr env, FlatHierarchy_ptr fh, Question q, Set_t formulas, Prop_ptr p)
+// Runs one question on a discrete proxy over `fh` (which the proxy takes)
+// with the requirements-analysis engine of the code and returns the
+// engine's property. The k-zeno check needs no time variable there: read
+// as one per step, time diverges on every path; it searches witnesses in
+// lockstep with its proof, up to "bmc_length".
+Prop_ptr ask_discrete(TarvoEnv_ptr env, FlatHierarchy_ptr fh, Question q, Set_t formulas, Prop_ptr p, int code)
 {
+  int layer = REQAN_PROXY_LAYER_SMT, algorithm = REQAN_PROXY_ALG_KZENO;
+  switch (code) {
+    case DRAVIN_REQAN_SMT_BMC: algorithm = REQAN_PROXY_ALG_SMT_BMC; break;
+    case DRAVIN_REQAN_SMT_SBMC: algorithm = REQAN_PROXY_ALG_SMT_SBMC; break;
+    case DRAVIN_REQAN_BDD: layer = REQAN_PROXY_LAYER_BDD; algorithm = REQAN_PROXY_ALG_BDD; break;
+    default: break;
+  }
+  PrenvoZenoOpts zeno;
+  PrenvoZenoOpts_init(&zeno, env);
+  zeno.callback_param.bmc_lockstep = true;
+  zeno.callback_param.k_zeno_max_k = get_bmc_pb_length(OptsHandler_of(env));
+  zeno.compute_cex = opt_counter_examples(OptsHandler_of(env));
+  const PrenvoZenoOpts* kzeno = algorithm == REQAN_PROXY_ALG_KZENO ? &zeno : nullptr;
   // The HRELTL properties of a problem without continuous variables nor
   // event clocks are LTL properties: the discrete engines take them so.
   std::vector<Prop_ptr> made;
@@ -209,11 +225,11 @@ Prop_ptr ask_discrete(TarvoEnv_ptr env, FlatHierarchy_ptr fh, Question q, Set_t 
   ReqanProxy_ptr proxy = ReqanProxy_create(env, fh, REQAN_PROXY_DISCRETE, REQAN_LANGUAGE_DEFAULT, false);
   Prop_ptr result = nullptr;
   const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
-    ReqanProxy_set_up(proxy, REQAN_PROXY_LAYER_BDD);
+    ReqanProxy_set_up(proxy, layer);
     switch (q) {
-      case Question::kConsistency: result = ReqanProxy_check_consistency(proxy, formulas, REQAN_PROXY_ALG_BDD, nullptr); break;
-      case Question::kPossibility: result = ReqanProxy_check_possibility(proxy, formulas, p, REQAN_PROXY_ALG_BDD, nullptr); break;
-      case Question::kAssertion: result = ReqanProxy_check_assertion(proxy, formulas, p, REQAN_PROXY_ALG_BDD, nullptr); break;
+      case Question::kConsistency: result = ReqanProxy_check_consistency(proxy, formulas, algorithm, kzeno); break;
+      case Question::kPossibility: result = ReqanProxy_check_possibility(proxy, formulas, p, algorithm, kzeno); break;
+      case Question::kAssertion: result = ReqanProxy_check_assertion(proxy, formulas, p, algorithm, kzeno); break;
     }
   });
   // The answer keeps its status and trace; its machines go with the proxy.
@@ -783,7 +799,7 @@ Prop_ptr ask(DravinReqan_ptr self, Question q, Set_t formulas, Prop_ptr p, int c
   if (self->model == nullptr && self->translation == nullptr && code != DRAVIN_REQAN_BDD) {
     self->translation = (DravinTranslateBase_ptr)DravinTranslate_get_src2mono(env);
   }
-  if (self->model == nullptr && self->translation != nullptr) {
+  if (self->model == nullptr && self->translation != nullptr && !self->owns_chain && self->declarations == nullptr) {
     // The formulas speak of the model the front end holds: the property,
     // flattened in the environment's table, is checked on its translation.
     Prop_ptr prop = property_of(env, q, formulas, p, (SymbTable_ptr)TarvoEnv_get_value(env, ENV_SYMB_TABLE));
@@ -802,15 +818,19 @@ Prop_ptr ask(DravinReqan_ptr self, Question q, Set_t formulas, Prop_ptr p, int c
   node_ptr question = conjunction(env, formulas);
   if (q == Question::kPossibility) question = ExprMgr_and(x, question, Prop_get_expr_core(p));
   if (q == Question::kAssertion) question = ExprMgr_and(x, question, ExprMgr_not(x, Prop_get_expr_core(p)));
-  if (code == DRAVIN_REQAN_BDD && without_continuous(env, st, fh, question) &&
-      !without_next_time(with_constraints(env, fh, question))) {
-    // The step for problems without continuous variables loses the runs of
-    // questions that speak of the next state: the consistency of G (next(o)
-    // = i) & G (next(o2) = o) & F (i = 2 & next(o2) != 2) (i, o, o2 : 0..2,
-    // a run of discrete steps only) came out inconsistent, where the chain
-    // finds its witness. Such a question is asked of the discrete model,
-    // which reads it as plain LTL.
-    return ask_discrete(env, fh, q, formulas, p);
+  if (without_continuous(env, st, fh, question) &&
+      (code != DRAVIN_REQAN_BDD || !without_next_time(with_constraints(env, fh, question)))) {
+    // Without continuous variables, derivatives or event clocks the
+    // question is plain LTL, asked of the discrete model with the code's
+    // engine. The translations read a question that speaks of the next
+    // state in hybrid time, each its own way, and lose runs that the model
+    // has: through the chain the consistency of F (G o0 < next(o0)) (o0
+    // real, rising at every step) came out inconsistent; through the step
+    // for problems without continuous variables that of G (next(o) = i) &
+    // G (next(o2) = o) & F (i = 2 & next(o2) != 2) (i, o, o2 : 0..2), whose
+    // witness the chain finds. Only a BDD question without next-time
+    // operators, read alike in both times, takes that step.
+    return ask_discrete(env, fh, q, formulas, p, code);
   }
   PropStatus status = Prop_Unchecked;
   int trace = 0;

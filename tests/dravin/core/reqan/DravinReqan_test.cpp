@@ -808,9 +808,9 @@ TEST(DravinReqan, RandomLinearFlowsWithAClockAgainstTheirExactRuns) {
   DravinReqan_destroy(an);
 }
 
-// Requirements without continuous variables nor next-time operators, taken
-// through the chain all the same (read in hybrid time): their verdicts are
-// those of the discrete BDD check of the same question (or undecided
+// Requirements without continuous variables nor next-time operators, asked
+// of the discrete model by the k-zeno and bounded engines: their verdicts
+// are those of the discrete BDD check of the same question (or undecided
 // within the bound).
 std::string random_discrete(std::mt19937& rng, int depth) {
   static const char* atoms[] = {"a", "!a", "n = 0", "n = 1", "n < 2", "n = 3"};
@@ -992,22 +992,24 @@ TEST(DravinReqan, LaterChecksRunOnTheTranslationOfTheFirst) {
   struct Case {
     const char* decls;
     const char* formula;
+    const char* later;  // the formula of the later check
     int first, then;
     int first_status;
     const char* refusal;
   } cases[] = {
-      {hybrid, grows, KZENO, BMC, Prop_False, "This algorithm only works without the additional time variable!"},
-      {hybrid, grows, DRAVIN_REQAN_DEFAULT, SBMC, Prop_False,
+      {hybrid, grows, grows, KZENO, BMC, Prop_False, "This algorithm only works without the additional time variable!"},
+      {hybrid, grows, grows, DRAVIN_REQAN_DEFAULT, SBMC, Prop_False,
        "This algorithm only works without the additional time variable!"},
-      {hybrid, grows, BMC, KZENO, Prop_False, "KZeno check cannot be applied without a time variable!"},
-      {discrete, "G F a & G F !a", DRAVIN_REQAN_BDD, KZENO, Prop_False,
+      {hybrid, grows, grows, BMC, KZENO, Prop_False, "KZeno check cannot be applied without a time variable!"},
+      // (an event clock: the later question is no plain LTL)
+      {discrete, "G F a & G F !a", "time_until(a) < 3", DRAVIN_REQAN_BDD, KZENO, Prop_False,
        "This algorithm does not work on the translation of a problem without continuous variables!"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.first) + " then " + std::to_string(c.then));
     DravinReqan_ptr a = DravinReqan_create(e.env, e.problem(c.decls), REQAN_LANGUAGE_HRELTL);
     EXPECT_EQ(check_once(e, a, c.decls, c.formula, c.first).status, c.first_status);
-    const Checked later = check_once(e, a, c.decls, c.formula, c.then);
+    const Checked later = check_once(e, a, c.decls, c.later, c.then);
     EXPECT_EQ(later.status, Prop_Unchecked);
     EXPECT_NE(later.err.find(c.refusal), std::string::npos) << later.err;
     EXPECT_EQ(later.err.find("The hybrid requirements check failed."), std::string::npos) << later.err;
@@ -1017,12 +1019,10 @@ TEST(DravinReqan, LaterChecksRunOnTheTranslationOfTheFirst) {
   }
 }
 
-// The BDD code takes a question through the step for problems without
-// continuous variables, except one that speaks of the next state, which is
-// asked of the discrete model (the step found no run of the delay line
-// below, whose runs of discrete steps the chain and the discrete check
-// find); a problem with continuous variables is refused by the BDD machine
-// the step's check builds.
+// The BDD code takes a question without next-time operators through the
+// step for problems without continuous variables; a problem with
+// continuous variables is refused by the BDD machine the step's check
+// builds.
 TEST(DravinReqan, BddCodeTakesTheStepForProblemsWithoutContinuousVariables) {
   ReqEnv e;
   e.set_bound(10);
@@ -1032,14 +1032,6 @@ TEST(DravinReqan, BddCodeTakesTheStepForProblemsWithoutContinuousVariables) {
   EXPECT_EQ(check_once(e, a, discrete, "G a & F !a", DRAVIN_REQAN_BDD).status, Prop_True);
   EXPECT_EQ(check_once(e, a, discrete, "G (a -> X a) & a & F !a", DRAVIN_REQAN_BDD).status, Prop_True);
   DravinReqan_destroy(a);
-  const char* line = "i : 0..2; o : 0..2; o2 : 0..2;";
-  const char* delayed = "G (next(o) = i) & G (next(o2) = o) & F (i = 2 & next(o2) != 2)";
-  for (int code : {(int)DRAVIN_REQAN_BDD, KZENO, BMC}) {
-    SCOPED_TRACE(code);
-    DravinReqan_ptr b = DravinReqan_create(e.env, e.problem(line), REQAN_LANGUAGE_LTL);
-    EXPECT_EQ(check_once(e, b, line, delayed, code).status, Prop_False);
-    DravinReqan_destroy(b);
-  }
   const char* hybrid = "x : continuous;";
   DravinReqan_ptr c = DravinReqan_create(e.env, e.problem(hybrid), REQAN_LANGUAGE_HRELTL);
   const Checked refused = check_once(e, c, hybrid, "x = 0 & G (der(x) = 1) & F x >= 5", DRAVIN_REQAN_BDD);
@@ -1047,6 +1039,37 @@ TEST(DravinReqan, BddCodeTakesTheStepForProblemsWithoutContinuousVariables) {
   EXPECT_NE(refused.err.find("Impossible to build a BDD FSM with infinite precision variables"), std::string::npos)
       << refused.err;
   DravinReqan_destroy(c);
+}
+
+// Plain LTL questions that speak of the next state are asked of the
+// discrete model by every code: the step for problems without continuous
+// variables found no run of the delay line, the chain none of the rising
+// port (each has runs of discrete steps; the rising port's never repeat a
+// state, so bounded search finds no lasso of it).
+TEST(DravinReqan, PlainLtlQuestionsAreAskedOfTheDiscreteModel) {
+  ReqEnv e;
+  e.set_bound(10);
+  struct Q {
+    const char* decls;
+    const char* formula;
+  } qs[] = {
+      {"i : 0..2; o : 0..2; o2 : 0..2;", "G (next(o) = i) & G (next(o2) = o) & F (i = 2 & next(o2) != 2)"},
+      {"o0 : real;", "F (G o0 < next(o0))"},
+  };
+  for (const Q& q : qs) {
+    for (int code : {(int)DRAVIN_REQAN_BDD, KZENO, BMC}) {
+      if (code == DRAVIN_REQAN_BDD && strstr(q.decls, "real") != nullptr) continue;
+      SCOPED_TRACE(std::string(q.formula) + " " + std::to_string(code));
+      DravinReqan_ptr a = DravinReqan_create(e.env, e.problem(q.decls), REQAN_LANGUAGE_LTL);
+      const int got = check_once(e, a, q.decls, q.formula, code).status;
+      if (code == BMC && strstr(q.decls, "real") != nullptr) {
+        EXPECT_EQ(got, Prop_Unchecked);
+      } else {
+        EXPECT_EQ(got, Prop_False);
+      }
+      DravinReqan_destroy(a);
+    }
+  }
 }
 
 // A rate that reads a continuous variable is refused before any
