@@ -829,8 +829,22 @@ Prop_ptr ask(DravinReqan_ptr self, Question q, Set_t formulas, Prop_ptr p, int c
     // for problems without continuous variables that of G (next(o) = i) &
     // G (next(o2) = o) & F (i = 2 & next(o2) != 2) (i, o, o2 : 0..2), whose
     // witness the chain finds. Only a BDD question without next-time
-    // operators, read alike in both times, takes that step.
-    return ask_discrete(env, fh, q, formulas, p, code);
+    // operators, read alike in both times, takes that step. The discrete
+    // model is asked the consistency of the question (a set of no
+    // requirement included); the witness is shown over the problem's names.
+    Prop_ptr single = Prop_create_partial(env, question, Prop_Ltl);
+    Set_t one = Set_MakeSingleton(single);
+    Prop_ptr r = nullptr;
+    const bool asked =
+        ErrorMgr_protect(ErrorMgr_of(env), [&] { r = ask_discrete(env, fh, Question::kConsistency, one, nullptr, code); });
+    Set_ReleaseSet(one);
+    Prop_destroy(single);
+    if (!asked) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+    const PropStatus status = Prop_get_status(r);
+    const int trace = Prop_get_trace(r);
+    Prop_destroy(r);
+    if (status == Prop_False && trace >= 1) restrict_trace(env, trace, st);
+    return answer_of(env, q, formulas, p, status, trace, st);
   }
   PropStatus status = Prop_Unchecked;
   int trace = 0;

@@ -287,21 +287,14 @@ TEST(ReqanProxy, RequestsThisVersionRefuses) {
   EXPECT_NE(hybrid_st, user_st);
   EXPECT_EQ(ReqanProxy_set_up(hybrid, REQAN_PROXY_LAYER_BDD), 0);
   EXPECT_EQ(e.value(ENV_SYMB_TABLE), hybrid_st);
-  // No requirement: consistent, with a witness, by k-zeno. A BDD check
-  // after it runs on the same translation, the chain with its real time and
-  // step lengths, which the BDD machine refuses.
-  Prop_ptr c = ReqanProxy_check_consistency(hybrid, none, REQAN_PROXY_ALG_KZENO, nullptr);
-  EXPECT_EQ(Prop_get_status(c), Prop_False);
-  EXPECT_GE(Prop_get_trace(c), 1);
-  Prop_destroy(c);
-  EXPECT_EQ(e.value(ENV_SYMB_TABLE), hybrid_st);
-  e.m.take_out();
-  testing::internal::CaptureStderr();
-  EXPECT_TRUE(e.unwinds([&] { ReqanProxy_check_consistency(hybrid, none, REQAN_PROXY_ALG_BDD, nullptr); }));
-  const std::string bdd_err = testing::internal::GetCapturedStderr() + e.m.take_err();
-  EXPECT_NE(bdd_err.find("Impossible to build a BDD FSM with infinite precision variables"), std::string::npos)
-      << bdd_err;
-  EXPECT_EQ(e.value(ENV_SYMB_TABLE), hybrid_st);
+  // No requirement: consistent, with a witness, by k-zeno and by BDD.
+  for (int alg : {REQAN_PROXY_ALG_KZENO, REQAN_PROXY_ALG_BDD}) {
+    Prop_ptr c = ReqanProxy_check_consistency(hybrid, none, alg, nullptr);
+    EXPECT_EQ(Prop_get_status(c), Prop_False) << alg;
+    EXPECT_GE(Prop_get_trace(c), 1) << alg;
+    Prop_destroy(c);
+    EXPECT_EQ(e.value(ENV_SYMB_TABLE), hybrid_st);
+  }
   e.m.take_out();
   for (const auto& [call, message] : refused) {
     EXPECT_TRUE(e.unwinds(call)) << message;
