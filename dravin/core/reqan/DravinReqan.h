@@ -1,11 +1,13 @@
 // Requirements checks over a hybrid problem: a module hierarchy whose
-// requirements are HRELTL formulas. The first check builds the analysis's
-// one translation, which every later check reuses whatever its code: for
-// BDD the HRELTL-to-LTL step for problems without continuous variables;
-// otherwise the problem, as a hybrid network of one process (its
-// declarations, defines and constraints), compiled and translated hybrid
-// -> discrete -> synchronous -> monolithic (with the time variable for the
-// k-zeno codes). The property of the question (the problem's constraints
+// requirements are HRELTL formulas. A question without continuous
+// variables, derivatives or event clocks is plain LTL, asked of the
+// discrete model (by BDD only when it speaks of the next state). Otherwise
+// the first check builds the analysis's one translation, which every later
+// check reuses whatever its code: for BDD the HRELTL-to-LTL step for
+// problems without continuous variables; otherwise the problem, as a
+// hybrid network of one process (its declarations, defines and
+// constraints), compiled and translated hybrid -> discrete -> synchronous
+// -> monolithic (with the time variable for the k-zeno codes). The property of the question (the problem's constraints
 // and the requirements, with the possibility or the negated assertion) is
 // checked on it through the HRELTL model-checking wrapper. The verdict and
 // the witness, over the problem's names, come back in the returned
