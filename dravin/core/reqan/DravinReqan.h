@@ -1,8 +1,8 @@
 // Requirements checks over a hybrid problem: a module hierarchy whose
 // requirements are HRELTL formulas. A question without continuous
 // variables, derivatives or event clocks is plain LTL, asked of the
-// discrete model (by BDD only when it speaks of the next state). Otherwise
-// the first check builds the analysis's one translation, which every later
+// discrete model (a BDD one without next-time operators takes the step
+// below instead). Otherwise the first check builds the analysis's one translation, which every later
 // check reuses whatever its code: for BDD the HRELTL-to-LTL step for
 // problems without continuous variables; otherwise the problem, as a
 // hybrid network of one process (its declarations, defines and
