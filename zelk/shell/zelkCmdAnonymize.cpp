@@ -105,8 +105,8 @@ int zelk_cmd_zelk_write_anononymized_models(TarvoEnv_ptr env, int argc, char** a
   StreamMgr_ptr streams = StreamMgr_of(env);
   ErrorMgr_ptr errors = ErrorMgr_of(env);
   // The working copy of the map, read back for every model. Without -d it
-  // is a scratch file of our own, never a file of the working directory
-  // that might hold the user's data.
+  // is a scratch file of our own, never a file of the working directory:
+  // a "__tmp__.csv" the user keeps there would be emptied and then removed.
   FILE* map = nullptr;
   NodeAnonymizerAtom_ptr a = nullptr;
   ZelkSpec_ptr anonymous = nullptr;

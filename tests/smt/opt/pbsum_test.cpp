@@ -200,6 +200,17 @@ TEST(PBSum, CompositeCircuits)
         EXPECT_TRUE(sum->get_circuits(five)->empty());
         EXPECT_EQ(sum->get_circuit_sum(), first_sum);
         EXPECT_TRUE(e.pb()->is_tracked_pseudo_boolean(e.id("g")));
+        // The weight whose only circuit went with the pop keeps an empty
+        // list; its next soft formula starts a fresh circuit there, whose
+        // output joins the sum, and the pending definition counts it.
+        e.env->assert_soft_formula(e.var("d"), five, "g");
+        const std::vector<Circuit *> *c5 = sum->get_circuits(five);
+        ASSERT_EQ(c5->size(), 1u);
+        EXPECT_EQ((*c5)[0]->size(), 1u);
+        EXPECT_EQ(sum->get_circuit_sum(), m->make_plus(first_sum, (*c5)[0]->get_out_term()));
+        const Term_ *all = nullptr;
+        ASSERT_TRUE(sum->has_pending_push(all));
+        EXPECT_NE(e.env->to_smt2_string(all).find(e.env->to_smt2_string((*c5)[0]->get_out_term())), std::string::npos);
     }
 }
 
