@@ -76,6 +76,16 @@ int der_score(SymbTable_ptr st, node_ptr e, bool in_den)
   }
 }
 
+// Whether a sum built by the fraction pairs holds a der term anywhere.
+bool has_der(node_ptr e)
+{
+  if (e == nullptr) return false;
+  const int k = node_get_type(e);
+  if (is_der(k)) return true;
+  if (is_identifier(k) || is_constant_leaf(k)) return false;
+  return has_der(car(e)) || has_der(cdr(e));
+}
+
 bool reads_continuous(SymbTable_ptr st, node_ptr term, bool next_only, bool under_next)
 {
   if (term == nullptr) return false;
@@ -310,6 +320,11 @@ static Pair_ptr solve_for(ExprMgr_ptr x, SymbTable_ptr st, node_ptr eq, DravinTe
   auto acc = (node_ptr)Pair_get_first(sep), rest = (node_ptr)Pair_get_second(sep);
   Pair_destroy(sep);
   if (is_zero(acc)) return nullptr;
+  // The der test accepts constant multiples of der terms only; a der term
+  // under a variable factor goes to the rest, which is then no rate: of
+  // der(x) = 1 / (delta + 1), i.e. der(x) * delta + der(x) - 1 = 0, the rest
+  // would be 1 - der(x) * delta. Such an equation is no ODE.
+  if (test == dravin_dyn_utils_term_is_der && has_der(rest)) return nullptr;
   Pair_ptr split = dravin_dyn_utils_split_constants(x, st, acc, test);
   if (split == nullptr) return nullptr;
   auto v = (node_ptr)Pair_get_first(split), c = (node_ptr)Pair_get_second(split);

@@ -165,7 +165,7 @@ int show_failure_states(TarvoEnv_ptr env, Prop_ptr prop, node_ptr spec, bdd_hand
       ++order;
     }
     if (order == 0) OStream_printf(out, "    [cut set with no variables]\n");
-    sa_count_order(env, stats, order);
+    sa_count_order(out, stats, order);
     if (mode != SA_TRACE_NONE) {
       const int stored = TraceMgr_get_size(traces);
       OStream_printf(out, "\nPrinting example trace for minimal cut set %d:\n\n", number);

@@ -112,10 +112,10 @@ void generate_file_name(const char* prefix, int kind, int number, char* buffer)
   }
 }
 
-void sa_count_order(TarvoEnv_ptr env, SaOrderStats stats, int order)
+void sa_count_order(OStream_ptr out, SaOrderStats stats, int order)
 {
   if (order > SA_MAX_ORDER) {
-    StreamMgr_print_output(StreamMgr_of(env), "\nWarning: prime implicants with order > %d\n\n", SA_MAX_ORDER);
+    OStream_printf(out, "\nWarning: prime implicants with order > %d\n\n", SA_MAX_ORDER);
     return;
   }
   ++stats[order];
@@ -220,7 +220,7 @@ int print_prime_implicants(TarvoEnv_ptr env, node_ptr spec, Set_t implicants, no
     } else {
       Utils_unreachable_code(__FILE__, __LINE__, "print_implicant_tree");
     }
-    sa_count_order(env, stats, fmea_lsLength(list));
+    sa_count_order(out, stats, fmea_lsLength(list));
     if (lists != nullptr) {
       lists->push_back(list);
     } else {
@@ -266,7 +266,7 @@ void print_cutset(TarvoEnv_ptr env, OStream_ptr stream, const std::vector<node_p
   std::vector<node_ptr> plain;
   if (cutset.empty()) {
     OStream_printf(stream, "    [cut set with no variables]\n");
-    sa_count_order(env, stats, 0);
+    sa_count_order(stream, stats, 0);
   } else {
     for (node_ptr lit : cutset) {
       node_ptr v = lit;
@@ -279,7 +279,7 @@ void print_cutset(TarvoEnv_ptr env, OStream_ptr stream, const std::vector<node_p
       OStream_printf(stream, "%s\n", negated ? "FALSE" : "TRUE");
       plain.push_back(v);
     }
-    sa_count_order(env, stats, (int)cutset.size());
+    sa_count_order(stream, stats, (int)cutset.size());
   }
   if (!trace) return;
   std::string text = "G ! ((" + printed(env, spec) + ")";

@@ -50,8 +50,9 @@ int ComputePrimeImplicantsParam(TarvoEnv_ptr env, Prop_ptr prop, bool fault_tree
 // the BDD encoding (destroyed afterwards). Errors reach the caller through
 // the error manager.
 void sa_bmc_solve_ltl(TarvoEnv_ptr env, Prop_ptr prop, int bound, int loopback, bool smt);
-// Counts a set of `order` faults (a warning above the largest order).
-void sa_count_order(TarvoEnv_ptr env, SaOrderStats stats, int order);
+// Counts a set of `order` faults; above the largest order the warning goes
+// to `out`, the stream of the listing being written.
+void sa_count_order(OStream_ptr out, SaOrderStats stats, int order);
 // Writes the trace at `index` (0-based) into the file named by
 // generate_file_name(prefix, 0, number), with the default trace plug-in.
 void sa_write_trace_file(TarvoEnv_ptr env, const char* prefix, int number, int first_index, int last_index);

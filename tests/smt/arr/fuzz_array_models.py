@@ -323,7 +323,7 @@ def run(cmd, text, limit):
 
 def reference(text, limit):
     """z3's answers, one per check ('unknown' where it has none)."""
-    body = '\n'.join(l for l in text.split('\n')
+    body = '\n'.join(l for l in one_nan_index(text).split('\n')
                      if not l.startswith(('(get-model', '(get-value', '(set-logic')))
     out, _ = run(['z3', '-in', '-T:%d' % limit], '(set-logic ALL)\n' + body, limit + 5)
     return [x for x in parse_all(out or '') if x in ('sat', 'unsat', 'unknown')]
@@ -386,13 +386,64 @@ def expand_constant_arrays(text):
     return '\n'.join(out) + '\n'
 
 
+def one_nan_index(text):
+    """The script with every floating-point index of a select or a store
+    written (ite (fp.isNaN x) (_ NaN e s) x). There is one NaN, so two NaN
+    indices name the same element; z3 4.8 and cvc5 take an index by its bit
+    pattern and let the NaNs of different terms name different elements
+    (of seed 1001 script 983, check 2, they answer sat with a model where
+    (select a1 (fp.add RNE i1 (_ +zero 3 3))) and (select a1 i1) differ for a
+    NaN i1). The NaN constant keeps one pattern for all of them."""
+    if 'FloatingPoint' not in text:
+        return text
+    sorts = {}
+
+    def sort_of(e):
+        if isinstance(e, str):
+            return sorts.get(e)
+        if not e:
+            return None
+        head = e[0]
+        if isinstance(head, list) and head[:2] == ['as', 'const']:
+            return head[2]
+        if head == 'store':
+            return sort_of(e[1])
+        if head == 'ite':
+            return sort_of(e[2]) or sort_of(e[3])
+        if head == 'select':
+            a = sort_of(e[1])
+            return a[2] if isinstance(a, list) and len(a) == 3 and a[0] == 'Array' else None
+        if head == 'let':
+            return sort_of(e[2])
+        return None
+
+    def walk(e):
+        if not isinstance(e, list) or not e:
+            return e
+        e = [walk(x) for x in e]
+        if e[0] in ('select', 'store') and len(e) >= 3:
+            a = sort_of(e[1])
+            if isinstance(a, list) and len(a) == 3 and a[0] == 'Array':
+                i = a[1]
+                if isinstance(i, list) and len(i) == 4 and i[:2] == ['_', 'FloatingPoint']:
+                    e[2] = ['ite', ['fp.isNaN', e[2]], ['_', 'NaN', i[2], i[3]], e[2]]
+        return e
+
+    out = []
+    for c in parse_all(text):
+        if isinstance(c, list) and c and c[0] in ('declare-fun', 'define-fun') and len(c) >= 4 and not c[2]:
+            sorts[c[1]] = c[3]
+        out.append(show(walk(c)))
+    return '\n'.join(out) + '\n'
+
+
 def cvc5_answers(text, limit, k):
     """cvc5's answer to check k (from 0), or None. Its own floating-point
     solver takes the formats other than Float32 and Float64 only with
     --fp-exp."""
     if not shutil.which('cvc5'):
         return None
-    body = '\n'.join(l for l in expand_constant_arrays(text).split('\n')
+    body = '\n'.join(l for l in expand_constant_arrays(one_nan_index(text)).split('\n')
                      if not l.startswith(('(get-model', '(get-value', '(set-logic')))
     out, _ = run(['cvc5', '--lang=smt2', '--incremental', '--fp-exp', '--tlimit-per=%d' % (limit * 1000)],
                  '(set-logic ALL)\n' + body, limit * 4 + 5)
@@ -475,7 +526,7 @@ def decide(lines, limit):
     arrays over small bit-vector index sorts expanded), else z3; z3 also
     where cvc5 has no answer. A "sat" of cvc5 that z3 answers "unsat" is
     returned as a disagreement."""
-    text = '\n'.join(lines) + '\n'
+    text = one_nan_index('\n'.join(lines) + '\n')
     r, _ = run(['z3', '-in', '-T:%d' % limit], text, limit + 5)
     z = (r or '').strip()
     if shutil.which('cvc5'):

@@ -69,6 +69,12 @@ TEST(DravinDynUtils, SeparateSplitAndSolve)
   e.take_err();
   EXPECT_EQ(dravin_dyn_utils_build_ode(x, st, e.hformula(kDecls, "der(x) - der(x) = 1")), nullptr);
   EXPECT_EQ(e.take_err().find("division by 0"), std::string::npos);
+  // A der term under a non-constant factor does not pass the test: of
+  // der(x) = 1 / (delta + 1) (der(x) * (delta + 1) - 1 = 0) only der(x) * 1
+  // is accepted, and the rest still reads der(x), so it is no rate.
+  for (const char* eq : {"der(x) = 1 / (delta + 1)", "der(x) + der(x) * x = 2"}) {
+    EXPECT_EQ(dravin_dyn_utils_build_ode(x, st, e.hformula(kDecls, eq)), nullptr) << eq;
+  }
   // 2 * der(x) + y = 5: der(x) with the rate (5 - y) / 2.
   Pair_ptr ode = dravin_dyn_utils_build_ode(x, st, e.hformula(kDecls, "2 * der(x) + y = 5"));
   ASSERT_NE(ode, nullptr);
@@ -230,6 +236,12 @@ TEST(DravinDynSys, ClassificationAndMatrixForm)
   EXPECT_EQ(DravinDynSys_get_x_vector(s)[0], e.var("z"));
   EXPECT_EQ(DravinDynSys_get_x_vector(s)[2], e.var("x"));
   EXPECT_EQ(e.print(DravinDynSys_get_A_matrix(s)[0][2]), "1");
+  DravinDynSys_destroy(s);
+  // A rate that is a quotient over a variable is filed as a relational
+  // constraint, not as an ODE whose rate reads der(x).
+  s = system_of(e, {"der(x) = 1 / (delta + 1)"});
+  EXPECT_EQ(DravinDynSys_get_ode_count(s), 0);
+  EXPECT_EQ(DravinDynSys_get_rel_count(s), 1);
   DravinDynSys_destroy(s);
   // Rate bounds: the larger upper bound, the smaller lower bound.
   s = system_of(e, {"der(x) <= 2", "der(x) <= 5", "der(x) >= 1", "der(x) >= 4"});

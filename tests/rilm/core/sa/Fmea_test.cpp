@@ -362,6 +362,23 @@ TEST(Fmea, CheckFormulasAndReportFormats)
   EXPECT_EQ(stats[0], 1);
   EXPECT_EQ(stats[2], 2);
 
+  // A set above the largest order is not counted; its warning goes with
+  // the listing (here a file), not to the standard output.
+  FILE* file = std::tmpfile();
+  ASSERT_NE(file, nullptr);
+  OStream_ptr to_file = OStream_create(file);
+  print_cutset(env, to_file, std::vector<node_ptr>(SA_MAX_ORDER + 1, a), 6, nullptr, nullptr, nullptr, false, false,
+               "", stats);
+  OStream_flush(to_file);
+  EXPECT_EQ(m.take_out(), "");
+  std::string listed(1 << 16, '\0');
+  std::rewind(file);
+  listed.resize(std::fread(listed.data(), 1, listed.size(), file));
+  EXPECT_NE(listed.find("\nWarning: prime implicants with order > 1000\n\n"), std::string::npos);
+  EXPECT_EQ(stats[0] + stats[1] + stats[2], 3);
+  OStream_destroy_safe(to_file);  // the file stays ours
+  std::fclose(file);
+
   // Prime implicants: one with no variables (order 0), one tree whose
   // false assignments are printed but not collected.
   Set_t implicants = Set_MakeSingleton(ExprMgr_true(x));
