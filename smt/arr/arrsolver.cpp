@@ -534,7 +534,9 @@ bool Solver::generate_const_lemmas()
                 // Both atoms stay equalities of the two terms: an equality
                 // rewritten into an arithmetic atom (v - r = 0) would never
                 // merge v and r in the closure, and the same lemma would be
-                // asked for again at every complete check.
+                // asked for again at every complete check (the scripts over
+                // M0 = K(-s0 - s1) of the arithmetic-elements test ran into
+                // the time limit).
                 const Term_ *p = make_interface_equality(m, k, t), *q = make_interface_equality(m, v, r);
                 if (only_local_lemmas && !(classifier && classifier->are_compatible(p, q, false)))
                     continue;
@@ -571,7 +573,9 @@ bool Solver::check_propagate_const(const Term_ *k)
         if (model_builder)
             model_builder->add_base_value(k, x);
         // The class of k itself too: two constant arrays with different
-        // values may meet there (through a term if-then-else, say).
+        // values may meet there, and nothing else relates them. Skipping
+        // it answered sat for M0 = K(-s0), M1 = K(s1 + 1), M0 = M1, s0 = s1
+        // (without top-level propagation), which is unsat.
         {
             bool trace = logs(5);
             if (trace)
@@ -613,7 +617,7 @@ bool Solver::add_consteq_lemma(const Term_ *x, const Term_ *k2, const Term_ *k)
         return false;
     Lemma l;
     reasons.clear();
-    const Term_ *q = make_interface_equality(m, u, sv);
+    const Term_ *q = m->make_equal(u, sv);
     if (q != m->false_term)
         l.lits.push_back(TheoryLit(q, false));
     add_reason(v, sv);
@@ -648,6 +652,8 @@ bool Solver::add_consteq_lemma(const Term_ *x, const Term_ *k2, const Term_ *k)
     // The current classes leave some index unwritten when they are fewer
     // than the sort's values; when the written index terms are not fewer,
     // the equalities that merge them into those classes are premises.
+    // Without them the satisfiable one-bit formula s[q := p] =
+    // K(x)[s[i] := i], s = K(i)[s[i] := s[x]], i != x was answered unsat.
     QNumber size;
     const Type *T = k->symbol->get_output_type()->components[1];
     if (m->is_finite_domain_type(T, &size)) {
@@ -820,16 +826,15 @@ bool Solver::add_row_lemma(const Term_ *x, const Term_ *r2, const Term_ *r)
     return true;
 }
 
-// The index equality of two different numbers folds to false and is left
-// out: as a literal it would be a variable of its own, free to be true.
+// The read-over-write axiom instance at i: the index equality and the
+// equality of the two reads, both always, also when the index equality
+// folds to false.
 Solver::Lemma Solver::row_lemma(const Term_ *w, const Term_ *i)
 {
     TermManager *m = term_manager;
     Lemma l;
     const Term_ *rr = make_read(m, w, i);
-    const Term_ *same_index = m->make_equal(i, w->children[1]);
-    if (same_index != m->false_term)
-        l.lits.push_back(TheoryLit(same_index, false));
+    l.lits.push_back(TheoryLit(m->make_equal(i, w->children[1]), false));
     l.lits.push_back(TheoryLit(m->make_equal(make_read(m, w->children[0], i), rr), false));
     finish(l, new RoWProof(l.lits));
     l.term = rr;
@@ -882,7 +887,9 @@ bool Solver::generate_row_lemmas_frugal(const Term_ *w, const Term_ *t, TermSet 
                 continue;
             // Instances are told apart by the class of their index: a
             // substitute index (interpolation) must not make the same
-            // instance new at every check.
+            // instance new at every check. Keyed by the substitute, the
+            // frugal checks of the random partitioned interpolation problems
+            // over (Array U U) never ended.
             if (!done.insert(make_read(term_manager, w, ri)).second)
                 continue;
             Lemma l = row_lemma(w, si);
