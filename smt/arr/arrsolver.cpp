@@ -534,9 +534,9 @@ bool Solver::generate_const_lemmas()
                 // Both atoms stay equalities of the two terms: an equality
                 // rewritten into an arithmetic atom (v - r = 0) would never
                 // merge v and r in the closure, and the same lemma would be
-                // asked for again at every complete check (the scripts over
-                // M0 = K(-s0 - s1) of the arithmetic-elements test ran into
-                // the time limit).
+                // asked for again at every complete check (M0 = K(-s0 - s1),
+                // a0 - s0 - s1 > 1, M0[a0] != M1[a0] without top-level
+                // propagation answered unknown at the time limit).
                 const Term_ *p = make_interface_equality(m, k, t), *q = make_interface_equality(m, v, r);
                 if (only_local_lemmas && !(classifier && classifier->are_compatible(p, q, false)))
                     continue;
@@ -1050,7 +1050,9 @@ Solver::Lemma Solver::ext_lemma(ExtLemma p)
     // the same index. An equality of two array values folds to true or
     // false, which every such pair shares: one index for all of them would
     // have to witness every difference at once (a wrong unsat), so those
-    // pairs are named after both arrays.
+    // pairs are named after both arrays. Named after the equality alone,
+    // the pairs (store K1 0 0, K1) and (store K4 -1 0, K4) shared one index
+    // and a satisfiable formula was answered unsat.
     std::string name = std::string(".") + "idx" + std::to_string(e->id);
     if (e == m->false_term || e == m->true_term)
         name += "." + std::to_string(x->id) + "." + std::to_string(y->id);
