@@ -89,26 +89,6 @@ const Term_ *Solver::rep(const Term_ *t)
     return r ? r : t;
 }
 
-// The closure merges integer and real terms of equal value (is_int x reads
-// x = to_int x), so an index class may have a real representative while the
-// array is indexed by integers; a read at it would be ill-sorted. Then the
-// class stands for itself by its member of the lowest id among those of the
-// index sort (i is one), the same member whichever i of the class asks.
-const Term_ *Solver::index_rep(const Term_ *i, const Term_ *array)
-{
-    const Term_ *r = rep(i);
-    TermManager *m = term_manager;
-    const Type *index_type = array->symbol->get_output_type()->components[1];
-    if (m->is_subtype(r->symbol->get_output_type(), index_type))
-        return r;
-    class_of(i, index_members);
-    const Term_ *best = i;
-    for (const Term_ *u : index_members)
-        if (u->id < best->id && m->is_subtype(u->symbol->get_output_type(), index_type))
-            best = u;
-    return best;
-}
-
 void Solver::class_of(const Term_ *t, std::vector<const Term_ *> &out)
 {
     if (euf->has_node(t))
@@ -849,7 +829,7 @@ bool Solver::generate_row_lemmas_frugal()
     TermSet done;
     for (const Term_ *t : frugal_done) {
         const Term_ *a = t->children[0];
-        done.insert(make_read(term_manager, a, index_rep(t->children[1], a)));
+        done.insert(make_read(term_manager, a, rep(t->children[1])));
     }
     bool queued = false;
     scratch.clear();
@@ -879,7 +859,7 @@ bool Solver::generate_row_lemmas_frugal(const Term_ *w, const Term_ *t, TermSet 
             const Term_ *r = e;
             if (!euf->has_node(r->children[1]))
                 continue;
-            const Term_ *ri = index_rep(r->children[1], w);
+            const Term_ *ri = rep(r->children[1]);
             if (ri == w->children[1])
                 continue;
             const Term_ *si = ri;
@@ -1241,15 +1221,10 @@ bool Solver::are_local_compatible(const Term_ *a, const Term_ *b, const Term_ **
         return true;
     if (!out_b || !classifier)
         return false;
-    // The substitute stands where b stands, so it must have b's sort (a
-    // class may hold integer and real terms, and a read at a real index of
-    // an integer array is ill-sorted).
-    const Type *tb = b->symbol->get_output_type();
     std::vector<const Term_ *> members;
     class_of(b, members);
     for (const Term_ *u : members) {
-        if (u != b && term_manager->is_subtype(u->symbol->get_output_type(), tb) &&
-            classifier->are_compatible(a, u, false)) {
+        if (u != b && classifier->are_compatible(a, u, false)) {
             *out_b = u;
             return true;
         }
