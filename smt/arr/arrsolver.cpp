@@ -89,26 +89,6 @@ const Term_ *Solver::rep(const Term_ *t)
     return r ? r : t;
 }
 
-// The closure merges integer and real terms of equal value (is_int x reads
-// x = to_int x), so an index class may have a real representative while the
-// array is indexed by integers; a read at it would be ill-sorted. Then the
-// class stands for itself by its member of the lowest id among those of the
-// index sort (i is one), the same member whichever i of the class asks.
-const Term_ *Solver::index_rep(const Term_ *i, const Term_ *array)
-{
-    const Term_ *r = rep(i);
-    TermManager *m = term_manager;
-    const Type *index_type = array->symbol->get_output_type()->components[1];
-    if (m->is_subtype(r->symbol->get_output_type(), index_type))
-        return r;
-    class_of(i, index_members);
-    const Term_ *best = i;
-    for (const Term_ *u : index_members)
-        if (u->id < best->id && m->is_subtype(u->symbol->get_output_type(), index_type))
-            best = u;
-    return best;
-}
-
 void Solver::class_of(const Term_ *t, std::vector<const Term_ *> &out)
 {
     if (euf->has_node(t))
@@ -534,7 +514,9 @@ bool Solver::generate_const_lemmas()
                 // Both atoms stay equalities of the two terms: an equality
                 // rewritten into an arithmetic atom (v - r = 0) would never
                 // merge v and r in the closure, and the same lemma would be
-                // asked for again at every complete check.
+                // asked for again at every complete check (M0 = K(-s0 - s1),
+                // a0 - s0 - s1 > 1, M0[a0] != M1[a0] without top-level
+                // propagation answered unknown at the time limit).
                 const Term_ *p = make_interface_equality(m, k, t), *q = make_interface_equality(m, v, r);
                 if (only_local_lemmas && !(classifier && classifier->are_compatible(p, q, false)))
                     continue;
@@ -571,7 +553,9 @@ bool Solver::check_propagate_const(const Term_ *k)
         if (model_builder)
             model_builder->add_base_value(k, x);
         // The class of k itself too: two constant arrays with different
-        // values may meet there (through a term if-then-else, say).
+        // values may meet there, and nothing else relates them. Skipping
+        // it answered sat for M0 = K(-s0), M1 = K(s1 + 1), M0 = M1, s0 = s1
+        // (without top-level propagation), which is unsat.
         {
             bool trace = logs(5);
             if (trace)
@@ -613,7 +597,7 @@ bool Solver::add_consteq_lemma(const Term_ *x, const Term_ *k2, const Term_ *k)
         return false;
     Lemma l;
     reasons.clear();
-    const Term_ *q = make_interface_equality(m, u, sv);
+    const Term_ *q = m->make_equal(u, sv);
     if (q != m->false_term)
         l.lits.push_back(TheoryLit(q, false));
     add_reason(v, sv);
@@ -648,6 +632,8 @@ bool Solver::add_consteq_lemma(const Term_ *x, const Term_ *k2, const Term_ *k)
     // The current classes leave some index unwritten when they are fewer
     // than the sort's values; when the written index terms are not fewer,
     // the equalities that merge them into those classes are premises.
+    // Without them the satisfiable one-bit formula s[q := p] =
+    // K(x)[s[i] := i], s = K(i)[s[i] := s[x]], i != x was answered unsat.
     QNumber size;
     const Type *T = k->symbol->get_output_type()->components[1];
     if (m->is_finite_domain_type(T, &size)) {
@@ -820,16 +806,15 @@ bool Solver::add_row_lemma(const Term_ *x, const Term_ *r2, const Term_ *r)
     return true;
 }
 
-// The index equality of two different numbers folds to false and is left
-// out: as a literal it would be a variable of its own, free to be true.
+// The read-over-write axiom instance at i: the index equality and the
+// equality of the two reads, both always, also when the index equality
+// folds to false.
 Solver::Lemma Solver::row_lemma(const Term_ *w, const Term_ *i)
 {
     TermManager *m = term_manager;
     Lemma l;
     const Term_ *rr = make_read(m, w, i);
-    const Term_ *same_index = m->make_equal(i, w->children[1]);
-    if (same_index != m->false_term)
-        l.lits.push_back(TheoryLit(same_index, false));
+    l.lits.push_back(TheoryLit(m->make_equal(i, w->children[1]), false));
     l.lits.push_back(TheoryLit(m->make_equal(make_read(m, w->children[0], i), rr), false));
     finish(l, new RoWProof(l.lits));
     l.term = rr;
@@ -844,7 +829,7 @@ bool Solver::generate_row_lemmas_frugal()
     TermSet done;
     for (const Term_ *t : frugal_done) {
         const Term_ *a = t->children[0];
-        done.insert(make_read(term_manager, a, index_rep(t->children[1], a)));
+        done.insert(make_read(term_manager, a, rep(t->children[1])));
     }
     bool queued = false;
     scratch.clear();
@@ -874,7 +859,7 @@ bool Solver::generate_row_lemmas_frugal(const Term_ *w, const Term_ *t, TermSet 
             const Term_ *r = e;
             if (!euf->has_node(r->children[1]))
                 continue;
-            const Term_ *ri = index_rep(r->children[1], w);
+            const Term_ *ri = rep(r->children[1]);
             if (ri == w->children[1])
                 continue;
             const Term_ *si = ri;
@@ -882,7 +867,9 @@ bool Solver::generate_row_lemmas_frugal(const Term_ *w, const Term_ *t, TermSet 
                 continue;
             // Instances are told apart by the class of their index: a
             // substitute index (interpolation) must not make the same
-            // instance new at every check.
+            // instance new at every check. Keyed by the substitute, the
+            // frugal checks of the random partitioned interpolation problems
+            // over (Array U U) never ended.
             if (!done.insert(make_read(term_manager, w, ri)).second)
                 continue;
             Lemma l = row_lemma(w, si);
@@ -1043,7 +1030,9 @@ Solver::Lemma Solver::ext_lemma(ExtLemma p)
     // the same index. An equality of two array values folds to true or
     // false, which every such pair shares: one index for all of them would
     // have to witness every difference at once (a wrong unsat), so those
-    // pairs are named after both arrays.
+    // pairs are named after both arrays. Named after the equality alone,
+    // the pairs (store K1 0 0, K1) and (store K4 -1 0, K4) shared one index
+    // and a satisfiable formula was answered unsat.
     std::string name = std::string(".") + "idx" + std::to_string(e->id);
     if (e == m->false_term || e == m->true_term)
         name += "." + std::to_string(x->id) + "." + std::to_string(y->id);
@@ -1232,15 +1221,10 @@ bool Solver::are_local_compatible(const Term_ *a, const Term_ *b, const Term_ **
         return true;
     if (!out_b || !classifier)
         return false;
-    // The substitute stands where b stands, so it must have b's sort (a
-    // class may hold integer and real terms, and a read at a real index of
-    // an integer array is ill-sorted).
-    const Type *tb = b->symbol->get_output_type();
     std::vector<const Term_ *> members;
     class_of(b, members);
     for (const Term_ *u : members) {
-        if (u != b && term_manager->is_subtype(u->symbol->get_output_type(), tb) &&
-            classifier->are_compatible(a, u, false)) {
+        if (u != b && classifier->are_compatible(a, u, false)) {
             *out_b = u;
             return true;
         }

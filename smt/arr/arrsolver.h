@@ -127,7 +127,6 @@ private:
     bool remove_write(const Term_ *a, const Term_ *w);
     bool is_array(const Term_ *t) const;
     const Term_ *rep(const Term_ *t);
-    const Term_ *index_rep(const Term_ *i, const Term_ *array);
     void class_of(const Term_ *t, std::vector<const Term_ *> &out);
     void add_reason(const Term_ *s, const Term_ *t);
     bool unmergeable(const Term_ *s, const Term_ *t);
@@ -206,8 +205,6 @@ private:
     // Class members of the searches and of the frugal phase, and of one
     // step of a search.
     std::vector<const Term_ *> search_members, expand_members;
-    // Class members of index_rep.
-    std::vector<const Term_ *> index_members;
     // Scratch of occurs_in_class: the memo of "c is a subterm of" for the
     // term subterm_target, of terms and of classes (by representative),
     // valid for one extensionality phase.

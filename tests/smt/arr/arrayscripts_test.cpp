@@ -261,6 +261,26 @@ TEST(ArrayScripts, ConstantArraysJoinedThroughWrites)
             EXPECT_EQ(run(s, {{"theory.arr.mode", m}}), "unsat\n") << "mode " << m << "\n" << s;
 }
 
+// Mode 2 instances whose index equality folds to false (2 = 1) still
+// refute a read of the write that differs from the read of its base.
+TEST(ArrayScripts, FrugalInstancesAtOtherNumbers)
+{
+    const std::string decls = "(set-logic QF_ALIA)\n(declare-fun a () (Array Int Int))\n"
+                              "(declare-fun b () (Array Int Int))\n(declare-fun c () (Array Int Int))\n"
+                              "(declare-fun e () Int)\n(declare-fun f () Int)\n";
+    const std::pair<const char *, const char *> cases[] = {
+        {"(assert (= b (store a 1 e)))\n(assert (not (= (select b 2) (select a 2))))\n", "unsat\n"},
+        {"(assert (= b (store a 1 e)))\n(assert (= c (store b 3 f)))\n(assert (not (= (select c 2) (select a 2))))\n",
+         "unsat\n"},
+        {"(assert (= b (store a 1 e)))\n(assert (not (= (select b 1) (select a 1))))\n", "sat\n"},
+    };
+    for (const auto &[asserts, answer] : cases)
+        EXPECT_EQ(run(decls + asserts + "(check-sat)\n",
+                      {{"theory.arr.mode", "2"}, {"preprocessor.toplevel_propagation", "false"}}),
+                  answer)
+            << asserts;
+}
+
 // Constant arrays whose elements are sums: the lemmas equating an element
 // with a read of the array (or two elements of arrays made equal) were
 // rewritten into arithmetic atoms, which never merge the two terms in the

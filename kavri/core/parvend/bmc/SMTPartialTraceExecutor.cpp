@@ -46,6 +46,9 @@ Trace_ptr smt_partial_trace_executor_execute(const PartialTraceExecutor_ptr base
   } else {
     // The first segment keeps the initial condition in both modes: missing
     // values of the first state must be completed to an initial state.
+    // Reset here, restart mode completed x unknown at step 0 and 7 at step 1
+    // of INIT x = 0, TRANS next(x) = x + 1 with x = 6 at step 0, a trace
+    // that starts outside INIT.
     int t = 0;
     auto take_segment = [&](int steps, TraceType type, const char* desc) {
       Trace_ptr piece = Trux_create_trace_from_trux_model(enc, language, type, desc, steps);

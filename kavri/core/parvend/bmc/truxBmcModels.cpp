@@ -132,7 +132,9 @@ int trux_model_bdd_cb(trux_term* model, int size, void* user_data)
 }
 
 // Models are enumerated over Boolean atoms: booleans and the bits of finite
-// variables (words, integers and reals have no literal to block).
+// variables (words, integers and reals have no literal to block). With the
+// integer x among them, the models of (a xor b) & (c -> a) & x > 2 as a BDD
+// ended the process in the BDD cube of x's term.
 bool important(TruxEnc_ptr enc, node_ptr var)
 {
   SymbType_ptr t = SymbTable_get_var_type(st_of(enc), var);

@@ -181,6 +181,8 @@ Trace_ptr Trux_fill_trace_from_trux_model_extended(TruxEnc_ptr enc, int k, Trace
     for (const auto& [var, bv] : vars) {
       // A trace holds one value of a frozen variable, the one of its first
       // state: an encoder with a constant per time ties no later one to it.
+      // Stored at every step, a frozen f read 0 at time 0 and 5 later was
+      // reported as 5 in the first state.
       if (t > 0 && SymbTable_is_symbol_frozen_var(st, var)) continue;
       // Inputs at t lead to the state of step t + 1: those at k are read
       // but have no step.
