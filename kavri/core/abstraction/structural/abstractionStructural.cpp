@@ -58,6 +58,9 @@ struct StructuralAbsContext {
   MasterCompilePredicateNormaliser_ptr pred_normaliser;
   // The equivalences of the input predicates: they read the inputs or the
   // next state, so they hold on a transition, once, and not in a state.
+  // Put in the state constraint (and their next copies kept), the false
+  // INVARSPEC next(x) = x of Cegar.InvariantsOverInputsAndNextValues was
+  // proved.
   node_ptr step_constraint;
 };
 

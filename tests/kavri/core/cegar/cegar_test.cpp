@@ -752,7 +752,10 @@ TEST(Cegar, InvariantsOverInputsAndNextValues)
                      "ASSIGN init(x) := 0; init(y) := 0; init(b) := FALSE;\n"
                      "next(x) := case i : x; TRUE : (x + 1) mod 4; esac;\nnext(y) := j;\nnext(b) := x = 2;\n";
   for (const char* k : cases) text += std::string("INVARSPEC ") + k + ";\n";
-  for (int engine : {ABSTRACTION_ENGINE_BDD, ABSTRACTION_ENGINE_TRUX}) {
+  // The structural back end too: with the equivalence of an input
+  // predicate in its state constraint (and its next value kept), it proved
+  // the false next(x) = x, then the run stopped on j != 3 | x != 2.
+  for (int engine : {ABSTRACTION_ENGINE_BDD, ABSTRACTION_ENGINE_TRUX, ABSTRACTION_ENGINE_STRUCTURAL}) {
     CegarEnv c(text);
     ASSERT_TRUE(c.m.ok);
     CegarOpts opts = Cegar_get_default(c.m.env);
