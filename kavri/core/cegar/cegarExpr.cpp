@@ -365,6 +365,10 @@ node_ptr abstract_property(CegarLoopCtx* ctx, node_ptr e)
         return E2E_port_node(cenv, aenv, e);
       default: {
         node_ptr p = MasterCompilePredicateNormaliser_normalise_expr(ctx->normaliser, e, true);
+        // A predicate that reads inputs or next values has no value in a
+        // state: its abstract variable is an input, tied to it on each step.
+        // As a state variable the false INVARSPEC j != 3 | x != 2 of
+        // Cegar.InvariantsOverInputsAndNextValues was proved.
         if (!AbstractionMgr_has_predicate(ctx->mgr, p)) {
           if (cegar_is_state_predicate(cst, p)) {
             AbstractionMgr_add_predicate(ctx->mgr, p);
