@@ -531,7 +531,9 @@ int Cegar_loop(AbstractionMgr_ptr mgr, int prop_index, int max_iterations, Cegar
         p = MasterCompilePredicateNormaliser_normalise_expr(ctx.normaliser, p, true);
         // An interpolant or core may read inputs or next values; such an atom
         // has no value in a state and as a state predicate it would stop the
-        // SMT back ends (they move next to the leaves of every predicate).
+        // SMT back ends (they move next to the leaves of every predicate):
+        // kept, the run of Cegar.FairnessOverInputsAgreesWithTheBddEngine
+        // ended after its itp/allsmt models.
         if (!cegar_is_state_predicate(cst, p)) continue;
         if (!AbstractionMgr_has_predicate(mgr, p)) {
           AbstractionMgr_add_predicate(mgr, p);
