@@ -81,7 +81,7 @@ bool is_atomic_predicate(SymbTable_ptr st, node_ptr e)
   const int n = arity(e);
   for (int i = 0; i < n; ++i) {
     node_ptr a = argument(e, i);
-    if (a != nullptr && node_get_type(a) != FAILURE && !is_boolean_expr(st, a)) return true;
+    if (a != nullptr && !is_boolean_expr(st, a)) return true;
   }
   return false;
 }
@@ -191,7 +191,6 @@ void cegar_extract_predicates(SymbTable_ptr st, node_ptr e, NodeList_ptr out)
   if (e == nullptr) return;
   const int n = arity(e);
   for (int i = 0; i < n; ++i) cegar_extract_predicates(st, argument(e, i), out);
-  if (node_get_type(e) == FAILURE) return;
   if (is_boolean_expr(st, e) && is_atomic_predicate(st, e)) NodeList_append(out, e);
 }
 

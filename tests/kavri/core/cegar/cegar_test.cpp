@@ -562,6 +562,15 @@ TEST(CegarExpr, AbstractionConcretisationAndPredicates)
   node_ptr ai = abstract_property(&ctx, inv);
   EXPECT_NE(c.m.take_err().find("CASE has no explicit default condition\n"), std::string::npos);
   EXPECT_EQ(ai, E2E_port_node(env, ctx.abstract_env, cdr(car(core))));
+  // Its failure leaf is a leaf like the others: kept when it is Boolean.
+  NodeList_ptr leaves = NodeList_create();
+  cegar_extract_predicates(st, inv, leaves);
+  int failures = 0;
+  for (ListIter_ptr it = NodeList_get_first_iter(leaves); !ListIter_is_end(it); it = ListIter_get_next(it))
+    failures += node_get_type((node_ptr)NodeList_get_elem_at(leaves, it)) == FAILURE;
+  EXPECT_EQ(NodeList_get_length(leaves), 3);
+  EXPECT_EQ(failures, 1);
+  NodeList_destroy(leaves);
   MasterCompilePredicateNormaliser_destroy(ctx.normaliser);
 }
 
