@@ -81,7 +81,7 @@ bool is_atomic_predicate(SymbTable_ptr st, node_ptr e)
   const int n = arity(e);
   for (int i = 0; i < n; ++i) {
     node_ptr a = argument(e, i);
-    if (a != nullptr && node_get_type(a) != FAILURE && !is_boolean_expr(st, a)) return true;
+    if (a != nullptr && !is_boolean_expr(st, a)) return true;
   }
   return false;
 }
@@ -191,7 +191,6 @@ void cegar_extract_predicates(SymbTable_ptr st, node_ptr e, NodeList_ptr out)
   if (e == nullptr) return;
   const int n = arity(e);
   for (int i = 0; i < n; ++i) cegar_extract_predicates(st, argument(e, i), out);
-  if (node_get_type(e) == FAILURE) return;
   if (is_boolean_expr(st, e) && is_atomic_predicate(st, e)) NodeList_append(out, e);
 }
 
@@ -365,6 +364,10 @@ node_ptr abstract_property(CegarLoopCtx* ctx, node_ptr e)
         return E2E_port_node(cenv, aenv, e);
       default: {
         node_ptr p = MasterCompilePredicateNormaliser_normalise_expr(ctx->normaliser, e, true);
+        // A predicate that reads inputs or next values has no value in a
+        // state: its abstract variable is an input, tied to it on each step.
+        // As a state variable the false INVARSPEC j != 3 | x != 2 of
+        // Cegar.InvariantsOverInputsAndNextValues was proved.
         if (!AbstractionMgr_has_predicate(ctx->mgr, p)) {
           if (cegar_is_state_predicate(cst, p)) {
             AbstractionMgr_add_predicate(ctx->mgr, p);

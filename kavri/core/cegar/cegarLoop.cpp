@@ -479,6 +479,9 @@ int Cegar_loop(AbstractionMgr_ptr mgr, int prop_index, int max_iterations, Cegar
   OptsHandler_ptr aopts = opts_of(aenv);
   for (int iteration = 1;; ++iteration) {
     AbstractionMgr_make(mgr, opts.abstraction);
+    // Without the fairness of the model the abstract checks gave no verdict
+    // and the runs of Cegar.FairnessOverInputsAgreesWithTheBddEngine ended
+    // the process.
     install_monitors(&ctx, fair, opts.abstraction);
     install_fairness(&ctx, fair);
     refresh_sexp_machine(&ctx, fair);
@@ -496,7 +499,9 @@ int Cegar_loop(AbstractionMgr_ptr mgr, int prop_index, int max_iterations, Cegar
     // A counterexample of a CTL formula that is not refuted by one path
     // (a disjunction of temporal formulas, AF of a temporal formula) shows
     // one path only: its replay would refute the model on the strength of
-    // one disjunct. Such a formula ends without a verdict.
+    // one disjunct. Such a formula ends without a verdict (else the true
+    // SPEC AG x != 1 | AG x != 3 of Cegar.CtlRefutationsNeedOnePath ends
+    // False).
     if (!shape.linear) {
       clear_abstract_problem(&ctx);
       AbstractionMgr_unmake(mgr);
@@ -531,7 +536,9 @@ int Cegar_loop(AbstractionMgr_ptr mgr, int prop_index, int max_iterations, Cegar
         p = MasterCompilePredicateNormaliser_normalise_expr(ctx.normaliser, p, true);
         // An interpolant or core may read inputs or next values; such an atom
         // has no value in a state and as a state predicate it would stop the
-        // SMT back ends (they move next to the leaves of every predicate).
+        // SMT back ends (they move next to the leaves of every predicate):
+        // kept, the run of Cegar.FairnessOverInputsAgreesWithTheBddEngine
+        // ended after its itp/allsmt models.
         if (!cegar_is_state_predicate(cst, p)) continue;
         if (!AbstractionMgr_has_predicate(mgr, p)) {
           AbstractionMgr_add_predicate(mgr, p);

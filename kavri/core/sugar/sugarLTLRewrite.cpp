@@ -186,7 +186,9 @@ bool LTL_syntactically_implies(NodeMgr_ptr m, node_ptr a, node_ptr b)
 {
   // The cache belongs to the environment of the node manager: a table for
   // the whole process would outlive the nodes of an environment and answer
-  // for different formulas built later at the same addresses.
+  // for different formulas built later at the same addresses (a => G a,
+  // asked in an environment made after one that asked G a => a, was true:
+  // LtlImplicationCache.LaterEnvironmentsGetTheirOwnAnswers).
   node_ptr key = mk(m, CONS, a, b);
   TarvoEnv_ptr env = env_of_mgr(m);
   const intptr_t known = (intptr_t)sugar_memoized(env, key, SUGAR_IMPLICATION_TABLE);

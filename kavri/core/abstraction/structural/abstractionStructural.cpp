@@ -58,6 +58,9 @@ struct StructuralAbsContext {
   MasterCompilePredicateNormaliser_ptr pred_normaliser;
   // The equivalences of the input predicates: they read the inputs or the
   // next state, so they hold on a transition, once, and not in a state.
+  // Put in the state constraint (and their next copies kept), the false
+  // INVARSPEC next(x) = x of Cegar.InvariantsOverInputsAndNextValues was
+  // proved.
   node_ptr step_constraint;
 };
 
@@ -238,7 +241,10 @@ void init_context(StructuralAbsContext& c)
   BaseEnc_commit_layer(BASE_ENC(bdd_of(aenv)), kConcreteLayer);
   trux_enc_commit_layer(Trux_get_trux_encoding(aenv), kConcreteLayer);
   // The bits of the copied scalars are eliminated like the scalars: the
-  // rewriting over mirrored bits encodes whole conditions.
+  // rewriting over mirrored bits encodes whole conditions. Left out of the
+  // elimination, the bits stayed free and the abstract relation lost
+  // concrete transitions (Abstraction.BackEndsAgreeAndOverApproximate,
+  // structural, seed 2).
   const char* bits = BoolEnc_scalar_layer_to_bool_layer(bool_of(aenv), kConcreteLayer);
   if (SymbTable_has_layer(ast, bits)) SymbTable_layer_add_to_class(ast, bits, QE_LAYER_CLASS);
 

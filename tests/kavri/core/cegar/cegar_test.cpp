@@ -562,6 +562,15 @@ TEST(CegarExpr, AbstractionConcretisationAndPredicates)
   node_ptr ai = abstract_property(&ctx, inv);
   EXPECT_NE(c.m.take_err().find("CASE has no explicit default condition\n"), std::string::npos);
   EXPECT_EQ(ai, E2E_port_node(env, ctx.abstract_env, cdr(car(core))));
+  // Its failure leaf is a leaf like the others: kept when it is Boolean.
+  NodeList_ptr leaves = NodeList_create();
+  cegar_extract_predicates(st, inv, leaves);
+  int failures = 0;
+  for (ListIter_ptr it = NodeList_get_first_iter(leaves); !ListIter_is_end(it); it = ListIter_get_next(it))
+    failures += node_get_type((node_ptr)NodeList_get_elem_at(leaves, it)) == FAILURE;
+  EXPECT_EQ(NodeList_get_length(leaves), 3);
+  EXPECT_EQ(failures, 1);
+  NodeList_destroy(leaves);
   MasterCompilePredicateNormaliser_destroy(ctx.normaliser);
 }
 
@@ -752,7 +761,10 @@ TEST(Cegar, InvariantsOverInputsAndNextValues)
                      "ASSIGN init(x) := 0; init(y) := 0; init(b) := FALSE;\n"
                      "next(x) := case i : x; TRUE : (x + 1) mod 4; esac;\nnext(y) := j;\nnext(b) := x = 2;\n";
   for (const char* k : cases) text += std::string("INVARSPEC ") + k + ";\n";
-  for (int engine : {ABSTRACTION_ENGINE_BDD, ABSTRACTION_ENGINE_TRUX}) {
+  // The structural back end too: with the equivalence of an input
+  // predicate in its state constraint (and its next value kept), it proved
+  // the false next(x) = x, then the run stopped on j != 3 | x != 2.
+  for (int engine : {ABSTRACTION_ENGINE_BDD, ABSTRACTION_ENGINE_TRUX, ABSTRACTION_ENGINE_STRUCTURAL}) {
     CegarEnv c(text);
     ASSERT_TRUE(c.m.ok);
     CegarOpts opts = Cegar_get_default(c.m.env);

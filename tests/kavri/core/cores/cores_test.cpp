@@ -153,6 +153,56 @@ TEST(CoresTree, ConstantFolding)
   }
 }
 
+// A literal with one polarity only becomes the constant of that polarity
+// and leaves the polarity map; a literal with both stays.
+TEST(CoresTree, PureLiteralsAndConstrainedCandidates)
+{
+  CoresEnv c(kVars);
+  ASSERT_TRUE(c.m.ok);
+  PolarityMap_ptr pm = PolarityMap_create();
+  Cnode_ptr t = c.tree("(p & q) | (!q & !r)", false, false, pm);
+  Cnode_ptr p = Cnode_get_left(Cnode_get_left(t));
+  Cnode_ptr q = Cnode_get_right(Cnode_get_left(t));
+  hash_ptr map = new_assoc();
+  t = Cnode_Opt_pure_literal_optimization(c.m.env, t, pm, map);
+  EXPECT_EQ(str(t), "((TRUE & q) | ((! q) & (! FALSE)))");
+  EXPECT_EQ(PolarityMap_get_polarity_sets(pm, p), nullptr);
+  EXPECT_NE(PolarityMap_get_polarity_sets(pm, q), nullptr);
+  EXPECT_NE(find_assoc(map, p), nullptr);
+  std::vector<Cnode_ptr> replaced;
+  assoc_foreach(map, [](void* key, void*, void* arg) {
+    ((std::vector<Cnode_ptr>*)arg)->push_back((Cnode_ptr)key);
+    return (assoc_retval)ASSOC_CONTINUE;
+  }, &replaced);
+  EXPECT_EQ(replaced.size(), 2u);  // p and r
+  for (Cnode_ptr d : replaced) Cores_Cnode_destroy_tree(d);
+  free_assoc(map);
+  PolarityMap_destroy(pm);
+  Cores_Cnode_destroy_tree(t);
+
+  // Weakening a positive conjunction: its conjuncts are the candidates; a
+  // positive disjunction is gone through, so its disjuncts are not offered.
+  const struct {
+    const char* formula;
+    int mode;
+    std::vector<std::string> want;
+  } cases[] = {{"(p | q) & r", 1, {"(p | q)", "r"}},
+               {"(p | q) & r", 0, {"p", "q"}},
+               {"p | q", 1, {}},
+               {"G (p U q)", 1, {"p"}}};
+  for (const auto& k : cases) {
+    Cnode_ptr f = c.tree(k.formula);
+    WorkingList_ptr w = WorkingList_create(CORES_PICK_QUEUE);
+    Cnode_Opt_constrained_add_nodes(f, w, k.mode);
+    std::vector<std::string> got;
+    while (!WorkingList_is_empty(w)) got.push_back(str(WorkingList_choose(w)));
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, k.want) << k.formula << " mode " << k.mode;
+    WorkingList_destroy(w);
+    Cores_Cnode_destroy_tree(f);
+  }
+}
+
 // Number texts as Boolean constants, and replacing a root or a right child.
 TEST(CoresTree, BooleanNumbersAndReplacement)
 {

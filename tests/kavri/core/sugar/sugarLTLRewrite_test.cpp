@@ -325,3 +325,19 @@ TEST_F(LtlRewrite, RewritingKeepsEveryFormulaEquivalent)
 }
 
 }  // namespace
+
+// Environments made one after the other reuse the addresses of the nodes
+// of the earlier ones: a cache for the whole process answered a => G a
+// with the earlier environment's G a => a.
+TEST(LtlImplicationCache, LaterEnvironmentsGetTheirOwnAnswers)
+{
+  for (int round = 0; round < 4; ++round) {
+    PkgTestEnv e;
+    SugarTarvo_Init(e.env);
+    node_ptr a = e.atom("a");
+    node_ptr ga = e.find(OP_GLOBAL, a);
+    if (round % 2 == 0) EXPECT_FALSE(LTL_syntactically_implies(e.nodes(), a, ga)) << round;
+    else EXPECT_TRUE(LTL_syntactically_implies(e.nodes(), ga, a)) << round;
+    SugarTarvo_Quit(e.env);
+  }
+}
