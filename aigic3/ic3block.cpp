@@ -211,7 +211,7 @@ void IC3::implicate_rec_slow(IC3Solver& s, const std::vector<Aig>& B, const Cube
 
 void IC3::get_model_necessary(int, const Cube& s, const Cube& inputs, const std::vector<Aig>* next, Cube& out) {
     out.clear();
-    if (!next || constraint_label == satLit_Undef) return;
+    if (!next || (constraint_label == satLit_Undef && !rlive_data)) return;
     IC3Solver& g = gen_solver;
     // In rlive mode every state of the cube must also lie outside the shoals.
     Aig a = rlive_data ? rlive_state_constraint() : model->constraint();

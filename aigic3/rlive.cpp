@@ -216,7 +216,6 @@ void RLive::add_dead_exclusion(Aig g) {
 int RLive::do_prove() {
     TimeKeeper tk(prove_time);
     cex_loop = -2;
-    cex.clear();
     RLiveData D;
     D.options = &options;
     D.manager = model->aig_manager_ptr();
