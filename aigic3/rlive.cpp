@@ -299,10 +299,10 @@ int RLive::do_prove() {
             // through the invariant's states. Its successors may all be
             // dead ends of the constraint, and the invariant then be empty.
             // With the invariant's shoal alone s stays outside every shoal
-            // and the initial check finds it again without end: the model
-            // whose accepting initial state has only successors that break
-            // the constraint (RLive.ShoalStatesWithDeadEndSuccessorsAreNotReachedAgain,
-            // "initial state in a shoal").
+            // and the initial check finds it again without end: the models
+            // of RLive.ShoalStatesWithDeadEndSuccessorsAreNotReachedAgain,
+            // whose accepting states have only successors that break the
+            // constraint, never finish then.
             Aig g = get_shoal(stack.back(), D);
             {
                 AigManager& A = model->aigmgr();
