@@ -26,10 +26,10 @@ IC3::IC3(const Options& o, Model* m, uint64_t p)
 }
 
 IC3::~IC3() {
+    if (owns_rlive_cnf_data) AigManager::delete_CnfData(rlive_cnf_data);
     klive_bmc.reset();
     delete_solver(gen_solver);
     for (IC3Solver& s : solvers) delete_solver(s);
-    if (owns_rlive_cnf_data) AigManager::delete_CnfData(rlive_cnf_data);
 }
 
 void IC3::delete_solver(IC3Solver& s) {

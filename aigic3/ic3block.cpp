@@ -135,6 +135,12 @@ static void implicate_filter(const SatLitSet& K, IC3Solver& s, std::vector<Aig>&
 // of C2 is found first, then the part of C2 needed beside it; the second
 // search runs on the background of this call, saved beforehand since the
 // first may have cut B down by cores of queries that held all of P2.
+// Cutting B down to P2's literals instead drops the background of the
+// call and leaves P2 in it for the search over C2, which then succeeds at
+// once: with four free latches, an initial constraint forbidding latches 0
+// and 1 both true, "-ic3-indgen-core" on and the all-positive cube, the
+// implicate came out as a cube that meets the initial states
+// (Ic3Implicates.StayDisjointFromTheInitialStates).
 void IC3::implicate_rec(IC3Solver& s, std::vector<Aig>& B, const Cube& C, const std::vector<Aig>& P, Cube& out,
                         SatLitSet& K) {
     if (C.size() <= 1) {
@@ -211,7 +217,7 @@ void IC3::implicate_rec_slow(IC3Solver& s, const std::vector<Aig>& B, const Cube
 
 void IC3::get_model_necessary(int, const Cube& s, const Cube& inputs, const std::vector<Aig>* next, Cube& out) {
     out.clear();
-    if (!next || constraint_label == satLit_Undef) return;
+    if (!next || (constraint_label == satLit_Undef && !rlive_data)) return;
     IC3Solver& g = gen_solver;
     // In rlive mode every state of the cube must also lie outside the shoals.
     Aig a = rlive_data ? rlive_state_constraint() : model->constraint();

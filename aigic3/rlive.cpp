@@ -216,7 +216,6 @@ void RLive::add_dead_exclusion(Aig g) {
 int RLive::do_prove() {
     TimeKeeper tk(prove_time);
     cex_loop = -2;
-    cex.clear();
     RLiveData D;
     D.options = &options;
     D.manager = model->aig_manager_ptr();
@@ -299,6 +298,11 @@ int RLive::do_prove() {
             // The state s itself joins the shoal: every path from it runs
             // through the invariant's states. Its successors may all be
             // dead ends of the constraint, and the invariant then be empty.
+            // With the invariant's shoal alone s stays outside every shoal
+            // and the initial check finds it again without end: the models
+            // of RLive.ShoalStatesWithDeadEndSuccessorsAreNotReachedAgain,
+            // whose accepting states have only successors that break the
+            // constraint, never finish then.
             Aig g = get_shoal(stack.back(), D);
             {
                 AigManager& A = model->aigmgr();

@@ -8,7 +8,8 @@
 namespace trux::ic3 {
 
 Property::Property(const Property &o)
-    : formula(o.formula), kind(o.kind), status(o.status), witness(o.witness ? new Witness(*o.witness) : nullptr)
+    : formula(o.formula), kind(o.kind), status(o.status), witness(o.witness ? new Witness(*o.witness) : nullptr),
+      loopback(o.loopback)
 {
 }
 

@@ -66,6 +66,17 @@ TEST_F(TransitionSystemTest, VisibleSetsFollowEveryFormula)
     copy.add_predicate(tm->make_leq(x, z));
     EXPECT_TRUE(ts.predicates.empty());
     EXPECT_EQ(copy.predicates.size(), 1u);
+    // A copied property keeps its status, witness and loop-back step.
+    ts.add_property(tm->make_leq(x, z), 1);
+    ts.properties.back().status = 0;
+    ts.properties.back().set_witness(Witness(), 3);
+    TransitionSystem with_prop(ts);
+    ASSERT_EQ(with_prop.properties.size(), 1u);
+    EXPECT_EQ(with_prop.properties[0].status, 0);
+    EXPECT_NE(with_prop.properties[0].witness, nullptr);
+    EXPECT_NE(with_prop.properties[0].witness, ts.properties[0].witness);
+    EXPECT_EQ(with_prop.properties[0].loopback, 3);
+    ts.remove_properties();
     // Built back from a model: predicates, the time variable and the
     // diverging-variable predicates come along.
     TransitionSystem small(tm);

@@ -77,6 +77,9 @@ SymbType_ptr application_rule(const CheckerRule& r)
 // Puts `walker` in place of the walker named `replaced`, or of an earlier
 // copy of itself. When neither is registered, a walker derived from this one
 // (the timed checker) holds the place already and `walker` is dropped.
+// Registering unconditionally makes the second installation on one type
+// checker (a table initialised again) collide with the first copy, and the
+// error manager ends the run (KavriTc.WalkersReplaceTheCoreOnes).
 
 }  // namespace
 
