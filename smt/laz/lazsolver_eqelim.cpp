@@ -196,7 +196,12 @@ bool Solver::check_equalities()
             int partner = c == lc ? uc : lc;
             if (position.find(partner) == position.end()) continue;
             const Equation *eq = get_equation(c);
-            if (!eq || dio_.has_equation(c)) continue;
+            // A single variable pinned by two bounds (as branch-and-bound
+            // lemmas pin it) is decided by those bounds: entering it would
+            // change the Diophantine system, and so redo every tightening,
+            // at each such branch (tests/e2e/zelk/ic3_mixed_split.jov then
+            // never ends).
+            if (!eq || eq->size() < 2 || dio_.has_equation(c)) continue;
             dio_popped_ = true;
             eq_partner_[c] = {partner};
             for (const la::Equation::VarCoeff &vc : *eq) fresh_var_provider_->freed_set.erase(vc.var);

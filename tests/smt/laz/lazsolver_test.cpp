@@ -269,6 +269,33 @@ TEST_F(IntegerSolver, MeetingBoundsEnterAsAnEqualityWithoutProofs)
     }
 }
 
+// Two bounds that pin a single variable (as the two branches of
+// branch-and-bound lemmas x <= 3 and x >= 3 do) stay bounds: entering each
+// such pin changed the Diophantine system, redid every tightening, and the
+// IC3 refinement of ic3_mixed_split.jov never ended.
+TEST_F(IntegerSolver, BoundsPinningOneVariableStayBounds)
+{
+    la::LinearTermMapper tm2{&mgr};
+    la::ConstraintMapper cm2{&tm2};
+    la::Solver s2{false, 0};
+    Solver z2{&cfg.theory.la, &mgr, nullptr, &s2, &tm2, &cm2};
+    auto push = [&](const Term_ *atom) {
+        la::LinearTerm lt;
+        int c = tm2.map_term(atom, false, &lt, true);
+        cm2.tell_constraint(&s2, c, lt, false, nullptr);
+        s2.push_constraint(c);
+        EXPECT_TRUE(s2.check(false));
+        z2.notify_pushed_constraint(c);
+        return c;
+    };
+    const Term_ *x = var("x");
+    int lo = push(mgr.make_leq(num(3), x));
+    int hi = push(mgr.make_leq(x, num(3)));
+    EXPECT_TRUE(z2.check_equalities());
+    EXPECT_FALSE(z2.dio().has_equation(lo));
+    EXPECT_FALSE(z2.dio().has_equation(hi));
+}
+
 // Integer-valued rationals: r = x - y with 1 <= 3r <= 2 has no solution,
 // but branching on x and y runs along x = y without end. Once this solver
 // has made many branch-and-bound lemmas, the bounds over r round like
