@@ -82,19 +82,15 @@ struct Chain {
 // An environment object: its environment is the one of the checks.
 struct DravinReqan_TAG : EnvObject_TAG {
   HrcNode_ptr model = nullptr;
-  // Built or taken by the first check, whatever its code; every later
-  // check runs on it.
-  DravinTranslateBase_ptr translation = nullptr;
   int fragment = 0;
-  // The translation is the three-step chain the analysis built.
-  bool owns_chain = false;
-  // Behind an own chain: the hybrid environment and network it translates.
-  Chain* chain = nullptr;
-  // Behind the step for problems without continuous variables: the
-  // problem's declarations it reads and the symbol table it declares them
-  // in.
-  Hreltl_ptr declarations = nullptr;
-  SymbTable_ptr table = nullptr;
+  // Chains with and without the time variable: the k-zeno check needs it,
+  // bounded model checking refuses it.
+  Chain* chains[2] = {nullptr, nullptr};
+  // Without a model: the source-to-monolithic translation of the model the
+  // hybrid front end holds, taken at the first check. The composite is the
+  // analysis's, its steps the translation package's.
+  DravinTranslateComp_ptr stored = nullptr;
+  int route = DRAVIN_REQAN_ROUTE_DEFAULT;
 };
 
 namespace {
@@ -168,6 +164,15 @@ node_ptr with_constraints(TarvoEnv_ptr env, FlatHierarchy_ptr fh, node_ptr formu
   return f;
 }
 
+Hreltl_ptr problem_of(TarvoEnv_ptr env, SymbTable_ptr st, FlatHierarchy_ptr fh, node_ptr formula, bool steps = false)
+{
+  Hreltl_ptr problem = declarations_of(env, st);
+  node_ptr f = NodeMgr_find_node(nodes_of(env), DRAVIN_HRELTLSPEC, with_constraints(env, fh, formula, steps), nullptr);
+  Hreltl_add_hreltl_property_expr(problem, f);
+  return problem;
+}
+
+// Whether the formula speaks of no next or previous state. Such a formula
 // holds on a trace exactly when it holds on the trace with time elapsing
 // between its discrete steps, so its hybrid reading and its discrete one
 // agree.
@@ -188,26 +193,28 @@ bool without_next_time(node_ptr e)
   return true;
 }
 
-// Runs one question on a discrete proxy over `fh` (which the proxy takes)
-// with the requirements-analysis engine of the code and returns the
-// engine's property. The k-zeno check needs no time variable there: read
-// as one per step, time diverges on every path; it searches witnesses in
-// lockstep with its proof, up to "bmc_length".
-Prop_ptr ask_discrete(TarvoEnv_ptr env, FlatHierarchy_ptr fh, Question q, Set_t formulas, Prop_ptr p, int code)
+struct Engine {
+  int layer;
+  int algorithm;
+};
+
+Engine engine_of(int code)
 {
-  int layer = REQAN_PROXY_LAYER_SMT, algorithm = REQAN_PROXY_ALG_KZENO;
   switch (code) {
-    case DRAVIN_REQAN_SMT_BMC: algorithm = REQAN_PROXY_ALG_SMT_BMC; break;
-    case DRAVIN_REQAN_SMT_SBMC: algorithm = REQAN_PROXY_ALG_SMT_SBMC; break;
-    case DRAVIN_REQAN_BDD: layer = REQAN_PROXY_LAYER_BDD; algorithm = REQAN_PROXY_ALG_BDD; break;
-    default: break;
+    case DRAVIN_REQAN_SMT_BMC: return {REQAN_PROXY_LAYER_SMT, REQAN_PROXY_ALG_SMT_BMC};
+    case DRAVIN_REQAN_SMT_SBMC: return {REQAN_PROXY_LAYER_SMT, REQAN_PROXY_ALG_SMT_SBMC};
+    case DRAVIN_REQAN_BDD: return {REQAN_PROXY_LAYER_BDD, REQAN_PROXY_ALG_BDD};
+    case DRAVIN_REQAN_DEFAULT:
+    case DRAVIN_REQAN_KZENO: return {REQAN_PROXY_LAYER_SMT, REQAN_PROXY_ALG_KZENO};
+    default: UTILS_UNREACHABLE();
   }
-  PrenvoZenoOpts zeno;
-  PrenvoZenoOpts_init(&zeno, env);
-  zeno.callback_param.bmc_lockstep = true;
-  zeno.callback_param.k_zeno_max_k = get_bmc_pb_length(OptsHandler_of(env));
-  zeno.compute_cex = opt_counter_examples(OptsHandler_of(env));
-  const PrenvoZenoOpts* kzeno = algorithm == REQAN_PROXY_ALG_KZENO ? &zeno : nullptr;
+}
+
+// Runs one question on a discrete proxy over `fh` (which the proxy takes)
+// and returns the engine's property.
+Prop_ptr ask_discrete(TarvoEnv_ptr env, FlatHierarchy_ptr fh, Question q, Set_t formulas, Prop_ptr p, Engine e,
+                      const PrenvoZenoOpts* kzeno = nullptr)
+{
   // The HRELTL properties of a problem without continuous variables nor
   // event clocks are LTL properties: the discrete engines take them so.
   std::vector<Prop_ptr> made;
@@ -225,11 +232,11 @@ Prop_ptr ask_discrete(TarvoEnv_ptr env, FlatHierarchy_ptr fh, Question q, Set_t 
   ReqanProxy_ptr proxy = ReqanProxy_create(env, fh, REQAN_PROXY_DISCRETE, REQAN_LANGUAGE_DEFAULT, false);
   Prop_ptr result = nullptr;
   const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
-    ReqanProxy_set_up(proxy, layer);
+    ReqanProxy_set_up(proxy, e.layer);
     switch (q) {
-      case Question::kConsistency: result = ReqanProxy_check_consistency(proxy, formulas, algorithm, kzeno); break;
-      case Question::kPossibility: result = ReqanProxy_check_possibility(proxy, formulas, p, algorithm, kzeno); break;
-      case Question::kAssertion: result = ReqanProxy_check_assertion(proxy, formulas, p, algorithm, kzeno); break;
+      case Question::kConsistency: result = ReqanProxy_check_consistency(proxy, formulas, e.algorithm, kzeno); break;
+      case Question::kPossibility: result = ReqanProxy_check_possibility(proxy, formulas, p, e.algorithm, kzeno); break;
+      case Question::kAssertion: result = ReqanProxy_check_assertion(proxy, formulas, p, e.algorithm, kzeno); break;
     }
   });
   // The answer keeps its status and trace; its machines go with the proxy.
@@ -249,32 +256,10 @@ Prop_ptr ask_discrete(TarvoEnv_ptr env, FlatHierarchy_ptr fh, Question q, Set_t 
   return answer;
 }
 
-// The wrapper's options record (the wrapper takes it): the first field 0,
-// the bound and the limit the option "bmc_length".
-DravinHreltlWrapAlgOpts_ptr wrap_options(TarvoEnv_ptr env)
-{
-  auto opts = new DravinHreltlWrapAlgOpts;
-  DravinHreltlWrapAlgOpts_init(opts);
-  opts->bound = opts->limit = get_bmc_pb_length(OptsHandler_of(env));
-  return opts;
-}
-
-// The wrapper algorithm of a check's code.
-int wrapper_algorithm(int code)
-{
-  switch (code) {
-    case DRAVIN_REQAN_DEFAULT:
-    case DRAVIN_REQAN_KZENO: return DRAVIN_HRELTL_WRAP_KZENO;
-    case DRAVIN_REQAN_SMT_BMC: return DRAVIN_HRELTL_WRAP_BMC;
-    case DRAVIN_REQAN_SMT_SBMC: return DRAVIN_HRELTL_WRAP_SBMC;
-    case DRAVIN_REQAN_BDD: return DRAVIN_HRELTL_WRAP_BDD;
-    default: UTILS_UNREACHABLE();
-  }
-}
-
-// The witness of the step for problems without continuous variables over
-// the problem's own symbols: the predicate atoms of the step are left out.
-void restrict_trace(TarvoEnv_ptr env, int trace, SymbTable_ptr source)
+// The witness of a discretised question over the problem's own symbols,
+// the step lengths and the time: the time points and the predicate atoms
+// of the discretisation are left out.
+void restrict_trace(TarvoEnv_ptr env, int trace, SymbTable_ptr source, node_ptr time, node_ptr delta)
 {
   TraceMgr_ptr traces = TraceMgr_of(env);
   Trace_ptr old = TraceMgr_get_trace_at_index(traces, trace - 1);
@@ -283,7 +268,7 @@ void restrict_trace(TarvoEnv_ptr env, int trace, SymbTable_ptr source)
   NodeList_ptr all = Trace_get_symbols(old);
   for (ListIter_ptr it = NodeList_get_first_iter(all); !ListIter_is_end(it); it = ListIter_get_next(it)) {
     auto sym = (node_ptr)NodeList_get_elem_at(all, it);
-    if (SymbTable_is_symbol_declared(source, sym)) NodeList_append(keep, sym);
+    if (SymbTable_is_symbol_declared(source, sym) || sym == time || sym == delta) NodeList_append(keep, sym);
   }
   Trace_ptr neu = Trace_create(Trace_get_symb_table(old), Trace_get_desc(old), Trace_get_type(old), keep, false);
   NodeList_destroy(keep);
@@ -304,6 +289,8 @@ void restrict_trace(TarvoEnv_ptr env, int trace, SymbTable_ptr source)
       if (v != nullptr) Trace_step_put_value(neu, to, sym, v);
     }
   }
+  // The events of the problem are its boolean input variables.
+  if (delta != nullptr) dravin_trace_utils_hide_events_in_time_steps(env, neu, source, delta);
   Trace_freeze(neu);
   size_t i = 0;
   TRACE_FOREACH(neu, to)
@@ -313,65 +300,29 @@ void restrict_trace(TarvoEnv_ptr env, int trace, SymbTable_ptr source)
   TraceMgr_replace_trace_at_index(traces, trace - 1, neu);
 }
 
-// The HRELTL-to-LTL step for problems without continuous variables reads
-// the problem's declarations in the environment's symbol table and may make
-// encodings there: while the analysis uses it, the caller's table and
-// encodings are set aside and the step's own table installed, so that the
-// caller's model is left as it was.
-struct SetAside {
-  static constexpr const char* kKeys[4] = {ENV_TRUX_ENCODER, ENV_BDD_ENCODER, ENV_BOOL_ENCODER, ENV_SYMB_TABLE};
-  TarvoEnv_ptr env;
-  void* saved[4] = {nullptr, nullptr, nullptr, nullptr};
-  SetAside(TarvoEnv_ptr e, SymbTable_ptr own) : env(e)
-  {
-    for (int i = 0; i < 4; ++i) {
-      if (TarvoEnv_has_value(env, kKeys[i])) saved[i] = TarvoEnv_remove_value(env, kKeys[i]);
-    }
-    TarvoEnv_set_value(env, ENV_SYMB_TABLE, own);
-  }
-  // With `clean`, whatever the step left behind besides its table is an
-  // internal error (after an error the step may have stopped before its
-  // clean-up).
-  void restore(bool clean)
-  {
-    TarvoEnv_remove_value(env, ENV_SYMB_TABLE);
-    for (int i = 3; i >= 0; --i) {
-      if (TarvoEnv_has_value(env, kKeys[i])) {
-        if (clean) ErrorMgr_internal_error(ErrorMgr_of(env), "%s: %s left behind\n", "DravinReqan", kKeys[i]);
-        TarvoEnv_remove_value(env, kKeys[i]);
-      }
-      if (saved[i] != nullptr) TarvoEnv_set_value(env, kKeys[i], saved[i]);
-    }
-  }
-};
-
-// Makes the step over the problem's declarations, in a symbol table of its
-// own (kept with the other tables: witness traces read it).
-void no_continuous_create(DravinReqan_ptr self, TarvoEnv_ptr env, SymbTable_ptr st)
+// A question without continuous variables and without next-time operators
+// checked by BDD through the HRELTL-to-LTL step for such problems: the step
+// reads the question over the problem's declarations, the check runs on
+// its discretised machine. The step declares its symbols in the
+// environment's table and may make encodings there: both are set aside
+// for the check, so the caller's model is left as it was.
+void ask_no_continuous(TarvoEnv_ptr env, SymbTable_ptr st, node_ptr question, PropStatus* status, int* trace)
 {
-  self->table = KavriSymbTable_create(env);
-  CheckerDravinHreltl_register(SymbTable_get_type_checker(self->table));
-  Hreltl_Sat_keep_table(env, self->table);
-  self->declarations = declarations_of(env, st);
-  SetAside aside(env, self->table);
-  const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
-    self->translation = DravinHreltlNoContinuous2Ltl_create(env, (HrcNode_ptr)self->declarations);
-  });
-  aside.restore(ok);
-  if (!ok) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
-}
-
-// The property not (question) checked on the step: the step translates it,
-// the SMT encoding of its destination is built, the wrapper runs.
-void ask_no_continuous(DravinReqan_ptr self, node_ptr question, int engine, PropStatus* status, int* trace)
-{
-  TarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(self));
   ExprMgr_ptr x = exprs_of(env);
-  DravinTranslateBase_ptr step = self->translation;
+  const char* const set_aside[] = {ENV_TRUX_ENCODER, ENV_BDD_ENCODER, ENV_BOOL_ENCODER, ENV_SYMB_TABLE};
+  void* saved[4] = {nullptr, nullptr, nullptr, nullptr};
+  for (int i = 0; i < 4; ++i) {
+    if (TarvoEnv_has_value(env, set_aside[i])) saved[i] = TarvoEnv_remove_value(env, set_aside[i]);
+  }
+  SymbTable_ptr own = KavriSymbTable_create(env);
+  CheckerDravinHreltl_register(SymbTable_get_type_checker(own));
+  TarvoEnv_set_value(env, ENV_SYMB_TABLE, own);
+  Hreltl_ptr decls = declarations_of(env, st);
+  DravinTranslateBase_ptr step = nullptr;
   DravinMcWrapper_ptr wrap = nullptr;
   Prop_ptr prop = nullptr;
-  SetAside aside(env, self->table);
   const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
+    step = DravinHreltlNoContinuous2Ltl_create(env, (HrcNode_ptr)decls);
     // A question false in every initial state leaves its product machine
     // without initial states: that is the verdict, not a doubtful model.
     ErrorMgr_disable_tag(ErrorMgr_of(DravinTranslateBase_get_dst_env(step)), "fsm_init_empty");
@@ -382,14 +333,29 @@ void ask_no_continuous(DravinReqan_ptr self, node_ptr question, int engine, Prop
                                 (SexpFsm_ptr)DravinTranslateBase_get_dst_model(step)) != 0) {
       ErrorMgr_rpterr(ErrorMgr_of(env), "The discretised requirements could not be encoded.\n");
     }
-    wrap = DravinHreltlWrap_create(step, 1, engine, wrap_options(env));
+    auto opts = new DravinHreltlWrapAlgOpts;
+    DravinHreltlWrapAlgOpts_init(opts);
+    opts->bound = opts->limit = get_bmc_pb_length(OptsHandler_of(env));
+    wrap = DravinHreltlWrap_create(step, 1, DRAVIN_HRELTL_WRAP_BDD, opts);
     DravinMcWrapper_call_mc(wrap, prop);
   });
   *status = prop != nullptr ? Prop_get_status(prop) : Prop_Unchecked;
   *trace = prop != nullptr ? Prop_get_trace(prop) : 0;
   if (wrap != nullptr) DravinHreltlWrap_destroy(wrap);
   if (prop != nullptr) Prop_destroy(prop);
-  aside.restore(ok);
+  if (step != nullptr) DravinHreltlNoContinuous2Ltl_destroy(step);
+  Hreltl_destroy(decls);
+  // The witness trace reads the table: it is kept with the others.
+  TarvoEnv_remove_value(env, ENV_SYMB_TABLE);
+  Hreltl_Sat_keep_table(env, own);
+  for (int i = 3; i >= 0; --i) {
+    if (TarvoEnv_has_value(env, set_aside[i])) {
+      // After an error the check may have stopped before its clean-up.
+      if (ok) ErrorMgr_internal_error(ErrorMgr_of(env), "%s: %s left behind\n", "ask_no_continuous", set_aside[i]);
+      TarvoEnv_remove_value(env, set_aside[i]);
+    }
+    if (saved[i] != nullptr) TarvoEnv_set_value(env, set_aside[i], saved[i]);
+  }
   if (!ok) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
 }
 
@@ -493,10 +459,8 @@ DravinHrcNode_ptr hierarchy_of(TarvoEnv_ptr env, TarvoEnv_ptr henv, SymbTable_pt
 void chain_destroy(Chain* c)
 {
   if (c == nullptr) return;
-  // The steps first, the last one first (each borrows the destination of
-  // the one before), then the composite.
-  for (auto s = c->steps.rbegin(); s != c->steps.rend(); ++s) DravinTranslateBase_destroy(*s);
   if (c->composite != nullptr) DravinTranslateComp_destroy(c->composite);
+  for (auto s = c->steps.rbegin(); s != c->steps.rend(); ++s) DravinTranslateBase_destroy(*s);
   if (c->env != nullptr && TarvoEnv_has_value(c->env, DRAVIN_ENV_MODEL)) TarvoEnv_remove_value(c->env, DRAVIN_ENV_MODEL);
   if (c->network != nullptr) DravinNetwork_destroy(c->network);
   if (c->env != nullptr) dravin_env_utils_destroy(c->env, c->cmps);
@@ -632,19 +596,20 @@ int port_trace_back(TarvoEnv_ptr env, SymbTable_ptr st, Chain* c, int trace)
   return index;
 }
 
-// The decisions the k-zeno search's linearization refinement may take in
-// one check.
-constexpr unsigned long kRefineDecisions = 2000;
-
 // The question checked through the chain and the HRELTL wrapper: the
-// property not (question) holds when the question has no hybrid run. The
-// wrapper and the engines report their own errors and leave their verdict
-// in the property's status.
-void ask_by_chain(DravinReqan_ptr self, SymbTable_ptr st, node_ptr question, int engine, PropStatus* status,
-                  int* trace)
+// property not (question) holds when the question has no hybrid run. A
+// first attempt (asked again on the direct discretisation when it ends
+// without an answer) gives the linearization refinement of the k-zeno
+// search a decision limit per check: the tangent lemmas of products over a
+// long unrolling (a rate that changes at every step times a clock) made
+// single checks that never returned, where the direct discretisation
+// decides at once.
+void ask_by_chain(DravinReqan_ptr self, SymbTable_ptr st, FlatHierarchy_ptr fh, node_ptr question, int engine,
+                  bool time_var, bool first_attempt, PropStatus* status, int* trace, bool* abstracted)
 {
   TarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(self));
-  Chain* chain = self->chain;
+  Chain*& chain = self->chains[time_var ? 1 : 0];
+  if (chain == nullptr) chain = chain_create(env, st, fh, time_var);
   TarvoEnv_ptr henv = chain->env;
   // The chain's environment is kept for the later questions of the
   // analysis: each takes the caller's counterexample setting (a first
@@ -656,27 +621,29 @@ void ask_by_chain(DravinReqan_ptr self, SymbTable_ptr st, node_ptr question, int
   }
   node_ptr mine = in_process(env, st, process_name(env), ExprMgr_not(exprs_of(env), question));
   Prop_ptr prop = Prop_create_partial(henv, E2E_port_node(env, henv, mine), Prop_Ltl);
-  DravinMcWrapper_ptr wrap = DravinHreltlWrap_create(self->translation, 1, engine, wrap_options(env));
+  auto opts = new DravinHreltlWrapAlgOpts;
+  DravinHreltlWrapAlgOpts_init(opts);
+  opts->bound = opts->limit = get_bmc_pb_length(OptsHandler_of(env));
+  DravinMcWrapper_ptr wrap = DravinHreltlWrap_create((DravinTranslateBase_ptr)chain->composite, 1, engine, opts);
+  int failed = 1;
   // The verdict line the wrapper prints is the caller's to give.
   FILE* out = StreamMgr_reset_output_stream(StreamMgr_of(henv));
-  // The linearization refinement of the k-zeno search gets a decision
-  // limit per check, past which the check ends undecided: the tangent
-  // lemmas of products over a long unrolling (a rate that changes at every
-  // step times a clock) made single checks that never returned (the
-  // consistency of level = 0 & clk = 0 & G (STEP -> (next(level) = level &
-  // next(clk) = clk)) & G (der(level) = 2 * r & der(clk) = 1) & r >= 0 &
-  // G (STEP -> next(r) = r) & F (clk >= 2 & level > r * clk * clk)).
-  if (engine == DRAVIN_HRELTL_WRAP_KZENO) DravinKZeno_set_refine_decisions(kRefineDecisions);
-  const bool ok = ErrorMgr_protect(ErrorMgr_of(henv), [&] { DravinMcWrapper_call_mc(wrap, prop); });
+  if (first_attempt) DravinKZeno_set_refine_decisions(2000);
+  const bool ok = ErrorMgr_protect(ErrorMgr_of(henv), [&] { failed = DravinMcWrapper_call_mc(wrap, prop); });
   DravinKZeno_set_refine_decisions(0);
   StreamMgr_set_output_stream(StreamMgr_of(henv), out);
   DravinHreltlWrap_destroy(wrap);
-  *status = Prop_get_status(prop);
+  // (the chain reads a linear flow through its abstraction: its runs give
+  // no verdict)
+  *abstracted = Hreltl_Sat_last_discretization_abstracts(henv);
+  *status = ok && failed == 0 ? Prop_get_status(prop) : Prop_Unchecked;
   // (a question asked without witnesses leaves none, whatever the engine kept)
   const bool witnesses = opt_counter_examples(OptsHandler_of(env));
-  *trace = ok && *status == Prop_False && witnesses ? port_trace_back(env, st, chain, Prop_get_trace(prop)) : 0;
+  *trace = *status == Prop_False && witnesses ? port_trace_back(env, st, chain, Prop_get_trace(prop)) : 0;
   Prop_destroy(prop);
-  if (!ok) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+  if (!ok || failed != 0) {
+    ErrorMgr_rpterr(ErrorMgr_of(env), "The hybrid requirements check failed.\n");
+  }
 }
 
 // The property of a check, a hybrid property over the formulas flattened
@@ -706,6 +673,101 @@ Prop_ptr property_of(TarvoEnv_ptr env, Question q, Set_t formulas, Prop_ptr p, S
   return (Prop_ptr)DravinProp_create_partial(env, expr, type);
 }
 
+// The property of a check with the verdict and the witness of its
+// satisfiability question, the trace shown over the problem's symbols.
+Prop_ptr answer_of(TarvoEnv_ptr env, Question q, Set_t formulas, Prop_ptr p, PropStatus status,
+                   int trace, SymbTable_ptr st, node_ptr time, node_ptr delta)
+{
+  // (flattened in the problem's table: the environment's table of a hybrid
+  // proxy does not declare the problem's symbols)
+  Prop_ptr result = property_of(env, q, formulas, p, st);
+  Prop_set_status(result, status);
+  Prop_set_trace(result, trace);
+  if (status == Prop_False && trace >= 1) restrict_trace(env, trace, st, time, delta);
+  return result;
+}
+
+// One search of the direct route: the question discretised (linear flows
+// abstracted strictly with `strict`) and checked as the consistency of
+// its discretised formula. The problem stays with the caller.
+struct Direct {
+  Prop_ptr answer;
+  SymbTable_ptr dst;
+  node_ptr time;
+  bool abstracts;
+};
+
+Direct search_direct(TarvoEnv_ptr env, Hreltl_ptr problem, bool plain_ltl, bool kzeno, Engine e, bool strict)
+{
+  ExprMgr_ptr x = exprs_of(env);
+  node_ptr formula = nullptr;
+  HrcNode_ptr module = nullptr;
+  bool abstracts = false;
+  if (strict) TarvoEnv_set_value(env, HRELTL_STRICT_FLOWS_KEY, (void*)1);
+  const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
+    if (plain_ltl) {
+      module = Hreltl_ltl_hreltl_to_hrc_node(problem);
+      formula = ExprMgr_true(x);
+      for (Oiter it = HrcNode_get_ltl_properties_iter(module); !Oiter_is_end(it); it = Oiter_next(it)) {
+        formula = ExprMgr_and(x, formula, car((node_ptr)Oiter_element(it)));
+      }
+      HrcNode_replace_ltl_properties(module, Olist_create());
+      HrcNode_set_symbol_table(module, nullptr);
+    } else {
+      module = Hreltl_Sat_discretize(env, problem, &formula);
+      abstracts = Hreltl_Sat_last_discretization_abstracts(env);
+    }
+  });
+  if (strict) TarvoEnv_remove_value(env, HRELTL_STRICT_FLOWS_KEY);
+  if (!ok) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+  // The k-zeno check counts only the paths on which time diverges: time is
+  // the sum of the step lengths. A plain LTL problem has no step lengths:
+  // read as one per step, time diverges on every path, so the check needs
+  // no time at all. (With one, each of its time bounds, the largest
+  // constant of the problem, took as many steps of the search as its
+  // value: a bound of 100 made a check of a moment minutes long.)
+  node_ptr time = kzeno && !plain_ltl ? Hreltl_Sat_add_time(env, module) : nullptr;
+  SymbTable_ptr dst = KavriSymbTable_create(env);
+  Hreltl_Sat_keep_table(env, dst);
+  FlatHierarchy_ptr dfh = HrcToFlatHierarchy(env, dst, module, nullptr);
+  HrcNode_destroy(module);
+  Prop_ptr sat = Prop_create_partial(env, Compile_FlattenSexp(dst, formula, nullptr), Prop_Ltl);
+  Set_t single = Set_MakeSingleton(sat);
+  PrenvoZenoOpts opts;
+  PrenvoZenoOpts_init(&opts, env);
+  if (time != nullptr) opts.callback_param.time_var = Compile_FlattenSexp(dst, time, nullptr);
+  // Bounded search in lockstep with the k-liveness proof: witnesses are
+  // found as well as proofs.
+  opts.callback_param.bmc_lockstep = true;
+  // The k-liveness bound of the chain's search (bmc_length): a question
+  // whose only witnesses never repeat a state (a value that grows for
+  // ever) has no lasso for the search to find, and the proof's bound would
+  // grow for ever; at the limit the question stays undecided.
+  opts.callback_param.k_zeno_max_k = get_bmc_pb_length(OptsHandler_of(env));
+  // (a witness only where the caller wants one: a question asked without
+  // leaves no trace behind)
+  opts.compute_cex = opt_counter_examples(OptsHandler_of(env));
+  Prop_ptr answer = nullptr;
+  const bool asked = ErrorMgr_protect(ErrorMgr_of(env), [&] {
+    answer = ask_discrete(env, dfh, Question::kConsistency, single, nullptr, e, kzeno ? &opts : nullptr);
+  });
+  Set_ReleaseSet(single);
+  Prop_destroy(sat);
+  if (!asked) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+  return {answer, dst, time, abstracts};
+}
+
+// Whether the witness of a direct search that read linear flows through
+// their abstraction is a run of the question (its trace then holds the
+// exact values).
+bool confirmed(TarvoEnv_ptr env, const Direct& d)
+{
+  if (Prop_get_trace(d.answer) < 1) return false;
+  Trace_ptr run = TraceMgr_get_trace_at_index(TraceMgr_of(env), Prop_get_trace(d.answer) - 1);
+  bool rounded = false;
+  return run != nullptr && Hreltl_Sat_confirm_last_run(env, d.dst, run, &rounded);
+}
+
 // Whether a relation picks its value by a condition (c ? a : b, case).
 bool chooses_by_condition(node_ptr n)
 {
@@ -715,98 +777,31 @@ bool chooses_by_condition(node_ptr n)
   return chooses_by_condition(car(n)) || chooses_by_condition(cdr(n));
 }
 
-// An expression with the names as the HRELTL reader leaves them (not
-// flattened) replaced by the top-level symbols they stand for.
-node_ptr flat_names(TarvoEnv_ptr env, SymbTable_ptr st, node_ptr e)
-{
-  if (e == nullptr) return nullptr;
-  if (node_get_type(e) == ATOM || node_get_type(e) == DOT) {
-    if (is_problem_symbol(st, e)) return e;
-    node_ptr flat = CompileFlatten_concat_contexts(env, nullptr, e);
-    return is_problem_symbol(st, flat) ? flat : e;
-  }
-  if (node_is_leaf(e)) return e;
-  switch (node_get_type(e)) {
-    case BIT: case NUMBER: case NUMBER_FRAC: case NUMBER_REAL: case NUMBER_EXP: case NUMBER_UNSIGNED_WORD:
-    case NUMBER_SIGNED_WORD: case TRUEEXP: case FALSEEXP: case FAILURE: return e;
-    default:
-      return NodeMgr_find_node(nodes_of(env), node_get_type(e), flat_names(env, st, car(e)), flat_names(env, st, cdr(e)));
-  }
-}
-
-// Whether the problem and the question are plain LTL: no continuous
-// variable, derivative or event clock.
-bool without_continuous(TarvoEnv_ptr env, SymbTable_ptr st, FlatHierarchy_ptr fh, node_ptr question)
-{
-  Hreltl_ptr problem = declarations_of(env, st);
-  node_ptr f = NodeMgr_find_node(nodes_of(env), DRAVIN_HRELTLSPEC, with_constraints(env, fh, question), nullptr);
-  Hreltl_add_hreltl_property_expr(problem, f);
-  HrcNode_set_symbol_table((HrcNode_ptr)problem, st);
-  const int fragment = hreltl_decide_fragment(problem);
-  Hreltl_destroy(problem);
-  return fragment == HRELTL_FRAGMENT_LTL || fragment == HRELTL_FRAGMENT_LTL_SMT;
-}
-
-// A rate that reads a value changing while time passes (der(x) = y, y
-// continuous) is refused before the translation, over the problem's own
-// names. The hybrid-to-discrete step reads such a rate at the start of each
-// timed step, which loses runs of the flow: the consistency of x = 0 & y = 0
-// & G der(y) = 1 & G der(x) = y & G (STEP -> (next(x) = x & next(y) = y)) &
-// F (x >= 0.5 & y <= 1) (x = 1/2 at y = 1) came out inconsistent.
-void refuse_moving_rate(TarvoEnv_ptr env, SymbTable_ptr st, FlatHierarchy_ptr fh, node_ptr question)
-{
-  Hreltl_ptr problem = declarations_of(env, st);
-  // (over flat names, as the table declares the variables)
-  node_ptr flat = flat_names(env, st, question);
-  node_ptr f = NodeMgr_find_node(nodes_of(env), DRAVIN_HRELTLSPEC, with_constraints(env, fh, flat), nullptr);
-  Hreltl_add_hreltl_property_expr(problem, f);
-  HrcNode_set_symbol_table((HrcNode_ptr)problem, st);
-  node_ptr moving = HreltlDiscretizer_find_moving_rate(problem);
-  Hreltl_destroy(problem);
-  if (moving == nullptr) return;
-  StreamMgr_nprint_error(StreamMgr_of(env), (MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER),
-                         "Error: the relation over derivatives\n%N\nreads a value that changes while time passes "
-                         "(a continuous variable) beside its derivatives: over a timed step such a rate has no "
-                         "linear reading, and one read at the step's start only would lose the runs of the "
-                         "flow. A rate may be a number or a value held while time passes, or der(x) = a * x + b "
-                         "with numbers a and b.%s\n",
-                         moving,
-                         chooses_by_condition(moving)
-                             ? " A rate chosen by a condition is written as one rate per mode, each under its "
-                               "condition: (x < 50 -> der(x) = 2) & (x >= 50 -> der(x) = 1)."
-                             : "");
-  ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
-}
-
-// The property of a check with the verdict and the witness of its
-// satisfiability question, the trace shown over the problem's symbols.
-Prop_ptr answer_of(TarvoEnv_ptr env, Question q, Set_t formulas, Prop_ptr p, PropStatus status, int trace,
-                   SymbTable_ptr st)
-{
-  // (flattened in the problem's table: the environment's table of a hybrid
-  // proxy does not declare the problem's symbols)
-  Prop_ptr result = property_of(env, q, formulas, p, st);
-  Prop_set_status(result, status);
-  Prop_set_trace(result, trace);
-  return result;
-}
-
 Prop_ptr ask(DravinReqan_ptr self, Question q, Set_t formulas, Prop_ptr p, int code)
 {
-  const int engine = wrapper_algorithm(code);
+  if (code < DRAVIN_REQAN_DEFAULT || code > DRAVIN_REQAN_BDD) UTILS_UNREACHABLE();
   TarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(self));
   ExprMgr_ptr x = exprs_of(env);
-  if (self->model == nullptr && self->translation == nullptr && code != DRAVIN_REQAN_BDD) {
-    self->translation = (DravinTranslateBase_ptr)DravinTranslate_get_src2mono(env);
-  }
-  if (self->model == nullptr && self->translation != nullptr && !self->owns_chain && self->declarations == nullptr) {
-    // The formulas speak of the model the front end holds: the property,
-    // flattened in the environment's table, is checked on its translation.
-    Prop_ptr prop = property_of(env, q, formulas, p, (SymbTable_ptr)TarvoEnv_get_value(env, ENV_SYMB_TABLE));
-    DravinMcWrapper_ptr wrap = DravinHreltlWrap_create(self->translation, 1, engine, wrap_options(env));
-    DravinMcWrapper_call_mc(wrap, prop);
-    DravinHreltlWrap_destroy(wrap);
-    return prop;
+  const Engine e = engine_of(code);  // refusals before anything is made
+  const int engine = code == DRAVIN_REQAN_SMT_BMC    ? DRAVIN_HRELTL_WRAP_BMC
+                     : code == DRAVIN_REQAN_SMT_SBMC ? DRAVIN_HRELTL_WRAP_SBMC
+                     : code == DRAVIN_REQAN_BDD      ? DRAVIN_HRELTL_WRAP_BDD
+                                                     : DRAVIN_HRELTL_WRAP_KZENO;
+  if (self->model == nullptr && code != DRAVIN_REQAN_BDD) {
+    if (self->stored == nullptr) self->stored = DravinTranslate_get_src2mono(env);
+    if (self->stored != nullptr) {
+      // The formulas speak of the model the front end holds: the property,
+      // flattened in the environment's table, is checked on its
+      // translation.
+      Prop_ptr prop = property_of(env, q, formulas, p, (SymbTable_ptr)TarvoEnv_get_value(env, ENV_SYMB_TABLE));
+      auto opts = new DravinHreltlWrapAlgOpts;
+      DravinHreltlWrapAlgOpts_init(opts);
+      opts->bound = opts->limit = get_bmc_pb_length(OptsHandler_of(env));
+      DravinMcWrapper_ptr wrap = DravinHreltlWrap_create((DravinTranslateBase_ptr)self->stored, 1, engine, opts);
+      DravinMcWrapper_call_mc(wrap, prop);
+      DravinHreltlWrap_destroy(wrap);
+      return prop;
+    }
   }
   SymbTable_ptr st = KavriSymbTable_create(env);
   CheckerDravinHreltl_register(SymbTable_get_type_checker(st));
@@ -814,77 +809,148 @@ Prop_ptr ask(DravinReqan_ptr self, Question q, Set_t formulas, Prop_ptr p, int c
   HrcNode_ptr empty = self->model == nullptr ? HrcNode_create(env) : nullptr;
   FlatHierarchy_ptr fh = HrcToFlatHierarchy(env, st, self->model != nullptr ? self->model : empty, nullptr);
   if (empty != nullptr) HrcNode_destroy(empty);
+
   // The satisfiability question: its witness is the check's witness.
   node_ptr question = conjunction(env, formulas);
   if (q == Question::kPossibility) question = ExprMgr_and(x, question, Prop_get_expr_core(p));
   if (q == Question::kAssertion) question = ExprMgr_and(x, question, ExprMgr_not(x, Prop_get_expr_core(p)));
-  if (without_continuous(env, st, fh, question) &&
-      (code != DRAVIN_REQAN_BDD || !without_next_time(with_constraints(env, fh, question)))) {
-    // Without continuous variables, derivatives or event clocks the
-    // question is plain LTL, asked of the discrete model with the code's
-    // engine. The translations read a question that speaks of the next
-    // state in hybrid time, each its own way, and lose runs that the model
-    // has: through the chain the consistency of F (G o0 < next(o0)) (o0
-    // real, rising at every step) came out inconsistent; through the step
-    // for problems without continuous variables that of G (next(o) = i) &
-    // G (next(o2) = o) & F (i = 2 & next(o2) != 2) (i, o, o2 : 0..2), whose
-    // witness the chain finds. Only a BDD question without next-time
-    // operators, read alike in both times, takes that step. The discrete
-    // model is asked the consistency of the question (a set of no
-    // requirement included); the witness is shown over the problem's names.
-    Prop_ptr single = Prop_create_partial(env, question, Prop_Ltl);
-    Set_t one = Set_MakeSingleton(single);
-    Prop_ptr r = nullptr;
-    const bool asked =
-        ErrorMgr_protect(ErrorMgr_of(env), [&] { r = ask_discrete(env, fh, Question::kConsistency, one, nullptr, code); });
-    Set_ReleaseSet(one);
-    Prop_destroy(single);
-    if (!asked) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
-    const PropStatus status = Prop_get_status(r);
-    const int trace = Prop_get_trace(r);
-    Prop_destroy(r);
-    if (status == Prop_False && trace >= 1) restrict_trace(env, trace, st);
-    return answer_of(env, q, formulas, p, status, trace, st);
+  Hreltl_ptr problem = problem_of(env, st, fh, question);
+  HrcNode_set_symbol_table((HrcNode_ptr)problem, st);
+  // Refused by the discretisation of every route: said here over the
+  // problem's own names, before any search.
+  if (node_ptr moving = HreltlDiscretizer_find_moving_rate(problem)) {
+    StreamMgr_nprint_error(StreamMgr_of(env), (MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER),
+                           "Error: the relation over derivatives\n%N\nreads a value that changes while time passes "
+                           "(a continuous variable) beside its derivatives: over a timed step such a rate has no "
+                           "linear reading, and one read at the step's start only would lose the runs of the "
+                           "flow. A rate may be a number or a value held while time passes, or der(x) = a * x + b "
+                           "with numbers a and b.%s\n",
+                           moving,
+                           chooses_by_condition(moving)
+                               ? " A rate chosen by a condition is written as one rate per mode, each under its "
+                                 "condition: (x < 50 -> der(x) = 2) & (x >= 50 -> der(x) = 1)."
+                               : "");
+    Hreltl_destroy(problem);
+    FlatHierarchy_destroy(fh);
+    ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
   }
-  PropStatus status = Prop_Unchecked;
-  int trace = 0;
-  const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
-    refuse_moving_rate(env, st, fh, question);
-    if (self->translation == nullptr) {
-      if (code == DRAVIN_REQAN_BDD) {
-        no_continuous_create(self, env, st);
-      } else {
-        // The k-zeno check of the default code needs the time variable as
-        // that of KZENO does: the wrapper refuses a chain without it (the
-        // consistency of x = 0 & G (der(x) = 1) & F x >= 5 would end in an
-        // error instead of its witness).
-        const bool time_var = code == DRAVIN_REQAN_KZENO || code == DRAVIN_REQAN_DEFAULT;
-        self->chain = chain_create(env, st, fh, time_var);
-        self->translation = (DravinTranslateBase_ptr)self->chain->composite;
-        self->owns_chain = true;
-      }
+  const int fragment = hreltl_decide_fragment(problem);
+  const bool plain_ltl = fragment == HRELTL_FRAGMENT_LTL || fragment == HRELTL_FRAGMENT_LTL_SMT;
+  const bool kzeno = e.algorithm == REQAN_PROXY_ALG_KZENO;
+  if (!plain_ltl && !holds_nothing(x, FlatHierarchy_get_trans(fh))) {
+    // A hybrid problem's transition relation binds its discrete steps, on
+    // the direct route as in the chain's process.
+    Hreltl_destroy(problem);
+    problem = problem_of(env, st, fh, question, true);
+    HrcNode_set_symbol_table((HrcNode_ptr)problem, st);
+  }
+  node_ptr folded = with_constraints(env, fh, question);
+  if (plain_ltl && e.layer == REQAN_PROXY_LAYER_BDD && without_next_time(folded)) {
+    Hreltl_destroy(problem);
+    FlatHierarchy_destroy(fh);
+    PropStatus status = Prop_Unchecked;
+    int trace = 0;
+    ask_no_continuous(env, st, folded, &status, &trace);
+    return answer_of(env, q, formulas, p, status, trace, st, nullptr, nullptr);
+  }
+  const bool by_chain = self->route == DRAVIN_REQAN_ROUTE_CHAIN || (!plain_ltl && self->route == DRAVIN_REQAN_ROUTE_DEFAULT);
+  if (by_chain && e.layer != REQAN_PROXY_LAYER_BDD) {
+    // Continuous variables, derivatives or event clocks: the problem is a
+    // hybrid network, checked through the translation chain.
+    PropStatus status = Prop_Unchecked;
+    int trace = 0;
+    // A k-zeno search of the chain that ends at the bound without an answer
+    // is asked again on the direct discretisation of the question, which
+    // searches witnesses in lockstep with the proof and may decide within
+    // the same bound.
+    // So is a bounded search of the chain that reads a linear flow through
+    // its abstraction: the chain does not replay its runs, the direct
+    // route does.
+    const bool retried = kzeno && !plain_ltl && self->route == DRAVIN_REQAN_ROUTE_DEFAULT;
+    bool abstracted = false;
+    const bool asked = ErrorMgr_protect(ErrorMgr_of(env), [&] {
+      // The default code runs the k-zeno check too, which needs the time
+      // variable on the chain (the wrapper refuses a chain without it, and
+      // the consistency of x = 0 & G (der(x) = 1) & F x >= 5 would end in
+      // an error instead of its witness).
+      ask_by_chain(self, st, fh, question, engine, engine == DRAVIN_HRELTL_WRAP_KZENO, retried, &status, &trace,
+                   &abstracted);
+    });
+    const bool replayed = abstracted && !plain_ltl && self->route == DRAVIN_REQAN_ROUTE_DEFAULT;
+    const bool again = asked && status == Prop_Unchecked && (retried || replayed);
+    if (!again) {
+      Hreltl_destroy(problem);
+      FlatHierarchy_destroy(fh);
+      if (!asked) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+      return answer_of(env, q, formulas, p, status, trace, st, nullptr, nullptr);
     }
-    if (self->owns_chain) {
-      ask_by_chain(self, st, question, engine, &status, &trace);
-    } else if (code != DRAVIN_REQAN_BDD) {
-      // The SMT wrappers read their translation as the three-step chain:
-      // over the step for problems without continuous variables they
-      // crashed (a BDD check, then a k-zeno one, on x = 0 & G (der(x) = 1)
-      // & F x >= 5). The check is refused as the wrappers refuse a chain
-      // they cannot take, its verdict left undecided.
-      StreamMgr_print_error(StreamMgr_of(env),
-                            "This algorithm does not work on the translation of a problem without continuous "
-                            "variables!\n");
-    } else {
-      // The step reads the question with the model's constraints as
-      // formulas, over the problem's declarations.
-      ask_no_continuous(self, with_constraints(env, fh, question), engine, &status, &trace);
-      if (status == Prop_False && trace >= 1) restrict_trace(env, trace, st);
-    }
-  });
+  }
+  if (plain_ltl && !kzeno) {
+    // Without continuous variables nor event clocks the formulas are
+    // plain LTL over the flat model: the discrete question, as it is.
+    Hreltl_destroy(problem);
+    return ask_discrete(env, fh, q, formulas, p, e);
+  }
   FlatHierarchy_destroy(fh);
-  if (!ok) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
-  return answer_of(env, q, formulas, p, status, trace, st);
+  if (e.layer == REQAN_PROXY_LAYER_BDD) {
+    Hreltl_destroy(problem);
+    ErrorMgr_rpterr(ErrorMgr_of(env),
+                    "BDD engines cannot check problems with continuous variables or event clocks in hybrid time: "
+                    "the k-zeno and SMT bounded engines can.\n");
+  }
+  // The searches may fail (an error, an interrupt): the problem, and the
+  // answer of the first search, go with them.
+  Direct d{};
+  const bool searched =
+      ErrorMgr_protect(ErrorMgr_of(env), [&] { d = search_direct(env, problem, plain_ltl, kzeno, e, false); });
+  if (!searched) {
+    Hreltl_destroy(problem);
+    ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+  }
+  // Consistency of the question: True (no model) is inconsistency,
+  // impossibility or entailment alike.
+  // A run of a module that reads a linear flow through its relational
+  // abstraction need not be a run of the question: no witness then,
+  // unless its replay on the exact solutions of the flows keeps every
+  // predicate and closes its loop.
+  bool candidate = d.abstracts && Prop_get_status(d.answer) == Prop_False;
+  if (candidate && confirmed(env, d)) candidate = false;
+  if (candidate && Prop_get_trace(d.answer) >= 1) {
+    // The runs of the plain abstraction may stand still where the flow
+    // moves. A bounded search on the abstraction that moves them strictly
+    // finds runs that come back only by jumps or at fixed points, which
+    // the replay confirms more often (and a search that finds nothing
+    // there within the bound changes nothing).
+    TraceMgr_discard_traces_from(TraceMgr_of(env), Prop_get_trace(d.answer) - 1);
+    Direct again{};
+    const bool again_searched = ErrorMgr_protect(ErrorMgr_of(env), [&] {
+      again = search_direct(env, problem, plain_ltl, false, engine_of(DRAVIN_REQAN_SMT_BMC), true);
+    });
+    if (!again_searched) {
+      Prop_destroy(d.answer);
+      Hreltl_destroy(problem);
+      ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+    }
+    if (again.abstracts && Prop_get_status(again.answer) == Prop_False && confirmed(env, again)) {
+      Prop_destroy(d.answer);
+      d = again;
+      candidate = false;
+    } else {
+      Prop_destroy(again.answer);
+      Prop_set_trace(d.answer, 0);
+    }
+  }
+  Hreltl_destroy(problem);
+  if (candidate) {
+    StreamMgr_print_error(StreamMgr_of(env), "Warning: the run found relies on the relational abstraction of a linear flow and may not be a run of the model: no verdict.\n");
+  }
+  Prop_ptr answer = d.answer;
+  Prop_ptr result = answer_of(env, q, formulas, p, candidate ? Prop_Unchecked : Prop_get_status(answer),
+                              candidate ? 0 : Prop_get_trace(answer), st,
+                              d.time != nullptr ? Compile_FlattenSexp(d.dst, d.time, nullptr) : nullptr,
+                              plain_ltl ? nullptr : Compile_FlattenSexp(d.dst, sym_intern(env, "delta_time"), nullptr));
+  Prop_destroy(answer);
+  return result;
 }
 
 int show(DravinReqan_ptr self, const char* operation, Prop_ptr prop, const char* unchecked, const char* holds,
@@ -916,22 +982,13 @@ int show(DravinReqan_ptr self, const char* operation, Prop_ptr prop, const char*
 
 namespace {
 
-// The finaliser releases the translation: an own chain step by step, then
-// its composite (then the hybrid environment behind it); the step for
-// problems without continuous variables itself. A translation taken from
-// the translation package keeps its steps, which are the package's; the
-// composite that holds them, made for this analysis, goes.
+// The finaliser releases the translation: the chains the analysis built and
+// the composite it took.
 void dravin_reqan_finalize(Object_ptr object, void*)
 {
   auto self = static_cast<DravinReqan_ptr>(object);
-  if (self->owns_chain) {
-    chain_destroy(self->chain);
-  } else if (self->declarations != nullptr) {
-    if (self->translation != nullptr) DravinHreltlNoContinuous2Ltl_destroy(self->translation);
-  } else if (self->translation != nullptr) {
-    DravinTranslateComp_destroy((DravinTranslateComp_ptr)self->translation);
-  }
-  if (self->declarations != nullptr) Hreltl_destroy(self->declarations);
+  for (Chain* c : self->chains) chain_destroy(c);
+  if (self->stored != nullptr) DravinTranslateComp_destroy(self->stored);
   env_object_deinit(ENV_OBJECT(self));
   delete self;
 }
@@ -950,12 +1007,15 @@ DravinReqan_ptr DravinReqan_create(TarvoEnv_ptr env, HrcNode_ptr model, int frag
 
 void DravinReqan_destroy(DravinReqan_ptr self) { Object_destroy(OBJECT(self), nullptr); }
 
+void DravinReqan_set_route(DravinReqan_ptr self, int route) { self->route = route; }
+
 namespace {
 
-// The engines run with the plug-in that prints nothing (the translated
-// models' traces are nobody's to read); a refuted property then shows its
-// counterexample, over the problem's symbols, once, through the default
-// trace plug-in of the analysis's environment.
+// The engines of every route run with the plug-in that prints nothing (the
+// translated models' traces are nobody's to read, and a route may ask more
+// than once); a refuted property then shows its counterexample, over the
+// problem's symbols, once, through the default trace plug-in of the
+// analysis's environment.
 template <typename Ask>
 Prop_ptr shown(DravinReqan_ptr self, Ask ask_it)
 {

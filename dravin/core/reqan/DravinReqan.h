@@ -1,19 +1,17 @@
 // Requirements checks over a hybrid problem: a module hierarchy whose
-// requirements are HRELTL formulas. A question without continuous
-// variables, derivatives or event clocks is plain LTL, asked of the
-// discrete model (a BDD one without next-time operators takes the step
-// below instead). Otherwise the first check builds the analysis's one translation, which every later
-// check reuses whatever its code: for BDD the HRELTL-to-LTL step for
-// problems without continuous variables; otherwise the problem, as a
-// hybrid network of one process (its declarations, defines and
-// constraints), compiled and translated hybrid -> discrete -> synchronous
-// -> monolithic (with the time variable for the k-zeno codes). The property of the question (the problem's constraints
-// and the requirements, with the possibility or the negated assertion) is
-// checked on it through the HRELTL model-checking wrapper. The verdict and
-// the witness, over the problem's names, come back in the returned
-// property.
-//   create -> first check builds the translation -> later checks reuse it
-//   -> destroy (the translation and its environments go)
+// requirements are HRELTL formulas. The problem is flattened; one without
+// continuous variables nor event clocks reads its formulas as plain LTL
+// and is checked as a discrete problem. Otherwise the problem becomes a
+// hybrid network of one process (its declarations and defines), compiled
+// and translated hybrid -> discrete -> synchronous -> monolithic once per
+// analysis (one chain with the time variable for k-zeno, one without for
+// bounded model checking), and the property of the question (the problem's
+// constraints and the requirements, with the possibility or the negated
+// assertion) is checked through the HRELTL model-checking wrapper. The
+// verdict and the witness, over the problem's names, come back in the
+// returned property.
+//   create -> first check builds the chain it needs -> later checks reuse
+//   it -> destroy (chains and their environments go)
 #pragma once
 
 struct TarvoEnv_TAG;
@@ -36,6 +34,16 @@ enum DravinReqanCode {
 // (formulas over its names); when it holds none, the problem is empty.
 DravinReqan_ptr DravinReqan_create(TarvoEnv_ptr env, HrcNode_ptr model, int fragment);
 void DravinReqan_destroy(DravinReqan_ptr self);
+// Which route the SMT engines take. By default a problem with continuous
+// variables, derivatives or event clocks is compiled into a hybrid network
+// and checked through the translation chain, and a plain LTL problem is
+// read as a discrete one. DIRECT discretises the question of the former
+// as one HRELTL formula over the problem (the route of the satisfiability
+// check); CHAIN takes every problem through the chain, plain LTL ones read
+// in hybrid time. Both serve as second opinions.
+enum { DRAVIN_REQAN_ROUTE_DEFAULT = 0, DRAVIN_REQAN_ROUTE_DIRECT = 1, DRAVIN_REQAN_ROUTE_CHAIN = 2 };
+void DravinReqan_set_route(DravinReqan_ptr self, int route);
+
 // Each returns a new property the caller owns, whose status is True when
 // the requirements are inconsistent, the possibility impossible or the
 // assertion entailed, False with a witness (counterexample) trace

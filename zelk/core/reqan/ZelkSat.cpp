@@ -160,13 +160,11 @@ int ZelkSat_check_satisfiability_limited(ZelkSpec_ptr spec, ZelkComponent_ptr co
   ErrorMgr_ptr errors = ErrorMgr_of(env);
   OptsHandler_ptr opts = OptsHandler_of(env);
   // An engine that cannot read the problem (BDDs over continuous
-  // variables in hybrid time) is refused by the translation the proxy's
-  // analysis runs, and the check fails through the error manager.
+  // variables in hybrid time) is refused by the analysis the proxy runs,
+  // and the check fails through the error manager.
   algorithm = ZelkSat_resolve_algorithm(spec, algorithm);
   node_ptr asked = formula;
-  // (over every environment: a hybrid problem's engine runs in the
-  // environment of its translation, where a failed refinement is counted)
-  const int failures_before = Ic3_smt_refinement_failures_all();
+  const int failures_before = Ic3_smt_refinement_failures(env);
   const int undecided_before = Ic3_smt_undecided_results_all();
   // Engines run with the output stream detached: only the dumpers print.
   StreamMgr_ptr streams = StreamMgr_of(env);
@@ -269,7 +267,7 @@ int ZelkSat_check_satisfiability_limited(ZelkSpec_ptr spec, ZelkComponent_ptr co
   // Without limits of the caller's, an engine run that ended undecided
   // (-4) reached no bound either: the k-zeno engine of a hybrid problem
   // gives up so, its bounded search beside it stopped at some depth.
-  const bool engine_failed = Ic3_smt_refinement_failures_all() != failures_before ||
+  const bool engine_failed = Ic3_smt_refinement_failures(env) != failures_before ||
                              (algorithm != ZELK_ALG_BMC && Ic3_smt_undecided_results_all() != undecided_before);
   if (verdict == ZELK_SAT_NO_MODEL_UP_TO_BOUND && (engine_failed || unbounded_ic3) && limits.max_frames == 0 &&
       limits.max_k == 0) {

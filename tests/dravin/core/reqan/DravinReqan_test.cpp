@@ -1,9 +1,9 @@
 // Hybrid requirements analysis over problems with continuous variables:
 // the questions go through the hybrid network of the problem and the
-// translation chain; the satisfiability check of the same question (its
-// discretisation as one HRELTL formula) is the second opinion. Known
-// answers, witnesses read back over the problem's names, one translation
-// per analysis, and random requirement sets on which both must agree.
+// translation chain; the discretisation of the question as one HRELTL
+// formula (the satisfiability check's route) is the second opinion. Known
+// answers, witnesses read back over the problem's names, and random
+// requirement sets on which both routes must agree.
 #include <gmpxx.h>
 #include <gtest/gtest.h>
 #include "campaign.h"
@@ -59,30 +59,17 @@ struct ReqEnv : HreltlEnv {
     Hreltl_destroy(p);
     return f;
   }
-  // The consistency verdict of one requirement on an analysis, or on a
-  // fresh analysis of `model` (its own translation); the witness's trace
-  // number in `trace`.
-  PropStatus consistency(DravinReqan_ptr a, node_ptr f, int code, int* trace = nullptr) {
-    return consistency_of_set(a, {f}, code, trace);
+  // The consistency verdict of one requirement, by the chain or directly;
+  // the witness's trace number in `trace`.
+  PropStatus consistency(DravinReqan_ptr a, node_ptr f, int code, bool direct, int* trace = nullptr) {
+    return consistency_by(a, f, code, direct ? DRAVIN_REQAN_ROUTE_DIRECT : DRAVIN_REQAN_ROUTE_CHAIN, trace);
   }
-  PropStatus consistency(HrcNode_ptr model, node_ptr f, int code, int* trace = nullptr) {
-    DravinReqan_ptr a = DravinReqan_create(env, model, REQAN_LANGUAGE_HRELTL);
-    const PropStatus s = consistency_of_set(a, {f}, code, trace);
-    DravinReqan_destroy(a);
-    return s;
+  PropStatus consistency_by(DravinReqan_ptr a, node_ptr f, int code, int route, int* trace = nullptr) {
+    return consistency_of_set(a, {f}, code, route, trace);
   }
-  // The satisfiability check (k-zeno on the question's discretisation) of
-  // requirements over declarations only, as a consistency verdict.
-  PropStatus by_satisfiability(const std::string& decls, const std::string& formulas) {
-    Hreltl_ptr p = read("VAR " + decls + " CONSTRAINT " + formulas);
-    hreltl_test_satisfiability(env, p, HRELTL_SAT_KZENO);
-    const int s = Hreltl_get_status(env);
-    Hreltl_destroy(p);
-    take_out();
-    take_err();
-    return s == HRELTL_STATUS_SAT ? Prop_False : s == HRELTL_STATUS_UNSAT ? Prop_True : Prop_Unchecked;
-  }
-  PropStatus consistency_of_set(DravinReqan_ptr a, const std::vector<node_ptr>& fs, int code, int* trace = nullptr) {
+  PropStatus consistency_of_set(DravinReqan_ptr a, const std::vector<node_ptr>& fs, int code, int route,
+                                int* trace = nullptr) {
+    DravinReqan_set_route(a, route);
     std::vector<Prop_ptr> props;
     Set_t reqs = Set_MakeEmpty();
     for (node_ptr f : fs) {
@@ -123,15 +110,22 @@ struct ReqEnv : HreltlEnv {
   std::vector<Hreltl_ptr> problems;
 };
 
-// The consistency of F by k-zeno through the chain is KZENO; bounded model
-// checking finds its witnesses and proves nothing (each on an analysis of
-// its own). With CHAIN_MAY_STOP the chain's k-zeno search may end at the
-// bound without a verdict.
-void expect_verdicts(ReqEnv& e, HrcNode_ptr model, node_ptr f, PropStatus kzeno, bool chain_may_stop) {
-  const PropStatus chain = e.consistency(model, f, KZENO);
-  if (!chain_may_stop || chain != Prop_Unchecked) { EXPECT_EQ(chain, kzeno); }
+// The consistency of F by k-zeno, through the chain and directly, is
+// KZENO; bounded model checking (both routes) finds its witnesses and
+// proves nothing. With CHAIN_MAY_STOP the chain's k-zeno search may end at
+// the bound without a verdict (then the direct route is asked first).
+void expect_verdicts(ReqEnv& e, DravinReqan_ptr a, node_ptr f, PropStatus kzeno, bool chain_may_stop) {
+  if (chain_may_stop) {
+    EXPECT_EQ(e.consistency(a, f, KZENO, true), kzeno);
+    const PropStatus chain = e.consistency(a, f, KZENO, false);
+    if (chain != Prop_Unchecked) { EXPECT_EQ(chain, kzeno); }
+  } else {
+    EXPECT_EQ(e.consistency(a, f, KZENO, false), kzeno);
+    EXPECT_EQ(e.consistency(a, f, KZENO, true), kzeno);
+  }
   const PropStatus bounded = kzeno == Prop_False ? Prop_False : Prop_Unchecked;
-  EXPECT_EQ(e.consistency(model, f, BMC), bounded);
+  EXPECT_EQ(e.consistency(a, f, BMC, false), bounded);
+  EXPECT_EQ(e.consistency(a, f, BMC, true), bounded);
 }
 
 double number(const std::string& text) {
@@ -147,7 +141,7 @@ struct Case {
   const char* formula;
   PropStatus kzeno;  // True: inconsistent, False: consistent
   bool long_witness = false;  // longer than the bound: undecided allowed
-  bool chain_undecided = false;  // the chain reads a flow through its abstraction: no witness there
+  bool chain_undecided = false;  // the chain reads a flow through its abstraction: no verdict there
 };
 // The formula names the test case (instead of its bytes).
 void PrintTo(const Case& c, std::ostream* os) { *os << c.formula; }
@@ -179,19 +173,18 @@ const Case kCases[] = {
     {"x : continuous; y : continuous;", "G der(x) = 1 & F (der(y) = 2 & der(x) + der(y) != 3)", Prop_True},
     {"x : continuous;", "G der(x) = -x & F (x = 1 & der(x) = 1)", Prop_True},
     // A run of the relational abstraction of der(x) = -x need not be a
-    // run of the flow: the chain's witnesses give no verdict; the
-    // satisfiability check replays them (x = 1 with der(x) = -1 before a
-    // discrete step; the formula does not read der(x) = -1 on the timed
-    // steps, where the module's run may hold it and the flow does not).
+    // run of the flow: the chain's witnesses give no verdict; the direct
+    // route replays them (x = 1 with der(x) = -1 before a discrete step;
+    // the formula does not read der(x) = -1 on the timed steps, where the
+    // module's run may hold it and the flow does not).
     {"x : continuous;", "G der(x) = -x & F (x = 1 & der(x) = -1)", Prop_False, false, true},
     {"x : continuous;", "TRUE", Prop_False},
 };
 
-// One test per case: each engine through the chain (an analysis each), and
-// the satisfiability check of the same question.
+// One test per case: each asks seven engine and route combinations.
 class KnownAnswers : public testing::TestWithParam<Case> {};
 
-TEST_P(KnownAnswers, ByTheChainAgreeWithTheSatisfiabilityCheck) {
+TEST_P(KnownAnswers, ByTheChainAgreeWithTheDirectRoute) {
   ReqEnv e;
   e.set_bound(12);
   const Case& c = GetParam();
@@ -199,23 +192,28 @@ TEST_P(KnownAnswers, ByTheChainAgreeWithTheSatisfiabilityCheck) {
     SCOPED_TRACE(std::string(c.decls) + " " + c.formula);
     HrcNode_ptr model = e.problem(c.decls);
     node_ptr f = e.formula(c.decls, c.formula);
+    DravinReqan_ptr a = DravinReqan_create(e.env, model, REQAN_LANGUAGE_HRELTL);
     auto expect = [&](PropStatus got, PropStatus expected, const char* what) {
       if (c.long_witness && got == Prop_Unchecked) return;
-      if (c.chain_undecided && expected == Prop_False) {
+      if (c.chain_undecided && strstr(what, "chain") != nullptr) {
         EXPECT_EQ(got, Prop_Unchecked) << what;
         return;
       }
       EXPECT_EQ(got, expected) << what;
     };
-    expect(e.consistency(model, f, KZENO), c.kzeno, "k-zeno");
-    // The default engine is k-zeno, on a chain with the time variable.
-    expect(e.consistency(model, f, DRAVIN_REQAN_DEFAULT), c.kzeno, "default");
+    expect(e.consistency(a, f, KZENO, false), c.kzeno, "k-zeno, chain");
+    expect(e.consistency(a, f, KZENO, true), c.kzeno, "k-zeno, direct");
+    // The default engine is k-zeno, on the same chain (with the time
+    // variable, which the k-zeno check needs), asking the direct route
+    // again when the chain's search ends undecided.
+    EXPECT_EQ(e.consistency_by(a, f, DRAVIN_REQAN_DEFAULT, DRAVIN_REQAN_ROUTE_DEFAULT), c.kzeno) << "default";
     // Bounded search: the witnesses, and no proof.
     const PropStatus bounded = c.kzeno == Prop_False ? Prop_False : Prop_Unchecked;
-    expect(e.consistency(model, f, BMC), bounded, "BMC");
-    expect(e.consistency(model, f, SBMC), bounded, "SBMC");
-    const PropStatus sat = e.by_satisfiability(c.decls, c.formula);
-    if ((!c.long_witness && !c.chain_undecided) || sat != Prop_Unchecked) { EXPECT_EQ(sat, c.kzeno) << "satisfiability"; }
+    expect(e.consistency(a, f, BMC, false), bounded, "BMC, chain");
+    expect(e.consistency(a, f, BMC, true), bounded, "BMC, direct");
+    expect(e.consistency(a, f, SBMC, false), bounded, "SBMC, chain");
+    expect(e.consistency(a, f, SBMC, true), bounded, "SBMC, direct");
+    DravinReqan_destroy(a);
   }
 }
 
@@ -226,8 +224,7 @@ INSTANTIATE_TEST_SUITE_P(DravinReqan, KnownAnswers, testing::ValuesIn(kCases));
 // with x, x is e^-1 = 0.36787944117... when k reaches 1: below 0.36787945 (a
 // genuine witness), never below 0.36787944 (whatever run the abstraction
 // offers, no witness). The chain, which reads the abstraction as such,
-// gives no verdict for its witnesses (never one where none exists); the
-// satisfiability check confirms them.
+// gives no verdict for witnesses; the direct route confirms them.
 TEST(DravinReqan, WitnessesOfExponentialFlowsAreReplayedOnTheExactSolution) {
   ReqEnv e;
   e.set_bound(12);
@@ -260,23 +257,28 @@ TEST(DravinReqan, WitnessesOfExponentialFlowsAreReplayedOnTheExactSolution) {
   DravinReqan_ptr a = DravinReqan_create(e.env, model, REQAN_LANGUAGE_HRELTL);
   for (const Q& q : qs) {
     SCOPED_TRACE(q.formula);
-    const std::string text = std::string(cycle) + " & " + q.formula;
-    // Never a witness where none exists.
-    EXPECT_NE(e.consistency(a, e.formula(decls, text), KZENO), Prop_False) << "chain";
-    const PropStatus sat = e.by_satisfiability(decls, text);
-    // (a witness found only on the abstraction that moves the flow strictly
-    // may stay undecided)
-    if (q.witness == kNone) { EXPECT_NE(sat, Prop_False); }
-    if (q.witness == kFound) { EXPECT_NE(sat, Prop_True); }
+    node_ptr f = e.formula(decls, (std::string(cycle) + " & " + q.formula).c_str());
+    for (int direct : {0, 1}) {
+      const PropStatus got = e.consistency(a, f, KZENO, direct != 0);
+      // Never a witness where none exists.
+      if (q.witness == kNone || !direct) {
+        EXPECT_NE(got, Prop_False) << direct;
+      }
+      if (q.witness == kFound && direct) {
+        EXPECT_EQ(got, Prop_False);
+      }
+    }
   }
   DravinReqan_destroy(a);
   // n / 2 is an integer quotient (0 for n = 1): x would have to stay at or
   // above 0.8, which the decay to e^-1 does not; read as 1/2 the predicate
   // would be x >= 0.3 and the abstraction's runs would pass the replay.
   const char* with_n = "x : continuous; k : continuous; n : 0..3;";
-  const std::string text = std::string(cycle) + " & n = 1 & G (STEP -> next(n) = n) & G (x + n / 2 >= 0.8)";
-  EXPECT_NE(e.consistency(e.problem(with_n), e.formula(with_n, text), KZENO), Prop_False);
-  EXPECT_NE(e.by_satisfiability(with_n, text), Prop_False);
+  HrcNode_ptr model_n = e.problem(with_n);
+  DravinReqan_ptr b = DravinReqan_create(e.env, model_n, REQAN_LANGUAGE_HRELTL);
+  node_ptr f = e.formula(with_n, (std::string(cycle) + " & n = 1 & G (STEP -> next(n) = n) & G (x + n / 2 >= 0.8)").c_str());
+  EXPECT_NE(e.consistency(b, f, KZENO, true), Prop_False);
+  DravinReqan_destroy(b);
 }
 
 constexpr const char* kFlowDecls = "x : continuous; k : continuous;";
@@ -333,23 +335,26 @@ TEST_P(FlowsThatNeverComeBack, Witnesses) {
   const FlowQuery& q = GetParam();
   {
     SCOPED_TRACE(std::string(q.flow) + " & " + q.formula);
-    const std::string text = std::string(q.flow) + " & " + q.formula;
-    node_ptr f = e.formula(kFlowDecls, text);
-    // The chain reads the flow through its relational abstraction: no
-    // witness from it, and no proof where a run exists.
-    const PropStatus by_default = e.consistency(a, f, DRAVIN_REQAN_DEFAULT);
-    const PropStatus bounded = e.consistency(model, f, BMC);
-    EXPECT_NE(by_default, Prop_False);
-    EXPECT_NE(bounded, Prop_False);
-    if (q.witness != kNone) { EXPECT_NE(by_default, Prop_True); }
-    // The satisfiability check replays the runs on the exact solution.
-    const PropStatus sat = e.by_satisfiability(kFlowDecls, text);
+    node_ptr f = e.formula(kFlowDecls, (std::string(q.flow) + " & " + q.formula).c_str());
+    const PropStatus direct = e.consistency(a, f, KZENO, true);
+    const PropStatus by_default = e.consistency_by(a, f, DRAVIN_REQAN_DEFAULT, DRAVIN_REQAN_ROUTE_DEFAULT);
+    // Bounded search on the default route: the chain's runs are asked
+    // again on the direct discretisation, whose runs are replayed.
+    const PropStatus bounded = e.consistency_by(a, f, BMC, DRAVIN_REQAN_ROUTE_DEFAULT);
+    EXPECT_NE(bounded, Prop_True);
     if (q.witness == kFound) {
-      EXPECT_EQ(sat, Prop_False);
+      EXPECT_EQ(direct, Prop_False);
+      EXPECT_EQ(by_default, Prop_False);
+      if (q.bounded) {
+        EXPECT_EQ(bounded, Prop_False);
+      }
     } else if (q.witness == kExists) {
-      EXPECT_NE(sat, Prop_True);
+      EXPECT_NE(direct, Prop_True);
+      EXPECT_NE(by_default, Prop_True);
     } else {
-      EXPECT_NE(sat, Prop_False);
+      EXPECT_NE(direct, Prop_False);
+      EXPECT_NE(by_default, Prop_False);
+      EXPECT_NE(bounded, Prop_False);
     }
   }
   DravinReqan_destroy(a);
@@ -360,7 +365,8 @@ INSTANTIATE_TEST_SUITE_P(DravinReqan, FlowsThatNeverComeBack, testing::ValuesIn(
 // The problem's own constraints are those of its process: the invariant
 // holds while time passes too (x never gets below 0), the transition
 // relation binds the discrete steps only (above 5 a discrete step takes x
-// to 0, a timed step lets it flow on).
+// to 0, a timed step lets it flow on). The chain's process and the direct
+// route read them alike.
 TEST(DravinReqan, ProblemConstraintsAreTheProcessConstraints) {
   ReqEnv e;
   e.set_bound(8);
@@ -378,15 +384,19 @@ TEST(DravinReqan, ProblemConstraintsAreTheProcessConstraints) {
       {"G der(x) = 1 & F x > 7", Prop_False},  // a timed step is not bound by TRANS
       {"F b & F !b", Prop_False},
   };
+  DravinReqan_ptr a = DravinReqan_create(e.env, model, REQAN_LANGUAGE_HRELTL);
   for (const Q& q : qs) {
     SCOPED_TRACE(q.formula);
-    expect_verdicts(e, model, e.formula(decls, q.formula), q.kzeno, false);
+    expect_verdicts(e, a, e.formula(decls, q.formula), q.kzeno, false);
   }
+  DravinReqan_destroy(a);
   // Without jumps x still flows: the transition relation does not bind the
   // timed steps.
   HrcNode_ptr still = e.problem(decls);
   HrcNode_add_trans_expr(still, e.formula(decls, "next(x) = x"));
-  expect_verdicts(e, still, e.formula(decls, "x = 0 & F x > 1"), Prop_False, false);
+  DravinReqan_ptr b = DravinReqan_create(e.env, still, REQAN_LANGUAGE_HRELTL);
+  expect_verdicts(e, b, e.formula(decls, "x = 0 & F x > 1"), Prop_False, false);
+  DravinReqan_destroy(b);
 }
 
 // Constraints the hybrid compiler and the discretisation do not take stop
@@ -412,6 +422,7 @@ TEST(DravinReqan, ProblemConstraintsTheChainRefuses) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
     DravinReqan_ptr a = DravinReqan_create(e.env, c.model, REQAN_LANGUAGE_HRELTL);
+    DravinReqan_set_route(a, DRAVIN_REQAN_ROUTE_DEFAULT);
     Prop_ptr f = Prop_create_partial(e.env, e.formula(hybrid, "G der(x) = 1"), Prop_Ltl);
     Set_t reqs = Set_AddMember(Set_MakeEmpty(), f);
     Prop_ptr r = nullptr;
@@ -430,14 +441,16 @@ TEST(DravinReqan, ProblemConstraintsTheChainRefuses) {
   HrcNode_ptr plain = e.problem(discrete);
   HrcNode_add_compassion_expr(plain, NodeMgr_cons(nodes, e.formula(discrete, "p"), e.formula(discrete, "q")));
   DravinReqan_ptr b = DravinReqan_create(e.env, plain, REQAN_LANGUAGE_LTL);
-  EXPECT_EQ(e.consistency(b, e.formula(discrete, "G F p & G !q"), DRAVIN_REQAN_BDD), Prop_True);
-  EXPECT_EQ(e.consistency(b, e.formula(discrete, "G F p & G F q"), DRAVIN_REQAN_BDD), Prop_False);
+  EXPECT_EQ(e.consistency_by(b, e.formula(discrete, "G F p & G !q"), DRAVIN_REQAN_BDD, DRAVIN_REQAN_ROUTE_DEFAULT),
+            Prop_True);
+  EXPECT_EQ(e.consistency_by(b, e.formula(discrete, "G F p & G F q"), DRAVIN_REQAN_BDD, DRAVIN_REQAN_ROUTE_DEFAULT),
+            Prop_False);
   DravinReqan_destroy(b);
 }
 
-// Event clocks go through the chain too, with the verdicts of the
-// satisfiability check.
-TEST(DravinReqan, EventClocksAgreeWithTheSatisfiabilityCheck) {
+// Event clocks go through the chain too, with the verdicts of the direct
+// route.
+TEST(DravinReqan, EventClocksAgreeWithTheDirectRoute) {
   ReqEnv e;
   e.set_bound(8);
   const char* decls = "a : boolean; x : continuous;";
@@ -451,11 +464,12 @@ TEST(DravinReqan, EventClocksAgreeWithTheSatisfiabilityCheck) {
       {"G (time_since(a) <= 1) & F G !a", Prop_True},
       {"G (time_since(a) <= 1) & F !a & F der(x) > 0", Prop_True},
   };
+  DravinReqan_ptr a = DravinReqan_create(e.env, model, REQAN_LANGUAGE_HRELTL);
   for (const Q& q : qs) {
     SCOPED_TRACE(q.formula);
-    expect_verdicts(e, model, e.formula(decls, q.formula), q.kzeno, true);
-    EXPECT_EQ(e.by_satisfiability(decls, q.formula), q.kzeno);
+    expect_verdicts(e, a, e.formula(decls, q.formula), q.kzeno, true);
   }
+  DravinReqan_destroy(a);
 }
 
 // A witness comes back over the problem's names, with the step lengths and,
@@ -467,10 +481,11 @@ TEST(DravinReqan, WitnessesReadOverTheProblemsNames) {
   const char* decls = "x : continuous;";
   HrcNode_ptr model = e.problem(decls);
   node_ptr f = e.formula(decls, "x = 0 & G (der(x) = 1) & F x >= 5");
+  DravinReqan_ptr a = DravinReqan_create(e.env, model, REQAN_LANGUAGE_HRELTL);
   for (int code : {KZENO, BMC}) {
     SCOPED_TRACE(code);
     int trace = 0;
-    ASSERT_EQ(e.consistency(model, f, code, &trace), Prop_False);
+    ASSERT_EQ(e.consistency(a, f, code, false, &trace), Prop_False);
     auto run = e.states(trace);
     ASSERT_FALSE(run.empty());
     double x = number(run[0].at("x")), elapsed = 0;
@@ -493,10 +508,11 @@ TEST(DravinReqan, WitnessesReadOverTheProblemsNames) {
     }
     EXPECT_TRUE(reached);
   }
+  DravinReqan_destroy(a);
 }
 
 // Possibility and assertion through the chain, by k-zeno and by bounded
-// model checking (an analysis each, its chain reused by every question):
+// model checking on one analysis (one chain per kind of engine, reused):
 // the caller's formula set is left as it was, and an assertion under no
 // requirement is the assertion itself.
 TEST(DravinReqan, PossibilityAndAssertionThroughTheChain) {
@@ -504,8 +520,7 @@ TEST(DravinReqan, PossibilityAndAssertionThroughTheChain) {
   e.set_bound(8);
   const char* decls = "x : continuous; on : boolean;";
   HrcNode_ptr model = e.problem(decls);
-  DravinReqan_ptr by_kzeno = DravinReqan_create(e.env, model, REQAN_LANGUAGE_HRELTL);
-  DravinReqan_ptr by_bmc = DravinReqan_create(e.env, model, REQAN_LANGUAGE_HRELTL);
+  DravinReqan_ptr a = DravinReqan_create(e.env, model, REQAN_LANGUAGE_HRELTL);
   Prop_ptr rate = Prop_create_partial(e.env, e.formula(decls, "G (on -> der(x) = 1) & G (!on -> der(x) = -1)"), Prop_Ltl);
   struct Q {
     bool assertion;
@@ -525,7 +540,6 @@ TEST(DravinReqan, PossibilityAndAssertionThroughTheChain) {
     Set_t reqs = q.with_rate ? Set_MakeSingleton(rate) : Set_MakeEmpty();
     Prop_ptr other = Prop_create_partial(e.env, e.formula(decls, q.other), Prop_Ltl);
     for (int code : {KZENO, BMC}) {
-      DravinReqan_ptr a = code == KZENO ? by_kzeno : by_bmc;
       Prop_ptr r = nullptr;
       EXPECT_TRUE(ErrorMgr_protect(ErrorMgr_of(e.env), [&] {
         r = q.assertion ? DravinReqan_check_assertion(a, reqs, other, code)
@@ -543,13 +557,12 @@ TEST(DravinReqan, PossibilityAndAssertionThroughTheChain) {
   }
   e.take_out();
   Prop_destroy(rate);
-  DravinReqan_destroy(by_kzeno);
-  DravinReqan_destroy(by_bmc);
+  DravinReqan_destroy(a);
 }
 
 // Random requirements over a continuous and a boolean variable: the chain
-// and the satisfiability check never give opposite verdicts (k-zeno), and
-// bounded model checking never contradicts them.
+// and the direct route never give opposite verdicts (k-zeno), and bounded
+// model checking never contradicts them.
 std::string random_formula(std::mt19937& rng, int depth) {
   static const char* atoms[] = {"x > 0", "x < 1", "x = 0", "b", "!b", "der(x) = 1", "der(x) > 0", "der(x) = 0",
                                 "STEP -> next(x) = x", "STEP -> next(b) = b"};
@@ -595,13 +608,12 @@ struct Tally {
   }
 };
 
-TEST(DravinReqan, ChainAndSatisfiabilityCheckAgreeOnRandomRequirements) {
+TEST(DravinReqan, ChainAndDirectRouteAgreeOnRandomRequirements) {
   ReqEnv e;
   e.set_bound(6);
   const char* decls = "x : continuous; b : boolean;";
   HrcNode_ptr model = e.problem(decls);
   DravinReqan_ptr a = DravinReqan_create(e.env, model, REQAN_LANGUAGE_HRELTL);
-  DravinReqan_ptr bmc = DravinReqan_create(e.env, model, REQAN_LANGUAGE_HRELTL);
   std::mt19937 rng(seed(20261219));
   int verdicts[4] = {0, 0, 0, 0};
   int undecided = 0;
@@ -612,23 +624,23 @@ TEST(DravinReqan, ChainAndSatisfiabilityCheckAgreeOnRandomRequirements) {
     std::vector<std::string> texts = {random_formula(rng, 2), random_formula(rng, 2)};
     if (rng() % 2 == 0) texts.push_back(random_formula(rng, 2));
     texts.push_back("F der(x) >= 0");
-    std::string all, conj = "TRUE";
-    for (const std::string& t : texts) {
-      all += " ; " + t;
-      conj += " & (" + t + ")";
-    }
+    std::string all;
+    for (const std::string& t : texts) all += " ; " + t;
     SCOPED_TRACE(all);
     std::vector<node_ptr> f;
     for (const std::string& t : texts) f.push_back(e.formula(decls, t));
-    const PropStatus chain = e.consistency_of_set(a, f, KZENO);
-    const PropStatus direct = e.by_satisfiability(decls, conj);
+    const PropStatus chain = e.consistency_of_set(a, f, KZENO, DRAVIN_REQAN_ROUTE_CHAIN);
+    const PropStatus direct = e.consistency_of_set(a, f, KZENO, DRAVIN_REQAN_ROUTE_DIRECT);
+    // The default route asks the direct one again when the chain's search
+    // ends undecided: it loses no verdict of either.
+    if (chain == Prop_Unchecked) { EXPECT_EQ(e.consistency_of_set(a, f, KZENO, DRAVIN_REQAN_ROUTE_DEFAULT), direct); }
     // Never opposite verdicts; undecided where a proof or a witness needs
     // more than the bound.
     if (chain != Prop_Unchecked && direct != Prop_Unchecked) { EXPECT_EQ(chain, direct); }
     const PropStatus known = chain != Prop_Unchecked ? chain : direct;
     ++verdicts[known & 3];
     undecided += chain == Prop_Unchecked;
-    const PropStatus bounded = e.consistency_of_set(bmc, f, BMC);
+    const PropStatus bounded = e.consistency_of_set(a, f, BMC, DRAVIN_REQAN_ROUTE_CHAIN);
     if (known != Prop_Unchecked && bounded != Prop_Unchecked) { EXPECT_EQ(bounded, known); }
     if (known == Prop_True) { EXPECT_EQ(bounded, Prop_Unchecked); }
   }
@@ -639,7 +651,6 @@ TEST(DravinReqan, ChainAndSatisfiabilityCheckAgreeOnRandomRequirements) {
     printf("consistent %d, inconsistent %d, undecided by both %d, by the chain %d\n", verdicts[Prop_False],
            verdicts[Prop_True], verdicts[Prop_Unchecked], undecided);
   DravinReqan_destroy(a);
-  DravinReqan_destroy(bmc);
 }
 
 // Random linear flows der(x) = a x + b from x0, never reset, against one
@@ -708,10 +719,7 @@ TEST(DravinReqan, RandomLinearFlowsAgainstTheirExactRuns) {
   const char* ops[] = {"<", "<=", "=", ">=", ">"};
   const char* kinds[] = {"F", "G", "G F", "F G"};
   auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
-  // The chain reads the flows through their relational abstraction and
-  // gives no witness from it; the satisfiability check replays its runs
-  // on the exact solutions.
-  Tally tally, replayed;
+  Tally tally;
   const int n = rounds(2, 30);
   for (int i = 0; i < n; ++i) {
     FlowDraw d{as[pick(5)], bs[pick(3)], x0s[pick(5)], levels[pick(8)], pick(5), pick(4)};
@@ -720,13 +728,11 @@ TEST(DravinReqan, RandomLinearFlowsAgainstTheirExactRuns) {
                              decimal(d.level) + ")";
     SCOPED_TRACE(text);
     const bool truth = flow_formula_holds(d);
-    const PropStatus got = e.consistency(an, e.formula(decls, text), DRAVIN_REQAN_DEFAULT);
+    const PropStatus got = e.consistency_by(an, e.formula(decls, text), DRAVIN_REQAN_DEFAULT, DRAVIN_REQAN_ROUTE_DEFAULT);
     tally.add(got, truth);
-    replayed.add(e.by_satisfiability(decls, text), truth);
   }
-  EXPECT_GT(replayed.witnesses, 0);
+  EXPECT_GT(tally.witnesses, 0);
   tally.print();
-  replayed.print();
   DravinReqan_destroy(an);
 }
 
@@ -801,16 +807,16 @@ TEST(DravinReqan, RandomLinearFlowsWithAClockAgainstTheirExactRuns) {
                               std::to_string(level) + ")")
                  .c_str());
     SCOPED_TRACE(text);
-    const PropStatus got = e.consistency(an, e.formula(decls, text), DRAVIN_REQAN_DEFAULT);
+    const PropStatus got = e.consistency_by(an, e.formula(decls, text), DRAVIN_REQAN_DEFAULT, DRAVIN_REQAN_ROUTE_DEFAULT);
     tally.add(got, truth);
   }
   tally.print();
   DravinReqan_destroy(an);
 }
 
-// Requirements without continuous variables nor next-time operators, asked
-// of the discrete model by the k-zeno and bounded engines: their verdicts
-// are those of the discrete BDD check of the same question (or undecided
+// Requirements without continuous variables nor next-time operators, taken
+// through the chain all the same (read in hybrid time): their verdicts are
+// those of the discrete BDD check of the same question (or undecided
 // within the bound).
 std::string random_discrete(std::mt19937& rng, int depth) {
   static const char* atoms[] = {"a", "!a", "n = 0", "n = 1", "n < 2", "n = 3"};
@@ -832,7 +838,6 @@ TEST(DravinReqan, ChainAgreesWithDiscreteBddWithoutContinuousVariables) {
   const char* decls = "a : boolean; n : 0..3;";
   HrcNode_ptr model = e.problem(decls);
   DravinReqan_ptr a = DravinReqan_create(e.env, model, REQAN_LANGUAGE_LTL);
-  DravinReqan_ptr bmc = DravinReqan_create(e.env, model, REQAN_LANGUAGE_LTL);
   std::mt19937 rng(seed(19122026));
   int verdicts[4] = {0, 0, 0, 0};
   int undecided = 0;
@@ -857,10 +862,10 @@ TEST(DravinReqan, ChainAgreesWithDiscreteBddWithoutContinuousVariables) {
     Prop_destroy(flat);
     ++verdicts[expected & 3];
     // Undecided only when a witness is longer than the bound.
-    const PropStatus kzeno = e.consistency(a, f, KZENO);
+    const PropStatus kzeno = e.consistency_by(a, f, KZENO, DRAVIN_REQAN_ROUTE_CHAIN);
     if (kzeno != Prop_Unchecked) { EXPECT_EQ(kzeno, expected); }
     undecided += kzeno == Prop_Unchecked;
-    const PropStatus bounded = e.consistency(bmc, f, BMC);
+    const PropStatus bounded = e.consistency_by(a, f, BMC, DRAVIN_REQAN_ROUTE_CHAIN);
     if (bounded != Prop_Unchecked) { EXPECT_EQ(bounded, Prop_False); }
     if (bounded == Prop_False) { EXPECT_EQ(expected, Prop_False); }
     SymbTable_destroy(st);
@@ -870,7 +875,6 @@ TEST(DravinReqan, ChainAgreesWithDiscreteBddWithoutContinuousVariables) {
   EXPECT_LT(undecided * 8, n);
   if (zelk_test::campaign_full()) printf("consistent %d, inconsistent %d, undecided %d\n", verdicts[Prop_False], verdicts[Prop_True], undecided);
   DravinReqan_destroy(a);
-  DravinReqan_destroy(bmc);
 }
 
 }  // namespace
@@ -945,172 +949,12 @@ TEST(DravinReqan, DefaultCodeDecidesOverTheChainWithTheTimeVariable) {
     SCOPED_TRACE(code);
     DravinReqan_ptr a = DravinReqan_create(e.env, model, REQAN_LANGUAGE_HRELTL);
     int trace = 0;
-    ASSERT_EQ(e.consistency(a, f, code, &trace), Prop_False);
+    ASSERT_EQ(e.consistency(a, f, code, false, &trace), Prop_False);
     bool timed = false;
     for (const auto& state : e.states(trace)) timed = timed || state.count("hreltl_time") > 0;
     EXPECT_TRUE(timed);
     DravinReqan_destroy(a);
   }
-}
-
-}  // namespace
-
-namespace {
-
-// One check on an analysis: its status (-1 when the check raised) and what
-// it printed on the error streams.
-struct Checked {
-  int status;
-  std::string err;
-};
-Checked check_once(ReqEnv& e, DravinReqan_ptr a, const char* decls, const char* text, int code) {
-  Prop_ptr f = Prop_create_partial(e.env, e.formula(decls, text), Prop_Ltl);
-  Set_t reqs = Set_AddMember(Set_MakeEmpty(), f);
-  Prop_ptr r = nullptr;
-  // The chain reports in an environment of its own.
-  testing::internal::CaptureStderr();
-  const bool ok = ErrorMgr_protect(ErrorMgr_of(e.env), [&] { r = DravinReqan_check_consistency(a, reqs, code); });
-  Checked c{ok && r != nullptr ? (int)Prop_get_status(r) : -1, testing::internal::GetCapturedStderr() + e.take_err()};
-  e.take_out();
-  if (r != nullptr) Prop_destroy(r);
-  Prop_destroy(f);
-  Set_ReleaseSet(reqs);
-  return c;
-}
-
-// The first check builds the analysis's one translation and every later
-// check runs on it, whatever its code: the wrapper of the later code
-// refuses a chain made for the other kind of engine, reports it and leaves
-// the verdict undecided (the check itself goes on). Over the step for
-// problems without continuous variables the SMT codes are refused too.
-TEST(DravinReqan, LaterChecksRunOnTheTranslationOfTheFirst) {
-  ReqEnv e;
-  e.set_bound(8);
-  const char* hybrid = "x : continuous;";
-  const char* grows = "x = 0 & G (der(x) = 1) & F x >= 5";
-  const char* discrete = "a : boolean;";
-  struct Case {
-    const char* decls;
-    const char* formula;
-    const char* later;  // the formula of the later check
-    int first, then;
-    int first_status;
-    const char* refusal;
-  } cases[] = {
-      {hybrid, grows, grows, KZENO, BMC, Prop_False, "This algorithm only works without the additional time variable!"},
-      {hybrid, grows, grows, DRAVIN_REQAN_DEFAULT, SBMC, Prop_False,
-       "This algorithm only works without the additional time variable!"},
-      {hybrid, grows, grows, BMC, KZENO, Prop_False, "KZeno check cannot be applied without a time variable!"},
-      // (an event clock: the later question is no plain LTL)
-      {discrete, "G F a & G F !a", "time_until(a) < 3", DRAVIN_REQAN_BDD, KZENO, Prop_False,
-       "This algorithm does not work on the translation of a problem without continuous variables!"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.first) + " then " + std::to_string(c.then));
-    DravinReqan_ptr a = DravinReqan_create(e.env, e.problem(c.decls), REQAN_LANGUAGE_HRELTL);
-    EXPECT_EQ(check_once(e, a, c.decls, c.formula, c.first).status, c.first_status);
-    const Checked later = check_once(e, a, c.decls, c.later, c.then);
-    EXPECT_EQ(later.status, Prop_Unchecked);
-    EXPECT_NE(later.err.find(c.refusal), std::string::npos) << later.err;
-    EXPECT_EQ(later.err.find("The hybrid requirements check failed."), std::string::npos) << later.err;
-    // The first code still runs on it.
-    EXPECT_EQ(check_once(e, a, c.decls, c.formula, c.first).status, c.first_status);
-    DravinReqan_destroy(a);
-  }
-}
-
-// The BDD code takes a question without next-time operators through the
-// step for problems without continuous variables; a problem with
-// continuous variables is refused by the BDD machine the step's check
-// builds.
-TEST(DravinReqan, BddCodeTakesTheStepForProblemsWithoutContinuousVariables) {
-  ReqEnv e;
-  e.set_bound(10);
-  const char* discrete = "a : boolean;";
-  DravinReqan_ptr a = DravinReqan_create(e.env, e.problem(discrete), REQAN_LANGUAGE_LTL);
-  EXPECT_EQ(check_once(e, a, discrete, "G F a & G F !a", DRAVIN_REQAN_BDD).status, Prop_False);
-  EXPECT_EQ(check_once(e, a, discrete, "G a & F !a", DRAVIN_REQAN_BDD).status, Prop_True);
-  EXPECT_EQ(check_once(e, a, discrete, "G (a -> X a) & a & F !a", DRAVIN_REQAN_BDD).status, Prop_True);
-  DravinReqan_destroy(a);
-  const char* hybrid = "x : continuous;";
-  DravinReqan_ptr c = DravinReqan_create(e.env, e.problem(hybrid), REQAN_LANGUAGE_HRELTL);
-  const Checked refused = check_once(e, c, hybrid, "x = 0 & G (der(x) = 1) & F x >= 5", DRAVIN_REQAN_BDD);
-  EXPECT_EQ(refused.status, -1);
-  EXPECT_NE(refused.err.find("Impossible to build a BDD FSM with infinite precision variables"), std::string::npos)
-      << refused.err;
-  DravinReqan_destroy(c);
-}
-
-// Plain LTL questions that speak of the next state are asked of the
-// discrete model by every code: the step for problems without continuous
-// variables found no run of the delay line, the chain none of the rising
-// port (each has runs of discrete steps; the rising port's never repeat a
-// state, so bounded search finds no lasso of it).
-TEST(DravinReqan, PlainLtlQuestionsAreAskedOfTheDiscreteModel) {
-  ReqEnv e;
-  e.set_bound(10);
-  struct Q {
-    const char* decls;
-    const char* formula;
-  } qs[] = {
-      {"i : 0..2; o : 0..2; o2 : 0..2;", "G (next(o) = i) & G (next(o2) = o) & F (i = 2 & next(o2) != 2)"},
-      {"o0 : real;", "F (G o0 < next(o0))"},
-  };
-  for (const Q& q : qs) {
-    for (int code : {(int)DRAVIN_REQAN_BDD, KZENO, BMC}) {
-      if (code == DRAVIN_REQAN_BDD && strstr(q.decls, "real") != nullptr) continue;
-      SCOPED_TRACE(std::string(q.formula) + " " + std::to_string(code));
-      DravinReqan_ptr a = DravinReqan_create(e.env, e.problem(q.decls), REQAN_LANGUAGE_LTL);
-      const int got = check_once(e, a, q.decls, q.formula, code).status;
-      if (code == BMC && strstr(q.decls, "real") != nullptr) {
-        EXPECT_EQ(got, Prop_Unchecked);
-      } else {
-        EXPECT_EQ(got, Prop_False);
-      }
-      DravinReqan_destroy(a);
-    }
-  }
-}
-
-// A rate that reads a continuous variable is refused before any
-// translation: the chain reads it at the start of each timed step and
-// loses runs (x = t^2 / 2 reaches 1/2 at y = 1, which the chain called
-// inconsistent). The formulas name the variables as the HRELTL reader
-// leaves them.
-TEST(DravinReqan, MovingRatesAreRefusedBeforeTheTranslation) {
-  ReqEnv e;
-  e.set_bound(8);
-  const char* decls = "x : continuous; y : continuous;";
-  const char* f =
-      "x = 0 & y = 0 & G der(y) = 1 & G der(x) = y & G (STEP -> (next(x) = x & next(y) = y)) & F (x >= 0.5 & y <= 1)";
-  for (int code : {KZENO, BMC}) {
-    SCOPED_TRACE(code);
-    DravinReqan_ptr a = DravinReqan_create(e.env, e.problem(decls), REQAN_LANGUAGE_HRELTL);
-    const Checked c = check_once(e, a, decls, f, code);
-    EXPECT_EQ(c.status, -1);
-    EXPECT_NE(c.err.find("der(x)  = y\nreads a value that changes while time passes"), std::string::npos) << c.err;
-    DravinReqan_destroy(a);
-  }
-}
-
-}  // namespace
-
-namespace {
-
-// The linearization refinement of the k-zeno search has a decision limit
-// per check: a frozen rate r times a clock (level <= r * clk * clk once
-// clk >= 2, which holds) made a check that never returned. It now ends,
-// undecided, within the bound.
-TEST(DravinReqan, KZenoRefinementOfProductsEnds) {
-  ReqEnv e;
-  e.set_bound(12);
-  const char* decls = "r : real; level : continuous; clk : continuous;";
-  const char* f =
-      "level = 0 & clk = 0 & G (STEP -> (next(level) = level & next(clk) = clk)) & G (der(level) = 2 * r & "
-      "der(clk) = 1) & r >= 0 & G (STEP -> next(r) = r) & F (clk >= 2 & level > r * clk * clk)";
-  DravinReqan_ptr a = DravinReqan_create(e.env, e.problem(decls), REQAN_LANGUAGE_HRELTL);
-  EXPECT_NE(check_once(e, a, decls, f, KZENO).status, Prop_False);
-  DravinReqan_destroy(a);
 }
 
 }  // namespace

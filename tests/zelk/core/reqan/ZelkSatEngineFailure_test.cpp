@@ -131,9 +131,9 @@ TEST(ZelkSatEngineFailure, FailedRefinementFailsTheKZenoImplementationChecks)
 
 }  // namespace
 
-// BDDs in hybrid time over a continuous variable: the BDD machine of the
-// analysis's translation refuses the infinite-precision variables and the
-// satisfiability check fails through the error manager, with no verdict.
+// BDDs in hybrid time over a continuous variable: the analysis behind the
+// proxy refuses the engine and the satisfiability check fails through the
+// error manager, with no verdict.
 TEST(ZelkSatEngineFailure, BddInHybridTimeOverContinuousVariablesFails)
 {
   const std::string spec_file = std::string(ZELK_SOURCE_DIR) + "/tests/e2e/zelk/specs/decay.jov";
@@ -152,14 +152,13 @@ TEST(ZelkSatEngineFailure, BddInHybridTimeOverContinuousVariablesFails)
   node_ptr g = ZelkContract_get_norm_guarantee(contract);
   tool.take(tool.err);
   int verdict = -1;
-  // (the machine is built in the translation's own environment, which
-  // reports on the process's error stream)
-  testing::internal::CaptureStderr();
   const bool ended = ErrorMgr_protect(ErrorMgr_of(tool.env), [&] {
     verdict = ZelkSat_check_satisfiability(spec, core, g, ZELK_ALG_BDD, ZELK_SAT_INTERFACE_PROBLEM);
   });
   EXPECT_FALSE(ended);
   EXPECT_EQ(verdict, -1);
-  const std::string err = testing::internal::GetCapturedStderr() + tool.take(tool.err);
-  EXPECT_NE(err.find("Impossible to build a BDD FSM with infinite precision variables"), std::string::npos) << err;
+  const std::string err = tool.take(tool.err);
+  EXPECT_NE(err.find("BDD engines cannot check problems with continuous variables or event clocks in hybrid time"),
+            std::string::npos)
+      << err;
 }
