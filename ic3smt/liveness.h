@@ -97,7 +97,7 @@ private:
     // The message sink (section "IC3"), also installed into the options.
     Logger *logger_;
     ModelManager *model_;
-    OptionsManager *opts_;
+    [[maybe_unused]] OptionsManager *opts_;
     const Term_ *fair_var_ = nullptr;
     const Term_ *live_prop_;
     bool abstract_bool_vars_;

@@ -245,7 +245,8 @@ TEST(QNumber, OrderOfEveryFormPairMatchesGmp)
 TEST(QNumber, ProductWithZeroForms)
 {
     QNumber big_zero = QNumber::from_str("1180591620717411303424");
-    big_zero -= big_zero;
+    const QNumber same = big_zero;
+    big_zero -= same;
     ASSERT_FALSE(big_zero.is_small());
     struct Case {
         QNumber receiver;

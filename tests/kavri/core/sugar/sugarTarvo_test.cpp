@@ -660,7 +660,8 @@ TEST_F(SugarTarvo, NegationNormalFormRulesAndTheirSoundForms)
       {mk(PSL_ALWAYS, a_star), mk(PSL_ALWAYS, mk(PSL_SUFFIX_DIAMOND, mk(COLON, a_star, mk(TRUEEXP)), strong))},
       {mk(NOT, a_star), mk(PSL_SUFFIX_OVERLAP, mk(COLON, a_star, mk(FALSEEXP)), strong)},
   };
-  for (const auto& [p, dual] : sound) {
+  for (const auto& pair : sound) {
+    node_ptr p = pair.first, dual = pair.second;
     node_ptr n = nnf(p);
     register_atoms(p);
     register_atoms(dual);
