@@ -335,7 +335,9 @@ const Term_ *Interpolator::make_term_nosimpl(const Symbol *s, const std::vector<
     // The middle term of an integer argument can be rational (a path
     // through an equality between an integer and a rational term): an
     // integer operation over it, one argument or both, becomes the
-    // rational one.
+    // rational one. Switching only on differing argument types leaves an
+    // integer sum of two rational middle terms, a type error that refuses
+    // the whole interpolant (tests/smt/itp/scripts/int_defined_by_real_term.smt2).
     auto rational = [&](const Term_ *t) { return type(t) == mgr->real_type; };
     switch (mgr->get_tag(s)) {
     case SymbolTag::PLUS:

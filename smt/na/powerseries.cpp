@@ -105,8 +105,10 @@ void PowerSeriesApproximator::maclaurin_sin_compute(const QNumber &x, unsigned n
     unsigned k = 1;
     QNumber P(0L), Q(0L), R(0L), M0(0L), M1(0L), M2(0L);
     const bool pos = x.sign() > 0;
-    // The sign test cannot hold for |x| >= pi; a generous cap keeps a
-    // misuse from looping (the enclosure stays valid, only wider).
+    // The sign test cannot hold for |x| >= pi (sin at 4: R tends to
+    // -sin 4 > 0, so R + M1 < 0 never holds and the loop would not end);
+    // past a generous cap the tolerance alone stops it (the enclosure stays
+    // valid, only the sign of sin x is not settled).
     for (unsigned pass = 0;; ++pass) {
         if (s > 0) {
             R += T2;

@@ -59,6 +59,26 @@ TEST(PowerSeries, ValueAndDerivativeShareOneEntry)
     EXPECT_EQ(ps.num_exp_entries(), 2u);
 }
 
+// At |x| >= pi the sign of sin x is never settled by the series test: the
+// computation still ends (sin at 4 and at -7) with an enclosure of the
+// promised width around the value.
+TEST(PowerSeries, SinBeyondPiEnds)
+{
+    na::RationalApproximator ra;
+    na::PowerSeriesApproximator ps(ra);
+    for (const QNumber &x : {q(4), q(-7)}) {
+        SCOPED_TRACE(x.to_str());
+        auto st = na::PowerSeriesApproximator::sin_enclosure(x, 30);
+        auto b = ps.maclaurin_sin_bounds(x, 3);
+        // Past the cap the series has run far beyond the tolerance: the
+        // enclosure is tighter than the 30-digit one and must meet it.
+        EXPECT_LE(b.first, st.second);
+        EXPECT_GE(b.second, st.first);
+        EXPECT_LE(b.first, b.second);
+        EXPECT_LT(b.second - b.first, q(2) * na::PowerSeriesApproximator::tolerance(3));
+    }
+}
+
 // Every enclosure at low precision contains (overlaps consistently with)
 // the tight enclosure at 30 digits, and has the promised width.
 TEST(PowerSeries, EnclosuresNestAndMeetTheirTolerance)
