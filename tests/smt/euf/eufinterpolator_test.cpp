@@ -614,6 +614,42 @@ TEST_F(ItpFixture, ColouringKeepsCompatibleStepsAndSplitsMixedOnes)
     }
 }
 
+// g(c, a) = g(b, c) with g and c common, a A-local and b B-local: the
+// path c = b starts at a common term (middle c, no premise for the A half,
+// the whole path for the B half), the path a = c has no common first term
+// (middle its far end c, the whole path for the A half, none for the B half).
+TEST_F(ItpFixture, ColouringSplitsAtCommonEndsOfThePremisePaths)
+{
+    const Term_ *a = k("a"), *b = k("b"), *c = k("c"), *d = k("d");
+    auto G2f = [&](const Term_ *x, const Term_ *y) { return mgr.make_uninterpreted_function(g, {x, y}); };
+    euf::Solver cc(mgr);
+    TheoryAtomClassifier tc(&ac);
+    proof::release(mixed_congruence(cc, tc));
+    tc.add_A_atom(mgr.make_equal(G2f(c, a), d));
+    tc.add_B_atom(mgr.make_equal(G2f(b, c), d));
+    euf::Interpolator itp(&mgr, &cc);
+    itp.set_classifier(&tc);
+    euf::EufItpGraph G, G2;
+    euf::EufItpEdge e{G2f(c, a), G2f(b, c)};
+    G.path = new euf::EufItpPath({e});
+    G.parents[e] = {new euf::EufItpPath({{c, b}}), new euf::EufItpPath({{a, c}})};
+    G.edge_colors[{c, b}] = true;
+    G.edge_colors[{a, c}] = false;
+    EXPECT_TRUE(itp.make_colored(G, G2));
+    ASSERT_EQ(G2.path->size(), 2u);
+    euf::EufItpEdge e1 = (*G2.path)[0], e2 = (*G2.path)[1];
+    EXPECT_EQ(e1.second, G2f(c, c));
+    EXPECT_EQ(e2.first, G2f(c, c));
+    EXPECT_FALSE(G2.color(e1));
+    EXPECT_TRUE(G2.color(e2));
+    ASSERT_EQ(G2.parents[e1].size(), 2u);
+    ASSERT_EQ(G2.parents[e2].size(), 2u);
+    EXPECT_EQ(G2.parents[e1][0], nullptr);
+    EXPECT_EQ(itp.path_to_str(G2.parents[e1][1]), "[ (a -- c) ]");
+    EXPECT_EQ(itp.path_to_str(G2.parents[e2][0]), "[ (c -- b) ]");
+    EXPECT_EQ(G2.parents[e2][1], nullptr);
+}
+
 TEST_F(ItpFixture, RefusedProofs)
 {
     euf::Interpolator itp(&mgr, nullptr);
