@@ -79,8 +79,8 @@ void Solver::retract_bound(int c)
                 cur_beta_[y] = eval_equation(row, cur_beta_, true);
                 saved_beta_[y] = eval_equation(row, saved_beta_, true);
                 const DNumber &sv = saved_beta_[y];
-                if (beta_integral_ && (!sv.delta_part().is_zero() || !sv.value_part().is_integer()))
-                    beta_integral_ = false;
+                if (values_integral_ && (!sv.delta_part().is_zero() || !sv.value_part().is_integer()))
+                    values_integral_ = false;
                 if (!within_bounds(y, cur_beta_[y])) violation_candidates_.insert(y);
             }
         }

@@ -256,7 +256,7 @@ public:
     Assignment saved_beta_;
     Assignment cur_beta_;
     std::vector<int> changed_vars_;
-    bool beta_integral_ = true;
+    bool values_integral_ = true;
     Tableau tableau_;
     bool initialized_ = false;
     bool in_conflict_ = false;

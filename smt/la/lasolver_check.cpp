@@ -36,9 +36,9 @@ void Solver::save_or_restore(bool save)
     if (save) {
         for (int v : changed_vars_) {
             saved_beta_[v] = cur_beta_[v];
-            if (beta_integral_) {
+            if (values_integral_) {
                 const DNumber &s = saved_beta_[v];
-                if (!s.delta_part().is_zero() || !s.value_part().is_integer()) beta_integral_ = false;
+                if (!s.delta_part().is_zero() || !s.value_part().is_integer()) values_integral_ = false;
             }
         }
     } else {

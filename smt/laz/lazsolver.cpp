@@ -224,7 +224,7 @@ bool Solver::constr_is_int(int c)
 bool Solver::model_is_integral()
 {
     pop_deferred_equations();
-    if (la_->beta_integral_ && la_->tableau().elim_integral()) {
+    if (la_->values_integral_ && la_->tableau().elim_integral()) {
         integral_state_ = 2;
         return true;
     }
