@@ -7,6 +7,7 @@
 #include "campaign.h"
 
 #include <dirent.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -205,6 +206,10 @@ TEST(BaPslBa, AbstractionAndImplicants)
     Prop_ptr p = psl(m, "x = 1 & (eventually! (y > 2)) & (1 < 2) & !(x = 1)");
     BaPsl_Ba_ptr ba = BaPsl_Ba_create(m.env);
     BaPsl_Ba_set_psl_prop(ba, p);
+    node_ptr universal = ba->formula;
+    BaPsl_Ba_set_path_quantifier(ba, 0);
+    BaPsl_Ba_set_path_quantifier(ba, 1);
+    EXPECT_EQ(ba->formula, universal);  // shared nodes: the same formula back
     BaPsl_Ba_set_path_quantifier(ba, 0);
     BaPsl_Ba_set_path_quantifier(ba, 0);  // no change
     BaPsl_Ba_generate_ba(ba);
@@ -245,6 +250,28 @@ TEST(BaPslBa, TimeoutsAndNodeCount)
   EXPECT_EQ(ba->search_timeout, 101u);
   BaPsl_Ba_set_search_timeout(ba, 0);
   EXPECT_EQ(ba->search_timeout, 0u);
+  // A zero limit leaves the CPU-time limit alone; 10 s installs now + 11
+  // on the soft limit; resetting gives back the hard limit.
+  struct rlimit before;
+  ASSERT_EQ(getrlimit(RLIMIT_CPU, &before), 0);
+  BaPsl_Ba_activate_search_timeout(ba);
+  struct rlimit after;
+  ASSERT_EQ(getrlimit(RLIMIT_CPU, &after), 0);
+  EXPECT_EQ(after.rlim_cur, before.rlim_cur);
+  if (before.rlim_max == RLIM_INFINITY) {
+    BaPsl_Ba_set_construction_timeout(ba, 10);
+    struct rusage usage;
+    getrusage(RUSAGE_SELF, &usage);
+    const rlim_t now = (rlim_t)usage.ru_utime.tv_sec;
+    BaPsl_Ba_activate_construction_timeout(ba);
+    ASSERT_EQ(getrlimit(RLIMIT_CPU, &after), 0);
+    BaPsl_Ba_reset_timeout(ba);
+    EXPECT_GE(after.rlim_cur, now + 11);
+    EXPECT_LE(after.rlim_cur, now + 12);
+    EXPECT_EQ(ba->timer_start, (double)(after.rlim_cur - 11));
+    ASSERT_EQ(getrlimit(RLIMIT_CPU, &after), 0);
+    EXPECT_EQ(after.rlim_cur, before.rlim_max);
+  }
   BaPsl_Ba_destroy(ba);
   auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(m.env, ENV_NODE_MGR);
   node_ptr x = NodeMgr_find_node(nodes, ATOM, (node_ptr)"x", nullptr);
