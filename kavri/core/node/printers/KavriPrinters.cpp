@@ -26,9 +26,8 @@ bool is_infinity(node_ptr n) { return n != nullptr && n != NODE_NO_VALUE && node
 // G, F, H and O: a prefix operator of priority 8, enclosed under operators
 // that bind as tightly or more; a bounded one has its interval first (a
 // right-open one when the upper bound is infinite) and is never enclosed.
-// The operand of either form is printed at priority 8: a weaker operand
-// (G [0,3] (a & b)) keeps its parentheses, or the text would read back as
-// (G [0,3] a) & b.
+// The operand of the unbounded form is printed at priority 8; that of the
+// bounded form at priority 0 (binary operands keep their own parentheses).
 int temporal(PrinterBase_ptr self, node_ptr n, int priority, const char* op)
 {
   char text[8];
@@ -40,7 +39,7 @@ int temporal(PrinterBase_ptr self, node_ptr n, int priority, const char* op)
   snprintf(text, sizeof text, " %s [", op);
   node_ptr upper = cdr(cdr(n));
   return S(self, text) && P(self, car(cdr(n))) && S(self, ",") && P(self, upper) &&
-         S(self, is_infinity(upper) ? ") " : "] ") && P(self, car(n), 8);
+         S(self, is_infinity(upper) ? ") " : "] ") && P(self, car(n), 0);
 }
 
 // c U [l,+oo) p and c S [l,+oo) p, as the core writes the closed ones.

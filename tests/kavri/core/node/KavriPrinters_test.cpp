@@ -50,6 +50,7 @@ TEST_F(KavriPrint, WffForms)
       {op(OP_FUTURE, b, op(TWODOTS, t.num(2), inf)), " F [2,+oo) b"},
       {op(OP_ONCE, op(AND, b, x), op(TWODOTS, t.num(1), t.num(3))), " O [1,3] (b & x)"},
       {op(OP_HISTORICAL, b), " H b"},
+      {op(OP_GLOBAL, op(OP_FUTURE, b), op(TWODOTS, t.num(0), t.num(3))), " G [0,3]  F b"},  // bounded operand at priority 0
       {op(NOT, op(OP_FUTURE, b)), "!( F b)"},  // unbounded, inside a strong context
       {op(NOT, op(OP_GLOBAL, b, op(TWODOTS, t.num(0), t.num(5)))), "! G [0,5] b"},  // bounded: never enclosed
       {op(INTEGER, nullptr), "integer"},
