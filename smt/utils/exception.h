@@ -45,6 +45,10 @@ private:
 
 // Allocation: n elements of T (1 byte when the size is 0); std::bad_alloc
 // instead of a null pointer. Release with free().
+// A count whose byte size does not fit in size_t also throws: the wrapped
+// product would hand back a block far shorter than asked for (xmalloc<int>
+// of 2^62 + 1 elements would otherwise get 4 bytes), and the caller would
+// write past its end.
 template <class T>
 T *xmalloc(size_t n)
 {

@@ -40,6 +40,17 @@ TEST(Allocation, ZeroCountGivesUsableBlock)
     EXPECT_THROW(trux::xmalloc<long>(~size_t(0) / 4), std::bad_alloc);
 }
 
+// A count whose byte size wraps around must not yield a short block.
+TEST(Allocation, OverflowingCountThrows)
+{
+    const size_t wraps_to_4_bytes = (size_t(1) << 62) + 1;
+    EXPECT_THROW(trux::xmalloc<int>(wraps_to_4_bytes), std::bad_alloc);
+    int *q = trux::xmalloc<int>(2);
+    EXPECT_THROW(q = trux::xrealloc(q, wraps_to_4_bytes), std::bad_alloc);
+    q[1] = 7; // the old block stays valid and owned by the caller
+    std::free(q);
+}
+
 TEST(FileStreams, DestructionFlushesButLeavesFileOpen)
 {
     FILE *f = std::tmpfile();
