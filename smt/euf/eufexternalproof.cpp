@@ -28,10 +28,10 @@ ExternalProof *EufSolverInterface::get_external_proof(ProofManager *m, proof::Pr
         } else if (auto *t = dynamic_cast<EqTrans *>(p)) {
             children.clear();
             bool missing = false;
+            // An absent step is pushed like any unconverted one: the steps
+            // above it are converted first, then it ends the conversion.
             for (EqProof *s : t->steps) {
                 ExternalProof *e = s ? m->find_in_cache(s) : nullptr;
-                if (!s)
-                    return m->find_in_cache(given);
                 if (!e) {
                     missing = true;
                     stack.push_back(s);

@@ -673,6 +673,17 @@ TEST_F(EufIface, ExternalProofSharesNodesAndIsCached)
     EXPECT_EQ(ec->get_child(0)->get_term(), mgr.true_term);
     auto *rel = new euf::EqNumericRel(mgr.make_number(1), mgr.make_number(2), ab, nullptr, nullptr);
     EXPECT_EQ(s.get_external_proof(&pm, rel), nullptr);
+    // An absent step ends the conversion, but only after the steps pushed
+    // above it (those after it) were converted.
+    const Term_ *bd = eq(b, d);
+    auto *hyp2 = new euf::EqHyp(b, d, bd);
+    auto *gap = new euf::EqTrans(a, d);
+    gap->steps.push_back(nullptr);
+    gap->steps.push_back(hyp2);
+    EXPECT_EQ(s.get_external_proof(&pm, gap), nullptr);
+    ASSERT_NE(pm.find_in_cache(hyp2), nullptr);
+    EXPECT_STREQ(pm.find_in_cache(hyp2)->get_name(), "euf-hyp");
+    gap->decref();
     t->decref();
     hyp->decref();
     cg->decref();
