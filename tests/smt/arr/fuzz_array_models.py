@@ -389,7 +389,7 @@ def expand_constant_arrays(text):
 def one_nan_index(text):
     """The script with every floating-point index of a select or a store
     written (ite (fp.isNaN x) (_ NaN e s) x). There is one NaN, so two NaN
-    indices name the same element; z3 4.8 and cvc5 take an index by its bit
+    indices name the same element; the peer solvers take an index by its bit
     pattern and let the NaNs of different terms name different elements
     (of seed 1001 script 983, check 2, they answer sat with a model where
     (select a1 (fp.add RNE i1 (_ +zero 3 3))) and (select a1 i1) differ for a
