@@ -146,6 +146,8 @@ QNumber IEEEFloat::to_integer(unsigned long width) const
     // positive subnormal rounds to 1 toward +infinity (and a negative one to
     // -1 toward -infinity), as fp.to_ubv / fp.to_sbv of such a value must,
     // and so does a value too small for a fixed-width exponent difference.
+    // ((_ fp.to_ubv 8) RTP x) with x the binary32 pattern 0x00000001 is #x01,
+    // and so is x = 2^-120 (0x03800000); taking either as 0 gives #x00.
     TempNumProvider &t = temps();
     // value = M * 2^k
     t.exp1 -= static_cast<long>(fmt_.mant_width);

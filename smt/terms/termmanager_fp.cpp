@@ -454,7 +454,9 @@ const Term_ *TermManager::make_fp_bits_number(const QNumber &bits, size_t e, siz
     } else if (s->type != t) {
         throw error("a symbol for " + name + " already exists, but it has the wrong type: " + s->type->to_str());
     } else if (!number_values.count(s)) {
-        // A constant declared under the numeral's name is not the numeral.
+        // A constant declared under the numeral's name is not the numeral:
+        // taking a declared FP(3, 4) constant 1_3_4 for the numeral of
+        // pattern 1 would let a free variable stand for a fixed value.
         throw error("a symbol for " + name + " already exists, but it is not a number");
     }
     return bank->make_term(s, nullptr);

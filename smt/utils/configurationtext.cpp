@@ -55,7 +55,9 @@ public:
 private:
     // The stream's own formatting, except that a value it would write with
     // an exponent (which the value parser does not accept) is written in
-    // positional notation with the same number of significant digits.
+    // positional notation with the same number of significant digits:
+    // 0.00001 would otherwise be written 1e-05, and loading that text back
+    // refuses it as a bad value, losing the setting.
     static std::string readable_double(const std::ostream &like, double v)
     {
         std::ostringstream s;
