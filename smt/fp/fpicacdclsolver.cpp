@@ -109,7 +109,7 @@ void FpIntervalConstraintDepManager::register_constraint(const FpConstraint *c)
 bool FpAcdclTraits::push(Trail &trail, Element e)
 {
     trail.marks.push_back(trail.changed.size());
-    trail.trail.push_back(e);
+    trail.elements.push_back(e);
     const Term_ *t = e->term();
     FpValueInterval &i = trail.get_interval(t);
     bool tightened = false;
@@ -145,7 +145,7 @@ void FpAcdclTraits::pop(Trail &trail)
         i.info.pop_back();
     }
     trail.conflict_term = nullptr;
-    trail.trail.pop_back();
+    trail.elements.pop_back();
 }
 
 FpAcdclTraits::Element FpAcdclTraits::negate(Domain &d, Element e)

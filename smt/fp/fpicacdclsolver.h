@@ -148,9 +148,9 @@ struct FpAcdclTraits {
     using ChoiceHeuristic = FpIntervalChoiceHeuristic;
     using ProofManager = FpIntervalProofManager;
 
-    static size_t size(const Trail &t) { return t.trail.size(); }
-    static Element at(const Trail &t, size_t p) { return t.trail[p]; }
-    static void set_at(Trail &t, size_t p, Element e) { t.trail[p] = e; }
+    static size_t size(const Trail &t) { return t.elements.size(); }
+    static Element at(const Trail &t, size_t p) { return t.elements[p]; }
+    static void set_at(Trail &t, size_t p, Element e) { t.elements[p] = e; }
     // Narrows the interval of e's term when e tightens it.
     static bool push(Trail &t, Element e);
     static void pop(Trail &t);

@@ -156,7 +156,7 @@ public:
     // The last term whose interval became empty, or null.
     const Term_ *conflict_term = nullptr;
     // The bound elements in the order applied (owned by the domain's pool).
-    std::vector<const FpBoundElement *> trail;
+    std::vector<const FpBoundElement *> elements;
 };
 
 } // namespace fp

@@ -49,7 +49,7 @@ std::vector<FpIntervalSearchFrame> &FpIntervalChoiceHeuristic::get_search_candid
     root_keys.clear();
     frame_index.clear();
     frames.clear();
-    const std::vector<const FpBoundElement *> &el = trail->trail;
+    const std::vector<const FpBoundElement *> &el = trail->elements;
     for (size_t i = el.size(); i-- > 0;) {
         const FpBoundElement *e = el[i];
         if (!e->has_term()) continue;

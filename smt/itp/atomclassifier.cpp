@@ -59,6 +59,12 @@ void AtomClassifier::reset_group(int group)
 
 void AtomClassifier::do_add_atom(int atom, int group, bool pre)
 {
+    // While a definition is open, atoms (and clauses) given for the current
+    // group go to the definition instead: put in the current group, the
+    // definitions of an atom that only B asserts would make its symbols
+    // shared, and an assumption defined with no group current would fail
+    // the check (tests DefinitionsOfAssumedAtomsFollowTheirGroup,
+    // AssumptionsBeforeAnyFormula, DefinitionsOfAnAtomOfBothSidesStayLocal).
     if (defining >= 0 && group < 0) {
         // A definition collects its atoms once their terms exist.
         if (pre || atom == defining || definition_atoms.count(atom))
@@ -190,6 +196,11 @@ void AtomClassifier::add_clause(const dpll::Clause *c, int group)
     }
     if (static_cast<size_t>(group) >= groups.size())
         groups.resize(static_cast<size_t>(group) + 1);
+    // A clause the group holds already takes no second reference and
+    // leaves no record: a record would take it out of the group at the
+    // pop even when the group holds it for good (added with no level open,
+    // then again inside one), and the extra reference would outlive the
+    // classifier (test AClauseAddedAgainInsideALevelStaysInItsGroup).
     const_cast<dpll::Clause *>(c)->retain();
     if (!groups[group].clauses.insert(c).second) {
         const_cast<dpll::Clause *>(c)->destroy();

@@ -557,6 +557,56 @@ TEST(AigDriver, LabelsProxiesAndBacktracking)
     EXPECT_FALSE(bv::AigWordClausifier(&mgr, nullptr, false).use_ls);
 }
 
+// Fresh copies of a term's bits are tied to it by one unit clause; bits
+// given to an uncached leaf become its labels, and bits given to labelled
+// bits are tied to them by two clauses each; retraction stops at the term,
+// whose sub-terms stand after it on the trail; an unknown leaf is refused.
+TEST(AigDriver, FreshBitsAdoptedBitsRetractionAndRefusal)
+{
+    TermManager mgr;
+    mgr.simplification_enabled = false;
+    bv::AigWordClausifier wc(&mgr, nullptr, false);
+    const Type *b2 = mgr.get_bv_type(2);
+    auto var = [&](const char *n) { return mgr.make_constant(mgr.make_symbol(n, b2)); };
+    const Term_ *z = var("z"), *a = var("a"), *b = var("b"), *y = var("y");
+    OfferingSink sink;
+
+    wc.bit_blast_term(z);
+    BvLitList fresh;
+    ASSERT_TRUE(wc.make_bits(z, fresh, &sink));
+    ASSERT_EQ(fresh.size(), 2u);
+    EXPECT_NE(fresh[0], bv::l_undef);
+    EXPECT_NE(fresh[1], bv::l_undef);
+    ASSERT_FALSE(sink.clauses.empty());
+    EXPECT_EQ(sink.clauses.back().size(), 1u);
+
+    const BvLitList given{BvLit(70), BvLit(-71)};
+    size_t before = sink.clauses.size();
+    wc.set_bits(y, &sink, given);
+    EXPECT_EQ(sink.clauses.size(), before);
+    BvLitList got;
+    ASSERT_TRUE(wc.get_bits(y, got));
+    EXPECT_EQ(got, given);
+    wc.set_bits(y, &sink, BvLitList{BvLit(80), BvLit(81)});
+    ASSERT_EQ(sink.clauses.size(), before + 4);
+    EXPECT_EQ(sink.clauses[before], (BvLitList{BvLit(-70), BvLit(80)}));
+    EXPECT_EQ(sink.clauses[before + 1], (BvLitList{BvLit(70), BvLit(-80)}));
+
+    const Term_ *sum = mgr.make_bv_add(a, b);
+    wc.bit_blast_term(sum);
+    wc.retract_upto(sum);
+    EXPECT_FALSE(wc.is_cached(sum) || wc.is_cached(a) || wc.is_cached(b));
+    EXPECT_TRUE(wc.is_cached(z) && wc.is_cached(y));
+
+    const Term_ *arr = mgr.make_constant(mgr.make_symbol("m", mgr.get_array_type(b2, b2)));
+    try {
+        wc.bit_blast_term(arr);
+        FAIL() << "no exception";
+    } catch (const Exception &e) {
+        EXPECT_EQ(std::string(e.what()), "not supported! " + arr->to_shallow_str());
+    }
+    EXPECT_FALSE(wc.is_cached(arr));
+}
 
 // The AIG word circuits fold in the graph: equal or complementary words,
 // comparisons of a word with itself, the same comparison built twice.

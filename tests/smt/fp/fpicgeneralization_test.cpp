@@ -30,7 +30,7 @@ struct Fixture {
     void push(const Term_ *t, bool lower, long v)
     {
         const FpBoundElement *e = domain.new_element(t, lower, num(v));
-        trail.trail.push_back(e);
+        trail.elements.push_back(e);
         FpValueInterval &i = trail.get_interval(t);
         i.info.push_back(lower ? FpValueInterval::INFO_LOWER : FpValueInterval::INFO_UPPER);
         (lower ? i.lower : i.upper).push_back(num(v));
@@ -77,9 +77,64 @@ TEST(FpSearchFrames, LimitsComeFromEarlierBoundsDownToTheRootLevel)
         }
     }
     EXPECT_TRUE(h.get_search_candidates(FpValueElement()).empty());
-    while (!s.trail.trail.empty()) {
-        s.domain.release_element(s.trail.trail.back());
-        s.trail.trail.pop_back();
+    while (!s.trail.elements.empty()) {
+        s.domain.release_element(s.trail.elements.back());
+        s.trail.elements.pop_back();
+    }
+}
+
+// A bound met only at the root level can only fall back to itself; a frame
+// without limits keeps its max limit alone; frames order by their latest
+// tightening, and the text form shows the back limit, the count and the
+// step budget.
+TEST(FpSearchFrames, RootOnlyBoundsOrderAndTextForm)
+{
+    Fixture s;
+    s.push(s.y, false, 7); // root level: position 0
+    s.push(s.y, false, 5); // root level too, below the topmost one
+    s.push(s.x, true, 1);
+    s.push(s.x, true, 2);
+    FpIntervalChoiceHeuristic h(s.domain, s.trail);
+    h.root_trail_size = 2;
+    FpValueElement conflict;
+    conflict[s.x] = s.trail.get_interval(s.x);
+    conflict[s.y] = s.trail.get_interval(s.y);
+    std::vector<FpIntervalSearchFrame> &frames = h.get_search_candidates(conflict);
+    ASSERT_EQ(frames.size(), 2u);
+    const FpIntervalSearchFrame &fy = frames[0].bound.term() == s.y ? frames[0] : frames[1];
+    const FpIntervalSearchFrame &fx = &fy == &frames[0] ? frames[1] : frames[0];
+    // Only the topmost root element of y counts: its one limit is (-1, 5).
+    ASSERT_EQ(fy.limits.size(), 1u);
+    EXPECT_EQ(fy.limits[0].first, -1);
+    EXPECT_TRUE(packed_eq(fy.limits[0].second, s.num(5)));
+    EXPECT_FALSE(fy.max_limit_inf());
+    // x: (-1, NaN), (3, NaN), (4, 1).
+    ASSERT_EQ(fx.limits.size(), 3u);
+    EXPECT_TRUE(fx.max_limit_inf());
+    EXPECT_EQ(fx.limits.back().first, 4);
+    EXPECT_TRUE(fy < fx);
+    EXPECT_FALSE(fx < fy);
+
+    std::ostringstream b;
+    fx.bound.print(b);
+    EXPECT_EQ(fx.to_str(), "S[" + b.str() + ", " + s.num(1).to_str() + ", 4, 3, 0]");
+
+    FpIntervalSearchFrame bare(false, s.x, s.num(3));
+    bare.budget = 7;
+    std::ostringstream bb;
+    bare.bound.print(bb);
+    EXPECT_EQ(bare.to_str(), "S[" + bb.str() + ", 0, 7]");
+    bare.set_max_limit(s.num(6));
+    bare.fix_limits();
+    ASSERT_EQ(bare.limits.size(), 1u);
+    EXPECT_EQ(bare.limits[0].first, -1);
+    EXPECT_TRUE(packed_eq(bare.limits[0].second, s.num(6)));
+    bare.set_max_limit_inf();
+    EXPECT_TRUE(bare.max_limit.is_inf() && !bare.max_limit.get_sign());
+
+    while (!s.trail.elements.empty()) {
+        s.domain.release_element(s.trail.elements.back());
+        s.trail.elements.pop_back();
     }
 }
 
@@ -110,7 +165,7 @@ TEST(FpAbduction, LearntClauseExplanations)
         EXPECT_EQ(st.calls, 1u);
         for (const FpBoundElement *e : out) s.domain.release_element(e);
         s.domain.release_element(b);
-        s.domain.release_element(s.trail.trail.back());
+        s.domain.release_element(s.trail.elements.back());
     }
 }
 
@@ -127,7 +182,7 @@ TEST(FpAbduction, LearntClauseExplanationEdges)
         above1.packed_next(true);
         below2.packed_next(false);
         const FpBoundElement *xl = s.domain.new_element(s.x, true, conflict ? s.num(5) : above1);
-        s.trail.trail.push_back(xl);
+        s.trail.elements.push_back(xl);
         FpValueInterval &xi = s.trail.get_interval(s.x);
         xi.info.push_back(FpValueInterval::INFO_LOWER);
         xi.lower.push_back(xl->value);
@@ -154,9 +209,9 @@ TEST(FpAbduction, LearntClauseExplanationEdges)
         EXPECT_EQ(st.syntactic_generalizations, conflict ? 2u : 0u);
         for (const FpBoundElement *e : out) s.domain.release_element(e);
         if (!conflict) s.domain.release_element(b);
-        while (!s.trail.trail.empty()) {
-            s.domain.release_element(s.trail.trail.back());
-            s.trail.trail.pop_back();
+        while (!s.trail.elements.empty()) {
+            s.domain.release_element(s.trail.elements.back());
+            s.trail.elements.pop_back();
         }
     }
 }
@@ -186,9 +241,9 @@ TEST(FpAbduction, TheoryLiteralExplanationIsRemovedWhereTheConflictDoesNotNeedIt
     EXPECT_NE(log.str().find("FPABD - REMOVED: "), std::string::npos) << log.str();
     EXPECT_NE(log.str().find("BEGIN PROPAGATION"), std::string::npos) << log.str();
     for (const FpBoundElement *e : out) s.domain.release_element(e);
-    while (!s.trail.trail.empty()) {
-        s.domain.release_element(s.trail.trail.back());
-        s.trail.trail.pop_back();
+    while (!s.trail.elements.empty()) {
+        s.domain.release_element(s.trail.elements.back());
+        s.trail.elements.pop_back();
     }
 }
 
@@ -219,9 +274,9 @@ TEST(FpAbduction, CheapSearchRelaxesToAnEarlierBound)
     }
     EXPECT_EQ(st.search_generalizations, 1u);
     for (const FpBoundElement *e : out) s.domain.release_element(e);
-    while (!s.trail.trail.empty()) {
-        s.domain.release_element(s.trail.trail.back());
-        s.trail.trail.pop_back();
+    while (!s.trail.elements.empty()) {
+        s.domain.release_element(s.trail.elements.back());
+        s.trail.elements.pop_back();
     }
 }
 
@@ -248,9 +303,9 @@ TEST(FpAbduction, SearchKeepsBoundsThatDoNotReproduceTheConflict)
     EXPECT_EQ(st.search_attempts, 0u);
     EXPECT_EQ(st.search_generalizations, 0u);
     for (const FpBoundElement *e : out) s.domain.release_element(e);
-    while (!s.trail.trail.empty()) {
-        s.domain.release_element(s.trail.trail.back());
-        s.trail.trail.pop_back();
+    while (!s.trail.elements.empty()) {
+        s.domain.release_element(s.trail.elements.back());
+        s.trail.elements.pop_back();
     }
 }
 

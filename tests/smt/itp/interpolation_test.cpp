@@ -1260,6 +1260,31 @@ TEST(AtomClassifierGroups, PopUndoesTheLevel)
     new_group->destroy();
 }
 
+// A clause that a group holds for good and that is added to it again inside
+// a level: the second addition holds no reference and leaves no record, so
+// the pop neither takes the clause out of its group nor leaves a reference
+// that nothing releases.
+TEST(AtomClassifierGroups, AClauseAddedAgainInsideALevelStaysInItsGroup)
+{
+    dpll::Clause *cl = dpll::Clause_new(false, 0, std::vector<dpll::Lit>{4, 7}, false, false);
+    {
+        itp::AtomClassifier c;
+        c.new_group_index();
+        c.add_clause(cl, 0);
+        c.add_clause(cl, 0);
+        EXPECT_EQ(cl->refcount(), 2u);
+        c.push_backtrack_point();
+        c.add_clause(cl, 0);
+        EXPECT_EQ(cl->refcount(), 2u);
+        c.pop_backtrack_point();
+        c.set_A_groups({});
+        EXPECT_TRUE(c.is_of_B(cl)) << "the clause left the group that holds it for good";
+        EXPECT_EQ(cl->refcount(), 2u);
+    }
+    EXPECT_EQ(cl->refcount(), 1u) << "the classifier kept a reference";
+    cl->destroy();
+}
+
 // The selector of a popped level is an engine variable that the pop frees:
 // the next atom takes its index, and it must be an atom of its group, not
 // a selector, in the interpolants of later checks.
