@@ -325,10 +325,11 @@ int dravin_trace_utils_construct_global_trace(TruxEnc_ptr enc, DravinNetwork_ptr
             copy_step(p);
           } else {
             // A shared event: every partner must show its matching event
-            // now and not have moved in this step.
+            // now and not have moved in this step. A step without an event
+            // value has no partner and moves on its own.
             std::vector<size_t> group;
-            bool ready = e != nullptr;
-            Set_t neighbours = ready ? DravinNetworkAsync_get_neighbor_processes_name(network, p.name) : nullptr;
+            bool ready = true;
+            Set_t neighbours = e != nullptr ? DravinNetworkAsync_get_neighbor_processes_name(network, p.name) : nullptr;
             for (Set_Iterator_t n = neighbours != nullptr ? Set_GetFirstIter(neighbours) : nullptr;
                  ready && neighbours != nullptr && !Set_IsEndIter(n); n = Set_GetNextIter(n)) {
               auto q_name = (node_ptr)Set_GetMember(neighbours, n);

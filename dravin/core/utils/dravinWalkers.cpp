@@ -26,7 +26,10 @@
 namespace {
 
 // The priority at which a printed sub-expression comes out as a primary
-// (infix forms in parentheses), so that the text reads back.
+// (infix forms in parentheses), so that the text reads back: the language
+// takes a primary (or two) after CONDITION, and the written model of
+// "SYNC p, r EVENTS go, go CONDITION (p.x = r.v);" printed at the caller's
+// priority ("CONDITION p.x = r.v;") is no longer a model of the language.
 constexpr int kPrimary = 20;
 
 ErrorMgr_ptr errors_of(void* walker)
@@ -336,7 +339,10 @@ node_ptr flatten_dravin(const FlatCall& flat, node_ptr expr, node_ptr context)
   switch (type) {
     case DRAVIN_DER:
       // Shared: the flow passes flatten one body more than once and find
-      // their case nodes (and the lines they report) again by identity.
+      // their case nodes (and the lines they report) again by identity. A
+      // fresh node per pass made the refusal of a case branch over a
+      // continuous variable (tests/e2e/zelk/impl/lumo_tank_case_cont.lumo)
+      // report line 4, a DEFINE of another module, instead of line 10.
       return NodeMgr_find_node(nodes, DRAVIN_DER, flat(car(expr), context), nullptr);
     case DRAVIN_SYNC: case DRAVIN_WEAK: {
       node_ptr p1 = CompileFlatten_concat_contexts(env, context, dravin_expr_sync_get_p1_name(expr));

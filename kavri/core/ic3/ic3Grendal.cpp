@@ -255,8 +255,9 @@ Trace_ptr ic3_aiger_create_trace(TarvoEnv_ptr env, const int* w, const Ic3Grenda
   ExprMgr_ptr em = (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER);
 
   // A model read from AIGER whose violation reads the inputs of its last
-  // step (through the bad condition or the constraints): those inputs are
-  // part of the counterexample. They are kept, with the state they lead to,
+  // step (through the bad condition or the constraints; say a bad literal
+  // that is the AND of a latch and an input): those inputs are part of the
+  // counterexample, and a trace without them does not show the violation. They are kept, with the state they lead to,
   // as the BDD engines show such a violation: on the transition that
   // leaves the violating step.
   aiger* aig = Smv2Aig_get_aiger_manager(conv);
@@ -351,7 +352,10 @@ Trace_ptr Ic3_aiger_check_invar_property_lib_extended(TarvoEnv_ptr env, Prop_ptr
   StreamMgr_ptr streams = StreamMgr_of(env);
   // The graph has a justice property exactly for LTL properties: the
   // liveness treatment (options, witness with a loop step) follows the
-  // property, whatever record the caller passed.
+  // property, whatever record the caller passed. Following the record, the
+  // invariant that the as-invariant driver makes of an LTL property under an
+  // LTL record (aig_check -e ic3rw) had its safety witness read as a lasso,
+  // and building the trace stopped the program.
   Ic3GrendalOpts own = *opts;
   own.liveness = Prop_get_type(prop) == Prop_Ltl;
   opts = &own;
@@ -469,8 +473,10 @@ int as_invar(TarvoEnv_ptr env, Olist_ptr props, Ic3GrendalOpts* opts, BddEnc_ptr
       print_skip(env, p, kEndingC);
     }
     // An invariant counts finite paths, LTL infinite ones: on a model with
-    // deadlock states a bad prefix need not extend to a violating path. A
-    // violation found as an invariant is therefore decided again as LTL.
+    // deadlock states a bad prefix need not extend to a violating path (say
+    // G !p where every p state is a deadlock: no infinite path violates it,
+    // yet the invariant fails). A violation found as an invariant is
+    // therefore decided again as LTL.
     if (Prop_get_type(p) == Prop_Ltl && Prop_get_status(p) == Prop_False) {
       Prop_set_status(p, Prop_Unchecked);
       Prop_set_trace(p, 0);

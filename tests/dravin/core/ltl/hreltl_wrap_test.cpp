@@ -1058,6 +1058,35 @@ TEST_F(HreltlWrapTest, GlobalTraceOfProcessTraces)
     EXPECT_EQ(rows[2].substr(0, 2), "- ") << rows[2];
   }
 
+  // A step whose event has no value (the inputs of a trace's last step)
+  // has no partner to wait for: it is copied, not stuttered away.
+  {
+    node_ptr xv = by_name["p.x"], ev = by_name["p.EVENT"];
+    NodeList_ptr lang = NodeList_create();
+    NodeList_append(lang, xv);
+    NodeList_append(lang, ev);
+    Trace_ptr t = Trace_create(st, "p", TRACE_TYPE_CNTEXAMPLE, lang, false);
+    NodeList_destroy(lang);
+    TraceIter pos = Trace_first_iter(t);
+    Trace_step_put_value(t, pos, xv, ExprMgr_number(x, 0));
+    Trace_step_put_value(t, pos, ev, other);
+    pos = Trace_append_step(t);
+    Trace_step_put_value(t, pos, xv, ExprMgr_number(x, 2));
+    hash_ptr last = new_assoc();
+    insert_assoc(last, DravinNetworkProcess_get_name(DravinNetworkIter_get_proc(DravinNetworkIter_get_first(net, 1))),
+                 (node_ptr)(intptr_t)(TraceMgr_register_trace(traces, t) + 1));
+    insert_assoc(last, DravinNetworkProcess_get_name(DravinNetworkIter_get_proc(second)),
+                 (node_ptr)(intptr_t)process_trace("q", {{0, inc}}));
+    const int at = dravin_trace_utils_construct_global_trace(Trux_get_trux_encoding(env), net, last);
+    free_assoc(last);
+    ASSERT_GE(at, 0);
+    Trace_ptr g = TraceMgr_get_trace_at_index(traces, at);
+    ASSERT_GE(Trace_get_length(g), 1u);
+    node_ptr v = Trace_step_get_value(g, Trace_ith_iter(g, 2), xv);
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(in_env(v), "2");
+  }
+
   // A network without named processes gives the initial step and one more.
   {
     DravinNetwork_ptr empty = DravinNetworkDiscAsync_create(env, DravinNetworkAsync_get_event_symbol(net));
