@@ -64,7 +64,9 @@ void ZelkComponent_constraint2behaviour(ZelkComponent_ptr self)
   SymbLayer_ptr layer = SymbTable_get_layer(st, ZELK_REFINEMENT_LAYER);
   FlatHierarchy_ptr fh = FlatHierarchy_create(st);
   // The state variables the layer has already are behaviour variables of
-  // the component: declaring one again ends the program.
+  // the component: declaring one again refused a valid specification with
+  // "duplicated declaration of z" (a refined component with VAR z of its
+  // own and CONSTRAINT always (z = x)).
   std::unordered_set<node_ptr> before;
   SymbLayerIter it;
   for (SymbLayer_gen_iter(layer, &it, STT_STATE_VAR); !SymbLayer_iter_is_end(layer, &it); SymbLayer_iter_next(layer, &it)) {

@@ -34,7 +34,10 @@ void zelk_spec_deinit(ZelkSpec_ptr self)
   TarvoEnv_ptr env = env_of(self);
   self->system = nullptr;
   // The properties of this specification's components go (before the
-  // components do); those of other specifications stay.
+  // components do); those of other specifications stay. Cleaning the whole
+  // database lost the current specification's properties whenever a
+  // transformed copy was written and destroyed (go_zelk, then
+  // _zelk_write_constraint_2_behaviour_model, then zelk_show_property -s).
   std::unordered_set<const void*> owned;
   for (auto& [k, v] : entries(self->components)) owned.insert(v);
   if (components_release != nullptr) components_release(env, owned);
@@ -117,7 +120,8 @@ ZelkSpec_ptr ZelkSpec_copy(const ZelkSpec_ptr self)
   free_assoc(copy->constants);
   copy->constants = copy_assoc(self->constants);
   // Each specification owns the pairs of its registry, and they name its
-  // own components (the source may be destroyed first).
+  // own components: with shared pairs a copy's trace named a component of
+  // the source, freed when the source was destroyed first.
   for (auto& [k, v] : entries(self->trace_registry)) {
     auto pair = (Pair_ptr)v;
     auto comp = (ZelkComponent_ptr)Pair_get_first(pair);

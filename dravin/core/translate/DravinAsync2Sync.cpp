@@ -270,7 +270,9 @@ node_ptr DravinAsync2Sync_encode_sync(DravinTranslateBase_ptr self, node_ptr s)
        DravinNetworkIter_get_next(&it))
     named.push_back(DravinNetworkProcess_get_name(DravinNetworkIter_get_proc(it)));
   // Without named processes nothing can stutter: the disjunction would be
-  // empty (FALSE) and leave the model without a single transition.
+  // empty (FALSE) and leave the model without a single transition (the
+  // model "INIT !x TRANS next(x) = !x INVARSPEC !x" of a lone main module
+  // then never reached its violation).
   if (opt != nullptr && opt->avoid_stuttering && !named.empty()) {
     node_ptr some = ExprMgr_false(exprs);
     for (node_ptr p : named) some = ExprMgr_or(exprs, some, ExprMgr_not(exprs, event_eq(dst, P(p), s, stutter)));
@@ -317,8 +319,10 @@ Olist_ptr DravinAsync2Sync_translate_sync_vec(DravinTranslateBase_ptr self, Olis
   }
   // The alternatives list the ways some process moves; unless stuttering is
   // avoided, the step in which every process stutters is one more (without
-  // it a partitioned machine lost the states reached only by waiting). A
-  // network without named processes has that one step only.
+  // it a partitioned machine lost the states reached only by waiting: with a
+  // process P whose only event is never possible, "TRANS EVENT = go -> FALSE",
+  // and a main counter y, INVARSPEC y = 0 held). A network without named
+  // processes has that one step only.
   auto opt = opt_of(self);
   if (opt == nullptr || !opt->avoid_stuttering || DravinNetwork_get_children_count(S) == 0) {
     Olist_ptr all_stutter = Olist_create();

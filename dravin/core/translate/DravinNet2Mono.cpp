@@ -165,6 +165,9 @@ void n2m_translate(DravinTranslateBase_ptr base)
     }
   }
   auto opt = (DravinNet2MonoOpt_ptr)self->opt;
+  // Partitioning without a vector keeps the synchronous product: an absent
+  // vector ported as an empty one would make the transition relation FALSE
+  // (a creator passing null with the flag set lost every step).
   if (mono != nullptr && opt != nullptr && opt->disj_partitioning && self->vector != nullptr)
     mono = partition(self, mono);
   dravin_translate_base_set_dst_model(self, mono, destroy_fsm);

@@ -74,15 +74,6 @@ bool run_step(DravinTranslateBase_ptr step, TarvoEnv_ptr src, PropDbAccessor_ptr
   });
 }
 
-// The source database of the discrete asynchronous network: the hybrid
-// database of the front end for a compiled discrete model, the core one of
-// a destination environment otherwise.
-PropDbAccessor_ptr async_db(TarvoEnv_ptr env)
-{
-  if (DravinGetModelType(env) == 2) return (PropDbAccessor_ptr)DravinProp_get_db_accessor(env);
-  return prop_db(dravin_translate_get_async_disc_env(env));
-}
-
 }  // namespace
 
 void DravinTranslate_init(TarvoEnv_ptr) {}
@@ -155,7 +146,7 @@ int DravinTranslate_async2sync(TarvoEnv_ptr env, bool step_semantics, bool avoid
   DravinAsync2SyncOpt_ptr opt = DravinAsync2SyncOpt_create(step_semantics, avoid_stuttering);
   DravinTranslateBase_ptr step = DravinAsync2Sync_create(src, net, opt);
   DravinAsync2SyncOpt_destroy(opt);
-  if (!run_step(step, src, async_db(env))) {
+  if (!run_step(step, src, prop_db(src))) {
     DravinTranslateBase_destroy(step);
     return 1;
   }
@@ -206,6 +197,8 @@ int DravinTranslate_net2mono(TarvoEnv_ptr env, bool disj_partitioning)
     return 1;
   }
   TarvoEnv_set_value(env, DRAVIN_ENV_TRANSLATE_NET2MONO, step);
+  // A machine without its SMT model is not a built stage: the status bit
+  // stays unset and the stage fails, instead of a success without encoding.
   if (DravinTranslate_go_trux(DravinTranslateBase_get_dst_env(step), DravinTranslateBase_get_dst_cmps(step),
                               (SexpFsm_ptr)DravinTranslateBase_get_dst_model(step)) != 0)
     return 1;

@@ -127,3 +127,43 @@ TEST(ConstraintToBehaviour, HighestVerbosityShowsTheModelBeforeAndAfterTheTablea
 }
 
 }  // namespace
+
+namespace {
+
+// A refined component with a behaviour variable of its own and a
+// CONSTRAINT over it: the variable stays declared once, the tableau's
+// variables join it.
+TEST(ConstraintToBehaviour, OwnBehaviourVariablesAreNotDeclaredAgain)
+{
+  const std::string dir = ::testing::TempDir();
+  const std::string original = dir + "c2b_own_var.jov", converted = dir + "c2b_own_var_out.jov";
+  std::ofstream(original) << "COMPONENT System system\n"
+                             " INTERFACE\n"
+                             "  INPUT PORT x : boolean;\n"
+                             "  OUTPUT PORT y : boolean;\n"
+                             "  CONTRACT c assume : TRUE; guarantee : always (y = x);\n"
+                             " REFINEMENT\n"
+                             "  VAR z : boolean;\n"
+                             "  SUB a : Stage;\n"
+                             "  CONNECTION a.i := x;\n"
+                             "  CONNECTION y := a.o;\n"
+                             "  CONTRACT c REFINEDBY a.pass;\n"
+                             "  CONSTRAINT always (z = x);\n"
+                             "COMPONENT Stage\n"
+                             " INTERFACE\n"
+                             "  INPUT PORT i : boolean;\n"
+                             "  OUTPUT PORT o : boolean;\n"
+                             "  CONTRACT pass assume : TRUE; guarantee : always (o = i);\n";
+  Tool tool;
+  ASSERT_EQ(tool.run("set zelk_discrete_time"), 0);
+  ASSERT_EQ(tool.run("go_zelk -i " + original), 0) << tool.take(tool.err);
+  ASSERT_EQ(tool.run("_zelk_write_constraint_2_behaviour_model -o " + converted), 0) << tool.take(tool.err);
+  std::ifstream in(converted);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const size_t first = text.find("VAR z: boolean;");
+  ASSERT_NE(first, std::string::npos) << text;
+  EXPECT_EQ(text.find("VAR z: boolean;", first + 1), std::string::npos) << text;
+  EXPECT_EQ(text.find("CONSTRAINT"), std::string::npos) << text;
+}
+
+}  // namespace

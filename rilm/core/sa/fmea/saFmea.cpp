@@ -288,7 +288,10 @@ node_ptr fresh(TarvoEnv_ptr env, int* counter, Format format)
     ++*counter;
     char buf[1024];
     SA_BUFFER_PRINTF(buf, sizeof buf, "%s", format(*counter).c_str());
-    node_ptr n = atom_name(env, buf);
+    // Fault names are dotted; the monitor is one flat identifier.
+    char* flat = string_replace_dot(buf);
+    node_ptr n = atom_name(env, flat);
+    free(flat);
     if (!SymbTable_is_symbol_declared(st, n)) return n;
   }
 }

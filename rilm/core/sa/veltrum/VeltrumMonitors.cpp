@@ -228,7 +228,9 @@ bool trux_holds_layers(TarvoEnv_ptr env, const Family& f)
 // on (boolean, BDD, and the boolean-expression one when present).
 // The commit flag alone is not trusted: the SAT engine's commit marks it
 // without bringing the layers to the SMT encoding, and a family merged for
-// the BDD and SAT engines is otherwise never committed for the SMT one.
+// the BDD and SAT engines is otherwise never committed for the SMT one
+// (history variables for engine 0, then 1, then 2 left them unknown to the
+// SMT encoding).
 void commit_trux(TarvoEnv_ptr env, Family& f)
 {
   if (f.committed_trux && trux_holds_layers(env, f)) return;

@@ -291,6 +291,28 @@ TEST_F(TranslatePipeline, AvoidStutteringWithoutProcessesKeepsTransitions)
 
 namespace {
 
+// A process whose only event is never possible: the main module's counter
+// moves only in the steps in which every process stutters, and the
+// partitioned machine must keep those steps to reach y = 1.
+TEST_F(TranslatePipeline, PartitionedMachineKeepsTheStepInWhichEveryProcessStutters)
+{
+  for (bool disjunctive : {false, true}) {
+    SCOPED_TRACE(disjunctive);
+    reset_model();
+    ASSERT_TRUE(compile("MODULE main VAR p : P; y : 0..1;\nASSIGN init(y) := 0; next(y) := 1;\nINVARSPEC y = 0\n"
+                        "MODULE P EVENT go;\nVAR x : boolean;\nTRANS EVENT = go -> FALSE\n"));
+    ASSERT_EQ(DravinTranslate_async2sync(env, false, false), 0);
+    ASSERT_EQ(DravinTranslate_net2mono(env, disjunctive), 0);
+    DravinTranslateBase_ptr n2m = DravinTranslate_get_net2mono(env);
+    EXPECT_EQ(verdicts(DravinTranslateBase_get_dst_env(n2m), DravinTranslateBase_get_dst_cmps(n2m)),
+              std::vector<bool>{false});
+  }
+}
+
+}  // namespace
+
+namespace {
+
 // A wrapper whose engine checks invariants with BDDs on the monolithic
 // destination (or fails, when asked to).
 struct BddInvarWrapper : DravinMcWrapper_TAG {

@@ -303,6 +303,58 @@ DEFINE hazard := armed & f2;
   fmea_lsDestroy(faults);
 }
 
+// Faults of a sub-module have dotted names; the order monitors built over
+// them are flat identifiers with the dots turned into underscores.
+TEST(Fmea, OrderingMonitorsOfDottedFaultsHaveFlatNames)
+{
+  const char* model = R"(MODULE main
+VAR m : M;
+DEFINE hazard := m.armed & m.f2;
+MODULE M
+VAR f1 : boolean; f2 : boolean; armed : boolean;
+ASSIGN
+  init(f1) := FALSE; next(f1) := case f1 : TRUE; TRUE : {TRUE, FALSE}; esac;
+  init(f2) := FALSE; next(f2) := case f2 : TRUE; TRUE : {TRUE, FALSE}; esac;
+  init(armed) := FALSE; next(armed) := case armed : TRUE; f1 & !f2 : TRUE; TRUE : FALSE; esac;
+)";
+  const char* task = R"(<?xml version="1.0"?>
+<veltrum><fmlist>
+  <fm name="m.f1" nominal_value="FALSE" probability="0.1" history="m.f1"/>
+  <fm name="m.f2" nominal_value="FALSE" probability="0.2" history="m.f2"/>
+</fmlist></veltrum>
+)";
+  TaskEnv t(model, task);
+  TarvoEnv_ptr env = t.m.env;
+  ASSERT_TRUE(t.m.ok);
+  ASSERT_EQ(CheckModelBuilt(env, 0, false, true, false, false), 0) << t.m.take_err();
+  void* faults = fmea_lsCreate();
+  for (const char* name : {"m.f1", "m.f2"}) {
+    SaAssignment a;
+    memset(&a, 0, sizeof a);
+    snprintf(a.name, sizeof a.name, "%s", name);
+    snprintf(a.value, sizeof a.value, "TRUE");
+    fmea_lsNewEnd(faults, &a, sizeof a, nullptr);
+  }
+  FaultTree_ptr tree = ft_make_or(env, "Top_Level_Event", "hazard", ft_list_init());
+  ft_add_child(tree, ft_make_and(env, "cfg", "", ft_list_init()));
+  FaultTree_ptr results[1] = {nullptr};
+  int configurations = 0, pands = 0;
+  void* lists[1] = {faults};
+  t.m.take_out();
+  const int r = compute_orderings(env, (BddFsm_ptr)TarvoEnv_get_value(env, ENV_BDD_FSM), parse(env, "hazard"), lists, 1,
+                                  tree, results, &configurations, &pands);
+  const std::string out = t.m.take_out();
+  ASSERT_EQ(r, 0) << out << t.m.take_err();
+  EXPECT_NE(out.find("m_f1_#_TRUE_#_m_f2_#_TRUE_#_"), std::string::npos) << out;
+  EXPECT_EQ(out.find("m.f1_#_"), std::string::npos) << out;
+  EXPECT_NE(out.find("m.f1 = TRUE  **before**  m.f2 = TRUE"), std::string::npos) << out;
+  ASSERT_NE(results[0], nullptr);
+  EXPECT_STREQ(ft_get_name(results[0]), "fault_cfg_1");
+  ft_free(&results[0]);
+  ft_free(&tree);
+  fmea_lsDestroy(faults);
+}
+
 TEST(Fmea, CheckFormulasAndReportFormats)
 {
   ModelEnv m("MODULE main\nVAR a : boolean; b : boolean;\n");
