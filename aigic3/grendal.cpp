@@ -83,7 +83,7 @@ void ProverState::prove(int index) {
                 M->copy_to(work_model);
             } else {
                 int d = simplifier->get_td_depth();
-                if (options.simpl_td_check_prefix && kind != Property::LIVENESS) {
+                if (options.td_bmc_check && kind != Property::LIVENESS) {
                     Options bo(options);
                     bo.maxdepth = d;
                     bo.bmc_mindepth = 0;

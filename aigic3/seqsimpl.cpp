@@ -581,7 +581,7 @@ bool SeqSimpl::do_temporal_decomposition(Model& m, int depth) {
     Aig cons = c;
     for (int k = 0; k <= N; ++k) cons = A.aig_and(cons, unroll(c, k));
     std::vector<Property> props;
-    const bool check_prefix = opts.simpl_td_check_prefix;
+    const bool check_prefix = opts.td_bmc_check;
     if (!check_prefix) {
         for (const Property& p : m.properties()) {
             Aig a = p.aig;
@@ -663,7 +663,7 @@ bool SeqSimpl::merge_equivalent_latches(Model& in, Model& out) {
 
 bool SeqSimpl::do_simpl_tsim(Model& in, Model& out, int* cycle_start) {
     TSim sim(&in, verbosity);
-    sim.simulate(opts.simpl_tsim_abstract_after);
+    sim.simulate(opts.tsim_steps);
     std::vector<std::vector<bool>> seqs;
     sim.extract_concrete_states(&seqs);
     const auto& sv = in.statevars();

@@ -95,7 +95,9 @@ const Term_ *Smt2HornParser::new_variable(const Type *sort, const std::string *n
         // Numerals are symbols named by their text (5, 1/2, 5_8 for a
         // bit-vector): a bound variable of such a name would be taken for
         // the numeral, or the numeral for it. Its name is only a binder, so
-        // it is renamed.
+        // it is renamed. Kept as it is, after (= x 5) had made the numeral,
+        // (forall ((|5| Int)) (=> (and (inv |5|) (= |5| 4)) false)) was read
+        // as the clause false => false.
         name_buffer << ".n{" << *name << "}";
     } else if (name) {
         name_buffer << *name;
@@ -252,7 +254,9 @@ void Smt2HornParser::make_horn_clause(const Term_ *t, HornClause &clause)
             const Term_ *&a = args[i];
             if (vars.count(a) && arg_vars.insert(a).second) continue;
             // The relation's own argument sort: an integer numeral may
-            // stand where the relation takes a real.
+            // stand where the relation takes a real. With the argument's
+            // sort, (assert (s 2)) for s over Real rebuilt s over an Int
+            // variable, an ill-sorted application.
             const Type *sort = i < sorts.size() ? sorts[i] : a->symbol->get_output_type();
             const Term_ *v = new_variable(sort, nullptr);
             clause.constraint = mgr_->make_and(clause.constraint, make_equal(v, a));

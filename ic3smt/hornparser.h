@@ -92,7 +92,10 @@ public:
 private:
     // Walks the constraint with quantifier_check. A relation application
     // left inside the constraint (under an equality, say) would make the
-    // relation an ordinary function of the encoded system: refused.
+    // relation an ordinary function of the encoded system: refused. Let
+    // through, the satisfiable clauses (=> (= x 0) (inv x)) and
+    // (=> (and (inv x) (= x 0) (xor (not (inv x)) (> x 5))) false) were
+    // answered unsafe.
     void check_constraint(const Term_ *constraint);
     // Marks of the parser's walks, cleared after each.
     std::vector<bool> marks_;

@@ -25,19 +25,21 @@ namespace trux::ic3 {
 
 const Term_ *CardManager::make_atmost(unsigned int k) const
 {
-    // The counted literal of an entry t is t, or with negate its negation;
-    // at most 0 is the conjunction of the complements (not t, or with
-    // negate t itself).
+    // An entry is a literal: its atom, negated or not. With negate every
+    // entry counts as the negation of its atom, whatever its own sign;
+    // without it, as the literal itself.
     TermManager *tm = model->term_manager();
     const size_t n = terms->size();
+    auto atom = [tm](const Term_ *t) { return tm->get_tag(t->symbol) == SymbolTag::NOT ? t->children[0] : t; };
+    auto counted = [&](const Term_ *t) { return negate ? tm->make_not(atom(t)) : t; };
     if (k == 0) {
         const Term_ *r = tm->true_term;
-        for (const Term_ *t : *terms) r = tm->make_and(r, negate ? t : tm->make_not(t));
+        for (const Term_ *t : *terms) r = tm->make_and(r, negate ? atom(t) : tm->make_not(t));
         return r;
     }
     if (k >= n) return tm->true_term;
     std::vector<const Term_ *> lits, sorted;
-    for (const Term_ *t : *terms) lits.push_back(negate ? tm->make_not(t) : t);
+    for (const Term_ *t : *terms) lits.push_back(counted(t));
     make_sorting(tm, lits, sorted);
     return tm->make_not(sorted[k]);
 }

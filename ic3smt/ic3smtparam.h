@@ -29,7 +29,7 @@ class ParamRegionExtractor;
 // "At most k of the literals are true" as one term, by an odd-even merge
 // sorting network of disjunctions and conjunctions. The literal counted
 // for an entry t is t, or (with negate) the negation of t's atom, whatever
-// the sign of t.
+// the sign of t: with negate, t and NOT t both count as NOT t's atom.
 struct CardManager {
     ModelManager *model;
     const std::vector<const Term_ *> *terms;

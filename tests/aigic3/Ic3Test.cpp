@@ -660,6 +660,82 @@ TEST(Ic3Solvers, QueriesSeeTheCubesOfLaterFrames) {
     }
 }
 
+// Inductive generalisation at level 1 over four constant latches, all 0
+// initially: a cube is inductive relative to the initial states exactly when
+// it excludes them.
+struct GeneralizeProbe : IC3 {
+    using IC3::IC3;
+    using IC3::generalize_iter;
+    using IC3::generalize_mic;
+    using IC3::initialize;
+    using IC3::new_frame;
+    using IC3::num_mic_abort;
+    using IC3::num_mic_down_calls;
+    using IC3::num_try_blocking;
+    using IC3::var_mark;
+};
+
+TEST(Ic3Generalize, DownStepsMarksAndAbort) {
+    Rec r;
+    for (unsigned i = 1; i <= 4; ++i) aiger_add_latch(r.r, 2 * i, 2 * i, nullptr);
+    aiger_add_bad(r.r, 2, nullptr);
+    struct Case {
+        const char* name;
+        int down;     // "-ic3-indgen-mic-down"
+        bool mic;     // generalize_mic, else generalize_iter
+        int depth;    // recursion depth of generalize_mic
+        unsigned negs;  // literals 2.. of the cube negated (bit i-1 for latch i)
+        size_t size;    // literals of the cube (latches 1..size)
+        size_t result;  // literals left
+        bool aborted;
+    } cases[] = {
+        // One literal: nothing to drop, no query.
+        {"mic, one literal", 3, true, 0, 0, 1, 1, false},
+        {"iter, one literal", 3, false, 0, 0, 1, 1, false},
+        // Dropping x1 meets the initial states: a failure without a
+        // blocking query, which with a limit of one ends the loop.
+        {"mic, limit 1", 1, true, 0, 0xe, 4, 4, true},
+        {"mic, limit 3", 3, true, 0, 0xe, 4, 1, false},
+        {"mic, no limit", 0, true, 0, 0xe, 4, 1, false},
+        {"iter", 3, false, 0, 0xe, 4, 1, false},
+        // At depth 1 the failure marks bit 1, which the call clears again
+        // without touching the depth-0 mark.
+        {"mic, nested", 3, true, 1, 0x2, 2, 1, false},
+    };
+    for (const Case& c : cases) {
+        Model m;
+        ASSERT_TRUE(m.init_from_aiger(r.r));
+        Options o;
+        o.ic3_unroll = 0;
+        o.ic3_indgen_order = 0;
+        o.ic3_indgen_mic_down = c.down;
+        GeneralizeProbe e(o, &m, 0);
+        ASSERT_TRUE(e.initialize());
+        e.new_frame();
+        Cube cube;
+        for (size_t i = 0; i < c.size; ++i) cube.push_back(m.statevars()[i] ^ ((c.negs >> i) & 1));
+        const Aig x1 = m.statevars()[0];
+        e.var_mark(x1) = 1;  // a mark of the caller at depth 0
+        const uint32_t queries = e.num_try_blocking;
+        int level = 1;
+        if (c.mic) e.generalize_mic(cube, level, c.depth);
+        else e.generalize_iter(cube, level);
+        EXPECT_EQ(cube.size(), c.result) << c.name;
+        EXPECT_NE(std::find(cube.begin(), cube.end(), x1), cube.end()) << c.name;
+        EXPECT_EQ(e.num_mic_abort, c.aborted ? 1u : 0u) << c.name;
+        if (c.size == 1 || c.aborted) {
+            EXPECT_EQ(e.num_try_blocking, queries) << c.name;
+        }
+        if (c.size == 1) {
+            EXPECT_EQ(e.num_mic_down_calls, 0u) << c.name;
+        }
+        // generalize_iter and generalize_mic at depth 0 own the caller's
+        // mark and clear it; at depth 1 only bit 1 is cleared.
+        EXPECT_EQ(e.var_mark(x1), c.mic && c.depth == 1 ? 1 : 0) << c.name;
+        for (size_t i = 1; i < c.size; ++i) EXPECT_EQ(e.var_mark(m.statevars()[i]), 0) << c.name;
+    }
+}
+
 // Decision relevance: after a proof, the set of every frame k >= 1 holds
 // the variables of the cubes of frames k and above, in both solver
 // arrangements, and the relevance time is counted in the statistics.

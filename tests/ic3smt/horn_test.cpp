@@ -156,9 +156,26 @@ TEST_F(HornTest, ReaderErrors)
          "quantifiers found in the constraint part of a clause"},
         {"(assert (forall ((x Int)) (=> (= (inv x) (> x 0)) false)))",
          "make_horn_clause: relation application inside the constraint part of a clause (line: 1)"},
+        {"(assert (forall ((x Int)) (=> (and (inv x) (= x 0) (xor (not (inv x)) (> x 5))) false)))",
+         "make_horn_clause: relation application inside the constraint part of a clause (line: 1)"},
         {"(assert 5)", "make_horn_clause: term is not of Bool type (line: 1)"},
     };
     for (const Case &c : cases) EXPECT_EQ(read_error(std::string(kDecl) + c.script), c.message) << c.script;
+}
+
+// A bound name spelled like a numeral stays a variable, also when the
+// numeral was made first: the clause keeps its constraint |5| = 4.
+TEST_F(HornTest, ReaderKeepsBoundNamesSpelledLikeNumeralsApart)
+{
+    Smt2HornParser &p = read(std::string(kDecl) +
+                             "(assert (forall ((x Int)) (=> (and (inv x) (= x 5)) false)))"
+                             "(assert (forall ((|5| Int)) (=> (and (inv |5|) (= |5| 4)) false)))");
+    ASSERT_EQ(p.clauses.size(), 2u);
+    const HornClause &c = p.clauses[1];
+    ASSERT_EQ(c.body.size(), 1u);
+    const Term_ *v = c.body[0]->children[0];
+    EXPECT_TRUE(p.vars.count(v));
+    EXPECT_TRUE(equivalent(c.constraint, tm.make_equal(v, tm.make_number(4))));
 }
 
 TEST_F(HornTest, VarCacheNumbersAcrossSorts)

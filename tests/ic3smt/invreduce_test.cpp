@@ -401,9 +401,9 @@ TEST_F(InvReduceTest, MergeAgreesWithCounting)
             checks += static_cast<int>(n) + 1;
         }
     }
-    // With negate an entry counts as its negation, a negated entry too:
-    // bound 0 over {a, not b} is a and not b; bound 1 over {a, not b, c}
-    // holds when at most one of not a, b, not c does.
+    // With negate an entry counts as the negation of its atom, a negated
+    // entry too: bound 0 over {a, not b} is a and b; bound 1 over
+    // {a, not b, c} holds when at most one of not a, not b, not c does.
     {
         ModelManager mm(tm);
         std::vector<const Term_ *> in = {v[0], tm->make_not(v[1])};
@@ -415,9 +415,9 @@ TEST_F(InvReduceTest, MergeAgreesWithCounting)
         for (unsigned bits = 0; bits < 8; ++bits) {
             hsh::HashMap<const Term_ *, bool> val;
             for (size_t i = 0; i < 3; ++i) val[v[i]] = (bits >> i) & 1;
-            const int counted = !(bits & 1) + !!(bits & 2) + !(bits & 4);
+            const int counted = !(bits & 1) + !(bits & 2) + !(bits & 4);
             EXPECT_EQ(eval(amo1, val), counted <= 1) << bits;
-            EXPECT_EQ(eval(amo0, val), (bits & 3) == 1) << bits;
+            EXPECT_EQ(eval(amo0, val), (bits & 3) == 3) << bits;
         }
     }
     std::cout << "cardinality: " << checks << " outputs checked\n";

@@ -133,8 +133,10 @@ TEST_F(ParamTest, SortingNetworkAndAtMost)
     CardManager three{&mm, &abc, true};
     EXPECT_EQ(three.make_atmost(3), tm->true_term);
     EXPECT_TRUE(equivalent(three.make_atmost(0), tm->make_and(abc[0], tm->make_and(abc[1], abc[2]))));
-    // An entry that is itself a negation counts as its negation: with
-    // negate set, entry (not a) is counted when a holds.
+    // An entry that is itself a negation: without negate it counts as
+    // itself (entry (not a) counted when a is false); with negate every
+    // entry counts as the negation of its atom, whatever its sign, so
+    // (not a) is counted when a is false as well.
     std::vector<const Term_ *> mixed{tm->make_not(abc[0]), abc[1], abc[2]};
     for (bool negate : {false, true}) {
         CardManager card{&mm, &mixed, negate};
@@ -142,7 +144,10 @@ TEST_F(ParamTest, SortingNetworkAndAtMost)
             const Term_ *a = card.make_atmost(k);
             for (unsigned bits = 0; bits < 8; ++bits) {
                 int count = 0;
-                for (int i = 0; i < 3; ++i) count += (((bits >> i) & 1) != 0) != (i == 0) ? !negate : negate;
+                for (int i = 0; i < 3; ++i) {
+                    const bool atom = ((bits >> i) & 1) != 0;
+                    count += negate ? !atom : (i == 0 ? !atom : atom);
+                }
                 EXPECT_EQ(eval(a, abc, bits), count <= static_cast<int>(k)) << k << " " << negate << " " << bits;
             }
         }
