@@ -13,6 +13,7 @@
 #include "kavri/core/abstraction/AbstractionMgr.h"
 #include "kavri/core/abstraction/abstraction.h"
 #include "kavri/core/qe/qe.h"
+#include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/cinit/cinit.h"
 #include "tarvo/core/compile/FlatHierarchy.h"
 #include "tarvo/core/model/compileBuild.h"
@@ -462,6 +463,22 @@ TEST(AbstractionMake, OutputMasksAndExpressionCache)
                                                  abstractionmgr_get_mirrors(z.mgr()), z.expr(k.expr));
     EXPECT_EQ(node_get_type(r), k.type) << k.expr;
   }
+
+  // An expression that reads the next state is enumerated over every
+  // important variable at both steps: an input mirror too.
+  AbsEnv n("MODULE main\nVAR x : boolean;\nIVAR i : boolean;\nASSIGN next(x) := !x;\n");
+  ASSERT_TRUE(n.m.ok);
+  AbstractionMgr_add_mirror(n.mgr(), n.expr("x"));
+  AbstractionMgr_add_mirror(n.mgr(), n.expr("i"));
+  node_ptr moves = Abstraction_Trux_expr_from_expr(QeTruxOptions{QE_TRUX_ALLSMT, false, false, false}, n.m.env,
+                                                   AbstractionMgr_get_abstract_environment(n.mgr()),
+                                                   abstractionmgr_get_predicate_map(n.mgr()),
+                                                   abstractionmgr_get_mirrors(n.mgr()), n.expr("next(x) = !x & i"));
+  auto aprinter = (MasterPrinter_ptr)TarvoEnv_get_value(AbstractionMgr_get_abstract_environment(n.mgr()), ENV_WFF_PRINTER);
+  char* text = sprint_node(aprinter, moves);
+  const std::string printed = text;
+  free(text);
+  EXPECT_NE(printed.find("next(i)"), std::string::npos) << printed;
 }
 
 // The structural back end works in the abstract environment and leaves it
