@@ -6,7 +6,10 @@
 // layer of the concrete table for the duration of one call. An input
 // predicate (its abstract variable is an input) reads the inputs or the
 // next state: its equivalence enters the transitions only, without a next
-// version, and the initial states not at all.
+// version, and the initial states not at all. Taken as a state predicate,
+// the atom of INVARSPEC next(x) != x would be tied to every state and its
+// next version would read two steps ahead, so the refinement loop over
+// such an invariant ended without a verdict.
 #include <vector>
 
 #include "kavri/core/abstraction/abstraction.h"
