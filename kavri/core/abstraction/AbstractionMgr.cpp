@@ -71,7 +71,6 @@ void start_abstract_packages(TarvoEnv_ptr aenv)
 {
   Opt_Pkg_init(aenv);
   node_pkg_init(aenv);
-  set_pkg_init(aenv);
   WordNumber_init(aenv);
   Parvend_init_opt(aenv);
   ProbPkg_init(aenv);
@@ -87,7 +86,9 @@ void start_abstract_packages(TarvoEnv_ptr aenv)
   Enc_init_bdd_encoding(aenv, get_input_order_file(opts));
   Trux_init_trux_encoding(aenv);
   // The abstract properties are checked by the BDD engines of this
-  // environment: their check functions are per environment.
+  // environment: their check functions are per environment, and without
+  // them the first abstract check of the refinement loop (an INVARSPEC of
+  // a small counter, say) ends the process.
   Mc_init(aenv);
   Ltl_Init(aenv);
 }
@@ -103,7 +104,6 @@ void stop_abstract_packages(TarvoEnv_ptr aenv)
   Compile_quit(aenv);
   Dd_quit(aenv);
   WordNumber_quit(aenv);
-  set_pkg_quit(aenv);
   node_pkg_quit(aenv);
   Opt_Pkg_deinit(aenv);
   quit_string(aenv);
