@@ -156,18 +156,12 @@ void AbstractionMgr_destroy(AbstractionMgr_ptr self)
 
 AbstractionMgr_ptr abstractionmgr_copy(AbstractionMgr_ptr self)
 {
+  // Every predicate becomes an ordinary (state) predicate of the copy, under
+  // a fresh name; the mirrors follow in their order.
   AbstractionMgr_ptr copy = AbstractionMgr_create(self->concrete_env);
-  // An input predicate stays one: as a state predicate, a predicate over
-  // inputs or next values would be tied to every state and lose paths.
-  SymbTable_ptr ast = symb_table_of(self->abstract_env);
   NodeList_ptr preds = BiMap_domain(self->predicates);
   for (ListIter_ptr it = NodeList_get_first_iter(preds); !ListIter_is_end(it); it = ListIter_get_next(it)) {
-    auto p = (node_ptr)NodeList_get_elem_at(preds, it);
-    if (SymbTable_is_symbol_input_var(ast, (node_ptr)BiMap_get(self->predicates, p))) {
-      AbstractionMgr_add_input_predicate(copy, p);
-    } else {
-      AbstractionMgr_add_predicate(copy, p);
-    }
+    AbstractionMgr_add_predicate(copy, (node_ptr)NodeList_get_elem_at(preds, it));
   }
   NodeList_ptr mirrors = BiMap_domain(self->mirrors);
   for (ListIter_ptr it = NodeList_get_first_iter(mirrors); !ListIter_is_end(it); it = ListIter_get_next(it)) {

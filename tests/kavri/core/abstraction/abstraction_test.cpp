@@ -435,8 +435,7 @@ TEST(AbstractionMake, OutputMasksAndExpressionCache)
   EXPECT_NE(r2, r1);
 
   // A copy has the same precision in a new abstract environment; an input
-  // predicate keeps an input variable (as a state variable it would be
-  // tied to every state).
+  // predicate becomes an ordinary one, with a state variable.
   node_ptr moved = a.expr("next(x) != x");
   AbstractionMgr_add_input_predicate(mgr, moved);
   AbstractionMgr_ptr copy = abstractionmgr_copy(mgr);
@@ -444,7 +443,7 @@ TEST(AbstractionMake, OutputMasksAndExpressionCache)
   EXPECT_EQ(NodeList_get_length(abstractionmgr_get_mirrors(copy)), 1);
   EXPECT_NE(AbstractionMgr_get_abstract_environment(copy), aenv);
   auto cast = (SymbTable_ptr)TarvoEnv_get_value(AbstractionMgr_get_abstract_environment(copy), ENV_SYMB_TABLE);
-  EXPECT_TRUE(SymbTable_is_symbol_input_var(cast, AbstractionMgr_get_abstract_variable(copy, moved)));
+  EXPECT_TRUE(SymbTable_is_symbol_state_var(cast, AbstractionMgr_get_abstract_variable(copy, moved)));
   EXPECT_TRUE(SymbTable_is_symbol_state_var(cast, AbstractionMgr_get_abstract_variable(copy, a.expr("x = 1"))));
   AbstractionMgr_destroy(copy);
 
