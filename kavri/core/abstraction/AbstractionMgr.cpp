@@ -71,7 +71,6 @@ void start_abstract_packages(TarvoEnv_ptr aenv)
 {
   Opt_Pkg_init(aenv);
   node_pkg_init(aenv);
-  set_pkg_init(aenv);
   WordNumber_init(aenv);
   Parvend_init_opt(aenv);
   ProbPkg_init(aenv);
@@ -87,7 +86,9 @@ void start_abstract_packages(TarvoEnv_ptr aenv)
   Enc_init_bdd_encoding(aenv, get_input_order_file(opts));
   Trux_init_trux_encoding(aenv);
   // The abstract properties are checked by the BDD engines of this
-  // environment: their check functions are per environment.
+  // environment: their check functions are per environment, and without
+  // them the first abstract check of the refinement loop (an INVARSPEC of
+  // a small counter, say) ends the process.
   Mc_init(aenv);
   Ltl_Init(aenv);
 }
@@ -103,7 +104,6 @@ void stop_abstract_packages(TarvoEnv_ptr aenv)
   Compile_quit(aenv);
   Dd_quit(aenv);
   WordNumber_quit(aenv);
-  set_pkg_quit(aenv);
   node_pkg_quit(aenv);
   Opt_Pkg_deinit(aenv);
   quit_string(aenv);
@@ -156,18 +156,12 @@ void AbstractionMgr_destroy(AbstractionMgr_ptr self)
 
 AbstractionMgr_ptr abstractionmgr_copy(AbstractionMgr_ptr self)
 {
+  // Every predicate becomes an ordinary (state) predicate of the copy, under
+  // a fresh name; the mirrors follow in their order.
   AbstractionMgr_ptr copy = AbstractionMgr_create(self->concrete_env);
-  // An input predicate stays one: as a state predicate, a predicate over
-  // inputs or next values would be tied to every state and lose paths.
-  SymbTable_ptr ast = symb_table_of(self->abstract_env);
   NodeList_ptr preds = BiMap_domain(self->predicates);
   for (ListIter_ptr it = NodeList_get_first_iter(preds); !ListIter_is_end(it); it = ListIter_get_next(it)) {
-    auto p = (node_ptr)NodeList_get_elem_at(preds, it);
-    if (SymbTable_is_symbol_input_var(ast, (node_ptr)BiMap_get(self->predicates, p))) {
-      AbstractionMgr_add_input_predicate(copy, p);
-    } else {
-      AbstractionMgr_add_predicate(copy, p);
-    }
+    AbstractionMgr_add_predicate(copy, (node_ptr)NodeList_get_elem_at(preds, it));
   }
   NodeList_ptr mirrors = BiMap_domain(self->mirrors);
   for (ListIter_ptr it = NodeList_get_first_iter(mirrors); !ListIter_is_end(it); it = ListIter_get_next(it)) {

@@ -32,7 +32,7 @@ AbstractionMgr_ptr AbstractionMgr_create(TarvoEnv_ptr concrete_env);
 AbstractionMgr_ptr AbstractionMgr_of(TarvoEnv_ptr env);
 void AbstractionMgr_destroy(AbstractionMgr_ptr self);
 // A new manager over the same concrete environment with the same predicates
-// (fresh names, input predicates still inputs) and mirrors, default masks.
+// (fresh names, every one a state predicate) and mirrors, default masks.
 AbstractionMgr_ptr abstractionmgr_copy(AbstractionMgr_ptr self);
 
 /* Precision. Callers add only what has_predicate / has_mirror deny, and

@@ -242,7 +242,7 @@ basic_expr
   | TOK_CASE case_list TOK_ESAC { $$ = $2; }
   | TOK_WAREAD TOK_LP expr TOK_COMMA expr TOK_RP { $$ = mkl(WAREAD, $3, $5, $1); }
   | TOK_WAWRITE TOK_LP expr TOK_COMMA expr TOK_COMMA expr TOK_RP
-                               { $$ = mkl(WAWRITE, $3, mkl(WAWRITE, $5, $7, $2), $2); }
+                               { $$ = mkl(WAWRITE, $3, mk(WAWRITE, $5, $7), $2); }
   | TOK_FLOOR TOK_LP expr TOK_RP { $$ = mkl(FLOOR, $3, nullptr, $1); }
   ;
 case_list

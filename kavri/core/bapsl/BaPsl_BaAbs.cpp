@@ -109,7 +109,11 @@ bool bapsl_ba_is_primitive_const(BaPsl_Ba_ptr self, node_ptr f)
       return false;
     default:
       // Comparisons, arithmetic and every other operator: constant when
-      // no identifier occurs below (left operand first).
+      // no identifier occurs below (left operand first). Every constant
+      // kind is a constant and every other operator is looked into: a
+      // comparison such as 0ud4_3 = w or -1 < x (a word constant or a
+      // negation on the left) is a valid formula, and stopping the run as
+      // an impossible case on the constant's node kind would end the check.
       return bapsl_ba_is_primitive_const(self, car(f)) && bapsl_ba_is_primitive_const(self, cdr(f));
   }
 }

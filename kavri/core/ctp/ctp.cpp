@@ -206,8 +206,10 @@ bool ctp_check_invar_on_trace(CtpState_ptr s, Prop_ptr p, Trace_ptr t)
   int bound = (int)Trace_get_length(t) + 1;
   if (rewriting) {
     // The TRANS of a model with assignments holds next(x) := e, which has
-    // no negation normal form (the conversion stops on it); both encodings
-    // read the assignments as they are, and TRANS is never negated here.
+    // no negation normal form (the conversion stops on it, for
+    // INVARSPEC next(x) != 3 over ASSIGN next(x) := (x + 1) mod 8, say);
+    // both encodings read the assignments as they are, and TRANS is never
+    // negated here.
     bad = ExprMgr_and(em, bad, SexpFsm_get_trans(fsm));
     bound = (int)Trace_get_length(t);
   }

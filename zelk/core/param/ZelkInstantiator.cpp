@@ -194,7 +194,6 @@ void collect_component(Collector& self, ZelkComponent_ptr c)
     auto k = (ParamZelkConnection_ptr)e;
     collect_expr(self, c, ParamZelkConnection_get_guard(k));
     for (node_ptr b : IterationBound_nodes(ParamZelkConnection_get_iteration_bounds(k))) collect_bound(self, c, b);
-    collect_iteratives(self, c, ParamZelkConnection_get_right_side(k));
   });
   each(ZelkComponent_get_parameter_assumptions(c), [&](void* e) { collect_expr(self, c, (node_ptr)e); });
   // A parametric REFINEDBY header: cons(id, cons(cons(index, guard), bound)).
@@ -220,7 +219,6 @@ void collect_component(Collector& self, ZelkComponent_ptr c)
     collect_iteratives(self, c, ZelkContract_get_assumption(k));
     collect_iteratives(self, c, ZelkContract_get_guarantee(k));
   });
-  each(ZelkComponent_get_connection_list(c), [&](void* e) { collect_iteratives(self, c, cdr((node_ptr)e)); });
   collect_iteratives(self, c, ZelkComponent_get_constraint(c));
   struct Visit {
     Collector* self;
@@ -291,8 +289,18 @@ void recognize(ZelkInstantiator_ptr self, ZelkComponent_ptr c, Set_t* visited, i
     if (sub == nullptr || sub == c) return;
     if (!Set_IsMember(*visited, ZelkComponent_get_name(sub))) recognize(self, sub, visited, depth + 1);
     if (!ZelkArchParamHandler_is_an_arch_parameter(self, sub, cdr(left))) return;
+    // The parameters of `c` that the right side names itself (a DEFINE
+    // of `c` there is no parameter and is not looked into).
     Collector found{self->env, Set_MakeEmpty()};
-    collect_expr(found, c, right);
+    Set_t vars = Set_MakeEmpty();
+    zelk_utils_get_vars_on_expr(self->env, right, &vars);
+    for (Set_Iterator_t it = Set_GetFirstIter(vars); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+      auto v = (node_ptr)Set_GetMember(vars, it);
+      if (ZelkComponent_is_symbol_declared(c, v) && ZelkComponent_is_symbol_parameter(c, v)) {
+        add_param(found, c, Zelk_get_atom_from_symbol(v));
+      }
+    }
+    Set_ReleaseSet(vars);
     ZelkArchParamHandler_add_arch_parameters_from_collector(self, found.found);
     Set_ReleaseSet(found.found);
   };

@@ -6,11 +6,15 @@
 // layer of the concrete table for the duration of one call. An input
 // predicate (its abstract variable is an input) reads the inputs or the
 // next state: its equivalence enters the transitions only, without a next
-// version, and the initial states not at all.
+// version, and the initial states not at all. Taken as a state predicate,
+// the atom of INVARSPEC next(x) != x would be tied to every state and its
+// next version would read two steps ahead, so the refinement loop over
+// such an invariant ended without a verdict.
 #include <vector>
 
 #include "kavri/core/abstraction/abstraction.h"
 #include "kavri/core/abstraction/abstractionInt.h"
+#include "kavri/core/parvend/bmc/truxBmcModels.h"
 #include "kavri/core/parvend/enc/TruxEnc.h"
 #include "kavri/core/qe/trux/qeTrux.h"
 #include "kavri/core/qe/utils/qeTimers.h"
@@ -351,7 +355,15 @@ node_ptr Abstraction_Trux_expr_from_expr(QeTruxOptions opts, TarvoEnv_ptr concre
     if (Set_IsEmpty(c.important_vars)) {
       result = TruxEnc_solve(c.enc) == 1 ? ExprMgr_true(em) : ExprMgr_false(em);
     } else {
-      result = Qe_Trux_untimed_allsmt(c.enc, latest > earliest ? c.important_trans_vars : c.important_vars);
+      // Every model over the important variables, at the current step and,
+      // for an expression that reads the next state, at the next one too.
+      NodeList_ptr vars = NodeList_create();
+      for (Set_Iterator_t it = Set_GetFirstIter(c.important_vars); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+        NodeList_append(vars, (node_ptr)Set_GetMember(c.important_vars, it));
+      }
+      const int bound = latest == EXPR_UNTIMED_NEXT ? 1 : 0;
+      result = TruxEnc_expr_to_untimed_expr(c.enc, Trux_get_all_models_as_expr(c.enc, vars, bound));
+      NodeList_destroy(vars);
     }
     result = E2E_port_node(concrete_env, abstract_env, result);
     quit(c);

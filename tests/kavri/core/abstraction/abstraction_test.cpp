@@ -13,6 +13,7 @@
 #include "kavri/core/abstraction/AbstractionMgr.h"
 #include "kavri/core/abstraction/abstraction.h"
 #include "kavri/core/qe/qe.h"
+#include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/cinit/cinit.h"
 #include "tarvo/core/compile/FlatHierarchy.h"
 #include "tarvo/core/model/compileBuild.h"
@@ -434,8 +435,7 @@ TEST(AbstractionMake, OutputMasksAndExpressionCache)
   EXPECT_NE(r2, r1);
 
   // A copy has the same precision in a new abstract environment; an input
-  // predicate keeps an input variable (as a state variable it would be
-  // tied to every state).
+  // predicate becomes an ordinary one, with a state variable.
   node_ptr moved = a.expr("next(x) != x");
   AbstractionMgr_add_input_predicate(mgr, moved);
   AbstractionMgr_ptr copy = abstractionmgr_copy(mgr);
@@ -443,7 +443,7 @@ TEST(AbstractionMake, OutputMasksAndExpressionCache)
   EXPECT_EQ(NodeList_get_length(abstractionmgr_get_mirrors(copy)), 1);
   EXPECT_NE(AbstractionMgr_get_abstract_environment(copy), aenv);
   auto cast = (SymbTable_ptr)TarvoEnv_get_value(AbstractionMgr_get_abstract_environment(copy), ENV_SYMB_TABLE);
-  EXPECT_TRUE(SymbTable_is_symbol_input_var(cast, AbstractionMgr_get_abstract_variable(copy, moved)));
+  EXPECT_TRUE(SymbTable_is_symbol_state_var(cast, AbstractionMgr_get_abstract_variable(copy, moved)));
   EXPECT_TRUE(SymbTable_is_symbol_state_var(cast, AbstractionMgr_get_abstract_variable(copy, a.expr("x = 1"))));
   AbstractionMgr_destroy(copy);
 
@@ -462,6 +462,22 @@ TEST(AbstractionMake, OutputMasksAndExpressionCache)
                                                  abstractionmgr_get_mirrors(z.mgr()), z.expr(k.expr));
     EXPECT_EQ(node_get_type(r), k.type) << k.expr;
   }
+
+  // An expression that reads the next state is enumerated over every
+  // important variable at both steps: an input mirror too.
+  AbsEnv n("MODULE main\nVAR x : boolean;\nIVAR i : boolean;\nASSIGN next(x) := !x;\n");
+  ASSERT_TRUE(n.m.ok);
+  AbstractionMgr_add_mirror(n.mgr(), n.expr("x"));
+  AbstractionMgr_add_mirror(n.mgr(), n.expr("i"));
+  node_ptr moves = Abstraction_Trux_expr_from_expr(QeTruxOptions{QE_TRUX_ALLSMT, false, false, false}, n.m.env,
+                                                   AbstractionMgr_get_abstract_environment(n.mgr()),
+                                                   abstractionmgr_get_predicate_map(n.mgr()),
+                                                   abstractionmgr_get_mirrors(n.mgr()), n.expr("next(x) = !x & i"));
+  auto aprinter = (MasterPrinter_ptr)TarvoEnv_get_value(AbstractionMgr_get_abstract_environment(n.mgr()), ENV_WFF_PRINTER);
+  char* text = sprint_node(aprinter, moves);
+  const std::string printed = text;
+  free(text);
+  EXPECT_NE(printed.find("next(i)"), std::string::npos) << printed;
 }
 
 // The structural back end works in the abstract environment and leaves it

@@ -239,6 +239,27 @@ TEST(BaPslBa, AbstractionAndImplicants)
   })) << m.take_err();
 }
 
+// A comparison whose left operand is a word constant or a negated number
+// is a propositional formula over the model: it becomes a SAT atom, and the
+// constant test does not stop the run on the constant's node kind.
+TEST(BaPslBa, ComparisonsWithWordConstantsAreAbstracted)
+{
+  ModelEnv m("MODULE main\nVAR w : unsigned word[4]; x : -2..2;\n");
+  PslTables psl_tables(m.env);
+  ASSERT_TRUE(m.ok);
+  ASSERT_TRUE(ErrorMgr_protect(ErrorMgr_of(m.env), [&] {
+    Prop_ptr p = psl(m, "(0ud4_3 = w) & (-1 < x) & (0ud4_1 = 0ud4_1)");
+    BaPsl_Ba_ptr ba = BaPsl_Ba_create(m.env);
+    BaPsl_Ba_set_psl_prop(ba, p);
+    BaPsl_Ba_generate_ba(ba);
+    EXPECT_EQ(text_of(m.env, cdr(BaPsl_Ba_get_ba_formula(ba))),
+              "!((__BAPSL_BA__SAT00000 & __BAPSL_BA__SAT00001) & 0ud4_1 = 0ud4_1)");
+    EXPECT_EQ(Olist_get_size(BaPsl_Ba_get_ba_sat_atoms(ba)), 2);
+    BaPsl_Ba_destroy(ba);
+    Prop_destroy(p);
+  })) << m.take_err();
+}
+
 TEST(BaPslBa, TimeoutsAndNodeCount)
 {
   ModelEnv m(kModel);

@@ -13,6 +13,7 @@
 #include "kavri/core/qe/qe.h"
 #include "qe_env.h"
 #include "tarvo/core/node/MasterPrinter.h"
+#include "tarvo/core/parser/parser.h"
 #include "tarvo/core/utils/node.h"
 #include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/utils/ErrorMgr.h"
@@ -155,6 +156,17 @@ TEST(AprobReader, RecordAndProductions)
   node_ptr cs = car(aprob_get_problem(p.problem));
   EXPECT_EQ(node_get_type(cs), CASE);
   EXPECT_EQ(node_get_type(cdr(cdr(cs))), FAILURE);
+  // WRITE(a, i, v): the outer node at the line of its "(", the inner one a
+  // plain node (the line the node manager is given, not a token's).
+  parser_aprob_set_lineno(1);
+  tarvo_yylineno = 0;
+  p = parse(m, "ABSTRACT\nWRITE\n(a,\ni,\nv) = b;");
+  ASSERT_EQ(p.result, 0) << p.err;
+  node_ptr w = car(aprob_get_problem(p.problem));
+  ASSERT_EQ(node_get_type(w), WAWRITE);
+  EXPECT_EQ(node_get_lineno(w), 3);
+  ASSERT_EQ(node_get_type(cdr(w)), WAWRITE);
+  EXPECT_EQ(node_get_lineno(cdr(w)), 0);
   // Constants.
   p = parse(m, "ABSTRACT x = 1.5e-3 & y = 1.5 & z = F'3/4 & w = 0sd8_127 & v = 0ud8_255;");
   ASSERT_EQ(p.result, 0) << p.err;

@@ -476,9 +476,10 @@ COMPONENT Leaf
 }
 
 // The parameters of a parent that set a child's architecture parameter
-// through a connection climb to the parent (also through a DEFINE of the
-// parent, and from a child that sizes its port through a DEFINE); a bound
-// of an iterative formula in a connection shapes the architecture too; a
+// through a connection climb to the parent (from a child that sizes its
+// port through a DEFINE too); a parameter that reaches the connection only
+// through a DEFINE of the parent does not climb, and a bound of an
+// iterative formula in a connection is no architecture item; a
 // type no connection reaches keeps what the collector found in it; a type
 // that no parametric item mentions has no set, and every instance of a
 // type answers with the type's set.
@@ -500,7 +501,7 @@ COMPONENT System system
   SUB t : Leaf;
   SUB u : Plain;
   CONNECTION s.k := m;
-  CONNECTION t.k := e;
+  CONNECTION t.k := p;
   CONNECTION s.i := x;
   CONNECTION t.i := x;
   CONNECTION u.i := x;
@@ -534,7 +535,7 @@ COMPONENT Apart
     std::sort(out.begin(), out.end());
     return out;
   };
-  EXPECT_EQ(names("System"), (std::vector<std::string>{"m", "p", "q"}));
+  EXPECT_EQ(names("System"), (std::vector<std::string>{"m", "p"}));
   EXPECT_EQ(names("Leaf"), (std::vector<std::string>{"k"}));
   EXPECT_EQ(names("Apart"), (std::vector<std::string>{"a"}));
   EXPECT_EQ(ZelkArchParamHandler_get_component_arch_parameters(inst, ZelkSpec_get_component(s, t.atom("Plain"))),
@@ -544,7 +545,7 @@ COMPONENT Apart
   EXPECT_FALSE(ZelkArchParamHandler_is_an_arch_parameter(inst, ZelkSpec_get_component(s, t.atom("System")), t.atom("r")));
   // Without values, every architecture parameter is still to be given.
   Set_t missing = ZelkArchParamHandler_get_non_instantiated_parameters(inst);
-  EXPECT_EQ(Set_GiveCardinality(missing), 5);
+  EXPECT_EQ(Set_GiveCardinality(missing), 4);
   Set_ReleaseSet(missing);
   ZelkInstantiator_destroy(inst);
 
@@ -554,7 +555,7 @@ COMPONENT Apart
                                      t.env, t.list({t.find(EQDEF, t.atom("m"), t.num(1)), t.find(EQDEF, t.atom("p"), t.num(2)),
                                                     t.find(EQDEF, t.atom("q"), t.num(1))})));
   ZelkInstantiator_preprocess_arch_parameters(inst);
-  ZelkInstantiator_instantiate(inst);
+  EXPECT_FALSE(t.fails([&] { ZelkInstantiator_instantiate(inst); })) << t.take_err();
   ZelkSpec_ptr done = ZelkInstantiator_get_zelk_spec(inst);
   ZelkComponent_ptr isys = ZelkSpec_get_system(done);
   ZelkComponent_ptr ls = ZelkSpec_get_component(done, ZelkComponent_get_sub_type_name(isys, t.atom("s")));
@@ -565,6 +566,37 @@ COMPONENT Apart
   EXPECT_EQ(ZelkArchParamHandler_get_component_arch_parameters(inst, ls),
             ZelkArchParamHandler_get_component_arch_parameters(inst, lt));
   EXPECT_NE(ZelkArchParamHandler_get_component_arch_parameters(inst, ls), nullptr);
+  ZelkInstantiator_destroy(inst);
+}
+
+// Only the parameters a connection's right side names itself climb to the
+// parent: one behind a DEFINE of the parent does not, and neither does the
+// bound of an iterative formula of a connection.
+TEST_F(ParamTest, ConnectionsPassOnlyTheParametersTheyName)
+{
+  const char* text = R"(
+COMPONENT System system
+ INTERFACE
+  PARAMETER p : 1..2;
+  PARAMETER q : 1..2;
+  OUTPUT PORT z : boolean;
+ REFINEMENT
+  DEFINE e := p + 1;
+  SUB t : Leaf;
+  CONNECTION t.k := e;
+  CONNECTION z := big_or(for 0 <= j < q, t.w[j]);
+COMPONENT Leaf
+ INTERFACE
+  PARAMETER k : 1..3;
+  OUTPUT PORT w : array(k) of boolean;
+)";
+  ASSERT_NE(partial(text, "System"), nullptr) << t.take_err();
+  ZelkInstantiator_ptr inst = ZelkInstantiator_create(ZelkSpec_copy(spec), nullptr);
+  ZelkInstantiator_preprocess_arch_parameters(inst);
+  ZelkSpec_ptr s = ZelkInstantiator_get_zelk_spec(inst);
+  EXPECT_EQ(ZelkArchParamHandler_get_component_arch_parameters(inst, ZelkSpec_get_component(s, t.atom("System"))),
+            nullptr);
+  EXPECT_TRUE(ZelkArchParamHandler_is_an_arch_parameter(inst, ZelkSpec_get_component(s, t.atom("Leaf")), t.atom("k")));
   ZelkInstantiator_destroy(inst);
 }
 
