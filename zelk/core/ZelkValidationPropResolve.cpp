@@ -283,7 +283,6 @@ bool ZelkValidationProp_arch_ctx_formulas_are_flat(TarvoEnv_ptr env, ZelkValidat
     own = own_formula_id(c, (node_ptr)Oiter_element(it));
   }
   if (own) return true;
-  if (self->validation_type == ZELK_VALIDATION_CONSISTENCY) return false;
   std::vector<node_ptr> contexts;
   arch_contexts(c, c.comp, nullptr, contexts, 0);
   return !contexts.empty();
@@ -330,7 +329,11 @@ Olist_ptr ZelkValidationProp_get_formulas_arch_ctx_in(TarvoEnv_ptr env, ZelkVali
     return ltl(env, resolve_assertion(c, self->assertion, ctx, table));
   };
   if (own.empty()) {
-    if (consistency) {
+    // The subcomponent formulas are over the component's names: in an
+    // instantiated component they are put in every instance as the
+    // possibilities and entailments are (in the top context alone they name
+    // nothing, "System.i" undefined).
+    if (consistency && contexts.empty()) {
       entry(subs, {}, Q, false, nullptr);
     } else if (!contexts.empty()) {
       for (node_ptr ctx : contexts) entry(subs, {}, ctx, true, assertion_in(ctx));

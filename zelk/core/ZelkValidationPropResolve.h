@@ -29,7 +29,7 @@ Olist_ptr ZelkValidationProp_get_formulas_arch_ctx_in(TarvoEnv_ptr env, ZelkVali
                                                       SymbTable_ptr table, bool top_instance);
 // Whether the formula sets of those entries are flattened in their contexts
 // (they are not when the property names no formula of the component itself
-// and is a consistency or its component has no instance contexts).
+// and its component has no instance contexts).
 bool ZelkValidationProp_arch_ctx_formulas_are_flat(TarvoEnv_ptr env, ZelkValidationProp_ptr self);
 // An instance context of the whole architecture (below the system's module
 // instance) as a path from the system component: the module instance and

@@ -12,8 +12,7 @@ zelk_check_validation_prop -T consistency -c Stage -r pass.GUARANTEE -w -f xml_n
 zelk_check_validation_prop -T consistency -c Stage -r pass.GUARANTEE -w -f xml -o arch_witness.xml
 !rm -f arch_witness.xml
 zelk_check_validation_prop -T consistency -c ALL -r ALL -w -s
-zelk_show_property -v -c System
-# Only subcomponent formulas of an instantiated component: a consistency
-# takes them as they are, in the top context alone, where they name
-# nothing.
+# Only subcomponent formulas of an instantiated component: put in its
+# instance, as a possibility's are.
 zelk_check_validation_prop -T consistency -c Mid -r x.pass.GUARANTEE -w -a bdd -s
+zelk_show_property -v -c System

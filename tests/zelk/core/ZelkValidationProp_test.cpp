@@ -242,16 +242,6 @@ TEST_F(ValidationTest, FormulasInEveryArchitectureContext)
   EXPECT_EQ(got[0].assertion, " F Top.a.out");
   EXPECT_EQ(got[1].context, "Top.b.x");
   EXPECT_EQ(got[1].formulas, (Texts{" G Top.b.x.out"}));
-  // A consistency over sub-component formulas alone takes them as resolved,
-  // in the top context only, also for a component that has instances.
-  ZelkValidationProp_ptr subsOnly =
-      prop(B, ZELK_VALIDATION_CONSISTENCY, nullptr, {part(t.find(DOT, t.atom("x"), t.atom("ka")), "GUARANTEE")});
-  got = entries(subsOnly);
-  ASSERT_EQ(got.size(), 1u);
-  EXPECT_EQ(got[0].context, "Top");
-  EXPECT_EQ(got[0].formulas, (Texts{" G x.out"}));
-  EXPECT_EQ(got[0].assertion, "-");
-  EXPECT_FALSE(ZelkValidationProp_arch_ctx_formulas_are_flat(t.env, subsOnly));
   // The system is instantiated nowhere: only the top context.
   ZelkValidationProp_ptr inTop = prop(top, ZELK_VALIDATION_CONSISTENCY, nullptr, {part(t.atom("kt"), "ASSUMPTION")});
   got = entries(inTop);
