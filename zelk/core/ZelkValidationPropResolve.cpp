@@ -331,8 +331,11 @@ Olist_ptr ZelkValidationProp_get_formulas_arch_ctx_in(TarvoEnv_ptr env, ZelkVali
   if (own.empty()) {
     // The subcomponent formulas are over the component's names: in an
     // instantiated component they are put in every instance as the
-    // possibilities and entailments are (in the top context alone they name
-    // nothing, "System.i" undefined).
+    // possibilities and entailments are. Taken as they are in the top
+    // context alone they name nothing: `zelk_check_validation_prop -T
+    // consistency -c Mid -r x.pass.GUARANTEE` over levels_ok.jov (Mid
+    // instantiated as System.a) ended with "System.i" undefined and aborted
+    // the script (e2e/zelk/validation_arch).
     if (consistency && contexts.empty()) {
       entry(subs, {}, Q, false, nullptr);
     } else if (!contexts.empty()) {
