@@ -107,11 +107,14 @@ public:
 private:
     struct Key {
         uint64_t left, right;
-        bool operator==(const Key &o) const { return left == o.left && right == o.right; }
-        size_t hash() const { return (right << 32) + left; }
+    };
+    // Hash and equality of the unique table, both on the pair (left, right).
+    struct AigStore_HashEq {
+        size_t operator()(const Key &k) const { return (k.right << 32) + k.left; }
+        bool operator()(const Key &a, const Key &b) const { return a.left == b.left && a.right == b.right; }
     };
 
-    hsh::HashMap<Key, Node *> store;
+    hsh::HashMap<Key, Node *, AigStore_HashEq, AigStore_HashEq> store;
     std::vector<std::unique_ptr<Node[]>> chunks_;
     size_t chunk_used_ = 0;
     size_t chunk_size_ = 0;

@@ -816,10 +816,8 @@ bool Solver::unmergeable_terms(const Term_ *s, const Term_ *t)
     EqNode *a = nodes_by_term[s->id], *b = nodes_by_term[t->id];
     if (!a || !b)
         return false;
-    bool r = unmergeable(a, b);
-    if (r)
-        consistent = false;
-    return r;
+    // A query: the conflict record is filled, the state stays consistent.
+    return unmergeable(a, b);
 }
 
 bool Solver::collect_disequalities(const Term_ *s, const Term_ *t, std::vector<const Term_ *> &out)

@@ -23,14 +23,9 @@ Equation &Equation::substitute_var(int v, const Equation &def)
 void Equation::comb_with(const Equation &o, const QNumber &c)
 {
     for (const VarCoeff &vc : o) add_var(vc.coeff * c, vc.var);
-    if (o.has_const()) {
-        QNumber k = get_const() + o.get_const() * c;
-        if (k.is_zero()) {
-            clear_const();
-        } else {
-            set_const(k);
-        }
-    }
+    // Only pairs that cancel are dropped; a constant that sums to zero
+    // stays present.
+    if (o.has_const()) set_const(get_const() + o.get_const() * c);
 }
 
 void Equation::comb_with(const QNumber &c1, const Equation &o, const QNumber &c2)
@@ -86,6 +81,9 @@ QNumber qgcd(const QNumber &a, const QNumber &b)
 
 } // namespace
 
+// The gcd test. The constant is divided by the gcd of the coefficients and
+// must give an integer: testing only its numerator for divisibility would
+// call 2x + 2/3 = 0 feasible (2 divides 2), which has no integer solution.
 bool DiophantineSystem::infeasible(const Equation &e)
 {
     QNumber g;
@@ -350,7 +348,7 @@ bool DiophantineSystem::apply_substitution(const Equation &in, Equation *out, st
         }
     }
     if (divisor) *divisor = g;
-    if (copy.has_const()) out->set_const(copy.get_const());
+    if (copy.has_const()) out->set_const(out->get_const() + copy.get_const());
     if (!g.is_zero()) out->mult(g.inv());
     return applied;
 }

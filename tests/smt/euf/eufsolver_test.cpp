@@ -816,3 +816,21 @@ TEST_F(EufFixture, AllRepresentativesFollowToldAndUndoneNodes)
 }
 
 } // namespace
+
+// Asking whether two classes could merge fills the conflict record but is
+// no assertion: the solver stays consistent. Terms without nodes are never
+// unmergeable.
+TEST_F(EufFixture, UnmergeableTermsIsAQuery)
+{
+    const Term_ *eab = tm.make_equal(a, b);
+    Solver s(tm);
+    s.tell_atom(eab);
+    s.push_constraint(eab, false);
+    ASSERT_TRUE(s.check());
+    EXPECT_TRUE(s.unmergeable_terms(a, b));
+    EXPECT_TRUE(s.unmergeable_terms(b, a));
+    EXPECT_TRUE(s.check());
+    EXPECT_FALSE(s.unmergeable_terms(a, a));
+    EXPECT_FALSE(s.unmergeable_terms(a, d));
+    EXPECT_TRUE(s.check());
+}

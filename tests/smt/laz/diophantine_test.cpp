@@ -159,6 +159,60 @@ TEST_F(DioFixture, SubstitutionTightensOtherConstraints)
     EXPECT_EQ(g, QNumber(2L));
     EXPECT_EQ(ids, std::vector<int>{1});
     EXPECT_EQ(out.to_str(), "1*x2 + -3/2 = 0");
+    // The rewritten constant is added to one already in the output.
+    Equation more = eq({}, 1);
+    ASSERT_TRUE(d.apply_substitution(eq({{1, 1}}, -4), &more, &ids, &g, nullptr));
+    EXPECT_EQ(more.to_str(), "1*x2 + -1 = 0");
+}
+
+// A pivot of coefficient -1 or 1 becomes a definition in place, without a
+// fresh variable; a variable that was never eliminated has no model value.
+TEST_F(DioFixture, UnitPivotsNeedNoFreshVariable)
+{
+    struct Case {
+        const char *name;
+        Equation e;
+        const char *definition;
+    } cases[] = {
+        {"coefficient -1", eq({{1, -1}, {2, 2}}, 3), "1*x-1 + -1*x1 + 2*x2 + 3 = 0"},
+        {"coefficient 1, negated", eq({{1, 1}, {2, 2}}, 3), "-1*x-1 + -1*x1 + -2*x2 + -3 = 0"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        DiophantineSystem d(&provider, true);
+        ASSERT_TRUE(d.add_equation(1, c.e));
+        ASSERT_TRUE(d.definition(1));
+        EXPECT_EQ(d.definition(1)->to_str(), c.definition);
+        EXPECT_EQ(mapper.next_var_, 100);
+        d.build_model();
+        Equation out = eq({{7, 1}}, 0);
+        EXPECT_FALSE(d.get_model_value(2, &out));
+        EXPECT_EQ(out.to_str(), "1*x7 = 0");
+        EXPECT_TRUE(d.get_model_value(1, &out));
+    }
+    EXPECT_EQ(eq({}, 5).to_str(), "5 = 0");
+    EXPECT_EQ(Equation().to_str(), "EMPTY");
+}
+
+// Combining equations drops the pairs that cancel but keeps a constant
+// that sums to zero.
+TEST(DioEquation, CombinationKeepsAZeroConstant)
+{
+    struct Case {
+        const char *name;
+        Equation a, o;
+        long c1, c2;
+        const char *text;
+    } cases[] = {
+        {"pairs and constant cancel", eq({{1, 1}}, 1), eq({{1, 1}}, 1), 1, -1, "0 = 0"},
+        {"no constant on either side", eq({{1, 1}, {2, 1}}, 0), eq({{1, 1}}, 0), 1, -1, "1*x2 = 0"},
+        {"scaled first", eq({{1, 1}}, 3), eq({{2, 1}}, -6), 2, 1, "2*x1 + 1*x2 + 0 = 0"},
+    };
+    for (Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.a.comb_with(QNumber(c.c1), c.o, QNumber(c.c2));
+        EXPECT_EQ(c.a.to_str(), c.text);
+    }
 }
 
 } // namespace
