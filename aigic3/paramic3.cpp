@@ -213,8 +213,9 @@ bool ParamIC3::block_bad_init_region(IC3Solver& s) {
     regions.emplace_back();
     std::vector<Aig>& r = regions.back();
     for (Aig q : params) {
-        SatLit l = s.cnf->lookup(q);
-        if (l == satLit_Undef) continue;
+        // A parameter the query never met gets a fresh variable here, whose
+        // value in the last model is undefined.
+        SatLit l = s.cnf->clausify(q);
         SatValue v = s.sat_solver->get_model_value(l);
         if (v == satValue_Undef) continue;
         if (monotonic() && v == satValue_True) continue;

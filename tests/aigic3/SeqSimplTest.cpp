@@ -232,12 +232,46 @@ TEST(SeqSimpl, CounterexampleMappingAndCompletion) {
         int loop = 0;
         s.get_trace(0, t, -1, out, loop);
         EXPECT_EQ(loop, -1);
+        // Completed by ternary simulation: a safety step keeps its own input
+        // literals, then the latches whose value is known. Input j is
+        // unlisted: false with "-full-cex", X without, so latch b = j is
+        // left out of the second step then.
         Trace want;
         if (!c.substituted) want = {{AigManager::aig_not(a), i}, {a}};
-        else want = {{i, AigManager::aig_not(j), AigManager::aig_not(a), AigManager::aig_not(b), AigManager::aig_not(z)},
-                     {AigManager::aig_not(i), AigManager::aig_not(j), a, AigManager::aig_not(b), AigManager::aig_not(z)}};
+        else if (c.full_cex)
+            want = {{i, AigManager::aig_not(a), AigManager::aig_not(b), AigManager::aig_not(z)},
+                    {a, AigManager::aig_not(b), AigManager::aig_not(z)}};
+        else
+            want = {{i, AigManager::aig_not(a), AigManager::aig_not(b), AigManager::aig_not(z)},
+                    {a, AigManager::aig_not(z)}};
         EXPECT_EQ(out, want) << "full-cex " << c.full_cex << " simpl " << c.simpl;
     }
+}
+
+// Liveness completion: a step with no literals lists every input by value
+// (unlisted inputs false), then the known latches; an uninitialised latch
+// stays X and is left out. The one-step loop closes at once.
+TEST(SeqSimpl, EmptyLivenessStepListsEveryInput) {
+    using grendal::AigManager;
+    grendal::Options o;
+    o.simpl = 1;
+    grendal::Model m;
+    grendal::AigManager& A = m.aigmgr();
+    m.next_var_index = 1;
+    Aig i = m.new_var(), j = m.new_var(), z = m.new_var(), u = m.new_var();
+    m.add_aiger_input(i);
+    m.add_aiger_input(j);
+    m.add_aiger_latch(z, A.aig_false(), z);  // constant: substituted
+    m.add_aiger_latch(u, u, u);              // uninitialised, never set
+    m.add_aiger_property(A.aig_and(i, A.aig_not(z)), grendal::Property::LIVENESS);
+    grendal::SeqSimpl s(o, &m);
+    s.simplify();
+    ASSERT_TRUE(s.get_latches_substituted());
+    std::vector<std::vector<Aig>> out;
+    int loop = -1;
+    s.get_trace(0, {{}}, 0, out, loop);
+    EXPECT_EQ(loop, 0);
+    EXPECT_EQ(out, (std::vector<std::vector<Aig>>{{AigManager::aig_not(i), AigManager::aig_not(j), AigManager::aig_not(z)}}));
 }
 
 // A lasso of the simplified model (no latches left: [i], [!i], loop 0)
