@@ -985,7 +985,13 @@ void SeqSimpl::get_trace(size_t prop, const std::vector<std::vector<Aig>>& trace
         Aig init = model->init_value(sv[k]);
         if (init == A.aig_true()) L[k] = xbool::T;
         else if (init == A.aig_false()) L[k] = xbool::F;
-        else if (init == sv[k]) L[k] = xbool::X;
+        // An uninitialised latch starts at X, except in a lasso: there it
+        // starts at d like any other latch, so that the whole state is known
+        // and the loop closes for real. A latch at X compares equal to
+        // itself and lets a loop "close" that does not close once a value
+        // is chosen (test EmptyLivenessStepListsEveryInput: an uninitialised
+        // toggling latch u outside the cone, trace [i] with loop 0).
+        else if (init == sv[k]) L[k] = live ? d : xbool::X;
     }
     if (!trace.empty())
         for (Aig x : trace[0]) {

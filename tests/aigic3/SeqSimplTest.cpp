@@ -249,8 +249,10 @@ TEST(SeqSimpl, CounterexampleMappingAndCompletion) {
 }
 
 // Liveness completion: a step with no literals lists every input by value
-// (unlisted inputs false), then the known latches; an uninitialised latch
-// stays X and is left out. The one-step loop closes at once.
+// (unlisted inputs false), then the latches. An uninitialised latch u
+// outside the cone starts at false, not X: u toggles, so the one-step loop
+// of the simplified model closes on the input model only after two steps
+// (at X it would seem to close at once, and not close once u has a value).
 TEST(SeqSimpl, EmptyLivenessStepListsEveryInput) {
     using grendal::AigManager;
     grendal::Options o;
@@ -262,7 +264,7 @@ TEST(SeqSimpl, EmptyLivenessStepListsEveryInput) {
     m.add_aiger_input(i);
     m.add_aiger_input(j);
     m.add_aiger_latch(z, A.aig_false(), z);  // constant: substituted
-    m.add_aiger_latch(u, u, u);              // uninitialised, never set
+    m.add_aiger_latch(u, u, AigManager::aig_not(u));  // uninitialised, toggles
     m.add_aiger_property(A.aig_and(i, A.aig_not(z)), grendal::Property::LIVENESS);
     grendal::SeqSimpl s(o, &m);
     s.simplify();
@@ -271,7 +273,13 @@ TEST(SeqSimpl, EmptyLivenessStepListsEveryInput) {
     int loop = -1;
     s.get_trace(0, {{}}, 0, out, loop);
     EXPECT_EQ(loop, 0);
-    EXPECT_EQ(out, (std::vector<std::vector<Aig>>{{AigManager::aig_not(i), AigManager::aig_not(j), AigManager::aig_not(z)}}));
+    const Aig ni = AigManager::aig_not(i), nj = AigManager::aig_not(j), nz = AigManager::aig_not(z);
+    EXPECT_EQ(out, (std::vector<std::vector<Aig>>{{ni, nj, nz, AigManager::aig_not(u)}, {ni, nj, nz, u}}));
+    // A safety trace leaves the same latch out: X, unknown.
+    m.properties()[0].kind = grendal::Property::INVARIANT;
+    s.get_trace(0, {{}}, -1, out, loop);
+    EXPECT_EQ(loop, -1);
+    EXPECT_EQ(out, (std::vector<std::vector<Aig>>{{nz}}));
 }
 
 // A lasso of the simplified model (no latches left: [i], [!i], loop 0)
