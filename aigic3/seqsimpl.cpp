@@ -971,87 +971,47 @@ void SeqSimpl::get_trace(size_t prop, const std::vector<std::vector<Aig>>& trace
     }
     if (verbosity) std::cout << "seqsimpl: completing cex trace with simulation" << std::endl;
     const bool live = prop < model->properties().size() && model->properties()[prop].kind == Property::LIVENESS;
-    // Ternary completion over the input model: unlisted inputs are d (X for
-    // a safety trace without "-full-cex"), uninitialised latches X unless
-    // the first step lists them; latches left at X are left out of a step.
-    const xbool::value d = live || opts.full_cex ? xbool::F : xbool::X;
-    const auto& sv = model->statevars();
-    const auto& iv = model->inputs();
-    std::unordered_map<int32_t, size_t> latch_pos, input_pos;
-    for (size_t k = 0; k < sv.size(); ++k) latch_pos[AigManager::var_index(sv[k])] = k;
-    for (size_t k = 0; k < iv.size(); ++k) input_pos[AigManager::var_index(iv[k])] = k;
-    std::vector<xbool::value> L(sv.size(), d);
-    for (size_t k = 0; k < sv.size(); ++k) {
-        Aig init = model->init_value(sv[k]);
-        if (init == A.aig_true()) L[k] = xbool::T;
-        else if (init == A.aig_false()) L[k] = xbool::F;
-        // An uninitialised latch starts at X, except in a lasso: there it
-        // starts at d like any other latch, so that the whole state is known
-        // and the loop closes for real. A latch at X compares equal to
-        // itself and lets a loop "close" that does not close once a value
-        // is chosen (test EmptyLivenessStepListsEveryInput: an uninitialised
-        // toggling latch u outside the cone, trace [i] with loop 0).
-        else if (init == sv[k]) L[k] = live ? d : xbool::X;
+    // The completed trace lists every input and every latch of the input
+    // model at every step (two-valued; unlisted inputs and uninitialised
+    // latches false). Steps holding only a safety trace's own inputs and
+    // the latches known by ternary simulation are partial, and the model's
+    // users need complete steps: the BDD trace executor stops with an
+    // internal error ("This executor does not support partial traces") and
+    // the trace checker reports "step 1 lacks a latch", on the constrained
+    // random circuits of the aig_ic3/constraints test (seed 11), e.g. with
+    // "-a ic3". A lasso with a latch at X does not close once the latch has
+    // a value (test SeqSimpl.LassoCompletionIsTwoValued).
+    if (!live || loop < 0 || (size_t)loop >= trace.size()) {
+        simulate_trace(*model, trace, out);
+        return;
     }
-    if (!trace.empty())
-        for (Aig x : trace[0]) {
-            auto it = latch_pos.find(AigManager::var_index(x));
-            if (it != latch_pos.end()) L[it->second] = AigManager::is_neg(x) ? xbool::F : xbool::T;
-        }
-    GenModelSim<xbool::ValueMgr> sim(model, xbool::ValueMgr());
-    sim.init(L, std::vector<xbool::value>(iv.size(), xbool::X), false);
-    std::vector<xbool::value> I;
-    // One step from the inputs of a mapped step: the step's literals (a
-    // safety trace keeps its own input literals, a liveness trace lists
-    // every input by value), the known latches, then one simulation step.
-    auto emit = [&](const std::vector<Aig>& src, std::vector<Aig>& dst) {
-        I.assign(iv.size(), d);
-        for (Aig x : src) {
-            auto it = input_pos.find(AigManager::var_index(x));
-            if (it != input_pos.end()) I[it->second] = AigManager::is_neg(x) ? xbool::F : xbool::T;
-        }
-        dst.clear();
-        if (live) {
-            for (size_t k = 0; k < iv.size(); ++k) dst.push_back(I[k] == xbool::F ? AigManager::aig_not(iv[k]) : iv[k]);
-        } else {
-            for (Aig x : src)
-                if (input_pos.count(AigManager::var_index(x))) dst.push_back(x);
-        }
-        for (size_t k = 0; k < sv.size(); ++k)
-            if (sim.state[k] != xbool::X) dst.push_back(sim.state[k] == xbool::T ? sv[k] : AigManager::aig_not(sv[k]));
-        sim.step(I);
-    };
-    std::vector<std::vector<xbool::value>> states;  // the state at each step of out
-    out.resize(trace.size());
-    for (size_t k = 0; k < trace.size(); ++k) {
-        states.push_back(sim.state);
-        emit(trace[k], out[k]);
-    }
-    if (!live || loop < 0 || (size_t)loop >= trace.size()) return;
     // A lasso of the simplified model closes on its own latches; latches cut
     // away by the cone of influence need not come back to their values. The
     // loop is repeated, whole, until the state after a copy of it is the
     // state at the start of an earlier copy: every copy replays the loop's
-    // inputs, so the closed loop still passes its fair steps. (Closing at
-    // the first step p of the loop or later whose state matches, one step
-    // at a time, loses them: in the test LassoKeepsItsFairStepsWhenItCloses,
-    // latch x goes 0, 1, 1, ... under the loop [i], [!i], and a loop of the
-    // step [!i] alone never sees the justice input i.) The states at the
-    // copies' starts follow one another deterministically, so one comes
+    // inputs, so the closed loop still passes its fair steps. The states at
+    // the copies' starts follow one another deterministically, so one comes
     // back; a lasso too long to write out is refused instead of building it
-    // until memory runs out.
+    // until memory runs out. (Closing at the first step from the loop start
+    // on whose state matches, one appended step at a time, loses the fair
+    // steps: in the test SeqSimpl.LassoKeepsItsFairStepsWhenItCloses latch x
+    // goes 0, 1, 1, ... under the loop [i], [!i], and a loop of the step
+    // [!i] alone never sees the justice input i.)
     const std::vector<std::vector<Aig>> body(trace.begin() + loop, trace.end());
-    auto key = [](const std::vector<xbool::value>& st) {
-        std::string k;
-        for (xbool::value v : st) k.push_back((char)('0' + (int)v));
-        return k;
+    TraceSimulator sim(*model);
+    for (const auto& step : trace) out.push_back(sim.step(step));
+    auto state_of = [&](const std::vector<Aig>& step) {
+        std::vector<bool> st;
+        for (size_t i = model->inputs().size(); i < step.size(); ++i) st.push_back(!AigManager::is_neg(step[i]));
+        return st;
     };
-    const size_t width = iv.size() + sv.size() + 1;
+    const size_t width = model->inputs().size() + model->statevars().size() + 1;
     const size_t max_steps = std::max<size_t>(body.size(), lasso_literal_limit / width);
-    std::unordered_map<std::string, size_t> starts;
-    starts.emplace(key(states[(size_t)loop]), (size_t)loop);
+    std::unordered_map<std::vector<bool>, size_t> starts;
+    starts.emplace(state_of(out[(size_t)loop]), (size_t)loop);
     for (;;) {
-        auto it = starts.find(key(sim.state));
+        std::vector<bool> after = sim.next_state();
+        auto it = starts.find(after);
         if (it != starts.end()) {
             if (verbosity && out.size() > trace.size())
                 std::cout << "extended looping trace from size " << trace.size() << " to size " << out.size()
@@ -1064,14 +1024,11 @@ void SeqSimpl::get_trace(size_t prop, const std::vector<std::vector<Aig>>& trace
             out_loop = -2;
             return;
         }
-        starts.emplace(key(sim.state), out.size());
-        for (const auto& step : body) {
-            const size_t count = out.size() - trace.size();
-            if (verbosity && count > 0 && count % 10 == 0)
-                std::cout << "extending trace to size " << out.size() << std::endl;
-            out.emplace_back();
-            emit(step, out.back());
-        }
+        starts.emplace(std::move(after), out.size());
+        const size_t before = out.size() - trace.size();
+        for (const auto& step : body) out.push_back(sim.step(step));
+        if (verbosity && (out.size() - trace.size()) / 10 > before / 10)
+            std::cout << "extending trace to size " << out.size() << std::endl;
     }
 }
 

@@ -232,28 +232,20 @@ TEST(SeqSimpl, CounterexampleMappingAndCompletion) {
         int loop = 0;
         s.get_trace(0, t, -1, out, loop);
         EXPECT_EQ(loop, -1);
-        // Completed by ternary simulation: a safety step keeps its own input
-        // literals, then the latches whose value is known. Input j is
-        // unlisted: false with "-full-cex", X without, so latch b = j is
-        // left out of the second step then.
         Trace want;
         if (!c.substituted) want = {{AigManager::aig_not(a), i}, {a}};
-        else if (c.full_cex)
-            want = {{i, AigManager::aig_not(a), AigManager::aig_not(b), AigManager::aig_not(z)},
-                    {a, AigManager::aig_not(b), AigManager::aig_not(z)}};
-        else
-            want = {{i, AigManager::aig_not(a), AigManager::aig_not(b), AigManager::aig_not(z)},
-                    {a, AigManager::aig_not(z)}};
+        else want = {{i, AigManager::aig_not(j), AigManager::aig_not(a), AigManager::aig_not(b), AigManager::aig_not(z)},
+                     {AigManager::aig_not(i), AigManager::aig_not(j), a, AigManager::aig_not(b), AigManager::aig_not(z)}};
         EXPECT_EQ(out, want) << "full-cex " << c.full_cex << " simpl " << c.simpl;
     }
 }
 
-// Liveness completion: a step with no literals lists every input by value
-// (unlisted inputs false), then the latches. An uninitialised latch u
-// outside the cone starts at false, not X: u toggles, so the one-step loop
-// of the simplified model closes on the input model only after two steps
-// (at X it would seem to close at once, and not close once u has a value).
-TEST(SeqSimpl, EmptyLivenessStepListsEveryInput) {
+// Completion is two-valued and lists every input and every latch: a step
+// with no literals gets every input false. An uninitialised latch u outside
+// the cone starts at false, not X: u toggles, so the one-step loop of the
+// simplified model closes on the input model only after two steps (at X it
+// would seem to close at once, and not close once u has a value).
+TEST(SeqSimpl, LassoCompletionIsTwoValued) {
     using grendal::AigManager;
     grendal::Options o;
     o.simpl = 1;
@@ -275,11 +267,11 @@ TEST(SeqSimpl, EmptyLivenessStepListsEveryInput) {
     EXPECT_EQ(loop, 0);
     const Aig ni = AigManager::aig_not(i), nj = AigManager::aig_not(j), nz = AigManager::aig_not(z);
     EXPECT_EQ(out, (std::vector<std::vector<Aig>>{{ni, nj, nz, AigManager::aig_not(u)}, {ni, nj, nz, u}}));
-    // A safety trace leaves the same latch out: X, unknown.
+    // A safety trace lists the same inputs and latches.
     m.properties()[0].kind = grendal::Property::INVARIANT;
     s.get_trace(0, {{}}, -1, out, loop);
     EXPECT_EQ(loop, -1);
-    EXPECT_EQ(out, (std::vector<std::vector<Aig>>{{nz}}));
+    EXPECT_EQ(out, (std::vector<std::vector<Aig>>{{ni, nj, nz, AigManager::aig_not(u)}}));
 }
 
 // A lasso of the simplified model (no latches left: [i], [!i], loop 0)
