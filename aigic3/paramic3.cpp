@@ -213,8 +213,9 @@ bool ParamIC3::block_bad_init_region(IC3Solver& s) {
     regions.emplace_back();
     std::vector<Aig>& r = regions.back();
     for (Aig q : params) {
-        SatLit l = s.cnf->lookup(q);
-        if (l == satLit_Undef) continue;
+        // A parameter the query never met gets a fresh variable here, whose
+        // value in the last model is undefined.
+        SatLit l = s.cnf->clausify(q);
         SatValue v = s.sat_solver->get_model_value(l);
         if (v == satValue_Undef) continue;
         if (monotonic() && v == satValue_True) continue;
@@ -268,7 +269,10 @@ bool ParamIC3::block_bad_region(ProofObligationQueue& q) {
 // Bounded check from the initial states to depth U that blocks bad regions
 // until none is left at each depth. The constraint of step i is asserted
 // just before step i is checked, so that a violation on a path that cannot
-// be extended further is still seen.
+// be extended further is still seen. (With the constraint of every step up
+// to the depth asserted at once, such a violation is missed and its
+// valuation called good: test InitialCheckAssumesTheConstraintOnlyUpToItsDepth,
+// a free frozen p bad at step 0 and a constraint that holds at step 0 only.)
 bool ParamIC3::check_init() {
     IC3Solver s;
     s.sat_solver = solver_factory->new_satsolver(false);

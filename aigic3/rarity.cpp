@@ -39,7 +39,10 @@ void RaritySim::eval_gates() {
 // whose initial value is a function (of inputs, as in a temporally
 // decomposed model) takes that function under these values and all-zero
 // inputs, so that every run starts in an initial state: all-zero latches
-// need not be one there.
+// need not be one there. (Starting such a model from all-zero latches
+// reports a counterexample of a safe model: test
+// DecomposedModelStartsInInitialStates, a latch c := !(i & j) with reset 1
+// after temporal decomposition of depth 1 or 2.)
 void RaritySim::init() {
     AigManager& A = model->aigmgr();
     std::vector<Value> L, I(model->inputs().size(), Value(W, 0));

@@ -973,8 +973,14 @@ void SeqSimpl::get_trace(size_t prop, const std::vector<std::vector<Aig>>& trace
     const bool live = prop < model->properties().size() && model->properties()[prop].kind == Property::LIVENESS;
     // The completed trace lists every input and every latch of the input
     // model at every step (two-valued; unlisted inputs and uninitialised
-    // latches false): the traces built from it for the model's users need
-    // complete steps.
+    // latches false). Steps holding only a safety trace's own inputs and
+    // the latches known by ternary simulation are partial, and the model's
+    // users need complete steps: the BDD trace executor stops with an
+    // internal error ("This executor does not support partial traces") and
+    // the trace checker reports "step 1 lacks a latch", on the constrained
+    // random circuits of the aig_ic3/constraints test (seed 11), e.g. with
+    // "-a ic3". A lasso with a latch at X does not close once the latch has
+    // a value (test SeqSimpl.LassoCompletionIsTwoValued).
     if (!live || loop < 0 || (size_t)loop >= trace.size()) {
         simulate_trace(*model, trace, out);
         return;
@@ -985,8 +991,12 @@ void SeqSimpl::get_trace(size_t prop, const std::vector<std::vector<Aig>>& trace
     // state at the start of an earlier copy: every copy replays the loop's
     // inputs, so the closed loop still passes its fair steps. The states at
     // the copies' starts follow one another deterministically, so one comes
-    // back; a lasso too long to write out is refused instead of returning
-    // one that does not close.
+    // back; a lasso too long to write out is refused instead of building it
+    // until memory runs out. (Closing at the first step from the loop start
+    // on whose state matches, one appended step at a time, loses the fair
+    // steps: in the test SeqSimpl.LassoKeepsItsFairStepsWhenItCloses latch x
+    // goes 0, 1, 1, ... under the loop [i], [!i], and a loop of the step
+    // [!i] alone never sees the justice input i.)
     const std::vector<std::vector<Aig>> body(trace.begin() + loop, trace.end());
     TraceSimulator sim(*model);
     for (const auto& step : trace) out.push_back(sim.step(step));

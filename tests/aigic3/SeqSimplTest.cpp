@@ -240,6 +240,40 @@ TEST(SeqSimpl, CounterexampleMappingAndCompletion) {
     }
 }
 
+// Completion is two-valued and lists every input and every latch: a step
+// with no literals gets every input false. An uninitialised latch u outside
+// the cone starts at false, not X: u toggles, so the one-step loop of the
+// simplified model closes on the input model only after two steps (at X it
+// would seem to close at once, and not close once u has a value).
+TEST(SeqSimpl, LassoCompletionIsTwoValued) {
+    using grendal::AigManager;
+    grendal::Options o;
+    o.simpl = 1;
+    grendal::Model m;
+    grendal::AigManager& A = m.aigmgr();
+    m.next_var_index = 1;
+    Aig i = m.new_var(), j = m.new_var(), z = m.new_var(), u = m.new_var();
+    m.add_aiger_input(i);
+    m.add_aiger_input(j);
+    m.add_aiger_latch(z, A.aig_false(), z);  // constant: substituted
+    m.add_aiger_latch(u, u, AigManager::aig_not(u));  // uninitialised, toggles
+    m.add_aiger_property(A.aig_and(i, A.aig_not(z)), grendal::Property::LIVENESS);
+    grendal::SeqSimpl s(o, &m);
+    s.simplify();
+    ASSERT_TRUE(s.get_latches_substituted());
+    std::vector<std::vector<Aig>> out;
+    int loop = -1;
+    s.get_trace(0, {{}}, 0, out, loop);
+    EXPECT_EQ(loop, 0);
+    const Aig ni = AigManager::aig_not(i), nj = AigManager::aig_not(j), nz = AigManager::aig_not(z);
+    EXPECT_EQ(out, (std::vector<std::vector<Aig>>{{ni, nj, nz, AigManager::aig_not(u)}, {ni, nj, nz, u}}));
+    // A safety trace lists the same inputs and latches.
+    m.properties()[0].kind = grendal::Property::INVARIANT;
+    s.get_trace(0, {{}}, -1, out, loop);
+    EXPECT_EQ(loop, -1);
+    EXPECT_EQ(out, (std::vector<std::vector<Aig>>{{ni, nj, nz, AigManager::aig_not(u)}}));
+}
+
 // A lasso of the simplified model (no latches left: [i], [!i], loop 0)
 // over the input model, where latch x goes 0, 1, 1, ...: the state after
 // the last step (x = 1) is that of step 1, but a loop of step 1 alone never
