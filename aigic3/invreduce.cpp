@@ -105,10 +105,14 @@ bool InvariantReducer::initial(int prop, const Clauses& clauses, IndexSet& neces
     std::unique_ptr<SatSolver> s(solver_factory->new_satsolver(false));
     CnfConv conv(model->aig_manager_ptr(), s.get(), options.cnf_algo, false, false);
     AigManager& m = model->aigmgr();
-    // Without repeated-reachability data the query holds neither the
-    // transition relation nor the constraint: the clauses alone must imply
-    // the property literal.
-    Aig p = model->properties()[(size_t)prop].aig;
+    // The clauses must imply the property as the certificate states it:
+    // where the constraint holds. Asking for the property literal alone
+    // refuses the invariant of every proof that needs the constraint, and
+    // the proof loses its witness: with "-reduce-inv", a proved constrained
+    // model whose property !y holds only under the constraint !y ends in
+    // "error computing witness" (test PropertyIsNeededOnlyUnderTheConstraint;
+    // the constrained circuits of ReducedInvariantsStayCertified).
+    Aig p = model->prop_formula((size_t)prop);
     if (verbosity > 1)
         std::cout << "discovering initial necessary clauses from prop: " << m.aig2str(p) << std::endl;
     add_unit(conv, *s, AigManager::aig_not(p));

@@ -32,8 +32,7 @@ TEST(InvReduce, ReducedInvariantsStayCertified) {
     for (int n = 0; n < 400; ++n) {
         Rec r;
         unsigned ni = rng() % 3, nl = 2 + rng() % 8, na = rng() % 30;
-        const bool constrained = rng() % 3 == 0;
-        random_circuit(r.r, rng, ni, nl, na, constrained);
+        random_circuit(r.r, rng, ni, nl, na, rng() % 3 == 0);
         if (reachable_bad(r.r)) continue;
         ++safe;
         // The same proof with and without reduction: the reduced list is no
@@ -51,13 +50,6 @@ TEST(InvReduce, ReducedInvariantsStayCertified) {
             }
             ASSERT_EQ(grendal_prove(h.h, 0), 0) << "circuit " << n;
             int* w = grendal_witness(h.h);
-            // The reduction asks the clauses alone to imply the property;
-            // an invariant that needs the constraint for it is refused.
-            if (red && constrained && w == nullptr) {
-                EXPECT_STREQ(grendal_last_error_message(h.h), "error computing witness");
-                sizes[1] = sizes[0];
-                break;
-            }
             ASSERT_NE(w, nullptr) << grendal_last_error_message(h.h);
             sizes[red] = count_words(w);
             // A false invariant is written as two opposite unit clauses,
@@ -101,9 +93,7 @@ TEST(InvReduce, ReducedInvariantsStayCertified) {
         }
         size_t before = both.size();
         InvariantReducer red(o, &m, nullptr);
-        const bool reduced = red.reduce(0, both);
-        if (!reduced && constrained) continue;
-        ASSERT_TRUE(reduced) << "circuit " << n;
+        ASSERT_TRUE(red.reduce(0, both)) << "circuit " << n;
         EXPECT_LE(both.size(), before);
         join_before += (int)before;
         join_after += (int)both.size();
@@ -207,24 +197,19 @@ TEST(InvReduce, RedundantClausesGoAndBadListsAreRefused) {
     }
 }
 
-// A constrained model whose constraint alone gives the property: the
-// initial query holds neither the transition relation nor the constraint,
-// so clauses that do not imply the property by themselves are refused,
-// silently, with the list as it was and both sizes 0.
-TEST(InvReduce, ConstraintIsNotAssumedByTheInitialQuery) {
+// A constrained model: the invariant has to imply the property only where
+// the constraint holds, as the certificate checker reads it. Here the
+// constraint alone gives the property, so every clause goes.
+TEST(InvReduce, PropertyIsNeededOnlyUnderTheConstraint) {
     Tiny t;
     t.m.properties()[0].aig = AigManager::aig_not(t.y);
     t.m.set_aiger_constraint(AigManager::aig_not(t.y));
     std::vector<std::vector<Aig>> inv = {{t.x ^ 1}};
     InvariantReducer red(t.o, &t.m, nullptr);
-    testing::internal::CaptureStdout();
-    EXPECT_FALSE(red.reduce(0, inv));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-    EXPECT_EQ(inv, (std::vector<std::vector<Aig>>{{t.x ^ 1}}));
-    Stats st = red.get_stats();
-    ASSERT_EQ(st.size(), 3u);
-    EXPECT_EQ(st[1].second, "0");
-    EXPECT_EQ(st[2].second, "0");
+    ASSERT_TRUE(red.reduce(0, inv));
+    EXPECT_TRUE(inv.empty());
+    InvarProofChecker chk(nullptr);
+    EXPECT_NO_THROW(chk.check(t.o, t.m, 0, inv));
 }
 
 // The progress lines: four summary lines at verbosity 1; at 2 also the
