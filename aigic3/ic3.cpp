@@ -626,7 +626,13 @@ void IC3::add_rlive_shoal(Aig a) {
     }
     // The property solver: a bad state lies outside the new shoal and so
     // does its successor (a shoal state may have dead-end successors outside
-    // the shoal; see reset_prop_solver).
+    // the shoal; see reset_prop_solver). Asking only the successor to lie
+    // outside, for a cube shoal the search never ends on the circuit "bad
+    // state in a new shoal" of RLive.ShoalStatesWithDeadEndSuccessorsAreNotReachedAgain
+    // (the same shoal states are found again and again), and for a general
+    // shoal the initial check of model 46 (seed 4100, default options) of
+    // IC3RLiveMode.InitialChecksAgreeWithExplicitSearchAcrossShoals reports
+    // a bad state inside the shoal added before it as reachable.
     IC3Solver& p = solvers.back();
     Aig outside = A.aig_and(na, AigManager::aig_not(rlive_next(a)));
     p.sat_solver->add_clause({-constraint_label, p.cnf->clausify(outside)});
