@@ -581,7 +581,6 @@ void IC3::add_rlive_shoal(Aig a) {
     if (!rlive_data) throw Prover::error("shoal given to an engine without repeated-reachability data");
     if (solvers.empty()) return;  // built later from the shoals of the data
     TimeKeeper tk(clausify_time);
-    AigManager& A = model->aigmgr();
     shoal_leaves.clear();
     shoal_stack.clear();
     shoal_stack.push_back(a);
@@ -624,12 +623,29 @@ void IC3::add_rlive_shoal(Aig a) {
             for (auto& r : frame_relevant) r.insert(v.begin(), v.end());
         }
     }
-    // The property solver: a bad state lies outside the new shoal and so
-    // does its successor (a shoal state may have dead-end successors outside
-    // the shoal; see reset_prop_solver).
+    // The property solver: the successor of a bad state lies outside the
+    // new shoal, and so does the bad state itself (a second clause). Without
+    // the second clause a bad state inside the shoal, entered by a
+    // transition that the shoal removes, is reported reachable: latches
+    // a' = NOT i, b' = b, c' = a OR c, d' = i from (1, 0, 0, 1), accepting
+    // NOT (a AND NOT b), shoal NOT a (a cube) or NOT a OR (b AND d)
+    // (general), after which (0, 0, 1, 1) is found again; and on the circuit
+    // "bad state in a new shoal" of
+    // RLive.ShoalStatesWithDeadEndSuccessorsAreNotReachedAgain the
+    // repeated-reachability search finds the same cube shoals without end.
     IC3Solver& p = solvers.back();
-    Aig outside = A.aig_and(na, AigManager::aig_not(rlive_next(a)));
-    p.sat_solver->add_clause({-constraint_label, p.cnf->clausify(outside)});
+    std::vector<SatLit>& c = p.sat_solver->clause;
+    if (is_cube) {
+        c.assign(1, -constraint_label);
+        for (Aig l : shoal_leaves) c.push_back(-p.cnf->clausify(rlive_next(l)));
+        p.sat_solver->add_clause(c);
+        c.assign(1, -constraint_label);
+        for (Aig l : shoal_leaves) c.push_back(-p.cnf->clausify(l));
+        p.sat_solver->add_clause(c);
+        return;
+    }
+    p.sat_solver->add_clause({-constraint_label, p.cnf->clausify(rlive_next(na))});
+    p.sat_solver->add_clause({-constraint_label, p.cnf->clausify(na)});
 }
 
 Aig IC3::cube2aig(const Cube& c) {

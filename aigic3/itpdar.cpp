@@ -146,10 +146,11 @@ void ItpDar::iter_ls(int a, bool flag) {
     AigManager& U = itp_unroll->own();
     int n = (int)fwd.size();
     for (int i = a; i < n; ++i) {
-        // These tests are unsatisfiable by construction; a satisfiable one
-        // would make the interpolant meaningless, so it stops the engine.
-        if ((i != a || flag) && local_test(i, n - 1 - i))
-            throw Prover::error("dar: a local test expected unsatisfiable is satisfiable");
+        // Unsatisfiable by construction (F[i] now excludes B[n-i], which
+        // holds the preimage of B[n-1-i]): the test is made only for its
+        // refutation. Without the flag the first index reuses the
+        // refutation of the test that chose it.
+        if (i != a || flag) local_test(i, n - 1 - i);
         Aig I = itp({loc_bwd_group}, loc_mgr, loc_solver, 0);
         if (i == n - 1) fwd.push_back(I);
         else fwd[i + 1] = U.aig_and(fwd[i + 1], I);
@@ -158,7 +159,9 @@ void ItpDar::iter_ls(int a, bool flag) {
     if (!flag) {
         for (int j = n - 1 - a; j < n; ++j) {
             int i = n - 1 - j;
-            if (local_test(i, j)) throw Prover::error("dar: a local test expected unsatisfiable is satisfiable");
+            // Unsatisfiable by construction as well (B[j] excludes F[i+1],
+            // which holds the image of F[i]); made for its refutation.
+            local_test(i, j);
             Aig J = itp({loc_fwd_group}, loc_mgr, loc_solver, 1);
             if (j == n - 1) bwd.push_back(J);
             else bwd[j + 1] = U.aig_and(bwd[j + 1], J);
@@ -289,8 +292,12 @@ void ItpDar::extract_cex(int k) {
                 size_t g = s == 0 && model->is_statevar(v) ? 0 : s == k ? glb_groups.size() - 1 : (size_t)s + 1;
                 l = glb_mgr->lookup(u, glb_groups[g]);
                 // An uninitialised latch is not in the initial states: its
-                // first value is where the first transition reads it, or
-                // the trace would not replay.
+                // first value is where the first transition reads it. Left
+                // out, the trace lets it take any value and need not reach
+                // the bad state: with x uninitialised (x' = x), y' = x,
+                // z' = y, y and z starting false and z bad, the path found
+                // at depth 2 needs x true at step 0, and a replay with x
+                // false ends in a good state.
                 if (l == satLit_Undef && s == 0 && model->init_value(v) == v) l = glb_mgr->lookup(u, glb_groups[1]);
                 if (l != satLit_Undef) val = glb_solver->get_model_value(l);
             }

@@ -283,6 +283,32 @@ TEST(ItpEngines, UninitialisedLatchKeepsItsFirstValue) {
     }
 }
 
+// The same latch two copies away from the bad one (y' = x, z' = y, z bad):
+// the local tests of the second iteration are all satisfiable, so "dar"
+// finds the path by global strengthening at depth 2, and its trace reads
+// the first state from the initial states' group, which holds y and z but
+// not x: x must come from the first transition, or a replay with x false
+// never reaches the bad state.
+TEST(ItpEngines, UninitialisedLatchBehindTwoStepsKeepsItsFirstValue) {
+    for (const char* a : {"itp", "dar", "avy", "itps"}) {
+        Rec r;
+        aiger_add_latch(r.r, 2, 2, nullptr);
+        aiger_add_reset(r.r, 2, 2);
+        aiger_add_latch(r.r, 4, 2, nullptr);
+        aiger_add_latch(r.r, 6, 4, nullptr);
+        aiger_add_bad(r.r, 6, nullptr);
+        Handle h;
+        ASSERT_EQ(grendal_init(h.h, r.r), 0);
+        ASSERT_EQ(grendal_setopt(h.h, "-a", a), 0);
+        ASSERT_EQ(grendal_prove(h.h, 0), 1) << a;
+        int* w = grendal_witness(h.h);
+        ASSERT_NE(w, nullptr) << a;
+        std::string why;
+        EXPECT_TRUE(replay(r.r, w, &why)) << a << ": " << why;
+        grendal_free(w);
+    }
+}
+
 // A bad state three steps from the initial state, where the backward
 // sequence's second element is one latch that the encoding of the bad
 // state left out: that latch, asked for alone, still belongs to its group,

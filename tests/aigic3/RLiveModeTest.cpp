@@ -321,6 +321,46 @@ TEST(IC3RLiveMode, StartSuccessorUnderAnInputConstraint) {
         }
 }
 
+// A bad state inside a shoal, reached by a transition into it, with a
+// successor outside: latches a' = NOT i, b' = b, c' = a OR c, d' = i from
+// (1, 0, 0, 1), accepting NOT (a AND NOT b). The first check reaches the
+// accepting (0, 0, 1, 1) under i = 1; after a shoal that holds it, the
+// cube NOT a or the general NOT a OR (b AND d), no accepting state outside
+// the shoals is reachable (b stays 0, so outside them a = 1), although
+// (0, 0, 1, 1) still has the successor (1, 0, 1, 0) outside.
+TEST(IC3RLiveMode, BadStateInsideANewShoalIsNotReachedAgain) {
+    for (int general = 0; general < 2; ++general)
+        for (const char* single : {"1", "0"}) {
+            Options o;
+            o.set("-ic3-unroll", "0");
+            o.set("-ic3-single-trans-solver", single);
+            Model m(&o);
+            AigManager& A = m.aigmgr();
+            m.next_var_index = 1;
+            Aig i = m.new_var(), a = m.new_var(), b = m.new_var(), c = m.new_var(), d = m.new_var();
+            auto aig_or = [&](Aig x, Aig y) {
+                return AigManager::aig_not(A.aig_and(AigManager::aig_not(x), AigManager::aig_not(y)));
+            };
+            m.add_aiger_input(i);
+            m.add_aiger_latch(a, A.aig_true(), AigManager::aig_not(i));
+            m.add_aiger_latch(b, A.aig_false(), b);
+            m.add_aiger_latch(c, A.aig_false(), aig_or(a, c));
+            m.add_aiger_latch(d, A.aig_true(), i);
+            m.add_aiger_property(A.aig_and(a, AigManager::aig_not(b)), Property::LIVENESS);
+            RLiveData D;
+            D.options = &o;
+            D.manager = m.aig_manager_ptr();
+            D.shoals = A.aig_false();
+            IC3 e(o, &m, 0);
+            e.set_rlive(D);
+            ASSERT_EQ(e.prove(), 0) << general << single;
+            Aig g = general ? aig_or(AigManager::aig_not(a), A.aig_and(b, d)) : AigManager::aig_not(a);
+            e.add_rlive_shoal(g);
+            D.shoals = g;
+            EXPECT_EQ(e.prove(), 1) << general << single;
+        }
+}
+
 // A latch that neither the start cube nor its initial value fixes stays
 // unknown in the completed trace of a check from a state, and is left out of
 // its steps: latches a' = 1, b' = a, uninitialised w' = w, start (a, b) =

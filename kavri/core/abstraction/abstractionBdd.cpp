@@ -77,6 +77,12 @@ void prepare(BddAbs& a, TarvoEnv_ptr cenv, TarvoEnv_ptr aenv, BiMap_ptr predicat
     auto av = (node_ptr)BiMap_get(predicates, p);
     node_ptr v = E2E_port_node(aenv, cenv, av);
     node_ptr eq = ExprMgr_iff(exprs, p, v);
+    // An input predicate reads the inputs or the next state, so its
+    // equivalence joins the transition once and stays out of the initial
+    // states and of nxt. Taken into cur and nxt like the others, the loop
+    // proves the false "INVARSPEC next(x) = x" and "INVARSPEC j != 3 | x != 2"
+    // of Cegar.InvariantsOverInputsAndNextValues (x counts up unless the
+    // input i holds it; j is an input).
     if (SymbTable_is_symbol_input_var(ast, av)) {
       step = ExprMgr_and(exprs, eq, step);
       continue;
