@@ -457,6 +457,20 @@ TEST(ItpEngines, AvyPassProverSlots) {
     EXPECT_FALSE(p.get_final_invariant(nullptr));
 }
 
+// An engine whose construction fails part way (a back end without proofs,
+// after the unrolling was made) releases what it had made (the sanitizer
+// build checks that nothing leaks).
+TEST(ItpEngines, AvyWithoutProofsReleasesItsParts) {
+    StuckAtZero f;
+    f.o.solver = "zsat-core";
+    try {
+        grendal::Avy e(f.o, &f.m, 0);
+        ADD_FAILURE() << "no error";
+    } catch (grendal::Prover::error& x) {
+        EXPECT_STREQ(x.what(), "no proof generation available for solver zsat-core");
+    }
+}
+
 // A property solver whose rebuild fails part way (here the solver back end
 // runs out of memory) leaves the model's property as it was: the pass
 // builds that solver for "frame below or interpolant" in its place.
