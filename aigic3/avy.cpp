@@ -42,28 +42,37 @@ void AvyIC3::reset_prop_solver(uint64_t i, const std::vector<Aig>& itps) {
     AigManager& A = model->aigmgr();
     Aig P = AigManager::aig_not(A.aig_and(AigManager::aig_not(frame(i - 1)), AigManager::aig_not(itps[i - 1])));
     Property& pr = model->properties()[prop_index];
-    Aig saved = pr.aig;
-    pr.aig = P;
-    IC3Solver& s = solvers.back();
-    fresh_solver(s, false);
-    s.acts.clear();
-    send_statevars(s);
-    send_inputvars(s);
-    // The constraint goes behind a label, as in IC3's own property solver:
-    // the model generalisation of a bad state then keeps the literals that
-    // make the constraint hold. As a plain unit clause it let generalised
-    // cubes take in states that break the constraint, some of them
-    // reachable; their blocking failed and left frames that were empty yet
-    // no invariant.
-    constraint_label = get_prop_constraint_label(s);
-    send_constraint(s, options.ic3_unroll, nullptr, constraint_label);
-    prop_lit = get_prop(s, unroller, options.ic3_unroll, true);
-    int v = s.sat_solver->new_var();
-    s.sat_solver->set_frozen(v, true);
-    s.acts.push_back(v);
-    for (uint64_t l = i; l < frames.size(); ++l) send_frame(s, frames[l], v);
-    s.cnf->gc();
-    pr.aig = saved;
+    // The property solver is built for P in place of the property; the
+    // model's own property comes back however the build ends (a solver or
+    // resource error thrown part way must not leave P in the model).
+    struct RestoreProperty {
+        Property& pr;
+        Aig saved;
+        ~RestoreProperty() { pr.aig = saved; }
+    };
+    {
+        RestoreProperty restore{pr, pr.aig};
+        pr.aig = P;
+        IC3Solver& s = solvers.back();
+        fresh_solver(s, false);
+        s.acts.clear();
+        send_statevars(s);
+        send_inputvars(s);
+        // The constraint goes behind a label, as in IC3's own property solver:
+        // the model generalisation of a bad state then keeps the literals that
+        // make the constraint hold. As a plain unit clause it let generalised
+        // cubes take in states that break the constraint, some of them
+        // reachable; their blocking failed and left frames that were empty yet
+        // no invariant.
+        constraint_label = get_prop_constraint_label(s);
+        send_constraint(s, options.ic3_unroll, nullptr, constraint_label);
+        prop_lit = get_prop(s, unroller, options.ic3_unroll, true);
+        int v = s.sat_solver->new_var();
+        s.sat_solver->set_frozen(v, true);
+        s.acts.push_back(v);
+        for (uint64_t l = i; l < frames.size(); ++l) send_frame(s, frames[l], v);
+        s.cnf->gc();
+    }
     depth = i;
     if (!options.ic3_cubegen) coi.init(prop_aig());
 }
@@ -122,15 +131,17 @@ Avy::Avy(Options opts, Model* m, uint64_t prop) : options(std::move(opts)), mode
     verbosity = options.verb;
     factory = SatSolverFactory::get(options.solver);
     if (!factory) throw Prover::error("unknown SAT solver " + options.solver);
-    unroller = new ItpUnroll(model);
-    solver = new_proof_satsolver(options.solver);
-    if (!solver) {
-        delete unroller;
-        unroller = nullptr;
-        throw Prover::error("no proof generation available for solver " + options.solver);
-    }
-    itp = new ItpManager(&unroller->own(), solver, options.cnf_algo);
-    itp->set_member_log(&new_members);
+    // The parts are owned here until all of them exist, so that a throw on
+    // the way (no proof-producing solver, no memory) releases those made
+    // before it: the destructor does not run for a half-built engine.
+    std::unique_ptr<ItpUnroll> u(new ItpUnroll(model));
+    std::unique_ptr<SatSolver> s(new_proof_satsolver(options.solver));
+    if (!s) throw Prover::error("no proof generation available for solver " + options.solver);
+    std::unique_ptr<ItpManager> im(new ItpManager(&u->own(), s.get(), options.cnf_algo));
+    im->set_member_log(&new_members);
+    unroller = u.release();
+    solver = s.release();
+    itp = im.release();
 }
 
 Avy::~Avy() {

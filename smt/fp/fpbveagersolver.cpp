@@ -337,7 +337,11 @@ bool FpBvEagerSolver::get_explanation(TheoryLit l, bool needed, std::vector<Theo
 // The engine keeps the model of its last satisfiable search: the theory
 // manager builds models after the search has returned, and copying the
 // CDCL engine's assignment then (everything undone) loses the model of
-// every atom (the model store's checks then fail with "Invalid model").
+// every atom. The solver exists in every environment, so the copy broke
+// even the QF_UF model of (not (= (f m0) (g (g m1 m0) m2))) and
+// (or (= (f m0) (f (f m0))) (= (f (f m0)) (g (g m1 m0) m2))) ("Invalid
+// model"), and left no value to r and x after the search for
+// (= r RTP) and (fp.isZero x) (FpBvEagerSolver.ModelValuesOfEncodedTerms).
 void FpBvEagerSolver::build_model() {}
 
 const Term_ *FpBvEagerSolver::do_get_model_value(const Term_ *t, bool eval_subterms, bool from_model)

@@ -56,6 +56,32 @@ bool FpIcp::ProjConstr_lt::operator()(const ProjConstr *a, const ProjConstr *b) 
     return a->data.first && b->data.first && a->data.first->id < b->data.first->id;
 }
 
+namespace {
+
+// Whether the bit-vector term t reads a bit-vector leaf that is not a
+// numeral (a variable, a function application, an if-then-else), looking
+// through bit-vector operations down to the floats they take bits of.
+bool reads_bv_leaf(TermManager *mgr, const Term_ *t)
+{
+    std::vector<const Term_ *> stack{t};
+    hsh::HashSet<const Term_ *> seen;
+    while (!stack.empty()) {
+        const Term_ *s = stack.back();
+        stack.pop_back();
+        if (!seen.insert(s).second) continue;
+        const Type *ty = s->symbol->get_output_type();
+        if (mgr->is_fp_type(ty) || ty == mgr->fprounding_type) continue;
+        if (is_terminal(mgr, s)) {
+            if (mgr->is_bv_type(ty) && !mgr->is_number(s->symbol)) return true;
+            continue;
+        }
+        for (uint64_t i = 0; i < s->arity(); ++i) stack.push_back(s->children[i]);
+    }
+    return false;
+}
+
+}  // namespace
+
 // Called before and after the children of every distinct term below the
 // atom; leaves are not entered, and an operation's projections are made
 // before its children are walked. A term the engine cannot read raises the
@@ -80,6 +106,15 @@ int FpIcp::ProjVisitor::visit(const Term_ *t, bool pre)
             throw error("the interval floating-point engine does not reason about " + t->to_shallow_str());
         return SKIP_CHILDREN;
     }
+    // The reinterpretation of bits as a float is refused, for the reason
+    // the conversions above are, when the bits read a bit-vector leaf:
+    // (fp b #b000 d) over bit-vector variables, walked through as an
+    // operation without projections, was searched over as if free and only
+    // the model evaluation stopped on it ("cannot evaluate (fp.lt ...) on a
+    // model"). Bits of floats of the formula (fp.to_ieee_bv of an addition)
+    // have values in the model and are walked through.
+    if (pre && mgr->get_tag(t->symbol) == SymbolTag::FP_FROM_IEEEBV && reads_bv_leaf(mgr, t->children[0]))
+        throw error("the interval floating-point engine does not reason about " + t->to_shallow_str());
     // An operation's projections are made when the walk enters it (the
     // list is sorted by result afterwards, innermost first).
     if (!pre || t == root) return DESCEND;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <random>
 #include <unordered_map>
 
@@ -480,6 +481,44 @@ TEST(ItpEngines, AvyPassProverSlots) {
     EXPECT_FALSE(p.set_search_bound_callback(nullptr));
     EXPECT_EQ(p.get_counterexample_trace(nullptr), -2);
     EXPECT_FALSE(p.get_final_invariant(nullptr));
+}
+
+// An engine whose construction fails part way (a back end without proofs,
+// after the unrolling was made) releases what it had made (the sanitizer
+// build checks that nothing leaks).
+TEST(ItpEngines, AvyWithoutProofsReleasesItsParts) {
+    StuckAtZero f;
+    f.o.solver = "zsat-core";
+    try {
+        grendal::Avy e(f.o, &f.m, 0);
+        ADD_FAILURE() << "no error";
+    } catch (grendal::Prover::error& x) {
+        EXPECT_STREQ(x.what(), "no proof generation available for solver zsat-core");
+    }
+}
+
+// A property solver whose rebuild fails part way (here the solver back end
+// runs out of memory) leaves the model's property as it was: the pass
+// builds that solver for "frame below or interpolant" in its place.
+TEST(ItpEngines, AvyPassRestoresThePropertyWhenItsSolverFails) {
+    struct NoMemory : grendal::SatSolverFactory {
+        grendal::SatSolver* new_satsolver(bool) override { throw std::bad_alloc(); }
+    };
+    struct Pass : grendal::AvyIC3 {
+        using grendal::AvyIC3::AvyIC3;
+        void starve(grendal::SatSolverFactory* f) { solver_factory = f; }
+    };
+    StuckAtZero f;
+    Pass p(f.o, &f.m, 0);
+    ASSERT_TRUE(p.init());
+    const grendal::Aig before = f.m.properties()[0].aig;
+    NoMemory none;
+    p.starve(&none);
+    // "frame 0 or true" is not the property "not x".
+    const grendal::Aig t = f.m.aigmgr().aig_true();
+    ASSERT_NE(before, t);
+    EXPECT_THROW(p.reset_prop_solver(1, {t}), std::bad_alloc);
+    EXPECT_EQ(f.m.properties()[0].aig, before);
 }
 
 // The same latch under dual approximated reachability: after the proof both

@@ -343,6 +343,12 @@ protected:
                           "(define-fun .t () Bool (! (= lx.n (ite (< lx 5) (+ lx 1) lx)) :trans true))\n"
                           "(define-fun .l () Bool (! (>= lx 5) :live-property 0))\n";
 
+    const char *stuck = "(declare-fun sx () Int)\n(declare-fun sx.n () Int)\n"
+                        "(define-fun .x () Int (! sx :next sx.n))\n"
+                        "(define-fun .i () Bool (! (= sx 0) :init true))\n"
+                        "(define-fun .t () Bool (! (= sx.n (ite (< sx 4) (+ sx 1) sx)) :trans true))\n"
+                        "(define-fun .l () Bool (! (= sx 2) :live-property 0))\n";
+
     void start(const char *vmt, std::initializer_list<std::pair<const char *, const char *>> options, int mode = 0)
     {
         load(vmt);
@@ -397,6 +403,11 @@ TEST_F(IC3LivenessTest, KLivenessVerdicts)
         {alternating, {{"live.klive_use_bmc", "true"}, {"live.klive_use_counter", "false"}}, false, 1, 4},
         // Liveness to safety on a Boolean model: the shortest lasso.
         {alternating, {{"live.mode", "1"}}, false, 0, 3},
+        // x = 2 from some step on, while x climbs to 4 and stays: with the
+        // falsifier the lasso at 4 is found (without it the counter's bound
+        // is raised for ever, as Failures shows).
+        {stuck, {{"live.klive_use_bmc", "true"}}, false, 4, 7},
+        {stuck, {{"live.mode", "1"}}, false, 4, 7},
     };
     for (const Case &c : cases) {
         start(c.vmt, c.options);

@@ -172,7 +172,9 @@ TEST(FpAcdcl, MinMaxOfOppositeZerosByTheirSemantics)
 // What the engine cannot read is refused, never answered: the sign
 // classifiers have no projections, and a conversion from a bit-vector would
 // be a free leaf that nothing ties to the bit-vector's value (the second
-// script is unsatisfiable: b is 0 or 1).
+// script is unsatisfiable: b is 0 or 1); so would the reinterpretation of
+// bit-vector terms as a float, (fp s e m) or (_ to_fp e s) of one
+// bit-vector.
 TEST(FpAcdcl, UnreadableAtomsAreRefused)
 {
     const struct {
@@ -184,6 +186,15 @@ TEST(FpAcdcl, UnreadableAtomsAreRefused)
          "(error \"unsupported operation: 69"},
         {"(declare-fun b () (_ BitVec 8))\n(assert (bvult b #x02))\n"
          "(assert (fp.gt ((_ to_fp_unsigned 3 5) RNE b) ((_ to_fp 3 5) RNE 4.0)))\n(check-sat)\n",
+         "(error \"the interval floating-point engine does not reason about"},
+        // An fp term over bit-vector variables is the reinterpretation of
+        // their concatenation: walked through, it reached the search and
+        // only the model evaluation stopped on it.
+        {"(declare-fun b () (_ BitVec 1))\n(declare-fun d () (_ BitVec 3))\n"
+         "(declare-fun y () (_ FloatingPoint 3 4))\n(assert (fp.gt (fp b #b000 d) y))\n"
+         "(assert (fp.gt y (fp #b0 #b000 #b001)))\n(check-sat)\n",
+         "(error \"the interval floating-point engine does not reason about"},
+        {"(declare-fun v () (_ BitVec 8))\n(assert (fp.isNaN (fp.abs ((_ to_fp 3 5) v))))\n(check-sat)\n",
          "(error \"the interval floating-point engine does not reason about"},
     };
     for (const auto &k : cases) {

@@ -165,6 +165,9 @@ TEST(FpBvEagerSolver, ModelValuesOfEncodedTerms)
     g.s->tell_atom(a2);
     std::vector<dpll::Lit> assumps = {dpll::mk_lit(g.dpll->proxy_for_term(a1)), dpll::mk_lit(g.dpll->proxy_for_term(a2))};
     ASSERT_TRUE(g.dpll->solve(assumps));
+    // The theory manager builds the theories' models after the search has
+    // returned (and backtracked): the values are those of the search.
+    g.s->build_model();
     EXPECT_EQ(g.s->get_model_value(r), g.mgr.make_fprounding_plus_inf());
     const Term_ *vx = g.s->get_model_value(x);
     EXPECT_TRUE(vx == g.mgr.make_fp_bits_number(QNumber(0), 3, 3) || vx == g.mgr.make_fp_bits_number(QNumber(0x40), 3, 3));

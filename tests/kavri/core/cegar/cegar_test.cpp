@@ -1290,3 +1290,41 @@ TEST(Cegar, CtlRefutationsNeedOnePath)
 }
 
 }  // namespace
+
+namespace {
+
+// A case without a default branch where the run cannot read it as its
+// value ends the process through the error manager, which says what failed
+// on the environment's error stream (here standard error): the BDD back end
+// meets the failure leaf in a predicate over an integer, and weakest
+// preconditions meet it among the atoms of the property.
+TEST(CegarDeathTest, CasesWithoutDefaultSayWhatFailed)
+{
+  const struct {
+    const char* property;
+    int refinement;
+    const char* message;
+  } cases[] = {
+      {"INVARSPEC (case c : x; esac) < 6;", CEGAR_REFINEMENT_ITP, "line 4: case conditions are not exhaustive"},
+      {"LTLSPEC G case c : b; esac;", CEGAR_REFINEMENT_WP, "case conditions are not exhaustive"},
+  };
+  for (const auto& k : cases) {
+    const std::string text = std::string("MODULE main\nVAR x : 0..7; b : boolean; c : boolean;\n"
+                                         "ASSIGN next(x) := (x + 1) mod 8;\n") + k.property + "\n";
+    EXPECT_EXIT(
+        {
+          CegarEnv c(text);
+          StreamMgr_set_error_stream(StreamMgr_of(c.m.env), stderr);
+          CegarOpts opts = Cegar_get_default(c.m.env);
+          opts.abstraction.engine = ABSTRACTION_ENGINE_BDD;
+          opts.refinement = k.refinement;
+          AbstractionMgr_set_input_mask(c.mgr(), 1);
+          Cegar_loop(c.mgr(), 0, 30, opts);
+          exit(0);
+        },
+        testing::ExitedWithCode(1), k.message)
+        << k.property;
+  }
+}
+
+}  // namespace
