@@ -588,7 +588,9 @@ IEEEFloat FpIcp::theta_round(operation op, bool above, const IEEEFloat &a, const
 {
     // A zero operand makes a sum or a difference exact. A product or a
     // quotient with a zero result may have underflowed, so those step like
-    // any other operand.
+    // any other operand: with z = x * y, Z = {+0} and Y = {1/2}, the least
+    // subnormal x gives +0 under nearest-even, and an exact +0 / (1/2)
+    // would narrow X to [+0, +0].
     if ((op == OP_ADD || op == OP_SUB) && (is_zero_value(a) || is_zero_value(b)))
         return rounded(op, a, b, above ? IEEEFloat::ROUND_PLUS_INF : IEEEFloat::ROUND_MINUS_INF);
     IEEEFloat p(a), q(b);

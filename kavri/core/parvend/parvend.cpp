@@ -197,7 +197,9 @@ int Parvend_normalize_expression(TarvoEnv_ptr env, SymbTable_ptr st, const char*
 node_ptr Parvend_normalize_expr(BddEnc_ptr bdd_enc, node_ptr expr)
 {
   // An encoder with the model's layers committed: a bare encoder has no
-  // constants for the model's variables and could translate nothing.
+  // constants for the model's variables and could translate nothing
+  // ("r * 2 <= 3" over VAR r : real stops the program with the internal
+  // error "trux_enc_symbol_to_term unexpected symbol (r)").
   TruxEnc_ptr enc = trux_bmc_new_encoder(bdd_enc);
   node_ptr r = TruxEnc_normalize_expr(enc, expr);
   TruxEnc_destroy(enc);

@@ -69,6 +69,12 @@ TEST_F(Tcc, BackgroundFormulasAndValues)
     EXPECT_EQ(trux_tcc_get_value(tcc, trux_make_not(env, p)), 0);
     EXPECT_EQ(trux_tcc_assume(tcc, ge1, 1), 0);
     EXPECT_EQ(trux_tcc_check(tcc, 0, &why), 1);
+    // The engine is back at its base level after a check: an atom that only
+    // an assumption forced has no value there, one the background fixes has.
+    EXPECT_EQ(trux_tcc_get_value(tcc, ge1), -1);
+    EXPECT_EQ(trux_tcc_get_value(tcc, p), 1);
+    EXPECT_EQ(trux_tcc_solve(tcc, &why), 1);
+    EXPECT_EQ(trux_tcc_get_value(tcc, ge1), -1);
     // A background formula that contradicts an assumption already found
     // consistent: the failed check names nothing.
     EXPECT_EQ(trux_tcc_assert_formula(tcc, le0), 0);

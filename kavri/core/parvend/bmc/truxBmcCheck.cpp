@@ -212,6 +212,7 @@ int TruxBmc_SolveInvar_falsification_incremental(TarvoEnv_ptr env, TruxEnc_ptr e
   node_ptr p = c.open_rewritten("\nGenerating BMC invariant problem for falsification incremental algorithm.\n");
   const char* silent = "trux BMC show trace option";
   const bool show = !OptsHandler_is_option_registered(c.opts, silent) || OptsHandler_get_bool_option_value(c.opts, silent);
+  // A window of no bound would never move on (step 0 loops for ever).
   if (step < 1) step = 1;
   TruxEnc_reset_assertions(enc);
   auto bad = [&](int t) { return ExprMgr_not(c.x, ExprMgr_attime(c.x, p, t, nullptr)); };

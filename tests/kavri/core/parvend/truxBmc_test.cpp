@@ -627,14 +627,15 @@ TEST(TruxBmc, ZigZagOnAReusedEncoder)
 }
 
 // A violation in a state without successors is a violation: every algorithm
-// and every falsification window finds it at its own depth.
+// and every falsification window finds it at its own depth. A step of 0
+// counts as 1 (a window of no bound would never move on).
 TEST(TruxBmc, InvariantViolationsBeforeADeadlock)
 {
   InfModel m(
       "MODULE main\nVAR x : integer;\nINIT x = 0\nTRANS x < 1 & next(x) = x + 1\n");
   ASSERT_TRUE(m.ok);
   for (unsigned algorithm : {2u, 3u, 4u, 5u}) {
-    for (int step : {1, 2, 3, 7}) {
+    for (int step : {0, 1, 2, 3, 7}) {
       for (bool incremental : {true, false}) {
         if (algorithm != 3 && (step != 1 || !incremental)) continue;
         Prop_ptr p = Prop_create_from_string(m.env, "x < 1", Prop_Invar);
