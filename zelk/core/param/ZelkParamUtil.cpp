@@ -205,9 +205,9 @@ namespace {
 // bounded model checking, blocks each one found, and proves with
 // k-liveness that none is left. `fh` is consumed, `copy` is not.
 // `names` maps the parameters' flattened names back to the parameters.
-// With `psynth` the problem goes through the synthesis driver (negative
-// monotonicity: the parameters set to false are counted), else straight to
-// the region engine (positive monotonicity).
+// With `psynth` the problem goes through the synthesis driver, else
+// straight to the region engine; both count the parameters set to false
+// (negative monotonicity).
 node_ptr region_of(TarvoEnv_ptr env, FlatHierarchy_ptr fh, node_ptr flat,
                    const std::vector<std::pair<node_ptr, node_ptr>>& names, bool psynth)
 {
@@ -248,6 +248,14 @@ node_ptr region_of(TarvoEnv_ptr env, FlatHierarchy_ptr fh, node_ptr flat,
       Param_init_config(&config);
       config.engine = 5;
       config.universal = true;
+      // Negative monotonicity (2), as the driver gets it. The guards are
+      // positive (p -> f): a parameter set to true only adds its part, so
+      // the bad valuations are closed under setting parameters to false.
+      // Counting the true ones (1) blocks every superset of the first bad
+      // valuation, all parameters false, whose cube is TRUE: the region
+      // comes out FALSE. Input: consistency c of Stage in context System.a
+      // of tests/e2e/zelk/specs/cores_arch.jov (-w -u), where i is always
+      // true and the core {G (i -> o), F !o} is lost.
       config.monotonicity = 2;
       config.bmc_enabled = true;
       r = Param_compute_region(env, prop, flat_params, config);
