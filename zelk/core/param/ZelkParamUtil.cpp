@@ -6,6 +6,14 @@
 #include <string>
 
 #include "dravin/core/reqan/ReqanProxy.h"
+#include "dravin/core/hreltl/hreltlWalkers.h"
+#include "kavri/core/compile/KavriSymbTable.h"
+#include "kavri/core/compile/KavriWalkers.h"
+#include "kavri/core/parvend/parvend.h"
+#include "tarvo/core/compile/compile.h"
+#include "tarvo/core/compile/compileCone.h"
+#include "tarvo/core/node/NodeWalker.h"
+#include "zelk/core/walkers/ZelkWalkers.h"
 #include "kavri/core/psynth/PSynthProblem.h"
 #include "kavri/core/psynth/psynth.h"
 #include "rilm/core/sa/saUtils.h"
@@ -124,6 +132,46 @@ void require_finite(TarvoEnv_ptr env, SymbTable_ptr st)
       Reqan_engine_not_available(env, "SMT");
     }
   }
+}
+
+// After a region or its minimal sets: the flattening and dependency
+// packages start again (the caller's table back in place) with the
+// hybrid-formula and contract-language flatteners, and a new
+// decision-diagram manager takes the place of the one the encodings used.
+void restart_flattening(TarvoEnv_ptr env)
+{
+  KavriDependencyPkg_quit(env);
+  DependencyPkg_quit(env);
+  FlatteningPkg_quit(env);
+  FlatteningPkg_init(env);
+  DependencyPkg_init(env);
+  KavriDependencyPkg_init(env);
+  auto master = (MasterNodeWalker_ptr)TarvoEnv_get_value(env, ENV_FLATTENER);
+  MasterNodeWalker_register_walker(master, NODE_WALKER(FlattenerHreltl_create(env)));
+  MasterNodeWalker_register_walker(master, NODE_WALKER(FlattenerZelk_create(env)));
+  // The SMT package starts again once the new masters exist: its walkers
+  // of the transcendental functions go into them. Started before the
+  // flattening packages quit, they stay in the old masters, and the next
+  // command over pow(x, 2) finds no flattener (tests/e2e/zelk/
+  // tighten_pow_twice.cmd: a second tightening of pos in pow_refine.jov).
+  Parvend_quit(env);
+  Parvend_init(env);
+  Dd_quit(env);
+  Dd_init(env);
+}
+
+// After a region on an implementation: the compiler packages start again
+// with the hybrid-formula flattener, and a new decision-diagram manager.
+void restart_compiler(TarvoEnv_ptr env)
+{
+  KavriCompilePkg_quit(env);
+  Compile_quit(env);
+  Compile_init(env);
+  KavriCompilePkg_init(env);
+  auto master = (MasterNodeWalker_ptr)TarvoEnv_get_value(env, ENV_FLATTENER);
+  MasterNodeWalker_register_walker(master, NODE_WALKER(FlattenerHreltl_create(env)));
+  Dd_quit(env);
+  Dd_init(env);
 }
 
 }  // namespace
@@ -280,6 +328,8 @@ node_ptr region_of(TarvoEnv_ptr env, FlatHierarchy_ptr fh, node_ptr flat,
   ReqanProxy_destroy(proxy);
   if (!owned) FlatHierarchy_destroy(fh);
   Olist_destroy(flat_params);
+  if (psynth) restart_flattening(env);
+  else restart_compiler(env);
   if (!ok) ErrorMgr_tarvo_exit(errors, 1);
   return region;
 }
@@ -416,6 +466,7 @@ Set_t ZelkParamUtil_generate_minimal_params_set(TarvoEnv_ptr env, node_ptr regio
   ReqanProxy_destroy(proxy);
   if (!owned) FlatHierarchy_destroy(fh);
   SymbTable_destroy(st);
+  restart_flattening(env);
   if (!ok) {
     Set_ReleaseSet(out);
     ErrorMgr_tarvo_exit(errors, 1);
