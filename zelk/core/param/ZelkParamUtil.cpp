@@ -108,16 +108,6 @@ node_ptr instance_context(TarvoEnv_ptr env, ZelkComponent_ptr component)
   return CompileFlatten_concat_contexts(env, nullptr, ZelkImplementation_get_module_instance_name(env, component));
 }
 
-bool has_infinite_vars(SymbTable_ptr st)
-{
-  SymbTableIter iter;
-  for (SymbTable_gen_iter(st, &iter, STT_VAR); !SymbTable_iter_is_end(st, &iter); SymbTable_iter_next(st, &iter)) {
-    SymbType_ptr t = SymbTable_get_var_type(st, SymbTable_iter_get_symbol(st, &iter));
-    if (t != nullptr && SymbType_is_infinite_precision(t)) return true;
-  }
-  return false;
-}
-
 // Refuses tables with variables of infinite types: their regions need the
 // SMT solver.
 void require_finite(TarvoEnv_ptr env, SymbTable_ptr st)
@@ -272,10 +262,8 @@ node_ptr region_of(TarvoEnv_ptr env, FlatHierarchy_ptr fh, node_ptr flat,
     // every layer of the default class committed.
     // Infinite domains have no machine of decision diagrams and no
     // boolean machine: their regions are computed on the SMT encoding.
-    if (!has_infinite_vars(FlatHierarchy_get_symb_table(fh))) {
-      ReqanProxy_set_up(proxy, REQAN_PROXY_LAYER_BDD);
-      ReqanProxy_set_up(proxy, REQAN_PROXY_LAYER_SAT);
-    }
+    ReqanProxy_set_up(proxy, REQAN_PROXY_LAYER_BDD);
+    ReqanProxy_set_up(proxy, REQAN_PROXY_LAYER_SAT);
     ReqanProxy_set_up(proxy, REQAN_PROXY_LAYER_SMT);
     prop = Prop_create_partial(env, flat, Prop_Ltl);
     auto sexp = (SexpFsm_ptr)TarvoEnv_get_value(env, ENV_SEXP_FSM);
