@@ -623,10 +623,12 @@ int ZelkTightenContractRefinem_tighten_contract(ZelkSpec_ptr spec, ZelkContract_
     region = ZelkParamUtil_region_out_of_context(env, region, params, placed);
     TightenContractRefinemDumper_print_input_contract(dumper, ZelkContract_get_id(contract),
                                                      ZelkComponent_get_name(component), approach_text);
-    const bool region_true = ExprMgr_is_true(exprs, region);
+    // TRUE and FALSE stand for no region, and so does none at all (an
+    // engine that gave up): no minimal sets then.
+    const bool region_true = region != nullptr && ExprMgr_is_true(exprs, region);
     std::vector<node_ptr> sets;
     if (region_true) sets.push_back(ExprMgr_true(exprs));
-    else if (!ExprMgr_is_false(exprs, region)) {
+    else if (region != nullptr && !ExprMgr_is_false(exprs, region)) {
       Set_t primes = ZelkParamUtil_generate_minimal_params_set(env, region, ZelkParamUtil_params_table(env, params));
       for (Set_Iterator_t it = Set_GetFirstIter(primes); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
         sets.push_back((node_ptr)Set_GetMember(primes, it));

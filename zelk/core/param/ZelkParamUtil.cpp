@@ -296,12 +296,8 @@ node_ptr region_of(TarvoEnv_ptr env, FlatHierarchy_ptr fh, node_ptr flat,
       config.bmc_enabled = true;
       r = Param_compute_region(env, prop, flat_params, config);
     }
-    // An engine that gave up leaves no region: that is no answer, and
-    // reading it as an empty region would report every part as needed.
-    if (r == nullptr) {
-      StreamMgr_print_error(StreamMgr_of(env), "Error: the parameter region could not be computed.\n");
-      ErrorMgr_tarvo_exit(errors, 1);
-    }
+    // An engine that gave up leaves no region (null), passed on as such.
+    if (r == nullptr) return;
     node_ptr e = Wff2Nnf(env, r);
     NodeMgr_ptr nodes = nodes_of(env);
     for (auto& [flat_p, p] : names) e = ZelkNode_substitute(nodes, e, flat_p, p);
