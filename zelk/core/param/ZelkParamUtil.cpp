@@ -108,22 +108,6 @@ node_ptr instance_context(TarvoEnv_ptr env, ZelkComponent_ptr component)
   return CompileFlatten_concat_contexts(env, nullptr, ZelkImplementation_get_module_instance_name(env, component));
 }
 
-// Refuses tables with variables of infinite types: their regions need the
-// SMT solver.
-void require_finite(TarvoEnv_ptr env, SymbTable_ptr st)
-{
-  SymbTableIter iter;
-  for (SymbTable_gen_iter(st, &iter, STT_VAR); !SymbTable_iter_is_end(st, &iter); SymbTable_iter_next(st, &iter)) {
-    SymbType_ptr t = SymbTable_get_var_type(st, SymbTable_iter_get_symbol(st, &iter));
-    if (t != nullptr && SymbType_is_infinite_precision(t)) {
-      StreamMgr_print_error(StreamMgr_of(env),
-                            "Error: parameter regions over variables of infinite types are computed by the SMT "
-                            "solver.\n");
-      Reqan_engine_not_available(env, "SMT");
-    }
-  }
-}
-
 // After a region or its minimal sets: the flattening and dependency
 // packages start again (the caller's table back in place) with the
 // hybrid-formula and contract-language flatteners, and a new
@@ -368,14 +352,6 @@ node_ptr ZelkParamUtil_ZelkParamUtil_compute_param_region_imp(TarvoEnv_ptr env, 
   const bool built = ErrorMgr_protect(errors, [&] {
     hrc = Zelk2Hrc_get_hrc_node(tr, false);
     fh = HrcToFlatHierarchy(env, st, hrc, nullptr);
-    // The bounded engine takes justice constraints (as G F premises) but
-    // not compassion, which it would stop on with an internal error.
-    if (FlatHierarchy_get_compassion(fh) != nullptr) {
-      StreamMgr_print_error(StreamMgr_of(env),
-                            "Error: unsat cores in the architecture need a model without compassion constraints\n");
-      ErrorMgr_tarvo_exit(errors, 1);
-    }
-    require_finite(env, st);
   });
   if (hrc != nullptr) HrcNode_destroy_recur(hrc);
   Zelk2Hrc_destroy(tr);
