@@ -126,6 +126,20 @@ TEST(Tighten, AsynchronousSubContractsLogTheirStutteredFormulas)
   EXPECT_NE(all.find(entry, first + 1), std::string::npos);
 }
 
+// The region's formula is flattened with the flattener initialised first:
+// at verbose level 3 its line comes before the formula logged before
+// flattening (the level is set after the specification is built).
+TEST(Tighten, RegionFormulaIsFlattenedAfterTheFlattenerStarts)
+{
+  const std::string all = zelk_test::run_script(
+      ::testing::TempDir(), "set zelk_discrete_time\ngo_zelk -i " ZELK_SOURCE_DIR
+                            "/tests/e2e/zelk/specs/tighten_bound.jov\nset verbose_level 3\n"
+                            "zelk_tighten_contract_refinement -C bound\nquit\n");
+  const size_t before = all.find("ZelkParamUtil_compute_param_region: Before flattening:");
+  ASSERT_NE(before, std::string::npos) << all.substr(0, 2000);
+  EXPECT_NE(all.rfind("Initializing the flattener...", before), std::string::npos) << all.substr(0, before);
+}
+
 }  // namespace
 
 namespace {

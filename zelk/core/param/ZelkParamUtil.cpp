@@ -309,6 +309,15 @@ node_ptr ZelkParamUtil_compute_param_region(TarvoEnv_ptr env, ZelkSpec_ptr spec,
 {
   (void)spec;
   SymbTable_ptr copy = SymbTable_copy(st, nullptr);
+  set_dynamic_reorder(OptsHandler_of(env));
+  // The formula is flattened with the copy in the environment's place and
+  // the flattener initialised; the caller's table is back before the
+  // engine's set-up takes the copy again.
+  SymbTable_ptr saved = TarvoEnv_has_value(env, ENV_SYMB_TABLE) ? (SymbTable_ptr)TarvoEnv_remove_value(env, ENV_SYMB_TABLE)
+                                                                : nullptr;
+  TarvoEnv_set_value(env, ENV_SYMB_TABLE, copy);
+  FlatHierarchy_ptr fh = zs_create_flat_hierarchy_with_language(env, copy);
+  CompileFlatten_init_flattener(env);
   node_ptr flat = nullptr;
   auto logger = (Logger_ptr)TarvoEnv_get_value(env, ZELK_ENV_LOGGER);
   const bool log = logger != nullptr && opt_verbose_level_ge(OptsHandler_of(env), 3);
@@ -318,7 +327,10 @@ node_ptr ZelkParamUtil_compute_param_region(TarvoEnv_ptr env, ZelkSpec_ptr spec,
     flat = Compile_FlattenSexp(copy, formula, nullptr);
   });
   if (ok && log) Logger_nlog(logger, printer, "%s: After flattening:\n%N\n", "ZelkParamUtil_compute_param_region", flat);
+  TarvoEnv_remove_value(env, ENV_SYMB_TABLE);
+  if (saved != nullptr) TarvoEnv_set_value(env, ENV_SYMB_TABLE, saved);
   if (!ok) {
+    FlatHierarchy_destroy(fh);
     SymbTable_destroy(copy);
     ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
   }
@@ -327,7 +339,6 @@ node_ptr ZelkParamUtil_compute_param_region(TarvoEnv_ptr env, ZelkSpec_ptr spec,
     auto p = (node_ptr)Oiter_element(it);
     names.emplace_back(CompileFlatten_concat_contexts(env, nullptr, p), p);
   }
-  FlatHierarchy_ptr fh = zs_create_flat_hierarchy_with_language(env, copy);
   node_ptr region = nullptr;
   const bool done = ErrorMgr_protect(ErrorMgr_of(env), [&] { region = region_of(env, fh, flat, names, true); });
   SymbTable_destroy(copy);
