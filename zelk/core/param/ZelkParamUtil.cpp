@@ -229,9 +229,11 @@ namespace {
 // `names` maps the parameters' flattened names back to the parameters.
 // With `psynth` the problem goes through the synthesis driver, else
 // straight to the region engine; both count the parameters set to false
-// (negative monotonicity).
+// (negative monotonicity). With `machines` the BDD, boolean and BE
+// machines are built too (no SMT solver needed), else only the encodings
+// the SMT layer needs.
 node_ptr region_of(TarvoEnv_ptr env, FlatHierarchy_ptr fh, node_ptr flat,
-                   const std::vector<std::pair<node_ptr, node_ptr>>& names, bool psynth)
+                   const std::vector<std::pair<node_ptr, node_ptr>>& names, bool psynth, bool machines)
 {
   ErrorMgr_ptr errors = ErrorMgr_of(env);
   Prop_ptr prop = nullptr;
@@ -246,8 +248,10 @@ node_ptr region_of(TarvoEnv_ptr env, FlatHierarchy_ptr fh, node_ptr flat,
     // every layer of the default class committed.
     // Infinite domains have no machine of decision diagrams and no
     // boolean machine: their regions are computed on the SMT encoding.
-    ReqanProxy_set_up(proxy, REQAN_PROXY_LAYER_BDD);
-    ReqanProxy_set_up(proxy, REQAN_PROXY_LAYER_SAT);
+    if (machines) {
+      ReqanProxy_set_up(proxy, REQAN_PROXY_LAYER_BDD);
+      ReqanProxy_set_up(proxy, REQAN_PROXY_LAYER_SAT);
+    }
     ReqanProxy_set_up(proxy, REQAN_PROXY_LAYER_SMT);
     prop = Prop_create_partial(env, flat, Prop_Ltl);
     auto sexp = (SexpFsm_ptr)TarvoEnv_get_value(env, ENV_SEXP_FSM);
@@ -340,7 +344,7 @@ node_ptr ZelkParamUtil_compute_param_region(TarvoEnv_ptr env, ZelkSpec_ptr spec,
     names.emplace_back(CompileFlatten_concat_contexts(env, nullptr, p), p);
   }
   node_ptr region = nullptr;
-  const bool done = ErrorMgr_protect(ErrorMgr_of(env), [&] { region = region_of(env, fh, flat, names, true); });
+  const bool done = ErrorMgr_protect(ErrorMgr_of(env), [&] { region = region_of(env, fh, flat, names, true, false); });
   SymbTable_destroy(copy);
   if (!done) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
   StreamMgr_flush_streams(StreamMgr_of(env));
@@ -353,6 +357,7 @@ node_ptr ZelkParamUtil_ZelkParamUtil_compute_param_region_imp(TarvoEnv_ptr env, 
                                                               Olist_ptr params, node_ptr instance)
 {
   ErrorMgr_ptr errors = ErrorMgr_of(env);
+  const bool smt = ZelkSpec_is_parvend_required(spec);
   ZelkComponent_ptr system = ZelkSpec_get_system_component(spec);
   // The whole architecture as the system's module: its variables, defines,
   // assignments and constraints make the machine the region is computed on.
@@ -371,7 +376,12 @@ node_ptr ZelkParamUtil_ZelkParamUtil_compute_param_region_imp(TarvoEnv_ptr env, 
     ZelkSymbTable_destroy(st);
     ErrorMgr_tarvo_exit(errors, 1);
   }
-  // The instance's own names, as the component's formulas are read there.
+  // The instance's own names, as the component's formulas are read there;
+  // the parameters too. Declared at the top of the table instead, as the
+  // component's refinement table has them, the formula flattened in the
+  // instance's context names parameters that do not exist: consistency c of
+  // Stage in System.a (tests/e2e/zelk/validation_cores_arch.stdin, -w -u)
+  // stops with "System.a.__param_2" undefined.
   node_ptr ctx = instance_context(env, system);
   if (instance != nullptr) ctx = CompileFlatten_concat_contexts(env, ctx, ZelkNode_concat_contexts(env, nullptr, instance));
   std::vector<std::pair<node_ptr, node_ptr>> names;
@@ -391,7 +401,7 @@ node_ptr ZelkParamUtil_ZelkParamUtil_compute_param_region_imp(TarvoEnv_ptr env, 
     node_ptr flat = Compile_FlattenSexp(st, ZelkNode_remove_nil_context_from_expr(env, f), ctx);
     FlatHierarchy_ptr machine = fh;
     fh = nullptr;
-    region = region_of(env, machine, flat, names, false);
+    region = region_of(env, machine, flat, names, false, !smt);
   });
   if (fh != nullptr) FlatHierarchy_destroy(fh);
   ZelkSymbTable_destroy(st);
