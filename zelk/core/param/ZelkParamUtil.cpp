@@ -127,7 +127,9 @@ void restart_flattening(TarvoEnv_ptr env)
   // of the transcendental functions go into them. Started before the
   // flattening packages quit, they stay in the old masters, and the next
   // command over pow(x, 2) finds no flattener (tests/e2e/zelk/
-  // tighten_pow_twice.cmd: a second tightening of pos in pow_refine.jov).
+  // tighten_pow_twice.cmd: a second tightening of pos in pow_refine.jov;
+  // after minimal sets, cores_pow_then_check.cmd: the consistency check
+  // after the unsat cores of pow_core.jov).
   Parvend_quit(env);
   Parvend_init(env);
   Dd_quit(env);
