@@ -358,6 +358,7 @@ node_ptr ZelkParamUtil_ZelkParamUtil_compute_param_region_imp(TarvoEnv_ptr env, 
                                                               ZelkComponent_ptr component, node_ptr formula,
                                                               Olist_ptr params, node_ptr instance)
 {
+  (void)component;
   ErrorMgr_ptr errors = ErrorMgr_of(env);
   const bool smt = ZelkSpec_is_parvend_required(spec);
   ZelkComponent_ptr system = ZelkSpec_get_system_component(spec);
@@ -398,9 +399,23 @@ node_ptr ZelkParamUtil_ZelkParamUtil_compute_param_region_imp(TarvoEnv_ptr env, 
     }
   }
   node_ptr region = nullptr;
+  set_dynamic_reorder(OptsHandler_of(env));
   const bool ok = ErrorMgr_protect(errors, [&] {
-    node_ptr f = ZelkComponent_apply_connection(component, formula);
-    node_ptr flat = Compile_FlattenSexp(st, ZelkNode_remove_nil_context_from_expr(env, f), ctx);
+    // Flattened with the table in the environment's place and the
+    // flattener initialised; the caller's table is back before the
+    // engine's set-up takes this one again.
+    SymbTable_ptr saved = TarvoEnv_has_value(env, ENV_SYMB_TABLE)
+                              ? (SymbTable_ptr)TarvoEnv_remove_value(env, ENV_SYMB_TABLE)
+                              : nullptr;
+    TarvoEnv_set_value(env, ENV_SYMB_TABLE, st);
+    CompileFlatten_init_flattener(env);
+    node_ptr flat = nullptr;
+    const bool flattened = ErrorMgr_protect(errors, [&] {
+      flat = Compile_FlattenSexp(st, ZelkNode_remove_nil_context_from_expr(env, formula), ctx);
+    });
+    TarvoEnv_remove_value(env, ENV_SYMB_TABLE);
+    if (saved != nullptr) TarvoEnv_set_value(env, ENV_SYMB_TABLE, saved);
+    if (!flattened) ErrorMgr_tarvo_exit(errors, 1);
     FlatHierarchy_ptr machine = fh;
     fh = nullptr;
     region = region_of(env, machine, flat, names, false, !smt);
