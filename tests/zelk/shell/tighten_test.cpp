@@ -174,8 +174,9 @@ TEST(TightenFormulas, NodesAreEqualStructurally)
       {mk(NOT, mk(LT, x, one), nullptr), mk(NOT, mk(LT, x2, one), nullptr), true},
       {mk(NOT, mk(LT, x, one), nullptr), mk(NOT, mk(LT, x, one2), nullptr), false},
   };
-  int i = 0;
-  for (const Case& c : cases) EXPECT_EQ(nodes_are_equal_rec(tool.env, c.a, c.b), c.equal) << "case " << i++;
+  for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+    EXPECT_EQ(nodes_are_equal_rec(tool.env, cases[i].a, cases[i].b), cases[i].equal) << "case " << i;
+  }
 }
 
 // Runs in a directory of its own and goes back to the one it came from.
