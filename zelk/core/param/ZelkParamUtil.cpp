@@ -11,6 +11,9 @@
 #include "kavri/core/compile/KavriWalkers.h"
 #include "kavri/core/parvend/parvend.h"
 #include "tarvo/core/compile/compile.h"
+#include "tarvo/core/be/be.h"
+#include "tarvo/core/enc/enc.h"
+#include "tarvo/core/enc/base/BaseEnc.h"
 #include "tarvo/core/compile/compileCone.h"
 #include "tarvo/core/node/NodeWalker.h"
 #include "zelk/core/walkers/ZelkWalkers.h"
@@ -255,6 +258,19 @@ node_ptr region_of(TarvoEnv_ptr env, FlatHierarchy_ptr fh, node_ptr flat,
       ReqanProxy_set_up(proxy, REQAN_PROXY_LAYER_SAT);
     }
     ReqanProxy_set_up(proxy, REQAN_PROXY_LAYER_SMT);
+    // Without the machines the circuit package and the BE encoding are made
+    // here, every default-class layer committed to it.
+    if (!machines) {
+      Be_Init();
+      Enc_init_be_encoding(env);
+      auto be = (BaseEnc_ptr)TarvoEnv_get_value(env, ENV_BE_ENCODER);
+      SymbTable_ptr t = FlatHierarchy_get_symb_table(fh);
+      array_t* layer_names = SymbTable_get_class_layer_names(t, nullptr);
+      for (int i = 0; layer_names != nullptr && i < array_count(layer_names); ++i) {
+        const char* name = array_fetch(const char*, layer_names, i);
+        if (!BaseEnc_layer_occurs(be, name)) BaseEnc_commit_layer(be, name);
+      }
+    }
     prop = Prop_create_partial(env, flat, Prop_Ltl);
     auto sexp = (SexpFsm_ptr)TarvoEnv_get_value(env, ENV_SEXP_FSM);
     if (Prop_get_scalar_sexp_fsm(prop) == nullptr) Prop_set_scalar_sexp_fsm(prop, sexp);
@@ -297,6 +313,11 @@ node_ptr region_of(TarvoEnv_ptr env, FlatHierarchy_ptr fh, node_ptr flat,
   if (prop != nullptr) Prop_destroy(prop);
   // The reset puts the caller's table back and restarts the
   // decision-diagram package; the proxy owns the hierarchy from its set-up.
+  // The BE encoding made here goes before the engine set-up is undone.
+  if (!machines && TarvoEnv_has_value(env, ENV_BE_ENCODER)) {
+    BaseEnc_destroy((BaseEnc_ptr)TarvoEnv_remove_value(env, ENV_BE_ENCODER));
+    Be_Quit();
+  }
   const bool owned = (ReqanProxy_get_layers(proxy) & REQAN_PROXY_LAYER_BASE) != 0;
   ReqanProxy_reset(proxy);
   ReqanProxy_destroy(proxy);
