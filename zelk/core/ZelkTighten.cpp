@@ -14,6 +14,7 @@
 
 #include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/node/compileContexts.h"
+#include "tarvo/core/compile/compileUtil.h"
 #include "tarvo/core/compile/symb_table/SymbLayer.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/utils/NodeList.h"
@@ -312,11 +313,23 @@ node_ptr rename_formula_with_fresh_symbols_rec(NodeMgr_ptr nodes, node_ptr f, ha
   }
 }
 
+}  // namespace
+
+// Structural equality: leaves by identity, atoms by name, any other node
+// by its type and both children (left, then right).
 bool nodes_are_equal_rec(TarvoEnv_ptr env, node_ptr a, node_ptr b)
 {
-  if (a == nullptr || b == nullptr) return a == b;
-  return ZelkNode_normalize(env, a) == ZelkNode_normalize(env, b);
+  while (true) {
+    if (a == nullptr || b == nullptr) return a == b;
+    if (node_is_leaf(a) || node_is_leaf(b)) return a == b;
+    if (node_get_type(a) == ATOM) return sym_names_are_equal(env, a, b);
+    if (node_get_type(a) != node_get_type(b) || !nodes_are_equal_rec(env, car(a), car(b))) return false;
+    a = cdr(a);
+    b = cdr(b);
+  }
 }
+
+namespace {
 
 // The stutter parts that the asynchronous rewriting adds.
 node_ptr remove_internal_symbols(TarvoEnv_ptr env, node_ptr f, node_ptr stutter)
@@ -405,36 +418,32 @@ std::vector<ZelkContract_ptr> get_contracts_with_share_sub_contracts(ZelkSpec_pt
 
 namespace {
 
-// The specification with the tightened contracts in place of the originals
-// (top-down: the parent's assumption and the sub-contracts' guarantees;
-// bottom-up: the parent's guarantee and the sub-contracts' assumptions),
-// written to "<prefix><number>.jov" so that the refinement can be checked
-// on it again.
-void write_tightened_spec(ZelkSpec_ptr spec, const std::string& prefix, int number, bool top_down,
-                          const std::vector<std::tuple<ZelkComponent_ptr, node_ptr, node_ptr>>& tightened)
+// Puts a tightened formula in place of the contract's assumption or
+// guarantee in the group's copy of the specification.
+void place_tightened(ZelkSpec_ptr copy, node_ptr component, node_ptr id, node_ptr formula, bool assumption)
 {
-  TarvoEnv_ptr env = env_of(spec);
+  ZelkComponent_ptr c = ZelkSpec_get_component(copy, component);
+  ZelkContract_ptr k = c != nullptr ? ZelkComponent_get_contract(c, id) : nullptr;
+  if (k == nullptr) return;
+  if (assumption) ZelkContract_set_assumption(k, formula);
+  else ZelkContract_set_guarantee(k, formula);
+}
+
+// The group's copy of the specification, with the tightened contracts in
+// place of the originals (top-down: the parent's assumption and the
+// sub-contracts' guarantees; bottom-up: the parent's guarantee and the
+// sub-contracts' assumptions), written to "<prefix><number>.jov" so that
+// the refinement can be checked on it again.
+void write_tightened_spec(ZelkSpec_ptr copy, const std::string& prefix, int number)
+{
+  TarvoEnv_ptr env = env_of(copy);
   const std::string file = prefix + std::to_string(number) + ".jov";
-  ZelkSpec_ptr copy = ZelkSpec_copy(spec);
-  for (size_t i = 0; i < tightened.size(); ++i) {
-    auto [component, id, formula] = tightened[i];
-    ZelkComponent_ptr c = ZelkSpec_get_component(copy, ZelkComponent_get_name(component));
-    ZelkContract_ptr k = c != nullptr ? ZelkComponent_get_contract(c, id) : nullptr;
-    if (k == nullptr) continue;
-    // The parent comes first; it is tightened on the other side from its
-    // sub-contracts.
-    const bool assumption = i == 0 ? top_down : !top_down;
-    if (assumption) ZelkContract_set_assumption(k, formula);
-    else ZelkContract_set_guarantee(k, formula);
-  }
   // Written completely or not at all.
   OutFileScope out(OutFile_try_open(env, file.c_str()));
   if (out.get() == nullptr) {
-    ZelkSpec_destroy(copy);
     Zelk_warning_or_error_message(env, false, "Error: could not write in file %s\n", file.c_str());
   }
   ZelkSpec_print(copy, out.stream());
-  ZelkSpec_destroy(copy);
   if (!out.commit()) Zelk_warning_or_error_message(env, false, "Error: could not write in file %s\n", file.c_str());
   StreamMgr_print_output(StreamMgr_of(env), "The tightened specification %d was written to '%s'\n", number,
                          file.c_str());
@@ -464,7 +473,9 @@ int ZelkTightenContractRefinem_tighten_contract(ZelkSpec_ptr spec, ZelkContract_
   SymbTable_ptr declared = nullptr;
   Olist_ptr placed = nullptr;  // the parameters in the module instance
   std::vector<hash_ptr> renamings;  // one per obligation, none for TRUE and FALSE
+  ZelkSpec_ptr group_spec = nullptr;  // the copy of the specification a result group is placed in
   auto release = [&] {
+    if (group_spec != nullptr) ZelkSpec_destroy(group_spec);
     for (hash_ptr m : renamings) {
       if (m != nullptr) free_assoc(m);
     }
@@ -612,10 +623,12 @@ int ZelkTightenContractRefinem_tighten_contract(ZelkSpec_ptr spec, ZelkContract_
     region = ZelkParamUtil_region_out_of_context(env, region, params, placed);
     TightenContractRefinemDumper_print_input_contract(dumper, ZelkContract_get_id(contract),
                                                      ZelkComponent_get_name(component), approach_text);
-    const bool region_true = ExprMgr_is_true(exprs, region);
+    // TRUE and FALSE stand for no region, and so does none at all (an
+    // engine that gave up): no minimal sets then.
+    const bool region_true = region != nullptr && ExprMgr_is_true(exprs, region);
     std::vector<node_ptr> sets;
     if (region_true) sets.push_back(ExprMgr_true(exprs));
-    else if (!ExprMgr_is_false(exprs, region)) {
+    else if (region != nullptr && !ExprMgr_is_false(exprs, region)) {
       Set_t primes = ZelkParamUtil_generate_minimal_params_set(env, region, ZelkParamUtil_params_table(env, params));
       for (Set_Iterator_t it = Set_GetFirstIter(primes); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
         sets.push_back((node_ptr)Set_GetMember(primes, it));
@@ -647,6 +660,14 @@ int ZelkTightenContractRefinem_tighten_contract(ZelkSpec_ptr spec, ZelkContract_
       }
       handled.push_back(key);
       TightenContractRefinemDumper_start_tighten_contracts(dumper);
+      // The group's results go into a copy of the specification, where the
+      // component and the parent contract are found by their names.
+      group_spec = ZelkSpec_copy(spec);
+      ZelkComponent_ptr copied = ZelkSpec_get_component(group_spec, ZelkComponent_get_name(component));
+      ZelkContract_ptr copied_parent =
+          copied != nullptr ? ZelkComponent_get_contract(copied, ZelkContract_get_id(contract)) : nullptr;
+      Set_t copied_entries =
+          copied_parent != nullptr ? ZelkComponent_get_contract_refinement(copied, copied_parent) : nullptr;
       auto finish = [&](node_ptr f) {
         if (f == nullptr) f = ExprMgr_true(exprs);
         if (async && stutter != nullptr) {
@@ -661,10 +682,9 @@ int ZelkTightenContractRefinem_tighten_contract(ZelkSpec_ptr spec, ZelkContract_
       node_ptr parent_formula = finish(pf);
       TightenContractRefinemDumper_print_tighten_contract(dumper, ZelkContract_get_id(contract), nullptr, parent_formula,
                                                          false, top_down);
-      // The tightened contracts in place: (component, contract, formula).
-      std::vector<std::tuple<ZelkComponent_ptr, node_ptr, node_ptr>> tightened{
-          {component, ZelkContract_get_id(contract), parent_formula}};
-      std::vector<std::string> printed_keys;
+      place_tightened(group_spec, ZelkComponent_get_name(component), ZelkContract_get_id(contract), parent_formula,
+                      top_down);
+      std::vector<node_ptr> printed_keys;  // component type name joined to sub-contract name
       for (SubEntry& e : entries_list) {
         node_ptr f;
         if (top_down) {
@@ -679,19 +699,31 @@ int ZelkTightenContractRefinem_tighten_contract(ZelkSpec_ptr spec, ZelkContract_
           f = ZelkContract_get_assumption(e.parametrised);
         }
         f = ZelkParamUtil_remove_parameters(env, f, chosen, params);
-        node_ptr tname = ZelkComponent_get_name(e.type);
-        const std::string k = printed(env, tname) + "." + printed(env, e.name);
-        bool done = false;
-        for (auto& p : printed_keys) done = done || p == k;
-        if (done) continue;
-        printed_keys.push_back(k);
-        f = f == nullptr ? ExprMgr_true(exprs) : remove_prefix_comp_vars(nodes, f);
-        node_ptr sub_formula = finish(f);
-        TightenContractRefinemDumper_print_tighten_contract(dumper, e.name, tname, sub_formula, true, !top_down);
-        tightened.emplace_back(e.type, e.name, sub_formula);
+        // The copied parent's refinement entry of this instance and
+        // sub-contract; a sub-contract of a component type is printed once.
+        if (copied_entries == nullptr) continue;
+        for (Set_Iterator_t it = Set_GetFirstIter(copied_entries); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+          auto member = (node_ptr)Set_GetMember(copied_entries, it);
+          node_ptr inst = ZelkNode_pop_context(env, member);
+          if (!nodes_are_equal_rec(env, ZelkNode_uncontextualize_symbol(env, member), e.name) ||
+              !nodes_are_equal_rec(env, inst, e.instance)) {
+            continue;
+          }
+          node_ptr tname = ZelkComponent_get_sub_type_name(copied, inst);
+          node_ptr key = CompileFlatten_concat_contexts(env, tname, e.name);
+          if (std::find(printed_keys.begin(), printed_keys.end(), key) != printed_keys.end()) continue;
+          printed_keys.push_back(key);
+          node_ptr r = f == nullptr ? ExprMgr_true(exprs) : remove_prefix_comp_vars(nodes, f);
+          node_ptr sub_formula = finish(r);
+          TightenContractRefinemDumper_print_tighten_contract(dumper, e.name, tname, sub_formula, true, !top_down);
+          place_tightened(group_spec, tname, e.name, sub_formula, !top_down);
+          break;
+        }
       }
       TightenContractRefinemDumper_end_tighten_contracts(dumper);
-      if (!dumper->spec_prefix.empty()) write_tightened_spec(spec, dumper->spec_prefix, number, top_down, tightened);
+      if (!dumper->spec_prefix.empty()) write_tightened_spec(group_spec, dumper->spec_prefix, number);
+      ZelkSpec_destroy(group_spec);
+      group_spec = nullptr;
       Olist_destroy(chosen);
     }
   });
@@ -713,7 +745,9 @@ bool create_script_tighten_contract(ZelkSpec_ptr spec, ZelkContract_ptr k, ZelkC
   const std::string P = printed(env, ZelkComponent_get_name(c));
   const std::string D = bottom_up ? "_bottom_up_" : "_top_down_";
   // Written in the working directory: the specification's directories are
-  // not part of the script's name.
+  // not part of the script's name. With them, "-i d/../../s.jov" run where
+  // both d and test_d exist would name "test_d/../../s.jov_..." and write
+  // the scripts next to s.jov, outside the working directory.
   const std::string base = F.find('/') == std::string::npos ? F : F.substr(F.rfind('/') + 1);
   const std::string name = "test_" + base + D + C + "_at_" + P + ".cmd";
   OutFileScope script(OutFile_try_open(env, name.c_str()));  // written completely or not at all
@@ -741,7 +775,8 @@ bool create_script_tighten_contract(ZelkSpec_ptr spec, ZelkContract_ptr k, ZelkC
   }
   fprintf(out, "zelk_check_validation_prop \n");
   fprintf(out, "quit\n");
-  if (!script.commit()) return false;
+  // A script that could not be closed (written out) ends the command.
+  script.commit_or_leave(env);
   StreamMgr_print_output(StreamMgr_of(env), "\nA script called '%s' was generated successfully\n", name.c_str());
   return true;
 }

@@ -46,6 +46,11 @@ enum { ZELK_TIGHTEN_PARAMETER_LIMIT = 350 };
 node_ptr fstrengthen(TarvoEnv_ptr env, SymbTable_ptr st, node_ptr formula, Olist_ptr* params);
 node_ptr fweaken(TarvoEnv_ptr env, SymbTable_ptr st, node_ptr formula, Olist_ptr* params);
 
+// Structural equality of two formulas: two null nodes are equal, one null
+// is not; a leaf is equal only to itself, an atom to an atom of the same
+// name; any other node needs the same type and equal children.
+bool nodes_are_equal_rec(TarvoEnv_ptr env, node_ptr a, node_ptr b);
+
 // One tightening of a refined contract of the component; returns 0. With
 // `share`, the refinements of the component's other contracts that share a
 // refining sub-contract must stay valid too.

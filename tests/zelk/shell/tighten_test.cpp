@@ -2,12 +2,19 @@
 // contract printed, put back into the specification, still gives a correct
 // refinement; the weakened assumption is implied by the original one and
 // the strengthened guarantee implies the original one.
+#include <unistd.h>
+
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "tarvo/core/compile/compileUtil.h"
+#include "tarvo/core/utils/node.h"
+#include "tarvo/core/utils/symbols.h"
+#include "zelk/core/ZelkTighten.h"
 #include "zelk/shell/zelk_tool_fixture.h"
 #include "zelk_run.h"
 
@@ -117,6 +124,120 @@ TEST(Tighten, AsynchronousSubContractsLogTheirStutteredFormulas)
   ASSERT_NE(first, std::string::npos) << all.substr(0, 2000);
   // One entry for each of the two sub-contracts.
   EXPECT_NE(all.find(entry, first + 1), std::string::npos);
+}
+
+// The region's formula is flattened with the flattener initialised first:
+// at verbose level 3 its line comes before the formula logged before
+// flattening (the level is set after the specification is built).
+TEST(Tighten, RegionFormulaIsFlattenedAfterTheFlattenerStarts)
+{
+  const std::string all = zelk_test::run_script(
+      ::testing::TempDir(), "set zelk_discrete_time\ngo_zelk -i " ZELK_SOURCE_DIR
+                            "/tests/e2e/zelk/specs/tighten_bound.jov\nset verbose_level 3\n"
+                            "zelk_tighten_contract_refinement -C bound\nquit\n");
+  const size_t before = all.find("ZelkParamUtil_compute_param_region: Before flattening:");
+  ASSERT_NE(before, std::string::npos) << all.substr(0, 2000);
+  EXPECT_NE(all.rfind("Initializing the flattener...", before), std::string::npos) << all.substr(0, before);
+}
+
+}  // namespace
+
+namespace {
+
+// Leaves are equal only to themselves, atoms by their names, other nodes by
+// type and children; the nodes below are not shared.
+TEST(TightenFormulas, NodesAreEqualStructurally)
+{
+  Tool tool;
+  auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(tool.env, ENV_NODE_MGR);
+  auto mk = [&](int type, node_ptr l, node_ptr r) { return NodeMgr_new_node(nodes, type, l, r); };
+  node_ptr x = sym_intern(tool.env, "x");
+  node_ptr y = sym_intern(tool.env, "y");
+  node_ptr x2 = mk(ATOM, car(x), nullptr);
+  node_ptr one = mk(NUMBER, NODE_FROM_INT(1), nullptr);
+  node_ptr one2 = mk(NUMBER, NODE_FROM_INT(1), nullptr);
+  struct Case {
+    node_ptr a, b;
+    bool equal;
+  };
+  const Case cases[] = {
+      {nullptr, nullptr, true},
+      {nullptr, x, false},
+      {x, nullptr, false},
+      {x, x2, true},
+      {one, one, true},
+      {one, one2, false},
+      {mk(AND, x, y), mk(AND, x2, y), true},
+      {mk(AND, x, y), mk(OR, x, y), false},
+      {mk(AND, x, y), mk(AND, y, x), false},
+      {mk(DOT, nullptr, x), x, false},
+      {mk(NOT, mk(LT, x, one), nullptr), mk(NOT, mk(LT, x2, one), nullptr), true},
+      {mk(NOT, mk(LT, x, one), nullptr), mk(NOT, mk(LT, x, one2), nullptr), false},
+  };
+  for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+    EXPECT_EQ(nodes_are_equal_rec(tool.env, cases[i].a, cases[i].b), cases[i].equal) << "case " << i;
+  }
+}
+
+// Runs in a directory of its own and goes back to the one it came from.
+struct InDirectory {
+  explicit InDirectory(const std::filesystem::path& dir) : back(std::filesystem::current_path())
+  {
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    std::filesystem::current_path(dir);
+  }
+  ~InDirectory() { std::filesystem::current_path(back); }
+  std::filesystem::path back;
+};
+
+// The scripts are written in the working directory whatever directories the
+// specification's name holds: "d/../../s.jov", run where d and test_d
+// exist, must not put them next to s.jov, outside it.
+TEST(TightenScripts, AreWrittenInTheWorkingDirectory)
+{
+  namespace fs = std::filesystem;
+  const fs::path root = fs::path(::testing::TempDir()) / "tighten_scripts_dir";
+  fs::remove_all(root);
+  fs::create_directories(root);
+  fs::copy_file(ZELK_SOURCE_DIR "/tests/e2e/zelk/specs/tighten_bound.jov", root / "s.jov");
+  InDirectory in(root / "work");
+  fs::create_directory("d");
+  fs::create_directory("test_d");
+  Tool tool;
+  tool.run("set zelk_discrete_time");
+  ASSERT_EQ(tool.run("_zelk_generate_tighten_script -i d/../../s.jov"), 0) << tool.take(tool.err);
+  const std::string out = tool.take(tool.out);
+  for (const char* name : {"test_s.jov_top_down_bound_at_System.cmd", "test_s.jov_bottom_up_bound_at_System.cmd",
+                           "test_s.jov_top_down_same_at_System.cmd", "test_s.jov_bottom_up_same_at_System.cmd"}) {
+    EXPECT_TRUE(fs::exists(name)) << name;
+    EXPECT_NE(out.find(std::string("\nA script called '") + name + "' was generated successfully\n"),
+              std::string::npos)
+        << out;
+  }
+  EXPECT_NE(read("test_s.jov_top_down_bound_at_System.cmd").find("zelk_check_refinement -C bound -c System -i d/../../s.jov -a ic3 \n"),
+            std::string::npos);
+  int outside = 0;
+  for (const auto& e : fs::directory_iterator(root)) outside += e.path().filename() != "s.jov" && e.path().filename() != "work";
+  EXPECT_EQ(outside, 0);
+}
+
+// A script that cannot be written out ends the command with status 1: no
+// success message for it and no further scripts.
+TEST(TightenScripts, AFailedCloseEndsTheCommand)
+{
+  namespace fs = std::filesystem;
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  InDirectory in(fs::path(::testing::TempDir()) / "tighten_scripts_full");
+  fs::copy_file(ZELK_SOURCE_DIR "/tests/e2e/zelk/specs/tighten_bound.jov", "s.jov");
+  fs::create_symlink("/dev/full", "test_s.jov_top_down_bound_at_System.cmd");
+  Tool tool;
+  tool.run("set zelk_discrete_time");
+  ASSERT_EQ(tool.run("go_zelk -i s.jov"), 0);
+  EXPECT_EQ(tool.run("_zelk_generate_tighten_script -i s.jov"), 1);
+  EXPECT_NE(tool.take(tool.err).find("test_s.jov_top_down_bound_at_System.cmd"), std::string::npos);
+  EXPECT_EQ(tool.take(tool.out).find("generated successfully"), std::string::npos);
+  EXPECT_FALSE(fs::exists("test_s.jov_bottom_up_bound_at_System.cmd"));
 }
 
 }  // namespace

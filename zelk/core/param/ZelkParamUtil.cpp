@@ -6,6 +6,17 @@
 #include <string>
 
 #include "dravin/core/reqan/ReqanProxy.h"
+#include "dravin/core/hreltl/hreltlWalkers.h"
+#include "kavri/core/compile/KavriSymbTable.h"
+#include "kavri/core/compile/KavriWalkers.h"
+#include "kavri/core/parvend/parvend.h"
+#include "tarvo/core/compile/compile.h"
+#include "tarvo/core/be/be.h"
+#include "tarvo/core/enc/enc.h"
+#include "tarvo/core/enc/base/BaseEnc.h"
+#include "tarvo/core/compile/compileCone.h"
+#include "tarvo/core/node/NodeWalker.h"
+#include "zelk/core/walkers/ZelkWalkers.h"
 #include "kavri/core/psynth/PSynthProblem.h"
 #include "kavri/core/psynth/psynth.h"
 #include "rilm/core/sa/saUtils.h"
@@ -100,30 +111,46 @@ node_ptr instance_context(TarvoEnv_ptr env, ZelkComponent_ptr component)
   return CompileFlatten_concat_contexts(env, nullptr, ZelkImplementation_get_module_instance_name(env, component));
 }
 
-bool has_infinite_vars(SymbTable_ptr st)
+// After a region or its minimal sets: the flattening and dependency
+// packages start again (the caller's table back in place) with the
+// hybrid-formula and contract-language flatteners, and a new
+// decision-diagram manager takes the place of the one the encodings used.
+void restart_flattening(TarvoEnv_ptr env)
 {
-  SymbTableIter iter;
-  for (SymbTable_gen_iter(st, &iter, STT_VAR); !SymbTable_iter_is_end(st, &iter); SymbTable_iter_next(st, &iter)) {
-    SymbType_ptr t = SymbTable_get_var_type(st, SymbTable_iter_get_symbol(st, &iter));
-    if (t != nullptr && SymbType_is_infinite_precision(t)) return true;
-  }
-  return false;
+  KavriDependencyPkg_quit(env);
+  DependencyPkg_quit(env);
+  FlatteningPkg_quit(env);
+  FlatteningPkg_init(env);
+  DependencyPkg_init(env);
+  KavriDependencyPkg_init(env);
+  auto master = (MasterNodeWalker_ptr)TarvoEnv_get_value(env, ENV_FLATTENER);
+  MasterNodeWalker_register_walker(master, NODE_WALKER(FlattenerHreltl_create(env)));
+  MasterNodeWalker_register_walker(master, NODE_WALKER(FlattenerZelk_create(env)));
+  // The SMT package starts again once the new masters exist: its walkers
+  // of the transcendental functions go into them. Started before the
+  // flattening packages quit, they stay in the old masters, and the next
+  // command over pow(x, 2) finds no flattener (tests/e2e/zelk/
+  // tighten_pow_twice.cmd: a second tightening of pos in pow_refine.jov;
+  // after minimal sets, cores_pow_then_check.cmd: the consistency check
+  // after the unsat cores of pow_core.jov).
+  Parvend_quit(env);
+  Parvend_init(env);
+  Dd_quit(env);
+  Dd_init(env);
 }
 
-// Refuses tables with variables of infinite types: their regions need the
-// SMT solver.
-void require_finite(TarvoEnv_ptr env, SymbTable_ptr st)
+// After a region on an implementation: the compiler packages start again
+// with the hybrid-formula flattener, and a new decision-diagram manager.
+void restart_compiler(TarvoEnv_ptr env)
 {
-  SymbTableIter iter;
-  for (SymbTable_gen_iter(st, &iter, STT_VAR); !SymbTable_iter_is_end(st, &iter); SymbTable_iter_next(st, &iter)) {
-    SymbType_ptr t = SymbTable_get_var_type(st, SymbTable_iter_get_symbol(st, &iter));
-    if (t != nullptr && SymbType_is_infinite_precision(t)) {
-      StreamMgr_print_error(StreamMgr_of(env),
-                            "Error: parameter regions over variables of infinite types are computed by the SMT "
-                            "solver.\n");
-      Reqan_engine_not_available(env, "SMT");
-    }
-  }
+  KavriCompilePkg_quit(env);
+  Compile_quit(env);
+  Compile_init(env);
+  KavriCompilePkg_init(env);
+  auto master = (MasterNodeWalker_ptr)TarvoEnv_get_value(env, ENV_FLATTENER);
+  MasterNodeWalker_register_walker(master, NODE_WALKER(FlattenerHreltl_create(env)));
+  Dd_quit(env);
+  Dd_init(env);
 }
 
 }  // namespace
@@ -205,11 +232,13 @@ namespace {
 // bounded model checking, blocks each one found, and proves with
 // k-liveness that none is left. `fh` is consumed, `copy` is not.
 // `names` maps the parameters' flattened names back to the parameters.
-// With `psynth` the problem goes through the synthesis driver (negative
-// monotonicity: the parameters set to false are counted), else straight to
-// the region engine (positive monotonicity).
+// With `psynth` the problem goes through the synthesis driver, else
+// straight to the region engine; both count the parameters set to false
+// (negative monotonicity). With `machines` the BDD, boolean and BE
+// machines are built too (no SMT solver needed), else only the encodings
+// the SMT layer needs.
 node_ptr region_of(TarvoEnv_ptr env, FlatHierarchy_ptr fh, node_ptr flat,
-                   const std::vector<std::pair<node_ptr, node_ptr>>& names, bool psynth)
+                   const std::vector<std::pair<node_ptr, node_ptr>>& names, bool psynth, bool machines)
 {
   ErrorMgr_ptr errors = ErrorMgr_of(env);
   Prop_ptr prop = nullptr;
@@ -224,11 +253,24 @@ node_ptr region_of(TarvoEnv_ptr env, FlatHierarchy_ptr fh, node_ptr flat,
     // every layer of the default class committed.
     // Infinite domains have no machine of decision diagrams and no
     // boolean machine: their regions are computed on the SMT encoding.
-    if (!has_infinite_vars(FlatHierarchy_get_symb_table(fh))) {
+    if (machines) {
       ReqanProxy_set_up(proxy, REQAN_PROXY_LAYER_BDD);
       ReqanProxy_set_up(proxy, REQAN_PROXY_LAYER_SAT);
     }
     ReqanProxy_set_up(proxy, REQAN_PROXY_LAYER_SMT);
+    // Without the machines the circuit package and the BE encoding are made
+    // here, every default-class layer committed to it.
+    if (!machines) {
+      Be_Init();
+      Enc_init_be_encoding(env);
+      auto be = (BaseEnc_ptr)TarvoEnv_get_value(env, ENV_BE_ENCODER);
+      SymbTable_ptr t = FlatHierarchy_get_symb_table(fh);
+      array_t* layer_names = SymbTable_get_class_layer_names(t, nullptr);
+      for (int i = 0; layer_names != nullptr && i < array_count(layer_names); ++i) {
+        const char* name = array_fetch(const char*, layer_names, i);
+        if (!BaseEnc_layer_occurs(be, name)) BaseEnc_commit_layer(be, name);
+      }
+    }
     prop = Prop_create_partial(env, flat, Prop_Ltl);
     auto sexp = (SexpFsm_ptr)TarvoEnv_get_value(env, ENV_SEXP_FSM);
     if (Prop_get_scalar_sexp_fsm(prop) == nullptr) Prop_set_scalar_sexp_fsm(prop, sexp);
@@ -248,16 +290,20 @@ node_ptr region_of(TarvoEnv_ptr env, FlatHierarchy_ptr fh, node_ptr flat,
       Param_init_config(&config);
       config.engine = 5;
       config.universal = true;
+      // Negative monotonicity (2), as the driver gets it. The guards are
+      // positive (p -> f): a parameter set to true only adds its part, so
+      // the bad valuations are closed under setting parameters to false.
+      // Counting the true ones (1) blocks every superset of the first bad
+      // valuation, all parameters false, whose cube is TRUE: the region
+      // comes out FALSE. Input: consistency c of Stage in context System.a
+      // of tests/e2e/zelk/specs/cores_arch.jov (-w -u), where i is always
+      // true and the core {G (i -> o), F !o} is lost.
       config.monotonicity = 2;
       config.bmc_enabled = true;
       r = Param_compute_region(env, prop, flat_params, config);
     }
-    // An engine that gave up leaves no region: that is no answer, and
-    // reading it as an empty region would report every part as needed.
-    if (r == nullptr) {
-      StreamMgr_print_error(StreamMgr_of(env), "Error: the parameter region could not be computed.\n");
-      ErrorMgr_tarvo_exit(errors, 1);
-    }
+    // An engine that gave up leaves no region (null), passed on as such.
+    if (r == nullptr) return;
     node_ptr e = Wff2Nnf(env, r);
     NodeMgr_ptr nodes = nodes_of(env);
     for (auto& [flat_p, p] : names) e = ZelkNode_substitute(nodes, e, flat_p, p);
@@ -267,11 +313,18 @@ node_ptr region_of(TarvoEnv_ptr env, FlatHierarchy_ptr fh, node_ptr flat,
   if (prop != nullptr) Prop_destroy(prop);
   // The reset puts the caller's table back and restarts the
   // decision-diagram package; the proxy owns the hierarchy from its set-up.
+  // The BE encoding made here goes before the engine set-up is undone.
+  if (!machines && TarvoEnv_has_value(env, ENV_BE_ENCODER)) {
+    BaseEnc_destroy((BaseEnc_ptr)TarvoEnv_remove_value(env, ENV_BE_ENCODER));
+    Be_Quit();
+  }
   const bool owned = (ReqanProxy_get_layers(proxy) & REQAN_PROXY_LAYER_BASE) != 0;
   ReqanProxy_reset(proxy);
   ReqanProxy_destroy(proxy);
   if (!owned) FlatHierarchy_destroy(fh);
   Olist_destroy(flat_params);
+  if (psynth) restart_flattening(env);
+  else restart_compiler(env);
   if (!ok) ErrorMgr_tarvo_exit(errors, 1);
   return region;
 }
@@ -283,6 +336,15 @@ node_ptr ZelkParamUtil_compute_param_region(TarvoEnv_ptr env, ZelkSpec_ptr spec,
 {
   (void)spec;
   SymbTable_ptr copy = SymbTable_copy(st, nullptr);
+  set_dynamic_reorder(OptsHandler_of(env));
+  // The formula is flattened with the copy in the environment's place and
+  // the flattener initialised; the caller's table is back before the
+  // engine's set-up takes the copy again.
+  SymbTable_ptr saved = TarvoEnv_has_value(env, ENV_SYMB_TABLE) ? (SymbTable_ptr)TarvoEnv_remove_value(env, ENV_SYMB_TABLE)
+                                                                : nullptr;
+  TarvoEnv_set_value(env, ENV_SYMB_TABLE, copy);
+  FlatHierarchy_ptr fh = zs_create_flat_hierarchy_with_language(env, copy);
+  CompileFlatten_init_flattener(env);
   node_ptr flat = nullptr;
   auto logger = (Logger_ptr)TarvoEnv_get_value(env, ZELK_ENV_LOGGER);
   const bool log = logger != nullptr && opt_verbose_level_ge(OptsHandler_of(env), 3);
@@ -292,7 +354,10 @@ node_ptr ZelkParamUtil_compute_param_region(TarvoEnv_ptr env, ZelkSpec_ptr spec,
     flat = Compile_FlattenSexp(copy, formula, nullptr);
   });
   if (ok && log) Logger_nlog(logger, printer, "%s: After flattening:\n%N\n", "ZelkParamUtil_compute_param_region", flat);
+  TarvoEnv_remove_value(env, ENV_SYMB_TABLE);
+  if (saved != nullptr) TarvoEnv_set_value(env, ENV_SYMB_TABLE, saved);
   if (!ok) {
+    FlatHierarchy_destroy(fh);
     SymbTable_destroy(copy);
     ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
   }
@@ -301,9 +366,8 @@ node_ptr ZelkParamUtil_compute_param_region(TarvoEnv_ptr env, ZelkSpec_ptr spec,
     auto p = (node_ptr)Oiter_element(it);
     names.emplace_back(CompileFlatten_concat_contexts(env, nullptr, p), p);
   }
-  FlatHierarchy_ptr fh = zs_create_flat_hierarchy_with_language(env, copy);
   node_ptr region = nullptr;
-  const bool done = ErrorMgr_protect(ErrorMgr_of(env), [&] { region = region_of(env, fh, flat, names, true); });
+  const bool done = ErrorMgr_protect(ErrorMgr_of(env), [&] { region = region_of(env, fh, flat, names, true, false); });
   SymbTable_destroy(copy);
   if (!done) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
   StreamMgr_flush_streams(StreamMgr_of(env));
@@ -315,7 +379,9 @@ node_ptr ZelkParamUtil_ZelkParamUtil_compute_param_region_imp(TarvoEnv_ptr env, 
                                                               ZelkComponent_ptr component, node_ptr formula,
                                                               Olist_ptr params, node_ptr instance)
 {
+  (void)component;
   ErrorMgr_ptr errors = ErrorMgr_of(env);
+  const bool smt = ZelkSpec_is_parvend_required(spec);
   ZelkComponent_ptr system = ZelkSpec_get_system_component(spec);
   // The whole architecture as the system's module: its variables, defines,
   // assignments and constraints make the machine the region is computed on.
@@ -326,14 +392,6 @@ node_ptr ZelkParamUtil_ZelkParamUtil_compute_param_region_imp(TarvoEnv_ptr env, 
   const bool built = ErrorMgr_protect(errors, [&] {
     hrc = Zelk2Hrc_get_hrc_node(tr, false);
     fh = HrcToFlatHierarchy(env, st, hrc, nullptr);
-    // The bounded engine takes justice constraints (as G F premises) but
-    // not compassion, which it would stop on with an internal error.
-    if (FlatHierarchy_get_compassion(fh) != nullptr) {
-      StreamMgr_print_error(StreamMgr_of(env),
-                            "Error: unsat cores in the architecture need a model without compassion constraints\n");
-      ErrorMgr_tarvo_exit(errors, 1);
-    }
-    require_finite(env, st);
   });
   if (hrc != nullptr) HrcNode_destroy_recur(hrc);
   Zelk2Hrc_destroy(tr);
@@ -342,7 +400,12 @@ node_ptr ZelkParamUtil_ZelkParamUtil_compute_param_region_imp(TarvoEnv_ptr env, 
     ZelkSymbTable_destroy(st);
     ErrorMgr_tarvo_exit(errors, 1);
   }
-  // The instance's own names, as the component's formulas are read there.
+  // The instance's own names, as the component's formulas are read there;
+  // the parameters too. Declared at the top of the table instead, as the
+  // component's refinement table has them, the formula flattened in the
+  // instance's context names parameters that do not exist: consistency c of
+  // Stage in System.a (tests/e2e/zelk/validation_cores_arch.stdin, -w -u)
+  // stops with "System.a.__param_2" undefined.
   node_ptr ctx = instance_context(env, system);
   if (instance != nullptr) ctx = CompileFlatten_concat_contexts(env, ctx, ZelkNode_concat_contexts(env, nullptr, instance));
   std::vector<std::pair<node_ptr, node_ptr>> names;
@@ -357,12 +420,26 @@ node_ptr ZelkParamUtil_ZelkParamUtil_compute_param_region_imp(TarvoEnv_ptr env, 
     }
   }
   node_ptr region = nullptr;
+  set_dynamic_reorder(OptsHandler_of(env));
   const bool ok = ErrorMgr_protect(errors, [&] {
-    node_ptr f = ZelkComponent_apply_connection(component, formula);
-    node_ptr flat = Compile_FlattenSexp(st, ZelkNode_remove_nil_context_from_expr(env, f), ctx);
+    // Flattened with the table in the environment's place and the
+    // flattener initialised; the caller's table is back before the
+    // engine's set-up takes this one again.
+    SymbTable_ptr saved = TarvoEnv_has_value(env, ENV_SYMB_TABLE)
+                              ? (SymbTable_ptr)TarvoEnv_remove_value(env, ENV_SYMB_TABLE)
+                              : nullptr;
+    TarvoEnv_set_value(env, ENV_SYMB_TABLE, st);
+    CompileFlatten_init_flattener(env);
+    node_ptr flat = nullptr;
+    const bool flattened = ErrorMgr_protect(errors, [&] {
+      flat = Compile_FlattenSexp(st, ZelkNode_remove_nil_context_from_expr(env, formula), ctx);
+    });
+    TarvoEnv_remove_value(env, ENV_SYMB_TABLE);
+    if (saved != nullptr) TarvoEnv_set_value(env, ENV_SYMB_TABLE, saved);
+    if (!flattened) ErrorMgr_tarvo_exit(errors, 1);
     FlatHierarchy_ptr machine = fh;
     fh = nullptr;
-    region = region_of(env, machine, flat, names, false);
+    region = region_of(env, machine, flat, names, false, !smt);
   });
   if (fh != nullptr) FlatHierarchy_destroy(fh);
   ZelkSymbTable_destroy(st);
@@ -408,6 +485,7 @@ Set_t ZelkParamUtil_generate_minimal_params_set(TarvoEnv_ptr env, node_ptr regio
   ReqanProxy_destroy(proxy);
   if (!owned) FlatHierarchy_destroy(fh);
   SymbTable_destroy(st);
+  restart_flattening(env);
   if (!ok) {
     Set_ReleaseSet(out);
     ErrorMgr_tarvo_exit(errors, 1);
