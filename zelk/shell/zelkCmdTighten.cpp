@@ -134,8 +134,7 @@ extern const ZelkCommand ZelkCommand_zelk_tighten_contract_refinement = {
     .description = "Looks for weaker assumptions of the refined contract and weaker\n"
                    "guarantees of the refining sub-contracts (top-down), or stronger\n"
                    "guarantees and stronger assumptions (bottom-up), that keep the\n"
-                   "refinement correct. Discrete time only (set zelk_discrete_time), over\n"
-                   "ports of finite types (boolean, ranges, enumerations).",
+                   "refinement correct. Discrete time only (set zelk_discrete_time).",
     .task = "Refinement",
 };
 
