@@ -1,6 +1,8 @@
 // Support of the hybrid grammar's actions: syntax-error reporting, the
 // expression-kind check, the hybrid symbol atoms, predicate declarations and
 // property contexts.
+#include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <string>
 #include <utility>
@@ -183,10 +185,14 @@ bool isCorrectExp(node_ptr exp, int allowed)
       todo.emplace_back(car(n), f & kInsideNext);
       break;
 
-    case NFUNCTION:
+    case NFUNCTION: {
       if (!(f & DRAVIN_ALLOW_PRED)) return refuse(n, "unexpected uninterpreted function operator");
+      // The arguments in source order: the stack pops them last first.
+      const size_t mark = todo.size();
       for (node_ptr a = cdr(n); a != nullptr; a = cdr(a)) todo.emplace_back(car(a), f & kNoLtl);
+      std::reverse(todo.begin() + (std::ptrdiff_t)mark, todo.end());
       break;
+    }
 
     case HRELTL_TIME_UNTIL: case HRELTL_TIME_SINCE:
       if (!(f & DRAVIN_ALLOW_HRELTL)) return refuse(n, "unexpected HRELTL operators ");
