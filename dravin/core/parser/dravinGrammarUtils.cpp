@@ -3,8 +3,10 @@
 // property contexts.
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -87,10 +89,16 @@ node_ptr option_atom(const char* option, const char* fallback)
 
 // Walks the tree with an explicit stack (deeply nested input must not
 // exhaust the call stack), left child before right child, and stops at the
-// first node whose operator the permissions do not admit.
+// first node whose operator the permissions do not admit. A node met again
+// with the same permissions is not walked again: it passed the first time
+// (else the walk would have ended). The expansions of abs, min, max, change
+// and fall share their operands, so without this 25 nested abs took hours.
 bool isCorrectExp(node_ptr exp, int allowed)
 {
   std::vector<std::pair<node_ptr, int>> todo;
+  // (node, permissions) pairs walked: the permissions (8 bits) above the
+  // node's address.
+  std::unordered_set<uint64_t> walked;
   todo.emplace_back(exp, allowed);
   auto both = [&todo](node_ptr n, int f) {
     todo.emplace_back(cdr(n), f);
@@ -101,6 +109,7 @@ bool isCorrectExp(node_ptr exp, int allowed)
     auto [n, f] = todo.back();
     todo.pop_back();
     if (n == nullptr) continue;
+    if (!walked.insert((uint64_t)(uintptr_t)n | (uint64_t)(f & 0xFF) << 56).second) continue;
     const int t = node_get_type(n);
     switch (t) {
     case FAILURE: case FALSEEXP: case TRUEEXP: case PI_CONST:
