@@ -331,7 +331,9 @@ const Term_ *CTIGARCexHandler::property() const
 // queue is emptied. The concrete checks keep the search sound and ending:
 // a chain taken as real whenever no refinement step ran makes the safe
 // "defined inputs" system of tests/ic3smt/ctigar_test.cpp unsafe under a
-// negative ctigar.refine_max_steps; refining a real chain at its failures
+// negative ctigar.refine_max_steps, and on the unsafe "bound hit" system
+// of the same tests (ctigar.refine_max_steps=4294967295) the replay of
+// the unrealised chain throws "model generation not enabled"; refining a real chain at its failures
 // instead of reporting it, or a spurious one only there, adds one
 // predicate per round without end on the unsafe "drifting pair" and the
 // safe "coupled growth" systems of the same tests; and emptying the queue

@@ -1,8 +1,12 @@
 // Support of the hybrid grammar's actions: syntax-error reporting, the
 // expression-kind check, the hybrid symbol atoms, predicate declarations and
 // property contexts.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -85,10 +89,16 @@ node_ptr option_atom(const char* option, const char* fallback)
 
 // Walks the tree with an explicit stack (deeply nested input must not
 // exhaust the call stack), left child before right child, and stops at the
-// first node whose operator the permissions do not admit.
+// first node whose operator the permissions do not admit. A node met again
+// with the same permissions is not walked again: it passed the first time
+// (else the walk would have ended). The expansions of abs, min, max, change
+// and fall share their operands, so without this 25 nested abs took hours.
 bool isCorrectExp(node_ptr exp, int allowed)
 {
   std::vector<std::pair<node_ptr, int>> todo;
+  // (node, permissions) pairs walked: the permissions (8 bits) above the
+  // node's address.
+  std::unordered_set<uint64_t> walked;
   todo.emplace_back(exp, allowed);
   auto both = [&todo](node_ptr n, int f) {
     todo.emplace_back(cdr(n), f);
@@ -99,6 +109,7 @@ bool isCorrectExp(node_ptr exp, int allowed)
     auto [n, f] = todo.back();
     todo.pop_back();
     if (n == nullptr) continue;
+    if (!walked.insert((uint64_t)(uintptr_t)n | (uint64_t)(f & 0xFF) << 56).second) continue;
     const int t = node_get_type(n);
     switch (t) {
     case FAILURE: case FALSEEXP: case TRUEEXP: case PI_CONST:
@@ -183,10 +194,14 @@ bool isCorrectExp(node_ptr exp, int allowed)
       todo.emplace_back(car(n), f & kInsideNext);
       break;
 
-    case NFUNCTION:
+    case NFUNCTION: {
       if (!(f & DRAVIN_ALLOW_PRED)) return refuse(n, "unexpected uninterpreted function operator");
+      // The arguments in source order: the stack pops them last first.
+      const size_t mark = todo.size();
       for (node_ptr a = cdr(n); a != nullptr; a = cdr(a)) todo.emplace_back(car(a), f & kNoLtl);
+      std::reverse(todo.begin() + (std::ptrdiff_t)mark, todo.end());
       break;
+    }
 
     case HRELTL_TIME_UNTIL: case HRELTL_TIME_SINCE:
       if (!(f & DRAVIN_ALLOW_HRELTL)) return refuse(n, "unexpected HRELTL operators ");

@@ -291,6 +291,10 @@ int ReqanProxy_set_up(ReqanProxy_ptr self, int layer)
       ErrorMgr_rpterr(ErrorMgr_of(env), "The timed model cannot be translated into a discrete one.\n");
     }
     if (!self->installed) base_set_up(self);
+    // A failed translation is an error, not a return code: the callers go
+    // on to their checks, and the timed consistency check of the refused
+    // requests in tests/dravin/core/reqan/ReqanProxy_test.cpp then ran on no
+    // translation and ended in the internal error "Invalid property type".
     if (TimePkg_setup_time(env) != 0) {
       ReqanProxy_reset(self);
       ErrorMgr_rpterr(ErrorMgr_of(env), "The timed model cannot be translated into a discrete one.\n");

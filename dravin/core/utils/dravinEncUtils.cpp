@@ -328,7 +328,10 @@ node_ptr rahd_rewrite(TarvoEnv_ptr env, node_ptr e)
 }
 
 // RAHD knows plain names only: a flat name DOT(nil, a) is a, a deeper one
-// the atom of its printed text without the dots.
+// the atom of its printed text without the dots. The RAHD printer has no
+// rule for DOT: the names of the model's variables, as the symbol table
+// holds them (x of the dump in tests/dravin/core/utils/enc_utils_test.cpp),
+// would stop it with its internal error.
 node_ptr rahd_names(TarvoEnv_ptr env, node_ptr e)
 {
   if (e == nullptr) return nullptr;

@@ -621,10 +621,7 @@ void write_assign_var_value(TraceExecutor_ptr self)
     emit(self, "break;\n");
     emit(self, "}\n");
   }
-  // The kinds the model has no value of: without this label the checker
-  // draws a warning for each of them.
-  emit(self, "default:\n");
-  emit(self, "break;\n");
+  // One case per kind of the model: the kinds it has no value of get none.
   emit(self, "}\n");
   emit(self, "}\n\n");
 }

@@ -32,6 +32,8 @@ TEST_F(LumoErrors, BrokenModels)
       {"MODULE main\nLTLSPEC (X a) = b", 1, "\nfile F: line 2: : unexpected LTL operators \n"},
       {"MODULE main\nLTLSPEC time_until(p) <= 3", 1, "\nfile F: line 2: : unexpected HRELTL operators \n"},
       {"MODULE main\nINIT !(X p)", 1, "\nfile F: line 2: : unexpected LTL operators \n"},
+      // The arguments of a function are checked in source order.
+      {"MODULE main\nINIT f(next(x),\n X y)", 1, "\nfile F: line 2: : unexpected 'next' operator \n"},
       {"MODULE main\nINIT f(x) = 1 -> TRUE\nTRANS (a | b)(x)", 1, "\nfile F: line 3: : incorrect DOT expression\n"},
       {"MODULE main\nINIT (a + 1).b", 1, "\nfile F: line 2: : incorrect DOT expression\n"},
       {"MODULE main\nINIT (a + 1)[2]", 1, "\nfile F: line 2: : incorrect ARRAY expression\n"},

@@ -257,4 +257,22 @@ TEST_F(LumoGrammar, CostLinearInTheInput)
   }
 }
 
+// abs, min, max, change and fall share their operands: the kind check of
+// deeply nested ones walks each shared operand once (40 nested abs were
+// beyond reach), and still finds a refusal at the bottom.
+TEST_F(LumoGrammar, KindCheckOfNestedSharedOperands)
+{
+  std::string e = "x", n = "next(x)";
+  for (int i = 0; i < 40; ++i) {
+    e = (i % 3 == 0 ? "abs(" + e + ")" : i % 3 == 1 ? "min(" + e + ", 1)" : "max(1, " + e + ")");
+    n = "abs(" + n + ")";
+  }
+  const std::string ok = write_file("nested.lumo", "MODULE main\nVAR x : integer;\nINIT " + e + " = 0\nTRANS " + n + " = 0\n");
+  EXPECT_EQ(read_path(ok.c_str()), 0) << t.take_err();
+  const std::string bad = write_file("nested_next.lumo", "MODULE main\nVAR x : integer;\nINIT " + n + " = 0\n");
+  t.take_err();
+  EXPECT_EQ(read_path(bad.c_str()), 1);
+  EXPECT_NE(t.take_err().find("unexpected 'next' operator "), std::string::npos);
+}
+
 }  // namespace

@@ -71,7 +71,9 @@ GeneratedChecker::GeneratedChecker(TarvoEnv_ptr env, bool completeness)
     return;
   }
   source = slurp(src);
-  const std::string cmd = std::string(ZELK_CHECKER_CXX) + " -std=c++20 -O0 -Wall -Wextra -x c++ " + src + " -x none -I" +
+  // The value reader switches over the kinds of the model only, so the
+  // kinds a model lacks have no case label.
+  const std::string cmd = std::string(ZELK_CHECKER_CXX) + " -std=c++20 -O0 -Wall -Wextra -Wno-switch -x c++ " + src + " -x none -I" +
                           ZELK_SOURCE_DIR + " -I" + ZELK_BINARY_DIR + "/generated -o " + exe +
                           " -fuse-ld=lld -Wl,--start-group " + ZELK_CHECKER_LIBS + " -Wl,--end-group " + ZELK_CHECKER_SYS;
   CheckerRun c = shell(cmd);

@@ -295,6 +295,13 @@ TEST(TraceChecker, ValueTypes)
     ASSERT_TRUE(c.ok) << c.error;
     EXPECT_EQ(c.source.find("big_enumeration;"), std::string::npos);
     EXPECT_NE(c.source.find("const VarType vartypes[] = {INTEGER};"), std::string::npos);
+    // The value reader has one case per kind of the model and no other.
+    const size_t from = c.source.find("void assignVarValue("), to = c.source.find("long getVarIndex(");
+    ASSERT_TRUE(from != std::string::npos && to != std::string::npos && from < to);
+    const std::string reader = c.source.substr(from, to - from);
+    EXPECT_NE(reader.find("case INTEGER:"), std::string::npos) << reader;
+    EXPECT_EQ(reader.find("case BOOLEAN:"), std::string::npos) << reader;
+    EXPECT_EQ(reader.find("default:"), std::string::npos) << reader;
     EXPECT_EQ(c.run(trace_xml({{{"x", "3"}}, {{"x", "3"}}})).status, 0);
     EXPECT_EQ(c.run(trace_xml({{{"x", "3"}}, {{"x", "5"}}})).status, 1);
   }
