@@ -19,30 +19,6 @@ namespace euf {
 
 EqNode EqNode::nil_node(0);
 
-void EqNode::init(int32_t i, const Term_ *t, EqNode *l, EqNode *r, NodeKind k)
-{
-    class_id = i;
-    id = i;
-    kind = k;
-    size = 1;
-    root = this;
-    next = this;
-    cong = this;
-    uses = nullptr;
-    mark = 0;
-    number = 0;
-    enum_value = 0;
-    use_count = 0;
-    left = l;
-    right = r;
-    next_left_use = nullptr;
-    next_right_use = nullptr;
-    term = t;
-    symbol_key = 0;
-    proof_parent = nullptr;
-    diseqs = nullptr;
-}
-
 std::ostream &operator<<(std::ostream &out, const EqNode *n)
 {
     if (!n || n == &EqNode::nil_node)
@@ -71,31 +47,54 @@ std::string EqNode::to_str() const
 
 // Fixed-size object pools recycled through a free list: chunks of N objects
 // (about a mebibyte), a new chunk each time the last one is used up. The
-// objects are not constructed, so a chunk's pages are touched only as its
-// objects are handed out.
+// objects of a chunk are built (by make) only as they are handed out for the
+// first time, so a chunk's pages are touched only then; a recycled object is
+// handed out as it was given back.
 template <class T, size_t N>
 struct ChunkPool {
-    std::vector<std::unique_ptr<T[]>> chunks;
+    struct Free {
+        Free *next;
+    };
+    static_assert(sizeof(T) >= sizeof(Free), "an object must hold a link");
+    std::vector<void *> chunks;
     size_t used_in_last = N;
-    T *free_list = nullptr;
-    T **link(T *p) { return reinterpret_cast<T **>(p); }
-    T *get()
+    ChunkPool() = default;
+    ChunkPool(const ChunkPool &) = delete;
+    ChunkPool &operator=(const ChunkPool &) = delete;
+    ~ChunkPool()
+    {
+        for (void *c : chunks)
+            std::free(c);
+    }
+    Free *free_list = nullptr;
+    template <class Make>
+    T *get(Make make)
     {
         if (free_list) {
-            T *p = free_list;
-            free_list = *link(p);
-            return p;
+            Free *p = free_list;
+            free_list = p->next;
+            return reinterpret_cast<T *>(p);
         }
         if (used_in_last == N) {
-            chunks.emplace_back(new T[N]);
+            chunks.reserve(chunks.size() + 1);
+            void *c = std::aligned_alloc(alignof(T), N * sizeof(T));
+            if (!c)
+                throw std::bad_alloc();
+            chunks.push_back(c);
             used_in_last = 0;
         }
-        return &chunks.back()[used_in_last++];
+        return make(static_cast<unsigned char *>(chunks.back()) + sizeof(T) * used_in_last++);
     }
+    T *get()
+    {
+        return get([](void *p) { return new (p) T(); });
+    }
+    // Gives p back; the object's storage keeps its fields but the first word.
     void put(T *p)
     {
-        *link(p) = free_list;
-        free_list = p;
+        Free *f = reinterpret_cast<Free *>(p);
+        f->next = free_list;
+        free_list = f;
     }
 };
 
@@ -216,9 +215,18 @@ EqNode *Solver::false_node_get()
     return false_node;
 }
 
+// Never returns: a node given back to the pool was not a singleton.
+[[noreturn]] static void recycled_node_not_singleton()
+{
+    std::cerr << "EUF_SOLVER - a node given back to the pool is still linked to others" << std::endl;
+    std::abort();
+}
+
 EqNode *Solver::new_node()
 {
-    EqNode *n = node_pool->get();
+    EqNode *n = node_pool->get([](void *p) { return new (p) EqNode(0); });
+    if (n->root != n || n->next != n || n->uses || n->use_count || n->size != 1 || n->diseqs || n->proof_parent)
+        recycled_node_not_singleton();
     ++node_count;
     ++st.nodes_created;
     return n;
@@ -227,13 +235,6 @@ EqNode *Solver::new_node()
 void Solver::push_cell(uint8_t kind, void *a, void *b, void *c, void *d)
 {
     undo.push_back(undo_cell{kind, a, b, c, d});
-}
-
-uint64_t Solver::term_pair_key(const Term_ *s, const Term_ *t)
-{
-    if (s->id > t->id)
-        std::swap(s, t);
-    return pair_key(static_cast<int64_t>(s->id), static_cast<int64_t>(t->id));
 }
 
 int64_t Solver::symbol_key_of(const Term_ *t) const
@@ -245,12 +246,12 @@ int64_t Solver::symbol_key_of(const Term_ *t) const
 
 bool Solver::is_num(const EqNode *n) const
 {
-    return n->number;
+    return n->kind == EqNode::TERM && mgr.is_number(n->term->symbol);
 }
 
 bool Solver::is_enum(const EqNode *n) const
 {
-    return n->enum_value;
+    return n->kind == EqNode::TERM && mgr.is_enum_value(n->term->symbol);
 }
 
 bool Solver::is_leq_atom(const Term_ *t) const
@@ -356,7 +357,7 @@ EqNode *Solver::get_symbol_node(const Term_ *t, bool create)
     EqNode *n = new_node();
     n->init(node_count, nullptr, nullptr, nullptr, EqNode::SYMB);
     n->symbol_key = static_cast<int32_t>(key);
-    symbol_nodes[key] = n;
+    symbol_nodes.insert({key, n});
     push_cell(undo_cell::SYMBOL, nullptr, nullptr, nullptr, const_cast<Term_ *>(t));
     return n;
 }
@@ -392,25 +393,24 @@ static inline void remove_newest_use(EqNode *root, EqNode *n, EqNode *EqNode::*n
 
 EqNode *Solver::cons(EqNode *left, EqNode *right, const Term_ *t)
 {
-    uint64_t lk = pair_key(left->id, right->id);
-    if (EqNode *old = lookup_table.find(lk))
+    IdPair lk(left->id, right->id);
+    if (EqNode *old = find_entry(lookup_table, lk))
         return old;
     EqNode *n = new_node();
     n->init(node_count, t, left, right, t ? EqNode::TERM : EqNode::CONS);
-    if (t) {
-        n->number = mgr.is_number(t->symbol);
-        n->enum_value = mgr.is_enum_value(t->symbol);
-    }
+    n->cong = n;
     // Term-level classes appear only as left children, list-level ones only
     // as right children, so each node sits in at most one list of each kind.
     add_use(left->root, n, &EqNode::next_left_use);
     if (right != &EqNode::nil_node)
         add_use(right->root, n, &EqNode::next_right_use);
-    lookup_table.set(lk, n);
+    lookup_table.insert({lk, n});
     push_cell(undo_cell::CONS_NODE, left, right);
-    if (EqNode *s = sig_table.find_or_insert(sig_key(n), n)) {
-        n->cong = s;
-        assert_eq(n, s, nullptr);
+    auto sig = sig_table.insert({sig_key(n), n});
+    if (!sig.second) {
+        EqNode *m = sig.first->second;
+        n->cong = m;
+        assert_eq(n, m, nullptr);
     }
     return n;
 }
@@ -510,8 +510,8 @@ void Solver::assert_eq(EqNode *a, EqNode *b, const Term_ *atom)
     if (atom) {
         if (a->root == b->root)
             return;
-        uint64_t k = term_pair_key(a->term, b->term);
-        if (edge_atoms.find_or_insert(k, atom))
+        TermPair k = term_pair_key(a->term, b->term);
+        if (!edge_atoms.insert({k, atom}).second)
             return;
         push_cell(undo_cell::EQ, a, b);
         if (proofs_enabled) {
@@ -626,8 +626,8 @@ void Solver::merge(EqNode *p, EqNode *q)
     EqNode *r = p->use_count < q->use_count ? p : q;
     for_each_use(r, [this](EqNode *u) {
         if (u->cong == u) {
-            uint64_t k = sig_key(u);
-            if (sig_table.find(k) == u)
+            IdPair k = sig_key(u);
+            if (find_entry(sig_table, k) == u)
                 sig_table.erase(k);
         }
     });
@@ -645,8 +645,9 @@ void Solver::merge(EqNode *p, EqNode *q)
     for_each_use(r, [this](EqNode *u) {
         if (u->cong != u)
             return;
-        uint64_t k = sig_key(u);
-        if (EqNode *w = sig_table.find_or_insert(k, u)) {
+        auto ins = sig_table.insert({sig_key(u), u});
+        if (!ins.second) {
+            EqNode *w = ins.first->second;
             u->cong = w;
             pending.push_back(pending_eq{u, w});
         }
@@ -1018,7 +1019,8 @@ void Solver::backtrack_one(bool keep)
         break;
     }
     case undo_cell::CONS_NODE: {
-        EqNode *n = lookup_table.find(pair_key(a->id, b->id));
+        IdPair lk(a->id, b->id);
+        EqNode *n = find_entry(lookup_table, lk);
         if (n == true_node)
             true_node = nullptr;
         if (n == false_node)
@@ -1026,9 +1028,9 @@ void Solver::backtrack_one(bool keep)
         if (b != &EqNode::nil_node)
             remove_newest_use(b->root, n, &EqNode::next_right_use);
         remove_newest_use(a->root, n, &EqNode::next_left_use);
-        lookup_table.erase(pair_key(a->id, b->id));
-        uint64_t sk = pair_key(a->root->class_id, b->root->class_id);
-        if (sig_table.find(sk) == n)
+        lookup_table.erase(lk);
+        IdPair sk(a->root->class_id, b->root->class_id);
+        if (find_entry(sig_table, sk) == n)
             sig_table.erase(sk);
         // Filed under nothing: entries left behind under its old signatures
         // stay stale until the pool hands the memory to a new node.
@@ -1063,8 +1065,8 @@ void Solver::backtrack_one(bool keep)
         EqNode *r = static_cast<EqNode *>(c.c);
         for_each_use(r, [this](EqNode *u) {
             if (u->cong == u) {
-                uint64_t k = sig_key(u);
-                if (sig_table.find(k) == u)
+                IdPair k = sig_key(u);
+                if (find_entry(sig_table, k) == u)
                     sig_table.erase(k);
             }
         });
@@ -1080,7 +1082,7 @@ void Solver::backtrack_one(bool keep)
         for_each_use(r, [this](EqNode *u) {
             EqNode *w = u->cong;
             if (w == u || !w || w->left->root != u->left->root || w->right->root != u->right->root) {
-                sig_table.set(sig_key(u), u);
+                sig_table[sig_key(u)] = u;
                 u->cong = u;
             }
         });
@@ -1091,7 +1093,7 @@ void Solver::backtrack_one(bool keep)
         break;
     }
     case undo_cell::EQ: {
-        uint64_t k = term_pair_key(a->term, b->term);
+        TermPair k = term_pair_key(a->term, b->term);
         edge_atoms.erase(k);
         if (proofs_enabled && retracting) {
             auto it = hyp_proofs.find(k);
@@ -1194,7 +1196,7 @@ void Solver::take_reasons(std::vector<const Term_ *> &out)
 
 const Term_ *Solver::get_hyp(const EqNode *x, const EqNode *y) const
 {
-    return edge_atoms.find(term_pair_key(x->term, y->term));
+    return find_entry(edge_atoms, term_pair_key(x->term, y->term));
 }
 
 EqHyp *Solver::make_hyp_proof(const Term_ *atom)

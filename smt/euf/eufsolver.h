@@ -45,17 +45,12 @@ struct alignas(64) EqNode {
     int32_t id;
     uint32_t kind : 2;
     uint32_t size : 29;
-    // A number (set when the TERM node is made), so that merges and
-    // consistency checks need not ask the term manager.
-    uint32_t number : 1;
     EqNode *root;
     EqNode *next;
     EqNode *cong;
     EqNode *uses;
     uint32_t mark : 1;
     uint32_t use_count : 31;
-    // An enumeration value (set when the TERM node is made).
-    bool enum_value;
     EqNode *left;
     EqNode *right;
     EqNode *next_left_use;
@@ -65,10 +60,28 @@ struct alignas(64) EqNode {
     EqNode *proof_parent;
     DiseqCell *diseqs;
 
-    EqNode() = default;
-    explicit EqNode(int32_t i) { init(i, nullptr, nullptr, nullptr, CONS); }
-    EqNode(int32_t i, EqNode *l, EqNode *r, NodeKind k) { init(i, nullptr, l, r, k); }
-    void init(int32_t i, const Term_ *t, EqNode *l, EqNode *r, NodeKind k);
+    // A singleton node: its own root, next member and congruence head,
+    // size 1, no uses, no disequalities, no proof edge.
+    explicit EqNode(int32_t i) : EqNode(i, nullptr, nullptr, CONS) {}
+    EqNode(int32_t i, EqNode *l, EqNode *r, NodeKind k)
+        : class_id(i), id(i), kind(k), size(1), root(this), next(this), cong(this), uses(nullptr), mark(0),
+          use_count(0), left(l), right(r), next_left_use(nullptr), next_right_use(nullptr), term(nullptr),
+          symbol_key(0), proof_parent(nullptr), diseqs(nullptr)
+    {
+    }
+    // Sets the term, the children, both ids and the kind of a node taken
+    // from the pool. The pool hands out singletons: fresh nodes are built
+    // as such and a node only goes back once every change to its class,
+    // its uses and its disequalities has been undone.
+    void init(int32_t i, const Term_ *t, EqNode *l, EqNode *r, NodeKind k)
+    {
+        term = t;
+        left = l;
+        right = r;
+        class_id = i;
+        id = i;
+        kind = k;
+    }
 
     std::string to_str() const;
 
@@ -98,36 +111,31 @@ public:
     virtual void operator()(EqNode *&kept, EqNode *&absorbed) = 0;
 };
 
-// A table of the engine keyed by a 64-bit word (two 32-bit ids, the first
-// times 2^32 plus the second, hashed as itself) holding non-null pointers.
-template <class T>
-class KeyTable {
-public:
-    KeyTable() : map_(31) {}
-    // The pointer stored under k, or null.
-    T *find(uint64_t k) const
-    {
-        auto it = map_.find(k);
-        return it == map_.end() ? nullptr : it->second;
-    }
-    // Stores n under k, replacing what was there.
-    void set(uint64_t k, T *n) { map_[k] = n; }
-    // The pointer under k when there is one; otherwise stores n under k and
-    // returns null.
-    T *find_or_insert(uint64_t k, T *n)
-    {
-        auto r = map_.insert(std::pair<uint64_t, T *>(k, n));
-        return r.second ? nullptr : r.first->second;
-    }
-    void erase(uint64_t k) { map_.erase(k); }
-    uint64_t size() const { return map_.size(); }
-
-private:
-    hsh::HashMap<uint64_t, T *> map_;
-};
-
 class Solver {
 public:
+    // Keys of the graph's tables: two node ids or class ids, and an ordered
+    // term pair (the term with the smaller id first).
+    using IdPair = std::pair<int32_t, int32_t>;
+    using TermPair = std::pair<const Term_ *, const Term_ *>;
+    using NodePair = std::pair<const EqNode *, const EqNode *>;
+
+    // The one hash functor of the solver's tables. Ids are non-negative, so
+    // rotating the first one by 32 bits is shifting it to the high word.
+    struct hasher {
+        static uint64_t rot32(uint64_t x) { return (x << 32) | (x >> 32); }
+        size_t operator()(const IdPair &k) const
+        {
+            return rot32(static_cast<uint64_t>(k.first)) + static_cast<uint64_t>(k.second);
+        }
+        size_t operator()(const TermPair &k) const { return rot32(k.first->id) + k.second->id; }
+        size_t operator()(const Term_ *t) const { return t->id; }
+        size_t operator()(const NodePair &k) const
+        {
+            return rot32(static_cast<uint64_t>(k.first->class_id)) + static_cast<uint64_t>(k.second->class_id);
+        }
+        size_t operator()(int64_t k) const { return static_cast<size_t>(k); }
+    };
+
     struct stats {
         uint64_t nodes_created = 0;
         uint64_t nodes_deleted = 0;
@@ -348,10 +356,17 @@ private:
     const Term_ *get_hyp(const EqNode *x, const EqNode *y) const;
 
     static uint64_t pair_key(int64_t a, int64_t b) { return (static_cast<uint64_t>(a) << 32) | static_cast<uint32_t>(b); }
-    static uint64_t term_pair_key(const Term_ *s, const Term_ *t);
-    uint64_t sig_key(const EqNode *n) const
+    static TermPair term_pair_key(const Term_ *s, const Term_ *t)
     {
-        return pair_key(n->left->root->class_id, n->right->root->class_id);
+        return s->id > t->id ? TermPair(t, s) : TermPair(s, t);
+    }
+    static IdPair sig_key(const EqNode *n) { return IdPair(n->left->root->class_id, n->right->root->class_id); }
+    // The entry of a table under k, or null.
+    template <class Map>
+    static typename Map::value_type::second_type find_entry(const Map &m, const typename Map::value_type::first_type &k)
+    {
+        auto it = m.find(k);
+        return it == m.end() ? nullptr : it->second;
     }
 
     TermManager &mgr;
@@ -371,10 +386,12 @@ private:
     // right child's class) -> the canonical node with that signature. Merges
     // and their undo keep it exact: the uses of the re-hashed class leave it
     // and come back under their new keys.
-    KeyTable<EqNode> sig_table;
-    KeyTable<EqNode> lookup_table;
-    KeyTable<const Term_> edge_atoms;
-    hsh::HashMap<int64_t, EqNode *> symbol_nodes;
+    hsh::HashMap<IdPair, EqNode *, hasher> sig_table;
+    // (id of the left child, id of the right child) -> the node with exactly
+    // these children.
+    hsh::HashMap<IdPair, EqNode *, hasher> lookup_table;
+    hsh::HashMap<TermPair, const Term_ *, hasher> edge_atoms;
+    hsh::HashMap<int64_t, EqNode *, hasher> symbol_nodes;
     UndoStack undo;
 
     bool consistent = true;
@@ -398,7 +415,7 @@ private:
     // The node pairs (smaller id first) the current explanation explained
     // by congruence.
     std::vector<pending_eq> congr_steps;
-    hsh::HashMap<uint64_t, EqHyp *> hyp_proofs;
+    hsh::HashMap<TermPair, EqHyp *, hasher> hyp_proofs;
     std::vector<uintptr_t> toplevel_constraints;
     // Pending steps of the explanation walk (kept to reuse its storage).
     struct WalkFrame;

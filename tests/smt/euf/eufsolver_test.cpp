@@ -62,6 +62,99 @@ TEST_F(EufFixture, TellingBuildsCurriedNodesInOrder)
     EXPECT_EQ(EqNode::nil_node.to_str(), "");
 }
 
+// Constructed nodes are singletons; init sets only the identity of a node
+// taken from the pool (its term, children, ids and kind) and leaves its
+// class links as the pool handed them out.
+TEST(EqNodeTest, ConstructorsMakeSingletonsAndInitSetsTheIdentity)
+{
+    EqNode x(3), y(4, &x, &EqNode::nil_node, EqNode::CONS);
+    for (EqNode *n : {&x, &y}) {
+        EXPECT_EQ(n->root, n);
+        EXPECT_EQ(n->next, n);
+        EXPECT_EQ(n->cong, n);
+        EXPECT_EQ(n->size, 1u);
+        EXPECT_EQ(n->uses, nullptr);
+        EXPECT_EQ(n->use_count, 0u);
+        EXPECT_EQ(n->diseqs, nullptr);
+        EXPECT_EQ(n->proof_parent, nullptr);
+        EXPECT_EQ(n->class_id, n->id);
+    }
+    EXPECT_EQ(y.left, &x);
+    EXPECT_EQ(y.right, &EqNode::nil_node);
+    EXPECT_EQ(x.left, nullptr);
+    EXPECT_EQ(EqNode::nil_node.id, 0);
+    EXPECT_EQ(EqNode::nil_node.kind, EqNode::CONS);
+    EXPECT_EQ(EqNode::nil_node.root, &EqNode::nil_node);
+    TermManager tm;
+    const Term_ *t = tm.make_constant(tm.make_symbol("t", tm.get_simple_type("S")));
+    y.next = &x; // stands for links the pool keeps
+    y.init(9, t, &x, &x, EqNode::TERM);
+    EXPECT_EQ(y.id, 9);
+    EXPECT_EQ(y.class_id, 9);
+    EXPECT_EQ(y.kind, EqNode::TERM);
+    EXPECT_EQ(y.term, t);
+    EXPECT_EQ(y.left, &x);
+    EXPECT_EQ(y.right, &x);
+    EXPECT_EQ(y.next, &x);
+}
+
+// One functor hashes every table: id pairs and node pairs (by class id) as
+// the first times 2^32 plus the second, term pairs by their ids, a term by
+// its id, a symbol key as itself.
+TEST_F(EufFixture, HasherOfTheGraphTables)
+{
+    Solver::hasher h;
+    EXPECT_EQ(h(Solver::IdPair(3, 5)), (uint64_t(3) << 32) + 5);
+    EXPECT_EQ(h(Solver::IdPair(0, 0x7fffffff)), 0x7fffffffu);
+    EXPECT_EQ(h(Solver::TermPair(a, b)), (uint64_t(a->id) << 32) + b->id);
+    EXPECT_EQ(h(a), a->id);
+    EqNode m(7), n(2);
+    m.class_id = 11;
+    EXPECT_EQ(h(Solver::NodePair(&m, &n)), (uint64_t(11) << 32) + 2);
+    EXPECT_EQ(h(int64_t(-4)), static_cast<size_t>(int64_t(-4)));
+}
+
+// A new two-child node goes into its left child's class use list (term
+// level, through next_left_use) and its right child's (list level, through
+// next_right_use) right after the head; the first use becomes the head.
+TEST_F(EufFixture, NewNodesJoinUseListsAfterTheHead)
+{
+    Solver s(tm);
+    EqNode *na = s.tell_atom(a);
+    EqNode *nb = s.tell_atom(b);
+    EqNode *fa = s.tell_atom(F(a));
+    EqNode *gab = s.tell_atom(G(a, b));
+    EqNode *gaa = s.tell_atom(G(a, a));
+    EqNode *u1 = fa->right, *u2 = gab->right, *u3 = gaa->right;
+    ASSERT_EQ(u1->left, na);
+    EXPECT_EQ(na->uses, u1);
+    EXPECT_EQ(na->use_count, 3u);
+    EXPECT_EQ(u1->next_left_use, u3);
+    EXPECT_EQ(u3->next_left_use, u2);
+    EXPECT_EQ(u2->next_left_use, u1);
+    // The list (b) is the right child of (a b); the list (a) of (a a).
+    EqNode *lb = gab->right->right;
+    EXPECT_EQ(lb->left, nb);
+    EXPECT_EQ(lb->uses, u2);
+    EXPECT_EQ(lb->use_count, 1u);
+    EXPECT_EQ(u2->next_right_use, u2);
+    EXPECT_EQ(u1->right, &EqNode::nil_node);
+    EXPECT_EQ(u1->next_right_use, nullptr);
+    EXPECT_EQ(EqNode::nil_node.uses, nullptr);
+    // Undone and made again, the nodes come back from the pool as singletons
+    // with the same lists.
+    s.push_checkpoint();
+    s.tell_atom(G(b, a));
+    s.backtrack(1);
+    EXPECT_EQ(na->use_count, 3u);
+    EqNode *gba = s.tell_atom(G(b, a));
+    EXPECT_EQ(gba->root, gba);
+    EXPECT_EQ(gba->next, gba);
+    EXPECT_EQ(nb->uses, lb);
+    EXPECT_EQ(lb->next_left_use, gba->right);
+    EXPECT_EQ(s.node_of_term(G(b, a), false), gba);
+}
+
 TEST_F(EufFixture, CongruenceAtCreationAndUndoOfMerge)
 {
     Solver s(tm);
