@@ -16,6 +16,16 @@ function(zelk_area name)
          ${CMAKE_SOURCE_DIR}/${dir}/*.cpp ${CMAKE_SOURCE_DIR}/${dir}/*.c)
     list(APPEND srcs ${found})
   endforeach()
+  # A folder that an area declared earlier owns stays with that area (the
+  # runtime utilities below the decision diagrams, inside tarvo/).
+  get_property(table GLOBAL PROPERTY ZELK_AREA_TABLE)
+  foreach(entry IN LISTS table)
+    string(REGEX REPLACE "^[^=]*=([^:]*):.*$" "\\1" owned "${entry}")
+    string(REPLACE "," ";" owned "${owned}")
+    foreach(dir IN LISTS owned)
+      list(FILTER srcs EXCLUDE REGEX "^${CMAKE_SOURCE_DIR}/${dir}/")
+    endforeach()
+  endforeach()
   # The record for the layering check, also while an area has no sources.
   string(REPLACE ";" "," dirs_text "${A_UNPARSED_ARGUMENTS}")
   string(REPLACE ";" "," deps_text "${A_DEPENDS}")
