@@ -266,7 +266,12 @@ void IC3::generalize_model(int level, const Cube& s, const Cube& inputs, const s
             scope = true;
             SatLit rc = satLit_Undef;
             if (rlive_data) {
-                // A bad state needs a successor outside the shoals.
+                // A bad state needs a successor outside the shoals. The
+                // definitions written here go with the scope while the
+                // converter keeps their literals; a later call that meets
+                // such a literal finds it free. It stands for the condition
+                // positively, so a free one only lets the query be satisfied
+                // sooner: that call keeps more of its cube, never less.
                 TimeKeeper tk2(clausify_time);
                 AigManager& A = model->aigmgr();
                 rc = S->cnf->clausify(
