@@ -282,8 +282,7 @@ void IC3::generalize_model(int level, const Cube& s, const Cube& inputs, const s
             c.push_back(prop_lit);
             if (rlive_data) c.push_back(-rc);
             else for (int i = 0; i <= options.ic3_unroll; ++i) {
-                SatLit x = S->cnf->lookup(unroller.unroll(model->constraint(), i));
-                if (x != satLit_Undef) c.push_back(-x);
+                c.push_back(-S->cnf->lookup(unroller.unroll(model->constraint(), i)));
             }
             S->sat_solver->add_clause(c);
         }
