@@ -228,10 +228,7 @@ void IC3::get_model_necessary(int, const Cube& s, const Cube& inputs, const std:
         g.sat_solver->set_relevant(relevant_list);
     }
     assumptions.clear();
-    for (Aig x : inputs) {
-        SatLit l = g.cnf->lookup(x);
-        if (l != satLit_Undef) assumptions.push_back(l);
-    }
+    for (Aig x : inputs) assumptions.push_back(g.cnf->lookup(x));
     assumptions.push_back(-con);
     size_t pos = assumptions.size();
     for (Aig x : s) assumptions.push_back(g.cnf->lookup(x));
@@ -262,28 +259,30 @@ void IC3::generalize_model(int level, const Cube& s, const Cube& inputs, const s
         add_cube_as_clause(*S, *succ, satLit_Undef);
         S->tmp_clauses++;
     } else {
-        SatLit rc = satLit_Undef;
-        if (rlive_data) {
-            // A bad state needs a successor outside the shoals. Converted
-            // before the scope so that its clauses outlive it.
-            TimeKeeper tk2(clausify_time);
-            IC3Solver& P = solvers.back();
-            AigManager& A = model->aigmgr();
-            rc = P.cnf->clausify(
-                A.aig_and(model->trans_relation(), AigManager::aig_not(rlive_next(rlive_data->shoals))));
-        }
         S = &get_prop_solver(false);
         if (constraint_label != satLit_Undef) {
             assumptions.pop_back();
             S->sat_solver->push();
             scope = true;
+            SatLit rc = satLit_Undef;
+            if (rlive_data) {
+                // A bad state needs a successor outside the shoals. The
+                // definitions written here go with the scope while the
+                // converter keeps their literals; a later call that meets
+                // such a literal finds it free. It stands for the condition
+                // positively, so a free one only lets the query be satisfied
+                // sooner: that call keeps more of its cube, never less.
+                TimeKeeper tk2(clausify_time);
+                AigManager& A = model->aigmgr();
+                rc = S->cnf->clausify(
+                    A.aig_and(model->trans_relation(), AigManager::aig_not(rlive_next(rlive_data->shoals))));
+            }
             std::vector<SatLit>& c = S->sat_solver->clause;
             c.clear();
             c.push_back(prop_lit);
             if (rlive_data) c.push_back(-rc);
             else for (int i = 0; i <= options.ic3_unroll; ++i) {
-                SatLit x = S->cnf->lookup(unroller.unroll(model->constraint(), i));
-                if (x != satLit_Undef) c.push_back(-x);
+                c.push_back(-S->cnf->lookup(unroller.unroll(model->constraint(), i)));
             }
             S->sat_solver->add_clause(c);
         }
@@ -304,10 +303,7 @@ void IC3::generalize_model(int level, const Cube& s, const Cube& inputs, const s
             else random_shuffle(out, random_state);
             random_shuffle(fixed, random_state);
         }
-        for (Aig x : fixed) {
-            SatLit l = S->cnf->lookup(x);
-            if (l != satLit_Undef) assumptions.push_back(l);
-        }
+        for (Aig x : fixed) assumptions.push_back(S->cnf->lookup(x));
         size_t start = assumptions.size();
         for (Aig x : out) assumptions.push_back(S->cnf->lookup(x));
         if (solve(*S, false, false)) break;

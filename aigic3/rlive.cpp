@@ -95,7 +95,6 @@ int RLive::prove() {
         if (verbosity) std::cout << "RLive supports only liveness properties" << std::endl;
         return 2;
     }
-    if (!solver_factory) throw Prover::error("unknown solver `" + options.solver + "'");
     if (verbosity) std::cout << "proving via rlive" << std::endl;
     Aig p = P.aig;
     // Does p read an input?
@@ -121,10 +120,6 @@ int RLive::prove() {
         Aig L = model->new_var();
         model->add_aiger_latch(L, model->aigmgr().aig_true(), p);
         model->properties()[prop_index].aig = L;
-        // The unroller numbers its fresh input copies from the model's next
-        // free index, which L has just taken: start it again above L, or the
-        // input copies of step 1 would be the variable L of step 0.
-        unroller.reset(new ModelUnroll(model, true));
     }
     int r = do_prove();
     model->properties()[prop_index].aig = p;

@@ -6,7 +6,7 @@
 // Every writer returns 1, or 0 when a write fails or a diagram cannot be
 // expressed in the format.
 #include "bdd/ddkInt.h"
-#include "bdd/ddkPtrMap.h"
+#include "tarvo/core/utils/st.h"
 
 #include <new>
 #include <vector>
@@ -15,35 +15,49 @@ namespace {
 
 inline bool isLeaf(const DdkNode* n) { return n->index == DDK_CONST_INDEX; }
 
-// The regular nodes of all outputs, each once, in depth-first order with
-// children before parents, plus the membership set.
-struct Collected {
-  DdkPtrMap<char> seen;
-  std::vector<DdkNode*> nodes;
-  bool ok = true;
-  ~Collected() { seen.quit(); }
+// A pointer-keyed st_table owned by one call of a writer.
+struct NodeTable {
+  st_table* t = st_init_table(st_ptrcmp, st_ptrhash);
+  ~NodeTable() {
+    if (t != nullptr) st_free_table(t);
+  }
+  NodeTable() = default;
+  NodeTable(const NodeTable&) = delete;
+  NodeTable& operator=(const NodeTable&) = delete;
+  bool has(const DdkNode* n) const { return st_is_member(t, n) != 0; }
+  bool add(DdkNode* n) { return st_insert(t, n, nullptr) != ST_OUT_OF_MEM; }
 };
 
-bool ddkCollectNodes(int n, DdkNode** f, Collected& c) {
-  if (!c.seen.init(64)) return false;
-  std::vector<std::pair<DdkNode*, bool>> stack;
-  for (int i = 0; i < n; i++) {
+// The nodes of all n outputs in one table; false when an output is null or
+// the table cannot be filled.
+bool collectAll(int n, DdkNode** f, NodeTable& c) {
+  if (c.t == nullptr) return false;
+  for (int i = 0; i < n; i++)
     if (f[i] == nullptr) return false;
-    stack.push_back({Ddk_Regular(f[i]), false});
-    while (!stack.empty()) {
-      auto [N, expanded] = stack.back();
-      stack.pop_back();
-      if (expanded) {
-        c.nodes.push_back(N);
-        continue;
-      }
-      if (c.seen.find(N) != nullptr) continue;
-      if (!c.seen.insert(N, 1)) return false;
-      stack.push_back({N, true});
-      if (!isLeaf(N)) {
-        stack.push_back({Ddk_Regular(N->elsep), false});
-        stack.push_back({N->thenp, false});
-      }
+  for (int i = 0; i < n; i++)
+    if (!ddkCollectNodes(f[i], c.t)) return false;
+  return true;
+}
+
+// Calls emit for every node reachable from f that is not in `visited` yet,
+// each once, children before parents and the then side first, entering each
+// into `visited`; false when an insertion or emit fails.
+template <class Emit>
+bool postOrder(DdkNode* f, NodeTable& visited, Emit&& emit) {
+  std::vector<std::pair<DdkNode*, bool>> stack{{Ddk_Regular(f), false}};
+  while (!stack.empty()) {
+    auto [N, expanded] = stack.back();
+    stack.pop_back();
+    if (expanded) {
+      if (!emit(N)) return false;
+      continue;
+    }
+    if (visited.has(N)) continue;
+    if (!visited.add(N)) return false;
+    stack.push_back({N, true});
+    if (!isLeaf(N)) {
+      stack.push_back({Ddk_Regular(N->elsep), false});
+      stack.push_back({N->thenp, false});
     }
   }
   return true;
@@ -51,25 +65,31 @@ bool ddkCollectNodes(int n, DdkNode** f, Collected& c) {
 
 // The support of the outputs as a flag per variable index; false, with the
 // out-of-memory error code, when the array cannot be allocated.
-bool supportOf(DdkManager* dd, const Collected& c, std::vector<char>& s) {
+bool supportOf(DdkManager* dd, const NodeTable& c, std::vector<char>& s) {
   try {
     s.assign((size_t)(dd->size > 0 ? dd->size : 1), 0);
   } catch (const std::bad_alloc&) {
     dd->errorCode = DDK_MEMORY_OUT;
     return false;
   }
-  for (DdkNode* N : c.nodes)
+  st_generator* gen;
+  void* key;
+  st_foreach_item(c.t, gen, &key, nullptr) {
+    DdkNode* N = (DdkNode*)key;
     if (!isLeaf(N)) s[N->index] = 1;
+  }
   return true;
 }
 
 // The identifier mask of dot, daVinci and DDcal.
 // Without outputs there is no node to tell apart: the mask is 0.
-uintptr_t idMask(const Collected& c, DdkNode* first) {
+uintptr_t idMask(const NodeTable& c, DdkNode* first) {
   if (first == nullptr) return 0;
   uintptr_t diff = 0;
   uintptr_t ref = (uintptr_t)Ddk_Regular(first);
-  for (DdkNode* N : c.nodes) diff |= (uintptr_t)N ^ ref;
+  st_generator* gen;
+  void* key;
+  st_foreach_item(c.t, gen, &key, nullptr) diff |= (uintptr_t)key ^ ref;
   if (diff == 0) return 0;
   for (uintptr_t m = 15; m < (1u << 28); m = (m << 4) | 15)
     if (m >= diff) return m;
@@ -87,23 +107,42 @@ void printLeaf(DdkManager* dd, FILE* fp, DdkNode* leaf) {
 
 }  // namespace
 
+int ddkCollectNodes(DdkNode* f, st_table* table) {
+  std::vector<DdkNode*> stack{Ddk_Regular(f)};
+  while (!stack.empty()) {
+    DdkNode* N = stack.back();
+    stack.pop_back();
+    if (st_is_member(table, N)) continue;
+    if (st_insert(table, N, nullptr) == ST_OUT_OF_MEM) return 0;
+    if (!isLeaf(N)) {
+      stack.push_back(Ddk_Regular(N->elsep));
+      stack.push_back(Ddk_Regular(N->thenp));
+    }
+  }
+  return 1;
+}
+
 int Ddk_DumpBlifBody(DdkManager* dd, int n, DdkNode** f, char** inames, char** onames, FILE* fp) {
-  Collected c;
-  if (!ddkCollectNodes(n, f, c)) return 0;
-  for (DdkNode* N : c.nodes) {
+  for (int i = 0; i < n; i++)
+    if (f[i] == nullptr) return 0;
+  NodeTable visited;
+  if (visited.t == nullptr) return 0;
+  auto define = [&](DdkNode* N) {
     int r;
     if (isLeaf(N)) {
       if (N == dd->trueL) r = fprintf(fp, ".names %lx\n1\n", blifId(N));
       else if (N == dd->falseL) r = fprintf(fp, ".names %lx\n", blifId(N));
-      else return 0;
+      else return false;
     } else {
       r = inames != nullptr ? fprintf(fp, ".names %s", inames[N->index]) : fprintf(fp, ".names %u", N->index);
-      if (r < 0) return 0;
+      if (r < 0) return false;
       r = fprintf(fp, " %lx %lx %lx\n11- 1\n%s", blifId(N->thenp), blifId(N->elsep), blifId(N),
                   Ddk_IsComplement(N->elsep) ? "0-0 1\n" : "0-1 1\n");
     }
-    if (r < 0) return 0;
-  }
+    return r >= 0;
+  };
+  for (int i = 0; i < n; i++)
+    if (!postOrder(f[i], visited, define)) return 0;
   for (int i = 0; i < n; i++) {
     int r = onames != nullptr ? fprintf(fp, ".names %lx %s\n", blifId(f[i]), onames[i])
                               : fprintf(fp, ".names %lx f%d\n", blifId(f[i]), i);
@@ -113,8 +152,8 @@ int Ddk_DumpBlifBody(DdkManager* dd, int n, DdkNode** f, char** inames, char** o
 }
 
 int Ddk_DumpBlif(DdkManager* dd, int n, DdkNode** f, char** inames, char** onames, char* mname, FILE* fp) {
-  Collected c;
-  if (!ddkCollectNodes(n, f, c)) return 0;
+  NodeTable c;
+  if (!collectAll(n, f, c)) return 0;
   std::vector<char> sup;
   if (!supportOf(dd, c, sup)) return 0;
   if (fprintf(fp, ".model %s\n.inputs", mname != nullptr ? mname : "DD") < 0) return 0;
@@ -131,9 +170,9 @@ int Ddk_DumpBlif(DdkManager* dd, int n, DdkNode** f, char** inames, char** oname
 }
 
 int Ddk_DumpDot(DdkManager* dd, int n, DdkNode** f, char** inames, char** onames, FILE* fp) {
-  Collected c;
+  NodeTable c;
   // Without outputs the output rank below would stay open: nothing to draw.
-  if (n <= 0 || !ddkCollectNodes(n, f, c)) return 0;
+  if (n <= 0 || !collectAll(n, f, c)) return 0;
   std::vector<char> sup;
   if (!supportOf(dd, c, sup)) return 0;
   uintptr_t mask = idMask(c, f[0]);
@@ -167,7 +206,7 @@ int Ddk_DumpDot(DdkManager* dd, int n, DdkNode** f, char** inames, char** onames
     DdkSubtable* st = &dd->subtables[l];
     for (unsigned j = 0; j < st->slots; j++)
       for (DdkNode* N = st->nodelist[j]; N != sentinel; N = N->next)
-        if (c.seen.find(N) != nullptr) fn(N);
+        if (c.has(N)) fn(N);
   };
   for (int l = 0; l < dd->size; l++) {
     int index = dd->invperm[l];
@@ -182,7 +221,7 @@ int Ddk_DumpDot(DdkManager* dd, int n, DdkNode** f, char** inames, char** onames
     DdkSubtable* st = &dd->constants;
     for (unsigned j = 0; j < st->slots; j++) {
       for (DdkNode* N = st->nodelist[j]; N != nullptr; N = N->next) {
-        if (c.seen.find(N) == nullptr) continue;
+        if (!c.has(N)) continue;
         out(fprintf(fp, "\"%lx\" [label = \"", maskedId(N, mask)));
         printLeaf(dd, fp, N);
         out(fprintf(fp, "\"];\n"));
@@ -219,16 +258,16 @@ struct DaVinci {
   FILE* fp;
   char** inames;
   uintptr_t mask;
-  DdkPtrMap<char> written;
+  NodeTable written;
   bool ok = true;
   void out(int r) { ok = ok && r >= 0; }
   // Recursion depth is bounded by the number of variables.
   void term(DdkNode* N) {
-    if (written.find(N) != nullptr) {
+    if (written.has(N)) {
       out(fprintf(fp, "r(\"%lx\")", maskedId(N, mask)));
       return;
     }
-    if (!written.insert(N, 1)) {
+    if (!written.add(N)) {
       ok = false;
       return;
     }
@@ -252,10 +291,10 @@ struct DaVinci {
 }  // namespace
 
 int Ddk_DumpDaVinci(DdkManager* dd, int n, DdkNode** f, char** inames, char** onames, FILE* fp) {
-  Collected c;
-  if (!ddkCollectNodes(n, f, c)) return 0;
-  DaVinci w{dd, fp, inames, idMask(c, n > 0 ? f[0] : nullptr), {}};
-  if (!w.written.init(64)) return 0;
+  NodeTable c;
+  if (!collectAll(n, f, c)) return 0;
+  DaVinci w{dd, fp, inames, idMask(c, n > 0 ? f[0] : nullptr), {}, true};
+  if (w.written.t == nullptr) return 0;
   w.out(fprintf(fp, "["));
   for (int i = 0; i < n && w.ok; i++) {
     if (onames != nullptr) w.out(fprintf(fp, "l(\"%s\",n(\"root\",[a(\"OBJECT\",\"%s\")],", onames[i], onames[i]));
@@ -265,13 +304,12 @@ int Ddk_DumpDaVinci(DdkManager* dd, int n, DdkNode** f, char** inames, char** on
     w.out(fprintf(fp, ")]))%s", i + 1 < n ? "," : ""));
   }
   w.out(fprintf(fp, "]\n"));
-  w.written.quit();
   return w.ok;
 }
 
 int Ddk_DumpDDcal(DdkManager* dd, int n, DdkNode** f, char** inames, char** onames, FILE* fp) {
-  Collected c;
-  if (!ddkCollectNodes(n, f, c)) return 0;
+  NodeTable c;
+  if (!collectAll(n, f, c)) return 0;
   std::vector<char> sup;
   if (!supportOf(dd, c, sup)) return 0;
   uintptr_t mask = idMask(c, n > 0 ? f[0] : nullptr);
@@ -286,39 +324,30 @@ int Ddk_DumpDDcal(DdkManager* dd, int n, DdkNode** f, char** inames, char** onam
     out(fprintf(fp, " * "));
   }
   out(fprintf(fp, "\n"));
-  DdkPtrMap<char> done;
-  if (!done.init(64)) return 0;
+  NodeTable done;
+  if (done.t == nullptr) return 0;
+  auto define = [&](DdkNode* N) {
+    if (isLeaf(N)) {
+      if (N != dd->trueL && N != dd->falseL) return false;
+      out(fprintf(fp, "n%lx = ", maskedId(N, mask)));
+      printLeaf(dd, fp, N);
+      out(fprintf(fp, "\n"));
+    } else if (inames != nullptr) {
+      const char* v = inames[N->index];
+      out(fprintf(fp, "n%lx = %s * n%lx + %s' * n%lx%s\n", maskedId(N, mask), v, maskedId(N->thenp, mask), v,
+                  maskedId(N->elsep, mask), Ddk_IsComplement(N->elsep) ? "'" : ""));
+    } else {
+      out(fprintf(fp, "n%lx = v%u * n%lx + v%u' * n%lx%s\n", maskedId(N, mask), N->index, maskedId(N->thenp, mask),
+                  N->index, maskedId(N->elsep, mask), Ddk_IsComplement(N->elsep) ? "'" : ""));
+    }
+    return true;
+  };
   for (int i = 0; i < n && ok; i++) {
-    Collected one;
-    if (!ddkCollectNodes(1, &f[i], one)) {
-      done.quit();
-      return 0;
-    }
-    for (DdkNode* N : one.nodes) {
-      if (done.find(N) != nullptr) continue;
-      if (!done.insert(N, 1)) ok = false;
-      if (isLeaf(N)) {
-        if (N != dd->trueL && N != dd->falseL) {
-          done.quit();
-          return 0;
-        }
-        out(fprintf(fp, "n%lx = ", maskedId(N, mask)));
-        printLeaf(dd, fp, N);
-        out(fprintf(fp, "\n"));
-      } else if (inames != nullptr) {
-        const char* v = inames[N->index];
-        out(fprintf(fp, "n%lx = %s * n%lx + %s' * n%lx%s\n", maskedId(N, mask), v, maskedId(N->thenp, mask), v,
-                    maskedId(N->elsep, mask), Ddk_IsComplement(N->elsep) ? "'" : ""));
-      } else {
-        out(fprintf(fp, "n%lx = v%u * n%lx + v%u' * n%lx%s\n", maskedId(N, mask), N->index, maskedId(N->thenp, mask),
-                    N->index, maskedId(N->elsep, mask), Ddk_IsComplement(N->elsep) ? "'" : ""));
-      }
-    }
+    if (!postOrder(f[i], done, define)) return 0;
     if (onames != nullptr) out(fprintf(fp, "%s = ", onames[i]));
     else out(fprintf(fp, "f%d = ", i));
     out(fprintf(fp, "n%lx%s\n", maskedId(f[i], mask), Ddk_IsComplement(f[i]) ? "'" : ""));
   }
-  done.quit();
   out(fprintf(fp, "["));
   for (int i = 0; i < n; i++) {
     if (onames != nullptr) out(fprintf(fp, "%s", onames[i]));

@@ -637,6 +637,10 @@ inline DdkNode* ddkAddExpand(DdkManager* dd, unsigned index, Then thenHalf, Else
 
 // ---- Enumeration helpers (ddkUtil.cpp) -----------------------------------------
 DdkNode** ddkNodeArray(DdkNode* f, int* n);
+// Inserts every node reachable from f (regular nodes, leaves included) into
+// a pointer-keyed st_table; 1, or 0 when an insertion fails (ddkExport.cpp).
+struct st_table;
+int ddkCollectNodes(DdkNode* f, st_table* table);
 
 // ---- Inline computed-table access for two-operand operations (the hot path
 // of every recursive step) --------------------------------------------------------

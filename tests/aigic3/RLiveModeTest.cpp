@@ -123,7 +123,8 @@ struct RandomModel {
     }
 
     // The trace starts in the initial state, follows the model under the
-    // constraint, never meets a shoal and ends in an accepting state.
+    // constraint, never meets a shoal and ends in an accepting state with a
+    // successor outside the shoals.
     ::testing::AssertionResult replays(const std::vector<std::vector<Aig>>& t, Aig S, int from = -1) {
         if (t.empty()) return ::testing::AssertionFailure() << "empty trace";
         auto decode = [&](const std::vector<Aig>& step, unsigned& s, unsigned& in, bool& full) {
@@ -163,6 +164,11 @@ struct RandomModel {
             }
         }
         if (val(p, cur, 0)) return ::testing::AssertionFailure() << "last state not accepting";
+        // A bad state of this mode also has a successor outside the shoals.
+        bool leaves = false;
+        for (unsigned i2 = 0; i2 < (1u << inputs.size()); ++i2)
+            leaves |= val(con, cur, i2) && !val(S, succ(cur, i2), 0);
+        if (!leaves) return ::testing::AssertionFailure() << "last state has no successor outside the shoals";
         return ::testing::AssertionSuccess();
     }
 };

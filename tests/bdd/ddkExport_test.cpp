@@ -3,6 +3,9 @@
 // are checked for structure and for the exact texts of small cases.
 #include "ddkRandomFn.h"
 
+#include "bdd/ddkInt.h"
+#include "tarvo/core/utils/st.h"
+
 #include <functional>
 #include <map>
 #include <regex>
@@ -156,6 +159,32 @@ TEST_P(ExportTest, BlifReadsBackAsTheSameFunctions) {
     }
     drop(f[0]);
     drop(f[1]);
+  }
+}
+
+// The node collection behind the writers: every node of f, leaves included,
+// lands in the pointer table once; a second function adds only its nodes
+// that are new.
+TEST_P(ExportTest, CollectNodesFillsAPointerTable) {
+  for (int round = 0; round < 10; round++) {
+    int nv = 3 + pick(4);
+    DdkNode* f = build(randomTT(nv), nv);
+    DdkNode* g = build(randomTT(nv), nv);
+    std::set<DdkNode*> want;
+    st_table* t = st_init_table(st_ptrcmp, st_ptrhash);
+    for (DdkNode* h : {f, Ddk_Not(g)}) {
+      int n = 0;
+      DdkNode** nodes = ddkNodeArray(Ddk_Regular(h), &n);
+      ASSERT_NE(nodes, nullptr);
+      want.insert(nodes, nodes + n);
+      ddkFree(nodes);
+      ASSERT_EQ(ddkCollectNodes(h, t), 1);
+      EXPECT_EQ((size_t)st_count(t), want.size());
+      for (DdkNode* N : want) EXPECT_TRUE(st_is_member(t, N));
+    }
+    st_free_table(t);
+    drop(f);
+    drop(g);
   }
 }
 
