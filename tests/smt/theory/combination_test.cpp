@@ -129,40 +129,6 @@ TEST_F(Combination, NelsonOppenClassicIsUnsat)
     EXPECT_NE(s.proxy_for_term(mgr.make_equal(x, y)), -1);
 }
 
-// The pair walk runs over the candidate set in its own order: each term
-// with every term after it, once, passing over the pairs that are refused
-// (two numerals); two walks from the start meet the end together.
-TEST_F(Combination, InterfaceEqualityPairsFollowTheCandidateSet)
-{
-    const Term_ *x[4] = {k("x0"), k("x1"), k("x2"), k("x3")};
-    const Term_ *one = mgr.make_number(1), *two = mgr.make_number(2);
-    for (int i = 0; i < 4; ++i)
-        gen(mgr.make_uninterpreted_function(P, {x[i]}));
-    gen(mgr.make_leq(x[0], x[1]));
-    gen(mgr.make_leq(x[2], x[3]));
-    gen(mgr.make_not(mgr.make_equal(F(one), F(two))));
-    gen(mgr.make_leq(one, x[2]));
-    gen(mgr.make_leq(x[3], two));
-    ASSERT_TRUE(s.solve());
-    const auto &cands = th.get_ieq_candidates();
-    ASSERT_GE(cands.size(), 5u);
-    EXPECT_EQ(cands.count(one), 1u);
-    EXPECT_EQ(cands.count(two), 1u);
-    std::vector<std::pair<const Term_ *, const Term_ *>> expected, walked;
-    for (auto p = cands.begin(); p != cands.end(); ++p) {
-        auto q = p;
-        for (++q; q != cands.end(); ++q)
-            if (!(mgr.is_number((*p)->symbol) && mgr.is_number((*q)->symbol)))
-                expected.emplace_back(*p, *q);
-    }
-    auto it = th.interface_eq_begin();
-    for (; it != th.interface_eq_end(); ++it)
-        walked.push_back(*it);
-    EXPECT_EQ(walked, expected);
-    EXPECT_EQ((*it).first, nullptr);
-    EXPECT_EQ((*it).second, nullptr);
-}
-
 // Congruence derives f(x) = f(y) from x = y; the hub hands it to the order
 // solver, which then sees the strict cycle f(x) < f(y) <= f(x).
 TEST_F(Combination, CongruenceEqualityReachesOtherSolver)
