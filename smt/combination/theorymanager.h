@@ -158,25 +158,19 @@ public:
         bool constant_like(const Term_ *t) const;
     };
 
-    // Unordered pairs of ieq_candidates accepted by do_create_interface_equality,
-    // in the set's iteration order: for each outer term, the terms after it.
-    // A position is a bucket index and a node of the set.
+    // Unordered pairs of ieq_candidates accepted by do_create_interface_equality.
     class InterfaceEqIterator {
     public:
         InterfaceEqIterator(TheoryManager *m, bool at_end);
         void adjust();
         InterfaceEqIterator &operator++();
-        bool operator==(const InterfaceEqIterator &o) const
-        {
-            return outer.node() == o.outer.node() && inner.node() == o.inner.node();
-        }
+        bool operator==(const InterfaceEqIterator &o) const { return outer == o.outer && inner == o.inner; }
         bool operator!=(const InterfaceEqIterator &o) const { return !(*this == o); }
         std::pair<const Term_ *, const Term_ *> operator*() const { return current; }
 
     private:
         TheoryManager *mgr;
-        hsh::HashSet<const Term_ *>::iterator outer;
-        hsh::HashSet<const Term_ *>::iterator inner;
+        size_t outer, inner;
         std::pair<const Term_ *, const Term_ *> current;
     };
 
@@ -280,7 +274,7 @@ public:
     const hsh::HashMap<const Term_ *, TSolverIndexSet> &get_term_marks() const { return term_marks; }
     const hsh::HashMap<const Term_ *, ArgPosSet> &get_arg_positions() const { return arg_positions; }
     const hsh::HashSet<const Term_ *> &get_const_eqs() const { return const_eqs; }
-    const hsh::HashSet<const Term_ *> &get_ieq_candidates() const { return ieq_candidates; }
+    const std::vector<const Term_ *> &get_ieq_candidates() const { return ieq_candidates; }
     const TSBasicStats &get_basic_stats(int index) const { return stats[index]; }
     size_t num_var_entries() const { return non_theory_vars.size(); }
     bool wants_values(int var, int solver) const
@@ -343,7 +337,7 @@ private:
     InterfaceTermDetector detector;
     TermVisitor<InterfaceTermDetector> detector_walker;
     hsh::HashSet<const Term_ *> interface_terms;
-    hsh::HashSet<const Term_ *> ieq_candidates;
+    std::vector<const Term_ *> ieq_candidates;
     hsh::HashMap<const Term_ *, TSolverIndexSet> term_marks;
     hsh::HashMap<const Term_ *, ArgPosSet> arg_positions;
     hsh::HashSet<const Term_ *> const_eqs;

@@ -234,35 +234,34 @@ void TheoryManager::update_interface_terms(const Term_ *atom)
 
 TheoryManager::InterfaceEqIterator::InterfaceEqIterator(TheoryManager *m, bool at_end) : mgr(m)
 {
-    current = {nullptr, nullptr};
+    size_t n = m->ieq_candidates.size();
     if (at_end) {
-        outer = inner = m->ieq_candidates.end();
+        outer = inner = n;
+        current = {nullptr, nullptr};
         return;
     }
-    outer = inner = m->ieq_candidates.begin();
-    if (outer == m->ieq_candidates.end())
-        return;
+    outer = 0;
+    inner = 0;
     adjust();
 }
 
-// Moves the inner position on (to the term after the next outer term when
-// the inner one runs out) until do_create_interface_equality accepts the
-// pair, or to the end.
+// Moves to the next accepted pair from the current position (inclusive of
+// the next inner index).
 void TheoryManager::InterfaceEqIterator::adjust()
 {
-    auto end = mgr->ieq_candidates.end();
+    size_t n = mgr->ieq_candidates.size();
     for (;;) {
         ++inner;
-        if (inner == end) {
+        if (inner >= n) {
             ++outer;
-            inner = outer;
-            if (outer == end || ++inner == end) {
-                outer = inner = end;
+            if (outer + 1 >= n) {
+                outer = inner = n;
                 current = {nullptr, nullptr};
                 return;
             }
+            inner = outer + 1;
         }
-        auto p = mgr->do_create_interface_equality(*outer, *inner);
+        auto p = mgr->do_create_interface_equality(mgr->ieq_candidates[outer], mgr->ieq_candidates[inner]);
         if (p.first) {
             current = p;
             return;
@@ -280,6 +279,13 @@ std::pair<const Term_ *, const Term_ *> TheoryManager::do_create_interface_equal
 {
     const Type *ta = a->symbol->get_output_type(), *tb = b->symbol->get_output_type();
     if (!term_manager->is_subtype(ta, tb) && !term_manager->is_subtype(tb, ta))
+        return {nullptr, nullptr};
+    // Compound sorts are subtypes component by component (an array from
+    // integers to integers is one of the arrays from integers to reals), but
+    // only numbers of the two arithmetic sorts can be equated: the equality
+    // of two arrays is typed by the sort of its first argument.
+    if (ta != tb && !(term_manager->is_subtype(ta, term_manager->real_type) &&
+                      term_manager->is_subtype(tb, term_manager->real_type)))
         return {nullptr, nullptr};
     if (term_manager->is_number(a->symbol) && term_manager->is_number(b->symbol))
         return {nullptr, nullptr};
@@ -412,9 +418,7 @@ bool TheoryManager::get_interface_eqs_model(std::vector<const Term_ *> &eqs, int
         // terms, not one per EUF class, and both kinds of disagreement
         // count. Pairs inside one EUF class that this model agrees with have
         // nothing to settle: taken in, they would fill the batch before any
-        // pair that disagrees, and the disagreements would never be made
-        // (510 terms x with x <= 1000 < f(x) and x0 = x or x > 1000, y <= z
-        // <= y by the same disjunctions, f(y) /= f(z): answered sat).
+        // pair that disagrees, and the disagreements would never be made.
         for (auto &g : groups) {
             const std::vector<const Term_ *> &l = g.second;
             for (size_t a = 0; a < l.size(); ++a)
@@ -425,8 +429,7 @@ bool TheoryManager::get_interface_eqs_model(std::vector<const Term_ *> &eqs, int
         // The other kind: an EUF class (merged by congruence, which nothing
         // tells the other theories here) whose terms this model gives
         // different values; the first term of the class is joined to each
-        // term of another value (with the same 510 terms, y = z or y > 1000,
-        // y <= 1000 and f(y) < f(z) was answered sat).
+        // term of another value.
         first_in_class.clear();
         for (size_t k = 0; k < values.size(); ++k) {
             auto [c, v] = values[k];
@@ -465,8 +468,7 @@ int TheoryManager::generate_interface_equalities(bool *added)
         // The non-linear solver checks a full model only once it was asked
         // for its abstract model: ask it even when no interface equality is
         // made (else every Boolean model stands, checked by the linear
-        // abstraction of the products alone: x * x = 2 over the integers was
-        // answered sat with theory.euf.enabled off).
+        // abstraction of the products alone).
         if (enabled[NA])
             solvers[NA]->build_abstract_model();
         log(2) << "not generating interface equalities because the EUF solver" << " is not enabled" << endlog;
@@ -502,12 +504,14 @@ int TheoryManager::generate_interface_equalities(bool *added)
     bool rescan = interface_terms_changed;
     interface_terms_changed = false;
     EufSolverInterface *euf = get_euf_solver();
-    if (config->eq_propagation) {
+    {
+        hsh::HashSet<const Term_ *> set;
         ieq_candidates.clear();
-        for (const Term_ *t : interface_terms)
-            ieq_candidates.insert(euf->get_representative(t));
-    } else {
-        ieq_candidates = interface_terms;
+        for (const Term_ *t : interface_terms) {
+            const Term_ *r = config->eq_propagation ? euf->get_representative(t) : t;
+            if (set.insert(r).second)
+                ieq_candidates.push_back(r);
+        }
     }
     bool relax = !interpolation() || !classifier;
     std::vector<const Term_ *> collected;
@@ -555,8 +559,7 @@ int TheoryManager::generate_interface_equalities(bool *added)
     if (off) {
         // Without interface equalities the search cannot settle an equality
         // on which the theories' models disagree: the Boolean model is then
-        // no model of the combined theories, and "sat" would be unfounded
-        // (distinct f(x) and f(y) with x <= y <= x was answered sat).
+        // no model of the combined theories, and "sat" would be unfounded.
         for (const Term_ *e : collected) {
             if (e == term_manager->true_term || e == term_manager->false_term)
                 continue;
@@ -624,7 +627,7 @@ int TheoryManager::generate_interface_equalities(bool *added)
                 }
                 if (!withheld && ghost && gf) {
                     dpll::Clause *r = dpll->var_reason(v);
-                    withheld = r && r->learnt() &&
+                    withheld = r && r != dpll->get_theory_reason_placeholder() && r->learnt() &&
                                gf->is_ghost(dpll::mk_lit(v, false), true);
                 }
             }
