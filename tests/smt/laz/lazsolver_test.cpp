@@ -343,6 +343,32 @@ TEST_F(IntegerSolver, InternalBranchAndBoundRunsAfterGiveUps)
     EXPECT_EQ(calls(), "4/4");
 }
 
+// The integer consequence x0 + 3x1 = 9 of the mixed equalities
+// x0 + 3x1 - r1 = 6 and 3r1 = 9 enters the Diophantine system after the
+// integer equality x0 - x1 = 1 pushed above them. Popping the three in
+// reverse order must empty the system; an equation left behind makes
+// x0 - x1 = 2 look contradictory afterwards.
+TEST_F(IntegerSolver, PopsFollowTheOrderOfTheSystemNotOfTheStack)
+{
+    const Term_ *x0 = var("x0"), *x1 = var("x1"), *r1 = var("r1", false);
+    const Term_ *ix = mgr.make_plus(x0, mgr.make_times(num(3), x1));
+    int m1 = assert_atom(mgr.make_equal(mgr.make_plus(ix, mgr.make_times(num(-1), r1)), num(6)));
+    int m2 = assert_atom(mgr.make_equal(mgr.make_times(num(3), r1), num(9)));
+    const Term_ *dx = mgr.make_plus(x0, mgr.make_times(num(-1), x1));
+    int e3 = assert_atom(mgr.make_equal(dx, num(1)));
+    ASSERT_TRUE(z.check_equalities());
+    ASSERT_TRUE(z.dio().has_equation(e3));
+    ASSERT_TRUE(z.dio().has_equation(m2));
+    for (int c : {e3, m2, m1}) {
+        ASSERT_EQ(simplex.pop_constraint(), c);
+        z.pop_constraint(c);
+    }
+    EXPECT_FALSE(z.dio().has_equation(e3));
+    EXPECT_FALSE(z.dio().has_equation(m2));
+    assert_atom(mgr.make_equal(dx, num(2)));
+    EXPECT_TRUE(z.check_equalities());
+}
+
 // While a model rests on the definitions of the Diophantine system (an
 // internal search found it), a popped equality keeps its equation; both
 // checks answer from the standing verdict and leave the system alone.
