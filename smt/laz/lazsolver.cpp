@@ -223,7 +223,15 @@ bool Solver::model_is_integral()
         integral_state_ = 2;
         return true;
     }
-    if (!redundant_groups_.empty()) return false;
+    if (!redundant_groups_.empty()) {
+        // The verdict of an earlier internal search does not carry over:
+        // the equality and branching steps must run again. Left standing,
+        // the next check answers from it at once, and with equalities
+        // between alien terms delayed the model it gives breaks the
+        // assertions (ArithScripts.RedundantGroupsDropTheStandingVerdict).
+        integral_state_ = 0;
+        return false;
+    }
     return model_is_integral(true);
 }
 

@@ -414,7 +414,7 @@ TEST_F(IntegerSolver, QuickTestSkipsDefinedVariables)
 }
 
 // Redundant groups of an internal search make the entry test fail and
-// leave the standing verdict as it is. A popped equation whose removal is
+// drop the standing verdict. A popped equation whose removal is
 // put off stays in the system through a push that breaks the model and
 // through the retraction of its constraint, and leaves at the next
 // integrality test.
@@ -425,9 +425,7 @@ TEST_F(IntegerSolver, PutOffEquationsLeaveAtTheNextIntegralityTest)
     LazSolverTestAccess::add_redundant_group(z, c);
     LazSolverTestAccess::set_integral_state(z, 3);
     EXPECT_FALSE(z.model_is_integral());
-    EXPECT_EQ(z.integral_state(), 3);
-    ASSERT_TRUE(z.check_equalities());
-    LazSolverTestAccess::set_integral_state(z, 0);
+    EXPECT_EQ(z.integral_state(), 0);
     ASSERT_TRUE(z.check_equalities());
     ASSERT_TRUE(z.dio().has_equation(c));
     LazSolverTestAccess::set_integral_state(z, 3);
