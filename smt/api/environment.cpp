@@ -176,7 +176,8 @@ void Environment::construct(const Configuration *config, bool tracing)
         config_.preprocessor.free_input_propagation = false;
         config_.shallow_incrementality = false;
     }
-    logger_.set_stream(&std::cout);
+    log_stream_ = new file_ostream(stdout);
+    logger_.set_stream(log_stream_);
     if (owns_term_manager_) {
         term_simplifier_ = new StdTermSimplifier(term_manager_);
         term_manager_->simplifier = term_simplifier_;
@@ -267,6 +268,8 @@ Environment::~Environment()
         delete term_manager_;
         delete term_simplifier_;
     }
+    logger_.set_stream(&std::cout);
+    delete log_stream_;
 }
 
 void Environment::init()

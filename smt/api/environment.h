@@ -424,6 +424,9 @@ protected:
     void drop_last_group();
 
     Configuration config_;
+    // The log's stream: a stdio buffer on the process's standard output, so
+    // that the logger's terminal test sees the descriptor.
+    file_ostream *log_stream_ = nullptr;
     Logger logger_;
     TermManager *term_manager_ = nullptr;
     bool owns_term_manager_ = false;

@@ -1,6 +1,7 @@
 // The function API's SMT-LIB readers and writers: formulas, single terms,
 // and term lists with names or annotations, from and to texts or the
-// caller's FILE streams (wrapped for one call, never closed).
+// caller's FILE streams (wrapped in file streams for one call, never
+// closed).
 #include "smt/api/parvend.h"
 
 #include "smt/api/parvendinternal.h"
@@ -8,7 +9,6 @@
 #include "smt/parser/smtlib2parser.h"
 #include "smt/printer/smtlibtermprinter.h"
 
-#include <ext/stdio_filebuf.h>
 #include <istream>
 #include <ostream>
 #include <sstream>
@@ -17,31 +17,6 @@ using namespace trux;
 using namespace trux::api;
 
 namespace {
-
-// A stream over the caller's FILE for the duration of one call: pending
-// output of the FILE is flushed first, the wrapper's own buffer when the
-// call ends; the FILE stays open.
-class FileIn {
-public:
-    explicit FileIn(FILE *f) : buf_(f, std::ios::in, 8192), in_(&buf_) {}
-    std::istream &stream() { return in_; }
-
-private:
-    __gnu_cxx::stdio_filebuf<char> buf_;
-    std::istream in_;
-};
-
-class FileOut {
-public:
-    explicit FileOut(FILE *f) : buf_((std::fflush(f), f), std::ios::out, 8192), out_(&buf_) {}
-    ~FileOut() { out_.flush(); }
-    std::ostream &stream() { return out_; }
-    bool good() { return static_cast<bool>(out_.flush()); }
-
-private:
-    __gnu_cxx::stdio_filebuf<char> buf_;
-    std::ostream out_;
-};
 
 const Term_ *read_smtlib1(trux_env env, std::istream &in)
 {
@@ -159,8 +134,8 @@ trux_term trux_from_smtlib2(trux_env env, const char *text)
 trux_term trux_from_smtlib2_file(trux_env env, FILE *f)
 {
     return guard(env, error_term, [&] {
-        FileIn in(f);
-        return mk(env_of(env)->from_smt2_script(in.stream()));
+        file_istream in(f);
+        return mk(env_of(env)->from_smt2_script(in));
     });
 }
 
@@ -175,8 +150,8 @@ trux_term trux_from_smtlib1(trux_env env, const char *text)
 trux_term trux_from_smtlib1_file(trux_env env, FILE *f)
 {
     return guard(env, error_term, [&] {
-        FileIn in(f);
-        return mk(read_smtlib1(env, in.stream()));
+        file_istream in(f);
+        return mk(read_smtlib1(env, in));
     });
 }
 
@@ -191,8 +166,8 @@ int trux_named_list_from_smtlib2(trux_env env, const char *text, size_t *n, char
 int trux_named_list_from_smtlib2_file(trux_env env, FILE *f, size_t *n, char ***names, trux_term **terms)
 {
     return guard(env, -1, [&] {
-        FileIn in(f);
-        return named_list_from(env, in.stream(), n, names, terms);
+        file_istream in(f);
+        return named_list_from(env, in, n, names, terms);
     });
 }
 
@@ -209,8 +184,8 @@ int trux_annotated_list_from_smtlib2_file(trux_env env, FILE *f, size_t *n, trux
                                           char ***annotations)
 {
     return guard(env, -1, [&] {
-        FileIn in(f);
-        return annotated_list_from(env, in.stream(), n, terms, annotations);
+        file_istream in(f);
+        return annotated_list_from(env, in, n, terms, annotations);
     });
 }
 
@@ -228,9 +203,9 @@ char *trux_to_smtlib1(trux_env env, trux_term formula)
 int trux_to_smtlib1_file(trux_env env, trux_term formula, FILE *f)
 {
     return guard(env, 1, [&] {
-        FileOut out(f);
-        write_smtlib1(env, T(formula), out.stream());
-        return out.good() ? 0 : 1;
+        file_ostream out(f);
+        write_smtlib1(env, T(formula), out);
+        return static_cast<bool>(out.flush()) ? 0 : 1;
     });
 }
 
@@ -251,9 +226,9 @@ char *trux_to_smtlib2(trux_env env, trux_term formula)
 int trux_to_smtlib2_ext_file(trux_env env, trux_term formula, const char *logic, int use_defines, FILE *f)
 {
     return guard(env, -1, [&] {
-        FileOut out(f);
-        env_of(env)->to_smt2_script(out.stream(), T(formula), logic ? logic : "", use_defines != 0);
-        return out.good() ? 0 : -1;
+        file_ostream out(f);
+        env_of(env)->to_smt2_script(out, T(formula), logic ? logic : "", use_defines != 0);
+        return static_cast<bool>(out.flush()) ? 0 : -1;
     });
 }
 
@@ -279,9 +254,9 @@ char *trux_named_list_to_smtlib2(trux_env env, size_t n, char **names, trux_term
 int trux_named_list_to_smtlib2_file(trux_env env, size_t n, char **names, trux_term *terms, FILE *f)
 {
     return guard(env, -1, [&] {
-        FileOut out(f);
-        named_list(env, n, names, terms, out.stream());
-        return out.good() ? 0 : -1;
+        file_ostream out(f);
+        named_list(env, n, names, terms, out);
+        return static_cast<bool>(out.flush()) ? 0 : -1;
     });
 }
 
@@ -297,9 +272,9 @@ char *trux_annotated_list_to_smtlib2(trux_env env, size_t n, trux_term *terms, c
 int trux_annotated_list_to_smtlib2_file(trux_env env, size_t n, trux_term *terms, char **annotations, FILE *f)
 {
     return guard(env, -1, [&] {
-        FileOut out(f);
-        annotated_list(env, n, terms, annotations, out.stream());
-        return out.good() ? 0 : -1;
+        file_ostream out(f);
+        annotated_list(env, n, terms, annotations, out);
+        return static_cast<bool>(out.flush()) ? 0 : -1;
     });
 }
 }

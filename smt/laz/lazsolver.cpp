@@ -97,24 +97,27 @@ void Solver::notify_pushed_constraint(int c)
     } else if (integral_state_ != 0 && !is_true_in_model(c)) {
         integral_state_ = 0;
     }
-    if (integral_state_ == 0) pop_deferred_equations();
 }
 
 void Solver::pop_constraint(int c)
 {
     // Equations enter the system in the order checks find them, which need
-    // not be the order of the constraints they rest on (a lower and an upper
-    // bound that meet only after later constraints were pushed): popping one
-    // pops the equations added after it too, and the next check adds again
-    // those that still hold. An equation left behind would make later
-    // conflicts name a constraint that is no longer asserted.
+    // not be the order of the constraints they rest on (the integer
+    // consequence of mixed equalities enters after the integer equalities
+    // pushed above them): popping one pops the equations added after it
+    // too, and the next check adds again those that still hold. An equation
+    // left behind makes later conflicts name a constraint that is no longer
+    // asserted (x0 + 3x1 - r1 = 6, 3r1 = 9 and x0 - x1 = 1 popped, then
+    // x0 - x1 = 2 was found contradictory).
     //
     // While the model is read through the system's definitions, taking
     // equations out would change the values of the variables they define
-    // and leave the model of the internal simplex without the definitions
-    // it was found with. The model stays a model of what is still asserted
-    // (it satisfies a superset), so the equations leave the system only
-    // when the next integer reasoning starts.
+    // and leave the model without the definitions it was found with (with
+    // equalities between alien terms delayed, the model of a full check
+    // broke the assertions once the check took those equalities out). The
+    // model stays a model of what is still asserted (it satisfies a
+    // superset), so the equations leave the system only when the next
+    // integer reasoning starts.
     if (dio_.has_equation(c) && (model_from_definitions() || !deferred_equation_pops_.empty())) {
         deferred_equation_pops_.push_back(c);
     } else {
@@ -147,7 +150,6 @@ void Solver::pop_deferred_equations()
 
 void Solver::retract_constraint(int c)
 {
-    pop_deferred_equations();
     auto it = equations_.find(c);
     if (it != equations_.end()) {
         delete it->second;
@@ -155,17 +157,12 @@ void Solver::retract_constraint(int c)
     }
     bb_constrs_.erase(c);
     ext_bb_constrs_.erase(c);
-    auto lt = linear_terms_.find(c);
-    if (lt != linear_terms_.end()) {
-        Equation key(lt->second.eq);
-        key.set_const(lt->second.constant);
-        for (auto &m : tightened_by_content_) {
-            auto it2 = m.find(key);
-            if (it2 != m.end() && it2->second == c) m.erase(key);
-        }
-    }
+    linear_terms_.erase(c);
+    tightening_cache_.erase(c);
     // A tightened constraint going away takes the cache entries that lead
-    // to it: its index may be taken again by another constraint.
+    // to it: a later check would follow them to a constraint that no longer
+    // exists (x0 = 4, 4x2 <= -6, -2x0 - 3x2 >= 3 kept across push, pop and
+    // a second check crashes in the term mapper without this).
     if (tightening_reasons_.find(c) != tightening_reasons_.end()) {
         std::vector<int> users;
         for (auto u = tightening_cache_.begin(); u != tightening_cache_.end(); ++u) {
@@ -173,8 +170,6 @@ void Solver::retract_constraint(int c)
         }
         for (int u : users) tightening_cache_.erase(u);
     }
-    linear_terms_.erase(c);
-    tightening_cache_.erase(c);
     tightening_reasons_.erase(c);
 }
 
@@ -230,7 +225,10 @@ bool Solver::model_is_integral()
     }
     if (!redundant_groups_.empty()) {
         // The verdict of an earlier internal search does not carry over:
-        // the equality and branching steps must run again.
+        // the equality and branching steps must run again. Left standing,
+        // the next check answers from it at once, and with equalities
+        // between alien terms delayed the model it gives breaks the
+        // assertions (ArithScripts.RedundantGroupsDropTheStandingVerdict).
         integral_state_ = 0;
         return false;
     }
@@ -239,7 +237,6 @@ bool Solver::model_is_integral()
 
 bool Solver::model_is_integral(bool full)
 {
-    pop_deferred_equations();
     if (!full && integral_state_ != 0) return true;
     fractional_vars_.clear();
     integral_state_ = 0;
@@ -260,12 +257,7 @@ bool Solver::model_is_integral(bool full)
     }
     bool artificial_fractional = false;
     for (int v : V) {
-        // A defined variable gets its value from its definition, except with
-        // proofs: then neither internal branch and bound nor the lemmas use
-        // the definitions, and a defined variable whose value is fractional
-        // (in a mixed constraint with bounded rational variables, say) must
-        // be branched on itself; its parameters may be unbounded.
-        if (dio_.has_substitution(v) && !proof_generation_) continue;
+        if (dio_.has_substitution(v)) continue;
         if (!qualifies(v) || integral()) continue;
         if (dio_.is_artificial_var(v, false)) {
             artificial_fractional = true;
@@ -280,24 +272,8 @@ bool Solver::model_is_integral(bool full)
     }
     if (!fractional_vars_.empty()) return false;
     if (!artificial_fractional) {
-        // The eliminated variables may take the values of their
-        // definitions only where no rational variable can depend on them:
-        // a mixed constraint (r = to_int(r)) keeps r at the simplex's value
-        // of the eliminated variable, which its definition need not give.
-        // With rational variables the simplex's own model is taken, when it
-        // is integral and the definitions agree with it (else the variables
-        // with fractional values branch, or the full check decides).
-        bool rational = false;
-        for (int v : V)
-            rational = rational || (!is_int_var(v) && !dio_.is_artificial_var(v, false));
-        if (!rational) {
-            integral_state_ = 1;
-            return true;
-        }
-        if (definitions_agree_with_simplex(V)) {
-            integral_state_ = 2;
-            return true;
-        }
+        integral_state_ = 1;
+        return true;
     }
     integral_state_ = 2;
     for (int v : V) {
@@ -307,29 +283,6 @@ bool Solver::model_is_integral(bool full)
     if (fractional_vars_.empty()) return true;
     integral_state_ = 0;
     return false;
-}
-
-// Whether every eliminated variable has in the main simplex the value of
-// its definition over the simplex's values of its parameters, an integer
-// for an integer variable.
-bool Solver::definitions_agree_with_simplex(const std::vector<int> &vars)
-{
-    dio_.build_model();
-    for (int v : vars) {
-        if (!dio_.has_substitution(v)) continue;
-        Equation e;
-        la::DNumber own;
-        if (!dio_.get_model_value(v, &e) || !la_->get_abstract_value(v, &own)) return false;
-        if (is_int_var(v) && !(own.delta_part().is_zero() && own.value_part().is_integer())) return false;
-        la::DNumber def(e.get_const(), 0);
-        for (const la::Equation::VarCoeff &vc : e) {
-            la::DNumber val;
-            if (!la_->get_abstract_value(vc.var, &val)) return false;
-            def += val * vc.coeff;
-        }
-        if (la::cmp(def, own, true) != 0) return false;
-    }
-    return true;
 }
 
 bool Solver::get_conflict(std::vector<int> *out)

@@ -1,10 +1,14 @@
 // A growable array of plain values kept with the C allocator. Growing
 // reallocates in place where the allocator can, so a list that grows one
 // element at a time is not copied over and over; when full the capacity
-// becomes (capacity * 3 + 1) / 2, at least 2. A failed reallocation throws
-// std::bad_alloc. Elements must be trivially copyable: they are moved by
-// the allocator and by memmove, and never constructed or destroyed.
+// becomes (capacity * 3 + 1) / 2, at least 2. Growing goes through xrealloc:
+// a failed reallocation throws std::bad_alloc and leaves the array as it
+// was; the block is released with free. Elements must be trivially
+// copyable: they are moved by the allocator and by memmove, and never
+// constructed or destroyed.
 #pragma once
+
+#include "smt/utils/exception.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -95,9 +99,7 @@ private:
             c = (c * 3 + 1) / 2;
             if (c < 2) c = 2;
         } while (c < need);
-        void *p = std::realloc(static_cast<void *>(data_), c * sizeof(T));
-        if (!p) throw std::bad_alloc();
-        data_ = static_cast<T *>(p);
+        data_ = xrealloc(data_, c);
         cap_ = c;
     }
     void assign(const ReallocVector &o)

@@ -16,17 +16,20 @@
 #include "smt/utils/configuration.h"
 #include "smt/printer/smtlibtermprinter.h"
 #include "smt/terms/stdtermsimplifier.h"
+#include "smt/utils/osutils.h"
 #include "tests/smt/termsimplifications/termoracle.h"
 
 #include <gtest/gtest.h>
 #include "campaign.h"
 
 #include <cstdio>
+#include <fcntl.h>
 #include <fstream>
 #include <functional>
 #include <random>
 #include <set>
 #include <sstream>
+#include <unistd.h>
 
 namespace trux {
 namespace {
@@ -1379,6 +1382,28 @@ TEST_F(EnvFixture, IteNestInAnAssumptionGetsTheValueItsConditionsSelect)
         int want = vc == m->true_term ? (vd == m->true_term ? 3 : 1) : (vd == m->true_term ? 2 : 0);
         EXPECT_EQ(vn, m->make_number(want)) << vn->to_str();
     }
+}
+
+// The log goes through a stdio buffer on the standard output: with the
+// standard output on a terminal, the logger's terminal test sees it.
+TEST(EnvironmentLog, LogStreamSeesTheStandardOutputDescriptor)
+{
+    int master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) GTEST_SKIP() << "no pty";
+    int slave = open(ptsname(master), O_RDWR | O_NOCTTY);
+    ASSERT_GE(slave, 0);
+    Configuration cfg;
+    Environment env(&cfg, false);
+    std::fflush(stdout);
+    int saved = dup(1);
+    ASSERT_GE(saved, 0);
+    dup2(slave, 1);
+    bool on_terminal = is_terminal(*env.get_logger().stream());
+    dup2(saved, 1);
+    close(saved);
+    close(slave);
+    close(master);
+    EXPECT_TRUE(on_terminal);
 }
 } // namespace
 } // namespace trux

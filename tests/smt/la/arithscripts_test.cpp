@@ -226,6 +226,51 @@ TEST(ArithScripts, TighteningsDroppedByAPopAreDoneAgain)
 }
 
 
+// Internal branch and bound sets redundant groups aside at one check; with
+// equalities between alien terms delayed, the next check must not answer
+// from that search's verdict: the model it gave broke the assertions of the
+// fifth check (found by the arithmetic fuzzer). Every model must hold.
+TEST(ArithScripts, RedundantGroupsDropTheStandingVerdict)
+{
+    Configuration cfg;
+    cfg.theory.la.delay_alien = true;
+    const std::string s =
+        "(set-option :produce-models true)\n"
+        "(set-logic QF_UFLIA)\n"
+        "(declare-fun x0 () Int)\n"
+        "(declare-fun x1 () Int)\n"
+        "(declare-fun x2 () Int)\n"
+        "(declare-fun x3 () Int)\n"
+        "(declare-fun f (Int) Int)\n"
+        "(declare-fun g (Int Int) Int)\n"
+        "(assert (and (<= (- 8) x0) (<= x0 8)))\n"
+        "(assert (and (<= (- 8) x1) (<= x1 8)))\n"
+        "(assert (and (<= (- 8) x2) (<= x2 8)))\n"
+        "(assert (and (<= (- 8) x3) (<= x3 8)))\n"
+        "(assert (not (= (g x1 x2) (f (+ x0 1)))))\n"
+        "(check-sat)\n"
+        "(get-model)\n"
+        "(push 1)\n"
+        "(check-sat)\n"
+        "(get-model)\n"
+        "(push 1)\n"
+        "(check-sat)\n"
+        "(get-model)\n"
+        "(push 1)\n"
+        "(check-sat)\n"
+        "(get-model)\n"
+        "(assert (or (not (> (+ (* (- 3) x0) (* (- 2) x2) (f x1)) 5)) (ite (=> (not (= (+ (* (- 2) x2) (* (- 2) x3)) (- 5))) (not (= (+ (* (- 3) x0) (* 2 x1)) 5))) (or (= (g (+ x3 1) x2) (f x1)) (< (+ x1 (* (- 2) x3) (* (- 2) (f (+ x3 2)))) 6)) (ite (= (+ (* 2 x0) x1 (* 2 x2) (* 2 x3) (* (- 1) (f (+ x1 1)))) (- 4)) (< (+ x0 (* (- 2) x1) (* 3 x2) (* (- 2) x3)) 0) (>= (+ x1 (* (- 1) (g x0 x3)) (g x0 x2)) (- 4))))))\n"
+        "(assert (or (not (= (+ x2 (* 2 x3) (* 3 (g x1 x2)) (g x2 x3)) 3)) (not (= (+ (* 3 x0) (* (- 3) x2)) 1))))\n"
+        "(check-sat)\n"
+        "(get-model)\n";
+    std::string out = run(s, 0, &cfg);
+    EXPECT_EQ(out.find("error"), std::string::npos) << out;
+    std::istringstream lines(out);
+    size_t sats = 0;
+    for (std::string l; std::getline(lines, l);) sats += l == "sat" ? 1 : 0;
+    EXPECT_EQ(sats, 5u) << out;
+}
+
 // A Boolean assignment whose integer part has an unbounded relaxation and
 // no integer point along it: branch and bound alone follows the ray without
 // end. Splits at growing box bounds, decided inner side first, confine the
