@@ -337,6 +337,11 @@ private:
     InterfaceTermDetector detector;
     TermVisitor<InterfaceTermDetector> detector_walker;
     hsh::HashSet<const Term_ *> interface_terms;
+    // A vector in the order the terms were met: walked as a hash set by
+    // bucket (together with offering pairs of compound sorts one of which is
+    // a subtype of the other), the pair walk made the contract
+    // `square_late` of e2e/zelk/hybrid_square_clock run past 300 s where it
+    // holds in 10 s.
     std::vector<const Term_ *> ieq_candidates;
     hsh::HashMap<const Term_ *, TSolverIndexSet> term_marks;
     hsh::HashMap<const Term_ *, ArgPosSet> arg_positions;
