@@ -272,8 +272,28 @@ bool Solver::model_is_integral(bool full)
     }
     if (!fractional_vars_.empty()) return false;
     if (!artificial_fractional) {
-        integral_state_ = 1;
-        return true;
+        // The eliminated variables may take the values of their
+        // definitions only where no rational variable can depend on them:
+        // a mixed constraint (r = to_int(r)) keeps r at the simplex's value
+        // of the eliminated variable, which its definition need not give.
+        // With rational variables the simplex's own model is taken, when it
+        // is integral and the definitions agree with it (else the variables
+        // with fractional values branch, or the full check decides).
+        // Settling on the quick verdict with rational variables too gave
+        // "Invalid model" on the script of
+        // SmtLib2Runner.EliminatedIntegersAgreeWithRationalsInTheModel
+        // (is_int r0 in a case split, r1 tied to eliminated integers).
+        bool rational = false;
+        for (int v : V)
+            rational = rational || (!is_int_var(v) && !dio_.is_artificial_var(v, false));
+        if (!rational) {
+            integral_state_ = 1;
+            return true;
+        }
+        if (definitions_agree_with_simplex(V)) {
+            integral_state_ = 2;
+            return true;
+        }
     }
     integral_state_ = 2;
     for (int v : V) {
@@ -283,6 +303,29 @@ bool Solver::model_is_integral(bool full)
     if (fractional_vars_.empty()) return true;
     integral_state_ = 0;
     return false;
+}
+
+// Whether every eliminated variable has in the main simplex the value of
+// its definition over the simplex's values of its parameters, an integer
+// for an integer variable.
+bool Solver::definitions_agree_with_simplex(const std::vector<int> &vars)
+{
+    dio_.build_model();
+    for (int v : vars) {
+        if (!dio_.has_substitution(v)) continue;
+        Equation e;
+        la::DNumber own;
+        if (!dio_.get_model_value(v, &e) || !la_->get_abstract_value(v, &own)) return false;
+        if (is_int_var(v) && !(own.delta_part().is_zero() && own.value_part().is_integer())) return false;
+        la::DNumber def(e.get_const(), 0);
+        for (const la::Equation::VarCoeff &vc : e) {
+            la::DNumber val;
+            if (!la_->get_abstract_value(vc.var, &val)) return false;
+            def += val * vc.coeff;
+        }
+        if (la::cmp(def, own, true) != 0) return false;
+    }
+    return true;
 }
 
 bool Solver::get_conflict(std::vector<int> *out)

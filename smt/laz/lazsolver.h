@@ -122,6 +122,7 @@ public:
     bool constr_is_int(int c);
     bool model_is_integral();
     bool model_is_integral(bool full);
+    bool definitions_agree_with_simplex(const std::vector<int> &vars);
     bool get_conflict(std::vector<int> *out);
     proof::Proof *get_conflict_proof();
     void get_stats(std::vector<std::pair<std::string, std::string>> &out) const;

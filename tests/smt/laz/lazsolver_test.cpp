@@ -373,8 +373,8 @@ TEST_F(IntegerSolver, PopsFollowTheOrderOfTheSystemNotOfTheStack)
 // 2x - 3y = 1 with 0 <= y <= 1: the simplex stops at y = 0, x = 1/2, and
 // the Diophantine system defines x and y through a parameter of its own,
 // which the simplex does not know. The quick test skips the defined
-// variables, with or without proofs and with or without a rational
-// variable elsewhere, and settles on the quick verdict.
+// variables, with or without proofs, and settles on the quick verdict
+// unless a rational variable is there too.
 TEST_F(IntegerSolver, QuickTestSkipsDefinedVariables)
 {
     for (bool proofs : {false, true}) {
@@ -407,8 +407,11 @@ TEST_F(IntegerSolver, QuickTestSkipsDefinedVariables)
             ASSERT_TRUE(s2.get_abstract_value(vx, &val));
             ASSERT_FALSE(val.value_part().is_integer()) << val;
             ASSERT_TRUE(z2.dio().has_substitution(vx));
-            EXPECT_TRUE(z2.model_is_integral(false)) << proofs << rational;
-            EXPECT_EQ(z2.integral_state(), 1) << proofs << rational;
+            // With a rational variable the definitions' values are taken
+            // only where they agree with the simplex (here x = 1/2 does
+            // not): see SmtLib2Runner.EliminatedIntegersAgreeWithRationalsInTheModel.
+            EXPECT_EQ(z2.model_is_integral(false), !rational) << proofs << rational;
+            if (!rational) EXPECT_EQ(z2.integral_state(), 1) << proofs;
         }
     }
 }
