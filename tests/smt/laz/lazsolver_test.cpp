@@ -411,7 +411,9 @@ TEST_F(IntegerSolver, QuickTestSkipsDefinedVariables)
             // only where they agree with the simplex (here x = 1/2 does
             // not): see SmtLib2Runner.EliminatedIntegersAgreeWithRationalsInTheModel.
             EXPECT_EQ(z2.model_is_integral(false), !rational) << proofs << rational;
-            if (!rational) EXPECT_EQ(z2.integral_state(), 1) << proofs;
+            if (!rational) {
+                EXPECT_EQ(z2.integral_state(), 1) << proofs;
+            }
         }
     }
 }
