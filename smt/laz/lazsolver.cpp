@@ -96,7 +96,8 @@ bool Solver::is_int_var(int v) const
 // keeps the equations added after the popped one, every substituted
 // variable skipped) three integer interpolants of the fixed-seed campaign
 // Interpolation.IntegerRefutationsGiveCraigInterpolants at full size
-// were no interpolants (queries 2476, 3230, 3984 sat by z3).
+// were no interpolants (queries 2476, 3230, 3984 satisfiable by the
+// campaign's oracle).
 void Solver::notify_pushed_constraint(int c)
 {
     if (la_->in_conflict()) {
