@@ -155,6 +155,13 @@ void Solver::pop_deferred_equations()
 
 void Solver::retract_constraint(int c)
 {
+    // Put-off pops run before the constraint and its variables go: run
+    // after the term mapper has forgotten the variables, a pop gives back
+    // artificial variables whose numbers new terms already hold, and the
+    // next elimination takes one as fresh (the second check of
+    // ArithScripts.PutOffEquationPopsDoNotOutliveTheirVariables then
+    // answered unsat, and the lemma oracle of the interpolators accepted
+    // true and false as interpolants).
     pop_deferred_equations();
     auto it = equations_.find(c);
     if (it != equations_.end()) {

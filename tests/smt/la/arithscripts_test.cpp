@@ -226,6 +226,29 @@ TEST(ArithScripts, TighteningsDroppedByAPopAreDoneAgain)
 }
 
 
+// The first check leaves the pop of its equation put off (the model rests
+// on the definitions); the pop must not outlive the retraction of the
+// constraint and of its variables, or the artificial variable it gives back
+// names a variable of the second check, which then reads its own
+// satisfiable assertions as unsatisfiable (s0 = s1 = b1 = -3, b0 = 4 is a
+// model). The lemma oracle of the interpolators asks in just this way.
+TEST(ArithScripts, PutOffEquationPopsDoNotOutliveTheirVariables)
+{
+    const std::string s = decls("QF_LIA", "a1 b0 b1 s0 s1") +
+                          "(push 1)\n"
+                          "(assert (= (+ (* 2 s0) (* 3 a1)) (- 2)))\n"
+                          "(check-sat)\n"
+                          "(pop 1)\n"
+                          "(push 1)\n"
+                          "(assert (<= (- 2) (+ (* 4 s1) (* 3 b0))))\n"
+                          "(assert (= (+ (* 2 s0) (* (- 3) b1)) 3))\n"
+                          "(assert (<= (+ (* 2 s1) b1) (- 2)))\n"
+                          "(assert (<= s1 s0))\n"
+                          "(check-sat)\n"
+                          "(pop 1)\n";
+    EXPECT_EQ(run(s), "sat\nsat\n");
+}
+
 // Internal branch and bound sets redundant groups aside at one check; with
 // equalities between alien terms delayed, the next check must not answer
 // from that search's verdict: the model it gave broke the assertions of the
