@@ -337,11 +337,12 @@ private:
     InterfaceTermDetector detector;
     TermVisitor<InterfaceTermDetector> detector_walker;
     hsh::HashSet<const Term_ *> interface_terms;
-    // A vector in the order the terms were met: walked as a hash set by
-    // bucket (together with offering pairs of compound sorts one of which is
-    // a subtype of the other), the pair walk made the contract
-    // `square_late` of e2e/zelk/hybrid_square_clock run past 300 s where it
-    // holds in 10 s.
+    // A vector filled from the interface terms' set. Walked as a hash set by
+    // bucket instead, the pair walk sent the linearization refinement of
+    // the IC3 engine, on the contract `square_late` of
+    // e2e/zelk/hybrid_square_clock (it holds in 10 s), into tangent points
+    // with ever longer numerals, past 300 s; other orders of this vector
+    // do the same, so the refiner's loop is what needs a bound.
     std::vector<const Term_ *> ieq_candidates;
     hsh::HashMap<const Term_ *, TSolverIndexSet> term_marks;
     hsh::HashMap<const Term_ *, ArgPosSet> arg_positions;
