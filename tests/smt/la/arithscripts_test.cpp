@@ -249,6 +249,26 @@ TEST(ArithScripts, PutOffEquationPopsDoNotOutliveTheirVariables)
     EXPECT_EQ(run(s), "sat\nsat\n");
 }
 
+// Congruences whose contradiction shows only once the remainders are
+// tightened (x even, so x leaves remainder 2 by 4 in both) over variables
+// without bounds: branching on variables alone never ended; each is unsat
+// (the last is the check a complete quantifier elimination of a random
+// round stalled on). The time limit turns a regression into an unknown.
+TEST(ArithScripts, TightenedCongruencesWithoutBoundsAreRefuted)
+{
+    const std::vector<std::string> cases = {
+        "(assert ((_ divisible 2) x0))(assert (not ((_ divisible 4) x0)))"
+        "(assert (not ((_ divisible 4) (+ x0 (- 2)))))",
+        "(assert (= (mod x0 2) 0))(assert (not (= (mod (+ x0 (* 2 x2)) 4) 0)))"
+        "(assert (not (= (mod (+ x0 (* 2 x2) (- 2)) 4) 0)))",
+        "(assert (< (+ (* (- 2) x1) x0) 4))(assert (not ((_ divisible 2) (+ x2 x1))))"
+        "(assert ((_ divisible 2) x0))(assert (not ((_ divisible 4) (+ x0 (* 2 x2)))))"
+        "(assert (not ((_ divisible 4) (+ x0 (* 2 x2) (- 2)))))",
+    };
+    for (const std::string &c : cases)
+        EXPECT_EQ(run(decls("QF_LIA", "x0 x1 x2") + c + "(check-sat)\n", 10), "unsat\n") << c;
+}
+
 // Internal branch and bound sets redundant groups aside at one check; with
 // equalities between alien terms delayed, the next check must not answer
 // from that search's verdict: the model it gave broke the assertions of the
