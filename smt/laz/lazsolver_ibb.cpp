@@ -396,7 +396,15 @@ int Solver::internal_bb(const LitSet &assumptions, unsigned limit)
     conflict_.clear();
     unsigned branches = 0;
     proof::Proof *final_proof = nullptr;
-    bool branch_on_cut = config_->laz_cuts_from_proofs_mode == 1;
+    // The default mode branches on cuts from the proof of the defining
+    // constraints here too, as mode 1 does. Without that, 2 | x, not 4 | x
+    // and not 4 | x - 2 over one integer x never ends: tightening fixes both
+    // remainders at 2, which makes x/2 both odd and even, but the tightened
+    // bounds live only in this search (they are popped from the main simplex
+    // before its check returns, so no defining-constraint split of the main
+    // search ever sees them), and branching on variables of the unbounded
+    // relaxation finds a new fractional vertex after every branch.
+    bool branch_on_cut = config_->laz_cuts_from_proofs_mode == 1 || config_->laz_cuts_from_proofs_mode == 3;
     bool fresh = true;
     auto store_proof = [this](int idx, proof::Proof *p) {
         auto it = bb_proofs_.find(idx);
