@@ -1626,6 +1626,10 @@ int IC3Smt::get_counterexample_trace(Witness &trace)
     return impl_->trace_cex(trace);
 }
 
+// The liveness handler's: the lasso of its falsifier closes its loop only
+// up to these variables. Reported empty, the lasso of x.next = x + 1 with
+// the predicate 0 <= x of x (property p, p false for ever) would read as
+// one whose states repeat (BmcLivenessTest.SmtProverReportsDivergingVariables).
 void IC3Smt::get_counterexample_diverging_vars(std::vector<const Term_ *> &out)
 {
     if (impl_->live) impl_->live->get_counterexample_diverging_vars(out);

@@ -245,6 +245,24 @@ TEST_F(BmcLivenessTest, DivergingVariables)
     EXPECT_EQ(run(b2, 8), l_Undef);
 }
 
+// The SMT prover hands on the diverging variables of the lasso its
+// falsifier found: without them the lasso (x = 0, 1, 2, ... with the loop
+// closed only through 0 <= x) would read as one whose states repeat.
+TEST_F(BmcLivenessTest, SmtProverReportsDivergingVariables)
+{
+    build("(and (not p) (= x 0))", "(and (= x.next (+ x 1)) (= p.next p))", "p", {{"x", "(<= 0 x)"}});
+    opts.set_option("live", "mode", "2");
+    opts.set_option("live", "klive_use_bmc", "true");
+    opts.update_options(m->features());
+    IC3Smt prover(nullptr, m.get(), &opts);
+    ASSERT_EQ(prover.prove(0), l_False);
+    Witness w;
+    EXPECT_GE(prover.get_counterexample_trace(w), 0);
+    std::vector<const Term_ *> div;
+    prover.get_counterexample_diverging_vars(div);
+    EXPECT_EQ(div, std::vector<const Term_ *>{ivar("x")});
+}
+
 TEST_F(BmcLivenessTest, KZenoNeedsTimeInTheLoop)
 {
     // p alternates; with time frozen no lasso counts, with time advancing
