@@ -1690,6 +1690,10 @@ Prover::LearntInfo *IC3Smt::get_learnt_info()
     return info;
 }
 
+// The clauses go to the core's first frame through the check of
+// valid_given_cubes: straight into the frame, a clause that does not hold
+// there proves a violated property (x <= 0 given for x.next = x + 1 from
+// x = 0 made x <= 3 hold; IC3SmtTest.LearntClausesThatDoNotHoldAreLeftOut).
 void IC3Smt::set_learnt_info(LearntInfo *info)
 {
     const IC3SatLearntInfo *i = dynamic_cast<const IC3SatLearntInfo *>(info);
