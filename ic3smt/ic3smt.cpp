@@ -1626,6 +1626,10 @@ int IC3Smt::get_counterexample_trace(Witness &trace)
     return impl_->trace_cex(trace);
 }
 
+// The liveness handler's: the lasso of its falsifier closes its loop only
+// up to these variables. Reported empty, the lasso of x.next = x + 1 with
+// the predicate 0 <= x of x (property p, p false for ever) would read as
+// one whose states repeat (BmcLivenessTest.SmtProverReportsDivergingVariables).
 void IC3Smt::get_counterexample_diverging_vars(std::vector<const Term_ *> &out)
 {
     if (impl_->live) impl_->live->get_counterexample_diverging_vars(out);
@@ -1686,6 +1690,10 @@ Prover::LearntInfo *IC3Smt::get_learnt_info()
     return info;
 }
 
+// The clauses go to the core's first frame through the check of
+// valid_given_cubes: straight into the frame, a clause that does not hold
+// there proves a violated property (x <= 0 given for x.next = x + 1 from
+// x = 0 made x <= 3 hold; IC3SmtTest.LearntClausesThatDoNotHoldAreLeftOut).
 void IC3Smt::set_learnt_info(LearntInfo *info)
 {
     const IC3SatLearntInfo *i = dynamic_cast<const IC3SatLearntInfo *>(info);

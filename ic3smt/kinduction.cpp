@@ -58,6 +58,12 @@ void KInductionProver::initialize(int prop_idx)
     TermManager *tm = model_->term_manager();
     abstraction_ = opts_->kind.use_abstraction && !model_->is_boolean_model();
     // Over the abstraction the IC3 solver role, else the plain-check one.
+    // The labelled solver itself rather than a back end of the solver
+    // factory: the factory's back end answers an undecided check as
+    // unsatisfiable, so a base case it gives up on would pass and an
+    // undecided step case would claim k-induction. Input: x in [0, 2],
+    // x.next = x, property not (exp x = 3), violated by x = ln 3 and proved
+    // that way (KInductionTest.UndecidedBaseCaseGivesNoVerdict).
     solver_.reset(new IC3LabelledSolver(
         tm, 1000, &opts_->parvendopts(abstraction_ ? OptionsManager::IC3SOLVER : OptionsManager::SOLVER).config));
     unroller_.reset(new Unroller(model_));

@@ -34,7 +34,8 @@ public:
     // Every call starts afresh; the bound is bmc.max_k (0: none).
     lbool prove(int prop_idx) override;
     int get_counterexample_trace(Witness &trace) override;
-    // A k-inductive property comes with no inductive invariant: false.
+    // A k-inductive property comes with no inductive invariant: true with
+    // the list left empty (the abstraction's predicates are none either).
     bool get_final_invariant(Witness &clauses) override;
     Stats get_stats() const override;
 

@@ -505,6 +505,35 @@ TEST_F(HornTest, ConeAndOrder)
     EXPECT_TRUE(order.empty());
 }
 
+// The summaries of the passes at level 3 and the per-clause line of local
+// inlining at level 5, in pass order; a pass that changes nothing writes
+// nothing.
+TEST_F(HornTest, PassMessages)
+{
+    Smt2HornParser &p = read(
+        "(set-logic HORN)(declare-fun a (Int) Bool)(declare-fun c (Int) Bool)"
+        "(assert (forall ((x Int)) (=> (= x 0) (c x))))"                              // not in the cone
+        "(assert (forall ((x Int) (y Int)) (=> (and (= y (+ x 1)) (> y 0)) (a x))))" // y is inlined
+        "(assert (forall ((x Int)) (=> (and (a x) (> x 3)) false)))"
+        "(assert (forall ((x Int)) (=> (and (> x 2) (< x 1)) false)))");              // unsatisfiable query
+    std::ostringstream text;
+    Logger log;
+    log.set_stream(&text);
+    log.enable_section("IC3");
+    log.set_verbosity(5);
+    HornRewriter::Options o;
+    o.level = 1;
+    o.coi_pass = true;
+    HornRewriter rw(&log, &tm, o, TermMap_());
+    rw(p.clauses);
+    EXPECT_EQ(rw.result.size(), 2u);
+    EXPECT_EQ(text.str(), "removed 1 / 4 clauses not in cone\n"
+                          // The cone puts the two queries first.
+                          "[inline_locals:1348] inlined locals in clause 2\n"
+                          "simplified 1 / 3 clauses via inlining\n"
+                          "removed 1 / 3 tautologies\n");
+}
+
 TEST_F(HornTest, BinaryAndSingleForms)
 {
     Smt2HornParser &p = read(

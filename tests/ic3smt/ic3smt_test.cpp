@@ -1081,3 +1081,24 @@ TEST_F(IC3SmtTest, ImplicitAbstractionProverStatisticsAndLearntInfo)
 
 } // namespace
 } // namespace trux::ic3::testing
+
+namespace trux::ic3::testing {
+namespace {
+
+// Clauses handed on from another run seed the first frame only where they
+// hold there for this model: x <= 0 does not (x is 1 after one step), and
+// taken as it stands it would cut the path to x = 4 off.
+TEST_F(IC3SmtTest, LearntClausesThatDoNotHoldAreLeftOut)
+{
+    load(sys(two_vars("Int"), "(and (= x 0) (= y 0))", "(and (= x.n (+ x 1)) (= y.n y))", "(<= x 3)"));
+    env->initialize(0);
+    IC3SatLearntInfo info;
+    info.clauses = {{TheoryLit(parse("(<= i_x 0)"), false)}};
+    IC3Smt p(nullptr, &env->model(), &env->options());
+    p.set_learnt_info(&info);
+    EXPECT_EQ(p.prove(0), l_False);
+    EXPECT_EQ(p.num_initial_clauses_kept(), 0u);
+}
+
+} // namespace
+} // namespace trux::ic3::testing

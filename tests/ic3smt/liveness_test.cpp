@@ -245,6 +245,24 @@ TEST_F(BmcLivenessTest, DivergingVariables)
     EXPECT_EQ(run(b2, 8), l_Undef);
 }
 
+// The SMT prover hands on the diverging variables of the lasso its
+// falsifier found: without them the lasso (x = 0, 1, 2, ... with the loop
+// closed only through 0 <= x) would read as one whose states repeat.
+TEST_F(BmcLivenessTest, SmtProverReportsDivergingVariables)
+{
+    build("(and (not p) (= x 0))", "(and (= x.next (+ x 1)) (= p.next p))", "p", {{"x", "(<= 0 x)"}});
+    opts.set_option("live", "mode", "2");
+    opts.set_option("live", "klive_use_bmc", "true");
+    opts.update_options(m->features());
+    IC3Smt prover(nullptr, m.get(), &opts);
+    ASSERT_EQ(prover.prove(0), l_False);
+    Witness w;
+    EXPECT_GE(prover.get_counterexample_trace(w), 0);
+    std::vector<const Term_ *> div;
+    prover.get_counterexample_diverging_vars(div);
+    EXPECT_EQ(div, std::vector<const Term_ *>{ivar("x")});
+}
+
 TEST_F(BmcLivenessTest, KZenoNeedsTimeInTheLoop)
 {
     // p alternates; with time frozen no lasso counts, with time advancing
@@ -736,6 +754,87 @@ TEST_F(KLiveSetupTest, LiveRefinerKLivenessBound)
     EXPECT_EQ(ref.refine({{F, R, NS}, {NF, R, NS}}, none, {}), l_True);
     const std::string one = bound();
     EXPECT_NE(one.find(" 1)"), std::string::npos) << one;
+}
+
+// Prefix refinement on the counter x.next = x + 1 (ranking, k-liveness and
+// the falsifier off): an abstract lasso whose loop head says x > 10 right
+// after x <= 3 is concretely infeasible, and the interpolant's atoms are
+// new predicates; once they are known, the same lasso gives nothing new.
+// With no unrolling allowed the prefix is not even looked at.
+TEST_F(KLiveSetupTest, LiveRefinerPrefixRefinement)
+{
+    auto configure = [](OptionsManager &o, const char *max_unroll) {
+        for (auto kv : {std::make_pair("l2s_use_bmc", "false"), std::make_pair("l2s_use_ranking", "false"),
+                        std::make_pair("l2s_use_klive", "false"), std::make_pair("l2s_eager_refine", "false"),
+                        std::make_pair("l2s_max_unroll", max_unroll)}) {
+            o.set_option("live", kv.first, kv.second);
+        }
+        o.update_options(0);
+    };
+    const Term_ *prop = parse("(<= x 5)");
+    const Term_ *p = parse("(<= x 3)"), *q = parse("(<= x 10)");
+    hsh::HashSet<const Term_ *> preds;
+    preds.insert(p);
+    preds.insert(q);
+    OptionsManager opts;
+    configure(opts, "1");
+    LiveEncoder enc(nullptr, m.get(), &opts, prop, false);
+    enc.encode(preds, {});
+    const TheoryLit F(enc.fair_var(), false), NF(enc.fair_var(), true);
+    const TheoryLit P(p, false), NP(p, true), Q(q, false), NQ(q, true);
+    // Step 1 repeats at step 2 after the fairness literal: the loop starts
+    // at 1, and x <= 3 then x > 10 cannot follow each other.
+    const Witness lasso = {{P, Q, NF}, {NP, NQ, F}, {NP, NQ, NF}};
+    LiveRefiner ref(nullptr, m.get(), &opts, nullptr, &enc, prop, false);
+    Witness untouched = {{P}};
+    EXPECT_EQ(ref.counterexample(untouched), -2);
+    EXPECT_EQ(untouched, (Witness{{P}}));
+    ASSERT_EQ(ref.refine(lasso, preds, {}), l_True);
+    ASSERT_FALSE(ref.predicates().empty());
+    EXPECT_TRUE(ref.rank_rels().empty());
+    for (const Term_ *n : ref.predicates()) {
+        EXPECT_FALSE(preds.count(n)) << n->to_str();
+        preds.insert(n);
+    }
+    EXPECT_EQ(ref.refine(lasso, preds, {}), l_Undef);
+    EXPECT_TRUE(ref.predicates().empty());
+
+    OptionsManager none;
+    configure(none, "0");
+    LiveRefiner lazy(nullptr, m.get(), &none, nullptr, &enc, prop, false);
+    preds.clear();
+    preds.insert(p);
+    preds.insert(q);
+    // A two-step prefix: closing the loop alone would separate its groups.
+    EXPECT_EQ(lazy.refine({{P, Q, NF}, {NP, Q, NF}, {NP, NQ, F}, {NP, NQ, NF}}, preds, {}), l_Undef);
+    EXPECT_TRUE(lazy.predicates().empty());
+}
+
+// With the falsifier on, a real lasso (b free, "eventually always b"
+// violated by b false forever) is found before any projection: refine
+// answers false and counterexample gives the concrete lasso.
+TEST_F(KLiveSetupTest, LiveRefinerFalsifierFindsRealLasso)
+{
+    TransitionSystem bts(tm);
+    bts.add_state_var(bvar("b"), bvar("b.next"));
+    bts.set_init(tm->true_term);
+    bts.set_trans(tm->true_term);
+    bts.add_property(bvar("b"), Property::LIVENESS);
+    ModelManager bm(tm);
+    bm.init(bts);
+    OptionsManager opts;
+    opts.set_option("live", "l2s_use_bmc", "true");
+    opts.update_options(0);
+    hsh::HashSet<const Term_ *> none;
+    LiveEncoder enc(nullptr, &bm, &opts, bvar("b"), false);
+    enc.encode(none, {});
+    LiveRefiner ref(nullptr, &bm, &opts, nullptr, &enc, bvar("b"), false);
+    // The abstract trace's literals are not even read.
+    const TheoryLit junk(bvar("b"), false);
+    EXPECT_EQ(ref.refine({{junk}, {junk}, {junk}}, none, {}), l_False);
+    Witness w;
+    EXPECT_GE(ref.counterexample(w), 0);
+    EXPECT_FALSE(w.empty());
 }
 
 TEST_F(IC3LivenessTest, RankingRelations)
