@@ -208,7 +208,10 @@ int Zelk_Cmd_zelk_check_refinement(TarvoEnv_ptr env, int argc, char** argv)
     // A stored result is shown again, or added to, only when it answers the
     // question of this call (the same engine, bound, cross-level and leaf
     // options): another bound or engine may find what the stored one did
-    // not. Where the walk started does not change a complete result.
+    // not: after "-a bmc -k 1" on tests/e2e/zelk/specs/deep.jov, whose
+    // counterexample is longer than 1, a "-k 10" call shown the stored
+    // result would say "BOUND OK" where that bound finds a counterexample.
+    // Where the walk started does not change a complete result.
     const ZelkCheckQuestion question = zelk_cmd_refinement_question(spec, algorithm, bound, k, cross, leaf);
     ZelkCheckQuestion from_anywhere = question;
     from_anywhere.component = ZelkCmdState_get_refinement_question(state).component;
