@@ -182,7 +182,10 @@ int Zelk_Cmd_zelk_check_refinement(TarvoEnv_ptr env, int argc, char** argv)
     if (cross && contract2smv) {
       // The tableaux of the LTL-to-SMV route live in the refinement problem
       // of one component, while cross-level checks run on the whole
-      // architecture, which would go without the subcontracts' guarantees.
+      // architecture, which would go without the subcontracts' guarantees:
+      // "zelk_check_refinement -i specs/refine_ok.jov -a bdd -w" with the
+      // option set would call the implementation of "resp" NOT OK, which
+      // holds.
       StreamMgr_print_error(streams,
                             "Error: cross-level refinement (-w) cannot be used with zelk_use_contract2smv set; unset "
                             "zelk_use_contract2smv to check across levels\n");
