@@ -80,6 +80,11 @@ OptSearch *OptSearchFactory::make_list_objective(bool is_minmax, const std::vect
                                   : "maxmin terms must have the same type: use conversion operators",
                         true);
     const Term_ *c = mgr->make_constant(mgr->make_unique_symbol(kind, t));
+    // A list of another sort (Boolean, arrays...) has no ordering to build
+    // the side constraint from: it is refused as an objective, with the
+    // fresh constant already made.
+    if (t != mgr->int_type && t != mgr->real_type && !mgr->is_bv_type(t) && !mgr->is_fp_type(t))
+        throw Exception("unsupported objective type", true);
     const Term_ *side = true_term;
     for (const Term_ *x : terms) {
         const Term_ *a = is_minmax ? x : c;

@@ -29,18 +29,17 @@ class OptAttributes {
 public:
     // Null weight, empty id, not signed.
     void reset() { *this = OptAttributes(); }
-    void set_weight(const Term_ *w) { weight_ = w; }
-    void set_id(const std::string &id) { id_ = id; }
-    void set_signed(bool s) { signed_ = s; }
-    const Term_ *get_weight() const { return weight_; }
-    std::string get_id() const { return id_; }
-    bool get_signed() const { return signed_; }
-    bool is_signed() const { return signed_; }
+    void set_weight(const Term_ *w) { weight = w; }
+    void set_id(const std::string &i) { id = i; }
+    void set_signed(bool s) { is_signed = s; }
+    const Term_ *get_weight() const { return weight; }
+    std::string get_id() const { return id; }
+    bool get_signed() const { return is_signed; }
 
 private:
-    const Term_ *weight_ = nullptr;
-    std::string id_;
-    bool signed_ = false;
+    const Term_ *weight = nullptr;
+    std::string id;
+    bool is_signed = false;
 };
 } // namespace opt
 

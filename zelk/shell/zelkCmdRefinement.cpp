@@ -182,7 +182,10 @@ int Zelk_Cmd_zelk_check_refinement(TarvoEnv_ptr env, int argc, char** argv)
     if (cross && contract2smv) {
       // The tableaux of the LTL-to-SMV route live in the refinement problem
       // of one component, while cross-level checks run on the whole
-      // architecture, which would go without the subcontracts' guarantees.
+      // architecture, which would go without the subcontracts' guarantees:
+      // "zelk_check_refinement -i specs/refine_ok.jov -a bdd -w" with the
+      // option set would call the implementation of "resp" NOT OK, which
+      // holds.
       StreamMgr_print_error(streams,
                             "Error: cross-level refinement (-w) cannot be used with zelk_use_contract2smv set; unset "
                             "zelk_use_contract2smv to check across levels\n");
@@ -208,7 +211,10 @@ int Zelk_Cmd_zelk_check_refinement(TarvoEnv_ptr env, int argc, char** argv)
     // A stored result is shown again, or added to, only when it answers the
     // question of this call (the same engine, bound, cross-level and leaf
     // options): another bound or engine may find what the stored one did
-    // not. Where the walk started does not change a complete result.
+    // not: after "-a bmc -k 1" on tests/e2e/zelk/specs/deep.jov, whose
+    // counterexample is longer than 1, a "-k 10" call shown the stored
+    // result would say "BOUND OK" where that bound finds a counterexample.
+    // Where the walk started does not change a complete result.
     const ZelkCheckQuestion question = zelk_cmd_refinement_question(spec, algorithm, bound, k, cross, leaf);
     ZelkCheckQuestion from_anywhere = question;
     from_anywhere.component = ZelkCmdState_get_refinement_question(state).component;

@@ -696,6 +696,24 @@ TEST(OptSearch, FactoryObjectives)
     const Term_ *p = f.constant("p", f.mgr->bool_type);
     EXPECT_THROW(f.env->make_minimize(p, "", false), Exception);
     EXPECT_THROW(f.env->make_minmax({}, "", false), Exception);
+    // The factory's messages; a list of Boolean terms passes the list checks
+    // and is refused as an objective.
+    auto refusal = [&](const std::function<void()> &make) {
+        try {
+            make();
+        } catch (const Exception &e) {
+            return e.get_msg();
+        }
+        return std::string("no exception");
+    };
+    EXPECT_EQ(refusal([&] { f.env->make_minimize(p, "", false); }), "unsupported objective type");
+    EXPECT_EQ(refusal([&] { f.env->make_minmax({}, "", false); }), "minmax objective: empty list of terms");
+    EXPECT_EQ(refusal([&] { f.env->make_minmax({x, b}, "", false); }),
+              "minmax terms must have the same type: use conversion operators");
+    EXPECT_EQ(refusal([&] { f.env->make_maxmin({b, x}, "", false); }),
+              "maxmin terms must have the same type: use conversion operators");
+    EXPECT_EQ(refusal([&] { f.env->make_minmax({p, p}, "", false); }), "unsupported objective type");
+    EXPECT_EQ(refusal([&] { f.env->make_maxmin({p}, "", false); }), "unsupported objective type");
     EXPECT_EQ(f.env->make_maxmin({}, "", false), nullptr);
     EXPECT_THROW(f.env->make_minmax({x, b}, "", false), Exception);
     OptSearch *m = f.env->make_minmax({x, y}, "", false);

@@ -102,7 +102,7 @@ public:
     }
     void push_minimize(const Term_ *t, const opt::OptAttributes &o) override
     {
-        log.push_back("push_minimize " + text(t) + " id=" + o.get_id() + " signed=" + std::to_string(o.is_signed()) +
+        log.push_back("push_minimize " + text(t) + " id=" + o.get_id() + " signed=" + std::to_string(o.get_signed()) +
                       " weight=" + text(o.get_weight()));
     }
     void push_minmax(const std::vector<const Term_ *> &t, const opt::OptAttributes &o) override
