@@ -482,14 +482,14 @@ int check_smv_encoding(ZelkSpec_ptr spec, ZelkComponent_ptr work, ZelkComponent_
   (g_frame != nullptr ? g_frame : zelk_async_smv_compute_frame_condition)(work, behaviour, s);
 
   node_ptr n = get_async_po(orig, g, s, true);
-  fprintf(out, "First cons check");
+  fprintf(out, "First cons check\n");
   Trace_ptr proof = consistency_witness(spec, work, n, true);
   if (proof == nullptr) {
     // The violated obligation joins the model as a tableau of its own, and
     // the refinement problem of the model is asked for a run of FALSE.
     add_tableau(work, n);
     remove_smv_layer(work);
-    fprintf(out, "Second cons check");
+    fprintf(out, "Second cons check\n");
     proof = consistency_witness(spec, work, ExprMgr_false(exprs), true);
     if (proof == nullptr) return 0;
   }

@@ -172,8 +172,8 @@ TEST(ValidateAsync, RealRewritePassesEveryContract)
     // Every contract also passes both checks of its SMV encoding.
     EXPECT_EQ(count(r.text, "First cons check"), (int)c.validated.size()) << c.spec;
     EXPECT_EQ(count(r.text, "Second cons check"), (int)c.validated.size()) << c.spec;
-    // The two progress texts end without a line break.
-    EXPECT_FALSE(has(r.text, "cons check\n")) << c.spec;
+    // The two progress lines stand each on a line of its own.
+    EXPECT_FALSE(has(r.text, "cons checkSecond")) << c.spec;
     EXPECT_FALSE(has(r.text, "SMV rewriting is not equivalent")) << c.spec;
   }
 }
