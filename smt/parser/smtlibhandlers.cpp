@@ -463,7 +463,8 @@ public:
 };
 
 // The remainder a - b * (a div b). By a divisor that may be zero it is an
-// unspecified function of the dividend (a - 0 * q would be the dividend).
+// unspecified function of the dividend: read as a - 0 * q, the dividend
+// itself, (= (mod 6 x) 8) with x = 0 would be answered unsat.
 class IntModHandler : public Handler {
 public:
     const Term_ *operator()(TermManager *m, const char *, const Type *, const Args &a) const override
