@@ -82,7 +82,9 @@ private:
 void HornPrinter::print(std::ostream &out, const std::vector<HornClause> &clauses)
 {
     SmtLib2TermPrinter p(tm_, nullptr, "", "", true, nullptr);
-    // The relations first, then the other uninterpreted functions.
+    // The relations first, then the other uninterpreted functions: a
+    // transition x.n = f(x) over a function f of the model would otherwise
+    // give a script that no Horn solver reads (f undeclared).
     std::vector<const Symbol *> funs;
     for (const HornClause &c : clauses) {
         for (const Term_ *b : c.body) {

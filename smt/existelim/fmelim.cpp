@@ -291,6 +291,25 @@ void FMElim::uf_union(int x, int y)
 
 // --- the projection ----------------------------------------------------------------------
 
+size_t FMElim::VarPriority::getsize(int x) const
+{
+    size_t n = 0;
+    auto it = occurrences.find(x);
+    if (it == occurrences.end()) return n;
+    for (LinearTerm *c : it->second) n += removed.count(c) ? 0 : 1;
+    return n;
+}
+
+bool FMElim::VarPriority::operator()(int a, int b) const
+{
+    bool ha = occurrences.count(a) != 0, hb = occurrences.count(b) != 0;
+    if (ha != hb) return !ha;
+    if (!ha) return a > b;
+    size_t sa = getsize(a), sb = getsize(b);
+    if (sa != sb) return sa > sb;
+    return a > b;
+}
+
 namespace {
 
 // A literal in SMT-LIB 2 form for the log.
@@ -422,23 +441,7 @@ void FMElim::project(const std::vector<TheoryLit> &model, std::vector<TheoryLit>
     }
     if (has_rep) rep = uf_find(rep);
     hsh::HashSet<LinearTerm *> removed;
-    auto getsize = [&](int x) {
-        size_t n = 0;
-        auto it = occurrences.find(x);
-        if (it == occurrences.end()) return n;
-        for (LinearTerm *c : it->second) n += removed.count(c) ? 0 : 1;
-        return n;
-    };
-    // Heap order: the variable with the fewest live constraints, then the
-    // smaller index, on top.
-    auto after = [&](int a, int b) {
-        bool ha = occurrences.count(a) != 0, hb = occurrences.count(b) != 0;
-        if (ha != hb) return !ha;
-        if (!ha) return a > b;
-        size_t sa = getsize(a), sb = getsize(b);
-        if (sa != sb) return sa > sb;
-        return a > b;
-    };
+    const VarPriority after{occurrences, removed};
     std::vector<int> heap;
     for (auto &kv : occurrences) {
         if (has_rep && uf_find(kv.first) != rep) {
@@ -466,6 +469,13 @@ void FMElim::project(const std::vector<TheoryLit> &model, std::vector<TheoryLit>
                 if (termination_test) (*termination_test)();
                 LinearTerm *r = elim_var(x, *list[i], *list[j]);
                 if (!r) continue;
+                // A combination without variables cannot be registered in the
+                // simplex (its bound is set on the first coefficient). One that
+                // holds is implied by anything and goes at once, as its
+                // redundancy check would decide (y <= z, z <= 4, 0 < y with y
+                // and z eliminated ends in 0 < 4); one that fails only comes
+                // from a cube that holds in no model (y <= 0, 1 <= y with y
+                // eliminated) and is reported as such.
                 if (r->eq.empty()) {
                     if (r->is_true()) {
                         delete_linear(r);
@@ -522,6 +532,9 @@ void FMElim::project(const std::vector<TheoryLit> &model, std::vector<TheoryLit>
     for (size_t i = 0; i < result.size(); ++i) {
         LinearTerm *c = result[i];
         pos_index[i] = mapper.next_constr_++;
+        // A constant result (x = 1, x <= 3 with x eliminated gives 0 <= 2) is
+        // never registered; a false one (x = 1, x <= 0) means the cube holds in
+        // no model.
         if (c->eq.empty()) {
             if (!c->is_true())
                 throw Exception("quantifier elimination: internal error: an inconsistent model cube");

@@ -76,6 +76,18 @@ public:
     bool get_eq_subst(std::vector<la::LinearTerm *> &eqs, Subst &map);
     void eq_substitute_var(la::LinearTerm &t, int x, const la::LinearTerm &def);
     la::LinearTerm *substitute(la::LinearTerm *t, const Subst &map);
+    // Order of the variable heap: the variable with the fewest live
+    // constraints (those of its occurrence list outside the removed set),
+    // then the smaller LA index, comes out first; one without an occurrence
+    // entry comes after every one with an entry.
+    struct VarPriority {
+        const hsh::HashMap<int, std::vector<la::LinearTerm *>> &occurrences;
+        const hsh::HashSet<la::LinearTerm *> &removed;
+        size_t getsize(int x) const;
+        // True when a comes after b.
+        bool operator()(int a, int b) const;
+    };
+
     void uf_init() { uf_parent.clear(); }
     int uf_find(int x);
     void uf_union(int x, int y);

@@ -319,7 +319,8 @@ TRUX_BINARY(ExistsHandler, "exists", m->make_exists(x, y));
 
 // The count of an index-taking bit-vector operator: unreachable from the
 // readers below 0 (indices are numerals), refused all the same before it
-// turns into a huge unsigned width.
+// turns into a huge unsigned width: ((_ zero_extend -1) a) given through
+// make_term would make a term whose sort is one bit narrower than a.
 unsigned long nonneg(const char *name, int n)
 {
     if (n < 0) {
@@ -463,7 +464,8 @@ public:
 };
 
 // The remainder a - b * (a div b). By a divisor that may be zero it is an
-// unspecified function of the dividend (a - 0 * q would be the dividend).
+// unspecified function of the dividend: read as a - 0 * q, the dividend
+// itself, (= (mod 6 x) 8) with x = 0 would be answered unsat.
 class IntModHandler : public Handler {
 public:
     const Term_ *operator()(TermManager *m, const char *, const Type *, const Args &a) const override
@@ -500,11 +502,12 @@ public:
     {
         check_arity("extract", 1, a, true);
         check_idx_arity("extract", 2, i);
+        // A negative index (only a caller of make_term can give one) reads
+        // as a huge unsigned one, which the term manager refuses as an empty
+        // or too large range.
         int hi = check_idx_int("extract", i, 0), lo = check_idx_int("extract", i, 1);
-        if (hi < 0 || lo < 0) {
-            SmtLibTermParser::raise_error("ERROR: extract indices must not be negative");
-        }
-        return m->make_bv_extract(static_cast<unsigned long>(hi), static_cast<unsigned long>(lo), a[0]);
+        return m->make_bv_extract(static_cast<unsigned long>(static_cast<long>(hi)),
+                                  static_cast<unsigned long>(static_cast<long>(lo)), a[0]);
     }
     using Handler::operator();
 };

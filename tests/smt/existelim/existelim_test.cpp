@@ -326,6 +326,32 @@ TEST(FMElim, SplitsKeptEqualities)
     EXPECT_TRUE(f.equivalent(f.conj(out), f.parse("(= x z)")));
 }
 
+// A cube that holds in no model is refused, whether its contradiction shows
+// in a combination or after substitution; the eliminator stays usable.
+TEST(FMElim, CubesThatHoldInNoModelAreRefused)
+{
+    const CubeCase cases[] = {
+        {{"(<= y 0.0)", "(<= 1.0 y)"}, {"y"}, 0, ""},
+        {{"(= x 1.0)", "(<= x 0.0)"}, {"x"}, 0, ""},
+    };
+    for (const CubeCase &k : cases) {
+        SCOPED_TRACE(k.cube[0]);
+        CubeFixture f;
+        existelim::FMElim fm(f.m, nullptr, f.m->true_term, f.vars(k.elim), false, false);
+        std::vector<TheoryLit> out;
+        try {
+            fm(f.cube(k.cube), out);
+            ADD_FAILURE() << f.conj(out)->to_str();
+        } catch (const Exception &e) {
+            EXPECT_STREQ(e.what(), "quantifier elimination: internal error: an inconsistent model cube");
+        }
+        EXPECT_EQ(fm.current_solver, nullptr);
+        const std::string v = k.elim[0], a = "(<= z " + v + ")", b = "(<= " + v + " 2.0)";
+        fm(f.cube({a.c_str(), b.c_str()}), out);
+        EXPECT_TRUE(f.equivalent(f.conj(out), f.parse("(<= z 2.0)"))) << f.conj(out)->to_str();
+    }
+}
+
 // Stops at the first poll after it is armed.
 struct StopOnce : TerminationTest {
     mutable bool armed = true;

@@ -63,6 +63,22 @@ TEST(SmtLibTermParser, IndicesOfIndexedSymbols)
               mgr.make_int_modular_congruence(QNumber(3L), x, mgr.make_number(0)));
 }
 
+// Negative indices, which only a caller of make_term can give: an
+// extraction gets the term manager's own refusal of its range; an extension
+// count is refused before it wraps around the width.
+TEST(SmtLibTermParser, NegativeIndices)
+{
+    TermManager mgr;
+    SmtLibTermParser v2(&mgr, false);
+    const Term_ *a = mgr.make_constant(mgr.make_symbol("a", mgr.get_bv_type(16)));
+    EXPECT_EQ(error_of([&] { v2.make_term("extract", nullptr, {QNumber(-1L), QNumber(0L)}, {a}); }),
+              "range too large in bv extraction. arg has width 16, but range is [18446744073709551615:0]");
+    EXPECT_EQ(error_of([&] { v2.make_term("extract", nullptr, {QNumber(3L), QNumber(-1L)}, {a}); }),
+              "bv extraction of an empty range: [3:18446744073709551615]");
+    EXPECT_EQ(error_of([&] { v2.make_term("zero_extend", nullptr, {QNumber(-1L)}, {a}); }),
+              "ERROR: 0-th index value of zero_extend must not be negative");
+}
+
 TEST(SmtLibTermParser, NumbersScopesAndVariables)
 {
     TermManager mgr;

@@ -103,12 +103,26 @@ Prop_ptr trux_prop_rewriter_rewrite(Prop_Rewriter_ptr base)
   return self->rewritten;
 }
 
+// The layer leaves every encoding it may have reached: the two SMT
+// encoders, the BDD encoding, the boolean encoding of the SMT encoder (its
+// commit also commits there, and it need not be the BDD encoding's one) and
+// the boolean encoding of the BDD encoding, each only where it occurs.
+void remove_layer_if_occurs(BaseEnc_ptr enc, const char* name)
+{
+  if (enc != nullptr && BaseEnc_layer_occurs(enc, name)) BaseEnc_remove_layer(enc, name);
+}
+
 void trux_prop_rewriter_deinit(TruxPropRewriter_ptr self)
 {
   if (self->layer != nullptr && SymbTable_has_layer(self->st, SymbLayer_get_name(self->layer))) {
     const char* name = SymbLayer_get_name(self->layer);
     for (TruxEnc_ptr e : {self->enc, self->enc2}) {
-      if (e != nullptr && BaseEnc_layer_occurs(BASE_ENC(e), name)) BaseEnc_remove_layer(BASE_ENC(e), name);
+      if (e != nullptr) remove_layer_if_occurs(BASE_ENC(e), name);
+    }
+    if (self->bdd_enc != nullptr) remove_layer_if_occurs(BASE_ENC(self->bdd_enc), name);
+    if (self->enc != nullptr) remove_layer_if_occurs(BASE_ENC(BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(self->enc))), name);
+    if (self->bdd_enc != nullptr) {
+      remove_layer_if_occurs(BASE_ENC(BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(self->bdd_enc))), name);
     }
   }
   self->enc = nullptr;
