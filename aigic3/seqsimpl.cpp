@@ -941,12 +941,14 @@ void SeqSimpl::get_trace(size_t prop, const std::vector<std::vector<Aig>>& trace
     std::unordered_map<int32_t, Aig> known;  // variable number -> latch or input of the input model
     for (Aig v : model->statevars()) known[AigManager::var_index(v)] = v;
     for (Aig v : model->inputs()) known[AigManager::var_index(v)] = v;
-    if (td_applied && !trace_in.empty()) {
+    if (td_applied) {
         if (verbosity) std::cout << "tdecomp: completing cex trace with " << td_depth << " initial steps" << std::endl;
         Options bo;
         SeqSimplBMC bmc(bo, model, td_depth);
+        // The trace's first state; with no step at all, any state.
         Aig target = A.aig_true();
-        for (Aig x : trace_in[0]) {
+        static const std::vector<Aig> none;
+        for (Aig x : trace_in.empty() ? none : trace_in[0]) {
             auto it = known.find(AigManager::var_index(x));
             if (it != known.end() && model->is_statevar(it->second)) target = A.aig_and(target, it->second ^ (x & 1));
         }

@@ -894,3 +894,47 @@ TEST(SeqSimpl, FairnessSignalsSurviveTheirPropertysCone) {
 }
 
 }  // namespace
+
+// A counterexample of a decomposed model starts after the skipped steps: the
+// prefix is found by BMC on the input model up to the trace's first state and
+// precedes the mapped steps. Shift register i -> a -> b decomposed by 2
+// steps; the engine's one-step trace {b} becomes 2 + 1 steps. An empty trace
+// still gets the prefix (its target is then TRUE).
+TEST(SeqSimpl, DecomposedTraceGetsThePrefix) {
+    using grendal::AigManager;
+    grendal::Options o;
+    o.simpl = 1;
+    o.simpl_td_min = 2;
+    o.simpl_td_factor = 101;
+    o.verb = 1;
+    grendal::Model m;
+    grendal::AigManager& A = m.aigmgr();
+    m.next_var_index = 1;
+    Aig i = m.new_var(), a = m.new_var(), b = m.new_var();
+    m.add_aiger_input(i);
+    m.add_aiger_latch(a, A.aig_false(), i);
+    m.add_aiger_latch(b, A.aig_false(), a);
+    m.add_aiger_property(AigManager::aig_not(b), grendal::Property::INVARIANT);
+    grendal::SeqSimpl s(o, &m);
+    testing::internal::CaptureStdout();
+    s.simplify();
+    s.td();
+    std::string log = testing::internal::GetCapturedStdout();
+    ASSERT_EQ(s.get_td_depth(), 2) << log;
+    ASSERT_TRUE(s.get_td_applied()) << log;
+    std::vector<std::vector<Aig>> out;
+    int loop = 0;
+    testing::internal::CaptureStdout();
+    s.get_trace(0, {{b}}, -1, out, loop);
+    log = testing::internal::GetCapturedStdout();
+    EXPECT_NE(log.find("tdecomp: completing cex trace with 2 initial steps\n"), std::string::npos) << log;
+    EXPECT_EQ(loop, -1);
+    ASSERT_EQ(out.size(), 3u);
+    EXPECT_EQ(out[0], (std::vector<Aig>{i, AigManager::aig_not(a), AigManager::aig_not(b)}));
+    EXPECT_NE(std::find(out[2].begin(), out[2].end(), b), out[2].end());
+    testing::internal::CaptureStdout();
+    s.get_trace(0, {}, -1, out, loop);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out.size(), 2u);
+    EXPECT_EQ(loop, -1);
+}
