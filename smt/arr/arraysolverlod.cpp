@@ -661,9 +661,11 @@ bool ArraySolverLOD::check(bool approx)
     // Arrays are followed through the classes of the EUF solver, which hold
     // the asserted array equalities and also the equalities that congruence
     // and the other theories give (f(x) = f(y) for arrays f(x), f(y) once
-    // x = y); the asserted equalities alone miss the latter. Input: (= x y)
-    // and (not (= (select (store (f x) 1 5) 0) (select (f y) 0))) was
-    // answered sat when only the asserted equalities were queued.
+    // x = y); the asserted equalities alone miss the latter. Input, over
+    // sorts I and E: (= (const e1) a0), (= o (store o i2 a0)) and
+    // (= e1 (ite (= e0 (select (store (select o i2) i2 e0) i1)) e0
+    // (select (select o i1) i2))): with the asserted equalities queued and
+    // followed in the scratch solver, the model printed was invalid.
     if (!reads.empty() || !queue.empty()) {
         if (config->theory->parent->model_generation)
             model_builder = new ModelBuilder(term_manager, model_computer, &es);
