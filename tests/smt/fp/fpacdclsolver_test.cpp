@@ -377,7 +377,8 @@ TEST(FpAcdclSolver, VariablesOutsideTheDecisionOrderAreDecidedLast)
     Fixture f;
     StdTermSimplifier simp(&f.m);
     f.m.simplifier = &simp;
-    const Term_ *three = f.m.make_fp_bits_number(QNumber(68L), 3, 5);
+    // 3.0: sign 0, exponent field 100, significand 10000.
+    const Term_ *three = f.m.make_fp_bits_number(QNumber(144L), 3, 5);
     const Term_ *atom = f.m.make_fp_equal(f.m.make_fp_add(f.m.make_fprounding_even(), f.x, f.y), three);
     f.s.new_decision_level();
     f.s.assume(TheoryLit(atom, false));
