@@ -475,7 +475,10 @@ const Term_ *ArraySolverLOD::compute_model_value(const Term_ *t)
 // when the written indices take fewer values than the sort has. When the
 // written index terms are not fewer, the equalities that make them take
 // fewer values in the current model are premises (put into conflict);
-// when even the values are not fewer, no default lemma holds.
+// when even the values are not fewer, no default lemma holds. Input, over
+// one-bit indices and elements: (= (store (const i) q p) (store (const x) i
+// i)) and (not (= i x)) is satisfiable (q and i cover both indices); the
+// plain default lemma i = x refuted it.
 bool ArraySolverLOD::finite_default_premises(const Type *array_sort, const std::vector<const Term_ *> &idx,
                                              euf::Solver &es)
 {
@@ -528,7 +531,10 @@ const Term_ *ArraySolverLOD::value_key(const Term_ *t, euf::Solver &es)
 // elements are equal. A search from each constant array over these steps
 // finds another constant array with a different element and queues the
 // lemma: the equalities along the path (and, over a finite index sort,
-// the index premises) imply that the elements are equal.
+// the index premises) imply that the elements are equal. Input:
+// (= (const 0) (store a i e)) and (= (const 1) (store a i f)) over integer
+// arrays: the two constants meet only through a, and without this search
+// the check answered sat.
 void ArraySolverLOD::check_const_paths(euf::Solver &es)
 {
     struct Step {
@@ -655,7 +661,11 @@ bool ArraySolverLOD::check(bool approx)
     // Arrays are followed through the classes of the EUF solver, which hold
     // the asserted array equalities and also the equalities that congruence
     // and the other theories give (f(x) = f(y) for arrays f(x), f(y) once
-    // x = y); the asserted equalities alone miss the latter.
+    // x = y); the asserted equalities alone miss the latter. Input, over
+    // sorts I and E: (= (const e1) a0), (= o (store o i2 a0)) and
+    // (= e1 (ite (= e0 (select (store (select o i2) i2 e0) i1)) e0
+    // (select (select o i1) i2))): with the asserted equalities queued and
+    // followed in the scratch solver, the model printed was invalid.
     if (!reads.empty() || !queue.empty()) {
         if (config->theory->parent->model_generation)
             model_builder = new ModelBuilder(term_manager, model_computer, &es);
@@ -960,6 +970,11 @@ TheorySolver::LemmaResult ArraySolverLOD::get_lemma(std::vector<TheoryLit> &out)
         if (proofs)
             set_lemma_proof(new WriteProof(w, w->children[1]));
     } else if (!pending_full.empty()) {
+        // Equal arrays over a small bit-vector index sort agree at every
+        // index. Without these lemmas the model of one-bit arrays written
+        // over two constant arrays was refused as invalid; input:
+        // (= (store (store (store a0 v0 v3) #b1 v3) ...) (const v0)) and
+        // (= (store a0 (select a0 #b0) v2) (store (const v1) v2 v0)).
         auto [e, t] = pending_full.back();
         pending_full.pop_back();
         if (bt_level > 0)
@@ -993,7 +1008,9 @@ TheorySolver::LemmaResult ArraySolverLOD::get_lemma(std::vector<TheoryLit> &out)
     // a literal that is false in every model is left out, and a repeated
     // literal is kept once (the clause database watches two different
     // literals, and two copies of one false literal kept a unit lemma from
-    // propagating, so the same lemma was generated forever).
+    // propagating, so the same lemma was generated forever). Input:
+    // (= (store (store (store K1 #b10 v) #b01 v) #b11 v) (store K0 #b00 v))
+    // over two-bit indices, K0 and K1 the constant arrays of #b0 and #b1.
     size_t kept = 0;
     for (size_t k = 0; k < out.size(); ++k) {
         const TheoryLit &x = out[k];

@@ -9,6 +9,7 @@
 #include "smt/theory/theoryeqpropagator.h"
 #include "smt/terms/termmanager.h"
 #include "smt/theory/iesimplifier.h"
+#include "smt/utils/cachecleaner.h"
 #include "smt/utils/logger.h"
 #include "smt/utils/terminationtest.h"
 
@@ -229,7 +230,9 @@ void FpAcdclSearch::add_literal(TheoryLit l)
 // The decision terms are the dependency manager's order, both tiers, over
 // every atom it was told. A variable of an assigned literal outside it (its
 // atom never told) comes last: left undecided, the final check would refute
-// a consistent assignment it never completed.
+// a consistent assignment it never completed. Input: assume
+// fp.eq (fp.add RNE x y) 3.0 without telling its atom; the check answered
+// false.
 void FpAcdclSearch::set_decision_order()
 {
     decision.extra.clear();
@@ -487,23 +490,36 @@ void FpAcdclSolver::collect_symbolic_roundings(const Term_ *atom)
         else
             known_roundings.insert(t);
     };
-    hsh::HashSet<const Term_ *> entered, done;
+    // Bit 2 id: entered; bit 2 id + 1: done. The cleaner resets the bits of
+    // every term marked, also when the walk is left by an exception.
+    CacheCleaner<Term_, std::vector<bool>, TermIdOf> cleaner(&walk_marks, &walk_touched);
+    auto mark = [this](const Term_ *t, size_t bit) {
+        const size_t k = 2 * static_cast<size_t>(t->id) + bit;
+        if (walk_marks.size() <= k) walk_marks.resize(2 * k + 2, false);
+        if (!walk_marks[2 * t->id] && !walk_marks[2 * t->id + 1]) walk_touched.push_back(t);
+        walk_marks[k] = true;
+    };
+    auto marked = [this](const Term_ *t, size_t bit) {
+        const size_t k = 2 * static_cast<size_t>(t->id) + bit;
+        return k < walk_marks.size() && walk_marks[k];
+    };
     std::vector<const Term_ *> stack{atom};
     while (!stack.empty()) {
         const Term_ *t = stack.back();
-        if (done.count(t)) {
+        if (marked(t, 1)) {
             stack.pop_back();
             continue;
         }
-        if (entered.insert(t).second) {
+        if (!marked(t, 0)) {
+            mark(t, 0);
             examine(t);
             const size_t before = stack.size();
             for (uint64_t i = 0; i < t->arity(); ++i)
-                if (!done.count(t->children[i])) stack.push_back(t->children[i]);
+                if (!marked(t->children[i], 1)) stack.push_back(t->children[i]);
             if (stack.size() != before) continue;
         }
         examine(t);
-        done.insert(t);
+        mark(t, 1);
         stack.pop_back();
     }
     if (collected.empty()) return;

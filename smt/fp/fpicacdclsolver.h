@@ -316,6 +316,10 @@ private:
     hsh::HashMap<const Term_ *, std::vector<const Term_ *>> atom_roundings;
     std::vector<const Term_ *> pending_lemmas;
     std::vector<const Term_ *> collected;
+    // Visit marks of the walk, two bits per term id (2 id entered, 2 id + 1
+    // done), and the terms it marked; cleared when the walk ends.
+    std::vector<bool> walk_marks;
+    std::vector<const Term_ *> walk_touched;
     // Rebuilt by every complete check: the positive rounding equality that
     // fixed each symbolic rounding's mode in it; and the rounding literals
     // appended to the last conflict of the interval search.

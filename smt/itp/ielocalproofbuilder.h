@@ -45,6 +45,9 @@ public:
     };
 
     explicit IeLocalProofBuilder(AtomClassifier *c) : classifier(c) {}
+    // A make_ie_local left by an error keeps the chains it made: they are
+    // released here, else they would never be freed (a proof with a node of
+    // unknown kind above a rewritten sub-proof).
     ~IeLocalProofBuilder() { reset(); }
     IeLocalProofBuilder(const IeLocalProofBuilder &) = delete;
     IeLocalProofBuilder &operator=(const IeLocalProofBuilder &) = delete;

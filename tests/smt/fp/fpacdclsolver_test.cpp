@@ -368,6 +368,24 @@ TEST(FpAcdclSolver, RoundingEqualitiesConflictBeforeTheSearch)
 }
 
 
+// A literal assumed while its atom was never told has terms outside the
+// decision order; they are still decided, after both tiers, so the search
+// completes their values and finds the model (x + y = 3 was refuted when
+// the search ended with x and y undecided).
+TEST(FpAcdclSolver, VariablesOutsideTheDecisionOrderAreDecidedLast)
+{
+    Fixture f;
+    StdTermSimplifier simp(&f.m);
+    f.m.simplifier = &simp;
+    // 3.0: sign 0, exponent field 100, significand 10000.
+    const Term_ *three = f.m.make_fp_bits_number(QNumber(144L), 3, 5);
+    const Term_ *atom = f.m.make_fp_equal(f.m.make_fp_add(f.m.make_fprounding_even(), f.x, f.y), three);
+    f.s.new_decision_level();
+    f.s.assume(TheoryLit(atom, false));
+    EXPECT_TRUE(f.s.check(false));
+    f.m.simplifier = nullptr;
+}
+
 // The deduction of one constraint on the search's trail: each terminal
 // bound whose bit pattern changed becomes one element (the bounds of the
 // operations inside stay in the propagation), and a trail that already
