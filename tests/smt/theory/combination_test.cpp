@@ -104,6 +104,24 @@ TEST(CombinationAlone, OnlyEufCollectsNothing)
     EXPECT_TRUE(th.get_interface_terms().empty());
 }
 
+// Two candidates share an argument position when members of their EUF
+// classes are arguments of one function at one position; a term that is no
+// such argument shares none, unless pairwise filtering is off.
+TEST_F(Combination, SharedArgumentPositionsOfTheClasses)
+{
+    const Term_ *x = k("x"), *y = k("y"), *z = k("z"), *c = k("c"), *d = k("d");
+    int v;
+    s.make_proxy(mgr.make_equal(F(x), c), &v);
+    s.make_proxy(mgr.make_equal(F(y), d), &v);
+    s.make_proxy(mgr.make_leq(z, c), &v);
+    EXPECT_TRUE(th.check_same_args(x, y));
+    EXPECT_FALSE(th.check_same_args(x, z));
+    // c is equated to an application (position -1): never a match.
+    EXPECT_FALSE(th.check_same_args(c, d));
+    cfg.theory.pairwise_interface_eq = false;
+    EXPECT_TRUE(th.check_same_args(x, z));
+}
+
 TEST_F(Combination, AlienApplicationInOrderAtomIsShared)
 {
     // f(x) <= y: f(x) has no owner among the order solvers, so it and its
