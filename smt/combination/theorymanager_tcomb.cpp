@@ -320,15 +320,6 @@ bool TheoryManager::check_same_args(const Term_ *a, const Term_ *b)
             }
         }
     }
-    // Terms without a class (never told to the closure) are their own
-    // class.
-    if (!euf->get_solver().has_node(a) || !euf->get_solver().has_node(b)) {
-        auto p1 = arg_positions.find(a), p2 = arg_positions.find(b);
-        if (p1 != arg_positions.end() && p2 != arg_positions.end())
-            for (const ArgPos &ap : p1->second)
-                if (ap.position >= 0 && p2->second.count(ap))
-                    return true;
-    }
     return false;
 }
 
@@ -468,7 +459,8 @@ int TheoryManager::generate_interface_equalities(bool *added)
         // The non-linear solver checks a full model only once it was asked
         // for its abstract model: ask it even when no interface equality is
         // made (else every Boolean model stands, checked by the linear
-        // abstraction of the products alone).
+        // abstraction of the products alone: x * x = 2 over the integers was
+        // answered sat with theory.euf.enabled off).
         if (enabled[NA])
             solvers[NA]->build_abstract_model();
         log(2) << "not generating interface equalities because the EUF solver" << " is not enabled" << endlog;
@@ -559,7 +551,8 @@ int TheoryManager::generate_interface_equalities(bool *added)
     if (off) {
         // Without interface equalities the search cannot settle an equality
         // on which the theories' models disagree: the Boolean model is then
-        // no model of the combined theories, and "sat" would be unfounded.
+        // no model of the combined theories, and "sat" would be unfounded
+        // (distinct f(x) and f(y) with x <= y <= x was answered sat).
         for (const Term_ *e : collected) {
             if (e == term_manager->true_term || e == term_manager->false_term)
                 continue;

@@ -215,7 +215,12 @@ const Term_ *FpCastSimpl::operator()(TermManager *mgr, const Symbol *s, const Ar
 // Folds a conversion to a bit-vector of width w when the rounded value n
 // satisfies lo <= n <= hi (always with the range check off). The range is
 // checked on the rounded integer as well as on the operand, so a value that
-// rounds out of the target range is left to the theory solver.
+// rounds out of the target range is left to the theory solver. Tested on
+// the operand alone, 7.5 toward +infinity at 4 signed bits folded to the
+// pattern of 8 while the conversion of a variable equal to 7.5 stayed free
+// where out-of-range conversions are uninterpreted
+// (theory.fp.to_bv_overflow_mode 1): asserting the two different answered
+// sat (ModelStore.ConversionRangesAreThoseOfTheRoundedValue).
 static const Term_ *to_bv(TermManager *mgr, const Symbol *s, const Args &args, size_t e, size_t m, size_t w,
                           bool is_signed, bool range_check)
 {

@@ -756,6 +756,25 @@ TEST(DpllRestarts, SchedulesOfTheStrategies)
         moved = moved || num != "0";
     }
     EXPECT_TRUE(moved);
+    // An agility at the upper threshold doubles the unit (0 >= 0 from the
+    // first restart on); one at the lower threshold halves it, but never
+    // below the initial limit.
+    auto units = [](const std::vector<std::string> &ls) {
+        std::vector<int> u;
+        for (const std::string &l : ls) u.push_back(std::stoi(l.substr(l.find("luby unit ") + 10)));
+        return u;
+    };
+    Configuration up;
+    up.dpll.agility_high = 0.0;
+    std::vector<int> doubling = units(restart_lines(up, 2, 3));
+    ASSERT_GE(doubling.size(), 3u);
+    EXPECT_EQ(std::vector<int>(doubling.begin(), doubling.begin() + 3), (std::vector<int>{3, 6, 12}));
+    Configuration down;
+    down.dpll.agility_high = 2.0;
+    down.dpll.agility_low = 1.0;
+    std::vector<int> kept = units(restart_lines(down, 2, 3));
+    ASSERT_GE(kept.size(), 3u);
+    for (int u : kept) EXPECT_EQ(u, 3);
 }
 
 // Binary-clause minimisation moves each implied literal to the end (it swaps

@@ -257,6 +257,9 @@ TEST(ModelStore, ClassOrderPutsEqualitiesLast)
     EXPECT_TRUE(lt(x, y));
     EXPECT_FALSE(lt(y, x));
     EXPECT_TRUE(lt(y, mgr.make_plus(x, mgr.make_number(1))));
+    // Two equalities with a common side compare by their other sides.
+    EXPECT_TRUE(lt(mgr.make_equal(x, y), mgr.make_equal(x, z)));
+    EXPECT_FALSE(lt(mgr.make_equal(x, z), mgr.make_equal(x, y)));
 }
 
 // A second calculator for a tag the store has registered is refused with

@@ -211,7 +211,9 @@ const Case kCases[] = {
     {"((_ to_sbv 8) RTZ fr8.23:-128)", "128:8", true},
     {"((_ to_sbv 8) RTZ fr8.23:128)", "((_ to_sbv 8) RTZ fr8.23:128)", false},
     {"((_ to_sbv 8) RTZ fp8.23:2139095040)", "((_ to_sbv 8) RTZ fp8.23:2139095040)", false},
-    // 127.75 rounds to 128, which does not fit: left to the theory solver.
+    // 127.75 rounds to 128, which does not fit: left to the theory solver
+    // (folded, it differed from the conversion of an equal variable where
+    // out-of-range conversions are uninterpreted).
     {"((_ to_sbv 8) RNE fr8.23:511/4)", "((_ to_sbv 8) RNE fr8.23:511/4)", false},
     {"((_ to_ubv 8) RTZ fr8.23:2549/10)", "254:8", true},
     {"((_ to_ubv 8) RTZ fr8.23:255)", "((_ to_ubv 8) RTZ fr8.23:255)", false},

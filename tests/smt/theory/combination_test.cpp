@@ -7,6 +7,7 @@
 #include "smt/dpll/dpllsolver.h"
 #include "smt/dpll/tseitincnfgenerator.h"
 #include "smt/euf/eufsolverinterface.h"
+#include "smt/theory/iesimplifier.h"
 #include "smt/terms/termmanager.h"
 #include "smt/utils/configuration.h"
 #include "smt/utils/logger.h"
@@ -102,6 +103,49 @@ TEST(CombinationAlone, OnlyEufCollectsNothing)
     EXPECT_TRUE(th.get_arg_positions().empty());
     EXPECT_TRUE(th.get_const_eqs().empty());
     EXPECT_TRUE(th.get_interface_terms().empty());
+}
+
+// Two candidates share an argument position when members of their EUF
+// classes are arguments of one function at one position; a term that is no
+// such argument shares none, unless pairwise filtering is off.
+TEST_F(Combination, SharedArgumentPositionsOfTheClasses)
+{
+    const Term_ *x = k("x"), *y = k("y"), *z = k("z"), *c = k("c"), *d = k("d");
+    int v;
+    s.make_proxy(mgr.make_equal(F(x), c), &v);
+    s.make_proxy(mgr.make_equal(F(y), d), &v);
+    s.make_proxy(mgr.make_leq(z, c), &v);
+    EXPECT_TRUE(th.check_same_args(x, y));
+    EXPECT_FALSE(th.check_same_args(x, z));
+    // c is equated to an application (position -1): never a match.
+    EXPECT_FALSE(th.check_same_args(c, d));
+    cfg.theory.pairwise_interface_eq = false;
+    EXPECT_TRUE(th.check_same_args(x, z));
+}
+
+// The eager policy: x, y and z are shared (arguments of P, and in order
+// atoms), and every one of their three pairs gets an atom the engine never
+// branches on, each pair offered once; a later call finds them all made.
+TEST_F(Combination, EagerPolicyMakesEachPairOnce)
+{
+    cfg.theory.interface_eq_policy = 1;
+    const Term_ *x = k("x"), *y = k("y"), *z = k("z");
+    for (const Term_ *t : {x, y, z}) gen(mgr.make_uninterpreted_function(P, {t}));
+    // x < y < z: the order model separates them, so no pair is also a
+    // disagreement (which would make its atom a decision variable).
+    gen(mgr.make_not(mgr.make_leq(y, x)));
+    gen(mgr.make_not(mgr.make_leq(z, y)));
+    EXPECT_TRUE(s.solve());
+    ASSERT_EQ(th.get_interface_terms().size(), 3u);
+    EXPECT_EQ(th.get_extra_ieqs(), 3u);
+    for (auto [a, b] : {std::pair{x, y}, {x, z}, {y, z}}) {
+        int v = s.proxy_for_term(make_interface_equality(&mgr, a, b));
+        ASSERT_NE(v, -1);
+        EXPECT_FALSE(s.is_decision_var(v));
+        EXPECT_TRUE(th.is_interface_eq_var(v));
+    }
+    EXPECT_TRUE(s.solve());
+    EXPECT_EQ(th.get_extra_ieqs(), 3u);
 }
 
 TEST_F(Combination, AlienApplicationInOrderAtomIsShared)

@@ -59,6 +59,29 @@ TEST(InterfaceEqPolicy, OffAnswersUnknownWhereTheTheoriesDisagree)
               "sat\n");
 }
 
+// With the EUF solver off no interface equality is made, but the
+// non-linear solver still checks each full Boolean model against its
+// products: x * x = 2 has no integer solution, and x * y > 1 with x < 0 < y
+// no real one (both were answered sat while only the linear abstraction of
+// the products was checked).
+TEST(InterfaceEqPolicy, EufOffStillChecksNonLinearModels)
+{
+    const char *scripts[] = {
+        "(set-logic QF_NIA)\n(declare-fun x () Int)\n(assert (= (* x x) 2))\n(check-sat)\n",
+        "(set-logic QF_NRA)\n(declare-fun x () Real)\n(declare-fun y () Real)\n(assert (> (* x y) 1.0))\n"
+        "(assert (< x 0.0))\n(assert (> y 0.0))\n(check-sat)\n",
+    };
+    for (const char *script : scripts) {
+        Configuration cfg;
+        cfg.theory.euf.enabled = false;
+        std::ostringstream out;
+        SmtLib2Runner r(out, 0, &cfg);
+        std::istringstream in(script);
+        r.run_script(in);
+        EXPECT_EQ(out.str(), "unsat\n") << script;
+    }
+}
+
 // i1 occurs only under a modulo the arithmetic owns: its value comes from
 // the linear solver alone (a missing value once read as a Boolean atom of
 // the model and crashed the model's completion).
