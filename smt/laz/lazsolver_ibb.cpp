@@ -403,8 +403,13 @@ int Solver::internal_bb(const LitSet &assumptions, unsigned limit)
     // bounds live only in this search (they are popped from the main simplex
     // before its check returns, so no defining-constraint split of the main
     // search ever sees them), and branching on variables of the unbounded
-    // relaxation finds a new fractional vertex after every branch.
-    bool branch_on_cut = config_->laz_cuts_from_proofs_mode == 1 || config_->laz_cuts_from_proofs_mode == 3;
+    // relaxation finds a new fractional vertex after every branch. With
+    // proofs the default mode keeps to variables: a cut's sum can mix the
+    // two sides of an interpolation problem, and its branches would give a
+    // proof no interpolant can be read from ("AB-mixed term in LaHyp" on the
+    // random bit-vector/integer conjunctions of the interpolation tests).
+    bool branch_on_cut = config_->laz_cuts_from_proofs_mode == 1 ||
+                         (config_->laz_cuts_from_proofs_mode == 3 && !proof_generation_);
     bool fresh = true;
     auto store_proof = [this](int idx, proof::Proof *p) {
         auto it = bb_proofs_.find(idx);
