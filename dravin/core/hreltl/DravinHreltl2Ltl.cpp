@@ -122,7 +122,9 @@ Hreltl_ptr problem_over(TarvoEnv_ptr from, TarvoEnv_ptr into, Set_t skip, bool w
       node_ptr sym = SymbLayer_iter_get_symbol(layer, &it);
       // A parameter of a process instance names its actual, an expression
       // over the symbols declared here: the flattened formulas never read
-      // it.
+      // it. Taken for a symbol of another kind it stopped the monolithic
+      // check of a system ("zelk_check_composite_impl -M" on a plant whose
+      // leaves are instances with parameters) at "reached invalid code".
       if (Set_IsMember(skip, sym) || SymbTable_is_symbol_parameter(st, sym)) continue;
       node_ptr here = port(sym);
       if (pairs != nullptr) DravinTranslateMap_add_symb_bijection(pairs, sym, here);
@@ -130,7 +132,9 @@ Hreltl_ptr problem_over(TarvoEnv_ptr from, TarvoEnv_ptr into, Set_t skip, bool w
       if (SymbTable_is_symbol_define(st, sym)) {
         // Defines over der() are the process flows' business (read there
         // with the defines expanded); a der() term has no place among the
-        // problem's formulas.
+        // problem's formulas: declared, "DEFINE rate := der(level)" in the
+        // tank of a property check ended it with "illegal operand type of:
+        // der".
         node_ptr body = SymbTable_get_define_flatten_body(st, sym);
         if (!reads_derivatives(Compile_FlattenSexpExpandDefine(st, body, nullptr)))
           HrcNode_add_define(hrc, NodeMgr_cons(nodes, here, port(body)));
@@ -142,7 +146,10 @@ Hreltl_ptr problem_over(TarvoEnv_ptr from, TarvoEnv_ptr into, Set_t skip, bool w
         continue;
       }
       // A variable array's elements are variables of the same layer: they
-      // are declared one by one, the array itself would declare them twice.
+      // are declared one by one, the array itself would declare them twice
+      // (a system with the port "INPUT PORT cmd : array 0..1 of boolean"
+      // failed its k-zeno check with "multiple declaration of identifier:
+      // cmd[0]").
       if (with_arrays && SymbTable_is_symbol_variable_array(st, sym)) continue;
       if (!SymbTable_is_symbol_var(st, sym)) UTILS_UNREACHABLE();
       node_ptr type = port(SymbType_to_node(SymbTable_get_var_type(st, sym), from_nodes));
