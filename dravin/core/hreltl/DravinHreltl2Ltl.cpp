@@ -321,8 +321,8 @@ Prop_ptr h2l_trans_prop(DravinTranslateBase_ptr base, Prop_ptr prop)
   // to the network's delta below. Handing it the network's delta variable
   // instead left the k-zeno check of the contract "rising" (guarantee
   // always (der(level) >= 0) over a tank with der(level) = fin - fout, fin
-  // and fout real inputs) without an answer after a quarter of an hour,
-  // where it answers in seconds with the step length of its own.
+  // and fout real inputs) without an answer after 25 minutes, where it
+  // answers in seconds with the step length of its own.
   node_ptr time_point = sym_intern(tmp_env, "time_point");
   const bool ok = ErrorMgr_protect(ErrorMgr_of(tmp_env), [&] {
     module = Hreltl_Sat_discretize_over(tmp_env, problem, nullptr, time_point, &formula, false);
