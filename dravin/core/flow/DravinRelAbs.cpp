@@ -385,14 +385,13 @@ node_ptr rel_abs_sys(DravinTranslateFlowBase_ptr base, DravinDynSys_ptr sys)
   }
   FILE* err = StreamMgr_get_error_stream(StreamMgr_of(s->src_env));
   if (verbose(s)) DravinDynSys_print(sys, err);
+  // k: the last all-zero row of the ordered matrix (zero rows come last),
+  // or n when none is zero.
   int k = n;
   for (int i = 0; i < n; ++i) {
     bool zero = true;
     for (int j = 0; j < n; ++j) zero = zero && dravin_utils_compare_node_num_zero(env, a[i][j]) == 0;
-    if (zero) {
-      k = i;
-      break;
-    }
+    if (zero) k = i;
   }
   std::vector<node_ptr*> rows(n);
   for (int i = 0; i < n; ++i) rows[i] = a[i].data();
@@ -494,7 +493,7 @@ node_ptr rel_abs_sys(DravinTranslateFlowBase_ptr base, DravinDynSys_ptr sys)
         }
         c = complex_abs(s, l, uc, a, b, x, k);
       } else {
-        ErrorMgr_internal_error(ErrorMgr_of(s->src_env), "reached invalid code");
+        UTILS_UNREACHABLE();
       }
       r = ExprMgr_and(X_, r, c);
     }

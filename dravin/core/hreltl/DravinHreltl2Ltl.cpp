@@ -99,20 +99,19 @@ DravinNetwork_ptr source_network(DravinTranslateBase_ptr self)
   return (DravinNetwork_ptr)DravinTranslateBase_get_src_model(self);
 }
 
-// The problem, made in `into`, over the symbols of the model-class layers
-// of the table of `from` (but `skip`) without property: variables with
+// The symbols of the model-class layers of the table of `from` (but
+// `skip`) declared in `problem`, a problem of `into`: variables with
 // their kinds (the elements of variable arrays, taken when `with_arrays`),
 // functions as frozen functions, defines with their flattened bodies;
 // constants and parameters need no declaration. Each symbol is ported to
 // `into` and, when `pairs` is given, the pair (source, ported) recorded
 // there. Any other kind has no place in it.
 Hreltl_ptr problem_over(TarvoEnv_ptr from, TarvoEnv_ptr into, Set_t skip, bool with_arrays,
-                        DravinTranslateMap_ptr pairs)
+                        DravinTranslateMap_ptr pairs, Hreltl_ptr problem)
 {
   NodeMgr_ptr nodes = nodes_of(into);
   NodeMgr_ptr from_nodes = nodes_of(from);
   SymbTable_ptr st = st_of(from);
-  Hreltl_ptr problem = Hreltl_create(into);
   auto hrc = (HrcNode_ptr)problem;
   auto port = [&](node_ptr e) { return from == into ? e : E2E_port_node(from, into, e); };
   array_t* names = SymbTable_get_class_layer_names(st, kModelClass);
@@ -123,7 +122,9 @@ Hreltl_ptr problem_over(TarvoEnv_ptr from, TarvoEnv_ptr into, Set_t skip, bool w
       node_ptr sym = SymbLayer_iter_get_symbol(layer, &it);
       // A parameter of a process instance names its actual, an expression
       // over the symbols declared here: the flattened formulas never read
-      // it.
+      // it. Taken for a symbol of another kind it stopped the monolithic
+      // check of a system ("zelk_check_composite_impl -M" on a plant whose
+      // leaves are instances with parameters) at "reached invalid code".
       if (Set_IsMember(skip, sym) || SymbTable_is_symbol_parameter(st, sym)) continue;
       node_ptr here = port(sym);
       if (pairs != nullptr) DravinTranslateMap_add_symb_bijection(pairs, sym, here);
@@ -131,7 +132,9 @@ Hreltl_ptr problem_over(TarvoEnv_ptr from, TarvoEnv_ptr into, Set_t skip, bool w
       if (SymbTable_is_symbol_define(st, sym)) {
         // Defines over der() are the process flows' business (read there
         // with the defines expanded); a der() term has no place among the
-        // problem's formulas.
+        // problem's formulas: declared, "DEFINE rate := der(level)" in the
+        // tank of a property check ended it with "illegal operand type of:
+        // der".
         node_ptr body = SymbTable_get_define_flatten_body(st, sym);
         if (!reads_derivatives(Compile_FlattenSexpExpandDefine(st, body, nullptr)))
           HrcNode_add_define(hrc, NodeMgr_cons(nodes, here, port(body)));
@@ -143,7 +146,10 @@ Hreltl_ptr problem_over(TarvoEnv_ptr from, TarvoEnv_ptr into, Set_t skip, bool w
         continue;
       }
       // A variable array's elements are variables of the same layer: they
-      // are declared one by one, the array itself would declare them twice.
+      // are declared one by one, the array itself would declare them twice
+      // (a system with the port "INPUT PORT cmd : array 0..1 of boolean"
+      // failed its k-zeno check with "multiple declaration of identifier:
+      // cmd[0]").
       if (with_arrays && SymbTable_is_symbol_variable_array(st, sym)) continue;
       if (!SymbTable_is_symbol_var(st, sym)) UTILS_UNREACHABLE();
       node_ptr type = port(SymbType_to_node(SymbTable_get_var_type(st, sym), from_nodes));
@@ -151,6 +157,15 @@ Hreltl_ptr problem_over(TarvoEnv_ptr from, TarvoEnv_ptr into, Set_t skip, bool w
     }
   }
   return problem;
+}
+
+// The problem compiled in `tmp` from the constraint section of `formula`
+// (a formula of `from`) ported there.
+Hreltl_ptr constraint_problem(TarvoEnv_ptr from, TarvoEnv_ptr tmp, node_ptr formula)
+{
+  NodeMgr_ptr nodes = nodes_of(tmp);
+  node_ptr section = NodeMgr_find_node(nodes, HRELTL_CONSTRAINT, E2E_port_node(from, tmp, formula), nullptr);
+  return Hreltl_compile(tmp, NodeMgr_cons(nodes, section, nullptr));
 }
 
 // The problem, in the temporary environment `tmp`, over the source model's
@@ -166,8 +181,6 @@ Hreltl_ptr problem_of(DravinTranslateBase_ptr self, TarvoEnv_ptr tmp, node_ptr f
     node_ptr name = DravinNetworkProcess_get_name(DravinNetworkIter_get_proc(it));
     time_vars = Set_AddMember(time_vars, dravin_utils_get_time_var(env, name));
   }
-  Hreltl_ptr problem = problem_over(env, tmp, time_vars, true, pairs);
-  Set_ReleaseSet(time_vars);
   // At a discrete step of the network a derivative the formula reads is
   // that of the flow of the process's current mode: without this, it
   // would be any value there.
@@ -187,11 +200,9 @@ Hreltl_ptr problem_of(DravinTranslateBase_ptr self, TarvoEnv_ptr tmp, node_ptr f
       formula = ExprMgr_and(x, formula, at_steps);
     }
   }
-  // The constraint goes in as it is: compiled from a constraint node, the
-  // normalised formula read 'F (r > 1 & r < 1)' over a real r as
-  // consistent.
-  Hreltl_add_hreltl_property_expr(
-      problem, NodeMgr_find_node(nodes_of(tmp), DRAVIN_HRELTLSPEC, E2E_port_node(env, tmp, formula), nullptr));
+  Hreltl_ptr problem = constraint_problem(env, tmp, formula);
+  problem_over(env, tmp, time_vars, true, pairs, problem);
+  Set_ReleaseSet(time_vars);
   hreltl_decide_fragment(problem);
   return problem;
 }
@@ -306,8 +317,15 @@ Prop_ptr h2l_trans_prop(DravinTranslateBase_ptr base, Prop_ptr prop)
   Hreltl_ptr problem = problem_of(self, tmp_env, negated, temp.pairs);
   node_ptr formula = nullptr;
   HrcNode_ptr module = nullptr;
+  // The discretisation keeps a step length of its own, "delta_time", tied
+  // to the network's delta below. Handing it the network's delta variable
+  // instead left the k-zeno check of the contract "rising" (guarantee
+  // always (der(level) >= 0) over a tank with der(level) = fin - fout, fin
+  // and fout real inputs) without an answer after 25 minutes, where it
+  // answers in seconds with the step length of its own.
+  node_ptr time_point = sym_intern(tmp_env, "time_point");
   const bool ok = ErrorMgr_protect(ErrorMgr_of(tmp_env), [&] {
-    module = Hreltl_Sat_discretize_over(tmp_env, problem, nullptr, nullptr, &formula, false);
+    module = Hreltl_Sat_discretize_over(tmp_env, problem, nullptr, time_point, &formula, false);
   });
   Hreltl_destroy(problem);
   if (ok && Hreltl_Sat_last_discretization_abstracts(tmp_env)) self->abstracts = true;
@@ -372,7 +390,12 @@ Prop_ptr h2l_trans_prop(DravinTranslateBase_ptr base, Prop_ptr prop)
   SexpFsm_destroy(formula_fsm);
 
   // Time points: discrete steps only between two time points.
-  // (a formula read as plain LTL has none: its steps are the network's)
+  // A formula read as plain LTL has none: its steps are the network's, and
+  // a machine over an undeclared "time_point" fails the whole check
+  // ('"time_point" undefined' for the requirement "!a & G (n = 3 -> a) &
+  // G F n = 0 & ((F (F (a))) U (!(F (a))))" over a : boolean, n : 0..3), so
+  // the time points are tied to the network only when the discretisation
+  // declared them.
   DravinNetworkIter first = DravinNetworkIter_get_first(source_network(self), DRAVIN_NET_ITER_NAMED);
   node_ptr point = E2E_port_node(src, dst, sym_intern(src, "time_point"));
   const bool has_points = SymbTable_is_symbol_declared(dst_st, point) ||
@@ -401,6 +424,11 @@ Prop_ptr h2l_trans_prop(DravinTranslateBase_ptr base, Prop_ptr prop)
 
 void h2l_translate(DravinTranslateBase_ptr) {}
 
+// Abstract when the composite is, and also when the formula's
+// discretisation read a flow through its relational abstraction: answering
+// with the composite alone took a run of the abstraction for a run of the
+// model, a witness where none exists (for the requirements
+// "x = 1 & G der(x) = -x & G (STEP -> next(x) = x) & G F x > 0.1").
 bool h2l_is_dst_abstract(DravinTranslateBase_ptr base)
 {
   auto self = (Hreltl2Ltl*)base;
@@ -468,12 +496,11 @@ struct TempEncodings {
 // reading adds.
 HrcNode_ptr no_continuous_module(TarvoEnv_ptr src, TarvoEnv_ptr tmp, node_ptr formula, DravinTranslateMap_ptr pairs)
 {
+  Hreltl_ptr problem = constraint_problem(src, tmp, formula);
   Set_t none = Set_MakeEmpty();
-  Hreltl_ptr problem = problem_over(src, tmp, none, false, pairs);
+  problem_over(src, tmp, none, false, pairs, problem);
   Set_ReleaseSet(none);
   NodeMgr_ptr nodes = nodes_of(tmp);
-  Hreltl_add_hreltl_property_expr(
-      problem, NodeMgr_find_node(nodes, DRAVIN_HRELTLSPEC, E2E_port_node(src, tmp, formula), nullptr));
   const int fragment = hreltl_decide_fragment(problem);
   node_ptr ltl = nullptr;
   HrcNode_ptr module = nullptr;

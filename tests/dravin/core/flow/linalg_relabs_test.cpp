@@ -370,6 +370,8 @@ TEST(DravinRelAbs, SoundOnSampledSteps)
       {"der(x) = -x - 2 * y & der(y) = 2 * x - y", {{-1, -2}, {2, -1}}, {0, 0}},
       {"der(x) = x - y + 1 & der(y) = x + y", {{1, -1}, {1, 1}}, {1, 0}},
       {"der(x) = -y + z & der(y) = x & der(z) = 1", {{0, -1, 1}, {1, 0, 0}, {0, 0, 0}}, {0, 0, 1}},
+      // Two constant-rate variables, one of them read by the other rate.
+      {"der(x) = y + 1 & der(y) = 2 & der(z) = 3", {{0, 1, 0}, {0, 0, 0}, {0, 0, 0}}, {1, 2, 3}},
   };
   std::mt19937 rng(17);
   int checks = 0, excluded = 0;
@@ -419,8 +421,8 @@ TEST(DravinRelAbs, SoundOnSampledSteps)
       }
     }
   }
-  EXPECT_EQ(checks, 720);
-  EXPECT_GT(excluded, 450);
+  EXPECT_EQ(checks, 800);
+  EXPECT_GT(excluded, 500);
 }
 
 }  // namespace
@@ -522,6 +524,47 @@ TEST(DravinRelAbs, MessagesAndDebugFile)
   EXPECT_EQ(debug.rfind("--EV\n-1\n--p(x)\n", 0), 0u) << debug;
   EXPECT_NE(debug.find("\n--abs\n"), std::string::npos) << debug;
   EXPECT_EQ(debug.find("__RA_"), std::string::npos) << debug;
+}
+
+// The eigen-decomposition covers the rows up to the last constant-rate
+// one: with der(x) = -x and two constant rates, the block of x and y has
+// the eigenvalues -1 and 0, and the zero one relates y's two ends by its
+// rate; z, the last row, moves by its rate alone.
+TEST(DravinRelAbs, EigenBlockEndsAtTheLastConstantRateRow)
+{
+  FlowEnv e;
+  node_ptr preds = e.hformula("x : continuous; y : continuous; z : continuous; delta : real;",
+                              "der(x) = -x & der(y) = 2 & der(z) = 3");
+  OptsHandler_ptr opts = OptsHandler_of(e.env);
+  set_verbose_level(opts, 1);
+  Set_t vars = Set_MakeEmpty();
+  for (const char* v : {"x", "y", "z"}) vars = Set_AddMember(vars, (Set_Element_t)e.var(v));
+  DravinDynSys_ptr sys = DravinDynSys_create(e.env, e.st(), e.find(TRUEEXP), vars, e.var("delta"));
+  Set_ReleaseSet(vars);
+  std::function<void(node_ptr)> split = [&](node_ptr p) {
+    if (node_get_type(p) == AND) {
+      split(car(p));
+      split(cdr(p));
+    } else {
+      DravinDynSys_add_dynamic(sys, p, false);
+    }
+  };
+  split(preds);
+  DravinTranslateFlowBase_ptr ra = DravinRelAbs_create(e.env, e.env, e.st(), nullptr, e.var("delta"), 2, 2, 1, true);
+  DravinTranslateFlowBase_discretize_sys(ra, sys);
+  DravinTranslateFlowBase_destroy(ra);
+  DravinDynSys_destroy(sys);
+  set_verbose_level(opts, 0);
+  const std::string err = e.take_err();
+  e.take_out();
+  size_t pairs = 0;
+  for (size_t at = err.find("Processing eigenvalue ("); at != std::string::npos;
+       at = err.find("Processing eigenvalue (", at + 1))
+    ++pairs;
+  EXPECT_EQ(pairs, 2u) << err;
+  EXPECT_NE(err.find("The eigenvalue is real\n"), std::string::npos) << err;
+  EXPECT_NE(err.find("The eigenvalue is zero\n"), std::string::npos) << err;
+  EXPECT_NE(err.find("Zero eigen abs := "), std::string::npos) << err;
 }
 
 // The rotation der(x) = -y, der(y) = x: steps of every length up to two

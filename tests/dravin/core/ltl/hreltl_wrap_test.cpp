@@ -1163,3 +1163,34 @@ TEST_F(HreltlWrapTest, BoundsListAndPropertyStrings)
 }
 
 }  // namespace
+
+namespace {
+
+// A define over a derivative stays out of the property's problem (its
+// der() term would not type there): the check of the tank with
+// "DEFINE rate := der(level)" ends with the verdicts of the tank without it.
+TEST_F(HreltlWrapTest, DefinesOverDerivativesStayOutOfTheProblem)
+{
+  const std::string tank = std::string(kTank) + "DEFINE rate := der(level);\n";
+  OptsHandler_set_int_option_value(OptsHandler_of(env), "bmc_length", 10);
+  struct Row {
+    const char* property;
+    PropStatus status;
+  } rows[] = {{"G t.level <= 10", Prop_Unchecked}, {"G t.level <= 5", Prop_False}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.property);
+    DravinTranslateComp_ptr comp = chain(tank);
+    ASSERT_NE(comp, nullptr);
+    Prop_ptr prop = Prop_create_partial(env, formula(kTankDecls, row.property), Prop_Ltl);
+    auto opts = new DravinHreltlWrapAlgOpts{0, 10, 10};
+    DravinMcWrapper_ptr w = DravinHreltlWrap_create((DravinTranslateBase_ptr)comp, 1, DRAVIN_HRELTL_WRAP_BMC, opts);
+    ASSERT_TRUE(DravinMcWrapper_is_initialized(w));
+    EXPECT_EQ(DravinMcWrapper_call_mc(w, prop), 0);
+    EXPECT_EQ(Prop_get_status(prop), row.status);
+    DravinHreltlWrap_destroy(w);
+    Prop_destroy(prop);
+    DravinTranslateComp_destroy(comp);
+  }
+}
+
+}  // namespace

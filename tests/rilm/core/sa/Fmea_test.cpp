@@ -6,6 +6,7 @@
 // precede the other and builds the PAND gate. Also the check formulas and
 // the report formats.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "tarvo/core/node/Set.h"
 #include "tarvo/core/trace/TraceMgr.h"
@@ -28,6 +29,7 @@
 #include "rilm/core/sa/veltrum/Veltrum.h"
 #include "rilm/core/sa/veltrum/VeltrumMonitors.h"
 #include "rilm/core/synth/automata/SynthAutomaton.h"
+#include "tarvo/core/automata/labels/AutomataLabel.h"
 #include "rilm/rilm_test_util.h"
 #include "tarvo/core/compile/compileUtil.h"
 #include "tarvo/core/model/compileBuild.h"
@@ -585,6 +587,20 @@ TEST(Fmea, SynthesisAutomataMoveNextObservationsIntoInvariants)
     EXPECT_EQ(SynthAutomatonLabel_get_next_obs((SynthAutomatonLabel_ptr)t->label), nullptr);
   }
   SynthAutomaton_destroy(aut);
+}
+
+// A synthesis label's expression is never set directly: the virtual
+// set_expr stops the program.
+TEST(Fmea, SynthesisLabelRefusesItsExpression)
+{
+  SynthAutomatonLabel_ptr l = SynthAutomatonLabel_create();
+  EXPECT_EXIT(
+      {
+        dup2(2, 1);
+        AutomataLabel_set_expr(l, nullptr);
+      },
+      testing::ExitedWithCode(4), "Expression member of a Synth Label must not be set directly\\.");
+  SynthAutomatonLabel_destroy(l);
 }
 
 }  // namespace
