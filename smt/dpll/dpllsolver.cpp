@@ -84,7 +84,10 @@ void DpllSolver::optimization_set(const std::vector<opt::OptSearch *> &) { throw
 void DpllSolver::optimization_unset() { throw Exception("unimplemented", false); }
 size_t DpllSolver::learnt_clauses() const { throw Exception("unimplemented", false); }
 // Conflicts met since the solver was built; the objective searches use
-// differences of it as the cost of their steps.
+// differences of it as the cost of their steps. It is a real count, not a
+// stub that throws like the three above: with a throwing stub the script
+// "(declare-fun x () Int) (assert (>= x 3)) (minimize x) (check-sat)"
+// failed with "unimplemented" and left the objective unknown.
 size_t DpllSolver::get_conflicts() const { return static_cast<size_t>(stats.conflicts); }
 
 // ---------------------------------------------------------------- variables

@@ -65,8 +65,11 @@ QNumber RationalApproximator::do_approx(const QNumber &x, unsigned n)
         return it->second;
     ContinuedFraction cf = get_cf(x, n);
     size_t m = std::min<size_t>(n, cf.quotients.size());
+    // Order 0 is taken as order 1: cut after no quotient at all, the
+    // evaluation below would read the quotient before the first one
+    // (do_approx(1/2, 0) read past the start of the expansion).
     if (m == 0)
-        m = 1; // order 0 is taken as order 1
+        m = 1;
     if (cf.quotients.size() < m)
         cf = get_cf(x, static_cast<unsigned>(m));
     QNumber v = cf.quotients[m - 1];

@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <sstream>
 #include "campaign.h"
@@ -428,6 +429,38 @@ TEST_F(SolverFixture, ModelMinimisationWithoutAFilterKeepsTheModel)
     EXPECT_EQ(s->minimize_model(), 0u);
     EXPECT_TRUE(s->model_is_good(false));
     EXPECT_EQ(s->get_model_value(7), l_Undef);
+}
+
+// The base class answers "unimplemented" for the optimisation slots and the
+// learnt-clause count, but counts conflicts for the objective searches:
+// with a throwing count the script "(declare-fun x () Int) (assert (>= x 3))
+// (minimize x) (check-sat)" failed and left its objective unknown.
+TEST_F(SolverFixture, ConflictCountGrowsAndTheOtherStubsThrow)
+{
+    make();
+    EXPECT_EQ(s->get_conflicts(), 0u);
+    // Three pigeons in two holes: unsatisfiable only after conflicts.
+    vars(6);
+    for (int p = 0; p < 3; ++p) add({2 * p + 1, 2 * p + 2});
+    for (int h = 1; h <= 2; ++h)
+        for (int p = 0; p < 3; ++p)
+            for (int q = p + 1; q < 3; ++q) add({-(2 * p + h), -(2 * q + h)});
+    EXPECT_FALSE(s->solve());
+    const size_t after = s->get_conflicts();
+    EXPECT_GT(after, 0u);
+    EXPECT_EQ(after, s->get_stats().conflicts);
+    EXPECT_FALSE(s->solve());
+    EXPECT_GE(s->get_conflicts(), after);
+    for (auto call : std::vector<std::function<void()>>{[&] { s->optimization_set({}); },
+                                                         [&] { s->optimization_unset(); },
+                                                         [&] { (void)s->learnt_clauses(); }}) {
+        try {
+            call();
+            ADD_FAILURE() << "no exception";
+        } catch (const Exception &e) {
+            EXPECT_STREQ(e.what(), "unimplemented");
+        }
+    }
 }
 
 TEST_F(SolverFixture, BudgetsAndTermination)

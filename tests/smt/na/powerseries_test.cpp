@@ -162,6 +162,12 @@ TEST(PowerSeries, ConvergentsAndTheirCaches)
     EXPECT_EQ(ra.cached_quotients(x), 1u);
     // dir 0 never raises the order: 4 lies below 415/93.
     EXPECT_EQ(ra.approx(q(415, 93), 1, 0), q(4));
+    // Order 0 on a rational that is not an integer is read as order 1
+    // (cutting after no quotient would evaluate an empty expansion).
+    na::RationalApproximator fresh;
+    EXPECT_EQ(fresh.do_approx(q(1, 2), 0), q(0));
+    EXPECT_EQ(fresh.approx(q(415, 93), 0, 0), q(4));
+    EXPECT_EQ(fresh.approx(q(415, 93), 0, 1), q(9, 2));
 }
 
 } // namespace
