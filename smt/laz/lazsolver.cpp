@@ -128,7 +128,16 @@ void Solver::pop_constraint(int c)
     } else {
         pop_equations_of(c);
     }
-    if (tightened_upto_ >= static_cast<int>(la_->constraint_stack_size())) --tightened_upto_;
+    // Positions are stack indices and an equality holds two entries: every
+    // position that the pop freed leaves the examined range. Moved back by
+    // one position per pop in units of constraints, the range kept a freed
+    // position, and the constraint pushed there next was taken as examined
+    // and never tightened (-2x1 + 5x2 = -2 and 5x1 >= -2 => 4x0 >= 4
+    // checked, then 4x0 - 4x1 <= 4 asserted: with no internal branch and
+    // bound the second check kept the model x0 = 0, x1 = -4;
+    // ArithScripts.PositionsFreedByPopsAreTightenedAgain).
+    const int top = static_cast<int>(la_->constraint_stack_size()) - 1;
+    if (tightened_upto_ > top) tightened_upto_ = top;
     tightening_cache_.erase(c);
 }
 

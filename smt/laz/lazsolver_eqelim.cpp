@@ -403,9 +403,13 @@ lbool Solver::check_substitute_equalities(const LitSet &skip, bool allow_interna
     std::vector<int> ids;
     std::vector<QNumber> mults;
     QNumber g;
+    // A position is the index of the constraint's (last) entry on the
+    // simplex stack, so that a pop, which may take two entries for one
+    // equality, moves tightened_upto_ below what is left (pop_constraint).
     int p = -1;
     bool conflict = false;
     for (auto it = la_->constraint_stack_begin(); it != la_->constraint_stack_end(); ++it) {
+        ++p;
         // The walk covers every asserted constraint at each check, so a
         // long branch and bound spends most of its time here: it polls, so
         // that a bound on the work counts what this walk costs.
@@ -414,7 +418,6 @@ lbool Solver::check_substitute_equalities(const LitSet &skip, bool allow_interna
         if (next != la_->constraint_stack_end() && *next == *it) continue;
         int c = *it;
         if (c <= 0) continue;
-        ++p;
         TheoryLit lit = term_mapper_->constraint_to_lit(c);
         if (lit.atom() && skip.find(lit) != skip.end()) {
             if (log_on(4)) log(4) << "ignoring constraint: " << c << " (linear: " << get_linear_term(c) << ")" << endlog;
