@@ -270,8 +270,18 @@ int Solver::tightened_constraint_index(const la::LinearTerm &nt)
     Equation key(nt.eq);
     key.set_const(nt.constant);
     auto &by_content = tightened_by_content_[nt.cmp == la::LinearTerm::GE ? 1 : 0];
+    // An entry outlives the constraint it names; constraint indices are
+    // handed out again, so the one it names is taken only while it still
+    // has the same content.
     auto known = by_content.find(key);
-    if (known != by_content.end() && linear_terms_.find(known->second) != linear_terms_.end()) return known->second;
+    if (known != by_content.end()) {
+        auto lt = linear_terms_.find(known->second);
+        if (lt != linear_terms_.end() && lt->second.cmp == nt.cmp) {
+            Equation held(lt->second.eq);
+            held.set_const(lt->second.constant);
+            if (Equation_hash_eq()(held, key)) return known->second;
+        }
+    }
     const int n = take_constraint_index();
     by_content[key] = n;
     return n;
