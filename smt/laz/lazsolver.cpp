@@ -299,6 +299,10 @@ bool Solver::model_is_integral(bool full)
         // With rational variables the simplex's own model is taken, when it
         // is integral and the definitions agree with it (else the variables
         // with fractional values branch, or the full check decides).
+        // Settling on the quick verdict with rational variables too gave
+        // "Invalid model" on the script of
+        // SmtLib2Runner.EliminatedIntegersAgreeWithRationalsInTheModel
+        // (is_int r0 in a case split, r1 tied to eliminated integers).
         bool rational = false;
         for (int v : V)
             rational = rational || (!is_int_var(v) && !dio_.is_artificial_var(v, false));
