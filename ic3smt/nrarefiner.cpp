@@ -182,12 +182,85 @@ bool NraRefiner::smt_refine_tangent(const FmulData &d)
             if (!(a == QNumber(0L))) pts.push_back(mult_point_rat_approx(Point(fi, b), a.inv(), n));
         }
     }
+    for (Point &p : pts) p = short_tangent_point(p, d);
     for (const Point &p : pts) {
         refiner->add_lemma(axioms->make_tangent_lemma(d.term, p.first, p.second), d.step);
         ++tangent_lemmas_count;
     }
     if (o.refine_tangent_frontier) cover_tangent_frontier(d.term, d.step, pts);
     return !pts.empty();
+}
+
+namespace {
+
+// Numerals above this many bits (numerator or denominator) count as long.
+const size_t SHORT_POINT_BITS = 16;
+
+bool is_long(const QNumber &q)
+{
+    return q.num_bits() > SHORT_POINT_BITS || q.get_den().num_bits() > SHORT_POINT_BITS;
+}
+
+int sgn(const QNumber &q)
+{
+    return q.sign();
+}
+
+// Whether the tangent lemmas of MultAxioms::make_tangent_lemma at (p, q)
+// for the product t = x * y (square when x and y are one term) are false
+// where x = a, y = b and t = f.
+bool tangent_excludes(const QNumber &p, const QNumber &q, const QNumber &a, const QNumber &b, const QNumber &f,
+                      bool square)
+{
+    if (p == a && f != p * b) return true;
+    if (q == b && f != q * a) return true;
+    const QNumber T = q * a + p * b - p * q;
+    if (!square) {
+        const int s = sgn(a - p) * sgn(b - q);
+        return (s < 0 && !(f < T)) || (s > 0 && !(f > T));
+    }
+    if (a != p && !(f > QNumber(2L) * p * a - p * p)) return true;
+    if (p == q) return false;
+    if (a != q && !(f > QNumber(2L) * q * a - q * q)) return true;
+    const bool inside = p < q ? (a > p && a < q) : (a < p && a > q);
+    return inside != (f < T);
+}
+
+} // namespace
+
+// The model values of a refinement need not be short: each satisfiable
+// check solves the refinement formula together with the tangent lemmas of
+// the earlier iterations, and tangent points taken exactly from those
+// values carry their numerals into the next lemmas. Over ten iterations of
+// the k-zeno check of the contract square_late of
+// tests/e2e/zelk/hybrid_square_clock (with the interface-equality
+// candidates walked in reverse) the numerals grew from 5 to 4,686 digits
+// and the check ran past 300 s. A tangent lemma holds at every point, so a
+// point with a long numeral is replaced by a continued-fraction convergent
+// of its long coordinates, the first one whose lemma still excludes the
+// model (x, y, x * y) = (a, b, f) when the exact point does; with none
+// the exact point stays.
+NraRefiner::Point NraRefiner::short_tangent_point(const Point &point, const FmulData &d)
+{
+    if (!is_long(point.first) && !is_long(point.second)) return point;
+    const QNumber &a = d.x_val, &b = d.y_val, &f = d.fmul_val;
+    const bool square = d.term->children[0] == d.term->children[1];
+    const bool needed = tangent_excludes(point.first, point.second, a, b, f, square);
+    Point last_short = point;
+    for (unsigned i = 1;; ++i) {
+        Point s(is_long(point.first) ? refiner->rat_approx.approx(point.first, i, 0) : point.first,
+                is_long(point.second) ? refiner->rat_approx.approx(point.second, i, 0) : point.second);
+        if (s == point) return needed ? point : last_short;
+        const bool short_enough = !is_long(s.first) && !is_long(s.second);
+        if (!needed) {
+            if (!short_enough) return i == 1 ? s : last_short;
+            last_short = s;
+            continue;
+        }
+        // The first convergent that keeps the lemma useful: the shortest
+        // along the expansion.
+        if (tangent_excludes(s.first, s.second, a, b, f, square)) return s;
+    }
 }
 
 NraRefiner::Point NraRefiner::mult_point_rat_approx(const Point &point, const QNumber &v, int n)

@@ -56,16 +56,34 @@ int TermMapperFreshVarProvider::new_var()
         freed_stack.pop_back();
         if (freed_set.find(v) != freed_set.end()) {
             freed_set.erase(v);
-            if (v < mapper->next_var_) return v;
+            if (v < mapper->next_var_) {
+                handed_out.insert(v);
+                return v;
+            }
         }
     }
+    handed_out.insert(mapper->next_var_);
     return mapper->next_var_++;
 }
 
 void TermMapperFreshVarProvider::free_var(int v)
 {
+    // Only a number this provider still holds is taken back: one handed out
+    // before the mapper's numbering was reset below it may by now stand for
+    // a new term, and handing it out again would give that term's variable
+    // to a system as a fresh one.
+    if (handed_out.find(v) == handed_out.end()) return;
+    handed_out.erase(v);
     freed_stack.push_back(v);
     freed_set.insert(v);
+}
+
+void TermMapperFreshVarProvider::forget_from(int n)
+{
+    std::vector<int> stale;
+    for (int v : handed_out)
+        if (v >= n) stale.push_back(v);
+    for (int v : stale) handed_out.erase(v);
 }
 
 DiophantineSystem::DiophantineSystem(FreshVarProvider *provider, bool inc) : var_provider(provider), incremental(inc) {}

@@ -55,16 +55,22 @@ public:
 };
 
 // Fresh variables drawn from the linear term mapper's variable counter;
-// numbers given back are reused while they stay in freed_set.
+// numbers given back are reused while they stay in freed_set. handed_out
+// holds the numbers given out and not yet given back; when the mapper's
+// numbering is reset to n, forget_from(n) drops those from n on, so that a
+// late free_var of one of them (the number may belong to a new term by
+// then) is ignored.
 class TermMapperFreshVarProvider : public FreshVarProvider {
 public:
     explicit TermMapperFreshVarProvider(la::LinearTermMapper *m) : mapper(m) {}
     int new_var() override;
     void free_var(int v) override;
+    void forget_from(int n);
 
     la::LinearTermMapper *mapper;
     std::vector<int> freed_stack;
     hsh::HashSet<int> freed_set;
+    hsh::HashSet<int> handed_out;
 };
 
 class DiophantineSystem {

@@ -270,8 +270,18 @@ int Solver::tightened_constraint_index(const la::LinearTerm &nt)
     Equation key(nt.eq);
     key.set_const(nt.constant);
     auto &by_content = tightened_by_content_[nt.cmp == la::LinearTerm::GE ? 1 : 0];
+    // An entry outlives the constraint it names; constraint indices are
+    // handed out again, so the one it names is taken only while it still
+    // has the same content.
     auto known = by_content.find(key);
-    if (known != by_content.end() && linear_terms_.find(known->second) != linear_terms_.end()) return known->second;
+    if (known != by_content.end()) {
+        auto lt = linear_terms_.find(known->second);
+        if (lt != linear_terms_.end() && lt->second.cmp == nt.cmp) {
+            Equation held(lt->second.eq);
+            held.set_const(lt->second.constant);
+            if (Equation_hash_eq()(held, key)) return known->second;
+        }
+    }
     const int n = take_constraint_index();
     by_content[key] = n;
     return n;
@@ -403,9 +413,13 @@ lbool Solver::check_substitute_equalities(const LitSet &skip, bool allow_interna
     std::vector<int> ids;
     std::vector<QNumber> mults;
     QNumber g;
+    // A position is the index of the constraint's (last) entry on the
+    // simplex stack, so that a pop, which may take two entries for one
+    // equality, moves tightened_upto_ below what is left (pop_constraint).
     int p = -1;
     bool conflict = false;
     for (auto it = la_->constraint_stack_begin(); it != la_->constraint_stack_end(); ++it) {
+        ++p;
         // The walk covers every asserted constraint at each check, so a
         // long branch and bound spends most of its time here: it polls, so
         // that a bound on the work counts what this walk costs.
@@ -414,7 +428,6 @@ lbool Solver::check_substitute_equalities(const LitSet &skip, bool allow_interna
         if (next != la_->constraint_stack_end() && *next == *it) continue;
         int c = *it;
         if (c <= 0) continue;
-        ++p;
         TheoryLit lit = term_mapper_->constraint_to_lit(c);
         if (lit.atom() && skip.find(lit) != skip.end()) {
             if (log_on(4)) log(4) << "ignoring constraint: " << c << " (linear: " << get_linear_term(c) << ")" << endlog;

@@ -290,6 +290,67 @@ TEST_F(LinearizationTest, TangentPointApproximationOrders)
     }
 }
 
+// Tangent points with long numerals are replaced by short convergents
+// whose lemmas still exclude the model; short points stay as they are.
+// Taken exactly, the points of a k-zeno check's refinement carried the
+// model's numerals into the next lemmas and grew to thousands of digits
+// (contract square_late of tests/e2e/zelk/hybrid_square_clock with the
+// interface-equality candidates walked in reverse ran past 300 s).
+TEST_F(LinearizationTest, LongTangentPointsAreShortenedAndStillExcludeTheModel)
+{
+    std::string vmt = "(declare-fun ra () Real)\n(declare-fun ra.n () Real)\n";
+    vmt += "(define-fun .x () Real (! ra :next ra.n))\n";
+    vmt += "(define-fun .i () Bool (! (= ra 0.0) :init true))\n";
+    vmt += "(define-fun .t () Bool (! (= ra.n (* ra ra)) :trans true))\n";
+    vmt += "(define-fun .p () Bool (! (<= ra 10.0) :invar-property 0))\n";
+    load(vmt);
+    ModelManager m(tm);
+    m.init(env->transition_system());
+    LinearizationAbstractor abs(nullptr, &m, &opts);
+    abs.init(m.properties()[0].formula);
+    ModelManager am(tm);
+    am.init(*abs.abstract_system());
+    LinearizationRefiner ref(nullptr, &abs, &am, &opts);
+    NraRefiner nr(nullptr, &opts, &ref);
+    MultAxioms ax(nullptr, tm, nra.fmul_symbol);
+    const Term_ *x = rvar("sx"), *y = rvar("sy");
+    auto q = [](const char *s) { return QNumber::from_str(s); };
+    // a near 50.28, b near 0.538, the abstract product a little off a * b.
+    const QNumber a = q("73069822013328765687501548918383744236362194652839/1453189958045243227123156099648306882600104886272");
+    const QNumber b = q("181943454417678799160366215735745629609262355038963156815627/337957019872178601878089581247453976405192755483682349166999371776");
+    auto is_short = [](const QNumber &v) { return v.num_bits() <= 16 && v.get_den().num_bits() <= 16; };
+    for (const Term_ *t : {fmul(x, y), fmul(x, x)}) {
+        const bool square = t->children[0] == t->children[1];
+        const QNumber bb = square ? a : b;
+        for (const QNumber &gap : {QNumber(1L, 1000L), QNumber(-1L, 7L)}) {
+            NraRefiner::FmulData d{t, a, bb, a * bb + gap, gap, 0};
+            hsh::HashMap<const Term_ *, QNumber> model;
+            model[x] = a;
+            model[y] = bb;
+            model[t] = d.fmul_val;
+            const QNumber fi = d.fmul_val.inv();
+            std::vector<NraRefiner::Point> pts = {
+                {a, bb.floor()}, {a, bb.floor() + QNumber(1L)}, {a, fi}, {fi, bb}, {QNumber(3L), QNumber(1L, 2L)}};
+            bool excluded = false;
+            for (const NraRefiner::Point &p : pts) {
+                NraRefiner::Point s = nr.short_tangent_point(p, d);
+                EXPECT_LT(s.first.num_bits() + s.first.get_den().num_bits() + s.second.num_bits() +
+                              s.second.get_den().num_bits(),
+                          200u)
+                    << s.first << " " << s.second;
+                if (is_short(p.first) && is_short(p.second)) {
+                    EXPECT_EQ(s, p);
+                }
+                for (const Term_ *l : ax.make_tangent_lemma(t, s.first, s.second)) {
+                    EXPECT_TRUE(valid(l, {x, y}));
+                    excluded = excluded || !eval(l, model).truth;
+                }
+            }
+            EXPECT_TRUE(excluded) << t->to_str() << " " << gap;
+        }
+    }
+}
+
 // The monotonicity test reads absolute values and is directional: the first
 // record's product must be the larger while its factors are not.
 TEST_F(LinearizationTest, MonotoneConflictIsDirectional)

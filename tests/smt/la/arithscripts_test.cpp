@@ -269,6 +269,37 @@ TEST(ArithScripts, TightenedCongruencesWithoutBoundsAreRefuted)
         EXPECT_EQ(run(decls("QF_LIA", "x0 x1 x2") + c + "(check-sat)\n", 10), "unsat\n") << c;
 }
 
+// With an equality of three variables eliminated and no internal search,
+// the second check found the constraint pushed at a stack position whose
+// tightening was examined before the pops of the first check's decisions
+// (the equality takes two entries of the stack) and left it untightened:
+// the model of the definitions kept x0 = 0, x1 = -4 and broke
+// 4x0 - 4x1 <= 4. Every model must satisfy what is asserted.
+TEST(ArithScripts, PositionsFreedByPopsAreTightenedAgain)
+{
+    Configuration cfg;
+    cfg.theory.la.laz_internal_branch_and_bound = false;
+    const std::string eq = "(= (+ (* (- 2) x1) (* 5 x2)) (- 2))";
+    const std::string imp = "(=> (>= (* 5 x1) (- 2)) (>= (* 4 x0) 4))";
+    const std::string le = "(<= (+ (* 4 x0) (* (- 4) x1)) 4)";
+    const std::string ge = "(>= (+ x0 x2) (- 6))";
+    auto holds = [](const std::string &f) { return "(check-sat)\n(get-value (" + f + "))\n"; };
+    auto sat = [](const std::string &f) { return "sat\n((" + f + " true))\n"; };
+    const std::string both = "(and " + eq + " " + imp + ")", three = "(and " + both + " " + le + ")";
+    const std::string four = "(and " + three + " " + ge + ")";
+    struct Case {
+        std::string script, expected;
+    } cases[] = {
+        {"(assert " + eq + ")\n(assert " + imp + ")\n" + holds(both) + "(assert " + le + ")\n" + holds(three),
+         sat(both) + sat(three)},
+        {"(assert " + eq + ")\n(assert " + imp + ")\n" + holds(both) + "(push 1)\n(assert " + le + ")\n" +
+             holds(three) + "(assert " + ge + ")\n" + holds(four) + "(pop 1)\n" + holds(both) + "(assert " + ge +
+             ")\n(assert " + le + ")\n" + holds(four),
+         sat(both) + sat(three) + sat(four) + sat(both) + sat(four)},
+    };
+    for (const Case &c : cases) EXPECT_EQ(run(decls("QF_LIA", "x0 x1 x2") + c.script, 0, &cfg), c.expected) << c.script;
+}
+
 // Internal branch and bound sets redundant groups aside at one check; with
 // equalities between alien terms delayed, the next check must not answer
 // from that search's verdict: the model it gave broke the assertions of the

@@ -63,6 +63,24 @@ TEST_F(DioFixture, GcdTestAndDecomposition)
     EXPECT_EQ(provider.new_var(), 100);
 }
 
+// The mapper's numbering reset below a fresh variable still held by a
+// system: the number goes to a new term, and giving it back late must not
+// make it a fresh variable again.
+TEST_F(DioFixture, NumbersHeldAcrossANumberingResetAreNotReused)
+{
+    DiophantineSystem e(&provider, true);
+    ASSERT_TRUE(e.add_equation(1, eq({{1, 3}, {2, 5}}, -7)));
+    ASSERT_TRUE(e.is_artificial_var(100, false));
+    mapper.next_var_ = 100;
+    provider.forget_from(100);
+    mapper.next_var_ = 101; // 100 now stands for a new term
+    EXPECT_EQ(e.pop_equation(), 1);
+    EXPECT_EQ(provider.new_var(), 101);
+    // Numbers handed out after the reset are given back as before.
+    provider.free_var(101);
+    EXPECT_EQ(provider.new_var(), 101);
+}
+
 // A one-off system: reset gives its fresh variables back, and its
 // decomposition leaves the pairs whose quotient is zero in place.
 TEST_F(DioFixture, ResetGivesFreshVariablesBack)

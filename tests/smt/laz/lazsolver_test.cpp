@@ -24,6 +24,7 @@ struct LazSolverTestAccess {
     static const std::vector<std::pair<int, std::vector<int>>> &groups(Solver &s) { return s.redundant_groups_; }
     static void set_bb_lemmas(Solver &s, uint64_t n) { s.num_bb_lemmas_ = n; }
     static void set_integral_state(Solver &s, int st) { s.integral_state_ = st; }
+    static void add_redundant_group(Solver &s, int c) { s.redundant_groups_.push_back({c, {c}}); }
 };
 
 namespace {
@@ -360,6 +361,107 @@ TEST_F(IntegerSolver, StandingVerdictKeepsPoppedEquations)
     EXPECT_EQ(z.check_substitute_equalities(skip, true), l_True);
     EXPECT_TRUE(z.dio().has_equation(c));
     EXPECT_EQ(z.integral_state(), 3);
+}
+
+// The integer consequence x0 + 3x1 = 9 of the mixed equalities
+// x0 + 3x1 - r1 = 6 and 3r1 = 9 enters the Diophantine system after the
+// integer equality x0 - x1 = 1 pushed above them. Popping the three in
+// reverse order must empty the system; an equation left behind makes
+// x0 - x1 = 2 look contradictory afterwards.
+TEST_F(IntegerSolver, PopsFollowTheOrderOfTheSystemNotOfTheStack)
+{
+    const Term_ *x0 = var("x0"), *x1 = var("x1"), *r1 = var("r1", false);
+    const Term_ *ix = mgr.make_plus(x0, mgr.make_times(num(3), x1));
+    int m1 = assert_atom(mgr.make_equal(mgr.make_plus(ix, mgr.make_times(num(-1), r1)), num(6)));
+    int m2 = assert_atom(mgr.make_equal(mgr.make_times(num(3), r1), num(9)));
+    const Term_ *dx = mgr.make_plus(x0, mgr.make_times(num(-1), x1));
+    int e3 = assert_atom(mgr.make_equal(dx, num(1)));
+    ASSERT_TRUE(z.check_equalities());
+    ASSERT_TRUE(z.dio().has_equation(e3));
+    ASSERT_TRUE(z.dio().has_equation(m2));
+    for (int c : {e3, m2, m1}) {
+        ASSERT_EQ(simplex.pop_constraint(), c);
+        z.pop_constraint(c);
+    }
+    EXPECT_FALSE(z.dio().has_equation(e3));
+    EXPECT_FALSE(z.dio().has_equation(m2));
+    assert_atom(mgr.make_equal(dx, num(2)));
+    EXPECT_TRUE(z.check_equalities());
+}
+
+// 2x - 3y = 1 with 0 <= y <= 1: the simplex stops at y = 0, x = 1/2, and
+// the Diophantine system defines x and y through a parameter of its own,
+// which the simplex does not know. The quick test skips the defined
+// variables, with or without proofs, and settles on the quick verdict
+// unless a rational variable is there too (then the definitions' values
+// are taken only where they agree with the simplex, which x = 1/2 does
+// not: SmtLib2Runner.EliminatedIntegersAgreeWithRationalsInTheModel).
+TEST_F(IntegerSolver, QuickTestSkipsDefinedVariables)
+{
+    for (bool proofs : {false, true}) {
+        for (bool rational : {false, true}) {
+            Configuration cfg2;
+            cfg2.proof_generation = proofs;
+            la::LinearTermMapper tm2{&mgr};
+            la::ConstraintMapper cm2{&tm2};
+            la::Solver s2{false, 0};
+            Solver z2{&cfg2.theory.la, &mgr, nullptr, &s2, &tm2, &cm2};
+            auto push = [&](const Term_ *atom) {
+                la::LinearTerm lt;
+                int c = tm2.map_term(atom, false, &lt, true);
+                cm2.tell_constraint(&s2, c, lt, false, nullptr);
+                s2.push_constraint(c);
+                EXPECT_TRUE(s2.check(false));
+                z2.notify_pushed_constraint(c);
+            };
+            const Term_ *x = var("x"), *y = var("y");
+            push(mgr.make_equal(mgr.make_plus(mgr.make_times(num(2), x), mgr.make_times(num(-3), y)), num(1)));
+            push(mgr.make_leq(num(0), y));
+            push(mgr.make_leq(y, num(1)));
+            if (rational) push(mgr.make_leq(var("r", false), num(1, 2)));
+            ASSERT_TRUE(z2.check_equalities());
+            int vx = -1;
+            for (int v : cm2.get_all_vars())
+                if (tm2.term(v) == x) vx = v;
+            la::DNumber val;
+            ASSERT_TRUE(s2.get_abstract_value(vx, &val));
+            ASSERT_FALSE(val.value_part().is_integer()) << val;
+            ASSERT_TRUE(z2.dio().has_substitution(vx));
+            EXPECT_EQ(z2.model_is_integral(false), !rational) << proofs << rational;
+            if (!rational) {
+                EXPECT_EQ(z2.integral_state(), 1) << proofs;
+            }
+        }
+    }
+}
+
+// A popped equation whose removal is put off (the model rests on the
+// definitions) stays in the system through a push that breaks the model
+// and leaves before its constraint is retracted; redundant groups of an
+// internal search make the entry test fail and drop the standing verdict.
+TEST_F(IntegerSolver, PutOffEquationsLeaveBeforeTheirConstraintIsRetracted)
+{
+    const Term_ *x = var("x"), *y = var("y");
+    int c = assert_atom(mgr.make_equal(x, mgr.make_times(num(2), y)));
+    ASSERT_TRUE(z.check_equalities());
+    ASSERT_TRUE(z.dio().has_equation(c));
+    LazSolverTestAccess::set_integral_state(z, 1);
+    ASSERT_EQ(simplex.pop_constraint(), c);
+    z.pop_constraint(c);
+    la::LinearTerm lt;
+    int d = tm.map_term(mgr.make_leq(x, num(-1)), false, &lt, true);
+    cm.tell_constraint(&simplex, d, lt, false, nullptr);
+    simplex.push_constraint(d);
+    ASSERT_TRUE(simplex.check(false));
+    z.notify_pushed_constraint(d);
+    EXPECT_EQ(z.integral_state(), 0);
+    EXPECT_TRUE(z.dio().has_equation(c));
+    z.retract_constraint(c);
+    EXPECT_FALSE(z.dio().has_equation(c));
+    LazSolverTestAccess::add_redundant_group(z, d);
+    LazSolverTestAccess::set_integral_state(z, 3);
+    EXPECT_FALSE(z.model_is_integral());
+    EXPECT_EQ(z.integral_state(), 0);
 }
 
 TEST_F(IntegerSolver, RetractVarsUptoKeepsLowerFreedIndices)
