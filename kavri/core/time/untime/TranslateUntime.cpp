@@ -255,6 +255,9 @@ bool has_clock(SymbTable_ptr st, node_ptr e)
     if (n == nullptr || !seen.insert(n).second) continue;
     switch (node_get_type(n)) {
       case TIME: case TIME_UNTIL: case TIME_SINCE: return true;
+      // A knowledge operator is not looked into: it counts only by its own
+      // type, which is boolean.
+      case K: continue;
       case ATOM: case DOT: case ARRAY:
         if (is_clock_var(st, n)) return true;
         if (SymbTable_is_symbol_define(st, n)) todo.push_back(SymbTable_get_define_flatten_body(st, n));
