@@ -225,7 +225,8 @@ void CreateSFTSSMVFile(Sugar_Automaton_ptr a, int n, int mode, int init_mode, in
       }
       fprintf(f, ")");
     }
-    // No initial set: no run at all.
+    // No initial set: no run at all. An automaton whose initial sets are
+    // empty writes INIT (FALSE), not the unreadable INIT ().
     if (first_set) fprintf(f, "FALSE");
     fprintf(f, ");\n");
   }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tarvo/core/utils/TarvoEnv.h"
+#include "tarvo/core/utils/EnvObject.h"
 #include "tarvo/core/hrc/HrcNode.h"
 #include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/utils/node.h"
@@ -39,7 +40,9 @@
 using namespace zelk_int;
 using namespace zelk_param;
 
-struct ZelkInstantiator_TAG {
+// An environment object: the finalizer of its object base is
+// ZelkInstantiator_destroy.
+struct ZelkInstantiator_TAG : EnvObject_TAG {
   TarvoEnv_ptr env;
   ZelkSpec_ptr spec;                  // owned unless detached
   ZelkParamFileHandler_ptr handler;   // the values (owned)
@@ -1271,6 +1274,9 @@ node_ptr instantiate_type(ZelkInstantiator_ptr self, node_ptr type_name, hash_pt
 ZelkInstantiator_ptr ZelkInstantiator_create(ZelkSpec_ptr spec, ZelkParamFileHandler_ptr handler)
 {
   auto self = new ZelkInstantiator_TAG;
+  env_object_init(ENV_OBJECT(self), env_of(spec));
+  self->finalize = [](Object_ptr o, void*) { ZelkInstantiator_destroy((ZelkInstantiator_ptr)o); };
+  self->copy = nullptr;  // an instantiation context is not copied
   self->env = env_of(spec);
   self->spec = spec;
   self->handler = handler != nullptr ? handler : ZelkParamFileHandler_create_from_cons(self->env, nullptr);
@@ -1300,6 +1306,7 @@ void ZelkInstantiator_destroy(ZelkInstantiator_ptr self)
   free_assoc(self->counters);
   if (self->handler != nullptr) ZelkParamFileHandler_destroy(self->handler);
   if (self->spec != nullptr) ZelkSpec_destroy(self->spec);
+  env_object_deinit(ENV_OBJECT(self));
   delete self;
 }
 

@@ -534,6 +534,9 @@ void ZelkFailuresUtil_deinit_encoders(TarvoEnv_ptr env, SymbTable_ptr table)
     SymbLayer_ptr layer = SymbTable_get_layer(table, name.c_str());
     if (layer != nullptr) SymbTable_remove_layer(table, layer);
   }
+  // The session's SMT package stays running: shut down here it would take
+  // the session's SMT options with it (trux_constant_array_expand_type set
+  // to 1 before the computation reads back unregistered after it).
   if (TarvoEnv_get_flag(env, kParvendStartedHere)) {
     TarvoEnv_remove_flag(env, kParvendStartedHere);
     Parvend_quit(env);

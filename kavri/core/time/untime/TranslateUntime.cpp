@@ -255,6 +255,9 @@ bool has_clock(SymbTable_ptr st, node_ptr e)
     if (n == nullptr || !seen.insert(n).second) continue;
     switch (node_get_type(n)) {
       case TIME: case TIME_UNTIL: case TIME_SINCE: return true;
+      // A knowledge operator is not looked into: it counts only by its own
+      // type, which is boolean.
+      case K: continue;
       case ATOM: case DOT: case ARRAY:
         if (is_clock_var(st, n)) return true;
         if (SymbTable_is_symbol_define(st, n)) todo.push_back(SymbTable_get_define_flatten_body(st, n));
@@ -953,7 +956,7 @@ node_ptr and_nil(TarvoEnv_ptr env, node_ptr x, node_ptr y)
 
 // The constraints of the discrete model, translated from the source's and
 // set on the destination hierarchy `fh`.
-void translate_constraints(TranslateUntime_ptr t, FlatHierarchy_ptr fh)
+void kavri_translate_untime_translate_constraints(TranslateUntime_ptr t, FlatHierarchy_ptr fh)
 {
   TarvoEnv_ptr env = env_of(t);
   TarvoEnv_ptr d = t->disc;
@@ -1177,7 +1180,7 @@ bool build_disc(TranslateUntime_ptr t)
   FlatHierarchy_ptr fh = FlatHierarchy_create(dst);
   TarvoEnv_set_or_replace_value(d, ENV_FLAT_HIERARCHY, fh);
   t->dst = fh;
-  translate_constraints(t, fh);
+  kavri_translate_untime_translate_constraints(t, fh);
   // The machine's variables: every variable of the destination, in layer
   // order.
   NodeList_ptr layers = SymbTable_get_layers(dst);
@@ -1227,7 +1230,7 @@ bool build_disc(TranslateUntime_ptr t)
   });
 }
 
-void untime_translate(TranslateBase_ptr base)
+void kavri_translate_untime_model(TranslateBase_ptr base)
 {
   auto t = (TranslateUntime_ptr)base;
   TarvoEnv_ptr env = env_of(t);
@@ -1361,9 +1364,10 @@ void base_finalize(Object_ptr o, void*)
   MMfree(o);
 }
 
-void untime_finalize(Object_ptr o, void*)
+// Stops the discrete environment's packages under its own compile status,
+// puts the source's parse tree back, and releases what the translator owns.
+void kavri_translate_untime_deinit(TranslateUntime_ptr t)
 {
-  auto t = (TranslateUntime_ptr)o;
   if (t->simulator != nullptr) TimedTraceSimulate_destroy(t->simulator);
   if (t->disc_ready) {
     InDisc in(t);
@@ -1383,6 +1387,12 @@ void untime_finalize(Object_ptr o, void*)
   delete t->monitors;
   delete t->monitor_types;
   kavri_translate_base_deinit(t);
+}
+
+void kavri_translate_untime_finalize(Object_ptr o, void*)
+{
+  auto t = (TranslateUntime_ptr)o;
+  kavri_translate_untime_deinit(t);
   MMfree(t);
 }
 
@@ -1493,12 +1503,15 @@ Prop_ptr TranslateBase_trans_property(TranslateBase_ptr self, Prop_ptr prop, Sym
 }
 Trace_ptr TranslateBase_trans_trace(TranslateBase_ptr self, Trace_ptr trace) { return self->trans_trace(self, trace); }
 
-TranslateUntime_ptr TranslateUntime_create(TarvoEnv_ptr env, FlatHierarchy_ptr src)
+namespace {
+
+// The base over the source model, a new discrete environment, an empty set
+// of hidden symbols, every other field empty.
+void kavri_translate_untime_init(TranslateUntime_ptr t, TarvoEnv_ptr env, FlatHierarchy_ptr src)
 {
-  auto t = (TranslateUntime_ptr)MMalloc(sizeof(TranslateUntime_TAG));
   kavri_translate_base_init(t, env, src);
-  t->finalize = untime_finalize;
-  t->translate = untime_translate;
+  t->finalize = kavri_translate_untime_finalize;
+  t->translate = kavri_translate_untime_model;
   t->trans_prop = kavri_translate_untime_property;
   t->trans_trace = untime_trace;
   t->disc = TarvoEnv_create();
@@ -1520,6 +1533,14 @@ TranslateUntime_ptr TranslateUntime_create(TarvoEnv_ptr env, FlatHierarchy_ptr s
   t->divergence = nullptr;
   t->diverging = nullptr;
   t->simulator = nullptr;
+}
+
+}  // namespace
+
+TranslateUntime_ptr TranslateUntime_create(TarvoEnv_ptr env, FlatHierarchy_ptr src)
+{
+  auto t = (TranslateUntime_ptr)MMalloc(sizeof(TranslateUntime_TAG));
+  kavri_translate_untime_init(t, env, src);
   return t;
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "tarvo/core/utils/EnvObject.h"
 #include "tarvo/core/utils/Olist.h"
 #include "tarvo/core/node/Set.h"
 #include "tarvo/core/utils/assoc.h"
@@ -265,6 +266,15 @@ TEST_F(ParamFileHandlerTest, TheInstantiatorOwnsItsHandlerAndItsSpecificationUnt
   // The detached specification is still the caller's.
   EXPECT_EQ(ZelkSpec_get_system(spec), nullptr);
   ZelkSpec_destroy(spec);
+}
+
+// The instantiator is an environment object: it knows its environment, and
+// destroying it through its object base destroys what it owns.
+TEST_F(ParamFileHandlerTest, TheInstantiatorIsAnEnvironmentObject)
+{
+  ZelkInstantiator_ptr inst = ZelkInstantiator_create(ZelkSpec_create(t.env), nullptr);
+  EXPECT_EQ(EnvObject_get_environment(ENV_OBJECT(inst)), t.env);
+  Object_destroy(OBJECT(inst), nullptr);
 }
 
 }  // namespace

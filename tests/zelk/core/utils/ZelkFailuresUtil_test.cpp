@@ -11,6 +11,9 @@
 #include "tarvo/core/compile/symb_table/SymbLayer.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/compile/symb_table/symb_table.h"
+#include "kavri/core/parvend/parvend.h"
+#include "tarvo/core/utils/OptsHandler.h"
+#include "tarvo/core/utils/opt.h"
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/utils/node.h"
@@ -324,6 +327,31 @@ TEST_F(FailuresUtilTest, HistoryVariableIsNewInItsContext)
   EXPECT_NE(h, taken);
   EXPECT_EQ(t.text(h).rfind("fm.stuck_at_0", 0), 0u) << t.text(h);
   EXPECT_TRUE(SymbTable_is_symbol_state_var(st, h));
+  ZelkSymbTable_destroy(st);
+}
+
+// The encodings of a fault-tree computation leave the session's SMT package
+// running: shutting it down at their end would drop the session's SMT
+// options with it (trux_constant_array_expand_type set to 1 would read back
+// unregistered, and then as its default once the package starts again).
+TEST_F(FailuresUtilTest, EncodersLeaveTheSessionsSmtPackageRunning)
+{
+  Parvend_init(t.env);
+  OptsHandler_ptr opts = OptsHandler_of(t.env);
+  ASSERT_TRUE(OptsHandler_set_option_value(opts, "trux_constant_array_expand_type", "1"));
+  void* session_table = TarvoEnv_has_value(t.env, ENV_SYMB_TABLE) ? TarvoEnv_get_value(t.env, ENV_SYMB_TABLE) : nullptr;
+  SymbTable_ptr st = ZelkSymbTable_create(t.env);
+  SymbTable_create_layer(st, "model", SYMB_LAYER_POS_BOTTOM);
+  ZelkFailuresUtil_init_encoders(t.env, st);
+  ZelkFailuresUtil_deinit_encoders(t.env, st);
+  EXPECT_TRUE(TarvoEnv_get_flag(t.env, PARVEND_INITIALIZED));
+  ASSERT_TRUE(OptsHandler_is_option_registered(opts, "trux_constant_array_expand_type"));
+  EXPECT_TRUE(OptsHandler_get_bool_option_value(opts, "trux_constant_array_expand_type"));
+  if (session_table != nullptr) {
+    TarvoEnv_set_or_replace_value(t.env, ENV_SYMB_TABLE, session_table);
+  } else {
+    TarvoEnv_remove_value(t.env, ENV_SYMB_TABLE);
+  }
   ZelkSymbTable_destroy(st);
 }
 
