@@ -207,6 +207,9 @@ void free_vars(TarvoEnv_ptr env, node_ptr f, Set_t* acc)
     case NEXT:
     case DOT:
     case BIT:
+    // A timed leaf is a variable too: without it the all-SMT elimination
+    // of a timed formula, EXISTS x@0 . (x@0 < y@0 & a@0), stopped as an
+    // impossible case (test QeTrux.AllSmtOverTimedVariables).
     case ATTIME:
       *acc = Set_AddMember(*acc, f);
       return;
