@@ -727,7 +727,10 @@ node_ptr Qe_go(TarvoEnv_ptr env, const char* file, QeOptions opts)
   }
   OptsHandler_ptr handler = OptsHandler_of(env);
   // Encodings that exist already (a model is loaded) stay; those made here
-  // are destroyed again.
+  // are destroyed again. Made and destroyed every time, a run over a loaded
+  // model took its BDD encoding with it (test
+  // AprobReader.QuantifierEliminationOfProblemFiles, the Boolean problem
+  // exists b : ((a & b) | (!a & !b & a))).
   const bool made = !TarvoEnv_has_value(env, ENV_BDD_ENCODER);
   if (made) {
     OptsHandler_set_option_value(handler, "bdd_static_order_heuristics", "none");
