@@ -693,9 +693,10 @@ node_ptr Qe_go(TarvoEnv_ptr env, const char* file, QeOptions opts)
     for (node_ptr decls = car(car(sections)); decls != nullptr; decls = cdr(decls)) {
       node_ptr decl = car(decls);
       node_ptr name = CompileFlatten_concat_contexts(env, nullptr, car(decl));
-      // A variable the model already declares is taken as it is: declared
-      // again, the first problem of AprobReader.QuantifierEliminationOfProblemFiles
-      // (VAR x : real; ... over a model with x) ended the process.
+      // A variable already declared (by the model or an earlier problem
+      // file) is taken as it is: declared again, the second problem of
+      // AprobReader.QuantifierEliminationOfProblemFiles (VAR x : real; ...
+      // after a first one over x) ended the process.
       if (SymbTable_is_symbol_declared(st, name)) continue;
       SymbType_ptr type = Compile_InstantiateType(st, layer, name, cdr(decl), nullptr);
       Compile_DeclareVariable(st, layer, name, type, nullptr, 0);
