@@ -207,6 +207,9 @@ void free_vars(TarvoEnv_ptr env, node_ptr f, Set_t* acc)
     case NEXT:
     case DOT:
     case BIT:
+    // A timed leaf is a variable too: without it the all-SMT elimination
+    // of a timed formula, EXISTS x@0 . (x@0 < y@0 & a@0), stopped as an
+    // impossible case (test QeTrux.AllSmtOverTimedVariables).
     case ATTIME:
       *acc = Set_AddMember(*acc, f);
       return;
@@ -690,6 +693,10 @@ node_ptr Qe_go(TarvoEnv_ptr env, const char* file, QeOptions opts)
     for (node_ptr decls = car(car(sections)); decls != nullptr; decls = cdr(decls)) {
       node_ptr decl = car(decls);
       node_ptr name = CompileFlatten_concat_contexts(env, nullptr, car(decl));
+      // A variable already declared (by the model or an earlier problem
+      // file) is taken as it is: declared again, the second problem of
+      // AprobReader.QuantifierEliminationOfProblemFiles (VAR x : real; ...
+      // after a first one over x) ended the process.
       if (SymbTable_is_symbol_declared(st, name)) continue;
       SymbType_ptr type = Compile_InstantiateType(st, layer, name, cdr(decl), nullptr);
       Compile_DeclareVariable(st, layer, name, type, nullptr, 0);
@@ -724,7 +731,10 @@ node_ptr Qe_go(TarvoEnv_ptr env, const char* file, QeOptions opts)
   }
   OptsHandler_ptr handler = OptsHandler_of(env);
   // Encodings that exist already (a model is loaded) stay; those made here
-  // are destroyed again.
+  // are destroyed again. Made and destroyed every time, a run over a loaded
+  // model took its BDD encoding with it (test
+  // AprobReader.QuantifierEliminationOfProblemFiles, the Boolean problem
+  // exists b : ((a & b) | (!a & !b & a))).
   const bool made = !TarvoEnv_has_value(env, ENV_BDD_ENCODER);
   if (made) {
     OptsHandler_set_option_value(handler, "bdd_static_order_heuristics", "none");

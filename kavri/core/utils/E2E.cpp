@@ -133,13 +133,14 @@ SymbType_ptr port_type(Porter& p, SymbType_ptr type) {
       return SymbType_create_array(port_type(p, SymbType_get_array_subtype(type)), SymbType_get_array_lower_bound(type),
                                    SymbType_get_array_upper_bound(type));
     case SYMB_TYPE_NFUNCTION: {
+      // The return type first, then the argument types in order.
       NFunction_ptr f = SymbType_get_nfunction_type(type);
+      SymbType_ptr ret = port_type(p, NFunction_get_return_type(f));
       NodeList_ptr src_args = NFunction_get_args(f);
       std::vector<SymbType_ptr> args;
       NODE_LIST_FOREACH(src_args, it) {
         args.push_back(port_type(p, (SymbType_ptr)NodeList_get_elem_at(src_args, it)));
       }
-      SymbType_ptr ret = port_type(p, NFunction_get_return_type(f));
       return SymbType_create_nfunction(p.dst, make_nfunction(args, ret));
     }
     case SYMB_TYPE_ENUM: {

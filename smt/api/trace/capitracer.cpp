@@ -379,6 +379,11 @@ std::string CApiTracer::do_get_str(const Symbol *s)
 // Floating-point, conversion, transcendental and quantifier symbols: the
 // constructor of the operation, so that the program builds the interpreted
 // term rather than a function of the same name. "" for any other symbol.
+// Declared as functions under their own names over simple types (with the
+// floating-point numerals as plain numbers), the floating-point session of
+// seed 3 in CApiTracer.TracedSessionsReplayWithTheSameAnswers (fp_lt over
+// fp_plus with a rounding mode, fp_isnan of fp_div) no longer replays: the
+// program stops on the assertion after its first floating-point formula.
 std::string CApiTracer::extended_call(const Symbol *s, SymbolTag::tag tag)
 {
     TermManager *tm = term_manager;

@@ -141,13 +141,13 @@ struct PltlTableau {
     return r;
   }
 
-  // Predicates, variables and references: read at their step; as in the
-  // future tableau, a boolean function application and a next() are atoms.
+  // Predicates, variables and references: read at their step. Any other
+  // node (a function application, a next() left in the formula) is refused
+  // with an internal error.
   static bool is_atom(int type)
   {
     switch (type) {
       case EQUAL: case NOTEQUAL: case LT: case GT: case LE: case GE: case SETIN: case DOT: case BIT: case CAST_BOOL:
-      case NFUNCTION: case NEXT:
         return true;
       default: return false;
     }
@@ -184,8 +184,10 @@ struct PltlTableau {
       case RELEASES:
         r = evaluateOn(car(f), cdr(f), t, INF, k, l, true, 1);
         // A loop-free path does not show b for ever: a must release it
-        // within the path (else a path on which b only held so far would
-        // witness a R b).
+        // within the path. Without this conjunct a path on which b only held
+        // so far witnesses a R b, and (x = 0) U (x >= 1) on a counter that
+        // leaves 0 at its first step got a false counterexample of length 0
+        // (test TruxSbmc.LoopFreePathsOfTheLtlTableaux).
         if (no_loop) r = ExprMgr_and(x, r, evaluateOn(car(f), nullptr, t, INF, k, l, false, 1));
         break;
       case OP_FUTURE: r = evaluateOn(car(f), nullptr, t, INF, k, l, false, 1); break;

@@ -1193,4 +1193,22 @@ TEST(TruxSbmc, LoopFreePathsOfTheLtlTableaux)
   }
 }
 
+// The past-time tableau reads only predicates and variable references as
+// atoms: a next() left in a formula with past operators is an internal
+// error naming the node type.
+TEST(TruxSbmc, PastTimeTableauRefusesNextAndApplications)
+{
+  InfModel m("MODULE main\nVAR x : integer;\nINIT x = 0\nTRANS next(x) = x + 1\n");
+  ASSERT_TRUE(m.ok);
+  NodeMgr_ptr nodes = (NodeMgr_ptr)TarvoEnv_get_value(m.env, ENV_NODE_MGR);
+  TruxEnc_ptr enc = trux_bmc_new_encoder(m.bdd());
+  // H next(x): the operand of the past operator, read at step 0, is a NEXT.
+  node_ptr f = NodeMgr_find_node(nodes, OP_HISTORICAL, NodeMgr_find_node(nodes, NEXT, atom(m.env, "x"), nullptr), nullptr);
+  m.take(m.err);
+  EXPECT_FALSE(ErrorMgr_protect(ErrorMgr_of(m.env), [&] { TruxBmc_TableauPLTL_GetTableau(enc, f, 2, 0); }));
+  const std::string err = m.take(m.err);
+  EXPECT_NE(err.find("Unexpected operator, node type " + std::to_string(NEXT)), std::string::npos) << err;
+  TruxEnc_destroy(enc);
+}
+
 }  // namespace

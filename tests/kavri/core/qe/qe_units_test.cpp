@@ -607,6 +607,38 @@ TEST(QeTrux, NextStateEliminationAndAGivenEncoder)
   TruxEnc_destroy(given);
 }
 
+// A timed formula: the free variables of EXISTS x@0 . (x@0 < y@0 & a@0) are
+// the timed leaves y@0 and a@0, and the all-SMT elimination of
+// EXISTS x@0 . (x@0 > 0 & a@0) gives a@0. Without timed leaves among the
+// free variables both stopped as an impossible case.
+TEST(QeTrux, AllSmtOverTimedVariables)
+{
+  QeModel m(kModel);
+  ASSERT_TRUE(m.ok);
+  auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(m.env, ENV_NODE_MGR);
+  auto at0 = [&](const char* v) {
+    return NodeMgr_find_node(nodes, ATTIME, m.var(v), NodeMgr_find_node(nodes, NUMBER, NODE_FROM_INT(0), nullptr));
+  };
+  node_ptr body = NodeMgr_find_node(nodes, AND, NodeMgr_find_node(nodes, LT, at0("x"), at0("y")), at0("a"));
+  node_ptr f = NodeMgr_find_node(nodes, EXISTS, NodeMgr_find_node(nodes, CONS, at0("x"), nullptr), body);
+  Set_t free = nullptr;
+  ASSERT_TRUE(ErrorMgr_protect(ErrorMgr_of(m.env), [&] { free = qe_get_free_variables(m.env, f); })) << m.take_err();
+  EXPECT_EQ(Set_GiveCardinality(free), 2);
+  EXPECT_TRUE(Set_IsMember(free, (Set_Element_t)at0("y")));
+  EXPECT_TRUE(Set_IsMember(free, (Set_Element_t)at0("a")));
+  Set_ReleaseSet(free);
+  node_ptr zero = NodeMgr_find_node(nodes, NUMBER, NODE_FROM_INT(0), nullptr);
+  node_ptr g = NodeMgr_find_node(nodes, EXISTS, NodeMgr_find_node(nodes, CONS, at0("x"), nullptr),
+                                 NodeMgr_find_node(nodes, AND, NodeMgr_find_node(nodes, GT, at0("x"), zero), at0("a")));
+  node_ptr r = nullptr;
+  TruxEnc_ptr given = TruxEnc_create(m.bdd(), true);
+  ASSERT_TRUE(ErrorMgr_protect(ErrorMgr_of(m.env), [&] {
+    r = Qe_Trux_quantifier_elimination_extended(Qe_Trux_get_default(m.env), m.env, given, g);
+  })) << m.take_err();
+  EXPECT_EQ(r, at0("a"));
+  TruxEnc_destroy(given);
+}
+
 /* ------------------------- solver eliminations of integers and booleans */
 
 // Integer and boolean variables go to the solver's elimination with the

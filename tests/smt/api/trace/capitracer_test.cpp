@@ -38,7 +38,9 @@ const char *answer(trux_result r)
 
 // Kinds of session: 0 models and all-SAT, 1 unsat cores and assumptions,
 // 2 interpolation groups and interpolants, 3 floating-point formulas with
-// models.
+// models (these replay only because floating-point types, numerals and
+// operations are rebuilt by their own constructors, not as declared
+// functions over simple types).
 std::string run_session(unsigned seed, int kind, const std::string &path)
 {
     std::string answers;
