@@ -313,7 +313,12 @@ Prop_ptr h2l_trans_prop(DravinTranslateBase_ptr base, Prop_ptr prop)
   // the source symbols ported there (the pairs, source to temporary).
   TempEnv temp(src);
   TarvoEnv_ptr tmp_env = temp.env;
-  node_ptr negated = ExprMgr_not(sx, Prop_get_flattened_expr(prop, st_of(src)));
+  // The violations, as a property of the source of the same type.
+  auto violations = (Prop_ptr)DravinProp_create_partial(
+      src, ExprMgr_not(sx, Prop_get_flattened_expr(prop, st_of(src))), Prop_get_type(prop));
+  node_ptr negated = Prop_get_expr(violations);
+  if (node_get_type(negated) == CONTEXT) negated = Compile_FlattenSexp(st_of(src), cdr(negated), car(negated));
+  DravinProp_destroy((DravinProp_ptr)violations);
   Hreltl_ptr problem = problem_of(self, tmp_env, negated, temp.pairs);
   node_ptr formula = nullptr;
   HrcNode_ptr module = nullptr;
@@ -582,7 +587,10 @@ Prop_ptr nc_trans_prop(DravinTranslateBase_ptr self, Prop_ptr prop)
   TempEnv temp(src);
   TarvoEnv_ptr tmp_env = temp.env;
   ExprMgr_ptr tx = exprs_of(tmp_env);
-  node_ptr negated = ExprMgr_not(sx, Prop_get_flattened_expr(prop, st_of(src)));
+  // The property's own formula, flattened only when it is in a context.
+  node_ptr own = Prop_get_expr(prop);
+  if (node_get_type(own) == CONTEXT) own = Compile_FlattenSexp(st_of(src), cdr(own), car(own));
+  node_ptr negated = ExprMgr_not(sx, own);
   HrcNode_ptr module = no_continuous_module(src, tmp_env, negated, temp.pairs);
   node_ptr formula = ExprMgr_true(tx);
   for (Oiter it = HrcNode_get_ltl_properties_iter(module); !Oiter_is_end(it); it = Oiter_next(it)) {
