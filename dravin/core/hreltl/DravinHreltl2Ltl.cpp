@@ -599,7 +599,9 @@ Prop_ptr nc_trans_prop(DravinTranslateBase_ptr self, Prop_ptr prop)
   HrcNode_replace_ltl_properties(module, Olist_create());
   // The module's symbols go to a table of their own in the temporary
   // environment: the predicate abstraction has declared its predicates in
-  // the environment's table already.
+  // the environment's table already, and declaring the module there again
+  // ends the check of "G (x > 0 -> x > -1)" over "x : real" with "multiple
+  // declaration of identifier: "__x > -1__"" instead of its verdict.
   SymbTable_ptr tmp = nullptr;
   FlatHierarchy_ptr fh = flat_problem(tmp_env, module, &formula, &tmp);
 
