@@ -12,6 +12,7 @@
 #include "dravin/core/flow/DravinTranslateFlow_private.h"
 #include "dravin/core/flow/dravinExact.h"
 #include "dravin/core/flow/dravinLinAlg.h"
+#include "dravin/core/utils/dravinEncUtils.h"
 #include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/compile/symb_table/SymbLayer.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
@@ -34,11 +35,18 @@ struct RelAbs : DravinTranslateFlowBase_TAG {
   int m = 0;
   int n = 0;
   bool num_sound = true;
+  // Boolean, BDD and SMT encodings of the destination table, all its layers
+  // committed: the zero tests of the matrix and the eigenvectors.
+  TruxEnc_ptr encoder = nullptr;
   SymbLayer_ptr layer = nullptr;                 // where the defines go; none: expressions stay inline
   std::unordered_map<node_ptr, node_ptr> defines;  // expression -> the define standing for it
   std::vector<std::pair<node_ptr, node_ptr>> made;  // (define, expression) in the order made
   std::string debug_name;  // the option DRAVIN_RELABS_DBG when registered: the debug file
   FILE* debug = nullptr;   // open during one discretisation
+  ~RelAbs() override
+  {
+    if (encoder != nullptr) dravin_utils_destroy_all_enc(encoder);
+  }
 };
 
 ExprMgr_ptr X(RelAbs* s) { return (ExprMgr_ptr)TarvoEnv_get_value(s->dst_env, ENV_EXPR_MANAGER); }
@@ -351,6 +359,21 @@ void debug_real(RelAbs* s, node_ptr lambda, node_ptr p, node_ptr abs)
   for (char* x : t) free(x);
 }
 
+// An entry of the system ported to the destination; an integer constant
+// becomes the rational n/1.
+node_ptr convert(RelAbs* s, node_ptr e)
+{
+  node_ptr d = dravin_translate_flow_base_port(s, e);
+  if (d == nullptr) return d;
+  const bool negated = node_get_type(d) == UMINUS && car(d) != nullptr && node_get_type(car(d)) == NUMBER;
+  node_ptr n = negated ? car(d) : d;
+  if (node_get_type(n) != NUMBER) return d;
+  char* num = dravin_utils_int2str(node_get_int(n));
+  node_ptr f = dravin_utils_num_frac(X(s), num, "1");
+  free(num);
+  return negated ? ExprMgr_unary_minus(X(s), f) : f;
+}
+
 node_ptr rel_abs_sys(DravinTranslateFlowBase_ptr base, DravinDynSys_ptr sys)
 {
   auto s = static_cast<RelAbs*>(base);
@@ -379,9 +402,9 @@ node_ptr rel_abs_sys(DravinTranslateFlowBase_ptr base, DravinDynSys_ptr sys)
   std::vector<node_ptr> x(n), b(n);
   std::vector<std::vector<node_ptr>> a(n, std::vector<node_ptr>(n));
   for (int i = 0; i < n; ++i) {
-    x[i] = dravin_translate_flow_base_port(s, xs[i]);
-    b[i] = dravin_utils_normalize_expr(env, dravin_translate_flow_base_port(s, bs[i]));
-    for (int j = 0; j < n; ++j) a[i][j] = dravin_utils_normalize_expr(env, dravin_translate_flow_base_port(s, A[i][j]));
+    x[i] = convert(s, xs[i]);
+    b[i] = convert(s, bs[i]);
+    for (int j = 0; j < n; ++j) a[i][j] = convert(s, A[i][j]);
   }
   FILE* err = StreamMgr_get_error_stream(StreamMgr_of(s->src_env));
   if (verbose(s)) DravinDynSys_print(sys, err);
@@ -390,7 +413,7 @@ node_ptr rel_abs_sys(DravinTranslateFlowBase_ptr base, DravinDynSys_ptr sys)
   int k = n;
   for (int i = 0; i < n; ++i) {
     bool zero = true;
-    for (int j = 0; j < n; ++j) zero = zero && dravin_utils_compare_node_num_zero(env, a[i][j]) == 0;
+    for (int j = 0; j < n; ++j) zero = zero && dravin_utils_compare_node_num_zero(s->encoder, a[i][j]) == 0;
     if (zero) k = i;
   }
   std::vector<node_ptr*> rows(n);
@@ -423,7 +446,7 @@ node_ptr rel_abs_sys(DravinTranslateFlowBase_ptr base, DravinDynSys_ptr sys)
         node_ptr e = ExprMgr_number(X_, 0);
         for (int i = 0; i < k; ++i) e = ExprMgr_plus(X_, e, ExprMgr_times(X_, u[i], a[i][j]));
         w[j - k] = dravin_utils_normalize_expr(env, e);
-        w_zero = w_zero && dravin_utils_compare_node_num_zero(env, w[j - k]) == 0;
+        w_zero = w_zero && dravin_utils_compare_node_num_zero(s->encoder, w[j - k]) == 0;
       }
       node_ptr ub1 = ExprMgr_number(X_, 0), wb2 = ExprMgr_number(X_, 0);
       for (int i = 0; i < k; ++i) ub1 = ExprMgr_plus(X_, ub1, ExprMgr_times(X_, u[i], b[i]));
@@ -433,7 +456,7 @@ node_ptr rel_abs_sys(DravinTranslateFlowBase_ptr base, DravinDynSys_ptr sys)
       if (type == 0) {
         say(s, "The eigenvalue is zero\n");
         bool u_zero = true;
-        for (int i = 0; i < k; ++i) u_zero = u_zero && dravin_utils_compare_node_num_zero(env, u[i]) == 0;
+        for (int i = 0; i < k; ++i) u_zero = u_zero && dravin_utils_compare_node_num_zero(s->encoder, u[i]) == 0;
         if (u_zero || !w_zero) {
           c = ExprMgr_true(X_);
         } else {
@@ -457,7 +480,7 @@ node_ptr rel_abs_sys(DravinTranslateFlowBase_ptr base, DravinDynSys_ptr sys)
         node_ptr p = define(s, "__RA_px_", px);
         say(s, "Define for p(x) := %N\n", p);
         node_ptr pn = dravin_utils_normalize_expr(env, ExprMgr_plus(X_, lin(s, coef, vars, true), cst));
-        const int sign = dravin_utils_compare_node_num_zero(env, lambda);
+        const int sign = dravin_utils_compare_node_num_zero(s->encoder, lambda);
         if (sign == 0) {
           say(s, "lambda = 0\n");
           c = ExprMgr_equal(X_, pn, p, nullptr);
@@ -525,6 +548,8 @@ DravinTranslateFlowBase_ptr DravinRelAbs_create(TarvoEnv_ptr src_env, TarvoEnv_p
   s->m = m_exp;
   s->n = n_turns;
   s->num_sound = num_sound;
+  s->encoder = dravin_utils_create_all_enc((SymbTable_ptr)TarvoEnv_get_value(dst_env, ENV_SYMB_TABLE), false, false,
+                                           false, nullptr);
   OptsHandler_ptr opts = OptsHandler_of(src_env);
   if (OptsHandler_is_option_registered(opts, "DRAVIN_RELABS_DBG")) {
     const char* name = OptsHandler_get_string_option_value(opts, "DRAVIN_RELABS_DBG");

@@ -221,6 +221,34 @@ SexpFsm_ptr machine_of(TarvoEnv_ptr env, node_ptr init, node_ptr trans, node_ptr
   return fsm;
 }
 
+// The machine of a flat hierarchy of another environment moved into `env`
+// through `move` (sections, fairness constraints in their order and
+// variables), with `extra` conjoined to its transition relation.
+SexpFsm_ptr copy_machine(TarvoEnv_ptr env, FlatHierarchy_ptr from, const std::function<node_ptr(node_ptr)>& move,
+                         Set_t vars, node_ptr extra)
+{
+  ExprMgr_ptr x = exprs_of(env);
+  FlatHierarchy_ptr fh = FlatHierarchy_create(st_of(env));
+  if (node_ptr init = move(FlatHierarchy_get_init(from))) FlatHierarchy_set_init(fh, init);
+  if (node_ptr invar = move(FlatHierarchy_get_invar(from))) FlatHierarchy_set_invar(fh, invar);
+  node_ptr trans = move(FlatHierarchy_get_trans(from));
+  if (extra != nullptr) trans = trans != nullptr ? ExprMgr_and(x, trans, extra) : extra;
+  if (trans != nullptr) FlatHierarchy_set_trans(fh, trans);
+  std::vector<node_ptr> fair;
+  for (node_ptr l = FlatHierarchy_get_justice(from); l != nullptr; l = cdr(l)) fair.push_back(move(car(l)));
+  node_ptr justice = nullptr;
+  for (auto j = fair.rbegin(); j != fair.rend(); ++j) justice = NodeMgr_cons(nodes_of(env), *j, justice);
+  if (justice != nullptr) FlatHierarchy_set_justice(fh, justice);
+  Set_t moved = Set_MakeEmpty();
+  SET_FOREACH(vars, it) moved = Set_AddMember(moved, move((node_ptr)Set_GetMember(vars, it)));
+  dravin_utils_declare_hierarchy_vars(env, fh, moved);
+  Set_ReleaseSet(moved);
+  dravin_translate_utils_calc_var_cons(fh);
+  SexpFsm_ptr fsm = SexpFsm_create(fh, FlatHierarchy_get_vars(fh));
+  FlatHierarchy_destroy(fh);
+  return fsm;
+}
+
 // The flat hierarchy of a discretised module (destroyed here), its
 // symbols declared in the layer "___HE_RELTL_LAYER_PROBLEM__" of the model
 // class of `table` (without one, a table of its own made in `env` and kept
@@ -313,7 +341,12 @@ Prop_ptr h2l_trans_prop(DravinTranslateBase_ptr base, Prop_ptr prop)
   // the source symbols ported there (the pairs, source to temporary).
   TempEnv temp(src);
   TarvoEnv_ptr tmp_env = temp.env;
-  node_ptr negated = ExprMgr_not(sx, Prop_get_flattened_expr(prop, st_of(src)));
+  // The violations, as a property of the source of the same type.
+  auto violations = (Prop_ptr)DravinProp_create_partial(
+      src, ExprMgr_not(sx, Prop_get_flattened_expr(prop, st_of(src))), Prop_get_type(prop));
+  node_ptr negated = Prop_get_expr(violations);
+  if (node_get_type(negated) == CONTEXT) negated = Compile_FlattenSexp(st_of(src), cdr(negated), car(negated));
+  DravinProp_destroy((DravinProp_ptr)violations);
   Hreltl_ptr problem = problem_of(self, tmp_env, negated, temp.pairs);
   node_ptr formula = nullptr;
   HrcNode_ptr module = nullptr;
@@ -343,7 +376,6 @@ Prop_ptr h2l_trans_prop(DravinTranslateBase_ptr base, Prop_ptr prop)
   temp.map_ported_sources(self->map);
   DravinTranslateMap_ptr to_dst = temp.to_dst;
   auto move = [&](node_ptr e) { return DravinTranslateMap_trans_expr(to_dst, tmp_env, dst, e); };
-  Set_t fresh = Set_MakeEmpty();
   SymbTableIter it;
   SYMB_TABLE_FOREACH(tmp, it, STT_VAR | STT_DEFINE | STT_FUNCTION)
   {
@@ -356,22 +388,14 @@ Prop_ptr h2l_trans_prop(DravinTranslateBase_ptr base, Prop_ptr prop)
       SymbLayer_declare_define(layer, d, nullptr, move(SymbTable_get_define_flatten_body(tmp, sym)));
     } else {
       E2E_declare_from_symbol(tmp, dst_st, layer, sym);
-      fresh = Set_AddMember(fresh, d);
     }
   }
-  node_ptr justice = nullptr;
-  for (node_ptr l = FlatHierarchy_get_justice(fh); l != nullptr; l = cdr(l)) {
-    justice = NodeMgr_cons(dn, move(car(l)), justice);
-  }
-  node_ptr init = move(FlatHierarchy_get_init(fh));
-  node_ptr invar = move(FlatHierarchy_get_invar(fh));
-  node_ptr trans = move(FlatHierarchy_get_trans(fh));
-  if (invar != nullptr) {
-    init = init != nullptr ? ExprMgr_and(dx, init, invar) : invar;
-    node_ptr both = ExprMgr_and(dx, invar, ExprMgr_next(dx, invar, dst_st));
-    trans = trans != nullptr ? ExprMgr_and(dx, trans, both) : both;
-  }
   node_ptr ltl = move(formula);
+
+  // The module's machine over all its variables, built in the temporary
+  // environment.
+  dravin_translate_utils_calc_var_cons(fh);
+  SexpFsm_ptr machine = SexpFsm_create(fh, FlatHierarchy_get_vars(fh));
   FlatHierarchy_destroy(fh);
 
   // The step length of the formula is the network's.
@@ -380,14 +404,15 @@ Prop_ptr h2l_trans_prop(DravinTranslateBase_ptr base, Prop_ptr prop)
   // A formula read as plain LTL has no step length of its own.
   const bool has_step = SymbTable_is_symbol_declared(dst_st, step) ||
                         SymbTable_is_symbol_declared(dst_st, CompileFlatten_concat_contexts(dst, nullptr, step));
-  if (has_step && SymbTable_is_symbol_declared(dst_st, delta)) {
-    node_ptr same = NodeMgr_find_node(dn, EQUAL, step, delta);
-    trans = trans != nullptr ? ExprMgr_and(dx, trans, same) : same;
-  }
+  node_ptr tie = nullptr;
+  if (has_step && SymbTable_is_symbol_declared(dst_st, delta)) tie = NodeMgr_find_node(dn, EQUAL, step, delta);
+
+  // Its copy in the destination, composed into the destination model.
+  SexpFsm_ptr copy = copy_machine(dst, SexpFsm_get_hierarchy(machine), move, SexpFsm_get_vars(machine), tie);
+  SexpFsm_destroy(machine);
   auto model = (SexpFsm_ptr)self->dst_model;
-  SexpFsm_ptr formula_fsm = machine_of(dst, init, trans, justice, fresh);
-  SexpFsm_apply_synchronous_product(model, formula_fsm);
-  SexpFsm_destroy(formula_fsm);
+  SexpFsm_apply_synchronous_product(model, copy);
+  SexpFsm_destroy(copy);
 
   // Time points: discrete steps only between two time points.
   // A formula read as plain LTL has none: its steps are the network's, and
@@ -411,7 +436,6 @@ Prop_ptr h2l_trans_prop(DravinTranslateBase_ptr base, Prop_ptr prop)
     SexpFsm_apply_synchronous_product(model, points);
     SexpFsm_destroy(points);
   }
-  Set_ReleaseSet(fresh);
   TarvoEnv_set_or_replace_value(dst, ENV_SEXP_FSM, model);
 
   // A hybrid property of the destination: the negation of the translated
@@ -582,7 +606,10 @@ Prop_ptr nc_trans_prop(DravinTranslateBase_ptr self, Prop_ptr prop)
   TempEnv temp(src);
   TarvoEnv_ptr tmp_env = temp.env;
   ExprMgr_ptr tx = exprs_of(tmp_env);
-  node_ptr negated = ExprMgr_not(sx, Prop_get_flattened_expr(prop, st_of(src)));
+  // The property's own formula, flattened only when it is in a context.
+  node_ptr own = Prop_get_expr(prop);
+  if (node_get_type(own) == CONTEXT) own = Compile_FlattenSexp(st_of(src), cdr(own), car(own));
+  node_ptr negated = ExprMgr_not(sx, own);
   HrcNode_ptr module = no_continuous_module(src, tmp_env, negated, temp.pairs);
   node_ptr formula = ExprMgr_true(tx);
   for (Oiter it = HrcNode_get_ltl_properties_iter(module); !Oiter_is_end(it); it = Oiter_next(it)) {
@@ -591,7 +618,9 @@ Prop_ptr nc_trans_prop(DravinTranslateBase_ptr self, Prop_ptr prop)
   HrcNode_replace_ltl_properties(module, Olist_create());
   // The module's symbols go to a table of their own in the temporary
   // environment: the predicate abstraction has declared its predicates in
-  // the environment's table already.
+  // the environment's table already, and declaring the module there again
+  // ends the check of "G (x > 0 -> x > -1)" over "x : real" with "multiple
+  // declaration of identifier: "__x > -1__"" instead of its verdict.
   SymbTable_ptr tmp = nullptr;
   FlatHierarchy_ptr fh = flat_problem(tmp_env, module, &formula, &tmp);
 

@@ -530,6 +530,7 @@ TEST(DravinRelAbs, MessagesAndDebugFile)
 // one: with der(x) = -x and two constant rates, the block of x and y has
 // the eigenvalues -1 and 0, and the zero one relates y's two ends by its
 // rate; z, the last row, moves by its rate alone.
+// The entries of the system are read as rationals: z moves by f'3/1.
 TEST(DravinRelAbs, EigenBlockEndsAtTheLastConstantRateRow)
 {
   FlowEnv e;
@@ -551,12 +552,13 @@ TEST(DravinRelAbs, EigenBlockEndsAtTheLastConstantRateRow)
   };
   split(preds);
   DravinTranslateFlowBase_ptr ra = DravinRelAbs_create(e.env, e.env, e.st(), nullptr, e.var("delta"), 2, 2, 1, true);
-  DravinTranslateFlowBase_discretize_sys(ra, sys);
+  const std::string abs = e.print(DravinTranslateFlowBase_discretize_sys(ra, sys));
   DravinTranslateFlowBase_destroy(ra);
   DravinDynSys_destroy(sys);
   set_verbose_level(opts, 0);
   const std::string err = e.take_err();
   e.take_out();
+  EXPECT_NE(abs.find("next(z) - z = f'3/1 * delta"), std::string::npos) << abs;
   size_t pairs = 0;
   for (size_t at = err.find("Processing eigenvalue ("); at != std::string::npos;
        at = err.find("Processing eigenvalue (", at + 1))

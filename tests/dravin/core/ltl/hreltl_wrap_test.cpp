@@ -814,6 +814,9 @@ TEST_F(HreltlWrapTest, PropertiesWithoutContinuousVariablesByBdd)
       {"a : boolean; n : 0..3;", "G (n < 3) | F n = 3", true},
       // X speaks of a discrete step, which need not come.
       {"a : boolean; n : 0..3;", "a -> X a", false},
+      // The predicate x > -1 is declared by the abstraction alone: declared
+      // again with the module it ended the check with "multiple declaration
+      // of identifier".
       {"x : real;", "G (x > 0 -> x > -1)", true},
       {"x : real;", "G x > 0", false},
       // A frozen value is the same in every state: states that each need
