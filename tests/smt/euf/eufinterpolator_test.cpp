@@ -650,6 +650,44 @@ TEST_F(ItpFixture, ColouringSplitsAtCommonEndsOfThePremisePaths)
     EXPECT_EQ(G2.parents[e2][1], nullptr);
 }
 
+// x = 1 and x = 2 clash as two numbers in one class. The side of the
+// clash is B only when both numbers are B-colourable: then the
+// B-interpolant of the main path 1 - x - 2 is read, otherwise the
+// A-interpolant. All in B gives true, all in A false; x = 1 in A and
+// x = 2 in B gives not (x = 2) while 1 is A's only, and x = 1 once B
+// also speaks of 1.
+TEST_F(ItpFixture, NumberClashSideFollowsTheColoursOfTheNumbers)
+{
+    const Term_ *x = k("x"), *y = k("y"), *one = mgr.make_number(1), *two = mgr.make_number(2);
+    const Term_ *x1 = mgr.make_equal(x, one), *x2 = mgr.make_equal(x, two);
+    euf::Solver cc(mgr);
+    cc.proofs_enabled = true;
+    euf::EqProof *pr = conflict_proof(cc, {{x1, true}, {x2, true}});
+    ASSERT_NE(pr, nullptr);
+    ASSERT_NE(dynamic_cast<euf::EqNumericNeq *>(pr), nullptr);
+    euf::Interpolator itp(&mgr, &cc);
+    TheoryAtomClassifier all_b(&ac), all_a(&ac), split(&ac), split_b(&ac);
+    all_b.add_B_atom(x1);
+    all_b.add_B_atom(x2);
+    all_a.add_A_atom(x1);
+    all_a.add_A_atom(x2);
+    for (TheoryAtomClassifier *tc : {&split, &split_b}) {
+        tc->add_A_atom(x1);
+        tc->add_B_atom(x2);
+    }
+    split_b.add_B_atom(mgr.make_equal(y, one));
+    EXPECT_EQ(itp.get_interpolant(&all_b, pr), mgr.true_term);
+    EXPECT_EQ(itp.get_interpolant(&all_a, pr), mgr.false_term);
+    auto is_eq = [&](const Term_ *t, const Term_ *a, const Term_ *b) {
+        return t == make_interface_equality(&mgr, a, b) || t == make_interface_equality(&mgr, b, a);
+    };
+    const Term_ *I = itp.get_interpolant(&split, pr);
+    EXPECT_TRUE(I->symbol == mgr.not_symbol && is_eq(I->children[0], x, two)) << I->to_str();
+    I = itp.get_interpolant(&split_b, pr);
+    EXPECT_TRUE(is_eq(I, x, one)) << I->to_str();
+    pr->decref();
+}
+
 TEST_F(ItpFixture, RefusedProofs)
 {
     euf::Interpolator itp(&mgr, nullptr);

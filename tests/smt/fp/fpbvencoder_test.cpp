@@ -362,7 +362,10 @@ TEST(FpEncoderFormats, NarrowFormatsExhaustive)
 }
 
 
-// Conversions from bit-vectors, every 8-bit value in every mode.
+// Conversions from bit-vectors, every 8-bit value in every mode. The
+// unsigned 254 to (3,5) rounds up to 256 and must overflow to infinity:
+// with a rounding exponent of only max(bit length of m, e) + 1 bits the
+// carry wrapped it to a small finite number (96 instead of 224).
 TEST(FpEncoderConversions, FromBitVectors)
 {
     for (int is_signed = 0; is_signed < 2; ++is_signed) {
