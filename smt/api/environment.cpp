@@ -1382,11 +1382,10 @@ void Environment::make_model_store(const std::vector<Literal> *assumptions)
             model_assumptions_.push_back(a.negated ? term_manager_->make_not(a.term) : a.term);
         }
     }
-    // Under assumptions the store goes without the polarity checker: the
-    // checker knows the polarities of the assertions only, and an atom of an
-    // assumption that occurs there with one polarity would get the value the
-    // checker prefers instead of the engine's (the QF_UF campaign against
-    // z3, round 20 step 2: the atom (P (f c1)) differed from its assignment).
+    // Under assumptions the store goes without the polarity checker, which
+    // knows the polarities of the assertions only: with it, the model gave
+    // an atom another value than the engine's assignment (the QF_UF campaign
+    // against z3, round 20 step 2, atom (P (f c1))).
     model_store_ = new ModelStore(term_manager_, rewrite_stack_, free_coder_, dpll_,
                                   config_.model_generation ? theory_manager_ : nullptr,
                                   assumptions ? nullptr : polarity_checker_, term_normalizer_);
