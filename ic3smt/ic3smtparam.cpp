@@ -25,22 +25,19 @@ namespace trux::ic3 {
 
 const Term_ *CardManager::make_atmost(unsigned int k) const
 {
-    // An entry is a literal: its atom, negated or not. With negate every
-    // entry counts as the negation of its atom, whatever its own sign;
-    // without it, as the literal itself.
     TermManager *tm = model->term_manager();
-    const size_t n = terms->size();
-    auto atom = [tm](const Term_ *t) { return tm->get_tag(t->symbol) == SymbolTag::NOT ? t->children[0] : t; };
-    auto counted = [&](const Term_ *t) { return negate ? tm->make_not(atom(t)) : t; };
+    const size_t n = lits->size();
+    auto counted = [this](const TheoryLit &l) { return TheoryLit(l.atom(), l.negated() || negate != 0); };
     if (k == 0) {
+        // None holds: the conjunction of the counted literals' complements.
         const Term_ *r = tm->true_term;
-        for (const Term_ *t : *terms) r = tm->make_and(r, negate ? atom(t) : tm->make_not(t));
+        for (const TheoryLit &l : *lits) r = tm->make_and(r, lit_to_term(tm, ~counted(l)));
         return r;
     }
     if (k >= n) return tm->true_term;
-    std::vector<const Term_ *> lits, sorted;
-    for (const Term_ *t : *terms) lits.push_back(counted(t));
-    make_sorting(tm, lits, sorted);
+    std::vector<const Term_ *> terms, sorted;
+    for (const TheoryLit &l : *lits) terms.push_back(lit_to_term(tm, counted(l)));
+    make_sorting(tm, terms, sorted);
     return tm->make_not(sorted[k]);
 }
 
@@ -451,7 +448,9 @@ lbool IC3SmtParam::prove(int prop_idx)
     // With a bound k the property need only hold while at most k
     // parameters are false.
     if (opts_->ic3param.param_monotonic && atmost_ >= 0) {
-        CardManager card{model_, &model_->params(), true};
+        std::vector<TheoryLit> params;
+        for (const Term_ *p : model_->params()) params.emplace_back(p, false);
+        CardManager card{model_, &params, 1};
         prop.formula = tm->make_or(tm->make_not(card.make_atmost(static_cast<unsigned>(atmost_))), original);
     }
     // The core keeps the engine's obligation manager: without it a blocked

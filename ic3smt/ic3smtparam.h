@@ -28,12 +28,13 @@ class ParamRegionExtractor;
 
 // "At most k of the literals are true" as one term, by an odd-even merge
 // sorting network of disjunctions and conjunctions. The literal counted
-// for an entry t is t, or (with negate) the negation of t's atom, whatever
-// the sign of t: with negate, t and NOT t both count as NOT t's atom.
+// for an input is the input with negate ORed into its sign bit: with
+// negate 1 every input counts as the negation of its atom, whatever its
+// own sign; with 0 as the literal itself.
 struct CardManager {
     ModelManager *model;
-    const std::vector<const Term_ *> *terms;
-    bool negate;
+    const std::vector<TheoryLit> *lits;
+    unsigned long negate;  // 0 or 1
 
     const Term_ *make_atmost(unsigned int k) const;
     // Output j is true exactly when at least j + 1 inputs are; the input

@@ -124,18 +124,18 @@ bool InvariantReducer::nec(const Witness &inv, const IndexSet &n0, IndexSet &nec
     TermManager *tm = model_->term_manager();
     std::unique_ptr<IC3SatSolver> solver(new_solver());
     std::vector<TheoryLit> label(inv.size());
-    std::vector<const Term_ *> labels;
+    std::vector<TheoryLit> labels;
     for (size_t i = 0; i < inv.size(); ++i) {
         if (n0.count(i)) {
             solver->add_clause(inv[i]);
         } else {
             label[i] = solver->new_var();
             solver->add_formula(tm->make_iff(label[i].atom(), clause_term(inv[i])), TheoryLit());
-            labels.push_back(label[i].atom());
+            labels.push_back(label[i]);
         }
     }
     // At most one labelled clause is false.
-    CardManager card{model_, &labels, true};
+    CardManager card{model_, &labels, 1};
     solver->add_formula(card.make_atmost(1), TheoryLit());
     solver->add_formula(model_->trans(), TheoryLit());
     necessary.clear();

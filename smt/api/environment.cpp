@@ -1258,7 +1258,10 @@ int Environment::assumption_restore_substituted(const Term_ *atom)
 // false would leave them open). They go straight to the clause generator:
 // outside any shallow label, since the proxy outlives a shallow level, and
 // past top-level propagation, which must not substitute into formulas
-// whose atoms already have proxies. Fresh constants an encoder introduces
+// whose atoms already have proxies (asserted like a formula, under a shallow
+// level, the floor definition of an assumption (<= (floor x) -1) made
+// there is gone after the pop, and with x = 1/2 asserted the assumption
+// is then found satisfiable). Fresh constants an encoder introduces
 // are named after the encoded term, so defining a term again is harmless.
 // An atom the encoder replaces is a Boolean proxy of its encoded form and
 // nothing more: the theories never see it, as they never see it in an
@@ -1379,6 +1382,10 @@ void Environment::make_model_store(const std::vector<Literal> *assumptions)
             model_assumptions_.push_back(a.negated ? term_manager_->make_not(a.term) : a.term);
         }
     }
+    // Under assumptions the store goes without the polarity checker, which
+    // knows the polarities of the assertions only: with it, the model gave
+    // an atom another value than the engine's assignment (the QF_UF campaign
+    // against z3, round 20 step 2, atom (P (f c1))).
     model_store_ = new ModelStore(term_manager_, rewrite_stack_, free_coder_, dpll_,
                                   config_.model_generation ? theory_manager_ : nullptr,
                                   assumptions ? nullptr : polarity_checker_, term_normalizer_);

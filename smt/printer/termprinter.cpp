@@ -139,7 +139,9 @@ struct CollectCallback {
                        s->components[0] != mgr->bv_ctor_type && s->components[0] != mgr->fp_ctor_type &&
                        s->components[0] != mgr->array_ctor_type) {
                 // An instance of a declared sort with parameters: its
-                // arguments need their own declarations.
+                // arguments need their own declarations, or a constant of
+                // sort (Pair V Int), V declared and used nowhere else, is
+                // printed as a script that does not read back.
                 work.insert(work.end(), s->components.begin() + 1, s->components.end());
             }
         }

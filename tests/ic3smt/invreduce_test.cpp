@@ -390,7 +390,9 @@ TEST_F(InvReduceTest, MergeAgreesWithCounting)
         std::vector<const Term_ *> in(v.begin(), v.begin() + n), out;
         CardManager::make_sorting(tm, in, out);
         ModelManager mm(tm);
-        CardManager neg{&mm, &in, true};
+        std::vector<TheoryLit> lits;
+        for (const Term_ *t : in) lits.emplace_back(t, false);
+        CardManager neg{&mm, &lits, 1};
         const Term_ *amo = neg.make_atmost(1);
         for (unsigned bits = 0; bits < (1u << n); ++bits) {
             hsh::HashMap<const Term_ *, bool> val;
@@ -406,11 +408,11 @@ TEST_F(InvReduceTest, MergeAgreesWithCounting)
     // {a, not b, c} holds when at most one of not a, not b, not c does.
     {
         ModelManager mm(tm);
-        std::vector<const Term_ *> in = {v[0], tm->make_not(v[1])};
-        CardManager neg{&mm, &in, true};
+        std::vector<TheoryLit> in = {TheoryLit(v[0], false), TheoryLit(v[1], true)};
+        CardManager neg{&mm, &in, 1};
         const Term_ *amo0 = neg.make_atmost(0);
-        std::vector<const Term_ *> three = {v[0], tm->make_not(v[1]), v[2]};
-        CardManager neg3{&mm, &three, true};
+        std::vector<TheoryLit> three = {TheoryLit(v[0], false), TheoryLit(v[1], true), TheoryLit(v[2], false)};
+        CardManager neg3{&mm, &three, 1};
         const Term_ *amo1 = neg3.make_atmost(1);
         for (unsigned bits = 0; bits < 8; ++bits) {
             hsh::HashMap<const Term_ *, bool> val;

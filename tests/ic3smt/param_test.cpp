@@ -105,8 +105,14 @@ TEST_F(ParamTest, SortingNetworkAndAtMost)
     std::vector<const Term_ *> vars;
     for (int i = 0; i < 9; ++i) vars.push_back(bvar("c" + std::to_string(i)));
     ModelManager mm(tm);
+    auto positive = [](const std::vector<const Term_ *> &ts) {
+        std::vector<TheoryLit> lits;
+        for (const Term_ *t : ts) lits.emplace_back(t, false);
+        return lits;
+    };
     for (size_t n = 1; n <= 9; ++n) {
         std::vector<const Term_ *> in(vars.begin(), vars.begin() + n), out;
+        const std::vector<TheoryLit> in_lits = positive(in);
         CardManager::make_sorting(tm, in, out);
         ASSERT_EQ(out.size(), n);
         // Every assignment for n up to 6, a sample beyond.
@@ -114,8 +120,8 @@ TEST_F(ParamTest, SortingNetworkAndAtMost)
             int ones = __builtin_popcount(bits);
             for (size_t j = 0; j < n; ++j) EXPECT_EQ(eval(out[j], in, bits), static_cast<int>(j) < ones) << n << " " << j;
         }
-        for (bool negate : {false, true}) {
-            CardManager card{&mm, &in, negate};
+        for (unsigned long negate : {0ul, 1ul}) {
+            CardManager card{&mm, &in_lits, negate};
             for (unsigned k = 0; k <= n; ++k) {
                 const Term_ *a = card.make_atmost(k);
                 for (unsigned bits = 0; bits < (1u << n); bits += n <= 5 ? 1 : 29) {
@@ -125,20 +131,25 @@ TEST_F(ParamTest, SortingNetworkAndAtMost)
             }
         }
     }
-    std::vector<const Term_ *> none;
-    CardManager empty{&mm, &none, false};
+    std::vector<TheoryLit> none;
+    CardManager empty{&mm, &none, 0};
     EXPECT_EQ(empty.make_atmost(0), tm->true_term);
     EXPECT_EQ(empty.make_atmost(3), tm->true_term);
     std::vector<const Term_ *> abc(vars.begin(), vars.begin() + 3);
-    CardManager three{&mm, &abc, true};
+    const std::vector<TheoryLit> abc_lits = positive(abc);
+    CardManager three{&mm, &abc_lits, 1};
     EXPECT_EQ(three.make_atmost(3), tm->true_term);
     EXPECT_TRUE(equivalent(three.make_atmost(0), tm->make_and(abc[0], tm->make_and(abc[1], abc[2]))));
-    // An entry that is itself a negation: without negate it counts as
-    // itself (entry (not a) counted when a is false); with negate every
-    // entry counts as the negation of its atom, whatever its sign, so
-    // (not a) is counted when a is false as well.
-    std::vector<const Term_ *> mixed{tm->make_not(abc[0]), abc[1], abc[2]};
-    for (bool negate : {false, true}) {
+    // A negative input literal: without negate it counts as itself (the
+    // input NOT a counted when a is false); with negate every input counts
+    // as the negation of its atom, whatever its sign, so NOT a is counted
+    // when a is false as well. Bound 0 without negate is the conjunction of
+    // the complements in input order, the bare atom for the negative input.
+    std::vector<TheoryLit> mixed{TheoryLit(abc[0], true), TheoryLit(abc[1], false), TheoryLit(abc[2], false)};
+    EXPECT_EQ(CardManager({&mm, &mixed, 0}).make_atmost(0),
+              tm->make_and(tm->make_and(tm->make_and(tm->true_term, abc[0]), tm->make_not(abc[1])),
+                           tm->make_not(abc[2])));
+    for (unsigned long negate : {0ul, 1ul}) {
         CardManager card{&mm, &mixed, negate};
         for (unsigned k = 0; k <= 3; ++k) {
             const Term_ *a = card.make_atmost(k);

@@ -14,6 +14,7 @@
 #include "smt/preprocessing/modelstore.h"
 #include "smt/terms/termmanager.h"
 #include "smt/utils/configuration.h"
+#include "smt/utils/qnumber.h"
 #include "smt/printer/smtlibtermprinter.h"
 #include "smt/terms/stdtermsimplifier.h"
 #include "smt/utils/osutils.h"
@@ -475,6 +476,25 @@ TEST_F(EnvFixture, SearchingLineOnlyWhenSearching)
     int after_unsat = searches();
     EXPECT_EQ(env->check(), 0);
     EXPECT_EQ(searches(), after_unsat);
+}
+
+// The definitions that encoding an assumption's atom needs (here floor's)
+// hold for good, whatever the shallow level open when the atom first got
+// its proxy: the proxy outlives the level.
+TEST_F(EnvFixture, AssumptionDefinitionsOutliveShallowLevels)
+{
+    cfg.shallow_incrementality = true;
+    make();
+    const Term_ *x = m->make_constant(m->make_symbol("x", m->real_type));
+    const Term_ *atom = m->make_leq(m->make_floor(x), m->make_number(-1));
+    env->push_backtrack_point();
+    EXPECT_EQ(env->check_with_assumptions({{atom, false}}), 1);
+    env->pop_backtrack_point();
+    const Term_ *half = m->make_number(QNumber(1, 2));
+    env->assert_formula(m->make_and(m->make_leq(half, x), m->make_leq(x, half)));
+    // floor(1/2) = 0 is not <= -1.
+    EXPECT_EQ(env->check_with_assumptions({{atom, false}}), 0);
+    EXPECT_EQ(env->check_with_assumptions({{atom, true}}), 1);
 }
 
 // The failing assumptions come back in the form in which they were given.

@@ -1085,6 +1085,33 @@ TEST(TruxSbmc, VerdictLinesAndLoops)
   EXPECT_EQ(SymbTable_get_layer(m.st(), "LTL translation vars"), nullptr);
 }
 
+// A run that stops on an error after its layer is made (G (p in 0..1)
+// with p Boolean, which the SMT encoder refuses as not well typed) returns
+// 1 and still takes its layer of translation variables away: skipping the
+// clean-up on the error would leave the layer and its variables in the
+// model's symbol table for good, one more for every failed run.
+TEST(TruxSbmc, FailedRunLeavesNoLayerBehind)
+{
+  InfModel m("MODULE main\nVAR p : boolean; x : integer;\nASSIGN init(x) := 0; next(x) := x + 1;\n");
+  ASSERT_TRUE(m.ok);
+  auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(m.env, ENV_NODE_MGR);
+  auto x = (ExprMgr_ptr)TarvoEnv_get_value(m.env, ENV_EXPR_MANAGER);
+  node_ptr range = NodeMgr_find_node(nodes, TWODOTS, ExprMgr_number(x, 0), ExprMgr_number(x, 1));
+  node_ptr in = NodeMgr_find_node(nodes, SETIN, atom(m.env, "p"), range);
+  Prop_ptr bad = Prop_create_partial(m.env, NodeMgr_find_node(nodes, OP_GLOBAL, in, nullptr), Prop_Ltl);
+  Prop_set_status(bad, Prop_Unchecked);
+  EXPECT_EQ(Parvend_sbmc_check_zigzag_inc(m.env, bad, 2, 1, 0), 1);
+  EXPECT_NE(m.take(m.err).find("illegal operand types of \"in\""), std::string::npos);
+  m.take(m.out);
+  EXPECT_EQ(SymbTable_get_layer(m.st(), "LTL translation vars"), nullptr);
+  Prop_ptr good = Prop_create_from_string(m.env, "G x < 3", Prop_Ltl);
+  Prop_set_status(good, Prop_Unchecked);
+  ASSERT_EQ(Parvend_sbmc_check_zigzag_inc(m.env, good, 5, 1, 0), 0) << m.take(m.err);
+  EXPECT_EQ(Prop_get_status(good), Prop_False);
+  Prop_destroy(good);
+  Prop_destroy(bad);
+}
+
 // The state-vector entries built from the children, as logged at verbose
 // level 6: atoms, conjunctions and disjunctions with their depths; the
 // loop and bound constraints show their expression after the name, and so

@@ -428,7 +428,9 @@ int zigzag_run(TarvoEnv_ptr env, TruxEnc_ptr enc, Prop_ptr prop, int max_k, bool
   Run run(env, enc, checked, prop);
   run.search = search;
   // An error inside the run still takes the layer away, so that the symbol
-  // table is left as it was; then the error goes on to the caller's
+  // table is left as it was (a property G (p in 0..1) over a Boolean p
+  // fails after the layer is made and would otherwise leave it and its
+  // variables in the model); then the error goes on to the caller's
   // recovery point.
   const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] { run.run(max_k, compute_past_depth, completeness_check); });
   run.clean_up();
