@@ -450,7 +450,19 @@ int IC3TruxSolver::check(const std::vector<TheoryLit> &assumptions)
     return env_->check_with_assumptions(lits);
 }
 
-bool IC3TruxSolver::solve(const std::vector<TheoryLit> &assumptions) { return check(assumptions) == 1; }
+// A precise check the context leaves undecided raises Prover::error (-4),
+// as the labelled back end does: read as "unsatisfiable" it becomes a
+// refutation, and the engines turn it into a proof. Input: a system whose
+// every state is bad after one step (a := true from not a, property not a)
+// with "debug.solver_enabled=false" in the IC3 solver role's section was
+// called safe in modes 0, 1 and 5; also init 0 <= x <= 2 with the query
+// exp x = 3, which x = ln 3 satisfies, answered unsatisfiable.
+bool IC3TruxSolver::solve(const std::vector<TheoryLit> &assumptions)
+{
+    int r = check(assumptions);
+    if (r != 0 && r != 1) throw Prover::error("IC3: the SMT solver answered unknown", -4);
+    return r == 1;
+}
 
 // One full check whatever the decision limit. An undecided check answers
 // l_Undef, not l_False: read as a refutation it would be reported as one,

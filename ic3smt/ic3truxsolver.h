@@ -193,6 +193,7 @@ public:
     void add_formula(const Term_ *f, TheoryLit label) override;
     using IC3SatSolver::add_clause;
     const void *add_clause(const std::vector<TheoryLit> &clause) override;
+    // A check the context leaves undecided raises Prover::error (-4).
     bool solve(const std::vector<TheoryLit> &assumptions) override;
     lbool get_model_value(TheoryLit l) override;
     void get_unsat_core(hsh::HashSet<TheoryLit> &out) override;

@@ -642,4 +642,28 @@ TEST_F(PredMinTest, ZeroLimitsMakeNoCheck)
     }
 }
 
+// A context that decides no check (the IC3 solver role's "debug.solver_enabled"
+// off) must leave the verdict open: the back end's undecided checks read as
+// refutations made a system that is bad after one step "safe" for the
+// engines over the factory's back end (IC3 on the Boolean model, implicit
+// abstraction, CTIGAR).
+TEST_F(IC3SatTest, UndecidedBackEndGivesNoVerdict)
+{
+    const char *bad_after_one_step = "(declare-fun a () Bool)(declare-fun an () Bool)"
+                                     "(define-fun .a () Bool (! a :next an))"
+                                     "(define-fun .i () Bool (! (not a) :init true))"
+                                     "(define-fun .t () Bool (! (= an true) :trans true))"
+                                     "(define-fun .p () Bool (! (not a) :invar-property 0))";
+    for (int mode : {0, 1, 5}) {
+        for (const char *role : {"parvend-ic3solver.debug.solver_enabled", "parvend-solver.debug.solver_enabled"}) {
+            SCOPED_TRACE(std::to_string(mode) + " " + role);
+            load(bad_after_one_step);
+            env->set_option(role, "false");
+            env->initialize(mode);
+            std::string msg;
+            EXPECT_EQ(failing_prove(0, &msg), -4) << msg;
+        }
+    }
+}
+
 } // namespace trux::ic3::testing

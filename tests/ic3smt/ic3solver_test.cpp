@@ -414,10 +414,10 @@ TEST_F(IC3SolverTest, BackEndContract)
 }
 
 // A check the context leaves undecided (here every check: the role's
-// context runs no search) is no refutation: solve answers false, and
-// solve_approx tells it apart as l_Undef, so that the callers which read a
-// core from a refutation (the invariant reducer, CTIGAR's lifting, the
-// parameter layer check) do not read one into it.
+// context runs no search) is no refutation: solve raises Prover::error
+// (-4), and solve_approx tells it apart as l_Undef, so that the callers
+// which read a core from a refutation (the invariant reducer, CTIGAR's
+// lifting, the parameter layer check) do not read one into it.
 TEST_F(IC3SolverTest, BackEndUndecidedApproximateQuery)
 {
     opts.set_option("parvend-ic3solver", "debug.solver_enabled", "false");
@@ -425,8 +425,32 @@ TEST_F(IC3SolverTest, BackEndUndecidedApproximateQuery)
     std::unique_ptr<IC3SatSolver> s = back_end(false);
     TheoryLit a = s->new_var();
     s->add_formula(parse("(<= x 0)"), a);
-    EXPECT_FALSE(s->solve({a}));
+    try {
+        s->solve({a});
+        ADD_FAILURE() << "an undecided check answered";
+    } catch (Prover::error &e) {
+        EXPECT_EQ(e.code(), -4);
+    }
     EXPECT_EQ(s->solve_approx({a}, 0), l_Undef);
+}
+
+// 0 <= r <= 2 and exp r = 3 holds at r = ln 3; the context cannot decide
+// it, and solve must not call it unsatisfiable.
+TEST_F(IC3SolverTest, BackEndUndecidedTranscendentalQuery)
+{
+    rvar("r");
+    std::unique_ptr<IC3SatSolver> s = back_end(false);
+    s->add_formula(parse("(and (<= 0.0 r) (<= r 2.0) (= (exp r) 3.0))"), TheoryLit());
+    bool answered = false, sat = false;
+    try {
+        sat = s->solve({});
+        answered = true;
+    } catch (Prover::error &e) {
+        EXPECT_EQ(e.code(), -4);
+    }
+    if (answered) {
+        EXPECT_TRUE(sat);
+    }
 }
 
 // Forgetting the learnt clauses between queries changes no answer, also
