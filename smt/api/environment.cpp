@@ -1385,7 +1385,7 @@ void Environment::make_model_store(const std::vector<Literal> *assumptions)
     // Under assumptions the store goes without the polarity checker, which
     // knows the polarities of the assertions only: with it, the model gave
     // an atom another value than the engine's assignment (the QF_UF campaign
-    // against z3, round 20 step 2, atom (P (f c1))).
+    // with its oracle, round 20 step 2, atom (P (f c1))).
     model_store_ = new ModelStore(term_manager_, rewrite_stack_, free_coder_, dpll_,
                                   config_.model_generation ? theory_manager_ : nullptr,
                                   assumptions ? nullptr : polarity_checker_, term_normalizer_);
