@@ -182,12 +182,62 @@ bool NraRefiner::smt_refine_tangent(const FmulData &d)
             if (!(a == QNumber(0L))) pts.push_back(mult_point_rat_approx(Point(fi, b), a.inv(), n));
         }
     }
+    for (Point &p : pts) p = short_tangent_point(p, d);
     for (const Point &p : pts) {
         refiner->add_lemma(axioms->make_tangent_lemma(d.term, p.first, p.second), d.step);
         ++tangent_lemmas_count;
     }
     if (o.refine_tangent_frontier) cover_tangent_frontier(d.term, d.step, pts);
     return !pts.empty();
+}
+
+// Tangent points are the model's own values (one coordinate rounded, or
+// the reciprocal of the abstract value), and the next model of the loop
+// lies near them: taken exactly, their numerals enter the lemmas, the next
+// model's values grow longer still, and the loop does not end. The k-zeno
+// check of contract square_late in e2e/zelk/hybrid_square_clock, with the
+// interface-equality candidates walked in the order of their hash set, made
+// points of 5, 6, 16, 25, 96, 292, 1041 ... 4686 digits over ten checks and
+// ran past 300 s (it holds in 10 s). A coordinate of more than
+// tangent_point_bits bits (numerator or denominator) is therefore replaced
+// by the first convergent of its continued fraction at which the tangent
+// lemma still excludes the model point (x_val, y_val, fmul_val): every
+// tangent lemma holds for real products, so the lemma stays sound, and the
+// loop still makes progress. Without such a convergent the point is kept.
+NraRefiner::Point NraRefiner::short_tangent_point(const Point &p, const FmulData &d) const
+{
+    auto is_long = [](const QNumber &q) {
+        return q.num_bits() > tangent_point_bits || q.get_den().num_bits() > tangent_point_bits;
+    };
+    const bool lx = is_long(p.first), ly = is_long(p.second);
+    if (!lx && !ly) return p;
+    // Enough quotients for any numeral the loop makes before its time runs out.
+    const int max_order = 256;
+    std::vector<QNumber> cx, cy;
+    if (lx) cx = refiner->rat_approx.convergents(p.first, max_order);
+    if (ly) cy = refiner->rat_approx.convergents(p.second, max_order);
+    const QNumber &a = d.x_val, &b = d.y_val, &v = d.fmul_val;
+    auto at = [](const std::vector<QNumber> &c, size_t i) -> const QNumber & { return c[std::min(i, c.size() - 1)]; };
+    auto excludes = [&](const QNumber &A, const QNumber &B) {
+        QNumber T = A * b + B * a - A * B;
+        return (a <= A && b >= B && T < v) || (a >= A && b <= B && T < v) || (a <= A && b <= B && v < T) ||
+               (a >= A && b >= B && v < T);
+    };
+    // Convergents of one order lie on one side of their values (below at
+    // even orders, above at odd ones), and a lemma may need the two
+    // coordinates on opposite sides: with both long, the orders i and i + 1
+    // are paired both ways as well.
+    const size_t n = std::max(cx.size(), cy.size());
+    for (size_t i = 0; i < n; ++i) {
+        const QNumber &A = lx ? at(cx, i) : p.first;
+        const QNumber &B = ly ? at(cy, i) : p.second;
+        if (excludes(A, B)) return Point(A, B);
+        if (lx && ly) {
+            if (excludes(A, at(cy, i + 1))) return Point(A, at(cy, i + 1));
+            if (excludes(at(cx, i + 1), B)) return Point(at(cx, i + 1), B);
+        }
+    }
+    return p;
 }
 
 NraRefiner::Point NraRefiner::mult_point_rat_approx(const Point &point, const QNumber &v, int n)

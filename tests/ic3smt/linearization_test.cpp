@@ -290,6 +290,73 @@ TEST_F(LinearizationTest, TangentPointApproximationOrders)
     }
 }
 
+// A tangent point with long numerals (the model's own values) is replaced by
+// a short convergent at which the lemma still excludes the model point; the
+// exact points made the numerals of the next models grow without end (the
+// k-zeno check of square_late in e2e/zelk/hybrid_square_clock with the
+// interface-equality candidates walked in hash-set order).
+TEST_F(LinearizationTest, LongTangentPointsAreShortened)
+{
+    std::string vmt = "(declare-fun ra () Real)\n(declare-fun ra.n () Real)\n";
+    vmt += "(define-fun .x () Real (! ra :next ra.n))\n";
+    vmt += "(define-fun .i () Bool (! (= ra 0.0) :init true))\n";
+    vmt += "(define-fun .t () Bool (! (= ra.n (* ra ra)) :trans true))\n";
+    vmt += "(define-fun .p () Bool (! (<= ra 10.0) :invar-property 0))\n";
+    load(vmt);
+    ModelManager m(tm);
+    m.init(env->transition_system());
+    LinearizationAbstractor abs(nullptr, &m, &opts);
+    abs.init(m.properties()[0].formula);
+    ModelManager am(tm);
+    am.init(*abs.abstract_system());
+    LinearizationRefiner ref(nullptr, &abs, &am, &opts);
+    NraRefiner nr(nullptr, &opts, &ref);
+    auto q = [](const char *s) { return QNumber::from_str(s); };
+    auto is_short = [](const QNumber &x) {
+        return x.num_bits() <= NraRefiner::tangent_point_bits &&
+               x.get_den().num_bits() <= NraRefiner::tangent_point_bits;
+    };
+    // The tangent test of the point (s, t) against the model point (a, b, v).
+    auto excludes = [](const NraRefiner::Point &p, const NraRefiner::FmulData &d) {
+        const QNumber &A = p.first, &B = p.second, &a = d.x_val, &b = d.y_val, &v = d.fmul_val;
+        QNumber T = A * b + B * a - A * B;
+        return (a <= A && b >= B && T < v) || (a >= A && b <= B && T < v) || (a <= A && b <= B && v < T) ||
+               (a >= A && b >= B && v < T);
+    };
+    const QNumber a = q("31780537051234567891/10000000000000000007");
+    const QNumber b = q("25000000000000000017/10000000000000000009");
+    struct Row {
+        QNumber f;       // the abstract value
+        bool long_point; // shorten (a, b) itself, else the rounded point (floor(a), b)
+    } rows[] = {
+        {a * b + QNumber(1L), true},
+        {a * b - q("1/1000000"), true},
+        {a * b + q("1/1000000"), false},
+        {a * b - QNumber(3L), false},
+    };
+    for (const Row &r : rows) {
+        NraRefiner::FmulData d;
+        d.term = nullptr;
+        d.x_val = a;
+        d.y_val = b;
+        d.fmul_val = r.f;
+        d.gap = r.f - a * b;
+        d.step = 0;
+        NraRefiner::Point p = r.long_point ? NraRefiner::Point(a, b) : NraRefiner::Point(a.floor(), b);
+        ASSERT_TRUE(excludes(p, d));
+        NraRefiner::Point s = nr.short_tangent_point(p, d);
+        EXPECT_TRUE(is_short(s.first) && is_short(s.second)) << s.first << " " << s.second;
+        EXPECT_TRUE(excludes(s, d)) << s.first << " " << s.second;
+        if (!r.long_point) {
+            EXPECT_EQ(s.first, a.floor());
+        }
+    }
+    // Short points stay as they are.
+    NraRefiner::FmulData d{nullptr, q("7/2"), QNumber(3L), QNumber(11L), QNumber(1L) / QNumber(2L), 0};
+    NraRefiner::Point p(QNumber(3L), QNumber(3L));
+    EXPECT_EQ(nr.short_tangent_point(p, d), p);
+}
+
 // The monotonicity test reads absolute values and is directional: the first
 // record's product must be the larger while its factors are not.
 TEST_F(LinearizationTest, MonotoneConflictIsDirectional)
