@@ -211,7 +211,8 @@ NraRefiner::Point NraRefiner::short_tangent_point(const Point &p, const FmulData
     };
     const bool lx = is_long(p.first), ly = is_long(p.second);
     if (!lx && !ly) return p;
-    // Enough quotients for any numeral the loop makes before its time runs out.
+    // Numerals whose expansion is longer than this keep their exact point
+    // when no convergent up to here serves.
     const int max_order = 256;
     std::vector<QNumber> cx, cy;
     if (lx) cx = refiner->rat_approx.convergents(p.first, max_order);
