@@ -191,76 +191,54 @@ bool NraRefiner::smt_refine_tangent(const FmulData &d)
     return !pts.empty();
 }
 
-namespace {
-
-// Numerals above this many bits (numerator or denominator) count as long.
-const size_t SHORT_POINT_BITS = 16;
-
-bool is_long(const QNumber &q)
+// Tangent points are the model's own values (one coordinate rounded, or
+// the reciprocal of the abstract value), and the next model of the loop
+// lies near them: taken exactly, their numerals enter the lemmas, the next
+// model's values grow longer still, and the loop does not end. The k-zeno
+// check of contract square_late in e2e/zelk/hybrid_square_clock, with the
+// interface-equality candidates walked in the order of their hash set, made
+// points of 5, 6, 16, 25, 96, 292, 1041 ... 4686 digits over ten checks and
+// ran past 300 s (it holds in 10 s). A coordinate of more than
+// tangent_point_bits bits (numerator or denominator) is therefore replaced
+// by the first convergent of its continued fraction at which the tangent
+// lemma still excludes the model point (x_val, y_val, fmul_val): every
+// tangent lemma holds for real products, so the lemma stays sound, and the
+// loop still makes progress. Without such a convergent the point is kept.
+NraRefiner::Point NraRefiner::short_tangent_point(const Point &p, const FmulData &d) const
 {
-    return q.num_bits() > SHORT_POINT_BITS || q.get_den().num_bits() > SHORT_POINT_BITS;
-}
-
-int sgn(const QNumber &q)
-{
-    return q.sign();
-}
-
-// Whether the tangent lemmas of MultAxioms::make_tangent_lemma at (p, q)
-// for the product t = x * y (square when x and y are one term) are false
-// where x = a, y = b and t = f.
-bool tangent_excludes(const QNumber &p, const QNumber &q, const QNumber &a, const QNumber &b, const QNumber &f,
-                      bool square)
-{
-    if (p == a && f != p * b) return true;
-    if (q == b && f != q * a) return true;
-    const QNumber T = q * a + p * b - p * q;
-    if (!square) {
-        const int s = sgn(a - p) * sgn(b - q);
-        return (s < 0 && !(f < T)) || (s > 0 && !(f > T));
-    }
-    if (a != p && !(f > QNumber(2L) * p * a - p * p)) return true;
-    if (p == q) return false;
-    if (a != q && !(f > QNumber(2L) * q * a - q * q)) return true;
-    const bool inside = p < q ? (a > p && a < q) : (a < p && a > q);
-    return inside != (f < T);
-}
-
-} // namespace
-
-// The model values of a refinement need not be short: each satisfiable
-// check solves the refinement formula together with the tangent lemmas of
-// the earlier iterations, and tangent points taken exactly from those
-// values carry their numerals into the next lemmas. Over ten iterations of
-// the k-zeno check of the contract square_late of
-// tests/e2e/zelk/hybrid_square_clock (with the interface-equality
-// candidates walked in reverse) the numerals grew from 5 to 4,686 digits
-// and the check ran past 300 s. A tangent lemma holds at every point, so a
-// point with a long numeral is replaced by a continued-fraction convergent
-// of its long coordinates, the first one whose lemma still excludes the
-// model (x, y, x * y) = (a, b, f) when the exact point does; with none
-// the exact point stays.
-NraRefiner::Point NraRefiner::short_tangent_point(const Point &point, const FmulData &d)
-{
-    if (!is_long(point.first) && !is_long(point.second)) return point;
-    const QNumber &a = d.x_val, &b = d.y_val, &f = d.fmul_val;
-    const bool square = d.term->children[0] == d.term->children[1];
-    const bool needed = tangent_excludes(point.first, point.second, a, b, f, square);
-    Point last_short = point;
-    for (unsigned i = 1;; ++i) {
-        Point s(is_long(point.first) ? refiner->rat_approx.approx(point.first, i, 0) : point.first,
-                is_long(point.second) ? refiner->rat_approx.approx(point.second, i, 0) : point.second);
-        if (s == point) return needed ? point : last_short;
-        const bool short_enough = !is_long(s.first) && !is_long(s.second);
-        if (!needed) {
-            if (!short_enough) return i == 1 ? s : last_short;
-            last_short = s;
-            continue;
+    auto is_long = [](const QNumber &q) {
+        return q.num_bits() > tangent_point_bits || q.get_den().num_bits() > tangent_point_bits;
+    };
+    const bool lx = is_long(p.first), ly = is_long(p.second);
+    if (!lx && !ly) return p;
+    // Numerals whose expansion is longer than this keep their exact point
+    // when no convergent up to here serves.
+    const int max_order = 256;
+    std::vector<QNumber> cx, cy;
+    if (lx) cx = refiner->rat_approx.convergents(p.first, max_order);
+    if (ly) cy = refiner->rat_approx.convergents(p.second, max_order);
+    const QNumber &a = d.x_val, &b = d.y_val, &v = d.fmul_val;
+    auto at = [](const std::vector<QNumber> &c, size_t i) -> const QNumber & { return c[std::min(i, c.size() - 1)]; };
+    auto excludes = [&](const QNumber &A, const QNumber &B) {
+        QNumber T = A * b + B * a - A * B;
+        return (a <= A && b >= B && T < v) || (a >= A && b <= B && T < v) || (a <= A && b <= B && v < T) ||
+               (a >= A && b >= B && v < T);
+    };
+    // Convergents of one order lie on one side of their values (below at
+    // even orders, above at odd ones), and a lemma may need the two
+    // coordinates on opposite sides: with both long, the orders i and i + 1
+    // are paired both ways as well.
+    const size_t n = std::max(cx.size(), cy.size());
+    for (size_t i = 0; i < n; ++i) {
+        const QNumber &A = lx ? at(cx, i) : p.first;
+        const QNumber &B = ly ? at(cy, i) : p.second;
+        if (excludes(A, B)) return Point(A, B);
+        if (lx && ly) {
+            if (excludes(A, at(cy, i + 1))) return Point(A, at(cy, i + 1));
+            if (excludes(at(cx, i + 1), B)) return Point(at(cx, i + 1), B);
         }
-        // The first convergent that keeps the lemma useful: the shortest
-        // along the expansion.
-        if (tangent_excludes(s.first, s.second, a, b, f, square)) return s;
     }
+    return p;
 }
 
 NraRefiner::Point NraRefiner::mult_point_rat_approx(const Point &point, const QNumber &v, int n)

@@ -158,19 +158,25 @@ public:
         bool constant_like(const Term_ *t) const;
     };
 
-    // Unordered pairs of ieq_candidates accepted by do_create_interface_equality.
+    // Unordered pairs of ieq_candidates accepted by do_create_interface_equality,
+    // in the set's iteration order: for each outer term, the terms after it.
+    // A position is a bucket index and a node of the set.
     class InterfaceEqIterator {
     public:
         InterfaceEqIterator(TheoryManager *m, bool at_end);
         void adjust();
         InterfaceEqIterator &operator++();
-        bool operator==(const InterfaceEqIterator &o) const { return outer == o.outer && inner == o.inner; }
+        bool operator==(const InterfaceEqIterator &o) const
+        {
+            return outer.node() == o.outer.node() && inner.node() == o.inner.node();
+        }
         bool operator!=(const InterfaceEqIterator &o) const { return !(*this == o); }
         std::pair<const Term_ *, const Term_ *> operator*() const { return current; }
 
     private:
         TheoryManager *mgr;
-        size_t outer, inner;
+        hsh::HashSet<const Term_ *>::iterator outer;
+        hsh::HashSet<const Term_ *>::iterator inner;
         std::pair<const Term_ *, const Term_ *> current;
     };
 
@@ -274,7 +280,7 @@ public:
     const hsh::HashMap<const Term_ *, TSolverIndexSet> &get_term_marks() const { return term_marks; }
     const hsh::HashMap<const Term_ *, ArgPosSet> &get_arg_positions() const { return arg_positions; }
     const hsh::HashSet<const Term_ *> &get_const_eqs() const { return const_eqs; }
-    const std::vector<const Term_ *> &get_ieq_candidates() const { return ieq_candidates; }
+    const hsh::HashSet<const Term_ *> &get_ieq_candidates() const { return ieq_candidates; }
     const TSBasicStats &get_basic_stats(int index) const { return stats[index]; }
     size_t num_var_entries() const { return non_theory_vars.size(); }
     bool wants_values(int var, int solver) const
@@ -337,13 +343,9 @@ private:
     InterfaceTermDetector detector;
     TermVisitor<InterfaceTermDetector> detector_walker;
     hsh::HashSet<const Term_ *> interface_terms;
-    // A vector filled from the interface terms' set. Walked as a hash set by
-    // bucket instead, the pair walk sent the linearization refinement of
-    // the IC3 engine, on the contract `square_late` of
-    // e2e/zelk/hybrid_square_clock (it holds in 10 s), into tangent points
-    // with ever longer numerals, past 300 s; other orders of this vector
-    // do the same, so the refiner's loop is what needs a bound.
-    std::vector<const Term_ *> ieq_candidates;
+    // Rebuilt by every generation call: the terms between which equalities
+    // are sought (EUF representatives with equality propagation).
+    hsh::HashSet<const Term_ *> ieq_candidates;
     hsh::HashMap<const Term_ *, TSolverIndexSet> term_marks;
     hsh::HashMap<const Term_ *, ArgPosSet> arg_positions;
     hsh::HashSet<const Term_ *> const_eqs;

@@ -234,34 +234,35 @@ void TheoryManager::update_interface_terms(const Term_ *atom)
 
 TheoryManager::InterfaceEqIterator::InterfaceEqIterator(TheoryManager *m, bool at_end) : mgr(m)
 {
-    size_t n = m->ieq_candidates.size();
+    current = {nullptr, nullptr};
     if (at_end) {
-        outer = inner = n;
-        current = {nullptr, nullptr};
+        outer = inner = m->ieq_candidates.end();
         return;
     }
-    outer = 0;
-    inner = 0;
+    outer = inner = m->ieq_candidates.begin();
+    if (outer == m->ieq_candidates.end())
+        return;
     adjust();
 }
 
-// Moves to the next accepted pair from the current position (inclusive of
-// the next inner index).
+// Moves the inner position on (to the term after the next outer term when
+// the inner one runs out) until do_create_interface_equality accepts the
+// pair, or to the end.
 void TheoryManager::InterfaceEqIterator::adjust()
 {
-    size_t n = mgr->ieq_candidates.size();
+    auto end = mgr->ieq_candidates.end();
     for (;;) {
         ++inner;
-        if (inner >= n) {
+        if (inner == end) {
             ++outer;
-            if (outer + 1 >= n) {
-                outer = inner = n;
+            inner = outer;
+            if (outer == end || ++inner == end) {
+                outer = inner = end;
                 current = {nullptr, nullptr};
                 return;
             }
-            inner = outer + 1;
         }
-        auto p = mgr->do_create_interface_equality(mgr->ieq_candidates[outer], mgr->ieq_candidates[inner]);
+        auto p = mgr->do_create_interface_equality(*outer, *inner);
         if (p.first) {
             current = p;
             return;
@@ -371,8 +372,9 @@ bool TheoryManager::get_interface_eqs_model(std::vector<const Term_ *> &eqs, int
         return eqs.size() > interface_eq_batch_limit;
     };
     std::vector<std::pair<const Term_ *, const Term_ *>> values;
-    std::vector<std::pair<const Term_ *, std::vector<const Term_ *>>> groups;
-    hsh::HashMap<const Term_ *, size_t> index;
+    // Value to the candidates that have it, in the set's order; the lists
+    // are walked in the table's order.
+    hsh::HashMap<const Term_ *, std::vector<const Term_ *>> groups;
     hsh::HashMap<const Term_ *, size_t> first_in_class;
     for (int i = 1; i < NUM_SOLVERS; ++i) {
         if (!enabled[i])
@@ -381,19 +383,12 @@ bool TheoryManager::get_interface_eqs_model(std::vector<const Term_ *> &eqs, int
         s->build_model();
         values.clear();
         groups.clear();
-        index.clear();
         for (const Term_ *c : ieq_candidates) {
             const Term_ *v = s->get_model_value(c);
             if (!v)
                 continue;
             values.emplace_back(c, v);
-            auto it = index.find(v);
-            if (it == index.end()) {
-                index[v] = groups.size();
-                groups.emplace_back(v, std::vector<const Term_ *>{c});
-            } else {
-                groups[it->second].second.push_back(c);
-            }
+            groups[v].push_back(c);
         }
         if (config->eq_propagation) {
             for (auto &g : groups) {
@@ -496,14 +491,12 @@ int TheoryManager::generate_interface_equalities(bool *added)
     bool rescan = interface_terms_changed;
     interface_terms_changed = false;
     EufSolverInterface *euf = get_euf_solver();
-    {
-        hsh::HashSet<const Term_ *> set;
+    if (config->eq_propagation) {
         ieq_candidates.clear();
-        for (const Term_ *t : interface_terms) {
-            const Term_ *r = config->eq_propagation ? euf->get_representative(t) : t;
-            if (set.insert(r).second)
-                ieq_candidates.push_back(r);
-        }
+        for (const Term_ *t : interface_terms)
+            ieq_candidates.insert(euf->get_representative(t));
+    } else {
+        ieq_candidates = interface_terms;
     }
     bool relax = !interpolation() || !classifier;
     std::vector<const Term_ *> collected;

@@ -333,13 +333,12 @@ TEST_F(LinearizationTest, TangentPointApproximationOrders)
     }
 }
 
-// Tangent points with long numerals are replaced by short convergents
-// whose lemmas still exclude the model; short points stay as they are.
-// Taken exactly, the points of a k-zeno check's refinement carried the
-// model's numerals into the next lemmas and grew to thousands of digits
-// (contract square_late of tests/e2e/zelk/hybrid_square_clock with the
-// interface-equality candidates walked in reverse ran past 300 s).
-TEST_F(LinearizationTest, LongTangentPointsAreShortenedAndStillExcludeTheModel)
+// A tangent point with long numerals (the model's own values) is replaced by
+// a short convergent at which the lemma still excludes the model point; the
+// exact points made the numerals of the next models grow without end (the
+// k-zeno check of square_late in e2e/zelk/hybrid_square_clock with the
+// interface-equality candidates walked in hash-set order).
+TEST_F(LinearizationTest, LongTangentPointsAreShortened)
 {
     std::string vmt = "(declare-fun ra () Real)\n(declare-fun ra.n () Real)\n";
     vmt += "(define-fun .x () Real (! ra :next ra.n))\n";
@@ -355,43 +354,50 @@ TEST_F(LinearizationTest, LongTangentPointsAreShortenedAndStillExcludeTheModel)
     am.init(*abs.abstract_system());
     LinearizationRefiner ref(nullptr, &abs, &am, &opts);
     NraRefiner nr(nullptr, &opts, &ref);
-    MultAxioms ax(nullptr, tm, nra.fmul_symbol);
-    const Term_ *x = rvar("sx"), *y = rvar("sy");
     auto q = [](const char *s) { return QNumber::from_str(s); };
-    // a near 50.28, b near 0.538, the abstract product a little off a * b.
-    const QNumber a = q("73069822013328765687501548918383744236362194652839/1453189958045243227123156099648306882600104886272");
-    const QNumber b = q("181943454417678799160366215735745629609262355038963156815627/337957019872178601878089581247453976405192755483682349166999371776");
-    auto is_short = [](const QNumber &v) { return v.num_bits() <= 16 && v.get_den().num_bits() <= 16; };
-    for (const Term_ *t : {fmul(x, y), fmul(x, x)}) {
-        const bool square = t->children[0] == t->children[1];
-        const QNumber bb = square ? a : b;
-        for (const QNumber &gap : {QNumber(1L, 1000L), QNumber(-1L, 7L)}) {
-            NraRefiner::FmulData d{t, a, bb, a * bb + gap, gap, 0};
-            hsh::HashMap<const Term_ *, QNumber> model;
-            model[x] = a;
-            model[y] = bb;
-            model[t] = d.fmul_val;
-            const QNumber fi = d.fmul_val.inv();
-            std::vector<NraRefiner::Point> pts = {
-                {a, bb.floor()}, {a, bb.floor() + QNumber(1L)}, {a, fi}, {fi, bb}, {QNumber(3L), QNumber(1L, 2L)}};
-            bool excluded = false;
-            for (const NraRefiner::Point &p : pts) {
-                NraRefiner::Point s = nr.short_tangent_point(p, d);
-                EXPECT_LT(s.first.num_bits() + s.first.get_den().num_bits() + s.second.num_bits() +
-                              s.second.get_den().num_bits(),
-                          200u)
-                    << s.first << " " << s.second;
-                if (is_short(p.first) && is_short(p.second)) {
-                    EXPECT_EQ(s, p);
-                }
-                for (const Term_ *l : ax.make_tangent_lemma(t, s.first, s.second)) {
-                    EXPECT_TRUE(valid(l, {x, y}));
-                    excluded = excluded || !eval(l, model).truth;
-                }
-            }
-            EXPECT_TRUE(excluded) << t->to_str() << " " << gap;
+    auto is_short = [](const QNumber &x) {
+        return x.num_bits() <= NraRefiner::tangent_point_bits &&
+               x.get_den().num_bits() <= NraRefiner::tangent_point_bits;
+    };
+    // The tangent test of the point (s, t) against the model point (a, b, v).
+    auto excludes = [](const NraRefiner::Point &p, const NraRefiner::FmulData &d) {
+        const QNumber &A = p.first, &B = p.second, &a = d.x_val, &b = d.y_val, &v = d.fmul_val;
+        QNumber T = A * b + B * a - A * B;
+        return (a <= A && b >= B && T < v) || (a >= A && b <= B && T < v) || (a <= A && b <= B && v < T) ||
+               (a >= A && b >= B && v < T);
+    };
+    const QNumber a = q("31780537051234567891/10000000000000000007");
+    const QNumber b = q("25000000000000000017/10000000000000000009");
+    struct Row {
+        QNumber f;       // the abstract value
+        bool long_point; // shorten (a, b) itself, else the rounded point (floor(a), b)
+    } rows[] = {
+        {a * b + QNumber(1L), true},
+        {a * b - q("1/1000000"), true},
+        {a * b + q("1/1000000"), false},
+        {a * b - QNumber(3L), false},
+    };
+    for (const Row &r : rows) {
+        NraRefiner::FmulData d;
+        d.term = nullptr;
+        d.x_val = a;
+        d.y_val = b;
+        d.fmul_val = r.f;
+        d.gap = r.f - a * b;
+        d.step = 0;
+        NraRefiner::Point p = r.long_point ? NraRefiner::Point(a, b) : NraRefiner::Point(a.floor(), b);
+        ASSERT_TRUE(excludes(p, d));
+        NraRefiner::Point s = nr.short_tangent_point(p, d);
+        EXPECT_TRUE(is_short(s.first) && is_short(s.second)) << s.first << " " << s.second;
+        EXPECT_TRUE(excludes(s, d)) << s.first << " " << s.second;
+        if (!r.long_point) {
+            EXPECT_EQ(s.first, a.floor());
         }
     }
+    // Short points stay as they are.
+    NraRefiner::FmulData d{nullptr, q("7/2"), QNumber(3L), QNumber(11L), QNumber(1L) / QNumber(2L), 0};
+    NraRefiner::Point p(QNumber(3L), QNumber(3L));
+    EXPECT_EQ(nr.short_tangent_point(p, d), p);
 }
 
 // The monotonicity test reads absolute values and is directional: the first

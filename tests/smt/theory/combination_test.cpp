@@ -148,6 +148,45 @@ TEST_F(Combination, EagerPolicyMakesEachPairOnce)
     EXPECT_EQ(th.get_extra_ieqs(), 3u);
 }
 
+// The candidates are a hash set of the EUF representatives, filled in the
+// order of the interface terms' set, and the pairs come in the candidate
+// set's order: for each outer candidate, the candidates after it. Here each
+// x_i is equal to y_i, so half of the interface terms stand for their class,
+// and a list of the representatives in the interface terms' order is walked
+// in another order than their own set.
+TEST_F(Combination, InterfaceEqPairsFollowTheCandidateSet)
+{
+    std::vector<const Term_ *> xs, ys;
+    for (int i = 0; i < 40; ++i) ys.push_back(k("y" + std::to_string(i)));
+    for (int i = 0; i < 40; ++i) xs.push_back(k("x" + std::to_string(i)));
+    for (size_t i = 0; i < xs.size(); ++i) {
+        gen(mgr.make_uninterpreted_function(P, {xs[i]}));
+        gen(mgr.make_uninterpreted_function(P, {ys[i]}));
+        gen(mgr.make_equal(xs[i], ys[i]));
+        gen(mgr.make_leq(ys[i], xs[i]));
+        if (i + 1 < xs.size()) gen(mgr.make_not(mgr.make_leq(xs[i + 1], xs[i])));
+    }
+    EXPECT_TRUE(s.solve());
+    EufSolverInterface *euf = th.get_euf_solver();
+    hsh::HashSet<const Term_ *> expected, seen;
+    std::vector<const Term_ *> listed, walked, cands;
+    for (const Term_ *t : th.get_interface_terms()) {
+        const Term_ *r = euf->get_representative(t);
+        expected.insert(r);
+        if (seen.insert(r).second) listed.push_back(r);
+    }
+    for (const Term_ *t : expected) walked.push_back(t);
+    ASSERT_EQ(walked.size(), xs.size());
+    ASSERT_NE(walked, listed); // the two orders differ on these terms
+    for (const Term_ *t : th.get_ieq_candidates()) cands.push_back(t);
+    EXPECT_EQ(cands, walked);
+    std::vector<std::pair<const Term_ *, const Term_ *>> pairs, want;
+    for (auto it = th.interface_eq_begin(); it != th.interface_eq_end(); ++it) pairs.push_back(*it);
+    for (size_t i = 0; i < walked.size(); ++i)
+        for (size_t j = i + 1; j < walked.size(); ++j) want.emplace_back(walked[i], walked[j]);
+    EXPECT_EQ(pairs, want);
+}
+
 TEST_F(Combination, AlienApplicationInOrderAtomIsShared)
 {
     // f(x) <= y: f(x) has no owner among the order solvers, so it and its
