@@ -313,16 +313,6 @@ lbool DpllSolver::add_theory_lemmas()
     std::vector<Clause *> conflicting;
     std::vector<Lit> lits;
     bool root_conflict = false;
-    // A false lemma literal whose complement is a ghost moves the backjump
-    // only while literals can have been held back from the theories (ghost
-    // filtering) or left out of a minimised all-SAT model. A filter built
-    // for model minimisation alone calls every atom of no told clause a
-    // ghost, and in a plain check the backjumps it caused undid the
-    // decisions under each branch-and-bound lemma, so the check never
-    // ended: the seventh check of the complete quantifier elimination of
-    // x1 from x0 - 2x1 < 4, not 2 | x2 + x1, x1 - 2x0 + 2x2 != -2 (the
-    // elimination copies "dpll.allsat_minimize_model" into its checks).
-    const bool ghost_backjump = ghost_filter && (config->ghost_filtering || allsat_mode);
     while (pending_theory_lemmas()) {
         lits.clear();
         bool tracked = true, permanent = true;
@@ -357,7 +347,7 @@ lbool DpllSolver::add_theory_lemmas()
         }
         for (size_t k = lits.size(); k-- > 0;) {
             if (value_lit(lits[k]) == l_True ||
-                (value_lit(lits[k]) == l_False && ghost_backjump && ghost_filter->is_ghost(dpll::neg(lits[k]), true))) {
+                (value_lit(lits[k]) == l_False && ghost_filter && ghost_filter->is_ghost(dpll::neg(lits[k]), true))) {
                 int lv = level[dpll::var(lits[k])];
                 if (backjump < 0 || lv <= backjump) backjump = std::max(lv - 1, 0);
                 break;
