@@ -194,7 +194,10 @@ Set_t zelk_check_validation_prop_translate(ZelkSpec_ptr spec, ZelkComponent_ptr 
     node_ptr e = Prop_get_expr(*assertion);
     // A possibility of an asynchronous component must also hold in its
     // stuttered reading; an entailment never gets its own conclusion among
-    // its premises.
+    // its premises. With the stuttered conclusion among them, the
+    // entailment of "always (req -> a.o)" by a.copy.GUARANTEE in
+    // specs/async_copy.jov came out entailed (bdd) and unknown (bmc),
+    // though it has a counterexample (e2e case zelk/validation_async).
     if (ZelkComponent_is_async(component) && possibility) {
       node_ptr stuttered = flat_in(ZelkAsync_apply_stuttering(spec, component, e), assertion_ctx);
       out = Set_AddMember(out, Prop_create_partial(env, stuttered, Prop_Ltl));
