@@ -556,6 +556,9 @@ int check_validation_arch_context(ZelkSpec_ptr spec, HrcNode_ptr H, ZelkComponen
       release_entry();
       // The unsat cores of a failing instance belong to its own result: the
       // dumper writes them into the element of the result it shows last.
+      // Computed once for all failing instances after the loop, the core of
+      // "c IN System.a" landed, outside its UnsatCores element, in the XML
+      // element of "c IN System.b" (e2e case zelk/validation_cores_arch).
       const bool failed = kind == ZELK_VALIDATION_CONSISTENCY ? r == 1 : r == 0;
       if (summary.unsat_cores && failed) {
         Olist_ptr one = Olist_create();
