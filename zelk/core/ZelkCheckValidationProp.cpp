@@ -513,19 +513,15 @@ int check_validation_arch_context(ZelkSpec_ptr spec, HrcNode_ptr H, ZelkComponen
       node_ptr Y = ZelkValidationProp_instance_path(env, X);
       Olist_ptr ids = contextualized_ids(spec, component, vprop, Y);
       node_ptr assertion = ZelkNode_contextualize_expr(env, ZelkValidationProp_get_assertion(vprop), Y, nullptr);
-      // Without a context (the system of a network) the instance is the
-      // property itself: a property of the same name would replace it in
-      // the system component while it is being checked.
-      ZelkValidationProp_ptr instance_prop = vprop;
-      if (X != nullptr || component != S) {
-        instance_prop = ZelkValidationProp_create(env, name, ZelkComponent_get_name(S), ids, assertion, kind);
-        node_ptr node = Utils_olist_to_nodelist(nodes, ids);
-        if (kind != ZELK_VALIDATION_CONSISTENCY) node = NodeMgr_cons(nodes, assertion, node);
-        ZelkComponent_add_validation_prop(S, instance_prop);
-        ZelkSpec_add_validation_property(spec, instance_prop, node, S, kind);
-      } else {
-        Olist_destroy(ids);
-      }
+      // Every instance is checked as a property of the system component of
+      // its own (for the system of a network, without a context, it has the
+      // property's name and takes its place in the system component).
+      ZelkValidationProp_ptr instance_prop =
+          ZelkValidationProp_create(env, name, ZelkComponent_get_name(S), ids, assertion, kind);
+      node_ptr node = Utils_olist_to_nodelist(nodes, ids);
+      if (kind != ZELK_VALIDATION_CONSISTENCY) node = NodeMgr_cons(nodes, assertion, node);
+      ZelkComponent_add_validation_prop(S, instance_prop);
+      ZelkSpec_add_validation_property(spec, instance_prop, node, S, kind);
       // A fresh flattening of the architecture for the engine.
       ZelkSat_keep_table(env, T);
       T = ZelkSymbTable_create(env);
