@@ -120,7 +120,9 @@ ZelkProp_ptr stored_prop(TarvoEnv_ptr env, ZelkValidationProp_ptr vprop)
 // Reprints a stored verdict; false when there is none. A verdict found in
 // the other context answers another question (a component's formulas that
 // are inconsistent alone may be consistent in the architecture, and the
-// reverse): it is checked again.
+// reverse): it is checked again. Reprinted, the entailment e of
+// specs/arch_entail.jov, not entailed by Sub alone, was reported NOT OK in
+// the whole architecture, where it is entailed (e2e zelk/validation_question).
 bool is_validation_prop_checked(TarvoEnv_ptr env, ZelkValidationProp_ptr vprop, CheckValidationPropDumper_ptr dumper,
                                 bool whole_arch)
 {
