@@ -612,7 +612,9 @@ int check_one(ZelkSpec_ptr spec, HrcNode_ptr hrc, int algorithm, ZelkValidationP
 
 // The declared properties of a component, by identifier: the component's
 // table keeps no declaration order, and hash order would change from run
-// to run.
+// to run (in table order, checking all of specs/cores.jov printed its four
+// results in a different order from one run of the same script to the
+// next; e2e zelk/validation_declared_order).
 std::vector<ZelkValidationProp_ptr> declared_props(TarvoEnv_ptr env, ZelkComponent_ptr c)
 {
   std::vector<std::pair<std::string, ZelkValidationProp_ptr>> keyed;
