@@ -383,7 +383,8 @@ IC3Solver& IC3::frame_solver(int frame) {
 // solver was built guard their lemmas and are switched on as well: left
 // off, the query would miss cubes of F_(i-1) and call a cube with no
 // predecessor there unblocked (latch y copying latch x, x constant 0, the
-// cube x recorded at frame 2 of four: the cube y at level 2). With
+// cube x recorded at frame 2 of four: the cube y at level 2;
+// Ic3Solvers.QueriesSeeTheCubesOfLaterFrames). With
 // repeated-reachability data the rlive literal follows: the query excludes
 // the shoal states.
 void IC3::push_frame_acts(IC3Solver& s, int i) {

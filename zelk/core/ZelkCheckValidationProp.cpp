@@ -120,7 +120,9 @@ ZelkProp_ptr stored_prop(TarvoEnv_ptr env, ZelkValidationProp_ptr vprop)
 // Reprints a stored verdict; false when there is none. A verdict found in
 // the other context answers another question (a component's formulas that
 // are inconsistent alone may be consistent in the architecture, and the
-// reverse): it is checked again.
+// reverse): it is checked again. Reprinted, the entailment e of
+// specs/arch_entail.jov, not entailed by Sub alone, was reported NOT OK in
+// the whole architecture, where it is entailed (e2e zelk/validation_question).
 bool is_validation_prop_checked(TarvoEnv_ptr env, ZelkValidationProp_ptr vprop, CheckValidationPropDumper_ptr dumper,
                                 bool whole_arch)
 {
@@ -194,7 +196,10 @@ Set_t zelk_check_validation_prop_translate(ZelkSpec_ptr spec, ZelkComponent_ptr 
     node_ptr e = Prop_get_expr(*assertion);
     // A possibility of an asynchronous component must also hold in its
     // stuttered reading; an entailment never gets its own conclusion among
-    // its premises.
+    // its premises. With the stuttered conclusion among them, the
+    // entailment of "always (req -> a.o)" by a.copy.GUARANTEE in
+    // specs/async_copy.jov came out entailed (bdd) and unknown (bmc),
+    // though it has a counterexample (e2e case zelk/validation_async).
     if (ZelkComponent_is_async(component) && possibility) {
       node_ptr stuttered = flat_in(ZelkAsync_apply_stuttering(spec, component, e), assertion_ctx);
       out = Set_AddMember(out, Prop_create_partial(env, stuttered, Prop_Ltl));
@@ -510,19 +515,15 @@ int check_validation_arch_context(ZelkSpec_ptr spec, HrcNode_ptr H, ZelkComponen
       node_ptr Y = ZelkValidationProp_instance_path(env, X);
       Olist_ptr ids = contextualized_ids(spec, component, vprop, Y);
       node_ptr assertion = ZelkNode_contextualize_expr(env, ZelkValidationProp_get_assertion(vprop), Y, nullptr);
-      // Without a context (the system of a network) the instance is the
-      // property itself: a property of the same name would replace it in
-      // the system component while it is being checked.
-      ZelkValidationProp_ptr instance_prop = vprop;
-      if (X != nullptr || component != S) {
-        instance_prop = ZelkValidationProp_create(env, name, ZelkComponent_get_name(S), ids, assertion, kind);
-        node_ptr node = Utils_olist_to_nodelist(nodes, ids);
-        if (kind != ZELK_VALIDATION_CONSISTENCY) node = NodeMgr_cons(nodes, assertion, node);
-        ZelkComponent_add_validation_prop(S, instance_prop);
-        ZelkSpec_add_validation_property(spec, instance_prop, node, S, kind);
-      } else {
-        Olist_destroy(ids);
-      }
+      // Every instance is checked as a property of the system component of
+      // its own (for the system of a network, without a context, it has the
+      // property's name and takes its place in the system component).
+      ZelkValidationProp_ptr instance_prop =
+          ZelkValidationProp_create(env, name, ZelkComponent_get_name(S), ids, assertion, kind);
+      node_ptr node = Utils_olist_to_nodelist(nodes, ids);
+      if (kind != ZELK_VALIDATION_CONSISTENCY) node = NodeMgr_cons(nodes, assertion, node);
+      ZelkComponent_add_validation_prop(S, instance_prop);
+      ZelkSpec_add_validation_property(spec, instance_prop, node, S, kind);
       // A fresh flattening of the architecture for the engine.
       ZelkSat_keep_table(env, T);
       T = ZelkSymbTable_create(env);
@@ -553,6 +554,9 @@ int check_validation_arch_context(ZelkSpec_ptr spec, HrcNode_ptr H, ZelkComponen
       release_entry();
       // The unsat cores of a failing instance belong to its own result: the
       // dumper writes them into the element of the result it shows last.
+      // Computed once for all failing instances after the loop, the core of
+      // "c IN System.a" landed, outside its UnsatCores element, in the XML
+      // element of "c IN System.b" (e2e case zelk/validation_cores_arch).
       const bool failed = kind == ZELK_VALIDATION_CONSISTENCY ? r == 1 : r == 0;
       if (summary.unsat_cores && failed) {
         Olist_ptr one = Olist_create();
@@ -608,7 +612,9 @@ int check_one(ZelkSpec_ptr spec, HrcNode_ptr hrc, int algorithm, ZelkValidationP
 
 // The declared properties of a component, by identifier: the component's
 // table keeps no declaration order, and hash order would change from run
-// to run.
+// to run (in table order, checking all of specs/cores.jov printed its four
+// results in a different order from one run of the same script to the
+// next; e2e zelk/validation_declared_order).
 std::vector<ZelkValidationProp_ptr> declared_props(TarvoEnv_ptr env, ZelkComponent_ptr c)
 {
   std::vector<std::pair<std::string, ZelkValidationProp_ptr>> keyed;

@@ -388,7 +388,7 @@ int Cegar_loop(AbstractionMgr_ptr mgr, int prop_index, int max_iterations, Cegar
   // A membership in a set of values is read as the disjunction of its
   // equalities: the atom of a set has no value in a state, its predicate
   // would get an abstract input variable, and a CTL property over inputs
-  // stops the run (SPEC AG x in {0, 1, 2, 3}).
+  // stops the run (SPEC AG x in {0, 1, 2, 3}; Cegar.SetMembershipIsDecided).
   node_ptr core = cegar_expand_set_membership(
       cenv, MasterNormalizer_normalize_node(
                 norm, Compile_FlattenSexpExpandDefine(cst, Prop_get_expr_core(ctx.concrete_prop), nullptr)));

@@ -123,7 +123,11 @@ bool kavri_checker_expr_viol_handler(CheckerBase_ptr self, TypeViolationKind kin
     return is_error;
   }
   if (inner != nullptr && node_get_type(inner) == NFUNCTION && kind == TC_VIOLATION_TYPE_MANDATORY) {
-    // The applied name does not denote a function.
+    // The applied name does not denote a function. The core handler knows
+    // no operand message for an application and ends the run as an
+    // impossible case: `d(i)` with an integer `d` stopped the type check
+    // with "reached invalid code" instead of reporting the error
+    // (KavriRules.ExtendedRules, "d(i)").
     type_checker_print_error_message(p.tc, inner, true);
     p.text("illegal application of \"");
     p.node(car(inner));

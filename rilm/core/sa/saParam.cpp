@@ -381,7 +381,8 @@ node_ptr ComputeFaultsDeps_DPARAM(TarvoEnv_ptr env, node_ptr event, int, SaFault
     // modes) are disabled too. Unwrapped, a fault variable that is free after
     // the first state makes every reachable event seem to happen with all
     // faults disabled (result TRUE on models whose faults are state
-    // variables).
+    // variables; the cut sets of DepsTest.MinimalCutSetsAgreeWithExplicitSearch
+    // then disagree with the explicit search).
     tle = create_tle_property(env, prop, true, false, faults, params);
     set = Set_MakeSingleton(tle);
     node_ptr region = ReqanProxy_get_param_region(proxy, set, params, algorithm);

@@ -169,7 +169,9 @@ node_ptr allsmt(TruxEnc_ptr enc, Set_t keep, bool timed)
   trux_env s = TruxEnc_get_environment(enc);
   std::vector<trux_term> important = terms_of(enc, keep);
   // All-SAT enumerates boolean atoms only: a projection onto a theory
-  // variable would silently be wrong, so it is refused.
+  // variable would silently be wrong, so it is refused (exists x : x > y &
+  // x < 0 with the real y kept came out as TRUE, not y < 0;
+  // QeEngines.FixedCasesAndRefusals).
   for (trux_term t : important)
     if (!trux_is_bool_type(s, trux_term_get_type(t)))
       Qe_error(env, "Quantifier elimination: all-SMT projection needs boolean kept variables\n");
