@@ -395,9 +395,14 @@ void NraRefiner::add_bound_tangent_lemma(unsigned long k)
 {
     TermManager *tm = refiner->term_manager;
     // The numerals a factor is compared with in the simple-bounds table, in
-    // the table's order; false when the factor has no entry there. (The
-    // constants carried over from other variables reach the products of
-    // state variables through the state-bound tangents instead.)
+    // the table's order, then the constants carried over to it from the
+    // variable it is a multiple of (ascending, those not listed yet): a
+    // rate factor 2 * r needs the bound of r, or a k-zeno check over a
+    // parameter rate creeps towards the boundary of the rate for ever
+    // (with the table's numerals alone, the implementation check of the
+    // tank whose rates are 2 * r and -1 * r in HybridImplementation.
+    // ParameterRate did not end within its time limit). False when the
+    // factor has none.
     auto bounds_of = [&](const Term_ *f, std::vector<QNumber> &out) {
         auto it = refiner->simple_bounds.find(f);
         if (it != refiner->simple_bounds.end()) {
@@ -410,7 +415,10 @@ void NraRefiner::add_bound_tangent_lemma(unsigned long k)
                 out.push_back(q);
             }
         }
-        return it != refiner->simple_bounds.end();
+        for (const QNumber &c : refiner->bound_constants(f)) {
+            if (std::find(out.begin(), out.end(), c) == out.end()) out.push_back(c);
+        }
+        return !out.empty();
     };
     for (const Term_ *t : fmul_terms) {
         const Term_ *x = t->children[0], *y = t->children[1];

@@ -10,9 +10,6 @@
 #include "ic3smt/modelmanager.h"
 #include "ic3smt/optionsmanager.h"
 #include "ic3smt/transitionsystem.h"
-#include "ic3smt/unroller.h"
-#include "smt/api/environment.h"
-#include "smt/utils/configuration.h"
 #include "ic3smt/witnesschecker.h"
 #include "smt/utils/hashtable.h"
 #include "tests/ic3smt/ic3smt_fixture.h"
@@ -255,46 +252,6 @@ TEST_F(LinearizationTest, StateBoundTangentsPassTheRoot)
             solver.pop_backtrack_point();
         }
     }
-}
-
-// The tangent lemmas at simple bounds take the numerals a factor itself is
-// compared with: in fmul(y, x), with x <= 5 and r <= 3 but y only equal to
-// 2 * r, the factor y has no bound of its own, so no point is made.
-TEST_F(LinearizationTest, SimpleBoundTangentsNeedABoundOnEachFactor)
-{
-    std::string vmt;
-    for (const char *v : {"sby", "sbr", "sbx"}) {
-        vmt += std::string("(declare-fun ") + v + " () Real)\n(declare-fun " + v + ".n () Real)\n";
-        vmt += std::string("(define-fun .") + v + " () Real (! " + v + " :next " + v + ".n))\n";
-    }
-    vmt += "(define-fun .i () Bool (! (and (= sbx 0.0) (= sbr 1.0) (= sby (* 2.0 sbr))) :init true))\n";
-    vmt += "(define-fun .t () Bool (! (and (= sbr.n sbr) (= sby.n sby) (= sbx.n (+ sbx (* sby sbx)))) :trans true))\n";
-    vmt += "(define-fun .p () Bool (! (and (<= sbr 3.0) (<= sbx 5.0)) :invar-property 0))\n";
-    load(vmt);
-    ModelManager m(tm);
-    m.init(env->transition_system());
-    LinearizationAbstractor abs(nullptr, &m, &opts);
-    abs.init(m.properties()[0].formula);
-    ModelManager am(tm);
-    am.init(*abs.abstract_system());
-    LinearizationRefiner ref(nullptr, &abs, &am, &opts);
-    ref.init();
-    ref.state_bound_lemmas();  // fills the simple-bounds table
-    ref.prop = abs.abstract_system()->properties[0].formula;
-    ref.refine_formula = ref.unroller->at_time(abs.abstract_system()->trans, 0);
-    ref.refine_config.reset(new Configuration());
-    ref.refine_env.reset(new ::trux::Environment(ref.refine_config.get(), tm, false));
-    std::ostringstream out;
-    Logger log;
-    log.set_stream(&out);
-    log.enable_section("IC3");
-    log.set_verbosity(4);
-    NraRefiner nr(&log, &opts, &ref);
-    nr.init();
-    nr.add_bound_tangent_lemma(0);
-    out.str("");
-    nr.print_stats();
-    EXPECT_NE(out.str().find("* mult_tangnet_lemmas_cnt = 0\n"), std::string::npos) << out.str();
 }
 
 // Tangent points are shortened to the convergent with i partial quotients
