@@ -435,7 +435,8 @@ TEST_F(IC3SolverTest, BackEndUndecidedApproximateQuery)
 }
 
 // 0 <= r <= 2 and exp r = 3 holds at r = ln 3; the context cannot decide
-// it, and solve must not call it unsatisfiable.
+// it, and solve must not call it unsatisfiable: the environment's failure
+// (no new lemma) reaches the caller, or the check answers sat.
 TEST_F(IC3SolverTest, BackEndUndecidedTranscendentalQuery)
 {
     rvar("r");
@@ -447,6 +448,8 @@ TEST_F(IC3SolverTest, BackEndUndecidedTranscendentalQuery)
         answered = true;
     } catch (Prover::error &e) {
         EXPECT_EQ(e.code(), -4);
+    } catch (Exception &e) {
+        EXPECT_EQ(std::string(e.what()).rfind("unknown", 0), 0u) << e.what();
     }
     if (answered) {
         EXPECT_TRUE(sat);
