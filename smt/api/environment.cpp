@@ -1133,6 +1133,10 @@ int Environment::check_with_literals(const std::vector<Literal> &assumptions)
         interrupted_ = true;
         throw;
     }
+    // A run stopped at the decision budget decided nothing: read as an
+    // unsatisfiable answer it refuted a satisfiable query (four pigeons in
+    // four holes under a budget of one decision, IC3SolverTest.
+    // DecisionLimitedQueries).
     if (budget_reached_) {
         return -1;
     }
