@@ -1148,6 +1148,10 @@ int Environment::check_with_literals(const std::vector<Literal> &assumptions)
             // assumptions' variables count as such while it reads the
             // values of this check (an old assumption's atom can mention a
             // constant that top-level propagation has substituted since).
+            // Left to a later, lazy computation, the values of the atoms
+            // outside the assertions are lost: assumed f(a) = b and a != b,
+            // the model made (and (= (f a) b) (not (= a b))) false
+            // (EnvFixture.ModelUnderAssumptionsOutsideTheAssertions).
             std::vector<int> marked;
             for (dpll::Lit l : lits) {
                 int v = static_cast<int>(l >> 1);
