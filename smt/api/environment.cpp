@@ -1046,20 +1046,11 @@ int Environment::do_check()
     bool sat;
     try {
         sat = solve_engine(labels);
-    } catch (TerminationTest::terminated &) {
-        interrupted_ = true;
-        throw;
-    } catch (TheorySolver::unknown &) {
-        // The non-linear refinement found no new lemma: the answer is
-        // unknown, and the engine is rebuilt before the next check.
-        interrupted_ = true;
-        return -1;
-    } catch (TheoryManager::incomplete &) {
-        // A Boolean model that the theories could not combine.
-        interrupted_ = true;
-        return -1;
     } catch (...) {
-        // A failure inside the search leaves the engine anywhere in it.
+        // A stop or a failure inside the search (the non-linear refinement
+        // finding no new lemma, theories that cannot combine their models)
+        // leaves the engine anywhere in it: it is rebuilt before its next
+        // use, and the failure reaches the caller as it is.
         interrupted_ = true;
         throw;
     }
@@ -1112,10 +1103,6 @@ int Environment::check_with_literals(const std::vector<Literal> &assumptions)
             tag == SymbolTag::FALSE) {
             throw error("assumptions can only be literals");
         }
-        std::string why = check_formula(*term_manager_, t);
-        if (!why.empty()) {
-            throw error(why);
-        }
         if (free_coder_) {
             assumption_restore_freed(t);
         }
@@ -1142,19 +1129,14 @@ int Environment::check_with_literals(const std::vector<Literal> &assumptions)
     bool sat;
     try {
         sat = solve_engine(lits, true);
-    } catch (TerminationTest::terminated &) {
-        interrupted_ = true;
-        throw;
-    } catch (TheorySolver::unknown &) {
-        interrupted_ = true;
-        return -1;
-    } catch (TheoryManager::incomplete &) {
-        interrupted_ = true;
-        return -1;
     } catch (...) {
         interrupted_ = true;
         throw;
     }
+    // A run stopped at the decision budget decided nothing: read as an
+    // unsatisfiable answer it refuted a satisfiable query (four pigeons in
+    // four holes under a budget of one decision, IC3SolverTest.
+    // DecisionLimitedQueries).
     if (budget_reached_) {
         return -1;
     }
@@ -1166,6 +1148,10 @@ int Environment::check_with_literals(const std::vector<Literal> &assumptions)
             // assumptions' variables count as such while it reads the
             // values of this check (an old assumption's atom can mention a
             // constant that top-level propagation has substituted since).
+            // Left to a later, lazy computation, the values of the atoms
+            // outside the assertions are lost: assumed f(a) = b and a != b,
+            // the model made (and (= (f a) b) (not (= a b))) false
+            // (EnvFixture.ModelUnderAssumptionsOutsideTheAssertions).
             std::vector<int> marked;
             for (dpll::Lit l : lits) {
                 int v = static_cast<int>(l >> 1);

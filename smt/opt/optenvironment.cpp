@@ -3,6 +3,8 @@
 // listing and the loading of an objective's model.
 #include "smt/opt/optenvironment.h"
 
+#include "smt/combination/theorymanager.h"
+#include "smt/theory/theorysolver.h"
 #include "smt/dpll/dpllsolver.h"
 #include "smt/opt/boxengine.h"
 #include "smt/opt/lexengine.h"
@@ -269,6 +271,13 @@ int OptEnvironment::check()
     } catch (TerminationTest::terminated &) {
         interrupted_ = true;
         last_result_ = -1;
+        trace_ignore(false);
+        throw;
+    } catch (TheorySolver::unknown &) {
+        // An undecided check keeps its kind: callers answer unknown to it.
+        trace_ignore(false);
+        throw;
+    } catch (TheoryManager::incomplete &) {
         trace_ignore(false);
         throw;
     } catch (Exception &e) {

@@ -7,6 +7,8 @@
 
 #include "smt/api/environment.h"
 #include "smt/api/theoryregistry.h"
+#include "smt/combination/theorymanager.h"
+#include "smt/theory/theorysolver.h"
 #include "smt/parser/smtlib2grammar_support.h"
 #include "smt/parser/smtlib2scanner.h"
 #include "smt/parser/smtlibtermparser.h"
@@ -481,7 +483,16 @@ int SmtLib2Runner::run_check(const std::vector<const Term_ *> &assumptions)
         lits.push_back(Environment::Literal{l.first, false});
     }
     last_result_ = -1;
-    int r = lits.empty() ? env_->check() : env_->check_with_assumptions(lits);
+    int r;
+    try {
+        r = lits.empty() ? env_->check() : env_->check_with_assumptions(lits);
+    } catch (TheorySolver::unknown &) {
+        // The theories left the check undecided (no new non-linear lemma,
+        // models that cannot be combined): check-sat answers unknown.
+        r = -1;
+    } catch (TheoryManager::incomplete &) {
+        r = -1;
+    }
     if (r == 0 && !lits.empty()) {
         std::vector<Environment::Literal> core;
         env_->get_unsat_assumptions(core);

@@ -435,7 +435,8 @@ TEST_F(IC3SolverTest, BackEndUndecidedApproximateQuery)
 }
 
 // 0 <= r <= 2 and exp r = 3 holds at r = ln 3; the context cannot decide
-// it, and solve must not call it unsatisfiable.
+// it, and solve must not call it unsatisfiable: the environment's failure
+// (no new lemma) reaches the caller, or the check answers sat.
 TEST_F(IC3SolverTest, BackEndUndecidedTranscendentalQuery)
 {
     rvar("r");
@@ -447,6 +448,8 @@ TEST_F(IC3SolverTest, BackEndUndecidedTranscendentalQuery)
         answered = true;
     } catch (Prover::error &e) {
         EXPECT_EQ(e.code(), -4);
+    } catch (Exception &e) {
+        EXPECT_EQ(std::string(e.what()).rfind("unknown", 0), 0u) << e.what();
     }
     if (answered) {
         EXPECT_TRUE(sat);
@@ -1451,6 +1454,26 @@ TEST_F(IC3SolverTest, DecisionLimitedQueries)
     EXPECT_TRUE(t.in_core(TheoryLit(b, false)));
     EXPECT_EQ(t.solve_limited({TheoryLit(b, false)}, 1000000), l_False);
     EXPECT_EQ(t.solve_limited({TheoryLit(b, true)}, 1000000), l_True);
+
+    // Four pigeons in four holes is satisfiable, and a limit of one decision
+    // stops the search before a model: that is no answer, never l_False
+    // (an engine run stopped at the budget reads as unsatisfiable).
+    const Term_ *fit = tm->true_term;
+    for (int i = 0; i < 4; ++i) {
+        const Term_ *some = tm->false_term;
+        for (int j = 0; j < 4; ++j) some = tm->make_or(some, p(i, j));
+        fit = tm->make_and(fit, some);
+    }
+    for (int j = 0; j < 4; ++j) {
+        for (int i = 0; i < 4; ++i) {
+            for (int k = i + 1; k < 4; ++k) fit = tm->make_and(fit, tm->make_not(tm->make_and(p(i, j), p(k, j))));
+        }
+    }
+    IC3LabelledSolver u(tm);
+    const Term_ *c = u.new_var();
+    u.add_labelled(c, fit);
+    EXPECT_EQ(u.solve_limited({TheoryLit(c, false)}, 1), l_Undef);
+    EXPECT_EQ(u.solve_limited({TheoryLit(c, false)}, 1000000), l_True);
 }
 
 // A forgotten labelled formula holds until the solver is rebuilt (here at

@@ -1118,6 +1118,13 @@ TEST(LivenessOptionsTest, DefaultsAndModeCheck)
     o.update_options(0);
     EXPECT_EQ(o.live.mode, 1);
     EXPECT_EQ(o.live.kzeno_increment, -3);
+    // The help lists exactly the accepted modes: k-zeno is mode 2 on a model
+    // with a k-zeno time variable, never a mode of its own.
+    std::ostringstream help;
+    o.print_help(help, true, false);
+    const std::string h = help.str();
+    EXPECT_NE(h.find("- 2 : k-liveness (k-zeno on a model with a k-zeno time variable)."), std::string::npos);
+    EXPECT_EQ(h.find("- 3 : k-zeno"), std::string::npos);
 }
 
 } // namespace

@@ -674,6 +674,49 @@ TEST_F(EnvFixture, ModelValueOfAnUndecidedOperatorIsRefused)
     EXPECT_TRUE(m->is_number(env->get_model_value(x)->symbol));
 }
 
+// A check the theories cannot decide is no answer: with the integer layer
+// off, 2x = 1 over an integer x has only a fractional relaxation, and the
+// check reports that as an error, never as a result. The engine is rebuilt
+// afterwards, and a decided check answers again.
+TEST_F(EnvFixture, UndecidedTheoryAnswerIsAnError)
+{
+    cfg.theory.la.laz_enabled = false;
+    make(false);
+    const Term_ *x = m->make_constant(m->make_symbol("x", m->int_type));
+    const Term_ *y = m->make_constant(m->make_symbol("y", m->int_type));
+    // 2x + 3y = 1 with x and y in [0, 1]: no integer point, and every
+    // vertex of the relaxation is fractional.
+    const Term_ *sum = m->make_plus(m->make_times(m->make_number(2), x), m->make_times(m->make_number(3), y));
+    env->assert_formula(m->make_equal(sum, m->make_number(1)));
+    for (const Term_ *v : {x, y}) {
+        env->assert_formula(m->make_leq(m->make_number(0), v));
+        env->assert_formula(m->make_leq(v, m->make_number(1)));
+    }
+    const std::string why = "unknown (integer reasoning is off and an integer variable is fractional)";
+    EXPECT_EQ(error_of([&] { env->check(); }), why);
+    EXPECT_EQ(env->last_result(), -1);
+    EXPECT_EQ(error_of([&] { env->check_with_assumptions({{p, false}}); }), why);
+    EXPECT_EQ(env->last_result(), -1);
+    env->assert_formula(m->make_leq(x, m->make_number(-1)));
+    env->assert_formula(m->make_leq(m->make_number(0), x));
+    EXPECT_EQ(env->check(), 0);
+}
+
+// An assumption over an operator no theory decides is taken like any atom:
+// the search meets it, and here the answer needs no value of it at all.
+TEST_F(EnvFixture, AssumptionOverAnUndecidedOperatorIsSearched)
+{
+    make(false);
+    const Term_ *x = m->make_constant(m->make_symbol("x", m->real_type));
+    const Term_ *atom = m->make_leq(m->make_log(x), m->make_number(0));
+    env->assert_formula(m->make_not(p));
+    EXPECT_EQ(env->check_with_assumptions({{p, false}, {atom, false}}), 0);
+    // Where the search does need it, the theory refuses it on the way.
+    EXPECT_NE(error_of([&] { env->check_with_assumptions({{atom, false}}); }).find("unsupported operator log"),
+              std::string::npos);
+    EXPECT_EQ(env->check(), 1);
+}
+
 TEST_F(EnvFixture, ModelsLifecycle)
 {
     make(false);

@@ -26,7 +26,15 @@ int solve(const std::string &script)
     Environment env(&c, false);
     std::istringstream in("(declare-fun x () Real)(declare-fun y () Real)(declare-fun z () Real)" + script);
     env.assert_formula(env.from_smt2_script(in));
-    return env.check();
+    // An undecided check fails with the theory's "unknown ..." message.
+    try {
+        return env.check();
+    } catch (const Exception &e) {
+        if (std::string(e.what()).rfind("unknown", 0) != 0) {
+            throw;
+        }
+        return -1;
+    }
 }
 
 struct Case {
