@@ -329,6 +329,17 @@ bool Solver::internal_bb_branch(bool branch_on_cut)
     bool on_cut = false;
     if (branch_on_cut) {
         identify_defining_constraints(bb_la_);
+        // The bounds of the frames are left out of the defining constraints,
+        // as the atoms of branch and bound lemmas are in the main search.
+        // Otherwise each ordinary branch adds a tight bound that enters the
+        // next proof, each vertex gives a new cut and none ever turns up a
+        // second time: 4 | x, not 8 | 5x and not 8 | 5x - 4 over one integer
+        // x never ended, though the cut of the tightened constraints alone is
+        // fixed at a non-integer value and closes both of its branches.
+        for (const BBFrame &F : bb_frames_) {
+            defining_constraints_.erase(std::abs(F.first));
+            defining_constraints_.erase(std::abs(F.second));
+        }
         if (defining_constraints_infeasible() && good_unsat_proof()) {
             if (log_on(4)) log(4) << "internal BB: branching on unsat proof: " << cut_eq_.to_str() << endlog;
             cut_eq_.mult(cut_gcd_.inv());

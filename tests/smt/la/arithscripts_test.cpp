@@ -264,6 +264,14 @@ TEST(ArithScripts, TightenedCongruencesWithoutBoundsAreRefuted)
         "(assert (< (+ (* (- 2) x1) x0) 4))(assert (not ((_ divisible 2) (+ x2 x1))))"
         "(assert ((_ divisible 2) x0))(assert (not ((_ divisible 4) (+ x0 (* 2 x2)))))"
         "(assert (not ((_ divisible 4) (+ x0 (* 2 x2) (- 2)))))",
+        // The remainders of 5x0 and 5x0 - 4 by 8 are tightened to 4: the
+        // first cut of the internal search closes it, later ones never repeat.
+        "(assert ((_ divisible 4) x0))(assert (not ((_ divisible 8) (* 5 x0))))"
+        "(assert (not ((_ divisible 8) (- (* 5 x0) 4))))",
+        "(assert ((_ divisible 2) x0))(assert (not ((_ divisible 4) (* 5 x0))))"
+        "(assert (not ((_ divisible 4) (- (* 5 x0) 2))))",
+        "(assert ((_ divisible 8) x0))(assert (not ((_ divisible 16) (* 7 x0))))"
+        "(assert (not ((_ divisible 16) (- (* 7 x0) 8))))(assert (not ((_ divisible 16) (+ (* 7 x0) 14))))",
     };
     for (const std::string &c : cases)
         EXPECT_EQ(run(decls("QF_LIA", "x0 x1 x2") + c + "(check-sat)\n", 10), "unsat\n") << c;
