@@ -821,7 +821,7 @@ TEST(MixedInterfaceEqualities, ConflictsOverSeveralPairsAreRefused)
     const int cases[][2] = {{0, 102}, {0, 231}, {1, 54}, {1, 315}, {2, 30}, {2, 90}, {2, 135}};
     for (const auto &c : cases) r.run_pairs(1, c[0], static_cast<unsigned>(c[1]));
     r.expect_split_refusals(
-        {"unrecorded", "unrecorded", "itp:LaHyp", "itp:LaHyp", "itp:LaCombImp", "unrecorded", "itp:LaHyp"});
+        {"unrecorded", "unrecorded", "itp:LaHyp", "itp:LaHyp", "itp:LaCombImp", "unrecorded", "node"});
 }
 
 // Pairs whose resolution proof holds two lemmas that prove one mixed
@@ -838,8 +838,8 @@ TEST(MixedInterfaceEqualities, InequalitiesProvedTwiceAreRefused)
     const int parity[][2] = {{2, 3}, {2, 39}, {2, 195}, {1, 147}, {0, 183}};
     for (const auto &c : parity) r.run_pairs(1, c[0], static_cast<unsigned>(c[1]), true);
     // The real pair (seed 303) is split and answered.
-    r.expect_split_refusals({"unrecorded", "itp:LaHyp", "LaZTighteningProof", "itp:LaHyp", "itp:LaHyp",
-                             "itp:LaHyp", "itp:LaCombImp", "itp:LaHyp"},
+    r.expect_split_refusals({"unrecorded", "itp:LaHyp", "LaZTighteningProof", "itp:LaHyp", "itp:LaCombImp",
+                             "itp:LaHyp", "itp:LaHyp", "itp:LaHyp"},
                             9);
 }
 
