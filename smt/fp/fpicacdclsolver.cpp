@@ -49,7 +49,7 @@ bool is_fp(TermManager *mgr, const Term_ *t) { return mgr->is_fp_type(t->symbol-
 
 FpValueInterval &FpBoundsTrail::get_interval(const Term_ *t)
 {
-    FpValueInterval &i = element[t];
+    FpValueInterval &i = intervals[t];
     if (!i.initialized()) i.init(tm, t);
     return i;
 }
@@ -58,10 +58,10 @@ void FpBoundsTrail::debug_dump(bool leaves_only) const
 {
     std::cout << "BEGIN VALUE DOMAIN\n";
     std::vector<const Term_ *> terms;
-    for (auto &kv : element)
+    for (auto &kv : intervals)
         if (!leaves_only || is_leaf_symbol(tm, kv.first)) terms.push_back(kv.first);
     trux::sortimpl::sort(terms.data(), terms.size(), [](const Term_ *a, const Term_ *b) { return a->id < b->id; });
-    for (const Term_ *t : terms) std::cout << " " << t->to_shallow_str() << " := " << element.find(t)->second << std::endl;
+    for (const Term_ *t : terms) std::cout << " " << t->to_shallow_str() << " := " << intervals.find(t)->second << std::endl;
     std::cout << "END VALUE DOMAIN" << std::endl;
 }
 
@@ -70,7 +70,7 @@ bool FpIntervalDeductionManager::deduce(FpBoundsTrail &trail, const FpConstraint
 {
     if (stats_ptr) ++stats_ptr->calls;
     if (trail.conflict_term) return false;
-    if (!icp.check_sat(trail.element, *c, 1, true)) return false;
+    if (!icp.check_sat(trail.intervals, *c, 1, true)) return false;
     out.clear();
     for (auto &kv : icp.get_changes()) {
         const Term_ *t = kv.first;
@@ -138,7 +138,7 @@ void FpAcdclTraits::pop(Trail &trail)
     while (trail.changed.size() > m) {
         const Term_ *t = trail.changed.back();
         trail.changed.pop_back();
-        FpValueInterval &i = trail.element[t];
+        FpValueInterval &i = trail.intervals[t];
         if (i.info.back() == FpValueInterval::INFO_LOWER)
             i.lower.pop_back();
         else
@@ -396,7 +396,7 @@ const FpConstraint *FpAcdclSearch::violated()
 void FpAcdclSearch::model_values(hsh::HashMap<const Term_ *, IEEEFloat> &out) const
 {
     out.clear();
-    for (auto &kv : trail.element) {
+    for (auto &kv : trail.intervals) {
         const Term_ *t = kv.first;
         if (!kv.second.initialized() || !is_terminal(mgr, t) || mgr->is_number(t->symbol) || !is_fp(mgr, t)) continue;
         out[t] = kv.second.lo();

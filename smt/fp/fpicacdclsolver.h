@@ -56,7 +56,7 @@ public:
     void set_rounding_value(const Term_ *r, IEEEFloat::rounding_mode m) { icp.set_rounding_value(r, m); }
     bool is_unit(FpBoundsTrail &trail, const FpConstraint *c) const
     {
-        return !trail.conflict_term && icp.is_unit(trail.element, *c);
+        return !trail.conflict_term && icp.is_unit(trail.intervals, *c);
     }
     bool deduce(FpBoundsTrail &trail, const FpConstraint *c, std::vector<const FpBoundElement *> &out);
 

@@ -227,7 +227,7 @@ void FpIntervalAbductionManager::abduce(FpIntervalChoiceHeuristic &heuristic, Fp
         return;
     }
     saved_intervals.clear();
-    for (auto &kv : trail.element) {
+    for (auto &kv : trail.intervals) {
         const Term_ *t = kv.first;
         if (!kv.second.initialized() || !is_leaf_symbol(tm, t)) continue;
         if (t == bt || deps.count(t)) saved_intervals[t] = kv.second;

@@ -148,7 +148,7 @@ public:
     FpIntervalDomain &domain;
     TermManager *tm;
     // The current interval of every term the search touched.
-    FpValueElement element;
+    FpValueElement intervals;
     // Per trail entry: the length of changed before the entry was applied.
     std::vector<uint64_t> marks;
     // The terms whose interval received a push, one per push.
