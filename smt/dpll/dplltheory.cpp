@@ -319,7 +319,13 @@ lbool DpllSolver::add_theory_lemmas()
         unsigned id = next_theory_lemma(lits, &tracked, &permanent);
         // A lemma lives as long as the variables it mentions: the theories
         // keep relying on lemmas over older atoms after a pop (the eager
-        // bit-vector solver does not encode an atom twice).
+        // bit-vector solver does not encode an atom twice). Scoping a tracked
+        // lemma to the innermost point whenever a ghost filter exists loses
+        // them: with ghost filtering, v an 8-bit constant and
+        // (bvslt (concat ((_ rotate_left 0) (bvnot #b10000000))
+        //   (concat ((_ extract 1 0) v) #b0)) #b10110010100) asserted, then
+        // push, check-sat, pop, check-sat, the second check answered sat
+        // (test SmtLib2Runner.GhostFilteringKeepsLemmasOverOlderAtoms).
         Lit scope = lit_Undef;
         if (!btpoint_lits.empty()) {
             scope = scope_literal(lits);
@@ -449,7 +455,7 @@ lbool DpllSolver::add_theory_lemmas()
     }
     if (backjump >= 0 && backjump < decision_level()) cancel_until(static_cast<size_t>(backjump));
     if (preprocessor && preprocessor->has_reappeared()) {
-        if (!pending_clauses.empty() && !add_pending_units()) return l_False;
+        if (!pending_clauses.empty()) add_pending_units();
         cancel_until(static_cast<size_t>(nbt()));
         preprocessor->mark_satisfied_clauses_as_dropped();
         preprocessor->clean_dirty_occurrences();

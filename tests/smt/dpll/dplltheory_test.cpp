@@ -596,5 +596,40 @@ TEST_F(LemmaFixture, ScopeLiteralOfTheNewestVariable)
     EXPECT_EQ(s->scope_literal({mk_lit(v3), mk_lit(1)}), s->btpoint_lits[1]);
 }
 
+// A unit lemma that contradicts a root unit while the SAT-level
+// preprocessor has a re-elimination due: the pending units are handled
+// first, their root conflict marks the scope unsatisfiable, and the call
+// goes on with the re-elimination and reports the lemma as added. x0 is
+// eliminated by the first solve and brought back by a new clause; the
+// lemma (~x5) meets the unit (x5).
+TEST_F(LemmaFixture, RootConflictOfPendingUnitsBeforeReeliminationIsUnsat)
+{
+    cfg.dpll.preprocessor.mode = 1;
+    make(6);
+    auto add = [&](std::vector<Lit> c) { s->add_clause_inplace(c); };
+    for (int v : {3, 4, 5}) s->set_frozen(v, true);
+    // Filler over x3 and x4 so that the clauses outnumber the variables.
+    add({mk_lit(3), mk_lit(4)});
+    add({mk_lit(3), mk_lit(4, true)});
+    add({mk_lit(3, true), mk_lit(4)});
+    add({mk_lit(3), mk_lit(4), mk_lit(3)});
+    add({mk_lit(0), mk_lit(1)});
+    add({mk_lit(0), mk_lit(2)});
+    add({mk_lit(1, true), mk_lit(2, true)});
+    add({mk_lit(5)});
+    ASSERT_TRUE(s->solve());
+    ASSERT_TRUE(s->get_preprocessor()->has_been_eliminated(0));
+    // A new clause over x0 makes the re-elimination due.
+    add({mk_lit(0), mk_lit(3)});
+    ASSERT_TRUE(s->get_preprocessor()->has_reappeared());
+    th->queue = {{mk_lit(5, true)}};
+    // The lemma was added: the search is sent back to propagation, where
+    // the scope is found unsatisfiable.
+    EXPECT_EQ(s->add_theory_lemmas(), l_True);
+    EXPECT_TRUE(s->get_pending_clauses().empty());
+    EXPECT_FALSE(s->solve());
+    EXPECT_FALSE(s->solve(std::vector<Lit>{mk_lit(0)}));
+}
+
 } // namespace
 } // namespace trux

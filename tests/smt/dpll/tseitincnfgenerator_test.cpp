@@ -6,6 +6,7 @@
 #include "smt/dpll/tseitincnfgenerator_impl.h"
 
 #include "smt/dpll/dpllsolver.h"
+#include "smt/terms/polaritychecker.h"
 #include "smt/terms/termmanager.h"
 #include "smt/utils/configuration.h"
 
@@ -302,6 +303,97 @@ TEST_F(TseitinFixture, ClauseShapesAndOrder)
     gen.pop_backtrack_point(); // no open level: nothing changes
     gen(cl);
     EXPECT_EQ(sink.out, "(~p1 p0) (~p1 p0)");
+}
+
+// Quantifiers and constants are refused with their messages, in either
+// mode; the conjuncts treated before the refused one keep their clauses.
+TEST_F(TseitinFixture, QuantifiersAndConstantsAreRefusedWithTheirMessages)
+{
+    const Term_ *p = atoms[0], *q = atoms[1];
+    const Term_ *v = mgr.make_named_variable("v", mgr.int_type);
+    const Term_ *all = mgr.make_forall(v, mgr.make_leq(v, v));
+    auto message = [&](const Term_ *f, bool full, std::string *out) {
+        RecordingSink sink{&mgr, {}, {}, {}};
+        TseitinCNFGenerator<RecordingSink> gen(&mgr, &sink, full);
+        try {
+            gen(f);
+        } catch (const CNFGenerator::error &e) {
+            *out = sink.out;
+            return std::string(e.what());
+        }
+        *out = sink.out;
+        return std::string("no error");
+    };
+    const std::string quant = "The CNF conversion does not support quantifiers";
+    const std::string cst = "The CNF conversion does not support `true' and `false'";
+    std::string out;
+    // The last conjunct is treated first: p gets its unit clause before the
+    // quantifier is met.
+    EXPECT_EQ(message(mgr.make_and(all, p), false, &out), quant);
+    EXPECT_EQ(out, "(p0)");
+    EXPECT_EQ(message(mgr.make_or(p, mgr.make_and(q, all)), false, &out), quant);
+    for (bool full : {false, true}) {
+        EXPECT_EQ(message(mgr.make_or(p, mgr.true_term), full, &out), cst) << full;
+        EXPECT_EQ(message(mgr.make_and(q, mgr.make_or(p, mgr.false_term)), full, &out), cst) << full;
+    }
+}
+
+// Exposes the cached phases.
+class PhaseProbe : public DpllSolver {
+public:
+    using DpllSolver::DpllSolver;
+    lbool phase(int v) const { return lbool(phase_cache[v]); }
+};
+
+// With initial phases from polarities, a new variable starts false exactly
+// when the checker saw its term only negatively (a term it never saw starts
+// true); a variable made before keeps its phase. The counters count the
+// unit clause of a converted root too.
+TEST_F(TseitinFixture, InitialPhasesFromPolaritiesAndCounters)
+{
+    const Term_ *p = atoms[0], *q = atoms[1], *r = atoms[2], *x = atoms[3], *u = atoms[4];
+    const Term_ *qr = mgr.make_and(q, r);
+    const Term_ *f = mgr.make_or(mgr.make_not(p), mgr.make_or(qr, x));
+    for (int mode : {0, 2}) {
+        SCOPED_TRACE(mode);
+        Configuration cfg;
+        cfg.dpll.branching_initial_phase = mode;
+        PhaseProbe s(&cfg.dpll, &mgr);
+        PolarityChecker pc(&mgr);
+        pc.add_formula(f);
+        int vx = -1;
+        ASSERT_TRUE(s.make_proxy(x, &vx));
+        s.set_phase_cache(vx, l_False);
+        DpllClauseSink sink(&mgr, &s, &pc);
+        TseitinCNFGenerator<DpllClauseSink> gen(&mgr, &sink, false);
+        gen(f);
+        // p, q, r, the labels of (q and r) and of the disjunction; x existed.
+        EXPECT_EQ(sink.num_new_vars, 5u);
+        // (q and r): 2 + 1 clauses, 2 + 2 + 3 literals; the flattened
+        // disjunction over ~p, (q and r), x: 3 + 1 clauses, 6 + 4 literals;
+        // the unit clause of the root: 1 clause, 1 literal.
+        EXPECT_EQ(sink.num_clauses, 8u);
+        EXPECT_EQ(sink.num_literals, 18u);
+        EXPECT_EQ(s.phase(vx), l_False);
+        const lbool before = s.phase(s.proxy_for_term(q));
+        if (mode == 2) {
+            EXPECT_EQ(s.phase(s.proxy_for_term(p)), l_False);
+            EXPECT_EQ(s.phase(s.proxy_for_term(q)), l_True);
+            EXPECT_EQ(s.phase(s.proxy_for_term(qr)), l_True);
+            EXPECT_EQ(s.phase(s.proxy_for_term(f)), l_True);
+        }
+        // u was never given to the checker: it starts true in mode 2 even
+        // though it is asserted negated.
+        gen(mgr.make_not(u));
+        EXPECT_EQ(sink.num_clauses, 9u);
+        EXPECT_EQ(sink.num_literals, 19u);
+        if (mode == 2) {
+            EXPECT_EQ(s.phase(s.proxy_for_term(u)), l_True);
+        } else {
+            EXPECT_EQ(s.phase(s.proxy_for_term(u)), before);
+            EXPECT_EQ(s.phase(s.proxy_for_term(p)), before);
+        }
+    }
 }
 
 } // namespace
