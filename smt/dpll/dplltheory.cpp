@@ -464,6 +464,10 @@ lbool DpllSolver::add_theory_lemmas()
         if (!ok) {
             // Unsatisfiable in the current scope: the clauses that showed it
             // may have left the database, so later solves must not search.
+            // Without the mark, q | b = f(a), b = g(f(b), d), then in a
+            // backtrack point not b = f(a), not q (unsat, found here) and
+            // a = f(b) answered sat (test
+            // QfUfFixture.UnsatFoundByReeliminationStaysUnsat).
             unsat_depth = nbt();
             return l_False;
         }
