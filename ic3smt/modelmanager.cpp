@@ -636,7 +636,8 @@ void ModelManager::remove_ites()
         throw;
     }
     // The constants of the transition relation alone are inputs of their
-    // step (their definitions speak of both states of it), not state pairs.
+    // step (their definitions speak of both states of it), not state pairs
+    // (see the header: as state pairs a liveness witness fails its check).
     for (const Term_ *a : trans_only) {
         add_input_var(a);
         internal_.insert(a);

@@ -191,9 +191,12 @@ public:
     // constraint encoder defines) of the initial formula, the properties and
     // the transition relation by a fresh constant with its defining
     // constraints: those of init and the properties become state variables,
-    // those of the transition relation alone inputs (as state variables the
-    // refinement check of e2e ic3_mixed_split no longer ends). A witness is
-    // mapped back to the named terms.
+    // those of the transition relation alone inputs. As state variables their
+    // values would depend on the next state: for the counter
+    // lx' = ite(lx < 5, lx + 1, lx) with the liveness property lx >= 5,
+    // proved by liveness to safety (live.mode 1), the proof's witness then
+    // fails its check ("invalid witness"). A witness is mapped back to the
+    // named terms.
     void remove_ites();
     bool is_functional() const { return functional_; }
 

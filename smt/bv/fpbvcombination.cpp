@@ -15,7 +15,9 @@ FpBvCombListener *FpBvDpllCombination::owner(const Term_ *t) const
     if (mgr->is_bv_type(ty)) return bv_listener;
     // Rounding modes belong to the floating-point side too, so that a
     // rounding-mode variable inside a bit-vector term (fp.to_sbv) has the
-    // bits of the floating-point encoding.
+    // bits of the floating-point encoding. Without an owner its bits are
+    // fresh: with r = RTZ and x = 2.5, (= ((_ fp.to_sbv 4) r x) #x3) is
+    // answered sat when top-level propagation is off.
     if (mgr->is_fp_type(ty) || ty == mgr->fprounding_type) return fp_listener;
     return nullptr;
 }

@@ -709,7 +709,8 @@ const Term_ *VtsExistElim::mb_elim_conj(std::vector<const Term_ *> &vars, std::v
 namespace {
 
 // A projection that still mentions a variable of the set (it occurs in a
-// term that is not linear) is no elimination.
+// term that is not linear) is no elimination: projecting x from
+// (< (g x) y), g uninterpreted, returns (< (g x) y) itself.
 void check_eliminated(const Term_ *p, const hsh::HashSet<const Term_ *> &vars)
 {
     std::vector<const Term_ *> stack{p};

@@ -117,7 +117,10 @@ public:
         }
         // The condition selects a free branch, which takes the value: the
         // other branch may be any term (a numeral, a constant array, a
-        // term with other uses) whose value is already given.
+        // term with other uses) whose value is already given. Choosing by
+        // whether a branch is a numeral would, for ite(d, const-array(0), f)
+        // wanted as const-array(1), select the valued then-branch and leave
+        // the if-then-else at const-array(0).
         if (fa) {
             calculated_value(oc, mgr_->true_term);
             calculated_value(oa, v);
@@ -217,6 +220,10 @@ void ModelStore::register_ad_hoc_rules()
     register_ad_hoc_rule(SymbolTag::IFF, new IffAdHocCalculator(manager, this, free_coder));
     register_ad_hoc_rule(SymbolTag::ITE, new IteAdHocCalculator(manager, this, free_coder));
     register_ad_hoc_rule(SymbolTag::EQ, new EqAdHocCalculator(manager, this, free_coder));
+    // The free coder also replaces array reads and writes; without their
+    // calculators the read of a free array in
+    // (and (> (select a i) 5) (< x (select a i))) keeps a value that
+    // contradicts the proxy's, and the model is invalid.
     register_ad_hoc_rule(SymbolTag::ARRAY_READ, new ArrayReadCalculator(manager, this, free_coder));
     register_ad_hoc_rule(SymbolTag::ARRAY_WRITE, new ArrayWriteCalculator(manager, this, free_coder));
     register_bv_ad_hoc_rules(this, manager, free_coder);

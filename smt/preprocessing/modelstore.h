@@ -165,6 +165,12 @@ public:
     void dump_congruence_classes() {}
     void register_ad_hoc_rules();
     void register_ad_hoc_rule(int tag, adhoccalculator::AdHocCalculator *c);
+    // The calculator registered for a tag, or null.
+    adhoccalculator::AdHocCalculator *get_ad_hoc_rule(int tag) const
+    {
+        auto it = ad_hoc_rules.find(tag);
+        return it == ad_hoc_rules.end() ? nullptr : it->second;
+    }
     // A calculator for an operator of a theory outside the store's own
     // table: made and registered with the others when the model is
     // completed. The creator adds them before the first value request.

@@ -222,6 +222,11 @@ TEST_F(IC3SolverTest, RefinerBasePredicateSet)
         r.set_predicates({});
         EXPECT_EQ(r.predicate_link(), tm->true_term);
         EXPECT_TRUE(r.get_all_predicates().empty());
+        // Atoms: a Boolean variable counts, an atom is counted once and
+        // not entered.
+        EXPECT_EQ(SmtAbsRefiner::count_atoms(model, parse("(or (and pb (not (< px 3))) (< px 3))")), 2u);
+        EXPECT_EQ(SmtAbsRefiner::count_atoms(model, tm->true_term), 0u);
+        EXPECT_EQ(SmtAbsRefiner::count_atoms(model, parse("(= (ite pb px 0) 1)")), 1u);
     }
 }
 

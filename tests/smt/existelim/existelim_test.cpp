@@ -573,6 +573,32 @@ TEST(VtsProjection, EntryPoints)
     }
 }
 
+// A variable that occurs only under an uninterpreted function has no bound
+// to substitute: the projection of (< (g x) y) would still name x, so both
+// entry points refuse it.
+TEST(VtsProjection, VariableUnderAFunctionIsRefused)
+{
+    using existelim::VtsExistElim;
+    CubeFixture f;
+    std::istringstream decls("(declare-fun g (Real) Real)");
+    f.env.from_smt2_script(decls);
+    const Term_ *x = f.var("x");
+    const Term_ *phi = f.parse("(< (g x) y)");
+    VtsExistElim::Model model;
+    model[x] = f.m->make_number(2);
+    model[f.var("y")] = f.m->make_number(1);
+    const std::string want = "quantifier elimination: cannot eliminate x: it occurs in a term that is not linear arithmetic";
+    for (const Term_ *formula : {phi, f.m->make_or(phi, f.parse("(< y 0.0)"))}) {
+        VtsExistElim vts(&f.env, nullptr, formula, {x}, nullptr);
+        try {
+            const Term_ *p = vts(model);
+            ADD_FAILURE() << "projected to " << p->to_str();
+        } catch (const Exception &e) {
+            EXPECT_EQ(std::string(e.what()), want);
+        }
+    }
+}
+
 // The test point a model chooses for one variable, and its substitution.
 TEST(VtsProjection, TestPoints)
 {

@@ -380,13 +380,18 @@ TEST(FpIntervalText, TrailDumpListsLeavesByTermId)
     testing::internal::CaptureStdout();
     s.trail.debug_dump(true);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "BEGIN VALUE DOMAIN\nEND VALUE DOMAIN\n");
-    for (const Term_ *t : {sum, s.y, s.x}) s.trail.get_interval(t);
+    // A function application and an array read are leaves too.
+    const Type *F = s.m.get_fp_type(3, 5);
+    const Term_ *fx =
+        s.m.make_uninterpreted_function(s.m.make_symbol("g", s.m.get_function_type({F}, F)), {s.x});
+    const Term_ *arr = s.m.make_constant(s.m.make_symbol("arr", s.m.get_array_type(s.m.int_type, F)));
+    const Term_ *rd = s.m.make_array_read(arr, s.m.make_number(1));
+    for (const Term_ *t : {rd, sum, fx, s.y, s.x}) s.trail.get_interval(t);
     testing::internal::CaptureStdout();
     s.trail.debug_dump(true);
     const std::string leaves = testing::internal::GetCapturedStdout();
-    const std::string x_line = " " + s.x->to_shallow_str() + " := " + s.trail.get_interval(s.x).to_str() + "\n";
-    const std::string y_line = " " + s.y->to_shallow_str() + " := " + s.trail.get_interval(s.y).to_str() + "\n";
-    EXPECT_EQ(leaves, "BEGIN VALUE DOMAIN\n" + x_line + y_line + "END VALUE DOMAIN\n");
+    auto line = [&](const Term_ *t) { return " " + t->to_shallow_str() + " := " + s.trail.get_interval(t).to_str() + "\n"; };
+    EXPECT_EQ(leaves, "BEGIN VALUE DOMAIN\n" + line(s.x) + line(s.y) + line(fx) + line(rd) + "END VALUE DOMAIN\n");
     testing::internal::CaptureStdout();
     s.trail.debug_dump(false);
     EXPECT_NE(testing::internal::GetCapturedStdout().find(sum->to_shallow_str()), std::string::npos);
