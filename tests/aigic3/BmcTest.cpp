@@ -262,6 +262,30 @@ TEST(KInductionEngine, DepthsAndLiveness) {
     EXPECT_EQ(e3.get_counterexample_trace(&cex), -2);
 }
 
+
+// Latch x keeps its value (initially 0), bad is x and input i. The step case
+// of bound 1 is satisfiable with x = 1 at both steps and i = 0, then 1: one
+// pair of equal states. In the functional unrolling x has one SAT variable
+// at both steps, so its simple-path clause is empty and the step case
+// becomes unsatisfiable; in the relational one the clause makes x differ,
+// which the transition forbids. Both prove the property at bound 1.
+TEST(KInductionEngine, SimplePathClauseOfIdenticalStates) {
+    for (const char* incr : {"0", "1"}) {
+        Rec r;
+        ASSERT_EQ(ic3_test::read_aag_text(r.r, "aag 3 1 1 0 1 1\n2\n4 4\n6\n6 4 2\n"), nullptr);
+        Options o;
+        o.set("-bmc-incr-unroll", incr);
+        Model m(&o);
+        ASSERT_TRUE(m.init_from_aiger(r.r));
+        KInduction e(o, &m, 0);
+        EXPECT_EQ(e.prove(), 1) << incr;
+        const Stats st = e.get_stats();
+        ASSERT_GE(st.size(), 2u);
+        EXPECT_EQ(st[0].second, "1") << incr;  // reached depth
+        EXPECT_EQ(st[1].first, "num_simple_path_constraints");
+        EXPECT_EQ(st[1].second, "1") << incr;
+    }
+}
 }  // namespace
 
 namespace {

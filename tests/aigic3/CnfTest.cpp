@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <set>
 
 #include "aig_eval.h"
 #include "aigic3/aig.h"
@@ -225,7 +226,39 @@ TEST_P(CnfMeaning, AgreesWithSimulation) {
         ZsatSolver solver(false);
         CnfConv conv(&m, &solver, simple, false, true);
         std::vector<SatLit> roots;
-        for (size_t k = nv; k < pool.size(); k += 3) roots.push_back(conv.clausify(pool[k] ^ (k & 1)));
+        for (size_t k = nv; k < pool.size(); k += 3) {
+            const bool fresh = conv.lookup(pool[k]) == satLit_Undef;
+            roots.push_back(conv.clausify(pool[k] ^ (k & 1)));
+            if (!fresh || !AigManager::is_and(pool[k])) continue;
+            // A node defined now: its relevance set is its own variable and,
+            // down through the inner ANDs folded into definitions (which get
+            // no variable), the variable and the relevance set of every node
+            // reached that has one. The cut-based encoding may leave out
+            // leaves its cut functions do not depend on (the constant's cut
+            // is empty), so there the set only lies within that bound.
+            std::set<int> expect{std::abs(roots.back())}, seen;
+            std::vector<Aig> todo{AigManager::left(pool[k]), AigManager::right(pool[k])};
+            while (!todo.empty()) {
+                Aig c = AigManager::node(todo.back());
+                todo.pop_back();
+                if (!seen.insert((int)AigManager::id(c)).second) continue;
+                if (SatLit v = conv.lookup(c)) {
+                    expect.insert(std::abs(v));
+                    for (int u : conv.relevant(c)) expect.insert(u);
+                } else if (AigManager::is_and(c)) {
+                    todo.push_back(AigManager::left(c));
+                    todo.push_back(AigManager::right(c));
+                }
+            }
+            const auto& rel = conv.relevant(pool[k]);
+            const std::set<int> got(rel.begin(), rel.end());
+            if (simple) {
+                EXPECT_EQ(got, expect) << "round " << round << " node " << k;
+            } else {
+                EXPECT_TRUE(got.count(std::abs(roots.back()))) << "round " << round << " node " << k;
+                for (int u : got) EXPECT_TRUE(expect.count(u)) << "round " << round << " node " << k << " var " << u;
+            }
+        }
         std::vector<SatLit> vars;
         for (int i = 1; i <= nv; ++i) vars.push_back(conv.clausify(m.aig_var(i)));
         auto var = [](int32_t i) { return enum_word(i, 0); };

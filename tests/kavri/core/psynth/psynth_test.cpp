@@ -387,6 +387,55 @@ TEST(PSynth, EnumerationParametersReachTheIc3EnginesAsBits)
   }
 }
 
+// A monotone problem over an enumeration parameter is solved as a
+// non-monotone one, with the line that says so, by every engine (layering
+// stays asked for: only a problem without monotonicity clears it). Engine
+// 3 is left out: for an invariant it runs the AIG engine that takes boolean
+// parameters only, and an enumeration reaches it as it is.
+TEST(PSynth, MonotoneProblemOverAnEnumerationSwitchesToNonMonotone)
+{
+  for (int engine : {0, 1, 2, 4, 5}) {
+    Synth s("MODULE main\n"
+            "FROZENVAR m : {lo, mid, hi};\n"
+            "VAR x : 0..3;\n"
+            "ASSIGN init(x) := 0;\n"
+            "  next(x) := case m = hi & x < 3 : x + 1; TRUE : x; esac;\n");
+    ASSERT_TRUE(s.m.ok);
+    TarvoEnv_ptr env = s.m.env;
+    PSynthProblem_ptr p = s.problem({"m"}, s.prop("x < 2", Prop_Invar), 0, 1);
+    set_bmc_pb_length(OptsHandler_of(env), 6);
+    OStream_ptr logger = Logger_get_ostream(Logger_of(env));
+    FILE* captured = tmpfile();
+    FILE* own = OStream_reset_stream(logger);
+    OStream_set_stream(logger, captured);
+    PSynthOptions o;
+    PSynth_init_options(&o);
+    o.engine = engine;
+    o.rewrite_property = false;
+    EXPECT_EQ(PSynth_resolve_problem(p, &o), 0) << engine;
+    OStream_reset_stream(logger);
+    OStream_set_stream(logger, own);
+    std::fflush(captured);
+    std::rewind(captured);
+    std::string log;
+    for (int ch; (ch = std::fgetc(captured)) != EOF;) log.push_back((char)ch);
+    std::fclose(captured);
+    EXPECT_NE(log.find("Switching to a not monotonic problem since the parameters are NOT pure boolean\n"),
+              std::string::npos)
+        << engine << "\n" << log;
+    node_ptr region = PSynthProblem_get_region(p);
+    ASSERT_NE(region, nullptr) << engine;
+    auto st = (SymbTable_ptr)TarvoEnv_get_value(env, ENV_SYMB_TABLE);
+    node_ptr expected = Compile_FlattenSexp(st, Compile_compile_nextwff_from_string(env, st, "m != hi"), nullptr);
+    DDMgr_ptr dd = BddEnc_get_dd_manager(s.m.enc());
+    bdd_handle a = BddEnc_expr_to_bdd(s.m.enc(), region, nullptr);
+    bdd_handle b = BddEnc_expr_to_bdd(s.m.enc(), expected, nullptr);
+    EXPECT_EQ(a, b) << engine;
+    bdd_free(dd, a);
+    bdd_free(dd, b);
+  }
+}
+
 TEST(PSynth, ExistentialAndAlreadySolved)
 {
   Synth s(kClimb);
