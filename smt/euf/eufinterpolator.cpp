@@ -862,13 +862,14 @@ std::pair<proof::Proof *, proof::Proof *> Interpolator::split_mixed_proof(itp::T
                         if (b_colorable_term(P[i].first))
                             m = P[i].first;
                 }
-                if (m)
-                    tell(m);
                 // A middle term of the coloured path may carry another symbol
                 // than the ends (an integer product over a rational argument
                 // is built as a rational one): arithmetic makes it equal to
                 // them, congruence does not, and the split needs both halves
                 // explained here. A shared term of the ends' class serves.
+                // Asking for its class needs the candidate's node.
+                if (m)
+                    tell(m);
                 if (m && S.get_representative(m) != S.get_representative(aend)) {
                     m = nullptr;
                     for (auto it = S.congruence_class_begin(aend); it != S.congruence_class_end(aend) && !m; ++it)
@@ -880,6 +881,7 @@ std::pair<proof::Proof *, proof::Proof *> Interpolator::split_mixed_proof(itp::T
                 const Term_ *eqA = make_interface_equality(mgr, aend, m);
                 const Term_ *eqB = make_interface_equality(mgr, bend, m);
                 map.insert(x, itp::EqItpInfo{aend, bend, m});
+                tell(m);
                 reason_buffer.clear();
                 EqProof *pA = S.get_congruence_reason(aend, m, reason_buffer);
                 reason_buffer.clear();

@@ -210,7 +210,10 @@ bool FpBvEagerSolver::do_tell_teq(const Term_ *E, BvLit lit)
     if (enc == bvmgr.true_term) return true;
     // The literal is tied to the equality of the two words also when the
     // equality itself was encoded before (as part of an fp.eq, for
-    // instance): that encoding has a literal of its own.
+    // instance): that encoding has a literal of its own. Taking a cached
+    // encoding as done would leave the proxy free: after the atom x = y is
+    // told, the interface equality x = y could be implied while the atom
+    // over the same bits is false.
     bool result = clausifier->bit_blast_theory_eq(lit, enc->children[0], enc->children[1], &sink);
     tell_new_bv_terms();
     return result;
@@ -386,7 +389,8 @@ lbool FpBvEagerSolver::equal_in_model(const Term_ *a, const Term_ *b)
 // A floating-point objective search steers the engine towards the bit
 // pattern of the objective's ideal value through the bits of its cost
 // term's encoding; a cost term that no atom holds has no encoding to take
-// bits from.
+// bits from (asking the clausifier for the bits of no encoding crashes, as
+// a search set before any atom over its cost term would).
 bool FpBvEagerSolver::optimization_set(opt::OptSearch *s)
 {
     auto *fs = dynamic_cast<opt::FpOptSearch *>(s);

@@ -629,14 +629,18 @@ const Term_ *FpBvEncoder::encode_cast(const Term_ *t)
     debug_track_term(inf, "cast_inf1");
     debug_track_term(nan, "cast_nan1");
     // Narrowing rounds; so does a widening whose target cannot hold the
-    // smallest source subnormal as a normal number (it stays exact).
+    // smallest source subnormal as a normal number (it stays exact). The
+    // normalising path would pack such a value with an exponent below the
+    // target's range: (2,3)'s smallest subnormal 0.125 cast to (3,4) came
+    // out as 0.25.
     bool exact_normal = df.bias() >= sf.bias() + QNumber(static_cast<long>(sm));
     if (dm < sm || de < se || !exact_normal) {
         // The subnormal shift moves the leading bit at most to the lowest
         // position of the significand; below the rounding bit only when the
         // significand has two bits more than the target precision. A
         // narrower one (a narrower exponent, the same precision) kept a
-        // value far below the smallest subnormal as that subnormal.
+        // value far below the smallest subnormal as that subnormal: (3,2)'s
+        // 0.0625 cast to (2,2) under nearest-even gave 0.25, not +0.
         if (sm + 1 < dm + 3) M = cat(M, num(0L, dm + 3 - (sm + 1)));
         const Term_ *r = enc_do_rounding(rm, df, nan, inf, s, E, M, 0, true);
         debug_track_term(r, "cast_result");
@@ -707,6 +711,9 @@ const Term_ *FpBvEncoder::enc_to_bv(const Term_ *t, bool is_signed)
     const Term_ *expzero = iszero(expf);
     // Work on K bits, wide enough for the significand, the result and the
     // signed distance m + bias - E_eff (E_eff is 1 for zeros and subnormals).
+    // The distance m - (expfield - bias) on e bits, brought to m + 1 bits,
+    // wraps and misplaces subnormals by one binade: to_ubv under
+    // nearest-even of (2,3)'s 0.625 gave 0, not 1.
     unsigned long K = std::max(std::max(m + 1, nn), std::max(e + 2, bit_length(m) + e + 1));
     const Term_ *M = zext(K - m - 1, cat(bnot(expzero), fr));
     const Term_ *Eeff = bor(zext(K - e, expf), zext(K - 1, expzero));

@@ -1147,7 +1147,10 @@ proof::Proof *Interpolator::rewrite_bb(Ctx &ctx, laz::LaZInternalBBProof *bb, it
     }
     if (kids[0] == bb->proof1 && kids[1] == bb->proof2)
         return proof::share(bb);
-    return new laz::LaZInternalBBProof(kids[0], kids[1], bb->constraint1, bb->constraint2, bb->term1, bb->term2);
+    auto *node = new laz::LaZInternalBBProof(kids[0], kids[1], bb->constraint1, bb->constraint2, bb->term1, bb->term2);
+    // The node took over both references.
+    kids[0] = kids[1] = nullptr;
+    return node;
 }
 
 // A copy of a Farkas proof with every hypothesis on constraint k replaced

@@ -29,11 +29,14 @@ public:
 // The integer layer's proof nodes of conflicts are theory proofs of no
 // solver and no sub-proof of their own.
 
-// An integer conflict over the listed constraints.
+// An integer conflict: a copy of its clause, the literals of the
+// conflicting constraints.
 class LaZConflict : public dpll::proof::TheoryProof {
 public:
-    explicit LaZConflict(const std::vector<int> &c) : dpll::proof::TheoryProof(nullptr, nullptr), constraints(c) {}
-    std::vector<int> constraints;
+    explicit LaZConflict(const std::vector<TheoryLit> &c) : dpll::proof::TheoryProof(nullptr, nullptr), conflict_lits(c)
+    {
+    }
+    std::vector<TheoryLit> conflict_lits;
 };
 
 // Integer equalities whose combination with these multipliers has integer
@@ -49,11 +52,13 @@ public:
 };
 
 // Two branch constraints that split the integers, each refuted by its proof.
+// The node takes over one reference of each child: a producer that keeps
+// its own shares the child before passing it.
 class LaZInternalBBProof : public dpll::proof::TheoryProof {
 public:
     LaZInternalBBProof(proof::Proof *a, proof::Proof *b, int c1, int c2, const la::LinearTerm &t1,
                        const la::LinearTerm &t2)
-        : dpll::proof::TheoryProof(nullptr, nullptr), proof1(proof::share(a)), proof2(proof::share(b)),
+        : dpll::proof::TheoryProof(nullptr, nullptr), proof1(a), proof2(b),
           constraint1(c1), constraint2(c2), term1(t1), term2(t2)
     {
     }

@@ -355,7 +355,13 @@ bool Solver::get_conflict(std::vector<int> *out)
     conflict_.clear();
     if (proof_generation_ && !conflict_proof_set_) {
         proof::release(conflict_proof_);
-        conflict_proof_ = new LaZConflict(*out);
+        std::vector<TheoryLit> lits;
+        lits.reserve(out->size());
+        for (int c : *out) {
+            TheoryLit l = term_mapper_->constraint_to_lit(c);
+            if (l.atom()) lits.push_back(l);
+        }
+        conflict_proof_ = new LaZConflict(lits);
     }
     return true;
 }

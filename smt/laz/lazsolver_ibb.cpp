@@ -434,7 +434,8 @@ int Solver::internal_bb(const LitSet &assumptions, unsigned limit)
         proof::Proof *a = ia == bb_proofs_.end() ? nullptr : ia->second;
         proof::Proof *b = ib == bb_proofs_.end() ? nullptr : ib->second;
         if (!b) return proof::share(a);
-        return new LaZInternalBBProof(a, b, std::abs(F.first), std::abs(F.second), get_linear_term(std::abs(F.first)),
+        // The branch proofs stay in bb_proofs_: the node gets references of its own.
+        return new LaZInternalBBProof(proof::share(a), proof::share(b), std::abs(F.first), std::abs(F.second), get_linear_term(std::abs(F.first)),
                                       get_linear_term(std::abs(F.second)));
     };
     auto finish = [&](int result) {

@@ -27,12 +27,12 @@ bool value_is(const TermManager *m, const Term_ *x, long v)
 }
 bool is0(const TermManager *m, const Term_ *x) { return value_is(m, x, 0); }
 bool is1(const TermManager *m, const Term_ *x) { return value_is(m, x, 1); }
-// The all-ones numeral 2^w - 1 at x's own width w.
+// The all-ones numeral 2^w - 1 at x's own width w (at width 0, the 0).
 bool isall1(const TermManager *m, const Term_ *x)
 {
     unsigned long w = W(m, x);
     QNumber q;
-    if (w == 0 || !num_value(m, x, &q)) return false;
+    if (!num_value(m, x, &q)) return false;
     if (w < 63) return q == static_cast<long>((1UL << w) - 1);
     return q == BVNumber::pow2(w) - 1L;
 }
@@ -616,7 +616,10 @@ TRUX_RULE(GeneratedRewriteRule_bvand_c_concat_t1_t2___WITH_____TO_concat_bvand_e
 {
     if (!m->is_bv_concat(Bt->symbol) || !isnum(m, A)) return false;
     unsigned long wc = W(m, A), w2 = W(m, C(Bt, 1));
-    if (wc == 0 || w2 == 0) return false;
+    // A part of width 0 has no bits of the mask: its extract would be the
+    // empty range [w2 - 1 : 0] or [wc - 1 : w2] and throw, as for
+    // bvand(5:4, concat(a4, e0)) and bvand(5:4, concat(e0, a4)).
+    if (w2 == 0 || wc == w2) return false;
     const Term_ *t1 = C(Bt, 0), *t2 = C(Bt, 1);
     const Term_ *hi = m->make_bv_and(m->make_bv_extract(wc - 1, w2, A), t1);
     const Term_ *lo = m->make_bv_and(m->make_bv_extract(w2 - 1, 0, A), t2);
@@ -643,8 +646,7 @@ TRUX_RULE(GeneratedRewriteRule_bvand_c1_bvand_c2_t___WITH___TO_bvand_bvand_c1_c2
 TRUX_RULE(GeneratedRewriteRule_bvand_concat_t1_t2__concat_t3_t4___WITH__TO_concat_bvand_t1_t3__bvand_t2_t4__, BV_AND, "rewrite(bvand(concat(t1, t2), concat(t3, t4)), (size(t1) == size(t3))) >> concat(bvand(t1, t3), bvand(t2, t4))")
 {
     if (!m->is_bv_concat(A->symbol) || !m->is_bv_concat(Bt->symbol)) return false;
-    unsigned long w1 = W(m, C(A, 0)), w3 = W(m, C(Bt, 0));
-    if (w1 == 0 || w1 != w3) return false;
+    if (W(m, C(A, 0)) != W(m, C(Bt, 0))) return false;
     const Term_ *t1 = C(A, 0), *t2 = C(A, 1), *t3 = C(Bt, 0), *t4 = C(Bt, 1);
     const Term_ *hi = m->make_bv_and(t1, t3);
     R(m->make_bv_concat(hi, m->make_bv_and(t2, t4)));
@@ -696,8 +698,7 @@ TRUX_RULE(GeneratedRewriteRule_bvor_t_bvnot_t_0___WITH_t_ID_t_0_TO_ALL1, BV_OR, 
 TRUX_RULE(GeneratedRewriteRule_bvor_concat_t1_t2__concat_t3_t4___WITH__TO_concat_bvor_t1_t3__bvor_t2_t4__, BV_OR, "rewrite(bvor(concat(t1, t2), concat(t3, t4)), (size(t1) == size(t3))) >> concat(bvor(t1, t3), bvor(t2, t4))")
 {
     if (!m->is_bv_concat(A->symbol) || !m->is_bv_concat(Bt->symbol)) return false;
-    unsigned long w1 = W(m, C(A, 0)), w3 = W(m, C(Bt, 0));
-    if (w1 == 0 || w1 != w3) return false;
+    if (W(m, C(A, 0)) != W(m, C(Bt, 0))) return false;
     const Term_ *t1 = C(A, 0), *t2 = C(A, 1), *t3 = C(Bt, 0), *t4 = C(Bt, 1);
     const Term_ *hi = m->make_bv_or(t1, t3);
     R(m->make_bv_concat(hi, m->make_bv_or(t2, t4)));
@@ -717,7 +718,7 @@ TRUX_RULE(GeneratedRewriteRule_bvor_zext_n_t1__concat_t2_c___WITH____TO_concat_t
 {
     if (!m->is_bv_zero_extend(A->symbol) || !m->is_bv_concat(Bt->symbol)) return false;
     const Term_ *t1 = C(A, 0), *t2 = C(Bt, 0), *c = C(Bt, 1);
-    if (!isnum(m, c) || W(m, c) == 0 || W(m, c) != W(m, t1) || !is0(m, c)) return false;
+    if (!isnum(m, c) || W(m, c) != W(m, t1) || !is0(m, c)) return false;
     R(m->make_bv_concat(t2, t1));
 }
 

@@ -132,6 +132,30 @@ TEST(FpBvEagerSolver, InterfaceEqualitiesBecomeImpliedProxies)
     EXPECT_EQ(g.s->get_next_implied(), tlit_Undef);
 }
 
+// An interface equality whose encoding an atom encoded before (here the
+// atom x = y itself): its proxy must still be tied to the bitwise equality,
+// or the implied proxy would hold while the atom, over the same bits, is
+// false.
+TEST(FpBvEagerSolver, ProxyOfAnAlreadyEncodedEqualityIsTiedToItsBits)
+{
+    Engine g;
+    const Term_ *x = g.var("x"), *y = g.var("y");
+    const Term_ *atom = g.mgr.make_equal(x, y);
+    g.s->tell_atom(atom);
+    g.s->notify_interface_term(x);
+    g.s->notify_interface_term(y);
+    ReasonedEq eq(x, y, g.reason());
+    EXPECT_TRUE(g.s->assume(&eq));
+    TheoryLit l = g.s->get_next_implied();
+    ASSERT_NE(l, tlit_Undef);
+    int pv = g.dpll->proxy_for_term(l.atom()), av = g.dpll->proxy_for_term(atom);
+    ASSERT_GE(pv, 0);
+    ASSERT_GE(av, 0);
+    EXPECT_FALSE(g.dpll->solve({dpll::mk_lit(pv), dpll::mk_lit(av, true)}));
+    EXPECT_FALSE(g.dpll->solve({dpll::mk_lit(pv, true), dpll::mk_lit(av)}));
+    EXPECT_TRUE(g.dpll->solve({dpll::mk_lit(pv), dpll::mk_lit(av)}));
+}
+
 TEST(FpBvEagerSolver, ImpossibleInterfaceEqualityIsAConflict)
 {
     Engine g;

@@ -337,7 +337,11 @@ TEST(FpEncoderFrame, DebugLabelsKeepTheResults)
 
 // The narrowest formats (one significand bit, exponents wider than the
 // significand) on every pair of values: the circuits' widths are derived
-// from e and m, and these are where a width one bit short wraps.
+// from e and m, and these are where a width one bit short wraps. Among
+// them the casts whose rounding a naive encoding loses: the
+// smallest subnormal 0.125 of (2,3) cast to (3,4), a widening whose target
+// cannot hold it as a normal number, stays 0.125 (not 0.25); 0.0625 of
+// (3,2) cast to (2,2) under nearest-even is +0 (not 0.25).
 TEST(FpEncoderFormats, NarrowFormatsExhaustive)
 {
     const Fmt formats[] = {Fmt(2, 2), Fmt(3, 2), Fmt(2, 3), Fmt(4, 2), Fmt(2, 9)};
@@ -397,7 +401,9 @@ TEST(FpEncoderConversions, FromBitVectors)
 // Conversions to bit-vectors, built by the single-manager form only: every
 // finite value of two small formats in every mode, against IEEEFloat's
 // rounding to an integer (the low bits of the result). Subnormals of the
-// (2,3) format lie between 0 and 1 and round to 1 or 0 by their value.
+// (2,3) format lie between 0 and 1 and round to 1 or 0 by their value
+// (0.625 to 1 under nearest-even: the fraction-bit distance counts a
+// subnormal's exponent as 1 - bias and does not wrap).
 TEST(FpEncoderConversions, ToBitVectorsSingleManager)
 {
     for (const Fmt &f : {Fmt(2, 3), Fmt(3, 5)}) {

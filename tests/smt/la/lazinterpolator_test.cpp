@@ -220,11 +220,9 @@ TEST(LazInterpolator, InternalBranchAndBoundTree)
                                                    TheoryLit());
         proof::Proof *leaf_b = new laz::LaZBBLemma(TheoryLit(f.atom('B', 7), false), TheoryLit(f.atom('B', 8), false),
                                                    TheoryLit());
-        auto *inner = new laz::LaZInternalBBProof(leaf_a, leaf_a, 901, 902, t1, t2);
+        // Each node takes over the references it is given.
+        auto *inner = new laz::LaZInternalBBProof(leaf_a, proof::share(leaf_a), 901, 902, t1, t2);
         auto *root = new laz::LaZInternalBBProof(inner, leaf_b, 903, 904, t1, t2);
-        proof::release(leaf_a);
-        proof::release(leaf_b);
-        proof::release(inner);
         std::string want = c.want;
         if (want != "or" && want != "and") {
             EXPECT_EQ(f.error_of(root), want);

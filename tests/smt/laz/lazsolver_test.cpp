@@ -4,6 +4,7 @@
 #include "smt/laz/lazsolver.h"
 
 #include "smt/la/constraintmapper.h"
+#include "smt/la/lazproof.h"
 #include "smt/terms/term.h"
 #include "smt/terms/termmanager.h"
 #include "smt/utils/configuration.h"
@@ -140,6 +141,61 @@ TEST_F(IntegerSolver, ConflictsAreHandedOverOnce)
     ASSERT_EQ(stats.size(), 8u);
     EXPECT_EQ(stats[0], (std::pair<std::string, std::string>{"num equational conflicts", "1"}));
     EXPECT_EQ(stats[7].first, "num extended branch and bound lemmas");
+}
+
+// With proofs on, a bound that substitution through an eliminated equality
+// makes false (x = 2y + 1 against x <= 2y) is a conflict whose node holds
+// the literals of its constraints.
+TEST_F(IntegerSolver, ConflictProofCopiesTheConflictClause)
+{
+    Configuration cfg2;
+    cfg2.proof_generation = true;
+    la::LinearTermMapper tm2{&mgr};
+    la::ConstraintMapper cm2{&tm2};
+    la::Solver s2{false, 0};
+    Solver z2{&cfg2.theory.la, &mgr, nullptr, &s2, &tm2, &cm2};
+    const Term_ *x = var("x"), *y = var("y");
+    const Term_ *eq = mgr.make_equal(x, mgr.make_plus(mgr.make_times(num(2), y), num(1)));
+    const Term_ *bound = mgr.make_leq(x, mgr.make_times(num(2), y));
+    for (const Term_ *a : {eq, bound}) {
+        la::LinearTerm lt;
+        int c = tm2.map_term(a, false, &lt, true);
+        cm2.tell_constraint(&s2, c, lt, false, nullptr);
+        s2.push_constraint(c);
+        z2.notify_pushed_constraint(c);
+    }
+    Solver::LitSet skip;
+    ASSERT_TRUE(z2.check_equalities());
+    ASSERT_EQ(z2.check_substitute_equalities(skip, false), l_False);
+    std::vector<int> out;
+    ASSERT_TRUE(z2.get_conflict(&out));
+    proof::Proof *p = z2.get_conflict_proof();
+    auto *zc = dynamic_cast<LaZConflict *>(p);
+    ASSERT_TRUE(zc);
+    std::vector<TheoryLit> want;
+    for (int c : out) want.push_back(tm2.constraint_to_lit(c));
+    ASSERT_EQ(want.size(), 2u);
+    EXPECT_NE(want[0], want[1]);
+    EXPECT_EQ(zc->conflict_lits, want);
+    proof::release(p);
+}
+
+// An internal branch-and-bound node takes over the references it is given:
+// releasing it gives them back, and a child the producer shared survives.
+TEST(IntegerProofNodes, InternalBranchNodeTakesOverItsChildren)
+{
+    proof::Proof *kept = new la::LaHyp(3, 0);
+    proof::Proof *owned = new la::LaHyp(4, 0);
+    owned->incref(); // the test's own look at it
+    la::LinearTerm t;
+    auto *bb = new LaZInternalBBProof(proof::share(kept), owned, 1, 2, t, t);
+    EXPECT_EQ(kept->refcount(), 2);
+    EXPECT_EQ(owned->refcount(), 2);
+    proof::release(bb);
+    EXPECT_EQ(kept->refcount(), 1);
+    EXPECT_EQ(owned->refcount(), 1);
+    proof::release(kept);
+    proof::release(owned);
 }
 
 // The integer equation of a constraint clears the denominators; over a

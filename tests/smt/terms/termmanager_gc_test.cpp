@@ -87,3 +87,21 @@ TEST(TermManagerGc, KeepsEveryComponentOfADeeplyNestedType)
     m.gc({}, {}, {});
     EXPECT_EQ(base_types, m.universe->size());
 }
+
+TEST(TermManagerGc, EnumeratedTypeKeepsOnlyItsSurvivingValues)
+{
+    // The type survives through the value a root term holds; the other two
+    // values are freed, and the type's entry must not name them afterwards.
+    TermManager m;
+    const Type *colour = m.get_enum_type("colour", {"red", "green", "blue"});
+    const Term_ *red = m.make_constant(m.signature->get_symbol("red"));
+    m.make_constant(m.signature->get_symbol("green"));
+    m.gc({red}, {}, {});
+    TermManager::SymbolSet values;
+    ASSERT_TRUE(m.is_enum_type(colour, &values));
+    ASSERT_EQ(1u, values.size());
+    EXPECT_EQ(red->symbol, *values.begin());
+    EXPECT_TRUE(m.is_enum_value(red->symbol));
+    EXPECT_FALSE(m.signature->get_symbol("green"));
+    EXPECT_FALSE(m.signature->get_symbol("blue"));
+}

@@ -482,3 +482,46 @@ TEST(GeneratedRewriteRules, EachFiresOnItsPatternOnlyAndIsSoundByZ3)
     bad.pop_back();
     EXPECT_TRUE(bad.empty()) << bad.size() << " of " << batch.size() << " not proved, first: " << bad[0];
 }
+
+// Parts of width 0 (z3 has no such sorts, so the results are compared with
+// the expected terms only): the and and or of two concatenations split at
+// a first part of width 0, and an or with a zero-extension whose zero
+// padding has width 0 becomes a concatenation; a mask over a concatenation
+// with a part of width 0 is left alone, since that part's extract of the
+// mask would be an empty range.
+TEST(GeneratedRewriteRules, WidthZeroParts)
+{
+    const RuleCase cases[] = {
+        {"bvand(concat(t1, t2), concat(t3, t4))", "(bvand (concat e0 a4) (concat f0 b4))",
+         "(concat (bvand e0 f0) (bvand a4 b4))", kFull},
+        {"bvor(concat(t1, t2), concat(t3, t4))", "(bvor (concat e0 a4) (concat f0 b4))",
+         "(concat (bvor e0 f0) (bvor a4 b4))", kFull},
+        {"bvor(zext(n, t1), concat(t2, c))", "(bvor ((_ zero_extend 4) e0) (concat a4 0:0))", "(concat a4 e0)", kFull},
+        {"bvand(c, concat(t1, t2))", "(bvand 5:4 (concat a4 e0))", nullptr, kFull},
+        {"bvand(c, concat(t1, t2))", "(bvand 5:4 (concat e0 a4))", nullptr, kFull},
+    };
+    std::vector<std::string> texts = rule_texts();
+    for (const RuleCase &c : cases) {
+        SCOPED_TRACE(c.input);
+        std::string named;
+        for (auto &t : texts) {
+            if (t.find(c.rule) != std::string::npos) named = t;
+        }
+        SimpFixture f;
+        for (const char *v : kVars) f.var(v);
+        for (const char *v : {"e0", "f0"}) f.var(v);
+        Logger log;
+        std::ostringstream lines;
+        log.set_stream(&lines);
+        log.set_verbosity(3);
+        log.enable_section("NORM");
+        f.simp->set_logger(&log);
+        const Term_ *plain = f.parse(c.input, false);
+        const Term_ *got = f.simplified(plain);
+        bool fired = lines.str().find("normalizing with " + named + "\n") != std::string::npos;
+        EXPECT_EQ(fired, c.expected != nullptr) << named;
+        if (c.expected) {
+            EXPECT_EQ(f.parse(c.expected, true), got) << got->to_str();
+        }
+    }
+}

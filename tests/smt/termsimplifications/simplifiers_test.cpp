@@ -345,6 +345,24 @@ TEST(TermSimplifiers, BitVectorArithmeticCalledDirectly)
               m.make_bv_number(128, 8));
 }
 
+// The floor of a rational sum whose summands all turn out integral (a
+// "+_rat" application over Int terms, built plain) is that integral sum
+// itself: no rest is left to take a floor of.
+TEST(TermSimplifiers, FloorOfARationalSumOfIntegers)
+{
+    SimpFixture f;
+    TermManager &m = f.mgr;
+    const Term_ *i = f.var("i"), *j = f.var("j");
+    const Term_ *sum = m.do_make_term(m.plus_rat_symbol, {i, j});
+    ASSERT_NE(m.int_type, sum->symbol->get_output_type());
+    m.simplification_enabled = true;
+    termsimpl::FloorSimpl floor;
+    const Term_ *r = floor(&m, m.floor_symbol, {sum});
+    EXPECT_EQ(m.make_plus(i, j), r);
+    EXPECT_EQ(m.int_type, r->symbol->get_output_type());
+    EXPECT_EQ(r, m.make_floor(sum));
+}
+
 TEST(TermSimplifiers, ValuesAndArrayComparison)
 {
     SimpFixture f;
