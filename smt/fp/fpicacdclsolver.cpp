@@ -187,10 +187,10 @@ FpAcdclSearch::FpAcdclSearch(TermManager *m, FpDecDepManager &dec_dep, const Ter
     engine.level_propagation_limit = kLevelPropagationLimit;
     abduction.set_stats(abduction_stats);
     abduction.set_termination_test(s);
-    if (proofs) {
-        proof_mgr = new FpIntervalProofManager(m, &domain);
-        engine.proof_mgr = proof_mgr;
-    }
+    // The proof manager is made for every check; the engine records into
+    // it only under proof generation.
+    proof_mgr = new FpIntervalProofManager(m, &domain);
+    if (proofs) engine.proof_mgr = proof_mgr;
 }
 
 FpAcdclSearch::~FpAcdclSearch() { delete proof_mgr; }
@@ -921,9 +921,7 @@ const Term_ *FpAcdclSolver::get_model_value(const Term_ *t)
     if (!term_manager->is_fp_type(t->symbol->get_output_type())) return nullptr;
     auto it = model.find(t);
     if (it != model.end()) {
-        // Every NaN is the one NaN value of its sort.
-        IEEEFloat v = it->second;
-        if (v.is_nan()) v.self_nan();
+        const IEEEFloat &v = it->second;
         return term_manager->make_fp_bits_number(v.get_bits(), v.get_format().exp_width, v.get_format().mant_width);
     }
     // Symbolic roundings read their modes in the model; a float variable

@@ -197,7 +197,7 @@ public:
     // The input literals the refutation used (all of them when the search
     // kept no account).
     void used_literals(std::vector<TheoryLit> &out) const;
-    FpIntervalProof *unsat_interval_proof() const { return proof_mgr ? proof_mgr->get_unsat_proof() : nullptr; }
+    FpIntervalProof *unsat_interval_proof() const { return proof_mgr->get_unsat_proof(); }
     Stats stats;
     // The semantics of fp.min/fp.max of opposite zeros in the final check
     // (the theory.fp.minmax_zero_mode option).
