@@ -1207,6 +1207,10 @@ void IC3SmtAbsModelGeneralizer::operator()(int k, const Cube &cube, const Cube &
 void IC3SmtModelGeneralizer::generalize(int k, const Cube &cube, const Cube &inputs, const Cube *target, Cube &out)
 {
     if (!target) {
+        // The extracted cube, not the base's shrinking against the
+        // property: a shrunk cube may hold states that keep the property,
+        // and on x' = x + 1, y' = y + x from x = y = 0 with y >= 0 the
+        // proof then does not end.
         out = cube;
         sort_cube(out);
         // A property atom without a value: the state's point decides it.
@@ -1235,10 +1239,9 @@ void IC3SmtModelGeneralizer::generalize(int k, const Cube &cube, const Cube &inp
     double t0 = get_cpu_time_sec();
     IC3SatModelGeneralizer::operator()(k, cube, inputs, target, base_cube_);
     if (state->model->is_boolean_model()) {
-        // Without theory state the base's cube is the predecessor: no
-        // preimage.
+        // Without theory state the base's cube is the predecessor, as the
+        // base left it: no preimage.
         out = base_cube_;
-        sort_cube(out);
     } else {
         ++num_preimages;
         CpuTimer timer(preimage_time);

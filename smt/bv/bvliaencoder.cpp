@@ -126,7 +126,9 @@ std::pair<const Term_ *, const Term_ *> BvLiaEncoder::do_encode_bv_udiv_rem(cons
     const Term_ *t = do_encode_bv_times(y, q, w);
     const Term_ *r = get_fresh_var(true);
     // A zero divisor gives the all-ones quotient and the dividend as the
-    // remainder (x = 0 * q + r); any other divisor the usual bounds.
+    // remainder (x = 0 * q + r); any other divisor the usual bounds. With
+    // the bounds for every divisor, r <= y - 1 has no solution at y = 0:
+    // z = (bvudiv x y) at x = y = 0, z = all ones would be lost.
     const Term_ *zero = d.make_equal(y, num(0));
     push_constr(d.make_or(zero, d.make_leq(q, x)));
     push_constr(d.make_equal(x, d.make_plus(t, r)));
@@ -234,7 +236,9 @@ int BvLiaEncoder::visit(const Term_ *t, bool preorder)
 // Boolean constants keep their value; another Boolean leaf is a fresh
 // Boolean, a bit-vector leaf the variable of its value. A leaf of another
 // type (an element of an uninterpreted sort compared for equality) has no
-// bits: it is a free integer.
+// bits: it is a free integer. A free Boolean for false would make
+// (and (= z x) false) satisfiable, and a value of no bits (range 0 .. 0)
+// would make (not (= i j)) over integers unsatisfiable.
 const Term_ *BvLiaEncoder::encode_constant(const Term_ *t)
 {
     if (t == src_->true_term) return dst_->true_term;
@@ -433,7 +437,9 @@ const Term_ *BvLiaEncoder::encode_bv_plus(const Term_ *t)
     }
     // Subtracted leaves may drive the sum below 0: the count of wraps
     // ranges over [-(subtracted), added - 1]; a bound of n - 1 on both
-    // sides covers both.
+    // sides covers both, and the result is kept in range. With a count
+    // in 0 .. n - 1 alone, (bvsub #x00 #x01) = #xFF (a count of -1) would
+    // have no solution.
     const Term_ *s = get_fresh_var(true);
     push_constr(d.make_and(d.make_leq(num(-(n - 1)), s), d.make_leq(s, num(n - 1))));
     const Term_ *r = d.make_plus(sum, d.make_times(num(-p2(get_width(t))), s));
@@ -525,7 +531,8 @@ const Term_ *BvLiaEncoder::encode_bv_shift(const Term_ *t)
     if (g == Tag::BV_LSHL) {
         if (big) return num(0);
         // The bits shifted out are a field of x: the value is 2^k times
-        // the low w - k bits.
+        // the low w - k bits. 2^k * X alone does not wrap: (bvshl #b100 #b001)
+        // is #b000, not 8.
         if (k == 0) return X;
         const Term_ *low = lia_variable(x, w - 1 - k, 0);
         push_constr(d.make_equal(X, d.make_plus(low, d.make_times(num(p2(w - k)), lia_variable(x, w - 1, w - k)))));
@@ -585,7 +592,8 @@ const Term_ *BvLiaEncoder::encode_divrem(const Term_ *t)
             push_constr(d.make_int_modular_congruence(m, Q, v));
             push_constr(d.make_leq(Q, num(m - 1)));
         }
-        // A zero result stays 0 under negation: do_get_bv_neg(0) = 2^w is out of range.
+        // A zero result stays 0 under negation: do_get_bv_neg(0) = 2^w is out
+        // of range, and (bvsdiv #b111 #b010), which is 0, would have no value.
         const Term_ *nq = d.make_term_ite(d.make_equal(Q, num(0)), num(0), do_get_bv_neg(Q, w));
         const Term_ *ifs = neg_when_s ? nq : Q, *ifn = neg_when_s ? Q : nq;
         push_constr(d.make_and(d.make_or(d.make_not(s), d.make_equal(c, ifs)), d.make_or(s, d.make_equal(c, ifn))));
@@ -697,7 +705,8 @@ void BvLiaEncoder::exact_divrem(const Term_ *t, const Term_ *c)
         return;
     }
     // Signed: divide the magnitudes, then give the result its sign; the
-    // negation of 0 is 0.
+    // negation of 0 is 0 (2^w is out of range: z = (bvsdiv x y) at
+    // x = #b111, y = #b010, z = 0 would be lost).
     auto neg = [&](const Term_ *e) { return d.make_term_ite(d.make_equal(e, num(0)), num(0), do_get_bv_neg(e, w)); };
     const Term_ *a = get_fresh_range_var(p2(w) - 1), *b = get_fresh_range_var(p2(w) - 1);
     const Term_ *sx = get_sign_bit(t->children[0]), *sy = get_sign_bit(t->children[1]);

@@ -1,6 +1,5 @@
 #include "smt/fp/fpicacdclsolver.h"
 
-#include "base/ScopeGuard.h"
 #include "smt/dpll/dpllproof.h"
 #include "smt/euf/eufsolver.h"
 #include "smt/fp/fpicinterpolator.h"
@@ -187,10 +186,10 @@ FpAcdclSearch::FpAcdclSearch(TermManager *m, FpDecDepManager &dec_dep, const Ter
     engine.level_propagation_limit = kLevelPropagationLimit;
     abduction.set_stats(abduction_stats);
     abduction.set_termination_test(s);
-    if (proofs) {
-        proof_mgr = new FpIntervalProofManager(m, &domain);
-        engine.proof_mgr = proof_mgr;
-    }
+    // The proof manager is made for every check; the engine records into
+    // it only under proof generation.
+    proof_mgr = new FpIntervalProofManager(m, &domain);
+    if (proofs) engine.proof_mgr = proof_mgr;
 }
 
 FpAcdclSearch::~FpAcdclSearch() { delete proof_mgr; }
@@ -455,8 +454,20 @@ FpAcdclSolver::~FpAcdclSolver()
 // The equality sub-solver of rounding modes, made on first use with the
 // six distinctness facts of the four constants below every checkpoint;
 // each check then adds its rounding equalities above one checkpoint.
+//
+// The rounding equalities of a check go above that checkpoint when
+// symbolic roundings are known, and also for a rounding equality assumed
+// while none is (it is checked all the same); otherwise there is no
+// checkpoint and no rounding check.
 void FpAcdclSolver::init_rounding_solver_if_needed()
 {
+    rounding_checkpoint = !known_roundings.empty();
+    for (size_t k = 0; k < assumptions.size() && !rounding_checkpoint; ++k) {
+        const Term_ *r = nullptr;
+        int mode = 4;
+        rounding_checkpoint = assumptions[k] != tlit_Undef && is_rounding_eq(assumptions[k], r, mode);
+    }
+    if (!rounding_checkpoint) return;
     if (!rounding_solver) {
         rounding_solver = new euf::Solver(*term_manager);
         rounding_solver->proofs_enabled = config->parent->parent->proof_generation;
@@ -648,6 +659,8 @@ bool FpAcdclSolver::is_rounding_eq(TheoryLit l, const Term_ *&t, int &mode) cons
 // when they contradict each other or the distinctness of the four modes.
 bool FpAcdclSolver::check_rounding_eqs()
 {
+    if (!rounding_checkpoint) return true;
+    rounding_checkpoint = false;
     const bool consistent = rounding_solver->check();
     if (!consistent) {
         std::vector<const Term_ *> atoms;
@@ -691,25 +704,11 @@ bool FpAcdclSolver::check(bool approx)
     s.minmax_zero_mode = config->minmax_zero_mode;
     // The propagation counters of every check add up in the solver's record.
     s.set_icp_stats(icp_totals);
-    // The rounding equalities of this check go above one checkpoint of the
-    // equality sub-solver: when symbolic roundings are known, and also for
-    // a rounding equality assumed while none is (it is checked all the
-    // same). The checkpoint is taken back by the rounding check, or on the
-    // way out of an error.
-    bool rounding_checkpoint = !known_roundings.empty();
-    for (size_t k = 0; k < assumptions.size() && !rounding_checkpoint; ++k) {
-        const Term_ *r = nullptr;
-        int mode = 4;
-        rounding_checkpoint = assumptions[k] != tlit_Undef && is_rounding_eq(assumptions[k], r, mode);
-    }
-    if (rounding_checkpoint) init_rounding_solver_if_needed();
-    ScopeGuard open_checkpoint{[this] { rounding_solver->backtrack(1); }};
-    if (!rounding_checkpoint) open_checkpoint.dismiss();
+    init_rounding_solver_if_needed();
     // Rounding-mode equalities go to the equality sub-solver, which knows
     // that the four modes differ; a positive one between a symbolic
     // rounding and a constant fixes that rounding's mode for the search
     // (the last such literal wins). Every other literal is a constraint.
-    hsh::HashMap<const Term_ *, IEEEFloat::rounding_mode> modes;
     rounding_lits.clear();
     dec_dep.active_lits.clear();
     std::vector<std::pair<TheoryLit, size_t>> candidates;
@@ -722,7 +721,6 @@ bool FpAcdclSolver::check(bool approx)
             add_rounding_eq(l);
             if (!l.negated() && r) {
                 s.set_rounding_value(r, static_cast<IEEEFloat::rounding_mode>(mode));
-                modes[r] = static_cast<IEEEFloat::rounding_mode>(mode);
                 rounding_lits[r] = l;
             }
             continue;
@@ -738,12 +736,11 @@ bool FpAcdclSolver::check(bool approx)
     for (TheoryLit l : lits) s.add_literal(l);
     dec_dep.compute_order();
     s.set_decision_order();
-    if (rounding_checkpoint) {
-        open_checkpoint.dismiss();
-        if (!check_rounding_eqs()) return false;
-    }
+    if (!check_rounding_eqs()) return false;
     // Intervals narrow a cycle of comparisons one representable value at a
-    // time; the cycle itself is the conflict. Its proof is the theory lemma
+    // time; the cycle itself is the conflict. Left to the search,
+    // (fp.lt x y) and (fp.lt y x) over Float32 are not refuted within 30 s.
+    // Its proof is the theory lemma
     // that the cycle's literals do not hold together, resolved with each of
     // them.
     std::vector<const Term_ *> sources;
@@ -757,7 +754,6 @@ bool FpAcdclSolver::check(bool approx)
             conflict_proof = res;
         }
         model.clear();
-        model_rounding.clear();
         status = l_False;
         return false;
     }
@@ -771,15 +767,12 @@ bool FpAcdclSolver::check(bool approx)
     add_totals(s);
     if (sat) {
         s.model_values(model);
-        model_rounding.clear();
-        for (auto &kv : modes) model_rounding[kv.first] = kv.second;
         status = l_True;
         return true;
     }
     // No model survives an unsatisfiable search.
     conflict.clear();
     model.clear();
-    model_rounding.clear();
     rounding_conflict_lits.clear();
     // The conflict: the literals the refutation used, then the
     // rounding-mode equalities that fixed the modes of their rounding terms.
@@ -921,42 +914,9 @@ const Term_ *FpAcdclSolver::get_model_value(const Term_ *t)
     if (!term_manager->is_fp_type(t->symbol->get_output_type())) return nullptr;
     auto it = model.find(t);
     if (it != model.end()) {
-        // Every NaN is the one NaN value of its sort.
-        IEEEFloat v = it->second;
-        if (v.is_nan()) v.self_nan();
+        const IEEEFloat &v = it->second;
         return term_manager->make_fp_bits_number(v.get_bits(), v.get_format().exp_width, v.get_format().mant_width);
     }
-    // Symbolic roundings read their modes in the model; a float variable
-    // the search never read (in no assigned literal) is +0, the same each
-    // time.
-    std::vector<const Term_ *> from, to;
-    hsh::HashSet<const Term_ *> seen;
-    std::vector<const Term_ *> stack{t};
-    while (!stack.empty()) {
-        const Term_ *s = stack.back();
-        stack.pop_back();
-        if (!seen.insert(s).second) continue;
-        if (is_rounding(term_manager, s) && !is_concrete_rounding(term_manager, s)) {
-            // A rounding variable the search never read (it stands only
-            // below an uninterpreted function or an array) takes the
-            // default mode, the same one each time.
-            auto it = model_rounding.find(s);
-            const IEEEFloat::rounding_mode m =
-                it == model_rounding.end() ? (model_rounding[s] = IEEEFloat::ROUND_NEAREST_EVEN) : it->second;
-            FpIcp probe(term_manager);
-            from.push_back(s);
-            to.push_back(probe.rounding_term(m));
-            continue;
-        }
-        if (s->arity() == 0 && is_fp(term_manager, s) && !term_manager->is_number(s->symbol) && !model.count(s)) {
-            IEEEFloat z(term_format(term_manager, s), IEEEFloat::ROUND_NEAREST_EVEN);
-            z.self_zero(false);
-            model[s] = z;
-            continue;
-        }
-        for (uint64_t i = 0; i < s->arity(); ++i) stack.push_back(s->children[i]);
-    }
-    if (!from.empty()) t = term_manager->substitute(t, from, to);
     return evaluate_with_model(term_manager, model, t);
 }
 

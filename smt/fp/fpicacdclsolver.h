@@ -197,7 +197,7 @@ public:
     // The input literals the refutation used (all of them when the search
     // kept no account).
     void used_literals(std::vector<TheoryLit> &out) const;
-    FpIntervalProof *unsat_interval_proof() const { return proof_mgr ? proof_mgr->get_unsat_proof() : nullptr; }
+    FpIntervalProof *unsat_interval_proof() const { return proof_mgr->get_unsat_proof(); }
     Stats stats;
     // The semantics of fp.min/fp.max of opposite zeros in the final check
     // (the theory.fp.minmax_zero_mode option).
@@ -298,6 +298,9 @@ private:
     bool is_rounding_eq(TheoryLit l, const Term_ *&t, int &mode) const;
     void add_rounding_eq(TheoryLit l);
     bool check_rounding_eqs();
+    // Whether init_rounding_solver_if_needed opened a checkpoint of the
+    // sub-solver that check_rounding_eqs takes back.
+    bool rounding_checkpoint = false;
     void add_totals(const FpAcdclSearch &s);
     bool order_cycle(const std::vector<TheoryLit> &lits, std::vector<TheoryLit> &out,
                      std::vector<const Term_ *> &sources);
@@ -331,7 +334,6 @@ private:
     lbool status = l_Undef;
     std::vector<TheoryLit> conflict;
     hsh::HashMap<const Term_ *, IEEEFloat> model;
-    hsh::HashMap<const Term_ *, IEEEFloat::rounding_mode> model_rounding;
     proof::Proof *conflict_proof = nullptr;
     euf::Solver *rounding_solver = nullptr;
     FpIntervalInterpolator *interpolator = nullptr;

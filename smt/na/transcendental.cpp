@@ -659,7 +659,9 @@ bool NtaSolver::check_sat(const std::vector<TheoryLit> &trail)
             // The current bounds of a sine are those at the model value of
             // its shifted argument, which differs from the argument's own
             // value by whole periods of the model's pi, not of pi: bound the
-            // sine at the numeral it is applied to instead.
+            // sine at the numeral it is applied to instead. With the current
+            // bounds, (and (> x 6.42) (< x 6.52) (< (sin x) 0.126)) is found
+            // satisfiable.
             // The series runs at a short rational near the point, and the
             // enclosure is widened by their distance (sine is 1-Lipschitz).
             if (is_sin(t)) {

@@ -92,6 +92,10 @@ TEST_F(IC3SmtTest, KnownAnswers)
         int min_length;
     } rows[] = {
         {"lia relational", sys(ints, "(and (= x 0) (= y 0))", counter.c_str(), "(and (<= x 10) (= x y))"), true, 0},
+        // y grows by x, which grows by 1: a bad cube has to be one whose
+        // states all break y >= 0, or the proof does not end.
+        {"lia growing sum", sys(ints, "(and (= x 0) (= y 0))", "(and (= x.n (+ x 1)) (= y.n (+ y x)))", "(>= y 0)"),
+         true, 0},
         {"lia bound hit", sys(ints, "(and (= x 0) (= y 0))", counter.c_str(), "(<= x 9)"), false, 11},
         {"init violates", sys(ints, "(= x 5)", "(= x.n x)", "(< x 5)"), false, 1},
         {"deadlock", sys(ints, "(= x 0)", "(and (< x 0) (= x.n x))", "(= x 0)"), true, 0},

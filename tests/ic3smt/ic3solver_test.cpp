@@ -1344,7 +1344,8 @@ TEST_F(IC3SolverTest, GeneralizedCubesRegisterTheirAtoms)
 }
 
 // In a purely Boolean model a predecessor of a target is the extracted
-// cube itself (in cube order): no preimage is asked for or counted.
+// cube itself, as the base keeps it (in its order, repetitions included):
+// no preimage is asked for or counted.
 TEST_F(IC3SolverTest, BooleanPredecessorIsTheExtractedCube)
 {
     load("(declare-fun bm_b () Bool)(declare-fun bm_b.n () Bool)(define-fun .b () Bool (! bm_b :next bm_b.n))"
@@ -1367,9 +1368,7 @@ TEST_F(IC3SolverTest, BooleanPredecessorIsTheExtractedCube)
     const TheoryLit b = lit("bm_b"), c = lit("bm_c");
     Cube cube{c, ~b, c}, target{b}, out;
     gen(0, cube, Cube(), &target, out);
-    Cube want{~b, c};
-    std::sort(want.begin(), want.end(), cube_lt);
-    EXPECT_EQ(out, want);
+    EXPECT_EQ(out, cube);
     EXPECT_EQ(gen.num_preimages, 0u);
 }
 

@@ -35,25 +35,14 @@ void fresh_of(TermManager &m, const Term_ *t, std::set<const Term_ *> &out)
     }
 }
 
-TEST(BvLiaExactEncoding, AuxiliaryConstraintsDefineTheOperators)
+// Sound and complete for z = op(x, y) over widths 1 to 3, with z3: every
+// solution of the encoding and its constraints is a bit-vector solution,
+// and every bit-vector solution extends to one.
+void expect_exact(const std::vector<std::pair<std::string, Op>> &ops)
 {
-    if (!zelk_test::have_oracle("z3")) GTEST_SKIP() << "z3 not installed";
-    const std::vector<std::pair<std::string, Op>> ops{
-        {"bvmul", [](TermManager &m, auto a, auto b) { return m.make_bv_mul(a, b); }},
-        {"bvudiv", [](TermManager &m, auto a, auto b) { return m.make_bv_udiv(a, b); }},
-        {"bvurem", [](TermManager &m, auto a, auto b) { return m.make_bv_urem(a, b); }},
-        {"bvsdiv", [](TermManager &m, auto a, auto b) { return m.make_bv_sdiv(a, b); }},
-        {"bvsrem", [](TermManager &m, auto a, auto b) { return m.make_bv_srem(a, b); }},
-        {"bvand", [](TermManager &m, auto a, auto b) { return m.make_bv_and(a, b); }},
-        {"bvor", [](TermManager &m, auto a, auto b) { return m.make_bv_or(a, b); }},
-        {"bvxor", [](TermManager &m, auto a, auto b) { return m.make_bv_xor(a, b); }},
-        {"bvshl", [](TermManager &m, auto a, auto b) { return m.make_bv_lshl(a, b); }},
-        {"bvlshr", [](TermManager &m, auto a, auto b) { return m.make_bv_lshr(a, b); }},
-        {"bvashr", [](TermManager &m, auto a, auto b) { return m.make_bv_ashr(a, b); }},
-    };
     TermManager m;
     testing::Z3Batch z3;
-    std::vector<std::string> expect, labels;
+    std::vector<std::string> labels;
     for (unsigned long w : {1ul, 2ul, 3ul}) {
         const Type *ty = m.get_bv_type(w);
         auto var = [&](const char *n) {
@@ -67,21 +56,105 @@ TEST(BvLiaExactEncoding, AuxiliaryConstraintsDefineTheOperators)
             const Term_ *g = bv::lazy::get_lia_encoding(&m, f, values, constraints);
             for (const Term_ *c : constraints) g = m.make_and(g, c);
             // The integers of x, y and z stand for their unsigned values.
-            for (const Term_ *v : {x, y, z}) g = m.make_and(g, m.make_equal(values.find(v)->second, m.make_int_from_ubv(v)));
+            for (const Term_ *v : {x, y, z}) {
+                auto it = values.find(v);
+                if (it != values.end()) g = m.make_and(g, m.make_equal(it->second, m.make_int_from_ubv(v)));
+            }
             std::set<const Term_ *> fresh;
             fresh_of(m, g, fresh);
             std::string what = name + " width " + std::to_string(w);
             z3.add_valid(m, m.make_or(m.make_not(g), f), {}, what + ": sound");
-            expect.push_back("unsat");
             labels.push_back(what + ": sound");
             z3.add_valid(m, m.make_or(m.make_not(f), g), {fresh.begin(), fresh.end()}, what + ": complete");
-            expect.push_back("unsat");
             labels.push_back(what + ": complete");
         }
     }
     std::vector<std::string> got = z3.run_answers();
-    ASSERT_EQ(got.size(), expect.size());
-    for (size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i], expect[i]) << labels[i];
+    ASSERT_EQ(got.size(), labels.size());
+    for (size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i], "unsat") << labels[i];
+}
+
+TEST(BvLiaExactEncoding, AuxiliaryConstraintsDefineTheOperators)
+{
+    if (!zelk_test::have_oracle("z3")) GTEST_SKIP() << "z3 not installed";
+    expect_exact({
+        {"bvmul", [](TermManager &m, auto a, auto b) { return m.make_bv_mul(a, b); }},
+        {"bvudiv", [](TermManager &m, auto a, auto b) { return m.make_bv_udiv(a, b); }},
+        {"bvurem", [](TermManager &m, auto a, auto b) { return m.make_bv_urem(a, b); }},
+        {"bvsdiv", [](TermManager &m, auto a, auto b) { return m.make_bv_sdiv(a, b); }},
+        {"bvsrem", [](TermManager &m, auto a, auto b) { return m.make_bv_srem(a, b); }},
+        {"bvand", [](TermManager &m, auto a, auto b) { return m.make_bv_and(a, b); }},
+        {"bvor", [](TermManager &m, auto a, auto b) { return m.make_bv_or(a, b); }},
+        {"bvxor", [](TermManager &m, auto a, auto b) { return m.make_bv_xor(a, b); }},
+        {"bvshl", [](TermManager &m, auto a, auto b) { return m.make_bv_lshl(a, b); }},
+        {"bvlshr", [](TermManager &m, auto a, auto b) { return m.make_bv_lshr(a, b); }},
+        {"bvashr", [](TermManager &m, auto a, auto b) { return m.make_bv_ashr(a, b); }},
+    });
+}
+
+// Sums with wrap-around either way (0 - 1 is all ones), and the operators
+// whose second argument is a numeral: signed quotients and remainders that
+// are 0 under a negative sign (bvsdiv #b111 #b010 is 0), left shifts that
+// drop bits (bvshl #b100 #b001 is 0). Division by the numeral 0 leaves a
+// free value and is not listed.
+TEST(BvLiaExactEncoding, SumsAndNumeralArgumentsKeepTheMeaning)
+{
+    if (!zelk_test::have_oracle("z3")) GTEST_SKIP() << "z3 not installed";
+    std::vector<std::pair<std::string, Op>> ops{
+        {"bvadd", [](TermManager &m, auto a, auto b) { return m.make_bv_add(a, b); }},
+        {"bvsub", [](TermManager &m, auto a, auto b) { return m.make_bv_sub(a, b); }},
+        {"bvsub3", [](TermManager &m, auto a, auto b) { return m.make_bv_sub(m.make_bv_sub(a, b), b); }},
+        {"bvneg", [](TermManager &m, auto a, auto) { return m.make_bv_neg(a); }},
+    };
+    for (unsigned long n = 1; n < 8; ++n) {
+        // Shift amounts n mod 2^w; divisors from 1 to 2^w - 1.
+        auto ks = [n](TermManager &m, const Term_ *a) {
+            unsigned long w = 0;
+            m.is_bv_type(a->symbol->get_output_type(), &w);
+            return m.make_bv_number(static_cast<int>(n % (1ul << w)), w);
+        };
+        auto k = [n](TermManager &m, const Term_ *a) {
+            unsigned long w = 0;
+            m.is_bv_type(a->symbol->get_output_type(), &w);
+            return m.make_bv_number(static_cast<int>((n - 1) % ((1ul << w) - 1) + 1), w);
+        };
+        std::string sn = " by " + std::to_string(n);
+        ops.push_back({"bvsdiv" + sn, [k](TermManager &m, auto a, auto) { return m.make_bv_sdiv(a, k(m, a)); }});
+        ops.push_back({"bvsrem" + sn, [k](TermManager &m, auto a, auto) { return m.make_bv_srem(a, k(m, a)); }});
+        ops.push_back({"bvudiv" + sn, [k](TermManager &m, auto a, auto) { return m.make_bv_udiv(a, k(m, a)); }});
+        ops.push_back({"bvurem" + sn, [k](TermManager &m, auto a, auto) { return m.make_bv_urem(a, k(m, a)); }});
+        ops.push_back({"bvshl" + sn, [ks](TermManager &m, auto a, auto) { return m.make_bv_lshl(a, ks(m, a)); }});
+        ops.push_back({"bvlshr" + sn, [ks](TermManager &m, auto a, auto) { return m.make_bv_lshr(a, ks(m, a)); }});
+        ops.push_back({"bvashr" + sn, [ks](TermManager &m, auto a, auto) { return m.make_bv_ashr(a, ks(m, a)); }});
+    }
+    expect_exact(ops);
+}
+
+// Leaves that are not bit-vectors: true and false below the root keep
+// their values (a free Boolean for false would make (and (= z x) false)
+// satisfiable), and an integer leaf is a free integer, not a value of no
+// bits (which would pin both sides of (not (= i j)) to 0).
+TEST(BvLiaExactEncoding, BooleanConstantsAndIntegerLeaves)
+{
+    if (!zelk_test::have_oracle("z3")) GTEST_SKIP() << "z3 not installed";
+    TermManager m;
+    const Type *ty = m.get_bv_type(4);
+    const Term_ *x = m.make_constant(m.make_symbol("x", ty)), *z = m.make_constant(m.make_symbol("z", ty));
+    const Term_ *i = m.make_constant(m.make_symbol("i", m.int_type)), *j = m.make_constant(m.make_symbol("j", m.int_type));
+    m.simplification_enabled = false;
+    const Term_ *with_false = m.make_and(m.make_equal(z, x), m.false_term);
+    const Term_ *with_true = m.make_and(m.make_not(m.make_equal(z, x)), m.make_not(m.true_term));
+    m.simplification_enabled = true;
+    const Term_ *ints = m.make_not(m.make_equal(i, j));
+    testing::Z3Batch z3;
+    for (const Term_ *f : {with_false, with_true, ints}) {
+        hsh::HashMap<const Term_ *, const Term_ *> values;
+        std::vector<const Term_ *> constraints;
+        const Term_ *g = bv::lazy::get_lia_encoding(&m, f, values, constraints);
+        for (const Term_ *c : constraints) g = m.make_and(g, c);
+        z3.add_check(m, g, f->to_str());
+    }
+    EXPECT_EQ(z3.run_answers(), (std::vector<std::string>{"unsat", "unsat", "sat"}));
 }
 
 // The bounded mode hands the bit-level definitions out as the second part

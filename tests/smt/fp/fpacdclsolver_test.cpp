@@ -84,15 +84,17 @@ TEST(FpAcdclSolver, ModelValuesOfFloatsOnly)
     EXPECT_EQ(f.s.get_model_value(f.r), nullptr);
     EXPECT_EQ(f.s.get_model_value(f.m.make_fprounding_even()), nullptr);
     EXPECT_EQ(f.s.equal_in_model(f.r, f.m.make_fprounding_even()), l_Undef);
-    // An unsatisfiable search empties the model: x, read by no search now,
-    // gets the value of an unread float, no longer NaN.
+    // A term over valued leaves is evaluated; one over a leaf without a
+    // value (here the rounding-mode variable) has none.
+    EXPECT_EQ(f.s.get_model_value(f.m.make_fp_add(f.m.make_fprounding_even(), f.x, f.x)), v);
+    EXPECT_EQ(f.s.get_model_value(f.m.make_fp_add(f.r, f.x, f.x)), nullptr);
+    // An unsatisfiable search empties the model: x has no value now, and
+    // asking leaves the model empty.
     f.s.new_decision_level();
     f.s.assume(TheoryLit(nan, true));
     ASSERT_FALSE(f.s.check(false));
-    const Term_ *w = f.s.get_model_value(f.x);
-    ASSERT_TRUE(w);
-    EXPECT_EQ(f.s.get_model_value(f.m.make_fp_isnan(w)), nullptr);
-    EXPECT_NE(w, v);
+    EXPECT_EQ(f.s.get_model_value(f.x), nullptr);
+    EXPECT_EQ(f.s.get_model_value(f.x), nullptr);
     f.m.simplifier = nullptr;
 }
 

@@ -476,6 +476,10 @@ void trux_simulate(SexpFsm_ptr fsm, TruxEnc_ptr enc, node_ptr constraint, bool o
     }
     TruxEnc_pop_backtrack_point(enc);
     TruxEnc_push_backtrack_point(enc);
+    // The trace holds no monitor state: the monitor starts again from its
+    // INIT at the new last state. Left free, it would let the step leave
+    // the property: from x = 0 with x' = x + i, i in 1..2, the constraint
+    // G (x != 2 & x != 5) would be broken at x = 2 in the second step.
     assert_or_fail(enc, ExprMgr_and(x, monitor_init(x, g_monitor), state_of(g_curr_trace, Trace_last_iter(g_curr_trace))));
   }
   print_sat(env);

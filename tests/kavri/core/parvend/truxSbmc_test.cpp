@@ -600,6 +600,24 @@ TEST(TruxSbmcRecords, TimeIndexesNamesAndTranslationVariables)
   trux_sbmc_remove_loop_variable(fsm, enc);
   EXPECT_EQ(trux_sbmc_loop_var_name_get(), nullptr);
   EXPECT_EQ(SymbTable_get_layer(m.st(), "TRUX SBMC LOOP var"), nullptr);
+  // Removing it again, with no loop layer left, is harmless.
+  trux_sbmc_remove_loop_variable(fsm, enc);
+  EXPECT_EQ(SymbTable_get_layer(m.st(), "TRUX SBMC LOOP var"), nullptr);
+  // A fresh record has no translation variables: its variable map logs
+  // nothing, also at verbose level 2.
+  {
+    FILE* file = tmpfile();
+    auto saved = (Logger_ptr)TarvoEnv_remove_value(m.env, ENV_LOGGER);
+    TarvoEnv_set_value(m.env, ENV_LOGGER, Logger_create(file));
+    OptsHandler_set_int_option_value(OptsHandler_of(m.env), "verbose_level", 2);
+    trux_sbmc_node_info* fresh = trux_sbmc_alloc_node_info();
+    trux_sbmc_print_varmap(m.env, nullptr, trux_sbmc_loop_var_name_get(), fresh);
+    trux_sbmc_node_info_free(fresh);
+    OptsHandler_set_int_option_value(OptsHandler_of(m.env), "verbose_level", 0);
+    EXPECT_EQ(m.take(file), "");
+    Logger_destroy((Logger_ptr)TarvoEnv_remove_value(m.env, ENV_LOGGER));
+    TarvoEnv_set_value(m.env, ENV_LOGGER, saved);
+  }
   TruxEnc_destroy(enc);
   // The last counter that fits the 16-byte name buffer; the next ends the
   // process with status 5.

@@ -359,6 +359,8 @@ TEST(TruxSimulate, LtlConstraintRestrictsThePath)
         << look_ahead;
     EXPECT_EQ(Trace_get_length(sim.trace()), 0u);
   }
+  // Step-wise, the monitor starts from its INIT at every new state: with
+  // its state left free after the first step, x would reach 2.
   ASSERT_EQ(Parvend_simulate(sim.m.env, "G (x != 2 & x != 5)", nullptr, 0, 4, false, false, false, false, false), 0);
   EXPECT_NE(sim.m.take_err().find("Simulation is SAT (can be extended)"), std::string::npos);
   ASSERT_EQ(Trace_get_length(sim.trace()), 4u);

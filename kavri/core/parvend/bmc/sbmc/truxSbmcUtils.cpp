@@ -244,6 +244,9 @@ void trux_sbmc_print_node_list(TarvoEnv_ptr env, FILE* out, NodeList_ptr list) {
 void trux_sbmc_print_varmap(TarvoEnv_ptr env, FILE*, node_ptr n, trux_sbmc_node_info* info)
 {
   if (!opt_verbose_level_ge(OptsHandler_of(env), 2)) return;
+  // Only the depths that have a variable: a record fresh from
+  // trux_sbmc_alloc_node_info (past depth 0, no translation variables)
+  // would otherwise read past the end of its empty array.
   for (uint32_t d = 0; d <= info->past_depth && d < info->trans_vars.size(); ++d) {
     Logger_nlog(Logger_of(env), printer_of(env), "[[%N]]^%u = %N;\n", n, d, info->trans_vars[d]);
   }
@@ -282,10 +285,12 @@ void trux_sbmc_add_loop_variable(SexpFsm_ptr fsm, TruxEnc_ptr enc)
 void trux_sbmc_remove_loop_variable(SexpFsm_ptr fsm, TruxEnc_ptr enc)
 {
   SymbTable_ptr st = SexpFsm_get_symb_table(fsm);
+  // A removal with no loop layer (before any add, or a second removal)
+  // has nothing to remove: the symbol table would be handed a null layer.
   if (SymbTable_get_layer(st, kLoopLayer) != nullptr) {
     BaseEnc_remove_layer(BASE_ENC(enc), kLoopLayer);
     BaseEnc_remove_layer(BASE_ENC(BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(enc))), kLoopLayer);
-    if (SymbTable_layer_class_exists(st, kArtifacts)) SymbTable_layer_remove_from_class(st, kLoopLayer, kArtifacts);
+    SymbTable_layer_remove_from_class(st, kLoopLayer, kArtifacts);
     SymbTable_remove_layer(st, SymbTable_get_layer(st, kLoopLayer));
   }
   trux_sbmc_loop_var_name_set(nullptr);
