@@ -4,7 +4,6 @@
 #include <cstdlib>
 
 #include "dravin/core/translate/DravinTranslateBase_private.h"
-#include "dravin/core/flow/dravinExact.h"
 #include "dravin/core/utils/dravinCmdUtils.h"
 #include "kavri/core/utils/E2E.h"
 #include "tarvo/core/utils/TarvoEnv.h"
@@ -78,6 +77,33 @@ void add_pair(DravinTranslateMap_ptr self, int kind, void* src, void* dst)
 {
   insert_assoc(self->s2d[kind], src, dst);
   insert_assoc(self->d2s[kind], dst, src);
+}
+
+// Replaces every symbol with a forward pair by its destination, top-down:
+// a symbol (ATOM, DOT, ARRAY, BIT) found in the table is replaced whole.
+node_ptr substitute(DravinTranslateMap_ptr map, NodeMgr_ptr nodes, node_ptr e)
+{
+  if (e == nullptr || e == NODE_NO_VALUE) return e;
+  void* dst = find_assoc(map->s2d[DRAVIN_MAP_SYMBOLS], e);
+  if (dst != nullptr) return (node_ptr)dst;
+  if (node_is_leaf(e)) return e;
+  switch (node_get_type(e)) {
+    case ATOM:
+    case BIT:
+      return e;
+    default: break;
+  }
+  node_ptr l = substitute(map, nodes, car(e));
+  node_ptr r = substitute(map, nodes, cdr(e));
+  if (l == car(e) && r == cdr(e)) return e;
+  // The rebuilt node keeps e's line, so that errors it carries name it
+  // (rebuilt with the current line, the division by zero of line 8 of
+  // e2e/zelk/div_zero_line's specs/div_zero_line.jov is reported at line 16).
+  const int saved_line = tarvo_yylineno;
+  if (node_get_lineno(e) > 0) tarvo_yylineno = node_get_lineno(e);
+  node_ptr res = NodeMgr_find_node(nodes, node_get_type(e), l, r);
+  tarvo_yylineno = saved_line;
+  return res;
 }
 
 }  // namespace
@@ -196,7 +222,8 @@ Trace_ptr DravinTranslateMap_get_src_trace(DravinTranslateMap_ptr self, Trace_pt
 node_ptr DravinTranslateMap_trans_expr(DravinTranslateMap_ptr self, TarvoEnv_ptr src_env, TarvoEnv_ptr dst_env,
                                        node_ptr expr)
 {
-  return E2E_port_node(src_env, dst_env, dravin_utils_replace_expr(src_env, expr, self->s2d[DRAVIN_MAP_SYMBOLS]));
+  auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(src_env, ENV_NODE_MGR);
+  return E2E_port_node(src_env, dst_env, substitute(self, nodes, expr));
 }
 
 Vector_ptr DravinTranslateMap_get_obj_vec(DravinTranslateMap_ptr self, int kind, bool values)

@@ -1231,8 +1231,13 @@ node_ptr instantiate_type(ZelkInstantiator_ptr self, node_ptr type_name, hash_pt
 
   OwnedAssoc from_conn_owner(ZelkInstantiator_get_params_value_from_connections(self, d));
   hash_ptr from_conn = from_conn_owner.h;
-  // The connections that give those values, found before the SUBs take
-  // the names of their configurations.
+  // The connections that give those values, found (and removed below)
+  // before the SUBs take the names of their configurations: once renamed,
+  // the sub-type's parameters are no longer found, the connection stays and
+  // names a parameter the instantiated type no longer has (the connections
+  // s[i].k := ... of ParamRefinement.ElementsOfAnElementChosenByAParameter
+  // end in "'s[1].k' is not defined"; e2e/zelk/div_zero_line names a wrong
+  // line for its division by zero).
   std::vector<node_ptr> used;
   each(ZelkComponent_get_connection_list(d), [&](void* e) {
     node_ptr inst, param, value;
