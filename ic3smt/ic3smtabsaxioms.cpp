@@ -45,25 +45,28 @@ void collect_free_vars(TermManager *tm, const Term_ *t, std::vector<const Term_ 
 // every counterexample of the linearized model that the predicate
 // refinement found feasible goes to the linearization refiner; when it is spurious the new lemmas strengthen the
 // running IC3 (its frames stay valid) and the search goes on.
-class LinearizationCexFilter : public IC3Smt::CexFilter {
+class LinearizationCexFilter : public IC3Smt::CexFilter, public LinearizationStep {
 public:
     enum Outcome { NONE, REAL };
 
     LinearizationCexFilter(LinearizationRefiner *r, ModelManager *m, OptionsManager *o, Logger *lg, double *t,
-                           unsigned long *n)
+                           uint32_t *n)
         : refiner(r), model(m), opts(o), logger(lg), time(t), count(n)
     {
         for (const Term_ *l : r->init_lemmas_in_model_list()) given_init.insert(l);
         for (const Term_ *l : r->trans_lemmas_in_model_list()) given_trans.insert(l);
     }
 
+    // As the filter of the plain fall-back run: the step counted and timed
+    // on its own.
     using IC3Smt::CexFilter::operator();
     bool operator()(IC3Smt &engine, const Witness &trace) override
     {
         double t0 = get_cpu_time_sec();
         ++*count;
         try {
-            bool r = apply(engine, trace);
+            bool r = !refine(engine, trace);
+            if (!r) strengthen(engine);
             *time += get_cpu_time_sec() - t0;
             return r;
         } catch (...) {
@@ -72,7 +75,9 @@ public:
         }
     }
 
-    bool apply(IC3Smt &engine, const Witness &trace)
+    // Checks the trace against the non-linear semantics: true when it is
+    // spurious there (the refiner then holds new lemmas).
+    bool refine(IC3Smt &engine, const Witness &trace) override
     {
         // A liveness run's bad states are those of its current safety
         // question.
@@ -81,10 +86,14 @@ public:
         // Neither refinement removes it: the counterexample stands. (One the
         // refiner could not decide brings no trace of its own, and the proof
         // ends without a verdict when the trace is asked for.)
-        if (!spurious) {
-            outcome = REAL;
-            return true;
-        }
+        outcome = spurious ? NONE : REAL;
+        return spurious;
+    }
+
+    // Adds the refiner's lemmas to the run, and the state atoms of its
+    // init lemmas as predicates.
+    void strengthen(IC3Smt &engine) override
+    {
         TermManager *tm = model->term_manager();
         std::vector<const Term_ *> atoms;
         for (const Term_ *l : refiner->init_lemmas) {
@@ -116,8 +125,6 @@ public:
                       << kept.size() << "}" << endlog;
         }
         engine.add_abstraction_predicates(kept);
-        outcome = NONE;
-        return false;
     }
 
     LinearizationRefiner *refiner;
@@ -125,7 +132,7 @@ public:
     OptionsManager *opts;
     Logger *logger;
     double *time;
-    unsigned long *count;
+    uint32_t *count;
     unsigned long *init_count = nullptr, *trans_count = nullptr, *pred_count = nullptr;
     hsh::HashSet<const Term_ *> given_init, given_trans;
     Outcome outcome = NONE;
@@ -175,16 +182,23 @@ void IC3SmtAbsAxioms::set_search_bound_callback(const SearchBoundCallback *cb)
 bool IC3SmtAbsAxiomsCexHandler::refine_abstraction(const ProofObligation *o)
 {
     if (IC3SmtAbsCexHandler::refine_abstraction(o)) return true;
-    // Feasible for the predicates: spurious for the non-linear semantics
-    // when the linearization step excludes it.
+    // Feasible for the predicates: the linearization step, counted and
+    // timed (also when it throws) whether or not the model is non-linear.
+    const double t0 = get_cpu_time_sec();
+    ++num_lin_refinements;
+    struct Timer {
+        double &total;
+        double t0;
+        ~Timer() { total += get_cpu_time_sec() - t0; }
+    } timer{lin_refinement_time, t0};
     if (!linearization || !engine) return false;
-    if ((*linearization)(*engine, abstract_trace)) return false;
-    // The lemmas hold for good; the temporary clauses of a blocking over
-    // more than one step are dropped with them.
-    if (o->length() > 1 && state && state->solver) {
-        state->solver->end_temp_clauses();
-        state->solver->begin_temp_clauses();
-    }
+    if (!linearization->refine(*engine, abstract_trace)) return false;
+    // The lemmas hold for good: for a blocking over more than one step
+    // they go in outside the temporary-clause section.
+    const bool temp = o->length() > 1 && state && state->solver;
+    if (temp) state->solver->end_temp_clauses();
+    linearization->strengthen(*engine);
+    if (temp) state->solver->begin_temp_clauses();
     return true;
 }
 
@@ -711,7 +725,7 @@ Stats IC3SmtAbsAxioms::get_stats() const
         add_stat(out, "num_refinements", 0ul);
         add_stat(out, "refinement_time", 0.0);
     }
-    add_stat(out, "num_lin_refinements", lin_refinements_);
+    add_stat(out, "num_lin_refinements", static_cast<unsigned long>(lin_refinements_));
     add_stat(out, "lin_refinement_time", lin_refinement_time_);
     if (engine_ && liveness_) engine_->get_liveness_stats(out, opts_->live.mode == 2);
     return out;

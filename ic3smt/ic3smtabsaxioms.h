@@ -22,6 +22,7 @@
 #include "ic3smt/ic3smtlive.h"
 #include "ic3smt/ic3types.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -127,6 +128,17 @@ public:
     double *lin_refinement_time = nullptr;
 };
 
+// The linearization step of a run, as the counterexample handler drives
+// it: refine checks an abstract trace against the non-linear semantics
+// (true: spurious, the refiner then holds new lemmas); strengthen adds
+// those lemmas and their predicates to the run.
+class LinearizationStep {
+public:
+    virtual ~LinearizationStep() = default;
+    virtual bool refine(IC3Smt &engine, const Witness &trace) = 0;
+    virtual void strengthen(IC3Smt &engine) = 0;
+};
+
 // The counterexample handler of the vexil engine's runs over implicit
 // abstraction. An abstract counterexample that the predicate refinement
 // finds feasible goes to the run's linearization step (set by the prover
@@ -145,8 +157,8 @@ public:
 
     IC3SmtAbsAxiomsInitializer *initializer = nullptr;  // not owned
     IC3Smt *engine = nullptr;                            // the run's
-    IC3Smt::CexFilter *linearization = nullptr;          // the run's
-    unsigned long num_lin_refinements = 0;
+    LinearizationStep *linearization = nullptr;          // the run's
+    uint32_t num_lin_refinements = 0;
     double lin_refinement_time = 0;
 };
 
@@ -198,7 +210,7 @@ private:
     // The counterexample handler of the abstract runs, linked to the
     // initializer; it keeps the linearization counts.
     IC3SmtAbsAxiomsCexHandler cex_handler_;
-    unsigned long &lin_refinements_ = cex_handler_.num_lin_refinements;
+    uint32_t &lin_refinements_ = cex_handler_.num_lin_refinements;
     double &lin_refinement_time_ = cex_handler_.lin_refinement_time;
     // The model the IC3 run works on (the linearized one, strengthened by
     // the lemmas), and the run itself; both kept for the witness and the

@@ -350,14 +350,16 @@ TEST_F(VexilTest, CounterexampleHandlerTriesPredicatesThenLinearization)
         bool spurious = false;
         bool refine(const Witness &) override { return spurious; }
     } preds(&abstractor, &opts);
-    struct Linearization : IC3Smt::CexFilter {
+    struct Linearization : LinearizationStep {
         bool stands = true;
         std::vector<Witness> asked;
-        bool operator()(IC3Smt &, const Witness &trace) override
+        int strengthened = 0;
+        bool refine(IC3Smt &, const Witness &trace) override
         {
             asked.push_back(trace);
-            return stands;
+            return !stands;
         }
+        void strengthen(IC3Smt &) override { ++strengthened; }
     } lin;
     IC3Smt engine(nullptr, m, &opts, true);
     IC3State st;
@@ -381,19 +383,23 @@ TEST_F(VexilTest, CounterexampleHandlerTriesPredicatesThenLinearization)
     ProofObligation bad(&second, 1, 1), top(&first, 0, 0);
     top.next = &bad;
     const Witness chain{first, second};
+    // Every chain the predicates let stand is one linearization
+    // refinement, also without a linearization step (a linear model).
     struct Case {
         bool spurious, linearized, stands, refined;
         size_t asked;
+        uint32_t lin_refinements;
     } cases[] = {
-        {true, true, true, true, 0},     // the predicates refute it
-        {false, true, false, true, 1},   // the linearization excludes it
-        {false, true, true, false, 1},   // both let it stand: real
-        {false, false, false, false, 0}, // no linearization step: real
+        {true, true, true, true, 0, 0},     // the predicates refute it
+        {false, true, false, true, 1, 1},   // the linearization excludes it
+        {false, true, true, false, 1, 2},   // both let it stand: real
+        {false, false, false, false, 0, 3}, // no linearization step: real
     };
     for (const Case &c : cases) {
         preds.spurious = c.spurious;
         lin.stands = c.stands;
         lin.asked.clear();
+        lin.strengthened = 0;
         h.engine = c.linearized ? &engine : nullptr;
         h.linearization = c.linearized ? &lin : nullptr;
         ProofObligationQueue queue;
@@ -405,8 +411,11 @@ TEST_F(VexilTest, CounterexampleHandlerTriesPredicatesThenLinearization)
         if (c.asked) {
             EXPECT_EQ(lin.asked[0], chain);
         }
+        EXPECT_EQ(lin.strengthened, c.linearized && c.refined && !c.spurious ? 1 : 0);
+        EXPECT_EQ(h.num_lin_refinements, c.lin_refinements);
     }
     EXPECT_EQ(h.num_refinements, 4);
+    EXPECT_GE(h.lin_refinement_time, 0.0);
 }
 
 // The implicit-abstraction handler on its own: every chain goes to the

@@ -109,7 +109,6 @@ void progress(Self s, const char* text, node_ptr n = nullptr)
   }
 }
 
-void destroy_network(void* model) { DravinNetwork_destroy((DravinNetwork_ptr)model); }
 
 std::vector<node_ptr> named_processes(Self s)
 {
@@ -588,7 +587,7 @@ void h2d_translate(DravinTranslateBase_ptr base)
   dravin_hyb2_disc_populate_symbol_table(s);
   DravinNetwork_ptr S = net_of(s);
   DravinNetwork_ptr N = DravinNetworkDiscAsync_create(dst, port(s, DravinNetworkAsync_get_event_symbol(S)));
-  dravin_translate_base_set_dst_model(s, N, destroy_network);
+  dravin_translate_base_set_dst_model(s, N);
   progress(s, "Translate processes\n");
   for (DravinNetworkIter it = DravinNetworkIter_get_first(S, DRAVIN_NET_ITER_ALL); !DravinNetworkIter_is_end(it);
        DravinNetworkIter_get_next(&it)) {

@@ -257,13 +257,17 @@ struct Walk {
       }
       node_ptr branch = car(c);
       node_ptr cond = car(branch);
+      // Without this refusal the flow of "case on : der(level) = 0;
+      // level >= 5 : der(level) = 0; TRUE : der(level) = 1; esac" (from
+      // level 0, on false, INVAR level <= 10) lets one step go from 1/4 to
+      // 10, and "always (level < 10)" is reported violated.
       if (dravin_compile_utils_has_var_of_type(f->env, f->st, cond, nullptr, SymbType_is_continuous)) {
         tarvo_yylineno = node_get_lineno(c);
         ErrorMgr_rpterr(errors, "Unexpected continuous variable in the right-hand side of a FLOW formula.\n");
       }
       node_ptr g = ExprMgr_and(exprs, guard, cond);
       node_ptr value = cdr(branch);
-      result = ExprMgr_and(exprs, result, ExprMgr_is_true(exprs, g) ? value : NodeMgr_find_node(nodes, IMPLIES, g, value));
+      result = ExprMgr_and(exprs, result, NodeMgr_find_node(nodes, IMPLIES, g, value));
       node_ptr rest = cdr(c);
       if (rest != nullptr && node_get_type(rest) != FAILURE)
         result = ExprMgr_and(exprs, result, eliminate_cases(rest, ExprMgr_and(exprs, guard, ExprMgr_not(exprs, cond))));

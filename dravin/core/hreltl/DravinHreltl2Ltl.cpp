@@ -92,7 +92,6 @@ SymbTable_ptr st_of(TarvoEnv_ptr env) { return (SymbTable_ptr)TarvoEnv_get_value
 ExprMgr_ptr exprs_of(TarvoEnv_ptr env) { return (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER); }
 NodeMgr_ptr nodes_of(TarvoEnv_ptr env) { return (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR); }
 
-void destroy_fsm(void* model) { SexpFsm_destroy((SexpFsm_ptr)model); }
 
 DravinNetwork_ptr source_network(DravinTranslateBase_ptr self)
 {
@@ -663,11 +662,11 @@ Prop_ptr nc_trans_prop(DravinTranslateBase_ptr self, Prop_ptr prop)
   FlatHierarchy_destroy(fh);
   Set_ReleaseSet(tmp_vars);
   if (TarvoEnv_has_value(dst, ENV_SEXP_FSM)) TarvoEnv_remove_value(dst, ENV_SEXP_FSM);
-  if (self->dst_model != nullptr && self->dst_model_destroy != nullptr) self->dst_model_destroy(self->dst_model);
+  if (self->dst_model != nullptr) Object_destroy(OBJECT(self->dst_model), nullptr);
   SexpFsm_ptr model = machine_through(dst, nullptr, SexpFsm_get_hierarchy(machine), move, vars);
   SexpFsm_destroy(machine);
   Set_ReleaseSet(vars);
-  dravin_translate_base_set_dst_model(self, model, destroy_fsm);
+  dravin_translate_base_set_dst_model(self, model);
   TarvoEnv_set_or_replace_value(dst, ENV_SEXP_FSM, model);
 
   // A hybrid property of the destination: the negation of the translated
@@ -702,7 +701,7 @@ DravinTranslateBase_ptr DravinHreltl2Ltl_create(DravinTranslateBase_ptr composit
   auto fsm = (SexpFsm_ptr)DravinTranslateBase_get_dst_model(composite);
   SexpFsm_ptr model = dravin_translate_utils_copy_fsm(mono, self->dst_env, fsm, nullptr, SexpFsm_get_vars(fsm), nullptr,
                                                       ExprMgr_true(exprs_of(self->dst_env)));
-  dravin_translate_base_set_dst_model(self, model, destroy_fsm);
+  dravin_translate_base_set_dst_model(self, model);
 
   // The map: source to monolithic (the composite's) then monolithic to here.
   DravinTranslateMap_ptr own = DravinTranslateBase_get_map(composite);

@@ -58,7 +58,6 @@ DravinNetwork_ptr src_net(DravinTranslateBase_ptr self) { return (DravinNetwork_
 ExprMgr_ptr exprs_of(TarvoEnv_ptr env) { return (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER); }
 SymbTable_ptr st_of(TarvoEnv_ptr env) { return (SymbTable_ptr)TarvoEnv_get_value(env, ENV_SYMB_TABLE); }
 
-void destroy_network(void* model) { DravinNetwork_destroy((DravinNetwork_ptr)model); }
 
 // (p.s = value) in the destination, unsimplified.
 node_ptr event_eq(TarvoEnv_ptr env, node_ptr p, node_ptr symbol, node_ptr value)
@@ -129,7 +128,7 @@ void a2s_translate(DravinTranslateBase_ptr self)
   DravinNetwork_ptr N = DravinNetworkDiscSync_create(self->dst_env);
   node_ptr C = DravinAsync2Sync_encode_sync(self, s);
   copy_processes(self, N, s, C);
-  dravin_translate_base_set_dst_model(self, N, destroy_network);
+  dravin_translate_base_set_dst_model(self, N);
 }
 
 void stutter_translate(DravinTranslateBase_ptr self)
@@ -139,7 +138,7 @@ void stutter_translate(DravinTranslateBase_ptr self)
   copy_processes(self, N, s, ExprMgr_true(exprs_of(self->dst_env)));
   dravin_translate_utils_copy_sync(self->src_env, self->dst_env, src_net(self), N, false);
   DravinNetworkAsync_update_matrix(N);
-  dravin_translate_base_set_dst_model(self, N, destroy_network);
+  dravin_translate_base_set_dst_model(self, N);
 }
 
 Prop_ptr a2s_trans_prop(DravinTranslateBase_ptr self, Prop_ptr prop)

@@ -157,7 +157,9 @@ void wrapper_finalize(Object_ptr o, void*)
 // The verdict goes back as a False of an abstraction made Unchecked; the
 // trace is mapped here, not by the generic trace mapping, so
 // that the step length and time a process shares with the destination's
-// global variables keep their values in the source trace.
+// global variables keep their values in the source trace (through the
+// generic mapping the counterexample of LumoTank.low in
+// e2e/zelk/lumo_case_flow loses every delta_time of its steps).
 void dravin_mc_wrapper_copy_result(DravinTranslateBase_ptr translation, Prop_ptr src, Prop_ptr dst)
 {
   PropStatus status = Prop_get_status(dst);

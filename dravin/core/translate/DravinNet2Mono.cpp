@@ -47,7 +47,6 @@ SymbTable_ptr st_of(TarvoEnv_ptr env) { return (SymbTable_ptr)TarvoEnv_get_value
 NodeMgr_ptr nodes_of(TarvoEnv_ptr env) { return (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR); }
 bool is_true(node_ptr e) { return e == nullptr || node_get_type(e) == TRUEEXP; }
 
-void destroy_fsm(void* model) { SexpFsm_destroy((SexpFsm_ptr)model); }
 
 node_ptr empty_assign(NodeMgr_ptr nodes) { return NodeMgr_cons(nodes, NodeMgr_cons(nodes, nullptr, nullptr), nullptr); }
 
@@ -170,7 +169,7 @@ void n2m_translate(DravinTranslateBase_ptr base)
   // (a creator passing null with the flag set lost every step).
   if (mono != nullptr && opt != nullptr && opt->disj_partitioning && self->vector != nullptr)
     mono = partition(self, mono);
-  dravin_translate_base_set_dst_model(self, mono, destroy_fsm);
+  dravin_translate_base_set_dst_model(self, mono);
 }
 
 Prop_ptr n2m_trans_prop(DravinTranslateBase_ptr self, Prop_ptr prop)

@@ -96,7 +96,9 @@ node_ptr substitute(DravinTranslateMap_ptr map, NodeMgr_ptr nodes, node_ptr e)
   node_ptr l = substitute(map, nodes, car(e));
   node_ptr r = substitute(map, nodes, cdr(e));
   if (l == car(e) && r == cdr(e)) return e;
-  // The rebuilt node keeps e's line, so that errors it carries name it.
+  // The rebuilt node keeps e's line, so that errors it carries name it
+  // (rebuilt with the current line, the division by zero of line 8 of
+  // e2e/zelk/div_zero_line's specs/div_zero_line.jov is reported at line 16).
   const int saved_line = tarvo_yylineno;
   if (node_get_lineno(e) > 0) tarvo_yylineno = node_get_lineno(e);
   node_ptr res = NodeMgr_find_node(nodes, node_get_type(e), l, r);
@@ -276,7 +278,6 @@ void dravin_translate_base_init(DravinTranslateBase_ptr self, TarvoEnv_ptr src_e
   self->opt = opt != nullptr ? DRAVIN_TRANSLATE_OPT(Object_copy(OBJECT(opt))) : nullptr;
   self->map = DravinTranslateMap_create();
   self->dst_model = nullptr;
-  self->dst_model_destroy = nullptr;
   self->dst_env = nullptr;
   self->dst_cmps = nullptr;
   if (create_dst_env) self->dst_env = dravin_env_utils_create(src_env, &self->dst_cmps);
@@ -312,19 +313,14 @@ void dravin_translate_base_deinit(DravinTranslateBase_ptr self)
   self->map = nullptr;
   if (self->opt != nullptr) DravinTranslateOpt_destroy(self->opt);
   self->opt = nullptr;
-  if (self->dst_model != nullptr && self->dst_model_destroy != nullptr) self->dst_model_destroy(self->dst_model);
+  if (self->dst_model != nullptr) Object_destroy(OBJECT(self->dst_model), nullptr);
   self->dst_model = nullptr;
   if (self->dst_env != nullptr) dravin_env_utils_destroy(self->dst_env, self->dst_cmps);
   self->dst_env = nullptr;
   object_deinit(OBJECT(self));
 }
 
-void dravin_translate_base_set_dst_model(DravinTranslateBase_ptr self, void* model,
-                                         DravinTranslateBase_model_destroy_fun destroy)
-{
-  self->dst_model = model;
-  self->dst_model_destroy = destroy;
-}
+void dravin_translate_base_set_dst_model(DravinTranslateBase_ptr self, void* model) { self->dst_model = model; }
 
 DravinTranslateBase_ptr DravinTranslateBase_create(TarvoEnv_ptr src_env, void* src_model, DravinTranslateOpt_ptr opt)
 {

@@ -33,16 +33,13 @@ typedef Prop_ptr (*DravinTranslateBase_trans_prop_method)(DravinTranslateBase_pt
 typedef Trace_ptr (*DravinTranslateBase_trans_trace_method)(DravinTranslateBase_ptr self, Trace_ptr trace);
 typedef void* (*DravinTranslateBase_get_ptr_method)(DravinTranslateBase_ptr self);
 typedef bool (*DravinTranslateBase_is_dst_abstract_method)(DravinTranslateBase_ptr self);
-// Releases a destination model.
-typedef void (*DravinTranslateBase_model_destroy_fun)(void* model);
 
 struct DravinTranslateBase_TAG : Object_TAG {
   TarvoEnv_ptr src_env;                // borrowed
   void* src_model;                     // borrowed
   DravinTranslateOpt_ptr opt;          // owned copy, may be null
   DravinTranslateMap_ptr map;          // owned
-  void* dst_model;                     // owned, null until translated
-  DravinTranslateBase_model_destroy_fun dst_model_destroy;  // how to release dst_model
+  void* dst_model;                     // owned object, null until translated
   TarvoEnv_ptr dst_env;                // owned, may be null
   cmp_struct_ptr dst_cmps;             // compile status of dst_env
   // Slots, in order.
@@ -62,6 +59,6 @@ struct DravinTranslateBase_TAG : Object_TAG {
 void dravin_translate_base_init(DravinTranslateBase_ptr self, TarvoEnv_ptr src_env, void* src_model,
                                 DravinTranslateOpt_ptr opt, bool create_dst_env);
 void dravin_translate_base_deinit(DravinTranslateBase_ptr self);
-// Stores the destination model and how to release it.
-void dravin_translate_base_set_dst_model(DravinTranslateBase_ptr self, void* model,
-                                         DravinTranslateBase_model_destroy_fun destroy);
+// Stores the destination model (an object: the step destroys it through
+// its virtual finalize).
+void dravin_translate_base_set_dst_model(DravinTranslateBase_ptr self, void* model);

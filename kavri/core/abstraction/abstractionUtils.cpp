@@ -166,8 +166,7 @@ void abstraction_add_bool_layers_of_class_to_class(SymbTable_ptr st, const char*
 {
   BoolEnc_ptr be = bool_enc_of_table(st);
   for_class_layers(st, from, [&](const char* name) {
-    const char* bool_layer = BoolEnc_scalar_layer_to_bool_layer(be, name);
-    if (SymbTable_has_layer(st, bool_layer)) SymbTable_layer_add_to_class(st, bool_layer, to);
+    SymbTable_layer_add_to_class(st, BoolEnc_scalar_layer_to_bool_layer(be, name), to);
   });
 }
 
@@ -180,8 +179,7 @@ void abstraction_remove_bool_layers_of_class_from_class(SymbTable_ptr st, const 
 {
   BoolEnc_ptr be = bool_enc_of_table(st);
   for_class_layers(st, from, [&](const char* name) {
-    const char* bool_layer = BoolEnc_scalar_layer_to_bool_layer(be, name);
-    if (SymbTable_has_layer(st, bool_layer)) SymbTable_layer_remove_from_class(st, bool_layer, to);
+    SymbTable_layer_remove_from_class(st, BoolEnc_scalar_layer_to_bool_layer(be, name), to);
   });
 }
 
@@ -223,8 +221,7 @@ NodeList_ptr abstraction_get_vars_of_bddenc(BddEnc_ptr enc)
     bdd_handle c = bdd_dup(cube);
     while (!bdd_is_true(dd, c)) {
       const int index = bdd_index(dd, c);
-      node_ptr name = BddEnc_get_var_name_from_index(enc, index);
-      if (name != nullptr && !NodeList_belongs_to(result, name)) NodeList_append(result, name);
+      NodeList_append(result, BddEnc_get_var_name_from_index(enc, index));
       bdd_handle var = bdd_new_var_with_index(dd, index);
       bdd_handle rest = bdd_forsome(dd, c, var);
       bdd_free(dd, var);

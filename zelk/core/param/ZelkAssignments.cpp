@@ -481,7 +481,10 @@ void ZelkInstantiator_instantiate_all_configs(ZelkInstantiator_ptr inst, const c
     Zelk_warning_or_error_message(
         env, false, "Error: cannot find any assignment that satisfy the parameter assumptions for the specification.\n");
   }
-  // Nothing to assign: the one configuration of the values given.
+  // Nothing to assign: the one configuration of the values given. Running
+  // no configuration instead writes nothing and still reports success
+  // (zelk_instantiate_automatically_arch -i param_assume.jov -p "n = 1,
+  // s[0].k = 2" gives "0 specifications were instantiated." and no file).
   if (Set_IsEmpty(configs)) configs = Set_AddMember(configs, nullptr);
   // The instantiator works on a copy of the specification and a handler of
   // its own per configuration; the original ones come back at the end, also

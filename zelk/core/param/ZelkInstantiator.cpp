@@ -1185,54 +1185,59 @@ hash_ptr connection_values(hash_ptr from_connections, node_ptr inst)
   return out;
 }
 
-node_ptr instantiate_type(ZelkInstantiator_ptr self, node_ptr type_name, hash_ptr assignment, bool is_system,
-                          int depth)
+// The complete components of the type named `tname`, by canonical
+// assignment.
+hash_ptr configs_of(ZelkInstantiator_ptr self, node_ptr tname)
 {
-  TarvoEnv_ptr env = self->env;
-  NodeMgr_ptr nodes = nodes_of(env);
-  node_ptr tname = NodeMgr_find_atom(nodes, type_name);
-  if (depth == 0) return tname;
-  auto templ = (ZelkComponent_ptr)find_assoc(self->templates, tname);
-  ZelkComponent_ptr type = templ != nullptr ? templ : ZelkSpec_get_component(self->spec, tname);
-  if (type == nullptr) return tname;
-  OwnedList list(nodes, assignment_list(nodes, assignment));
-  // The configurations of the type already instantiated, by their
-  // canonical assignment.
   auto of_type = (hash_ptr)find_assoc(self->configs, tname);
   if (of_type == nullptr) {
     of_type = new_assoc();
     insert_assoc(self->configs, tname, of_type);
   }
-  node_ptr unique = ZelkParamUtil_get_unique_assignment(self, type, list.l);
-  auto done = (ZelkComponent_ptr)find_assoc(of_type, unique);
-  if (done != nullptr) return NodeMgr_find_atom(nodes, ZelkComponent_get_name(done));
+  return of_type;
+}
 
-  // The instance's own copy of the type defined under the assignment.
-  ZelkComponent_ptr d = ZelkComponent_copy(ZelkParamCompDefiner_define_component(self, type, list.l));
+// Instantiates the component type `c` (a component of the specification, or
+// the visited copy of a type) under the assignment; the name of the type
+// the instance uses. A type met for the first time takes the place of `c`
+// in the specification (and `c` is destroyed); a further configuration of
+// a type already instantiated is added as a new type named after the
+// counter of its type.
+node_ptr instantiate_type(ZelkInstantiator_ptr self, ZelkComponent_ptr c, hash_ptr assignment, int depth)
+{
+  TarvoEnv_ptr env = self->env;
+  NodeMgr_ptr nodes = nodes_of(env);
+  node_ptr tname = NodeMgr_find_atom(nodes, ZelkComponent_get_name(c));
+  if (depth == 0) return tname;
+  OwnedList list(nodes, assignment_list(nodes, assignment));
+  ZelkComponent_ptr d = ZelkComponent_copy(ZelkParamCompDefiner_define_component(self, c, list.l));
   node_ptr name = tname;
-  if (find_assoc(self->templates, tname) == nullptr) {
-    // First configuration: the type, as written, leaves the specification
-    // and is kept for later ones; its instance is added under its name.
-    ZelkSpec_remove_component(self->spec, type);
-    ZelkSpec_add_component(self->spec, d);
-    insert_assoc(self->templates, tname, type);
-  } else {
-    const long n = NODE_TO_INT((node_ptr)find_assoc(self->counters, tname)) + 1;
-    insert_assoc(self->counters, tname, NODE_FROM_INT((int)n));
+  if (find_assoc(self->counters, tname) != nullptr) {
+    const long n = NODE_TO_INT((node_ptr)find_assoc(self->counters, tname));
     char* base = Zelk_sprint(env, tname);
     std::string text = std::string(base) + "_" + std::to_string(n);
     free(base);
     name = Zelk_atom(env, text.c_str());
     ZelkComponent_set_name(d, name);
     ZelkSpec_add_component(self->spec, d);
+  } else {
+    const bool is_system = ZelkSpec_get_system(self->spec) == c;
+    ZelkSpec_remove_component(self->spec, c);
+    ZelkSpec_add_component(self->spec, d);
+    if (is_system) ZelkSpec_set_system(self->spec, d);
+    ZelkComponent_destroy(c);
   }
-  insert_assoc(of_type, unique, d);
-  if (is_system) ZelkSpec_set_system(self->spec, d);
+  insert_assoc(configs_of(self, tname), ZelkParamUtil_get_unique_assignment(self, d, list.l), d);
 
   OwnedAssoc from_conn_owner(ZelkInstantiator_get_params_value_from_connections(self, d));
   hash_ptr from_conn = from_conn_owner.h;
-  // The connections that give those values, found before the SUBs take
-  // the names of their configurations.
+  // The connections that give those values, found (and removed below)
+  // before the SUBs take the names of their configurations: once renamed,
+  // the sub-type's parameters are no longer found, the connection stays and
+  // names a parameter the instantiated type no longer has (the connections
+  // s[i].k := ... of ParamRefinement.ElementsOfAnElementChosenByAParameter
+  // end in "'s[1].k' is not defined"; e2e/zelk/div_zero_line names a wrong
+  // line for its division by zero).
   std::vector<node_ptr> used;
   each(ZelkComponent_get_connection_list(d), [&](void* e) {
     node_ptr inst, param, value;
@@ -1244,25 +1249,39 @@ node_ptr instantiate_type(ZelkInstantiator_ptr self, node_ptr type_name, hash_pt
   each(ZelkComponent_get_sub_list(d), [&](void* e) { subs.emplace_back(car((node_ptr)e), cdr((node_ptr)e)); });
   ZelkParamFileHandler_ptr h = self->handler;
   for (auto& [inst, t] : subs) {
+    node_ptr tatom = NodeMgr_find_atom(nodes, t);
     ZelkComponent_ptr st = ZelkSpec_get_component(self->spec, t);
-    auto tpl = (ZelkComponent_ptr)find_assoc(self->templates, NodeMgr_find_atom(nodes, t));
-    if (st == nullptr && tpl == nullptr) continue;
+    auto visited = (ZelkComponent_ptr)find_assoc(self->templates, tatom);
+    if (st == nullptr && visited == nullptr) continue;
+    Set_t params = ZelkInstantiator_get_component_arch_parameters(self, st != nullptr ? st : visited);
     // The instance's values: those of the file, and those the connections
     // give (not both).
     node_ptr saved = ZelkParamFileHandler_get_context(h);
     ZelkParamFileHandler_add_instance_to_context(h, ZelkNode_normalize(env, inst));
-    OwnedAssoc values_owner(ZelkParamFileHandler_get_subinst_parameters(
-        h, ZelkInstantiator_get_component_arch_parameters(self, tpl != nullptr ? tpl : st), nullptr));
+    OwnedAssoc values_owner(ZelkParamFileHandler_get_subinst_parameters(h, params, nullptr));
     hash_ptr values = values_owner.h;
     OwnedAssoc conn_owner(connection_values(from_conn, ZelkNode_normalize(env, inst)));
     ZelkParamFileHandler_check_subinst_assignments(h, values,
                                                    (node_ptr)find_assoc(from_conn, ZelkNode_normalize(env, inst)));
     for (auto& [p, v] : entries(conn_owner.h)) insert_assoc(values, p, v);
-    node_ptr got = instantiate_type(self, t, values, false, depth - 1);
-    ZelkParamFileHandler_set_context(h, saved);
-    if (NodeMgr_find_atom(nodes, got) != NodeMgr_find_atom(nodes, t)) {
-      ZelkComponent_update_sub_instance_comptype(d, inst, got);
+    node_ptr got = tatom;
+    if (visited == nullptr) {
+      insert_assoc(self->templates, tatom, ZelkComponent_copy(st));
+      got = instantiate_type(self, st, values, depth - 1);
+    } else if (params != nullptr && !Set_IsEmpty(params)) {
+      OwnedList values_list(nodes, assignment_list(nodes, values));
+      auto found = (ZelkComponent_ptr)find_assoc(configs_of(self, tatom),
+                                                 ZelkParamUtil_get_unique_assignment(self, visited, values_list.l));
+      if (found != nullptr) {
+        got = NodeMgr_find_atom(nodes, ZelkComponent_get_name(found));
+      } else {
+        const long n = NODE_TO_INT((node_ptr)find_assoc(self->counters, tatom)) + 1;
+        insert_assoc(self->counters, tatom, NODE_FROM_INT((int)n));
+        got = instantiate_type(self, visited, values, depth - 1);
+      }
     }
+    ZelkParamFileHandler_set_context(h, saved);
+    ZelkComponent_update_sub_instance_comptype(d, inst, got);
   }
   // The constant values now live in the instantiated types.
   for (node_ptr conn : used) ZelkComponent_remove_connection(d, conn);
@@ -1381,8 +1400,7 @@ void ZelkInstantiator_instantiate_component_levels(ZelkInstantiator_ptr self, Ze
   self->spec = spec;
   OwnedAssoc assignment(ZelkParamFileHandler_get_subinst_parameters(
       self->handler, ZelkInstantiator_get_component_arch_parameters(self, component), nullptr));
-  instantiate_type(self, ZelkComponent_get_name(component), assignment.h,
-                   component == ZelkSpec_get_system(spec), depth);
+  instantiate_type(self, component, assignment.h, depth);
   ZelkSyntacticCheck_check_param_declarations(spec);
   // The constant values now live in the instantiated types: the plain
   // connections that give them go from every component (the instantiated

@@ -39,7 +39,7 @@ void ZelkInstantiator_set_param_file_handler(ZelkInstantiator_ptr self, ZelkPara
 // Hands the handler over to the caller and leaves none (until another is
 // set).
 ZelkParamFileHandler_ptr ZelkInstantiator_release_param_file_handler(ZelkInstantiator_ptr self);
-// Forgets the types instantiated so far (the kept type templates, the
+// Forgets the types instantiated so far (the visited copies of the types, the
 // configurations met and the counters of extra configurations), so that the
 // next instantiation starts afresh on another specification; the components
 // defined under an assignment stay cached.

@@ -126,41 +126,59 @@ int RRInterval_compare(node_ptr x, node_ptr y)
   return a < b ? -1 : (a > b ? 1 : 0);
 }
 
+// The bound comparisons are built by the expression manager on the two
+// constants, which folds them to TRUE or FALSE by integer, unsigned-word or
+// signed-word order.
+static bool bound_holds(const RRInterval_ptr self, node_ptr (*rel)(ExprMgr_ptr, node_ptr, node_ptr), node_ptr x,
+                        node_ptr y)
+{
+  ExprMgr_ptr exprs = exprs_of(EnvObject_get_environment(ENV_OBJECT(self)));
+  return rel(exprs, x, y) == ExprMgr_true(exprs);
+}
+static node_ptr bound_lt(ExprMgr_ptr e, node_ptr x, node_ptr y) { return ExprMgr_lt(e, x, y); }
+static node_ptr bound_le(ExprMgr_ptr e, node_ptr x, node_ptr y) { return ExprMgr_le(e, x, y, nullptr); }
+
 bool RRInterval_is_taking_place_before(const RRInterval_ptr a, const RRInterval_ptr b)
 {
-  return RRInterval_compare(a->high, b->low) < 0;
+  return bound_holds(a, bound_lt, a->high, b->low);
 }
 bool RRInterval_is_low_bound_le(const RRInterval_ptr a, const RRInterval_ptr b)
 {
-  return RRInterval_compare(a->low, b->low) <= 0;
+  return bound_holds(a, bound_le, a->low, b->low);
 }
 bool RRInterval_is_low_bound_le_high_bound(const RRInterval_ptr a, const RRInterval_ptr b)
 {
-  return RRInterval_compare(a->low, b->high) <= 0;
+  return bound_holds(a, bound_le, a->low, b->high);
 }
 bool RRInterval_is_low_bound_lt(const RRInterval_ptr a, const RRInterval_ptr b)
 {
-  return RRInterval_compare(a->low, b->low) < 0;
+  return bound_holds(a, bound_lt, a->low, b->low);
 }
 bool RRInterval_is_high_bound_le(const RRInterval_ptr a, const RRInterval_ptr b)
 {
-  return RRInterval_compare(a->high, b->high) <= 0;
+  return bound_holds(a, bound_le, a->high, b->high);
 }
 bool RRInterval_is_high_bound_lt(const RRInterval_ptr a, const RRInterval_ptr b)
 {
-  return RRInterval_compare(a->high, b->high) < 0;
+  return bound_holds(a, bound_lt, a->high, b->high);
 }
 bool RRInterval_is_during(const RRInterval_ptr a, const RRInterval_ptr b)
 {
-  return RRInterval_compare(b->low, a->low) <= 0 && RRInterval_compare(a->high, b->high) <= 0;
+  return bound_holds(a, bound_le, b->low, a->low) && bound_holds(a, bound_le, a->high, b->high);
 }
 bool RRInterval_is_equal_to(const RRInterval_ptr a, const RRInterval_ptr b)
 {
-  return RRInterval_compare(a->low, b->low) == 0 && RRInterval_compare(a->high, b->high) == 0;
+  return bound_holds(a, bound_le, a->low, b->low) && bound_holds(a, bound_le, b->low, a->low) &&
+         bound_holds(a, bound_le, a->high, b->high) && bound_holds(a, bound_le, b->high, a->high);
 }
+// a starts inside b or right after it. The distance a.low - b.high is taken
+// on the exact values: in the words' own width it wraps for signed words
+// (4-bit signed a.low = 7, b.high = -8: 7 - (-8) wraps to -1, below 2, and
+// [7, 7] would be called mergeable with [-8, -8]), and for integers far
+// apart it overflows the constants' range.
 bool RRInterval_is_mergeable(const RRInterval_ptr a, const RRInterval_ptr b)
 {
-  return value_of(a->low) <= value_of(b->high) + 1;
+  return RRInterval_is_low_bound_le_high_bound(a, b) || value_of(a->low) - value_of(b->high) < 2;
 }
 bool RRInterval_is_point(const RRInterval_ptr self) { return RRInterval_compare(self->low, self->high) == 0; }
 

@@ -14,6 +14,8 @@
 #include "tarvo/core/utils/OptsHandler.h"
 #include "tarvo/core/utils/opt.h"
 #include "tarvo/core/utils/Pair.h"
+#include "tarvo/core/utils/assoc.h"
+#include "tarvo/core/utils/node.h"
 #include "tarvo/core/node/Set.h"
 
 namespace {
@@ -109,6 +111,26 @@ TEST_F(HybridTyping, LinearTermsAndPredicates)
   EXPECT_TRUE(dravin_compile_utils_has_var_of_type(t.env, st, expr_of("sin(floor(n)) + pow(y, 2) > pi"), nullptr,
                                                    SymbType_is_integer));
   EXPECT_TRUE(dravin_compile_utils_has_var_of_type(t.env, st, expr_of("der(c) > 0"), nullptr, SymbType_is_continuous));
+}
+
+// The der() memo of the table is emptied when any symbol is removed, so a
+// name declared again later is not answered from the old body.
+TEST_F(HybridTyping, DerMemoEmptiedOnSymbolRemoval)
+{
+  SymbLayer_ptr extra = SymbTable_create_layer(st, "extra", SYMB_LAYER_POS_DEFAULT);
+  SymbLayer_declare_define(extra, top("dd"), nullptr, expr_of("der(c) + 1"));
+  SymbLayer_declare_state_var(extra, top("z"), SymbType_create(t.env, SYMB_TYPE_REAL, nullptr));
+  EXPECT_TRUE(dravin_compile_utils_has_der_operator(st, expr_of("der(c) > z"), nullptr));
+  EXPECT_FALSE(dravin_compile_utils_has_der_operator(st, expr_of("dd > x"), nullptr));
+  auto entries = [&] {
+    hash_ptr memo = SymbTable_get_handled_hash_ptr(st, "DRAVIN_COMPILE_UTILS_CHECK_DER_HASH", nullptr, nullptr, nullptr,
+                                                   nullptr, SymbTable_clear_handled_remove_action_hash, nullptr);
+    NodeMgr_ptr nodes = t.nodes();
+    return llength(assoc_get_keys(memo, nodes, false));
+  };
+  EXPECT_GT(entries(), 0);
+  SymbTable_remove_layer(st, extra);
+  EXPECT_EQ(entries(), 0);
 }
 
 TEST_F(HybridTyping, DerFlowsAndSynchronisations)

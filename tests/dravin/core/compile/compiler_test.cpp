@@ -252,6 +252,78 @@ TEST_F(HybridCompiler, HierarchyErrorsAndReservedSymbols)
   EXPECT_FALSE(SymbTable_is_symbol_constant(st, dravin_utils_get_time_event_value(t.env)));
 }
 
+// The processes of the network (null for main), in network order; empty
+// when a step aborted.
+TEST_F(HybridCompiler, NetworkProcessesAndEventVariables)
+{
+  auto processes = [&](const char* text, bool discrete) {
+    std::vector<std::string> names;
+    st = (SymbTable_ptr)TarvoEnv_get_value(t.env, ENV_SYMB_TABLE);
+    for (const char* name : {"model", "dravin_reserved_symbols_layer"}) {
+      SymbLayer_ptr layer = SymbTable_get_layer(st, name);
+      if (layer != nullptr) SymbTable_remove_layer(st, layer);
+    }
+    if (read_model(text) != 0) return names;
+    DravinCompiler_ptr c = DravinCompiler_create(t.env, discrete, tree);
+    const bool failed = t.fails([&] {
+      DravinCompiler_construct_hierarchy(c);
+      DravinCompiler_populate_symbol_table(c);
+      DravinCompiler_create_network(c);
+    });
+    DravinNetwork_ptr network = DravinCompiler_get_network(c);
+    DravinCompiler_destroy(c);
+    if (network == nullptr) return names;
+    if (!failed) {
+      for (DravinNetworkIter it = DravinNetworkIter_get_first(network, DRAVIN_NET_ITER_ALL);
+           !DravinNetworkIter_is_end(it); DravinNetworkIter_get_next(&it)) {
+        node_ptr name = DravinNetworkProcess_get_name(DravinNetworkIter_get_proc(it));
+        names.push_back(name == nullptr ? "main" : printed(name));
+      }
+    }
+    DravinNetwork_destroy(network);
+    return names;
+  };
+  for (bool discrete : {false, true}) {
+    EXPECT_EQ(processes("MODULE main VAR b : boolean; n : 0..2;\nTRANS next(b) = !b", discrete),
+              std::vector<std::string>{"main"});
+    EXPECT_EQ(processes("MODULE main VAR a : P; b : P;\nMODULE P VAR x : boolean; c : Q;\nMODULE Q VAR y : boolean;",
+                        discrete),
+              (std::vector<std::string>{"main", "a", "b"}));
+  }
+
+  // A process without EVENT gets a one-value event variable, also with
+  // single-value variables dropped; the option is left as it was.
+  OptsHandler_ptr opts = OptsHandler_of(t.env);
+  unset_keep_single_value_vars(opts);
+  EXPECT_EQ(compile("MODULE main VAR p : P;\nMODULE P VAR n : boolean;"), "ok");
+  node_ptr event = t.find(DOT, t.find(DOT, nullptr, t.atom("p")), t.atom("EVENT"));
+  ASSERT_TRUE(SymbTable_is_symbol_input_var(st, event));
+  SymbType_ptr type = SymbTable_get_var_type(st, event);
+  ASSERT_TRUE(SymbType_is_enum(type));
+  node_ptr values = SymbType_get_enum_type_values(type);
+  ASSERT_NE(values, nullptr);
+  EXPECT_EQ(cdr(values), nullptr);
+  EXPECT_EQ(car(values), dravin_utils_get_not_time_event_value(t.env));
+  EXPECT_FALSE(opt_keep_single_value_vars(opts));
+  set_keep_single_value_vars(opts);
+
+  // Reserved names: the time symbol in main, the delta symbol in a process,
+  // the stutter-event value as an enumeration value.
+  const struct {
+    const char* text;
+    const char* out;
+  } reserved[] = {
+      {"MODULE main\nVAR time : boolean;", "multiple declaration of identifier: time"},
+      {"MODULE main VAR p : P;\nMODULE P\nVAR delta : boolean;", "multiple declaration of identifier: p.delta"},
+      {"MODULE main VAR p : P;\nMODULE P\nVAR m : {a, stutter};", "multiple declaration of identifier: stutter"},
+      {"MODULE main\nVAR m : {stutter, b};", "multiple declaration of identifier: stutter"},
+  };
+  for (const auto& c : reserved) {
+    std::string out = compile(c.text);
+    EXPECT_NE(out.find(c.out), std::string::npos) << c.text << "\n--- got:\n" << out;
+  }
+}
+
 }  // namespace
 
 // Sections the grammar does not read but a tree built by hand may hold: the

@@ -17,6 +17,7 @@
 #include "tarvo/core/compile/symb_table/SymbType.h"
 #include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/prob/prop/Prop.h"
+#include "tarvo/core/prob/prop/PropDb.h"
 #include "tarvo/core/utils/Olist.h"
 #include "tarvo/core/utils/Pair.h"
 #include "tarvo/core/node/Set.h"
@@ -235,6 +236,45 @@ TEST_F(TranslateBase, CompositeChainsMapsAndProperties)
   DravinTranslateBase_destroy(s2);
   DravinTranslateBase_destroy(s1);
   Prop_destroy(p);
+}
+
+// Empty tables give empty vectors, and flattening an empty map gives an
+// empty map, for every kind.
+TEST_F(TranslateBase, EmptyMapsGiveEmptyVectors)
+{
+  DravinTranslateMap_ptr none = DravinTranslateMap_create();
+  DravinTranslateMap_ptr flat = DravinTranslateMap_copy_assoc(none);
+  for (int kind : {DRAVIN_MAP_SYMBOLS, DRAVIN_MAP_PROPS, DRAVIN_MAP_TRACES}) {
+    for (DravinTranslateMap_ptr m : {none, flat}) {
+      for (bool values : {false, true}) {
+        Vector_ptr v = DravinTranslateMap_get_obj_vec(m, kind, values);
+        EXPECT_EQ(v->size, 0u) << kind;
+        Vector_destroy(v);
+      }
+    }
+  }
+  DravinTranslateMap_destroy(flat);
+  DravinTranslateMap_destroy(none);
+}
+
+// A destination property registered in the destination's database belongs
+// to the database: the step leaves it to it (destroying it as well would
+// free it twice when the database goes with the destination environment).
+TEST_F(TranslateBase, RegisteredDestinationPropertiesBelongToTheDatabase)
+{
+  RenameStep* s = rename_step(t.env);
+  TarvoEnv_ptr d_env = DravinTranslateBase_get_dst_env(s);
+  ASSERT_TRUE(TarvoEnv_has_value(d_env, ENV_PROP_DB));
+  auto db = (PropDbAccessor_ptr)TarvoEnv_get_value(d_env, ENV_PROP_DB);
+  Prop_ptr p = Prop_create_partial(t.env, t.find(NOT, t.atom("x")), Prop_Ltl);
+  Prop_ptr q = Prop_create_partial(t.env, t.atom("x"), Prop_Invar);
+  Prop_ptr dp = DravinTranslateBase_trans_prop(s, p);
+  DravinTranslateBase_trans_prop(s, q);
+  ASSERT_GE(PropDbAccessor_add(db, dp), 0);
+  EXPECT_TRUE(PropDbAccessor_is_prop_registered(db, dp));
+  DravinTranslateBase_destroy(s);
+  Prop_destroy(p);
+  Prop_destroy(q);
 }
 
 TEST_F(TranslateBase, SyncVectorsMoveBetweenEnvironments)

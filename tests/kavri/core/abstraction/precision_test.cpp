@@ -206,6 +206,29 @@ TEST(AbstractionPrecision, NameClashAndNonBooleanPredicates)
   EXPECT_EQ(a.preds(), 1);
 }
 
+// Mirrors of an integer or a real variable are refused: their domain has no
+// finite Boolean encoding. (Such a model has no BDD machine: the package
+// runs over the flat model alone.)
+TEST(AbstractionPrecision, InfinitePrecisionMirrors)
+{
+  for (const char* type : {"integer", "real"}) {
+    ModelEnv m(std::string("MODULE main\nVAR b : boolean; n : ") + type + ";\nMIRROR b;\nMIRROR n;\n");
+    ASSERT_TRUE(TarvoEnv_has_value(m.env, ENV_FLAT_HIERARCHY)) << type;
+    Qe_init(m.env);
+    Abstraction_init(m.env);
+    m.take_err();
+    auto mirrors = [&] { return NodeList_get_length(abstractionmgr_get_mirrors(AbstractionMgr_of(m.env))); };
+    EXPECT_EQ(Abstraction_compute_precision(m.env, false, -1, 1), 1) << type;
+    EXPECT_EQ(m.take_err(), "Error: mirror n has infinite precision domain, which is not supported yet\n") << type;
+    EXPECT_EQ(mirrors(), 0) << type;
+    // With every declaration selected, the mirrors before it are kept.
+    EXPECT_EQ(Abstraction_compute_precision(m.env, true, -1, -1), 1) << type;
+    EXPECT_EQ(mirrors(), 1) << type;
+    Abstraction_quit(m.env);
+    Qe_quit(m.env);
+  }
+}
+
 TEST(AbstractionPrecision, FilesRoundTrip)
 {
   char path[] = "/tmp/zelk_precision_XXXXXX";

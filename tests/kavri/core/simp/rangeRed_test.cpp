@@ -187,6 +187,42 @@ TEST(VarDomain, SetOperations)
   for (VarDomain_ptr x : {d, c, a, w, full, sd, l}) VarDomain_destroy(x);
 }
 
+// Bound order and mergeability on each kind of bound. A signed pair far
+// apart must not be called mergeable through a distance that wraps in the
+// width (4-bit signed [7, 7] after [-8, -8]: 7 - (-8) wraps to -1).
+TEST(RRInterval, OrderAndMergeabilityByKind)
+{
+  RangeEnv r;
+  ASSERT_TRUE(r.m.ok);
+  struct Case {
+    node_ptr al, ah, bl, bh;
+    bool before, mergeable, during;
+  };
+  const Case cases[] = {
+      {r.n(4), r.n(6), r.n(0), r.n(3), false, true, false},
+      {r.n(5), r.n(6), r.n(0), r.n(3), false, false, false},
+      {r.n(1), r.n(2), r.n(0), r.n(3), false, true, true},
+      {r.uw(9), r.uw(9), r.uw(1), r.uw(8), false, true, false},
+      {r.uw(1), r.uw(2), r.uw(9), r.uw(15), true, true, false},
+      {r.sw(-8), r.sw(-7), r.sw(-1), r.sw(3), true, true, false},
+      {r.sw(7), r.sw(7), r.sw(-8), r.sw(-8), false, false, false},
+      {r.sw(-1), r.sw(0), r.sw(-8), r.sw(-2), false, true, false},
+  };
+  int k = 0;
+  for (const Case& c : cases) {
+    RRInterval_ptr a = RRInterval_create(r.m.env, c.al, c.ah);
+    RRInterval_ptr b = RRInterval_create(r.m.env, c.bl, c.bh);
+    EXPECT_EQ(RRInterval_is_taking_place_before(a, b), c.before) << "case " << k;
+    EXPECT_EQ(RRInterval_is_mergeable(a, b), c.mergeable) << "case " << k;
+    EXPECT_EQ(RRInterval_is_during(a, b), c.during) << "case " << k;
+    EXPECT_TRUE(RRInterval_is_equal_to(a, a));
+    EXPECT_FALSE(RRInterval_is_equal_to(a, b));
+    RRInterval_destroy(a);
+    RRInterval_destroy(b);
+    ++k;
+  }
+}
+
 // Above verbose level 10 every literal given to a domain is logged, one it
 // holds already too; an interval is logged only when it is inserted.
 TEST(VarDomain, AdditionsAreLogged)
