@@ -49,7 +49,7 @@ bool is_fp(TermManager *mgr, const Term_ *t) { return mgr->is_fp_type(t->symbol-
 FpValueInterval &FpBoundsTrail::get_interval(const Term_ *t)
 {
     FpValueInterval &i = intervals[t];
-    if (!i.initialized()) i.init(tm, t);
+    if (!i.initialized()) i.init(mgr, t);
     return i;
 }
 
@@ -58,7 +58,7 @@ void FpBoundsTrail::debug_dump(bool leaves_only) const
     std::cout << "BEGIN VALUE DOMAIN\n";
     std::vector<const Term_ *> terms;
     for (auto &kv : intervals)
-        if (!leaves_only || is_leaf_symbol(tm, kv.first)) terms.push_back(kv.first);
+        if (!leaves_only || is_leaf_symbol(mgr, kv.first)) terms.push_back(kv.first);
     trux::sortimpl::sort(terms.data(), terms.size(), [](const Term_ *a, const Term_ *b) { return a->id < b->id; });
     for (const Term_ *t : terms) std::cout << " " << t->to_shallow_str() << " := " << intervals.find(t)->second << std::endl;
     std::cout << "END VALUE DOMAIN" << std::endl;

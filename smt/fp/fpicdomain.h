@@ -139,14 +139,14 @@ private:
 // The element trail of a search and the intervals it defines.
 class FpBoundsTrail {
 public:
-    explicit FpBoundsTrail(FpIntervalDomain &d) : domain(d), tm(d.mgr) {}
+    explicit FpBoundsTrail(FpIntervalDomain &d) : domain(&d), mgr(d.mgr) {}
     FpValueInterval &get_interval(const Term_ *t);
     // Writes the current intervals (of the leaves only, when asked),
     // sorted by term id, to standard output.
     void debug_dump(bool leaves_only) const;
 
-    FpIntervalDomain &domain;
-    TermManager *tm;
+    FpIntervalDomain *domain;
+    TermManager *mgr;
     // The current interval of every term the search touched.
     FpValueElement intervals;
     // Per trail entry: the length of changed before the entry was applied.
