@@ -702,6 +702,19 @@ TEST_F(CompileTest, ConnectionsCompareDeclaredValues)
   EXPECT_NE(t.take_err().find("CONNECTIONs must be between expressions with the same type"), std::string::npos);
 }
 
+// A connection that is not between two plain symbols is typed as the
+// definition of its left side by its right side: a number connected to a
+// boolean port is a type error, an expression of the port's type is not.
+TEST_F(CompileTest, ConnectionsToExpressionsAreTypedBothSides)
+{
+  std::string text = kPipeline;
+  text.replace(text.find("CONNECTION ack := b.o;"), 22, "CONNECTION ack := 3;");
+  EXPECT_FALSE(compile(text));
+  EXPECT_NE(t.take_err().find("line 12"), std::string::npos);
+  text.replace(text.find("CONNECTION ack := 3;"), 20, "CONNECTION ack := b.o & TRUE;");
+  EXPECT_TRUE(compile(text)) << t.take_err();
+}
+
 // The type checker's own messages as they stand: a noncontinuous side is
 // named in the type it prints, and with keep-going every ill-typed
 // assertion is reported before the compilation fails once.

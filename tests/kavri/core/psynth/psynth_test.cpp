@@ -692,6 +692,25 @@ TEST(PSynth, BoundedSatEnginesWithoutABooleanModel)
   }
 }
 
+// On the SMT side the bounded engines search a rewriting of the property:
+// an invariant over next values or inputs becomes one over monitor
+// variables, which the invariant search unrolls like any state variable.
+TEST(PSynth, BoundedSmtEnginesOnInvariantsOverInputsAndNextValues)
+{
+  const char* model =
+      "MODULE main\nFROZENVAR p : boolean; q : boolean;\nIVAR i : boolean;\nVAR x : 0..3;\n"
+      "ASSIGN init(x) := 0;\n  next(x) := case p & i & x < 3 : x + 1; q & x > 0 : x - 1; TRUE : x; esac;\n";
+  for (const char* text : {"i -> x < 2", "next(x) < 2", "x = 1 -> !i"}) {
+    for (int engine : {4, 5}) {
+      Synth s(model);
+      ASSERT_TRUE(s.m.ok);
+      PSynthProblem_ptr p = s.problem({"p", "q"}, s.prop(text, Prop_Invar));
+      // Only the valuations with p climb to 2.
+      EXPECT_EQ(s.solve(p, engine), "1010") << text << " engine " << engine << "\n" << s.m.take_err();
+    }
+  }
+}
+
 // The completeness check on the AIG side without a boolean model: the
 // machine is booleanised over the model's own layer. Only the valuations
 // outside `bad` are checked; the bad ones are p and q together.
