@@ -65,10 +65,11 @@ TypeChecker_ptr checker_of(ZelkComponent_ptr c) { return SymbTable_get_type_chec
 // A derivative is the rate of change of a numeric quantity during a
 // continuous evolution (zero for a quantity that changes only in discrete
 // steps); clocks are left to the time-model check, which refuses der with
-// them anyway. The core checker takes der of any operand; without this
-// rule der(w) of a port w : unsigned word[2] passed the type check and
-// crashed the hybrid translation, and der of a boolean ended in internal
-// type errors (tests/e2e/zelk/der_operands).
+// them anyway. The core checker takes der of any operand: without this
+// rule zelk_check_syntax accepted always (der(w) = 0ud2_1) for a port
+// w : unsigned word[2] (and der of a symbolic enumeration or of a boolean
+// define), which every later check then failed on with "The hybrid
+// requirements check failed." and no reason (tests/e2e/zelk/der_operands).
 bool has_derivative(SymbType_ptr t)
 {
   return t != nullptr && (SymbType_is_continuous(t) || SymbType_is_real(t) || SymbType_is_integer(t) ||

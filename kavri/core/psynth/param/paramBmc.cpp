@@ -176,7 +176,10 @@ void set_preferred(TruxEnc_ptr enc, Olist_ptr params, int monotonicity, TarvoEnv
 }
 
 // Splits a region in negation normal form into its disjuncts' literal
-// lists and hands each to the region callback.
+// lists and hands each to the region callback. A TRUE disjunct (every
+// valuation bad, as x > 0 on a machine starting at x = 0) gives the empty
+// list: handed on as the one literal TRUE, the safety layer counted it as
+// a fault and reported the empty cut set with cardinality 1.
 bool report_region(TarvoEnv_ptr env, node_ptr found, const ParamConfig& cfg)
 {
   if (cfg.region_callback == nullptr) return true;
@@ -291,7 +294,9 @@ node_ptr compute_region(TarvoEnv_ptr env, Prop_ptr prop, Olist_ptr params, int b
   BoolSexpFsm_ptr bool_model =
       Prop_get_bool_sexp_fsm(work) != nullptr ? BoolSexpFsm_copy(Prop_get_bool_sexp_fsm(work)) : nullptr;
   // With no transition constraint every state is a successor of every
-  // state: a search of bound 1 or more has seen every violation.
+  // state: a search of bound 1 or more has seen every violation. A search
+  // of bound 0 has seen the initial states only (INIT !x, INVAR x -> p,
+  // invariant !x at bound 0: taken as proved, the region was TRUE, not !p).
   const bool free_trans = type == Prop_Invar && model != nullptr && node_get_type(SexpFsm_get_trans(model)) == TRUEEXP;
   const bool jump = free_trans && smt && more;
   Olist_ptr sorted = sorting_network(env, params);
@@ -516,7 +521,11 @@ node_ptr compute_region(TarvoEnv_ptr env, Prop_ptr prop, Olist_ptr params, int b
       }
       // The passes can end on searches alone (the last layer found
       // something, a bounded probe found nothing): the region of a complete
-      // engine still needs its proof, without the layer constraints.
+      // engine still needs its proof, without the layer constraints. (With
+      // next(n) := (!a & n < 9) ? n + 1 : n, next(bad) := bad | (!a & !b & !c)
+      // | n = 8, bound 2 and a negative monotonicity the layers end on the
+      // triple failure found in layer 3, and without the proof the region
+      // let the deep failure of a alone through.)
       if (!klive || node_get_type(bad) == TRUEEXP || proved_bad == bad) return;
       if (talk) StreamMgr_print_output(streams, "\nPARAM-LTL: IC3 check started.\n");
       mark("(C)", 0);

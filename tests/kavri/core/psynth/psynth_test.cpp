@@ -616,6 +616,28 @@ TEST(PSynth, RandomLayeredSatEnginesAgreeWithSmtIc3)
   EXPECT_GT(split, rounds / 4);
 }
 
+// A property that fails whatever the parameters (x > 0 fails at the start)
+// is, with a monotonicity, one bad set with no parameter in it: the
+// callback gets an empty literal list, which the safety layer reads as the empty cut set.
+TEST(PSynth, RegionCallbackGetsTheEmptySetForAnUnconditionalFailure)
+{
+  for (int engine : {2, 4}) {
+    Synth s(kClimb);
+    ASSERT_TRUE(s.m.ok);
+    PSynthProblem_ptr p = s.problem({"p", "q"}, s.prop("x > 0", Prop_Invar), 0, 1);
+    Collected col;
+    col.env = s.m.env;
+    PSynthCallbacks cb{on_region, nullptr, &col};
+    PSynthOptions o;
+    PSynth_init_options(&o);
+    o.engine = engine;
+    o.rewrite_property = false;
+    ASSERT_EQ(PSynth_resolve_problem_w_callbacks(p, &o, &cb), 0);
+    EXPECT_EQ(s.normal(PSynthProblem_get_region(p), p), "0000") << engine;
+    EXPECT_EQ(col.sets, std::vector<std::string>{""}) << engine;
+  }
+}
+
 // The completeness check of the bounded engines: its messages, the
 // shortcut of a machine without transition constraint (every state follows
 // every state, so a search of bound 1 has seen every violation) and the
