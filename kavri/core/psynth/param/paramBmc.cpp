@@ -256,9 +256,8 @@ node_ptr compute_region(TarvoEnv_ptr env, Prop_ptr prop, Olist_ptr params, int b
     Prop_set_be_fsm(copy, (BeFsm_ptr)TarvoEnv_get_value(env, ENV_BE_FSM));
   auto bdd_enc = (BddEnc_ptr)TarvoEnv_get_value(env, ENV_BDD_ENCODER);
   // The SAT side searches over the boolean-expression machine; a model
-  // built for the BDD engines only has none, and its search runs on the SMT
-  // encoding (the same bounded question, answered exactly).
-  const bool sat_search = !smt && Prop_get_be_fsm(copy) != nullptr;
+  // built for the BDD engines only has none, and its search is refused.
+  const bool sat_search = !smt;
   // The SMT searches run on the environment's SMT encoder, with its
   // assertions reset; a model read without an SMT model has none, and the
   // computation gets an encoder of its own.

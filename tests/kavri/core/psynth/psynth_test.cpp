@@ -696,9 +696,8 @@ TEST(PSynth, CompletenessCheckOfTheBoundedEngines)
   }
 }
 
-// Without a boolean model the bounded engines of the SAT side still give
-// the region of a nondeterministic machine: the search runs on the SMT
-// encoding and the completeness check proves the rest.
+// Without a boolean model the bounded engines of the SAT side have no
+// machine to search: the computation is refused, naming what is missing.
 TEST(PSynth, BoundedSatEnginesWithoutABooleanModel)
 {
   Synth s("MODULE main\nFROZENVAR p : boolean; q : boolean;\nVAR x : 0..3;\nASSIGN init(x) := 0;\n"
@@ -709,8 +708,11 @@ TEST(PSynth, BoundedSatEnginesWithoutABooleanModel)
     Prop_ptr prop = s.prop(text, Prop_Ltl);
     ASSERT_NE(prop, nullptr);
     PSynthProblem_ptr p = s.problem({"p", "q"}, prop);
-    const std::string expected = s.oracle(prop, p);
-    for (int engine : {2, 3}) EXPECT_EQ(s.solve(p, engine), expected) << text << " engine " << engine;
+    for (int engine : {2, 3}) {
+      s.m.take_err();
+      EXPECT_EQ(s.solve(p, engine), "none") << text << " engine " << engine;
+      EXPECT_NE(s.m.take_err().find("The boolean model must be built before searching by BMC."), std::string::npos);
+    }
   }
 }
 
