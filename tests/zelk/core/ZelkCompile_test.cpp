@@ -1010,6 +1010,8 @@ TEST_F(CompileTest, ParametricDeclarationErrors)
        "in expression 's[m].i', 'm' is not defined"},
       // A connection's guard is left to the type check.
       {"CONNECTION u.i := req if n > 2;", "CONNECTION u.i := req if q > 2;", "undefined identifier 'q'"},
+      // So is a sub-component's: a parameter compared with a boolean.
+      {"SUB u : Stage if n > 2;", "SUB u : Stage if n = TRUE;", "illegal operand types of \"=\" : integer and boolean"},
       // A dotted guard is a guard, not a guard over iteration bounds.
       {"CONNECTION u.i := req if n > 2;", "CONNECTION u.i := req if u.k;", "undefined identifier 'u.k'"},
       // An element of a declared array under a number is an element it has.

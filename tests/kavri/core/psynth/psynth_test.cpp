@@ -616,6 +616,31 @@ TEST(PSynth, RandomLayeredSatEnginesAgreeWithSmtIc3)
   EXPECT_GT(split, rounds / 4);
 }
 
+// With atmost 2 over four components the layers open up to one failure
+// (maxk 1); layer 2, past it, is searched too and gets the completeness
+// check, and no third layer opens.
+TEST(PSynth, AtmostLimitsTheLayersAndChecksThePastOne)
+{
+  Synth s("MODULE main\nFROZENVAR a : boolean; b : boolean; c : boolean; d : boolean;\nVAR bad : boolean;\n"
+          "ASSIGN init(bad) := FALSE;\n  next(bad) := bad | (!a & !b) | (!c & !d);\n");
+  ASSERT_TRUE(s.m.ok);
+  PSynthProblem_ptr p = s.problem({"a", "b", "c", "d"}, s.prop("!bad", Prop_Invar), 0, 2);
+  set_bmc_pb_length(OptsHandler_of(s.m.env), 3);
+  PSynthOptions o;
+  PSynth_init_options(&o);
+  o.engine = 5;
+  o.atmost = 2;
+  o.rewrite_property = false;
+  s.m.take_out();
+  ASSERT_EQ(PSynth_resolve_problem(p, &o), 0);
+  const std::string out = s.m.take_out();
+  const size_t two = out.find("(2)");
+  ASSERT_NE(two, std::string::npos) << out;
+  EXPECT_LT(out.find("(1)"), two) << out;
+  EXPECT_NE(out.find("(C)", two), std::string::npos) << out;
+  EXPECT_EQ(out.find("(3)"), std::string::npos) << out;
+}
+
 // A property that fails whatever the parameters (x > 0 fails at the start)
 // is, with a monotonicity, one bad set with no parameter in it: the
 // callback gets an empty literal list, which the safety layer reads as the empty cut set.
