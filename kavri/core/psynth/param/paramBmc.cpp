@@ -547,7 +547,8 @@ node_ptr compute_region(TarvoEnv_ptr env, Prop_ptr prop, Olist_ptr params, int b
     Prop_Rewriter_update_original_property((Prop_Rewriter_ptr)rewriter);
     TruxPropRewriter_destroy(rewriter);
   }
-  Prop_set_status(prop, Prop_get_status(copy));
+  // The verdicts of the searches and checks stay on the copy: the
+  // property itself holds only for the valuations of the region.
   Prop_destroy(copy);
   if (model != nullptr) SexpFsm_destroy(model);
   if (bool_model != nullptr) BoolSexpFsm_destroy(bool_model);

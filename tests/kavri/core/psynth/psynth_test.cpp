@@ -213,13 +213,13 @@ TEST(PSynth, HandComputedRegionsEveryEngine)
       // The IC3 engines take invariants only: an LTL property that is not
       // rewritten first gets no region from them.
       const bool ic3_ltl = c.type == Prop_Ltl && engine <= 1;
+      const PropStatus before = Prop_get_status(s.props.back());
       EXPECT_EQ(s.solve(p, engine), ic3_ltl ? "none" : c.region) << "engine " << engine << ": " << c.prop;
-      // The completeness check (BMC with IC3 or k-liveness, the route of
-      // LTL properties but on engines 2 and 4) leaves its verdict on the
-      // property: no bad valuation is left outside the region.
+      // The bounded engines and their completeness check work on a copy:
+      // the property keeps its status (F x = 3 fails without p, whatever
+      // the check proved on the valuations outside the bad ones).
       if (c.type == Prop_Ltl && !ic3_ltl) {
-        EXPECT_EQ(Prop_get_status(s.props.back()), engine == 2 || engine == 4 ? Prop_Unchecked : Prop_True)
-            << "engine " << engine << ": " << c.prop;
+        EXPECT_EQ(Prop_get_status(s.props.back()), before) << "engine " << engine << ": " << c.prop;
       }
       EXPECT_EQ(s.oracle(s.props.back(), p), c.region) << c.prop;
     }
