@@ -65,7 +65,11 @@ TypeChecker_ptr checker_of(ZelkComponent_ptr c) { return SymbTable_get_type_chec
 // A derivative is the rate of change of a numeric quantity during a
 // continuous evolution (zero for a quantity that changes only in discrete
 // steps); clocks are left to the time-model check, which refuses der with
-// them anyway.
+// them anyway. The core checker takes der of any operand: without this
+// rule zelk_check_syntax accepted always (der(w) = 0ud2_1) for a port
+// w : unsigned word[2] (and der of a symbolic enumeration or of a boolean
+// define), which every later check then failed on with "The hybrid
+// requirements check failed." and no reason (tests/e2e/zelk/der_operands).
 bool has_derivative(SymbType_ptr t)
 {
   return t != nullptr && (SymbType_is_continuous(t) || SymbType_is_real(t) || SymbType_is_integer(t) ||
@@ -298,6 +302,9 @@ void TypeCheckerZelk_check_connection(TypeCheckerZelk_ptr self, ZelkComponent_pt
     return;
   }
   // The general rule: the connection read as a definition of its left side.
+  // The connection node itself is typed by the type of its target alone, so
+  // checking it as it stands let CONNECTION ack := 3 through for a boolean
+  // port ack; the definition types both sides against each other.
   node_ptr def = NodeMgr_new_lined_node(nodes_of(env), EQDEF, left, right, node_get_lineno(connection));
   check_wellformed(self, c, def);
 }

@@ -702,6 +702,19 @@ TEST_F(CompileTest, ConnectionsCompareDeclaredValues)
   EXPECT_NE(t.take_err().find("CONNECTIONs must be between expressions with the same type"), std::string::npos);
 }
 
+// A connection that is not between two plain symbols is typed as the
+// definition of its left side by its right side: a number connected to a
+// boolean port is a type error, an expression of the port's type is not.
+TEST_F(CompileTest, ConnectionsToExpressionsAreTypedBothSides)
+{
+  std::string text = kPipeline;
+  text.replace(text.find("CONNECTION ack := b.o;"), 22, "CONNECTION ack := 3;");
+  EXPECT_FALSE(compile(text));
+  EXPECT_NE(t.take_err().find("line 12"), std::string::npos);
+  text.replace(text.find("CONNECTION ack := 3;"), 20, "CONNECTION ack := b.o & TRUE;");
+  EXPECT_TRUE(compile(text)) << t.take_err();
+}
+
 // The type checker's own messages as they stand: a noncontinuous side is
 // named in the type it prints, and with keep-going every ill-typed
 // assertion is reported before the compilation fails once.
@@ -997,6 +1010,8 @@ TEST_F(CompileTest, ParametricDeclarationErrors)
        "in expression 's[m].i', 'm' is not defined"},
       // A connection's guard is left to the type check.
       {"CONNECTION u.i := req if n > 2;", "CONNECTION u.i := req if q > 2;", "undefined identifier 'q'"},
+      // So is a sub-component's: a parameter compared with a boolean.
+      {"SUB u : Stage if n > 2;", "SUB u : Stage if n = TRUE;", "illegal operand types of \"=\" : integer and boolean"},
       // A dotted guard is a guard, not a guard over iteration bounds.
       {"CONNECTION u.i := req if n > 2;", "CONNECTION u.i := req if u.k;", "undefined identifier 'u.k'"},
       // An element of a declared array under a number is an element it has.

@@ -111,7 +111,7 @@ int printer_zelk_print_node(PrinterBase_ptr self, node_ptr node, int)
     case ZELK_OPERATION: {
       int ok = S("OPERATION PORT ") && P(L) && S("(");
       int last = 1;
-      for (node_ptr l = car(R); l != nullptr; l = cdr(l)) {
+      for (node_ptr l = ok ? car(R) : nullptr; l != nullptr; l = cdr(l)) {
         last = P(car(l));
         if (cdr(l) != nullptr) S(" , ");
       }

@@ -15,6 +15,7 @@
 #include "kavri/core/parvend/bmc/sbmc/truxSbmcIncr.h"
 #include "kavri/core/psynth/param/paramBmcInt.h"
 #include "kavri/core/psynth/param/paramIc3.h"
+#include "kavri/core/parvend/bmc/TruxPropRewriter.h"
 
 #include <algorithm>
 #include <chrono>
@@ -175,7 +176,10 @@ void set_preferred(TruxEnc_ptr enc, Olist_ptr params, int monotonicity, TarvoEnv
 }
 
 // Splits a region in negation normal form into its disjuncts' literal
-// lists and hands each to the region callback.
+// lists and hands each to the region callback. A TRUE disjunct (every
+// valuation bad, as x > 0 on a machine starting at x = 0) gives the empty
+// list: handed on as the one literal TRUE, the safety layer counted it as
+// a fault and reported the empty cut set with cardinality 1.
 bool report_region(TarvoEnv_ptr env, node_ptr found, const ParamConfig& cfg)
 {
   if (cfg.region_callback == nullptr) return true;
@@ -221,6 +225,10 @@ enum class Phase { AtMost, AtLeast, Any };
 node_ptr compute_region(TarvoEnv_ptr env, Prop_ptr prop, Olist_ptr params, int bound, bool klive, bool smt,
                         const ParamConfig& cfg)
 {
+  // An existential problem given to a bounded engine reaches this from the
+  // driver (G x < 2 existentially with engine 3): the computation fails
+  // through the error manager, which the caller recovers from, instead of
+  // ending the program.
   if (!cfg.universal || !cfg.bmc_enabled) ErrorMgr_internal_error(ErrorMgr_of(env), "reached invalid code");
   OptsHandler_ptr opts = OptsHandler_of(env);
   ExprMgr_ptr em = em_of(env);
@@ -240,26 +248,57 @@ node_ptr compute_region(TarvoEnv_ptr env, Prop_ptr prop, Olist_ptr params, int b
   // The searches and the checks work on a copy of the property whose
   // machines carry the cardinality constraint of the pass; the model is
   // the property's machine as it was (the environment's when it has none).
-  Prop_ptr work = Prop_copy(prop);
-  if (Prop_get_scalar_sexp_fsm(work) == nullptr) Prop_set_environment_fsms(env, work);
-  if (Prop_get_bool_sexp_fsm(work) == nullptr && TarvoEnv_has_value(env, ENV_BOOL_FSM))
-    Prop_set_bool_sexp_fsm(work, (BoolSexpFsm_ptr)TarvoEnv_get_value(env, ENV_BOOL_FSM));
-  if (Prop_get_be_fsm(work) == nullptr && TarvoEnv_has_value(env, ENV_BE_FSM))
-    Prop_set_be_fsm(work, (BeFsm_ptr)TarvoEnv_get_value(env, ENV_BE_FSM));
+  Prop_ptr copy = Prop_copy(prop);
+  if (Prop_get_scalar_sexp_fsm(copy) == nullptr) Prop_set_environment_fsms(env, copy);
+  if (Prop_get_bool_sexp_fsm(copy) == nullptr && TarvoEnv_has_value(env, ENV_BOOL_FSM))
+    Prop_set_bool_sexp_fsm(copy, (BoolSexpFsm_ptr)TarvoEnv_get_value(env, ENV_BOOL_FSM));
+  if (Prop_get_be_fsm(copy) == nullptr && TarvoEnv_has_value(env, ENV_BE_FSM))
+    Prop_set_be_fsm(copy, (BeFsm_ptr)TarvoEnv_get_value(env, ENV_BE_FSM));
+  auto bdd_enc = (BddEnc_ptr)TarvoEnv_get_value(env, ENV_BDD_ENCODER);
+  // The SAT side searches over the boolean-expression machine; a model
+  // built for the BDD engines only has none, and its search is refused.
+  const bool sat_search = !smt;
+  // The SMT searches run on the environment's SMT encoder, with its
+  // assertions reset; a model read without an SMT model has none, and the
+  // computation gets an encoder of its own.
+  TruxEnc_ptr enc = nullptr;
+  bool own_enc = false;
+  if (!sat_search) {
+    enc = TarvoEnv_has_value(env, ENV_TRUX_ENCODER) ? (TruxEnc_ptr)TarvoEnv_get_value(env, ENV_TRUX_ENCODER) : nullptr;
+    if (enc == nullptr) {
+      enc = trux_bmc_new_encoder(bdd_enc);
+      own_enc = true;
+    }
+    TruxEnc_reset_assertions(enc);
+  }
+  // On the SMT side the copy is replaced by its rewriting: inputs and next
+  // values of the property become monitor variables, which the invariant
+  // search unrolls like any state variable.
+  TruxPropRewriter_ptr rewriter = nullptr;
+  Prop_ptr work = copy;
+  if (smt) {
+    rewriter = TruxPropRewriter_create(env, copy, PROP_REWRITE_METHOD_DEADLOCK_FREE, PROP_REWRITE_INPUT_NEXT, enc,
+                                       nullptr);
+    try {
+      work = Prop_Rewriter_rewrite((Prop_Rewriter_ptr)rewriter);
+    } catch (...) {
+      TruxPropRewriter_destroy(rewriter);
+      Prop_destroy(copy);
+      if (own_enc) TruxEnc_destroy(enc);
+      throw;
+    }
+  }
   SexpFsm_ptr ground = Prop_compute_ground_sexp_fsm(env, work);
   SexpFsm_ptr model = ground != nullptr ? SexpFsm_copy(ground) : nullptr;
   BoolSexpFsm_ptr bool_model =
       Prop_get_bool_sexp_fsm(work) != nullptr ? BoolSexpFsm_copy(Prop_get_bool_sexp_fsm(work)) : nullptr;
   // With no transition constraint every state is a successor of every
-  // state: a search of bound 1 or more has seen every violation.
+  // state: a search of bound 1 or more has seen every violation. A search
+  // of bound 0 has seen the initial states only (INIT !x, INVAR x -> p,
+  // invariant !x at bound 0: taken as proved, the region was TRUE, not !p).
   const bool free_trans = type == Prop_Invar && model != nullptr && node_get_type(SexpFsm_get_trans(model)) == TRUEEXP;
   const bool jump = free_trans && smt && more;
   Olist_ptr sorted = sorting_network(env, params);
-  auto bdd_enc = (BddEnc_ptr)TarvoEnv_get_value(env, ENV_BDD_ENCODER);
-  // The SAT side searches over the boolean-expression machine; a model
-  // built for the BDD engines only has none, and its search runs on the SMT
-  // encoding (the same bounded question, answered exactly).
-  const bool sat_search = !smt && Prop_get_be_fsm(work) != nullptr;
   // Without a boolean machine to compose, the SAT search takes the
   // constraint as an expression instead.
   node_ptr sat_constraint = nullptr;
@@ -295,8 +334,6 @@ node_ptr compute_region(TarvoEnv_ptr env, Prop_ptr prop, Olist_ptr params, int b
     }
     if (card != nullptr) SexpFsm_destroy(card);
   };
-  TruxEnc_ptr enc = sat_search ? nullptr : trux_bmc_new_encoder(bdd_enc);
-  if (enc != nullptr) TruxEnc_reset_assertions(enc);
   Olist_ptr blocking = Olist_create();
   node_ptr bad = ExprMgr_false(em);
   int k = bound;
@@ -483,7 +520,11 @@ node_ptr compute_region(TarvoEnv_ptr env, Prop_ptr prop, Olist_ptr params, int b
       }
       // The passes can end on searches alone (the last layer found
       // something, a bounded probe found nothing): the region of a complete
-      // engine still needs its proof, without the layer constraints.
+      // engine still needs its proof, without the layer constraints. (With
+      // next(n) := (!a & n < 9) ? n + 1 : n, next(bad) := bad | (!a & !b & !c)
+      // | n = 8, bound 2 and a negative monotonicity the layers end on the
+      // triple failure found in layer 3, and without the proof the region
+      // let the deep failure of a alone through.)
       if (!klive || node_get_type(bad) == TRUEEXP || proved_bad == bad) return;
       if (talk) StreamMgr_print_output(streams, "\nPARAM-LTL: IC3 check started.\n");
       mark("(C)", 0);
@@ -502,13 +543,18 @@ node_ptr compute_region(TarvoEnv_ptr env, Prop_ptr prop, Olist_ptr params, int b
     }
   });
   mark("]\n", 0);
-  Prop_set_status(prop, Prop_get_status(work));
-  Prop_destroy(work);
+  if (rewriter != nullptr) {
+    Prop_Rewriter_update_original_property((Prop_Rewriter_ptr)rewriter);
+    TruxPropRewriter_destroy(rewriter);
+  }
+  // The verdicts of the searches and checks stay on the copy: the
+  // property itself holds only for the valuations of the region.
+  Prop_destroy(copy);
   if (model != nullptr) SexpFsm_destroy(model);
   if (bool_model != nullptr) BoolSexpFsm_destroy(bool_model);
   Olist_destroy(blocking);
   Olist_destroy(sorted);
-  if (enc != nullptr) TruxEnc_destroy(enc);
+  if (own_enc) TruxEnc_destroy(enc);
   if (!ok) ErrorMgr_rpterr(ErrorMgr_of(env), "Parameter synthesis failed.\n");
   set_bmc_pb_length(opts, k);
   // Without a proof that no bad valuation is left the region of a complete

@@ -13,6 +13,8 @@
 #include "tarvo/core/utils/Pair.h"
 #include "tarvo/core/node/Set.h"
 #include "tarvo/core/wff/ExprMgr.h"
+#include "tarvo/core/compile/FlatHierarchy.h"
+#include "tarvo/core/fsm/sexp/SexpFsm.h"
 
 namespace {
 
@@ -104,6 +106,37 @@ TEST_F(DravinNetworkTest, HybridProcessAndAutomaton)
   EXPECT_EQ(mirrors, (std::vector<node_ptr>{x}));
   EXPECT_TRUE(DravinSymbolicHAPropIter_is_end(DravinSymbolicHAPropIter_get_first(sha, 4)));
   DravinNetworkProcess_destroy(DRAVIN_NETWORK_PROCESS(p));
+}
+
+// The simplified transition under a guard is computed once per machine:
+// asking again gives the same node, a new machine gives a new value.
+TEST_F(DravinNetworkTest, SimplifiedTransitionsCachedPerMachine)
+{
+  auto st = (SymbTable_ptr)TarvoEnv_get_value(t.env, ENV_SYMB_TABLE);
+  auto exprs = (ExprMgr_ptr)TarvoEnv_get_value(t.env, ENV_EXPR_MANAGER);
+  SymbLayer_ptr layer = SymbTable_create_layer(st, "model", SYMB_LAYER_POS_DEFAULT);
+  node_ptr a = t.find(DOT, nullptr, t.atom("a"));
+  node_ptr b = t.find(DOT, nullptr, t.atom("b"));
+  SymbLayer_declare_state_var(layer, a, SymbType_create(t.env, SYMB_TYPE_BOOLEAN, nullptr));
+  SymbLayer_declare_state_var(layer, b, SymbType_create(t.env, SYMB_TYPE_BOOLEAN, nullptr));
+  Set_t vars = Set_AddMember(Set_AddMember(Set_MakeEmpty(), a), b);
+  DravinNetworkProcDisc_ptr p = DravinNetworkProcDisc_create(t.env, t.atom("p"), vars);
+  auto machine = [&](node_ptr trans) {
+    FlatHierarchy_ptr fh = FlatHierarchy_create_from_members(st, ExprMgr_true(exprs), ExprMgr_true(exprs), trans,
+                                                             nullptr, nullptr, nullptr);
+    DravinNetworkProcDisc_create_fsm(p, fh, vars);
+    FlatHierarchy_destroy(fh);
+  };
+  machine(ExprMgr_iff(exprs, ExprMgr_next(exprs, a, st), b));
+  SexpFsm_ptr first = DravinNetworkProcDisc_get_fsm(p);
+  node_ptr once = DravinNetworkProcDisc_get_simpl_trans(p, b);
+  EXPECT_EQ(DravinNetworkProcDisc_get_simpl_trans(p, b), once);
+  // Building a machine replaces the pointer and empties the cache.
+  machine(ExprMgr_iff(exprs, ExprMgr_next(exprs, a, st), ExprMgr_not(exprs, b)));
+  EXPECT_NE(DravinNetworkProcDisc_get_simpl_trans(p, b), once);
+  SexpFsm_destroy(first);
+  DravinNetworkProcess_destroy(DRAVIN_NETWORK_PROCESS(p));
+  Set_ReleaseSet(vars);
 }
 
 }  // namespace

@@ -213,13 +213,13 @@ TEST(PSynth, HandComputedRegionsEveryEngine)
       // The IC3 engines take invariants only: an LTL property that is not
       // rewritten first gets no region from them.
       const bool ic3_ltl = c.type == Prop_Ltl && engine <= 1;
+      const PropStatus before = Prop_get_status(s.props.back());
       EXPECT_EQ(s.solve(p, engine), ic3_ltl ? "none" : c.region) << "engine " << engine << ": " << c.prop;
-      // The completeness check (BMC with IC3 or k-liveness, the route of
-      // LTL properties but on engines 2 and 4) leaves its verdict on the
-      // property: no bad valuation is left outside the region.
+      // The bounded engines and their completeness check work on a copy:
+      // the property keeps its status (F x = 3 fails without p, whatever
+      // the check proved on the valuations outside the bad ones).
       if (c.type == Prop_Ltl && !ic3_ltl) {
-        EXPECT_EQ(Prop_get_status(s.props.back()), engine == 2 || engine == 4 ? Prop_Unchecked : Prop_True)
-            << "engine " << engine << ": " << c.prop;
+        EXPECT_EQ(Prop_get_status(s.props.back()), before) << "engine " << engine << ": " << c.prop;
       }
       EXPECT_EQ(s.oracle(s.props.back(), p), c.region) << c.prop;
     }
@@ -665,6 +665,53 @@ TEST(PSynth, RandomLayeredSatEnginesAgreeWithSmtIc3)
   EXPECT_GT(split, rounds / 4);
 }
 
+// With atmost 2 over four components the layers open up to one failure
+// (maxk 1); layer 2, past it, is searched too and gets the completeness
+// check, and no third layer opens.
+TEST(PSynth, AtmostLimitsTheLayersAndChecksThePastOne)
+{
+  Synth s("MODULE main\nFROZENVAR a : boolean; b : boolean; c : boolean; d : boolean;\nVAR bad : boolean;\n"
+          "ASSIGN init(bad) := FALSE;\n  next(bad) := bad | (!a & !b) | (!c & !d);\n");
+  ASSERT_TRUE(s.m.ok);
+  PSynthProblem_ptr p = s.problem({"a", "b", "c", "d"}, s.prop("!bad", Prop_Invar), 0, 2);
+  set_bmc_pb_length(OptsHandler_of(s.m.env), 3);
+  PSynthOptions o;
+  PSynth_init_options(&o);
+  o.engine = 5;
+  o.atmost = 2;
+  o.rewrite_property = false;
+  s.m.take_out();
+  ASSERT_EQ(PSynth_resolve_problem(p, &o), 0);
+  const std::string out = s.m.take_out();
+  const size_t two = out.find("(2)");
+  ASSERT_NE(two, std::string::npos) << out;
+  EXPECT_LT(out.find("(1)"), two) << out;
+  EXPECT_NE(out.find("(C)", two), std::string::npos) << out;
+  EXPECT_EQ(out.find("(3)"), std::string::npos) << out;
+}
+
+// A property that fails whatever the parameters (x > 0 fails at the start)
+// is, with a monotonicity, one bad set with no parameter in it: the
+// callback gets an empty literal list, which the safety layer reads as the empty cut set.
+TEST(PSynth, RegionCallbackGetsTheEmptySetForAnUnconditionalFailure)
+{
+  for (int engine : {2, 4}) {
+    Synth s(kClimb);
+    ASSERT_TRUE(s.m.ok);
+    PSynthProblem_ptr p = s.problem({"p", "q"}, s.prop("x > 0", Prop_Invar), 0, 1);
+    Collected col;
+    col.env = s.m.env;
+    PSynthCallbacks cb{on_region, nullptr, &col};
+    PSynthOptions o;
+    PSynth_init_options(&o);
+    o.engine = engine;
+    o.rewrite_property = false;
+    ASSERT_EQ(PSynth_resolve_problem_w_callbacks(p, &o, &cb), 0);
+    EXPECT_EQ(s.normal(PSynthProblem_get_region(p), p), "0000") << engine;
+    EXPECT_EQ(col.sets, std::vector<std::string>{""}) << engine;
+  }
+}
+
 // The completeness check of the bounded engines: its messages, the
 // shortcut of a machine without transition constraint (every state follows
 // every state, so a search of bound 1 has seen every violation) and the
@@ -723,9 +770,8 @@ TEST(PSynth, CompletenessCheckOfTheBoundedEngines)
   }
 }
 
-// Without a boolean model the bounded engines of the SAT side still give
-// the region of a nondeterministic machine: the search runs on the SMT
-// encoding and the completeness check proves the rest.
+// Without a boolean model the bounded engines of the SAT side have no
+// machine to search: the computation is refused, naming what is missing.
 TEST(PSynth, BoundedSatEnginesWithoutABooleanModel)
 {
   Synth s("MODULE main\nFROZENVAR p : boolean; q : boolean;\nVAR x : 0..3;\nASSIGN init(x) := 0;\n"
@@ -736,8 +782,30 @@ TEST(PSynth, BoundedSatEnginesWithoutABooleanModel)
     Prop_ptr prop = s.prop(text, Prop_Ltl);
     ASSERT_NE(prop, nullptr);
     PSynthProblem_ptr p = s.problem({"p", "q"}, prop);
-    const std::string expected = s.oracle(prop, p);
-    for (int engine : {2, 3}) EXPECT_EQ(s.solve(p, engine), expected) << text << " engine " << engine;
+    for (int engine : {2, 3}) {
+      s.m.take_err();
+      EXPECT_EQ(s.solve(p, engine), "none") << text << " engine " << engine;
+      EXPECT_NE(s.m.take_err().find("The boolean model must be built before searching by BMC."), std::string::npos);
+    }
+  }
+}
+
+// On the SMT side the bounded engines search a rewriting of the property:
+// an invariant over next values or inputs becomes one over monitor
+// variables, which the invariant search unrolls like any state variable.
+TEST(PSynth, BoundedSmtEnginesOnInvariantsOverInputsAndNextValues)
+{
+  const char* model =
+      "MODULE main\nFROZENVAR p : boolean; q : boolean;\nIVAR i : boolean;\nVAR x : 0..3;\n"
+      "ASSIGN init(x) := 0;\n  next(x) := case p & i & x < 3 : x + 1; q & x > 0 : x - 1; TRUE : x; esac;\n";
+  for (const char* text : {"i -> x < 2", "next(x) < 2", "x = 1 -> !i"}) {
+    for (int engine : {4, 5}) {
+      Synth s(model);
+      ASSERT_TRUE(s.m.ok);
+      PSynthProblem_ptr p = s.problem({"p", "q"}, s.prop(text, Prop_Invar));
+      // Only the valuations with p climb to 2.
+      EXPECT_EQ(s.solve(p, engine), "1010") << text << " engine " << engine << "\n" << s.m.take_err();
+    }
   }
 }
 
