@@ -12,6 +12,9 @@
 #include "hreltl_env.h"
 #include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/compile/compileUtil.h"
+#include "tarvo/core/compile/compileFlatten.h"
+#include "tarvo/core/enc/enc.h"
+#include "kavri/core/parvend/enc/TruxEnc.h"
 #include "tarvo/core/compile/symb_table/SymbLayer.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/fsm/sexp/SexpFsm.h"
@@ -248,23 +251,29 @@ TEST(HreltlSat, TrivialAndContradictoryConjunctionsAreNotSearched)
 
 // The check finds the model compiler's state as it is: an environment whose
 // hierarchy is flattened and whose variables are encoded gets one line for
-// each on the error stream, and the check still answers; a clean state
-// gets neither line.
+// each on the error stream, and the check answers over the encodings it
+// found; a clean state gets neither line. Either way the check leaves the
+// environment clean: no encodings, no flat model, a new symbol table
+// without the problem's layer and a fresh compile state, so that a second check starts over.
 TEST(HreltlSat, CompileStateAlreadyBuiltIsReported)
 {
   HreltlEnv e;
   e.set_bound(3);
   const char* text = "VAR a : boolean; CONSTRAINT F a & F !a";
-  cmp_struct_ptr saved = cmps;
   for (bool built : {false, true}) {
-    cmps = cmp_struct_init();
-    if (built) {
-      cmp_struct_set_flatten_hrc(cmps);
-      cmp_struct_set_encode_variables(cmps);
-    }
-    Hreltl_ptr p = e.read(text);
-    e.take_err();
     for (int algorithm : {HRELTL_SAT_BMC, HRELTL_SAT_IC3}) {
+      if (built) {
+        CompileFlatten_init_flattener(e.env);
+        cmp_struct_set_flatten_hrc(cmps);
+        Enc_init_bool_encoding(e.env);
+        Enc_init_bdd_encoding(e.env, nullptr);
+        Trux_init_trux_encoding(e.env);
+        cmp_struct_set_encode_variables(cmps);
+      }
+      Hreltl_ptr p = e.read(text);
+      e.take_err();
+      // A layer of the table the check finds: gone with that table.
+      SymbTable_create_layer((SymbTable_ptr)TarvoEnv_get_value(e.env, ENV_SYMB_TABLE), "before", SYMB_LAYER_POS_BOTTOM);
       hreltl_check_satisfiability(e.env, p, false, true, algorithm, nullptr, true);
       EXPECT_EQ(Hreltl_get_status(e.env), HRELTL_STATUS_SAT) << algorithm;
       const std::string err = e.take_err();
@@ -273,15 +282,22 @@ TEST(HreltlSat, CompileStateAlreadyBuiltIsReported)
       if (!built) {
         EXPECT_EQ(flat, std::string::npos) << err;
         EXPECT_EQ(vars, std::string::npos) << err;
-        continue;
+      } else {
+        ASSERT_NE(flat, std::string::npos) << algorithm << err;
+        EXPECT_LT(flat, vars) << err;
       }
-      ASSERT_NE(flat, std::string::npos) << algorithm << err;
-      EXPECT_LT(flat, vars) << err;
+      for (const char* key : {ENV_BOOL_ENCODER, ENV_BDD_ENCODER, ENV_TRUX_ENCODER, ENV_FLAT_HIERARCHY, ENV_SEXP_FSM,
+                              "ehreltlduringchecksatisfiability"}) {
+        EXPECT_FALSE(TarvoEnv_has_value(e.env, key)) << key;
+      }
+      auto st = (SymbTable_ptr)TarvoEnv_get_value(e.env, ENV_SYMB_TABLE);
+      EXPECT_EQ(SymbTable_get_layer(st, "before"), nullptr);
+      EXPECT_EQ(SymbTable_get_layer(st, "___HE_RELTL_LAYER_PROBLEM__"), nullptr);
+      EXPECT_EQ(cmp_struct_get_flatten_hrc(cmps), 0);
+      EXPECT_EQ(cmp_struct_get_encode_variables(cmps), 0);
+      Hreltl_destroy(p);
     }
-    Hreltl_destroy(p);
-    cmp_struct_quit(cmps);
   }
-  cmps = saved;
 }
 
 // Above verbose level 3 the check shows its stages on the error stream: the
