@@ -553,7 +553,7 @@ void set_up_compile_state(TarvoEnv_ptr env)
 // Leaves the environment as a check expects to find it: no layer
 // registered with the encodings, no encodings, no flat model, a fresh
 // compiler and decision-diagram package.
-void tear_down(TarvoEnv_ptr env)
+void tear_down(TarvoEnv_ptr env, bool own_table, SymbTable_ptr callers_table, bool callers_diagrams)
 {
   TraceMgr_ptr traces = TraceMgr_of(env);
   auto trux = (BaseEnc_ptr)TarvoEnv_get_value(env, ENV_TRUX_ENCODER);
@@ -575,23 +575,32 @@ void tear_down(TarvoEnv_ptr env)
   Enc_quit_encodings(env);
   if (TarvoEnv_has_value(env, ENV_FLAT_HIERARCHY)) TarvoEnv_remove_value(env, ENV_FLAT_HIERARCHY);
   if (TarvoEnv_has_value(env, kWorkingCopyKey)) TarvoEnv_remove_value(env, kWorkingCopyKey);
-  // The compile packages are not restarted: their quit frees the shared
+  // The compile packages are not restarted (their quit frees the shared
   // types that every table typed before the check holds, and the callers
-  // keep such tables across checks (the fault-dependency loop checks its
-  // problem again and again, adding constraints to it in between: with the
-  // restart, "FROZENVAR f1 : boolean; f2 : boolean; f3 : boolean;
-  // CONSTRAINT F ((f1 & f2) | f3)" reads a freed type on its second check).
-  // The environment gets a new table and a fresh compile state instead; the
-  // check's table stays alive for the trace registered over it.
-  Hreltl_Sat_keep_table(env, (SymbTable_ptr)TarvoEnv_remove_value(env, ENV_SYMB_TABLE));
-  SymbTable_ptr fresh = SymbTable_create(env);
-  CheckerDravinHreltl_register(SymbTable_get_type_checker(fresh));
-  TarvoEnv_set_value(env, ENV_SYMB_TABLE, fresh);
+  // keep such tables across checks: the fault-dependency loop checks its
+  // problem again and again, adding constraints to it in between, and with
+  // the restart "FROZENVAR f1 : boolean; f2 : boolean; f3 : boolean;
+  // CONSTRAINT F ((f1 & f2) | f3)" reads a freed type on its second check;
+  // a hybrid model compiled in the environment no longer compiles after it,
+  // "DER expression is not numeric!", on the tank of the HRELTL wrapper's
+  // tests). The check's table stays alive for the trace registered over
+  // it, the caller's table comes back, and the compile state is cleared in
+  // place.
+  if (own_table) {
+    Hreltl_Sat_keep_table(env, (SymbTable_ptr)TarvoEnv_remove_value(env, ENV_SYMB_TABLE));
+    if (callers_table != nullptr) TarvoEnv_set_value(env, ENV_SYMB_TABLE, callers_table);
+  }
   CompileFlatten_quit_flattener(env);
-  cmp_struct_quit(cmps);
-  cmps = cmp_struct_init();
-  Dd_quit(env);
-  Dd_init(env);
+  cmp_struct_reset(cmps);
+  // A fresh decision-diagram manager drops every diagram of the check,
+  // unless the caller held diagrams of the current one when the check
+  // started: a hybrid translation built in the environment (the HRELTL
+  // wrapper's tests check satisfiability between two chains) would free its
+  // encodings' diagrams in a destroyed manager.
+  if (!callers_diagrams) {
+    Dd_quit(env);
+    Dd_init(env);
+  }
 }
 
 // IC3: the property checked as the consistency of its formula by the SMT
@@ -648,6 +657,20 @@ int hreltl_check_satisfiability(TarvoEnv_ptr env, Hreltl_ptr problem, bool at_bo
   auto hrc = (HrcNode_ptr)copy;
   HreltlDiscretizer_ptr disc = HreltlDiscretizer_create(copy);
   TarvoEnv_set_value(env, kWorkingCopyKey, copy);
+  // The check declares its symbols in a table of the extended language of
+  // its own under "+-_symb_table", the caller's table waiting aside (see the
+  // tear-down); encodings it finds built are over the caller's table, and
+  // it then works in that one.
+  const bool own_table = cmp_struct_get_encode_variables(cmps) == 0;
+  auto dd = (DDMgr_ptr)TarvoEnv_get_value(env, ENV_DD_MGR);
+  const bool callers_diagrams = dd != nullptr && dd_checkzeroref(dd) != 0;
+  SymbTable_ptr callers_table = nullptr;
+  if (own_table) {
+    if (TarvoEnv_has_value(env, ENV_SYMB_TABLE)) callers_table = (SymbTable_ptr)TarvoEnv_remove_value(env, ENV_SYMB_TABLE);
+    SymbTable_ptr mine = KavriSymbTable_create(env);
+    CheckerDravinHreltl_register(SymbTable_get_type_checker(mine));
+    TarvoEnv_set_value(env, ENV_SYMB_TABLE, mine);
+  }
   auto st = (SymbTable_ptr)TarvoEnv_get_value(env, ENV_SYMB_TABLE);
   SymbLayer_ptr layer = SymbTable_get_layer(st, kProblemLayer);
   if (layer == nullptr) layer = SymbTable_create_layer(st, kProblemLayer, SYMB_LAYER_POS_DEFAULT);
@@ -704,7 +727,7 @@ int hreltl_check_satisfiability(TarvoEnv_ptr env, Hreltl_ptr problem, bool at_bo
   if (tag_was_on) ErrorMgr_enable_tag(errors, "fsm_init_empty");
   if (prop != nullptr) Prop_destroy(prop);
   HreltlDiscretizer_destroy(disc);
-  tear_down(env);
+  tear_down(env, own_table, callers_table, callers_diagrams);
   if (module != nullptr) HrcNode_destroy(module);
   Hreltl_destroy(copy);
   if (!ok) ErrorMgr_tarvo_exit(errors, 1);
