@@ -1,7 +1,6 @@
 #include "dravin/core/hreltl/hreltlSat.h"
 
 #include <algorithm>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,10 +11,8 @@
 #include "dravin/core/hreltl/hreltlWalkers.h"
 #include "dravin/core/reqan/ReqanProxy.h"
 #include "dravin/core/utils/dravinSymbolUtils.h"
-#include "dravin/core/utils/dravinWalkers.h"
 #include "kavri/core/ic3/ic3Smt.h"
 #include "kavri/core/parvend/bmc/TruxEvaluator.h"
-#include "tarvo/core/compile/compile.h"
 #include "tarvo/core/dd/dd.h"
 #include "tarvo/core/enc/enc.h"
 #include "kavri/core/compile/KavriSymbTable.h"
@@ -127,8 +124,7 @@ void show_stage(TarvoEnv_ptr env, const char* title, HrcNode_ptr node, bool as_s
 namespace {
 
 HrcNode_ptr discretize_stages(TarvoEnv_ptr env, Hreltl_ptr problem, node_ptr delta, node_ptr time_point,
-                              node_ptr* formula, bool log_stages, const std::function<void()>& after_input,
-                              const std::function<void()>& before_discretising);
+                              node_ptr* formula, bool log_stages);
 
 }  // namespace
 
@@ -181,14 +177,13 @@ void Hreltl_Sat_move_last_run(TarvoEnv_ptr from, TarvoEnv_ptr to)
 HrcNode_ptr Hreltl_Sat_discretize_over(TarvoEnv_ptr env, Hreltl_ptr problem, node_ptr delta, node_ptr time_point,
                                        node_ptr* formula, bool log_stages)
 {
-  return discretize_stages(env, problem, delta, time_point, formula, log_stages, {}, {});
+  return discretize_stages(env, problem, delta, time_point, formula, log_stages);
 }
 
 namespace {
 
 HrcNode_ptr discretize_stages(TarvoEnv_ptr env, Hreltl_ptr problem, node_ptr delta, node_ptr time_point,
-                              node_ptr* formula, bool log_stages, const std::function<void()>& after_input,
-                              const std::function<void()>& before_discretising)
+                              node_ptr* formula, bool log_stages)
 {
   ExprMgr_ptr exprs = exprs_of(env);
   Hreltl_ptr copy = Hreltl_copy(problem);
@@ -204,13 +199,11 @@ HrcNode_ptr discretize_stages(TarvoEnv_ptr env, Hreltl_ptr problem, node_ptr del
   const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
     populate(env, hrc);
     if (log_stages) show_stage(env, "Input hreltl specification:", hrc, false);
-    if (after_input) after_input();
     if (log_stages) Logger_vlog(Logger_of(env), OptsHandler_of(env), 1, "\nRewriting the time_until operator...\n");
     hreltl_rewrite_event_clock_operators(copy, true);
     populate(env, hrc);
     if (log_stages) show_stage(env, "Rewritten the time_until operator in the hreltl specification:", hrc, false);
     if (log_stages) Logger_vlog(Logger_of(env), OptsHandler_of(env), 1, "\nDiscretizing ...\n");
-    if (before_discretising) before_discretising();
     disc = HreltlDiscretizer_create(copy);
     if (delta != nullptr) HreltlDiscretizer_set_delta_time(disc, delta);
     if (time_point != nullptr) HreltlDiscretizer_set_time_point(disc, time_point);
