@@ -1,7 +1,6 @@
 #include "dravin/core/hreltl/hreltlSat.h"
 
 #include <algorithm>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -11,6 +10,11 @@
 #include "dravin/core/hreltl/hreltl.h"
 #include "dravin/core/hreltl/hreltlWalkers.h"
 #include "dravin/core/reqan/ReqanProxy.h"
+#include "dravin/core/utils/dravinSymbolUtils.h"
+#include "kavri/core/ic3/ic3Smt.h"
+#include "kavri/core/parvend/bmc/TruxEvaluator.h"
+#include "tarvo/core/dd/dd.h"
+#include "tarvo/core/enc/enc.h"
 #include "kavri/core/compile/KavriSymbTable.h"
 #include "kavri/core/hrc/dumpers/KavriHrcDumpers.h"
 #include "kavri/core/parvend/bmc/TruxPropRewriter.h"
@@ -43,6 +47,7 @@
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/Logger.h"
 #include "tarvo/core/utils/Olist.h"
+#include "tarvo/core/utils/array.h"
 #include "tarvo/core/node/Set.h"
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/utils/utils.h"
@@ -84,6 +89,15 @@ void populate(TarvoEnv_ptr env, HrcNode_ptr problem)
   HrcFlattener_destroy(f);
 }
 
+// Declares the symbols of a problem in a layer of `st`.
+void declare_in(TarvoEnv_ptr env, SymbTable_ptr st, SymbLayer_ptr layer, HrcNode_ptr problem)
+{
+  HrcFlattener_ptr f = HrcFlattener_create(env, st, problem, layer);
+  HrcFlattener_allow_symb_table_update(f);
+  HrcFlattener_populate_symbol_table(f);
+  HrcFlattener_destroy(f);
+}
+
 // Above verbose level 3 the check shows its stages: a title on the logger,
 // then the problem (HRELTL text) or the discretised model (SMV) on the error
 // stream.
@@ -110,36 +124,7 @@ void show_stage(TarvoEnv_ptr env, const char* title, HrcNode_ptr node, bool as_s
 namespace {
 
 HrcNode_ptr discretize_stages(TarvoEnv_ptr env, Hreltl_ptr problem, node_ptr delta, node_ptr time_point,
-                              node_ptr* formula, bool log_stages, const std::function<void()>& after_input,
-                              const std::function<void()>& before_discretising);
-
-// The model compiler's state as the check finds it: a hierarchy already
-// flattened or variables already encoded are reported on the error stream,
-// and the check goes on with its own machine and encodings.
-void report_compile_state(TarvoEnv_ptr env)
-{
-  if (cmps == nullptr) return;
-  StreamMgr_ptr streams = StreamMgr_of(env);
-  if (cmp_struct_get_flatten_hrc(cmps) != 0) StreamMgr_print_error(streams, "The hierarchy has already been flattened.\n");
-  if (cmp_struct_get_encode_variables(cmps) != 0) {
-    StreamMgr_print_error(streams, "The variables appear to be already built.\n");
-  }
-}
-
-// The discretisation of the satisfiability check: the algorithm is checked
-// once the problem is declared (and shown), and the compiler's state is
-// reported between the rewriting and the discretising.
-HrcNode_ptr check_discretize(TarvoEnv_ptr env, Hreltl_ptr problem, node_ptr* formula, int algorithm)
-{
-  auto check_algorithm = [algorithm] {
-    switch (algorithm) {
-      case HRELTL_SAT_BMC: case HRELTL_SAT_FAIR_BMC: case HRELTL_SAT_UNDEFINED: case HRELTL_SAT_IC3: break;
-      default: UTILS_UNREACHABLE();
-    }
-  };
-  return discretize_stages(env, problem, nullptr, nullptr, formula, true, check_algorithm,
-                           [env] { report_compile_state(env); });
-}
+                              node_ptr* formula, bool log_stages);
 
 }  // namespace
 
@@ -192,14 +177,13 @@ void Hreltl_Sat_move_last_run(TarvoEnv_ptr from, TarvoEnv_ptr to)
 HrcNode_ptr Hreltl_Sat_discretize_over(TarvoEnv_ptr env, Hreltl_ptr problem, node_ptr delta, node_ptr time_point,
                                        node_ptr* formula, bool log_stages)
 {
-  return discretize_stages(env, problem, delta, time_point, formula, log_stages, {}, {});
+  return discretize_stages(env, problem, delta, time_point, formula, log_stages);
 }
 
 namespace {
 
 HrcNode_ptr discretize_stages(TarvoEnv_ptr env, Hreltl_ptr problem, node_ptr delta, node_ptr time_point,
-                              node_ptr* formula, bool log_stages, const std::function<void()>& after_input,
-                              const std::function<void()>& before_discretising)
+                              node_ptr* formula, bool log_stages)
 {
   ExprMgr_ptr exprs = exprs_of(env);
   Hreltl_ptr copy = Hreltl_copy(problem);
@@ -215,13 +199,11 @@ HrcNode_ptr discretize_stages(TarvoEnv_ptr env, Hreltl_ptr problem, node_ptr del
   const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
     populate(env, hrc);
     if (log_stages) show_stage(env, "Input hreltl specification:", hrc, false);
-    if (after_input) after_input();
     if (log_stages) Logger_vlog(Logger_of(env), OptsHandler_of(env), 1, "\nRewriting the time_until operator...\n");
     hreltl_rewrite_event_clock_operators(copy, true);
     populate(env, hrc);
     if (log_stages) show_stage(env, "Rewritten the time_until operator in the hreltl specification:", hrc, false);
     if (log_stages) Logger_vlog(Logger_of(env), OptsHandler_of(env), 1, "\nDiscretizing ...\n");
-    if (before_discretising) before_discretising();
     disc = HreltlDiscretizer_create(copy);
     if (delta != nullptr) HreltlDiscretizer_set_delta_time(disc, delta);
     if (time_point != nullptr) HreltlDiscretizer_set_time_point(disc, time_point);
@@ -373,101 +355,70 @@ int bmc_fair_paths(TarvoEnv_ptr env, SexpFsm_ptr product, TruxEnc_ptr enc, SymbT
   return HRELTL_STATUS_BOUND;
 }
 
+// Commits every layer of `st` the environment's boolean, BDD and SMT
+// encodings do not hold yet, to each of them in that order.
+void commit_all_layers(TarvoEnv_ptr env, SymbTable_ptr st)
+{
+  for (const char* key : {ENV_BOOL_ENCODER, ENV_BDD_ENCODER, ENV_TRUX_ENCODER}) {
+    dravin_utils_commit_all_st_layers((BaseEnc_ptr)TarvoEnv_get_value(env, key), st, true);
+  }
+}
+
 // The discretised model composed with the tableau of the formula, searched
 // by the SMT fair-path search (FAIR_BMC: interpolating reachability checks)
-// or by BMC. The quadratic constraints of the product's TRANS are split or
-// dropped first, since the interpolating engine works on linear
-// arithmetic. Returns a status: 3 a fair path exists, 4 none, 2 none up to
-// the bound, 1 undecided.
-int product_search(TarvoEnv_ptr env, HrcNode_ptr module, node_ptr formula, SymbTable_ptr st, const ProductSearch& how)
+// or by BMC, over the environment's encodings. The quadratic constraints of
+// the product's TRANS are split or dropped first, since the interpolating
+// engine works on linear arithmetic. Returns a status: 3 a fair path
+// exists, 4 none, 2 none up to the bound, 1 undecided.
+int product_search(TarvoEnv_ptr env, HrcNode_ptr module, Prop_ptr prop, SymbTable_ptr st, const ProductSearch& how)
 {
-  FlatHierarchy_ptr fh = nullptr;
-  ReqanProxy_ptr proxy = nullptr;
-  Prop_ptr question = nullptr;
-  TruxEnc_ptr enc = nullptr;
-  TruxPropRewriter_ptr rewriter = nullptr;
-  SymbLayer_ptr tableau = nullptr;
-  SexpFsm_ptr product = nullptr;
-  BaseEnc_ptr encodings[3] = {nullptr, nullptr, nullptr};
-  int result = HRELTL_STATUS_UNDECIDED;
+  TruxEnc_ptr enc = Trux_get_trux_encoding(env);
+  auto rewriter = TruxPropRewriter_create(env, prop, PROP_REWRITE_METHOD_DEADLOCK_FREE, PROP_REWRITE_INPUT_NEXT, enc,
+                                          nullptr);
+  Prop_ptr rewritten = Prop_Rewriter_rewrite((Prop_Rewriter_ptr)rewriter);
+  node_ptr ltl = Prop_get_expr_core(rewritten);
+  SexpFsm_ptr product = Hreltl_Sat_build_product_sexp_fsm(module, Prop_get_scalar_sexp_fsm(rewritten),
+                                                          SymbTable_get_layer(st, kProblemLayer), ltl);
+  FlatHierarchy_ptr ph = SexpFsm_get_hierarchy(product);
+  node_ptr trans = FlatHierarchy_get_trans(ph);
   bool weakened = false;
-  const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
-    fh = HrcToFlatHierarchy(env, st, module, nullptr);
-    node_ptr flat = Compile_FlattenSexp(st, formula, nullptr);
-    proxy = ReqanProxy_create(env, fh, REQAN_PROXY_DISCRETE, REQAN_LANGUAGE_DEFAULT, false);
-    ReqanProxy_set_up(proxy, REQAN_PROXY_LAYER_SMT);
-    auto bdd_enc = (BddEnc_ptr)TarvoEnv_get_value(env, ENV_BDD_ENCODER);
-    enc = trux_bmc_new_encoder(bdd_enc);
-    encodings[0] = (BaseEnc_ptr)TarvoEnv_get_value(env, ENV_BOOL_ENCODER);
-    encodings[1] = BASE_ENC(bdd_enc);
-    encodings[2] = BASE_ENC(enc);
-    question = Prop_create_partial(env, flat, Prop_Ltl);
-    Prop_set_scalar_sexp_fsm(question, (SexpFsm_ptr)TarvoEnv_get_value(env, ENV_SEXP_FSM));
-    // Inputs and next() in the formula become monitor variables: the
-    // tableau is built over state variables only.
-    rewriter = TruxPropRewriter_create(env, question, PROP_REWRITE_METHOD_DEADLOCK_FREE, PROP_REWRITE_INPUT_NEXT, enc,
-                                       nullptr);
-    Prop_ptr rewritten = Prop_Rewriter_rewrite((Prop_Rewriter_ptr)rewriter);
-    node_ptr ltl = Prop_get_expr_core(rewritten);
-    tableau = SymbTable_create_layer(st, nullptr, SYMB_LAYER_POS_BOTTOM);
-    product = Hreltl_Sat_build_product_sexp_fsm(module, Prop_get_scalar_sexp_fsm(rewritten), tableau, ltl);
-    FlatHierarchy_ptr ph = SexpFsm_get_hierarchy(product);
-    node_ptr trans = FlatHierarchy_get_trans(ph);
-    // BMC keeps the products: the solver decides them by linearisation, and
-    // a path found on a relaxed machine would not be a witness.
-    if (how.algorithm == HRELTL_SAT_FAIR_BMC) {
-      node_ptr context = Compile_FlattenSexpExpandDefine(st, trans, nullptr);
-      node_ptr linear = hreltl_remove_quadratic_constraints(env, trans, context);
-      auto normalizer = (MasterNormalizer_ptr)TarvoEnv_get_value(env, ENV_NODE_NORMALIZER);
-      weakened = linear != MasterNormalizer_normalize_node(normalizer, trans);
-      FlatHierarchy_set_trans(ph, linear);
-    }
-    Logger_vlog(Logger_of(env), OptsHandler_of(env), 3, "%s: ", "hreltl_check_satisfiability");
-    Logger_vlog(Logger_of(env), OptsHandler_of(env), 3, "\nThe hreltl specification has been compiled into a system.\n");
-    for (BaseEnc_ptr e : encodings) BaseEnc_commit_layer(e, SymbLayer_get_name(tableau));
-    if (how.algorithm == HRELTL_SAT_FAIR_BMC) {
-      const int found = TruxFair_GenSolve(env, product, enc, 1, get_bmc_pb_length(OptsHandler_of(env)), nullptr, 0,
-                                          TRUX_FAIR_ENGINE_SMT);
-      result = found == 1 ? HRELTL_STATUS_SAT : found == 0 ? HRELTL_STATUS_UNSAT : HRELTL_STATUS_UNDECIDED;
-      // (its path is not replayed: through an abstraction it is no witness)
-      if (result == HRELTL_STATUS_SAT && Hreltl_Sat_last_discretization_abstracts(env)) {
-        warn_abstract_run(env);
-        result = HRELTL_STATUS_UNDECIDED;
-      }
-    } else {
-      result = bmc_fair_paths(env, product, enc, st, how);
-    }
-    // Split or dropped products leave a machine with more paths than the
-    // model: its having no fair path is a proof, its having one is not.
-    if (result == HRELTL_STATUS_SAT && weakened) {
-      StreamMgr_print_output(StreamMgr_of(env),
-                             "-- the fair path may rely on non-linear constraints that were relaxed\n");
+  // BMC keeps the products: the solver decides them by linearisation, and
+  // a path found on a relaxed machine would not be a witness.
+  if (how.algorithm == HRELTL_SAT_FAIR_BMC) {
+    node_ptr context = Compile_FlattenSexpExpandDefine(st, trans, nullptr);
+    node_ptr linear = hreltl_remove_quadratic_constraints(env, trans, context);
+    auto normalizer = (MasterNormalizer_ptr)TarvoEnv_get_value(env, ENV_NODE_NORMALIZER);
+    weakened = linear != MasterNormalizer_normalize_node(normalizer, trans);
+    FlatHierarchy_set_trans(ph, linear);
+  }
+  Logger_vlog(Logger_of(env), OptsHandler_of(env), 3, "%s: ", "hreltl_check_satisfiability");
+  Logger_vlog(Logger_of(env), OptsHandler_of(env), 3, "\nThe hreltl specification has been compiled into a system.\n");
+  commit_all_layers(env, st);
+  int result = HRELTL_STATUS_UNDECIDED;
+  if (how.algorithm == HRELTL_SAT_FAIR_BMC) {
+    const int found = TruxFair_GenSolve(env, product, enc, 1, get_bmc_pb_length(OptsHandler_of(env)), nullptr, 0,
+                                        TRUX_FAIR_ENGINE_SMT);
+    result = found == 1 ? HRELTL_STATUS_SAT : found == 0 ? HRELTL_STATUS_UNSAT : HRELTL_STATUS_UNDECIDED;
+    // (its path is not replayed: through an abstraction it is no witness)
+    if (result == HRELTL_STATUS_SAT && Hreltl_Sat_last_discretization_abstracts(env)) {
+      warn_abstract_run(env);
       result = HRELTL_STATUS_UNDECIDED;
     }
-    Prop_set_status(rewritten, result == HRELTL_STATUS_SAT     ? Prop_False
-                               : result == HRELTL_STATUS_UNSAT ? Prop_True
-                                                               : Prop_Unchecked);
-    Prop_Rewriter_update_original_property((Prop_Rewriter_ptr)rewriter);
-  });
-  if (product != nullptr) SexpFsm_destroy(product);
-  if (tableau != nullptr) {
-    // The encodings built over the boolean one go first.
-    const char* name = SymbLayer_get_name(tableau);
-    for (int i = 2; i >= 0; --i) {
-      if (encodings[i] != nullptr && BaseEnc_layer_occurs(encodings[i], name)) BaseEnc_remove_layer(encodings[i], name);
-    }
-    SymbTable_remove_layer(st, tableau);
+  } else {
+    result = bmc_fair_paths(env, product, enc, st, how);
   }
-  if (rewriter != nullptr) TruxPropRewriter_destroy(rewriter);
-  if (enc != nullptr) TruxEnc_destroy(enc);
-  if (question != nullptr) Prop_destroy(question);
-  if (proxy != nullptr) {
-    ReqanProxy_reset(proxy);
-    ReqanProxy_destroy(proxy);
-  } else if (fh != nullptr) {
-    FlatHierarchy_destroy(fh);
+  SexpFsm_destroy(product);
+  // Split or dropped products leave a machine with more paths than the
+  // model: its having no fair path is a proof, its having one is not.
+  if (result == HRELTL_STATUS_SAT && weakened) {
+    StreamMgr_print_output(StreamMgr_of(env), "-- the fair path may rely on non-linear constraints that were relaxed\n");
+    result = HRELTL_STATUS_UNDECIDED;
   }
-  if (!ok) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+  Prop_set_status(rewritten, result == HRELTL_STATUS_SAT     ? Prop_False
+                             : result == HRELTL_STATUS_UNSAT ? Prop_True
+                                                             : Prop_Unchecked);
+  Prop_Rewriter_update_original_property((Prop_Rewriter_ptr)rewriter);
+  TruxPropRewriter_destroy(rewriter);
   return result;
 }
 
@@ -482,12 +433,11 @@ namespace {
 // flow through its abstraction once replayed on the exact flow; otherwise
 // no verdict, with a warning). `answered` tells whether the engine gave a
 // proof or a counterexample.
-int check_by_proxy(TarvoEnv_ptr env, Hreltl_ptr problem, int proxy_alg, bool* answered, bool in_check = false)
+int check_by_proxy(TarvoEnv_ptr env, Hreltl_ptr problem, int proxy_alg, bool* answered)
 {
   const int layer = ReqanProxyAlg_row(proxy_alg)->layer;
   node_ptr formula = nullptr;
-  HrcNode_ptr module = in_check ? check_discretize(env, problem, &formula, HRELTL_SAT_IC3)
-                                 : Hreltl_Sat_discretize(env, problem, &formula);
+  HrcNode_ptr module = Hreltl_Sat_discretize(env, problem, &formula);
   const bool plain = Hreltl_get_language_fragment(problem) == HRELTL_FRAGMENT_LTL ||
                      Hreltl_get_language_fragment(problem) == HRELTL_FRAGMENT_LTL_SMT;
   // Time for the k-zeno check, the sum of the step lengths; a plain LTL
@@ -565,10 +515,125 @@ int Hreltl_Sat_check_by_engine(TarvoEnv_ptr env, Hreltl_ptr problem, int proxy_a
   return 0;
 }
 
+namespace {
+
+// The model compiler's state as the check finds it: a hierarchy already
+// flattened or variables already encoded are reported on the error stream
+// and left as they are; otherwise the check initialises the flattener and
+// builds the boolean, BDD and SMT encodings of the environment.
+void set_up_compile_state(TarvoEnv_ptr env)
+{
+  StreamMgr_ptr streams = StreamMgr_of(env);
+  OptsHandler_ptr opts = OptsHandler_of(env);
+  if (cmp_struct_get_flatten_hrc(cmps) != 0) {
+    StreamMgr_print_error(streams, "The hierarchy has already been flattened.\n");
+  } else {
+    CompileFlatten_init_flattener(env);
+    cmp_struct_set_flatten_hrc(cmps);
+  }
+  if (cmp_struct_get_encode_variables(cmps) != 0) {
+    StreamMgr_print_error(streams, "The variables appear to be already built.\n");
+    return;
+  }
+  Enc_init_bool_encoding(env);
+  set_bdd_static_order_heuristics(opts, BDD_STATIC_ORDER_HEURISTICS_NONE);
+  Enc_init_bdd_encoding(env, get_input_order_file(opts));
+  Trux_init_trux_encoding(env);
+  TraceMgr_register_evaluator(TraceMgr_of(env), (BaseEvaluator_ptr)TruxEvaluator_create(Trux_get_trux_encoding(env)));
+  cmp_struct_set_encode_variables(cmps);
+}
+
+// Leaves the environment as a check expects to find it: no layer
+// registered with the encodings, no encodings, no flat model, a fresh
+// compiler and decision-diagram package.
+void tear_down(TarvoEnv_ptr env, bool own_table, SymbTable_ptr callers_table, bool callers_diagrams)
+{
+  TraceMgr_ptr traces = TraceMgr_of(env);
+  auto trux = (BaseEnc_ptr)TarvoEnv_get_value(env, ENV_TRUX_ENCODER);
+  if (trux != nullptr) {
+    array_t* committed = BaseEnc_get_committed_layer_names(trux);
+    for (int i = 0; committed != nullptr && i < array_count(committed); ++i) {
+      const char* name = array_fetch(const char*, committed, i);
+      if (TraceMgr_is_layer_registered(traces, name)) TraceMgr_unregister_layer(traces, name);
+    }
+  }
+  auto bdd = (BddEnc_ptr)TarvoEnv_get_value(env, ENV_BDD_ENCODER);
+  if (bdd != nullptr) BddEnc_clean_evaluation_cache(bdd);
+  auto st = (SymbTable_ptr)TarvoEnv_get_value(env, ENV_SYMB_TABLE);
+  for (const char* key : {ENV_TRUX_ENCODER, ENV_BDD_ENCODER, ENV_BOOL_ENCODER}) {
+    auto enc = (BaseEnc_ptr)TarvoEnv_get_value(env, key);
+    if (enc != nullptr) dravin_utils_remove_all_st_layers(enc, st, true);
+  }
+  Trux_quit_encodings(env);
+  Enc_quit_encodings(env);
+  if (TarvoEnv_has_value(env, ENV_FLAT_HIERARCHY)) TarvoEnv_remove_value(env, ENV_FLAT_HIERARCHY);
+  if (TarvoEnv_has_value(env, kWorkingCopyKey)) TarvoEnv_remove_value(env, kWorkingCopyKey);
+  // The compile packages are not restarted (their quit frees the shared
+  // types that every table typed before the check holds, and the callers
+  // keep such tables across checks: the fault-dependency loop checks its
+  // problem again and again, adding constraints to it in between, and with
+  // the restart "FROZENVAR f1 : boolean; f2 : boolean; f3 : boolean;
+  // CONSTRAINT F ((f1 & f2) | f3)" reads a freed type on its second check;
+  // a hybrid model compiled in the environment no longer compiles after it,
+  // "DER expression is not numeric!", on the tank of the HRELTL wrapper's
+  // tests). The check's table stays alive for the trace registered over
+  // it, the caller's table comes back, and the compile state is cleared in
+  // place.
+  if (own_table) {
+    Hreltl_Sat_keep_table(env, (SymbTable_ptr)TarvoEnv_remove_value(env, ENV_SYMB_TABLE));
+    if (callers_table != nullptr) TarvoEnv_set_value(env, ENV_SYMB_TABLE, callers_table);
+  }
+  CompileFlatten_quit_flattener(env);
+  cmp_struct_reset(cmps);
+  // A fresh decision-diagram manager drops every diagram of the check,
+  // unless the caller held diagrams of the current one when the check
+  // started: a hybrid translation built in the environment (the HRELTL
+  // wrapper's tests check satisfiability between two chains) would free its
+  // encodings' diagrams in a destroyed manager.
+  if (!callers_diagrams) {
+    Dd_quit(env);
+    Dd_init(env);
+  }
+}
+
+// IC3: the property checked as the consistency of its formula by the SMT
+// IC3 engine over the machine stored in the environment. The engine checks
+// the negation: a proof is unsatisfiability, a counterexample a witness
+// (one that reads a linear flow through its abstraction once replayed on
+// the exact flow; otherwise no verdict, with a warning). Any other answer
+// ends the program.
+int ic3_search(TarvoEnv_ptr env, SexpFsm_ptr fsm, Prop_ptr prop, SymbTable_ptr st)
+{
+  commit_all_layers(env, st);
+  TarvoEnv_set_value(env, ENV_FLAT_HIERARCHY, FlatHierarchy_copy(SexpFsm_get_hierarchy(fsm)));
+  TarvoEnv_set_value(env, ENV_SEXP_FSM, fsm);
+  Ic3TruxOpts opts;
+  Ic3_truxic3_opts_init_ltl(&opts, env);
+  Set_t single = Set_MakeSingleton(prop);
+  Prop_ptr answer = Reqan_check_consistency_ic3_smt(env, nullptr, single, false, &opts);
+  Set_ReleaseSet(single);
+  const PropStatus status = Prop_get_status(answer);
+  const int trace = Prop_get_trace(answer);
+  if (answer != prop) Prop_destroy(answer);
+  FlatHierarchy_destroy((FlatHierarchy_ptr)TarvoEnv_remove_value(env, ENV_FLAT_HIERARCHY));
+  SexpFsm_destroy((SexpFsm_ptr)TarvoEnv_remove_value(env, ENV_SEXP_FSM));
+  if (status != Prop_True && status != Prop_False) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+  if (status == Prop_True) return HRELTL_STATUS_UNSAT;
+  if (Hreltl_Sat_last_discretization_abstracts(env) && !confirms(env, st, trace - 1)) {
+    warn_abstract_run(env);
+    return HRELTL_STATUS_BOUND;
+  }
+  return HRELTL_STATUS_SAT;
+}
+
+}  // namespace
+
 int hreltl_check_satisfiability(TarvoEnv_ptr env, Hreltl_ptr problem, bool at_bound, bool quiet, int algorithm,
                                 Olist_ptr preferred, bool trivial_check)
 {
   ExprMgr_ptr exprs = exprs_of(env);
+  OptsHandler_ptr opts = OptsHandler_of(env);
+  Logger_ptr logger = Logger_of(env);
   node_ptr conj = nullptr;
   for (Oiter it = Olist_first(Hreltl_get_hreltl_properties(problem)); !Oiter_is_end(it); it = Oiter_next(it)) {
     conj = ExprMgr_and_nil(exprs, conj, car((node_ptr)Oiter_element(it)));
@@ -581,26 +646,84 @@ int hreltl_check_satisfiability(TarvoEnv_ptr env, Hreltl_ptr problem, bool at_bo
     Hreltl_set_status(env, HRELTL_STATUS_UNSAT);
     return 0;
   }
-  if (algorithm == HRELTL_SAT_IC3) {
-    bool answered = false;
-    const int status = check_by_proxy(env, problem, REQAN_PROXY_ALG_SMT_IC3, &answered, true);
-    // IC3 answers with a proof or a counterexample; anything else ends the
-    // program.
-    if (!answered) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
-    Hreltl_set_status(env, status);
-    return 0;
+  Hreltl_ptr copy = Hreltl_copy(problem);
+  auto hrc = (HrcNode_ptr)copy;
+  HreltlDiscretizer_ptr disc = HreltlDiscretizer_create(copy);
+  TarvoEnv_set_value(env, kWorkingCopyKey, copy);
+  // The check declares its symbols in a table of the extended language of
+  // its own under "+-_symb_table", the caller's table waiting aside (see the
+  // tear-down); encodings it finds built are over the caller's table, and
+  // it then works in that one.
+  const bool own_table = cmp_struct_get_encode_variables(cmps) == 0;
+  auto dd = (DDMgr_ptr)TarvoEnv_get_value(env, ENV_DD_MGR);
+  const bool callers_diagrams = dd != nullptr && dd_checkzeroref(dd) != 0;
+  SymbTable_ptr callers_table = nullptr;
+  if (own_table) {
+    if (TarvoEnv_has_value(env, ENV_SYMB_TABLE)) callers_table = (SymbTable_ptr)TarvoEnv_remove_value(env, ENV_SYMB_TABLE);
+    SymbTable_ptr mine = KavriSymbTable_create(env);
+    CheckerDravinHreltl_register(SymbTable_get_type_checker(mine));
+    TarvoEnv_set_value(env, ENV_SYMB_TABLE, mine);
   }
-  node_ptr formula = nullptr;
-  HrcNode_ptr module = check_discretize(env, problem, &formula, algorithm);
-  SymbTable_ptr st = KavriSymbTable_create(env);
-  Hreltl_Sat_keep_table(env, st);
+  auto st = (SymbTable_ptr)TarvoEnv_get_value(env, ENV_SYMB_TABLE);
+  SymbLayer_ptr layer = SymbTable_get_layer(st, kProblemLayer);
+  if (layer == nullptr) layer = SymbTable_create_layer(st, kProblemLayer, SYMB_LAYER_POS_DEFAULT);
+  HrcNode_set_symbol_table(hrc, st);
+  if (TarvoEnv_has_value(env, kAbstractedKey)) delete (HreltlRunCheck*)TarvoEnv_remove_value(env, kAbstractedKey);
+  // An empty initial set is an answer here (no fair path), not a fault.
   ErrorMgr_ptr errors = ErrorMgr_of(env);
   const bool tag_was_on = ErrorMgr_is_tag_enabled(errors, "fsm_init_empty");
   ErrorMgr_disable_tag(errors, "fsm_init_empty");
-  const ProductSearch how{algorithm, at_bound, quiet, preferred};
-  const int status = product_search(env, module, formula, st, how);
+  HrcNode_ptr module = nullptr;
+  Prop_ptr prop = nullptr;
+  int status = HRELTL_STATUS_UNDECIDED;
+  const bool ok = ErrorMgr_protect(errors, [&] {
+    declare_in(env, st, layer, hrc);
+    show_stage(env, "Input hreltl specification:", hrc, false);
+    switch (algorithm) {
+      case HRELTL_SAT_BMC: case HRELTL_SAT_FAIR_BMC: case HRELTL_SAT_UNDEFINED: case HRELTL_SAT_IC3: break;
+      default: UTILS_UNREACHABLE();
+    }
+    Logger_vlog(logger, opts, 1, "\nRewriting the time_until operator...\n");
+    hreltl_rewrite_event_clock_operators(copy, true);
+    show_stage(env, "Rewritten the time_until operator in the hreltl specification:", hrc, false);
+    Logger_vlog(logger, opts, 1, "\nDiscretizing ...\n");
+    set_up_compile_state(env);
+    module = HreltlDiscretizer_discretize(disc);
+    if (HreltlDiscretizer_abstracts_flows(disc)) TarvoEnv_set_value(env, kAbstractedKey, HreltlDiscretizer_run_check(disc));
+    Logger_vlog(logger, opts, 1, "\nThe hreltl specification has been discretized.\n");
+    show_stage(env, "Discretized Hreltl specification:", module, true);
+    // The symbols of the problem are declared already: the module's own
+    // join them in the same layer.
+    HrcFlattener_ptr flattener = HrcFlattener_create(env, st, module, layer);
+    HrcFlattener_allow_symb_table_update(flattener);
+    HrcFlattener_flatten_hierarchy(flattener);
+    FlatHierarchy_ptr fh = HrcFlattener_get_flat_hierarchy(flattener);
+    SexpFsm_ptr fsm = SexpFsm_create(fh, FlatHierarchy_get_vars(fh));
+    HrcFlattener_destroy(flattener);
+    FlatHierarchy_destroy(fh);
+    HrcNode_set_symbol_table(module, st);
+    node_ptr ltl = ExprMgr_true(exprs);
+    for (Oiter it = HrcNode_get_ltl_properties_iter(module); !Oiter_is_end(it); it = Oiter_next(it)) {
+      ltl = ExprMgr_and(exprs, ltl, car((node_ptr)Oiter_element(it)));
+    }
+    if (TarvoEnv_has_value(env, kAbstractedKey)) ((HreltlRunCheck*)TarvoEnv_get_value(env, kAbstractedKey))->formula = ltl;
+    prop = Prop_create_partial(env, Compile_FlattenSexp(st, ltl, nullptr), Prop_Ltl);
+    Prop_set_scalar_sexp_fsm(prop, fsm);
+    HrcNode_replace_ltl_properties(module, Olist_create());
+    if (algorithm == HRELTL_SAT_IC3) {
+      status = ic3_search(env, fsm, prop, st);
+    } else {
+      SexpFsm_destroy(fsm);
+      status = product_search(env, module, prop, st, ProductSearch{algorithm, at_bound, quiet, preferred});
+    }
+  });
   if (tag_was_on) ErrorMgr_enable_tag(errors, "fsm_init_empty");
-  HrcNode_destroy(module);
+  if (prop != nullptr) Prop_destroy(prop);
+  HreltlDiscretizer_destroy(disc);
+  tear_down(env, own_table, callers_table, callers_diagrams);
+  if (module != nullptr) HrcNode_destroy(module);
+  Hreltl_destroy(copy);
+  if (!ok) ErrorMgr_tarvo_exit(errors, 1);
   Hreltl_set_status(env, status);
   return 0;
 }

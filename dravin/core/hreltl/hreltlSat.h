@@ -30,6 +30,11 @@ typedef struct node* node_ptr;
 // with unbounded counters. IC3 checks the negated formula with the SMT IC3
 // engine (an answer other than a proof or a counterexample ends the
 // program). Any other algorithm is an impossible case. Always returns 0.
+// The check builds the environment's boolean, BDD and SMT encodings (unless
+// the compile state says they are built) over a table of its own under
+// "+-_symb_table", and removes them afterwards: the caller's table comes
+// back, the compile state is cleared, and the check's table stays alive
+// (Hreltl_Sat_release_tables) for the trace registered over it.
 int hreltl_check_satisfiability(TarvoEnv_ptr env, Hreltl_ptr problem, bool at_bound, bool quiet, int algorithm,
                                 Olist_ptr preferred, bool trivial_check);
 // The discretised problem checked as the consistency of its formula by an

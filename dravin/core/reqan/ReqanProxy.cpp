@@ -68,7 +68,6 @@ struct ReqanProxy_TAG : EnvObject_TAG {
   int fragment;
   bool empty_fsm;
 
-  int built_layers;  // engine layers fully set up (the flags also mark 16 for every layer)
   int max_frames;    // limits of the SMT IC3 engine, 0 for none (ReqanProxy_set_ic3_limits)
   int max_k;
   std::vector<std::pair<const char*, void*>>* saved_values;
@@ -240,7 +239,6 @@ ReqanProxy_ptr ReqanProxy_create(TarvoEnv_ptr env, void* language, int type, int
   self->saved_st = nullptr;
   self->fragment = fragment;
   self->empty_fsm = empty_fsm;
-  self->built_layers = 0;
   self->max_frames = 0;
   self->max_k = 0;
   self->saved_values = nullptr;
@@ -262,7 +260,7 @@ int ReqanProxy_set_up(ReqanProxy_ptr self, int layer)
   if (layer != REQAN_PROXY_LAYER_SMT && layer != REQAN_PROXY_LAYER_SAT && layer != REQAN_PROXY_LAYER_BDD) {
     UTILS_UNREACHABLE();
   }
-  if ((self->built_layers & layer) != 0) return 0;
+  if ((self->layers & layer) != 0) return 0;
   if (self->type == REQAN_PROXY_HYBRID) {
     // The hybrid analysis runs each check on discrete proxies of its own;
     // meanwhile the environment holds a fresh symbol table of the extended
@@ -300,7 +298,6 @@ int ReqanProxy_set_up(ReqanProxy_ptr self, int layer)
       ErrorMgr_rpterr(ErrorMgr_of(env), "The timed model cannot be translated into a discrete one.\n");
     }
     self->layers |= REQAN_PROXY_LAYER_SMT;
-    self->built_layers |= layer;
     return 0;
   }
   if (!self->installed) base_set_up(self);
@@ -353,7 +350,6 @@ int ReqanProxy_set_up(ReqanProxy_ptr self, int layer)
                                                    (TransType)get_partition_method(OptsHandler_of(env))));
     }
   }
-  self->built_layers |= layer;
   return 0;
 }
 
@@ -405,7 +401,6 @@ int ReqanProxy_reset(ReqanProxy_ptr self)
   // Nothing is set up any more: the next set-up starts from the base.
   self->installed = false;
   self->layers &= REQAN_PROXY_LAYER_CREATED | REQAN_PROXY_LAYER_BASE;
-  self->built_layers = 0;
   return 0;
 }
 

@@ -82,6 +82,10 @@ CMP_STRUCT_FLAG(fairness)
 CMP_STRUCT_FLAG(coi)
 #undef CMP_STRUCT_FLAG
 void cmp_struct_unset_read_model(cmp_struct_ptr self) { if (self != nullptr) self->read_model = 0; }
+void cmp_struct_reset(cmp_struct_ptr self)
+{
+  if (self != nullptr) *self = cmp_struct{};
+}
 void cmp_struct_unset_bmc_init(cmp_struct_ptr self) { if (self != nullptr) self->bmc_init = 0; }
 void cmp_struct_unset_bmc_setup(cmp_struct_ptr self) { if (self != nullptr) self->bmc_setup = 0; }
 

@@ -43,6 +43,8 @@ CMP_STRUCT_FLAG(coi)
 void cmp_struct_unset_read_model(cmp_struct_ptr self);
 void cmp_struct_unset_bmc_init(cmp_struct_ptr self);
 void cmp_struct_unset_bmc_setup(cmp_struct_ptr self);
+// Clears every flag, as a new record has them.
+void cmp_struct_reset(cmp_struct_ptr self);
 
 // An ATOM whose text is prefix + the printed expression + suffix; a quoted
 // identifier keeps its quotes around the whole new name.

@@ -12,6 +12,9 @@
 #include "hreltl_env.h"
 #include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/compile/compileUtil.h"
+#include "tarvo/core/compile/compileFlatten.h"
+#include "tarvo/core/enc/enc.h"
+#include "kavri/core/parvend/enc/TruxEnc.h"
 #include "tarvo/core/compile/symb_table/SymbLayer.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/fsm/sexp/SexpFsm.h"
@@ -27,6 +30,7 @@
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/Olist.h"
 #include "tarvo/core/utils/ustring.h"
+#include "tarvo/core/wff/ExprMgr.h"
 
 namespace {
 
@@ -248,23 +252,29 @@ TEST(HreltlSat, TrivialAndContradictoryConjunctionsAreNotSearched)
 
 // The check finds the model compiler's state as it is: an environment whose
 // hierarchy is flattened and whose variables are encoded gets one line for
-// each on the error stream, and the check still answers; a clean state
-// gets neither line.
+// each on the error stream, and the check answers over the encodings it
+// found; a clean state gets neither line. Either way the check leaves the
+// environment clean: no encodings, no flat model, the caller's symbol table
+// back (without the problem's layer when the check built the encodings) and
+// a cleared compile state, so that a second check starts over.
 TEST(HreltlSat, CompileStateAlreadyBuiltIsReported)
 {
   HreltlEnv e;
   e.set_bound(3);
   const char* text = "VAR a : boolean; CONSTRAINT F a & F !a";
-  cmp_struct_ptr saved = cmps;
   for (bool built : {false, true}) {
-    cmps = cmp_struct_init();
-    if (built) {
-      cmp_struct_set_flatten_hrc(cmps);
-      cmp_struct_set_encode_variables(cmps);
-    }
-    Hreltl_ptr p = e.read(text);
-    e.take_err();
     for (int algorithm : {HRELTL_SAT_BMC, HRELTL_SAT_IC3}) {
+      if (built) {
+        CompileFlatten_init_flattener(e.env);
+        cmp_struct_set_flatten_hrc(cmps);
+        Enc_init_bool_encoding(e.env);
+        Enc_init_bdd_encoding(e.env, nullptr);
+        Trux_init_trux_encoding(e.env);
+        cmp_struct_set_encode_variables(cmps);
+      }
+      Hreltl_ptr p = e.read(text);
+      e.take_err();
+      auto callers = (SymbTable_ptr)TarvoEnv_get_value(e.env, ENV_SYMB_TABLE);
       hreltl_check_satisfiability(e.env, p, false, true, algorithm, nullptr, true);
       EXPECT_EQ(Hreltl_get_status(e.env), HRELTL_STATUS_SAT) << algorithm;
       const std::string err = e.take_err();
@@ -273,15 +283,26 @@ TEST(HreltlSat, CompileStateAlreadyBuiltIsReported)
       if (!built) {
         EXPECT_EQ(flat, std::string::npos) << err;
         EXPECT_EQ(vars, std::string::npos) << err;
-        continue;
+      } else {
+        ASSERT_NE(flat, std::string::npos) << algorithm << err;
+        EXPECT_LT(flat, vars) << err;
       }
-      ASSERT_NE(flat, std::string::npos) << algorithm << err;
-      EXPECT_LT(flat, vars) << err;
+      for (const char* key : {ENV_BOOL_ENCODER, ENV_BDD_ENCODER, ENV_TRUX_ENCODER, ENV_FLAT_HIERARCHY, ENV_SEXP_FSM,
+                              "ehreltlduringchecksatisfiability"}) {
+        EXPECT_FALSE(TarvoEnv_has_value(e.env, key)) << key;
+      }
+      auto st = (SymbTable_ptr)TarvoEnv_get_value(e.env, ENV_SYMB_TABLE);
+      EXPECT_EQ(st, callers);
+      // (encodings found built are over the caller's table: the check
+      // worked in it)
+      if (!built) {
+        EXPECT_EQ(SymbTable_get_layer(st, "___HE_RELTL_LAYER_PROBLEM__"), nullptr);
+      }
+      EXPECT_EQ(cmp_struct_get_flatten_hrc(cmps), 0);
+      EXPECT_EQ(cmp_struct_get_encode_variables(cmps), 0);
+      Hreltl_destroy(p);
     }
-    Hreltl_destroy(p);
-    cmp_struct_quit(cmps);
   }
-  cmps = saved;
 }
 
 // Above verbose level 3 the check shows its stages on the error stream: the
@@ -577,6 +598,44 @@ TEST(HreltlSat, Ic3DecidesWithoutAVerdictLine)
     EXPECT_EQ(out.find("fair path"), std::string::npos) << out;
     e.take_err();
   }
+}
+
+
+// A caller that checks its problem again and again, constraining it in
+// between (as the fault-dependency loop does), keeps a problem typed before
+// the first check and reads the trace of each: both outlive the check's
+// clean-up (a restart of the compile packages would free the types the
+// problem holds, and the table the trace is over).
+TEST(HreltlSat, ProblemCheckedAgainAfterItsTraceIsRead)
+{
+  HreltlEnv e;
+  e.set_bound(2);
+  ExprMgr_ptr x = (ExprMgr_ptr)TarvoEnv_get_value(e.env, ENV_EXPR_MANAGER);
+  Hreltl_ptr p = e.read("FROZENVAR f1 : boolean; f2 : boolean; f3 : boolean; CONSTRAINT F ((f1 & f2) | f3)");
+  TraceMgr_ptr traces = TraceMgr_of(e.env);
+  int checks = 0;
+  for (;; ++checks) {
+    const int before = TraceMgr_get_size(traces);
+    hreltl_check_satisfiability(e.env, p, false, true, HRELTL_SAT_BMC, nullptr, true);
+    if (Hreltl_get_status(e.env) != HRELTL_STATUS_SAT) break;
+    ASSERT_EQ(TraceMgr_get_size(traces), before + 1);
+    Trace_ptr t = TraceMgr_get_trace_at_index(traces, before);
+    SymbTable_ptr st = Trace_get_symb_table(t);
+    // The witness's faults, read through the trace's table, are excluded.
+    node_ptr faults = ExprMgr_true(x);
+    for (const char* f : {"f1", "f2", "f3"}) {
+      node_ptr v = Compile_FlattenSexp(st, sym_intern(e.env, f), nullptr);
+      ASSERT_TRUE(SymbTable_is_symbol_var(st, v)) << f;
+      node_ptr value = Trace_step_get_value(t, Trace_first_iter(t), v);
+      if (value != nullptr && ExprMgr_is_true(x, value)) faults = ExprMgr_and(x, faults, sym_intern(e.env, f));
+    }
+    ASSERT_FALSE(ExprMgr_is_true(x, faults));
+    HrcNode_add_invar_expr((HrcNode_ptr)p, ExprMgr_not(x, faults));
+    ASSERT_LT(checks, 4);
+  }
+  EXPECT_EQ(Hreltl_get_status(e.env), HRELTL_STATUS_BOUND);
+  EXPECT_GE(checks, 2);
+  Hreltl_destroy(p);
 }
 
 }  // namespace

@@ -178,6 +178,27 @@ TEST(ReqanProxy, SetUpAgainAfterReset) {
   e.m.take_out();
 }
 
+// A layer whose flag is set is not set up again: the SMT set-up's common
+// step already marks the BDD encoding's layer, so a BDD set-up after it
+// builds nothing (no BDD machine), and the SMT one again neither.
+TEST(ReqanProxy, LayerWhoseFlagIsSetIsNotBuiltAgain) {
+  ProxyEnv e;
+  ASSERT_TRUE(e.m.ok);
+  FlatHierarchy_ptr fh = e.problem();
+  ReqanProxy_ptr proxy = ReqanProxy_create(e.m.env, fh, REQAN_PROXY_DISCRETE, REQAN_LANGUAGE_DEFAULT, false);
+  EXPECT_EQ(ReqanProxy_set_up(proxy, REQAN_PROXY_LAYER_SMT), 0);
+  const int layers = ReqanProxy_get_layers(proxy);
+  EXPECT_EQ(layers & (REQAN_PROXY_LAYER_SMT | REQAN_PROXY_LAYER_BDD), REQAN_PROXY_LAYER_SMT | REQAN_PROXY_LAYER_BDD);
+  for (int layer : {REQAN_PROXY_LAYER_BDD, REQAN_PROXY_LAYER_SMT}) {
+    EXPECT_EQ(ReqanProxy_set_up(proxy, layer), 0);
+    EXPECT_EQ(e.value(ENV_BDD_FSM), nullptr) << layer;
+    EXPECT_EQ(ReqanProxy_get_layers(proxy), layers) << layer;
+  }
+  EXPECT_EQ(e.m.take_err(), "");
+  EXPECT_EQ(ReqanProxy_reset(proxy), 0);
+  ReqanProxy_destroy(proxy);
+}
+
 // The SAT layer, and the unconstrained machine: G x < 3 contradicts the
 // model but not the bare variables.
 TEST(ReqanProxy, EnginesAndTheUnconstrainedMachine) {
