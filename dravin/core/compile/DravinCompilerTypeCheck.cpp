@@ -195,8 +195,6 @@ void flow_check(Check& c, node_ptr conjunct, node_ptr ctx, bool explicit_flow)
       if (applies_function(Compile_FlattenSexpExpandDefine(c.st, cdr(e), ctx)))
         fail(c, line, "Unexpected uninterpreted function in the right-hand side of a FLOW formula.\n");
     }
-    // A disjunction is no flow: which disjunct holds is not a dynamics.
-    if (node_get_type(e) == OR) fail(c, line, kDisjunctiveFlow);
     if (node_get_type(e) == IMPLIES) {
       state_formula(c, car(e), ctx);
       if (mentions_continuous(c, car(e), ctx))
