@@ -79,6 +79,13 @@ TEST(DravinExact, NumeratorAndDenominator)
   q.canonicalize();
   EXPECT_EQ(q, 3) << sum;
   EXPECT_DOUBLE_EQ(dravin_utils_node_to_double(e.env, enc, e.find(PLUS, e.num(1), e.num(2))), 3.0);
+  // The denominator folded by the encoder: p / (-2) < 1 gives -(p + 2) < 0.
+  node_ptr p = e.var("p");
+  node_ptr rel = dravin_utils_normalize_pred_den(e.env, enc, e.find(LT, e.find(DIVIDE, p, e.num(-2)), e.num(1)), false);
+  ASSERT_EQ(node_get_type(rel), LT);
+  mpq_class at5;
+  ASSERT_TRUE(e.eval(car(rel), {{p, 5}}, at5)) << e.print(rel);
+  EXPECT_EQ(at5, -7) << e.print(rel);
   dravin_utils_destroy_all_enc(enc);
 }
 
