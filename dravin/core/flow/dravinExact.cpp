@@ -629,6 +629,9 @@ node_ptr dravin_utils_simplify_formula(SymbTable_ptr st, st_table* domains, node
         if (values != nullptr) {
           node_ptr value = c;
           if (SymbType_is_boolean(SymbTable_get_var_type(st, id))) {
+            // The constant FALSE reads as FALSE too; taken as TRUE, b = FALSE
+            // would turn FALSE wherever b may be FALSE (input: b = FALSE with
+            // b's values {FALSE}).
             const bool zero = node_get_type(c) == NUMBER && node_get_int(c) == 0;
             value = zero || node_get_type(c) == FALSEEXP ? ExprMgr_false(x) : ExprMgr_true(x);
           } else if (auto norm = (MasterNormalizer_ptr)TarvoEnv_get_value(env, ENV_NODE_NORMALIZER)) {
