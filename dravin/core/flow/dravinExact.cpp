@@ -108,6 +108,20 @@ void dravin_utils_get_num_den_from_node(TarvoEnv_ptr env, TruxEnc_ptr enc, node_
       char* printed = sprint_node((MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER), n);
       const std::string text = printed;
       free(printed);
+      // A real literal in exponent form (the "%g" text of a small or large
+      // double) is read by its value: the digit walk would keep the
+      // exponent as digits (input: 1e-07 gave the fraction text f'1e-07/1).
+      if (text.find_first_of("eE") != std::string::npos) {
+        mpq_t q;
+        mpq_init(q);
+        if (decimal_to_mpq(text.c_str(), q)) {
+          *num = mpz_get_str(nullptr, 10, mpq_numref(q));
+          *den = mpz_get_str(nullptr, 10, mpq_denref(q));
+          mpq_clear(q);
+          return;
+        }
+        mpq_clear(q);
+      }
       std::string digits;
       int k = 0;
       bool frac = false, started = false;

@@ -31,6 +31,11 @@ TEST(DravinExact, RationalConstants)
   // An exponent literal by its value (the text walk has no reading for one).
   node_ptr exp3 = e.find(NUMBER_EXP, car(e.real("1e-3")));
   EXPECT_EQ(e.print(dravin_utils_num_frac_from_node(e.exprs(), exp3)), "f'1/1000");
+  // The same for a real literal of a small double's "%g" text.
+  EXPECT_EQ(e.print(dravin_utils_num_frac_from_node(e.exprs(), dravin_utils_double_to_node(e.env, 1e-7))),
+            "f'1/10000000");
+  EXPECT_EQ(e.print(dravin_utils_num_frac_from_node(e.exprs(), dravin_utils_double_to_node(e.env, -2.5e7))),
+            "-f'25000000/1");
   // Exact quotients: 1 / 2 is one half, not the integer quotient 0.
   mpq_class half;
   ASSERT_TRUE(e.eval(dravin_utils_divide(e.exprs(), e.num(1), e.num(2)), {}, half));
