@@ -207,8 +207,8 @@ void flow_check(Check& c, node_ptr conjunct, node_ptr ctx, bool explicit_flow)
         fail(c, line, "Unexpected continuous variable in the right-hand side of a FLOW formula.\n");
       e = cdr(branch);
     }
-    // A disjunction inside a mode of an explicit flow (its defines read) is
-    // refused too: the mode analysis has no reading for one and ends the
+    // A disjunction in an explicit flow (at its top or inside a mode, its
+    // defines read) is refused: the mode analysis has no reading for one and ends the
     // program on it ("reached invalid code"), e.g. on
     //   EXPLICIT_FLOW b -> (next(level) = level + 1 & (next(r) = r | next(r) = 1))
     // Inside an implicit flow the derivative check refuses one as non-convex.
