@@ -524,7 +524,7 @@ node_ptr dravin_utils_normalize_pred_den(TarvoEnv_ptr env, TruxEnc_ptr enc, node
     ErrorMgr_internal_error(ErrorMgr_of(env), "%s:%d:%s: Variable in the denominator!\n", __FILE__, __LINE__, __func__);
   }
   // A zero denominator is refused too: the relation would turn into one
-  // over its numerator alone (input: x / 0 < 1 became x - 0 < 0).
+  // over its numerator alone (input: x / 0 < 1 became -x < 0).
   mpq_t q;
   mpq_init(q);
   const bool zero = dravin_utils_node_to_mpq(env, d, q) && mpq_sgn(q) == 0;
