@@ -195,8 +195,6 @@ void flow_check(Check& c, node_ptr conjunct, node_ptr ctx, bool explicit_flow)
       if (applies_function(Compile_FlattenSexpExpandDefine(c.st, cdr(e), ctx)))
         fail(c, line, "Unexpected uninterpreted function in the right-hand side of a FLOW formula.\n");
     }
-    // A disjunction is no flow: which disjunct holds is not a dynamics.
-    if (node_get_type(e) == OR) fail(c, line, kDisjunctiveFlow);
     if (node_get_type(e) == IMPLIES) {
       state_formula(c, car(e), ctx);
       if (mentions_continuous(c, car(e), ctx))
@@ -209,8 +207,8 @@ void flow_check(Check& c, node_ptr conjunct, node_ptr ctx, bool explicit_flow)
         fail(c, line, "Unexpected continuous variable in the right-hand side of a FLOW formula.\n");
       e = cdr(branch);
     }
-    // A disjunction inside a mode of an explicit flow (its defines read) is
-    // refused too: the mode analysis has no reading for one and ends the
+    // A disjunction in an explicit flow (at its top or inside a mode, its
+    // defines read) is refused: the mode analysis has no reading for one and ends the
     // program on it ("reached invalid code"), e.g. on
     //   EXPLICIT_FLOW b -> (next(level) = level + 1 & (next(r) = r | next(r) = 1))
     // Inside an implicit flow the derivative check refuses one as non-convex.

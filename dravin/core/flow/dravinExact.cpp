@@ -108,6 +108,20 @@ void dravin_utils_get_num_den_from_node(TarvoEnv_ptr env, TruxEnc_ptr enc, node_
       char* printed = sprint_node((MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER), n);
       const std::string text = printed;
       free(printed);
+      // A real literal in exponent form (the "%g" text of a small or large
+      // double) is read by its value: the digit walk would keep the
+      // exponent as digits (input: 1e-07 gave the fraction text f'1e-07/1).
+      if (text.find_first_of("eE") != std::string::npos) {
+        mpq_t q;
+        mpq_init(q);
+        if (decimal_to_mpq(text.c_str(), q)) {
+          *num = mpz_get_str(nullptr, 10, mpq_numref(q));
+          *den = mpz_get_str(nullptr, 10, mpq_denref(q));
+          mpq_clear(q);
+          return;
+        }
+        mpq_clear(q);
+      }
       std::string digits;
       int k = 0;
       bool frac = false, started = false;
@@ -132,6 +146,8 @@ void dravin_utils_get_num_den_from_node(TarvoEnv_ptr env, TruxEnc_ptr enc, node_
     case UMINUS: {
       char *a = nullptr, *b = nullptr;
       dravin_utils_get_num_den_from_node(env, nullptr, car(n), &a, &b);
+      // A negative operand loses its sign instead of getting a second one:
+      // "--3" would read as the fraction text f'-3/1 (input: -(-3)).
       *num = util_strsav(a[0] == '-' ? a + 1 : ("-" + std::string(a)).c_str());
       *den = b;
       free(a);
@@ -151,6 +167,8 @@ void dravin_utils_get_num_den_from_node(TarvoEnv_ptr env, TruxEnc_ptr enc, node_
 node_ptr dravin_utils_num_frac_from_node(ExprMgr_ptr exprs, node_ptr n)
 {
   TarvoEnv_ptr env = env_of(exprs);
+  // An exponent literal is read by its value: the text walk has no reading
+  // for one, and the flow-rate split hands these here (input: FLOW der(x) = 1e-3).
   if (node_get_type(n) == NUMBER_EXP) {
     mpq_t q;
     mpq_init(q);
@@ -167,13 +185,13 @@ node_ptr dravin_utils_num_frac_from_node(ExprMgr_ptr exprs, node_ptr n)
   return r;
 }
 
-double dravin_utils_node_to_double(TarvoEnv_ptr env, node_ptr n)
+double dravin_utils_node_to_double(TarvoEnv_ptr env, TruxEnc_ptr enc, node_ptr n)
 {
-  mpq_t q;
-  mpq_init(q);
-  double r = 0.0;
-  if (dravin_utils_node_to_mpq(env, dravin_utils_normalize_expr(env, n), q)) r = mpq_get_d(q);
-  mpq_clear(q);
+  char *num = nullptr, *den = nullptr;
+  dravin_utils_get_num_den_from_node(env, enc, n, &num, &den);
+  const double r = strtod(num, nullptr) / strtod(den, nullptr);
+  free(num);
+  free(den);
   return r;
 }
 
@@ -490,7 +508,7 @@ std::pair<node_ptr, node_ptr> den_pair(TarvoEnv_ptr env, node_ptr e)
 
 }  // namespace
 
-node_ptr dravin_utils_normalize_pred_den(TarvoEnv_ptr env, node_ptr rel, bool var_den)
+node_ptr dravin_utils_normalize_pred_den(TarvoEnv_ptr env, TruxEnc_ptr enc, node_ptr rel, bool var_den)
 {
   ExprMgr_ptr x = exprs_of(env);
   if (var_den) {
@@ -498,35 +516,57 @@ node_ptr dravin_utils_normalize_pred_den(TarvoEnv_ptr env, node_ptr rel, bool va
                             __FILE__, __LINE__, __func__);
   }
   auto [num, den] = den_pair(env, ExprMgr_plus(x, car(rel), ExprMgr_unary_minus(x, cdr(rel))));
-  mpq_t d;
-  mpq_init(d);
-  const bool constant = dravin_utils_node_to_mpq(env, dravin_utils_normalize_expr(env, den), d);
-  const int sign = mpq_sgn(d);
-  mpq_clear(d);
-  if (!constant || sign == 0) {
+  node_ptr d = enc != nullptr ? TruxEnc_normalize_expr(enc, den) : dravin_utils_normalize_expr(env, den);
+  const bool minus = d != nullptr && node_get_type(d) == UMINUS;
+  if (minus) d = car(d);
+  const int dk = d != nullptr ? node_get_type(d) : 0;
+  if (dk != NUMBER && dk != NUMBER_FRAC && dk != NUMBER_REAL) {
     ErrorMgr_internal_error(ErrorMgr_of(env), "%s:%d:%s: Variable in the denominator!\n", __FILE__, __LINE__, __func__);
   }
-  if (sign < 0) num = ExprMgr_unary_minus(x, num);
+  // A zero denominator is refused too: the relation would turn into one
+  // over its numerator alone (input: x / 0 < 1 became -x < 0).
+  mpq_t q;
+  mpq_init(q);
+  const bool zero = dravin_utils_node_to_mpq(env, d, q) && mpq_sgn(q) == 0;
+  const bool negative = minus != (dk == NUMBER && mpq_sgn(q) < 0);
+  mpq_clear(q);
+  if (zero) {
+    ErrorMgr_internal_error(ErrorMgr_of(env), "%s:%d:%s: Variable in the denominator!\n", __FILE__, __LINE__, __func__);
+  }
+  if (negative) num = ExprMgr_unary_minus(x, num);
   return NodeMgr_find_node(nodes_of(env), node_get_type(rel), num, ExprMgr_number(x, 0));
 }
 
-node_ptr dravin_utils_normalize_denominator(TarvoEnv_ptr env, node_ptr f, bool var_den)
+node_ptr dravin_utils_normalize_denominator(TarvoEnv_ptr env, TruxEnc_ptr enc, node_ptr f, bool var_den)
 {
   if (f == nullptr) return nullptr;
   ExprMgr_ptr x = exprs_of(env);
   const int k = node_get_type(f);
   switch (k) {
-    case EQUAL: case NOTEQUAL: case LT: case GT: case LE: case GE: return dravin_utils_normalize_pred_den(env, f, var_den);
-    // The branches of a case list are COLON pairs: they are walked too.
+    case EQUAL: case NOTEQUAL: case LT: case GT: case LE: case GE:
+      return dravin_utils_normalize_pred_den(env, enc, f, var_den);
+    // The branches of a case list are COLON pairs: they are walked too, a
+    // case expression would otherwise stop as an unknown node (input:
+    // case b : x / 2 < 1; TRUE : x > 0; esac).
     case IMPLIES: case IFF: case OR: case XOR: case XNOR: case AND: case CONS: case CASE: case IFTHENELSE: case COLON:
     case MINU: case MAXU: case NFUNCTION:
-      return ExprMgr_resolve(x, nullptr, k, dravin_utils_normalize_denominator(env, car(f), var_den),
-                             dravin_utils_normalize_denominator(env, cdr(f), var_den));
+      return ExprMgr_resolve(x, nullptr, k, dravin_utils_normalize_denominator(env, enc, car(f), var_den),
+                             dravin_utils_normalize_denominator(env, enc, cdr(f), var_den));
     case ATTIME: case NOT: case NEXT: case CAST_BOOL: case CAST_WORD1: case CAST_TOINT: case COUNT: case FLOOR:
-      return ExprMgr_resolve(x, nullptr, k, dravin_utils_normalize_denominator(env, car(f), var_den), cdr(f));
+      return ExprMgr_resolve(x, nullptr, k, dravin_utils_normalize_denominator(env, enc, car(f), var_den), cdr(f));
     case MOD: case PLUS: case MINUS: case TIMES: case DIVIDE: case UMINUS: case NUMBER_FRAC:
       ErrorMgr_internal_error(ErrorMgr_of(env), "%s:%d:%s: Unexpected node type %d\n", __FILE__, __LINE__, __func__, k);
-    default: return f;
+    // Constants, identifiers, types and word operators stay as they are.
+    case FAILURE: case FALSEEXP: case TRUEEXP: case NUMBER: case NUMBER_UNSIGNED_WORD: case NUMBER_SIGNED_WORD:
+    case NUMBER_REAL: case NUMBER_EXP: case UWCONST: case SWCONST: case CONSTANTS:
+    case ATOM: case DOT: case ARRAY: case BIT: case SELF: case CONTEXT:
+    case BOOLEAN: case SCALAR: case TWODOTS: case UNSIGNED_WORD: case SIGNED_WORD: case INTEGER: case REAL:
+    case CONTINUOUS: case ARRAY_TYPE: case WORDARRAY_TYPE: case INTARRAY_TYPE: case NFUNCTION_TYPE:
+    case WORDARRAY: case LSHIFT: case RSHIFT: case LROTATE: case RROTATE: case BIT_SELECTION: case CONCATENATION:
+    case CAST_SIGNED: case CAST_UNSIGNED: case EXTEND: case WRESIZE: case WSIZEOF:
+      return f;
+    default:
+      ErrorMgr_internal_error(ErrorMgr_of(env), "%s:%d:%s: Unknown node type %d\n", __FILE__, __LINE__, __func__, k);
   }
 }
 
@@ -603,6 +643,9 @@ node_ptr dravin_utils_simplify_formula(SymbTable_ptr st, st_table* domains, node
         if (values != nullptr) {
           node_ptr value = c;
           if (SymbType_is_boolean(SymbTable_get_var_type(st, id))) {
+            // The constant FALSE reads as FALSE too; taken as TRUE, b = FALSE
+            // would turn FALSE wherever b may be FALSE (input: b = FALSE with
+            // b's values {FALSE}).
             const bool zero = node_get_type(c) == NUMBER && node_get_int(c) == 0;
             value = zero || node_get_type(c) == FALSEEXP ? ExprMgr_false(x) : ExprMgr_true(x);
           } else if (auto norm = (MasterNormalizer_ptr)TarvoEnv_get_value(env, ENV_NODE_NORMALIZER)) {

@@ -32,7 +32,8 @@ node_ptr dravin_utils_num_frac_from_node(ExprMgr_ptr exprs, node_ptr n);
 // the caller), read from the node's printed text; with an encoder the node is
 // first normalised through it. NUMBER_EXP is refused (invalid-code stop).
 void dravin_utils_get_num_den_from_node(TarvoEnv_ptr env, TruxEnc_ptr enc, node_ptr n, char** num, char** den);
-double dravin_utils_node_to_double(TarvoEnv_ptr env, node_ptr n);
+// Numerator divided by denominator (the texts above, each read with strtod).
+double dravin_utils_node_to_double(TarvoEnv_ptr env, TruxEnc_ptr enc, node_ptr n);
 // |v| < 1e-10 gives f'0/1; otherwise the real literal of "%g" (negated).
 node_ptr dravin_utils_double_to_node(TarvoEnv_ptr env, double v);
 char* dravin_utils_int2str(int v);
@@ -74,10 +75,12 @@ node_ptr dravin_utils_push_implications(TarvoEnv_ptr env, node_ptr e);
 node_ptr dravin_utils_expr_attime_context(TarvoEnv_ptr env, node_ptr e, node_ptr context, int depth);
 // lhs op rhs as numerator op 0: lhs - rhs brought over a common constant
 // denominator, the numerator negated when that denominator is negative.
-// A denominator that is not a constant stops with an internal error.
-node_ptr dravin_utils_normalize_pred_den(TarvoEnv_ptr env, node_ptr relation, bool var_den);
+// The denominator is normalised through the encoder (without one, by the
+// exact normal form); one that is not a constant stops with an internal
+// error.
+node_ptr dravin_utils_normalize_pred_den(TarvoEnv_ptr env, TruxEnc_ptr enc, node_ptr relation, bool var_den);
 // Every relation of a formula rewritten as above.
-node_ptr dravin_utils_normalize_denominator(TarvoEnv_ptr env, node_ptr formula, bool var_den);
+node_ptr dravin_utils_normalize_denominator(TarvoEnv_ptr env, TruxEnc_ptr enc, node_ptr formula, bool var_den);
 
 // The expression inlined by a fresh inliner (no fixpoint iterations).
 node_ptr dravin_utils_inline_expr(SymbTable_ptr st, node_ptr expr);

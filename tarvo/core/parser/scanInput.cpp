@@ -28,7 +28,9 @@ namespace {
 ErrorMgr_ptr errors(TarvoEnv_ptr env) { return ErrorMgr_of(env); }
 
 // A text quoted for the shell: inside single quotes nothing is special, and
-// a single quote is written as '\''.
+// a single quote is written as '\''. A model path is passed this way, not
+// as it stands: a path such as "a b;x.lumo" would otherwise be split or run
+// as a second command.
 std::string shell_quote(const std::string& s)
 {
   std::string q = "'";

@@ -119,6 +119,10 @@ TEST_F(HybridCompiler, PlacementSemanticsAndShapes)
        "MODULE P EVENT go; VAR x : continuous;", false,
        at(3, "Unexpected DER in a next formula!\n")},
       {"MODULE main VAR p : P;\nMODULE P VAR x : continuous; i : boolean;\nFLOW der(x) = 1 | i", false,
+       at(3, "Non-convex expression found in DER formula.\n")},
+      // A disjunction at the top of an explicit flow is refused before the
+      // mode analysis sees it.
+      {"MODULE main VAR p : P;\nMODULE P VAR x : continuous; i : boolean;\nEXPLICIT_FLOW next(x) = x | i", false,
        at(3, "Disjunctive FLOW formulas are not supported: give each mode its flow under its condition "
              "(condition -> flow).\n")},
       // Under a guard, a disjunction of an implicit flow is no convex

@@ -3,6 +3,7 @@
 #include <gmpxx.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <random>
 #include <vector>
@@ -27,6 +28,20 @@ TEST(DravinExact, RationalConstants)
   EXPECT_EQ(e.print(dravin_utils_num_frac_from_node(e.exprs(), e.real("0.050"))), "f'50/1000");
   EXPECT_EQ(e.print(dravin_utils_num_frac_from_node(e.exprs(), e.real("2.50"))), "f'250/100");
   EXPECT_EQ(e.print(dravin_utils_num_frac_from_node(e.exprs(), e.num(7))), "f'7/1");
+  // An exponent literal by its value (the text walk has no reading for one).
+  node_ptr exp3 = e.find(NUMBER_EXP, car(e.real("1e-3")));
+  EXPECT_EQ(e.print(dravin_utils_num_frac_from_node(e.exprs(), exp3)), "f'1/1000");
+  // The same for a real literal of a small double's "%g" text.
+  EXPECT_EQ(e.print(dravin_utils_num_frac_from_node(e.exprs(), dravin_utils_double_to_node(e.env, 1e-7))),
+            "f'1/10000000");
+  EXPECT_EQ(e.print(dravin_utils_num_frac_from_node(e.exprs(), dravin_utils_double_to_node(e.env, -2.5e7))),
+            "-f'25000000/1");
+  // Exact quotients: 1 / 2 is one half, not the integer quotient 0.
+  mpq_class half;
+  ASSERT_TRUE(e.eval(dravin_utils_divide(e.exprs(), e.num(1), e.num(2)), {}, half));
+  EXPECT_EQ(half, mpq_class(1, 2));
+  EXPECT_DOUBLE_EQ(dravin_utils_node_to_double(e.env, nullptr, e.frac("3/4")), 0.75);
+  EXPECT_DOUBLE_EQ(dravin_utils_node_to_double(e.env, nullptr, e.find(UMINUS, e.real("2.50"))), -2.5);
   EXPECT_EQ(e.print(dravin_utils_double_to_node(e.env, 5e-11)), "f'0/1");
   EXPECT_EQ(e.print(dravin_utils_double_to_node(e.env, -5e-11)), "f'0/1");
   EXPECT_EQ(e.print(dravin_utils_double_to_node(e.env, -2.5)), "-2.5");
@@ -59,6 +74,8 @@ TEST(DravinExact, NumeratorAndDenominator)
   EXPECT_EQ(texts(nullptr, e.real("0.25")), "25/100");
   EXPECT_EQ(texts(nullptr, e.frac("3/4")), "3/4");
   EXPECT_EQ(texts(nullptr, e.find(UMINUS, e.frac("3/4"))), "-3/4");
+  // -(-3): the sign goes, rather than a second one ("--3").
+  EXPECT_EQ(texts(nullptr, e.find(UMINUS, e.num(-3))), "3/1");
   e.formula("p : real;", "p > 0");
   TruxEnc_ptr enc = dravin_utils_create_all_enc(e.st(), false, false, false, nullptr);
   // 1 + 2 is no number until the encoder folds it.
@@ -66,6 +83,14 @@ TEST(DravinExact, NumeratorAndDenominator)
   mpq_class q(sum);
   q.canonicalize();
   EXPECT_EQ(q, 3) << sum;
+  EXPECT_DOUBLE_EQ(dravin_utils_node_to_double(e.env, enc, e.find(PLUS, e.num(1), e.num(2))), 3.0);
+  // The denominator folded by the encoder: p / (-2) < 1 gives -(p + 2) < 0.
+  node_ptr p = e.var("p");
+  node_ptr rel = dravin_utils_normalize_pred_den(e.env, enc, e.find(LT, e.find(DIVIDE, p, e.num(-2)), e.num(1)), false);
+  ASSERT_EQ(node_get_type(rel), LT);
+  mpq_class at5;
+  ASSERT_TRUE(e.eval(car(rel), {{p, 5}}, at5)) << e.print(rel);
+  EXPECT_EQ(at5, -7) << e.print(rel);
   dravin_utils_destroy_all_enc(enc);
 }
 
@@ -284,15 +309,38 @@ TEST(DravinExact, DenominatorsAndTimeStamps)
     return r;
   };
   // x / 2 < 1: numerator x - 2 (times the positive denominator's sign).
-  node_ptr r1 = dravin_utils_normalize_pred_den(e.env, e.find(LT, e.find(DIVIDE, x, e.num(2)), e.num(1)), false);
+  node_ptr r1 = dravin_utils_normalize_pred_den(e.env, nullptr, e.find(LT, e.find(DIVIDE, x, e.num(2)), e.num(1)), false);
   ASSERT_EQ(node_get_type(r1), LT);
   EXPECT_EQ(value_at(car(r1), 5), 3);
   // x / (-2) < 1: the numerator x + 2 is negated (the denominator is -2).
   node_ptr r2 = dravin_utils_normalize_pred_den(
-      e.env, e.find(LT, e.find(DIVIDE, x, e.find(UMINUS, e.num(2))), e.num(1)), false);
+      e.env, nullptr, e.find(LT, e.find(DIVIDE, x, e.find(UMINUS, e.num(2))), e.num(1)), false);
   EXPECT_EQ(value_at(car(r2), 5), -7);
-  EXPECT_TRUE(e.dies([&] { dravin_utils_normalize_pred_den(e.env, e.find(LT, e.find(DIVIDE, e.num(1), x), e.num(1)), false); },
+  EXPECT_TRUE(e.dies([&] { dravin_utils_normalize_pred_den(e.env, nullptr, e.find(LT, e.find(DIVIDE, e.num(1), x), e.num(1)), false); },
                      "Variable in the denominator!"));
+  EXPECT_TRUE(e.dies([&] { dravin_utils_normalize_pred_den(e.env, nullptr, e.find(LT, e.find(DIVIDE, x, e.num(0)), e.num(1)), false); },
+                     "Variable in the denominator!"));
+  // Over a formula: relations inside a case are rewritten; arithmetic
+  // outside a relation and unknown nodes stop.
+  node_ptr b = e.atom("b");
+  node_ptr branch = e.find(COLON, b, e.find(LT, e.find(DIVIDE, x, e.num(2)), e.num(1)));
+  node_ptr kase = e.find(CASE, branch, e.find(CASE, e.find(COLON, e.find(TRUEEXP), e.find(GT, x, e.num(0))), e.find(FAILURE)));
+  node_ptr nk = dravin_utils_normalize_denominator(e.env, nullptr, kase, false);
+  std::function<node_ptr(node_ptr)> first_lt = [&](node_ptr n) -> node_ptr {
+    if (n == nullptr || node_is_leaf(n)) return nullptr;
+    const int k = node_get_type(n);
+    if (k == ATOM || k == NUMBER || k == NUMBER_REAL || k == NUMBER_FRAC || k == FAILURE) return nullptr;
+    if (k == LT) return n;
+    node_ptr l = first_lt(car(n));
+    return l != nullptr ? l : first_lt(cdr(n));
+  };
+  node_ptr lt = first_lt(nk);
+  ASSERT_NE(lt, nullptr) << e.print(nk);
+  EXPECT_EQ(value_at(car(lt), 5), 3);
+  EXPECT_TRUE(e.dies([&] { dravin_utils_normalize_denominator(e.env, nullptr, e.find(PLUS, x, e.num(1)), false); },
+                     "Unexpected node type"));
+  EXPECT_TRUE(e.dies([&] { dravin_utils_normalize_denominator(e.env, nullptr, e.find(OP_GLOBAL, b), false); },
+                     "Unknown node type"));
   // Identifiers of process p are stamped; next moves one step later.
   node_ptr p = e.find(DOT, nullptr, e.atom("p")), q = e.find(DOT, nullptr, e.atom("q"));
   node_ptr px = e.find(DOT, p, x), qx = e.find(DOT, q, x);

@@ -219,6 +219,14 @@ TEST_F(LumoErrors, PreprocessorChain)
   FILE* f = fopen(src.c_str(), "r");  // the user's file is never deleted
   ASSERT_NE(f, nullptr);
   fclose(f);
+  // A path with a blank, a semicolon and a quote reaches the pre-processor
+  // as one argument, never as shell text.
+  std::string odd = write_file("a b;x'.lumo", "MODULE main\nINIT x = 2\n");
+  OptsHandler_set_option_value(opts, "pp_list", "cpp");
+  res = read_path(odd.c_str());
+  OptsHandler_set_option_value(opts, "pp_list", "");
+  ASSERT_EQ(res, 0) << t.take_err();
+  EXPECT_EQ(show(cdr(car(tree))), "[INIT(EQUAL(x, 2))]");
 }
 
 // Whether a temporary file of the pre-processor chain is left in the

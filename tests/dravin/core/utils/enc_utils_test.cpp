@@ -292,6 +292,12 @@ TEST(DravinExact, DomainsAndInlining)
   EXPECT_EQ(dravin_utils_simplify_formula(f.st(), domains, NodeMgr_find_node(n, OR, three, one)), one);
   EXPECT_EQ(dravin_utils_simplify_formula(f.st(), domains, NodeMgr_find_node(n, EQUAL, b, ExprMgr_number(x, 0))),
             ExprMgr_false(x));
+  // b = FALSE looks for FALSE, not TRUE: with b only ever TRUE it is FALSE,
+  // and b = TRUE stays.
+  EXPECT_EQ(dravin_utils_simplify_formula(f.st(), domains, NodeMgr_find_node(n, EQUAL, b, ExprMgr_false(x))),
+            ExprMgr_false(x));
+  node_ptr b_true = NodeMgr_find_node(n, EQUAL, b, ExprMgr_true(x));
+  EXPECT_EQ(dravin_utils_simplify_formula(f.st(), domains, b_true), b_true);
   Set_ReleaseSet(xs);
   Set_ReleaseSet(bs);
   free_assoc(domains);
