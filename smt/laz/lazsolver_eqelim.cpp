@@ -559,9 +559,12 @@ lbool Solver::check_substitute_equalities(const LitSet &skip, bool allow_interna
     const bool meet = !proof_generation_ && config_->laz_equality_elimination;
     std::vector<std::pair<int, bool>> bounds;
     bool examined = false;
+    // Every equality entered eliminates a variable, so the rounds end; the
+    // cap only bounds the work of one check.
+    int rounds = 0;
     for (auto it = la_->constraint_stack_begin();; ++it) {
         if (it == la_->constraint_stack_end()) {
-            if (conflict || !meet || !examined) break;
+            if (conflict || !meet || !examined || ++rounds > 100) break;
             const int r = enter_meeting_bounds(bounds);
             if (r < 0) {
                 conflict = true;
