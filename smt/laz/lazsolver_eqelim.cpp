@@ -528,7 +528,10 @@ int Solver::enter_meeting_bounds(const std::vector<std::pair<int, bool>> &bounds
         std::vector<int> partners;
         for (int r : reasons)
             if (r != id) partners.push_back(r);
-        if (!partners.empty()) eq_partner_[id] = partners;
+        if (partners.empty())
+            eq_partner_.erase(id);
+        else
+            eq_partner_[id] = partners;
         for (const la::Equation::VarCoeff &vc : eq) fresh_var_provider_->freed_set.erase(vc.var);
         added = true;
         if (!dio_.add_equation(id, eq)) {
