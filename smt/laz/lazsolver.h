@@ -287,6 +287,10 @@ private:
     };
     void mixed_integer_equalities(std::vector<MixedInput> &in, std::vector<std::pair<Equation, std::vector<int>>> &out);
     void add_partners(std::vector<int> &ids);
+    // Bounds of one sum that meet after tightening become an equality of
+    // dio_ (constraint index, whether it is a tightened one); -1 on an
+    // integer conflict (conflict_ filled), 1 when an equality entered.
+    int enter_meeting_bounds(const std::vector<std::pair<int, bool>> &bounds);
 };
 
 } // namespace laz

@@ -406,6 +406,144 @@ void Solver::round_integer_valued_bounds(const LitSet &skip, std::vector<int> &P
     }
 }
 
+namespace {
+
+// The tightest upper and lower bound seen on one sum.
+struct SumBounds {
+    bool has_upper = false, has_lower = false;
+    QNumber upper, lower;
+    int upper_constr = 0, lower_constr = 0;
+    bool upper_tightened = false, lower_tightened = false;
+};
+
+} // namespace
+
+// Tightening through the definitions can pin a sum that no asserted
+// equality names: for x0 even, not divisible by 4, with 5x0 - 6 and 5x0 - 2
+// not divisible by 8, the bounds of x0 mod 4 tighten to x6 - 2x1 in [1, 1],
+// and only with x6 = 2x1 + 1 substituted do the bounds of the two residues
+// tighten to 5x1 = 2x10 and 5x1 - 2x14 = -1, which have no integer
+// solution. Left as two bounds, the pinned sums are never substituted and
+// branching on x1, x10, x14 goes on without end. So a sum whose tightest
+// upper and lower bound meet, one of them a tightened constraint, enters the
+// system as an equality resting on the reasons of both; its id is the
+// latest of these on the stack that has no equality yet, so that popping
+// any reason takes it out (a pop removes every equality added after the
+// popped one's too), and the others are its partners. Only without proofs:
+// the refutations of the system name equalities.
+int Solver::enter_meeting_bounds(const std::vector<std::pair<int, bool>> &bounds)
+{
+    hsh::HashMap<Equation, SumBounds, Equation_hash_eq, Equation_hash_eq> sums;
+    std::vector<Equation> order;
+    for (const std::pair<int, bool> &cb : bounds) {
+        const int c = cb.first;
+        const la::LinearTerm &lt = get_linear_term(c);
+        Equation key;
+        QNumber b;
+        bool upper;
+        if (cb.second) {
+            if (lt.cmp != la::LinearTerm::LE && lt.cmp != la::LinearTerm::GE) continue;
+            for (const la::Equation::VarCoeff &vc : lt.eq) {
+                if (!vc.coeff.is_zero()) key.add_var(vc.coeff, vc.var);
+            }
+            b = lt.constant;
+            upper = lt.cmp == la::LinearTerm::LE;
+        } else {
+            // The integer equation e = 0 has strictness folded into its
+            // constant: the sum of e is at most (or at least) -constant.
+            const Equation *e = get_equation(c);
+            if (!e || lt.cmp == la::LinearTerm::EQ || lt.cmp == la::LinearTerm::NE) continue;
+            for (const la::Equation::VarCoeff &vc : *e) {
+                if (!vc.coeff.is_zero()) key.add_var(vc.coeff, vc.var);
+            }
+            b = -e->get_const();
+            upper = lt.cmp == la::LinearTerm::LE || lt.cmp == la::LinearTerm::LT;
+        }
+        if (key.empty()) continue;
+        QNumber g;
+        for (const la::Equation::VarCoeff &vc : key) g = gcd(g, abs(vc.coeff));
+        if (g != 1L) {
+            key.mult(g.inv());
+            b = b / g;
+        }
+        if (!b.is_integer()) b = upper ? b.floor() : b.ceil();
+        if (key[0].coeff.sign() < 0) {
+            key.mult(QNumber(-1L));
+            b.self_neg();
+            upper = !upper;
+        }
+        if (sums.find(key) == sums.end()) order.push_back(key);
+        SumBounds &sb = sums[key];
+        if (upper && (!sb.has_upper || b < sb.upper)) {
+            sb.has_upper = true;
+            sb.upper = b;
+            sb.upper_constr = c;
+            sb.upper_tightened = cb.second;
+        } else if (!upper && (!sb.has_lower || sb.lower < b)) {
+            sb.has_lower = true;
+            sb.lower = b;
+            sb.lower_constr = c;
+            sb.lower_tightened = cb.second;
+        }
+    }
+    hsh::HashMap<int, int> position;
+    bool added = false;
+    std::vector<int> reasons;
+    for (const Equation &key : order) {
+        const SumBounds &sb = sums.find(key)->second;
+        if (!sb.has_upper || !sb.has_lower || sb.upper != sb.lower) continue;
+        if (!sb.upper_tightened && !sb.lower_tightened) continue;
+        reasons.clear();
+        auto add_reasons = [&](int c, bool tightened) {
+            auto tr = tightening_reasons_.find(c);
+            if (!tightened || tr == tightening_reasons_.end()) {
+                reasons.push_back(c);
+                return;
+            }
+            for (int q : tr->second) reasons.push_back(q);
+        };
+        add_reasons(sb.upper_constr, sb.upper_tightened);
+        add_reasons(sb.lower_constr, sb.lower_tightened);
+        std::sort(reasons.begin(), reasons.end());
+        reasons.erase(std::unique(reasons.begin(), reasons.end()), reasons.end());
+        if (position.empty()) {
+            int p = 0;
+            for (auto it = la_->constraint_stack_begin(); it != la_->constraint_stack_end(); ++it, ++p) position[*it] = p;
+        }
+        int id = 0;
+        bool on_stack = true;
+        for (int r : reasons) {
+            auto pr = position.find(r);
+            if (pr == position.end()) {
+                on_stack = false;
+                break;
+            }
+            if (dio_.has_equation(r)) continue;
+            if (id == 0 || pr->second > position.find(id)->second) id = r;
+        }
+        if (!on_stack || id <= 0) continue;
+        Equation eq(key);
+        eq.set_const(-sb.upper);
+        if (log_on(4)) log(4) << "bounds meet after tightening: " << eq.to_str() << " (id " << id << ")" << endlog;
+        std::vector<int> partners;
+        for (int r : reasons)
+            if (r != id) partners.push_back(r);
+        if (partners.empty())
+            eq_partner_.erase(id);
+        else
+            eq_partner_[id] = partners;
+        for (const la::Equation::VarCoeff &vc : eq) fresh_var_provider_->freed_set.erase(vc.var);
+        added = true;
+        if (!dio_.add_equation(id, eq)) {
+            conflict_.clear();
+            dio_.get_unsat_proof(&conflict_, nullptr);
+            add_partners(conflict_);
+            return -1;
+        }
+    }
+    return added ? 1 : 0;
+}
+
 lbool Solver::check_substitute_equalities(const LitSet &skip, bool allow_internal_bb)
 {
     if (integral_state_ != 0) return l_True;
@@ -418,7 +556,35 @@ lbool Solver::check_substitute_equalities(const LitSet &skip, bool allow_interna
     // equality, moves tightened_upto_ below what is left (pop_constraint).
     int p = -1;
     bool conflict = false;
-    for (auto it = la_->constraint_stack_begin(); it != la_->constraint_stack_end(); ++it) {
+    // Bounds that may meet once tightened (constraint index, whether it is
+    // a tightened one), and whether this walk tightened anything: only a
+    // walk that did can find bounds that meet for the first time.
+    const bool meet = !proof_generation_ && config_->laz_equality_elimination;
+    std::vector<std::pair<int, bool>> bounds;
+    bool examined = false;
+    // Every equality entered eliminates a variable, so the rounds end; the
+    // cap only bounds the work of one check.
+    int rounds = 0;
+    for (auto it = la_->constraint_stack_begin();; ++it) {
+        if (it == la_->constraint_stack_end()) {
+            if (conflict || !meet || !examined || ++rounds > 100) break;
+            const int r = enter_meeting_bounds(bounds);
+            if (r < 0) {
+                conflict = true;
+                break;
+            }
+            if (r == 0) break;
+            // The system has new definitions: every constraint is tightened
+            // again through them.
+            tightened_upto_ = -1;
+            tightening_cache_.clear();
+            P.clear();
+            bounds.clear();
+            examined = false;
+            p = -1;
+            it = la_->constraint_stack_begin();
+            if (it == la_->constraint_stack_end()) break;
+        }
         ++p;
         // The walk covers every asserted constraint at each check, so a
         // long branch and bound spends most of its time here: it polls, so
@@ -439,6 +605,7 @@ lbool Solver::check_substitute_equalities(const LitSet &skip, bool allow_interna
         // with its tightened constraint gives nothing until then.
         if (p > tightened_upto_) {
             tightened_upto_ = p;
+            examined = true;
             // A reference: the table's nodes stay where they are when the
             // tightened term is entered below.
             const la::LinearTerm &lt = get_linear_term(c);
@@ -451,6 +618,7 @@ lbool Solver::check_substitute_equalities(const LitSet &skip, bool allow_interna
             if (!dio_.apply_substitution(*eq, &out, &ids, proof_generation_ ? &g : nullptr,
                                          proof_generation_ ? &mults : nullptr)) {
                 tightening_cache_.erase(c);
+                if (meet) bounds.emplace_back(c, false);
                 continue;
             }
             add_partners(ids);
@@ -485,11 +653,15 @@ lbool Solver::check_substitute_equalities(const LitSet &skip, bool allow_interna
                 constr_mapper_->tell_constraint(la_, n, nt, true, nullptr);
                 la_->constraint(n).flags |= la::RangeConstraint::FLAG_NEVER_DEDUCIBLE;
                 P.push_back(n);
+                if (meet) bounds.emplace_back(n, true);
             }
             tightening_cache_[c] = n;
         } else {
             int n = find_in_tightening_cache(c);
-            if (n < 0) continue;
+            if (n < 0) {
+                if (meet && get_linear_term(c).cmp != la::LinearTerm::EQ && get_equation(c)) bounds.emplace_back(c, false);
+                continue;
+            }
             if (log_on(4)) {
                 // A cached conflict (0) has no linear term of its own.
                 Logger &l = log(4) << "substitution found in cache: " << get_linear_term(c) << " --> ";
@@ -508,6 +680,7 @@ lbool Solver::check_substitute_equalities(const LitSet &skip, bool allow_interna
                 constr_mapper_->tell_constraint(la_, n, nt, true, nullptr);
                 la_->constraint(n).flags |= la::RangeConstraint::FLAG_NEVER_DEDUCIBLE;
                 P.push_back(n);
+                if (meet) bounds.emplace_back(n, true);
             }
         }
     }

@@ -11,6 +11,7 @@
 
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace trux {
@@ -275,6 +276,32 @@ TEST(ArithScripts, TightenedCongruencesWithoutBoundsAreRefuted)
     };
     for (const std::string &c : cases)
         EXPECT_EQ(run(decls("QF_LIA", "x0 x1 x2") + c + "(check-sat)\n", 10), "unsat\n") << c;
+}
+
+// x0 even and not divisible by 4, 5x0 - 6 and 5x0 - 2 not divisible by 8:
+// the bounds of the remainders, tightened through the definitions, pin
+// x6 - 2x1 to 1, and only with that substituted do the other remainders pin
+// 5x1 = 2x10 and 5x1 - 2x14 = -1, which no integers solve. Left as bounds,
+// the pinned sums kept the internal search and the lemmas branching without
+// end. The answers are those of an independent solver; the script with
+// push and pop takes the pinned equalities out with the bounds they rest on.
+TEST(ArithScripts, BoundsThatMeetAfterTighteningAreSubstituted)
+{
+    const std::string even = "(assert ((_ divisible 2) x0))(assert (not ((_ divisible 4) x0)))";
+    const std::string r6 = "(assert (not ((_ divisible 8) (- (* 5 x0) 6))))";
+    const std::string r2 = "(assert (not ((_ divisible 8) (- (* 5 x0) 2))))";
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {even + r6 + r2 + "(check-sat)", "unsat\n"},
+        {even + r6 + "(assert (not ((_ divisible 8) (- (* 5 x0) 4))))(check-sat)", "sat\n"},
+        {"(assert (not ((_ divisible 2) (+ (* 7 x0) 9))))(assert (not ((_ divisible 4) (- (* 7 x0) 6))))"
+         "(assert (not ((_ divisible 8) (+ (* 7 x0) 9))))(assert (not ((_ divisible 4) (+ x0 8))))(check-sat)",
+         "unsat\n"},
+        {even + r6 + "(push 1)" + r2 + "(check-sat)(pop 1)(check-sat)"
+                     "(push 1)(assert (>= x0 100))(assert (not ((_ divisible 3) x0)))(check-sat)(pop 1)"
+                     "(push 1)(assert (<= x0 (- 30)))" + r2 + "(check-sat)(pop 1)(check-sat)",
+         "unsat\nsat\nsat\nunsat\nsat\n"},
+    };
+    for (const auto &c : cases) EXPECT_EQ(run(decls("QF_LIA", "x0") + c.first + "\n", 10), c.second) << c.first;
 }
 
 // With an equality of three variables eliminated and no internal search,

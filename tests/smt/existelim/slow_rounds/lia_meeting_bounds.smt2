@@ -1,0 +1,6 @@
+; qe_run -a vts lia_meeting_bounds.smt2 x1 x2 (and -a fm)
+(declare-fun x0 () Int)
+(declare-fun x1 () Int)
+(declare-fun x2 () Int)
+(declare-fun b0 () Bool)
+(assert (and (< (+ (* (- 2) x1) x0) 4) (or (distinct (+ (* (- 3) x0) x1 (* (- 3) x2)) 0) (=> b0 b0)) (not (or ((_ divisible 2) (+ x2 x1)) (= (+ (* (- 1) x1) (* (- 2) x2) (* 2 x0)) 2)))))
