@@ -141,7 +141,7 @@ void OptionsManager::initialize_trux_options()
 {
     parser_.reset();
     initialize_options();
-    parser_.add_option("reset_frequency", OPT_UINT, "Solver reset frequency in IC3.");
+    parser_.add_option("reset_frequency", OPT_INT, "Solver reset frequency in IC3.");
 }
 
 void OptionsManager::reset()
