@@ -78,7 +78,10 @@ int BMC::do_prove_step(Aig target, int k, bool liveness) {
     if (status != 2) return status;
     bool preprocessing = options.sat_preproc && options.bmc_incr_unroll;
     // Bound 0 may be checked again (parameter synthesis blocks a region
-    // and asks the same bound): the initial states are encoded once.
+    // and asks the same bound): the initial states are encoded once. A
+    // second encoding of them in the relational unrolling made good
+    // parameter valuations come out bad (ParamSynthesis.
+    // EveryEngineAgreesWithEnumeration, parambmc relational, circuit 5).
     if (k == 0 && !init_encoded) {
         init_encoded = true;
         TimeKeeper t(clausify_time);

@@ -141,7 +141,7 @@ void OptionsManager::initialize_trux_options()
 {
     parser_.reset();
     initialize_options();
-    parser_.add_option("reset_frequency", OPT_UINT, "Solver reset frequency in IC3.");
+    parser_.add_option("reset_frequency", OPT_INT, "Solver reset frequency in IC3.");
 }
 
 void OptionsManager::reset()
@@ -260,7 +260,8 @@ void OptionsManager::init_config(Configuration *config, ParvendMode role, unsign
     if (role == ITPGEN) config->theory.la.interpolation_mode = 2;
 }
 
-void OptionsManager::finish_config(Configuration *config, ParvendMode role, unsigned features)
+// The feature word does not enter the forced settings.
+void OptionsManager::finish_config(Configuration *config, ParvendMode role, unsigned)
 {
     config->preprocessor.simplification &= ~16;
     switch (role) {
@@ -285,11 +286,7 @@ void OptionsManager::finish_config(Configuration *config, ParvendMode role, unsi
         config->preprocessor.interpolation_ite_elimination = true;
         break;
     case IC3SOLVER:
-        // Over a non-linear model the main solvers keep removing satisfied
-        // input clauses: without it the abstract counterexamples of the
-        // IC3 loop change so that the linearization refinement of a k-zeno
-        // proof over a clock's square no longer ends.
-        if (!(features & FEAT_NONLINEAR)) config->dpll.drop_satisfied_clauses = false;
+        config->dpll.drop_satisfied_clauses = false;
         config->preprocessor.toplevel_propagation = false;
         config->preprocessor.simplification &= ~1;
         break;

@@ -441,10 +441,11 @@ TEST_F(EnvironmentTest, EachRoleSectionReachesItsEngines)
     EXPECT_EQ(ic3.preprocessor.simplification & (1 | 16), 0);
     EXPECT_EQ(o.role_config(OptionsManager::SOLVER).preprocessor.simplification & (1 | 16), 1);
     EXPECT_EQ(o.parvend.reset_frequency, 77);
-    // Over a non-linear model the main solvers keep removing satisfied
-    // input clauses; the other forced settings stay.
+    // The feature word does not enter the forced settings: over a
+    // non-linear model too the main solvers do not remove satisfied input
+    // clauses.
     o.update_options(FEAT_ARITH | FEAT_REAL | FEAT_NONLINEAR);
-    EXPECT_TRUE(o.role_config(OptionsManager::IC3SOLVER).dpll.drop_satisfied_clauses);
+    EXPECT_FALSE(o.role_config(OptionsManager::IC3SOLVER).dpll.drop_satisfied_clauses);
     EXPECT_FALSE(o.role_config(OptionsManager::IC3SOLVER).preprocessor.toplevel_propagation);
     EXPECT_FALSE(o.role_config(OptionsManager::QELIM).dpll.drop_satisfied_clauses);
     try {

@@ -575,6 +575,13 @@ TEST_F(IC3SolverTest, RoleConfigurationsFromTextAndFeatures)
     EXPECT_FALSE(o->role_config(R::ITP).theory.la.laz_enabled);
     EXPECT_FALSE(o->role_config(R::SOLVER).theory.la.laz_enabled);
     EXPECT_EQ(o->parvend.reset_frequency, 1000);
+    // "reset_frequency" is a signed solver option: a negative value (no
+    // periodic rebuild) is taken, a text that is no number is refused.
+    o = roles("[parvend]\nreset_frequency = -1\n", FEAT_ARITH);
+    EXPECT_EQ(o->parvend.reset_frequency, -1);
+    std::unique_ptr<OptionsManager> bad(new OptionsManager());
+    std::istringstream text("[parvend-ic3solver]\nreset_frequency = often\n");
+    EXPECT_FALSE(bad->load(text));
 }
 
 // A back end with a forced model builds SMT models while the role's own

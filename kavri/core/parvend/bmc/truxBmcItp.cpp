@@ -393,8 +393,8 @@ int trux_bmc_solve_interpolants_finite_run(TruxEnc_ptr enc, SexpFsm_ptr fsm, nod
     // On infinite-state models the widening can go on for ever (a counter
     // that grows by one, each interpolant adding one more value; the fair
     // states of "init(x) := 0; next(x) := x + 1; JUSTICE TRUE" were never
-    // found): after kMaxRounds the run is inconclusive and a longer bound
-    // takes over.
+    // found, TruxFair/InfiniteMachines with stretch 1): after kMaxRounds
+    // the run is inconclusive and a longer bound takes over.
     for (int round = 0; round < kMaxRounds; ++round) {
       TruxEnc_reset_assertions(itp);
       const int g1 = group(c, true);

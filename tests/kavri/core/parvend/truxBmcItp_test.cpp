@@ -318,6 +318,53 @@ TEST(TruxBmcItp, GeneratedAccumulatorsAgree)
 }
 
 
+// The bounds the two algorithms report. The interpolation sequence with
+// k = 0 only checks the initial states and prints nothing when they are
+// safe; an invariant that is inductive from bound 1 on is proved at bound 2
+// at the earliest (the fixpoint test compares two accumulated elements).
+// The reached-states algorithm with k = 1 runs bound 0 alone. With the base
+// check off, a violation in the initial states alone goes unreported.
+TEST(TruxBmcItp, ReportedBounds)
+{
+  const char* smv = "MODULE main\nVAR x : integer;\nIVAR i : 0..2;\nASSIGN init(x) := 0;\nnext(x) := x + i;\n";
+  auto run = [&](const char* text, int k, unsigned algorithm, PropStatus* status) {
+    Model m(smv);
+    EXPECT_TRUE(m.ok);
+    Prop_ptr p = invariant(m, text);
+    EXPECT_EQ(Parvend_bmc_check_invar(m.env, p, k, 1, algorithm, true, false, false, 0, nullptr), 0) << m.take_err();
+    *status = Prop_get_status(p);
+    Prop_destroy(p);
+    return m.take_out();
+  };
+  PropStatus status;
+  EXPECT_EQ(run("x >= 0", 0, 6, &status).find("-- "), std::string::npos);
+  EXPECT_EQ(status, Prop_Unchecked);
+  std::string out = run("x >= 0", 6, 6, &status);
+  EXPECT_EQ(status, Prop_True) << out;
+  const size_t bound1 = out.find("up to 1\n"), proof = out.find("is true.\n");
+  EXPECT_NE(bound1, std::string::npos) << out;
+  EXPECT_NE(proof, std::string::npos) << out;
+  EXPECT_LT(bound1, proof) << out;
+  out = run("x <= 4", 1, 7, &status);
+  EXPECT_EQ(status, Prop_Unchecked) << out;
+  EXPECT_EQ(out.find("up to 1"), std::string::npos) << out;
+  EXPECT_NE(out.find("up to 0\n"), std::string::npos) << out;
+
+  // x = 0 fails only in the initial state: without the base check the run
+  // looks at steps 1 to k + 1 and finds nothing there.
+  Model m("MODULE main\nVAR x : integer;\nASSIGN init(x) := 0;\nnext(x) := 1;\n");
+  ASSERT_TRUE(m.ok);
+  for (bool base : {true, false}) {
+    Prop_ptr p = invariant(m, "x != 0");
+    TruxEnc_ptr enc = trux_bmc_new_encoder_ext(m.bdd(), true, nullptr);
+    node_ptr found = nullptr;
+    ASSERT_EQ(TruxBmc_SolveInvar_interpolants_proof(m.env, enc, p, 2, &found, base), 0) << m.take_err();
+    TruxEnc_destroy(enc);
+    EXPECT_EQ(Prop_get_status(p), base ? Prop_False : Prop_True) << base << m.take_out();
+    Prop_destroy(p);
+  }
+}
+
 // Invariants over the next state are checked over monitor variables: the
 // reached-states runs see that layer too.
 TEST(TruxBmcItp, ReachedStatesOverTheNextState)
