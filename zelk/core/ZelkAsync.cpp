@@ -145,7 +145,10 @@ struct Rewriter {
       // before the first move), while the state it reads already has the
       // values of the coming move. Such a formula is only read where the
       // component moves. O a always counts moving steps; H a does when a
-      // needs it.
+      // needs it. Answered false (operands not examined), the guarantee
+      // !(H i) of a stage e over its input i, rewritten to !(H (e.stutter |
+      // e.i)), is not met by the tableau model of !(H i) that moves with e
+      // (AsyncSmvTest.RewriteReadsRandomFormulasOnTheMovingSteps).
       case OP_ONCE: return true;
       case OP_NEXT:
       case NEXT:
