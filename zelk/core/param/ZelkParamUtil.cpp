@@ -98,15 +98,13 @@ bool is_leaf(node_ptr f)
   }
 }
 
-// A layer of the table's default class.
+// A layer at the bottom of the table, in the model class "Model Class".
 SymbLayer_ptr default_class_layer(SymbTable_ptr st, const char* name)
 {
+  const char* cls = "Model Class";
   SymbLayer_ptr layer = SymbTable_create_layer(st, name, SYMB_LAYER_POS_BOTTOM);
-  const char* cls = SymbTable_get_default_layers_class_name(st);
-  if (cls != nullptr) {
-    if (!SymbTable_layer_class_exists(st, cls)) SymbTable_create_layer_class(st, cls);
-    SymbTable_layer_add_to_class(st, name, cls);
-  }
+  if (!SymbTable_layer_class_exists(st, cls)) SymbTable_create_layer_class(st, cls);
+  SymbTable_layer_add_to_class(st, name, cls);
   return layer;
 }
 

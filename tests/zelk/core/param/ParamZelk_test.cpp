@@ -990,8 +990,9 @@ TEST_F(ParamTest, GuardParametersAreRemoved)
 }
 
 // The parameters become frozen booleans of their own layer, and each map
-// gives every variable a fresh copy of the same kind and type; a fresh name
-// that is taken is the symbol table's declaration error.
+// gives every variable a fresh copy of the same kind and type, in a layer of
+// the model class; a fresh name that is taken is the symbol table's
+// declaration error.
 TEST_F(ParamTest, ParametersAndFreshCopiesOfTheVariablesAreDeclared)
 {
   SymbTable_ptr st = ZelkSymbTable_create(t.env);
@@ -1013,6 +1014,9 @@ TEST_F(ParamTest, ParametersAndFreshCopiesOfTheVariablesAreDeclared)
   EXPECT_TRUE(SymbTable_is_symbol_state_var(copy, x1));
   EXPECT_TRUE(SymbTable_is_symbol_input_var(copy, y1));
   EXPECT_FALSE(SymbTable_is_symbol_declared(st, x1));
+  // Both layers are model layers, also in a table that has no default class.
+  EXPECT_TRUE(SymbTable_is_layer_in_class(copy, "_tighten_param_layer_", "Model Class"));
+  EXPECT_TRUE(SymbTable_is_layer_in_class(copy, "_fresh_vars_layer_", "Model Class"));
   SymbTable_destroy(copy);
   // Both variables copied to one name: the second declaration is refused.
   insert_assoc(map, t.atom("y"), x1);
