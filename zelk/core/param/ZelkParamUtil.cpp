@@ -200,10 +200,13 @@ SymbTable_ptr ZelkParamUtil_declare_params_and_fresh_vars(TarvoEnv_ptr env, Symb
           if (m == nullptr || !SymbTable_is_symbol_var(copy, v)) continue;
           auto new_name = (node_ptr)find_assoc((hash_ptr)m, key);
           if (new_name == nullptr) continue;
-          SymbType_ptr t = SymbType_copy(SymbTable_get_var_type(st, v));
+          // A taken name is reported by the declaration below before it
+          // takes a type: no type is made for it.
+          SymbType_ptr t =
+              SymbLayer_can_declare_var(fresh, new_name) ? SymbType_copy(SymbTable_get_var_type(st, v)) : nullptr;
           // The values of an enumeration are constants of the new layer
           // unless the table has them (a copied table normally does).
-          if (SymbType_is_enum(t)) {
+          if (t != nullptr && SymbType_is_enum(t)) {
             for (node_ptr l = SymbType_get_enum_type_values(t); l != nullptr; l = cdr(l)) {
               node_ptr value = car(l);
               if (value == nullptr || node_is_leaf(value)) continue;
