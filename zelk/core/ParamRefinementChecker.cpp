@@ -1045,7 +1045,9 @@ std::vector<Outcome> check_parametric_po(ParamRefinementChecker_ptr self, ZelkSp
     Set_t found = Set_MakeEmpty();
     // The trace's real values need not satisfy the assumptions of another
     // configuration: only the configuration its first state fixes is
-    // settled by it.
+    // settled by it. Settled by checking the trace, tests/e2e/zelk/
+    // param_real.cmd reports the failing configuration n = 3 & p = 3/2 as
+    // n = 3 & p = 5/4.
     const int rc = ZelkGetParamRegion_find_region(spec, k, remaining, trace, f, &found, self->reals.empty());
     if (rc != 0) {
       Set_ReleaseSet(found);

@@ -145,7 +145,10 @@ struct Rewriter {
       // before the first move), while the state it reads already has the
       // values of the coming move. Such a formula is only read where the
       // component moves. O a always counts moving steps; H a does when a
-      // needs it.
+      // needs it. Answered false (operands not examined), the guarantee
+      // !(H i) of a stage e over its input i, rewritten to !(H (e.stutter |
+      // e.i)), is not met by the tableau model of !(H i) that moves with e
+      // (AsyncSmvTest.RewriteReadsRandomFormulasOnTheMovingSteps).
       case OP_ONCE: return true;
       case OP_NEXT:
       case NEXT:
@@ -426,17 +429,18 @@ void ZelkAsync_zelk_declare_stutter_vars(ZelkSpec_ptr spec)
 
 namespace {
 
-// "x = next(x)" in a form the LTL engines read with next() as their
-// next-time operator: a Boolean x as x <-> next(x), a finite enumeration as
-// "x keeps each of its values" (the same relation as a conjunction of
-// propositions under next); other types as the equation itself.
+// "x = next(x)". A finite enumeration (a range too) is written as "x keeps
+// each of its values", the same relation as a conjunction of propositions
+// under next: with the equation, the IC3 refinement check of
+// tests/e2e/zelk/specs/ic3_mixed_split.jov (-a ic3, ranges 1..3 and
+// -3..-1 on the outputs of its asynchronous stages) was still running
+// after 275 CPU seconds; with the propositions it ends in about 15.
 node_ptr keeps_value(TarvoEnv_ptr env, node_ptr x, SymbType_ptr type)
 {
   NodeMgr_ptr nodes = Zelk_nodes(env);
   auto exprs = (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER);
   auto next = [&](node_ptr e) { return NodeMgr_find_node(nodes, NEXT, e, nullptr); };
-  if (type != nullptr && SymbType_is_boolean(type)) return NodeMgr_find_node(nodes, IFF, x, next(x));
-  if (type != nullptr && SymbType_is_enum(type)) {
+  if (type != nullptr && SymbType_is_enum(type) && !SymbType_is_boolean(type)) {
     node_ptr values = SymbType_get_enum_type_values(type);
     int count = 0;
     for (node_ptr l = values; l != nullptr; l = cdr(l)) ++count;

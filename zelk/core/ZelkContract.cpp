@@ -106,7 +106,10 @@ void zelk_contract_normalize(ZelkContract_ptr self)
   self->assumption = ZelkNode_normalize(env, self->assumption);
   self->guarantee = ZelkNode_normalize(env, self->guarantee);
   // Very long conjunctions and disjunctions become balanced trees, so that
-  // no engine's recursive walk is as deep as the number of operands.
+  // no engine's recursive walk is as deep as the number of operands: an
+  // assumption that is one disjunction of 100000 operands overflowed the
+  // call stack in the consistency and refinement checks
+  // (LongFormulas.ChecksOfAHundredThousandOperandsAgreeWithTheShortForm).
   NodeMgr_ptr nodes = (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR);
   self->assumption = ZelkNode_balance_long_chains(nodes, self->assumption, kBalancedChainOperands);
   self->guarantee = ZelkNode_balance_long_chains(nodes, self->guarantee, kBalancedChainOperands);

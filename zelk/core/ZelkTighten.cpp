@@ -677,7 +677,7 @@ int ZelkTightenContractRefinem_tighten_contract(ZelkSpec_ptr spec, ZelkContract_
         return ExprMgr_simplify(exprs, declared, f);
       };
       node_ptr pf = ZelkParamUtil_remove_parameters(
-          env, top_down ? ZelkContract_get_assumption(parent) : ZelkContract_get_guarantee(parent), chosen, params);
+          env, top_down ? ZelkContract_get_assumption(parent) : ZelkContract_get_guarantee(parent), chosen, params, declared);
       const int number = dumper->number;
       node_ptr parent_formula = finish(pf);
       TightenContractRefinemDumper_print_tighten_contract(dumper, ZelkContract_get_id(contract), nullptr, parent_formula,
@@ -698,7 +698,7 @@ int ZelkTightenContractRefinem_tighten_contract(ZelkSpec_ptr spec, ZelkContract_
         } else {
           f = ZelkContract_get_assumption(e.parametrised);
         }
-        f = ZelkParamUtil_remove_parameters(env, f, chosen, params);
+        f = ZelkParamUtil_remove_parameters(env, f, chosen, params, declared);
         // The copied parent's refinement entry of this instance and
         // sub-contract; a sub-contract of a component type is printed once.
         if (copied_entries == nullptr) continue;

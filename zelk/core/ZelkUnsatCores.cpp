@@ -154,6 +154,8 @@ void print_unsat_cores(ZelkSpec_ptr spec, ZelkValidationProp_ptr vprop, node_ptr
     sets.push_back((node_ptr)Set_GetMember(primes, it));
   }
   Set_ReleaseSet(primes);
+  // The guards are read against a table that declares the parameters.
+  SymbTable_ptr guards = ZelkParamUtil_params_table(env, params);
   for (node_ptr set : sets) {
     Olist_ptr chosen = Olist_create();
     // Only the parameters the set makes true are chosen.
@@ -162,7 +164,7 @@ void print_unsat_cores(ZelkSpec_ptr spec, ZelkValidationProp_ptr vprop, node_ptr
       if (node_get_type(atom) != NOT && node_get_type(atom) != TRUEEXP) Olist_append(chosen, atom);
       lit = node_get_type(lit) == AND ? cdr(lit) : nullptr;
     }
-    node_ptr core = ZelkParamUtil_remove_parameters(env, n, chosen, params);
+    node_ptr core = ZelkParamUtil_remove_parameters(env, n, chosen, params, guards);
     if (core == nullptr) {
       Olist_destroy(chosen);
       continue;
@@ -182,7 +184,7 @@ void print_unsat_cores(ZelkSpec_ptr spec, ZelkValidationProp_ptr vprop, node_ptr
     CheckValidationPropDumper_start_print_unsat_core(dumper, number, shown);
     ++number;
     for (size_t i = 0; i < pairs.size(); ++i) {
-      node_ptr sub = ZelkParamUtil_remove_parameters(env, pairs[i].guarded, chosen, params);
+      node_ptr sub = ZelkParamUtil_remove_parameters(env, pairs[i].guarded, chosen, params, guards);
       if (sub == nullptr) continue;
       const bool last = i + 1 == pairs.size();
       if (last && kind != ZELK_VALIDATION_CONSISTENCY) {
@@ -201,6 +203,7 @@ void print_unsat_cores(ZelkSpec_ptr spec, ZelkValidationProp_ptr vprop, node_ptr
     CheckValidationPropDumper_end_print_unsat_core(dumper);
     Olist_destroy(chosen);
   }
+  SymbTable_destroy(guards);
 }
 
 // The region of a guarded question in timed and hybrid time, where the

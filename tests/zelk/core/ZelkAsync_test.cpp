@@ -256,22 +256,22 @@ TEST_F(AsyncSpecTest, ObligationConstraintsAndFairness)
   // Some subcomponent moves at every step; each keeps its outputs and
   // raises no event while it stutters.
   EXPECT_EQ(t.text(ZelkAsync_apply_stuttering(spec, top, y)),
-            "(((y &  G (!m.stutter | !n.stutter)) &  G (!m.stutter | (m.o <-> next(m.o)))) &  G (!n.stutter | (n.o "
-            "<-> next(n.o))))");
+            "(((y &  G (!m.stutter | !n.stutter)) &  G (!m.stutter | m.o = next(m.o))) &  G (!n.stutter | n.o = "
+            "next(n.o)))");
   EXPECT_EQ(ZelkAsync_apply_stuttering(spec, top, falsity), falsity);
   EXPECT_EQ(t.text(ZelkAsync_add_gf_not_stutter(top, y)), "(y & ( G ( F !n.stutter) &  G ( F !m.stutter)))");
   // Only the component's own interleaving matters for fairness.
   EXPECT_EQ(ZelkAsync_add_gf_not_stutter(ZelkSpec_get_component(spec, t.atom("Mid")), y), y);
   compile(false, true);
   EXPECT_EQ(t.text(ZelkAsync_compute_frame_condition(ZelkSpec_get_component(spec, t.atom("Leaf")))),
-            " G (!stutter | ((o <-> next(o)) & !e))");
+            " G (!stutter | (o = next(o) & !e))");
   OptsHandler_set_bool_option_value(OptsHandler_of(t.env), ZELK_DISABLE_STUTTER_CONSTRAINTS, true);
   OptsHandler_set_bool_option_value(OptsHandler_of(t.env), ZELK_ASYNC_FAIRNESS, false);
   compile(true, false);
   // Frame conditions stay; the "some subcomponent moves" conjunct and the
   // fairness constraint go.
   EXPECT_EQ(t.text(ZelkAsync_apply_stuttering(spec, top, y)),
-            "((y &  G (!m.stutter | (m.o <-> next(m.o)))) &  G (!n.stutter | (n.o <-> next(n.o))))");
+            "((y &  G (!m.stutter | m.o = next(m.o))) &  G (!n.stutter | n.o = next(n.o)))");
   EXPECT_EQ(ZelkAsync_add_gf_not_stutter(top, y), y);
   EXPECT_FALSE(ZelkAsync_is_stutter_fairness(t.env));
 }

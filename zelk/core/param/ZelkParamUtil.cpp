@@ -84,6 +84,11 @@ bool is_identifier(node_ptr f)
   }
 }
 
+bool is_variable(SymbTable_ptr st, node_ptr name)
+{
+  return st != nullptr && SymbTable_is_symbol_var(st, ZelkSymbTable_resolve_symbol(st, name, nullptr));
+}
+
 bool is_leaf(node_ptr f)
 {
   switch (node_get_type(f)) {
@@ -93,15 +98,13 @@ bool is_leaf(node_ptr f)
   }
 }
 
-// A layer of the table's default class.
+// A layer at the bottom of the table, in the model class "Model Class".
 SymbLayer_ptr default_class_layer(SymbTable_ptr st, const char* name)
 {
+  const char* cls = "Model Class";
   SymbLayer_ptr layer = SymbTable_create_layer(st, name, SYMB_LAYER_POS_BOTTOM);
-  const char* cls = SymbTable_get_default_layers_class_name(st);
-  if (cls != nullptr) {
-    if (!SymbTable_layer_class_exists(st, cls)) SymbTable_create_layer_class(st, cls);
-    SymbTable_layer_add_to_class(st, name, cls);
-  }
+  if (!SymbTable_layer_class_exists(st, cls)) SymbTable_create_layer_class(st, cls);
+  SymbTable_layer_add_to_class(st, name, cls);
   return layer;
 }
 
@@ -173,52 +176,64 @@ SymbTable_ptr ZelkParamUtil_declare_params_and_fresh_vars(TarvoEnv_ptr env, Symb
                                                           const std::vector<void*>* maps)
 {
   SymbTable_ptr copy = SymbTable_copy(st, nullptr);
-  if (maps != nullptr) {
-    SymbLayer_ptr fresh = default_class_layer(copy, kFreshLayer);
-    // Every variable of the table, by its name without empty contexts, gets
-    // the fresh copy each map gives it, of the same kind and type.
-    std::vector<node_ptr> vars;
-    NodeList_ptr layers = SymbTable_get_layers(st);
-    NODE_LIST_FOREACH(layers, l)
-    {
-      auto layer = (SymbLayer_ptr)NodeList_get_elem_at(layers, l);
-      SymbLayerIter it;
-      for (SymbLayer_gen_iter(layer, &it, STT_VAR); !SymbLayer_iter_is_end(layer, &it); SymbLayer_iter_next(layer, &it)) {
-        vars.push_back(SymbLayer_iter_get_symbol(layer, &it));
+  // A fresh name that is taken is the symbol table's declaration error; the
+  // copy goes with it.
+  const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
+    if (maps != nullptr) {
+      SymbLayer_ptr fresh = default_class_layer(copy, kFreshLayer);
+      // Every variable of the table, by its name without empty contexts, gets
+      // the fresh copy each map gives it, of the same kind and type.
+      std::vector<node_ptr> vars;
+      NodeList_ptr layers = SymbTable_get_layers(st);
+      NODE_LIST_FOREACH(layers, l)
+      {
+        auto layer = (SymbLayer_ptr)NodeList_get_elem_at(layers, l);
+        SymbLayerIter it;
+        for (SymbLayer_gen_iter(layer, &it, STT_VAR); !SymbLayer_iter_is_end(layer, &it);
+             SymbLayer_iter_next(layer, &it)) {
+          vars.push_back(SymbLayer_iter_get_symbol(layer, &it));
+        }
       }
-    }
-    for (node_ptr v : vars) {
-      node_ptr key = ZelkNode_remove_nil_context_from_expr(env, v);
-      for (void* m : *maps) {
-        if (m == nullptr || !SymbTable_is_symbol_var(copy, v)) continue;
-        auto new_name = (node_ptr)find_assoc((hash_ptr)m, key);
-        if (new_name == nullptr || !SymbLayer_can_declare_var(fresh, new_name)) continue;
-        SymbType_ptr t = SymbType_copy(SymbTable_get_var_type(st, v));
-        // The values of an enumeration are constants of the new layer
-        // unless the table has them (a copied table normally does).
-        if (SymbType_is_enum(t)) {
-          for (node_ptr l = SymbType_get_enum_type_values(t); l != nullptr; l = cdr(l)) {
-            node_ptr value = car(l);
-            if (value == nullptr || node_is_leaf(value)) continue;
-            node_ptr c = node_get_type(value) == DOT ? ZelkSymbTable_resolve_symbol(copy, value, nullptr)
-                                                     : NodeMgr_find_atom(nodes_of(env), value);
-            if (!SymbTable_is_symbol_declared(copy, c) && SymbLayer_can_declare_constant(fresh, c)) {
-              SymbLayer_declare_constant(fresh, c);
+      for (node_ptr v : vars) {
+        node_ptr key = ZelkNode_remove_nil_context_from_expr(env, v);
+        for (void* m : *maps) {
+          if (m == nullptr || !SymbTable_is_symbol_var(copy, v)) continue;
+          auto new_name = (node_ptr)find_assoc((hash_ptr)m, key);
+          if (new_name == nullptr) continue;
+          // A taken name is reported by the declaration below before it
+          // takes a type: no type is made for it.
+          SymbType_ptr t =
+              SymbLayer_can_declare_var(fresh, new_name) ? SymbType_copy(SymbTable_get_var_type(st, v)) : nullptr;
+          // The values of an enumeration are constants of the new layer
+          // unless the table has them (a copied table normally does).
+          if (t != nullptr && SymbType_is_enum(t)) {
+            for (node_ptr l = SymbType_get_enum_type_values(t); l != nullptr; l = cdr(l)) {
+              node_ptr value = car(l);
+              if (value == nullptr || node_is_leaf(value)) continue;
+              node_ptr c = node_get_type(value) == DOT ? ZelkSymbTable_resolve_symbol(copy, value, nullptr)
+                                                       : NodeMgr_find_atom(nodes_of(env), value);
+              if (!SymbTable_is_symbol_declared(copy, c) && SymbLayer_can_declare_constant(fresh, c)) {
+                SymbLayer_declare_constant(fresh, c);
+              }
             }
           }
+          if (SymbTable_is_symbol_state_var(st, v)) SymbLayer_declare_state_var(fresh, new_name, t);
+          else if (SymbTable_is_symbol_frozen_var(st, v)) SymbLayer_declare_frozen_var(fresh, new_name, t);
+          else SymbLayer_declare_input_var(fresh, new_name, t);
         }
-        if (SymbTable_is_symbol_state_var(st, v)) SymbLayer_declare_state_var(fresh, new_name, t);
-        else if (SymbTable_is_symbol_frozen_var(st, v)) SymbLayer_declare_frozen_var(fresh, new_name, t);
-        else SymbLayer_declare_input_var(fresh, new_name, t);
       }
     }
-  }
-  SymbLayer_ptr layer = default_class_layer(copy, kParamLayer);
-  for (Oiter it = Olist_first(params); !Oiter_is_end(it); it = Oiter_next(it)) {
-    node_ptr name = CompileFlatten_concat_contexts(env, nullptr, (node_ptr)Oiter_element(it));
-    if (SymbLayer_can_declare_var(layer, name)) {
-      SymbLayer_declare_frozen_var(layer, name, SymbType_create(env, SYMB_TYPE_BOOLEAN, nullptr));
+    SymbLayer_ptr layer = default_class_layer(copy, kParamLayer);
+    for (Oiter it = Olist_first(params); !Oiter_is_end(it); it = Oiter_next(it)) {
+      node_ptr name = CompileFlatten_concat_contexts(env, nullptr, (node_ptr)Oiter_element(it));
+      if (SymbLayer_can_declare_var(layer, name)) {
+        SymbLayer_declare_frozen_var(layer, name, SymbType_create(env, SYMB_TYPE_BOOLEAN, nullptr));
+      }
     }
+  });
+  if (!ok) {
+    SymbTable_destroy(copy);
+    ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
   }
   return copy;
 }
@@ -531,11 +546,12 @@ void ZelkParamUtil_min_params_formula_to_list(TarvoEnv_ptr env, node_ptr f, Olis
   if (f != nullptr) Olist_append(*list, f);
 }
 
-node_ptr ZelkParamUtil_remove_parameters(TarvoEnv_ptr env, node_ptr f, Olist_ptr kept, Olist_ptr all)
+node_ptr ZelkParamUtil_remove_parameters(TarvoEnv_ptr env, node_ptr f, Olist_ptr kept, Olist_ptr all,
+                                         SymbTable_ptr st)
 {
   if (f == nullptr || is_leaf(f) || is_identifier(f)) return f;
   NodeMgr_ptr nodes = nodes_of(env);
-  auto rec = [&](node_ptr g) { return ZelkParamUtil_remove_parameters(env, g, kept, all); };
+  auto rec = [&](node_ptr g) { return ZelkParamUtil_remove_parameters(env, g, kept, all, st); };
   const int type = node_get_type(f);
   switch (type) {
     // Their operands are not visited: a guarded item of a count stays, so
@@ -553,7 +569,9 @@ node_ptr ZelkParamUtil_remove_parameters(TarvoEnv_ptr env, node_ptr f, Olist_ptr
     }
     case IMPLIES: {
       node_ptr l = car(f);
-      if (is_identifier(l) && in_list(env, all, l)) return in_list(env, kept, l) ? rec(cdr(f)) : nullptr;
+      if (is_identifier(l) && is_variable(st, l) && in_list(env, all, l)) {
+        return in_list(env, kept, l) ? rec(cdr(f)) : nullptr;
+      }
       if (node_get_type(l) == AND && in_list(env, all, car(l)) && in_list(env, all, cdr(l))) {
         return in_list(env, kept, car(l)) && in_list(env, kept, cdr(l)) ? rec(cdr(f)) : nullptr;
       }
@@ -563,7 +581,9 @@ node_ptr ZelkParamUtil_remove_parameters(TarvoEnv_ptr env, node_ptr f, Olist_ptr
     }
     default: {
       node_ptr a = rec(car(f));
-      // A unary operator keeps its operator (der(x) stays der(x)).
+      // A unary operator keeps its operator: der(x) stays der(x), and
+      // Z (p -> a) with p kept gives Z a (a at the step before, if there is
+      // one), not a (a now).
       if (cdr(f) == nullptr) return a == nullptr ? nullptr : NodeMgr_find_node(nodes, type, a, nullptr);
       node_ptr b = rec(cdr(f));
       if (a != nullptr && b != nullptr) return NodeMgr_find_node(nodes, type, a, b);

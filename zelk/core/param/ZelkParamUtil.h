@@ -82,8 +82,10 @@ SymbTable_ptr ZelkParamUtil_params_table(TarvoEnv_ptr env, Olist_ptr params);
 void ZelkParamUtil_min_params_formula_to_list(TarvoEnv_ptr env, node_ptr formula, Olist_ptr* list);
 // The formula with the guards decided by `kept` (true) and the other
 // parameters of `all` (false), and the parts whose guard fails dropped;
-// none when nothing survives.
-node_ptr ZelkParamUtil_remove_parameters(TarvoEnv_ptr env, node_ptr formula, Olist_ptr kept, Olist_ptr all);
+// none when nothing survives. A positive guard is a parameter that `st`
+// declares as a variable.
+node_ptr ZelkParamUtil_remove_parameters(TarvoEnv_ptr env, node_ptr formula, Olist_ptr kept, Olist_ptr all,
+                                         SymbTable_ptr st);
 
 /* ------------------------------------------------ parametric architectures */
 

@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "tarvo/core/compile/symb_table/SymbLayer.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
+#include "tarvo/core/compile/symb_table/SymbType.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/OptsHandler.h"
 #include "tarvo/core/utils/Olist.h"
@@ -28,6 +30,7 @@
 #include "zelk/core/param/ZelkParamUtil.h"
 #include "zelk/core/parser/zelkParser.h"
 #include "zelk/core/parser/zelkSymbols.h"
+#include "zelk/core/utils/ZelkSymbTable.h"
 #include "zelk/core/zelk_fixture.h"
 
 namespace {
@@ -948,6 +951,11 @@ TEST_F(ParamTest, GuardParametersAreRemoved)
   Olist_ptr all = Olist_create();
   Olist_append(all, p);
   Olist_append(all, q);
+  // Only p and q are declared: r, a parameter the table does not know as a
+  // variable, is no positive guard.
+  SymbTable_ptr st = ZelkParamUtil_params_table(t.env, all);
+  node_ptr r = t.atom("__param_9");
+  Olist_append(all, r);
   auto imp = [&](node_ptr l, node_ptr r) { return t.find(IMPLIES, l, r); };
   node_ptr conj = t.find(AND, imp(p, a), imp(q, b));
   node_ptr counted = t.find(COUNT, t.find(CONS, imp(p, a), t.find(CONS, b, nullptr)), nullptr);
@@ -969,14 +977,54 @@ TEST_F(ParamTest, GuardParametersAreRemoved)
       {imp(a, imp(p, b)), {p}, imp(a, b)},
       {counted, {}, counted},
       {z, {p}, t.find(OP_NOTPRECNOT, a, nullptr)},
+      {imp(r, a), {r}, imp(r, a)},
   };
   for (const Case& k : cases) {
     Olist_ptr kept = Olist_create();
     for (node_ptr n : k.kept) Olist_append(kept, n);
-    EXPECT_EQ(ZelkParamUtil_remove_parameters(t.env, k.f, kept, all), k.expected) << t.text(k.f);
+    EXPECT_EQ(ZelkParamUtil_remove_parameters(t.env, k.f, kept, all, st), k.expected) << t.text(k.f);
     Olist_destroy(kept);
   }
+  SymbTable_destroy(st);
   Olist_destroy(all);
+}
+
+// The parameters become frozen booleans of their own layer, and each map
+// gives every variable a fresh copy of the same kind and type, in a layer of
+// the model class; a fresh name that is taken is the symbol table's
+// declaration error.
+TEST_F(ParamTest, ParametersAndFreshCopiesOfTheVariablesAreDeclared)
+{
+  SymbTable_ptr st = ZelkSymbTable_create(t.env);
+  SymbLayer_ptr model = SymbTable_create_layer(st, "model", SYMB_LAYER_POS_BOTTOM);
+  node_ptr x = t.find(DOT, nullptr, t.atom("x")), y = t.find(DOT, nullptr, t.atom("y"));
+  SymbLayer_declare_state_var(model, x, SymbType_create(t.env, SYMB_TYPE_BOOLEAN, nullptr));
+  SymbLayer_declare_input_var(model, y, SymbType_create(t.env, SYMB_TYPE_BOOLEAN, nullptr));
+  Olist_ptr params = Olist_create();
+  node_ptr p = t.find(DOT, nullptr, t.atom("__param_0"));
+  Olist_append(params, p);
+  hash_ptr map = new_assoc();
+  node_ptr x1 = t.find(DOT, nullptr, t.atom("x_1")), y1 = t.find(DOT, nullptr, t.atom("y_1"));
+  // Keyed by the names without their empty context.
+  insert_assoc(map, t.atom("x"), x1);
+  insert_assoc(map, t.atom("y"), y1);
+  std::vector<void*> maps{nullptr, map};
+  SymbTable_ptr copy = ZelkParamUtil_declare_params_and_fresh_vars(t.env, st, params, &maps);
+  EXPECT_TRUE(SymbTable_is_symbol_frozen_var(copy, p));
+  EXPECT_TRUE(SymbTable_is_symbol_state_var(copy, x1));
+  EXPECT_TRUE(SymbTable_is_symbol_input_var(copy, y1));
+  EXPECT_FALSE(SymbTable_is_symbol_declared(st, x1));
+  // Both layers are model layers, also in a table that has no default class.
+  EXPECT_TRUE(SymbTable_is_layer_in_class(copy, "_tighten_param_layer_", "Model Class"));
+  EXPECT_TRUE(SymbTable_is_layer_in_class(copy, "_fresh_vars_layer_", "Model Class"));
+  SymbTable_destroy(copy);
+  // Both variables copied to one name: the second declaration is refused.
+  insert_assoc(map, t.atom("y"), x1);
+  EXPECT_TRUE(t.fails([&] { copy = ZelkParamUtil_declare_params_and_fresh_vars(t.env, st, params, &maps); }));
+  EXPECT_NE(t.take_err().find("Cannot declare input variable"), std::string::npos);
+  free_assoc(map);
+  Olist_destroy(params);
+  ZelkSymbTable_destroy(st);
 }
 
 // Guards, sizes and limits decide the shape of the architecture: they may
