@@ -411,6 +411,30 @@ void print_result(TarvoEnv_ptr env, Prop_ptr prop) {
   }
 }
 
+// An invariant over inputs or next values is checked on the rewritten
+// property's machine, which the rewriter builds from the scalar machines
+// (the monitors in product with the model). The property's own BDD machine
+// may be narrowed on its own, without its scalar machine: a copy of the
+// model's machine with a parameter valuation conjoined to INIT. Its initial
+// states and its constraints are conjoined to the rewritten machine's, so
+// the narrowing holds there too. (Without it, with FROZENVAR p, q; IVAR i;
+// next(x) := case p & i & x < 3 : x + 1; q & x > 0 : x - 1; TRUE : x;
+// esac and INIT narrowed to !p, `i -> x < 2` was found false.) The
+// transition relation stays the one made from the scalar machines.
+void narrow_like(BddFsm_ptr m, BddFsm_ptr fsm) {
+  DDMgr_ptr dd = BddFsm_get_dd_manager(m);
+  auto narrow = [&](bdd_handle (*get)(const BddFsm_ptr), void (*set)(BddFsm_ptr, bdd_handle)) {
+    bdd_handle mine = get(m);
+    bdd_handle given = get(fsm);
+    bdd_handle both = bdd_and(dd, mine, given);
+    if (both != mine) set(m, both);
+    for (bdd_handle h : {mine, given, both}) bdd_free(dd, h);
+  };
+  narrow(BddFsm_get_init, BddFsm_set_init);
+  narrow(BddFsm_get_state_constraints, BddFsm_set_state_constraints);
+  narrow(BddFsm_get_input_constraints, BddFsm_set_input_constraints);
+}
+
 }  // namespace
 
 void print_invar(OStream_ptr stream, Prop_ptr prop, PropPrintFormat format) {
@@ -473,6 +497,7 @@ void Mc_CheckInvar_With_Strategy_And_Symbols(TarvoEnv_ptr env, Prop_ptr prop, in
       Prop_ptr rewritten = Prop_Rewriter_rewrite(rw);
       BddFsm_ptr m = Prop_get_bdd_fsm(rewritten);
       if (m == nullptr) m = fsm;
+      else if (Prop_Rewriter_get_flat_hierarchy(rw) != nullptr) narrow_like(m, fsm);
       BeFsm_ptr be = nullptr;
       if (strategy == 3) {
         be = Prop_get_be_fsm(rewritten);

@@ -15,6 +15,8 @@
 
 #include "../../../campaign.h"
 #include "../../../tarvo/core/mc/model_env.h"
+#include "kavri/core/ic3/ic3Grendal.h"
+#include "kavri/core/ic3/ic3Smt.h"
 #include "kavri/core/parvend/bmc/truxBmc.h"
 #include "kavri/core/parvend/enc/TruxEnc.h"
 #include "kavri/core/prob/kavriProbPkg.h"
@@ -24,6 +26,7 @@
 #include "kavri/core/psynth/param/paramIc3.h"
 #include "kavri/core/psynth/psynth.h"
 #include "tarvo/core/bmc/bmc.h"
+#include "tarvo/core/mc/bmcProp.h"
 #include "tarvo/core/cinit/cinit.h"
 #include "tarvo/core/compile/FlatHierarchy.h"
 #include "tarvo/core/model/compileBuild.h"
@@ -222,6 +225,89 @@ TEST(PSynth, HandComputedRegionsEveryEngine)
         EXPECT_EQ(Prop_get_status(s.props.back()), before) << "engine " << engine << ": " << c.prop;
       }
       EXPECT_EQ(s.oracle(s.props.back(), p), c.region) << c.prop;
+    }
+  }
+}
+
+// Invariants over an input or a next value, each valuation of (p, q)
+// checked on its own five ways: the oracle (a copy of the BDD machine with
+// the valuation conjoined to INIT, and no scalar machine of its own), and,
+// on the model with the valuation as an INIT constraint of its text, BDD
+// checking, SAT BMC, SMT IC3 and AIG IC3; the IC3 engines and the SAT
+// engines (0 to 3) then get the region. By hand: without p, x stays 0; with p it climbs to 2 (on i, in
+// the model with an input), and i may hold there. The oracle once checked
+// the unrestricted model: the rewriting of such an invariant rebuilt the
+// BDD machine from the environment's scalar machine.
+TEST(PSynth, InvariantsOverInputsAndNextValuesEveryWay)
+{
+  const std::string on_input =
+      "MODULE main\nFROZENVAR p : boolean; q : boolean;\nIVAR i : boolean;\nVAR x : 0..3;\n"
+      "ASSIGN init(x) := 0;\n  next(x) := case p & i & x < 3 : x + 1; q & x > 0 : x - 1; TRUE : x; esac;\n";
+  const std::string climb = kClimb;
+  struct Case {
+    const std::string& model;
+    const char* prop;
+    const char* region;  // valuations 00 10 01 11 of (p, q), bit 0 first
+  };
+  const Case cases[] = {
+      {on_input, "i -> x < 2", "1010"},
+      {on_input, "x = 1 -> !i", "1010"},
+      {on_input, "next(x) < 2", "1010"},
+      {on_input, "!i", "0000"},
+      {on_input, "next(x) <= x + 1", "1111"},
+      {climb, "next(x) != 2", "1010"},
+      {climb, "next(x) >= x | q", "1111"},
+  };
+  const char* valuations[] = {"!p & !q", "p & !q", "!p & q", "p & q"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.model + "INVARSPEC " + c.prop);
+    {
+      Synth s(c.model);
+      ASSERT_TRUE(s.m.ok);
+      Prop_ptr prop = s.prop(c.prop, Prop_Invar);
+      EXPECT_EQ(s.oracle(prop, s.problem({"p", "q"}, prop)), c.region) << "oracle";
+    }
+    std::string bdd, bmc, smt_ic3, aig_ic3;
+    for (const char* v : valuations) {
+      Synth s(c.model + "INIT " + v + "\n");
+      ASSERT_TRUE(s.m.ok) << s.m.take_err();
+      TarvoEnv_ptr env = s.m.env;
+      auto verdict = [](Prop_ptr p) {
+        return Prop_get_status(p) == Prop_True ? "1" : Prop_get_status(p) == Prop_False ? "0" : "?";
+      };
+      // A property read from text starts with no status: each check
+      // takes an unchecked one.
+      auto fresh = [&] {
+        Prop_ptr p = s.prop(c.prop, Prop_Invar);
+        Prop_set_status(p, Prop_Unchecked);
+        return p;
+      };
+      Prop_ptr p = fresh();
+      Prop_verify(p);
+      bdd += verdict(p);
+      p = fresh();
+      Bmc_GenSolveInvarZigzag(env, p, 12);
+      bmc += verdict(p);
+      p = fresh();
+      Ic3TruxOpts o;
+      Ic3_truxic3_opts_init_invar(&o, env);
+      Ic3_smt_check_invar_property(env, p, &o, nullptr, nullptr);
+      smt_ic3 += verdict(p);
+      p = fresh();
+      Ic3GrendalOpts go;
+      Ic3_grendal_opts_init_invar(&go, env);
+      Ic3_aiger_check_invar_property_lib(env, p, &go, s.m.enc());
+      aig_ic3 += verdict(p);
+      s.m.take_out();
+    }
+    EXPECT_EQ(bdd, c.region) << "BDD";
+    EXPECT_EQ(bmc, c.region) << "SAT BMC";
+    EXPECT_EQ(smt_ic3, c.region) << "SMT IC3";
+    EXPECT_EQ(aig_ic3, c.region) << "AIG IC3";
+    for (int engine : {0, 1, 2, 3}) {
+      Synth s(c.model);
+      ASSERT_TRUE(s.m.ok);
+      EXPECT_EQ(s.solve(s.problem({"p", "q"}, s.prop(c.prop, Prop_Invar)), engine), c.region) << "engine " << engine;
     }
   }
 }
