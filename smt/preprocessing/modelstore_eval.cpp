@@ -264,11 +264,21 @@ int32_t ModelStore::set_abstract_model_value(const Term_ *t, int32_t c, bool fre
         return c;
     }
     if (T->components.size() == 3 && T->get_component(0) == m->array_ctor_type) {
-        // The reads and writes that hold on the class are written over a
-        // constant array of a fresh element (modelstore_complete.cpp).
-        tell(t);
-        free_array_value(t);
-        return fresh_counter > c ? fresh_counter : c;
+        // A constant array of one element constant per array type (per
+        // class when fresh), valued like any open term of the element type.
+        // The completion values array classes by their reads and writes
+        // itself (modelstore_complete.cpp) and never comes here.
+        std::string name = "..model-arr-const-elem." + T->to_str();
+        if (fresh)
+            name += "." + std::to_string(t->id);
+        const Term_ *k = m->make_constant(m->make_symbol(name, T->get_component(2)));
+        const Term_ *v = get_normalized(k);
+        if (!is_good_model_value(v)) {
+            c = set_abstract_model_value(k, c, fresh);
+            v = get_normalized(k);
+        }
+        add_model_constraint(make_interface_equality(m, t, m->make_array_const(T, v)), true);
+        return c;
     }
     // The rounding modes are a finite domain of four constants, chosen like
     // the values of an enumerated type: an abstract constant in their place
