@@ -335,7 +335,9 @@ bool Solver::check(bool approx)
             return true;
         // The frugal phase searches nothing, so the reads would never reach
         // the model builder: the searches run for it (a conflict they still
-        // find gives its lemma like in the lazy mode).
+        // find gives its lemma like in the lazy mode). Without them the
+        // model of "(is_int r), a = (store b (to_int r) e), (select a k)
+        // distinct from (select b k)" fails with "Invalid model".
         if (model_builder && generate_row_lemmas())
             return true;
     } else if (generate_row_lemmas()) {

@@ -195,19 +195,60 @@ const Term_ *ModelStore::default_value(const Type *t)
     return get_abstract_model_value(manager->make_constant(manager->make_unique_symbol(".default", t)));
 }
 
-const Term_ *ModelStore::assign_free_constants(const Term_ *t, int32_t *)
+const Term_ *ModelStore::assign_free_constants(const Term_ *t, int32_t *cp)
 {
-    // Completion values the open terminals of t, each as t's structure
-    // needs it (see modelstore_complete.cpp).
-    const Term_ *v = complete_forced(t);
-    if (v && is_good_model_value(v)) {
+    // The terminals of t, arguments before the terms that contain them.
+    std::vector<const Term_ *> terminals;
+    struct Collect {
+        TermManager *mgr;
+        std::vector<const Term_ *> *out;
+        int visit(const Term_ *u, bool preorder)
+        {
+            if (preorder)
+                return DESCEND;
+            SymbolTag::tag tag = mgr->get_tag(u->symbol);
+            if ((tag == 0 && (mgr->is_constant(u->symbol) || mgr->is_uninterpreted_function(u->symbol))) ||
+                tag == SymbolTag::ITE)
+                out->push_back(u);
+            return DESCEND;
+        }
+    } collect{manager, &terminals};
+    TermVisitor<Collect> walker(&collect);
+    walker.visit(t, false);
+    for (const Term_ *x : terminals) {
+        if (known(x)) {
+            const Term_ *v = get_normalized(representative(x));
+            if (!is_good_model_value(v)) {
+                if (cp)
+                    *cp = set_abstract_model_value(v, *cp, true);
+                else
+                    set_abstract_model_value(v, 0, false);
+            }
+            continue;
+        }
+        const Term_ *v = get_normalized(x);
+        if (is_good_model_value(v)) {
+            model_values[x] = v;
+        } else if (!model_values.count(v)) {
+            const Term_ *d = default_value(x->symbol->get_output_type());
+            model_values[v] = d;
+            model_values[x] = d;
+            // The model solver learns the default too: recorded only in
+            // model_values, z would be 0 while concat(z, 3) is evaluated
+            // over the open z and fixed at the default 0 as well.
+            if (x->symbol->get_output_type() != manager->bool_type)
+                add_model_constraint(make_interface_equality(manager, x, d), true);
+        }
+    }
+    const Term_ *v = get_normalized(known(t) ? representative(t) : t);
+    if (is_good_model_value(v)) {
         model_values[t] = v;
         return v;
     }
     const Term_ *d = default_value(t->symbol->get_output_type());
+    model_values[v] = d;
     model_values[t] = d;
-    if (t->symbol->get_output_type() != manager->bool_type)
-        add_model_constraint(make_interface_equality(manager, t, d), true);
+    add_model_constraint(make_interface_equality(manager, t, d), true);
     return d;
 }
 
@@ -264,11 +305,21 @@ int32_t ModelStore::set_abstract_model_value(const Term_ *t, int32_t c, bool fre
         return c;
     }
     if (T->components.size() == 3 && T->get_component(0) == m->array_ctor_type) {
-        // The reads and writes that hold on the class are written over a
-        // constant array of a fresh element (modelstore_complete.cpp).
-        tell(t);
-        free_array_value(t);
-        return fresh_counter > c ? fresh_counter : c;
+        // A constant array of one element constant per array type (per
+        // class when fresh), valued like any open term of the element type.
+        // The completion values array classes by their reads and writes
+        // itself (modelstore_complete.cpp) and never comes here.
+        std::string name = "..model-arr-const-elem." + T->to_str();
+        if (fresh)
+            name += "." + std::to_string(t->id);
+        const Term_ *k = m->make_constant(m->make_symbol(name, T->get_component(2)));
+        const Term_ *v = get_normalized(k);
+        if (!is_good_model_value(v)) {
+            c = set_abstract_model_value(k, c, fresh);
+            v = get_normalized(k);
+        }
+        add_model_constraint(make_interface_equality(m, t, m->make_array_const(T, v)), true);
+        return c;
     }
     // The rounding modes are a finite domain of four constants, chosen like
     // the values of an enumerated type: an abstract constant in their place

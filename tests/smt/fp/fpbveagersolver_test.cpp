@@ -12,6 +12,7 @@
 
 #include <memory>
 #include <sstream>
+#include <string>
 
 namespace trux {
 namespace {
@@ -82,6 +83,23 @@ TEST(FpBvEagerSolver, RefusesAtomsUnderProofGeneration)
         }
         // Only the atom's own proxy exists; nothing of it was encoded.
         EXPECT_EQ(g.dpll->next_var(), vars + 1) << which;
+    }
+}
+
+// A bit-vector term inside a floating-point atom with no FP/BV hub: its
+// fresh word would be tied to nothing, and x = to_fp_unsigned(b) with
+// 5 <u b and x < 1.0 would answer sat (the word standing for b taking 0).
+// The engine refuses the atom instead.
+TEST(FpBvEagerSolver, BitVectorInsideAnAtomNeedsTheHub)
+{
+    Engine g;
+    const Term_ *b = g.var("b", g.mgr.get_bv_type(4));
+    const Term_ *x = g.mgr.make_fp_from_ubv(3, 3, g.mgr.make_fprounding_even(), b);
+    try {
+        g.s->tell_atom(g.mgr.make_fp_lt(x, g.var("y")));
+        ADD_FAILURE() << "no exception";
+    } catch (const Exception &e) {
+        EXPECT_NE(std::string(e.what()).find("needs the FP/BV combination"), std::string::npos) << e.what();
     }
 }
 

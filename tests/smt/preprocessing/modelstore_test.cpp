@@ -352,6 +352,62 @@ TEST(ModelStore, OpenClassesGetDistinctAbstractValues)
     EXPECT_EQ(store.get_abstract_model_value(a), store.get_abstract_model_value(b));
 }
 
+// Open array classes take constant arrays: with fresh values each class
+// has an element constant of its own, so two classes get different
+// elements (0, then 1) and the counter moves on; without, the element
+// constant of the array type is shared.
+TEST(ModelStore, OpenArrayClassesGetConstantArrays)
+{
+    TermManager mgr;
+    Pipeline p(mgr, false);
+    ModelStore store(&mgr, nullptr, nullptr, &p.dpll, &p.th, nullptr, nullptr);
+    store.test_init_aux_structures();
+    const Type *A = mgr.get_array_type(mgr.int_type, mgr.int_type);
+    auto arr = [&](const char *n) { return mgr.make_constant(mgr.make_symbol(n, A)); };
+    const Term_ *a = arr("a"), *b = arr("b"), *d = arr("d");
+    int32_t c = 0;
+    c = store.set_abstract_model_value(a, c, true);
+    c = store.set_abstract_model_value(b, c, true);
+    EXPECT_EQ(c, 1);
+    EXPECT_EQ(store.get_normalized(a), mgr.make_array_const(A, mgr.make_number(QNumber(0))));
+    EXPECT_EQ(store.get_normalized(b), mgr.make_array_const(A, mgr.make_number(QNumber(1))));
+    std::string shared = "..model-arr-const-elem." + A->to_str();
+    EXPECT_EQ(mgr.signature->get_symbol(shared.c_str()), nullptr);
+    EXPECT_EQ(store.set_abstract_model_value(d, 5, false), 5);
+    ASSERT_NE(mgr.signature->get_symbol(shared.c_str()), nullptr);
+    EXPECT_EQ(store.get_normalized(d), mgr.make_array_const(A, mgr.make_number(QNumber(5))));
+}
+
+// The open terminals of a term take values before the term: those the
+// model solver knows get fresh values numbered from the caller's counter
+// (x 0, y 1, the counter left at 1), an unknown one the default of its
+// type; the term then takes the value of its arguments' values.
+TEST(ModelStore, OpenTerminalsTakeValuesBeforeTheirTerm)
+{
+    TermManager mgr;
+    StdTermSimplifier simp(&mgr);
+    mgr.simplifier = &simp;
+    mgr.simplification_enabled = true;
+    Pipeline p(mgr, false);
+    ModelStore store(&mgr, nullptr, nullptr, &p.dpll, &p.th, nullptr, nullptr);
+    store.test_init_aux_structures();
+    const Type *B = mgr.get_bv_type(4);
+    auto var = [&](const char *n) { return mgr.make_constant(mgr.make_symbol(n, B)); };
+    const Term_ *x = var("x"), *y = var("y"), *z = var("z");
+    store.get_normalized(x);
+    store.get_normalized(y);
+    int32_t c = 0;
+    const Term_ *v = store.assign_free_constants(mgr.make_bv_concat(x, y), &c);
+    auto num = [&](long n, unsigned long w = 4) { return mgr.make_bv_number(QNumber(n), w); };
+    EXPECT_EQ(store.get_normalized(x)->to_str(), num(1)->to_str());
+    EXPECT_EQ(store.get_normalized(y)->to_str(), num(0)->to_str());
+    EXPECT_EQ(v->to_str(), num(16, 8)->to_str());
+    EXPECT_EQ(c, 1);
+    // z unknown to the model solver: the default value 0.
+    EXPECT_EQ(store.assign_free_constants(mgr.make_bv_concat(z, num(3)), nullptr)->to_str(), num(3, 8)->to_str());
+    EXPECT_EQ(store.get_value(z)->to_str(), num(0)->to_str());
+}
+
 // A Boolean class without value is made true (TRUE and FALSE are left
 // alone); a width-1 class that can take neither value is refused.
 TEST(ModelStore, OpenBooleanAndExhaustedBitVectorClasses)
