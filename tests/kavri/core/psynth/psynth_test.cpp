@@ -233,9 +233,9 @@ TEST(PSynth, HandComputedRegionsEveryEngine)
 // checked on its own five ways: the oracle (a copy of the BDD machine with
 // the valuation conjoined to INIT, and no scalar machine of its own), and,
 // on the model with the valuation as an INIT constraint of its text, BDD
-// checking, SAT BMC, SMT IC3 and AIG IC3; the IC3 engines and the SAT
-// engines (0 to 3) then get the region. By hand: without p, x stays 0; with p it climbs to 2 (on i, in
-// the model with an input), and i may hold there. The oracle once checked
+// checking, SAT BMC, SMT IC3 and AIG IC3; every engine of the computation
+// then gets the region. By hand: without p, x stays 0; with p it climbs to
+// 2 (on i, in the model with an input), and i may hold there. The oracle once checked
 // the unrestricted model: the rewriting of such an invariant rebuilt the
 // BDD machine from the environment's scalar machine.
 TEST(PSynth, InvariantsOverInputsAndNextValuesEveryWay)
@@ -304,7 +304,7 @@ TEST(PSynth, InvariantsOverInputsAndNextValuesEveryWay)
     EXPECT_EQ(bmc, c.region) << "SAT BMC";
     EXPECT_EQ(smt_ic3, c.region) << "SMT IC3";
     EXPECT_EQ(aig_ic3, c.region) << "AIG IC3";
-    for (int engine : {0, 1, 2, 3}) {
+    for (int engine : {0, 1, 2, 3, 4, 5}) {
       Synth s(c.model);
       ASSERT_TRUE(s.m.ok);
       EXPECT_EQ(s.solve(s.problem({"p", "q"}, s.prop(c.prop, Prop_Invar)), engine), c.region) << "engine " << engine;
