@@ -260,8 +260,7 @@ void OptionsManager::init_config(Configuration *config, ParvendMode role, unsign
     if (role == ITPGEN) config->theory.la.interpolation_mode = 2;
 }
 
-// The feature word does not enter the forced settings.
-void OptionsManager::finish_config(Configuration *config, ParvendMode role, unsigned)
+void OptionsManager::finish_config(Configuration *config, ParvendMode role, unsigned features)
 {
     config->preprocessor.simplification &= ~16;
     switch (role) {
@@ -286,7 +285,12 @@ void OptionsManager::finish_config(Configuration *config, ParvendMode role, unsi
         config->preprocessor.interpolation_ite_elimination = true;
         break;
     case IC3SOLVER:
-        config->dpll.drop_satisfied_clauses = false;
+        // Over a non-linear model the main solvers keep removing satisfied
+        // input clauses: with the removal off, the refinement check of
+        // e2e/zelk/ic3_mixed_split (an equality between integer products
+        // over a rational shared term, -a ic3) ran 400 CPU-s without an
+        // answer; with it, it ends in 15 s.
+        if (!(features & FEAT_NONLINEAR)) config->dpll.drop_satisfied_clauses = false;
         config->preprocessor.toplevel_propagation = false;
         config->preprocessor.simplification &= ~1;
         break;

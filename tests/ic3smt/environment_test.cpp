@@ -441,11 +441,11 @@ TEST_F(EnvironmentTest, EachRoleSectionReachesItsEngines)
     EXPECT_EQ(ic3.preprocessor.simplification & (1 | 16), 0);
     EXPECT_EQ(o.role_config(OptionsManager::SOLVER).preprocessor.simplification & (1 | 16), 1);
     EXPECT_EQ(o.parvend.reset_frequency, 77);
-    // The feature word does not enter the forced settings: over a
-    // non-linear model too the main solvers do not remove satisfied input
-    // clauses.
+    // Over a non-linear model the main solvers keep removing satisfied
+    // input clauses (e2e ic3_mixed_split does not end otherwise); the other
+    // forced settings stay.
     o.update_options(FEAT_ARITH | FEAT_REAL | FEAT_NONLINEAR);
-    EXPECT_FALSE(o.role_config(OptionsManager::IC3SOLVER).dpll.drop_satisfied_clauses);
+    EXPECT_TRUE(o.role_config(OptionsManager::IC3SOLVER).dpll.drop_satisfied_clauses);
     EXPECT_FALSE(o.role_config(OptionsManager::IC3SOLVER).preprocessor.toplevel_propagation);
     EXPECT_FALSE(o.role_config(OptionsManager::QELIM).dpll.drop_satisfied_clauses);
     try {
