@@ -439,6 +439,23 @@ TEST(PSynth, SimplePathSearchWithTheCompletenessCheck)
   Olist_destroy(params);
 }
 
+// The region of a solved problem is the set the text names (compared as
+// BDDs over the model's encoding).
+void expect_region(Synth& s, PSynthProblem_ptr p, const char* text, int engine)
+{
+  node_ptr region = PSynthProblem_get_region(p);
+  ASSERT_NE(region, nullptr) << engine;
+  TarvoEnv_ptr env = s.m.env;
+  auto st = (SymbTable_ptr)TarvoEnv_get_value(env, ENV_SYMB_TABLE);
+  node_ptr expected = Compile_FlattenSexp(st, Compile_compile_nextwff_from_string(env, st, text), nullptr);
+  DDMgr_ptr dd = BddEnc_get_dd_manager(s.m.enc());
+  bdd_handle a = BddEnc_expr_to_bdd(s.m.enc(), region, nullptr);
+  bdd_handle b = BddEnc_expr_to_bdd(s.m.enc(), expected, nullptr);
+  EXPECT_EQ(a, b) << engine;
+  bdd_free(dd, a);
+  bdd_free(dd, b);
+}
+
 // An enumeration parameter goes to the IC3 engines as the bits of its
 // boolean encoding (no bounded search: the bound option stays as it was),
 // and the region comes back over the enumeration itself.
@@ -459,17 +476,8 @@ TEST(PSynth, EnumerationParametersReachTheIc3EnginesAsBits)
     o.engine = engine;
     o.rewrite_property = false;
     EXPECT_EQ(PSynth_resolve_problem(p, &o), 0) << engine;
-    node_ptr region = PSynthProblem_get_region(p);
-    ASSERT_NE(region, nullptr) << engine;
     EXPECT_EQ(get_bmc_pb_length(OptsHandler_of(env)), 0) << engine;
-    auto st = (SymbTable_ptr)TarvoEnv_get_value(env, ENV_SYMB_TABLE);
-    node_ptr expected = Compile_FlattenSexp(st, Compile_compile_nextwff_from_string(env, st, "m != hi"), nullptr);
-    DDMgr_ptr dd = BddEnc_get_dd_manager(s.m.enc());
-    bdd_handle a = BddEnc_expr_to_bdd(s.m.enc(), region, nullptr);
-    bdd_handle b = BddEnc_expr_to_bdd(s.m.enc(), expected, nullptr);
-    EXPECT_EQ(a, b) << engine;
-    bdd_free(dd, a);
-    bdd_free(dd, b);
+    expect_region(s, p, "m != hi", engine);
   }
 }
 
@@ -509,16 +517,7 @@ TEST(PSynth, MonotoneProblemOverAnEnumerationSwitchesToNonMonotone)
     EXPECT_NE(log.find("Switching to a not monotonic problem since the parameters are NOT pure boolean\n"),
               std::string::npos)
         << engine << "\n" << log;
-    node_ptr region = PSynthProblem_get_region(p);
-    ASSERT_NE(region, nullptr) << engine;
-    auto st = (SymbTable_ptr)TarvoEnv_get_value(env, ENV_SYMB_TABLE);
-    node_ptr expected = Compile_FlattenSexp(st, Compile_compile_nextwff_from_string(env, st, "m != hi"), nullptr);
-    DDMgr_ptr dd = BddEnc_get_dd_manager(s.m.enc());
-    bdd_handle a = BddEnc_expr_to_bdd(s.m.enc(), region, nullptr);
-    bdd_handle b = BddEnc_expr_to_bdd(s.m.enc(), expected, nullptr);
-    EXPECT_EQ(a, b) << engine;
-    bdd_free(dd, a);
-    bdd_free(dd, b);
+    expect_region(s, p, "m != hi", engine);
   }
 }
 
