@@ -99,7 +99,13 @@ const Term_ *FpBvEncoder::get_bv_encoding(const Term_ *t, Terms *side)
     // A term encoded already is not put on the trail again: retracting the
     // atom of an earlier entry would take it, and its encoding, from the
     // cache while the atoms that first encoded it still hold them (the term
-    // would get a second, unrelated encoding).
+    // would get a second, unrelated encoding). With the eager engine,
+    // "(assert (fp.lt x y)) (push 1) (assert (fp.lt y c)) (assert (f x))
+    // (assert (not (f y))) (check-sat) (pop 1) (assert (fp.lt y z))
+    // (assert (fp.lt z x)) (check-sat)" answered sat: the interface terms
+    // x and y went on the trail again after the pushed atom, its retraction
+    // took them from the cache, and y came back as a fresh word unrelated
+    // to the one of x < y.
     auto known = cache.find(t);
     if (known != cache.end())
         return known->second;

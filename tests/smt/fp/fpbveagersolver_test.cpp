@@ -252,5 +252,33 @@ TEST(FpBvEagerSolver, MinMaxOfOppositeZerosByMode)
     EXPECT_NE(run(7, "fp.min").find("unknown semantics for fp.min/fp.max"), std::string::npos);
 }
 
+// Interface terms that an older atom holds stay encoded when a pushed atom
+// is retracted: after the pop, x < y < z < x must still be unsat (y once
+// came back as a fresh word unrelated to the one of x < y).
+TEST(FpBvEagerSolver, PopKeepsTheEncodingsOfOlderAtoms)
+{
+    Configuration cfg;
+    cfg.theory.fp.mode = 1;
+    std::ostringstream out;
+    SmtLib2Runner r(out, 30, &cfg);
+    std::istringstream in("(set-logic QF_UFFP)\n"
+                          "(declare-fun x () (_ FloatingPoint 3 3))\n"
+                          "(declare-fun y () (_ FloatingPoint 3 3))\n"
+                          "(declare-fun z () (_ FloatingPoint 3 3))\n"
+                          "(declare-fun f ((_ FloatingPoint 3 3)) Bool)\n"
+                          "(assert (fp.lt x y))\n"
+                          "(push 1)\n"
+                          "(assert (fp.lt y (fp #b0 #b011 #b00)))\n"
+                          "(assert (f x))\n"
+                          "(assert (not (f y)))\n"
+                          "(check-sat)\n"
+                          "(pop 1)\n"
+                          "(assert (fp.lt y z))\n"
+                          "(assert (fp.lt z x))\n"
+                          "(check-sat)\n");
+    r.run_script(in);
+    EXPECT_EQ(out.str(), "sat\nunsat\n");
+}
+
 } // namespace
 } // namespace trux
