@@ -39,9 +39,15 @@ ConstraintEncoder::config encoder_config()
 
 const Term_ *lit_term(TermManager *m, TheoryLit l) { return l.negated() ? m->make_not(l.atom()) : l.atom(); }
 
-void check_vars(const TermManager *m, const std::vector<const Term_ *> &vars)
+// Only constants of the arithmetic sorts and Booleans can be eliminated.
+// Taken as they come, other variables give results that are no
+// elimination: (not (= a b)) with a of an uninterpreted sort came out true
+// (false where the sort has one element), and (and (< x y) (< y 3.0))
+// eliminating the term (+ x 1.0) came back unchanged, still reading x.
+void check_vars(const TermManager *m, const std::vector<const Term_ *> &vars, size_t n)
 {
-    for (const Term_ *v : vars) {
+    for (size_t i = 0; i < n; ++i) {
+        const Term_ *v = vars[i];
         const Type *t = v->symbol->get_output_type();
         if (v->arity() != 0 || !m->is_constant(v->symbol) || m->is_number(v->symbol) ||
             (t != m->real_type && t != m->int_type && t != m->bool_type))
@@ -134,7 +140,7 @@ int VarsCollector::visit(const Term_ *t, bool entering)
 const Term_ *exist_elim(TermManager *m, Logger *logger, const Term_ *phi, std::vector<const Term_ *> vars,
                         ExistElimAlgorithm algorithm, ExistElimOptions options)
 {
-    check_vars(m, vars);
+    const size_t given = vars.size();
     ConstraintEncoder encoder(m, encoder_config(), nullptr);
     phi = encoder(phi);
     for (const Term_ *k : encoder.get_added_constants()) vars.push_back(k);
@@ -173,6 +179,9 @@ const Term_ *exist_elim(TermManager *m, Logger *logger, const Term_ *phi, std::v
     }
     if (phi == m->true_term || phi == m->false_term) return phi;
     if (early) return early;
+    // The caller's variables are checked once no early answer settles the
+    // formula.
+    check_vars(m, vars, given);
 
     Configuration config;
     config.theory.la.split_rat_eq = true;
@@ -211,7 +220,7 @@ const Term_ *exist_elim(TermManager *m, Logger *logger, const Term_ *phi, std::v
 const Term_ *exist_elim_model(TermManager *m, Logger *logger, const Term_ *phi, const std::vector<const Term_ *> &vars,
                               const hsh::HashMap<const Term_ *, const Term_ *> &model)
 {
-    check_vars(m, vars);
+    check_vars(m, vars, vars.size());
     ConstraintEncoder encoder(m, encoder_config(), nullptr);
     phi = encoder(phi);
     Configuration config;

@@ -34,12 +34,7 @@ public:
     {
         if (!satenv)
             return LinearModelEvaluator::get_model(t, out);
-        const Term_ *v = nullptr;
-        try {
-            v = satenv->get_model_value(t);
-        } catch (const Exception &) {
-            return false;
-        }
+        const Term_ *v = satenv->get_model_value(t);
         return v && mgr->is_number(v->symbol, &out);
     }
     Environment *satenv = nullptr;
@@ -60,6 +55,8 @@ NaSolverInterface::NaSolverInterface(Configuration::Theory::Na *c, TermManager *
 }
 
 na::ModelEvaluator *NaSolverInterface::evaluator() { return model_evaluator; }
+
+size_t NaSolverInterface::evaluator_cache_size() const { return model_evaluator->cache_size(); }
 
 void NaSolverInterface::drop_lemmas()
 {
@@ -290,11 +287,6 @@ bool NaSolverInterface::get_value(const Term_ *t, QNumber &out, bool exact)
             continue;
         }
         QNumber q;
-        if (is_num(u, &q)) {
-            value_cache[u] = q;
-            eval_stack.pop_back();
-            continue;
-        }
         bool times = is_times(u);
         if (times && !exact && model_evaluator->get_model(u, q)) {
             value_cache[u] = q;
@@ -309,10 +301,12 @@ bool NaSolverInterface::get_value(const Term_ *t, QNumber &out, bool exact)
                 eval_stack.pop_back();
                 continue;
             }
-            if (b == value_cache.end())
-                eval_stack.push_back(u->children[1]);
+            // The first argument is pushed first, so the second one is
+            // evaluated first.
             if (a == value_cache.end())
                 eval_stack.push_back(u->children[0]);
+            if (b == value_cache.end())
+                eval_stack.push_back(u->children[1]);
             continue;
         }
         if (!model_evaluator->get_model(u, q)) {

@@ -112,6 +112,9 @@ public:
     size_t num_pending_lemmas() const { return lemmas.size(); }
     const hsh::HashMap<const Term_ *, int> &get_div_terms() const { return div_terms; }
     size_t num_equalities() const { return eqs.size(); }
+    // The number of terms the model evaluator has been asked about since
+    // its last reset.
+    size_t evaluator_cache_size() const;
 
 private:
     bool update_relevant(const Term_ *atom, bool adding);

@@ -295,8 +295,11 @@ std::vector<std::pair<QNumber, unsigned>> NtaSolver::candidate_points(const QNum
     int start = config->nta_rat_approx, limit = config->nta_rat_approx_limit;
     int m = std::max(1, limit - start);
     std::vector<std::pair<QNumber, unsigned>> pts;
+    // Order 0 stands for the exact point; any other order, a negative one
+    // too (taken as the unsigned 32-bit order it wraps to, which expands x
+    // in full), asks the approximator.
     for (int i = 0; i < m; ++i) {
-        if (i < m - 1 && start + i > 0)
+        if (i < m - 1 && start + i != 0)
             pts.emplace_back(rat_approx.approx(x, static_cast<unsigned>(start + i), 0),
                              static_cast<unsigned>(start + i));
         else

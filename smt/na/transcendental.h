@@ -81,6 +81,7 @@ public:
     const hsh::HashMap<const Term_ *, TermInfo> &get_terms() const { return terms; }
     const Symbol *get_sin_shift_symbol() const { return sin_shift_symbol; }
     ExpAxioms &get_exp_axioms() { return exp_axioms; }
+    const RationalApproximator &get_rat_approx() const { return rat_approx; }
     SinAxioms &get_sin_axioms() { return sin_axioms; }
 
 private:

@@ -141,7 +141,7 @@ TEST_F(Api, FailuresTable)
         // Utilities.
         {"apply_substitution of incompatible sorts", [](Api &t) { trux_term from = t.ca(), to = trux_make_true(t.env); return TRUX_ERROR_TERM(trux_apply_substitution(t.env, t.ca(), 1, &from, &to)); }, "substitution between terms of incompatible types"},
         {"exist_elim with algorithm 2", [](Api &t) { trux_exist_elim_options o{1, 0, 0}; return TRUX_ERROR_TERM(trux_exist_elim(t.env, trux_make_true(t.env), nullptr, 0, 2, o)); }, ""},
-        {"exist_elim of a variable that is not arithmetic or Boolean", [](Api &t) { trux_exist_elim_options o{1, 0, 0}; trux_term v = t.ca(); return TRUX_ERROR_TERM(trux_exist_elim(t.env, trux_make_equal(t.env, v, t.cb()), &v, 1, 0, o)); }, "quantifier elimination: only Bool, Int and Real constants can be eliminated: a"},
+        {"exist_elim of a variable that is not arithmetic or Boolean", [](Api &t) { trux_exist_elim_options o{1, 0, 0}; trux_term v = t.ca(); return TRUX_ERROR_TERM(trux_exist_elim(t.env, trux_make_not(t.env, trux_make_equal(t.env, v, t.cb())), &v, 1, 0, o)); }, "quantifier elimination: only Bool, Int and Real constants can be eliminated: a"},
         {"exist_elim_model with a model that falsifies the formula", [](Api &t) {
              trux_type R = trux_get_rational_type(t.env);
              trux_term x = trux_make_constant(t.env, trux_declare_function(t.env, "rx", R));

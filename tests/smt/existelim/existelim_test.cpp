@@ -754,6 +754,48 @@ TEST(ExistElim, Errors)
     EXPECT_EQ(existelim::exist_elim(f.m, nullptr, f.m->true_term, {f.var("x")}, existelim::FM), f.m->true_term);
 }
 
+// Only Bool, Int and Real constants are eliminated: a constant of an
+// uninterpreted sort (exists a. a != b is false where the sort has one
+// element, the enumeration made it true) and a compound term (the formula
+// came back unchanged, still reading x) are refused by both entry points.
+// A formula that its encoding or top-level propagation settles is
+// answered before the variables are looked at.
+TEST(ExistElim, OnlyArithmeticAndBooleanConstantsAreEliminated)
+{
+    Fixture f;
+    std::istringstream decls("(declare-sort U 0)(declare-fun a () U)(declare-fun b () U)"
+                             "(declare-fun x () Real)(declare-fun y () Real)");
+    f.env.from_smt2_script(decls);
+    const std::string refused = "quantifier elimination: only Bool, Int and Real constants can be eliminated: ";
+    const struct {
+        const char *formula, *var;
+    } cases[] = {{"(not (= a b))", "a"}, {"(and (< x y) (< y 3.0))", "(+ x 1.0)"}};
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.formula);
+        const Term_ *phi = f.parse(k.formula), *v = f.parse(k.var);
+        for (existelim::ExistElimAlgorithm alg : {existelim::FM, existelim::VTS}) {
+            try {
+                existelim::exist_elim(f.m, nullptr, phi, {v}, alg);
+                ADD_FAILURE() << "eliminated";
+            } catch (const Exception &e) {
+                EXPECT_EQ(e.what(), refused + v->to_str());
+            }
+        }
+        hsh::HashMap<const Term_ *, const Term_ *> model;
+        model[f.var("x")] = f.m->make_number(1);
+        model[f.var("y")] = f.m->make_number(2);
+        model[v] = f.parse(k.var[0] == 'a' ? "b" : "2.0");
+        try {
+            existelim::exist_elim_model(f.m, nullptr, phi, {v}, model);
+            ADD_FAILURE() << "projected";
+        } catch (const Exception &e) {
+            EXPECT_EQ(e.what(), refused + v->to_str());
+        }
+    }
+    EXPECT_EQ(existelim::exist_elim(f.m, nullptr, f.m->true_term, {f.var("a")}, existelim::FM), f.m->true_term);
+    EXPECT_EQ(existelim::exist_elim(f.m, nullptr, f.parse("(= a b)"), {f.var("a")}, existelim::VTS), f.m->true_term);
+}
+
 // The equality splitter: a clause for each Int or Real equality under the
 // Boolean structure, none for another type or inside an arithmetic term, and
 // none for an equality the polarity checker saw only positively.

@@ -668,6 +668,29 @@ TEST_F(NaRegistration, LemmaDelivery)
     }
 }
 
+// A sum is evaluated second argument first: when that argument has no
+// value the evaluation stops there, and the first one is never read.
+TEST_F(NaRegistration, SumsEvaluateTheirSecondArgumentFirst)
+{
+    const QNumber half = QNumber(3L) / QNumber(2L);
+    for (const Term_ *a : {m.make_leq(x, m.make_number(half)), m.make_leq(m.make_number(half), x)}) {
+        la.tell_atom(a);
+        la.assume(TheoryLit(a, false));
+    }
+    ASSERT_TRUE(la.check(false));
+    la.build_abstract_model();
+    la.build_model();
+    // y is unknown to the linear solver: it has no value.
+    const Term_ *s = m.make_plus(x, y);
+    ASSERT_EQ(s->arity(), 2u);
+    const bool y_second = s->children[1] == y;
+    QNumber out;
+    EXPECT_FALSE(na.get_value(s, out, true));
+    EXPECT_EQ(na.evaluator_cache_size(), y_second ? 1u : 2u);
+    EXPECT_TRUE(na.get_value(x, out, true));
+    EXPECT_EQ(out, half);
+}
+
 // x = 3/2 and y = 2 by their bounds, x*y >= 4 with the linear value 4: no
 // initial axiom is violated and the linearised check fails, so (bound
 // lemmas off) the tangent stage refines x*y. Without a frontier the

@@ -370,5 +370,23 @@ TEST(TransSolver, ShiftLemmaPeriodFromTheModel)
     }
 }
 
+// Every attempt order but 0 asks the continued-fraction approximator, a
+// negative one too: with "theory.na.nta_rat_approx" -1 and the limit 1 the
+// first of the two attempts is the approximation of order -1 (which, as an
+// unsigned order, expands the point in full), the second the exact point.
+TEST(TransSolver, NegativeApproximationOrderAsksTheApproximator)
+{
+    NtaFixture f;
+    f.cfg.theory.na.nta_rat_approx = -1;
+    f.cfg.theory.na.nta_rat_approx_limit = 1;
+    // exp(1/3) ~ 1.3956: 1.34 meets the initial lemmas (it is above 1 + x)
+    // and falls below the lower bound once the precision has grown.
+    f.model.values = {{f.x, q(1, 3)}, {f.e, q(134, 100)}};
+    na::ClauseList lemmas;
+    EXPECT_EQ(f.nta.check(false, {}, lemmas, nullptr), na::NtaSolver::Result::LEMMAS) << f.log.str();
+    EXPECT_EQ(f.nta.get_exp_axioms().tangent, 1u) << f.log.str();
+    EXPECT_GT(f.nta.get_rat_approx().approx_cache_size(), 0u);
+}
+
 } // namespace
 } // namespace trux

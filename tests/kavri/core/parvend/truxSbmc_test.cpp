@@ -787,6 +787,49 @@ TEST(TruxSbmcRecords, StateVectorPassWalksItsFormula)
   SymbTable_remove_layer(m.st(), layer);
 }
 
+// The generators walk the formula they are given, not the whole map: the
+// bound-dependent constraints of X p list the root's newest first, those of
+// p alone are p's two; a node of a kind outside the formula grammar stops
+// them with the error of each pass.
+TEST(TruxSbmcRecords, GeneratorsWalkTheirFormula)
+{
+  InfModel m("MODULE main\nVAR p : boolean; q : boolean;\n");
+  ASSERT_TRUE(m.ok);
+  auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(m.env, ENV_NODE_MGR);
+  auto x = (ExprMgr_ptr)TarvoEnv_get_value(m.env, ENV_EXPR_MANAGER);
+  node_ptr p = atom(m.env, "p"), q = atom(m.env, "q");
+  node_ptr xp = NodeMgr_find_node(nodes, OP_NEXT, p, nullptr);
+  SymbLayer_ptr layer = SymbTable_create_layer(m.st(), "walk layer", SYMB_LAYER_POS_BOTTOM);
+  NodeList_ptr pd0 = NodeList_create(), pdx = NodeList_create(), aux = NodeList_create();
+  trux_sbmc_info_map_ptr map = trux_sbmc_init_LTL_info(m.env, layer, xp, pd0, pdx, aux, false, true);
+  TruxEnc_ptr enc = trux_bmc_new_encoder(m.bdd());
+  for (unsigned t : {0u, 1u, 2u, 3u}) trux_sbmc_init_state_vector(enc, xp, map, t, nullptr, nullptr);
+  auto entry = [&](node_ptr n, unsigned t) { return trux_sbmc_info_map_get(map, n)->trans_bes.at(t).at(0); };
+  NodeList_ptr all = trux_sbmc_formula_dependent(enc, xp, 0, map);
+  ASSERT_EQ(NodeList_get_length(all), 4);
+  // The root X p is finished last: its constraint [[X p]]_1^0 <=> [[X p]]_L^0
+  // heads the list, the first one made, p's [[p]]_E^0 <=> [[p]]_0^0, ends it.
+  EXPECT_EQ((node_ptr)NodeList_get_elem_at(all, NodeList_get_first_iter(all)), ExprMgr_iff(x, entry(xp, 3), entry(xp, 0)));
+  std::vector<node_ptr> listed;
+  NODE_LIST_FOREACH(all, it) listed.push_back((node_ptr)NodeList_get_elem_at(all, it));
+  EXPECT_EQ(listed.back(), ExprMgr_iff(x, entry(p, 1), entry(p, 2)));
+  NodeList_ptr own = trux_sbmc_formula_dependent(enc, p, 0, map);
+  EXPECT_EQ(NodeList_get_length(own), 2);
+  for (NodeList_ptr l : {all, own}) NodeList_destroy(l);
+  node_ptr cased = NodeMgr_find_node(nodes, CASE, NodeMgr_find_node(nodes, COLON, q, ExprMgr_true(x)), ExprMgr_false(x));
+  node_ptr bad = NodeMgr_find_node(nodes, OR, p, cased);
+  EXPECT_FALSE(ErrorMgr_protect(ErrorMgr_of(m.env), [&] { NodeList_destroy(trux_sbmc_formula_dependent(enc, bad, 0, map)); }));
+  std::string err = m.take(m.err);
+  EXPECT_NE(err.find("Something not implemented"), std::string::npos) << err;
+  EXPECT_FALSE(ErrorMgr_protect(ErrorMgr_of(m.env), [&] { NodeList_destroy(trux_sbmc_unroll_base(enc, bad, map, ExprMgr_true(x), true)); }));
+  err = m.take(m.err);
+  EXPECT_NE(err.find("Something not yet implemented"), std::string::npos) << err;
+  TruxEnc_destroy(enc);
+  trux_sbmc_info_map_destroy(map);
+  for (NodeList_ptr l : {pd0, pdx, aux}) NodeList_destroy(l);
+  SymbTable_remove_layer(m.st(), layer);
+}
+
 // The variables a property reads: state and input variables sorted apart,
 // a frozen one left out of every list, the system vector their union; and
 // a machine with a compassion constraint stops the formula's making.

@@ -34,7 +34,6 @@
 struct trux_sbmc_info_map_TAG {
   TarvoEnv_ptr env;
   std::unordered_map<node_ptr, trux_sbmc_node_info*> info;
-  std::vector<node_ptr> order;
 };
 
 namespace {
@@ -96,7 +95,18 @@ trux_sbmc_node_info* trux_sbmc_info_map_get(trux_sbmc_info_map_ptr map, node_ptr
 
 bool trux_sbmc_info_map_has(trux_sbmc_info_map_ptr map, node_ptr n) { return map->info.count(n) != 0; }
 
-const std::vector<node_ptr>& trux_sbmc_info_map_order(trux_sbmc_info_map_ptr map) { return map->order; }
+void trux_sbmc_operands(node_ptr n, node_ptr* left, node_ptr* right)
+{
+  const int t = node_get_type(n);
+  *left = is_unary(t) || is_binary(t) ? car(n) : nullptr;
+  *right = is_binary(t) ? cdr(n) : nullptr;
+}
+
+bool trux_sbmc_is_known_kind(node_ptr n)
+{
+  const int t = node_get_type(n);
+  return is_unary(t) || is_binary(t) || t == TRUEEXP || t == FALSEEXP || trux_sbmc_is_atom(n);
+}
 
 void trux_sbmc_info_map_destroy(trux_sbmc_info_map_ptr map)
 {
@@ -262,7 +272,6 @@ trux_sbmc_info_map_ptr trux_sbmc_init_LTL_info(TarvoEnv_ptr env, SymbLayer_ptr l
     }
     w.stack.pop_back();
     w.finished.insert(n);
-    map->order.push_back(n);
     if (opt_verbose_level_ge(opts, 6)) Logger_nlog(logger, printer, " The past depth of %N is %u\n", n, r->past_depth);
   }
   return map;

@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <unordered_set>
+#include <vector>
 
 #include "kavri/core/parvend/enc/TruxEnc.h"
 #include "tarvo/core/utils/TarvoEnv.h"
@@ -142,6 +144,46 @@ struct Gen {
       ErrorMgr_internal_error(ErrorMgr_of(env), "%s:%d:%s: unexpected mod operator\n", __FILE__, __LINE__, where);
     }
     trux_sbmc_check_mod(env, n, where);
+    // The propositional variant takes what it does not know as adding
+    // nothing of its own.
+    if (trux_sbmc_is_known_kind(n) || std::strcmp(where, "trux_sbmc_unroll_invariant_propositional") == 0) return;
+    if (std::strcmp(where, "trux_sbmc_formula_dependent") == 0) {
+      ErrorMgr_internal_error(ErrorMgr_of(env), "%s:%d: Something not implemented", __FILE__, __LINE__);
+    }
+    print_node(printer, stderr, n);
+    ErrorMgr_internal_error(ErrorMgr_of(env), "%s:%d: Something not yet implemented\n", __FILE__, __LINE__);
+  }
+
+  // Visits the formula's distinct nodes children first, each once, with an
+  // explicit stack: the node on top is finished once its operands are (of
+  // two, the left one is pushed first, so the right one is done first);
+  // a node already finished is popped and skipped.
+  template <class Visit>
+  void walk(node_ptr formula, Visit&& visit) const
+  {
+    std::vector<node_ptr> stack{formula};
+    std::unordered_set<node_ptr> finished;
+    while (!stack.empty()) {
+      node_ptr n = stack.back();
+      if (n == nullptr) ErrorMgr_internal_error(ErrorMgr_of(env), "%s:%d: Should not happen", __FILE__, __LINE__);
+      if (finished.count(n) != 0) {
+        stack.pop_back();
+        continue;
+      }
+      node_ptr left = nullptr, right = nullptr;
+      trux_sbmc_operands(n, &left, &right);
+      bool pushed = false;
+      for (node_ptr c : {left, right}) {
+        if (c != nullptr && finished.count(c) == 0) {
+          stack.push_back(c);
+          pushed = true;
+        }
+      }
+      if (pushed) continue;
+      visit(n);
+      stack.pop_back();
+      finished.insert(n);
+    }
   }
 };
 
@@ -215,10 +257,9 @@ NodeList_ptr trux_sbmc_unroll_base(TruxEnc_ptr enc, node_ptr formula, trux_sbmc_
                                    node_ptr loop_exists, bool opt)
 {
   Gen g(enc, map);
-  (void)formula;
   node_ptr LE = loop_exists;
   if (g.vb(2)) Logger_log(g.logger, "Creating the base constraints\n");
-  for (node_ptr n : trux_sbmc_info_map_order(map)) {
+  g.walk(formula, [&](node_ptr n) {
     const int t = node_get_type(n);
     g.check_nnf(n, "trux_sbmc_unroll_base");
     trux_sbmc_node_info* r = g.info(n);
@@ -295,7 +336,7 @@ NodeList_ptr trux_sbmc_unroll_base(TruxEnc_ptr enc, node_ptr formula, trux_sbmc_
         if (g.vb(6)) Logger_nlog(g.logger, g.printer, "  !LoopExists => ([[f]]_L^%d <=> FALSE): %N\n", d, NodeList_get_elem_at(g.out, NodeList_get_first_iter(g.out)));
       }
     }
-  }
+  });
   return g.take();
 }
 
@@ -304,11 +345,10 @@ NodeList_ptr trux_sbmc_unroll_invariant_f(TruxEnc_ptr enc, node_ptr formula, uns
                                           bool opt)
 {
   Gen g(enc, map);
-  (void)formula;
   const unsigned S = trux_sbmc_real_k(i), N = trux_sbmc_real_k(i + 1);
   node_ptr guard = g.Or(g.Not(last_state_i), loop_exists);
   if (g.vb(2)) Logger_log(g.logger, "Unrolling k-invariant future stuff at time %u\n", i);
-  for (node_ptr n : trux_sbmc_info_map_order(map)) {
+  g.walk(formula, [&](node_ptr n) {
     const int t = node_get_type(n);
     g.check_nnf(n, "trux_sbmc_unroll_invariant_f");
     if (g.vb(6)) Logger_nlog(g.logger, g.printer, " Translating formula %N at timestep %u\n", n, i);
@@ -424,7 +464,7 @@ NodeList_ptr trux_sbmc_unroll_invariant_f(TruxEnc_ptr enc, node_ptr formula, uns
         g.note6("  l_%u => ([[f]]_L_%u <=> [[f]]_%u^%u)", i, d, i, d);
       }
     }
-  }
+  });
   return g.take();
 }
 
@@ -432,13 +472,12 @@ NodeList_ptr trux_sbmc_unroll_invariant_p(TruxEnc_ptr enc, node_ptr formula, uns
                                           node_ptr il, node_ptr l_i, bool opt)
 {
   Gen g(enc, map);
-  (void)formula;
   const unsigned S = trux_sbmc_real_k(i);
   if (g.vb(2)) Logger_log(g.logger, "Unrolling k-invariant past stuff at time %u\n", i);
-  for (node_ptr n : trux_sbmc_info_map_order(map)) {
+  g.walk(formula, [&](node_ptr n) {
     const int t = node_get_type(n);
     g.check_nnf(n, "trux_sbmc_unroll_invariant_p");
-    if (!is_past(t)) continue;
+    if (!is_past(t)) return;
     const uint32_t P = g.pd(n);
     auto logged = [&](uint32_t d, node_ptr c) {
       g.add(c);
@@ -481,7 +520,7 @@ NodeList_ptr trux_sbmc_unroll_invariant_p(TruxEnc_ptr enc, node_ptr formula, uns
         }
       }
     }
-    if (!opt) continue;
+    if (!opt) return;
     for (uint32_t d = 0; d < P; ++d) {
       if (t == OP_HISTORICAL) {
         logged(d, g.Imp(il, g.Imp(g.v(n, S, d + 1), g.v(n, S, d))));
@@ -491,7 +530,7 @@ NodeList_ptr trux_sbmc_unroll_invariant_p(TruxEnc_ptr enc, node_ptr formula, uns
         logged(d, g.Imp(il, g.Imp(g.v(n, S, d), g.v(n, E, d))));
       }
     }
-  }
+  });
   return g.take();
 }
 
@@ -520,10 +559,9 @@ NodeList_ptr trux_sbmc_unroll_invariant_propositional(TruxEnc_ptr enc, node_ptr 
                                                       trux_sbmc_info_map_ptr map, node_ptr il, node_ptr l_i, bool opt)
 {
   Gen g(enc, map);
-  (void)formula;
   const unsigned S = trux_sbmc_real_k(i);
   if (g.vb(2)) StreamMgr_print_error(StreamMgr_of(g.env), "Unrolling k-invariant propositional stuff at time %u\n", i);
-  for (node_ptr n : trux_sbmc_info_map_order(map)) {
+  g.walk(formula, [&](node_ptr n) {
     const int t = node_get_type(n);
     g.check_nnf(n, "trux_sbmc_unroll_invariant_propositional");
     trux_sbmc_node_info* r = g.info(n);
@@ -555,17 +593,16 @@ NodeList_ptr trux_sbmc_unroll_invariant_propositional(TruxEnc_ptr enc, node_ptr 
     if (!r->trans_vars.empty()) {
       for (uint32_t d = 0; d <= P; ++d) g.add(g.Imp(l_i, g.Iff(g.v(n, L, d), g.v(n, S, d))));
     }
-  }
+  });
   return g.take();
 }
 
 NodeList_ptr trux_sbmc_formula_dependent(TruxEnc_ptr enc, node_ptr formula, int k, trux_sbmc_info_map_ptr map)
 {
   Gen g(enc, map);
-  (void)formula;
   const unsigned K = trux_sbmc_real_k((unsigned)k), K1 = trux_sbmc_real_k((unsigned)k + 1);
   if (g.vb(2)) Logger_log(g.logger, "Creating the formula specific k-dependent constraints for k=%d\n", k);
-  for (node_ptr n : trux_sbmc_info_map_order(map)) {
+  g.walk(formula, [&](node_ptr n) {
     g.check_nnf(n, "trux_sbmc_formula_dependent");
     trux_sbmc_node_info* r = g.info(n);
     const uint32_t P = r->past_depth;
@@ -573,12 +610,12 @@ NodeList_ptr trux_sbmc_formula_dependent(TruxEnc_ptr enc, node_ptr formula, int 
     if (!r->trans_vars.empty()) {
       for (uint32_t d = 0; d <= P; ++d) {
         node_ptr c = g.Iff(g.v(n, E, d), g.v(n, K, d));
-        g.append(c);
+        g.add(c);
         if (log) Logger_nlog(g.logger, g.printer, "  ([[f]]_E^%d <=> [[f]]_%u^%d): %N\n", (int)d, (unsigned)k, (int)d, c);
       }
       for (uint32_t d = 0; d <= P; ++d) {
         node_ptr c = g.Iff(g.v(n, K1, d), g.v(n, L, std::min(d + 1, P)));
-        g.append(c);
+        g.add(c);
         if (log) {
           Logger_nlog(g.logger, g.printer, "  ([[f]]_%d^%d <=> [[f]]_L^%d): %N\n", k + 1, (int)d, (int)std::min(d + 1, P), c);
         }
@@ -586,15 +623,15 @@ NodeList_ptr trux_sbmc_formula_dependent(TruxEnc_ptr enc, node_ptr formula, int 
     }
     if (r->aux_F_node != nullptr) {
       node_ptr c = g.Iff(g.at(r->aux_F_node, E), g.at(r->aux_F_node, K));
-      g.append(c);
+      g.add(c);
       if (log) Logger_nlog(g.logger, g.printer, "  <<Ff>>_E <=> <<Ff>>_%d: %N\n", k, c);
     }
     if (r->aux_G_node != nullptr) {
       node_ptr c = g.Iff(g.at(r->aux_G_node, E), g.at(r->aux_G_node, K));
-      g.append(c);
+      g.add(c);
       if (log) Logger_nlog(g.logger, g.printer, "  <<Gf>>_E <=> <<Gf>>_%d: %N\n", k, c);
     }
-  }
+  });
   return g.take();
 }
 

@@ -103,14 +103,12 @@ void trux_sbmc_node_info_set_aux_G_node(trux_sbmc_node_info* info, node_ptr v);
 void trux_sbmc_node_info_set_aux_G_trans(trux_sbmc_node_info* info, std::vector<node_ptr>* a);
 
 /* The map from every distinct subformula of the checked formula to its
-   record, with the subformulas children first (the right operand of a
-   binary node before the left one), the order of every pass. */
+   record. */
 struct trux_sbmc_info_map_TAG;
 typedef struct trux_sbmc_info_map_TAG* trux_sbmc_info_map_ptr;
 // The record of a subformula; an internal error when it has none.
 trux_sbmc_node_info* trux_sbmc_info_map_get(trux_sbmc_info_map_ptr map, node_ptr n);
 bool trux_sbmc_info_map_has(trux_sbmc_info_map_ptr map, node_ptr n);
-const std::vector<node_ptr>& trux_sbmc_info_map_order(trux_sbmc_info_map_ptr map);
 // Releases every record (through trux_sbmc_node_info_free_func) and the map.
 void trux_sbmc_info_map_destroy(trux_sbmc_info_map_ptr map);
 
@@ -166,6 +164,13 @@ void trux_sbmc_init_state_vector(TruxEnc_ptr enc, node_ptr formula, trux_sbmc_in
 bool trux_sbmc_atom_reads_input(TruxEnc_ptr enc, trux_sbmc_info_map_ptr map, node_ptr atom);
 // Kinds of formula nodes as the passes see them.
 bool trux_sbmc_is_atom(node_ptr n);
+// The operands a pass waits for: those of the connectives and of the
+// temporal operators (null when there is none); atoms and constants have
+// none, they are never looked into.
+void trux_sbmc_operands(node_ptr n, node_ptr* left, node_ptr* right);
+// Whether a node is of a kind the passes know: a connective, a temporal
+// operator, a constant or an atom.
+bool trux_sbmc_is_known_kind(node_ptr n);
 // A mod node is a formula only as a parity test, "x mod 2"; any other
 // mod reaching a pass is an internal error naming the pass.
 bool trux_sbmc_is_bad_mod(node_ptr n);
