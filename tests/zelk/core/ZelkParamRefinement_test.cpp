@@ -14,6 +14,7 @@
 #include "tarvo/core/utils/OptsHandler.h"
 #include "tarvo/core/utils/Olist.h"
 #include "tarvo/core/utils/node.h"
+#include "tarvo/core/utils/st.h"
 #include "zelk/core/ParamRefinementChecker.h"
 #include "zelk/core/ParamZelk.h"
 #include "zelk/core/ZelkCompile.h"
@@ -528,6 +529,34 @@ TEST(ParamRefinementItems, PlainObligationsWithConstraintAndConnections)
   EXPECT_EQ(env, "( G x <= 2 & ( G x >= 1 & !( G s.i >= 2)))");
   ParamRefinementChecker_destroy(checker);
   ZelkInstantiator_destroy(inst);
+}
+
+// The refinement's parameter assumption takes the plain sub-components in
+// the order of the sub-component map, not in the order they are declared.
+TEST(ParamRefinementAssumption, PlainSubComponentsInSubComponentMapOrder)
+{
+  ZelkEnv t;
+  std::string text =
+      "COMPONENT System system\n INTERFACE\n  PARAMETER n : 1..5;\n  PARAMETER ASSUMPTIONS n != 2;\n"
+      " REFINEMENT\n";
+  const std::vector<std::string> names = {"e", "d", "c", "b", "a", "f", "g", "h"};
+  for (const std::string& s : names) text += "  SUB " + s + " : Stage;\n";
+  text += "COMPONENT Stage\n INTERFACE\n  PARAMETER k : 0..3;\n  PARAMETER ASSUMPTIONS k < 3;\n";
+  ASSERT_EQ(ZelkParser_ReadJOVFromString(t.env, text.c_str(), false), 0);
+  ZelkSpec_ptr spec = ZelkCompile_compile_partial(ZelkSpec_create(t.env), zelk_parsed);
+  ASSERT_NE(spec, nullptr) << t.take_err();
+  ZelkComponent_ptr sys = ZelkSpec_get_system(spec);
+  std::vector<std::string> in_map;
+  st_generator* gen;
+  void* key;
+  void* value;
+  st_foreach_item(ZelkComponent_get_sub_type(sys), gen, &key, &value) in_map.push_back(t.text((node_ptr)key));
+  // The fixture only tells the two orders apart when they differ.
+  ASSERT_NE(in_map, names);
+  std::string expected = "n != 2";
+  for (const std::string& s : in_map) expected = "(" + expected + " & " + s + ".k < 3)";
+  EXPECT_EQ(t.text(ZelkParamRefinement_get_refinement_param_assumption(spec, sys)), expected);
+  ZelkSpec_destroy(spec);
 }
 
 }  // namespace

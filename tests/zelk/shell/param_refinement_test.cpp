@@ -1181,6 +1181,53 @@ TEST(ParamRefinement, RealParameterRandomCampaign)
   system(("rm -rf " + dir).c_str());
 }
 
+// A port whose range reads a parameter keeps to the range of each
+// configuration also where only what replaces the obligation's names reads
+// it: a connection of a sub-component's port, or the component's
+// constraint. Each check is compared, per configuration, with the check of
+// the instantiated specification.
+TEST(ParamRefinement, PortRangesReadThroughConnectionsAndTheConstraint)
+{
+  ScratchDir dir("param_ranges_read_");
+  ASSERT_TRUE(dir.ok);
+  const std::string head =
+      "COMPONENT System system\n INTERFACE\n  PARAMETER n : 1..3;\n  INPUT PORT x : 0..n;\n";
+  const std::string stage = "COMPONENT Stage\n INTERFACE\n  INPUT PORT i : boolean;\n";
+  // Each holds exactly at n = 1.
+  const std::string cases[] = {
+      // Only the connection reads x: without its range, x = 2 at n = 1.
+      head + "  CONTRACT c assume : TRUE; guarantee : TRUE;\n REFINEMENT\n  SUB s : Stage;\n"
+              "  CONNECTION s.i := x <= 1;\n  CONTRACT c REFINEDBY s.g;\n" +
+           stage + "  CONTRACT g assume : always (i); guarantee : TRUE;\n",
+      // Only the constraint reads x: at n = 1 no x satisfies it.
+      head + "  CONTRACT c assume : TRUE; guarantee : always (FALSE);\n REFINEMENT\n  SUB s : Stage;\n"
+              "  CONNECTION s.i := TRUE;\n  CONSTRAINT always (x >= 2);\n  CONTRACT c REFINEDBY s.g;\n" +
+           stage + "  CONTRACT g assume : TRUE; guarantee : TRUE;\n",
+  };
+  for (const std::string& text : cases) {
+    std::ofstream("spec.jov") << text;
+    std::vector<Check> param;
+    std::string log;
+    ASSERT_NO_FATAL_FAILURE(check_param_logged({"set zelk_discrete_time"}, text, "bdd", &param, &log));
+    std::vector<std::string> configs;
+    ASSERT_NO_FATAL_FAILURE(automatic_configurations({"set zelk_discrete_time"}, "spec.jov", &configs));
+    ASSERT_EQ(configs.size(), 3u) << text;
+    for (const std::string& values_text : configs) {
+      std::map<std::string, std::string> values;
+      ASSERT_NO_FATAL_FAILURE(parse_values(values_text, &values));
+      std::vector<Check> plain;
+      ASSERT_NO_FATAL_FAILURE(plain_check({"set zelk_discrete_time"}, "spec.jov", values_text, "bdd", &plain));
+      for (const Check& p : param) {
+        EXPECT_EQ(valid_holds(valid_region(p), values), plain_holds(p, plain))
+            << text << values_text << " " << p.kind << " " << p.contract << " " << p.name;
+      }
+      EXPECT_EQ(values.at("n") == "1", std::all_of(param.begin(), param.end(), [&](const Check& p) {
+                  return valid_holds(valid_region(p), values);
+                })) << text << values_text;
+    }
+  }
+}
+
 // Random specifications whose ports have ranges over the parameters: the
 // system's ports, the ports of a single stage or of an array of stages
 // (whose own parameter a connection sets), and a port array of ranges. Each

@@ -1024,12 +1024,13 @@ struct Rw {
 
   // The range invariants of the parametric-range ports of type `t` under
   // the instance `ctx` (none for the component itself), each under `exists`
-  // (the instance's existence test): the value of a port, or of each
-  // element of a port array that may exist, stays in the range its
-  // configuration gives it. Every such port of the problem is constrained,
-  // also those the obligation does not name: connections may read them.
-  node_ptr instance_ranges(ZelkComponent_ptr t, node_ptr ctx, node_ptr exists) const
+  // (the instance's existence test), for the ports the obligation names
+  // (`named`: its identifiers): the value of a port, or of each element of
+  // a port array that is named (all of them when the whole array is), stays
+  // in the range its configuration gives it.
+  node_ptr instance_ranges(ZelkComponent_ptr t, node_ptr ctx, node_ptr exists, const std::set<node_ptr>& named) const
   {
+    auto is_named = [&](node_ptr e) { return named.count(e) != 0 || named.count(norm(e)) != 0; };
     node_ptr s = truth(true);
     auto under = [&](node_ptr e) { return ctx == nullptr ? norm(e) : contextualize(t, ctx, norm(e)); };
     for (Oiter it = Olist_first(ZelkComponent_get_param_ports(t)); !Oiter_is_end(it); it = Oiter_next(it)) {
@@ -1041,6 +1042,16 @@ struct Rw {
       if (is_false(present)) continue;
       node_ptr name = NodeMgr_find_atom(nodes, car(decl));
       node_ptr x = ctx == nullptr ? name : norm(mk(DOT, norm(ctx), name));
+      const bool whole = is_named(x);
+      auto element_named = [&]() {
+        for (node_ptr e : named) {
+          node_ptr root = e;
+          while (root != nullptr && node_get_type(root) == ARRAY) root = car(root);
+          if (root != e && is_named(root)) return true;
+        }
+        return false;
+      };
+      if (!whole && (array_levels(decl) == 0 || !element_named())) continue;
       node_ptr lo = under(car(r));
       node_ptr hi = under(cdr(r));
       progress_at(3, env, "get_param_port_constraints", "collecting constraints from param_port '%N' owned by component '%N'\n",
@@ -1054,7 +1065,7 @@ struct Rw {
       const std::vector<std::pair<node_ptr, node_ptr>> levels = index_ranges(decl);
       std::function<void(size_t, node_ptr, node_ptr)> elements = [&](size_t level, node_ptr e, node_ptr in) {
         if (level == levels.size()) {
-          s = and_(s, implies(in, range_invariant(e, lo, hi)));
+          if (whole || is_named(e)) s = and_(s, implies(in, range_invariant(e, lo, hi)));
           return;
         }
         node_ptr first = under(levels[level].first);
@@ -1098,13 +1109,14 @@ struct Rw {
     return out;
   }
 
-  // The range invariants of every parametric-range port of the refinement
-  // problem: the component's own and those of its sub-components (every
-  // element of an array of sub-components that may exist).
-  node_ptr port_constraints() const
+  // The range invariants of the parametric-range ports of the refinement
+  // problem that the formula names: the component's own and those of its
+  // sub-components (every element of an array of sub-components that may
+  // exist).
+  node_ptr port_constraints(const std::set<node_ptr>& named) const
   {
     ZelkComponent_ptr c = po.component;
-    node_ptr s = instance_ranges(c, nullptr, truth(true));
+    node_ptr s = instance_ranges(c, nullptr, truth(true), named);
     for (Oiter it = Olist_first(ZelkComponent_get_param_sub_list(c)); !Oiter_is_end(it); it = Oiter_next(it)) {
       node_ptr d = (node_ptr)Oiter_element(it);
       node_ptr name = ZelkComponent_get_param_sub_name(c, d);
@@ -1112,19 +1124,19 @@ struct Rw {
       node_ptr size = ZelkComponent_get_sub_array_size_node(c, name);
       node_ptr guard = cdr(d) != nullptr ? simplify(norm(cdr(d))) : truth(true);
       if (size == nullptr) {
-        if (!is_false(guard)) s = and_(s, instance_ranges(t, name, guard));
+        if (!is_false(guard)) s = and_(s, instance_ranges(t, name, guard, named));
         continue;
       }
       node_ptr sz = simplify(norm(size));
       for (long k = 0; k < values(sz).back(); ++k) {
         node_ptr in = and_(guard, simplify(mk(LT, num(k), sz)));
-        if (!is_false(in)) s = and_(s, instance_ranges(t, mk(ARRAY, norm(name), num(k)), in));
+        if (!is_false(in)) s = and_(s, instance_ranges(t, mk(ARRAY, norm(name), num(k)), in, named));
       }
     }
     for (Oiter it = Olist_first(ZelkComponent_get_sub_list(c)); !Oiter_is_end(it); it = Oiter_next(it)) {
       node_ptr d = (node_ptr)Oiter_element(it);
       ZelkComponent_ptr t = sub_type(car(d), false);
-      if (t != nullptr) s = and_(s, instance_ranges(t, norm(car(d)), truth(true)));
+      if (t != nullptr) s = and_(s, instance_ranges(t, norm(car(d)), truth(true), named));
     }
     return s;
   }
@@ -3322,31 +3334,51 @@ struct Rw {
     f = resolve_indexes(unquantified);
     progress_at(3, env, "remove_parameters_from_index_variables", "Return value: '%N'\n", f);
     progress(env, "remove_quantifiers", "removed quantifiers from '%N', result = '%N'\n", driven, f);
-    // The ranges read the instances' parameters, which connections set.
-    progress(env, "apply_param_ports_constraints", "Applying parametrized ranges to proof obligation '%N'\n", f);
-    node_ptr s = resolve_indexes(expand(apply_connections(port_constraints())));
-    f = and_(f, s);
-    progress(env, "apply_param_ports_constraints",
-             "Parametrized port ranges applied to proof obligation. Result = '%N'\n", f);
     // The component's constraint, read with the parameters' values of each
     // configuration as the obligations are (not the largest instance's,
     // whose iterative formulas have the largest ranges).
     node_ptr constraint = with_stuttering ? ZelkComponent_get_constraint(po.component) : nullptr;
     if (constraint != nullptr && !is_true(norm(constraint))) {
-      f = and_(resolve_indexes(expand(apply_connections(expand(widened(expand_defines(po.component, norm(constraint))))))),
-               f);
+      constraint = resolve_indexes(expand(apply_connections(expand(widened(expand_defines(po.component, norm(constraint)))))));
+    } else {
+      constraint = nullptr;
     }
-    // Plain connections may read the component's definitions, whose
-    // bodies read parameters and what parametric connections drive: they
-    // are expanded and driven again until nothing changes.
+    // The ports whose ranges are conjoined: those the formula names, and
+    // also those the constraint names and those the component's plain
+    // connections and definitions read in their place. Over the formula's
+    // own identifiers only, a port that only a connection reads would take
+    // any value of its widest range: with x : 0..n and the connection
+    // s.i := x <= 1, the assumption always (i) of s would fail at n = 1.
+    std::set<node_ptr> named;
+    {
+      std::vector<node_ptr> ids;
+      identifiers(f, &ids, &named);
+      node_ptr whole = constraint != nullptr ? and_(constraint, f) : f;
+      identifiers(whole, &ids, &named);
+      identifiers(connected(whole), &ids, &named);
+    }
+    // The ranges read the instances' parameters, which connections set.
+    progress(env, "apply_param_ports_constraints", "Applying parametrized ranges to proof obligation '%N'\n", f);
+    node_ptr s = resolve_indexes(expand(apply_connections(port_constraints(named))));
+    f = and_(f, s);
+    progress(env, "apply_param_ports_constraints",
+             "Parametrized port ranges applied to proof obligation. Result = '%N'\n", f);
+    if (constraint != nullptr) f = and_(constraint, f);
+    node_ptr out = connected(f);
+    progress_at(3, env, "transform_proof_obligation", "Return value: '%N'\n", out);
+    return out;
+  }
+
+  // The formula with the component's plain connections applied. Plain
+  // connections may read the component's definitions, whose bodies read
+  // parameters and what parametric connections drive: they are expanded
+  // and driven again until nothing changes.
+  node_ptr connected(node_ptr f) const
+  {
     node_ptr g = instance_connections(f);
     for (int round = 0;; ++round) {
       node_ptr h = widened(expand_defines(po.component, g));
-      if (h == g) {
-        node_ptr out = compared_by_elements(g);
-        progress_at(3, env, "transform_proof_obligation", "Return value: '%N'\n", out);
-        return out;
-      }
+      if (h == g) return compared_by_elements(g);
       if (round == 16) unsupported("definitions and connections nested too deeply");
       h = resolve_indexes(expand(apply_connections(h)));
       g = instance_connections(h);
@@ -3599,11 +3631,13 @@ node_ptr ZelkParamRefinement_get_refinement_param_assumption(ZelkSpec_ptr spec, 
     return p != nullptr ? ZelkNode_normalize(env, p) : ExprMgr_true(exprs);
   };
   node_ptr a = joined(c);
-  for (Oiter it = Olist_first(ZelkComponent_get_sub_list(c)); !Oiter_is_end(it); it = Oiter_next(it)) {
-    auto sub = (node_ptr)Oiter_element(it);
-    ZelkComponent_ptr t = cdr(sub) != nullptr ? ZelkSpec_get_component(spec, cdr(sub)) : nullptr;
+  // The plain sub-components in the order of the sub-component map
+  // (instance -> type name), which also holds the elements of the arrays of
+  // sub-components the preparation declared.
+  for (const auto& [instance, type] : entries(ZelkComponent_get_sub_type(c))) {
+    ZelkComponent_ptr t = type != nullptr ? ZelkSpec_get_component(spec, (node_ptr)type) : nullptr;
     if (t == nullptr) continue;
-    node_ptr ctx = ZelkNode_normalize(env, ZelkNode_remove_nil_context_from_expr(env, car(sub)));
+    node_ptr ctx = ZelkNode_normalize(env, ZelkNode_remove_nil_context_from_expr(env, (node_ptr)instance));
     a = ExprMgr_and(exprs, a, contextualize_subcomp_expr(nodes, t, ctx, joined(t)));
   }
   for (Oiter it = Olist_first(ZelkComponent_get_param_sub_list(c)); !Oiter_is_end(it); it = Oiter_next(it)) {
