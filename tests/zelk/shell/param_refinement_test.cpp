@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -603,6 +604,44 @@ TEST(ParamRefinement, TraceSettlesEveryConfigurationItViolates)
   EXPECT_EQ(past, 14) << future;
   EXPECT_LT(future, 6) << future;
   system(("rm -rf " + dir).c_str());
+}
+
+// In an asynchronous refinement the composition's constraints are the
+// rewrite's first step: the obligation they are joined to still holds its
+// iterative formulas. The instance s[1], which n = 1 does not have, never
+// counts as the one that moves.
+TEST(ParamRefinement, AsynchronousConstraintsComeFirst)
+{
+  ScratchDir dir("param_async_first_");
+  ASSERT_TRUE(dir.ok);
+  const std::string text =
+      "COMPONENT System system\n INTERFACE\n  PARAMETER n : 1..2;\n  OUTPUT PORT y : boolean;\n"
+      "  CONTRACT c assume : TRUE; guarantee : always (next(y) != y);\n"
+      " ASYNC REFINEMENT\n  SUB s : array(n) of Stage;\n  CONNECTION y := s[0].o;\n"
+      "  CONTRACT c REFINEDBY s[i].g for 0 <= i < n;\n"
+      "COMPONENT Stage\n INTERFACE\n  OUTPUT PORT o : boolean;\n"
+      "  CONTRACT g assume : TRUE; guarantee : always (next(o) != o);\n";
+  std::ofstream("spec.jov") << text;
+  Tool tool;
+  ASSERT_EQ(tool.run("set zelk_discrete_time"), 0);
+  ASSERT_EQ(tool.run("set verbose_level 3"), 0);
+  const int rc = run_logged(tool, "zelk_check_param_refinement -i spec.jov -a bdd -f xml_no_text -o param.xml", "log.txt");
+  ASSERT_EQ(tool.run("set verbose_level 0"), 0);
+  ASSERT_EQ(rc, 0) << tool.take(tool.err);
+  const std::string log = read("log.txt");
+  const size_t at = log.find("Input Proof Obligation:\n");
+  ASSERT_NE(at, std::string::npos) << log;
+  const size_t line = at + strlen("Input Proof Obligation:\n");
+  EXPECT_EQ(log.substr(line, log.find('\n', line) - line),
+            "(big_and(for 0 <= __index_0 < n,  G (s[__index_0].stutter | next(s[__index_0].o) != s[__index_0].o)) & "
+            "!( G next(y) != y))");
+  const std::vector<Check> param = parse_results(read("param.xml"));
+  ASSERT_EQ(param.size(), 2u);
+  // The instantiated check: OK at n = 1, the implementation fails at n = 2.
+  EXPECT_EQ(param[0].kind, "implementation");
+  EXPECT_EQ(param[0].attrs.at("Valid"), "!(n = 2)");
+  EXPECT_EQ(param[0].attrs.at("Invalid"), "n = 2");
+  EXPECT_EQ(param[1].attrs.at("Valid"), "TRUE");
 }
 
 // Asynchronous stages of the largest-size instance that a configuration does

@@ -1409,7 +1409,12 @@ struct Rw {
   // The stuttering constraints of the asynchronous composition: at every
   // step some instance that exists moves, and each instance's frame
   // condition. An instance of the largest-size instance exists where its
-  // index is below the size of its array.
+  // index is below the size of its array (and its guard holds). Without
+  // that test, an instance that the configuration does not have could be
+  // the one that moves: with SUB s : array(n) of Stage for n in 1..2,
+  // y := s[0].o and always (next(y) != y) refined by s[i].g, each g
+  // being always (next(o) != o), the step where s[0] stutters and s[1]
+  // moves would fail the implementation at n = 1.
   node_ptr stuttering(node_ptr f) const
   {
     // The lines of the asynchronous composition's own rewrite, on the
@@ -3320,8 +3325,11 @@ struct Rw {
   node_ptr transform(node_ptr f, bool with_stuttering = true) const
   {
     progress_at(3, env, "transform_proof_obligation", "input value: '%N'\n", f);
+    // The asynchronous composition's constraints first, so that the rest of
+    // the rewrite reads them as the obligation: some instance that exists
+    // moves at every step, each instance keeps its frame condition.
+    if (async() && with_stuttering) f = stuttering(norm(f));
     f = elementwise(expand(widened(norm(f))));
-    if (async() && with_stuttering) f = stuttering(f);
     progress(env, "apply_param_connections", "Applying parametrized connections to proof obligation '%N'\n", f);
     node_ptr driven = apply_connections(f);
     progress(env, "apply_param_connections", "Parametrized connections applied to proof obligation. Result: '%N'\n",
