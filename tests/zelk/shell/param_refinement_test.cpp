@@ -1220,11 +1220,38 @@ TEST(ParamRefinement, RealParameterRandomCampaign)
   system(("rm -rf " + dir).c_str());
 }
 
+// The parametric check of TEXT (written to spec.jov in the current
+// directory) in discrete time with bdd, compared per configuration with the
+// check of the instantiated specification; *VALID_AT gets, per
+// configuration text, whether every obligation holds there.
+void expect_agrees_per_configuration(const std::string& text, std::map<std::string, bool>* valid_at)
+{
+  std::ofstream("spec.jov") << text;
+  std::vector<Check> param;
+  std::string log;
+  ASSERT_NO_FATAL_FAILURE(check_param_logged({"set zelk_discrete_time"}, text, "bdd", &param, &log));
+  std::vector<std::string> configs;
+  ASSERT_NO_FATAL_FAILURE(automatic_configurations({"set zelk_discrete_time"}, "spec.jov", &configs));
+  ASSERT_FALSE(configs.empty()) << text;
+  for (const std::string& values_text : configs) {
+    std::map<std::string, std::string> values;
+    ASSERT_NO_FATAL_FAILURE(parse_values(values_text, &values));
+    std::vector<Check> plain;
+    ASSERT_NO_FATAL_FAILURE(plain_check({"set zelk_discrete_time"}, "spec.jov", values_text, "bdd", &plain));
+    bool all = true;
+    for (const Check& p : param) {
+      const bool valid = valid_holds(valid_region(p), values);
+      EXPECT_EQ(valid, plain_holds(p, plain)) << text << values_text << " " << p.kind << " " << p.contract << " " << p.name;
+      all = all && valid;
+    }
+    (*valid_at)[trim(values_text)] = all;
+  }
+}
+
 // A port whose range reads a parameter keeps to the range of each
 // configuration also where only what replaces the obligation's names reads
 // it: a connection of a sub-component's port, or the component's
-// constraint. Each check is compared, per configuration, with the check of
-// the instantiated specification.
+// constraint. Each case holds exactly at n = 1.
 TEST(ParamRefinement, PortRangesReadThroughConnectionsAndTheConstraint)
 {
   ScratchDir dir("param_ranges_read_");
@@ -1232,7 +1259,6 @@ TEST(ParamRefinement, PortRangesReadThroughConnectionsAndTheConstraint)
   const std::string head =
       "COMPONENT System system\n INTERFACE\n  PARAMETER n : 1..3;\n  INPUT PORT x : 0..n;\n";
   const std::string stage = "COMPONENT Stage\n INTERFACE\n  INPUT PORT i : boolean;\n";
-  // Each holds exactly at n = 1.
   const std::string cases[] = {
       // Only the connection reads x: without its range, x = 2 at n = 1.
       head + "  CONTRACT c assume : TRUE; guarantee : TRUE;\n REFINEMENT\n  SUB s : Stage;\n"
@@ -1244,27 +1270,42 @@ TEST(ParamRefinement, PortRangesReadThroughConnectionsAndTheConstraint)
            stage + "  CONTRACT g assume : TRUE; guarantee : TRUE;\n",
   };
   for (const std::string& text : cases) {
-    std::ofstream("spec.jov") << text;
-    std::vector<Check> param;
-    std::string log;
-    ASSERT_NO_FATAL_FAILURE(check_param_logged({"set zelk_discrete_time"}, text, "bdd", &param, &log));
-    std::vector<std::string> configs;
-    ASSERT_NO_FATAL_FAILURE(automatic_configurations({"set zelk_discrete_time"}, "spec.jov", &configs));
-    ASSERT_EQ(configs.size(), 3u) << text;
-    for (const std::string& values_text : configs) {
-      std::map<std::string, std::string> values;
-      ASSERT_NO_FATAL_FAILURE(parse_values(values_text, &values));
-      std::vector<Check> plain;
-      ASSERT_NO_FATAL_FAILURE(plain_check({"set zelk_discrete_time"}, "spec.jov", values_text, "bdd", &plain));
-      for (const Check& p : param) {
-        EXPECT_EQ(valid_holds(valid_region(p), values), plain_holds(p, plain))
-            << text << values_text << " " << p.kind << " " << p.contract << " " << p.name;
-      }
-      EXPECT_EQ(values.at("n") == "1", std::all_of(param.begin(), param.end(), [&](const Check& p) {
-                  return valid_holds(valid_region(p), values);
-                })) << text << values_text;
-    }
+    std::map<std::string, bool> valid_at;
+    ASSERT_NO_FATAL_FAILURE(expect_agrees_per_configuration(text, &valid_at));
+    const std::map<std::string, bool> expected{{"n = 1", true}, {"n = 2", false}, {"n = 3", false}};
+    EXPECT_EQ(valid_at, expected) << text;
   }
+}
+
+// The refining contracts of an asynchronous refinement are read at their
+// instance's moving steps, as their own type's formulas; one with an
+// iterative formula sends the component to the check configuration by
+// configuration.
+TEST(ParamRefinement, AsynchronousItemsAreReadAsTheirTypes)
+{
+  ScratchDir dir("param_async_items_");
+  ASSERT_TRUE(dir.ok);
+  const std::string chain =
+      "COMPONENT System system\n INTERFACE\n  PARAMETER n : 1..3;\n  INPUT PORT x : boolean;\n"
+      "  OUTPUT PORT y : boolean;\n  CONTRACT c assume : TRUE; guarantee : always (y -> x);\n"
+      " ASYNC REFINEMENT\n  SUB s : array(n) of Stage;\n  CONNECTION s[0].i := x;\n"
+      "  CONNECTION s[i].i := s[i - 1].o for 1 <= i < n;\n  CONNECTION y := s[n - 1].o;\n"
+      "  CONTRACT c REFINEDBY s[i].g for 0 <= i < n;\n"
+      "COMPONENT Stage\n INTERFACE\n  INPUT PORT i : boolean;\n  OUTPUT PORT o : boolean;\n"
+      "  CONTRACT g assume : TRUE; guarantee : always (o -> i);\n";
+  const std::string iterative =
+      "COMPONENT System system\n INTERFACE\n  PARAMETER n : 1..2;\n  INPUT PORT x : boolean;\n"
+      "  OUTPUT PORT y : boolean;\n  CONTRACT c assume : TRUE; guarantee : always (x -> y);\n"
+      " ASYNC REFINEMENT\n  SUB s : array(n) of Stage;\n  CONNECTION s[i].i[0] := x for 0 <= i < n;\n"
+      "  CONNECTION s[i].i[1] := x for 0 <= i < n;\n  CONNECTION y := s[0].o;\n  CONTRACT c REFINEDBY s[0].g;\n"
+      "COMPONENT Stage\n INTERFACE\n  INPUT PORT i : array(2) of boolean;\n  OUTPUT PORT o : boolean;\n"
+      "  CONTRACT g assume : TRUE; guarantee : always (big_or(for 0 <= j < 2, i[j]) -> o);\n";
+  std::map<std::string, bool> valid_at;
+  ASSERT_NO_FATAL_FAILURE(expect_agrees_per_configuration(chain, &valid_at));
+  EXPECT_EQ(valid_at, (std::map<std::string, bool>{{"n = 1", true}, {"n = 2", false}, {"n = 3", false}}));
+  valid_at.clear();
+  ASSERT_NO_FATAL_FAILURE(expect_agrees_per_configuration(iterative, &valid_at));
+  EXPECT_EQ(valid_at, (std::map<std::string, bool>{{"n = 1", true}, {"n = 2", false}}));
 }
 
 // Random specifications whose ports have ranges over the parameters: the

@@ -1314,7 +1314,16 @@ struct Rw {
     node_ptr exists = guard != nullptr ? expand_defines(t, norm(guard)) : nullptr;
     if (exists != nullptr) g = implies(exists, g);
     if (async()) {
-      // Read at the instance's moving steps.
+      // Read at the instance's moving steps. The formula is the instance
+      // type's, so the type's stutter variable, ports and definitions are
+      // the ones the rewrite knows (which of its symbols change while the
+      // instance stutters); rewritten as the parent's, each of them would be
+      // unknown, or a definition of the parent of the same name: in an
+      // asynchronous chain s[0..n-1] with always (o -> i) refining
+      // always (y -> x), the implementation would hold at n = 2.
+      // The rewrite has no rule for big_and and big_or (it stops with an
+      // internal error): such a formula is checked configuration by
+      // configuration, e.g. always (big_or(for 0 <= j < 2, i[j]) -> o).
       if (ZelkNode_contains_iteratives_nodes(a) || ZelkNode_contains_iteratives_nodes(g)) {
         unsupported("an iterative formula in an asynchronous refinement");
       }
