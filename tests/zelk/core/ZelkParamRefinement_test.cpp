@@ -1,6 +1,7 @@
 // The rewrite of parametric obligations on single formulas: iterative
 // formulas over parameter ranges, parametric array indexes, parametric
 // connections and bounds, each over a given set of configurations.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -82,6 +83,15 @@ struct ParamRefinementRewrite : ::testing::Test {
     for (auto [n, m] : values) {
       p.configs.push_back({{ZelkNode_normalize(t.env, t.atom("n")), t.num(n)},
                            {ZelkNode_normalize(t.env, t.atom("m")), t.num(m)}});
+    }
+    // The bounds map the preparation makes from these configurations.
+    if (!values.empty()) {
+      int n_lo = values[0].first, n_hi = n_lo, m_lo = values[0].second, m_hi = m_lo;
+      for (auto [n, m] : values) {
+        n_lo = std::min(n_lo, n), n_hi = std::max(n_hi, n), m_lo = std::min(m_lo, m), m_hi = std::max(m_hi, m);
+      }
+      p.bounds = {{ZelkNode_normalize(t.env, t.atom("n")), t.num(n_lo), t.num(n_hi)},
+                  {ZelkNode_normalize(t.env, t.atom("m")), t.num(m_lo), t.num(m_hi)}};
     }
     return p;
   }
@@ -186,6 +196,18 @@ TEST_F(ParamRefinementRewrite, BoundsAreTheCornersOfTheParameterBox)
   EXPECT_THROW(ZelkParamRefinement_resolve_bounds_with_assoc(p, t.atom("x"), 1), ZelkParamRefinementUnsupported);
 }
 
+// The corners are those of the bounds map the obligations are given (the
+// preparation's), widened to the configurations' values.
+TEST_F(ParamRefinementRewrite, BoundsAreTheCornersOfTheGivenBoundsMap)
+{
+  node_ptr n = ZelkNode_normalize(t.env, t.atom("n"));
+  ZelkParamObligations p{spec, sys, sys, {{{n, t.num(2)}}, {{n, t.num(3)}}}, {}};
+  EXPECT_EQ(ZelkParamRefinement_resolve_bounds_with_assoc(p, n, 1), 3);
+  p.bounds = {{n, t.num(1), t.num(5)}};
+  EXPECT_EQ(ZelkParamRefinement_resolve_bounds_with_assoc(p, n, 1), 5);
+  EXPECT_EQ(ZelkParamRefinement_resolve_bounds_with_assoc(p, n, 0), 1);
+}
+
 TEST_F(ParamRefinementRewrite, BoundsEvaluateOneCombinationPerCorner)
 {
   node_ptr n = ZelkNode_normalize(t.env, t.atom("n"));
@@ -194,6 +216,7 @@ TEST_F(ParamRefinementRewrite, BoundsEvaluateOneCombinationPerCorner)
   ZelkParamObligations p{spec, sys, sys, {}, {}};
   p.configs.push_back({{n, t.num(1)}, {m, t.num(0)}, {k, t.num(2)}});
   p.configs.push_back({{n, t.num(4)}, {m, t.num(2)}, {k, t.num(7)}});
+  p.bounds = {{n, t.num(1), t.num(4)}, {m, t.num(0), t.num(2)}, {k, t.num(2), t.num(7)}};
   struct Case {
     node_ptr e;
     int mode;

@@ -352,9 +352,8 @@ struct Rw {
 
   /* ---------------------------------------------- the bounds map */
 
-  // The bounds map of the component: every numeric parameter of its
-  // admissible configurations with its smallest and largest value, in the
-  // order in which the configurations first name the parameters.
+  // The component's bounds map (from the checker's preparation), with the
+  // values read as numbers.
   struct Bound {
     node_ptr name;
     long lo;
@@ -366,21 +365,9 @@ struct Rw {
   {
     if (bounds_made) return bounds_map;
     bounds_made = true;
-    std::map<node_ptr, size_t> at;
-    for (const ZelkParamValues& cfg : po.configs) {
-      for (const auto& [name, value] : cfg) {
-        if (!is_num(value)) continue;
-        const long v = node_get_int(value);
-        auto it = at.find(name);
-        if (it == at.end()) {
-          at[name] = bounds_map.size();
-          bounds_map.push_back({name, v, v});
-          continue;
-        }
-        Bound& b = bounds_map[it->second];
-        b.lo = std::min(b.lo, v);
-        b.hi = std::max(b.hi, v);
-      }
+    for (const ZelkParamBound& b : po.bounds) {
+      if (!is_num(b.smallest) || !is_num(b.largest)) continue;
+      bounds_map.push_back({b.name, node_get_int(b.smallest), node_get_int(b.largest)});
     }
     return bounds_map;
   }
