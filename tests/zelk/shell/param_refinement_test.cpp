@@ -1275,6 +1275,22 @@ TEST(ParamRefinement, PortRangesReadThroughConnectionsAndTheConstraint)
     const std::map<std::string, bool> expected{{"n = 1", true}, {"n = 2", false}, {"n = 3", false}};
     EXPECT_EQ(valid_at, expected) << text;
   }
+  // The element of a port array of an instance that a connection reads in
+  // place of the component's element: both are held in their ranges, which
+  // makes the guarantee hold everywhere.
+  const std::string elements =
+      head + "  OUTPUT PORT t : array(2) of array(2) of 0..n;\n"
+             "  CONTRACT c assume : TRUE; guarantee : always (t[1][1] <= n);\n REFINEMENT\n"
+             "  SUB s : array(n) of Cell;\n  CONNECTION s[i].k := n for 0 <= i < n;\n"
+             "  CONNECTION s[i].i := x for 0 <= i < n;\n  CONNECTION t[0][j] := s[0].w[0][j] for 0 <= j < 2;\n"
+             "  CONNECTION t[1][0] := s[n - 1].w[0][0];\n  CONNECTION t[1][1] := s[0].w[0][1];\n"
+             "  CONTRACT c REFINEDBY s[0].g;\n"
+             "COMPONENT Cell\n INTERFACE\n  PARAMETER k : 1..3;\n  INPUT PORT i : 0..k;\n"
+             "  OUTPUT PORT w : array(k) of array(2) of 0..k;\n"
+             "  CONTRACT g assume : TRUE; guarantee : always (w[0][0] + 1 >= i);\n";
+  std::map<std::string, bool> valid_at;
+  ASSERT_NO_FATAL_FAILURE(expect_agrees_per_configuration(elements, &valid_at));
+  EXPECT_EQ(valid_at, (std::map<std::string, bool>{{"n = 1", true}, {"n = 2", true}, {"n = 3", true}}));
 }
 
 // The refining contracts of an asynchronous refinement are read at their

@@ -1015,9 +1015,18 @@ struct Rw {
   // (`named`: its identifiers): the value of a port, or of each element of
   // a port array that is named (all of them when the whole array is), stays
   // in the range its configuration gives it.
-  node_ptr instance_ranges(ZelkComponent_ptr t, node_ptr ctx, node_ptr exists, const std::set<node_ptr>& named) const
+  // An identifier as written (s[0].w[0][1] is one name whichever way its
+  // context and indexes are nested).
+  std::string written(node_ptr e) const
   {
-    auto is_named = [&](node_ptr e) { return named.count(e) != 0 || named.count(norm(e)) != 0; };
+    char* t = Zelk_sprint(env, e);
+    std::string out = t != nullptr ? t : "";
+    free(t);
+    return out;
+  }
+  node_ptr instance_ranges(ZelkComponent_ptr t, node_ptr ctx, node_ptr exists, const std::set<std::string>& named) const
+  {
+    auto is_named = [&](node_ptr e) { return named.count(written(e)) != 0; };
     node_ptr s = truth(true);
     auto under = [&](node_ptr e) { return ctx == nullptr ? norm(e) : contextualize(t, ctx, norm(e)); };
     for (Oiter it = Olist_first(ZelkComponent_get_param_ports(t)); !Oiter_is_end(it); it = Oiter_next(it)) {
@@ -1031,10 +1040,9 @@ struct Rw {
       node_ptr x = ctx == nullptr ? name : norm(mk(DOT, norm(ctx), name));
       const bool whole = is_named(x);
       auto element_named = [&]() {
-        for (node_ptr e : named) {
-          node_ptr root = e;
-          while (root != nullptr && node_get_type(root) == ARRAY) root = car(root);
-          if (root != e && is_named(root)) return true;
+        const std::string element = written(x) + "[";
+        for (const std::string& e : named) {
+          if (e.compare(0, element.size(), element) == 0) return true;
         }
         return false;
       };
@@ -1100,7 +1108,7 @@ struct Rw {
   // problem that the formula names: the component's own and those of its
   // sub-components (every element of an array of sub-components that may
   // exist).
-  node_ptr port_constraints(const std::set<node_ptr>& named) const
+  node_ptr port_constraints(const std::set<std::string>& named) const
   {
     ZelkComponent_ptr c = po.component;
     node_ptr s = instance_ranges(c, nullptr, truth(true), named);
@@ -3353,13 +3361,15 @@ struct Rw {
     // own identifiers only, a port that only a connection reads would take
     // any value of its widest range: with x : 0..n and the connection
     // s.i := x <= 1, the assumption always (i) of s would fail at n = 1.
-    std::set<node_ptr> named;
+    std::set<std::string> named;
     {
       std::vector<node_ptr> ids;
-      identifiers(f, &ids, &named);
+      std::set<node_ptr> seen;
+      identifiers(f, &ids, &seen);
       node_ptr whole = constraint != nullptr ? and_(constraint, f) : f;
-      identifiers(whole, &ids, &named);
-      identifiers(connected(whole), &ids, &named);
+      identifiers(whole, &ids, &seen);
+      identifiers(connected(whole), &ids, &seen);
+      for (node_ptr e : ids) named.insert(written(e));
     }
     // The ranges read the instances' parameters, which connections set.
     progress(env, "apply_param_ports_constraints", "Applying parametrized ranges to proof obligation '%N'\n", f);
