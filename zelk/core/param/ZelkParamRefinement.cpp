@@ -3368,6 +3368,17 @@ struct Rw {
       identifiers(f, &ids, &seen);
       node_ptr whole = constraint != nullptr ? and_(constraint, f) : f;
       identifiers(whole, &ids, &seen);
+      // Looked at only: its steps are logged once, on the obligation.
+      const int level = get_verbose_level(OptsHandler_of(env));
+      struct Quiet {
+        OptsHandler_ptr opts;
+        int level;
+        ~Quiet()
+        {
+          if (level > 0) set_verbose_level(opts, level);
+        }
+      } quiet{OptsHandler_of(env), level};
+      if (level > 0) set_verbose_level(quiet.opts, 0);
       identifiers(connected(whole), &ids, &seen);
       for (node_ptr e : ids) named.insert(written(e));
     }
