@@ -1526,6 +1526,19 @@ void include_guarded_items(TarvoEnv_ptr env, ZelkSpec_ptr rooted)
 
 // The ranges of the parametric-range ports of `rooted` replaced by the
 // numeric ranges given (the array levels above them kept).
+// The bounds map of a set of assignments: the names they give a value, and
+// for each one given numbers its smallest and largest value.
+void parameter_bounds(TarvoEnv_ptr env, const std::vector<ZelkAssignment>& configs, std::vector<node_ptr>* names,
+                      std::vector<ParamRefinementBound>* bounds);
+// The bounds map over `configs`, as the preparation makes it.
+ZelkParamBoundsMap bounds_of(TarvoEnv_ptr env, const std::vector<ZelkAssignment>& configs)
+{
+  std::vector<node_ptr> names;
+  ZelkParamBoundsMap out;
+  parameter_bounds(env, configs, &names, &out);
+  return out;
+}
+
 void widen_ranges(TarvoEnv_ptr env, ZelkSpec_ptr rooted, const std::vector<ZelkParamRangeWidening>& widen)
 {
   NodeMgr_ptr nodes = nodes_of(env);
@@ -1625,6 +1638,7 @@ void largest_arrays(ParamRefinementChecker_ptr self, ZelkSpec_ptr rooted, const 
   NodeMgr_ptr nodes = nodes_of(env);
   ZelkComponent_ptr sys = ZelkSpec_get_system(rooted);
   ZelkParamObligations over{rooted, sys, nullptr, config_values(env, configs), {}, nullptr};
+  over.bounds = bounds_of(env, configs);
   for (Oiter it = Olist_first(ZelkComponent_get_param_sub_list(sys)); !Oiter_is_end(it); it = Oiter_next(it)) {
     auto d = (node_ptr)Oiter_element(it);
     node_ptr part = car(d);
@@ -1716,6 +1730,7 @@ void widen_variables_of(ParamRefinementChecker_ptr self, ZelkSpec_ptr rooted, Ze
   NodeMgr_ptr nodes = nodes_of(env);
   if (!ZelkComponent_has_behaviour(sys)) return;
   ZelkParamObligations over{rooted, sys, nullptr, config_values(env, configs), {}, nullptr};
+  over.bounds = bounds_of(env, configs);
   const std::vector<ZelkParamVariableType> ranges = ZelkParamRefinement_variable_types(over);
   if (ranges.empty()) return;
   HrcNode_ptr behaviour = ZelkComponent_get_behaviour(sys);
@@ -1886,6 +1901,15 @@ ZelkSpec_ptr largest_instance(ParamRefinementChecker_ptr self, ZelkComponent_ptr
 // the printing of the check, called before the clause, before and after
 // each of its obligations and after it.
 enum class CheckStep { ClauseBegin, Before, After, ClauseEnd };
+// The component's bounds map from the preparation (over the configurations
+// when the component was not prepared).
+ZelkParamBoundsMap prepared_bounds(ParamRefinementChecker_ptr self, ZelkComponent_ptr c,
+                                   const std::vector<ZelkAssignment>& configs)
+{
+  auto it = self->prepared_of.find(norm(self->env, ZelkComponent_get_name(c)));
+  return it != self->prepared_of.end() ? it->second.bounds : bounds_of(self->env, configs);
+}
+
 typedef std::function<void(size_t n, size_t j, CheckStep step)> CheckHook;
 
 bool check_with_largest_size(ParamRefinementChecker_ptr self, ZelkComponent_ptr c, const std::vector<Clause>& clauses,
@@ -1950,6 +1974,7 @@ bool check_with_largest_size(ParamRefinementChecker_ptr self, ZelkComponent_ptr 
   {
     ZelkParamObligations first{self->spec, c, k, config_values(env, *configs), config_values(env, {largest_values})[0],
                                spec};
+    first.bounds = prepared_bounds(self, c, *configs);
     std::vector<ZelkParamRangeWidening> needs;
     std::vector<ZelkParamSizeWidening> sizes;
     bool ranges_enough = true;
@@ -1993,6 +2018,7 @@ bool check_with_largest_size(ParamRefinementChecker_ptr self, ZelkComponent_ptr 
     return false;
   }
   ZelkParamObligations po{self->spec, c, k, config_values(env, *configs), config_values(env, {largest_values})[0], spec};
+  po.bounds = prepared_bounds(self, c, *configs);
   // Every obligation is built before anything is checked.
   std::vector<std::vector<node_ptr>> formulas(clauses.size());
   bool covered = true;
@@ -2843,6 +2869,7 @@ void declare_largest(ParamRefinementChecker_ptr self, ZelkComponent_ptr c, std::
   std::vector<ZelkAssignment> configs;
   if (kept != self->prepared_of.end()) configs = kept->second.assignments;
   ZelkParamObligations over{spec, c, nullptr, config_values(env, configs), {}, nullptr};
+  over.bounds = bounds_of(env, configs);
 
   std::vector<node_ptr> ports;
   for (Oiter it = Olist_first(ZelkComponent_get_param_ports(c)); !Oiter_is_end(it); it = Oiter_next(it)) {

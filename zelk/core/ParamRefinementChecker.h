@@ -36,6 +36,7 @@
 #include <vector>
 
 #include "zelk/core/ParamCheckRefinementResult.h"
+#include "zelk/core/param/ZelkParamRefinement.h"
 
 struct TarvoEnv_TAG;
 typedef struct TarvoEnv_TAG* TarvoEnv_ptr;
@@ -97,11 +98,7 @@ void ParamRefinementChecker_prepare(ParamRefinementChecker_ptr self);
 // the preparation or for another name): the names its parameter
 // assignments give a value, and for each numeric parameter the smallest and
 // the largest value, in the order the names first occur.
-struct ParamRefinementBound {
-  node_ptr name;      // normalised, without empty context
-  node_ptr smallest;  // NUMBER
-  node_ptr largest;   // NUMBER
-};
+typedef ZelkParamBound ParamRefinementBound;
 std::vector<ParamRefinementBound> ParamRefinementChecker_get_bounds(const ParamRefinementChecker_ptr self,
                                                                     node_ptr component);
 std::vector<node_ptr> ParamRefinementChecker_get_param_names(const ParamRefinementChecker_ptr self, node_ptr component);

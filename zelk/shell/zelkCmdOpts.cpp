@@ -174,12 +174,6 @@ ZelkCmdState_ptr state_of(TarvoEnv_ptr env) { return (ZelkCmdState_ptr)TarvoEnv_
 
 bool file_exists(const char* path) { return path != nullptr && access(path, F_OK) == 0; }
 
-bool is_directory(const char* path)
-{
-  struct stat info;
-  return path != nullptr && stat(path, &info) == 0 && S_ISDIR(info.st_mode);
-}
-
 // Whether a file the command will write can be written: opened for
 // appending and closed again, so that a missing file is made empty. A named
 // pipe or another special file is only looked at: opening one would wait for
@@ -583,11 +577,6 @@ int ZelkCmdOpts_get_opts(ZelkCmdOpts_ptr self, int argc, char** argv)
         const bool validate = is(self, "_zelk_validate_xml");
         if ((c == 'i' || c == 'I' || (c == 's' && validate)) && !file_exists(arg)) {
           Zelk_warning_or_error_message(env, false, "Error: file %s does not exist\n", arg);
-        }
-        // A directory exists but cannot be read as a specification, model or
-        // schema.
-        if ((c == 'i' || c == 'I' || (c == 's' && validate)) && is_directory(arg)) {
-          Zelk_warning_or_error_message(env, false, "Error: file %s is a directory\n", arg);
         }
         // "-o -" names the standard output: no file of that name is tried
         // (in a directory that takes no new file the test would refuse the

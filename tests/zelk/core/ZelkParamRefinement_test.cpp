@@ -1,6 +1,7 @@
 // The rewrite of parametric obligations on single formulas: iterative
 // formulas over parameter ranges, parametric array indexes, parametric
 // connections and bounds, each over a given set of configurations.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "tarvo/core/utils/OptsHandler.h"
 #include "tarvo/core/utils/Olist.h"
 #include "tarvo/core/utils/node.h"
+#include "tarvo/core/utils/st.h"
 #include "zelk/core/ParamRefinementChecker.h"
 #include "zelk/core/ParamZelk.h"
 #include "zelk/core/ZelkCompile.h"
@@ -81,6 +83,15 @@ struct ParamRefinementRewrite : ::testing::Test {
     for (auto [n, m] : values) {
       p.configs.push_back({{ZelkNode_normalize(t.env, t.atom("n")), t.num(n)},
                            {ZelkNode_normalize(t.env, t.atom("m")), t.num(m)}});
+    }
+    // The bounds map the preparation makes from these configurations.
+    if (!values.empty()) {
+      int n_lo = values[0].first, n_hi = n_lo, m_lo = values[0].second, m_hi = m_lo;
+      for (auto [n, m] : values) {
+        n_lo = std::min(n_lo, n), n_hi = std::max(n_hi, n), m_lo = std::min(m_lo, m), m_hi = std::max(m_hi, m);
+      }
+      p.bounds = {{ZelkNode_normalize(t.env, t.atom("n")), t.num(n_lo), t.num(n_hi)},
+                  {ZelkNode_normalize(t.env, t.atom("m")), t.num(m_lo), t.num(m_hi)}};
     }
     return p;
   }
@@ -185,6 +196,18 @@ TEST_F(ParamRefinementRewrite, BoundsAreTheCornersOfTheParameterBox)
   EXPECT_THROW(ZelkParamRefinement_resolve_bounds_with_assoc(p, t.atom("x"), 1), ZelkParamRefinementUnsupported);
 }
 
+// The corners are those of the bounds map the obligations are given (the
+// preparation's), widened to the configurations' values.
+TEST_F(ParamRefinementRewrite, BoundsAreTheCornersOfTheGivenBoundsMap)
+{
+  node_ptr n = ZelkNode_normalize(t.env, t.atom("n"));
+  ZelkParamObligations p{spec, sys, sys, {{{n, t.num(2)}}, {{n, t.num(3)}}}, {}};
+  EXPECT_EQ(ZelkParamRefinement_resolve_bounds_with_assoc(p, n, 1), 3);
+  p.bounds = {{n, t.num(1), t.num(5)}};
+  EXPECT_EQ(ZelkParamRefinement_resolve_bounds_with_assoc(p, n, 1), 5);
+  EXPECT_EQ(ZelkParamRefinement_resolve_bounds_with_assoc(p, n, 0), 1);
+}
+
 TEST_F(ParamRefinementRewrite, BoundsEvaluateOneCombinationPerCorner)
 {
   node_ptr n = ZelkNode_normalize(t.env, t.atom("n"));
@@ -193,6 +216,7 @@ TEST_F(ParamRefinementRewrite, BoundsEvaluateOneCombinationPerCorner)
   ZelkParamObligations p{spec, sys, sys, {}, {}};
   p.configs.push_back({{n, t.num(1)}, {m, t.num(0)}, {k, t.num(2)}});
   p.configs.push_back({{n, t.num(4)}, {m, t.num(2)}, {k, t.num(7)}});
+  p.bounds = {{n, t.num(1), t.num(4)}, {m, t.num(0), t.num(2)}, {k, t.num(2), t.num(7)}};
   struct Case {
     node_ptr e;
     int mode;
@@ -528,6 +552,34 @@ TEST(ParamRefinementItems, PlainObligationsWithConstraintAndConnections)
   EXPECT_EQ(env, "( G x <= 2 & ( G x >= 1 & !( G s.i >= 2)))");
   ParamRefinementChecker_destroy(checker);
   ZelkInstantiator_destroy(inst);
+}
+
+// The refinement's parameter assumption takes the plain sub-components in
+// the order of the sub-component map, not in the order they are declared.
+TEST(ParamRefinementAssumption, PlainSubComponentsInSubComponentMapOrder)
+{
+  ZelkEnv t;
+  std::string text =
+      "COMPONENT System system\n INTERFACE\n  PARAMETER n : 1..5;\n  PARAMETER ASSUMPTIONS n != 2;\n"
+      " REFINEMENT\n";
+  const std::vector<std::string> names = {"e", "d", "c", "b", "a", "f", "g", "h"};
+  for (const std::string& s : names) text += "  SUB " + s + " : Stage;\n";
+  text += "COMPONENT Stage\n INTERFACE\n  PARAMETER k : 0..3;\n  PARAMETER ASSUMPTIONS k < 3;\n";
+  ASSERT_EQ(ZelkParser_ReadJOVFromString(t.env, text.c_str(), false), 0);
+  ZelkSpec_ptr spec = ZelkCompile_compile_partial(ZelkSpec_create(t.env), zelk_parsed);
+  ASSERT_NE(spec, nullptr) << t.take_err();
+  ZelkComponent_ptr sys = ZelkSpec_get_system(spec);
+  std::vector<std::string> in_map;
+  st_generator* gen;
+  void* key;
+  void* value;
+  st_foreach_item(ZelkComponent_get_sub_type(sys), gen, &key, &value) in_map.push_back(t.text((node_ptr)key));
+  // The fixture only tells the two orders apart when they differ.
+  ASSERT_NE(in_map, names);
+  std::string expected = "n != 2";
+  for (const std::string& s : in_map) expected = "(" + expected + " & " + s + ".k < 3)";
+  EXPECT_EQ(t.text(ZelkParamRefinement_get_refinement_param_assumption(spec, sys)), expected);
+  ZelkSpec_destroy(spec);
 }
 
 }  // namespace

@@ -238,8 +238,9 @@ TEST(ContractCommandStatus, ParametricRefinement)
   run_cases({
       {{kTime}, check + " -a bdd -C same", 0, "[OK with the following assumption '!(n = 1 | n = 3)']"},
       {{kTime}, "zelk_check_param_refinement -i " + spec("nothing.jov"), 1, "does not exist"},
+      // A directory is refused by the reader.
       {{kTime}, "zelk_check_param_refinement -i " + std::string(ZELK_SOURCE_DIR "/tests/e2e/zelk/specs"), 1,
-       "is a directory"},
+       "cannot open input file " ZELK_SOURCE_DIR "/tests/e2e/zelk/specs"},
       {{kTime}, check + " -c Nobody", 1, "the specified component Nobody does not belong"},
       {{kTime}, check + " -C nothing", 1, "the specified contract nothing does not belong to component 'system'"},
       {{kTime}, check + " -c Inv -C inv", 1, "the specified contract 'inv' is not refined"},
@@ -248,6 +249,29 @@ TEST(ContractCommandStatus, ParametricRefinement)
       {{kTime}, check + " -k x", 1, "cannot be set to \"x\""},
       {{kTime}, "zelk_check_param_refinement -a bmc -i " + spec("param.jov"), 1, "has infinite assignments"},
       {{kTime}, "zelk_check_param_refinement -i " + spec("pipeline.jov"), 0, "component 'System' is not parametrized"},
+  });
+}
+
+}  // namespace
+
+namespace {
+
+// A directory given as an input file (-i, -I, the schema of
+// _zelk_validate_xml) exists: the option parser takes it, and the reader
+// that opens it refuses it; the command fails and the shell goes on.
+TEST(ContractCommandStatus, DirectoriesGivenAsInputFiles)
+{
+  const std::string dir = ZELK_SOURCE_DIR "/tests/e2e/zelk/specs";
+  const std::string model = spec("pipeline.jov");
+  run_cases({
+      {{kTime}, "zelk_check_syntax -i " + dir, 1, "cannot open input file " + dir},
+      {{kTime}, "zelk_check_refinement -i " + dir, 1, "cannot open input file " + dir},
+      {{kTime}, "zelk_instantiate_parametric_arch -i " + spec("param_chain.jov") + " -I " + dir + " -o -", 1,
+       "Error: unable to read properly " + dir + " file."},
+      {{kTime}, "zelk_check_implementation -i " + model + " -c Stage -I " + dir, 1,
+       "Error: the implementation file " + dir + " is a directory"},
+      {{kTime}, "_zelk_validate_xml -x " + spec("valid.xml") + " -s " + dir, 1,
+       "the schema cannot be loaded or is not well-formed"},
   });
 }
 

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -605,6 +606,44 @@ TEST(ParamRefinement, TraceSettlesEveryConfigurationItViolates)
   system(("rm -rf " + dir).c_str());
 }
 
+// In an asynchronous refinement the composition's constraints are the
+// rewrite's first step: the obligation they are joined to still holds its
+// iterative formulas. The instance s[1], which n = 1 does not have, never
+// counts as the one that moves.
+TEST(ParamRefinement, AsynchronousConstraintsComeFirst)
+{
+  ScratchDir dir("param_async_first_");
+  ASSERT_TRUE(dir.ok);
+  const std::string text =
+      "COMPONENT System system\n INTERFACE\n  PARAMETER n : 1..2;\n  OUTPUT PORT y : boolean;\n"
+      "  CONTRACT c assume : TRUE; guarantee : always (next(y) != y);\n"
+      " ASYNC REFINEMENT\n  SUB s : array(n) of Stage;\n  CONNECTION y := s[0].o;\n"
+      "  CONTRACT c REFINEDBY s[i].g for 0 <= i < n;\n"
+      "COMPONENT Stage\n INTERFACE\n  OUTPUT PORT o : boolean;\n"
+      "  CONTRACT g assume : TRUE; guarantee : always (next(o) != o);\n";
+  std::ofstream("spec.jov") << text;
+  Tool tool;
+  ASSERT_EQ(tool.run("set zelk_discrete_time"), 0);
+  ASSERT_EQ(tool.run("set verbose_level 3"), 0);
+  const int rc = run_logged(tool, "zelk_check_param_refinement -i spec.jov -a bdd -f xml_no_text -o param.xml", "log.txt");
+  ASSERT_EQ(tool.run("set verbose_level 0"), 0);
+  ASSERT_EQ(rc, 0) << tool.take(tool.err);
+  const std::string log = read("log.txt");
+  const size_t at = log.find("Input Proof Obligation:\n");
+  ASSERT_NE(at, std::string::npos) << log;
+  const size_t line = at + strlen("Input Proof Obligation:\n");
+  EXPECT_EQ(log.substr(line, log.find('\n', line) - line),
+            "(big_and(for 0 <= __index_0 < n,  G (s[__index_0].stutter | next(s[__index_0].o) != s[__index_0].o)) & "
+            "!( G next(y) != y))");
+  const std::vector<Check> param = parse_results(read("param.xml"));
+  ASSERT_EQ(param.size(), 2u);
+  // The instantiated check: OK at n = 1, the implementation fails at n = 2.
+  EXPECT_EQ(param[0].kind, "implementation");
+  EXPECT_EQ(param[0].attrs.at("Valid"), "!(n = 2)");
+  EXPECT_EQ(param[0].attrs.at("Invalid"), "n = 2");
+  EXPECT_EQ(param[1].attrs.at("Valid"), "TRUE");
+}
+
 // Asynchronous stages of the largest-size instance that a configuration does
 // not have never count as the stage that moves: here, for n = 1, only s[0]
 // exists, and a step where it stutters while s[1] or s[2] moves would be a
@@ -1179,6 +1218,110 @@ TEST(ParamRefinement, RealParameterRandomCampaign)
   EXPECT_GT(holding, 0);
   EXPECT_LT(holding, specs);
   system(("rm -rf " + dir).c_str());
+}
+
+// The parametric check of TEXT (written to spec.jov in the current
+// directory) in discrete time with bdd, compared per configuration with the
+// check of the instantiated specification; *VALID_AT gets, per
+// configuration text, whether every obligation holds there.
+void expect_agrees_per_configuration(const std::string& text, std::map<std::string, bool>* valid_at)
+{
+  std::ofstream("spec.jov") << text;
+  std::vector<Check> param;
+  std::string log;
+  ASSERT_NO_FATAL_FAILURE(check_param_logged({"set zelk_discrete_time"}, text, "bdd", &param, &log));
+  std::vector<std::string> configs;
+  ASSERT_NO_FATAL_FAILURE(automatic_configurations({"set zelk_discrete_time"}, "spec.jov", &configs));
+  ASSERT_FALSE(configs.empty()) << text;
+  for (const std::string& values_text : configs) {
+    std::map<std::string, std::string> values;
+    ASSERT_NO_FATAL_FAILURE(parse_values(values_text, &values));
+    std::vector<Check> plain;
+    ASSERT_NO_FATAL_FAILURE(plain_check({"set zelk_discrete_time"}, "spec.jov", values_text, "bdd", &plain));
+    bool all = true;
+    for (const Check& p : param) {
+      const bool valid = valid_holds(valid_region(p), values);
+      EXPECT_EQ(valid, plain_holds(p, plain)) << text << values_text << " " << p.kind << " " << p.contract << " " << p.name;
+      all = all && valid;
+    }
+    (*valid_at)[trim(values_text)] = all;
+  }
+}
+
+// A port whose range reads a parameter keeps to the range of each
+// configuration also where only what replaces the obligation's names reads
+// it: a connection of a sub-component's port, or the component's
+// constraint. Each case holds exactly at n = 1.
+TEST(ParamRefinement, PortRangesReadThroughConnectionsAndTheConstraint)
+{
+  ScratchDir dir("param_ranges_read_");
+  ASSERT_TRUE(dir.ok);
+  const std::string head =
+      "COMPONENT System system\n INTERFACE\n  PARAMETER n : 1..3;\n  INPUT PORT x : 0..n;\n";
+  const std::string stage = "COMPONENT Stage\n INTERFACE\n  INPUT PORT i : boolean;\n";
+  const std::string cases[] = {
+      // Only the connection reads x: without its range, x = 2 at n = 1.
+      head + "  CONTRACT c assume : TRUE; guarantee : TRUE;\n REFINEMENT\n  SUB s : Stage;\n"
+              "  CONNECTION s.i := x <= 1;\n  CONTRACT c REFINEDBY s.g;\n" +
+           stage + "  CONTRACT g assume : always (i); guarantee : TRUE;\n",
+      // Only the constraint reads x: at n = 1 no x satisfies it.
+      head + "  CONTRACT c assume : TRUE; guarantee : always (FALSE);\n REFINEMENT\n  SUB s : Stage;\n"
+              "  CONNECTION s.i := TRUE;\n  CONSTRAINT always (x >= 2);\n  CONTRACT c REFINEDBY s.g;\n" +
+           stage + "  CONTRACT g assume : TRUE; guarantee : TRUE;\n",
+  };
+  for (const std::string& text : cases) {
+    std::map<std::string, bool> valid_at;
+    ASSERT_NO_FATAL_FAILURE(expect_agrees_per_configuration(text, &valid_at));
+    const std::map<std::string, bool> expected{{"n = 1", true}, {"n = 2", false}, {"n = 3", false}};
+    EXPECT_EQ(valid_at, expected) << text;
+  }
+  // The element of a port array of an instance that a connection reads in
+  // place of the component's element: both are held in their ranges, which
+  // makes the guarantee hold everywhere.
+  const std::string elements =
+      head + "  OUTPUT PORT t : array(2) of array(2) of 0..n;\n"
+             "  CONTRACT c assume : TRUE; guarantee : always (t[1][1] <= n);\n REFINEMENT\n"
+             "  SUB s : array(n) of Cell;\n  CONNECTION s[i].k := n for 0 <= i < n;\n"
+             "  CONNECTION s[i].i := x for 0 <= i < n;\n  CONNECTION t[0][j] := s[0].w[0][j] for 0 <= j < 2;\n"
+             "  CONNECTION t[1][0] := s[n - 1].w[0][0];\n  CONNECTION t[1][1] := s[0].w[0][1];\n"
+             "  CONTRACT c REFINEDBY s[0].g;\n"
+             "COMPONENT Cell\n INTERFACE\n  PARAMETER k : 1..3;\n  INPUT PORT i : 0..k;\n"
+             "  OUTPUT PORT w : array(k) of array(2) of 0..k;\n"
+             "  CONTRACT g assume : TRUE; guarantee : always (w[0][0] + 1 >= i);\n";
+  std::map<std::string, bool> valid_at;
+  ASSERT_NO_FATAL_FAILURE(expect_agrees_per_configuration(elements, &valid_at));
+  EXPECT_EQ(valid_at, (std::map<std::string, bool>{{"n = 1", true}, {"n = 2", true}, {"n = 3", true}}));
+}
+
+// The refining contracts of an asynchronous refinement are read at their
+// instance's moving steps, as their own type's formulas; one with an
+// iterative formula sends the component to the check configuration by
+// configuration.
+TEST(ParamRefinement, AsynchronousItemsAreReadAsTheirTypes)
+{
+  ScratchDir dir("param_async_items_");
+  ASSERT_TRUE(dir.ok);
+  const std::string chain =
+      "COMPONENT System system\n INTERFACE\n  PARAMETER n : 1..3;\n  INPUT PORT x : boolean;\n"
+      "  OUTPUT PORT y : boolean;\n  CONTRACT c assume : TRUE; guarantee : always (y -> x);\n"
+      " ASYNC REFINEMENT\n  SUB s : array(n) of Stage;\n  CONNECTION s[0].i := x;\n"
+      "  CONNECTION s[i].i := s[i - 1].o for 1 <= i < n;\n  CONNECTION y := s[n - 1].o;\n"
+      "  CONTRACT c REFINEDBY s[i].g for 0 <= i < n;\n"
+      "COMPONENT Stage\n INTERFACE\n  INPUT PORT i : boolean;\n  OUTPUT PORT o : boolean;\n"
+      "  CONTRACT g assume : TRUE; guarantee : always (o -> i);\n";
+  const std::string iterative =
+      "COMPONENT System system\n INTERFACE\n  PARAMETER n : 1..2;\n  INPUT PORT x : boolean;\n"
+      "  OUTPUT PORT y : boolean;\n  CONTRACT c assume : TRUE; guarantee : always (x -> y);\n"
+      " ASYNC REFINEMENT\n  SUB s : array(n) of Stage;\n  CONNECTION s[i].i[0] := x for 0 <= i < n;\n"
+      "  CONNECTION s[i].i[1] := x for 0 <= i < n;\n  CONNECTION y := s[0].o;\n  CONTRACT c REFINEDBY s[0].g;\n"
+      "COMPONENT Stage\n INTERFACE\n  INPUT PORT i : array(2) of boolean;\n  OUTPUT PORT o : boolean;\n"
+      "  CONTRACT g assume : TRUE; guarantee : always (big_or(for 0 <= j < 2, i[j]) -> o);\n";
+  std::map<std::string, bool> valid_at;
+  ASSERT_NO_FATAL_FAILURE(expect_agrees_per_configuration(chain, &valid_at));
+  EXPECT_EQ(valid_at, (std::map<std::string, bool>{{"n = 1", true}, {"n = 2", false}, {"n = 3", false}}));
+  valid_at.clear();
+  ASSERT_NO_FATAL_FAILURE(expect_agrees_per_configuration(iterative, &valid_at));
+  EXPECT_EQ(valid_at, (std::map<std::string, bool>{{"n = 1", true}, {"n = 2", false}}));
 }
 
 // Random specifications whose ports have ranges over the parameters: the

@@ -352,9 +352,8 @@ struct Rw {
 
   /* ---------------------------------------------- the bounds map */
 
-  // The bounds map of the component: every numeric parameter of its
-  // admissible configurations with its smallest and largest value, in the
-  // order in which the configurations first name the parameters.
+  // The component's bounds map (from the checker's preparation), with the
+  // values read as numbers.
   struct Bound {
     node_ptr name;
     long lo;
@@ -366,21 +365,9 @@ struct Rw {
   {
     if (bounds_made) return bounds_map;
     bounds_made = true;
-    std::map<node_ptr, size_t> at;
-    for (const ZelkParamValues& cfg : po.configs) {
-      for (const auto& [name, value] : cfg) {
-        if (!is_num(value)) continue;
-        const long v = node_get_int(value);
-        auto it = at.find(name);
-        if (it == at.end()) {
-          at[name] = bounds_map.size();
-          bounds_map.push_back({name, v, v});
-          continue;
-        }
-        Bound& b = bounds_map[it->second];
-        b.lo = std::min(b.lo, v);
-        b.hi = std::max(b.hi, v);
-      }
+    for (const ZelkParamBound& b : po.bounds) {
+      if (!is_num(b.smallest) || !is_num(b.largest)) continue;
+      bounds_map.push_back({b.name, node_get_int(b.smallest), node_get_int(b.largest)});
     }
     return bounds_map;
   }
@@ -1024,12 +1011,22 @@ struct Rw {
 
   // The range invariants of the parametric-range ports of type `t` under
   // the instance `ctx` (none for the component itself), each under `exists`
-  // (the instance's existence test): the value of a port, or of each
-  // element of a port array that may exist, stays in the range its
-  // configuration gives it. Every such port of the problem is constrained,
-  // also those the obligation does not name: connections may read them.
-  node_ptr instance_ranges(ZelkComponent_ptr t, node_ptr ctx, node_ptr exists) const
+  // (the instance's existence test), for the ports the obligation names
+  // (`named`: its identifiers): the value of a port, or of each element of
+  // a port array that is named (all of them when the whole array is), stays
+  // in the range its configuration gives it.
+  // An identifier as written (s[0].w[0][1] is one name whichever way its
+  // context and indexes are nested).
+  std::string written(node_ptr e) const
   {
+    char* t = Zelk_sprint(env, e);
+    std::string out = t != nullptr ? t : "";
+    free(t);
+    return out;
+  }
+  node_ptr instance_ranges(ZelkComponent_ptr t, node_ptr ctx, node_ptr exists, const std::set<std::string>& named) const
+  {
+    auto is_named = [&](node_ptr e) { return named.count(written(e)) != 0; };
     node_ptr s = truth(true);
     auto under = [&](node_ptr e) { return ctx == nullptr ? norm(e) : contextualize(t, ctx, norm(e)); };
     for (Oiter it = Olist_first(ZelkComponent_get_param_ports(t)); !Oiter_is_end(it); it = Oiter_next(it)) {
@@ -1041,6 +1038,15 @@ struct Rw {
       if (is_false(present)) continue;
       node_ptr name = NodeMgr_find_atom(nodes, car(decl));
       node_ptr x = ctx == nullptr ? name : norm(mk(DOT, norm(ctx), name));
+      const bool whole = is_named(x);
+      auto element_named = [&]() {
+        const std::string element = written(x) + "[";
+        for (const std::string& e : named) {
+          if (e.compare(0, element.size(), element) == 0) return true;
+        }
+        return false;
+      };
+      if (!whole && (array_levels(decl) == 0 || !element_named())) continue;
       node_ptr lo = under(car(r));
       node_ptr hi = under(cdr(r));
       progress_at(3, env, "get_param_port_constraints", "collecting constraints from param_port '%N' owned by component '%N'\n",
@@ -1054,7 +1060,7 @@ struct Rw {
       const std::vector<std::pair<node_ptr, node_ptr>> levels = index_ranges(decl);
       std::function<void(size_t, node_ptr, node_ptr)> elements = [&](size_t level, node_ptr e, node_ptr in) {
         if (level == levels.size()) {
-          s = and_(s, implies(in, range_invariant(e, lo, hi)));
+          if (whole || is_named(e)) s = and_(s, implies(in, range_invariant(e, lo, hi)));
           return;
         }
         node_ptr first = under(levels[level].first);
@@ -1098,13 +1104,14 @@ struct Rw {
     return out;
   }
 
-  // The range invariants of every parametric-range port of the refinement
-  // problem: the component's own and those of its sub-components (every
-  // element of an array of sub-components that may exist).
-  node_ptr port_constraints() const
+  // The range invariants of the parametric-range ports of the refinement
+  // problem that the formula names: the component's own and those of its
+  // sub-components (every element of an array of sub-components that may
+  // exist).
+  node_ptr port_constraints(const std::set<std::string>& named) const
   {
     ZelkComponent_ptr c = po.component;
-    node_ptr s = instance_ranges(c, nullptr, truth(true));
+    node_ptr s = instance_ranges(c, nullptr, truth(true), named);
     for (Oiter it = Olist_first(ZelkComponent_get_param_sub_list(c)); !Oiter_is_end(it); it = Oiter_next(it)) {
       node_ptr d = (node_ptr)Oiter_element(it);
       node_ptr name = ZelkComponent_get_param_sub_name(c, d);
@@ -1112,19 +1119,19 @@ struct Rw {
       node_ptr size = ZelkComponent_get_sub_array_size_node(c, name);
       node_ptr guard = cdr(d) != nullptr ? simplify(norm(cdr(d))) : truth(true);
       if (size == nullptr) {
-        if (!is_false(guard)) s = and_(s, instance_ranges(t, name, guard));
+        if (!is_false(guard)) s = and_(s, instance_ranges(t, name, guard, named));
         continue;
       }
       node_ptr sz = simplify(norm(size));
       for (long k = 0; k < values(sz).back(); ++k) {
         node_ptr in = and_(guard, simplify(mk(LT, num(k), sz)));
-        if (!is_false(in)) s = and_(s, instance_ranges(t, mk(ARRAY, norm(name), num(k)), in));
+        if (!is_false(in)) s = and_(s, instance_ranges(t, mk(ARRAY, norm(name), num(k)), in, named));
       }
     }
     for (Oiter it = Olist_first(ZelkComponent_get_sub_list(c)); !Oiter_is_end(it); it = Oiter_next(it)) {
       node_ptr d = (node_ptr)Oiter_element(it);
       ZelkComponent_ptr t = sub_type(car(d), false);
-      if (t != nullptr) s = and_(s, instance_ranges(t, norm(car(d)), truth(true)));
+      if (t != nullptr) s = and_(s, instance_ranges(t, norm(car(d)), truth(true), named));
     }
     return s;
   }
@@ -1302,7 +1309,16 @@ struct Rw {
     node_ptr exists = guard != nullptr ? expand_defines(t, norm(guard)) : nullptr;
     if (exists != nullptr) g = implies(exists, g);
     if (async()) {
-      // Read at the instance's moving steps.
+      // Read at the instance's moving steps. The formula is the instance
+      // type's, so the type's stutter variable, ports and definitions are
+      // the ones the rewrite knows (which of its symbols change while the
+      // instance stutters); rewritten as the parent's, each of them would be
+      // unknown, or a definition of the parent of the same name: in an
+      // asynchronous chain s[0..n-1] with always (o -> i) refining
+      // always (y -> x), the implementation would hold at n = 2.
+      // The rewrite has no rule for big_and and big_or (it stops with an
+      // internal error): such a formula is checked configuration by
+      // configuration, e.g. always (big_or(for 0 <= j < 2, i[j]) -> o).
       if (ZelkNode_contains_iteratives_nodes(a) || ZelkNode_contains_iteratives_nodes(g)) {
         unsupported("an iterative formula in an asynchronous refinement");
       }
@@ -1397,7 +1413,12 @@ struct Rw {
   // The stuttering constraints of the asynchronous composition: at every
   // step some instance that exists moves, and each instance's frame
   // condition. An instance of the largest-size instance exists where its
-  // index is below the size of its array.
+  // index is below the size of its array (and its guard holds). Without
+  // that test, an instance that the configuration does not have could be
+  // the one that moves: with SUB s : array(n) of Stage for n in 1..2,
+  // y := s[0].o and always (next(y) != y) refined by s[i].g, each g
+  // being always (next(o) != o), the step where s[0] stutters and s[1]
+  // moves would fail the implementation at n = 1.
   node_ptr stuttering(node_ptr f) const
   {
     // The lines of the asynchronous composition's own rewrite, on the
@@ -3308,8 +3329,11 @@ struct Rw {
   node_ptr transform(node_ptr f, bool with_stuttering = true) const
   {
     progress_at(3, env, "transform_proof_obligation", "input value: '%N'\n", f);
+    // The asynchronous composition's constraints first, so that the rest of
+    // the rewrite reads them as the obligation: some instance that exists
+    // moves at every step, each instance keeps its frame condition.
+    if (async() && with_stuttering) f = stuttering(norm(f));
     f = elementwise(expand(widened(norm(f))));
-    if (async() && with_stuttering) f = stuttering(f);
     progress(env, "apply_param_connections", "Applying parametrized connections to proof obligation '%N'\n", f);
     node_ptr driven = apply_connections(f);
     progress(env, "apply_param_connections", "Parametrized connections applied to proof obligation. Result: '%N'\n",
@@ -3322,31 +3346,64 @@ struct Rw {
     f = resolve_indexes(unquantified);
     progress_at(3, env, "remove_parameters_from_index_variables", "Return value: '%N'\n", f);
     progress(env, "remove_quantifiers", "removed quantifiers from '%N', result = '%N'\n", driven, f);
-    // The ranges read the instances' parameters, which connections set.
-    progress(env, "apply_param_ports_constraints", "Applying parametrized ranges to proof obligation '%N'\n", f);
-    node_ptr s = resolve_indexes(expand(apply_connections(port_constraints())));
-    f = and_(f, s);
-    progress(env, "apply_param_ports_constraints",
-             "Parametrized port ranges applied to proof obligation. Result = '%N'\n", f);
     // The component's constraint, read with the parameters' values of each
     // configuration as the obligations are (not the largest instance's,
     // whose iterative formulas have the largest ranges).
     node_ptr constraint = with_stuttering ? ZelkComponent_get_constraint(po.component) : nullptr;
     if (constraint != nullptr && !is_true(norm(constraint))) {
-      f = and_(resolve_indexes(expand(apply_connections(expand(widened(expand_defines(po.component, norm(constraint))))))),
-               f);
+      constraint = resolve_indexes(expand(apply_connections(expand(widened(expand_defines(po.component, norm(constraint)))))));
+    } else {
+      constraint = nullptr;
     }
-    // Plain connections may read the component's definitions, whose
-    // bodies read parameters and what parametric connections drive: they
-    // are expanded and driven again until nothing changes.
+    // The ports whose ranges are conjoined: those the formula names, and
+    // also those the constraint names and those the component's plain
+    // connections and definitions read in their place. Over the formula's
+    // own identifiers only, a port that only a connection reads would take
+    // any value of its widest range: with x : 0..n and the connection
+    // s.i := x <= 1, the assumption always (i) of s would fail at n = 1.
+    std::set<std::string> named;
+    {
+      std::vector<node_ptr> ids;
+      std::set<node_ptr> seen;
+      identifiers(f, &ids, &seen);
+      node_ptr whole = constraint != nullptr ? and_(constraint, f) : f;
+      identifiers(whole, &ids, &seen);
+      // Looked at only: its steps are logged once, on the obligation.
+      const int level = get_verbose_level(OptsHandler_of(env));
+      struct Quiet {
+        OptsHandler_ptr opts;
+        int level;
+        ~Quiet()
+        {
+          if (level > 0) set_verbose_level(opts, level);
+        }
+      } quiet{OptsHandler_of(env), level};
+      if (level > 0) set_verbose_level(quiet.opts, 0);
+      identifiers(connected(whole), &ids, &seen);
+      for (node_ptr e : ids) named.insert(written(e));
+    }
+    // The ranges read the instances' parameters, which connections set.
+    progress(env, "apply_param_ports_constraints", "Applying parametrized ranges to proof obligation '%N'\n", f);
+    node_ptr s = resolve_indexes(expand(apply_connections(port_constraints(named))));
+    f = and_(f, s);
+    progress(env, "apply_param_ports_constraints",
+             "Parametrized port ranges applied to proof obligation. Result = '%N'\n", f);
+    if (constraint != nullptr) f = and_(constraint, f);
+    node_ptr out = connected(f);
+    progress_at(3, env, "transform_proof_obligation", "Return value: '%N'\n", out);
+    return out;
+  }
+
+  // The formula with the component's plain connections applied. Plain
+  // connections may read the component's definitions, whose bodies read
+  // parameters and what parametric connections drive: they are expanded
+  // and driven again until nothing changes.
+  node_ptr connected(node_ptr f) const
+  {
     node_ptr g = instance_connections(f);
     for (int round = 0;; ++round) {
       node_ptr h = widened(expand_defines(po.component, g));
-      if (h == g) {
-        node_ptr out = compared_by_elements(g);
-        progress_at(3, env, "transform_proof_obligation", "Return value: '%N'\n", out);
-        return out;
-      }
+      if (h == g) return compared_by_elements(g);
       if (round == 16) unsupported("definitions and connections nested too deeply");
       h = resolve_indexes(expand(apply_connections(h)));
       g = instance_connections(h);
@@ -3599,11 +3656,13 @@ node_ptr ZelkParamRefinement_get_refinement_param_assumption(ZelkSpec_ptr spec, 
     return p != nullptr ? ZelkNode_normalize(env, p) : ExprMgr_true(exprs);
   };
   node_ptr a = joined(c);
-  for (Oiter it = Olist_first(ZelkComponent_get_sub_list(c)); !Oiter_is_end(it); it = Oiter_next(it)) {
-    auto sub = (node_ptr)Oiter_element(it);
-    ZelkComponent_ptr t = cdr(sub) != nullptr ? ZelkSpec_get_component(spec, cdr(sub)) : nullptr;
+  // The plain sub-components in the order of the sub-component map
+  // (instance -> type name), which also holds the elements of the arrays of
+  // sub-components the preparation declared.
+  for (const auto& [instance, type] : entries(ZelkComponent_get_sub_type(c))) {
+    ZelkComponent_ptr t = type != nullptr ? ZelkSpec_get_component(spec, (node_ptr)type) : nullptr;
     if (t == nullptr) continue;
-    node_ptr ctx = ZelkNode_normalize(env, ZelkNode_remove_nil_context_from_expr(env, car(sub)));
+    node_ptr ctx = ZelkNode_normalize(env, ZelkNode_remove_nil_context_from_expr(env, (node_ptr)instance));
     a = ExprMgr_and(exprs, a, contextualize_subcomp_expr(nodes, t, ctx, joined(t)));
   }
   for (Oiter it = Olist_first(ZelkComponent_get_param_sub_list(c)); !Oiter_is_end(it); it = Oiter_next(it)) {

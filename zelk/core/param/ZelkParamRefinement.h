@@ -25,9 +25,10 @@
 //   (its index below its array's size, its guard true) moves.
 // Restricted to one admissible configuration, the violation condition has
 // a model exactly when the plain obligations the configuration's instance
-// has fail. Index ranges and index values are taken over the admissible
-// configurations themselves (not over the box of parameter ranges, whose
-// corners miss the extremes of a non-monotone expression).
+// has fail. Index ranges and index values are taken over the corners of
+// the box of the component's bounds map, widened to the values the
+// admissible configurations themselves give (the corners miss the extremes
+// of a non-monotone expression).
 //
 // A construct the rewrite does not cover raises
 // ZelkParamRefinementUnsupported; the caller then decides the obligations
@@ -55,6 +56,16 @@ struct ZelkParamWordCache;
 // One admissible configuration: normalised parameter name -> value.
 typedef std::map<node_ptr, node_ptr> ZelkParamValues;
 
+// One entry of a component's bounds map: a numeric parameter (normalised
+// name, without empty context) with the smallest and the largest value
+// (NUMBER nodes) its admissible assignments give it.
+struct ZelkParamBound {
+  node_ptr name;
+  node_ptr smallest;
+  node_ptr largest;
+};
+typedef std::vector<ZelkParamBound> ZelkParamBoundsMap;
+
 struct ZelkParamObligations {
   ZelkSpec_ptr spec;             // the parametric (partially compiled) specification
   ZelkComponent_ptr component;   // the component in it
@@ -65,6 +76,10 @@ struct ZelkParamObligations {
   // What the rewrites of the obligations share (words read over the
   // largest width).
   mutable std::shared_ptr<ZelkParamWordCache> words = nullptr;
+  // The component's bounds map, as the checker's preparation made it from
+  // the component's assignments: the box of parameter ranges whose corners
+  // bound the index ranges and index values.
+  ZelkParamBoundsMap bounds = {};
 };
 
 // The range a parametric-range port of a component type must declare in the
