@@ -133,7 +133,7 @@ void classify_handler(Self s)
   s->kinds = Set_Freeze(kinds);
 }
 
-DravinDynSys_ptr new_sys(Self s) { return DravinDynSys_create(s->env, s->st, s->invariant, s->cont_vars, s->ind_var); }
+DravinDynSys_ptr new_sys(Self s) { return DravinDynSys_create(s->env, s->enc, s->invariant, s->cont_vars, s->ind_var); }
 
 void clear_modes(Self s)
 {

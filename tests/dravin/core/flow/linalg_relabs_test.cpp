@@ -397,7 +397,7 @@ TEST(DravinRelAbs, SoundOnSampledSteps)
       node_ptr preds = e.hformula(decls, f.preds);
       Set_t vars = Set_MakeEmpty();
       for (size_t i = 0; i < n; ++i) vars = Set_AddMember(vars, (Set_Element_t)e.var(names[i]));
-      DravinDynSys_ptr sys = DravinDynSys_create(e.env, e.st(), e.find(TRUEEXP), vars, e.var("delta"));
+      DravinDynSys_ptr sys = DravinDynSys_create(e.env, e.enc(), e.find(TRUEEXP), vars, e.var("delta"));
       Set_ReleaseSet(vars);
       std::vector<node_ptr> parts;
       std::function<void(node_ptr)> split = [&](node_ptr p) {
@@ -455,7 +455,7 @@ TEST(DravinRelAbs, ComplexPairWithAParameter)
   node_ptr preds = e.hformula("x : continuous; y : continuous; c : real; delta : real;", "der(x) = -y & der(y) = x + c");
   Set_t vars = Set_MakeSingleton((Set_Element_t)e.var("x"));
   vars = Set_AddMember(vars, (Set_Element_t)e.var("y"));
-  DravinDynSys_ptr sys = DravinDynSys_create(e.env, e.st(), e.find(TRUEEXP), vars, e.var("delta"));
+  DravinDynSys_ptr sys = DravinDynSys_create(e.env, e.enc(), e.find(TRUEEXP), vars, e.var("delta"));
   Set_ReleaseSet(vars);
   DravinDynSys_add_dynamic(sys, car(preds), false);
   DravinDynSys_add_dynamic(sys, cdr(preds), false);
@@ -501,7 +501,7 @@ TEST(DravinRelAbs, MessagesAndDebugFile)
   set_verbose_level(opts, 1);
   Set_t vars = Set_MakeEmpty();
   for (const char* v : {"x", "y", "z"}) vars = Set_AddMember(vars, (Set_Element_t)e.var(v));
-  DravinDynSys_ptr sys = DravinDynSys_create(e.env, e.st(), e.find(TRUEEXP), vars, e.var("delta"));
+  DravinDynSys_ptr sys = DravinDynSys_create(e.env, e.enc(), e.find(TRUEEXP), vars, e.var("delta"));
   Set_ReleaseSet(vars);
   std::function<void(node_ptr)> split = [&](node_ptr p) {
     if (node_get_type(p) == AND) {
@@ -556,7 +556,7 @@ TEST(DravinRelAbs, EigenBlockEndsAtTheLastConstantRateRow)
   set_verbose_level(opts, 1);
   Set_t vars = Set_MakeEmpty();
   for (const char* v : {"x", "y", "z"}) vars = Set_AddMember(vars, (Set_Element_t)e.var(v));
-  DravinDynSys_ptr sys = DravinDynSys_create(e.env, e.st(), e.find(TRUEEXP), vars, e.var("delta"));
+  DravinDynSys_ptr sys = DravinDynSys_create(e.env, e.enc(), e.find(TRUEEXP), vars, e.var("delta"));
   Set_ReleaseSet(vars);
   std::function<void(node_ptr)> split = [&](node_ptr p) {
     if (node_get_type(p) == AND) {
@@ -574,7 +574,7 @@ TEST(DravinRelAbs, EigenBlockEndsAtTheLastConstantRateRow)
   set_verbose_level(opts, 0);
   const std::string err = e.take_err();
   e.take_out();
-  EXPECT_NE(abs.find("next(z) - z = f'3/1 * delta"), std::string::npos) << abs;
+  EXPECT_NE(abs.find("next(z) - z = 3.0 * delta"), std::string::npos) << abs;
   size_t pairs = 0;
   for (size_t at = err.find("Processing eigenvalue ("); at != std::string::npos;
        at = err.find("Processing eigenvalue (", at + 1))
@@ -597,7 +597,7 @@ TEST(DravinRelAbs, RotationPhaseAndAmplitude)
   auto abstraction = [&]() {
     Set_t vars = Set_MakeSingleton((Set_Element_t)e.var("x"));
     vars = Set_AddMember(vars, (Set_Element_t)e.var("y"));
-    DravinDynSys_ptr sys = DravinDynSys_create(e.env, e.st(), e.find(TRUEEXP), vars, e.var("delta"));
+    DravinDynSys_ptr sys = DravinDynSys_create(e.env, e.enc(), e.find(TRUEEXP), vars, e.var("delta"));
     Set_ReleaseSet(vars);
     DravinDynSys_add_dynamic(sys, car(preds), false);
     DravinDynSys_add_dynamic(sys, cdr(preds), false);
