@@ -11,6 +11,7 @@
 #include "dravin/core/translate/dravinFlagsUtils.h"
 #include "kavri/core/parvend/bmc/truxBmcModels.h"
 #include "kavri/core/parvend/enc/TruxEnc.h"
+#include "tarvo/core/compile/compileFlatten.h"
 #include "tarvo/core/compile/symb_table/SymbLayer.h"
 #include "tarvo/core/enc/base/BaseEnc.h"
 #include "tarvo/core/enc/bdd/BddEnc.h"
@@ -132,7 +133,7 @@ void classify_handler(Self s)
   s->kinds = Set_Freeze(kinds);
 }
 
-DravinDynSys_ptr new_sys(Self s) { return DravinDynSys_create(s->env, s->st, s->invariant, s->cont_vars, s->ind_var); }
+DravinDynSys_ptr new_sys(Self s) { return DravinDynSys_create(s->env, s->enc, s->invariant, s->cont_vars, s->ind_var); }
 
 void clear_modes(Self s)
 {
@@ -200,8 +201,11 @@ DravinDynHandler_ptr DravinDynHandler_create(TarvoEnv_ptr env, TruxEnc_ptr enc, 
   s->enc = enc;
   s->st = BaseEnc_get_symb_table(BASE_ENC(enc));
   s->x = (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER);
-  s->flow = flow != nullptr ? flow : ExprMgr_true(s->x);
-  s->explicit_flow = explicit_flow != nullptr ? explicit_flow : ExprMgr_true(s->x);
+  // The sections are read with the defines they name expanded: a define
+  // may stand for der(x) or for a whole flow predicate.
+  s->flow = flow != nullptr ? Compile_FlattenSexpExpandDefine(s->st, flow, nullptr) : ExprMgr_true(s->x);
+  s->explicit_flow =
+      explicit_flow != nullptr ? Compile_FlattenSexpExpandDefine(s->st, explicit_flow, nullptr) : ExprMgr_true(s->x);
   s->invariant = invariant != nullptr ? invariant : ExprMgr_true(s->x);
   s->cont_vars = Set_Copy(cont_vars);
   s->ind_var = ind_var;

@@ -22,13 +22,16 @@
 #include "tarvo/core/utils/Pair.h"
 #include "tarvo/core/node/Set.h"
 #include "tarvo/core/utils/StreamMgr.h"
+#include "kavri/core/parvend/enc/TruxEnc.h"
+#include "tarvo/core/enc/base/BaseEnc.h"
 #include "tarvo/core/utils/assoc.h"
 #include "tarvo/core/utils/utils.h"
 #include "tarvo/core/wff/ExprMgr.h"
 
 struct DravinDynSys_TAG {
+  TruxEnc_ptr enc;  // not owned: normalises the entries and decides which are zero
   TarvoEnv_ptr env;
-  SymbTable_ptr st;
+  SymbTable_ptr st;  // the encoder's
   ExprMgr_ptr x;
   node_ptr ind_var;
   Set_t cont_vars;
@@ -81,7 +84,7 @@ bool all_vars_in(Self s, node_ptr e, const std::vector<node_ptr>& allowed)
   return all;
 }
 
-bool is_zero(Self s, node_ptr e) { return dravin_utils_compare_node_num_zero(s->env, e) == 0; }
+bool is_zero(Self s, node_ptr e) { return dravin_utils_compare_node_num_zero(s->enc, e) == 0; }
 
 bool rels_are_lha(Self s)
 {
@@ -132,12 +135,13 @@ node_ptr as_poly(Self s, node_ptr e)
 
 }  // namespace
 
-DravinDynSys_ptr DravinDynSys_create(TarvoEnv_ptr env, SymbTable_ptr st, node_ptr invariant, Set_t cont_vars,
+DravinDynSys_ptr DravinDynSys_create(TarvoEnv_ptr env, TruxEnc_ptr enc, node_ptr invariant, Set_t cont_vars,
                                      node_ptr ind_var)
 {
   auto s = new DravinDynSys_TAG();
+  s->enc = enc;
   s->env = env;
-  s->st = st;
+  s->st = BaseEnc_get_symb_table(BASE_ENC(enc));
   s->x = (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER);
   s->invariant = invariant;
   s->cont_vars = Set_Copy(cont_vars);
@@ -344,8 +348,8 @@ node_ptr* DravinDynSys_get_b_vector(DravinDynSys_ptr self) { return self->b; }
 void DravinDynSys_simplify_matrix(DravinDynSys_ptr self)
 {
   for (int i = 0; i < self->n; ++i) {
-    self->b[i] = dravin_utils_normalize_expr(self->env, self->b[i]);
-    for (int j = 0; j < self->n; ++j) self->A[i][j] = dravin_utils_normalize_expr(self->env, self->A[i][j]);
+    self->b[i] = TruxEnc_normalize_expr(self->enc, self->b[i]);
+    for (int j = 0; j < self->n; ++j) self->A[i][j] = TruxEnc_normalize_expr(self->enc, self->A[i][j]);
   }
 }
 

@@ -18,11 +18,14 @@ typedef struct TarvoEnv_TAG* TarvoEnv_ptr;
 struct node;
 typedef struct node* node_ptr;
 typedef struct SymbTable_TAG* SymbTable_ptr;
+typedef struct TruxEnc_TAG* TruxEnc_ptr;
 typedef struct Set_TAG* Set_t;
 typedef struct DravinDynSys_TAG* DravinDynSys_ptr;
 
-// cont_vars is copied; the symbol table declares the variables' types.
-DravinDynSys_ptr DravinDynSys_create(TarvoEnv_ptr env, SymbTable_ptr st, node_ptr invariant, Set_t cont_vars,
+// cont_vars is copied; the SMT encoder (not owned) normalises the entries
+// of the matrix form and decides which are zero, and its symbol table
+// declares the variables' types.
+DravinDynSys_ptr DravinDynSys_create(TarvoEnv_ptr env, TruxEnc_ptr enc, node_ptr invariant, Set_t cont_vars,
                                      node_ptr ind_var);
 void DravinDynSys_destroy(DravinDynSys_ptr self);
 // Files the predicate as an ODE (solution flag off) or a solution (flag on)

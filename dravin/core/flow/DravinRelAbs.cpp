@@ -420,7 +420,7 @@ node_ptr rel_abs_sys(DravinTranslateFlowBase_ptr base, DravinDynSys_ptr sys)
   for (int i = 0; i < n; ++i) rows[i] = a[i].data();
   node_ptr r = ExprMgr_true(X_);
   if (k > 0) {
-    DravinEigenSystem_ptr eig = DravinEigenSystem_create(env, rows.data(), k, true);
+    DravinEigenSystem_ptr eig = DravinEigenSystem_create(env, s->encoder, rows.data(), k);
     if (eig == nullptr) {
       ErrorMgr_rpterr(ErrorMgr_of(s->src_env), "Dravin cannot compute the eigenvalues of the flow exactly.\n");
     }

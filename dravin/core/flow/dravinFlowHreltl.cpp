@@ -3,6 +3,7 @@
 #include <unordered_map>
 
 #include "dravin/core/flow/DravinDynSys.h"
+#include "dravin/core/utils/dravinEncUtils.h"
 #include "dravin/core/flow/DravinRelAbs.h"
 #include "dravin/core/flow/dravinDynUtils.h"
 #include "dravin/core/flow/dravinExact.h"
@@ -81,8 +82,14 @@ node_ptr dravin_flow_hreltl_abstract_der(TarvoEnv_ptr env, SymbTable_ptr st, nod
     node_ptr v = car((node_ptr)Pair_get_first(ode));
     Pair_destroy(ode);
     if (!dravin_dyn_utils_is_cont_var(st, v)) return;
+    // The system's entries are normalised by an encoder over the
+    // predicate's table, released however the abstraction ends.
+    struct Encoder {
+      TruxEnc_ptr enc;
+      ~Encoder() { dravin_utils_destroy_all_enc(enc); }
+    } encoder{dravin_utils_create_all_enc(st, false, false, false, nullptr)};
     Set_t vars = Set_MakeSingleton((Set_Element_t)v);
-    DravinDynSys_ptr sys = DravinDynSys_create(env, st, ExprMgr_true(x), vars, delta);
+    DravinDynSys_ptr sys = DravinDynSys_create(env, encoder.enc, ExprMgr_true(x), vars, delta);
     Set_ReleaseSet(vars);
     DravinDynSys_add_dynamic(sys, flat, false);
     if (DravinDynSys_get_ode_count(sys) == 1 && DravinDynSys_is_lhs_with_const(sys)) {

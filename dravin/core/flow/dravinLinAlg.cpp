@@ -519,21 +519,17 @@ Olist_ptr dravin_lin_alg_compute_eigenvectors(TarvoEnv_ptr env, node_ptr** A, Pa
 // empty. Two eigenvalues are one key when both parts are the same nodes.
 struct DravinEigenSystem_TAG {
   st_table* table;
-  // The eigenvalues in the order they were stored: the walk follows it, so
-  // that the eigenpairs (and what is built from them) come in the same
-  // order on every run; the table's own order depends on node addresses.
-  std::vector<Pair_ptr> order;
   int n;
   node_ptr** A;  // not owned
   TarvoEnv_ptr env;
+  TruxEnc_ptr enc;  // not owned: decides which entries are zero
 };
 
-// The walk over the store, list by list: the system and the position of
-// the current eigenvalue in its storing order, the eigenvalue, its list and
-// the position in it; not valid once every pair was seen.
+// The walk over the store, list by list in table order: the table's
+// generator (null once the walk is over), the current eigenvalue, its list
+// and the position in it; not valid once every pair was seen.
 struct DravinEigenpairIter_TAG {
-  DravinEigenSystem_ptr system;
-  size_t next;
+  st_generator* gen;
   Pair_ptr value;
   Olist_ptr list;
   Oiter pos;
@@ -565,22 +561,24 @@ void store_eigenpairs(DravinEigenSystem_ptr self, Pair_ptr value, const std::vec
   }
   Olist_ptr list = Olist_create();
   for (Pair_ptr v : vectors) Olist_append(list, v);
-  if (st_insert(self->table, value, list) == 0) self->order.push_back(value);
+  st_insert(self->table, value, list);
 }
 
-// Moves the walk to the first eigenvector of the next stored eigenvalue.
+// Moves the walk to the first eigenvector of the next eigenvalue the
+// table's generator gives; the generator is released at the end.
 void next_eigenvalue(DravinEigenpairIter_ptr it)
 {
+  void* key = nullptr;
   void* list = nullptr;
-  if (it->next < it->system->order.size() &&
-      st_lookup(it->system->table, it->system->order[it->next], &list)) {
-    it->value = it->system->order[it->next++];
+  if (it->gen != nullptr && st_gen(it->gen, &key, &list)) {
+    it->value = (Pair_ptr)key;
     it->list = (Olist_ptr)list;
     it->pos = Olist_first(it->list);
     it->valid = true;
     return;
   }
-  it->next = it->system->order.size();
+  if (it->gen != nullptr) st_free_gen(it->gen);
+  it->gen = nullptr;
   it->value = nullptr;
   it->list = nullptr;
   it->valid = false;
@@ -588,15 +586,16 @@ void next_eigenvalue(DravinEigenpairIter_ptr it)
 
 }  // namespace
 
-DravinEigenSystem_ptr DravinEigenSystem_create(TarvoEnv_ptr env, node_ptr** A, int n, bool left)
+DravinEigenSystem_ptr DravinEigenSystem_create(TarvoEnv_ptr env, TruxEnc_ptr enc, node_ptr** A, int n)
 {
+  // The left eigenvectors of A are those of its transpose.
   QMatrix M(n, std::vector<Q>(n));
   for (int i = 0; i < n; ++i)
     for (int j = 0; j < n; ++j) {
       mpq_t q;
       mpq_init(q);
       const bool ok = dravin_utils_node_to_mpq(env, norm(env, A[i][j]), q);
-      M[left ? j : i][left ? i : j] = Q(q);
+      M[j][i] = Q(q);
       mpq_clear(q);
       if (!ok) return nullptr;
     }
@@ -609,6 +608,7 @@ DravinEigenSystem_ptr DravinEigenSystem_create(TarvoEnv_ptr env, node_ptr** A, i
   self->n = n;
   self->A = A;
   self->env = env;
+  self->enc = enc;
   std::vector<Q> seen;
   for (const Q& r : roots) {
     bool dup = false;
@@ -690,19 +690,19 @@ void DravinEigenSystem_destroy(DravinEigenSystem_ptr self)
 
 int DravinEigenSystem_get_type(DravinEigenSystem_ptr self, Pair_ptr eigenvalue, Pair_ptr eigenvector)
 {
-  TarvoEnv_ptr env = self->env;
-  if (czero(env, eigenvalue)) return 0;
-  if (!is_zero(env, im(eigenvalue))) return 2;
+  auto zero = [self](node_ptr e) { return dravin_utils_compare_node_num_zero(self->enc, e) == 0; };
+  if (zero(re(eigenvalue)) && zero(im(eigenvalue))) return 0;
+  if (!zero(im(eigenvalue))) return 2;
   auto imv = (node_ptr*)Pair_get_second(eigenvector);
   for (int i = 0; i < self->n; ++i) {
-    if (!is_zero(env, imv[i])) return 2;
+    if (!zero(imv[i])) return 2;
   }
   return 1;
 }
 
 DravinEigenpairIter_ptr DravinEigenSystem_get_first(DravinEigenSystem_ptr self)
 {
-  auto it = new DravinEigenpairIter_TAG{self, 0, nullptr, nullptr, Oiter(), false};
+  auto it = new DravinEigenpairIter_TAG{st_init_gen(self->table), nullptr, nullptr, Oiter(), false};
   next_eigenvalue(it);
   return it;
 }
@@ -721,4 +721,8 @@ void DravinEigenpair_elements(DravinEigenpairIter_ptr it, Pair_ptr* eigenvalue, 
   *eigenvector = (Pair_ptr)Oiter_element(it->pos);
 }
 
-void DravinEigenpair_destroy(DravinEigenpairIter_ptr it) { delete it; }
+void DravinEigenpair_destroy(DravinEigenpairIter_ptr it)
+{
+  if (it->gen != nullptr) st_free_gen(it->gen);
+  delete it;
+}

@@ -10,10 +10,18 @@
 // its complex roots a + ib with rational a and b (found as quadratic
 // factors, guessed numerically and checked by exact division), and a basis
 // of each eigenspace (over the complex rationals for a complex eigenvalue).
-// A conjugate pair is listed as the eigenvalue with b > 0 followed by its
-// conjugate (with the conjugate eigenvectors). A matrix
+// Both eigenvalues of a conjugate pair are stored, the second with the
+// conjugate eigenvectors. A matrix
 // with an irrational eigenvalue, or a complex one whose parts are not
 // rational, has no exact eigen system here: creation then answers null.
+//
+// Creation computes the system instead of stopping for want of a numerical
+// library: the HRELTL discretisation reads der(x) = a x + b through the
+// relational abstraction of its exact solution, which needs the eigen
+// system of the 1 by 1 matrix (a). Without it that flow falls back to an
+// Euler step, and the satisfiability of
+//   x = 1 & G (STEP -> next(x) = x) & G der(x) = -x & F x <= 0
+// is reported satisfiable (x = e^-t never reaches 0).
 #pragma once
 
 #include <cstdio>
@@ -24,6 +32,7 @@ struct node;
 typedef struct node* node_ptr;
 typedef struct Pair_TAG* Pair_ptr;
 typedef struct Olist_TAG* Olist_ptr;
+typedef struct TruxEnc_TAG* TruxEnc_ptr;
 typedef struct DravinEigenSystem_TAG* DravinEigenSystem_ptr;
 typedef struct DravinEigenpairIter_TAG* DravinEigenpairIter_ptr;
 
@@ -50,11 +59,13 @@ Olist_ptr dravin_lin_alg_compute_eigenvectors(TarvoEnv_ptr env, node_ptr** A, Pa
                                              bool transpose);
 
 // The eigen system of the n by n top-left block of A (entries must be
-// rational constants), with left eigenvectors (those of the transpose)
-// when `left` is set; null when some eigenvalue is not exact (above).
-DravinEigenSystem_ptr DravinEigenSystem_create(TarvoEnv_ptr env, node_ptr** A, int n, bool left);
+// rational constants): its eigenvalues with their left eigenvectors (rows
+// u with u A = l u, those of the transpose); null when some eigenvalue is
+// not exact (above). The encoder (not owned) decides which parts are zero.
+DravinEigenSystem_ptr DravinEigenSystem_create(TarvoEnv_ptr env, TruxEnc_ptr enc, node_ptr** A, int n);
 void DravinEigenSystem_destroy(DravinEigenSystem_ptr self);
 // 0 zero eigenvalue, 1 real with a real eigenvector, 2 complex.
+// The eigenpairs are walked list by list in the table's order.
 int DravinEigenSystem_get_type(DravinEigenSystem_ptr self, Pair_ptr eigenvalue, Pair_ptr eigenvector);
 DravinEigenpairIter_ptr DravinEigenSystem_get_first(DravinEigenSystem_ptr self);
 bool DravinEigenpair_is_end(DravinEigenpairIter_ptr it);

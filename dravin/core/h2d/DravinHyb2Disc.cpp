@@ -400,11 +400,10 @@ node_ptr flow_constraint(Self s, DravinNetworkProcHybrid_ptr proc, DravinSymboli
   SymbTable_ptr src_st = st_of(src);
   ExprMgr_ptr x = exprs_of(dst);
   Set_t cont = DravinNetworkProcHybrid_get_cont_vars(proc);
-  // The automaton's expressions are flattened by the compiler; the dynamics
-  // are read with the defines they name expanded (a define may stand for
-  // der(x) or for a whole flow predicate).
-  node_ptr flow = Compile_FlattenSexpExpandDefine(src_st, DravinSymbolicHA_get_flow_expr(H), nullptr);
-  node_ptr expl = Compile_FlattenSexpExpandDefine(src_st, DravinSymbolicHA_get_explicit_flow_expr(H), nullptr);
+  // The handler reads the flows with their defines expanded; the invariant
+  // it is given as it stands.
+  node_ptr flow = DravinSymbolicHA_get_flow_expr(H);
+  node_ptr expl = DravinSymbolicHA_get_explicit_flow_expr(H);
   node_ptr inv = Compile_FlattenSexpExpandDefine(src_st, DravinSymbolicHA_get_invar_expr(H), nullptr);
   // The step length of the solutions: the process's delta in source naming.
   node_ptr ind = dravin_utils_get_delta_var(src, src_p);

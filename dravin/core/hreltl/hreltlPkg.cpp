@@ -125,9 +125,13 @@ bool hreltl_is_next_present(Hreltl_ptr problem, node_ptr predicate)
 
 void hreltl_commit_layer_named(TarvoEnv_ptr env, const char* name)
 {
+  // A layer an encoding already holds is not committed to it again: a
+  // second commit lists it twice, and its owner's one removal would leave
+  // it committed (a "model" layer of a model read and encoded before, which
+  // the SMT-to-boolean translation commits for its own use and leaves).
   for (const char* key : {ENV_BOOL_ENCODER, ENV_BDD_ENCODER, ENV_TRUX_ENCODER}) {
     auto enc = (BaseEnc_ptr)TarvoEnv_get_value(env, key);
-    if (enc != nullptr && !BaseEnc_layer_occurs(enc, name)) BaseEnc_commit_layer(enc, name);
+    if (!BaseEnc_layer_occurs(enc, name)) BaseEnc_commit_layer(enc, name);
   }
 }
 
@@ -137,8 +141,7 @@ void hreltl_remove_layer(TarvoEnv_ptr env, SymbLayer_ptr layer)
 {
   const char* name = SymbLayer_get_name(layer);
   for (const char* key : {ENV_TRUX_ENCODER, ENV_BDD_ENCODER, ENV_BOOL_ENCODER}) {
-    auto enc = (BaseEnc_ptr)TarvoEnv_get_value(env, key);
-    if (enc != nullptr && BaseEnc_layer_occurs(enc, name)) BaseEnc_remove_layer(enc, name);
+    BaseEnc_remove_layer((BaseEnc_ptr)TarvoEnv_get_value(env, key), name);
   }
 }
 
@@ -216,6 +219,7 @@ void compile_recur(Hreltl_ptr problem, node_ptr tree)
     node_ptr section = car(tree);
     if (section == nullptr) continue;
     switch (node_get_type(section)) {
+      case CONS: compile_recur(problem, section); break;
       case DEFINE:
         for (node_ptr l = car(section); l != nullptr; l = cdr(l)) {
           node_ptr def = car(l);

@@ -418,7 +418,12 @@ node_ptr in_process(TarvoEnv_ptr env, SymbTable_ptr st, node_ptr ctx, node_ptr e
 // The hybrid hierarchy of the problem, in the hybrid environment: a root
 // "main" with one process whose declarations, defines and constraints are
 // the flat problem's (the hybrid compiler reads them as a process's: TRANS
-// on discrete steps, INVAR while time passes too).
+// on discrete steps, INVAR while time passes too). The problem itself is a
+// plain module, not a hybrid node, and has no processes: a copy of it
+// handed to the hybrid compiler is read past its end as a hybrid node
+// (its event variable, flows, synchronisations), and the check of
+//   x = 1 & G der(x) = 1 * x + 0 & G (STEP -> next(x) = x) & G (x <= 1)
+// stopped with "Error, found EVENT declarations in the main node.".
 DravinHrcNode_ptr hierarchy_of(TarvoEnv_ptr env, TarvoEnv_ptr henv, SymbTable_ptr st, FlatHierarchy_ptr fh)
 {
   NodeMgr_ptr hn = nodes_of(henv);

@@ -34,7 +34,7 @@ node_ptr discretise(FlowEnv& e, const std::vector<std::string>& preds, const std
   node_ptr inv = e.hformula(kDecls, invariant);
   Set_t vars = Set_MakeEmpty();
   for (char c : cont) vars = Set_AddMember(vars, (Set_Element_t)e.var(std::string(1, c).c_str()));
-  DravinDynSys_ptr sys = DravinDynSys_create(e.env, e.st(), inv, vars, e.var("delta"));
+  DravinDynSys_ptr sys = DravinDynSys_create(e.env, e.enc(), inv, vars, e.var("delta"));
   Set_ReleaseSet(vars);
   for (node_ptr p : ps) DravinDynSys_add_dynamic(sys, p, false);
   DravinTranslateFlowBase_ptr d = poly ? DravinTranslatePolyFlow_create(e.env, e.env, e.st(), e.var("delta"), false)
@@ -120,7 +120,7 @@ TEST(DravinFlowDiscretise, EmptySystemIsZeroFlowOrTrue)
   Set_t vars = Set_MakeSingleton((Set_Element_t)e.var("x"));
   vars = Set_AddMember(vars, (Set_Element_t)e.var("y"));
   for (bool poly : {false, true}) {
-    DravinDynSys_ptr sys = DravinDynSys_create(e.env, e.st(), e.find(TRUEEXP), vars, e.var("delta"));
+    DravinDynSys_ptr sys = DravinDynSys_create(e.env, e.enc(), e.find(TRUEEXP), vars, e.var("delta"));
     DravinTranslateFlowBase_ptr d = poly ? DravinTranslatePolyFlow_create(e.env, e.env, e.st(), e.var("delta"), false)
                                          : DravinTranslateLHAFlow_create(e.env, e.env, e.st(), e.var("delta"));
     node_ptr r = DravinTranslateFlowBase_discretize_sys(d, sys);

@@ -156,7 +156,7 @@ DravinDynSys_ptr system_of(FlowEnv& e, const std::vector<std::string>& preds, co
   for (const auto& p : preds) ps.push_back(e.hformula(kDecls, p));
   Set_t vars = Set_MakeEmpty();
   for (char c : cont) vars = Set_AddMember(vars, (Set_Element_t)e.var(std::string(1, c).c_str()));
-  DravinDynSys_ptr s = DravinDynSys_create(e.env, e.st(), e.find(TRUEEXP), vars, e.var("delta"));
+  DravinDynSys_ptr s = DravinDynSys_create(e.env, e.enc(), e.find(TRUEEXP), vars, e.var("delta"));
   Set_ReleaseSet(vars);
   for (node_ptr p : ps) {
     const bool sol = e.print(p).find("next(") != std::string::npos;
@@ -192,10 +192,11 @@ TEST(DravinDynSys, ClassificationAndMatrixForm)
   node_ptr** A = DravinDynSys_get_A_matrix(s);
   node_ptr* b = DravinDynSys_get_b_vector(s);
   EXPECT_EQ(DravinDynSys_get_x_vector(s)[0], e.var("x"));
-  EXPECT_EQ(e.print(A[0][0]), "2");
-  EXPECT_EQ(e.print(A[0][1]), "-1");
-  EXPECT_EQ(e.print(b[0]), "5");
-  EXPECT_EQ(e.print(A[1][0]), "1");
+  // The entries in the SMT encoder's normal form: reals.
+  EXPECT_EQ(e.print(A[0][0]), "2.0");
+  EXPECT_EQ(e.print(A[0][1]), "-1.0");
+  EXPECT_EQ(e.print(b[0]), "5.0");
+  EXPECT_EQ(e.print(A[1][0]), "1.0");
   // Cyclic: no solution, and at verbose level 2 the variable is named.
   set_verbose_level(OptsHandler_of(e.env), 2);
   e.take_err();
@@ -235,7 +236,7 @@ TEST(DravinDynSys, ClassificationAndMatrixForm)
   DravinDynSys_order_matrix(s);
   EXPECT_EQ(DravinDynSys_get_x_vector(s)[0], e.var("z"));
   EXPECT_EQ(DravinDynSys_get_x_vector(s)[2], e.var("x"));
-  EXPECT_EQ(e.print(DravinDynSys_get_A_matrix(s)[0][2]), "1");
+  EXPECT_EQ(e.print(DravinDynSys_get_A_matrix(s)[0][2]), "1.0");
   DravinDynSys_destroy(s);
   // A rate that is a quotient over a variable is filed as a relational
   // constraint, not as an ODE whose rate reads der(x).

@@ -1,5 +1,7 @@
 #include "flow_env.h"
 
+#include "dravin/core/utils/dravinEncUtils.h"
+
 #include <gtest/gtest.h>
 
 #include "dravin/core/flow/dravinExact.h"
@@ -20,7 +22,15 @@
 
 FlowEnv::~FlowEnv()
 {
+  for (auto& [table, enc] : encoders) dravin_utils_destroy_all_enc(enc);
   for (Hreltl_ptr p : problems) Hreltl_destroy(p);
+}
+
+TruxEnc_ptr FlowEnv::enc()
+{
+  TruxEnc_ptr& e = encoders[st()];
+  if (e == nullptr) e = dravin_utils_create_all_enc(st(), false, false, false, nullptr);
+  return e;
 }
 
 ExprMgr_ptr FlowEnv::exprs() const { return (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER); }

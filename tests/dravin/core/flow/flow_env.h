@@ -14,6 +14,7 @@
 
 typedef struct ExprMgr_TAG* ExprMgr_ptr;
 typedef struct SymbTable_TAG* SymbTable_ptr;
+typedef struct TruxEnc_TAG* TruxEnc_ptr;
 
 struct FlowEnv : HreltlEnv {
   ~FlowEnv();
@@ -34,10 +35,13 @@ struct FlowEnv : HreltlEnv {
   // symbol table, returned by st()) lives as long as the fixture.
   node_ptr formula(const std::string& decls, const std::string& text);
   SymbTable_ptr st() const;
+  // An SMT encoder over st() (one per table, destroyed with the fixture).
+  TruxEnc_ptr enc();
   // The formula with HRELTL derivatives turned into the hybrid language's
   // and identifiers flattened.
   node_ptr hybrid(node_ptr e) const;
   node_ptr hformula(const std::string& decls, const std::string& text) { return hybrid(formula(decls, text)); }
 
   std::vector<Hreltl_ptr> problems;
+  std::map<SymbTable_ptr, TruxEnc_ptr> encoders;
 };

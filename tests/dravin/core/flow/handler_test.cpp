@@ -7,6 +7,8 @@
 #include "dravin/core/flow/DravinDynHandler.h"
 #include "dravin/core/flow/DravinDynSys.h"
 #include "dravin/core/utils/dravinEncUtils.h"
+#include "dravin/core/utils/dravinWalkers.h"
+#include "tarvo/core/compile/symb_table/SymbLayer.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "flow_env.h"
 #include "tarvo/core/utils/node.h"
@@ -14,6 +16,13 @@
 #include "tarvo/core/node/Set.h"
 
 namespace {
+
+// The hybrid front end's flattener reads the handler's sections (der is
+// a node of the hybrid range).
+struct HybridFlowEnv : FlowEnv {
+  HybridFlowEnv() { DravinCompile_register_walkers(env); }
+  ~HybridFlowEnv() { DravinCompile_unregister_walkers(env); }
+};
 
 const char* kDecls = "x : continuous; y : continuous; p : real; m : integer; delta : real;";
 
@@ -52,7 +61,7 @@ struct Handler {
 
 TEST(DravinDynHandler, Kinds)
 {
-  FlowEnv e;
+  HybridFlowEnv e;
   struct Case {
     const char* flow;
     const char* expl;
@@ -104,11 +113,28 @@ TEST(DravinDynHandler, Kinds)
     EXPECT_EQ(h.kinds(), "129");
     EXPECT_FALSE(DravinDynHandler_is_dynamic_lha(h.h));
   }
+  // Sections naming defines are read with the defines expanded: a define
+  // standing for a whole flow predicate, one standing for an explicit
+  // solution, and one for a rate inside a predicate.
+  {
+    node_ptr decay = e.hformula(kDecls, "der(x) = -x");
+    node_ptr step = e.hformula(kDecls, "next(y) = y + 2 * delta");
+    node_ptr rate = e.hformula(kDecls, "x * x");
+    SymbLayer_ptr layer = SymbTable_create_layer(e.st(), "handler_defines", SYMB_LAYER_POS_DEFAULT);
+    SymbLayer_declare_define(layer, e.var("decay"), nullptr, decay);
+    SymbLayer_declare_define(layer, e.var("step"), nullptr, step);
+    SymbLayer_declare_define(layer, e.var("rate"), nullptr, rate);
+    Handler h(e, e.var("decay"), e.var("step"));
+    EXPECT_EQ(h.kinds(), "23");
+    EXPECT_FALSE(DravinDynHandler_is_dynamic_accurate(h.h));
+    Handler g(e, e.find(EQUAL, e.find(8008, e.var("y")), e.var("rate")), e.find(TRUEEXP));
+    EXPECT_EQ(g.kinds(), "19");
+  }
 }
 
 TEST(DravinDynHandler, Modes)
 {
-  FlowEnv e;
+  HybridFlowEnv e;
   {
     Handler h(e, "der(x) = 2 & der(y) <= 3", "TRUE");
     DravinDynHandler_build_flow_expr(h.h);
@@ -168,7 +194,7 @@ TEST(DravinDynHandler, Modes)
 // are gone from the table afterwards.
 TEST(DravinDynHandler, EnumeratedModesAreTheSatisfiableGuardCombinations)
 {
-  FlowEnv e;
+  HybridFlowEnv e;
   struct Case {
     const char* flow;
     int modes;

@@ -31,7 +31,9 @@ TEST(DravinHreltlFlow, ExponentialDecayAndGrowth)
     int bmc;    // status by SMT BMC
     int kzeno;  // status by the k-zeno check
   } goals[] = {
-      // x' = -x from 1: x(t) = e^-t, in (0, 1], never 0.
+      // x' = -x from 1: x(t) = e^-t, in (0, 1], never 0. (An Euler step in
+      // place of the abstraction of the exact solution, as without an eigen
+      // system of (-1), reaches 0 in one step of length 1: satisfiable.)
       {"G (der(x) = -x)", "F (x <= 0)", HRELTL_STATUS_BOUND, HRELTL_STATUS_UNSAT},
       {"G (der(x) = -x)", "F (x > 1)", HRELTL_STATUS_BOUND, HRELTL_STATUS_UNSAT},
       // Reached (x = 1/2 at t = ln 2), and x falls for ever after: the runs

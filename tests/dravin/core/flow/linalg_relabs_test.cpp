@@ -14,6 +14,7 @@
 #include "dravin/core/flow/DravinRelAbs.h"
 #include "dravin/core/flow/dravinExact.h"
 #include "dravin/core/flow/dravinLinAlg.h"
+#include "dravin/core/utils/dravinEncUtils.h"
 #include "flow_env.h"
 #include "tarvo/core/compile/compileFlatten.h"
 #include "tarvo/core/compile/symb_table/SymbLayer.h"
@@ -25,6 +26,18 @@
 #include "tarvo/core/node/Set.h"
 
 namespace {
+
+// An SMT encoder over a table of its own, for the eigen systems of
+// constant matrices.
+struct ConstEnc {
+  TruxEnc_ptr enc;
+  explicit ConstEnc(FlowEnv& e)
+  {
+    e.formula("c : real;", "TRUE");
+    enc = dravin_utils_create_all_enc(e.st(), false, false, false, nullptr);
+  }
+  ~ConstEnc() { dravin_utils_destroy_all_enc(enc); }
+};
 
 node_ptr q(FlowEnv& e, const mpq_class& v) { return dravin_utils_mpq_to_node(e.env, v.get_mpq_t()); }
 
@@ -160,6 +173,7 @@ TEST(DravinLinAlg, RandomKernels)
 TEST(DravinLinAlg, RandomEigenSystems)
 {
   FlowEnv e;
+  ConstEnc ce(e);
   std::mt19937 rng(9);
   int pairs = 0;
   for (int round = 0; round < 25; ++round) {
@@ -190,7 +204,7 @@ TEST(DravinLinAlg, RandomEigenSystems)
       for (int j = 0; j < n; ++j) rows[i][j] = q(e, A[i][j]);
       Ap[i] = rows[i].data();
     }
-    DravinEigenSystem_ptr es = DravinEigenSystem_create(e.env, Ap.data(), n, true);
+    DravinEigenSystem_ptr es = DravinEigenSystem_create(e.env, ce.enc, Ap.data(), n);
     ASSERT_NE(es, nullptr);
     int dim = 0;
     DravinEigenpairIter_ptr it = DravinEigenSystem_get_first(es);
@@ -222,11 +236,12 @@ TEST(DravinLinAlg, RandomEigenSystems)
 TEST(DravinLinAlg, EigenStoreWalksListByList)
 {
   FlowEnv e;
+  ConstEnc ce(e);
   std::vector<std::vector<node_ptr>> rows = {{e.num(2), e.num(0), e.num(0)},
                                              {e.num(0), e.num(2), e.num(0)},
                                              {e.num(0), e.num(0), e.num(5)}};
   std::vector<node_ptr*> Ap = {rows[0].data(), rows[1].data(), rows[2].data()};
-  DravinEigenSystem_ptr es = DravinEigenSystem_create(e.env, Ap.data(), 3, true);
+  DravinEigenSystem_ptr es = DravinEigenSystem_create(e.env, ce.enc, Ap.data(), 3);
   ASSERT_NE(es, nullptr);
   std::vector<Pair_ptr> values;
   DravinEigenpairIter_ptr it = DravinEigenSystem_get_first(es);
@@ -255,6 +270,7 @@ TEST(DravinLinAlg, EigenStoreWalksListByList)
 TEST(DravinLinAlg, ComplexEigenSystems)
 {
   FlowEnv e;
+  ConstEnc ce(e);
   struct Case {
     std::vector<std::vector<int>> A;
     int pairs;  // conjugate pairs listed, -1: no exact system
@@ -274,7 +290,7 @@ TEST(DravinLinAlg, ComplexEigenSystems)
       for (int j = 0; j < n; ++j) rows[i][j] = e.num(c.A[i][j]);
       Ap[i] = rows[i].data();
     }
-    DravinEigenSystem_ptr es = DravinEigenSystem_create(e.env, Ap.data(), n, true);
+    DravinEigenSystem_ptr es = DravinEigenSystem_create(e.env, ce.enc, Ap.data(), n);
     if (c.pairs < 0) {
       EXPECT_EQ(es, nullptr);
       continue;
@@ -381,7 +397,7 @@ TEST(DravinRelAbs, SoundOnSampledSteps)
       node_ptr preds = e.hformula(decls, f.preds);
       Set_t vars = Set_MakeEmpty();
       for (size_t i = 0; i < n; ++i) vars = Set_AddMember(vars, (Set_Element_t)e.var(names[i]));
-      DravinDynSys_ptr sys = DravinDynSys_create(e.env, e.st(), e.find(TRUEEXP), vars, e.var("delta"));
+      DravinDynSys_ptr sys = DravinDynSys_create(e.env, e.enc(), e.find(TRUEEXP), vars, e.var("delta"));
       Set_ReleaseSet(vars);
       std::vector<node_ptr> parts;
       std::function<void(node_ptr)> split = [&](node_ptr p) {
@@ -439,7 +455,7 @@ TEST(DravinRelAbs, ComplexPairWithAParameter)
   node_ptr preds = e.hformula("x : continuous; y : continuous; c : real; delta : real;", "der(x) = -y & der(y) = x + c");
   Set_t vars = Set_MakeSingleton((Set_Element_t)e.var("x"));
   vars = Set_AddMember(vars, (Set_Element_t)e.var("y"));
-  DravinDynSys_ptr sys = DravinDynSys_create(e.env, e.st(), e.find(TRUEEXP), vars, e.var("delta"));
+  DravinDynSys_ptr sys = DravinDynSys_create(e.env, e.enc(), e.find(TRUEEXP), vars, e.var("delta"));
   Set_ReleaseSet(vars);
   DravinDynSys_add_dynamic(sys, car(preds), false);
   DravinDynSys_add_dynamic(sys, cdr(preds), false);
@@ -485,7 +501,7 @@ TEST(DravinRelAbs, MessagesAndDebugFile)
   set_verbose_level(opts, 1);
   Set_t vars = Set_MakeEmpty();
   for (const char* v : {"x", "y", "z"}) vars = Set_AddMember(vars, (Set_Element_t)e.var(v));
-  DravinDynSys_ptr sys = DravinDynSys_create(e.env, e.st(), e.find(TRUEEXP), vars, e.var("delta"));
+  DravinDynSys_ptr sys = DravinDynSys_create(e.env, e.enc(), e.find(TRUEEXP), vars, e.var("delta"));
   Set_ReleaseSet(vars);
   std::function<void(node_ptr)> split = [&](node_ptr p) {
     if (node_get_type(p) == AND) {
@@ -540,7 +556,7 @@ TEST(DravinRelAbs, EigenBlockEndsAtTheLastConstantRateRow)
   set_verbose_level(opts, 1);
   Set_t vars = Set_MakeEmpty();
   for (const char* v : {"x", "y", "z"}) vars = Set_AddMember(vars, (Set_Element_t)e.var(v));
-  DravinDynSys_ptr sys = DravinDynSys_create(e.env, e.st(), e.find(TRUEEXP), vars, e.var("delta"));
+  DravinDynSys_ptr sys = DravinDynSys_create(e.env, e.enc(), e.find(TRUEEXP), vars, e.var("delta"));
   Set_ReleaseSet(vars);
   std::function<void(node_ptr)> split = [&](node_ptr p) {
     if (node_get_type(p) == AND) {
@@ -558,7 +574,7 @@ TEST(DravinRelAbs, EigenBlockEndsAtTheLastConstantRateRow)
   set_verbose_level(opts, 0);
   const std::string err = e.take_err();
   e.take_out();
-  EXPECT_NE(abs.find("next(z) - z = f'3/1 * delta"), std::string::npos) << abs;
+  EXPECT_NE(abs.find("next(z) - z = 3.0 * delta"), std::string::npos) << abs;
   size_t pairs = 0;
   for (size_t at = err.find("Processing eigenvalue ("); at != std::string::npos;
        at = err.find("Processing eigenvalue (", at + 1))
@@ -581,7 +597,7 @@ TEST(DravinRelAbs, RotationPhaseAndAmplitude)
   auto abstraction = [&]() {
     Set_t vars = Set_MakeSingleton((Set_Element_t)e.var("x"));
     vars = Set_AddMember(vars, (Set_Element_t)e.var("y"));
-    DravinDynSys_ptr sys = DravinDynSys_create(e.env, e.st(), e.find(TRUEEXP), vars, e.var("delta"));
+    DravinDynSys_ptr sys = DravinDynSys_create(e.env, e.enc(), e.find(TRUEEXP), vars, e.var("delta"));
     Set_ReleaseSet(vars);
     DravinDynSys_add_dynamic(sys, car(preds), false);
     DravinDynSys_add_dynamic(sys, cdr(preds), false);

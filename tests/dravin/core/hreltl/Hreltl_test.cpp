@@ -289,6 +289,19 @@ TEST(Hreltl, CompilationAndFragments)
   EXPECT_EQ(walked, 3);
   Hreltl_destroy(q);
   Hreltl_destroy(p);
+  // A list of sections as the element of a list is walked like the list
+  // itself: its sections, then the rest.
+  {
+    ASSERT_EQ(Hreltl_parser_read_from_string(e.env, "VAR a : boolean; CONSTRAINT a\nCONSTRAINT !a"), 0);
+    node_ptr sections = hreltl_parsed;
+    ASSERT_EQ(Hreltl_parser_read_from_string(e.env, "VAR b : boolean; CONSTRAINT b"), 0);
+    node_ptr nested = NodeMgr_cons(nodes(e), sections, hreltl_parsed);
+    Hreltl_ptr n = Hreltl_compile(e.env, nested);
+    ASSERT_EQ(Olist_get_size(Hreltl_get_hreltl_properties(n)), 3);
+    EXPECT_NE(HrcNode_find_var((HrcNode_ptr)n, sym_atom(e, "a"), VAR), nullptr);
+    EXPECT_NE(HrcNode_find_var((HrcNode_ptr)n, sym_atom(e, "b"), VAR), nullptr);
+    Hreltl_destroy(n);
+  }
   // A CONSTRAINT section without a formula is a property all the same.
   Hreltl_ptr bare = e.read("VAR a : boolean; CONSTRAINT");
   ASSERT_EQ(Olist_get_size(Hreltl_get_hreltl_properties(bare)), 1);

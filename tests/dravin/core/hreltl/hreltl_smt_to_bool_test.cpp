@@ -18,6 +18,9 @@
 #include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/compile/symb_table/SymbLayer.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
+#include "tarvo/core/compile/symb_table/SymbType.h"
+#include "tarvo/core/compile/compileUtil.h"
+#include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/enc/enc.h"
 #include "tarvo/core/enc/base/BaseEnc.h"
 #include "tarvo/core/enc/bdd/BddEnc.h"
@@ -248,6 +251,34 @@ TEST(HreltlSmtToBool, KeepsAModelLayerItDidNotMake)
   HrcNode_destroy(r);
   drop_problem_layer(e.env);
   EXPECT_EQ(SymbTable_get_layer(st, "model"), model);
+  SymbTable_remove_layer(st, model);
+}
+
+// A "model" layer already committed to the encodings (a model read and
+// encoded before) is committed once: the owner's one removal takes it out
+// of every encoding again.
+TEST(HreltlSmtToBool, CommitsAnEncodedModelLayerOnce)
+{
+  HreltlEnv e;
+  auto st = (SymbTable_ptr)TarvoEnv_get_value(e.env, ENV_SYMB_TABLE);
+  SymbLayer_ptr model = SymbTable_create_layer(st, "model", SYMB_LAYER_POS_BOTTOM);
+  auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(e.env, ENV_NODE_MGR);
+  SymbLayer_declare_state_var(model, NodeMgr_find_node(nodes, DOT, nullptr, sym_intern(e.env, "m")),
+                              SymbType_create(e.env, SYMB_TYPE_INTEGER, nullptr));
+  Hreltl_ptr p = e.read("VAR x : integer; CONSTRAINT G (x > 0)");
+  hreltl_decide_fragment(p);
+  HrcNode_ptr module = Hreltl_ltl_hreltl_to_hrc_node(p);
+  Hreltl_destroy(p);
+  {
+    Encodings encodings(e.env);
+    hreltl_commit_layer(e.env, model);
+    HrcNode_destroy(Hreltl_Sat_translate_ltl_smt_to_bool_ltl(module));
+    drop_problem_layer(e.env);
+    hreltl_remove_layer(e.env, model);
+    for (const char* key : {ENV_BOOL_ENCODER, ENV_BDD_ENCODER, ENV_TRUX_ENCODER})
+      EXPECT_FALSE(BaseEnc_layer_occurs((BaseEnc_ptr)TarvoEnv_get_value(e.env, key), "model")) << key;
+  }
+  EXPECT_EQ(e.take_err(), "");
   SymbTable_remove_layer(st, model);
 }
 

@@ -736,6 +736,24 @@ TEST(DravinReqan, RandomLinearFlowsAgainstTheirExactRuns) {
   DravinReqan_destroy(an);
 }
 
+// The problem, a plain module without processes, reaches the hybrid
+// compiler as the one process of a hierarchy made for it: a growing flow
+// that must stay below its start is checked through the chain (no run
+// is a witness), with no error on the way.
+TEST(DravinReqan, ChainCompilesTheProblemAsOneProcess) {
+  ReqEnv e;
+  e.set_bound(6);
+  const char* decls = "x : continuous;";
+  HrcNode_ptr model = e.problem(decls);
+  DravinReqan_ptr an = DravinReqan_create(e.env, model, REQAN_LANGUAGE_HRELTL);
+  const PropStatus got = e.consistency_by(
+      an, e.formula(decls, "x = 1 & G der(x) = 1 * x + 0 & G (STEP -> next(x) = x) & G (x <= 1)"),
+      DRAVIN_REQAN_DEFAULT, DRAVIN_REQAN_ROUTE_CHAIN);
+  EXPECT_NE(got, Prop_False);
+  EXPECT_EQ(e.take_err().find("could not be translated"), std::string::npos);
+  DravinReqan_destroy(an);
+}
+
 // The same flows with a clock k (der(k) = 1 from 0): a level compared
 // with the time, F (x op level & k op2 T) and G (k op2 T -> x op level).
 // Whether x op level holds changes at most at t* = ln((level - c) / (x0 -
