@@ -199,6 +199,10 @@ cmd_get_interpolant: '(' "get-interpolant" '(' ')' ')' { parser->get_interpolant
   | '(' "get-interpolant" '(' verbatim_term_list ')' ')' { parser->get_interpolant(c_strs($4)); } ;
 cmd_check_allsat: '(' "check-allsat" '(' ')' ')' { parser->check_allsat(std::vector<const trux::Term_ *>()); }
   | '(' "check-allsat" '(' term_list ')' ')' { parser->check_allsat($4); } ;
+// The empty list is read too: the API tracer writes a check with no
+// assumptions as (check-sat-assuming ()), and a traced session must replay
+// (refused, the replay of such a trace stops at its first check with a
+// syntax error instead of answering sat or unsat).
 cmd_check_sat_assumptions: '(' TK_CHECK_SAT_ASSUMPTIONS '(' ')' ')'
     { parser->check_sat_assumptions(std::vector<const trux::Term_ *>()); }
   | '(' TK_CHECK_SAT_ASSUMPTIONS '(' term_list ')' ')' { parser->check_sat_assumptions($4); } ;
@@ -304,6 +308,8 @@ term_attribute: KEYWORD { $$ = std::make_pair($1, std::string()); }
 
 attribute_value: info_argument { $$ = $1; }
   | "let" { $$ = "let"; }
+  // as: the API tracer writes the value query of a constant array as
+  // (get-value (((as const (Array Int Int)) 0))), which must replay.
   | "as" { $$ = "as"; }
   | '(' ')' { $$ = "()"; }
   | '(' "_" SYMBOL num_list ')'

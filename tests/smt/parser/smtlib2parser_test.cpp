@@ -122,6 +122,7 @@ TEST_F(ReaderFixture, ErrorTexts)
         {"(minimize x :weight (! y :named w))", "syntax error, unexpected ! (line: 1)"},
         {"(,)", "syntax error, unexpected invalid token (line: 1)"},
         {"(get-value ())", "syntax error, unexpected ')' (line: 1)"},
+        {"(declare-enum-sort s ())", "syntax error, unexpected ')' (line: 1)"},
         {"(get-value ((forall ((v Int)) p)))", "syntax error, unexpected forall (line: 1)"},
         {"(get-value ((! p :named n)))", "syntax error, unexpected ! (line: 1)"},
         {"(assert (p))", "syntax error, unexpected ')' (line: 1)"},
