@@ -258,7 +258,11 @@ int zelk_cmd_zelk_print_implementation_template(TarvoEnv_ptr env, int argc, char
     if (ZelkCmdOpts_get_opts(opts, argc, argv) != 0) ErrorMgr_tarvo_exit(errors, 1);
     ZelkCmdOpts_precondition_component2impl_file(opts);
     ZelkSpec_ptr spec = zelk_cmd_current_zelk(opts);
-    // Hybrid time: the templates are written in the hybrid model language.
+    // Hybrid time: the templates are written in the hybrid model language by
+    // their own writer. The translator's dump of a leaf's interface stops
+    // there with "Type 224 not supported by hrc emitter" (a Valve with a
+    // continuous input and output and der() in its guarantee, as in test
+    // HybridTemplateIsAWorkingSkeleton).
     const bool hybrid = ZelkTimeDomain_get_time_domain(env) == ZELK_TIME_HYBRID;
     const char* name = ZelkCmdOpts_get_string(opts, 'c');
     const char* mapping_name = ZelkCmdOpts_get_string(opts, 'm');
