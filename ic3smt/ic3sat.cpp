@@ -291,10 +291,11 @@ void IC3SatLiveHandler::init(IC3State *st)
         delete encoder;
         encoder = nullptr;
         // An exact encoding, without the ranking layer: its counterexamples
-        // are lassos of the model, which the replay of a chain finds (with
-        // the ranking layer the replay of some chains finds no lasso and the
-        // proof ends in "live refinement failure": seeds 47 and 56 of
-        // tests/ic3smt/live_check.py with the l2s engine).
+        // are lassos of the model, which the replay of a chain finds. With
+        // the ranking layer the replay of some chains finds no lasso and a
+        // violated property ends in "live refinement failure", as for b0
+        // and b1 with init (not b0), trans b0' = b0 and b1' = true, live
+        // b0 (seed 47 of tests/ic3smt/live_check.py; seed 56 likewise).
         bool saved = opts->live.l2s_use_ranking;
         if (exact_encoding) opts->live.l2s_use_ranking = false;
         try {
@@ -328,6 +329,12 @@ void IC3SatLiveHandler::operator()()
         encoder->encode(none, {});
         // The encoding joins the model as well, so that the replay of a
         // counterexample (and a witness check) sees the encoded system.
+        // Kept out of the model, the replay closes no loop and a violated
+        // property ends in "live refinement failure", as for b0, b1, b2
+        // with init (not b1) and (not b2), trans b0' = b0, b1' = not in0,
+        // b2' = ite(b0, not b2, true), live b0 (seed 10 of
+        // tests/ic3smt/live_check.py); the invariant of a proof, over the
+        // encoding's variables, fails the witness check (seed 6).
         ModelManager *model = s.model;
         model->add_init_constraint(encoder->init_formula());
         model->add_trans_constraint(encoder->trans_formula());
@@ -390,10 +397,15 @@ const Term_ *IC3SatLiveHandler::getnext(const Term_ *t) { return state->model->n
 lbool IC3SatLiveHandler::operator()(const ProofObligation *o)
 {
     if (mode == 1) {
-        // The chain is replayed on the encoded model: the cubes of a chain
-        // hold no literal of the encoded property, so its loop start is
-        // read from the values of the replay (the first state the last one
-        // repeats, with the property false from there on).
+        // The chain is replayed on the encoded model, and the replay is the
+        // lasso. The chain's cubes without the bad cube hold no literal of
+        // the encoded property ("l2s.bad" holds in the bad cube alone), so
+        // the encoder finds no loop start in them and the trace of a
+        // violated property is lost ("error computing counterexample
+        // trace"), as for b0 and b1 with init (not b0), trans b0' = b0 and
+        // b1' = true, live b0. The loop start is read from the values of
+        // the replay (the first state the last one repeats, with the
+        // property false from there on).
         Witness chain;
         for (const ProofObligation *p = o; p; p = p->next) chain.push_back(*p->cube);
         Witness trace;

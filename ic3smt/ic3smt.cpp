@@ -1499,13 +1499,11 @@ void IC3Smt::add_abstraction_predicates(const std::vector<const Term_ *> &ps)
 {
     Impl &s = *impl_;
     if (!s.solver || !s.abstract) return;
-    s.track_bool_statevars();
-    std::vector<const Term_ *> ok;
-    for (const Term_ *p : ps) {
-        if (s.model->is_state_predicate(p, false)) ok.push_back(p);
-    }
-    s.add_abstraction_predicates(ok);
-    s.sync_refiner();
+    s.initializer.add_abstraction_predicates(s.solver, s.state.trans_label.atom(), ps, nullptr);
+    if (!s.refiner) return;
+    s.refiner->add_predicates(ps);
+    s.refiner->set_init(s.model->init());
+    s.refiner->set_trans(s.model->trans());
 }
 
 void IC3Smt::add_trans_constraint(const Term_ *f)

@@ -493,9 +493,9 @@ public:
     // reachable in the weaker system.
     void add_init_constraint(const Term_ *f, bool with_atoms = true);
     void add_trans_constraint(const Term_ *f);
-    // Implicit abstraction: the state predicates among ps extend the
-    // abstraction and the abstraction refiner, which then refines over the
-    // model's current initial formula and transition relation.
+    // Implicit abstraction: the predicates ps extend the abstraction and
+    // the abstraction refiner, which then refines over the model's current
+    // initial formula and transition relation.
     void add_abstraction_predicates(const std::vector<const Term_ *> &ps);
     // Whether some initial state satisfies the permanent formulas.
     bool initial_states_left();

@@ -53,8 +53,6 @@ public:
                            uint32_t *n)
         : refiner(r), model(m), opts(o), logger(lg), time(t), count(n)
     {
-        for (const Term_ *l : r->init_lemmas_in_model_list()) given_init.insert(l);
-        for (const Term_ *l : r->trans_lemmas_in_model_list()) given_trans.insert(l);
     }
 
     // As the filter of the plain fall-back run: the step counted and timed
@@ -90,31 +88,35 @@ public:
         return spurious;
     }
 
-    // Adds the refiner's lemmas to the run, and the state atoms of its
-    // init lemmas as predicates.
+    // Adds the refiner's lemmas to the run's solver (the initial ones under
+    // the initial label, the transition ones in their abstract form under
+    // the transition label), and the state atoms of its init lemmas as
+    // predicates. The lemmas join the run's model as well: in the solver
+    // alone the same abstract counterexample came back without end (x = 1,
+    // y = 1, x' = x * y, y' = y + 1, property x < 20: the refiner's model,
+    // of which the run's model is a copy, holds the lemmas, the run's
+    // did not).
     void strengthen(IC3Smt &engine) override
     {
         TermManager *tm = model->term_manager();
-        std::vector<const Term_ *> atoms;
         for (const Term_ *l : refiner->init_lemmas) {
-            if (!given_init.insert(l).second) continue;
             engine.add_init_constraint(l, false);
             if (ic3_verbosity(logger) >= 4) ic3log(logger, 4) << "adding init lemma: " << l->to_str() << endlog;
-            PredExtractor cb(tm, &atoms, opts->vexil.abstract_bool_vars);
-            TermVisitor<PredExtractor> v(&cb);
-            v.visit(l, true);
-            ++*init_count;
         }
         for (const Term_ *l : refiner->trans_lemmas) {
-            if (!given_trans.insert(l).second) continue;
             engine.add_trans_constraint(l);
             if (ic3_verbosity(logger) >= 4) ic3log(logger, 4) << "adding trans lemma: " << l->to_str() << endlog;
-            ++*trans_count;
         }
+        *init_count += refiner->init_lemmas.size();
+        *trans_count += refiner->trans_lemmas.size();
         // The state atoms of the init lemmas become predicates of the run;
-        // atoms over inputs do not.
-        sortimpl::sort(atoms.data(), atoms.size(), [](const Term_ *a, const Term_ *b) { return a->id < b->id; });
-        atoms.erase(std::unique(atoms.begin(), atoms.end()), atoms.end());
+        // atoms over inputs do not, nor do those of the trans lemmas.
+        hsh::HashSet<const Term_ *> atoms;
+        PredExtractor cb(tm, &atoms, opts->vexil.abstract_bool_vars);
+        for (const Term_ *l : refiner->init_lemmas) {
+            TermVisitor<PredExtractor> v(&cb);
+            v.visit(l, true);
+        }
         std::vector<const Term_ *> kept;
         for (const Term_ *a : atoms) {
             if (model->is_state_predicate(a, false)) kept.push_back(a);
@@ -134,7 +136,6 @@ public:
     double *time;
     uint32_t *count;
     unsigned long *init_count = nullptr, *trans_count = nullptr, *pred_count = nullptr;
-    hsh::HashSet<const Term_ *> given_init, given_trans;
     Outcome outcome = NONE;
     bool live = false;
 };

@@ -114,20 +114,21 @@ ParamCexHandler::ParamCexHandler(ModelManager *model, OptionsManager *opts) : mo
 
 ParamCexHandler::~ParamCexHandler() = default;
 
-void ParamCexHandler::init(const Term_ *property)
+void ParamCexHandler::init(IC3State *st)
 {
+    IC3Module::init(st);
     extractor_.reset(new ParamRegionExtractor(model_, opts_));
-    extractor_->initialize(property, model_->params());
+    extractor_->initialize(st->model->properties().at(st->prop_idx).formula, model_->params());
 }
 
-void IC3SmtAbsParamCexHandler::init(const Term_ *property)
+void IC3SmtAbsParamCexHandler::init(IC3State *st)
 {
     for (const Term_ *p : model_->params()) {
         if (p->symbol->get_output_type() != model_->term_manager()->bool_type) {
             throw Exception("Only Boolean parameters allowed with implicit abstraction");
         }
     }
-    ParamCexHandler::init(property);
+    ParamCexHandler::init(st);
     if (opts_->vexil.abstract_bool_vars && engine) engine->add_initial_predicates(model_->params());
 }
 
@@ -227,6 +228,12 @@ std::pair<const Term_ *, double> ParamCexHandler::get_param_region()
 }
 
 // --- provers ----------------------------------------------------------
+
+void IC3SmtParamInitializer::init(IC3State *st)
+{
+    if (cex_handler) cex_handler->init(st);
+    IC3SmtAbsInitializer::init(st);
+}
 
 void IC3SmtParamInitializer::operator()()
 {
@@ -465,7 +472,6 @@ lbool IC3SmtParam::prove(int prop_idx)
     if (!initial_clauses_.empty()) core_->add_initial_clauses(initial_clauses_);
     lbool r;
     try {
-        handler_->init(prop.formula);
         if (!initial_predicates_.empty()) core_->add_initial_predicates(initial_predicates_);
         r = core_->prove(prop_idx);
     } catch (...) {

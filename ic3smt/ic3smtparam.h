@@ -58,7 +58,7 @@ public:
 // The counterexample filter of a parameter run: extracts the bad region,
 // reports it to the caller, excludes it in the engine, and lets the
 // counterexample stand only when no initial state is left.
-class ParamCexHandler : public IC3Smt::CexFilter {
+class ParamCexHandler : public IC3Smt::CexFilter, public IC3Module {
 public:
     // Thrown (with an empty message) when the region callback stops the run.
     class interrupted : public Exception {
@@ -69,9 +69,10 @@ public:
     ParamCexHandler(ModelManager *model, OptionsManager *opts);
     ~ParamCexHandler() override;
 
-    // The region extractor over the property in force and the model's
-    // parameters.
-    virtual void init(const Term_ *property);
+    // Called when IC3 starts a proof: stores the state and makes the
+    // region extractor over the property at the state's index (the one in
+    // force for this run) and the model's parameters.
+    void init(IC3State *st) override;
     // The counterexample at the top of the queue: true when it is real (no
     // parameter value is left), false when its bad region was blocked and
     // IC3 goes on (the queue emptied or its top dropped, as flush_queue
@@ -145,7 +146,7 @@ public:
 class IC3SmtAbsParamCexHandler : public IC3SmtParamCexHandler {
 public:
     using IC3SmtParamCexHandler::IC3SmtParamCexHandler;
-    void init(const Term_ *property) override;
+    void init(IC3State *st) override;
 };
 
 // The initializer of a parameter run: the engine's encoding; then, with
@@ -154,6 +155,10 @@ public:
 // the exclusions loaded from an earlier layer are asserted again.
 class IC3SmtParamInitializer : public IC3SmtAbsInitializer {
 public:
+    // The counterexample handler is initialised first, so that what it
+    // gives the run (the parameters as initial predicates) is there when
+    // the abstraction is set up.
+    void init(IC3State *st) override;
     void operator()() override;
 
     ParamCexHandler *cex_handler = nullptr;  // not owned

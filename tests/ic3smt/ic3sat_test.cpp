@@ -485,6 +485,64 @@ TEST_F(IC3SatTest, LivenessModesAndLimits)
     }
 }
 
+// Liveness to safety on systems whose violating lassos stay in one state:
+// each proof fails with a lasso of the model's own states (every variable
+// given, inputs between steps), the last state repeating the loop state,
+// b0 false inside the loop, accepted by the witness check. These are the
+// systems on which a lasso read from the chain's cubes found no loop start
+// ("error computing counterexample trace"), the encoding with its ranking
+// layer let the replay find no lasso and the encoding kept out of the model
+// left a replay that closes no loop (both "live refinement failure").
+TEST_F(IC3SatTest, LivenessToSafetyLassosOfStuckSystems)
+{
+    struct Case {
+        const char *name;
+        const char *vmt;
+        size_t vars;
+    } cases[] = {
+        {"b0 stays false", "(declare-fun b0 () Bool)(declare-fun b0n () Bool)"
+                           "(declare-fun b1 () Bool)(declare-fun b1n () Bool)(declare-fun in0 () Bool)"
+                           "(define-fun .s0 () Bool (! b0 :next b0n))(define-fun .s1 () Bool (! b1 :next b1n))"
+                           "(define-fun .i () Bool (! (not b0) :init true))"
+                           "(define-fun .t () Bool (! (and (= b0n b0) (= b1n true)) :trans true))"
+                           "(define-fun .l () Bool (! b0 :live-property 0))",
+         2},
+        {"b0 chosen once", "(declare-fun b0 () Bool)(declare-fun b0n () Bool)"
+                           "(declare-fun b1 () Bool)(declare-fun b1n () Bool)"
+                           "(declare-fun b2 () Bool)(declare-fun b2n () Bool)(declare-fun in0 () Bool)"
+                           "(define-fun .s0 () Bool (! b0 :next b0n))(define-fun .s1 () Bool (! b1 :next b1n))"
+                           "(define-fun .s2 () Bool (! b2 :next b2n))"
+                           "(define-fun .i () Bool (! (and (not b1) (not b2)) :init true))"
+                           "(define-fun .t () Bool (! (and (= b0n b0) (= b1n (not in0)) (= b2n (ite b0 (not b2) true)))"
+                           "  :trans true))"
+                           "(define-fun .l () Bool (! b0 :live-property 0))",
+         3},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        start(c.vmt, {{"live.mode", "1"}});
+        ASSERT_FALSE(env->prove(0));
+        const Witness &w = env->witness();
+        int lb = env->witness_loopback();
+        ASSERT_GE(lb, 0);
+        ASSERT_LT(static_cast<size_t>(lb) + 1, w.size());
+        auto states = [&](const Cube &step) {
+            Cube out;
+            for (const TheoryLit &l : step) {
+                if (env->model().is_statevar(l.atom())) out.push_back(l);
+            }
+            return out;
+        };
+        for (const Cube &step : w) EXPECT_EQ(states(step).size(), c.vars);
+        EXPECT_EQ(states(w.back()), states(w[static_cast<size_t>(lb)]));
+        bool violated = false;
+        for (size_t i = static_cast<size_t>(lb); i < w.size(); ++i) {
+            for (const TheoryLit &l : w[i]) violated |= l == TheoryLit(bvar("b0"), true);
+        }
+        EXPECT_TRUE(violated);
+    }
+}
+
 TEST_F(IC3SatTest, LearntClausesSeedALaterRun)
 {
     load(kMod6);

@@ -650,10 +650,26 @@ TEST_F(ParamTest, MonotonicInitializerPrefersTrueParameters)
         const bool both = adapter->trux().model_value(p0) == l_True && adapter->trux().model_value(p1) == l_True;
         EXPECT_EQ(both, monotonic);
     }
-    // Before any run: no region (one clause with the undefined literal),
-    // no trace (the caller's vector untouched).
+    // Its init, when IC3 starts, initialises the counterexample handler
+    // first: bound to the run's state, with a region extractor over the
+    // property at the state's index.
     OptionsManager opts;
     opts.update_options(m.features());
+    {
+        IC3State st;
+        st.options = &opts;
+        st.model = &m;
+        st.prop_idx = 0;
+        IC3SmtParamCexHandler handler(&m, &opts);
+        EXPECT_EQ(handler.get_param_region().first, nullptr);
+        IC3SmtParamInitializer init;
+        init.cex_handler = &handler;
+        init.init(&st);
+        EXPECT_EQ(handler.state, &st);
+        EXPECT_NE(handler.get_param_region().first, nullptr);
+    }
+    // Before any run: no region (one clause with the undefined literal),
+    // no trace (the caller's vector untouched).
     IC3SmtParam prover(nullptr, &m, &opts);
     Witness w{{TheoryLit(a, false)}, {}};
     EXPECT_FALSE(prover.get_final_invariant(w));

@@ -103,6 +103,9 @@ TEST_F(VexilTest, VerdictsWitnessesAndStatistics)
          true, 0},
         {"product bounded",
          sys("e", "(and (= x 0) (<= 0 y) (<= y 3))", "(and (= x.n (* x y)) (= y.n (+ y 1)))", "(= x 0)"), true, 0},
+        // The linearization lemmas must reach the run's model too: given to
+        // the solver alone, the same abstract counterexample came back
+        // without end here.
         {"factorial", sys("f", "(and (= x 1) (= y 1))", "(and (= x.n (* x y)) (= y.n (+ y 1)))", "(< x 20)"), false, 5},
     };
     for (const Row &row : rows) {
