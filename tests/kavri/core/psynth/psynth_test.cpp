@@ -53,6 +53,7 @@
 #include "tarvo/core/utils/OStream.h"
 #include "tarvo/core/utils/Olist.h"
 #include "tarvo/core/utils/assoc.h"
+#include "tarvo/core/utils/bmcUtils.h"
 #include "tarvo/core/utils/ustring.h"
 #include "tarvo/core/wff/ExprMgr.h"
 
@@ -308,6 +309,68 @@ TEST(PSynth, InvariantsOverInputsAndNextValuesEveryWay)
       Synth s(c.model);
       ASSERT_TRUE(s.m.ok);
       EXPECT_EQ(s.solve(s.problem({"p", "q"}, s.prop(c.prop, Prop_Invar)), engine), c.region) << "engine " << engine;
+    }
+  }
+}
+
+// LTL properties over an input or a next value, each valuation of (p, q)
+// checked on its own: the oracle (BDD LTL checking on a copy of the BDD
+// machine with the valuation conjoined to INIT, and no scalar machine of
+// its own) and, on the model with the valuation as an INIT constraint of
+// its text, BDD LTL checking and SAT BMC (which finds the failures only);
+// the LTL engines then get the region. The oracle once checked the
+// unrestricted model (0000 for G (i -> x < 2)): the rewriting of such a
+// property rebuilds the BDD machine from the environment's scalar machine.
+TEST(PSynth, LtlOverInputsAndNextValuesEveryWay)
+{
+  const std::string on_input =
+      "MODULE main\nFROZENVAR p : boolean; q : boolean;\nIVAR i : boolean;\nVAR x : 0..3;\n"
+      "ASSIGN init(x) := 0;\n  next(x) := case p & i & x < 3 : x + 1; q & x > 0 : x - 1; TRUE : x; esac;\n";
+  struct Case {
+    const char* prop;
+    const char* region;  // valuations 00 10 01 11 of (p, q), bit 0 first
+  };
+  const Case cases[] = {
+      {"G (i -> x < 2)", "1010"},
+      {"G (x = 1 -> !i)", "1010"},
+      {"G next(x) < 2", "1010"},
+      {"G next(x) <= x + 1", "1111"},
+      {"(G i) -> F x = 2", "0101"},  // with p and i always, x climbs past 2
+      {"F i", "0000"},
+  };
+  const char* valuations[] = {"!p & !q", "p & !q", "!p & q", "p & q"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("LTLSPEC ") + c.prop);
+    {
+      Synth s(on_input);
+      ASSERT_TRUE(s.m.ok);
+      Prop_ptr prop = s.prop(c.prop, Prop_Ltl);
+      EXPECT_EQ(s.oracle(prop, s.problem({"p", "q"}, prop)), c.region) << "oracle";
+    }
+    std::string bdd, bmc, bmc_expected;
+    for (const char* v : valuations) {
+      Synth s(on_input + "INIT " + v + "\n");
+      ASSERT_TRUE(s.m.ok) << s.m.take_err();
+      auto verdict = [](Prop_ptr p) {
+        return Prop_get_status(p) == Prop_True ? "1" : Prop_get_status(p) == Prop_False ? "0" : "?";
+      };
+      Prop_ptr p = s.prop(c.prop, Prop_Ltl);
+      Prop_set_status(p, Prop_Unchecked);
+      Prop_verify(p);
+      bdd += verdict(p);
+      p = s.prop(c.prop, Prop_Ltl);
+      Prop_set_status(p, Prop_Unchecked);
+      Bmc_GenSolveLtl(s.m.env, p, 8, BMC_ALL_LOOPBACKS, true, true, 0, nullptr);
+      bmc += verdict(p);
+      s.m.take_out();
+    }
+    for (const char* r = c.region; *r != '\0'; ++r) bmc_expected += *r == '1' ? "?" : "0";
+    EXPECT_EQ(bdd, c.region) << "BDD";
+    EXPECT_EQ(bmc, bmc_expected) << "SAT BMC";
+    for (int engine : {2, 3, 4, 5}) {
+      Synth s(on_input);
+      ASSERT_TRUE(s.m.ok);
+      EXPECT_EQ(s.solve(s.problem({"p", "q"}, s.prop(c.prop, Prop_Ltl)), engine), c.region) << "engine " << engine;
     }
   }
 }
