@@ -1596,3 +1596,54 @@ TEST(PSynth, SatSearchCubesAndBlocking)
 }
 
 }  // namespace
+
+namespace {
+
+// An integer x counts down unless p: F x <= 0 holds exactly without p
+// (1010), but from any x >= 0 no k bounds the steps before x <= 0, so
+// k-liveness cannot prove it. The SMT completeness check of engine 5 ran
+// for ever there; it now stops at its largest k, and without a proof the
+// computation ends with no region. From x = 3 it proves the region.
+TEST(PSynth, CountdownFromAnyStartEndsWithoutRegion)
+{
+  struct Case {
+    const char* init;
+    int engine;
+    const char* region;
+  };
+  const Case cases[] = {
+      {"x = 3", 5, "1010"},
+      {"x >= 0", 4, "1010"},  // no completeness check: the bounded search finds the bad p
+      {"x >= 0", 5, "none"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("INIT ") + c.init + ", engine " + std::to_string(c.engine));
+    InfSynth s(std::string("MODULE main\nFROZENVAR p : boolean; q : boolean;\nVAR x : integer;\nINIT ") + c.init +
+               "\nASSIGN next(x) := case !p : x - 1; TRUE : x; esac;\n");
+    ASSERT_TRUE(s.ok);
+    Prop_ptr p = Prop_create_from_string(s.env, "F x <= 0", Prop_Ltl);
+    ASSERT_NE(p, nullptr);
+    s.props.push_back(p);
+    auto var = [&](const char* n) {
+      return SymbTable_get_symbol_from_str((SymbTable_ptr)TarvoEnv_get_value(s.env, ENV_SYMB_TABLE), n);
+    };
+    Olist_ptr params = Olist_create();
+    Olist_append(params, var("p"));
+    Olist_append(params, var("q"));
+    PSynthProblem_ptr problem = PSynthProblem_create(s.env, nullptr, nullptr, params, 0, 0, p, 2, nullptr);
+    Olist_destroy(params);
+    set_bmc_pb_length(OptsHandler_of(s.env), 2);
+    PSynthOptions o;
+    PSynth_init_options(&o);
+    o.engine = c.engine;
+    o.rewrite_property = false;
+    PSynth_resolve_problem(problem, &o);
+    node_ptr region = PSynthProblem_get_region(problem);
+    std::string r = region == nullptr ? "none" : "";
+    for (int v = 0; region != nullptr && v < 4; ++v) r += eval(region, var("p"), v & 1, var("q"), v & 2) ? "1" : "0";
+    EXPECT_EQ(r, c.region);
+    PSynthProblem_destroy(problem);
+  }
+}
+
+}  // namespace
