@@ -31,6 +31,7 @@
 #include "tarvo/core/wff/ExprMgr.h"
 #include "tarvo/core/prob/prop/Prop.h"
 #include "tarvo/core/prob/prop/PropRewriter.h"
+#include "tarvo/core/ltl/ltl.h"
 #include "tarvo/core/compile/symb_table/SymbLayer.h"
 #include "tarvo/core/compile/symb_table/symb_table.h"
 #include "tarvo/core/enc/base/BaseEnc.h"
@@ -1128,6 +1129,68 @@ TEST(BddFsmProduct, MonitorsOfARewriterInProductWithTheModel) {
     Prop_Rewriter_update_original_property(rw);
     Prop_Rewriter_destroy(rw);
     Prop_destroy(prop);
+  }
+}
+
+// The LTL check's product (tableau, step invariants, the machine of the
+// rewritten property with its monitors over an input) under every
+// partition: the images of the first reachable layers are those of its
+// monolithic relation.
+TEST(BddFsmProduct, LtlTableauProductImagesUnderEveryPartition) {
+  const char* props[] = {"G (i -> z < 2)", "G (next(z) = z | i)", "F (i & y)", "G F (i -> y)", "G z < 3"};
+  // Every partition method, with and without the step invariants split off.
+  for (int n = 0; n < 3 * 2 * 5; ++n) {
+    const int pm = n / 10;
+    const bool split = (n / 5) % 2 == 1;
+    const char* text = props[n % 5];
+    ModelEnv m("MODULE main\nIVAR i : boolean;\nVAR z : 0..3; y : boolean;\n"
+               "ASSIGN init(z) := 0; next(z) := case i & z < 3 : z + 1; y : 0; TRUE : z; esac;\n"
+               "  init(y) := FALSE; next(y) := !y;\n");
+    ASSERT_TRUE(m.ok);
+    TarvoEnv_ptr env = m.env;
+    set_partition_method(OptsHandler_of(env), pm);
+    BddEnc_ptr enc = m.enc();
+    DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
+    SCOPED_TRACE(std::string(text) + " pm " + std::to_string(pm) + " split " + std::to_string(split));
+    Prop_ptr prop = Prop_create_from_string(env, text, Prop_Ltl);
+    Ltl_StructCheckLtlSpec_ptr c = Ltl_StructCheckLtlSpec_create(env, prop);
+    Ltl_StructCheckLtlSpec_set_split_invariants(c, split);
+    Ltl_StructCheckLtlSpec_build(c, false);
+    BddFsm_ptr p = Ltl_StructCheckLtlSpec_get_fsm(c);
+    bdd_handle cs = BddEnc_get_state_vars_cube(enc);
+    bdd_handle ci = BddEnc_get_input_vars_cube(enc);
+    bdd_handle cn = BddEnc_get_next_state_vars_cube(enc);
+    bdd_handle mono = BddFsm_get_monolithic_trans_bdd(p);
+    bdd_handle init = BddFsm_get_init(p);
+    bdd_handle sc = BddFsm_get_state_constraints(p);
+    bdd_handle ic = BddFsm_get_input_constraints(p);
+    bdd_handle x = bdd_and(dd, init, sc);
+    for (int step = 0; step < 4; ++step) {
+      bdd_handle both = bdd_and(dd, x, mono);
+      bdd_and_accumulate(dd, &both, ic);
+      bdd_handle si = bdd_and(dd, cs, ci);
+      bdd_handle nx = bdd_forsome(dd, both, si);
+      bdd_handle fwd = BddEnc_next_state_var_to_state_var(enc, nx);
+      bdd_and_accumulate(dd, &fwd, sc);
+      bdd_handle got = BddFsm_get_forward_image(p, x);
+      EXPECT_EQ(got, fwd) << "forward image step " << step;
+      bdd_handle xn = BddEnc_state_var_to_next_state_var(enc, x);
+      bdd_handle both2 = bdd_and(dd, xn, mono);
+      bdd_and_accumulate(dd, &both2, ic);
+      bdd_handle ni = bdd_and(dd, cn, ci);
+      bdd_handle bwd = bdd_forsome(dd, both2, ni);
+      bdd_and_accumulate(dd, &bwd, sc);
+      bdd_handle pre = BddFsm_get_backward_image(p, x);
+      EXPECT_EQ(pre, bwd) << "backward image step " << step;
+      bdd_handle nxt = bdd_or(dd, x, fwd);
+      for (bdd_handle f : {x, both, si, nx, fwd, got, xn, both2, ni, bwd, pre}) bdd_free(dd, f);
+      x = nxt;
+    }
+    for (bdd_handle f : {x, cs, ci, cn, mono, init, sc, ic}) bdd_free(dd, f);
+    Ltl_StructCheckLtlSpec_check(c);
+    Ltl_StructCheckLtlSpec_destroy(c);
+    Prop_destroy(prop);
+    m.take_out();
   }
 }
 
