@@ -240,6 +240,10 @@ bool LinearizationRefiner::check_unsat(unsigned long k)
         }
         if (nta) {
             nta_refiner.smt_refine(k);
+            if (o.refine_sat_strategy && !nra && nta_refiner.try_check_sat(k, true)) {
+                build_cex_trace(k, true);
+                return false;
+            }
             // Each tangent at the model's point makes the next model's
             // point longer (about three times its digits with y' = exp(x),
             // x' = x + i, i in [0, 1], y < 2, whose violations all need an
@@ -247,10 +251,6 @@ bool LinearizationRefiner::check_unsat(unsigned long k)
             // and the refinement ends undecided.
             if (nta_refiner.points_too_large) {
                 undecided_ = true;
-                return false;
-            }
-            if (o.refine_sat_strategy && !nra && nta_refiner.try_check_sat(k, true)) {
-                build_cex_trace(k, true);
                 return false;
             }
         }
