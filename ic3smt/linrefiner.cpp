@@ -244,6 +244,15 @@ bool LinearizationRefiner::check_unsat(unsigned long k)
                 build_cex_trace(k, true);
                 return false;
             }
+            // Each tangent at the model's point makes the next model's
+            // point longer (about three times its digits with y' = exp(x),
+            // x' = x + i, i in [0, 1], y < 2, whose violations all need an
+            // irrational value): past a size the checks only slow down,
+            // and the refinement ends undecided.
+            if (nta_refiner.points_too_large) {
+                undecided_ = true;
+                return false;
+            }
         }
         if (asserted_lemmas.size() == lemmas_before && nta_refiner.exp_precision == exp_before &&
             nta_refiner.sin_precision == sin_before) {

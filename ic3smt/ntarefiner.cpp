@@ -107,6 +107,7 @@ bool NtaRefiner::transcendental() const
 
 void NtaRefiner::init()
 {
+    points_too_large = false;
     exp_precision = std::max(1, static_cast<int>(options->linearization.refine_exp_initial_precision));
     sin_precision = std::max(1, static_cast<int>(options->linearization.refine_trig_initial_precision));
     pi_refinement_requested = false;
@@ -190,6 +191,7 @@ bool NtaRefiner::smt_refine(unsigned long k)
     if (!transcendental()) return false;
     fdata_cache.clear();
     pi_refinement_requested = false;
+    points_too_large = false;
     fterms_in_assignment.clear();
     const LinearizationOptions &o = options->linearization;
     LinearizationAbstractor *a = refiner->abstractor;
@@ -287,6 +289,10 @@ NtaRefiner::FData NtaRefiner::get_fterm_data(const Term_ *u, unsigned long i)
     }
     // The abstract function's value at the point itself.
     QNumber fx = value(tm->make_uninterpreted_function(u->symbol, {tm->make_number(x)}));
+    auto too_large = [](const QNumber &q) {
+        return q.num_bits() > kMaxPointBits || q.get_den().num_bits() > kMaxPointBits;
+    };
+    if (too_large(x) || too_large(fx)) points_too_large = true;
     FData d;
     d.term = u;
     d.point = x;

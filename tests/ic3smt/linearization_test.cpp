@@ -357,6 +357,34 @@ TEST_F(LinearizationTest, LongTangentPointsAreShortened)
     EXPECT_EQ(nr.short_tangent_point(p, d), p);
 }
 
+// x' = x + i with i in [0, 1], y' = exp(x): y < 2 fails (x = 1, then
+// y = e), but every violation needs an irrational value. Each tangent at the
+// model's point made the next point about three times longer, and the
+// refinement's checks ran on for ever; the refinement now gives up and the
+// implicit-abstraction engine answers unknown (an answer of unsafe would
+// have to pass the witness checker; safe is wrong).
+TEST_F(LinearizationTest, IrrationalCounterexampleEndsUndecided)
+{
+    std::string vmt;
+    for (const char *v : {"gx", "gy"}) {
+        vmt += std::string("(declare-fun ") + v + " () Real)\n(declare-fun " + v + ".n () Real)\n";
+        vmt += std::string("(define-fun .") + v + " () Real (! " + v + " :next " + v + ".n))\n";
+    }
+    vmt += "(declare-fun gi () Real)\n";
+    vmt += "(define-fun .i () Bool (! (and (= gx 0.0) (= gy 0.0)) :init true))\n";
+    vmt += "(define-fun .t () Bool (! (and (<= 0.0 gi) (<= gi 1.0) (= gx.n (+ gx gi)) (= gy.n (exp gx))) :trans true))\n";
+    vmt += "(define-fun .p () Bool (! (< gy 2.0) :invar-property 0))\n";
+    load(vmt);
+    env->initialize(1);
+    try {
+        EXPECT_FALSE(env->prove(0));
+        WitnessChecker wc(&env->model(), IC3SolverFactory::get("parvend"));
+        EXPECT_TRUE(wc.check_unsafe(0, env->witness()));
+    } catch (const Prover::error &e) {
+        EXPECT_EQ(e.code(), -4) << e.what();
+    }
+}
+
 // The monotonicity test reads absolute values and is directional: the first
 // record's product must be the larger while its factors are not.
 TEST_F(LinearizationTest, MonotoneConflictIsDirectional)

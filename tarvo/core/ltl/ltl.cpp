@@ -350,7 +350,18 @@ int build_tableau_and_prop_fsm(Ltl_StructCheckLtlSpec_ptr self, bool safety) {
   } owned{FlatHierarchy_create(self->st)};
   FlatHierarchy_ptr h = owned.h;
   node_ptr formula = nullptr;
-  if (self->do_rewriting) self->prop = Prop_Rewriter_rewrite(self->rewriter);
+  if (self->do_rewriting) {
+    Prop_ptr original = self->prop;
+    self->prop = Prop_Rewriter_rewrite(self->rewriter);
+    // Monitors over inputs or next values: the rewritten property's machine
+    // is built from the scalar machines and keeps the narrowing of the
+    // original's BDD machine (its INIT may have been narrowed alone).
+    if (Prop_Rewriter_get_flat_hierarchy(self->rewriter) != nullptr) {
+      BddFsm_ptr m = Prop_get_bdd_fsm(self->prop);
+      BddFsm_ptr given = Prop_get_bdd_fsm(original);
+      if (m != nullptr && given != nullptr) Mc_narrow_like(m, given);
+    }
+  }
   if (self->oreg_reads_psl && !safety && Prop_get_type(self->prop) == Prop_Psl) {
     formula = Prop_get_expr(self->prop);
   } else {

@@ -39,6 +39,10 @@ void Mc_CheckInvar_With_Strategy(TarvoEnv_ptr env, Prop_ptr prop, int strategy, 
 void Mc_CheckInvar_With_Strategy_And_Symbols(TarvoEnv_ptr env, Prop_ptr prop, int strategy, Trace_ptr* out,
                                              bool silent, NodeList_ptr symbols);
 int Mc_CheckInvarSilently(TarvoEnv_ptr env, Prop_ptr prop, Trace_ptr* out);
+// Conjoins the initial states and the state and input constraints of `fsm`
+// to those of `m`: the machine of a rewritten property, built from the
+// scalar machines, keeps a narrowing of the original property's BDD machine.
+void Mc_narrow_like(BddFsm_ptr m, BddFsm_ptr fsm);
 
 struct McCheckInvarOpts {
   int strategy;

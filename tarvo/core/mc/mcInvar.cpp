@@ -411,7 +411,9 @@ void print_result(TarvoEnv_ptr env, Prop_ptr prop) {
   }
 }
 
-// An invariant over inputs or next values is checked on the rewritten
+}  // namespace
+
+// A property over inputs or next values is checked on the rewritten
 // property's machine, which the rewriter builds from the scalar machines
 // (the monitors in product with the model). The property's own BDD machine
 // may be narrowed on its own, without its scalar machine: a copy of the
@@ -419,9 +421,11 @@ void print_result(TarvoEnv_ptr env, Prop_ptr prop) {
 // states and its constraints are conjoined to the rewritten machine's, so
 // the narrowing holds there too. (Without it, with FROZENVAR p, q; IVAR i;
 // next(x) := case p & i & x < 3 : x + 1; q & x > 0 : x - 1; TRUE : x;
-// esac and INIT narrowed to !p, `i -> x < 2` was found false.) The
-// transition relation stays the one made from the scalar machines.
-void narrow_like(BddFsm_ptr m, BddFsm_ptr fsm) {
+// esac and INIT narrowed to !p, the invariant `i -> x < 2` and the LTL
+// property G (i -> x < 2) were found false.) The transition relation stays
+// the one made from the scalar machines.
+void Mc_narrow_like(BddFsm_ptr m, BddFsm_ptr fsm) {
+  if (m == fsm) return;
   DDMgr_ptr dd = BddFsm_get_dd_manager(m);
   auto narrow = [&](bdd_handle (*get)(const BddFsm_ptr), void (*set)(BddFsm_ptr, bdd_handle)) {
     bdd_handle mine = get(m);
@@ -434,8 +438,6 @@ void narrow_like(BddFsm_ptr m, BddFsm_ptr fsm) {
   narrow(BddFsm_get_state_constraints, BddFsm_set_state_constraints);
   narrow(BddFsm_get_input_constraints, BddFsm_set_input_constraints);
 }
-
-}  // namespace
 
 void print_invar(OStream_ptr stream, Prop_ptr prop, PropPrintFormat format) {
   OStream_printf(stream, "invariant ");
@@ -497,7 +499,7 @@ void Mc_CheckInvar_With_Strategy_And_Symbols(TarvoEnv_ptr env, Prop_ptr prop, in
       Prop_ptr rewritten = Prop_Rewriter_rewrite(rw);
       BddFsm_ptr m = Prop_get_bdd_fsm(rewritten);
       if (m == nullptr) m = fsm;
-      else if (Prop_Rewriter_get_flat_hierarchy(rw) != nullptr) narrow_like(m, fsm);
+      else if (Prop_Rewriter_get_flat_hierarchy(rw) != nullptr) Mc_narrow_like(m, fsm);
       BeFsm_ptr be = nullptr;
       if (strategy == 3) {
         be = Prop_get_be_fsm(rewritten);

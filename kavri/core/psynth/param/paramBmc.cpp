@@ -832,6 +832,9 @@ SexpFsm_ptr restricted_machine(TarvoEnv_ptr env, node_ptr good, SexpFsm_ptr sexp
   return restricted;
 }
 
+// The largest k of the k-liveness completeness check on the SMT side.
+const int kCompletenessMaxK = 12;
+
 // SMT IC3 (with k-liveness for LTL) on the restricted machine.
 bool check_completeness_smt(TarvoEnv_ptr env, node_ptr good, Prop_ptr prop, SexpFsm_ptr sexp)
 {
@@ -845,6 +848,12 @@ bool check_completeness_smt(TarvoEnv_ptr env, node_ptr good, Prop_ptr prop, Sexp
   else Ic3_truxic3_opts_init_invar(&opts, env);
   opts.counterexample = false;
   if (!ltl) opts.ltl = false;
+  // k-liveness stops at a largest k: a property that holds but that no k
+  // bounds (F x <= 0 with an integer x that counts down unless p, from any
+  // x >= 0) kept the check, and the region computation, running for ever
+  // with the default of no limit. An aborted check proves nothing: the
+  // bound is raised, and without a proof the computation gives no region.
+  if (ltl && opts.klive_max_k <= 0) opts.klive_max_k = kCompletenessMaxK;
   if (!Ic3_smt_check_theory_fsm_constraints(env, Prop_get_scalar_sexp_fsm(check), &opts, false)) {
     Prop_destroy(check);
     return false;

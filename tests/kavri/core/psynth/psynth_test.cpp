@@ -53,6 +53,7 @@
 #include "tarvo/core/utils/OStream.h"
 #include "tarvo/core/utils/Olist.h"
 #include "tarvo/core/utils/assoc.h"
+#include "tarvo/core/utils/bmcUtils.h"
 #include "tarvo/core/utils/ustring.h"
 #include "tarvo/core/wff/ExprMgr.h"
 
@@ -308,6 +309,68 @@ TEST(PSynth, InvariantsOverInputsAndNextValuesEveryWay)
       Synth s(c.model);
       ASSERT_TRUE(s.m.ok);
       EXPECT_EQ(s.solve(s.problem({"p", "q"}, s.prop(c.prop, Prop_Invar)), engine), c.region) << "engine " << engine;
+    }
+  }
+}
+
+// LTL properties over an input or a next value, each valuation of (p, q)
+// checked on its own: the oracle (BDD LTL checking on a copy of the BDD
+// machine with the valuation conjoined to INIT, and no scalar machine of
+// its own) and, on the model with the valuation as an INIT constraint of
+// its text, BDD LTL checking and SAT BMC (which finds the failures only);
+// the LTL engines then get the region. The oracle once checked the
+// unrestricted model (0000 for G (i -> x < 2)): the rewriting of such a
+// property rebuilds the BDD machine from the environment's scalar machine.
+TEST(PSynth, LtlOverInputsAndNextValuesEveryWay)
+{
+  const std::string on_input =
+      "MODULE main\nFROZENVAR p : boolean; q : boolean;\nIVAR i : boolean;\nVAR x : 0..3;\n"
+      "ASSIGN init(x) := 0;\n  next(x) := case p & i & x < 3 : x + 1; q & x > 0 : x - 1; TRUE : x; esac;\n";
+  struct Case {
+    const char* prop;
+    const char* region;  // valuations 00 10 01 11 of (p, q), bit 0 first
+  };
+  const Case cases[] = {
+      {"G (i -> x < 2)", "1010"},
+      {"G (x = 1 -> !i)", "1010"},
+      {"G next(x) < 2", "1010"},
+      {"G next(x) <= x + 1", "1111"},
+      {"(G i) -> F x = 2", "0101"},  // with p and i always, x climbs past 2
+      {"F i", "0000"},
+  };
+  const char* valuations[] = {"!p & !q", "p & !q", "!p & q", "p & q"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("LTLSPEC ") + c.prop);
+    {
+      Synth s(on_input);
+      ASSERT_TRUE(s.m.ok);
+      Prop_ptr prop = s.prop(c.prop, Prop_Ltl);
+      EXPECT_EQ(s.oracle(prop, s.problem({"p", "q"}, prop)), c.region) << "oracle";
+    }
+    std::string bdd, bmc, bmc_expected;
+    for (const char* v : valuations) {
+      Synth s(on_input + "INIT " + v + "\n");
+      ASSERT_TRUE(s.m.ok) << s.m.take_err();
+      auto verdict = [](Prop_ptr p) {
+        return Prop_get_status(p) == Prop_True ? "1" : Prop_get_status(p) == Prop_False ? "0" : "?";
+      };
+      Prop_ptr p = s.prop(c.prop, Prop_Ltl);
+      Prop_set_status(p, Prop_Unchecked);
+      Prop_verify(p);
+      bdd += verdict(p);
+      p = s.prop(c.prop, Prop_Ltl);
+      Prop_set_status(p, Prop_Unchecked);
+      Bmc_GenSolveLtl(s.m.env, p, 8, BMC_ALL_LOOPBACKS, true, true, 0, nullptr);
+      bmc += verdict(p);
+      s.m.take_out();
+    }
+    for (const char* r = c.region; *r != '\0'; ++r) bmc_expected += *r == '1' ? "?" : "0";
+    EXPECT_EQ(bdd, c.region) << "BDD";
+    EXPECT_EQ(bmc, bmc_expected) << "SAT BMC";
+    for (int engine : {2, 3, 4, 5}) {
+      Synth s(on_input);
+      ASSERT_TRUE(s.m.ok);
+      EXPECT_EQ(s.solve(s.problem({"p", "q"}, s.prop(c.prop, Prop_Ltl)), engine), c.region) << "engine " << engine;
     }
   }
 }
@@ -1530,6 +1593,57 @@ TEST(PSynth, SatSearchCubesAndBlocking)
   Olist_destroy(blocking);
   Olist_destroy(params);
   s.m.take_out();
+}
+
+}  // namespace
+
+namespace {
+
+// An integer x counts down unless p: F x <= 0 holds exactly without p
+// (1010), but from any x >= 0 no k bounds the steps before x <= 0, so
+// k-liveness cannot prove it. The SMT completeness check of engine 5 ran
+// for ever there; it now stops at its largest k, and without a proof the
+// computation ends with no region. From x = 3 it proves the region.
+TEST(PSynth, CountdownFromAnyStartEndsWithoutRegion)
+{
+  struct Case {
+    const char* init;
+    int engine;
+    const char* region;
+  };
+  const Case cases[] = {
+      {"x = 3", 5, "1010"},
+      {"x >= 0", 4, "1010"},  // no completeness check: the bounded search finds the bad p
+      {"x >= 0", 5, "none"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("INIT ") + c.init + ", engine " + std::to_string(c.engine));
+    InfSynth s(std::string("MODULE main\nFROZENVAR p : boolean; q : boolean;\nVAR x : integer;\nINIT ") + c.init +
+               "\nASSIGN next(x) := case !p : x - 1; TRUE : x; esac;\n");
+    ASSERT_TRUE(s.ok);
+    Prop_ptr p = Prop_create_from_string(s.env, "F x <= 0", Prop_Ltl);
+    ASSERT_NE(p, nullptr);
+    s.props.push_back(p);
+    auto var = [&](const char* n) {
+      return SymbTable_get_symbol_from_str((SymbTable_ptr)TarvoEnv_get_value(s.env, ENV_SYMB_TABLE), n);
+    };
+    Olist_ptr params = Olist_create();
+    Olist_append(params, var("p"));
+    Olist_append(params, var("q"));
+    PSynthProblem_ptr problem = PSynthProblem_create(s.env, nullptr, nullptr, params, 0, 0, p, 2, nullptr);
+    Olist_destroy(params);
+    set_bmc_pb_length(OptsHandler_of(s.env), 2);
+    PSynthOptions o;
+    PSynth_init_options(&o);
+    o.engine = c.engine;
+    o.rewrite_property = false;
+    PSynth_resolve_problem(problem, &o);
+    node_ptr region = PSynthProblem_get_region(problem);
+    std::string r = region == nullptr ? "none" : "";
+    for (int v = 0; region != nullptr && v < 4; ++v) r += eval(region, var("p"), v & 1, var("q"), v & 2) ? "1" : "0";
+    EXPECT_EQ(r, c.region);
+    PSynthProblem_destroy(problem);
+  }
 }
 
 }  // namespace

@@ -29,6 +29,14 @@
 #include "tarvo/core/trans/bdd/ClusterList.h"
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/wff/ExprMgr.h"
+#include "tarvo/core/prob/prop/Prop.h"
+#include "tarvo/core/prob/prop/PropRewriter.h"
+#include "tarvo/core/ltl/ltl.h"
+#include "tarvo/core/compile/symb_table/SymbLayer.h"
+#include "tarvo/core/compile/symb_table/symb_table.h"
+#include "tarvo/core/enc/base/BaseEnc.h"
+#include "tarvo/core/utils/node.h"
+#include "tarvo/core/utils/ustring.h"
 
 namespace {
 
@@ -978,6 +986,212 @@ TEST(BddFsmReports, SmvListingShowsStateInputAndNextState) {
   EXPECT_EQ(inputs, 8);
   EXPECT_EQ(nexts, 8);
   EXPECT_NE(out.find("------- Trans:    8 (Curr State ID: "), std::string::npos) << out;
+}
+
+// A machine of monitor variables declared after the model's machine was
+// built, in product with it: its images and preimages of a few sets are
+// those of its monolithic relation, for every kind of partition on either
+// side. (The monitors' machine is scheduled with the state cube of the
+// encoding once the monitors are in; the model's, built before, has no
+// monitor in its cubes.)
+TEST(BddFsmProduct, ImagesOfAProductWithALaterMonitorMachine) {
+  ModelEnv m("MODULE main\nIVAR i : boolean;\nVAR z : boolean; y : 0..2;\n"
+             "ASSIGN init(z) := FALSE; next(z) := i | y = 2;\n"
+             "  init(y) := 0; next(y) := case z & y < 2 : y + 1; i : 0; TRUE : y; esac;\n");
+  ASSERT_TRUE(m.ok);
+  TarvoEnv_ptr env = m.env;
+  BddEnc_ptr enc = m.enc();
+  DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
+  SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(enc));
+  ExprMgr_ptr em = (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER);
+  NodeMgr_ptr nodes = (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR);
+  UStringMgr_ptr strings = (UStringMgr_ptr)TarvoEnv_get_value(env, ENV_STRING_MGR);
+  auto var = [&](const char* name) {
+    return NodeMgr_find_node(nodes, DOT, nullptr,
+                             NodeMgr_find_node(nodes, ATOM, (node_ptr)UStringMgr_find_string(strings, name), nullptr));
+  };
+  const TransType types[] = {TRANS_TYPE_MONOLITHIC, TRANS_TYPE_THRESHOLD, TRANS_TYPE_IWLS95};
+  // The model's machines, one per partition, before the monitors exist.
+  std::vector<BddFsm_ptr> models;
+  SexpFsm_ptr msexp = (SexpFsm_ptr)TarvoEnv_get_value(env, ENV_SEXP_FSM);
+  for (TransType t : types) models.push_back(FsmBuilder_create_bdd_fsm(m.builder, enc, msexp, t));
+  SymbLayer_ptr layer = SymbTable_create_layer(st, "monitors", SYMB_LAYER_POS_BOTTOM);
+  node_ptr mon = var("mon");
+  SymbLayer_declare_state_var(layer, mon, SymbTablePkg_boolean_type(env));
+  BaseEnc_commit_layer(BASE_ENC(BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(enc))), "monitors");
+  BaseEnc_commit_layer(BASE_ENC(enc), "monitors");
+  node_ptr z = var("z"), i = var("i"), y = var("y");
+  auto b = [&](node_ptr e) { return BddEnc_expr_to_bdd(enc, e, nullptr); };
+  node_ptr two = ExprMgr_number(em, 2);
+  const node_ptr sets[] = {ExprMgr_true(em), ExprMgr_and(em, mon, ExprMgr_not(em, z)),
+                           ExprMgr_not(em, mon), ExprMgr_and(em, z, ExprMgr_equal(em, y, two, st))};
+  bdd_handle cs = BddEnc_get_state_vars_cube(enc);
+  bdd_handle ci = BddEnc_get_input_vars_cube(enc);
+  bdd_handle cn = BddEnc_get_next_state_vars_cube(enc);
+  // The monitor defined one step later, in the same step, by a state
+  // constraint, or only initialised.
+  node_ptr next_mon = ExprMgr_next(em, mon, st), not_z = ExprMgr_not(em, z);
+  const std::pair<node_ptr, bool> definitions[] = {
+      {ExprMgr_iff(em, next_mon, ExprMgr_and(em, i, not_z)), true},
+      {ExprMgr_iff(em, mon, ExprMgr_and(em, i, not_z)), true},
+      {ExprMgr_iff(em, mon, not_z), false},
+      {nullptr, true},
+  };
+  for (size_t d = 0; d < sizeof definitions / sizeof definitions[0]; ++d) {
+    const auto [definition, as_trans] = definitions[d];
+    FlatHierarchy_ptr h = FlatHierarchy_create(st);
+    FlatHierarchy_add_var(h, mon);
+    FlatHierarchy_add_init(h, mon);
+    if (definition != nullptr && as_trans) FlatHierarchy_add_trans(h, definition);
+    if (definition != nullptr && !as_trans) FlatHierarchy_add_invar(h, definition);
+    SexpFsm_ptr s = SexpFsm_create(h, FlatHierarchy_get_vars(h));
+    for (TransType mine : types) {
+      for (size_t k = 0; k < models.size(); ++k) {
+        SCOPED_TRACE(std::string(TransType_to_string(mine)) + " x " + TransType_to_string(types[k]) + ", monitor " +
+                     std::to_string(d));
+        BddFsm_ptr p = FsmBuilder_create_bdd_fsm(m.builder, enc, s, mine);
+        BddFsm_apply_synchronous_product(p, models[k]);
+        bdd_handle mono = BddFsm_get_monolithic_trans_bdd(p);
+        bdd_handle init = BddFsm_get_init(p);
+        bdd_handle sc = BddFsm_get_state_constraints(p);
+        bdd_handle ic = BddFsm_get_input_constraints(p);
+        for (int j = -1; j < (int)(sizeof sets / sizeof sets[0]); ++j) {
+          bdd_handle x = j < 0 ? bdd_dup(init) : b(sets[j]);
+          // forward: exists current and input variables, then renamed
+          bdd_and_accumulate(dd, &x, sc);
+          bdd_handle both = bdd_and(dd, x, mono);
+          bdd_and_accumulate(dd, &both, ic);
+          bdd_handle si = bdd_and(dd, cs, ci);
+          bdd_handle nx = bdd_forsome(dd, both, si);
+          bdd_handle fwd = BddEnc_next_state_var_to_state_var(enc, nx);
+          bdd_and_accumulate(dd, &fwd, sc);
+          bdd_handle got = BddFsm_get_forward_image(p, x);
+          EXPECT_EQ(got, fwd) << "forward image of set " << j;
+          // backward: exists next and input variables
+          bdd_handle xn = BddEnc_state_var_to_next_state_var(enc, x);
+          bdd_handle both2 = bdd_and(dd, xn, mono);
+          bdd_and_accumulate(dd, &both2, ic);
+          bdd_handle ni = bdd_and(dd, cn, ci);
+          bdd_handle bwd = bdd_forsome(dd, both2, ni);
+          bdd_and_accumulate(dd, &bwd, sc);
+          bdd_handle pre = BddFsm_get_backward_image(p, x);
+          EXPECT_EQ(pre, bwd) << "backward image of set " << j;
+          for (bdd_handle f : {x, both, si, nx, fwd, got, xn, both2, ni, bwd, pre}) bdd_free(dd, f);
+        }
+        for (bdd_handle f : {init, sc, ic, mono}) bdd_free(dd, f);
+        BddFsm_destroy(p);
+      }
+    }
+    SexpFsm_destroy(s);
+    FlatHierarchy_destroy(h);
+  }
+  for (bdd_handle f : {cs, ci, cn}) bdd_free(dd, f);
+  for (BddFsm_ptr f : models) BddFsm_destroy(f);
+}
+
+// The machine of a rewriter's monitors in product with the model's BDD
+// machine is the machine the rewriter builds from the scalar machines:
+// the same relation, initial states and images of the initial states.
+TEST(BddFsmProduct, MonitorsOfARewriterInProductWithTheModel) {
+  ModelEnv m("MODULE main\nIVAR i : boolean;\nVAR z : 0..3; y : boolean;\n"
+             "ASSIGN init(z) := 0; next(z) := case i & z < 3 : z + 1; y : 0; TRUE : z; esac;\n"
+             "  init(y) := FALSE; next(y) := !y;\n");
+  ASSERT_TRUE(m.ok);
+  TarvoEnv_ptr env = m.env;
+  BddEnc_ptr enc = m.enc();
+  DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
+  const char* props[] = {"G (i -> z < 2)", "G (next(z) = z | i)", "F (i & y)"};
+  for (int meth : {0, 1}) for (const char* text : props) {
+    SCOPED_TRACE(std::string(text) + " method " + std::to_string(meth));
+    Prop_ptr prop = Prop_create_from_string(env, text, Prop_Ltl);
+    Prop_set_bdd_fsm(prop, m.fsm());
+    Prop_Rewriter_ptr rw = Prop_Rewriter_create(env, prop, (PropRewriteMethod)meth, PROP_REWRITE_INPUT_NEXT, PROP_FSM_BDD, enc);
+    Prop_ptr r = Prop_Rewriter_rewrite(rw);
+    BddFsm_ptr ref = Prop_get_bdd_fsm(r);
+    FlatHierarchy_ptr h = Prop_Rewriter_get_flat_hierarchy(rw);
+    ASSERT_NE(h, nullptr);
+    SexpFsm_ptr s = SexpFsm_create(h, FlatHierarchy_get_vars(h));
+    for (TransType t : {TRANS_TYPE_MONOLITHIC, TRANS_TYPE_THRESHOLD, TRANS_TYPE_IWLS95}) {
+      BddFsm_ptr p = FsmBuilder_create_bdd_fsm(m.builder, enc, s, t);
+      BddFsm_apply_synchronous_product(p, m.fsm());
+      bdd_handle a = BddFsm_get_monolithic_trans_bdd(p), b = BddFsm_get_monolithic_trans_bdd(ref);
+      EXPECT_EQ(a, b) << "mono " << t;
+      bdd_handle i1 = BddFsm_get_init(p), i2 = BddFsm_get_init(ref);
+      EXPECT_EQ(i1, i2) << "init " << t;
+      bdd_handle f1 = BddFsm_get_forward_image(p, i1), f2 = BddFsm_get_forward_image(ref, i2);
+      EXPECT_EQ(f1, f2) << "fwd " << t;
+      bdd_handle b1 = BddFsm_get_backward_image(p, i1), b2 = BddFsm_get_backward_image(ref, i2);
+      EXPECT_EQ(b1, b2) << "bwd " << t;
+      for (bdd_handle x : {a, b, i1, i2, f1, f2, b1, b2}) bdd_free(dd, x);
+      BddFsm_destroy(p);
+    }
+    SexpFsm_destroy(s);
+    Prop_Rewriter_update_original_property(rw);
+    Prop_Rewriter_destroy(rw);
+    Prop_destroy(prop);
+  }
+}
+
+// The LTL check's product (tableau, step invariants, the machine of the
+// rewritten property with its monitors over an input) under every
+// partition: the images of the first reachable layers are those of its
+// monolithic relation.
+TEST(BddFsmProduct, LtlTableauProductImagesUnderEveryPartition) {
+  const char* props[] = {"G (i -> z < 2)", "G (next(z) = z | i)", "F (i & y)", "G F (i -> y)", "G z < 3"};
+  // Every partition method, with and without the step invariants split off.
+  for (int n = 0; n < 3 * 2 * 5; ++n) {
+    const int pm = n / 10;
+    const bool split = (n / 5) % 2 == 1;
+    const char* text = props[n % 5];
+    ModelEnv m("MODULE main\nIVAR i : boolean;\nVAR z : 0..3; y : boolean;\n"
+               "ASSIGN init(z) := 0; next(z) := case i & z < 3 : z + 1; y : 0; TRUE : z; esac;\n"
+               "  init(y) := FALSE; next(y) := !y;\n");
+    ASSERT_TRUE(m.ok);
+    TarvoEnv_ptr env = m.env;
+    set_partition_method(OptsHandler_of(env), pm);
+    BddEnc_ptr enc = m.enc();
+    DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
+    SCOPED_TRACE(std::string(text) + " pm " + std::to_string(pm) + " split " + std::to_string(split));
+    Prop_ptr prop = Prop_create_from_string(env, text, Prop_Ltl);
+    Ltl_StructCheckLtlSpec_ptr c = Ltl_StructCheckLtlSpec_create(env, prop);
+    Ltl_StructCheckLtlSpec_set_split_invariants(c, split);
+    Ltl_StructCheckLtlSpec_build(c, false);
+    BddFsm_ptr p = Ltl_StructCheckLtlSpec_get_fsm(c);
+    bdd_handle cs = BddEnc_get_state_vars_cube(enc);
+    bdd_handle ci = BddEnc_get_input_vars_cube(enc);
+    bdd_handle cn = BddEnc_get_next_state_vars_cube(enc);
+    bdd_handle mono = BddFsm_get_monolithic_trans_bdd(p);
+    bdd_handle init = BddFsm_get_init(p);
+    bdd_handle sc = BddFsm_get_state_constraints(p);
+    bdd_handle ic = BddFsm_get_input_constraints(p);
+    bdd_handle x = bdd_and(dd, init, sc);
+    for (int step = 0; step < 4; ++step) {
+      bdd_handle both = bdd_and(dd, x, mono);
+      bdd_and_accumulate(dd, &both, ic);
+      bdd_handle si = bdd_and(dd, cs, ci);
+      bdd_handle nx = bdd_forsome(dd, both, si);
+      bdd_handle fwd = BddEnc_next_state_var_to_state_var(enc, nx);
+      bdd_and_accumulate(dd, &fwd, sc);
+      bdd_handle got = BddFsm_get_forward_image(p, x);
+      EXPECT_EQ(got, fwd) << "forward image step " << step;
+      bdd_handle xn = BddEnc_state_var_to_next_state_var(enc, x);
+      bdd_handle both2 = bdd_and(dd, xn, mono);
+      bdd_and_accumulate(dd, &both2, ic);
+      bdd_handle ni = bdd_and(dd, cn, ci);
+      bdd_handle bwd = bdd_forsome(dd, both2, ni);
+      bdd_and_accumulate(dd, &bwd, sc);
+      bdd_handle pre = BddFsm_get_backward_image(p, x);
+      EXPECT_EQ(pre, bwd) << "backward image step " << step;
+      bdd_handle nxt = bdd_or(dd, x, fwd);
+      for (bdd_handle f : {x, both, si, nx, fwd, got, xn, both2, ni, bwd, pre}) bdd_free(dd, f);
+      x = nxt;
+    }
+    for (bdd_handle f : {x, cs, ci, cn, mono, init, sc, ic}) bdd_free(dd, f);
+    Ltl_StructCheckLtlSpec_check(c);
+    Ltl_StructCheckLtlSpec_destroy(c);
+    Prop_destroy(prop);
+    m.take_out();
+  }
 }
 
 }  // namespace
