@@ -743,7 +743,12 @@ int zelk_cmd_zelk_compositional_check(TarvoEnv_ptr env, int argc, char** argv)
       if (contract != nullptr) {
         zelk_cmd_check_contract_leaves(env, spec, top, contract, map, algorithm, bound, klive_bound, mode, manager);
       } else {
-        // Every mapped leaf, in the specification's component order.
+        // Every mapped leaf, in the specification's component order. The
+        // map itself is hashed on node addresses: walked in its own order,
+        // the verdicts of `go_zelk -i specs/lumo_gauge.jov;
+        // zelk_check_composite_impl -m maps/lumo_gauge_mirror.map -R` came
+        // Gauge first in four of six runs and Tank first in two, so one
+        // input's output would change from run to run.
         Olist_ptr components = ZelkSpec_get_component_list(spec);
         for (Oiter it = Olist_first(components); !Oiter_is_end(it); it = Oiter_next(it)) {
           auto c = (ZelkComponent_ptr)Oiter_element(it);
