@@ -45,11 +45,19 @@ inline int sign(Lit l) { return l & 1; }
 inline Lit neg(Lit l) { return l ^ 1; }
 inline Lit mk_lit(int v, bool negated = false) { return 2 * v + (negated ? 1 : 0); }
 
-// Text form: "~" and the variable for a negated literal, the variable else.
+// Text form of a literal: "~" and the variable for a negated literal, the
+// variable else. Lit is a plain int32_t, so `out << lit` is ambiguous with
+// the stream's own int output: call it as operator<<(out, lit). For the
+// same reason code in this namespace writes other ints through num_text.
+std::ostream &operator<<(std::ostream &out, Lit l);
+// The same text where a literal passes through an int-typed channel (the
+// solver's logger forwards its arguments as they are and knows no literal).
 struct LitText {
     Lit lit;
 };
 std::ostream &operator<<(std::ostream &out, LitText l);
+// An int written in decimal, for streams in this namespace.
+inline long num_text(int v) { return v; }
 // A list of literals with single blanks between them.
 struct LitsText {
     const Lit *lits;
