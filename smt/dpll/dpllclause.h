@@ -10,6 +10,7 @@
 #include <cstring>
 #include <ostream>
 #include <vector>
+#include "smt/utils/reallocvector.h"
 
 namespace trux {
 
@@ -132,6 +133,10 @@ private:
 // Allocates a clause block holding one reference for the caller. Throws
 // trux::Exception for clauses longer than MAX_CLAUSE_SIZE.
 Clause *Clause_new(bool extended, int number, const Lit *lits, size_t n, bool learnt, bool tlemma);
+inline Clause *Clause_new(bool extended, int number, const ReallocVector<Lit> &lits, bool learnt, bool tlemma)
+{
+    return Clause_new(extended, number, lits.data(), lits.size(), learnt, tlemma);
+}
 inline Clause *Clause_new(bool extended, int number, const std::vector<Lit> &lits, bool learnt, bool tlemma)
 {
     return Clause_new(extended, number, lits.data(), lits.size(), learnt, tlemma);
