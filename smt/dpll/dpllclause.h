@@ -66,6 +66,7 @@ struct LitsText {
 };
 std::ostream &operator<<(std::ostream &out, LitsText l);
 inline LitsText lits_text(const std::vector<Lit> &v) { return LitsText{v.data(), v.size()}; }
+inline LitsText lits_text(const ReallocVector<Lit> &v) { return LitsText{v.data(), v.size()}; }
 
 constexpr uint32_t MAX_CLAUSE_SIZE = 16777215;
 

@@ -158,7 +158,7 @@ public:
         return *this;
     }
     // A copy as a standard vector, for callers outside the solver.
-    operator std::vector<T>() const { return std::vector<T>(begin(), end()); }
+    explicit operator std::vector<T>() const { return std::vector<T>(begin(), end()); }
     bool operator==(const std::vector<T> &o) const
     {
         return size_ == o.size() && std::equal(begin(), end(), o.begin());

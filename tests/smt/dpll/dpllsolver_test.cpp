@@ -593,7 +593,7 @@ TEST_F(SolverFixture, MinimisationSkipsRootLiteralsWithoutProofs)
         add({1});              // last, so that x0 stays in the clauses
         std::vector<Lit> assumptions{to_lit(2), to_lit(4)};
         EXPECT_FALSE(s->solve(assumptions)) << "store " << store;
-        const std::vector<Lit> &learnt = s->get_learnt_buffer();
+        const auto &learnt = s->get_learnt_buffer();
         std::vector<Lit> sorted(learnt.begin(), learnt.end());
         std::sort(sorted.begin(), sorted.end());
         EXPECT_EQ(sorted, (std::vector<Lit>{to_lit(-2), to_lit(-4)})) << "store " << store;

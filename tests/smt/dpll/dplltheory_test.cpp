@@ -240,7 +240,7 @@ TEST(DpllTheoryHooks, FinalConflictThroughTheoryImplication)
     s.add_clause_inplace(c); // x2 -> x1
     // Assuming x0 and x2: x1 is implied false by the theory, x2 forces x1.
     EXPECT_FALSE(s.solve(std::vector<Lit>{mk_lit(0), mk_lit(2)}));
-    std::vector<Lit> conflict = s.get_conflict();
+    std::vector<Lit> conflict(s.get_conflict());
     std::sort(conflict.begin(), conflict.end());
     EXPECT_EQ(conflict, (std::vector<Lit>{mk_lit(0, true), mk_lit(2, true)}));
     EXPECT_TRUE(s.solve(std::vector<Lit>{mk_lit(0)}));
