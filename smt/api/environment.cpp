@@ -1828,7 +1828,7 @@ Environment::theory_lemmas_iterator Environment::theory_lemmas_begin() const
 
 Environment::theory_lemmas_iterator Environment::theory_lemmas_end() const
 {
-    const std::vector<dpll::Clause *> &v = dpll_->get_stored_theory_lemmas();
+    const auto &v = dpll_->get_stored_theory_lemmas();
     return theory_lemmas_iterator(this, v.data() + v.size());
 }
 

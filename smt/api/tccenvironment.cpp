@@ -145,7 +145,7 @@ int TCCEnvironment::solve(const Term_ **out)
         consistent_prefix = assumptions.size();
         return 1;
     }
-    const std::vector<dpll::Lit> &conflict = d->get_conflict();
+    const auto &conflict = d->get_conflict();
     for (size_t i = assumptions.size(); i-- > 0;) {
         if (std::find(conflict.begin(), conflict.end(), assumptions[i] ^ 1) != conflict.end()) {
             if (const Term_ *a = d->var_term(assumptions[i] >> 1)) {

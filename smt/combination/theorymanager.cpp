@@ -457,7 +457,7 @@ void TheoryManager::check_complete()
     next_implied_solver = config->euf.low_priority ? 1 : 0;
 }
 
-void TheoryManager::get_conflict(std::vector<Lit> &out)
+void TheoryManager::get_conflict(trux::ReallocVector<Lit> &out)
 {
     scratch_lits.clear();
     solvers[conflict_solver]->get_conflict(scratch_lits);
@@ -512,7 +512,7 @@ Lit TheoryManager::get_next_implied()
     return dpll::lit_Undef;
 }
 
-bool TheoryManager::get_explanation(Lit l, bool required, std::vector<Lit> &out)
+bool TheoryManager::get_explanation(Lit l, bool required, trux::ReallocVector<Lit> &out)
 {
     TheoryLit tl = to_tlit(l);
     auto it = implied_by.find(tl);
@@ -563,7 +563,7 @@ unsigned TheoryManager::next_lemma_number()
     return next_lemma_id++;
 }
 
-unsigned TheoryManager::get_lemma(std::vector<Lit> &out, bool *tracked, bool *permanent)
+unsigned TheoryManager::get_lemma(trux::ReallocVector<Lit> &out, bool *tracked, bool *permanent)
 {
     scratch_lits.clear();
     unsigned id = next_lemma_number();

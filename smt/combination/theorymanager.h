@@ -37,6 +37,7 @@
 #include "smt/utils/configuration.h"
 #include "smt/utils/exception.h"
 #include "smt/utils/hashtable.h"
+#include "smt/utils/reallocvector.h"
 
 #include <iosfwd>
 #include <memory>
@@ -218,13 +219,13 @@ public:
     void check_approx() override;
     void check_complete() override;
     bool conflict() const override { return conflict_solver != -1; }
-    void get_conflict(std::vector<dpll::Lit> &out) override;
+    void get_conflict(trux::ReallocVector<dpll::Lit> &out) override;
     proof::Proof *get_conflict_proof() override;
-    bool get_explanation(dpll::Lit lit, bool required, std::vector<dpll::Lit> &out) override;
+    bool get_explanation(dpll::Lit lit, bool required, trux::ReallocVector<dpll::Lit> &out) override;
     proof::Proof *get_implied_proof(dpll::Lit lit) override;
     dpll::Lit get_next_implied() override;
     bool has_lemmas() override;
-    unsigned get_lemma(std::vector<dpll::Lit> &out, bool *tracked, bool *permanent) override;
+    unsigned get_lemma(trux::ReallocVector<dpll::Lit> &out, bool *tracked, bool *permanent) override;
     proof::Proof *get_lemma_proof(unsigned id) override;
     void retract_lemma(unsigned id) override;
     void new_decision_level() override;
@@ -335,7 +336,7 @@ private:
     uint64_t next_implied_solver = 0;
     hsh::HashMap<TheoryLit, int> implied_by;
     unsigned next_lemma_id = 1;
-    std::vector<unsigned> free_lemma_ids;
+    ReallocVector<unsigned> free_lemma_ids;
     TheorySolver *lemma_source = nullptr;
     hsh::HashMap<uint64_t, TLemmaInfo> lemmas;
     int dump_counter = 1;
@@ -351,7 +352,7 @@ private:
     hsh::HashSet<const Term_ *> const_eqs;
     hsh::HashMap<const Term_ *, hsh::HashSet<const Term_ *>> const_eq_index;
     hsh::HashSet<int> interface_eq_vars;
-    std::vector<int> eager_lits; // scratch of get_lemma
+    ReallocVector<int> eager_lits; // scratch of get_lemma
     bool creating_interface_eqs = false;
     // check_same_args accepts every pair (set while interface equalities
     // are off and arrays take part; see generate_interface_equalities).

@@ -148,7 +148,7 @@ bool DpllSolver::lit_removable(Lit q, uint32_t abstract_levels, bool)
     }
 }
 
-void DpllSolver::analyze(Clause *confl, std::vector<Lit> &out_learnt, int &out_btlevel)
+void DpllSolver::analyze(Clause *confl, ReallocVector<Lit> &out_learnt, int &out_btlevel)
 {
     bool keep_root = proof_logging || config->store_tlemmas;
     int cur = decision_level();

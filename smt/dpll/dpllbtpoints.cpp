@@ -210,14 +210,14 @@ void DpllSolver::get_backtrack_points(std::vector<int> &out) const
 void DpllSolver::set_decision_var_dep(int a, int d)
 {
     set_decision_var(a, decision_flags[d] != 0);
-    std::vector<int> &set = decision_deps[d];
+    ReallocVector<int> &set = decision_deps[d];
     if (std::find(set.begin(), set.end(), a) == set.end()) {
         set.push_back(a);
         decision_deps_trail.emplace_back(d, a);
     }
 }
 
-void DpllSolver::analyze_final(Lit p, std::vector<Lit> &out)
+void DpllSolver::analyze_final(Lit p, ReallocVector<Lit> &out)
 {
     out.clear();
     if (!btpoint_vars.count(dpll::var(p))) out.push_back(p);

@@ -16,17 +16,19 @@ std::ostream &operator<<(std::ostream &out, lbool b)
 
 namespace dpll {
 
-std::ostream &operator<<(std::ostream &out, LitText l)
+std::ostream &operator<<(std::ostream &out, Lit l)
 {
-    if (sign(l.lit)) out << '~';
-    return out << var(l.lit);
+    if (sign(l)) out << '~';
+    return out << num_text(var(l));
 }
+
+std::ostream &operator<<(std::ostream &out, LitText l) { return operator<<(out, l.lit); }
 
 std::ostream &operator<<(std::ostream &out, LitsText l)
 {
     for (size_t i = 0; i < l.n; ++i) {
         if (i) out << ' ';
-        out << LitText{l.lits[i]};
+        operator<<(out, l.lits[i]);
     }
     return out;
 }
@@ -81,13 +83,18 @@ void Clause::destroy()
 std::ostream &operator<<(std::ostream &out, const Clause &c)
 {
     static const char *const states = "ANILD";
-    out << 'C' << c.id();
+    out << 'C' << num_text(c.id());
     if (c.learnt()) out << 'L';
     if (c.tlemma()) out << 'T';
-    out << '(' << LitsText{c.begin(), c.size()} << " S:";
+    out << '(';
+    for (uint32_t i = 0; i < c.size(); ++i) {
+        if (i) out << ' ';
+        operator<<(out, c[i]);
+    }
+    out << " S:";
     uint32_t st = c.extended() ? c.pp_state() : 0;
     if (st < 5) out << states[st]; // an unknown state shows no letter
-    out << " L:" << c.scope_var() << " lrnt:" << (c.learnt() ? 1 : 0) << ')';
+    out << " L:" << num_text(c.scope_var()) << " lrnt:" << (c.learnt() ? '1' : '0') << ')';
     return out;
 }
 

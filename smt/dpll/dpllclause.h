@@ -10,6 +10,7 @@
 #include <cstring>
 #include <ostream>
 #include <vector>
+#include "smt/utils/reallocvector.h"
 
 namespace trux {
 
@@ -45,11 +46,19 @@ inline int sign(Lit l) { return l & 1; }
 inline Lit neg(Lit l) { return l ^ 1; }
 inline Lit mk_lit(int v, bool negated = false) { return 2 * v + (negated ? 1 : 0); }
 
-// Text form: "~" and the variable for a negated literal, the variable else.
+// Text form of a literal: "~" and the variable for a negated literal, the
+// variable else. Lit is a plain int32_t, so `out << lit` is ambiguous with
+// the stream's own int output: call it as operator<<(out, lit). For the
+// same reason code in this namespace writes other ints through num_text.
+std::ostream &operator<<(std::ostream &out, Lit l);
+// The same text where a literal passes through an int-typed channel (the
+// solver's logger forwards its arguments as they are and knows no literal).
 struct LitText {
     Lit lit;
 };
 std::ostream &operator<<(std::ostream &out, LitText l);
+// An int written in decimal, for streams in this namespace.
+inline long num_text(int v) { return v; }
 // A list of literals with single blanks between them.
 struct LitsText {
     const Lit *lits;
@@ -57,6 +66,7 @@ struct LitsText {
 };
 std::ostream &operator<<(std::ostream &out, LitsText l);
 inline LitsText lits_text(const std::vector<Lit> &v) { return LitsText{v.data(), v.size()}; }
+inline LitsText lits_text(const ReallocVector<Lit> &v) { return LitsText{v.data(), v.size()}; }
 
 constexpr uint32_t MAX_CLAUSE_SIZE = 16777215;
 
@@ -124,6 +134,10 @@ private:
 // Allocates a clause block holding one reference for the caller. Throws
 // trux::Exception for clauses longer than MAX_CLAUSE_SIZE.
 Clause *Clause_new(bool extended, int number, const Lit *lits, size_t n, bool learnt, bool tlemma);
+inline Clause *Clause_new(bool extended, int number, const ReallocVector<Lit> &lits, bool learnt, bool tlemma)
+{
+    return Clause_new(extended, number, lits.data(), lits.size(), learnt, tlemma);
+}
 inline Clause *Clause_new(bool extended, int number, const std::vector<Lit> &lits, bool learnt, bool tlemma)
 {
     return Clause_new(extended, number, lits.data(), lits.size(), learnt, tlemma);

@@ -52,7 +52,7 @@ bool DpllSolver::remove_clause(Clause *c, bool retract)
     return true;
 }
 
-void DpllSolver::remove_satisfied(std::vector<Clause *> &list, int pivot)
+void DpllSolver::remove_satisfied(ReallocVector<Clause *> &list, int pivot)
 {
     int pp = pivot < 0 ? -1 : trail_pos[pivot];
     size_t j = 0;
@@ -193,7 +193,7 @@ void DpllSolver::remove_clauses_containing(int x)
         }
         pending_clauses.resize(j);
     }
-    for (std::vector<Clause *> *list : {&problem_clauses, &learnt_list, &learnt_units}) {
+    for (ReallocVector<Clause *> *list : {&problem_clauses, &learnt_list, &learnt_units}) {
         size_t j = 0;
         for (size_t i = 0; i < list->size(); ++i) {
             Clause *c = (*list)[i];

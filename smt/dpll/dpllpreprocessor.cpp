@@ -610,7 +610,7 @@ bool DpllPreprocessor::strenghten_clause(Clause *D, Lit l)
 
 // --- cleaning and reporting ----------------------------------------------------------------
 
-void DpllPreprocessor::clean_learnt_clauses(std::vector<Clause *> &learnts)
+void DpllPreprocessor::clean_learnt_clauses(ReallocVector<Clause *> &learnts)
 {
     size_t j = 0, removed = 0;
     for (size_t i = 0; i < learnts.size(); ++i) {
@@ -630,7 +630,7 @@ void DpllPreprocessor::clean_learnt_clauses(std::vector<Clause *> &learnts)
 
 void DpllPreprocessor::clean_solver_database()
 {
-    std::vector<Clause *> &list = solver.problem_clauses;
+    ReallocVector<Clause *> &list = solver.problem_clauses;
     size_t j = 0;
     for (Clause *c : list) {
         uint32_t st = state_of(*c);

@@ -54,7 +54,7 @@ public:
         DpllPreprocessor *preprocessor;
         int var;
         bool was_decision = true; // the variable's decision flag before elimination
-        std::vector<Clause *> resolvents;
+        ReallocVector<Clause *> resolvents;
     };
 
     struct Stats {
@@ -103,7 +103,7 @@ public:
     void mark_satisfied_clauses_as_dropped();
     void clean_dirty_occurrences();
     void clean_solver_database();
-    void clean_learnt_clauses(std::vector<Clause *> &learnts);
+    void clean_learnt_clauses(ReallocVector<Clause *> &learnts);
     bool backward_subsumption_check();
     void gather_touched_clauses();
 
@@ -187,7 +187,7 @@ private:
     // removed by a pop may still sit in the heap; it costs 0 until the index
     // is created again.
     struct ElimLt {
-        const std::vector<int> *occ_count;
+        const ReallocVector<int> *occ_count;
         int32_t cost(int v) const
         {
             if (static_cast<size_t>(2 * v + 1) >= occ_count->size())
@@ -206,15 +206,15 @@ private:
     uint64_t trail_head = 0;
     int first_reappeared = -1, last_reappeared = -1;
     int recent_vars_start = -1;
-    std::vector<int> occ_count;
+    ReallocVector<int> occ_count;
     Heap<ElimLt> elim_heap{ElimLt{&occ_count}};
     std::vector<VariableEliminationStep *> elimination_queue;
     std::vector<ClauseList> saved_pos, saved_neg;
-    std::vector<std::vector<Clause *>> ignored_clauses;
-    std::vector<int> elim_index;
-    std::vector<Clause *> pending_unit_clauses, pending_shortend_clauses;
-    std::vector<Clause *> subsumption_queue;
-    std::vector<Clause *> unit_resolvents;
+    std::vector<ReallocVector<Clause *>> ignored_clauses;
+    ReallocVector<int> elim_index;
+    ReallocVector<Clause *> pending_unit_clauses, pending_shortend_clauses;
+    ReallocVector<Clause *> subsumption_queue;
+    ReallocVector<Clause *> unit_resolvents;
     std::vector<RewriteStep *> model_reconstruction_stack;
     std::vector<bool> frozen, elim_blocked, touched;
     int64_t grow_limit, clause_size_limit, subsumption_size_limit;

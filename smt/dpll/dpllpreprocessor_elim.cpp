@@ -586,7 +586,7 @@ void DpllPreprocessor::delete_saved_clauses_containing(int a)
 
 void DpllPreprocessor::update_ignored_clauses_following_a_pop(int a)
 {
-    std::vector<Clause *> L;
+    ReallocVector<Clause *> L;
     L.swap(ignored_clauses.back());
     ignored_clauses.pop_back();
     if (ignored_clauses.empty())

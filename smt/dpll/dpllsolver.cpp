@@ -159,7 +159,7 @@ void DpllSolver::set_decision_var(int v, bool flag)
     std::vector<int> work;
     hsh::HashSet<int> visited;
     visited.insert(v);
-    const std::vector<int> &first = decision_deps.find(v)->second;
+    const ReallocVector<int> &first = decision_deps.find(v)->second;
     for (size_t i = first.size(); i-- > 0;) work.push_back(first[i]);
     while (!work.empty()) {
         int a = work.back();

@@ -27,6 +27,7 @@
 #include <cstdint>
 #include <iosfwd>
 #include <utility>
+#include <span>
 #include <vector>
 
 namespace trux {
@@ -143,7 +144,7 @@ public:
     void reset_var_order();
     void add_preferred_for_branching(int v) { preferred_vars.push_back(v); }
     void clear_preferred_for_branching() { preferred_vars.clear(); }
-    const std::vector<int> &get_preferred_vars() const { return preferred_vars; }
+    const ReallocVector<int> &get_preferred_vars() const { return preferred_vars; }
     // The pseudo-random state, for callers that draw from the same
     // sequence and store the state back.
     uint64_t get_random_state() const { return random_seed; }
@@ -180,28 +181,28 @@ public:
     Clause *get_theory_conflict();
     Clause *get_theory_reason(Lit l, bool eager);
     bool pending_theory_lemmas();
-    unsigned next_theory_lemma(std::vector<Lit> &lits, bool *tracked, bool *permanent);
+    unsigned next_theory_lemma(ReallocVector<Lit> &lits, bool *tracked, bool *permanent);
 
     // --- backtrack points, assumptions, models ---
     lbool search_btpoints();
     void get_backtrack_points(std::vector<int> &out) const;
     size_t num_backtrack_points() const { return btpoint_lits.size(); }
     void set_decision_var_dep(int a, int d);
-    void analyze_final(Lit p, std::vector<Lit> &out);
+    void analyze_final(Lit p, ReallocVector<Lit> &out);
     bool model_is_good(bool partial) const;
     size_t minimize_model();
     lbool get_model_value(int v) const { return static_cast<size_t>(v) < model.size() ? model[v] : l_Undef; }
-    const std::vector<Lit> &get_conflict() const { return conflict; }
+    const ReallocVector<Lit> &get_conflict() const { return conflict; }
     // The assumptions of the current (or last) solve.
-    const std::vector<Lit> &get_assumptions() const { return assumptions; }
+    const ReallocVector<Lit> &get_assumptions() const { return assumptions; }
     // Theory lemmas kept when dpll.store_tlemmas is on.
-    const std::vector<Clause *> &get_stored_theory_lemmas() const { return stored_tlemmas; }
+    const ReallocVector<Clause *> &get_stored_theory_lemmas() const { return stored_tlemmas; }
     int get_unsat_depth() const { return unsat_depth; }
 
     // --- clause database ---
     bool simplify();
     uint32_t reduce_db();
-    void remove_satisfied(std::vector<Clause *> &list, int pivot);
+    void remove_satisfied(ReallocVector<Clause *> &list, int pivot);
     bool remove_clause(Clause *c, bool retract);
     size_t remove_clauses(const hsh::HashSet<const Clause *> &set);
     size_t remove_learnt_clauses();
@@ -214,13 +215,13 @@ public:
     int var_trail_pos(int v) const { return trail_pos[v]; }
     dpll::GhostFilter *get_ghost_filter() const { return ghost_filter; }
     Clause *var_reason(int v) const { return reason[v]; }
-    const std::vector<Lit> &get_trail() const { return trail; }
-    const std::vector<Clause *> &get_problem_clauses() const { return problem_clauses; }
-    const std::vector<Clause *> &get_learnt_clauses() const { return learnt_list; }
-    const std::vector<Clause *> &get_pending_clauses() const { return pending_clauses; }
+    const ReallocVector<Lit> &get_trail() const { return trail; }
+    const ReallocVector<Clause *> &get_problem_clauses() const { return problem_clauses; }
+    const ReallocVector<Clause *> &get_learnt_clauses() const { return learnt_list; }
+    const ReallocVector<Clause *> &get_pending_clauses() const { return pending_clauses; }
     Clause *get_theory_reason_placeholder() const { return theory_reason_placeholder; }
     double var_activity(int v) const { return activity[v]; }
-    const std::vector<Lit> &get_learnt_buffer() const { return learnt_buffer; }
+    const ReallocVector<Lit> &get_learnt_buffer() const { return learnt_buffer; }
 
     // --- resolution proofs ---
     void set_proof_logging(bool b) { proof_logging = b; }
@@ -287,7 +288,7 @@ protected:
     void new_decision_level();
     bool backjump_and_learn(Clause *confl, bool theory);
     bool allsat_backjump_and_learn();
-    void analyze(Clause *confl, std::vector<Lit> &out_learnt, int &out_btlevel);
+    void analyze(Clause *confl, ReallocVector<Lit> &out_learnt, int &out_btlevel);
     bool add_pending_units();
     void attach_clause(Clause *c);
     void detach_clause(Clause *c);
@@ -296,9 +297,9 @@ protected:
     void clause_bump_activity(Clause *c);
     void update_agility(Lit l);
     unsigned compute_lbd(const Lit *lits, size_t n);
-    Clause *make_theory_clause(std::vector<Lit> &lits, bool negate, bool learnt);
-    Lit scope_literal(const std::vector<Lit> &lits) const;
-    void sort_theory_clause(std::vector<Lit> &lits) const;
+    Clause *make_theory_clause(ReallocVector<Lit> &lits, bool negate, bool learnt);
+    Lit scope_literal(std::span<const Lit> lits) const;
+    void sort_theory_clause(std::span<Lit> lits) const;
     void sort_theory_clause_lits(Lit *lits, size_t n) const;
     // An eliminated variable whose assignments are ignored (none has
     // reappeared in a new clause).
@@ -324,8 +325,11 @@ protected:
     dpll::DpllPreprocessor *preprocessor = nullptr;
     friend class dpll::DpllPreprocessor;
 
+    // The arrays of clause pointers, literals and integers grow through
+    // xrealloc (ReallocVector): an exhausted heap is a std::bad_alloc.
+
     // Clause database
-    std::vector<Clause *> problem_clauses, learnt_list, pending_clauses, learnt_units, stored_tlemmas;
+    ReallocVector<Clause *> problem_clauses, learnt_list, pending_clauses, learnt_units, stored_tlemmas;
     int next_clause_id = 0;
     Clause *theory_reason_placeholder = nullptr;
     uint64_t problem_literals = 0, learnt_literals = 0, learnt_tlemmas = 0;
@@ -349,10 +353,10 @@ protected:
         lit_values[2 * v] = l_Undef;
         lit_values[2 * v + 1] = l_Undef ^ true;
     }
-    std::vector<int> level;
-    std::vector<Clause *> reason;
-    std::vector<int> trail_pos;
-    mutable std::vector<uint64_t> clause_sort_keys; // scratch of sort_theory_clause_lits
+    ReallocVector<int> level;
+    ReallocVector<Clause *> reason;
+    ReallocVector<int> trail_pos;
+    mutable ReallocVector<uint64_t> clause_sort_keys; // scratch of sort_theory_clause_lits
     std::vector<double> activity;
     std::vector<lbool> polarity;
     std::vector<uint8_t> phase_cache, decision_flags, analysis_marks;
@@ -361,27 +365,27 @@ protected:
     // Per literal code, the watches of the clauses to visit when it becomes
     // true.
     std::vector<ReallocVector<Watch>> watches;
-    std::vector<Lit> trail;
-    std::vector<int> level_starts;
+    ReallocVector<Lit> trail;
+    ReallocVector<int> level_starts;
     size_t propagation_head = 0;
     size_t theory_head = 0;
-    std::vector<size_t> theory_heads;
-    std::vector<Lit> assumptions;
+    ReallocVector<size_t> theory_heads;
+    ReallocVector<Lit> assumptions;
 
     // Branching
     VarHeap branch_heap;
-    std::vector<int> preferred_vars, skipped_ghost_vars;
+    ReallocVector<int> preferred_vars, skipped_ghost_vars;
     double var_bump = 1.0;
     uint64_t random_seed;
 
     // Learning
     double clause_bump = 1.0;
-    std::vector<Lit> learnt_buffer, marks_to_clear, last_level_lits;
+    ReallocVector<Lit> learnt_buffer, marks_to_clear, last_level_lits;
     // Scratch of lit_removable: the path of the walk (literal, next reason
     // position) and the literals found not implied in this analysis.
     std::vector<std::pair<Lit, uint32_t>> redundancy_stack;
-    std::vector<Lit> failed_lits;
-    std::vector<int> lbd_stamps;
+    ReallocVector<Lit> failed_lits;
+    ReallocVector<int> lbd_stamps;
     int lbd_stamp = 1;
     unsigned lbd_count = 0;
 
@@ -390,7 +394,7 @@ protected:
     double restart_limit = 0.0;
     int luby_index = 0, luby_unit = 0;
     double agility = 0.0;
-    std::vector<uint32_t> lbd_queue;
+    ReallocVector<uint32_t> lbd_queue;
     size_t lbd_queue_capacity = 0, lbd_queue_count = 0, lbd_queue_head = 0, lbd_queue_tail = 0;
     uint64_t lbd_queue_sum = 0;
     double lbd_sum = 0.0;
@@ -408,12 +412,12 @@ protected:
     // Status
     int unsat_depth = -1;
     std::vector<lbool> model;
-    std::vector<Lit> conflict;
+    ReallocVector<Lit> conflict;
     bool searched = false;
     bool preprocessed_this_solve = false;
     bool allsat_mode = false;
     AllSatModelFoundHook *allsat_hook = nullptr;
-    std::vector<int> allsat_important;
+    ReallocVector<int> allsat_important;
     lbool allsat_polarity = l_Undef;
     int allsat_count = 0;
     Lit allsat_guard = -1;
@@ -426,18 +430,18 @@ protected:
     proof::Proof *learnt_proof = nullptr;
 
     // Incrementality
-    std::vector<Lit> btpoint_lits;
+    ReallocVector<Lit> btpoint_lits;
     hsh::HashSet<int> btpoint_vars;
-    std::vector<int> btpoint_clause_ids;
-    std::vector<size_t> btpoint_tlemma_counts;
-    hsh::HashMap<int, std::vector<int>> decision_deps;
+    ReallocVector<int> btpoint_clause_ids;
+    ReallocVector<size_t> btpoint_tlemma_counts;
+    hsh::HashMap<int, ReallocVector<int>> decision_deps;
     std::vector<std::pair<int, int>> decision_deps_trail;
     std::vector<std::pair<Lit, Clause *>> root_rebuild;
     hsh::HashMap<const Term_ *, int> term_vars;
     hsh::HashMap<int, unsigned> lemma_ids;
 
     // Scratch for theory clauses
-    std::vector<Lit> theory_lits;
+    ReallocVector<Lit> theory_lits;
 
     Stats stats;
 };

@@ -34,7 +34,7 @@ bool DpllSolver::TheoryClauseLitLess::operator()(Lit a, Lit b) const
     return a < b;
 }
 
-void DpllSolver::sort_theory_clause(std::vector<Lit> &lits) const
+void DpllSolver::sort_theory_clause(std::span<Lit> lits) const
 {
     sort_theory_clause_lits(lits.data(), lits.size());
 }
@@ -159,7 +159,7 @@ void DpllSolver::check_theory(bool approx)
     }
 }
 
-Lit DpllSolver::scope_literal(const std::vector<Lit> &lits) const
+Lit DpllSolver::scope_literal(std::span<const Lit> lits) const
 {
     if (btpoint_lits.empty()) return lit_Undef;
     int m = 0;
@@ -172,7 +172,7 @@ Lit DpllSolver::scope_literal(const std::vector<Lit> &lits) const
 
 // Tags, sorts, negates (all but the first literal of a reason) and drops
 // repeats, then creates the learnt theory clause with its LBD.
-Clause *DpllSolver::make_theory_clause(std::vector<Lit> &lits, bool is_reason, bool learnt)
+Clause *DpllSolver::make_theory_clause(ReallocVector<Lit> &lits, bool is_reason, bool learnt)
 {
     Lit scope = scope_literal(lits);
     if (scope != lit_Undef) lits.push_back(scope);
@@ -289,7 +289,7 @@ bool DpllSolver::pending_theory_lemmas()
     return allsat_hook && allsat_hook->has_new_clauses();
 }
 
-unsigned DpllSolver::next_theory_lemma(std::vector<Lit> &lits, bool *tracked, bool *permanent)
+unsigned DpllSolver::next_theory_lemma(ReallocVector<Lit> &lits, bool *tracked, bool *permanent)
 {
     if (theory_manager && theory_manager->has_lemmas()) return theory_manager->get_lemma(lits, tracked, permanent);
     std::vector<TheoryLit> tl;
@@ -311,7 +311,7 @@ lbool DpllSolver::add_theory_lemmas()
     lbool result = l_Undef;
     int backjump = -1;
     std::vector<Clause *> conflicting;
-    std::vector<Lit> lits;
+    ReallocVector<Lit> lits;
     bool root_conflict = false;
     while (pending_theory_lemmas()) {
         lits.clear();

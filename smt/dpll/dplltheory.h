@@ -6,6 +6,7 @@
 #pragma once
 
 #include "smt/dpll/dpllclause.h"
+#include "smt/utils/reallocvector.h"
 
 #include <vector>
 
@@ -36,7 +37,7 @@ public:
     // True while a conflict has been reported since the last cancel_until.
     virtual bool conflict() const = 0;
     // Literals true on the trail and jointly inconsistent.
-    virtual void get_conflict(std::vector<dpll::Lit> &out) = 0;
+    virtual void get_conflict(trux::ReallocVector<dpll::Lit> &out) = 0;
     // Proofs (theory proof wrappers, one reference for the caller) of the
     // current conflict, of an implied literal's explanation and of a lemma;
     // asked only when proofs are logged.
@@ -44,12 +45,12 @@ public:
     virtual proof::Proof *get_implied_proof(dpll::Lit) { return nullptr; }
     virtual proof::Proof *get_lemma_proof(unsigned) { return nullptr; }
     // Literals true on the trail implying lit; false declines (not eager).
-    virtual bool get_explanation(dpll::Lit lit, bool eager, std::vector<dpll::Lit> &out) = 0;
+    virtual bool get_explanation(dpll::Lit lit, bool eager, trux::ReallocVector<dpll::Lit> &out) = 0;
     // Next implied literal with an unassigned variable, lit_Undef if none.
     virtual dpll::Lit get_next_implied() = 0;
     virtual bool has_lemmas() = 0;
     // The lemma in clause form; returns its id (never 0).
-    virtual unsigned get_lemma(std::vector<dpll::Lit> &out, bool *tracked, bool *permanent) = 0;
+    virtual unsigned get_lemma(trux::ReallocVector<dpll::Lit> &out, bool *tracked, bool *permanent) = 0;
     virtual void retract_lemma(unsigned id) = 0;
     virtual void new_decision_level() = 0;
     virtual void cancel_until(int level) = 0;

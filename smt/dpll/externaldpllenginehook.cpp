@@ -187,7 +187,7 @@ lbool ExternalDpllEngineHook::add_theory_lemmas()
     if (!theory_manager && !allsat_hook)
         return l_Undef;
     lbool result = l_Undef;
-    std::vector<Lit> lits;
+    ReallocVector<Lit> lits;
     while (pending_theory_lemmas()) {
         result = l_True;
         lits.clear();
@@ -204,7 +204,8 @@ lbool ExternalDpllEngineHook::add_theory_lemmas()
                 }
             }
         }
-        add_clause_inplace(lits, true, true);
+        std::vector<Lit> clause(lits);
+        add_clause_inplace(clause, true, true);
     }
     return result;
 }

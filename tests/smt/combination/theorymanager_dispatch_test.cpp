@@ -345,7 +345,7 @@ TEST_F(Dispatch, ConflictIsConvertedAndLogged)
     la().conflict = {TheoryLit(atoms[3], true), TheoryLit(atoms[7], false)};
     la().check_result = false;
     th->check_approx();
-    std::vector<dpll::Lit> out;
+    trux::ReallocVector<dpll::Lit> out;
     th->get_conflict(out);
     EXPECT_EQ(out, (std::vector<dpll::Lit>{dpll::mk_lit(x3, true), dpll::mk_lit(x7)}));
     EXPECT_NE(log.str().find("TMANAGER - Conflict: ~" + std::to_string(x3) + " " + std::to_string(x7) + " .."),
@@ -365,7 +365,8 @@ TEST_F(Dispatch, ImpliedLiteralsSkipAssignedAndAreExplainedByTheirSolver)
     EXPECT_EQ(th->get_next_implied(), dpll::mk_lit(va));
     EXPECT_EQ(th->get_next_implied(), dpll::mk_lit(vb, true));
     EXPECT_EQ(th->get_next_implied(), dpll::lit_Undef);
-    std::vector<dpll::Lit> out{42};
+    trux::ReallocVector<dpll::Lit> out;
+    out.push_back(42);
     EXPECT_FALSE(th->get_explanation(dpll::mk_lit(vb, true), false, out));
     EXPECT_EQ(out, std::vector<dpll::Lit>{42});
     EXPECT_TRUE(th->get_explanation(dpll::mk_lit(vb, true), true, out));
@@ -381,7 +382,7 @@ TEST_F(Dispatch, LemmaIdsAreRecycledLastFirst)
     for (int i = 0; i < 5; ++i)
         la().lemmas.push_back({TheoryLit(pa, false)});
     la().lemma_flags = TheorySolver::LemmaResult::LEMMA_PERMANENT;
-    std::vector<dpll::Lit> out;
+    trux::ReallocVector<dpll::Lit> out;
     bool tracked, permanent;
     std::vector<unsigned> ids;
     for (int i = 0; i < 3; ++i) {
@@ -404,7 +405,7 @@ TEST_F(Dispatch, InterfaceLemmaAtomsAreNotScanned)
     const Term_ *e = mgr.make_equal(a, b);
     la().lemmas.push_back({TheoryLit(e, false)});
     la().lemma_flags = TheorySolver::LemmaResult::LEMMA_INTERFACE_EQ;
-    std::vector<dpll::Lit> out;
+    trux::ReallocVector<dpll::Lit> out;
     bool tracked, permanent;
     ASSERT_TRUE(th->has_lemmas());
     th->get_lemma(out, &tracked, &permanent);

@@ -210,11 +210,11 @@ struct ClauseAddingTheory : DpllTheoryInterface {
     void check_approx() override {}
     void check_complete() override {}
     bool conflict() const override { return false; }
-    void get_conflict(std::vector<Lit> &) override {}
-    bool get_explanation(Lit, bool, std::vector<Lit> &) override { return false; }
+    void get_conflict(trux::ReallocVector<Lit> &) override {}
+    bool get_explanation(Lit, bool, trux::ReallocVector<Lit> &) override { return false; }
     Lit get_next_implied() override { return dpll::lit_Undef; }
     bool has_lemmas() override { return false; }
-    unsigned get_lemma(std::vector<Lit> &, bool *, bool *) override { return 0; }
+    unsigned get_lemma(trux::ReallocVector<Lit> &, bool *, bool *) override { return 0; }
     void retract_lemma(unsigned) override {}
     void new_decision_level() override {}
     void cancel_until(int) override {}

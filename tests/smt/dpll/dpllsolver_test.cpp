@@ -98,6 +98,14 @@ TEST(DpllClause, LayoutTextAndSizeLimit)
     out << *e;
     EXPECT_EQ(out.str(), "C-1( S:A L:-1 lrnt:0)");
     EXPECT_EQ(e->id(), -1);
+    // A literal alone: the negation mark, then the variable (a Lit is an
+    // int, so the operator is named).
+    for (auto [l, text] : {std::pair<Lit, const char *>{mk_lit(0), "0"}, {mk_lit(0, true), "~0"},
+                           {mk_lit(13, true), "~13"}, {mk_lit(1024), "1024"}}) {
+        out.str("");
+        dpll::operator<<(out, l) << '|';
+        EXPECT_EQ(out.str(), std::string(text) + "|") << l;
+    }
     e->destroy();
 
     // An extended clause shows its preprocessor state and scope variable;
@@ -585,7 +593,7 @@ TEST_F(SolverFixture, MinimisationSkipsRootLiteralsWithoutProofs)
         add({1});              // last, so that x0 stays in the clauses
         std::vector<Lit> assumptions{to_lit(2), to_lit(4)};
         EXPECT_FALSE(s->solve(assumptions)) << "store " << store;
-        const std::vector<Lit> &learnt = s->get_learnt_buffer();
+        const auto &learnt = s->get_learnt_buffer();
         std::vector<Lit> sorted(learnt.begin(), learnt.end());
         std::sort(sorted.begin(), sorted.end());
         EXPECT_EQ(sorted, (std::vector<Lit>{to_lit(-2), to_lit(-4)})) << "store " << store;

@@ -49,11 +49,11 @@ public:
         check();
     }
     bool conflict() const override { return conflict_; }
-    void get_conflict(std::vector<Lit> &out) override
+    void get_conflict(trux::ReallocVector<Lit> &out) override
     {
         out = {conflict_a_, conflict_b_, conflict_a_}; // a repeat must be dropped
     }
-    bool get_explanation(Lit l, bool eager, std::vector<Lit> &out) override
+    bool get_explanation(Lit l, bool eager, trux::ReallocVector<Lit> &out) override
     {
         if (!eager && mode_ == Mode::LazyImplications) return false;
         ++explanations;
@@ -77,7 +77,7 @@ public:
         return lit_Undef;
     }
     bool has_lemmas() override { return !lemmas_.empty(); }
-    unsigned get_lemma(std::vector<Lit> &out, bool *tracked, bool *permanent) override
+    unsigned get_lemma(trux::ReallocVector<Lit> &out, bool *tracked, bool *permanent) override
     {
         out = lemmas_.back();
         lemmas_.pop_back();
@@ -240,7 +240,7 @@ TEST(DpllTheoryHooks, FinalConflictThroughTheoryImplication)
     s.add_clause_inplace(c); // x2 -> x1
     // Assuming x0 and x2: x1 is implied false by the theory, x2 forces x1.
     EXPECT_FALSE(s.solve(std::vector<Lit>{mk_lit(0), mk_lit(2)}));
-    std::vector<Lit> conflict = s.get_conflict();
+    std::vector<Lit> conflict(s.get_conflict());
     std::sort(conflict.begin(), conflict.end());
     EXPECT_EQ(conflict, (std::vector<Lit>{mk_lit(0, true), mk_lit(2, true)}));
     EXPECT_TRUE(s.solve(std::vector<Lit>{mk_lit(0)}));
@@ -253,7 +253,7 @@ TEST(DpllTheoryHooks, GhostFilterForgetsLemmasOfAPoppedPoint)
 {
     struct TrackedLemmas : AtMostOneTheory {
         using AtMostOneTheory::AtMostOneTheory;
-        unsigned get_lemma(std::vector<Lit> &out, bool *tracked, bool *permanent) override
+        unsigned get_lemma(trux::ReallocVector<Lit> &out, bool *tracked, bool *permanent) override
         {
             AtMostOneTheory::get_lemma(out, tracked, permanent);
             *tracked = true;
@@ -444,7 +444,7 @@ class LemmaScript : public AtMostOneTheory {
 public:
     explicit LemmaScript(DpllSolver *s) : AtMostOneTheory(s, {}, Mode::Conflicts) {}
     bool has_lemmas() override { return !queue.empty(); }
-    unsigned get_lemma(std::vector<Lit> &out, bool *tracked, bool *permanent) override
+    unsigned get_lemma(trux::ReallocVector<Lit> &out, bool *tracked, bool *permanent) override
     {
         out = queue.front();
         queue.erase(queue.begin());
@@ -591,9 +591,10 @@ TEST_F(LemmaFixture, ScopeLiteralOfTheNewestVariable)
     s->push_backtrack_point();
     int v3 = s->new_var();
     ASSERT_EQ(s->btpoint_lits.size(), 2u);
-    EXPECT_EQ(s->scope_literal({mk_lit(0), mk_lit(1)}), lit_Undef);
-    EXPECT_EQ(s->scope_literal({mk_lit(0), mk_lit(v2, true)}), s->btpoint_lits[0]);
-    EXPECT_EQ(s->scope_literal({mk_lit(v3), mk_lit(1)}), s->btpoint_lits[1]);
+    auto scope = [&](std::vector<Lit> lits) { return s->scope_literal(lits); };
+    EXPECT_EQ(scope({mk_lit(0), mk_lit(1)}), lit_Undef);
+    EXPECT_EQ(scope({mk_lit(0), mk_lit(v2, true)}), s->btpoint_lits[0]);
+    EXPECT_EQ(scope({mk_lit(v3), mk_lit(1)}), s->btpoint_lits[1]);
 }
 
 // A unit lemma that contradicts a root unit while the SAT-level

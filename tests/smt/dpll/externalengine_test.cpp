@@ -243,8 +243,8 @@ struct ScriptedTheory : DpllTheoryInterface {
     void check_approx() override { check(); }
     void check_complete() override { check(); }
     bool conflict() const override { return in_conflict; }
-    void get_conflict(std::vector<dpll::Lit> &out) override { out = conflict_lits; }
-    bool get_explanation(dpll::Lit, bool eager, std::vector<dpll::Lit> &out) override
+    void get_conflict(trux::ReallocVector<dpll::Lit> &out) override { out = conflict_lits; }
+    bool get_explanation(dpll::Lit, bool eager, trux::ReallocVector<dpll::Lit> &out) override
     {
         if (!eager)
             return false;
@@ -261,7 +261,7 @@ struct ScriptedTheory : DpllTheoryInterface {
         return l;
     }
     bool has_lemmas() override { return !lemmas.empty(); }
-    unsigned get_lemma(std::vector<dpll::Lit> &out, bool *tracked, bool *permanent) override
+    unsigned get_lemma(trux::ReallocVector<dpll::Lit> &out, bool *tracked, bool *permanent) override
     {
         out = lemmas.back();
         lemmas.pop_back();

@@ -55,13 +55,13 @@ public:
         if (!conflict_ && !th_->check(false)) conflict_ = true;
     }
     bool conflict() const override { return conflict_; }
-    void get_conflict(std::vector<dpll::Lit> &out) override
+    void get_conflict(trux::ReallocVector<dpll::Lit> &out) override
     {
         tl_.clear();
         th_->get_conflict(tl_);
         to_lits(tl_, out);
     }
-    bool get_explanation(dpll::Lit l, bool eager, std::vector<dpll::Lit> &out) override
+    bool get_explanation(dpll::Lit l, bool eager, trux::ReallocVector<dpll::Lit> &out) override
     {
         tl_.clear();
         if (!th_->get_explanation(TheoryLit(atoms_[dpll::var(l)], dpll::sign(l)), eager, tl_)) return false;
@@ -80,7 +80,7 @@ public:
         }
     }
     bool has_lemmas() override { return th_->has_lemmas(); }
-    unsigned get_lemma(std::vector<dpll::Lit> &out, bool *tracked, bool *permanent) override
+    unsigned get_lemma(trux::ReallocVector<dpll::Lit> &out, bool *tracked, bool *permanent) override
     {
         tl_.clear();
         TheorySolver::LemmaResult r = th_->get_lemma(tl_);
@@ -134,7 +134,7 @@ private:
         if (v && mgr_->is_number(v->symbol, &q)) values[t] = q;
         for (uint64_t i = 0; i < t->arity(); ++i) collect(t->children[i]);
     }
-    void to_lits(const std::vector<TheoryLit> &tl, std::vector<dpll::Lit> &out)
+    void to_lits(const std::vector<TheoryLit> &tl, trux::ReallocVector<dpll::Lit> &out)
     {
         out.clear();
         for (const TheoryLit &l : tl) out.push_back(dpll::mk_lit(vars_.at(l.atom()), l.negated()));

@@ -89,7 +89,7 @@ TEST(PBSum, SimpleSumDefinitionPerFlag)
         if (flags & 3) d = m->make_and(d, m->make_and(m->make_leq(x, w), m->make_leq(zero, x)));
         EXPECT_TRUE(e.asserted(d)) << flags << ": " << e.env->to_smt2_string(d);
         // A fresh literal is preferred for branching under bit 4.
-        const std::vector<int> &pref = e.env->get_engine()->get_preferred_vars();
+        const auto &pref = e.env->get_engine()->get_preferred_vars();
         int v = e.env->get_engine()->proxy_for_term(l);
         bool preferred = v >= 0 && std::find(pref.begin(), pref.end(), v) != pref.end();
         EXPECT_EQ(preferred, (flags & 16) != 0 && (flags & 32) == 0) << flags;

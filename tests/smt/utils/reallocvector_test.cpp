@@ -64,3 +64,54 @@ TEST(ReallocVector, PushOfOwnElementWhileGrowing)
     EXPECT_EQ(102u, v.size());
     for (size_t i = 2; i < v.size(); ++i) ASSERT_EQ(7, v[i]);
 }
+
+// The vector operations the solver's arrays use, each checked against
+// std::vector doing the same, including a fill with one of the array's own
+// elements while it grows.
+TEST(ReallocVector, VectorOperationsAgreeWithStdVector)
+{
+    ReallocVector<int> r;
+    std::vector<int> s;
+    auto same = [&](const char *step) {
+        EXPECT_TRUE(r == s) << step;
+        EXPECT_EQ(std::vector<int>(r), s) << step;
+    };
+    r.resize(3, 4);
+    s.resize(3, 4);
+    same("resize with a value");
+    r.resize(40, r[0]);
+    s.resize(40, s[0]);
+    same("resize with an own element");
+    r.resize(5, 9);
+    s.resize(5, 9);
+    same("shrink");
+    r.assign(7, -1);
+    s.assign(7, -1);
+    same("assign n copies");
+    const int more[] = {1, 2, 3};
+    r.insert(r.begin() + 2, std::begin(more), std::end(more));
+    s.insert(s.begin() + 2, std::begin(more), std::end(more));
+    same("insert in the middle");
+    r.insert(r.end(), std::begin(more), std::end(more));
+    s.insert(s.end(), std::begin(more), std::end(more));
+    same("insert at the end");
+    r.erase(r.begin() + 1, r.begin() + 4);
+    s.erase(s.begin() + 1, s.begin() + 4);
+    same("erase a range");
+    r.emplace_back(11);
+    s.emplace_back(11);
+    same("emplace");
+    EXPECT_EQ(r.front(), s.front());
+    EXPECT_EQ(r.back(), s.back());
+    r = std::vector<int>{5, 6};
+    s = {5, 6};
+    same("assign from a vector");
+    ReallocVector<int> o;
+    o.assign(s.rbegin(), s.rend());
+    o.swap(r);
+    EXPECT_TRUE(o == s);
+    EXPECT_TRUE(r == (std::vector<int>{6, 5}));
+    r.reserve(100);
+    EXPECT_GE(r.capacity(), 100u);
+    EXPECT_TRUE(r == (std::vector<int>{6, 5}));
+}

@@ -888,6 +888,13 @@ TEST(PSynth, CompletenessCheckOfTheBoundedEngines)
       "MODULE main\nFROZENVAR a : boolean; b : boolean; c : boolean;\nVAR n : 0..9; bad : boolean;\n"
       "ASSIGN init(n) := 0; next(n) := (!a & n < 9) ? n + 1 : n;\n"
       "  init(bad) := FALSE; next(bad) := bad | (!a & !b & !c) | n = 8;\n";
+  // The same with the failure of a alone after 24 steps: from bound 2 the
+  // check fails eight times before the search reaches it, and the region is
+  // still found.
+  const char* kDeeper =
+      "MODULE main\nFROZENVAR a : boolean; b : boolean; c : boolean;\nVAR n : 0..25; bad : boolean;\n"
+      "ASSIGN init(n) := 0; next(n) := (!a & n < 25) ? n + 1 : n;\n"
+      "  init(bad) := FALSE; next(bad) := bad | (!a & !b & !c) | n = 23;\n";
   const Case cases[] = {
       {"free transitions, shortcut", kFree, "!x", {"p", "q"}, 0, 5, 3, 0, "1010", {"(SC!)"}, {"(C)"}},
       // Bound 0 has not seen the second step: the check runs.
@@ -900,6 +907,7 @@ TEST(PSynth, CompletenessCheckOfTheBoundedEngines)
       // deep failure of a needs the check.
       {"layers ending on a find", kDeep, "!bad", {"a", "b", "c"}, 2, 5, 2, 0, "01010101", {"(3)"}, {}},
       {"layers ending on a find, SAT side", kDeep, "G !bad", {"a", "b", "c"}, 2, 3, 2, 0, "01010101", {"(3)"}, {}},
+      {"eight raises, SAT side", kDeeper, "G !bad", {"a", "b", "c"}, 0, 3, 2, 0, "01010101", {">>[k26]"}, {}},
   };
   for (const Case& c : cases) {
     Synth s(c.model);
