@@ -215,6 +215,14 @@ bool report_region(TarvoEnv_ptr env, node_ptr found, const ParamConfig& cfg)
   return true;
 }
 
+// Bound raises of the completeness loop before the computation gives up
+// without a region: a check that never succeeds (k-liveness beyond its
+// largest k, an undecided SMT IC3 run) would raise the bound for ever.
+// Input: F x <= 0 with an integer x that counts down unless p, engine 5,
+// bound 2 (each check stops at its largest k, and the bound rose without
+// end).
+const int kMaxRaises = 7;
+
 enum class Phase { AtMost, AtLeast, Any };
 
 node_ptr compute_region(TarvoEnv_ptr env, Prop_ptr prop, Olist_ptr params, int bound, bool klive, bool smt,
@@ -334,6 +342,9 @@ node_ptr compute_region(TarvoEnv_ptr env, Prop_ptr prop, Olist_ptr params, int b
   int k = bound;
   int start = 0;
   int kmin = k;
+  int raises = 0;
+  bool stopped = false;   // a callback asked to stop
+  bool gave_up = false;   // the completeness loop ran out of bound raises
   mark("[", 0);
 
   // One search for bad valuations with paths from `start` up to the
@@ -354,10 +365,12 @@ node_ptr compute_region(TarvoEnv_ptr env, Prop_ptr prop, Olist_ptr params, int b
                                   constraint);
     return ExprMgr_false(em);
   };
-  // The bound grows by 3 after a failed check.
+  // The bound grows by 3 after a failed check; false when no raise is left.
   auto raise = [&](int from) {
+    if (++raises > kMaxRaises) return false;
     k += 3;
     start = from;
+    return true;
   };
   // The constraint a region is claimed under: the valuations with at most
   // `atmost` counted parameters when that limits the layers, else all.
@@ -456,7 +469,10 @@ node_ptr compute_region(TarvoEnv_ptr env, Prop_ptr prop, Olist_ptr params, int b
               mark("\n", 0);
               const bool go_on = report_region(env, found, cfg);
               mark("\n", 0);
-              if (!go_on) return;
+              if (!go_on) {
+                stopped = true;
+                return;
+              }
             }
           }
         } else {
@@ -484,17 +500,25 @@ node_ptr compute_region(TarvoEnv_ptr env, Prop_ptr prop, Olist_ptr params, int b
             if (talk) StreamMgr_print_output(streams, "\nPARAM-LTL: Uncomplete results, increasing K to %d.\n", k + 3);
             mark("\n>>[k%d]: ", k + 3);
             progress = true;
+            bool raised = true;
             if (phase == Phase::AtMost && each_layer) {
               --u;
-              if (prev_each_layer) raise(layered ? 0 : kmin);
+              if (prev_each_layer) raised = raise(layered ? 0 : kmin);
             } else if (prev_each_layer) {
-              raise(layered && each_layer ? 0 : kmin);
+              raised = raise(layered && each_layer ? 0 : kmin);
+            }
+            if (!raised) {
+              gave_up = true;
+              return;
             }
           }
         } else if (!layered) {
           break;
         }
-        if (phase == Phase::AtMost && cfg.layer_callback != nullptr && !cfg.layer_callback(u, cfg.user_data)) return;
+        if (phase == Phase::AtMost && cfg.layer_callback != nullptr && !cfg.layer_callback(u, cfg.user_data)) {
+          stopped = true;
+          return;
+        }
         if (u > maxk) done = true;
       }
       // The passes can end on searches alone (the last layer found
@@ -515,7 +539,10 @@ node_ptr compute_region(TarvoEnv_ptr env, Prop_ptr prop, Olist_ptr params, int b
       mark("+", 0);
       if (talk) StreamMgr_print_output(streams, "\nPARAM-LTL: Uncomplete results, increasing K to %d.\n", k + 3);
       mark("\n>>[k%d]: ", k + 3);
-      raise(layered ? 0 : kmin);
+      if (!raise(layered ? 0 : kmin)) {
+        gave_up = true;
+        return;
+      }
     }
   });
   mark("]\n", 0);
@@ -533,6 +560,10 @@ node_ptr compute_region(TarvoEnv_ptr env, Prop_ptr prop, Olist_ptr params, int b
   if (own_enc) TruxEnc_destroy(enc);
   if (!ok) ErrorMgr_rpterr(ErrorMgr_of(env), "Parameter synthesis failed.\n");
   set_bmc_pb_length(opts, k);
+  // Without a proof that no bad valuation is left the region of a complete
+  // engine is unknown; a callback that stopped the search asked for the
+  // valuations found so far.
+  if (gave_up && !stopped) return nullptr;
   node_ptr region = ExprMgr_not(em, bad);
   if (talk) StreamMgr_nprint_output(streams, printer_of(env), "REGION FOUND = %N\n", region);
   return region;

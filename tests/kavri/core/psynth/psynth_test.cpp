@@ -889,8 +889,11 @@ TEST(PSynth, CompletenessCheckOfTheBoundedEngines)
       "ASSIGN init(n) := 0; next(n) := (!a & n < 9) ? n + 1 : n;\n"
       "  init(bad) := FALSE; next(bad) := bad | (!a & !b & !c) | n = 8;\n";
   // The same with the failure of a alone after 24 steps: from bound 2 the
-  // check fails eight times before the search reaches it, and the region is
-  // still found.
+  // check fails eight times before the search could reach it, and after
+  // seven raises the computation gives up without a region. The raises are
+  // capped because an aborted check never succeeds: F x <= 0 with an
+  // integer x counting down unless p, engine 5, raised the bound for ever
+  // once its k-liveness check stopped at its largest k.
   const char* kDeeper =
       "MODULE main\nFROZENVAR a : boolean; b : boolean; c : boolean;\nVAR n : 0..25; bad : boolean;\n"
       "ASSIGN init(n) := 0; next(n) := (!a & n < 25) ? n + 1 : n;\n"
@@ -907,7 +910,7 @@ TEST(PSynth, CompletenessCheckOfTheBoundedEngines)
       // deep failure of a needs the check.
       {"layers ending on a find", kDeep, "!bad", {"a", "b", "c"}, 2, 5, 2, 0, "01010101", {"(3)"}, {}},
       {"layers ending on a find, SAT side", kDeep, "G !bad", {"a", "b", "c"}, 2, 3, 2, 0, "01010101", {"(3)"}, {}},
-      {"eight raises, SAT side", kDeeper, "G !bad", {"a", "b", "c"}, 0, 3, 2, 0, "01010101", {">>[k26]"}, {}},
+      {"eight raises, SAT side", kDeeper, "G !bad", {"a", "b", "c"}, 0, 3, 2, 0, "none", {">>[k26]"}, {}},
   };
   for (const Case& c : cases) {
     Synth s(c.model);
@@ -920,7 +923,7 @@ TEST(PSynth, CompletenessCheckOfTheBoundedEngines)
     set_verbose_level(OptsHandler_of(s.m.env), 0);
     const std::string out = s.m.take_out() + s.m.take_err();
     EXPECT_EQ(region, c.region) << c.name << "\n" << out;
-    EXPECT_EQ(s.oracle(s.props.back(), p), c.region) << c.name;
+    if (std::string(c.region) != "none") EXPECT_EQ(s.oracle(s.props.back(), p), c.region) << c.name;
     for (const std::string& t : c.shown) EXPECT_NE(out.find(t), std::string::npos) << c.name << ": " << t << "\n" << out;
     for (const std::string& t : c.not_shown) EXPECT_EQ(out.find(t), std::string::npos) << c.name << ": " << t << "\n" << out;
   }
