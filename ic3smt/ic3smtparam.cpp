@@ -239,12 +239,10 @@ void IC3SmtParamInitializer::operator()()
 {
     IC3SmtInitializer::operator()();
     if (state->options->ic3param.param_monotonic) {
-        TermManager *tm = state->model->term_manager();
+        // Every parameter is Boolean here: the region extractor refuses a
+        // monotonic run over any other before the initializer runs.
         for (const Term_ *p : state->model->params()) {
-            // A non-Boolean parameter is refused by the region extractor.
-            if (p->symbol->get_output_type() == tm->bool_type) {
-                state->solver->add_preferred_for_branching(TheoryLit(p, false));
-            }
+            state->solver->add_preferred_for_branching(TheoryLit(p, false));
         }
     }
     if (cex_handler) cex_handler->add_pending_blocked_regions();

@@ -343,6 +343,16 @@ TEST_F(ParamTest, RealParametersAndEdgeCases)
     s.trans = parse("(= rx.n rx)");
     s.prop = parse("(<= rx 5.0)");
     EXPECT_TRUE(equivalent(region(s, 2, {}), parse("(and (<= 0.0 rp) (<= rp 5.0))")));
+    // A monotonic run needs Boolean parameters: the region extractor
+    // refuses a real one before the solver is asked to prefer it.
+    try {
+        region(s, 2, {{"ic3param.param_monotonic", "true"}});
+        ADD_FAILURE() << "monotonic run over a real parameter";
+    } catch (std::exception &e) {
+        EXPECT_NE(std::string(e.what()).find("non-Boolean parameters incompatible with monotonic option"),
+                  std::string::npos)
+            << e.what();
+    }
     EXPECT_TRUE(equivalent(region(s, 2, {{"ic3param.param_minreg", "false"}}), parse("(<= rp 5.0)")));
     // Never good; abstraction refuses real parameters.
     s.prop = parse("(< rx 0.0)");
@@ -610,9 +620,8 @@ TEST_F(ParamTest, AbstractRunsStartFromTheModelAsItIs)
 }
 
 // The initializer of a parameter run: after the engine's encoding, with
-// monotonic parameters the value true of each Boolean parameter is what
-// the solver tries first (a real parameter is left alone); without, the
-// solver keeps its own choice.
+// monotonic parameters the value true of each parameter is what the
+// solver tries first; without, the solver keeps its own choice.
 TEST_F(ParamTest, MonotonicInitializerPrefersTrueParameters)
 {
     const Term_ *p0 = bvar("ip0"), *p1 = bvar("ip1"), *r = rvar("ir"), *a = bvar("ia"), *an = bvar("ia.n");
@@ -622,7 +631,6 @@ TEST_F(ParamTest, MonotonicInitializerPrefersTrueParameters)
     ts.set_trans(tm->make_iff(an, a));
     ts.add_property(tm->make_not(a), Property::INVARIANT);
     ts.add_parameter(p0);
-    ts.add_parameter(r);
     ts.add_parameter(p1);
     ModelManager m(tm);
     m.init(ts);
@@ -676,6 +684,25 @@ TEST_F(ParamTest, MonotonicInitializerPrefersTrueParameters)
     EXPECT_EQ(w, Witness{{TheoryLit()}});
     EXPECT_EQ(prover.get_counterexample_trace(w), -2);
     EXPECT_EQ(w, Witness{{TheoryLit()}});
+    {
+        // Every parameter goes to the solver in model order, the real one
+        // too (a run never gets there: the region extractor refuses it
+        // first); the solver refuses it.
+        ModelManager mr(tm);
+        ts.add_parameter(r);
+        mr.init(ts);
+        OptionsManager ropts;
+        ropts.update_options(mr.features());
+        ropts.ic3param.param_monotonic = true;
+        IC3State rst;
+        rst.options = &ropts;
+        rst.model = &mr;
+        rst.prop_idx = 0;
+        IC3SmtParamInitializer rinit;
+        rinit.build = [&]() { rst.solver = new IC3LabelledSolverAdapter(tm, 0); };
+        rinit.init(&rst);
+        EXPECT_THROW(rinit(), std::exception);
+    }
 }
 
 // Trace projection through a conditional step over the reals: x starts at

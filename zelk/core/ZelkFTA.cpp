@@ -433,6 +433,10 @@ int ZelkSpec_compute_fault_tree_int(ZelkSpec_ptr spec, ZelkComponent_ptr C, Zelk
   TarvoEnv_set_or_replace_value(env, kCurrentComponent, ZelkComponent_get_name(C));
   auto engine = [&](ZelkContract_ptr c, node_ptr local_port, node_ptr po) -> node_ptr {
     set_bmc_pb_length(OptsHandler_of(env), bound);
+    // The contract is part of the key: a sub-contract that refines two
+    // contracts of C has an environment obligation under each, and the
+    // second must not reuse the first one's dependency
+    // (tests/e2e/zelk/fault_tree_shared_environment2.jov).
     const std::pair<node_ptr, node_ptr> key(ZelkContract_get_id(c), qualified(env, type_prefix, local_port));
     auto hit = cache->find(key);
     if (hit != cache->end()) {
@@ -447,7 +451,8 @@ int ZelkSpec_compute_fault_tree_int(ZelkSpec_ptr spec, ZelkComponent_ptr C, Zelk
   // The environment of a sub-contract that refines several contracts of C
   // has one dependency per contract: the failure port gets their
   // conjunction (each is a necessary condition of its failure; keeping only
-  // the last one would lose what the others' assumptions guarantee).
+  // the last one would lose what the others' assumptions guarantee;
+  // tests/e2e/zelk/fault_tree_shared_environment2.jov).
   std::unordered_set<node_ptr> environment_keys;
   auto store_environment = [&](node_ptr K, node_ptr V) {
     auto old = results->values.find(K);
