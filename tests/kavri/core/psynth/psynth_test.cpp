@@ -923,7 +923,9 @@ TEST(PSynth, CompletenessCheckOfTheBoundedEngines)
     set_verbose_level(OptsHandler_of(s.m.env), 0);
     const std::string out = s.m.take_out() + s.m.take_err();
     EXPECT_EQ(region, c.region) << c.name << "\n" << out;
-    if (std::string(c.region) != "none") EXPECT_EQ(s.oracle(s.props.back(), p), c.region) << c.name;
+    if (std::string(c.region) != "none") {
+      EXPECT_EQ(s.oracle(s.props.back(), p), c.region) << c.name;
+    }
     for (const std::string& t : c.shown) EXPECT_NE(out.find(t), std::string::npos) << c.name << ": " << t << "\n" << out;
     for (const std::string& t : c.not_shown) EXPECT_EQ(out.find(t), std::string::npos) << c.name << ": " << t << "\n" << out;
   }
