@@ -273,24 +273,7 @@ void ModelStore::compute()
     }
     if (!theory_manager)
         return;
-    // The theories' values may be terms over terms of the engine that no
-    // atom of the problem mentions (an array value written at the witness
-    // index of an extensionality lemma, with the read there as element):
-    // their values are facts of the same model, so they are collected too.
-    hsh::HashSet<const Term_ *> seen;
-    for (const Term_ *t : theory_terminals)
-        seen.insert(t);
-    std::vector<const Term_ *> open_values;
-    auto collect = [&](const Term_ *t) {
-        // An if-then-else is a variable to the theory: its meaning is in
-        // the constraints that encode it, and an atom whose encoding renamed
-        // it (an assumption's atom, defined by its encoded copy) leaves the
-        // theory's value of the original term free. Its value is what its
-        // condition and branches give it, which the completion folds.
-        if (manager->is_term_ite(t->symbol) && !is_array_type(t)) {
-            solver_values.push_back(ModelData{t, t, true});
-            return;
-        }
+    for (const Term_ *t : theory_terminals) {
         const Term_ *val = theory_manager->get_model_value(t);
         // No value: the term stays unassigned (an entry without value would
         // read as an atom of the Boolean model).
@@ -298,20 +281,6 @@ void ModelStore::compute()
         // Array values are brought to their normal form in the model first.
         if (manager->is_constant(t->symbol) && val && is_good_model_value(val) && !is_array_type(t))
             model_values[t] = val;
-        if (val && val != t && !is_good_model_value(val))
-            open_values.push_back(val);
-    };
-    for (const Term_ *t : theory_terminals)
-        collect(t);
-    while (!open_values.empty()) {
-        std::vector<const Term_ *> inner;
-        TerminalCallback cb{manager, &inner, 2, true};
-        TermVisitor<TerminalCallback> walker(&cb);
-        walker.visit(open_values.back(), false);
-        open_values.pop_back();
-        for (const Term_ *x : inner)
-            if (seen.insert(x).second)
-                collect(x);
     }
     if (rewrite_stack) {
         for (auto it = rewrite_stack->begin(); it != rewrite_stack->end(); ++it) {
