@@ -680,3 +680,32 @@ TEST(ModelStore, UnseenNestedIfThenElseTermsFollowTheirBranches)
 
 } // namespace
 } // namespace trux
+
+namespace trux {
+namespace {
+
+// A Boolean constant substituted by a formula over open constants takes the
+// value that the formula's constants are given in the replay, and an atom
+// substituted the same way follows its replacement (valued apart, b0 of
+// (= b0 (not b2)) was made false with b2: "Invalid model").
+TEST(ModelStore, SubstitutedBooleansTakeTheirReplacementsValues)
+{
+    const char *scripts[] = {
+        "(declare-sort U 0)(declare-fun f (U) U)(declare-fun c0 () U)(declare-fun c1 () U)\n"
+        "(declare-fun b0 () Bool)(declare-fun b2 () Bool)\n"
+        "(assert (= c1 (f c0)))(assert (= b0 (not b2)))\n(check-sat)\n(get-value ((= b0 (not b2)) (= c1 (f c0))))\n",
+        "(declare-fun b0 () Bool)(declare-fun b2 () Bool)\n"
+        "(assert (= b0 (not b2)))\n(check-sat)\n(get-value ((= b0 (not b2))))\n",
+    };
+    const char *expected[] = {"sat\n(((= b0 (not b2)) true) ((= c1 (f c0)) true))\n", "sat\n(((= b0 (not b2)) true))\n"};
+    for (size_t i = 0; i < 2; ++i) {
+        std::ostringstream out;
+        SmtLib2Runner r(out, 20);
+        std::istringstream in(std::string("(set-option :produce-models true)(set-logic QF_UF)\n") + scripts[i]);
+        r.run_script(in);
+        EXPECT_EQ(out.str(), expected[i]) << i;
+    }
+}
+
+} // namespace
+} // namespace trux
