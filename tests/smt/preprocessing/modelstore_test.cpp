@@ -408,6 +408,31 @@ TEST(ModelStore, OpenTerminalsTakeValuesBeforeTheirTerm)
     EXPECT_EQ(store.get_value(z)->to_str(), num(0)->to_str());
 }
 
+// An open array among the terminals takes a value that agrees with the
+// reads the model already values: a constant array of a fresh element
+// would give a's read at 1 the element, not the 7 of its class (the
+// refuted array models of the completion's replay and of queries).
+TEST(ModelStore, OpenArrayTerminalsKeepTheirReadsValues)
+{
+    TermManager mgr;
+    StdTermSimplifier simp(&mgr);
+    mgr.simplifier = &simp;
+    mgr.simplification_enabled = true;
+    Pipeline p(mgr, false);
+    ModelStore store(&mgr, nullptr, nullptr, &p.dpll, &p.th, nullptr, nullptr);
+    store.test_init_aux_structures();
+    const Type *A = mgr.get_array_type(mgr.int_type, mgr.int_type);
+    const Term_ *a = mgr.make_constant(mgr.make_symbol("a", A));
+    const Term_ *x = mgr.make_constant(mgr.make_symbol("x", mgr.int_type));
+    const Term_ *one = mgr.make_number(QNumber(1)), *seven = mgr.make_number(QNumber(7));
+    store.add_model_constraint(mgr.make_equal(mgr.make_array_read(a, one), seven), true);
+    int32_t c = 0;
+    store.assign_free_constants(mgr.make_plus(mgr.make_array_read(a, x), one), &c);
+    const Term_ *av = store.get_normalized(a);
+    ASSERT_TRUE(store.is_good_model_value(av)) << av->to_str();
+    EXPECT_EQ(store.get_normalized(mgr.make_array_read(av, one)), seven) << av->to_str();
+}
+
 // A Boolean class without value is made true (TRUE and FALSE are left
 // alone); a width-1 class that can take neither value is refused.
 TEST(ModelStore, OpenBooleanAndExhaustedBitVectorClasses)
