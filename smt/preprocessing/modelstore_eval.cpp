@@ -219,6 +219,24 @@ const Term_ *ModelStore::assign_free_constants(const Term_ *t, int32_t *cp)
         if (known(x)) {
             const Term_ *v = get_normalized(representative(x));
             if (!is_good_model_value(v)) {
+                // An open array class is valued from the reads and writes
+                // that hold on it (the structural completion), not by a
+                // constant array of a fresh element: reached from the replay
+                // or a query, the constant array disagreed with reads of the
+                // array at other indices whose classes already had values
+                // (a refuted model: d0 = ((as const (Array U Int)) 1) under
+                // (> (select d0 e) i0) and a sum over the reads of d0 at e).
+                // An open if-then-else likewise takes its selected branch's
+                // value: its class's representative may be another member,
+                // and a fresh value gave (ite (= a1 a0) #x2 #x9) the value 3
+                // with a1 and a0 distinct (tests ArrayScripts.ValuesAgreeWithTheModel,
+                // ReadsAtAbstractIndices, FreeInputsAtTheEdgesOfTheRules,
+                // ReadsOfAnArrayUnderCompletionWaitForItsValue and
+                // ModelStore.OpenArrayTerminalsKeepTheirReadsValues).
+                if (is_array_type(x) || manager->is_term_ite(x->symbol)) {
+                    complete_forced(x);
+                    continue;
+                }
                 if (cp)
                     *cp = set_abstract_model_value(v, *cp, true);
                 else
@@ -308,7 +326,8 @@ int32_t ModelStore::set_abstract_model_value(const Term_ *t, int32_t c, bool fre
         // A constant array of one element constant per array type (per
         // class when fresh), valued like any open term of the element type.
         // The completion values array classes by their reads and writes
-        // itself (modelstore_complete.cpp) and never comes here.
+        // itself (modelstore_complete.cpp), and so does
+        // assign_free_constants: neither comes here.
         std::string name = "..model-arr-const-elem." + T->to_str();
         if (fresh)
             name += "." + std::to_string(t->id);
