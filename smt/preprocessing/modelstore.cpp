@@ -465,9 +465,7 @@ void ModelStore::compute_full()
             tell(t);
         }
     }
-    // Every class gets a value; arrays after the others, which their
-    // values are built over (completion values what an array needs first
-    // anyway, the order keeps the simple classes' values small).
+    // Every class gets a value.
     model_solver->get_all_representatives(reps);
     sortimpl::sort(reps.data(), reps.size(), lt);
     // A class whose evaluation is not a value takes the value that the
