@@ -273,7 +273,19 @@ void ModelStore::compute()
     }
     if (!theory_manager)
         return;
-    for (const Term_ *t : theory_terminals) {
+    // The theories' values may be terms over terms that no atom of the
+    // problem mentions (an array value written at the witness index of an
+    // extensionality lemma, with the read there as element): their values
+    // are facts of the same model, so they are collected too. Left out, the
+    // witness index took a fresh value and its read another element than
+    // the one the array's value holds there, and the model was refused
+    // ("Invalid model" after sat on the script of
+    // ArrayScripts.WitnessReadsInArrayValuesKeepTheirValues).
+    hsh::HashSet<const Term_ *> seen;
+    for (const Term_ *t : theory_terminals)
+        seen.insert(t);
+    std::vector<const Term_ *> open_values;
+    auto collect = [&](const Term_ *t) {
         const Term_ *val = theory_manager->get_model_value(t);
         // No value: the term stays unassigned (an entry without value would
         // read as an atom of the Boolean model).
@@ -281,6 +293,20 @@ void ModelStore::compute()
         // Array values are brought to their normal form in the model first.
         if (manager->is_constant(t->symbol) && val && is_good_model_value(val) && !is_array_type(t))
             model_values[t] = val;
+        if (val && val != t && !is_good_model_value(val))
+            open_values.push_back(val);
+    };
+    for (const Term_ *t : theory_terminals)
+        collect(t);
+    while (!open_values.empty()) {
+        std::vector<const Term_ *> inner;
+        TerminalCallback cb{manager, &inner, 2, true};
+        TermVisitor<TerminalCallback> walker(&cb);
+        walker.visit(open_values.back(), false);
+        open_values.pop_back();
+        for (const Term_ *x : inner)
+            if (seen.insert(x).second)
+                collect(x);
     }
     if (rewrite_stack) {
         for (auto it = rewrite_stack->begin(); it != rewrite_stack->end(); ++it) {

@@ -765,35 +765,4 @@ const Term_ *ModelStore::free_array_value(const Term_ *t)
     return c ? c : val;
 }
 
-// --- verification ----------------------------------------------------------------------------
-
-namespace {
-
-// The truth of a formula that the model fixes already, or null.
-const Term_ *known_truth(ModelStore *store, TermManager *m, euf::Solver *solver, const Term_ *b)
-{
-    const Term_ *T = m->true_term, *F = m->false_term;
-    if (b == T || b == F)
-        return b;
-    if (m->is_constant(b->symbol))
-        return store->fixed_value(b);
-    if (is_bool_structure(m, b->symbol)) {
-        std::vector<const Term_ *> values;
-        for (uint64_t k = 0; k < b->arity(); ++k) {
-            const Term_ *v = known_truth(store, m, solver, b->children[k]);
-            if (!v)
-                return nullptr;
-            values.push_back(v);
-        }
-        const Term_ *v = m->make_term(b->symbol, values);
-        return v == T || v == F ? v : nullptr;
-    }
-    if (!solver->has_node(b))
-        return nullptr;
-    const Term_ *r = solver->get_representative(b);
-    return r == T || r == F ? r : nullptr;
-}
-
-} // namespace
-
 } // namespace trux

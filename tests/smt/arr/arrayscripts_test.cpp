@@ -1084,5 +1084,49 @@ TEST(ArrayScripts, ReadOverWriteWithoutEufOrInterfaceEqualities)
             EXPECT_EQ(run(s, {{"theory.arr.mode", m}, o}), "unsat\n") << "mode " << m << " " << o.first;
 }
 
+// The array theory's value of c0 is written over reads at witness indices
+// of extensionality lemmas, and that of d0 over a read at another witness
+// index; no atom of the problem names those reads or indices. Their theory
+// values are part of the model: valued apart, the index .idx read u0 where
+// the model had u2 there, merging u0 and u2 against the distinct, and
+// get-model answered "Invalid model" after sat.
+TEST(ArrayScripts, WitnessReadsInArrayValuesKeepTheirValues)
+{
+    const std::string script =
+        "(set-option :produce-models true)\n"
+        "(set-logic QF_AUFLIA)\n"
+        "(declare-sort U 0)\n"
+        "(define-sort Arr (X Y) (Array X Y))\n"
+        "(declare-fun i0 () Int)\n"
+        "(declare-const i1 Int)\n"
+        "(declare-fun i2 () Int)\n"
+        "(declare-fun u0 () U)\n"
+        "(declare-const u1 U)\n"
+        "(declare-fun u2 () U)\n"
+        "(declare-fun b0 () (Array Int Int))\n"
+        "(declare-const c0 (Arr Int U))\n"
+        "(declare-fun d0 () (Array U Int))\n"
+        "(declare-const n0 (Array Int (Array Int Int)))\n"
+        "(declare-fun p0 () Bool)\n"
+        "(declare-fun f (Int) U)\n"
+        "(declare-fun g (U) Int)\n"
+        "(declare-fun fa ((Array Int Int)) Int)\n"
+        "(declare-const s0 Bool)\n"
+        "(declare-const s1 Bool)\n"
+        "(declare-const s2 Bool)\n"
+        "(define-fun m0 ((z0 Int) (z1 Int)) Bool (distinct (g (ite s1 u1 u1)) (+ i0 (ite (< i0 z0) i2 i0))))\n"
+        "(assert (! (distinct (store (store (store ((as const (Array Int U)) u1) (- i0 i1) u2) (- i0 i1) u2) i0 (ite (< i0 i2) u1 u1)) (ite s0 (store (store (store c0 i2 u2) 5 u2) i0 u1) (ite s2 c0 (ite (distinct i0 i0) (store (store (store c0 i2 u2) 5 u2) i0 u1) (ite (< (- i0 i1) i2) c0 (store (store (store ((as const (Array Int U)) u1) (- i0 i1) u2) (- i0 i1) u2) i0 (ite (< i0 i2) u1 u1)))))) (store (store c0 i1 (f i2)) i1 (ite (= i1 i0) u2 (ite s2 u1 u2))) (store (store (store (store c0 i0 u2) i1 u2) (g u0) u2) (- i0 i1) (f i2)) c0) :named A0))\n"
+        "(assert (! (= (ite (m0 (ite p0 i1 i1) i0) (fa (store b0 i1 i1)) (ite s1 (- 3) (ite (distinct i1 i0) (g u0) (select d0 u2)))) i1) :named A1))\n"
+        "(assert (! (=> s1 (xor s1 (= (store (store (select n0 i2) (ite (m0 (ite p0 i1 i1) i0) (fa (store b0 i1 i1)) (ite s1 (- 3) (ite (distinct i1 i0) (g u0) (select d0 u2)))) (fa b0)) (ite (> (ite p0 i1 i1) i2) (ite p0 i1 i1) i1) (fa ((as const (Array Int Int)) (- 4)))) (store b0 (ite s2 i1 i0) (select d0 u2))))) :named A2))\n"
+        "(assert (! (=> (! s1 :named B3) (> i0 (- 2))) :named A4))\n"
+        "(assert (distinct (store (store (store c0 i1 u2) i2 u0) i2 u2) (store (store c0 i1 u2) i0 (f i2)) (store (store (store (store (store (store c0 i0 u1) i0 u2) i2 u2) 0 u0) (g u0) u0) (g u1) u1) (store (store c0 (select b0 i1) u1) (fa b0) u0) (store (store (store c0 (ite s2 i1 i0) u0) i2 u2) (ite s2 i1 i0) u1) c0 (store (store c0 i0 u2) i1 u2)))\n"
+        "(check-sat-assuming (s2 s0 (= u1 u0)))\n"
+        "(get-model)\n";
+    std::string out = run(script, {});
+    EXPECT_EQ(out.compare(0, 4, "sat\n"), 0) << out;
+    EXPECT_EQ(out.find("(error"), std::string::npos) << out;
+    EXPECT_NE(out.find("(define-fun c0 "), std::string::npos) << out;
+}
+
 } // namespace
 } // namespace trux
