@@ -333,6 +333,20 @@ std::vector<std::string> rule_texts()
     return texts;
 }
 
+// The normalizer's log lines (section NORM, verbosity 3) of a fixture's
+// simplifier, gathered in a string stream for as long as this lives.
+struct NormLog {
+    Logger log;
+    std::ostringstream lines;
+    explicit NormLog(SimpFixture &f)
+    {
+        log.set_stream(&lines);
+        log.set_verbosity(3);
+        log.enable_section("NORM");
+        f.simp->set_logger(&log);
+    }
+};
+
 } // namespace
 
 TEST(GeneratedRewriteRules, ClassesAreNamedAfterTheirSignaturesInTrux)
@@ -400,12 +414,8 @@ TEST(GeneratedRewriteRules, RotationAboveTheWidthTakesOffOneWidthPerRewrite)
         SCOPED_TRACE(c.input);
         SimpFixture f;
         for (const char *v : kVars) f.var(v);
-        Logger log;
-        std::ostringstream lines;
-        log.set_stream(&lines);
-        log.set_verbosity(3);
-        log.enable_section("NORM");
-        f.simp->set_logger(&log);
+        NormLog norm(f);
+        std::ostringstream &lines = norm.lines;
         const Term_ *got = f.simplified(f.parse(c.input, false));
         EXPECT_EQ(f.parse(c.expected, true), got) << got->to_str();
         std::string text = lines.str();
@@ -430,12 +440,8 @@ TEST(GeneratedRewriteRules, EachFiresOnItsPatternOnlyAndIsSoundByZ3)
         ASSERT_EQ(1u, named.size()) << "rule key '" << c.rule << "' must name exactly one rule";
         SimpFixture f;
         for (const char *v : kVars) f.var(v);
-        Logger log;
-        std::ostringstream lines;
-        log.set_stream(&lines);
-        log.set_verbosity(3);
-        log.enable_section("NORM");
-        f.simp->set_logger(&log);
+        NormLog norm(f);
+        std::ostringstream &lines = norm.lines;
         const Term_ *plain = f.parse(c.input, false);
         const Term_ *got;
         if (c.mode == kRules) {
@@ -510,12 +516,8 @@ TEST(GeneratedRewriteRules, WidthZeroParts)
         SimpFixture f;
         for (const char *v : kVars) f.var(v);
         for (const char *v : {"e0", "f0"}) f.var(v);
-        Logger log;
-        std::ostringstream lines;
-        log.set_stream(&lines);
-        log.set_verbosity(3);
-        log.enable_section("NORM");
-        f.simp->set_logger(&log);
+        NormLog norm(f);
+        std::ostringstream &lines = norm.lines;
         const Term_ *plain = f.parse(c.input, false);
         const Term_ *got = f.simplified(plain);
         bool fired = lines.str().find("normalizing with " + named + "\n") != std::string::npos;

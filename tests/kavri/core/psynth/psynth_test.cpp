@@ -456,17 +456,21 @@ void expect_region(Synth& s, PSynthProblem_ptr p, const char* text, int engine)
   bdd_free(dd, b);
 }
 
+// x climbs to 3 only when the enumeration parameter m is hi.
+const char* kEnumClimb =
+    "MODULE main\n"
+    "FROZENVAR m : {lo, mid, hi};\n"
+    "VAR x : 0..3;\n"
+    "ASSIGN init(x) := 0;\n"
+    "  next(x) := case m = hi & x < 3 : x + 1; TRUE : x; esac;\n";
+
 // An enumeration parameter goes to the IC3 engines as the bits of its
 // boolean encoding (no bounded search: the bound option stays as it was),
 // and the region comes back over the enumeration itself.
 TEST(PSynth, EnumerationParametersReachTheIc3EnginesAsBits)
 {
   for (int engine : {0, 1}) {
-    Synth s("MODULE main\n"
-            "FROZENVAR m : {lo, mid, hi};\n"
-            "VAR x : 0..3;\n"
-            "ASSIGN init(x) := 0;\n"
-            "  next(x) := case m = hi & x < 3 : x + 1; TRUE : x; esac;\n");
+    Synth s(kEnumClimb);
     ASSERT_TRUE(s.m.ok);
     TarvoEnv_ptr env = s.m.env;
     PSynthProblem_ptr p = s.problem({"m"}, s.prop("x < 2", Prop_Invar));
@@ -489,11 +493,7 @@ TEST(PSynth, EnumerationParametersReachTheIc3EnginesAsBits)
 TEST(PSynth, MonotoneProblemOverAnEnumerationSwitchesToNonMonotone)
 {
   for (int engine : {0, 1, 2, 4, 5}) {
-    Synth s("MODULE main\n"
-            "FROZENVAR m : {lo, mid, hi};\n"
-            "VAR x : 0..3;\n"
-            "ASSIGN init(x) := 0;\n"
-            "  next(x) := case m = hi & x < 3 : x + 1; TRUE : x; esac;\n");
+    Synth s(kEnumClimb);
     ASSERT_TRUE(s.m.ok);
     TarvoEnv_ptr env = s.m.env;
     PSynthProblem_ptr p = s.problem({"m"}, s.prop("x < 2", Prop_Invar), 0, 1);
