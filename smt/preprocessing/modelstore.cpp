@@ -491,9 +491,17 @@ void ModelStore::compute_full()
             tell(t);
         }
     }
-    // Every class gets a value.
+    // Every class gets a value; arrays after the others, whose values
+    // theirs are built over. In the classes' own order an array whose
+    // value holds reads of itself waits for the read at its end: with
+    //   (assert (= (select o i2) (store (store ((as const (Array I E)) e2) i0 e0) i1 e2)))
+    //   (assert (= a3 (store ((as const (Array I E)) (select (select o i1) i2)) i2 (select (store a2 i2 e0) i1))))
+    // o, a3 and (select o i1) came before (select (select o i1) i2), were
+    // left open, and the final check refused the model ("Invalid model"
+    // after sat; test ArrayScripts.ReplacementsOverOpenArraysStayOpenUntilCompleted).
     model_solver->get_all_representatives(reps);
     sortimpl::sort(reps.data(), reps.size(), lt);
+    std::stable_partition(reps.begin(), reps.end(), [this](const Term_ *r) { return !is_array_type(r); });
     // A class whose evaluation is not a value takes the value that the
     // structure of one of its members gives it (an if-then-else its
     // selected branch's, a read its array's element), and a fresh value

@@ -215,6 +215,7 @@ const Term_ *ModelStore::assign_free_constants(const Term_ *t, int32_t *cp)
     } collect{manager, &terminals};
     TermVisitor<Collect> walker(&collect);
     walker.visit(t, false);
+    bool whole_completed = false;
     for (const Term_ *x : terminals) {
         if (known(x)) {
             const Term_ *v = get_normalized(representative(x));
@@ -233,8 +234,22 @@ const Term_ *ModelStore::assign_free_constants(const Term_ *t, int32_t *cp)
                 // ReadsAtAbstractIndices, FreeInputsAtTheEdgesOfTheRules,
                 // ReadsOfAnArrayUnderCompletionWaitForItsValue and
                 // ModelStore.OpenArrayTerminalsKeepTheirReadsValues).
+                // The term is completed as a whole first: an array
+                // completed on its own, as the outermost class, broke the
+                // cycle through a read of itself at an if-then-else index
+                // by deciding the if-then-else's condition, and its reads
+                // then disagreed with its value (get-value of
+                // (select a0 (_ +zero 3 3)) and (select a0 (fp #b0 #b100 #b01))
+                // gave two values with a0 a constant array, replaying
+                // e1 := (select (store (store a0 ...) ...) (ite (= (select a0 ...) (select a0 ...)) ...));
+                // the floating-point case of ArrayScripts.ValuesAgreeWithTheModel).
                 if (is_array_type(x) || manager->is_term_ite(x->symbol)) {
-                    complete_forced(x);
+                    if (!whole_completed) {
+                        whole_completed = true;
+                        complete_forced(t);
+                    }
+                    if (!is_good_model_value(get_normalized(representative(x))))
+                        complete_forced(x);
                     continue;
                 }
                 if (cp)
@@ -259,6 +274,20 @@ const Term_ *ModelStore::assign_free_constants(const Term_ *t, int32_t *cp)
         }
     }
     const Term_ *v = get_normalized(known(t) ? representative(t) : t);
+    // An array that its terminals' values leave open (a write over a read
+    // of an array whose class waits for this one) is valued from the reads
+    // and writes that hold on it, and stays open when they cannot value it
+    // yet: the completion values its class once what it waits for has a
+    // value. The default of an array type is an abstract constant, no array
+    // value: asserted for a1's replacement (store (select o i2) i1 e0), the
+    // model defined a1 as (as @0 (Array I E)) and read an element @1 of E
+    // out of it (test ArrayScripts.OpenArrayReplacementsTakeNoAbstractDefault).
+    if (!is_good_model_value(v) && is_array_type(t)) {
+        if (const Term_ *c = complete_forced(t))
+            v = c;
+        if (!is_good_model_value(v))
+            return v;
+    }
     if (is_good_model_value(v)) {
         model_values[t] = v;
         return v;

@@ -656,9 +656,23 @@ TEST(ArrayScripts, ValuesAgreeWithTheModel)
     const char *nested = "(set-logic QF_ALIA)\n(declare-fun i0 () Int)\n(declare-fun i2 () Int)\n"
                          "(declare-fun e0 () Int)\n(declare-fun a2 () (Array Int Int))\n"
                          "(declare-fun o () (Array Int (Array Int Int)))\n";
+    // Reads of a0 at two float indices choose the index of a read of a
+    // write over a0: a0 completed on its own decided the if-then-else's
+    // condition false, then took a constant array, and get-value gave the
+    // two reads two values.
+    const char *fpidx = "(set-logic QF_ABVFP)\n(declare-fun e1 () (_ FloatingPoint 3 4))\n"
+                        "(declare-fun e2 () (_ FloatingPoint 3 4))\n"
+                        "(declare-fun a0 () (Array (_ FloatingPoint 3 3) (_ FloatingPoint 3 4)))\n"
+                        "(declare-fun a1 () (Array (_ FloatingPoint 3 3) (_ FloatingPoint 3 4)))\n";
     const struct {
         const char *decls, *formula, *terms;
     } cases[] = {
+        {fpidx,
+         "(= e1 (select (store (store a0 (fp #b1 #b101 #b11) e2) (fp.abs (fp #b1 #b111 #b00)) (select a1 (_ NaN 3 3))) "
+         "(ite (= (select a0 (_ +zero 3 3)) (select a0 (fp #b0 #b100 #b01))) (_ +zero 3 3) "
+         "(fp.add RNE (fp #b1 #b110 #b00) (_ +zero 3 3)))))",
+         "(ite (= (select a0 (_ +zero 3 3)) (select a0 (fp #b0 #b100 #b01))) (_ +zero 3 3) "
+         "(fp.add RNE (fp #b1 #b110 #b00) (_ +zero 3 3))) (select a0 (_ +zero 3 3)) (select a0 (fp #b0 #b100 #b01)) a0"},
         {nested, "(and (= (select o (ite (= i0 2) (select (select o 2) 2) i2)) a2) (= e0 (select a2 2)))",
          "o a2 (select o 2) (select (select o i2) 2) e0"},
         {ax, "(and (= (select a2 i2) e0) (= (select a2 i1) (select (store a0 i2 e1) (ite (= a2 a1) i0 i2))))",
@@ -1126,6 +1140,64 @@ TEST(ArrayScripts, WitnessReadsInArrayValuesKeepTheirValues)
     EXPECT_EQ(out.compare(0, 4, "sat\n"), 0) << out;
     EXPECT_EQ(out.find("(error"), std::string::npos) << out;
     EXPECT_NE(out.find("(define-fun c0 "), std::string::npos) << out;
+}
+
+// a3 is replaced by a write over a constant array of a read of o, whose
+// value holds reads of o itself: completed on its own, the replacement
+// waits for o. It stays open (no abstract array constant is asserted for
+// it) and the completion values the arrays after the other classes: in
+// the classes' own order o, a3 and (select o i1) came before
+// (select (select o i1) i2), were left open, and the model was refused
+// ("Invalid model" after sat in two of the three modes).
+TEST(ArrayScripts, ReplacementsOverOpenArraysStayOpenUntilCompleted)
+{
+    const char *decls =
+        "(set-logic QF_AX)\n(declare-sort I 0)\n(declare-sort E 0)\n(declare-fun i0 () I)\n(declare-fun i1 () I)\n"
+        "(declare-fun i2 () I)\n(declare-fun e0 () E)\n(declare-fun e1 () E)\n(declare-fun e2 () E)\n"
+        "(declare-fun a0 () (Array I E))\n(declare-fun a1 () (Array I E))\n(declare-fun a2 () (Array I E))\n"
+        "(declare-fun a3 () (Array I E))\n(declare-fun o () (Array I (Array I E)))\n";
+    expect_model(decls,
+                 "(and (= (select o i2) (store (store ((as const (Array I E)) e2) i0 e0) i1 e2)) "
+                 "(not (= (store (ite (= o o) (ite (= e0 e0) a3 a2) (store a2 i2 e0)) i2 e2) a2)) "
+                 "(not (= e0 (ite (= i2 i1) (ite (= i1 i2) (ite (= o o) e2 e2) (select (select o i1) i1)) "
+                 "(ite (= o o) (select a3 i0) (select (select o i0) i1))))) "
+                 "(or (= o (store o i1 ((as const (Array I E)) (select (select o i1) i1)))) (= i0 i0)) "
+                 "(= (store (store a1 i1 e1) (ite (= a0 (store a2 i2 e2)) i1 i2) e1) (store a1 i2 e1)) "
+                 "(= a3 (store ((as const (Array I E)) (select (select o i1) i2)) i2 (select (store a2 i2 e0) i1))))");
+}
+
+// After the push, a1 is replaced by a write over a read of o that its
+// terminals' values leave open. The default of an array type (an abstract
+// constant, no array value) was asserted for it: the second model defined
+// a1 as (as @0 (Array I E)) and read an element @1 of E out of it.
+TEST(ArrayScripts, OpenArrayReplacementsTakeNoAbstractDefault)
+{
+    const std::string decls =
+        "(set-logic QF_AX)\n(declare-sort I 0)\n(declare-sort E 0)\n(declare-fun i0 () I)\n(declare-fun i1 () I)\n"
+        "(declare-fun i2 () I)\n(declare-fun e0 () E)\n(declare-fun e1 () E)\n(declare-fun e2 () E)\n"
+        "(declare-fun a0 () (Array I E))\n(declare-fun a1 () (Array I E))\n"
+        "(declare-fun o () (Array I (Array I E)))\n";
+    const std::string first =
+        "(and (= (select o i2) a0) (or (not (= (select (ite (= i0 i1) (store (select o i1) i1 e0) "
+        "(store (select o i1) i2 e1)) i2) (ite (= (select (store a0 i2 e0) i1) (select (ite (= e1 e0) a1 a0) i0)) "
+        "(select a1 i2) (select a0 i1)))) (not (= e2 e0)) "
+        "(not (= e1 (select (store (store a1 i1 e2) i2 (select a1 i0)) i0)))))";
+    const std::string second =
+        "(and (= a1 (store (select o i2) i1 e0)) (not (= (store (store (store (select o i2) i1 e0) i1 "
+        "(ite (= e1 e1) e2 e1)) i1 e1) (store (store (store a1 i1 e0) i2 (select (select o i1) i1)) i1 "
+        "(select (select o i1) (ite (= i1 i1) i1 i1))))))";
+    const std::string script =
+        "(set-option :produce-models true)\n" + decls + "(assert " + first + ")\n(check-sat)\n(get-model)\n" +
+        "(get-value (e2 (ite (= e1 e0) a1 a0) (select o i1) (store (select o i1) i1 e0) a0 i0 (select a1 i0)))\n"
+        "(push 1)\n(assert " + second + ")\n(check-sat)\n(get-model)\n";
+    for (const char *m : modes) {
+        std::string out = run(script, {{"theory.arr.mode", m}});
+        size_t at = out.find("sat\n", out.find(")\n((") + 1);
+        ASSERT_NE(at, std::string::npos) << "mode " << m << "\n" << out;
+        EXPECT_EQ(out.find("(error"), std::string::npos) << "mode " << m << "\n" << out;
+        EXPECT_EQ(check_printed_model(decls, "(and " + first + " " + second + ")", out.substr(at)), "")
+            << "mode " << m << "\n" << out;
+    }
 }
 
 } // namespace
