@@ -357,11 +357,9 @@ void ModelStore::compute_full()
                 tell(d.term);
             }
         } else {
-            const Term_ *val = is_good_model_value(d.value) ? normal_value(d.value) : d.value;
-            const Term_ *e = make_interface_equality(manager, d.term, val);
+            const Term_ *e = make_interface_equality(manager, d.term, d.value);
             if (log_on(4)) log(4) << "THEORY MODEL: " << outtlit{manager, TheoryLit(e, false)} << endlog;
-            if (e != manager->true_term)
-                add_model_constraint(e, d.flag);
+            add_model_constraint(e, d.flag);
         }
     }
     solver_values.clear();
