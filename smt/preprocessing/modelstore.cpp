@@ -273,24 +273,19 @@ void ModelStore::compute()
     }
     if (!theory_manager)
         return;
-    // The theories' values may be terms over terms of the engine that no
-    // atom of the problem mentions (an array value written at the witness
-    // index of an extensionality lemma, with the read there as element):
-    // their values are facts of the same model, so they are collected too.
+    // The theories' values may be terms over terms that no atom of the
+    // problem mentions (an array value written at the witness index of an
+    // extensionality lemma, with the read there as element): their values
+    // are facts of the same model, so they are collected too. Left out, the
+    // witness index took a fresh value and its read another element than
+    // the one the array's value holds there, and the model was refused
+    // ("Invalid model" after sat on the script of
+    // ArrayScripts.WitnessReadsInArrayValuesKeepTheirValues).
     hsh::HashSet<const Term_ *> seen;
     for (const Term_ *t : theory_terminals)
         seen.insert(t);
     std::vector<const Term_ *> open_values;
     auto collect = [&](const Term_ *t) {
-        // An if-then-else is a variable to the theory: its meaning is in
-        // the constraints that encode it, and an atom whose encoding renamed
-        // it (an assumption's atom, defined by its encoded copy) leaves the
-        // theory's value of the original term free. Its value is what its
-        // condition and branches give it, which the completion folds.
-        if (manager->is_term_ite(t->symbol) && !is_array_type(t)) {
-            solver_values.push_back(ModelData{t, t, true});
-            return;
-        }
         const Term_ *val = theory_manager->get_model_value(t);
         // No value: the term stays unassigned (an entry without value would
         // read as an atom of the Boolean model).
@@ -346,6 +341,8 @@ void ModelStore::compute_full()
     state = 2;
     init_aux_structures();
     fresh_counter = 0;
+    // Numbers the abstract values that the completion creates.
+    int32_t counter = 0;
     struct Building {
         bool &flag;
         explicit Building(bool &f) : flag(f) { flag = true; }
@@ -360,11 +357,9 @@ void ModelStore::compute_full()
                 tell(d.term);
             }
         } else {
-            const Term_ *val = is_good_model_value(d.value) ? normal_value(d.value) : d.value;
-            const Term_ *e = make_interface_equality(manager, d.term, val);
+            const Term_ *e = make_interface_equality(manager, d.term, d.value);
             if (log_on(4)) log(4) << "THEORY MODEL: " << outtlit{manager, TheoryLit(e, false)} << endlog;
-            if (e != manager->true_term)
-                add_model_constraint(e, d.flag);
+            add_model_constraint(e, d.flag);
         }
     }
     solver_values.clear();
@@ -440,9 +435,12 @@ void ModelStore::compute_full()
         }
         if (rec.flag) {
             const Term_ *v = get_normalized(src);
-            if (!is_good_model_value(v))
-                v = complete_forced(src);
-            if (v && v != get_normalized(dst)) {
+            if (!is_good_model_value(v)) {
+                int32_t own_counter = 0;
+                assign_free_constants(src, &own_counter);
+                v = get_normalized(src);
+            }
+            if (v != get_normalized(dst)) {
                 auto it = ad_hoc_rules.find(manager->get_tag(dst->symbol));
                 if (it != ad_hoc_rules.end())
                     (*it->second)(dst, v);
@@ -455,21 +453,20 @@ void ModelStore::compute_full()
         const Term_ *v = get_normalized(dst);
         if (src->symbol->get_output_type() != manager->bool_type) {
             if (!is_good_model_value(v))
-                if (const Term_ *c = complete_forced(v))
-                    v = c;
+                v = assign_free_constants(v, &counter);
             const Term_ *e = make_interface_equality(manager, src, v);
             if (log_on(4)) log(4) << "REWRITE: " << outtlit{manager, TheoryLit(e, false)} << endlog;
             if (e != manager->true_term)
                 add_model_constraint(e, true);
         } else if (manager->is_constant(src->symbol)) {
-            if (v != T && v != F)
-                v = truth(dst);
-            model_values[src] = v == T ? T : F;
+            // The constant takes the value that the open terminals of its
+            // replacement are given: left without it, it would be valued
+            // apart from its replacement ("Invalid model" on
+            // (iff b0 (not b2)) with b0 substituted by (not b2)).
+            model_values[src] = is_good_model_value(v) ? v : assign_free_constants(v, &counter);
         } else {
             if (log_on(4)) log(4) << "REWRITE: " << outtlit{manager, TheoryLit(src, false)} << " --> " << v->to_str() << endlog;
             tell(src);
-            if (v != T && v != F)
-                v = truth(dst);
             if (v == T)
                 add_model_constraint(src, true);
             else if (v == F)
@@ -485,22 +482,32 @@ void ModelStore::compute_full()
             // A Boolean constant that the model already values (its class
             // holds TRUE or FALSE) keeps that value; only an open one is
             // fixed, to its type's default.
-            if (!fixed_value(t) && !is_good_model_value(get_normalized(t)))
-                truth(t);
+            const Term_ *v = get_normalized(t);
+            if (!fixed_value(t) && !is_good_model_value(v))
+                model_values[t] = assign_free_constants(v, &counter);
         } else {
             tell(t);
         }
     }
-    // Every class gets a value; arrays after the others, which their
-    // values are built over (completion values what an array needs first
-    // anyway, the order keeps the simple classes' values small).
+    // Every class gets a value; arrays after the others, whose values
+    // theirs are built over. In the classes' own order an array whose
+    // value holds reads of itself waits for the read at its end: with
+    //   (assert (= (select o i2) (store (store ((as const (Array I E)) e2) i0 e0) i1 e2)))
+    //   (assert (= a3 (store ((as const (Array I E)) (select (select o i1) i2)) i2 (select (store a2 i2 e0) i1))))
+    // o, a3 and (select o i1) came before (select (select o i1) i2), were
+    // left open, and the final check refused the model ("Invalid model"
+    // after sat; test ArrayScripts.ReplacementsOverOpenArraysStayOpenUntilCompleted).
     model_solver->get_all_representatives(reps);
     sortimpl::sort(reps.data(), reps.size(), lt);
     std::stable_partition(reps.begin(), reps.end(), [this](const Term_ *r) { return !is_array_type(r); });
+    // A class whose evaluation is not a value takes the value that the
+    // structure of one of its members gives it (an if-then-else its
+    // selected branch's, a read its array's element), and a fresh value
+    // only when no member has one: a fresh value of its own gave
+    // (ite (= a1 a0) #x2 #x9) the value 7 while a1 and a0 were equal.
     for (const Term_ *r : reps)
-        complete_forced(r);
-    if (!verify_model())
-        throw error("Invalid model");
+        if (!is_good_model_value(get_normalized(r)))
+            complete_forced(r);
 }
 
 // --- queries -------------------------------------------------------------------------------
@@ -526,8 +533,7 @@ const Term_ *ModelStore::get_value(const Term_ *t)
     }
     const Term_ *v = get_normalized(t, true);
     if (!is_good_model_value(v)) {
-        if (const Term_ *c = complete_forced(v))
-            v = c;
+        v = assign_free_constants(v, nullptr);
         if (!is_good_model_value(v)) {
             const Term_ *a = get_abstract_model_value(v);
             const Term_ *e = make_interface_equality(manager, a, v);

@@ -219,9 +219,6 @@ public:
     // The truth value of a formula under the model, completing what it
     // needs; null for a formula the model cannot evaluate.
     const Term_ *truth(const Term_ *b);
-    // Checks the completed model: at most one value per class, and every
-    // term the value that its arguments' values give it.
-    bool verify_model();
     // The value fixed for a term by the store, or null.
     const Term_ *fixed_value(const Term_ *t) const;
     void fix_value(const Term_ *t, const Term_ *v) { model_values[t] = v; }

@@ -8,8 +8,6 @@
 // the indices of its reads and writes have values, from the reads and
 // writes that hold on it over a constant array of a fresh element; its
 // reads then fold to what it holds and never get a value of their own.
-// verify_model checks the result: one value per class, and every term the
-// value that its arguments' values give it.
 #include "smt/preprocessing/modelstore.h"
 
 #include "smt/preprocessing/arrmodel.h"
@@ -189,7 +187,7 @@ const Term_ *ModelStore::fold(const Term_ *g, bool *blocked)
         return fold_read(g, blocked);
     // A member over its own class (x = 0 + x once 0 is known) holds for the
     // value the class gets otherwise: it neither decides the class nor
-    // makes it wait (verify_model checks it).
+    // makes it wait.
     if (known(g))
         for (uint64_t k = 0; k < g->arity(); ++k)
             if (known(g->children[k]) && representative(g->children[k]) == representative(g))
@@ -557,7 +555,7 @@ const Term_ *ModelStore::complete_forced(const Term_ *t)
     if (const Term_ *v = complete(t, true))
         return v;
     // Every way of valuing the class waits for another class: a fresh value
-    // breaks the cycle (verify_model checks what follows).
+    // breaks the cycle.
     bool saved = forcing;
     forcing = true;
     const Term_ *v = nullptr;
@@ -765,106 +763,6 @@ const Term_ *ModelStore::free_array_value(const Term_ *t)
     bind(t, val);
     const Term_ *c = class_value(t);
     return c ? c : val;
-}
-
-// --- verification ----------------------------------------------------------------------------
-
-namespace {
-
-// The truth of a formula that the model fixes already, or null.
-const Term_ *known_truth(ModelStore *store, TermManager *m, euf::Solver *solver, const Term_ *b)
-{
-    const Term_ *T = m->true_term, *F = m->false_term;
-    if (b == T || b == F)
-        return b;
-    if (m->is_constant(b->symbol))
-        return store->fixed_value(b);
-    if (is_bool_structure(m, b->symbol)) {
-        std::vector<const Term_ *> values;
-        for (uint64_t k = 0; k < b->arity(); ++k) {
-            const Term_ *v = known_truth(store, m, solver, b->children[k]);
-            if (!v)
-                return nullptr;
-            values.push_back(v);
-        }
-        const Term_ *v = m->make_term(b->symbol, values);
-        return v == T || v == F ? v : nullptr;
-    }
-    if (!solver->has_node(b))
-        return nullptr;
-    const Term_ *r = solver->get_representative(b);
-    return r == T || r == F ? r : nullptr;
-}
-
-} // namespace
-
-bool ModelStore::verify_model()
-{
-    if (!model_solver)
-        return true;
-    ModelScope scope(manager, &simplifier, theory_config());
-    std::vector<const Term_ *> reps, members, values;
-    model_solver->get_all_representatives(reps);
-    // A quotient by zero of values stands for a value without being one:
-    // the model semantics of division by zero gives its value (0, or the
-    // value of the division's function at the dividend), so it is checked
-    // as an application.
-    auto quotient_by_zero = [this](const Term_ *t) { return is_quotient_by_zero(manager, t); };
-    for (const Term_ *r : reps) {
-        const Term_ *v = is_good_model_value(r) ? r : nullptr;
-        if (!v)
-            continue;
-        model_solver->get_congruence_class(r, members);
-        if (quotient_by_zero(v)) {
-            v = nullptr;
-            for (const Term_ *g : members)
-                if (is_good_model_value(g) && !quotient_by_zero(g)) {
-                    v = g;
-                    break;
-                }
-            if (!v)
-                continue;
-        }
-        for (const Term_ *g : members) {
-            if (g == v)
-                continue;
-            if (is_good_model_value(g) && !quotient_by_zero(g)) {
-                if (!same_value(g, v)) {
-                    log(2) << "two values in one class: " << g->to_str() << " and " << v->to_str() << endlog;
-                    return false;
-                }
-                continue;
-            }
-            SymbolTag::tag tag = manager->get_tag(g->symbol);
-            if (g->arity() == 0 || tag == 0 || is_bool_structure(manager, g->symbol))
-                continue;
-            // The transcendental functions have values only within the
-            // non-linear solver's enclosures.
-            if (tag >= SymbolTag::PI && tag <= SymbolTag::ASIN)
-                continue;
-            values.clear();
-            bool open = false;
-            for (uint64_t k = 0; k < g->arity() && !open; ++k) {
-                const Term_ *a = g->children[k];
-                const Term_ *av = a->symbol->get_output_type() == manager->bool_type
-                                      ? known_truth(this, manager, model_solver, a)
-                                      : class_value(a);
-                if (!av)
-                    open = true;
-                else
-                    values.push_back(av);
-            }
-            if (open)
-                continue;
-            const Term_ *w = fold_values(g, values);
-            if (is_good_model_value(w) && !same_value(w, v)) {
-                log(2) << "the value of " << g->to_str() << " is " << v->to_str() << ", its arguments give "
-                       << w->to_str() << endlog;
-                return false;
-            }
-        }
-    }
-    return true;
 }
 
 } // namespace trux

@@ -215,10 +215,43 @@ const Term_ *ModelStore::assign_free_constants(const Term_ *t, int32_t *cp)
     } collect{manager, &terminals};
     TermVisitor<Collect> walker(&collect);
     walker.visit(t, false);
+    bool whole_completed = false;
     for (const Term_ *x : terminals) {
         if (known(x)) {
             const Term_ *v = get_normalized(representative(x));
             if (!is_good_model_value(v)) {
+                // An open array class is valued from the reads and writes
+                // that hold on it (the structural completion), not by a
+                // constant array of a fresh element: reached from the replay
+                // or a query, the constant array disagreed with reads of the
+                // array at other indices whose classes already had values
+                // (a refuted model: d0 = ((as const (Array U Int)) 1) under
+                // (> (select d0 e) i0) and a sum over the reads of d0 at e).
+                // An open if-then-else likewise takes its selected branch's
+                // value: its class's representative may be another member,
+                // and a fresh value gave (ite (= a1 a0) #x2 #x9) the value 3
+                // with a1 and a0 distinct (tests ArrayScripts.ValuesAgreeWithTheModel,
+                // ReadsAtAbstractIndices, FreeInputsAtTheEdgesOfTheRules,
+                // ReadsOfAnArrayUnderCompletionWaitForItsValue and
+                // ModelStore.OpenArrayTerminalsKeepTheirReadsValues).
+                // The term is completed as a whole first: an array
+                // completed on its own, as the outermost class, broke the
+                // cycle through a read of itself at an if-then-else index
+                // by deciding the if-then-else's condition, and its reads
+                // then disagreed with its value (get-value of
+                // (select a0 (_ +zero 3 3)) and (select a0 (fp #b0 #b100 #b01))
+                // gave two values with a0 a constant array, replaying
+                // e1 := (select (store (store a0 ...) ...) (ite (= (select a0 ...) (select a0 ...)) ...));
+                // the floating-point case of ArrayScripts.ValuesAgreeWithTheModel).
+                if (is_array_type(x) || manager->is_term_ite(x->symbol)) {
+                    if (!whole_completed) {
+                        whole_completed = true;
+                        complete_forced(t);
+                    }
+                    if (!is_good_model_value(get_normalized(representative(x))))
+                        complete_forced(x);
+                    continue;
+                }
                 if (cp)
                     *cp = set_abstract_model_value(v, *cp, true);
                 else
@@ -241,6 +274,20 @@ const Term_ *ModelStore::assign_free_constants(const Term_ *t, int32_t *cp)
         }
     }
     const Term_ *v = get_normalized(known(t) ? representative(t) : t);
+    // An array that its terminals' values leave open (a write over a read
+    // of an array whose class waits for this one) is valued from the reads
+    // and writes that hold on it, and stays open when they cannot value it
+    // yet: the completion values its class once what it waits for has a
+    // value. The default of an array type is an abstract constant, no array
+    // value: asserted for a1's replacement (store (select o i2) i1 e0), the
+    // model defined a1 as (as @0 (Array I E)) and read an element @1 of E
+    // out of it (test ArrayScripts.OpenArrayReplacementsTakeNoAbstractDefault).
+    if (!is_good_model_value(v) && is_array_type(t)) {
+        if (const Term_ *c = complete_forced(t))
+            v = c;
+        if (!is_good_model_value(v))
+            return v;
+    }
     if (is_good_model_value(v)) {
         model_values[t] = v;
         return v;
@@ -308,7 +355,8 @@ int32_t ModelStore::set_abstract_model_value(const Term_ *t, int32_t c, bool fre
         // A constant array of one element constant per array type (per
         // class when fresh), valued like any open term of the element type.
         // The completion values array classes by their reads and writes
-        // itself (modelstore_complete.cpp) and never comes here.
+        // itself (modelstore_complete.cpp), and so does
+        // assign_free_constants: neither comes here.
         std::string name = "..model-arr-const-elem." + T->to_str();
         if (fresh)
             name += "." + std::to_string(t->id);

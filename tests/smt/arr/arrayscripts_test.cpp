@@ -656,9 +656,23 @@ TEST(ArrayScripts, ValuesAgreeWithTheModel)
     const char *nested = "(set-logic QF_ALIA)\n(declare-fun i0 () Int)\n(declare-fun i2 () Int)\n"
                          "(declare-fun e0 () Int)\n(declare-fun a2 () (Array Int Int))\n"
                          "(declare-fun o () (Array Int (Array Int Int)))\n";
+    // Reads of a0 at two float indices choose the index of a read of a
+    // write over a0: a0 completed on its own decided the if-then-else's
+    // condition false, then took a constant array, and get-value gave the
+    // two reads two values.
+    const char *fpidx = "(set-logic QF_ABVFP)\n(declare-fun e1 () (_ FloatingPoint 3 4))\n"
+                        "(declare-fun e2 () (_ FloatingPoint 3 4))\n"
+                        "(declare-fun a0 () (Array (_ FloatingPoint 3 3) (_ FloatingPoint 3 4)))\n"
+                        "(declare-fun a1 () (Array (_ FloatingPoint 3 3) (_ FloatingPoint 3 4)))\n";
     const struct {
         const char *decls, *formula, *terms;
     } cases[] = {
+        {fpidx,
+         "(= e1 (select (store (store a0 (fp #b1 #b101 #b11) e2) (fp.abs (fp #b1 #b111 #b00)) (select a1 (_ NaN 3 3))) "
+         "(ite (= (select a0 (_ +zero 3 3)) (select a0 (fp #b0 #b100 #b01))) (_ +zero 3 3) "
+         "(fp.add RNE (fp #b1 #b110 #b00) (_ +zero 3 3)))))",
+         "(ite (= (select a0 (_ +zero 3 3)) (select a0 (fp #b0 #b100 #b01))) (_ +zero 3 3) "
+         "(fp.add RNE (fp #b1 #b110 #b00) (_ +zero 3 3))) (select a0 (_ +zero 3 3)) (select a0 (fp #b0 #b100 #b01)) a0"},
         {nested, "(and (= (select o (ite (= i0 2) (select (select o 2) 2) i2)) a2) (= e0 (select a2 2)))",
          "o a2 (select o 2) (select (select o i2) 2) e0"},
         {ax, "(and (= (select a2 i2) e0) (= (select a2 i1) (select (store a0 i2 e1) (ite (= a2 a1) i0 i2))))",
@@ -1082,6 +1096,108 @@ TEST(ArrayScripts, ReadOverWriteWithoutEufOrInterfaceEqualities)
         for (auto o : {std::pair<std::string, std::string>{"theory.euf.enabled", "false"},
                        std::pair<std::string, std::string>{"theory.interface_eq_policy", "3"}})
             EXPECT_EQ(run(s, {{"theory.arr.mode", m}, o}), "unsat\n") << "mode " << m << " " << o.first;
+}
+
+// The array theory's value of c0 is written over reads at witness indices
+// of extensionality lemmas, and that of d0 over a read at another witness
+// index; no atom of the problem names those reads or indices. Their theory
+// values are part of the model: valued apart, the index .idx read u0 where
+// the model had u2 there, merging u0 and u2 against the distinct, and
+// get-model answered "Invalid model" after sat.
+TEST(ArrayScripts, WitnessReadsInArrayValuesKeepTheirValues)
+{
+    const std::string script =
+        "(set-option :produce-models true)\n"
+        "(set-logic QF_AUFLIA)\n"
+        "(declare-sort U 0)\n"
+        "(define-sort Arr (X Y) (Array X Y))\n"
+        "(declare-fun i0 () Int)\n"
+        "(declare-const i1 Int)\n"
+        "(declare-fun i2 () Int)\n"
+        "(declare-fun u0 () U)\n"
+        "(declare-const u1 U)\n"
+        "(declare-fun u2 () U)\n"
+        "(declare-fun b0 () (Array Int Int))\n"
+        "(declare-const c0 (Arr Int U))\n"
+        "(declare-fun d0 () (Array U Int))\n"
+        "(declare-const n0 (Array Int (Array Int Int)))\n"
+        "(declare-fun p0 () Bool)\n"
+        "(declare-fun f (Int) U)\n"
+        "(declare-fun g (U) Int)\n"
+        "(declare-fun fa ((Array Int Int)) Int)\n"
+        "(declare-const s0 Bool)\n"
+        "(declare-const s1 Bool)\n"
+        "(declare-const s2 Bool)\n"
+        "(define-fun m0 ((z0 Int) (z1 Int)) Bool (distinct (g (ite s1 u1 u1)) (+ i0 (ite (< i0 z0) i2 i0))))\n"
+        "(assert (! (distinct (store (store (store ((as const (Array Int U)) u1) (- i0 i1) u2) (- i0 i1) u2) i0 (ite (< i0 i2) u1 u1)) (ite s0 (store (store (store c0 i2 u2) 5 u2) i0 u1) (ite s2 c0 (ite (distinct i0 i0) (store (store (store c0 i2 u2) 5 u2) i0 u1) (ite (< (- i0 i1) i2) c0 (store (store (store ((as const (Array Int U)) u1) (- i0 i1) u2) (- i0 i1) u2) i0 (ite (< i0 i2) u1 u1)))))) (store (store c0 i1 (f i2)) i1 (ite (= i1 i0) u2 (ite s2 u1 u2))) (store (store (store (store c0 i0 u2) i1 u2) (g u0) u2) (- i0 i1) (f i2)) c0) :named A0))\n"
+        "(assert (! (= (ite (m0 (ite p0 i1 i1) i0) (fa (store b0 i1 i1)) (ite s1 (- 3) (ite (distinct i1 i0) (g u0) (select d0 u2)))) i1) :named A1))\n"
+        "(assert (! (=> s1 (xor s1 (= (store (store (select n0 i2) (ite (m0 (ite p0 i1 i1) i0) (fa (store b0 i1 i1)) (ite s1 (- 3) (ite (distinct i1 i0) (g u0) (select d0 u2)))) (fa b0)) (ite (> (ite p0 i1 i1) i2) (ite p0 i1 i1) i1) (fa ((as const (Array Int Int)) (- 4)))) (store b0 (ite s2 i1 i0) (select d0 u2))))) :named A2))\n"
+        "(assert (! (=> (! s1 :named B3) (> i0 (- 2))) :named A4))\n"
+        "(assert (distinct (store (store (store c0 i1 u2) i2 u0) i2 u2) (store (store c0 i1 u2) i0 (f i2)) (store (store (store (store (store (store c0 i0 u1) i0 u2) i2 u2) 0 u0) (g u0) u0) (g u1) u1) (store (store c0 (select b0 i1) u1) (fa b0) u0) (store (store (store c0 (ite s2 i1 i0) u0) i2 u2) (ite s2 i1 i0) u1) c0 (store (store c0 i0 u2) i1 u2)))\n"
+        "(check-sat-assuming (s2 s0 (= u1 u0)))\n"
+        "(get-model)\n";
+    std::string out = run(script, {});
+    EXPECT_EQ(out.compare(0, 4, "sat\n"), 0) << out;
+    EXPECT_EQ(out.find("(error"), std::string::npos) << out;
+    EXPECT_NE(out.find("(define-fun c0 "), std::string::npos) << out;
+}
+
+// a3 is replaced by a write over a constant array of a read of o, whose
+// value holds reads of o itself: completed on its own, the replacement
+// waits for o. It stays open (no abstract array constant is asserted for
+// it) and the completion values the arrays after the other classes: in
+// the classes' own order o, a3 and (select o i1) came before
+// (select (select o i1) i2), were left open, and the model was refused
+// ("Invalid model" after sat in two of the three modes).
+TEST(ArrayScripts, ReplacementsOverOpenArraysStayOpenUntilCompleted)
+{
+    const char *decls =
+        "(set-logic QF_AX)\n(declare-sort I 0)\n(declare-sort E 0)\n(declare-fun i0 () I)\n(declare-fun i1 () I)\n"
+        "(declare-fun i2 () I)\n(declare-fun e0 () E)\n(declare-fun e1 () E)\n(declare-fun e2 () E)\n"
+        "(declare-fun a0 () (Array I E))\n(declare-fun a1 () (Array I E))\n(declare-fun a2 () (Array I E))\n"
+        "(declare-fun a3 () (Array I E))\n(declare-fun o () (Array I (Array I E)))\n";
+    expect_model(decls,
+                 "(and (= (select o i2) (store (store ((as const (Array I E)) e2) i0 e0) i1 e2)) "
+                 "(not (= (store (ite (= o o) (ite (= e0 e0) a3 a2) (store a2 i2 e0)) i2 e2) a2)) "
+                 "(not (= e0 (ite (= i2 i1) (ite (= i1 i2) (ite (= o o) e2 e2) (select (select o i1) i1)) "
+                 "(ite (= o o) (select a3 i0) (select (select o i0) i1))))) "
+                 "(or (= o (store o i1 ((as const (Array I E)) (select (select o i1) i1)))) (= i0 i0)) "
+                 "(= (store (store a1 i1 e1) (ite (= a0 (store a2 i2 e2)) i1 i2) e1) (store a1 i2 e1)) "
+                 "(= a3 (store ((as const (Array I E)) (select (select o i1) i2)) i2 (select (store a2 i2 e0) i1))))");
+}
+
+// After the push, a1 is replaced by a write over a read of o that its
+// terminals' values leave open. The default of an array type (an abstract
+// constant, no array value) was asserted for it: the second model defined
+// a1 as (as @0 (Array I E)) and read an element @1 of E out of it.
+TEST(ArrayScripts, OpenArrayReplacementsTakeNoAbstractDefault)
+{
+    const std::string decls =
+        "(set-logic QF_AX)\n(declare-sort I 0)\n(declare-sort E 0)\n(declare-fun i0 () I)\n(declare-fun i1 () I)\n"
+        "(declare-fun i2 () I)\n(declare-fun e0 () E)\n(declare-fun e1 () E)\n(declare-fun e2 () E)\n"
+        "(declare-fun a0 () (Array I E))\n(declare-fun a1 () (Array I E))\n"
+        "(declare-fun o () (Array I (Array I E)))\n";
+    const std::string first =
+        "(and (= (select o i2) a0) (or (not (= (select (ite (= i0 i1) (store (select o i1) i1 e0) "
+        "(store (select o i1) i2 e1)) i2) (ite (= (select (store a0 i2 e0) i1) (select (ite (= e1 e0) a1 a0) i0)) "
+        "(select a1 i2) (select a0 i1)))) (not (= e2 e0)) "
+        "(not (= e1 (select (store (store a1 i1 e2) i2 (select a1 i0)) i0)))))";
+    const std::string second =
+        "(and (= a1 (store (select o i2) i1 e0)) (not (= (store (store (store (select o i2) i1 e0) i1 "
+        "(ite (= e1 e1) e2 e1)) i1 e1) (store (store (store a1 i1 e0) i2 (select (select o i1) i1)) i1 "
+        "(select (select o i1) (ite (= i1 i1) i1 i1))))))";
+    const std::string script =
+        "(set-option :produce-models true)\n" + decls + "(assert " + first + ")\n(check-sat)\n(get-model)\n" +
+        "(get-value (e2 (ite (= e1 e0) a1 a0) (select o i1) (store (select o i1) i1 e0) a0 i0 (select a1 i0)))\n"
+        "(push 1)\n(assert " + second + ")\n(check-sat)\n(get-model)\n";
+    for (const char *m : modes) {
+        std::string out = run(script, {{"theory.arr.mode", m}});
+        size_t at = out.find("sat\n", out.find(")\n((") + 1);
+        ASSERT_NE(at, std::string::npos) << "mode " << m << "\n" << out;
+        EXPECT_EQ(out.find("(error"), std::string::npos) << "mode " << m << "\n" << out;
+        EXPECT_EQ(check_printed_model(decls, "(and " + first + " " + second + ")", out.substr(at)), "")
+            << "mode " << m << "\n" << out;
+    }
 }
 
 } // namespace

@@ -408,6 +408,31 @@ TEST(ModelStore, OpenTerminalsTakeValuesBeforeTheirTerm)
     EXPECT_EQ(store.get_value(z)->to_str(), num(0)->to_str());
 }
 
+// An open array among the terminals takes a value that agrees with the
+// reads the model already values: a constant array of a fresh element
+// would give a's read at 1 the element, not the 7 of its class (the
+// refuted array models of the completion's replay and of queries).
+TEST(ModelStore, OpenArrayTerminalsKeepTheirReadsValues)
+{
+    TermManager mgr;
+    StdTermSimplifier simp(&mgr);
+    mgr.simplifier = &simp;
+    mgr.simplification_enabled = true;
+    Pipeline p(mgr, false);
+    ModelStore store(&mgr, nullptr, nullptr, &p.dpll, &p.th, nullptr, nullptr);
+    store.test_init_aux_structures();
+    const Type *A = mgr.get_array_type(mgr.int_type, mgr.int_type);
+    const Term_ *a = mgr.make_constant(mgr.make_symbol("a", A));
+    const Term_ *x = mgr.make_constant(mgr.make_symbol("x", mgr.int_type));
+    const Term_ *one = mgr.make_number(QNumber(1)), *seven = mgr.make_number(QNumber(7));
+    store.add_model_constraint(mgr.make_equal(mgr.make_array_read(a, one), seven), true);
+    int32_t c = 0;
+    store.assign_free_constants(mgr.make_plus(mgr.make_array_read(a, x), one), &c);
+    const Term_ *av = store.get_normalized(a);
+    ASSERT_TRUE(store.is_good_model_value(av)) << av->to_str();
+    EXPECT_EQ(store.get_normalized(mgr.make_array_read(av, one)), seven) << av->to_str();
+}
+
 // A Boolean class without value is made true (TRUE and FALSE are left
 // alone); a width-1 class that can take neither value is refused.
 TEST(ModelStore, OpenBooleanAndExhaustedBitVectorClasses)
@@ -675,6 +700,35 @@ TEST(ModelStore, UnseenNestedIfThenElseTermsFollowTheirBranches)
         r.run_script(in);
         EXPECT_EQ(out.str(), std::string("sat\n((") + c.first + " " + c.second +
                                  "))\n((r0 0.0) (r1 0.0) (r2 0.0) (r8 0.0) (r9 0.0) (p false))\n");
+    }
+}
+
+} // namespace
+} // namespace trux
+
+namespace trux {
+namespace {
+
+// A Boolean constant substituted by a formula over open constants takes the
+// value that the formula's constants are given in the replay, and an atom
+// substituted the same way follows its replacement (valued apart, b0 of
+// (= b0 (not b2)) was made false with b2: "Invalid model").
+TEST(ModelStore, SubstitutedBooleansTakeTheirReplacementsValues)
+{
+    const char *scripts[] = {
+        "(declare-sort U 0)(declare-fun f (U) U)(declare-fun c0 () U)(declare-fun c1 () U)\n"
+        "(declare-fun b0 () Bool)(declare-fun b2 () Bool)\n"
+        "(assert (= c1 (f c0)))(assert (= b0 (not b2)))\n(check-sat)\n(get-value ((= b0 (not b2)) (= c1 (f c0))))\n",
+        "(declare-fun b0 () Bool)(declare-fun b2 () Bool)\n"
+        "(assert (= b0 (not b2)))\n(check-sat)\n(get-value ((= b0 (not b2))))\n",
+    };
+    const char *expected[] = {"sat\n(((= b0 (not b2)) true) ((= c1 (f c0)) true))\n", "sat\n(((= b0 (not b2)) true))\n"};
+    for (size_t i = 0; i < 2; ++i) {
+        std::ostringstream out;
+        SmtLib2Runner r(out, 20);
+        std::istringstream in(std::string("(set-option :produce-models true)(set-logic QF_UF)\n") + scripts[i]);
+        r.run_script(in);
+        EXPECT_EQ(out.str(), expected[i]) << i;
     }
 }
 
