@@ -445,6 +445,35 @@ TEST_F(HornTest, ResolutionSubstitutesEachOccurrenceOnItsOwn)
         << out.to_str();
 }
 
+// A parameter equal to its argument stays as it is even where the user's
+// constraint mentions it: R(x) <- Q(x) & x = 5 with Q(x) <- P(y) & x = y + 1
+// keeps x tied to the definition (renaming x there cut Q loose from its
+// argument, and a safe script became unsafe).
+TEST_F(HornTest, ResolutionKeepsAParameterEqualToItsArgument)
+{
+    Logger logger;
+    const Type *rel = tm.get_function_type({tm.int_type}, tm.bool_type);
+    const Symbol *R = tm.make_symbol("R", rel), *Q = tm.make_symbol("Q", rel), *P = tm.make_symbol("P", rel);
+    const Term_ *x = var("x", tm.int_type), *y = var("y", tm.int_type);
+    const Term_ *five = tm.make_number(QNumber(5)), *one = tm.make_number(QNumber(1));
+    HornClause user, def;
+    user.constraint = tm.make_equal(x, five);
+    user.head = tm.make_uninterpreted_function(R, {x});
+    user.body = {tm.make_uninterpreted_function(Q, {x})};
+    def.constraint = tm.make_equal(x, tm.make_plus(y, one));
+    def.head = tm.make_uninterpreted_function(Q, {x});
+    def.body = {tm.make_uninterpreted_function(P, {y})};
+    HornRewriter rw(&logger, &tm, HornRewriter::Options(), TermMap_());
+    HornClause out;
+    uint64_t counter = 0;
+    ASSERT_TRUE(rw.do_resolve(user, def, out, counter));
+    ASSERT_EQ(out.body.size(), 1u);
+    EXPECT_EQ(out.body[0]->symbol, P);
+    const Term_ *local = out.body[0]->children[0];
+    EXPECT_TRUE(equivalent(out.constraint, tm.make_and(user.constraint, tm.make_equal(x, tm.make_plus(local, one)))))
+        << out.to_str();
+}
+
 // The variable cache names fresh copies ".z{n}" from a counter that
 // starts at 0 in every run: a name that one of the two clauses already
 // uses, as an input variable or from an earlier run, is passed over.

@@ -411,7 +411,11 @@ bool is_identifier(const std::string& s)
 // and the names an effects model or a local dynamics reads and writes become
 // parameters and defines of the generated model text: each must be an
 // identifier (code 5), else the generated text does not read back and the
-// extension built from it is broken.
+// extension built from it is broken. The names are pasted into model text
+// unescaped: without this check the fault modes 'st[uck' and 'a b' of
+// tests/e2e/zelk/bad_input/bad_mode_names.xml reach the model parser as
+// code, which reports two dozen syntax errors at lines of text the user
+// never wrote and then an undefined "Sensor.SensorFM.a b..." symbol.
 void check_identifiers(FeLibDoc_ptr doc, FeCheckResult_ptr result)
 {
   const struct {
