@@ -564,7 +564,7 @@ bool Solver::split_meeting_bounds(const std::vector<std::pair<int, bool>> &bound
         const Term_ *T = nullptr;
         for (const la::Equation::VarCoeff &vc : key) {
             const Term_ *x = term_mapper_->term(vc.var);
-            if (!x || dio_.is_artificial_var(vc.var, false)) {
+            if (!x || !is_int_var(vc.var) || dio_.is_artificial_var(vc.var, false)) {
                 T = nullptr;
                 break;
             }
