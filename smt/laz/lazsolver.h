@@ -291,6 +291,22 @@ private:
     // dio_ (constraint index, whether it is a tightened one); -1 on an
     // integer conflict (conflict_ filled), 1 when an equality entered.
     int enter_meeting_bounds(const std::vector<std::pair<int, bool>> &bounds);
+    // The tightest upper and lower bound seen on one sum.
+    struct SumBounds {
+        bool has_upper = false, has_lower = false;
+        QNumber upper, lower;
+        int upper_constr = 0, lower_constr = 0;
+        bool upper_tightened = false, lower_tightened = false;
+    };
+    using SumBoundsMap = hsh::HashMap<Equation, SumBounds, Equation_hash_eq, Equation_hash_eq>;
+    void collect_sum_bounds(const std::vector<std::pair<int, bool>> &bounds, SumBoundsMap &sums,
+                            std::vector<Equation> &order);
+    // With proofs, a sum whose bounds meet once tightened is split into
+    // below, at and above the meeting value; the lemma waits here for
+    // branch_and_bound. Each equality atom is split once.
+    bool split_meeting_bounds(const std::vector<std::pair<int, bool>> &bounds);
+    std::vector<const Term_ *> meeting_clause_;
+    hsh::HashSet<const Term_ *> meeting_split_atoms_;
 };
 
 } // namespace laz

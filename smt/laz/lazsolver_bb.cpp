@@ -33,6 +33,20 @@ bool Solver::branch_and_bound(const LitSet &, itp::AtomClassifier *classifier)
         return true;
     }
     if (log_on(4)) log(4) << "non-integral solution found," << " determining constraints for B&B" << endlog;
+    // A split of a sum whose tightened bounds meet, left by the check of
+    // the tightened constraints, goes first.
+    if (!meeting_clause_.empty()) {
+        bb_clause_.swap(meeting_clause_);
+        meeting_clause_.clear();
+        pending_bb_atoms_.clear();
+        if (log_on(4))
+            log(4) << "B&B clause is: " << lit_text(bb_clause_[0]) << " | " << lit_text(bb_clause_[1]) << " | "
+                   << lit_text(bb_clause_[2]) << endlog;
+        bb_clause_extended_ = true;
+        for (const Term_ *a : bb_clause_) mark_extended_bb_constraint(a);
+        ++num_ext_bb_lemmas_;
+        return true;
+    }
     int mode = config_->laz_cuts_from_proofs_mode;
     bool cut = false;
     if (mode != 0 && cfp_countdown_ != 0) {

@@ -406,35 +406,12 @@ void Solver::round_integer_valued_bounds(const LitSet &skip, std::vector<int> &P
     }
 }
 
-namespace {
-
-// The tightest upper and lower bound seen on one sum.
-struct SumBounds {
-    bool has_upper = false, has_lower = false;
-    QNumber upper, lower;
-    int upper_constr = 0, lower_constr = 0;
-    bool upper_tightened = false, lower_tightened = false;
-};
-
-} // namespace
-
-// Tightening through the definitions can pin a sum that no asserted
-// equality names: for x0 even, not divisible by 4, with 5x0 - 6 and 5x0 - 2
-// not divisible by 8, the bounds of x0 mod 4 tighten to x6 - 2x1 in [1, 1],
-// and only with x6 = 2x1 + 1 substituted do the bounds of the two residues
-// tighten to 5x1 = 2x10 and 5x1 - 2x14 = -1, which have no integer
-// solution. Left as two bounds, the pinned sums are never substituted and
-// branching on x1, x10, x14 goes on without end. So a sum whose tightest
-// upper and lower bound meet, one of them a tightened constraint, enters the
-// system as an equality resting on the reasons of both; its id is the
-// latest of these on the stack that has no equality yet, so that popping
-// any reason takes it out (a pop removes every equality added after the
-// popped one's too), and the others are its partners. Only without proofs:
-// the refutations of the system name equalities.
-int Solver::enter_meeting_bounds(const std::vector<std::pair<int, bool>> &bounds)
+// The tightest upper and lower bound of every sum the bounds name (constraint
+// index, whether it is a tightened one), each sum scaled to coprime integer
+// coefficients, the first positive, in the order first met.
+void Solver::collect_sum_bounds(const std::vector<std::pair<int, bool>> &bounds, SumBoundsMap &sums,
+                                std::vector<Equation> &order)
 {
-    hsh::HashMap<Equation, SumBounds, Equation_hash_eq, Equation_hash_eq> sums;
-    std::vector<Equation> order;
     for (const std::pair<int, bool> &cb : bounds) {
         const int c = cb.first;
         const la::LinearTerm &lt = get_linear_term(c);
@@ -486,6 +463,26 @@ int Solver::enter_meeting_bounds(const std::vector<std::pair<int, bool>> &bounds
             sb.lower_tightened = cb.second;
         }
     }
+}
+
+// Tightening through the definitions can pin a sum that no asserted
+// equality names: for x0 even, not divisible by 4, with 5x0 - 6 and 5x0 - 2
+// not divisible by 8, the bounds of x0 mod 4 tighten to x6 - 2x1 in [1, 1],
+// and only with x6 = 2x1 + 1 substituted do the bounds of the two residues
+// tighten to 5x1 = 2x10 and 5x1 - 2x14 = -1, which have no integer
+// solution. Left as two bounds, the pinned sums are never substituted and
+// branching on x1, x10, x14 goes on without end. So a sum whose tightest
+// upper and lower bound meet, one of them a tightened constraint, enters the
+// system as an equality resting on the reasons of both; its id is the
+// latest of these on the stack that has no equality yet, so that popping
+// any reason takes it out (a pop removes every equality added after the
+// popped one's too), and the others are its partners. Only without proofs:
+// the refutations of the system name equalities.
+int Solver::enter_meeting_bounds(const std::vector<std::pair<int, bool>> &bounds)
+{
+    SumBoundsMap sums;
+    std::vector<Equation> order;
+    collect_sum_bounds(bounds, sums, order);
     hsh::HashMap<int, int> position;
     bool added = false;
     std::vector<int> reasons;
@@ -544,6 +541,51 @@ int Solver::enter_meeting_bounds(const std::vector<std::pair<int, bool>> &bounds
     return added ? 1 : 0;
 }
 
+// With proofs the pinned sums cannot enter the system: the refutation would
+// name equalities that are only pairs of tightened bounds, and no proof
+// step reads them. The sum T whose bounds meet at b is split instead, by
+// the integer lemma T <= b - 1 | T = b | b + 1 <= T: the two outer branches
+// fail on the tightened bounds (conflicts with tightening proofs), and the
+// middle one asserts T = b, an equality with a literal, which then enters
+// the system as any asserted one and whose refutations name it. On the
+// congruences of x0 (even, not divisible by 4, 5x0 - 6 and 5x0 - 2 not
+// divisible by 8) this settles what branching on single variables never
+// does. Each equality atom is split once, so the lemmas end; a sum over a
+// variable without a term (a fresh one of the system) is left alone.
+bool Solver::split_meeting_bounds(const std::vector<std::pair<int, bool>> &bounds)
+{
+    SumBoundsMap sums;
+    std::vector<Equation> order;
+    collect_sum_bounds(bounds, sums, order);
+    for (const Equation &key : order) {
+        const SumBounds &sb = sums.find(key)->second;
+        if (!sb.has_upper || !sb.has_lower || sb.upper != sb.lower) continue;
+        if (!sb.upper_tightened && !sb.lower_tightened) continue;
+        const Term_ *T = nullptr;
+        for (const la::Equation::VarCoeff &vc : key) {
+            const Term_ *x = term_mapper_->term(vc.var);
+            if (!x || !is_int_var(vc.var) || dio_.is_artificial_var(vc.var, false)) {
+                T = nullptr;
+                break;
+            }
+            const Term_ *p = mgr_->make_times(get_term(vc.coeff), x);
+            T = T ? mgr_->make_plus(T, p) : p;
+        }
+        if (!T) continue;
+        const Term_ *E = mgr_->make_equal(T, get_term(sb.upper));
+        if (!meeting_split_atoms_.insert(E).second) continue;
+        meeting_clause_.clear();
+        meeting_clause_.push_back(mgr_->make_leq(T, get_term(sb.upper - 1L)));
+        meeting_clause_.push_back(E);
+        meeting_clause_.push_back(mgr_->make_leq(get_term(sb.upper + 1L), T));
+        if (log_on(4))
+            log(4) << "bounds meet after tightening, split: " << meeting_clause_[0]->to_str() << " | "
+                   << E->to_str() << " | " << meeting_clause_[2]->to_str() << endlog;
+        return true;
+    }
+    return false;
+}
+
 lbool Solver::check_substitute_equalities(const LitSet &skip, bool allow_internal_bb)
 {
     if (integral_state_ != 0) return l_True;
@@ -560,6 +602,11 @@ lbool Solver::check_substitute_equalities(const LitSet &skip, bool allow_interna
     // a tightened one), and whether this walk tightened anything: only a
     // walk that did can find bounds that meet for the first time.
     const bool meet = !proof_generation_ && config_->laz_equality_elimination;
+    // With proofs the pinned sums are split by a lemma (split_meeting_bounds),
+    // in a complete check only: the lemma waits for branch_and_bound.
+    const bool split = proof_generation_ && config_->laz_equality_elimination && allow_internal_bb;
+    const bool collect = meet || split;
+    meeting_clause_.clear();
     std::vector<std::pair<int, bool>> bounds;
     bool examined = false;
     // Every equality entered eliminates a variable, so the rounds end; the
@@ -618,7 +665,7 @@ lbool Solver::check_substitute_equalities(const LitSet &skip, bool allow_interna
             if (!dio_.apply_substitution(*eq, &out, &ids, proof_generation_ ? &g : nullptr,
                                          proof_generation_ ? &mults : nullptr)) {
                 tightening_cache_.erase(c);
-                if (meet) bounds.emplace_back(c, false);
+                if (collect) bounds.emplace_back(c, false);
                 continue;
             }
             add_partners(ids);
@@ -653,13 +700,13 @@ lbool Solver::check_substitute_equalities(const LitSet &skip, bool allow_interna
                 constr_mapper_->tell_constraint(la_, n, nt, true, nullptr);
                 la_->constraint(n).flags |= la::RangeConstraint::FLAG_NEVER_DEDUCIBLE;
                 P.push_back(n);
-                if (meet) bounds.emplace_back(n, true);
+                if (collect) bounds.emplace_back(n, true);
             }
             tightening_cache_[c] = n;
         } else {
             int n = find_in_tightening_cache(c);
             if (n < 0) {
-                if (meet && get_linear_term(c).cmp != la::LinearTerm::EQ && get_equation(c)) bounds.emplace_back(c, false);
+                if (collect && get_linear_term(c).cmp != la::LinearTerm::EQ && get_equation(c)) bounds.emplace_back(c, false);
                 continue;
             }
             if (log_on(4)) {
@@ -680,7 +727,7 @@ lbool Solver::check_substitute_equalities(const LitSet &skip, bool allow_interna
                 constr_mapper_->tell_constraint(la_, n, nt, true, nullptr);
                 la_->constraint(n).flags |= la::RangeConstraint::FLAG_NEVER_DEDUCIBLE;
                 P.push_back(n);
-                if (meet) bounds.emplace_back(n, true);
+                if (collect) bounds.emplace_back(n, true);
             }
         }
     }
@@ -749,6 +796,8 @@ lbool Solver::check_substitute_equalities(const LitSet &skip, bool allow_interna
             }
         }
         result = l_False;
+    } else if (split && split_meeting_bounds(bounds)) {
+        // The lemma decides more than a search on the relaxation would.
     } else if (config_->laz_internal_branch_and_bound && allow_internal_bb) {
         int limit = config_->laz_internal_branch_and_bound_limit;
         if (limit == 1) {

@@ -987,6 +987,37 @@ TEST_F(EnvItpFixture, DefinitionsOfAnAtomOfBothSidesStayLocal)
     }
 }
 
+// x0 even and not divisible by 4 (A) against 5x0 - 6 and 5x0 - 2 not
+// divisible by 8 (B): the refutation rests on sums whose tightened bounds
+// meet, which the integer layer splits into equality atoms when proofs are
+// on (it branched without end before). Each side's interpolant is checked
+// by z3.
+TEST_F(EnvItpFixture, CongruencesWhoseTightenedBoundsMeet)
+{
+    make(true);
+    const Term_ *x = m->make_constant(m->make_symbol("x0", m->int_type));
+    auto n = [&](long v) { return m->make_number(QNumber(v, 1)); };
+    auto div = [&](long d, const Term_ *t) { return m->make_int_modular_congruence(QNumber(d, 1), t, n(0)); };
+    auto five_x = [&](long k) { return m->make_plus(m->make_times(n(5), x), n(-k)); };
+    const Term_ *A = m->make_and(div(2, x), m->make_not(div(4, x)));
+    const Term_ *B = m->make_and(m->make_not(div(8, five_x(6))), m->make_not(div(8, five_x(2))));
+    int gA = env->new_interpolation_group(), gB = env->new_interpolation_group();
+    env->set_interpolation_group(gA);
+    env->assert_formula(A);
+    env->set_interpolation_group(gB);
+    env->assert_formula(B);
+    ASSERT_EQ(env->check(), 0);
+    for (int side = 0; side < 2; ++side) {
+        const Term_ *I = env->get_interpolant({side ? gB : gA});
+        if (!testing::Z3Batch::available()) continue;
+        testing::Z3Batch z3;
+        const Term_ *a = side ? B : A, *b = side ? A : B;
+        z3.add_check(*m, m->make_and(a, m->make_not(I)), "A and not I");
+        z3.add_check(*m, m->make_and(I, b), "I and B");
+        EXPECT_TRUE(z3.run().empty()) << env->to_smt2_string(I);
+    }
+}
+
 // Without a current group an atom or a clause has nowhere to go: the
 // classifier says which one, and records nothing.
 // Integer constants that the formulas define by rational terms (the

@@ -7,6 +7,10 @@
 ; options: 
 ; options: -o theory.la.laz_internal_branch_and_bound=false
 ; options: -o theory.la.laz_cuts_from_proofs_mode=0
+; With proofs the pinned sums are split into equality atoms instead.
+; options: -o proof_generation=true
+; options: -o proof_generation=true -o theory.la.laz_internal_branch_and_bound=false
+; options: -o proof_generation=true -o theory.la.laz_cuts_from_proofs_mode=0
 ; expect: unsat
 (set-logic QF_LIA)
 (declare-fun x0 () Int)
