@@ -722,6 +722,17 @@ lbool CTIGAR::prove(int prop_idx)
     core_.state.frame_labels.clear();
     core_.state.frame_inactive.clear();
     last_ = l_Undef;
+    // Concrete states travel with the abstract cubes, and the solver has
+    // no model of a query over exp, sin and the like: every satisfiable
+    // query is undecided, and the unsatisfiable ones may make it refine its
+    // approximations without end (x' = exp(-x) from x = 0, 0 <= x <= 1, ran
+    // on for ever). Such a model gets no verdict.
+    if (core_.model->features() & FEAT_TRANSCENDENTAL) {
+        if (ic3_verbosity(core_.state.logger) >= 1) {
+            ic3log(core_.state.logger, 1) << "CTIGAR: no concrete states with transcendental functions" << endlog;
+        }
+        return l_Undef;
+    }
     last_ = core_.prove(prop_idx);
     return last_;
 }

@@ -10,11 +10,13 @@
 #include "smt/terms/polaritychecker.h"
 #include "smt/terms/signature.h"
 #include "smt/terms/termmanager.h"
+#include "smt/theory/theorysolver.h"
 #include "smt/utils/configuration.h"
 #include "smt/utils/rusage.h"
 #include "smt/utils/terminationtest.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 
 namespace trux::ic3 {
@@ -149,6 +151,26 @@ lbool IC3LabelledSolver::solve_limited(const std::vector<TheoryLit> &assumptions
     return r;
 }
 
+// A check the solver cannot decide is an unknown answer (-1), not a
+// failure: the non-linear theory gives up with its "unknown" error, and a
+// satisfiable query over exp, sin and the like has no model the solver
+// can build ("unimplemented: model generation with transcendental
+// functions"), so neither a state nor a trace can be read from it. Both
+// ended the k-induction and CTIGAR runs on x' = exp(x + i) with an error
+// (exp-grows of the transcendental table); an undecided query makes those
+// engines answer unknown instead.
+static int check_or_unknown(Environment *env, std::vector<Environment::Literal> &lits)
+{
+    try {
+        return env->check_with_assumptions(lits);
+    } catch (TheorySolver::unknown &) {
+        return -1;
+    } catch (Exception &e) {
+        if (std::strcmp(e.what(), "unimplemented: model generation with transcendental functions") != 0) throw;
+        return -1;
+    }
+}
+
 lbool IC3LabelledSolver::solve(const std::vector<TheoryLit> &assumptions)
 {
     ++num_solves_;
@@ -175,7 +197,7 @@ lbool IC3LabelledSolver::solve(const std::vector<TheoryLit> &assumptions)
         CheckDeadline deadline(time_limit_);
         env_->set_termination_test(&deadline);
         try {
-            r = env_->check_with_assumptions(lits);
+            r = check_or_unknown(env_.get(), lits);
         } catch (TerminationTest::terminated &) {
             // The environment rebuilds its engine from the asserted
             // formulas at the next check.
@@ -187,7 +209,7 @@ lbool IC3LabelledSolver::solve(const std::vector<TheoryLit> &assumptions)
         }
         env_->set_termination_test(nullptr);
     } else {
-        r = env_->check_with_assumptions(lits);
+        r = check_or_unknown(env_.get(), lits);
     }
     if (r == 1) return l_True;
     if (r != 0) return l_Undef;

@@ -36,7 +36,7 @@ void KInductionProver::clear()
     prop_ = trans_ = nullptr;
     assumptions_.clear();
     predicates_.clear();
-    have_cex_ = base_undecided_ = false;
+    have_cex_ = base_undecided_ = step_gave_up_ = false;
     num_simple_path_ = num_refinements_ = 0;
     solve_init_time_ = solve_step_time_ = refinement_time_ = prove_time_ = 0;
     clock_start_ = get_cpu_time_sec();
@@ -178,8 +178,9 @@ bool KInductionProver::refine_abstraction()
 
 // The base case of a depth is an exact bounded check: an undecided one
 // leaves every later depth untrusted (its step case could claim a proof),
-// so the search ends without a verdict. An undecided step case only leaves
-// the property unproved at this depth.
+// so the search ends without a verdict. A step case undecided by the time
+// limit only leaves the property unproved at this depth; one the theory
+// cannot decide ends the search too.
 lbool KInductionProver::step()
 {
     TermManager *tm = model_->term_manager();
@@ -212,6 +213,15 @@ lbool KInductionProver::step()
         r = solver_->solve(assumptions_);
         solve_step_time_ += get_cpu_time_sec() - t0;
         if (r == l_False) return l_True;
+        if (r == l_Undef && !solver_->last_check_timed_out()) {
+            // The theory gave up (no lemma left, or a satisfiable query
+            // over transcendental functions without a model): every
+            // deeper step case asks it the same, so the search would never
+            // end (y' = sin(x), x' = x + i, y < x from x = 1, y = 0).
+            if (ic3_verbosity(logger_) >= 3) ic3log(logger_, 3) << "k-induction: the step case at " << k << " is undecided" << endlog;
+            step_gave_up_ = true;
+            return l_Undef;
+        }
         if (r == l_Undef || k < 1) break;
         bool added = false;
         for (int i = 0; i < k; ++i) {
@@ -249,7 +259,7 @@ lbool KInductionProver::prove(int prop_idx)
         lbool r = l_Undef;
         for (int c = 0;; ++c) {
             r = step();
-            if (r != l_Undef || base_undecided_) break;
+            if (r != l_Undef || base_undecided_ || step_gave_up_) break;
             if (search_bound_cb_) (*search_bound_cb_)(c);
             if (bound > 0 && c + 1 > bound) break;
         }

@@ -85,6 +85,7 @@ private:
     bool abstraction_ = false;
     bool have_cex_ = false;
     bool base_undecided_ = false;
+    bool step_gave_up_ = false;  // a step case the theory could not decide
     int k_ = -1;
     unsigned long num_simple_path_ = 0, num_refinements_ = 0;
     double solve_init_time_ = 0, solve_step_time_ = 0, refinement_time_ = 0, prove_time_ = 0;

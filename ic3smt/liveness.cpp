@@ -284,8 +284,12 @@ int LiveEncoder::get_loop_index(const Witness &trace, const hsh::HashSet<const T
         return out;
     };
     Cube last = relevant(trace[n - 1]);
-    TheoryLit b = term_to_lit(tm(), prop_formula_);
-    b = ~b;
+    // A violation of the encoded property needs the closed loop, the layer's
+    // bad flag: without ranking the property is its negation, with ranking
+    // a disjunction (not bad, not fairness, ranked) whose literal as a whole
+    // is in no step, so reading that one found no loop at all (b0' = b0,
+    // b1' = true from not b0, live b0).
+    const TheoryLit b(l2s_bad_, false);
     bool met = false;
     for (int i = n - 2; i >= 0; --i) {
         if (!met) met = std::find(trace[i].begin(), trace[i].end(), b) != trace[i].end();

@@ -85,6 +85,7 @@ public:
     const Term_ *fair_var() const { return fair_var_; }
     const Term_ *ranked_var() const { return ranked_var_; }
     const Term_ *saved_var() const { return saved_var_; }
+    const Term_ *l2s_bad() const { return l2s_bad_; }
     bool use_ranking() const { return use_ranking_; }
     const Term_ *rank_delta() const { return rank_delta_; }
 

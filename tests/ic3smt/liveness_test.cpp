@@ -699,27 +699,33 @@ TEST_F(KLiveSetupTest, LiveEncoder)
                                                       q->to_str().find(" 5)") != std::string::npos;
     EXPECT_TRUE(bound5);
 
-    // Without ranking the violation literal is the bad flag; the loop
-    // start is the highest step from the last one with it whose relevant
-    // literals include those of the last step.
-    opts.set_option("live", "l2s_use_ranking", "false");
-    opts.update_options(0);
-    LiveEncoder plain(nullptr, m.get(), &opts, parse("b"), true);
-    plain.encode(preds, {});
-    const Term_ *bad = plain.prop_formula()->children[0];
-    const TheoryLit P(p, false), NP(p, true), B(bad, false);
-    struct Case {
-        const char *name;
-        Witness trace;
-        int loop;
-    } cases[] = {
-        {"one step", {{P, B}}, -2},
-        {"no violation", {{P}, {P}, {P}}, -2},
-        {"steps above the violation skipped", {{P}, {P, B}, {NP}, {P}}, 1},
-        {"violation step itself compared", {{NP}, {P, B}, {P}}, 1},
-        {"no match below", {{NP, B}, {P}}, -2},
-    };
-    for (const Case &c : cases) EXPECT_EQ(plain.get_loop_index(c.trace, preds), c.loop) << c.name;
+    // The violation literal is the bad flag, with the ranking layer or
+    // without it; the loop start is the highest step from the last one
+    // with it whose relevant literals include those of the last step. With
+    // ranking the property is a disjunction, and taking it whole as the
+    // atom found no step and no loop at all (b0' = b0, b1' = true from
+    // not b0, live b0).
+    for (const char *rank : {"false", "true"}) {
+        opts.set_option("live", "l2s_use_ranking", rank);
+        opts.update_options(0);
+        LiveEncoder loops(nullptr, m.get(), &opts, parse("b"), true);
+        loops.encode(preds, {});
+        ASSERT_EQ(loops.use_ranking(), std::string(rank) == "true");
+        const TheoryLit P(p, false), NP(p, true), B(loops.l2s_bad(), false);
+        struct Case {
+            const char *name;
+            Witness trace;
+            int loop;
+        } cases[] = {
+            {"one step", {{P, B}}, -2},
+            {"no violation", {{P}, {P}, {P}}, -2},
+            {"steps above the violation skipped", {{P}, {P, B}, {NP}, {P}}, 1},
+            {"violation step itself compared", {{NP}, {P, B}, {P}}, 1},
+            {"no match below", {{NP, B}, {P}}, -2},
+            {"empty last step", {{NP, B}, {P}, {NP}, {}}, 0},
+        };
+        for (const Case &c : cases) EXPECT_EQ(loops.get_loop_index(c.trace, preds), c.loop) << c.name << ", ranking " << rank;
+    }
 }
 
 // With nothing else to refine, the k-liveness bound becomes the number of

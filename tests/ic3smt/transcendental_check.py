@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Small transition systems with exp and sin checked by the SMT IC3 library.
 
-    transcendental_check.py IC3SMT_RUN FIRST_SEED COUNT [-t SEC] [-m MODE]
+    transcendental_check.py IC3SMT_RUN FIRST_SEED COUNT [-t SEC] [-m MODE] [-s]
 
 A table of systems with known answers comes first, then random systems over
 two real variables whose updates mix linear terms, exp, sin and a bounded
@@ -10,7 +10,10 @@ checker and every obligation z3 decides (a "sat" answer refutes it); a
 counterexample must pass the witness checker and replay in floating point
 within 1e-6; a "safe" verdict on a system whose simulation reaches a bad
 state by a margin, or "unsafe" on a known-safe system, is a failure.
-"unknown" and running out of time are counted, not failures.
+"unknown" and running out of time are counted, not failures; with -s
+running out of time is a failure too (an engine that cannot decide such a
+system must say "unknown" and end). A proof by k-induction (mode 6) has no
+invariant to certify: its "safe" is held against the known answer only.
 """
 import math
 import os
@@ -218,6 +221,7 @@ def main():
     run, first, count = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
     timeout, mode = 10, '1'
     args = sys.argv[4:]
+    strict = '-s' in args
     for j, a in enumerate(args):
         if a == '-t':
             timeout = int(args[j + 1])
@@ -240,6 +244,9 @@ def main():
                                      timeout=timeout)
             except subprocess.TimeoutExpired:
                 tally['timeout'] += 1
+                if strict:
+                    failures += 1
+                    print('FAIL %s: no answer within %d s' % (name, timeout))
                 continue
             lines = output_lines(res)
             out = '\n'.join(lines)
@@ -251,14 +258,17 @@ def main():
                 tally['unknown'] += 1
             else:
                 tally[verdict] += 1
-                if 'witness check: ok' not in out:
+                if 'witness check: ok' not in out and not (
+                        verdict == 'safe' and 'witness check: no inductive invariant to check' in out):
                     bad.append('witness check failed')
                 truth = known
                 if truth is None:
                     truth = 'unsafe' if simulate(init, ux, uy, prop, random.Random(name)) else None
                 if truth is not None and verdict != truth:
                     bad.append('verdict %s, expected %s' % (verdict, truth))
-                if verdict == 'safe':
+                if verdict == 'safe' and 'witness check: no inductive invariant to check' in out:
+                    pass
+                elif verdict == 'safe':
                     refuted, und = z3_refutes(d)
                     tally['z3-undecided'] += und
                     if refuted:
