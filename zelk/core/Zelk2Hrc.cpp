@@ -1134,7 +1134,10 @@ int Zelk2Hrc_dump(Zelk2Hrc_ptr self, FILE* out)
   // A plain architecture in hybrid time is written as SMV, as in discrete
   // time, and its monolithic check reads it back as SMV
   // (ZelkImplementation_set_smv_system_model): written in the hybrid
-  // language, its constraints' tableaux would bind the discrete steps only.
+  // language, its constraints' tableaux would bind the discrete steps only
+  // (CONSTRAINT always (a -> X (not a)) would not imply the contract always
+  // (a -> X (not a)); HybridSystemImplementation
+  // .StepConstraintsWithoutContinuousValuesGetDiscreteVerdicts).
   // Its modules' HRELTL properties are written as the LTL specifications
   // they are (hybrid operators make a network instead).
   if (time == ZELK_TIME_HYBRID) hreltl_properties_as_ltl(self, main);

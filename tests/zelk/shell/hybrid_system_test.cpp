@@ -2192,7 +2192,11 @@ TEST(HybridSystemImplementation, ReplayedEventsAreThoseOfTheStepLeavingTheState)
 
 // Without continuous values the architecture is a discrete one in hybrid
 // time too: constraints with next and previous operators and events get the
-// verdicts of discrete time (the next state is that of any step there).
+// verdicts of discrete time (the next state is that of any step there). Its
+// system model is written and checked as SMV: written in the hybrid
+// language (or read as one), the tableau of the constraint binds only the
+// discrete steps, and k0, k2 and k3, which the constraint implies, were
+// reported NOT OK.
 TEST(HybridSystemImplementation, StepConstraintsWithoutContinuousValuesGetDiscreteVerdicts)
 {
   Dir dir;
