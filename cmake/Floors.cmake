@@ -11,7 +11,7 @@ zelk_floors(zelkcore
   FLOOR zelk/core/utils zelk/core/ltl2smv
   FLOOR zelk/core/ZelkContract zelk/core/ParamZelk zelk/core/ZelkValidationProp
   FLOOR zelk/core/ZelkComponent zelk/core/ZelkSpec
-  FLOOR zelk/core/ZelkLumoImplementation zelk/core/ZelkHreltl zelk/core/ZelkSpecServices zelk/core/ZelkConstraint2Behaviour zelk/core/ZelkAsync
+  FLOOR zelk/core/ZelkHreltl zelk/core/ZelkSpecServices zelk/core/ZelkConstraint2Behaviour zelk/core/ZelkAsync
         zelk/core/ZelkImplementationIndex zelk/core/ZelkSyntacticCheck
   FLOOR zelk/core/reqan
   FLOOR zelk/core/prop

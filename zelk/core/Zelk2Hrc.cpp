@@ -25,7 +25,6 @@
 #include "tarvo/core/utils/Slist.h"
 #include "tarvo/core/utils/ustring.h"
 #include "zelk/core/ZelkImplementation.h"
-#include "zelk/core/ZelkLumoImplementation.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/compile/symb_table/SymbType.h"
 #include "tarvo/core/hrc/HrcNode.h"
@@ -694,15 +693,11 @@ HrcNode_ptr read_implementation(Zelk2Hrc_ptr self, ZelkComponent_ptr c, const ch
   // The compatibility check names the implementation through the input
   // file option: set while the model is checked, reset afterwards.
   OptsHandler_ptr opts = OptsHandler_of(env);
-  // A hybrid-language leaf (discrete semantics) is first translated into
-  // an SMV implementation of the component.
-  ZelkSmvModelFile smv_model(env, c, file);
-  const char* model = smv_model.path();
   HrcNode_ptr hrc = nullptr;
   FlatHierarchy_ptr fh = nullptr;
   SymbTable_ptr st = ZelkSymbTable_create(env);
   const bool ok = ErrorMgr_protect(errors, [&] {
-    ZelkImplementation_read_model_file(env, model);
+    ZelkImplementation_read_model_file(env, file);
     set_input_file(opts, file);
     hrc = Compile_hrc_from_parse_tree(env, nodes_tr(self), Zelk_atom(env, "main"), parsed_tree);
     fh = HrcToFlatHierarchy(env, st, hrc, nullptr);
@@ -713,14 +708,6 @@ HrcNode_ptr read_implementation(Zelk2Hrc_ptr self, ZelkComponent_ptr c, const ch
   if (fh != nullptr) FlatHierarchy_destroy(fh);
   HrcNode_ptr m = leaf_module(self, c, st, hrc, ok);
   if (opt_zelk_old_smv_format(env)) inputs_to_formals(self, c, m, file);
-  if (hybrid_time(self)) {
-    // A module of a hybrid hierarchy, without the process's event
-    // declaration: it is an instance of the architecture, not a process.
-    HrcNode_ptr h = HRC_NODE(DravinHrcNode_recursive_copy_as_hybrid(m));
-    HrcNode_destroy_recur(m);
-    m = h;
-    DravinHrcNode_replace_event_var(DRAVIN_HRC_NODE(m), nullptr);
-  }
   HrcNode_set_symbol_table(m, st);
   return m;
 }
@@ -796,7 +783,9 @@ HrcNode_ptr architecture(Zelk2Hrc_ptr self, ZelkComponent_ptr c)
   HrcNode_ptr m = nullptr;
   if (impl == nullptr) {
     m = component2hrc(self, c);
-  } else if (hybrid_time(self) && ZelkImplementation_is_lumo_file(UStringMgr_get_string_text(impl))) {
+  } else if (hybrid_time(self)) {
+    // The time domain decides the leaf's language: hybrid-language models
+    // in hybrid time, SMV models otherwise.
     m = lumo2hrc(self, c, UStringMgr_get_string_text(impl));
   } else {
     m = read_implementation(self, c, UStringMgr_get_string_text(impl));
@@ -1143,9 +1132,14 @@ int Zelk2Hrc_dump(Zelk2Hrc_ptr self, FILE* out)
     return 2;
   }
   // A plain architecture in hybrid time is written as SMV, as in discrete
-  // time: the implementation checks read the saved model back as an SMV
-  // model. Its modules' HRELTL properties are written as the LTL
-  // specifications they are (hybrid operators make a network instead).
+  // time, and its monolithic check reads it back as SMV
+  // (ZelkImplementation_set_smv_system_model): written in the hybrid
+  // language, its constraints' tableaux would bind the discrete steps only
+  // (CONSTRAINT always (a -> X (not a)) would not imply the contract always
+  // (a -> X (not a)); HybridSystemImplementation
+  // .StepConstraintsWithoutContinuousValuesGetDiscreteVerdicts).
+  // Its modules' HRELTL properties are written as the LTL specifications
+  // they are (hybrid operators make a network instead).
   if (time == ZELK_TIME_HYBRID) hreltl_properties_as_ltl(self, main);
   // Timed models: clock types and the time domain annotation, the dumper
   // reading the symbols through a table of their own during the dump.

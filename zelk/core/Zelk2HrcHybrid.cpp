@@ -45,7 +45,6 @@
 #include "zelk/core/ZelkContract.h"
 #include "zelk/core/ZelkHybridImplementation.h"
 #include "zelk/core/ZelkImplementation.h"
-#include "zelk/core/ZelkLumoImplementation.h"
 #include "zelk/core/ZelkSpec.h"
 #include "zelk/core/ltl2smv/ZelkLtl2Smv.h"
 #include "zelk/core/utils/ZelkNode.h"
@@ -2119,20 +2118,18 @@ class HybridSystem {
     // The processes, in declaration order.
     std::vector<HrcNode_ptr> children;
     SLIST_FOREACH(HrcNode_get_child_hrc_nodes(r), it) children.push_back(HRC_NODE(Siter_element(it)));
-    // An SMV model is synchronous: each of its processes steps at every
-    // step of the leaf (one without events on an event of its own). The
-    // processes of a hybrid-language model step one at a time, except on
-    // their synchronisations; the one process of such a model that declares
-    // no events gets an event of its own, as it is the whole leaf.
-    const bool smv = !ZelkImplementation_is_lumo_file(file);
+    // The processes of a leaf's model (a hybrid-language model, whatever
+    // its file is called) step one at a time, except on their
+    // synchronisations; the one process of such a model that declares no
+    // events gets an event of its own, as it is the whole leaf.
     for (auto it = children.rbegin(); it != children.rend(); ++it) {
       HrcNode_ptr child = HrcNode_recursive_copy(*it);
       rename_modules(child, file, tname);
       HrcNode_set_instance_name(child, rn(HrcNode_get_instance_name(*it)));
       node_ptr name = norm(HrcNode_get_instance_name(child));
       const bool eventless = DravinHrcNode_get_event_var(DRAVIN_HRC_NODE(*it)) == nullptr;
-      if (eventless && (smv || children.size() == 1)) own_event_.insert(name);
-      (smv ? leaf.synchronous : leaf.interleaved).push_back(name);
+      if (eventless && children.size() == 1) own_event_.insert(name);
+      leaf.interleaved.push_back(name);
       Olist_ptr actuals = Olist_create();
       each(HrcNode_get_actual_parameters_iter(*it), [&](node_ptr a) { Olist_append(actuals, cons(rn(car(a)), cdr(a))); });
       HrcNode_replace_actual_parameters(child, actuals);
@@ -2338,12 +2335,12 @@ bool Zelk2HrcHybrid_is_hybrid_architecture(ZelkSpec_ptr spec, hash_ptr impl_file
   for (Oiter it = Olist_first(components); !Oiter_is_end(it); it = Oiter_next(it)) {
     if (ZelkImplementation_component_reads_hybrid_time((ZelkComponent_ptr)Oiter_element(it))) return true;
   }
-  // Plain contracts: hybrid only with a leaf model of continuous variables
-  // (as for the check of that leaf); discrete hybrid-language leaves are
-  // translated into SMV implementations, as in discrete time.
+  // Plain contracts: a network only with a leaf model of continuous
+  // variables; the models of discrete leaves are modules of the
+  // architecture.
   for (const auto& [key, value] : entries(impl_files)) {
     const char* file = UStringMgr_get_string_text((string_ptr)value);
-    if (ZelkImplementation_is_lumo_file(file) && ZelkImplementation_lumo_has_continuous(env_of(spec), file)) return true;
+    if (ZelkImplementation_lumo_has_continuous(env_of(spec), file)) return true;
   }
   return false;
 }

@@ -1,8 +1,8 @@
 // The whole architecture as a network of the hybrid model language, for
 // system implementations in hybrid time. Every leaf becomes processes of
 // the network: the processes of its model (the model's main module merged
-// into the system's main under the leaf's instance name; an SMV model is
-// read as one of the hybrid language, its instances discrete processes), or
+// into the system's main under the leaf's instance name; every model is
+// one of the hybrid language, whatever its file is called), or
 // one process of its component module when no model implements it. The
 // composite levels are flattened into the system's main: their ports and
 // definitions become defines (or variables where nothing drives them) under
@@ -26,7 +26,7 @@ typedef st_table* hash_ptr;
 // component reads hybrid time (continuous ports, derivatives, event
 // clocks), or some leaf is implemented by a hybrid-language model with
 // continuous variables. Otherwise a system implementation in hybrid time is
-// the discrete one.
+// the architecture's hierarchy, its leaves' models modules of it.
 bool Zelk2HrcHybrid_is_hybrid_architecture(ZelkSpec_ptr spec, hash_ptr impl_files);
 
 // The main module of the network, with the processes as its children

@@ -84,7 +84,6 @@
 
 using namespace zelk_int;
 
-#include "zelk/core/ZelkLumoImplementation.h"
 #include "dravin/core/hreltl/hreltlSymbols.h"
 
 namespace {
@@ -688,13 +687,32 @@ int ZelkImplementation_compile_flatten_smv_model(TarvoEnv_ptr env, const char* f
   return ok ? 0 : 1;
 }
 
+namespace {
+
+// The system model of a plain architecture written as SMV in hybrid time
+// (ZelkImplementation_set_smv_system_model); empty when none.
+std::string smv_system_model;
+
+// Whether `file` is read as a hybrid-language model: every model of hybrid
+// time but the SMV system model of a plain architecture.
+bool reads_lumo(TarvoEnv_ptr env, const char* file)
+{
+  return ZelkTimeDomain_get_time_domain(env) == ZELK_TIME_HYBRID &&
+         (smv_system_model.empty() || file == nullptr || smv_system_model != file);
+}
+
+}  // namespace
+
+void ZelkImplementation_set_smv_system_model(const char* file) { smv_system_model = file != nullptr ? file : ""; }
+
 int ZelkImplementation_compile_flatten_input_model(TarvoEnv_ptr env, const char* file)
 {
-  // Hybrid time reads hybrid-language models, in an environment of their
-  // own. A model in the model language is read as in discrete time, there
-  // too (also a hybrid-language model whose component is read discretely:
-  // it reaches this point translated, ZelkSmvModelFile).
-  if (ZelkTimeDomain_get_time_domain(env) == ZELK_TIME_HYBRID && ZelkImplementation_is_lumo_file(file)) {
+  // The time domain decides the language: hybrid time reads hybrid-language
+  // models (in an environment of their own), discrete and timed time SMV
+  // models, whatever the file is called. The one exception is the system
+  // model of a plain architecture, which hybrid time writes and reads as
+  // SMV (see ZelkImplementation_set_smv_system_model).
+  if (reads_lumo(env, file)) {
     if (hybrid_check == nullptr) UTILS_UNREACHABLE();  // set when the zelk package starts
     release_model(env);
     return hybrid_check->open(env, file);
@@ -756,6 +774,7 @@ int ZelkImplementation_build_input_model(TarvoEnv_ptr env, const char* file, int
   // The hybrid-language model is translated, hybrid -> discrete ->
   // synchronous -> monolithic (ZelkImplementation_build_lumo_model).
   if (hybrid_model(env)) return hybrid_check->build(env, algorithm);
+  if (model_of(env) == nullptr) return 1;
   return ZelkImplementation_build_smv_model(env, file, algorithm);
 }
 
@@ -800,8 +819,10 @@ const char* run_engine(ZelkSpec_ptr spec, ImplementationModel* m, Prop_ptr prop,
   TarvoEnv_ptr env = env_of(spec);
   ErrorMgr_ptr errors = ErrorMgr_of(env);
   OptsHandler_ptr opts = OptsHandler_of(env);
-  // Outside discrete time a hybrid-language model is checked through the
-  // HRELTL wrapper over its translation.
+  // Outside discrete time the bounded and k-zeno checks of a
+  // hybrid-language model (every model of hybrid time but the SMV system
+  // model of a plain architecture) run through the HRELTL wrapper over its
+  // translation.
   const bool wrapped = !OptsHandler_get_bool_option_value(opts, ZELK_DISCRETE_TIME) && hybrid_model(env);
   if (ZelkTimeDomain_get_time_domain(env) == ZELK_TIME_TIMED) {
     static const char* const failure = "Error: something went wrong during zelk_check_implementation with timed domain\n";
@@ -818,9 +839,6 @@ const char* run_engine(ZelkSpec_ptr spec, ImplementationModel* m, Prop_ptr prop,
     case ZELK_ALG_BMC: {
       static const char* const failure =
           "Error: something went wrong during zelk_check_implementation with bmc algorithm\n";
-      // A model in the model language is discrete in every time domain:
-      // its bounded check is the discrete one (the hybrid engines take only
-      // hybrid-language models, ZelkHybridImplementation.h).
       int result = 1;
       const bool ran = ErrorMgr_protect(errors, [&] {
         if (wrapped) {
@@ -907,8 +925,8 @@ void ZelkImplementation_check_contract(ZelkSpec_ptr spec, ZelkComponent_ptr comp
   StreamMgr_ptr streams = StreamMgr_of(env);
   OptsHandler_ptr opts = OptsHandler_of(env);
   const ZelkTimeDomain time = ZelkTimeDomain_get_time_domain(env);
-  // A hybrid-language model lives in an environment of its own; a model in
-  // the model language is the environment's.
+  // A hybrid-language model (hybrid time) lives in an environment of its
+  // own; an SMV model is the environment's.
   const bool hybrid = time == ZELK_TIME_HYBRID && hybrid_model(env);
   ImplementationModel* m = model_of(env);
   if (!hybrid && (m == nullptr || !m->installed)) UTILS_UNREACHABLE();  // built before its contracts are checked
@@ -1022,8 +1040,8 @@ void check_hybrid_file(ZelkSpec_ptr spec, ZelkComponent_ptr component, ZelkContr
   StreamMgr_ptr streams = StreamMgr_of(env);
   if (ZelkEngine_is_finite_only(algorithm)) {
     StreamMgr_print_error(streams,
-                          "Error: BDD engines cannot check the hybrid implementation in file %s: it has continuous "
-                          "variables or the contracts are read over hybrid time; choose -a ic3 or -a bmc\n",
+                          "Error: BDD engines cannot check the hybrid implementation in file %s: in hybrid time it "
+                          "is read as a hybrid-language model; choose -a ic3 or -a bmc\n",
                           file);
     ErrorMgr_tarvo_exit(errors, 1);
   }
@@ -1062,41 +1080,23 @@ void ZelkImplementation_check_file(ZelkSpec_ptr spec, ZelkComponent_ptr componen
 {
   TarvoEnv_ptr env = env_of(spec);
   ErrorMgr_ptr errors = ErrorMgr_of(env);
-  StreamMgr_ptr streams = StreamMgr_of(env);
-  const bool hybrid_time = ZelkTimeDomain_get_time_domain(env) == ZELK_TIME_HYBRID;
-  if (hybrid_time) {
-    // A component whose contracts read hybrid time (continuous ports,
-    // derivatives, event clocks), or a hybrid-language model with
-    // continuous variables, is checked through the hybrid translation of
-    // the model. Otherwise the contracts are plain LTL and the model
-    // discrete: the check is the discrete one, with its verdicts.
-    const bool hybrid_contracts = component_reads_hybrid_time(component);
-    if (hybrid_check == nullptr) UTILS_UNREACHABLE();  // set when the zelk package starts
-    if (ZelkImplementation_is_lumo_file(file) &&
-        (hybrid_contracts || hybrid_check->has_continuous(env, file))) {
-      if (mode == ZELK_LEAF_IMPLEMENTATION || mode == ZELK_LEAF_FULL)
-        check_hybrid_file(spec, component, contract, file, algorithm, bound, klive_bound, manager);
-      return;
-    }
-    if (hybrid_contracts) {
-      StreamMgr_print_error(streams,
-                            "Error: the contracts of component %s read continuous ports, derivatives or event clocks: "
-                            "its implementation\nin hybrid time is written in the hybrid model language (a .lumo "
-                            "file), which %s is not\n",
-                            text(env, ZelkComponent_get_name(component)).c_str(), file);
-      ErrorMgr_tarvo_exit(errors, 1);
-    }
-    // The discrete engines: k-zeno and IC3 name the SMT IC3 check there.
-    if (algorithm == ZELK_ALG_KZENO) algorithm = ZELK_ALG_IC3;
+  // In hybrid time the implementation is a hybrid-language model, checked
+  // through its hybrid translation.
+  if (reads_lumo(env, file)) {
+    if (mode == ZELK_LEAF_IMPLEMENTATION || mode == ZELK_LEAF_FULL)
+      check_hybrid_file(spec, component, contract, file, algorithm, bound, klive_bound, manager);
+    return;
   }
+  // The SMV system model of hybrid time is checked by the discrete
+  // engines: k-zeno and IC3 name the SMT IC3 check there.
+  const bool hybrid_time = ZelkTimeDomain_get_time_domain(env) == ZELK_TIME_HYBRID;
+  if (hybrid_time && algorithm == ZELK_ALG_KZENO) algorithm = ZELK_ALG_IC3;
   ZelkSat_check_engine_available(spec, algorithm);
 
-  // A hybrid-language model is first translated into an SMV implementation.
-  ZelkSmvModelFile smv_model(env, component, file);
   CheckImplementationDumper_ptr dumper = nullptr;
   // Errors name the implementation; the reader names the file it reads.
   ZelkInputFileScope named(env, file);
-  const int read = ZelkImplementation_compile_flatten_input_model(env, smv_model.path());
+  const int read = ZelkImplementation_compile_flatten_input_model(env, file);
   const bool ok = read == 0 && ErrorMgr_protect(errors, [&] {
     if (ZelkImplementation_build_input_model(env, file, algorithm) != 0) ErrorMgr_tarvo_exit(errors, 1);
     // The engine for the contracts, chosen on the machine just built.

@@ -28,14 +28,12 @@ typedef struct SymbTable_TAG* SymbTable_ptr;
 typedef struct OptsHandler_TAG* OptsHandler_ptr;
 
 // The hybrid-language implementations of hybrid time
-// (ZelkHybridImplementation.h): whether a model declares continuous
-// variables, the contracts' formulas read in the refinement problem of the
+// (ZelkHybridImplementation.h): the contracts' formulas read in the refinement problem of the
 // component (ZelkSpec_flatten_refinement_formula), and the model worked on in an environment of its own, from
 // its read through the checks of each contract to its release. They build
 // on the helpers of this module and stand above it: they are handed over
 // when the zelk package starts (ZelkPkg_Init).
 struct ZelkImplementationHybridCheck {
-  bool (*has_continuous)(TarvoEnv_ptr env, const char* file);
   node_ptr (*refinement_formula)(ZelkSpec_ptr spec, ZelkComponent_ptr component, node_ptr formula);
   int (*open)(TarvoEnv_ptr env, const char* file);
   bool (*is_open)(TarvoEnv_ptr env);
@@ -50,6 +48,15 @@ struct ZelkImplementationHybridCheck {
   void (*warn_vacuity)(TarvoEnv_ptr env);
 };
 void ZelkImplementation_set_hybrid_check(const ZelkImplementationHybridCheck* check);
+
+// In hybrid time every implementation is read as a hybrid-language model,
+// except the system model of an architecture that is no hybrid network
+// (Zelk2Hrc_is_hybrid_model false): it is written as SMV and `file` is read
+// and checked as SMV by the discrete engines until the name is cleared
+// (null). Read as a hybrid-language model, its constraints and tableaux
+// bind only the discrete steps, and a constraint such as always (a -> X (not
+// a)) would no longer imply the contract that restates it.
+void ZelkImplementation_set_smv_system_model(const char* file);
 
 // The receptiveness check of a contract (every contract when null) on the
 // implementation built in the environment (ZelkReceptiveness.h), run by

@@ -51,8 +51,7 @@ void ZelkPkg_Init(TarvoEnv_ptr env)
   // The checks below the model builder and the hybrid check reach them
   // through these.
   static const ZelkImplementationHybridCheck hybrid_check = {
-      ZelkImplementation_lumo_has_continuous,     ZelkSpec_flatten_refinement_formula,
-      ZelkImplementation_open_lumo_model,
+      ZelkSpec_flatten_refinement_formula,        ZelkImplementation_open_lumo_model,
       ZelkImplementation_has_lumo_model,          ZelkImplementation_release_lumo_model,
       ZelkImplementation_check_lumo_compatibility, ZelkImplementation_build_lumo_hybrid,
       ZelkImplementation_lumo_sexp_fsm,           ZelkImplementation_read_lumo_contract,

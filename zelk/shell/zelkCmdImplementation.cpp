@@ -203,7 +203,6 @@ extern const ZelkCommand ZelkCommand_zelk_check_implementation = {
 #include "tarvo/core/hrc/HrcNode.h"
 #include "zelk/core/Zelk2Hrc.h"
 #include "zelk/core/ZelkHybridImplementation.h"
-#include "zelk/core/ZelkLumoImplementation.h"
 #include "zelk/core/utils/ZelkWarning.h"
 
 namespace {
@@ -708,17 +707,6 @@ int zelk_cmd_zelk_compositional_check(TarvoEnv_ptr env, int argc, char** argv)
       Zelk2Hrc_set_component2impl_file(tr, Zelk_read_component_impl_file(spec, mapping, true));
       if (ZelkCmdOpts_get_flag(opts, 'L')) Zelk2Hrc_set_process_norm_guarantee(tr);
       HrcNode_destroy_recur(Zelk2Hrc_do(tr, false));
-      // The system model is read back by the language its name says.
-      if (Zelk2Hrc_is_hybrid_model(tr) != ZelkImplementation_is_lumo_file(system_name)) {
-        StreamMgr_print_error(streams,
-                              Zelk2Hrc_is_hybrid_model(tr)
-                                  ? "Error: the system implementation is written in the hybrid model language: the "
-                                    "system file %s must end in .lumo\n"
-                                  : "Error: the system implementation is written as an SMV model: the system file %s "
-                                    "must not end in .lumo\n",
-                              system_name);
-        ErrorMgr_tarvo_exit(errors, 1);
-      }
       // Opened once the model is built: a failed build writes no file, and
       // the file replaces its target only once it is complete and reads
       // back.
@@ -729,6 +717,10 @@ int zelk_cmd_zelk_compositional_check(TarvoEnv_ptr env, int argc, char** argv)
       }
       if (dump_into(tr, system.get()) != 0) ErrorMgr_tarvo_exit(errors, 1);
       if (Zelk2Hrc_is_hybrid_model(tr)) check_reads_back(env, system.get(), system_name);
+      // In hybrid time the system model of a network is read back as a
+      // hybrid-language model; that of a plain architecture is written and
+      // read as SMV, whatever the file is called.
+      const bool smv_system = ZelkTimeDomain_get_time_domain(env) == ZELK_TIME_HYBRID && !Zelk2Hrc_is_hybrid_model(tr);
       Zelk2Hrc_destroy(tr);
       tr = nullptr;
       system.commit_or_leave(env);
@@ -736,6 +728,10 @@ int zelk_cmd_zelk_compositional_check(TarvoEnv_ptr env, int argc, char** argv)
       // printers (der(x) and the other hybrid operators), so the front end
       // stops only once the file is written.
       stop_hybrid();
+      struct SmvSystemScope {
+        explicit SmvSystemScope(const char* file) { if (file != nullptr) ZelkImplementation_set_smv_system_model(file); }
+        ~SmvSystemScope() { ZelkImplementation_set_smv_system_model(nullptr); }
+      } smv_scope(smv_system ? system_name : nullptr);
       zelk_cmd_check_leaf(spec, top, nullptr, algorithm, bound, klive_bound, mode, manager, opts, system_name);
     } else {
       stop_hybrid();

@@ -156,10 +156,9 @@ const char* implementation_file(const ZelkCmdOpts_ptr self)
     return "a file of parameter values, written as for -p (\"<parameter> = <value>,\n"
            "...\"). Either -I or -p.\n";
   }
-  return "a model file: SMV (.smv) in discrete and timed time; in hybrid time a\n"
-         "hybrid-language model (.lumo), or an SMV one for contracts that read no\n"
-         "continuous port, derivative or event clock. No default: the option is\n"
-         "needed.\n";
+  return "a model file: an SMV model in discrete and timed time, a\n"
+         "hybrid-language model in hybrid time, whatever the file is called. No\n"
+         "default: the option is needed.\n";
 }
 
 const char* mapping_file(const ZelkCmdOpts_ptr self)

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "hybrid_trace.h"
+#include "lumo_discrete_oracle.h"
 #include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/utils/node.h"
 #include "tarvo/core/utils/symbols.h"
@@ -148,14 +149,41 @@ bool visits(const TraceRun& r, double lo, double hi)
   return false;
 }
 
+// A copy of the map MAP of DIR for discrete time, written beside it with
+// its name ending in ".smv.map": each hybrid-language model (discrete
+// semantics) is replaced by its SMV translation for its component of JOV
+// (lumo_discrete_oracle.h), written beside the model; SMV models stay.
+std::string discrete_map(const std::string& dir, const std::string& jov, const std::string& map)
+{
+  Tool tool;
+  EXPECT_EQ(tool.run("go_zelk -i " + dir + "/" + jov), 0) << tool.take(tool.err);
+  auto state = (ZelkCmdState_ptr)TarvoEnv_get_value(tool.env, ZELK_ENV_CMD_STATE);
+  ZelkSpec_ptr spec = ZelkCmdState_get_zelk(state);
+  std::ifstream in(dir + "/" + map);
+  std::ofstream out(dir + "/" + map + ".smv.map");
+  std::string component, file;
+  while (in >> component >> file) {
+    if (file.size() > 5 && file.compare(file.size() - 5, 5, ".lumo") == 0) {
+      ZelkComponent_ptr c = ZelkSpec_get_component(spec, Zelk_atom(tool.env, component.c_str()));
+      EXPECT_NE(c, nullptr) << component;
+      const std::string smv = c != nullptr ? lumo_discrete_oracle(tool.env, c, (dir + "/" + file).c_str()) : "";
+      EXPECT_FALSE(smv.empty()) << file;
+      file += ".smv";
+      std::ofstream(dir + "/" + file) << smv;
+    }
+    out << component << " " << file << "\n";
+  }
+  return map + ".smv.map";
+}
+
 // Checks the composite implementation of d.jov (discrete time, BDD, maps
 // in d.map) and of h.jov (hybrid, h.map) in DIR: each of CONTRACTS gets the
 // same verdict in both; *CHECKED counts them, *HOLDING those that hold.
 void compare_with_discrete(const std::string& dir, const std::vector<std::string>& contracts, int* checked,
                            int* holding)
 {
-  const std::string dout =
-      run_script(dir, "set zelk_discrete_time\nzelk_check_composite_impl -i d.jov -m d.map -R -M -a bdd -s d.smv\nquit\n");
+  const std::string dout = run_script(dir, "set zelk_discrete_time\nzelk_check_composite_impl -i d.jov -m " +
+                                                discrete_map(dir, "d.jov", "d.map") + " -R -M -a bdd -s d.smv\nquit\n");
   const std::string hout = run_script(dir, "zelk_check_composite_impl -i h.jov -m h.map -R -M -s h.lumo\nquit\n");
   const std::vector<Check> d = checks(dout), h = checks(hout);
   ASSERT_EQ(d.size(), contracts.size()) << dout;
@@ -175,8 +203,8 @@ void compare_with_discrete(const std::string& dir, const std::vector<std::string
 void expect_mirror_on_three_routes(const std::string& dir, const char* const known[3], const char* const bounded[3],
                                    const char* source, const std::string& what)
 {
-  const std::string dout =
-      run_script(dir, "set zelk_discrete_time\nzelk_check_composite_impl -i d.jov -m d.map -R -M -a bdd -s d.smv\nquit\n");
+  const std::string dout = run_script(dir, "set zelk_discrete_time\nzelk_check_composite_impl -i d.jov -m " +
+                                                discrete_map(dir, "d.jov", "d.map") + " -R -M -a bdd -s d.smv\nquit\n");
   const std::string hout = run_script(dir, "zelk_check_composite_impl -i h.jov -m h.map -R -M -s h.lumo\nquit\n");
   const std::string bout =
       run_script(dir, "zelk_check_composite_impl -i h.jov -m h.map -R -M -a bmc -k 6 -s b.lumo\nquit\n");
@@ -240,10 +268,9 @@ TEST(HybridSystemImplementation, MonolithicCheckOfThePlantAgainstKnownAnswers)
 }
 
 // A continuous input of the system comes from a process of its own (main
-// declares no continuous variable), shown in main through a define; an SMV
-// leaf model that gives a continuous port a real variable and a system file
-// named against its language are refused with their messages, writing no
-// file.
+// declares no continuous variable), shown in main through a define; a leaf
+// model that gives a continuous port a real variable is refused with its
+// message, writing no file.
 TEST(HybridSystemImplementation, EnvironmentProcessAndRefusals)
 {
   Dir dir;
@@ -282,9 +309,13 @@ TEST(HybridSystemImplementation, EnvironmentProcessAndRefusals)
   out = run_script(dir.path, "zelk_print_system_implementation -i watch.jov -m smv.map -o a.lumo\nquit\n");
   EXPECT_NE(out.find("has type continuous while the\nimplementation has a state variable"), std::string::npos) << out;
   EXPECT_TRUE(nothing_written(dir.path + "/a.lumo"));
+  // The system file's name says nothing of its language: in hybrid time it
+  // is written and read back in the hybrid language, with the same verdicts.
   out = run_script(dir.path, "zelk_check_composite_impl -i watch.jov -m watch.map -R -M -s watch.smv\nquit\n");
-  EXPECT_NE(out.find("the system file watch.smv must end in .lumo"), std::string::npos) << out;
-  EXPECT_TRUE(nothing_written(dir.path + "/watch.smv"));
+  const std::vector<Check> named = checks(out);
+  ASSERT_EQ(named.size(), 2u) << out;
+  EXPECT_EQ(named[0].verdict, "OK") << out;
+  EXPECT_EQ(named[1].verdict, "NOT OK") << out;
 
 }
 
@@ -2161,7 +2192,11 @@ TEST(HybridSystemImplementation, ReplayedEventsAreThoseOfTheStepLeavingTheState)
 
 // Without continuous values the architecture is a discrete one in hybrid
 // time too: constraints with next and previous operators and events get the
-// verdicts of discrete time (the next state is that of any step there).
+// verdicts of discrete time (the next state is that of any step there). Its
+// system model is written and checked as SMV: written in the hybrid
+// language (or read as one), the tableau of the constraint binds only the
+// discrete steps, and k0, k2 and k3, which the constraint implies, were
+// reported NOT OK.
 TEST(HybridSystemImplementation, StepConstraintsWithoutContinuousValuesGetDiscreteVerdicts)
 {
   Dir dir;
@@ -2180,8 +2215,9 @@ TEST(HybridSystemImplementation, StepConstraintsWithoutContinuousValuesGetDiscre
   std::ofstream(dir.path + "/leaf.lumo") << "MODULE main\nVAR i : boolean; l : Leaf(i);\nDEFINE o := l.o;\n"
                                             "MODULE Leaf(i)\nEVENT e;\nVAR o : boolean;\nINVAR o = i\n";
   std::ofstream(dir.path + "/d.map") << "Leaf leaf.lumo\n";
-  const std::string dout = run_script(
-      dir.path, "set zelk_discrete_time\nzelk_check_composite_impl -i d.jov -m d.map -R -M -a bdd -s d.smv\nquit\n");
+  const std::string dout =
+      run_script(dir.path, "set zelk_discrete_time\nzelk_check_composite_impl -i d.jov -m " +
+                               discrete_map(dir.path, "d.jov", "d.map") + " -R -M -a bdd -s d.smv\nquit\n");
   const std::string hout = run_script(dir.path, "zelk_check_composite_impl -i d.jov -m d.map -R -M -s h.smv\nquit\n");
   const std::vector<Check> d = checks(dout), h = checks(hout);
   ASSERT_EQ(d.size(), 5u) << dout;
@@ -2191,6 +2227,39 @@ TEST(HybridSystemImplementation, StepConstraintsWithoutContinuousValuesGetDiscre
     EXPECT_EQ(d[k].verdict, known[k]) << k << "\n" << dout;
     EXPECT_EQ(h[k].verdict, known[k]) << k << "\n" << hout;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The time domain decides the language of a leaf's model, not its file
+// name: in hybrid time a model named .smv is read as a hybrid-language
+// model (here one with an event declaration, which the SMV reader refuses),
+// by the leaf check and in the system implementation.
+TEST(HybridSystemImplementation, LeafModelsOfHybridTimeAreReadInTheHybridLanguageWhateverTheirName)
+{
+  Dir dir;
+  ASSERT_FALSE(dir.path.empty());
+  std::ofstream(dir.path + "/d.jov")
+      << "COMPONENT Sys system\n INTERFACE\n  INPUT PORT a : boolean;\n  OUTPUT PORT o : boolean;\n"
+         "  CONTRACT same assume : TRUE; guarantee : always (o <-> a);\n"
+         " REFINEMENT\n  SUB l : Leaf;\n  CONNECTION l.i := a;\n  CONNECTION o := l.o;\n"
+         "COMPONENT Leaf\n INTERFACE\n  INPUT PORT i : boolean;\n  OUTPUT PORT o : boolean;\n"
+         "  CONTRACT copy assume : TRUE; guarantee : always (o <-> i);\n"
+         "  CONTRACT dark assume : TRUE; guarantee : always (not o);\n";
+  std::ofstream(dir.path + "/leaf.smv") << "MODULE main\nVAR i : boolean; l : Leaf(i);\nDEFINE o := l.o;\n"
+                                           "MODULE Leaf(i)\nEVENT e;\nVAR o : boolean;\nINVAR o = i\n";
+  std::ofstream(dir.path + "/d.map") << "Leaf leaf.smv\n";
+  const std::string lout = run_script(dir.path, "zelk_check_implementation -i d.jov -c Leaf -I leaf.smv -a ic3\nquit\n");
+  const std::vector<Check> l = checks(lout);
+  ASSERT_EQ(l.size(), 2u) << lout;
+  EXPECT_EQ(l[0].verdict, "OK") << lout;
+  EXPECT_EQ(l[1].verdict, "NOT OK") << lout;
+  const std::string sout = run_script(dir.path, "zelk_check_composite_impl -i d.jov -m d.map -R -M -s h.smv\nquit\n");
+  const std::vector<Check> s = checks(sout);
+  ASSERT_EQ(s.size(), 1u) << sout;
+  EXPECT_EQ(s[0].verdict, "OK") << sout;
 }
 
 }  // namespace

@@ -1,5 +1,13 @@
-// Hybrid-language leaf implementations in discrete time, written as SMV.
-#include "zelk/core/ZelkLumoImplementation.h"
+// Test oracle: a hybrid-language model of discrete semantics (a network of
+// processes with asynchronous steps and synchronisations) written as the
+// SMV implementation of its component, so that the discrete-time engines
+// can check the same leaf the hybrid-time checks read as a hybrid-language
+// model. The model is compiled and translated (asynchronous to synchronous
+// with stuttering, then one monolithic machine) in an environment of its
+// own; the component's ports become variables of the SMV main module passed
+// to one instance named after the component, which holds every other
+// variable (one sub-module per process) and the machine's constraints.
+#include "lumo_discrete_oracle.h"
 
 #include <unistd.h>
 
@@ -181,28 +189,14 @@ std::string write_smv(TarvoEnv_ptr env, ZelkComponent_ptr component, TarvoEnv_pt
 
 }  // namespace
 
-bool ZelkImplementation_is_lumo_file(const char* file)
+std::string lumo_discrete_oracle(TarvoEnv_ptr env, ZelkComponent_ptr component, const char* file)
 {
-  const size_t n = file != nullptr ? strlen(file) : 0;
-  return n > 5 && strcmp(file + n - 5, ".lumo") == 0;
-}
-
-char* ZelkImplementation_lumo_to_smv(TarvoEnv_ptr env, ZelkComponent_ptr component, const char* file)
-{
-  StreamMgr_ptr streams = StreamMgr_of(env);
   cmp_struct_ptr model_cmps = nullptr;
   TarvoEnv_ptr model = dravin_env_utils_create(env, &model_cmps);
-  StreamMgr_set_output_stream(StreamMgr_of(model), StreamMgr_get_output_stream(streams));
-  StreamMgr_set_error_stream(StreamMgr_of(model), StreamMgr_get_error_stream(streams));
   cmp_struct_ptr saved = cmps;
   cmps = model_cmps;
-  // Errors of the model name its file.
-  set_input_file(OptsHandler_of(model), file);
   auto status = (DravinCompileStruct_ptr)TarvoEnv_get_value(model, DRAVIN_ENV_COMPILE_STRUCT);
   std::string smv;
-  // The model environment has a recovery point of its own: an error reported
-  // there (a character the scanner refuses, a model error) ends this
-  // translation, not the process.
   ErrorMgr_protect(ErrorMgr_of(model), [&] {
     if (DravinParseFile(model, status, file) == 0 && DravinCompileModel(model, status, true) == 0 &&
         DravinTranslate_async2sync(model, false, true) == 0 && DravinTranslate_net2mono(model, false) == 0) {
@@ -213,37 +207,5 @@ char* ZelkImplementation_lumo_to_smv(TarvoEnv_ptr env, ZelkComponent_ptr compone
   });
   cmps = saved;
   dravin_env_utils_destroy(model, model_cmps);
-  if (smv.empty()) {
-    StreamMgr_print_error(streams, "Error: the hybrid-language implementation in file %s could not be translated\n",
-                          file);
-    return nullptr;
-  }
-  if (get_verbose_level(OptsHandler_of(env)) > 1)
-    Logger_log(Zelk_logger(env), "Implementation in file %s translated into SMV:\n%s", file, smv.c_str());
-  char path[] = "/tmp/zelk_lumo_impl_XXXXXX";
-  const int fd = mkstemp(path);
-  if (fd < 0) return nullptr;
-  FILE* f = fdopen(fd, "w");
-  if (f == nullptr) close(fd);
-  if (f != nullptr) fputs(smv.c_str(), f);
-  // A truncated translation must not be checked as the implementation.
-  if (!OutFile_close_checked(f)) {
-    unlink(path);
-    StreamMgr_print_error(streams, "Error: the translation of file %s could not be written to %s\n", file, path);
-    return nullptr;
-  }
-  return strdup(path);
-}
-
-ZelkSmvModelFile::ZelkSmvModelFile(TarvoEnv_ptr env, ZelkComponent_ptr component, const char* file) : file_(file)
-{
-  if (!ZelkImplementation_is_lumo_file(file)) return;
-  translated_ = ZelkImplementation_lumo_to_smv(env, component, file);
-  if (translated_ == nullptr) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
-}
-
-ZelkSmvModelFile::~ZelkSmvModelFile()
-{
-  if (translated_ != nullptr) unlink(translated_);
-  free(translated_);
+  return smv;
 }
