@@ -259,7 +259,8 @@ Trace_ptr ic3_aiger_create_trace(TarvoEnv_ptr env, const int* w, const Ic3Grenda
   // that is the AND of a latch and an input): those inputs are part of the
   // counterexample, and a trace without them does not show the violation. They are kept, with the state they lead to,
   // as the BDD engines show such a violation: on the transition that
-  // leaves the violating step.
+  // leaves the violating step (constraints/input_bad_latch_constraint.aag
+  // and constraint_trace.aag of the aig_ic3/constraint_cases test).
   aiger* aig = Smv2Aig_get_aiger_manager(conv);
   const bool keep_last_inputs =
       from_aiger && !opts->liveness && aig->num_bad == 1 && cone_reads_inputs(aig, aig->bad[0].lit);
