@@ -704,6 +704,10 @@ TEST(IC3SmtOptions, SectionsRefreshAndHelp)
     EXPECT_EQ(error([&] { o.set_option("", "max_k", "1"); }), "unknown options section ");
     EXPECT_EQ(error([&] { o.set_option("bmc", "nosuch", "1"); }), "unknown option");
     EXPECT_EQ(error([&] { o.set_option("live", "klive_max_k", "-1"); }), "bad value for option");
+    // A Boolean option takes the texts true and false alone, in that case.
+    for (const char *v : {"1", "TRUE", "False", "yes"})
+        EXPECT_EQ(error([&] { o.set_option("ic3core", "debug_check_witness", v); }), "bad value for option") << v;
+    o.set_option("ic3core", "debug_check_witness", "false");
     o.set_option("live", "klive_max_k", "3");
     o.set_option("live", "kzeno_increment", "-5");
     // live.mode 3 is stored; the refresh refuses it before it reaches the

@@ -210,7 +210,10 @@ int ZelkImplementation_is_zelk_var_compatible_with_impl_var(ZelkComponent_ptr c,
   } else if (old_rules) {
     // In hybrid time an SMV leaf has the layout of the current format (the
     // old one is refused there): the instance takes the inputs as formal
-    // parameters, whose category is "parameter", never the port's.
+    // parameters, whose category is "parameter", never the port's. Judged by
+    // category alone, every such input is refused (the boolean input i of
+    // the leaf Stage in Zelk2HrcLumo.LeafIsReadThroughTheHybridFrontEnd
+    // "has type boolean while the implementation has a parameter").
     if (!input && def) ok = define_fits();
     else if (input && parameter) ok = true;
     else ok = cat_s == cat_n;

@@ -259,7 +259,8 @@ Trace_ptr ic3_aiger_create_trace(TarvoEnv_ptr env, const int* w, const Ic3Grenda
   // that is the AND of a latch and an input): those inputs are part of the
   // counterexample, and a trace without them does not show the violation. They are kept, with the state they lead to,
   // as the BDD engines show such a violation: on the transition that
-  // leaves the violating step.
+  // leaves the violating step (constraints/input_bad_latch_constraint.aag
+  // and constraint_trace.aag of the aig_ic3/constraint_cases test).
   aiger* aig = Smv2Aig_get_aiger_manager(conv);
   const bool keep_last_inputs =
       from_aiger && !opts->liveness && aig->num_bad == 1 && cone_reads_inputs(aig, aig->bad[0].lit);
@@ -355,7 +356,8 @@ Trace_ptr Ic3_aiger_check_invar_property_lib_extended(TarvoEnv_ptr env, Prop_ptr
   // property, whatever record the caller passed. Following the record, the
   // invariant that the as-invariant driver makes of an LTL property under an
   // LTL record (aig_check -e ic3rw) had its safety witness read as a lasso,
-  // and building the trace stopped the program.
+  // and building the trace stopped the program (G (x != 3) on a counter,
+  // as_invar/lasso.smv of the aig_ic3/as_invariant test).
   Ic3GrendalOpts own = *opts;
   own.liveness = Prop_get_type(prop) == Prop_Ltl;
   opts = &own;
@@ -475,7 +477,8 @@ int as_invar(TarvoEnv_ptr env, Olist_ptr props, Ic3GrendalOpts* opts, BddEnc_ptr
     // An invariant counts finite paths, LTL infinite ones: on a model with
     // deadlock states a bad prefix need not extend to a violating path (say
     // G !p where every p state is a deadlock: no infinite path violates it,
-    // yet the invariant fails). A violation found as an invariant is
+    // yet the invariant fails; as_invar/deadlock.smv of the
+    // aig_ic3/as_invariant test). A violation found as an invariant is
     // therefore decided again as LTL.
     if (Prop_get_type(p) == Prop_Ltl && Prop_get_status(p) == Prop_False) {
       Prop_set_status(p, Prop_Unchecked);
