@@ -2879,15 +2879,21 @@ struct Rw {
     return *po.words;
   }
   std::map<node_ptr, Word>& word_memo() const { return shared().memo; }
-  // The connections of the largest-size instance applied, and those taken
-  // out of it.
+  // The component's connections applied: first those of the largest-size
+  // instance and those taken out of it, which read a word whose width reads
+  // a parameter over the largest width; then the component's own, as the
+  // preparation left them (those that set an instance's parameter or read
+  // a sub-component's definition, which the instance does not keep). The
+  // component's own alone would bring such a word to the model as written:
+  // with w : unsigned word[n], CONNECTION z := w[n - 1:n - 1] = 0ud1_1 stops
+  // the command with "Expected constant expression".
   node_ptr instance_connections(node_ptr f) const
   {
     f = ZelkComponent_apply_connection(po.largest, f);
     if (po.words != nullptr) {
       for (const auto& [lhs, rhs] : po.words->moved) f = ZelkNode_substitute(nodes, f, lhs, rhs);
     }
-    return norm(f);
+    return norm(ZelkComponent_apply_connection(po.component, f));
   }
   Word word(node_ptr e) const
   {
