@@ -1529,9 +1529,10 @@ struct Rw {
 
   node_ptr fresh_index() const
   {
-    // The table's fresh names are new in the whole run, so they do not meet
-    // the renamed index variables of the specification either.
-    SymbTable_ptr table = ZelkComponent_get_symb_table(po.largest);
+    // The component's table (its fresh names are new in the whole run, so
+    // they do not meet the renamed index variables of the specification
+    // either).
+    SymbTable_ptr table = ZelkComponent_get_symb_table(po.component);
     if (table != nullptr) {
       node_ptr n = SymbTable_get_fresh_symbol_name(table, "__index_");
       if (n != nullptr && node_get_type(n) == DOT) n = cdr(n);
@@ -1540,8 +1541,7 @@ struct Rw {
     for (;;) {
       const std::string name = "__index_" + std::to_string(fresh++);
       node_ptr a = Zelk_atom(env, name.c_str());
-      SymbTable_ptr st = ZelkComponent_get_symb_table(po.largest);
-      if (st == nullptr || !SymbTable_is_symbol_declared(st, a)) return a;
+      if (table == nullptr || !SymbTable_is_symbol_declared(table, a)) return a;
     }
   }
 
