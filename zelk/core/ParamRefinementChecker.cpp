@@ -2039,7 +2039,10 @@ bool check_with_largest_size(ParamRefinementChecker_ptr self, ZelkComponent_ptr 
         if (self->real_assumption != nullptr) {
           // The assumptions read the instances' parameters, which parametric
           // connections may set: rewritten as the obligations are.
-          self->real_assumption = ZelkParamRefinement_transform_assumption(po, self->real_assumption);
+          ZelkParamObligations over = po;
+          over.spec = ZelkInstantiator_get_zelk_spec(self->instantiator);
+          over.component = prepared_component(self, c);
+          self->real_assumption = ZelkParamRefinement_transform_assumption(over, self->real_assumption);
         }
         // The obligations are built over the component as the preparation
         // declared it in the instantiator's specification.

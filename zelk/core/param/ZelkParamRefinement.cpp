@@ -1248,7 +1248,7 @@ struct Rw {
       std::set<node_ptr> names = interface_names(t);
       // The stuttering rewrite of an asynchronous refinement reads the
       // instance's stutter port.
-      if (async()) names.insert(NodeMgr_find_atom(nodes, ZelkComponent_get_stutter_var(largest_sub(ctx))));
+      if (async()) names.insert(NodeMgr_find_atom(nodes, ZelkComponent_get_stutter_var(instance_type(ctx))));
       return norm(prefix(f, norm(ctx), names, bound));
     }
     node_ptr n = norm(ctx);
@@ -1323,7 +1323,7 @@ struct Rw {
       if (ZelkNode_contains_iteratives_nodes(a) || ZelkNode_contains_iteratives_nodes(g)) {
         unsupported("an iterative formula in an asynchronous refinement");
       }
-      ZelkComponent_ptr moving = largest_sub(car(r));
+      ZelkComponent_ptr moving = instance_type(car(r));
       a = norm(ZelkAsync_rewrite_with_stuttering(moving, a));
       g = norm(ZelkAsync_rewrite_with_stuttering(moving, g));
     }
@@ -1343,7 +1343,7 @@ struct Rw {
     node_ptr f = expand_defines(t, norm(ParamZelkContract_get_guarded_norm_guarantee(pk)));
     if (async()) {
       if (ZelkNode_contains_iteratives_nodes(f)) unsupported("an iterative formula in an asynchronous refinement");
-      f = norm(ZelkAsync_rewrite_with_stuttering(largest_sub(ctx), f));
+      f = norm(ZelkAsync_rewrite_with_stuttering(instance_type(ctx), f));
     }
     node_ptr out = contextualize(t, ctx, f);
     progress_at(3, env, "get_single_subcomp_po", "Return value: '%N'\n", out);
@@ -1380,7 +1380,7 @@ struct Rw {
       if (ZelkNode_contains_iteratives_nodes(a) || ZelkNode_contains_iteratives_nodes(g)) {
         unsupported("an iterative formula in an asynchronous refinement");
       }
-      ZelkComponent_ptr moving = largest_sub(ctx);
+      ZelkComponent_ptr moving = instance_type(ctx);
       a = norm(ZelkAsync_rewrite_with_stuttering(moving, a));
       g = norm(ZelkAsync_rewrite_with_stuttering(moving, g));
       // The rewrite reads the instance's stutter port.
@@ -1399,15 +1399,14 @@ struct Rw {
 
   bool async() const { return ZelkComponent_is_async(po.component) && !opt_zelk_use_contract2smv(env); }
 
-  // The type of an instance in the largest-size instance (an element whose
-  // index is not a number: the array's first element).
-  ZelkComponent_ptr largest_sub(node_ptr ctx) const
+  // The type of an instance of the component as the preparation declared it
+  // (an element whose index is not a number: the array's first element).
+  ZelkComponent_ptr instance_type(node_ptr ctx) const
   {
     node_ptr n = norm(ctx);
     if (node_get_type(n) == ARRAY && !is_num(cdr(n))) n = mk(ARRAY, car(n), num(0));
-    if (po.largest_spec == nullptr) unsupported("an asynchronous refinement without its largest-size instance");
-    ZelkComponent_ptr t = ZelkSpec_get_subcomponent(po.largest_spec, po.largest, n);
-    if (t == nullptr) unsupported("an instance missing from the largest-size instance");
+    ZelkComponent_ptr t = ZelkSpec_get_subcomponent(po.spec, po.component, n);
+    if (t == nullptr) unsupported("an instance missing from the prepared component");
     return t;
   }
 
