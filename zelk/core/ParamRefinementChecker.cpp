@@ -1912,6 +1912,15 @@ ZelkParamBoundsMap prepared_bounds(ParamRefinementChecker_ptr self, ZelkComponen
 
 typedef std::function<void(size_t n, size_t j, CheckStep step)> CheckHook;
 
+// The component of the instantiator's specification, where the preparation
+// declared the largest sizes, that stands for `c` (the component itself
+// when the specification was not prepared).
+ZelkComponent_ptr prepared_component(ParamRefinementChecker_ptr self, ZelkComponent_ptr c)
+{
+  ZelkComponent_ptr p = ZelkSpec_get_component(ZelkInstantiator_get_zelk_spec(self->instantiator), ZelkComponent_get_name(c));
+  return p != nullptr ? p : c;
+}
+
 bool check_with_largest_size(ParamRefinementChecker_ptr self, ZelkComponent_ptr c, const std::vector<Clause>& clauses,
                              std::vector<ZelkAssignment>* configs,
                              std::vector<std::vector<std::vector<Outcome>>>* outcomes, const CheckHook& hook)
@@ -2030,13 +2039,21 @@ bool check_with_largest_size(ParamRefinementChecker_ptr self, ZelkComponent_ptr 
         if (self->real_assumption != nullptr) {
           // The assumptions read the instances' parameters, which parametric
           // connections may set: rewritten as the obligations are.
-          self->real_assumption = ZelkParamRefinement_transform_assumption(po, self->real_assumption);
+          ZelkParamObligations over = po;
+          over.spec = ZelkInstantiator_get_zelk_spec(self->instantiator);
+          over.component = prepared_component(self, c);
+          self->real_assumption = ZelkParamRefinement_transform_assumption(over, self->real_assumption);
         }
+        // The obligations are built over the component as the preparation
+        // declared it in the instantiator's specification.
+        ZelkComponent_ptr prepared = prepared_component(self, c);
         for (size_t n = 0; n < clauses.size() && covered; ++n) {
           const Clause& clause = clauses[n];
-          formulas[n].push_back(ZelkParamRefinement_build_imp_ppo(po, clause.header, clause.items));
-          for (size_t j = 0; j < clause.items.size(); ++j) {
-            formulas[n].push_back(ZelkParamRefinement_build_env_ppo(po, clause.header, clause.items, j));
+          formulas[n].push_back(
+              ZelkParamRefinement_build_imp_ppo(self->instantiator, prepared, clause.header, po.bounds, clause.family, po));
+          for (node_ptr item : clause.items) {
+            formulas[n].push_back(ZelkParamRefinement_build_env_ppo(self->instantiator, prepared, clause.header, item,
+                                                                    po.bounds, clause.family, po));
           }
         }
       } catch (const ZelkParamRefinementUnsupported& e) {

@@ -8,6 +8,8 @@
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/compile/symb_table/SymbType.h"
 #include "tarvo/core/dd/dd.h"
+#include "tarvo/core/node/Set.h"
+#include "tarvo/core/utils/assoc.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/Logger.h"
 #include "tarvo/core/utils/OStream.h"
@@ -437,7 +439,10 @@ TEST(ParamRefinementItems, WholeFamilyAndMissingContract)
   const char* text =
       "COMPONENT System system\n INTERFACE\n  INPUT PORT x : 0..3;\n  OUTPUT PORT y : 0..3;\n"
       "  CONTRACT c assume : always (x >= 1); guarantee : always (y >= 1);\n"
+      "  CONTRACT d assume : always (x >= 1); guarantee : always (y >= 1);\n"
+      "  CONTRACT e assume : always (x >= 1); guarantee : always (y >= 1);\n"
       " REFINEMENT\n  SUB s : Stage;\n  CONNECTION s.i := x;\n  CONNECTION y := s.o;\n"
+      "  CONTRACT c REFINEDBY s.g;\n  CONTRACT d REFINEDBY s.g;\n  CONTRACT e REFINEDBY s.h;\n"
       "COMPONENT Stage\n INTERFACE\n  PARAMETER k : 1..3;\n  INPUT PORT i : 0..3;\n  OUTPUT PORT o : 0..3;\n"
       "  CONTRACT g assume : always (i >= 1); guarantee : always (o >= i);\n"
       "  CONTRACT h[j] (for all j, 0 <= j < k) assume : always (i >= 1); guarantee : always (o >= j + 1);\n";
@@ -452,16 +457,26 @@ TEST(ParamRefinementItems, WholeFamilyAndMissingContract)
   ParamRefinementChecker_prepare(checker);
   ZelkComponent_ptr sys = ZelkSpec_get_system(spec);
   const ZelkParamObligations p{spec, sys, sys, {}, {}};
+  // c is refined by s.g, d by s.g and s.q (a contract Stage does not have:
+  // the compiler refuses it, so it is added to the set here), e by the
+  // family s.h.
   node_ptr c = ZelkNode_normalize(t.env, t.atom("c"));
+  node_ptr d = ZelkNode_normalize(t.env, t.atom("d"));
+  {
+    hash_ptr sets = ZelkComponent_get_refine_assoc(sys);
+    auto set = (Set_t)find_assoc(sets, d);
+    ASSERT_NE(set, nullptr);
+    insert_assoc(sets, d, (node_ptr)Set_AddMember(set, ZelkNode_normalize(t.env, t.find(DOT, t.atom("s"), t.atom("q")))));
+  }
+  node_ptr e = ZelkNode_normalize(t.env, t.atom("e"));
   node_ptr whole = ZelkNode_normalize(t.env, t.find(DOT, t.atom("s"), t.atom("h")));
-  node_ptr missing = ZelkNode_normalize(t.env, t.find(DOT, t.atom("s"), t.atom("q")));
   node_ptr plain = ZelkNode_normalize(t.env, t.find(DOT, t.atom("s"), t.atom("g")));
   std::string none, missing_imp, missing_env, none_env;
   ASSERT_TRUE(ErrorMgr_protect(ErrorMgr_of(t.env), [&] {
-    none = t.text(ZelkParamRefinement_build_imp_ppo(p, c, {plain}));
-    missing_imp = t.text(ZelkParamRefinement_build_imp_ppo(p, c, {plain, missing}));
-    none_env = t.text(ZelkParamRefinement_build_env_ppo(p, c, {plain}, 0));
-    missing_env = t.text(ZelkParamRefinement_build_env_ppo(p, c, {plain, missing}, 0));
+    none = t.text(ZelkParamRefinement_build_imp_ppo(inst, sys, c, {}, false, p));
+    missing_imp = t.text(ZelkParamRefinement_build_imp_ppo(inst, sys, d, {}, false, p));
+    none_env = t.text(ZelkParamRefinement_build_env_ppo(inst, sys, c, plain, {}, false, p));
+    missing_env = t.text(ZelkParamRefinement_build_env_ppo(inst, sys, d, plain, {}, false, p));
   })) << t.take_err();
   {
     // At level 3 the removal of quantifiers logs its two steps, each with
@@ -473,7 +488,8 @@ TEST(ParamRefinementItems, WholeFamilyAndMissingContract)
     FILE* saved = OStream_reset_stream(log);
     OStream_set_stream(log, f);
     set_verbose_level(OptsHandler_of(t.env), 3);
-    const bool ok = ErrorMgr_protect(ErrorMgr_of(t.env), [&] { ZelkParamRefinement_build_imp_ppo(p, c, {plain}); });
+    const bool ok =
+        ErrorMgr_protect(ErrorMgr_of(t.env), [&] { ZelkParamRefinement_build_imp_ppo(inst, sys, c, {}, false, p); });
     set_verbose_level(OptsHandler_of(t.env), 0);
     OStream_reset_stream(log);
     OStream_set_stream(log, saved);
@@ -499,8 +515,8 @@ TEST(ParamRefinementItems, WholeFamilyAndMissingContract)
   t.take_err();
   for (size_t mode = 0; mode < 2; ++mode) {
     EXPECT_FALSE(ErrorMgr_protect(ErrorMgr_of(t.env), [&] {
-      if (mode == 0) ZelkParamRefinement_build_imp_ppo(p, c, {whole});
-      else ZelkParamRefinement_build_env_ppo(p, c, {whole}, 0);
+      if (mode == 0) ZelkParamRefinement_build_imp_ppo(inst, sys, e, {}, false, p);
+      else ZelkParamRefinement_build_env_ppo(inst, sys, e, whole, {}, false, p);
     }));
     const std::string err = t.take_err();
     EXPECT_NE(err.find("\"s.__index_"), std::string::npos) << err;
@@ -545,8 +561,8 @@ TEST(ParamRefinementItems, PlainObligationsWithConstraintAndConnections)
   node_ptr g = ZelkNode_normalize(t.env, t.find(DOT, t.atom("s"), t.atom("g")));
   std::string imp, env;
   ASSERT_TRUE(ErrorMgr_protect(ErrorMgr_of(t.env), [&] {
-    imp = t.text(ZelkParamRefinement_build_imp_ppo(p, c, {g}));
-    env = t.text(ZelkParamRefinement_build_env_ppo(p, c, {g}, 0));
+    imp = t.text(ZelkParamRefinement_build_imp_ppo(inst, sys, c, {}, false, p));
+    env = t.text(ZelkParamRefinement_build_env_ppo(inst, sys, c, g, {}, false, p));
   })) << t.take_err();
   EXPECT_EQ(imp, "( G x <= 2 & ((!( G s.i >= 2) |  G s.o >= s.i) & !(!( G x >= 1) |  G y >= 1)))");
   EXPECT_EQ(env, "( G x <= 2 & ( G x >= 1 & !( G s.i >= 2)))");
@@ -580,6 +596,50 @@ TEST(ParamRefinementAssumption, PlainSubComponentsInSubComponentMapOrder)
   for (const std::string& s : in_map) expected = "(" + expected + " & " + s + ".k < 3)";
   EXPECT_EQ(t.text(ZelkParamRefinement_get_refinement_param_assumption(spec, sys)), expected);
   ZelkSpec_destroy(spec);
+}
+
+// Over the prepared component, whose sub-component map also holds what the
+// preparation declared for its parametric SUBs (a guarded SUB, the elements
+// of an array), those still give their assumptions under their guard and
+// below their array's size only. Read as a plain sub-component's, b's
+// assumptions would bind where n = 1 leaves b out (and, when they admit no
+// value, make the whole assumption FALSE: the obligations would then hold
+// for n = 1 too).
+TEST(ParamRefinementAssumption, ParametricSubsThePreparationDeclared)
+{
+  ZelkEnv t;
+  const char* text =
+      "COMPONENT System system\n INTERFACE\n  PARAMETER n : 1..2;\n"
+      " REFINEMENT\n  SUB a : Stage;\n  SUB b : Narrow if n = 2;\n  SUB s : array(n) of Stage;\n"
+      "COMPONENT Stage\n INTERFACE\n  PARAMETER k : 0..3;\n  PARAMETER ASSUMPTIONS k < 3;\n"
+      "COMPONENT Narrow\n INTERFACE\n  PARAMETER q : 0..3;\n  PARAMETER ASSUMPTIONS q >= 1 & q <= 2;\n";
+  ASSERT_EQ(ZelkParser_ReadJOVFromString(t.env, text, false), 0);
+  ZelkSpec_ptr spec = ZelkCompile_compile_partial(ZelkSpec_create(t.env), zelk_parsed);
+  ASSERT_NE(spec, nullptr) << t.take_err();
+  DdScope dd(t.env);
+  ZelkInstantiator_ptr inst = ZelkInstantiator_create(spec, ZelkParamFileHandler_create_from_cons(t.env, nullptr));
+  ParamRefinementChecker_ptr checker =
+      ParamRefinementChecker_create(inst, ZelkAssignmentsCollector_create(inst, t.env), false, nullptr);
+  ZelkInstantiator_preprocess_arch_parameters(inst);
+  ParamRefinementChecker_prepare(checker);
+  ZelkComponent_ptr sys = ZelkSpec_get_system(spec);
+  // The fixture only shows the fault when the preparation declared b and
+  // the elements of s.
+  ASSERT_NE(ZelkComponent_get_sub_type_name(sys, ZelkNode_normalize(t.env, t.atom("b"))), nullptr);
+  ASSERT_NE(ZelkComponent_get_sub_type_name(sys, ZelkNode_normalize(t.env, t.find(ARRAY, t.atom("s"), t.num(1)))),
+            nullptr);
+  std::string got;
+  ASSERT_TRUE(ErrorMgr_protect(ErrorMgr_of(t.env), [&] {
+    got = t.text(ZelkParamRefinement_get_refinement_param_assumption(spec, sys));
+  })) << t.take_err();
+  EXPECT_EQ(got.find("s[1].k"), std::string::npos) << got;
+  const size_t b = got.find("b.q >= 1");
+  ASSERT_NE(b, std::string::npos) << got;
+  EXPECT_EQ(got.find("b.q >= 1", b + 1), std::string::npos) << got;
+  EXPECT_NE(got.find("!(n = 2)"), std::string::npos) << got;
+  EXPECT_NE(got.find("big_and"), std::string::npos) << got;
+  ParamRefinementChecker_destroy(checker);
+  ZelkInstantiator_destroy(inst);
 }
 
 }  // namespace

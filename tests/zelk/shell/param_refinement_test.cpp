@@ -2399,6 +2399,34 @@ TEST(ParamRefinement, WordsOfSeveralWidthsWithoutAWidenedType)
   g_route = "component 'System' is checked over its largest-size instance";
 }
 
+// The component's connections are applied to the obligations after those of
+// the largest-size instance, which reads a word whose width reads a
+// parameter over the largest width: applied as the component has it, the
+// bit selection w[n - 1:n - 1] reaches the model with positions that are
+// not constants and the command stops with a type error.
+TEST(ParamRefinement, BitSelectionOverAParameterInAConnection)
+{
+  ScratchDir dir("param_bit_selection_");
+  ASSERT_TRUE(dir.ok);
+  CampaignFigures figures;
+  const std::string text =
+      "COMPONENT System system\n INTERFACE\n  PARAMETER n : 1..3;\n  PARAMETER ASSUMPTIONS n != 2;\n"
+      "  INPUT PORT x : boolean;\n  OUTPUT PORT y : boolean;\n  OUTPUT PORT z : boolean;\n"
+      "  CONTRACT c assume : TRUE; guarantee : always (y -> x);\n"
+      "  CONTRACT d assume : TRUE; guarantee : always (z -> x);\n"
+      " REFINEMENT\n  SUB s : array(n) of Stage;\n  VAR w : unsigned word[n];\n  VAR u : unsigned word[n];\n"
+      "  INIT w = u;\n  INVAR u <= w;\n"
+      "  CONNECTION s[0].i := x;\n  CONNECTION s[i].i := s[i - 1].o for 1 <= i < n;\n"
+      "  CONNECTION y := s[n - 1].o;\n  CONNECTION z := w[n - 1:n - 1] = 0ud1_1;\n"
+      "  CONTRACT c REFINEDBY s[i].g for 0 <= i < n;\n  CONTRACT d REFINEDBY s[i].g for 0 <= i < n;\n"
+      "COMPONENT Stage\n INTERFACE\n  INPUT PORT i : boolean;\n  OUTPUT PORT o : boolean;\n"
+      "  CONTRACT g assume : TRUE; guarantee : always (o -> i);\n";
+  for (const char* engine : kBddAndBmc) {
+    ASSERT_NO_FATAL_FAILURE(compare_over_configurations(text, engine, &figures));
+  }
+  EXPECT_GT(figures.compared, 0);
+}
+
 // A configuration in which a refined contract has no refining instance is
 // refined by the empty set on both routes: over the largest-size instance,
 // and configuration by configuration (the same refinement with a word

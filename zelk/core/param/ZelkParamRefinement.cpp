@@ -30,6 +30,7 @@
 #include "zelk/core/ZelkContract.h"
 #include "zelk/core/ZelkOpt.h"
 #include "zelk/core/ZelkSpec.h"
+#include "zelk/core/param/ZelkInstantiator.h"
 #include "zelk/core/ParamZelk.h"
 #include "zelk/core/parser/zelkSymbols.h"
 #include "zelk/core/utils/ZelkNode.h"
@@ -1247,7 +1248,7 @@ struct Rw {
       std::set<node_ptr> names = interface_names(t);
       // The stuttering rewrite of an asynchronous refinement reads the
       // instance's stutter port.
-      if (async()) names.insert(NodeMgr_find_atom(nodes, ZelkComponent_get_stutter_var(largest_sub(ctx))));
+      if (async()) names.insert(NodeMgr_find_atom(nodes, ZelkComponent_get_stutter_var(instance_type(ctx))));
       return norm(prefix(f, norm(ctx), names, bound));
     }
     node_ptr n = norm(ctx);
@@ -1322,7 +1323,7 @@ struct Rw {
       if (ZelkNode_contains_iteratives_nodes(a) || ZelkNode_contains_iteratives_nodes(g)) {
         unsupported("an iterative formula in an asynchronous refinement");
       }
-      ZelkComponent_ptr moving = largest_sub(car(r));
+      ZelkComponent_ptr moving = instance_type(car(r));
       a = norm(ZelkAsync_rewrite_with_stuttering(moving, a));
       g = norm(ZelkAsync_rewrite_with_stuttering(moving, g));
     }
@@ -1342,7 +1343,7 @@ struct Rw {
     node_ptr f = expand_defines(t, norm(ParamZelkContract_get_guarded_norm_guarantee(pk)));
     if (async()) {
       if (ZelkNode_contains_iteratives_nodes(f)) unsupported("an iterative formula in an asynchronous refinement");
-      f = norm(ZelkAsync_rewrite_with_stuttering(largest_sub(ctx), f));
+      f = norm(ZelkAsync_rewrite_with_stuttering(instance_type(ctx), f));
     }
     node_ptr out = contextualize(t, ctx, f);
     progress_at(3, env, "get_single_subcomp_po", "Return value: '%N'\n", out);
@@ -1379,7 +1380,7 @@ struct Rw {
       if (ZelkNode_contains_iteratives_nodes(a) || ZelkNode_contains_iteratives_nodes(g)) {
         unsupported("an iterative formula in an asynchronous refinement");
       }
-      ZelkComponent_ptr moving = largest_sub(ctx);
+      ZelkComponent_ptr moving = instance_type(ctx);
       a = norm(ZelkAsync_rewrite_with_stuttering(moving, a));
       g = norm(ZelkAsync_rewrite_with_stuttering(moving, g));
       // The rewrite reads the instance's stutter port.
@@ -1398,15 +1399,14 @@ struct Rw {
 
   bool async() const { return ZelkComponent_is_async(po.component) && !opt_zelk_use_contract2smv(env); }
 
-  // The type of an instance in the largest-size instance (an element whose
-  // index is not a number: the array's first element).
-  ZelkComponent_ptr largest_sub(node_ptr ctx) const
+  // The type of an instance of the component as the preparation declared it
+  // (an element whose index is not a number: the array's first element).
+  ZelkComponent_ptr instance_type(node_ptr ctx) const
   {
     node_ptr n = norm(ctx);
     if (node_get_type(n) == ARRAY && !is_num(cdr(n))) n = mk(ARRAY, car(n), num(0));
-    if (po.largest_spec == nullptr) unsupported("an asynchronous refinement without its largest-size instance");
-    ZelkComponent_ptr t = ZelkSpec_get_subcomponent(po.largest_spec, po.largest, n);
-    if (t == nullptr) unsupported("an instance missing from the largest-size instance");
+    ZelkComponent_ptr t = ZelkSpec_get_subcomponent(po.spec, po.component, n);
+    if (t == nullptr) unsupported("an instance missing from the prepared component");
     return t;
   }
 
@@ -1419,6 +1419,20 @@ struct Rw {
   // y := s[0].o and always (next(y) != y) refined by s[i].g, each g
   // being always (next(o) != o), the step where s[0] stutters and s[1]
   // moves would fail the implementation at n = 1.
+  // The guard of the parametric SUB of that name as its declaration has it
+  // (the preparation declares a guarded SUB as a plain sub-component too,
+  // which hides it from ZelkComponent_get_param_subcomp_guard); none when
+  // there is no such SUB.
+  node_ptr declared_sub_guard(node_ptr name) const
+  {
+    node_ptr a = NodeMgr_find_atom(nodes, name);
+    for (Oiter it = Olist_first(ZelkComponent_get_param_sub_list(po.component)); !Oiter_is_end(it); it = Oiter_next(it)) {
+      auto d = (node_ptr)Oiter_element(it);
+      if (ZelkComponent_get_param_sub_name(po.component, d) == a) return cdr(d);
+    }
+    return nullptr;
+  }
+
   node_ptr stuttering(node_ptr f) const
   {
     // The lines of the asynchronous composition's own rewrite, on the
@@ -1449,7 +1463,7 @@ struct Rw {
       }
       // A guarded SUB exists where its guard holds.
       if (base != nullptr && node_get_type(base) == ATOM) {
-        node_ptr guard = ZelkComponent_get_param_subcomp_guard(po.component, base);
+        node_ptr guard = declared_sub_guard(base);
         if (guard != nullptr && !is_true(guard)) exists = and_(exists, simplify(norm(guard)));
       }
       node_ptr stutter = ZelkComponent_get_stutter_var(t);
@@ -1514,9 +1528,10 @@ struct Rw {
 
   node_ptr fresh_index() const
   {
-    // The table's fresh names are new in the whole run, so they do not meet
-    // the renamed index variables of the specification either.
-    SymbTable_ptr table = ZelkComponent_get_symb_table(po.largest);
+    // The component's table (its fresh names are new in the whole run, so
+    // they do not meet the renamed index variables of the specification
+    // either).
+    SymbTable_ptr table = ZelkComponent_get_symb_table(po.component);
     if (table != nullptr) {
       node_ptr n = SymbTable_get_fresh_symbol_name(table, "__index_");
       if (n != nullptr && node_get_type(n) == DOT) n = cdr(n);
@@ -1525,8 +1540,7 @@ struct Rw {
     for (;;) {
       const std::string name = "__index_" + std::to_string(fresh++);
       node_ptr a = Zelk_atom(env, name.c_str());
-      SymbTable_ptr st = ZelkComponent_get_symb_table(po.largest);
-      if (st == nullptr || !SymbTable_is_symbol_declared(st, a)) return a;
+      if (table == nullptr || !SymbTable_is_symbol_declared(table, a)) return a;
     }
   }
 
@@ -2864,15 +2878,21 @@ struct Rw {
     return *po.words;
   }
   std::map<node_ptr, Word>& word_memo() const { return shared().memo; }
-  // The connections of the largest-size instance applied, and those taken
-  // out of it.
+  // The component's connections applied: first those of the largest-size
+  // instance and those taken out of it, which read a word whose width reads
+  // a parameter over the largest width; then the component's own, as the
+  // preparation left them (those that set an instance's parameter or read
+  // a sub-component's definition, which the instance does not keep). The
+  // component's own alone would bring such a word to the model as written:
+  // with w : unsigned word[n], CONNECTION z := w[n - 1:n - 1] = 0ud1_1 stops
+  // the command with "Expected constant expression".
   node_ptr instance_connections(node_ptr f) const
   {
     f = ZelkComponent_apply_connection(po.largest, f);
     if (po.words != nullptr) {
       for (const auto& [lhs, rhs] : po.words->moved) f = ZelkNode_substitute(nodes, f, lhs, rhs);
     }
-    return norm(f);
+    return norm(ZelkComponent_apply_connection(po.component, f));
   }
   Word word(node_ptr e) const
   {
@@ -3656,13 +3676,29 @@ node_ptr ZelkParamRefinement_get_refinement_param_assumption(ZelkSpec_ptr spec, 
     return p != nullptr ? ZelkNode_normalize(env, p) : ExprMgr_true(exprs);
   };
   node_ptr a = joined(c);
+  std::set<node_ptr> parametric;
+  for (Oiter it = Olist_first(ZelkComponent_get_param_sub_list(c)); !Oiter_is_end(it); it = Oiter_next(it)) {
+    node_ptr name = ZelkComponent_get_param_sub_name(c, (node_ptr)Oiter_element(it));
+    parametric.insert(ZelkNode_normalize(env, ZelkNode_remove_nil_context_from_expr(env, name)));
+  }
   // The plain sub-components in the order of the sub-component map
-  // (instance -> type name), which also holds the elements of the arrays of
-  // sub-components the preparation declared.
+  // (instance -> type name).
   for (const auto& [instance, type] : entries(ZelkComponent_get_sub_type(c))) {
     ZelkComponent_ptr t = type != nullptr ? ZelkSpec_get_component(spec, (node_ptr)type) : nullptr;
     if (t == nullptr) continue;
     node_ptr ctx = ZelkNode_normalize(env, ZelkNode_remove_nil_context_from_expr(env, (node_ptr)instance));
+    // The map also holds what the preparation declared for a parametric SUB
+    // (the elements of an array of sub-components, a guarded SUB): not a
+    // plain sub-component, it gets its assumptions from the parametric SUBs
+    // below, under its guard and below its array's size. Read as plain, a
+    // guarded SUB whose assumptions admit no value makes the assumption
+    // FALSE, and the obligations hold also in the configurations without it
+    // (SUB b : Narrow if n = 2, Narrow's assumptions q >= 3 & q <= 2, c
+    // always (x <= 3) refined by a.g, b.g if (n = 2) with a's guarantee
+    // always (x <= q), q <= 4: OK at n = 1, where the instantiated check
+    // fails).
+    node_ptr base = node_get_type(ctx) == ARRAY ? car(ctx) : ctx;
+    if (parametric.count(base) != 0) continue;
     a = ExprMgr_and(exprs, a, contextualize_subcomp_expr(nodes, t, ctx, joined(t)));
   }
   for (Oiter it = Olist_first(ZelkComponent_get_param_sub_list(c)); !Oiter_is_end(it); it = Oiter_next(it)) {
@@ -3670,7 +3706,9 @@ node_ptr ZelkParamRefinement_get_refinement_param_assumption(ZelkSpec_ptr spec, 
     node_ptr type = ZelkComponent_get_param_sub_type(c, name);
     ZelkComponent_ptr t = type != nullptr ? ZelkSpec_get_component(spec, type) : nullptr;
     if (t == nullptr) continue;
-    node_ptr guard = ZelkComponent_get_param_subcomp_guard(c, name);
+    // The guard as the declaration has it (the preparation declares a
+    // guarded SUB as a plain sub-component too).
+    node_ptr guard = cdr((node_ptr)Oiter_element(it));
     if (guard != nullptr) guard = ZelkNode_normalize(env, ZelkNode_remove_nil_context_from_expr(env, guard));
     if (guard != nullptr && ExprMgr_is_true(exprs, guard)) guard = nullptr;
     node_ptr p = joined(t);
@@ -3700,39 +3738,84 @@ node_ptr ZelkParamRefinement_get_refinement_param_assumption(ZelkSpec_ptr spec, 
   return a;
 }
 
-node_ptr ZelkParamRefinement_build_imp_ppo(const ZelkParamObligations& po, node_ptr header,
-                                           const std::vector<node_ptr>& items)
+namespace {
+
+// What the obligations of a clause of the prepared component read: the
+// instantiator's specification, the component, its bounds map, and the
+// largest-size instance and configurations of `instance`.
+ZelkParamObligations prepared_obligations(ZelkInstantiator_ptr instantiator, ZelkComponent_ptr component,
+                                          const ZelkParamBoundsMap& bounds, const ZelkParamObligations& instance)
 {
+  // The obligations of one check share the words read over the largest
+  // width.
+  if (instance.words == nullptr) instance.words = std::make_shared<ZelkParamWordCache>();
+  ZelkParamObligations po = instance;
+  po.spec = ZelkInstantiator_get_zelk_spec(instantiator);
+  po.component = component;
+  po.bounds = bounds;
+  return po;
+}
+
+// The refinement set the component keeps under the clause: a parametric
+// clause's items when the contract is a clause header, else the plain
+// REFINEDBY set of the contract, in set order.
+std::vector<node_ptr> refinement_set(ZelkComponent_ptr c, node_ptr contract)
+{
+  const bool clause = contract != nullptr && node_get_type(contract) == CONS;
+  hash_ptr sets = clause ? ZelkComponent_get_param_refine_assoc(c) : ZelkComponent_get_refine_assoc(c);
+  auto set = sets != nullptr ? (Set_t)find_assoc(sets, contract) : nullptr;
+  std::vector<node_ptr> items;
+  if (set == nullptr) return items;
+  for (Set_Iterator_t it = Set_GetFirstIter(set); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+    items.push_back((node_ptr)Set_GetMember(set, it));
+  }
+  return items;
+}
+
+}  // namespace
+
+node_ptr ZelkParamRefinement_build_imp_ppo(ZelkInstantiator_ptr instantiator, ZelkComponent_ptr component,
+                                           node_ptr contract, const ZelkParamBoundsMap& bounds, bool parametric,
+                                           const ZelkParamObligations& instance)
+{
+  const ZelkParamObligations po = prepared_obligations(instantiator, component, bounds, instance);
   Rw rw(po);
   const char* op = "ZelkParamRefinement_build_imp_ppo";
-  const Rw::Head h = rw.head(header);
+  const Rw::Head h = rw.head(contract);
   log2(rw.env, op, "Start building implementation proof obligation for contract '%N'\n", h.name);
   // The refinement's parameter assumption first: the obligation is asked
   // for the parameter values it admits.
   node_ptr a = rw.norm(ZelkParamRefinement_get_refinement_param_assumption(po.spec, po.component));
-  for (node_ptr i : items) a = rw.and_(a, rw.guarantee(i));
+  for (node_ptr i : refinement_set(component, contract)) a = rw.and_(a, rw.guarantee(i));
   // A configuration in which no item has an instance is refined by the
   // empty set: the obligation fails there unless the guarantee is valid.
   node_ptr q = rw.and_(a, rw.not_(h.norm_guarantee));
-  if (h.family) q = rw.over_family(h, q);
+  if (parametric) q = rw.over_family(h, q);
   node_ptr f = rw.transform(q);
   log2(rw.env, op, "Implementation proof obligation is '%N'\n", f);
   return f;
 }
 
-node_ptr ZelkParamRefinement_build_env_ppo(const ZelkParamObligations& po, node_ptr header,
-                                           const std::vector<node_ptr>& items, size_t which)
+node_ptr ZelkParamRefinement_build_env_ppo(ZelkInstantiator_ptr instantiator, ZelkComponent_ptr component,
+                                           node_ptr contract, node_ptr item, const ZelkParamBoundsMap& bounds,
+                                           bool parametric, const ZelkParamObligations& instance)
 {
+  const ZelkParamObligations po = prepared_obligations(instantiator, component, bounds, instance);
   Rw rw(po);
   const char* op = "ZelkParamRefinement_build_env_ppo";
-  const Rw::Head h = rw.head(header);
-  log2(rw.env, op, "Start building environment proof obligation for refinement '%N'\n", items[which]);
+  const Rw::Head h = rw.head(contract);
+  log2(rw.env, op, "Start building environment proof obligation for refinement '%N'\n", item);
   node_ptr a = rw.norm(ZelkParamRefinement_get_refinement_param_assumption(po.spec, po.component));
-  for (size_t j = 0; j < items.size(); ++j) a = rw.and_(a, j == which ? rw.env_part(items[j]) : rw.guarantee(items[j]));
+  bool own = false;
+  for (node_ptr i : refinement_set(component, contract)) {
+    const bool is_item = !own && i == item;
+    own = own || is_item;
+    a = rw.and_(a, is_item ? rw.env_part(i) : rw.guarantee(i));
+  }
   // The contract's assumption with the refinement's part: the violation
   // of the item's assumption in the contract's environment.
   a = rw.and_(h.assumption, a);
-  if (h.family) a = rw.over_family(h, a);
+  if (parametric) a = rw.over_family(h, a);
   node_ptr f = rw.transform(a);
   log2(rw.env, op, "Environment proof obligation is '%N'\n", f);
   return f;

@@ -46,6 +46,7 @@ struct node;
 typedef struct node* node_ptr;
 typedef struct ZelkSpec_TAG* ZelkSpec_ptr;
 typedef struct ZelkComponent_TAG* ZelkComponent_ptr;
+typedef struct ZelkInstantiator_TAG* ZelkInstantiator_ptr;
 
 struct ZelkParamRefinementUnsupported {
   std::string why;
@@ -189,20 +190,32 @@ bool ZelkParamRefinement_is_indexed_connection(node_ptr connection);
 // largest values). The others enter the obligations.
 bool ZelkParamRefinement_is_instance_connection(ZelkSpec_ptr spec, ZelkComponent_ptr component, node_ptr connection);
 
-// The violation condition of the implementation obligation of the clause
-// (`header`: a plain contract name, or the header of a parametric clause)
-// refined by `items`.
 // The parameter assumption of the component's refinement: its own
 // parameter assumptions, those of its plain sub-components under their
 // names, and those of its parametric sub-components (every element of an
 // array of them, each under its guard).
 node_ptr ZelkParamRefinement_get_refinement_param_assumption(ZelkSpec_ptr spec, ZelkComponent_ptr component);
 
-node_ptr ZelkParamRefinement_build_imp_ppo(const ZelkParamObligations& po, node_ptr header,
-                                           const std::vector<node_ptr>& items);
-// The violation condition of the environment obligation of item `which`.
-node_ptr ZelkParamRefinement_build_env_ppo(const ZelkParamObligations& po, node_ptr header,
-                                           const std::vector<node_ptr>& items, size_t which);
+// The obligations of a refinement clause of the prepared component
+// `component` of the instantiator's specification (the preparation has
+// declared its widened ports and its arrays of sub-components there): the
+// contract `contract` is the clause as the component keeps it (a plain
+// contract name, or the header of a parametric clause), its refinement set
+// is the one the component keeps under it, `bounds` is the component's
+// bounds map and `parametric` tells that the contract has a guard or an
+// iteration bound. `instance` gives what the rewrite reads beside them: the
+// largest-size instance the obligations are checked on and the
+// configurations (its specification, component and bounds are not read).
+//
+// The violation condition of the implementation obligation.
+node_ptr ZelkParamRefinement_build_imp_ppo(ZelkInstantiator_ptr instantiator, ZelkComponent_ptr component,
+                                           node_ptr contract, const ZelkParamBoundsMap& bounds, bool parametric,
+                                           const ZelkParamObligations& instance);
+// The violation condition of the environment obligation of `item`, an
+// element of the refinement set.
+node_ptr ZelkParamRefinement_build_env_ppo(ZelkInstantiator_ptr instantiator, ZelkComponent_ptr component,
+                                           node_ptr contract, node_ptr item, const ZelkParamBoundsMap& bounds,
+                                           bool parametric, const ZelkParamObligations& instance);
 
 // The rewrite alone, for a formula over the parametric component.
 node_ptr ZelkParamRefinement_transform(const ZelkParamObligations& po, node_ptr formula);
