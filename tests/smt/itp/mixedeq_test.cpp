@@ -94,6 +94,9 @@ struct MixedRun {
     static std::string split_refusal(const std::string &why)
     {
         if (why == "unrecorded") return "AB-mixed term not found in eq_itp map";
+        // The combination's interpolator refusing an interface equality it
+        // cannot localise.
+        if (why == "ie-local") return "can't build ie-local interpolant";
         if (why.rfind("itp:", 0) == 0) return "AB-mixed term in " + why.substr(4);
         return std::string("Unexpected proof rule to split: ") + typeid(proof::Proof *).name();
     }
@@ -837,8 +840,10 @@ TEST(MixedInterfaceEqualities, InequalitiesProvedTwiceAreRefused)
     for (const auto &c : cases) r.run_pairs(c[0], c[1], static_cast<unsigned>(c[2]));
     const int parity[][2] = {{2, 3}, {2, 39}, {2, 195}, {1, 147}, {0, 183}};
     for (const auto &c : parity) r.run_pairs(1, c[0], static_cast<unsigned>(c[1]), true);
-    // The real pair (seed 303) is split and answered.
-    r.expect_split_refusals({"unrecorded", "itp:LaHyp", "LaZTighteningProof", "itp:LaHyp", "itp:LaCombImp",
+    // The real pair (seed 303) is split and answered. The third problem's
+    // tightened bounds meet: its refutation goes through the split of their
+    // sum, whose interface equality the combination cannot localise.
+    r.expect_split_refusals({"unrecorded", "itp:LaHyp", "ie-local", "itp:LaHyp", "itp:LaCombImp",
                              "itp:LaHyp", "itp:LaHyp", "itp:LaHyp"},
                             9);
 }
