@@ -627,6 +627,29 @@ struct EnvItpFixture : ::testing::Test {
         }
         return "(no error)";
     }
+    // A and B asserted in two interpolation groups must be unsatisfiable;
+    // the interpolant of each side goes to `each`, then z3 checks that the
+    // side implies it and that it and the other side are unsatisfiable.
+    void expect_interpolants_of_both_sides(const Term_ *A, const Term_ *B,
+                                           const std::function<void(const Term_ *)> &each = {})
+    {
+        int gA = env->new_interpolation_group(), gB = env->new_interpolation_group();
+        env->set_interpolation_group(gA);
+        env->assert_formula(A);
+        env->set_interpolation_group(gB);
+        env->assert_formula(B);
+        ASSERT_EQ(env->check(), 0);
+        for (int side = 0; side < 2; ++side) {
+            const Term_ *I = env->get_interpolant({side ? gB : gA});
+            if (each) each(I);
+            if (!testing::Z3Batch::available()) continue;
+            testing::Z3Batch z3;
+            const Term_ *a = side ? B : A, *b = side ? A : B;
+            z3.add_check(*m, m->make_and(a, m->make_not(I)), "A and not I");
+            z3.add_check(*m, m->make_and(I, b), "I and B");
+            EXPECT_TRUE(z3.run().empty()) << env->to_smt2_string(I);
+        }
+    }
 };
 
 TEST_F(EnvItpFixture, GroupsAndErrors)
@@ -959,16 +982,9 @@ TEST_F(EnvItpFixture, DefinitionsOfAnAtomOfBothSidesStayLocal)
     const Term_ *y = m->make_constant(m->make_symbol("y", m->real_type));
     const Term_ *fl = m->make_leq(m->make_number(1), m->make_floor(x));
     EXPECT_EQ(env->check_with_assumptions({{fl, false}}), 1);
-    int gA = env->new_interpolation_group(), gB = env->new_interpolation_group();
     const Term_ *A = m->make_and(fl, m->make_leq(x, y));
     const Term_ *B = m->make_and(fl, m->make_leq(y, m->make_number(0)));
-    env->set_interpolation_group(gA);
-    env->assert_formula(A);
-    env->set_interpolation_group(gB);
-    env->assert_formula(B);
-    ASSERT_EQ(env->check(), 0);
-    for (int side = 0; side < 2; ++side) {
-        const Term_ *I = env->get_interpolant({side ? gB : gA});
+    expect_interpolants_of_both_sides(A, B, [&](const Term_ *I) {
         std::vector<const Term_ *> st{I};
         while (!st.empty()) {
             const Term_ *u = st.back();
@@ -978,13 +994,7 @@ TEST_F(EnvItpFixture, DefinitionsOfAnAtomOfBothSidesStayLocal)
             }
             for (uint64_t i = 0; i < u->arity(); ++i) st.push_back(u->children[i]);
         }
-        if (!testing::Z3Batch::available()) continue;
-        testing::Z3Batch z3;
-        const Term_ *a = side ? B : A, *b = side ? A : B;
-        z3.add_check(*m, m->make_and(a, m->make_not(I)), "A and not I");
-        z3.add_check(*m, m->make_and(I, b), "I and B");
-        EXPECT_TRUE(z3.run().empty()) << env->to_smt2_string(I);
-    }
+    });
 }
 
 // x0 even and not divisible by 4 (A) against 5x0 - 6 and 5x0 - 2 not
@@ -1001,21 +1011,7 @@ TEST_F(EnvItpFixture, CongruencesWhoseTightenedBoundsMeet)
     auto five_x = [&](long k) { return m->make_plus(m->make_times(n(5), x), n(-k)); };
     const Term_ *A = m->make_and(div(2, x), m->make_not(div(4, x)));
     const Term_ *B = m->make_and(m->make_not(div(8, five_x(6))), m->make_not(div(8, five_x(2))));
-    int gA = env->new_interpolation_group(), gB = env->new_interpolation_group();
-    env->set_interpolation_group(gA);
-    env->assert_formula(A);
-    env->set_interpolation_group(gB);
-    env->assert_formula(B);
-    ASSERT_EQ(env->check(), 0);
-    for (int side = 0; side < 2; ++side) {
-        const Term_ *I = env->get_interpolant({side ? gB : gA});
-        if (!testing::Z3Batch::available()) continue;
-        testing::Z3Batch z3;
-        const Term_ *a = side ? B : A, *b = side ? A : B;
-        z3.add_check(*m, m->make_and(a, m->make_not(I)), "A and not I");
-        z3.add_check(*m, m->make_and(I, b), "I and B");
-        EXPECT_TRUE(z3.run().empty()) << env->to_smt2_string(I);
-    }
+    expect_interpolants_of_both_sides(A, B);
 }
 
 // Without a current group an atom or a clause has nowhere to go: the
