@@ -988,6 +988,40 @@ TEST(BddFsmReports, SmvListingShowsStateInputAndNextState) {
   EXPECT_NE(out.find("------- Trans:    8 (Curr State ID: "), std::string::npos) << out;
 }
 
+// The forward and backward images of x that p computes equal those of its
+// monolithic relation: exists the current and input variables, renamed to
+// current, and exists the next and input variables, each under the state
+// and input constraints. Returns the expected forward image (the caller
+// frees it).
+bdd_handle expect_images_of_the_monolithic_relation(BddEnc_ptr enc, BddFsm_ptr p, bdd_handle x, const std::string& what)
+{
+  DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
+  bdd_handle cs = BddEnc_get_state_vars_cube(enc);
+  bdd_handle ci = BddEnc_get_input_vars_cube(enc);
+  bdd_handle cn = BddEnc_get_next_state_vars_cube(enc);
+  bdd_handle mono = BddFsm_get_monolithic_trans_bdd(p);
+  bdd_handle sc = BddFsm_get_state_constraints(p);
+  bdd_handle ic = BddFsm_get_input_constraints(p);
+  bdd_handle both = bdd_and(dd, x, mono);
+  bdd_and_accumulate(dd, &both, ic);
+  bdd_handle si = bdd_and(dd, cs, ci);
+  bdd_handle nx = bdd_forsome(dd, both, si);
+  bdd_handle fwd = BddEnc_next_state_var_to_state_var(enc, nx);
+  bdd_and_accumulate(dd, &fwd, sc);
+  bdd_handle got = BddFsm_get_forward_image(p, x);
+  EXPECT_EQ(got, fwd) << "forward image of " << what;
+  bdd_handle xn = BddEnc_state_var_to_next_state_var(enc, x);
+  bdd_handle both2 = bdd_and(dd, xn, mono);
+  bdd_and_accumulate(dd, &both2, ic);
+  bdd_handle ni = bdd_and(dd, cn, ci);
+  bdd_handle bwd = bdd_forsome(dd, both2, ni);
+  bdd_and_accumulate(dd, &bwd, sc);
+  bdd_handle pre = BddFsm_get_backward_image(p, x);
+  EXPECT_EQ(pre, bwd) << "backward image of " << what;
+  for (bdd_handle f : {cs, ci, cn, mono, sc, ic, both, si, nx, got, xn, both2, ni, bwd, pre}) bdd_free(dd, f);
+  return fwd;
+}
+
 // A machine of monitor variables declared after the model's machine was
 // built, in product with it: its images and preimages of a few sets are
 // those of its monolithic relation, for every kind of partition on either
@@ -1025,9 +1059,6 @@ TEST(BddFsmProduct, ImagesOfAProductWithALaterMonitorMachine) {
   node_ptr two = ExprMgr_number(em, 2);
   const node_ptr sets[] = {ExprMgr_true(em), ExprMgr_and(em, mon, ExprMgr_not(em, z)),
                            ExprMgr_not(em, mon), ExprMgr_and(em, z, ExprMgr_equal(em, y, two, st))};
-  bdd_handle cs = BddEnc_get_state_vars_cube(enc);
-  bdd_handle ci = BddEnc_get_input_vars_cube(enc);
-  bdd_handle cn = BddEnc_get_next_state_vars_cube(enc);
   // The monitor defined one step later, in the same step, by a state
   // constraint, or only initialised.
   node_ptr next_mon = ExprMgr_next(em, mon, st), not_z = ExprMgr_not(em, z);
@@ -1051,41 +1082,21 @@ TEST(BddFsmProduct, ImagesOfAProductWithALaterMonitorMachine) {
                      std::to_string(d));
         BddFsm_ptr p = FsmBuilder_create_bdd_fsm(m.builder, enc, s, mine);
         BddFsm_apply_synchronous_product(p, models[k]);
-        bdd_handle mono = BddFsm_get_monolithic_trans_bdd(p);
         bdd_handle init = BddFsm_get_init(p);
         bdd_handle sc = BddFsm_get_state_constraints(p);
-        bdd_handle ic = BddFsm_get_input_constraints(p);
         for (int j = -1; j < (int)(sizeof sets / sizeof sets[0]); ++j) {
           bdd_handle x = j < 0 ? bdd_dup(init) : b(sets[j]);
-          // forward: exists current and input variables, then renamed
           bdd_and_accumulate(dd, &x, sc);
-          bdd_handle both = bdd_and(dd, x, mono);
-          bdd_and_accumulate(dd, &both, ic);
-          bdd_handle si = bdd_and(dd, cs, ci);
-          bdd_handle nx = bdd_forsome(dd, both, si);
-          bdd_handle fwd = BddEnc_next_state_var_to_state_var(enc, nx);
-          bdd_and_accumulate(dd, &fwd, sc);
-          bdd_handle got = BddFsm_get_forward_image(p, x);
-          EXPECT_EQ(got, fwd) << "forward image of set " << j;
-          // backward: exists next and input variables
-          bdd_handle xn = BddEnc_state_var_to_next_state_var(enc, x);
-          bdd_handle both2 = bdd_and(dd, xn, mono);
-          bdd_and_accumulate(dd, &both2, ic);
-          bdd_handle ni = bdd_and(dd, cn, ci);
-          bdd_handle bwd = bdd_forsome(dd, both2, ni);
-          bdd_and_accumulate(dd, &bwd, sc);
-          bdd_handle pre = BddFsm_get_backward_image(p, x);
-          EXPECT_EQ(pre, bwd) << "backward image of set " << j;
-          for (bdd_handle f : {x, both, si, nx, fwd, got, xn, both2, ni, bwd, pre}) bdd_free(dd, f);
+          bdd_handle fwd = expect_images_of_the_monolithic_relation(enc, p, x, "set " + std::to_string(j));
+          for (bdd_handle f : {x, fwd}) bdd_free(dd, f);
         }
-        for (bdd_handle f : {init, sc, ic, mono}) bdd_free(dd, f);
+        for (bdd_handle f : {init, sc}) bdd_free(dd, f);
         BddFsm_destroy(p);
       }
     }
     SexpFsm_destroy(s);
     FlatHierarchy_destroy(h);
   }
-  for (bdd_handle f : {cs, ci, cn}) bdd_free(dd, f);
   for (BddFsm_ptr f : models) BddFsm_destroy(f);
 }
 
@@ -1157,36 +1168,16 @@ TEST(BddFsmProduct, LtlTableauProductImagesUnderEveryPartition) {
     Ltl_StructCheckLtlSpec_set_split_invariants(c, split);
     Ltl_StructCheckLtlSpec_build(c, false);
     BddFsm_ptr p = Ltl_StructCheckLtlSpec_get_fsm(c);
-    bdd_handle cs = BddEnc_get_state_vars_cube(enc);
-    bdd_handle ci = BddEnc_get_input_vars_cube(enc);
-    bdd_handle cn = BddEnc_get_next_state_vars_cube(enc);
-    bdd_handle mono = BddFsm_get_monolithic_trans_bdd(p);
     bdd_handle init = BddFsm_get_init(p);
     bdd_handle sc = BddFsm_get_state_constraints(p);
-    bdd_handle ic = BddFsm_get_input_constraints(p);
     bdd_handle x = bdd_and(dd, init, sc);
     for (int step = 0; step < 4; ++step) {
-      bdd_handle both = bdd_and(dd, x, mono);
-      bdd_and_accumulate(dd, &both, ic);
-      bdd_handle si = bdd_and(dd, cs, ci);
-      bdd_handle nx = bdd_forsome(dd, both, si);
-      bdd_handle fwd = BddEnc_next_state_var_to_state_var(enc, nx);
-      bdd_and_accumulate(dd, &fwd, sc);
-      bdd_handle got = BddFsm_get_forward_image(p, x);
-      EXPECT_EQ(got, fwd) << "forward image step " << step;
-      bdd_handle xn = BddEnc_state_var_to_next_state_var(enc, x);
-      bdd_handle both2 = bdd_and(dd, xn, mono);
-      bdd_and_accumulate(dd, &both2, ic);
-      bdd_handle ni = bdd_and(dd, cn, ci);
-      bdd_handle bwd = bdd_forsome(dd, both2, ni);
-      bdd_and_accumulate(dd, &bwd, sc);
-      bdd_handle pre = BddFsm_get_backward_image(p, x);
-      EXPECT_EQ(pre, bwd) << "backward image step " << step;
+      bdd_handle fwd = expect_images_of_the_monolithic_relation(enc, p, x, "step " + std::to_string(step));
       bdd_handle nxt = bdd_or(dd, x, fwd);
-      for (bdd_handle f : {x, both, si, nx, fwd, got, xn, both2, ni, bwd, pre}) bdd_free(dd, f);
+      for (bdd_handle f : {x, fwd}) bdd_free(dd, f);
       x = nxt;
     }
-    for (bdd_handle f : {x, cs, ci, cn, mono, init, sc, ic}) bdd_free(dd, f);
+    for (bdd_handle f : {x, init, sc}) bdd_free(dd, f);
     Ltl_StructCheckLtlSpec_check(c);
     Ltl_StructCheckLtlSpec_destroy(c);
     Prop_destroy(prop);
