@@ -378,19 +378,32 @@ TEST(ModelStore, OpenArrayClassesGetConstantArrays)
     EXPECT_EQ(store.get_normalized(d), mgr.make_array_const(A, mgr.make_number(QNumber(5))));
 }
 
+// A store over a simplifying term manager, as the environment sets it up,
+// with its model solver made.
+struct SimplifyingStore {
+    TermManager mgr;
+    StdTermSimplifier simp{&mgr};
+    struct Install {
+        Install(TermManager &m, StdTermSimplifier &s)
+        {
+            m.simplifier = &s;
+            m.simplification_enabled = true;
+        }
+    } install{mgr, simp};
+    Pipeline p{mgr, false};
+    ModelStore store{&mgr, nullptr, nullptr, &p.dpll, &p.th, nullptr, nullptr};
+    SimplifyingStore() { store.test_init_aux_structures(); }
+};
+
 // The open terminals of a term take values before the term: those the
 // model solver knows get fresh values numbered from the caller's counter
 // (x 0, y 1, the counter left at 1), an unknown one the default of its
 // type; the term then takes the value of its arguments' values.
 TEST(ModelStore, OpenTerminalsTakeValuesBeforeTheirTerm)
 {
-    TermManager mgr;
-    StdTermSimplifier simp(&mgr);
-    mgr.simplifier = &simp;
-    mgr.simplification_enabled = true;
-    Pipeline p(mgr, false);
-    ModelStore store(&mgr, nullptr, nullptr, &p.dpll, &p.th, nullptr, nullptr);
-    store.test_init_aux_structures();
+    SimplifyingStore fx;
+    TermManager &mgr = fx.mgr;
+    ModelStore &store = fx.store;
     const Type *B = mgr.get_bv_type(4);
     auto var = [&](const char *n) { return mgr.make_constant(mgr.make_symbol(n, B)); };
     const Term_ *x = var("x"), *y = var("y"), *z = var("z");
@@ -414,13 +427,9 @@ TEST(ModelStore, OpenTerminalsTakeValuesBeforeTheirTerm)
 // refuted array models of the completion's replay and of queries).
 TEST(ModelStore, OpenArrayTerminalsKeepTheirReadsValues)
 {
-    TermManager mgr;
-    StdTermSimplifier simp(&mgr);
-    mgr.simplifier = &simp;
-    mgr.simplification_enabled = true;
-    Pipeline p(mgr, false);
-    ModelStore store(&mgr, nullptr, nullptr, &p.dpll, &p.th, nullptr, nullptr);
-    store.test_init_aux_structures();
+    SimplifyingStore fx;
+    TermManager &mgr = fx.mgr;
+    ModelStore &store = fx.store;
     const Type *A = mgr.get_array_type(mgr.int_type, mgr.int_type);
     const Term_ *a = mgr.make_constant(mgr.make_symbol("a", A));
     const Term_ *x = mgr.make_constant(mgr.make_symbol("x", mgr.int_type));
