@@ -306,6 +306,34 @@ struct DdScope {
   }
 };
 
+// The specification of `text`, read and compiled; null after an error.
+ZelkSpec_ptr compile_text(ZelkEnv& t, const char* text)
+{
+  if (ZelkParser_ReadJOVFromString(t.env, text, false) != 0) return nullptr;
+  return ZelkCompile_compile_partial(ZelkSpec_create(t.env), zelk_parsed);
+}
+
+// A parametric refinement checker of a specification with its architecture
+// parameters preprocessed, not yet prepared; the checker and its
+// instantiator go with it.
+struct CheckerOf {
+  DdScope dd;
+  ZelkInstantiator_ptr inst;
+  ParamRefinementChecker_ptr checker;
+  CheckerOf(ZelkEnv& t, ZelkSpec_ptr spec)
+      : dd(t.env),
+        inst(ZelkInstantiator_create(spec, ZelkParamFileHandler_create_from_cons(t.env, nullptr))),
+        checker(ParamRefinementChecker_create(inst, ZelkAssignmentsCollector_create(inst, t.env), false, nullptr))
+  {
+    ZelkInstantiator_preprocess_arch_parameters(inst);
+  }
+  ~CheckerOf()
+  {
+    ParamRefinementChecker_destroy(checker);
+    ZelkInstantiator_destroy(inst);
+  }
+};
+
 // The preparation keeps, per component type, the names its assignments
 // give a value and each numeric parameter's smallest and largest value
 // over the admissible assignments (not over the declared range: 1 and 4 are
@@ -322,14 +350,10 @@ TEST(ParamRefinementPreparation, BoundsAreThoseOfTheAssignments)
       "COMPONENT Stage\n INTERFACE\n  PARAMETER k : 0..5;\n  PARAMETER ASSUMPTIONS k >= 2 and k <= 3;\n"
       "  INPUT PORT i : boolean;\n  OUTPUT PORT o : boolean;\n"
       "  CONTRACT g assume : TRUE; guarantee : always (o = i);\n";
-  ASSERT_EQ(ZelkParser_ReadJOVFromString(t.env, text, false), 0);
-  ZelkSpec_ptr spec = ZelkCompile_compile_partial(ZelkSpec_create(t.env), zelk_parsed);
+  ZelkSpec_ptr spec = compile_text(t, text);
   ASSERT_NE(spec, nullptr) << t.take_err();
-  DdScope dd(t.env);
-  ZelkInstantiator_ptr inst = ZelkInstantiator_create(spec, ZelkParamFileHandler_create_from_cons(t.env, nullptr));
-  ParamRefinementChecker_ptr checker =
-      ParamRefinementChecker_create(inst, ZelkAssignmentsCollector_create(inst, t.env), false, nullptr);
-  ZelkInstantiator_preprocess_arch_parameters(inst);
+  CheckerOf of(t, spec);
+  ParamRefinementChecker_ptr checker = of.checker;
   EXPECT_TRUE(ParamRefinementChecker_get_bounds(checker, t.atom("System")).empty());  // not prepared yet
   ParamRefinementChecker_prepare(checker);
   auto describe = [&](const char* component) {
@@ -349,8 +373,6 @@ TEST(ParamRefinementPreparation, BoundsAreThoseOfTheAssignments)
   EXPECT_EQ(names("System"), "n;s[0].k;s[1].k;s[2].k;");
   EXPECT_EQ(describe("Stage"), "k 2..3;");
   EXPECT_TRUE(ParamRefinementChecker_get_bounds(checker, t.atom("Nothing")).empty());
-  ParamRefinementChecker_destroy(checker);
-  ZelkInstantiator_destroy(inst);
 }
 
 // The preparation declares in the component itself its parametric ports at
@@ -371,14 +393,10 @@ TEST(ParamRefinementPreparation, DeclaresTheLargestSizesInTheComponent)
       "  CONNECTION u[i] := x for n - 1 <= i <= 3;\n  CONTRACT c REFINEDBY s[i].g for 0 <= i < n;\n"
       "COMPONENT Stage\n INTERFACE\n  INPUT PORT i : boolean;\n  OUTPUT PORT o : boolean;\n"
       "  CONTRACT g assume : TRUE; guarantee : always (o = i);\n";
-  ASSERT_EQ(ZelkParser_ReadJOVFromString(t.env, text, false), 0);
-  ZelkSpec_ptr spec = ZelkCompile_compile_partial(ZelkSpec_create(t.env), zelk_parsed);
+  ZelkSpec_ptr spec = compile_text(t, text);
   ASSERT_NE(spec, nullptr) << t.take_err();
-  DdScope dd(t.env);
-  ZelkInstantiator_ptr inst = ZelkInstantiator_create(spec, ZelkParamFileHandler_create_from_cons(t.env, nullptr));
-  ParamRefinementChecker_ptr checker =
-      ParamRefinementChecker_create(inst, ZelkAssignmentsCollector_create(inst, t.env), false, nullptr);
-  ZelkInstantiator_preprocess_arch_parameters(inst);
+  CheckerOf of(t, spec);
+  ParamRefinementChecker_ptr checker = of.checker;
   ZelkComponent_ptr sys = ZelkSpec_get_system(spec);
   EXPECT_FALSE(ZelkComponent_is_symbol_declared(sys, t.atom("v")));
   ParamRefinementChecker_prepare(checker);
@@ -420,8 +438,6 @@ TEST(ParamRefinementPreparation, DeclaresTheLargestSizesInTheComponent)
              (bounded ? " for;" : ";");
   }
   EXPECT_EQ(conns.substr(conns.rfind(';', conns.size() - 2) + 1), "y if TRUE;") << conns;
-  ParamRefinementChecker_destroy(checker);
-  ZelkInstantiator_destroy(inst);
 }
 
 }  // namespace
@@ -446,14 +462,11 @@ TEST(ParamRefinementItems, WholeFamilyAndMissingContract)
       "COMPONENT Stage\n INTERFACE\n  PARAMETER k : 1..3;\n  INPUT PORT i : 0..3;\n  OUTPUT PORT o : 0..3;\n"
       "  CONTRACT g assume : always (i >= 1); guarantee : always (o >= i);\n"
       "  CONTRACT h[j] (for all j, 0 <= j < k) assume : always (i >= 1); guarantee : always (o >= j + 1);\n";
-  ASSERT_EQ(ZelkParser_ReadJOVFromString(t.env, text, false), 0);
-  ZelkSpec_ptr spec = ZelkCompile_compile_partial(ZelkSpec_create(t.env), zelk_parsed);
+  ZelkSpec_ptr spec = compile_text(t, text);
   ASSERT_NE(spec, nullptr) << t.take_err();
-  DdScope dd(t.env);
-  ZelkInstantiator_ptr inst = ZelkInstantiator_create(spec, ZelkParamFileHandler_create_from_cons(t.env, nullptr));
-  ParamRefinementChecker_ptr checker =
-      ParamRefinementChecker_create(inst, ZelkAssignmentsCollector_create(inst, t.env), false, nullptr);
-  ZelkInstantiator_preprocess_arch_parameters(inst);
+  CheckerOf of(t, spec);
+  ZelkInstantiator_ptr inst = of.inst;
+  ParamRefinementChecker_ptr checker = of.checker;
   ParamRefinementChecker_prepare(checker);
   ZelkComponent_ptr sys = ZelkSpec_get_system(spec);
   const ZelkParamObligations p{spec, sys, sys, {}, {}};
@@ -522,8 +535,6 @@ TEST(ParamRefinementItems, WholeFamilyAndMissingContract)
     EXPECT_NE(err.find("\"s.__index_"), std::string::npos) << err;
     EXPECT_NE(err.find("undefined"), std::string::npos) << err;
   }
-  ParamRefinementChecker_destroy(checker);
-  ZelkInstantiator_destroy(inst);
 }
 
 }  // namespace
@@ -546,14 +557,11 @@ TEST(ParamRefinementItems, PlainObligationsWithConstraintAndConnections)
       "  CONSTRAINT always (x <= 2);\n  CONTRACT c REFINEDBY s.g;\n"
       "COMPONENT Stage\n INTERFACE\n  INPUT PORT i : 0..3;\n  OUTPUT PORT o : 0..3;\n"
       "  CONTRACT g assume : always (i >= 2); guarantee : always (o >= i);\n";
-  ASSERT_EQ(ZelkParser_ReadJOVFromString(t.env, text, false), 0);
-  ZelkSpec_ptr spec = ZelkCompile_compile_partial(ZelkSpec_create(t.env), zelk_parsed);
+  ZelkSpec_ptr spec = compile_text(t, text);
   ASSERT_NE(spec, nullptr) << t.take_err();
-  DdScope dd(t.env);
-  ZelkInstantiator_ptr inst = ZelkInstantiator_create(spec, ZelkParamFileHandler_create_from_cons(t.env, nullptr));
-  ParamRefinementChecker_ptr checker =
-      ParamRefinementChecker_create(inst, ZelkAssignmentsCollector_create(inst, t.env), false, nullptr);
-  ZelkInstantiator_preprocess_arch_parameters(inst);
+  CheckerOf of(t, spec);
+  ZelkInstantiator_ptr inst = of.inst;
+  ParamRefinementChecker_ptr checker = of.checker;
   ParamRefinementChecker_prepare(checker);
   ZelkComponent_ptr sys = ZelkSpec_get_system(spec);
   const ZelkParamObligations p{spec, sys, sys, {}, {}};
@@ -566,8 +574,6 @@ TEST(ParamRefinementItems, PlainObligationsWithConstraintAndConnections)
   })) << t.take_err();
   EXPECT_EQ(imp, "( G x <= 2 & ((!( G s.i >= 2) |  G s.o >= s.i) & !(!( G x >= 1) |  G y >= 1)))");
   EXPECT_EQ(env, "( G x <= 2 & ( G x >= 1 & !( G s.i >= 2)))");
-  ParamRefinementChecker_destroy(checker);
-  ZelkInstantiator_destroy(inst);
 }
 
 // The refinement's parameter assumption takes the plain sub-components in
@@ -613,14 +619,10 @@ TEST(ParamRefinementAssumption, ParametricSubsThePreparationDeclared)
       " REFINEMENT\n  SUB a : Stage;\n  SUB b : Narrow if n = 2;\n  SUB s : array(n) of Stage;\n"
       "COMPONENT Stage\n INTERFACE\n  PARAMETER k : 0..3;\n  PARAMETER ASSUMPTIONS k < 3;\n"
       "COMPONENT Narrow\n INTERFACE\n  PARAMETER q : 0..3;\n  PARAMETER ASSUMPTIONS q >= 1 & q <= 2;\n";
-  ASSERT_EQ(ZelkParser_ReadJOVFromString(t.env, text, false), 0);
-  ZelkSpec_ptr spec = ZelkCompile_compile_partial(ZelkSpec_create(t.env), zelk_parsed);
+  ZelkSpec_ptr spec = compile_text(t, text);
   ASSERT_NE(spec, nullptr) << t.take_err();
-  DdScope dd(t.env);
-  ZelkInstantiator_ptr inst = ZelkInstantiator_create(spec, ZelkParamFileHandler_create_from_cons(t.env, nullptr));
-  ParamRefinementChecker_ptr checker =
-      ParamRefinementChecker_create(inst, ZelkAssignmentsCollector_create(inst, t.env), false, nullptr);
-  ZelkInstantiator_preprocess_arch_parameters(inst);
+  CheckerOf of(t, spec);
+  ParamRefinementChecker_ptr checker = of.checker;
   ParamRefinementChecker_prepare(checker);
   ZelkComponent_ptr sys = ZelkSpec_get_system(spec);
   // The fixture only shows the fault when the preparation declared b and
@@ -638,8 +640,6 @@ TEST(ParamRefinementAssumption, ParametricSubsThePreparationDeclared)
   EXPECT_EQ(got.find("b.q >= 1", b + 1), std::string::npos) << got;
   EXPECT_NE(got.find("!(n = 2)"), std::string::npos) << got;
   EXPECT_NE(got.find("big_and"), std::string::npos) << got;
-  ParamRefinementChecker_destroy(checker);
-  ZelkInstantiator_destroy(inst);
 }
 
 }  // namespace
