@@ -1032,8 +1032,8 @@ struct HybridModelScope {
 // The contracts (the one given, or every one) of the component checked on
 // the hybrid-language model in `file` over hybrid time: read, matched
 // against the interface, translated, then each contract checked as by
-// ZelkImplementation_check_contract. BDDs cannot read it: they are refused
-// before it is read. When no contract is violated, a model without runs
+// ZelkImplementation_check_contract. BDDs cannot check it (see below):
+// they are refused before it is read. When no contract is violated, a model without runs
 // on which time diverges is warned about once the result is written.
 void check_hybrid_file(ZelkSpec_ptr spec, ZelkComponent_ptr component, ZelkContract_ptr contract, const char* file,
                        int algorithm, int bound, int klive_bound, ZelkOutputMgr_ptr manager)
@@ -1041,6 +1041,14 @@ void check_hybrid_file(ZelkSpec_ptr spec, ZelkComponent_ptr component, ZelkContr
   TarvoEnv_ptr env = env_of(spec);
   ErrorMgr_ptr errors = ErrorMgr_of(env);
   StreamMgr_ptr streams = StreamMgr_of(env);
+  // The BDD check of the property database cannot run here: the property
+  // is an HRELTL one over the translation, which lives in the model's own
+  // environment, and verifying it ends in the internal error
+  // "dravin_prop_verify: Pure virtual method not implemented" (the leaf
+  // Latch of impl/Latch.smv, Boolean only, by zelk_check_composite_impl -a
+  // bdd; the valve with a continuous level of impl/lumo_valve.lumo, by
+  // zelk_check_implementation -a bdd). The engine is refused before the
+  // model is read; the automatic choice takes k-zeno.
   if (ZelkEngine_is_finite_only(algorithm)) {
     StreamMgr_print_error(streams,
                           "Error: BDD engines cannot check the hybrid implementation in file %s: in hybrid time it "

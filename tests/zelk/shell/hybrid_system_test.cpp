@@ -2262,4 +2262,46 @@ TEST(HybridSystemImplementation, LeafModelsOfHybridTimeAreReadInTheHybridLanguag
   EXPECT_EQ(s[0].verdict, "OK") << sout;
 }
 
+// BDDs cannot check a leaf of hybrid time, not even one without continuous
+// variables: the check of its HRELTL property ended in the internal error
+// "dravin_prop_verify: Pure virtual method not implemented" (inputs: the
+// Boolean latch of the e2e composite_plain_hybrid fixtures, and the leaf
+// below). The engine is refused before the model is read, by the leaf and
+// the system checks; the automatic choice gives the verdicts of IC3.
+TEST(HybridSystemImplementation, BddEnginesAreRefusedOnLeavesOfHybridTime)
+{
+  Dir dir;
+  ASSERT_FALSE(dir.path.empty());
+  std::ofstream(dir.path + "/d.jov")
+      << "COMPONENT Sys system\n INTERFACE\n  INPUT PORT a : boolean;\n  OUTPUT PORT o : boolean;\n"
+         "  CONTRACT same assume : TRUE; guarantee : always (o <-> a);\n"
+         " REFINEMENT\n  SUB l : Leaf;\n  CONNECTION l.i := a;\n  CONNECTION o := l.o;\n"
+         "  CONTRACT same REFINEDBY l.copy;\n"
+         "COMPONENT Leaf\n INTERFACE\n  INPUT PORT i : boolean;\n  OUTPUT PORT o : boolean;\n"
+         "  CONTRACT copy assume : TRUE; guarantee : always (o <-> i);\n"
+         "  CONTRACT dark assume : TRUE; guarantee : always (not o);\n";
+  std::ofstream(dir.path + "/leaf.lumo") << "MODULE main\nVAR i : boolean; l : Leaf(i);\nDEFINE o := l.o;\n"
+                                            "MODULE Leaf(i)\nVAR o : boolean;\nINVAR o = i\n";
+  std::ofstream(dir.path + "/d.map") << "Leaf leaf.lumo\n";
+  const char* refused =
+      "Error: BDD engines cannot check the hybrid implementation in file leaf.lumo: in hybrid time it is read as a "
+      "hybrid-language model; choose -a ic3 or -a bmc";
+  for (const char* script : {"zelk_check_implementation -i d.jov -c Leaf -I leaf.lumo -a bdd\nquit\n",
+                             "zelk_check_composite_impl -i d.jov -m d.map -a bdd\nquit\n"}) {
+    const std::string out = run_script(dir.path, script);
+    EXPECT_NE(out.find(refused), std::string::npos) << script << out;
+    EXPECT_EQ(out.find("internal error"), std::string::npos) << script << out;
+    EXPECT_EQ(out.find("Checking implementation of contract"), std::string::npos) << script << out;
+  }
+  for (const char* algorithm : {"", " -a ic3"}) {
+    const std::string out =
+        run_script(dir.path, std::string("zelk_check_implementation -i d.jov -c Leaf -I leaf.lumo") + algorithm +
+                                 "\nquit\n");
+    const std::vector<Check> r = checks(out);
+    ASSERT_EQ(r.size(), 2u) << algorithm << out;
+    EXPECT_EQ(r[0].verdict, "OK") << algorithm << out;
+    EXPECT_EQ(r[1].verdict, "NOT OK") << algorithm << out;
+  }
+}
+
 }  // namespace
