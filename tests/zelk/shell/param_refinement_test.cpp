@@ -2377,7 +2377,7 @@ TEST(ParamRefinement, WordsOfSeveralWidthsRandomCampaign)
 // with the same verdicts. A connection may not name an element of a
 // behaviour variable array under a number (w[1] is declared only once the
 // refinement's variables are, after the connections' names are checked, in
-// a plain specification as well): the elements are read through a
+// a component without parameters as well): the elements are read through a
 // definition.
 TEST(ParamRefinement, WordsOfSeveralWidthsWithoutAWidenedType)
 {
