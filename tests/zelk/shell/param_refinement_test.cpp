@@ -2374,7 +2374,11 @@ TEST(ParamRefinement, WordsOfSeveralWidthsRandomCampaign)
 
 // Words of several widths where the rewrite keeps no meaning of theirs (a
 // resizing, an array of such words): the component is checked configuration by configuration,
-// with the same verdicts.
+// with the same verdicts. A connection may not name an element of a
+// behaviour variable array under a number (w[1] is declared only once the
+// refinement's variables are, after the connections' names are checked, in
+// a component without parameters as well): the elements are read through a
+// definition.
 TEST(ParamRefinement, WordsOfSeveralWidthsWithoutAWidenedType)
 {
   g_route = "component 'System' is checked configuration by configuration";
@@ -2383,8 +2387,8 @@ TEST(ParamRefinement, WordsOfSeveralWidthsWithoutAWidenedType)
     const std::string items =
         pick(2) == 0 ? "  VAR w : unsigned word[n];\n  CONNECTION z := " +
                            one_of({"resize(w, 2) = 0ud2_1", "resize(w, 1) = 0ud1_1"}) + ";\n"
-                     : "  VAR w : array 0..1 of unsigned word[n];\n  CONNECTION z := " +
-                           one_of({"w[0] != uwconst(0, n)", "w[1] >= uwconst(1, n)"}) + ";\n";
+                     : "  VAR w : array 0..1 of unsigned word[n];\n  DEFINE r := " +
+                           one_of({"w[0] != uwconst(0, n)", "w[1] >= uwconst(1, n)"}) + ";\n  CONNECTION z := r;\n";
     return "COMPONENT System system\n INTERFACE\n  PARAMETER n : 1..3;\n"
            "  INPUT PORT x : boolean;\n  OUTPUT PORT y : boolean;\n  OUTPUT PORT z : boolean;\n"
            "  CONTRACT c assume : TRUE; guarantee : always (y -> x);\n"
@@ -2397,6 +2401,39 @@ TEST(ParamRefinement, WordsOfSeveralWidthsWithoutAWidenedType)
            "  CONTRACT g assume : TRUE; guarantee : always (o -> i);\n";
   }, kBddAndBmc, 2);
   g_route = "component 'System' is checked over its largest-size instance";
+}
+
+// Each element of an array of words of several widths, read through a
+// definition, under a guarantee that fails in every configuration and one
+// that holds in some: the configurations' verdicts.
+TEST(ParamRefinement, ElementsOfAnArrayOfWordsOfSeveralWidths)
+{
+  ScratchDir dir("param_word_elements_");
+  ASSERT_TRUE(dir.ok);
+  g_route = "component 'System' is checked configuration by configuration";
+  CampaignFigures figures;
+  for (const char* read : {"w[0] != uwconst(0, n)", "w[1] >= uwconst(1, n)"}) {
+    for (const char* guarantee : {"always (not z)", "in the future z"}) {
+      const std::string text =
+          "COMPONENT System system\n INTERFACE\n  PARAMETER n : 1..3;\n"
+          "  INPUT PORT x : boolean;\n  OUTPUT PORT y : boolean;\n  OUTPUT PORT z : boolean;\n"
+          "  CONTRACT c assume : TRUE; guarantee : always (y -> x);\n"
+          "  CONTRACT d assume : TRUE; guarantee : " + std::string(guarantee) + ";\n"
+          " REFINEMENT\n  SUB s : array(n) of Stage;\n  VAR w : array 0..1 of unsigned word[n];\n"
+          "  DEFINE r := " + std::string(read) + ";\n  CONNECTION z := r;\n"
+          "  CONNECTION s[0].i := x;\n  CONNECTION s[i].i := s[i - 1].o for 1 <= i < n;\n"
+          "  CONNECTION y := s[n - 1].o;\n"
+          "  CONTRACT c REFINEDBY s[i].g for 0 <= i < n;\n  CONTRACT d REFINEDBY s[i].g for 0 <= i < n;\n"
+          "COMPONENT Stage\n INTERFACE\n  INPUT PORT i : boolean;\n  OUTPUT PORT o : boolean;\n"
+          "  CONTRACT g assume : TRUE; guarantee : always (o -> i);\n";
+      for (const char* engine : kBddAndBmc) {
+        ASSERT_NO_FATAL_FAILURE(compare_over_configurations(text, engine, &figures));
+      }
+    }
+  }
+  g_route = "component 'System' is checked over its largest-size instance";
+  EXPECT_GT(figures.holding, 0);
+  EXPECT_LT(figures.holding, figures.compared);
 }
 
 // The component's connections are applied to the obligations after those of
