@@ -2233,6 +2233,20 @@ TEST(HybridSystemImplementation, StepConstraintsWithoutContinuousValuesGetDiscre
 
 namespace {
 
+// A system that passes its input through one Boolean leaf, whose contract
+// copy holds of a copying model and dark does not; with `refined` the
+// system's contract is refined by copy.
+std::string copy_leaf_system(bool refined)
+{
+  return std::string("COMPONENT Sys system\n INTERFACE\n  INPUT PORT a : boolean;\n  OUTPUT PORT o : boolean;\n"
+                     "  CONTRACT same assume : TRUE; guarantee : always (o <-> a);\n"
+                     " REFINEMENT\n  SUB l : Leaf;\n  CONNECTION l.i := a;\n  CONNECTION o := l.o;\n") +
+         (refined ? "  CONTRACT same REFINEDBY l.copy;\n" : "") +
+         "COMPONENT Leaf\n INTERFACE\n  INPUT PORT i : boolean;\n  OUTPUT PORT o : boolean;\n"
+         "  CONTRACT copy assume : TRUE; guarantee : always (o <-> i);\n"
+         "  CONTRACT dark assume : TRUE; guarantee : always (not o);\n";
+}
+
 // The time domain decides the language of a leaf's model, not its file
 // name: in hybrid time a model named .smv is read as a hybrid-language
 // model (here one with an event declaration, which the SMV reader refuses),
@@ -2241,13 +2255,7 @@ TEST(HybridSystemImplementation, LeafModelsOfHybridTimeAreReadInTheHybridLanguag
 {
   Dir dir;
   ASSERT_FALSE(dir.path.empty());
-  std::ofstream(dir.path + "/d.jov")
-      << "COMPONENT Sys system\n INTERFACE\n  INPUT PORT a : boolean;\n  OUTPUT PORT o : boolean;\n"
-         "  CONTRACT same assume : TRUE; guarantee : always (o <-> a);\n"
-         " REFINEMENT\n  SUB l : Leaf;\n  CONNECTION l.i := a;\n  CONNECTION o := l.o;\n"
-         "COMPONENT Leaf\n INTERFACE\n  INPUT PORT i : boolean;\n  OUTPUT PORT o : boolean;\n"
-         "  CONTRACT copy assume : TRUE; guarantee : always (o <-> i);\n"
-         "  CONTRACT dark assume : TRUE; guarantee : always (not o);\n";
+  std::ofstream(dir.path + "/d.jov") << copy_leaf_system(false);
   std::ofstream(dir.path + "/leaf.smv") << "MODULE main\nVAR i : boolean; l : Leaf(i);\nDEFINE o := l.o;\n"
                                            "MODULE Leaf(i)\nEVENT e;\nVAR o : boolean;\nINVAR o = i\n";
   std::ofstream(dir.path + "/d.map") << "Leaf leaf.smv\n";
@@ -2272,14 +2280,7 @@ TEST(HybridSystemImplementation, BddEnginesAreRefusedOnLeavesOfHybridTime)
 {
   Dir dir;
   ASSERT_FALSE(dir.path.empty());
-  std::ofstream(dir.path + "/d.jov")
-      << "COMPONENT Sys system\n INTERFACE\n  INPUT PORT a : boolean;\n  OUTPUT PORT o : boolean;\n"
-         "  CONTRACT same assume : TRUE; guarantee : always (o <-> a);\n"
-         " REFINEMENT\n  SUB l : Leaf;\n  CONNECTION l.i := a;\n  CONNECTION o := l.o;\n"
-         "  CONTRACT same REFINEDBY l.copy;\n"
-         "COMPONENT Leaf\n INTERFACE\n  INPUT PORT i : boolean;\n  OUTPUT PORT o : boolean;\n"
-         "  CONTRACT copy assume : TRUE; guarantee : always (o <-> i);\n"
-         "  CONTRACT dark assume : TRUE; guarantee : always (not o);\n";
+  std::ofstream(dir.path + "/d.jov") << copy_leaf_system(true);
   std::ofstream(dir.path + "/leaf.lumo") << "MODULE main\nVAR i : boolean; l : Leaf(i);\nDEFINE o := l.o;\n"
                                             "MODULE Leaf(i)\nVAR o : boolean;\nINVAR o = i\n";
   std::ofstream(dir.path + "/d.map") << "Leaf leaf.lumo\n";
