@@ -1340,6 +1340,25 @@ namespace {
 
 // A model with real variables: flattened and encoded, with its scalar
 // machine only (no decision diagrams for reals).
+// A region over two boolean parameters under a valuation.
+bool eval(node_ptr e, node_ptr p, bool pv, node_ptr q, bool qv)
+{
+  switch (node_get_type(e)) {
+    case TRUEEXP: return true;
+    case FALSEEXP: return false;
+    case NOT: return !eval(car(e), p, pv, q, qv);
+    case AND: return eval(car(e), p, pv, q, qv) && eval(cdr(e), p, pv, q, qv);
+    case OR: return eval(car(e), p, pv, q, qv) || eval(cdr(e), p, pv, q, qv);
+    case IFF:
+    case EQUAL: return eval(car(e), p, pv, q, qv) == eval(cdr(e), p, pv, q, qv);
+    default:
+      if (e == p) return pv;
+      if (e == q) return qv;
+      ADD_FAILURE() << "unexpected node type " << node_get_type(e);
+      return false;
+  }
+}
+
 struct InfSynth {
   TarvoEnv_ptr env = nullptr;
   FsmBuilder_ptr builder = nullptr;
@@ -1373,6 +1392,34 @@ struct InfSynth {
       Param_init(env);
     }
   }
+  // The region over the parameters p and q that `engine` gives for the
+  // property `text` with the bounded search at `bound`, as the values at
+  // (p, q) = 00, 10, 01, 11; "none" without a region.
+  std::string region_over_pq(const char* text, PropType type, int engine, int bound)
+  {
+    Prop_ptr prop = Prop_create_from_string(env, text, type);
+    if (prop == nullptr) return "no property";
+    props.push_back(prop);
+    auto var = [&](const char* n) {
+      return SymbTable_get_symbol_from_str((SymbTable_ptr)TarvoEnv_get_value(env, ENV_SYMB_TABLE), n);
+    };
+    Olist_ptr params = Olist_create();
+    Olist_append(params, var("p"));
+    Olist_append(params, var("q"));
+    PSynthProblem_ptr problem = PSynthProblem_create(env, nullptr, nullptr, params, 0, 0, prop, 2, nullptr);
+    Olist_destroy(params);
+    set_bmc_pb_length(OptsHandler_of(env), bound);
+    PSynthOptions o;
+    PSynth_init_options(&o);
+    o.engine = engine;
+    o.rewrite_property = false;
+    PSynth_resolve_problem(problem, &o);
+    node_ptr region = PSynthProblem_get_region(problem);
+    std::string r = region == nullptr ? "none" : "";
+    for (int v = 0; region != nullptr && v < 4; ++v) r += eval(region, var("p"), v & 1, var("q"), v & 2) ? "1" : "0";
+    PSynthProblem_destroy(problem);
+    return r;
+  }
   ~InfSynth()
   {
     for (Prop_ptr p : props) Prop_destroy(p);
@@ -1388,25 +1435,6 @@ struct InfSynth {
   }
 };
 
-// A region over two boolean parameters under a valuation.
-bool eval(node_ptr e, node_ptr p, bool pv, node_ptr q, bool qv)
-{
-  switch (node_get_type(e)) {
-    case TRUEEXP: return true;
-    case FALSEEXP: return false;
-    case NOT: return !eval(car(e), p, pv, q, qv);
-    case AND: return eval(car(e), p, pv, q, qv) && eval(cdr(e), p, pv, q, qv);
-    case OR: return eval(car(e), p, pv, q, qv) || eval(cdr(e), p, pv, q, qv);
-    case IFF:
-    case EQUAL: return eval(car(e), p, pv, q, qv) == eval(cdr(e), p, pv, q, qv);
-    default:
-      if (e == p) return pv;
-      if (e == q) return qv;
-      ADD_FAILURE() << "unexpected node type " << node_get_type(e);
-      return false;
-  }
-}
-
 // p makes the real x grow by one each step; q makes it grow by a half.
 // x < 3 holds exactly without p and q... of which only the growth counts:
 // good exactly when neither grows x.
@@ -1419,30 +1447,11 @@ TEST(PSynth, RealModelByEverySmtEngine)
     for (const char* prop : {"x < 3", "x >= 0", "x > 0"}) {
       InfSynth s(model);
       ASSERT_TRUE(s.ok);
-      Prop_ptr p = Prop_create_from_string(s.env, prop, Prop_Invar);
-      ASSERT_NE(p, nullptr);
-      s.props.push_back(p);
-      auto var = [&](const char* n) { return SymbTable_get_symbol_from_str((SymbTable_ptr)TarvoEnv_get_value(s.env, ENV_SYMB_TABLE), n); };
-      Olist_ptr params = Olist_create();
-      Olist_append(params, var("p"));
-      Olist_append(params, var("q"));
-      PSynthProblem_ptr problem = PSynthProblem_create(s.env, nullptr, nullptr, params, 0, 0, p, 2, nullptr);
-      Olist_destroy(params);
-      set_bmc_pb_length(OptsHandler_of(s.env), 8);
-      PSynthOptions o;
-      PSynth_init_options(&o);
-      o.engine = engine;
-      o.rewrite_property = false;
-      PSynth_resolve_problem(problem, &o);
-      node_ptr region = PSynthProblem_get_region(problem);
-      ASSERT_NE(region, nullptr) << engine << " " << prop;
-      std::string r;
-      for (int v = 0; v < 4; ++v) r += eval(region, var("p"), v & 1, var("q"), v & 2) ? "1" : "0";
+      const std::string r = s.region_over_pq(prop, Prop_Invar, engine, 8);
       // x < 3: bad when x grows (within 6 steps by a half); x >= 0: all
       // good; x > 0: none good (x = 0 at the start).
       const std::string expected = std::string(prop) == "x < 3" ? "1000" : std::string(prop) == "x >= 0" ? "1111" : "0000";
       EXPECT_EQ(r, expected) << engine << " " << prop;
-      PSynthProblem_destroy(problem);
     }
   }
 }
@@ -1634,28 +1643,7 @@ TEST(PSynth, CountdownFromAnyStartEndsWithoutRegion)
     InfSynth s(std::string("MODULE main\nFROZENVAR p : boolean; q : boolean;\nVAR x : integer;\nINIT ") + c.init +
                "\nASSIGN next(x) := case !p : x - 1; TRUE : x; esac;\n");
     ASSERT_TRUE(s.ok);
-    Prop_ptr p = Prop_create_from_string(s.env, "F x <= 0", Prop_Ltl);
-    ASSERT_NE(p, nullptr);
-    s.props.push_back(p);
-    auto var = [&](const char* n) {
-      return SymbTable_get_symbol_from_str((SymbTable_ptr)TarvoEnv_get_value(s.env, ENV_SYMB_TABLE), n);
-    };
-    Olist_ptr params = Olist_create();
-    Olist_append(params, var("p"));
-    Olist_append(params, var("q"));
-    PSynthProblem_ptr problem = PSynthProblem_create(s.env, nullptr, nullptr, params, 0, 0, p, 2, nullptr);
-    Olist_destroy(params);
-    set_bmc_pb_length(OptsHandler_of(s.env), 2);
-    PSynthOptions o;
-    PSynth_init_options(&o);
-    o.engine = c.engine;
-    o.rewrite_property = false;
-    PSynth_resolve_problem(problem, &o);
-    node_ptr region = PSynthProblem_get_region(problem);
-    std::string r = region == nullptr ? "none" : "";
-    for (int v = 0; region != nullptr && v < 4; ++v) r += eval(region, var("p"), v & 1, var("q"), v & 2) ? "1" : "0";
-    EXPECT_EQ(r, c.region);
-    PSynthProblem_destroy(problem);
+    EXPECT_EQ(s.region_over_pq("F x <= 0", Prop_Ltl, c.engine, 2), c.region);
   }
 }
 
