@@ -592,7 +592,10 @@ int visit_untime_expression(BaseNodeWalker_ptr base, node_ptr n, int phase)
       const std::string text = generated_name("__time_at_", printed(env, n));
       node_ptr v = name_node(env, text.c_str());
       // Each translated property carries the defining constraint of every
-      // monitor it reads, also when an earlier property made the monitor.
+      // monitor it reads, also when an earlier property made the monitor:
+      // two properties F [0, 5] x > 1 translated into one layer, the second
+      // without the constraint, read a free monitor there and fail on runs
+      // that no timed run has.
       if (w->declare) w->tr->monitors->insert(text);
       bool defined = false;
       for (auto& m : w->time_at) defined = defined || m.first == v;
@@ -690,27 +693,31 @@ int visit_untime_expression(BaseNodeWalker_ptr base, node_ptr n, int phase)
         node_ptr upto = find(env, TWODOTS, zero, l);
         const bool plain = c == tt;
         node_ptr base = plain ? find(env, future ? OP_FUTURE : OP_ONCE, p) : find(env, future ? UNTIL : SINCE, c, p);
-        node_ptr body;
-        if (plain) {
-          body = find(env, future ? OP_GLOBAL : OP_HISTORICAL, find(env, future ? OP_ONCE : OP_FUTURE, base, now), upto);
-        } else {
+        // body = K & G[0,l] (O[0,0] (f & base)) (mirrored for the past),
+        // K and f being TRUE when c is.
+        node_ptr f = tt, K = tt;
+        if (!plain) {
           node_ptr not_c = find(env, NOT, c);
           node_ptr nc = find(env, future ? OP_ONCE : OP_FUTURE, not_c, now);
-          node_ptr f = find(env, NOT, find(env, OR, find(env, future ? OP_PREC : OP_NEXT, nc),
-                                           find(env, future ? OP_TIMED_PREC : OP_TIMED_NEXT, nc)));
+          f = find(env, NOT, find(env, OR, find(env, future ? OP_PREC : OP_NEXT, nc),
+                                  find(env, future ? OP_TIMED_PREC : OP_TIMED_NEXT, nc)));
           node_ptr always_c = find(env, future ? OP_GLOBAL : OP_HISTORICAL, c);
           node_ptr long_c = find(env, AND, c, find(env, GE, find(env, future ? TIME_UNTIL : TIME_SINCE, not_c), l));
-          node_ptr K = find(env, OR, always_c, long_c);
-          body = find(env, AND, K,
-                      find(env, future ? OP_GLOBAL : OP_HISTORICAL,
-                           find(env, future ? OP_ONCE : OP_FUTURE, find(env, AND, f, base), now), upto));
+          K = find(env, OR, always_c, long_c);
         }
+        node_ptr body = find(env, AND, K,
+                             find(env, future ? OP_GLOBAL : OP_HISTORICAL,
+                                  find(env, future ? OP_ONCE : OP_FUTURE, find(env, AND, f, base), now), upto));
         node_ptr tl = untime(w, l);
         node_ptr waited = untime_clone(w, body);
         if (!future) {
           waited = find(env, AND, find(env, GE, w->v_time, tl), waited);
           w->time_cmps.emplace_back(w->v_time, tl);
-          // Time passes a bound fixed for the run on every divergent run.
+          // Time passes a bound fixed for the run on every divergent run. A
+          // bound that may change is left out of the divergence condition:
+          // with O [x, +oo) b, x an integer variable that discrete steps may
+          // raise faster than time passes, F G (time > x) in the premise
+          // would rule out the very runs on which the property fails.
           if (!depends_on_changing_number(w->st, l)) {
             node_ptr gt = find(env, GT, w->v_time, tl);
             w->divergence = w->divergence == nullptr ? gt : find(env, AND, w->divergence, gt);
@@ -1711,7 +1718,10 @@ node_ptr TranslateUntime_trans_psynth(TranslateUntime_ptr self, node_ptr problem
   // PSYNTH_PROB(CONTEXT(ctx, PSYNTH_PROB_BODY(COLON(kind(params, f), options), name))),
   // or without the CONTEXT for the main module. Each part is flattened in
   // the problem's context (parameters and option functions one by one, the
-  // lists keeping their order); the result is in no context.
+  // lists keeping their order); the result is in no context. Kept in the
+  // problem's context (a PARSYNTH of an instance s of a sub-module), the
+  // premise's __iota, __delta and time would read as s.__iota, s.__delta
+  // and s.time, which the discrete model does not have.
   node_ptr ctx = car(problem);
   node_ptr context = nullptr, body = ctx;
   if (ctx != nullptr && node_get_type(ctx) == CONTEXT) context = car(ctx), body = cdr(ctx);

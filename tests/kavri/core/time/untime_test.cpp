@@ -265,6 +265,12 @@ TEST(Untime, GeneratedSymbolsGoToTheGivenLayer)
     ASSERT_NE(dp, nullptr);
     const std::vector<std::string> declared = names();
     ASSERT_EQ(declared.size(), 1u) << round;
+    // The second property reuses the monitor and still carries its
+    // defining constraint.
+    char* text = sprint_node((MasterPrinter_ptr)TarvoEnv_get_value(d, ENV_WFF_PRINTER), Prop_get_expr(dp));
+    EXPECT_NE(std::string(text).find("next(" + declared[0].substr(0, declared[0].rfind(':')) + ")"), std::string::npos)
+        << round << ": " << text;
+    free(text);
     EXPECT_EQ(declared[0].rfind("\"__time_at_", 0), 0u) << declared[0];
     EXPECT_NE(declared[0].find(":int"), std::string::npos) << declared[0];
     Prop_destroy(dp);
@@ -1441,6 +1447,9 @@ TEST(Untime, DivergenceOfTimeComparisons)
       {"F (time >= n)", "time > n"},
       {"F (time >= (b ? 3 : 5))", "time >  (b ? 3 : 5) "},
       {"F (time >= x)", nullptr},
+      {"O [3, +oo) b", "time > 3"},
+      // A bound that discrete steps may raise faster than time passes.
+      {"O [x, +oo) b", nullptr},
   };
   for (const auto& row : rows) {
     Prop_ptr p = Prop_create_from_string(m.env, row.formula, Prop_Ltl);
@@ -1456,6 +1465,40 @@ TEST(Untime, DivergenceOfTimeComparisons)
     }
   }
   EXPECT_EQ(m.take_err(), "");
+}
+
+}  // namespace
+
+namespace {
+
+// F [l, +oo) p and O [l, +oo) p take the form of c U [l, +oo) p with c
+// TRUE: body = K & G [0, l] (O [0, 0] (f & F p)), K and f being TRUE.
+TEST(Untime, PlainLowerBoundsKeepTheirTrueParts)
+{
+  TimedModel m("@TIME_DOMAIN discrete\nMODULE main\nVAR c : clock; b : boolean;\nINIT c = 0;\n");
+  ASSERT_TRUE(m.ok) << m.take_err();
+  ASSERT_EQ(TimePkg_setup_time(m.env), 0) << m.take_err();
+  auto t = (TranslateUntime_ptr)TarvoEnv_get_value(m.env, ENV_TRANSLATE_UNTIME);
+  const struct {
+    const char* formula;
+    const char* waited;   // K at the head of the body (after time >= l in the past)
+    const char* monitor;  // f & base inside O [0, 0] (F [0, 0] in the past)
+  } rows[] = {
+      {"F [2, +oo) b", "(2 > 0 -> (TRUE & !(", "\"__time_at_time_since((TRUE &  F b))__\""},
+      {"O [2, +oo) b", "(2 > 0 -> (time >= 2 & (TRUE & !(", "\"__time_at_time_until((TRUE &  O b))__\""},
+  };
+  for (const auto& row : rows) {
+    Prop_ptr p = Prop_create_from_string(m.env, row.formula, Prop_Ltl);
+    ASSERT_NE(p, nullptr) << row.formula;
+    char* s = TranslateUntime_property_text(t, p);
+    const std::string text = s;
+    free(s);
+    Prop_destroy(p);
+    EXPECT_NE(text.find(row.waited), std::string::npos) << row.formula << ": " << text;
+    EXPECT_NE(text.find(row.monitor), std::string::npos) << row.formula << ": " << text;
+  }
+  EXPECT_EQ(m.take_err(), "");
+  TimePkg_clear_time(m.env);
 }
 
 }  // namespace

@@ -110,3 +110,29 @@ TEST(UntimedWriter, PatternComparingTimeIsLeftOut)
   TimedModel back(text, true);
   EXPECT_TRUE(back.ok) << text << back.take_err();
 }
+
+// A problem of a sub-module instance is written over the flat names of the
+// discrete model, outside any context: in the instance's context the
+// premise's __iota and __delta would read as the instance's own names.
+TEST(UntimedWriter, ProblemOfAnInstanceIsWrittenInNoContext)
+{
+  const char* src =
+      "@TIME_DOMAIN discrete\nMODULE sub\nVAR x : clock; l : 0..2;\nFROZENVAR a : 0..5;\n"
+      "INIT l = 0 & x = 0;\nINVAR l = 0 -> x <= 3;\n"
+      "TRANS (l = 0 & x >= 2 & next(l) = 1 & next(x) = 0) | (l = 1 & next(l) = 1 & next(x) = x);\n"
+      "PARSYNTH r := {a | G (l = 0 -> F[0,5] l = a)};\n"
+      "MODULE main\nVAR s : sub;\n";
+  TimedModel m(src, true);
+  ASSERT_TRUE(m.ok) << m.take_err();
+  ASSERT_EQ(TimePkg_setup_time(m.env), 0) << m.take_err();
+  const std::string text = write_untimed(m);
+  const size_t ps = text.find("PARSYNTH ");
+  ASSERT_NE(ps, std::string::npos) << text;
+  const std::string psynth = text.substr(ps, text.find(";\n", ps) - ps);
+  EXPECT_NE(psynth.find("s.l = s.a"), std::string::npos) << psynth;
+  EXPECT_EQ(psynth.find(" IN "), std::string::npos) << psynth;
+  EXPECT_NE(psynth.find("G (__iota & (__is_timed_trans -> __delta = 1))"), std::string::npos) << psynth;
+  TimedModel back(text, true);
+  ASSERT_TRUE(back.ok) << text << back.take_err();
+  EXPECT_EQ(length(FlatHierarchy_get_psynth_problems(hierarchy(back))), 1) << text;
+}
