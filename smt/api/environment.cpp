@@ -2104,13 +2104,15 @@ std::string Environment::to_smt2_string(const Term_ *t) const
 
 const Term_ *Environment::from_smt2(std::istream &in)
 {
-    // The internal command needs at least one term; an empty text is true.
+    // The internal command needs at least one term; an empty (or blank)
+    // text such as " \n\t" is true instead of a parse error.
     in >> std::ws;
     if (in.peek() == std::char_traits<char>::eof()) {
         return term_manager_->true_term;
     }
     // The closing text starts on a new line, so that a comment on the
-    // text's last line cannot swallow it.
+    // text's last line cannot swallow it ("(and p q) ; note" would not
+    // parse).
     std::stringbuf head("(.internal-parse-terms ("), tail("\n))");
     multi_istream all({&head, in.rdbuf(), &tail});
     return from_smt2_script(all);

@@ -152,6 +152,10 @@ void FpIntervalDomain::release_element(const FpBoundElement *e)
 bool FpIntervalDomain::leq(const FpBoundElement *const &a, const FpBoundElement *const &b) const
 {
     if (a == &bottom_ || b == &top_) return true;
+    // An element without a term entails only what the fixed cases above
+    // allow: read by content, leq(top, bottom) would hold, both having no
+    // term and the default value, and the weakest element would entail
+    // falsity.
     if (a->word_ != b->word_ || !a->has_term()) return false;
     if (a->is_lower()) return packed_le(b->value, a->value);
     return packed_le(a->value, b->value);

@@ -383,6 +383,9 @@ node_ptr CompileFlatten_expr_concat_context(TarvoEnv_ptr env, node_ptr ctx, node
 // The assignments among the conjuncts of a section as the constraints they
 // stand for (init(x) := e is x = e in INIT, x := e is x = e; a set of
 // values is a membership).
+// The elimination takes formulas only: handed an assignment as it stands,
+// it stops as an internal error ("structural_mk_nnf: unexpected TOKEN",
+// a leaf model with ASSIGN o := (i & level < 5)).
 node_ptr assignments_as_constraints(TarvoEnv_ptr env, SymbTable_ptr st, node_ptr e)
 {
   ExprMgr_ptr exprs = exprs_of(env);
@@ -877,7 +880,8 @@ struct Miter {
         // An input variable that is a port becomes a state variable: its
         // agreement predicate constrains it in INIT and INVAR, where input
         // variables cannot appear (the module written when the product is
-        // not abstracted would not read back).
+        // not abstracted would not read back: "INIT expression contains
+        // input variables" for a leaf with IVAR i and TRANS next(o) = i).
         for (node_ptr v : {R(x), F(x)}) {
           SymbLayer_declare_state_var(layer, v, SymbType_copy(SymbTable_get_var_type(lm.st, x)));
           prod.state.push_back(v);

@@ -123,7 +123,8 @@ bool is_sere(node_ptr e) { return psl_node_is_sere(e); }
 // A propositional expression whose operator the property translations do
 // not take apart (a comparison, arithmetic, a case or bit expression): it
 // is one atom named by its text. The Boolean connectives are translated
-// operand by operand.
+// operand by operand. Left to the operator tables, a valid property such as
+// G ((x = 1) & a) would end the run as an unknown operator.
 bool is_opaque_atom(node_ptr e)
 {
   switch (node_get_type(e)) {
@@ -224,7 +225,8 @@ Sugar_Automaton_ptr G(TarvoEnv_ptr env, node_ptr e)
     case PSL_SUFFIX_NONOVERLAP: {
       // As for the overlapping form, only a SERE consequent is closed by
       // self-loops on its accepting locations: closing a property automaton
-      // would let a branch of always stop checking.
+      // would let a branch of always stop checking ({a} |=> G b would hold
+      // on a word where b fails two letters after a).
       Sugar_Automaton_ptr p = G(env, car(a)), q = cat(true1(), G(env, cdr(a)));
       r = SugarAutomatonImplyNFA(env, p, q, is_sere(cdr(a)) ? 1 : 0);
       Sugar_AutomatonFree(p);
@@ -432,14 +434,17 @@ Sugar_Automaton_ptr repetition(TarvoEnv_ptr env, node_ptr e)
   auto not_b_star = [&]() { return star_of(SugarAutomatonIdentifier(b.c_str(), 1, 0)); };
   const bool eq = kind == PSL_STAREQ;
   // b[=k] ends anywhere before the next b (NotB* after the k-th goto);
-  // b[->k] ends on the k-th b. Zero occurrences: !b[*] and the empty word.
+  // b[->k] ends on the k-th b. Zero occurrences are !b[*] and the empty
+  // word: a single goto for a zero count would match {b[=0]} and {b[->0]}
+  // on the words with one b.
   auto zero = [&]() { return eq ? not_b_star() : SugarAutomatonEpsilon(); };
   auto after = [&](Sugar_Automaton_ptr a) { return eq ? cat(a, not_b_star()) : a; };
   if (count == nullptr) return go();
   if (!ranged) return lo <= 0 ? zero() : after(copies(go, lo));
   if (inf) {
     // At least lo occurrences: lo gotos, then anything (=) or nothing or
-    // anything ending on b (->).
+    // anything ending on b (->). Without the empty word, {b[->2:inf]} would
+    // not match "b b", which ends on its second b.
     Sugar_Automaton_ptr tail = eq ? cat(not_b_star(), star_of(true1()))
                                   : lor(SugarAutomatonEpsilon(), cat(star_of(true1()),
                                                                      SugarAutomatonIdentifier(b.c_str(), 0, 0)));
@@ -450,7 +455,7 @@ Sugar_Automaton_ptr repetition(TarvoEnv_ptr env, node_ptr e)
   // gotos accepting after each of them; the whole also accepts after the
   // mandatory ones alone (the tail's empty word).
   // No mandatory goto: zero occurrences match too, so the tail is joined
-  // with the empty word.
+  // with the empty word ({b[=0:2]} matches "!b", {b[->0:2]} the empty word).
   if (lo <= 0) return after(hi > 0 ? lor(SugarAutomatonEpsilon(), optional_copies(go, hi)) : SugarAutomatonEpsilon());
   Sugar_Automaton_ptr r = copies(go, lo);
   SugarLocSet acc = r->accepting;

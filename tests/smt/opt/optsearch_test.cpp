@@ -1524,6 +1524,35 @@ TEST(OptEnvironment, BitWiseBvEngines)
     f.env->destroy_optsearch(s);
 }
 
+// The bit walk finds the optimum from the most significant bit down: the
+// unsigned minimum of b over 5 <= b <= 12, the signed maximum over b <= 3
+// and the minimum of a free b, each search ending sat_optimal and the
+// walk's backtrack point gone.
+TEST(OptEnvironment, BitWalkReachesTheOptimum)
+{
+    struct Case {
+        const char *constraint;
+        bool maximize, is_signed;
+        const char *optimum;
+    } cases[] = {
+        {"(and (bvule #x5 b) (bvule b #xc))", false, false, "(_ bv5 4)"},
+        {"(bvsle b #x3)", true, true, "(_ bv3 4)"},
+        {"true", false, false, "(_ bv0 4)"},
+    };
+    for (const Case &c : cases) {
+        Fixture f;
+        const Term_ *b = f.constant("b", f.mgr->make_bv_number(0, 4)->symbol->get_output_type());
+        f.env->assert_formula(f.env->from_smt2(c.constraint));
+        OptSearch *s = c.maximize ? f.env->make_maximize(b, "", c.is_signed) : f.env->make_minimize(b, "", c.is_signed);
+        f.env->assert_optsearch(s);  // the cost constant's definition
+        std::vector<OptSearch *> v{s};
+        EXPECT_EQ(f.env->get_obvbs_engine()->check(v.begin(), v.end()), 1) << c.constraint;
+        EXPECT_EQ(s->get_status(), OptSearch::sat_optimal) << c.constraint;
+        EXPECT_EQ(s->value_to_str(OptSearch::optimum), c.optimum) << c.constraint;
+        EXPECT_EQ(f.env->num_backtrack_points(), 0);
+    }
+}
+
 // The floating-point bit walks' bookkeeping in format (2, 2), pattern
 // sign|e1 e0|s1 s0: the re-aiming of the expected values when a bit is
 // refused, and the pivot pattern of the pivot walk step by step.

@@ -24,6 +24,7 @@
 #include "tarvo/core/parser/parser.h"
 #include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/utils/assoc.h"
+#include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/wff/ExprMgr.h"
 #include "zelk/core/utils/ZelkNode.h"
 #include "zelk/core/utils/ZelkSymbTable.h"
@@ -73,11 +74,15 @@ const LeafCase kLeaves[] = {
     {"integer", "VAR level : integer;\n", {-4, 0, 7, 12}, level_gate},
     {"enumeration", "VAR mode : {lo, hi};\n", {0, 1},
      [](bool i, int mode, bool stuck, bool o) { return (mode == 0 || stuck) && o == (i && mode == 0); }},
+    // The output given by an invariant assignment: the elimination reads
+    // the assignment as the equality it stands for.
+    {"assignment", "VAR level : 0..9;\n", {0, 3, 7, 9}, level_gate},
 };
 
 std::string constraints_of(const LeafCase& c)
 {
   if (strcmp(c.name, "enumeration") == 0) return "INVAR mode = lo | hist_stuck;\nINVAR o = (i & mode = lo);\n";
+  if (strcmp(c.name, "assignment") == 0) return "INVAR level < 5 | hist_stuck;\nASSIGN o := (i & level < 5);\n";
   return "INVAR level < 5 | hist_stuck;\nINVAR o = (i & level < 5);\n";
 }
 
@@ -178,6 +183,51 @@ TEST_P(MiterAbstraction, ProjectionAgreesWithBruteForceAndIsCached)
   }
   EXPECT_NE(read("faults_def_abs.xml").find("history=\"System_inst.a.fal.Gate.hist_stuck\""), std::string::npos)
       << read("faults_def_abs.xml");
+  ASSERT_EQ(chdir(cwd), 0);
+  system(("rm -rf " + dir).c_str());
+}
+
+// A leaf whose input port is an input variable of its model and whose
+// behaviour is a transition relation: the product is kept unabstracted,
+// and the module written for it still reads back, its agreement
+// predicates constraining the input copies in INIT and INVAR (where input
+// variables cannot appear, so the copies are state variables there).
+TEST(MiterAbstractionInputs, UnabstractedProductOverAnInputPortReadsBack)
+{
+  char cwd[4096];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  const std::string dir = ::testing::TempDir() + "miter_ivar_" + std::to_string(getpid());
+  ASSERT_EQ(system(("rm -rf " + dir + " && mkdir -p " + dir + "/models/cache_modules " + dir + "/models/tmp_modules")
+                       .c_str()),
+            0);
+  const std::string src = ZELK_SOURCE_DIR "/tests/e2e/zelk/miter/";
+  std::ofstream(dir + "/models/Gate.smv") << "MODULE __CIL__(i, can_fail)\nVAR o : boolean;\n    hist_stuck : boolean;\n"
+                                             "INVAR hist_stuck -> can_fail;\nTRANS next(o) = (i & !hist_stuck);\n\n"
+                                             "MODULE main\nIVAR i : boolean;\nFROZENVAR can_fail : boolean;\n"
+                                             "VAR __CIL__ : __CIL__(i, can_fail);\nDEFINE o := __CIL__.o;\n";
+  std::ofstream(dir + "/gates.jov") << read(src + "gates.jov");
+  std::ofstream(dir + "/gates.map") << "Gate models/Gate.smv\n";
+  ASSERT_EQ(chdir(dir.c_str()), 0);
+  {
+    Tool tool;
+    ASSERT_EQ(tool.run("set zelk_discrete_time"), 0);
+    ASSERT_EQ(tool.run("_zelk_generate_miter -i gates.jov -m gates.map -a mod_abs -o out.jov"), 0)
+        << tool.take(tool.err);
+    EXPECT_NE(tool.take(tool.err).find("system with (TRANS != TRUE) are not supported."), std::string::npos);
+    TarvoEnv_ptr env = tool.env;
+    ASSERT_EQ(Parser_ReadSMVFromFile(env, "models/tmp_modules/Gate_abs.smv"), 0) << read("models/tmp_modules/Gate_abs.smv");
+    auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR);
+    SymbTable_ptr st = ZelkSymbTable_create(env);
+    HrcNode_ptr hrc = nullptr;
+    FlatHierarchy_ptr fh = nullptr;
+    EXPECT_TRUE(ErrorMgr_protect(ErrorMgr_of(env), [&] {
+      hrc = Compile_hrc_from_parse_tree(env, nodes, Zelk_atom(env, "main"), parsed_tree);
+      fh = HrcToFlatHierarchy(env, st, hrc, nullptr);
+    })) << read("models/tmp_modules/Gate_abs.smv") << tool.take(tool.err);
+    if (fh != nullptr) FlatHierarchy_destroy(fh);
+    if (hrc != nullptr) HrcNode_destroy_recur(hrc);
+    ZelkSymbTable_destroy(st);
+  }
   ASSERT_EQ(chdir(cwd), 0);
   system(("rm -rf " + dir).c_str());
 }

@@ -548,7 +548,10 @@ BddFsm_ptr Abstraction_Hybrid_overapprox_bddfsm_from_sexpfsm(QeHybridOptions opt
   const bool ok = ErrorMgr_protect(ErrorMgr_of(concrete_env), [&] {
     // The predicates first: a state predicate is tied to its variable in
     // every state and after every step, an input predicate (over inputs or
-    // the next state) on each step only.
+    // the next state) on each step only. Tied in INIT and through its next
+    // version like a state predicate, an input predicate such as
+    // next(x) = x gave a TRANS that the SMT and structural back ends do not
+    // give (x, y real, TRANS next(x) = x + 1 & ...).
     node_ptr ties = ExprMgr_true(aem), next_ties = ExprMgr_true(aem), step_ties = ExprMgr_true(aem);
     NodeList_ptr preds = BiMap_domain(predicates);
     for (ListIter_ptr it = NodeList_get_first_iter(preds); !ListIter_is_end(it); it = ListIter_get_next(it)) {

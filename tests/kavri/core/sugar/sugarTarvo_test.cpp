@@ -127,6 +127,49 @@ TEST_F(SugarTarvo, SereAutomataAcceptExactlyTheMatchedWords)
   }
 }
 
+// The bounds of the goto and non-consecutive repetitions where the
+// repetition of gotos alone matches the wrong words: a zero count is no
+// occurrence of b (not one), b[->lo:inf] may end on the lo-th b, and a
+// range from 0 matches the words with no b at all. Each SERE is compared
+// with the matcher on every word of up to four letters.
+TEST_F(SugarTarvo, GotoAndNonConsecutiveRepetitionBounds)
+{
+  node_ptr b = t.atom("b");
+  auto rep = [&](int kind, node_ptr count) { return mk(PSL_SEREREPEATED, mk(kind, b), count); };
+  const struct {
+    const char* name;
+    node_ptr sere;
+  } cases[] = {
+      {"b[=0]", rep(PSL_STAREQ, t.num(0))},
+      {"b[->0]", rep(PSL_STARMINUSGT, t.num(0))},
+      {"b[->2:inf]", rep(PSL_STARMINUSGT, range(2, -1))},
+      {"b[=2:inf]", rep(PSL_STAREQ, range(2, -1))},
+      {"b[=0:2]", rep(PSL_STAREQ, range(0, 2))},
+      {"b[->0:2]", rep(PSL_STARMINUSGT, range(0, 2))},
+      {"b[->2:3]", rep(PSL_STARMINUSGT, range(2, 3))},
+  };
+  for (const auto& c : cases) {
+    register_atoms(c.sere);
+    Sugar_Automaton_ptr s = SugarTarvoAutomatonSere(t.env, c.sere);
+    std::string wrong;
+    for (unsigned len = 0; len <= 4 && wrong.empty(); ++len)
+      for (unsigned code = 0; code < (1u << (3 * len)) && wrong.empty(); ++code) {
+        Lasso L;
+        new_word();
+        L.w.assign(len == 0 ? 1 : len, 0);
+        for (unsigned k = 0; k < len; ++k) L.w[k] = (code >> (3 * k)) & 7;
+        const bool want = (sere(c.sere, L, 0) >> len) & 1;
+        sugar_eval::AtomFn atom = [&](const char* name, unsigned i) { return boolean(atoms.at(name), L, i); };
+        if (sugar_eval::accepts_finite(s, len, atom) != want) {
+          for (unsigned k = 0; k < len; ++k) wrong += std::to_string(L.w[k]) + " ";
+          wrong += want ? "(matched)" : "(not matched)";
+        }
+      }
+    EXPECT_EQ(wrong, "") << c.name;
+    Sugar_AutomatonFree(s);
+  }
+}
+
 // An abort over a SERE whose repetition counts are too large to measure is
 // refused, saying what to write instead.
 TEST_F(SugarTarvo, AbortOverAHugeRepetitionIsRefused)
