@@ -349,7 +349,11 @@ int* grendal_witness(grendal_t h) {
     // of its clause, and an invariant with an empty clause, false itself, is
     // written as two opposite unit clauses over a latch of the loaded record.
     // (The literals belong to the store the engine ran on: the constant is
-    // known there by its variable index 0.)
+    // known there by its variable index 0.) Written as they come, the
+    // engine invariant {{0, 7}, {1, 9}} gave 0, 7, 0, ...: the constant's
+    // literal 0 ended the array's first entry at once, and {{1}, {9}}, false,
+    // gave 1, 0, 9, 0, 0, which reads as the clause true and the clause 9
+    // (Grendal.WitnessLayouts).
     if (h->result != 1) {
         const bool region = h->options.algorithm.find("param") != std::string::npos;
         std::vector<std::vector<Aig>> clauses;

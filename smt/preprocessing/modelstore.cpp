@@ -287,9 +287,7 @@ void ModelStore::compute()
     std::vector<const Term_ *> open_values;
     auto collect = [&](const Term_ *t) {
         const Term_ *val = theory_manager->get_model_value(t);
-        // No value: the term stays unassigned (an entry without value would
-        // read as an atom of the Boolean model).
-        solver_values.push_back(ModelData{t, val ? val : t, true});
+        solver_values.push_back(ModelData{t, val, true});
         // Array values are brought to their normal form in the model first.
         if (manager->is_constant(t->symbol) && val && is_good_model_value(val) && !is_array_type(t))
             model_values[t] = val;

@@ -187,7 +187,7 @@ void add_section(Builder& b, DravinHrcNode_ptr node, node_ptr s)
     case INVAR: HrcNode_add_invar_expr(hrc, car(s)); break;
     case ASSIGN: add_assigns(b, hrc, car(s)); break;
     case JUSTICE: HrcNode_add_justice_expr(hrc, car(s)); break;
-    case COMPASSION: HrcNode_add_compassion_expr(hrc, NodeMgr_cons(b.nodes, car(car(s)), cdr(car(s)))); break;
+    case COMPASSION: HrcNode_add_compassion_expr(hrc, NodeMgr_find_node(b.nodes, CONS, car(car(s)), cdr(car(s)))); break;
     case SPEC: HrcNode_add_ctl_property_expr(hrc, s); break;
     case LTLSPEC: HrcNode_add_ltl_property_expr(hrc, s); break;
     case PSLSPEC: HrcNode_add_psl_property_expr(hrc, s); break;
@@ -195,7 +195,7 @@ void add_section(Builder& b, DravinHrcNode_ptr node, node_ptr s)
     case COMPUTE: HrcNode_add_compute_property_expr(hrc, s); break;
     case DEFINE:
       for (node_ptr def : in_source_order(car(s))) {
-        node_ptr pair = NodeMgr_cons(b.nodes, car(def), cdr(def));
+        node_ptr pair = NodeMgr_find_node(b.nodes, CONS, car(def), cdr(def));
         if (cdr(def) != nullptr && node_get_type(cdr(def)) == ARRAY_DEF) HrcNode_add_array_define(hrc, pair);
         else HrcNode_add_define(hrc, pair);
       }

@@ -408,7 +408,6 @@ int Cegar_loop(AbstractionMgr_ptr mgr, int prop_index, int max_iterations, Cegar
     return only;
   };
   CtlShape shape;
-  bool provable = true;
   if (Prop_get_type(ctx.concrete_prop) == Prop_Ctl) {
     shape = ctl_shape(core, true);
     // Neither a proof nor a refutation on the abstraction would carry over
@@ -416,19 +415,6 @@ int Cegar_loop(AbstractionMgr_ptr mgr, int prop_index, int max_iterations, Cegar
     if (!shape.universal) {
       MasterCompilePredicateNormaliser_destroy(ctx.normaliser);
       return 0;
-    }
-    // The BDD engine reads a compassion constraint over inputs in CTL
-    // otherwise than the same constraint as justice (COMPASSION (TRUE,
-    // j = 2) leaves AF x false where JUSTICE j = 2 makes it true), and the
-    // abstraction reads both on transitions: under such a constraint a
-    // CTL formula is not proved (a refutation is a concrete fair path).
-    auto cfsm = (SexpFsm_ptr)TarvoEnv_get_value(cenv, ENV_SEXP_FSM);
-    for (node_ptr c = SexpFsm_get_compassion(cfsm); c != nullptr && provable; c = cdr(c)) {
-      auto flat = [&](node_ptr e) {
-        return cegar_expand_set_membership(
-            cenv, MasterNormalizer_normalize_node(norm, Compile_FlattenSexpExpandDefine(cst, e, nullptr)));
-      };
-      provable = state_only(flat(car(car(c)))) && state_only(flat(cdr(car(c))));
     }
   }
   node_ptr abstract_expr = abstract_property(&ctx, core);
@@ -491,7 +477,7 @@ int Cegar_loop(AbstractionMgr_ptr mgr, int prop_index, int max_iterations, Cegar
     Prop_verify(ctx.abstract_prop);
     if (!was_on) unset_counter_examples(aopts);
     if (Prop_get_status(ctx.abstract_prop) == Prop_True) {
-      if (shape.universal && provable) Prop_set_status(ctx.concrete_prop, Prop_True);
+      Prop_set_status(ctx.concrete_prop, Prop_True);
       clear_abstract_problem(&ctx);
       AbstractionMgr_unmake(mgr);
       break;

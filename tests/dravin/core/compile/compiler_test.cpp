@@ -256,6 +256,41 @@ TEST_F(HybridCompiler, HierarchyErrorsAndReservedSymbols)
   EXPECT_FALSE(SymbTable_is_symbol_constant(st, dravin_utils_get_time_event_value(t.env)));
 }
 
+// DEFINE and COMPASSION pairs enter the hierarchy as shared conses: a
+// COMPASSION pair given twice is one entry (the list skips duplicates), and
+// destroying the hierarchy leaves the shared pairs in the node table. The
+// grammar reads no COMPASSION, so those sections are put into main's body.
+TEST_F(HybridCompiler, DefineAndCompassionPairsAreShared)
+{
+  ASSERT_EQ(read_model("MODULE main\nVAR a : boolean; b : boolean;\nDEFINE d := a & b; e := a;\n"), 0);
+  node_ptr main = nullptr;
+  for (node_ptr l = tree; l != nullptr; l = cdr(l)) main = car(l);
+  node_ptr a = t.find(DOT, nullptr, t.atom("a")), b = t.find(DOT, nullptr, t.atom("b"));
+  for (node_ptr pq : {NodeMgr_cons(t.nodes(), a, b), NodeMgr_cons(t.nodes(), a, b), NodeMgr_cons(t.nodes(), b, a)})
+    setcdr(main, NodeMgr_cons(t.nodes(), NodeMgr_new_lined_node(t.nodes(), COMPASSION, pq, nullptr, 4), cdr(main)));
+  DravinCompiler_ptr c = DravinCompiler_create(t.env, false, tree);
+  ASSERT_FALSE(t.fails([&] { DravinCompiler_construct_hierarchy(c); })) << t.take_err();
+  HrcNode_ptr root = HRC_NODE(DravinCompiler_get_hrc_node(c));
+  std::vector<node_ptr> pairs;
+  for (Oiter it = HrcNode_get_compassion_exprs_iter(root); !Oiter_is_end(it); it = Oiter_next(it))
+    pairs.push_back((node_ptr)Oiter_element(it));
+  EXPECT_EQ(pairs.size(), 2u);
+  for (Oiter it = HrcNode_get_defines_iter(root); !Oiter_is_end(it); it = Oiter_next(it))
+    pairs.push_back((node_ptr)Oiter_element(it));
+  EXPECT_EQ(HrcNode_get_defines_num(root), 2);
+  std::vector<std::pair<node_ptr, node_ptr>> children;
+  for (node_ptr pair : pairs) {
+    EXPECT_EQ(pair, t.find(CONS, car(pair), cdr(pair)));
+    children.emplace_back(car(pair), cdr(pair));
+  }
+  DravinCompiler_destroy(c);
+  for (size_t i = 0; i < pairs.size(); ++i) {
+    EXPECT_EQ(car(pairs[i]), children[i].first);
+    EXPECT_EQ(cdr(pairs[i]), children[i].second);
+    EXPECT_EQ(t.find(CONS, children[i].first, children[i].second), pairs[i]);
+  }
+}
+
 // The processes of the network (null for main), in network order; empty
 // when a step aborted.
 TEST_F(HybridCompiler, NetworkProcessesAndEventVariables)

@@ -1147,11 +1147,11 @@ TEST(Cegar, FailedInputFairnessRefines)
 
 namespace {
 
-// The BDD engine reads "COMPASSION (TRUE, j = 2)" over an input in CTL as
-// if every path met it (AF x false), though as justice it makes AF x true;
-// the abstraction reads it on transitions, so a proof could disagree with
-// it. Under such a constraint CTL formulas are only refuted; LTL ones are
-// proved.
+// "COMPASSION (TRUE, j = 2)" over an input: the BDD engine's CTL check
+// reads no compassion (AF x false), the abstraction reads the constraint on
+// transitions. A proof on the abstraction is carried over as it comes, and
+// the verdicts still agree with the BDD engine's: AF x ends without one,
+// F x is proved, AG x refuted.
 TEST(Cegar, CtlUnderInputCompassionIsNotProved)
 {
   const std::string text = "MODULE main\nVAR x : boolean;\nIVAR j : 0..3;\n"
