@@ -159,6 +159,20 @@ node_ptr Trux_get_timed_var_value(TruxEnc_ptr enc, node_ptr var, int t);
 // typeof(variable), or by the variable's type itself with the option
 // "trux_constant_array_expand_type"; null without a value.
 node_ptr trux_model_extract_var_assign(TruxEnc_ptr enc, node_ptr var, trux_term value);
+// Whether the machine has TRANS or INVAR constraints (on states or
+// inputs), which may leave states without successor; assignments alone
+// never do.
+bool TruxBmc_model_may_deadlock(TarvoEnv_ptr env, SexpFsm_ptr fsm);
+// The state of the current model at time t, as an untimed conjunction of
+// (variable = value) over the state and frozen variables the model fixes.
+node_ptr TruxBmc_model_state(TruxEnc_ptr enc, SexpFsm_ptr fsm, int t);
+// Whether a state (an untimed expression over state variables, as
+// TruxBmc_model_state gives) can be continued forever: 1 when a lasso
+// continuation of at most `horizon` steps exists, 0 when for some length up
+// to `horizon` no path at all leaves it, -1 when neither is found within
+// the horizon (or the solver answers neither sat nor unsat). Withdraws
+// every assertion of the encoder, before and after the search.
+int TruxBmc_check_continuation(TruxEnc_ptr enc, SexpFsm_ptr fsm, node_ptr state, int horizon);
 // Trace of the current model registered in the environment's trace
 // manager, its loop marked from the loop conditions; its index or -1.
 int Trux_Bmc_Utils_extract_register_trace(SexpFsm_ptr fsm, TruxEnc_ptr enc, int type, const char* desc, int k);

@@ -446,3 +446,79 @@ int Parvend_bmc_check_ltl_props(TarvoEnv_ptr env, NodeList_ptr props, int k, int
   return 0;
 }
 
+bool TruxBmc_model_may_deadlock(TarvoEnv_ptr env, SexpFsm_ptr fsm)
+{
+  FlatHierarchy_ptr fh = fsm != nullptr ? SexpFsm_get_hierarchy(fsm) : nullptr;
+  if (fh == nullptr && TarvoEnv_has_value(env, ENV_FLAT_HIERARCHY)) {
+    fh = (FlatHierarchy_ptr)TarvoEnv_get_value(env, ENV_FLAT_HIERARCHY);
+  }
+  if (fh == nullptr) return true;
+  auto trivial = [](node_ptr e) { return e == nullptr || node_get_type(e) == TRUEEXP; };
+  return !(trivial(FlatHierarchy_get_trans(fh)) && trivial(FlatHierarchy_get_invar(fh)) &&
+           trivial(FlatHierarchy_get_input(fh)));
+}
+
+node_ptr TruxBmc_model_state(TruxEnc_ptr enc, SexpFsm_ptr fsm, int t)
+{
+  TarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(enc));
+  auto x = (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER);
+  SymbTable_ptr st = SexpFsm_get_symb_table(fsm);
+  NodeList_ptr all = SexpFsm_get_vars_list(fsm);
+  NodeList_ptr state = NodeList_create();
+  NODE_LIST_FOREACH(all, it)
+  {
+    auto v = (node_ptr)NodeList_get_elem_at(all, it);
+    if (SymbTable_is_symbol_state_frozen_var(st, v)) NodeList_append(state, v);
+  }
+  NodeList_ptr vars = TruxEnc_get_encodable_vars(enc, state);
+  NodeList_destroy(state);
+  node_ptr r = ExprMgr_true(x);
+  NODE_LIST_FOREACH(vars, it)
+  {
+    auto v = (node_ptr)NodeList_get_elem_at(vars, it);
+    node_ptr value = Trux_get_timed_var_value(enc, v, t);
+    if (value == nullptr) continue;  // left free by the model
+    const bool boolean = SymbType_is_boolean(SymbTable_get_var_type(st, v));
+    r = ExprMgr_and(x, r, boolean ? ExprMgr_iff(x, v, value) : ExprMgr_equal(x, v, value, st));
+  }
+  NodeList_destroy(vars);
+  return r;
+}
+
+// An incremental search from the state at time 0: the unrolling grows one
+// step at a time; a loop back into the continuation proves an infinite
+// path, an unsatisfiable unrolling proves that every path from the state
+// stops. An answer of the solver other than sat or unsat ends the search
+// without verdict.
+int TruxBmc_check_continuation(TruxEnc_ptr enc, SexpFsm_ptr fsm, node_ptr state, int horizon)
+{
+  TarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(enc));
+  auto x = (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER);
+  TruxEnc_reset_assertions(enc);
+  // A refused assertion ends the search without verdict.
+  auto assert_expr = [&](node_ptr e) { return TruxEnc_assert_expr(enc, e) == 0; };
+  if (!assert_expr(ExprMgr_and(x, TruxBmc_Model_GetInvarAtTime(enc, fsm, 0), ExprMgr_attime(x, state, 0, nullptr)))) {
+    return -1;
+  }
+  int verdict = -1;
+  for (int m = 1; m <= horizon && verdict < 0; ++m) {
+    Cmd_poll_interrupt(env);
+    if (!assert_expr(TruxBmc_Model_GetUnrolling(enc, fsm, m - 1, m))) break;
+    node_ptr loops = ExprMgr_false(x);
+    for (int j = 0; j < m; ++j) loops = ExprMgr_or(x, loops, TruxBmc_Tableau_GetLoopCondition(enc, fsm, m, j));
+    TruxEnc_push_backtrack_point(enc);
+    const bool asserted = assert_expr(loops);
+    const int lasso = asserted ? TruxEnc_solve(enc) : -1;
+    TruxEnc_pop_backtrack_point(enc);
+    if (lasso == 1) {
+      verdict = 1;
+      break;
+    }
+    if (lasso != 0) break;
+    const int path = TruxEnc_solve(enc);
+    if (path == 0) verdict = 0;
+    if (path != 0 && path != 1) break;
+  }
+  TruxEnc_reset_assertions(enc);
+  return verdict;
+}

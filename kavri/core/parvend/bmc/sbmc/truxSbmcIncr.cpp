@@ -13,6 +13,7 @@
 #include "kavri/core/parvend/bmc/sbmc/truxSbmcTableau.h"
 #include "kavri/core/parvend/bmc/truxBmc.h"
 #include "kavri/core/parvend/enc/TruxEnc.h"
+#include "tarvo/core/bmc/bmcCheck.h"
 #include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/compile/symb_table/SymbLayer.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
@@ -91,6 +92,18 @@ struct Run {
   node_ptr last_state(int i) const
   {
     return at(trux_sbmc_state_vars_get_LastState_var(vars), trux_sbmc_real_k((unsigned)i));
+  }
+  // Whether the current model closes the path of bound k into a loop.
+  bool has_loop(int k) const
+  {
+    trux_env solver = TruxEnc_get_environment(enc);
+    for (int j = 1; j <= k; ++j) {
+      trux_term lc = TruxEnc_term_from_timed_var(enc, trux_sbmc_state_vars_get_l_var(vars), (int)trux_sbmc_real_k((unsigned)j));
+      if (TRUX_ERROR_TERM(lc)) continue;
+      trux_term lv = trux_get_model_value(solver, lc);
+      if (!TRUX_ERROR_TERM(lv) && trux_term_is_true(solver, lv)) return true;
+    }
+    return false;
   }
   NodeList_ptr sys() const { return trux_sbmc_state_vars_get_simple_path_system_vars(vars); }
 
@@ -268,8 +281,17 @@ struct Run {
               enc, SexpFsm_get_symbols_list(fsm), trux_sbmc_state_vars_get_l_var(vars), k, "TRUX SBMC counterexample");
           Prop_set_trace(prop, Trace_get_id(trace));
         }
+        // A counterexample without loop is a finite path: it shows a
+        // violation only if its last state can be continued forever.
+        node_ptr last = !has_loop(k) && TruxBmc_model_may_deadlock(env, fsm)
+                            ? TruxBmc_model_state(enc, fsm, (int)trux_sbmc_real_k((unsigned)k))
+                            : nullptr;
         if (vb(2)) fprintf(err, "Deleting k-dependent stuff\n");
         TruxEnc_pop_backtrack_point(enc);
+        if (last != nullptr) {
+          const int horizon = Bmc_Check_continuation_horizon(k);
+          Bmc_Check_warn_continuation(streams, TruxBmc_check_continuation(enc, fsm, last, horizon), horizon);
+        }
         return;
       }
       OStream_printf(out, "-- no counterexample found with bound %d", k);
