@@ -282,7 +282,10 @@ struct Run {
           Prop_set_trace(prop, Trace_get_id(trace));
         }
         // A counterexample without loop is a finite path: it shows a
-        // violation only if its last state can be continued forever.
+        // violation only if its last state can be continued forever. Without
+        // the warning a leaf that stops once u holds (INVAR s, next(s) := s &
+        // !u) reads NOT OK for "always (not u)" with nothing to say that no
+        // infinite execution violates it (tests/e2e/zelk/smt_bmc_deadlock).
         node_ptr last = !has_loop(k) && TruxBmc_model_may_deadlock(env, fsm)
                             ? TruxBmc_model_state(enc, fsm, (int)trux_sbmc_real_k((unsigned)k))
                             : nullptr;
