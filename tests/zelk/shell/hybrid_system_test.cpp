@@ -25,9 +25,13 @@
 #include "tarvo/core/utils/node.h"
 #include "tarvo/core/utils/symbols.h"
 #include "zelk/core/ZelkCmdState.h"
+#include "tarvo/core/utils/ErrorMgr.h"
 #include "zelk/core/ZelkComponent.h"
+#include "dravin/core/reqan/ReqanEngine.h"
+#include "zelk/core/ZelkImplementation.h"
 #include "zelk/core/ZelkSpec.h"
 #include "zelk/core/utils/ZelkNode.h"
+#include "zelk/shell/zelkCmdOpts.h"
 #include "zelk/shell/zelk_tool_fixture.h"
 #include "zelk_run.h"
 
@@ -2268,6 +2272,53 @@ TEST(HybridSystemImplementation, LeafModelsOfHybridTimeAreReadInTheHybridLanguag
   const std::vector<Check> s = checks(sout);
   ASSERT_EQ(s.size(), 1u) << sout;
   EXPECT_EQ(s[0].verdict, "OK") << sout;
+}
+
+// The leaf mode "none" checks no contract, but a hybrid-language leaf is
+// still read, matched against its component and translated, as an SMV leaf
+// is: a model that lacks a port is refused (the mode returned at once for
+// hybrid leaves, so the mismatch went unseen). Receptiveness has no form on
+// a hybrid-language model: the modes that ask for it end with an error
+// (the command refuses them in hybrid time; the leaf check did nothing for
+// "receptiveness" and only the contracts for "full").
+TEST(HybridSystemImplementation, LeafModesNoneAndReceptivenessOnHybridLeaves)
+{
+  Dir dir;
+  ASSERT_FALSE(dir.path.empty());
+  std::ofstream(dir.path + "/d.jov") << copy_leaf_system(false);
+  std::ofstream(dir.path + "/leaf.lumo") << "MODULE main\nVAR i : boolean; l : Leaf(i);\nDEFINE o := l.o;\n"
+                                            "MODULE Leaf(i)\nVAR o : boolean; x : continuous;\nINVAR o = i;\n"
+                                            "FLOW der(x) = 0\n";
+  std::ofstream(dir.path + "/bad.lumo") << "MODULE main\nVAR i : boolean; l : Leaf(i);\n"
+                                           "MODULE Leaf(i)\nVAR x : continuous;\nFLOW der(x) = 0\n";
+  std::ofstream(dir.path + "/good.map") << "Leaf leaf.lumo\n";
+  std::ofstream(dir.path + "/bad.map") << "Leaf bad.lumo\n";
+  const std::string good = run_script(dir.path, "zelk_check_composite_impl -i d.jov -m good.map -R -S none\nquit\n");
+  EXPECT_EQ(good.find("Checking implementation"), std::string::npos) << good;
+  EXPECT_EQ(good.find("Error"), std::string::npos) << good;
+  const std::string bad = run_script(dir.path, "zelk_check_composite_impl -i d.jov -m bad.map -R -S none\nquit\n");
+  EXPECT_NE(bad.find("Error: the port o of component Leaf is not declared in the\nimplementation in file bad.lumo"),
+            std::string::npos)
+      << bad;
+
+  Tool tool;
+  ASSERT_EQ(tool.run("go_zelk -i " + dir.path + "/d.jov"), 0) << tool.take(tool.err);
+  auto state = (ZelkCmdState_ptr)TarvoEnv_get_value(tool.env, ZELK_ENV_CMD_STATE);
+  ZelkSpec_ptr spec = ZelkCmdState_get_zelk(state);
+  ZelkComponent_ptr leaf = ZelkSpec_get_component(spec, Zelk_atom(tool.env, "Leaf"));
+  ASSERT_NE(leaf, nullptr);
+  const std::string file = dir.path + "/leaf.lumo";
+  for (int mode : {ZELK_LEAF_RECEPTIVENESS, ZELK_LEAF_FULL}) {
+    tool.take(tool.err);
+    EXPECT_FALSE(ErrorMgr_protect(ErrorMgr_of(tool.env), [&] {
+      zelk_cmd_check_leaf(spec, leaf, nullptr, ZELK_ALG_AUTO, -1, -1, mode, nullptr, nullptr, file.c_str());
+    })) << mode;
+    EXPECT_NE(tool.take(tool.err).find("Error: the receptiveness of the hybrid implementation in file " + file +
+                                       " cannot be checked: receptiveness is checked on SMV models in discrete "
+                                       "time only"),
+              std::string::npos)
+        << mode;
+  }
 }
 
 // BDDs cannot check a leaf of hybrid time, not even one without continuous
