@@ -2274,6 +2274,53 @@ TEST(HybridSystemImplementation, LeafModelsOfHybridTimeAreReadInTheHybridLanguag
   EXPECT_EQ(s[0].verdict, "OK") << sout;
 }
 
+// A constraint of the architecture on an event input of the system, in a
+// network (the tank's level is continuous): the event holds at discrete
+// steps only, and on the step where it is taken the constraint binds. IC3
+// and SMT bounded model checking agree on every verdict they decide, and on
+// each of their counterexamples the steps that take the event are those of
+// a level above the gauge's mark.
+TEST(HybridSystemImplementation, ConstraintsOnEventInputsBindTheStepsThatTakeThem)
+{
+  Dir dir;
+  ASSERT_FALSE(dir.path.empty());
+  std::string text = kPlant;
+  text.replace(text.find("  OUTPUT PORT level"), 0, "  INPUT PORT go : event;\n");
+  const size_t contracts = text.find("  CONTRACT nonneg");
+  text.replace(contracts, text.find(" REFINEMENT") - contracts,
+               "  CONTRACT k1 assume : TRUE; guarantee : always (go -> alarm);\n"
+               "  CONTRACT k2 assume : TRUE; guarantee : always (go -> not alarm);\n"
+               "  CONTRACT k3 assume : TRUE; guarantee : always (not go);\n"
+               "  CONTRACT k4 assume : TRUE; guarantee : always (go -> level > 2);\n"
+               "  CONTRACT k5 assume : TRUE; guarantee : always (go -> X TRUE);\n");
+  const size_t refined = text.find("  CONTRACT nonneg REFINEDBY");
+  text.replace(refined, text.find("COMPONENT Tank") - refined, "  CONSTRAINT always (go -> g.alarm);\n");
+  std::ofstream(dir.path + "/h.jov") << text;
+  std::ofstream(dir.path + "/tank.lumo") << kTank;
+  std::ofstream(dir.path + "/gauge.lumo") << gauge(2);
+  std::ofstream(dir.path + "/h.map") << "Tank tank.lumo\nGauge gauge.lumo\n";
+  const char* known[] = {"OK", "NOT OK", "NOT OK", "OK", "OK"};
+  for (const char* engine : {"", " -a bmc -k 8"}) {
+    const std::string out = run_script(
+        dir.path, std::string("zelk_check_composite_impl -i h.jov -m h.map -R -M -s h.lumo") + engine + "\nquit\n");
+    const std::vector<Check> r = checks(out);
+    ASSERT_EQ(r.size(), 5u) << engine << "\n" << out;
+    for (size_t k = 0; k < 5; ++k) {
+      const bool decided = *engine == '\0' || std::string(known[k]) == "NOT OK";
+      EXPECT_EQ(r[k].verdict, decided ? known[k] : "BOUNDED OK") << engine << " k" << k + 1 << "\n" << out;
+      if (r[k].verdict != "NOT OK") continue;
+      const TraceRun run = parse(r[k].text);
+      int taken = 0;
+      for (size_t i = 0; i < run.states.size(); ++i) {
+        if (!event_at(run, "go", i)) continue;
+        ++taken;
+        EXPECT_GT(run.states[i].at("t.c.level"), 2) << engine << " k" << k + 1 << " state " << i + 1 << "\n" << out;
+      }
+      EXPECT_GT(taken, 0) << engine << " k" << k + 1 << "\n" << out;
+    }
+  }
+}
+
 // The leaf mode "none" checks no contract, but a hybrid-language leaf is
 // still read, matched against its component and translated, as an SMV leaf
 // is: a model that lacks a port is refused (the mode returned at once for
