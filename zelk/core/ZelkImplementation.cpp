@@ -1048,7 +1048,9 @@ void check_hybrid_file(ZelkSpec_ptr spec, ZelkComponent_ptr component, ZelkContr
   // Latch of impl/Latch.smv, Boolean only, by zelk_check_composite_impl -a
   // bdd; the valve with a continuous level of impl/lumo_valve.lumo, by
   // zelk_check_implementation -a bdd). The engine is refused before the
-  // model is read; the automatic choice takes k-zeno.
+  // model is read; the automatic choice takes k-zeno. Mode "none" checks
+  // nothing: the model is translated for IC3 whatever the engine.
+  if (!check_contracts && ZelkEngine_is_finite_only(algorithm)) algorithm = ZELK_ALG_IC3;
   if (ZelkEngine_is_finite_only(algorithm)) {
     StreamMgr_print_error(streams,
                           "Error: BDD engines cannot check the hybrid implementation in file %s: in hybrid time it "

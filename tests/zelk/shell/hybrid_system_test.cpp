@@ -2340,9 +2340,14 @@ TEST(HybridSystemImplementation, LeafModesNoneAndReceptivenessOnHybridLeaves)
                                            "MODULE Leaf(i)\nVAR x : continuous;\nFLOW der(x) = 0\n";
   std::ofstream(dir.path + "/good.map") << "Leaf leaf.lumo\n";
   std::ofstream(dir.path + "/bad.map") << "Leaf bad.lumo\n";
-  const std::string good = run_script(dir.path, "zelk_check_composite_impl -i d.jov -m good.map -R -S none\nquit\n");
-  EXPECT_EQ(good.find("Checking implementation"), std::string::npos) << good;
-  EXPECT_EQ(good.find("Error"), std::string::npos) << good;
+  // Whatever the engine: BDDs, which cannot check a hybrid leaf, are not
+  // refused where nothing is checked.
+  for (const char* engine : {"", " -a bdd"}) {
+    const std::string good = run_script(
+        dir.path, std::string("zelk_check_composite_impl -i d.jov -m good.map -R -S none") + engine + "\nquit\n");
+    EXPECT_EQ(good.find("Checking implementation"), std::string::npos) << good;
+    EXPECT_EQ(good.find("Error"), std::string::npos) << good;
+  }
   const std::string bad = run_script(dir.path, "zelk_check_composite_impl -i d.jov -m bad.map -R -S none\nquit\n");
   EXPECT_NE(bad.find("Error: the port o of component Leaf is not declared in the\nimplementation in file bad.lumo"),
             std::string::npos)
