@@ -1519,8 +1519,8 @@ void guarded_items_campaign(unsigned seed, int specs, bool async)
   }
   // Both verdicts are frequent in a campaign of full size or more. A
   // smaller one is too small a sample for that: with
-  // ZELK_CAMPAIGN_ROUNDS=4 all 101 obligations of the four specifications
-  // held, which says nothing about the verdicts.
+  // ZELK_CAMPAIGN_ROUNDS=4 the obligations that held reached the limit of
+  // the check (101 against 101), which says nothing about the verdicts.
   if (specs >= full) {
     EXPECT_GT(holding, compared / 20) << holding << " of " << compared;
     EXPECT_LT(holding, compared - compared / 20) << holding << " of " << compared;
