@@ -1036,7 +1036,7 @@ struct HybridModelScope {
 // they are refused before it is read. When no contract is violated, a model without runs
 // on which time diverges is warned about once the result is written.
 void check_hybrid_file(ZelkSpec_ptr spec, ZelkComponent_ptr component, ZelkContract_ptr contract, const char* file,
-                       int algorithm, int bound, int klive_bound, ZelkOutputMgr_ptr manager)
+                       int algorithm, int bound, int klive_bound, ZelkOutputMgr_ptr manager, bool check_contracts)
 {
   TarvoEnv_ptr env = env_of(spec);
   ErrorMgr_ptr errors = ErrorMgr_of(env);
@@ -1048,7 +1048,9 @@ void check_hybrid_file(ZelkSpec_ptr spec, ZelkComponent_ptr component, ZelkContr
   // Latch of impl/Latch.smv, Boolean only, by zelk_check_composite_impl -a
   // bdd; the valve with a continuous level of impl/lumo_valve.lumo, by
   // zelk_check_implementation -a bdd). The engine is refused before the
-  // model is read; the automatic choice takes k-zeno.
+  // model is read; the automatic choice takes k-zeno. Mode "none" checks
+  // nothing: the model is translated for IC3 whatever the engine.
+  if (!check_contracts && ZelkEngine_is_finite_only(algorithm)) algorithm = ZELK_ALG_IC3;
   if (ZelkEngine_is_finite_only(algorithm)) {
     StreamMgr_print_error(streams,
                           "Error: BDD engines cannot check the hybrid implementation in file %s: in hybrid time it "
@@ -1066,6 +1068,13 @@ void check_hybrid_file(ZelkSpec_ptr spec, ZelkComponent_ptr component, ZelkContr
   }
   CheckImplementationDumper_ptr dumper = CheckImplementationDumper_create(env, manager);
   CheckImplementationDumper_begin(dumper, ZelkComponent_get_name(component));
+  if (!check_contracts) {
+    // Mode "none": the model is read, matched and translated as for a
+    // check, and its result stays empty.
+    CheckImplementationDumper_end(dumper);
+    CheckImplementationDumper_destroy(dumper);
+    return;
+  }
   const bool ok = ErrorMgr_protect(errors, [&] {
     Olist_ptr contracts = ZelkComponent_get_contract_list(component);
     OLIST_FOREACH(contracts, it)
@@ -1094,8 +1103,20 @@ void ZelkImplementation_check_file(ZelkSpec_ptr spec, ZelkComponent_ptr componen
   // In hybrid time the implementation is a hybrid-language model, checked
   // through its hybrid translation.
   if (reads_lumo(env, file)) {
-    if (mode == ZELK_LEAF_IMPLEMENTATION || mode == ZELK_LEAF_FULL)
-      check_hybrid_file(spec, component, contract, file, algorithm, bound, klive_bound, manager);
+    // Receptiveness is a question about the scalar machine of an SMV
+    // model: a hybrid-language model has none to ask it on. The commands
+    // refuse those modes in hybrid time; any other caller gets the error
+    // here instead of a check that silently does nothing (receptiveness)
+    // or half of what was asked (full).
+    if (mode == ZELK_LEAF_RECEPTIVENESS || mode == ZELK_LEAF_FULL) {
+      StreamMgr_print_error(StreamMgr_of(env),
+                            "Error: the receptiveness of the hybrid implementation in file %s cannot be checked: "
+                            "receptiveness is checked on SMV models in discrete time only\n",
+                            file);
+      ErrorMgr_tarvo_exit(errors, 1);
+    }
+    check_hybrid_file(spec, component, contract, file, algorithm, bound, klive_bound, manager,
+                      mode == ZELK_LEAF_IMPLEMENTATION);
     return;
   }
   // The SMV system model of hybrid time is checked by the discrete

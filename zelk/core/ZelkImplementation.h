@@ -113,9 +113,11 @@ struct ZelkSpecFileScope {
 // against the interface: the contracts (ZELK_LEAF_IMPLEMENTATION), the
 // receptiveness with respect to them (ZELK_LEAF_RECEPTIVENESS: no dumper
 // is made), each contract and then the receptiveness with respect to it
-// (ZELK_LEAF_FULL), or nothing (ZELK_LEAF_NONE: the dumper's result stays
-// empty; a hybrid-language model with continuous variables is then not read
-// at all).
+// (ZELK_LEAF_FULL), or nothing (ZELK_LEAF_NONE: the model is read, matched
+// and built all the same, a hybrid-language one for IC3 whatever the
+// engine, and the dumper's result stays empty). A
+// hybrid-language model of hybrid time has no receptiveness check: the
+// modes that ask for one end with an error.
 enum {
   ZELK_LEAF_FULL = 0,
   ZELK_LEAF_IMPLEMENTATION = 1,

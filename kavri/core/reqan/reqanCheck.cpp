@@ -57,6 +57,10 @@ void attach_empty_fsms(TarvoEnv_ptr env, Prop_ptr prop, Machines kind)
   if (model == nullptr || builder == nullptr || (bdd_enc == nullptr && kind != Machines::Sexp)) {
     ErrorMgr_rpterr(ErrorMgr_of(env), "No model is built to take the variables of an unconstrained machine from.\n");
   }
+  auto be_enc = (BeEnc_ptr)TarvoEnv_get_value(env, ENV_BE_ENCODER);
+  if (kind == Machines::Sat && be_enc == nullptr) {
+    ErrorMgr_rpterr(ErrorMgr_of(env), "The boolean-expression encoding is not built.\n");
+  }
   Set_t vars = FlatHierarchy_get_vars(model);
   FlatHierarchy_ptr empty = FlatHierarchy_create(st);
   if (kind == Machines::Sexp) {
@@ -77,8 +81,6 @@ void attach_empty_fsms(TarvoEnv_ptr env, Prop_ptr prop, Machines kind)
     BddFsm_destroy(bdd);
     return;
   }
-  auto be_enc = (BeEnc_ptr)TarvoEnv_get_value(env, ENV_BE_ENCODER);
-  if (be_enc == nullptr) ErrorMgr_rpterr(ErrorMgr_of(env), "The boolean-expression encoding is not built.\n");
   BoolSexpFsm_ptr bool_fsm = FsmBuilder_create_boolean_sexp_fsm(builder, empty, vars, bdd_enc, nullptr);
   FlatHierarchy_destroy(empty);
   BeFsm_ptr be = BeFsm_create_from_sexp_fsm(be_enc, bool_fsm);
@@ -102,7 +104,9 @@ Prop_ptr typed(TarvoEnv_ptr env, Prop_ptr prop)
 }
 
 // Runs `check` on the property made for it, which goes when the check
-// fails (an error or an interrupt unwinding it).
+// fails (an error or an interrupt unwinding it). Giving the property its
+// unconstrained machines runs under it too: "No model is built" unwinds
+// with the new property freed.
 template <typename F>
 Prop_ptr run_owning(TarvoEnv_ptr env, Prop_ptr prop, F&& check)
 {
@@ -124,8 +128,8 @@ Prop_ptr run_bdd(TarvoEnv_ptr env, Prop_ptr prop, bool use_empty_fsm)
 
 Prop_ptr run_sbmc(TarvoEnv_ptr env, Prop_ptr prop, int bound, int loop, bool use_empty_fsm)
 {
-  if (use_empty_fsm) attach_empty_fsms(env, prop, Machines::Sat);
   return run_owning(env, prop, [&] {
+    if (use_empty_fsm) attach_empty_fsms(env, prop, Machines::Sat);
     switch (Prop_get_type(prop)) {
       case Prop_Ltl: Bmc_SBMCGenSolveLtl(env, prop, bound, loop, true, true, 0, nullptr); break;
       case Prop_Invar: Bmc_GenSolveInvarZigzag(env, prop, bound); break;
@@ -140,7 +144,7 @@ Prop_ptr run_sbmc(TarvoEnv_ptr env, Prop_ptr prop, int bound, int loop, bool use
 // caller's, or one made here over the environment's BDD encoding.
 Prop_ptr run_trux(TarvoEnv_ptr env, TruxEnc_ptr enc, Prop_ptr prop, ReqanOptTrux opts, bool use_empty_fsm)
 {
-  if (use_empty_fsm) attach_empty_fsms(env, prop, Machines::Sexp);
+  if (use_empty_fsm) run_owning(env, prop, [&] { attach_empty_fsms(env, prop, Machines::Sexp); });
   auto bdd_enc = (BddEnc_ptr)TarvoEnv_get_value(env, ENV_BDD_ENCODER);
   if (enc == nullptr && bdd_enc == nullptr) {
     Prop_destroy(prop);
@@ -170,7 +174,7 @@ Prop_ptr run_trux(TarvoEnv_ptr env, TruxEnc_ptr enc, Prop_ptr prop, ReqanOptTrux
 // option record the defaults of the property's kind are used.
 Prop_ptr run_ic3(TarvoEnv_ptr env, Prop_ptr prop, bool use_empty_fsm, Ic3TruxOpts* opts)
 {
-  if (use_empty_fsm) attach_empty_fsms(env, prop, Machines::Sexp);
+  if (use_empty_fsm) run_owning(env, prop, [&] { attach_empty_fsms(env, prop, Machines::Sexp); });
   const PropType type = Prop_get_type(prop);
   Ic3TruxOpts local;
   if (opts == nullptr) {
@@ -237,7 +241,7 @@ bool free_diverging(TarvoEnv_ptr env, hash_ptr table)
 Prop_ptr run_kzeno(TarvoEnv_ptr env, Prop_ptr prop, bool use_empty_fsm, Olist_ptr bound_out,
                    const PrenvoZenoOpts* opts)
 {
-  if (use_empty_fsm) attach_empty_fsms(env, prop, Machines::Sexp);
+  if (use_empty_fsm) run_owning(env, prop, [&] { attach_empty_fsms(env, prop, Machines::Sexp); });
   // The SMT IC3 bridge under the k-zeno check honours the model's
   // compassion pairs itself (each as the justice of a monitor).
   SexpFsm_ptr fsm = Prop_get_scalar_sexp_fsm(prop);
@@ -320,12 +324,14 @@ node_ptr param_region(TarvoEnv_ptr env, Set_t requirements, Olist_ptr params, bo
 {
   Prop_ptr p = Reqan_get_plain_conjunction(env, requirements);
   if (use_empty_fsm) {
-    if (engine == 4 || engine == 5) {
-      attach_empty_fsms(env, p, Machines::Sexp);
-    } else {
-      attach_empty_fsms(env, p, Machines::Sat);
-      attach_empty_fsms(env, p, Machines::Bdd);
-    }
+    run_owning(env, p, [&] {
+      if (engine == 4 || engine == 5) {
+        attach_empty_fsms(env, p, Machines::Sexp);
+      } else {
+        attach_empty_fsms(env, p, Machines::Sat);
+        attach_empty_fsms(env, p, Machines::Bdd);
+      }
+    });
   }
   PSynthOptions opts;
   PSynth_init_options(&opts);

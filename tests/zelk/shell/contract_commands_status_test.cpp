@@ -240,7 +240,7 @@ TEST(ContractCommandStatus, ParametricRefinement)
       {{kTime}, "zelk_check_param_refinement -i " + spec("nothing.jov"), 1, "does not exist"},
       // A directory is refused by the reader.
       {{kTime}, "zelk_check_param_refinement -i " + std::string(ZELK_SOURCE_DIR "/tests/e2e/zelk/specs"), 1,
-       "cannot open input file " ZELK_SOURCE_DIR "/tests/e2e/zelk/specs"},
+       "file " ZELK_SOURCE_DIR "/tests/e2e/zelk/specs: cannot open input file " ZELK_SOURCE_DIR "/tests/e2e/zelk/specs"},
       {{kTime}, check + " -c Nobody", 1, "the specified component Nobody does not belong"},
       {{kTime}, check + " -C nothing", 1, "the specified contract nothing does not belong to component 'system'"},
       {{kTime}, check + " -c Inv -C inv", 1, "the specified contract 'inv' is not refined"},
@@ -258,14 +258,17 @@ namespace {
 
 // A directory given as an input file (-i, -I, the schema of
 // _zelk_validate_xml) exists: the option parser takes it, and the reader
-// that opens it refuses it; the command fails and the shell goes on.
+// that opens it refuses it; the command fails and the shell goes on. The
+// reader's report names the directory in its prefix too (it read "file
+// stdin: cannot open input file specs").
 TEST(ContractCommandStatus, DirectoriesGivenAsInputFiles)
 {
   const std::string dir = ZELK_SOURCE_DIR "/tests/e2e/zelk/specs";
   const std::string model = spec("pipeline.jov");
+  const std::string refused = "file " + dir + ": cannot open input file " + dir;
   run_cases({
-      {{kTime}, "zelk_check_syntax -i " + dir, 1, "cannot open input file " + dir},
-      {{kTime}, "zelk_check_refinement -i " + dir, 1, "cannot open input file " + dir},
+      {{kTime}, "zelk_check_syntax -i " + dir, 1, refused},
+      {{kTime}, "zelk_check_refinement -i " + dir, 1, refused},
       {{kTime}, "zelk_instantiate_parametric_arch -i " + spec("param_chain.jov") + " -I " + dir + " -o -", 1,
        "Error: unable to read properly " + dir + " file."},
       {{kTime}, "zelk_check_implementation -i " + model + " -c Stage -I " + dir, 1,

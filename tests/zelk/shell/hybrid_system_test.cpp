@@ -25,9 +25,13 @@
 #include "tarvo/core/utils/node.h"
 #include "tarvo/core/utils/symbols.h"
 #include "zelk/core/ZelkCmdState.h"
+#include "tarvo/core/utils/ErrorMgr.h"
 #include "zelk/core/ZelkComponent.h"
+#include "dravin/core/reqan/ReqanEngine.h"
+#include "zelk/core/ZelkImplementation.h"
 #include "zelk/core/ZelkSpec.h"
 #include "zelk/core/utils/ZelkNode.h"
+#include "zelk/shell/zelkCmdOpts.h"
 #include "zelk/shell/zelk_tool_fixture.h"
 #include "zelk_run.h"
 
@@ -2268,6 +2272,105 @@ TEST(HybridSystemImplementation, LeafModelsOfHybridTimeAreReadInTheHybridLanguag
   const std::vector<Check> s = checks(sout);
   ASSERT_EQ(s.size(), 1u) << sout;
   EXPECT_EQ(s[0].verdict, "OK") << sout;
+}
+
+// A constraint of the architecture on an event input of the system, in a
+// network (the tank's level is continuous): the event holds at discrete
+// steps only, and on the step where it is taken the constraint binds. IC3
+// and SMT bounded model checking agree on every verdict they decide, and on
+// each of their counterexamples the steps that take the event are those of
+// a level above the gauge's mark.
+TEST(HybridSystemImplementation, ConstraintsOnEventInputsBindTheStepsThatTakeThem)
+{
+  Dir dir;
+  ASSERT_FALSE(dir.path.empty());
+  std::string text = kPlant;
+  text.replace(text.find("  OUTPUT PORT level"), 0, "  INPUT PORT go : event;\n");
+  const size_t contracts = text.find("  CONTRACT nonneg");
+  text.replace(contracts, text.find(" REFINEMENT") - contracts,
+               "  CONTRACT k1 assume : TRUE; guarantee : always (go -> alarm);\n"
+               "  CONTRACT k2 assume : TRUE; guarantee : always (go -> not alarm);\n"
+               "  CONTRACT k3 assume : TRUE; guarantee : always (not go);\n"
+               "  CONTRACT k4 assume : TRUE; guarantee : always (go -> level > 2);\n"
+               "  CONTRACT k5 assume : TRUE; guarantee : always (go -> X TRUE);\n");
+  const size_t refined = text.find("  CONTRACT nonneg REFINEDBY");
+  text.replace(refined, text.find("COMPONENT Tank") - refined, "  CONSTRAINT always (go -> g.alarm);\n");
+  std::ofstream(dir.path + "/h.jov") << text;
+  std::ofstream(dir.path + "/tank.lumo") << kTank;
+  std::ofstream(dir.path + "/gauge.lumo") << gauge(2);
+  std::ofstream(dir.path + "/h.map") << "Tank tank.lumo\nGauge gauge.lumo\n";
+  const char* known[] = {"OK", "NOT OK", "NOT OK", "OK", "OK"};
+  for (const char* engine : {"", " -a bmc -k 8"}) {
+    const std::string out = run_script(
+        dir.path, std::string("zelk_check_composite_impl -i h.jov -m h.map -R -M -s h.lumo") + engine + "\nquit\n");
+    const std::vector<Check> r = checks(out);
+    ASSERT_EQ(r.size(), 5u) << engine << "\n" << out;
+    for (size_t k = 0; k < 5; ++k) {
+      const bool decided = *engine == '\0' || std::string(known[k]) == "NOT OK";
+      EXPECT_EQ(r[k].verdict, decided ? known[k] : "BOUNDED OK") << engine << " k" << k + 1 << "\n" << out;
+      if (r[k].verdict != "NOT OK") continue;
+      const TraceRun run = parse(r[k].text);
+      int taken = 0;
+      for (size_t i = 0; i < run.states.size(); ++i) {
+        if (!event_at(run, "go", i)) continue;
+        ++taken;
+        EXPECT_GT(run.states[i].at("t.c.level"), 2) << engine << " k" << k + 1 << " state " << i + 1 << "\n" << out;
+      }
+      EXPECT_GT(taken, 0) << engine << " k" << k + 1 << "\n" << out;
+    }
+  }
+}
+
+// The leaf mode "none" checks no contract, but a hybrid-language leaf is
+// still read, matched against its component and translated, as an SMV leaf
+// is: a model that lacks a port is refused (the mode returned at once for
+// hybrid leaves, so the mismatch went unseen). Receptiveness has no form on
+// a hybrid-language model: the modes that ask for it end with an error
+// (the command refuses them in hybrid time; the leaf check did nothing for
+// "receptiveness" and only the contracts for "full").
+TEST(HybridSystemImplementation, LeafModesNoneAndReceptivenessOnHybridLeaves)
+{
+  Dir dir;
+  ASSERT_FALSE(dir.path.empty());
+  std::ofstream(dir.path + "/d.jov") << copy_leaf_system(false);
+  std::ofstream(dir.path + "/leaf.lumo") << "MODULE main\nVAR i : boolean; l : Leaf(i);\nDEFINE o := l.o;\n"
+                                            "MODULE Leaf(i)\nVAR o : boolean; x : continuous;\nINVAR o = i;\n"
+                                            "FLOW der(x) = 0\n";
+  std::ofstream(dir.path + "/bad.lumo") << "MODULE main\nVAR i : boolean; l : Leaf(i);\n"
+                                           "MODULE Leaf(i)\nVAR x : continuous;\nFLOW der(x) = 0\n";
+  std::ofstream(dir.path + "/good.map") << "Leaf leaf.lumo\n";
+  std::ofstream(dir.path + "/bad.map") << "Leaf bad.lumo\n";
+  // Whatever the engine: BDDs, which cannot check a hybrid leaf, are not
+  // refused where nothing is checked.
+  for (const char* engine : {"", " -a bdd"}) {
+    const std::string good = run_script(
+        dir.path, std::string("zelk_check_composite_impl -i d.jov -m good.map -R -S none") + engine + "\nquit\n");
+    EXPECT_EQ(good.find("Checking implementation"), std::string::npos) << good;
+    EXPECT_EQ(good.find("Error"), std::string::npos) << good;
+  }
+  const std::string bad = run_script(dir.path, "zelk_check_composite_impl -i d.jov -m bad.map -R -S none\nquit\n");
+  EXPECT_NE(bad.find("Error: the port o of component Leaf is not declared in the\nimplementation in file bad.lumo"),
+            std::string::npos)
+      << bad;
+
+  Tool tool;
+  ASSERT_EQ(tool.run("go_zelk -i " + dir.path + "/d.jov"), 0) << tool.take(tool.err);
+  auto state = (ZelkCmdState_ptr)TarvoEnv_get_value(tool.env, ZELK_ENV_CMD_STATE);
+  ZelkSpec_ptr spec = ZelkCmdState_get_zelk(state);
+  ZelkComponent_ptr leaf = ZelkSpec_get_component(spec, Zelk_atom(tool.env, "Leaf"));
+  ASSERT_NE(leaf, nullptr);
+  const std::string file = dir.path + "/leaf.lumo";
+  for (int mode : {ZELK_LEAF_RECEPTIVENESS, ZELK_LEAF_FULL}) {
+    tool.take(tool.err);
+    EXPECT_FALSE(ErrorMgr_protect(ErrorMgr_of(tool.env), [&] {
+      zelk_cmd_check_leaf(spec, leaf, nullptr, ZELK_ALG_AUTO, -1, -1, mode, nullptr, nullptr, file.c_str());
+    })) << mode;
+    EXPECT_NE(tool.take(tool.err).find("Error: the receptiveness of the hybrid implementation in file " + file +
+                                       " cannot be checked: receptiveness is checked on SMV models in discrete "
+                                       "time only"),
+              std::string::npos)
+        << mode;
+  }
 }
 
 // BDDs cannot check a leaf of hybrid time, not even one without continuous

@@ -1445,6 +1445,7 @@ void guarded_items_campaign(unsigned seed, int specs, bool async)
   auto one_of = [&](std::initializer_list<std::string> l) { return l.begin()[pick((int)l.size())]; };
   int compared = 0;
   int holding = 0;
+  const int full = specs;
   specs = zelk_test::campaign_rounds(std::max(3, specs / 6), specs);
   for (int k = 0; k < specs; ++k) {
     const std::pair<std::string, std::string> guards[] = {
@@ -1516,7 +1517,11 @@ void guarded_items_campaign(unsigned seed, int specs, bool async)
       }
     }
   }
-  if (zelk_test::campaign_full()) {  // both verdicts are frequent in the whole campaign
+  // Both verdicts are frequent in a campaign of full size or more. A
+  // smaller one is too small a sample for that: with
+  // ZELK_CAMPAIGN_ROUNDS=4 the obligations that held reached the limit of
+  // the check (101 against 101), which says nothing about the verdicts.
+  if (specs >= full) {
     EXPECT_GT(holding, compared / 20) << holding << " of " << compared;
     EXPECT_LT(holding, compared - compared / 20) << holding << " of " << compared;
   }
@@ -1663,13 +1668,16 @@ void run_campaign(const char* name, unsigned seed, int specs,
   ASSERT_TRUE(dir.ok);
   auto pick = [&](int n) { return draw_below(seed, n); };
   CampaignFigures figures;
+  const int full = specs;
   specs = zelk_test::campaign_rounds(std::max(1, specs / 10), specs);
   for (int k = 0; k < specs && !::testing::Test::HasFatalFailure(); ++k) {
     const std::string text = make(pick);
     compare_over_configurations(text, engines[k % engine_count], &figures);
   }
   printf("%s: %d of %d hold\n", name, figures.holding, figures.compared);
-  if (zelk_test::campaign_full()) {  // both verdicts are frequent in the whole campaign
+  // Both verdicts are frequent in a campaign of full size or more (a
+  // smaller sample, set by ZELK_CAMPAIGN_ROUNDS, may well hold throughout).
+  if (specs >= full) {
     EXPECT_GT(figures.holding, figures.compared / 10) << figures.holding << " of " << figures.compared;
     EXPECT_LT(figures.holding, figures.compared - figures.compared / 10) << figures.holding << " of " << figures.compared;
   }

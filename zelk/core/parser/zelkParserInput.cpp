@@ -101,6 +101,12 @@ int zelk_parser_read_from_file(TarvoEnv_ptr env, const char* path, int start_tok
     free(e);
   }
   const char* file = path != nullptr ? expanded.c_str() : nullptr;
+  // Reports of the read name the file, unless the option input_file already
+  // names it (a name the caller has set, the file as the user calls it).
+  // Named before the input opens: a file that cannot be opened (a
+  // directory given to -i, say) is reported as "file DIR: cannot open input
+  // file DIR", not under the standard input's name.
+  ScanInput_InputName named(OptsHandler_of(env), file, true);
   const char* list = ScanInput_pp_list(env);
   if (list != nullptr) {
     // The pre-processors read the file themselves.
@@ -108,10 +114,6 @@ int zelk_parser_read_from_file(TarvoEnv_ptr env, const char* path, int start_tok
   } else {
     zelk_parser_open_input(env, file);
   }
-
-  // Reports of the read name the file, unless the option input_file already
-  // names it (a name the caller has set, the file as the user calls it).
-  ScanInput_InputName named(OptsHandler_of(env), file, true);
   start_parse(env, start_token);
   zelk_yyrestart(zelk_yyin);
   // The report names the line the read stopped at.

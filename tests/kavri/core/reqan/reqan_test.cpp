@@ -478,3 +478,42 @@ TEST(Reqan, FailedIc3RunEndsTheCheck) {
 }
 
 }  // namespace
+
+namespace {
+
+// Unconstrained machines asked for where no model is built: every engine's
+// check ends with "No model is built" through the error manager, and the
+// property it made for the question is freed on that path (the bounded,
+// SMT and k-zeno checks leaked it; the sanitizer build's leak checker sees
+// the difference). Here the FSM builder is taken out for the call.
+TEST(Reqan, UnconstrainedMachineWithoutModelEndsTheCheck) {
+  ReqanEnv e;
+  ASSERT_TRUE(e.m.ok);
+  Set_t reqs = set_of({e.prop("G x < 3", Prop_Ltl)});
+  const int loop = Bmc_Utils_GetAllLoopbacks();
+  const ReqanOptTrux trux{loop, 8, true, false};
+  const std::vector<std::pair<const char*, std::function<Prop_ptr()>>> engines = {
+      {"bdd", [&] { return Reqan_check_consistency_bdd(e.m.env, reqs, true); }},
+      {"sbmc", [&] { return Reqan_check_consistency_sbmc(e.m.env, reqs, 8, loop, true); }},
+      {"trux", [&] { return Reqan_check_consistency_trux(e.m.env, nullptr, reqs, trux, true); }},
+      {"ic3", [&] { return Reqan_check_consistency_ic3_smt(e.m.env, nullptr, reqs, true, nullptr); }},
+      {"kzeno", [&] { return Reqan_check_consistency_kzeno(e.m.env, reqs, true, nullptr, nullptr); }},
+  };
+  void* builder = TarvoEnv_remove_value(e.m.env, ENV_FSM_BUILDER);
+  ASSERT_NE(builder, nullptr);
+  for (const auto& [name, run] : engines) {
+    SCOPED_TRACE(name);
+    Prop_ptr got = nullptr;
+    EXPECT_TRUE(e.unwinds([&] { got = run(); }));
+    EXPECT_EQ(got, nullptr);
+    EXPECT_NE(e.m.take_err().find("No model is built to take the variables of an unconstrained machine from."),
+              std::string::npos);
+  }
+  TarvoEnv_set_value(e.m.env, ENV_FSM_BUILDER, builder);
+  // The check runs again once the model is back.
+  Prop_ptr on_empty = e.keep(Reqan_check_consistency_sbmc(e.m.env, reqs, 8, loop, true));
+  EXPECT_EQ(Prop_get_status(on_empty), Prop_False);
+  Set_ReleaseSet(reqs);
+}
+
+}  // namespace

@@ -63,7 +63,7 @@ TEST_F(ReaderTest, FilesAndStandardInput)
   // A missing file is a fatal report; a rejected one gives 1.
   t.take_err();
   EXPECT_EQ(read_spec_file(dir + "/missing.ctr"), -1);
-  EXPECT_EQ(t.take_err(), "\nfile stdin: cannot open input file " + dir + "/missing.ctr\n");
+  EXPECT_EQ(t.take_err(), "\nfile " + dir + "/missing.ctr: cannot open input file " + dir + "/missing.ctr\n");
   EXPECT_EQ(read_spec_file(write_file("bad.ctr", "COMPONENT c INTERFACE x : ;")), 1);
 }
 
@@ -126,12 +126,12 @@ TEST_F(ReaderTest, DirectoryAsInput)
   set_text("pp_list", "");
   t.take_err();
   EXPECT_EQ(read_spec_file(dir), -1);
-  EXPECT_EQ(t.take_err(), "\nfile stdin: cannot open input file " + dir + "\n");
+  EXPECT_EQ(t.take_err(), "\nfile " + dir + ": cannot open input file " + dir + "\n");
   EXPECT_TRUE(t.fails([&] { ZelkParser_ReadParamAssignmentFromFile(t.env, dir.c_str()); }));
   set_text("pp_list", "cpp m4");
   t.take_err();
   EXPECT_EQ(read_spec_file(dir), -1);
-  EXPECT_EQ(t.take_err(), "\nfile stdin: cannot open " + dir + " for input\n");
+  EXPECT_EQ(t.take_err(), "\nfile " + dir + ": cannot open " + dir + " for input\n");
   set_text("pp_list", "cpp");
   t.take_err();
   EXPECT_EQ(read_spec_file(dir), 1);
