@@ -394,13 +394,13 @@ lbool FpBvEagerSolver::equal_in_model(const Term_ *a, const Term_ *b)
 bool FpBvEagerSolver::optimization_set(opt::OptSearch *s)
 {
     auto *fs = dynamic_cast<opt::FpOptSearch *>(s);
-    if (!fs || !(config->opt_attractor_phases || config->opt_attractor_branching)) return true;
+    if (!fs || !(config->opt_set_phases || config->opt_prefer_bits)) return true;
     const opt::FpObjective *o = fs->get_objective();
     const Term_ *enc = encoder.get_cached(o->cost_term);
     if (!enc) return true;
     bv::BvLitList bits;
     fp_bv_comb_get_bits(o->cost_term, bits);
-    bv::attract_bits(dpll, bits, o->ideal, config->opt_attractor_phases, config->opt_attractor_branching);
+    bv::attract_bits(dpll, bits, o->ideal, config->opt_set_phases, config->opt_prefer_bits);
     return true;
 }
 

@@ -208,7 +208,7 @@ void OFPBSEngine::do_set_polarity_and_branching(const std::vector<const Term_ *>
                                                 attractor state)
 {
     const Configuration::Theory::Fp &cfg = env->get_config().theory.fp;
-    if (!cfg.opt_attractor_phases && !cfg.opt_attractor_branching) return;
+    if (!cfg.opt_set_phases && !cfg.opt_prefer_bits) return;
     size_t end = attractors.size();
     if (cfg.opt_attractor_limit) {
         if (start == 0) {
@@ -218,8 +218,8 @@ void OFPBSEngine::do_set_polarity_and_branching(const std::vector<const Term_ *>
         }
     }
     for (size_t k = start; k < end; ++k)
-        env->add_preferred_for_branching(attractors[k], cfg.opt_attractor_phases ? (expected[k] ? 0 : 1) : 2);
-    if (!cfg.opt_attractor_branching) env->clear_preferred_for_branching();
+        env->add_preferred_for_branching(attractors[k], cfg.opt_set_phases ? (expected[k] ? 0 : 1) : 2);
+    if (!cfg.opt_prefer_bits) env->clear_preferred_for_branching();
 }
 
 int OFPBSEngine::do_ofpbs_search(iterator it)

@@ -202,8 +202,8 @@ public:
             bool acdcl_generalization_fair = true;
             int minmax_zero_mode = 1;
             int to_bv_overflow_mode = 0;
-            bool opt_attractor_phases = true;
-            bool opt_attractor_branching = false;
+            bool opt_set_phases = true;
+            bool opt_prefer_bits = false;
             bool opt_attractor_limit = true;
             int opt_engine = 1;              // 0 generic search, 1 OFPBS, 2 OFPBLS
             Bv bv; // bit-blasting of floating-point constraints

@@ -32,8 +32,8 @@ TEST(FpBvEagerOptimization, IdealPatternSteersTheEngine)
         opt::OptEnvironment env(&ocfg, false);
         TermManager *mgr = env.get_term_manager();
         Configuration cfg;
-        cfg.theory.fp.opt_attractor_phases = c.phases;
-        cfg.theory.fp.opt_attractor_branching = c.branching;
+        cfg.theory.fp.opt_set_phases = c.phases;
+        cfg.theory.fp.opt_prefer_bits = c.branching;
         DpllSolver dpll(&cfg.dpll, mgr);
         fp::FpBvEagerSolver s(&cfg.theory.fp, mgr, &dpll);
         const Type *ty = mgr->get_fp_type(3, 5);
