@@ -736,6 +736,9 @@ int visit_untime_expression(BaseNodeWalker_ptr base, node_ptr n, int phase)
         k = node_get_int(u) < 0 ? zero : u;
       } else {
         node_ptr tu = untime(w, u);
+        // max(0, u) written as a case: the language's max node is refused by
+        // the SMT encoding ("Min/Max operation not supported"), so a symbolic
+        // bound F [0, x] p could not be checked by the SMT engines.
         k = find(env, IFTHENELSE, find(env, COLON, find(env, GE, tu, zero), tu), zero);
       }
       node_ptr m = untime(w, find(env, future ? TIME_UNTIL : TIME_SINCE, p));
