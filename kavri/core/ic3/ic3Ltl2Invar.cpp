@@ -61,12 +61,6 @@ bool Ltl2Invar_is_cosafety_prop(TarvoEnv_ptr, Prop_ptr prop)
 Prop_ptr Ltl2Invar_safetyltl2invar(TarvoEnv_ptr env, Prop_ptr prop, BddEnc_ptr enc)
 {
   if (Prop_get_type(prop) != Prop_Ltl || Ltl2Invar_is_cosafety_prop(env, prop)) return prop;
-  auto st = (SymbTable_ptr)TarvoEnv_get_value(env, ENV_SYMB_TABLE);
-  // Inputs and next values under temporal operators need monitors first:
-  // such properties stay LTL. The tableau's invariant would read an input
-  // of a later transition as free and prove violated properties, and its
-  // construction refuses next().
-  if (Prop_needs_rewriting(st, prop)) return prop;
   // The construction reads the model's BDD machine: one is made for it
   // when the environment has none, and goes afterwards.
   BddFsm_ptr made = nullptr;

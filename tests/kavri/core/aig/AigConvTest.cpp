@@ -22,6 +22,7 @@
 #include "kavri/core/ic3/ic3Grendal.h"
 #include "kavri/core/kavriPackages.h"
 #include "kavri/core/ic3/ic3Ltl2Invar.h"
+#include "tarvo/core/ltl/ltl.h"
 #include "tarvo/core/trace/TraceMgr.h"
 #include "tarvo/core/utils/Olist.h"
 #include "kavri/core/ic3/ic3Portfolio.h"
@@ -750,29 +751,36 @@ TEST(Ltl2Invar, TranslationKeepsTheModel)
   EXPECT_EQ(TraceMgr_get_size(TraceMgr_of(a.m.env)), 0);
 }
 
-// An input under a temporal operator is a value of a later transition:
-// translated as it stands, the invariant of the tableau reads it as free
-// and proves the property. It stays LTL, so the as-invariant driver skips
-// it as not a safety LTL property and decides nothing.
-TEST(Ltl2Invar, InputsUnderTemporalOperatorsStayLtl)
+// Inputs and next values under temporal operators are translated like any
+// other safety property: the as-invariant driver decides each as the BDD
+// LTL check of the same model does.
+TEST(Ltl2Invar, InputsUnderTemporalOperatorsAreTranslated)
 {
-  AigModel a("MODULE main\nVAR x : boolean; y : boolean;\nIVAR i : boolean;\n"
-             "ASSIGN init(x) := TRUE; next(x) := i; next(y) := x;\n"
-             "LTLSPEC G ((y | !i) | X (i | !x))\n");
-  ASSERT_TRUE(a.built);
-  Prop_ptr p = a.prop(0);
-  EXPECT_EQ(Ltl2Invar_safetyltl2invar(a.m.env, p, a.m.enc()), p);
-  Olist_ptr one = Olist_create();
-  Olist_append(one, p);
-  Ic3GrendalOpts o;
-  Ic3_grendal_opts_init_ltl(&o, a.m.env);
-  a.m.take_err();
-  Ic3_check_properties_as_invar_lib(a.m.env, one, &o, a.m.enc(), false);
-  Olist_destroy(one);
-  EXPECT_EQ(Prop_get_status(p), Prop_Unchecked);
-  const std::string err = a.m.take_err();
-  EXPECT_NE(err.find("The property \""), std::string::npos) << err;
-  EXPECT_NE(err.find("\" is not a safetyLTL property. Skipping it.\n"), std::string::npos) << err;
+  const std::string model = "MODULE main\nVAR x : boolean; y : boolean;\nIVAR i : boolean;\n"
+                            "ASSIGN init(x) := TRUE; next(x) := i; next(y) := x;\n";
+  for (const char* ltl : {"G ((y | !i) | X (i | !x))", "G ((y | !i) | X (i | x))", "G (i -> X x)", "G (x -> X i)",
+                          "G (i -> X X y)", "X X (x -> i)", "G (next(x) = i)", "G (X (i & !x) -> X X !x)",
+                          "G (X i -> X next(x))"}) {
+    const std::string text = model + "LTLSPEC " + ltl + "\n";
+    AigModel oracle(text);
+    ASSERT_TRUE(oracle.built) << ltl;
+    Ltl_CheckLtlSpec(oracle.m.env, oracle.prop(0));
+    AigModel a(text);
+    ASSERT_TRUE(a.built) << ltl;
+    Prop_ptr p = a.prop(0);
+    Prop_ptr q = Ltl2Invar_safetyltl2invar(a.m.env, p, a.m.enc());
+    ASSERT_NE(q, p) << ltl;
+    EXPECT_EQ(Prop_get_type(q), Prop_Invar) << ltl;
+    Prop_destroy(q);
+    Olist_ptr one = Olist_create();
+    Olist_append(one, p);
+    Ic3GrendalOpts o;
+    Ic3_grendal_opts_init_ltl(&o, a.m.env);
+    Ic3_check_properties_as_invar_lib(a.m.env, one, &o, a.m.enc(), false);
+    Olist_destroy(one);
+    EXPECT_EQ(Prop_get_status(p), Prop_get_status(oracle.prop(0))) << ltl;
+    EXPECT_EQ(a.m.take_err().find("is not a safetyLTL property"), std::string::npos) << ltl;
+  }
 }
 
 // The as-invariant driver hands the portfolio the invariant it made of an

@@ -865,6 +865,57 @@ TEST_F(FaultExtTest, GeneratedFaultModelModule)
   FeMaps_destroy(maps);
 }
 
+// Inputs of the local dynamics and dotted event names: a mode whose effects
+// model does not read an input takes it from its local-dynamics entries, a
+// mode that reads it in neither has no parameter for it, and an event p.q of
+// mode a is the value a#p#q.
+TEST_F(FaultExtTest, LocalDynamicsInputsAndDottedEvents)
+{
+  HrcNode_ptr root = read_hrc("MODULE comp\nVAR v : boolean; go : boolean;\nMODULE main\nVAR c : comp;\n");
+  ASSERT_NE(nullptr, root);
+  FeMaps_ptr maps = load(R"(<?xml version="1.0"?>
+<fault_extension name="x" smv_file="m.smv">
+ <extensions>
+  <nominal_component_extensions module="comp">
+   <fault_models>
+    <fault_model name="Fm">
+     <fault_modes>
+      <fault_mode name="a" probability="0.1">
+       <local_dynamics_model name="L">
+        <values><input value="go" reads="g"/></values>
+        <events><event name="p.q"/></events>
+        <transitions><transition from="nominal" to="fault"><guard>g</guard></transition></transitions>
+       </local_dynamics_model>
+      </fault_mode>
+      <fault_mode name="b" probability="0.1">
+       <local_dynamics_model name="L">
+        <transitions><transition from="nominal" to="fault"/></transitions>
+       </local_dynamics_model>
+      </fault_mode>
+     </fault_modes>
+    </fault_model>
+   </fault_models>
+  </nominal_component_extensions>
+ </extensions>
+</fault_extension>
+)");
+  ASSERT_NE(nullptr, maps);
+  Olist_ptr preds = nullptr;
+  ASSERT_TRUE(ErrorMgr_protect(ErrorMgr_of(env), [&] { preds = Fe_extend_all_nominal_hrcs(env, root, maps, nullptr); }))
+      << m.take_err();
+  const std::string model = tmp.path("ldm_inputs.smv");
+  ASSERT_EQ(0, Fe_dump_extended_module(env, maps, nullptr, root, model.c_str(), preds, nullptr, nullptr));
+  const std::string text = read_file(model);
+  EXPECT_NE(std::string::npos, text.find("event : {a#p#q, _#NoEvent};")) << text;
+  EXPECT_NE(std::string::npos, text.find("MODULE comp_Fm_a_fm_Mod(is_nominal, is_fault, g, ")) << text;
+  EXPECT_NE(std::string::npos, text.find("a : comp_Fm_a_fm_Mod(mode = NOMINAL, mode_is_a, g_#1, event = a#p#q, ")) << text;
+  EXPECT_NE(std::string::npos, text.find("MODULE comp_Fm_b_fm_Mod(is_nominal, is_fault, ev_#NoEvent)")) << text;
+  EXPECT_NE(std::string::npos, text.find("b : comp_Fm_b_fm_Mod(mode = NOMINAL, mode_is_b, event = _#NoEvent);")) << text;
+  destroy_preds(preds);
+  HrcNode_destroy_recur(root);
+  FeMaps_destroy(maps);
+}
+
 // The common-cause module: its counter reaches the largest bound, two
 // cause modules on one module name number their mode variables and
 // parameters, and the master's module name is made fresh.
