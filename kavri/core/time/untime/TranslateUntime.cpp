@@ -2325,7 +2325,7 @@ int TimePkg_write_untimed_model(TarvoEnv_ptr env, FILE* out, bool with_props)
           // An invariant that reads monitors is translated as an LTL formula
           // (premise -> G (__iota -> e)): as INVARSPEC the written model
           // would not read back ("unexpected LTL operator" on the invariant
-          // time_since(l = 1) <= 3), so it joins the LTL specifications.
+          // time_since(l = 1) <= 3), so it joins the LTL properties.
           const int kind = ltl ? LTLSPEC : k.kind;
           node_ptr spec = NodeMgr_new_node(nodes, kind, E2E_port_node(env, d, expr), port(d, Prop_get_name(p)));
           cells.push_back(spec);

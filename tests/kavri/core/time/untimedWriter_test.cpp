@@ -117,7 +117,7 @@ TEST(UntimedWriter, PatternComparingTimeIsLeftOut)
 // The properties of the database are translated into the monitors' layer
 // and appended to the copy's lists of their kind, in database order. An
 // invariant that reads a monitor is translated as an LTL formula: it joins
-// the LTL specifications, since as INVARSPEC the model would not read back.
+// the LTL properties, since as INVARSPEC the model would not read back.
 TEST(UntimedWriter, PropertiesWithMonitorsAreWrittenAndReadBack)
 {
   TimedModel m(kModel, true);
