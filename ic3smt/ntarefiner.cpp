@@ -539,11 +539,11 @@ bool NtaRefiner::try_check_sat(unsigned long k, bool main)
     Unroller *un = o->unroller.get();
     std::unique_ptr<Environment> env(new Environment(o->refine_config.get(), false));
     TermManager *etm = env->get_term_manager();
-    std::vector<const Symbol *> syms{a->fmul_symbol(), a->fexp_symbol(), a->fsin_symbol()}, copied;
-    for (const Symbol *s : {a->cos_symbol(), a->tan_symbol()}) {
-        if (s) syms.push_back(s);
-    }
-    syms.push_back(a->flog_symbol());
+    // The six function symbols, in a fixed order: multiplication, exp, sine,
+    // cosine, tangent, logarithm; the last three stay unbounded in E.
+    std::vector<const Symbol *> syms{a->fmul_symbol(), a->fexp_symbol(), a->fsin_symbol(),
+                                     a->cos_symbol(),  a->tan_symbol(),  a->flog_symbol()},
+        copied;
     etm->copy_symbols(tm, syms, copied);
     const Symbol *e_exp = copied[1], *e_sin = copied[2];
     std::vector<const Symbol *> unbounded(copied.begin() + 3, copied.end());

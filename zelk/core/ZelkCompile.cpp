@@ -508,8 +508,12 @@ ZelkSpec_ptr zelk_compile_complete_compilation(ZelkSpec_ptr spec, TypeCheckerZel
           ZelkSpec_add_ltlspec_property(spec, (node_ptr)Oiter_element(it), c);
         }
       }
-      // By identifier: the component's table has no order of its own, and
-      // database indices must not change from run to run.
+      // By identifier: the component's table is keyed by pointer, so its
+      // order changes from run to run, and with it the database indices.
+      // In table order, the same command file (go_zelk -i specs/validation.jov
+      // of the contract end-to-end cases, then zelk_debug_property -n 6)
+      // debugged "e_bad" in one run, "c_ok" in the next, and nothing in a
+      // third; e2e zelk/diag_debug shows the indices.
       std::vector<std::pair<std::string, ZelkValidationProp_ptr>> vprops;
       for (auto& [k, v] : entries(ZelkComponent_get_validation_props_assoc(c))) {
         char* name = Zelk_sprint(env_of(spec), ZelkValidationProp_get_prop_id((ZelkValidationProp_ptr)v));

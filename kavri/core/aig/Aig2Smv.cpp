@@ -78,32 +78,6 @@ node_ptr format_symbol(Aig2Smv_ptr self, const char* func, const char* fmt, Args
   return make_symbol(self, buf);
 }
 
-}  // namespace
-
-bool Aig2Smv_find_long_name(const aiger* aig, char* what, size_t size)
-{
-  const struct {
-    const aiger_symbol* arr;
-    unsigned num;
-    const char* kind;
-  } lists[] = {{aig->inputs, aig->num_inputs, "input"},      {aig->latches, aig->num_latches, "latch"},
-               {aig->outputs, aig->num_outputs, "output"},   {aig->bad, aig->num_bad, "bad"},
-               {aig->constraints, aig->num_constraints, "constraint"}, {aig->justice, aig->num_justice, "justice"},
-               {aig->fairness, aig->num_fairness, "fairness"}};
-  for (const auto& l : lists) {
-    for (unsigned k = 0; k < l.num; ++k) {
-      const char* name = l.arr[k].name;
-      if (name != nullptr && strlen(name) > AIG2SMV_MAX_NAME_LENGTH) {
-        snprintf(what, size, "%s %u", l.kind, k);
-        return true;
-      }
-    }
-  }
-  return false;
-}
-
-namespace {
-
 node_ptr named_or(Aig2Smv_ptr self, const char* name, const char* fmt, unsigned pos)
 {
   if (name != nullptr) return format_symbol(self, __func__, "%s", name);

@@ -24,15 +24,6 @@ typedef struct Aig2Smv_TAG* Aig2Smv_ptr;
 // The environment key of the converter of a model read from AIGER.
 #define AIG2SMV_ENV_KEY "_aig2smv_"
 
-// The longest AIGER symbol name the converter takes: its names are formatted
-// into 400-byte buffers, with a suffix of up to 12 characters for justice
-// literals.
-#define AIG2SMV_MAX_NAME_LENGTH 380
-
-// The first symbol of `aig` whose name is longer than the converter takes,
-// described as "<kind> <position>" in `what`; false when every name fits.
-bool Aig2Smv_find_long_name(const aiger* aig, char* what, size_t size);
-
 // Takes ownership of `aig`.
 Aig2Smv_ptr Aig2Smv_create(SymbTable_ptr st, aiger* aig);
 void Aig2Smv_destroy(Aig2Smv_ptr self);

@@ -49,15 +49,6 @@ int Aig_read_aig(TarvoEnv_ptr env, FILE* in, const char* file_name, bool relatio
     aiger_reset(aig);
     return 1;
   }
-  // A name too long for the converter's buffers would end the program: the
-  // file is refused instead, and the session goes on.
-  char what[64];
-  if (Aig2Smv_find_long_name(aig, what, sizeof what)) {
-    StreamMgr_print_error(StreamMgr_of(env), "ERROR: the name of %s is longer than %d characters\n", what,
-                          AIG2SMV_MAX_NAME_LENGTH);
-    aiger_reset(aig);
-    return 1;
-  }
   CompileFlatten_init_flattener(env);
   auto st = (SymbTable_ptr)TarvoEnv_get_value(env, ENV_SYMB_TABLE);
   Aig2Smv_ptr conv = Aig2Smv_create(st, aig);

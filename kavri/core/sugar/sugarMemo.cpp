@@ -3,30 +3,35 @@
 
 #include "kavri/core/sugar/sugarSeparated.h"
 
-#include <unordered_map>
-
 #include "kavri/core/sugar/sugarLTLRewrite.h"
 #include "kavri/core/sugar/sugarSMV.h"
 #include "tarvo/core/automata/Automaton.h"
 #include "tarvo/core/utils/TarvoEnv.h"
-
-namespace {
-using Table = std::unordered_map<node_ptr, void*>;
-}  // namespace
+#include "tarvo/core/utils/assoc.h"
 
 const char* const SUGAR_IMPLICATION_TABLE = "ltl_implication_hash";
+
+namespace {
+
+void free_table(hash_ptr table)
+{
+  clear_assoc(table);
+  free_assoc(table);
+}
+
+}  // namespace
 
 void sugar_memoize_init(TarvoEnv_ptr env, const char* name)
 {
   // A fresh empty table; one left by an earlier init without its quit is
   // freed rather than leaked.
-  if (TarvoEnv_has_value(env, name)) delete (Table*)TarvoEnv_remove_value(env, name);
-  TarvoEnv_set_value(env, name, new Table());
+  if (TarvoEnv_has_value(env, name)) free_table((hash_ptr)TarvoEnv_remove_value(env, name));
+  TarvoEnv_set_value(env, name, new_assoc());
 }
 
 void sugar_memoize_quit(TarvoEnv_ptr env, const char* name)
 {
-  if (TarvoEnv_has_value(env, name)) delete (Table*)TarvoEnv_remove_value(env, name);
+  if (TarvoEnv_has_value(env, name)) free_table((hash_ptr)TarvoEnv_remove_value(env, name));
 }
 
 void sugar_memoize(TarvoEnv_ptr env, node_ptr key, void* value, const char* name)
@@ -34,22 +39,14 @@ void sugar_memoize(TarvoEnv_ptr env, node_ptr key, void* value, const char* name
   // Without a table (before the package start or after its stop) nothing
   // is remembered: the next look-up misses and the result is computed again.
   if (!TarvoEnv_has_value(env, name)) return;
-  (*(Table*)TarvoEnv_get_value(env, name))[key] = value;
+  insert_assoc((hash_ptr)TarvoEnv_get_value(env, name), key, value);
 }
 
+// A null value reads as absent.
 void* sugar_memoized(TarvoEnv_ptr env, node_ptr key, const char* name)
 {
   if (!TarvoEnv_has_value(env, name)) return nullptr;
-  Table* t = (Table*)TarvoEnv_get_value(env, name);
-  auto it = t->find(key);
-  return it == t->end() ? nullptr : it->second;
-}
-
-bool sugar_is_memoized(TarvoEnv_ptr env, node_ptr key, const char* name)
-{
-  if (!TarvoEnv_has_value(env, name)) return false;
-  Table* t = (Table*)TarvoEnv_get_value(env, name);
-  return t->find(key) != t->end();
+  return find_assoc((hash_ptr)TarvoEnv_get_value(env, name), key);
 }
 
 #define SUGAR_TABLE(fn, key)                                                      \

@@ -11,8 +11,6 @@ void sugar_memoize_init(TarvoEnv_ptr env, const char* name);
 void sugar_memoize_quit(TarvoEnv_ptr env, const char* name);
 void sugar_memoize(TarvoEnv_ptr env, node_ptr key, void* value, const char* name);
 void* sugar_memoized(TarvoEnv_ptr env, node_ptr key, const char* name);
-// Whether the table holds the key, also when its value is null.
-bool sugar_is_memoized(TarvoEnv_ptr env, node_ptr key, const char* name);
 
 void suffix_operator_memoize_init(TarvoEnv_ptr env);
 void suffix_operator_memoize_quit(TarvoEnv_ptr env);

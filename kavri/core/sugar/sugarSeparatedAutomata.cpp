@@ -449,12 +449,13 @@ lsList list_of(BoolEnc_ptr enc, lsList formulas, int mode, bool addon)
   while (lsNext(g, &x, nullptr) == lsStatusOk) {
     auto f = (PslNode_ptr)x;
     node_ptr key = NodeMgr_find_node(nm(env), GOTO, f, (node_ptr)(intptr_t)mode);
-    // A stored record is a hit, also a null one.
-    if (sugar_is_memoized(env, key, SOS_TABLE)) {
-      lsNewEnd(out, (lsGeneric)sugar_memoized(env, key, SOS_TABLE), nullptr);
+    // A null record reads as absent: it is built again.
+    auto r = (Sugar_Automaton_SMV_ptr)sugar_memoized(env, key, SOS_TABLE);
+    if (r != nullptr) {
+      lsNewEnd(out, (lsGeneric)r, nullptr);
       continue;
     }
-    Sugar_Automaton_SMV_ptr r = build(enc, f, mode, addon);
+    r = build(enc, f, mode, addon);
     if (r != nullptr) owned(env).records.push_back(r);
     sugar_memoize(env, key, r, SOS_TABLE);
     lsNewEnd(out, (lsGeneric)r, nullptr);

@@ -22,6 +22,8 @@
 #include "zelk/core/ZelkSpec.h"
 #include "zelk/core/ZelkSyntacticCheck.h"
 #include "zelk/core/parser/zelkParser.h"
+#include "tarvo/core/prob/prop/Prop.h"
+#include "zelk/core/prop/ZelkProp.h"
 #include "zelk/core/utils/ZelkSymbTable.h"
 #include "zelk_fixture.h"
 
@@ -148,6 +150,37 @@ TEST_F(CompileTest, RefinementGroupedByTypeAndValidationProperties)
   EXPECT_FALSE(ZelkSyntacticCheck_is_validation_prop_declared(ZelkSpec_get_component(spec, t.atom("Stage")), "both"));
   EXPECT_NE(ZelkSpec_get_first_validation_prop(spec, "both"), nullptr);
   EXPECT_EQ(ZelkSpec_get_first_validation_prop(spec, "none"), nullptr);
+}
+
+// Validation properties enter the property database by identifier, not in
+// the order of the component's pointer-keyed table: that order changes from
+// run to run, and a command file selecting a property by its index
+// (zelk_debug_property -n 6 after go_zelk -i specs/validation.jov) then
+// selected a different property in each run.
+TEST_F(CompileTest, ValidationPropertiesEnterTheDatabaseByIdentifier)
+{
+  std::string text = kPipeline;
+  std::string decls;
+  const std::vector<std::string> names{"zeta", "alpha", "mid", "beta", "omega", "kappa", "delta", "gamma"};
+  for (const std::string& name : names) {
+    decls += "  CONSISTENCY NAME " + name + " := a.pass.GUARANTEE, b.pass.GUARANTEE;\n";
+  }
+  decls += "  POSSIBILITY NAME poss := req GIVEN a.pass.GUARANTEE, b.pass.GUARANTEE;\n";
+  text.replace(text.find("  CONTRACT resp REFINEDBY"), 0, decls);
+  ASSERT_TRUE(compile(text)) << t.take_err();
+  std::vector<std::string> expected;
+  for (const std::string& name : names) expected.push_back("System." + name);
+  expected.push_back("System.poss");
+  std::sort(expected.begin(), expected.end());
+  std::vector<std::string> entered;
+  ZelkPropDbAccessor_ptr db = ZelkPropDb_of(t.env);
+  int first = 0, last = -1;
+  ProblemDbAccessor_get_indices_range(db, &first, &last);
+  for (int i = first; i <= last; ++i) {
+    ZelkProp_ptr zp = ZelkPropDbAccessor_get_prop_at_index(db, i);
+    if (zp != nullptr && ZelkProp_is_validation_prop(zp)) entered.push_back(t.text(Prop_get_name(ZelkProp_get_prop(zp))));
+  }
+  EXPECT_EQ(entered, expected);
 }
 
 TEST_F(CompileTest, NamedAssertionsAndDuplicateRefiningContracts)

@@ -107,11 +107,6 @@ struct TranslateUntime_TAG : TranslateBase_TAG {
   std::set<std::string>* hidden;        // generated names traces must not show
   std::set<std::string>* clocks;        // clocks of the discrete model (time too)
   std::set<std::string>* noncontinuous; // noncontinuous variables
-  std::set<std::string>* monitors;      // time-at monitor variables made for properties
-  // Types of the monitors that are not of the clocks' type (at-expression
-  // triggers and values): name -> declaration type node of the source
-  // environment.
-  std::map<std::string, node_ptr>* monitor_types;
   node_ptr divergence;          // a conjunction of time > c, or null
   hash_ptr diverging;           // the diverging map of the discrete model, or null
   TimedTraceSimulate_ptr simulator;  // made on first request, owned
@@ -413,7 +408,6 @@ struct UntimeWalker : BaseNodeWalker_TAG {
   node_ptr divergence = nullptr;
   std::vector<std::pair<node_ptr, node_ptr>> time_cmps;
   std::vector<std::pair<node_ptr, node_ptr>> time_at;  // (monitor, defining constraint)
-  bool declare = true;    // monitors met join the translator's (for the untimed model)
   node_ptr v_time, v_delta, v_iota, v_timed;
   // Every instance lives on a stack and is set up by walker_init right
   // after its declaration; the walker record is released with it.
@@ -596,7 +590,6 @@ int visit_untime_expression(BaseNodeWalker_ptr base, node_ptr n, int phase)
       // two properties F [0, 5] x > 1 translated into one layer, the second
       // without the constraint, read a free monitor there and fail on runs
       // that no timed run has.
-      if (w->declare) w->tr->monitors->insert(text);
       bool defined = false;
       for (auto& m : w->time_at) defined = defined || m.first == v;
       if (!defined) {
@@ -639,10 +632,6 @@ int visit_untime_expression(BaseNodeWalker_ptr base, node_ptr n, int phase)
       node_ptr N = find(env, future ? OP_NEXT : OP_PREC, bb);
       const std::string ttext = generated_name("__at_trigger_", printed(env, cdr(n)));
       node_ptr t = name_node(env, ttext.c_str());
-      if (w->declare) {
-        w->tr->monitors->insert(ttext);
-        (*w->tr->monitor_types)[ttext] = find(env, BOOLEAN);
-      }
       bool defined = false;
       for (auto& mm : w->time_at) defined = defined || mm.first == t;
       if (!defined) {
@@ -1394,8 +1383,6 @@ void kavri_translate_untime_deinit(TranslateUntime_ptr t)
   delete t->hidden;
   delete t->clocks;
   delete t->noncontinuous;
-  delete t->monitors;
-  delete t->monitor_types;
   kavri_translate_base_deinit(t);
 }
 
@@ -1538,8 +1525,6 @@ void kavri_translate_untime_init(TranslateUntime_ptr t, TarvoEnv_ptr env, FlatHi
   t->hidden = new std::set<std::string>();
   t->clocks = new std::set<std::string>();
   t->noncontinuous = new std::set<std::string>();
-  t->monitors = new std::set<std::string>();
-  t->monitor_types = new std::map<std::string, node_ptr>();
   t->divergence = nullptr;
   t->diverging = nullptr;
   t->simulator = nullptr;
@@ -1592,7 +1577,6 @@ node_ptr TranslateUntime_trans_expression(TranslateUntime_ptr self, node_ptr exp
 {
   UntimeWalker w;
   walker_init(&w, self, layer);
-  w.declare = false;
   node_ptr r = untime(&w, expr);
   const bool refused_at = layer == nullptr && !w.time_at.empty();
   if (refused_at && err != nullptr) fputs("Constraint cannot contain `time at` operators\n", err);
@@ -2305,46 +2289,6 @@ int TimePkg_write_untimed_model(TarvoEnv_ptr env, FILE* out, bool with_props)
   auto t = (TranslateUntime_ptr)TarvoEnv_get_value(env, ENV_TRANSLATE_UNTIME);
   if (!ErrorMgr_protect(ErrorMgr_of(env), [&] { TranslateBase_get_dst_model(t); }) || t->dst == nullptr) return 1;
   TarvoEnv_ptr d = t->disc;
-  // What is translated in the timed model: each property's kind in the
-  // discrete model (an invariant over monitors becomes LTL), its text and
-  // name; the problems and patterns as nodes of the timed model.
-  struct Translated {
-    int kind;
-    node_ptr expr;  // of the timed model's environment
-    node_ptr name;
-  };
-  std::vector<Translated> props;
-  std::vector<node_ptr> kltl, psynth;
-  node_ptr patterns = nullptr;
-  if (with_props) {
-    PropDbAccessor_ptr db = TarvoEnv_has_value(env, ENV_PROP_DB) ? PropDbAccessor_of(env) : nullptr;
-    const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
-      for (PropType type : {Prop_Ctl, Prop_Ltl, Prop_Psl, Prop_Invar, Prop_Compute}) {
-        for (int i = 0; db != nullptr; ++i) {
-          Prop_ptr p = PropDbAccessor_get_prop_at_index(db, i);
-          if (p == nullptr) break;
-          if (Prop_get_type(p) != type) continue;
-          bool ltl = false;
-          node_ptr expr = property_node(t, p, nullptr, &ltl);
-          const int kind = type == Prop_Ctl ? SPEC
-                           : type == Prop_Ltl || ltl ? LTLSPEC
-                           : type == Prop_Psl ? PSLSPEC
-                           : type == Prop_Invar ? INVARSPEC
-                                                : COMPUTE;
-          props.push_back({kind, expr, Prop_get_name(p)});
-        }
-      }
-      for (node_ptr l = FlatHierarchy_get_kltl_problems(t->src); l != nullptr; l = cdr(l)) {
-        kltl.push_back(TranslateUntime_trans_kltlproblem(t, car(l), nullptr));
-      }
-      for (node_ptr l = FlatHierarchy_get_psynth_problems(t->src); l != nullptr; l = cdr(l)) {
-        psynth.push_back(TranslateUntime_trans_psynth(t, car(l), nullptr));
-      }
-      patterns = TranslateUntime_trans_prop_pattern(t, FlatHierarchy_get_property_patterns(t->src), nullptr,
-                                                    StreamMgr_get_error_stream(StreamMgr_of(env)));
-    });
-    if (!ok) return 1;
-  }
   InDisc in(t);
   SymbTable_ptr st = FlatHierarchy_get_symb_table(t->dst);
   auto nodes = nodes_of(d);
@@ -2352,59 +2296,79 @@ int TimePkg_write_untimed_model(TarvoEnv_ptr env, FILE* out, bool with_props)
   SymbLayer_ptr layer = nullptr;
   // The cells added to the copy's property lists, freed afterwards.
   std::vector<node_ptr> cells;
-  const bool ok = ErrorMgr_protect(ErrorMgr_of(d), [&] {
-    if (with_props) {
+  // Appends the wrapped formulas of one kind to the copy's list of that
+  // kind, after the copy's own properties.
+  auto append = [&](const std::vector<node_ptr>& specs, node_ptr old, void (*set)(FlatHierarchy_ptr, node_ptr)) {
+    if (specs.empty()) return;
+    std::vector<node_ptr> all;
+    for (node_ptr c = old; c != nullptr; c = cdr(c)) all.push_back(car(c));
+    all.insert(all.end(), specs.begin(), specs.end());
+    node_ptr l = nullptr;
+    for (auto it = all.rbegin(); it != all.rend(); ++it) {
+      l = NodeMgr_new_node(nodes, CONS, *it, l);
+      cells.push_back(l);
+    }
+    set(copy, l);
+  };
+  bool ok = true;
+  if (with_props) {
+    ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
       layer = SymbTable_create_layer(st, kMonitorLayer, SYMB_LAYER_POS_BOTTOM);
       SymbTable_layer_add_to_class(st, kMonitorLayer, nullptr);
-      // The monitors of the properties: of the clocks' type, or of the
-      // type of the value they keep.
-      for (const std::string& m : *t->monitors) {
-        node_ptr v = name_node(d, m.c_str());
-        if (!SymbLayer_can_declare_var(layer, v)) continue;
-        auto typed = t->monitor_types->find(m);
-        SymbType_ptr type = typed != t->monitor_types->end()
-                                ? SymbType_from_node(d, port(d, typed->second))
-                                : SymbType_create(d, t->domain == 2 ? SYMB_TYPE_INTEGER : SYMB_TYPE_REAL, nullptr);
-        SymbLayer_declare_state_var(layer, v, type);
-      }
-      // Each kind's list keeps the order of the database.
-      std::map<int, std::vector<node_ptr>> lists;
-      for (const Translated& tp : props) {
-        node_ptr spec = NodeMgr_new_node(nodes, tp.kind, E2E_port_node(env, d, tp.expr), port(d, tp.name));
-        cells.push_back(spec);
-        lists[tp.kind].push_back(spec);
-      }
-      auto set_list = [&](int kind, node_ptr old, void (*set)(FlatHierarchy_ptr, node_ptr)) {
-        auto found = lists.find(kind);
-        if (found == lists.end()) return;
-        node_ptr l = old;
-        std::vector<node_ptr> tail;
-        for (node_ptr c = old; c != nullptr; c = cdr(c)) tail.push_back(car(c));
-        // The copy's own properties first, then the translated ones.
-        l = nullptr;
-        for (auto it = found->second.rbegin(); it != found->second.rend(); ++it) {
-          l = NodeMgr_new_node(nodes, CONS, *it, l);
-          cells.push_back(l);
+      PropDbAccessor_ptr db = TarvoEnv_has_value(env, ENV_PROP_DB) ? PropDbAccessor_of(env) : nullptr;
+      const struct {
+        PropType type;
+        int kind;
+        node_ptr (*get)(FlatHierarchy_ptr);
+        void (*set)(FlatHierarchy_ptr, node_ptr);
+      } kinds[] = {{Prop_Ctl, SPEC, FlatHierarchy_get_spec, FlatHierarchy_set_spec},
+                   {Prop_Ltl, LTLSPEC, FlatHierarchy_get_ltlspec, FlatHierarchy_set_ltlspec},
+                   {Prop_Psl, PSLSPEC, FlatHierarchy_get_pslspec, FlatHierarchy_set_pslspec},
+                   {Prop_Invar, INVARSPEC, FlatHierarchy_get_invarspec, FlatHierarchy_set_invarspec},
+                   {Prop_Compute, COMPUTE, FlatHierarchy_get_compute, FlatHierarchy_set_compute}};
+      std::map<int, std::vector<node_ptr>> specs;
+      for (const auto& k : kinds) {
+        for (int i = 0; db != nullptr; ++i) {
+          Prop_ptr p = PropDbAccessor_get_prop_at_index(db, i);
+          if (p == nullptr) break;
+          if (Prop_get_type(p) != k.type) continue;
+          // The monitors and triggers it reads are declared in the layer.
+          bool ltl = false;
+          node_ptr expr = property_node(t, p, nullptr, &ltl, layer);
+          // An invariant that reads monitors is translated as an LTL formula
+          // (premise -> G (__iota -> e)): as INVARSPEC the written model
+          // would not read back ("unexpected LTL operator" on the invariant
+          // time_since(l = 1) <= 3), so it joins the LTL properties.
+          const int kind = ltl ? LTLSPEC : k.kind;
+          node_ptr spec = NodeMgr_new_node(nodes, kind, E2E_port_node(env, d, expr), port(d, Prop_get_name(p)));
+          cells.push_back(spec);
+          specs[kind].push_back(spec);
         }
-        for (auto it = tail.rbegin(); it != tail.rend(); ++it) {
-          l = NodeMgr_new_node(nodes, CONS, *it, l);
-          cells.push_back(l);
-        }
-        set(copy, l);
-      };
-      set_list(SPEC, FlatHierarchy_get_spec(copy), FlatHierarchy_set_spec);
-      set_list(LTLSPEC, FlatHierarchy_get_ltlspec(copy), FlatHierarchy_set_ltlspec);
-      set_list(PSLSPEC, FlatHierarchy_get_pslspec(copy), FlatHierarchy_set_pslspec);
-      set_list(INVARSPEC, FlatHierarchy_get_invarspec(copy), FlatHierarchy_set_invarspec);
-      set_list(COMPUTE, FlatHierarchy_get_compute(copy), FlatHierarchy_set_compute);
+      }
+      for (const auto& k : kinds) append(specs[k.kind], k.get(copy), k.set);
       // Problems are added in front: walked from the last, they keep the
       // source's order.
-      for (auto it = kltl.rbegin(); it != kltl.rend(); ++it) FlatHierarchy_add_kltl_problem(copy, port(d, *it));
-      for (auto it = psynth.rbegin(); it != psynth.rend(); ++it) FlatHierarchy_add_psynth_problem(copy, port(d, *it));
+      auto reversed = [](node_ptr l) {
+        std::vector<node_ptr> r;
+        for (; l != nullptr; l = cdr(l)) r.push_back(car(l));
+        return std::vector<node_ptr>(r.rbegin(), r.rend());
+      };
+      for (node_ptr pb : reversed(FlatHierarchy_get_kltl_problems(t->src))) {
+        FlatHierarchy_add_kltl_problem(copy, port(d, TranslateUntime_trans_kltlproblem(t, pb, layer)));
+      }
+      for (node_ptr pb : reversed(FlatHierarchy_get_psynth_problems(t->src))) {
+        FlatHierarchy_add_psynth_problem(copy, port(d, TranslateUntime_trans_psynth(t, pb, layer)));
+      }
+      node_ptr patterns = TranslateUntime_trans_prop_pattern(t, FlatHierarchy_get_property_patterns(t->src), layer,
+                                                             StreamMgr_get_error_stream(StreamMgr_of(env)));
       if (patterns != nullptr) FlatHierarchy_set_property_patterns(copy, port(d, patterns));
-    }
-    Compile_WriteFlattenModel(d, out, st, SymbTable_get_class_layer_names(st, nullptr), "MODULE main", copy, false);
-  });
+    });
+  }
+  if (ok) {
+    ok = ErrorMgr_protect(ErrorMgr_of(d), [&] {
+      Compile_WriteFlattenModel(d, out, st, SymbTable_get_class_layer_names(st, nullptr), "MODULE main", copy, false);
+    });
+  }
   // The lists of the copy are the copy's own cells or the ones made here.
   FlatHierarchy_set_spec(copy, nullptr);
   FlatHierarchy_set_ltlspec(copy, nullptr);

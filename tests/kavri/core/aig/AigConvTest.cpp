@@ -553,30 +553,39 @@ TEST(Aig2Smv, NamesInitialValuesAndReaderErrors)
   fclose(g);
   EXPECT_NE(bad.read(bad.err).find("ERROR: "), std::string::npos);
   EXPECT_FALSE(TarvoEnv_has_value(bad.env, AIG2SMV_ENV_KEY));
+}
 
-  // Names are formatted into the converter's fixed buffers: one too long for
-  // them is refused as bad input (the session goes on); the longest
-  // accepted one is read, a justice name with its suffix too.
+// Names are formatted into 400-byte buffers: the longest name that fits is
+// read (a justice literal's name with its "_k" suffix too); one byte more ends
+// the program with the overflow message and exit status 5.
+TEST(Aig2SmvDeathTest, NameBufferOverflowEndsTheProgram)
+{
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
   struct Long {
     const char* head;
-    const char* kind;
     size_t length;
   };
-  const Long longs[] = {{"aag 1 1 0 1 0\n2\n2\ni0 ", "input 0", AIG2SMV_MAX_NAME_LENGTH},
-                        {"aag 1 1 0 1 0\n2\n2\ni0 ", "input 0", AIG2SMV_MAX_NAME_LENGTH + 1},
-                        {"aag 1 1 0 1 0\n2\n2\ni0 ", "input 0", 5000},
-                        {"aag 1 1 0 0 0 0 0 1\n2\n1\n3\nj0 ", "justice 0", AIG2SMV_MAX_NAME_LENGTH},
-                        {"aag 1 1 0 0 0 0 0 1\n2\n1\n3\nj0 ", "justice 0", AIG2SMV_MAX_NAME_LENGTH + 1}};
-  for (const Long& l : longs) {
+  const char* input = "aag 1 1 0 1 0\n2\n2\ni0 ";
+  const char* justice = "aag 1 1 0 0 0 0 0 1\n2\n1\n3\nj0 ";
+  const Long fits[] = {{input, 399}, {justice, 397}};
+  const Long overflows[] = {{input, 400}, {input, 5000}, {justice, 398}};
+  for (const Long& l : fits) {
     AigerEnv named;
     const std::string text = l.head + std::string(l.length, 'x') + "\n";
     FILE* h = text_stream(text.c_str());
-    const bool fits = l.length <= AIG2SMV_MAX_NAME_LENGTH;
-    EXPECT_EQ(Aig_read_aig(named.env, h, "long.aag", false, false), fits ? 0 : 1) << l.length;
+    EXPECT_EQ(Aig_read_aig(named.env, h, "long.aag", false, false), 0) << l.length;
     fclose(h);
-    const std::string err = named.read(named.err);
-    EXPECT_EQ(err.find(std::string("ERROR: the name of ") + l.kind + " is longer than"), fits ? std::string::npos : 0u)
-        << err;
+  }
+  for (const Long& l : overflows) {
+    const std::string text = l.head + std::string(l.length, 'x') + "\n";
+    EXPECT_EXIT(
+        {
+          AigerEnv named;
+          FILE* h = text_stream(text.c_str());
+          Aig_read_aig(named.env, h, "long.aag", false, false);
+        },
+        ::testing::ExitedWithCode(5), "String buffer overflow")
+        << l.length;
   }
 }
 

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "kavri/core/sugar/sugarLTLRewrite.h"
+#include "kavri/core/sugar/sugarMemo.h"
 #include "kavri/core/sugar/sugarNNF.h"
 #include "kavri/core/sugar/sugarSONF.h"
 #include "kavri/core/sugar/sugarSuffix.h"
@@ -139,6 +140,19 @@ TEST_F(SugarSeparated, RecordsAdmitExactlyTheWordsOfTheFormula)
       }
       check_text(x, [&](FILE* f) { write_record(f, r); }, false);
     }
+}
+
+// A null record stored for a formula and mode reads as absent: the record
+// is built, and then memoised.
+TEST_F(SugarSeparated, StoredNullRecordIsBuiltAgain)
+{
+  node_ptr x = separated(1, true);
+  node_ptr key = mk(GOTO, x, (node_ptr)(intptr_t)0);
+  sugar_memoize(t.env, key, nullptr, "sos_automata_memoizing_hash");
+  Sugar_Automaton_SMV_ptr r = record(x, 0);
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(sugar_memoized(t.env, key, "sos_automata_memoizing_hash"), r);
+  EXPECT_EQ(record(x, 0), r);
 }
 
 TEST_F(SugarSeparated, RecordsAreMemoisedPerFormulaAndMode)

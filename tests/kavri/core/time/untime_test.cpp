@@ -929,7 +929,7 @@ TEST(Untime, UntimedModelWriter)
   char* ft = TranslateUntime_property_text(t, fp);
   const std::string bounded = ft;
   free(ft);
-  Prop_destroy(fp);
+  ASSERT_GE(PropDbAccessor_add(db, fp), 0);
   EXPECT_NE(bounded.find("\"__time_at_time_until(l = 1)__\""), std::string::npos) << bounded;
   EXPECT_NE(bounded.find("<= 5"), std::string::npos) << bounded;
   if (getenv("ZELK_SHOW_BOUNDED") != nullptr) printf("%s\n", bounded.c_str());
@@ -945,7 +945,7 @@ TEST(Untime, UntimedModelWriter)
   char* it = TranslateUntime_property_text(t, inv);
   const std::string inv_text = it;
   free(it);
-  Prop_destroy(inv);
+  ASSERT_GE(PropDbAccessor_add(db, inv), 0);
   EXPECT_NE(inv_text.find("G (TRUE & ("), std::string::npos) << inv_text;
   EXPECT_NE(inv_text.find(") ->  G (__iota -> \"__time_at_time_since(l = 1)__\" <= 3)"), std::string::npos)
       << inv_text;
@@ -953,7 +953,6 @@ TEST(Untime, UntimedModelWriter)
   fclose(f);
   std::string text = buf;
   free(buf);
-  text += "LTLSPEC " + bounded + ";\n";
   // G (l = 1 -> F (time >= 10)).
   node_ptr ltl = m.find(OP_GLOBAL, m.find(IMPLIES, m.find(EQUAL, m.var("l"), m.num(1)),
                                           m.find(OP_FUTURE, m.find(GE, m.find(TIME), m.num(10)))));
@@ -964,7 +963,8 @@ TEST(Untime, UntimedModelWriter)
   Prop_destroy(lp);
   // Written by the flat-model writer, over the discrete model's copy.
   EXPECT_NE(text.find("MODULE main\n"), std::string::npos) << text;
-  EXPECT_NE(text.find("-- State variables from layer 'Untime_monitors'\nVAR\n\"__time_at_time_since(l = 1)__\" : integer;"),
+  EXPECT_NE(text.find("-- State variables from layer 'Untime_monitors'\nVAR\n\"__time_at_time_until(l = 1)__\" : integer;\n"
+                      "\"__time_at_time_since(l = 1)__\" : integer;"),
             std::string::npos)
       << text;
   EXPECT_NE(text.find("INVARSPEC\n (__iota -> !(l = 1 & time >= 5));"), std::string::npos) << text;

@@ -13,6 +13,9 @@
 #include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/compile/FlatHierarchy.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
+#include "tarvo/core/prob/prop/Prop.h"
+#include "tarvo/core/prob/prop/PropDb.h"
+#include "tarvo/core/utils/symbols.h"
 #include "tarvo/core/utils/node.h"
 #include "tarvo/core/utils/NodeList.h"
 #include "timed_env.h"
@@ -135,4 +138,43 @@ TEST(UntimedWriter, ProblemOfAnInstanceIsWrittenInNoContext)
   TimedModel back(text, true);
   ASSERT_TRUE(back.ok) << text << back.take_err();
   EXPECT_EQ(length(FlatHierarchy_get_psynth_problems(hierarchy(back))), 1) << text;
+}
+
+// The properties of the database are translated into the monitors' layer
+// and appended to the copy's lists of their kind, in database order. An
+// invariant that reads a monitor is translated as an LTL formula: it joins
+// the LTL properties, since as INVARSPEC the model would not read back.
+TEST(UntimedWriter, PropertiesWithMonitorsAreWrittenAndReadBack)
+{
+  TimedModel m(kModel, true);
+  ASSERT_TRUE(m.ok) << m.take_err();
+  ASSERT_EQ(TimePkg_setup_time(m.env), 0) << m.take_err();
+  PropDbAccessor_ptr db = PropDbAccessor_of(m.env);
+  node_ptr l1 = m.find(EQUAL, m.var("l"), m.num(1));
+  ASSERT_GE(PropDbAccessor_add(db, Prop_create_partial(m.env, m.find(LE, m.find(TIME_SINCE, l1), m.num(3)), Prop_Invar)),
+            0);
+  ASSERT_GE(PropDbAccessor_prop_parse_and_add(db, m.st(), "l != 2", Prop_Invar, nullptr), 0) << m.take_err();
+  ASSERT_GE(PropDbAccessor_prop_parse_and_add(db, m.st(), "F [0, 5] l = 1", Prop_Ltl, nullptr), 0) << m.take_err();
+  // A property translated outside the database leaves no monitor behind.
+  auto t = (TranslateUntime_ptr)TarvoEnv_get_value(m.env, ENV_TRANSLATE_UNTIME);
+  Prop_ptr other = Prop_create_partial(m.env, m.find(LE, m.find(TIME_SINCE, m.find(EQUAL, m.var("l"), m.num(2))), m.num(1)),
+                                       Prop_Invar);
+  free(TranslateUntime_property_text(t, other));
+  Prop_destroy(other);
+  const std::string text = write_untimed(m);
+  EXPECT_EQ(text.find("time_since(l = 2)"), std::string::npos) << text;
+  // Declared as the translation meets them: LTL properties before invariants.
+  EXPECT_NE(text.find("VAR\n\"__time_at_time_until(l = 1)__\" : integer;\n\"__time_at_time_since(l = 1)__\" : integer;"),
+            std::string::npos)
+      << text;
+  const size_t since = text.find("->  G (__iota -> \"__time_at_time_since(l = 1)__\" <= 3)");
+  const size_t until = text.find("-\"__time_at_time_until(l = 1)__\" <= 5");
+  ASSERT_NE(since, std::string::npos) << text;
+  ASSERT_NE(until, std::string::npos) << text;
+  EXPECT_LT(until, since) << text;  // the LTL properties first, then the invariant
+  EXPECT_NE(text.find("INVARSPEC\n (__iota -> l != 2);"), std::string::npos) << text;
+  TimedModel back(text, true);
+  ASSERT_TRUE(back.ok) << text << back.take_err();
+  EXPECT_EQ(length(FlatHierarchy_get_ltlspec(hierarchy(back))), 2) << text;
+  EXPECT_EQ(length(FlatHierarchy_get_invarspec(hierarchy(back))), 1) << text;
 }
