@@ -140,6 +140,27 @@ TEST_F(TruxEncBack, NormalizationKeepsTheTypeOfTheExpression)
   }
 }
 
+// Normalising an integer array of booleans: the written values and the
+// constant array's value come back as booleans, and the constant array is
+// typed as the expression.
+TEST(TruxEncNormalize, ArraysOfBooleans)
+{
+  Model m("MODULE main\nVAR bm : array integer of boolean; x : integer;\n");
+  ASSERT_TRUE(m.ok);
+  TruxEnc_ptr enc = trux_bmc_new_encoder(m.bdd());
+  node_ptr e = Compile_compile_nextwff_from_string(m.env, m.st(), "WRITE(CONSTARRAY(typeof(bm), FALSE), x, TRUE)");
+  ASSERT_NE(e, nullptr);
+  node_ptr n = TruxEnc_normalize_expr(enc, e);
+  ASSERT_EQ(node_get_type(n), WAWRITE);
+  EXPECT_EQ(node_get_type(cdr(cdr(n))), TRUEEXP) << m.print(n);
+  node_ptr base = car(n);
+  ASSERT_EQ(node_get_type(base), CONST_ARRAY) << m.print(n);
+  EXPECT_EQ(node_get_type(cdr(base)), FALSEEXP) << m.print(n);
+  EXPECT_EQ(node_get_type(car(base)), ITYPE) << m.print(n);
+  EXPECT_EQ(m.print(car(base)), "array integer of boolean") << m.print(n);
+  TruxEnc_destroy(enc);
+}
+
 TEST_F(TruxEncBack, PredicateValues)
 {
   node_ptr b = m.atom("b");
