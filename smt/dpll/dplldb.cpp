@@ -233,8 +233,10 @@ size_t DpllSolver::remove_clauses(const hsh::HashSet<const Clause *> &set)
 
 size_t DpllSolver::remove_learnt_clauses()
 {
-    // Every learnt clause goes; a literal whose reason it was loses the
-    // pointer, which would otherwise dangle once the clause is freed.
+    // Every learnt clause goes, locked or not; a literal whose reason it was
+    // loses the pointer, which would otherwise dangle once the clause is
+    // freed (a learnt clause that propagated a literal at level 1, removed
+    // before the solver backtracks: the next analysis would read it).
     size_t removed = 0;
     for (Clause *c : learnt_list) {
         for (Lit l : *c) {

@@ -57,7 +57,7 @@ int Zelk_Cmd_zelk_generate_miter(TarvoEnv_ptr env, int argc, char** argv)
     // default). The option parser has already refused an -o that cannot be
     // written ("Error: file %s cannot be written"); an open that fails here
     // all the same ends the command, as going on would report success with
-    // the specification lost.
+    // the specification lost (-o no_such_dir/miter.jov).
     const char* o = ZelkCmdOpts_get_string(opts, 'o');
     if (o == nullptr || strcmp(o, "-") == 0) {
       out = StreamMgr_get_output_stream(streams);

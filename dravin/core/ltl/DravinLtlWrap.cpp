@@ -130,7 +130,9 @@ BmcWrap* bmc_create(DravinTranslateBase_ptr translation, DravinTranslateBase_ptr
 {
   auto self = new BmcWrap();
   dravin_mc_wrap_mono_init(self, translation, model_type);
-  // A refused wrapper is destroyed as what it is, too.
+  // A refused wrapper is destroyed as what it is, too: the base's finalize
+  // would delete it as a base object (a BMC wrapper over local-time
+  // untiming, refused, then destroyed).
   self->finalize = bmc_finalize;
   self->hyb2disc = chain_step(composite, 0);
   if (!self->initialized) return self;
@@ -219,7 +221,8 @@ KZenoWrap* kzeno_create(DravinTranslateBase_ptr translation, DravinTranslateBase
 {
   auto self = new KZenoWrap();
   dravin_mc_wrap_mono_init(self, translation, model_type);
-  // A refused wrapper is destroyed as what it is, too.
+  // A refused wrapper is destroyed as what it is, too (a k-zeno wrapper
+  // refused for step semantics, then destroyed).
   self->finalize = kzeno_finalize;
   self->compute_cex = compute_cex;
   self->second = second;

@@ -1034,6 +1034,25 @@ TEST(DpllClauseDb, LockedSatisfiedAndRefusedRemovals)
     }
 }
 
+// Removing every learnt clause takes the locked ones too; a literal whose
+// reason one of them was loses the pointer (it would dangle once the clause
+// is freed, and the next conflict analysis above the root would read it).
+TEST(DpllClauseDb, RemovingAllLearntClausesClearsTheirReasons)
+{
+    Configuration cfg;
+    DbMaint s(&cfg.dpll, nullptr);
+    while (s.next_var() < 4) s.new_var();
+    dpll::Clause *c = s.learnt({mk_lit(0), mk_lit(1), mk_lit(2)}, 1, 3, false);
+    s.learnt({mk_lit(1), mk_lit(2), mk_lit(3)}, 1, 3, false);
+    s.new_decision_level();
+    s.unchecked_enqueue(mk_lit(0), c);
+    ASSERT_TRUE(s.locked(c));
+    EXPECT_EQ(s.remove_learnt_clauses(), 2u);
+    EXPECT_TRUE(s.learnt_list.empty());
+    EXPECT_EQ(s.reason[0], nullptr);
+    s.cancel_until(0);
+}
+
 // With a ghost filter and model minimisation, a root unit keeps its clause
 // as the reason of its literal.
 TEST_F(SolverFixture, RootUnitKeepsItsClauseAsReasonUnderModelMinimisation)

@@ -482,6 +482,10 @@ node_ptr TruxEnc_normalize_expr(TruxEnc_ptr enc, node_ptr expr)
     sign = SymbType_is_signed_word(elem);
     booleans = SymbType_is_boolean(elem);
   } else if (type != nullptr) {
+    // A signed word is read back signed too: the solver may fold it to a
+    // bare bit-vector constant, and read unsigned -0sd8_1 would come back
+    // as 0ud8_255, of another type and another value under the signed
+    // comparisons.
     sign = SymbType_is_signed_word(type);
   }
   node_ptr r = timed ? TruxEnc_term_to_timed_expr_with_sign(enc, term, sign)

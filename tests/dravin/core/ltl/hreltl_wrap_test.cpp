@@ -544,6 +544,33 @@ namespace {
 
 // Each engine refuses the translations it cannot serve, says why, and the
 // check does not reach it.
+// A network whose only process is the unnamed main one gives the BMC
+// wrapper no delta or event variable: its fairness machine stays empty and
+// the check runs on the copy of the destination model.
+TEST_F(HreltlWrapTest, BmcWithoutANamedProcessChecksTheModelAsItIs)
+{
+  const char* model =
+"MODULE main\nVAR b : boolean;\nINIT b\nTRANS next(b) = b\n";
+  DravinTranslateComp_ptr comp = chain(model);
+  ASSERT_NE(comp, nullptr);
+  DravinMcWrapper_ptr w = DravinLtlBmcWrap_create((DravinTranslateBase_ptr)comp, 1, 3, 1);
+  ASSERT_TRUE(DravinMcWrapper_is_initialized(w));
+  for (auto [text, status] : {std::pair{"G b", Prop_Unchecked}, std::pair{"F !b", Prop_False},
+                              std::pair{"G !b", Prop_False}}) {
+    Prop_ptr prop = Prop_create_partial(env, formula("b : boolean;", text), Prop_Ltl);
+    StreamMgr_ptr streams = StreamMgr_of(env);
+    FILE* before = StreamMgr_reset_output_stream(streams);
+    StreamMgr_set_output_stream(streams, tmpfile());
+    EXPECT_EQ(DravinMcWrapper_call_mc(w, prop), 0) << text;
+    fclose(StreamMgr_reset_output_stream(streams));
+    StreamMgr_set_output_stream(streams, before);
+    EXPECT_EQ(Prop_get_status(prop), status) << text;
+    Prop_destroy(prop);
+  }
+  DravinLtlBmcWrap_destroy(w);
+  DravinTranslateComp_destroy(comp);
+}
+
 TEST_F(HreltlWrapTest, EnginesRefuseTranslationsTheyCannotServe)
 {
   struct Refusal {

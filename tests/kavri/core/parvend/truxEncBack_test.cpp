@@ -14,6 +14,9 @@
 #include "kavri/core/parvend/enc/TruxEnc.h"
 #include "tarvo/core/utils/bmcUtils.h"
 #include "tarvo/core/compile/compileFlatten.h"
+#include "tarvo/core/compile/symb_table/SymbTable.h"
+#include "tarvo/core/compile/symb_table/SymbType.h"
+#include "tarvo/core/compile/type_checking/TypeChecker.h"
 #include "tarvo/core/utils/opt.h"
 #include "tarvo/core/wff/ExprMgr.h"
 #include "trux_model.h"
@@ -96,6 +99,66 @@ TEST_F(TruxEncBack, WordOperatorsAndSigns)
   EXPECT_EQ(m.print(TruxEnc_term_to_timed_expr(enc, trux_make_bv_udiv(s, w, w1))), "@0{w} / @1{w}");
   const std::string srem = m.print(TruxEnc_term_to_timed_expr(enc, trux_make_bv_srem(s, w, w1)));
   EXPECT_NE(srem.find("signed(@0{w}) mod signed(@1{w})"), std::string::npos) << srem;
+}
+
+// A division by the constant zero is the word of all ones (the solver's
+// value for it); by any other constant it stays a division.
+TEST_F(TruxEncBack, DivisionByConstants)
+{
+  trux_term w = var("w", 0);
+  node_ptr by0 = TruxEnc_term_to_timed_expr(enc, trux_make_bv_udiv(s, w, trux_make_bv_number(s, "0", 8, 10)));
+  EXPECT_EQ(m.print(by0), "0ud8_255");
+  node_ptr by3 = TruxEnc_term_to_timed_expr(enc, trux_make_bv_udiv(s, w, trux_make_bv_number(s, "3", 8, 10)));
+  EXPECT_EQ(m.print(by3), "@0{w} / 0ud8_3");
+}
+
+// Normalising keeps the type of an expression: a signed word comes back
+// signed even when the solver folds it to a bare bit-vector constant (read
+// unsigned, -0sd8_1 would come back as 0ud8_255, another value under the
+// signed comparisons).
+TEST_F(TruxEncBack, NormalizationKeepsTheTypeOfTheExpression)
+{
+  auto tc = SymbTable_get_type_checker(m.st());
+  struct Case {
+    const char* in;
+    const char* out;
+    bool signed_word;
+  } cases[] = {
+      {"-0sd8_1", "-0sd8_1", true},
+      {"v - v + 0sd8_3", "0sd8_3", true},
+      {"w - w + 0ud8_3", "0ud8_3", false},
+      {"2 + 3", "5", false},
+  };
+  for (const Case& c : cases) {
+    node_ptr e = parse(c.in);
+    ASSERT_NE(e, nullptr) << c.in;
+    node_ptr n = TruxEnc_normalize_expr(enc, e);
+    EXPECT_EQ(m.print(n), c.out) << c.in;
+    SymbType_ptr t = TypeChecker_get_expression_type(tc, n, nullptr);
+    ASSERT_NE(t, nullptr) << c.in;
+    EXPECT_EQ(SymbType_is_signed_word(t), c.signed_word) << c.in;
+  }
+}
+
+// Normalising an integer array of booleans: the written values and the
+// constant array's value come back as booleans, and the constant array is
+// typed as the expression.
+TEST(TruxEncNormalize, ArraysOfBooleans)
+{
+  Model m("MODULE main\nVAR bm : array integer of boolean; x : integer;\n");
+  ASSERT_TRUE(m.ok);
+  TruxEnc_ptr enc = trux_bmc_new_encoder(m.bdd());
+  node_ptr e = Compile_compile_nextwff_from_string(m.env, m.st(), "WRITE(CONSTARRAY(typeof(bm), FALSE), x, TRUE)");
+  ASSERT_NE(e, nullptr);
+  node_ptr n = TruxEnc_normalize_expr(enc, e);
+  ASSERT_EQ(node_get_type(n), WAWRITE);
+  EXPECT_EQ(node_get_type(cdr(cdr(n))), TRUEEXP) << m.print(n);
+  node_ptr base = car(n);
+  ASSERT_EQ(node_get_type(base), CONST_ARRAY) << m.print(n);
+  EXPECT_EQ(node_get_type(cdr(base)), FALSEEXP) << m.print(n);
+  EXPECT_EQ(node_get_type(car(base)), ITYPE) << m.print(n);
+  EXPECT_EQ(m.print(car(base)), "array integer of boolean") << m.print(n);
+  TruxEnc_destroy(enc);
 }
 
 TEST_F(TruxEncBack, PredicateValues)

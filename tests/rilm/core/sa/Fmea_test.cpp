@@ -686,6 +686,45 @@ TEST(FmeaMonitors, FutureAndGuessVariablesAndRefusals)
   }
 }
 
+// The shutdown of the safety layer starts the history and guess names
+// again at 1; the future names go on counting from one run to the next.
+TEST(FmeaMonitors, NamesAfterShutdown)
+{
+  const char* task = R"(<?xml version="1.0"?>
+<veltrum><fmlist>
+  <fm name="a.b" nominal_value="FALSE" probability="0.1"/>
+  <fm name="c" nominal_value="FALSE" probability="0.1"/>
+</fmlist><obslist><obs name="o"/></obslist></veltrum>
+)";
+  const char* model = "MODULE sub\nVAR b : boolean;\nMODULE main\nVAR a : sub; c : boolean; o : boolean;\n";
+  auto history_names = [&] {
+    TaskEnv t(model, task);
+    EXPECT_TRUE(t.m.ok);
+    EXPECT_EQ(CheckModelBuilt(t.m.env, 0, false, true, false, true), 0) << t.m.take_err();
+    std::vector<std::string> names;
+    for (VeltrumFmStruct* fm : Veltrum_task_info->fm_list) {
+      names.push_back(UStringMgr_get_string_text(fm->history.front()->history));
+    }
+    names.push_back(Veltrum_task_info->obs_list.front()->guess_var);
+    return names;
+  };
+  auto future_name = [&] {
+    TaskEnv t(model, task);
+    EXPECT_TRUE(t.m.ok);
+    EXPECT_EQ(CheckModelBuilt(t.m.env, 0, false, false, true, false), 0) << t.m.take_err();
+    return std::string(UStringMgr_get_string_text(Veltrum_task_info->fm_list.front()->history.front()->history));
+  };
+  const std::vector<std::string> first{"_hist_var_1_a_b_TRUE", "_hist_var_2_c_TRUE", "_guess_var_1_o"};
+  EXPECT_EQ(history_names(), first);
+  const std::string f1 = future_name();
+  EXPECT_EQ(history_names(), first);
+  const std::string f2 = future_name();
+  // "_hist_var_<k>_a_b_TRUE_Future_FM"
+  auto index = [](const std::string& n) { return std::stoi(n.substr(strlen("_hist_var_"))); };
+  ASSERT_EQ(f1.substr(f1.find("_a_b")), "_a_b_TRUE_Future_FM");
+  EXPECT_GT(index(f2), index(f1));
+}
+
 // The fault-tree analysis by parameter synthesis over the history
 // variables: plain and layered forms list the same minimal cut sets,
 // smallest first; the layered form prints the counts per cardinality and
