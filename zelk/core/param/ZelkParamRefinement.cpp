@@ -60,6 +60,8 @@ struct ZelkParamWordCache {
 
 namespace {
 
+node_ptr contextualize_subcomp_expr(NodeMgr_ptr nodes, ZelkComponent_ptr type, node_ptr ctx, node_ptr f);
+
 // A progress line of the contract logger at level 2: "%s: " with the
 // operation's name, then the message over its formulas.
 void progress_at(int level, TarvoEnv_ptr env, const char* op, const char* fmt, node_ptr a, node_ptr b = nullptr)
@@ -1252,15 +1254,13 @@ struct Rw {
       return norm(prefix(f, norm(ctx), names, bound));
     }
     node_ptr n = norm(ctx);
-    SymbTable_ptr st = ZelkComponent_get_symb_table(po.largest);
     if (node_get_type(n) == ARRAY && !is_num(cdr(n))) {
       if (node_get_type(car(n)) != ATOM) unsupported("an instance of a nested array");
-      node_ptr zero = mk(ARRAY, car(n), num(0));
-      node_ptr g = norm(ZelkComponent_prefix_comp_vars(f, t, zero, st));
-      return norm(replace_node(g, zero, n));
+    } else if (open_index(n) != nullptr) {
+      unsupported("an instance of a nested array");
     }
-    if (open_index(n) != nullptr) unsupported("an instance of a nested array");
-    return norm(ZelkComponent_prefix_comp_vars(f, t, n, st));
+    // Every identifier under the instance but the type's constants.
+    return norm(ZelkNode_remove_nil_context_from_expr(env, contextualize_subcomp_expr(nodes, t, n, f)));
   }
 
   // The refining contract's formula under its instance: the normalised
