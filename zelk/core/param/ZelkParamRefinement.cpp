@@ -1412,7 +1412,8 @@ struct Rw {
 
   // The stuttering constraints of the asynchronous composition: at every
   // step some instance that exists moves, and each instance's frame
-  // condition. An instance of the largest-size instance exists where its
+  // condition, over the instances the preparation declared in the
+  // component. Such an instance exists where its
   // index is below the size of its array (and its guard holds). Without
   // that test, an instance that the configuration does not have could be
   // the one that moves: with SUB s : array(n) of Stage for n in 1..2,
@@ -1446,12 +1447,17 @@ struct Rw {
       if (opt_verbose_level_ge(opts, 2)) Logger_nlog(logger, printer, "%s: Output Proof Obligation:\n%N\n", op, f);
       return f;
     }
-    SymbTable_ptr st = ZelkComponent_get_symb_table(po.largest);
     node_ptr some = truth(false);
     std::vector<std::pair<node_ptr, node_ptr>> frames;  // instance, its frame condition
-    for (Oiter it = Olist_first(ZelkComponent_get_sub_list(po.largest)); !Oiter_is_end(it); it = Oiter_next(it)) {
+    for (Oiter it = Olist_first(ZelkComponent_get_sub_list(po.component)); !Oiter_is_end(it); it = Oiter_next(it)) {
       node_ptr inst = car((node_ptr)Oiter_element(it));
-      node_ptr ctx = ZelkNode_concat_contexts(env, nullptr, inst);
+      node_ptr ctx = norm(inst);
+      // The instance's type as the largest-size instance has it, where its
+      // parameters size its port arrays: the prepared type frames them at
+      // their widest, which the instance the check runs on does not
+      // declare (with CONNECTION s[i].k := i + 1 and w : array(k), the
+      // frame of s[0] would read s[0].w[1], and the component would be
+      // checked configuration by configuration).
       ZelkComponent_ptr t = ZelkSpec_get_subcomponent(po.largest_spec, po.largest, inst);
       if (t == nullptr) unsupported("an instance missing from the largest-size instance");
       node_ptr exists = truth(true);
@@ -1467,8 +1473,11 @@ struct Rw {
         if (guard != nullptr && !is_true(guard)) exists = and_(exists, simplify(norm(guard)));
       }
       node_ptr stutter = ZelkComponent_get_stutter_var(t);
-      some = or_(some, and_(exists, not_(norm(ZelkComponent_prefix_comp_vars(stutter, t, ctx, st)))));
-      frames.emplace_back(inst, norm(ZelkComponent_prefix_comp_vars(ZelkAsync_compute_frame_condition(t), t, ctx, st)));
+      auto under = [&](node_ptr e) {
+        return norm(ZelkNode_remove_nil_context_from_expr(env, contextualize_subcomp_expr(nodes, t, ctx, norm(e))));
+      };
+      some = or_(some, and_(exists, not_(under(stutter))));
+      frames.emplace_back(inst, under(ZelkAsync_compute_frame_condition(t)));
     }
     if (!opt_zelk_disable_stutter_constraints(env)) {
       f = and_(f, mk(OP_GLOBAL, some, nullptr));
