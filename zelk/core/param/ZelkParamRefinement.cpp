@@ -1857,7 +1857,7 @@ struct Rw {
   // connections set replaced by what sets them.
   node_ptr driven(node_ptr e) const
   {
-    return simplify(norm(ZelkComponent_apply_connection(po.largest, resolve_indexes(apply_connections(e)))));
+    return simplify(norm(ZelkComponent_apply_connection(po.component, resolve_indexes(apply_connections(e)))));
   }
 
   // The smallest and largest value of a declared finite integer type (a
