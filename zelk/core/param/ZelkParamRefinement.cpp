@@ -2492,7 +2492,13 @@ struct Rw {
         for (node_ptr l = type; l != nullptr && node_get_type(l) == ARRAY_TYPE; l = cdr(l)) ++levels;
         if (open != levels) unsupported("a level of a parametric port array of an instance compared as a whole");
         // The indexes the largest-size instance declares for the port (the
-        // first element of an array of instances stands for every one).
+        // first element of an array of instances stands for every one). The
+        // prepared type declares no size for a port array that its own
+        // parameter sizes (s.w != s.v with w, v : array(k) and
+        // CONNECTION s.k := n gives "a parametric port array of unknown
+        // size", and the component is checked configuration by
+        // configuration); its widest size would name elements that an
+        // instance sized by its parameter does not have.
         node_ptr in = norm(ctx);
         if (node_get_type(in) == ARRAY && !is_num(cdr(in))) in = mk(ARRAY, car(in), num(0));
         std::vector<long> firsts;
