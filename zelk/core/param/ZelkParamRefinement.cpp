@@ -2900,7 +2900,13 @@ struct Rw {
   // a sub-component's definition, which the instance does not keep). The
   // component's own alone would bring such a word to the model as written:
   // with w : unsigned word[n], CONNECTION z := w[n - 1:n - 1] = 0ud1_1 stops
-  // the command with "Expected constant expression".
+  // the command with "Expected constant expression". Reading the
+  // component's connections over words here in place of the instance's
+  // gives a wrong verdict on the same input: the prepared component
+  // declares w at its largest width, so its words do not vary and the bit
+  // selection takes the largest values (w[2:2] at n = 1), and the
+  // implementation of z's contract holds at n = 1 where the instantiated
+  // check fails.
   node_ptr instance_connections(node_ptr f) const
   {
     f = ZelkComponent_apply_connection(po.largest, f);
