@@ -1248,14 +1248,16 @@ bool deep_real_assumption(ParamRefinementChecker_ptr self, ZelkComponent_ptr k, 
   return true;
 }
 
+ZelkComponent_ptr prepared_component(ParamRefinementChecker_ptr self, ZelkComponent_ptr c);
+
 // The parameter assumptions that read the real parameters of `c` in its
 // refinement problem: those of `c` and of its direct sub-components (under
-// their instance names; for an element of an array of sub-components of
-// the largest-size instance `largest`, only where the element exists),
-// none without real parameters. False when a real parameter belongs to an
-// instance whose assumption cannot be placed (an array without the
-// largest-size instance, a guarded SUB).
-bool set_real_assumption(ParamRefinementChecker_ptr self, ZelkComponent_ptr c, ZelkComponent_ptr largest)
+// their instance names; for an element of an array of sub-components that
+// the preparation declared in the component, only where the element
+// exists), none without real parameters. False when a real parameter
+// belongs to an instance whose assumption cannot be placed (an array with
+// no element declared, a guarded SUB).
+bool set_real_assumption(ParamRefinementChecker_ptr self, ZelkComponent_ptr c)
 {
   TarvoEnv_ptr env = self->env;
   NodeMgr_ptr nodes = nodes_of(env);
@@ -1306,14 +1308,13 @@ bool set_real_assumption(ParamRefinementChecker_ptr self, ZelkComponent_ptr c, Z
       owners.insert(norm(env, ZelkNode_remove_nil_context_from_expr(env, car(sub))));
     }
   }
-  // Arrays of sub-components: the assumption of every element of the
-  // largest-size instance, for the configurations that have it.
+  // Arrays of sub-components: the assumption of every element the
+  // preparation declared, for the configurations that have it.
   std::vector<node_ptr> elements;
   for (Oiter it = Olist_first(ZelkComponent_get_param_sub_list(c)); !Oiter_is_end(it); it = Oiter_next(it)) {
     node_ptr name = ZelkComponent_get_param_sub_name(c, (node_ptr)Oiter_element(it));
     ZelkComponent_ptr t = ZelkSpec_get_component(self->spec, ZelkComponent_get_param_sub_type(c, name));
     if (t == nullptr || (!has_real(t) && deep.count(t) == 0)) continue;
-    if (largest == nullptr) return false;
     // A guarded instance's assumption holds where its guard does.
     node_ptr guard = ZelkComponent_get_param_subcomp_guard(c, name);
     if (guard != nullptr && node_get_type(guard) == TRUEEXP) guard = nullptr;
@@ -1340,7 +1341,8 @@ bool set_real_assumption(ParamRefinementChecker_ptr self, ZelkComponent_ptr c, Z
     node_ptr a = assumption_of(t);
     if (a == nullptr || node_get_type(a) == TRUEEXP) continue;
     bool any = false;
-    for (Oiter e = Olist_first(ZelkComponent_get_sub_list(largest)); !Oiter_is_end(e); e = Oiter_next(e)) {
+    ZelkComponent_ptr declared = prepared_component(self, c);
+    for (Oiter e = Olist_first(ZelkComponent_get_sub_list(declared)); !Oiter_is_end(e); e = Oiter_next(e)) {
       node_ptr inst = norm(env, ZelkNode_remove_nil_context_from_expr(env, car((node_ptr)Oiter_element(e))));
       if (node_get_type(inst) != ARRAY || norm(env, car(inst)) != base || node_get_type(cdr(inst)) != NUMBER) continue;
       node_ptr own = norm(env, ZelkNode_remove_nil_context_from_expr(env, ZelkNode_contextualize_expr(env, a, inst, nullptr)));
@@ -2017,7 +2019,7 @@ bool check_with_largest_size(ParamRefinementChecker_ptr self, ZelkComponent_ptr 
       }
     }
   }
-  if (!set_real_assumption(self, c, k)) {
+  if (!set_real_assumption(self, c)) {
     restore_errors();
     ZelkSpec_destroy(spec);
     log_route(env, 1, "component '%N' is checked configuration by configuration", ZelkComponent_get_name(c),

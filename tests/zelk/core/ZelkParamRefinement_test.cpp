@@ -446,9 +446,8 @@ namespace {
 
 // A refining item that names a sub-component's contract family as a whole
 // gives the family's guarded normalised guarantee under the instance, its
-// index variable put under the instance too, where it names nothing (the
-// obligation is refused); one that names no contract of the instance gives
-// nothing.
+// index variable put under the instance too, where it names nothing; one
+// that names no contract of the instance gives nothing.
 TEST(ParamRefinementItems, WholeFamilyAndMissingContract)
 {
   ZelkEnv t;
@@ -527,13 +526,14 @@ TEST(ParamRefinementItems, WholeFamilyAndMissingContract)
   EXPECT_NE(none.find("s.o >= s.i"), std::string::npos) << none;
   t.take_err();
   for (size_t mode = 0; mode < 2; ++mode) {
-    EXPECT_FALSE(ErrorMgr_protect(ErrorMgr_of(t.env), [&] {
-      if (mode == 0) ZelkParamRefinement_build_imp_ppo(inst, sys, e, {}, false, p);
-      else ZelkParamRefinement_build_env_ppo(inst, sys, e, whole, {}, false, p);
-    }));
-    const std::string err = t.take_err();
-    EXPECT_NE(err.find("\"s.__index_"), std::string::npos) << err;
-    EXPECT_NE(err.find("undefined"), std::string::npos) << err;
+    std::string whole_family;
+    EXPECT_TRUE(ErrorMgr_protect(ErrorMgr_of(t.env), [&] {
+      whole_family = t.text(mode == 0 ? ZelkParamRefinement_build_imp_ppo(inst, sys, e, {}, false, p)
+                                      : ZelkParamRefinement_build_env_ppo(inst, sys, e, whole, {}, false, p));
+    })) << t.take_err();
+    // The family's index variable goes under the instance, where nothing
+    // declares it: the problem of the obligation does not compile.
+    EXPECT_NE(whole_family.find("s.__index_"), std::string::npos) << whole_family;
   }
 }
 

@@ -644,6 +644,66 @@ TEST(ParamRefinement, AsynchronousConstraintsComeFirst)
   EXPECT_EQ(param[1].attrs.at("Valid"), "TRUE");
 }
 
+// The frame condition of an asynchronous instance is that of its type in
+// the largest-size instance, where an instance's parameter sizes its port
+// arrays (s[0].w has one element, s[1].w two): the prepared type frames w
+// at its widest, s[0].w[1] included, which the instance does not declare,
+// and the component would be checked configuration by configuration.
+TEST(ParamRefinement, AsynchronousFramesOfPortArraysThatAnInstanceParameterSizes)
+{
+  ScratchDir dir("param_async_frames_");
+  ASSERT_TRUE(dir.ok);
+  const std::string text =
+      "COMPONENT System system\n INTERFACE\n  PARAMETER n : 1..2;\n  INPUT PORT x : boolean;\n"
+      "  OUTPUT PORT y : boolean;\n  CONTRACT c assume : TRUE; guarantee : always (y -> x);\n"
+      " ASYNC REFINEMENT\n  SUB s : array(n) of Stage;\n  CONNECTION s[i].k := i + 1 for 0 <= i < n;\n"
+      "  CONNECTION s[i].i := x for 0 <= i < n;\n  CONNECTION y := s[n - 1].o;\n"
+      "  CONTRACT c REFINEDBY s[i].h for 0 <= i < n;\n"
+      "COMPONENT Stage\n INTERFACE\n  PARAMETER k : 1..2;\n  INPUT PORT i : boolean;\n"
+      "  OUTPUT PORT w : array(k) of boolean;\n  OUTPUT PORT o : boolean;\n"
+      "  CONTRACT h assume : TRUE; guarantee : always ((w[0] <-> o) & (o -> i));\n";
+  std::ofstream("spec.jov") << text;
+  std::vector<Check> param;
+  std::string log;
+  ASSERT_NO_FATAL_FAILURE(check_param_logged({"set zelk_discrete_time"}, text, "bdd", &param, &log));
+  EXPECT_NE(log.find("component 'System' is checked over its largest-size instance"), std::string::npos) << log;
+  ASSERT_EQ(param.size(), 2u);
+  // As the instantiated checks: s[0] alone moves at every step at n = 1;
+  // at n = 2, y keeps its value while s[1] stutters and x changes.
+  EXPECT_EQ(param[0].attrs.at("Valid"), "!(n = 2)");
+  EXPECT_EQ(param[1].attrs.at("Valid"), "TRUE");
+}
+
+// An instance's port arrays compared as a whole are compared element by
+// element over the indexes the largest-size instance declares for them
+// (here the ones s.k := n gives): the component is checked over that
+// instance, and the verdicts are those of the instantiated checks.
+TEST(ParamRefinement, PortArraysOfAnInstanceComparedWholeOverTheLargestSizeInstance)
+{
+  ScratchDir dir("param_instance_whole_");
+  ASSERT_TRUE(dir.ok);
+  const std::string text =
+      "COMPONENT System system\n INTERFACE\n  PARAMETER n : 1..3;\n  INPUT PORT x : boolean;\n"
+      "  INPUT PORT r : array(n) of boolean;\n  OUTPUT PORT z : boolean;\n"
+      "  CONTRACT d assume : always (x); guarantee : always (z);\n"
+      " REFINEMENT\n  SUB s : Stage;\n  CONNECTION s.k := n;\n  CONNECTION s.i := x;\n"
+      "  CONNECTION s.a[j] := !r[j] for 0 <= j < n;\n  CONNECTION z := s.w != s.v | x;\n"
+      "  CONTRACT d REFINEDBY s.h;\n"
+      "COMPONENT Stage\n INTERFACE\n  PARAMETER k : 1..3;\n  INPUT PORT i : boolean;\n"
+      "  INPUT PORT a : array(k) of boolean;\n  OUTPUT PORT w : array(k) of boolean;\n"
+      "  OUTPUT PORT v : array(k) of boolean;\n"
+      "  CONTRACT h assume : always (i); guarantee : always (w != v);\n";
+  std::ofstream("spec.jov") << text;
+  std::vector<Check> param;
+  std::string log;
+  ASSERT_NO_FATAL_FAILURE(check_param_logged({"set zelk_discrete_time"}, text, "ic3", &param, &log));
+  EXPECT_NE(log.find("component 'System' is checked over its largest-size instance"), std::string::npos) << log;
+  ASSERT_EQ(param.size(), 2u);
+  // Under always (x), s.w != s.v holds and gives z.
+  EXPECT_EQ(param[0].attrs.at("Valid"), "TRUE");
+  EXPECT_EQ(param[1].attrs.at("Valid"), "TRUE");
+}
+
 // Asynchronous stages of the largest-size instance that a configuration does
 // not have never count as the stage that moves: here, for n = 1, only s[0]
 // exists, and a step where it stutters while s[1] or s[2] moves would be a

@@ -60,6 +60,8 @@ struct ZelkParamWordCache {
 
 namespace {
 
+node_ptr contextualize_subcomp_expr(NodeMgr_ptr nodes, ZelkComponent_ptr type, node_ptr ctx, node_ptr f);
+
 // A progress line of the contract logger at level 2: "%s: " with the
 // operation's name, then the message over its formulas.
 void progress_at(int level, TarvoEnv_ptr env, const char* op, const char* fmt, node_ptr a, node_ptr b = nullptr)
@@ -1252,15 +1254,13 @@ struct Rw {
       return norm(prefix(f, norm(ctx), names, bound));
     }
     node_ptr n = norm(ctx);
-    SymbTable_ptr st = ZelkComponent_get_symb_table(po.largest);
     if (node_get_type(n) == ARRAY && !is_num(cdr(n))) {
       if (node_get_type(car(n)) != ATOM) unsupported("an instance of a nested array");
-      node_ptr zero = mk(ARRAY, car(n), num(0));
-      node_ptr g = norm(ZelkComponent_prefix_comp_vars(f, t, zero, st));
-      return norm(replace_node(g, zero, n));
+    } else if (open_index(n) != nullptr) {
+      unsupported("an instance of a nested array");
     }
-    if (open_index(n) != nullptr) unsupported("an instance of a nested array");
-    return norm(ZelkComponent_prefix_comp_vars(f, t, n, st));
+    // Every identifier under the instance but the type's constants.
+    return norm(ZelkNode_remove_nil_context_from_expr(env, contextualize_subcomp_expr(nodes, t, n, f)));
   }
 
   // The refining contract's formula under its instance: the normalised
@@ -1412,7 +1412,8 @@ struct Rw {
 
   // The stuttering constraints of the asynchronous composition: at every
   // step some instance that exists moves, and each instance's frame
-  // condition. An instance of the largest-size instance exists where its
+  // condition, over the instances the preparation declared in the
+  // component. Such an instance exists where its
   // index is below the size of its array (and its guard holds). Without
   // that test, an instance that the configuration does not have could be
   // the one that moves: with SUB s : array(n) of Stage for n in 1..2,
@@ -1446,12 +1447,17 @@ struct Rw {
       if (opt_verbose_level_ge(opts, 2)) Logger_nlog(logger, printer, "%s: Output Proof Obligation:\n%N\n", op, f);
       return f;
     }
-    SymbTable_ptr st = ZelkComponent_get_symb_table(po.largest);
     node_ptr some = truth(false);
     std::vector<std::pair<node_ptr, node_ptr>> frames;  // instance, its frame condition
-    for (Oiter it = Olist_first(ZelkComponent_get_sub_list(po.largest)); !Oiter_is_end(it); it = Oiter_next(it)) {
+    for (Oiter it = Olist_first(ZelkComponent_get_sub_list(po.component)); !Oiter_is_end(it); it = Oiter_next(it)) {
       node_ptr inst = car((node_ptr)Oiter_element(it));
-      node_ptr ctx = ZelkNode_concat_contexts(env, nullptr, inst);
+      node_ptr ctx = norm(inst);
+      // The instance's type as the largest-size instance has it, where its
+      // parameters size its port arrays: the prepared type frames them at
+      // their widest, which the instance the check runs on does not
+      // declare (with CONNECTION s[i].k := i + 1 and w : array(k), the
+      // frame of s[0] would read s[0].w[1], and the component would be
+      // checked configuration by configuration).
       ZelkComponent_ptr t = ZelkSpec_get_subcomponent(po.largest_spec, po.largest, inst);
       if (t == nullptr) unsupported("an instance missing from the largest-size instance");
       node_ptr exists = truth(true);
@@ -1467,8 +1473,11 @@ struct Rw {
         if (guard != nullptr && !is_true(guard)) exists = and_(exists, simplify(norm(guard)));
       }
       node_ptr stutter = ZelkComponent_get_stutter_var(t);
-      some = or_(some, and_(exists, not_(norm(ZelkComponent_prefix_comp_vars(stutter, t, ctx, st)))));
-      frames.emplace_back(inst, norm(ZelkComponent_prefix_comp_vars(ZelkAsync_compute_frame_condition(t), t, ctx, st)));
+      auto under = [&](node_ptr e) {
+        return norm(ZelkNode_remove_nil_context_from_expr(env, contextualize_subcomp_expr(nodes, t, ctx, norm(e))));
+      };
+      some = or_(some, and_(exists, not_(under(stutter))));
+      frames.emplace_back(inst, under(ZelkAsync_compute_frame_condition(t)));
     }
     if (!opt_zelk_disable_stutter_constraints(env)) {
       f = and_(f, mk(OP_GLOBAL, some, nullptr));
@@ -1848,7 +1857,7 @@ struct Rw {
   // connections set replaced by what sets them.
   node_ptr driven(node_ptr e) const
   {
-    return simplify(norm(ZelkComponent_apply_connection(po.largest, resolve_indexes(apply_connections(e)))));
+    return simplify(norm(ZelkComponent_apply_connection(po.component, resolve_indexes(apply_connections(e)))));
   }
 
   // The smallest and largest value of a declared finite integer type (a
@@ -2483,7 +2492,13 @@ struct Rw {
         for (node_ptr l = type; l != nullptr && node_get_type(l) == ARRAY_TYPE; l = cdr(l)) ++levels;
         if (open != levels) unsupported("a level of a parametric port array of an instance compared as a whole");
         // The indexes the largest-size instance declares for the port (the
-        // first element of an array of instances stands for every one).
+        // first element of an array of instances stands for every one). The
+        // prepared type declares no size for a port array that its own
+        // parameter sizes (s.w != s.v with w, v : array(k) and
+        // CONNECTION s.k := n gives "a parametric port array of unknown
+        // size", and the component is checked configuration by
+        // configuration); its widest size would name elements that an
+        // instance sized by its parameter does not have.
         node_ptr in = norm(ctx);
         if (node_get_type(in) == ARRAY && !is_num(cdr(in))) in = mk(ARRAY, car(in), num(0));
         std::vector<long> firsts;
@@ -2885,7 +2900,13 @@ struct Rw {
   // a sub-component's definition, which the instance does not keep). The
   // component's own alone would bring such a word to the model as written:
   // with w : unsigned word[n], CONNECTION z := w[n - 1:n - 1] = 0ud1_1 stops
-  // the command with "Expected constant expression".
+  // the command with "Expected constant expression". Reading the
+  // component's connections over words here in place of the instance's
+  // gives a wrong verdict on the same input: the prepared component
+  // declares w at its largest width, so its words do not vary and the bit
+  // selection takes the largest values (w[2:2] at n = 1), and the
+  // implementation of z's contract holds at n = 1 where the instantiated
+  // check fails.
   node_ptr instance_connections(node_ptr f) const
   {
     f = ZelkComponent_apply_connection(po.largest, f);
