@@ -395,7 +395,9 @@ PSynthProblem_ptr PSynthProbDbAccessor_get_problem_at_index(PSynthProbDbAccessor
 
 int PSynthProbDbAccessor_add(PSynthProbDbAccessor_ptr self, PSynthProblem_ptr problem)
 {
-  if (problem->name != nullptr && PSynthProbDbAccessor_index_from_problem_name(self, problem->name) != -1) return -1;
+  // Names are shared nodes: the same node is the same name, the null name
+  // of problems built by other layers included.
+  if (PSynthProbDbAccessor_index_from_problem_name(self, problem->name) != -1) return -1;
   return ProblemDbAccessor_add(self, PROBLEM(problem));
 }
 

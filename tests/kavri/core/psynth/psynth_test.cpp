@@ -1290,6 +1290,22 @@ TEST(PSynthProblems, CompiledFromTheModelAndPrinted)
   EXPECT_GE(PSynthProbDbAccessor_parse_and_add(view, st, "other := { q | VALID G x < 3 }"), 0);
 }
 
+// The view tells problems apart by their name node: two problems built by
+// other layers (both with the null name) share it, so the second is refused.
+TEST(PSynthProblems, ViewRefusesASecondProblemOfTheNullName)
+{
+  Synth s(kClimb);
+  ASSERT_TRUE(s.m.ok);
+  auto view = (PSynthProbDbAccessor_ptr)TarvoEnv_get_value(s.m.env, ENV_PSYNTH_PROBLEM_DBA);
+  ASSERT_NE(view, nullptr);
+  PSynthProblem_ptr first = PSynthProblem_create(s.m.env, nullptr, nullptr, nullptr, 0, 2, nullptr, 2, nullptr);
+  PSynthProblem_ptr second = PSynthProblem_create(s.m.env, nullptr, nullptr, nullptr, 0, 2, nullptr, 2, nullptr);
+  EXPECT_GE(PSynthProbDbAccessor_add(view, first), 0);
+  EXPECT_EQ(PSynthProbDbAccessor_add(view, second), -1);
+  EXPECT_EQ(PSynthProbDbAccessor_index_from_problem_name(view, nullptr), 0);
+  PSynthProblem_destroy(second);
+}
+
 // A problem declared in a module instance: its parameter and property are
 // those of the instance (s.p, s.x), and so is its name.
 TEST(PSynthProblems, DeclaredInAModuleInstance)
