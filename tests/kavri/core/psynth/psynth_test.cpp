@@ -1306,6 +1306,45 @@ TEST(PSynthProblems, ViewRefusesASecondProblemOfTheNullName)
   PSynthProblem_destroy(second);
 }
 
+// A declaration printed by the wff printer (as the flat-model writer prints
+// it) reads back: its options follow the property behind ", ", and MAX(f)
+// and MIN(f) keep their problem syntax. Printed right after the property,
+// "F x = 3MONOPOS" made the written model unreadable.
+TEST(PSynthProblems, PrintedDeclarationsReadBack)
+{
+  Synth s(std::string(kClimb) + "PARSYNTH reach := { p | SAT F x = 3, MONOPOS }\n"
+                                "PARSYNTH top := { p, q | VALID G x < 2, MAX(x), MONONEG }\n");
+  ASSERT_TRUE(s.m.ok);
+  TarvoEnv_ptr env = s.m.env;
+  auto fh = (FlatHierarchy_ptr)TarvoEnv_get_value(env, ENV_FLAT_HIERARCHY);
+  auto st = (SymbTable_ptr)TarvoEnv_get_value(env, ENV_SYMB_TABLE);
+  auto printer = (MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER);
+  auto body_text = [&](node_ptr decl) {
+    node_ptr flat = Compile_FlattenSexp(st, decl, nullptr);
+    char* t = sprint_node(printer, cdr(car(flat)));
+    std::string r = t;
+    free(t);
+    return r;
+  };
+  int n = 0;
+  for (node_ptr l = FlatHierarchy_get_psynth_problems(fh); l != nullptr; l = cdr(l), ++n) {
+    const std::string text = body_text(car(l));
+    const char* argv[2] = {"", text.c_str()};
+    node_ptr parsed = nullptr;
+    ASSERT_EQ(Parser_ReadCmdFromString(env, 2, argv, "PARSYNTH ", ";\n", &parsed), 0) << text;
+    ASSERT_NE(parsed, nullptr) << text;
+    if (node_get_type(parsed) == CONS) parsed = car(parsed);
+    // Lists are kept last written first and printed as kept, so a second
+    // round gives the first text back.
+    const std::string again = body_text(parsed);
+    const char* argv2[2] = {"", again.c_str()};
+    ASSERT_EQ(Parser_ReadCmdFromString(env, 2, argv2, "PARSYNTH ", ";\n", &parsed), 0) << again;
+    if (node_get_type(parsed) == CONS) parsed = car(parsed);
+    EXPECT_EQ(body_text(parsed), text);
+  }
+  EXPECT_EQ(n, 2);
+}
+
 // A problem declared in a module instance: its parameter and property are
 // those of the instance (s.p, s.x), and so is its name.
 TEST(PSynthProblems, DeclaredInAModuleInstance)
