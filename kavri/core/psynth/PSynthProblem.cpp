@@ -113,6 +113,10 @@ int printer_psynth_print_node(PrinterBase_ptr self, node_ptr n, int)
   const bool sexp = ((PrinterPSynth_TAG*)self)->sexp;
   switch (node_get_type(n)) {
     case PSYNTH_PROB_BODY:
+      // The options follow the property behind ", ", as they are written:
+      // printed right after it, "PARSYNTH reach := { p | SAT F x = 3,
+      // MONOPOS }" came out of the flat-model writer as "F x = 3MONOPOS",
+      // which does not read back.
       if (sexp) return S(self, "(PSYNTH_PROB_BODY ") && N(self, car(n)) && N(self, cdr(n)) && S(self, ")\n");
       return N(self, cdr(n)) && S(self, " := { ") && N(self, car(car(n))) &&
              (cdr(car(n)) == nullptr || (S(self, ", ") && print_list(self, cdr(car(n))))) && S(self, " }");
@@ -395,7 +399,9 @@ PSynthProblem_ptr PSynthProbDbAccessor_get_problem_at_index(PSynthProbDbAccessor
 
 int PSynthProbDbAccessor_add(PSynthProbDbAccessor_ptr self, PSynthProblem_ptr problem)
 {
-  if (problem->name != nullptr && PSynthProbDbAccessor_index_from_problem_name(self, problem->name) != -1) return -1;
+  // Names are shared nodes: the same node is the same name, the null name
+  // of problems built by other layers included.
+  if (PSynthProbDbAccessor_index_from_problem_name(self, problem->name) != -1) return -1;
   return ProblemDbAccessor_add(self, PROBLEM(problem));
 }
 
@@ -404,6 +410,9 @@ int PSynthProbDbAccessor_parse_and_add(PSynthProbDbAccessor_ptr self, SymbTable_
   TarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(self));
   const char* argv[2] = {"", text};
   node_ptr parsed = nullptr;
+  // The command head is the declaration keyword: the parser's command mode
+  // knows "PARSYNTH" and no "SYNTH", with which every text, such as
+  // "other := { q | VALID G x < 3 }", came back as a parsing error.
   if (Parser_ReadCmdFromString(env, 2, argv, "PARSYNTH ", ";\n", &parsed) != 0 || parsed == nullptr) {
     StreamMgr_print_error(StreamMgr_of(env), "Parsing error: expected an \"SYNTH\" expression.\n");
     return -1;

@@ -138,7 +138,9 @@ class Localizer {
       // A declare-only symbol no node declares (an element of a variable
       // array, declared with its array) would keep the rounds going: a
       // round that asks for nothing new and declares nothing would repeat
-      // itself, so the rounds stop there.
+      // itself, so the rounds stop there. (Localising "VAR arr : array 0..2
+      // of boolean; z : boolean; ASSIGN next(arr[1]) := z;" on arr[1] never
+      // ended without this stop.)
       if (wanted.empty() && declare_only_ == declare_before) break;
     }
     HrcNode_ptr root = localized_for(nullptr, top_);

@@ -1290,6 +1290,61 @@ TEST(PSynthProblems, CompiledFromTheModelAndPrinted)
   EXPECT_GE(PSynthProbDbAccessor_parse_and_add(view, st, "other := { q | VALID G x < 3 }"), 0);
 }
 
+// The view tells problems apart by their name node: two problems built by
+// other layers (both with the null name) share it, so the second is refused.
+TEST(PSynthProblems, ViewRefusesASecondProblemOfTheNullName)
+{
+  Synth s(kClimb);
+  ASSERT_TRUE(s.m.ok);
+  auto view = (PSynthProbDbAccessor_ptr)TarvoEnv_get_value(s.m.env, ENV_PSYNTH_PROBLEM_DBA);
+  ASSERT_NE(view, nullptr);
+  PSynthProblem_ptr first = PSynthProblem_create(s.m.env, nullptr, nullptr, nullptr, 0, 2, nullptr, 2, nullptr);
+  PSynthProblem_ptr second = PSynthProblem_create(s.m.env, nullptr, nullptr, nullptr, 0, 2, nullptr, 2, nullptr);
+  EXPECT_GE(PSynthProbDbAccessor_add(view, first), 0);
+  EXPECT_EQ(PSynthProbDbAccessor_add(view, second), -1);
+  EXPECT_EQ(PSynthProbDbAccessor_index_from_problem_name(view, nullptr), 0);
+  PSynthProblem_destroy(second);
+}
+
+// A declaration printed by the wff printer (as the flat-model writer prints
+// it) reads back: its options follow the property behind ", ", and MAX(f)
+// and MIN(f) keep their problem syntax. Printed right after the property,
+// "F x = 3MONOPOS" made the written model unreadable.
+TEST(PSynthProblems, PrintedDeclarationsReadBack)
+{
+  Synth s(std::string(kClimb) + "PARSYNTH reach := { p | SAT F x = 3, MONOPOS }\n"
+                                "PARSYNTH top := { p, q | VALID G x < 2, MAX(x), MONONEG }\n");
+  ASSERT_TRUE(s.m.ok);
+  TarvoEnv_ptr env = s.m.env;
+  auto fh = (FlatHierarchy_ptr)TarvoEnv_get_value(env, ENV_FLAT_HIERARCHY);
+  auto st = (SymbTable_ptr)TarvoEnv_get_value(env, ENV_SYMB_TABLE);
+  auto printer = (MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER);
+  auto body_text = [&](node_ptr decl) {
+    node_ptr flat = Compile_FlattenSexp(st, decl, nullptr);
+    char* t = sprint_node(printer, cdr(car(flat)));
+    std::string r = t;
+    free(t);
+    return r;
+  };
+  int n = 0;
+  for (node_ptr l = FlatHierarchy_get_psynth_problems(fh); l != nullptr; l = cdr(l), ++n) {
+    const std::string text = body_text(car(l));
+    const char* argv[2] = {"", text.c_str()};
+    node_ptr parsed = nullptr;
+    ASSERT_EQ(Parser_ReadCmdFromString(env, 2, argv, "PARSYNTH ", ";\n", &parsed), 0) << text;
+    ASSERT_NE(parsed, nullptr) << text;
+    if (node_get_type(parsed) == CONS) parsed = car(parsed);
+    // Lists are kept last written first and printed as kept, so a second
+    // round gives the first text back.
+    const std::string again = body_text(parsed);
+    const char* argv2[2] = {"", again.c_str()};
+    ASSERT_EQ(Parser_ReadCmdFromString(env, 2, argv2, "PARSYNTH ", ";\n", &parsed), 0) << again;
+    if (node_get_type(parsed) == CONS) parsed = car(parsed);
+    EXPECT_EQ(body_text(parsed), text);
+  }
+  EXPECT_EQ(n, 2);
+}
+
 // A problem declared in a module instance: its parameter and property are
 // those of the instance (s.p, s.x), and so is its name.
 TEST(PSynthProblems, DeclaredInAModuleInstance)
