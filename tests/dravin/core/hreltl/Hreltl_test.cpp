@@ -128,6 +128,30 @@ TEST(Hreltl, ReaderBuildsTheFormulasOfTheGrammar)
     const std::string text = std::string("VAR a : boolean; b : boolean; x : continuous; y : real;\nCONSTRAINT ") + c.formula;
     EXPECT_EQ(e.print(formula_of(e, text)), c.printed) << c.formula;
   }
+  // An if-then-else is a whole operand on the left of "<->", "->" and a
+  // further "?"; its last branch takes "|" and "&" in.
+  const struct {
+    const char* formula;
+    int top;   // the node type at the top
+    int left;  // the type of its left operand (0: not looked at)
+  } shapes[] = {
+      {"a ? b : a <-> b", IFF, IFTHENELSE},
+      {"a ? b : a -> b", IMPLIES, IFTHENELSE},
+      {"a ? b : a <-> b -> a", IMPLIES, IFF},
+      {"a ? b : a ? a : b", IFTHENELSE, COLON},
+      {"a -> b ? a : b | a", IFTHENELSE, COLON},
+  };
+  for (const auto& k : shapes) {
+    node_ptr f = formula_of(e, std::string("VAR a : boolean; b : boolean;\nCONSTRAINT ") + k.formula);
+    ASSERT_NE(f, nullptr) << k.formula;
+    EXPECT_EQ(node_get_type(f), k.top) << k.formula;
+    EXPECT_EQ(node_get_type(car(f)), k.left) << k.formula;
+  }
+  node_ptr chained = formula_of(e, "VAR a : boolean; b : boolean;\nCONSTRAINT a ? b : a ? a : b");
+  EXPECT_EQ(node_get_type(car(car(chained))), IFTHENELSE);  // the condition of the outer "?"
+  node_ptr last = formula_of(e, "VAR a : boolean; b : boolean;\nCONSTRAINT a -> b ? a : b | a");
+  EXPECT_EQ(node_get_type(car(car(last))), IMPLIES);
+  EXPECT_EQ(node_get_type(cdr(last)), OR);
 }
 
 TEST(Hreltl, ReaderRejectsMalformedText)
