@@ -192,7 +192,10 @@ class Parser {
         ++p;
         continue;
       }
+      // A directive starts in the first column: after a blank "#" is no
+      // character of the language.
       if (c == ' ' || c == '\t' || c == '\r' || c == '\f') {
+        line_start = false;
         ++p;
         continue;
       }

@@ -212,6 +212,14 @@ TEST(Hreltl, ReaderRejectsMalformedText)
   testing::internal::CaptureStdout();
   EXPECT_EQ(Hreltl_parser_read_from_string(e.env, "VAR a : boolean; /-- open\nCONSTRAINT a"), 0) << e.take_err();
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "\n Warning: There is no terminator for multiline comment!\n");
+  // A directive starts in the first column; "#" after a blank is an
+  // illegal character.
+  for (const auto& [text, message] : std::vector<std::pair<const char*, const char*>>{
+           {"VAR x : real;\n#define X\n", "Unexpected preprocessor directive:\n #define X\n"},
+           {"VAR x : real;\n  # 5\n", "illegal character : \"#\""}}) {
+    EXPECT_FALSE(ErrorMgr_protect(ErrorMgr_of(e.env), [&] { Hreltl_parser_read_from_string(e.env, text); })) << text;
+    EXPECT_NE(e.take_err().find(message), std::string::npos) << text;
+  }
   // Scanner errors are user errors of the error manager; every letter after
   // the "_" of a word constant belongs to the constant.
   for (const char* text : {"VAR x : real; CONSTRAINT x @ 1", "#define X\nVAR x : real;",
