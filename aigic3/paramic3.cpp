@@ -453,7 +453,12 @@ void ParamIC3::get_invariant_clauses(std::vector<std::vector<Aig>>& out) {
 
 // No initial state outside the regions violates the property within U
 // steps (constraint asserted step by step). The layer's own initial check
-// covered only runs with few false parameters.
+// covered only runs with few false parameters. Without this check the
+// full-layering test can hold while a bad valuation with more false
+// parameters is still uncovered: on frozen a, b, c, a latch t that becomes
+// true after one step and bad = t & !(a & (b | c)), layer 1 finds {a} and
+// the test ends the run without {b, c} (test
+// LayersReportCutsetsInOrder).
 bool ParamIC3::bounded_base_is_ok(const std::vector<std::vector<Aig>>& region_list) {
     std::unique_ptr<SatSolver> s(solver_factory->new_satsolver(false));
     s->set_random_seed(options.seed);

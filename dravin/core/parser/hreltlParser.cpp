@@ -192,7 +192,10 @@ class Parser {
         ++p;
         continue;
       }
+      // A directive starts in the first column: after a blank "#" is no
+      // character of the language.
       if (c == ' ' || c == '\t' || c == '\r' || c == '\f') {
+        line_start = false;
         ++p;
         continue;
       }
@@ -540,21 +543,29 @@ class Parser {
 
   /* formulas */
 
+  // The condition of "?" is everything to its left; the last branch stops
+  // before "<->" and "->". The if-then-else is then a whole operand: it may
+  // stand on the left of "<->", "->" and of a further "?" (a ? b : c <-> d
+  // is (a ? b : c) <-> d).
   node_ptr formula()
   {
     Depth guard(*this, 2);
     node_ptr c = implication();
-    if (!accept("?")) return c;
-    const int line = prev_line();
-    node_ptr a = formula();
-    expect(":");
-    node_ptr b = disjunction();
-    return N(line, IFTHENELSE, N(line, COLON, c, a), b);
+    while (accept("?")) {
+      const int line = prev_line();
+      node_ptr a = formula();
+      expect(":");
+      node_ptr b = disjunction();
+      c = implication_from(equivalence_from(N(line, IFTHENELSE, N(line, COLON, c, a), b)));
+    }
+    return c;
   }
 
-  node_ptr implication()
+  node_ptr implication() { return implication_from(equivalence()); }
+
+  // "->" over a left operand already read.
+  node_ptr implication_from(node_ptr a)
   {
-    node_ptr a = equivalence();
     if (accept("->")) {
       Depth guard(*this, 1);
       return bin(IMPLIES, a, [&] { return implication(); });
@@ -562,9 +573,11 @@ class Parser {
     return a;
   }
 
-  node_ptr equivalence()
+  node_ptr equivalence() { return equivalence_from(disjunction()); }
+
+  // "<->" chains over a left operand already read.
+  node_ptr equivalence_from(node_ptr a)
   {
-    node_ptr a = disjunction();
     while (accept("<->")) a = bin(IFF, a, [&] { return disjunction(); });
     return a;
   }

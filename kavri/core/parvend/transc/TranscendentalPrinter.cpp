@@ -93,7 +93,10 @@ void TranscendentalPrinterPkg_init(TarvoEnv_ptr env)
     auto master = (MasterNodeWalker_ptr)TarvoEnv_get_value(env, s.key);
     if (MasterNodeWalker_get_walker(master, s.name) != nullptr) continue;
     PrinterBase_ptr p = s.sexp ? TranscendentalPrinterSexp_create(env, s.name) : TranscendentalPrinter_create(env, s.name);
-    // Another language may print this range already (its walker then stays).
+    // Another language may print this range already (its walker then stays):
+    // the hybrid front end's stand-in, registered when it starts first.
+    // Registering over it ends the start-up with the master's collision
+    // report (test TranscendentalPrinterGivesWayToAnEarlierOne).
     if (master_node_walker_find_colliding(master, NODE_WALKER(p)) != nullptr) {
       NodeWalker_destroy(NODE_WALKER(p));
       continue;

@@ -154,7 +154,9 @@ node_ptr mark(NodeMgr_ptr nodes, node_ptr e) { return NodeMgr_find_node(nodes, S
 // define a quantified variable away: every value the expression takes
 // must be one the variable can take. Booleans and reals take every value
 // of their kind, integers every integer value; a bounded range would
-// still constrain the value, so such a variable keeps its equation.
+// still constrain the value, so such a variable keeps its equation
+// (exists s : (s = n & b) with s of a range narrower than n's type is not
+// b alone).
 bool structural_var_takes_value(SymbTable_ptr st, node_ptr var, node_ptr value, int kind)
 {
   if (kind == IFF) return true;
@@ -211,7 +213,9 @@ void find_best_varsubst(StructuralContext_ptr ctx, Set_t q, node_ptr f, bool pos
 node_ptr consider_subexpr_substitution(StructuralContext_ptr ctx, Set_t q, hash_ptr table, node_ptr t, node_ptr v)
 {
   // A quantifier is never a key: its children are its variables and a body
-  // in which they are bound.
+  // in which they are bound. (As a key, exists y : y > x + 1 in
+  // exists x : (y = x + 1 & exists y : y > x + 1) gets the outer y's
+  // value substituted below its own binding of y.)
   if (t == nullptr || node_get_type(t) == EXISTS || find_assoc(table, t) != nullptr) return nullptr;
   if (!mentions_any(ctx, t, q) || mentions_any(ctx, v, q)) return nullptr;
   insert_assoc(table, t, v);

@@ -263,6 +263,9 @@ void timed_trace_xml_dumper_print_transition(const TracePlugin_ptr self, unsigne
   TraceIter examined = examined_step(env, tr);
   // Which end of the transition lies inside the open interval: without it a
   // reader cannot tell a time point followed by an interval from an interval.
+  // (Guessed from the deltas, the trace of time points 0, 1 and an interval
+  // after them reads back with the interval at step 2 and a time point at
+  // step 3: test XmlLoaderEdgeCases.)
   if (examined != nullptr) OStream_printf(out, "\" interval=\"%s", examined == tr.src ? "source" : "target");
   OStream_printf(out, "\">");
   if (examined == nullptr) {
@@ -401,7 +404,10 @@ bool timed_tag_begin(TraceXmlLoader_ptr loader, const char* tag, const char** at
       if (strncmp(name, "id", 2) == 0) {
         self->transition_id = (int)strtol(value, nullptr, 10);
       } else if (strncmp(name, "type", 4) == 0) {
-        // A discrete transition takes no time: the current time stays.
+        // A discrete transition takes no time: the current time stays. (Set
+        // to `time`, a trace whose last transition is discrete, from the time
+        // 1, reads back with the last step at `time`: test
+        // XmlLoaderEdgeCases.)
         if (strncmp(value, "discrete", 8) != 0 && strncmp(value, "timed", 5) != 0) return false;
         discrete = strncmp(value, "discrete", 8) == 0;
       } else if (strncmp(name, "interval", 8) == 0) {
@@ -516,7 +522,9 @@ Trace_ptr timed_load(TraceLoader_ptr loader, SymbTable_ptr st, NodeList_ptr symb
   if (!Trace_has_loopback(t)) {
     TraceIter prev = TraceIter_get_prev(last);
     // The last step is an interval only when the document says so: a time
-    // elapse may as well end in a time point.
+    // elapse may as well end in a time point (and one from a time point may
+    // end in an interval, which a guess from the deltas of the step before
+    // misses: test XmlLoaderEdgeCases).
     (void)prev;
     const bool interval = self->last_interval_step == (int)Trace_get_length(t) + 1;
     TimedTrace_set_iota(tt, last, interval ? ExprMgr_false(exprs) : ExprMgr_true(exprs));

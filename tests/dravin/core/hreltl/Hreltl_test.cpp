@@ -128,6 +128,30 @@ TEST(Hreltl, ReaderBuildsTheFormulasOfTheGrammar)
     const std::string text = std::string("VAR a : boolean; b : boolean; x : continuous; y : real;\nCONSTRAINT ") + c.formula;
     EXPECT_EQ(e.print(formula_of(e, text)), c.printed) << c.formula;
   }
+  // An if-then-else is a whole operand on the left of "<->", "->" and a
+  // further "?"; its last branch takes "|" and "&" in.
+  const struct {
+    const char* formula;
+    int top;   // the node type at the top
+    int left;  // the type of its left operand (0: not looked at)
+  } shapes[] = {
+      {"a ? b : a <-> b", IFF, IFTHENELSE},
+      {"a ? b : a -> b", IMPLIES, IFTHENELSE},
+      {"a ? b : a <-> b -> a", IMPLIES, IFF},
+      {"a ? b : a ? a : b", IFTHENELSE, COLON},
+      {"a -> b ? a : b | a", IFTHENELSE, COLON},
+  };
+  for (const auto& k : shapes) {
+    node_ptr f = formula_of(e, std::string("VAR a : boolean; b : boolean;\nCONSTRAINT ") + k.formula);
+    ASSERT_NE(f, nullptr) << k.formula;
+    EXPECT_EQ(node_get_type(f), k.top) << k.formula;
+    EXPECT_EQ(node_get_type(car(f)), k.left) << k.formula;
+  }
+  node_ptr chained = formula_of(e, "VAR a : boolean; b : boolean;\nCONSTRAINT a ? b : a ? a : b");
+  EXPECT_EQ(node_get_type(car(car(chained))), IFTHENELSE);  // the condition of the outer "?"
+  node_ptr last = formula_of(e, "VAR a : boolean; b : boolean;\nCONSTRAINT a -> b ? a : b | a");
+  EXPECT_EQ(node_get_type(car(car(last))), IMPLIES);
+  EXPECT_EQ(node_get_type(cdr(last)), OR);
 }
 
 TEST(Hreltl, ReaderRejectsMalformedText)
@@ -188,6 +212,14 @@ TEST(Hreltl, ReaderRejectsMalformedText)
   testing::internal::CaptureStdout();
   EXPECT_EQ(Hreltl_parser_read_from_string(e.env, "VAR a : boolean; /-- open\nCONSTRAINT a"), 0) << e.take_err();
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "\n Warning: There is no terminator for multiline comment!\n");
+  // A directive starts in the first column; "#" after a blank is an
+  // illegal character.
+  for (const auto& [text, message] : std::vector<std::pair<const char*, const char*>>{
+           {"VAR x : real;\n#define X\n", "Unexpected preprocessor directive:\n #define X\n"},
+           {"VAR x : real;\n  # 5\n", "illegal character : \"#\""}}) {
+    EXPECT_FALSE(ErrorMgr_protect(ErrorMgr_of(e.env), [&] { Hreltl_parser_read_from_string(e.env, text); })) << text;
+    EXPECT_NE(e.take_err().find(message), std::string::npos) << text;
+  }
   // Scanner errors are user errors of the error manager; every letter after
   // the "_" of a word constant belongs to the constant.
   for (const char* text : {"VAR x : real; CONSTRAINT x @ 1", "#define X\nVAR x : real;",

@@ -14,6 +14,7 @@
 #include "kavri/core/kavri.h"
 #include "kavri/core/parvend/parvend.h"
 #include "kavri/core/parvend/transc/TranscendentalPne.h"
+#include "kavri/core/parvend/transc/TranscendentalPrinter.h"
 #include "kavri/core/parvend/transc/TranscendentalWalkers.h"
 #include "kavri/core/prob/kavriProbPkg.h"
 #include "kavri/core/psynth/PSynthProblem.h"
@@ -673,6 +674,28 @@ TEST(ParvendPkg, TranscendentalNormalizerGivesWayToAnEarlierOne)
   EXPECT_EQ(MasterNodeWalker_get_walker(master, "Trascendental Normalizer"), nullptr);
   Parvend_quit(m.env);
   EXPECT_NE(MasterNodeWalker_get_walker(master, "Foreign Function Normalizer"), nullptr);
+}
+
+// Likewise a printer of the function terms registered first (the hybrid
+// front end's stand-in) stays: registering over it would end the start-up
+// with the master's collision report.
+void start_after_foreign_printer(TarvoEnv_ptr env)
+{
+  auto master = (MasterNodeWalker_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER);
+  MasterNodeWalker_register_walker(master, NODE_WALKER(TranscendentalPrinter_create(env, "Foreign Function Printer")));
+  Parvend_init(env);
+}
+
+TEST(ParvendPkg, TranscendentalPrinterGivesWayToAnEarlierOne)
+{
+  Model m("MODULE main\nVAR r : real;\n", start_after_foreign_printer);
+  ASSERT_TRUE(m.ok) << m.take_err();
+  auto master = (MasterNodeWalker_ptr)TarvoEnv_get_value(m.env, ENV_WFF_PRINTER);
+  EXPECT_NE(MasterNodeWalker_get_walker(master, "Foreign Function Printer"), nullptr);
+  EXPECT_EQ(MasterNodeWalker_get_walker(master, "Transcendental Printer"), nullptr);
+  auto sexp = (MasterNodeWalker_ptr)TarvoEnv_get_value(m.env, ENV_SEXP_PRINTER);
+  EXPECT_NE(MasterNodeWalker_get_walker(sexp, "Transcendental Sexp Printer"), nullptr);
+  Parvend_quit(m.env);
 }
 
 // A code of the range that is no function is refused by the dependency

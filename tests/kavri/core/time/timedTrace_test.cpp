@@ -477,6 +477,37 @@ TEST(TimedTrace, XmlLoaderEdgeCases)
   EXPECT_EQ(TimedTrace_get_delta(TIMED_TRACE(t), Trace_first_iter(t)), m.num(0));
   EXPECT_EQ(TimedTrace_get_time(TIMED_TRACE(t), Trace_last_iter(t)), m.num(0));
   Trace_destroy(t);
+  // Which end of a time elapse is the open interval is written out: from
+  // the time points 0 and 1 the elapse into step 3 ends in an interval
+  // (iota TRUE, TRUE, FALSE). Guessed from the deltas, the interval would be
+  // read at step 2 and step 3 would come back as a time point. A discrete
+  // last transition keeps the time it starts from (1, not `time`).
+  for (bool discrete_last : {false, true}) {
+    NodeList_ptr lang = m.language();
+    TimedTrace_ptr w = TimedTrace_create(m.st(), "w", TRACE_TYPE_CNTEXAMPLE, lang, nullptr, true, false);
+    NodeList_destroy(lang);
+    TraceIter s1 = Trace_first_iter(TRACE(w));
+    TraceIter s2 = Trace_append_step(TRACE(w));
+    TraceIter s3 = Trace_append_step(TRACE(w));
+    int k = 0;
+    for (TraceIter s : {s1, s2, s3}) {
+      Trace_step_put_value(TRACE(w), s, m.var("k"), m.num(0));
+      Trace_step_put_value(TRACE(w), s, m.var("s"), m.constant("a"));
+      Trace_step_put_value(TRACE(w), s, m.var("n"), m.num(1));
+      Trace_step_put_value(TRACE(w), s, m.var("c"), m.num(k == 2 && discrete_last ? 1 : k));
+      TimedTrace_set_time(w, s, m.num(k == 2 && discrete_last ? 1 : k));
+      TimedTrace_set_iota(w, s, k == 2 && !discrete_last ? e.ff() : e.tt());
+      ++k;
+    }
+    TimedTrace_set_delta(w, s1, m.num(1));
+    TimedTrace_set_delta(w, s2, m.num(discrete_last ? 0 : 1));
+    std::string xml = e.print(TimedTraceXmlDumper_create(false), TRACE(w));
+    t = load(xml, true);
+    ASSERT_NE(t, nullptr) << xml;
+    EXPECT_TRUE(Trace_equals(TRACE(w), t)) << xml << "\n---\n" << difference(m, TRACE(w), t);
+    Trace_destroy(t);
+    TimedTrace_destroy(w);
+  }
   // Without a time domain there is no zero for the times to start from.
   for (auto [domain, text] : {std::pair<intptr_t, const char*>{1, "untimed time domain error"}, {7, "unknown time domain"}}) {
     TarvoEnv_set_or_replace_value(m.env, "env_time_domain_type", (void*)domain);
