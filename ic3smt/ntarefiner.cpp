@@ -588,10 +588,15 @@ bool NtaRefiner::try_check_sat(unsigned long k, bool main)
     }
     // The model value of an argument in E: its variables fixed.
     auto arg_value = [&](const Term_ *x) { return o->get_model_num(tm->copy_term(etm, x), main); };
-    auto enclose = [&](const Term_ *c, const QNumber &lo, const QNumber &hi) {
-        if (lo == hi) return etm->make_equal(c, etm->make_number(lo));
+    // lo < c < hi, written as the negations of two non-strict atoms.
+    auto strictly_between = [&](const Term_ *c, const QNumber &lo, const QNumber &hi) {
         return etm->make_and(etm->make_not(etm->make_leq(c, etm->make_number(lo))),
                              etm->make_not(etm->make_leq(etm->make_number(hi), c)));
+    };
+    // An exponential's series enclosure: an exact one fixes the value.
+    auto enclose = [&](const Term_ *c, const QNumber &lo, const QNumber &hi) {
+        if (lo == hi) return etm->make_equal(c, etm->make_number(lo));
+        return strictly_between(c, lo, hi);
     };
     const Term_ *G = etm->true_term;
     for (const Term_ *e : exps) {
@@ -601,7 +606,7 @@ bool NtaRefiner::try_check_sat(unsigned long k, bool main)
     if (!sins.empty() || pi_present) {
         QNumber pl = get_pi_lb(), pu = get_pi_ub();
         const Term_ *pi0 = etm->copy_term(tm, un->at_time(a->pi_var(), 0));
-        G = etm->make_and(G, enclose(pi0, pl, pu));
+        G = etm->make_and(G, strictly_between(pi0, pl, pu));
         for (unsigned long m = 1; m <= k; ++m) {
             G = etm->make_and(G, etm->make_equal(pi0, etm->copy_term(tm, un->at_time(a->pi_var(), static_cast<int>(m)))));
         }
@@ -618,7 +623,7 @@ bool NtaRefiner::try_check_sat(unsigned long k, bool main)
             }
             // The argument shifted by either end of the pi enclosure: the two
             // series enclosures together stand for the sine at the true pi.
-            G = etm->make_and(G, enclose(F[t], qmin(A.first, B.first), qmax(A.second, B.second)));
+            G = etm->make_and(G, strictly_between(F[t], qmin(A.first, B.first), qmax(A.second, B.second)));
         }
     }
     env->assert_formula(G);

@@ -333,6 +333,10 @@ VarDomain_ptr eval(Ctx& c, node_ptr e)
         return d != nullptr ? VarDomain_copy(d) : undef(c);
       }
       if (SymbTable_is_symbol_constant(c.st, e)) return single(c, e);
+      // An element under a variable index of an integer-indexed array
+      // (a : array integer of integer, a[i] @F~ c) stays an array node after
+      // flattening and is no symbol: every value, not an impossible case
+      // that would end the check of a valid model.
       if (node_get_type(e) == ARRAY) return undef(c);
       fprintf(stderr, "%s:%d:%s: reached invalid code\n", __FILE__, __LINE__, __func__);
       exit(4);

@@ -138,7 +138,10 @@ void create_layers(TarvoEnv_ptr env, Family& f, const char* name, const char* de
 }
 
 // Flattens the module built from `sections` (a list of sections) into the
-// family's layer and builds its expression-level machine.
+// family's layer and builds its expression-level machine. The module table
+// keeps its own entry (the parameters and a copy of the section list, looked
+// up by the interned name), so the generated MODULE and MODTYPE nodes go
+// once the hierarchy is flattened.
 void flatten_module(TarvoEnv_ptr env, Family& f, const char* module_name, node_ptr sections)
 {
   node_ptr atom = sym_intern(env, module_name);
@@ -148,6 +151,8 @@ void flatten_module(TarvoEnv_ptr env, Family& f, const char* module_name, node_p
       Compile_FlattenHierarchy(env, st_of(env), f.layer, atom, nullptr, nullptr, false, true, nullptr);
   f.sexp = SexpFsm_create(fh, FlatHierarchy_get_vars(fh));
   FlatHierarchy_destroy(fh);
+  NodeMgr_free_node(nodes_of(env), car(module));
+  NodeMgr_free_node(nodes_of(env), module);
   f.hierarchy_created = true;
 }
 

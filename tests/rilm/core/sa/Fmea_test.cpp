@@ -31,6 +31,7 @@
 #include "rilm/core/synth/automata/SynthAutomaton.h"
 #include "tarvo/core/automata/labels/AutomataLabel.h"
 #include "rilm/rilm_test_util.h"
+#include "tarvo/core/compile/compileFlatten.h"
 #include "tarvo/core/compile/compileUtil.h"
 #include "tarvo/core/model/compileBuild.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
@@ -723,6 +724,37 @@ TEST(FmeaMonitors, NamesAfterShutdown)
   auto index = [](const std::string& n) { return std::stoi(n.substr(strlen("_hist_var_"))); };
   ASSERT_EQ(f1.substr(f1.find("_a_b")), "_a_b_TRUE_Future_FM");
   EXPECT_GT(index(f2), index(f1));
+}
+
+// The generated monitor module goes once it is flattened: the cells of its
+// MODULE and MODTYPE nodes are reused by later allocations, while the module
+// table's entry (parameters and its own copy of the section list) and the
+// machine built from it serve a second engine in the same session.
+TEST(FmeaMonitors, GeneratedModuleReleasedAfterFlattening)
+{
+  TaskEnv t(kModel, kTask);
+  ASSERT_TRUE(t.m.ok);
+  TarvoEnv_ptr env = t.m.env;
+  ASSERT_EQ(CheckModelBuilt(env, 0, false, false, false, false), 0) << t.m.take_err();
+  ASSERT_TRUE(ErrorMgr_protect(ErrorMgr_of(env), [&] { Veltrum_add_history_vars(env, 0); })) << t.m.take_err();
+  // Overwrite whatever cells were given back.
+  auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR);
+  for (int i = 0; i < 64; ++i) NodeMgr_new_node(nodes, FAILURE, nullptr, nullptr);
+  node_ptr entry = lookup_module_hash(env, sym_intern(env, " HISTORY MODULE "));
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(node_get_type(entry), LAMBDA);
+  EXPECT_EQ(car(entry), nullptr);
+  std::vector<int> kinds;
+  for (node_ptr l = cdr(entry); l != nullptr; l = cdr(l)) kinds.push_back(node_get_type(car(l)));
+  EXPECT_EQ(kinds, (std::vector<int>{VAR, ASSIGN}));
+  ASSERT_TRUE(ErrorMgr_protect(ErrorMgr_of(env), [&] { Veltrum_add_history_vars(env, 1); })) << t.m.take_err();
+  EXPECT_TRUE(Veltrum_history_vars_added(1));
+  std::vector<std::string> names;
+  for (VeltrumFmStruct* fm : Veltrum_task_info->fm_list) {
+    ASSERT_EQ(fm->history.size(), 1u);
+    names.push_back(UStringMgr_get_string_text(fm->history.front()->history));
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"_hist_var_1_f1_TRUE", "_hist_var_2_f2_TRUE", "_hist_var_3_f3_TRUE"}));
 }
 
 // The fault-tree analysis by parameter synthesis over the history

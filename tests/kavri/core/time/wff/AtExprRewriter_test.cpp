@@ -206,6 +206,42 @@ TEST(AtExprRewriter, MonitorTypesFollowTheWatchedValues)
   Prop_destroy(p);
 }
 
+// An element of an integer-indexed array under a variable index, a[i], stays
+// an array node after flattening (a finite array becomes a case over its
+// elements) and is no symbol of the table: the range analysis answers every
+// value for it, silently, and the monitor gets the element type. Stopping
+// there as an impossible identifier would end the rewriting of this valid
+// property with status 4.
+TEST(AtExprRewriter, ElementOfAnIntegerIndexedArray)
+{
+  ModelEnv m("MODULE main\nVAR x : 0..3; i : integer; a : array integer of integer;\nDEFINE c := x = 2;\n"
+             "ASSIGN init(x) := 0; next(x) := (x + 1) mod 4;\n");
+  m.take_err();  // no BDD machine over infinite-precision variables; the expression-level one is built
+  TarvoEnv_ptr env = m.env;
+  Kavri_Init(env);
+  auto st = (SymbTable_ptr)TarvoEnv_get_value(env, ENV_SYMB_TABLE);
+  SymbLayer_ptr layer = SymbTable_create_layer(st, "at_monitors", SYMB_LAYER_POS_BOTTOM);
+  FlatHierarchy_ptr fh = FlatHierarchy_create(st);
+  Prop_ptr p = Prop_create_from_string(env, "G ((a[i] @F~ c) >= 0)", Prop_Ltl);
+  ASSERT_NE(p, nullptr) << m.take_err();
+  AtExprRewriter_ptr r = AtExprRewriter_create(env);
+  EXPECT_NE(AtExprRewriter_rewrite(r, Prop_get_expr_core(p), fh, layer), nullptr);
+  std::vector<std::string> types;
+  SymbLayerIter it;
+  auto printer = (MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER);
+  for (SymbLayer_gen_iter(layer, &it, STT_VAR); !SymbLayer_iter_is_end(layer, &it); SymbLayer_iter_next(layer, &it)) {
+    char* t = SymbType_sprint(SymbTable_get_var_type(st, SymbLayer_iter_get_symbol(layer, &it)), printer);
+    types.push_back(t);
+    free(t);
+  }
+  EXPECT_EQ(types, (std::vector<std::string>{"integer"}));
+  EXPECT_EQ(m.take_err(), "");
+  AtExprRewriter_destroy(r);
+  FlatHierarchy_destroy(fh);
+  Prop_destroy(p);
+  Kavri_Quit(env);
+}
+
 // A real value watched in a finite model would need an infinite monitor.
 TEST(AtExprRewriter, UnboundedMonitorInAFiniteModel)
 {
