@@ -615,14 +615,14 @@ node_ptr structuralLLSimplifyrecur(StructuralContext_ptr ctx, SymbTable_ptr st, 
     node_ptr next = nullptr;
     if (t != EXISTS) {
       if (marked(g)) break;
-      // Each child through the pipeline, then miniscoped.
+      // Each formula child through the pipeline, then miniscoped.
       auto child = [&](node_ptr c) {
-        if (c == nullptr) return c;
+        if (c == nullptr || !qe_is_formula(env, c)) return structuralLLSimplifyrecur(ctx, st, c);
         return structuralLLSimplifyrecur(ctx, st, child_pipeline(ctx, st, c));
       };
       node_ptr l = child(car(g));
       node_ptr r = child(cdr(g));
-      next = ExprMgr_resolve(em, st, t, l, r);
+      next = t == CONS || t == COLON ? NodeMgr_find_node(nodes, t, l, r) : ExprMgr_resolve(em, st, t, l, r);
     } else {
       Set_t q = StructuralContext_occurring(ctx, car(g));
       node_ptr body = cdr(g);
