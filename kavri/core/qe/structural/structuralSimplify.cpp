@@ -615,7 +615,11 @@ node_ptr structuralLLSimplifyrecur(StructuralContext_ptr ctx, SymbTable_ptr st, 
     node_ptr next = nullptr;
     if (t != EXISTS) {
       if (marked(g)) break;
-      // Each formula child through the pipeline, then miniscoped.
+      // Each formula child through the pipeline, then miniscoped. A term
+      // child is only walked down: put through the pipeline, the
+      // receptiveness check of INIT (!b0 | b2) & !b2, TRANS b0 & (!i1 |
+      // !next(b1)) over inputs i0, i1 stops with "b0" undefined
+      // (ReceptProblem.RandomModelsAgreeWithExplicitStates).
       auto child = [&](node_ptr c) {
         if (c == nullptr || !qe_is_formula(env, c)) return structuralLLSimplifyrecur(ctx, st, c);
         return structuralLLSimplifyrecur(ctx, st, child_pipeline(ctx, st, c));
