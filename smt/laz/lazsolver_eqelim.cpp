@@ -560,7 +560,12 @@ bool Solver::split_meeting_bounds(const std::vector<std::pair<int, bool>> &bound
     for (const Equation &key : order) {
         const SumBounds &sb = sums.find(key)->second;
         if (!sb.has_upper || !sb.has_lower || sb.upper != sb.lower) continue;
-        if (!sb.upper_tightened && !sb.lower_tightened) continue;
+        // Two asserted bounds that meet are split too: with proofs they do
+        // not enter the system as an equality, and branching on single
+        // variables never decides 4294967296y + 3123612579z in [24, 24].
+        // A single variable pinned by two bounds (as the normal lemmas pin
+        // it) is decided by those bounds.
+        if (!sb.upper_tightened && !sb.lower_tightened && key.size() < 2) continue;
         const Term_ *T = nullptr;
         for (const la::Equation::VarCoeff &vc : key) {
             const Term_ *x = term_mapper_->term(vc.var);
@@ -579,7 +584,7 @@ bool Solver::split_meeting_bounds(const std::vector<std::pair<int, bool>> &bound
         meeting_clause_.push_back(E);
         meeting_clause_.push_back(mgr_->make_leq(get_term(sb.upper + 1L), T));
         if (log_on(4))
-            log(4) << "bounds meet after tightening, split: " << meeting_clause_[0]->to_str() << " | "
+            log(4) << "bounds meet, split: " << meeting_clause_[0]->to_str() << " | "
                    << E->to_str() << " | " << meeting_clause_[2]->to_str() << endlog;
         return true;
     }
