@@ -564,8 +564,12 @@ bool Solver::split_meeting_bounds(const std::vector<std::pair<int, bool>> &bound
         // not enter the system as an equality, and branching on single
         // variables never decides 4294967296y + 3123612579z in [24, 24].
         // A single variable pinned by two bounds (as the normal lemmas pin
-        // it) is decided by those bounds.
-        if (!sb.upper_tightened && !sb.lower_tightened && key.size() < 2) continue;
+        // it) is decided by those bounds. Not with interpolation: there the
+        // equality atom of s = 3a + 1 given as two bounds of A left the
+        // interpolator without an ie-local interpolant.
+        if (!sb.upper_tightened && !sb.lower_tightened &&
+            (key.size() < 2 || config_->parent->parent->interpolation))
+            continue;
         const Term_ *T = nullptr;
         for (const la::Equation::VarCoeff &vc : key) {
             const Term_ *x = term_mapper_->term(vc.var);
