@@ -239,8 +239,14 @@ void IC3SmtLiveHandler::abstraction_stats(Stats &out, bool with_k) const
 
 lbool IC3SmtLiveHandler::judge(const std::vector<Cube> &chain)
 {
-    ++num_live_refinements_;
-    CpuTimer timer(live_refinement_time_);
+    // The refinement count and time are figures of the implicit-abstraction
+    // engines, which count every obligation they are asked to judge, also
+    // in mode 0 (no liveness support), where the answer is l_Undef; the
+    // plain engine's handler keeps no such count.
+    const bool counted = host_->implicit_abstraction();
+    if (counted) ++num_live_refinements_;
+    double unused_time = 0;
+    CpuTimer timer(counted ? live_refinement_time_ : unused_time);
     if (host_->implicit_abstraction() && ic3_verbosity(state->logger) >= 4) {
         ic3log(state->logger, 4) << "performing liveness refinement with "
                   << (mode_ == 1 ? "abstract liveness-to-safety" : mode_ == 2 ? "k-liveness (or k-zeno)" : "") << endlog;

@@ -36,7 +36,7 @@ void KInductionProver::clear()
     prop_ = trans_ = nullptr;
     assumptions_.clear();
     predicates_.clear();
-    have_cex_ = base_undecided_ = step_gave_up_ = false;
+    have_cex_ = base_undecided_ = step_gave_up_ = transcendental_ = false;
     num_simple_path_ = num_refinements_ = 0;
     solve_init_time_ = solve_step_time_ = refinement_time_ = prove_time_ = 0;
     clock_start_ = get_cpu_time_sec();
@@ -66,6 +66,14 @@ void KInductionProver::initialize(int prop_idx)
     // that way (KInductionTest.UndecidedBaseCaseGivesNoVerdict).
     solver_.reset(new IC3LabelledSolver(
         tm, 1000, &opts_->parvendopts(abstraction_ ? OptionsManager::IC3SOLVER : OptionsManager::SOLVER).config));
+    // Over exp, sin and the like a satisfiable query has no model the
+    // solver can confirm, and refining its approximations may go on for
+    // ever: the step case at depth 1 of x' = exp(-y), y' = sin(x) + i,
+    // x - y <= 1 from x = 1, y = 2 refined sine lemmas at ever new points
+    // and never ended. Such a check is given a time limit, and a step case
+    // left undecided by it ends the search as one the theory gave up on.
+    transcendental_ = (model_->features() & FEAT_TRANSCENDENTAL) != 0;
+    if (transcendental_) solver_->set_time_limit(transcendental_check_seconds);
     unroller_.reset(new Unroller(model_));
     trans_ = model_->trans();
     init_label_ = solver_->new_var();
@@ -213,7 +221,7 @@ lbool KInductionProver::step()
         r = solver_->solve(assumptions_);
         solve_step_time_ += get_cpu_time_sec() - t0;
         if (r == l_False) return l_True;
-        if (r == l_Undef && !solver_->last_check_timed_out()) {
+        if (r == l_Undef && (!solver_->last_check_timed_out() || transcendental_)) {
             // The theory gave up (no lemma left, or a satisfiable query
             // over transcendental functions without a model): every
             // deeper step case asks it the same, so the search would never

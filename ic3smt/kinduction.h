@@ -86,6 +86,9 @@ private:
     bool have_cex_ = false;
     bool base_undecided_ = false;
     bool step_gave_up_ = false;  // a step case the theory could not decide
+    // The model has transcendental functions: each check has a time limit.
+    bool transcendental_ = false;
+    static constexpr double transcendental_check_seconds = 0.5;
     int k_ = -1;
     unsigned long num_simple_path_ = 0, num_refinements_ = 0;
     double solve_init_time_ = 0, solve_step_time_ = 0, refinement_time_ = 0, prove_time_ = 0;

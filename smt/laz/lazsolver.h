@@ -301,9 +301,10 @@ private:
     using SumBoundsMap = hsh::HashMap<Equation, SumBounds, Equation_hash_eq, Equation_hash_eq>;
     void collect_sum_bounds(const std::vector<std::pair<int, bool>> &bounds, SumBoundsMap &sums,
                             std::vector<Equation> &order);
-    // With proofs, a sum whose bounds meet once tightened is split into
-    // below, at and above the meeting value; the lemma waits here for
-    // branch_and_bound. Each equality atom is split once.
+    // With proofs, a sum whose bounds meet (once tightened, or two asserted
+    // bounds without interpolation) is split into below, at and above the
+    // meeting value; the lemma waits here for branch_and_bound. Each
+    // equality atom is split once.
     bool split_meeting_bounds(const std::vector<std::pair<int, bool>> &bounds);
     std::vector<const Term_ *> meeting_clause_;
     hsh::HashSet<const Term_ *> meeting_split_atoms_;

@@ -64,7 +64,13 @@ bool Solver::branch_and_bound(const LitSet &, itp::AtomClassifier *classifier)
         // of mixed inequalities, whose splits the interpolator then has to
         // find, and problems over pairs tied by sums run out of time.
         (void)classifier;
-        if (mode == 3) {
+        // The split of a tight defining constraint pays only through its
+        // equality atom, which the Diophantine system of equality
+        // elimination takes in; with elimination off nothing reads that
+        // equality, and the splits never end (x0 even, not divisible by 4,
+        // 5x0 - 6 and 5x0 - 2 not divisible by 8, with proofs). Then the
+        // lemma is the cut itself, as in mode 2.
+        if (mode == 3 && use_laz_equality_elimination()) {
             build_branch_and_bound_clause_from_defining_constraint();
         } else {
             build_branch_and_bound_clause_from_unsat_proof();

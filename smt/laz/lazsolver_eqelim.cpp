@@ -560,7 +560,16 @@ bool Solver::split_meeting_bounds(const std::vector<std::pair<int, bool>> &bound
     for (const Equation &key : order) {
         const SumBounds &sb = sums.find(key)->second;
         if (!sb.has_upper || !sb.has_lower || sb.upper != sb.lower) continue;
-        if (!sb.upper_tightened && !sb.lower_tightened) continue;
+        // Two asserted bounds that meet are split too: with proofs they do
+        // not enter the system as an equality, and branching on single
+        // variables never decides 4294967296y + 3123612579z in [24, 24].
+        // A single variable pinned by two bounds (as the normal lemmas pin
+        // it) is decided by those bounds. Not with interpolation: there the
+        // equality atom of s = 3a + 1 given as two bounds of A left the
+        // interpolator without an ie-local interpolant.
+        if (!sb.upper_tightened && !sb.lower_tightened &&
+            (key.size() < 2 || config_->parent->parent->interpolation))
+            continue;
         const Term_ *T = nullptr;
         for (const la::Equation::VarCoeff &vc : key) {
             const Term_ *x = term_mapper_->term(vc.var);
@@ -579,7 +588,7 @@ bool Solver::split_meeting_bounds(const std::vector<std::pair<int, bool>> &bound
         meeting_clause_.push_back(E);
         meeting_clause_.push_back(mgr_->make_leq(get_term(sb.upper + 1L), T));
         if (log_on(4))
-            log(4) << "bounds meet after tightening, split: " << meeting_clause_[0]->to_str() << " | "
+            log(4) << "bounds meet, split: " << meeting_clause_[0]->to_str() << " | "
                    << E->to_str() << " | " << meeting_clause_[2]->to_str() << endlog;
         return true;
     }

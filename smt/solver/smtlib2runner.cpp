@@ -15,6 +15,7 @@
 #include "smt/preprocessing/modelstore.h"
 #include "smt/printer/smtlibtermprinter.h"
 #include "smt/terms/termmanager.h"
+#include "smt/utils/configurationsetter.h"
 #include "smt/utils/terminationtest.h"
 #include "smt/utils/version.h"
 
@@ -67,7 +68,25 @@ RunnerEnvironment::RunnerEnvironment(const Configuration *base)
     env_.reset(opt_env_);
 }
 
-RunnerEnvironment::~RunnerEnvironment() = default;
+RunnerEnvironment::~RunnerEnvironment()
+{
+    // The environments over the owner's term manager go first.
+    env_.reset();
+    owner_.reset();
+}
+
+void RunnerEnvironment::rebuild()
+{
+    config_->model_generation = true;
+    opt::OptEnvironment *e = new opt::OptEnvironment(config_.get(), env_->get_term_manager(), false);
+    if (owner_) {
+        env_.reset(e);
+    } else {
+        owner_ = std::move(env_);
+        env_.reset(e);
+    }
+    opt_env_ = e;
+}
 
 SmtLib2Runner::SmtLib2Runner(std::ostream &out, double timeout_seconds, const Configuration *base)
     : RunnerEnvironment(base), SmtLib2Parser(env_->get_term_manager(), true), out_(out)
@@ -213,6 +232,7 @@ void SmtLib2Runner::set_logic(const std::string &name)
 
 void SmtLib2Runner::push(int n)
 {
+    env_used_ = true;
     // Each level costs memory at once: an absurd count is refused rather
     // than exhausting it.
     if (n > max_push_levels) {
@@ -420,6 +440,7 @@ const Term_ *SmtLib2Runner::make_term(const std::string &name, const Type *sort,
 
 void SmtLib2Runner::assert_formula(const Term_ *t)
 {
+    env_used_ = true;
     if (t->symbol->get_output_type() != mgr_->bool_type) {
         raise(ParserInterface::error("assert: the term is not a formula"));
     }
@@ -468,6 +489,7 @@ void SmtLib2Runner::answer(int result)
 
 int SmtLib2Runner::run_check(const std::vector<const Term_ *> &assumptions)
 {
+    env_used_ = true;
     last_core_.clear();
     last_assumptions_ = assumptions;
     std::vector<Environment::Literal> lits;
@@ -511,6 +533,7 @@ int SmtLib2Runner::run_check(const std::vector<const Term_ *> &assumptions)
 
 void SmtLib2Runner::add_objective(opt::OptSearch *s)
 {
+    env_used_ = true;
     try {
         opt_env_->assert_optsearch(s);
     } catch (...) {
@@ -564,6 +587,7 @@ void SmtLib2Runner::push_maxmin(const std::vector<const Term_ *> &t, const opt::
 // violated formulas.
 void SmtLib2Runner::assert_soft_formula(const Term_ *t, const opt::OptAttributes &a)
 {
+    env_used_ = true;
     try {
         std::string id = a.get_id().empty() ? "I" : a.get_id();
         const Term_ *w = a.get_weight() ? a.get_weight() : mgr_->make_number(1);
@@ -1080,9 +1104,39 @@ void SmtLib2Runner::option(const std::string &key, bool value, bool known)
     success();
 }
 
-void SmtLib2Runner::set_option(const std::string &key, const std::string &)
+void SmtLib2Runner::set_option(const std::string &key, const std::string &value)
 {
+    if (key == ":config") {
+        set_config_option(value);
+        return;
+    }
     option(key, false, false);
+}
+
+void SmtLib2Runner::set_config_option(const std::string &entry)
+{
+    size_t eq = entry.find('=');
+    if (eq == std::string::npos || eq == 0) {
+        raise(ParserInterface::error(":config: expected key=value, got \"" + entry + "\""));
+    }
+    if (env_used_) {
+        raise(ParserInterface::error(":config: the configuration is fixed once the script has asserted, pushed, "
+                                     "checked or set an objective"));
+    }
+    Configuration next(*config_);
+    try {
+        ConfigurationSetter setter;
+        setter.initialize_options();
+        setter.set_option(entry.substr(0, eq), entry.substr(eq + 1), 0);
+        setter.update_config(&next);
+    } catch (const Exception &e) {
+        raise(ParserInterface::error(std::string(":config: ") + e.what()));
+    }
+    next.copy_to(config_.get());
+    env_->set_termination_test(nullptr);
+    rebuild();
+    if (deadline_) env_->set_termination_test(deadline_.get());
+    success();
 }
 
 void SmtLib2Runner::set_option(const std::string &key, int value)

@@ -6,7 +6,8 @@
 // definitions belong to the assertion level that made them: pop and
 // reset-assertions remove them again, unless :global-declarations is set;
 // reset forgets everything. get-proof and check-allsat are answered
-// unsupported.
+// unsupported. (set-option :config "key=value") sets a solver option, as
+// the API call tracer writes them, before the script uses the solver.
 // Interpolation (option interpolation on): (! F :interpolation-group g) makes
 // g the current group, created on first use, and asserts F in it; later
 // assertions without the attribute stay in the current group. After an
@@ -39,7 +40,12 @@ struct RunnerEnvironment {
     // base: the configuration to start from (default values when null).
     explicit RunnerEnvironment(const Configuration *base = nullptr);
     ~RunnerEnvironment();
+    // Replaces the environment by one over the same term manager and the
+    // configuration config_ holds now (models stay on). The first
+    // environment owns the term manager and is kept, unused, in owner_.
+    void rebuild();
     std::unique_ptr<Configuration> config_;
+    std::unique_ptr<Environment> owner_;
     std::unique_ptr<Environment> env_;
     // The same environment as an optimisation environment.
     opt::OptEnvironment *opt_env_ = nullptr;
@@ -124,6 +130,13 @@ private:
     // only the text still says that its value is a real.
     bool written_real(const std::string &text);
     void option(const std::string &key, bool value, bool known);
+    // (set-option :config "key=value"), as the call tracer writes its
+    // configuration: the option is set through the configuration's option
+    // table and the environment made again with it. Only before the script
+    // has asserted, pushed, checked or set an objective: a new environment
+    // would lose that state.
+    void set_config_option(const std::string &entry);
+    bool env_used_ = false;
     // What a declaration made, to be undone when its level is popped.
     struct ScopedDecl {
         enum Kind { FUNCTION, DEFINITION, SORT, PARAMETRIC_SORT, NAME } kind;

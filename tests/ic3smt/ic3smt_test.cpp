@@ -982,6 +982,42 @@ TEST_F(IC3SmtTest, OneProverRunsLivenessAndInvariantsInTurn)
     }
 }
 
+// Liveness mode 0 (no liveness support) judges no counterexample: the
+// proof ends with the core's "live refinement failure". The
+// implicit-abstraction prover counts the obligation it was asked to judge
+// as a refinement; the plain prover's handler keeps no count.
+TEST_F(IC3SmtTest, LivenessModeZeroCountsOnlyInTheAbstractionProver)
+{
+    load("(declare-fun lz_x () Int)(declare-fun lz_x.n () Int)(define-fun .x () Int (! lz_x :next lz_x.n))"
+         "(define-fun .i () Bool (! (= lz_x 0) :init true))"
+         "(define-fun .t () Bool (! (= lz_x.n (ite (< lz_x 4) (+ lz_x 1) lz_x)) :trans true))"
+         "(define-fun .l () Bool (! (= lz_x 4) :live-property 0))");
+    env->initialize(0);
+    OptionsManager opts;
+    opts.live.mode = 0;
+    auto count = [](const Stats &st) {
+        for (const auto &e : st)
+            if (e.first == "num_liveness_refinements") return std::stol(e.second);
+        return -1L;
+    };
+    auto fails = [](Prover &p) {
+        try {
+            p.prove(0);
+        } catch (const Prover::error &e) {
+            return std::string(e.what());
+        }
+        return std::string("no error");
+    };
+    IC3Smt plain(nullptr, &env->model(), &opts);
+    EXPECT_EQ(fails(plain), "live refinement failure");
+    Stats st;
+    plain.get_liveness_stats(st, false);
+    EXPECT_EQ(count(st), 0);
+    IC3SmtAbs abs(nullptr, &env->model(), &opts);
+    EXPECT_EQ(fails(abs), "live refinement failure");
+    EXPECT_EQ(count(abs.get_stats()), 1);
+}
+
 // What an SMT run hands on to the next prover: the invariant after a
 // proof, else the clauses of its last frame; a liveness run hands on its
 // clauses as well.

@@ -171,6 +171,24 @@ TEST_F(KInductionTest, UndecidedBaseCaseGivesNoVerdict)
     EXPECT_EQ(stat("reached_k"), "0");
 }
 
+// A step case over exp and sin that the solver can neither refute nor
+// confirm ends the search without a verdict: from x = 1, y = 2 with
+// x' = exp(-y), y' = sin(x) + i, the step case of x - y <= 1 at depth 1 is
+// satisfiable (y very negative), and refining the sine at ever new points
+// never ended. The check's time limit stops it.
+TEST_F(KInductionTest, TranscendentalStepCaseEndsUndecided)
+{
+    load(system("(declare-fun x () Real)(declare-fun x.next () Real)(define-fun .sv.x () Real (! x :next x.next))"
+                "(declare-fun y () Real)(declare-fun y.next () Real)(define-fun .sv.y () Real (! y :next y.next))"
+                "(declare-fun i () Real)",
+                "(and (= x 1.0) (= y 2.0))",
+                "(and (>= i 0.0) (<= i 1.0) (= x.next (exp (- 0.0 y))) (= y.next (+ (sin x) i)))",
+                "(<= (- x y) 1.0)"));
+    env->initialize(6);
+    EXPECT_THROW(env->prove(0), Prover::error);
+    EXPECT_EQ(stat("reached_k"), "1");
+}
+
 // K-induction over the implicit abstraction of the transition relation:
 // verdicts as without it, counterexamples concrete (replayed by the witness
 // checker) after the base case's spurious ones were refined away, and a

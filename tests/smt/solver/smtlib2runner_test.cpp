@@ -295,6 +295,40 @@ TEST(SmtLib2Runner, ErrorsSkipTheRestOfTheCommand)
     EXPECT_EQ(out, "success\nunsupported\nsuccess\n");
 }
 
+// (set-option :config "key=value") lines, as the API call tracer writes
+// its configuration, set solver options: interpolation switched on this way
+// answers get-interpolant. Unknown keys, bad values and lines after the
+// script has used the solver are errors.
+TEST(SmtLib2Runner, ConfigOptionsSetTheSolversConfiguration)
+{
+    const std::string parity = "(declare-fun s () Int)(declare-fun a () Int)(declare-fun b () Int)\n"
+                               "(assert (! (= s (* 2 a)) :interpolation-group g1))\n"
+                               "(assert (! (= s (+ (* 2 b) 1)) :interpolation-group g2))\n"
+                               "(check-sat)\n(get-interpolant (g1))\n";
+    std::string out = run("(set-option :print-success true)\n(set-option :config \"interpolation=true\")\n"
+                          "(set-option :config \"theory.la.laz_cuts_from_proofs_mode=1\")\n" + parity);
+    EXPECT_EQ(out.rfind("success\nsuccess\nsuccess\nsuccess\nsuccess\nsuccess\nsuccess\nsuccess\nunsat\n(", 0), 0u)
+        << out;
+    EXPECT_EQ(out.find("error"), std::string::npos) << out;
+    EXPECT_NE(run(parity).find("(error \"get-interpolant: interpolation not enabled"), std::string::npos);
+    struct Case {
+        const char *line, *message;
+    } cases[] = {
+        {"(set-option :config \"no.such=1\")", "(error \":config: unknown option"},
+        {"(set-option :config \"theory.la.laz_cuts_from_proofs_mode=7\")", "(error \":config: invalid value"},
+        {"(set-option :config \"theory.la.laz_cuts_from_proofs_mode=x\")", "(error \":config: bad value"},
+        {"(set-option :config \"junk\")", "(error \":config: expected key=value"},
+        {"(declare-fun p () Bool)(assert p)(set-option :config \"verbosity=0\")",
+         "(error \":config: the configuration is fixed once"},
+        {"(push 1)(set-option :config \"verbosity=0\")", "(error \":config: the configuration is fixed once"},
+    };
+    for (const Case &c : cases) {
+        out = run(std::string(c.line) + "\n(check-sat)\n");
+        EXPECT_EQ(out.rfind(c.message, 0), 0u) << c.line << ": " << out;
+        EXPECT_NE(out.find("\nsat\n"), std::string::npos) << c.line << ": " << out;
+    }
+}
+
 // reset forgets everything, global declarations too; get-option and
 // get-info answer what the runner knows; queries it cannot answer say so.
 TEST(SmtLib2Runner, ResetOptionsAndInfo)

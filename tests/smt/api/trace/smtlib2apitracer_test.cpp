@@ -128,6 +128,44 @@ TEST(SmtLib2ApiTracer, TracedSessionsReplayWithTheSameAnswers)
     EXPECT_GT(checks, 200);
 }
 
+// A trace with its configuration replays under that configuration: every
+// "(set-option :config ...)" line is taken, and the interpolant the traced
+// session asked for is answered, which needs the interpolation option.
+TEST(SmtLib2ApiTracer, ConfigurationDumpReplays)
+{
+    for (int mode : {1, 3}) {
+        std::string path = ::testing::TempDir() + "trace_config_" + std::to_string(mode) + ".smt2";
+        {
+            Configuration cfg;
+            cfg.interpolation = true;
+            cfg.theory.la.laz_cuts_from_proofs_mode = 1;
+            cfg.debug.api_call_trace = mode;
+            cfg.debug.api_call_trace_filename = path;
+            cfg.debug.api_call_trace_dump_config = true;
+            Environment env(&cfg, true);
+            TermManager &m = *env.get_term_manager();
+            auto mk = [&](const char *n) { return m.make_constant(env.declare_function(n, m.int_type)); };
+            const Term_ *s = mk("s"), *a = mk("a"), *b = mk("b");
+            int ga = env.new_interpolation_group(), gb = env.new_interpolation_group();
+            env.set_interpolation_group(ga);
+            env.assert_formula(m.make_equal(s, m.make_times(m.make_number(2), a)));
+            env.set_interpolation_group(gb);
+            env.assert_formula(m.make_equal(s, m.make_plus(m.make_times(m.make_number(2), b), m.make_number(1))));
+            ASSERT_EQ(env.check(), 0);
+            env.get_interpolant({ga});
+        }
+        std::ifstream in(path);
+        std::ostringstream out;
+        SmtLib2Runner r(out, 60);
+        r.run_script(in);
+        std::string text = out.str();
+        EXPECT_EQ(r.num_errors(), 0) << text;
+        EXPECT_EQ(text.find("unsupported"), std::string::npos) << text;
+        EXPECT_EQ(text.rfind("unsat\n(", 0), 0u) << text;
+        if (r.num_errors() == 0) std::remove(path.c_str());
+    }
+}
+
 // What the tracer writes for a check with no assumptions and for the value
 // of a constant array (written with as) is read back by the script
 // reader: the replay answers every check and every value query.

@@ -11,6 +11,11 @@
 ; options: -o proof_generation=true
 ; options: -o proof_generation=true -o theory.la.laz_internal_branch_and_bound=false
 ; options: -o proof_generation=true -o theory.la.laz_cuts_from_proofs_mode=0
+; Without equality elimination the split of a tight defining constraint
+; has nothing to feed its equality to; the default cuts mode then makes
+; the cut itself its lemma.
+; options: -o proof_generation=true -o theory.la.laz_equality_elimination=false
+; options: -o theory.la.laz_equality_elimination=false -o theory.la.laz_internal_branch_and_bound=false
 ; expect: unsat
 (set-logic QF_LIA)
 (declare-fun x0 () Int)
