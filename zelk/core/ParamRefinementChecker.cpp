@@ -2896,8 +2896,12 @@ node_ptr widest_port_type(ParamRefinementChecker_ptr self, ZelkComponent_ptr c, 
     if (e == nullptr || node_get_type(e) == NUMBER || !ZelkNode_contains_node_types(e, 2, ATOM, DOT)) return e;
     try {
       return number(ZelkParamRefinement_resolve_bounds_with_assoc(over, e, mode));
-    } catch (const ZelkParamRefinementUnsupported&) {
-      return e;  // left as written (the checks of the sizes report it)
+    } catch (const ZelkParamRefinementUnsupported& failed) {
+      // Left as written (the checks of the sizes report it), and said so:
+      // the port is then declared without a size.
+      log_route(env, 1, "the preparation of component '%N' declares no largest size", ZelkComponent_get_name(c),
+                "a parametric port: " + failed.why);
+      return e;
     }
   };
   const int t = node_get_type(type);
