@@ -11,6 +11,7 @@
 
 #include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/wff/ExprMgr.h"
+#include "tarvo/core/compile/wff/ExprMgrAnalyses.h"
 #include "tarvo/core/hrc/HrcNode.h"
 #include "tarvo/core/compile/symb_table/SymbType.h"
 #include "tarvo/core/node/MasterPrinter.h"
@@ -1791,6 +1792,82 @@ node_ptr with_values(TarvoEnv_ptr env, node_ptr e, const ZelkAssignment& values)
   return NodeMgr_find_node(nodes, node_get_type(e), with_values(env, car(e), values), with_values(env, cdr(e), values));
 }
 
+// The connection `k`, whose right side reads a word width or bit positions
+// over parameters, with constant widths. Over a word variable whose width
+// reads a parameter (declared with the largest width in the instance) it
+// takes the largest values: the obligations read that connection for each
+// configuration over the largest width. Otherwise the right side is the
+// if-then-else over the values the configurations give the parameters it
+// reads, each branch the right side under those values, the test of the
+// last one outermost. With every parameter at its largest value,
+// z := w[n - 1:n - 1] = 0ud1_1 & n > 1 over a word w of a fixed width
+// would read w[2:2] and 3 > 1 at n = 1, and z := toint(uwconst(n, n)) = n
+// & n > 1 would hold at n = 1, where the instantiated z is FALSE.
+node_ptr by_configuration(TarvoEnv_ptr env, ZelkComponent_ptr c, node_ptr k,
+                          const std::vector<ZelkAssignment>& configs, const ZelkAssignment& largest)
+{
+  if (ZelkParamRefinement_reads_parametric_word(c, cdr(k))) return with_values(env, k, largest);
+  NodeMgr_ptr nodes = nodes_of(env);
+  // The parameters the right side reads, in the order of the largest
+  // values.
+  std::set<node_ptr> read;
+  std::function<void(node_ptr)> walk = [&](node_ptr e) {
+    if (e == nullptr) return;
+    const int t = node_get_type(e);
+    if (t == ATOM) {
+      read.insert(NodeMgr_find_atom(nodes, e));
+      return;
+    }
+    if (t == DOT || t == NUMBER || node_is_leaf(e)) return;
+    walk(car(e));
+    walk(cdr(e));
+  };
+  walk(cdr(k));
+  std::vector<node_ptr> params;
+  for (const auto& [n, v] : largest) {
+    node_ptr name = norm(env, n);
+    if (node_get_type(name) == ATOM && read.count(name) != 0) params.push_back(name);
+  }
+  // The distinct values the configurations give them, in order.
+  std::vector<ZelkAssignment> cases;
+  for (const ZelkAssignment& a : configs) {
+    ZelkAssignment values;
+    for (node_ptr p : params) {
+      node_ptr value = nullptr;
+      for (const auto& [n, v] : a) {
+        if (norm(env, n) == p) value = norm(env, v);
+      }
+      if (value == nullptr) {
+        for (const auto& [n, v] : largest) {
+          if (norm(env, n) == p) value = v;
+        }
+      }
+      values.emplace_back(p, value);
+    }
+    if (std::find(cases.begin(), cases.end(), values) == cases.end()) cases.push_back(values);
+  }
+  if (cases.empty()) return with_values(env, k, largest);
+  // Each branch folded where its words are constants (0ud1_0 - 0ud1_1 left
+  // as it is stops the check of a formula on a trace).
+  auto exprs = (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER);
+  node_ptr rhs = nullptr;
+  for (const ZelkAssignment& values : cases) {
+    node_ptr branch = ExprMgr_simplify(exprs, ZelkComponent_get_symb_table(c), with_values(env, cdr(k), values));
+    if (rhs == nullptr) {
+      rhs = branch;
+      continue;
+    }
+    node_ptr test = nullptr;
+    for (const auto& [p, v] : values) {
+      node_ptr eq = NodeMgr_find_node(nodes, EQUAL, p, v);
+      test = test == nullptr ? eq : NodeMgr_find_node(nodes, AND, test, eq);
+    }
+    if (test == nullptr) break;  // no parameter read: one case
+    rhs = NodeMgr_find_node(nodes, IFTHENELSE, NodeMgr_find_node(nodes, COLON, test, branch), rhs);
+  }
+  return NodeMgr_find_node(nodes, node_get_type(k), car(k), rhs);
+}
+
 // The component's largest-size instance, compiled: the specification rooted
 // at `c` instantiated with the largest value every numeric parameter takes
 // in an admissible configuration (any value for the others), so that every
@@ -1873,9 +1950,8 @@ ZelkSpec_ptr largest_instance(ParamRefinementChecker_ptr self, ZelkComponent_ptr
       for (Oiter it = Olist_first(ZelkComponent_get_connection_list(orig)); !Oiter_is_end(it); it = Oiter_next(it)) {
         auto k = (node_ptr)Oiter_element(it);
         if (!ZelkParamRefinement_is_instance_connection(self->spec, c, k)) continue;
-        // Word widths must be constants of the instance (the obligations
-        // read such a connection as the component has it).
-        if (reads_parametric_width(cdr(k))) k = with_values(env, k, largest);
+        // Word widths must be constants of the instance.
+        if (reads_parametric_width(cdr(k))) k = by_configuration(env, c, k, configs, largest);
         ZelkComponent_add_connection(sys, k);
       }
       for (Oiter it = Olist_first(ZelkSpec_get_component_list(spec)); !Oiter_is_end(it); it = Oiter_next(it)) {
@@ -2820,8 +2896,12 @@ node_ptr widest_port_type(ParamRefinementChecker_ptr self, ZelkComponent_ptr c, 
     if (e == nullptr || node_get_type(e) == NUMBER || !ZelkNode_contains_node_types(e, 2, ATOM, DOT)) return e;
     try {
       return number(ZelkParamRefinement_resolve_bounds_with_assoc(over, e, mode));
-    } catch (const ZelkParamRefinementUnsupported&) {
-      return e;  // left as written (the checks of the sizes report it)
+    } catch (const ZelkParamRefinementUnsupported& failed) {
+      // Left as written (the checks of the sizes report it), and said so:
+      // the port is then declared without a size.
+      log_route(env, 1, "the preparation of component '%N' declares no largest size", ZelkComponent_get_name(c),
+                "a parametric port: " + failed.why);
+      return e;
     }
   };
   const int t = node_get_type(type);

@@ -440,6 +440,46 @@ TEST(ParamRefinementPreparation, DeclaresTheLargestSizesInTheComponent)
   EXPECT_EQ(conns.substr(conns.rfind(';', conns.size() - 2) + 1), "y if TRUE;") << conns;
 }
 
+// The port arrays of a sub-component type sized by its own parameter,
+// which the parent sets through a connection (array(k), the range 0..k
+// read as a size): the type gets the largest size any of its
+// configurations gives them.
+TEST(ParamRefinementPreparation, PortArraysSizedByASubComponentsParameter)
+{
+  ZelkEnv t;
+  const char* text =
+      "COMPONENT System system\n INTERFACE\n  PARAMETER n : 1..3;\n"
+      "  INPUT PORT x : boolean;\n  OUTPUT PORT y : boolean;\n"
+      "  CONTRACT c assume : TRUE; guarantee : always (y -> x);\n"
+      " REFINEMENT\n  SUB s : Stage;\n  CONNECTION s.k := n;\n  CONNECTION s.i := x;\n"
+      "  CONNECTION y := s.o;\n  CONTRACT c REFINEDBY s.g;\n"
+      "COMPONENT Stage\n INTERFACE\n  PARAMETER k : 1..3;\n"
+      "  INPUT PORT i : boolean;\n  OUTPUT PORT o : boolean;\n"
+      "  OUTPUT PORT a : array(k) of boolean;\n  OUTPUT PORT w : array(k) of boolean;\n"
+      "  OUTPUT PORT v : array(k) of boolean;\n"
+      "  CONTRACT g assume : TRUE; guarantee : always (o -> i);\n";
+  ZelkSpec_ptr spec = compile_text(t, text);
+  ASSERT_NE(spec, nullptr) << t.take_err();
+  CheckerOf of(t, spec);
+  ParamRefinementChecker_prepare(of.checker);
+  ZelkComponent_ptr stage = ZelkSpec_get_component(spec, t.atom("Stage"));
+  ASSERT_NE(stage, nullptr);
+  SymbTable_ptr st = ZelkComponent_get_symb_table(stage);
+  auto type_of = [&](const char* name, int index) {
+    node_ptr n = ZelkComponent_resolve(stage, t.elem(t.atom(name), index));
+    if (!SymbTable_is_symbol_var(st, n)) return std::string("none");
+    SymbType_ptr type = SymbTable_get_var_type(st, n);
+    if (type == nullptr) return std::string("none");
+    char* s = SymbType_sprint(type, (MasterPrinter_ptr)TarvoEnv_get_value(t.env, ENV_WFF_PRINTER));
+    std::string out = s;
+    free(s);
+    return out;
+  };
+  for (const char* port : {"a", "w", "v"}) {
+    EXPECT_EQ(type_of(port, 0) + ";" + type_of(port, 2) + ";" + type_of(port, 3), "boolean;boolean;none") << port;
+  }
+}
+
 }  // namespace
 
 namespace {

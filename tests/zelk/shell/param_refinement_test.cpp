@@ -3188,3 +3188,61 @@ TEST(ParamRefinement, TraceOfABehaviourSettlesItsOwnConfiguration)
 }
 
 }  // namespace
+
+// A connection that reads a word width or bit positions over the parameter
+// and the parameter elsewhere too (a comparison, an index, arithmetic
+// beside the width): each configuration reads it with its own values. With
+// every n at its largest value in the largest-size instance,
+// z := uwconst(n, n) = uwconst(1, n) & n > 1 read 3 > 1 at n = 1, where
+// the instantiated z is FALSE, 0 - 1 wrapped at 3 bits, and p[n - 1:n - 1]
+// read p[2:2].
+TEST(ParamRefinement, ParametersBesideAWidthKeepEachConfigurationsValue)
+{
+  ScratchDir dir("param_beside_width_");
+  ASSERT_TRUE(dir.ok);
+  const std::string word = "  VAR w : unsigned word[n];\n";
+  const std::string fixed = "  VAR p : unsigned word[3];\n";
+  struct Case {
+    std::string vars;
+    const char* read;
+  };
+  const Case cases[] = {
+      {"", "uwconst(0, n) - uwconst(1, n) = uwconst(1, n)"},
+      {"", "uwconst(n, n) = uwconst(1, n) & n > 1"},
+      {fixed, "p[n - 1:n - 1] = 0ud1_1 & n > 1"},
+      {fixed, "extend(p[n - 1:0], 3 - n) = uwconst(n, 3) & x"},
+      {fixed, "p[n - 1:n - 1] = 0ud1_1 & s[n - 1].o"},
+      {word, "w[n - 1:n - 1] = 0ud1_1 & n > 1"},
+      {word, "w[n - 1:n - 1] = 0ud1_1 & n = 1"},
+      {word, "w[n - 1:0] = uwconst(n - 1, n)"},
+      {word, "toint(w[n - 1:0]) + n >= 3"},
+      {word, "uwconst(1, n) = w & n != 2"},
+      {word, "w[0:0] = uwconst(1, n - n + 1) & n > 1"},
+      {word, "w[n - 1:n - 1] = 0ud1_1 & s[n - 1].o"},
+  };
+  const char* guarantees[] = {"always (not z)", "always (z -> x)", "in the future z"};
+  const std::string saved = g_route;
+  g_route = "";  // either route
+  CampaignFigures figures;
+  for (const Case& c : cases) {
+    for (const char* guarantee : guarantees) {
+      const std::string text =
+          std::string("COMPONENT System system\n INTERFACE\n  PARAMETER n : 1..3;\n"
+                      "  INPUT PORT x : boolean;\n  OUTPUT PORT y : boolean;\n  OUTPUT PORT z : boolean;\n"
+                      "  CONTRACT c assume : TRUE; guarantee : always (y -> x);\n"
+                      "  CONTRACT d assume : TRUE; guarantee : ") + guarantee + ";\n"
+          " REFINEMENT\n  SUB s : array(n) of Stage;\n" + c.vars +
+          "  CONNECTION s[0].i := x;\n  CONNECTION s[i].i := s[i - 1].o for 1 <= i < n;\n"
+          "  CONNECTION y := s[n - 1].o;\n  CONNECTION z := " + c.read + ";\n"
+          "  CONTRACT c REFINEDBY s[i].g for 0 <= i < n;\n  CONTRACT d REFINEDBY s[i].g for 0 <= i < n;\n"
+          "COMPONENT Stage\n INTERFACE\n  INPUT PORT i : boolean;\n  OUTPUT PORT o : boolean;\n"
+          "  CONTRACT g assume : TRUE; guarantee : always (o -> i);\n";
+      for (const char* engine : kBddAndBmc) {
+        ASSERT_NO_FATAL_FAILURE(compare_over_configurations(text, engine, &figures));
+      }
+    }
+  }
+  g_route = saved;
+  EXPECT_GT(figures.holding, 0);
+  EXPECT_LT(figures.holding, figures.compared);
+}

@@ -3341,7 +3341,15 @@ struct Rw {
       auto k = (node_ptr)Oiter_element(it);
       auto w = written.find(norm(car(k)));
       node_ptr r = w != written.end() ? w->second : norm(cdr(k));
-      if (widened(r) == r) continue;
+      if (widened(r) == r) {
+        // The instance has a connection over a word whose width reads a
+        // parameter with the largest values (the form that compiles there),
+        // which holds only once the rewrite reads it for each configuration.
+        if (norm(cdr(k)) != r && ZelkParamRefinement_reads_parametric_word(po.component, r)) {
+          unsupported("a connection over a word of several widths that the rewrite leaves as written");
+        }
+        continue;
+      }
       node_ptr read = model_formula(r);
       if (reads_instance_input(read)) {
         // The rewrite reads an instance's parameter, which a parametric
@@ -3464,6 +3472,28 @@ bool has_identifier_index(node_ptr e)
   return has_identifier_index(car(e)) || has_identifier_index(cdr(e));
 }
 
+// Whether the expression has a word constant, extension or resizing whose
+// width reads a parameter of the component (or of a sub-component), or a
+// bit selection whose positions do.
+bool reads_width_over_parameters(ZelkComponent_ptr c, node_ptr e)
+{
+  if (e == nullptr || node_is_leaf(e) || node_get_type(e) == ATOM || node_get_type(e) == NUMBER) return false;
+  const int t = node_get_type(e);
+  if (t == UWCONST || t == SWCONST || t == EXTEND || t == WRESIZE || t == BIT_SELECTION) {
+    NodeMgr_ptr nodes = nodes_of(env_of(c));
+    std::function<bool(node_ptr)> parametric = [&](node_ptr x) -> bool {
+      if (x == nullptr) return false;
+      const int k = node_get_type(x);
+      if (k == ATOM) return ZelkComponent_is_symbol_parameter(c, NodeMgr_find_atom(nodes, x));
+      if (k == DOT) return true;
+      if (k == NUMBER || node_is_leaf(x)) return false;
+      return parametric(car(x)) || parametric(cdr(x));
+    };
+    if (parametric(cdr(e))) return true;
+  }
+  return reads_width_over_parameters(c, car(e)) || reads_width_over_parameters(c, cdr(e));
+}
+
 bool has_symbols(ZelkComponent_ptr c, int layers, int kinds)
 {
   ZelkCompSymbIter_ptr it = ZelkCompSymbIter_create(c, layers, kinds);
@@ -3516,6 +3546,32 @@ bool ZelkParamRefinement_is_instance_connection(ZelkSpec_ptr spec, ZelkComponent
   return !ZelkParamRefinement_is_indexed_connection(connection) &&
          !ZelkParamRefinement_is_parameter_connection(spec, c, connection) &&
          !reads_sub_definition(spec, c, cdr(connection));
+}
+
+bool ZelkParamRefinement_reads_parametric_word(ZelkComponent_ptr c, node_ptr expr)
+{
+  if (expr == nullptr || !ZelkComponent_has_behaviour(c)) return false;
+  NodeMgr_ptr nodes = nodes_of(env_of(c));
+  std::set<node_ptr> words;
+  HrcNode_ptr behaviour = ZelkComponent_get_behaviour(c);
+  for (Oiter it = HrcNode_get_state_variables_iter(behaviour); !Oiter_is_end(it); it = Oiter_next(it)) {
+    auto entry = (node_ptr)Oiter_element(it);
+    if (entry == nullptr || car(entry) == nullptr || node_get_type(car(entry)) != ATOM) continue;
+    node_ptr t = cdr(entry);
+    while (t != nullptr && node_get_type(t) == NON_CONTINUOUS) t = car(t);
+    if (t == nullptr || (node_get_type(t) != UNSIGNED_WORD && node_get_type(t) != SIGNED_WORD)) continue;
+    if (ZelkNode_contains_node_types(car(t), 2, ATOM, DOT)) words.insert(NodeMgr_find_atom(nodes, car(entry)));
+  }
+  if (words.empty()) return false;
+  std::function<bool(node_ptr)> reads = [&](node_ptr e) -> bool {
+    if (e == nullptr) return false;
+    const int t = node_get_type(e);
+    if (t == ATOM) return words.count(NodeMgr_find_atom(nodes, e)) != 0;
+    if (t == DOT) return car(e) == nullptr && reads(cdr(e));
+    if (t == NUMBER || node_is_leaf(e)) return false;
+    return reads(car(e)) || reads(cdr(e));
+  };
+  return reads(expr);
 }
 
 bool ZelkParamRefinement_is_indexed_connection(node_ptr connection)
@@ -3613,6 +3669,22 @@ std::string ZelkParamRefinement_unsupported(ZelkSpec_ptr spec, ZelkComponent_ptr
   for (node_ptr name : types) {
     ZelkComponent_ptr t = name != nullptr ? ZelkSpec_get_component(spec, name) : nullptr;
     if (t == nullptr) return "an unknown sub-component type";
+  }
+  // The connections the obligations read as written must bring no word
+  // width or bit positions over parameters to the model: with
+  // CONNECTION z := p[n - 1:n - 1] = 0ud1_1 & t[n - 1] (indexed, so not
+  // the instance's) the check stopped with "Expected constant expression".
+  for (Oiter it = Olist_first(ZelkComponent_get_connection_list(c)); !Oiter_is_end(it); it = Oiter_next(it)) {
+    auto k = (node_ptr)Oiter_element(it);
+    if (!ZelkParamRefinement_is_instance_connection(spec, c, k) && reads_width_over_parameters(c, cdr(k))) {
+      return "a connection outside the largest-size instance that reads a word width over parameters";
+    }
+  }
+  for (Oiter it = Olist_first(ZelkComponent_get_param_connections(c)); !Oiter_is_end(it); it = Oiter_next(it)) {
+    auto k = (ParamZelkConnection_ptr)Oiter_element(it);
+    if (reads_width_over_parameters(c, k->rhs) || reads_width_over_parameters(c, k->guard)) {
+      return "a parametric connection that reads a word width over parameters";
+    }
   }
   return "";
 }

@@ -184,6 +184,10 @@ bool ZelkParamRefinement_reads_definition(ZelkSpec_ptr spec, ZelkComponent_ptr c
 bool ZelkParamRefinement_is_parameter_connection(ZelkSpec_ptr spec, ZelkComponent_ptr component, node_ptr connection);
 // Whether the plain connection reads an identifier in an array index.
 bool ZelkParamRefinement_is_indexed_connection(node_ptr connection);
+// Whether the expression reads a behaviour variable of the component whose
+// word width reads a parameter (the largest-size instance declares it with
+// the largest width, and the obligations read it over that width).
+bool ZelkParamRefinement_reads_parametric_word(ZelkComponent_ptr component, node_ptr expr);
 // Whether the largest-size instance keeps the plain connection: it reads no
 // identifier in an index, sets no parameter of a sub-component and reads
 // no definition of a sub-component (whose body the instance has with the
