@@ -525,10 +525,18 @@ int compute_orderings(TarvoEnv_ptr env, BddFsm_ptr fsm, node_ptr tle, void** fau
     if (decls != nullptr) sections = NodeMgr_cons(nodes, new_node(env, VAR, decls, nullptr), sections);
     if (assigns != nullptr) sections = NodeMgr_cons(nodes, new_node(env, ASSIGN, assigns, nullptr), sections);
     node_ptr atom = sym_intern(env, module_name);
-    CompileFlatten_hash_module(env, new_node(env, MODULE, new_node(env, MODTYPE, atom, nullptr), sections));
+    node_ptr module = new_node(env, MODULE, new_node(env, MODTYPE, atom, nullptr), sections);
+    CompileFlatten_hash_module(env, module);
     FlatHierarchy_ptr fh = Compile_FlattenHierarchy(env, st, layer, atom, nullptr, nullptr, false, true, nullptr);
     SexpFsm_ptr sexp = SexpFsm_create(fh, FlatHierarchy_get_vars(fh));
     FlatHierarchy_destroy(fh);
+    // The module table keeps its own entry (the parameters and a copy of
+    // the section list), so the generated MODULE and MODTYPE nodes and the
+    // cells of the section list go once the module is flattened; the
+    // sections themselves stay with the table's entry.
+    NodeMgr_free_node(nodes, car(module));
+    NodeMgr_free_node(nodes, module);
+    free_list(nodes, sections);
     for (const char* key : {ENV_BOOL_ENCODER, ENV_BDD_ENCODER}) {
       auto e = (BaseEnc_ptr)TarvoEnv_get_value(env, key);
       if (e != nullptr && !BaseEnc_layer_occurs(e, "_COMPARISON_LAYER_")) BaseEnc_commit_layer(e, "_COMPARISON_LAYER_");

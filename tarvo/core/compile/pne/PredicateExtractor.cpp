@@ -143,7 +143,24 @@ Set_t core_compute(Base self, Support* s, node_ptr x, node_ptr k) {
       ResolveSymbol_ptr res = SymbTable_resolve_symbol(s->st, x, k);
       node_ptr name = ResolveSymbol_get_resolved_name(res);
       if (op == ARRAY && (name == nullptr || !SymbTable_is_symbol_declared(s->st, name))) {
-        r = predicate_extractor_base_throw_compute_preds(self, s, Compile_FlattenSexp(s->st, x, k), nullptr);
+        node_ptr flat = Compile_FlattenSexp(s->st, x, k);
+        if (flat != x || k != nullptr) {
+          r = predicate_extractor_base_throw_compute_preds(self, s, flat, nullptr);
+          break;
+        }
+        // A read that flattening keeps as it is (an integer-indexed array
+        // at a variable index, as in next(y) := a[i] mod 4 with
+        // a : array integer of integer): extracting the flattened form
+        // again would never end. Like a WAREAD, its values are unknown:
+        // a boolean element is over-approximated, any other stands for
+        // itself once the predicates of the array and the index are in.
+        if (pne_is_bool(t)) {
+          r = PREDICATES_OVERAPPROX;
+          break;
+        }
+        Set_t a = ext(car(x));
+        Set_t b = ext(cdr(x));
+        r = (a == PREDICATES_OVERAPPROX || b == PREDICATES_OVERAPPROX) ? PREDICATES_OVERAPPROX : single(x);
         break;
       }
       if (ResolveSymbol_is_var(res) && pne_is_bool(SymbTable_get_var_type(s->st, name))) {

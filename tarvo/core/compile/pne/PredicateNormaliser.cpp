@@ -181,7 +181,11 @@ node_ptr core_normalise(Base self, Support* s, node_ptr x, node_ptr k, bool f) {
       ResolveSymbol_ptr r = SymbTable_resolve_symbol(s->st, x, k);
       node_ptr name = ResolveSymbol_get_resolved_name(r);
       if (name == nullptr || !SymbTable_is_symbol_declared(s->st, name)) {
-        result = predicate_normaliser_base_throw_normalise_expr(self, s, Compile_FlattenSexp(s->st, x, k), nullptr, f);
+        node_ptr flat = Compile_FlattenSexp(s->st, x, k);
+        // A read that flattening keeps as it is (an integer-indexed array
+        // at a variable index, a[i] with a : array integer of integer) is
+        // already in its final form: normalising it again would never end.
+        result = (flat == x && k == nullptr) ? x : predicate_normaliser_base_throw_normalise_expr(self, s, flat, nullptr, f);
         break;
       }
       [[fallthrough]];

@@ -462,3 +462,51 @@ TEST(RangeExtractDeathTest, AssignmentLoopIsAnInternalError)
 }
 
 }  // namespace
+
+namespace {
+
+// Reads of array elements at a variable index that flattening keeps as
+// they are (integer-indexed arrays): their values are unknown, so what
+// they feed keeps its declared range; a word-array read leaves every range
+// undefined; a bounded array still gives the values of its elements.
+TEST(RangeExtract, ArrayReadsAtVariableIndex)
+{
+  struct Case {
+    const char* decls;
+    const char* assigns;
+    const char* var;
+    const char* domain;
+  } cases[] = {
+      {"x : 0..3; i : integer; a : array integer of integer; y : 0..3;", "init(y) := 0; next(y) := a[i] mod 4;", "y",
+       "VarDomain (width:2): { 0..3 }"},
+      {"i : integer; a : array integer of integer; y : 0..7;", "init(y) := 0; next(y) := case a[i + 1] > 2 : 1; TRUE : a[i] mod 4; esac;",
+       "y", "VarDomain (width:3): { 0..7 }"},
+      {"i : integer; a : array integer of boolean; b : boolean; y : 0..3;",
+       "init(y) := 0; next(b) := a[i]; next(y) := case a[i] : 1; TRUE : 2; esac;", "y", "VarDomain (width:2): { 0..3 }"},
+      {"w : unsigned word[2]; a : array word[2] of unsigned word[3]; y : unsigned word[3];", "init(y) := 0ud3_0; next(y) := READ(a, w);", "y",
+       "VarDomain (width:-1, UNDEF): {  }"},
+      {"j : 0..1; a : array 0..1 of 2..3; y : 0..7;", "init(y) := 0; next(y) := a[j];", "y", "VarDomain (width:2): { 0, 2..3 }"},
+  };
+  for (const Case& c : cases) {
+    const std::string model =
+        std::string("MODULE main\nVAR ") + c.decls + "\nASSIGN " + c.assigns + "\n";
+    ModelEnv m(model);
+    const std::string load_err = m.take_err();
+    auto fsm = (SexpFsm_ptr)TarvoEnv_get_value(m.env, ENV_SEXP_FSM);
+    ASSERT_NE(fsm, nullptr) << model << load_err;
+    hash_ptr r = nullptr;
+    const bool ok = ErrorMgr_protect(ErrorMgr_of(m.env), [&] { r = Simp_RangeRed_extract_var_ranges(m.env, fsm, 1); });
+    ASSERT_TRUE(ok) << model << m.take_err();
+    char* buf = nullptr;
+    size_t len = 0;
+    FILE* f = open_memstream(&buf, &len);
+    range_print_var2range(m.env, f, r);
+    fclose(f);
+    const std::string text = buf;
+    free(buf);
+    EXPECT_TRUE(has(text, std::string("Range of '") + c.var + "': " + c.domain + "\n")) << model << text;
+    Simp_RangeRed_free_var_ranges(r);
+  }
+}
+
+}  // namespace

@@ -183,3 +183,30 @@ TEST_F(PneTest, WholeArraysKeepTheirNames)
   MasterCompilePredicateNormaliser_destroy(n);
 }
 }  // namespace
+
+namespace {
+// A read of an integer-indexed array at a variable index is already flat:
+// flattening keeps it, and extraction and normalisation end on it. Its
+// values are unknown; a boolean element is over-approximated.
+TEST_F(PneTest, ReadsThatFlatteningKeeps)
+{
+  TearDownModel();
+  ASSERT_EQ(load("MODULE main\nVAR i : integer; x : 0..3; c : boolean;\n"
+                 "a : array integer of integer; p : array integer of boolean;\n"),
+            0)
+      << errors;
+  MasterCompilePredicateExtractor_ptr e = MasterCompilePredicateExtractor_create(st(), false);
+  EXPECT_EQ(MasterCompilePredicateExtractor_compute_preds(e, parse_expr("a[i] = x")), PREDICATES_ARBITRARY);
+  EXPECT_EQ(MasterCompilePredicateExtractor_compute_preds(e, parse_expr("a[case x < 2 : i; TRUE : 0; esac] > 1")),
+            PREDICATES_ARBITRARY);
+  EXPECT_EQ(MasterCompilePredicateExtractor_compute_preds(e, parse_expr("p[i] & x = 1")), PREDICATES_OVERAPPROX);
+  EXPECT_EQ(names(MasterCompilePredicateExtractor_get_all_preds(e)),
+            "{a[case x < 2 : i; TRUE : 0; esac] > 1, a[i] = x, x < 2}");
+  MasterCompilePredicateExtractor_destroy(e);
+
+  MasterCompilePredicateNormaliser_ptr n = MasterCompilePredicateNormaliser_create(st());
+  EXPECT_EQ(text(MasterCompilePredicateNormaliser_normalise_expr(n, parse_expr("a[i] + 1 = x"), true)), "a[i] + 1 = x");
+  EXPECT_EQ(text(MasterCompilePredicateNormaliser_normalise_expr(n, parse_expr("p[i] | c"), true)), "(p[i] | c)");
+  MasterCompilePredicateNormaliser_destroy(n);
+}
+}  // namespace

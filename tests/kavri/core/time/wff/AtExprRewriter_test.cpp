@@ -211,35 +211,44 @@ TEST(AtExprRewriter, MonitorTypesFollowTheWatchedValues)
 // elements) and is no symbol of the table: the range analysis answers every
 // value for it, silently, and the monitor gets the element type. Stopping
 // there as an impossible identifier would end the rewriting of this valid
-// property with status 4.
+// property with status 4. The rewriter works in a copy of the model's
+// hierarchy, so its range analysis also reads a model that uses a[i]
+// itself (next(y) := a[i] mod 4), whose predicates must be extracted.
 TEST(AtExprRewriter, ElementOfAnIntegerIndexedArray)
 {
-  ModelEnv m("MODULE main\nVAR x : 0..3; i : integer; a : array integer of integer;\nDEFINE c := x = 2;\n"
-             "ASSIGN init(x) := 0; next(x) := (x + 1) mod 4;\n");
-  m.take_err();  // no BDD machine over infinite-precision variables; the expression-level one is built
-  TarvoEnv_ptr env = m.env;
-  Kavri_Init(env);
-  auto st = (SymbTable_ptr)TarvoEnv_get_value(env, ENV_SYMB_TABLE);
-  SymbLayer_ptr layer = SymbTable_create_layer(st, "at_monitors", SYMB_LAYER_POS_BOTTOM);
-  FlatHierarchy_ptr fh = FlatHierarchy_create(st);
-  Prop_ptr p = Prop_create_from_string(env, "G ((a[i] @F~ c) >= 0)", Prop_Ltl);
-  ASSERT_NE(p, nullptr) << m.take_err();
-  AtExprRewriter_ptr r = AtExprRewriter_create(env);
-  EXPECT_NE(AtExprRewriter_rewrite(r, Prop_get_expr_core(p), fh, layer), nullptr);
-  std::vector<std::string> types;
-  SymbLayerIter it;
-  auto printer = (MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER);
-  for (SymbLayer_gen_iter(layer, &it, STT_VAR); !SymbLayer_iter_is_end(layer, &it); SymbLayer_iter_next(layer, &it)) {
-    char* t = SymbType_sprint(SymbTable_get_var_type(st, SymbLayer_iter_get_symbol(layer, &it)), printer);
-    types.push_back(t);
-    free(t);
+  const char* const models[] = {
+      "MODULE main\nVAR x : 0..3; i : integer; a : array integer of integer;\nDEFINE c := x = 2;\n"
+      "ASSIGN init(x) := 0; next(x) := (x + 1) mod 4;\n",
+      "MODULE main\nVAR x : 0..3; i : integer; a : array integer of integer; y : 0..3;\nDEFINE c := x = 2;\n"
+      "ASSIGN init(x) := 0; next(x) := (x + 1) mod 4; init(y) := 0; next(y) := a[i] mod 4;\n"};
+  for (const char* model : models) {
+    SCOPED_TRACE(model);
+    ModelEnv m(model);
+    m.take_err();  // no BDD machine over infinite-precision variables; the expression-level one is built
+    TarvoEnv_ptr env = m.env;
+    Kavri_Init(env);
+    auto st = (SymbTable_ptr)TarvoEnv_get_value(env, ENV_SYMB_TABLE);
+    SymbLayer_ptr layer = SymbTable_create_layer(st, "at_monitors", SYMB_LAYER_POS_BOTTOM);
+    FlatHierarchy_ptr fh = FlatHierarchy_copy((FlatHierarchy_ptr)TarvoEnv_get_value(env, ENV_FLAT_HIERARCHY));
+    Prop_ptr p = Prop_create_from_string(env, "G ((a[i] @F~ c) >= 0)", Prop_Ltl);
+    ASSERT_NE(p, nullptr) << m.take_err();
+    AtExprRewriter_ptr r = AtExprRewriter_create(env);
+    EXPECT_NE(AtExprRewriter_rewrite(r, Prop_get_expr_core(p), fh, layer), nullptr);
+    std::vector<std::string> types;
+    SymbLayerIter it;
+    auto printer = (MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER);
+    for (SymbLayer_gen_iter(layer, &it, STT_VAR); !SymbLayer_iter_is_end(layer, &it); SymbLayer_iter_next(layer, &it)) {
+      char* t = SymbType_sprint(SymbTable_get_var_type(st, SymbLayer_iter_get_symbol(layer, &it)), printer);
+      types.push_back(t);
+      free(t);
+    }
+    EXPECT_EQ(types, (std::vector<std::string>{"integer"}));
+    EXPECT_EQ(m.take_err(), "");
+    AtExprRewriter_destroy(r);
+    FlatHierarchy_destroy(fh);
+    Prop_destroy(p);
+    Kavri_Quit(env);
   }
-  EXPECT_EQ(types, (std::vector<std::string>{"integer"}));
-  EXPECT_EQ(m.take_err(), "");
-  AtExprRewriter_destroy(r);
-  FlatHierarchy_destroy(fh);
-  Prop_destroy(p);
-  Kavri_Quit(env);
 }
 
 // A real value watched in a finite model would need an infinite monitor.
