@@ -573,7 +573,14 @@ const Witness &Environment::witness()
             }
         } else {
             st_->loopback = st_->prover->get_counterexample_trace(st_->witness);
-            if (st_->loopback == -2) throw Prover::error("error computing counterexample trace");
+            if (st_->loopback == -2) {
+                // Values of exp, sin and the like have no exact model: the
+                // verdict stands, the trace is not given.
+                if (st_->model->features() & FEAT_TRANSCENDENTAL)
+                    throw Prover::error("no counterexample trace: the values of transcendental functions have no "
+                                        "exact model");
+                throw Prover::error("error computing counterexample trace");
+            }
         }
         // After a witness that failed the property index is gone: the
         // model manager does not check the index it is given.

@@ -283,6 +283,13 @@ int KInductionProver::get_counterexample_trace(Witness &trace)
 {
     if (!have_cex_ || !solver_) return -2;
     if (abstraction_) return refiner_->get_counterexample_trace(trace);
+    // Over exp, sin and the like the solver builds no model of its own: a
+    // value it gives for a state past the initial one may be no value of
+    // the functions (x' = exp(-x), y' = x + 1, y < 0.5 from x = y = 0: the
+    // base case at depth 1 is satisfiable, yet x read 0 at step 1, not
+    // exp(0) = 1, and the trace did not replay). The trace is refused; the
+    // initial states alone come from the exact initial formula.
+    if (transcendental_ && k_ > 0) return -2;
     TraceFunctionTerms funs(model_);
     for (int t = 0; t <= k_; ++t) {
         trace.push_back(model_step_values(model_, *unroller_, *solver_, t, t < k_));

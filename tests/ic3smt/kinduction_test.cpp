@@ -189,6 +189,34 @@ TEST_F(KInductionTest, TranscendentalStepCaseEndsUndecided)
     EXPECT_EQ(stat("reached_k"), "1");
 }
 
+// A violation past the initial states of a system over exp has no exact
+// values to build a trace from: the verdict is given, the trace refused
+// with a message that says so (x' = exp(-x), y' = x + 1, y < 0.5 from
+// x = y = 0 gave x = 0 at step 1, not exp(0) = 1). A violation in an
+// initial state keeps its one-state trace.
+TEST_F(KInductionTest, TranscendentalCounterexamplePastTheInitialStatesHasNoTrace)
+{
+    const std::string vars = "(declare-fun x () Real)(declare-fun x.next () Real)(define-fun .sv.x () Real (! x :next x.next))"
+                             "(declare-fun y () Real)(declare-fun y.next () Real)(define-fun .sv.y () Real (! y :next y.next))"
+                             "(declare-fun i () Real)";
+    const std::string trans = "(and (>= i 0.0) (<= i 1.0) (= x.next (exp (- 0.0 x))) (= y.next (+ x 1.0)))";
+    load(system(vars, "(and (= x 0.0) (= y 0.0))", trans, "(< y 0.5)"));
+    env->initialize(6);
+    EXPECT_FALSE(env->prove(0));
+    try {
+        env->witness();
+        ADD_FAILURE() << "a trace was given";
+    } catch (Prover::error &e) {
+        EXPECT_STREQ(e.what(), "no counterexample trace: the values of transcendental functions have no exact model");
+    }
+    load(system(vars, "(and (= x 0.0) (= y 1.0))", trans, "(< y 0.5)"));
+    env->initialize(6);
+    EXPECT_FALSE(env->prove(0));
+    const Witness &w = env->witness();
+    EXPECT_EQ(w.size(), 1u);
+    EXPECT_TRUE(WitnessChecker(&env->model(), IC3SolverFactory::get("parvend")).check_unsafe(0, w));
+}
+
 // K-induction over the implicit abstraction of the transition relation:
 // verdicts as without it, counterexamples concrete (replayed by the witness
 // checker) after the base case's spurious ones were refined away, and a

@@ -13,7 +13,9 @@ state by a margin, or "unsafe" on a known-safe system, is a failure.
 "unknown" and running out of time are counted, not failures; with -s
 running out of time is a failure too (an engine that cannot decide such a
 system must say "unknown" and end). A proof by k-induction (mode 6) has no
-invariant to certify: its "safe" is held against the known answer only.
+invariant to certify: its "safe" is held against the known answer only, as
+is its "unsafe" when it gives no trace (a violation past the initial states
+has no exact values of exp and sin to build one from).
 """
 import math
 import os
@@ -47,6 +49,10 @@ KNOWN = [
     ('exp-lags', '(and (= x 0.0) (= y 1.0))', '(+ x i)', '(exp x)', '(>= y (+ x 1.0))', 'unsafe'),
     ('sin-below-x', '(and (= x 1.0) (= y 0.0))', '(+ x i)', '(sin x)', '(< y x)', 'safe'),
 ]
+
+
+# What k-induction says when the values of its counterexample are not exact.
+NO_TRACE = 'error: no counterexample trace: the values of transcendental functions have no exact model'
 
 
 def ev(e, s):
@@ -231,7 +237,7 @@ def main():
     for seed in range(first, first + count):
         i, x, y, p = rnd_system(seed)
         cases.append(('seed%d' % seed, i, x, y, p, None))
-    tally = {'safe': 0, 'unsafe': 0, 'unknown': 0, 'timeout': 0, 'z3-undecided': 0}
+    tally = {'safe': 0, 'unsafe': 0, 'unknown': 0, 'timeout': 0, 'z3-undecided': 0, 'no-trace': 0}
     failures = 0
     with tempfile.TemporaryDirectory() as tmp:
         for name, init, ux, uy, prop, known in cases:
@@ -256,6 +262,17 @@ def main():
                 bad.append('no verdict: %r' % out[:200])
             elif verdict == 'unknown':
                 tally['unknown'] += 1
+            elif verdict == 'unsafe' and mode == '6' and NO_TRACE in out:
+                # K-induction past the initial states has no exact values of
+                # exp and sin to build its trace from: the verdict must be
+                # the known or simulated one.
+                tally['unsafe'] += 1
+                tally['no-trace'] += 1
+                truth = known
+                if truth is None:
+                    truth = 'unsafe' if simulate(init, ux, uy, prop, random.Random(name)) else None
+                if truth != 'unsafe':
+                    bad.append('unsafe without a trace, expected %s' % truth)
             else:
                 tally[verdict] += 1
                 if 'witness check: ok' not in out and not (

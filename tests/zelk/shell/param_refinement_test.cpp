@@ -5,6 +5,7 @@
 // (zelk_instantiate_parametric_arch, then zelk_check_refinement) all hold.
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -632,8 +633,18 @@ TEST(ParamRefinement, AsynchronousConstraintsComeFirst)
   const size_t at = log.find("Input Proof Obligation:\n");
   ASSERT_NE(at, std::string::npos) << log;
   const size_t line = at + strlen("Input Proof Obligation:\n");
-  EXPECT_EQ(log.substr(line, log.find('\n', line) - line),
-            "(big_and(for 0 <= __index_0 < n,  G (s[__index_0].stutter | next(s[__index_0].o) != s[__index_0].o)) & "
+  // Fresh index names come from a counter that only grows over the run, so
+  // the number depends on what ran before: compare up to it, one name.
+  const std::string po = log.substr(line, log.find('\n', line) - line);
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(po, m, std::regex("__index_[0-9]+"))) << po;
+  const std::string index = m.str(0);
+  std::string shown = po;
+  for (size_t k = shown.find(index); k != std::string::npos; k = shown.find(index, k + 1))
+    if (k + index.size() >= shown.size() || !isdigit(static_cast<unsigned char>(shown[k + index.size()])))
+      shown.replace(k, index.size(), "__index_N");
+  EXPECT_EQ(shown,
+            "(big_and(for 0 <= __index_N < n,  G (s[__index_N].stutter | next(s[__index_N].o) != s[__index_N].o)) & "
             "!( G next(y) != y))");
   const std::vector<Check> param = parse_results(read("param.xml"));
   ASSERT_EQ(param.size(), 2u);
@@ -3185,6 +3196,50 @@ TEST(ParamRefinement, TraceOfABehaviourSettlesItsOwnConfiguration)
     }
   }
   EXPECT_EQ(seen, 1);
+}
+
+// A word port of the system is booleanised on the trace that settles the
+// configurations, a port nothing reads too (INPUT PORT p : unsigned
+// word[3] beside z := x & (uwconst(0, 3) - uwconst(1, 3) = uwconst(7, 3))
+// stopped the command on its first violation): the regions are those of
+// the configuration-by-configuration checks.
+TEST(ParamRefinement, WordPortsOnTheTraceThatSettlesConfigurations)
+{
+  ScratchDir dir("param_word_trace_");
+  ASSERT_TRUE(dir.ok);
+  const char* connections[] = {
+      "x & (uwconst(0, 3) - uwconst(1, 3) = uwconst(7, 3))",
+      "x & (uwconst(0, 3) - uwconst(1, 3) = uwconst(6, 3))",
+      "x & p = uwconst(5, 3) & n >= 2",
+      "s[n - 1].o & p != uwconst(0, 3)",
+  };
+  for (const char* z : connections) {
+    const std::string text =
+        "COMPONENT System system\n INTERFACE\n  PARAMETER n : 1..3;\n  INPUT PORT x : boolean;\n"
+        "  INPUT PORT p : unsigned word[3];\n  OUTPUT PORT z : boolean;\n"
+        "  CONTRACT d assume : TRUE; guarantee : always (not z);\n"
+        " REFINEMENT\n  SUB s : array(n) of Stage;\n  CONNECTION s[0].i := x;\n"
+        "  CONNECTION s[i].i := s[i - 1].o for 1 <= i < n;\n  CONNECTION z := " + std::string(z) + ";\n"
+        "  CONTRACT d REFINEDBY s[i].g for 0 <= i < n;\n"
+        "COMPONENT Stage\n INTERFACE\n  INPUT PORT i : boolean;\n  OUTPUT PORT o : boolean;\n"
+        "  CONTRACT g assume : TRUE; guarantee : always (o <-> i);\n";
+    std::ofstream("spec.jov") << text;
+    std::vector<Check> param;
+    std::string log;
+    ASSERT_NO_FATAL_FAILURE(check_param_logged({"set zelk_discrete_time"}, text, "bdd", &param, &log));
+    ASSERT_EQ(param.size(), 2u) << text << log;
+    for (int n = 1; n <= 3; ++n) {
+      const std::string values_text = "n = " + std::to_string(n);
+      std::vector<Check> plain;
+      ASSERT_NO_FATAL_FAILURE(plain_check({"set zelk_discrete_time"}, "spec.jov", values_text, "bdd", &plain));
+      for (const Check& c : param) {
+        const bool all = plain_holds(c, plain, false);
+        EXPECT_EQ(valid_holds(c.attrs.at("Valid"), {{"n", std::to_string(n)}}), all)
+            << z << ", n = " << n << " " << c.kind << " valid: " << c.attrs.at("Valid");
+        EXPECT_EQ(holds(c.attrs.at("Invalid"), {{"n", std::to_string(n)}}), !all) << z << ", n = " << n;
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -609,8 +609,22 @@ node_ptr dispatch(Ctx& x, node_ptr e, node_ptr ctx, bool next) {
       return expr2bexpr_recur(x, body, nullptr, next);
     }
     case ATTIME: {
-      node_ptr b = Wff2Nnf(x.env, Compile_detexpr2bexpr(x.enc, car(e)));
-      return apply_time_on_expr(x, b, node_get_int(cdr(e)));
+      node_ptr b = Compile_detexpr2bexpr(x.enc, car(e));
+      const int time = node_get_int(cdr(e));
+      if (is_word_const(b)) return b;
+      if (b != nullptr && (node_get_type(b) == UNSIGNED_WORD || node_get_type(b) == SIGNED_WORD)) {
+        // A word-valued expression at a time (a word variable of a state
+        // compared at two steps, as the loop of a trace check does for an
+        // input port p : unsigned word[3]) is a word of bits: each bit is
+        // put in normal form and timed on its own.
+        std::vector<node_ptr> bits;
+        for (node_ptr l = car(b); l != nullptr; l = cdr(l)) bits.push_back(car(l));
+        node_ptr list = nullptr;
+        for (auto it = bits.rbegin(); it != bits.rend(); ++it)
+          list = find(x, CONS, apply_time_on_expr(x, Wff2Nnf(x.env, *it), time), list);
+        return node_word_create_from_list(list, node_word_get_width(b), x.env);
+      }
+      return apply_time_on_expr(x, Wff2Nnf(x.env, b), time);
     }
     case FAILURE: case FALSEEXP: case TRUEEXP: case NUMBER_UNSIGNED_WORD: case NUMBER_SIGNED_WORD: return e;
     case CONTEXT: return expr2bexpr_recur(x, cdr(e), car(e), next);

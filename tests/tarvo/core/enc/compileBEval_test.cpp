@@ -505,6 +505,38 @@ TEST_F(BEvalTest, ScalarsComparedAtTwoTimes) {
   }
 }
 
+// A word at a time is a word of timed bits, each in normal form: its
+// equality at two times (as a trace check's loop compares the states of a
+// word port) and with a constant (EQUAL(ATTIME(u, 1), ...) once stopped on
+// the normal form of the whole word).
+TEST_F(BEvalTest, WordsComparedAtTwoTimes) {
+  node_ptr u = add_word("u", 2, false);
+  node_ptr v = add_word("v", 3, true);
+  commit();
+  const auto asgs = assignments();
+  for (node_ptr w : {u, v}) {
+    node_ptr x = op(EQUAL, op(ATTIME, w, t.num(1)), op(ATTIME, w, t.num(2)));
+    node_ptr be = Compile_expr2bexpr(enc, nullptr, x);
+    for (const auto& a1 : asgs) {
+      for (const auto& a2 : asgs) {
+        MemoEval ev{[&](node_ptr n) {
+                      EXPECT_EQ(node_get_type(n), ATTIME) << text(n);
+                      return bit_value(car(n), node_get_int(cdr(n)) == 1 ? a1 : a2);
+                    },
+                    {}};
+        EXPECT_EQ(ev.go(be), a1.at(w) == a2.at(w) ? 1 : 0) << text(x) << "  ~>  " << text(be);
+      }
+    }
+  }
+  // The bits of a timed word: u at time 1 plus 1, compared with 0.
+  node_ptr y = op(EQUAL, op(PLUS, op(ATTIME, u, t.num(1)), uw(1, 2)), uw(0, 2));
+  node_ptr by = Compile_expr2bexpr(enc, nullptr, y);
+  for (const auto& a : asgs) {
+    MemoEval ev{[&](node_ptr n) { return bit_value(car(n), a); }, {}};
+    EXPECT_EQ(ev.go(by), a.at(u).v == 3 ? 1 : 0) << text(y) << "  ~>  " << text(by);
+  }
+}
+
 // With "debug_compile_is_booleanizable" registered an error in the test also
 // names the whole expression.
 TEST_F(BEvalTest, BooleanisabilityDebugNamesTheWholeExpression) {
