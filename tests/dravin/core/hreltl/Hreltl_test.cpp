@@ -214,9 +214,11 @@ TEST(Hreltl, ReaderRejectsMalformedText)
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "\n Warning: There is no terminator for multiline comment!\n");
   // A directive starts in the first column; "#" after a blank is an
   // illegal character.
-  for (const auto& [text, message] : std::vector<std::pair<const char*, const char*>>{
+  for (const auto& row : std::vector<std::pair<const char*, const char*>>{
            {"VAR x : real;\n#define X\n", "Unexpected preprocessor directive:\n #define X\n"},
            {"VAR x : real;\n  # 5\n", "illegal character : \"#\""}}) {
+    const char* text = row.first;
+    const char* message = row.second;
     EXPECT_FALSE(ErrorMgr_protect(ErrorMgr_of(e.env), [&] { Hreltl_parser_read_from_string(e.env, text); })) << text;
     EXPECT_NE(e.take_err().find(message), std::string::npos) << text;
   }

@@ -501,8 +501,9 @@ TEST(Reqan, UnconstrainedMachineWithoutModelEndsTheCheck) {
   };
   void* builder = TarvoEnv_remove_value(e.m.env, ENV_FSM_BUILDER);
   ASSERT_NE(builder, nullptr);
-  for (const auto& [name, run] : engines) {
-    SCOPED_TRACE(name);
+  for (const auto& engine : engines) {
+    SCOPED_TRACE(engine.first);
+    const auto& run = engine.second;
     Prop_ptr got = nullptr;
     EXPECT_TRUE(e.unwinds([&] { got = run(); }));
     EXPECT_EQ(got, nullptr);
