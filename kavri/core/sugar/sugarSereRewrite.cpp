@@ -112,7 +112,9 @@ struct Rewriter {
   // the words only when that part cannot match the empty word. Unchecked,
   // {{a} ; {c}[*]} : {b} && {a} ; TRUE[*] became {a} ; ({c}[*] : {b}),
   // which has other words, and ({a} ; {b}[*]) : {c} | {a} ; {c} became
-  // {a} ; ({b}[*] : {c} | {c}), which loses the one-letter word of a and c.
+  // {a} ; ({b}[*] : {c} | {c}), which loses the one-letter word of a and c;
+  // at the right end {a} ; ({c}[*] : {b}) && {a} : {b} became {a} : {b},
+  // and {b} & ({a} : {c}[*]) ; {c} became {b & a} : ({c}[*] ; {c}).
   bool split_ok(PslNode_ptr x, PslNode_ptr el, int dir) { return psl_sere_split_is_sound(nodes, x, el, dir); }
   bool split_ok_(PslNode_ptr x, PslNode_ptr el, int dir)
   {
@@ -318,7 +320,7 @@ struct Rewriter {
     // Under fusion an empty match of either rest would stand for a
     // non-empty one, so fused rests must not match the empty word:
     // {a : {c}[*]} & {TRUE : b} as {a & TRUE} : ({c}[*] & {b}) has other
-  // words.
+    // words.
     if (split(u, 1, su) && split(t, 1, st) && su.op == st.op &&
         (su.op == PSL_SERECONCAT || (!nullable(su.rest) && !nullable(st.rest))))
       return L("&6:Exit", mk(su.op, band(su.el, st.el), pass(and1(su.rest, st.rest), changed)));
