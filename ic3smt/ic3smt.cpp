@@ -1289,7 +1289,7 @@ void IC3SmtCubeGeneralizer::operator()(Cube &cube, int &level)
         found = gen_->compute(cube, &g);
     }
     gen_->end_compute();
-    if (!found || (rejects ? rejects(g, level) : state->is_initial(g))) return;
+    if (!found || state->is_initial(g)) return;
     ++num_generalizations;
     sortimpl::sort(g.data(), g.size(), cube_lt);
     cube.swap(g);

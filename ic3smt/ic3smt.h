@@ -343,10 +343,6 @@ protected:
 
 public:
     IC3SmtInitializer *initializer = nullptr;
-    // Stand-in for the test of the interpolant's cube at the level (tests
-    // of the module); unset, a cube is rejected when it meets the initial
-    // states (the state's is_initial).
-    std::function<bool(const Cube &, int)> rejects;
 };
 
 // The cube generaliser of parameter synthesis: its interpolating

@@ -47,6 +47,23 @@ protected:
             IC3SolverFactory::get("parvend")->new_satsolver(model, &opts, true, force_model));
     }
     TheoryLit lit(const char *text) { return term_to_lit(tm, parse(text)); }
+    // A solver for the state in which the initial states are labelled either
+    // `every` (no constraint: every satisfiable cube meets them) or `none`
+    // (an unsatisfiable constraint); the state starts with `none`.
+    struct InitialChoice {
+        TheoryLit every, none;
+    };
+    InitialChoice give_initial_states(IC3State &st)
+    {
+        auto *s = new IC3LabelledSolverAdapter(tm, 1000);
+        st.solver = s;
+        st.trans_label = s->new_var();
+        st.bad_label = s->new_var();
+        InitialChoice c{s->new_var(), s->new_var()};
+        s->add_formula(parse("(and (>= x 1) (<= x 0))"), c.none);
+        st.init_label = c.none;
+        return c;
+    }
 
     ModelManager *model = nullptr;
     OptionsManager opts;
@@ -992,26 +1009,19 @@ TEST_F(IC3SolverTest, InterpolatingCubeGeneralizerModule)
     ASSERT_NE(cg.generalizer(), nullptr);
     EXPECT_EQ(dynamic_cast<SmtParamGeneralizer *>(cg.generalizer()), nullptr);
     cg.initializer = &ini;
-    Cube candidate;
-    int asked = -1;
-    bool reject = true;
-    cg.rejects = [&](const Cube &g, int k) {
-        candidate = g;
-        asked = k;
-        return reject;
-    };
+    // The interpolant's cube meets the initial states (every state is one
+    // here): rejected, the time still counts.
+    const InitialChoice initial = give_initial_states(st);
+    st.init_label = initial.every;
     cg.time = -1;
     cg(c, level);
     EXPECT_EQ(c, far);
-    EXPECT_EQ(asked, 1);
     EXPECT_EQ(cg.num_generalizations, 0u);
     EXPECT_GE(cg.time, -1.0);
-    ASSERT_FALSE(candidate.empty());
-    reject = false;
+    st.init_label = initial.none;
     cg(c, level);
-    // The accepted cube is the interpolant's, sorted.
-    std::sort(candidate.begin(), candidate.end(), cube_lt);
-    EXPECT_EQ(c, candidate);
+    // No initial state: the interpolant's cube is accepted, sorted.
+    EXPECT_TRUE(std::is_sorted(c.begin(), c.end(), cube_lt));
     EXPECT_EQ(level, 1);
     EXPECT_EQ(cg.num_generalizations, 1u);
     for (const TheoryLit &l : c) {
@@ -1041,9 +1051,9 @@ TEST_F(IC3SolverTest, InterpolatingCubeGeneralizerModule)
     ps.model = &env->model();
     ps.options = &opts;
     IC3SmtParamCubeGeneralizer pg(true);
+    give_initial_states(ps);
     pg.init(&ps);
     ASSERT_NE(dynamic_cast<SmtParamGeneralizer *>(pg.generalizer()), nullptr);
-    pg.rejects = [](const Cube &, int) { return false; };
     c = {lit("(= x 1)")};
     pg(c, level);
     EXPECT_EQ(pg.num_generalizations, 0u);
@@ -1077,8 +1087,8 @@ TEST_F(IC3SolverTest, ParameterHandlerBlocksRegionsInItsModules)
     IC3SmtParamInitializer ini;
     ini.IC3SmtInitializer::init(&st);
     IC3SmtParamCubeGeneralizer pg(true);
+    give_initial_states(st);
     pg.init(&st);
-    pg.rejects = [](const Cube &, int) { return false; };
     IC3Smt engine(nullptr, m, &opts);
     const Term_ *region = parse("(= y 0)");
 

@@ -246,20 +246,21 @@ int psl_sere_compute_length(TarvoEnv_ptr env, PslNode_ptr r)
     const bool log = opt_verbose_level_gt(OptsHandler_of(env), 2);
     auto printer = (MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER);
     Logger_ptr logger = Logger_of(env);
+    // Both operands are measured, also when the left one has no fixed
+    // length, so a right operand outside the rules stops the program.
     const int l1 = psl_sere_compute_length(env, psl_node_get_left(r));
-    if (l1 < 0) return -1;
-    if (log) {
+    if (log && l1 >= 0) {
       Logger_log(logger, "\n-- %s: r1 = ", "psl_sere_compute_length");
       PslNode_print(Logger_get_stream(logger), printer, psl_node_get_left(r));
       Logger_log(logger, "\n-- %s: l(r1) = %d\n", "psl_sere_compute_length", l1);
     }
     const int l2 = psl_sere_compute_length(env, psl_node_get_right(r));
-    if (l2 < 0) return -1;
-    if (log) {
+    if (log && l2 >= 0) {
       Logger_log(logger, "\n-- %s: r2 = ", "psl_sere_compute_length");
       PslNode_print(Logger_get_stream(logger), printer, psl_node_get_right(r));
       Logger_log(logger, "\n-- %s: l(r2) = %d\n", "psl_sere_compute_length", l2);
     }
+    if (l1 < 0 || l2 < 0) return -1;
     return l1 + l2 - (op == PSL_SEREFUSION ? 1 : 0);
   }
   if (op == PSL_SERECOMPOUND) return -1;
@@ -299,7 +300,8 @@ PslNode_ptr psl_node_sere_remove_star_count(NodeMgr_ptr nodes, PslNode_ptr r)
       }
       const int hi = psl_node_number_get_value(high);
       PslNode_ptr result = nullptr;
-      for (int k = lo; k <= (hi < lo ? lo : hi); ++k) {
+      // A range whose high bound is below its low one has no alternative.
+      for (int k = lo; k <= hi; ++k) {
         PslNode_ptr alt = k > 0 ? copies(k)
                                 : psl_new_node(nodes, PSL_SEREREPEATED,
                                                psl_new_node(nodes, PSL_STAR, psl_node_make_true(nodes), nullptr),

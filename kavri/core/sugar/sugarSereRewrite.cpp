@@ -93,18 +93,28 @@ struct Rewriter {
            psl_node_sere_repeated_get_count(x) == nullptr;
   }
   // A star or plus without count: its one-letter matches and its
-  // intersections with a Boolean star are those of the repeated SERE.
+  // intersections with a Boolean star are those of the repeated SERE. Any
+  // other repetition is not: {a} && {b}[->2] (or {b}[=2]) as {a} && {b}
+  // would match a one-letter word, and {a}[*] && {b}[+] (or {{b} ; {c}}[+])
+  // as a star of the intersection would match the empty word.
   static bool plain_rep(PslNode_ptr x) { return uncounted(x, PSL_STAR) || uncounted(x, PSL_PLUS); }
   static bool any_rep(PslNode_ptr x)
   {
     return op_of(x) == PSL_SEREREPEATED && !psl_node_sere_is_star_count(core(x));
   }
+  // A Boolean star without count: {a}[*0] (only the empty word) is none, or
+  // {a}[*0] && {b}[*] would become {a & b}[*].
   static bool propstar(PslNode_ptr x) { return psl_node_is_propstar(x) && uncounted(x, PSL_STAR); }
 
   // Whether x is (e op M) for dir 1 (or (M op e) for dir 0) as a whole,
   // op being the operator next to e: regrouping a chain of concatenations
   // and fusions moves a part from one operator to the other, which keeps
-  // the words only when that part cannot match the empty word.
+  // the words only when that part cannot match the empty word. Unchecked,
+  // {{a} ; {c}[*]} : {b} && {a} ; TRUE[*] became {a} ; ({c}[*] : {b}),
+  // which has other words, and ({a} ; {b}[*]) : {c} | {a} ; {c} became
+  // {a} ; ({b}[*] : {c} | {c}), which loses the one-letter word of a and c;
+  // at the right end {a} ; ({c}[*] : {b}) && {a} : {b} became {a} : {b},
+  // and {b} & ({a} : {c}[*]) ; {c} became {b & a} : ({c}[*] ; {c}).
   bool split_ok(PslNode_ptr x, PslNode_ptr el, int dir) { return psl_sere_split_is_sound(nodes, x, el, dir); }
   bool split_ok_(PslNode_ptr x, PslNode_ptr el, int dir)
   {
@@ -140,7 +150,10 @@ struct Rewriter {
     s.rest = psl_node_prune_date07(nodes, x, s.el, dir);
     return s.rest != nullptr;
   }
-  // x = b[*] ; rest with b[*] its leftmost Boolean star.
+  // x = b[*] ; rest with b[*] its leftmost Boolean star. Only a
+  // concatenation: after a fusion the star's letters and the next element's
+  // overlap, so {{a}[*] : {b}} && {{c} : {d}[+]} split like a concatenation
+  // changed its words.
   bool split_star(PslNode_ptr x, Split& s)
   {
     if (!PSL_sere_rewrite_1_is_concat_fusion_prop_star(x, 1)) return false;
@@ -291,7 +304,9 @@ struct Rewriter {
     if (tu && split(t, 1, st)) return L("&2:Exit", mk(st.op, band(u, st.el), pass(st.rest, changed)));
     if (tt && split(u, 1, su)) return L("&3:Exit", mk(su.op, band(t, su.el), pass(su.rest, changed)));
     // A one-letter u: t matches a word starting with it, or t matches the
-    // empty word.
+    // empty word; without that second case {a} & ({b}[*] ; {c}[*]) would
+    // miss the word "a" with b and c false. u alone is no match when t
+    // cannot match the empty word: {a} & {b}[+] needs b at the letter.
     auto letter = [&](PslNode_ptr b, PslNode_ptr r) { return nullable(r) ? or1(b, fuse(b, r)) : fuse(b, r); };
     if ((tu && ot == PSL_SERECONCAT) || (tt && ou == PSL_SERECONCAT)) {
       PslNode_ptr b = tu ? u : t, c = tu ? t : u, cc = core(c);
@@ -303,7 +318,9 @@ struct Rewriter {
       return L(tu ? "&4.1:Exit" : "&5.1:Exit", fuse(b, c));
     }
     // Under fusion an empty match of either rest would stand for a
-    // non-empty one, so fused rests must not match the empty word.
+    // non-empty one, so fused rests must not match the empty word:
+    // {a : {c}[*]} & {TRUE : b} as {a & TRUE} : ({c}[*] & {b}) has other
+    // words.
     if (split(u, 1, su) && split(t, 1, st) && su.op == st.op &&
         (su.op == PSL_SERECONCAT || (!nullable(su.rest) && !nullable(st.rest))))
       return L("&6:Exit", mk(su.op, band(su.el, st.el), pass(and1(su.rest, st.rest), changed)));
@@ -357,15 +374,20 @@ PslNode_ptr PSL_rewrite_sere(TarvoEnv_ptr env, PslNode_ptr sere)
   PslNode_ptr s0 = psl_node_sere_remove_star_count(nodes, sere);
   PslNode_ptr s = s0;
   // A pass that finds a SERE in the table reports no change although it
-  // may return a different SERE (one left by an earlier single pass): a
-  // different result counts as a change too.
+  // may return a different SERE, one left by an earlier single pass: one
+  // PSL_sere_rewrite_1 over {a} && {b ; c[*]} leaves {a} && {b} there, and
+  // stopping on the clear flag would return that intersection instead of
+  // {a & b}. A different result counts as a change unless the table holds
+  // it as its own rewriting (a final result, stored below), so a second
+  // rewriting of the same SERE still ends after one pass.
   for (;;) {
     char changed = 0;
     PslNode_ptr next = PSL_sere_rewrite_1(env, s, &changed);
-    const bool again = changed || next != s;
+    const bool again = changed || (next != s && sere_memoized(env, next) != (void*)next);
     s = next;
     if (!again) break;
   }
   sere_memoize(env, s0, s);
+  sere_memoize(env, s, s);
   return s;
 }

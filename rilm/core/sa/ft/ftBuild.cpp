@@ -104,19 +104,17 @@ FaultTree_ptr fault_event(VeltrumTaskInfo* task, TarvoEnv_ptr env, node_ptr v, n
     char gname[FT_TEXT_SIZE], gdesc[FT_TEXT_SIZE];
     SA_BUFFER_PRINTF(gname, sizeof gname, "E%d_%d", n, e);
     SA_BUFFER_PRINTF(gdesc, sizeof gdesc, "Fail due to CC: %s", UStringMgr_get_string_text(cc->name));
-    // Each entry of the cause goes through a buffer of its own; their joined
-    // list is the event's description, cut to the node's text size like any
-    // other (60 entries of 28 characters ended the program as a buffer
-    // overflow when the list went through one buffer).
-    std::string members;
+    // The names of the cause's entries joined by ", " go through one
+    // buffer: a list that does not fit ends the program as an overflow.
+    std::string joined;
     for (size_t i = 0; i < cc->modes.size(); ++i) {
-      char member[FT_TEXT_SIZE];
-      SA_BUFFER_PRINTF(member, sizeof member, "%s", UStringMgr_get_string_text(cc->modes[i]->name));
-      if (i > 0) members += ", ";
-      members += member;
+      if (i > 0) joined += ", ";
+      joined += UStringMgr_get_string_text(cc->modes[i]->name);
     }
+    char members[FT_TEXT_SIZE];
+    SA_BUFFER_PRINTF(members, sizeof members, "%s", joined.c_str());
     FaultTreeList_ptr l = ft_list_init();
-    ft_list_cons(ft_make_leaf(env, name, members.c_str(), vtext.c_str(), valtext.c_str()), l);
+    ft_list_cons(ft_make_leaf(env, name, members, vtext.c_str(), valtext.c_str()), l);
     return ft_make_ng(env, gname, gdesc, l);
   }
   FaultTree_ptr e =

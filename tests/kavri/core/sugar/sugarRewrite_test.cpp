@@ -77,6 +77,12 @@ TEST_F(SugarRewrite, TraceNamesTheRuleApplied)
   EXPECT_NE(err.find("-- SERE Rewrite -- &&5.2:Exit: \n"), std::string::npos) << err;
   EXPECT_NE(err.find("-- SERE Rewrite -- &&1:Exit: \n"), std::string::npos) << err;
   EXPECT_NE(out.find("{d}"), std::string::npos) << out;
+  // A second rewriting of the same SERE finds it in the table: one pass.
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(PSL_rewrite_sere(env, both(PSL_2AMPERSAND, d, cat(b, star(c)))), conj(d, b));
+  testing::internal::GetCapturedStdout();
+  const std::string again = t.take_err();
+  EXPECT_EQ(again, "-- SERE Rewrite -- Enter: \n") << again;
 }
 
 TEST_F(SugarRewrite, SuffixOperators)

@@ -90,7 +90,12 @@ TEST_F(SugarSere, ChainsEmptinessLengthsAndExpansion)
   node_ptr go = mk(PSL_SEREREPEATED, mk(PSL_STARMINUSGT, b()), nullptr);
   EXPECT_EXIT(psl_sere_compute_length(t.env, br(mk(PSL_SERECONCAT, br(a()), go))), ::testing::ExitedWithCode(4),
               "psl_sere_compute_length: reached invalid code");
-  // Counted stars expanded.
+  // The right operand is measured also after a left one of no fixed length.
+  EXPECT_EXIT(psl_sere_compute_length(t.env, br(mk(PSL_SERECONCAT, star(br(a())), go))), ::testing::ExitedWithCode(4),
+              "psl_sere_compute_length: reached invalid code");
+  // Counted stars expanded; a range whose high bound is below its low one
+  // has no alternative at all.
+  EXPECT_EQ(psl_node_sere_remove_star_count(n, star(br(a()), range(3, 1))), nullptr);
   EXPECT_EQ(psl_node_sere_remove_star_count(n, star(br(a()), t.num(3))),
             mk(PSL_SERECONCAT, br(a()), mk(PSL_SERECONCAT, br(a()), br(a()))));
   EXPECT_EQ(psl_node_sere_remove_star_count(n, star(br(a()), range(1, 2))),

@@ -240,7 +240,7 @@ TEST_F(SugarTarvo, NegationNormalFormKeepsTheWords)
 
 // Whether psl_sere_compute_length answers for r rather than stopping the
 // program: chains of letters, zero counts and uncounted stars, compounds,
-// where a chain stops at its first part of no fixed length.
+// where a chain measures both its parts, also after one of no fixed length.
 int measured_length(node_ptr r, bool* ok)
 {
   while (r != nullptr && node_get_type(r) == PSL_SEREBRACKETS && !psl_node_sere_is_trans_propositional(r)) r = car(r);
@@ -254,8 +254,8 @@ int measured_length(node_ptr r, bool* ok)
     return -1;
   }
   const int l1 = measured_length(car(r), ok);
-  if (!*ok || l1 < 0) return -1;
   const int l2 = measured_length(cdr(r), ok);
+  if (!*ok || l1 < 0) return -1;
   return *ok && l2 >= 0 ? l1 + l2 - (op == PSL_SEREFUSION) : -1;
 }
 bool measured(node_ptr r)
@@ -323,6 +323,7 @@ TEST_F(SugarTarvo, SereRewritingKeepsTheMatches)
       both(AND, a, cat(rep(PSL_STAR, b), rep(PSL_STAR, c))),
       both(AND, a, rep(PSL_PLUS, b)),
       both(PSL_2AMPERSAND, rep(PSL_STAR, a), rep(PSL_PLUS, cat(b, c))),
+      both(PSL_2AMPERSAND, rep(PSL_STAR, a), rep(PSL_PLUS, b)),
       both(PSL_2AMPERSAND, a, rep(PSL_STARMINUSGT, t.atom("b"), t.num(2))),
       both(PSL_2AMPERSAND, a, rep(PSL_STAREQ, t.atom("b"), t.num(2))),
       both(PSL_2AMPERSAND, fuse(cat(a, rep(PSL_STAR, c)), b), cat(a, rep(PSL_STAR, T))),

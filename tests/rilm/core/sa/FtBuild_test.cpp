@@ -137,9 +137,8 @@ TEST_F(BuildTest, TreesFromStates)
 }
 
 // A fault of a common cause: its event sits under a gate naming the cause,
-// described by the members' names. Each member name goes through a buffer
-// of its own (one too long ends the program with status 5); their joined
-// list, longer than a node's text, is cut like any other text.
+// described by the members' names joined by ", "; a joined list of a
+// node's text size or more ends the program with status 5.
 TEST_F(BuildTest, CommonCauseEventFromStates)
 {
   auto add_cc = [&](const std::vector<std::string>& members) {
@@ -150,9 +149,7 @@ TEST_F(BuildTest, CommonCauseEventFromStates)
     Veltrum_task_info->cc_by_fm[cc->fm] = cc;
     Veltrum_task_info->cc_list.push_back(cc);
   };
-  std::vector<std::string> many;
-  for (int i = 0; i < 60; ++i) many.push_back("a_rather_long_mode_name_" + std::to_string(1000 + i));
-  add_cc(many);
+  add_cc({"pump_a", "pump_b"});
   bdd_handle s = state(true, false);
   FaultTree_ptr t = nullptr;
   ArrayOfStates2FaultTree(Veltrum_task_info, enc, &s, 1, list(hist), &t, tle);
@@ -162,12 +159,13 @@ TEST_F(BuildTest, CommonCauseEventFromStates)
   EXPECT_EQ(0u, std::string(ft_get_name(gate)).rfind(E(0) + "_", 0)) << ft_get_name(gate);
   EXPECT_STREQ("Fail due to CC: power", ft_get_desc(gate));
   ASSERT_EQ(1, size(gate));
-  const std::string desc = ft_get_desc(child(gate, 0));
-  EXPECT_EQ(1023u, desc.size());
-  EXPECT_EQ(0u, desc.rfind("a_rather_long_mode_name_1000, a_rather_long_mode_name_1001, ", 0)) << desc;
+  EXPECT_STREQ("pump_a, pump_b", ft_get_desc(child(gate, 0)));
   EXPECT_EQ(E(0), ft_get_name(child(gate, 0)));
   ft_free(&t);
-  add_cc({std::string(1100, 'm')});
+  // 60 entries of 28 characters: each fits, their joined list does not.
+  std::vector<std::string> many;
+  for (int i = 0; i < 60; ++i) many.push_back("a_rather_long_mode_name_" + std::to_string(1000 + i));
+  add_cc(many);
   EXPECT_EXIT(ArrayOfStates2FaultTree(Veltrum_task_info, enc, &s, 1, list(hist), &t, tle),
               ::testing::ExitedWithCode(5), "String buffer overflow");
   bdd_free(dd, s);
