@@ -252,6 +252,9 @@ private:
 
     uint64_t refcount = 1;
     bool orphaned = false;
+    // Set once a value of exp, sin or pi was refused: the model was left
+    // half built, and every later request is refused too.
+    bool transcendental_refused = false;
     Configuration *own_config = nullptr;
     TermManager *manager;
     FreeCoder *free_coder;

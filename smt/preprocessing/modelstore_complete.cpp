@@ -96,11 +96,23 @@ const Term_ *ModelStore::transcendental_value(const Term_ *v)
     QNumber arg;
     if (vt != SymbolTag::PI && !manager->is_number(v->children[0]->symbol, &arg))
         return v;
+    // The non-linear solver is asked first: while it tracks transcendental
+    // terms it refuses every value (the linear model it keeps may give x
+    // the value 0 with exp(x) > 2, where exp(0) = 1 is no model).
+    if (theory_manager) {
+        const Term_ *a;
+        try {
+            a = theory_manager->get_approximate_value(v);
+        } catch (const Exception &) {
+            transcendental_refused = true;
+            throw;
+        }
+        if (a)
+            return a;
+    }
     if (vt != SymbolTag::PI && arg == QNumber(0))
         return manager->make_number(vt == SymbolTag::EXP ? 1 : 0);
-    if (theory_manager)
-        if (const Term_ *a = theory_manager->get_approximate_value(v))
-            return a;
+    transcendental_refused = true;
     throw Exception("unimplemented: model generation with transcendental functions");
 }
 
