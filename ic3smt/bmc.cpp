@@ -525,7 +525,16 @@ int BmcProver::get_counterexample_trace(Witness &trace)
         trace.insert(trace.end(), cex_.begin(), cex_.end());
         return cex_loop_;
     }
-    return read_trace(trace, reached_k_);
+    // The values of exp, sin and pi at the points of the trace may have no
+    // exact model (x' = exp(-x) from x = 1): the trace is refused rather
+    // than given with made-up values.
+    try {
+        return read_trace(trace, reached_k_);
+    } catch (Exception &e) {
+        if (!is_transcendental_model_refusal(e)) throw;
+        trace.clear();
+        return -2;
+    }
 }
 
 int BmcProver::read_trace(Witness &trace, int k)

@@ -166,7 +166,7 @@ static int check_or_unknown(Environment *env, std::vector<Environment::Literal> 
     } catch (TheorySolver::unknown &) {
         return -1;
     } catch (Exception &e) {
-        if (std::strcmp(e.what(), "unimplemented: model generation with transcendental functions") != 0) throw;
+        if (!is_transcendental_model_refusal(e)) throw;
         return -1;
     }
 }
@@ -232,6 +232,21 @@ lbool IC3LabelledSolver::model_value(const Term_ *t)
 }
 
 const Term_ *IC3LabelledSolver::value(const Term_ *t) { return env_->get_model_value(t); }
+
+bool is_transcendental_model_refusal(const Exception &e)
+{
+    return std::strcmp(e.what(), "unimplemented: model generation with transcendental functions") == 0;
+}
+
+const Term_ *IC3LabelledSolver::value_if_exact(const Term_ *t)
+{
+    try {
+        return env_->get_model_value(t);
+    } catch (Exception &e) {
+        if (!is_transcendental_model_refusal(e)) throw;
+        return nullptr;
+    }
+}
 
 // --- the labelled solver behind the solver interface -------------------------------------------
 

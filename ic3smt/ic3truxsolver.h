@@ -29,6 +29,10 @@ class Clause;
 
 namespace trux::ic3 {
 
+// Whether e is the solver's refusal to give model values over exp, sin
+// and pi.
+bool is_transcendental_model_refusal(const Exception &e);
+
 class IC3LabelledSolver {
 public:
     // With a configuration: a copy of it (model generation always on).
@@ -75,6 +79,9 @@ public:
     // value term of any term (null when none).
     lbool model_value(const Term_ *t);
     const Term_ *value(const Term_ *t);
+    // The model value of t, or null when the model has none to give (a
+    // value of exp, sin or pi at a point with no exact value).
+    const Term_ *value_if_exact(const Term_ *t);
 
     // The solver's own copy of the configuration it was given: a rebuild
     // reads this one, never the caller's record.

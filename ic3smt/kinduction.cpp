@@ -103,8 +103,10 @@ bool KInductionProver::states_are_equal(int i, int j)
         return true;
     }
     for (const Term_ *s : model_->statevars()) {
-        const Term_ *a = solver_->value(unroller_->at_time(s, i));
-        const Term_ *b = solver_->value(unroller_->at_time(s, j));
+        // A value the model cannot give (exp at a point other than 0)
+        // leaves the two states possibly equal.
+        const Term_ *a = solver_->value_if_exact(unroller_->at_time(s, i));
+        const Term_ *b = solver_->value_if_exact(unroller_->at_time(s, j));
         if (a && b && a != b) return false;
     }
     return true;
@@ -291,10 +293,16 @@ int KInductionProver::get_counterexample_trace(Witness &trace)
     // initial states alone come from the exact initial formula.
     if (transcendental_ && k_ > 0) return -2;
     TraceFunctionTerms funs(model_);
-    for (int t = 0; t <= k_; ++t) {
-        trace.push_back(model_step_values(model_, *unroller_, *solver_, t, t < k_));
-        if (t == 0) add_function_values(model_, *unroller_, *solver_, funs.init_only, 0, false, trace.back());
-        add_function_values(model_, *unroller_, *solver_, funs.trans, t, false, trace.back());
+    try {
+        for (int t = 0; t <= k_; ++t) {
+            trace.push_back(model_step_values(model_, *unroller_, *solver_, t, t < k_));
+            if (t == 0) add_function_values(model_, *unroller_, *solver_, funs.init_only, 0, false, trace.back());
+            add_function_values(model_, *unroller_, *solver_, funs.trans, t, false, trace.back());
+        }
+    } catch (Exception &e) {
+        if (!is_transcendental_model_refusal(e)) throw;
+        trace.clear();
+        return -2;
     }
     return -1;
 }

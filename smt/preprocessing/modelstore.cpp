@@ -238,6 +238,7 @@ void ModelStore::find_terminals()
 void ModelStore::compute()
 {
     state = 1;
+    transcendental_refused = false;
     model_values.clear();
     solver_values.clear();
     rewrite_records.clear();
@@ -515,6 +516,9 @@ const Term_ *ModelStore::get_value(const Term_ *t)
 {
     if (orphaned)
         throw error("the environment of this model has been destroyed");
+    // After (= x1 (exp y)), (= y 1.0) refused x1, y read 0.
+    if (transcendental_refused)
+        throw Exception("unimplemented: model generation with transcendental functions");
     if (const Term_ *v = fixed_value(t))
         return v;
     if (!theory_manager)
@@ -624,6 +628,8 @@ ModelStore::ModelIterator ModelStore::begin()
 {
     if (orphaned)
         throw error("the environment of this model has been destroyed");
+    if (transcendental_refused)
+        throw Exception("unimplemented: model generation with transcendental functions");
     init_iter_terminals();
     return ModelIterator(this, iter_terminals.data());
 }

@@ -240,6 +240,7 @@ private:
     bool being_completed(const Term_ *t);
     const Term_ *fold(const Term_ *g, bool *blocked);
     const Term_ *fold_values(const Term_ *g, const std::vector<const Term_ *> &values);
+    const Term_ *transcendental_value(const Term_ *v);
     const Term_ *fold_read(const Term_ *r, bool *blocked);
     bool join_written_element(const Term_ *g);
     const Term_ *complete_member(const Term_ *g, int pass, bool *blocked);
@@ -251,6 +252,9 @@ private:
 
     uint64_t refcount = 1;
     bool orphaned = false;
+    // Set once a value of exp, sin or pi was refused: the model was left
+    // half built, and every later request is refused too.
+    bool transcendental_refused = false;
     Configuration *own_config = nullptr;
     TermManager *manager;
     FreeCoder *free_coder;

@@ -78,15 +78,42 @@ bool ModelStore::being_completed(const Term_ *t)
 const Term_ *ModelStore::fold_values(const Term_ *g, const std::vector<const Term_ *> &values)
 {
     ModelScope scope(manager, &simplifier, theory_config());
-    const Term_ *v = manager->make_term(g->symbol, values);
-    // exp and sine at a numeral, and pi, have no rational value: the
-    // non-linear solver gives one within its enclosures.
+    return transcendental_value(manager->make_term(g->symbol, values));
+}
+
+// exp and sine at a numeral, and pi, have no rational value except exp(0)
+// and sin(0): the non-linear solver may give one within its enclosures.
+// Without one the value is refused. Left to the store, such a term was
+// an unknown of its own and took the default 0: after top-level
+// propagation replaced x1 by exp(y) in (= x1 (exp y)), (= y 0.0), the
+// model read x1 = 0 and exp(y) = 0, and a BMC trace over x' = exp(x)
+// showed x = 0 where exp(0) is 1.
+const Term_ *ModelStore::transcendental_value(const Term_ *v)
+{
     SymbolTag::tag vt = manager->get_tag(v->symbol);
-    if (theory_manager && (vt == SymbolTag::PI || ((vt == SymbolTag::EXP || vt == SymbolTag::SIN) &&
-                                                   manager->is_number(v->children[0]->symbol))))
-        if (const Term_ *a = theory_manager->get_approximate_value(v))
-            v = a;
-    return v;
+    if (vt != SymbolTag::PI && vt != SymbolTag::EXP && vt != SymbolTag::SIN)
+        return v;
+    QNumber arg;
+    if (vt != SymbolTag::PI && !manager->is_number(v->children[0]->symbol, &arg))
+        return v;
+    // The non-linear solver is asked first: while it tracks transcendental
+    // terms it refuses every value (the linear model it keeps may give x
+    // the value 0 with exp(x) > 2, where exp(0) = 1 is no model).
+    if (theory_manager) {
+        const Term_ *a;
+        try {
+            a = theory_manager->get_approximate_value(v);
+        } catch (const Exception &) {
+            transcendental_refused = true;
+            throw;
+        }
+        if (a)
+            return a;
+    }
+    if (vt != SymbolTag::PI && arg == QNumber(0))
+        return manager->make_number(vt == SymbolTag::EXP ? 1 : 0);
+    transcendental_refused = true;
+    throw Exception("unimplemented: model generation with transcendental functions");
 }
 
 const Term_ *ModelStore::normal_value(const Term_ *v)

@@ -126,14 +126,7 @@ const Term_ *ModelStore::get_normalized(const Term_ *t, bool normalize)
             const Term_ *f = fixed_value(g);
             v = f ? f : g;
         } else {
-            v = g->arity() == 0 ? g : manager->make_term(g->symbol, args);
-            // exp and sine at a numeral, and pi, have no rational value:
-            // the non-linear solver gives one within its enclosures.
-            SymbolTag::tag vt = manager->get_tag(v->symbol);
-            if (theory_manager && (vt == SymbolTag::PI || ((vt == SymbolTag::EXP || vt == SymbolTag::SIN) &&
-                                                           manager->is_number(v->children[0]->symbol))))
-                if (const Term_ *a = theory_manager->get_approximate_value(v))
-                    v = a;
+            v = transcendental_value(g->arity() == 0 ? g : manager->make_term(g->symbol, args));
             if (should_tell_to_model_solver(v)) {
                 tell(v);
                 const Term_ *r = representative(v);

@@ -1,11 +1,11 @@
 #!/usr/bin/env python3
 """Small transition systems with exp and sin checked by the SMT IC3 library.
 
-    transcendental_check.py IC3SMT_RUN FIRST_SEED COUNT [-t SEC] [-m MODE] [-s]
+    transcendental_check.py IC3SMT_RUN FIRST_SEED COUNT [-t SEC] [-m MODE] [-s] [-r]
 
 A table of systems with known answers comes first, then random systems over
 two real variables whose updates mix linear terms, exp, sin and a bounded
-input. No verdict may be wrong: an invariant must pass the library's witness
+input (-r: the random systems only). No verdict may be wrong: an invariant must pass the library's witness
 checker and every obligation z3 decides (a "sat" answer refutes it); a
 counterexample must pass the witness checker and replay in floating point
 within 1e-6; a "safe" verdict on a system whose simulation reaches a bad
@@ -15,7 +15,9 @@ running out of time is a failure too (an engine that cannot decide such a
 system must say "unknown" and end). A proof by k-induction (mode 6) has no
 invariant to certify: its "safe" is held against the known answer only, as
 is its "unsafe" when it gives no trace (a violation past the initial states
-has no exact values of exp and sin to build one from).
+has no exact values of exp and sin to build one from). BMC (mode 4) may
+refuse its trace in the same way; a trace it gives must replay (seed 15:
+x' = exp(-x) from x = 0 once showed x = 0 at step 1).
 """
 import math
 import os
@@ -51,7 +53,7 @@ KNOWN = [
 ]
 
 
-# What k-induction says when the values of its counterexample are not exact.
+# What k-induction and BMC say when the values of its counterexample are not exact.
 NO_TRACE = 'error: no counterexample trace: the values of transcendental functions have no exact model'
 
 
@@ -233,7 +235,7 @@ def main():
             timeout = int(args[j + 1])
         if a == '-m':
             mode = args[j + 1]
-    cases = [(n, i, x, y, p, k) for (n, i, x, y, p, k) in KNOWN]
+    cases = [] if '-r' in args else [(n, i, x, y, p, k) for (n, i, x, y, p, k) in KNOWN]
     for seed in range(first, first + count):
         i, x, y, p = rnd_system(seed)
         cases.append(('seed%d' % seed, i, x, y, p, None))
@@ -262,7 +264,7 @@ def main():
                 bad.append('no verdict: %r' % out[:200])
             elif verdict == 'unknown':
                 tally['unknown'] += 1
-            elif verdict == 'unsafe' and mode == '6' and NO_TRACE in out:
+            elif verdict == 'unsafe' and mode in ('4', '6') and NO_TRACE in out:
                 # K-induction past the initial states has no exact values of
                 # exp and sin to build its trace from: the verdict must be
                 # the known or simulated one.

@@ -201,6 +201,40 @@ TEST(Transcendental, ModelValuesRefused)
     }
 }
 
+// Top-level propagation replaces x1 by exp(y) before any theory sees the
+// exp term: the value of x1 is then exp at the value of y, exact only at
+// 0 and refused elsewhere (it was read as 0 for every y).
+TEST(Transcendental, ModelValuesOfPropagatedTerms)
+{
+    struct Row {
+        const char *y;
+        const char *x1; // expected value; null: refused
+    } rows[] = {{"(= y 0.0)", "1"}, {"(= y 1.0)", nullptr}, {"(= y 0.5)", nullptr},
+                {"(= y (- 1.0))", nullptr}, {"(> y 0.0)", nullptr}};
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.y);
+        Configuration c;
+        c.model_generation = true;
+        Environment env(&c, false);
+        std::istringstream in(std::string("(declare-fun x1 () Real)(declare-fun y () Real)"
+                                          "(assert (= x1 (exp y)))(assert ") + r.y + ")");
+        env.assert_formula(env.from_smt2_script(in));
+        ASSERT_EQ(env.check(), 1);
+        for (const char *e : {"x1", "(exp y)"}) {
+            try {
+                const Term_ *v = env.get_model_value(env.from_smt2(e));
+                EXPECT_TRUE(r.x1 && v->to_str() == r.x1) << e << " = " << v->to_str();
+            } catch (const Exception &ex) {
+                EXPECT_FALSE(r.x1) << e << ": " << ex.what();
+                EXPECT_STREQ(ex.what(), "unimplemented: model generation with transcendental functions") << e;
+            }
+        }
+        if (r.x1) {
+            EXPECT_EQ(env.get_model_value(env.from_smt2("(sin y)"))->to_str(), "0");
+        }
+    }
+}
+
 // The trace of the satisfiability check: the literals it leaves out, and
 // the bounds of each transcendental term, strict for an enclosure and
 // non-strict for an exact value (exp at 0 is 1).
