@@ -127,6 +127,21 @@ struct FaultExtTest : ::testing::Test, FeFixture {
     }
     Olist_destroy(preds);
   }
+  // Extends every nominal module of `root` by `maps` and writes the extended
+  // model to `file`: its text, empty when a step fails; the predicates the
+  // extension made go to `preds`.
+  std::string extend_and_dump(HrcNode_ptr root, FeMaps_ptr maps, const char* file, Olist_ptr& preds)
+  {
+    preds = nullptr;
+    const bool extended =
+        ErrorMgr_protect(ErrorMgr_of(env), [&] { preds = Fe_extend_all_nominal_hrcs(env, root, maps, nullptr); });
+    EXPECT_TRUE(extended) << m.take_err();
+    if (!extended) return "";
+    const std::string model = tmp.path(file);
+    const int written = Fe_dump_extended_module(env, maps, nullptr, root, model.c_str(), preds, nullptr, nullptr);
+    EXPECT_EQ(0, written);
+    return written == 0 ? read_file(model) : "";
+  }
 };
 
 TEST_F(FaultExtTest, MapsOfTheDocument)
@@ -845,11 +860,8 @@ TEST_F(FaultExtTest, GeneratedFaultModelModule)
 )");
   ASSERT_NE(nullptr, maps);
   Olist_ptr preds = nullptr;
-  ASSERT_TRUE(ErrorMgr_protect(ErrorMgr_of(env), [&] { preds = Fe_extend_all_nominal_hrcs(env, root, maps, nullptr); }))
-      << m.take_err();
-  const std::string model = tmp.path("generated.smv");
-  ASSERT_EQ(0, Fe_dump_extended_module(env, maps, nullptr, root, model.c_str(), preds, nullptr, nullptr));
-  const std::string text = read_file(model);
+  const std::string text = extend_and_dump(root, maps, "generated.smv", preds);
+  ASSERT_FALSE(text.empty());
   EXPECT_NE(std::string::npos, text.find("mode : {b#FAULT, a#FAULT, NOMINAL};")) << text;
   EXPECT_NE(std::string::npos, text.find("event : {_#g, b#y, a#x, _#NoEvent};")) << text;
   EXPECT_NE(std::string::npos,
@@ -901,11 +913,8 @@ TEST_F(FaultExtTest, LocalDynamicsInputsAndDottedEvents)
 )");
   ASSERT_NE(nullptr, maps);
   Olist_ptr preds = nullptr;
-  ASSERT_TRUE(ErrorMgr_protect(ErrorMgr_of(env), [&] { preds = Fe_extend_all_nominal_hrcs(env, root, maps, nullptr); }))
-      << m.take_err();
-  const std::string model = tmp.path("ldm_inputs.smv");
-  ASSERT_EQ(0, Fe_dump_extended_module(env, maps, nullptr, root, model.c_str(), preds, nullptr, nullptr));
-  const std::string text = read_file(model);
+  const std::string text = extend_and_dump(root, maps, "ldm_inputs.smv", preds);
+  ASSERT_FALSE(text.empty());
   EXPECT_NE(std::string::npos, text.find("event : {a#p#q, _#NoEvent};")) << text;
   EXPECT_NE(std::string::npos, text.find("MODULE comp_Fm_a_fm_Mod(is_nominal, is_fault, g, ")) << text;
   EXPECT_NE(std::string::npos, text.find("a : comp_Fm_a_fm_Mod(mode = NOMINAL, mode_is_a, g_#1, event = a#p#q, ")) << text;
