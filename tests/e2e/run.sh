@@ -30,6 +30,9 @@
 # relative paths lead where they do in the sources.
 # With --example first (the examples/ of the repository): CASE.out must exist,
 # and a missing CASE.err means that nothing may be written to standard error.
+# With E2E_KEEP_OUTPUT set to a path, the run's standard output as printed
+# (before any filter) is copied there, for a later test to compare another
+# run with (see repeatable.sh).
 set -u
 source "$(dirname "$0")/../limits.sh"
 example=0
@@ -79,6 +82,7 @@ limit=
 touch "$work/start"
 (cd "$dir" && export HOME="$work/home" && for e in ${envs[@]+"${envs[@]}"}; do export "$e"; done && eval "$limit\"\$zelk\" $args" <"$stdin" >"$work/out" 2>"$work/err")
 status=$?
+[ -n "${E2E_KEEP_OUTPUT:-}" ] && cp "$work/out" "$E2E_KEEP_OUTPUT"
 written=$(find "$dir" -type f -links +1 -newer "$work/start" -print)
 [ -n "$written" ] && { echo "$name: the case wrote into files of the sources (run it on copies): $written"; exit 1; }
 expected=0
