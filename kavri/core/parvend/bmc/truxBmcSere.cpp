@@ -391,8 +391,11 @@ int TruxBmc_GenSolveSere(TarvoEnv_ptr env, TruxEnc_ptr enc, Prop_ptr prop, int k
     }
     if (r == 1) {
       int index = -1;
-      // The matched path has i states, 0 .. i-1; a trace of i steps would
-      // end in a state that no transition reaches.
+      // The matched path has i states, 0 .. i-1: the witness is a trace of
+      // i - 1 steps. A trace of i steps ends in a state at time i that no
+      // constraint of the problem reaches: for x from 1 with next(x) = x + 1
+      // and the SERE {x = 1}, the witness of bound 1 was x = 1 then x = 0,
+      // which is no execution of the model.
       if (opt_counter_examples(opts)) {
         index = Trux_Bmc_Utils_extract_register_trace(fsm, enc, TRACE_TYPE_CNTEXAMPLE, "TRUX BMC Counterexample", i - 1);
       }

@@ -378,7 +378,7 @@ Olist_ptr get_preferred_variables_at_time(BeEnc_ptr be_enc, BddEnc_ptr bdd_enc, 
                  shown);
     }
     if (lit > 0) {
-      Olist_append(result, (void*)(intptr_t)lit);
+      Olist_prepend(result, (void*)(intptr_t)lit);
     } else if (opt_verbose_level_gt(OptsHandler_of(env), 1)) {
       StreamMgr_print_error(StreamMgr_of(env), "  Variable %s not present at k=%d: skipped\n", name.c_str(), shown);
     }

@@ -410,6 +410,48 @@ TEST(TruxBmcSere, FinalConditionOnTheLastState)
   TruxEnc_destroy(enc);
 }
 
+// The witness of bound i is the matched path of i states, a trace of i - 1
+// steps. Input: x from 1, next(x) = x + 1, the SERE {x = 1}, witnessed at
+// bound 1: a trace of i = 1 step would add a state at time 1 that no
+// constraint of the problem reaches (x there is whatever the solver left,
+// not 2), and the witness would not replay on the model.
+TEST(TruxBmcSere, WitnessTraceHasTheMatchedStatesOnly)
+{
+  InfModel m("MODULE main\nVAR x : integer;\nASSIGN init(x) := 1; next(x) := x + 1;\n");
+  ASSERT_TRUE(m.ok) << m.take(m.err);
+  NodeMgr_ptr n = m.nodes();
+  struct Case {
+    const char* sere;  // a propositional step, or two in sequence
+    const char* then;
+    int bound;
+    unsigned steps;
+  } cases[] = {{"x = 1", nullptr, 1, 0u}, {"x = 1", "x = 2", 2, 1u}};
+  auto trace_mgr = (TraceMgr_ptr)TarvoEnv_get_value(m.env, ENV_TRACE_MGR);
+  for (const Case& c : cases) {
+    node_ptr sere = psl_node_make_sere_propositional(n, Compile_compile_nextwff_from_string(m.env, m.st(), c.sere));
+    if (c.then != nullptr) {
+      sere = psl_node_make_sere_concat(
+          n, sere, psl_node_make_sere_propositional(n, Compile_compile_nextwff_from_string(m.env, m.st(), c.then)));
+    }
+    Prop_ptr prop = Prop_create_partial(m.env, sere, Prop_Psl);
+    Prop_set_status(prop, Prop_Unchecked);
+    ASSERT_EQ(Parvend_bmc_check_sere(m.env, prop, 3), 0) << m.take(m.err);
+    const std::string out = m.take(m.out);
+    EXPECT_NE(out.find("-- no witness found with bound " + std::to_string(c.bound - 1) + "\n"), std::string::npos)
+        << out;
+    ASSERT_EQ(Prop_get_status(prop), Prop_True) << c.sere;
+    ASSERT_GE(Prop_get_trace(prop), 1);
+    Trace_ptr t = TraceMgr_get_trace_at_index(trace_mgr, Prop_get_trace(prop) - 1);
+    EXPECT_EQ(Trace_get_length(t), c.steps) << c.sere;
+    TruxEnc_ptr enc = trux_bmc_new_encoder(m.bdd());
+    SMTCompleteTraceExecutor_ptr exec = SMTCompleteTraceExecutor_create(m.fsm(), enc);
+    EXPECT_TRUE(CompleteTraceExecutor_execute(COMPLETE_TRACE_EXECUTOR(exec), t, nullptr)) << c.sere;
+    SMTCompleteTraceExecutor_destroy(exec);
+    TruxEnc_destroy(enc);
+    Prop_destroy(prop);
+  }
+}
+
 // A SERE the match formula has no rule for ({x = 1}[+], goto and counted
 // non-star repetitions) gives no problem at bound 1 either: conjoined as
 // if it were TRUE, it would let the initial state x = 0 match.

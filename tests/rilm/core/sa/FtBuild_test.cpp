@@ -14,14 +14,21 @@
 #include "rilm/core/sa/saUtils.h"
 #include "rilm/core/sa/veltrum/Veltrum.h"
 #include "rilm/rilm_test_util.h"
+#include "tarvo/core/be/be.h"
 #include "tarvo/core/compile/compileUtil.h"
+#include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/dd/dd.h"
+#include "tarvo/core/enc/base/BaseEnc.h"
 #include "tarvo/core/enc/bdd/BddEnc.h"
+#include "tarvo/core/enc/be/BeEnc.h"
 #include "tarvo/core/mc/model_env.h"
 #include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/node/Set.h"
+#include "tarvo/core/sat/BeCnf.h"
 #include "tarvo/core/utils/opt.h"
 #include "tarvo/core/utils/TarvoEnv.h"
+#include "tarvo/core/utils/Olist.h"
+#include "tarvo/core/utils/array.h"
 #include "tarvo/core/utils/node.h"
 #include "tarvo/core/utils/ustring.h"
 #include "tarvo/core/wff/ExprMgr.h"
@@ -224,6 +231,58 @@ TEST_F(BuildTest, VariableListsAndCubes)
   EXPECT_EQ(hist[1], car(from_expr));
   EXPECT_EQ(hist[0], car(cdr(from_expr)));
   EXPECT_EQ(nullptr, ComputeVariableListExpr(env, e, accepts_nothing, nullptr));
+}
+
+// The preferred literals of a time step: the CNF literals of the failure
+// variables, each pushed in front of the list, so in the reverse of the
+// order the variables are listed in; a variable whose timed copy has no
+// CNF literal yet is skipped (with a note at verbose level above 1).
+TEST_F(BuildTest, PreferredLiteralsAtATimeStep)
+{
+  Be_Init();
+  SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(enc));
+  BeEnc_ptr be = BeEnc_create(st, (BoolEnc_ptr)TarvoEnv_get_value(env, ENV_BOOL_ENCODER));
+  array_t* layers = SymbTable_get_class_layer_names(st, nullptr);
+  for (int i = 0; layers != nullptr && i < array_count(layers); ++i) {
+    BaseEnc_commit_layer(BASE_ENC(be), array_fetch(const char*, layers, i));
+  }
+  Be_Manager_ptr mgr = BeEnc_get_be_manager(be);
+  node_ptr vars = nullptr;
+  ASSERT_EQ(2, ComputeVariableListBdd(enc, is_failure_var, &vars, nullptr, nullptr, false));
+  std::vector<node_ptr> listed;
+  for (node_ptr c = vars; c != nullptr; c = cdr(c)) listed.push_back(car(c));
+  auto lit = [&](node_ptr v, int k) {
+    return Be_BeIndex2CnfLiteral(mgr, BeEnc_var_to_index(be, BeEnc_name_to_timed(be, v, k)));
+  };
+  // Both variables at step 1 get literals; at step 2 only the first listed.
+  Be_Cnf_ptr cnf1 = Be_ConvertToCnf(mgr, Be_And(mgr, BeEnc_name_to_timed(be, listed[0], 1),
+                                                BeEnc_name_to_timed(be, listed[1], 1)), 1, 1);
+  Be_Cnf_ptr cnf2 = Be_ConvertToCnf(mgr, BeEnc_name_to_timed(be, listed[0], 2), 1, 1);
+  ASSERT_GT(lit(listed[0], 1), 0);
+  ASSERT_GT(lit(listed[1], 1), 0);
+  ASSERT_EQ(lit(listed[1], 2), 0);
+  auto values = [](Olist_ptr l) {
+    std::vector<int> r;
+    OLIST_FOREACH(l, it) r.push_back((int)(intptr_t)Oiter_element(it));
+    Olist_destroy(l);
+    return r;
+  };
+  EXPECT_EQ(values(get_preferred_variables_at_time(be, enc, nullptr, 1, false)),
+            (std::vector<int>{lit(listed[1], 1), lit(listed[0], 1)}));
+  m.take_err();
+  std::vector<int> at2;
+  const std::string log =
+      logged_during(env, 2, [&] { at2 = values(get_preferred_variables_at_time(be, enc, nullptr, 2, false)); });
+  EXPECT_EQ(at2, std::vector<int>{lit(listed[0], 2)});
+  const std::string name1 = printed(listed[1]);
+  EXPECT_NE(log.find("Adding preferred variable " + printed(listed[0]) + " at k=2\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("Adding preferred variable " + name1 + " at k=2\n"), std::string::npos) << log;
+  EXPECT_EQ(m.take_err(), "  Variable " + name1 + " not present at k=2: skipped\n");
+  Be_Cnf_Delete(cnf2);
+  Be_Cnf_Delete(cnf1);
+  free_list(nodes, vars);
+  BeEnc_destroy(be);
+  Be_Quit();
 }
 
 }  // namespace
