@@ -275,7 +275,22 @@ node_ptr flow(Self s, node_ptr n)
     case COLON: return F(s, COLON, car(n), operand_flow(s, n, cdr(n)));
     default: break;
   }
-  if (!contains_der(n)) return ExprMgr_times(s->exprs, n, s->delta);
+  if (!contains_der(n)) {
+    // Each term of a sum is scaled on its own (der(x) <= 2 + y becomes
+    // next(x) - x <= 2 * delta + y * delta); a product, a quotient or any
+    // other term is scaled as a whole: scaling both factors would make a
+    // coefficient grow with the square of the step (2 * 3 * delta^2), and
+    // the parts of a condition are no rates at all.
+    switch (k) {
+      case PLUS: case MINUS: {
+        node_ptr b = operand_flow(s, n, cdr(n));
+        node_ptr a = operand_flow(s, n, car(n));
+        return F(s, k, a, b);
+      }
+      case UMINUS: return F(s, k, operand_flow(s, n, car(n)));
+      default: return ExprMgr_times(s->exprs, n, s->delta);
+    }
+  }
   switch (k) {
     case PLUS: case MINUS: case EQUAL: case NOTEQUAL: case LT: case GT: case LE: case GE:
     case CASE: case IFTHENELSE: {
