@@ -150,7 +150,7 @@ bdd_handle project(BddAbs& a, ClusterList_ptr list)
   bdd_handle none = bdd_true(a.dd);
   ClusterList_build_schedule(merged, a.quant, none);
   bdd_handle image = ClusterList_get_image_state(merged, none);
-  bdd_handle ported = abstraction_port_bdd(a.cenv, a.aenv, image);
+  bdd_handle ported = E2E_port_bdd(a.cenv, a.aenv, image);
   bdd_free(a.dd, image);
   bdd_free(a.dd, none);
   ClusterList_destroy(merged);
