@@ -428,7 +428,11 @@ node_ptr translate_formula(Self s, node_ptr n)
     case TRIGGERED: case RELEASES: case CONTEXT: case 7007: case 7008: case DRAVIN_HRELTLSPEC: case CASE:
     case XOR: case XNOR: {
       // Right operand first: the order predicates are met in names their
-      // variables and orders them in the model.
+      // variables and orders them in the model. Case, exclusive or and its
+      // negation are translated like the other connectives: left as they
+      // stand, their relations were read without continuity, and
+      // x = 0 & G (STEP -> next(x) = x) & F x > 2 & G (x != 1 xor FALSE)
+      // was satisfiable by one timed step from 0 to 2.
       node_ptr b = translate_formula(s, cdr(n));
       node_ptr a = translate_formula(s, car(n));
       r = F(s, k, a, b);
