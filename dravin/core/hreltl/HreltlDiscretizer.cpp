@@ -401,6 +401,10 @@ node_ptr translate_term(Self s, node_ptr n)
       if (c != nullptr && is_relation(node_get_type(c))) s->plain_preds.push_back(c);
       break;
     }
+    // A case term too: its conditions are plain predicates with their
+    // continuity. Left as it stands, x = 0 & G (STEP -> next(x) = x) &
+    // F x > 2 & G z = 0 & G (z = case x < 1 : 0; x > 1 : 0; TRUE : 1; esac)
+    // was satisfiable, x leaving 1 out.
     case IFTHENELSE: case PLUS: case MINUS: case TIMES: case DIVIDE: case CASE: {
       node_ptr b = translate_term(s, cdr(n));
       node_ptr a = translate_term(s, car(n));

@@ -100,6 +100,10 @@ std::vector<SatCase> known_answers()
       // Continuity: x cannot pass from below 1 to above 1 without being 1.
       {"VAR x : continuous; CONSTRAINT x = 0 & G (STEP -> next(x) = x) & F x > 2 & G x != 1", BMC, false, B, U, U},
       {"VAR x : continuous; CONSTRAINT x = 0 & G (STEP -> next(x) = x) & F x > 2 & G x != 3", BMC, false, S, S, S},
+      // The conditions of a case term are predicates with their continuity.
+      {"VAR x : continuous; z : real; CONSTRAINT x = 0 & G (STEP -> next(x) = x) & F x > 2 & G z = 0 "
+       "& G (z = case x < 1 : 0; x > 1 : 0; TRUE : 1; esac)",
+       BMC, false, B, U, U},
       // A discrete mode variable switching the rate.
       {"VAR x : continuous; up : boolean; CONSTRAINT x = 0 & up & G (up -> der(x) = 1) & G (!up -> der(x) = -1) "
        "& G (STEP -> next(x) = x) & F (x > 1 & F x < 0)",
