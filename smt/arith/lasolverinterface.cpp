@@ -61,7 +61,7 @@ LaSolverInterface::LaSolverInterface(Configuration::Theory::La *config, TermMana
     bool proofs = config->parent->parent->proof_generation;
     la_solver_ = new la::Solver(proofs, 0);
     la_solver_->deduction_level_ = config->deduction_enabled ? 2 : 0;
-    la_solver_->pivoting_threshold_ = static_cast<unsigned>(std::max(0, config->pivoting_greedy_threshold));
+    la_solver_->pivoting_greedy_threshold_ = static_cast<uint64_t>(std::max(0, config->pivoting_greedy_threshold));
     mapper_.set_logger(logger);
     if (!config->detect_euf_fragment) euf_fragment_ = false;
     cmapper_.set_proof_logging(proofs);

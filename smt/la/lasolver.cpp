@@ -143,7 +143,7 @@ bool Solver::initialize()
         }
     }
     size_t m = all.size() > unconstrained.size() ? all.size() - unconstrained.size() : 0;
-    auto_pivoting_threshold_ = static_cast<unsigned>(std::max<size_t>(20, m));
+    default_greedy_threshold_ = std::max<uint64_t>(20, m);
     tableau_.eliminate_variables(unconstrained);
     // Basic variables start at the value of their rows (all values are 0
     // here, so every row evaluates to 0) and within their (absent) bounds.

@@ -247,7 +247,7 @@ private:
 
 public:
     // The state, in one record. The owners write deduction_level_,
-    // pivoting_threshold_, eliminate_unconstrained_ (before initialisation),
+    // pivoting_greedy_threshold_, eliminate_unconstrained_ (before initialisation),
     // termination_test_ and proofs_enabled_ directly; the theory solver and
     // the integer layer read the conflict, the implications, the
     // disequalities and the interface variables.
@@ -262,9 +262,9 @@ public:
     bool in_conflict_ = false;
     int deduction_level_ = 0;
     // Iterations after which the check switches to Bland's rule; 0: use
-    // auto_pivoting_threshold_.
-    unsigned pivoting_threshold_ = 0;
-    unsigned auto_pivoting_threshold_ = 20;
+    // default_greedy_threshold_.
+    uint64_t pivoting_greedy_threshold_ = 0;
+    uint64_t default_greedy_threshold_ = 20;
     std::vector<int> conflict_;
     hsh::HashSet<int> told_equations_;
     hsh::HashMap<int, RangeConstraint> constraints_;

@@ -119,7 +119,7 @@ bool Solver::do_check(Assignment &beta)
 int Solver::get_violating_basic(Assignment &beta, uint64_t iteration)
 {
     satisfied_buf_.clear();
-    uint64_t threshold = pivoting_threshold_ ? pivoting_threshold_ : auto_pivoting_threshold_;
+    uint64_t threshold = pivoting_greedy_threshold_ ? pivoting_greedy_threshold_ : default_greedy_threshold_;
     bool greedy = iteration < threshold;
     int chosen = -1;
     size_t chosen_len = 0;
@@ -175,7 +175,7 @@ int Solver::get_nonbasic_for_pivoting(Assignment &beta, int basic, bool increase
 {
     const Equation &row = tableau_.row(basic);
     if (row.size() <= 1) return -1;
-    uint64_t threshold = pivoting_threshold_ ? pivoting_threshold_ : auto_pivoting_threshold_;
+    uint64_t threshold = pivoting_greedy_threshold_ ? pivoting_greedy_threshold_ : default_greedy_threshold_;
     bool greedy = iteration < threshold;
     int chosen = -1;
     size_t chosen_weight = 0;

@@ -384,7 +384,7 @@ void Solver::fix_after_uneliminate(const Equation &eq, const std::vector<int> &t
     cur_beta_[b] = eval_equation(eq, cur_beta_, true);
     saved_beta_[b] = eval_equation(eq, saved_beta_, true);
     changed_vars_.push_back(b);
-    auto_pivoting_threshold_ = std::max<unsigned>(auto_pivoting_threshold_, static_cast<unsigned>(tableau_.get_num_variables()));
+    default_greedy_threshold_ = std::max<uint64_t>(default_greedy_threshold_, tableau_.get_num_variables());
 }
 
 // The eliminated variables that must be integral are, under the current

@@ -275,7 +275,22 @@ node_ptr flow(Self s, node_ptr n)
     case COLON: return F(s, COLON, car(n), operand_flow(s, n, cdr(n)));
     default: break;
   }
-  if (!contains_der(n)) return ExprMgr_times(s->exprs, n, s->delta);
+  if (!contains_der(n)) {
+    // Each term of a sum is scaled on its own (der(x) <= 2 + y becomes
+    // next(x) - x <= 2 * delta + y * delta); a product, a quotient or any
+    // other term is scaled as a whole: scaling both factors would make a
+    // coefficient grow with the square of the step (2 * 3 * delta^2), and
+    // the parts of a condition are no rates at all.
+    switch (k) {
+      case PLUS: case MINUS: {
+        node_ptr b = operand_flow(s, n, cdr(n));
+        node_ptr a = operand_flow(s, n, car(n));
+        return F(s, k, a, b);
+      }
+      case UMINUS: return F(s, k, operand_flow(s, n, car(n)));
+      default: return ExprMgr_times(s->exprs, n, s->delta);
+    }
+  }
   switch (k) {
     case PLUS: case MINUS: case EQUAL: case NOTEQUAL: case LT: case GT: case LE: case GE:
     case CASE: case IFTHENELSE: {
@@ -386,6 +401,10 @@ node_ptr translate_term(Self s, node_ptr n)
       if (c != nullptr && is_relation(node_get_type(c))) s->plain_preds.push_back(c);
       break;
     }
+    // A case term too: its conditions are plain predicates with their
+    // continuity. Left as it stands, x = 0 & G (STEP -> next(x) = x) &
+    // F x > 2 & G z = 0 & G (z = case x < 1 : 0; x > 1 : 0; TRUE : 1; esac)
+    // was satisfiable, x leaving 1 out.
     case IFTHENELSE: case PLUS: case MINUS: case TIMES: case DIVIDE: case CASE: {
       node_ptr b = translate_term(s, cdr(n));
       node_ptr a = translate_term(s, car(n));
@@ -413,7 +432,11 @@ node_ptr translate_formula(Self s, node_ptr n)
     case TRIGGERED: case RELEASES: case CONTEXT: case 7007: case 7008: case DRAVIN_HRELTLSPEC: case CASE:
     case XOR: case XNOR: {
       // Right operand first: the order predicates are met in names their
-      // variables and orders them in the model.
+      // variables and orders them in the model. Case, exclusive or and its
+      // negation are translated like the other connectives: left as they
+      // stand, their relations were read without continuity, and
+      // x = 0 & G (STEP -> next(x) = x) & F x > 2 & G (x != 1 xor FALSE)
+      // was satisfiable by one timed step from 0 to 2.
       node_ptr b = translate_formula(s, cdr(n));
       node_ptr a = translate_formula(s, car(n));
       r = F(s, k, a, b);

@@ -6,7 +6,7 @@
 // as soon as no later cluster mentions it. An input predicate (its
 // variable is an abstract input) reads the inputs or the next state: its
 // equivalence holds on each transition, once, and not in the initial
-// states.
+// states; an abstracted expression takes it like any other.
 #include "kavri/core/abstraction/abstraction.h"
 #include "kavri/core/abstraction/abstractionInt.h"
 #include "kavri/core/utils/E2E.h"
@@ -82,8 +82,10 @@ void prepare(BddAbs& a, TarvoEnv_ptr cenv, TarvoEnv_ptr aenv, BiMap_ptr predicat
     // states and of nxt. Taken into cur and nxt like the others, the loop
     // proves the false "INVARSPEC next(x) = x" and "INVARSPEC j != 3 | x != 2"
     // of Cegar.InvariantsOverInputsAndNextValues (x counts up unless the
-    // input i holds it; j is an input).
-    if (SymbTable_is_symbol_input_var(ast, av)) {
+    // input i holds it; j is an input). An expression is abstracted with
+    // every equivalence: it is read at one step, and the inputs it reads are
+    // the step's own.
+    if (with_next && SymbTable_is_symbol_input_var(ast, av)) {
       step = ExprMgr_and(exprs, eq, step);
       continue;
     }
@@ -148,7 +150,7 @@ bdd_handle project(BddAbs& a, ClusterList_ptr list)
   bdd_handle none = bdd_true(a.dd);
   ClusterList_build_schedule(merged, a.quant, none);
   bdd_handle image = ClusterList_get_image_state(merged, none);
-  bdd_handle ported = abstraction_port_bdd(a.cenv, a.aenv, image);
+  bdd_handle ported = E2E_port_bdd(a.cenv, a.aenv, image);
   bdd_free(a.dd, image);
   bdd_free(a.dd, none);
   ClusterList_destroy(merged);

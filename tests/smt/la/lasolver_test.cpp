@@ -179,7 +179,7 @@ TEST(LaSolver, GreedyAndBlandChoices)
         SCOPED_TRACE(threshold);
         Solver s(false, 0);
         s.eliminate_unconstrained_ = false;
-        s.pivoting_threshold_ = threshold;
+        s.pivoting_greedy_threshold_ = threshold;
         s.tell_equation(-1, row(3, {{1, 1}, {2, 1}, {5, 1}}));
         s.tell_equation(-2, row(4, {{1, 1}, {2, 1}}));
         int c = 1;
@@ -1071,7 +1071,7 @@ TEST(LaSolver, RandomBoundSetsAgreeWithFourierMotzkin)
         bool proofs = rng() % 4 == 0;
         Solver s(proofs, 0);
         s.deduction_level_ = rng() % 3;
-        if (rng() % 3 == 0) s.pivoting_threshold_ = 1 + rng() % 3;
+        if (rng() % 3 == 0) s.pivoting_greedy_threshold_ = 1 + rng() % 3;
         std::vector<std::map<int, QNumber>> defs(nbase + nrows + 1);
         for (int v = 1; v <= nbase; ++v) defs[v][v] = QNumber(1L);
         for (int j = 0; j < nrows; ++j) {

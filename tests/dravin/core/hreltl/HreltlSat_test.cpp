@@ -4,6 +4,7 @@
 // computed by hand.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -99,6 +100,10 @@ std::vector<SatCase> known_answers()
       // Continuity: x cannot pass from below 1 to above 1 without being 1.
       {"VAR x : continuous; CONSTRAINT x = 0 & G (STEP -> next(x) = x) & F x > 2 & G x != 1", BMC, false, B, U, U},
       {"VAR x : continuous; CONSTRAINT x = 0 & G (STEP -> next(x) = x) & F x > 2 & G x != 3", BMC, false, S, S, S},
+      // The conditions of a case term are predicates with their continuity.
+      {"VAR x : continuous; z : real; CONSTRAINT x = 0 & G (STEP -> next(x) = x) & F x > 2 & G z = 0 "
+       "& G (z = case x < 1 : 0; x > 1 : 0; TRUE : 1; esac)",
+       BMC, false, B, U, U},
       // A discrete mode variable switching the rate.
       {"VAR x : continuous; up : boolean; CONSTRAINT x = 0 & up & G (up -> der(x) = 1) & G (!up -> der(x) = -1) "
        "& G (STEP -> next(x) = x) & F (x > 1 & F x < 0)",
@@ -159,6 +164,41 @@ TEST(HreltlSat, TableOfFormulasWithKnownAnswers)
   for (const SatCase& c : cases) {
     if (c.kzeno == 0) continue;
     EXPECT_EQ(check(e, {c.text, HRELTL_SAT_KZENO, c.decide_fragment, c.kzeno}), c.kzeno) << "k-zeno: " << c.text;
+  }
+}
+
+// Exclusive or, its negation and case formulas, which other front ends than
+// the reader build: the relations under them are atoms with their
+// continuity too, so
+// that x cannot pass from below 1 to above 1 without being 1 (read as they
+// stand, the relations made G (x != 1 xor b) and
+// G (case b : x != 1; TRUE : x != 1; esac) satisfiable over one timed step
+// from x = 0 to x = 2).
+TEST(HreltlSat, RelationsUnderExclusiveOrAndCaseKeepTheirContinuity)
+{
+  HreltlEnv e;
+  e.set_bound(16);
+  auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(e.env, ENV_NODE_MGR);
+  for (int k : {XOR, XNOR, CASE}) {
+    Hreltl_ptr p = e.read(std::string("VAR x : continuous; b : boolean; CONSTRAINT x = 0 & G (STEP -> next(x) = x) ")
+                          + "& F x > 2 & G " + (k == XNOR ? "b" : "!b") + " & G (x != 1 | b)");
+    // The disjunction under the last G becomes the connective tried.
+    std::function<node_ptr(node_ptr)> swap = [&](node_ptr n) -> node_ptr {
+      if (n == nullptr || node_is_leaf(n)) return n;
+      const int t = node_get_type(n);
+      if (t == OR && car(n) != nullptr && node_get_type(car(n)) == NOTEQUAL) {
+        if (k != CASE) return NodeMgr_find_node(nodes, k, car(n), cdr(n));
+        // case b : x != 1; TRUE : x != 1; esac
+        return NodeMgr_find_node(nodes, CASE, NodeMgr_find_node(nodes, COLON, cdr(n), car(n)), car(n));
+      }
+      if (t == ATOM || t == NUMBER || t == DOT) return n;
+      return NodeMgr_find_node(nodes, t, swap(car(n)), swap(cdr(n)));
+    };
+    node_ptr prop = (node_ptr)Oiter_element(Olist_first(Hreltl_get_hreltl_properties(p)));
+    setcar(prop, swap(car(prop)));
+    hreltl_test_satisfiability(e.env, p, HRELTL_SAT_BMC);
+    Hreltl_destroy(p);
+    EXPECT_EQ(Hreltl_get_status(e.env), HRELTL_STATUS_BOUND) << k;
   }
 }
 

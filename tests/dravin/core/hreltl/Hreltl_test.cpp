@@ -514,6 +514,24 @@ TEST(Hreltl, DiscretisedModule)
   }
 }
 
+// Over a timed step a sum without derivatives is scaled by the step length
+// term by term, a product as a whole, and a coefficient of a derivative not
+// at all.
+TEST(Hreltl, RatesScaleTheirTermsByTheStepLength)
+{
+  HreltlEnv e;
+  node_ptr formula = nullptr;
+  Hreltl_ptr p = e.read("VAR x : continuous; y : real; z : real;\n"
+                        "CONSTRAINT G (der(x) <= 2 + y) & G (der(x) >= y * z - 1) & G (3 * der(x) != y)");
+  HrcNode_ptr m = Hreltl_Sat_discretize(e.env, p, &formula);
+  auto var = [&](const char* name) { return HrcNode_find_var(m, sym_atom(e, name), VAR) != nullptr; };
+  EXPECT_TRUE(var("\"next(x) - x <= 2 * delta_time + y * delta_time\"")) << e.print(formula);
+  EXPECT_TRUE(var("\"next(x) - x >= (y * z) * delta_time - delta_time\"")) << e.print(formula);
+  EXPECT_TRUE(var("\"3 * (next(x) - x) != y * delta_time\"")) << e.print(formula);
+  HrcNode_destroy(m);
+  Hreltl_destroy(p);
+}
+
 // The derivative of a sum, a multiple or a real quotient is read through its
 // parts: der(x + 1) is der(x) on timed steps (the change next(x) - x) and on
 // discrete steps (the free value of der(x)), as for a port connected to such
