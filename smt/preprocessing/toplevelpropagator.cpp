@@ -280,8 +280,12 @@ void ToplevelPropagator::prepare_substitution_map(std::vector<TermPair> &cands, 
         const Term_ *w = c.value();
         auto dit = deps.find(v);
         if (dit != deps.end() && !dit->second.empty()) w = perform_substitutions(w, out);
-        // A value that the substitutions before it made a sum: the
-        // defining equation stays instead.
+        // A factor of a non-linear product whose value the substitutions
+        // before it made a sum keeps its defining equation instead: taken,
+        // r * (t' - t) is multiplied out into products the non-linear solver
+        // refines one by one, and the refinement check of contract 'early'
+        // in tests/e2e/zelk/specs/square_clock.jov (hybrid_square_clock.cmd)
+        // ran past 280 s and 1 GB where the whole file takes 30 s.
         if (!keeps_products(v, w)) continue;
         out[v] = w;
         log(2) << "subst: " << outshallowterm{mgr, v} << " --> " << outshallowterm{mgr, w} << endlog;

@@ -600,6 +600,38 @@ TEST_F(DirectLa, AliensInterfaceTermsAndModelValues)
     EXPECT_EQ(la.equal_in_model(x, y), l_True);
 }
 
+// EUF-fragment mode as atoms are told: equalities between variables and
+// numerals keep it (no model values), a sum or a <= atom ends it (values),
+// and retracting the atom that ended it restores it.
+TEST_F(DirectLa, EufFragmentEndsAtTheFirstAtomOutsideItAndResumesOnItsRetraction)
+{
+    cfg.theory.la.detect_euf_fragment = true;
+    const Term_ *y = mgr.make_constant(mgr.make_symbol("y", mgr.real_type));
+    const Term_ *xy = mgr.make_equal(x, y);
+    const Term_ *x3 = mgr.make_equal(x, mgr.make_number(3));
+    struct Case {
+        std::vector<const Term_ *> told;
+        size_t retracted; // atoms retracted from the end before the check
+        bool in_fragment;
+    } cases[] = {
+        {{xy, x3}, 0, true},
+        {{xy, mgr.make_equal(mgr.make_plus(x, y), mgr.make_number(3))}, 0, false},
+        {{xy, mgr.make_leq(x, mgr.make_number(5))}, 0, false},
+        {{xy, mgr.make_leq(x, mgr.make_number(5))}, 1, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.told.back()->to_shallow_str() + (c.retracted ? " retracted" : ""));
+        LaSolverInterface la(&cfg.theory.la, &mgr);
+        for (const Term_ *a : c.told) ASSERT_TRUE(la.tell_atom(a).own);
+        for (size_t i = 0; i < c.retracted; ++i) la.retract_atom(c.told[c.told.size() - 1 - i]);
+        la.push_backtrack_point();
+        for (size_t i = 0; i + c.retracted < c.told.size(); ++i) ASSERT_TRUE(la.assume(TheoryLit(c.told[i], false)));
+        ASSERT_TRUE(la.check(false));
+        la.build_model();
+        EXPECT_EQ(la.get_model_value(x) == nullptr, c.in_fragment);
+    }
+}
+
 // No difference-logic engine is attached by default: difference
 // constraints go to the simplex like any other.
 TEST_F(DirectLa, DifferenceConstraintsGoToTheSimplex)

@@ -6,6 +6,8 @@
 #include "smt/euf/eufsolverinterface.h"
 
 #include "smt/dpll/dpllproof.h"
+#include "smt/dpll/dpllsolver.h"
+#include "smt/itp/tclassifier.h"
 #include "smt/euf/cardinalitychecker.h"
 #include "smt/proof/proofmanager.h"
 #include "smt/terms/stdtermsimplifier.h"
@@ -851,6 +853,52 @@ TEST(Cardinality, LargeSortGetsOnePigeonholeLemma)
     EXPECT_EQ(l.size(), n * (n - 1) / 2 - 1);
     EXPECT_FALSE(ck.has_lemmas());
     EXPECT_EQ(ck.get_lemma_proof(nullptr), nullptr) << "no proof without proofs on";
+}
+
+// The interpolant of a value-enumeration lemma is read off the side of its
+// term: false for an A-local or shared term, true for a B-local one; a term
+// of both sides, a null proof and a pigeonhole proof are refused.
+TEST(Cardinality, InterpolantsOfValueLemmas)
+{
+    TermManager mgr;
+    Configuration cfg;
+    DpllSolver dpll(&cfg.dpll, &mgr);
+    euf::Solver cc(mgr);
+    CardinalityChecker ck(&cc);
+    const Type *B2 = mgr.get_bv_type(2);
+    auto var = [&](const char *n) { return mgr.make_constant(mgr.make_symbol(n, B2)); };
+    const Term_ *a = var("ca"), *b = var("cb"), *s = var("cs");
+    itp::AtomClassifier groups;
+    groups.solver = &dpll;
+    itp::TheoryAtomClassifier c(&groups);
+    c.add_A_atom(mgr.make_equal(a, s));
+    c.add_B_atom(mgr.make_equal(b, s));
+    struct Case {
+        const Term_ *term;
+        const Term_ *expected; // null: refused
+    } cases[] = {{a, mgr.false_term}, {s, mgr.false_term}, {b, mgr.true_term}, {mgr.make_bv_add(a, b), nullptr}};
+    for (const Case &k : cases) {
+        CardValueProof p(k.term);
+        if (k.expected) {
+            EXPECT_EQ(ck.get_theory_interpolant(&c, &p), k.expected) << k.term->to_str();
+            continue;
+        }
+        try {
+            ck.get_theory_interpolant(&c, &p);
+            ADD_FAILURE() << "accepted " << k.term->to_str();
+        } catch (const CardinalityChecker::error &e) {
+            EXPECT_STREQ(e.what(), "uncolorable term in cardinality constraint");
+        }
+    }
+    CardMergeProof merge;
+    for (proof::Proof *p : {static_cast<proof::Proof *>(&merge), static_cast<proof::Proof *>(nullptr)}) {
+        try {
+            ck.get_theory_interpolant(&c, p);
+            ADD_FAILURE() << "accepted a proof that is no value proof";
+        } catch (const CardinalityChecker::error &e) {
+            EXPECT_STREQ(e.what(), "interpolation not supported for cardinality constraints");
+        }
+    }
 }
 
 } // namespace

@@ -190,7 +190,8 @@ TEST_F(TpFixture, CyclesLoseOneVariable)
 // variable, never by a sum: r * (t1 - t0) would be multiplied out into two
 // products. The equation of the step is solved for another variable, and a
 // factor whose value becomes a sum through an earlier substitution keeps
-// its equation.
+// its equation (taking it, the refinement check of e2e
+// zelk/hybrid_square_clock.cmd did not end).
 TEST_F(TpFixture, ProductFactorsAreNotReplacedBySums)
 {
     for (const char *n : {"r", "d", "e", "t0", "t1", "l0", "l1"}) mgr.make_symbol(n, mgr.real_type);
