@@ -88,6 +88,7 @@ void KInductionProver::initialize(int prop_idx)
     }
     base_labels_.clear();
     base_labels_.push_back(solver_->new_var());
+    constrained_pairs_.clear();
     if (abstraction_) add_new_predicates(refiner_->get_initial_predicates());
 }
 
@@ -158,6 +159,7 @@ void KInductionProver::add_new_predicates(const std::vector<const Term_ *> &ps)
     for (const Term_ *l : base_labels_) solver_->add(model_->term_manager()->make_not(l));
     base_labels_.clear();
     base_labels_.push_back(solver_->new_var());
+    constrained_pairs_.clear();
 }
 
 bool KInductionProver::refine_abstraction()
@@ -233,10 +235,18 @@ lbool KInductionProver::step()
             return l_Undef;
         }
         if (r == l_Undef || k < 1) break;
+        // A pair is constrained once: the states are compared by their
+        // predicates under abstraction (and where a value is not exact),
+        // so a pair whose constraint holds can still look equal, and
+        // adding its constraint again changed nothing and solved the same
+        // query for ever (seed 16 of the random linear systems of
+        // kind_check.py, with kind.use_abstraction=true, never left depth 6:
+        // ic3smt/random_kind_abstraction).
         bool added = false;
         for (int i = 0; i < k; ++i) {
             for (int j = i + 1; j <= k; ++j) {
-                if (states_are_equal(i, j)) {
+                if (states_are_equal(i, j) &&
+                    constrained_pairs_.insert((static_cast<uint64_t>(i) << 32) | static_cast<uint64_t>(j)).second) {
                     add_simple_path_constraint(i, j);
                     added = true;
                 }

@@ -80,6 +80,9 @@ private:
     // constraints in force. All are retired (their complements asserted)
     // when predicates arrive.
     std::vector<const Term_ *> base_labels_;
+    // The pairs of steps (i << 32 | j) whose simple-path constraint is in
+    // force under the last base label: a pair is constrained once.
+    hsh::HashSet<uint64_t> constrained_pairs_;
     std::vector<const Term_ *> predicates_;
     hsh::HashMap<const Term_ *, const Term_ *> pred_labels_;  // timed predicate -> label
     bool abstraction_ = false;
