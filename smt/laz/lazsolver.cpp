@@ -246,12 +246,7 @@ bool Solver::model_is_integral()
         integral_state_ = 2;
         return true;
     }
-    if (!redundant_groups_.empty()) {
-        // The verdict of an earlier internal search does not carry over:
-        // the equality and branching steps must run again.
-        integral_state_ = 0;
-        return false;
-    }
+    if (!redundant_groups_.empty()) return false;
     return model_is_integral(true);
 }
 

@@ -335,11 +335,12 @@ TEST(ArithScripts, PositionsFreedByPopsAreTightenedAgain)
     for (const Case &c : cases) EXPECT_EQ(run(decls("QF_LIA", "x0 x1 x2") + c.script, 0, &cfg), c.expected) << c.script;
 }
 
-// Internal branch and bound sets redundant groups aside at one check; with
-// equalities between alien terms delayed, the next check must not answer
-// from that search's verdict: the model it gave broke the assertions of the
-// fifth check (found by the arithmetic fuzzer). Every model must hold.
-TEST(ArithScripts, RedundantGroupsDropTheStandingVerdict)
+// Internal branch and bound sets redundant groups aside at one check, with
+// equalities between alien terms delayed; the entry test of the next check
+// fails on them while the verdict of that search stands, and the equality
+// steps answer from it (found by the arithmetic fuzzer). Every model of the
+// five checks must hold.
+TEST(ArithScripts, RedundantGroupsLeaveTheStandingVerdict)
 {
     Configuration cfg;
     cfg.theory.la.delay_alien = true;
