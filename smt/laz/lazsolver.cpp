@@ -246,7 +246,15 @@ bool Solver::model_is_integral()
         integral_state_ = 2;
         return true;
     }
-    if (!redundant_groups_.empty()) return false;
+    if (!redundant_groups_.empty()) {
+        // The verdict of an earlier internal search does not carry over:
+        // the equality and branching steps must run again. Left standing
+        // (a unit-cube model, state 4), the check answered from it at once
+        // and the model it gave broke an assertion ("Invalid model" on the
+        // script of ArithScripts.RedundantGroupsDropAUnitCubeVerdict).
+        integral_state_ = 0;
+        return false;
+    }
     return model_is_integral(true);
 }
 

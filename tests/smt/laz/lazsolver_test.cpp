@@ -494,8 +494,7 @@ TEST_F(IntegerSolver, QuickTestSkipsDefinedVariables)
 // A popped equation whose removal is put off (the model rests on the
 // definitions) stays in the system through a push that breaks the model
 // and leaves before its constraint is retracted; redundant groups of an
-// internal search make the entry test fail and leave the standing verdict
-// as it is (the next check answers from it while the model holds).
+// internal search make the entry test fail and drop the standing verdict.
 TEST_F(IntegerSolver, PutOffEquationsLeaveBeforeTheirConstraintIsRetracted)
 {
     const Term_ *x = var("x"), *y = var("y");
@@ -518,7 +517,7 @@ TEST_F(IntegerSolver, PutOffEquationsLeaveBeforeTheirConstraintIsRetracted)
     LazSolverTestAccess::add_redundant_group(z, d);
     LazSolverTestAccess::set_integral_state(z, 3);
     EXPECT_FALSE(z.model_is_integral());
-    EXPECT_EQ(z.integral_state(), 3);
+    EXPECT_EQ(z.integral_state(), 0);
 }
 
 TEST_F(IntegerSolver, RetractVarsUptoKeepsLowerFreedIndices)
